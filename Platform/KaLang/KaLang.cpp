@@ -1,0 +1,1 @@
+#include "Platform/KaLang/KaLang.h"

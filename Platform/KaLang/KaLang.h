@@ -1,0 +1,2 @@
+#pragma once
+// Localised strings and 16-bit text helpers.

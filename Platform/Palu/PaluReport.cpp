@@ -1,0 +1,127 @@
+// Reports (assertions, warnings, fatal errors) and the log.
+#include "Platform/Palu/Palu.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+namespace
+{
+
+std::mutex sgtLogMutex;
+PALULOGSINK sgpfnLogSink = nullptr;
+void* sgpLogSinkContext = nullptr;
+FILE* sgpLogFile = nullptr;
+
+// Hands one finished line to the sink and the log file.
+void sPaluEmitLine(const char* szLine)
+{
+    std::lock_guard<std::mutex> tLock(sgtLogMutex);
+    if (sgpfnLogSink != nullptr)
+    {
+        sgpfnLogSink(szLine, sgpLogSinkContext);
+    }
+    if (sgpLogFile != nullptr)
+    {
+        SYSTEMTIME tTime{};
+        GetLocalTime(&tTime);
+        std::fprintf(sgpLogFile, "%02u:%02u:%02u.%03u %s\n", tTime.wHour, tTime.wMinute, tTime.wSecond,
+                     tTime.wMilliseconds, szLine);
+        std::fflush(sgpLogFile);
+    }
+}
+
+// Formats a report, sends it to stderr and the log.
+void sPaluReport(const char* szKind, const char* szText, const char* szFile, int nLine)
+{
+    char szLine[1024];
+    std::snprintf(szLine, sizeof(szLine), "%s: %s (%s:%d)", szKind, szText != nullptr ? szText : "(null)",
+                  szFile != nullptr ? szFile : "?", nLine);
+    std::fprintf(stderr, "%s\n", szLine);
+    std::fflush(stderr);
+    sPaluEmitLine(szLine);
+}
+
+[[noreturn]] void sPaluExit()
+{
+    {
+        std::lock_guard<std::mutex> tLock(sgtLogMutex);
+        if (sgpLogFile != nullptr)
+        {
+            std::fflush(sgpLogFile);
+        }
+    }
+    std::fflush(nullptr);
+    std::_Exit(-1);
+}
+
+} // namespace
+
+void PaluAssertFail(const char* szExpression, const char* szFile, int nLine)
+{
+    sPaluReport("Assertion failed", szExpression, szFile, nLine);
+    sPaluExit();
+}
+
+void PaluAssertWarn(const char* szText, const char* szFile, int nLine)
+{
+    sPaluReport("Warning", szText, szFile, nLine);
+}
+
+void PaluFatalError(const char* szMessage, const char* szFile, int nLine)
+{
+    sPaluReport("Fatal error", szMessage, szFile, nLine);
+    sPaluExit();
+}
+
+void PaluFatalErrorEx(int nLevel, const char* szText, const char* szFile, int nLine)
+{
+    char szKind[32];
+    std::snprintf(szKind, sizeof(szKind), "Fatal error (level %d)", nLevel);
+    sPaluReport(szKind, szText, szFile, nLine);
+    sPaluExit();
+}
+
+void PaluWriteLog(const char* szFormat, ...)
+{
+    char szLine[2048];
+    va_list tArgs;
+    va_start(tArgs, szFormat);
+    const int nWritten = std::vsnprintf(szLine, sizeof(szLine), szFormat != nullptr ? szFormat : "", tArgs);
+    va_end(tArgs);
+    if (nWritten < 0)
+    {
+        return;
+    }
+    // One line each: drop a trailing line end, the sink and the file add their own.
+    size_t nLength = std::strlen(szLine);
+    while (nLength > 0 && (szLine[nLength - 1] == '\n' || szLine[nLength - 1] == '\r'))
+    {
+        szLine[--nLength] = '\0';
+    }
+    sPaluEmitLine(szLine);
+}
+
+void PaluSetLogSink(PALULOGSINK pfnSink, void* pContext)
+{
+    std::lock_guard<std::mutex> tLock(sgtLogMutex);
+    sgpfnLogSink = pfnSink;
+    sgpLogSinkContext = pContext;
+}
+
+void PaluSetLogFile(const char* szPath)
+{
+    std::lock_guard<std::mutex> tLock(sgtLogMutex);
+    if (sgpLogFile != nullptr)
+    {
+        std::fclose(sgpLogFile);
+        sgpLogFile = nullptr;
+    }
+    if (szPath != nullptr)
+    {
+        sgpLogFile = std::fopen(szPath, "a");
+    }
+}

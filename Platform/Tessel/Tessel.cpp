@@ -1,0 +1,1 @@
+#include "Platform/Tessel/Tessel.h"

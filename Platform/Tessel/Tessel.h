@@ -1,0 +1,2 @@
+#pragma once
+// String, settings and file-error utilities.

@@ -1,0 +1,105 @@
+#include "Platform/Win32/Win32.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdarg>
+#include <cstdio>
+#include <ctime>
+
+void InitializeCriticalSection(CRITICAL_SECTION*)
+{
+    // The mutex is ready once the record is constructed.
+}
+
+void DeleteCriticalSection(CRITICAL_SECTION*)
+{
+}
+
+void EnterCriticalSection(CRITICAL_SECTION* ptSection)
+{
+    ptSection->tMutex.lock();
+}
+
+void LeaveCriticalSection(CRITICAL_SECTION* ptSection)
+{
+    ptSection->tMutex.unlock();
+}
+
+DWORD GetTickCount()
+{
+    const auto tNow = std::chrono::steady_clock::now().time_since_epoch();
+    return static_cast<DWORD>(std::chrono::duration_cast<std::chrono::milliseconds>(tNow).count());
+}
+
+DWORD timeGetTime()
+{
+    return GetTickCount();
+}
+
+BOOL QueryPerformanceCounter(LARGE_INTEGER* ptCount)
+{
+    const auto tNow = std::chrono::steady_clock::now().time_since_epoch();
+    ptCount->QuadPart = std::chrono::duration_cast<std::chrono::nanoseconds>(tNow).count();
+    return 1;
+}
+
+BOOL QueryPerformanceFrequency(LARGE_INTEGER* ptFrequency)
+{
+    ptFrequency->QuadPart = 1000000000LL;
+    return 1;
+}
+
+void GetLocalTime(SYSTEMTIME* ptTime)
+{
+    const auto tNow = std::chrono::system_clock::now();
+    const std::time_t tSeconds = std::chrono::system_clock::to_time_t(tNow);
+    std::tm tLocal{};
+    localtime_r(&tSeconds, &tLocal);
+    const auto nMs = std::chrono::duration_cast<std::chrono::milliseconds>(tNow.time_since_epoch()).count() % 1000;
+    ptTime->wYear = static_cast<uint16_t>(tLocal.tm_year + 1900);
+    ptTime->wMonth = static_cast<uint16_t>(tLocal.tm_mon + 1);
+    ptTime->wDayOfWeek = static_cast<uint16_t>(tLocal.tm_wday);
+    ptTime->wDay = static_cast<uint16_t>(tLocal.tm_mday);
+    ptTime->wHour = static_cast<uint16_t>(tLocal.tm_hour);
+    ptTime->wMinute = static_cast<uint16_t>(tLocal.tm_min);
+    ptTime->wSecond = static_cast<uint16_t>(tLocal.tm_sec);
+    ptTime->wMilliseconds = static_cast<uint16_t>(nMs);
+}
+
+LONG InterlockedIncrement(volatile LONG* pnValue)
+{
+    return std::atomic_ref<LONG>(*const_cast<LONG*>(pnValue)).fetch_add(1) + 1;
+}
+
+LONG InterlockedDecrement(volatile LONG* pnValue)
+{
+    return std::atomic_ref<LONG>(*const_cast<LONG*>(pnValue)).fetch_sub(1) - 1;
+}
+
+LONG InterlockedExchange(volatile LONG* pnTarget, LONG nValue)
+{
+    return std::atomic_ref<LONG>(*const_cast<LONG*>(pnTarget)).exchange(nValue);
+}
+
+BOOL IsBadCodePtr(const void* pfnCode)
+{
+    return pfnCode == nullptr;
+}
+
+int wsprintfA(char* szBuffer, size_t nSize, const char* szFormat, ...)
+{
+    if (szBuffer == nullptr || nSize == 0)
+    {
+        return 0;
+    }
+    va_list tArgs;
+    va_start(tArgs, szFormat);
+    const int nWritten = std::vsnprintf(szBuffer, nSize, szFormat, tArgs);
+    va_end(tArgs);
+    if (nWritten < 0)
+    {
+        szBuffer[0] = '\0';
+        return 0;
+    }
+    return nWritten < static_cast<int>(nSize) ? nWritten : static_cast<int>(nSize) - 1;
+}

@@ -1,0 +1,64 @@
+#pragma once
+// The few operating-system calls the libraries make, as a thin layer over the
+// C++ standard library.
+#include <cstdint>
+#include <mutex>
+
+using BOOL = int;
+using DWORD = uint32_t;
+using LONG = int32_t;
+
+// A recursive lock, entered and left by the thread that holds it.
+struct CRITICAL_SECTION
+{
+    std::recursive_mutex tMutex;
+};
+
+void InitializeCriticalSection(CRITICAL_SECTION* ptSection);
+void DeleteCriticalSection(CRITICAL_SECTION* ptSection);
+void EnterCriticalSection(CRITICAL_SECTION* ptSection);
+void LeaveCriticalSection(CRITICAL_SECTION* ptSection);
+
+// Holds a critical section for the lifetime of the guard.
+class CCriticalSectionGuard
+{
+public:
+    explicit CCriticalSectionGuard(CRITICAL_SECTION* ptSection) : m_ptSection(ptSection)
+    {
+        EnterCriticalSection(m_ptSection);
+    }
+    ~CCriticalSectionGuard() { LeaveCriticalSection(m_ptSection); }
+    CCriticalSectionGuard(const CCriticalSectionGuard&) = delete;
+    CCriticalSectionGuard& operator=(const CCriticalSectionGuard&) = delete;
+
+private:
+    CRITICAL_SECTION* m_ptSection;
+};
+
+// Milliseconds since an arbitrary start (wraps like the 32-bit original).
+DWORD GetTickCount();
+DWORD timeGetTime();
+
+struct LARGE_INTEGER
+{
+    int64_t QuadPart;
+};
+BOOL QueryPerformanceCounter(LARGE_INTEGER* ptCount);
+BOOL QueryPerformanceFrequency(LARGE_INTEGER* ptFrequency);
+
+struct SYSTEMTIME
+{
+    uint16_t wYear, wMonth, wDayOfWeek, wDay, wHour, wMinute, wSecond, wMilliseconds;
+};
+void GetLocalTime(SYSTEMTIME* ptTime);
+
+LONG InterlockedIncrement(volatile LONG* pnValue);
+LONG InterlockedDecrement(volatile LONG* pnValue);
+LONG InterlockedExchange(volatile LONG* pnTarget, LONG nValue);
+
+// Nonzero when the pointer cannot be called. On this platform only null is
+// known to be bad.
+BOOL IsBadCodePtr(const void* pfnCode);
+
+// Bounded printf into a caller buffer of nSize bytes; returns the characters written.
+int wsprintfA(char* szBuffer, size_t nSize, const char* szFormat, ...) __attribute__((format(printf, 3, 4)));

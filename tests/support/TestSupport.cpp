@@ -1,0 +1,84 @@
+#include "support/TestSupport.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+#include "Platform/Palu/Palu.h"
+
+namespace katest
+{
+
+LogCapture::LogCapture()
+{
+    PaluSetLogSink(&LogCapture::sSink, this);
+}
+
+LogCapture::~LogCapture()
+{
+    PaluSetLogSink(nullptr, nullptr);
+}
+
+size_t LogCapture::Count(const std::string& sText) const
+{
+    size_t nCount = 0;
+    for (const std::string& sLine : m_vLines)
+    {
+        if (sLine.find(sText) != std::string::npos)
+        {
+            ++nCount;
+        }
+    }
+    return nCount;
+}
+
+void LogCapture::sSink(const char* szLine, void* pContext)
+{
+    static_cast<LogCapture*>(pContext)->m_vLines.emplace_back(szLine);
+}
+
+ScratchDir::ScratchDir()
+{
+    static std::atomic<int> snCounter{0};
+    std::ostringstream tName;
+    tName << "katest-" << ::getpid() << "-" << snCounter++;
+    m_tPath = std::filesystem::temp_directory_path() / tName.str();
+    std::filesystem::remove_all(m_tPath);
+    std::filesystem::create_directories(m_tPath);
+}
+
+ScratchDir::~ScratchDir()
+{
+    std::error_code tError;
+    std::filesystem::remove_all(m_tPath, tError);
+}
+
+std::filesystem::path ScratchDir::Write(const std::string& sRelative, const std::string& sContent) const
+{
+    const std::filesystem::path tFile = m_tPath / sRelative;
+    std::filesystem::create_directories(tFile.parent_path());
+    std::ofstream tOut(tFile, std::ios::binary);
+    tOut << sContent;
+    return tFile;
+}
+
+std::string ScratchDir::Read(const std::string& sRelative) const
+{
+    std::ifstream tIn(m_tPath / sRelative, std::ios::binary);
+    std::ostringstream tContent;
+    tContent << tIn.rdbuf();
+    return tContent.str();
+}
+
+std::filesystem::path SourceDir()
+{
+    if (const char* szDir = std::getenv("KA_SOURCE_DIR"))
+    {
+        return szDir;
+    }
+    return KA_SOURCE_DIR_DEFAULT;
+}
+
+} // namespace katest

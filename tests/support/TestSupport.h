@@ -1,0 +1,50 @@
+#pragma once
+// Helpers shared by the test programs: a log capture and scratch folders.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace katest
+{
+
+// Collects the log lines written while it lives.
+class LogCapture
+{
+public:
+    LogCapture();
+    ~LogCapture();
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    const std::vector<std::string>& Lines() const { return m_vLines; }
+    // Lines that contain the text.
+    size_t Count(const std::string& sText) const;
+    void Clear() { m_vLines.clear(); }
+
+private:
+    static void sSink(const char* szLine, void* pContext);
+    std::vector<std::string> m_vLines;
+};
+
+// A fresh folder under the system's temporary folder, removed with its content.
+class ScratchDir
+{
+public:
+    ScratchDir();
+    ~ScratchDir();
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+
+    const std::filesystem::path& Path() const { return m_tPath; }
+    // Writes a file below the folder, creating its folders.
+    std::filesystem::path Write(const std::string& sRelative, const std::string& sContent) const;
+    std::string Read(const std::string& sRelative) const;
+
+private:
+    std::filesystem::path m_tPath;
+};
+
+// The source tree (for the bundled data/), from KA_SOURCE_DIR or the build's definition.
+std::filesystem::path SourceDir();
+
+} // namespace katest
