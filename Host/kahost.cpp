@@ -1,4 +1,104 @@
-int main()
+// The host program: translates the bundled rules tables into a build folder,
+// loads them back from their compiled form and reports what was loaded.
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "KaCommon/DATATBLS/DataTbls.h"
+#include "Platform/KaLang/KaLang.h"
+#include "Platform/Palu/Palu.h"
+
+namespace
 {
+
+struct SHOSTTOTALS
+{
+    int nTables;
+    long long nRows;
+    long long nBytes;
+    double dSeconds;
+};
+
+SHOSTTOTALS sgtTotals{};
+
+void sHostTableLoaded(const char* szTable, int nRows, int nRowSize, double dSeconds)
+{
+    std::printf("  %-16s %7d rows x %5d bytes  %8.3f ms\n", szTable, nRows, nRowSize, dSeconds * 1000.0);
+    ++sgtTotals.nTables;
+    sgtTotals.nRows += nRows;
+    sgtTotals.nBytes += static_cast<long long>(nRows) * nRowSize;
+    sgtTotals.dSeconds += dSeconds;
+}
+
+void sHostPrintLogLine(const char* szLine, void*)
+{
+    std::fprintf(stderr, "[log] %s\n", szLine);
+}
+
+int sHostUsage(const char* szProgram)
+{
+    std::fprintf(stderr, "usage: %s --data <data folder> --out <build data folder> [--quiet-log]\n", szProgram);
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string sData;
+    std::string sOut;
+    bool bQuietLog = false;
+    for (int nArg = 1; nArg < argc; ++nArg)
+    {
+        if (std::strcmp(argv[nArg], "--data") == 0 && nArg + 1 < argc)
+        {
+            sData = argv[++nArg];
+        }
+        else if (std::strcmp(argv[nArg], "--out") == 0 && nArg + 1 < argc)
+        {
+            sOut = argv[++nArg];
+        }
+        else if (std::strcmp(argv[nArg], "--quiet-log") == 0)
+        {
+            bQuietLog = true;
+        }
+        else
+        {
+            return sHostUsage(argv[0]);
+        }
+    }
+    if (sData.empty() || sOut.empty())
+    {
+        return sHostUsage(argv[0]);
+    }
+
+    std::filesystem::create_directories(sOut);
+    PaluSetDataRoot(sData.c_str());
+    PaluSetOutputRoot(sOut.c_str());
+    if (!bQuietLog)
+    {
+        PaluSetLogSink(&sHostPrintLogLine, nullptr);
+    }
+    if (!KaLangLoadStrings(nullptr))
+    {
+        std::fprintf(stderr, "cannot load the string table under %s\n", sData.c_str());
+        return 1;
+    }
+
+    std::printf("Translating the rules tables of %s into %s\n", sData.c_str(), sOut.c_str());
+    DataTablesSetCompileMode(0);
+    DataTablesLoadAll(nullptr, 0, 0);
+    DataTablesFreeAll();
+
+    std::printf("Loading the compiled tables\n");
+    DataTablesSetCompileMode(1);
+    DataTablesSetLoadObserver(&sHostTableLoaded);
+    DataTablesLoadAll(nullptr, 0, 0);
+    DataTablesSetLoadObserver(nullptr);
+    std::printf("Loaded %d tables, %lld rows, %lld bytes in %.3f ms\n", sgtTotals.nTables, sgtTotals.nRows,
+                sgtTotals.nBytes, sgtTotals.dSeconds * 1000.0);
+    DataTablesFreeAll();
+    KaLangFreeStrings();
     return 0;
 }

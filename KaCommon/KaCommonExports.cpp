@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 
+#include "KaCommon/DATATBLS/DataTbls.h"
+
 namespace
 {
 
@@ -14,9 +16,16 @@ constexpr SKAEXPORT sExport(int nOrdinal, const char* szName, FN pfnFunction)
     return SKAEXPORT{nOrdinal, szName, reinterpret_cast<void*>(pfnFunction)};
 }
 
-// Sorted by ordinal; ordinals that share one body name the same function.
+// Sorted by ordinal (a test checks it); ordinals that share one body name the same function.
 const auto sgcExports = std::to_array<SKAEXPORT>({
     SKAEXPORT{0, "reserved", nullptr},
+    sExport(10575, "DataTablesFreeAll", &DataTablesFreeAll),
+    sExport(10576, "DataTablesLoadAll", &DataTablesLoadAll),
+    sExport(10578, "DataTablesLoadTable", &DataTablesLoadTable),
+    sExport(10579, "DataTablesFreeTable", &DataTablesFreeTable),
+    sExport(10580, "DataTablesWriteBinFile", &DataTablesWriteBinFile),
+    sExport(10667, "DataTablesTransformStub", &DataTablesTransformStub),
+    sExport(11242, "DataTablesSetCompileMode", &DataTablesSetCompileMode),
 });
 
 } // namespace

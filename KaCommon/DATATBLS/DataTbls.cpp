@@ -1,0 +1,219 @@
+// The generic table loader: text tables are translated into fixed-size row
+// records, written as compiled files and loaded back from them.
+#include "KaCommon/DATATBLS/DataTbls.h"
+
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+
+#include "KaHell/SRC/Archive/Archive.h"
+#include "Platform/KaLang/KaLang.h"
+
+SDATATABLES sgtDataTables{};
+extern "C"
+{
+SDATATABLES* sgptDataTables = &sgtDataTables;
+}
+
+namespace
+{
+
+constexpr uint16_t STRING_ID_MISSING = 5382;
+constexpr size_t PATH_SIZE = 260;
+constexpr size_t BIN_HEADER_SIZE = sizeof(int32_t);
+
+// Normal mode reads the compiled form of every table.
+constexpr bool sgcbLoadCompiledForm = true;
+
+PFNTABLELOADED sgpfnTableLoaded = nullptr;
+
+// "leveldefs" has no text form of its own: it is translated from "levels".
+const char* sDataTablesGetTextName(const char* szTable)
+{
+    return strcasecmp(szTable, "leveldefs") == 0 ? "levels" : szTable;
+}
+
+void sDataTablesBuildPath(char* szPath, const char* szTable, const char* szExtension)
+{
+    std::snprintf(szPath, PATH_SIZE, "%s\\%s%s", DATA_TABLES_FOLDER, szTable, szExtension);
+}
+
+// Converts the text form of a table into freshly allocated rows. The rows are
+// allocated from the general heap; the text image is freed here.
+void* sDataTablesTranslateText(void* pArchive, const char* szTextName, const SFIELDDESC* ptFields,
+                               int* pnRowCount, int nRowSize)
+{
+    char szPath[PATH_SIZE];
+    sDataTablesBuildPath(szPath, szTextName, ".txt");
+    uint32_t dwSize = 0;
+    void* pbData = ARCHIVELoadFile(pArchive, szPath, &dwSize, __FILE__, __LINE__);
+    PALU_ASSERT(pbData);
+
+    HPALUTEXTTABLE hTable = PaluOpenTextTable(pbData, dwSize);
+    PaluFreePoolMemory(nullptr, pbData, __FILE__, __LINE__);
+    if (hTable == nullptr)
+    {
+        char szMessage[PATH_SIZE + 64];
+        std::snprintf(szMessage, sizeof(szMessage), "Malformed text table: %s", szPath);
+        PaluFatalErrorEx(3, szMessage, __FILE__, __LINE__);
+    }
+
+    const int nRows = PaluGetTextTableRowCount(hTable);
+    const size_t nBytes = static_cast<size_t>(nRows) * static_cast<size_t>(nRowSize);
+    // One byte at least, so that an empty table still has a rows pointer.
+    void* pRows = PaluAllocMemory(nBytes > 0 ? nBytes : 1, __FILE__, __LINE__);
+    PALU_ASSERT(pRows);
+    std::memset(pRows, 0, nBytes);
+    PaluReadTextTableRecords(hTable, ptFields, pRows, nRows, nRowSize);
+    PaluCloseTextTable(hTable);
+    *pnRowCount = nRows;
+    return pRows;
+}
+
+// Ends the process: a compiled table file does not hold what its header says.
+[[noreturn]] void sDataTablesBadBinFile(const char* szPath)
+{
+    char szMessage[PATH_SIZE + 64];
+    std::snprintf(szMessage, sizeof(szMessage), "Compiled table is truncated or corrupt: %s", szPath);
+    PaluFatalErrorEx(3, szMessage, __FILE__, __LINE__);
+}
+
+} // namespace
+
+void DataTablesWriteBinFile(const char* szFileName, const void* pData, int nBytes, int nRowCount)
+{
+    char szPath[PATH_SIZE];
+    std::snprintf(szPath, sizeof(szPath), "%s\\%s", DATA_TABLES_FOLDER, szFileName);
+    char szRealPath[4096];
+    if (!PaluResolveWritePath(szPath, szRealPath, sizeof(szRealPath)))
+    {
+        return;
+    }
+    FILE* pFile = std::fopen(szRealPath, "wb");
+    if (pFile == nullptr)
+    {
+        return;
+    }
+    const int32_t nCount = nRowCount;
+    std::fwrite(&nCount, sizeof(nCount), 1, pFile);
+    if (nBytes > 0)
+    {
+        std::fwrite(pData, 1, static_cast<size_t>(nBytes), pFile);
+    }
+    std::fclose(pFile);
+}
+
+void DataTablesSetLoadObserver(PFNTABLELOADED pfnObserver)
+{
+    sgpfnTableLoaded = pfnObserver;
+}
+
+void* DataTablesLoadTable(void* pArchive, const char* szTable, const SFIELDDESC* ptFields, int* pnRowCount,
+                          int nRowSize)
+{
+    PALU_ASSERT(nRowSize > 0);
+    LARGE_INTEGER tStart{};
+    QueryPerformanceCounter(&tStart);
+    const char* szTextName = sDataTablesGetTextName(szTable);
+
+    if (sgtDataTables.bCompileTxt)
+    {
+        PaluWriteLog("Translating data from: %s", szTextName);
+        int nRows = 0;
+        void* pRows = sDataTablesTranslateText(pArchive, szTextName, ptFields, &nRows, nRowSize);
+        char szBinName[PATH_SIZE];
+        std::snprintf(szBinName, sizeof(szBinName), "%s.bin", szTable);
+        DataTablesWriteBinFile(szBinName, pRows, nRows * nRowSize, nRows);
+        PaluFreePoolMemory(nullptr, pRows, __FILE__, __LINE__);
+    }
+
+    if (!sgcbLoadCompiledForm)
+    {
+        int nRows = 0;
+        void* pRows = sDataTablesTranslateText(pArchive, szTextName, ptFields, &nRows, nRowSize);
+        if (pnRowCount != nullptr)
+        {
+            *pnRowCount = nRows;
+        }
+        return pRows;
+    }
+
+    char szPath[PATH_SIZE];
+    sDataTablesBuildPath(szPath, szTable, ".bin");
+    uint32_t dwSize = 0;
+    uint8_t* pbData = static_cast<uint8_t*>(ARCHIVELoadFile(pArchive, szPath, &dwSize, __FILE__, __LINE__));
+    PALU_ASSERT(pbData);
+
+    // The rows are used in place: never trust the count beyond the file's size.
+    if (dwSize < BIN_HEADER_SIZE)
+    {
+        sDataTablesBadBinFile(szPath);
+    }
+    int32_t nRows = 0;
+    std::memcpy(&nRows, pbData, sizeof(nRows));
+    const uint64_t qwNeeded = BIN_HEADER_SIZE + static_cast<uint64_t>(nRows) * static_cast<uint64_t>(nRowSize);
+    if (nRows < 0 || qwNeeded > dwSize)
+    {
+        sDataTablesBadBinFile(szPath);
+    }
+    if (pnRowCount != nullptr)
+    {
+        *pnRowCount = nRows;
+    }
+    if (sgpfnTableLoaded != nullptr)
+    {
+        LARGE_INTEGER tEnd{};
+        LARGE_INTEGER tFrequency{};
+        QueryPerformanceCounter(&tEnd);
+        QueryPerformanceFrequency(&tFrequency);
+        sgpfnTableLoaded(szTable, nRows, nRowSize,
+                         static_cast<double>(tEnd.QuadPart - tStart.QuadPart) / static_cast<double>(tFrequency.QuadPart));
+    }
+    return pbData + BIN_HEADER_SIZE;
+}
+
+void DataTablesFreeTable(void* pRows)
+{
+    if (pRows == nullptr)
+    {
+        return;
+    }
+    void* pBlock = sgcbLoadCompiledForm ? static_cast<uint8_t*>(pRows) - BIN_HEADER_SIZE : pRows;
+    PaluFreePoolMemory(nullptr, pBlock, __FILE__, __LINE__);
+}
+
+void DataTablesSetCompileMode(int bNormalMode)
+{
+    sgtDataTables.bCompileTxt = bNormalMode == 0 ? 1 : 0;
+}
+
+void DataTablesReportRangeError(int nRow, const char* szTable, const SFIELDDESC* ptFields, int nOffset, int nMin,
+                                int nMax)
+{
+    const char* szColumn = "???";
+    for (const SFIELDDESC* ptField = ptFields; ptField != nullptr && ptField->eType != FIELDTYPE_END; ++ptField)
+    {
+        if (ptField->nOffset == nOffset)
+        {
+            szColumn = ptField->szName;
+            break;
+        }
+    }
+    PaluWriteLog("Range error in entry %d in table '%s' field '%s'.  Value must be between %d and %d.", nRow,
+                 szTable, szColumn, nMin, nMax);
+}
+
+uint16_t sDataTablesStringKeyToId(const char* szKey)
+{
+    uint32_t dwId = 0;
+    const uint32_t dwAnswer = KaLangGetStringId(szKey, &dwId);
+    if ((dwAnswer & 0xFFFF) != 0)
+    {
+        return static_cast<uint16_t>(dwAnswer);
+    }
+    if (szKey != nullptr && szKey[0] != '\0')
+    {
+        PaluWriteLog("Couldn't find string hash: %s", szKey);
+    }
+    return STRING_ID_MISSING;
+}

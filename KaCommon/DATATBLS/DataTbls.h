@@ -1,0 +1,284 @@
+#pragma once
+// The rules tables: the generic loader, the record that holds every table,
+// load-all and free-all.
+#include <cstdint>
+
+#include "Platform/Palu/Palu.h"
+
+// Row records of the tables (each declared by its table's module).
+struct SITEMTYPESTATS;
+struct SPETTYPESTATS;
+struct SOVERLAYSTATS;
+struct SSTATSDESC;
+struct SPROPERTYSTATS;
+struct SMISSILESTATS;
+struct SSTATESTATS;
+struct SSKILLSTATS;
+struct SSKILLDESCSTATS;
+struct SCHARSTATS;
+struct SHIRELINGSTATS;
+struct SNPCSTATS;
+struct STREASURECLASSEX;
+struct SMONSTERSTATS;
+struct SMONSOUNDSTATS;
+struct SMONSTERSTATS2;
+struct SMONPRESETSTATS;
+struct SSUPERUNIQUESTATS;
+struct SMONLEVELSTATS;
+struct SMONSEQSTATS;
+struct SSEQUENCE;
+struct SMONEQUIPSTATS;
+struct SSETSTATS;
+struct SSETITEMSTATS;
+struct SUNIQUEITEMSTATS;
+struct SMONPROPSTATS;
+struct SMONTYPESTATS;
+struct SMONUMODSTATS;
+struct SLEVELDATA;
+struct SLEVELDEF;
+struct SPRESETDEF;
+struct SANIMDATATABLE;
+struct SEXPERIENCESTATS;
+struct SDIFFICULTYLEVEL;
+
+// A row of a code list: one code.
+struct SCODELIST
+{
+    uint32_t dwCode;
+};
+static_assert(sizeof(SCODELIST) == 4);
+
+// A row of a key list: the index of the row's name.
+struct SKEYLIST
+{
+    uint16_t wKey;
+};
+static_assert(sizeof(SKEYLIST) == 2);
+
+constexpr int NUM_STATE_FLAGS = 40;
+constexpr int NUM_HIRELING_INDEXES = 256;
+constexpr int NUM_TREASURE_CLASS_INDEXES = 45;
+constexpr int NUM_SUPERUNIQUE_LOOKUP = 66;
+constexpr int NUM_ACTS = 5;
+
+// Every rules table: rows, row counts, link tables and derived arrays. Both
+// libraries read the fields directly, so their order is fixed.
+struct SDATATABLES
+{
+    SCODELIST* ptPlayerClass;
+    HPALULINK hPlayerClassLink;
+    SCODELIST* ptBodyLocs;
+    HPALULINK hBodyLocsLink;
+    SCODELIST* ptStorePage;
+    HPALULINK hStorePageLink;
+    SCODELIST* ptElemTypes;
+    HPALULINK hElemTypesLink;
+    SCODELIST* ptHitClass;
+    HPALULINK hHitClassLink;
+    SCODELIST* ptMonMode;
+    HPALULINK hMonModeLink;
+    SCODELIST* ptPlrMode;
+    HPALULINK hPlrModeLink;
+    SCODELIST* ptSkillCalc;
+    HPALULINK hSkillCalcLink;
+    uint8_t* pSkillsCode;
+    int32_t nSkillsCodeSize;
+    int32_t nSkillsCodeCapacity;
+    uint8_t* pSkillDescCode;
+    int32_t nSkillDescCodeSize;
+    int32_t nSkillDescCodeCapacity;
+    SCODELIST* ptMissCalc;
+    HPALULINK hMissCalcLink;
+    uint8_t* pMissilesCode;
+    int32_t nMissilesCodeSize;
+    int32_t nMissilesCodeCapacity;
+    SKEYLIST* ptSkillCodes;
+    HPALULINK hSkillCodesLink;
+    SKEYLIST* ptEvents;
+    HPALULINK hEventsLink;
+    SCODELIST* ptCompCode;
+    HPALULINK hCompCodeLink;
+    int32_t nCompCode;
+    SKEYLIST* ptMonAi;
+    HPALULINK hMonAiLink;
+    int32_t nMonAi;
+    HPALULINK hItemStatsLink;
+    uint8_t* pItemsCode;
+    int32_t nItemsCodeSize;
+    int32_t nItemsCodeCapacity;
+    SPROPERTYSTATS* ptPropertyStats;
+    HPALULINK hPropertyStatsLink;
+    int32_t nPropertyStats;
+    HPALULINK hRuneWordLink;
+    SCODELIST* ptHireDesc;
+    HPALULINK hHireDescLink;
+    SSTATESTATS* ptStateStats;
+    HPALULINK hStateStatsLink;
+    int32_t nStateStats;
+    uint32_t* pdwStateFlagBlock;
+    uint32_t* pdwStateFlagMask[NUM_STATE_FLAGS];
+    uint16_t* pwPgsvStates;
+    int16_t nPgsvStates;
+    uint16_t* pwCurseStates;
+    int16_t nCurseStates;
+    uint16_t* pwDisguiseStates;
+    int16_t nDisguiseStates;
+    uint16_t* pwActiveStates;
+    int16_t nActiveStates;
+    uint16_t* pwItemTypeStates;
+    int16_t nItemTypeStates;
+    SKEYLIST* ptSounds;
+    HPALULINK hSoundsLink;
+    int32_t nSounds;
+    SHIRELINGSTATS* ptHirelingStats;
+    int32_t nHirelingStats;
+    int32_t anHirelingIndexA[NUM_HIRELING_INDEXES];
+    int32_t anHirelingIndexB[NUM_HIRELING_INDEXES];
+    SNPCSTATS* ptNpcStats;
+    int32_t nNpcStats;
+    SCODELIST* ptColors;
+    HPALULINK hColorsLink;
+    HPALULINK hTreasureClassLink;
+    STREASURECLASSEX* ptTreasureClassEx;
+    int32_t nTreasureClassExTbl;
+    STREASURECLASSEX* anTreasureClassIndex[NUM_TREASURE_CLASS_INDEXES];
+    SMONSTERSTATS* ptMonsterStats;
+    HPALULINK hMonsterStatsLink;
+    int32_t nMonsterStats;
+    SMONSOUNDSTATS* ptMonSoundStats;
+    HPALULINK hMonSoundStatsLink;
+    int32_t nMonSoundStats;
+    SMONSTERSTATS2* ptMonsterStats2;
+    HPALULINK hMonsterStats2Link;
+    int32_t nMonsterStats2;
+    SKEYLIST* ptMonPlace;
+    HPALULINK hMonPlaceLink;
+    int32_t nMonPlace;
+    SMONPRESETSTATS* ptMonPresetStats;
+    SMONPRESETSTATS* aptMonPresetByAct[NUM_ACTS];
+    int32_t anMonPresetByAct[NUM_ACTS];
+    SSUPERUNIQUESTATS* ptSuperUniqueStats;
+    HPALULINK hSuperUniqueStatsLink;
+    int32_t nSuperUniqueStats;
+    uint16_t pwSuperUniqueLookup[NUM_SUPERUNIQUE_LOOKUP];
+    SMISSILESTATS* ptMissileStats;
+    HPALULINK hMissileStatsLink;
+    int32_t nMissileStats;
+    SMONLEVELSTATS* ptMonLevelStats;
+    int32_t nMonLevelStats;
+    SMONSEQSTATS* ptMonSeqStats;
+    HPALULINK hMonSeqStatsLink;
+    int32_t nMonSeqStats;
+    SSEQUENCE* ptMonSeqRecords;
+    int32_t nMonSeqRecords;
+    SSKILLDESCSTATS* ptSkillDescStats;
+    HPALULINK hSkillDescStatsLink;
+    int32_t nSkillDescStats;
+    SSKILLSTATS* ptSkillStats;
+    HPALULINK hSkillStatsLink;
+    int32_t nSkillStats;
+    int32_t* pnClassSkillCount;
+    int32_t nClassSkillListSize;
+    uint16_t* pwClassSkillList;
+    int32_t nPassiveStateSkills;
+    uint16_t* pwPassiveStateSkills;
+    HPALULINK hOverlayStatsLink;
+    SOVERLAYSTATS* ptOverlayStats;
+    int32_t nOverlayStats;
+    SCHARSTATS* ptCharStats;
+    int32_t nCharStats;
+    SSTATSDESC* ptStatsDesc;
+    HPALULINK hStatsDescLink;
+    int32_t nNumStats;
+    uint16_t* pwStatsDescOrder;
+    int32_t nStatsDescOrder;
+    SMONEQUIPSTATS* ptMonEquipStats;
+    int32_t nMonEquipStats;
+    SPETTYPESTATS* ptPetTypeStats;
+    HPALULINK hPetTypeStatsLink;
+    int32_t nPetTypeStats;
+    HPALULINK hItemTypeStatsLink;
+    SITEMTYPESTATS* ptItemTypeStats;
+    int32_t nItemTypeStats;
+    int32_t nItemTypeWords;
+    uint32_t* pdwItemTypeEquiv;
+    HPALULINK hSetStatsLink;
+    SSETSTATS* ptSetStats;
+    int32_t nSetStats;
+    HPALULINK hSetItemStatsLink;
+    SSETITEMSTATS* ptSetItemStats;
+    int32_t nSetItemStats;
+    HPALULINK hUniqueItemStatsLink;
+    SUNIQUEITEMSTATS* ptUniqueItemStats;
+    int32_t nUniqueItemStats;
+    HPALULINK hMonPropStatsLink;
+    SMONPROPSTATS* ptMonPropStats;
+    int32_t nMonPropStats;
+    HPALULINK hMonTypeStatsLink;
+    SMONTYPESTATS* ptMonTypeStats;
+    int32_t nMonTypeStats;
+    uint32_t* pdwMonTypeEquiv;
+    int32_t nMonTypeWords;
+    HPALULINK hMonUModStatsLink;
+    SMONUMODSTATS* ptMonUModStats;
+    int32_t nMonUModStats;
+    SLEVELDATA* ptLevelData;
+    int32_t nLevelData;
+    SLEVELDEF* ptLevelDefs;
+    SPRESETDEF* ptPresetDefs;
+    int32_t nPresetDefs;
+    int32_t nStatParamBits;
+    uint32_t dwStatParamMask;
+    SANIMDATATABLE* pAnimData;
+    SEXPERIENCESTATS* ptExperienceStats;
+    SDIFFICULTYLEVEL* ptDifficultyLevel;
+    int32_t nNumDifficultyLevels;
+    int32_t bCompileTxt;
+};
+
+extern SDATATABLES sgtDataTables;
+extern "C" SDATATABLES* sgptDataTables;
+
+// The folder of the rules tables and their compiled forms.
+inline constexpr const char* DATA_TABLES_FOLDER = "DATA\\GLOBAL\\EXCEL";
+
+// ---------------------------------------------------------------------------
+// The generic loader
+// ---------------------------------------------------------------------------
+
+// Loads a table: in compile mode its text form is translated and written as
+// its compiled form first; then the compiled form is loaded. Never null (a
+// missing or malformed file ends the process).
+void* DataTablesLoadTable(void* pArchive, const char* szTable, const SFIELDDESC* ptFields, int* pnRowCount,
+                          int nRowSize);
+void DataTablesFreeTable(void* pRows);
+// Told of every table loaded from its compiled form (the host's status lines).
+using PFNTABLELOADED = void (*)(const char* szTable, int nRows, int nRowSize, double dSeconds);
+void DataTablesSetLoadObserver(PFNTABLELOADED pfnObserver);
+// Writes "DATA\GLOBAL\EXCEL\<name>" as the int32 row count then the bytes.
+// Nothing is written, and nothing reported, when the file cannot be created.
+void DataTablesWriteBinFile(const char* szFileName, const void* pData, int nBytes, int nRowCount);
+// Compile mode is on for 0 and off for any other value.
+void DataTablesSetCompileMode(int bNormalMode);
+
+// Logs that a loaded value lies outside its range, naming the column through
+// the descriptor list ("???" when no descriptor has the offset).
+void DataTablesReportRangeError(int nRow, const char* szTable, const SFIELDDESC* ptFields, int nOffset,
+                                int nMin, int nMax);
+
+// The kind 22 callback: a localised-string key to its id (5382 when missing).
+uint16_t sDataTablesStringKeyToId(const char* szKey);
+
+// ---------------------------------------------------------------------------
+// Load-all and free-all
+// ---------------------------------------------------------------------------
+
+// Loads every rules table in its fixed order. The archive context is handed
+// to every loader; the flags choose whether tile files and tile
+// substitutions are loaded.
+void DataTablesLoadAll(void* pArchive, int bLoadMaps, int bTileSubs);
+// Frees every table (the compile flag must be as it was at load-all) and
+// clears the record, so that the tables can be loaded again.
+void DataTablesFreeAll();
+// An exported entry point kept for callers that bind it: warns and answers 0.
+int DataTablesTransformStub(int nFirst, int nSecond);

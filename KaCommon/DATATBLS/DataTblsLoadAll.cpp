@@ -1,0 +1,265 @@
+// Load-all and free-all: every rules table in one fixed sequence, and the
+// code lists that give names and codes their indexes while tables are
+// translated. Later tables resolve names through the link tables of earlier
+// ones, so the order below is binding.
+#include <array>
+
+#include "KaCommon/DATATBLS/DataTbls.h"
+
+namespace
+{
+
+// A code list: one column that gives each row's code or name its index.
+struct SCODELISTDESC
+{
+    const char* szTable;
+    const char* szColumn;
+    int32_t eType;     // code key (4-byte rows) or 16-bit name key (2-byte rows)
+    bool bAlways;      // loaded in normal mode too
+    void** ppRows;
+    HPALULINK* phLink;
+    int32_t* pnCount;  // null when the count is not kept
+};
+
+constexpr int32_t CODE_KEY = FIELDTYPE_CODE_KEY;
+constexpr int32_t NAME_KEY = FIELDTYPE_NAME_KEY16;
+
+template <typename ROW>
+void** sRowsSlot(ROW** pptRows)
+{
+    return reinterpret_cast<void**>(pptRows);
+}
+
+// "compcode" first; the others in the order in which free-all releases them.
+const std::array<SCODELISTDESC, 16> sgcCodeLists = {{
+    {"compcode", "code", CODE_KEY, true, sRowsSlot(&sgtDataTables.ptCompCode), &sgtDataTables.hCompCodeLink,
+     &sgtDataTables.nCompCode},
+    {"playerclass", "code", CODE_KEY, false, sRowsSlot(&sgtDataTables.ptPlayerClass),
+     &sgtDataTables.hPlayerClassLink, nullptr},
+    {"bodylocs", "code", CODE_KEY, false, sRowsSlot(&sgtDataTables.ptBodyLocs), &sgtDataTables.hBodyLocsLink,
+     nullptr},
+    {"storepage", "code", CODE_KEY, false, sRowsSlot(&sgtDataTables.ptStorePage), &sgtDataTables.hStorePageLink,
+     nullptr},
+    {"elemtypes", "code", CODE_KEY, false, sRowsSlot(&sgtDataTables.ptElemTypes), &sgtDataTables.hElemTypesLink,
+     nullptr},
+    {"hitclass", "code", CODE_KEY, false, sRowsSlot(&sgtDataTables.ptHitClass), &sgtDataTables.hHitClassLink,
+     nullptr},
+    {"colors", "code", CODE_KEY, false, sRowsSlot(&sgtDataTables.ptColors), &sgtDataTables.hColorsLink, nullptr},
+    {"hiredesc", "code", CODE_KEY, false, sRowsSlot(&sgtDataTables.ptHireDesc), &sgtDataTables.hHireDescLink,
+     nullptr},
+    {"monmode", "code", CODE_KEY, false, sRowsSlot(&sgtDataTables.ptMonMode), &sgtDataTables.hMonModeLink,
+     nullptr},
+    {"plrmode", "code", CODE_KEY, false, sRowsSlot(&sgtDataTables.ptPlrMode), &sgtDataTables.hPlrModeLink,
+     nullptr},
+    {"monai", "AI", NAME_KEY, false, sRowsSlot(&sgtDataTables.ptMonAi), &sgtDataTables.hMonAiLink,
+     &sgtDataTables.nMonAi},
+    {"monplace", "code", NAME_KEY, false, sRowsSlot(&sgtDataTables.ptMonPlace), &sgtDataTables.hMonPlaceLink,
+     &sgtDataTables.nMonPlace},
+    {"skillcalc", "code", CODE_KEY, false, sRowsSlot(&sgtDataTables.ptSkillCalc), &sgtDataTables.hSkillCalcLink,
+     nullptr},
+    {"misscalc", "code", CODE_KEY, false, sRowsSlot(&sgtDataTables.ptMissCalc), &sgtDataTables.hMissCalcLink,
+     nullptr},
+    {"skills", "skill", NAME_KEY, false, sRowsSlot(&sgtDataTables.ptSkillCodes), &sgtDataTables.hSkillCodesLink,
+     nullptr},
+    {"events", "event", NAME_KEY, false, sRowsSlot(&sgtDataTables.ptEvents), &sgtDataTables.hEventsLink, nullptr},
+}};
+
+void sDataTablesLoadCodeList(void* pArchive, const SCODELISTDESC& tList)
+{
+    *tList.phLink = PaluCreateLinkTable(__FILE__, __LINE__);
+    const SFIELDDESC atFields[] = {
+        {tList.szColumn, tList.eType, 0, 0, tList.phLink},
+        {"end", FIELDTYPE_END, 0, 0, nullptr},
+    };
+    const int nRowSize = tList.eType == CODE_KEY ? sizeof(SCODELIST) : sizeof(SKEYLIST);
+    int nCount = 0;
+    *tList.ppRows = DataTablesLoadTable(pArchive, tList.szTable, atFields, &nCount, nRowSize);
+    if (tList.pnCount != nullptr)
+    {
+        *tList.pnCount = nCount;
+    }
+}
+
+void sDataTablesLoadCodeLists(void* pArchive)
+{
+    for (const SCODELISTDESC& tList : sgcCodeLists)
+    {
+        if (tList.bAlways || sgtDataTables.bCompileTxt)
+        {
+            sDataTablesLoadCodeList(pArchive, tList);
+        }
+    }
+}
+
+void sDataTablesFreeCodeList(const SCODELISTDESC& tList)
+{
+    DataTablesFreeTable(*tList.ppRows);
+    PaluFreeLinkTable(*tList.phLink);
+}
+
+void sDataTablesFreeCodeLists()
+{
+    sDataTablesFreeCodeList(sgcCodeLists[0]);
+    if (!sgtDataTables.bCompileTxt)
+    {
+        return;
+    }
+    for (size_t nList = 1; nList < sgcCodeLists.size(); ++nList)
+    {
+        sDataTablesFreeCodeList(sgcCodeLists[nList]);
+    }
+}
+
+// The sounds key list is needed only while tables are translated.
+void sDataTablesDropSounds()
+{
+    PaluFreeLinkTable(sgtDataTables.hSoundsLink);
+    sgtDataTables.hSoundsLink = nullptr;
+    sgtDataTables.nSounds = 0;
+}
+
+using PFNLOADSTEP = void (*)(void* pArchive, int bLoadMaps, int bTileSubs);
+using PFNFREESTEP = void (*)();
+
+// One step of load-all. A step whose table is not built yet has no function.
+struct SLOADSTEP
+{
+    const char* szName;
+    PFNLOADSTEP pfnLoad;
+};
+
+struct SFREESTEP
+{
+    const char* szName;
+    PFNFREESTEP pfnFree;
+};
+
+template <void (*FN)(void*)>
+void sArchiveOnly(void* pArchive, int, int)
+{
+    FN(pArchive);
+}
+
+template <void (*FN)()>
+void sNoArguments(void*, int, int)
+{
+    FN();
+}
+
+const SLOADSTEP sgcLoadSteps[] = {
+    {"code lists", &sArchiveOnly<sDataTablesLoadCodeLists>},
+    {"itemtypes", nullptr},
+    {"montype", nullptr},
+    {"sounds", nullptr},
+    {"pettype", nullptr},
+    {"overlay", nullptr},
+    {"itemstatcost", nullptr},
+    {"properties", nullptr},
+    {"missiles", nullptr},
+    {"states", nullptr},
+    {"skills and skilldesc", nullptr},
+    {"charstats", nullptr},
+    {"arena and chartemplate", nullptr},
+    {"weapons, armor, misc", nullptr},
+    {"affixes, uniques, sets, gems, books, qualities, rune words, item ratio, gamble", nullptr},
+    {"token tables", nullptr},
+    {"experience", nullptr},
+    {"AnimData.ka", nullptr},
+    {"monster tables", nullptr},
+    {"levels, leveldefs, lvltypes", nullptr},
+    {"level-type tile files", nullptr},
+    {"lvlprest, lvlwarp, lvlmaze", nullptr},
+    {"lvlsub, automap", nullptr},
+    {"objects, objgroup, shrines", nullptr},
+    {"inventory, expfield.ka, belts, monitempercent", nullptr},
+    {"CommonNullFunction", nullptr},
+    {"cubemain", nullptr},
+    {"difficultylevels", nullptr},
+    {"drop sounds", &sNoArguments<sDataTablesDropSounds>},
+};
+static_assert(std::size(sgcLoadSteps) == 29);
+
+const SFREESTEP sgcFreeSteps[] = {
+    {"code lists", &sDataTablesFreeCodeLists},
+    {"charstats", nullptr},
+    {"missiles", nullptr},
+    {"overlay", nullptr},
+    {"skills and skilldesc", nullptr},
+    {"itemstatcost", nullptr},
+    {"states", nullptr},
+    {"pettype", nullptr},
+    {"base item tables", nullptr},
+    {"properties", nullptr},
+    {"magic affixes", nullptr},
+    {"rare affixes", nullptr},
+    {"unique items", nullptr},
+    {"sets", nullptr},
+    {"quality items", nullptr},
+    {"low quality items", nullptr},
+    {"gems", nullptr},
+    {"books", nullptr},
+    {"item ratio", nullptr},
+    {"gamble", nullptr},
+    {"itemtypes", nullptr},
+    {"montype", nullptr},
+    {"token tables", nullptr},
+    {"experience", nullptr},
+    {"AnimData.ka", nullptr},
+    {"monster tables", nullptr},
+    {"levels", nullptr},
+    {"leveldefs", nullptr},
+    {"lvltypes", nullptr},
+    {"lvlprest", nullptr},
+    {"lvlwarp", nullptr},
+    {"lvlmaze", nullptr},
+    {"level-type tile files", nullptr},
+    {"lvlsub", nullptr},
+    {"automap", nullptr},
+    {"objects", nullptr},
+    {"objgroup", nullptr},
+    {"shrines", nullptr},
+    {"inventory", nullptr},
+    {"rune words", nullptr},
+    {"expfield.ka", nullptr},
+    {"belts", nullptr},
+    {"monitempercent", nullptr},
+    {"arena", nullptr},
+    {"cubemain", nullptr},
+    {"chartemplate", nullptr},
+    {"CommonNullFunction", nullptr},
+    {"difficultylevels", nullptr},
+};
+
+} // namespace
+
+void DataTablesLoadAll(void* pArchive, int bLoadMaps, int bTileSubs)
+{
+    for (const SLOADSTEP& tStep : sgcLoadSteps)
+    {
+        if (tStep.pfnLoad != nullptr)
+        {
+            tStep.pfnLoad(pArchive, bLoadMaps, bTileSubs);
+        }
+    }
+}
+
+void DataTablesFreeAll()
+{
+    for (const SFREESTEP& tStep : sgcFreeSteps)
+    {
+        if (tStep.pfnFree != nullptr)
+        {
+            tStep.pfnFree();
+        }
+    }
+    // Nothing may read the tables now; a clean record lets them be loaded again.
+    const int32_t bCompileTxt = sgtDataTables.bCompileTxt;
+    sgtDataTables = SDATATABLES{};
+    sgtDataTables.bCompileTxt = bCompileTxt;
+}
+
+int DataTablesTransformStub(int, int)
+{
+    PaluAssertWarn("0", "DATATBLS\\TransformTbls", __LINE__);
+    return 0;
+}

@@ -1,0 +1,102 @@
+// Loading a large table from its compiled form against translating its text.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "KaCommon/DATATBLS/DataTbls.h"
+
+namespace
+{
+
+constexpr int kRows = 20000;
+constexpr int kIntColumns = 98;
+constexpr int kRowSize = 32 + kIntColumns * 4;
+static_assert(kRowSize == 424);
+
+// A data root holding one text table of kRows rows, and its descriptor list.
+struct SBENCHTABLE
+{
+    std::filesystem::path tRoot;
+    std::vector<std::string> vNames;
+    std::vector<SFIELDDESC> vFields;
+
+    SBENCHTABLE()
+    {
+        tRoot = std::filesystem::temp_directory_path() / "ka-bench-tables";
+        std::filesystem::create_directories(tRoot / "DATA/GLOBAL/EXCEL");
+        vNames.push_back("name");
+        for (int nColumn = 0; nColumn < kIntColumns; ++nColumn)
+        {
+            vNames.push_back("value " + std::to_string(nColumn));
+        }
+        vFields.push_back({vNames[0].c_str(), FIELDTYPE_STRING, 31, 0, nullptr});
+        for (int nColumn = 0; nColumn < kIntColumns; ++nColumn)
+        {
+            vFields.push_back({vNames[nColumn + 1].c_str(), FIELDTYPE_INT32, 0, 32 + nColumn * 4, nullptr});
+        }
+        vFields.push_back({"end", FIELDTYPE_END, 0, 0, nullptr});
+
+        std::ofstream tOut(tRoot / "DATA/GLOBAL/EXCEL/big.txt", std::ios::binary);
+        for (size_t nColumn = 0; nColumn < vNames.size(); ++nColumn)
+        {
+            tOut << vNames[nColumn] << (nColumn + 1 < vNames.size() ? '\t' : '\n');
+        }
+        for (int nRow = 0; nRow < kRows; ++nRow)
+        {
+            tOut << "row number " << nRow;
+            for (int nColumn = 0; nColumn < kIntColumns; ++nColumn)
+            {
+                tOut << '\t' << (nRow * 7 + nColumn * 13) % 100000 - 5000;
+            }
+            tOut << '\n';
+        }
+        PaluSetDataRoot(tRoot.c_str());
+        PaluSetOutputRoot(tRoot.c_str());
+    }
+
+    ~SBENCHTABLE() { std::filesystem::remove_all(tRoot); }
+};
+
+SBENCHTABLE& sBenchTable()
+{
+    static SBENCHTABLE stTable;
+    return stTable;
+}
+
+void sLoad(benchmark::State& tState, int bNormalMode)
+{
+    SBENCHTABLE& tTable = sBenchTable();
+    DataTablesSetCompileMode(0);
+    DataTablesFreeTable(DataTablesLoadTable(nullptr, "big", tTable.vFields.data(), nullptr, kRowSize));
+    DataTablesSetCompileMode(bNormalMode);
+    for (auto _ : tState)
+    {
+        int nRows = 0;
+        void* pRows = DataTablesLoadTable(nullptr, "big", tTable.vFields.data(), &nRows, kRowSize);
+        benchmark::DoNotOptimize(pRows);
+        DataTablesFreeTable(pRows);
+    }
+    DataTablesSetCompileMode(1);
+    tState.SetItemsProcessed(tState.iterations() * kRows);
+}
+
+void BM_LoadCompiledTable(benchmark::State& tState)
+{
+    sLoad(tState, 1);
+}
+
+void BM_TranslateTextTable(benchmark::State& tState)
+{
+    sLoad(tState, 0);
+}
+
+BENCHMARK(BM_LoadCompiledTable)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TranslateTextTable)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
