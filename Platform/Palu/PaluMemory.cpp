@@ -1,0 +1,251 @@
+// The general heap and named pools. Every block carries a small header in
+// front of the caller's bytes (pool, size, allocating file and line, list
+// links) so that usage and block counts are exact and a block freed into the
+// wrong pool is caught. Blocks are zero-filled and aligned to 16 bytes.
+#include "Platform/Palu/Palu.h"
+
+#include <cstring>
+#include <mutex>
+#include <new>
+
+namespace
+{
+
+constexpr size_t sgcBlockAlignment = 16;
+constexpr uint32_t sgcBlockMagic = 0x50414C55;      // live block
+constexpr uint32_t sgcFreedBlockMagic = 0x46524545; // released block
+constexpr size_t sgcPoolNameSize = 64;
+
+struct alignas(sgcBlockAlignment) SPALUBLOCK
+{
+    PALUPOOL* ptPool;
+    SPALUBLOCK* ptPrev;
+    SPALUBLOCK* ptNext;
+    size_t nBytes;
+    const char* szFile;
+    int32_t nLine;
+    uint32_t dwMagic;
+};
+static_assert(sizeof(SPALUBLOCK) % sgcBlockAlignment == 0, "block header keeps the caller's bytes aligned");
+
+} // namespace
+
+// A pool: its blocks are linked so that freeing the pool frees them all. The
+// general heap uses the same record but does not link its blocks, so that a
+// block the program forgets stays visible to leak checkers.
+struct PALUPOOL
+{
+    std::mutex tLock;
+    SPALUBLOCK* ptFirst = nullptr;
+    size_t nUsage = 0;
+    size_t nBlocks = 0;
+    char szName[sgcPoolNameSize] = {};
+};
+
+namespace
+{
+
+constinit PALUPOOL sgtGeneralHeap;
+
+bool sPaluLinksBlocks(const PALUPOOL* ptPool)
+{
+    return ptPool != &sgtGeneralHeap;
+}
+
+PALUPOOL* sPaluPoolOrHeap(HPALUPOOL hPool)
+{
+    return hPool != nullptr ? hPool : &sgtGeneralHeap;
+}
+
+SPALUBLOCK* sPaluHeaderOf(void* pBlock)
+{
+    return reinterpret_cast<SPALUBLOCK*>(static_cast<uint8_t*>(pBlock) - sizeof(SPALUBLOCK));
+}
+
+void* sPaluPayloadOf(SPALUBLOCK* ptHeader)
+{
+    return reinterpret_cast<uint8_t*>(ptHeader) + sizeof(SPALUBLOCK);
+}
+
+void sPaluReleaseRaw(SPALUBLOCK* ptHeader)
+{
+    ptHeader->dwMagic = sgcFreedBlockMagic;
+    ::operator delete (static_cast<void*>(ptHeader), std::align_val_t{sgcBlockAlignment});
+}
+
+// Allocates a zero-filled block and accounts it to the pool.
+void* sPaluAllocate(PALUPOOL* ptPool, size_t nBytes, const char* szFile, int nLine)
+{
+    if (nBytes > static_cast<size_t>(PTRDIFF_MAX) - sizeof(SPALUBLOCK))
+    {
+        return nullptr;
+    }
+    const size_t nTotal = sizeof(SPALUBLOCK) + nBytes;
+    void* pRaw = ::operator new (nTotal, std::align_val_t{sgcBlockAlignment}, std::nothrow);
+    if (pRaw == nullptr)
+    {
+        return nullptr;
+    }
+    std::memset(pRaw, 0, nTotal);
+    auto* ptHeader = static_cast<SPALUBLOCK*>(pRaw);
+    ptHeader->ptPool = ptPool;
+    ptHeader->nBytes = nBytes;
+    ptHeader->szFile = szFile;
+    ptHeader->nLine = nLine;
+    ptHeader->dwMagic = sgcBlockMagic;
+
+    std::lock_guard<std::mutex> tLock(ptPool->tLock);
+    if (sPaluLinksBlocks(ptPool))
+    {
+        ptHeader->ptNext = ptPool->ptFirst;
+        if (ptPool->ptFirst != nullptr)
+        {
+            ptPool->ptFirst->ptPrev = ptHeader;
+        }
+        ptPool->ptFirst = ptHeader;
+    }
+    ptPool->nUsage += nBytes;
+    ++ptPool->nBlocks;
+    return sPaluPayloadOf(ptHeader);
+}
+
+// Checks that the block is live and belongs to the pool; answers its header.
+SPALUBLOCK* sPaluCheckedHeader(PALUPOOL* ptPool, void* pBlock)
+{
+    SPALUBLOCK* ptHeader = sPaluHeaderOf(pBlock);
+    PALU_ASSERT(ptHeader->dwMagic == sgcBlockMagic);
+    PALU_ASSERT(ptHeader->ptPool == ptPool);
+    return ptHeader;
+}
+
+void sPaluRelease(PALUPOOL* ptPool, SPALUBLOCK* ptHeader)
+{
+    {
+        std::lock_guard<std::mutex> tLock(ptPool->tLock);
+        if (sPaluLinksBlocks(ptPool))
+        {
+            if (ptHeader->ptPrev != nullptr)
+            {
+                ptHeader->ptPrev->ptNext = ptHeader->ptNext;
+            }
+            else
+            {
+                ptPool->ptFirst = ptHeader->ptNext;
+            }
+            if (ptHeader->ptNext != nullptr)
+            {
+                ptHeader->ptNext->ptPrev = ptHeader->ptPrev;
+            }
+        }
+        ptPool->nUsage -= ptHeader->nBytes;
+        --ptPool->nBlocks;
+    }
+    sPaluReleaseRaw(ptHeader);
+}
+
+} // namespace
+
+void* PaluAllocMemory(size_t nBytes, const char* szFile, int nLine)
+{
+    return sPaluAllocate(&sgtGeneralHeap, nBytes, szFile, nLine);
+}
+
+void PaluFreeMemory(void* pBlock, const char*, int)
+{
+    if (pBlock == nullptr)
+    {
+        return;
+    }
+    sPaluRelease(&sgtGeneralHeap, sPaluCheckedHeader(&sgtGeneralHeap, pBlock));
+}
+
+HPALUPOOL PaluCreatePool(const char* szName)
+{
+    auto* ptPool = new (std::nothrow) PALUPOOL{};
+    if (ptPool == nullptr)
+    {
+        return nullptr;
+    }
+    if (szName != nullptr)
+    {
+        const size_t nLength = strnlen(szName, sgcPoolNameSize - 1);
+        std::memcpy(ptPool->szName, szName, nLength);
+        ptPool->szName[nLength] = '\0';
+    }
+    return ptPool;
+}
+
+void PaluFreePool(HPALUPOOL hPool)
+{
+    if (hPool == nullptr)
+    {
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> tLock(hPool->tLock);
+        SPALUBLOCK* ptHeader = hPool->ptFirst;
+        while (ptHeader != nullptr)
+        {
+            SPALUBLOCK* ptNext = ptHeader->ptNext;
+            sPaluReleaseRaw(ptHeader);
+            ptHeader = ptNext;
+        }
+        hPool->ptFirst = nullptr;
+        hPool->nUsage = 0;
+        hPool->nBlocks = 0;
+    }
+    delete hPool;
+}
+
+void* PaluAllocPoolMemory(HPALUPOOL hPool, size_t nBytes, const char* szFile, int nLine)
+{
+    return sPaluAllocate(sPaluPoolOrHeap(hPool), nBytes, szFile, nLine);
+}
+
+void PaluFreePoolMemory(HPALUPOOL hPool, void* pBlock, const char*, int)
+{
+    if (pBlock == nullptr)
+    {
+        return;
+    }
+    PALUPOOL* ptPool = sPaluPoolOrHeap(hPool);
+    sPaluRelease(ptPool, sPaluCheckedHeader(ptPool, pBlock));
+}
+
+void* PaluReallocPoolMemory(HPALUPOOL hPool, void* pBlock, size_t nBytes, const char* szFile, int nLine)
+{
+    PALUPOOL* ptPool = sPaluPoolOrHeap(hPool);
+    if (pBlock == nullptr)
+    {
+        return sPaluAllocate(ptPool, nBytes, szFile, nLine);
+    }
+    SPALUBLOCK* ptOld = sPaluCheckedHeader(ptPool, pBlock);
+    if (nBytes == 0)
+    {
+        sPaluRelease(ptPool, ptOld);
+        return nullptr;
+    }
+    // A fresh zero-filled block takes the old contents; growth stays zero.
+    void* pNew = sPaluAllocate(ptPool, nBytes, szFile, nLine);
+    if (pNew == nullptr)
+    {
+        return nullptr;
+    }
+    std::memcpy(pNew, pBlock, ptOld->nBytes < nBytes ? ptOld->nBytes : nBytes);
+    sPaluRelease(ptPool, ptOld);
+    return pNew;
+}
+
+size_t PaluGetPoolUsage(HPALUPOOL hPool)
+{
+    PALUPOOL* ptPool = sPaluPoolOrHeap(hPool);
+    std::lock_guard<std::mutex> tLock(ptPool->tLock);
+    return ptPool->nUsage;
+}
+
+size_t PaluGetPoolBlockCount(HPALUPOOL hPool)
+{
+    PALUPOOL* ptPool = sPaluPoolOrHeap(hPool);
+    std::lock_guard<std::mutex> tLock(ptPool->tLock);
+    return ptPool->nBlocks;
+}

@@ -1,0 +1,158 @@
+// Data files: roots, path resolution without regard to case, refusals, reads.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "Platform/Palu/Palu.h"
+#include "support/TestSupport.h"
+
+namespace
+{
+
+class PaluFileTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_sOldData = PaluGetDataRoot();
+        m_tData.Write("Data/Global/Excel/Levels.txt", "data levels");
+        m_tData.Write("Data/Global/Excel/armor.TXT", "data armor");
+        m_tData.Write("Data/Global/Excel/Empty.bin", "");
+        m_tOutput.Write("data/global/excel/levels.txt", "output levels");
+        PaluSetDataRoot(m_tData.Path().c_str());
+        PaluSetOutputRoot(m_tOutput.Path().c_str());
+    }
+    void TearDown() override
+    {
+        PaluSetDataRoot(m_sOldData.c_str());
+        PaluSetOutputRoot(nullptr);
+    }
+
+    // Opens and reads a whole data file; empty when it does not open.
+    static std::string sReadAll(const char* szPath)
+    {
+        HPALUFILE hFile = nullptr;
+        if (!PaluOpenFile(szPath, &hFile))
+        {
+            return {};
+        }
+        uint32_t dwHigh = 1;
+        const uint32_t nSize = PaluGetFileSize(hFile, &dwHigh);
+        EXPECT_EQ(dwHigh, 0u);
+        std::string sContent(nSize + 4, '\0');
+        uint32_t nRead = 0;
+        EXPECT_TRUE(PaluReadFile(hFile, sContent.data(), nSize + 4, &nRead));
+        EXPECT_EQ(nRead, nSize) << "a read past the end stops at the end";
+        PaluCloseFile(hFile);
+        sContent.resize(nRead);
+        return sContent;
+    }
+
+    katest::ScratchDir m_tData;
+    katest::ScratchDir m_tOutput;
+    std::string m_sOldData;
+};
+
+TEST_F(PaluFileTest, RootsDefaultAndFollow)
+{
+    EXPECT_STREQ(PaluGetDataRoot(), m_tData.Path().c_str());
+    EXPECT_STREQ(PaluGetOutputRoot(), m_tOutput.Path().c_str());
+    PaluSetOutputRoot(nullptr);
+    EXPECT_STREQ(PaluGetOutputRoot(), m_tData.Path().c_str()) << "the output root follows the data root";
+}
+
+TEST_F(PaluFileTest, ReadsResolveAcrossSeparatorsAndCase)
+{
+    struct SCase
+    {
+        const char* szPath;
+        const char* szContent;
+    };
+    const SCase atCases[] = {
+        {"DATA\\GLOBAL\\EXCEL\\levels.txt", "output levels"}, // output root shadows the data root
+        {"Data/Global/Excel/Levels.txt", "output levels"},
+        {"data\\global/EXCEL\\ARMOR.txt", "data armor"}, // only under the data root
+        {"DATA\\GLOBAL\\EXCEL\\Armor.Txt", "data armor"},
+    };
+    for (const SCase& tCase : atCases)
+    {
+        EXPECT_EQ(sReadAll(tCase.szPath), tCase.szContent) << tCase.szPath;
+        EXPECT_EQ(PaluGetLastFileError(), PaluFileError::None) << tCase.szPath;
+    }
+    char szReal[512];
+    ASSERT_TRUE(PaluResolveReadPath("data\\global\\excel\\armor.txt", szReal, sizeof(szReal)));
+    EXPECT_EQ(std::filesystem::path(szReal), m_tData.Path() / "Data/Global/Excel/armor.TXT");
+    EXPECT_FALSE(PaluResolveReadPath("data\\global\\excel\\armor.txt", szReal, 8)) << "too small a buffer";
+}
+
+TEST_F(PaluFileTest, RefusedAndMissingPathsDoNotOpen)
+{
+    m_tData.Write("secret.txt", "outside");
+    struct SCase
+    {
+        const char* szPath;
+        PaluFileError eError;
+    };
+    const SCase atCases[] = {
+        {"Data\\..\\secret.txt", PaluFileError::Other},
+        {"..\\secret.txt", PaluFileError::Other},
+        {"/etc/passwd", PaluFileError::Other},
+        {"\\Data\\Global\\Excel\\Levels.txt", PaluFileError::Other},
+        {"C:\\Data\\Global\\Excel\\Levels.txt", PaluFileError::Other},
+        {"Data\\\\Global\\Excel\\Levels.txt", PaluFileError::Other},
+        {"Data\\Global\\Excel\\", PaluFileError::Other},
+        {"", PaluFileError::Other},
+        {"Data\\Global\\Excel\\Missing.txt", PaluFileError::NotFound},
+        {"Data\\Global\\Excel", PaluFileError::NotFound}, // a folder is not a file
+        {"Data\\Nowhere\\Levels.txt", PaluFileError::NotFound},
+    };
+    for (const SCase& tCase : atCases)
+    {
+        HPALUFILE hFile = reinterpret_cast<HPALUFILE>(1);
+        EXPECT_FALSE(PaluOpenFile(tCase.szPath, &hFile)) << tCase.szPath;
+        EXPECT_EQ(hFile, nullptr) << tCase.szPath;
+        EXPECT_EQ(PaluGetLastFileError(), tCase.eError) << tCase.szPath;
+        char szReal[512];
+        EXPECT_FALSE(PaluResolveReadPath(tCase.szPath, szReal, sizeof(szReal))) << tCase.szPath;
+    }
+}
+
+TEST_F(PaluFileTest, EmptyFileHasSizeZero)
+{
+    HPALUFILE hFile = nullptr;
+    ASSERT_TRUE(PaluOpenFile("data\\global\\excel\\empty.bin", &hFile));
+    EXPECT_EQ(PaluGetFileSize(hFile, nullptr), 0u);
+    EXPECT_NE(PaluGetLastFileError(), PaluFileError::None);
+    PaluCloseFile(hFile);
+}
+
+TEST_F(PaluFileTest, WritePathsGoUnderTheOutputRoot)
+{
+    struct SCase
+    {
+        const char* szPath;
+        const char* szExpected; // relative to the output root
+    };
+    const SCase atCases[] = {
+        {"DATA\\GLOBAL\\EXCEL\\Levels.bin",
+         "data/global/excel/Levels.bin"}, // existing folders keep their case
+        {"DATA\\GLOBAL\\EXCEL\\LEVELS.TXT",
+         "data/global/excel/levels.txt"},    // an existing file keeps its name
+        {"Save\\Hero.sav", "Save/Hero.sav"}, // missing folders are made
+    };
+    for (const SCase& tCase : atCases)
+    {
+        char szReal[512];
+        ASSERT_TRUE(PaluResolveWritePath(tCase.szPath, szReal, sizeof(szReal))) << tCase.szPath;
+        EXPECT_EQ(std::filesystem::path(szReal), m_tOutput.Path() / tCase.szExpected) << tCase.szPath;
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(m_tOutput.Path() / "Save"));
+
+    char szReal[512];
+    EXPECT_FALSE(PaluResolveWritePath("..\\escape.bin", szReal, sizeof(szReal)));
+    EXPECT_FALSE(PaluResolveWritePath("Deep\\Folder\\File.bin", szReal, 10)) << "too long";
+    EXPECT_FALSE(std::filesystem::exists(m_tOutput.Path() / "Deep")) << "nothing is made for a refused path";
+}
+
+} // namespace

@@ -1,0 +1,163 @@
+// General heap and pools: zero fill, exact accounting, reallocation, release.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "Platform/Palu/Palu.h"
+
+namespace
+{
+
+bool sIsZero(const void* pBlock, size_t nBytes)
+{
+    const auto* pbBytes = static_cast<const uint8_t*>(pBlock);
+    for (size_t n = 0; n < nBytes; ++n)
+    {
+        if (pbBytes[n] != 0)
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+class PaluMemoryTest : public ::testing::TestWithParam<bool>
+{
+protected:
+    void SetUp() override { m_hPool = GetParam() ? PaluCreatePool("test pool") : nullptr; }
+    void TearDown() override { PaluFreePool(m_hPool); }
+    HPALUPOOL m_hPool = nullptr;
+};
+
+TEST_P(PaluMemoryTest, BlocksAreZeroFilledAlignedAndCounted)
+{
+    const size_t nUsage = PaluGetPoolUsage(m_hPool);
+    const size_t nBlocks = PaluGetPoolBlockCount(m_hPool);
+    std::vector<void*> vBlocks;
+    size_t nTotal = 0;
+    for (const size_t nBytes : {1u, 7u, 16u, 100u, 4096u})
+    {
+        void* pBlock = PaluAllocPoolMemory(m_hPool, nBytes, __FILE__, __LINE__);
+        ASSERT_NE(pBlock, nullptr);
+        EXPECT_TRUE(sIsZero(pBlock, nBytes));
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(pBlock) % 16, 0u);
+        std::memset(pBlock, 0xA5, nBytes);
+        vBlocks.push_back(pBlock);
+        nTotal += nBytes;
+    }
+    EXPECT_EQ(PaluGetPoolUsage(m_hPool), nUsage + nTotal);
+    EXPECT_EQ(PaluGetPoolBlockCount(m_hPool), nBlocks + vBlocks.size());
+    for (void* pBlock : vBlocks)
+    {
+        PaluFreePoolMemory(m_hPool, pBlock, __FILE__, __LINE__);
+    }
+    PaluFreePoolMemory(m_hPool, nullptr, __FILE__, __LINE__);
+    EXPECT_EQ(PaluGetPoolUsage(m_hPool), nUsage);
+    EXPECT_EQ(PaluGetPoolBlockCount(m_hPool), nBlocks);
+}
+
+TEST_P(PaluMemoryTest, ReallocKeepsContentsAndZeroFillsGrowth)
+{
+    const size_t nUsage = PaluGetPoolUsage(m_hPool);
+    auto* pbBlock = static_cast<uint8_t*>(PaluReallocPoolMemory(m_hPool, nullptr, 8, __FILE__, __LINE__));
+    ASSERT_NE(pbBlock, nullptr);
+    for (int n = 0; n < 8; ++n)
+    {
+        pbBlock[n] = static_cast<uint8_t>(n + 1);
+    }
+    struct SStep
+    {
+        size_t nBytes;
+        size_t nKept;
+    };
+    for (const SStep& tStep : {SStep{64, 8}, SStep{4, 4}, SStep{32, 4}})
+    {
+        pbBlock =
+            static_cast<uint8_t*>(PaluReallocPoolMemory(m_hPool, pbBlock, tStep.nBytes, __FILE__, __LINE__));
+        ASSERT_NE(pbBlock, nullptr);
+        EXPECT_EQ(PaluGetPoolUsage(m_hPool), nUsage + tStep.nBytes);
+        for (size_t n = 0; n < tStep.nKept; ++n)
+        {
+            EXPECT_EQ(pbBlock[n], n + 1) << "byte " << n << " after resizing to " << tStep.nBytes;
+        }
+        EXPECT_TRUE(sIsZero(pbBlock + tStep.nKept, tStep.nBytes - tStep.nKept));
+    }
+    EXPECT_EQ(PaluReallocPoolMemory(m_hPool, pbBlock, 0, __FILE__, __LINE__), nullptr);
+    EXPECT_EQ(PaluGetPoolUsage(m_hPool), nUsage);
+}
+
+INSTANTIATE_TEST_SUITE_P(HeapAndPool, PaluMemoryTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& tInfo)
+                         { return tInfo.param ? std::string("Pool") : std::string("GeneralHeap"); });
+
+TEST(PaluMemory, GeneralHeapEntryPointsShareTheNullPool)
+{
+    const size_t nBlocks = PaluGetPoolBlockCount(nullptr);
+    void* pBlock = PaluAllocMemory(24, __FILE__, __LINE__);
+    ASSERT_NE(pBlock, nullptr);
+    EXPECT_EQ(PaluGetPoolBlockCount(nullptr), nBlocks + 1);
+    PaluFreePoolMemory(nullptr, pBlock, __FILE__, __LINE__);
+    EXPECT_EQ(PaluGetPoolBlockCount(nullptr), nBlocks);
+    PaluFreeMemory(nullptr, __FILE__, __LINE__);
+}
+
+// Leak checking under the sanitizer proves that the blocks left behind are released.
+TEST(PaluMemory, FreeingAPoolFreesWhatIsLeft)
+{
+    HPALUPOOL hPool = PaluCreatePool("left behind");
+    const size_t nHeapBlocks = PaluGetPoolBlockCount(nullptr);
+    for (size_t n = 1; n <= 50; ++n)
+    {
+        ASSERT_NE(PaluAllocPoolMemory(hPool, n * 3, __FILE__, __LINE__), nullptr);
+    }
+    EXPECT_EQ(PaluGetPoolBlockCount(hPool), 50u);
+    EXPECT_EQ(PaluGetPoolUsage(hPool), 3u * 50 * 51 / 2);
+    EXPECT_EQ(PaluGetPoolBlockCount(nullptr), nHeapBlocks);
+    PaluFreePool(hPool);
+    PaluFreePool(nullptr);
+}
+
+TEST(PaluMemory, ConcurrentGeneralHeapUseKeepsExactCounts)
+{
+    const size_t nBlocks = PaluGetPoolBlockCount(nullptr);
+    const size_t nUsage = PaluGetPoolUsage(nullptr);
+    std::vector<std::thread> vThreads;
+    for (int nThread = 0; nThread < 4; ++nThread)
+    {
+        vThreads.emplace_back(
+            []
+            {
+                std::vector<void*> vBlocks;
+                for (int n = 0; n < 500; ++n)
+                {
+                    vBlocks.push_back(PaluAllocMemory(static_cast<size_t>(n % 61 + 1), __FILE__, __LINE__));
+                }
+                for (void* pBlock : vBlocks)
+                {
+                    PaluFreeMemory(pBlock, __FILE__, __LINE__);
+                }
+            });
+    }
+    for (std::thread& tThread : vThreads)
+    {
+        tThread.join();
+    }
+    EXPECT_EQ(PaluGetPoolBlockCount(nullptr), nBlocks);
+    EXPECT_EQ(PaluGetPoolUsage(nullptr), nUsage);
+}
+
+TEST(PaluMemoryDeathTest, FreeingIntoTheWrongPoolAsserts)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            HPALUPOOL hPool = PaluCreatePool("owner");
+            void* pBlock = PaluAllocPoolMemory(hPool, 16, __FILE__, __LINE__);
+            PaluFreePoolMemory(nullptr, pBlock, __FILE__, __LINE__);
+        },
+        ::testing::ExitedWithCode(255), "Assertion failed: .*ptPool");
+}
+
+} // namespace

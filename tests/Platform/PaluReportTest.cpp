@@ -1,0 +1,46 @@
+// Reports and the log.
+#include <gtest/gtest.h>
+
+#include "Platform/Palu/Palu.h"
+#include "support/TestSupport.h"
+
+namespace
+{
+
+class PaluReportDeathTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+
+TEST_F(PaluReportDeathTest, FatalReportsExitWith255AndPrintTheText)
+{
+    EXPECT_EXIT(PaluAssertFail("nCount == 3", "Units.cpp", 42), ::testing::ExitedWithCode(255),
+                "Assertion failed: nCount == 3 \\(Units.cpp:42\\)");
+    EXPECT_EXIT(PaluFatalErrorEx(3, "cannot read the table", "Archive.cpp", 7),
+                ::testing::ExitedWithCode(255), "cannot read the table \\(Archive.cpp:7\\)");
+    EXPECT_EXIT(PaluFatalError("out of memory", "Pool.cpp", 9), ::testing::ExitedWithCode(255),
+                "out of memory \\(Pool.cpp:9\\)");
+    EXPECT_EXIT(PALU_ASSERT(1 + 1 == 3), ::testing::ExitedWithCode(255), "Assertion failed: 1 \\+ 1 == 3");
+}
+
+TEST(PaluReport, WarningsReturnAndReachTheLog)
+{
+    katest::LogCapture tLog;
+    PaluAssertWarn("odd value", "Stats.cpp", 11);
+    ASSERT_EQ(tLog.Lines().size(), 1u);
+    EXPECT_EQ(tLog.Count("odd value (Stats.cpp:11)"), 1u);
+}
+
+TEST(PaluReport, LogLinesReachTheCaptureWithoutTheirLineEnd)
+{
+    katest::LogCapture tLog;
+    PaluWriteLog("Error opening file: %s", "DATA\\GLOBAL\\EXCEL\\levels.bin");
+    PaluWriteLog("%d rows\r\n", 12);
+    PaluWriteLog("plain\n");
+    const std::vector<std::string> vExpected = {"Error opening file: DATA\\GLOBAL\\EXCEL\\levels.bin",
+                                                "12 rows", "plain"};
+    EXPECT_EQ(tLog.Lines(), vExpected);
+}
+
+} // namespace
