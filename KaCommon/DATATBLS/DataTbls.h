@@ -282,3 +282,37 @@ void DataTablesLoadAll(void* pArchive, int bLoadMaps, int bTileSubs);
 void DataTablesFreeAll();
 // An exported entry point kept for callers that bind it: warns and answers 0.
 int DataTablesTransformStub(int nFirst, int nSecond);
+
+// ---------------------------------------------------------------------------
+// Formula columns and code files
+// ---------------------------------------------------------------------------
+
+// Appends bytes to a table's code buffer, growing it in steps of 1024 bytes.
+// Answers the position of the bytes (the old used size), or 0 without
+// appending when the capacity would reach 2^31 - 1.
+int32_t sDataTablesGrowBuffer(uint8_t** ppBuffer, int32_t* pnSize, int32_t* pnCapacity, const void* pSource,
+                              int32_t nLength);
+// In compile mode writes the buffer to its code file "<name>.bin" and frees
+// it; in every mode the buffer becomes the code file's image. A missing code
+// file is logged and leaves the buffer empty.
+void sDataTablesOpenBin(void* pArchive, const char* szCodeFile, uint8_t** ppBuffer, int32_t* pnSize,
+                        int32_t* pnCapacity);
+
+// The skills tables' compile callbacks.
+int sDataTablesSkillFuncIndex(const char* szName);
+int sDataTablesSkillFuncArgs(int nFunction);
+int sDataTablesSkillRefResolve(const char* szReference, int* pbIsRow, int nPosition, int nFunction);
+// Formula columns of the skills and skill descriptions tables.
+void sDataTablesSkillsFormula(const char* szText, void* pRow, int32_t nOffset);
+void sDataTablesSkillDescFormula(const char* szText, void* pRow, int32_t nOffset);
+
+// Compiles a formula cell into a code buffer and stores its position at the
+// row's offset, or -1 when the cell is empty or does not compile.
+void DataTablesCompileFormulaCell(const char* szText, void* pRow, int32_t nOffset, uint8_t** ppBuffer,
+                                  int32_t* pnSize, int32_t* pnCapacity, PFNFORMULAFUNCINDEX pfnFuncIndex,
+                                  PFNFORMULAFUNCARGS pfnFuncArgs, PFNFORMULAREFRESOLVE pfnRefResolve);
+
+// Evaluates the formula at a position of a code buffer: 0 when the buffer is
+// missing or the position is not below the used size (as unsigned numbers).
+int32_t DataTablesEvaluateFormula(const uint8_t* pCode, int32_t nSize, int32_t nPosition, PFNFORMULAPARAM pfnParam,
+                                  const SFORMULAFUNCTION* ptFunctions, int nFunctions, void* pContext);
