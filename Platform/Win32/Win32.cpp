@@ -5,10 +5,14 @@
 #include <cstdarg>
 #include <cstdio>
 #include <ctime>
+#include <new>
 
-void InitializeCriticalSection(CRITICAL_SECTION*)
+void InitializeCriticalSection(CRITICAL_SECTION* ptSection)
 {
-    // The mutex is ready once the record is constructed.
+    // Records holding a section are often zero-filled heap blocks that were
+    // never constructed; a zeroed mutex would not be recursive. Build a fresh
+    // one in place (an unlocked section needs no teardown).
+    ::new (static_cast<void*>(ptSection)) CRITICAL_SECTION();
 }
 
 void DeleteCriticalSection(CRITICAL_SECTION*)
@@ -68,12 +72,15 @@ void GetLocalTime(SYSTEMTIME* ptTime)
 
 LONG InterlockedIncrement(volatile LONG* pnValue)
 {
-    return std::atomic_ref<LONG>(*const_cast<LONG*>(pnValue)).fetch_add(1) + 1;
+    // Wraps like the 32-bit original: the new value is computed unsigned.
+    const LONG nOld = std::atomic_ref<LONG>(*const_cast<LONG*>(pnValue)).fetch_add(1);
+    return static_cast<LONG>(static_cast<uint32_t>(nOld) + 1u);
 }
 
 LONG InterlockedDecrement(volatile LONG* pnValue)
 {
-    return std::atomic_ref<LONG>(*const_cast<LONG*>(pnValue)).fetch_sub(1) - 1;
+    const LONG nOld = std::atomic_ref<LONG>(*const_cast<LONG*>(pnValue)).fetch_sub(1);
+    return static_cast<LONG>(static_cast<uint32_t>(nOld) - 1u);
 }
 
 LONG InterlockedExchange(volatile LONG* pnTarget, LONG nValue)
@@ -101,5 +108,5 @@ int wsprintfA(char* szBuffer, size_t nSize, const char* szFormat, ...)
         szBuffer[0] = '\0';
         return 0;
     }
-    return nWritten < static_cast<int>(nSize) ? nWritten : static_cast<int>(nSize) - 1;
+    return static_cast<size_t>(nWritten) < nSize ? nWritten : static_cast<int>(nSize - 1);
 }

@@ -14,6 +14,8 @@ struct CRITICAL_SECTION
     std::recursive_mutex tMutex;
 };
 
+// Builds a fresh, unlocked section in place: the storage may be a zero-filled
+// block that was never constructed (a heap record holding a section).
 void InitializeCriticalSection(CRITICAL_SECTION* ptSection);
 void DeleteCriticalSection(CRITICAL_SECTION* ptSection);
 void EnterCriticalSection(CRITICAL_SECTION* ptSection);
