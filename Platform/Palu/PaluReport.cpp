@@ -87,10 +87,14 @@ void PaluFatalErrorEx(int nLevel, const char* szText, const char* szFile, int nL
 
 void PaluWriteLog(const char* szFormat, ...)
 {
+    if (szFormat == nullptr)
+    {
+        return;
+    }
     char szLine[2048];
     va_list tArgs;
     va_start(tArgs, szFormat);
-    const int nWritten = std::vsnprintf(szLine, sizeof(szLine), szFormat != nullptr ? szFormat : "", tArgs);
+    const int nWritten = std::vsnprintf(szLine, sizeof(szLine), szFormat, tArgs);
     va_end(tArgs);
     if (nWritten < 0)
     {
