@@ -5,6 +5,7 @@
 #include <array>
 
 #include "KaCommon/DATATBLS/DataTbls.h"
+#include "KaCommon/DATATBLS/States.h"
 
 namespace
 {
@@ -151,12 +152,12 @@ const SLOADSTEP sgcLoadSteps[] = {
     {"itemtypes", nullptr},
     {"montype", nullptr},
     {"sounds", nullptr},
-    {"pettype", nullptr},
+    {"pettype", &sArchiveOnly<DataTablesLoadPetTypes>},
     {"overlay", nullptr},
     {"itemstatcost", nullptr},
     {"properties", nullptr},
     {"missiles", nullptr},
-    {"states", nullptr},
+    {"states", &sArchiveOnly<DataTablesLoadStates>},
     {"skills and skilldesc", nullptr},
     {"charstats", nullptr},
     {"arena and chartemplate", nullptr},
@@ -186,8 +187,8 @@ const SFREESTEP sgcFreeSteps[] = {
     {"overlay", nullptr},
     {"skills and skilldesc", nullptr},
     {"itemstatcost", nullptr},
-    {"states", nullptr},
-    {"pettype", nullptr},
+    {"states", &DataTablesFreeStates},
+    {"pettype", &DataTablesFreePetTypes},
     {"base item tables", nullptr},
     {"properties", nullptr},
     {"magic affixes", nullptr},
