@@ -5,6 +5,7 @@
 #include <array>
 
 #include "KaCommon/DATATBLS/DataTbls.h"
+#include "KaCommon/DATATBLS/ItemStatCost.h"
 #include "KaCommon/DATATBLS/States.h"
 
 namespace
@@ -154,7 +155,7 @@ const SLOADSTEP sgcLoadSteps[] = {
     {"sounds", nullptr},
     {"pettype", &sArchiveOnly<DataTablesLoadPetTypes>},
     {"overlay", nullptr},
-    {"itemstatcost", nullptr},
+    {"itemstatcost", &sArchiveOnly<DataTablesLoadItemStatCost>},
     {"properties", nullptr},
     {"missiles", nullptr},
     {"states", &sArchiveOnly<DataTablesLoadStates>},
@@ -186,7 +187,7 @@ const SFREESTEP sgcFreeSteps[] = {
     {"missiles", nullptr},
     {"overlay", nullptr},
     {"skills and skilldesc", nullptr},
-    {"itemstatcost", nullptr},
+    {"itemstatcost", &DataTablesFreeItemStatCost},
     {"states", &DataTablesFreeStates},
     {"pettype", &DataTablesFreePetTypes},
     {"base item tables", nullptr},
