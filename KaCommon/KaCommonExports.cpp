@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 
+#include "KaCommon/DATATBLS/CharStats.h"
 #include "KaCommon/DATATBLS/DataTbls.h"
 
 namespace
@@ -24,8 +25,15 @@ const auto sgcExports = std::to_array<SKAEXPORT>({
     sExport(10578, "DataTablesLoadTable", &DataTablesLoadTable),
     sExport(10579, "DataTablesFreeTable", &DataTablesFreeTable),
     sExport(10580, "DataTablesWriteBinFile", &DataTablesWriteBinFile),
+    sExport(10593, "DataTablesGetCharStatsTable", &DataTablesGetCharStatsTable),
+    sExport(10628, "DataTablesGetExperienceForLevel", &DataTablesGetExperienceForLevel),
+    sExport(10629, "DataTablesGetMaxLevel", &DataTablesGetMaxLevel),
+    sExport(10630, "DataTablesGetLevelFromExperience", &DataTablesGetLevelFromExperience),
+    sExport(10655, "DataTablesGetDifficultyLevel", &DataTablesGetDifficultyLevel),
     sExport(10667, "DataTablesTransformStub", &DataTablesTransformStub),
     sExport(11242, "DataTablesSetCompileMode", &DataTablesSetCompileMode),
+    sExport(11249, "DataTablesGetExpRatio", &DataTablesGetExpRatio),
+    sExport(11255, "DataTablesGetCompCode", &DataTablesGetCompCode),
 });
 
 } // namespace

@@ -4,8 +4,10 @@
 // ones, so the order below is binding.
 #include <array>
 
+#include "KaCommon/DATATBLS/CharStats.h"
 #include "KaCommon/DATATBLS/DataTbls.h"
 #include "KaCommon/DATATBLS/ItemStatCost.h"
+#include "KaCommon/DATATBLS/Skills.h"
 #include "KaCommon/DATATBLS/States.h"
 
 namespace
@@ -159,13 +161,13 @@ const SLOADSTEP sgcLoadSteps[] = {
     {"properties", nullptr},
     {"missiles", nullptr},
     {"states", &sArchiveOnly<DataTablesLoadStates>},
-    {"skills and skilldesc", nullptr},
-    {"charstats", nullptr},
+    {"skills and skilldesc", &sArchiveOnly<DataTablesLoadSkills>},
+    {"charstats", &sArchiveOnly<DataTablesLoadCharStats>},
     {"arena and chartemplate", nullptr},
     {"weapons, armor, misc", nullptr},
     {"affixes, uniques, sets, gems, books, qualities, rune words, item ratio, gamble", nullptr},
     {"token tables", nullptr},
-    {"experience", nullptr},
+    {"experience", &sArchiveOnly<DataTablesLoadExperience>},
     {"AnimData.ka", nullptr},
     {"monster tables", nullptr},
     {"levels, leveldefs, lvltypes", nullptr},
@@ -176,17 +178,17 @@ const SLOADSTEP sgcLoadSteps[] = {
     {"inventory, expfield.ka, belts, monitempercent", nullptr},
     {"CommonNullFunction", nullptr},
     {"cubemain", nullptr},
-    {"difficultylevels", nullptr},
+    {"difficultylevels", &sArchiveOnly<DataTablesLoadDifficultyLevels>},
     {"drop sounds", &sNoArguments<sDataTablesDropSounds>},
 };
 static_assert(std::size(sgcLoadSteps) == 29);
 
 const SFREESTEP sgcFreeSteps[] = {
     {"code lists", &sDataTablesFreeCodeLists},
-    {"charstats", nullptr},
+    {"charstats", &DataTablesFreeCharStats},
     {"missiles", nullptr},
     {"overlay", nullptr},
-    {"skills and skilldesc", nullptr},
+    {"skills and skilldesc", &DataTablesFreeSkills},
     {"itemstatcost", &DataTablesFreeItemStatCost},
     {"states", &DataTablesFreeStates},
     {"pettype", &DataTablesFreePetTypes},
@@ -205,7 +207,7 @@ const SFREESTEP sgcFreeSteps[] = {
     {"itemtypes", nullptr},
     {"montype", nullptr},
     {"token tables", nullptr},
-    {"experience", nullptr},
+    {"experience", &DataTablesFreeExperience},
     {"AnimData.ka", nullptr},
     {"monster tables", nullptr},
     {"levels", nullptr},
@@ -229,7 +231,7 @@ const SFREESTEP sgcFreeSteps[] = {
     {"cubemain", nullptr},
     {"chartemplate", nullptr},
     {"CommonNullFunction", nullptr},
-    {"difficultylevels", nullptr},
+    {"difficultylevels", &DataTablesFreeDifficultyLevels},
 };
 
 } // namespace

@@ -17,6 +17,13 @@ const std::map<int, std::string> kExpected = {
     {10578, "DataTablesLoadTable"},     {10579, "DataTablesFreeTable"},
     {10580, "DataTablesWriteBinFile"},  {10667, "DataTablesTransformStub"},
     {11242, "DataTablesSetCompileMode"},
+    {10593, "DataTablesGetCharStatsTable"},
+    {10628, "DataTablesGetExperienceForLevel"},
+    {10629, "DataTablesGetMaxLevel"},
+    {10630, "DataTablesGetLevelFromExperience"},
+    {10655, "DataTablesGetDifficultyLevel"},
+    {11249, "DataTablesGetExpRatio"},
+    {11255, "DataTablesGetCompCode"},
 };
 
 // Groups of ordinals that are served by one function.
