@@ -1,0 +1,139 @@
+#pragma once
+// Acts and active rooms: the room records with their rectangles, near rooms,
+// unit lists, player counts and events, and the conversions between the
+// coordinate spaces (tiles, subtiles, 1/32 subtiles, isometric pixels).
+#include <cstdint>
+
+#include "KaCommon/UNITS/Seed.h"
+#include "KaHeaders/KaTypes.h"
+#include "Platform/Palu/Palu.h"
+
+struct SDRLG;
+struct SDRLGROOM;
+struct SDRLGTILES;
+struct SENVIRONMENT;
+struct SCOLLISIONMAP;
+
+// A room's rectangles: the game rectangle in subtiles, then the tile
+// rectangle in tiles. Half-open: x0 <= x < x0 + width.
+struct SCOORDS
+{
+    int32_t nX;
+    int32_t nY;
+    int32_t nSizeGameX;
+    int32_t nSizeGameY;
+    int32_t nTileX;
+    int32_t nTileY;
+    int32_t nSizeTileX;
+    int32_t nSizeTileY;
+};
+static_assert(sizeof(SCOORDS) == 32);
+
+// One pending room event, newest first; the game reads and frees the list.
+struct SROOMEVENT
+{
+    int32_t nValue;
+    HUNIT hUnit;
+    SROOMEVENT* ptNext;
+};
+
+// dwFlags of an active room.
+constexpr uint32_t ROOM_FLAG_POPULATED = 0x1; // the game created the room's units once
+constexpr uint32_t ROOM_FLAG_ACTIVE = 0x2;    // the game initialised the room
+constexpr uint32_t ROOM_FLAG_NOUPDATES = 0x4; // units never go on its changed-unit list
+
+constexpr int ROOM_CORPSE_IDS = 4;
+
+// One active room, from its act's pool.
+struct SROOM
+{
+    SCOORDS tCoords;     // first member: the room finds test points against it
+    SDRLGTILES* ptTiles; // the generated room's wall, floor and shadow tile lists
+    HROOM* pptRoomsNear; // near rooms, the room itself included
+    int32_t nRoomsNear;
+    SUNIT* ptUnitFirst;        // units standing in it, through ptRoomNext
+    SUNIT* ptChangedUnitFirst; // changed units, through ptChangedNext
+    SCOLLISIONMAP* ptCollisionMap;
+    SDRLGROOM* ptDrlgRoom;
+    SSEED tSeed;
+    SROOMEVENT* ptEventFirst;
+    uint32_t dwFlags;
+    SCLIENT** phClients; // clients that see the room, by ascending handle
+    int32_t nNumClients;
+    int32_t nMaxClients;
+    int32_t nIdleFrames;
+    int32_t nPlayerUnits;
+    uint8_t bCorpseIndex;
+    uint32_t dwCorpseIds[ROOM_CORPSE_IDS];
+    SACT* ptAct;
+    SROOM* ptNextRoom;
+};
+
+using PFNROOMCALLBACK = void (*)(HROOM hRoom);
+
+// One act of a game, from the game's pool.
+struct SACT
+{
+    uint8_t bAct;       // 0..4
+    SROOM* ptRoomFirst; // active rooms, newest first, through ptNextRoom
+    SDRLG* ptDrlg;
+    uint32_t dwInitSeed;
+    LEVELID eStartLevel;
+    SENVIRONMENT* ptEnvironment;
+    PFNROOMCALLBACK pfnRoomCallback;
+    BOOL bClient;
+    BOOL bRoomsAdded;
+    BOOL bRoomEvents;
+    BOOL bChangedUnits;
+    // The town floor tile record joins here with the room tiles.
+    HPALUPOOL hPool; // every record of the act comes from it
+};
+
+// ---------------------------------------------------------------------------
+// Rooms
+// ---------------------------------------------------------------------------
+
+// Copies the coordinate record; a null room gives zeros and a log line.
+void DungeonGetRoomCoords(HROOM hRoom, SCOORDS* ptCoords);
+// 1 when the subtile lies in the record's game rectangle.
+BOOL DungeonTestCoordsContain(const SCOORDS* ptCoords, int32_t nX, int32_t nY);
+void DungeonGetNearRooms(HROOM hRoom, HROOM** ppphRooms, int32_t* pnCount);
+// The address of the head of the room's unit list: without a check, and
+// asserting the room.
+SUNIT** DungeonGetRoomUnitListHead(HROOM hRoom);
+SUNIT** DungeonGetRoomUnitList(HROOM hRoom);
+// The address of the head of the changed-unit list; bMark also tells the act
+// that one of its rooms has changed units.
+SUNIT** DungeonGetRoomChangedList(HROOM hRoom, BOOL bMark);
+BOOL DungeonTestRoomNoUpdates(HROOM hRoom);
+BOOL DungeonIsRoomActive(HROOM hRoom);
+HROOM DungeonSetRoomActive(HROOM hRoom, BOOL bActive);
+void DungeonIncPlayerUnits(HROOM hRoom);
+void DungeonDecPlayerUnits(HROOM hRoom);
+int32_t DungeonGetPlayerUnits(HROOM hRoom);
+void DungeonAddRoomEvent(HROOM hRoom, int32_t nValue, HUNIT hUnit);
+SROOMEVENT* DungeonGetRoomEvents(HROOM hRoom);
+void DungeonFreeRoomEvents(HROOM hRoom);
+// Answers that read the room's level through the map generator.
+LEVELID DungeonGetRoomLevelId(HROOM hRoom);
+BOOL DungeonIsRoomInTown(HROOM hRoom);
+uint32_t DungeonGetPortalLevelBit(LEVELID eLevelId);
+
+// The town level of an act.
+LEVELID DungeonGetActTownLevel(int32_t nAct);
+
+// ---------------------------------------------------------------------------
+// Coordinate conversions
+// ---------------------------------------------------------------------------
+
+void DungeonTileToGame(int32_t* pnX, int32_t* pnY);
+void DungeonGameToScreenCoords(int32_t* pnX, int32_t* pnY);
+void DungeonPreciseToScreenCoords(int32_t* pnX, int32_t* pnY);
+void DungeonTileToScreenCoords(int32_t* pnX, int32_t* pnY);
+void DungeonTileToScreenCorner(int32_t nTileX, int32_t nTileY, int32_t* pnScreenX, int32_t* pnScreenY);
+void DungeonGameToScreenCorner(int32_t nX, int32_t nY, int32_t* pnScreenX, int32_t* pnScreenY);
+void DungeonScreenToTileCoords(int32_t* pnX, int32_t* pnY);
+void DungeonScreenToTileCoordsBiased(int32_t nScreenX, int32_t nScreenY, int32_t* pnTileX, int32_t* pnTileY);
+void DungeonScreenToGameCoords(int32_t* pnX, int32_t* pnY);
+void DungeonScreenToGameCoordsBiased(int32_t nScreenX, int32_t nScreenY, int32_t* pnX, int32_t* pnY);
+void DungeonScreenToPreciseCoords(int32_t* pnX, int32_t* pnY);

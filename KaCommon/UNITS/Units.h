@@ -1,0 +1,213 @@
+#pragma once
+// The unit record: every player, monster, object, missile, item and warp tile
+// of a game, its flag words, per-type data, allocation and release, the
+// static position of fixed units, and the accessors that act on the record as
+// a whole.
+#include <cstdint>
+
+#include "KaCommon/UNITS/Seed.h"
+#include "KaHeaders/KaTypes.h"
+#include "Platform/Palu/Palu.h"
+
+// Records of other modules that hang off a unit.
+struct SSTATLIST;
+struct SSKILLLIST;
+struct SSKILL;
+struct SINVENTORY;
+struct SITEMDATA;
+struct SPLAYERINFO;
+struct SMONSTERDATA;
+struct SOBJECTUNITDATA;
+struct SMISSILEDATA;
+struct SMONSEQSTATS;
+struct SANIMDATA;
+struct SQUESTUNITLINK;
+struct SUNITEVENT;
+struct SCHATMSG;
+struct SPENDINGHIT;
+struct SEVENT;
+struct SUNITMSG;
+
+using HSKILL = SSKILL*;
+
+// Unit flag word: the bits the rules read or write. The game server keeps
+// further bits of its own in the same word.
+constexpr uint32_t UNITFLAG_SENDUPDATE = 0x1;        // changed, must be sent to the clients
+constexpr uint32_t UNITFLAG_FINDCLASSA = 0x4;        // accepted by unit finds with filter 0x80
+constexpr uint32_t UNITFLAG_FINDCLASSB = 0x8;        // accepted by unit finds with filter 0x400
+constexpr uint32_t UNITFLAG_ONCHANGEDLIST = 0x2000;  // on its room's changed-unit list
+constexpr uint32_t UNITFLAG_SEQMODESTARTED = 0x4000; // a sequence frame with a new mode started
+constexpr uint32_t UNIT_MASK_SPAWNNOITEM = 0x20000;  // drops no item when it dies
+
+// Second flag word.
+constexpr uint32_t UNITFLAG2_UPDATE = 0x1;       // update mark of UnitSetUpdateFlags
+constexpr uint32_t UNITFLAG2_UPDATEPLAYER = 0x2; // second update mark, players only
+constexpr uint32_t UNITFLAG2_DISGUISED = 0x8;
+constexpr uint32_t UNITFLAG2_HASOWNER = 0x400;         // owner type and id are recorded
+constexpr uint32_t UNITFLAG2_HASHITBY = 0x20000;       // hit-by type and id are recorded
+constexpr uint32_t UNITFLAG2_REQUIREMENTS = 0x2000000; // set by the game server, read by the item rules
+constexpr uint32_t UNITFLAG2_ALTHAND = 0x4000000;      // alternate hand of a two-weapon sequence frame
+
+// The state whose stat list carries a unit's owner (stats 353 and 354).
+constexpr int UNIT_STATE_OWNER = 98;
+// Target list number of a unit that is on no target list.
+constexpr int32_t UNIT_NO_TARGET_LIST = 11;
+
+// Position of objects, items and warp tiles.
+struct SSTATICPATH
+{
+    HROOM hRoom;      // the active room the unit stands in, or null
+    int32_t nScreenX; // isometric pixels
+    int32_t nScreenY;
+    int32_t nX; // subtiles
+    int32_t nY;
+    uint8_t bDirection;
+    uint8_t bRoomChanged; // 0 or 1
+};
+
+// The per-type data of a unit; which member is valid follows the unit type.
+union UNITTYPEDATA
+{
+    void* pData;
+    SPLAYERINFO* ptPlrInfo;
+    SMONSTERDATA* ptMonsterData;
+    SOBJECTUNITDATA* ptObjectData;
+    SMISSILEDATA* ptMissileData;
+    SITEMDATA* ptItemData;
+};
+
+struct SUNIT
+{
+    UNITTYPE eType;    // NUM_UNITTYPE once released
+    int32_t nClass;    // row of the type's table; the character class of a player
+    HPALUPOOL hPool;   // the game's pool: this record and all it owns
+    uint32_t dwUnitId; // set by the game server; -1 once released
+    int32_t nMode;
+    UNITTYPEDATA uTypeData;
+    uint8_t bActNum;
+    SACT* ptAct;
+    SSEED tSeed;
+    uint32_t dwInitSeed; // the value the seed was initialised from
+    union
+    {
+        HPATH hPath;               // players, monsters, missiles
+        SSTATICPATH* ptStaticPath; // objects, items, warp tiles
+    };
+    const SMONSEQSTATS* ptSeqFrames; // frames of the skill sequence in progress, or null
+    int32_t nSeqLength;              // 1/256 frames
+    int32_t nSeqPosition;            // 1/256 frames
+    int32_t nSeqRate;                // 1/256 frames per game frame
+    int32_t nSeqMode;                // mode of the sequence frame showing
+    int32_t nAnimFrame;              // 1/256 frames
+    int32_t nAnimLength;             // 1/256 frames
+    int16_t nAnimRate;               // 1/256 frames per game frame, 0..32767
+    uint8_t bFrameEvent;             // event of the frame just reached, 0 none
+    const SANIMDATA* ptAnimData;
+    SSTATLIST* ptStatList;
+    SINVENTORY* ptInventory;
+    uint32_t dwInteractUnitId;
+    int32_t eInteractUnitType; // NUM_UNITTYPE when none
+    uint8_t bInteractBusy;
+    uint16_t wEventCode;  // pending unit event notice
+    HUNIT hEventReceiver; // the one unit that receives it, or null
+    SQUESTUNITLINK* ptQuestLinks;
+    uint8_t bSpecialFlags; // 0, 1 or 2, kept by the game server
+    void* pExtraData;      // hung on the unit by its owner
+    SGAMEDATA* ptGame;
+    SUNITEVENT* ptUnitEvents;
+    int32_t eOwnerType;
+    uint32_t dwOwnerId;
+    int32_t eHitByType;
+    uint32_t dwHitById;
+    SCHATMSG* ptOverheadMsg;
+    SSKILLLIST* ptSkillList;
+    SPENDINGHIT* ptPendingHits;
+    uint32_t dwLastHitClass;
+    uint32_t dwFlags;
+    uint32_t dwFlags2;
+    int32_t nTargetListNo; // UNIT_NO_TARGET_LIST when on none
+    SEVENT* ptTimedEvents;
+    SUNIT* ptChangedNext;  // room's changed-unit list
+    SUNIT* ptGameListNext; // game's unit list bucket
+    SUNIT* ptRoomNext;     // room's unit list
+    SUNITMSG* ptMsgFirst;  // messages queued for the unit's clients
+    SUNITMSG* ptMsgLast;
+    // Words that only the game server reads and writes.
+    uint32_t dwDropCode;        // fixed item code a monster or object drops, 0 none
+    uint32_t dwLastOperateTick; // wall-clock tick of the last operation (doors)
+    uint8_t bModeMessage;       // mode code sent with the position
+};
+
+// Objects, items and warp tiles stand on a static path; the others move.
+constexpr bool UnitIsStaticType(int32_t eType)
+{
+    return eType == UNIT_OBJECT || eType == UNIT_ITEM || eType == UNIT_TILE;
+}
+
+// Plain reads of the record.
+inline UNITTYPE UnitGetType(const SUNIT* ptUnit)
+{
+    return ptUnit->eType;
+}
+inline int32_t UnitGetClass(const SUNIT* ptUnit)
+{
+    return ptUnit->nClass;
+}
+inline uint32_t UnitGetId(const SUNIT* ptUnit)
+{
+    return ptUnit->dwUnitId;
+}
+inline int32_t UnitGetMode(const SUNIT* ptUnit)
+{
+    return ptUnit->nMode;
+}
+
+// ---------------------------------------------------------------------------
+// Allocation and release
+// ---------------------------------------------------------------------------
+
+// A zero-filled record from the pool with pool and type stored; a monster also
+// gets its zero-filled monster data. Null when the pool has no memory.
+HUNIT UnitAllocRecord(HPALUPOOL hPool, int32_t eType);
+// Releases what the record owns itself (stat list, skill list, monster data),
+// marks it released (type 6, id -1) and frees it to its pool. Null is ignored.
+void UnitFreeRecord(HUNIT hUnit);
+void UnitAllocStaticPath(HUNIT hUnit);
+// Frees the static path; the path field is left for the caller.
+void UnitFreeStaticPath(HUNIT hUnit);
+
+// ---------------------------------------------------------------------------
+// Accessors of the whole record
+// ---------------------------------------------------------------------------
+
+void UnitSetExtraData(HUNIT hUnit, void* pData);
+void* UnitGetExtraData(HUNIT hUnit);
+// Answers the interact unit id and clears it.
+uint32_t UnitTakeInteractUnitId(HUNIT hUnit);
+void UnitSetUpdateFlags(HUNIT hUnit, BOOL bOn);
+// ORs the bits into the flag word or clears them; null is ignored.
+void UnitChangeFlags(HUNIT hUnit, uint32_t dwBits, BOOL bSet);
+void UnitSetOwner(HUNIT hUnit, HUNIT hOwner);
+void UnitSetOwnerTypeAndId(HUNIT hUnit, int32_t eOwnerType, uint32_t dwOwnerId);
+void UnitSetHitBy(HUNIT hUnit, HUNIT hHitter);
+uint8_t UnitGetStaticDirection(HUNIT hUnit);
+
+// Skills of the unit's skill list; these read the skill list record and come
+// with it.
+HSKILL UnitGetFirstSkill(HUNIT hUnit);
+HSKILL UnitGetLeftSkill(HUNIT hUnit);
+HSKILL UnitGetRightSkill(HUNIT hUnit);
+HSKILL UnitGetUsedSkill(HUNIT hUnit);
+void UnitSetUsedSkill(HUNIT hUnit, HSKILL hSkill);
+HSKILL UnitFindSkill(HUNIT hUnit, int32_t nSkillId);
+
+// ---------------------------------------------------------------------------
+// Position and room lists
+// ---------------------------------------------------------------------------
+
+// The room of the unit's position record: the static room, else the path's
+// room; null without a path.
+HROOM UnitGetRoom(HUNIT hUnit);
+// Puts the unit once on its room's changed-unit list, unless the room keeps
+// no updates.
+void UnitMarkChanged(HUNIT hUnit);

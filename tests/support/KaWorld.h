@@ -1,0 +1,82 @@
+#pragma once
+// Hand-built world records for tests of the unit rules: an act with one room
+// of a given rectangle, and units standing in it on a path or a static
+// position. Header-only, for test programs that link KaCommon.
+#include <array>
+
+#include "KaCommon/DUNGEON/Dungeon.h"
+#include "KaCommon/PATH/Path.h"
+#include "KaCommon/UNITS/Units.h"
+
+namespace katest
+{
+
+// An act with one active room whose game rectangle is (x, y, width, height)
+// in subtiles (the tile rectangle is a fifth of it). Records from the pool
+// come back through the act's pool; the room is its own only near room.
+class TestRoom
+{
+public:
+    TestRoom(HPALUPOOL hPool, int32_t nX, int32_t nY, int32_t nWidth, int32_t nHeight)
+    {
+        m_tAct.hPool = hPool;
+        m_tAct.ptRoomFirst = &m_tRoom;
+        m_tRoom.tCoords = SCOORDS{nX, nY, nWidth, nHeight, nX / 5, nY / 5, nWidth / 5, nHeight / 5};
+        m_tRoom.ptAct = &m_tAct;
+        m_aphNear[0] = &m_tRoom;
+        m_tRoom.pptRoomsNear = m_aphNear.data();
+        m_tRoom.nRoomsNear = 1;
+    }
+    TestRoom(const TestRoom&) = delete;
+    TestRoom& operator=(const TestRoom&) = delete;
+    ~TestRoom() { DungeonFreeRoomEvents(&m_tRoom); }
+
+    HROOM Room() { return &m_tRoom; }
+    SACT* Act() { return &m_tAct; }
+
+private:
+    SACT m_tAct{};
+    SROOM m_tRoom{};
+    std::array<HROOM, 1> m_aphNear{};
+};
+
+// Gives a moving unit a zero-filled path from its pool, standing at the
+// centre of subtile (x, y) in the room (which may be null). The path is not
+// linked into the room's unit list.
+inline HPATH GivePath(HUNIT hUnit, HROOM hRoom, int32_t nX, int32_t nY)
+{
+    auto* ptPath = static_cast<SPATH*>(PaluAllocPoolMemory(hUnit->hPool, sizeof(SPATH), __FILE__, __LINE__));
+    ptPath->hUnit = hUnit;
+    PathSetFixedX(ptPath, static_cast<uint32_t>(nX) * 0x10000 + 0x8000);
+    PathSetFixedY(ptPath, static_cast<uint32_t>(nY) * 0x10000 + 0x8000);
+    PathSetRoom(ptPath, hRoom);
+    hUnit->hPath = ptPath;
+    return ptPath;
+}
+
+// Gives a static unit its static position at subtile (x, y) in the room.
+inline SSTATICPATH* GiveStaticPath(HUNIT hUnit, HROOM hRoom, int32_t nX, int32_t nY)
+{
+    UnitAllocStaticPath(hUnit);
+    SSTATICPATH* ptStatic = hUnit->ptStaticPath;
+    ptStatic->hRoom = hRoom;
+    ptStatic->nX = nX;
+    ptStatic->nY = nY;
+    return ptStatic;
+}
+
+// Frees the unit's path or static path and then the unit record.
+inline void FreeUnit(HUNIT hUnit)
+{
+    if (UnitIsStaticType(hUnit->eType))
+    {
+        UnitFreeStaticPath(hUnit);
+    }
+    else
+    {
+        PathFree(hUnit->hPool, hUnit->hPath);
+    }
+    UnitFreeRecord(hUnit);
+}
+
+} // namespace katest
