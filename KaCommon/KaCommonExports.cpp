@@ -7,6 +7,8 @@
 
 #include "KaCommon/DATATBLS/CharStats.h"
 #include "KaCommon/DATATBLS/DataTbls.h"
+#include "KaCommon/DATATBLS/GemsBooks.h"
+#include "KaCommon/DATATBLS/RuneWords.h"
 #include "KaCommon/DRLG/Drlg.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaCommon/PATH/Path.h"
@@ -143,6 +145,17 @@ const auto sgcExports = std::to_array<SKAEXPORT>({
     sExport(10579, "DataTablesFreeTable", &DataTablesFreeTable),
     sExport(10580, "DataTablesWriteBinFile", &DataTablesWriteBinFile),
     sExport(10593, "DataTablesGetCharStatsTable", &DataTablesGetCharStatsTable),
+    sExport(10611, "DataTablesGetQualityItemsDesc", &DataTablesGetQualityItemsDesc),
+    sExport(10612, "DataTablesGetQualityItemMod", &DataTablesGetQualityItemMod),
+    sExport(10613, "DataTablesGetLowQualityDesc", &DataTablesGetLowQualityDesc),
+    sExport(10614, "DataTablesGetLowQualityMod", &DataTablesGetLowQualityMod),
+    sExport(10615, "DataTablesGetGemsDesc", &DataTablesGetGemsDesc),
+    sExport(10616, "DataTablesGetGemMods", &DataTablesGetGemMods),
+    sExport(10617, "DataTablesGetBooksDesc", &DataTablesGetBooksDesc),
+    sExport(10618, "DataTablesGetBookMods", &DataTablesGetBookMods),
+    sExport(10619, "DataTablesGetRuneWordsDesc", &DataTablesGetRuneWordsDesc),
+    sExport(10620, "DataTablesGetRuneWord", &DataTablesGetRuneWord),
+    sExport(10621, "DataTablesSetRuneWord", &DataTablesSetRuneWord),
     sExport(10628, "DataTablesGetExperienceForLevel", &DataTablesGetExperienceForLevel),
     sExport(10629, "DataTablesGetMaxLevel", &DataTablesGetMaxLevel),
     sExport(10630, "DataTablesGetLevelFromExperience", &DataTablesGetLevelFromExperience),

@@ -6,9 +6,13 @@
 
 #include "KaCommon/DATATBLS/CharStats.h"
 #include "KaCommon/DATATBLS/DataTbls.h"
+#include "KaCommon/DATATBLS/GemsBooks.h"
 #include "KaCommon/DATATBLS/ItemStatCost.h"
+#include "KaCommon/DATATBLS/RuneWords.h"
+#include "KaCommon/DATATBLS/SetItems.h"
 #include "KaCommon/DATATBLS/Skills.h"
 #include "KaCommon/DATATBLS/States.h"
+#include "KaCommon/DATATBLS/UniqueItems.h"
 
 namespace
 {
@@ -125,7 +129,9 @@ void sDataTablesDropSounds()
 using PFNLOADSTEP = void (*)(void* pArchive, int bLoadMaps, int bTileSubs);
 using PFNFREESTEP = void (*)();
 
-// One step of load-all. A step whose table is not built yet has no function.
+// One step of load-all, in the fixed order; where one step of the sequence
+// loads several tables, each table is an entry of its own in that order. A
+// step whose table is not built yet has no function.
 struct SLOADSTEP
 {
     const char* szName;
@@ -165,7 +171,17 @@ const SLOADSTEP sgcLoadSteps[] = {
     {"charstats", &sArchiveOnly<DataTablesLoadCharStats>},
     {"arena and chartemplate", nullptr},
     {"weapons, armor, misc", nullptr},
-    {"affixes, uniques, sets, gems, books, qualities, rune words, item ratio, gamble", nullptr},
+    {"magic affixes", nullptr},
+    {"rare affixes", nullptr},
+    {"unique items", &sArchiveOnly<DataTablesLoadUniqueItems>},
+    {"sets and set items", &sArchiveOnly<DataTablesLoadSets>},
+    {"gems", &sArchiveOnly<DataTablesLoadGems>},
+    {"books", &sArchiveOnly<DataTablesLoadBooks>},
+    {"quality items", &sArchiveOnly<DataTablesLoadQualityItems>},
+    {"low quality items", &sArchiveOnly<DataTablesLoadLowQualityItems>},
+    {"rune words", &sArchiveOnly<DataTablesLoadRuneWords>},
+    {"item ratio", nullptr},
+    {"gamble", nullptr},
     {"token tables", nullptr},
     {"experience", &sArchiveOnly<DataTablesLoadExperience>},
     {"AnimData.ka", nullptr},
@@ -181,7 +197,6 @@ const SLOADSTEP sgcLoadSteps[] = {
     {"difficultylevels", &sArchiveOnly<DataTablesLoadDifficultyLevels>},
     {"drop sounds", &sNoArguments<sDataTablesDropSounds>},
 };
-static_assert(std::size(sgcLoadSteps) == 29);
 
 const SFREESTEP sgcFreeSteps[] = {
     {"code lists", &sDataTablesFreeCodeLists},
@@ -196,12 +211,12 @@ const SFREESTEP sgcFreeSteps[] = {
     {"properties", nullptr},
     {"magic affixes", nullptr},
     {"rare affixes", nullptr},
-    {"unique items", nullptr},
-    {"sets", nullptr},
-    {"quality items", nullptr},
-    {"low quality items", nullptr},
-    {"gems", nullptr},
-    {"books", nullptr},
+    {"unique items", &DataTablesFreeUniqueItems},
+    {"sets", &DataTablesFreeSets},
+    {"quality items", &DataTablesFreeQualityItems},
+    {"low quality items", &DataTablesFreeLowQualityItems},
+    {"gems", &DataTablesFreeGems},
+    {"books", &DataTablesFreeBooks},
     {"item ratio", nullptr},
     {"gamble", nullptr},
     {"itemtypes", nullptr},
@@ -223,7 +238,7 @@ const SFREESTEP sgcFreeSteps[] = {
     {"objgroup", nullptr},
     {"shrines", nullptr},
     {"inventory", nullptr},
-    {"rune words", nullptr},
+    {"rune words", &DataTablesFreeRuneWords},
     {"expfield.ka", nullptr},
     {"belts", nullptr},
     {"monitempercent", nullptr},

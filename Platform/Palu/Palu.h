@@ -173,6 +173,10 @@ int PaluGetTextTableRowCount(HPALUTEXTTABLE hTable);
 void PaluReadTextTableRecords(HPALUTEXTTABLE hTable, const SFIELDDESC* ptFields, void* pRows, int nRows,
                               int nRowSize);
 void PaluCloseTextTable(HPALUTEXTTABLE hTable);
+// The 0-based row that PaluReadTextTableRecords is converting on this thread,
+// or -1 outside a conversion. Callbacks of kind 25, which are not handed the
+// row number, read it for their messages.
+int PaluGetTextTableRow();
 
 // Packs up to four characters into a code: first character in the low byte,
 // missing characters blank (0x20). An empty text gives 0x20202020.

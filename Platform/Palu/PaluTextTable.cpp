@@ -31,6 +31,8 @@ namespace
 constexpr size_t sgcnMaxTextBytes = 0x7FFFFFFF;
 constexpr uint32_t sgdwBlankCode = 0x20202020;
 const char sgszEmptyCell[] = "";
+// The row being converted on this thread (-1 outside a conversion).
+thread_local int sgnConvertingRow = -1;
 
 bool sPaluIsBlank(char cChar)
 {
@@ -483,16 +485,25 @@ void PaluReadTextTableRecords(HPALUTEXTTABLE hTable, const SFIELDDESC* ptFields,
 
     // Rows are converted in order, each row's columns in the order of the list.
     const int nConvert = std::min(nRows, PaluGetTextTableRowCount(hTable));
+    // A callback may itself convert a table: the outer row comes back afterwards.
+    const int nOuterRow = sgnConvertingRow;
     for (int nRow = 0; nRow < nConvert; ++nRow)
     {
         uint8_t* const pRow =
             static_cast<uint8_t*>(pRows) + static_cast<size_t>(nRow) * static_cast<size_t>(nRowSize);
         for (const SCOLUMNPLAN& tPlan : vPlan)
         {
+            sgnConvertingRow = nRow;
             const char* szText = sPaluCell(*hTable, static_cast<size_t>(nRow) + 1, tPlan.nColumn);
             sPaluConvertCell(*tPlan.ptField, szText, pRow, nRow);
         }
     }
+    sgnConvertingRow = nOuterRow;
+}
+
+int PaluGetTextTableRow()
+{
+    return sgnConvertingRow;
 }
 
 void PaluCloseTextTable(HPALUTEXTTABLE hTable)

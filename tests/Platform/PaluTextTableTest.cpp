@@ -303,7 +303,7 @@ void sCustom(const char* szText, void* pRow, int32_t nOffset, int32_t nRow)
 
 void sValue(const char* szText, void* pRow, int32_t nOffset)
 {
-    sgvValueCalls.push_back({szText, pRow, nOffset, -1});
+    sgvValueCalls.push_back({szText, pRow, nOffset, PaluGetTextTableRow()});
     const int32_t nValue = static_cast<int32_t>(std::strlen(szText)) * 10;
     std::memcpy(static_cast<uint8_t*>(pRow) + nOffset, &nValue, sizeof(nValue));
 }
@@ -345,6 +345,9 @@ TEST(PaluTextTable, CallbacksReceiveEveryCellWithRowAndOffset)
     EXPECT_EQ(sgvValueCalls[0].sText, "x+1");
     EXPECT_EQ(sgvValueCalls[0].pRow, vRows.data());
     EXPECT_EQ(sgvValueCalls[0].nOffset, 4);
+    EXPECT_EQ(sgvValueCalls[0].nRow, 0);
+    EXPECT_EQ(sgvValueCalls[1].nRow, 1);
+    EXPECT_EQ(PaluGetTextTableRow(), -1);
     EXPECT_EQ(sInt32At(vRows, 4), 30);
     EXPECT_EQ(sInt32At(vRows, nRowSize + 4), 0);
 }

@@ -1,0 +1,64 @@
+#pragma once
+// One property entry as the item tables hold it (affixes, qualities, gems,
+// unique and set items, sets, rune words), and the helpers that build the
+// column descriptors of such tables.
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "Platform/Palu/Palu.h"
+
+// A property row with its parameter and value range, 16 bytes in every row
+// layout that holds one.
+struct SPROPERTY
+{
+    int32_t nProperty; // row of the properties table; negative: no property
+    int32_t nParam;    // a skill, a period, a class, a fixed value
+    int32_t nModMin;
+    int32_t nModMax;
+};
+static_assert(sizeof(SPROPERTY) == 16);
+static_assert(offsetof(SPROPERTY, nProperty) == 0);
+static_assert(offsetof(SPROPERTY, nParam) == 4);
+static_assert(offsetof(SPROPERTY, nModMin) == 8);
+static_assert(offsetof(SPROPERTY, nModMax) == 12);
+
+// A descriptor list under construction that owns its column names, so that
+// numbered columns ("prop1" .. "prop12") can be made in loops.
+struct SFIELDLIST
+{
+    std::deque<std::string> tNames;
+    std::vector<SFIELDDESC> vFields;
+};
+
+// Appends one column.
+void DataTablesFieldListAdd(SFIELDLIST& tList, const std::string& sName, int32_t eType, int32_t nParam,
+                            size_t nOffset, void* pLink);
+// Appends the four columns of one property entry at nOffset: the property
+// name (kind 19 in the properties link table), the parameter (kind 25 with
+// the item tables' parameter callback, or a plain integer when bPlainParam is
+// set) and the minimum and maximum (kind 2).
+void DataTablesFieldListAddProperty(SFIELDLIST& tList, const std::string& sCode, const std::string& sParam,
+                                    const std::string& sMin, const std::string& sMax, size_t nOffset,
+                                    bool bPlainParam = false);
+// Ends the list and answers its first descriptor (valid while the list lives
+// and is not changed).
+const SFIELDDESC* DataTablesFieldListFinish(SFIELDLIST& tList);
+
+// The address of a link-table handle as a descriptor's link field.
+inline void* DataTablesLinkSlot(HPALULINK* phLink)
+{
+    return static_cast<void*>(phLink);
+}
+
+// Makes a fixed text field of a loaded row end inside the field (compiled
+// files are outside input).
+template <size_t SIZE> void DataTablesTerminateText(char (&szText)[SIZE])
+{
+    szText[SIZE - 1] = '\0';
+}
+
+// The string id of a key in 16 bits, 0 when unknown or empty.
+uint16_t DataTablesGetStringId16(const char* szKey);

@@ -1,0 +1,374 @@
+// The item types table: loading, the check that the equivalents form no
+// cycle, and the equivalence matrix.
+#include "KaCommon/DATATBLS/ItemTypes.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "KaHell/SRC/Archive/Archive.h"
+
+namespace
+{
+
+constexpr const char* sgcszTable = "itemtypes";
+
+// The key column of the main conversion stores codes only: the link table is
+// filled beforehand (compile mode) or afterwards (normal mode).
+HPALULINK sghNoLink = nullptr;
+
+void sDataTablesBuildItemTypeFields(std::vector<SFIELDDESC>& vFields)
+{
+    void* const pTypes = &sgtDataTables.hItemTypeStatsLink;
+    void* const pBodyLocs = &sgtDataTables.hBodyLocsLink;
+    void* const pClasses = &sgtDataTables.hPlayerClassLink;
+    void* const pStorePages = &sgtDataTables.hStorePageLink;
+    vFields = {
+        {"code", FIELDTYPE_CODE_KEY, 0, offsetof(SITEMTYPESTATS, dwCode), &sghNoLink},
+        {"equiv1", FIELDTYPE_CODE_LOOKUP16, 0, offsetof(SITEMTYPESTATS, nEquiv1), pTypes},
+        {"equiv2", FIELDTYPE_CODE_LOOKUP16, 0, offsetof(SITEMTYPESTATS, nEquiv2), pTypes},
+        {"repair", FIELDTYPE_INT8, 0, offsetof(SITEMTYPESTATS, nRepair), nullptr},
+        {"body", FIELDTYPE_INT8, 0, offsetof(SITEMTYPESTATS, nBody), nullptr},
+        {"bodyloc1", FIELDTYPE_CODE_LOOKUP8, 0, offsetof(SITEMTYPESTATS, nBodyLoc1), pBodyLocs},
+        {"bodyloc2", FIELDTYPE_CODE_LOOKUP8, 0, offsetof(SITEMTYPESTATS, nBodyLoc2), pBodyLocs},
+        {"shoots", FIELDTYPE_CODE_LOOKUP16, 0, offsetof(SITEMTYPESTATS, nShoots), pTypes},
+        {"quiver", FIELDTYPE_CODE_LOOKUP16, 0, offsetof(SITEMTYPESTATS, nQuiver), pTypes},
+        {"throwable", FIELDTYPE_INT8, 0, offsetof(SITEMTYPESTATS, nThrowable), nullptr},
+        {"reload", FIELDTYPE_INT8, 0, offsetof(SITEMTYPESTATS, nReload), nullptr},
+        {"reequip", FIELDTYPE_INT8, 0, offsetof(SITEMTYPESTATS, nReEquip), nullptr},
+        {"autostack", FIELDTYPE_INT8, 0, offsetof(SITEMTYPESTATS, nAutoStack), nullptr},
+        {"magic", FIELDTYPE_INT8, 0, offsetof(SITEMTYPESTATS, nMagic), nullptr},
+        {"rare", FIELDTYPE_INT8, 0, offsetof(SITEMTYPESTATS, nRare), nullptr},
+        {"normal", FIELDTYPE_INT8, 0, offsetof(SITEMTYPESTATS, nNormal), nullptr},
+        {"charm", FIELDTYPE_INT8, 0, offsetof(SITEMTYPESTATS, nCharm), nullptr},
+        {"gem", FIELDTYPE_INT8, 0, offsetof(SITEMTYPESTATS, nGem), nullptr},
+        {"beltable", FIELDTYPE_INT8, 0, offsetof(SITEMTYPESTATS, nBeltable), nullptr},
+        {"maxsock1", FIELDTYPE_INT8, 0, offsetof(SITEMTYPESTATS, nMaxSock1), nullptr},
+        {"maxsock25", FIELDTYPE_INT8, 0, offsetof(SITEMTYPESTATS, nMaxSock25), nullptr},
+        {"maxsock40", FIELDTYPE_INT8, 0, offsetof(SITEMTYPESTATS, nMaxSock40), nullptr},
+        {"treasureclass", FIELDTYPE_INT8, 0, offsetof(SITEMTYPESTATS, nTreasureClass), nullptr},
+        {"rarity", FIELDTYPE_INT8, 0, offsetof(SITEMTYPESTATS, nRarity), nullptr},
+        {"staffmods", FIELDTYPE_CODE_LOOKUP8, 0, offsetof(SITEMTYPESTATS, nStaffMods), pClasses},
+        {"costformula", FIELDTYPE_INT8, 0, offsetof(SITEMTYPESTATS, nCostFormula), nullptr},
+        {"class", FIELDTYPE_CODE_LOOKUP8, 0, offsetof(SITEMTYPESTATS, nClass), pClasses},
+        {"storepage", FIELDTYPE_CODE_LOOKUP8, 0, offsetof(SITEMTYPESTATS, nStorePage), pStorePages},
+        {"varinvgfx", FIELDTYPE_INT8, 0, offsetof(SITEMTYPESTATS, nVarInvGfx), nullptr},
+    };
+    static const char* const sgcszInvGfx[ITEMTYPE_INVGFX_COUNT] = {"invgfx1", "invgfx2", "invgfx3",
+                                                                   "invgfx4", "invgfx5", "invgfx6"};
+    for (int nGfx = 0; nGfx < ITEMTYPE_INVGFX_COUNT; ++nGfx)
+    {
+        vFields.push_back({sgcszInvGfx[nGfx], FIELDTYPE_STRING, ITEMTYPE_INVGFX_SIZE - 1,
+                           static_cast<int32_t>(offsetof(SITEMTYPESTATS, szInvGfx) + nGfx * ITEMTYPE_INVGFX_SIZE),
+                           nullptr});
+    }
+    vFields.push_back({"end", FIELDTYPE_END, 0, 0, nullptr});
+}
+
+// Rows convert one after the other, so a lookup would only find the types of
+// earlier rows. Entering every code in row order first lets `equiv`, `shoots`
+// and `quiver` name any row (a launcher and its ammunition name each other);
+// each code still gets its row's index.
+void sDataTablesPreloadItemTypeCodes(void* pArchive)
+{
+    char szPath[260];
+    std::snprintf(szPath, sizeof(szPath), "%s\\%s.txt", DATA_TABLES_FOLDER, sgcszTable);
+    char szRealPath[4096];
+    if (!PaluResolveReadPath(szPath, szRealPath, sizeof(szRealPath)))
+    {
+        return; // the load itself reports the missing file
+    }
+    uint32_t dwSize = 0;
+    void* pbData = ARCHIVELoadFile(pArchive, szPath, &dwSize, __FILE__, __LINE__);
+    if (pbData == nullptr)
+    {
+        return;
+    }
+    HPALUTEXTTABLE hTable = PaluOpenTextTable(pbData, dwSize);
+    PaluFreePoolMemory(nullptr, pbData, __FILE__, __LINE__);
+    if (hTable == nullptr)
+    {
+        return;
+    }
+    std::vector<SCODELIST> vCodes(static_cast<size_t>(std::max(PaluGetTextTableRowCount(hTable), 0)));
+    const SFIELDDESC atFields[] = {
+        {"code", FIELDTYPE_CODE_KEY, 0, offsetof(SCODELIST, dwCode), &sgtDataTables.hItemTypeStatsLink},
+        {"end", FIELDTYPE_END, 0, 0, nullptr},
+    };
+    PaluReadTextTableRecords(hTable, atFields, vCodes.data(), static_cast<int>(vCodes.size()), sizeof(SCODELIST));
+    PaluCloseTextTable(hTable);
+}
+
+// A type as "<number> '<code>'" for messages, the code without its blanks.
+std::string sDataTablesDescribeItemType(const SITEMTYPESTATS* ptRows, int nType)
+{
+    std::string sCode;
+    for (int nChar = 0; nChar < 4; ++nChar)
+    {
+        const char cChar = static_cast<char>((ptRows[nType].dwCode >> (8 * nChar)) & 0xFF);
+        if (cChar != ' ' && cChar != '\0')
+        {
+            sCode += cChar;
+        }
+    }
+    return std::to_string(nType) + " '" + sCode + "'";
+}
+
+// The types a walk goes on to from a type: `equiv1`, and `equiv2` only when
+// `equiv1` is set. Types outside the table are left to the walk's report.
+int sDataTablesEquivalents(const SITEMTYPESTATS& tRow, int nRows, int anNext[2])
+{
+    int nCount = 0;
+    if (tRow.nEquiv1 >= 1)
+    {
+        if (tRow.nEquiv1 < nRows)
+        {
+            anNext[nCount++] = tRow.nEquiv1;
+        }
+        if (tRow.nEquiv2 >= 1 && tRow.nEquiv2 < nRows)
+        {
+            anNext[nCount++] = tRow.nEquiv2;
+        }
+    }
+    return nCount;
+}
+
+// A type that reaches itself through its equivalents would make the
+// hierarchy endless: such data is refused, naming the types of the cycle.
+void sDataTablesCheckItemTypeCycles(const SITEMTYPESTATS* ptRows, int nRows)
+{
+    enum class EVisit : uint8_t
+    {
+        New,
+        Open,
+        Done,
+    };
+    struct SFRAME
+    {
+        int nType;
+        int anNext[2];
+        int nCount;
+        int nNext;
+    };
+    std::vector<EVisit> vState(static_cast<size_t>(std::max(nRows, 0)), EVisit::New);
+    std::vector<SFRAME> vStack;
+    const auto sPush = [&](int nType) {
+        SFRAME tFrame{nType, {0, 0}, 0, 0};
+        tFrame.nCount = sDataTablesEquivalents(ptRows[nType], nRows, tFrame.anNext);
+        vState[nType] = EVisit::Open;
+        vStack.push_back(tFrame);
+    };
+    for (int nStart = 1; nStart < nRows; ++nStart)
+    {
+        if (vState[nStart] != EVisit::New)
+        {
+            continue;
+        }
+        sPush(nStart);
+        while (!vStack.empty())
+        {
+            SFRAME& tFrame = vStack.back();
+            if (tFrame.nNext == tFrame.nCount)
+            {
+                vState[tFrame.nType] = EVisit::Done;
+                vStack.pop_back();
+                continue;
+            }
+            const int nNext = tFrame.anNext[tFrame.nNext++];
+            if (vState[nNext] == EVisit::Open)
+            {
+                std::string sText = "Item types of table 'itemtypes' form a cycle through their equivalents: ";
+                auto itFrom = std::find_if(vStack.begin(), vStack.end(),
+                                           [nNext](const SFRAME& tOpen) { return tOpen.nType == nNext; });
+                for (; itFrom != vStack.end(); ++itFrom)
+                {
+                    sText += sDataTablesDescribeItemType(ptRows, itFrom->nType) + " -> ";
+                }
+                sText += sDataTablesDescribeItemType(ptRows, nNext);
+                sText += "; the type hierarchy would never close.";
+                PaluFatalErrorEx(3, sText.c_str(), __FILE__, __LINE__);
+            }
+            if (vState[nNext] == EVisit::New)
+            {
+                sPush(nNext);
+            }
+        }
+    }
+}
+
+// One equivalence walk. The visited marks (one per type, current when equal
+// to the stamp) keep a type that is reached along several paths from being
+// walked again.
+int sDataTablesWalkItemTypes(const SITEMTYPESTATS* ptRows, int nRows, int nType, int nOfType,
+                             std::vector<uint32_t>& vVisited, uint32_t& dwStamp)
+{
+    if (nOfType < 1)
+    {
+        return 1;
+    }
+    if (ptRows == nullptr || nType < 1 || nType >= nRows)
+    {
+        return 0;
+    }
+    if (++dwStamp == 0)
+    {
+        std::fill(vVisited.begin(), vVisited.end(), 0u);
+        dwStamp = 1;
+    }
+    const auto sUnvisited = [&](int nNext) {
+        if (nNext >= nRows)
+        {
+            return true; // outside the table: reported when popped
+        }
+        if (vVisited[static_cast<size_t>(nNext)] == dwStamp)
+        {
+            return false;
+        }
+        vVisited[static_cast<size_t>(nNext)] = dwStamp;
+        return true;
+    };
+
+    int anStack[ITEMTYPE_WALK_STACK];
+    int nTop = 0;
+    anStack[nTop++] = nType;
+    vVisited[static_cast<size_t>(nType)] = dwStamp;
+    while (nTop > 0)
+    {
+        const int nEntry = anStack[--nTop];
+        if (nEntry == nOfType)
+        {
+            return 1;
+        }
+        if (nEntry >= nRows)
+        {
+            PaluWriteLog("Invalid item type at line %d of file %s", __LINE__, __FILE__);
+            return 0;
+        }
+        if (nTop > ITEMTYPE_WALK_LIMIT)
+        {
+            return 0;
+        }
+        const SITEMTYPESTATS& tRow = ptRows[nEntry];
+        if (tRow.nEquiv1 >= 1)
+        {
+            if (sUnvisited(tRow.nEquiv1))
+            {
+                anStack[nTop++] = tRow.nEquiv1;
+            }
+            if (tRow.nEquiv2 >= 1 && sUnvisited(tRow.nEquiv2))
+            {
+                anStack[nTop++] = tRow.nEquiv2;
+            }
+        }
+    }
+    return 0;
+}
+
+void sDataTablesBuildItemTypeMatrix(const SITEMTYPESTATS* ptRows, int nRows)
+{
+    sgtDataTables.nItemTypeWords = (nRows + 31) / 32;
+    sgtDataTables.pdwItemTypeEquiv = nullptr;
+    if (nRows <= 0)
+    {
+        return;
+    }
+    const size_t nWords = static_cast<size_t>(nRows) * static_cast<size_t>(sgtDataTables.nItemTypeWords);
+    auto* pdwMatrix = static_cast<uint32_t*>(PaluAllocMemory(nWords * sizeof(uint32_t), __FILE__, __LINE__));
+    PALU_ASSERT(pdwMatrix);
+    std::fill(pdwMatrix, pdwMatrix + nWords, 0u);
+
+    std::vector<uint32_t> vVisited(static_cast<size_t>(nRows), 0u);
+    uint32_t dwStamp = 0;
+    for (int nType = 0; nType < nRows; ++nType)
+    {
+        uint32_t* const pdwRow = pdwMatrix + static_cast<size_t>(nType) * sgtDataTables.nItemTypeWords;
+        for (int nOfType = 0; nOfType < nRows; ++nOfType)
+        {
+            if (sDataTablesWalkItemTypes(ptRows, nRows, nType, nOfType, vVisited, dwStamp))
+            {
+                pdwRow[nOfType / 32] |= 1u << (nOfType % 32);
+            }
+        }
+    }
+    sgtDataTables.pdwItemTypeEquiv = pdwMatrix;
+}
+
+} // namespace
+
+void DataTablesLoadItemTypes(void* pArchive)
+{
+    sgtDataTables.hItemTypeStatsLink = PaluCreateLinkTable(__FILE__, __LINE__);
+    if (sgtDataTables.bCompileTxt)
+    {
+        sDataTablesPreloadItemTypeCodes(pArchive);
+    }
+    std::vector<SFIELDDESC> vFields;
+    sDataTablesBuildItemTypeFields(vFields);
+    int nRows = 0;
+    auto* ptRows = static_cast<SITEMTYPESTATS*>(
+        DataTablesLoadTable(pArchive, sgcszTable, vFields.data(), &nRows, sizeof(SITEMTYPESTATS)));
+    sgtDataTables.ptItemTypeStats = ptRows;
+    sgtDataTables.nItemTypeStats = nRows;
+
+    if (!sgtDataTables.bCompileTxt)
+    {
+        for (int nType = 0; nType < nRows; ++nType)
+        {
+            PaluAddLinkCode(sgtDataTables.hItemTypeStatsLink, ptRows[nType].dwCode);
+        }
+    }
+    // Compiled files are outside input: a graphics name always ends in its field.
+    for (int nType = 0; nType < nRows; ++nType)
+    {
+        for (char* szGfx : ptRows[nType].szInvGfx)
+        {
+            szGfx[ITEMTYPE_INVGFX_SIZE - 1] = '\0';
+        }
+    }
+
+    sDataTablesCheckItemTypeCycles(ptRows, nRows);
+    sDataTablesBuildItemTypeMatrix(ptRows, nRows);
+}
+
+void DataTablesFreeItemTypes()
+{
+    PaluFreeMemory(sgtDataTables.pdwItemTypeEquiv, __FILE__, __LINE__);
+    sgtDataTables.pdwItemTypeEquiv = nullptr;
+    sgtDataTables.nItemTypeWords = 0;
+    DataTablesFreeTable(sgtDataTables.ptItemTypeStats);
+    sgtDataTables.ptItemTypeStats = nullptr;
+    sgtDataTables.nItemTypeStats = 0;
+    PaluFreeLinkTable(sgtDataTables.hItemTypeStatsLink);
+    sgtDataTables.hItemTypeStatsLink = nullptr;
+}
+
+int sDataTablesIsItemTypeEquivalent(int nType, int nOfType)
+{
+    const int nRows = sgtDataTables.ptItemTypeStats != nullptr ? sgtDataTables.nItemTypeStats : 0;
+    std::vector<uint32_t> vVisited(static_cast<size_t>(std::max(nRows, 0)), 0u);
+    uint32_t dwStamp = 0;
+    return sDataTablesWalkItemTypes(sgtDataTables.ptItemTypeStats, nRows, nType, nOfType, vVisited, dwStamp);
+}
+
+const SITEMTYPESTATS* DataTablesGetItemTypeStats(int nType)
+{
+    if (sgtDataTables.ptItemTypeStats == nullptr || nType < 0 || nType >= sgtDataTables.nItemTypeStats)
+    {
+        return nullptr;
+    }
+    return &sgtDataTables.ptItemTypeStats[nType];
+}
+
+int DataTablesItemTypeIsA(int nType, int nOfType)
+{
+    const int nRows = sgtDataTables.nItemTypeStats;
+    if (sgtDataTables.pdwItemTypeEquiv == nullptr || nType < 0 || nType >= nRows || nOfType < 0 ||
+        nOfType >= nRows)
+    {
+        return 0;
+    }
+    const uint32_t* pdwRow =
+        sgtDataTables.pdwItemTypeEquiv + static_cast<size_t>(nType) * sgtDataTables.nItemTypeWords;
+    return (pdwRow[nOfType / 32] >> (nOfType % 32)) & 1u;
+}
