@@ -8,6 +8,9 @@
 #include "KaCommon/DATATBLS/DataTbls.h"
 #include "KaCommon/DATATBLS/GemsBooks.h"
 #include "KaCommon/DATATBLS/ItemStatCost.h"
+#include "KaCommon/DATATBLS/ItemTypes.h"
+#include "KaCommon/DATATBLS/Items.h"
+#include "KaCommon/DATATBLS/Properties.h"
 #include "KaCommon/DATATBLS/RuneWords.h"
 #include "KaCommon/DATATBLS/SetItems.h"
 #include "KaCommon/DATATBLS/Skills.h"
@@ -158,19 +161,19 @@ void sNoArguments(void*, int, int)
 
 const SLOADSTEP sgcLoadSteps[] = {
     {"code lists", &sArchiveOnly<sDataTablesLoadCodeLists>},
-    {"itemtypes", nullptr},
+    {"itemtypes", &sArchiveOnly<DataTablesLoadItemTypes>},
     {"montype", nullptr},
     {"sounds", nullptr},
     {"pettype", &sArchiveOnly<DataTablesLoadPetTypes>},
     {"overlay", nullptr},
     {"itemstatcost", &sArchiveOnly<DataTablesLoadItemStatCost>},
-    {"properties", nullptr},
+    {"properties", &sArchiveOnly<DataTablesLoadProperties>},
     {"missiles", nullptr},
     {"states", &sArchiveOnly<DataTablesLoadStates>},
     {"skills and skilldesc", &sArchiveOnly<DataTablesLoadSkills>},
     {"charstats", &sArchiveOnly<DataTablesLoadCharStats>},
     {"arena and chartemplate", nullptr},
-    {"weapons, armor, misc", nullptr},
+    {"weapons, armor, misc", &sArchiveOnly<DataTablesLoadItems>},
     {"magic affixes", nullptr},
     {"rare affixes", nullptr},
     {"unique items", &sArchiveOnly<DataTablesLoadUniqueItems>},
@@ -207,8 +210,8 @@ const SFREESTEP sgcFreeSteps[] = {
     {"itemstatcost", &DataTablesFreeItemStatCost},
     {"states", &DataTablesFreeStates},
     {"pettype", &DataTablesFreePetTypes},
-    {"base item tables", nullptr},
-    {"properties", nullptr},
+    {"base item tables", &DataTablesFreeItems},
+    {"properties", &DataTablesFreeProperties},
     {"magic affixes", nullptr},
     {"rare affixes", nullptr},
     {"unique items", &DataTablesFreeUniqueItems},
@@ -219,7 +222,7 @@ const SFREESTEP sgcFreeSteps[] = {
     {"books", &DataTablesFreeBooks},
     {"item ratio", nullptr},
     {"gamble", nullptr},
-    {"itemtypes", nullptr},
+    {"itemtypes", &DataTablesFreeItemTypes},
     {"montype", nullptr},
     {"token tables", nullptr},
     {"experience", &DataTablesFreeExperience},
