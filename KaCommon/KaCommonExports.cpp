@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <array>
 
+#include "KaCommon/DATATBLS/Affixes.h"
 #include "KaCommon/DATATBLS/CharStats.h"
 #include "KaCommon/DATATBLS/DataTbls.h"
 #include "KaCommon/DATATBLS/GemsBooks.h"
+#include "KaCommon/DATATBLS/InventoryTable.h"
 #include "KaCommon/DATATBLS/Items.h"
 #include "KaCommon/DATATBLS/RuneWords.h"
 #include "KaCommon/DRLG/Drlg.h"
@@ -152,6 +154,10 @@ const auto sgcExports = std::to_array<SKAEXPORT>({
     sExport(10600, "DataTablesGetItemStats", &DataTablesGetItemStats),
     sExport(10601, "DataTablesGetItemStatsByCode", &DataTablesGetItemStatsByCode),
     sExport(10602, "DataTablesGetItemIndexByCode", &DataTablesGetItemIndexByCode),
+    sExport(10603, "DataTablesGetMagicAffixDesc", &DataTablesGetMagicAffixDesc),
+    sExport(10604, "DataTablesGetMagicAffix", &DataTablesGetMagicAffix),
+    sExport(10605, "DataTablesGetRareAffixDesc", &DataTablesGetRareAffixDesc),
+    sExport(10606, "DataTablesGetRareAffix", &DataTablesGetRareAffix),
     sExport(10611, "DataTablesGetQualityItemsDesc", &DataTablesGetQualityItemsDesc),
     sExport(10612, "DataTablesGetQualityItemMod", &DataTablesGetQualityItemMod),
     sExport(10613, "DataTablesGetLowQualityDesc", &DataTablesGetLowQualityDesc),
@@ -166,6 +172,9 @@ const auto sgcExports = std::to_array<SKAEXPORT>({
     sExport(10628, "DataTablesGetExperienceForLevel", &DataTablesGetExperienceForLevel),
     sExport(10629, "DataTablesGetMaxLevel", &DataTablesGetMaxLevel),
     sExport(10630, "DataTablesGetLevelFromExperience", &DataTablesGetLevelFromExperience),
+    sExport(10635, "DataTablesGetInventoryRect", &DataTablesGetInventoryRect),
+    sExport(10636, "DataTablesGetInventoryGrid", &DataTablesGetInventoryGrid),
+    sExport(10637, "DataTablesGetInventoryBodyRect", &DataTablesGetInventoryBodyRect),
     sExport(10655, "DataTablesGetDifficultyLevel", &DataTablesGetDifficultyLevel),
     sExport(10667, "DataTablesTransformStub", &DataTablesTransformStub),
     sExport(10687, "ITEMSDataInit", &ITEMSDataInit),

@@ -4,9 +4,11 @@
 // ones, so the order below is binding.
 #include <array>
 
+#include "KaCommon/DATATBLS/Affixes.h"
 #include "KaCommon/DATATBLS/CharStats.h"
 #include "KaCommon/DATATBLS/DataTbls.h"
 #include "KaCommon/DATATBLS/GemsBooks.h"
+#include "KaCommon/DATATBLS/InventoryTable.h"
 #include "KaCommon/DATATBLS/ItemStatCost.h"
 #include "KaCommon/DATATBLS/ItemTypes.h"
 #include "KaCommon/DATATBLS/Items.h"
@@ -174,8 +176,8 @@ const SLOADSTEP sgcLoadSteps[] = {
     {"charstats", &sArchiveOnly<DataTablesLoadCharStats>},
     {"arena and chartemplate", nullptr},
     {"weapons, armor, misc", &sArchiveOnly<DataTablesLoadItems>},
-    {"magic affixes", nullptr},
-    {"rare affixes", nullptr},
+    {"magic affixes", &sArchiveOnly<DataTablesLoadMagicAffixes>},
+    {"rare affixes", &sArchiveOnly<DataTablesLoadRareAffixes>},
     {"unique items", &sArchiveOnly<DataTablesLoadUniqueItems>},
     {"sets and set items", &sArchiveOnly<DataTablesLoadSets>},
     {"gems", &sArchiveOnly<DataTablesLoadGems>},
@@ -194,7 +196,10 @@ const SLOADSTEP sgcLoadSteps[] = {
     {"lvlprest, lvlwarp, lvlmaze", nullptr},
     {"lvlsub, automap", nullptr},
     {"objects, objgroup, shrines", nullptr},
-    {"inventory, expfield.ka, belts, monitempercent", nullptr},
+    {"inventory", &sArchiveOnly<DataTablesLoadInventory>},
+    {"expfield.ka", nullptr},
+    {"belts", nullptr},
+    {"monitempercent", nullptr},
     {"CommonNullFunction", nullptr},
     {"cubemain", nullptr},
     {"difficultylevels", &sArchiveOnly<DataTablesLoadDifficultyLevels>},
@@ -212,8 +217,8 @@ const SFREESTEP sgcFreeSteps[] = {
     {"pettype", &DataTablesFreePetTypes},
     {"base item tables", &DataTablesFreeItems},
     {"properties", &DataTablesFreeProperties},
-    {"magic affixes", nullptr},
-    {"rare affixes", nullptr},
+    {"magic affixes", &DataTablesFreeMagicAffixes},
+    {"rare affixes", &DataTablesFreeRareAffixes},
     {"unique items", &DataTablesFreeUniqueItems},
     {"sets", &DataTablesFreeSets},
     {"quality items", &DataTablesFreeQualityItems},
@@ -240,7 +245,7 @@ const SFREESTEP sgcFreeSteps[] = {
     {"objects", nullptr},
     {"objgroup", nullptr},
     {"shrines", nullptr},
-    {"inventory", nullptr},
+    {"inventory", &DataTablesFreeInventory},
     {"rune words", &DataTablesFreeRuneWords},
     {"expfield.ka", nullptr},
     {"belts", nullptr},
