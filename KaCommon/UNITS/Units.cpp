@@ -5,6 +5,7 @@
 
 #include "KaCommon/Monsters/MonsterData.h"
 #include "KaCommon/PATH/Path.h"
+#include "KaCommon/Stats/Stats.h"
 
 namespace
 {
@@ -41,9 +42,9 @@ void UnitFreeRecord(HUNIT hUnit)
     {
         return;
     }
-    // The stat list (StatsFreeUnitList) and the skill list with its skills
-    // (SkillsFreeList) are released here, each emptying its field, once their
-    // modules exist; until then no unit carries either.
+    StatsFreeUnitList(ptUnit);
+    // The skill list with its skills (SkillsFreeList) is released here,
+    // emptying its field, once its module exists; until then no unit carries one.
     if (ptUnit->eType == UNIT_MONSTER && ptUnit->uTypeData.ptMonsterData != nullptr)
     {
         PaluFreePoolMemory(ptUnit->hPool, ptUnit->uTypeData.ptMonsterData, __FILE__, __LINE__);
@@ -149,9 +150,15 @@ void UnitSetOwner(HUNIT hUnit, HUNIT hOwner)
     }
     hUnit->eOwnerType = 0;
     hUnit->dwOwnerId = 0;
-    // A unit with a stat list also loses state UNIT_STATE_OWNER here, and its
-    // stat list of that state is detached and freed; this joins with the stat
-    // lists and states.
+    if (hUnit->ptStatList != nullptr)
+    {
+        StatsSetState(hUnit, UNIT_STATE_OWNER, 0);
+        if (SSTATLIST* ptOwnerList = StatsGetListByState(hUnit, UNIT_STATE_OWNER))
+        {
+            StatsDetachList(hUnit, ptOwnerList);
+            StatsFreeList(ptOwnerList);
+        }
+    }
     hUnit->dwFlags2 &= ~UNITFLAG2_HASOWNER;
 }
 
@@ -163,9 +170,25 @@ void UnitSetOwnerTypeAndId(HUNIT hUnit, int32_t eOwnerType, uint32_t dwOwnerId)
     }
     hUnit->eOwnerType = eOwnerType;
     hUnit->dwOwnerId = dwOwnerId;
-    // A unit with a stat list also gets state UNIT_STATE_OWNER with a stat list
-    // of that state (taken or made) holding stat 353 = the owner type and stat
-    // 354 = the owner id; this joins with the stat lists and states.
+    if (hUnit->ptStatList != nullptr)
+    {
+        // The owner also travels as two stats of a list of the owner state.
+        StatsSetState(hUnit, UNIT_STATE_OWNER, 1);
+        SSTATLIST* ptOwnerList = StatsGetListByState(hUnit, UNIT_STATE_OWNER);
+        if (ptOwnerList == nullptr)
+        {
+            ptOwnerList = StatsAllocList(hUnit->hPool, 0, 0, hUnit->eType, hUnit->dwUnitId);
+            StatsSetListState(ptOwnerList, UNIT_STATE_OWNER);
+            StatsAttachList(hUnit, ptOwnerList, 1);
+            if (StatsGetListByState(hUnit, UNIT_STATE_OWNER) != ptOwnerList)
+            {
+                StatsFreeList(ptOwnerList); // the unit's list took no lists
+                ptOwnerList = nullptr;
+            }
+        }
+        StatsSetListStat(ptOwnerList, STAT_OWNER_TYPE, eOwnerType, 0);
+        StatsSetListStat(ptOwnerList, STAT_OWNER_ID, static_cast<int32_t>(dwOwnerId), 0);
+    }
     hUnit->dwFlags2 |= UNITFLAG2_HASOWNER;
 }
 

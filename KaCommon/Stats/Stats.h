@@ -1,0 +1,255 @@
+#pragma once
+// Stat lists and stat values: the numeric stats of units, items, states and
+// skills. A plain list holds the stats of one effect; a unit list (the larger
+// form kept in the unit record) adds its own base values and the values of
+// every list attached to it into its full array, so a read on a unit sees
+// everything that counts toward it. Item unit lists attach to their wearer's
+// unit list, so values travel up through two levels.
+#include <cstdint>
+
+#include "KaHeaders/KaTypes.h"
+#include "Platform/Palu/Palu.h"
+#include "Platform/Win32/Win32.h"
+
+// ---------------------------------------------------------------------------
+// Records
+// ---------------------------------------------------------------------------
+
+struct SSTATLIST;
+
+// One stat of an array: key = stat << 16 | parameter, and its value.
+struct SSTATENTRY
+{
+    int32_t nKey;
+    int32_t nValue;
+};
+static_assert(sizeof(SSTATENTRY) == 8);
+
+// An entry array sorted by key (as signed 32-bit integers), one entry a key.
+// The block grows by STATS_ARRAY_STEP entries when full and shrinks by the
+// same step when more than STATS_ARRAY_SPARE slots are free.
+struct SSTATARRAY
+{
+    SSTATENTRY* ptEntries;
+    int16_t nCount;
+    int16_t nCapacity;
+};
+
+// Called when a list is detached from the unit it counted toward:
+// (that unit, the list's state, the list).
+using PFNSTATSREMOVE = void (*)(HUNIT hUnit, int32_t nState, SSTATLIST* ptList);
+// Called when a full-array value of a stat with `fcallback` changes:
+// (callback datum, owner unit of the unit list, unit that caused the change
+// or null, key, old value, new value).
+using PFNSTATSCHANGE = void (*)(void* pDatum, HUNIT hOwner, HUNIT hCause, int32_t nKey, int32_t nOld,
+                                int32_t nNew);
+// Called per changed stat: (unit, stat id, base value, caller's argument).
+using PFNSTATSCHANGED = void (*)(HUNIT hUnit, int32_t nStat, int32_t nValue, void* pArgument);
+
+// A plain stat list.
+struct SSTATLIST
+{
+    HPALUPOOL hPool;      // the record and its arrays come from here
+    HUNIT hUnit;          // the unit this list counts toward; null while detached
+    int32_t eOwnerType;   // UNITTYPE of the owner, NUM_UNITTYPE for none
+    uint32_t dwOwnerId;   // unit id of the owner, -1 for none
+    uint32_t dwFlags;     // STATLIST_*
+    int32_t nState;       // names the list; 0 for none
+    int32_t nExpireFrame; // frame a timed list expires at (or frames left)
+    int32_t nSkill;       // skill that made the list
+    int32_t nSkillLevel;
+    SSTATARRAY tBaseStats; // the list's own entries
+    SSTATLIST* ptNext;     // siblings on the chain of the unit list it is attached to
+    SSTATLIST* ptPrev;
+    SSTATLIST* ptParent;      // the unit list it is attached to
+    PFNSTATSREMOVE pfnRemove; // may be null
+};
+
+// The unit form: the plain fields, then the attached chains, the full array,
+// the changed-stat ids and the state bits.
+struct SSTATLISTEX : SSTATLIST
+{
+    SSTATLIST* ptActiveChain; // attached lists whose values count
+    SSTATLIST* ptStoredChain; // attached lists with STATLIST_STORED
+    HUNIT hOwnerUnit;
+    SSTATARRAY tFullStats;  // own base values + attached values + op results
+    int32_t* pnChangedKeys; // sorted keys recorded for sending
+    int16_t nChangedCount;
+    int16_t nChangedCapacity;
+    uint32_t* pdwStateBits;   // state bits, then changed-state bits, each StatsGetStateDwordCount dwords
+    PFNSTATSCHANGE pfnChange; // may be null
+    void* pChangeDatum;       // first argument of the change callback
+};
+
+// Flags of a list.
+constexpr uint32_t STATLIST_KEEP = 0x1;  // kept by StatsFreeAttachedLists
+constexpr uint32_t STATLIST_TIMED = 0x2; // plain: has an expire frame; unit: a temporary list was attached
+constexpr uint32_t STATLIST_TEMPORARY = 0x4; // removed by StatsFreeTemporaryLists
+constexpr uint32_t STATLIST_OVERLAY = 0x80;  // emptied by StatsClearUnitListMark
+constexpr uint32_t STATLIST_MARK = 0x100;    // mark of a unit list (StatsSetUnitListMark)
+constexpr uint32_t STATLIST_STORED = 0x2000; // on the stored chain; its values never count
+constexpr uint32_t STATLIST_HASOPUNIT =
+    0x20000000; // full array holds a stat whose op reads the attached-to unit
+constexpr uint32_t STATLIST_DISABLED = 0x40000000; // only stats without `damagerelated` count
+constexpr uint32_t STATLIST_UNITFORM = 0x80000000; // the record is an SSTATLISTEX
+
+// Array steps: grow by 4 entries when full, shrink by 4 when more than 8 are spare.
+constexpr int STATS_ARRAY_STEP = 4;
+constexpr int STATS_ARRAY_SPARE = 8;
+// A unit list that is attached or detached recomputes at most this many op-4/5 stats.
+constexpr int STATS_MAX_OPUNIT_STATS = 16;
+
+// Stats read by number.
+constexpr int STAT_LIFE = 6;
+constexpr int STAT_MAXLIFE = 7;
+constexpr int STAT_MANA = 8;
+constexpr int STAT_MAXMANA = 9;
+constexpr int STAT_STAMINA = 10;
+constexpr int STAT_MAXSTAMINA = 11;
+constexpr int STAT_EXPERIENCE = 13;
+constexpr int STAT_GOLD = 14;
+constexpr int STAT_MINDAMAGE = 21;
+constexpr int STAT_MAXDAMAGE = 22;
+constexpr int STAT_SECONDARY_MINDAMAGE = 23;
+constexpr int STAT_SECONDARY_MAXDAMAGE = 24;
+constexpr int STAT_DEFENSE = 31;
+constexpr int STAT_MAXDURABILITY = 73;
+constexpr int STAT_159 = 159;
+constexpr int STAT_160 = 160;
+constexpr int STAT_OWNER_TYPE = 353;
+constexpr int STAT_OWNER_ID = 354;
+
+constexpr int32_t StatsMakeKey(int nStat, int nParam)
+{
+    return static_cast<int32_t>((static_cast<uint32_t>(nStat) << 16) |
+                                (static_cast<uint32_t>(nParam) & 0xFFFFu));
+}
+constexpr int StatsKeyGetStat(int32_t nKey)
+{
+    return static_cast<int>(static_cast<uint32_t>(nKey) >> 16);
+}
+constexpr int StatsKeyGetParam(int32_t nKey)
+{
+    return static_cast<int>(static_cast<uint32_t>(nKey) & 0xFFFFu);
+}
+
+// ---------------------------------------------------------------------------
+// Lists: allocation, attaching, chains and lookups
+// ---------------------------------------------------------------------------
+
+// A zero-filled plain list from the pool with flags, expire frame, owner type
+// and owner id set (the unit-form bit is never taken from the caller).
+SSTATLIST* StatsAllocList(HPALUPOOL hPool, uint32_t dwFlags, int32_t nExpireFrame, int32_t eOwnerType,
+                          uint32_t dwOwnerId);
+// Gives the unit a new unit list (freeing an old one of the unit form).
+int32_t StatsAllocUnitList(HUNIT hUnit, uint32_t dwFlags, PFNSTATSCHANGE pfnChange, void* pChangeDatum);
+// Frees a plain list (detaching it first); a unit list is left alone.
+void StatsFreeList(SSTATLIST* ptList);
+// Frees the unit's list when it is of the unit form; the field is emptied anyway.
+void StatsFreeUnitList(HUNIT hUnit);
+
+int32_t StatsGetListOwnerType(SSTATLIST* ptList);
+uint32_t StatsGetListOwnerId(SSTATLIST* ptList);
+int32_t StatsGetListStatCount(SSTATLIST* ptList);
+int32_t StatsGetListStatByIndex(SSTATLIST* ptList, int32_t nIndex);
+int32_t StatsGetUnitFullStatCount(HUNIT hUnit);
+void StatsSetListState(SSTATLIST* ptList, int32_t nState);
+int32_t StatsGetListState(SSTATLIST* ptList);
+// Stores the frame; a frame above 0 also marks the list timed.
+void StatsSetListExpireFrame(SSTATLIST* ptList, int32_t nFrame);
+int32_t StatsGetListExpireFrame(SSTATLIST* ptList);
+void StatsSetListSkill(SSTATLIST* ptList, int32_t nSkill);
+int32_t StatsGetListSkill(SSTATLIST* ptList);
+void StatsSetListSkillLevel(SSTATLIST* ptList, int32_t nLevel);
+int32_t StatsGetListSkillLevel(SSTATLIST* ptList);
+SSTATLIST* StatsSetListRemoveCallback(SSTATLIST* ptList, PFNSTATSREMOVE pfnRemove);
+
+// Attaches the list to the unit's unit list (moving it when attached
+// elsewhere); a disabled list passes only its stats without `damagerelated`.
+void StatsAttachList(HUNIT hUnit, SSTATLIST* ptList, BOOL bEnabled);
+// Detaches the list from wherever it is; the unit argument is not used.
+void StatsDetachList(HUNIT hUnit, SSTATLIST* ptList);
+// Detaches the unit's own list from the unit list it is attached to.
+void StatsDetachUnitList(HUNIT hIgnored, HUNIT hUnit);
+
+SSTATLIST* StatsGetListByState(HUNIT hUnit, int32_t nState);
+SSTATLIST* StatsGetListByFlags(HUNIT hUnit, uint32_t dwMask);
+SSTATLIST* StatsGetNextListByFlags(SSTATLIST* ptList, uint32_t dwMask);
+SSTATLIST* StatsGetListByStateOrFlags(HUNIT hUnit, int32_t nState, uint32_t dwMask);
+SSTATLIST* StatsGetListByStateAndFlags(HUNIT hUnit, int32_t nState, uint32_t dwMask);
+
+// Attaches an item's unit list to the wearer (items in the second weapon
+// set's hands are only detached), or switches it on or off when attached.
+void StatsAttachItemList(HUNIT hUnit, HUNIT hItem, BOOL bEnabled);
+// 1 when the item list's state changed.
+int32_t StatsEnableItemList(HUNIT hUnit, HUNIT hItem);
+int32_t StatsDisableItemList(HUNIT hUnit, HUNIT hItem);
+// The owner unit of the unit list the unit's own list is attached to.
+HUNIT StatsGetAttachedToUnit(HUNIT hUnit, BOOL* pbEnabled);
+
+void StatsFreeTemporaryLists(HUNIT hUnit);
+void StatsExpireTimedLists(HUNIT hUnit, int32_t nFrame);
+void StatsFreeAttachedLists(HUNIT hUnit);
+// Moves the list of the state to the stored chain or back; 1 when moved.
+int32_t StatsSetListStored(HUNIT hUnit, int32_t nState, BOOL bStored);
+int32_t StatsTestUnitListMark(HUNIT hUnit);
+void StatsSetUnitListMark(HUNIT hUnit);
+void StatsClearUnitListMark(HUNIT hUnit);
+
+// Bulk copies; each answers the number of entries copied.
+int32_t StatsCopyListStats(SSTATLIST* ptList, SSTATENTRY* ptOut, int32_t nMax);
+int32_t StatsCopyUnitFullStats(HUNIT hUnit, SSTATENTRY* ptOut, int32_t nMax);
+int32_t StatsGetListStatEntries(SSTATLIST* ptList, int32_t nStat, SSTATENTRY* ptOut, int32_t nMax);
+int32_t StatsGetUnitStatArray(HUNIT hUnit, int32_t nStat, SSTATENTRY* ptOut, int32_t nMax);
+void StatsAddListStats(SSTATLIST* ptTarget, SSTATLIST* ptSource);
+
+// ---------------------------------------------------------------------------
+// Values
+// ---------------------------------------------------------------------------
+
+// 1 when the value changed.
+int32_t StatsSetListStat(SSTATLIST* ptList, int32_t nStat, int32_t nValue, int32_t nParam);
+int32_t StatsSetListStatChecked(SSTATLIST* ptList, int32_t nStat, int32_t nValue, int32_t nParam);
+int32_t StatsSetListStatEx(SSTATLIST* ptList, int32_t nStat, int32_t nValue, int32_t nParam, HUNIT hCause);
+int32_t StatsSetListStatCheckedEx(SSTATLIST* ptList, int32_t nStat, int32_t nValue, int32_t nParam,
+                                  HUNIT hCause);
+int32_t StatsSetListStatNoParam(SSTATLIST* ptList, int32_t nStat, int32_t nValue, int32_t nIgnored);
+void StatsClearList(SSTATLIST* ptList);
+int32_t StatsAddListStat(SSTATLIST* ptList, int32_t nStat, int32_t nValue, int32_t nParam);
+int32_t StatsSetUnitStat(HUNIT hUnit, int32_t nStat, int32_t nValue, int32_t nParam);
+void StatsAddUnitStat(HUNIT hUnit, int32_t nStat, int32_t nValue, int32_t nParam);
+
+int32_t StatsGetListStat(SSTATLIST* ptList, int32_t nStat, int32_t nParam);
+// The accumulated value (full array of a unit list).
+int32_t StatsGetUnitStat(HUNIT hUnit, int32_t nStat, int32_t nParam);
+int32_t StatsGetUnitBaseStat(HUNIT hUnit, int32_t nStat, int32_t nParam);
+int32_t StatsGetUnitStatBonus(HUNIT hUnit, int32_t nStat, int32_t nParam);
+int32_t StatsGetListFullStat(SSTATLIST* ptList, int32_t nStat);
+int32_t StatsGetUnitStatNoParam(HUNIT hIgnored, HUNIT hUnit, int32_t nStat);
+int32_t StatsCalcUnitFullStat(HUNIT hUnit, int32_t nStat);
+
+void StatsForEachChangedStat(HUNIT hUnit, void* pArgument, int32_t nStat, PFNSTATSCHANGED pfnCallback);
+void StatsForEachChangedStatValue(HUNIT hUnit, void* pArgument, PFNSTATSCHANGED pfnCallback);
+void StatsClearChangedStats(HUNIT hUnit);
+void StatsClampLifeManaStamina(HUNIT hUnit);
+
+int32_t StatsGetMaxLife(HUNIT hUnit);
+int32_t StatsGetMaxMana(HUNIT hUnit);
+int32_t StatsGetMaxStamina(HUNIT hUnit);
+int32_t StatsGetMaxDurability(HUNIT hUnit);
+int32_t StatsGetMaxDamageStat(HUNIT hUnit, BOOL bSecond);
+int32_t StatsGetMinDamageStat(HUNIT hUnit, BOOL bSecond);
+int32_t StatsGetStat160(HUNIT hUnit);
+int32_t StatsGetStat159(HUNIT hUnit);
+int32_t StatsGetDefenseStat(HUNIT hUnit);
+
+// ---------------------------------------------------------------------------
+// States used by the list rules
+// ---------------------------------------------------------------------------
+
+// Sets or clears a state of a unit with a unit list, marking it changed.
+void StatsSetState(HUNIT hUnit, int32_t nState, BOOL bSet);
+// Whether the state stays on death for this unit.
+int32_t StatsIsStayDeathState(HUNIT hUnit, int32_t nState);
+// Dwords of the state bits (and of the changed-state bits).
+int32_t StatsGetStateDwordCount();

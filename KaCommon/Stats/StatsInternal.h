@@ -1,0 +1,70 @@
+#pragma once
+// What the stat sources share among themselves: the sorted entry arrays, the
+// propagation of changes into unit lists, the minimum rule, the record of
+// changed stats and the op-stat computations.
+#include "KaCommon/DATATBLS/ItemStatCost.h"
+#include "KaCommon/Stats/Stats.h"
+#include "KaCommon/UNITS/Units.h"
+
+inline bool StatsIsUnitForm(const SSTATLIST* ptList)
+{
+    return ptList != nullptr && (ptList->dwFlags & STATLIST_UNITFORM) != 0;
+}
+inline SSTATLISTEX* StatsAsUnitList(SSTATLIST* ptList)
+{
+    return StatsIsUnitForm(ptList) ? static_cast<SSTATLISTEX*>(ptList) : nullptr;
+}
+// The unit's list when it is of the unit form.
+inline SSTATLISTEX* StatsGetUnitList(HUNIT hUnit)
+{
+    return hUnit != nullptr ? StatsAsUnitList(hUnit->ptStatList) : nullptr;
+}
+
+// The row of a stat, or null outside the table.
+inline const SSTATSDESC* StatsGetRow(int nStat)
+{
+    if (nStat < 0 || nStat >= sgtDataTables.nNumStats || sgtDataTables.ptStatsDesc == nullptr)
+    {
+        return nullptr;
+    }
+    return &sgtDataTables.ptStatsDesc[nStat];
+}
+
+// The values a list passes on: the full array of a unit list, else its base array.
+inline SSTATARRAY& StatsSourceArray(SSTATLIST* ptList)
+{
+    SSTATLISTEX* ptUnitList = StatsAsUnitList(ptList);
+    return ptUnitList != nullptr ? ptUnitList->tFullStats : ptList->tBaseStats;
+}
+
+// Index of the key, or -1; *pnInsert (may be null) receives the insertion point.
+int StatsArrayFind(const SSTATARRAY& tArray, int32_t nKey, int* pnInsert);
+// Index of the key, inserted with value 0 when missing; -1 when the array is at its limit.
+int StatsArrayFindOrInsert(HPALUPOOL hPool, SSTATARRAY& tArray, int32_t nKey);
+// Removes the entry at the index, returning memory when more than 8 slots are spare.
+void StatsArrayRemoveAt(HPALUPOOL hPool, SSTATARRAY& tArray, int nIndex);
+void StatsArrayFree(HPALUPOOL hPool, SSTATARRAY& tArray);
+// The stored value of the key, 0 when missing.
+int32_t StatsArrayGet(const SSTATARRAY& tArray, int32_t nKey);
+
+// The minimum rule: a unit list of a player or monster reads `fmin` stats
+// below `minaccr` as `minaccr` << `valshift`.
+int32_t StatsApplyMinimum(const SSTATLIST* ptList, const SSTATSDESC* ptRow, int32_t nValue);
+
+// Adds the delta of the key into the unit list and every unit list above it
+// that the value reaches; hCause goes to the change callbacks.
+void StatsPropagateInto(SSTATLISTEX* ptUnitList, int32_t nKey, int32_t nDelta, HUNIT hCause);
+// Propagates a change of the list's own base value: into its own full array
+// for a unit list, else into the unit list it is attached to.
+void StatsPropagateFrom(SSTATLIST* ptList, int32_t nKey, int32_t nDelta, HUNIT hCause);
+// Records the key for sending (unit lists, stats with `saved`, never 6, 8, 10, 13, 14).
+void StatsRecordChanged(SSTATLISTEX* ptUnitList, int32_t nKey);
+
+// Op stats: the value of the key computed afresh from the list's base value
+// and its attached lists.
+int32_t sStatsCalcFullValue(SSTATLISTEX* ptUnitList, int32_t nKey);
+// Computes the key afresh, stores it and brings dependent stats up to date.
+int32_t sStatsUpdateFullValue(SSTATLISTEX* ptUnitList, int32_t nKey, const SSTATSDESC* ptRow, HUNIT hCause);
+// Stores one full-array value, calling the change callback when it changed.
+void sStatsStoreFullValue(SSTATLISTEX* ptUnitList, int32_t nKey, int32_t nValue, const SSTATSDESC* ptRow,
+                          HUNIT hCause);

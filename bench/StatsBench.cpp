@@ -1,0 +1,142 @@
+// Reading a stat through a unit that wears twelve items, and setting a stat
+// whose change reaches the unit's change callback.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "KaCommon/DATATBLS/ItemStatCost.h"
+#include "KaCommon/ITEMS/Items.h"
+#include "KaCommon/Stats/Stats.h"
+#include "KaCommon/UNITS/Units.h"
+
+namespace
+{
+
+constexpr int kRows = 200;
+constexpr int kReadStat = 32; // plain stat held by every item
+constexpr int kItems = 12;
+constexpr int kStatsPerItem = 8;
+
+// A data root with a stat table of kRows rows: stat 7 has the change callback.
+struct SBENCHSTATS
+{
+    std::filesystem::path tRoot;
+
+    SBENCHSTATS()
+    {
+        tRoot = std::filesystem::temp_directory_path() / "ka-bench-stats";
+        std::filesystem::create_directories(tRoot / "DATA/GLOBAL/EXCEL");
+        std::ofstream tOut(tRoot / "DATA/GLOBAL/EXCEL/itemstatcost.txt", std::ios::binary);
+        tOut << "stat\tfcallback\tsaved\n";
+        for (int nRow = 0; nRow < kRows; ++nRow)
+        {
+            tOut << "s" << nRow << '\t' << (nRow == STAT_MAXLIFE ? "1" : "") << '\t'
+                 << (nRow == STAT_MAXLIFE ? "1" : "") << '\n';
+        }
+        tOut.close();
+        PaluSetDataRoot(tRoot.c_str());
+        PaluSetOutputRoot(tRoot.c_str());
+        DataTablesSetCompileMode(0);
+        DataTablesLoadItemStatCost(nullptr);
+        DataTablesSetCompileMode(1);
+    }
+
+    ~SBENCHSTATS()
+    {
+        DataTablesFreeItemStatCost();
+        std::filesystem::remove_all(tRoot);
+    }
+};
+
+void sCountChange(void* pDatum, HUNIT, HUNIT, int32_t, int32_t, int32_t)
+{
+    ++*static_cast<int64_t*>(pDatum);
+}
+
+// A player wearing kItems items, each with kStatsPerItem stats of its own
+// and a plain property list attached.
+struct SWEARER
+{
+    HPALUPOOL hPool = PaluCreatePool("stats bench");
+    HUNIT hPlayer = nullptr;
+    std::vector<HUNIT> vItems;
+    int64_t nCallbacks = 0;
+
+    SWEARER()
+    {
+        hPlayer = UnitAllocRecord(hPool, UNIT_PLAYER);
+        StatsAllocUnitList(hPlayer, 0, &sCountChange, &nCallbacks);
+        for (int nItem = 0; nItem < kItems; ++nItem)
+        {
+            HUNIT hItem = UnitAllocRecord(hPool, UNIT_ITEM);
+            hItem->uTypeData.ptItemData =
+                static_cast<SITEMDATA*>(PaluAllocPoolMemory(hPool, sizeof(SITEMDATA), __FILE__, __LINE__));
+            ITEMSSetBodyLocation(hItem, static_cast<uint8_t>(1 + nItem % 10));
+            StatsAllocUnitList(hItem, 0, nullptr, nullptr);
+            for (int nStat = 0; nStat < kStatsPerItem; ++nStat)
+            {
+                StatsSetUnitStat(hItem, 20 + nStat * 3 + nItem % 3, 10 + nStat, 0);
+            }
+            StatsSetUnitStat(hItem, kReadStat, nItem + 1, 0);
+            SSTATLIST* ptProperties = StatsAllocList(hPool, 0x40, 0, UNIT_ITEM, 0);
+            StatsSetListStat(ptProperties, kReadStat, 100, 0);
+            StatsSetListStat(ptProperties, STAT_MAXLIFE, 5, 0);
+            StatsAttachList(hItem, ptProperties, 1);
+            StatsAttachItemList(hPlayer, hItem, 1);
+            vItems.push_back(hItem);
+        }
+    }
+
+    ~SWEARER() { PaluFreePool(hPool); }
+};
+
+void BM_StatsGetUnitStatTwelveItems(benchmark::State& tState)
+{
+    SBENCHSTATS tStats;
+    SWEARER tWearer;
+    for (auto _ : tState)
+    {
+        benchmark::DoNotOptimize(StatsGetUnitStat(tWearer.hPlayer, kReadStat, 0));
+    }
+    tState.counters["value"] = StatsGetUnitStat(tWearer.hPlayer, kReadStat, 0);
+    tState.counters["full entries"] = StatsGetUnitFullStatCount(tWearer.hPlayer);
+}
+BENCHMARK(BM_StatsGetUnitStatTwelveItems);
+
+// Set on the unit itself: one propagation step and one callback.
+void BM_StatsSetUnitStatWithCallback(benchmark::State& tState)
+{
+    SBENCHSTATS tStats;
+    SWEARER tWearer;
+    int32_t nValue = 0;
+    for (auto _ : tState)
+    {
+        nValue = (nValue + 1) & 0xFFFF;
+        benchmark::DoNotOptimize(StatsSetUnitStat(tWearer.hPlayer, STAT_MAXLIFE, nValue + 1, 0));
+    }
+    tState.counters["callbacks"] = static_cast<double>(tWearer.nCallbacks);
+}
+BENCHMARK(BM_StatsSetUnitStatWithCallback);
+
+// Set in an item's property list: the change travels two levels up.
+void BM_StatsSetItemListStatWithCallback(benchmark::State& tState)
+{
+    SBENCHSTATS tStats;
+    SWEARER tWearer;
+    SSTATLIST* ptProperties = StatsGetListByFlags(tWearer.vItems[5], 0x40);
+    int32_t nValue = 0;
+    for (auto _ : tState)
+    {
+        nValue = (nValue + 1) & 0xFFFF;
+        benchmark::DoNotOptimize(StatsSetListStat(ptProperties, STAT_MAXLIFE, nValue + 1, 0));
+    }
+    tState.counters["callbacks"] = static_cast<double>(tWearer.nCallbacks);
+}
+BENCHMARK(BM_StatsSetItemListStatWithCallback);
+
+} // namespace
+
+BENCHMARK_MAIN();
