@@ -244,12 +244,90 @@ int32_t StatsGetStat159(HUNIT hUnit);
 int32_t StatsGetDefenseStat(HUNIT hUnit);
 
 // ---------------------------------------------------------------------------
-// States used by the list rules
+// Op stats
 // ---------------------------------------------------------------------------
+
+// Recomputes in the unit's list the op stats of the stats with op 6 or 7 that
+// the other unit's full array holds (players and monsters only).
+void StatsRecalcOp6And7Stats(HUNIT hUnit, HUNIT hOther);
+
+// ---------------------------------------------------------------------------
+// Unit states
+// ---------------------------------------------------------------------------
+
+// The state whose list carries a unit's alignment in STAT_ALIGNMENT.
+constexpr int STATE_ALIGNMENT = 105;
+constexpr int STAT_ALIGNMENT = 172;
+
+// The sides of units: players stand on ALIGNMENT_GOOD; a neutral unit is on nobody's side.
+enum ALIGNMENT : int32_t
+{
+    ALIGNMENT_EVIL = 0,
+    ALIGNMENT_NEUTRAL = 1,
+    ALIGNMENT_GOOD = 2,
+    NUM_ALIGNMENT = 3,
+};
 
 // Sets or clears a state of a unit with a unit list, marking it changed.
 void StatsSetState(HUNIT hUnit, int32_t nState, BOOL bSet);
-// Whether the state stays on death for this unit.
-int32_t StatsIsStayDeathState(HUNIT hUnit, int32_t nState);
+// Nonzero when set; players, monsters and missiles only.
+int32_t StatsGetState(HUNIT hUnit, int32_t nState);
+void StatsSetStateChanged(HUNIT hUnit, int32_t nState, BOOL bSet);
+int32_t StatsGetStateChanged(HUNIT hUnit, int32_t nState);
+void StatsClearChangedStates(HUNIT hUnit);
+int32_t StatsHasChangedStates(HUNIT hUnit);
+// The state bits and the changed-state bits, StatsGetStateDwordCount dwords each.
+uint32_t* StatsGetChangedStateBits(HUNIT hUnit);
+uint32_t* StatsGetStateBits(HUNIT hUnit);
 // Dwords of the state bits (and of the changed-state bits).
 int32_t StatsGetStateDwordCount();
+// Keeps only the states that stay on death (the boss mask for bosses).
+void StatsClearStatesOnDeath(HUNIT hUnit, BOOL bBoss);
+void StatsClearPgsvStates(HUNIT hUnit);
+// Whether the state stays on death for this unit.
+int32_t StatsIsStayDeathState(HUNIT hUnit, int32_t nState);
+int32_t StatsIsDisguised(HUNIT hUnit);
+// 1 when the unit has any state with the flag (0..39).
+int32_t StatsTestStateFlag(HUNIT hUnit, int32_t nFlag);
+int32_t StatsGetAlignment(HUNIT hUnit);
+int32_t StatsIsSameAlignment(HUNIT hUnit, HUNIT hOther);
+// Tells the rooms of a unit that its alignment may have changed: the list
+// was attached or detached, or its alignment stat changed.
+void StatsNoteAlignmentChange(const SSTATLIST* ptList, HUNIT hUnit, int32_t nStat);
+
+// Whether the unit has a state of the flag.
+int32_t StatsTestAuraStates(HUNIT hUnit);
+int32_t StatsTestHideStates(HUNIT hUnit);
+int32_t StatsTestPgsvStates(HUNIT hUnit);
+int32_t StatsTestActiveStates(HUNIT hUnit);
+int32_t StatsTestRemhitStates(HUNIT hUnit);
+int32_t StatsTestDamblueStates(HUNIT hUnit);
+int32_t StatsTestDamredStates(HUNIT hUnit);
+int32_t StatsTestAttblueStates(HUNIT hUnit);
+int32_t StatsTestAttredStates(HUNIT hUnit);
+int32_t StatsTestRestrictStates(HUNIT hUnit);
+int32_t StatsTestBlueStates(HUNIT hUnit);
+int32_t StatsTestArmblueStates(HUNIT hUnit);
+int32_t StatsTestRfblueStates(HUNIT hUnit);
+int32_t StatsTestRcblueStates(HUNIT hUnit);
+int32_t StatsTestRlblueStates(HUNIT hUnit);
+int32_t StatsTestRpblueStates(HUNIT hUnit);
+int32_t StatsTestArmredStates(HUNIT hUnit);
+int32_t StatsTestRfredStates(HUNIT hUnit);
+int32_t StatsTestRcredStates(HUNIT hUnit);
+int32_t StatsTestRlredStates(HUNIT hUnit);
+int32_t StatsTestRpredStates(HUNIT hUnit);
+int32_t StatsTestExpStates(HUNIT hUnit);
+int32_t StatsTestShatterStates(HUNIT hUnit);
+int32_t StatsTestLifeStates(HUNIT hUnit);
+int32_t StatsTestUdeadStates(HUNIT hUnit);
+int32_t StatsTestGreenStates(HUNIT hUnit);
+
+// Whether the state has the flag; 0 for a state out of range.
+int32_t StatsIsAuraState(int32_t nState);
+int32_t StatsIsHideState(int32_t nState);
+int32_t StatsIsPgsvState(int32_t nState);
+int32_t StatsIsCurseState(int32_t nState);
+int32_t StatsIsCurableState(int32_t nState);
+int32_t StatsIsExpState(int32_t nState);
+int32_t StatsIsShatterState(int32_t nState);

@@ -118,6 +118,7 @@ void sDetach(SSTATLIST* ptList)
     ptList->ptPrev = nullptr;
     const HUNIT hWasAttachedTo = ptList->hUnit;
     ptList->hUnit = nullptr;
+    StatsNoteAlignmentChange(ptList, hWasAttachedTo, STAT_ALIGNMENT);
     if ((ptList->dwFlags & STATLIST_STORED) != 0)
     {
         return;
@@ -376,7 +377,13 @@ void StatsSetListState(SSTATLIST* ptList, int32_t nState)
 {
     if (ptList != nullptr)
     {
+        const int32_t nOldState = ptList->nState;
         ptList->nState = nState;
+        if (nOldState == STATE_ALIGNMENT || nState == STATE_ALIGNMENT)
+        {
+            // An attached list that takes or gives up the alignment state changes its unit's side.
+            UnitUpdatePlayerUnitCount(ptList->hUnit);
+        }
     }
 }
 
@@ -466,9 +473,11 @@ void StatsAttachList(HUNIT hUnit, SSTATLIST* ptList, BOOL bEnabled)
     if ((ptList->dwFlags & STATLIST_STORED) != 0)
     {
         sLinkAtHead(ptUnitList->ptStoredChain, ptList);
+        StatsNoteAlignmentChange(ptList, hUnit, STAT_ALIGNMENT);
         return;
     }
     sLinkAtHead(ptUnitList->ptActiveChain, ptList);
+    StatsNoteAlignmentChange(ptList, hUnit, STAT_ALIGNMENT);
     sRecalcOpUnitStats(ptList);
     if (bEnabled)
     {

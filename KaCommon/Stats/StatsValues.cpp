@@ -90,6 +90,7 @@ int32_t sSetListStat(SSTATLIST* ptList, int32_t nStat, int32_t nValue, int32_t n
         StatsArrayRemoveAt(ptList->hPool, tBase, nIndex);
     }
     StatsPropagateFrom(ptList, nKey, sWrapSub(nValue, nOld), hCause);
+    StatsNoteAlignmentChange(ptList, ptList->hUnit, nStat);
     SSTATLISTEX* ptUnitList = StatsAsUnitList(ptList);
     if (ptUnitList != nullptr && ptUnitList->eOwnerType == UNIT_PLAYER)
     {
@@ -431,6 +432,7 @@ int32_t StatsAddListStat(SSTATLIST* ptList, int32_t nStat, int32_t nValue, int32
         tBase.ptEntries[nIndex].nValue = nNew;
     }
     StatsPropagateFrom(ptList, nKey, nValue, nullptr);
+    StatsNoteAlignmentChange(ptList, ptList->hUnit, nStat);
     SSTATLISTEX* ptUnitList = StatsAsUnitList(ptList);
     if (ptUnitList != nullptr && ptUnitList->eOwnerType == UNIT_PLAYER)
     {

@@ -1,6 +1,295 @@
-// Where a unit stands: the room of its static or path position.
+// Where a unit is and how large: positions of moving and static units, sizes
+// and collision masks of footprints, targets and directions, distances
+// between footprints, and the searches for units whose footprints overlap.
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+
+#include "KaCommon/DATATBLS/CharStats.h"
+#include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaCommon/PATH/Path.h"
 #include "KaCommon/UNITS/Units.h"
+
+namespace
+{
+
+// Modes in which a body lies on the ground and blocks nothing.
+constexpr int32_t sgcPlayerModeDeath = 0;
+constexpr int32_t sgcPlayerModeDead = 17;
+constexpr int32_t sgcMonsterModeDeath = 0;
+constexpr int32_t sgcMonsterModeDead = 12;
+
+// Footprints larger than this count as this size.
+constexpr int32_t sgcMaxFootprint = 3;
+
+constexpr int32_t sgcPlayerSize = 2;
+constexpr int32_t sgcItemSize = 1;
+
+constexpr uint32_t sgcItemMask = 0x200;
+constexpr uint32_t sgcTileMask = 0x1;
+constexpr uint32_t sgcObjectMask = 0x400;
+
+// Footprint distance of small units by |dy| (row) and |dx| (column), in half
+// subtiles; -1 where the footprints overlap.
+constexpr int sgcTableSpan = 8;
+constexpr std::array<std::array<int8_t, sgcTableSpan>, sgcTableSpan> sgcDistanceTable = {{
+    {-1, -1, -1, 0, 2, 4, 6, 8},
+    {-1, -1, 0, 1, 2, 4, 6, 8},
+    {-1, 0, 0, 2, 3, 5, 7, 8},
+    {0, 1, 2, 2, 4, 5, 7, 8},
+    {2, 2, 3, 4, 5, 6, 7, 9},
+    {4, 4, 5, 5, 6, 7, 8, 9},
+    {6, 6, 7, 7, 7, 8, 10, 10},
+    {8, 8, 8, 8, 9, 9, 10, 11},
+}};
+
+// The path of a moving unit; null for static units and units without one.
+HPATH sUnitPath(const SUNIT* ptUnit)
+{
+    return UnitIsStaticType(ptUnit->eType) ? nullptr : ptUnit->hPath;
+}
+
+// The static position of a static unit; null for moving units.
+SSTATICPATH* sUnitStaticPath(const SUNIT* ptUnit)
+{
+    return UnitIsStaticType(ptUnit->eType) ? ptUnit->ptStaticPath : nullptr;
+}
+
+int32_t sUnitSize(const SUNIT* ptUnit)
+{
+    switch (ptUnit->eType)
+    {
+    case UNIT_PLAYER:
+        return sgcPlayerSize;
+    case UNIT_ITEM:
+        return sgcItemSize;
+    default:
+        // Monsters, objects and missiles take their sizes from the rows of
+        // their classes; none of those tables is loaded by this library yet,
+        // so every class lies outside its table.
+        return 0;
+    }
+}
+
+// The longer axis counts twice: 2 dx + dy when dx is the longer, else dx + 2 dy.
+int32_t sUnitWeightedDistance(int32_t nDX, int32_t nDY)
+{
+    return nDX > nDY ? 2 * nDX + nDY : nDX + 2 * nDY;
+}
+
+bool sUnitPassedByOverlapSearch(const SUNIT* ptUnit)
+{
+    switch (ptUnit->eType)
+    {
+    case UNIT_PLAYER:
+        return ptUnit->nMode == sgcPlayerModeDeath || ptUnit->nMode == sgcPlayerModeDead;
+    case UNIT_MONSTER:
+        return ptUnit->nMode == sgcMonsterModeDeath || ptUnit->nMode == sgcMonsterModeDead;
+    case UNIT_MISSILE:
+        return false;
+    default:
+        return true;
+    }
+}
+
+HUNIT sUnitFindOverlap(HROOM hRoom, int32_t nX, int32_t nY, int32_t nSize, PFNUNITOVERLAPTEST pfnTest,
+                       void* pData, const SUNIT* ptExclude)
+{
+    HROOM* phRooms = nullptr;
+    int32_t nRooms = 0;
+    DungeonGetNearRooms(hRoom, &phRooms, &nRooms);
+    for (int32_t nRoom = 0; nRoom < nRooms; ++nRoom)
+    {
+        if (phRooms[nRoom] == nullptr)
+        {
+            continue;
+        }
+        for (SUNIT* ptUnit = *DungeonGetRoomUnitListHead(phRooms[nRoom]); ptUnit != nullptr;
+             ptUnit = ptUnit->ptRoomNext)
+        {
+            if (ptUnit == ptExclude || sUnitPassedByOverlapSearch(ptUnit))
+            {
+                continue;
+            }
+            const int32_t nOtherSize = std::min(sUnitSize(ptUnit), sgcMaxFootprint);
+            if (nOtherSize <= 0)
+            {
+                continue;
+            }
+            const int32_t nDX = std::abs(UnitGetPosX(ptUnit) - nX);
+            const int32_t nDY = std::abs(UnitGetPosY(ptUnit) - nY);
+            if (UnitFootprintsOverlap(nSize, nOtherSize, nDX, nDY) &&
+                (pfnTest == nullptr || pfnTest(ptUnit, pData)))
+            {
+                return ptUnit;
+            }
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Positions
+// ---------------------------------------------------------------------------
+
+void UnitGetCoords(HUNIT hUnit, SUNITPOINT* ptPoint)
+{
+    const SUNIT* ptUnit = hUnit;
+    PALU_ASSERT(ptUnit);
+    ptPoint->nX = UnitGetPosX(ptUnit);
+    ptPoint->nY = UnitGetPosY(ptUnit);
+}
+
+uint32_t UnitGetFixedX(HUNIT hUnit)
+{
+    const SUNIT* ptUnit = hUnit;
+    PALU_ASSERT(ptUnit);
+    if (UnitIsStaticType(ptUnit->eType))
+    {
+        return static_cast<uint32_t>(UnitGetPosX(ptUnit)) << 16;
+    }
+    return ptUnit->hPath != nullptr ? PathGetFixedX(ptUnit->hPath) : 0;
+}
+
+uint32_t UnitGetFixedY(HUNIT hUnit)
+{
+    const SUNIT* ptUnit = hUnit;
+    PALU_ASSERT(ptUnit);
+    if (UnitIsStaticType(ptUnit->eType))
+    {
+        return static_cast<uint32_t>(UnitGetPosY(ptUnit)) << 16;
+    }
+    return ptUnit->hPath != nullptr ? PathGetFixedY(ptUnit->hPath) : 0;
+}
+
+int32_t UnitGetScreenX(HUNIT hUnit)
+{
+    const SUNIT* ptUnit = hUnit;
+    PALU_ASSERT(ptUnit);
+    if (UnitIsStaticType(ptUnit->eType))
+    {
+        return ptUnit->ptStaticPath != nullptr ? ptUnit->ptStaticPath->nScreenX : 0;
+    }
+    return ptUnit->hPath != nullptr ? PathGetScreenX(ptUnit->hPath) : 0;
+}
+
+int32_t UnitGetScreenY(HUNIT hUnit)
+{
+    const SUNIT* ptUnit = hUnit;
+    PALU_ASSERT(ptUnit);
+    if (UnitIsStaticType(ptUnit->eType))
+    {
+        return ptUnit->ptStaticPath != nullptr ? ptUnit->ptStaticPath->nScreenY : 0;
+    }
+    return ptUnit->hPath != nullptr ? PathGetScreenY(ptUnit->hPath) : 0;
+}
+
+void UnitGetScreenCoords(HUNIT hUnit, int32_t* pnX, int32_t* pnY)
+{
+    const SUNIT* ptUnit = hUnit;
+    PALU_ASSERT(ptUnit);
+    *pnX = UnitGetScreenX(hUnit);
+    *pnY = UnitGetScreenY(hUnit);
+}
+
+void UnitSetScreenX(HUNIT hUnit, int32_t nValue)
+{
+    const SUNIT* ptUnit = hUnit;
+    PALU_ASSERT(ptUnit);
+    if (const HPATH hPath = sUnitPath(ptUnit); hPath != nullptr)
+    {
+        PathSetScreenX(hPath, nValue);
+    }
+}
+
+void UnitSetScreenY(HUNIT hUnit, int32_t nValue)
+{
+    const SUNIT* ptUnit = hUnit;
+    PALU_ASSERT(ptUnit);
+    if (const HPATH hPath = sUnitPath(ptUnit); hPath != nullptr)
+    {
+        PathSetScreenY(hPath, nValue);
+    }
+}
+
+void UnitSetStaticX(HUNIT hUnit, int32_t nValue)
+{
+    const SUNIT* ptUnit = hUnit;
+    PALU_ASSERT(ptUnit);
+    if (!UnitIsStaticType(ptUnit->eType))
+    {
+        PaluAssertFail("0", __FILE__, __LINE__);
+    }
+    if (ptUnit->ptStaticPath != nullptr)
+    {
+        ptUnit->ptStaticPath->nX = nValue;
+    }
+}
+
+void UnitSetStaticY(HUNIT hUnit, int32_t nValue)
+{
+    const SUNIT* ptUnit = hUnit;
+    PALU_ASSERT(ptUnit);
+    if (!UnitIsStaticType(ptUnit->eType))
+    {
+        PaluAssertFail("0", __FILE__, __LINE__);
+    }
+    if (ptUnit->ptStaticPath != nullptr)
+    {
+        ptUnit->ptStaticPath->nY = nValue;
+    }
+}
+
+void UnitSetStaticPos(HUNIT hUnit, HROOM hRoom, int32_t nX, int32_t nY)
+{
+    const SUNIT* ptUnit = hUnit;
+    PALU_ASSERT(ptUnit);
+    SSTATICPATH* ptStatic = sUnitStaticPath(ptUnit);
+    if (ptStatic == nullptr)
+    {
+        return;
+    }
+    int32_t nScreenX = nX;
+    int32_t nScreenY = nY;
+    DungeonGameToScreenCoords(&nScreenX, &nScreenY);
+    ptStatic->bDirection = 0;
+    ptStatic->hRoom = hRoom;
+    ptStatic->nX = nX;
+    ptStatic->nY = nY;
+    ptStatic->nScreenX = nScreenX;
+    ptStatic->nScreenY = nScreenY;
+}
+
+BOOL UnitGetStaticFlag(HUNIT hUnit)
+{
+    const SUNIT* ptUnit = hUnit;
+    PALU_ASSERT(ptUnit);
+    if (UnitIsStaticType(ptUnit->eType))
+    {
+        return ptUnit->ptStaticPath != nullptr ? ptUnit->ptStaticPath->bRoomChanged : 0;
+    }
+    return ptUnit->hPath != nullptr ? PathTestRoomChanged(ptUnit->hPath) : 0;
+}
+
+void UnitSetStaticFlag(HUNIT hUnit, BOOL bFlag)
+{
+    const SUNIT* ptUnit = hUnit;
+    PALU_ASSERT(ptUnit);
+    if (UnitIsStaticType(ptUnit->eType))
+    {
+        if (ptUnit->ptStaticPath != nullptr)
+        {
+            ptUnit->ptStaticPath->bRoomChanged = bFlag != 0 ? 1 : 0;
+        }
+        return;
+    }
+    if (ptUnit->hPath != nullptr)
+    {
+        PathSetRoomChangedFlag(ptUnit->hPath, bFlag);
+    }
+}
 
 HROOM UnitGetRoom(HUNIT hUnit)
 {
@@ -11,4 +300,340 @@ HROOM UnitGetRoom(HUNIT hUnit)
         return ptUnit->ptStaticPath != nullptr ? ptUnit->ptStaticPath->hRoom : nullptr;
     }
     return ptUnit->hPath != nullptr ? PathGetRoom(ptUnit->hPath) : nullptr;
+}
+
+void UnitClearRoom(HUNIT hUnit)
+{
+    PALU_ASSERT(hUnit);
+    if (UnitIsStaticType(hUnit->eType))
+    {
+        if (hUnit->ptStaticPath != nullptr)
+        {
+            hUnit->ptStaticPath->hRoom = nullptr;
+        }
+        return;
+    }
+    if (hUnit->hPath != nullptr)
+    {
+        PathSetRoom(hUnit->hPath, nullptr);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Sizes and collision masks
+// ---------------------------------------------------------------------------
+
+int32_t UnitGetSizeX(HUNIT hUnit)
+{
+    return hUnit != nullptr ? sUnitSize(hUnit) : 0;
+}
+
+int32_t UnitGetSizeY(HUNIT hUnit)
+{
+    const SUNIT* ptUnit = hUnit;
+    PALU_ASSERT(ptUnit);
+    return sUnitSize(ptUnit);
+}
+
+uint32_t UnitGetCollisionMask(HUNIT hUnit)
+{
+    const SUNIT* ptUnit = hUnit;
+    PALU_ASSERT(ptUnit);
+    switch (ptUnit->eType)
+    {
+    case UNIT_OBJECT:
+        // Doors and missile blockers are told apart by the object's row; an
+        // object without a row blocks like a plain object.
+        return sgcObjectMask;
+    case UNIT_ITEM:
+        return sgcItemMask;
+    case UNIT_TILE:
+        return sgcTileMask;
+    default:
+        return PathGetCollisionMask(ptUnit->hPath);
+    }
+}
+
+void UnitGetClassVelocities(int32_t /*nIgnored*/, int32_t nClass, int32_t* pnWalk, int32_t* pnRun)
+{
+    const SCHARSTATS* ptRows = DataTablesGetCharStatsTable();
+    const bool bRow = ptRows != nullptr && nClass >= 0 && nClass < sgtDataTables.nCharStats;
+    // A class outside the table reads no row and answers 0 for both.
+    *pnWalk = bRow ? ptRows[nClass].nWalkVelocity : 0;
+    *pnRun = bRow ? ptRows[nClass].nRunVelocity : 0;
+}
+
+// ---------------------------------------------------------------------------
+// Targets and directions
+// ---------------------------------------------------------------------------
+
+void UnitSetTargetUnit(HUNIT hUnit, HUNIT hTarget)
+{
+    const SUNIT* ptUnit = hUnit;
+    PALU_ASSERT(ptUnit);
+    PALU_ASSERT((ptUnit->eType == UNIT_PLAYER) || (ptUnit->eType == UNIT_MONSTER) ||
+                (ptUnit->eType == UNIT_MISSILE));
+    if (ptUnit->hPath != nullptr)
+    {
+        PathSetTargetUnit(ptUnit->hPath, hTarget);
+    }
+}
+
+void UnitSetTargetUnitChecked(HUNIT hUnit, HUNIT hTarget)
+{
+    const SUNIT* ptUnit = hUnit;
+    PALU_ASSERT(ptUnit);
+    PALU_ASSERT((ptUnit->eType == UNIT_PLAYER) || (ptUnit->eType == UNIT_MONSTER));
+    if (ptUnit->hPath != nullptr)
+    {
+        PathSetTargetUnit(ptUnit->hPath, hTarget);
+    }
+}
+
+int32_t UnitGetTargetType(HUNIT hUnit)
+{
+    const SUNIT* ptUnit = hUnit;
+    PALU_ASSERT(ptUnit);
+    PALU_ASSERT((ptUnit->eType == UNIT_PLAYER) || (ptUnit->eType == UNIT_MONSTER) ||
+                (ptUnit->eType == UNIT_MISSILE));
+    int32_t eType = NUM_UNITTYPE;
+    uint32_t dwId = 0;
+    if (ptUnit->hPath != nullptr)
+    {
+        PathGetTargetTypeAndId(ptUnit->hPath, &eType, &dwId);
+    }
+    return eType;
+}
+
+uint32_t UnitGetTargetId(HUNIT hUnit)
+{
+    const SUNIT* ptUnit = hUnit;
+    PALU_ASSERT(ptUnit);
+    PALU_ASSERT((ptUnit->eType == UNIT_PLAYER) || (ptUnit->eType == UNIT_MONSTER) ||
+                (ptUnit->eType == UNIT_MISSILE));
+    int32_t eType = NUM_UNITTYPE;
+    uint32_t dwId = 0;
+    if (ptUnit->hPath != nullptr)
+    {
+        PathGetTargetTypeAndId(ptUnit->hPath, &eType, &dwId);
+    }
+    return dwId;
+}
+
+void UnitTurnToPoint(HUNIT hUnit, int32_t nX, int32_t nY)
+{
+    if (hUnit == nullptr)
+    {
+        return;
+    }
+    if (const HPATH hPath = sUnitPath(hUnit); hPath != nullptr)
+    {
+        PathSetDirectionToPoint(hPath, nX, nY, 0);
+    }
+}
+
+int32_t UnitGetDirectionToPoint(HUNIT hUnit, int32_t nX, int32_t nY)
+{
+    if (hUnit == nullptr)
+    {
+        return 0;
+    }
+    return PathComputeDirection(UnitGetPosX(hUnit), UnitGetPosY(hUnit), nX, nY);
+}
+
+int32_t UnitGetDirectionToTarget(HUNIT hUnit)
+{
+    PALU_ASSERT(hUnit);
+    const HPATH hPath = sUnitPath(hUnit);
+    if (hPath == nullptr)
+    {
+        return 0;
+    }
+    const int32_t nX = UnitGetPosX(hUnit);
+    const int32_t nY = UnitGetPosY(hUnit);
+    const int32_t nTargetX = PathGetTargetX(hPath);
+    const int32_t nTargetY = PathGetTargetY(hPath);
+    if (nX == nTargetX && nY == nTargetY)
+    {
+        return PathGetTargetDirection(hPath);
+    }
+    return PathComputeDirection(nX, nY, nTargetX, nTargetY);
+}
+
+// ---------------------------------------------------------------------------
+// Distances
+// ---------------------------------------------------------------------------
+
+int32_t UnitGetDistanceX(HUNIT hUnit1, HUNIT hUnit2)
+{
+    if (hUnit1 == nullptr || hUnit2 == nullptr)
+    {
+        return 0;
+    }
+    return std::abs(UnitGetPosX(hUnit2) - UnitGetPosX(hUnit1));
+}
+
+int32_t UnitGetDistanceY(HUNIT hUnit1, HUNIT hUnit2)
+{
+    if (hUnit1 == nullptr || hUnit2 == nullptr)
+    {
+        return 0;
+    }
+    return std::abs(UnitGetPosY(hUnit2) - UnitGetPosY(hUnit1));
+}
+
+int32_t UnitGetDistanceBySizes(int32_t nDX, int32_t nDY, int32_t nSize1, int32_t nSize2)
+{
+    if (nDX < sgcTableSpan && nDY < sgcTableSpan && nSize1 <= sgcMaxFootprint && nSize2 <= sgcMaxFootprint)
+    {
+        int32_t nDistance = sgcDistanceTable[nDY][nDX];
+        if (nDistance < 0)
+        {
+            return 0;
+        }
+        if (nSize1 == sgcMaxFootprint || nSize2 == sgcMaxFootprint)
+        {
+            nDistance = std::max(0, nDistance - 1);
+        }
+        return nSize1 > 1 && nSize2 > 1 ? nDistance : nDistance + 1;
+    }
+    const int32_t nReach = nSize1 / 2 + nSize2 / 2;
+    return sUnitWeightedDistance(std::max(0, nDX - nReach), std::max(0, nDY - nReach));
+}
+
+int32_t UnitGetDistance(HUNIT hUnit1, HUNIT hUnit2)
+{
+    if (hUnit1 == nullptr || hUnit2 == nullptr)
+    {
+        return 0;
+    }
+    return UnitGetDistanceBySizes(UnitGetDistanceX(hUnit1, hUnit2), UnitGetDistanceY(hUnit1, hUnit2),
+                                  UnitGetSizeX(hUnit1), UnitGetSizeX(hUnit2));
+}
+
+int32_t UnitGetDistanceToUnit(HUNIT hUnit1, HUNIT hUnit2)
+{
+    if (hUnit1 == nullptr || hUnit2 == nullptr)
+    {
+        return 0;
+    }
+    const int32_t nReach = UnitGetSizeX(hUnit1) / 2 + UnitGetSizeX(hUnit2) / 2;
+    const int32_t nDX = std::max(0, UnitGetDistanceX(hUnit1, hUnit2) - nReach);
+    const int32_t nDY = std::max(0, UnitGetDistanceY(hUnit1, hUnit2) - nReach);
+    return sUnitWeightedDistance(nDX, nDY) / 2;
+}
+
+int32_t UnitGetDistanceToPoint(HUNIT hUnit, int32_t nX, int32_t nY)
+{
+    if (hUnit == nullptr)
+    {
+        return 0;
+    }
+    const int32_t nDX = std::abs(nX - UnitGetPosX(hUnit));
+    const int32_t nDY = std::abs(nY - UnitGetPosY(hUnit));
+    return sUnitWeightedDistance(nDX, nDY) / 2;
+}
+
+BOOL UnitIsNearPoint(HUNIT hUnit, const SUNITPOINT* ptPoint, int32_t nRadius)
+{
+    if (hUnit == nullptr || ptPoint == nullptr)
+    {
+        return 0;
+    }
+    const int64_t nDX = ptPoint->nX - UnitGetPosX(hUnit);
+    const int64_t nDY = ptPoint->nY - UnitGetPosY(hUnit);
+    const int64_t nRange = nRadius;
+    return nDX * nDX + nDY * nDY <= nRange * nRange ? 1 : 0;
+}
+
+BOOL UnitCanOperateObject(HUNIT hUnit, HUNIT hObject)
+{
+    if (hUnit == nullptr || hObject == nullptr || hObject->eType != UNIT_OBJECT)
+    {
+        return 0;
+    }
+    if (UnitGetDistance(hUnit, hObject) == 0)
+    {
+        return 1;
+    }
+    const int32_t nWidth = UnitGetSizeX(hObject);
+    const int32_t nHeight = UnitGetSizeY(hObject);
+    const int32_t nCornerX = UnitGetPosX(hObject) - nWidth / 2;
+    const int32_t nCornerY = UnitGetPosY(hObject) - nHeight / 2;
+    const int32_t nX = UnitGetPosX(hUnit);
+    const int32_t nY = UnitGetPosY(hUnit);
+    if (nWidth < 1 || nHeight < 1)
+    {
+        return std::abs(nX - nCornerX) <= 1 && std::abs(nY - nCornerY) <= 1 ? 1 : 0;
+    }
+    if (nX < nCornerX - 2 || nX > nCornerX + nWidth + 2 || nY < nCornerY - 2 || nY > nCornerY + nHeight + 2)
+    {
+        return 0;
+    }
+    const bool bLarge =
+        (hUnit->eType == UNIT_MONSTER || hUnit->eType == UNIT_OBJECT || hUnit->eType == UNIT_MISSILE) &&
+        UnitGetSizeX(hUnit) >= sgcMaxFootprint;
+    if (bLarge)
+    {
+        return 1;
+    }
+    const bool bInRows = nY >= nCornerY - 1 && nY <= nCornerY + nHeight + 1;
+    const bool bInColumns = nX >= nCornerX - 1 && nX <= nCornerX + nWidth + 1;
+    return bInRows || bInColumns ? 1 : 0;
+}
+
+// ---------------------------------------------------------------------------
+// Footprint overlaps
+// ---------------------------------------------------------------------------
+
+bool UnitFootprintsOverlap(int32_t nSize, int32_t nOtherSize, int32_t nDX, int32_t nDY)
+{
+    const int32_t nSmall = std::min(nSize, nOtherSize);
+    const int32_t nLarge = std::max(nSize, nOtherSize);
+    if (nSmall < 1 || nLarge > sgcMaxFootprint)
+    {
+        return false;
+    }
+    if (nSmall == 1 && nLarge == 1)
+    {
+        return nDX == 0 && nDY == 0;
+    }
+    if (nSmall == 1 && nLarge == 3)
+    {
+        return nDX <= 1 && nDY <= 1;
+    }
+    if (nLarge == 2)
+    {
+        return nDX + nDY <= nSmall; // a plus meets a point or another plus
+    }
+    if (nSmall == 2)
+    {
+        return (nDX <= 2 && nDY <= 1) || (nDX <= 1 && nDY <= 2);
+    }
+    return nDX <= 2 && nDY <= 2;
+}
+
+HUNIT UnitFindAtPosition(HROOM hRoom, int32_t nX, int32_t nY, PFNUNITOVERLAPTEST pfnTest, void* pData,
+                         int32_t nSize)
+{
+    if (hRoom == nullptr || nSize < 1 || nSize > sgcMaxFootprint)
+    {
+        return nullptr;
+    }
+    return sUnitFindOverlap(hRoom, nX, nY, nSize, pfnTest, pData, nullptr);
+}
+
+HUNIT UnitFindOverlappingUnit(HUNIT hUnit, PFNUNITOVERLAPTEST pfnTest, void* pData)
+{
+    if (hUnit == nullptr)
+    {
+        return nullptr;
+    }
+    const HROOM hRoom = UnitGetRoom(hUnit);
+    const int32_t nSize = std::min(UnitGetSizeX(hUnit), sgcMaxFootprint);
+    if (hRoom == nullptr || nSize < 1)
+    {
+        return nullptr;
+    }
+    return sUnitFindOverlap(hRoom, UnitGetPosX(hUnit), UnitGetPosY(hUnit), nSize, pfnTest, pData, hUnit);
 }

@@ -1,12 +1,40 @@
-// The rooms' lists of units: marking a unit as changed puts it on its room's
-// changed-unit list, whose units the game sends to the clients of the room.
+// The rooms' lists of units: every active room lists the units standing in it
+// and the units whose changes must be sent to the clients that see it, and
+// counts the player units among them.
 #include "KaCommon/DUNGEON/Dungeon.h"
+#include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/Units.h"
 
-void UnitMarkChanged(HUNIT hUnit)
+namespace
 {
-    PALU_ASSERT(hUnit);
-    SUNIT* ptUnit = hUnit;
+
+// Players, and monsters on the players' side, count as player units.
+bool sUnitIsPlayerUnit(HUNIT hUnit)
+{
+    return hUnit->eType == UNIT_PLAYER ||
+           (hUnit->eType == UNIT_MONSTER && StatsGetAlignment(hUnit) == ALIGNMENT_GOOD);
+}
+
+void sUnitCountPlayerUnit(HUNIT hUnit, HROOM hRoom, bool bCounted)
+{
+    if ((hUnit->bCountedPlayerUnit != 0) == bCounted)
+    {
+        return;
+    }
+    if (bCounted)
+    {
+        DungeonIncPlayerUnits(hRoom);
+    }
+    else
+    {
+        DungeonDecPlayerUnits(hRoom);
+    }
+    hUnit->bCountedPlayerUnit = bCounted ? 1 : 0;
+}
+
+// Puts the unit once on its room's changed list, unless the room keeps no updates.
+void sUnitMarkChanged(SUNIT* ptUnit)
+{
     const HROOM hRoom = UnitGetRoom(ptUnit);
     if (hRoom == nullptr || DungeonTestRoomNoUpdates(hRoom) ||
         (ptUnit->dwFlags & UNITFLAG_ONCHANGEDLIST) != 0)
@@ -18,4 +46,176 @@ void UnitMarkChanged(HUNIT hUnit)
     PALU_ASSERT(pptUnitFirst);
     ptUnit->ptChangedNext = *pptUnitFirst;
     *pptUnitFirst = ptUnit;
+}
+
+// The link that points at the unit in a list, or null when it is not listed.
+SUNIT** sUnitFindLink(SUNIT** pptFirst, const SUNIT* ptUnit, SUNIT* SUNIT::*pNext)
+{
+    for (SUNIT** pptLink = pptFirst; *pptLink != nullptr; pptLink = &((*pptLink)->*pNext))
+    {
+        if (*pptLink == ptUnit)
+        {
+            return pptLink;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+BOOL UnitAddToRoom(HUNIT hUnit, HROOM hRoom)
+{
+    return UnitAddToRoomChecked(hUnit, hRoom, 1);
+}
+
+BOOL UnitAddToRoomChecked(HUNIT hUnit, HROOM hRoom, int32_t /*nIgnored*/)
+{
+    SUNIT* ptUnit = hUnit;
+    PALU_ASSERT(ptUnit);
+    PALU_ASSERT(hRoom);
+    const int32_t nX = UnitGetPosX(ptUnit);
+    const int32_t nY = UnitGetPosY(ptUnit);
+    if (!DungeonTestCoordsContain(&hRoom->tCoords, nX, nY))
+    {
+        PaluAssertFail("DungeonTestRoomGame ( hRoom, nX, nY)", __FILE__, __LINE__);
+    }
+    SUNIT** pptUnitFirst = DungeonGetRoomUnitListHead(hRoom);
+    PALU_ASSERT(pptUnitFirst);
+    if (sUnitFindLink(pptUnitFirst, ptUnit, &SUNIT::ptRoomNext) != nullptr)
+    {
+        PaluAssertFail("Unit being added to a room it is already in", __FILE__, __LINE__);
+    }
+    ptUnit->ptRoomNext = *pptUnitFirst;
+    *pptUnitFirst = ptUnit;
+    sUnitMarkChanged(ptUnit);
+    if (sUnitIsPlayerUnit(ptUnit))
+    {
+        sUnitCountPlayerUnit(ptUnit, hRoom, true);
+    }
+    return 1;
+}
+
+void UnitRemoveFromRoom(HUNIT hUnit)
+{
+    SUNIT* ptUnit = hUnit;
+    PALU_ASSERT(hUnit);
+    const HROOM hRoom = UnitGetRoom(ptUnit);
+    if (hRoom == nullptr)
+    {
+        if (ptUnit->ptRoomNext != nullptr)
+        {
+            PaluAssertFail("! ptUnit->ptRoomNext", __FILE__, __LINE__);
+        }
+        return;
+    }
+    SUNIT** pptLink = sUnitFindLink(DungeonGetRoomUnitListHead(hRoom), ptUnit, &SUNIT::ptRoomNext);
+    if (pptLink != nullptr)
+    {
+        *pptLink = ptUnit->ptRoomNext;
+        ptUnit->ptRoomNext = nullptr;
+        // Takes away exactly what entering the room added.
+        sUnitCountPlayerUnit(ptUnit, hRoom, false);
+    }
+    UnitRemoveFromChangedList(ptUnit);
+    ptUnit->dwFlags &= ~UNITFLAG_ONCHANGEDLIST;
+    if (pptLink != nullptr)
+    {
+        UnitClearRoom(ptUnit);
+    }
+}
+
+void UnitMarkChanged(HUNIT hUnit)
+{
+    PALU_ASSERT(hUnit);
+    sUnitMarkChanged(hUnit);
+}
+
+void UnitRemoveFromChangedList(HUNIT hUnit)
+{
+    SUNIT* ptUnit = hUnit;
+    PALU_ASSERT(hUnit);
+    const HROOM hRoom = UnitGetRoom(ptUnit);
+    if (hRoom == nullptr)
+    {
+        if (ptUnit->ptChangedNext != nullptr)
+        {
+            PaluAssertFail("! ptUnit->ptChangedNext", __FILE__, __LINE__);
+        }
+        return;
+    }
+    SUNIT** pptLink = sUnitFindLink(DungeonGetRoomChangedList(hRoom, 0), ptUnit, &SUNIT::ptChangedNext);
+    if (pptLink != nullptr)
+    {
+        *pptLink = ptUnit->ptChangedNext;
+        ptUnit->ptChangedNext = nullptr;
+    }
+}
+
+void UnitClearChangedList(HROOM hRoom)
+{
+    if (hRoom == nullptr)
+    {
+        return;
+    }
+    SUNIT** pptUnitFirst = DungeonGetRoomChangedList(hRoom, 0);
+    SUNIT* ptUnit = *pptUnitFirst;
+    *pptUnitFirst = nullptr;
+    while (ptUnit != nullptr)
+    {
+        SUNIT* ptNext = ptUnit->ptChangedNext;
+        ptUnit->ptChangedNext = nullptr;
+        ptUnit->dwFlags &= ~UNITFLAG_ONCHANGEDLIST;
+        ptUnit = ptNext;
+    }
+}
+
+void UnitSortRoomUnits(HROOM hRoom)
+{
+    if (hRoom == nullptr)
+    {
+        return;
+    }
+    SUNIT** pptUnitFirst = DungeonGetRoomUnitListHead(hRoom);
+    bool bExchanged = true;
+    while (bExchanged)
+    {
+        bExchanged = false;
+        for (SUNIT** pptLink = pptUnitFirst; *pptLink != nullptr && (*pptLink)->ptRoomNext != nullptr;
+             pptLink = &(*pptLink)->ptRoomNext)
+        {
+            SUNIT* ptFirst = *pptLink;
+            SUNIT* ptSecond = ptFirst->ptRoomNext;
+            if (UnitGetScreenY(ptSecond) < UnitGetScreenY(ptFirst))
+            {
+                ptFirst->ptRoomNext = ptSecond->ptRoomNext;
+                ptSecond->ptRoomNext = ptFirst;
+                *pptLink = ptSecond;
+                bExchanged = true;
+            }
+        }
+    }
+}
+
+BOOL UnitIsInRoomList(HROOM hRoom, HUNIT hUnit)
+{
+    PALU_ASSERT(hUnit);
+    if (hRoom == nullptr)
+    {
+        return 0;
+    }
+    return sUnitFindLink(DungeonGetRoomUnitListHead(hRoom), hUnit, &SUNIT::ptRoomNext) != nullptr ? 1 : 0;
+}
+
+void UnitUpdatePlayerUnitCount(HUNIT hUnit)
+{
+    if (hUnit == nullptr)
+    {
+        return;
+    }
+    const HROOM hRoom = UnitGetRoom(hUnit);
+    if (hRoom == nullptr || !UnitIsInRoomList(hRoom, hUnit))
+    {
+        return;
+    }
+    sUnitCountPlayerUnit(hUnit, hRoom, sUnitIsPlayerUnit(hUnit));
 }

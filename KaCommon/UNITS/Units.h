@@ -5,6 +5,7 @@
 // a whole.
 #include <cstdint>
 
+#include "KaCommon/PATH/Path.h"
 #include "KaCommon/UNITS/Seed.h"
 #include "KaHeaders/KaTypes.h"
 #include "Platform/Palu/Palu.h"
@@ -136,6 +137,9 @@ struct SUNIT
     uint32_t dwDropCode;        // fixed item code a monster or object drops, 0 none
     uint32_t dwLastOperateTick; // wall-clock tick of the last operation (doors)
     uint8_t bModeMessage;       // mode code sent with the position
+    // Whether the unit is counted in its room's player-unit count, so that
+    // leaving the room takes away exactly what entering added.
+    uint8_t bCountedPlayerUnit;
 };
 
 // Objects, items and warp tiles stand on a static path; the others move.
@@ -205,9 +209,115 @@ HSKILL UnitFindSkill(HUNIT hUnit, int32_t nSkillId);
 // Position and room lists
 // ---------------------------------------------------------------------------
 
+// A subtile position.
+struct SUNITPOINT
+{
+    int32_t nX;
+    int32_t nY;
+};
+
+// Accepts (nonzero) or passes over a candidate of a footprint search.
+using PFNUNITOVERLAPTEST = BOOL (*)(HUNIT hUnit, void* pData);
+
+// Subtile position: the static x / y, else the path's; 0 without a path.
+inline int32_t UnitGetPosX(const SUNIT* ptUnit)
+{
+    if (UnitIsStaticType(ptUnit->eType))
+    {
+        return ptUnit->ptStaticPath != nullptr ? ptUnit->ptStaticPath->nX : 0;
+    }
+    return ptUnit->hPath != nullptr ? PathGetX(ptUnit->hPath) : 0;
+}
+inline int32_t UnitGetPosY(const SUNIT* ptUnit)
+{
+    if (UnitIsStaticType(ptUnit->eType))
+    {
+        return ptUnit->ptStaticPath != nullptr ? ptUnit->ptStaticPath->nY : 0;
+    }
+    return ptUnit->hPath != nullptr ? PathGetY(ptUnit->hPath) : 0;
+}
+
+void UnitGetCoords(HUNIT hUnit, SUNITPOINT* ptPoint);
+// 16.16 subtiles.
+uint32_t UnitGetFixedX(HUNIT hUnit);
+uint32_t UnitGetFixedY(HUNIT hUnit);
+// Isometric pixels.
+int32_t UnitGetScreenX(HUNIT hUnit);
+int32_t UnitGetScreenY(HUNIT hUnit);
+void UnitGetScreenCoords(HUNIT hUnit, int32_t* pnX, int32_t* pnY);
+// Path units only.
+void UnitSetScreenX(HUNIT hUnit, int32_t nValue);
+void UnitSetScreenY(HUNIT hUnit, int32_t nValue);
+// Static units only; a path unit fails an assertion.
+void UnitSetStaticX(HUNIT hUnit, int32_t nValue);
+void UnitSetStaticY(HUNIT hUnit, int32_t nValue);
+// Static units: direction 0, the room, the subtile and its screen position.
+void UnitSetStaticPos(HUNIT hUnit, HROOM hRoom, int32_t nX, int32_t nY);
+// The room-changed flag of the static path or the path.
+BOOL UnitGetStaticFlag(HUNIT hUnit);
+void UnitSetStaticFlag(HUNIT hUnit, BOOL bFlag);
+
 // The room of the unit's position record: the static room, else the path's
 // room; null without a path.
 HROOM UnitGetRoom(HUNIT hUnit);
+void UnitClearRoom(HUNIT hUnit);
+
+// Footprint size along x / y; 0 for a class outside its table.
+int32_t UnitGetSizeX(HUNIT hUnit);
+int32_t UnitGetSizeY(HUNIT hUnit);
+// The collision bits the unit's footprint occupies.
+uint32_t UnitGetCollisionMask(HUNIT hUnit);
+// Walk and run velocity of a character class.
+void UnitGetClassVelocities(int32_t nIgnored, int32_t nClass, int32_t* pnWalk, int32_t* pnRun);
+
+// Targets and directions of path units.
+void UnitSetTargetUnit(HUNIT hUnit, HUNIT hTarget);
+void UnitSetTargetUnitChecked(HUNIT hUnit, HUNIT hTarget);
+int32_t UnitGetTargetType(HUNIT hUnit);
+uint32_t UnitGetTargetId(HUNIT hUnit);
+void UnitTurnToPoint(HUNIT hUnit, int32_t nX, int32_t nY);
+int32_t UnitGetDirectionToPoint(HUNIT hUnit, int32_t nX, int32_t nY);
+int32_t UnitGetDirectionToTarget(HUNIT hUnit);
+
+// Distances: plain subtile differences, the footprint distance in half
+// subtiles, and the distances in subtiles between footprints or to a point.
+int32_t UnitGetDistanceX(HUNIT hUnit1, HUNIT hUnit2);
+int32_t UnitGetDistanceY(HUNIT hUnit1, HUNIT hUnit2);
+int32_t UnitGetDistance(HUNIT hUnit1, HUNIT hUnit2);
+int32_t UnitGetDistanceToUnit(HUNIT hUnit1, HUNIT hUnit2);
+int32_t UnitGetDistanceToPoint(HUNIT hUnit, int32_t nX, int32_t nY);
+BOOL UnitIsNearPoint(HUNIT hUnit, const SUNITPOINT* ptPoint, int32_t nRadius);
+BOOL UnitCanOperateObject(HUNIT hUnit, HUNIT hObject);
+
+// The footprint distance of two units dx and dy subtiles apart with sizes
+// sa and sb, in half subtiles (UnitGetDistance without the units).
+int32_t UnitGetDistanceBySizes(int32_t nDX, int32_t nDY, int32_t nSize1, int32_t nSize2);
+// Whether a footprint of size s overlaps one of size c (both 1..3) dx and dy
+// subtiles away.
+bool UnitFootprintsOverlap(int32_t nSize, int32_t nOtherSize, int32_t nDX, int32_t nDY);
+
+// The first moving unit of the room's near rooms whose footprint overlaps a
+// footprint of the size (1..3) at (x, y) and that the test accepts.
+HUNIT UnitFindAtPosition(HROOM hRoom, int32_t nX, int32_t nY, PFNUNITOVERLAPTEST pfnTest, void* pData,
+                         int32_t nSize);
+// The same around the unit's own footprint, never the unit itself.
+HUNIT UnitFindOverlappingUnit(HUNIT hUnit, PFNUNITOVERLAPTEST pfnTest, void* pData);
+
+// Room lists: the unit list of a room (through ptRoomNext) and its
+// changed-unit list (through ptChangedNext).
+BOOL UnitAddToRoom(HUNIT hUnit, HROOM hRoom);
+BOOL UnitAddToRoomChecked(HUNIT hUnit, HROOM hRoom, int32_t nIgnored);
+void UnitRemoveFromRoom(HUNIT hUnit);
 // Puts the unit once on its room's changed-unit list, unless the room keeps
 // no updates.
 void UnitMarkChanged(HUNIT hUnit);
+// Takes the unit off its room's changed list; flag 0x2000 is the caller's.
+void UnitRemoveFromChangedList(HUNIT hUnit);
+void UnitClearChangedList(HROOM hRoom);
+// Orders the room's unit list by ascending screen y, keeping ties in order.
+void UnitSortRoomUnits(HROOM hRoom);
+BOOL UnitIsInRoomList(HROOM hRoom, HUNIT hUnit);
+// Player units (players, and monsters of alignment 2) count in their room's
+// player-unit count. Brings the count in line after the unit's alignment may
+// have changed while it stands in a room.
+void UnitUpdatePlayerUnitCount(HUNIT hUnit);

@@ -1,0 +1,313 @@
+// Unit positions: static and path positions, sizes and masks, distances
+// between footprints, footprint overlaps and the overlap searches.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "KaCommon/UNITS/Units.h"
+#include "support/KaWorld.h"
+
+namespace
+{
+
+class UnitPositionTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_hPool = PaluCreatePool("unit position test");
+        m_pRoom = std::make_unique<katest::TestRoom>(m_hPool, 0, 0, 40, 40);
+    }
+    void TearDown() override
+    {
+        for (const HUNIT hUnit : m_vUnits)
+        {
+            katest::FreeUnit(hUnit);
+        }
+        m_pRoom.reset();
+        PaluFreePool(m_hPool);
+    }
+
+    // A unit standing at (x, y) in the room, linked at the head of its unit list.
+    HUNIT Place(int32_t eType, int32_t nX, int32_t nY, int32_t nMode = 1)
+    {
+        const HUNIT hUnit = UnitAllocRecord(m_hPool, eType);
+        hUnit->nMode = nMode;
+        if (UnitIsStaticType(eType))
+        {
+            katest::GiveStaticPath(hUnit, Room(), nX, nY);
+        }
+        else
+        {
+            katest::GivePath(hUnit, Room(), nX, nY);
+        }
+        hUnit->ptRoomNext = Room()->ptUnitFirst;
+        Room()->ptUnitFirst = hUnit;
+        m_vUnits.push_back(hUnit);
+        return hUnit;
+    }
+    HROOM Room() { return m_pRoom->Room(); }
+
+    HPALUPOOL m_hPool = nullptr;
+    std::unique_ptr<katest::TestRoom> m_pRoom;
+    std::vector<HUNIT> m_vUnits;
+};
+
+TEST(UnitDistance, BySizesFollowsTheTableAndLeavesItForFarUnits)
+{
+    struct SCASE
+    {
+        int32_t nDX, nDY, nSize1, nSize2, nExpected;
+    };
+    const SCASE atCases[] = {
+        {0, 0, 1, 1, 0},                    // same subtile: the table's -1 reads 0
+        {1, 0, 1, 1, 0},                    // still overlapping
+        {3, 0, 1, 1, 1},                    // table 0, small units add one
+        {7, 0, 2, 2, 8},                    // players 7 apart: the table
+        {8, 0, 2, 2, 12},                   // players 8 apart: 2 * (8 - 2)
+        {5, 5, 2, 2, 7},  {4, 0, 3, 1, 2},  // a size-3 unit lowers the table's 2 to 1, the small one adds one
+        {3, 0, 3, 1, 1},                    // table 0 stays 0 after lowering
+        {4, 0, 3, 3, 1},  {0, 9, 3, 3, 14}, // outside the table: 9 - 2 counts twice
+        {9, 1, 1, 1, 19},                   // sizes 1 reach nothing
+    };
+    for (const SCASE& tCase : atCases)
+    {
+        EXPECT_EQ(UnitGetDistanceBySizes(tCase.nDX, tCase.nDY, tCase.nSize1, tCase.nSize2), tCase.nExpected)
+            << tCase.nDX << "," << tCase.nDY << " sizes " << tCase.nSize1 << "," << tCase.nSize2;
+    }
+}
+
+TEST(UnitFootprints, OverlapMeansTheShapesShareASubtile)
+{
+    // Size 1 is the subtile, 2 a plus, 3 the 3 x 3 square.
+    const auto sShape = [](int32_t nSize)
+    {
+        std::vector<std::pair<int32_t, int32_t>> vCells;
+        for (int32_t nY = -1; nY <= 1; ++nY)
+        {
+            for (int32_t nX = -1; nX <= 1; ++nX)
+            {
+                const int32_t nManhattan = std::abs(nX) + std::abs(nY);
+                if (nSize == 3 || (nSize == 2 && nManhattan <= 1) || nManhattan == 0)
+                {
+                    vCells.emplace_back(nX, nY);
+                }
+            }
+        }
+        return vCells;
+    };
+    for (int32_t nSize = 1; nSize <= 3; ++nSize)
+    {
+        for (int32_t nOther = 1; nOther <= 3; ++nOther)
+        {
+            for (int32_t nDY = 0; nDY <= 4; ++nDY)
+            {
+                for (int32_t nDX = 0; nDX <= 4; ++nDX)
+                {
+                    std::set<std::pair<int32_t, int32_t>> tCells;
+                    for (const auto& [nX, nY] : sShape(nSize))
+                    {
+                        tCells.emplace(nX, nY);
+                    }
+                    bool bShared = false;
+                    for (const auto& [nX, nY] : sShape(nOther))
+                    {
+                        bShared = bShared || tCells.count({nX + nDX, nY + nDY}) != 0;
+                    }
+                    EXPECT_EQ(UnitFootprintsOverlap(nSize, nOther, nDX, nDY), bShared)
+                        << "sizes " << nSize << "," << nOther << " at " << nDX << "," << nDY;
+                }
+            }
+        }
+    }
+    EXPECT_FALSE(UnitFootprintsOverlap(0, 1, 0, 0));
+}
+
+TEST_F(UnitPositionTest, DistanceOfUnitsUsesTheirSizes)
+{
+    struct SCASE
+    {
+        int32_t eType;
+        int32_t nDX, nDY, nExpected;
+    };
+    const SCASE atCases[] = {
+        {UNIT_ITEM, 0, 0, 0},   {UNIT_ITEM, 1, 0, 0},    {UNIT_ITEM, 3, 0, 1},
+        {UNIT_PLAYER, 7, 0, 8}, {UNIT_PLAYER, 8, 0, 12}, {UNIT_PLAYER, 0, 8, 12},
+    };
+    for (const SCASE& tCase : atCases)
+    {
+        const HUNIT hFirst = Place(tCase.eType, 10, 10);
+        const HUNIT hSecond = Place(tCase.eType, 10 + tCase.nDX, 10 + tCase.nDY);
+        EXPECT_EQ(UnitGetDistance(hFirst, hSecond), tCase.nExpected) << tCase.eType << " " << tCase.nDX;
+        EXPECT_EQ(UnitGetDistance(hSecond, hFirst), tCase.nExpected);
+    }
+}
+
+TEST_F(UnitPositionTest, DistancesInSubtiles)
+{
+    const HUNIT hPlayer = Place(UNIT_PLAYER, 10, 10);
+    const HUNIT hItem = Place(UNIT_ITEM, 16, 12);
+    EXPECT_EQ(UnitGetDistanceX(hPlayer, hItem), 6);
+    EXPECT_EQ(UnitGetDistanceY(hItem, hPlayer), 2);
+    // Reduced by 1 + 0: dx 5, dy 1 -> (10 + 1) / 2.
+    EXPECT_EQ(UnitGetDistanceToUnit(hPlayer, hItem), 5);
+    // No reduction: dx 6, dy 2 -> 14 / 2.
+    EXPECT_EQ(UnitGetDistanceToPoint(hPlayer, 16, 12), 7);
+    EXPECT_EQ(UnitGetDistanceToPoint(hPlayer, 11, 14), 4);
+
+    const SUNITPOINT tPoint{13, 14};
+    EXPECT_TRUE(UnitIsNearPoint(hPlayer, &tPoint, 5));
+    EXPECT_FALSE(UnitIsNearPoint(hPlayer, &tPoint, 4));
+}
+
+TEST_F(UnitPositionTest, StaticAndPathPositions)
+{
+    const HUNIT hObject = Place(UNIT_OBJECT, 0, 0);
+    UnitSetStaticPos(hObject, Room(), 7, 3);
+    SUNITPOINT tPoint{};
+    UnitGetCoords(hObject, &tPoint);
+    EXPECT_EQ(tPoint.nX, 7);
+    EXPECT_EQ(tPoint.nY, 3);
+    EXPECT_EQ(UnitGetFixedX(hObject), 7u << 16);
+    EXPECT_EQ(UnitGetFixedY(hObject), 3u << 16);
+    int32_t nScreenX = 0;
+    int32_t nScreenY = 0;
+    UnitGetScreenCoords(hObject, &nScreenX, &nScreenY);
+    EXPECT_EQ(nScreenX, (7 - 3) * 16);
+    EXPECT_EQ(nScreenY, (7 + 3) * 8);
+    UnitSetStaticX(hObject, 9);
+    EXPECT_EQ(UnitGetPosX(hObject), 9);
+    UnitSetStaticFlag(hObject, 5);
+    EXPECT_EQ(hObject->ptStaticPath->bRoomChanged, 1);
+    EXPECT_EQ(UnitGetStaticFlag(hObject), 1);
+    EXPECT_EQ(UnitGetRoom(hObject), Room());
+    UnitClearRoom(hObject);
+    EXPECT_EQ(UnitGetRoom(hObject), nullptr);
+
+    const HUNIT hMonster = Place(UNIT_MONSTER, 12, 14);
+    EXPECT_EQ(UnitGetFixedX(hMonster), (12u << 16) + 0x8000);
+    UnitSetScreenY(hMonster, 77);
+    EXPECT_EQ(UnitGetScreenY(hMonster), 77);
+    UnitSetStaticFlag(hMonster, 1);
+    EXPECT_TRUE(UnitGetStaticFlag(hMonster));
+    UnitClearRoom(hMonster);
+    EXPECT_EQ(UnitGetRoom(hMonster), nullptr);
+
+    // A moving unit without a path stands nowhere.
+    const HUNIT hMissile = UnitAllocRecord(m_hPool, UNIT_MISSILE);
+    UnitGetCoords(hMissile, &tPoint);
+    EXPECT_EQ(tPoint.nX, 0);
+    EXPECT_EQ(tPoint.nY, 0);
+    EXPECT_EQ(UnitGetRoom(hMissile), nullptr);
+    UnitFreeRecord(hMissile);
+}
+
+TEST_F(UnitPositionTest, SizesAndCollisionMasks)
+{
+    const HUNIT hPlayer = Place(UNIT_PLAYER, 1, 1);
+    const HUNIT hItem = Place(UNIT_ITEM, 2, 2);
+    const HUNIT hTile = Place(UNIT_TILE, 3, 3);
+    EXPECT_EQ(UnitGetSizeX(hPlayer), 2);
+    EXPECT_EQ(UnitGetSizeY(hPlayer), 2);
+    EXPECT_EQ(UnitGetSizeX(hItem), 1);
+    EXPECT_EQ(UnitGetSizeX(hTile), 0);
+    EXPECT_EQ(UnitGetSizeX(nullptr), 0);
+    hPlayer->hPath->dwOwnMask = 0x100;
+    EXPECT_EQ(UnitGetCollisionMask(hPlayer), 0x100u);
+    EXPECT_EQ(UnitGetCollisionMask(hItem), 0x200u);
+    EXPECT_EQ(UnitGetCollisionMask(hTile), 0x1u);
+}
+
+TEST_F(UnitPositionTest, TargetsAndDirections)
+{
+    const HUNIT hPlayer = Place(UNIT_PLAYER, 10, 10);
+    const HUNIT hMonster = Place(UNIT_MONSTER, 14, 10);
+    hMonster->dwUnitId = 31;
+    UnitSetTargetUnit(hPlayer, hMonster);
+    EXPECT_EQ(UnitGetTargetType(hPlayer), UNIT_MONSTER);
+    EXPECT_EQ(UnitGetTargetId(hPlayer), 31u);
+    EXPECT_EQ(UnitGetDirectionToPoint(hPlayer, 14, 10), PathComputeDirection(10, 10, 14, 10));
+
+    PathSetTargetPos(hPlayer->hPath, 10, 13);
+    EXPECT_EQ(UnitGetDirectionToTarget(hPlayer), PathComputeDirection(10, 10, 10, 13));
+    PathSetTargetPos(hPlayer->hPath, 10, 10);
+    hPlayer->hPath->bTargetDirection = 21;
+    EXPECT_EQ(UnitGetDirectionToTarget(hPlayer), 21);
+}
+
+TEST_F(UnitPositionTest, OperatingAnObjectWithoutSize)
+{
+    // An object of size 0 x 0 is reached from the subtiles around it.
+    const HUNIT hObject = Place(UNIT_OBJECT, 20, 20);
+    const std::pair<int32_t, int32_t> atReached[] = {{0, 0}, {1, 1}, {-1, 1}, {0, -1}};
+    const std::pair<int32_t, int32_t> atNotReached[] = {{2, 1}, {2, 2}, {-1, 3}, {5, 0}};
+    for (const auto& [nDX, nDY] : atReached)
+    {
+        EXPECT_TRUE(UnitCanOperateObject(Place(UNIT_PLAYER, 20 + nDX, 20 + nDY), hObject))
+            << nDX << "," << nDY;
+    }
+    for (const auto& [nDX, nDY] : atNotReached)
+    {
+        EXPECT_FALSE(UnitCanOperateObject(Place(UNIT_PLAYER, 20 + nDX, 20 + nDY), hObject))
+            << nDX << "," << nDY;
+    }
+    EXPECT_FALSE(UnitCanOperateObject(Place(UNIT_PLAYER, 20, 20), Place(UNIT_ITEM, 20, 20)));
+}
+
+BOOL sAcceptAll(HUNIT, void*)
+{
+    return 1;
+}
+
+BOOL sAcceptOnly(HUNIT hUnit, void* pData)
+{
+    return hUnit == pData ? 1 : 0;
+}
+
+TEST_F(UnitPositionTest, OverlapSearchesSkipBodiesStaticUnitsAndTheSearcher)
+{
+    const HUNIT hPlayer = Place(UNIT_PLAYER, 10, 10);
+    Place(UNIT_ITEM, 20, 20);
+    Place(UNIT_PLAYER, 20, 20, 17); // dead
+    Place(UNIT_OBJECT, 30, 30);
+
+    EXPECT_EQ(UnitFindAtPosition(Room(), 11, 10, &sAcceptAll, nullptr, 1), hPlayer);
+    EXPECT_EQ(UnitFindAtPosition(Room(), 11, 11, &sAcceptAll, nullptr, 1), nullptr); // outside the plus
+    EXPECT_EQ(UnitFindAtPosition(Room(), 11, 11, &sAcceptAll, nullptr, 2), hPlayer);
+    EXPECT_EQ(UnitFindAtPosition(Room(), 12, 12, &sAcceptAll, nullptr, 3), nullptr);
+    EXPECT_EQ(UnitFindAtPosition(Room(), 10, 10, &sAcceptOnly, nullptr, 1), nullptr);
+    EXPECT_EQ(UnitFindAtPosition(Room(), 10, 10, &sAcceptAll, nullptr, 4), nullptr);
+    EXPECT_EQ(UnitFindAtPosition(nullptr, 10, 10, &sAcceptAll, nullptr, 1), nullptr);
+    EXPECT_EQ(UnitFindAtPosition(Room(), 20, 20, &sAcceptAll, nullptr, 3), nullptr);
+    EXPECT_EQ(UnitFindAtPosition(Room(), 30, 30, &sAcceptAll, nullptr, 3), nullptr);
+
+    EXPECT_EQ(UnitFindOverlappingUnit(hPlayer, &sAcceptAll, nullptr), nullptr);
+    const HUNIT hNear = Place(UNIT_PLAYER, 11, 11);
+    EXPECT_EQ(UnitFindOverlappingUnit(hPlayer, &sAcceptAll, nullptr), hNear);
+    EXPECT_EQ(UnitFindOverlappingUnit(hNear, &sAcceptOnly, hPlayer), hPlayer);
+}
+
+TEST(UnitPositionDeathTest, AssertionsNameTheirArgument)
+{
+    const HPALUPOOL hPool = PaluCreatePool("unit position death test");
+    const HUNIT hMonster = UnitAllocRecord(hPool, UNIT_MONSTER);
+    const HUNIT hObject = UnitAllocRecord(hPool, UNIT_OBJECT);
+    EXPECT_EXIT(UnitSetStaticX(hMonster, 1), ::testing::ExitedWithCode(255), "Assertion failed: 0 \\(");
+    EXPECT_EXIT(UnitGetSizeY(nullptr), ::testing::ExitedWithCode(255), "ptUnit");
+    EXPECT_EXIT(UnitClearRoom(nullptr), ::testing::ExitedWithCode(255), "hUnit");
+    EXPECT_EXIT(UnitSetTargetUnit(hObject, hMonster), ::testing::ExitedWithCode(255),
+                "\\(ptUnit->eType == UNIT_PLAYER\\) \\|\\| \\(ptUnit->eType == UNIT_MONSTER\\) \\|\\| "
+                "\\(ptUnit->eType == UNIT_MISSILE\\)");
+    EXPECT_EXIT(UnitSetTargetUnitChecked(UnitAllocRecord(hPool, UNIT_MISSILE), hMonster),
+                ::testing::ExitedWithCode(255),
+                "\\(ptUnit->eType == UNIT_PLAYER\\) \\|\\| \\(ptUnit->eType == UNIT_MONSTER\\)");
+    UnitFreeRecord(hObject);
+    UnitFreeRecord(hMonster);
+    PaluFreePool(hPool);
+}
+
+} // namespace
