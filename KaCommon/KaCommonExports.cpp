@@ -14,6 +14,7 @@
 #include "KaCommon/DATATBLS/RuneWords.h"
 #include "KaCommon/DRLG/Drlg.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
+#include "KaCommon/INVENTORY/Inventory.h"
 #include "KaCommon/ITEMS/Items.h"
 #include "KaCommon/ITEMS/ItemsPacked.h"
 #include "KaCommon/ITEMS/ItemsQuery.h"
@@ -135,6 +136,36 @@ const auto sgcExports = std::to_array<SKAEXPORT>({
     sExport(10234, "PathTestMoved", &PathTestMoved),
     sExport(10237, "PathHasStepsLeft", &PathHasStepsLeft),
     sExport(10239, "CommonReturnZero2Args", &CommonReturnZero2Args),
+    sExport(10240, "INVENTORYAlloc", &INVENTORYAlloc),
+    sExport(10241, "INVENTORYFree", &INVENTORYFree),
+    sExport(10242, "INVENTORYAddItem", &INVENTORYAddItem),
+    sExport(10243, "INVENTORYRemoveItem", &INVENTORYRemoveItem),
+    sExport(10244, "INVENTORYIsItemInInventory", &INVENTORYIsItemInInventory),
+    sExport(10245, "INVENTORYFindFreePosition", &INVENTORYFindFreePosition),
+    sExport(10246, "INVENTORYPlaceItemAutomatically", &INVENTORYPlaceItemAutomatically),
+    sExport(10247, "INVENTORYTestFreeArea", &INVENTORYTestFreeArea),
+    sExport(10248, "INVENTORYCanPlaceOrSwap", &INVENTORYCanPlaceOrSwap),
+    sExport(10249, "INVENTORYPlaceItemAtPosition", &INVENTORYPlaceItemAtPosition),
+    sExport(10250, "INVENTORYDebugValidate", &INVENTORYDebugValidate),
+    sExport(10252, "INVENTORYGetItemAtGridCell", &INVENTORYGetItemAtGridCell),
+    sExport(10253, "INVENTORYPlaceItemAtBodyLocation", &INVENTORYPlaceItemAtBodyLocation),
+    sExport(10277, "INVENTORYGetFirstItem", &INVENTORYGetFirstItem),
+    sExport(10278, "INVENTORYGetLastItem", &INVENTORYGetLastItem),
+    sExport(10279, "INVENTORYRemoveAllItems", &INVENTORYRemoveAllItems),
+    sExport(10280, "INVENTORYGetFirstIdNode", &INVENTORYGetFirstIdNode),
+    sExport(10281, "INVENTORYClearIdList", &INVENTORYClearIdList),
+    sExport(10282, "INVENTORYFindItemId", &INVENTORYFindItemId),
+    sExport(10283, "INVENTORYAddItemId", &INVENTORYAddItemId),
+    sExport(10284, "INVENTORYGetItemCount", &INVENTORYGetItemCount),
+    sExport(10292, "INVENTORYSetOwnerId", &INVENTORYSetOwnerId),
+    sExport(10293, "INVENTORYGetOwnerId", &INVENTORYGetOwnerId),
+    sExport(10300, "INVENTORYReset", &INVENTORYReset),
+    sExport(10304, "INVENTORYGetNextItem", &INVENTORYGetNextItem),
+    sExport(10305, "INVENTORYUnitIsItem", &INVENTORYUnitIsItem),
+    sExport(10306, "INVENTORYGetItemUnitId", &INVENTORYGetItemUnitId),
+    sExport(10307, "INVENTORYGetItemNodeKind", &INVENTORYGetItemNodeKind),
+    sExport(10310, "INVENTORYGetOwnedItem", &INVENTORYGetOwnedItem),
+    sExport(10312, "INVENTORYGetNodeValue", &INVENTORYGetNodeValue),
     sExport(10327, "UnitGetFixedX", &UnitGetFixedX),
     sExport(10328, "UnitSetStaticX", &UnitSetStaticX),
     sExport(10330, "UnitGetFixedY", &UnitGetFixedY),

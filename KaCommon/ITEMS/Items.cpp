@@ -42,10 +42,6 @@ constexpr bool sItemsIsAffixSlot(int32_t nSlot)
 
 } // namespace
 
-// Stand-in until the inventory module is linked: it defines the real unlink,
-// which takes precedence over this one. Without it no item is ever held.
-__attribute__((weak)) void INVENTORYUnlinkItem(HUNIT) {}
-
 // ---------------------------------------------------------------------------
 // Allocation and release
 // ---------------------------------------------------------------------------

@@ -121,9 +121,7 @@ inline SITEMDATA* ITEMSGetItemData(HUNIT hItem)
 }
 
 // Takes an item out of the inventory that holds it (grid, item list or
-// cursor), as every item move does. The inventory module defines it; until
-// that module is linked no item can be held, and a stand-in that does
-// nothing serves.
+// cursor), as every item move does; defined by the inventory module.
 void INVENTORYUnlinkItem(HUNIT hItem);
 
 // ---------------------------------------------------------------------------

@@ -1,0 +1,984 @@
+// The inventory record and its grids: grids come into being the first time
+// they are asked for with a size; every move of an item goes through one
+// unlink and one place, so an item is held in at most one spot at a time.
+#include "KaCommon/INVENTORY/Inventory.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "KaCommon/DATATBLS/InventoryTable.h"
+#include "KaCommon/DUNGEON/Dungeon.h"
+#include "KaCommon/ITEMS/Items.h"
+#include "KaCommon/ITEMS/ItemsQuery.h"
+#include "KaCommon/Stats/Stats.h"
+
+namespace
+{
+
+constexpr uint32_t sgcNoOwnerId = 0xFFFFFFFF;
+// Unit mode of an item lying on the ground.
+constexpr int32_t sgcItemModeOnGround = 3;
+// Second flag word: the room must hear when this ground item is picked up.
+constexpr uint32_t sgcFlag2GroundPickupEvent = 0x4000000;
+// A score that ends the search for the tightest place at once.
+constexpr int32_t sgcTightestScore = 255;
+
+struct SGRIDSIZE
+{
+    uint8_t nWidth;
+    uint8_t nHeight;
+};
+
+constexpr SGRIDSIZE sgcBodyGridSize = {INVENTORY_BODY_CELLS, 1};
+constexpr SGRIDSIZE sgcBeltGridSize = {INVENTORY_BELT_CELLS, 1};
+
+bool sInventoryIsValid(const SINVENTORY* hInventory)
+{
+    return hInventory != nullptr && hInventory->dwMagic == INVENTORY_MAGIC;
+}
+
+// The node of an item with item data, else null.
+SITEMNODE* sInventoryGetNode(HUNIT hItem)
+{
+    SITEMDATA* ptItemData = ITEMSGetItemData(hItem);
+    return ptItemData != nullptr ? &ptItemData->tNode : nullptr;
+}
+
+bool sInventoryIsPageGrid(int32_t nGrid)
+{
+    return nGrid >= INVENTORY_GRID_FIRST_PAGE;
+}
+
+bool sInventoryIsValidPage(int32_t nPage)
+{
+    return nPage >= 0 && nPage <= INVENTORY_MAX_PAGE;
+}
+
+// The item's size in cells, 0 x 0 when it has none.
+SGRIDSIZE sInventoryGetItemSize(HUNIT hItem)
+{
+    uint8_t nWidth = 0;
+    uint8_t nHeight = 0;
+    ITEMSGetDimensions(hItem, &nWidth, &nHeight, __FILE__, __LINE__);
+    return {nWidth, nHeight};
+}
+
+// The page grid size of a layout row; false for a row that does not exist.
+bool sInventoryGetPageSize(int32_t nInventoryRecord, SGRIDSIZE* ptSize)
+{
+    const SINVENTORYINITSTATS* ptRow = DataTablesGetInventoryInitStats(nInventoryRecord);
+    if (ptRow == nullptr)
+    {
+        return false;
+    }
+    *ptSize = {ptRow->tGrid.nGridX, ptRow->tGrid.nGridY};
+    return true;
+}
+
+void sInventoryAllocCells(SINVENTORY* hInventory, SINVENTORYGRID* ptGrid, const SGRIDSIZE& tSize)
+{
+    ptGrid->nWidth = tSize.nWidth;
+    ptGrid->nHeight = tSize.nHeight;
+    // At least one cell, so that a grid of size 0 still counts as sized.
+    const size_t nCells = std::max<size_t>(1, size_t{tSize.nWidth} * tSize.nHeight);
+    ptGrid->phCells = static_cast<HUNIT*>(
+        PaluAllocPoolMemory(hInventory->hPool, nCells * sizeof(HUNIT), __FILE__, __LINE__));
+}
+
+// Grid nGrid. Without a size: the grid when it exists with cells. With a
+// size: created (array grown, cells cleared) when missing, and answered only
+// when it has that size.
+SINVENTORYGRID* sInventoryGetGrid(SINVENTORY* hInventory, int32_t nGrid, const SGRIDSIZE* ptSize)
+{
+    if (nGrid < 0)
+    {
+        return nullptr;
+    }
+    if (nGrid < hInventory->nGridCount)
+    {
+        SINVENTORYGRID* ptGrid = &hInventory->ptGrids[nGrid];
+        if (ptSize == nullptr)
+        {
+            return ptGrid->phCells != nullptr ? ptGrid : nullptr;
+        }
+        if (ptGrid->phCells == nullptr)
+        {
+            sInventoryAllocCells(hInventory, ptGrid, *ptSize);
+        }
+        const bool bSameSize = ptGrid->nWidth == ptSize->nWidth && ptGrid->nHeight == ptSize->nHeight;
+        return bSameSize && ptGrid->phCells != nullptr ? ptGrid : nullptr;
+    }
+    if (ptSize == nullptr)
+    {
+        return nullptr;
+    }
+    auto* ptGrids = static_cast<SINVENTORYGRID*>(PaluReallocPoolMemory(
+        hInventory->hPool, hInventory->ptGrids, sizeof(SINVENTORYGRID) * (nGrid + 1), __FILE__, __LINE__));
+    if (ptGrids == nullptr)
+    {
+        return nullptr;
+    }
+    std::memset(&ptGrids[hInventory->nGridCount], 0,
+                sizeof(SINVENTORYGRID) * (nGrid + 1 - hInventory->nGridCount));
+    hInventory->ptGrids = ptGrids;
+    hInventory->nGridCount = nGrid + 1;
+    sInventoryAllocCells(hInventory, &ptGrids[nGrid], *ptSize);
+    return ptGrids[nGrid].phCells != nullptr ? &ptGrids[nGrid] : nullptr;
+}
+
+// The page grid of a page, sized by the layout row.
+SINVENTORYGRID* sInventoryGetPageGrid(SINVENTORY* hInventory, int32_t nPage, int32_t nInventoryRecord)
+{
+    SGRIDSIZE tSize{};
+    if (!sInventoryIsValidPage(nPage) || !sInventoryGetPageSize(nInventoryRecord, &tSize))
+    {
+        return nullptr;
+    }
+    return sInventoryGetGrid(hInventory, nPage + INVENTORY_GRID_FIRST_PAGE, &tSize);
+}
+
+HUNIT sInventoryCell(const SINVENTORYGRID* ptGrid, int32_t nX, int32_t nY)
+{
+    return ptGrid->phCells[nY * ptGrid->nWidth + nX];
+}
+
+// Sets the cells of the rectangle that lie inside the grid.
+void sInventoryFillCells(SINVENTORYGRID* ptGrid, int32_t nX, int32_t nY, int32_t nWidth, int32_t nHeight,
+                         HUNIT hValue)
+{
+    const int32_t nRight = std::min<int32_t>(nX + nWidth, ptGrid->nWidth);
+    const int32_t nBottom = std::min<int32_t>(nY + nHeight, ptGrid->nHeight);
+    for (int32_t nRow = std::max(nY, 0); nRow < nBottom; ++nRow)
+    {
+        for (int32_t nColumn = std::max(nX, 0); nColumn < nRight; ++nColumn)
+        {
+            ptGrid->phCells[nRow * ptGrid->nWidth + nColumn] = hValue;
+        }
+    }
+}
+
+// Inside the grid and every cell free.
+bool sInventoryAreaIsFree(const SINVENTORYGRID* ptGrid, int32_t nX, int32_t nY, int32_t nWidth,
+                          int32_t nHeight)
+{
+    if (nX < 0 || nY < 0 || nX + nWidth > ptGrid->nWidth || nY + nHeight > ptGrid->nHeight)
+    {
+        return false;
+    }
+    for (int32_t nRow = nY; nRow < nY + nHeight; ++nRow)
+    {
+        for (int32_t nColumn = nX; nColumn < nX + nWidth; ++nColumn)
+        {
+            if (sInventoryCell(ptGrid, nColumn, nRow) != nullptr)
+            {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+void sInventoryAppendToItemList(SINVENTORY* hInventory, HUNIT hItem, SITEMNODE* ptNode)
+{
+    ptNode->ptOwnerInventory = hInventory;
+    ptNode->ptPrevItem = hInventory->hLastItem;
+    ptNode->ptNextItem = nullptr;
+    if (hInventory->hLastItem != nullptr)
+    {
+        sInventoryGetNode(hInventory->hLastItem)->ptNextItem = hItem;
+    }
+    else
+    {
+        hInventory->hFirstItem = hItem;
+    }
+    hInventory->hLastItem = hItem;
+    ++hInventory->nItemCount;
+}
+
+// Takes the item out of the item list when it is linked there.
+void sInventoryRemoveFromItemList(SINVENTORY* hInventory, HUNIT hItem, SITEMNODE* ptNode)
+{
+    if (ptNode->ptPrevItem == nullptr && hInventory->hFirstItem != hItem)
+    {
+        return;
+    }
+    if (ptNode->ptPrevItem != nullptr)
+    {
+        sInventoryGetNode(ptNode->ptPrevItem)->ptNextItem = ptNode->ptNextItem;
+    }
+    else
+    {
+        hInventory->hFirstItem = ptNode->ptNextItem;
+    }
+    if (ptNode->ptNextItem != nullptr)
+    {
+        sInventoryGetNode(ptNode->ptNextItem)->ptPrevItem = ptNode->ptPrevItem;
+    }
+    else
+    {
+        hInventory->hLastItem = ptNode->ptPrevItem;
+    }
+    ptNode->ptPrevItem = nullptr;
+    ptNode->ptNextItem = nullptr;
+    --hInventory->nItemCount;
+}
+
+void sInventoryAppendToGrid(SINVENTORYGRID* ptGrid, HUNIT hItem, SITEMNODE* ptNode)
+{
+    ptNode->ptGridPrev = ptGrid->hLastItem;
+    ptNode->ptGridNext = nullptr;
+    if (ptGrid->hLastItem != nullptr)
+    {
+        sInventoryGetNode(ptGrid->hLastItem)->ptGridNext = hItem;
+    }
+    else
+    {
+        ptGrid->hFirstItem = hItem;
+    }
+    ptGrid->hLastItem = hItem;
+}
+
+void sInventoryRemoveFromGrid(SINVENTORYGRID* ptGrid, HUNIT hItem, SITEMNODE* ptNode)
+{
+    if (ptNode->ptGridPrev != nullptr)
+    {
+        sInventoryGetNode(ptNode->ptGridPrev)->ptGridNext = ptNode->ptGridNext;
+    }
+    else if (ptGrid->hFirstItem == hItem)
+    {
+        ptGrid->hFirstItem = ptNode->ptGridNext;
+    }
+    if (ptNode->ptGridNext != nullptr)
+    {
+        sInventoryGetNode(ptNode->ptGridNext)->ptGridPrev = ptNode->ptGridPrev;
+    }
+    else if (ptGrid->hLastItem == hItem)
+    {
+        ptGrid->hLastItem = ptNode->ptGridPrev;
+    }
+    ptNode->ptGridPrev = nullptr;
+    ptNode->ptGridNext = nullptr;
+}
+
+void sInventorySetStaticPos(HUNIT hItem, int32_t nX, int32_t nY)
+{
+    if (hItem->ptStaticPath != nullptr)
+    {
+        hItem->ptStaticPath->nX = nX;
+        hItem->ptStaticPath->nY = nY;
+    }
+}
+
+void sInventoryUnlinkItem(HUNIT hItem)
+{
+    SITEMNODE* ptNode = sInventoryGetNode(hItem);
+    if (ptNode == nullptr || !sInventoryIsValid(ptNode->ptOwnerInventory))
+    {
+        return;
+    }
+    SINVENTORY* hInventory = ptNode->ptOwnerInventory;
+
+    const int32_t nGrid = ptNode->nGridPlusOne - 1;
+    if (ptNode->nGridPlusOne > 0 && nGrid < hInventory->nGridCount)
+    {
+        SINVENTORYGRID* ptGrid = &hInventory->ptGrids[nGrid];
+        sInventoryRemoveFromGrid(ptGrid, hItem, ptNode);
+        if (ptGrid->phCells != nullptr)
+        {
+            // Body and belt items cover one cell whatever their size.
+            const SGRIDSIZE tSize =
+                sInventoryIsPageGrid(nGrid) ? sInventoryGetItemSize(hItem) : SGRIDSIZE{1, 1};
+            sInventoryFillCells(ptGrid, UnitGetPosX(hItem), UnitGetPosY(hItem), tSize.nWidth, tSize.nHeight,
+                                nullptr);
+        }
+        ptNode->nGridPlusOne = 0;
+    }
+
+    if (hInventory->hCursorItem == hItem)
+    {
+        hInventory->hCursorItem = nullptr;
+    }
+    else
+    {
+        sInventoryRemoveFromItemList(hInventory, hItem, ptNode);
+    }
+
+    ptNode->ptOwnerInventory = nullptr;
+    ptNode->nNodeKind = INVNODE_NONE;
+    ITEMSSetOwnerId(hItem, sgcNoOwnerId);
+    if (hInventory->hOwner != nullptr)
+    {
+        StatsDetachUnitList(nullptr, hItem);
+    }
+    if (static_cast<int32_t>(UnitGetId(hItem)) == hInventory->nWieldedWeaponId)
+    {
+        hInventory->nWieldedWeaponId = -1;
+    }
+}
+
+// A ground item being picked up leaves its room first.
+void sInventoryTakeFromGround(HUNIT hItem)
+{
+    if (UnitGetMode(hItem) != sgcItemModeOnGround)
+    {
+        return;
+    }
+    HROOM hRoom = UnitGetRoom(hItem);
+    if (hRoom == nullptr)
+    {
+        return;
+    }
+    if ((hItem->dwFlags2 & sgcFlag2GroundPickupEvent) != 0)
+    {
+        DungeonAddRoomEvent(hRoom, UnitGetType(hItem), hItem);
+    }
+    UnitRemoveFromRoom(hItem);
+}
+
+// The common step of every placing: the whole rectangle must be free.
+BOOL sInventoryPlaceItem(SINVENTORY* hInventory, HUNIT hItem, int32_t nX, int32_t nY, int32_t nGrid,
+                         int32_t nInventoryRecord)
+{
+    SITEMNODE* ptNode = sInventoryGetNode(hItem);
+    if (!sInventoryIsValid(hInventory) || ptNode == nullptr)
+    {
+        return 0;
+    }
+    SGRIDSIZE tItemSize = sInventoryGetItemSize(hItem);
+    if (tItemSize.nWidth == 0 || tItemSize.nHeight == 0)
+    {
+        return 0;
+    }
+
+    SGRIDSIZE tGridSize{};
+    if (nGrid == INVENTORY_GRID_BODY || nGrid == INVENTORY_GRID_BELT)
+    {
+        tItemSize = {1, 1};
+        tGridSize = nGrid == INVENTORY_GRID_BODY ? sgcBodyGridSize : sgcBeltGridSize;
+    }
+    else if (!sInventoryGetPageSize(nInventoryRecord, &tGridSize))
+    {
+        return 0;
+    }
+    if (nX < 0 || nY < 0 || nX + tItemSize.nWidth > tGridSize.nWidth ||
+        nY + tItemSize.nHeight > tGridSize.nHeight)
+    {
+        return 0;
+    }
+    SINVENTORYGRID* ptGrid = sInventoryGetGrid(hInventory, nGrid, &tGridSize);
+    if (ptGrid == nullptr || !sInventoryAreaIsFree(ptGrid, nX, nY, tItemSize.nWidth, tItemSize.nHeight))
+    {
+        return 0;
+    }
+
+    sInventoryTakeFromGround(hItem);
+    // Unlinking never resizes a grid array, so ptGrid stays valid.
+    sInventoryUnlinkItem(hItem);
+    sInventoryAppendToItemList(hInventory, hItem, ptNode);
+    sInventoryAppendToGrid(ptGrid, hItem, ptNode);
+    sInventoryFillCells(ptGrid, nX, nY, tItemSize.nWidth, tItemSize.nHeight, hItem);
+    ptNode->nGridPlusOne = static_cast<uint8_t>(nGrid + 1);
+    sInventorySetStaticPos(hItem, nX, nY);
+
+    const HUNIT hOwner = hInventory->hOwner;
+    ITEMSSetOwnerId(hItem, hOwner != nullptr && UnitGetType(hOwner) == UNIT_PLAYER ? UnitGetId(hOwner)
+                                                                                   : sgcNoOwnerId);
+    if (sInventoryIsPageGrid(nGrid))
+    {
+        ITEMSSetInvPage(hItem, static_cast<uint8_t>(nGrid - INVENTORY_GRID_FIRST_PAGE));
+        ptNode->nNodeKind = INVNODE_STORED;
+    }
+    else if (nGrid == INVENTORY_GRID_BELT)
+    {
+        ptNode->nNodeKind = INVNODE_BELT;
+    }
+    else
+    {
+        ptNode->nNodeKind = nX < INVBODYLOC_RARM2 ? INVNODE_BODY : INVNODE_BODY2;
+    }
+    return 1;
+}
+
+// Occupied cells directly beside the rectangle; a side on the grid's edge
+// counts as fully occupied. Corners are not looked at.
+int32_t sInventoryScorePosition(const SINVENTORYGRID* ptGrid, int32_t nX, int32_t nY, int32_t nWidth,
+                                int32_t nHeight)
+{
+    int32_t nScore = 0;
+    const auto sCountColumn = [&](int32_t nColumn)
+    {
+        int32_t nCount = 0;
+        for (int32_t nRow = nY; nRow < nY + nHeight; ++nRow)
+        {
+            nCount += sInventoryCell(ptGrid, nColumn, nRow) != nullptr ? 1 : 0;
+        }
+        return nCount;
+    };
+    const auto sCountRow = [&](int32_t nRow)
+    {
+        int32_t nCount = 0;
+        for (int32_t nColumn = nX; nColumn < nX + nWidth; ++nColumn)
+        {
+            nCount += sInventoryCell(ptGrid, nColumn, nRow) != nullptr ? 1 : 0;
+        }
+        return nCount;
+    };
+    nScore += nX == 0 ? nHeight : sCountColumn(nX - 1);
+    nScore += nX + nWidth == ptGrid->nWidth ? nHeight : sCountColumn(nX + nWidth);
+    nScore += nY == 0 ? nWidth : sCountRow(nY - 1);
+    nScore += nY + nHeight == ptGrid->nHeight ? nWidth : sCountRow(nY + nHeight);
+    return nScore >= 2 * (nWidth + nHeight) ? sgcTightestScore : nScore;
+}
+
+bool sInventoryCanTake(const SINVENTORYGRID* ptGrid, int32_t nX, int32_t nY, const SGRIDSIZE& tSize)
+{
+    return sInventoryCell(ptGrid, nX, nY) == nullptr &&
+           sInventoryAreaIsFree(ptGrid, nX, nY, tSize.nWidth, tSize.nHeight);
+}
+
+// Visits the grid's positions in the order of the search; the visitor answers
+// true to stop.
+template <typename FN>
+void sInventoryVisitPositions(const SINVENTORYGRID* ptGrid, bool bColumnsFromLast, bool bRowsFromLast,
+                              bool bColumnMajor, FN&& fnVisit)
+{
+    const int32_t nWidth = ptGrid->nWidth;
+    const int32_t nHeight = ptGrid->nHeight;
+    const int32_t nOuter = bColumnMajor ? nWidth : nHeight;
+    const int32_t nInner = bColumnMajor ? nHeight : nWidth;
+    for (int32_t nA = 0; nA < nOuter; ++nA)
+    {
+        for (int32_t nB = 0; nB < nInner; ++nB)
+        {
+            int32_t nX = bColumnMajor ? nA : nB;
+            int32_t nY = bColumnMajor ? nB : nA;
+            nX = bColumnsFromLast ? nWidth - 1 - nX : nX;
+            nY = bRowsFromLast ? nHeight - 1 - nY : nY;
+            if (fnVisit(nX, nY))
+            {
+                return;
+            }
+        }
+    }
+}
+
+bool sInventoryFindTightestPlace(const SINVENTORYGRID* ptGrid, const SGRIDSIZE& tSize, int32_t* pnX,
+                                 int32_t* pnY)
+{
+    int32_t nBestScore = 0;
+    const bool bFlat = tSize.nHeight == 1;
+    // Flat items: columns from the last, rows from the bottom; others row by row from the top left.
+    sInventoryVisitPositions(ptGrid, bFlat, bFlat, bFlat,
+                             [&](int32_t nX, int32_t nY)
+                             {
+                                 if (!sInventoryCanTake(ptGrid, nX, nY, tSize))
+                                 {
+                                     return false;
+                                 }
+                                 const int32_t nScore =
+                                     sInventoryScorePosition(ptGrid, nX, nY, tSize.nWidth, tSize.nHeight);
+                                 if (nScore > nBestScore)
+                                 {
+                                     nBestScore = nScore;
+                                     *pnX = nX;
+                                     *pnY = nY;
+                                 }
+                                 return nScore == sgcTightestScore;
+                             });
+    return nBestScore > 0;
+}
+
+bool sInventoryFindFirstPlace(const SINVENTORYGRID* ptGrid, const SGRIDSIZE& tSize, int32_t* pnX,
+                              int32_t* pnY)
+{
+    bool bFound = false;
+    // Flat items: columns from the last; others from the first; rows from the top.
+    sInventoryVisitPositions(ptGrid, tSize.nHeight == 1, false, true,
+                             [&](int32_t nX, int32_t nY)
+                             {
+                                 if (!sInventoryCanTake(ptGrid, nX, nY, tSize))
+                                 {
+                                     return false;
+                                 }
+                                 *pnX = nX;
+                                 *pnY = nY;
+                                 bFound = true;
+                                 return true;
+                             });
+    return bFound;
+}
+
+// The checks shared by the area tests: the page grid and the item's size.
+SINVENTORYGRID* sInventoryGetAreaGrid(SINVENTORY* hInventory, HUNIT hItem, int32_t nX, int32_t nY,
+                                      int32_t nInventoryRecord, int32_t nPage, SGRIDSIZE* ptItemSize)
+{
+    if (!sInventoryIsValid(hInventory) || sInventoryGetNode(hItem) == nullptr || nX < 0 || nY < 0)
+    {
+        return nullptr;
+    }
+    *ptItemSize = sInventoryGetItemSize(hItem);
+    if (ptItemSize->nWidth == 0 || ptItemSize->nHeight == 0)
+    {
+        return nullptr;
+    }
+    return sInventoryGetPageGrid(hInventory, nPage, nInventoryRecord);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Record
+// ---------------------------------------------------------------------------
+
+SINVENTORY* INVENTORYAlloc(HPALUPOOL hPool, HUNIT hOwner)
+{
+    if (hPool == nullptr && hOwner != nullptr)
+    {
+        hPool = hOwner->hPool;
+    }
+    auto* hInventory =
+        static_cast<SINVENTORY*>(PaluAllocPoolMemory(hPool, sizeof(SINVENTORY), __FILE__, __LINE__));
+    if (hInventory == nullptr)
+    {
+        return nullptr;
+    }
+    std::memset(hInventory, 0, sizeof(SINVENTORY));
+    hInventory->dwMagic = INVENTORY_MAGIC;
+    hInventory->hPool = hPool;
+    hInventory->hOwner = hOwner;
+    if (hOwner != nullptr)
+    {
+        hInventory->nOwnerId = static_cast<int32_t>(UnitGetId(hOwner));
+        hOwner->ptInventory = hInventory;
+    }
+    return hInventory;
+}
+
+void INVENTORYFree(SINVENTORY* hInventory)
+{
+    if (!sInventoryIsValid(hInventory))
+    {
+        return;
+    }
+    sInventoryUnlinkItem(hInventory->hCursorItem);
+    INVENTORYRemoveAllItems(hInventory);
+
+    const HPALUPOOL hPool = hInventory->hPool;
+    for (int32_t nGrid = 0; nGrid < hInventory->nGridCount; ++nGrid)
+    {
+        if (hInventory->ptGrids[nGrid].phCells != nullptr)
+        {
+            PaluFreePoolMemory(hPool, hInventory->ptGrids[nGrid].phCells, __FILE__, __LINE__);
+        }
+    }
+    if (hInventory->ptGrids != nullptr)
+    {
+        PaluFreePoolMemory(hPool, hInventory->ptGrids, __FILE__, __LINE__);
+    }
+    if (hInventory->hOwner != nullptr && hInventory->hOwner->ptInventory == hInventory)
+    {
+        hInventory->hOwner->ptInventory = nullptr;
+    }
+    INVENTORYClearIdList(hInventory);
+    for (SCORPSE* ptCorpse = hInventory->ptFirstCorpse; ptCorpse != nullptr;)
+    {
+        SCORPSE* ptNext = ptCorpse->ptNext;
+        PaluFreePoolMemory(hPool, ptCorpse, __FILE__, __LINE__);
+        ptCorpse = ptNext;
+    }
+    hInventory->dwMagic = 0;
+    PaluFreePoolMemory(hPool, hInventory, __FILE__, __LINE__);
+}
+
+void INVENTORYRemoveAllItems(SINVENTORY* hInventory)
+{
+    if (!sInventoryIsValid(hInventory))
+    {
+        return;
+    }
+    while (hInventory->hFirstItem != nullptr)
+    {
+        const HUNIT hItem = hInventory->hFirstItem;
+        sInventoryUnlinkItem(hItem);
+        if (hInventory->hFirstItem == hItem)
+        {
+            // An item whose node names another inventory: drop it from the list.
+            sInventoryRemoveFromItemList(hInventory, hItem, sInventoryGetNode(hItem));
+        }
+    }
+}
+
+BOOL INVENTORYReset(SINVENTORY* hInventory)
+{
+    if (!sInventoryIsValid(hInventory))
+    {
+        return 0;
+    }
+    sInventoryUnlinkItem(hInventory->hCursorItem);
+    hInventory->hCursorItem = nullptr;
+    hInventory->nWieldedWeaponId = -1;
+    INVENTORYRemoveAllItems(hInventory);
+    return hInventory->hFirstItem == nullptr ? 1 : 0;
+}
+
+void INVENTORYSetOwnerId(SINVENTORY* hInventory, int32_t nOwnerId)
+{
+    if (sInventoryIsValid(hInventory))
+    {
+        hInventory->nOwnerId = nOwnerId;
+    }
+}
+
+int32_t INVENTORYGetOwnerId(SINVENTORY* hInventory)
+{
+    return sInventoryIsValid(hInventory) ? hInventory->nOwnerId : -1;
+}
+
+int32_t INVENTORYGetItemCount(SINVENTORY* hInventory)
+{
+    return sInventoryIsValid(hInventory) ? hInventory->nItemCount : 0;
+}
+
+// ---------------------------------------------------------------------------
+// Items
+// ---------------------------------------------------------------------------
+
+void INVENTORYUnlinkItem(HUNIT hItem)
+{
+    sInventoryUnlinkItem(hItem);
+}
+
+BOOL INVENTORYAddItem(SINVENTORY* hInventory, HUNIT hItem, int32_t /*nIgnored*/)
+{
+    SITEMNODE* ptNode = sInventoryGetNode(hItem);
+    if (!sInventoryIsValid(hInventory) || ptNode == nullptr)
+    {
+        return 0;
+    }
+    // Only an item's inventory takes items this way; nothing was added otherwise.
+    if (hInventory->hOwner == nullptr || UnitGetType(hInventory->hOwner) != UNIT_ITEM)
+    {
+        return 0;
+    }
+    sInventoryUnlinkItem(hItem);
+    sInventorySetStaticPos(hItem, hInventory->nItemCount, 0);
+    sInventoryAppendToItemList(hInventory, hItem, ptNode);
+    ptNode->nGridPlusOne = 0;
+    ptNode->nNodeKind = INVNODE_STORED;
+    ITEMSSetOwnerId(hItem, sgcNoOwnerId);
+    return 1;
+}
+
+HUNIT INVENTORYRemoveItem(SINVENTORY* hInventory, HUNIT hItem)
+{
+    if (INVENTORYGetOwnedItem(hInventory, hItem) == nullptr)
+    {
+        return nullptr;
+    }
+    sInventoryUnlinkItem(hItem);
+    return hItem;
+}
+
+BOOL INVENTORYIsItemInInventory(SINVENTORY* hInventory, HUNIT hItem)
+{
+    return INVENTORYGetOwnedItem(hInventory, hItem) != nullptr ? 1 : 0;
+}
+
+HUNIT INVENTORYGetOwnedItem(SINVENTORY* hInventory, HUNIT hItem)
+{
+    const SITEMNODE* ptNode = sInventoryGetNode(hItem);
+    if (!sInventoryIsValid(hInventory) || ptNode == nullptr)
+    {
+        return nullptr;
+    }
+    return ptNode->ptOwnerInventory == hInventory ? hItem : nullptr;
+}
+
+HUNIT INVENTORYGetFirstItem(SINVENTORY* hInventory)
+{
+    return sInventoryIsValid(hInventory) ? hInventory->hFirstItem : nullptr;
+}
+
+HUNIT INVENTORYGetLastItem(SINVENTORY* hInventory)
+{
+    return sInventoryIsValid(hInventory) ? hInventory->hLastItem : nullptr;
+}
+
+HUNIT INVENTORYGetNextItem(HUNIT hItem)
+{
+    const SITEMNODE* ptNode = sInventoryGetNode(hItem);
+    return ptNode != nullptr ? ptNode->ptNextItem : nullptr;
+}
+
+HUNIT INVENTORYUnitIsItem(HUNIT hUnit)
+{
+    return sInventoryGetNode(hUnit) != nullptr ? hUnit : nullptr;
+}
+
+uint32_t INVENTORYGetItemUnitId(HUNIT hUnit)
+{
+    return sInventoryGetNode(hUnit) != nullptr ? UnitGetId(hUnit) : 0;
+}
+
+int32_t INVENTORYGetItemNodeKind(HUNIT hItem)
+{
+    const SITEMNODE* ptNode = sInventoryGetNode(hItem);
+    return ptNode != nullptr ? int32_t{ptNode->nNodeKind} : int32_t{INVNODE_NONE};
+}
+
+// ---------------------------------------------------------------------------
+// Grids
+// ---------------------------------------------------------------------------
+
+BOOL INVENTORYFindFreePosition(SINVENTORY* hInventory, HUNIT hItem, int32_t nInventoryRecord, int32_t* pnX,
+                               int32_t* pnY, int32_t nPage)
+{
+    SGRIDSIZE tSize{};
+    const SINVENTORYGRID* ptGrid =
+        sInventoryGetAreaGrid(hInventory, hItem, 0, 0, nInventoryRecord, nPage, &tSize);
+    if (ptGrid == nullptr || pnX == nullptr || pnY == nullptr)
+    {
+        return 0;
+    }
+    const HUNIT hOwner = hInventory->hOwner;
+    const bool bTightest = hOwner != nullptr && UnitGetType(hOwner) == UNIT_PLAYER;
+    const bool bFound = bTightest ? sInventoryFindTightestPlace(ptGrid, tSize, pnX, pnY)
+                                  : sInventoryFindFirstPlace(ptGrid, tSize, pnX, pnY);
+    return bFound ? 1 : 0;
+}
+
+BOOL INVENTORYPlaceItemAutomatically(SINVENTORY* hInventory, HUNIT hItem, int32_t nInventoryRecord,
+                                     int32_t /*nIgnored*/, int32_t nPage)
+{
+    int32_t nX = 0;
+    int32_t nY = 0;
+    if (!INVENTORYFindFreePosition(hInventory, hItem, nInventoryRecord, &nX, &nY, nPage))
+    {
+        return 0;
+    }
+    return sInventoryPlaceItem(hInventory, hItem, nX, nY, nPage + INVENTORY_GRID_FIRST_PAGE,
+                               nInventoryRecord);
+}
+
+BOOL INVENTORYPlaceItemAtPosition(SINVENTORY* hInventory, HUNIT hItem, int32_t nX, int32_t nY,
+                                  int32_t nInventoryRecord, int32_t /*nIgnored*/, int32_t nPage)
+{
+    if (!sInventoryIsValidPage(nPage))
+    {
+        return 0;
+    }
+    return sInventoryPlaceItem(hInventory, hItem, nX, nY, nPage + INVENTORY_GRID_FIRST_PAGE,
+                               nInventoryRecord);
+}
+
+BOOL INVENTORYPlaceItemAtBodyLocation(SINVENTORY* hInventory, HUNIT hItem, int32_t nBodyLoc)
+{
+    if (nBodyLoc < 0 || nBodyLoc >= INVENTORY_BODY_CELLS)
+    {
+        return 0;
+    }
+    return sInventoryPlaceItem(hInventory, hItem, nBodyLoc, 0, INVENTORY_GRID_BODY, -1);
+}
+
+HUNIT INVENTORYGetItemAtGridCell(SINVENTORY* hInventory, int32_t nX, int32_t nY, int32_t* pnItemX,
+                                 int32_t* pnItemY, int32_t nInventoryRecord, int32_t nPage)
+{
+    if (!sInventoryIsValid(hInventory))
+    {
+        return nullptr;
+    }
+    const SINVENTORYGRID* ptGrid = sInventoryGetPageGrid(hInventory, nPage, nInventoryRecord);
+    if (ptGrid == nullptr || nX < 0 || nY < 0 || nX >= ptGrid->nWidth || nY >= ptGrid->nHeight)
+    {
+        return nullptr;
+    }
+    const HUNIT hItem = sInventoryCell(ptGrid, nX, nY);
+    if (hItem != nullptr)
+    {
+        if (pnItemX != nullptr)
+        {
+            *pnItemX = UnitGetPosX(hItem);
+        }
+        if (pnItemY != nullptr)
+        {
+            *pnItemY = UnitGetPosY(hItem);
+        }
+    }
+    return hItem;
+}
+
+BOOL INVENTORYTestFreeArea(SINVENTORY* hInventory, HUNIT hItem, int32_t nX, int32_t nY,
+                           int32_t nInventoryRecord, HUNIT* phItem, int32_t* pnCount, int32_t nPage)
+{
+    int32_t nCount = 0;
+    HUNIT hMet = phItem != nullptr ? *phItem : nullptr;
+    BOOL bFree = 0;
+    SGRIDSIZE tSize{};
+    const SINVENTORYGRID* ptGrid =
+        nPage != INVENTORY_NO_PAGE
+            ? sInventoryGetAreaGrid(hInventory, hItem, nX, nY, nInventoryRecord, nPage, &tSize)
+            : nullptr;
+    if (ptGrid != nullptr)
+    {
+        bFree = 1;
+        for (int32_t nRow = nY; nRow < nY + tSize.nHeight; ++nRow)
+        {
+            if (nRow >= ptGrid->nHeight)
+            {
+                bFree = 0;
+                break;
+            }
+            for (int32_t nColumn = nX; nColumn < nX + tSize.nWidth; ++nColumn)
+            {
+                if (nColumn >= ptGrid->nWidth)
+                {
+                    bFree = 0;
+                    break;
+                }
+                const HUNIT hCell = sInventoryCell(ptGrid, nColumn, nRow);
+                if (hCell == nullptr)
+                {
+                    continue;
+                }
+                bFree = 0;
+                if (hCell != hMet)
+                {
+                    hMet = hCell;
+                    ++nCount;
+                }
+            }
+        }
+    }
+    if (phItem != nullptr)
+    {
+        *phItem = hMet;
+    }
+    if (pnCount != nullptr)
+    {
+        *pnCount = nCount;
+    }
+    return bFree;
+}
+
+BOOL INVENTORYCanPlaceOrSwap(SINVENTORY* hInventory, HUNIT hItem, int32_t nX, int32_t nY,
+                             int32_t nInventoryRecord, HUNIT* phItem, int32_t nPage, BOOL bRefuseBox)
+{
+    SGRIDSIZE tSize{};
+    const SINVENTORYGRID* ptGrid =
+        sInventoryGetAreaGrid(hInventory, hItem, nX, nY, nInventoryRecord, nPage, &tSize);
+    if (ptGrid == nullptr || phItem == nullptr || nX + tSize.nWidth > ptGrid->nWidth ||
+        nY + tSize.nHeight > ptGrid->nHeight)
+    {
+        return 0;
+    }
+    static const uint32_t sgcBoxCode = PaluMakeCode("box ");
+    int32_t nCount = 0;
+    HUNIT hLastCounted = nullptr;
+    for (int32_t nRow = nY; nRow < nY + tSize.nHeight; ++nRow)
+    {
+        for (int32_t nColumn = nX; nColumn < nX + tSize.nWidth; ++nColumn)
+        {
+            const HUNIT hCell = sInventoryCell(ptGrid, nColumn, nRow);
+            if (hCell == nullptr)
+            {
+                continue;
+            }
+            *phItem = hCell;
+            if (bRefuseBox && ITEMSGetCode(hCell) == sgcBoxCode)
+            {
+                return 0;
+            }
+            if (hCell != hLastCounted)
+            {
+                hLastCounted = hCell;
+                ++nCount;
+            }
+        }
+    }
+    if (nCount > 1)
+    {
+        *phItem = nullptr;
+        return 0;
+    }
+    return 1;
+}
+
+// ---------------------------------------------------------------------------
+// Item-id list
+// ---------------------------------------------------------------------------
+
+SINVENTORYIDNODE* INVENTORYGetFirstIdNode(SINVENTORY* hInventory)
+{
+    return sInventoryIsValid(hInventory) ? hInventory->ptFirstIdNode : nullptr;
+}
+
+void INVENTORYAddItemId(SINVENTORY* hInventory, HUNIT hItem)
+{
+    if (!sInventoryIsValid(hInventory) || sInventoryGetNode(hItem) == nullptr)
+    {
+        return;
+    }
+    const auto nItemId = static_cast<int32_t>(UnitGetId(hItem));
+    if (INVENTORYFindItemId(hInventory, nItemId))
+    {
+        return;
+    }
+    auto* ptNode = static_cast<SINVENTORYIDNODE*>(
+        PaluAllocPoolMemory(hInventory->hPool, sizeof(SINVENTORYIDNODE), __FILE__, __LINE__));
+    PALU_ASSERT(ptNode);
+    ptNode->nItemId = nItemId;
+    ptNode->ptNext = nullptr;
+    if (hInventory->ptLastIdNode != nullptr)
+    {
+        hInventory->ptLastIdNode->ptNext = ptNode;
+    }
+    else
+    {
+        hInventory->ptFirstIdNode = ptNode;
+    }
+    hInventory->ptLastIdNode = ptNode;
+}
+
+BOOL INVENTORYFindItemId(SINVENTORY* hInventory, int32_t nItemId)
+{
+    if (!sInventoryIsValid(hInventory))
+    {
+        return 0;
+    }
+    for (const SINVENTORYIDNODE* ptNode = hInventory->ptFirstIdNode; ptNode != nullptr;
+         ptNode = ptNode->ptNext)
+    {
+        if (ptNode->nItemId == nItemId)
+        {
+            return 1;
+        }
+    }
+    return 0;
+}
+
+void INVENTORYClearIdList(SINVENTORY* hInventory)
+{
+    if (!sInventoryIsValid(hInventory))
+    {
+        return;
+    }
+    for (SINVENTORYIDNODE* ptNode = hInventory->ptFirstIdNode; ptNode != nullptr;)
+    {
+        SINVENTORYIDNODE* ptNext = ptNode->ptNext;
+        PaluFreePoolMemory(hInventory->hPool, ptNode, __FILE__, __LINE__);
+        ptNode = ptNext;
+    }
+    hInventory->ptFirstIdNode = nullptr;
+    hInventory->ptLastIdNode = nullptr;
+}
+
+int32_t INVENTORYGetNodeValue(const SINVENTORYIDNODE* ptNode)
+{
+    return ptNode != nullptr ? ptNode->nItemId : 0;
+}
+
+void INVENTORYDebugValidate(SINVENTORY* /*hInventory*/, const char* /*szFile*/, int32_t /*nLine*/,
+                            int32_t /*nValue1*/, int32_t /*nValue2*/, int32_t /*nValue3*/,
+                            int32_t /*nValue4*/, int32_t /*nValue5*/)
+{
+}
