@@ -18,6 +18,7 @@
 #include "KaCommon/ITEMS/Items.h"
 #include "KaCommon/ITEMS/ItemsPacked.h"
 #include "KaCommon/ITEMS/ItemsQuery.h"
+#include "KaCommon/ITEMS/ItemsSockets.h"
 #include "KaCommon/PATH/Path.h"
 #include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/Seed.h"
@@ -473,15 +474,23 @@ const auto sgcExports = std::to_array<SKAEXPORT>({
     sExport(10811, "ITEMSHasDurability", &ITEMSHasDurability),
     sExport(10813, "ITEMSGetStaffModsClass", &ITEMSGetStaffModsClass),
     sExport(10814, "ITEMSGetGemSocketsOfIndex", &ITEMSGetGemSocketsOfIndex),
+    sExport(10815, "ITEMSGetMaxSockets", &ITEMSGetMaxSockets),
+    sExport(10816, "ITEMSGetSockets", &ITEMSGetSockets),
+    sExport(10817, "ITEMSSetSockets", &ITEMSSetSockets),
+    sExport(10818, "ITEMSSetSocketsAnyQuality", &ITEMSSetSocketsAnyQuality),
     sExport(10819, "ITEMSGetGemApplyTypeOfIndex", &ITEMSGetGemApplyTypeOfIndex),
     sExport(10820, "ITEMSGetGemApplyType", &ITEMSGetGemApplyType),
     sExport(10821, "ITEMSIsOfType53", &ITEMSIsOfType53),
+    sExport(10822, "ITEMSFindRuneWord", &ITEMSFindRuneWord),
     sExport(10823, "ITEMSGetWeaponClassId", &ITEMSGetWeaponClassId),
     sExport(10824, "ITEMSCanTransmogrifyOfIndex", &ITEMSCanTransmogrifyOfIndex),
     sExport(10825, "ITEMSCanTransmogrify", &ITEMSCanTransmogrify),
     sExport(10826, "ITEMSIsMagicOrBetter", &ITEMSIsMagicOrBetter),
     sExport(10827, "ITEMSGetHitClass", &ITEMSGetHitClass),
     sExport(10828, "ITEMSCanBeWieldedOneOrTwoHanded", &ITEMSCanBeWieldedOneOrTwoHanded),
+    sExport(10830, "ITEMSCanUpgradeQuality", &ITEMSCanUpgradeQuality),
+    sExport(10831, "ITEMSCanAddSockets", &ITEMSCanAddSockets),
+    sExport(10832, "ITEMSIsNameable", &ITEMSIsNameable),
     sExport(10833, "ITEMSCanStack", &ITEMSCanStack),
     sExport(10834, "ITEMSHasQuantity", &ITEMSHasQuantity),
     sExport(10835, "CommonReturnZero2Args", &CommonReturnZero2Args),
@@ -489,6 +498,14 @@ const auto sgcExports = std::to_array<SKAEXPORT>({
     sExport(10841, "ITEMSScaleLifeGain", &ITEMSScaleLifeGain),
     sExport(10842, "ITEMSScaleManaGain", &ITEMSScaleManaGain),
     sExport(10843, "ITEMSGetByTimeValue", &ITEMSGetByTimeValue),
+    sExport(10844, "ITEMSUnpackSkillLevel", &ITEMSUnpackSkillLevel),
+    sExport(10845, "ITEMSUnpackSkillChance", &ITEMSUnpackSkillChance),
+    sExport(10846, "ITEMSUnpackChargedSkill", &ITEMSUnpackChargedSkill),
+    sExport(10847, "ITEMSSetChargedSkillCharges", &ITEMSSetChargedSkillCharges),
+    sExport(10848, "ITEMSUnpackSkillTab", &ITEMSUnpackSkillTab),
+    sExport(10849, "ITEMSPackSkillLevel", &ITEMSPackSkillLevel),
+    sExport(10850, "ITEMSPackSkillChance", &ITEMSPackSkillChance),
+    sExport(10851, "ITEMSPackSkillTab", &ITEMSPackSkillTab),
     sExport(10853, "ITEMSGetPrevInvPage", &ITEMSGetPrevInvPage),
     sExport(10854, "ITEMSSetPrevInvPage", &ITEMSSetPrevInvPage),
     sExport(10875, "ITEMSGetVersion", &ITEMSGetVersion),
@@ -526,6 +543,7 @@ const auto sgcExports = std::to_array<SKAEXPORT>({
     sExport(11275, "StatsDisableItemList", &StatsDisableItemList),
     sExport(11279, "UnitAddToRoomChecked", &UnitAddToRoomChecked),
     sExport(11291, "PathSetNumSteps", &PathSetNumSteps),
+    sExport(11293, "ITEMSFindChargedSkill", &ITEMSFindChargedSkill),
     sExport(11294, "StatsSetListStatEx", &StatsSetListStatEx),
     sExport(11295, "StatsSetListStatCheckedEx", &StatsSetListStatCheckedEx),
     sExport(11303, "StatsTestStateFlag", &StatsTestStateFlag),
