@@ -19,6 +19,7 @@
 #include "KaCommon/ITEMS/ItemsPacked.h"
 #include "KaCommon/ITEMS/ItemsQuery.h"
 #include "KaCommon/ITEMS/ItemsSockets.h"
+#include "KaCommon/ITEMS/ItemsStream.h"
 #include "KaCommon/PATH/Path.h"
 #include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/Seed.h"
@@ -511,6 +512,9 @@ const auto sgcExports = std::to_array<SKAEXPORT>({
     sExport(10875, "ITEMSGetVersion", &ITEMSGetVersion),
     sExport(10876, "ITEMSSetVersion", &ITEMSSetVersion),
     sExport(10880, "ITEMSIsEthereal", &ITEMSIsEthereal),
+    sExport(10881, "ITEMSWriteToBitStream", &ITEMSWriteToBitStream),
+    sExport(10882, "ITEMSReadFromBitStream", &ITEMSReadFromBitStream),
+    sExport(10883, "ITEMSPeekBitStreamHeader", &ITEMSPeekBitStreamHeader),
     sExport(10912, "SeedInitDefault", &SeedInitDefault),
     sExport(10913, "SeedInit", &SeedInit),
     sExport(10914, "SeedGetLow", &SeedGetLow),
