@@ -42,6 +42,7 @@ const auto sgcExports = std::to_array<SKAEXPORT>({
     sExport(10034, "DungeonGetRoomCoords", &DungeonGetRoomCoords),
     sExport(10035, "DungeonGetNearRooms", &DungeonGetNearRooms),
     sExport(10036, "DungeonGetPlayerUnits", &DungeonGetPlayerUnits),
+    SKAEXPORT{10042, "sgptDataTables", static_cast<void*>(&sgptDataTables)},
     sExport(10066, "DungeonAddRoomEvent", &DungeonAddRoomEvent),
     sExport(10067, "DungeonFreeRoomEvents", &DungeonFreeRoomEvents),
     sExport(10068, "DungeonGetRoomEvents", &DungeonGetRoomEvents),

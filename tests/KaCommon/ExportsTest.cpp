@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 
+#include "KaCommon/DATATBLS/DataTbls.h"
 #include "KaCommon/KaCommonExports.h"
 
 namespace
@@ -205,6 +206,7 @@ const std::map<int, std::string> kExpected = {
     {10034, "DungeonGetRoomCoords"},
     {10035, "DungeonGetNearRooms"},
     {10036, "DungeonGetPlayerUnits"},
+    {10042, "sgptDataTables"},
     {10066, "DungeonAddRoomEvent"},
     {10067, "DungeonFreeRoomEvents"},
     {10068, "DungeonGetRoomEvents"},
@@ -562,6 +564,14 @@ TEST(KaCommonExports, EveryBuiltOrdinalIsPresent)
         tActual[tEntry.nOrdinal] = tEntry.szName;
     }
     EXPECT_EQ(tActual, kExpected);
+}
+
+TEST(KaCommonExports, DataTablesPointerIsExportedByOrdinalAndName)
+{
+    auto* pptTables = static_cast<SDATATABLES**>(KaCommonGetExport(10042));
+    ASSERT_NE(pptTables, nullptr);
+    EXPECT_EQ(*pptTables, &sgtDataTables);
+    EXPECT_EQ(sgptDataTables, &sgtDataTables);
 }
 
 TEST(KaCommonExports, UnknownOrdinalsAnswerNull)
