@@ -53,11 +53,6 @@ constexpr const char* sgcszDifficultyColumns[] = {"ResistPenalty",
                                                   "GambleUltra"};
 static_assert(std::size(sgcszDifficultyColumns) * sizeof(int32_t) == sizeof(SDIFFICULTYLEVEL));
 
-void* sLinkSlot(HPALULINK* phLink)
-{
-    return static_cast<void*>(phLink);
-}
-
 SFIELDDESC sField(const char* szName, int32_t eType, size_t nOffset, void* pLink = nullptr,
                   int32_t nParam = 0)
 {
@@ -107,17 +102,17 @@ std::vector<SFIELDDESC> sCharStatsFields()
                                  nItemOffset + offsetof(SCHARSTARTITEM, dwItemCode)));
         vFields.push_back(sField(sgcszItemLocColumns[nItem], FIELDTYPE_CODE_LOOKUP8,
                                  nItemOffset + offsetof(SCHARSTARTITEM, nItemLoc),
-                                 sLinkSlot(&tTables.hBodyLocsLink)));
+                                 DataTablesLinkSlot(&tTables.hBodyLocsLink)));
         vFields.push_back(sField(sgcszItemCountColumns[nItem], FIELDTYPE_INT8,
                                  nItemOffset + offsetof(SCHARSTARTITEM, nItemCount)));
     }
     vFields.push_back(sField("StartSkill", FIELDTYPE_NAME_LOOKUP16, offsetof(SCHARSTATS, nStartSkill),
-                             sLinkSlot(&tTables.hSkillStatsLink)));
+                             DataTablesLinkSlot(&tTables.hSkillStatsLink)));
     for (int nSkill = 0; nSkill < CHARSTATS_START_SKILLS; ++nSkill)
     {
         vFields.push_back(sField(sgcszSkillColumns[nSkill], FIELDTYPE_NAME_LOOKUP16,
                                  offsetof(SCHARSTATS, nSkill) + nSkill * sizeof(int16_t),
-                                 sLinkSlot(&tTables.hSkillStatsLink)));
+                                 DataTablesLinkSlot(&tTables.hSkillStatsLink)));
     }
     vFields.push_back(sField("end", FIELDTYPE_END, 0));
     return vFields;

@@ -246,6 +246,12 @@ inline constexpr const char* DATA_TABLES_FOLDER = "DATA\\GLOBAL\\EXCEL";
 // The generic loader
 // ---------------------------------------------------------------------------
 
+// The address of a link-table handle as a descriptor's link field.
+inline void* DataTablesLinkSlot(HPALULINK* phLink)
+{
+    return static_cast<void*>(phLink);
+}
+
 // Loads a table: in compile mode its text form is translated and written as
 // its compiled form first; then the compiled form is loaded. Never null (a
 // missing or malformed file ends the process).

@@ -47,12 +47,6 @@ void DataTablesFieldListAddProperty(SFIELDLIST& tList, const std::string& sCode,
 // and is not changed).
 const SFIELDDESC* DataTablesFieldListFinish(SFIELDLIST& tList);
 
-// The address of a link-table handle as a descriptor's link field.
-inline void* DataTablesLinkSlot(HPALULINK* phLink)
-{
-    return static_cast<void*>(phLink);
-}
-
 // Makes a fixed text field of a loaded row end inside the field (compiled
 // files are outside input).
 template <size_t SIZE> void DataTablesTerminateText(char (&szText)[SIZE])

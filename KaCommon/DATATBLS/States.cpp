@@ -12,11 +12,6 @@ namespace
 
 constexpr int BITS_PER_WORD = 32;
 
-template <typename HANDLE> void* sLinkSlot(HANDLE* phLink)
-{
-    return static_cast<void*>(phLink);
-}
-
 int sStateHasFlag(const SSTATESTATS& tRow, int nFlag)
 {
     return (tRow.dwFlags[nFlag / BITS_PER_WORD] >> (nFlag % BITS_PER_WORD)) & 1u;
@@ -133,21 +128,21 @@ void DataTablesLoadStates(void* pArchive)
 
     const SFIELDDESC atFields[] = {
         {"state", FIELDTYPE_NAME_KEY16, 0, offsetof(SSTATESTATS, wState),
-         sLinkSlot(&tTables.hStateStatsLink)},
+         DataTablesLinkSlot(&tTables.hStateStatsLink)},
         {"overlay1", FIELDTYPE_NAME_LOOKUP16, 0, offsetof(SSTATESTATS, nOverlay) + 0,
-         sLinkSlot(&tTables.hOverlayStatsLink)},
+         DataTablesLinkSlot(&tTables.hOverlayStatsLink)},
         {"overlay2", FIELDTYPE_NAME_LOOKUP16, 0, offsetof(SSTATESTATS, nOverlay) + 2,
-         sLinkSlot(&tTables.hOverlayStatsLink)},
+         DataTablesLinkSlot(&tTables.hOverlayStatsLink)},
         {"overlay3", FIELDTYPE_NAME_LOOKUP16, 0, offsetof(SSTATESTATS, nOverlay) + 4,
-         sLinkSlot(&tTables.hOverlayStatsLink)},
+         DataTablesLinkSlot(&tTables.hOverlayStatsLink)},
         {"overlay4", FIELDTYPE_NAME_LOOKUP16, 0, offsetof(SSTATESTATS, nOverlay) + 6,
-         sLinkSlot(&tTables.hOverlayStatsLink)},
+         DataTablesLinkSlot(&tTables.hOverlayStatsLink)},
         {"castoverlay", FIELDTYPE_NAME_LOOKUP16, 0, offsetof(SSTATESTATS, nCastOverlay),
-         sLinkSlot(&tTables.hOverlayStatsLink)},
+         DataTablesLinkSlot(&tTables.hOverlayStatsLink)},
         {"removerlay", FIELDTYPE_NAME_LOOKUP16, 0, offsetof(SSTATESTATS, nRemOverlay),
-         sLinkSlot(&tTables.hOverlayStatsLink)},
+         DataTablesLinkSlot(&tTables.hOverlayStatsLink)},
         {"pgsvoverlay", FIELDTYPE_NAME_LOOKUP16, 0, offsetof(SSTATESTATS, nPgsvOverlay),
-         sLinkSlot(&tTables.hOverlayStatsLink)},
+         DataTablesLinkSlot(&tTables.hOverlayStatsLink)},
         {"nosend", FIELDTYPE_FLAG, STATEFLAG_NOSEND, offsetof(SSTATESTATS, dwFlags), nullptr},
         {"aura", FIELDTYPE_FLAG, STATEFLAG_AURA, offsetof(SSTATESTATS, dwFlags), nullptr},
         {"hide", FIELDTYPE_FLAG, STATEFLAG_HIDE, offsetof(SSTATESTATS, dwFlags), nullptr},
@@ -189,7 +184,7 @@ void DataTablesLoadStates(void* pArchive)
         {"meleeonly", FIELDTYPE_FLAG, STATEFLAG_MELEEONLY, offsetof(SSTATESTATS, dwFlags), nullptr},
         {"notondead", FIELDTYPE_FLAG, STATEFLAG_NOTONDEAD, offsetof(SSTATESTATS, dwFlags), nullptr},
         {"stat", FIELDTYPE_NAME_LOOKUP16, 0, offsetof(SSTATESTATS, nStat),
-         sLinkSlot(&tTables.hStatsDescLink)},
+         DataTablesLinkSlot(&tTables.hStatsDescLink)},
         {"setfunc", FIELDTYPE_INT16, 0, offsetof(SSTATESTATS, nSetFunc), nullptr},
         {"remfunc", FIELDTYPE_INT16, 0, offsetof(SSTATESTATS, nRemFunc), nullptr},
         {"group", FIELDTYPE_INT16, 0, offsetof(SSTATESTATS, nGroup), nullptr},
@@ -199,24 +194,24 @@ void DataTablesLoadStates(void* pArchive)
         {"light-g", FIELDTYPE_INT8, 0, offsetof(SSTATESTATS, nLightG), nullptr},
         {"light-b", FIELDTYPE_INT8, 0, offsetof(SSTATESTATS, nLightB), nullptr},
         {"onsound", FIELDTYPE_NAME_LOOKUP16, 0, offsetof(SSTATESTATS, nOnSound),
-         sLinkSlot(&tTables.hSoundsLink)},
+         DataTablesLinkSlot(&tTables.hSoundsLink)},
         {"offsound", FIELDTYPE_NAME_LOOKUP16, 0, offsetof(SSTATESTATS, nOffSound),
-         sLinkSlot(&tTables.hSoundsLink)},
+         DataTablesLinkSlot(&tTables.hSoundsLink)},
         {"itemtype", FIELDTYPE_CODE_LOOKUP16, 0, offsetof(SSTATESTATS, nItemType),
-         sLinkSlot(&tTables.hItemTypeStatsLink)},
+         DataTablesLinkSlot(&tTables.hItemTypeStatsLink)},
         {"itemtrans", FIELDTYPE_CODE_LOOKUP8, 0, offsetof(SSTATESTATS, nItemTrans),
-         sLinkSlot(&tTables.hColorsLink)},
+         DataTablesLinkSlot(&tTables.hColorsLink)},
         {"gfxtype", FIELDTYPE_INT8, 0, offsetof(SSTATESTATS, nGfxType), nullptr},
         {"gfxclass", FIELDTYPE_INT16, 0, offsetof(SSTATESTATS, nGfxClass), nullptr},
         {"cltevent", FIELDTYPE_NAME_LOOKUP16, 0, offsetof(SSTATESTATS, nCltEvent),
-         sLinkSlot(&tTables.hEventsLink)},
+         DataTablesLinkSlot(&tTables.hEventsLink)},
         {"clteventfunc", FIELDTYPE_INT16, 0, offsetof(SSTATESTATS, nCltEventFunc), nullptr},
         {"cltactivefunc", FIELDTYPE_INT16, 0, offsetof(SSTATESTATS, nCltActiveFunc), nullptr},
         {"srvactivefunc", FIELDTYPE_INT16, 0, offsetof(SSTATESTATS, nSrvActiveFunc), nullptr},
         {"skill", FIELDTYPE_NAME_LOOKUP16, 0, offsetof(SSTATESTATS, nSkill),
-         sLinkSlot(&tTables.hSkillCodesLink)},
+         DataTablesLinkSlot(&tTables.hSkillCodesLink)},
         {"missile", FIELDTYPE_NAME_LOOKUP16, 0, offsetof(SSTATESTATS, nMissile),
-         sLinkSlot(&tTables.hMissileStatsLink)},
+         DataTablesLinkSlot(&tTables.hMissileStatsLink)},
         {"end", FIELDTYPE_END, 0, 0, nullptr},
     };
 
@@ -262,7 +257,7 @@ void DataTablesLoadPetTypes(void* pArchive)
 
     const SFIELDDESC atFields[] = {
         {"pet type", FIELDTYPE_NAME_KEY32, 0, offsetof(SPETTYPESTATS, dwPetType),
-         sLinkSlot(&tTables.hPetTypeStatsLink)},
+         DataTablesLinkSlot(&tTables.hPetTypeStatsLink)},
         {"warp", FIELDTYPE_FLAG, PETTYPEFLAG_WARP, offsetof(SPETTYPESTATS, dwFlags), nullptr},
         {"range", FIELDTYPE_FLAG, PETTYPEFLAG_RANGE, offsetof(SPETTYPESTATS, dwFlags), nullptr},
         {"partysend", FIELDTYPE_FLAG, PETTYPEFLAG_PARTYSEND, offsetof(SPETTYPESTATS, dwFlags), nullptr},
