@@ -2,9 +2,11 @@
 // records, written as compiled files and loaded back from them.
 #include "KaCommon/DATATBLS/DataTbls.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
+#include <vector>
 
 #include "KaHell/SRC/Archive/Archive.h"
 #include "Platform/KaLang/KaLang.h"
@@ -180,6 +182,36 @@ void DataTablesFreeTable(void* pRows)
     }
     void* pBlock = sgcbLoadCompiledForm ? static_cast<uint8_t*>(pRows) - BIN_HEADER_SIZE : pRows;
     PaluFreePoolMemory(nullptr, pBlock, __FILE__, __LINE__);
+}
+
+void DataTablesPreloadKeys(void* pArchive, const char* szTable, const SFIELDDESC* ptKeyColumnList,
+                           int nRowSize)
+{
+    PALU_ASSERT(nRowSize > 0);
+    char szPath[PATH_SIZE];
+    sDataTablesBuildPath(szPath, szTable, ".txt");
+    char szRealPath[4096];
+    if (!PaluResolveReadPath(szPath, szRealPath, sizeof(szRealPath)))
+    {
+        return; // the load itself reports the missing file
+    }
+    uint32_t dwSize = 0;
+    void* pbData = ARCHIVELoadFile(pArchive, szPath, &dwSize, __FILE__, __LINE__);
+    if (pbData == nullptr)
+    {
+        return;
+    }
+    HPALUTEXTTABLE hTable = PaluOpenTextTable(pbData, dwSize);
+    PaluFreePoolMemory(nullptr, pbData, __FILE__, __LINE__);
+    if (hTable == nullptr)
+    {
+        return;
+    }
+    const int nRows = std::max(PaluGetTextTableRowCount(hTable), 0);
+    // The rows themselves are thrown away: only the link table keeps the keys.
+    std::vector<uint8_t> vRows(static_cast<size_t>(nRows) * static_cast<size_t>(nRowSize));
+    PaluReadTextTableRecords(hTable, ptKeyColumnList, vRows.data(), nRows, nRowSize);
+    PaluCloseTextTable(hTable);
 }
 
 void DataTablesSetCompileMode(int bNormalMode)

@@ -264,6 +264,13 @@ void DataTablesSetLoadObserver(PFNTABLELOADED pfnObserver);
 // Writes "DATA\GLOBAL\EXCEL\<name>" as the int32 row count then the bytes.
 // Nothing is written, and nothing reported, when the file cannot be created.
 void DataTablesWriteBinFile(const char* szFileName, const void* pData, int nBytes, int nRowCount);
+// Converts only the key column of a table's text form, in row order, into
+// throw-away rows of nRowSize bytes, so that its link table holds every key
+// before the real conversion runs: lookups in later columns can then name
+// rows below their own. A missing or malformed text form is left to the load
+// itself to report.
+void DataTablesPreloadKeys(void* pArchive, const char* szTable, const SFIELDDESC* ptKeyColumnList,
+                           int nRowSize);
 // Compile mode is on for 0 and off for any other value.
 void DataTablesSetCompileMode(int bNormalMode);
 

@@ -3,12 +3,9 @@
 #include "KaCommon/DATATBLS/ItemStatCost.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
-
-#include "KaHell/SRC/Archive/Archive.h"
 
 namespace
 {
@@ -85,33 +82,11 @@ void sDataTablesBuildStatsDescFields(std::vector<SFIELDDESC>& vFields)
 // same index it would have added it at.
 void sDataTablesPreloadStatNames(void* pArchive)
 {
-    char szPath[260];
-    std::snprintf(szPath, sizeof(szPath), "%s\\%s.txt", DATA_TABLES_FOLDER, sgcszTable);
-    char szRealPath[4096];
-    if (!PaluResolveReadPath(szPath, szRealPath, sizeof(szRealPath)))
-    {
-        return; // the load itself reports the missing file
-    }
-    uint32_t dwSize = 0;
-    void* pbData = ARCHIVELoadFile(pArchive, szPath, &dwSize, __FILE__, __LINE__);
-    if (pbData == nullptr)
-    {
-        return;
-    }
-    HPALUTEXTTABLE hTable = PaluOpenTextTable(pbData, dwSize);
-    PaluFreePoolMemory(nullptr, pbData, __FILE__, __LINE__);
-    if (hTable == nullptr)
-    {
-        return;
-    }
-    const int nRows = PaluGetTextTableRowCount(hTable);
-    std::vector<SKEYLIST> vKeys(static_cast<size_t>(std::max(nRows, 0)));
     const SFIELDDESC atFields[] = {
         {"stat", FIELDTYPE_NAME_KEY16, 0, offsetof(SKEYLIST, wKey), &sgtDataTables.hStatsDescLink},
         {"end", FIELDTYPE_END, 0, 0, nullptr},
     };
-    PaluReadTextTableRecords(hTable, atFields, vKeys.data(), static_cast<int>(vKeys.size()), sizeof(SKEYLIST));
-    PaluCloseTextTable(hTable);
+    DataTablesPreloadKeys(pArchive, sgcszTable, atFields, sizeof(SKEYLIST));
 }
 
 const char* sDataTablesStatName(int nStat)

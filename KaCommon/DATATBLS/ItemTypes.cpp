@@ -3,11 +3,8 @@
 #include "KaCommon/DATATBLS/ItemTypes.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 #include <vector>
-
-#include "KaHell/SRC/Archive/Archive.h"
 
 namespace
 {
@@ -72,32 +69,11 @@ void sDataTablesBuildItemTypeFields(std::vector<SFIELDDESC>& vFields)
 // each code still gets its row's index.
 void sDataTablesPreloadItemTypeCodes(void* pArchive)
 {
-    char szPath[260];
-    std::snprintf(szPath, sizeof(szPath), "%s\\%s.txt", DATA_TABLES_FOLDER, sgcszTable);
-    char szRealPath[4096];
-    if (!PaluResolveReadPath(szPath, szRealPath, sizeof(szRealPath)))
-    {
-        return; // the load itself reports the missing file
-    }
-    uint32_t dwSize = 0;
-    void* pbData = ARCHIVELoadFile(pArchive, szPath, &dwSize, __FILE__, __LINE__);
-    if (pbData == nullptr)
-    {
-        return;
-    }
-    HPALUTEXTTABLE hTable = PaluOpenTextTable(pbData, dwSize);
-    PaluFreePoolMemory(nullptr, pbData, __FILE__, __LINE__);
-    if (hTable == nullptr)
-    {
-        return;
-    }
-    std::vector<SCODELIST> vCodes(static_cast<size_t>(std::max(PaluGetTextTableRowCount(hTable), 0)));
     const SFIELDDESC atFields[] = {
         {"code", FIELDTYPE_CODE_KEY, 0, offsetof(SCODELIST, dwCode), &sgtDataTables.hItemTypeStatsLink},
         {"end", FIELDTYPE_END, 0, 0, nullptr},
     };
-    PaluReadTextTableRecords(hTable, atFields, vCodes.data(), static_cast<int>(vCodes.size()), sizeof(SCODELIST));
-    PaluCloseTextTable(hTable);
+    DataTablesPreloadKeys(pArchive, sgcszTable, atFields, sizeof(SCODELIST));
 }
 
 // A type as "<number> '<code>'" for messages, the code without its blanks.
