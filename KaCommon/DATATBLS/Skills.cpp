@@ -5,17 +5,14 @@
 #include "KaCommon/DATATBLS/Skills.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 #include "KaCommon/DATATBLS/States.h"
-#include "KaHell/SRC/Archive/Archive.h"
 
 namespace
 {
 
 constexpr int BITS_PER_WORD = 32;
-constexpr size_t PATH_SIZE = 260;
 
 // Link tables that exist only while "skills" is translated: the range codes,
 // the monster keys (for "summon") and the skill description keys.
@@ -647,44 +644,6 @@ void sLoadSkillDescStats(void* pArchive)
     }
 }
 
-// In compile mode the buffer's used bytes become the code file (truncating
-// it; a file that cannot be created is skipped without a report) and the
-// buffer is freed. In every mode the buffer then becomes the code file's
-// image; a missing code file leaves it empty.
-void sLoadCodeFile(void* pArchive, const char* szCodeFile, uint8_t** ppBuffer, int32_t* pnSize,
-                   int32_t* pnCapacity)
-{
-    char szPath[PATH_SIZE];
-    if (sgtDataTables.bCompileTxt && *ppBuffer != nullptr)
-    {
-        std::snprintf(szPath, sizeof(szPath), "%s\\%s.bin", DATA_TABLES_FOLDER, szCodeFile);
-        char szRealPath[4096];
-        FILE* pFile = PaluResolveWritePath(szPath, szRealPath, sizeof(szRealPath))
-                          ? std::fopen(szRealPath, "wb")
-                          : nullptr;
-        if (pFile != nullptr)
-        {
-            std::fwrite(*ppBuffer, 1, static_cast<size_t>(*pnSize), pFile);
-            std::fclose(pFile);
-        }
-        PaluFreePoolMemory(nullptr, *ppBuffer, __FILE__, __LINE__);
-    }
-    *ppBuffer = nullptr;
-    *pnSize = 0;
-    *pnCapacity = 0;
-
-    std::snprintf(szPath, sizeof(szPath), "%s\\%s%s", DATA_TABLES_FOLDER, szCodeFile, ".bin");
-    uint32_t dwSize = 0;
-    void* pData = ARCHIVELoadFile(pArchive, szPath, &dwSize, __FILE__, __LINE__);
-    if (pData == nullptr)
-    {
-        return;
-    }
-    *ppBuffer = static_cast<uint8_t*>(pData);
-    *pnSize = static_cast<int32_t>(dwSize);
-    *pnCapacity = static_cast<int32_t>(dwSize);
-}
-
 bool sIsClass(int nClass)
 {
     return nClass >= 0 && nClass < NUM_CHARACTER_CLASSES;
@@ -797,10 +756,10 @@ void DataTablesLoadSkills(void* pArchive)
         DataTablesFreeTable(pSkillDescKeys);
     }
 
-    sLoadCodeFile(pArchive, "skillscode", &tTables.pSkillsCode, &tTables.nSkillsCodeSize,
-                  &tTables.nSkillsCodeCapacity);
-    sLoadCodeFile(pArchive, "skilldesccode", &tTables.pSkillDescCode, &tTables.nSkillDescCodeSize,
-                  &tTables.nSkillDescCodeCapacity);
+    sDataTablesOpenBin(pArchive, "skillscode", &tTables.pSkillsCode, &tTables.nSkillsCodeSize,
+                       &tTables.nSkillsCodeCapacity);
+    sDataTablesOpenBin(pArchive, "skilldesccode", &tTables.pSkillDescCode, &tTables.nSkillDescCodeSize,
+                       &tTables.nSkillDescCodeCapacity);
 
     sBuildClassSkillLists();
     sBuildPetTypeSkillLists();
