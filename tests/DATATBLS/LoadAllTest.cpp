@@ -9,7 +9,7 @@
 
 #include "KaCommon/DATATBLS/DataTbls.h"
 #include "KaCommon/KaCommonExports.h"
-#include "Platform/KaLang/KaLang.h"
+#include "support/BundledTables.h"
 #include "support/TestSupport.h"
 
 namespace
@@ -83,26 +83,13 @@ int sBundledRowCount(const std::string& sTable)
 class LoadAllTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        PaluSetDataRoot((katest::SourceDir() / "data").c_str());
-        PaluSetOutputRoot(m_tOut.Path().c_str());
-        ASSERT_TRUE(KaLangLoadStrings(nullptr));
-    }
-
-    void TearDown() override
-    {
-        DataTablesSetCompileMode(1);
-        KaLangFreeStrings();
-    }
-
     static void LoadAll(bool bCompile)
     {
         DataTablesSetCompileMode(bCompile ? 0 : 1);
         DataTablesLoadAll(nullptr, 0, 0);
     }
 
-    katest::ScratchDir m_tOut;
+    katest::BundledTables m_tTables{katest::BundledTables::Load::Nothing};
 };
 
 TEST_F(LoadAllTest, CompileModeFillsEveryCodeList)

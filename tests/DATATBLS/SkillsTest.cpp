@@ -12,7 +12,7 @@
 #include "KaCommon/DATATBLS/CharStats.h"
 #include "KaCommon/DATATBLS/Skills.h"
 #include "KaCommon/DATATBLS/States.h"
-#include "Platform/KaLang/KaLang.h"
+#include "support/BundledTables.h"
 #include "support/TestSupport.h"
 
 namespace
@@ -424,25 +424,12 @@ TEST_F(SkillsTest, TablesOfMaximumSizeOnlyWarn)
 class BundledSkillsTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        PaluSetDataRoot((katest::SourceDir() / "data").c_str());
-        PaluSetOutputRoot(m_tOut.Path().c_str());
-        ASSERT_TRUE(KaLangLoadStrings(nullptr));
-    }
-
-    void TearDown() override
-    {
-        DataTablesSetCompileMode(1);
-        KaLangFreeStrings();
-    }
-
     static int FindSkill(const char* szName)
     {
         return PaluFindLinkName(sgtDataTables.hSkillStatsLink, szName, 0);
     }
 
-    katest::ScratchDir m_tOut;
+    katest::BundledTables m_tTables{katest::BundledTables::Load::Nothing};
     katest::LogCapture m_tLog;
 };
 

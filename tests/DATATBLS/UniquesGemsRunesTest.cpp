@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ItemModTablesFixture.h"
+#include "support/BundledTables.h"
 #include "KaCommon/DATATBLS/GemsBooks.h"
 #include "KaCommon/DATATBLS/Items.h"
 #include "KaCommon/DATATBLS/RuneWords.h"
@@ -396,29 +397,16 @@ class BundledItemTablesTest : public ::testing::TestWithParam<bool>
 protected:
     void SetUp() override
     {
-        PaluSetDataRoot((katest::SourceDir() / "data").c_str());
-        PaluSetOutputRoot(m_tOut.Path().c_str());
-        ASSERT_TRUE(KaLangLoadStrings(nullptr));
-        DataTablesSetCompileMode(0);
-        DataTablesLoadAll(nullptr, 0, 0);
-        if (GetParam())
+        if (GetParam() && !HasFatalFailure())
         {
-            DataTablesFreeAll();
             m_tLog.Clear();
-            DataTablesSetCompileMode(1);
-            DataTablesLoadAll(nullptr, 0, 0);
+            m_tTables.LoadCompiled();
         }
     }
 
-    void TearDown() override
-    {
-        DataTablesFreeAll();
-        DataTablesSetCompileMode(1);
-        KaLangFreeStrings();
-    }
-
-    katest::ScratchDir m_tOut;
+    // The log is made first, so that it holds the translation's lines.
     katest::LogCapture m_tLog;
+    katest::BundledTables m_tTables{katest::BundledTables::Load::CompileOnly};
 };
 
 int sIndexOfName(const std::string& sTable, const std::string& sColumn, const std::string& sName)

@@ -15,7 +15,7 @@
 #include "KaCommon/INVENTORY/Inventory.h"
 #include "KaCommon/ITEMS/ItemsQuery.h"
 #include "KaCommon/Stats/Stats.h"
-#include "Platform/KaLang/KaLang.h"
+#include "support/BundledTables.h"
 #include "support/TestSupport.h"
 
 namespace
@@ -65,25 +65,8 @@ class ItemsQueryTest : public ::testing::Test
 protected:
     // Translate the bundled tables, then load them again from the compiled
     // files as a normal start does.
-    static void SetUpTestSuite()
-    {
-        sm_pOut = std::make_unique<katest::ScratchDir>();
-        PaluSetDataRoot((katest::SourceDir() / "data").c_str());
-        PaluSetOutputRoot(sm_pOut->Path().c_str());
-        ASSERT_TRUE(KaLangLoadStrings(nullptr));
-        DataTablesSetCompileMode(0);
-        DataTablesLoadAll(nullptr, 0, 0);
-        DataTablesFreeAll();
-        DataTablesSetCompileMode(1);
-        DataTablesLoadAll(nullptr, 0, 0);
-    }
-
-    static void TearDownTestSuite()
-    {
-        DataTablesFreeAll();
-        KaLangFreeStrings();
-        sm_pOut.reset();
-    }
+    static void SetUpTestSuite() { sm_pTables = std::make_unique<katest::BundledTables>(); }
+    static void TearDownTestSuite() { sm_pTables.reset(); }
 
     void SetUp() override
     {
@@ -112,7 +95,7 @@ protected:
         return hPlayer;
     }
 
-    static inline std::unique_ptr<katest::ScratchDir> sm_pOut;
+    static inline std::unique_ptr<katest::BundledTables> sm_pTables;
     HPALUPOOL m_hPool = nullptr;
     HUNIT m_hMonster = nullptr;
 };

@@ -15,8 +15,7 @@
 #include "KaCommon/ITEMS/ItemsQuery.h"
 #include "KaCommon/ITEMS/ItemsSockets.h"
 #include "KaCommon/Stats/Stats.h"
-#include "Platform/KaLang/KaLang.h"
-#include "support/TestSupport.h"
+#include "support/BundledTables.h"
 
 namespace
 {
@@ -47,25 +46,8 @@ class ItemsSocketsTest : public ::testing::Test
 {
 protected:
     // Translate the bundled tables, then load them from the compiled files.
-    static void SetUpTestSuite()
-    {
-        sm_pOut = std::make_unique<katest::ScratchDir>();
-        PaluSetDataRoot((katest::SourceDir() / "data").c_str());
-        PaluSetOutputRoot(sm_pOut->Path().c_str());
-        ASSERT_TRUE(KaLangLoadStrings(nullptr));
-        DataTablesSetCompileMode(0);
-        DataTablesLoadAll(nullptr, 0, 0);
-        DataTablesFreeAll();
-        DataTablesSetCompileMode(1);
-        DataTablesLoadAll(nullptr, 0, 0);
-    }
-
-    static void TearDownTestSuite()
-    {
-        DataTablesFreeAll();
-        KaLangFreeStrings();
-        sm_pOut.reset();
-    }
+    static void SetUpTestSuite() { sm_pTables = std::make_unique<katest::BundledTables>(); }
+    static void TearDownTestSuite() { sm_pTables.reset(); }
 
     void SetUp() override
     {
@@ -113,7 +95,7 @@ protected:
     static int32_t Sockets(HUNIT hItem) { return StatsGetUnitStat(hItem, ITEMS_STAT_SOCKETS, 0); }
     static bool Socketed(HUNIT hItem) { return (ITEMSGetItemFlags(hItem) & ITEMFLAG_SOCKETED) != 0; }
 
-    static inline std::unique_ptr<katest::ScratchDir> sm_pOut;
+    static inline std::unique_ptr<katest::BundledTables> sm_pTables;
     HPALUPOOL m_hPool = nullptr;
     HUNIT m_hMonster = nullptr;
 };

@@ -21,7 +21,7 @@
 #include "KaCommon/INVENTORY/Inventory.h"
 #include "KaCommon/ITEMS/ItemsStream.h"
 #include "KaCommon/Stats/Stats.h"
-#include "Platform/KaLang/KaLang.h"
+#include "support/BundledTables.h"
 #include "support/TestSupport.h"
 
 namespace
@@ -122,25 +122,8 @@ void PutHead(Packer& tBits, bool bSave, uint32_t dwFlags, int nVersion, int nBod
 class ItemsStreamTest : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        sm_pOut = std::make_unique<katest::ScratchDir>();
-        PaluSetDataRoot((katest::SourceDir() / "data").c_str());
-        PaluSetOutputRoot(sm_pOut->Path().c_str());
-        ASSERT_TRUE(KaLangLoadStrings(nullptr));
-        DataTablesSetCompileMode(0);
-        DataTablesLoadAll(nullptr, 0, 0);
-        DataTablesFreeAll();
-        DataTablesSetCompileMode(1);
-        DataTablesLoadAll(nullptr, 0, 0);
-    }
-
-    static void TearDownTestSuite()
-    {
-        DataTablesFreeAll();
-        KaLangFreeStrings();
-        sm_pOut.reset();
-    }
+    static void SetUpTestSuite() { sm_pTables = std::make_unique<katest::BundledTables>(); }
+    static void TearDownTestSuite() { sm_pTables.reset(); }
 
     void SetUp() override { m_hPool = PaluCreatePool("item stream test"); }
     void TearDown() override { PaluFreePool(m_hPool); }
@@ -207,10 +190,10 @@ protected:
 
     HPALUPOOL m_hPool = nullptr;
     uint32_t m_nNextId = 0;
-    static std::unique_ptr<katest::ScratchDir> sm_pOut;
+    static std::unique_ptr<katest::BundledTables> sm_pTables;
 };
 
-std::unique_ptr<katest::ScratchDir> ItemsStreamTest::sm_pOut;
+std::unique_ptr<katest::BundledTables> ItemsStreamTest::sm_pTables;
 
 // The entries of a list as (key, value) pairs, for comparing.
 std::vector<std::pair<int32_t, int32_t>> Entries(SSTATLIST* ptList)
