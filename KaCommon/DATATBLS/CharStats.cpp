@@ -279,9 +279,6 @@ SDIFFICULTYLEVEL* DataTablesGetDifficultyLevel(int nDifficulty)
 
 uint32_t DataTablesGetCompCode(int nIndex)
 {
-    if (sgtDataTables.ptCompCode == nullptr || nIndex < 0 || nIndex >= sgtDataTables.nCompCode)
-    {
-        return 0;
-    }
-    return sgtDataTables.ptCompCode[nIndex].dwCode;
+    const SCODELIST* ptRow = DataTablesGetRow(sgtDataTables.ptCompCode, sgtDataTables.nCompCode, nIndex);
+    return ptRow != nullptr ? ptRow->dwCode : 0;
 }

@@ -258,6 +258,19 @@ inline void* DataTablesLinkSlot(HPALULINK* phLink)
 void* DataTablesLoadTable(void* pArchive, const char* szTable, const SFIELDDESC* ptFields, int* pnRowCount,
                           int nRowSize);
 void DataTablesFreeTable(void* pRows);
+// Frees a loaded table's rows and clears its rows pointer and row count.
+template <typename ROW, typename COUNT> void DataTablesFreeRows(ROW*& ptRows, COUNT& nRows)
+{
+    DataTablesFreeTable(ptRows);
+    ptRows = nullptr;
+    nRows = 0;
+}
+// The row at nIndex, or null when the table is not loaded or the index lies
+// outside its rows.
+template <typename ROW> ROW* DataTablesGetRow(ROW* ptRows, int nRows, int nIndex)
+{
+    return ptRows != nullptr && nIndex >= 0 && nIndex < nRows ? &ptRows[nIndex] : nullptr;
+}
 // Told of every table loaded from its compiled form (the host's status lines).
 using PFNTABLELOADED = void (*)(const char* szTable, int nRows, int nRowSize, double dSeconds);
 void DataTablesSetLoadObserver(PFNTABLELOADED pfnObserver);

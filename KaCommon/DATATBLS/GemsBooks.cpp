@@ -105,9 +105,7 @@ void sLoadInto(void* pArchive, const char* szTable, const SFIELDDESC* ptFields, 
 
 template <typename DESC> void sFreeDesc(DESC& tDesc)
 {
-    DataTablesFreeTable(tDesc.ptItemMods);
-    tDesc.ptItemMods = nullptr;
-    tDesc.nCount = 0;
+    DataTablesFreeRows(tDesc.ptItemMods, tDesc.nCount);
 }
 
 // The shared rule of the four row accessors: out of range gives null, absent

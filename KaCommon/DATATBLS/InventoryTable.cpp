@@ -87,9 +87,7 @@ void DataTablesLoadInventory(void* pArchive)
 
 void DataTablesFreeInventory()
 {
-    DataTablesFreeTable(sgptInventoryInitStats);
-    sgptInventoryInitStats = nullptr;
-    sgnInventoryInitStats = 0;
+    DataTablesFreeRows(sgptInventoryInitStats, sgnInventoryInitStats);
 }
 
 void DataTablesGetInventoryRect(int nRecord, int nResolution, SINVENTORYRECT* ptRect)
@@ -112,9 +110,5 @@ void DataTablesGetInventoryBodyRect(int nRecord, int nResolution, int nBodySlot,
 
 const SINVENTORYINITSTATS* DataTablesGetInventoryInitStats(int nRow)
 {
-    if (sgptInventoryInitStats == nullptr || nRow < 0 || nRow >= sgnInventoryInitStats)
-    {
-        return nullptr;
-    }
-    return &sgptInventoryInitStats[nRow];
+    return DataTablesGetRow(sgptInventoryInitStats, sgnInventoryInitStats, nRow);
 }

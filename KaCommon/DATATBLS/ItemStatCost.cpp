@@ -383,18 +383,12 @@ void DataTablesFreeItemStatCost()
 
 const SSTATSDESC* DataTablesGetStatsDesc(int nStat)
 {
-    if (sgtDataTables.ptStatsDesc == nullptr || nStat < 0 || nStat >= sgtDataTables.nNumStats)
-    {
-        return nullptr;
-    }
-    return &sgtDataTables.ptStatsDesc[nStat];
+    return DataTablesGetRow(sgtDataTables.ptStatsDesc, sgtDataTables.nNumStats, nStat);
 }
 
 int DataTablesGetStatsDescOrder(int nIndex)
 {
-    if (sgtDataTables.pwStatsDescOrder == nullptr || nIndex < 0 || nIndex >= sgtDataTables.nStatsDescOrder)
-    {
-        return -1;
-    }
-    return sgtDataTables.pwStatsDescOrder[nIndex];
+    const uint16_t* pwStat =
+        DataTablesGetRow(sgtDataTables.pwStatsDescOrder, sgtDataTables.nStatsDescOrder, nIndex);
+    return pwStat != nullptr ? *pwStat : -1;
 }

@@ -312,9 +312,7 @@ void DataTablesFreeItemTypes()
     PaluFreeMemory(sgtDataTables.pdwItemTypeEquiv, __FILE__, __LINE__);
     sgtDataTables.pdwItemTypeEquiv = nullptr;
     sgtDataTables.nItemTypeWords = 0;
-    DataTablesFreeTable(sgtDataTables.ptItemTypeStats);
-    sgtDataTables.ptItemTypeStats = nullptr;
-    sgtDataTables.nItemTypeStats = 0;
+    DataTablesFreeRows(sgtDataTables.ptItemTypeStats, sgtDataTables.nItemTypeStats);
     PaluFreeLinkTable(sgtDataTables.hItemTypeStatsLink);
     sgtDataTables.hItemTypeStatsLink = nullptr;
 }
@@ -329,11 +327,7 @@ int sDataTablesIsItemTypeEquivalent(int nType, int nOfType)
 
 const SITEMTYPESTATS* DataTablesGetItemTypeStats(int nType)
 {
-    if (sgtDataTables.ptItemTypeStats == nullptr || nType < 0 || nType >= sgtDataTables.nItemTypeStats)
-    {
-        return nullptr;
-    }
-    return &sgtDataTables.ptItemTypeStats[nType];
+    return DataTablesGetRow(sgtDataTables.ptItemTypeStats, sgtDataTables.nItemTypeStats, nType);
 }
 
 int DataTablesItemTypeIsA(int nType, int nOfType)

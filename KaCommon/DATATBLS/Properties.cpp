@@ -66,18 +66,12 @@ void DataTablesLoadProperties(void* pArchive)
 
 void DataTablesFreeProperties()
 {
-    DataTablesFreeTable(sgtDataTables.ptPropertyStats);
-    sgtDataTables.ptPropertyStats = nullptr;
-    sgtDataTables.nPropertyStats = 0;
+    DataTablesFreeRows(sgtDataTables.ptPropertyStats, sgtDataTables.nPropertyStats);
     PaluFreeLinkTable(sgtDataTables.hPropertyStatsLink);
     sgtDataTables.hPropertyStatsLink = nullptr;
 }
 
 const SPROPERTYSTATS* DataTablesGetPropertyStats(int nProperty)
 {
-    if (sgtDataTables.ptPropertyStats == nullptr || nProperty < 0 || nProperty >= sgtDataTables.nPropertyStats)
-    {
-        return nullptr;
-    }
-    return &sgtDataTables.ptPropertyStats[nProperty];
+    return DataTablesGetRow(sgtDataTables.ptPropertyStats, sgtDataTables.nPropertyStats, nProperty);
 }

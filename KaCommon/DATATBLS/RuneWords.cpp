@@ -130,9 +130,7 @@ void DataTablesLoadRuneWords(void* pArchive)
 
 void DataTablesFreeRuneWords()
 {
-    DataTablesFreeTable(sgtRuneWordsTblDesc.ptRuneWords);
-    sgtRuneWordsTblDesc.ptRuneWords = nullptr;
-    sgtRuneWordsTblDesc.nSize = 0;
+    DataTablesFreeRows(sgtRuneWordsTblDesc.ptRuneWords, sgtRuneWordsTblDesc.nSize);
     PaluFreeLinkTable(sgtDataTables.hRuneWordLink);
     sgtDataTables.hRuneWordLink = nullptr;
 }

@@ -179,32 +179,18 @@ void DataTablesFreeSets()
     tTables.hSetStatsLink = nullptr;
     PaluFreeLinkTable(tTables.hSetItemStatsLink);
     tTables.hSetItemStatsLink = nullptr;
-    DataTablesFreeTable(tTables.ptSetStats);
-    tTables.ptSetStats = nullptr;
-    tTables.nSetStats = 0;
-    DataTablesFreeTable(tTables.ptSetItemStats);
-    tTables.ptSetItemStats = nullptr;
-    tTables.nSetItemStats = 0;
+    DataTablesFreeRows(tTables.ptSetStats, tTables.nSetStats);
+    DataTablesFreeRows(tTables.ptSetItemStats, tTables.nSetItemStats);
 }
 
 const SSETSTATS* DataTablesGetSetStats(int nIndex)
 {
-    const SDATATABLES& tTables = sgtDataTables;
-    if (tTables.ptSetStats == nullptr || nIndex < 0 || nIndex >= tTables.nSetStats)
-    {
-        return nullptr;
-    }
-    return &tTables.ptSetStats[nIndex];
+    return DataTablesGetRow(sgtDataTables.ptSetStats, sgtDataTables.nSetStats, nIndex);
 }
 
 const SSETITEMSTATS* DataTablesGetSetItemStats(int nIndex)
 {
-    const SDATATABLES& tTables = sgtDataTables;
-    if (tTables.ptSetItemStats == nullptr || nIndex < 0 || nIndex >= tTables.nSetItemStats)
-    {
-        return nullptr;
-    }
-    return &tTables.ptSetItemStats[nIndex];
+    return DataTablesGetRow(sgtDataTables.ptSetItemStats, sgtDataTables.nSetItemStats, nIndex);
 }
 
 const SSETITEMSTATS* DataTablesGetSetMember(const SSETSTATS* ptSet, int nPosition)

@@ -781,36 +781,23 @@ void DataTablesFreeSkills()
     tTables.nSkillDescCodeSize = 0;
     tTables.nSkillDescCodeCapacity = 0;
 
-    DataTablesFreeTable(tTables.ptSkillStats);
-    tTables.ptSkillStats = nullptr;
-    tTables.nSkillStats = 0;
+    DataTablesFreeRows(tTables.ptSkillStats, tTables.nSkillStats);
     PaluFreeLinkTable(tTables.hSkillStatsLink);
     tTables.hSkillStatsLink = nullptr;
 
-    DataTablesFreeTable(tTables.ptSkillDescStats);
-    tTables.ptSkillDescStats = nullptr;
-    tTables.nSkillDescStats = 0;
+    DataTablesFreeRows(tTables.ptSkillDescStats, tTables.nSkillDescStats);
     PaluFreeLinkTable(tTables.hSkillDescStatsLink);
     tTables.hSkillDescStatsLink = nullptr;
 }
 
 const SSKILLSTATS* DataTablesGetSkillStats(int nSkill)
 {
-    if (sgtDataTables.ptSkillStats == nullptr || nSkill < 0 || nSkill >= sgtDataTables.nSkillStats)
-    {
-        return nullptr;
-    }
-    return &sgtDataTables.ptSkillStats[nSkill];
+    return DataTablesGetRow(sgtDataTables.ptSkillStats, sgtDataTables.nSkillStats, nSkill);
 }
 
 const SSKILLDESCSTATS* DataTablesGetSkillDescStats(int nSkillDesc)
 {
-    if (sgtDataTables.ptSkillDescStats == nullptr || nSkillDesc < 0 ||
-        nSkillDesc >= sgtDataTables.nSkillDescStats)
-    {
-        return nullptr;
-    }
-    return &sgtDataTables.ptSkillDescStats[nSkillDesc];
+    return DataTablesGetRow(sgtDataTables.ptSkillDescStats, sgtDataTables.nSkillDescStats, nSkillDesc);
 }
 
 int DataTablesTestSkillFlag(int nSkill, int nFlag)

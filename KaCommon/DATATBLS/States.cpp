@@ -243,9 +243,7 @@ void DataTablesFreeStates()
     {
         pdwMask = nullptr;
     }
-    DataTablesFreeTable(tTables.ptStateStats);
-    tTables.ptStateStats = nullptr;
-    tTables.nStateStats = 0;
+    DataTablesFreeRows(tTables.ptStateStats, tTables.nStateStats);
     PaluFreeLinkTable(tTables.hStateStatsLink);
     tTables.hStateStatsLink = nullptr;
 }
@@ -312,11 +310,7 @@ void DataTablesFreePetTypes()
 
 const SSTATESTATS* DataTablesGetStateStats(int nState)
 {
-    if (sgtDataTables.ptStateStats == nullptr || nState < 0 || nState >= sgtDataTables.nStateStats)
-    {
-        return nullptr;
-    }
-    return &sgtDataTables.ptStateStats[nState];
+    return DataTablesGetRow(sgtDataTables.ptStateStats, sgtDataTables.nStateStats, nState);
 }
 
 int DataTablesTestStateFlag(int nState, int nFlag)
@@ -335,9 +329,5 @@ int DataTablesTestStateFlag(int nState, int nFlag)
 
 const SPETTYPESTATS* DataTablesGetPetTypeStats(int nPetType)
 {
-    if (sgtDataTables.ptPetTypeStats == nullptr || nPetType < 0 || nPetType >= sgtDataTables.nPetTypeStats)
-    {
-        return nullptr;
-    }
-    return &sgtDataTables.ptPetTypeStats[nPetType];
+    return DataTablesGetRow(sgtDataTables.ptPetTypeStats, sgtDataTables.nPetTypeStats, nPetType);
 }

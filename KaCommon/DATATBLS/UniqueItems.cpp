@@ -95,17 +95,10 @@ void DataTablesFreeUniqueItems()
     SDATATABLES& tTables = sgtDataTables;
     PaluFreeLinkTable(tTables.hUniqueItemStatsLink);
     tTables.hUniqueItemStatsLink = nullptr;
-    DataTablesFreeTable(tTables.ptUniqueItemStats);
-    tTables.ptUniqueItemStats = nullptr;
-    tTables.nUniqueItemStats = 0;
+    DataTablesFreeRows(tTables.ptUniqueItemStats, tTables.nUniqueItemStats);
 }
 
 const SUNIQUEITEMSTATS* DataTablesGetUniqueItemStats(int nIndex)
 {
-    const SDATATABLES& tTables = sgtDataTables;
-    if (tTables.ptUniqueItemStats == nullptr || nIndex < 0 || nIndex >= tTables.nUniqueItemStats)
-    {
-        return nullptr;
-    }
-    return &tTables.ptUniqueItemStats[nIndex];
+    return DataTablesGetRow(sgtDataTables.ptUniqueItemStats, sgtDataTables.nUniqueItemStats, nIndex);
 }
