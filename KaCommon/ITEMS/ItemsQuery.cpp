@@ -117,15 +117,7 @@ const SITEMTYPESTATS* sItemsTypeRow(HUNIT hItem)
 // The matrix word's bit for type i counting as type j, 0 outside the table.
 uint32_t sItemsMatrixBit(int32_t nType, int32_t nOfType)
 {
-    const int32_t nRows = sgtDataTables.nItemTypeStats;
-    if (sgtDataTables.pdwItemTypeEquiv == nullptr || nType < 0 || nType >= nRows || nOfType < 0 ||
-        nOfType >= nRows)
-    {
-        return 0;
-    }
-    const uint32_t* pdwRow =
-        sgtDataTables.pdwItemTypeEquiv + static_cast<size_t>(nType) * sgtDataTables.nItemTypeWords;
-    return pdwRow[nOfType / 32] & (1u << (nOfType % 32));
+    return DataTablesItemTypeIsA(nType, nOfType) != 0 ? 1u << (nOfType % 32) : 0;
 }
 
 bool sItemsTypeInTable(int32_t nType)
