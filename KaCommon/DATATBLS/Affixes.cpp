@@ -81,7 +81,8 @@ const SFIELDDESC* sBuildRareFields(SFIELDLIST& tList)
 
 // Loads the tables in order and copies their rows into one block from the
 // general heap (at least one row long, so that a loaded list is never null).
-// The loaded tables are freed; anFirst receives each table's first row.
+// The loaded tables are freed; anFirst receives each table's first row. Each
+// row's name is ended inside its field and resolved to its string id.
 template <typename ROW, size_t TABLES>
 ROW* sLoadJoinedRows(void* pArchive, const std::array<const char*, TABLES>& tTables,
                      const SFIELDDESC* ptFields, int32_t* pnTotal, std::array<int32_t, TABLES>& anFirst)
@@ -110,8 +111,24 @@ ROW* sLoadJoinedRows(void* pArchive, const std::array<const char*, TABLES>& tTab
         }
         DataTablesFreeTable(apRows[nTable]);
     }
+    for (int64_t nRow = 0; nRow < nTotal; ++nRow)
+    {
+        ROW& tRow = ptJoined[nRow];
+        DataTablesTerminateText(tRow.szName);
+        tRow.wStringId = DataTablesGetStringId16(tRow.szName);
+    }
     *pnTotal = static_cast<int32_t>(nTotal);
     return ptJoined;
+}
+
+// Frees a joined list and clears its descriptor.
+template <typename DESC> void sFreeJoinedRows(DESC& tDesc)
+{
+    if (tDesc.ptItemMods != nullptr)
+    {
+        PaluFreeMemory(tDesc.ptItemMods, __FILE__, __LINE__);
+    }
+    tDesc = DESC{};
 }
 
 } // namespace
@@ -127,13 +144,6 @@ void DataTablesLoadMagicAffixes(void* pArchive)
     tDesc.ptSuffix = tDesc.ptItemMods + anFirst[0];
     tDesc.ptPrefix = tDesc.ptItemMods + anFirst[1];
     tDesc.ptAutoMagic = tDesc.ptItemMods + anFirst[2];
-
-    for (int nRow = 0; nRow < tDesc.nItemMods; ++nRow)
-    {
-        SMAGICITEMMODS& tRow = tDesc.ptItemMods[nRow];
-        DataTablesTerminateText(tRow.szName);
-        tRow.wStringId = DataTablesGetStringId16(tRow.szName);
-    }
 }
 
 void DataTablesLoadRareAffixes(void* pArchive)
@@ -146,31 +156,16 @@ void DataTablesLoadRareAffixes(void* pArchive)
         sLoadJoinedRows<SRAREITEMMODS>(pArchive, sgcRareTables, ptFields, &tDesc.nItemMods, anFirst);
     tDesc.ptSuffix = tDesc.ptItemMods + anFirst[0];
     tDesc.ptPrefix = tDesc.ptItemMods + anFirst[1];
-
-    for (int nRow = 0; nRow < tDesc.nItemMods; ++nRow)
-    {
-        SRAREITEMMODS& tRow = tDesc.ptItemMods[nRow];
-        DataTablesTerminateText(tRow.szName);
-        tRow.wStringId = DataTablesGetStringId16(tRow.szName);
-    }
 }
 
 void DataTablesFreeMagicAffixes()
 {
-    if (sgtMagicItemModsDataTblDesc.ptItemMods != nullptr)
-    {
-        PaluFreeMemory(sgtMagicItemModsDataTblDesc.ptItemMods, __FILE__, __LINE__);
-    }
-    sgtMagicItemModsDataTblDesc = SMAGICITEMMODSDATATBLDESC{};
+    sFreeJoinedRows(sgtMagicItemModsDataTblDesc);
 }
 
 void DataTablesFreeRareAffixes()
 {
-    if (sgtRareItemModsDataTblDesc.ptItemMods != nullptr)
-    {
-        PaluFreeMemory(sgtRareItemModsDataTblDesc.ptItemMods, __FILE__, __LINE__);
-    }
-    sgtRareItemModsDataTblDesc = SRAREITEMMODSDATATBLDESC{};
+    sFreeJoinedRows(sgtRareItemModsDataTblDesc);
 }
 
 SMAGICITEMMODSDATATBLDESC* DataTablesGetMagicAffixDesc()
