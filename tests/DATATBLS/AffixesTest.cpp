@@ -13,6 +13,7 @@
 
 #include "KaCommon/DATATBLS/Affixes.h"
 #include "Platform/KaLang/KaLang.h"
+#include "support/TableFolder.h"
 #include "support/TestSupport.h"
 
 namespace
@@ -67,27 +68,15 @@ struct STESTLINKS
     }
 };
 
-class AffixesTest : public ::testing::Test
+class AffixesTest : public katest::TableFolderTest
 {
 protected:
-    void SetUp() override
-    {
-        PaluSetDataRoot(m_tData.Path().c_str());
-        PaluSetOutputRoot(m_tOut.Path().c_str());
-        DataTablesSetCompileMode(1);
-    }
-
     void TearDown() override
     {
         DataTablesFreeMagicAffixes();
         DataTablesFreeRareAffixes();
         KaLangFreeStrings();
         DataTablesSetCompileMode(1);
-    }
-
-    void WriteTable(const std::string& sName, const std::string& sText) const
-    {
-        m_tData.Write(kExcel + sName + ".txt", sText);
     }
 
     // Translates the tables, then loads them from the compiled files as a
@@ -103,10 +92,6 @@ protected:
         DataTablesLoadMagicAffixes(nullptr);
         DataTablesLoadRareAffixes(nullptr);
     }
-
-    katest::ScratchDir m_tData;
-    katest::ScratchDir m_tOut;
-    katest::LogCapture m_tLog;
 };
 
 // The name an affix number should reach: the lists joined in table order.

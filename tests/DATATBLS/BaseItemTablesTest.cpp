@@ -16,6 +16,7 @@
 #include "KaCommon/DATATBLS/ItemTypes.h"
 #include "KaCommon/DATATBLS/Items.h"
 #include "KaCommon/DATATBLS/Properties.h"
+#include "support/TableFolder.h"
 #include "support/TestSupport.h"
 
 namespace
@@ -74,15 +75,9 @@ int32_t sInt32At(const void* pRow, size_t nOffset)
     return nValue;
 }
 
-class BaseItemTablesTest : public ::testing::Test
+class BaseItemTablesTest : public katest::TableFolderTest
 {
 protected:
-    void SetUp() override
-    {
-        PaluSetDataRoot(m_tData.Path().c_str());
-        PaluSetOutputRoot(m_tOut.Path().c_str());
-    }
-
     void TearDown() override
     {
         DataTablesFreeItems();
@@ -115,9 +110,6 @@ protected:
             DataTablesFreeItems();
         }
     }
-
-    katest::ScratchDir m_tData;
-    katest::ScratchDir m_tOut;
 };
 
 std::vector<std::vector<std::string>> sCodes(const std::string& sPrefix, int nRows)

@@ -6,6 +6,7 @@
 
 #include "KaCommon/DATATBLS/CharStats.h"
 #include "Platform/KaLang/KaLang.h"
+#include "support/TableFolder.h"
 #include "support/TestSupport.h"
 
 namespace
@@ -37,26 +38,14 @@ std::string sDifficultyTable(int nRows)
     return sText;
 }
 
-class ClassTablesTest : public ::testing::Test
+class ClassTablesTest : public katest::TableFolderTest
 {
 protected:
-    void SetUp() override
-    {
-        PaluSetDataRoot(m_tData.Path().c_str());
-        PaluSetOutputRoot(m_tOut.Path().c_str());
-        DataTablesSetCompileMode(1);
-    }
-
     void TearDown() override
     {
         FreeTables();
         DataTablesSetCompileMode(1);
         KaLangFreeStrings();
-    }
-
-    void WriteTable(const std::string& sName, const std::string& sText)
-    {
-        m_tData.Write(kExcel + sName + ".txt", sText);
     }
 
     // Translates with the loader, then loads the compiled file in normal mode.
@@ -80,10 +69,6 @@ protected:
         sgtDataTables.ptDifficultyLevel = nullptr;
         sgtDataTables.nNumDifficultyLevels = 0;
     }
-
-    katest::ScratchDir m_tData;
-    katest::ScratchDir m_tOut;
-    katest::LogCapture m_tLog;
 };
 
 TEST_F(ClassTablesTest, ExperienceForLevelClampsClassAndLevel)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "KaCommon/DATATBLS/InventoryTable.h"
+#include "support/TableFolder.h"
 #include "support/TestSupport.h"
 
 namespace
@@ -75,16 +76,9 @@ std::string sNumberedTable(int nRows)
     return sText;
 }
 
-class InventoryTableTest : public ::testing::Test
+class InventoryTableTest : public katest::TableFolderTest
 {
 protected:
-    void SetUp() override
-    {
-        PaluSetDataRoot(m_tData.Path().c_str());
-        PaluSetOutputRoot(m_tOut.Path().c_str());
-        DataTablesSetCompileMode(1);
-    }
-
     void TearDown() override
     {
         if (sgptInventoryInitStats != nullptr)
@@ -108,10 +102,6 @@ protected:
         DataTablesSetCompileMode(1);
         DataTablesLoadInventory(nullptr);
     }
-
-    katest::ScratchDir m_tData;
-    katest::ScratchDir m_tOut;
-    katest::LogCapture m_tLog;
 };
 
 TEST_F(InventoryTableTest, EveryColumnLandsAtItsOffset)

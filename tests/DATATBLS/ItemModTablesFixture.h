@@ -9,6 +9,7 @@
 
 #include "KaCommon/DATATBLS/DataTbls.h"
 #include "Platform/KaLang/KaLang.h"
+#include "support/TableFolder.h"
 #include "support/TestSupport.h"
 
 namespace katest
@@ -23,16 +24,9 @@ struct STABLESTEP
     PFNTABLEFREE pfnFree;
 };
 
-class ItemModTablesTest : public ::testing::Test
+class ItemModTablesTest : public katest::TableFolderTest
 {
 protected:
-    void SetUp() override
-    {
-        PaluSetDataRoot(m_tData.Path().c_str());
-        PaluSetOutputRoot(m_tOut.Path().c_str());
-        DataTablesSetCompileMode(1);
-    }
-
     void TearDown() override
     {
         FreeSteps();
@@ -44,8 +38,6 @@ protected:
         KaLangFreeStrings();
         DataTablesSetCompileMode(1);
     }
-
-    void UseBundledData() { PaluSetDataRoot((SourceDir() / "data").c_str()); }
 
     void WriteTable(const std::string& sName, const std::string& sText)
     {
@@ -110,9 +102,6 @@ protected:
         m_vSteps.clear();
     }
 
-    ScratchDir m_tData;
-    ScratchDir m_tOut;
-    LogCapture m_tLog;
 
 private:
     void LoadSteps()

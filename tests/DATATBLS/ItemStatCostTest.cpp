@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "KaCommon/DATATBLS/ItemStatCost.h"
+#include "support/TableFolder.h"
 #include "support/TestSupport.h"
 
 namespace
@@ -71,15 +72,9 @@ bool sBaseListIs(const SSTATSDESC& tRow, const std::vector<uint16_t>& vExpected)
     return true;
 }
 
-class ItemStatCostTest : public ::testing::Test
+class ItemStatCostTest : public katest::TableFolderTest
 {
 protected:
-    void SetUp() override
-    {
-        PaluSetDataRoot(m_tData.Path().c_str());
-        PaluSetOutputRoot(m_tOut.Path().c_str());
-    }
-
     void TearDown() override
     {
         DataTablesFreeItemStatCost();
@@ -105,10 +100,6 @@ protected:
     }
 
     static const SSTATSDESC& Row(int nStat) { return sgtDataTables.ptStatsDesc[nStat]; }
-
-    katest::ScratchDir m_tData;
-    katest::ScratchDir m_tOut;
-    katest::LogCapture m_tLog;
 };
 
 TEST_F(ItemStatCostTest, OpRelationsAreStoredOnBothSides)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "KaCommon/DATATBLS/ItemTypes.h"
+#include "support/TableFolder.h"
 #include "support/TestSupport.h"
 
 namespace
@@ -46,15 +47,9 @@ std::vector<int> sBitsOf(int nType)
     return vBits;
 }
 
-class ItemTypesTest : public ::testing::Test
+class ItemTypesTest : public katest::TableFolderTest
 {
 protected:
-    void SetUp() override
-    {
-        PaluSetDataRoot(m_tData.Path().c_str());
-        PaluSetOutputRoot(m_tOut.Path().c_str());
-    }
-
     void TearDown() override
     {
         DataTablesFreeItemTypes();
@@ -76,9 +71,6 @@ protected:
             DataTablesFreeItemTypes();
         }
     }
-
-    katest::ScratchDir m_tData;
-    katest::ScratchDir m_tOut;
 };
 
 TEST_F(ItemTypesTest, EquivalenceMatrixClosesTheHierarchy)

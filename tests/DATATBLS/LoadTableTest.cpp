@@ -8,6 +8,7 @@
 
 #include "KaCommon/DATATBLS/DataTbls.h"
 #include "Platform/KaLang/KaLang.h"
+#include "support/TableFolder.h"
 #include "support/TestSupport.h"
 
 namespace
@@ -130,14 +131,12 @@ SALLKINDS sExpectedRow(int nRow)
     return tRow;
 }
 
-class LoadTableTest : public ::testing::Test
+class LoadTableTest : public katest::TableFolderTest
 {
 protected:
     void SetUp() override
     {
-        PaluSetDataRoot(m_tData.Path().c_str());
-        PaluSetOutputRoot(m_tOut.Path().c_str());
-        DataTablesSetCompileMode(1);
+        TableFolderTest::SetUp();
         sghCodeKeys = PaluCreateLinkTable(__FILE__, __LINE__);
         sghNameKeys16 = PaluCreateLinkTable(__FILE__, __LINE__);
         sghNameKeys32 = PaluCreateLinkTable(__FILE__, __LINE__);
@@ -158,15 +157,6 @@ protected:
         }
         DataTablesSetCompileMode(1);
     }
-
-    void WriteTable(const std::string& sName, const std::string& sText)
-    {
-        m_tData.Write(kExcel + sName + ".txt", sText);
-    }
-
-    katest::ScratchDir m_tData;
-    katest::ScratchDir m_tOut;
-    katest::LogCapture m_tLog;
 };
 
 TEST_F(LoadTableTest, EveryColumnKindStoresItsBytesInTheCompiledFile)

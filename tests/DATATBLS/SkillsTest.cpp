@@ -13,6 +13,7 @@
 #include "KaCommon/DATATBLS/Skills.h"
 #include "KaCommon/DATATBLS/States.h"
 #include "support/BundledTables.h"
+#include "support/TableFolder.h"
 #include "support/TestSupport.h"
 
 namespace
@@ -46,14 +47,12 @@ std::vector<uint16_t> sList(const uint16_t* pwList, int nCount)
 }
 
 // Tables of a scratch data folder, translated and loaded back as a host does.
-class SkillsTest : public ::testing::Test
+class SkillsTest : public katest::TableFolderTest
 {
 protected:
     void SetUp() override
     {
-        PaluSetDataRoot(m_tData.Path().c_str());
-        PaluSetOutputRoot(m_tOut.Path().c_str());
-        DataTablesSetCompileMode(1);
+        TableFolderTest::SetUp();
         WriteTable("monstats", "Id\nwolf\ngolem\n");
         WriteTable("skilldesc", "skilldesc\tdesccalca1\nfirst\tlvl * 2\nsecond\t\n");
         WriteTable("pettype", "pet type\nnone\nbeast\ngolem\n");
@@ -63,11 +62,6 @@ protected:
     {
         FreeTables();
         DataTablesSetCompileMode(1);
-    }
-
-    void WriteTable(const std::string& sName, const std::string& sText)
-    {
-        m_tData.Write(kExcel + sName + ".txt", sText);
     }
 
     // The link tables that the skills columns look names and codes up in,
@@ -118,10 +112,6 @@ protected:
         }
         FreeLinks();
     }
-
-    katest::ScratchDir m_tData;
-    katest::ScratchDir m_tOut;
-    katest::LogCapture m_tLog;
 };
 
 TEST_F(SkillsTest, ClassListsKeepTableOrderPerClass)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "KaCommon/DATATBLS/States.h"
+#include "support/TableFolder.h"
 #include "support/TestSupport.h"
 
 namespace
@@ -44,29 +45,15 @@ std::string sNamedRows(const char* szColumn, const char* szPrefix, int nRows)
     return sText;
 }
 
-class StatesTest : public ::testing::Test
+class StatesTest : public katest::TableFolderTest
 {
 protected:
-    void SetUp() override
-    {
-        PaluSetDataRoot(m_tData.Path().c_str());
-        PaluSetOutputRoot(m_tOut.Path().c_str());
-        DataTablesSetCompileMode(1);
-    }
-
     void TearDown() override
     {
         FreeAll();
         PaluFreeLinkTable(sgtDataTables.hItemTypeStatsLink);
         sgtDataTables.hItemTypeStatsLink = nullptr;
         DataTablesSetCompileMode(1);
-    }
-
-    void UseBundledData() { PaluSetDataRoot((katest::SourceDir() / "data").c_str()); }
-
-    void WriteTable(const std::string& sName, const std::string& sText)
-    {
-        m_tData.Write(kExcel + sName + ".txt", sText);
     }
 
     // Translates the tables, then loads them again from the compiled files as
@@ -96,10 +83,6 @@ protected:
             sgtDataTables.nPetTypeStats = 0;
         }
     }
-
-    katest::ScratchDir m_tData;
-    katest::ScratchDir m_tOut;
-    katest::LogCapture m_tLog;
 };
 
 // 40 states: state s has flag s; extra flags and item types on a few rows.
