@@ -38,7 +38,8 @@ void sHostPrintLogLine(const char* szLine, void*)
 
 int sHostUsage(const char* szProgram)
 {
-    std::fprintf(stderr, "usage: %s --data <data folder> --out <build data folder> [--quiet-log]\n", szProgram);
+    std::fprintf(stderr, "usage: %s --data <data folder> --out <build data folder> [--quiet-log]\n",
+                 szProgram);
     return 2;
 }
 

@@ -28,8 +28,7 @@
 namespace
 {
 
-template <typename FN>
-constexpr SKAEXPORT sExport(int nOrdinal, const char* szName, FN pfnFunction)
+template <typename FN> constexpr SKAEXPORT sExport(int nOrdinal, const char* szName, FN pfnFunction)
 {
     return SKAEXPORT{nOrdinal, szName, reinterpret_cast<void*>(pfnFunction)};
 }

@@ -42,8 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
 {
     const std::string sText(reinterpret_cast<const char*>(pData), nSize);
     uint8_t abCode[PALU_FORMULA_MAX_CODE];
-    const int nLength = PaluCompileFormula(sText.c_str(), abCode, PALU_FORMULA_MAX_CODE, &sFuncIndex, &sFuncArgs,
-                                           &sRefResolve);
+    const int nLength = PaluCompileFormula(sText.c_str(), abCode, PALU_FORMULA_MAX_CODE, &sFuncIndex,
+                                           &sFuncArgs, &sRefResolve);
     if (nLength > 0)
     {
         PaluEvaluateFormula(abCode, static_cast<uint32_t>(nLength), &sParam, sgcFunctions, 2, nullptr);

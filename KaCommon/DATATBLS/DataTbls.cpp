@@ -14,7 +14,7 @@
 SDATATABLES sgtDataTables{};
 extern "C"
 {
-SDATATABLES* sgptDataTables = &sgtDataTables;
+    SDATATABLES* sgptDataTables = &sgtDataTables;
 }
 
 namespace
@@ -153,7 +153,8 @@ void* DataTablesLoadTable(void* pArchive, const char* szTable, const SFIELDDESC*
     }
     int32_t nRows = 0;
     std::memcpy(&nRows, pbData, sizeof(nRows));
-    const uint64_t qwNeeded = BIN_HEADER_SIZE + static_cast<uint64_t>(nRows) * static_cast<uint64_t>(nRowSize);
+    const uint64_t qwNeeded =
+        BIN_HEADER_SIZE + static_cast<uint64_t>(nRows) * static_cast<uint64_t>(nRowSize);
     if (nRows < 0 || qwNeeded > dwSize)
     {
         sDataTablesBadBinFile(szPath);
@@ -169,7 +170,8 @@ void* DataTablesLoadTable(void* pArchive, const char* szTable, const SFIELDDESC*
         QueryPerformanceCounter(&tEnd);
         QueryPerformanceFrequency(&tFrequency);
         sgpfnTableLoaded(szTable, nRows, nRowSize,
-                         static_cast<double>(tEnd.QuadPart - tStart.QuadPart) / static_cast<double>(tFrequency.QuadPart));
+                         static_cast<double>(tEnd.QuadPart - tStart.QuadPart) /
+                             static_cast<double>(tFrequency.QuadPart));
     }
     return pbData + BIN_HEADER_SIZE;
 }
@@ -219,11 +221,12 @@ void DataTablesSetCompileMode(int bNormalMode)
     sgtDataTables.bCompileTxt = bNormalMode == 0 ? 1 : 0;
 }
 
-void DataTablesReportRangeError(int nRow, const char* szTable, const SFIELDDESC* ptFields, int nOffset, int nMin,
-                                int nMax)
+void DataTablesReportRangeError(int nRow, const char* szTable, const SFIELDDESC* ptFields, int nOffset,
+                                int nMin, int nMax)
 {
     const char* szColumn = "???";
-    for (const SFIELDDESC* ptField = ptFields; ptField != nullptr && ptField->eType != FIELDTYPE_END; ++ptField)
+    for (const SFIELDDESC* ptField = ptFields; ptField != nullptr && ptField->eType != FIELDTYPE_END;
+         ++ptField)
     {
         if (ptField->nOffset == nOffset)
         {

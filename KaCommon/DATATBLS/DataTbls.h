@@ -340,5 +340,6 @@ void DataTablesCompileFormulaCell(const char* szText, void* pRow, int32_t nOffse
 
 // Evaluates the formula at a position of a code buffer: 0 when the buffer is
 // missing or the position is not below the used size (as unsigned numbers).
-int32_t DataTablesEvaluateFormula(const uint8_t* pCode, int32_t nSize, int32_t nPosition, PFNFORMULAPARAM pfnParam,
-                                  const SFORMULAFUNCTION* ptFunctions, int nFunctions, void* pContext);
+int32_t DataTablesEvaluateFormula(const uint8_t* pCode, int32_t nSize, int32_t nPosition,
+                                  PFNFORMULAPARAM pfnParam, const SFORMULAFUNCTION* ptFunctions,
+                                  int nFunctions, void* pContext);

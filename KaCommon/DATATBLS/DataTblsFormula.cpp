@@ -69,7 +69,8 @@ bool sDataTablesReserve(uint8_t** ppBuffer, int32_t* pnSize, int32_t* pnCapacity
     }
     if (nCapacity != *pnCapacity)
     {
-        void* pGrown = PaluReallocPoolMemory(nullptr, *ppBuffer, static_cast<size_t>(nCapacity), __FILE__, __LINE__);
+        void* pGrown =
+            PaluReallocPoolMemory(nullptr, *ppBuffer, static_cast<size_t>(nCapacity), __FILE__, __LINE__);
         PALU_ASSERT(pGrown);
         *ppBuffer = static_cast<uint8_t*>(pGrown);
         *pnCapacity = static_cast<int32_t>(nCapacity);
@@ -137,8 +138,9 @@ void sDataTablesOpenBin(void* pArchive, const char* szCodeFile, uint8_t** ppBuff
         {
             std::snprintf(szName, sizeof(szName), "%s\\%s.bin", DATA_TABLES_FOLDER, szCodeFile);
             char szRealPath[4096];
-            FILE* pFile = PaluResolveWritePath(szName, szRealPath, sizeof(szRealPath)) ? std::fopen(szRealPath, "wb")
-                                                                                       : nullptr;
+            FILE* pFile = PaluResolveWritePath(szName, szRealPath, sizeof(szRealPath))
+                              ? std::fopen(szRealPath, "wb")
+                              : nullptr;
             if (pFile != nullptr)
             {
                 std::fwrite(*ppBuffer, 1, static_cast<size_t>(*pnSize), pFile);
@@ -163,15 +165,16 @@ void sDataTablesOpenBin(void* pArchive, const char* szCodeFile, uint8_t** ppBuff
     *pnCapacity = static_cast<int32_t>(dwSize);
 }
 
-int32_t DataTablesEvaluateFormula(const uint8_t* pCode, int32_t nSize, int32_t nPosition, PFNFORMULAPARAM pfnParam,
-                                  const SFORMULAFUNCTION* ptFunctions, int nFunctions, void* pContext)
+int32_t DataTablesEvaluateFormula(const uint8_t* pCode, int32_t nSize, int32_t nPosition,
+                                  PFNFORMULAPARAM pfnParam, const SFORMULAFUNCTION* ptFunctions,
+                                  int nFunctions, void* pContext)
 {
     if (pCode == nullptr || nSize <= 0 || static_cast<uint32_t>(nPosition) >= static_cast<uint32_t>(nSize))
     {
         return 0;
     }
-    return PaluEvaluateFormula(pCode + nPosition, static_cast<uint32_t>(nSize - nPosition), pfnParam, ptFunctions,
-                               nFunctions, pContext);
+    return PaluEvaluateFormula(pCode + nPosition, static_cast<uint32_t>(nSize - nPosition), pfnParam,
+                               ptFunctions, nFunctions, pContext);
 }
 
 int sDataTablesSkillFuncIndex(const char* szName)
@@ -203,7 +206,8 @@ int sDataTablesSkillRefResolve(const char* szReference, int* pbIsRow, int nPosit
         switch (nFunction)
         {
         case SKILLFUNC_SKILL:
-        case SKILLFUNC_SKLVL: {
+        case SKILLFUNC_SKLVL:
+        {
             const int nSkill = sDataTablesFindName(sgtDataTables.hSkillStatsLink, szReference);
             if (nSkill >= 0)
             {
@@ -212,7 +216,8 @@ int sDataTablesSkillRefResolve(const char* szReference, int* pbIsRow, int nPosit
             }
             break;
         }
-        case SKILLFUNC_MISS: {
+        case SKILLFUNC_MISS:
+        {
             const int nMissile = sDataTablesFindName(sgtDataTables.hMissileStatsLink, szReference);
             if (nMissile >= 0)
             {
@@ -221,7 +226,8 @@ int sDataTablesSkillRefResolve(const char* szReference, int* pbIsRow, int nPosit
             }
             return PaluFindLinkCode(sgtDataTables.hMissCalcLink, PaluMakeCode(szReference), 1);
         }
-        case SKILLFUNC_STAT: {
+        case SKILLFUNC_STAT:
+        {
             const int nStat = sDataTablesFindName(sgtDataTables.hStatsDescLink, szReference);
             if (nStat >= 0)
             {
@@ -247,14 +253,16 @@ int sDataTablesSkillRefResolve(const char* szReference, int* pbIsRow, int nPosit
 
 void sDataTablesSkillsFormula(const char* szText, void* pRow, int32_t nOffset)
 {
-    DataTablesCompileFormulaCell(szText, pRow, nOffset, &sgtDataTables.pSkillsCode, &sgtDataTables.nSkillsCodeSize,
-                                 &sgtDataTables.nSkillsCodeCapacity, &sDataTablesSkillFuncIndex,
-                                 &sDataTablesSkillFuncArgs, &sDataTablesSkillRefResolve);
+    DataTablesCompileFormulaCell(szText, pRow, nOffset, &sgtDataTables.pSkillsCode,
+                                 &sgtDataTables.nSkillsCodeSize, &sgtDataTables.nSkillsCodeCapacity,
+                                 &sDataTablesSkillFuncIndex, &sDataTablesSkillFuncArgs,
+                                 &sDataTablesSkillRefResolve);
 }
 
 void sDataTablesSkillDescFormula(const char* szText, void* pRow, int32_t nOffset)
 {
     DataTablesCompileFormulaCell(szText, pRow, nOffset, &sgtDataTables.pSkillDescCode,
                                  &sgtDataTables.nSkillDescCodeSize, &sgtDataTables.nSkillDescCodeCapacity,
-                                 &sDataTablesSkillFuncIndex, &sDataTablesSkillFuncArgs, &sDataTablesSkillRefResolve);
+                                 &sDataTablesSkillFuncIndex, &sDataTablesSkillFuncArgs,
+                                 &sDataTablesSkillRefResolve);
 }

@@ -27,18 +27,17 @@ struct SCODELISTDESC
 {
     const char* szTable;
     const char* szColumn;
-    int32_t eType;     // code key (4-byte rows) or 16-bit name key (2-byte rows)
-    bool bAlways;      // loaded in normal mode too
+    int32_t eType; // code key (4-byte rows) or 16-bit name key (2-byte rows)
+    bool bAlways;  // loaded in normal mode too
     void** ppRows;
     HPALULINK* phLink;
-    int32_t* pnCount;  // null when the count is not kept
+    int32_t* pnCount; // null when the count is not kept
 };
 
 constexpr int32_t CODE_KEY = FIELDTYPE_CODE_KEY;
 constexpr int32_t NAME_KEY = FIELDTYPE_NAME_KEY16;
 
-template <typename ROW>
-void** sRowsSlot(ROW** pptRows)
+template <typename ROW> void** sRowsSlot(ROW** pptRows)
 {
     return reinterpret_cast<void**>(pptRows);
 }
@@ -51,13 +50,14 @@ const std::array<SCODELISTDESC, 16> sgcCodeLists = {{
      &sgtDataTables.hPlayerClassLink, nullptr},
     {"bodylocs", "code", CODE_KEY, false, sRowsSlot(&sgtDataTables.ptBodyLocs), &sgtDataTables.hBodyLocsLink,
      nullptr},
-    {"storepage", "code", CODE_KEY, false, sRowsSlot(&sgtDataTables.ptStorePage), &sgtDataTables.hStorePageLink,
-     nullptr},
-    {"elemtypes", "code", CODE_KEY, false, sRowsSlot(&sgtDataTables.ptElemTypes), &sgtDataTables.hElemTypesLink,
-     nullptr},
+    {"storepage", "code", CODE_KEY, false, sRowsSlot(&sgtDataTables.ptStorePage),
+     &sgtDataTables.hStorePageLink, nullptr},
+    {"elemtypes", "code", CODE_KEY, false, sRowsSlot(&sgtDataTables.ptElemTypes),
+     &sgtDataTables.hElemTypesLink, nullptr},
     {"hitclass", "code", CODE_KEY, false, sRowsSlot(&sgtDataTables.ptHitClass), &sgtDataTables.hHitClassLink,
      nullptr},
-    {"colors", "code", CODE_KEY, false, sRowsSlot(&sgtDataTables.ptColors), &sgtDataTables.hColorsLink, nullptr},
+    {"colors", "code", CODE_KEY, false, sRowsSlot(&sgtDataTables.ptColors), &sgtDataTables.hColorsLink,
+     nullptr},
     {"hiredesc", "code", CODE_KEY, false, sRowsSlot(&sgtDataTables.ptHireDesc), &sgtDataTables.hHireDescLink,
      nullptr},
     {"monmode", "code", CODE_KEY, false, sRowsSlot(&sgtDataTables.ptMonMode), &sgtDataTables.hMonModeLink,
@@ -68,13 +68,14 @@ const std::array<SCODELISTDESC, 16> sgcCodeLists = {{
      &sgtDataTables.nMonAi},
     {"monplace", "code", NAME_KEY, false, sRowsSlot(&sgtDataTables.ptMonPlace), &sgtDataTables.hMonPlaceLink,
      &sgtDataTables.nMonPlace},
-    {"skillcalc", "code", CODE_KEY, false, sRowsSlot(&sgtDataTables.ptSkillCalc), &sgtDataTables.hSkillCalcLink,
-     nullptr},
+    {"skillcalc", "code", CODE_KEY, false, sRowsSlot(&sgtDataTables.ptSkillCalc),
+     &sgtDataTables.hSkillCalcLink, nullptr},
     {"misscalc", "code", CODE_KEY, false, sRowsSlot(&sgtDataTables.ptMissCalc), &sgtDataTables.hMissCalcLink,
      nullptr},
-    {"skills", "skill", NAME_KEY, false, sRowsSlot(&sgtDataTables.ptSkillCodes), &sgtDataTables.hSkillCodesLink,
+    {"skills", "skill", NAME_KEY, false, sRowsSlot(&sgtDataTables.ptSkillCodes),
+     &sgtDataTables.hSkillCodesLink, nullptr},
+    {"events", "event", NAME_KEY, false, sRowsSlot(&sgtDataTables.ptEvents), &sgtDataTables.hEventsLink,
      nullptr},
-    {"events", "event", NAME_KEY, false, sRowsSlot(&sgtDataTables.ptEvents), &sgtDataTables.hEventsLink, nullptr},
 }};
 
 void sDataTablesLoadCodeList(void* pArchive, const SCODELISTDESC& tList)
@@ -149,14 +150,12 @@ struct SFREESTEP
     PFNFREESTEP pfnFree;
 };
 
-template <void (*FN)(void*)>
-void sArchiveOnly(void* pArchive, int, int)
+template <void (*FN)(void*)> void sArchiveOnly(void* pArchive, int, int)
 {
     FN(pArchive);
 }
 
-template <void (*FN)()>
-void sNoArguments(void*, int, int)
+template <void (*FN)()> void sNoArguments(void*, int, int)
 {
     FN();
 }

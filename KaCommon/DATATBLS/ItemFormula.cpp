@@ -86,9 +86,10 @@ int sDataTablesItemRefResolve(const char* szReference, int* pbIsRow, int nPositi
 
 void sDataTablesItemsFormula(const char* szText, void* pRow, int32_t nOffset)
 {
-    DataTablesCompileFormulaCell(szText, pRow, nOffset, &sgtDataTables.pItemsCode, &sgtDataTables.nItemsCodeSize,
-                                 &sgtDataTables.nItemsCodeCapacity, &sDataTablesItemFuncIndex,
-                                 &sDataTablesItemFuncArgs, &sDataTablesItemRefResolve);
+    DataTablesCompileFormulaCell(szText, pRow, nOffset, &sgtDataTables.pItemsCode,
+                                 &sgtDataTables.nItemsCodeSize, &sgtDataTables.nItemsCodeCapacity,
+                                 &sDataTablesItemFuncIndex, &sDataTablesItemFuncArgs,
+                                 &sDataTablesItemRefResolve);
 }
 
 void sDataTablesParseModParam(const char* szText, void* pRow, int32_t nOffset)

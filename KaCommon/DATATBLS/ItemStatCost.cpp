@@ -172,8 +172,9 @@ void sDataTablesLinkOps(SSTATSDESC* ptRows, int nRows, int nStat)
         }
         tRow.bInOp = 1;
         SSTATSDESC& tTarget = ptRows[wTarget];
-        SSTATOPENTRY* const ptFree = std::find_if(std::begin(tTarget.atOpEntries), std::end(tTarget.atOpEntries),
-                                                  [](const SSTATOPENTRY& tEntry) { return tEntry.nOp == 0; });
+        SSTATOPENTRY* const ptFree =
+            std::find_if(std::begin(tTarget.atOpEntries), std::end(tTarget.atOpEntries),
+                         [](const SSTATOPENTRY& tEntry) { return tEntry.nOp == 0; });
         if (ptFree == std::end(tTarget.atOpEntries))
         {
             sDataTablesReportFullList(STATSDESC_OP_ENTRIES, wTarget);
@@ -321,7 +322,8 @@ void sDataTablesBuildDescOrder(const SSTATSDESC* ptRows, int nRows)
     {
         return;
     }
-    auto* pwOrder = static_cast<uint16_t*>(PaluAllocMemory(vOrder.size() * sizeof(uint16_t), __FILE__, __LINE__));
+    auto* pwOrder =
+        static_cast<uint16_t*>(PaluAllocMemory(vOrder.size() * sizeof(uint16_t), __FILE__, __LINE__));
     PALU_ASSERT(pwOrder);
     for (size_t nIndex = 0; nIndex < vOrder.size(); ++nIndex)
     {

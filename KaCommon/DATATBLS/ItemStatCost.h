@@ -32,9 +32,9 @@ enum STATSDESCFLAG : uint32_t
     STATSDESCFLAG_DAMAGERELATED = 1u << 2,
     STATSDESCFLAG_ITEMSPECIFIC = 1u << 3,
     STATSDESCFLAG_DIRECT = 1u << 4,
-    STATSDESCFLAG_OPMAXPOOL = 1u << 5,  // the op feeds or comes from stat 7, 9 or 11
-    STATSDESCFLAG_OPMAXLIFE = 1u << 6,  // ... stat 7
-    STATSDESCFLAG_OPMAXMANA = 1u << 7,  // ... stat 9
+    STATSDESCFLAG_OPMAXPOOL = 1u << 5,    // the op feeds or comes from stat 7, 9 or 11
+    STATSDESCFLAG_OPMAXLIFE = 1u << 6,    // ... stat 7
+    STATSDESCFLAG_OPMAXMANA = 1u << 7,    // ... stat 9
     STATSDESCFLAG_OPMAXSTAMINA = 1u << 8, // ... stat 11
     STATSDESCFLAG_UPDATEANIMRATE = 1u << 9,
     STATSDESCFLAG_FMIN = 1u << 10,
@@ -44,8 +44,8 @@ enum STATSDESCFLAG : uint32_t
 };
 
 // The derived flag bits, cleared and set again on every load.
-constexpr uint32_t STATSDESCFLAG_DERIVED = STATSDESCFLAG_OPMAXPOOL | STATSDESCFLAG_OPMAXLIFE |
-                                           STATSDESCFLAG_OPMAXMANA | STATSDESCFLAG_OPMAXSTAMINA;
+constexpr uint32_t STATSDESCFLAG_DERIVED =
+    STATSDESCFLAG_OPMAXPOOL | STATSDESCFLAG_OPMAXLIFE | STATSDESCFLAG_OPMAXMANA | STATSDESCFLAG_OPMAXSTAMINA;
 
 // One op that feeds a stat: entries are filled in the order added; an entry
 // with op 0 is free.
@@ -61,56 +61,56 @@ static_assert(sizeof(SSTATOPENTRY) == 6);
 // One row of "itemstatcost", 324 bytes; also the compiled file's row layout.
 struct SSTATSDESC
 {
-    uint16_t wStat;             // 0   `stat`, the row's own index
-    uint8_t abUnused2[2];       // 2
-    uint32_t dwFlags;           // 4   STATSDESCFLAG_*
-    uint8_t nSendBits;          // 8   `send bits`
-    uint8_t nSendParamBits;     // 9   `send param bits`
-    uint8_t nCsvBits;           // 10  `csvbits`
-    uint8_t nCsvParam;          // 11  `csvparam`
-    int32_t nDivide;            // 12  `divide`
-    int32_t nMultiply;          // 16  `multiply`
-    int32_t nAdd;               // 20  `add`
-    uint8_t nValShift;          // 24  `valshift`
-    uint8_t nSaveBits;          // 25  `save bits`
-    uint8_t nSaveBits109;       // 26  `1.09-save bits`
-    uint8_t bUnused27;          // 27
-    int32_t nSaveAdd;           // 28  `save add`
-    int32_t nSaveAdd109;        // 32  `1.09-save add`
-    int32_t nSaveParamBits;     // 36  `save param bits`
-    uint8_t abUnused40[4];      // 40
-    int32_t nMinAccr;           // 44  `minaccr`
-    uint8_t nEncode;            // 48  `encode`
-    uint8_t bUnused49;          // 49
-    int16_t nMaxStat;           // 50  `maxstat` (-1 none)
-    int16_t nDescPriority;      // 52  `descpriority`
-    uint8_t nDescFunc;          // 54  `descfunc` (0: not described)
-    uint8_t nDescVal;           // 55  `descval`
-    uint16_t wDescStrPos;       // 56  `descstrpos`
-    uint16_t wDescStrNeg;       // 58  `descstrneg`
-    uint16_t wDescStr2;         // 60  `descstr2`
-    int16_t nDgrp;              // 62  `dgrp`
-    uint8_t nDgrpFunc;          // 64  `dgrpfunc`
-    uint8_t nDgrpVal;           // 65  `dgrpval`
-    uint16_t wDgrpStrPos;       // 66  `dgrpstrpos`
-    uint16_t wDgrpStrNeg;       // 68  `dgrpstrneg`
-    uint16_t wDgrpStr2;         // 70  `dgrpstr2`
-    int16_t nItemEvent1;        // 72  `itemevent1` (-1 none)
-    int16_t nItemEvent2;        // 74  `itemevent2`
-    int16_t nItemEventFunc1;    // 76  `itemeventfunc1`
-    int16_t nItemEventFunc2;    // 78  `itemeventfunc2`
-    uint8_t nKeepZero;          // 80  `keepzero`
-    uint8_t bInOp;              // 81  derived: op base of another stat, or has a valid op stat
-    uint8_t bOpTarget;          // 82  derived: at least one op entry stored in this row
-    uint8_t bOpBaseOfUnit;      // 83  derived: op 4 or 5 with a valid op base
-    uint8_t nOp;                // 84  `op` (1..13, else 0)
-    uint8_t nOpParam;           // 85  `op param`
-    uint16_t wOpBase;           // 86  `op base` (0xFFFF none)
-    uint16_t awOpStat[STATSDESC_OP_STATS];           // 88  `op stat1` .. `op stat3`
-    uint16_t awBaseList[STATSDESC_BASE_LIST_SIZE];   // 94  derived: stats whose op base is this one
-    SSTATOPENTRY atOpEntries[STATSDESC_OP_ENTRIES];  // 222 derived: ops that feed this stat
-    uint8_t abUnused318[2];     // 318
-    int32_t nStuff;             // 320 `stuff` (row 0 only: the parameter shift)
+    uint16_t wStat;                        // 0   `stat`, the row's own index
+    uint8_t abUnused2[2];                  // 2
+    uint32_t dwFlags;                      // 4   STATSDESCFLAG_*
+    uint8_t nSendBits;                     // 8   `send bits`
+    uint8_t nSendParamBits;                // 9   `send param bits`
+    uint8_t nCsvBits;                      // 10  `csvbits`
+    uint8_t nCsvParam;                     // 11  `csvparam`
+    int32_t nDivide;                       // 12  `divide`
+    int32_t nMultiply;                     // 16  `multiply`
+    int32_t nAdd;                          // 20  `add`
+    uint8_t nValShift;                     // 24  `valshift`
+    uint8_t nSaveBits;                     // 25  `save bits`
+    uint8_t nSaveBits109;                  // 26  `1.09-save bits`
+    uint8_t bUnused27;                     // 27
+    int32_t nSaveAdd;                      // 28  `save add`
+    int32_t nSaveAdd109;                   // 32  `1.09-save add`
+    int32_t nSaveParamBits;                // 36  `save param bits`
+    uint8_t abUnused40[4];                 // 40
+    int32_t nMinAccr;                      // 44  `minaccr`
+    uint8_t nEncode;                       // 48  `encode`
+    uint8_t bUnused49;                     // 49
+    int16_t nMaxStat;                      // 50  `maxstat` (-1 none)
+    int16_t nDescPriority;                 // 52  `descpriority`
+    uint8_t nDescFunc;                     // 54  `descfunc` (0: not described)
+    uint8_t nDescVal;                      // 55  `descval`
+    uint16_t wDescStrPos;                  // 56  `descstrpos`
+    uint16_t wDescStrNeg;                  // 58  `descstrneg`
+    uint16_t wDescStr2;                    // 60  `descstr2`
+    int16_t nDgrp;                         // 62  `dgrp`
+    uint8_t nDgrpFunc;                     // 64  `dgrpfunc`
+    uint8_t nDgrpVal;                      // 65  `dgrpval`
+    uint16_t wDgrpStrPos;                  // 66  `dgrpstrpos`
+    uint16_t wDgrpStrNeg;                  // 68  `dgrpstrneg`
+    uint16_t wDgrpStr2;                    // 70  `dgrpstr2`
+    int16_t nItemEvent1;                   // 72  `itemevent1` (-1 none)
+    int16_t nItemEvent2;                   // 74  `itemevent2`
+    int16_t nItemEventFunc1;               // 76  `itemeventfunc1`
+    int16_t nItemEventFunc2;               // 78  `itemeventfunc2`
+    uint8_t nKeepZero;                     // 80  `keepzero`
+    uint8_t bInOp;                         // 81  derived: op base of another stat, or has a valid op stat
+    uint8_t bOpTarget;                     // 82  derived: at least one op entry stored in this row
+    uint8_t bOpBaseOfUnit;                 // 83  derived: op 4 or 5 with a valid op base
+    uint8_t nOp;                           // 84  `op` (1..13, else 0)
+    uint8_t nOpParam;                      // 85  `op param`
+    uint16_t wOpBase;                      // 86  `op base` (0xFFFF none)
+    uint16_t awOpStat[STATSDESC_OP_STATS]; // 88  `op stat1` .. `op stat3`
+    uint16_t awBaseList[STATSDESC_BASE_LIST_SIZE];  // 94  derived: stats whose op base is this one
+    SSTATOPENTRY atOpEntries[STATSDESC_OP_ENTRIES]; // 222 derived: ops that feed this stat
+    uint8_t abUnused318[2];                         // 318
+    int32_t nStuff;                                 // 320 `stuff` (row 0 only: the parameter shift)
 };
 static_assert(sizeof(SSTATSDESC) == 324);
 static_assert(offsetof(SSTATSDESC, wStat) == 0);

@@ -56,9 +56,10 @@ void sDataTablesBuildItemTypeFields(std::vector<SFIELDDESC>& vFields)
                                                                    "invgfx4", "invgfx5", "invgfx6"};
     for (int nGfx = 0; nGfx < ITEMTYPE_INVGFX_COUNT; ++nGfx)
     {
-        vFields.push_back({sgcszInvGfx[nGfx], FIELDTYPE_STRING, ITEMTYPE_INVGFX_SIZE - 1,
-                           static_cast<int32_t>(offsetof(SITEMTYPESTATS, szInvGfx) + nGfx * ITEMTYPE_INVGFX_SIZE),
-                           nullptr});
+        vFields.push_back(
+            {sgcszInvGfx[nGfx], FIELDTYPE_STRING, ITEMTYPE_INVGFX_SIZE - 1,
+             static_cast<int32_t>(offsetof(SITEMTYPESTATS, szInvGfx) + nGfx * ITEMTYPE_INVGFX_SIZE),
+             nullptr});
     }
     vFields.push_back({"end", FIELDTYPE_END, 0, 0, nullptr});
 }
@@ -129,7 +130,8 @@ void sDataTablesCheckItemTypeCycles(const SITEMTYPESTATS* ptRows, int nRows)
     };
     std::vector<EVisit> vState(static_cast<size_t>(std::max(nRows, 0)), EVisit::New);
     std::vector<SFRAME> vStack;
-    const auto sPush = [&](int nType) {
+    const auto sPush = [&](int nType)
+    {
         SFRAME tFrame{nType, {0, 0}, 0, 0};
         tFrame.nCount = sDataTablesEquivalents(ptRows[nType], nRows, tFrame.anNext);
         vState[nType] = EVisit::Open;
@@ -154,7 +156,8 @@ void sDataTablesCheckItemTypeCycles(const SITEMTYPESTATS* ptRows, int nRows)
             const int nNext = tFrame.anNext[tFrame.nNext++];
             if (vState[nNext] == EVisit::Open)
             {
-                std::string sText = "Item types of table 'itemtypes' form a cycle through their equivalents: ";
+                std::string sText =
+                    "Item types of table 'itemtypes' form a cycle through their equivalents: ";
                 auto itFrom = std::find_if(vStack.begin(), vStack.end(),
                                            [nNext](const SFRAME& tOpen) { return tOpen.nType == nNext; });
                 for (; itFrom != vStack.end(); ++itFrom)
@@ -192,7 +195,8 @@ int sDataTablesWalkItemTypes(const SITEMTYPESTATS* ptRows, int nRows, int nType,
         std::fill(vVisited.begin(), vVisited.end(), 0u);
         dwStamp = 1;
     }
-    const auto sUnvisited = [&](int nNext) {
+    const auto sUnvisited = [&](int nNext)
+    {
         if (nNext >= nRows)
         {
             return true; // outside the table: reported when popped

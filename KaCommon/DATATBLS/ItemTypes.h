@@ -18,35 +18,35 @@ constexpr int ITEMTYPE_WALK_LIMIT = 124;
 // One row of "itemtypes", 228 bytes; also the compiled file's row layout.
 struct SITEMTYPESTATS
 {
-    uint32_t dwCode;          // 0   `code`
-    int16_t nEquiv1;          // 4   `equiv1` (-1 none)
-    int16_t nEquiv2;          // 6   `equiv2` (-1 none)
-    uint8_t nRepair;          // 8   `repair`
-    uint8_t nBody;            // 9   `body`
-    int8_t nBodyLoc1;         // 10  `bodyloc1` ("bodylocs" list, -1 none)
-    int8_t nBodyLoc2;         // 11  `bodyloc2`
-    int16_t nShoots;          // 12  `shoots` (the ammunition type, -1 none)
-    int16_t nQuiver;          // 14  `quiver` (the launcher type, -1 none)
-    uint8_t nThrowable;       // 16  `throwable`
-    uint8_t nReload;          // 17  `reload`
-    uint8_t nReEquip;         // 18  `reequip`
-    uint8_t nAutoStack;       // 19  `autostack`
-    uint8_t nMagic;           // 20  `magic`
-    uint8_t nRare;            // 21  `rare`
-    uint8_t nNormal;          // 22  `normal`
-    uint8_t nCharm;           // 23  `charm`
-    uint8_t nGem;             // 24  `gem`
-    uint8_t nBeltable;        // 25  `beltable`
-    uint8_t nMaxSock1;        // 26  `maxsock1`
-    uint8_t nMaxSock25;       // 27  `maxsock25`
-    uint8_t nMaxSock40;       // 28  `maxsock40`
-    uint8_t nTreasureClass;   // 29  `treasureclass`
-    uint8_t nRarity;          // 30  `rarity`
-    int8_t nStaffMods;        // 31  `staffmods` ("playerclass" list, -1 none)
-    uint8_t nCostFormula;     // 32  `costformula`
-    int8_t nClass;            // 33  `class` ("playerclass" list, -1 none)
-    int8_t nStorePage;        // 34  `storepage` ("storepage" list, -1 none)
-    uint8_t nVarInvGfx;       // 35  `varinvgfx`
+    uint32_t dwCode;        // 0   `code`
+    int16_t nEquiv1;        // 4   `equiv1` (-1 none)
+    int16_t nEquiv2;        // 6   `equiv2` (-1 none)
+    uint8_t nRepair;        // 8   `repair`
+    uint8_t nBody;          // 9   `body`
+    int8_t nBodyLoc1;       // 10  `bodyloc1` ("bodylocs" list, -1 none)
+    int8_t nBodyLoc2;       // 11  `bodyloc2`
+    int16_t nShoots;        // 12  `shoots` (the ammunition type, -1 none)
+    int16_t nQuiver;        // 14  `quiver` (the launcher type, -1 none)
+    uint8_t nThrowable;     // 16  `throwable`
+    uint8_t nReload;        // 17  `reload`
+    uint8_t nReEquip;       // 18  `reequip`
+    uint8_t nAutoStack;     // 19  `autostack`
+    uint8_t nMagic;         // 20  `magic`
+    uint8_t nRare;          // 21  `rare`
+    uint8_t nNormal;        // 22  `normal`
+    uint8_t nCharm;         // 23  `charm`
+    uint8_t nGem;           // 24  `gem`
+    uint8_t nBeltable;      // 25  `beltable`
+    uint8_t nMaxSock1;      // 26  `maxsock1`
+    uint8_t nMaxSock25;     // 27  `maxsock25`
+    uint8_t nMaxSock40;     // 28  `maxsock40`
+    uint8_t nTreasureClass; // 29  `treasureclass`
+    uint8_t nRarity;        // 30  `rarity`
+    int8_t nStaffMods;      // 31  `staffmods` ("playerclass" list, -1 none)
+    uint8_t nCostFormula;   // 32  `costformula`
+    int8_t nClass;          // 33  `class` ("playerclass" list, -1 none)
+    int8_t nStorePage;      // 34  `storepage` ("storepage" list, -1 none)
+    uint8_t nVarInvGfx;     // 35  `varinvgfx`
     char szInvGfx[ITEMTYPE_INVGFX_COUNT][ITEMTYPE_INVGFX_SIZE]; // 36 `invgfx1` .. `invgfx6`
 };
 static_assert(sizeof(SITEMTYPESTATS) == 228);

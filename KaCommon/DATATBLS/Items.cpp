@@ -170,7 +170,8 @@ void sDataTablesBuildItemFields(SITEMCOLUMNS& tColumns)
         }
     }
 
-    vFields.push_back({"NightmareUpgrade", FIELDTYPE_CODE, 0, offsetof(SITEMSTATS, dwNightmareUpgrade), nullptr});
+    vFields.push_back(
+        {"NightmareUpgrade", FIELDTYPE_CODE, 0, offsetof(SITEMSTATS, dwNightmareUpgrade), nullptr});
     vFields.push_back({"HellUpgrade", FIELDTYPE_CODE, 0, offsetof(SITEMSTATS, dwHellUpgrade), nullptr});
     vFields.push_back({"PermStoreItem", FIELDTYPE_INT8, 0, offsetof(SITEMSTATS, nPermStoreItem), nullptr});
     vFields.push_back({"multibuy", FIELDTYPE_INT8, 0, offsetof(SITEMSTATS, nMultiBuy), nullptr});
@@ -222,9 +223,10 @@ void sDataTablesBuildIndexOldToCurrent(const SITEMSTATS* ptRows, int nRows)
         if (nRow >= ITEMS_NO_OLD_INDEX)
         {
             char szMessage[160];
-            std::snprintf(szMessage, sizeof(szMessage),
-                          "Base item row %d of version 0 lies beyond the %d rows that the old index list can hold.",
-                          nRow, ITEMS_NO_OLD_INDEX);
+            std::snprintf(
+                szMessage, sizeof(szMessage),
+                "Base item row %d of version 0 lies beyond the %d rows that the old index list can hold.",
+                nRow, ITEMS_NO_OLD_INDEX);
             PaluFatalErrorEx(3, szMessage, __FILE__, __LINE__);
         }
         pwList[nOld++] = static_cast<uint16_t>(nRow);
@@ -252,8 +254,8 @@ void DataTablesLoadItems(void* pArchive)
     void* pMisc = DataTablesLoadTable(pArchive, "misc", ptFields, &nMisc, sizeof(SITEMSTATS));
 
     const int nRows = nWeapons + nArmor + nMisc;
-    auto* ptRows = static_cast<SITEMSTATS*>(PaluAllocMemory(
-        static_cast<size_t>(nRows > 0 ? nRows : 1) * sizeof(SITEMSTATS), __FILE__, __LINE__));
+    auto* ptRows = static_cast<SITEMSTATS*>(
+        PaluAllocMemory(static_cast<size_t>(nRows > 0 ? nRows : 1) * sizeof(SITEMSTATS), __FILE__, __LINE__));
     PALU_ASSERT(ptRows);
     std::memcpy(ptRows, pWeapons, static_cast<size_t>(nWeapons) * sizeof(SITEMSTATS));
     std::memcpy(ptRows + nWeapons, pArmor, static_cast<size_t>(nArmor) * sizeof(SITEMSTATS));

@@ -27,121 +27,121 @@ struct SITEMSTATS
     char szInvFile[ITEMS_FILE_NAME_SIZE];        // 32  `invfile`
     char szUniqueInvFile[ITEMS_FILE_NAME_SIZE];  // 64  `uniqueinvfile`
     char szSetInvFile[ITEMS_FILE_NAME_SIZE];     // 96  `setinvfile`
-    uint32_t dwCode;            // 128 `code`
-    uint32_t dwNormCode;        // 132 `normcode`
-    uint32_t dwUberCode;        // 136 `ubercode`
-    uint32_t dwUltraCode;       // 140 `ultracode`
-    uint32_t dwAlternateGfx;    // 144 `alternategfx`
-    int32_t nSpell;             // 148 `pSpell`
-    int16_t nState;             // 152 `state` (-1 none)
-    int16_t nCState1;           // 154 `cstate1`
-    int16_t nCState2;           // 156 `cstate2`
-    int16_t nStat1;             // 158 `stat1` (-1 none)
-    int16_t nStat2;             // 160 `stat2`
-    int16_t nStat3;             // 162 `stat3`
-    int32_t nCalc1;             // 164 `calc1`: item code position, -1 none
-    int32_t nCalc2;             // 168 `calc2`
-    int32_t nCalc3;             // 172 `calc3`
-    int32_t nLen;               // 176 `len`
-    uint8_t nSpellDesc;         // 180 `spelldesc`
-    uint8_t bUnused181;         // 181
-    uint16_t wSpellDescStr;     // 182 `spelldescstr`
-    int32_t nSpellDescCalc;     // 184 `spelldesccalc`
-    uint32_t dwBetterGem;       // 188 `BetterGem`
-    uint32_t dwWeapClass;       // 192 `wclass`
-    uint32_t dwWeapClass2Hand;  // 196 `2handedwclass`
-    uint32_t dwTMogType;        // 200 `TMogType`
-    int32_t nMinAc;             // 204 `minac`
-    int32_t nMaxAc;             // 208 `maxac`
-    int32_t nGambleCost;        // 212 `gamble cost`
-    int32_t nSpeed;             // 216 `speed`
-    uint32_t dwBitfield1;       // 220 `bitfield1`
-    int32_t nCost;              // 224 `cost`
-    int32_t nMinStack;          // 228 `minstack`
-    int32_t nMaxStack;          // 232 `maxstack`
-    int32_t nSpawnStack;        // 236 `spawnstack`
-    int32_t nGemOffset;         // 240 `gemoffset`: the gems row, set by the gems table
-    uint16_t wNameStr;          // 244 `namestr`
-    int16_t nVersion;           // 246 `version`
-    int16_t nAutoPrefix;        // 248 `auto prefix`
-    int16_t nMissileType;       // 250 `missiletype`
-    uint8_t nRarity;            // 252 `rarity`
-    uint8_t nLevel;             // 253 `level`
-    uint8_t nMinDam;            // 254 `mindam`
-    uint8_t nMaxDam;            // 255 `maxdam`
-    uint8_t nMinMisDam;         // 256 `minmisdam`
-    uint8_t nMaxMisDam;         // 257 `maxmisdam`
-    uint8_t n2HandMinDam;       // 258 `2handmindam`
-    uint8_t n2HandMaxDam;       // 259 `2handmaxdam`
-    uint8_t nRangeAdder;        // 260 `rangeadder`
-    uint8_t bUnused261;         // 261
-    int16_t nStrBonus;          // 262 `strbonus`
-    int16_t nDexBonus;          // 264 `dexbonus`
-    int16_t nReqStr;            // 266 `reqstr`
-    int16_t nReqDex;            // 268 `reqdex`
-    uint8_t nAbsorbs;           // 270 `absorbs`
-    uint8_t nInvWidth;          // 271 `invwidth`
-    uint8_t nInvHeight;         // 272 `invheight`
-    uint8_t nBlock;             // 273 `block`
-    uint8_t nDurability;        // 274 `durability`
-    uint8_t nNoDurability;      // 275 `nodurability`
-    uint8_t nMissile;           // 276 `missile`
-    uint8_t nComponent;         // 277 `component`
-    uint8_t nRArm;              // 278 `rArm`
-    uint8_t nLArm;              // 279 `lArm`
-    uint8_t nTorso;             // 280 `torso`
-    uint8_t nLegs;              // 281 `legs`
-    uint8_t nRSPad;             // 282 `rspad`
-    uint8_t nLSPad;             // 283 `lspad`
-    uint8_t n2Handed;           // 284 `2handed`
-    uint8_t nUseable;           // 285 `useable`
-    int16_t nType;              // 286 `type` (item type, -1 none)
-    int16_t nType2;             // 288 `type2`
-    uint8_t nSubType;           // 290 `subtype`
-    uint8_t bUnused291;         // 291
-    int16_t nDropSound;         // 292 `dropsound`
-    int16_t nUseSound;          // 294 `usesound`
-    uint8_t nDropSfxFrame;      // 296 `dropsfxframe`
-    uint8_t nUnique;            // 297 `unique`
-    uint8_t nQuest;             // 298 `quest`
-    uint8_t nQuestDiffCheck;    // 299 `questdiffcheck`
-    uint8_t nTransparent;       // 300 `transparent`
-    uint8_t nTransTbl;          // 301 `transtbl`
-    uint8_t bUnused302;         // 302
-    uint8_t nLightRadius;       // 303 `lightradius`
-    uint8_t nBelt;              // 304 `belt`
-    uint8_t nAutoBelt;          // 305 `autobelt`
-    uint8_t nStackable;         // 306 `stackable`
-    uint8_t nSpawnable;         // 307 `spawnable`
-    uint8_t nSpellIcon;         // 308 `spellicon`
-    uint8_t nDurWarning;        // 309 `durwarning`
-    uint8_t nQntWarning;        // 310 `qntwarning`
-    uint8_t nHasInv;            // 311 `hasinv`
-    uint8_t nGemSockets;        // 312 `gemsockets`
-    uint8_t nTransmogrify;      // 313 `Transmogrify`
-    uint8_t nTMogMin;           // 314 `TMogMin`
-    uint8_t nTMogMax;           // 315 `TMogMax`
-    int8_t nHitClass;           // 316 `hit class` ("hitclass" list, -1 none)
-    uint8_t n1or2Handed;        // 317 `1or2handed`
-    uint8_t nGemApplyType;      // 318 `gemapplytype`
-    uint8_t nLevelReq;          // 319 `levelreq`
-    uint8_t nMagicLvl;          // 320 `magic lvl`
-    uint8_t nTransform;         // 321 `Transform`
-    uint8_t nInvTrans;          // 322 `InvTrans`
-    uint8_t nCompactSave;       // 323 `compactsave`
-    uint8_t nSkipName;          // 324 `SkipName`
-    uint8_t nNameable;          // 325 `Nameable`
-    uint8_t anVendorMin[ITEMS_NUM_VENDORS];       // 326 "Vendor<v>Min"
-    uint8_t anVendorMax[ITEMS_NUM_VENDORS];       // 343 "Vendor<v>Max"
-    uint8_t anVendorMagicMin[ITEMS_NUM_VENDORS];  // 360 "Vendor<v>MagicMin"
-    uint8_t anVendorMagicMax[ITEMS_NUM_VENDORS];  // 377 "Vendor<v>MagicMax"
-    uint8_t anVendorMagicLvl[ITEMS_NUM_VENDORS];  // 394 "Vendor<v>MagicLvl"
-    uint8_t bUnused411;         // 411
-    uint32_t dwNightmareUpgrade; // 412 `NightmareUpgrade`
-    uint32_t dwHellUpgrade;     // 416 `HellUpgrade`
-    uint8_t nPermStoreItem;     // 420 `PermStoreItem`
-    uint8_t nMultiBuy;          // 421 `multibuy`
-    uint8_t abUnused422[2];     // 422
+    uint32_t dwCode;                             // 128 `code`
+    uint32_t dwNormCode;                         // 132 `normcode`
+    uint32_t dwUberCode;                         // 136 `ubercode`
+    uint32_t dwUltraCode;                        // 140 `ultracode`
+    uint32_t dwAlternateGfx;                     // 144 `alternategfx`
+    int32_t nSpell;                              // 148 `pSpell`
+    int16_t nState;                              // 152 `state` (-1 none)
+    int16_t nCState1;                            // 154 `cstate1`
+    int16_t nCState2;                            // 156 `cstate2`
+    int16_t nStat1;                              // 158 `stat1` (-1 none)
+    int16_t nStat2;                              // 160 `stat2`
+    int16_t nStat3;                              // 162 `stat3`
+    int32_t nCalc1;                              // 164 `calc1`: item code position, -1 none
+    int32_t nCalc2;                              // 168 `calc2`
+    int32_t nCalc3;                              // 172 `calc3`
+    int32_t nLen;                                // 176 `len`
+    uint8_t nSpellDesc;                          // 180 `spelldesc`
+    uint8_t bUnused181;                          // 181
+    uint16_t wSpellDescStr;                      // 182 `spelldescstr`
+    int32_t nSpellDescCalc;                      // 184 `spelldesccalc`
+    uint32_t dwBetterGem;                        // 188 `BetterGem`
+    uint32_t dwWeapClass;                        // 192 `wclass`
+    uint32_t dwWeapClass2Hand;                   // 196 `2handedwclass`
+    uint32_t dwTMogType;                         // 200 `TMogType`
+    int32_t nMinAc;                              // 204 `minac`
+    int32_t nMaxAc;                              // 208 `maxac`
+    int32_t nGambleCost;                         // 212 `gamble cost`
+    int32_t nSpeed;                              // 216 `speed`
+    uint32_t dwBitfield1;                        // 220 `bitfield1`
+    int32_t nCost;                               // 224 `cost`
+    int32_t nMinStack;                           // 228 `minstack`
+    int32_t nMaxStack;                           // 232 `maxstack`
+    int32_t nSpawnStack;                         // 236 `spawnstack`
+    int32_t nGemOffset;                          // 240 `gemoffset`: the gems row, set by the gems table
+    uint16_t wNameStr;                           // 244 `namestr`
+    int16_t nVersion;                            // 246 `version`
+    int16_t nAutoPrefix;                         // 248 `auto prefix`
+    int16_t nMissileType;                        // 250 `missiletype`
+    uint8_t nRarity;                             // 252 `rarity`
+    uint8_t nLevel;                              // 253 `level`
+    uint8_t nMinDam;                             // 254 `mindam`
+    uint8_t nMaxDam;                             // 255 `maxdam`
+    uint8_t nMinMisDam;                          // 256 `minmisdam`
+    uint8_t nMaxMisDam;                          // 257 `maxmisdam`
+    uint8_t n2HandMinDam;                        // 258 `2handmindam`
+    uint8_t n2HandMaxDam;                        // 259 `2handmaxdam`
+    uint8_t nRangeAdder;                         // 260 `rangeadder`
+    uint8_t bUnused261;                          // 261
+    int16_t nStrBonus;                           // 262 `strbonus`
+    int16_t nDexBonus;                           // 264 `dexbonus`
+    int16_t nReqStr;                             // 266 `reqstr`
+    int16_t nReqDex;                             // 268 `reqdex`
+    uint8_t nAbsorbs;                            // 270 `absorbs`
+    uint8_t nInvWidth;                           // 271 `invwidth`
+    uint8_t nInvHeight;                          // 272 `invheight`
+    uint8_t nBlock;                              // 273 `block`
+    uint8_t nDurability;                         // 274 `durability`
+    uint8_t nNoDurability;                       // 275 `nodurability`
+    uint8_t nMissile;                            // 276 `missile`
+    uint8_t nComponent;                          // 277 `component`
+    uint8_t nRArm;                               // 278 `rArm`
+    uint8_t nLArm;                               // 279 `lArm`
+    uint8_t nTorso;                              // 280 `torso`
+    uint8_t nLegs;                               // 281 `legs`
+    uint8_t nRSPad;                              // 282 `rspad`
+    uint8_t nLSPad;                              // 283 `lspad`
+    uint8_t n2Handed;                            // 284 `2handed`
+    uint8_t nUseable;                            // 285 `useable`
+    int16_t nType;                               // 286 `type` (item type, -1 none)
+    int16_t nType2;                              // 288 `type2`
+    uint8_t nSubType;                            // 290 `subtype`
+    uint8_t bUnused291;                          // 291
+    int16_t nDropSound;                          // 292 `dropsound`
+    int16_t nUseSound;                           // 294 `usesound`
+    uint8_t nDropSfxFrame;                       // 296 `dropsfxframe`
+    uint8_t nUnique;                             // 297 `unique`
+    uint8_t nQuest;                              // 298 `quest`
+    uint8_t nQuestDiffCheck;                     // 299 `questdiffcheck`
+    uint8_t nTransparent;                        // 300 `transparent`
+    uint8_t nTransTbl;                           // 301 `transtbl`
+    uint8_t bUnused302;                          // 302
+    uint8_t nLightRadius;                        // 303 `lightradius`
+    uint8_t nBelt;                               // 304 `belt`
+    uint8_t nAutoBelt;                           // 305 `autobelt`
+    uint8_t nStackable;                          // 306 `stackable`
+    uint8_t nSpawnable;                          // 307 `spawnable`
+    uint8_t nSpellIcon;                          // 308 `spellicon`
+    uint8_t nDurWarning;                         // 309 `durwarning`
+    uint8_t nQntWarning;                         // 310 `qntwarning`
+    uint8_t nHasInv;                             // 311 `hasinv`
+    uint8_t nGemSockets;                         // 312 `gemsockets`
+    uint8_t nTransmogrify;                       // 313 `Transmogrify`
+    uint8_t nTMogMin;                            // 314 `TMogMin`
+    uint8_t nTMogMax;                            // 315 `TMogMax`
+    int8_t nHitClass;                            // 316 `hit class` ("hitclass" list, -1 none)
+    uint8_t n1or2Handed;                         // 317 `1or2handed`
+    uint8_t nGemApplyType;                       // 318 `gemapplytype`
+    uint8_t nLevelReq;                           // 319 `levelreq`
+    uint8_t nMagicLvl;                           // 320 `magic lvl`
+    uint8_t nTransform;                          // 321 `Transform`
+    uint8_t nInvTrans;                           // 322 `InvTrans`
+    uint8_t nCompactSave;                        // 323 `compactsave`
+    uint8_t nSkipName;                           // 324 `SkipName`
+    uint8_t nNameable;                           // 325 `Nameable`
+    uint8_t anVendorMin[ITEMS_NUM_VENDORS];      // 326 "Vendor<v>Min"
+    uint8_t anVendorMax[ITEMS_NUM_VENDORS];      // 343 "Vendor<v>Max"
+    uint8_t anVendorMagicMin[ITEMS_NUM_VENDORS]; // 360 "Vendor<v>MagicMin"
+    uint8_t anVendorMagicMax[ITEMS_NUM_VENDORS]; // 377 "Vendor<v>MagicMax"
+    uint8_t anVendorMagicLvl[ITEMS_NUM_VENDORS]; // 394 "Vendor<v>MagicLvl"
+    uint8_t bUnused411;                          // 411
+    uint32_t dwNightmareUpgrade;                 // 412 `NightmareUpgrade`
+    uint32_t dwHellUpgrade;                      // 416 `HellUpgrade`
+    uint8_t nPermStoreItem;                      // 420 `PermStoreItem`
+    uint8_t nMultiBuy;                           // 421 `multibuy`
+    uint8_t abUnused422[2];                      // 422
 };
 static_assert(sizeof(SITEMSTATS) == 424);
 static_assert(offsetof(SITEMSTATS, szFlippyFile) == 0);
@@ -248,13 +248,13 @@ static_assert(offsetof(SITEMSTATS, nMultiBuy) == 421);
 // comparing an index or row with the three starts.
 struct SITEMSTATSDATATBLDESC
 {
-    int32_t nItemStats;            // rows of the joined list
-    SITEMSTATS* ptItemStats;       // the joined rows (general heap)
-    SITEMSTATS* ptWeapons;         // first weapons row (= ptItemStats)
+    int32_t nItemStats;      // rows of the joined list
+    SITEMSTATS* ptItemStats; // the joined rows (general heap)
+    SITEMSTATS* ptWeapons;   // first weapons row (= ptItemStats)
     int32_t nWeapons;
-    SITEMSTATS* ptArmor;           // first armor row
+    SITEMSTATS* ptArmor; // first armor row
     int32_t nArmor;
-    SITEMSTATS* ptMisc;            // first misc row
+    SITEMSTATS* ptMisc; // first misc row
     int32_t nMisc;
     // Entry k: the current index of the k-th version-0 row (the numbering of
     // the older save format); ITEMS_NO_OLD_INDEX after the last of them.

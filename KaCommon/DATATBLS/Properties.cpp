@@ -42,7 +42,8 @@ void sDataTablesBuildPropertyFields(SPROPERTYCOLUMNS& tColumns)
     {
         for (int nStep = 0; nStep < PROPERTY_STEPS; ++nStep)
         {
-            const std::string& sName = tColumns.vNames.emplace_back(tGroup.szPrefix + std::to_string(nStep + 1));
+            const std::string& sName =
+                tColumns.vNames.emplace_back(tGroup.szPrefix + std::to_string(nStep + 1));
             tColumns.vFields.push_back({sName.c_str(), tGroup.eType, 0,
                                         static_cast<int32_t>(tGroup.nOffset + nStep * tGroup.nWidth),
                                         tGroup.pLink});

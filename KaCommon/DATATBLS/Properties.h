@@ -14,13 +14,13 @@ constexpr int PROPERTY_STEPS = 7;
 // Step j is the j-th entry of each array.
 struct SPROPERTYSTATS
 {
-    uint16_t wCode;                     // 0   `code`, the row's own index
-    uint8_t anSet[PROPERTY_STEPS];      // 2   `set1` .. `set7`
-    uint8_t bUnused9;                   // 9
-    int16_t anVal[PROPERTY_STEPS];      // 10  `val1` .. `val7`
-    uint8_t anFunc[PROPERTY_STEPS];     // 24  `func1` .. `func7` (0: no step)
-    uint8_t bUnused31;                  // 31
-    int16_t anStat[PROPERTY_STEPS];     // 32  `stat1` .. `stat7` (-1 none)
+    uint16_t wCode;                 // 0   `code`, the row's own index
+    uint8_t anSet[PROPERTY_STEPS];  // 2   `set1` .. `set7`
+    uint8_t bUnused9;               // 9
+    int16_t anVal[PROPERTY_STEPS];  // 10  `val1` .. `val7`
+    uint8_t anFunc[PROPERTY_STEPS]; // 24  `func1` .. `func7` (0: no step)
+    uint8_t bUnused31;              // 31
+    int16_t anStat[PROPERTY_STEPS]; // 32  `stat1` .. `stat7` (-1 none)
 };
 static_assert(sizeof(SPROPERTYSTATS) == 46);
 static_assert(offsetof(SPROPERTYSTATS, wCode) == 0);

@@ -27,8 +27,8 @@ int32_t ITEMSGetByTimeValue(int32_t nValue, int32_t /*nIgnored*/, int32_t nAngle
     const auto dwValue = static_cast<uint32_t>(nValue);
     const int32_t nPeriod = static_cast<int32_t>(dwValue & 0x3);
     const int32_t nMin = static_cast<int32_t>((dwValue >> 2) & sgcByTimeFieldMask) - sgcByTimeBias;
-    const int32_t nMax = static_cast<int32_t>((dwValue >> (2 + ITEM_BYTIME_VAL_BITS)) & sgcByTimeFieldMask) -
-                         sgcByTimeBias;
+    const int32_t nMax =
+        static_cast<int32_t>((dwValue >> (2 + ITEM_BYTIME_VAL_BITS)) & sgcByTimeFieldMask) - sgcByTimeBias;
     if (pnPeriod != nullptr)
     {
         *pnPeriod = nPeriod;

@@ -16,8 +16,8 @@ constexpr int ITEM_BYTIME_VAL_BITS = 10;
 // (period * 90), falling linearly to the minimum half a day away, with the
 // distance rounded to the nearest 15 degrees. The outs (each may be null)
 // receive the period, minimum and maximum.
-int32_t ITEMSGetByTimeValue(int32_t nValue, int32_t nIgnored, int32_t nAngle, int32_t* pnPeriod, int32_t* pnMin,
-                            int32_t* pnMax);
+int32_t ITEMSGetByTimeValue(int32_t nValue, int32_t nIgnored, int32_t nAngle, int32_t* pnPeriod,
+                            int32_t* pnMin, int32_t* pnMax);
 
 // ---------------------------------------------------------------------------
 // Skill values

@@ -156,8 +156,7 @@ struct SFIELDDESC
 };
 
 // Casts a column callback to the descriptor's link field.
-template <typename FN>
-void* PaluFieldCallback(FN pfnCallback)
+template <typename FN> void* PaluFieldCallback(FN pfnCallback)
 {
     return reinterpret_cast<void*>(pfnCallback);
 }
@@ -210,8 +209,8 @@ int PaluGetLinkCount(HPALULINK hLink);
 struct SBITBUFFER
 {
     uint8_t* pData;
-    uint32_t nBytes;   // capacity in bytes
-    uint32_t nBitPos;  // next bit to read or write
+    uint32_t nBytes;    // capacity in bytes
+    uint32_t nBitPos;   // next bit to read or write
     uint32_t bOverflow; // set when a read or write ran past the capacity
 };
 

@@ -15,9 +15,7 @@ void InitializeCriticalSection(CRITICAL_SECTION* ptSection)
     ::new (static_cast<void*>(ptSection)) CRITICAL_SECTION();
 }
 
-void DeleteCriticalSection(CRITICAL_SECTION*)
-{
-}
+void DeleteCriticalSection(CRITICAL_SECTION*) {}
 
 void EnterCriticalSection(CRITICAL_SECTION* ptSection)
 {
@@ -59,7 +57,8 @@ void GetLocalTime(SYSTEMTIME* ptTime)
     const std::time_t tSeconds = std::chrono::system_clock::to_time_t(tNow);
     std::tm tLocal{};
     localtime_r(&tSeconds, &tLocal);
-    const auto nMs = std::chrono::duration_cast<std::chrono::milliseconds>(tNow.time_since_epoch()).count() % 1000;
+    const auto nMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(tNow.time_since_epoch()).count() % 1000;
     ptTime->wYear = static_cast<uint16_t>(tLocal.tm_year + 1900);
     ptTime->wMonth = static_cast<uint16_t>(tLocal.tm_mon + 1);
     ptTime->wDayOfWeek = static_cast<uint16_t>(tLocal.tm_wday);

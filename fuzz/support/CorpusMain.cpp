@@ -24,7 +24,8 @@ int main(int argc, char** argv)
             continue;
         }
         std::ifstream tIn(tEntry.path(), std::ios::binary);
-        const std::vector<uint8_t> vData((std::istreambuf_iterator<char>(tIn)), std::istreambuf_iterator<char>());
+        const std::vector<uint8_t> vData((std::istreambuf_iterator<char>(tIn)),
+                                         std::istreambuf_iterator<char>());
         LLVMFuzzerTestOneInput(vData.data(), vData.size());
         ++nFiles;
     }

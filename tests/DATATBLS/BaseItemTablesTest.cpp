@@ -50,10 +50,12 @@ private:
 };
 
 // A text table from a header and rows of cells.
-std::string sTable(const std::vector<std::string>& vHeader, const std::vector<std::vector<std::string>>& vRows)
+std::string sTable(const std::vector<std::string>& vHeader,
+                   const std::vector<std::vector<std::string>>& vRows)
 {
     std::string sText;
-    const auto sLine = [&sText](const std::vector<std::string>& vCells) {
+    const auto sLine = [&sText](const std::vector<std::string>& vCells)
+    {
         for (size_t nCell = 0; nCell < vCells.size(); ++nCell)
         {
             sText += (nCell > 0 ? "\t" : "") + vCells[nCell];
@@ -98,8 +100,7 @@ protected:
     }
 
     // Translates and loads (compile mode), then loads the compiled forms alone.
-    template <typename CHECK>
-    void LoadItemsBothModes(CHECK&& fnCheck)
+    template <typename CHECK> void LoadItemsBothModes(CHECK&& fnCheck)
     {
         for (const int bNormal : {0, 1})
         {
@@ -135,54 +136,61 @@ TEST_F(BaseItemTablesTest, JoiningKeepsLinkIndexesEqualToRows)
         SCOPED_TRACE(std::to_string(tCase.nWeapons) + " " + std::to_string(tCase.nArmor) + " " +
                      std::to_string(tCase.nMisc));
         WriteItems(sCodes("w", tCase.nWeapons), sCodes("a", tCase.nArmor), sCodes("m", tCase.nMisc));
-        LoadItemsBothModes([&](bool) {
-            const SITEMSTATSDATATBLDESC& tDesc = *DataTablesGetItemStatsDesc();
-            const int nRows = tCase.nWeapons + tCase.nArmor + tCase.nMisc;
-            ASSERT_EQ(tDesc.nItemStats, nRows);
-            EXPECT_EQ(tDesc.ptWeapons, tDesc.ptItemStats);
-            EXPECT_EQ(tDesc.nWeapons, tCase.nWeapons);
-            EXPECT_EQ(tDesc.ptArmor, tDesc.ptItemStats + tCase.nWeapons);
-            EXPECT_EQ(tDesc.nArmor, tCase.nArmor);
-            EXPECT_EQ(tDesc.ptMisc, tDesc.ptArmor + tCase.nArmor);
-            EXPECT_EQ(tDesc.nMisc, tCase.nMisc);
-            EXPECT_EQ(PaluGetLinkCount(sgtDataTables.hItemStatsLink), nRows);
-            for (int nRow = 0; nRow < nRows; ++nRow)
+        LoadItemsBothModes(
+            [&](bool)
             {
-                const SITEMSTATS* ptRow = DataTablesGetItemStats(nRow);
-                ASSERT_NE(ptRow, nullptr);
-                EXPECT_EQ(DataTablesGetItemIndexByCode(ptRow->dwCode), nRow);
-            }
-            if (tCase.nMisc > 0)
-            {
-                EXPECT_EQ(DataTablesGetItemIndexByCode(PaluMakeCode("m0")), tCase.nWeapons + tCase.nArmor);
-                EXPECT_EQ(DataTablesGetItemStats(nRows - 1)->dwCode,
-                          PaluMakeCode(("m" + std::to_string(tCase.nMisc - 1)).c_str()));
-            }
-        });
+                const SITEMSTATSDATATBLDESC& tDesc = *DataTablesGetItemStatsDesc();
+                const int nRows = tCase.nWeapons + tCase.nArmor + tCase.nMisc;
+                ASSERT_EQ(tDesc.nItemStats, nRows);
+                EXPECT_EQ(tDesc.ptWeapons, tDesc.ptItemStats);
+                EXPECT_EQ(tDesc.nWeapons, tCase.nWeapons);
+                EXPECT_EQ(tDesc.ptArmor, tDesc.ptItemStats + tCase.nWeapons);
+                EXPECT_EQ(tDesc.nArmor, tCase.nArmor);
+                EXPECT_EQ(tDesc.ptMisc, tDesc.ptArmor + tCase.nArmor);
+                EXPECT_EQ(tDesc.nMisc, tCase.nMisc);
+                EXPECT_EQ(PaluGetLinkCount(sgtDataTables.hItemStatsLink), nRows);
+                for (int nRow = 0; nRow < nRows; ++nRow)
+                {
+                    const SITEMSTATS* ptRow = DataTablesGetItemStats(nRow);
+                    ASSERT_NE(ptRow, nullptr);
+                    EXPECT_EQ(DataTablesGetItemIndexByCode(ptRow->dwCode), nRow);
+                }
+                if (tCase.nMisc > 0)
+                {
+                    EXPECT_EQ(DataTablesGetItemIndexByCode(PaluMakeCode("m0")),
+                              tCase.nWeapons + tCase.nArmor);
+                    EXPECT_EQ(DataTablesGetItemStats(nRows - 1)->dwCode,
+                              PaluMakeCode(("m" + std::to_string(tCase.nMisc - 1)).c_str()));
+                }
+            });
     }
 }
 
 TEST_F(BaseItemTablesTest, OldIndexesReachOnlyVersionZeroRows)
 {
     WriteItems({{"v0a", "0"}, {"v1a", "100"}, {"v0b", "0"}, {"v1b", "100"}}, {}, {});
-    LoadItemsBothModes([](bool) {
-        const uint16_t* pwList = DataTablesGetItemStatsDesc()->pwIndexOldToCurrent;
-        ASSERT_NE(pwList, nullptr);
-        EXPECT_EQ(pwList[0], 0);
-        EXPECT_EQ(pwList[1], 2);
-        EXPECT_EQ(pwList[2], ITEMS_NO_OLD_INDEX);
-        EXPECT_EQ(pwList[3], ITEMS_NO_OLD_INDEX);
-        const std::pair<int, int> atCases[] = {{0, 0}, {1, 2}, {2, -1}, {3, -1}, {4, -1}, {-1, -1}, {INT_MIN, -1}};
-        for (const auto& [nOld, nCurrent] : atCases)
+    LoadItemsBothModes(
+        [](bool)
         {
-            EXPECT_EQ(DataTablesGetItemIndexOldToCurrent(nOld), nCurrent) << nOld;
-        }
-    });
+            const uint16_t* pwList = DataTablesGetItemStatsDesc()->pwIndexOldToCurrent;
+            ASSERT_NE(pwList, nullptr);
+            EXPECT_EQ(pwList[0], 0);
+            EXPECT_EQ(pwList[1], 2);
+            EXPECT_EQ(pwList[2], ITEMS_NO_OLD_INDEX);
+            EXPECT_EQ(pwList[3], ITEMS_NO_OLD_INDEX);
+            const std::pair<int, int> atCases[] = {{0, 0},  {1, 2},   {2, -1},      {3, -1},
+                                                   {4, -1}, {-1, -1}, {INT_MIN, -1}};
+            for (const auto& [nOld, nCurrent] : atCases)
+            {
+                EXPECT_EQ(DataTablesGetItemIndexOldToCurrent(nOld), nCurrent) << nOld;
+            }
+        });
 }
 
 TEST_F(BaseItemTablesTest, AccessorsGiveNeutralAnswers)
 {
-    EXPECT_EXIT(DataTablesGetItemStats(0), ::testing::ExitedWithCode(255), "sgtItemStatsDataTblDesc.ptItemStats");
+    EXPECT_EXIT(DataTablesGetItemStats(0), ::testing::ExitedWithCode(255),
+                "sgtItemStatsDataTblDesc.ptItemStats");
     EXPECT_EXIT(DataTablesGetItemIndexOldToCurrent(0), ::testing::ExitedWithCode(255),
                 "sgtItemStatsDataTblDesc.pwIndexOldToCurrent");
     EXPECT_LT(DataTablesGetItemIndexByCode(PaluMakeCode("aaa")), 0);
@@ -215,11 +223,13 @@ TEST_F(BaseItemTablesTest, RepeatedCodesFindTheFirstRowAndAreLogged)
 {
     WriteItems({{"aaa", "0"}, {"bbb", "0"}}, {}, {{"aaa", "0"}});
     katest::LogCapture tLog;
-    LoadItemsBothModes([&](bool) {
-        EXPECT_EQ(DataTablesGetItemIndexByCode(PaluMakeCode("aaa")), 0);
-        EXPECT_EQ(tLog.Count("Item code 'aaa ' of row 2 repeats row 0"), 1u);
-        tLog.Clear();
-    });
+    LoadItemsBothModes(
+        [&](bool)
+        {
+            EXPECT_EQ(DataTablesGetItemIndexByCode(PaluMakeCode("aaa")), 0);
+            EXPECT_EQ(tLog.Count("Item code 'aaa ' of row 2 repeats row 0"), 1u);
+            tLog.Clear();
+        });
 }
 
 // The item formula functions of the evaluator: stat gives 100 * row + part.
@@ -243,8 +253,8 @@ const SFORMULAFUNCTION katItemFunctions[NUM_ITEMFUNCS] = {{&sMin, 2}, {&sMax, 2}
 
 int32_t sEvaluate(int32_t nPosition)
 {
-    return DataTablesEvaluateFormula(sgtDataTables.pItemsCode, sgtDataTables.nItemsCodeSize, nPosition, nullptr,
-                                     katItemFunctions, NUM_ITEMFUNCS, nullptr);
+    return DataTablesEvaluateFormula(sgtDataTables.pItemsCode, sgtDataTables.nItemsCodeSize, nPosition,
+                                     nullptr, katItemFunctions, NUM_ITEMFUNCS, nullptr);
 }
 
 TEST_F(BaseItemTablesTest, FormulaCodeFileIsWrittenAndReadBack)
@@ -255,42 +265,44 @@ TEST_F(BaseItemTablesTest, FormulaCodeFileIsWrittenAndReadBack)
                {"code", "calc1", "calc2", "len"});
     katest::LogCapture tLog;
     std::vector<uint8_t> vCompiledCode;
-    LoadItemsBothModes([&](bool bCompile) {
-        const std::filesystem::path tFile = m_tOut.Path() / "DATA/GLOBAL/EXCEL/itemscode.bin";
-        ASSERT_TRUE(std::filesystem::exists(tFile));
-        ASSERT_NE(sgtDataTables.pItemsCode, nullptr);
-        EXPECT_EQ(static_cast<int32_t>(std::filesystem::file_size(tFile)), sgtDataTables.nItemsCodeSize);
-        const std::vector<uint8_t> vCode(sgtDataTables.pItemsCode,
-                                         sgtDataTables.pItemsCode + sgtDataTables.nItemsCodeSize);
-        if (bCompile)
+    LoadItemsBothModes(
+        [&](bool bCompile)
         {
-            vCompiledCode = vCode;
-            EXPECT_EQ(tLog.Count("Formula error"), 1u); // "min(1)" has one argument too few
-        }
-        else
-        {
-            EXPECT_EQ(vCode, vCompiledCode);
-        }
-        const SITEMSTATS* ptA = DataTablesGetItemStats(0);
-        const SITEMSTATS* ptB = DataTablesGetItemStats(1);
-        const SITEMSTATS* ptC = DataTablesGetItemStats(2);
-        EXPECT_EQ(sEvaluate(ptA->nCalc1), 4);
-        EXPECT_EQ(ptA->nCalc2, -1);
-        EXPECT_EQ(sEvaluate(ptA->nLen), 102);
-        EXPECT_EQ(sInt32At(ptB, 164), -1); // empty calc1
-        EXPECT_EQ(ptB->nCalc2, -1);          // does not compile
-        EXPECT_EQ(ptB->nLen, -1);
-        EXPECT_EQ(sEvaluate(ptC->nCalc1), 2);
-        EXPECT_EQ(sEvaluate(ptC->nCalc2), 9);
-        EXPECT_EQ(sEvaluate(ptC->nLen), 5);
-        EXPECT_EQ(sEvaluate(-1), 0);
-    });
+            const std::filesystem::path tFile = m_tOut.Path() / "DATA/GLOBAL/EXCEL/itemscode.bin";
+            ASSERT_TRUE(std::filesystem::exists(tFile));
+            ASSERT_NE(sgtDataTables.pItemsCode, nullptr);
+            EXPECT_EQ(static_cast<int32_t>(std::filesystem::file_size(tFile)), sgtDataTables.nItemsCodeSize);
+            const std::vector<uint8_t> vCode(sgtDataTables.pItemsCode,
+                                             sgtDataTables.pItemsCode + sgtDataTables.nItemsCodeSize);
+            if (bCompile)
+            {
+                vCompiledCode = vCode;
+                EXPECT_EQ(tLog.Count("Formula error"), 1u); // "min(1)" has one argument too few
+            }
+            else
+            {
+                EXPECT_EQ(vCode, vCompiledCode);
+            }
+            const SITEMSTATS* ptA = DataTablesGetItemStats(0);
+            const SITEMSTATS* ptB = DataTablesGetItemStats(1);
+            const SITEMSTATS* ptC = DataTablesGetItemStats(2);
+            EXPECT_EQ(sEvaluate(ptA->nCalc1), 4);
+            EXPECT_EQ(ptA->nCalc2, -1);
+            EXPECT_EQ(sEvaluate(ptA->nLen), 102);
+            EXPECT_EQ(sInt32At(ptB, 164), -1); // empty calc1
+            EXPECT_EQ(ptB->nCalc2, -1);        // does not compile
+            EXPECT_EQ(ptB->nLen, -1);
+            EXPECT_EQ(sEvaluate(ptC->nCalc1), 2);
+            EXPECT_EQ(sEvaluate(ptC->nCalc2), 9);
+            EXPECT_EQ(sEvaluate(ptC->nLen), 5);
+            EXPECT_EQ(sEvaluate(-1), 0);
+        });
 }
 
 TEST_F(BaseItemTablesTest, ItemFormulaCallbacks)
 {
-    const std::pair<const char*, int> atFunctions[] = {{"min", 0}, {"max", 1},  {"rand", 2},  {"stat", 3},
-                                                        {"STAT", 3}, {"sklvl", -1}, {"skill", -1}, {"", -1}};
+    const std::pair<const char*, int> atFunctions[] = {{"min", 0},  {"max", 1},    {"rand", 2},   {"stat", 3},
+                                                       {"STAT", 3}, {"sklvl", -1}, {"skill", -1}, {"", -1}};
     for (const auto& [szName, nFunction] : atFunctions)
     {
         EXPECT_EQ(sDataTablesItemFuncIndex(szName), nFunction) << szName;
@@ -309,9 +321,14 @@ TEST_F(BaseItemTablesTest, ItemFormulaCallbacks)
         int bIsRow; // 7: the flag is left alone
     };
     const SCASE atCases[] = {
-        {"vitality", 1, ITEMFUNC_STAT, 1, 1}, {"base", 1, ITEMFUNC_STAT, 1, 0}, {"mod", 1, ITEMFUNC_STAT, 2, 0},
-        {"MOD", 1, ITEMFUNC_STAT, 2, 0},      {"accr", 1, ITEMFUNC_STAT, 0, 0}, {"vitality", 1, ITEMFUNC_MIN, 0, 7},
-        {"base", 0, -1, 0, 7},                {"vitality", 0, ITEMFUNC_STAT, 0, 7},
+        {"vitality", 1, ITEMFUNC_STAT, 1, 1},
+        {"base", 1, ITEMFUNC_STAT, 1, 0},
+        {"mod", 1, ITEMFUNC_STAT, 2, 0},
+        {"MOD", 1, ITEMFUNC_STAT, 2, 0},
+        {"accr", 1, ITEMFUNC_STAT, 0, 0},
+        {"vitality", 1, ITEMFUNC_MIN, 0, 7},
+        {"base", 0, -1, 0, 7},
+        {"vitality", 0, ITEMFUNC_STAT, 0, 7},
     };
     {
         ScopedNames tStats(&sgtDataTables.hStatsDescLink, {"strength", "vitality"});
@@ -341,9 +358,8 @@ TEST_F(BaseItemTablesTest, ParameterCellsHoldNumbersOrNames)
         int32_t nValue;
     };
     const SCASE atCases[] = {
-        {"", 0},         {"12", 12},  {"-3", -3},        {"+5", 0},         {"Frost", 1},  {"MonState", 1},
-        {"Both", 2},     {"poisoned", 2}, {"12abc", 12}, {"-", 0},          {"-x", 0},     {"nothing", 0},
-        {"4294967297", 1},
+        {"", 0},         {"12", 12},    {"-3", -3}, {"+5", 0}, {"Frost", 1},   {"MonState", 1},   {"Both", 2},
+        {"poisoned", 2}, {"12abc", 12}, {"-", 0},   {"-x", 0}, {"nothing", 0}, {"4294967297", 1},
     };
     std::string sText = "par\n";
     for (const SCASE& tCase : atCases)
@@ -359,7 +375,8 @@ TEST_F(BaseItemTablesTest, ParameterCellsHoldNumbersOrNames)
     };
     std::vector<int32_t> vValues(std::size(atCases) + 1, 77);
     katest::LogCapture tLog;
-    PaluReadTextTableRecords(hTable, atFields, vValues.data(), static_cast<int>(vValues.size()), sizeof(int32_t));
+    PaluReadTextTableRecords(hTable, atFields, vValues.data(), static_cast<int>(vValues.size()),
+                             sizeof(int32_t));
     PaluCloseTextTable(hTable);
     for (size_t nRow = 0; nRow < std::size(atCases); ++nRow)
     {
@@ -457,10 +474,10 @@ TEST_F(BaseItemTablesTest, BundledTablesLoadInBothModes)
             const char* szCode;
             int nType;
         };
-        const SCASE atCases[] = {{"gld", 4},  {"ear", 7},   {"hp1", 76},  {"mp5", 77},  {"rvl", 80},  {"tsc", 22},
-                                 {"tbk", 18}, {"aqv", 5},   {"cqv", 6},   {"box", 41},  {"gcv", 20},  {"skz", 21},
-                                 {"r25", 74}, {"rin", 10},  {"amu", 12},  {"buc", 2},   {"fld", 3},   {"sbw", 27},
-                                 {"opm", 38}, {"7qr", 67},  {"ci0", 75},  {"jew", 58},  {"tch", 11},  {"key", 8}};
+        const SCASE atCases[] = {{"gld", 4},  {"ear", 7},  {"hp1", 76}, {"mp5", 77}, {"rvl", 80}, {"tsc", 22},
+                                 {"tbk", 18}, {"aqv", 5},  {"cqv", 6},  {"box", 41}, {"gcv", 20}, {"skz", 21},
+                                 {"r25", 74}, {"rin", 10}, {"amu", 12}, {"buc", 2},  {"fld", 3},  {"sbw", 27},
+                                 {"opm", 38}, {"7qr", 67}, {"ci0", 75}, {"jew", 58}, {"tch", 11}, {"key", 8}};
         for (const SCASE& tCase : atCases)
         {
             int nIndex = -1;
@@ -472,7 +489,8 @@ TEST_F(BaseItemTablesTest, BundledTablesLoadInBothModes)
         const SITEMSTATS* ptPotion = DataTablesGetItemStatsByCode(PaluMakeCode("hp1"), nullptr);
         EXPECT_GE(ptPotion->nCalc1, 0);
         EXPECT_GE(ptPotion->nLen, 0);
-        EXPECT_EQ(DataTablesGetItemStatsByCode(PaluMakeCode("gcv"), nullptr)->dwBetterGem, PaluMakeCode("gsv"));
+        EXPECT_EQ(DataTablesGetItemStatsByCode(PaluMakeCode("gcv"), nullptr)->dwBetterGem,
+                  PaluMakeCode("gsv"));
 
         // The old indexes list the version-0 rows in order.
         int nOld = 0;

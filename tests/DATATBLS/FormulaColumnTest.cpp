@@ -39,9 +39,9 @@ protected:
 
     void TearDown() override
     {
-        for (HPALULINK* phLink : {&sgtDataTables.hSkillStatsLink, &sgtDataTables.hMissileStatsLink,
-                                  &sgtDataTables.hStatsDescLink, &sgtDataTables.hSkillCalcLink,
-                                  &sgtDataTables.hMissCalcLink})
+        for (HPALULINK* phLink :
+             {&sgtDataTables.hSkillStatsLink, &sgtDataTables.hMissileStatsLink, &sgtDataTables.hStatsDescLink,
+              &sgtDataTables.hSkillCalcLink, &sgtDataTables.hMissCalcLink})
         {
             PaluFreeLinkTable(*phLink);
             *phLink = nullptr;
@@ -100,12 +100,10 @@ TEST_F(FormulaColumnTest, ReferencesResolveByPositionAndFunction)
         {"firebolt", 1, 4, 1, 1},  // missile row
         {"rng", 1, 4, 2, 0},       // miss's code: a missile calc code
         {"energy", 1, 5, 1, 1},    // stat row
-        {"base", 1, 5, 1, 0},
-        {"mod", 1, 5, 2, 0},
-        {"accr", 1, 5, 0, 0},
-        {"dm12", 0, -1, 2, 0},     // a bare code
-        {"clc1", 1, 0, 3, 0},      // argument of min: a bare code too
-        {"Fire Bolt", 0, 3, -1, 0}, // a row name outside position 1 is a code
+        {"base", 1, 5, 1, 0},       {"mod", 1, 5, 2, 0},
+        {"accr", 1, 5, 0, 0},       {"dm12", 0, -1, 2, 0}, // a bare code
+        {"clc1", 1, 0, 3, 0},                              // argument of min: a bare code too
+        {"Fire Bolt", 0, 3, -1, 0},                        // a row name outside position 1 is a code
     };
     for (const auto& tCase : kCases)
     {

@@ -102,7 +102,6 @@ protected:
         m_vSteps.clear();
     }
 
-
 private:
     void LoadSteps()
     {

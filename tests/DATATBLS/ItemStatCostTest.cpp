@@ -35,7 +35,8 @@ struct SROW
 
 std::string sTableText(const std::vector<SROW>& vRows)
 {
-    std::string sText = "stat\top\top param\top base\top stat1\top stat2\top stat3\tdescfunc\tdescpriority\tstuff\n";
+    std::string sText =
+        "stat\top\top param\top base\top stat1\top stat2\top stat3\tdescfunc\tdescpriority\tstuff\n";
     for (const SROW& tRow : vRows)
     {
         sText += tRow.sName + "\t" + std::to_string(tRow.nOp) + "\t" + std::to_string(tRow.nOpParam) + "\t" +
@@ -85,8 +86,7 @@ protected:
 
     // Translates the table and loads it (compile mode), then loads the
     // compiled form alone (normal mode); the check runs after each load.
-    template <typename CHECK>
-    void LoadBothModes(CHECK&& fnCheck)
+    template <typename CHECK> void LoadBothModes(CHECK&& fnCheck)
     {
         for (const int bNormal : {0, 1})
         {
@@ -106,7 +106,8 @@ TEST_F(ItemStatCostTest, OpRelationsAreStoredOnBothSides)
 {
     std::vector<SROW> vRows = sPlainRows(41);
     // Stat 20: op 2 with base 30 feeds 40; the empty second op stat ends the list.
-    vRows[20] = {.sName = "s20", .nOp = 2, .nOpParam = 5, .sOpBase = "s30", .sOpStat1 = "s40", .sOpStat3 = "s39"};
+    vRows[20] = {
+        .sName = "s20", .nOp = 2, .nOpParam = 5, .sOpBase = "s30", .sOpStat1 = "s40", .sOpStat3 = "s39"};
     vRows[21] = {.sName = "s21", .nOp = 4, .sOpBase = "s12"};
     vRows[22] = {.sName = "s22", .nOp = 4};
     vRows[23] = {.sName = "s23", .nOp = 15, .sOpBase = "s31", .sOpStat1 = "s32"};
@@ -116,46 +117,48 @@ TEST_F(ItemStatCostTest, OpRelationsAreStoredOnBothSides)
     vRows[27] = {.sName = "s27", .nOp = 1, .sOpStat1 = "s33"};
     WriteTable(vRows);
 
-    LoadBothModes([](bool) {
-        ASSERT_EQ(sgtDataTables.nNumStats, 41);
-        EXPECT_TRUE(sBaseListIs(Row(30), {20}));
-        EXPECT_EQ(Row(30).bInOp, 1);
-        EXPECT_EQ(Row(20).bInOp, 1);
-        EXPECT_EQ(Row(20).bOpTarget, 0);
-        const SSTATOPENTRY& tEntry = Row(40).atOpEntries[0];
-        EXPECT_EQ(tEntry.wOpBase, 30);
-        EXPECT_EQ(tEntry.wStat, 20);
-        EXPECT_EQ(tEntry.nOp, 2);
-        EXPECT_EQ(tEntry.nOpParam, 5);
-        EXPECT_EQ(Row(40).atOpEntries[1].nOp, 0);
-        EXPECT_EQ(Row(40).bOpTarget, 1);
-        EXPECT_EQ(Row(39).bOpTarget, 0);
-        // Op 4 marks its row only with a valid op base.
-        EXPECT_EQ(Row(21).bOpBaseOfUnit, 1);
-        EXPECT_EQ(Row(22).bOpBaseOfUnit, 0);
-        EXPECT_EQ(Row(20).bOpBaseOfUnit, 0);
-        // An op outside 1..13 becomes 0 and relates nothing.
-        EXPECT_EQ(Row(23).nOp, 0);
-        EXPECT_EQ(Row(23).bInOp, 0);
-        EXPECT_TRUE(sBaseListIs(Row(31), {}));
-        EXPECT_EQ(Row(32).bOpTarget, 0);
-        // The source of an op on a maximum pool gains the derived flag bits.
-        const struct
+    LoadBothModes(
+        [](bool)
         {
-            int nStat;
-            uint32_t dwBits;
-        } kPoolCases[] = {
-            {24, STATSDESCFLAG_OPMAXPOOL | STATSDESCFLAG_OPMAXLIFE},
-            {25, STATSDESCFLAG_OPMAXPOOL | STATSDESCFLAG_OPMAXMANA},
-            {26, STATSDESCFLAG_OPMAXPOOL | STATSDESCFLAG_OPMAXSTAMINA},
-            {27, 0},
-            {20, 0},
-        };
-        for (const auto& tCase : kPoolCases)
-        {
-            EXPECT_EQ(Row(tCase.nStat).dwFlags & STATSDESCFLAG_DERIVED, tCase.dwBits) << tCase.nStat;
-        }
-    });
+            ASSERT_EQ(sgtDataTables.nNumStats, 41);
+            EXPECT_TRUE(sBaseListIs(Row(30), {20}));
+            EXPECT_EQ(Row(30).bInOp, 1);
+            EXPECT_EQ(Row(20).bInOp, 1);
+            EXPECT_EQ(Row(20).bOpTarget, 0);
+            const SSTATOPENTRY& tEntry = Row(40).atOpEntries[0];
+            EXPECT_EQ(tEntry.wOpBase, 30);
+            EXPECT_EQ(tEntry.wStat, 20);
+            EXPECT_EQ(tEntry.nOp, 2);
+            EXPECT_EQ(tEntry.nOpParam, 5);
+            EXPECT_EQ(Row(40).atOpEntries[1].nOp, 0);
+            EXPECT_EQ(Row(40).bOpTarget, 1);
+            EXPECT_EQ(Row(39).bOpTarget, 0);
+            // Op 4 marks its row only with a valid op base.
+            EXPECT_EQ(Row(21).bOpBaseOfUnit, 1);
+            EXPECT_EQ(Row(22).bOpBaseOfUnit, 0);
+            EXPECT_EQ(Row(20).bOpBaseOfUnit, 0);
+            // An op outside 1..13 becomes 0 and relates nothing.
+            EXPECT_EQ(Row(23).nOp, 0);
+            EXPECT_EQ(Row(23).bInOp, 0);
+            EXPECT_TRUE(sBaseListIs(Row(31), {}));
+            EXPECT_EQ(Row(32).bOpTarget, 0);
+            // The source of an op on a maximum pool gains the derived flag bits.
+            const struct
+            {
+                int nStat;
+                uint32_t dwBits;
+            } kPoolCases[] = {
+                {24, STATSDESCFLAG_OPMAXPOOL | STATSDESCFLAG_OPMAXLIFE},
+                {25, STATSDESCFLAG_OPMAXPOOL | STATSDESCFLAG_OPMAXMANA},
+                {26, STATSDESCFLAG_OPMAXPOOL | STATSDESCFLAG_OPMAXSTAMINA},
+                {27, 0},
+                {20, 0},
+            };
+            for (const auto& tCase : kPoolCases)
+            {
+                EXPECT_EQ(Row(tCase.nStat).dwFlags & STATSDESCFLAG_DERIVED, tCase.dwBits) << tCase.nStat;
+            }
+        });
 }
 
 TEST_F(ItemStatCostTest, FullListsDropTheRelationAndReportInCompileMode)
@@ -164,31 +167,35 @@ TEST_F(ItemStatCostTest, FullListsDropTheRelationAndReportInCompileMode)
     std::vector<SROW> vRows = {{.sName = "base"}};
     for (int nStat = 1; nStat <= 65; ++nStat)
     {
-        vRows.push_back({.sName = "s" + std::to_string(nStat), .nOp = 1, .sOpBase = "base",
+        vRows.push_back({.sName = "s" + std::to_string(nStat),
+                         .nOp = 1,
+                         .sOpBase = "base",
                          .sOpStat1 = nStat <= 17 ? "target" : ""});
     }
     vRows.push_back({.sName = "target"});
     WriteTable(vRows);
 
-    LoadBothModes([this](bool bCompile) {
-        std::vector<uint16_t> vDependents;
-        for (uint16_t wStat = 1; wStat <= 64; ++wStat)
+    LoadBothModes(
+        [this](bool bCompile)
         {
-            vDependents.push_back(wStat);
-        }
-        EXPECT_TRUE(sBaseListIs(Row(0), vDependents));
-        const SSTATSDESC& tTarget = Row(66);
-        for (int nEntry = 0; nEntry < STATSDESC_OP_ENTRIES; ++nEntry)
-        {
-            EXPECT_EQ(tTarget.atOpEntries[nEntry].wStat, nEntry + 1);
-        }
-        // The seventeenth source keeps its own mark although its op was dropped.
-        EXPECT_EQ(Row(17).bInOp, 1);
-        const size_t nExpected = bCompile ? 1u : 0u;
-        EXPECT_EQ(m_tLog.Count("Error: greater than 16 ops applied to target target"), nExpected);
-        EXPECT_EQ(m_tLog.Count("Error: greater than 64 ops applied to target base"), nExpected);
-        EXPECT_EQ(m_tLog.Count("Error: greater than"), 2 * nExpected);
-    });
+            std::vector<uint16_t> vDependents;
+            for (uint16_t wStat = 1; wStat <= 64; ++wStat)
+            {
+                vDependents.push_back(wStat);
+            }
+            EXPECT_TRUE(sBaseListIs(Row(0), vDependents));
+            const SSTATSDESC& tTarget = Row(66);
+            for (int nEntry = 0; nEntry < STATSDESC_OP_ENTRIES; ++nEntry)
+            {
+                EXPECT_EQ(tTarget.atOpEntries[nEntry].wStat, nEntry + 1);
+            }
+            // The seventeenth source keeps its own mark although its op was dropped.
+            EXPECT_EQ(Row(17).bInOp, 1);
+            const size_t nExpected = bCompile ? 1u : 0u;
+            EXPECT_EQ(m_tLog.Count("Error: greater than 16 ops applied to target target"), nExpected);
+            EXPECT_EQ(m_tLog.Count("Error: greater than 64 ops applied to target base"), nExpected);
+            EXPECT_EQ(m_tLog.Count("Error: greater than"), 2 * nExpected);
+        });
 }
 
 TEST_F(ItemStatCostTest, DescriptionOrderFollowsPriority)
@@ -201,15 +208,17 @@ TEST_F(ItemStatCostTest, DescriptionOrderFollowsPriority)
         {.sName = "negative", .nDescFunc = 1, .nDescPriority = -2},
         {.sName = "also three", .nDescFunc = 1, .nDescPriority = 3},
     });
-    LoadBothModes([](bool) {
-        const std::vector<int> vExpected = {4, 2, 3, 5, 1};
-        ASSERT_EQ(sgtDataTables.nStatsDescOrder, static_cast<int32_t>(vExpected.size()));
-        for (size_t nIndex = 0; nIndex < vExpected.size(); ++nIndex)
+    LoadBothModes(
+        [](bool)
         {
-            EXPECT_EQ(sgtDataTables.pwStatsDescOrder[nIndex], vExpected[nIndex]) << nIndex;
-            EXPECT_EQ(DataTablesGetStatsDescOrder(static_cast<int>(nIndex)), vExpected[nIndex]);
-        }
-    });
+            const std::vector<int> vExpected = {4, 2, 3, 5, 1};
+            ASSERT_EQ(sgtDataTables.nStatsDescOrder, static_cast<int32_t>(vExpected.size()));
+            for (size_t nIndex = 0; nIndex < vExpected.size(); ++nIndex)
+            {
+                EXPECT_EQ(sgtDataTables.pwStatsDescOrder[nIndex], vExpected[nIndex]) << nIndex;
+                EXPECT_EQ(DataTablesGetStatsDescOrder(static_cast<int>(nIndex)), vExpected[nIndex]);
+            }
+        });
 }
 
 TEST_F(ItemStatCostTest, ParameterShiftComesFromRowZero)
@@ -224,10 +233,12 @@ TEST_F(ItemStatCostTest, ParameterShiftComesFromRowZero)
     {
         SCOPED_TRACE(tCase.nStuff);
         WriteTable({{.sName = "first", .nStuff = tCase.nStuff}, {.sName = "second", .nStuff = 3}});
-        LoadBothModes([&tCase](bool) {
-            EXPECT_EQ(sgtDataTables.nStatParamBits, tCase.nBits);
-            EXPECT_EQ(sgtDataTables.dwStatParamMask, tCase.dwMask);
-        });
+        LoadBothModes(
+            [&tCase](bool)
+            {
+                EXPECT_EQ(sgtDataTables.nStatParamBits, tCase.nBits);
+                EXPECT_EQ(sgtDataTables.dwStatParamMask, tCase.dwMask);
+            });
     }
 }
 
@@ -236,14 +247,16 @@ TEST_F(ItemStatCostTest, AccessorsAnswerNeutrallyOutsideTheTable)
     EXPECT_EQ(DataTablesGetStatsDesc(0), nullptr);
     EXPECT_EQ(DataTablesGetStatsDescOrder(0), -1);
     WriteTable({{.sName = "only", .nDescFunc = 1}});
-    LoadBothModes([](bool) {
-        EXPECT_EQ(DataTablesGetStatsDesc(0), &sgtDataTables.ptStatsDesc[0]);
-        for (const int nBad : {-1, 1, 0x10000})
+    LoadBothModes(
+        [](bool)
         {
-            EXPECT_EQ(DataTablesGetStatsDesc(nBad), nullptr) << nBad;
-            EXPECT_EQ(DataTablesGetStatsDescOrder(nBad), -1) << nBad;
-        }
-    });
+            EXPECT_EQ(DataTablesGetStatsDesc(0), &sgtDataTables.ptStatsDesc[0]);
+            for (const int nBad : {-1, 1, 0x10000})
+            {
+                EXPECT_EQ(DataTablesGetStatsDesc(nBad), nullptr) << nBad;
+                EXPECT_EQ(DataTablesGetStatsDescOrder(nBad), -1) << nBad;
+            }
+        });
     EXPECT_EQ(sgtDataTables.nNumStats, 0);
     EXPECT_EQ(sgtDataTables.nStatsDescOrder, 0);
     EXPECT_EQ(DataTablesGetStatsDesc(0), nullptr);
@@ -253,54 +266,65 @@ TEST_F(ItemStatCostTest, BundledTableLoads)
 {
     PaluSetDataRoot((katest::SourceDir() / "data").c_str());
     std::vector<SSTATSDESC> vCompiled;
-    LoadBothModes([&vCompiled, this](bool bCompile) {
-        ASSERT_GE(sgtDataTables.nNumStats, 358);
-        EXPECT_EQ(sgtDataTables.nStatParamBits, 6);
-        EXPECT_EQ(m_tLog.Count("Error"), 0u);
-        for (int nStat = 0; nStat < sgtDataTables.nNumStats; ++nStat)
+    LoadBothModes(
+        [&vCompiled, this](bool bCompile)
         {
-            ASSERT_EQ(Row(nStat).wStat, nStat) << "stat names must be unique";
-        }
-        // Rows at the numbers the rules use hold the fitting stat.
-        const struct
-        {
-            int nStat;
-            const char* szName;
-        } kNamed[] = {{0, "strength"}, {3, "vitality"}, {6, "life"},      {7, "max_life"},
-                      {12, "level"},   {14, "gold"},    {31, "defense"},  {70, "quantity"},
-                      {194, "sockets"}, {204, "charged_skill"}, {356, "quest_difficulty"}};
-        for (const auto& tNamed : kNamed)
-        {
+            ASSERT_GE(sgtDataTables.nNumStats, 358);
+            EXPECT_EQ(sgtDataTables.nStatParamBits, 6);
+            EXPECT_EQ(m_tLog.Count("Error"), 0u);
+            for (int nStat = 0; nStat < sgtDataTables.nNumStats; ++nStat)
+            {
+                ASSERT_EQ(Row(nStat).wStat, nStat) << "stat names must be unique";
+            }
+            // Rows at the numbers the rules use hold the fitting stat.
+            const struct
+            {
+                int nStat;
+                const char* szName;
+            } kNamed[] = {{0, "strength"},
+                          {3, "vitality"},
+                          {6, "life"},
+                          {7, "max_life"},
+                          {12, "level"},
+                          {14, "gold"},
+                          {31, "defense"},
+                          {70, "quantity"},
+                          {194, "sockets"},
+                          {204, "charged_skill"},
+                          {356, "quest_difficulty"}};
+            for (const auto& tNamed : kNamed)
+            {
+                if (bCompile)
+                {
+                    EXPECT_STREQ(PaluGetLinkName(sgtDataTables.hStatsDescLink, tNamed.nStat), tNamed.szName);
+                }
+            }
+            // Vitality feeds maximum life; level is the base of the per-level life.
+            EXPECT_EQ(Row(7).atOpEntries[0].wStat, 3);
+            EXPECT_EQ(Row(7).atOpEntries[0].nOp, 9);
+            EXPECT_EQ(Row(6).nMaxStat, 7);
+            EXPECT_NE(std::find(std::begin(Row(12).awBaseList), std::end(Row(12).awBaseList), 216),
+                      std::end(Row(12).awBaseList));
+            ASSERT_GT(sgtDataTables.nStatsDescOrder, 0);
+            for (int nIndex = 1; nIndex < sgtDataTables.nStatsDescOrder; ++nIndex)
+            {
+                EXPECT_LE(Row(sgtDataTables.pwStatsDescOrder[nIndex - 1]).nDescPriority,
+                          Row(sgtDataTables.pwStatsDescOrder[nIndex]).nDescPriority);
+            }
+            // Both modes derive the same rows.
             if (bCompile)
             {
-                EXPECT_STREQ(PaluGetLinkName(sgtDataTables.hStatsDescLink, tNamed.nStat), tNamed.szName);
+                vCompiled.assign(sgtDataTables.ptStatsDesc,
+                                 sgtDataTables.ptStatsDesc + sgtDataTables.nNumStats);
             }
-        }
-        // Vitality feeds maximum life; level is the base of the per-level life.
-        EXPECT_EQ(Row(7).atOpEntries[0].wStat, 3);
-        EXPECT_EQ(Row(7).atOpEntries[0].nOp, 9);
-        EXPECT_EQ(Row(6).nMaxStat, 7);
-        EXPECT_NE(std::find(std::begin(Row(12).awBaseList), std::end(Row(12).awBaseList), 216),
-                  std::end(Row(12).awBaseList));
-        ASSERT_GT(sgtDataTables.nStatsDescOrder, 0);
-        for (int nIndex = 1; nIndex < sgtDataTables.nStatsDescOrder; ++nIndex)
-        {
-            EXPECT_LE(Row(sgtDataTables.pwStatsDescOrder[nIndex - 1]).nDescPriority,
-                      Row(sgtDataTables.pwStatsDescOrder[nIndex]).nDescPriority);
-        }
-        // Both modes derive the same rows.
-        if (bCompile)
-        {
-            vCompiled.assign(sgtDataTables.ptStatsDesc, sgtDataTables.ptStatsDesc + sgtDataTables.nNumStats);
-        }
-        else
-        {
-            ASSERT_EQ(vCompiled.size(), static_cast<size_t>(sgtDataTables.nNumStats));
-            EXPECT_EQ(std::memcmp(vCompiled.data(), sgtDataTables.ptStatsDesc,
-                                  vCompiled.size() * sizeof(SSTATSDESC)),
-                      0);
-        }
-    });
+            else
+            {
+                ASSERT_EQ(vCompiled.size(), static_cast<size_t>(sgtDataTables.nNumStats));
+                EXPECT_EQ(std::memcmp(vCompiled.data(), sgtDataTables.ptStatsDesc,
+                                      vCompiled.size() * sizeof(SSTATSDESC)),
+                          0);
+            }
+        });
 }
 
 using ItemStatCostDeathTest = ItemStatCostTest;

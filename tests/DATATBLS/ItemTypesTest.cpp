@@ -59,8 +59,7 @@ protected:
     void WriteTable(const std::vector<STYPE>& vTypes) { m_tData.Write(kTablePath, sTableText(vTypes)); }
 
     // Translates and loads (compile mode), then loads the compiled form alone.
-    template <typename CHECK>
-    void LoadBothModes(CHECK&& fnCheck)
+    template <typename CHECK> void LoadBothModes(CHECK&& fnCheck)
     {
         for (const int bNormal : {0, 1})
         {
@@ -91,23 +90,25 @@ TEST_F(ItemTypesTest, EquivalenceMatrixClosesTheHierarchy)
     const SCASE atCases[] = {
         {0, {0}}, {1, {0, 1}}, {2, {0, 1, 2}}, {3, {0, 1, 2, 3}}, {4, {0, 1, 2, 4}}, {5, {0, 5}},
     };
-    LoadBothModes([&] {
-        ASSERT_EQ(sgtDataTables.nItemTypeStats, 6);
-        EXPECT_EQ(sgtDataTables.nItemTypeWords, 1);
-        for (const SCASE& tCase : atCases)
+    LoadBothModes(
+        [&]
         {
-            EXPECT_EQ(sBitsOf(tCase.nType), tCase.vBits) << "type " << tCase.nType;
-            for (int nOfType = 0; nOfType < 6; ++nOfType)
+            ASSERT_EQ(sgtDataTables.nItemTypeStats, 6);
+            EXPECT_EQ(sgtDataTables.nItemTypeWords, 1);
+            for (const SCASE& tCase : atCases)
             {
-                EXPECT_EQ(sDataTablesIsItemTypeEquivalent(tCase.nType, nOfType),
-                          DataTablesItemTypeIsA(tCase.nType, nOfType))
-                    << tCase.nType << " " << nOfType;
+                EXPECT_EQ(sBitsOf(tCase.nType), tCase.vBits) << "type " << tCase.nType;
+                for (int nOfType = 0; nOfType < 6; ++nOfType)
+                {
+                    EXPECT_EQ(sDataTablesIsItemTypeEquivalent(tCase.nType, nOfType),
+                              DataTablesItemTypeIsA(tCase.nType, nOfType))
+                        << tCase.nType << " " << nOfType;
+                }
             }
-        }
-        // Codes find their rows in both modes.
-        EXPECT_EQ(PaluFindLinkCode(sgtDataTables.hItemTypeStatsLink, PaluMakeCode("four"), 0), 4);
-        EXPECT_EQ(PaluGetLinkCount(sgtDataTables.hItemTypeStatsLink), 6);
-    });
+            // Codes find their rows in both modes.
+            EXPECT_EQ(PaluFindLinkCode(sgtDataTables.hItemTypeStatsLink, PaluMakeCode("four"), 0), 4);
+            EXPECT_EQ(PaluGetLinkCount(sgtDataTables.hItemTypeStatsLink), 6);
+        });
 }
 
 TEST_F(ItemTypesTest, ThirtyThreeTypesTakeTwoWordsARow)
@@ -119,30 +120,35 @@ TEST_F(ItemTypesTest, ThirtyThreeTypesTakeTwoWordsARow)
     }
     vTypes[32].sEquiv1 = "t31";
     WriteTable(vTypes);
-    LoadBothModes([] {
-        ASSERT_EQ(sgtDataTables.nItemTypeWords, 2);
-        const uint32_t* pdwRow32 = sgtDataTables.pdwItemTypeEquiv + 32 * 2;
-        EXPECT_EQ(pdwRow32[0], (1u << 0) | (1u << 31));
-        EXPECT_EQ(pdwRow32[1], 1u); // bit 32 is bit 0 of the second word
-        EXPECT_EQ(sBitsOf(32), (std::vector<int>{0, 31, 32}));
-    });
+    LoadBothModes(
+        []
+        {
+            ASSERT_EQ(sgtDataTables.nItemTypeWords, 2);
+            const uint32_t* pdwRow32 = sgtDataTables.pdwItemTypeEquiv + 32 * 2;
+            EXPECT_EQ(pdwRow32[0], (1u << 0) | (1u << 31));
+            EXPECT_EQ(pdwRow32[1], 1u); // bit 32 is bit 0 of the second word
+            EXPECT_EQ(sBitsOf(32), (std::vector<int>{0, 31, 32}));
+        });
 }
 
 TEST_F(ItemTypesTest, EquivalentsMayNameLaterRows)
 {
     // A launcher and its ammunition name each other; a type may name a later one.
-    m_tData.Write(kTablePath, "code\tequiv1\tshoots\tquiver\n"
-                              "none\t\t\t\nwep\t\t\t\nbow\twep\tarr\t\narr\t\t\tbow\nsub\tlate\t\t\nlate\twep\t\t\n");
-    LoadBothModes([] {
-        const SITEMTYPESTATS* ptBow = DataTablesGetItemTypeStats(2);
-        const SITEMTYPESTATS* ptArrow = DataTablesGetItemTypeStats(3);
-        ASSERT_NE(ptBow, nullptr);
-        ASSERT_NE(ptArrow, nullptr);
-        EXPECT_EQ(ptBow->nShoots, 3);
-        EXPECT_EQ(ptArrow->nQuiver, 2);
-        EXPECT_EQ(ptArrow->nShoots, -1);
-        EXPECT_EQ(sBitsOf(4), (std::vector<int>{0, 1, 4, 5}));
-    });
+    m_tData.Write(kTablePath,
+                  "code\tequiv1\tshoots\tquiver\n"
+                  "none\t\t\t\nwep\t\t\t\nbow\twep\tarr\t\narr\t\t\tbow\nsub\tlate\t\t\nlate\twep\t\t\n");
+    LoadBothModes(
+        []
+        {
+            const SITEMTYPESTATS* ptBow = DataTablesGetItemTypeStats(2);
+            const SITEMTYPESTATS* ptArrow = DataTablesGetItemTypeStats(3);
+            ASSERT_NE(ptBow, nullptr);
+            ASSERT_NE(ptArrow, nullptr);
+            EXPECT_EQ(ptBow->nShoots, 3);
+            EXPECT_EQ(ptArrow->nQuiver, 2);
+            EXPECT_EQ(ptArrow->nShoots, -1);
+            EXPECT_EQ(sBitsOf(4), (std::vector<int>{0, 1, 4, 5}));
+        });
 }
 
 TEST_F(ItemTypesTest, CyclesAreRefusedNamingTheirTypes)
@@ -169,7 +175,8 @@ TEST_F(ItemTypesTest, CyclesAreRefusedNamingTheirTypes)
 // logged and makes the pair non-equivalent; a cycle is refused as well.
 TEST_F(ItemTypesTest, CompiledRowsNamingOutsideTypesAreLogged)
 {
-    const auto sWriteBin = [&](const std::vector<std::pair<int16_t, int16_t>>& vEquivs) {
+    const auto sWriteBin = [&](const std::vector<std::pair<int16_t, int16_t>>& vEquivs)
+    {
         std::string sBytes(sizeof(int32_t) + vEquivs.size() * sizeof(SITEMTYPESTATS), '\0');
         const int32_t nCount = static_cast<int32_t>(vEquivs.size());
         std::memcpy(sBytes.data(), &nCount, sizeof(nCount));
@@ -197,7 +204,8 @@ TEST_F(ItemTypesTest, CompiledRowsNamingOutsideTypesAreLogged)
     DataTablesFreeItemTypes();
 
     sWriteBin({{-1, -1}, {2, -1}, {1, -1}});
-    EXPECT_EXIT(DataTablesLoadItemTypes(nullptr), ::testing::ExitedWithCode(255), "1 't1' -> 2 't2' -> 1 't1'");
+    EXPECT_EXIT(DataTablesLoadItemTypes(nullptr), ::testing::ExitedWithCode(255),
+                "1 't1' -> 2 't2' -> 1 't1'");
 }
 
 TEST_F(ItemTypesTest, AccessorsGiveNeutralAnswers)
@@ -222,11 +230,13 @@ TEST_F(ItemTypesTest, AccessorsGiveNeutralAnswers)
 TEST_F(ItemTypesTest, EmptyTableHasNoMatrix)
 {
     m_tData.Write(kTablePath, "code\tequiv1\n");
-    LoadBothModes([] {
-        EXPECT_EQ(sgtDataTables.nItemTypeStats, 0);
-        EXPECT_EQ(sgtDataTables.nItemTypeWords, 0);
-        EXPECT_EQ(sgtDataTables.pdwItemTypeEquiv, nullptr);
-    });
+    LoadBothModes(
+        []
+        {
+            EXPECT_EQ(sgtDataTables.nItemTypeStats, 0);
+            EXPECT_EQ(sgtDataTables.nItemTypeWords, 0);
+            EXPECT_EQ(sgtDataTables.pdwItemTypeEquiv, nullptr);
+        });
 }
 
 TEST_F(ItemTypesTest, BundledTableHoldsTheNumberedTypes)
@@ -239,37 +249,43 @@ TEST_F(ItemTypesTest, BundledTableHoldsTheNumberedTypes)
         std::vector<int> vIsA; // types it must be (besides itself)
     };
     const SCASE atCases[] = {
-        {2, "shie", {50, 51}},  {3, "tors", {50}},     {4, "gold", {1}},      {5, "arro", {23}},
-        {6, "bolt", {23}},      {7, "ear", {40}},      {10, "ring", {}},      {13, "char", {}},
-        {15, "boot", {50}},     {16, "glov", {50}},    {18, "tome", {}},      {19, "belt", {50}},
-        {20, "gem", {53}},      {22, "scro", {}},      {27, "bow", {45, 48}}, {35, "xbow", {45, 48}},
-        {37, "helm", {50}},     {38, "tpot", {45, 48}}, {42, "tkni", {45, 46, 48}}, {45, "weap", {}},
-        {46, "mele", {45}},     {48, "miss", {45}},    {50, "armo", {}},      {51, "shld", {50}},
-        {53, "sock", {}},       {57, "blun", {45, 46}}, {58, "jewl", {53}},   {67, "claw", {45, 46, 52}},
-        {71, "gbld", {45, 46}}, {74, "rune", {53}},    {75, "circ", {37, 50}}, {76, "hpot", {17}},
-        {80, "rpot", {17}},     {81, "wpot", {17}},
+        {2, "shie", {50, 51}},      {3, "tors", {50}},      {4, "gold", {1}},
+        {5, "arro", {23}},          {6, "bolt", {23}},      {7, "ear", {40}},
+        {10, "ring", {}},           {13, "char", {}},       {15, "boot", {50}},
+        {16, "glov", {50}},         {18, "tome", {}},       {19, "belt", {50}},
+        {20, "gem", {53}},          {22, "scro", {}},       {27, "bow", {45, 48}},
+        {35, "xbow", {45, 48}},     {37, "helm", {50}},     {38, "tpot", {45, 48}},
+        {42, "tkni", {45, 46, 48}}, {45, "weap", {}},       {46, "mele", {45}},
+        {48, "miss", {45}},         {50, "armo", {}},       {51, "shld", {50}},
+        {53, "sock", {}},           {57, "blun", {45, 46}}, {58, "jewl", {53}},
+        {67, "claw", {45, 46, 52}}, {71, "gbld", {45, 46}}, {74, "rune", {53}},
+        {75, "circ", {37, 50}},     {76, "hpot", {17}},     {80, "rpot", {17}},
+        {81, "wpot", {17}},
     };
-    LoadBothModes([&] {
-        ASSERT_EQ(sgtDataTables.nItemTypeStats, 82);
-        for (const SCASE& tCase : atCases)
+    LoadBothModes(
+        [&]
         {
-            const SITEMTYPESTATS* ptType = DataTablesGetItemTypeStats(tCase.nType);
-            ASSERT_NE(ptType, nullptr) << tCase.nType;
-            EXPECT_EQ(ptType->dwCode, PaluMakeCode(tCase.szCode)) << tCase.nType;
-            for (const int nOfType : tCase.vIsA)
+            ASSERT_EQ(sgtDataTables.nItemTypeStats, 82);
+            for (const SCASE& tCase : atCases)
             {
-                EXPECT_TRUE(DataTablesItemTypeIsA(tCase.nType, nOfType)) << tCase.nType << " is " << nOfType;
+                const SITEMTYPESTATS* ptType = DataTablesGetItemTypeStats(tCase.nType);
+                ASSERT_NE(ptType, nullptr) << tCase.nType;
+                EXPECT_EQ(ptType->dwCode, PaluMakeCode(tCase.szCode)) << tCase.nType;
+                for (const int nOfType : tCase.vIsA)
+                {
+                    EXPECT_TRUE(DataTablesItemTypeIsA(tCase.nType, nOfType))
+                        << tCase.nType << " is " << nOfType;
+                }
             }
-        }
-        // Bows are no melee weapons; a melee weapon is no missile weapon.
-        EXPECT_FALSE(DataTablesItemTypeIsA(27, 46));
-        EXPECT_FALSE(DataTablesItemTypeIsA(30, 48));
-        EXPECT_EQ(DataTablesGetItemTypeStats(27)->nShoots, 5);
-        EXPECT_EQ(DataTablesGetItemTypeStats(5)->nQuiver, 27);
-        EXPECT_EQ(DataTablesGetItemTypeStats(35)->nShoots, 6);
-        EXPECT_EQ(DataTablesGetItemTypeStats(6)->nQuiver, 35);
-        EXPECT_EQ(DataTablesGetItemTypeStats(38)->nThrowable, 1);
-    });
+            // Bows are no melee weapons; a melee weapon is no missile weapon.
+            EXPECT_FALSE(DataTablesItemTypeIsA(27, 46));
+            EXPECT_FALSE(DataTablesItemTypeIsA(30, 48));
+            EXPECT_EQ(DataTablesGetItemTypeStats(27)->nShoots, 5);
+            EXPECT_EQ(DataTablesGetItemTypeStats(5)->nQuiver, 27);
+            EXPECT_EQ(DataTablesGetItemTypeStats(35)->nShoots, 6);
+            EXPECT_EQ(DataTablesGetItemTypeStats(6)->nQuiver, 35);
+            EXPECT_EQ(DataTablesGetItemTypeStats(38)->nThrowable, 1);
+        });
 }
 
 } // namespace

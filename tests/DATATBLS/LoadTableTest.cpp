@@ -19,28 +19,28 @@ constexpr const char* kExcel = "DATA/GLOBAL/EXCEL/";
 // A row with one field of every column kind, at the offsets the descriptors give.
 struct SALLKINDS
 {
-    char szName[8];      // 0   kind 1, at most 7 characters
-    int32_t nInt;        // 8   kind 2
-    int16_t nShort;      // 12  kind 3
-    int8_t nByte;        // 14  kind 4
-    uint8_t bByte;       // 15  kind 6
-    uint32_t dwBits;     // 16  kind 8
-    uint32_t dwCode;     // 20  kind 9
-    uint32_t dwCodeKey;  // 24  kind 10
-    int32_t nCodeLook;   // 28  kind 11
-    int8_t nCodeLook8;   // 32  kind 13
-    uint8_t nPad1;       // 33
-    int16_t nCodeLook16; // 34  kind 15
-    uint16_t wNameKey;   // 36  kind 17
-    int16_t nNameLook16; // 38  kind 20
-    uint32_t dwNameKey;  // 40  kind 18
-    int32_t nNameLook;   // 44  kind 19
-    int8_t nNameLook8;   // 48  kind 21
-    uint8_t nPad2;       // 49
-    uint16_t wString;    // 50  kind 22
-    int32_t nCallback;   // 52  kind 25
+    char szName[8];       // 0   kind 1, at most 7 characters
+    int32_t nInt;         // 8   kind 2
+    int16_t nShort;       // 12  kind 3
+    int8_t nByte;         // 14  kind 4
+    uint8_t bByte;        // 15  kind 6
+    uint32_t dwBits;      // 16  kind 8
+    uint32_t dwCode;      // 20  kind 9
+    uint32_t dwCodeKey;   // 24  kind 10
+    int32_t nCodeLook;    // 28  kind 11
+    int8_t nCodeLook8;    // 32  kind 13
+    uint8_t nPad1;        // 33
+    int16_t nCodeLook16;  // 34  kind 15
+    uint16_t wNameKey;    // 36  kind 17
+    int16_t nNameLook16;  // 38  kind 20
+    uint32_t dwNameKey;   // 40  kind 18
+    int32_t nNameLook;    // 44  kind 19
+    int8_t nNameLook8;    // 48  kind 21
+    uint8_t nPad2;        // 49
+    uint16_t wString;     // 50  kind 22
+    int32_t nCallback;    // 52  kind 25
     uint32_t adwFlags[2]; // 56 kind 26 (bits 0 and 37)
-    int32_t nCustom;     // 64  kind 23
+    int32_t nCustom;      // 64  kind 23
 };
 static_assert(sizeof(SALLKINDS) == 68);
 
@@ -79,7 +79,8 @@ const SFIELDDESC kAllKinds[] = {
     {"name key32", FIELDTYPE_NAME_KEY32, 0, offsetof(SALLKINDS, dwNameKey), &sghNameKeys32},
     {"nlook", FIELDTYPE_NAME_LOOKUP32, 0, offsetof(SALLKINDS, nNameLook), &sghNames},
     {"nlook8", FIELDTYPE_NAME_LOOKUP8, 0, offsetof(SALLKINDS, nNameLook8), &sghNames},
-    {"string", FIELDTYPE_STRING_KEY, 0, offsetof(SALLKINDS, wString), PaluFieldCallback(&sDataTablesStringKeyToId)},
+    {"string", FIELDTYPE_STRING_KEY, 0, offsetof(SALLKINDS, wString),
+     PaluFieldCallback(&sDataTablesStringKeyToId)},
     {"calc", FIELDTYPE_CALLBACK, 0, offsetof(SALLKINDS, nCallback), PaluFieldCallback(&sCallbackValue)},
     {"flag low", FIELDTYPE_FLAG, 0, offsetof(SALLKINDS, adwFlags), nullptr},
     {"flag high", FIELDTYPE_FLAG, 37, offsetof(SALLKINDS, adwFlags), nullptr},
@@ -94,7 +95,8 @@ const SFIELDDESC kOneInt[] = {
 };
 
 const char* const kAllKindsText =
-    "name\tint\tshort\tbyte\tbyte alt\tbits\tcode\tcode key\tlook\tlook8\tlook16\tname key\tnlook16\tname key32\t"
+    "name\tint\tshort\tbyte\tbyte alt\tbits\tcode\tcode key\tlook\tlook8\tlook16\tname key\tnlook16\tname "
+    "key32\t"
     "nlook\tnlook8\tstring\tcalc\tflag low\tflag high\tcustom\n"
     "Alpha\t-5\t300\t-2\t200\t0x80000001\tab\tk1\tbb\taa\t\tfirst\ttwo\tx\tone\ttwo\t\tabc\t1\t0\tq\n"
     "LongerThan7\t2147483647\t-1\t127\t-128\t0\t\t\tzz\t\taa\tsecond\t\tx\tnone\t\tunknown key\t\t0\t5\t\n"
@@ -107,24 +109,78 @@ SALLKINDS sExpectedRow(int nRow)
     switch (nRow)
     {
     case 0:
-        tRow = {.szName = {}, .nInt = -5, .nShort = 300, .nByte = -2, .bByte = 200, .dwBits = 0x80000001u, .dwCode = 0x20206261u,
-                .dwCodeKey = 0x2020316Bu, .nCodeLook = 1, .nCodeLook8 = 0, .nPad1 = 0, .nCodeLook16 = -1, .wNameKey = 0,
-                .nNameLook16 = 1, .dwNameKey = 0, .nNameLook = 0, .nNameLook8 = 1, .nPad2 = 0, .wString = 5382,
-                .nCallback = 3000, .adwFlags = {1u, 0u}, .nCustom = 13};
+        tRow = {.szName = {},
+                .nInt = -5,
+                .nShort = 300,
+                .nByte = -2,
+                .bByte = 200,
+                .dwBits = 0x80000001u,
+                .dwCode = 0x20206261u,
+                .dwCodeKey = 0x2020316Bu,
+                .nCodeLook = 1,
+                .nCodeLook8 = 0,
+                .nPad1 = 0,
+                .nCodeLook16 = -1,
+                .wNameKey = 0,
+                .nNameLook16 = 1,
+                .dwNameKey = 0,
+                .nNameLook = 0,
+                .nNameLook8 = 1,
+                .nPad2 = 0,
+                .wString = 5382,
+                .nCallback = 3000,
+                .adwFlags = {1u, 0u},
+                .nCustom = 13};
         std::strcpy(tRow.szName, "Alpha");
         break;
     case 1:
-        tRow = {.szName = {}, .nInt = 2147483647, .nShort = -1, .nByte = 127, .bByte = 0x80, .dwBits = 0, .dwCode = 0x20202020u,
-                .dwCodeKey = 0x20202020u, .nCodeLook = -1, .nCodeLook8 = -1, .nPad1 = 0, .nCodeLook16 = 0, .wNameKey = 1,
-                .nNameLook16 = -1, .dwNameKey = 0, .nNameLook = -1, .nNameLook8 = -1, .nPad2 = 0, .wString = 5382,
-                .nCallback = -1, .adwFlags = {0u, 1u << 5}, .nCustom = 103};
+        tRow = {.szName = {},
+                .nInt = 2147483647,
+                .nShort = -1,
+                .nByte = 127,
+                .bByte = 0x80,
+                .dwBits = 0,
+                .dwCode = 0x20202020u,
+                .dwCodeKey = 0x20202020u,
+                .nCodeLook = -1,
+                .nCodeLook8 = -1,
+                .nPad1 = 0,
+                .nCodeLook16 = 0,
+                .wNameKey = 1,
+                .nNameLook16 = -1,
+                .dwNameKey = 0,
+                .nNameLook = -1,
+                .nNameLook8 = -1,
+                .nPad2 = 0,
+                .wString = 5382,
+                .nCallback = -1,
+                .adwFlags = {0u, 1u << 5},
+                .nCustom = 103};
         std::strcpy(tRow.szName, "LongerT");
         break;
     default:
-        tRow = {.szName = {}, .nInt = 0, .nShort = 0, .nByte = 0, .bByte = 0, .dwBits = 0, .dwCode = 0x64636261u,
-                .dwCodeKey = 0x2020336Bu, .nCodeLook = 0, .nCodeLook8 = 1, .nPad1 = 0, .nCodeLook16 = 1, .wNameKey = 0,
-                .nNameLook16 = 0, .dwNameKey = 1, .nNameLook = -1, .nNameLook8 = 0, .nPad2 = 0, .wString = 5382,
-                .nCallback = -1, .adwFlags = {1u, 1u << 5}, .nCustom = 203};
+        tRow = {.szName = {},
+                .nInt = 0,
+                .nShort = 0,
+                .nByte = 0,
+                .bByte = 0,
+                .dwBits = 0,
+                .dwCode = 0x64636261u,
+                .dwCodeKey = 0x2020336Bu,
+                .nCodeLook = 0,
+                .nCodeLook8 = 1,
+                .nPad1 = 0,
+                .nCodeLook16 = 1,
+                .wNameKey = 0,
+                .nNameLook16 = 0,
+                .dwNameKey = 1,
+                .nNameLook = -1,
+                .nNameLook8 = 0,
+                .nPad2 = 0,
+                .wString = 5382,
+                .nCallback = -1,
+                .adwFlags = {1u, 1u << 5},
+                .nCustom = 203};
         std::strcpy(tRow.szName, "Gamma");
         break;
     }
@@ -198,7 +254,8 @@ TEST_F(LoadTableTest, EveryColumnKindStoresItsBytesInTheCompiledFile)
     DataTablesSetCompileMode(1);
     m_tLog.Clear();
     nRows = 0;
-    ptRows = static_cast<SALLKINDS*>(DataTablesLoadTable(nullptr, "allkinds", kAllKinds, &nRows, sizeof(SALLKINDS)));
+    ptRows = static_cast<SALLKINDS*>(
+        DataTablesLoadTable(nullptr, "allkinds", kAllKinds, &nRows, sizeof(SALLKINDS)));
     ASSERT_EQ(nRows, 3);
     EXPECT_EQ(std::memcmp(ptRows, sBin.data() + 4, 3 * sizeof(SALLKINDS)), 0);
     EXPECT_EQ(PaluGetLinkCount(sghCodeKeys), 3);
@@ -306,8 +363,8 @@ TEST_F(LoadTableDeathTest, TruncatedCompiledFileEndsTheProcess)
     {
         SCOPED_TRACE(tCase.szCase);
         m_tOut.Write(std::string(kExcel) + "broken.bin", tCase.sBytes);
-        EXPECT_EXIT(DataTablesLoadTable(nullptr, "broken", kOneInt, nullptr, 4), ::testing::ExitedWithCode(255),
-                    "broken.bin");
+        EXPECT_EXIT(DataTablesLoadTable(nullptr, "broken", kOneInt, nullptr, 4),
+                    ::testing::ExitedWithCode(255), "broken.bin");
     }
 }
 
