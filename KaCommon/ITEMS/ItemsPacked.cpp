@@ -168,7 +168,7 @@ SSTATLIST* sFindChargedList(HUNIT hUnit, int32_t nParam, int32_t* pnValue)
     for (SSTATLIST* ptList = StatsGetListByFlags(hUnit, sgcItemListFlag); ptList != nullptr;
          ptList = StatsGetNextListByFlags(ptList, sgcItemListFlag))
     {
-        const int32_t nValue = StatsGetListStat(ptList, ITEMS_STAT_CHARGED_SKILL, nParam);
+        const int32_t nValue = StatsGetListStat(ptList, STAT_CHARGED_SKILL, nParam);
         if (nValue != 0)
         {
             *pnValue = nValue;
@@ -253,7 +253,7 @@ BOOL ITEMSSetChargedSkillCharges(HUNIT hItem, int32_t nSkill, int32_t nLevel, in
     }
     const int32_t nMaxCharges = nValue >> 8;
     const int32_t nNewCharges = nCharges < 0 ? 0 : (nCharges > nMaxCharges ? nMaxCharges : nCharges);
-    StatsSetListStatCheckedEx(ptList, ITEMS_STAT_CHARGED_SKILL, (nValue & ~sgcChargesMask) + nNewCharges,
-                              nParam, hItem);
+    StatsSetListStatCheckedEx(ptList, STAT_CHARGED_SKILL, (nValue & ~sgcChargesMask) + nNewCharges, nParam,
+                              hItem);
     return 1;
 }

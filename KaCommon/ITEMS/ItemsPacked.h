@@ -49,11 +49,10 @@ int32_t ITEMSPackSkillTab(int32_t ePlayer, int32_t nTab, int32_t nLevel);
 // ---------------------------------------------------------------------------
 // Charged skills
 // ---------------------------------------------------------------------------
-// Stat ITEMS_STAT_CHARGED_SKILL on an item list: parameter (skill <<
+// Stat STAT_CHARGED_SKILL on an item list: parameter (skill <<
 // nStatParamBits) + (level AND dwStatParamMask), value maximum charges << 8
 // plus the remaining charges in the low byte.
 
-constexpr int ITEMS_STAT_CHARGED_SKILL = 204;
 constexpr int32_t ITEMS_CHARGED_SKILL_MAX_LEVEL = 63;
 
 // 1 when the item, or else one of its socketed items, has the charged skill

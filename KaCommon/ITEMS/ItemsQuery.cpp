@@ -176,8 +176,8 @@ int32_t sItemsBonus(int16_t nColumn)
 
 bool sItemsIsUberOrUltraRow(const SITEMSTATS* ptItemStats)
 {
-    const bool bArmorOrWeapon = sItemsRowIsA(ptItemStats, ITEMTYPE_ANY_ARMOR) != 0 ||
-                                sItemsRowIsA(ptItemStats, ITEMTYPE_WEAPON_TYPE) != 0;
+    const bool bArmorOrWeapon =
+        sItemsRowIsA(ptItemStats, ITEMTYPE_ANY_ARMOR) != 0 || sItemsRowIsA(ptItemStats, ITEMTYPE_WEAPON) != 0;
     const bool bUpgradesToItself =
         ptItemStats->dwUberCode == ptItemStats->dwCode || ptItemStats->dwUltraCode == ptItemStats->dwCode;
     return bArmorOrWeapon && bUpgradesToItself && ptItemStats->nType != ITEMTYPE_THROWING_POTION &&
@@ -202,9 +202,9 @@ bool sItemsIsPlayer(HUNIT hUnit)
 // Stacks of one kind: nothing that makes one item differ from the other.
 bool sItemsHaveEqualDamage(HUNIT hItemA, HUNIT hItemB)
 {
-    static constexpr std::array<int, 6> sgcDamageStats = {
-        STAT_MINDAMAGE,           STAT_MAXDAMAGE, STAT_SECONDARY_MINDAMAGE,
-        STAT_SECONDARY_MAXDAMAGE, STAT_159,       STAT_160};
+    static constexpr std::array<int, 6> sgcDamageStats = {STAT_MINDAMAGE,           STAT_MAXDAMAGE,
+                                                          STAT_SECONDARY_MINDAMAGE, STAT_SECONDARY_MAXDAMAGE,
+                                                          STAT_THROW_MINDAMAGE,     STAT_THROW_MAXDAMAGE};
     return std::all_of(sgcDamageStats.begin(), sgcDamageStats.end(),
                        [&](int nStat)
                        { return StatsGetUnitStat(hItemA, nStat, 0) == StatsGetUnitStat(hItemB, nStat, 0); });
@@ -212,7 +212,7 @@ bool sItemsHaveEqualDamage(HUNIT hItemA, HUNIT hItemB)
 
 bool sItemsHasSockets(HUNIT hItem)
 {
-    return (StatsGetUnitStat(hItem, ITEMS_STAT_SOCKETS, 0) & 0xFF) != 0;
+    return (StatsGetUnitStat(hItem, STAT_SOCKETS, 0) & 0xFF) != 0;
 }
 
 bool sItemsQualityStacks(int32_t nQuality)
@@ -763,7 +763,7 @@ int32_t ITEMSGetTotalMaxStack(HUNIT hItem)
 {
     const SITEMSTATS* ptItemStats = sItemsAssertRow(hItem);
     const int64_t nTotal =
-        static_cast<int64_t>(ptItemStats->nMaxStack) + StatsGetUnitStat(hItem, ITEMS_STAT_ADDED_MAXSTACK, 0);
+        static_cast<int64_t>(ptItemStats->nMaxStack) + StatsGetUnitStat(hItem, STAT_MAX_STACK_BONUS, 0);
     return static_cast<int32_t>(std::min<int64_t>(nTotal, ITEMS_MAX_STACK_LIMIT));
 }
 
@@ -774,17 +774,17 @@ BOOL ITEMSHasQuantity(HUNIT hItem)
     {
         return 0;
     }
-    if (StatsGetUnitStat(hItem, ITEMS_STAT_QUANTITY, 0) > 0)
+    if (StatsGetUnitStat(hItem, STAT_QUANTITY, 0) > 0)
     {
         return 1;
     }
-    if (StatsGetUnitStat(hItem, ITEMS_STAT_REPLENISH_QUANTITY, 0) != 0)
+    if (StatsGetUnitStat(hItem, STAT_QUANTITY_REPLENISH, 0) != 0)
     {
-        StatsSetUnitStat(hItem, ITEMS_STAT_QUANTITY, 0, 0);
+        StatsSetUnitStat(hItem, STAT_QUANTITY, 0, 0);
         return 1;
     }
     const int64_t nStack =
-        static_cast<int64_t>(ptItemStats->nMaxStack) + StatsGetUnitStat(hItem, ITEMS_STAT_ADDED_MAXSTACK, 0);
+        static_cast<int64_t>(ptItemStats->nMaxStack) + StatsGetUnitStat(hItem, STAT_MAX_STACK_BONUS, 0);
     return nStack <= 0;
 }
 
@@ -823,7 +823,7 @@ BOOL ITEMSHasDurability(HUNIT hItem)
     {
         return 0;
     }
-    return StatsGetMaxDurability(hItem) != 0 && StatsGetUnitStat(hItem, ITEMS_STAT_INDESTRUCTIBLE, 0) <= 0;
+    return StatsGetMaxDurability(hItem) != 0 && StatsGetUnitStat(hItem, STAT_INDESTRUCTIBLE, 0) <= 0;
 }
 
 BOOL ITEMSCanBeSold(HUNIT hItem)

@@ -13,30 +13,14 @@
 // when it has no row; type forms take an item type row number.
 #include <cstdint>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/ITEMS/Items.h"
 #include "KaCommon/UNITS/Units.h"
-
-// Item type rows the rules name.
-constexpr int32_t ITEMTYPE_GOLD = 4;
-constexpr int32_t ITEMTYPE_CHARM = 13;
-constexpr int32_t ITEMTYPE_TOME = 18;
-constexpr int32_t ITEMTYPE_SCROLL = 22;
-constexpr int32_t ITEMTYPE_THROWING_POTION = 38;
-constexpr int32_t ITEMTYPE_QUEST = 39;
-constexpr int32_t ITEMTYPE_WEAPON_TYPE = 45;
-constexpr int32_t ITEMTYPE_ANY_ARMOR = 50;
-constexpr int32_t ITEMTYPE_SOCKET_FILLER = 53;
 
 // Character classes count 0..6; 7 stands for none.
 constexpr int32_t ITEMS_NO_CLASS = 7;
 // The total maximum stack of any item.
 constexpr int32_t ITEMS_MAX_STACK_LIMIT = 511;
-// Stats read by the queries.
-constexpr int ITEMS_STAT_QUANTITY = 70;
-constexpr int ITEMS_STAT_REPLENISH_QUANTITY = 125;
-constexpr int ITEMS_STAT_INDESTRUCTIBLE = 152;
-constexpr int ITEMS_STAT_SOCKETS = 194;
-constexpr int ITEMS_STAT_ADDED_MAXSTACK = 254;
 
 // ---------------------------------------------------------------------------
 // Item type tests

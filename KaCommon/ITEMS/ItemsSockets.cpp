@@ -82,12 +82,12 @@ int32_t sSizeCap(HUNIT hItem)
 void sStoreSockets(HUNIT hItem, int32_t nCount)
 {
     ITEMSSetItemFlag(hItem, ITEMFLAG_SOCKETED, 1);
-    StatsSetUnitStat(hItem, ITEMS_STAT_SOCKETS, nCount, 0);
+    StatsSetUnitStat(hItem, STAT_SOCKETS, nCount, 0);
 }
 
 int32_t sSocketCount(HUNIT hItem)
 {
-    return StatsGetUnitStat(hItem, ITEMS_STAT_SOCKETS, 0) & sgcSocketCountMask;
+    return StatsGetUnitStat(hItem, STAT_SOCKETS, 0) & sgcSocketCountMask;
 }
 
 bool sHoldsItem(HUNIT hItem)
@@ -152,7 +152,7 @@ int32_t ITEMSGetSockets(HUNIT hItem)
 {
     PALU_ASSERT(hItem);
     PALU_ASSERT(UnitGetType(hItem) == UNIT_ITEM);
-    return StatsGetUnitStat(hItem, ITEMS_STAT_SOCKETS, 0);
+    return StatsGetUnitStat(hItem, STAT_SOCKETS, 0);
 }
 
 void ITEMSSetSockets(HUNIT hItem, int32_t nWanted)
@@ -182,7 +182,7 @@ void ITEMSSetSockets(HUNIT hItem, int32_t nWanted)
     case ITEMQUALITY_UNIQUE:
     {
         // A set or unique item keeps the sockets it was made with.
-        const int32_t nHas = StatsGetUnitStat(hItem, ITEMS_STAT_SOCKETS, 0);
+        const int32_t nHas = StatsGetUnitStat(hItem, STAT_SOCKETS, 0);
         if (nHas > 0)
         {
             nWanted = nHas;

@@ -8,7 +8,7 @@
 #include "KaCommon/ITEMS/Items.h"
 #include "KaCommon/UNITS/Units.h"
 
-// The socket count is stat ITEMS_STAT_SOCKETS (ItemsQuery.h), set with ITEMFLAG_SOCKETED.
+// The socket count is stat STAT_SOCKETS (ItemsQuery.h), set with ITEMFLAG_SOCKETED.
 // No item has more sockets than this, whatever its size.
 constexpr int32_t ITEMS_MAX_SOCKETS = 6;
 

@@ -25,40 +25,6 @@
 namespace
 {
 
-// Item types the stream asks about.
-constexpr int sgcTypeGold = 4;
-constexpr int sgcTypeEar = 7;
-constexpr int sgcTypeCharm = 13;
-constexpr int sgcTypeTome = 18;
-constexpr int sgcTypeScroll = 22;
-constexpr int sgcTypeBodyPart = 40;
-constexpr int sgcTypeWeapon = 45;
-constexpr int sgcTypeArmor = 50;
-
-// Stats the stream writes or sets by number.
-constexpr int sgcStatBlock = 20;
-constexpr int sgcStatVelocity = 67;
-constexpr int sgcStatAttackRate = 68;
-constexpr int sgcStatQuantity = 70;
-constexpr int sgcStatDurability = 72;
-constexpr int sgcStatMaxDurability = 73;
-constexpr int sgcStatClassSkills = 83;
-constexpr int sgcStatClassSkillLevel = 107;
-constexpr int sgcStatAllSkills = 127;
-constexpr int sgcStatFreezeTarget = 134;
-constexpr int sgcStatSkillTab = 188;
-constexpr int sgcStatSockets = 194;
-constexpr int sgcStatChargedSkill = 204;
-constexpr int sgcStatPoisonCount = 326;
-constexpr int sgcStatQuestDifficulty = 356;
-
-// Stat-list states and flags of an item's lists.
-constexpr uint32_t sgcItemListFlags = 0x40;
-constexpr uint32_t sgcSetListFlags = 0x2040;
-constexpr int sgcSetListFirstState = 165;
-constexpr int sgcSetLists = 5;
-constexpr int sgcRuneWordState = 171;
-
 // Field widths.
 constexpr int sgcStatIdBits = 9;
 constexpr uint32_t sgcStatListEnd = 0x1FF;
@@ -186,7 +152,7 @@ bool sEnsureUnitList(HUNIT hItem)
 SSTATLIST* sGetOrMakeList(HUNIT hItem, int32_t nState, uint32_t dwFlags)
 {
     SSTATLIST* ptList = nState != 0 ? StatsGetListByState(hItem, nState)
-                                    : StatsGetListByStateAndFlags(hItem, 0, sgcItemListFlags);
+                                    : StatsGetListByStateAndFlags(hItem, 0, STATLIST_ITEM);
     if (ptList == nullptr)
     {
         ptList = StatsAllocList(hItem->hPool, dwFlags, 0, UNIT_ITEM, hItem->dwUnitId);
@@ -290,7 +256,7 @@ void sWriteStatList(SBITBUFFER* ptBits, SSTATLIST* ptList)
         {
             const int nStat = StatsKeyGetStat(atEntries[nEntry].nKey);
             const SSTATSDESC* ptDesc = DataTablesGetStatsDesc(nStat);
-            if (ptDesc == nullptr || ptDesc->nSaveBits == 0 || nStat == sgcStatPoisonCount ||
+            if (ptDesc == nullptr || ptDesc->nSaveBits == 0 || nStat == STAT_POISON_LENGTH_DIVISOR ||
                 nStat >= MAX_STATS)
             {
                 continue;
@@ -388,7 +354,7 @@ void sWriteQualityData(SBITBUFFER* ptBits, const SITEMSTATS* ptItemStats, const 
         }
         break;
     default: // normal
-        if (sIsA(ptItemStats, sgcTypeCharm) && bShown)
+        if (sIsA(ptItemStats, ITEMTYPE_CHARM) && bShown)
         {
             const uint16_t wPrefix = ptItemData->wMagicPrefix[0];
             sWriteField(ptBits, wPrefix != 0 ? 1 : 0, 1);
@@ -401,11 +367,11 @@ void sWriteQualityData(SBITBUFFER* ptBits, const SITEMSTATS* ptItemStats, const 
                 sWriteField(ptBits, ptItemData->wMagicSuffix[0], sgcAffixBits);
             }
         }
-        if (sIsA(ptItemStats, sgcTypeBodyPart) && !sIsA(ptItemStats, sgcTypeEar))
+        if (sIsA(ptItemStats, ITEMTYPE_BODY_PART) && !sIsA(ptItemStats, ITEMTYPE_EAR))
         {
             sWriteField(ptBits, ptItemData->nFileIndex, 10);
         }
-        if (sIsA(ptItemStats, sgcTypeScroll) || sIsA(ptItemStats, sgcTypeTome))
+        if (sIsA(ptItemStats, ITEMTYPE_SCROLL) || sIsA(ptItemStats, ITEMTYPE_TOME))
         {
             sWriteField(ptBits, ptItemData->wMagicSuffix[0], 5);
         }
@@ -416,10 +382,10 @@ void sWriteQualityData(SBITBUFFER* ptBits, const SITEMSTATS* ptItemStats, const 
 // The quest difficulty field of a compact quest item.
 void sWriteQuestDifficulty(SBITBUFFER* ptBits, HUNIT hItem)
 {
-    const SSTATSDESC* ptStatsDesc = DataTablesGetStatsDesc(sgcStatQuestDifficulty);
+    const SSTATSDESC* ptStatsDesc = DataTablesGetStatsDesc(STAT_QUEST_DIFFICULTY);
     PALU_ASSERT(ptStatsDesc);
     const int32_t nValue =
-        sShiftRight(StatsGetUnitStat(hItem, sgcStatQuestDifficulty, 0), ptStatsDesc->nValShift);
+        sShiftRight(StatsGetUnitStat(hItem, STAT_QUEST_DIFFICULTY, 0), ptStatsDesc->nValShift);
     sWriteStatValue(ptBits, ptStatsDesc, nValue);
 }
 
@@ -433,7 +399,7 @@ void sWriteCompactBody(SBITBUFFER* ptBits, HUNIT hItem, const SITEMSTATS* ptItem
     else
     {
         sWriteField(ptBits, ptItemStats->dwCode, 32);
-        if (sIsA(ptItemStats, sgcTypeGold))
+        if (sIsA(ptItemStats, ITEMTYPE_GOLD))
         {
             sWriteGold(ptBits, hItem);
         }
@@ -507,8 +473,8 @@ void sWriteFullBody(SBITBUFFER* ptBits, HUNIT hItem, const SITEMSTATS* ptItemSta
         sWriteOwnerData(ptBits, ptItemData);
     }
 
-    const bool bArmor = sIsA(ptItemStats, sgcTypeArmor);
-    const bool bWeapon = sIsA(ptItemStats, sgcTypeWeapon);
+    const bool bArmor = sIsA(ptItemStats, ITEMTYPE_ANY_ARMOR);
+    const bool bWeapon = sIsA(ptItemStats, ITEMTYPE_WEAPON);
     if (bArmor)
     {
         const SSTATSDESC* ptDesc = DataTablesGetStatsDesc(STAT_DEFENSE);
@@ -522,10 +488,10 @@ void sWriteFullBody(SBITBUFFER* ptBits, HUNIT hItem, const SITEMSTATS* ptItemSta
         // The durability follows when the maximum the reader gets back is not
         // 0, so that writer and reader agree even for a clamped value.
         bool bDurability = false;
-        if (const SSTATSDESC* ptDesc = DataTablesGetStatsDesc(sgcStatMaxDurability))
+        if (const SSTATSDESC* ptDesc = DataTablesGetStatsDesc(STAT_MAXDURABILITY))
         {
             const int64_t nField =
-                StatsGetUnitBaseStat(hItem, sgcStatMaxDurability, 0) + int64_t{ptDesc->nSaveAdd};
+                StatsGetUnitBaseStat(hItem, STAT_MAXDURABILITY, 0) + int64_t{ptDesc->nSaveAdd};
             const int64_t nMax = ptDesc->nSaveBits >= 32 ? nField
                                  : ptDesc->nSaveBits <= 0
                                      ? 0
@@ -533,26 +499,26 @@ void sWriteFullBody(SBITBUFFER* ptBits, HUNIT hItem, const SITEMSTATS* ptItemSta
             sWriteField(ptBits, nMax, ptDesc->nSaveBits);
             bDurability = sToInt32(nMax - ptDesc->nSaveAdd) != 0;
         }
-        const SSTATSDESC* ptDurability = DataTablesGetStatsDesc(sgcStatDurability);
+        const SSTATSDESC* ptDurability = DataTablesGetStatsDesc(STAT_DURABILITY);
         if (bDurability && ptDurability != nullptr)
         {
-            sWriteStatValue(ptBits, ptDurability, StatsGetUnitStat(hItem, sgcStatDurability, 0));
+            sWriteStatValue(ptBits, ptDurability, StatsGetUnitStat(hItem, STAT_DURABILITY, 0));
         }
     }
-    if (sIsA(ptItemStats, sgcTypeGold) && !bArmor && !bWeapon)
+    if (sIsA(ptItemStats, ITEMTYPE_GOLD) && !bArmor && !bWeapon)
     {
         sWriteGold(ptBits, hItem);
     }
     if (ptItemStats->nStackable != 0)
     {
-        sWriteField(ptBits, StatsGetUnitStat(hItem, sgcStatQuantity, 0), 9);
+        sWriteField(ptBits, StatsGetUnitStat(hItem, STAT_QUANTITY, 0), 9);
     }
     // The socket count follows the written flags, which the reader sees.
     if ((dwWrittenFlags & ITEMFLAG_SOCKETED) != 0)
     {
-        if (const SSTATSDESC* ptDesc = DataTablesGetStatsDesc(sgcStatSockets))
+        if (const SSTATSDESC* ptDesc = DataTablesGetStatsDesc(STAT_SOCKETS))
         {
-            sWriteField(ptBits, StatsGetUnitBaseStat(hItem, sgcStatSockets, 0), ptDesc->nSaveBits);
+            sWriteField(ptBits, StatsGetUnitBaseStat(hItem, STAT_SOCKETS, 0), ptDesc->nSaveBits);
         }
     }
     if (!bShown)
@@ -561,21 +527,21 @@ void sWriteFullBody(SBITBUFFER* ptBits, HUNIT hItem, const SITEMSTATS* ptItemSta
     }
     if (ptItemData->nQuality == ITEMQUALITY_SET)
     {
-        std::array<SSTATLIST*, sgcSetLists> aptSetLists{};
+        std::array<SSTATLIST*, NUM_ITEMSET_STATES> aptSetLists{};
         uint32_t dwMask = 0;
-        for (int nList = 0; nList < sgcSetLists; ++nList)
+        for (int nList = 0; nList < NUM_ITEMSET_STATES; ++nList)
         {
             SSTATLIST* ptList =
-                StatsGetListByStateAndFlags(hItem, sgcSetListFirstState + nList, sgcSetListFlags);
+                StatsGetListByStateAndFlags(hItem, STATE_ITEMSET1 + nList, (STATLIST_STORED | STATLIST_ITEM));
             if (ptList == nullptr)
             {
-                ptList = StatsGetListByStateAndFlags(hItem, sgcSetListFirstState + nList, sgcItemListFlags);
+                ptList = StatsGetListByStateAndFlags(hItem, STATE_ITEMSET1 + nList, STATLIST_ITEM);
             }
             aptSetLists[nList] = ptList;
             dwMask |= ptList != nullptr ? 1u << nList : 0;
         }
-        sWriteField(ptBits, dwMask, sgcSetLists);
-        sWriteStatList(ptBits, StatsGetListByStateAndFlags(hItem, 0, sgcItemListFlags));
+        sWriteField(ptBits, dwMask, NUM_ITEMSET_STATES);
+        sWriteStatList(ptBits, StatsGetListByStateAndFlags(hItem, 0, STATLIST_ITEM));
         for (SSTATLIST* ptList : aptSetLists)
         {
             if (ptList != nullptr)
@@ -586,11 +552,11 @@ void sWriteFullBody(SBITBUFFER* ptBits, HUNIT hItem, const SITEMSTATS* ptItemSta
     }
     else
     {
-        sWriteStatList(ptBits, StatsGetListByStateAndFlags(hItem, 0, sgcItemListFlags));
+        sWriteStatList(ptBits, StatsGetListByStateAndFlags(hItem, 0, STATLIST_ITEM));
     }
     if ((dwWrittenFlags & ITEMFLAG_RUNEWORD) != 0)
     {
-        sWriteStatList(ptBits, StatsGetListByStateAndFlags(hItem, sgcRuneWordState, sgcItemListFlags));
+        sWriteStatList(ptBits, StatsGetListByStateAndFlags(hItem, STATE_RUNEWORD, STATLIST_ITEM));
     }
 }
 
@@ -883,7 +849,7 @@ int64_t sReadStatValue(SITEMREADER& rtReader, int nStat)
 void sApplyDamageFloor(SITEMREADER& rtReader, bool bMaximum)
 {
     const SITEMSTATS* ptItemStats = rtReader.ptItemStats;
-    if (!sIsA(ptItemStats, sgcTypeWeapon))
+    if (!sIsA(ptItemStats, ITEMTYPE_WEAPON))
     {
         return;
     }
@@ -902,7 +868,7 @@ void sApplyDamageFloor(SITEMREADER& rtReader, bool bMaximum)
         sRaise(STAT_SECONDARY_MAXDAMAGE, ptItemStats->n2HandMaxDam);
         if (bThrowable)
         {
-            sRaise(STAT_160, ptItemStats->nMaxMisDam);
+            sRaise(STAT_THROW_MAXDAMAGE, ptItemStats->nMaxMisDam);
         }
     }
     else
@@ -911,7 +877,7 @@ void sApplyDamageFloor(SITEMREADER& rtReader, bool bMaximum)
         sRaise(STAT_SECONDARY_MINDAMAGE, ptItemStats->n2HandMinDam);
         if (bThrowable)
         {
-            sRaise(STAT_159, ptItemStats->nMinMisDam);
+            sRaise(STAT_THROW_MINDAMAGE, ptItemStats->nMinMisDam);
         }
     }
 }
@@ -922,13 +888,13 @@ bool sReadOlderStatForm(SITEMREADER& rtReader, SSTATLIST* ptList, int nId)
     if (nId >= 83 && nId <= 87)
     {
         constexpr std::array<int, 5> anParams = {0, 3, 2, 1, 4};
-        StatsSetListStat(ptList, sgcStatClassSkills, static_cast<int32_t>(sRead(rtReader, 3)),
+        StatsSetListStat(ptList, STAT_CLASS_SKILL_LEVELS, static_cast<int32_t>(sRead(rtReader, 3)),
                          anParams[nId - 83]);
         return true;
     }
     if (nId == 179 || nId == 180)
     {
-        StatsSetListStat(ptList, sgcStatClassSkills, static_cast<int32_t>(sRead(rtReader, 3)),
+        StatsSetListStat(ptList, STAT_CLASS_SKILL_LEVELS, static_cast<int32_t>(sRead(rtReader, 3)),
                          nId == 179 ? 5 : 6);
         return true;
     }
@@ -942,14 +908,14 @@ bool sReadOlderStatForm(SITEMREADER& rtReader, SSTATLIST* ptList, int nId)
         int32_t nSkill = 0;
         int32_t nLevel = 0;
         ITEMSUnpackSkillLevel(static_cast<int32_t>(sRead(rtReader, 14)), &nSkill, &nLevel);
-        const SSTATSDESC* ptDesc = DataTablesGetStatsDesc(sgcStatClassSkillLevel);
+        const SSTATSDESC* ptDesc = DataTablesGetStatsDesc(STAT_CLASS_SKILL_LEVEL);
         const int32_t nMaxLevel =
             ptDesc != nullptr ? (1 << std::clamp<int>(ptDesc->nSaveBits, 0, 30)) - 1 : 7;
         const SSKILLSTATS* ptSkill = DataTablesGetSkillStats(nSkill);
         if (nLevel >= 1 && nLevel <= nMaxLevel && ptSkill != nullptr &&
             DataTablesGetSkillDescStats(ptSkill->nSkillDesc) != nullptr)
         {
-            StatsSetListStat(ptList, sgcStatClassSkillLevel, nLevel, nSkill);
+            StatsSetListStat(ptList, STAT_CLASS_SKILL_LEVEL, nLevel, nSkill);
         }
         return true;
     }
@@ -959,7 +925,7 @@ bool sReadOlderStatForm(SITEMREADER& rtReader, SSTATLIST* ptList, int nId)
         int32_t nTab = 0;
         int32_t nLevel = 0;
         ITEMSUnpackSkillTab(static_cast<int32_t>(sRead(rtReader, 10)), &nClass, &nTab, &nLevel);
-        StatsSetListStat(ptList, sgcStatSkillTab, std::min(nLevel, 7), nClass * 8 + nTab);
+        StatsSetListStat(ptList, STAT_SKILL_TAB_LEVEL, std::min(nLevel, 7), nClass * 8 + nTab);
         return true;
     }
     if (nId >= 195 && nId <= 203)
@@ -983,7 +949,7 @@ bool sReadOlderStatForm(SITEMREADER& rtReader, SSTATLIST* ptList, int nId)
         const int32_t nParam =
             sShiftLeft(nSkill, sgtDataTables.nStatParamBits) +
             static_cast<int32_t>(static_cast<uint32_t>(nLevel) & sgtDataTables.dwStatParamMask);
-        StatsSetListStat(ptList, sgcStatChargedSkill, nCharges + nMaxCharges * 256, nParam);
+        StatsSetListStat(ptList, STAT_CHARGED_SKILL, nCharges + nMaxCharges * 256, nParam);
         return true;
     }
     return false;
@@ -1026,10 +992,10 @@ void sReadStatEntry(SITEMREADER& rtReader, SSTATLIST* ptList, int nId)
     {
         return;
     }
-    if (nVersion <= 89 && nId == sgcStatFreezeTarget)
+    if (nVersion <= 89 && nId == STAT_FREEZE_TARGET)
     {
         sRead(rtReader, 16);
-        StatsSetListStat(ptList, sgcStatFreezeTarget, 1, 0);
+        StatsSetListStat(ptList, STAT_FREEZE_TARGET, 1, 0);
         return;
     }
     if (nVersion <= 85 && (nId == 1 || nId == 3))
@@ -1063,7 +1029,7 @@ void sReadStatEntry(SITEMREADER& rtReader, SSTATLIST* ptList, int nId)
         }
         if (nId == 57)
         {
-            StatsSetListStat(ptList, sgcStatPoisonCount, 1, 0);
+            StatsSetListStat(ptList, STAT_POISON_LENGTH_DIVISOR, 1, 0);
         }
         return;
     }
@@ -1112,23 +1078,23 @@ void sReadStatList(SITEMREADER& rtReader, SSTATLIST* ptList)
         return;
     }
     // Equal levels of the five class skill slots become all skill levels.
-    const int32_t nLevels = StatsGetListStat(ptList, sgcStatClassSkills, 0);
+    const int32_t nLevels = StatsGetListStat(ptList, STAT_CLASS_SKILL_LEVELS, 0);
     if (nLevels <= 0)
     {
         return;
     }
     for (int nParam = 1; nParam <= 4; ++nParam)
     {
-        if (StatsGetListStat(ptList, sgcStatClassSkills, nParam) != nLevels)
+        if (StatsGetListStat(ptList, STAT_CLASS_SKILL_LEVELS, nParam) != nLevels)
         {
             return;
         }
     }
     for (int nParam = 0; nParam <= 6; ++nParam)
     {
-        StatsSetListStat(ptList, sgcStatClassSkills, 0, nParam);
+        StatsSetListStat(ptList, STAT_CLASS_SKILL_LEVELS, 0, nParam);
     }
-    StatsSetListStat(ptList, sgcStatAllSkills, nLevels, 0);
+    StatsSetListStat(ptList, STAT_ALL_SKILL_LEVELS, nLevels, 0);
 }
 
 // The offset added to a prefix field of the version.
@@ -1323,7 +1289,7 @@ void sReadQualityData(SITEMREADER& rtReader, bool bShown)
         }
         break;
     default: // normal
-        if (sIsA(ptItemStats, sgcTypeCharm) && bShown)
+        if (sIsA(ptItemStats, ITEMTYPE_CHARM) && bShown)
         {
             if (sRead(rtReader, 1) != 0)
             {
@@ -1334,11 +1300,11 @@ void sReadQualityData(SITEMREADER& rtReader, bool bShown)
                 ptItemData->wMagicSuffix[0] = sSuffixId(rtReader, sRead(rtReader, sgcAffixBits));
             }
         }
-        if (sIsA(ptItemStats, sgcTypeBodyPart) && !sIsA(ptItemStats, sgcTypeEar))
+        if (sIsA(ptItemStats, ITEMTYPE_BODY_PART) && !sIsA(ptItemStats, ITEMTYPE_EAR))
         {
             ptItemData->nFileIndex = static_cast<int32_t>(sRead(rtReader, 10));
         }
-        if (sIsA(ptItemStats, sgcTypeScroll) || sIsA(ptItemStats, sgcTypeTome))
+        if (sIsA(ptItemStats, ITEMTYPE_SCROLL) || sIsA(ptItemStats, ITEMTYPE_TOME))
         {
             const SBOOKITEMMODSDESC* ptDesc = DataTablesGetBooksDesc();
             const uint32_t dwBook = sRead(rtReader, 5);
@@ -1367,8 +1333,8 @@ void sSetWeaponDamage(SITEMREADER& rtReader)
         {STAT_MAXDAMAGE, ptItemStats->nMaxDam, 2},
         {STAT_SECONDARY_MINDAMAGE, ptItemStats->n2HandMinDam, 1},
         {STAT_SECONDARY_MAXDAMAGE, ptItemStats->n2HandMaxDam, 2},
-        {STAT_159, ptItemStats->nMinMisDam, 1},
-        {STAT_160, ptItemStats->nMaxMisDam, 2},
+        {STAT_THROW_MINDAMAGE, ptItemStats->nMinMisDam, 1},
+        {STAT_THROW_MAXDAMAGE, ptItemStats->nMaxMisDam, 2},
     }};
     const size_t nColumns = ptItemStats->nMaxMisDam != 0 ? 6 : 4;
     const bool bLow = rtReader.ptItemData->nQuality == ITEMQUALITY_LOW;
@@ -1391,7 +1357,7 @@ void sSetWeaponDamage(SITEMREADER& rtReader)
 
 void sReadSockets(SITEMREADER& rtReader)
 {
-    const SSTATSDESC* ptDesc = DataTablesGetStatsDesc(sgcStatSockets);
+    const SSTATSDESC* ptDesc = DataTablesGetStatsDesc(STAT_SOCKETS);
     const int32_t nField = static_cast<int32_t>(sRead(rtReader, ptDesc != nullptr ? ptDesc->nSaveBits : 0));
     const SITEMSTATS* ptItemStats = rtReader.ptItemStats;
     const int32_t nCells =
@@ -1402,7 +1368,7 @@ void sReadSockets(SITEMREADER& rtReader)
     }
     const int32_t nCount = std::min({std::max(nField, 1), nCells, ITEMSGetMaxSockets(rtReader.hItem)});
     rtReader.ptItemData->dwItemFlags |= ITEMFLAG_SOCKETED;
-    StatsSetUnitStat(rtReader.hItem, sgcStatSockets, nCount, 0);
+    StatsSetUnitStat(rtReader.hItem, STAT_SOCKETS, nCount, 0);
 }
 
 // The fields after the quality data, and the stat lists.
@@ -1437,42 +1403,42 @@ void sReadFullRest(SITEMREADER& rtReader, uint32_t dwReadFlags)
         return;
     }
 
-    const bool bArmor = sIsA(ptItemStats, sgcTypeArmor);
-    const bool bWeapon = sIsA(ptItemStats, sgcTypeWeapon);
+    const bool bArmor = sIsA(ptItemStats, ITEMTYPE_ANY_ARMOR);
+    const bool bWeapon = sIsA(ptItemStats, ITEMTYPE_WEAPON);
     if (bArmor)
     {
         StatsSetUnitStat(hItem, STAT_DEFENSE, sToInt32(sReadStatValue(rtReader, STAT_DEFENSE)), 0);
-        StatsSetUnitStat(hItem, sgcStatBlock, ptItemStats->nBlock, 0);
-        StatsSetUnitStat(hItem, sgcStatVelocity, -ptItemStats->nSpeed, 0);
+        StatsSetUnitStat(hItem, STAT_BLOCK_CHANCE, ptItemStats->nBlock, 0);
+        StatsSetUnitStat(hItem, STAT_VELOCITY_PERCENT, -ptItemStats->nSpeed, 0);
     }
     if (bWeapon)
     {
-        StatsSetUnitStat(hItem, sgcStatAttackRate, -ptItemStats->nSpeed, 0);
+        StatsSetUnitStat(hItem, STAT_ATTACK_RATE, -ptItemStats->nSpeed, 0);
         sSetWeaponDamage(rtReader);
     }
     if (bArmor || bWeapon)
     {
-        const int32_t nMax = sToInt32(sReadStatValue(rtReader, sgcStatMaxDurability));
-        StatsSetUnitStat(hItem, sgcStatMaxDurability, nMax, 0);
+        const int32_t nMax = sToInt32(sReadStatValue(rtReader, STAT_MAXDURABILITY));
+        StatsSetUnitStat(hItem, STAT_MAXDURABILITY, nMax, 0);
         if (nMax != 0)
         {
-            SSTATWIDTH tWidth = sStatWidth(rtReader, sgcStatDurability);
+            SSTATWIDTH tWidth = sStatWidth(rtReader, STAT_DURABILITY);
             if (nVersion <= 95)
             {
                 tWidth.nBits = 8;
             }
             const int64_t nDurability = static_cast<int64_t>(sRead(rtReader, tWidth.nBits)) - tWidth.nAdd;
-            StatsSetUnitStat(hItem, sgcStatDurability, sToInt32(nDurability), 0);
+            StatsSetUnitStat(hItem, STAT_DURABILITY, sToInt32(nDurability), 0);
         }
     }
-    if (sIsA(ptItemStats, sgcTypeGold) && !bArmor && !bWeapon)
+    if (sIsA(ptItemStats, ITEMTYPE_GOLD) && !bArmor && !bWeapon)
     {
         sReadGold(rtReader);
     }
     if (ptItemStats->nStackable != 0)
     {
-        StatsSetUnitStat(hItem, sgcStatQuantity,
-                         static_cast<int32_t>(sRead(rtReader, nVersion <= 80 ? 8 : 9)), 0);
+        StatsSetUnitStat(hItem, STAT_QUANTITY, static_cast<int32_t>(sRead(rtReader, nVersion <= 80 ? 8 : 9)),
+                         0);
     }
     if ((dwReadFlags & ITEMFLAG_SOCKETED) != 0)
     {
@@ -1486,19 +1452,20 @@ void sReadFullRest(SITEMREADER& rtReader, uint32_t dwReadFlags)
     uint32_t dwSetMask = 0;
     if (ptItemData->nQuality == ITEMQUALITY_SET && nVersion >= 85)
     {
-        dwSetMask = sRead(rtReader, sgcSetLists);
+        dwSetMask = sRead(rtReader, NUM_ITEMSET_STATES);
     }
-    sReadStatList(rtReader, sGetOrMakeList(hItem, 0, sgcItemListFlags));
-    for (int nList = 0; nList < sgcSetLists && !rtReader.bMalformed; ++nList)
+    sReadStatList(rtReader, sGetOrMakeList(hItem, 0, STATLIST_ITEM));
+    for (int nList = 0; nList < NUM_ITEMSET_STATES && !rtReader.bMalformed; ++nList)
     {
         if ((dwSetMask & (1u << nList)) != 0)
         {
-            sReadStatList(rtReader, sGetOrMakeList(hItem, sgcSetListFirstState + nList, sgcSetListFlags));
+            sReadStatList(rtReader,
+                          sGetOrMakeList(hItem, STATE_ITEMSET1 + nList, (STATLIST_STORED | STATLIST_ITEM)));
         }
     }
     if ((dwReadFlags & ITEMFLAG_RUNEWORD) != 0 && !rtReader.bMalformed)
     {
-        sReadStatList(rtReader, sGetOrMakeList(hItem, sgcRuneWordState, sgcItemListFlags));
+        sReadStatList(rtReader, sGetOrMakeList(hItem, STATE_RUNEWORD, STATLIST_ITEM));
     }
 }
 
@@ -1526,11 +1493,11 @@ void sReadCompactBody(SITEMREADER& rtReader, uint32_t dwReadFlags)
             return;
         }
         const SITEMSTATS* ptItemStats = rtReader.ptItemStats;
-        if (sIsA(ptItemStats, sgcTypeGold))
+        if (sIsA(ptItemStats, ITEMTYPE_GOLD))
         {
             sReadGold(rtReader);
         }
-        if (sIsA(ptItemStats, sgcTypeScroll))
+        if (sIsA(ptItemStats, ITEMTYPE_SCROLL))
         {
             if (dwCode == sgcCodeReturnScroll)
             {
@@ -1543,10 +1510,10 @@ void sReadCompactBody(SITEMREADER& rtReader, uint32_t dwReadFlags)
         }
         if (rtReader.nVersion >= 93 && ptItemStats->nQuest != 0 && ptItemStats->nQuestDiffCheck != 0)
         {
-            const SSTATSDESC* ptStatsDesc = DataTablesGetStatsDesc(sgcStatQuestDifficulty);
+            const SSTATSDESC* ptStatsDesc = DataTablesGetStatsDesc(STAT_QUEST_DIFFICULTY);
             PALU_ASSERT(ptStatsDesc);
-            const int64_t nValue = sReadStatValue(rtReader, sgcStatQuestDifficulty);
-            StatsSetListStat(sGetOrMakeList(hItem, 0, sgcItemListFlags), sgcStatQuestDifficulty,
+            const int64_t nValue = sReadStatValue(rtReader, STAT_QUEST_DIFFICULTY);
+            StatsSetListStat(sGetOrMakeList(hItem, 0, STATLIST_ITEM), STAT_QUEST_DIFFICULTY,
                              sShiftLeft(nValue, ptStatsDesc->nValShift), 0);
         }
     }

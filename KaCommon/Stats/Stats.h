@@ -7,6 +7,7 @@
 // unit list, so values travel up through two levels.
 #include <cstdint>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaHeaders/KaTypes.h"
 #include "Platform/Palu/Palu.h"
 #include "Platform/Win32/Win32.h"
@@ -81,43 +82,11 @@ struct SSTATLISTEX : SSTATLIST
     void* pChangeDatum;       // first argument of the change callback
 };
 
-// Flags of a list.
-constexpr uint32_t STATLIST_KEEP = 0x1;  // kept by StatsFreeAttachedLists
-constexpr uint32_t STATLIST_TIMED = 0x2; // plain: has an expire frame; unit: a temporary list was attached
-constexpr uint32_t STATLIST_TEMPORARY = 0x4; // removed by StatsFreeTemporaryLists
-constexpr uint32_t STATLIST_OVERLAY = 0x80;  // emptied by StatsClearUnitListMark
-constexpr uint32_t STATLIST_MARK = 0x100;    // mark of a unit list (StatsSetUnitListMark)
-constexpr uint32_t STATLIST_STORED = 0x2000; // on the stored chain; its values never count
-constexpr uint32_t STATLIST_HASOPUNIT =
-    0x20000000; // full array holds a stat whose op reads the attached-to unit
-constexpr uint32_t STATLIST_DISABLED = 0x40000000; // only stats without `damagerelated` count
-constexpr uint32_t STATLIST_UNITFORM = 0x80000000; // the record is an SSTATLISTEX
-
 // Array steps: grow by 4 entries when full, shrink by 4 when more than 8 are spare.
 constexpr int STATS_ARRAY_STEP = 4;
 constexpr int STATS_ARRAY_SPARE = 8;
 // A unit list that is attached or detached recomputes at most this many op-4/5 stats.
 constexpr int STATS_MAX_OPUNIT_STATS = 16;
-
-// Stats read by number.
-constexpr int STAT_LIFE = 6;
-constexpr int STAT_MAXLIFE = 7;
-constexpr int STAT_MANA = 8;
-constexpr int STAT_MAXMANA = 9;
-constexpr int STAT_STAMINA = 10;
-constexpr int STAT_MAXSTAMINA = 11;
-constexpr int STAT_EXPERIENCE = 13;
-constexpr int STAT_GOLD = 14;
-constexpr int STAT_MINDAMAGE = 21;
-constexpr int STAT_MAXDAMAGE = 22;
-constexpr int STAT_SECONDARY_MINDAMAGE = 23;
-constexpr int STAT_SECONDARY_MAXDAMAGE = 24;
-constexpr int STAT_DEFENSE = 31;
-constexpr int STAT_MAXDURABILITY = 73;
-constexpr int STAT_159 = 159;
-constexpr int STAT_160 = 160;
-constexpr int STAT_OWNER_TYPE = 353;
-constexpr int STAT_OWNER_ID = 354;
 
 constexpr int32_t StatsMakeKey(int nStat, int nParam)
 {
@@ -254,10 +223,6 @@ void StatsRecalcOp6And7Stats(HUNIT hUnit, HUNIT hOther);
 // ---------------------------------------------------------------------------
 // Unit states
 // ---------------------------------------------------------------------------
-
-// The state whose list carries a unit's alignment in STAT_ALIGNMENT.
-constexpr int STATE_ALIGNMENT = 105;
-constexpr int STAT_ALIGNMENT = 172;
 
 // The sides of units: players stand on ALIGNMENT_GOOD; a neutral unit is on nobody's side.
 enum ALIGNMENT : int32_t

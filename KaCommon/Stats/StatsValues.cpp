@@ -636,12 +636,12 @@ int32_t StatsGetMinDamageStat(HUNIT hUnit, BOOL bSecond)
 
 int32_t StatsGetStat160(HUNIT hUnit)
 {
-    return sFixedStat(hUnit, STAT_160);
+    return sFixedStat(hUnit, STAT_THROW_MAXDAMAGE);
 }
 
 int32_t StatsGetStat159(HUNIT hUnit)
 {
-    return sFixedStat(hUnit, STAT_159);
+    return sFixedStat(hUnit, STAT_THROW_MINDAMAGE);
 }
 
 int32_t StatsGetDefenseStat(HUNIT hUnit)

@@ -152,8 +152,8 @@ void UnitSetOwner(HUNIT hUnit, HUNIT hOwner)
     hUnit->dwOwnerId = 0;
     if (hUnit->ptStatList != nullptr)
     {
-        StatsSetState(hUnit, UNIT_STATE_OWNER, 0);
-        if (SSTATLIST* ptOwnerList = StatsGetListByState(hUnit, UNIT_STATE_OWNER))
+        StatsSetState(hUnit, STATE_OWNED, 0);
+        if (SSTATLIST* ptOwnerList = StatsGetListByState(hUnit, STATE_OWNED))
         {
             StatsDetachList(hUnit, ptOwnerList);
             StatsFreeList(ptOwnerList);
@@ -173,14 +173,14 @@ void UnitSetOwnerTypeAndId(HUNIT hUnit, int32_t eOwnerType, uint32_t dwOwnerId)
     if (hUnit->ptStatList != nullptr)
     {
         // The owner also travels as two stats of a list of the owner state.
-        StatsSetState(hUnit, UNIT_STATE_OWNER, 1);
-        SSTATLIST* ptOwnerList = StatsGetListByState(hUnit, UNIT_STATE_OWNER);
+        StatsSetState(hUnit, STATE_OWNED, 1);
+        SSTATLIST* ptOwnerList = StatsGetListByState(hUnit, STATE_OWNED);
         if (ptOwnerList == nullptr)
         {
             ptOwnerList = StatsAllocList(hUnit->hPool, 0, 0, hUnit->eType, hUnit->dwUnitId);
-            StatsSetListState(ptOwnerList, UNIT_STATE_OWNER);
+            StatsSetListState(ptOwnerList, STATE_OWNED);
             StatsAttachList(hUnit, ptOwnerList, 1);
-            if (StatsGetListByState(hUnit, UNIT_STATE_OWNER) != ptOwnerList)
+            if (StatsGetListByState(hUnit, STATE_OWNED) != ptOwnerList)
             {
                 StatsFreeList(ptOwnerList); // the unit's list took no lists
                 ptOwnerList = nullptr;

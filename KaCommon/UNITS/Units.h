@@ -5,6 +5,7 @@
 // a whole.
 #include <cstdint>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/PATH/Path.h"
 #include "KaCommon/UNITS/Seed.h"
 #include "KaHeaders/KaTypes.h"
@@ -49,8 +50,6 @@ constexpr uint32_t UNITFLAG2_HASHITBY = 0x20000;       // hit-by type and id are
 constexpr uint32_t UNITFLAG2_REQUIREMENTS = 0x2000000; // set by the game server, read by the item rules
 constexpr uint32_t UNITFLAG2_ALTHAND = 0x4000000;      // alternate hand of a two-weapon sequence frame
 
-// The state whose stat list carries a unit's owner (stats 353 and 354).
-constexpr int UNIT_STATE_OWNER = 98;
 // Target list number of a unit that is on no target list.
 constexpr int32_t UNIT_NO_TARGET_LIST = 11;
 

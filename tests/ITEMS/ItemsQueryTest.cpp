@@ -113,15 +113,15 @@ TEST_F(ItemsQueryTest, IsAFollowsTheMatrixAndTheSecondType)
         bool bFirstType; // the base `type` counts as the type
         bool bIsA;       // the item counts as the type (through `type` or `type2`)
     } kCases[] = {
-        {"hax", kTypeAxe, true, true},             // its own type
-        {"hax", kTypeMelee, true, true},           // axe -> melee
-        {"hax", ITEMTYPE_WEAPON_TYPE, true, true}, // melee -> weapon
+        {"hax", kTypeAxe, true, true},        // its own type
+        {"hax", kTypeMelee, true, true},      // axe -> melee
+        {"hax", ITEMTYPE_WEAPON, true, true}, // melee -> weapon
         {"hax", kTypeMissile, false, false},
-        {"jav", ITEMTYPE_WEAPON_TYPE, true, true}, // javelin -> melee and throwing
-        {"am1", kTypeBow, false, true},            // ranger item, `type2` bow
-        {"am1", ITEMTYPE_WEAPON_TYPE, true, true}, // ranger item -> missile -> weapon
-        {"am3", kTypeBow, false, false},           // `type2` javelin
-        {"rin", ITEMTYPE_WEAPON_TYPE, false, false},
+        {"jav", ITEMTYPE_WEAPON, true, true}, // javelin -> melee and throwing
+        {"am1", kTypeBow, false, true},       // ranger item, `type2` bow
+        {"am1", ITEMTYPE_WEAPON, true, true}, // ranger item -> missile -> weapon
+        {"am3", kTypeBow, false, false},      // `type2` javelin
+        {"rin", ITEMTYPE_WEAPON, false, false},
         {"rin", kTypeRing, true, true},
         {"cm1", kTypeCharm, true, true},             // small charm -> charm
         {"gcv", ITEMTYPE_SOCKET_FILLER, true, true}, // gem -> socket filler
@@ -144,11 +144,11 @@ TEST_F(ItemsQueryTest, SecondTypeCountsOnlyWhenTheFirstDoesNot)
     ScopedRow<SITEMSTATS> tRing(Row("rin"));
     HUNIT hRing = Item("rin");
     tRing->nType2 = kTypeAxe;
-    const uint32_t dwBit = ITEMSIsA(hRing, ITEMTYPE_WEAPON_TYPE);
-    EXPECT_EQ(dwBit, 1u << (ITEMTYPE_WEAPON_TYPE % 32)); // the matrix word's bit, not 1
-    EXPECT_NE(ITEMSCheckItemTypeId(Index("rin"), ITEMTYPE_WEAPON_TYPE), 0u);
+    const uint32_t dwBit = ITEMSIsA(hRing, ITEMTYPE_WEAPON);
+    EXPECT_EQ(dwBit, 1u << (ITEMTYPE_WEAPON % 32)); // the matrix word's bit, not 1
+    EXPECT_NE(ITEMSCheckItemTypeId(Index("rin"), ITEMTYPE_WEAPON), 0u);
     tRing->nType2 = 0;
-    EXPECT_EQ(ITEMSIsA(hRing, ITEMTYPE_WEAPON_TYPE), 0u);
+    EXPECT_EQ(ITEMSIsA(hRing, ITEMTYPE_WEAPON), 0u);
 }
 
 TEST_F(ItemsQueryTest, TypeTestsOutsideTheTablesAnswerZero)
@@ -163,8 +163,8 @@ TEST_F(ItemsQueryTest, TypeTestsOutsideTheTablesAnswerZero)
     EXPECT_EQ(ITEMSCheckItemTypeId(Index("hax"), nTypes), 0u);
     EXPECT_EQ(ITEMSCheckType(-1, kTypeAxe), 0u);
     EXPECT_EQ(ITEMSCheckType(kTypeAxe, nTypes), 0u);
-    EXPECT_NE(ITEMSCheckType(kTypeBow, ITEMTYPE_WEAPON_TYPE), 0u);
-    EXPECT_EQ(ITEMSCheckType(ITEMTYPE_WEAPON_TYPE, kTypeBow), 0u);
+    EXPECT_NE(ITEMSCheckType(kTypeBow, ITEMTYPE_WEAPON), 0u);
+    EXPECT_EQ(ITEMSCheckType(ITEMTYPE_WEAPON, kTypeBow), 0u);
 
     // A row whose type is not a type row passes no test by index.
     ScopedRow<SITEMSTATS> tAxe(Row("hax"));
@@ -479,7 +479,7 @@ TEST_F(ItemsQueryTest, TotalMaxStackIsCappedAt511)
     {
         tRow->nMaxStack = tCase.nMaxStack;
         HUNIT hQuiver = Item("aqv");
-        StatsSetUnitStat(hQuiver, ITEMS_STAT_ADDED_MAXSTACK, tCase.nAdded, 0);
+        StatsSetUnitStat(hQuiver, STAT_MAX_STACK_BONUS, tCase.nAdded, 0);
         EXPECT_EQ(ITEMSGetTotalMaxStack(hQuiver), tCase.nTotal) << tCase.nMaxStack << " + " << tCase.nAdded;
     }
     EXPECT_EXIT(ITEMSGetTotalMaxStack(nullptr), ::testing::ExitedWithCode(255), "hItem");
@@ -490,14 +490,14 @@ TEST_F(ItemsQueryTest, QuantityLeftReplenishedOrWithoutStack)
 {
     HUNIT hQuiver = Item("aqv");
     EXPECT_EQ(ITEMSHasQuantity(hQuiver), 0); // stack item, nothing left
-    StatsSetUnitStat(hQuiver, ITEMS_STAT_QUANTITY, 5, 0);
+    StatsSetUnitStat(hQuiver, STAT_QUANTITY, 5, 0);
     EXPECT_EQ(ITEMSHasQuantity(hQuiver), 1);
 
     HUNIT hReplenishing = Item("aqv");
-    StatsSetUnitStat(hReplenishing, ITEMS_STAT_REPLENISH_QUANTITY, 1, 0);
-    StatsSetUnitStat(hReplenishing, ITEMS_STAT_QUANTITY, -3, 0);
+    StatsSetUnitStat(hReplenishing, STAT_QUANTITY_REPLENISH, 1, 0);
+    StatsSetUnitStat(hReplenishing, STAT_QUANTITY, -3, 0);
     EXPECT_EQ(ITEMSHasQuantity(hReplenishing), 1);
-    EXPECT_EQ(StatsGetUnitStat(hReplenishing, ITEMS_STAT_QUANTITY, 0), 0);
+    EXPECT_EQ(StatsGetUnitStat(hReplenishing, STAT_QUANTITY, 0), 0);
 
     EXPECT_EQ(ITEMSHasQuantity(Item("hax")), 1); // no stack at all
     EXPECT_EQ(ITEMSHasQuantity(nullptr), 0);
@@ -546,21 +546,21 @@ TEST_F(ItemsQueryTest, StacksNeedOneKindOfItem)
         {"another class", "cqv", [](HUNIT, HUNIT) {}, 0},
         {"another file index", "aqv", [](HUNIT, HUNIT hB) { ITEMSSetFileIndex(hB, 3); }, 0},
         {"one ethereal", "aqv", [](HUNIT, HUNIT hB) { ITEMSSetItemFlag(hB, ITEMFLAG_ETHEREAL, 1); }, 0},
-        {"other damage", "aqv", [](HUNIT, HUNIT hB) { StatsSetUnitStat(hB, STAT_160, 4, 0); }, 0},
+        {"other damage", "aqv", [](HUNIT, HUNIT hB) { StatsSetUnitStat(hB, STAT_THROW_MAXDAMAGE, 4, 0); }, 0},
         {"other secondary damage", "aqv",
          [](HUNIT, HUNIT hB) { StatsSetUnitStat(hB, STAT_SECONDARY_MAXDAMAGE, 4, 0); }, 0},
         {"sockets", "aqv",
          [](HUNIT hA, HUNIT hB)
          {
-             StatsSetUnitStat(hA, ITEMS_STAT_SOCKETS, 1, 0);
-             StatsSetUnitStat(hB, ITEMS_STAT_SOCKETS, 1, 0);
+             StatsSetUnitStat(hA, STAT_SOCKETS, 1, 0);
+             StatsSetUnitStat(hB, STAT_SOCKETS, 1, 0);
          },
          0},
         {"socket count above the low byte", "aqv",
          [](HUNIT hA, HUNIT hB)
          {
-             StatsSetUnitStat(hA, ITEMS_STAT_SOCKETS, 0x100, 0);
-             StatsSetUnitStat(hB, ITEMS_STAT_SOCKETS, 0x100, 0);
+             StatsSetUnitStat(hA, STAT_SOCKETS, 0x100, 0);
+             StatsSetUnitStat(hB, STAT_SOCKETS, 0x100, 0);
          },
          1},
     };
@@ -582,7 +582,7 @@ TEST_F(ItemsQueryTest, DurabilityNeedsTheColumnAMaximumAndNoIndestructibility)
     EXPECT_EQ(ITEMSHasDurability(hAxe), 0); // no maximum yet
     StatsSetUnitStat(hAxe, STAT_MAXDURABILITY, 30, 0);
     EXPECT_EQ(ITEMSHasDurability(hAxe), 1);
-    StatsSetUnitStat(hAxe, ITEMS_STAT_INDESTRUCTIBLE, 1, 0);
+    StatsSetUnitStat(hAxe, STAT_INDESTRUCTIBLE, 1, 0);
     EXPECT_EQ(ITEMSHasDurability(hAxe), 0);
 
     HUNIT hKnife = Item("tkf"); // `nodurability`

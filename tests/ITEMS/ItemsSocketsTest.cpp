@@ -92,7 +92,7 @@ protected:
         return ptList;
     }
 
-    static int32_t Sockets(HUNIT hItem) { return StatsGetUnitStat(hItem, ITEMS_STAT_SOCKETS, 0); }
+    static int32_t Sockets(HUNIT hItem) { return StatsGetUnitStat(hItem, STAT_SOCKETS, 0); }
     static bool Socketed(HUNIT hItem) { return (ITEMSGetItemFlags(hItem) & ITEMFLAG_SOCKETED) != 0; }
 
     static inline std::unique_ptr<katest::BundledTables> sm_pTables;
@@ -159,7 +159,7 @@ TEST_F(ItemsSocketsTest, SetSocketsCapsByQualityLevelAndSize)
         SCOPED_TRACE(std::string(tCase.szCode) + " quality " + std::to_string(tCase.nQuality) + " wanted " +
                      std::to_string(tCase.nWanted));
         HUNIT hItem = Item(tCase.szCode, tCase.nQuality, tCase.nLevel);
-        StatsSetUnitStat(hItem, ITEMS_STAT_SOCKETS, tCase.nHas, 0);
+        StatsSetUnitStat(hItem, STAT_SOCKETS, tCase.nHas, 0);
         ITEMSSetSockets(hItem, tCase.nWanted);
         EXPECT_EQ(Sockets(hItem), tCase.nCount);
         EXPECT_EQ(ITEMSGetSockets(hItem), tCase.nCount);
@@ -200,7 +200,7 @@ TEST_F(ItemsSocketsTest, AnyQualityIgnoresTheQualityAndMaySetZero)
     EXPECT_EQ(Sockets(hMagic), 6);
 
     HUNIT hUnique = Item("tsw", ITEMQUALITY_UNIQUE, 50);
-    StatsSetUnitStat(hUnique, ITEMS_STAT_SOCKETS, 2, 0);
+    StatsSetUnitStat(hUnique, STAT_SOCKETS, 2, 0);
     ITEMSSetSocketsAnyQuality(hUnique, 5);
     EXPECT_EQ(Sockets(hUnique), 5);
 
@@ -255,7 +255,7 @@ TEST_F(ItemsSocketsTest, RuneWordsNeedTheirRunesInOrderInEverySocket)
                      std::to_string(tCase.nSockets) + " runes " + std::to_string(tCase.vRunes.size()));
         HUNIT hItem = Item(tCase.szItem, tCase.nQuality);
         ITEMSSetItemFlag(hItem, ITEMFLAG_SOCKETED, 1);
-        StatsSetUnitStat(hItem, ITEMS_STAT_SOCKETS, tCase.nSockets, 0);
+        StatsSetUnitStat(hItem, STAT_SOCKETS, tCase.nSockets, 0);
         Socket(hItem, tCase.vRunes);
         const SRUNEWORD* ptWord = ITEMSFindRuneWord(hItem);
         if (tCase.szWord == nullptr)
@@ -273,13 +273,13 @@ TEST_F(ItemsSocketsTest, RuneWordsNeedTheirRunesInOrderInEverySocket)
 TEST_F(ItemsSocketsTest, SocketCountIsReadFromItsLowByte)
 {
     HUNIT hItem = Item("ssd");
-    StatsSetUnitStat(hItem, ITEMS_STAT_SOCKETS, 0x100 | 2, 0);
+    StatsSetUnitStat(hItem, STAT_SOCKETS, 0x100 | 2, 0);
     Socket(hItem, {"r01", "r03"});
     ASSERT_NE(ITEMSFindRuneWord(hItem), nullptr);
     EXPECT_STREQ(ITEMSFindRuneWord(hItem)->szName, "Kindling");
     // Without an inventory there is nothing to spell.
     HUNIT hBare = Item("ssd");
-    StatsSetUnitStat(hBare, ITEMS_STAT_SOCKETS, 2, 0);
+    StatsSetUnitStat(hBare, STAT_SOCKETS, 2, 0);
     EXPECT_EQ(ITEMSFindRuneWord(hBare), nullptr);
 }
 
@@ -320,10 +320,10 @@ TEST_F(ItemsSocketsTest, VendorTestsFollowTheItemAndItsRows)
         {"broken", "ssd", ITEMQUALITY_NORMAL, fnFlag(ITEMFLAG_BROKEN), 1, 0, 0},
         {"named", "ssd", ITEMQUALITY_NORMAL, fnFlag(ITEMFLAG_NAMED), 1, 0, 1},
         {"socketed", "ssd", ITEMQUALITY_NORMAL, fnFlag(ITEMFLAG_SOCKETED), 0, 1, 0},
-        {"socket count", "ssd", ITEMQUALITY_NORMAL,
-         [](HUNIT h) { StatsSetUnitStat(h, ITEMS_STAT_SOCKETS, 1, 0); }, 1, 1, 0},
+        {"socket count", "ssd", ITEMQUALITY_NORMAL, [](HUNIT h) { StatsSetUnitStat(h, STAT_SOCKETS, 1, 0); },
+         1, 1, 0},
         {"socket count high byte", "ssd", ITEMQUALITY_NORMAL,
-         [](HUNIT h) { StatsSetUnitStat(h, ITEMS_STAT_SOCKETS, 0x100, 0); }, 1, 1, 1},
+         [](HUNIT h) { StatsSetUnitStat(h, STAT_SOCKETS, 0x100, 0); }, 1, 1, 1},
         {"not upgradeable", "ssd", ITEMQUALITY_NORMAL, [&](HUNIT) { tSword->dwBitfield1 = 0; }, 0, 1, 1},
         {"not nameable", "ssd", ITEMQUALITY_NORMAL, [&](HUNIT) { tSword->nNameable = 0; }, 1, 0, 1},
         {"compact", "ssd", ITEMQUALITY_NORMAL, [&](HUNIT) { tSword->nCompactSave = 1; }, 1, 0, 1},
@@ -371,12 +371,12 @@ TEST_F(ItemsSocketsTest, ChargedSkillIsFoundOnTheItemOrItsSocketedItems)
     HUNIT hItem = Item("sst");
     SSTATLIST* ptPlain = ItemList(hItem, 0); // not an item property list
     SSTATLIST* ptOwn = ItemList(hItem);
-    StatsSetListStat(ptPlain, ITEMS_STAT_CHARGED_SKILL, (9 << 8) | 9, ChargedParam(12, 4));
-    StatsSetListStat(ptOwn, ITEMS_STAT_CHARGED_SKILL, (10 << 8) | 7, ChargedParam(5, 3));
+    StatsSetListStat(ptPlain, STAT_CHARGED_SKILL, (9 << 8) | 9, ChargedParam(12, 4));
+    StatsSetListStat(ptOwn, STAT_CHARGED_SKILL, (10 << 8) | 7, ChargedParam(5, 3));
     Socket(hItem, {"jew", "jew"});
     HUNIT hSecond = INVENTORYGetNextItem(INVENTORYGetFirstItem(hItem->ptInventory));
     SSTATLIST* ptSocketed = ItemList(hSecond);
-    StatsSetListStat(ptSocketed, ITEMS_STAT_CHARGED_SKILL, (20 << 8) | 11, ChargedParam(6, 2));
+    StatsSetListStat(ptSocketed, STAT_CHARGED_SKILL, (20 << 8) | 11, ChargedParam(6, 2));
 
     const struct
     {
@@ -429,18 +429,18 @@ TEST_F(ItemsSocketsTest, SettingChargesClampsToTheMaximum)
         SCOPED_TRACE(std::to_string(tCase.nValue) + " <- " + std::to_string(tCase.nWanted));
         HUNIT hItem = Item("sst");
         SSTATLIST* ptList = ItemList(hItem);
-        StatsSetListStat(ptList, ITEMS_STAT_CHARGED_SKILL, tCase.nValue, ChargedParam(5, 3));
+        StatsSetListStat(ptList, STAT_CHARGED_SKILL, tCase.nValue, ChargedParam(5, 3));
         EXPECT_EQ(ITEMSSetChargedSkillCharges(hItem, 5, 3, tCase.nWanted), tCase.bSet);
-        EXPECT_EQ(StatsGetListStat(ptList, ITEMS_STAT_CHARGED_SKILL, ChargedParam(5, 3)), tCase.nStored);
+        EXPECT_EQ(StatsGetListStat(ptList, STAT_CHARGED_SKILL, ChargedParam(5, 3)), tCase.nStored);
     }
 
     // A socketed item's charges are set when the item itself has none.
     HUNIT hItem = Item("sst");
     Socket(hItem, {"jew"});
     SSTATLIST* ptSocketed = ItemList(INVENTORYGetFirstItem(hItem->ptInventory));
-    StatsSetListStat(ptSocketed, ITEMS_STAT_CHARGED_SKILL, (8 << 8) | 8, ChargedParam(7, 1));
+    StatsSetListStat(ptSocketed, STAT_CHARGED_SKILL, (8 << 8) | 8, ChargedParam(7, 1));
     EXPECT_EQ(ITEMSSetChargedSkillCharges(hItem, 7, 1, 3), 1);
-    EXPECT_EQ(StatsGetListStat(ptSocketed, ITEMS_STAT_CHARGED_SKILL, ChargedParam(7, 1)), (8 << 8) | 3);
+    EXPECT_EQ(StatsGetListStat(ptSocketed, STAT_CHARGED_SKILL, ChargedParam(7, 1)), (8 << 8) | 3);
     EXPECT_EQ(ITEMSSetChargedSkillCharges(hItem, 7, 2, 3), 0);
     EXPECT_EQ(ITEMSSetChargedSkillCharges(m_hMonster, 7, 1, 3), 0);
     EXPECT_EQ(ITEMSSetChargedSkillCharges(nullptr, 7, 1, 3), 0);
@@ -459,7 +459,7 @@ TEST_F(ItemsSocketsTest, UnitsThatAreNotItemsGetNeutralAnswers)
         ITEMSSetSocketsAnyQuality(hUnit, 3);
         EXPECT_EQ(ITEMSFindRuneWord(hUnit), nullptr);
     }
-    EXPECT_EQ(StatsGetUnitStat(m_hMonster, ITEMS_STAT_SOCKETS, 0), 0);
+    EXPECT_EQ(StatsGetUnitStat(m_hMonster, STAT_SOCKETS, 0), 0);
     EXPECT_EQ(ITEMSCanUpgradeQuality(m_hMonster), 0);
     EXPECT_EQ(ITEMSIsNameable(m_hMonster), 0);
     EXPECT_EQ(ITEMSCanAddSockets(m_hMonster), 0);

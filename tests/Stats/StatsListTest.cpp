@@ -380,18 +380,18 @@ TEST_F(StatsListTest, UnitOwnerTravelsAsStatsOfTheOwnerState)
     HUNIT hPet = MakeUnit(UNIT_MONSTER);
     UnitSetOwner(hPet, hOwner);
     UnitSetOwnerTypeAndId(hPet, UNIT_PLAYER, hOwner->dwUnitId); // the list is taken again, not doubled
-    SSTATLIST* ptOwnerList = StatsGetListByState(hPet, UNIT_STATE_OWNER);
+    SSTATLIST* ptOwnerList = StatsGetListByState(hPet, STATE_OWNED);
     ASSERT_NE(ptOwnerList, nullptr);
     EXPECT_EQ(StatsGetNextListByFlags(ptOwnerList, ~0u), nullptr);
     EXPECT_EQ(StatsGetUnitStat(hPet, STAT_OWNER_TYPE, 0), UNIT_PLAYER);
     EXPECT_EQ(StatsGetUnitStat(hPet, STAT_OWNER_ID, 0), static_cast<int32_t>(hOwner->dwUnitId));
-    const uint32_t dwOwnerBit = 1u << (UNIT_STATE_OWNER % 32);
-    EXPECT_EQ(UnitList(hPet)->pdwStateBits[UNIT_STATE_OWNER / 32], dwOwnerBit);
+    const uint32_t dwOwnerBit = 1u << (STATE_OWNED % 32);
+    EXPECT_EQ(UnitList(hPet)->pdwStateBits[STATE_OWNED / 32], dwOwnerBit);
 
     UnitSetOwner(hPet, nullptr);
-    EXPECT_EQ(StatsGetListByState(hPet, UNIT_STATE_OWNER), nullptr);
+    EXPECT_EQ(StatsGetListByState(hPet, STATE_OWNED), nullptr);
     EXPECT_EQ(StatsGetUnitFullStatCount(hPet), 0);
-    EXPECT_EQ(UnitList(hPet)->pdwStateBits[UNIT_STATE_OWNER / 32], 0u);
+    EXPECT_EQ(UnitList(hPet)->pdwStateBits[STATE_OWNED / 32], 0u);
 }
 
 // Remove callbacks of lists freed with their unit list must not run.

@@ -106,9 +106,9 @@ TEST_F(StatsTest, SetAddAndGetOnUnits)
 
     // Fixed-stat getters read the full value with parameter 0.
     const std::pair<int32_t (*)(HUNIT), int> atGetters[] = {
-        {&StatsGetMaxLife, STAT_MAXLIFE},       {&StatsGetMaxMana, STAT_MAXMANA},
-        {&StatsGetMaxStamina, STAT_MAXSTAMINA}, {&StatsGetStat159, STAT_159},
-        {&StatsGetStat160, STAT_160},           {&StatsGetDefenseStat, STAT_DEFENSE},
+        {&StatsGetMaxLife, STAT_MAXLIFE},         {&StatsGetMaxMana, STAT_MAXMANA},
+        {&StatsGetMaxStamina, STAT_MAXSTAMINA},   {&StatsGetStat159, STAT_THROW_MINDAMAGE},
+        {&StatsGetStat160, STAT_THROW_MAXDAMAGE}, {&StatsGetDefenseStat, STAT_DEFENSE},
     };
     for (const auto& [pfnGetter, nStat] : atGetters)
     {
