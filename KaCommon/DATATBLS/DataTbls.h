@@ -2,6 +2,11 @@
 // The rules tables: the generic loader, the record that holds every table,
 // load-all and free-all.
 #include <cstdint>
+#include <cstdio>
+#include <deque>
+#include <string>
+#include <type_traits>
+#include <vector>
 
 #include "Platform/Palu/Palu.h"
 
@@ -252,6 +257,123 @@ inline void* DataTablesLinkSlot(HPALULINK* phLink)
     return static_cast<void*>(phLink);
 }
 
+// ---------------------------------------------------------------------------
+// Column lists
+// ---------------------------------------------------------------------------
+
+// The byte offset of a row field, for a column descriptor.
+template <typename ROW, typename T> int32_t DataTablesFieldOffset(T ROW::*pField)
+{
+    static_assert(std::is_standard_layout_v<ROW> && std::is_trivially_copyable_v<ROW>);
+    static const ROW sgcRow{};
+    return static_cast<int32_t>(reinterpret_cast<const char*>(&(sgcRow.*pField)) -
+                                reinterpret_cast<const char*>(&sgcRow));
+}
+
+// A flag column's name and bit, for tables with many flag columns.
+struct SFLAGCOLUMN
+{
+    const char* szName;
+    int32_t nBit;
+};
+
+// A table's column descriptors, built in column order from the row's fields
+// and closed by the end descriptor when read. Numbered columns ("aurastat1" ..
+// "aurastat6") name the elements of an array field, so that no loader
+// computes offsets by hand.
+template <typename ROW> class SCOLUMNLIST
+{
+public:
+    // A column of any kind at a field; nParam and pLink as the kind wants.
+    template <typename T>
+    SCOLUMNLIST& Add(const char* szName, FIELDTYPE eType, T ROW::*pField, int32_t nParam = 0,
+                     void* pLink = nullptr)
+    {
+        return AddAt(szName, eType, DataTablesFieldOffset(pField), nParam, pLink);
+    }
+    // A key or lookup column through a link table (kinds 10 to 21).
+    template <typename T>
+    SCOLUMNLIST& Link(const char* szName, FIELDTYPE eType, T ROW::*pField, HPALULINK* phLink)
+    {
+        return Add(szName, eType, pField, 0, static_cast<void*>(phLink));
+    }
+    // A flag column: the cell sets bit nBit of the flag words at the field.
+    template <typename T> SCOLUMNLIST& Flag(const char* szName, int32_t nBit, T ROW::*pField)
+    {
+        return Add(szName, FIELDTYPE_FLAG, pField, nBit);
+    }
+    // Flag columns in order, all over the flag words at one field.
+    template <typename T, size_t N> SCOLUMNLIST& Flags(const SFLAGCOLUMN (&atFlags)[N], T ROW::*pField)
+    {
+        for (const SFLAGCOLUMN& tFlag : atFlags)
+        {
+            Flag(tFlag.szName, tFlag.nBit, pField);
+        }
+        return *this;
+    }
+    // A column read through a callback (kinds 22, 23 and 25).
+    template <typename T, typename FN>
+    SCOLUMNLIST& Callback(const char* szName, FIELDTYPE eType, T ROW::*pField, FN pfnCallback)
+    {
+        return Add(szName, eType, pField, 0, PaluFieldCallback(pfnCallback));
+    }
+    // One column per element of an array field, named by szFormat with the
+    // numbers nFirst, nFirst + 1, ... ("%d" once in the format).
+    template <typename T, size_t N>
+    SCOLUMNLIST& Numbered(const char* szFormat, FIELDTYPE eType, T (ROW::*paField)[N], int nFirst = 1,
+                          int32_t nParam = 0, void* pLink = nullptr)
+    {
+        const int32_t nOffset = DataTablesFieldOffset(paField);
+        for (size_t nIndex = 0; nIndex < N; ++nIndex)
+        {
+            AddAt(Name(szFormat, nFirst + static_cast<int>(nIndex)), eType,
+                  nOffset + static_cast<int32_t>(nIndex * sizeof(T)), nParam, pLink);
+        }
+        return *this;
+    }
+    // The same over an array of records: one column per element, at the
+    // member pMember of each element.
+    template <typename ELEM, size_t N, typename T>
+    SCOLUMNLIST& Numbered(const char* szFormat, FIELDTYPE eType, ELEM (ROW::*paField)[N], T ELEM::*pMember,
+                          int nFirst = 1, int32_t nParam = 0, void* pLink = nullptr)
+    {
+        const int32_t nOffset = DataTablesFieldOffset(paField) + DataTablesFieldOffset(pMember);
+        for (size_t nIndex = 0; nIndex < N; ++nIndex)
+        {
+            AddAt(Name(szFormat, nFirst + static_cast<int>(nIndex)), eType,
+                  nOffset + static_cast<int32_t>(nIndex * sizeof(ELEM)), nParam, pLink);
+        }
+        return *this;
+    }
+    // A column at a raw offset, for the rare field no member names.
+    SCOLUMNLIST& AddAt(const char* szName, FIELDTYPE eType, int32_t nOffset, int32_t nParam = 0,
+                       void* pLink = nullptr)
+    {
+        m_tFields.push_back(SFIELDDESC{szName, eType, nParam, nOffset, pLink});
+        return *this;
+    }
+    // The descriptors, ending with the end descriptor; valid while the list lives.
+    const SFIELDDESC* Get()
+    {
+        if (m_tFields.empty() || m_tFields.back().eType != FIELDTYPE_END)
+        {
+            m_tFields.push_back(SFIELDDESC{"end", FIELDTYPE_END, 0, 0, nullptr});
+        }
+        return m_tFields.data();
+    }
+
+private:
+    const char* Name(const char* szFormat, int nNumber)
+    {
+        char szName[64];
+        std::snprintf(szName, sizeof(szName), szFormat, nNumber);
+        return m_tNames.emplace_back(szName).c_str();
+    }
+
+    std::vector<SFIELDDESC> m_tFields;
+    std::deque<std::string> m_tNames; // the numbered columns' names; a deque keeps them in place
+};
+
 // Loads a table: in compile mode its text form is translated and written as
 // its compiled form first; then the compiled form is loaded. Never null (a
 // missing or malformed file ends the process).
@@ -264,6 +386,27 @@ template <typename ROW, typename COUNT> void DataTablesFreeRows(ROW*& ptRows, CO
     DataTablesFreeTable(ptRows);
     ptRows = nullptr;
     nRows = 0;
+}
+// Loads a table into its record fields: the rows and their count. A count
+// above nLimit (when nLimit >= 0) is reported with szLimitWarning and kept.
+template <typename ROW, typename COUNT>
+void DataTablesLoadRows(void* pArchive, const char* szTable, SCOLUMNLIST<ROW>& tColumns, ROW*& ptRows,
+                        COUNT& nRows, int nLimit = -1, const char* szLimitWarning = nullptr)
+{
+    int nCount = 0;
+    ptRows = static_cast<ROW*>(DataTablesLoadTable(pArchive, szTable, tColumns.Get(), &nCount, sizeof(ROW)));
+    nRows = static_cast<COUNT>(nCount);
+    if (nLimit >= 0 && nCount > nLimit)
+    {
+        PaluAssertWarn(szLimitWarning != nullptr ? szLimitWarning : szTable, __FILE__, __LINE__);
+    }
+}
+// Frees a loaded table's rows and its link table, clearing all three fields.
+template <typename ROW, typename COUNT> void DataTablesFreeRows(ROW*& ptRows, COUNT& nRows, HPALULINK& hLink)
+{
+    DataTablesFreeRows(ptRows, nRows);
+    PaluFreeLinkTable(hLink);
+    hLink = nullptr;
 }
 // The row at nIndex, or null when the table is not loaded or the index lies
 // outside its rows.

@@ -4,6 +4,7 @@
 // queries are a few word operations.
 #include "KaCommon/DATATBLS/States.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -119,6 +120,50 @@ void sTerminatePetTypeIcons()
     }
 }
 
+// The flag columns of the states table, in column order.
+const SFLAGCOLUMN sgcStateFlagColumns[] = {
+    {"nosend", STATEFLAG_NOSEND},
+    {"aura", STATEFLAG_AURA},
+    {"hide", STATEFLAG_HIDE},
+    {"transform", STATEFLAG_TRANSFORM},
+    {"pgsv", STATEFLAG_PGSV},
+    {"active", STATEFLAG_ACTIVE},
+    {"remhit", STATEFLAG_REMHIT},
+    {"damblue", STATEFLAG_DAMBLUE},
+    {"damred", STATEFLAG_DAMRED},
+    {"attblue", STATEFLAG_ATTBLUE},
+    {"attred", STATEFLAG_ATTRED},
+    {"curse", STATEFLAG_CURSE},
+    {"curable", STATEFLAG_CURABLE},
+    {"plrstaydeath", STATEFLAG_PLRSTAYDEATH},
+    {"monstaydeath", STATEFLAG_MONSTAYDEATH},
+    {"bossstaydeath", STATEFLAG_BOSSSTAYDEATH},
+    {"disguise", STATEFLAG_DISGUISE},
+    {"restrict", STATEFLAG_RESTRICT},
+    {"blue", STATEFLAG_BLUE},
+    {"armblue", STATEFLAG_ARMBLUE},
+    {"rfblue", STATEFLAG_RFBLUE},
+    {"rcblue", STATEFLAG_RCBLUE},
+    {"rlblue", STATEFLAG_RLBLUE},
+    {"rpblue", STATEFLAG_RPBLUE},
+    {"stambarblue", STATEFLAG_STAMBARBLUE},
+    {"armred", STATEFLAG_ARMRED},
+    {"rfred", STATEFLAG_RFRED},
+    {"rcred", STATEFLAG_RCRED},
+    {"rlred", STATEFLAG_RLRED},
+    {"rpred", STATEFLAG_RPRED},
+    {"exp", STATEFLAG_EXP},
+    {"shatter", STATEFLAG_SHATTER},
+    {"life", STATEFLAG_LIFE},
+    {"udead", STATEFLAG_UDEAD},
+    {"green", STATEFLAG_GREEN},
+    {"nooverlays", STATEFLAG_NOOVERLAYS},
+    {"noclear", STATEFLAG_NOCLEAR},
+    {"bossinv", STATEFLAG_BOSSINV},
+    {"meleeonly", STATEFLAG_MELEEONLY},
+    {"notondead", STATEFLAG_NOTONDEAD},
+};
+
 } // namespace
 
 void DataTablesLoadStates(void* pArchive)
@@ -126,104 +171,38 @@ void DataTablesLoadStates(void* pArchive)
     SDATATABLES& tTables = sgtDataTables;
     tTables.hStateStatsLink = PaluCreateLinkTable(__FILE__, __LINE__);
 
-    const SFIELDDESC atFields[] = {
-        {"state", FIELDTYPE_NAME_KEY16, 0, offsetof(SSTATESTATS, wState),
-         DataTablesLinkSlot(&tTables.hStateStatsLink)},
-        {"overlay1", FIELDTYPE_NAME_LOOKUP16, 0, offsetof(SSTATESTATS, nOverlay) + 0,
-         DataTablesLinkSlot(&tTables.hOverlayStatsLink)},
-        {"overlay2", FIELDTYPE_NAME_LOOKUP16, 0, offsetof(SSTATESTATS, nOverlay) + 2,
-         DataTablesLinkSlot(&tTables.hOverlayStatsLink)},
-        {"overlay3", FIELDTYPE_NAME_LOOKUP16, 0, offsetof(SSTATESTATS, nOverlay) + 4,
-         DataTablesLinkSlot(&tTables.hOverlayStatsLink)},
-        {"overlay4", FIELDTYPE_NAME_LOOKUP16, 0, offsetof(SSTATESTATS, nOverlay) + 6,
-         DataTablesLinkSlot(&tTables.hOverlayStatsLink)},
-        {"castoverlay", FIELDTYPE_NAME_LOOKUP16, 0, offsetof(SSTATESTATS, nCastOverlay),
-         DataTablesLinkSlot(&tTables.hOverlayStatsLink)},
-        {"removerlay", FIELDTYPE_NAME_LOOKUP16, 0, offsetof(SSTATESTATS, nRemOverlay),
-         DataTablesLinkSlot(&tTables.hOverlayStatsLink)},
-        {"pgsvoverlay", FIELDTYPE_NAME_LOOKUP16, 0, offsetof(SSTATESTATS, nPgsvOverlay),
-         DataTablesLinkSlot(&tTables.hOverlayStatsLink)},
-        {"nosend", FIELDTYPE_FLAG, STATEFLAG_NOSEND, offsetof(SSTATESTATS, dwFlags), nullptr},
-        {"aura", FIELDTYPE_FLAG, STATEFLAG_AURA, offsetof(SSTATESTATS, dwFlags), nullptr},
-        {"hide", FIELDTYPE_FLAG, STATEFLAG_HIDE, offsetof(SSTATESTATS, dwFlags), nullptr},
-        {"transform", FIELDTYPE_FLAG, STATEFLAG_TRANSFORM, offsetof(SSTATESTATS, dwFlags), nullptr},
-        {"pgsv", FIELDTYPE_FLAG, STATEFLAG_PGSV, offsetof(SSTATESTATS, dwFlags), nullptr},
-        {"active", FIELDTYPE_FLAG, STATEFLAG_ACTIVE, offsetof(SSTATESTATS, dwFlags), nullptr},
-        {"remhit", FIELDTYPE_FLAG, STATEFLAG_REMHIT, offsetof(SSTATESTATS, dwFlags), nullptr},
-        {"damblue", FIELDTYPE_FLAG, STATEFLAG_DAMBLUE, offsetof(SSTATESTATS, dwFlags), nullptr},
-        {"damred", FIELDTYPE_FLAG, STATEFLAG_DAMRED, offsetof(SSTATESTATS, dwFlags), nullptr},
-        {"attblue", FIELDTYPE_FLAG, STATEFLAG_ATTBLUE, offsetof(SSTATESTATS, dwFlags), nullptr},
-        {"attred", FIELDTYPE_FLAG, STATEFLAG_ATTRED, offsetof(SSTATESTATS, dwFlags), nullptr},
-        {"curse", FIELDTYPE_FLAG, STATEFLAG_CURSE, offsetof(SSTATESTATS, dwFlags), nullptr},
-        {"curable", FIELDTYPE_FLAG, STATEFLAG_CURABLE, offsetof(SSTATESTATS, dwFlags), nullptr},
-        {"plrstaydeath", FIELDTYPE_FLAG, STATEFLAG_PLRSTAYDEATH, offsetof(SSTATESTATS, dwFlags), nullptr},
-        {"monstaydeath", FIELDTYPE_FLAG, STATEFLAG_MONSTAYDEATH, offsetof(SSTATESTATS, dwFlags), nullptr},
-        {"bossstaydeath", FIELDTYPE_FLAG, STATEFLAG_BOSSSTAYDEATH, offsetof(SSTATESTATS, dwFlags), nullptr},
-        {"disguise", FIELDTYPE_FLAG, STATEFLAG_DISGUISE, offsetof(SSTATESTATS, dwFlags), nullptr},
-        {"restrict", FIELDTYPE_FLAG, STATEFLAG_RESTRICT, offsetof(SSTATESTATS, dwFlags), nullptr},
-        {"blue", FIELDTYPE_FLAG, STATEFLAG_BLUE, offsetof(SSTATESTATS, dwFlags), nullptr},
-        {"armblue", FIELDTYPE_FLAG, STATEFLAG_ARMBLUE, offsetof(SSTATESTATS, dwFlags), nullptr},
-        {"rfblue", FIELDTYPE_FLAG, STATEFLAG_RFBLUE, offsetof(SSTATESTATS, dwFlags), nullptr},
-        {"rcblue", FIELDTYPE_FLAG, STATEFLAG_RCBLUE, offsetof(SSTATESTATS, dwFlags), nullptr},
-        {"rlblue", FIELDTYPE_FLAG, STATEFLAG_RLBLUE, offsetof(SSTATESTATS, dwFlags), nullptr},
-        {"rpblue", FIELDTYPE_FLAG, STATEFLAG_RPBLUE, offsetof(SSTATESTATS, dwFlags), nullptr},
-        {"stambarblue", FIELDTYPE_FLAG, STATEFLAG_STAMBARBLUE, offsetof(SSTATESTATS, dwFlags), nullptr},
-        {"armred", FIELDTYPE_FLAG, STATEFLAG_ARMRED, offsetof(SSTATESTATS, dwFlags), nullptr},
-        {"rfred", FIELDTYPE_FLAG, STATEFLAG_RFRED, offsetof(SSTATESTATS, dwFlags), nullptr},
-        {"rcred", FIELDTYPE_FLAG, STATEFLAG_RCRED, offsetof(SSTATESTATS, dwFlags), nullptr},
-        {"rlred", FIELDTYPE_FLAG, STATEFLAG_RLRED, offsetof(SSTATESTATS, dwFlags), nullptr},
-        {"rpred", FIELDTYPE_FLAG, STATEFLAG_RPRED, offsetof(SSTATESTATS, dwFlags), nullptr},
-        {"exp", FIELDTYPE_FLAG, STATEFLAG_EXP, offsetof(SSTATESTATS, dwFlags), nullptr},
-        {"shatter", FIELDTYPE_FLAG, STATEFLAG_SHATTER, offsetof(SSTATESTATS, dwFlags), nullptr},
-        {"life", FIELDTYPE_FLAG, STATEFLAG_LIFE, offsetof(SSTATESTATS, dwFlags), nullptr},
-        {"udead", FIELDTYPE_FLAG, STATEFLAG_UDEAD, offsetof(SSTATESTATS, dwFlags), nullptr},
-        {"green", FIELDTYPE_FLAG, STATEFLAG_GREEN, offsetof(SSTATESTATS, dwFlags), nullptr},
-        {"nooverlays", FIELDTYPE_FLAG, STATEFLAG_NOOVERLAYS, offsetof(SSTATESTATS, dwFlags), nullptr},
-        {"noclear", FIELDTYPE_FLAG, STATEFLAG_NOCLEAR, offsetof(SSTATESTATS, dwFlags), nullptr},
-        {"bossinv", FIELDTYPE_FLAG, STATEFLAG_BOSSINV, offsetof(SSTATESTATS, dwFlags), nullptr},
-        {"meleeonly", FIELDTYPE_FLAG, STATEFLAG_MELEEONLY, offsetof(SSTATESTATS, dwFlags), nullptr},
-        {"notondead", FIELDTYPE_FLAG, STATEFLAG_NOTONDEAD, offsetof(SSTATESTATS, dwFlags), nullptr},
-        {"stat", FIELDTYPE_NAME_LOOKUP16, 0, offsetof(SSTATESTATS, nStat),
-         DataTablesLinkSlot(&tTables.hStatsDescLink)},
-        {"setfunc", FIELDTYPE_INT16, 0, offsetof(SSTATESTATS, nSetFunc), nullptr},
-        {"remfunc", FIELDTYPE_INT16, 0, offsetof(SSTATESTATS, nRemFunc), nullptr},
-        {"group", FIELDTYPE_INT16, 0, offsetof(SSTATESTATS, nGroup), nullptr},
-        {"colorpri", FIELDTYPE_INT8, 0, offsetof(SSTATESTATS, nColorPri), nullptr},
-        {"colorshift", FIELDTYPE_INT8, 0, offsetof(SSTATESTATS, nColorShift), nullptr},
-        {"light-r", FIELDTYPE_INT8, 0, offsetof(SSTATESTATS, nLightR), nullptr},
-        {"light-g", FIELDTYPE_INT8, 0, offsetof(SSTATESTATS, nLightG), nullptr},
-        {"light-b", FIELDTYPE_INT8, 0, offsetof(SSTATESTATS, nLightB), nullptr},
-        {"onsound", FIELDTYPE_NAME_LOOKUP16, 0, offsetof(SSTATESTATS, nOnSound),
-         DataTablesLinkSlot(&tTables.hSoundsLink)},
-        {"offsound", FIELDTYPE_NAME_LOOKUP16, 0, offsetof(SSTATESTATS, nOffSound),
-         DataTablesLinkSlot(&tTables.hSoundsLink)},
-        {"itemtype", FIELDTYPE_CODE_LOOKUP16, 0, offsetof(SSTATESTATS, nItemType),
-         DataTablesLinkSlot(&tTables.hItemTypeStatsLink)},
-        {"itemtrans", FIELDTYPE_CODE_LOOKUP8, 0, offsetof(SSTATESTATS, nItemTrans),
-         DataTablesLinkSlot(&tTables.hColorsLink)},
-        {"gfxtype", FIELDTYPE_INT8, 0, offsetof(SSTATESTATS, nGfxType), nullptr},
-        {"gfxclass", FIELDTYPE_INT16, 0, offsetof(SSTATESTATS, nGfxClass), nullptr},
-        {"cltevent", FIELDTYPE_NAME_LOOKUP16, 0, offsetof(SSTATESTATS, nCltEvent),
-         DataTablesLinkSlot(&tTables.hEventsLink)},
-        {"clteventfunc", FIELDTYPE_INT16, 0, offsetof(SSTATESTATS, nCltEventFunc), nullptr},
-        {"cltactivefunc", FIELDTYPE_INT16, 0, offsetof(SSTATESTATS, nCltActiveFunc), nullptr},
-        {"srvactivefunc", FIELDTYPE_INT16, 0, offsetof(SSTATESTATS, nSrvActiveFunc), nullptr},
-        {"skill", FIELDTYPE_NAME_LOOKUP16, 0, offsetof(SSTATESTATS, nSkill),
-         DataTablesLinkSlot(&tTables.hSkillCodesLink)},
-        {"missile", FIELDTYPE_NAME_LOOKUP16, 0, offsetof(SSTATESTATS, nMissile),
-         DataTablesLinkSlot(&tTables.hMissileStatsLink)},
-        {"end", FIELDTYPE_END, 0, 0, nullptr},
-    };
+    SCOLUMNLIST<SSTATESTATS> tColumns;
+    tColumns.Link("state", FIELDTYPE_NAME_KEY16, &SSTATESTATS::wState, &tTables.hStateStatsLink)
+        .Numbered("overlay%d", FIELDTYPE_NAME_LOOKUP16, &SSTATESTATS::nOverlay, 1, 0,
+                  &tTables.hOverlayStatsLink)
+        .Link("castoverlay", FIELDTYPE_NAME_LOOKUP16, &SSTATESTATS::nCastOverlay, &tTables.hOverlayStatsLink)
+        .Link("removerlay", FIELDTYPE_NAME_LOOKUP16, &SSTATESTATS::nRemOverlay, &tTables.hOverlayStatsLink)
+        .Link("pgsvoverlay", FIELDTYPE_NAME_LOOKUP16, &SSTATESTATS::nPgsvOverlay, &tTables.hOverlayStatsLink)
+        .Flags(sgcStateFlagColumns, &SSTATESTATS::dwFlags)
+        .Link("stat", FIELDTYPE_NAME_LOOKUP16, &SSTATESTATS::nStat, &tTables.hStatsDescLink)
+        .Add("setfunc", FIELDTYPE_INT16, &SSTATESTATS::nSetFunc)
+        .Add("remfunc", FIELDTYPE_INT16, &SSTATESTATS::nRemFunc)
+        .Add("group", FIELDTYPE_INT16, &SSTATESTATS::nGroup)
+        .Add("colorpri", FIELDTYPE_INT8, &SSTATESTATS::nColorPri)
+        .Add("colorshift", FIELDTYPE_INT8, &SSTATESTATS::nColorShift)
+        .Add("light-r", FIELDTYPE_INT8, &SSTATESTATS::nLightR)
+        .Add("light-g", FIELDTYPE_INT8, &SSTATESTATS::nLightG)
+        .Add("light-b", FIELDTYPE_INT8, &SSTATESTATS::nLightB)
+        .Link("onsound", FIELDTYPE_NAME_LOOKUP16, &SSTATESTATS::nOnSound, &tTables.hSoundsLink)
+        .Link("offsound", FIELDTYPE_NAME_LOOKUP16, &SSTATESTATS::nOffSound, &tTables.hSoundsLink)
+        .Link("itemtype", FIELDTYPE_CODE_LOOKUP16, &SSTATESTATS::nItemType, &tTables.hItemTypeStatsLink)
+        .Link("itemtrans", FIELDTYPE_CODE_LOOKUP8, &SSTATESTATS::nItemTrans, &tTables.hColorsLink)
+        .Add("gfxtype", FIELDTYPE_INT8, &SSTATESTATS::nGfxType)
+        .Add("gfxclass", FIELDTYPE_INT16, &SSTATESTATS::nGfxClass)
+        .Link("cltevent", FIELDTYPE_NAME_LOOKUP16, &SSTATESTATS::nCltEvent, &tTables.hEventsLink)
+        .Add("clteventfunc", FIELDTYPE_INT16, &SSTATESTATS::nCltEventFunc)
+        .Add("cltactivefunc", FIELDTYPE_INT16, &SSTATESTATS::nCltActiveFunc)
+        .Add("srvactivefunc", FIELDTYPE_INT16, &SSTATESTATS::nSrvActiveFunc)
+        .Link("skill", FIELDTYPE_NAME_LOOKUP16, &SSTATESTATS::nSkill, &tTables.hSkillCodesLink)
+        .Link("missile", FIELDTYPE_NAME_LOOKUP16, &SSTATESTATS::nMissile, &tTables.hMissileStatsLink);
 
-    int nCount = 0;
-    tTables.ptStateStats = static_cast<SSTATESTATS*>(
-        DataTablesLoadTable(pArchive, "states", atFields, &nCount, sizeof(SSTATESTATS)));
-    tTables.nStateStats = nCount;
-    if (tTables.nStateStats > MAX_STATES)
-    {
-        PaluAssertWarn("Exceeded maximum allowable number of states", __FILE__, __LINE__);
-    }
-
+    DataTablesLoadRows(pArchive, "states", tColumns, tTables.ptStateStats, tTables.nStateStats, MAX_STATES,
+                       "Exceeded maximum allowable number of states");
     sBuildStateFlagMasks();
     sBuildStateLists();
 }
@@ -243,9 +222,7 @@ void DataTablesFreeStates()
     {
         pdwMask = nullptr;
     }
-    DataTablesFreeRows(tTables.ptStateStats, tTables.nStateStats);
-    PaluFreeLinkTable(tTables.hStateStatsLink);
-    tTables.hStateStatsLink = nullptr;
+    DataTablesFreeRows(tTables.ptStateStats, tTables.nStateStats, tTables.hStateStatsLink);
 }
 
 void DataTablesLoadPetTypes(void* pArchive)
@@ -253,59 +230,32 @@ void DataTablesLoadPetTypes(void* pArchive)
     SDATATABLES& tTables = sgtDataTables;
     tTables.hPetTypeStatsLink = PaluCreateLinkTable(__FILE__, __LINE__);
 
-    const SFIELDDESC atFields[] = {
-        {"pet type", FIELDTYPE_NAME_KEY32, 0, offsetof(SPETTYPESTATS, dwPetType),
-         DataTablesLinkSlot(&tTables.hPetTypeStatsLink)},
-        {"warp", FIELDTYPE_FLAG, PETTYPEFLAG_WARP, offsetof(SPETTYPESTATS, dwFlags), nullptr},
-        {"range", FIELDTYPE_FLAG, PETTYPEFLAG_RANGE, offsetof(SPETTYPESTATS, dwFlags), nullptr},
-        {"partysend", FIELDTYPE_FLAG, PETTYPEFLAG_PARTYSEND, offsetof(SPETTYPESTATS, dwFlags), nullptr},
-        {"unsummon", FIELDTYPE_FLAG, PETTYPEFLAG_UNSUMMON, offsetof(SPETTYPESTATS, dwFlags), nullptr},
-        {"automap", FIELDTYPE_FLAG, PETTYPEFLAG_AUTOMAP, offsetof(SPETTYPESTATS, dwFlags), nullptr},
-        {"drawhp", FIELDTYPE_FLAG, PETTYPEFLAG_DRAWHP, offsetof(SPETTYPESTATS, dwFlags), nullptr},
-        {"group", FIELDTYPE_INT16, 0, offsetof(SPETTYPESTATS, nGroup), nullptr},
-        {"basemax", FIELDTYPE_INT16, 0, offsetof(SPETTYPESTATS, nBaseMax), nullptr},
-        {"name", FIELDTYPE_STRING_KEY, 0, offsetof(SPETTYPESTATS, wName),
-         PaluFieldCallback(&sDataTablesStringKeyToId)},
-        {"icontype", FIELDTYPE_INT8, 0, offsetof(SPETTYPESTATS, nIconType), nullptr},
-        {"baseicon", FIELDTYPE_STRING, PET_TYPE_ICON_SIZE, offsetof(SPETTYPESTATS, szBaseIcon), nullptr},
-        {"micon1", FIELDTYPE_STRING, PET_TYPE_ICON_SIZE,
-         offsetof(SPETTYPESTATS, szMIcon) + 0 * PET_TYPE_ICON_SIZE, nullptr},
-        {"micon2", FIELDTYPE_STRING, PET_TYPE_ICON_SIZE,
-         offsetof(SPETTYPESTATS, szMIcon) + 1 * PET_TYPE_ICON_SIZE, nullptr},
-        {"micon3", FIELDTYPE_STRING, PET_TYPE_ICON_SIZE,
-         offsetof(SPETTYPESTATS, szMIcon) + 2 * PET_TYPE_ICON_SIZE, nullptr},
-        {"micon4", FIELDTYPE_STRING, PET_TYPE_ICON_SIZE,
-         offsetof(SPETTYPESTATS, szMIcon) + 3 * PET_TYPE_ICON_SIZE, nullptr},
-        {"mclass1", FIELDTYPE_INT16, 0, offsetof(SPETTYPESTATS, nMClass) + 0, nullptr},
-        {"mclass2", FIELDTYPE_INT16, 0, offsetof(SPETTYPESTATS, nMClass) + 2, nullptr},
-        {"mclass3", FIELDTYPE_INT16, 0, offsetof(SPETTYPESTATS, nMClass) + 4, nullptr},
-        {"mclass4", FIELDTYPE_INT16, 0, offsetof(SPETTYPESTATS, nMClass) + 6, nullptr},
-        {"end", FIELDTYPE_END, 0, 0, nullptr},
-    };
+    SCOLUMNLIST<SPETTYPESTATS> tColumns;
+    tColumns.Link("pet type", FIELDTYPE_NAME_KEY32, &SPETTYPESTATS::dwPetType, &tTables.hPetTypeStatsLink)
+        .Flag("warp", PETTYPEFLAG_WARP, &SPETTYPESTATS::dwFlags)
+        .Flag("range", PETTYPEFLAG_RANGE, &SPETTYPESTATS::dwFlags)
+        .Flag("partysend", PETTYPEFLAG_PARTYSEND, &SPETTYPESTATS::dwFlags)
+        .Flag("unsummon", PETTYPEFLAG_UNSUMMON, &SPETTYPESTATS::dwFlags)
+        .Flag("automap", PETTYPEFLAG_AUTOMAP, &SPETTYPESTATS::dwFlags)
+        .Flag("drawhp", PETTYPEFLAG_DRAWHP, &SPETTYPESTATS::dwFlags)
+        .Add("group", FIELDTYPE_INT16, &SPETTYPESTATS::nGroup)
+        .Add("basemax", FIELDTYPE_INT16, &SPETTYPESTATS::nBaseMax)
+        .Callback("name", FIELDTYPE_STRING_KEY, &SPETTYPESTATS::wName, &sDataTablesStringKeyToId)
+        .Add("icontype", FIELDTYPE_INT8, &SPETTYPESTATS::nIconType)
+        .Add("baseicon", FIELDTYPE_STRING, &SPETTYPESTATS::szBaseIcon, PET_TYPE_ICON_SIZE)
+        .Numbered("micon%d", FIELDTYPE_STRING, &SPETTYPESTATS::szMIcon, 1, PET_TYPE_ICON_SIZE)
+        .Numbered("mclass%d", FIELDTYPE_INT16, &SPETTYPESTATS::nMClass);
 
-    int nCount = 0;
-    tTables.ptPetTypeStats = static_cast<SPETTYPESTATS*>(
-        DataTablesLoadTable(pArchive, "pettype", atFields, &nCount, sizeof(SPETTYPESTATS)));
-    tTables.nPetTypeStats = nCount;
-    if (tTables.nPetTypeStats >= MAX_PET_TYPES)
-    {
-        PaluAssertWarn("Pet types table exceeded maximum number of entries.", __FILE__, __LINE__);
-    }
-    if (tTables.nPetTypeStats <= 0)
-    {
-        tTables.nPetTypeStats = 0;
-    }
-    else if (tTables.nPetTypeStats > MAX_PET_TYPES)
-    {
-        tTables.nPetTypeStats = MAX_PET_TYPES;
-    }
+    DataTablesLoadRows(pArchive, "pettype", tColumns, tTables.ptPetTypeStats, tTables.nPetTypeStats,
+                       MAX_PET_TYPES - 1, "Pet types table exceeded maximum number of entries.");
+    tTables.nPetTypeStats = std::clamp(tTables.nPetTypeStats, 0, MAX_PET_TYPES);
     sTerminatePetTypeIcons();
 }
 
 void DataTablesFreePetTypes()
 {
-    DataTablesFreeTable(sgtDataTables.ptPetTypeStats);
-    PaluFreeLinkTable(sgtDataTables.hPetTypeStatsLink);
+    DataTablesFreeRows(sgtDataTables.ptPetTypeStats, sgtDataTables.nPetTypeStats,
+                       sgtDataTables.hPetTypeStatsLink);
 }
 
 const SSTATESTATS* DataTablesGetStateStats(int nState)
