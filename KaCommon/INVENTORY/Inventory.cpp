@@ -44,6 +44,15 @@ SITEMNODE* sInventoryGetNode(HUNIT hItem)
     return ptItemData != nullptr ? &ptItemData->tNode : nullptr;
 }
 
+// The node of an item that is linked into a list or grid: only items with
+// item data are ever linked, so a missing node is a broken list.
+SITEMNODE& sInventoryLinkedNode(HUNIT hItem)
+{
+    SITEMNODE* ptNode = sInventoryGetNode(hItem);
+    PALU_ASSERT(ptNode != nullptr);
+    return *ptNode;
+}
+
 bool sInventoryIsPageGrid(int32_t nGrid)
 {
     return nGrid >= INVENTORY_GRID_FIRST_PAGE;
@@ -185,7 +194,7 @@ void sInventoryAppendToItemList(SINVENTORY* hInventory, HUNIT hItem, SITEMNODE* 
     ptNode->ptNextItem = nullptr;
     if (hInventory->hLastItem != nullptr)
     {
-        sInventoryGetNode(hInventory->hLastItem)->ptNextItem = hItem;
+        sInventoryLinkedNode(hInventory->hLastItem).ptNextItem = hItem;
     }
     else
     {
@@ -204,7 +213,7 @@ void sInventoryRemoveFromItemList(SINVENTORY* hInventory, HUNIT hItem, SITEMNODE
     }
     if (ptNode->ptPrevItem != nullptr)
     {
-        sInventoryGetNode(ptNode->ptPrevItem)->ptNextItem = ptNode->ptNextItem;
+        sInventoryLinkedNode(ptNode->ptPrevItem).ptNextItem = ptNode->ptNextItem;
     }
     else
     {
@@ -212,7 +221,7 @@ void sInventoryRemoveFromItemList(SINVENTORY* hInventory, HUNIT hItem, SITEMNODE
     }
     if (ptNode->ptNextItem != nullptr)
     {
-        sInventoryGetNode(ptNode->ptNextItem)->ptPrevItem = ptNode->ptPrevItem;
+        sInventoryLinkedNode(ptNode->ptNextItem).ptPrevItem = ptNode->ptPrevItem;
     }
     else
     {
@@ -229,7 +238,7 @@ void sInventoryAppendToGrid(SINVENTORYGRID* ptGrid, HUNIT hItem, SITEMNODE* ptNo
     ptNode->ptGridNext = nullptr;
     if (ptGrid->hLastItem != nullptr)
     {
-        sInventoryGetNode(ptGrid->hLastItem)->ptGridNext = hItem;
+        sInventoryLinkedNode(ptGrid->hLastItem).ptGridNext = hItem;
     }
     else
     {
@@ -242,7 +251,7 @@ void sInventoryRemoveFromGrid(SINVENTORYGRID* ptGrid, HUNIT hItem, SITEMNODE* pt
 {
     if (ptNode->ptGridPrev != nullptr)
     {
-        sInventoryGetNode(ptNode->ptGridPrev)->ptGridNext = ptNode->ptGridNext;
+        sInventoryLinkedNode(ptNode->ptGridPrev).ptGridNext = ptNode->ptGridNext;
     }
     else if (ptGrid->hFirstItem == hItem)
     {
@@ -250,7 +259,7 @@ void sInventoryRemoveFromGrid(SINVENTORYGRID* ptGrid, HUNIT hItem, SITEMNODE* pt
     }
     if (ptNode->ptGridNext != nullptr)
     {
-        sInventoryGetNode(ptNode->ptGridNext)->ptGridPrev = ptNode->ptGridPrev;
+        sInventoryLinkedNode(ptNode->ptGridNext).ptGridPrev = ptNode->ptGridPrev;
     }
     else if (ptGrid->hLastItem == hItem)
     {
@@ -603,7 +612,7 @@ void INVENTORYRemoveAllItems(SINVENTORY* hInventory)
         if (hInventory->hFirstItem == hItem)
         {
             // An item whose node names another inventory: drop it from the list.
-            sInventoryRemoveFromItemList(hInventory, hItem, sInventoryGetNode(hItem));
+            sInventoryRemoveFromItemList(hInventory, hItem, &sInventoryLinkedNode(hItem));
         }
     }
 }

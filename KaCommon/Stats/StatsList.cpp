@@ -9,7 +9,6 @@
 namespace
 {
 
-constexpr uint32_t sgcNoOwnerId = 0xFFFFFFFF;
 // The only caller-supplied bit a unit list keeps.
 constexpr uint32_t sgcUnitListCallerFlags = STATLIST_KEEP;
 // Lists that survive StatsFreeAttachedLists.

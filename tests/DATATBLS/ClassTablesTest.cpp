@@ -12,8 +12,6 @@
 namespace
 {
 
-constexpr const char* kExcel = "DATA/GLOBAL/EXCEL/";
-
 // Row 0: the maximum levels 3, 5, 4, 4, 4, 4, 4 (the Mage may reach more
 // levels than the table holds); rows 1-5: levels 0-4. The Warlock's column
 // holds values above 2^31 to show that experience compares unsigned.

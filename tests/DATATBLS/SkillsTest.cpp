@@ -19,8 +19,6 @@
 namespace
 {
 
-constexpr const char* kExcel = "DATA/GLOBAL/EXCEL/";
-
 HPALULINK sCodeLink(std::initializer_list<const char*> tCodes)
 {
     HPALULINK hLink = PaluCreateLinkTable(__FILE__, __LINE__);

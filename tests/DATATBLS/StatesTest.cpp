@@ -13,8 +13,6 @@
 namespace
 {
 
-constexpr const char* kExcel = "DATA/GLOBAL/EXCEL/";
-
 const char* const kFlagNames[NUM_STATE_FLAGS] = {
     "nosend",       "aura",          "hide",     "transform",   "pgsv",      "active",  "remhit",
     "damblue",      "damred",        "attblue",  "attred",      "curse",     "curable", "plrstaydeath",

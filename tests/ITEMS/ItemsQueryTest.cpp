@@ -722,37 +722,38 @@ TEST_F(ItemsQueryTest, UnidentifiedItemsCountWhenWornOrOnPagesZeroAndThree)
     };
     int32_t nExpected = 0;
     HUNIT hPrevious = nullptr;
+    std::vector<SITEMDATA*> vLinked;
     for (const auto& tItem : kItems)
     {
         HUNIT hItem = Item("rin");
         SITEMDATA* ptData = ITEMSGetItemData(hItem);
+        ASSERT_NE(ptData, nullptr);
         ptData->tNode.ptOwnerInventory = &tInventory;
         ptData->tNode.nNodeKind = tItem.nKind;
         ptData->tNode.ptPrevItem = hPrevious;
         ptData->nInvPage = tItem.nPage;
         ITEMSSetItemFlag(hItem, ITEMFLAG_IDENTIFIED, tItem.bIdentified);
-        if (hPrevious == nullptr)
+        if (vLinked.empty())
         {
             tInventory.hFirstItem = hItem;
         }
         else
         {
-            ITEMSGetItemData(hPrevious)->tNode.ptNextItem = hItem;
+            vLinked.back()->tNode.ptNextItem = hItem;
         }
         tInventory.hLastItem = hItem;
         ++tInventory.nItemCount;
         hPrevious = hItem;
+        vLinked.push_back(ptData);
         nExpected += tItem.bCounts ? 1 : 0;
     }
     EXPECT_EQ(ITEMSCountUnidentified(hPlayer), nExpected);
     EXPECT_EQ(nExpected, 3);
 
     // The records are the test's: take them out before the pool goes.
-    for (HUNIT hItem = tInventory.hFirstItem; hItem != nullptr;)
+    for (SITEMDATA* ptData : vLinked)
     {
-        SITEMNODE& tNode = ITEMSGetItemData(hItem)->tNode;
-        hItem = tNode.ptNextItem;
-        tNode = SITEMNODE{};
+        ptData->tNode = SITEMNODE{};
     }
     hPlayer->ptInventory = nullptr;
     EXPECT_EQ(ITEMSCountUnidentified(hPlayer), 0);

@@ -17,8 +17,8 @@ namespace
 // A zero-terminated 16-bit text from a literal.
 std::vector<Unicode> sText(std::u16string_view sLiteral)
 {
-    std::vector<Unicode> vText(sLiteral.begin(), sLiteral.end());
-    vText.emplace_back(u'\0');
+    std::vector<Unicode> vText(sLiteral.size() + 1, Unicode(u'\0'));
+    std::copy(sLiteral.begin(), sLiteral.end(), vText.begin());
     return vText;
 }
 

@@ -3,6 +3,8 @@
 // and the freeing of a unit list with everything that hangs off it.
 #include "StatsFixture.h"
 
+#include <algorithm>
+
 namespace statstest
 {
 namespace
@@ -320,9 +322,10 @@ TEST_F(StatsListTest, FreeAttachedListsKeepsWhatStaysOnDeath)
     {
         if (ptList != hItem->ptStatList)
         {
-            vLeft.insert(vLeft.begin(), ptList);
+            vLeft.push_back(ptList);
         }
     }
+    std::reverse(vLeft.begin(), vLeft.end()); // the chain runs newest first
     EXPECT_EQ(vLeft, vKept);
     EXPECT_EQ(StatsGetAttachedToUnit(hItem, nullptr), hUnit);
     EXPECT_EQ(StatsIsStayDeathState(hUnit, kStayDeathState), 1);

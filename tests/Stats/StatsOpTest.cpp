@@ -262,9 +262,10 @@ TEST_F(StatsOpTest, ByTimeValuesNeedTheOwnersAct)
     const HUNIT hItem = MakeUnit(UNIT_ITEM);
     StatsSetUnitStat(hItem, kByTime, 1, 0);
     SSTATLISTEX* ptUnitList = StatsGetUnitList(hPlayer);
-    ptUnitList->tFullStats
-        .ptEntries[StatsArrayFind(ptUnitList->tFullStats, StatsMakeKey(kByTimeTarget, 0), nullptr)]
-        .nValue = 1;
+    ASSERT_NE(ptUnitList, nullptr);
+    const int nEntry = StatsArrayFind(ptUnitList->tFullStats, StatsMakeKey(kByTimeTarget, 0), nullptr);
+    ASSERT_GE(nEntry, 0);
+    ptUnitList->tFullStats.ptEntries[nEntry].nValue = 1;
     StatsRecalcOp6And7Stats(hItem, hItem); // items are not recomputed
     StatsRecalcOp6And7Stats(hPlayer, hItem);
     EXPECT_EQ(StatsGetUnitStat(hPlayer, kByTimeTarget, 0), 60);
