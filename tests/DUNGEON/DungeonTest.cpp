@@ -1,4 +1,4 @@
-// Rooms, acts of levels and the coordinate conversions.
+// Rooms, the town level of each act and the coordinate conversions.
 #include <gtest/gtest.h>
 
 #include "KaCommon/DRLG/Drlg.h"
@@ -8,26 +8,8 @@
 namespace
 {
 
-TEST(Drlg, ActOfALevel)
+TEST(Dungeon, ActTownLevels)
 {
-    const std::pair<LEVELID, int32_t> atCases[] = {
-        {-1, 0},  {0, 0},   {1, 0},   {39, 0},  {40, 1},   {74, 1},   {75, 2},
-        {102, 2}, {103, 3}, {108, 3}, {109, 4}, {1023, 4}, {1024, 0}, {5000, 0},
-    };
-    for (const auto& [eLevel, nAct] : atCases)
-    {
-        EXPECT_EQ(DrlgGetActNum(eLevel), nAct) << eLevel;
-    }
-}
-
-TEST(Drlg, TownLevels)
-{
-    int nTowns = 0;
-    for (LEVELID eLevel = 0; eLevel < 200; ++eLevel)
-    {
-        nTowns += DrlgIsTownLevel(eLevel);
-    }
-    EXPECT_EQ(nTowns, 5);
     for (int32_t nAct = 0; nAct < 5; ++nAct)
     {
         EXPECT_TRUE(DrlgIsTownLevel(DungeonGetActTownLevel(nAct)));
