@@ -3,11 +3,12 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 
 #include "KaCommon/DATATBLS/DataTbls.h"
-#include "Platform/KaLang/KaLang.h"
 #include "Platform/Palu/Palu.h"
+#include "support/BundledTables.h"
 
 namespace
 {
@@ -75,31 +76,26 @@ int main(int argc, char** argv)
     }
 
     std::filesystem::create_directories(sOut);
-    PaluSetDataRoot(sData.c_str());
-    PaluSetOutputRoot(sOut.c_str());
     if (!bQuietLog)
     {
         PaluSetLogSink(&sHostPrintLogLine, nullptr);
     }
-    if (!KaLangLoadStrings(nullptr))
+    try
     {
-        std::fprintf(stderr, "cannot load the string table under %s\n", sData.c_str());
+        std::printf("Translating the rules tables of %s into %s\n", sData.c_str(), sOut.c_str());
+        katest::BundledTables tTables(katest::BundledTables::Load::CompileOnly, sData, sOut);
+
+        std::printf("Loading the compiled tables\n");
+        DataTablesSetLoadObserver(&sHostTableLoaded);
+        tTables.LoadCompiled();
+        DataTablesSetLoadObserver(nullptr);
+        std::printf("Loaded %d tables, %lld rows, %lld bytes in %.3f ms\n", sgtTotals.nTables,
+                    sgtTotals.nRows, sgtTotals.nBytes, sgtTotals.dSeconds * 1000.0);
+    }
+    catch (const std::runtime_error& tError)
+    {
+        std::fprintf(stderr, "%s\n", tError.what());
         return 1;
     }
-
-    std::printf("Translating the rules tables of %s into %s\n", sData.c_str(), sOut.c_str());
-    DataTablesSetCompileMode(0);
-    DataTablesLoadAll(nullptr, 0, 0);
-    DataTablesFreeAll();
-
-    std::printf("Loading the compiled tables\n");
-    DataTablesSetCompileMode(1);
-    DataTablesSetLoadObserver(&sHostTableLoaded);
-    DataTablesLoadAll(nullptr, 0, 0);
-    DataTablesSetLoadObserver(nullptr);
-    std::printf("Loaded %d tables, %lld rows, %lld bytes in %.3f ms\n", sgtTotals.nTables, sgtTotals.nRows,
-                sgtTotals.nBytes, sgtTotals.dSeconds * 1000.0);
-    DataTablesFreeAll();
-    KaLangFreeStrings();
     return 0;
 }

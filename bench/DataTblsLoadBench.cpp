@@ -1,13 +1,12 @@
 // Loading a large table from its compiled form against translating its text.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "KaCommon/DATATBLS/DataTbls.h"
+#include "support/TestSupport.h"
 
 namespace
 {
@@ -20,14 +19,12 @@ static_assert(kRowSize == 424);
 // A data root holding one text table of kRows rows, and its descriptor list.
 struct SBENCHTABLE
 {
-    std::filesystem::path tRoot;
+    katest::ScratchDir tRoot;
     std::vector<std::string> vNames;
     std::vector<SFIELDDESC> vFields;
 
     SBENCHTABLE()
     {
-        tRoot = std::filesystem::temp_directory_path() / "ka-bench-tables";
-        std::filesystem::create_directories(tRoot / "DATA/GLOBAL/EXCEL");
         vNames.push_back("name");
         for (int nColumn = 0; nColumn < kIntColumns; ++nColumn)
         {
@@ -40,25 +37,24 @@ struct SBENCHTABLE
         }
         vFields.push_back({"end", FIELDTYPE_END, 0, 0, nullptr});
 
-        std::ofstream tOut(tRoot / "DATA/GLOBAL/EXCEL/big.txt", std::ios::binary);
+        std::ostringstream tText;
         for (size_t nColumn = 0; nColumn < vNames.size(); ++nColumn)
         {
-            tOut << vNames[nColumn] << (nColumn + 1 < vNames.size() ? '\t' : '\n');
+            tText << vNames[nColumn] << (nColumn + 1 < vNames.size() ? '\t' : '\n');
         }
         for (int nRow = 0; nRow < kRows; ++nRow)
         {
-            tOut << "row number " << nRow;
+            tText << "row number " << nRow;
             for (int nColumn = 0; nColumn < kIntColumns; ++nColumn)
             {
-                tOut << '\t' << (nRow * 7 + nColumn * 13) % 100000 - 5000;
+                tText << '\t' << (nRow * 7 + nColumn * 13) % 100000 - 5000;
             }
-            tOut << '\n';
+            tText << '\n';
         }
-        PaluSetDataRoot(tRoot.c_str());
-        PaluSetOutputRoot(tRoot.c_str());
+        tRoot.Write("DATA/GLOBAL/EXCEL/big.txt", tText.str());
+        PaluSetDataRoot(tRoot.Path().c_str());
+        PaluSetOutputRoot(tRoot.Path().c_str());
     }
-
-    ~SBENCHTABLE() { std::filesystem::remove_all(tRoot); }
 };
 
 SBENCHTABLE& sBenchTable()

@@ -2,8 +2,7 @@
 // whose change reaches the unit's change callback.
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
-#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -11,6 +10,8 @@
 #include "KaCommon/ITEMS/Items.h"
 #include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/Units.h"
+#include "support/ItemUnits.h"
+#include "support/TestSupport.h"
 
 namespace
 {
@@ -23,32 +24,26 @@ constexpr int kStatsPerItem = 8;
 // A data root with a stat table of kRows rows: stat 7 has the change callback.
 struct SBENCHSTATS
 {
-    std::filesystem::path tRoot;
+    katest::ScratchDir tRoot;
 
     SBENCHSTATS()
     {
-        tRoot = std::filesystem::temp_directory_path() / "ka-bench-stats";
-        std::filesystem::create_directories(tRoot / "DATA/GLOBAL/EXCEL");
-        std::ofstream tOut(tRoot / "DATA/GLOBAL/EXCEL/itemstatcost.txt", std::ios::binary);
-        tOut << "stat\tfcallback\tsaved\n";
+        std::ostringstream tText;
+        tText << "stat\tfcallback\tsaved\n";
         for (int nRow = 0; nRow < kRows; ++nRow)
         {
-            tOut << "s" << nRow << '\t' << (nRow == STAT_MAXLIFE ? "1" : "") << '\t'
-                 << (nRow == STAT_MAXLIFE ? "1" : "") << '\n';
+            tText << "s" << nRow << '\t' << (nRow == STAT_MAXLIFE ? "1" : "") << '\t'
+                  << (nRow == STAT_MAXLIFE ? "1" : "") << '\n';
         }
-        tOut.close();
-        PaluSetDataRoot(tRoot.c_str());
-        PaluSetOutputRoot(tRoot.c_str());
+        tRoot.Write("DATA/GLOBAL/EXCEL/itemstatcost.txt", tText.str());
+        PaluSetDataRoot(tRoot.Path().c_str());
+        PaluSetOutputRoot(tRoot.Path().c_str());
         DataTablesSetCompileMode(0);
         DataTablesLoadItemStatCost(nullptr);
         DataTablesSetCompileMode(1);
     }
 
-    ~SBENCHSTATS()
-    {
-        DataTablesFreeItemStatCost();
-        std::filesystem::remove_all(tRoot);
-    }
+    ~SBENCHSTATS() { DataTablesFreeItemStatCost(); }
 };
 
 void sCountChange(void* pDatum, HUNIT, HUNIT, int32_t, int32_t, int32_t)
@@ -71,11 +66,8 @@ struct SWEARER
         StatsAllocUnitList(hPlayer, 0, &sCountChange, &nCallbacks);
         for (int nItem = 0; nItem < kItems; ++nItem)
         {
-            HUNIT hItem = UnitAllocRecord(hPool, UNIT_ITEM);
-            hItem->uTypeData.ptItemData =
-                static_cast<SITEMDATA*>(PaluAllocPoolMemory(hPool, sizeof(SITEMDATA), __FILE__, __LINE__));
+            HUNIT hItem = katest::NewItem(hPool, 0);
             ITEMSSetBodyLocation(hItem, static_cast<uint8_t>(1 + nItem % 10));
-            StatsAllocUnitList(hItem, 0, nullptr, nullptr);
             for (int nStat = 0; nStat < kStatsPerItem; ++nStat)
             {
                 StatsSetUnitStat(hItem, 20 + nStat * 3 + nItem % 3, 10 + nStat, 0);

@@ -11,7 +11,7 @@ if(NOT CLANG_FORMAT)
   return()
 endif()
 
-set(FOLDERS Platform KaHeaders KaHell KaCommon KaGame Host tools tests bench fuzz)
+set(FOLDERS Platform KaHeaders KaHell KaCommon KaGame Host tools support tests bench fuzz)
 set(SOURCES)
 foreach(FOLDER IN LISTS FOLDERS)
   file(GLOB_RECURSE FOLDER_SOURCES ${ROOT}/${FOLDER}/*.cpp ${ROOT}/${FOLDER}/*.h)

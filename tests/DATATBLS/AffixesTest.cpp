@@ -367,7 +367,7 @@ const char* const kRareTables[] = {"raresuffix", "rareprefix"};
 
 TEST_F(AffixesTest, BundledTablesLoadInBothModes)
 {
-    PaluSetDataRoot((katest::SourceDir() / "data").c_str());
+    UseBundledData();
     DataTablesSetCompileMode(0);
     DataTablesLoadMagicAffixes(nullptr);
     DataTablesLoadRareAffixes(nullptr);

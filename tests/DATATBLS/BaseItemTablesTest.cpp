@@ -434,7 +434,7 @@ TEST_F(BaseItemTablesTest, PropertyStepsWithoutColumnsAreEmpty)
 
 TEST_F(BaseItemTablesTest, BundledTablesLoadInBothModes)
 {
-    PaluSetDataRoot((katest::SourceDir() / "data").c_str());
+    UseBundledData();
     katest::LogCapture tLog;
     std::vector<uint8_t> vCompiledRows;
     for (const int bNormal : {0, 1})

@@ -229,7 +229,7 @@ TEST_F(InventoryTableTest, ReadersEndTheProcessForRowsThatDoNotExist)
 // rectangle its size, and everything lies inside the panel.
 TEST_F(InventoryTableTest, BundledTableLoadsInBothModesAndIsConsistent)
 {
-    PaluSetDataRoot((katest::SourceDir() / "data").c_str());
+    UseBundledData();
     DataTablesSetCompileMode(0);
     DataTablesLoadInventory(nullptr);
     const std::vector<SINVENTORYINITSTATS> vTranslated(sgptInventoryInitStats,

@@ -264,7 +264,7 @@ TEST_F(ItemStatCostTest, AccessorsAnswerNeutrallyOutsideTheTable)
 
 TEST_F(ItemStatCostTest, BundledTableLoads)
 {
-    PaluSetDataRoot((katest::SourceDir() / "data").c_str());
+    UseBundledData();
     std::vector<SSTATSDESC> vCompiled;
     LoadBothModes(
         [&vCompiled, this](bool bCompile)

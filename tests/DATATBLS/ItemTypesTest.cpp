@@ -241,7 +241,7 @@ TEST_F(ItemTypesTest, EmptyTableHasNoMatrix)
 
 TEST_F(ItemTypesTest, BundledTableHoldsTheNumberedTypes)
 {
-    PaluSetDataRoot((katest::SourceDir() / "data").c_str());
+    UseBundledData();
     struct SCASE
     {
         int nType;

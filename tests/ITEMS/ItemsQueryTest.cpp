@@ -16,6 +16,8 @@
 #include "KaCommon/ITEMS/ItemsQuery.h"
 #include "KaCommon/Stats/Stats.h"
 #include "support/BundledTables.h"
+#include "support/ItemUnits.h"
+#include "support/ScopedRow.h"
 #include "support/TestSupport.h"
 
 namespace
@@ -35,30 +37,9 @@ constexpr int kStoreArmor = 0;
 constexpr int kStoreWeapons = 1;
 constexpr int kStoreMisc = 3;
 
-int Index(const char* szCode)
-{
-    return DataTablesGetItemIndexByCode(PaluMakeCode(szCode));
-}
-
-SITEMSTATS* Row(const char* szCode)
-{
-    return DataTablesGetItemStats(Index(szCode));
-}
-
-// Restores a row of a loaded table when the test ends.
-template <typename ROW> class ScopedRow
-{
-public:
-    explicit ScopedRow(ROW* ptRow) : m_ptRow(ptRow), m_tSaved(*ptRow) {}
-    ~ScopedRow() { *m_ptRow = m_tSaved; }
-    ScopedRow(const ScopedRow&) = delete;
-    ScopedRow& operator=(const ScopedRow&) = delete;
-    ROW* operator->() const { return m_ptRow; }
-
-private:
-    ROW* m_ptRow;
-    ROW m_tSaved;
-};
+using katest::ItemIndex;
+using katest::ItemRow;
+using katest::ScopedRow;
 
 class ItemsQueryTest : public ::testing::Test
 {
@@ -78,13 +59,9 @@ protected:
     // An item of the base row with its data and stat list.
     HUNIT Item(const char* szCode, int32_t nQuality = ITEMQUALITY_NORMAL)
     {
-        const int nIndex = Index(szCode);
-        EXPECT_GE(nIndex, 0) << szCode;
-        HUNIT hItem = UnitAllocRecord(m_hPool, UNIT_ITEM);
-        hItem->nClass = nIndex;
-        ITEMSDataInit(m_hPool, hItem);
+        EXPECT_GE(ItemIndex(szCode), 0) << szCode;
+        HUNIT hItem = katest::NewItem(m_hPool, szCode);
         ITEMSSetItemQuality(hItem, nQuality);
-        StatsAllocUnitList(hItem, 0, nullptr, nullptr);
         return hItem;
     }
 
@@ -132,8 +109,8 @@ TEST_F(ItemsQueryTest, IsAFollowsTheMatrixAndTheSecondType)
         SCOPED_TRACE(std::string(tCase.szCode) + " isa " + std::to_string(tCase.nType));
         HUNIT hItem = Item(tCase.szCode);
         EXPECT_EQ(ITEMSIsA(hItem, tCase.nType) != 0, tCase.bIsA);
-        EXPECT_EQ(ITEMSCheckItemTypeId(Index(tCase.szCode), tCase.nType) != 0, tCase.bIsA);
-        EXPECT_EQ(ITEMSCheckType(Row(tCase.szCode)->nType, tCase.nType) != 0, tCase.bFirstType);
+        EXPECT_EQ(ITEMSCheckItemTypeId(ItemIndex(tCase.szCode), tCase.nType) != 0, tCase.bIsA);
+        EXPECT_EQ(ITEMSCheckType(ItemRow(tCase.szCode)->nType, tCase.nType) != 0, tCase.bFirstType);
     }
     EXPECT_NE(ITEMSIsOfType53(Item("gcv")), 0u);
     EXPECT_EQ(ITEMSIsOfType53(Item("hp1")), 0u);
@@ -141,12 +118,12 @@ TEST_F(ItemsQueryTest, IsAFollowsTheMatrixAndTheSecondType)
 
 TEST_F(ItemsQueryTest, SecondTypeCountsOnlyWhenTheFirstDoesNot)
 {
-    ScopedRow<SITEMSTATS> tRing(Row("rin"));
+    ScopedRow<SITEMSTATS> tRing(ItemRow("rin"));
     HUNIT hRing = Item("rin");
     tRing->nType2 = kTypeAxe;
     const uint32_t dwBit = ITEMSIsA(hRing, ITEMTYPE_WEAPON);
     EXPECT_EQ(dwBit, 1u << (ITEMTYPE_WEAPON % 32)); // the matrix word's bit, not 1
-    EXPECT_NE(ITEMSCheckItemTypeId(Index("rin"), ITEMTYPE_WEAPON), 0u);
+    EXPECT_NE(ITEMSCheckItemTypeId(ItemIndex("rin"), ITEMTYPE_WEAPON), 0u);
     tRing->nType2 = 0;
     EXPECT_EQ(ITEMSIsA(hRing, ITEMTYPE_WEAPON), 0u);
 }
@@ -160,16 +137,16 @@ TEST_F(ItemsQueryTest, TypeTestsOutsideTheTablesAnswerZero)
     EXPECT_EQ(ITEMSIsA(nullptr, kTypeAxe), 0u);
     EXPECT_EQ(ITEMSCheckItemTypeId(-1, kTypeAxe), 0u);
     EXPECT_EQ(ITEMSCheckItemTypeId(sgtItemStatsDataTblDesc.nItemStats, kTypeAxe), 0u);
-    EXPECT_EQ(ITEMSCheckItemTypeId(Index("hax"), nTypes), 0u);
+    EXPECT_EQ(ITEMSCheckItemTypeId(ItemIndex("hax"), nTypes), 0u);
     EXPECT_EQ(ITEMSCheckType(-1, kTypeAxe), 0u);
     EXPECT_EQ(ITEMSCheckType(kTypeAxe, nTypes), 0u);
     EXPECT_NE(ITEMSCheckType(kTypeBow, ITEMTYPE_WEAPON), 0u);
     EXPECT_EQ(ITEMSCheckType(ITEMTYPE_WEAPON, kTypeBow), 0u);
 
     // A row whose type is not a type row passes no test by index.
-    ScopedRow<SITEMSTATS> tAxe(Row("hax"));
+    ScopedRow<SITEMSTATS> tAxe(ItemRow("hax"));
     tAxe->nType = -1;
-    EXPECT_EQ(ITEMSCheckItemTypeId(Index("hax"), kTypeAxe), 0u);
+    EXPECT_EQ(ITEMSCheckItemTypeId(ItemIndex("hax"), kTypeAxe), 0u);
 }
 
 TEST_F(ItemsQueryTest, TypeOfItemsAndIndexes)
@@ -183,7 +160,7 @@ TEST_F(ItemsQueryTest, TypeOfItemsAndIndexes)
     for (const auto& tCase : kCases)
     {
         EXPECT_EQ(ITEMSGetType(Item(tCase.szCode)), tCase.nType) << tCase.szCode;
-        EXPECT_EQ(ITEMSGetTypeOfIndex(Index(tCase.szCode)), tCase.nType) << tCase.szCode;
+        EXPECT_EQ(ITEMSGetTypeOfIndex(ItemIndex(tCase.szCode)), tCase.nType) << tCase.szCode;
     }
     EXPECT_EQ(ITEMSGetType(m_hMonster), 0);
 }
@@ -215,7 +192,7 @@ TEST_F(ItemsQueryTest, TypeRowColumnsOfBundledItems)
     {
         SCOPED_TRACE(tCase.szCode);
         HUNIT hItem = Item(tCase.szCode);
-        const int nType = Row(tCase.szCode)->nType;
+        const int nType = ItemRow(tCase.szCode)->nType;
         EXPECT_EQ(ITEMSGetShootsType(hItem), tCase.nShoots);
         EXPECT_EQ(ITEMSGetItemTypeShoots(nType), tCase.nShoots);
         EXPECT_EQ(ITEMSGetQuiverType(hItem), tCase.nQuiver);
@@ -229,7 +206,7 @@ TEST_F(ItemsQueryTest, TypeRowColumnsOfBundledItems)
         EXPECT_EQ(ITEMSGetStaffModsClass(hItem), tCase.nStaffMods);
         EXPECT_EQ(ITEMSGetClassRestriction(hItem), tCase.nClass);
         EXPECT_EQ(ITEMSIsClassSpecificItem(hItem), tCase.nClass != ITEMS_NO_CLASS);
-        EXPECT_EQ(ITEMSIsClassSpecific(Index(tCase.szCode)), tCase.nClass != ITEMS_NO_CLASS);
+        EXPECT_EQ(ITEMSIsClassSpecific(ItemIndex(tCase.szCode)), tCase.nClass != ITEMS_NO_CLASS);
         int32_t nLoc1 = -5;
         int32_t nLoc2 = -5;
         ITEMSGetBodyLocations(hItem, &nLoc1, &nLoc2);
@@ -316,8 +293,8 @@ TEST_F(ItemsQueryTest, BaseRowColumnsOfBundledItems)
     {
         SCOPED_TRACE(tCase.szCode);
         HUNIT hItem = Item(tCase.szCode);
-        const int nIndex = Index(tCase.szCode);
-        const SITEMSTATS* ptRow = Row(tCase.szCode);
+        const int nIndex = ItemIndex(tCase.szCode);
+        const SITEMSTATS* ptRow = ItemRow(tCase.szCode);
         const uint32_t dwWClass =
             tCase.szWClass[0] != '\0' ? PaluMakeCode(tCase.szWClass) : ptRow->dwWeapClass;
         EXPECT_EQ(ITEMSGetCode(hItem), PaluMakeCode(tCase.szCode));
@@ -356,9 +333,9 @@ TEST_F(ItemsQueryTest, BaseRowColumnsOfBundledItems)
 
 TEST_F(ItemsQueryTest, BonusesBitsAndSmallColumnsOfAChangedRow)
 {
-    ScopedRow<SITEMSTATS> tRow(Row("hax"));
+    ScopedRow<SITEMSTATS> tRow(ItemRow("hax"));
     HUNIT hAxe = Item("hax");
-    const int nIndex = Index("hax");
+    const int nIndex = ItemIndex("hax");
     const struct
     {
         int16_t nColumn;
@@ -468,7 +445,7 @@ TEST_F(ItemsQueryTest, EveryItemMayGoToTheBelt)
 
 TEST_F(ItemsQueryTest, TotalMaxStackIsCappedAt511)
 {
-    ScopedRow<SITEMSTATS> tRow(Row("aqv"));
+    ScopedRow<SITEMSTATS> tRow(ItemRow("aqv"));
     const struct
     {
         int32_t nMaxStack;
@@ -615,9 +592,9 @@ TEST_F(ItemsQueryTest, SellingAndUpgradeCodes)
         SCOPED_TRACE(tCase.szCode);
         HUNIT hItem = Item(tCase.szCode);
         EXPECT_EQ(ITEMSCanBeSold(hItem), tCase.bSold);
-        EXPECT_EQ(ITEMSCanBeSoldOfIndex(Index(tCase.szCode)), tCase.bSold);
+        EXPECT_EQ(ITEMSCanBeSoldOfIndex(ItemIndex(tCase.szCode)), tCase.bSold);
         EXPECT_EQ(ITEMSIsUberOrUltraItem(hItem), tCase.bUberOrUltra);
-        EXPECT_EQ(ITEMSIsUberOrUltraCode(Index(tCase.szCode)), tCase.bUberOrUltra);
+        EXPECT_EQ(ITEMSIsUberOrUltraCode(ItemIndex(tCase.szCode)), tCase.bUberOrUltra);
     }
     HUNIT hAxe = Item("hax");
     ITEMSSetItemFlag(hAxe, ITEMFLAG_NOSELL, 1);
@@ -655,7 +632,7 @@ TEST_F(ItemsQueryTest, SpellIconsOfBooksAndOtherItems)
     ITEMSSetMagicSuffix(hTome, 9, 0);
     EXPECT_EQ(ITEMSGetSpellIcon(hTome), -1);
 
-    ScopedRow<SITEMSTATS> tRow(Row("hp1"));
+    ScopedRow<SITEMSTATS> tRow(ItemRow("hp1"));
     tRow->nSpellIcon = 5;
     EXPECT_EQ(ITEMSGetSpellIcon(Item("hp1")), 5);
     EXPECT_EXIT(ITEMSGetSpellIcon(nullptr), ::testing::ExitedWithCode(255), "hItem");

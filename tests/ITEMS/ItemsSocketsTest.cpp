@@ -16,30 +16,19 @@
 #include "KaCommon/ITEMS/ItemsSockets.h"
 #include "KaCommon/Stats/Stats.h"
 #include "support/BundledTables.h"
+#include "support/ItemUnits.h"
+#include "support/ScopedRow.h"
 
 namespace
 {
 
 constexpr uint32_t kItemListFlag = 0x40;
 
-SITEMSTATS* Row(const char* szCode)
-{
-    return DataTablesGetItemStats(DataTablesGetItemIndexByCode(PaluMakeCode(szCode)));
-}
-
 // Restores a base row when the test ends.
-class ScopedRow
+class ScopedRow : public katest::ScopedRow<SITEMSTATS>
 {
 public:
-    explicit ScopedRow(const char* szCode) : m_ptRow(Row(szCode)), m_tSaved(*m_ptRow) {}
-    ~ScopedRow() { *m_ptRow = m_tSaved; }
-    ScopedRow(const ScopedRow&) = delete;
-    ScopedRow& operator=(const ScopedRow&) = delete;
-    SITEMSTATS* operator->() const { return m_ptRow; }
-
-private:
-    SITEMSTATS* m_ptRow;
-    SITEMSTATS m_tSaved;
+    explicit ScopedRow(const char* szCode) : katest::ScopedRow<SITEMSTATS>(katest::ItemRow(szCode)) {}
 };
 
 class ItemsSocketsTest : public ::testing::Test
@@ -60,14 +49,10 @@ protected:
     // An item of the base row with its data and stat list.
     HUNIT Item(const char* szCode, int32_t nQuality = ITEMQUALITY_NORMAL, int32_t nLevel = 1)
     {
-        const int nIndex = DataTablesGetItemIndexByCode(PaluMakeCode(szCode));
-        EXPECT_GE(nIndex, 0) << szCode;
-        HUNIT hItem = UnitAllocRecord(m_hPool, UNIT_ITEM);
-        hItem->nClass = nIndex;
-        ITEMSDataInit(m_hPool, hItem);
+        EXPECT_GE(katest::ItemIndex(szCode), 0) << szCode;
+        HUNIT hItem = katest::NewItem(m_hPool, szCode);
         ITEMSSetItemQuality(hItem, nQuality);
         ITEMSSetItemLevel(hItem, nLevel);
-        StatsAllocUnitList(hItem, 0, nullptr, nullptr);
         return hItem;
     }
 

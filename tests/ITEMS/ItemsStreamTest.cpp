@@ -22,6 +22,8 @@
 #include "KaCommon/ITEMS/ItemsStream.h"
 #include "KaCommon/Stats/Stats.h"
 #include "support/BundledTables.h"
+#include "support/ItemUnits.h"
+#include "support/ScopedRow.h"
 #include "support/TestSupport.h"
 
 namespace
@@ -72,10 +74,8 @@ uint32_t Code(const char* szCode)
     return PaluMakeCode(szCode);
 }
 
-int Index(const char* szCode)
-{
-    return DataTablesGetItemIndexByCode(Code(szCode));
-}
+using katest::ItemIndex;
+using katest::ScopedRow;
 
 // Magic suffix and prefix rows of the joined affix list.
 int32_t S()
@@ -91,21 +91,6 @@ int32_t P()
 
 constexpr uint32_t kStreamed = ITEMFLAG_STREAMED;
 constexpr uint32_t kEnd = 0x1FF;
-
-// Restores a row of a loaded table when the test ends.
-template <typename ROW> class ScopedRow
-{
-public:
-    explicit ScopedRow(ROW* ptRow) : m_ptRow(ptRow), m_tSaved(*ptRow) {}
-    ~ScopedRow() { *m_ptRow = m_tSaved; }
-    ScopedRow(const ScopedRow&) = delete;
-    ScopedRow& operator=(const ScopedRow&) = delete;
-    ROW* operator->() const { return m_ptRow; }
-
-private:
-    ROW* m_ptRow;
-    ROW m_tSaved;
-};
 
 // The first fields of every item: marker, flags, version, mode and an
 // inventory position.
@@ -132,15 +117,9 @@ protected:
     // position and unit list; quality normal, level 1.
     HUNIT Item(const char* szCode)
     {
-        HUNIT hItem = UnitAllocRecord(m_hPool, UNIT_ITEM);
-        hItem->nClass = Index(szCode);
+        HUNIT hItem = katest::NewItem(m_hPool, szCode);
         EXPECT_GE(hItem->nClass, 0) << szCode;
         hItem->dwUnitId = ++m_nNextId;
-        ITEMSDataInit(m_hPool, hItem);
-        UnitAllocStaticPath(hItem);
-        StatsAllocUnitList(hItem, 0, nullptr, nullptr);
-        ITEMSSetItemQuality(hItem, ITEMQUALITY_NORMAL);
-        ITEMSSetItemLevel(hItem, 1);
         ITEMSSetInvPage(hItem, 0);
         return hItem;
     }
@@ -259,7 +238,7 @@ TEST_F(ItemsStreamTest, GoldAmountsAtTheFieldLimits)
         EXPECT_EQ(tRead.nError, 0);
         EXPECT_EQ(tRead.nBytes, vBytes.size());
         EXPECT_EQ(tRead.nSocketed, 0);
-        EXPECT_EQ(UnitGetClass(hRead), Index("gld"));
+        EXPECT_EQ(UnitGetClass(hRead), ItemIndex("gld"));
         EXPECT_EQ(StatsGetUnitStat(hRead, STAT_GOLD, 0), tCase.nGold);
         EXPECT_EQ(ITEMSGetItemQuality(hRead), ITEMQUALITY_NORMAL);
         EXPECT_EQ(ITEMSGetItemLevel(hRead), 1);
@@ -367,7 +346,7 @@ TEST_F(ItemsStreamTest, SimpleItemWritesPositionAndNormalCode)
     EXPECT_EQ(tRead.nError, 0);
     EXPECT_EQ(tRead.nBytes, vBytes.size());
     EXPECT_EQ(tRead.nSocketed, -5);
-    EXPECT_EQ(UnitGetClass(hRead), Index("lsd"));
+    EXPECT_EQ(UnitGetClass(hRead), ItemIndex("lsd"));
     EXPECT_EQ(ITEMSGetItemQuality(hRead), ITEMQUALITY_LOW);
     EXPECT_EQ(ITEMSGetItemLevel(hRead), 1);
     EXPECT_EQ(ITEMSGetItemFlags(hRead), kStreamed | ITEMFLAG_IDENTIFIED);
@@ -490,7 +469,7 @@ TEST_F(ItemsStreamTest, StatGroupsAreWrittenOnceAndReadBack)
         EXPECT_EQ(StatsGetUnitStat(hRead, STAT_MAXDURABILITY, 0), 30);
         EXPECT_EQ(StatsGetUnitStat(hRead, 72, 0), 25);
         EXPECT_EQ(StatsGetUnitBaseStat(hRead, STAT_MAXDAMAGE, 0),
-                  DataTablesGetItemStats(Index("lsd"))->nMaxDam);
+                  DataTablesGetItemStats(ItemIndex("lsd"))->nMaxDam);
         EXPECT_EQ(Entries(BaseList(hRead)), Entries(ptList));
     }
 }
@@ -1154,7 +1133,7 @@ TEST_F(ItemsStreamTest, SaveAndNetworkFormsRoundTrip)
 
 TEST_F(ItemsStreamTest, CompactQuestItemKeepsItsDifficulty)
 {
-    ScopedRow<SITEMSTATS> tRow(DataTablesGetItemStats(Index("box")));
+    ScopedRow tRow(katest::ItemRow("box"));
     tRow->nQuestDiffCheck = 1;
     HUNIT hBox = Item("box");
     StatsSetListStat(List(hBox, 0, 0x40), 356, 2, 0);
@@ -1205,7 +1184,7 @@ TEST_F(ItemsStreamTest, HiddenSocketsAreNeitherWrittenNorRead)
 
 TEST_F(ItemsStreamTest, SocketedItemsFollowAtByteBoundaries)
 {
-    ScopedRow<SITEMSTATS> tRow(DataTablesGetItemStats(Index("lsd")));
+    ScopedRow tRow(katest::ItemRow("lsd"));
     tRow->nHasInv = 1;
     HUNIT hSword = Item("lsd");
     ITEMSSetItemFlag(hSword, ITEMFLAG_IDENTIFIED | ITEMFLAG_SOCKETED, 1);
@@ -1243,7 +1222,7 @@ TEST_F(ItemsStreamTest, SocketedItemsFollowAtByteBoundaries)
             ITEMSReadFromBitStream(hChild, vAll.data() + nOffset,
                                    static_cast<uint32_t>(vAll.size()) - nOffset, 1, nullptr, 96, &nError);
         EXPECT_EQ(nError, 0);
-        EXPECT_EQ(UnitGetClass(hChild), Index(szCode));
+        EXPECT_EQ(UnitGetClass(hChild), ItemIndex(szCode));
     }
     EXPECT_EQ(nOffset, vAll.size());
 
@@ -1267,7 +1246,7 @@ TEST_F(ItemsStreamTest, PeekReadsTheLeadingFields)
     std::vector<uint8_t> vBytes = Write(hCap, true);
     SITEMSTREAMHEADER tHeader{};
     ASSERT_TRUE(ITEMSPeekBitStreamHeader(vBytes.data(), static_cast<uint32_t>(vBytes.size()), 1, &tHeader));
-    EXPECT_EQ(tHeader.nItemIndex, Index("cap"));
+    EXPECT_EQ(tHeader.nItemIndex, ItemIndex("cap"));
     EXPECT_EQ(tHeader.dwFlags, kStreamed | ITEMFLAG_IDENTIFIED);
     EXPECT_EQ(tHeader.nMode, 1);
     EXPECT_EQ(tHeader.nBodyLoc, INVBODYLOC_HEAD);
@@ -1282,7 +1261,7 @@ TEST_F(ItemsStreamTest, PeekReadsTheLeadingFields)
     hEar->ptStaticPath->nY = 9;
     const std::vector<uint8_t> vEar = Write(hEar, false);
     ASSERT_TRUE(ITEMSPeekBitStreamHeader(vEar.data(), static_cast<uint32_t>(vEar.size()), 0, &tHeader));
-    EXPECT_EQ(tHeader.nItemIndex, Index("ear"));
+    EXPECT_EQ(tHeader.nItemIndex, ItemIndex("ear"));
     EXPECT_EQ(tHeader.wX, 300);
     EXPECT_EQ(tHeader.wY, 9);
     EXPECT_EQ(tHeader.nPage, ITEMS_NO_PAGE);

@@ -1,5 +1,6 @@
 #pragma once
-// Helpers shared by the test programs: a log capture and scratch folders.
+// Helpers shared by the tests, benchmarks, fuzz targets and the host: a log
+// capture, scratch folders and the source tree. No GoogleTest in here.
 #include <filesystem>
 #include <string>
 #include <vector>

@@ -1,19 +1,36 @@
 #include "support/BundledTables.h"
 
-#include <gtest/gtest.h>
+#include <stdexcept>
 
 #include "KaCommon/DATATBLS/DataTbls.h"
 #include "Platform/KaLang/KaLang.h"
+#include "Platform/Palu/Palu.h"
 
 namespace katest
 {
 
-BundledTables::BundledTables(Load eLoad)
+BundledTables::BundledTables(Load eLoad) : m_tScratch(std::in_place)
 {
-    PaluSetDataRoot((SourceDir() / "data").c_str());
-    PaluSetOutputRoot(m_tOut.Path().c_str());
-    LoadStrings();
-    if (!m_bStrings || eLoad == Load::Nothing)
+    m_tOut = m_tScratch->Path();
+    Start(eLoad, SourceDir() / "data");
+}
+
+BundledTables::BundledTables(Load eLoad, const std::filesystem::path& tData,
+                             const std::filesystem::path& tOut)
+    : m_tOut(tOut)
+{
+    Start(eLoad, tData);
+}
+
+void BundledTables::Start(Load eLoad, const std::filesystem::path& tData)
+{
+    PaluSetDataRoot(tData.c_str());
+    PaluSetOutputRoot(m_tOut.c_str());
+    if (!KaLangLoadStrings(nullptr))
+    {
+        throw std::runtime_error("the localised strings under " + tData.string() + " did not load");
+    }
+    if (eLoad == Load::Nothing)
     {
         return;
     }
@@ -50,13 +67,6 @@ void BundledTables::LoadCompiled()
     DataTablesSetCompileMode(1);
     DataTablesLoadAll(nullptr, 0, 0);
     m_bLoaded = true;
-}
-
-// Fatal, so that a fixture's set-up is stopped as by an assertion of its own.
-void BundledTables::LoadStrings()
-{
-    m_bStrings = KaLangLoadStrings(nullptr);
-    ASSERT_TRUE(m_bStrings) << "the bundled localised strings did not load";
 }
 
 } // namespace katest

@@ -1,6 +1,7 @@
 #pragma once
 // A test fixture for table loaders: a scratch data folder and a scratch
-// output folder set as the roots, normal mode, and the log captured.
+// output folder set as the roots, normal mode, and the log captured. For the
+// test programs only (it needs GoogleTest: link KaTestSupport).
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,0 +1,51 @@
+#pragma once
+// Rules tables translated from a data folder into an output folder and
+// loaded, as a host starts: for the tests, benchmarks, fuzz targets and the
+// host program, all of which link KaCommon.
+#include <filesystem>
+#include <optional>
+
+#include "support/TestSupport.h"
+
+namespace katest
+{
+
+// Points the data root at a data folder (the bundled data/ of the source
+// tree unless named) and the output root at an output folder (a scratch
+// folder unless named), and loads the localised strings; throws
+// std::runtime_error when they do not load. Then, as asked, translates every
+// table with load-all in compile mode and loads them again from the compiled
+// files in normal mode. The destructor frees the tables it loaded, leaves
+// normal mode on and frees the strings.
+class BundledTables
+{
+public:
+    enum class Load
+    {
+        Nothing,     // roots and strings only: the caller runs load-all itself
+        CompileOnly, // load-all in compile mode
+        Normal,      // load-all in compile mode, free-all, load-all in normal mode
+    };
+
+    explicit BundledTables(Load eLoad = Load::Normal);
+    BundledTables(Load eLoad, const std::filesystem::path& tData, const std::filesystem::path& tOut);
+    ~BundledTables();
+    BundledTables(const BundledTables&) = delete;
+    BundledTables& operator=(const BundledTables&) = delete;
+
+    // Load-all in compile mode: translates every table, then loads it.
+    void Translate();
+    // Free-all, then load-all in normal mode from the compiled files.
+    void LoadCompiled();
+
+    const std::filesystem::path& OutputDir() const { return m_tOut; }
+
+private:
+    void Start(Load eLoad, const std::filesystem::path& tData);
+
+    std::optional<ScratchDir> m_tScratch;
+    std::filesystem::path m_tOut;
+    bool m_bLoaded = false;
+};
+
+} // namespace katest
