@@ -268,7 +268,7 @@ const auto sgcExports = std::to_array<SKAEXPORT>({
     sExport(10517, "StatsSetUnitStat", &StatsSetUnitStat),
     sExport(10518, "StatsAddUnitStat", &StatsAddUnitStat),
     sExport(10519, "StatsGetUnitStat", &StatsGetUnitStat),
-    sExport(10520, "StatsGetUnitFullStat", &StatsGetUnitStat),
+    sExport(10520, "StatsGetUnitFullStat", &StatsGetUnitFullStat),
     sExport(10521, "StatsGetUnitBaseStat", &StatsGetUnitBaseStat),
     sExport(10522, "StatsGetUnitStatBonus", &StatsGetUnitStatBonus),
     sExport(10523, "StatsAttachItemList", &StatsAttachItemList),

@@ -191,6 +191,8 @@ void StatsAddUnitStat(HUNIT hUnit, int32_t nStat, int32_t nValue, int32_t nParam
 int32_t StatsGetListStat(SSTATLIST* ptList, int32_t nStat, int32_t nParam);
 // The accumulated value (full array of a unit list).
 int32_t StatsGetUnitStat(HUNIT hUnit, int32_t nStat, int32_t nParam);
+// The same value under the name the callers of the accumulated list use.
+int32_t StatsGetUnitFullStat(HUNIT hUnit, int32_t nStat, int32_t nParam);
 int32_t StatsGetUnitBaseStat(HUNIT hUnit, int32_t nStat, int32_t nParam);
 int32_t StatsGetUnitStatBonus(HUNIT hUnit, int32_t nStat, int32_t nParam);
 int32_t StatsGetListFullStat(SSTATLIST* ptList, int32_t nStat);

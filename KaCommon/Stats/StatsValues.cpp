@@ -485,6 +485,11 @@ int32_t StatsGetUnitStat(HUNIT hUnit, int32_t nStat, int32_t nParam)
     return sReadFull(hUnit->ptStatList, nStat, nParam);
 }
 
+int32_t StatsGetUnitFullStat(HUNIT hUnit, int32_t nStat, int32_t nParam)
+{
+    return StatsGetUnitStat(hUnit, nStat, nParam);
+}
+
 int32_t StatsGetUnitBaseStat(HUNIT hUnit, int32_t nStat, int32_t nParam)
 {
     if (hUnit == nullptr)
