@@ -1,10 +1,12 @@
 // Text tables: parsing rules and the bytes every column kind stores.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <ostream>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Platform/Palu/Palu.h"
@@ -558,14 +560,49 @@ TEST(PaluTextTable, FieldsThatJustFitAreAccepted)
 // Malformed input
 // ---------------------------------------------------------------------------
 
-// Opens any bytes and converts them with a small list of every family of kinds.
-void sOpenAndConvert(const void* pData, size_t nBytes)
+// The rows a text holds by the layout rules: the lines after the header (split
+// at '\n', a '\r' before it dropped) without the empty lines at the end; -1
+// when the header line is empty, so that the text does not open.
+int sExpectedRows(std::string_view sText)
 {
+    std::vector<std::string_view> vLines;
+    for (size_t nPos = 0; nPos < sText.size();)
+    {
+        const size_t nFeed = sText.find('\n', nPos);
+        const size_t nEnd = nFeed == std::string_view::npos ? sText.size() : nFeed;
+        std::string_view sLine = sText.substr(nPos, nEnd - nPos);
+        if (!sLine.empty() && sLine.back() == '\r')
+        {
+            sLine.remove_suffix(1);
+        }
+        vLines.push_back(sLine);
+        nPos = nEnd + 1;
+    }
+    if (vLines.empty() || vLines.front().empty())
+    {
+        return -1;
+    }
+    while (vLines.back().empty())
+    {
+        vLines.pop_back();
+    }
+    return static_cast<int>(vLines.size()) - 1;
+}
+
+// Opens any bytes and converts them with a small list of every family of
+// kinds: the rows are those of the layout rules, every row is converted once
+// and in order, each text cell keeps its terminator inside its field, and the
+// code key column adds one key per row. Answers the row count, -1 when the
+// text did not open.
+int sOpenAndConvert(const void* pData, size_t nBytes)
+{
+    const int nExpected = sExpectedRows(std::string_view(static_cast<const char*>(pData), nBytes));
     sgvValueCalls.clear();
     STableHolder tTable(pData, nBytes);
+    EXPECT_EQ(tTable.hTable != nullptr, nExpected >= 0);
     if (tTable.hTable == nullptr)
     {
-        return;
+        return -1;
     }
     HPALULINK hCodes = PaluCreateLinkTable(__FILE__, __LINE__);
     HPALULINK hNames = PaluCreateLinkTable(__FILE__, __LINE__);
@@ -582,23 +619,37 @@ void sOpenAndConvert(const void* pData, size_t nBytes)
     };
     constexpr int nRowSize = 32;
     const int nRows = PaluGetTextTableRowCount(tTable.hTable);
-    ASSERT_GE(nRows, 0);
-    std::vector<uint8_t> vRows(static_cast<size_t>(nRows) * nRowSize);
-    PaluReadTextTableRecords(tTable.hTable, tFields, vRows.data(), nRows, nRowSize);
+    EXPECT_EQ(nRows, nExpected);
+    std::vector<uint8_t> vRows(static_cast<size_t>(std::max(nRows, 0)) * nRowSize);
+    PaluReadTextTableRecords(tTable.hTable, tFields, vRows.data(), std::max(nRows, 0), nRowSize);
+    EXPECT_EQ(sgvValueCalls.size(), static_cast<size_t>(std::max(nRows, 0)));
+    for (size_t nCall = 0; nCall < sgvValueCalls.size(); ++nCall)
+    {
+        EXPECT_EQ(sgvValueCalls[nCall].nRow, static_cast<int32_t>(nCall));
+        EXPECT_EQ(sgvValueCalls[nCall].pRow, vRows.data() + nCall * nRowSize);
+    }
+    for (int nRow = 0; nRow < nRows; ++nRow)
+    {
+        EXPECT_NE(std::memchr(vRows.data() + nRow * nRowSize, 0, 6), nullptr) << "row " << nRow;
+    }
     EXPECT_EQ(PaluGetLinkCount(hCodes), nRows);
+    EXPECT_LE(PaluGetLinkCount(hNames), nRows);
     PaluFreeLinkTable(hCodes);
     PaluFreeLinkTable(hNames);
+    return nRows;
 }
 
-void sOpenAndConvert(const std::string& sText)
+int sOpenAndConvert(const std::string& sText)
 {
-    sOpenAndConvert(sText.data(), sText.size());
+    return sOpenAndConvert(sText.data(), sText.size());
 }
 
-TEST(PaluTextTable, RandomBytesStayInsideTheBuffers)
+TEST(PaluTextTable, RandomBytesFollowTheLayoutRules)
 {
     std::mt19937 tRandom(20240611);
     const char cPieces[] = {'\t', '\n', '\r', '"', '\0', '0', '1', '-', 'x', 'a', 'b', 'c', ' '};
+    int nOpened = 0;
+    int nWithRows = 0;
     for (int nRound = 0; nRound < 3000; ++nRound)
     {
         const size_t nLength = tRandom() % 200;
@@ -615,23 +666,33 @@ TEST(PaluTextTable, RandomBytesStayInsideTheBuffers)
         }
         // A buffer of exactly the text's size, so that ASan sees any read past it.
         const std::vector<char> vExact(sText.begin(), sText.end());
-        sOpenAndConvert(vExact.data(), vExact.size());
+        const int nRows = sOpenAndConvert(vExact.data(), vExact.size());
+        nOpened += nRows >= 0 ? 1 : 0;
+        nWithRows += nRows > 0 ? 1 : 0;
     }
+    // The texts reach past the header checks into the rows.
+    EXPECT_GT(nOpened, 2000);
+    EXPECT_GT(nWithRows, 1500);
 }
 
-TEST(PaluTextTable, HugeRowsAndHeadersStayInsideTheBuffers)
+TEST(PaluTextTable, HugeRowsAndHeadersKeepTheirShape)
 {
     // A row of far more cells than the header, and a header of many columns over short rows.
-    sOpenAndConvert("a\tb\tc\n" + std::string(200000, '\t') + "x\n1\t2\t3");
+    EXPECT_EQ(sOpenAndConvert("a\tb\tc\n" + std::string(200000, '\t') + "x\n1\t2\t3"), 2);
     std::string sWide;
     for (int nColumn = 0; nColumn < 50000; ++nColumn)
     {
         sWide += "col" + std::to_string(nColumn) + "\t";
     }
     sWide += "c\n" + std::string(10000, '\n') + "z\n";
-    sOpenAndConvert(sWide);
-    sOpenAndConvert(std::string(100000, 'a'));
-    sOpenAndConvert("a\n" + std::string(100000, '"'));
+    EXPECT_EQ(sOpenAndConvert(sWide), 10001);
+    EXPECT_EQ(sOpenAndConvert(std::string(100000, 'a')), 0);
+    EXPECT_EQ(sOpenAndConvert("a\n" + std::string(100000, '"')), 1);
+
+    // The long quoted cell is cut to its field.
+    const std::vector<uint8_t> vRow =
+        sReadRows("a\n" + std::string(100000, '"') + "\n", {{"a", FIELDTYPE_STRING, 5, 0, nullptr}}, 6);
+    EXPECT_STREQ(reinterpret_cast<const char*>(vRow.data()), "\"\"\"\"\"");
 }
 
 } // namespace

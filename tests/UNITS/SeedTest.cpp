@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <ctime>
 
 #include "KaCommon/UNITS/Seed.h"
+#include "Platform/Win32/Win32.h"
 
 namespace
 {
@@ -75,11 +77,35 @@ TEST(Seed, DrawBelowABound)
     }
 }
 
-TEST(Seed, SeedFromTimeIsPositive)
+// The value is added to the calendar seconds and the tick count: a value that
+// cancels both leaves the constants alone. Sampled while neither clock moves.
+TEST(Seed, SeedFromTimeAddsTheValueToBothClocks)
 {
-    for (const uint32_t dwValue : {0u, 1u, 0xFFFFFFFFu})
+    const struct
     {
-        EXPECT_EQ(SeedMakeFromTime(dwValue) & 0x80000000u, 0u);
+        uint32_t dwOffset; // the sum of value and clocks
+        uint32_t dwExpected;
+    } atCases[] = {
+        {0, 0x51CCF6E9u},           // -0x2E330917, the top bit cleared
+        {1, 0x0116017Eu},           // 0x2F490A95 - 0x2E330917
+        {0x80000000u, 0x51CCF6E9u}, // the product's top bit is cleared
+        {0xFFFFFFFFu, 0x2283EC54u}, // -0x2F490A95 - 0x2E330917, the top bit cleared
+    };
+    for (const auto& tCase : atCases)
+    {
+        bool bSteady = false;
+        for (int nTry = 0; nTry < 1000 && !bSteady; ++nTry)
+        {
+            const auto dwTime = static_cast<uint32_t>(std::time(nullptr));
+            const DWORD dwTicks = GetTickCount();
+            const uint32_t dwSeed = SeedMakeFromTime(tCase.dwOffset - dwTime - dwTicks);
+            bSteady = dwTime == static_cast<uint32_t>(std::time(nullptr)) && dwTicks == GetTickCount();
+            if (bSteady)
+            {
+                EXPECT_EQ(dwSeed, tCase.dwExpected) << tCase.dwOffset;
+            }
+        }
+        EXPECT_TRUE(bSteady) << "the clocks never held still for one call";
     }
 }
 
