@@ -7,14 +7,21 @@
 // ---------------------------------------------------------------------------
 // Stats (rows of the item stat cost table)
 // ---------------------------------------------------------------------------
+constexpr int STAT_STRENGTH = 0;
+constexpr int STAT_DEXTERITY = 2;
 constexpr int STAT_LIFE = 6;
 constexpr int STAT_MAXLIFE = 7;
 constexpr int STAT_MANA = 8;
 constexpr int STAT_MAXMANA = 9;
 constexpr int STAT_STAMINA = 10;
 constexpr int STAT_MAXSTAMINA = 11;
+constexpr int STAT_LEVEL = 12;
 constexpr int STAT_EXPERIENCE = 13;
 constexpr int STAT_GOLD = 14;
+constexpr int STAT_DEFENSE_PERCENT = 16;
+constexpr int STAT_MAX_DAMAGE_PERCENT = 17;
+constexpr int STAT_MIN_DAMAGE_PERCENT = 18;
+constexpr int STAT_ATTACK_RATING = 19;
 constexpr int STAT_BLOCK_CHANCE = 20;
 constexpr int STAT_MINDAMAGE = 21;
 constexpr int STAT_MAXDAMAGE = 22;
@@ -24,11 +31,17 @@ constexpr int STAT_DEFENSE = 31;
 constexpr int STAT_VELOCITY_PERCENT = 67;
 constexpr int STAT_ATTACK_RATE = 68;
 constexpr int STAT_QUANTITY = 70;
+constexpr int STAT_BONUS_VALUE = 71; // a set list's set; a charm-like item's bonus value
 constexpr int STAT_DURABILITY = 72;
 constexpr int STAT_MAXDURABILITY = 73;
 constexpr int STAT_CLASS_SKILL_LEVELS = 83;
+constexpr int STAT_REQUIREMENT_PERCENT = 91;
+constexpr int STAT_REQUIRED_LEVEL_CHANGE = 92;
+constexpr int STAT_ATTACK_SPEED_PERCENT = 93;
+constexpr int STAT_GRANTED_SKILL_LEVEL = 97; // a skill of any class, parameter = skill
 constexpr int STAT_CLASS_SKILL_LEVEL = 107;
 constexpr int STAT_QUANTITY_REPLENISH = 125;
+constexpr int STAT_ELEMENTAL_SKILL_LEVEL = 126; // parameter = element type
 constexpr int STAT_ALL_SKILL_LEVELS = 127;
 constexpr int STAT_FREEZE_TARGET = 134;
 constexpr int STAT_INDESTRUCTIBLE = 152;
@@ -47,26 +60,50 @@ constexpr int STAT_QUEST_DIFFICULTY = 356;
 // ---------------------------------------------------------------------------
 // States (rows of the states table)
 // ---------------------------------------------------------------------------
-constexpr int STATE_OWNED = 98;      // its list carries a unit's owner type and id
-constexpr int STATE_ALIGNMENT = 105; // its list carries a unit's alignment
-constexpr int STATE_ITEMSET1 = 165;  // the first of the five set-bonus list states
+constexpr int STATE_OWNED = 98;         // its list carries a unit's owner type and id
+constexpr int STATE_ALIGNMENT = 105;    // its list carries a unit's alignment
+constexpr int STATE_SKILL_SHRINE = 134; // two more levels to every skill
+constexpr int STATE_ITEMSET1 = 165;     // the first of the five set-bonus list states
 constexpr int NUM_ITEMSET_STATES = 5;
+constexpr int NUM_WEARER_SET_STATES = 6; // a wearer's set lists use states 165 to 170
 constexpr int STATE_RUNEWORD = 171;
 
 // ---------------------------------------------------------------------------
 // Item types (rows of the item types table)
 // ---------------------------------------------------------------------------
+constexpr int32_t ITEMTYPE_SHIELD = 2;
 constexpr int32_t ITEMTYPE_GOLD = 4;
 constexpr int32_t ITEMTYPE_EAR = 7;
 constexpr int32_t ITEMTYPE_CHARM = 13;
+constexpr int32_t ITEMTYPE_BOOTS = 15;
+constexpr int32_t ITEMTYPE_GLOVES = 16;
 constexpr int32_t ITEMTYPE_TOME = 18;
+constexpr int32_t ITEMTYPE_BELT = 19;
 constexpr int32_t ITEMTYPE_SCROLL = 22;
+constexpr int32_t ITEMTYPE_SCEPTER = 24;
+constexpr int32_t ITEMTYPE_WAND = 25;
+constexpr int32_t ITEMTYPE_STAFF = 26;
+constexpr int32_t ITEMTYPE_BOW = 27;
+constexpr int32_t ITEMTYPE_CROSSBOW = 35;
 constexpr int32_t ITEMTYPE_THROWING_POTION = 38;
 constexpr int32_t ITEMTYPE_QUEST = 39;
 constexpr int32_t ITEMTYPE_BODY_PART = 40;
 constexpr int32_t ITEMTYPE_WEAPON = 45;
 constexpr int32_t ITEMTYPE_ANY_ARMOR = 50;
 constexpr int32_t ITEMTYPE_SOCKET_FILLER = 53;
+
+// ---------------------------------------------------------------------------
+// Skills (rows of the skills table)
+// ---------------------------------------------------------------------------
+constexpr int32_t SKILL_ATTACK = 0;     // every unit's basic skill, the default left and right skill
+constexpr int32_t SKILL_LEFT_SWING = 5; // played in its own mode by class 6
+constexpr int32_t SKILL_CALL_KIN = 199; // a monster skill without a sequence
+
+// ---------------------------------------------------------------------------
+// Monster classes (rows of the monster statistics table)
+// ---------------------------------------------------------------------------
+constexpr int32_t MONSTER_WARRIOR_HIRELING_A = 560; // may use class-4 items
+constexpr int32_t MONSTER_WARRIOR_HIRELING_B = 561;
 
 // ---------------------------------------------------------------------------
 // Flags of stat lists

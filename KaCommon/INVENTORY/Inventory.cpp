@@ -991,3 +991,13 @@ void INVENTORYDebugValidate(SINVENTORY* /*hInventory*/, const char* /*szFile*/, 
                             int32_t /*nValue4*/, int32_t /*nValue5*/)
 {
 }
+
+uint32_t INVENTORYGetCorpseUnitId(const SCORPSE* ptCorpse)
+{
+    return ptCorpse != nullptr ? ptCorpse->dwUnitId : 0;
+}
+
+int32_t INVENTORYGetCorpseValue(const SCORPSE* ptCorpse)
+{
+    return ptCorpse != nullptr ? ptCorpse->nValue : 0;
+}

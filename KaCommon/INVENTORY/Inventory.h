@@ -167,3 +167,9 @@ void INVENTORYDebugValidate(SINVENTORY* hInventory, const char* szFile, int32_t 
 // Takes an item out of wherever its inventory holds it (declared with the
 // item data record, which calls it when an item is freed).
 void INVENTORYUnlinkItem(HUNIT hItem);
+
+// The corpse unit id and the value of a corpse record; 0 for null. (The
+// skill readers that share these ordinals read pointer-sized fields, which a
+// corpse record's 32-bit fields are not.)
+uint32_t INVENTORYGetCorpseUnitId(const SCORPSE* ptCorpse);
+int32_t INVENTORYGetCorpseValue(const SCORPSE* ptCorpse);

@@ -5,6 +5,7 @@
 
 #include "KaCommon/Monsters/MonsterData.h"
 #include "KaCommon/PATH/Path.h"
+#include "KaCommon/SKILLS/Skills.h"
 #include "KaCommon/Stats/Stats.h"
 
 namespace
@@ -43,8 +44,7 @@ void UnitFreeRecord(HUNIT hUnit)
         return;
     }
     StatsFreeUnitList(ptUnit);
-    // The skill list with its skills (SkillsFreeList) is released here,
-    // emptying its field, once its module exists; until then no unit carries one.
+    SkillsFreeList(ptUnit);
     if (ptUnit->eType == UNIT_MONSTER && ptUnit->uTypeData.ptMonsterData != nullptr)
     {
         PaluFreePoolMemory(ptUnit->hPool, ptUnit->uTypeData.ptMonsterData, __FILE__, __LINE__);

@@ -195,8 +195,8 @@ void UnitSetOwnerTypeAndId(HUNIT hUnit, int32_t eOwnerType, uint32_t dwOwnerId);
 void UnitSetHitBy(HUNIT hUnit, HUNIT hHitter);
 uint8_t UnitGetStaticDirection(HUNIT hUnit);
 
-// Skills of the unit's skill list; these read the skill list record and come
-// with it.
+// Skills of the unit's skill list (defined with the skill lists). The left,
+// right and used skill of a unit without a skill list fail "ptInfo".
 HSKILL UnitGetFirstSkill(HUNIT hUnit);
 HSKILL UnitGetLeftSkill(HUNIT hUnit);
 HSKILL UnitGetRightSkill(HUNIT hUnit);
