@@ -60,13 +60,16 @@ constexpr int STAT_QUEST_DIFFICULTY = 356;
 // ---------------------------------------------------------------------------
 // States (rows of the states table)
 // ---------------------------------------------------------------------------
-constexpr int STATE_OWNED = 98;         // its list carries a unit's owner type and id
-constexpr int STATE_ALIGNMENT = 105;    // its list carries a unit's alignment
-constexpr int STATE_SKILL_SHRINE = 134; // two more levels to every skill
-constexpr int STATE_ITEMSET1 = 165;     // the first of the five set-bonus list states
+constexpr int STATE_OWNED = 98;      // its list carries a unit's owner type and id
+constexpr int STATE_ALIGNMENT = 105; // its list carries a unit's alignment
+constexpr int STATE_ITEMSET1 = 165;  // the first of the five set-bonus list states
 constexpr int NUM_ITEMSET_STATES = 5;
-constexpr int NUM_WEARER_SET_STATES = 6; // a wearer's set lists use states 165 to 170
 constexpr int STATE_RUNEWORD = 171;
+
+// Two more levels to every skill.
+constexpr int STATE_SKILL_SHRINE = 134;
+// A wearer's set lists use states 165 to 170.
+constexpr int NUM_WEARER_SET_STATES = 6;
 
 // ---------------------------------------------------------------------------
 // Item types (rows of the item types table)
