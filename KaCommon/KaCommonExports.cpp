@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 
 #include "KaCommon/DATATBLS/Affixes.h"
 #include "KaCommon/DATATBLS/CharStats.h"
@@ -15,15 +16,23 @@
 #include "KaCommon/DRLG/Drlg.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaCommon/INVENTORY/Inventory.h"
+#include "KaCommon/ITEMS/ItemMods.h"
 #include "KaCommon/ITEMS/Items.h"
 #include "KaCommon/ITEMS/ItemsPacked.h"
 #include "KaCommon/ITEMS/ItemsQuery.h"
+#include "KaCommon/ITEMS/ItemsRequirements.h"
+#include "KaCommon/ITEMS/ItemsSets.h"
 #include "KaCommon/ITEMS/ItemsSockets.h"
 #include "KaCommon/ITEMS/ItemsStream.h"
+#include "KaCommon/Monsters/Common.h"
 #include "KaCommon/PATH/Path.h"
+#include "KaCommon/SKILLS/Skills.h"
 #include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/Seed.h"
 #include "KaCommon/UNITS/Units.h"
+
+// The skill chain's reader also walks the id list of an inventory.
+static_assert(offsetof(SINVENTORYIDNODE, ptNext) == SKILLS_LINK_OFFSET);
 
 namespace
 {
@@ -149,8 +158,11 @@ const auto sgcExports = std::to_array<SKAEXPORT>({
     sExport(10248, "INVENTORYCanPlaceOrSwap", &INVENTORYCanPlaceOrSwap),
     sExport(10249, "INVENTORYPlaceItemAtPosition", &INVENTORYPlaceItemAtPosition),
     sExport(10250, "INVENTORYDebugValidate", &INVENTORYDebugValidate),
+    sExport(10251, "CommonNullFunction1Arg", &CommonNullFunction1Arg),
     sExport(10252, "INVENTORYGetItemAtGridCell", &INVENTORYGetItemAtGridCell),
     sExport(10253, "INVENTORYPlaceItemAtBodyLocation", &INVENTORYPlaceItemAtBodyLocation),
+    sExport(10254, "CommonNullFunction2Args", &CommonNullFunction2Args),
+    sExport(10267, "CommonNullFunction2Args", &CommonNullFunction2Args),
     sExport(10277, "INVENTORYGetFirstItem", &INVENTORYGetFirstItem),
     sExport(10278, "INVENTORYGetLastItem", &INVENTORYGetLastItem),
     sExport(10279, "INVENTORYRemoveAllItems", &INVENTORYRemoveAllItems),
@@ -162,12 +174,24 @@ const auto sgcExports = std::to_array<SKAEXPORT>({
     sExport(10292, "INVENTORYSetOwnerId", &INVENTORYSetOwnerId),
     sExport(10293, "INVENTORYGetOwnerId", &INVENTORYGetOwnerId),
     sExport(10300, "INVENTORYReset", &INVENTORYReset),
+    sExport(10301, "CommonReturnZero1Arg", &CommonReturnZero1Arg),
+    sExport(10303, "CommonNullFunction2Args", &CommonNullFunction2Args),
     sExport(10304, "INVENTORYGetNextItem", &INVENTORYGetNextItem),
     sExport(10305, "INVENTORYUnitIsItem", &INVENTORYUnitIsItem),
     sExport(10306, "INVENTORYGetItemUnitId", &INVENTORYGetItemUnitId),
     sExport(10307, "INVENTORYGetItemNodeKind", &INVENTORYGetItemNodeKind),
+    sExport(10308, "CommonNullFunction2Args", &CommonNullFunction2Args),
+    sExport(10309, "CommonReturnZero1Arg", &CommonReturnZero1Arg),
     sExport(10310, "INVENTORYGetOwnedItem", &INVENTORYGetOwnedItem),
+    sExport(10311, "SkillsGetNext", &SkillsGetNext),
     sExport(10312, "INVENTORYGetNodeValue", &INVENTORYGetNodeValue),
+    sExport(10314, "INVENTORYGetCorpseUnitId", &INVENTORYGetCorpseUnitId),
+    sExport(10315, "INVENTORYGetCorpseValue", &INVENTORYGetCorpseValue),
+    sExport(10320, "UnitGetFirstSkill", &UnitGetFirstSkill),
+    sExport(10321, "UnitGetLeftSkill", &UnitGetLeftSkill),
+    sExport(10322, "UnitGetRightSkill", &UnitGetRightSkill),
+    sExport(10323, "UnitGetUsedSkill", &UnitGetUsedSkill),
+    sExport(10324, "UnitSetUsedSkill", &UnitSetUsedSkill),
     sExport(10327, "UnitGetFixedX", &UnitGetFixedX),
     sExport(10328, "UnitSetStaticX", &UnitSetStaticX),
     sExport(10330, "UnitGetFixedY", &UnitGetFixedY),
@@ -192,6 +216,7 @@ const auto sgcExports = std::to_array<SKAEXPORT>({
     sExport(10355, "UnitGetStaticFlag", &UnitGetStaticFlag),
     sExport(10356, "UnitSetStaticFlag", &UnitSetStaticFlag),
     sExport(10357, "UnitSetUpdateFlags", &UnitSetUpdateFlags),
+    sExport(10358, "UnitFindSkill", &UnitFindSkill),
     sExport(10383, "UnitTakeInteractUnitId", &UnitTakeInteractUnitId),
     sExport(10384, "UnitAddToRoom", &UnitAddToRoom),
     sExport(10385, "UnitMarkChanged", &UnitMarkChanged),
@@ -423,6 +448,8 @@ const auto sgcExports = std::to_array<SKAEXPORT>({
     sExport(10753, "ITEMSGetBaseLevel", &ITEMSGetBaseLevel),
     sExport(10754, "ITEMSTestFlagBits", &ITEMSTestFlagBits),
     sExport(10755, "ITEMSUpdateFlagBits", &ITEMSUpdateFlagBits),
+    sExport(10756, "ITEMSCheckRequirements", &ITEMSCheckRequirements),
+    sExport(10757, "ITEMSGetRequiredLevel", &ITEMSGetRequiredLevel),
     sExport(10758, "ITEMSCheckBodyLocation", &ITEMSCheckBodyLocation),
     sExport(10759, "ITEMSIsThrowable", &ITEMSIsThrowable),
     sExport(10760, "ITEMSGetMissileType", &ITEMSGetMissileType),
@@ -495,7 +522,11 @@ const auto sgcExports = std::to_array<SKAEXPORT>({
     sExport(10833, "ITEMSCanStack", &ITEMSCanStack),
     sExport(10834, "ITEMSHasQuantity", &ITEMSHasQuantity),
     sExport(10835, "CommonReturnZero2Args", &CommonReturnZero2Args),
+    sExport(10836, "ITEMSGetWornSetMask", &ITEMSGetWornSetMask),
+    sExport(10837, "ITEMSGetSetItemPosition", &ITEMSGetSetItemPosition),
+    sExport(10838, "ITEMSGetSetItemRow", &ITEMSGetSetItemRow),
     sExport(10839, "ITEMSIsNotDisabled", &ITEMSIsNotDisabled),
+    sExport(10840, "ITEMSIsActiveCharm", &ITEMSIsActiveCharm),
     sExport(10841, "ITEMSScaleLifeGain", &ITEMSScaleLifeGain),
     sExport(10842, "ITEMSScaleManaGain", &ITEMSScaleManaGain),
     sExport(10843, "ITEMSGetByTimeValue", &ITEMSGetByTimeValue),
@@ -509,8 +540,18 @@ const auto sgcExports = std::to_array<SKAEXPORT>({
     sExport(10851, "ITEMSPackSkillTab", &ITEMSPackSkillTab),
     sExport(10853, "ITEMSGetPrevInvPage", &ITEMSGetPrevInvPage),
     sExport(10854, "ITEMSSetPrevInvPage", &ITEMSSetPrevInvPage),
+    sExport(10855, "ITEMSApplyQualityMods", &ITEMSApplyQualityMods),
+    sExport(10859, "ITEMSCanHaveMagicAffix", &ITEMSCanHaveMagicAffix),
+    sExport(10860, "ITEMSCanHaveRareAffix", &ITEMSCanHaveRareAffix),
+    sExport(10861, "ITEMSMatchesTypeFlags", &ITEMSMatchesTypeFlags),
+    sExport(10862, "ITEMSPickRandomFileIndex", &ITEMSPickRandomFileIndex),
+    sExport(10865, "ITEMSMakeEthereal", &ITEMSMakeEthereal),
+    sExport(10866, "ITEMSUpdateSetBonuses", &ITEMSUpdateSetBonuses),
+    sExport(10867, "ITEMSApplyRuneWord", &ITEMSApplyRuneWord),
+    sExport(10868, "ITEMSApplyExtraProperty", &ITEMSApplyExtraProperty),
     sExport(10875, "ITEMSGetVersion", &ITEMSGetVersion),
     sExport(10876, "ITEMSSetVersion", &ITEMSSetVersion),
+    sExport(10878, "ITEMSGetWeaponAttackSpeed", &ITEMSGetWeaponAttackSpeed),
     sExport(10880, "ITEMSIsEthereal", &ITEMSIsEthereal),
     sExport(10881, "ITEMSWriteToBitStream", &ITEMSWriteToBitStream),
     sExport(10882, "ITEMSReadFromBitStream", &ITEMSReadFromBitStream),
@@ -522,9 +563,65 @@ const auto sgcExports = std::to_array<SKAEXPORT>({
     sExport(10920, "SeedMakeFromTime", &SeedMakeFromTime),
     sExport(10921, "SeedSet", &SeedSet),
     sExport(10922, "SeedGet", &SeedGet),
+    sExport(10942, "SkillsGetAnimMode", &SkillsGetAnimMode),
+    sExport(10943, "CommonReturnOne1Arg", &CommonReturnOne1Arg),
+    sExport(10944, "SkillsGetRange", &SkillsGetRange),
+    sExport(10945, "SkillsAllocList", &SkillsAllocList),
+    sExport(10946, "SkillsInitClassSkills", &SkillsInitClassSkills),
+    sExport(10947, "SkillsGetNext", &SkillsGetNext),
+    sExport(10948, "SkillsGetNext", &SkillsGetNext),
+    sExport(10949, "SkillsGetSkillByIdAndOwner", &SkillsGetSkillByIdAndOwner),
+    sExport(10950, "SkillsGetSkillById", &SkillsGetSkillById),
+    sExport(10951, "SkillsRemoveSkill", &SkillsRemoveSkill),
+    sExport(10952, "SkillsAddSkill", &SkillsAddSkill),
+    sExport(10953, "SkillsSetLevel", &SkillsSetLevel),
+    sExport(10954, "SkillsSetItemSkill", &SkillsSetItemSkill),
+    sExport(10955, "SkillsGetItemSkillInfo", &SkillsGetItemSkillInfo),
+    sExport(10956, "SkillsSetItemSkillValue", &SkillsSetItemSkillValue),
+    sExport(10957, "SkillsGetOwnerItemId", &SkillsGetOwnerItemId),
+    sExport(10958, "SkillsSwapListExtra", &SkillsSwapListExtra),
+    sExport(10959, "SkillsGetListExtra", &SkillsGetListExtra),
+    sExport(10960, "SkillsFreeList", &SkillsFreeList),
+    sExport(10961, "SkillsSetLeftSkill", &SkillsSetLeftSkill),
+    sExport(10962, "SkillsSetRightSkill", &SkillsSetRightSkill),
+    sExport(10963, "SkillsGetType", &SkillsGetType),
+    sExport(10965, "SkillsGetSeqNum", &SkillsGetSeqNum),
+    sExport(10966, "SkillsGetData", &SkillsGetData),
+    sExport(10967, "SkillsGetStateBonusLevels", &SkillsGetStateBonusLevels),
+    sExport(10968, "SkillsGetLevel", &SkillsGetLevel),
+    sExport(10969, "SkillsGetValueC", &SkillsGetValueC),
+    sExport(10970, "SkillsSetValueC", &SkillsSetValueC),
+    sExport(10971, "SkillsGetValueD", &SkillsGetValueD),
+    sExport(10972, "SkillsSetValueD", &SkillsSetValueD),
+    sExport(10973, "SkillsClearValuesCD", &SkillsClearValuesCD),
+    sExport(10974, "SkillsSetAnimMode", &SkillsSetAnimMode),
+    sExport(10975, "SkillsGetMode", &SkillsGetMode),
+    sExport(10976, "SkillsGetValueA", &SkillsGetValueA),
+    sExport(10977, "SkillsGetTargetType", &SkillsGetTargetType),
+    sExport(10978, "SkillsGetTargetId", &SkillsGetTargetId),
+    sExport(10979, "SkillsGetValueB", &SkillsGetValueB),
+    sExport(10980, "SkillsSetValueA", &SkillsSetValueA),
+    sExport(10981, "SkillsSetTargetType", &SkillsSetTargetType),
+    sExport(10982, "SkillsSetTargetId", &SkillsSetTargetId),
+    sExport(10983, "SkillsSetValueB", &SkillsSetValueB),
+    sExport(10984, "SkillsSetFlags", &SkillsSetFlags),
+    sExport(10985, "SkillsGetFlags", &SkillsGetFlags),
+    sExport(10986, "SkillsGetReqLevel", &SkillsGetReqLevel),
+    sExport(10987, "SkillsGetNextReqLevel", &SkillsGetNextReqLevel),
+    sExport(11000, "SkillsGetLevelById", &SkillsGetLevelById),
+    sExport(11009, "CommonReturnZero1Arg", &CommonReturnZero1Arg),
+    sExport(11011, "SkillsGetQuantity", &SkillsGetQuantity),
+    sExport(11012, "SkillsSetQuantity", &SkillsSetQuantity),
+    sExport(11029, "SkillsGetBonusLevelsById", &SkillsGetBonusLevelsById),
+    sExport(11030, "SkillsSetBonusLevels", &SkillsSetBonusLevels),
+    sExport(11031, "SkillsAddBonusLevels", &SkillsAddBonusLevels),
+    sExport(11048, "CommonReturnOne1Arg", &CommonReturnOne1Arg),
+    sExport(11049, "CommonReturnOne1Arg", &CommonReturnOne1Arg),
     sExport(11078, "CommonReturnZero2Args", &CommonReturnZero2Args),
     sExport(11079, "CommonReturnZero2Args", &CommonReturnZero2Args),
     sExport(11234, "StatsTestPgsvStates", &StatsTestPgsvStates),
+    sExport(11235, "CommonReturnZero1Arg", &CommonReturnZero1Arg),
+    sExport(11239, "CommonReturnZero1Arg", &CommonReturnZero1Arg),
     sExport(11242, "DataTablesSetCompileMode", &DataTablesSetCompileMode),
     sExport(11243, "StatsCopyListStats", &StatsCopyListStats),
     sExport(11244, "ITEMSGetOwnerData", &ITEMSGetOwnerData),
@@ -547,9 +644,11 @@ const auto sgcExports = std::to_array<SKAEXPORT>({
     sExport(11275, "StatsDisableItemList", &StatsDisableItemList),
     sExport(11279, "UnitAddToRoomChecked", &UnitAddToRoomChecked),
     sExport(11291, "PathSetNumSteps", &PathSetNumSteps),
+    sExport(11292, "ITEMSApplyProperty", &ITEMSApplyProperty),
     sExport(11293, "ITEMSFindChargedSkill", &ITEMSFindChargedSkill),
     sExport(11294, "StatsSetListStatEx", &StatsSetListStatEx),
     sExport(11295, "StatsSetListStatCheckedEx", &StatsSetListStatCheckedEx),
+    sExport(11300, "ITEMSEvaluateCalc", &ITEMSEvaluateCalc),
     sExport(11303, "StatsTestStateFlag", &StatsTestStateFlag),
     sExport(11304, "StatsGetListStatCount", &StatsGetListStatCount),
     sExport(11305, "StatsGetUnitFullStatCount", &StatsGetUnitFullStatCount),

@@ -1,0 +1,6 @@
+#pragma once
+// Entry points that accept arguments and do nothing, kept for their callers.
+#include <cstdint>
+
+void CommonNullFunction1Arg(void* pIgnored);
+void CommonNullFunction2Args(void* pFirst, int32_t nSecond);
