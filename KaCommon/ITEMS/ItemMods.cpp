@@ -394,8 +394,11 @@ void sItemModsStoreByTime(const SITEMMODTARGET& tTarget, int32_t nStat, int32_t 
 using PFNPROPERTYFUNC = int32_t (*)(const SITEMMODTARGET& tTarget, const SPROPERTY* ptProperty, int32_t nSet,
                                     int32_t nStat, int32_t nVal, int32_t nFirst);
 
+// Functions 1 to 4: a roll (or the first result), the base stats refreshed
+// first always or only for quality rows.
+template <bool bFirst, bool bRefreshAlways>
 int32_t sPropertyFuncRoll(const SITEMMODTARGET& tTarget, const SPROPERTY* ptProperty, int32_t nSet,
-                          int32_t nStat, int32_t nFirst, bool bFirst, bool bRefreshAlways)
+                          int32_t nStat, int32_t, int32_t nFirst)
 {
     if (bRefreshAlways || tTarget.nKind == ITEMMOD_QUALITY)
     {
@@ -405,30 +408,6 @@ int32_t sPropertyFuncRoll(const SITEMMODTARGET& tTarget, const SPROPERTY* ptProp
                                   : sItemModsRoll(tTarget.hSubject, ptProperty);
     sItemModsApplyValue(tTarget, ptProperty, nSet, nStat, 0, nValue);
     return nValue;
-}
-
-int32_t sPropertyFunc1(const SITEMMODTARGET& tTarget, const SPROPERTY* ptProperty, int32_t nSet,
-                       int32_t nStat, int32_t, int32_t nFirst)
-{
-    return sPropertyFuncRoll(tTarget, ptProperty, nSet, nStat, nFirst, false, false);
-}
-
-int32_t sPropertyFunc2(const SITEMMODTARGET& tTarget, const SPROPERTY* ptProperty, int32_t nSet,
-                       int32_t nStat, int32_t, int32_t nFirst)
-{
-    return sPropertyFuncRoll(tTarget, ptProperty, nSet, nStat, nFirst, false, true);
-}
-
-int32_t sPropertyFunc3(const SITEMMODTARGET& tTarget, const SPROPERTY* ptProperty, int32_t nSet,
-                       int32_t nStat, int32_t, int32_t nFirst)
-{
-    return sPropertyFuncRoll(tTarget, ptProperty, nSet, nStat, nFirst, true, false);
-}
-
-int32_t sPropertyFunc4(const SITEMMODTARGET& tTarget, const SPROPERTY* ptProperty, int32_t nSet,
-                       int32_t nStat, int32_t, int32_t nFirst)
-{
-    return sPropertyFuncRoll(tTarget, ptProperty, nSet, nStat, nFirst, true, true);
 }
 
 int32_t sPropertyFunc5(const SITEMMODTARGET& tTarget, const SPROPERTY* ptProperty, int32_t nSet, int32_t,
@@ -519,7 +498,7 @@ int32_t sPropertyFunc12(const SITEMMODTARGET& tTarget, const SPROPERTY* ptProper
 int32_t sPropertyFunc13(const SITEMMODTARGET& tTarget, const SPROPERTY* ptProperty, int32_t nSet,
                         int32_t nStat, int32_t, int32_t nFirst)
 {
-    const int32_t nValue = sPropertyFuncRoll(tTarget, ptProperty, nSet, nStat, nFirst, false, false);
+    const int32_t nValue = sPropertyFuncRoll<false, false>(tTarget, ptProperty, nSet, nStat, 0, nFirst);
     HUNIT hSubject = tTarget.hSubject;
     if (nValue != 0 && hSubject != nullptr)
     {
@@ -650,11 +629,31 @@ int32_t sPropertyFunc24(const SITEMMODTARGET& tTarget, const SPROPERTY* ptProper
 }
 
 constexpr std::array<PFNPROPERTYFUNC, ITEMMODS_PROPERTY_FUNCS> sgcpfnPropertyFuncChart = {
-    nullptr,         sPropertyFunc1,  sPropertyFunc2,  sPropertyFunc3,  sPropertyFunc4,
-    sPropertyFunc5,  sPropertyFunc6,  sPropertyFunc7,  sPropertyFunc8,  sPropertyFunc9,
-    sPropertyFunc10, sPropertyFunc11, sPropertyFunc12, sPropertyFunc13, sPropertyFunc14,
-    sPropertyFunc15, sPropertyFunc16, sPropertyFunc17, sPropertyFunc18, sPropertyFunc19,
-    sPropertyFunc20, sPropertyFunc21, sPropertyFunc22, sPropertyFunc23, sPropertyFunc24,
+    nullptr,
+    sPropertyFuncRoll<false, false>,
+    sPropertyFuncRoll<false, true>,
+    sPropertyFuncRoll<true, false>,
+    sPropertyFuncRoll<true, true>,
+    sPropertyFunc5,
+    sPropertyFunc6,
+    sPropertyFunc7,
+    sPropertyFunc8,
+    sPropertyFunc9,
+    sPropertyFunc10,
+    sPropertyFunc11,
+    sPropertyFunc12,
+    sPropertyFunc13,
+    sPropertyFunc14,
+    sPropertyFunc15,
+    sPropertyFunc16,
+    sPropertyFunc17,
+    sPropertyFunc18,
+    sPropertyFunc19,
+    sPropertyFunc20,
+    sPropertyFunc21,
+    sPropertyFunc22,
+    sPropertyFunc23,
+    sPropertyFunc24,
 };
 
 } // namespace
