@@ -173,6 +173,27 @@ TEST_F(ItemsRequirementsTest, StrengthAndDexterityWithTheirAdjustments)
     }
 }
 
+TEST_F(ItemsRequirementsTest, SocketedStrengthCanBeLeftOut)
+{
+    katest::ScopedValue tBase(katest::ItemRow("ssd"));
+    tBase->nReqStr = 95;
+    tBase->nLevelReq = 0;
+    tBase->nHasInv = 1;
+    HUNIT hPlayer = Player(CHARCLASS_RANGER);
+    StatsSetUnitStat(hPlayer, STAT_STRENGTH, 100, 0);
+    HUNIT hSword = Item("ssd");
+    INVENTORYAlloc(m_hPool, hSword);
+    HUNIT hJewel = Item("jew");
+    StatsSetUnitStat(hJewel, STAT_STRENGTH, 10, 0);
+    ASSERT_TRUE(INVENTORYAddItem(hSword->ptInventory, hJewel, 0));
+    hSword->nMode = 1; // on the body
+    Wear(hPlayer, hSword, INVBODYLOC_RARM);
+    EXPECT_TRUE(ITEMSCheckRequirements(hSword, hPlayer, 0, nullptr, nullptr, nullptr));
+    EXPECT_FALSE(ITEMSCheckRequirements(hSword, hPlayer, 1, nullptr, nullptr, nullptr));
+    hSword->nMode = 0;
+    EXPECT_TRUE(ITEMSCheckRequirements(hSword, hPlayer, 1, nullptr, nullptr, nullptr));
+}
+
 TEST_F(ItemsRequirementsTest, IdentificationTomesAndClasses)
 {
     HUNIT hPlayer = Player(CHARCLASS_TEMPLAR);
