@@ -7,39 +7,16 @@
 
 #include <memory>
 
-#include "KaCommon/DATATBLS/Items.h"
 #include "KaCommon/INVENTORY/Inventory.h"
 #include "KaCommon/ITEMS/Items.h"
 #include "KaCommon/SKILLS/Skills.h"
 #include "KaCommon/Stats/Stats.h"
 #include "support/BundledTables.h"
+#include "support/ItemUnits.h"
+#include "support/ScopedRow.h"
 
 namespace katest
 {
-
-// Restores an object (a table row, a global) when the scope ends.
-template <typename T> class ScopedValue
-{
-public:
-    explicit ScopedValue(T& tValue) : m_tValue(tValue), m_tSaved(tValue) {}
-    ~ScopedValue() { m_tValue = m_tSaved; }
-    ScopedValue(const ScopedValue&) = delete;
-    ScopedValue& operator=(const ScopedValue&) = delete;
-    T* operator->() const { return &m_tValue; }
-    T& operator*() const { return m_tValue; }
-
-private:
-    T& m_tValue;
-    T m_tSaved;
-};
-
-// The base row of a code, for a ScopedValue.
-inline SITEMSTATS& ItemRow(const char* szCode)
-{
-    SITEMSTATS* ptRow = DataTablesGetItemStats(DataTablesGetItemIndexByCode(PaluMakeCode(szCode)));
-    EXPECT_NE(ptRow, nullptr) << szCode;
-    return *ptRow;
-}
 
 class UnitRulesTest : public ::testing::Test
 {
@@ -69,14 +46,13 @@ protected:
         return hUnit;
     }
 
-    // An identified item of the base row with its data, seed and stat list.
+    // An identified item of the base row with its data, an id, a seed and its stat list.
     HUNIT Item(const char* szCode, int32_t nQuality = ITEMQUALITY_NORMAL, uint16_t wVersion = 100,
                int32_t nLevel = 1)
     {
-        const int nIndex = DataTablesGetItemIndexByCode(PaluMakeCode(szCode));
-        EXPECT_GE(nIndex, 0) << szCode;
-        HUNIT hItem = Unit(UNIT_ITEM, nIndex);
-        ITEMSDataInit(m_hPool, hItem);
+        EXPECT_GE(ItemIndex(szCode), 0) << szCode;
+        HUNIT hItem = NewItem(m_hPool, szCode);
+        hItem->dwUnitId = ++m_dwNextId;
         ITEMSSetItemQuality(hItem, nQuality);
         ITEMSSetVersion(hItem, wVersion);
         ITEMSSetItemLevel(hItem, nLevel);

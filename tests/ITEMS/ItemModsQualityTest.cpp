@@ -54,7 +54,7 @@ TEST_F(ItemModsQualityTest, AffixEntriesEndAtTheFirstWithoutAProperty)
 
 TEST_F(ItemModsQualityTest, VersionZeroSetItemsGetTheirFirstTwoProperties)
 {
-    katest::ScopedValue tRow(sgtDataTables.ptSetItemStats[kEmberCrown]);
+    katest::ScopedRow tRow(&sgtDataTables.ptSetItemStats[kEmberCrown]);
     tRow->tProperties[2] = SPROPERTY{kStrength, 0, 5, 5};
     for (const uint16_t wVersion : {0, 100})
     {
@@ -112,7 +112,7 @@ TEST_F(ItemModsQualityTest, EtherealItemsGainHalfTheirBase)
 
 TEST_F(ItemModsQualityTest, AffixEligibility)
 {
-    katest::ScopedValue tScratch(sgtDataTables.ptPropertyStats[kScratch]);
+    katest::ScopedRow tScratch(&sgtDataTables.ptPropertyStats[kScratch]);
     tScratch->anStat[0] = STAT_SOCKETS;
     SMAGICITEMMODS tExcluding = Affix({kStrength, 0, 1, 1});
     tExcluding.nEType[0] = 30; // swords

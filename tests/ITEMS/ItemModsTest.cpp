@@ -115,7 +115,7 @@ TEST_F(ItemModsTest, ValuesAreShiftedAndEntriesWithoutAPropertyDoNothing)
 
 TEST_F(ItemModsTest, DamageRulesKeepTheWeaponAboveZero)
 {
-    katest::ScopedValue tRow(katest::ItemRow("ssd"));
+    katest::ScopedRow tRow(katest::ItemRow("ssd"));
     const struct
     {
         const char* szCase;
@@ -151,7 +151,7 @@ TEST_F(ItemModsTest, DamageRulesKeepTheWeaponAboveZero)
 
 TEST_F(ItemModsTest, ChargedSkillsRollTheirCharges)
 {
-    katest::ScopedValue tSkill(sgtDataTables.ptSkillStats[kPiercingShot]);
+    katest::ScopedRow tSkill(&sgtDataTables.ptSkillStats[kPiercingShot]);
     const struct
     {
         const char* szCase;
@@ -182,8 +182,8 @@ TEST_F(ItemModsTest, ChargedSkillsRollTheirCharges)
 
 TEST_F(ItemModsTest, SocketsAndByTimeValues)
 {
-    katest::ScopedValue tScratch(ScratchRow());
-    katest::ScopedValue tArmor(katest::ItemRow("qui")); // 2 x 3; its type allows 3 sockets at level 30
+    katest::ScopedRow tScratch(&ScratchRow());
+    katest::ScopedRow tArmor(katest::ItemRow("qui")); // 2 x 3; its type allows 3 sockets at level 30
     tArmor->nGemSockets = 4;
     SetStep(*tScratch, 14, STAT_SOCKETS);
     HUNIT hArmor = Item("qui", ITEMQUALITY_NORMAL, 100, 30);
@@ -262,7 +262,7 @@ TEST_F(ItemModsTest, ChartNegatesWhatTheListHolds)
 TEST_F(ItemModsTest, ChartMaximumDamageFollowsTheMaximumColumns)
 {
     // A one-handed weapon: the two-handed maximum takes nothing, whatever its minimum.
-    katest::ScopedValue tRow(katest::ItemRow("ssd"));
+    katest::ScopedRow tRow(katest::ItemRow("ssd"));
     tRow->nMinDam = 0;
     tRow->nMaxDam = 5;
     HUNIT hItem = Item("ssd", ITEMQUALITY_MAGIC, 0);

@@ -39,12 +39,12 @@ protected:
 
 TEST_F(ItemsRequirementsTest, RequiredLevelByQualityAndAffixes)
 {
-    katest::ScopedValue tAffix1(Affix(1));
-    katest::ScopedValue tAffix2(Affix(2));
-    katest::ScopedValue tAffix3(Affix(3));
-    katest::ScopedValue tAffix4(Affix(4));
-    katest::ScopedValue tBase(katest::ItemRow("ssd"));
-    katest::ScopedValue tMaxLevel(sgtDataTables.ptExperienceStats[0].dwClass[0]);
+    katest::ScopedRow tAffix1(&Affix(1));
+    katest::ScopedRow tAffix2(&Affix(2));
+    katest::ScopedRow tAffix3(&Affix(3));
+    katest::ScopedRow tAffix4(&Affix(4));
+    katest::ScopedRow tBase(katest::ItemRow("ssd"));
+    katest::ScopedRow tMaxLevel(&sgtDataTables.ptExperienceStats[0].dwClass[0]);
     for (SMAGICITEMMODS* ptAffix : {&*tAffix1, &*tAffix2, &*tAffix3, &*tAffix4})
     {
         ptAffix->nClass = AFFIX_NONE;
@@ -93,7 +93,7 @@ TEST_F(ItemsRequirementsTest, RequiredLevelByQualityAndAffixes)
 
 TEST_F(ItemsRequirementsTest, UniqueLevelsCountForNewItemsOrMarkedUnits)
 {
-    katest::ScopedValue tUnique(sgtDataTables.ptUniqueItemStats[1]);
+    katest::ScopedRow tUnique(&sgtDataTables.ptUniqueItemStats[1]);
     tUnique->nLevelReq = 40;
     const struct
     {
@@ -118,7 +118,7 @@ TEST_F(ItemsRequirementsTest, UniqueLevelsCountForNewItemsOrMarkedUnits)
 
 TEST_F(ItemsRequirementsTest, GrantedSkillsSocketsAndTheLevelChange)
 {
-    katest::ScopedValue tSkill(sgtDataTables.ptSkillStats[kPiercingShot]);
+    katest::ScopedRow tSkill(&sgtDataTables.ptSkillStats[kPiercingShot]);
     tSkill->nReqLevel = 18;
     HUNIT hItem = Item("rin");
     StatsSetUnitStat(hItem, STAT_GRANTED_SKILL_LEVEL, 1, kPiercingShot);
@@ -129,7 +129,7 @@ TEST_F(ItemsRequirementsTest, GrantedSkillsSocketsAndTheLevelChange)
     EXPECT_EQ(ITEMSGetRequiredLevel(hClassItem, Player(CHARCLASS_MAGE)), 18);
 
     // A socketed item asks for its own level.
-    katest::ScopedValue tBase(katest::ItemRow("ssd"));
+    katest::ScopedRow tBase(katest::ItemRow("ssd"));
     tBase->nLevelReq = 30;
     HUNIT hHolder = Item("qui");
     INVENTORYAlloc(m_hPool, hHolder);
@@ -141,7 +141,7 @@ TEST_F(ItemsRequirementsTest, GrantedSkillsSocketsAndTheLevelChange)
 
 TEST_F(ItemsRequirementsTest, StrengthAndDexterityWithTheirAdjustments)
 {
-    katest::ScopedValue tBase(katest::ItemRow("ssd"));
+    katest::ScopedRow tBase(katest::ItemRow("ssd"));
     tBase->nReqStr = 100;
     tBase->nReqDex = 0;
     tBase->nLevelReq = 0;
@@ -175,7 +175,7 @@ TEST_F(ItemsRequirementsTest, StrengthAndDexterityWithTheirAdjustments)
 
 TEST_F(ItemsRequirementsTest, SocketedStrengthCanBeLeftOut)
 {
-    katest::ScopedValue tBase(katest::ItemRow("ssd"));
+    katest::ScopedRow tBase(katest::ItemRow("ssd"));
     tBase->nReqStr = 95;
     tBase->nLevelReq = 0;
     tBase->nHasInv = 1;

@@ -41,7 +41,7 @@ TEST_F(SkillsTest, AddingRaisesTheLevelUpToMaxLevelForPlayersOnly)
         {UNIT_PLAYER, 3, 5, 3},    {UNIT_MONSTER, 3, 5, 5},   {UNIT_PLAYER, 0, 25, 20},
         {UNIT_PLAYER, -1, 21, 20}, {UNIT_MONSTER, 0, 25, 25}, {UNIT_PLAYER, 30, 25, 25},
     };
-    katest::ScopedValue tRow(Row(kPiercingShot));
+    katest::ScopedRow tRow(&Row(kPiercingShot));
     for (const auto& tCase : kCases)
     {
         SCOPED_TRACE(std::to_string(tCase.eType) + " maxlvl " + std::to_string(tCase.nMaxLvl));
