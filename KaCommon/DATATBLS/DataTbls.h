@@ -467,7 +467,9 @@ int32_t sDataTablesGrowBuffer(uint8_t** ppBuffer, int32_t* pnSize, int32_t* pnCa
 void sDataTablesOpenBin(void* pArchive, const char* szCodeFile, uint8_t** ppBuffer, int32_t* pnSize,
                         int32_t* pnCapacity);
 
-// The skills tables' compile callbacks.
+// The skills tables' compile callbacks. A reference that is an argument of
+// "skill", "sklvl", "miss" or "stat" (position 1) is a row or a code's index
+// that the function reads, so it always comes back as a constant.
 int sDataTablesSkillFuncIndex(const char* szName);
 int sDataTablesSkillFuncArgs(int nFunction);
 int sDataTablesSkillRefResolve(const char* szReference, int* pbIsRow, int nPosition, int nFunction);

@@ -84,6 +84,12 @@ int sDataTablesFindName(HPALULINK hLink, const char* szName)
     return hLink != nullptr ? PaluFindLinkName(hLink, szName, 0) : -1;
 }
 
+// A skill calc code's index; a code missing from the list is reported.
+int sDataTablesFindSkillCalc(const char* szReference)
+{
+    return PaluFindLinkCode(sgtDataTables.hSkillCalcLink, PaluMakeCode(szReference), 1);
+}
+
 } // namespace
 
 int32_t sDataTablesGrowBuffer(uint8_t** ppBuffer, int32_t* pnSize, int32_t* pnCapacity, const void* pSource,
@@ -208,30 +214,26 @@ int sDataTablesSkillRefResolve(const char* szReference, int* pbIsRow, int nPosit
         case SKILLFUNC_SKILL:
         case SKILLFUNC_SKLVL:
         {
+            // The arguments of these functions are numbers the function reads
+            // (a row, a code's index), never parameters: every answer is a constant.
+            *pbIsRow = 1;
             const int nSkill = sDataTablesFindName(sgtDataTables.hSkillStatsLink, szReference);
-            if (nSkill >= 0)
-            {
-                *pbIsRow = 1;
-                return nSkill;
-            }
-            break;
+            return nSkill >= 0 ? nSkill : sDataTablesFindSkillCalc(szReference);
         }
         case SKILLFUNC_MISS:
         {
+            *pbIsRow = 1;
             const int nMissile = sDataTablesFindName(sgtDataTables.hMissileStatsLink, szReference);
-            if (nMissile >= 0)
-            {
-                *pbIsRow = 1;
-                return nMissile;
-            }
-            return PaluFindLinkCode(sgtDataTables.hMissCalcLink, PaluMakeCode(szReference), 1);
+            return nMissile >= 0
+                       ? nMissile
+                       : PaluFindLinkCode(sgtDataTables.hMissCalcLink, PaluMakeCode(szReference), 1);
         }
         case SKILLFUNC_STAT:
         {
+            *pbIsRow = 1;
             const int nStat = sDataTablesFindName(sgtDataTables.hStatsDescLink, szReference);
             if (nStat >= 0)
             {
-                *pbIsRow = 1;
                 return nStat;
             }
             if (TesselCompareString(szReference, "base", FORMULA_NAME_CHARS) == 0)
@@ -248,7 +250,7 @@ int sDataTablesSkillRefResolve(const char* szReference, int* pbIsRow, int nPosit
             break;
         }
     }
-    return PaluFindLinkCode(sgtDataTables.hSkillCalcLink, PaluMakeCode(szReference), 1);
+    return sDataTablesFindSkillCalc(szReference);
 }
 
 void sDataTablesSkillsFormula(const char* szText, void* pRow, int32_t nOffset)

@@ -66,13 +66,14 @@ int sDataTablesItemRefResolve(const char* szReference, int* pbIsRow, int nPositi
     {
         return 0;
     }
+    // Both arguments of "stat" are numbers it reads (a stat, the part of it),
+    // never parameters: every answer is a constant.
+    *pbIsRow = 1;
     const int nStat = sDataTablesFindName(sgtDataTables.hStatsDescLink, szReference);
     if (nStat >= 0)
     {
-        *pbIsRow = 1;
         return nStat;
     }
-    *pbIsRow = 0;
     if (TesselCompareString(szReference, "base", FORMULA_NAME_CHARS) == 0)
     {
         return ITEMFORMULA_REF_BASE;

@@ -23,6 +23,7 @@ constexpr int ITEMFORMULA_REF_BASE = 1;
 constexpr int ITEMFORMULA_REF_MOD = 2;
 
 // Compile callbacks handed to PaluCompileFormula for the item formula columns.
+// The arguments of "stat" (position 1) always come back as constants.
 int sDataTablesItemFuncIndex(const char* szName);
 int sDataTablesItemFuncArgs(int nFunction);
 int sDataTablesItemRefResolve(const char* szReference, int* pbIsRow, int nPosition, int nFunction);

@@ -247,8 +247,10 @@ constexpr int PALU_FORMULA_MAX_CODE = 1024;
 
 // Compile-time callbacks: function number by name (-1 when none), the
 // function's argument count, and the value of a named reference (the out flag
-// set to 1 for a table row, 0 for a named parameter). The position is 1 for a
-// reference that stands as an argument of a function call, 0 otherwise.
+// set to 1 for a constant, such as a table row, 0 for a named parameter). The
+// position is 1, with the function's number, for a reference that stands as a
+// whole argument of a function call (a bare name or a part of a quoted
+// reference), 0 with function -1 otherwise.
 using PFNFORMULAFUNCINDEX = int (*)(const char* szName);
 using PFNFORMULAFUNCARGS = int (*)(int nFunction);
 using PFNFORMULAREFRESOLVE = int (*)(const char* szReference, int* pbIsRow, int nPosition, int nFunction);

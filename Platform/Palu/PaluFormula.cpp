@@ -12,8 +12,9 @@
 //   -x  +x  !x                unary
 //   123  0x7B  (expr)  name  name(args)
 // A bare name is a reference (a table row constant or a named parameter);
-// an argument may also be a qualified reference 'Row Name'.code[.code...],
-// each part of which becomes one constant argument.
+// a bare name that is a whole argument of a call is resolved with the call's
+// function; an argument may also be a qualified reference
+// 'Row Name'.code[.code...], each part of which becomes one constant argument.
 #include "Platform/Palu/Palu.h"
 
 #include <cstdio>
@@ -303,6 +304,49 @@ int sResolve(SFORMULACOMPILER& tCompiler, const char* szReference, int nPosition
     return tCompiler.pfnRefResolve(szReference, pbIsRow, nPosition, nFunction);
 }
 
+// A bare name: a constant when the out flag is set, else a named parameter.
+bool sEmitBareReference(SFORMULACOMPILER& tCompiler, const char* szName, int nPosition, int nFunction,
+                        int nStart)
+{
+    if (tCompiler.pfnRefResolve == nullptr)
+    {
+        return sFail(tCompiler, nStart, "references are not available");
+    }
+    int bIsRow = 0;
+    const int nValue = sResolve(tCompiler, szName, nPosition, nFunction, &bIsRow);
+    return sEmitValue(tCompiler, bIsRow == 0, nValue, nStart);
+}
+
+// True when the argument at the position is one name and nothing more.
+bool sIsBareArgument(SFORMULACOMPILER& tCompiler)
+{
+    const char* szText = tCompiler.szText;
+    int nPos = tCompiler.nPos;
+    if (!sIsWordStart(szText[nPos]))
+    {
+        return false;
+    }
+    while (sIsWordChar(szText[nPos]))
+    {
+        ++nPos;
+    }
+    while (sIsBlank(szText[nPos]))
+    {
+        ++nPos;
+    }
+    return szText[nPos] == ',' || szText[nPos] == ')';
+}
+
+// A name standing alone as an argument of function nFunction is resolved like
+// the parts of a qualified reference, with position 1 and the function's
+// number, so that the function's own lookups (rows, its code lists) apply.
+bool sParseBareArgument(SFORMULACOMPILER& tCompiler, int nFunction)
+{
+    const int nStart = tCompiler.nPos;
+    char szName[sgcMaxName + 1];
+    return sReadWord(tCompiler, szName) && sEmitBareReference(tCompiler, szName, 1, nFunction, nStart);
+}
+
 // 'Row Name'.code[.code...] as an argument of function nFunction: each part a constant.
 bool sParseQualifiedReference(SFORMULACOMPILER& tCompiler, int nFunction, int* pnArgs)
 {
@@ -388,6 +432,14 @@ bool sParseCall(SFORMULACOMPILER& tCompiler, const char* szName, int nNamePos)
                     return false;
                 }
             }
+            else if (sIsBareArgument(tCompiler))
+            {
+                if (!sParseBareArgument(tCompiler, nFunction))
+                {
+                    return false;
+                }
+                ++nArgs;
+            }
             else
             {
                 if (!sParseExpression(tCompiler))
@@ -441,13 +493,7 @@ bool sParsePrimary(SFORMULACOMPILER& tCompiler)
         {
             return sParseCall(tCompiler, szName, nStart);
         }
-        if (tCompiler.pfnRefResolve == nullptr)
-        {
-            return sFail(tCompiler, nStart, "references are not available");
-        }
-        int bIsRow = 0;
-        const int nValue = sResolve(tCompiler, szName, 0, -1, &bIsRow);
-        return sEmitValue(tCompiler, bIsRow == 0, nValue, nStart);
+        return sEmitBareReference(tCompiler, szName, 0, -1, nStart);
     }
     if (c == '\'')
     {

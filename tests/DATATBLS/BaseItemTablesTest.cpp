@@ -261,7 +261,8 @@ TEST_F(BaseItemTablesTest, FormulaCodeFileIsWrittenAndReadBack)
 {
     ScopedNames tStats(&sgtDataTables.hStatsDescLink, {"strength", "vitality"});
     WriteItems({{"aaa", "min(7,3)+1", "", "stat('vitality'.mod)"}, {"bbb", "", "min(1)", ""}}, {},
-               {{"ccc", "stat('strength'.base)*2", "max(2,9)", "rand(5,8)"}},
+               {{"ccc", "stat('strength'.base)*2", "max(2,9)", "rand(5,8)"},
+                {"ddd", "stat(vitality, base)", "", ""}}, // bare names read like quoted ones
                {"code", "calc1", "calc2", "len"});
     katest::LogCapture tLog;
     std::vector<uint8_t> vCompiledCode;
@@ -295,6 +296,7 @@ TEST_F(BaseItemTablesTest, FormulaCodeFileIsWrittenAndReadBack)
             EXPECT_EQ(sEvaluate(ptC->nCalc1), 2);
             EXPECT_EQ(sEvaluate(ptC->nCalc2), 9);
             EXPECT_EQ(sEvaluate(ptC->nLen), 5);
+            EXPECT_EQ(sEvaluate(DataTablesGetItemStats(3)->nCalc1), 1 * 100 + 1);
             EXPECT_EQ(sEvaluate(-1), 0);
         });
 }
@@ -321,11 +323,12 @@ TEST_F(BaseItemTablesTest, ItemFormulaCallbacks)
         int bIsRow; // 7: the flag is left alone
     };
     const SCASE atCases[] = {
+        // Every argument of "stat" is a constant the function reads.
         {"vitality", 1, ITEMFUNC_STAT, 1, 1},
-        {"base", 1, ITEMFUNC_STAT, 1, 0},
-        {"mod", 1, ITEMFUNC_STAT, 2, 0},
-        {"MOD", 1, ITEMFUNC_STAT, 2, 0},
-        {"accr", 1, ITEMFUNC_STAT, 0, 0},
+        {"base", 1, ITEMFUNC_STAT, 1, 1},
+        {"mod", 1, ITEMFUNC_STAT, 2, 1},
+        {"MOD", 1, ITEMFUNC_STAT, 2, 1},
+        {"accr", 1, ITEMFUNC_STAT, 0, 1},
         {"vitality", 1, ITEMFUNC_MIN, 0, 7},
         {"base", 0, -1, 0, 7},
         {"vitality", 0, ITEMFUNC_STAT, 0, 7},
@@ -344,7 +347,7 @@ TEST_F(BaseItemTablesTest, ItemFormulaCallbacks)
     // Without the stat table a stat name is an unknown word.
     int bIsRow = 7;
     EXPECT_EQ(sDataTablesItemRefResolve("vitality", &bIsRow, 1, ITEMFUNC_STAT), 0);
-    EXPECT_EQ(bIsRow, 0);
+    EXPECT_EQ(bIsRow, 1);
 }
 
 TEST_F(BaseItemTablesTest, ParameterCellsHoldNumbersOrNames)

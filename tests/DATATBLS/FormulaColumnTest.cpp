@@ -94,15 +94,16 @@ TEST_F(FormulaColumnTest, ReferencesResolveByPositionAndFunction)
         int nExpected;
         int bExpectedRow;
     } kCases[] = {
+        // The arguments of skill, sklvl, miss and stat are constants the function reads.
         {"Fire Bolt", 1, 3, 1, 1}, // skill row
         {"Fire Bolt", 1, 6, 1, 1}, // sklvl row
-        {"ln34", 1, 3, 1, 0},      // skill's code: a skill calc code
+        {"ln34", 1, 3, 1, 1},      // skill's code: a skill calc code
         {"firebolt", 1, 4, 1, 1},  // missile row
-        {"rng", 1, 4, 2, 0},       // miss's code: a missile calc code
+        {"rng", 1, 4, 2, 1},       // miss's code: a missile calc code
         {"energy", 1, 5, 1, 1},    // stat row
-        {"base", 1, 5, 1, 0},       {"mod", 1, 5, 2, 0},
-        {"accr", 1, 5, 0, 0},       {"dm12", 0, -1, 2, 0}, // a bare code
-        {"clc1", 1, 0, 3, 0},                              // argument of min: a bare code too
+        {"base", 1, 5, 1, 1},       {"mod", 1, 5, 2, 1},
+        {"accr", 1, 5, 0, 1},       {"dm12", 0, -1, 2, 0}, // a bare code: a parameter
+        {"clc1", 1, 0, 3, 0},                              // argument of min: a parameter too
         {"Fire Bolt", 0, 3, -1, 0},                        // a row name outside position 1 is a code
     };
     for (const auto& tCase : kCases)
@@ -124,7 +125,7 @@ TEST_F(FormulaColumnTest, NameLookupsNeedTheirLinkTables)
     int bRow = -1;
     EXPECT_EQ(sDataTablesSkillRefResolve("mod", &bRow, 1, 5), 2);
     EXPECT_EQ(sDataTablesSkillRefResolve("energy", &bRow, 1, 5), 0);
-    EXPECT_EQ(bRow, 0);
+    EXPECT_EQ(bRow, 1);
 }
 
 int32_t sParam(int32_t nParam, void*)
@@ -188,6 +189,38 @@ TEST_F(FormulaColumnTest, CellsAppendToTheCodeBufferAndEvaluate)
     }
     // A null row is left alone.
     sDataTablesSkillsFormula("1", nullptr, 0);
+}
+
+TEST_F(FormulaColumnTest, NamesStandingAsArgumentsCompileLikeQuotedReferences)
+{
+    // A row name or code written bare as a whole argument reaches the same
+    // lookups as its quoted form and becomes the same constant.
+    const struct
+    {
+        const char* szBare;
+        const char* szQuoted;
+        int32_t nValue;
+    } kCases[] = {
+        {"skill(Attack, dm12)", "skill('Attack'.dm12)", 0 * 1000 + 2},
+        {"skill(ln34, ln12)", "skill('ln34'.ln12)", 1 * 1000 + 0}, // not a skill: a code
+        {"sklvl(Attack, ln12, clc1)", "sklvl('Attack'.ln12.clc1)", 0 * 10000 + 0 * 100 + 3},
+        {"miss(firebolt, rng)", "miss('firebolt'.rng)", 1 * 1000 + 2},
+        {"stat(energy, mod)", "stat('energy'.mod)", 1 * 1000 + 2},
+        {"min(ln34, 500)", "min(ln34, 500)", 100 + 1}, // min reads values: a parameter
+    };
+    for (const auto& tCase : kCases)
+    {
+        int32_t anPositions[2] = {-1, -1};
+        sDataTablesSkillsFormula(tCase.szBare, &anPositions[0], 0);
+        sDataTablesSkillsFormula(tCase.szQuoted, &anPositions[1], 0);
+        for (const int32_t nPosition : anPositions)
+        {
+            EXPECT_EQ(DataTablesEvaluateFormula(sgtDataTables.pSkillsCode, sgtDataTables.nSkillsCodeSize,
+                                                nPosition, &sParam, kFunctions, 7, nullptr),
+                      tCase.nValue)
+                << tCase.szBare;
+        }
+    }
 }
 
 TEST_F(FormulaColumnTest, PositionsOutsideTheBufferEvaluateToZero)

@@ -254,10 +254,8 @@ TEST_F(PaluFormulaTest, BareReferencesAreRowsOrParameters)
     EXPECT_EQ(-29, sRun("missing", &nBase));   // parameter -3, still compiled
     EXPECT_EQ(42, sRun("Fire_Bolt_row + 42")); // unknown word: parameter 0
     EXPECT_EQ(-2, sRun("neg"));                // row constant
-    // A bare word inside a call is still a bare reference.
-    EXPECT_EQ(160070, sRun("skill(lvl, ln12)"));
-    const std::vector<SREFCALL> vExpected = {{"ln12", 0, -1}, {"missing", 0, -1}, {"Fire_Bolt_row", 0, -1},
-                                             {"neg", 0, -1},  {"lvl", 0, -1},     {"ln12", 0, -1}};
+    const std::vector<SREFCALL> vExpected = {
+        {"ln12", 0, -1}, {"missing", 0, -1}, {"Fire_Bolt_row", 0, -1}, {"neg", 0, -1}};
     EXPECT_EQ(vExpected, sgvRefCalls);
 
     // Without a parameter callback parameters read 0.
@@ -265,6 +263,30 @@ TEST_F(PaluFormulaTest, BareReferencesAreRowsOrParameters)
     ASSERT_GT(sCompile("ln12 + 5", vCode), 0);
     EXPECT_EQ(5, PaluEvaluateFormula(vCode.data(), static_cast<uint32_t>(vCode.size()), nullptr,
                                      sgctFunctions, sgcNumFunctions, nullptr));
+}
+
+TEST_F(PaluFormulaTest, NamesStandingAsArgumentsResolveWithTheirFunction)
+{
+    // A name that is a whole argument is resolved with position 1 and the
+    // function's number; the out flag still makes it a row or a parameter.
+    // Within a larger argument a name is a bare reference.
+    const SCASE tCases[] = {
+        {"skill(lvl, ln12)", 160 * 1000 + 70},
+        {"skill( Holy ,lvl )", 5 * 1000 + 160},
+        {"sklvl(Holy, a, b)", 5 * 10000 + 10 * 100 + 20},
+        {"min(lvl, 500)", 160},
+        {"skill(lvl + 0, min(a, 1))", 160 * 1000 + 1},
+    };
+    for (const SCASE& tCase : tCases)
+    {
+        EXPECT_EQ(tCase.nValue, sRun(tCase.szText)) << tCase.szText;
+    }
+    const std::vector<SREFCALL> vExpected = {{"lvl", 1, sgcSkill},  {"ln12", 1, sgcSkill},
+                                             {"Holy", 1, sgcSkill}, {"lvl", 1, sgcSkill},
+                                             {"Holy", 1, sgcSklvl}, {"a", 1, sgcSklvl},
+                                             {"b", 1, sgcSklvl},    {"lvl", 1, 0},
+                                             {"lvl", 0, -1},        {"a", 1, 0}};
+    EXPECT_EQ(vExpected, sgvRefCalls);
 }
 
 TEST_F(PaluFormulaTest, QualifiedReferencesExpandToConstantArguments)
