@@ -124,12 +124,13 @@ void sDataTablesFreeCodeLists()
     }
 }
 
-// The sounds key list is needed only while tables are translated.
+// The sounds key list is needed only while tables are translated: its rows
+// and its link table go once every table is loaded.
 void sDataTablesDropSounds()
 {
+    DataTablesFreeRows(sgtDataTables.ptSounds, sgtDataTables.nSounds);
     PaluFreeLinkTable(sgtDataTables.hSoundsLink);
     sgtDataTables.hSoundsLink = nullptr;
-    sgtDataTables.nSounds = 0;
 }
 
 using PFNLOADSTEP = void (*)(void* pArchive, int bLoadMaps, int bTileSubs);

@@ -2,6 +2,7 @@
 // normal mode, the dropped sounds list and the transform stub.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -226,6 +227,30 @@ TEST_F(LoadAllTest, NormalModeKeepsOnlyCompCode)
     DataTablesFreeAll();
     EXPECT_EQ(1, PaluGetLinkCount(hPlanted));
     PaluFreeLinkTable(hPlanted);
+}
+
+TEST_F(LoadAllTest, SoundsKeyListIsDroppedWholeAtTheEnd)
+{
+    // The sounds key list as its loader fills it (rows and link table); the
+    // last step of load-all must release both.
+    const std::filesystem::path tText = m_tTables.OutputDir() / "DATA/GLOBAL/EXCEL/sounds.txt";
+    std::filesystem::create_directories(tText.parent_path());
+    std::ofstream(tText) << "Sound\nclick\nthud\n";
+    DataTablesSetCompileMode(0);
+    sgtDataTables.hSoundsLink = PaluCreateLinkTable(__FILE__, __LINE__);
+    const SFIELDDESC atFields[] = {
+        {"Sound", FIELDTYPE_NAME_KEY16, 0, 0, &sgtDataTables.hSoundsLink},
+        {"end", FIELDTYPE_END, 0, 0, nullptr},
+    };
+    sgtDataTables.ptSounds = static_cast<SKEYLIST*>(
+        DataTablesLoadTable(nullptr, "sounds", atFields, &sgtDataTables.nSounds, sizeof(SKEYLIST)));
+    ASSERT_EQ(2, sgtDataTables.nSounds);
+
+    DataTablesLoadAll(nullptr, 0, 0);
+    EXPECT_EQ(nullptr, sgtDataTables.ptSounds);
+    EXPECT_EQ(0, sgtDataTables.nSounds);
+    EXPECT_EQ(nullptr, sgtDataTables.hSoundsLink);
+    DataTablesFreeAll();
 }
 
 TEST_F(LoadAllTest, TransformStubWarnsAndAnswersZero)
