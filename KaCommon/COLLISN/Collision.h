@@ -16,6 +16,8 @@ struct SCOLLISIONPOINT
     int32_t nY;
 };
 
+// Declared only: the collision maps are not built yet, so these have no body
+// and nothing calls them until they come.
 uint32_t CollisionCheckMask(HROOM hRoom, int32_t nX, int32_t nY, uint32_t dwMask);
 uint32_t CollisionCheckMaskWithSize(HROOM hRoom, int32_t nX, int32_t nY, int32_t nSize, uint32_t dwMask);
 void CollisionSetMaskInRect(HROOM hRoom, int32_t nX, int32_t nY, int32_t nWidth, int32_t nHeight,

@@ -6,6 +6,9 @@
 struct SDRLGFILE;
 struct STILESUB;
 
+// Declared only: the preset files and tile substitutions are not built yet,
+// so these have no body and nothing calls them until they come.
+
 // Stores the parsed record of the named file in the slot, parsing it on first
 // use; every call takes one reference.
 void PresetLoadFile(SDRLGFILE** ppFile, HPALUPOOL hPool, const char* szName);

@@ -114,7 +114,9 @@ int32_t DungeonGetPlayerUnits(HROOM hRoom);
 void DungeonAddRoomEvent(HROOM hRoom, int32_t nValue, HUNIT hUnit);
 SROOMEVENT* DungeonGetRoomEvents(HROOM hRoom);
 void DungeonFreeRoomEvents(HROOM hRoom);
-// Answers that read the room's level through the map generator.
+// Answers that read the room's level through the map generator. Declared
+// only: the generator's levels are not built yet, so these have no body and
+// nothing calls them until they come.
 LEVELID DungeonGetRoomLevelId(HROOM hRoom);
 BOOL DungeonIsRoomInTown(HROOM hRoom);
 uint32_t DungeonGetPortalLevelBit(LEVELID eLevelId);

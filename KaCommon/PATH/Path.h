@@ -116,6 +116,9 @@ struct SPATH
 // Life cycle and type
 // ---------------------------------------------------------------------------
 
+// PathAlloc, PathUpdate and PathResetPosition are declared only: they need
+// the room builder and the step functions, which are not built yet, so they
+// have no body and nothing calls them until they come.
 // Creates the path of a unit at the centre of (x, y) and places it in the room.
 void PathAlloc(HPALUPOOL hPool, HROOM hRoom, int32_t nX, int32_t nY, HUNIT hUnit, BOOL bFlag);
 void PathFree(HPALUPOOL hPool, HPATH hPath);
@@ -219,6 +222,8 @@ int32_t PathGetUnitCollisionPattern(HUNIT hUnit);
 void PathSetUnitCollisionPattern(HUNIT hUnit, int32_t nPattern);
 uint16_t PathGetCachedCollision(HPATH hPath);
 // Stamps or clears the unit's footprint in its room's collision map.
+// Declared only: the collision maps are not built yet, so these two have no
+// body and nothing calls them until they come.
 void PathAddUnitCollision(HUNIT hUnit);
 BOOL PathRemoveUnitCollision(HUNIT hUnit, BOOL bForce);
 

@@ -11,10 +11,6 @@
 #include "KaCommon/ITEMS/ItemsPacked.h"
 #include "KaCommon/Stats/StatsInternal.h"
 
-// The environment module may be left out of a build of this library; without
-// it the day stays at angle 0 of cycle 0, as for an act without environment.
-extern int32_t EnvGetCycleAngle(SACT* ptAct, int32_t* pnAngle) __attribute__((weak));
-
 namespace
 {
 
@@ -117,7 +113,7 @@ bool sByTimeValue(const SSTATLISTEX* ptList, int32_t nSource, int32_t* pnValue)
         return false;
     }
     int32_t nAngle = 0;
-    const int32_t nCycle = &EnvGetCycleAngle != nullptr ? EnvGetCycleAngle(hOwner->ptAct, &nAngle) : 0;
+    const int32_t nCycle = EnvGetCycleAngle(hOwner->ptAct, &nAngle);
     *pnValue = ITEMSGetByTimeValue(nSource, nCycle, nAngle, nullptr, nullptr, nullptr);
     return true;
 }
