@@ -3,6 +3,7 @@
 #include "KaCommon/DATATBLS/DataTbls.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
@@ -23,6 +24,9 @@ namespace
 constexpr uint16_t STRING_ID_MISSING = 5382;
 constexpr size_t PATH_SIZE = 260;
 constexpr size_t BIN_HEADER_SIZE = sizeof(int32_t);
+// The largest compiled file: its row count is an int32 and its byte count
+// passes through int32 sizes (DataTablesWriteBinFile).
+constexpr uint64_t BIN_MAX_SIZE = INT32_MAX;
 
 // Normal mode reads the compiled form of every table.
 constexpr bool sgcbLoadCompiledForm = true;
@@ -61,7 +65,17 @@ void* sDataTablesTranslateText(void* pArchive, const char* szTextName, const SFI
     }
 
     const int nRows = PaluGetTextTableRowCount(hTable);
-    const size_t nBytes = static_cast<size_t>(nRows) * static_cast<size_t>(nRowSize);
+    const uint64_t qwBytes = static_cast<uint64_t>(nRows) * static_cast<uint64_t>(nRowSize);
+    if (nRows < 0 || BIN_HEADER_SIZE + qwBytes > BIN_MAX_SIZE)
+    {
+        char szMessage[PATH_SIZE + 128];
+        std::snprintf(szMessage, sizeof(szMessage),
+                      "Text table has too many rows for its compiled form (%d rows of %d bytes): %s", nRows,
+                      nRowSize, szPath);
+        PaluCloseTextTable(hTable);
+        PaluFatalErrorEx(3, szMessage, __FILE__, __LINE__);
+    }
+    const size_t nBytes = static_cast<size_t>(qwBytes);
     // One byte at least, so that an empty table still has a rows pointer.
     void* pRows = PaluAllocMemory(nBytes > 0 ? nBytes : 1, __FILE__, __LINE__);
     PALU_ASSERT(pRows);
@@ -125,7 +139,9 @@ void* DataTablesLoadTable(void* pArchive, const char* szTable, const SFIELDDESC*
         void* pRows = sDataTablesTranslateText(pArchive, szTextName, ptFields, &nRows, nRowSize);
         char szBinName[PATH_SIZE];
         std::snprintf(szBinName, sizeof(szBinName), "%s.bin", szTable);
-        DataTablesWriteBinFile(szBinName, pRows, nRows * nRowSize, nRows);
+        // The translation refused rows past BIN_MAX_SIZE: the byte count fits an int.
+        DataTablesWriteBinFile(szBinName, pRows, static_cast<int>(static_cast<int64_t>(nRows) * nRowSize),
+                               nRows);
         PaluFreePoolMemory(nullptr, pRows, __FILE__, __LINE__);
     }
 

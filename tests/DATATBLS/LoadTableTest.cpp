@@ -368,6 +368,28 @@ TEST_F(LoadTableDeathTest, TruncatedCompiledFileEndsTheProcess)
     }
 }
 
+TEST_F(LoadTableDeathTest, TextTableTooLargeForItsCompiledFormIsRefused)
+{
+    // Rows whose compiled form would pass 2^31 - 1 bytes are refused, naming
+    // the text file, before anything of that size is allocated.
+    const struct
+    {
+        int nBlankRows;
+        int nRowSize;
+    } kCases[] = {
+        {2100, 1 << 20}, // 2,101 rows of 1 MiB: the int product overflows
+        {1, 1 << 30},    // 2 rows of 1 GiB: 2 GiB and the count pass the limit
+    };
+    DataTablesSetCompileMode(0);
+    for (const auto& tCase : kCases)
+    {
+        SCOPED_TRACE(tCase.nBlankRows);
+        WriteTable("huge", "int\n" + std::string(static_cast<size_t>(tCase.nBlankRows), '\n') + "1\n");
+        EXPECT_EXIT(DataTablesLoadTable(nullptr, "huge", kOneInt, nullptr, tCase.nRowSize),
+                    ::testing::ExitedWithCode(255), "too many rows.*huge\\.txt");
+    }
+}
+
 TEST_F(LoadTableDeathTest, EmptyFileIsFatal)
 {
     m_tOut.Write(std::string(kExcel) + "zero.bin", "");
