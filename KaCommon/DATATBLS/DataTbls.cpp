@@ -90,7 +90,8 @@ void* sDataTablesTranslateText(void* pArchive, const char* szTextName, const SFI
 [[noreturn]] void sDataTablesBadBinFile(const char* szPath)
 {
     char szMessage[PATH_SIZE + 64];
-    std::snprintf(szMessage, sizeof(szMessage), "Compiled table is truncated or corrupt: %s", szPath);
+    std::snprintf(szMessage, sizeof(szMessage), "Compiled table size does not match its row count: %s",
+                  szPath);
     PaluFatalErrorEx(3, szMessage, __FILE__, __LINE__);
 }
 
@@ -162,7 +163,8 @@ void* DataTablesLoadTable(void* pArchive, const char* szTable, const SFIELDDESC*
     uint8_t* pbData = static_cast<uint8_t*>(ARCHIVELoadFile(pArchive, szPath, &dwSize, __FILE__, __LINE__));
     PALU_ASSERT(pbData);
 
-    // The rows are used in place: never trust the count beyond the file's size.
+    // The rows are used in place: the file must be exactly the count and its
+    // rows, or a file of another row layout would be read at the wrong stride.
     if (dwSize < BIN_HEADER_SIZE)
     {
         sDataTablesBadBinFile(szPath);
@@ -171,7 +173,7 @@ void* DataTablesLoadTable(void* pArchive, const char* szTable, const SFIELDDESC*
     std::memcpy(&nRows, pbData, sizeof(nRows));
     const uint64_t qwNeeded =
         BIN_HEADER_SIZE + static_cast<uint64_t>(nRows) * static_cast<uint64_t>(nRowSize);
-    if (nRows < 0 || qwNeeded > dwSize)
+    if (nRows < 0 || qwNeeded != dwSize)
     {
         sDataTablesBadBinFile(szPath);
     }

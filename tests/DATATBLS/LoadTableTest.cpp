@@ -348,7 +348,7 @@ TEST_F(LoadTableDeathTest, MissingTextFileEndsTheProcess)
                 ::testing::ExitedWithCode(255), "pbData");
 }
 
-TEST_F(LoadTableDeathTest, TruncatedCompiledFileEndsTheProcess)
+TEST_F(LoadTableDeathTest, CompiledFileOfTheWrongSizeEndsTheProcess)
 {
     const struct
     {
@@ -358,6 +358,9 @@ TEST_F(LoadTableDeathTest, TruncatedCompiledFileEndsTheProcess)
         {"short header", std::string("\x02\0", 2)},
         {"one row short", std::string("\x02\0\0\0", 4) + std::string(4 + 3, 'x')},
         {"negative count", std::string("\xFF\xFF\xFF\xFF", 4)},
+        // Rows of another layout: read at this stride they would be garbage.
+        {"one row too many", std::string("\x02\0\0\0", 4) + std::string(4 * 3, 'x')},
+        {"rows of 6 bytes", std::string("\x02\0\0\0", 4) + std::string(6 * 2, 'x')},
     };
     for (const auto& tCase : kCases)
     {
