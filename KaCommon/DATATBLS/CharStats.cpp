@@ -191,7 +191,7 @@ void DataTablesLoadDifficultyLevels(void* pArchive)
     sgtDataTables.ptDifficultyLevel = static_cast<SDIFFICULTYLEVEL*>(
         DataTablesLoadTable(pArchive, "difficultylevels", vFields.data(), &nCount, sizeof(SDIFFICULTYLEVEL)));
     sgtDataTables.nNumDifficultyLevels = nCount;
-    PALU_ASSERT(sgtDataTables.nNumDifficultyLevels == NUM_DIFFICULTY_LEVELS);
+    DataTablesRequireRowCount("difficultylevels", nCount, NUM_DIFFICULTY_LEVELS);
 }
 
 void DataTablesFreeCharStats()

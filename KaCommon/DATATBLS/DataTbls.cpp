@@ -194,6 +194,20 @@ void* DataTablesLoadTable(void* pArchive, const char* szTable, const SFIELDDESC*
     return pbData + BIN_HEADER_SIZE;
 }
 
+void DataTablesRequireRowCount(const char* szTable, int nRows, int nRequired)
+{
+    if (nRows == nRequired)
+    {
+        return;
+    }
+    char szPath[PATH_SIZE];
+    sDataTablesBuildPath(szPath, szTable, ".bin");
+    char szMessage[PATH_SIZE + 64];
+    std::snprintf(szMessage, sizeof(szMessage), "Compiled table has %d rows, %d required: %s", nRows,
+                  nRequired, szPath);
+    PaluFatalErrorEx(3, szMessage, __FILE__, __LINE__);
+}
+
 void DataTablesFreeTable(void* pRows)
 {
     if (pRows == nullptr)

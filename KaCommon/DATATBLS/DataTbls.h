@@ -414,6 +414,9 @@ template <typename ROW> ROW* DataTablesGetRow(ROW* ptRows, int nRows, int nIndex
 {
     return ptRows != nullptr && nIndex >= 0 && nIndex < nRows ? &ptRows[nIndex] : nullptr;
 }
+// A table whose row count is fixed: any other count ends the load with the
+// fatal error that names the table's compiled file.
+void DataTablesRequireRowCount(const char* szTable, int nRows, int nRequired);
 // Told of every table loaded from its compiled form (the host's status lines).
 using PFNTABLELOADED = void (*)(const char* szTable, int nRows, int nRowSize, double dSeconds);
 void DataTablesSetLoadObserver(PFNTABLELOADED pfnObserver);

@@ -82,7 +82,7 @@ void DataTablesLoadInventory(void* pArchive)
     sgptInventoryInitStats = static_cast<SINVENTORYINITSTATS*>(
         DataTablesLoadTable(pArchive, "inventory", ptFields, &nRows, sizeof(SINVENTORYINITSTATS)));
     sgnInventoryInitStats = nRows;
-    PALU_ASSERT(sgnInventoryInitStats == NUM_INVENTORY_PAGE_STATS * NUM_GAME_RESOLUTIONS);
+    DataTablesRequireRowCount("inventory", nRows, NUM_INVENTORY_PAGE_STATS * NUM_GAME_RESOLUTIONS);
 }
 
 void DataTablesFreeInventory()

@@ -197,7 +197,7 @@ TEST_F(ClassTablesDeathTest, DifficultyTableMustHoldThreeRows)
         WriteTable("difficultylevels", sDifficultyTable(nRows));
         DataTablesSetCompileMode(0);
         EXPECT_EXIT(DataTablesLoadDifficultyLevels(nullptr), ::testing::ExitedWithCode(255),
-                    "sgtDataTables.nNumDifficultyLevels == NUM_DIFFICULTY_LEVELS");
+                    "has " + std::to_string(nRows) + " rows, 3 required: .*difficultylevels\\.bin");
     }
 }
 

@@ -189,7 +189,7 @@ TEST_F(InventoryTableTest, TableWithoutThirtyTwoRowsEndsTheLoad)
         WriteTable(sNumberedTable(nRows));
         DataTablesSetCompileMode(0);
         EXPECT_EXIT(DataTablesLoadInventory(nullptr), ::testing::ExitedWithCode(255),
-                    "sgnInventoryInitStats == NUM_INVENTORY_PAGE_STATS \\* NUM_GAME_RESOLUTIONS")
+                    "has " + std::to_string(nRows) + " rows, 32 required: .*inventory\\.bin")
             << nRows;
     }
 }
