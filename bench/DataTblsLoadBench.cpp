@@ -1,4 +1,5 @@
-// Loading a large table from its compiled form against translating its text.
+// Loading a large table from its compiled form against translating its text,
+// and closing a long chain of item types into their matrix.
 #include <benchmark/benchmark.h>
 
 #include <sstream>
@@ -6,6 +7,7 @@
 #include <vector>
 
 #include "KaCommon/DATATBLS/DataTbls.h"
+#include "KaCommon/DATATBLS/ItemTypes.h"
 #include "support/TestSupport.h"
 
 namespace
@@ -90,7 +92,39 @@ void BM_TranslateTextTable(benchmark::State& tState)
     sLoad(tState, 0);
 }
 
+// Item types loaded from their compiled form: n types, each a kind of the
+// one before, so the matrix holds n^2 / 2 bits.
+void BM_LoadChainedItemTypes(benchmark::State& tState)
+{
+    const int nTypes = static_cast<int>(tState.range(0));
+    // Codes of four characters: 'c' and three base-36 digits.
+    const auto sCode = [](int nType)
+    {
+        constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+        return std::string{'c', kDigits[nType / 1296 % 36], kDigits[nType / 36 % 36], kDigits[nType % 36]};
+    };
+    std::ostringstream tText;
+    tText << "code\tequiv1\n";
+    for (int nType = 0; nType < nTypes; ++nType)
+    {
+        tText << sCode(nType) << '\t' << (nType > 1 ? sCode(nType - 1) : "") << '\n';
+    }
+    sBenchTable().tRoot.Write("DATA/GLOBAL/EXCEL/itemtypes.txt", tText.str());
+    DataTablesSetCompileMode(0);
+    DataTablesLoadItemTypes(nullptr);
+    DataTablesFreeItemTypes();
+    DataTablesSetCompileMode(1);
+    for (auto _ : tState)
+    {
+        DataTablesLoadItemTypes(nullptr);
+        benchmark::DoNotOptimize(sgtDataTables.pdwItemTypeEquiv);
+        DataTablesFreeItemTypes();
+    }
+    tState.SetItemsProcessed(tState.iterations() * nTypes);
+}
+
 BENCHMARK(BM_LoadCompiledTable)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadChainedItemTypes)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TranslateTextTable)->Unit(benchmark::kMillisecond);
 
 } // namespace

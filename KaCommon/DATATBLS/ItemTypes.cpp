@@ -3,6 +3,7 @@
 #include "KaCommon/DATATBLS/ItemTypes.h"
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -93,27 +94,51 @@ std::string sDataTablesDescribeItemType(const SITEMTYPESTATS* ptRows, int nType)
 }
 
 // The types a walk goes on to from a type: `equiv1`, and `equiv2` only when
-// `equiv1` is set. Types outside the table are left to the walk's report.
-int sDataTablesEquivalents(const SITEMTYPESTATS& tRow, int nRows, int anNext[2])
+// `equiv1` is set. Types outside the table are not returned; *pbOutside says
+// whether one was named.
+int sDataTablesEquivalents(const SITEMTYPESTATS& tRow, int nRows, int anNext[2], bool* pbOutside)
 {
     int nCount = 0;
+    *pbOutside = false;
     if (tRow.nEquiv1 >= 1)
     {
-        if (tRow.nEquiv1 < nRows)
+        for (const int nNext : {static_cast<int>(tRow.nEquiv1), static_cast<int>(tRow.nEquiv2)})
         {
-            anNext[nCount++] = tRow.nEquiv1;
-        }
-        if (tRow.nEquiv2 >= 1 && tRow.nEquiv2 < nRows)
-        {
-            anNext[nCount++] = tRow.nEquiv2;
+            if (nNext >= nRows)
+            {
+                *pbOutside = true;
+            }
+            else if (nNext >= 1)
+            {
+                anNext[nCount++] = nNext;
+            }
         }
     }
     return nCount;
 }
 
-// A type that reaches itself through its equivalents would make the
-// hierarchy endless: such data is refused, naming the types of the cycle.
-void sDataTablesCheckItemTypeCycles(const SITEMTYPESTATS* ptRows, int nRows)
+// A cycle met by the walk below: the types from the open one back to it.
+[[noreturn]] void sDataTablesRefuseItemTypeCycle(const SITEMTYPESTATS* ptRows, const std::vector<int>& vOpen,
+                                                 int nNext)
+{
+    std::string sText = "Item types of table 'itemtypes' form a cycle through their equivalents: ";
+    for (auto itFrom = std::find(vOpen.begin(), vOpen.end(), nNext); itFrom != vOpen.end(); ++itFrom)
+    {
+        sText += sDataTablesDescribeItemType(ptRows, *itFrom) + " -> ";
+    }
+    sText += sDataTablesDescribeItemType(ptRows, nNext);
+    sText += "; the type hierarchy would never close.";
+    PaluFatalErrorEx(3, sText.c_str(), __FILE__, __LINE__);
+}
+
+// Closes the hierarchy in one depth-first pass over the types: a type's
+// matrix row is finished right after the rows of its equivalents, as its own
+// bit, bit 0 and their rows, so every type's ancestors are gathered once and
+// the cost is linear in the size of the matrix. A type that reaches itself
+// would make the hierarchy endless: such data is refused, naming the types of
+// the cycle. A type that names a type outside the table (a corrupt compiled
+// file) is logged and counts as itself and type 0 only.
+void sDataTablesCloseItemTypes(const SITEMTYPESTATS* ptRows, int nRows, uint32_t* pdwMatrix, int nWords)
 {
     enum class EVisit : uint8_t
     {
@@ -127,19 +152,26 @@ void sDataTablesCheckItemTypeCycles(const SITEMTYPESTATS* ptRows, int nRows)
         int anNext[2];
         int nCount;
         int nNext;
+        bool bOutside;
     };
-    std::vector<EVisit> vState(static_cast<size_t>(std::max(nRows, 0)), EVisit::New);
+    const auto sRowOf = [&](int nType) { return pdwMatrix + static_cast<size_t>(nType) * nWords; };
+    const auto sSetBit = [](uint32_t* pdwRow, int nBit) { pdwRow[nBit / 32] |= 1u << (nBit % 32); };
+    sSetBit(sRowOf(0), 0);
+
+    std::vector<EVisit> vState(static_cast<size_t>(nRows), EVisit::New);
     std::vector<SFRAME> vStack;
+    std::vector<int> vOpen; // the types of vStack, for the cycle message
     const auto sPush = [&](int nType)
     {
-        SFRAME tFrame{nType, {0, 0}, 0, 0};
-        tFrame.nCount = sDataTablesEquivalents(ptRows[nType], nRows, tFrame.anNext);
-        vState[nType] = EVisit::Open;
+        SFRAME tFrame{nType, {0, 0}, 0, 0, false};
+        tFrame.nCount = sDataTablesEquivalents(ptRows[nType], nRows, tFrame.anNext, &tFrame.bOutside);
+        vState[static_cast<size_t>(nType)] = EVisit::Open;
         vStack.push_back(tFrame);
+        vOpen.push_back(nType);
     };
     for (int nStart = 1; nStart < nRows; ++nStart)
     {
-        if (vState[nStart] != EVisit::New)
+        if (vState[static_cast<size_t>(nStart)] != EVisit::New)
         {
             continue;
         }
@@ -147,31 +179,37 @@ void sDataTablesCheckItemTypeCycles(const SITEMTYPESTATS* ptRows, int nRows)
         while (!vStack.empty())
         {
             SFRAME& tFrame = vStack.back();
-            if (tFrame.nNext == tFrame.nCount)
+            if (tFrame.nNext < tFrame.nCount)
             {
-                vState[tFrame.nType] = EVisit::Done;
-                vStack.pop_back();
+                const int nNext = tFrame.anNext[tFrame.nNext++];
+                if (vState[static_cast<size_t>(nNext)] == EVisit::Open)
+                {
+                    sDataTablesRefuseItemTypeCycle(ptRows, vOpen, nNext);
+                }
+                if (vState[static_cast<size_t>(nNext)] == EVisit::New)
+                {
+                    sPush(nNext);
+                }
                 continue;
             }
-            const int nNext = tFrame.anNext[tFrame.nNext++];
-            if (vState[nNext] == EVisit::Open)
+            uint32_t* const pdwRow = sRowOf(tFrame.nType);
+            sSetBit(pdwRow, 0);
+            sSetBit(pdwRow, tFrame.nType);
+            if (tFrame.bOutside)
             {
-                std::string sText =
-                    "Item types of table 'itemtypes' form a cycle through their equivalents: ";
-                auto itFrom = std::find_if(vStack.begin(), vStack.end(),
-                                           [nNext](const SFRAME& tOpen) { return tOpen.nType == nNext; });
-                for (; itFrom != vStack.end(); ++itFrom)
+                PaluWriteLog("Invalid item type at line %d of file %s", __LINE__, __FILE__);
+            }
+            else
+            {
+                for (int nEquiv = 0; nEquiv < tFrame.nCount; ++nEquiv)
                 {
-                    sText += sDataTablesDescribeItemType(ptRows, itFrom->nType) + " -> ";
+                    const uint32_t* pdwEquiv = sRowOf(tFrame.anNext[nEquiv]);
+                    std::transform(pdwRow, pdwRow + nWords, pdwEquiv, pdwRow, std::bit_or<uint32_t>());
                 }
-                sText += sDataTablesDescribeItemType(ptRows, nNext);
-                sText += "; the type hierarchy would never close.";
-                PaluFatalErrorEx(3, sText.c_str(), __FILE__, __LINE__);
             }
-            if (vState[nNext] == EVisit::New)
-            {
-                sPush(nNext);
-            }
+            vState[static_cast<size_t>(tFrame.nType)] = EVisit::Done;
+            vStack.pop_back();
+            vOpen.pop_back();
         }
     }
 }
@@ -257,21 +295,8 @@ void sDataTablesBuildItemTypeMatrix(const SITEMTYPESTATS* ptRows, int nRows)
     auto* pdwMatrix = static_cast<uint32_t*>(PaluAllocMemory(nWords * sizeof(uint32_t), __FILE__, __LINE__));
     PALU_ASSERT(pdwMatrix);
     std::fill(pdwMatrix, pdwMatrix + nWords, 0u);
-
-    std::vector<uint32_t> vVisited(static_cast<size_t>(nRows), 0u);
-    uint32_t dwStamp = 0;
-    for (int nType = 0; nType < nRows; ++nType)
-    {
-        uint32_t* const pdwRow = pdwMatrix + static_cast<size_t>(nType) * sgtDataTables.nItemTypeWords;
-        for (int nOfType = 0; nOfType < nRows; ++nOfType)
-        {
-            if (sDataTablesWalkItemTypes(ptRows, nRows, nType, nOfType, vVisited, dwStamp))
-            {
-                pdwRow[nOfType / 32] |= 1u << (nOfType % 32);
-            }
-        }
-    }
     sgtDataTables.pdwItemTypeEquiv = pdwMatrix;
+    sDataTablesCloseItemTypes(ptRows, nRows, pdwMatrix, sgtDataTables.nItemTypeWords);
 }
 
 } // namespace
@@ -307,7 +332,6 @@ void DataTablesLoadItemTypes(void* pArchive)
         }
     }
 
-    sDataTablesCheckItemTypeCycles(ptRows, nRows);
     sDataTablesBuildItemTypeMatrix(ptRows, nRows);
 }
 

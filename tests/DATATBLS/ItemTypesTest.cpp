@@ -131,6 +131,52 @@ TEST_F(ItemTypesTest, ThirtyThreeTypesTakeTwoWordsARow)
         });
 }
 
+// A distinct code of at most four characters for each number below 36^3.
+std::string sChainCode(int nType)
+{
+    constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    return {'c', kDigits[nType / 1296 % 36], kDigits[nType / 36 % 36], kDigits[nType % 36]};
+}
+
+// The types 0 .. nLast, then the extra ones.
+std::vector<int> sTypesUpTo(int nLast, std::initializer_list<int> tExtra = {})
+{
+    std::vector<int> vTypes;
+    for (int nType = 0; nType <= nLast; ++nType)
+    {
+        vTypes.push_back(nType);
+    }
+    vTypes.insert(vTypes.end(), tExtra);
+    return vTypes;
+}
+
+TEST_F(ItemTypesTest, LongChainsCloseCompletely)
+{
+    // 2,000 chained types, each the narrower kind of the one before; the last
+    // one also names a side type that is a kind of type 50.
+    constexpr int kChain = 2000;
+    std::vector<STYPE> vTypes = {{"none"}, {sChainCode(1)}};
+    for (int nType = 2; nType < kChain; ++nType)
+    {
+        vTypes.push_back({sChainCode(nType), sChainCode(nType - 1)});
+    }
+    vTypes.back().sEquiv2 = "side";
+    vTypes.push_back({"side", sChainCode(50)});
+    WriteTable(vTypes);
+    LoadBothModes(
+        []
+        {
+            ASSERT_EQ(sgtDataTables.nItemTypeStats, kChain + 1);
+            ASSERT_EQ(sgtDataTables.nItemTypeWords, (kChain + 1 + 31) / 32);
+            for (const int nType : {1, 2, 50, 777, 1998})
+            {
+                EXPECT_EQ(sBitsOf(nType), sTypesUpTo(nType)) << nType;
+            }
+            EXPECT_EQ(sBitsOf(kChain - 1), sTypesUpTo(kChain - 1, {kChain}));
+            EXPECT_EQ(sBitsOf(kChain), sTypesUpTo(50, {kChain}));
+        });
+}
+
 TEST_F(ItemTypesTest, EquivalentsMayNameLaterRows)
 {
     // A launcher and its ammunition name each other; a type may name a later one.
