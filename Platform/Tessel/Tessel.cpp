@@ -4,7 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <cerrno>
+#include <fcntl.h>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <new>
 #include <string>
 #include <string_view>
@@ -70,7 +74,7 @@ size_t sRoundCapacity(size_t nBytes)
 // ---------------------------------------------------------------------------
 
 constexpr const char* sgcSettingsFile = "kaserver.ini";
-constexpr std::streamoff sgcSettingsMaxBytes = 64 * 1024;
+constexpr size_t sgcSettingsMaxBytes = 64 * 1024;
 
 std::string_view sTrim(std::string_view sText)
 {
@@ -179,23 +183,69 @@ enum class SettingLookup
     Rejected,
 };
 
+// Reads the settings file whole into sText: a regular file of at most
+// sgcSettingsMaxBytes. The size is enforced on what is read, not on what the
+// file claims, and the file is opened without waiting (a FIFO never blocks).
+SettingLookup sLoadSettingsFile(std::string* psText)
+{
+    const int nFile = ::open(sgcSettingsFile, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (nFile < 0)
+    {
+        if (errno == ENOENT)
+        {
+            return SettingLookup::Absent;
+        }
+        PaluWriteLog("Settings file %s rejected: %s", sgcSettingsFile, std::strerror(errno));
+        return SettingLookup::Rejected;
+    }
+    struct stat tStat
+    {
+    };
+    SettingLookup eResult = SettingLookup::Found;
+    if (::fstat(nFile, &tStat) != 0 || !S_ISREG(tStat.st_mode))
+    {
+        PaluWriteLog("Settings file %s rejected: not a regular file", sgcSettingsFile);
+        eResult = SettingLookup::Rejected;
+    }
+    else
+    {
+        psText->resize(sgcSettingsMaxBytes + 1);
+        size_t nRead = 0;
+        while (nRead < psText->size())
+        {
+            const ssize_t nChunk = ::read(nFile, psText->data() + nRead, psText->size() - nRead);
+            if (nChunk < 0 && errno == EINTR)
+            {
+                continue;
+            }
+            if (nChunk <= 0)
+            {
+                break;
+            }
+            nRead += static_cast<size_t>(nChunk);
+        }
+        psText->resize(nRead);
+        if (nRead > sgcSettingsMaxBytes)
+        {
+            PaluWriteLog("Settings file %s rejected: larger than %zu bytes", sgcSettingsFile,
+                         sgcSettingsMaxBytes);
+            eResult = SettingLookup::Rejected;
+        }
+    }
+    ::close(nFile);
+    return eResult;
+}
+
 // Looks the value up in the settings file; the text of the value goes to sValue.
 SettingLookup sReadSettingsFile(const char* szKey, const char* szName, std::string* psValue)
 {
-    std::ifstream tFile(sgcSettingsFile, std::ios::binary);
-    if (!tFile)
+    std::string sFileText;
+    const SettingLookup eLoad = sLoadSettingsFile(&sFileText);
+    if (eLoad != SettingLookup::Found)
     {
-        return SettingLookup::Absent;
+        return eLoad;
     }
-    tFile.seekg(0, std::ios::end);
-    const std::streamoff nSize = tFile.tellg();
-    tFile.seekg(0, std::ios::beg);
-    if (nSize < 0 || nSize > sgcSettingsMaxBytes)
-    {
-        PaluWriteLog("Settings file %s rejected: larger than %lld bytes", sgcSettingsFile,
-                     static_cast<long long>(sgcSettingsMaxBytes));
-        return SettingLookup::Rejected;
-    }
+    std::istringstream tFile(sFileText);
 
     bool bInSection = false;
     bool bHaveSection = false;

@@ -64,5 +64,6 @@ size_t TesselGetFileErrorText(char* szBuffer, size_t nSize);
 //      case; blank lines and lines starting with ';' or '#' are skipped.
 // Answers true and stores the value when found; false (value untouched) when
 // absent. A value that is not a number, or a malformed settings file, is
-// logged and answers false.
+// logged and answers false; so is a settings file that is not a regular file
+// (a device, a FIFO, a folder) or holds more than 64 KiB.
 bool TesselReadRegistryValue(const char* szKey, const char* szName, uint32_t* pdwValue);

@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <sys/stat.h>
 
 #include "Platform/Palu/Palu.h"
 #include "Platform/Tessel/Tessel.h"
@@ -238,14 +240,42 @@ TEST_F(TesselSettings, EnvironmentFirstThenSettingsFile)
     }
 }
 
-TEST_F(TesselSettings, OversizedFileIsRejected)
+TEST_F(TesselSettings, OnlyRegularFilesAreRead)
 {
-    m_tDir.Write("kaserver.ini", "[Vorn]\nPlayerPos=1\n" + std::string(70000, ';'));
-    katest::LogCapture tLog;
+    // A device would be read without end and a FIFO without writer would block.
+    const std::filesystem::path tIni = m_tDir.Path() / "kaserver.ini";
+    const std::function<void()> kMakers[] = {
+        [&] { std::filesystem::create_symlink("/dev/zero", tIni); },
+        [&] { ASSERT_EQ(::mkfifo(tIni.c_str(), 0600), 0); },
+        [&] { std::filesystem::create_directory(tIni); },
+    };
+    for (const auto& fnMake : kMakers)
+    {
+        std::filesystem::remove(tIni);
+        fnMake();
+        katest::LogCapture tLog;
+        uint32_t dwValue = 5;
+        EXPECT_FALSE(TesselReadRegistryValue("Vorn", "PlayerPos", &dwValue));
+        EXPECT_EQ(dwValue, 5u);
+        EXPECT_EQ(tLog.Count("not a regular file"), 1u);
+    }
+    std::filesystem::remove(tIni);
+}
+
+TEST_F(TesselSettings, FilesOverSixtyFourKiBAreRejected)
+{
+    const std::string sSettings = "[Vorn]\nPlayerPos=1\n";
+    for (const size_t nSize : {size_t{65536}, size_t{65537}, size_t{70000}})
+    {
+        SCOPED_TRACE(nSize);
+        m_tDir.Write("kaserver.ini", sSettings + std::string(nSize - sSettings.size(), ';'));
+        katest::LogCapture tLog;
+        uint32_t dwValue = 5;
+        EXPECT_EQ(TesselReadRegistryValue("Vorn", "PlayerPos", &dwValue), nSize == 65536);
+        EXPECT_EQ(dwValue, nSize == 65536 ? 1u : 5u);
+        EXPECT_EQ(tLog.Count("larger than 65536 bytes"), nSize == 65536 ? 0u : 1u);
+    }
     uint32_t dwValue = 5;
-    EXPECT_FALSE(TesselReadRegistryValue("Vorn", "PlayerPos", &dwValue));
-    EXPECT_EQ(dwValue, 5u);
-    EXPECT_EQ(tLog.Count("larger than"), 1u);
     EXPECT_FALSE(TesselReadRegistryValue(nullptr, "PlayerPos", &dwValue));
 }
 
