@@ -63,6 +63,7 @@ void* sDataTablesTranslateText(void* pArchive, const char* szTextName, const SFI
         std::snprintf(szMessage, sizeof(szMessage), "Malformed text table: %s", szPath);
         PaluFatalErrorEx(3, szMessage, __FILE__, __LINE__);
     }
+    PaluSetTextTableName(hTable, szTextName);
 
     const int nRows = PaluGetTextTableRowCount(hTable);
     const uint64_t qwBytes = static_cast<uint64_t>(nRows) * static_cast<uint64_t>(nRowSize);

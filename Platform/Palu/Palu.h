@@ -168,6 +168,11 @@ using HPALUTEXTTABLE = PALUTEXTTABLE*;
 // copied; the caller keeps its buffer. Null when the header is missing.
 HPALUTEXTTABLE PaluOpenTextTable(const void* pData, size_t nBytes);
 int PaluGetTextTableRowCount(HPALUTEXTTABLE hTable);
+// The table's name in the log lines about its cells (a copy is kept; "?" until
+// set). An integer cell that is not an integer, or holds a value its field
+// cannot, converts as always and logs one line naming the table, the row, the
+// column and the text.
+void PaluSetTextTableName(HPALUTEXTTABLE hTable, const char* szName);
 // Converts the rows by the descriptor list into nRows zero-filled records of nRowSize bytes.
 void PaluReadTextTableRecords(HPALUTEXTTABLE hTable, const SFIELDDESC* ptFields, void* pRows, int nRows,
                               int nRowSize);

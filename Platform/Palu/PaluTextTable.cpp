@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -22,6 +23,8 @@ struct PALUTEXTTABLE
     // Header name to the first column of that name.
     std::unordered_map<std::string_view, int> tColumns;
     int nColumns = 0;
+    // The name the messages about its cells give.
+    std::string sName = "?";
 };
 
 namespace
@@ -57,10 +60,11 @@ int sPaluDigitValue(char cChar)
 }
 
 // An integer cell: optional blanks, an optional sign, decimal digits or "0x"
-// and hex digits, optional blanks, nothing else. Values from -2^31 to 2^32-1
-// are kept as their low 32 bits; anything else reads 0.
-uint32_t sPaluCellInteger(const char* szText)
+// and hex digits, optional blanks, nothing else, from -2^31 to 2^32-1. False
+// for anything else, which reads 0.
+bool sPaluParseInteger(const char* szText, int64_t* pnValue)
 {
+    *pnValue = 0;
     const char* pChar = szText;
     while (sPaluIsBlank(*pChar))
     {
@@ -78,14 +82,14 @@ uint32_t sPaluCellInteger(const char* szText)
         nBase = 16;
         pChar += 2;
     }
-    uint64_t qwMagnitude = 0;
+    int64_t nMagnitude = 0;
     int nDigits = 0;
     for (int nDigit = sPaluDigitValue(*pChar); nDigit < nBase; nDigit = sPaluDigitValue(*++pChar))
     {
-        qwMagnitude = qwMagnitude * static_cast<uint64_t>(nBase) + static_cast<uint64_t>(nDigit);
-        if (qwMagnitude > 0xFFFFFFFFull)
+        nMagnitude = nMagnitude * nBase + nDigit;
+        if (nMagnitude > 0xFFFFFFFFll)
         {
-            return 0;
+            return false;
         }
         ++nDigits;
     }
@@ -93,19 +97,42 @@ uint32_t sPaluCellInteger(const char* szText)
     {
         ++pChar;
     }
-    if (nDigits == 0 || *pChar != '\0')
+    if (nDigits == 0 || *pChar != '\0' || (bNegative && nMagnitude > 0x80000000ll))
     {
-        return 0;
+        return false;
     }
-    if (bNegative)
+    *pnValue = bNegative ? -nMagnitude : nMagnitude;
+    return true;
+}
+
+// True for a cell that holds nothing but blanks.
+bool sPaluIsBlankCell(const char* szText)
+{
+    while (sPaluIsBlank(*szText))
     {
-        if (qwMagnitude > 0x80000000ull)
-        {
-            return 0;
-        }
-        return static_cast<uint32_t>(0ull - qwMagnitude);
+        ++szText;
     }
-    return static_cast<uint32_t>(qwMagnitude);
+    return *szText == '\0';
+}
+
+// An integer cell of a field of nBits bits (8, 16 or 32): its value, kept as
+// the field's low bits. A cell that is not an integer, or whose value the
+// field cannot hold signed or unsigned, keeps that value and is logged with
+// the table, row and column, so that a typo in a table is found at once.
+uint32_t sPaluCellInteger(const PALUTEXTTABLE& tTable, const SFIELDDESC& tField, const char* szText, int nRow,
+                          int nBits)
+{
+    int64_t nValue = 0;
+    const bool bInteger = sPaluParseInteger(szText, &nValue);
+    const int64_t nLowest = -(int64_t{1} << (nBits - 1));
+    const int64_t nHighest = (int64_t{1} << nBits) - 1;
+    if (bInteger ? nValue < nLowest || nValue > nHighest : !sPaluIsBlankCell(szText))
+    {
+        PaluWriteLog("Table '%s' row %d (line %d) column '%s': '%.100s' is not a %d-bit integer",
+                     tTable.sName.c_str(), nRow, nRow + 2, tField.szName != nullptr ? tField.szName : "?",
+                     szText, nBits);
+    }
+    return static_cast<uint32_t>(nValue);
 }
 
 // Stores the low bytes of a value at an offset of the row (rows need not be aligned).
@@ -228,7 +255,8 @@ int sPaluNameLookup(HPALULINK hLink, const char* szText)
 }
 
 // Converts one cell by its descriptor into the row.
-void sPaluConvertCell(const SFIELDDESC& tField, const char* szText, uint8_t* pRow, int nRow)
+void sPaluConvertCell(const PALUTEXTTABLE& tTable, const SFIELDDESC& tField, const char* szText,
+                      uint8_t* pRow, int nRow)
 {
     const int32_t nOffset = tField.nOffset;
     switch (tField.eType)
@@ -242,14 +270,14 @@ void sPaluConvertCell(const SFIELDDESC& tField, const char* szText, uint8_t* pRo
     }
     case FIELDTYPE_INT32:
     case FIELDTYPE_BITS32:
-        sPaluStore32(pRow, nOffset, sPaluCellInteger(szText));
+        sPaluStore32(pRow, nOffset, sPaluCellInteger(tTable, tField, szText, nRow, 32));
         break;
     case FIELDTYPE_INT16:
-        sPaluStore16(pRow, nOffset, sPaluCellInteger(szText));
+        sPaluStore16(pRow, nOffset, sPaluCellInteger(tTable, tField, szText, nRow, 16));
         break;
     case FIELDTYPE_INT8:
     case FIELDTYPE_INT8_ALT:
-        sPaluStore8(pRow, nOffset, sPaluCellInteger(szText));
+        sPaluStore8(pRow, nOffset, sPaluCellInteger(tTable, tField, szText, nRow, 8));
         break;
     case FIELDTYPE_CODE:
         sPaluStore32(pRow, nOffset, PaluMakeCode(szText));
@@ -308,7 +336,7 @@ void sPaluConvertCell(const SFIELDDESC& tField, const char* szText, uint8_t* pRo
         break;
     }
     case FIELDTYPE_FLAG:
-        if (sPaluCellInteger(szText) != 0)
+        if (sPaluCellInteger(tTable, tField, szText, nRow, 32) != 0)
         {
             const int32_t nWordOffset = nOffset + (tField.nParam / 32) * 4;
             uint32_t dwWord = 0;
@@ -495,10 +523,18 @@ void PaluReadTextTableRecords(HPALUTEXTTABLE hTable, const SFIELDDESC* ptFields,
         {
             sgnConvertingRow = nRow;
             const char* szText = sPaluCell(*hTable, static_cast<size_t>(nRow) + 1, tPlan.nColumn);
-            sPaluConvertCell(*tPlan.ptField, szText, pRow, nRow);
+            sPaluConvertCell(*hTable, *tPlan.ptField, szText, pRow, nRow);
         }
     }
     sgnConvertingRow = nOuterRow;
+}
+
+void PaluSetTextTableName(HPALUTEXTTABLE hTable, const char* szName)
+{
+    if (hTable != nullptr && szName != nullptr)
+    {
+        hTable->sName = szName;
+    }
 }
 
 int PaluGetTextTableRow()

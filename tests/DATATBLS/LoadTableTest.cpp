@@ -277,14 +277,17 @@ TEST_F(LoadTableTest, EmptyTableGivesFourByteFileAndRows)
 
 TEST_F(LoadTableTest, LevelDefsAreTranslatedFromLevels)
 {
-    WriteTable("levels", "int\n7\n8\n");
+    WriteTable("levels", "int\n7\n8\n9O\n");
     DataTablesSetCompileMode(0);
     int nRows = 0;
     auto* pnRows = static_cast<int32_t*>(DataTablesLoadTable(nullptr, "leveldefs", kOneInt, &nRows, 4));
-    ASSERT_EQ(nRows, 2);
+    ASSERT_EQ(nRows, 3);
     EXPECT_EQ(pnRows[1], 8);
     EXPECT_EQ(m_tLog.Count("Translating data from: levels"), 1u);
-    EXPECT_EQ(m_tOut.Read(std::string(kExcel) + "leveldefs.bin").size(), 12u);
+    // A typo names the text table, the file to edit.
+    EXPECT_EQ(pnRows[2], 0);
+    EXPECT_EQ(m_tLog.Count("Table 'levels' row 2 (line 4) column 'int': '9O' is not a 32-bit integer"), 1u);
+    EXPECT_EQ(m_tOut.Read(std::string(kExcel) + "leveldefs.bin").size(), 16u);
     EXPECT_TRUE(m_tOut.Read(std::string(kExcel) + "levels.bin").empty());
     DataTablesFreeTable(pnRows);
 

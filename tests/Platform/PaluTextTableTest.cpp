@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <ostream>
 #include <random>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "Platform/Palu/Palu.h"
+#include "support/TestSupport.h"
 
 namespace
 {
@@ -554,6 +556,64 @@ TEST(PaluTextTable, FieldsThatJustFitAreAccepted)
                                                  8);
     EXPECT_EQ(vRows[0], '1');
     EXPECT_EQ(static_cast<uint32_t>(sInt32At(vRows, 4)), 0x80000001u);
+}
+
+TEST(PaluTextTable, IntegerCellsThatDoNotFitAreLoggedAndKeepTheirValue)
+{
+    // One integer column of each width (and a flag); each case puts one text
+    // into one column and expects the stored value and whether it is logged.
+    const std::vector<SFIELDDESC> vFields = {
+        {"n32", FIELDTYPE_INT32, 0, 0, nullptr},    {"b32", FIELDTYPE_BITS32, 0, 4, nullptr},
+        {"n16", FIELDTYPE_INT16, 0, 8, nullptr},    {"n8", FIELDTYPE_INT8, 0, 10, nullptr},
+        {"u8", FIELDTYPE_INT8_ALT, 0, 11, nullptr}, {"flag", FIELDTYPE_FLAG, 3, 12, nullptr},
+    };
+    const struct
+    {
+        int nColumn;
+        const char* szText;
+        int32_t nStored; // read back at the column's width, sign-extended
+        bool bLogged;
+    } kCases[] = {
+        {0, "abc", 0, true},          {0, "12abc", 0, true},       {0, "1.5", 0, true},
+        {0, "4294967296", 0, true},   {0, "-2147483649", 0, true}, {0, "-2147483648", INT32_MIN, false},
+        {1, "4294967295", -1, false}, {1, "0x", 0, true},          {2, "70000", 70000 - 65536, true},
+        {2, "65535", -1, false},      {2, "-32769", 32767, true},  {3, "300", 300 - 256, true},
+        {3, "-129", 127, true},       {3, "-128", -128, false},    {4, "255", -1, false},
+        {4, "256", 0, true},          {5, "yes", 0, true},         {5, "2", 1 << 3, false},
+        {0, " 7 ", 7, false},         {0, "", 0, false},           {0, "  ", 0, false},
+    };
+    const int anBits[] = {32, 32, 16, 8, 8, 32}; // the field each column stores
+    for (const auto& tCase : kCases)
+    {
+        const SFIELDDESC& tField = vFields[static_cast<size_t>(tCase.nColumn)];
+        SCOPED_TRACE(std::string(tField.szName) + " '" + tCase.szText + "'");
+        std::string sText = "n32\tb32\tn16\tn8\tu8\tflag\n0\t0\t0\t0\t0\t0\n";
+        for (int nColumn = 0; nColumn < 6; ++nColumn)
+        {
+            sText += (nColumn > 0 ? "\t" : "") + std::string(nColumn == tCase.nColumn ? tCase.szText : "1");
+        }
+        STableHolder tTable(sText + "\n");
+        PaluSetTextTableName(tTable.hTable, "weapons");
+        std::vector<SFIELDDESC> vList = vFields;
+        vList.push_back({"end", 0, 0, 0, nullptr});
+        std::vector<uint8_t> vRows(2 * 16);
+        katest::LogCapture tLog;
+        PaluReadTextTableRecords(tTable.hTable, vList.data(), vRows.data(), 2, 16);
+
+        const int nBits = anBits[tCase.nColumn];
+        const size_t nOffset = 16 + static_cast<size_t>(tField.nOffset);
+        const int32_t nStored = nBits == 32   ? sInt32At(vRows, nOffset)
+                                : nBits == 16 ? sInt16At(vRows, nOffset)
+                                              : static_cast<int8_t>(vRows[nOffset]);
+        EXPECT_EQ(nStored, tCase.nStored);
+        std::vector<std::string> vExpected;
+        if (tCase.bLogged)
+        {
+            vExpected.push_back("Table 'weapons' row 1 (line 3) column '"s + tField.szName + "': '" +
+                                tCase.szText + "' is not a " + std::to_string(nBits) + "-bit integer");
+        }
+        EXPECT_EQ(tLog.Lines(), vExpected);
+    }
 }
 
 // ---------------------------------------------------------------------------
