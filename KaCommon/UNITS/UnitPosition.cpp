@@ -6,6 +6,8 @@
 #include <cstdlib>
 
 #include "KaCommon/DATATBLS/CharStats.h"
+#include "KaCommon/DATATBLS/Missiles.h"
+#include "KaCommon/DATATBLS/Objects.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaCommon/PATH/Path.h"
 #include "KaCommon/UNITS/Units.h"
@@ -28,6 +30,10 @@ constexpr int32_t sgcItemSize = 1;
 constexpr uint32_t sgcItemMask = 0x200;
 constexpr uint32_t sgcTileMask = 0x1;
 constexpr uint32_t sgcObjectMask = 0x400;
+constexpr uint32_t sgcDoorBlocksVisMask = 0x806;
+constexpr uint32_t sgcDoorBlocksMissileMask = 0x804;
+constexpr uint32_t sgcSubClass4Mask = 0x8000;
+constexpr uint32_t sgcBlocksMissileMask = 0x404;
 
 // Footprint distance of small units by |dy| (row) and |dx| (column), in half
 // subtiles; -1 where the footprints overlap.
@@ -55,7 +61,8 @@ SSTATICPATH* sUnitStaticPath(const SUNIT* ptUnit)
     return UnitIsStaticType(ptUnit->eType) ? ptUnit->ptStaticPath : nullptr;
 }
 
-int32_t sUnitSize(const SUNIT* ptUnit)
+// Footprint size along x (or y with bSizeY); a class outside its table is 0.
+int32_t sUnitSize(const SUNIT* ptUnit, bool bSizeY = false)
 {
     switch (ptUnit->eType)
     {
@@ -63,12 +70,46 @@ int32_t sUnitSize(const SUNIT* ptUnit)
         return sgcPlayerSize;
     case UNIT_ITEM:
         return sgcItemSize;
+    case UNIT_OBJECT:
+    {
+        const SOBJECTDATA* ptRow = DataTablesFindObjectData(ptUnit->nClass);
+        return ptRow == nullptr ? 0 : bSizeY ? ptRow->nSizeY : ptRow->nSizeX;
+    }
+    case UNIT_MISSILE:
+    {
+        const SMISSILESTATS* ptRow = DataTablesGetMissileStats(ptUnit->nClass);
+        return ptRow != nullptr ? ptRow->nSize : 0;
+    }
     default:
-        // Monsters, objects and missiles take their sizes from the rows of
-        // their classes; none of those tables is loaded by this library yet,
-        // so every class lies outside its table.
+        // Monsters take their sizes from the rows of their classes; that
+        // table is not loaded by this library yet, so every class lies
+        // outside it.
         return 0;
     }
+}
+
+// The collision bits of an object's footprint, told apart by its row's door
+// and blocker columns.
+uint32_t sObjectCollisionMask(const SUNIT* ptUnit)
+{
+    const SOBJECTDATA* ptRow = DataTablesFindObjectData(ptUnit->nClass);
+    if (ptRow == nullptr)
+    {
+        return sgcObjectMask;
+    }
+    if (ptRow->nIsDoor != 0)
+    {
+        if (ptRow->nBlocksVis != 0)
+        {
+            return sgcDoorBlocksVisMask;
+        }
+        return ptRow->nBlockMissile != 0 ? sgcDoorBlocksMissileMask : sgcObjectMask;
+    }
+    if ((ptRow->nSubClass & OBJECT_SUBCLASS_4) != 0)
+    {
+        return sgcSubClass4Mask;
+    }
+    return ptRow->nBlockMissile != 0 ? sgcBlocksMissileMask : sgcObjectMask;
 }
 
 // The longer axis counts twice: 2 dx + dy when dx is the longer, else dx + 2 dy.
@@ -332,7 +373,7 @@ int32_t UnitGetSizeY(HUNIT hUnit)
 {
     const SUNIT* ptUnit = hUnit;
     PALU_ASSERT(ptUnit);
-    return sUnitSize(ptUnit);
+    return sUnitSize(ptUnit, true);
 }
 
 uint32_t UnitGetCollisionMask(HUNIT hUnit)
@@ -342,9 +383,7 @@ uint32_t UnitGetCollisionMask(HUNIT hUnit)
     switch (ptUnit->eType)
     {
     case UNIT_OBJECT:
-        // Doors and missile blockers are told apart by the object's row; an
-        // object without a row blocks like a plain object.
-        return sgcObjectMask;
+        return sObjectCollisionMask(ptUnit);
     case UNIT_ITEM:
         return sgcItemMask;
     case UNIT_TILE:
