@@ -4,6 +4,8 @@
 
 #include <array>
 
+#include "KaCommon/DATATBLS/ItemProperty.h"
+
 #include "Platform/Tessel/Tessel.h"
 
 namespace
@@ -25,16 +27,6 @@ const SFLAGCOLUMN sgcMissileFlagColumns[] = {
 };
 constexpr int MISSILEFLAGBIT_HALF2HSRC = 14;
 constexpr int MISSILEFLAGBIT_MISSILESKILL = 15;
-
-// A graphics file name of full length would have its terminator on the next
-// field: cut it.
-void sTerminateCelFiles()
-{
-    for (int nRow = 0; nRow < sgtDataTables.nMissileStats; ++nRow)
-    {
-        sgtDataTables.ptMissileStats[nRow].szCelFile[MISSILE_CELFILE_SIZE - 1] = '\0';
-    }
-}
 
 void sClampCollideTypes(const SFIELDDESC* ptFields)
 {
@@ -134,7 +126,7 @@ void DataTablesLoadMissiles(void* pArchive)
         .Add("InitSteps", FIELDTYPE_INT8, &SMISSILESTATS::nInitSteps)
         .Add("Activate", FIELDTYPE_INT8, &SMISSILESTATS::nActivate)
         .Add("LoopAnim", FIELDTYPE_INT8, &SMISSILESTATS::nLoopAnim)
-        .Add("CelFile", FIELDTYPE_STRING, &SMISSILESTATS::szCelFile, MISSILE_CELFILE_SIZE)
+        .Add("CelFile", FIELDTYPE_STRING, &SMISSILESTATS::szCelFile, MISSILE_CELFILE_SIZE - 1)
         .Add("AnimLen", FIELDTYPE_INT8, &SMISSILESTATS::nAnimLen)
         .Add("RandStart", FIELDTYPE_INT32, &SMISSILESTATS::nRandStart)
         .Add("SubLoop", FIELDTYPE_INT8, &SMISSILESTATS::nSubLoop)
@@ -161,7 +153,11 @@ void DataTablesLoadMissiles(void* pArchive)
 
     DataTablesLoadRows(pArchive, "missiles", tColumns, tTables.ptMissileStats, tTables.nMissileStats);
     sClampCollideTypes(tColumns.Get());
-    sTerminateCelFiles();
+    // Rows read from a compiled file carry whatever bytes it held.
+    for (int nRow = 0; nRow < tTables.nMissileStats; ++nRow)
+    {
+        DataTablesTerminateText(tTables.ptMissileStats[nRow].szCelFile);
+    }
     sDataTablesOpenBin(pArchive, "misscode", &tTables.pMissilesCode, &tTables.nMissilesCodeSize,
                        &tTables.nMissilesCodeCapacity);
 }

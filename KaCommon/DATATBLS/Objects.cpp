@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "KaCommon/DATATBLS/ItemProperty.h"
+
 SOBJECTDATATABLE sgtObjectDataTable = {};
 SSHRINEDATATABLE sgtShrineDataTable = {};
 
@@ -17,13 +19,6 @@ struct SOBJECTGROUPTABLE
 SOBJECTGROUPTABLE sgtObjectGroupTable = {};
 
 constexpr int FRAME_FRACTION_BITS = 8;
-
-// Texts of full length would have their terminators on the next field: cut them.
-void sTerminateObjectTexts(SOBJECTDATA& tRow)
-{
-    tRow.szName[OBJECT_NAME_SIZE - 1] = '\0';
-    tRow.szToken[OBJECT_TOKEN_SIZE - 1] = '\0';
-}
 
 // The localised name, cut to what the field holds with its terminator.
 void sFillObjectName(SOBJECTDATA& tRow)
@@ -40,7 +35,9 @@ void sPrepareObjectRows()
     for (int nRow = 0; nRow < sgtObjectDataTable.nObjectCount; ++nRow)
     {
         SOBJECTDATA& tRow = sgtObjectDataTable.ptRows[nRow];
-        sTerminateObjectTexts(tRow);
+        // Rows read from a compiled file carry whatever bytes it held.
+        DataTablesTerminateText(tRow.szName);
+        DataTablesTerminateText(tRow.szToken);
         sFillObjectName(tRow);
         for (int32_t& nFrames : tRow.nFrameCnt)
         {
@@ -49,23 +46,13 @@ void sPrepareObjectRows()
     }
 }
 
-void sTerminateShrineTexts()
-{
-    for (int nRow = 0; nRow < sgtShrineDataTable.nShrineCount; ++nRow)
-    {
-        SSHRINEDATA& tRow = sgtShrineDataTable.ptRows[nRow];
-        tRow.szViewName[SHRINE_VIEW_NAME_SIZE - 1] = '\0';
-        tRow.szNiftyPhrase[SHRINE_PHRASE_SIZE - 1] = '\0';
-    }
-}
-
 } // namespace
 
 void DataTablesLoadObjects(void* pArchive)
 {
     SCOLUMNLIST<SOBJECTDATA> tColumns;
-    tColumns.Add("Name", FIELDTYPE_STRING, &SOBJECTDATA::szName, OBJECT_NAME_SIZE)
-        .Add("Token", FIELDTYPE_STRING, &SOBJECTDATA::szToken, OBJECT_TOKEN_SIZE)
+    tColumns.Add("Name", FIELDTYPE_STRING, &SOBJECTDATA::szName, OBJECT_NAME_SIZE - 1)
+        .Add("Token", FIELDTYPE_STRING, &SOBJECTDATA::szToken, OBJECT_TOKEN_SIZE - 1)
         .Add("SpawnMax", FIELDTYPE_INT8, &SOBJECTDATA::nSpawnMax)
         .Numbered("Selectable%d", FIELDTYPE_INT8, &SOBJECTDATA::nSelectable, 0)
         .Add("TrapProb", FIELDTYPE_INT8, &SOBJECTDATA::nTrapProb)
@@ -162,12 +149,16 @@ void DataTablesLoadShrines(void* pArchive)
         .Add("Duration in frames", FIELDTYPE_INT32, &SSHRINEDATA::nDurationInFrames)
         .Add("reset time in minutes", FIELDTYPE_INT8, &SSHRINEDATA::nResetTimeInMinutes)
         .Add("rarity", FIELDTYPE_INT8, &SSHRINEDATA::nRarity)
-        .Add("view name", FIELDTYPE_STRING, &SSHRINEDATA::szViewName, SHRINE_VIEW_NAME_SIZE)
-        .Add("niftyphrase", FIELDTYPE_STRING, &SSHRINEDATA::szNiftyPhrase, SHRINE_PHRASE_SIZE)
+        .Add("view name", FIELDTYPE_STRING, &SSHRINEDATA::szViewName, SHRINE_VIEW_NAME_SIZE - 1)
+        .Add("niftyphrase", FIELDTYPE_STRING, &SSHRINEDATA::szNiftyPhrase, SHRINE_PHRASE_SIZE - 1)
         .Add("effectclass", FIELDTYPE_INT8, &SSHRINEDATA::nEffectClass)
         .Add("LevelMin", FIELDTYPE_INT32, &SSHRINEDATA::nLevelMin);
     DataTablesLoadRows(pArchive, "shrines", tColumns, sgtShrineDataTable.ptRows, sgtShrineDataTable.nShrineCount);
-    sTerminateShrineTexts();
+    for (int nRow = 0; nRow < sgtShrineDataTable.nShrineCount; ++nRow)
+    {
+        DataTablesTerminateText(sgtShrineDataTable.ptRows[nRow].szViewName);
+        DataTablesTerminateText(sgtShrineDataTable.ptRows[nRow].szNiftyPhrase);
+    }
 }
 
 void DataTablesFreeObjects()

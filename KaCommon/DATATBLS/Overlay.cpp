@@ -1,6 +1,8 @@
 // The overlay table and its accessors.
 #include "KaCommon/DATATBLS/Overlay.h"
 
+#include "KaCommon/DATATBLS/ItemProperty.h"
+
 namespace
 {
 
@@ -16,15 +18,6 @@ template <typename T> int32_t sOverlayField(int32_t nOverlay, T SOVERLAYSTATS::*
     return ptRow != nullptr ? static_cast<int32_t>(ptRow->*pField) : 0;
 }
 
-// A file name of full length would have its terminator on the next field: cut it.
-void sTerminateOverlayFilenames()
-{
-    for (int nRow = 0; nRow < sgtDataTables.nOverlayStats; ++nRow)
-    {
-        sgtDataTables.ptOverlayStats[nRow].szFilename[OVERLAY_FILENAME_SIZE - 1] = '\0';
-    }
-}
-
 } // namespace
 
 void DataTablesLoadOverlays(void* pArchive)
@@ -34,7 +27,7 @@ void DataTablesLoadOverlays(void* pArchive)
 
     SCOLUMNLIST<SOVERLAYSTATS> tColumns;
     tColumns.Link("overlay", FIELDTYPE_NAME_KEY16, &SOVERLAYSTATS::wOverlay, &tTables.hOverlayStatsLink)
-        .Add("Filename", FIELDTYPE_STRING, &SOVERLAYSTATS::szFilename, OVERLAY_FILENAME_SIZE)
+        .Add("Filename", FIELDTYPE_STRING, &SOVERLAYSTATS::szFilename, OVERLAY_FILENAME_SIZE - 1)
         .Add("version", FIELDTYPE_INT16, &SOVERLAYSTATS::nVersion)
         .Add("Frames", FIELDTYPE_INT32, &SOVERLAYSTATS::nFrames)
         .Add("PreDraw", FIELDTYPE_INT8, &SOVERLAYSTATS::nPreDraw)
@@ -57,7 +50,11 @@ void DataTablesLoadOverlays(void* pArchive)
         .Add("LocalBlood", FIELDTYPE_INT8, &SOVERLAYSTATS::nLocalBlood);
 
     DataTablesLoadRows(pArchive, "overlay", tColumns, tTables.ptOverlayStats, tTables.nOverlayStats);
-    sTerminateOverlayFilenames();
+    // Rows read from a compiled file carry whatever bytes it held.
+    for (int nRow = 0; nRow < tTables.nOverlayStats; ++nRow)
+    {
+        DataTablesTerminateText(tTables.ptOverlayStats[nRow].szFilename);
+    }
 }
 
 void DataTablesFreeOverlays()
