@@ -83,15 +83,17 @@ BOOL UnitTestObjectFlags(HUNIT hUnit, uint8_t bFlags)
 
 int32_t UnitIsDoor(HUNIT hUnit)
 {
-    PALU_ASSERT(hUnit);
+    const SUNIT* ptUnit = hUnit;
+    PALU_ASSERT(ptUnit);
     const SOBJECTDATA* ptRow = sObjectRow(hUnit);
     return ptRow != nullptr ? ptRow->nIsDoor : 0;
 }
 
 BOOL UnitTestObjectOrientation(HUNIT hUnit)
 {
-    PALU_ASSERT(hUnit);
-    PALU_ASSERT(hUnit->eType == UNIT_OBJECT);
+    const SUNIT* ptUnit = hUnit;
+    PALU_ASSERT(ptUnit);
+    PALU_ASSERT(ptUnit->eType == UNIT_OBJECT);
     const SOBJECTDATA* ptRow = sObjectRow(hUnit);
     return ptRow != nullptr && ptRow->nOrientation == sgcOrientationFlipped ? 1 : 0;
 }
@@ -118,7 +120,8 @@ int32_t UnitHasModeCollision(HUNIT hUnit)
 
 int32_t UnitGetObjectNameOffset(HUNIT hUnit)
 {
-    PALU_ASSERT(hUnit);
+    const SUNIT* ptUnit = hUnit;
+    PALU_ASSERT(ptUnit);
     const SOBJECTDATA* ptRow = sObjectRow(hUnit);
     return ptRow != nullptr ? ptRow->nNameOffset : 0;
 }
