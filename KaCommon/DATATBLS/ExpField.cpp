@@ -82,7 +82,8 @@ bool sEveryWalkEnds(const uint8_t* pbCells, int32_t nWidth, int32_t nHeight)
             vWalk.push_back(static_cast<size_t>(nCell));
             const int64_t nColumn = nCell % nWidth + sgcnStepX[pbCells[nCell]];
             const int64_t nRow = nCell / nWidth + sgcnStepY[pbCells[nCell]];
-            nCell = nColumn < 0 || nRow < 0 || nColumn >= nWidth || nRow >= nHeight ? -1 : nRow * nWidth + nColumn;
+            nCell = nColumn < 0 || nRow < 0 || nColumn >= nWidth || nRow >= nHeight ? -1
+                                                                                    : nRow * nWidth + nColumn;
         }
         if (nCell >= 0 && vState[nCell] == ECellWalk::OnWalk)
         {

@@ -16,14 +16,13 @@ constexpr int MISSFUNC_ARGS = 2;
 constexpr int VELOCITY_LEVELS_PER_STEP = 8;
 
 constexpr std::array<const char*, NUM_MISSFUNCS> sgcszMissileFunctions = {"min", "max", "rand", "skill",
-                                                                         "miss"};
+                                                                          "miss"};
 
 // The behaviour flag columns, in their place of the column order.
 const SFLAGCOLUMN sgcMissileFlagColumns[] = {
-    {"LastCollide", 0}, {"Explosion", 1},     {"Pierce", 2},       {"CanSlow", 3},
-    {"CanDestroy", 4},  {"NoMultiShot", 12},  {"NoUniqueMod", 13}, {"ClientSend", 5},
-    {"GetHit", 6},      {"SoftHit", 7},       {"ApplyMastery", 8}, {"ReturnFire", 9},
-    {"Town", 10},       {"SrcTown", 11},
+    {"LastCollide", 0},  {"Explosion", 1},    {"Pierce", 2},     {"CanSlow", 3},  {"CanDestroy", 4},
+    {"NoMultiShot", 12}, {"NoUniqueMod", 13}, {"ClientSend", 5}, {"GetHit", 6},   {"SoftHit", 7},
+    {"ApplyMastery", 8}, {"ReturnFire", 9},   {"Town", 10},      {"SrcTown", 11},
 };
 constexpr int MISSILEFLAGBIT_HALF2HSRC = 14;
 constexpr int MISSILEFLAGBIT_MISSILESKILL = 15;
@@ -243,5 +242,6 @@ void sMissilesFormulaColumn(const char* szText, void* pRow, int32_t nOffset)
 {
     DataTablesCompileFormulaCell(szText, pRow, nOffset, &sgtDataTables.pMissilesCode,
                                  &sgtDataTables.nMissilesCodeSize, &sgtDataTables.nMissilesCodeCapacity,
-                                 &sMissilesFormulaFunction, &sMissilesFormulaArgs, &sMissilesFormulaReference);
+                                 &sMissilesFormulaFunction, &sMissilesFormulaArgs,
+                                 &sMissilesFormulaReference);
 }

@@ -125,7 +125,8 @@ void DataTablesLoadObjects(void* pArchive)
         .Add("OpenWarp", FIELDTYPE_INT8, &SOBJECTDATA::nOpenWarp)
         .Add("AutoMap", FIELDTYPE_INT32, &SOBJECTDATA::nAutoMap);
 
-    DataTablesLoadRows(pArchive, "objects", tColumns, sgtObjectDataTable.ptRows, sgtObjectDataTable.nObjectCount);
+    DataTablesLoadRows(pArchive, "objects", tColumns, sgtObjectDataTable.ptRows,
+                       sgtObjectDataTable.nObjectCount);
     sPrepareObjectRows();
 }
 
@@ -137,7 +138,8 @@ void DataTablesLoadObjGroups(void* pArchive)
         .Numbered("PROB%d", FIELDTYPE_INT8, &SOBJECTGROUP::nProb, 0)
         .Add("SHRINES", FIELDTYPE_INT8, &SOBJECTGROUP::nShrines)
         .Add("WELLS", FIELDTYPE_INT8, &SOBJECTGROUP::nWells);
-    DataTablesLoadRows(pArchive, "objgroup", tColumns, sgtObjectGroupTable.ptRows, sgtObjectGroupTable.nCount);
+    DataTablesLoadRows(pArchive, "objgroup", tColumns, sgtObjectGroupTable.ptRows,
+                       sgtObjectGroupTable.nCount);
 }
 
 void DataTablesLoadShrines(void* pArchive)
@@ -153,7 +155,8 @@ void DataTablesLoadShrines(void* pArchive)
         .Add("niftyphrase", FIELDTYPE_STRING, &SSHRINEDATA::szNiftyPhrase, SHRINE_PHRASE_SIZE - 1)
         .Add("effectclass", FIELDTYPE_INT8, &SSHRINEDATA::nEffectClass)
         .Add("LevelMin", FIELDTYPE_INT32, &SSHRINEDATA::nLevelMin);
-    DataTablesLoadRows(pArchive, "shrines", tColumns, sgtShrineDataTable.ptRows, sgtShrineDataTable.nShrineCount);
+    DataTablesLoadRows(pArchive, "shrines", tColumns, sgtShrineDataTable.ptRows,
+                       sgtShrineDataTable.nShrineCount);
     for (int nRow = 0; nRow < sgtShrineDataTable.nShrineCount; ++nRow)
     {
         DataTablesTerminateText(sgtShrineDataTable.ptRows[nRow].szViewName);

@@ -14,31 +14,31 @@ constexpr int OVERLAY_HEIGHTS = 4;
 // number is the row index.
 struct SOVERLAYSTATS
 {
-    uint16_t wOverlay;                        // 0   "overlay": own index, key of hOverlayStatsLink
-    char szFilename[OVERLAY_FILENAME_SIZE];   // 2   "Filename"
-    int16_t nVersion;                         // 66  "version"
-    int32_t nFrames;                          // 68  "Frames"
-    uint8_t nPreDraw;                         // 72  "PreDraw"
-    uint8_t nPad73[3];                        // 73
-    int32_t n1ofN;                            // 76  "1ofN"
-    uint8_t nDir;                             // 80  "Dir"
-    uint8_t nOpen;                            // 81  "Open"
-    uint8_t nBeta;                            // 82  "Beta"
-    uint8_t nPad83;                           // 83
-    int32_t nXOffset;                         // 84  "Xoffset"
-    int32_t nYOffset;                         // 88  "Yoffset"
-    int32_t nHeight[OVERLAY_HEIGHTS];         // 92  "Height1".."Height4"
-    int32_t nAnimRate;                        // 108 "AnimRate"
-    int32_t nInitRadius;                      // 112 "InitRadius"
-    int32_t nRadius;                          // 116 "Radius"
-    int32_t nLoopWaitTime;                    // 120 "LoopWaitTime"
-    uint8_t nTrans;                           // 124 "Trans"
-    uint8_t nRed;                             // 125 "Red"
-    uint8_t nGreen;                           // 126 "Green"
-    uint8_t nBlue;                            // 127 "Blue"
-    uint8_t nNumDirections;                   // 128 "NumDirections"
-    uint8_t nLocalBlood;                      // 129 "LocalBlood"
-    uint8_t nPad130[2];                       // 130
+    uint16_t wOverlay;                      // 0   "overlay": own index, key of hOverlayStatsLink
+    char szFilename[OVERLAY_FILENAME_SIZE]; // 2   "Filename"
+    int16_t nVersion;                       // 66  "version"
+    int32_t nFrames;                        // 68  "Frames"
+    uint8_t nPreDraw;                       // 72  "PreDraw"
+    uint8_t nPad73[3];                      // 73
+    int32_t n1ofN;                          // 76  "1ofN"
+    uint8_t nDir;                           // 80  "Dir"
+    uint8_t nOpen;                          // 81  "Open"
+    uint8_t nBeta;                          // 82  "Beta"
+    uint8_t nPad83;                         // 83
+    int32_t nXOffset;                       // 84  "Xoffset"
+    int32_t nYOffset;                       // 88  "Yoffset"
+    int32_t nHeight[OVERLAY_HEIGHTS];       // 92  "Height1".."Height4"
+    int32_t nAnimRate;                      // 108 "AnimRate"
+    int32_t nInitRadius;                    // 112 "InitRadius"
+    int32_t nRadius;                        // 116 "Radius"
+    int32_t nLoopWaitTime;                  // 120 "LoopWaitTime"
+    uint8_t nTrans;                         // 124 "Trans"
+    uint8_t nRed;                           // 125 "Red"
+    uint8_t nGreen;                         // 126 "Green"
+    uint8_t nBlue;                          // 127 "Blue"
+    uint8_t nNumDirections;                 // 128 "NumDirections"
+    uint8_t nLocalBlood;                    // 129 "LocalBlood"
+    uint8_t nPad130[2];                     // 130
 };
 static_assert(sizeof(SOVERLAYSTATS) == 132);
 static_assert(offsetof(SOVERLAYSTATS, wOverlay) == 0);

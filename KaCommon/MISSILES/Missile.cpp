@@ -43,7 +43,8 @@ template <typename T> void sSet(HUNIT hUnit, T SMISSILEDATA::*pField, T nValue)
 // The missiles row of a missile unit, or null.
 const SMISSILESTATS* sMissileRow(HUNIT hUnit)
 {
-    return hUnit != nullptr && hUnit->eType == UNIT_MISSILE ? DataTablesGetMissileStats(hUnit->nClass) : nullptr;
+    return hUnit != nullptr && hUnit->eType == UNIT_MISSILE ? DataTablesGetMissileStats(hUnit->nClass)
+                                                            : nullptr;
 }
 
 bool sKeepsLastHit(HUNIT hUnit)

@@ -82,7 +82,8 @@ bool sIsSpecialClassMonster(HUNIT /*hOwner*/)
 HUNIT sHandWeapon(HUNIT hOwner)
 {
     const SINVENTORY* ptInventory = hOwner->ptInventory;
-    if (ptInventory == nullptr || ptInventory->ptGrids == nullptr || ptInventory->nGridCount <= INVENTORY_GRID_BODY)
+    if (ptInventory == nullptr || ptInventory->ptGrids == nullptr ||
+        ptInventory->nGridCount <= INVENTORY_GRID_BODY)
     {
         return nullptr;
     }
@@ -196,7 +197,8 @@ constexpr SFORMULAFUNCTION sgcMissileFunctions[NUM_MISSFUNCS] = {
 // b := the band sum of the level plus the base column; plus the percent of
 // the percent formula; shifted by the row's HitShift.
 int32_t sDamageByLevel(HUNIT hMissile, HUNIT hOwner, int32_t nMissile, int32_t nLevel,
-                       int32_t SMISSILESTATS::*pnBase, const int32_t (SMISSILESTATS::*panBands)[MISSILE_LEVEL_BANDS],
+                       int32_t SMISSILESTATS::*pnBase,
+                       const int32_t (SMISSILESTATS::*panBands)[MISSILE_LEVEL_BANDS],
                        int32_t SMISSILESTATS::*pnPercentCalc)
 {
     if (!sApplyDefaults(hMissile, &nMissile, &nLevel, true))
@@ -208,7 +210,8 @@ int32_t sDamageByLevel(HUNIT hMissile, HUNIT hOwner, int32_t nMissile, int32_t n
     {
         return 0;
     }
-    int32_t nDamage = sWrap(static_cast<int64_t>(SkillsSumLevelBands(nLevel, ptRow->*panBands)) + ptRow->*pnBase);
+    int32_t nDamage =
+        sWrap(static_cast<int64_t>(SkillsSumLevelBands(nLevel, ptRow->*panBands)) + ptRow->*pnBase);
     if (ptRow->*pnPercentCalc != -1)
     {
         const int32_t nPercent = MissileEvalCalc(hMissile, hOwner, ptRow->*pnPercentCalc, nMissile, nLevel);
@@ -269,7 +272,8 @@ int32_t sMasteryStat(int32_t nType)
 }
 
 // The skill's or the missile class's damage; false when the skill is unknown.
-bool sDamageSource(HUNIT hOwner, HUNIT hMissile, const SMISSILESTATS& tRow, int32_t nLevel, SMISSILESOURCE* ptOut)
+bool sDamageSource(HUNIT hOwner, HUNIT hMissile, const SMISSILESTATS& tRow, int32_t nLevel,
+                   SMISSILESOURCE* ptOut)
 {
     const bool bMissileSkill = (tRow.dwFlags & MISSILEFLAG_MISSILESKILL) != 0;
     if (tRow.nSkill > 0 || bMissileSkill)
@@ -482,9 +486,8 @@ void sSetWord(SMISSILEDAMAGE* ptDamage, int32_t nWord, int32_t nValue)
 void sAddElementalStats(SMISSILEDAMAGE* ptDamage, HUNIT hUnit, int32_t nShift)
 {
     int32_t* pnWords = ptDamage->nWords;
-    const auto sShifted = [&](int32_t nStat) {
-        return static_cast<int32_t>(static_cast<uint32_t>(sStat(hUnit, nStat)) << nShift);
-    };
+    const auto sShifted = [&](int32_t nStat)
+    { return static_cast<int32_t>(static_cast<uint32_t>(sStat(hUnit, nStat)) << nShift); };
     pnWords[MDW_FIRE_MIN] += sShifted(STAT_FIRE_MIN_DAMAGE);
     pnWords[MDW_FIRE_MAX] += sShifted(STAT_FIRE_MAX_DAMAGE);
     for (int32_t nWord = MDW_TYPE2_MIN; nWord <= MDW_TYPE4_MAX; ++nWord)
@@ -511,11 +514,10 @@ void sAddElementalStats(SMISSILEDAMAGE* ptDamage, HUNIT hUnit, int32_t nShift)
 }
 
 // The words that a share scales, n / 128 each (nothing for a whole share).
-constexpr int32_t sgcScaledWords[] = {MDW_FIRE_MIN,  MDW_FIRE_MAX,      MDW_TYPE2_MIN,  MDW_TYPE2_MAX,
-                                      MDW_TYPE3_MIN, MDW_TYPE3_MAX,     MDW_TYPE4_MIN,  MDW_TYPE4_MAX,
-                                      MDW_TYPE4_LEN, MDW_TYPE5_MIN,     MDW_TYPE5_MAX,  MDW_TYPE5_DIVISOR,
-                                      MDW_TYPE6_MIN, MDW_TYPE7_MIN,     MDW_TYPE11_MIN, MDW_TYPE11_MAX,
-                                      MDW_TYPE11_LEN};
+constexpr int32_t sgcScaledWords[] = {
+    MDW_FIRE_MIN,  MDW_FIRE_MAX,  MDW_TYPE2_MIN,  MDW_TYPE2_MAX,  MDW_TYPE3_MIN, MDW_TYPE3_MAX,
+    MDW_TYPE4_MIN, MDW_TYPE4_MAX, MDW_TYPE4_LEN,  MDW_TYPE5_MIN,  MDW_TYPE5_MAX, MDW_TYPE5_DIVISOR,
+    MDW_TYPE6_MIN, MDW_TYPE7_MIN, MDW_TYPE11_MIN, MDW_TYPE11_MAX, MDW_TYPE11_LEN};
 
 void sScaleElemental(SMISSILEDAMAGE* ptDamage, int32_t nShare)
 {
@@ -555,14 +557,14 @@ int32_t MissileAddPercent(int32_t nValue, int32_t nPercent)
 
 int32_t MissileGetMinDamage(HUNIT hMissile, HUNIT hOwner, int32_t nMissile, int32_t nLevel)
 {
-    return sDamageByLevel(hMissile, hOwner, nMissile, nLevel, &SMISSILESTATS::nMinDamage, &SMISSILESTATS::nMinLevDam,
-                          &SMISSILESTATS::nDmgSymPerCalc);
+    return sDamageByLevel(hMissile, hOwner, nMissile, nLevel, &SMISSILESTATS::nMinDamage,
+                          &SMISSILESTATS::nMinLevDam, &SMISSILESTATS::nDmgSymPerCalc);
 }
 
 int32_t MissileGetMaxDamage(HUNIT hMissile, HUNIT hOwner, int32_t nMissile, int32_t nLevel)
 {
-    return sDamageByLevel(hMissile, hOwner, nMissile, nLevel, &SMISSILESTATS::nMaxDamage, &SMISSILESTATS::nMaxLevDam,
-                          &SMISSILESTATS::nDmgSymPerCalc);
+    return sDamageByLevel(hMissile, hOwner, nMissile, nLevel, &SMISSILESTATS::nMaxDamage,
+                          &SMISSILESTATS::nMaxLevDam, &SMISSILESTATS::nDmgSymPerCalc);
 }
 
 int32_t MissileGetElemMinDamage(HUNIT hMissile, HUNIT hOwner, int32_t nMissile, int32_t nLevel)
@@ -671,9 +673,9 @@ int32_t MissileEvalCalc(HUNIT hMissile, HUNIT hOwner, int32_t nPosition, int32_t
     }
     SMISSILECALC tCalc{hMissile, hOwner, nMissile, nLevel};
     ++sgnCalcDepth;
-    const int32_t nValue = DataTablesEvaluateFormula(sgtDataTables.pMissilesCode, sgtDataTables.nMissilesCodeSize,
-                                                     nPosition, &sFormulaParam, sgcMissileFunctions, NUM_MISSFUNCS,
-                                                     &tCalc);
+    const int32_t nValue =
+        DataTablesEvaluateFormula(sgtDataTables.pMissilesCode, sgtDataTables.nMissilesCodeSize, nPosition,
+                                  &sFormulaParam, sgcMissileFunctions, NUM_MISSFUNCS, &tCalc);
     --sgnCalcDepth;
     return nValue;
 }
@@ -723,8 +725,8 @@ void MissileCalcDamage(SMISSILEDAMAGE* ptDamage, HUNIT hOwner, HUNIT hSource, HU
     }
     const int64_t nTotalPercent = static_cast<int64_t>(nPercent) + sStat(hMissile, STAT_DAMAGE_PERCENT) +
                                   std::max(nMinPercent, nMaxPercent);
-    pnWords[MDW_PERCENT] = static_cast<int32_t>(
-        std::clamp<int64_t>(nTotalPercent, MISSILE_MIN_DAMAGE_PERCENT, INT32_MAX));
+    pnWords[MDW_PERCENT] =
+        static_cast<int32_t>(std::clamp<int64_t>(nTotalPercent, MISSILE_MIN_DAMAGE_PERCENT, INT32_MAX));
     pnWords[MDW_MIN] = sWrap(static_cast<int64_t>(tSource.nMin) + nMinPart);
     pnWords[MDW_MAX] = sWrap(static_cast<int64_t>(tSource.nMax) + nMaxPart);
 

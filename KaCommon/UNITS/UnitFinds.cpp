@@ -43,7 +43,8 @@ bool sPassesTypeRule(HUNIT hUnit, const SUNITFINDFILTER& tFilter)
     {
     case UNIT_PLAYER:
         return (dwFlags & UNITFILTER_PLAYERS) != 0 &&
-               sPassesLifeRule(hUnit, dwFlags, sgcPlayerModeDead, sgcPlayerModeDeath) && hUnit != tFilter.hSource;
+               sPassesLifeRule(hUnit, dwFlags, sgcPlayerModeDead, sgcPlayerModeDeath) &&
+               hUnit != tFilter.hSource;
     case UNIT_MONSTER:
         return (dwFlags & UNITFILTER_MONSTERS) != 0 &&
                sPassesLifeRule(hUnit, dwFlags, sgcMonsterModeDead, sgcMonsterModeDeath) &&
@@ -108,8 +109,9 @@ void sAppendUnit(SUNITFIND* ufData, HUNIT hUnit, int32_t* pnFound)
     if (*pnFound >= ufData->nCapacity)
     {
         const int32_t nCapacity = ufData->nCapacity + UNIT_FIND_ARRAY_SIZE;
-        auto* phGrown = static_cast<HUNIT*>(PaluReallocPoolMemory(
-            ufData->hPool, ufData->phUnitsArray, sizeof(HUNIT) * static_cast<size_t>(nCapacity), __FILE__, __LINE__));
+        auto* phGrown = static_cast<HUNIT*>(
+            PaluReallocPoolMemory(ufData->hPool, ufData->phUnitsArray,
+                                  sizeof(HUNIT) * static_cast<size_t>(nCapacity), __FILE__, __LINE__));
         PALU_ASSERT(phGrown);
         ufData->phUnitsArray = phGrown;
         ufData->nCapacity = nCapacity;

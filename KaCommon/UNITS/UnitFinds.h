@@ -19,8 +19,8 @@ constexpr uint32_t UNITFIND_SKIP_TOWN = 0x2000;
 struct SUNITFIND
 {
     HPALUPOOL hPool;
-    HUNIT* phUnitsArray; // units found by the last collection
-    HROOM hRoom;         // room around which the search runs
+    HUNIT* phUnitsArray;         // units found by the last collection
+    HROOM hRoom;                 // room around which the search runs
     PFNUNITFINDTEST pfnUnitTest; // null: UnitFindsTestUnit
     void* pData;                 // second argument of the test
     uint32_t dwFlags;
@@ -62,9 +62,9 @@ struct SUNITFINDFILTER
     int32_t nX;    // centre in subtiles
     int32_t nY;
     int32_t nRadius;
-    int32_t nMaximum; // with UNITFILTER_LIMIT
-    int32_t nCount;   // accepted units
-    SFIELDPOS* ptField; // with UNITFILTER_WALK_PATH
+    int32_t nMaximum;            // with UNITFILTER_LIMIT
+    int32_t nCount;              // accepted units
+    SFIELDPOS* ptField;          // with UNITFILTER_WALK_PATH
     PFNUNITFINDREJECT pfnReject; // with UNITFILTER_REJECT_TEST
 };
 

@@ -69,7 +69,8 @@ TEST_F(BundledMissilesTest, OverlayLightNeedsARadiusOrAnInitialRadius)
         uint8_t nRed = 1;
         uint8_t nGreen = 1;
         uint8_t nBlue = 1;
-        EXPECT_EQ(DataTablesGetOverlayLight(tCase.nOverlay, &nInit, &nRadius, &nRed, &nGreen, &nBlue), tCase.bLight);
+        EXPECT_EQ(DataTablesGetOverlayLight(tCase.nOverlay, &nInit, &nRadius, &nRed, &nGreen, &nBlue),
+                  tCase.bLight);
         EXPECT_EQ(nInit, tCase.nInit);
         EXPECT_EQ(nRadius, tCase.nRadius);
         EXPECT_EQ(nRed, tCase.nRed);
@@ -87,7 +88,8 @@ TEST_F(BundledMissilesTest, VelocityGrowsPerEightLevels)
         int nLevel;
         int32_t nVelocity;
     } atCases[] = {
-        {kArrow, 0, 10}, {kArrow, 5, 11}, {kArrow, 8, 13}, {kArrow, -8, 7}, {-1, 5, 0}, {sgtDataTables.nMissileStats, 5, 0},
+        {kArrow, 0, 10}, {kArrow, 5, 11}, {kArrow, 8, 13},
+        {kArrow, -8, 7}, {-1, 5, 0},      {sgtDataTables.nMissileStats, 5, 0},
     };
     for (const auto& tCase : atCases)
     {
@@ -137,7 +139,8 @@ TEST(MissileFormulaReference, NamesResolveOnlyAsArgumentsOfTheirFunction)
     for (const auto& tCase : atCases)
     {
         int bIsRow = -1;
-        EXPECT_EQ(sMissilesFormulaReference(tCase.szText, &bIsRow, tCase.nPosition, tCase.nFunction), tCase.nValue)
+        EXPECT_EQ(sMissilesFormulaReference(tCase.szText, &bIsRow, tCase.nPosition, tCase.nFunction),
+                  tCase.nValue)
             << tCase.szText;
         EXPECT_EQ(bIsRow, tCase.bIsRow) << tCase.szText;
     }
@@ -165,9 +168,10 @@ TEST_F(MissilesTableTest, CollideTypeAboveEightIsLoggedAndClamped)
     DataTablesSetCompileMode(0);
     DataTablesLoadMissiles(nullptr);
     ASSERT_EQ(sgtDataTables.nMissileStats, 3);
-    EXPECT_EQ(m_tLog.Count("Range error in entry 0 in table 'missiles' field 'CollideType'.  Value must be between "
-                           "0 and 8."),
-              1u);
+    EXPECT_EQ(
+        m_tLog.Count("Range error in entry 0 in table 'missiles' field 'CollideType'.  Value must be between "
+                     "0 and 8."),
+        1u);
     EXPECT_EQ(m_tLog.Count("Range error"), 1u);
     EXPECT_EQ(sgtDataTables.ptMissileStats[0].nCollideType, 8);
     EXPECT_EQ(sgtDataTables.ptMissileStats[1].nCollideType, 3);

@@ -74,7 +74,8 @@ protected:
     }
     static bool IsZero(const SMISSILEDAMAGE& tDamage)
     {
-        return std::all_of(std::begin(tDamage.nWords), std::end(tDamage.nWords), [](int32_t n) { return n == 0; });
+        return std::all_of(std::begin(tDamage.nWords), std::end(tDamage.nWords),
+                           [](int32_t n) { return n == 0; });
     }
 
     static inline std::unique_ptr<katest::BundledTables> sm_pTables;
@@ -129,7 +130,8 @@ TEST_F(MissileDamageTest, DamagePercentIsNeverBelowMinusNinety)
         int32_t nMissilePercent;
         int32_t nWord;
     } atCases[] = {
-        {-120, 0, 0, 0, -90}, {-80, 0, 0, -30, -90}, {30, 20, 10, 5, 55}, {0, 0, 0, 0, 0}, {-90, 0, 0, 0, -90},
+        {-120, 0, 0, 0, -90}, {-80, 0, 0, -30, -90}, {30, 20, 10, 5, 55},
+        {0, 0, 0, 0, 0},      {-90, 0, 0, 0, -90},
     };
     for (const auto& tCase : atCases)
     {
@@ -204,8 +206,8 @@ TEST_F(MissileDamageTest, ElementalLengthHasThreeBands)
         int32_t nLevel;
         int32_t nLength;
     } atCases[] = {
-        {kVenomCloud, 0, 50},       {kVenomCloud, 1, 50},  {kVenomCloud, 8, 85}, {kVenomCloud, 9, 50 + 35 + 3},
-        {kVenomCloud, 17, 110},     {kVenomCloud, -3, 50}, {999, 9, 0},          {-1, 9, 0},
+        {kVenomCloud, 0, 50},   {kVenomCloud, 1, 50},  {kVenomCloud, 8, 85}, {kVenomCloud, 9, 50 + 35 + 3},
+        {kVenomCloud, 17, 110}, {kVenomCloud, -3, 50}, {999, 9, 0},          {-1, 9, 0},
     };
     for (const auto& tCase : atCases)
     {
@@ -225,16 +227,16 @@ TEST_F(MissileDamageTest, CalcCodes)
         int32_t nLevel;
         int32_t nValue;
     } atCases[] = {
-        {kArrow, 18, 7, 7},         // the level, whatever the parameter columns hold
-        {kArrow, 256 + 18, 7, 7},   // codes are taken modulo 256
-        {kArrow, 28, 5, 70},        // Range + level x LevRange
-        {kVenomCloud, 0, 1, 4},     // Param1
-        {kVenomCloud, 16, 1, 3},    // dParam1
-        {kVenomCloud, 29, 3, 8},    // Param1 + (level - 1) x Param2
-        {kVenomCloud, 30, 3, 2},    // diminishing from 4 toward 2 stops at 2
-        {kVenomCloud, 31, 3, 70},   // Param3 + 2 x Param4
-        {kVenomCloud, 21, 9, 88},   // the elemental length
-        {kStoneShard, 24, 10, 48},  // minimum damage >> 8
+        {kArrow, 18, 7, 7},        // the level, whatever the parameter columns hold
+        {kArrow, 256 + 18, 7, 7},  // codes are taken modulo 256
+        {kArrow, 28, 5, 70},       // Range + level x LevRange
+        {kVenomCloud, 0, 1, 4},    // Param1
+        {kVenomCloud, 16, 1, 3},   // dParam1
+        {kVenomCloud, 29, 3, 8},   // Param1 + (level - 1) x Param2
+        {kVenomCloud, 30, 3, 2},   // diminishing from 4 toward 2 stops at 2
+        {kVenomCloud, 31, 3, 70},  // Param3 + 2 x Param4
+        {kVenomCloud, 21, 9, 88},  // the elemental length
+        {kStoneShard, 24, 10, 48}, // minimum damage >> 8
         {kStoneShard, 26, 10, 48 << 8},
         {kVenomCloud, 99, 1, 0},
         {-1, 18, 7, 0},
@@ -242,7 +244,8 @@ TEST_F(MissileDamageTest, CalcCodes)
     };
     for (const auto& tCase : atCases)
     {
-        EXPECT_EQ(MissileGetCalcParam(nullptr, nullptr, tCase.nCode, tCase.nMissile, tCase.nLevel), tCase.nValue)
+        EXPECT_EQ(MissileGetCalcParam(nullptr, nullptr, tCase.nCode, tCase.nMissile, tCase.nLevel),
+                  tCase.nValue)
             << tCase.nMissile << " code " << tCase.nCode;
     }
     EXPECT_EQ(MissileGetCalcParam(Unit(UNIT_PLAYER), nullptr, 18, kArrow, 7), 0);

@@ -52,8 +52,8 @@ TEST_F(UnitFindsTest, FilterFlagsSelectTypesAndLifeStates)
     const HUNIT hSource = m_tUnits.Place(UNIT_PLAYER, 0, 10, 10);
     const HUNIT hPlayer = m_tUnits.Place(UNIT_PLAYER, 0, 12, 11);
     const HUNIT hDeadPlayer = m_tUnits.Place(UNIT_PLAYER, 0, 9, 12, 17);
-    m_tUnits.Place(UNIT_PLAYER, 0, 11, 10, 0);  // dying: neither living nor dead
-    m_tUnits.Place(UNIT_PLAYER, 0, 30, 30);     // outside the radius
+    m_tUnits.Place(UNIT_PLAYER, 0, 11, 10, 0); // dying: neither living nor dead
+    m_tUnits.Place(UNIT_PLAYER, 0, 30, 30);    // outside the radius
     const HUNIT hMonster = m_tUnits.Place(UNIT_MONSTER, 0, 8, 8);
     const HUNIT hDeadMonster = m_tUnits.Place(UNIT_MONSTER, 0, 8, 9, 12);
     const HUNIT hObject = m_tUnits.Place(UNIT_OBJECT, 0, 13, 10);
@@ -93,7 +93,8 @@ TEST_F(UnitFindsTest, FilterFlagsSelectTypesAndLifeStates)
         tFilter.nY = 10;
         tFilter.nRadius = 5;
         const std::vector<HUNIT> vAccepted = Accepted(&tFilter);
-        EXPECT_EQ(std::set<HUNIT>(vAccepted.begin(), vAccepted.end()), tCase.tAccepted) << std::hex << tCase.dwFlags;
+        EXPECT_EQ(std::set<HUNIT>(vAccepted.begin(), vAccepted.end()), tCase.tAccepted)
+            << std::hex << tCase.dwFlags;
         EXPECT_EQ(tFilter.nCount, static_cast<int32_t>(vAccepted.size())) << std::hex << tCase.dwFlags;
     }
     EXPECT_EQ(UnitFindsTestUnit(hPlayer, nullptr), 0);

@@ -13,12 +13,12 @@ namespace
 {
 
 // Rows of our bundled objects table.
-constexpr int32_t kChest = 0;         // 2 x 2
-constexpr int32_t kOakDoor = 1;       // door, BlocksVis; no collision in mode 1
-constexpr int32_t kGrateDoor = 2;     // door, BlockMissile, Orientation 1
-constexpr int32_t kCurtainDoor = 3;   // door only
-constexpr int32_t kPillarShrine = 4;  // SubClass 4, NameOffset -60
-constexpr int32_t kStoneWall = 5;     // BlockMissile, SubClass 1, 3 x 1
+constexpr int32_t kChest = 0;        // 2 x 2
+constexpr int32_t kOakDoor = 1;      // door, BlocksVis; no collision in mode 1
+constexpr int32_t kGrateDoor = 2;    // door, BlockMissile, Orientation 1
+constexpr int32_t kCurtainDoor = 3;  // door only
+constexpr int32_t kPillarShrine = 4; // SubClass 4, NameOffset -60
+constexpr int32_t kStoneWall = 5;    // BlockMissile, SubClass 1, 3 x 1
 
 class UnitObjectTest : public ::testing::Test
 {

@@ -127,7 +127,8 @@ std::string ExpFieldFormatListing(const SEXPFIELDGRID& tGrid, const std::string&
     {
         for (int32_t nColumn = 0; nColumn < tGrid.nWidth; ++nColumn)
         {
-            sText += static_cast<char>('0' + tGrid.vCells[static_cast<size_t>(nRow) * tGrid.nWidth + nColumn]);
+            sText +=
+                static_cast<char>('0' + tGrid.vCells[static_cast<size_t>(nRow) * tGrid.nWidth + nColumn]);
         }
         sText += '\n';
     }
@@ -143,7 +144,8 @@ std::vector<uint8_t> ExpFieldBuildImage(const SEXPFIELDGRID& tGrid)
     return vBytes;
 }
 
-bool ExpFieldBuildBundled(const std::string& sDataFolder, const std::string& sOutputRoot, std::string* psError)
+bool ExpFieldBuildBundled(const std::string& sDataFolder, const std::string& sOutputRoot,
+                          std::string* psError)
 {
     return ExpFieldBuildFromListing(sDataFolder + "/DATA/GLOBAL/expfield.txt",
                                     sOutputRoot + "/DATA/GLOBAL/expfield.ka", psError);

@@ -27,7 +27,8 @@ std::vector<uint8_t> ExpFieldBuildImage(const SEXPFIELDGRID& tGrid);
 // Builds the listing of a data folder ("DATA/GLOBAL/expfield.txt" under it)
 // into "DATA/GLOBAL/expfield.ka" under an output root, where the loader
 // finds it: what every program that loads the bundled tables does first.
-bool ExpFieldBuildBundled(const std::string& sDataFolder, const std::string& sOutputRoot, std::string* psError);
+bool ExpFieldBuildBundled(const std::string& sDataFolder, const std::string& sOutputRoot,
+                          std::string* psError);
 // Reads the listing at one path and writes the file at the other, creating
 // its folders; false with a message on failure.
 bool ExpFieldBuildFromListing(const std::string& sListingPath, const std::string& sOutputPath,
