@@ -7,15 +7,10 @@
 #include "KaCommon/COLLISN/Collision.h"
 #include "KaCommon/DATATBLS/ExpField.h"
 #include "KaCommon/DATATBLS/Missiles.h"
-#include "KaCommon/DUNGEON/Dungeon.h"
 
 namespace
 {
 
-constexpr int32_t sgcPlayerModeDeath = 0;
-constexpr int32_t sgcPlayerModeDead = 17;
-constexpr int32_t sgcMonsterModeDeath = 0;
-constexpr int32_t sgcMonsterModeDead = 12;
 constexpr int32_t sgcNearUnitAnyRange = 0x10000;
 // The collision bit that blocks a walk-field path check.
 constexpr uint32_t sgcWalkBlockMask = 0x4;
@@ -43,11 +38,11 @@ bool sPassesTypeRule(HUNIT hUnit, const SUNITFINDFILTER& tFilter)
     {
     case UNIT_PLAYER:
         return (dwFlags & UNITFILTER_PLAYERS) != 0 &&
-               sPassesLifeRule(hUnit, dwFlags, sgcPlayerModeDead, sgcPlayerModeDeath) &&
+               sPassesLifeRule(hUnit, dwFlags, PLAYER_MODE_DEAD, PLAYER_MODE_DEATH) &&
                hUnit != tFilter.hSource;
     case UNIT_MONSTER:
         return (dwFlags & UNITFILTER_MONSTERS) != 0 &&
-               sPassesLifeRule(hUnit, dwFlags, sgcMonsterModeDead, sgcMonsterModeDeath) &&
+               sPassesLifeRule(hUnit, dwFlags, MONSTER_MODE_DEAD, MONSTER_MODE_DEATH) &&
                ((dwFlags & UNITFILTER_UNDEAD_ONLY) == 0 || sIsUndeadMonster(hUnit));
     case UNIT_OBJECT:
         return (dwFlags & UNITFILTER_OBJECTS) != 0;
@@ -277,54 +272,27 @@ HUNIT UnitFindsNearUnit(HUNIT hUnit, int32_t nX, int32_t nY, int32_t nRange, PFN
     const HROOM hRoom = UnitGetRoom(hUnit);
     PALU_ASSERT(hRoom);
     sAssertTest(pfnUnitTest, "pfnUnitTest");
-    const int32_t nLimit = nRange == 0 ? sgcNearUnitAnyRange : nRange;
     HUNIT hBest = nullptr;
-    int32_t nBest = nLimit;
-    HROOM* phRooms = nullptr;
-    int32_t nRooms = 0;
-    DungeonGetNearRooms(hRoom, &phRooms, &nRooms);
-    for (int32_t nRoom = 0; nRoom < nRooms; ++nRoom)
-    {
-        if (phRooms[nRoom] == nullptr)
-        {
-            continue;
-        }
-        for (SUNIT* ptUnit = *DungeonGetRoomUnitListHead(phRooms[nRoom]); ptUnit != nullptr;
-             ptUnit = ptUnit->ptRoomNext)
-        {
-            const int32_t nDistance = UnitGetDistanceToPoint(ptUnit, nX, nY);
-            if (nDistance < nBest && pfnUnitTest(ptUnit, hUnit))
-            {
-                hBest = ptUnit;
-                nBest = nDistance;
-            }
-        }
-    }
+    int32_t nBest = nRange == 0 ? sgcNearUnitAnyRange : nRange;
+    UnitFindsVisitNearRooms(hRoom,
+                            [&](HUNIT hCandidate)
+                            {
+                                const int32_t nDistance = UnitGetDistanceToPoint(hCandidate, nX, nY);
+                                if (nDistance < nBest && pfnUnitTest(hCandidate, hUnit))
+                                {
+                                    hBest = hCandidate;
+                                    nBest = nDistance;
+                                }
+                                return false;
+                            });
     return hBest;
 }
 
 HUNIT UnitFindsFindInNearRooms(HROOM hRoom, int32_t eType, uint32_t dwUnitId)
 {
     PALU_ASSERT(hRoom);
-    HROOM* phRooms = nullptr;
-    int32_t nRooms = 0;
-    DungeonGetNearRooms(hRoom, &phRooms, &nRooms);
-    for (int32_t nRoom = 0; nRoom < nRooms; ++nRoom)
-    {
-        if (phRooms[nRoom] == nullptr)
-        {
-            continue;
-        }
-        for (SUNIT* ptUnit = *DungeonGetRoomUnitListHead(phRooms[nRoom]); ptUnit != nullptr;
-             ptUnit = ptUnit->ptRoomNext)
-        {
-            if (ptUnit->eType == eType && ptUnit->dwUnitId == dwUnitId)
-            {
-                return ptUnit;
-            }
-        }
-    }
-    return nullptr;
+    return UnitFindsVisitNearRooms(hRoom, [&](HUNIT hUnit)
+                                   { return hUnit->eType == eType && hUnit->dwUnitId == dwUnitId; });
 }
 
 BOOL UnitFindsIsInNearRoom(HUNIT hDestUnit, HUNIT hSrcUnit)

@@ -4,6 +4,7 @@
 // one-shot searches.
 #include <cstdint>
 
+#include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaCommon/UNITS/Units.h"
 
 struct SFIELDPOS;
@@ -67,6 +68,31 @@ struct SUNITFINDFILTER
     SFIELDPOS* ptField;          // with UNITFILTER_WALK_PATH
     PFNUNITFINDREJECT pfnReject; // with UNITFILTER_REJECT_TEST
 };
+
+// Visits the units of the room's near rooms, rooms in near-room order and
+// units in list order, and answers the first unit for which the visitor
+// answers true (null when none does). Each unit's successor is taken before
+// the visitor runs.
+template <typename FN> HUNIT UnitFindsVisitNearRooms(HROOM hRoom, FN&& fnVisit)
+{
+    HROOM* phRooms = nullptr;
+    int32_t nRooms = 0;
+    DungeonGetNearRooms(hRoom, &phRooms, &nRooms);
+    for (int32_t nRoom = 0; nRoom < nRooms; ++nRoom)
+    {
+        SUNIT* ptUnit = phRooms[nRoom] != nullptr ? *DungeonGetRoomUnitListHead(phRooms[nRoom]) : nullptr;
+        while (ptUnit != nullptr)
+        {
+            SUNIT* ptNext = ptUnit->ptRoomNext;
+            if (fnVisit(ptUnit))
+            {
+                return ptUnit;
+            }
+            ptUnit = ptNext;
+        }
+    }
+    return nullptr;
+}
 
 void UnitFindsInit(HPALUPOOL hPool, SUNITFIND* ufData, HROOM hRoom, int32_t nX, int32_t nY, int32_t nRange,
                    PFNUNITFINDTEST pfnUnitTest, void* pData);

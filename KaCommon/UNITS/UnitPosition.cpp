@@ -10,16 +10,11 @@
 #include "KaCommon/DATATBLS/Objects.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaCommon/PATH/Path.h"
+#include "KaCommon/UNITS/UnitFinds.h"
 #include "KaCommon/UNITS/Units.h"
 
 namespace
 {
-
-// Modes in which a body lies on the ground and blocks nothing.
-constexpr int32_t sgcPlayerModeDeath = 0;
-constexpr int32_t sgcPlayerModeDead = 17;
-constexpr int32_t sgcMonsterModeDeath = 0;
-constexpr int32_t sgcMonsterModeDead = 12;
 
 // Footprints larger than this count as this size.
 constexpr int32_t sgcMaxFootprint = 3;
@@ -123,9 +118,9 @@ bool sUnitPassedByOverlapSearch(const SUNIT* ptUnit)
     switch (ptUnit->eType)
     {
     case UNIT_PLAYER:
-        return ptUnit->nMode == sgcPlayerModeDeath || ptUnit->nMode == sgcPlayerModeDead;
+        return ptUnit->nMode == PLAYER_MODE_DEATH || ptUnit->nMode == PLAYER_MODE_DEAD;
     case UNIT_MONSTER:
-        return ptUnit->nMode == sgcMonsterModeDeath || ptUnit->nMode == sgcMonsterModeDead;
+        return ptUnit->nMode == MONSTER_MODE_DEATH || ptUnit->nMode == MONSTER_MODE_DEAD;
     case UNIT_MISSILE:
         return false;
     default:
@@ -136,37 +131,20 @@ bool sUnitPassedByOverlapSearch(const SUNIT* ptUnit)
 HUNIT sUnitFindOverlap(HROOM hRoom, int32_t nX, int32_t nY, int32_t nSize, PFNUNITOVERLAPTEST pfnTest,
                        void* pData, const SUNIT* ptExclude)
 {
-    HROOM* phRooms = nullptr;
-    int32_t nRooms = 0;
-    DungeonGetNearRooms(hRoom, &phRooms, &nRooms);
-    for (int32_t nRoom = 0; nRoom < nRooms; ++nRoom)
-    {
-        if (phRooms[nRoom] == nullptr)
-        {
-            continue;
-        }
-        for (SUNIT* ptUnit = *DungeonGetRoomUnitListHead(phRooms[nRoom]); ptUnit != nullptr;
-             ptUnit = ptUnit->ptRoomNext)
-        {
-            if (ptUnit == ptExclude || sUnitPassedByOverlapSearch(ptUnit))
-            {
-                continue;
-            }
-            const int32_t nOtherSize = std::min(sUnitSize(ptUnit), sgcMaxFootprint);
-            if (nOtherSize <= 0)
-            {
-                continue;
-            }
-            const int32_t nDX = std::abs(UnitGetPosX(ptUnit) - nX);
-            const int32_t nDY = std::abs(UnitGetPosY(ptUnit) - nY);
-            if (UnitFootprintsOverlap(nSize, nOtherSize, nDX, nDY) &&
-                (pfnTest == nullptr || pfnTest(ptUnit, pData)))
-            {
-                return ptUnit;
-            }
-        }
-    }
-    return nullptr;
+    return UnitFindsVisitNearRooms(hRoom,
+                                   [&](HUNIT hUnit)
+                                   {
+                                       if (hUnit == ptExclude || sUnitPassedByOverlapSearch(hUnit))
+                                       {
+                                           return false;
+                                       }
+                                       const int32_t nOtherSize = std::min(sUnitSize(hUnit), sgcMaxFootprint);
+                                       const int32_t nDX = std::abs(UnitGetPosX(hUnit) - nX);
+                                       const int32_t nDY = std::abs(UnitGetPosY(hUnit) - nY);
+                                       return nOtherSize > 0 &&
+                                              UnitFootprintsOverlap(nSize, nOtherSize, nDX, nDY) &&
+                                              (pfnTest == nullptr || pfnTest(hUnit, pData));
+                                   });
 }
 
 } // namespace
