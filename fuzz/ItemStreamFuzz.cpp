@@ -5,16 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <string>
-#include <system_error>
 
-#include "KaCommon/DATATBLS/DataTbls.h"
 #include "KaCommon/ITEMS/ItemsStream.h"
-#include "KaCommon/Stats/Stats.h"
-#include "Platform/KaLang/KaLang.h"
 #include "Platform/Palu/Palu.h"
-#include "tools/ExpField/ExpFieldWriter.h"
+#include "support/BundledTables.h"
+#include "support/ItemUnits.h"
 
 namespace
 {
@@ -22,67 +17,20 @@ namespace
 constexpr int sgcVersions = ITEMS_STREAM_VERSION - ITEMS_STREAM_OLDEST_VERSION + 1;
 constexpr uint32_t sgcBufferSize = 1024;
 
-std::filesystem::path sgOutputRoot;
-
-void sRemoveOutputRoot()
-{
-    std::error_code tError;
-    std::filesystem::remove_all(sgOutputRoot, tError);
-}
-
-// The source tree: KA_SOURCE_DIR, else the tree this file was compiled from.
-std::filesystem::path sSourceDir()
-{
-    if (const char* szDir = std::getenv("KA_SOURCE_DIR"))
-    {
-        return szDir;
-    }
-    return std::filesystem::path(__FILE__).parent_path().parent_path();
-}
-
-// Loads the bundled tables once: translated into a temporary folder, then
+// Loads the bundled tables once: translated into a scratch folder, then
 // loaded again from the compiled files as a normal start does.
 void sLoadTablesOnce()
 {
-    static bool sbLoaded = false;
-    if (sbLoaded)
-    {
-        return;
-    }
-    sbLoaded = true;
-    std::error_code tError;
-    sgOutputRoot = std::filesystem::temp_directory_path(tError) /
-                   ("ka-itemstream-fuzz-" + std::to_string(static_cast<unsigned long>(std::rand())) + "-" +
-                    std::to_string(reinterpret_cast<uintptr_t>(&sgOutputRoot) & 0xFFFFFF));
-    std::filesystem::create_directories(sgOutputRoot, tError);
-    std::atexit(&sRemoveOutputRoot);
-
-    PaluSetDataRoot((sSourceDir() / "data").c_str());
-    PaluSetOutputRoot(sgOutputRoot.c_str());
-    std::string sError;
-    ExpFieldBuildBundled((sSourceDir() / "data").string(), sgOutputRoot.string(), &sError);
-    KaLangLoadStrings(nullptr);
-    DataTablesSetCompileMode(0);
-    DataTablesLoadAll(nullptr, 0, 0);
-    DataTablesFreeAll();
-    DataTablesSetCompileMode(1);
-    DataTablesLoadAll(nullptr, 0, 0);
+    static const katest::BundledTables stTables;
 }
 
 // An item unit as the caller of the reader makes it: of the class the
 // header names when it is known.
 HUNIT sMakeItem(HPALUPOOL hPool, const uint8_t* pData, uint32_t nSize, int32_t bSave)
 {
-    HUNIT hItem = UnitAllocRecord(hPool, UNIT_ITEM);
-    ITEMSDataInit(hPool, hItem);
-    UnitAllocStaticPath(hItem);
-    StatsAllocUnitList(hItem, 0, nullptr, nullptr);
     SITEMSTREAMHEADER tHeader{};
-    if (ITEMSPeekBitStreamHeader(pData, nSize, bSave, &tHeader) && tHeader.nItemIndex >= 0)
-    {
-        hItem->nClass = tHeader.nItemIndex;
-    }
-    return hItem;
+    const bool bKnown = ITEMSPeekBitStreamHeader(pData, nSize, bSave, &tHeader) && tHeader.nItemIndex >= 0;
+    return katest::NewItem(hPool, bKnown ? tHeader.nItemIndex : 0);
 }
 
 // Writes the item in one form and reads it back; a refusal is a finding.
