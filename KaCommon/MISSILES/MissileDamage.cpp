@@ -2,6 +2,7 @@
 // missile classes, and the missile formulas with their calc codes.
 #include <algorithm>
 #include <climits>
+#include <iterator>
 
 #include "KaCommon/DATATBLS/Missiles.h"
 #include "KaCommon/DATATBLS/RowIds.h"
@@ -612,18 +613,31 @@ int32_t MissileGetCalcParam(HUNIT hMissile, HUNIT hOwner, int32_t nCode, int32_t
     }
     const SMISSILESTATS& tRow = *ptRow;
     const int32_t nIndex = static_cast<int32_t>(static_cast<uint32_t>(nCode) & 0xFF);
+    // The parameter columns in code order, then the pairs of codes 29 to 42.
+    const int32_t* const apnColumns[] = {tRow.nParam, tRow.nCltParam, tRow.nSHitPar, tRow.nCHitPar,
+                                         tRow.nDParam};
+    constexpr int32_t sgcColumnCounts[] = {5, 5, 3, 3, 2};
+    int32_t nFirst = 0;
+    for (size_t nGroup = 0; nGroup < std::size(apnColumns); ++nGroup)
+    {
+        if (nIndex < nFirst + sgcColumnCounts[nGroup])
+        {
+            return apnColumns[nGroup][nIndex - nFirst];
+        }
+        nFirst += sgcColumnCounts[nGroup];
+    }
+    const int32_t* const apnPairs[] = {&tRow.nParam[0],    &tRow.nParam[2],   &tRow.nCltParam[0],
+                                       &tRow.nCltParam[2], &tRow.nSHitPar[0], &tRow.nCHitPar[0],
+                                       &tRow.nDParam[0]};
+    constexpr int32_t sgcFirstPairCode = 29;
+    if (nIndex >= sgcFirstPairCode &&
+        nIndex < sgcFirstPairCode + 2 * static_cast<int32_t>(std::size(apnPairs)))
+    {
+        const int32_t* pnPair = apnPairs[(nIndex - sgcFirstPairCode) / 2];
+        return sPairValue(nIndex, nLevel, pnPair[0], pnPair[1]);
+    }
     switch (nIndex)
     {
-    case 0 ... 4:
-        return tRow.nParam[nIndex];
-    case 5 ... 9:
-        return tRow.nCltParam[nIndex - 5];
-    case 10 ... 12:
-        return tRow.nSHitPar[nIndex - 10];
-    case 13 ... 15:
-        return tRow.nCHitPar[nIndex - 13];
-    case 16 ... 17:
-        return tRow.nDParam[nIndex - 16];
     case 18:
         return nLevel;
     case 19:
@@ -646,20 +660,6 @@ int32_t MissileGetCalcParam(HUNIT hMissile, HUNIT hOwner, int32_t nCode, int32_t
         return MissileGetMaxDamage(hMissile, hOwner, nMissile, nLevel);
     case 28:
         return sWrap(tRow.nRange + static_cast<int64_t>(nLevel) * tRow.nLevRange);
-    case 29 ... 30:
-        return sPairValue(nIndex, nLevel, tRow.nParam[0], tRow.nParam[1]);
-    case 31 ... 32:
-        return sPairValue(nIndex, nLevel, tRow.nParam[2], tRow.nParam[3]);
-    case 33 ... 34:
-        return sPairValue(nIndex, nLevel, tRow.nCltParam[0], tRow.nCltParam[1]);
-    case 35 ... 36:
-        return sPairValue(nIndex, nLevel, tRow.nCltParam[2], tRow.nCltParam[3]);
-    case 37 ... 38:
-        return sPairValue(nIndex, nLevel, tRow.nSHitPar[0], tRow.nSHitPar[1]);
-    case 39 ... 40:
-        return sPairValue(nIndex, nLevel, tRow.nCHitPar[0], tRow.nCHitPar[1]);
-    case 41 ... 42:
-        return sPairValue(nIndex, nLevel, tRow.nDParam[0], tRow.nDParam[1]);
     default:
         return 0;
     }
