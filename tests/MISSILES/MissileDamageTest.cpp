@@ -9,14 +9,13 @@
 #include <string>
 
 #include "KaCommon/DATATBLS/DataTbls.h"
-#include "KaCommon/DATATBLS/Items.h"
 #include "KaCommon/DATATBLS/Missiles.h"
 #include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/INVENTORY/Inventory.h"
-#include "KaCommon/ITEMS/Items.h"
 #include "KaCommon/MISSILES/Missile.h"
 #include "KaCommon/Stats/Stats.h"
 #include "support/BundledTables.h"
+#include "support/ItemUnits.h"
 #include "support/TableFolder.h"
 
 namespace
@@ -58,10 +57,7 @@ protected:
     {
         const HUNIT hPlayer = Unit(UNIT_PLAYER);
         SINVENTORY* hInventory = INVENTORYAlloc(m_hPool, hPlayer);
-        const HUNIT hWeapon = UnitAllocRecord(m_hPool, UNIT_ITEM);
-        hWeapon->nClass = DataTablesGetItemIndexByCode(PaluMakeCode(szWeapon));
-        ITEMSDataInit(m_hPool, hWeapon);
-        StatsAllocUnitList(hWeapon, 0, nullptr, nullptr);
+        const HUNIT hWeapon = katest::NewItem(m_hPool, szWeapon);
         EXPECT_TRUE(INVENTORYPlaceItemAtBodyLocation(hInventory, hWeapon, 4)) << szWeapon;
         return hPlayer;
     }
