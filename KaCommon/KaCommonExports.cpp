@@ -9,9 +9,13 @@
 #include "KaCommon/DATATBLS/Affixes.h"
 #include "KaCommon/DATATBLS/CharStats.h"
 #include "KaCommon/DATATBLS/DataTbls.h"
+#include "KaCommon/DATATBLS/ExpField.h"
 #include "KaCommon/DATATBLS/GemsBooks.h"
 #include "KaCommon/DATATBLS/InventoryTable.h"
 #include "KaCommon/DATATBLS/Items.h"
+#include "KaCommon/DATATBLS/Missiles.h"
+#include "KaCommon/DATATBLS/Objects.h"
+#include "KaCommon/DATATBLS/Overlay.h"
 #include "KaCommon/DATATBLS/RuneWords.h"
 #include "KaCommon/DRLG/Drlg.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
@@ -25,10 +29,13 @@
 #include "KaCommon/ITEMS/ItemsSockets.h"
 #include "KaCommon/ITEMS/ItemsStream.h"
 #include "KaCommon/Monsters/Common.h"
+#include "KaCommon/MISSILES/Missile.h"
 #include "KaCommon/PATH/Path.h"
 #include "KaCommon/SKILLS/Skills.h"
 #include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/Seed.h"
+#include "KaCommon/UNITS/UnitFinds.h"
+#include "KaCommon/UNITS/UnitObject.h"
 #include "KaCommon/UNITS/Units.h"
 
 // The skill chain's reader also walks the id list of an inventory.
@@ -212,6 +219,7 @@ const auto sgcExports = std::to_array<SKAEXPORT>({
     sExport(10346, "UnitGetTargetId", &UnitGetTargetId),
     sExport(10347, "UnitSetTargetUnitChecked", &UnitSetTargetUnitChecked),
     sExport(10350, "UnitSetStaticPos", &UnitSetStaticPos),
+    sExport(10353, "UnitGetObjectNameOffset", &UnitGetObjectNameOffset),
     sExport(10354, "UnitGetClassVelocities", &UnitGetClassVelocities),
     sExport(10355, "UnitGetStaticFlag", &UnitGetStaticFlag),
     sExport(10356, "UnitSetStaticFlag", &UnitSetStaticFlag),
@@ -225,12 +233,24 @@ const auto sgcExports = std::to_array<SKAEXPORT>({
     sExport(10388, "UnitSortRoomUnits", &UnitSortRoomUnits),
     sExport(10389, "UnitIsInRoomList", &UnitIsInRoomList),
     sExport(10391, "UnitClearChangedList", &UnitClearChangedList),
+    sExport(10392, "UnitIsDoor", &UnitIsDoor),
+    sExport(10393, "UnitTestObjectSubClass1", &UnitTestObjectSubClass1),
+    sExport(10394, "UnitGetObjectRow", &UnitGetObjectRow),
+    sExport(10395, "UnitGetShrineData", &UnitGetShrineData),
+    sExport(10396, "UnitSetShrineData", &UnitSetShrineData),
     sExport(10397, "UnitGetDistanceToUnit", &UnitGetDistanceToUnit),
     sExport(10398, "UnitGetDistanceToPoint", &UnitGetDistanceToPoint),
     sExport(10399, "UnitGetDistance", &UnitGetDistance),
     sExport(10400, "UnitIsNearPoint", &UnitIsNearPoint),
+    sExport(10401, "UnitFindsInit", &UnitFindsInit),
+    sExport(10402, "UnitFindsFree", &UnitFindsFree),
+    sExport(10403, "UnitFindsCollect", &UnitFindsCollect),
+    sExport(10404, "UnitFindsTestUnit", &UnitFindsTestUnit),
+    sExport(10405, "UnitFindsCollectInRoom", &UnitFindsCollectInRoom),
     sExport(10406, "UnitFindOverlappingUnit", &UnitFindOverlappingUnit),
     sExport(10407, "UnitFindAtPosition", &UnitFindAtPosition),
+    sExport(10408, "UnitFindsIsInNearRoom", &UnitFindsIsInNearRoom),
+    sExport(10410, "UnitHasModeCollision", &UnitHasModeCollision),
     sExport(10411, "UnitGetDistanceX", &UnitGetDistanceX),
     sExport(10412, "UnitGetDistanceY", &UnitGetDistanceY),
     sExport(10413, "UnitTurnToPoint", &UnitTurnToPoint),
@@ -239,6 +259,9 @@ const auto sgcExports = std::to_array<SKAEXPORT>({
     sExport(10416, "UnitSetOwnerTypeAndId", &UnitSetOwnerTypeAndId),
     sExport(10417, "UnitSetHitBy", &UnitSetHitBy),
     sExport(10418, "UnitGetDirectionToPoint", &UnitGetDirectionToPoint),
+    sExport(10427, "UnitGetObjectFlags", &UnitGetObjectFlags),
+    sExport(10428, "UnitSetObjectFlags", &UnitSetObjectFlags),
+    sExport(10429, "UnitTestObjectFlags", &UnitTestObjectFlags),
     sExport(10457, "UnitGetStaticDirection", &UnitGetStaticDirection),
     sExport(10458, "UnitSetExtraData", &UnitSetExtraData),
     sExport(10459, "UnitGetExtraData", &UnitGetExtraData),
@@ -353,6 +376,7 @@ const auto sgcExports = std::to_array<SKAEXPORT>({
     sExport(10578, "DataTablesLoadTable", &DataTablesLoadTable),
     sExport(10579, "DataTablesFreeTable", &DataTablesFreeTable),
     sExport(10580, "DataTablesWriteBinFile", &DataTablesWriteBinFile),
+    sExport(10590, "DataTablesGetMissileVelocity", &DataTablesGetMissileVelocity),
     sExport(10593, "DataTablesGetCharStatsTable", &DataTablesGetCharStatsTable),
     sExport(10597, "DataTablesGetItemIndexOldToCurrent", &DataTablesGetItemIndexOldToCurrent),
     sExport(10599, "DataTablesGetItemStatsDesc", &DataTablesGetItemStatsDesc),
@@ -374,6 +398,10 @@ const auto sgcExports = std::to_array<SKAEXPORT>({
     sExport(10619, "DataTablesGetRuneWordsDesc", &DataTablesGetRuneWordsDesc),
     sExport(10620, "DataTablesGetRuneWord", &DataTablesGetRuneWord),
     sExport(10621, "DataTablesSetRuneWord", &DataTablesSetRuneWord),
+    sExport(10624, "DataTablesGetShrineData", &DataTablesGetShrineData),
+    sExport(10625, "DataTablesGetShrineCount", &DataTablesGetShrineCount),
+    sExport(10626, "DataTablesGetObjectData", &DataTablesGetObjectData),
+    sExport(10627, "DataTablesGetObjGroup", &DataTablesGetObjGroup),
     sExport(10628, "DataTablesGetExperienceForLevel", &DataTablesGetExperienceForLevel),
     sExport(10629, "DataTablesGetMaxLevel", &DataTablesGetMaxLevel),
     sExport(10630, "DataTablesGetLevelFromExperience", &DataTablesGetLevelFromExperience),
@@ -383,6 +411,14 @@ const auto sgcExports = std::to_array<SKAEXPORT>({
     sExport(10655, "DataTablesGetDifficultyLevel", &DataTablesGetDifficultyLevel),
     sExport(10661, "CommonReturnZero2Args", &CommonReturnZero2Args),
     sExport(10667, "DataTablesTransformStub", &DataTablesTransformStub),
+    sExport(10674, "DataTablesGetOverlayFrames", &DataTablesGetOverlayFrames),
+    sExport(10675, "DataTablesGetOverlayPreDraw", &DataTablesGetOverlayPreDraw),
+    sExport(10676, "DataTablesGetOverlayXOffset", &DataTablesGetOverlayXOffset),
+    sExport(10677, "DataTablesGetOverlayYOffset", &DataTablesGetOverlayYOffset),
+    sExport(10678, "DataTablesGetOverlayTrans", &DataTablesGetOverlayTrans),
+    sExport(10679, "DataTablesGetOverlayLight", &DataTablesGetOverlayLight),
+    sExport(10680, "DataTablesGetOverlay1ofN", &DataTablesGetOverlay1ofN),
+    sExport(10681, "DataTablesGetOverlayDir", &DataTablesGetOverlayDir),
     sExport(10687, "ITEMSDataInit", &ITEMSDataInit),
     sExport(10688, "ITEMSFreeItemData", &ITEMSFreeItemData),
     sExport(10689, "ITEMSGetBodyLocation", &ITEMSGetBodyLocation),
@@ -619,6 +655,53 @@ const auto sgcExports = std::to_array<SKAEXPORT>({
     sExport(11049, "CommonReturnOne1Arg", &CommonReturnOne1Arg),
     sExport(11078, "CommonReturnZero2Args", &CommonReturnZero2Args),
     sExport(11079, "CommonReturnZero2Args", &CommonReturnZero2Args),
+    sExport(11087, "UnitFindsFindInNearRooms", &UnitFindsFindInNearRooms),
+    sExport(11088, "UnitFindsNearUnit", &UnitFindsNearUnit),
+    sExport(11089, "DataTablesInitExpField", &DataTablesInitExpField),
+    sExport(11090, "DataTablesFreeExpField", &DataTablesFreeExpField),
+    sExport(11091, "DataTablesGetExpFieldCentre", &DataTablesGetExpFieldCentre),
+    sExport(11092, "DataTablesGetExpFieldWidth", &DataTablesGetExpFieldWidth),
+    sExport(11093, "DataTablesGetExpFieldHeight", &DataTablesGetExpFieldHeight),
+    sExport(11094, "DataTablesAllocFieldPos", &DataTablesAllocFieldPos),
+    sExport(11095, "DataTablesFreeFieldPos", &DataTablesFreeFieldPos),
+    sExport(11096, "DataTablesSetFieldPos", &DataTablesSetFieldPos),
+    sExport(11097, "DataTablesGetExpFieldCell", &DataTablesGetExpFieldCell),
+    sExport(11098, "DataTablesStepExpField", &DataTablesStepExpField),
+    sExport(11099, "DataTablesTestExpFieldPath", &DataTablesTestExpFieldPath),
+    sExport(11115, "MissileAllocData", &MissileAllocData),
+    sExport(11116, "MissileFreeData", &MissileFreeData),
+    sExport(11117, "MissileGetFlags", &MissileGetFlags),
+    sExport(11118, "MissileSetFlags", &MissileSetFlags),
+    sExport(11119, "MissileSetLevel", &MissileSetLevel),
+    sExport(11120, "MissileGetLevel", &MissileGetLevel),
+    sExport(11121, "MissileSetTotalFrames", &MissileSetTotalFrames),
+    sExport(11122, "MissileGetTotalFrames", &MissileGetTotalFrames),
+    sExport(11123, "MissileSetCurrentFrame", &MissileSetCurrentFrame),
+    sExport(11124, "MissileGetCurrentFrame", &MissileGetCurrentFrame),
+    sExport(11125, "MissileGetRemainingFrames", &MissileGetRemainingFrames),
+    sExport(11126, "MissileSetSkill", &MissileSetSkill),
+    sExport(11127, "MissileGetSkill", &MissileGetSkill),
+    sExport(11128, "MissileGetClass", &MissileGetClass),
+    sExport(11129, "MissileRecordHitUnit", &MissileRecordHitUnit),
+    sExport(11130, "MissileWasUnitHit", &MissileWasUnitHit),
+    sExport(11131, "MissileSetExtraA", &MissileSetExtraA),
+    sExport(11132, "MissileGetExtraA", &MissileGetExtraA),
+    sExport(11133, "MissileSetExtraB", &MissileSetExtraB),
+    sExport(11134, "MissileGetExtraB", &MissileGetExtraB),
+    sExport(11135, "MissileGetHitClass", &MissileGetHitClass),
+    sExport(11136, "MissileSetActivateFrame", &MissileSetActivateFrame),
+    sExport(11137, "MissileGetActivateFrame", &MissileGetActivateFrame),
+    sExport(11138, "MissileGetAnimRate", &MissileGetAnimRate),
+    sExport(11139, "MissileSetAnimRate", &MissileSetAnimRate),
+    sExport(11140, "MissileSetParam", &MissileSetParam),
+    sExport(11141, "MissileGetParam", &MissileGetParam),
+    sExport(11142, "MissileSetCounter", &MissileSetCounter),
+    sExport(11143, "MissileGetCounter", &MissileGetCounter),
+    sExport(11144, "MissileSetTargetUnit", &MissileSetTargetUnit),
+    sExport(11145, "MissileGetTargetUnit", &MissileGetTargetUnit),
+    sExport(11217, "MissileCalcDamage", &MissileCalcDamage),
+    sExport(11218, "MissileCalcElemDamage", &MissileCalcElemDamage),
+    sExport(11221, "MissileGetElemLength", &MissileGetElemLength),
     sExport(11234, "StatsTestPgsvStates", &StatsTestPgsvStates),
     sExport(11235, "CommonReturnZero1Arg", &CommonReturnZero1Arg),
     sExport(11239, "CommonReturnZero1Arg", &CommonReturnZero1Arg),
@@ -643,6 +726,13 @@ const auto sgcExports = std::to_array<SKAEXPORT>({
     sExport(11274, "StatsEnableItemList", &StatsEnableItemList),
     sExport(11275, "StatsDisableItemList", &StatsDisableItemList),
     sExport(11279, "UnitAddToRoomChecked", &UnitAddToRoomChecked),
+    sExport(11284, "MissileEvalCalc", &MissileEvalCalc),
+    sExport(11285, "MissileGetMinDamage", &MissileGetMinDamage),
+    sExport(11286, "MissileGetMaxDamage", &MissileGetMaxDamage),
+    sExport(11287, "MissileGetElemMinDamage", &MissileGetElemMinDamage),
+    sExport(11288, "MissileGetElemMaxDamage", &MissileGetElemMaxDamage),
+    sExport(11289, "MissileGetElemType", &MissileGetElemType),
+    sExport(11290, "MissileGetCalcParam", &MissileGetCalcParam),
     sExport(11291, "PathSetNumSteps", &PathSetNumSteps),
     sExport(11292, "ITEMSApplyProperty", &ITEMSApplyProperty),
     sExport(11293, "ITEMSFindChargedSkill", &ITEMSFindChargedSkill),

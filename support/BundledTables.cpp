@@ -1,10 +1,12 @@
 #include "support/BundledTables.h"
 
 #include <stdexcept>
+#include <string>
 
 #include "KaCommon/DATATBLS/DataTbls.h"
 #include "Platform/KaLang/KaLang.h"
 #include "Platform/Palu/Palu.h"
+#include "tools/ExpField/ExpFieldWriter.h"
 
 namespace katest
 {
@@ -26,6 +28,12 @@ void BundledTables::Start(Load eLoad, const std::filesystem::path& tData)
 {
     PaluSetDataRoot(tData.c_str());
     PaluSetOutputRoot(m_tOut.c_str());
+    // The walk field is a binary file: it is built from its listing, as the build does.
+    std::string sError;
+    if (!ExpFieldBuildBundled(tData.string(), m_tOut.string(), &sError))
+    {
+        throw std::runtime_error("the walk field did not build: " + sError);
+    }
     if (!KaLangLoadStrings(nullptr))
     {
         throw std::runtime_error("the localised strings under " + tData.string() + " did not load");

@@ -3,6 +3,7 @@
 // of a given rectangle, and units standing in it on a path or a static
 // position. Header-only, for test programs that link KaCommon.
 #include <array>
+#include <vector>
 
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaCommon/PATH/Path.h"
@@ -78,5 +79,62 @@ inline void FreeUnit(HUNIT hUnit)
     }
     UnitFreeRecord(hUnit);
 }
+
+// A pool and a room of the given rectangle in which units are placed; frees
+// them all when it ends.
+class UnitsInRoom
+{
+public:
+    UnitsInRoom(const char* szPool, int32_t nX, int32_t nY, int32_t nWidth, int32_t nHeight)
+        : m_hPool(PaluCreatePool(szPool)), m_tRoom(m_hPool, nX, nY, nWidth, nHeight)
+    {
+    }
+    ~UnitsInRoom()
+    {
+        for (const HUNIT hUnit : m_vUnits)
+        {
+            FreeUnit(hUnit);
+        }
+        PaluFreePool(m_hPool);
+    }
+    UnitsInRoom(const UnitsInRoom&) = delete;
+    UnitsInRoom& operator=(const UnitsInRoom&) = delete;
+
+    // A unit of the type and class at (x, y), linked at the head of the
+    // room's unit list (or standing in no room when hRoom is null).
+    HUNIT Place(int32_t eType, int32_t nClass, int32_t nX, int32_t nY, int32_t nMode = 1)
+    {
+        return PlaceIn(m_tRoom.Room(), eType, nClass, nX, nY, nMode);
+    }
+    HUNIT PlaceIn(HROOM hRoom, int32_t eType, int32_t nClass, int32_t nX, int32_t nY, int32_t nMode = 1)
+    {
+        const HUNIT hUnit = UnitAllocRecord(m_hPool, eType);
+        hUnit->nClass = nClass;
+        hUnit->nMode = nMode;
+        hUnit->dwUnitId = static_cast<uint32_t>(m_vUnits.size() + 1);
+        if (UnitIsStaticType(eType))
+        {
+            GiveStaticPath(hUnit, hRoom, nX, nY);
+        }
+        else
+        {
+            GivePath(hUnit, hRoom, nX, nY);
+        }
+        if (hRoom != nullptr)
+        {
+            hUnit->ptRoomNext = hRoom->ptUnitFirst;
+            hRoom->ptUnitFirst = hUnit;
+        }
+        m_vUnits.push_back(hUnit);
+        return hUnit;
+    }
+    HROOM Room() { return m_tRoom.Room(); }
+    HPALUPOOL Pool() const { return m_hPool; }
+
+private:
+    HPALUPOOL m_hPool;
+    TestRoom m_tRoom;
+    std::vector<HUNIT> m_vUnits;
+};
 
 } // namespace katest

@@ -3,11 +3,20 @@
 // travel as 16-bit values in 32-bit arguments.
 #include <cstdint>
 
+#include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaHeaders/KaTypes.h"
 #include "Platform/Win32/Win32.h"
 
 // What a subtile in no room reads.
 constexpr uint32_t COLLISION_OUTSIDE = 0x0027;
+
+// The collision map of an active room: its game rectangle and one 16-bit
+// mask per subtile of it, row by row (one allocation with the masks behind).
+struct SCOLLISIONMAP
+{
+    SCOORDS tCoords;
+    uint16_t* pwMasks; // nSizeGameX x nSizeGameY
+};
 
 // A subtile point.
 struct SCOLLISIONPOINT
@@ -16,9 +25,11 @@ struct SCOLLISIONPOINT
     int32_t nY;
 };
 
-// Declared only: the collision maps are not built yet, so these have no body
-// and nothing calls them until they come.
+// The mask word of the subtile ANDed with the mask, read from the room or the
+// near room that holds the point; COLLISION_OUTSIDE when no room holds it or
+// the room has no map.
 uint32_t CollisionCheckMask(HROOM hRoom, int32_t nX, int32_t nY, uint32_t dwMask);
+// Declared only, until the collision maps are built: nothing calls these yet.
 uint32_t CollisionCheckMaskWithSize(HROOM hRoom, int32_t nX, int32_t nY, int32_t nSize, uint32_t dwMask);
 void CollisionSetMaskInRect(HROOM hRoom, int32_t nX, int32_t nY, int32_t nWidth, int32_t nHeight,
                             uint32_t dwMask);

@@ -7,11 +7,15 @@
 #include "KaCommon/DATATBLS/Affixes.h"
 #include "KaCommon/DATATBLS/CharStats.h"
 #include "KaCommon/DATATBLS/DataTbls.h"
+#include "KaCommon/DATATBLS/ExpField.h"
 #include "KaCommon/DATATBLS/GemsBooks.h"
 #include "KaCommon/DATATBLS/InventoryTable.h"
 #include "KaCommon/DATATBLS/ItemStatCost.h"
 #include "KaCommon/DATATBLS/ItemTypes.h"
 #include "KaCommon/DATATBLS/Items.h"
+#include "KaCommon/DATATBLS/Missiles.h"
+#include "KaCommon/DATATBLS/Objects.h"
+#include "KaCommon/DATATBLS/Overlay.h"
 #include "KaCommon/DATATBLS/Properties.h"
 #include "KaCommon/DATATBLS/RuneWords.h"
 #include "KaCommon/DATATBLS/SetItems.h"
@@ -161,16 +165,22 @@ template <void (*FN)()> void sNoArguments(void*, int, int)
     FN();
 }
 
+// A free step whose function answers a value nobody reads.
+template <int32_t (*FN)()> void sNoResult()
+{
+    FN();
+}
+
 const SLOADSTEP sgcLoadSteps[] = {
     {"code lists", &sArchiveOnly<sDataTablesLoadCodeLists>},
     {"itemtypes", &sArchiveOnly<DataTablesLoadItemTypes>},
     {"montype", nullptr},
     {"sounds", nullptr},
     {"pettype", &sArchiveOnly<DataTablesLoadPetTypes>},
-    {"overlay", nullptr},
+    {"overlay", &sArchiveOnly<DataTablesLoadOverlays>},
     {"itemstatcost", &sArchiveOnly<DataTablesLoadItemStatCost>},
     {"properties", &sArchiveOnly<DataTablesLoadProperties>},
-    {"missiles", nullptr},
+    {"missiles", &sArchiveOnly<DataTablesLoadMissiles>},
     {"states", &sArchiveOnly<DataTablesLoadStates>},
     {"skills and skilldesc", &sArchiveOnly<DataTablesLoadSkills>},
     {"charstats", &sArchiveOnly<DataTablesLoadCharStats>},
@@ -201,11 +211,11 @@ const SLOADSTEP sgcLoadSteps[] = {
     {"lvlmaze", nullptr},
     {"lvlsub", nullptr},
     {"automap", nullptr},
-    {"objects", nullptr},
-    {"objgroup", nullptr},
-    {"shrines", nullptr},
+    {"objects", &sArchiveOnly<DataTablesLoadObjects>},
+    {"objgroup", &sArchiveOnly<DataTablesLoadObjGroups>},
+    {"shrines", &sArchiveOnly<DataTablesLoadShrines>},
     {"inventory", &sArchiveOnly<DataTablesLoadInventory>},
-    {"expfield.ka", nullptr},
+    {"expfield.ka", &sArchiveOnly<DataTablesLoadExpField>},
     {"belts", nullptr},
     {"monitempercent", nullptr},
     {"CommonNullFunction", nullptr},
@@ -217,8 +227,8 @@ const SLOADSTEP sgcLoadSteps[] = {
 const SFREESTEP sgcFreeSteps[] = {
     {"code lists", &sDataTablesFreeCodeLists},
     {"charstats", &DataTablesFreeCharStats},
-    {"missiles", nullptr},
-    {"overlay", nullptr},
+    {"missiles", &DataTablesFreeMissiles},
+    {"overlay", &DataTablesFreeOverlays},
     {"skills and skilldesc", &DataTablesFreeSkills},
     {"itemstatcost", &DataTablesFreeItemStatCost},
     {"states", &DataTablesFreeStates},
@@ -250,12 +260,12 @@ const SFREESTEP sgcFreeSteps[] = {
     {"level-type tile files", nullptr},
     {"lvlsub", nullptr},
     {"automap", nullptr},
-    {"objects", nullptr},
-    {"objgroup", nullptr},
-    {"shrines", nullptr},
+    {"objects", &DataTablesFreeObjects},
+    {"objgroup", &DataTablesFreeObjGroups},
+    {"shrines", &DataTablesFreeShrines},
     {"inventory", &DataTablesFreeInventory},
     {"rune words", &DataTablesFreeRuneWords},
-    {"expfield.ka", nullptr},
+    {"expfield.ka", &sNoResult<DataTablesFreeExpField>},
     {"belts", nullptr},
     {"monitempercent", nullptr},
     {"arena", nullptr},

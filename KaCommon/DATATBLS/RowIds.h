@@ -27,7 +27,18 @@ constexpr int STAT_MINDAMAGE = 21;
 constexpr int STAT_MAXDAMAGE = 22;
 constexpr int STAT_SECONDARY_MINDAMAGE = 23; // two-handed minimum damage
 constexpr int STAT_SECONDARY_MAXDAMAGE = 24; // two-handed maximum damage
+constexpr int STAT_DAMAGE_PERCENT = 25;
 constexpr int STAT_DEFENSE = 31;
+constexpr int STAT_FIRE_MIN_DAMAGE = 48; // 48 to 66: the elemental damage stats in order
+constexpr int STAT_FIRE_MAX_DAMAGE = 49;
+constexpr int STAT_LIGHTNING_MIN_DAMAGE = 50;
+constexpr int STAT_COLD_LENGTH = 56;
+constexpr int STAT_POISON_MIN_DAMAGE = 57;
+constexpr int STAT_POISON_MAX_DAMAGE = 58;
+constexpr int STAT_POISON_LENGTH = 59;
+constexpr int STAT_LIFE_DRAIN_MIN = 60;
+constexpr int STAT_MANA_DRAIN_MIN = 62;
+constexpr int STAT_STUN_LENGTH = 66;
 constexpr int STAT_VELOCITY_PERCENT = 67;
 constexpr int STAT_ATTACK_RATE = 68;
 constexpr int STAT_QUANTITY = 70;
@@ -39,20 +50,37 @@ constexpr int STAT_REQUIREMENT_PERCENT = 91;
 constexpr int STAT_REQUIRED_LEVEL_CHANGE = 92;
 constexpr int STAT_ATTACK_SPEED_PERCENT = 93;
 constexpr int STAT_GRANTED_SKILL_LEVEL = 97; // a skill of any class, parameter = skill
+constexpr int STAT_POISON_LENGTH_OVERRIDE = 101;
+constexpr int STAT_PIERCE_UNDEAD = 103;
+constexpr int STAT_PIERCE_DEMON = 104;
+constexpr int STAT_PIERCE_OTHER = 106;
 constexpr int STAT_CLASS_SKILL_LEVEL = 107;
+constexpr int STAT_TARGET_DEFENSE_CHANGE = 120;
+constexpr int STAT_DEMON_DAMAGE_PERCENT = 121;
+constexpr int STAT_UNDEAD_DAMAGE_PERCENT = 122;
 constexpr int STAT_QUANTITY_REPLENISH = 125;
 constexpr int STAT_ELEMENTAL_SKILL_LEVEL = 126; // parameter = element type
 constexpr int STAT_ALL_SKILL_LEVELS = 127;
 constexpr int STAT_FREEZE_TARGET = 134;
 constexpr int STAT_INDESTRUCTIBLE = 152;
+constexpr int STAT_DEADLY_STRIKE_CHANCE = 141;
 constexpr int STAT_THROW_MINDAMAGE = 159;
 constexpr int STAT_THROW_MAXDAMAGE = 160;
 constexpr int STAT_ALIGNMENT = 172;
+constexpr int STAT_MONSTER_TYPE_DAMAGE_PERCENT = 180;
 constexpr int STAT_SKILL_TAB_LEVEL = 188;
 constexpr int STAT_SOCKETS = 194;
 constexpr int STAT_CHARGED_SKILL = 204;
 constexpr int STAT_MAX_STACK_BONUS = 254;
+constexpr int STAT_BURNING_LENGTH = 315;
+constexpr int STAT_BURNING_MIN_DAMAGE = 316;
+constexpr int STAT_BURNING_MAX_DAMAGE = 317;
 constexpr int STAT_POISON_LENGTH_DIVISOR = 326;
+constexpr int STAT_FIRE_MASTERY_PERCENT = 329;
+constexpr int STAT_LIGHTNING_MASTERY_PERCENT = 330;
+constexpr int STAT_COLD_MASTERY_PERCENT = 331;
+constexpr int STAT_POISON_MASTERY_PERCENT = 332;
+constexpr int STAT_CRITICAL_STRIKE_CHANCE = 337;
 constexpr int STAT_OWNER_TYPE = 353;
 constexpr int STAT_OWNER_ID = 354;
 constexpr int STAT_QUEST_DIFFICULTY = 356;
@@ -94,6 +122,7 @@ constexpr int32_t ITEMTYPE_BODY_PART = 40;
 constexpr int32_t ITEMTYPE_WEAPON = 45;
 constexpr int32_t ITEMTYPE_ANY_ARMOR = 50;
 constexpr int32_t ITEMTYPE_SOCKET_FILLER = 53;
+constexpr int32_t ITEMTYPE_BLUNT = 57;
 
 // ---------------------------------------------------------------------------
 // Skills (rows of the skills table)
@@ -122,3 +151,18 @@ constexpr uint32_t STATLIST_HASOPUNIT =
     0x20000000; // full array holds a stat whose op reads the attached-to unit
 constexpr uint32_t STATLIST_DISABLED = 0x40000000; // only stats without `damagerelated` count
 constexpr uint32_t STATLIST_UNITFORM = 0x80000000; // the record is an SSTATLISTEX
+
+// ---------------------------------------------------------------------------
+// Elemental types (rows of the "elemtypes" code list)
+// ---------------------------------------------------------------------------
+constexpr int32_t ELEMTYPE_FIRE = 1;
+constexpr int32_t ELEMTYPE_LIGHTNING = 2;
+constexpr int32_t ELEMTYPE_MAGIC = 3;
+constexpr int32_t ELEMTYPE_COLD = 4;
+constexpr int32_t ELEMTYPE_POISON = 5;
+constexpr int32_t ELEMTYPE_LIFE_DRAIN = 6;
+constexpr int32_t ELEMTYPE_MANA_DRAIN = 7;
+constexpr int32_t ELEMTYPE_STAMINA_DRAIN = 8;
+constexpr int32_t ELEMTYPE_STUN = 9;
+constexpr int32_t ELEMTYPE_BURNING = 11;
+constexpr int32_t ELEMTYPE_FREEZE = 12;

@@ -174,6 +174,13 @@ LEVELID DungeonGetActTownLevel(int32_t nAct)
     return sgcActTownLevels[bAct];
 }
 
+BOOL DungeonIsRoomInTown(HROOM /*hRoom*/)
+{
+    // A room knows its level through its generated room, which the map
+    // generator brings; until then no room lies in a town level.
+    return 0;
+}
+
 // ---------------------------------------------------------------------------
 // Coordinate conversions
 // ---------------------------------------------------------------------------

@@ -6,18 +6,15 @@
 #include <cstdlib>
 
 #include "KaCommon/DATATBLS/CharStats.h"
+#include "KaCommon/DATATBLS/Missiles.h"
+#include "KaCommon/DATATBLS/Objects.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaCommon/PATH/Path.h"
+#include "KaCommon/UNITS/UnitFinds.h"
 #include "KaCommon/UNITS/Units.h"
 
 namespace
 {
-
-// Modes in which a body lies on the ground and blocks nothing.
-constexpr int32_t sgcPlayerModeDeath = 0;
-constexpr int32_t sgcPlayerModeDead = 17;
-constexpr int32_t sgcMonsterModeDeath = 0;
-constexpr int32_t sgcMonsterModeDead = 12;
 
 // Footprints larger than this count as this size.
 constexpr int32_t sgcMaxFootprint = 3;
@@ -28,6 +25,10 @@ constexpr int32_t sgcItemSize = 1;
 constexpr uint32_t sgcItemMask = 0x200;
 constexpr uint32_t sgcTileMask = 0x1;
 constexpr uint32_t sgcObjectMask = 0x400;
+constexpr uint32_t sgcDoorBlocksVisMask = 0x806;
+constexpr uint32_t sgcDoorBlocksMissileMask = 0x804;
+constexpr uint32_t sgcSubClass4Mask = 0x8000;
+constexpr uint32_t sgcBlocksMissileMask = 0x404;
 
 // Footprint distance of small units by |dy| (row) and |dx| (column), in half
 // subtiles; -1 where the footprints overlap.
@@ -55,7 +56,8 @@ SSTATICPATH* sUnitStaticPath(const SUNIT* ptUnit)
     return UnitIsStaticType(ptUnit->eType) ? ptUnit->ptStaticPath : nullptr;
 }
 
-int32_t sUnitSize(const SUNIT* ptUnit)
+// Footprint size along x (or y with bSizeY); a class outside its table is 0.
+int32_t sUnitSize(const SUNIT* ptUnit, bool bSizeY = false)
 {
     switch (ptUnit->eType)
     {
@@ -63,12 +65,46 @@ int32_t sUnitSize(const SUNIT* ptUnit)
         return sgcPlayerSize;
     case UNIT_ITEM:
         return sgcItemSize;
+    case UNIT_OBJECT:
+    {
+        const SOBJECTDATA* ptRow = DataTablesFindObjectData(ptUnit->nClass);
+        return ptRow == nullptr ? 0 : bSizeY ? ptRow->nSizeY : ptRow->nSizeX;
+    }
+    case UNIT_MISSILE:
+    {
+        const SMISSILESTATS* ptRow = DataTablesGetMissileStats(ptUnit->nClass);
+        return ptRow != nullptr ? ptRow->nSize : 0;
+    }
     default:
-        // Monsters, objects and missiles take their sizes from the rows of
-        // their classes; none of those tables is loaded by this library yet,
-        // so every class lies outside its table.
+        // Monsters take their sizes from the rows of their classes; that
+        // table is not loaded by this library yet, so every class lies
+        // outside it.
         return 0;
     }
+}
+
+// The collision bits of an object's footprint, told apart by its row's door
+// and blocker columns.
+uint32_t sObjectCollisionMask(const SUNIT* ptUnit)
+{
+    const SOBJECTDATA* ptRow = DataTablesFindObjectData(ptUnit->nClass);
+    if (ptRow == nullptr)
+    {
+        return sgcObjectMask;
+    }
+    if (ptRow->nIsDoor != 0)
+    {
+        if (ptRow->nBlocksVis != 0)
+        {
+            return sgcDoorBlocksVisMask;
+        }
+        return ptRow->nBlockMissile != 0 ? sgcDoorBlocksMissileMask : sgcObjectMask;
+    }
+    if ((ptRow->nSubClass & OBJECT_SUBCLASS_4) != 0)
+    {
+        return sgcSubClass4Mask;
+    }
+    return ptRow->nBlockMissile != 0 ? sgcBlocksMissileMask : sgcObjectMask;
 }
 
 // The longer axis counts twice: 2 dx + dy when dx is the longer, else dx + 2 dy.
@@ -82,9 +118,9 @@ bool sUnitPassedByOverlapSearch(const SUNIT* ptUnit)
     switch (ptUnit->eType)
     {
     case UNIT_PLAYER:
-        return ptUnit->nMode == sgcPlayerModeDeath || ptUnit->nMode == sgcPlayerModeDead;
+        return ptUnit->nMode == PLAYER_MODE_DEATH || ptUnit->nMode == PLAYER_MODE_DEAD;
     case UNIT_MONSTER:
-        return ptUnit->nMode == sgcMonsterModeDeath || ptUnit->nMode == sgcMonsterModeDead;
+        return ptUnit->nMode == MONSTER_MODE_DEATH || ptUnit->nMode == MONSTER_MODE_DEAD;
     case UNIT_MISSILE:
         return false;
     default:
@@ -95,37 +131,20 @@ bool sUnitPassedByOverlapSearch(const SUNIT* ptUnit)
 HUNIT sUnitFindOverlap(HROOM hRoom, int32_t nX, int32_t nY, int32_t nSize, PFNUNITOVERLAPTEST pfnTest,
                        void* pData, const SUNIT* ptExclude)
 {
-    HROOM* phRooms = nullptr;
-    int32_t nRooms = 0;
-    DungeonGetNearRooms(hRoom, &phRooms, &nRooms);
-    for (int32_t nRoom = 0; nRoom < nRooms; ++nRoom)
-    {
-        if (phRooms[nRoom] == nullptr)
-        {
-            continue;
-        }
-        for (SUNIT* ptUnit = *DungeonGetRoomUnitListHead(phRooms[nRoom]); ptUnit != nullptr;
-             ptUnit = ptUnit->ptRoomNext)
-        {
-            if (ptUnit == ptExclude || sUnitPassedByOverlapSearch(ptUnit))
-            {
-                continue;
-            }
-            const int32_t nOtherSize = std::min(sUnitSize(ptUnit), sgcMaxFootprint);
-            if (nOtherSize <= 0)
-            {
-                continue;
-            }
-            const int32_t nDX = std::abs(UnitGetPosX(ptUnit) - nX);
-            const int32_t nDY = std::abs(UnitGetPosY(ptUnit) - nY);
-            if (UnitFootprintsOverlap(nSize, nOtherSize, nDX, nDY) &&
-                (pfnTest == nullptr || pfnTest(ptUnit, pData)))
-            {
-                return ptUnit;
-            }
-        }
-    }
-    return nullptr;
+    return UnitFindsVisitNearRooms(hRoom,
+                                   [&](HUNIT hUnit)
+                                   {
+                                       if (hUnit == ptExclude || sUnitPassedByOverlapSearch(hUnit))
+                                       {
+                                           return false;
+                                       }
+                                       const int32_t nOtherSize = std::min(sUnitSize(hUnit), sgcMaxFootprint);
+                                       const int32_t nDX = std::abs(UnitGetPosX(hUnit) - nX);
+                                       const int32_t nDY = std::abs(UnitGetPosY(hUnit) - nY);
+                                       return nOtherSize > 0 &&
+                                              UnitFootprintsOverlap(nSize, nOtherSize, nDX, nDY) &&
+                                              (pfnTest == nullptr || pfnTest(hUnit, pData));
+                                   });
 }
 
 } // namespace
@@ -332,7 +351,7 @@ int32_t UnitGetSizeY(HUNIT hUnit)
 {
     const SUNIT* ptUnit = hUnit;
     PALU_ASSERT(ptUnit);
-    return sUnitSize(ptUnit);
+    return sUnitSize(ptUnit, true);
 }
 
 uint32_t UnitGetCollisionMask(HUNIT hUnit)
@@ -342,9 +361,7 @@ uint32_t UnitGetCollisionMask(HUNIT hUnit)
     switch (ptUnit->eType)
     {
     case UNIT_OBJECT:
-        // Doors and missile blockers are told apart by the object's row; an
-        // object without a row blocks like a plain object.
-        return sgcObjectMask;
+        return sObjectCollisionMask(ptUnit);
     case UNIT_ITEM:
         return sgcItemMask;
     case UNIT_TILE:

@@ -1,0 +1,363 @@
+// Missile damage: the damage record with its weapon and missile shares, the
+// damage-by-level functions, calc codes, formulas and the stats written onto
+// the missile.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "KaCommon/DATATBLS/DataTbls.h"
+#include "KaCommon/DATATBLS/Missiles.h"
+#include "KaCommon/DATATBLS/RowIds.h"
+#include "KaCommon/INVENTORY/Inventory.h"
+#include "KaCommon/MISSILES/Missile.h"
+#include "KaCommon/Stats/Stats.h"
+#include "support/BundledTables.h"
+#include "support/ItemUnits.h"
+#include "support/TableFolder.h"
+
+namespace
+{
+
+// Rows of our bundled missiles table.
+constexpr int kArrow = 0;       // SrcDamage 64, Half2HSrc, Range 60 + 2 per level
+constexpr int kEmberBurst = 1;  // fire 2..6 (bands 1..6), ApplyMastery, HitShift 8
+constexpr int kVenomCloud = 3;  // poison 12..24, ELen 50 + 5 / 3 / 1, SrcMissDmg 32
+constexpr int kSpiritLance = 4; // MissileSkill, Holy 6, SrcDamage 255, percent miss('arrow'.par1) * 5
+constexpr int kStoneShard = 5;  // 4 + bands 2..6, percent lvl * 10, HitShift 8
+constexpr int kFireArrowSkill = 11;
+
+class MissileDamageTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { sm_pTables = std::make_unique<katest::BundledTables>(); }
+    static void TearDownTestSuite() { sm_pTables.reset(); }
+    void SetUp() override { m_hPool = PaluCreatePool("missile damage test"); }
+    void TearDown() override { PaluFreePool(m_hPool); }
+
+    HUNIT Unit(int32_t eType, int32_t nClass = 0)
+    {
+        const HUNIT hUnit = UnitAllocRecord(m_hPool, eType);
+        hUnit->nClass = nClass;
+        SeedInit(&hUnit->tSeed, 12345);
+        StatsAllocUnitList(hUnit, 0, nullptr, nullptr);
+        return hUnit;
+    }
+    HUNIT Missile(int32_t nClass, int32_t nLevel = 1)
+    {
+        const HUNIT hMissile = Unit(UNIT_MISSILE, nClass);
+        MissileAllocData(hMissile);
+        MissileSetLevel(hMissile, nLevel);
+        return hMissile;
+    }
+    // A player holding the weapon of the code in its right hand.
+    HUNIT Wielder(const char* szWeapon)
+    {
+        const HUNIT hPlayer = Unit(UNIT_PLAYER);
+        SINVENTORY* hInventory = INVENTORYAlloc(m_hPool, hPlayer);
+        const HUNIT hWeapon = katest::NewItem(m_hPool, szWeapon);
+        EXPECT_TRUE(INVENTORYPlaceItemAtBodyLocation(hInventory, hWeapon, 4)) << szWeapon;
+        return hPlayer;
+    }
+    static SMISSILEDAMAGE Damage(HUNIT hOwner, HUNIT hSource, HUNIT hMissile, int32_t nLevel = 1)
+    {
+        SMISSILEDAMAGE tDamage;
+        std::fill(std::begin(tDamage.nWords), std::end(tDamage.nWords), 77);
+        MissileCalcDamage(&tDamage, hOwner, hSource, hMissile, nLevel);
+        return tDamage;
+    }
+    static bool IsZero(const SMISSILEDAMAGE& tDamage)
+    {
+        return std::all_of(std::begin(tDamage.nWords), std::end(tDamage.nWords),
+                           [](int32_t n) { return n == 0; });
+    }
+
+    static inline std::unique_ptr<katest::BundledTables> sm_pTables;
+    HPALUPOOL m_hPool = nullptr;
+};
+
+TEST_F(MissileDamageTest, NoOwnerOrNoRowLeavesAZeroRecord)
+{
+    const HUNIT hOwner = Unit(UNIT_PLAYER);
+    EXPECT_TRUE(IsZero(Damage(nullptr, nullptr, Missile(kArrow))));
+    EXPECT_TRUE(IsZero(Damage(hOwner, nullptr, Missile(999))));
+    EXPECT_TRUE(IsZero(Damage(hOwner, nullptr, Unit(UNIT_MONSTER))));
+    EXPECT_TRUE(IsZero(Damage(hOwner, nullptr, nullptr)));
+    // A missile-skill row whose missile names no skill has no damage source.
+    EXPECT_TRUE(IsZero(Damage(hOwner, nullptr, Missile(kSpiritLance))));
+}
+
+TEST_F(MissileDamageTest, WeaponShareIsHalvedForTwoHandedWeapons)
+{
+    const struct
+    {
+        const char* szWeapon; // null: no weapon, the owner's own damage
+        int32_t nMin;
+        int32_t nMax;
+    } atCases[] = {
+        {nullptr, 1280, 2560}, // 10..20 x 256 x 64 / 128
+        {"hax", 1280, 2560},   // one-handed: stats 21 / 22
+        {"tsw", 640, 1280},    // two-handed: stats 23 / 24 at half the share
+    };
+    for (const auto& tCase : atCases)
+    {
+        const HUNIT hOwner = tCase.szWeapon != nullptr ? Wielder(tCase.szWeapon) : Unit(UNIT_PLAYER);
+        StatsSetUnitStat(hOwner, STAT_MINDAMAGE, 10, 0);
+        StatsSetUnitStat(hOwner, STAT_MAXDAMAGE, 20, 0);
+        StatsSetUnitStat(hOwner, STAT_SECONDARY_MINDAMAGE, 10, 0);
+        StatsSetUnitStat(hOwner, STAT_SECONDARY_MAXDAMAGE, 20, 0);
+        const SMISSILEDAMAGE tDamage = Damage(hOwner, nullptr, Missile(kArrow));
+        const char* szName = tCase.szWeapon != nullptr ? tCase.szWeapon : "none";
+        EXPECT_EQ(tDamage.nWords[MDW_MIN], tCase.nMin) << szName;
+        EXPECT_EQ(tDamage.nWords[MDW_MAX], tCase.nMax) << szName;
+        EXPECT_NE(tDamage.nWords[MDW_FLAGS] & MISSILEDMG_WEAPON, 0) << szName;
+    }
+}
+
+TEST_F(MissileDamageTest, DamagePercentIsNeverBelowMinusNinety)
+{
+    const struct
+    {
+        int32_t nOwnerPercent;
+        int32_t nMinPercent;
+        int32_t nMaxPercent;
+        int32_t nMissilePercent;
+        int32_t nWord;
+    } atCases[] = {
+        {-120, 0, 0, 0, -90}, {-80, 0, 0, -30, -90}, {30, 20, 10, 5, 55},
+        {0, 0, 0, 0, 0},      {-90, 0, 0, 0, -90},
+    };
+    for (const auto& tCase : atCases)
+    {
+        const HUNIT hOwner = Unit(UNIT_PLAYER);
+        StatsSetUnitStat(hOwner, STAT_DAMAGE_PERCENT, tCase.nOwnerPercent, 0);
+        StatsSetUnitStat(hOwner, STAT_MIN_DAMAGE_PERCENT, tCase.nMinPercent, 0);
+        StatsSetUnitStat(hOwner, STAT_MAX_DAMAGE_PERCENT, tCase.nMaxPercent, 0);
+        const HUNIT hMissile = Missile(kArrow);
+        StatsSetUnitStat(hMissile, STAT_DAMAGE_PERCENT, tCase.nMissilePercent, 0);
+        EXPECT_EQ(Damage(hOwner, nullptr, hMissile).nWords[MDW_PERCENT], tCase.nWord) << tCase.nOwnerPercent;
+    }
+}
+
+TEST_F(MissileDamageTest, ElementalDamageGrowsByMasteryAndGoesToItsType)
+{
+    const HUNIT hOwner = Unit(UNIT_PLAYER);
+    StatsSetUnitStat(hOwner, STAT_FIRE_MASTERY_PERCENT, 50, 0);
+    const SMISSILEDAMAGE tDamage = Damage(hOwner, nullptr, Missile(kEmberBurst));
+    EXPECT_EQ(tDamage.nWords[MDW_FIRE_MIN], 768); // 2 << 8, plus half
+    EXPECT_EQ(tDamage.nWords[MDW_FIRE_MAX], 2304);
+    EXPECT_EQ(tDamage.nWords[MDW_TYPE5_MIN], 0);
+    EXPECT_EQ(tDamage.nWords[MDW_FLAGS] & MISSILEDMG_WEAPON, 0);
+}
+
+TEST_F(MissileDamageTest, MissileShareComesFromTheSource)
+{
+    const HUNIT hOwner = Unit(UNIT_PLAYER);
+    const HUNIT hSource = Unit(UNIT_MONSTER);
+    StatsSetUnitStat(hSource, STAT_MINDAMAGE, 40, 0);
+    StatsSetUnitStat(hSource, STAT_MAXDAMAGE, 80, 0);
+    StatsSetUnitStat(hSource, STAT_POISON_MIN_DAMAGE, 400, 0);
+    const SMISSILEDAMAGE tDamage = Damage(hOwner, hSource, Missile(kVenomCloud));
+    EXPECT_EQ(tDamage.nWords[MDW_MIN], 10); // 32 x 40 / 128
+    EXPECT_EQ(tDamage.nWords[MDW_MAX], 20);
+    EXPECT_EQ(tDamage.nWords[MDW_TYPE5_MIN], (3072 + 400) * 32 / 128);
+    EXPECT_EQ(tDamage.nWords[MDW_TYPE5_LEN], 50);
+    // Without a source the share is not taken.
+    EXPECT_EQ(Damage(hOwner, nullptr, Missile(kVenomCloud)).nWords[MDW_MIN], 0);
+}
+
+TEST_F(MissileDamageTest, MissileSkillRowsTakeTheMissilesSkill)
+{
+    const HUNIT hOwner = Unit(UNIT_PLAYER);
+    StatsSetUnitStat(hOwner, STAT_MINDAMAGE, 10, 0);
+    const HUNIT hMissile = Missile(kSpiritLance);
+    MissileSetSkill(hMissile, kFireArrowSkill);
+    const SMISSILEDAMAGE tDamage = Damage(hOwner, nullptr, hMissile);
+    // Holy 6 marks two kinds; SrcDamage 255 carries no weapon share.
+    EXPECT_EQ(tDamage.nWords[MDW_FLAGS], MISSILEDMG_HOLY2 | MISSILEDMG_HOLY4);
+    EXPECT_EQ(tDamage.nWords[MDW_MIN], 0);
+}
+
+TEST_F(MissileDamageTest, DamageByLevelAndItsDefaults)
+{
+    // stone_shard: 4 + 7 x 2 + 2 x 3 = 24 at level 10, plus 100 %, shifted by 8.
+    EXPECT_EQ(MissileGetMinDamage(nullptr, nullptr, kStoneShard, 10), 48 << 8);
+    EXPECT_EQ(MissileGetMinDamage(nullptr, nullptr, kStoneShard, 1), 4 << 8);
+    EXPECT_EQ(MissileGetMaxDamage(nullptr, nullptr, kStoneShard, 2), (8 + 3) * 120 / 100 << 8);
+    EXPECT_EQ(MissileGetMinDamage(nullptr, nullptr, 999, 10), 0);
+    // A missing level is the missile's level, not its skill; a missing class the missile's.
+    const HUNIT hMissile = Missile(kStoneShard, 10);
+    MissileSetSkill(hMissile, 3);
+    EXPECT_EQ(MissileGetMinDamage(hMissile, nullptr, -1, 0), 48 << 8);
+    EXPECT_EQ(MissileGetMinDamage(Unit(UNIT_MONSTER), nullptr, kStoneShard, 10), 0);
+}
+
+TEST_F(MissileDamageTest, ElementalLengthHasThreeBands)
+{
+    const struct
+    {
+        int nMissile;
+        int32_t nLevel;
+        int32_t nLength;
+    } atCases[] = {
+        {kVenomCloud, 0, 50},   {kVenomCloud, 1, 50},  {kVenomCloud, 8, 85}, {kVenomCloud, 9, 50 + 35 + 3},
+        {kVenomCloud, 17, 110}, {kVenomCloud, -3, 50}, {999, 9, 0},          {-1, 9, 0},
+    };
+    for (const auto& tCase : atCases)
+    {
+        EXPECT_EQ(MissileGetElemLength(nullptr, tCase.nMissile, tCase.nLevel), tCase.nLength)
+            << tCase.nMissile << " level " << tCase.nLevel;
+    }
+    EXPECT_EQ(MissileGetElemType(kVenomCloud), 5);
+    EXPECT_EQ(MissileGetElemType(999), 0);
+}
+
+TEST_F(MissileDamageTest, CalcCodes)
+{
+    const struct
+    {
+        int nMissile;
+        int32_t nCode;
+        int32_t nLevel;
+        int32_t nValue;
+    } atCases[] = {
+        {kArrow, 18, 7, 7},        // the level, whatever the parameter columns hold
+        {kArrow, 256 + 18, 7, 7},  // codes are taken modulo 256
+        {kArrow, 28, 5, 70},       // Range + level x LevRange
+        {kVenomCloud, 0, 1, 4},    // Param1
+        {kVenomCloud, 16, 1, 3},   // dParam1
+        {kVenomCloud, 29, 3, 8},   // Param1 + (level - 1) x Param2
+        {kVenomCloud, 30, 3, 2},   // diminishing from 4 toward 2 stops at 2
+        {kVenomCloud, 31, 3, 70},  // Param3 + 2 x Param4
+        {kVenomCloud, 21, 9, 88},  // the elemental length
+        {kStoneShard, 24, 10, 48}, // minimum damage >> 8
+        {kStoneShard, 26, 10, 48 << 8},
+        {kVenomCloud, 99, 1, 0},
+        {-1, 18, 7, 0},
+        {999, 18, 7, 0},
+    };
+    for (const auto& tCase : atCases)
+    {
+        EXPECT_EQ(MissileGetCalcParam(nullptr, nullptr, tCase.nCode, tCase.nMissile, tCase.nLevel),
+                  tCase.nValue)
+            << tCase.nMissile << " code " << tCase.nCode;
+    }
+    EXPECT_EQ(MissileGetCalcParam(Unit(UNIT_PLAYER), nullptr, 18, kArrow, 7), 0);
+}
+
+TEST_F(MissileDamageTest, FormulasEvaluateTheirFunctions)
+{
+    // miss('arrow'.par1) * 5: the fifth function of the missile formulas.
+    const int32_t nLance = DataTablesGetMissileStats(kSpiritLance)->nDmgSymPerCalc;
+    EXPECT_EQ(MissileEvalCalc(nullptr, nullptr, nLance, kSpiritLance, 1), 20);
+    // min(par1, par2) + rand(1, 3) of venom_cloud, drawn from the missile's seed.
+    const int32_t nVenom = DataTablesGetMissileStats(kVenomCloud)->nDmgCalc1;
+    const HUNIT hMissile = Missile(kVenomCloud);
+    for (int nDraw = 0; nDraw < 20; ++nDraw)
+    {
+        const int32_t nValue = MissileEvalCalc(hMissile, nullptr, nVenom, -1, -1);
+        EXPECT_GE(nValue, 3);
+        EXPECT_LE(nValue, 5);
+    }
+    EXPECT_EQ(MissileEvalCalc(nullptr, nullptr, -1, kVenomCloud, 1), 0);
+    EXPECT_EQ(MissileEvalCalc(Unit(UNIT_ITEM), nullptr, nVenom, kVenomCloud, 1), 0);
+}
+
+TEST(MissileAddPercent, LargeValuesDoNotOverflow)
+{
+    const struct
+    {
+        int32_t nValue;
+        int32_t nPercent;
+        int32_t nResult;
+    } atCases[] = {
+        {100, 50, 150},
+        {-50, 20, -60},
+        {0x200000, 10, 0x200000 + (0x200000 / 100) * 10},
+        {10, 0x20000, 10 + 10 * (0x20000 / 100)},
+        {0x40000000, 0x40000000, INT32_MAX},
+    };
+    for (const auto& tCase : atCases)
+    {
+        EXPECT_EQ(MissileAddPercent(tCase.nValue, tCase.nPercent), tCase.nResult) << tCase.nValue;
+    }
+}
+
+TEST_F(MissileDamageTest, TheRecordIsWrittenOntoTheMissile)
+{
+    SMISSILEDAMAGE tDamage{};
+    for (int32_t nWord = 1; nWord < NUM_MISSILE_DAMAGE_WORDS; ++nWord)
+    {
+        tDamage.nWords[nWord] = 100 + nWord;
+    }
+    tDamage.nWords[MDW_FLAGS] = MISSILEDMG_WEAPON | MISSILEDMG_SPECIAL | MISSILEDMG_FLAG4 | MISSILEDMG_HOLY2;
+    const HUNIT hOwner = Unit(UNIT_PLAYER);
+    StatsSetUnitStat(hOwner, STAT_MONSTER_TYPE_DAMAGE_PERCENT, 25, 3);
+    StatsSetUnitStat(hOwner, STAT_MONSTER_TYPE_DAMAGE_PERCENT, 40, 9);
+    const HUNIT hMissile = Missile(kArrow);
+    MissileCalcElemDamage(hOwner, hMissile, &tDamage, 6);
+    const struct
+    {
+        int32_t nStat;
+        int32_t nParam;
+        int32_t nValue;
+    } atStats[] = {
+        {STAT_LEVEL, 0, 6},
+        {STAT_MINDAMAGE, 0, 101},
+        {STAT_FIRE_MAX_DAMAGE, 0, 104},
+        {STAT_LIGHTNING_MIN_DAMAGE, 0, 106},
+        {STAT_POISON_LENGTH, 0, 115},
+        {STAT_POISON_LENGTH_DIVISOR, 0, 116},
+        {STAT_LIFE_DRAIN_MIN, 0, 117},
+        {STAT_STUN_LENGTH, 0, 123},
+        {STAT_BURNING_LENGTH, 0, 126},
+        {STAT_UNDEAD_DAMAGE_PERCENT, 0, 128},
+        {STAT_DAMAGE_PERCENT, 0, 130},
+        {STAT_PIERCE_DEMON, 0, 1},
+        {STAT_PIERCE_UNDEAD, 0, 0},
+        {STAT_DEADLY_STRIKE_CHANCE, 0, 1},
+        {STAT_MONSTER_TYPE_DAMAGE_PERCENT, 3, 25},
+        {STAT_MONSTER_TYPE_DAMAGE_PERCENT, 9, 40},
+    };
+    for (const auto& tStat : atStats)
+    {
+        EXPECT_EQ(StatsGetUnitStat(hMissile, tStat.nStat, tStat.nParam), tStat.nValue) << tStat.nStat;
+    }
+    EXPECT_EQ(hMissile->uTypeData.ptMissileData->dwDamageFlags, MISSILEDAMAGE_WEAPON | MISSILEDAMAGE_FLAG4);
+}
+
+// A percent formula that names its own damage would descend without end.
+class MissileFormulaDepthTest : public katest::TableFolderTest
+{
+protected:
+    void TearDown() override
+    {
+        DataTablesFreeMissiles();
+        PaluFreeLinkTable(sgtDataTables.hMissCalcLink);
+        sgtDataTables.hMissCalcLink = nullptr;
+        DataTablesSetCompileMode(1);
+    }
+};
+
+TEST_F(MissileFormulaDepthTest, SelfReferenceEndsWithZero)
+{
+    sgtDataTables.hMissCalcLink = PaluCreateLinkTable(__FILE__, __LINE__);
+    std::ifstream tCodes(katest::SourceDir() / "data/DATA/GLOBAL/EXCEL/misscalc.txt");
+    std::string sCode;
+    std::getline(tCodes, sCode); // the header
+    while (std::getline(tCodes, sCode))
+    {
+        PaluAddLinkCode(sgtDataTables.hMissCalcLink, PaluMakeCode(sCode.c_str()));
+    }
+    WriteTable("missiles", "Missile\tMinDamage\tDmgSymPerCalc\nloop\t10\tdmn + 100\n");
+    DataTablesSetCompileMode(0);
+    DataTablesLoadMissiles(nullptr);
+    ASSERT_EQ(sgtDataTables.nMissileStats, 1);
+    ASSERT_GE(sgtDataTables.ptMissileStats[0].nDmgSymPerCalc, 0);
+    const int32_t nDamage = MissileGetMinDamage(nullptr, nullptr, 0, 1);
+    EXPECT_GT(nDamage, 10);
+}
+
+} // namespace
