@@ -345,6 +345,19 @@ public:
         }
         return *this;
     }
+    // One column per element of an array field, named in order by the list
+    // ("SizeX", "SizeX(N)", "SizeX(H)"), for columns without a number.
+    template <typename T, size_t N>
+    SCOLUMNLIST& Named(const char* const (&aszNames)[N], FIELDTYPE eType, T (ROW::*paField)[N],
+                       int32_t nParam = 0, void* pLink = nullptr)
+    {
+        const int32_t nOffset = DataTablesFieldOffset(paField);
+        for (size_t nIndex = 0; nIndex < N; ++nIndex)
+        {
+            AddAt(aszNames[nIndex], eType, nOffset + static_cast<int32_t>(nIndex * sizeof(T)), nParam, pLink);
+        }
+        return *this;
+    }
     // A column at a raw offset, for the rare field no member names.
     SCOLUMNLIST& AddAt(const char* szName, FIELDTYPE eType, int32_t nOffset, int32_t nParam = 0,
                        void* pLink = nullptr)

@@ -5,6 +5,7 @@
 #include <array>
 
 #include "KaCommon/DATATBLS/Affixes.h"
+#include "KaCommon/DATATBLS/Belts.h"
 #include "KaCommon/DATATBLS/CharStats.h"
 #include "KaCommon/DATATBLS/DataTbls.h"
 #include "KaCommon/DATATBLS/ExpField.h"
@@ -13,6 +14,7 @@
 #include "KaCommon/DATATBLS/ItemStatCost.h"
 #include "KaCommon/DATATBLS/ItemTypes.h"
 #include "KaCommon/DATATBLS/Items.h"
+#include "KaCommon/DATATBLS/Levels.h"
 #include "KaCommon/DATATBLS/Missiles.h"
 #include "KaCommon/DATATBLS/Objects.h"
 #include "KaCommon/DATATBLS/Overlay.h"
@@ -202,8 +204,8 @@ const SLOADSTEP sgcLoadSteps[] = {
     {"experience", &sArchiveOnly<DataTablesLoadExperience>},
     {"AnimData.ka", nullptr},
     {"monster tables", nullptr},
-    {"levels", nullptr},
-    {"leveldefs", nullptr},
+    {"levels", &sArchiveOnly<DataTablesLoadLevels>},
+    {"leveldefs", &sArchiveOnly<DataTablesLoadLevelDefs>},
     {"lvltypes", nullptr},
     {"level-type tile files", nullptr},
     {"lvlprest", nullptr},
@@ -216,7 +218,7 @@ const SLOADSTEP sgcLoadSteps[] = {
     {"shrines", &sArchiveOnly<DataTablesLoadShrines>},
     {"inventory", &sArchiveOnly<DataTablesLoadInventory>},
     {"expfield.ka", &sArchiveOnly<DataTablesLoadExpField>},
-    {"belts", nullptr},
+    {"belts", &sArchiveOnly<DataTablesLoadBelts>},
     {"monitempercent", nullptr},
     {"CommonNullFunction", nullptr},
     {"cubemain", nullptr},
@@ -251,8 +253,8 @@ const SFREESTEP sgcFreeSteps[] = {
     {"experience", &DataTablesFreeExperience},
     {"AnimData.ka", nullptr},
     {"monster tables", nullptr},
-    {"levels", nullptr},
-    {"leveldefs", nullptr},
+    {"levels", &DataTablesFreeLevels},
+    {"leveldefs", &DataTablesFreeLevelDefs},
     {"lvltypes", nullptr},
     {"lvlprest", nullptr},
     {"lvlwarp", nullptr},
@@ -266,7 +268,7 @@ const SFREESTEP sgcFreeSteps[] = {
     {"inventory", &DataTablesFreeInventory},
     {"rune words", &DataTablesFreeRuneWords},
     {"expfield.ka", &sNoResult<DataTablesFreeExpField>},
-    {"belts", nullptr},
+    {"belts", &DataTablesFreeBelts},
     {"monitempercent", nullptr},
     {"arena", nullptr},
     {"cubemain", nullptr},

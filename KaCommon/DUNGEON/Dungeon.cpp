@@ -6,6 +6,7 @@
 #include <array>
 
 #include "KaCommon/DATATBLS/DataTbls.h"
+#include "KaCommon/DATATBLS/Levels.h"
 
 namespace
 {
@@ -172,6 +173,20 @@ LEVELID DungeonGetActTownLevel(int32_t nAct)
     const auto bAct = static_cast<uint32_t>(nAct);
     PALU_ASSERT(bAct < NUM_ACTS);
     return sgcActTownLevels[bAct];
+}
+
+uint32_t DungeonGetPortalLevelBit(LEVELID eLevelId)
+{
+    int32_t nCount = 0;
+    const int32_t* pnPortalLevels = DataTablesGetPortalLevels(&nCount);
+    for (int32_t nEntry = 0; nEntry < nCount && nEntry < MAX_PORTAL_LEVELS; ++nEntry)
+    {
+        if (pnPortalLevels[nEntry] == eLevelId)
+        {
+            return gdwBitMasks[nEntry];
+        }
+    }
+    return 0;
 }
 
 BOOL DungeonIsRoomInTown(HROOM /*hRoom*/)

@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "KaCommon/DATATBLS/InventoryTable.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
+#include "KaCommon/INVENTORY/InventoryInternal.h"
 #include "KaCommon/ITEMS/Items.h"
 #include "KaCommon/ITEMS/ItemsQuery.h"
 #include "KaCommon/Stats/Stats.h"
@@ -533,7 +535,94 @@ SINVENTORYGRID* sInventoryGetAreaGrid(SINVENTORY* hInventory, HUNIT hItem, int32
     return sInventoryGetPageGrid(hInventory, nPage, nInventoryRecord);
 }
 
+// Player classes in order; their main pages have layout rows of their own.
+constexpr int32_t sgcPlayerPageRecords[] = {0, 1, 2, 3, 4, 14, 15};
+constexpr int32_t sgcMonsterPageRecord = 5;
+constexpr int32_t sgcContainerClassA = 338;
+constexpr int32_t sgcContainerClassB = 339;
+constexpr int32_t sgcContainerRecordA = 10;
+constexpr int32_t sgcContainerRecordB = 11;
+
 } // namespace
+
+// ---------------------------------------------------------------------------
+// Shared with the other inventory sources
+// ---------------------------------------------------------------------------
+
+bool InventoryIsValid(const SINVENTORY* hInventory)
+{
+    return sInventoryIsValid(hInventory);
+}
+
+SITEMNODE* InventoryGetNode(HUNIT hItem)
+{
+    return sInventoryGetNode(hItem);
+}
+
+SINVENTORYGRID* InventoryFindBodyGrid(SINVENTORY* hInventory)
+{
+    return sInventoryIsValid(hInventory) ? sInventoryGetGrid(hInventory, INVENTORY_GRID_BODY, nullptr) : nullptr;
+}
+
+SINVENTORYGRID* InventoryGetBeltGrid(SINVENTORY* hInventory, bool bCreate)
+{
+    if (!sInventoryIsValid(hInventory))
+    {
+        return nullptr;
+    }
+    return sInventoryGetGrid(hInventory, INVENTORY_GRID_BELT, bCreate ? &sgcBeltGridSize : nullptr);
+}
+
+SINVENTORYGRID* InventoryGetPageGrid(SINVENTORY* hInventory, int32_t nPage, int32_t nInventoryRecord)
+{
+    return sInventoryIsValid(hInventory) ? sInventoryGetPageGrid(hInventory, nPage, nInventoryRecord) : nullptr;
+}
+
+SINVENTORYGRID* InventoryFindMainPageGrid(SINVENTORY* hInventory)
+{
+    return sInventoryIsValid(hInventory) ? sInventoryGetGrid(hInventory, INVENTORY_GRID_FIRST_PAGE, nullptr)
+                                         : nullptr;
+}
+
+HUNIT InventoryGetCell(const SINVENTORYGRID* ptGrid, int32_t nX, int32_t nY)
+{
+    return sInventoryCell(ptGrid, nX, nY);
+}
+
+void InventoryFillCells(SINVENTORYGRID* ptGrid, int32_t nX, int32_t nY, int32_t nWidth, int32_t nHeight,
+                        HUNIT hValue)
+{
+    sInventoryFillCells(ptGrid, nX, nY, nWidth, nHeight, hValue);
+}
+
+BOOL InventoryPlaceInBelt(SINVENTORY* hInventory, HUNIT hItem, int32_t nSlot)
+{
+    return sInventoryPlaceItem(hInventory, hItem, nSlot, 0, INVENTORY_GRID_BELT, -1);
+}
+
+int32_t InventoryGetPageZeroRecord(HUNIT hUnit)
+{
+    if (hUnit == nullptr)
+    {
+        return -1;
+    }
+    const int32_t nClass = UnitGetClass(hUnit);
+    switch (UnitGetType(hUnit))
+    {
+    case UNIT_PLAYER:
+        return nClass >= 0 && nClass < static_cast<int32_t>(std::size(sgcPlayerPageRecords))
+                   ? sgcPlayerPageRecords[nClass]
+                   : -1;
+    case UNIT_MONSTER:
+        return sgcMonsterPageRecord;
+    case UNIT_OBJECT:
+        return nClass == sgcContainerClassA   ? sgcContainerRecordA
+               : nClass == sgcContainerClassB ? sgcContainerRecordB
+                                              : -1;
+    default:
+        return -1;
+    }
+}
 
 // ---------------------------------------------------------------------------
 // Record

@@ -1,0 +1,48 @@
+#pragma once
+// The quest record: sixteen yes/no flags for each of 48 quests, kept per
+// player and difficulty and per game, with its 96-byte save form.
+#include <cstdint>
+
+#include "Platform/Palu/Palu.h"
+
+constexpr int NUM_QUEST_WORDS = 48;
+constexpr int QUEST_FLAGS_PER_QUEST = 16;
+// The save form: the flag bytes as they are, byte 0 first.
+constexpr int QUEST_RECORD_SIZE = NUM_QUEST_WORDS * 2;
+
+// Flags the save reader treats specially.
+constexpr int QUESTFLAG_COMPLETED = 1;      // kept, and marks the quest done before (flag 15)
+constexpr int QUESTFLAG_FIRST_RESET = 2;    // flags 2..11 are cleared by QuestRecordResetQuest
+constexpr int QUESTFLAG_LAST_RESET = 11;
+constexpr int QUESTFLAG_SESSION_A = 13;     // cleared on loading a save
+constexpr int QUESTFLAG_SESSION_B = 14;     // cleared on loading a save
+constexpr int QUESTFLAG_DONE_BEFORE = 15;   // set on loading a save when flag 1 is set
+// Quests 0..40 take part in the load reset; later ones are kept as read.
+constexpr int NUM_QUESTS_RESET_ON_LOAD = 41;
+
+// A bit buffer over the 96 flag bytes; flag f of quest q is bit q * 16 + f.
+struct SQUESTRECORD
+{
+    SBITBUFFER tBits; // its pData: the flag bytes, owned by the record
+};
+using HQUESTRECORD = SQUESTRECORD*;
+
+// A new record from the pool (null: the general heap), all flags clear.
+HQUESTRECORD QuestRecordAlloc(HPALUPOOL hPool);
+// Returns the flag bytes and the record to the pool; null is ignored.
+void QuestRecordFree(HPALUPOOL hPool, HQUESTRECORD hQuestRecord);
+// Flag f (0..15) of quest q (0..47); a null record fails "hQuestRecord != NULL".
+// Numbers outside those ranges are refused: get answers 0, set and clear do nothing.
+int QuestRecordGetFlag(HQUESTRECORD hQuestRecord, int nQuest, int nFlag);
+void QuestRecordSetFlag(HQUESTRECORD hQuestRecord, int nQuest, int nFlag);
+void QuestRecordClearFlag(HQUESTRECORD hQuestRecord, int nQuest, int nFlag);
+// Clears flags 2..11 of the quest.
+void QuestRecordResetQuest(HQUESTRECORD hQuestRecord, int nQuest);
+// Replaces the flags with the 96 bytes of a save. With the reset switch, for
+// quests 0..40 flags 13 and 14 are cleared and flag 15 is set where flag 1
+// is. A save of another size, or a null record or source, is refused: the
+// answer is 0 and the record is unchanged. 1 when loaded.
+BOOL QuestRecordLoad(HQUESTRECORD hQuestRecord, const void* pSource, uint16_t wBufSize, int bReset);
+// Copies the 96 flag bytes; the size must be 96 (assertion
+// "wBufSize == NUM_QUEST_WORDS*sizeof(WORD)"). The fourth value is not used.
+void QuestRecordSave(HQUESTRECORD hQuestRecord, void* pDest, uint16_t wBufSize, int nIgnored);

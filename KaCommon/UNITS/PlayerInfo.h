@@ -1,0 +1,81 @@
+#pragma once
+// The player info of a player unit: its name, its quest records and waypoint
+// histories per difficulty, its portal-level mask, the left and right skills
+// remembered around a weapon switch, the switch weapon and the pending
+// interaction.
+#include <cstdint>
+
+#include "KaCommon/QuestRecord/QuestRecord.h"
+#include "KaCommon/UNITS/Units.h"
+#include "KaCommon/Waypoint/Waypoint.h"
+
+constexpr int PLAYER_NAME_SIZE = 16; // 15 characters and the terminator
+constexpr int NUM_PLAYER_DIFFICULTIES = 3;
+// Owner id of a skill of the player's own (not granted by an item).
+constexpr uint32_t PLAYER_OWN_SKILL = 0xFFFFFFFF;
+
+// A remembered skill: its id and the unit id of the item granting it.
+struct SPLAYERSKILLSLOT
+{
+    int32_t nSkillId;
+    uint32_t dwOwnerId; // PLAYER_OWN_SKILL for the player's own skill
+};
+
+// From the player's pool, zero-filled when created.
+struct SPLAYERINFO
+{
+    char szName[PLAYER_NAME_SIZE];
+    SQUESTRECORD* ptQuestRecord[NUM_PLAYER_DIFFICULTIES];
+    SWAYPOINTHISTORY* ptWaypointHistory[NUM_PLAYER_DIFFICULTIES];
+    uint32_t dwPortalLevelMask; // bit k: entry k of the portal-level list
+    int32_t bBusy;              // kept by the game server
+    SPLAYERSKILLSLOT tStoredRight;
+    SPLAYERSKILLSLOT tStoredLeft;
+    SPLAYERSKILLSLOT tSwitchRight; // the skills of the other weapon set
+    SPLAYERSKILLSLOT tSwitchLeft;
+    uint32_t dwSwitchWeaponId;    // 0 none, -1 after a switch skill was taken
+    int32_t nSwitchWeaponExtra;   // the game server's companion value
+    int32_t bPendingInteract;     // 1 while an interaction is pending
+    int32_t nPendingAction;       // a skill id, or the game server's negative code
+    int32_t nPendingTargetType;
+    uint32_t dwPendingTargetId;
+};
+
+// Allocates the record with its three quest records and waypoint histories;
+// the mask becomes the bit of level 1 and is answered. Asserts "ptUnit" and
+// "ptUnit->uTypeData.ptPlrInfo == NULL".
+uint32_t UnitAllocPlayerInfo(HUNIT hUnit);
+// Frees the record and what it holds to the pool and empties the type data.
+// Asserts "ptUnit" and "ptUnit->uTypeData.ptPlrInfo".
+void UnitFreePlayerInfo(HPALUPOOL hPool, HUNIT hUnit);
+// Copies at most 15 characters of the name (a null name reads as empty).
+void UnitSetPlayerName(HUNIT hUnit, const char* szName);
+// Players only (asserts): the record, null when none was allocated.
+SPLAYERINFO* UnitGetPlayerInfo(HUNIT hUnit);
+// The same, and the record must exist.
+SPLAYERINFO* UnitGetPlayerInfoChecked(HUNIT hUnit);
+void UnitSetPortalLevelMask(HUNIT hUnit, uint32_t dwMask);
+uint32_t UnitGetPortalLevelMask(HUNIT hUnit);
+
+// The skill slots: null and non-player units are ignored, and getters give
+// 0 and -1 for them; a player without its record fails "ptInfo". Null
+// outputs are skipped.
+void UnitStoreRightSkill(HUNIT hUnit);
+void UnitStoreLeftSkill(HUNIT hUnit);
+void UnitStoreSwitchRightSkill(HUNIT hUnit);
+void UnitStoreSwitchLeftSkill(HUNIT hUnit);
+void UnitGetStoredRightSkill(HUNIT hUnit, int32_t* pnSkillId, uint32_t* pdwOwnerId);
+void UnitGetStoredLeftSkill(HUNIT hUnit, int32_t* pnSkillId, uint32_t* pdwOwnerId);
+void UnitGetSwitchRightSkill(HUNIT hUnit, int32_t* pnSkillId, uint32_t* pdwOwnerId);
+void UnitGetSwitchLeftSkill(HUNIT hUnit, int32_t* pnSkillId, uint32_t* pdwOwnerId);
+void UnitSetSwitchRightSkill(HUNIT hUnit, int32_t nSkillId, uint32_t dwOwnerId);
+void UnitSetSwitchLeftSkill(HUNIT hUnit, int32_t nSkillId, uint32_t dwOwnerId);
+// Answers the switch skill, then resets the stored skill of that hand (0,
+// -1), the switch weapon id (-1) and its companion value (0).
+void UnitTakeSwitchRightSkill(HUNIT hUnit, int32_t* pnSkillId, uint32_t* pdwOwnerId);
+void UnitTakeSwitchLeftSkill(HUNIT hUnit, int32_t* pnSkillId, uint32_t* pdwOwnerId);
+// The weapon's unit id, 0 for null; the weapon must be an item.
+void UnitSetSwitchWeaponId(HUNIT hUnit, HUNIT hWeapon);
+uint32_t UnitGetSwitchWeaponId(HUNIT hUnit);
+// Players with a record: the interaction becomes pending.
+void UnitSetPendingInteract(HUNIT hUnit, int32_t nAction, int32_t nTargetType, uint32_t dwTargetId);
