@@ -7,12 +7,14 @@
 #include <cstddef>
 
 #include "KaCommon/DATATBLS/Affixes.h"
+#include "KaCommon/DATATBLS/Belts.h"
 #include "KaCommon/DATATBLS/CharStats.h"
 #include "KaCommon/DATATBLS/DataTbls.h"
 #include "KaCommon/DATATBLS/ExpField.h"
 #include "KaCommon/DATATBLS/GemsBooks.h"
 #include "KaCommon/DATATBLS/InventoryTable.h"
 #include "KaCommon/DATATBLS/Items.h"
+#include "KaCommon/DATATBLS/Levels.h"
 #include "KaCommon/DATATBLS/Missiles.h"
 #include "KaCommon/DATATBLS/Objects.h"
 #include "KaCommon/DATATBLS/Overlay.h"
@@ -20,6 +22,8 @@
 #include "KaCommon/DRLG/Drlg.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaCommon/INVENTORY/Inventory.h"
+#include "KaCommon/INVENTORY/InventoryBelt.h"
+#include "KaCommon/INVENTORY/InventoryBody.h"
 #include "KaCommon/ITEMS/ItemMods.h"
 #include "KaCommon/ITEMS/Items.h"
 #include "KaCommon/ITEMS/ItemsPacked.h"
@@ -31,12 +35,15 @@
 #include "KaCommon/Monsters/Common.h"
 #include "KaCommon/MISSILES/Missile.h"
 #include "KaCommon/PATH/Path.h"
+#include "KaCommon/QuestRecord/QuestRecord.h"
 #include "KaCommon/SKILLS/Skills.h"
 #include "KaCommon/Stats/Stats.h"
+#include "KaCommon/UNITS/PlayerInfo.h"
 #include "KaCommon/UNITS/Seed.h"
 #include "KaCommon/UNITS/UnitFinds.h"
 #include "KaCommon/UNITS/UnitObject.h"
 #include "KaCommon/UNITS/Units.h"
+#include "KaCommon/Waypoint/Waypoint.h"
 
 // The skill chain's reader also walks the id list of an inventory.
 static_assert(offsetof(SINVENTORYIDNODE, ptNext) == SKILLS_LINK_OFFSET);
@@ -53,6 +60,7 @@ template <typename FN> constexpr SKAEXPORT sExport(int nOrdinal, const char* szN
 const auto sgcExports = std::to_array<SKAEXPORT>({
     SKAEXPORT{0, "reserved", nullptr},
     sExport(10001, "DrlgGetActNum", &DrlgGetActNum),
+    sExport(10010, "DataTablesGetLevelDef", &DataTablesGetLevelDef),
     sExport(10033, "DungeonGetRoomUnitListHead", &DungeonGetRoomUnitListHead),
     sExport(10034, "DungeonGetRoomCoords", &DungeonGetRoomCoords),
     sExport(10035, "DungeonGetNearRooms", &DungeonGetNearRooms),
@@ -66,6 +74,7 @@ const auto sgcExports = std::to_array<SKAEXPORT>({
     sExport(10084, "DungeonTestRoomNoUpdates", &DungeonTestRoomNoUpdates),
     sExport(10085, "DungeonGetActTownLevel", &DungeonGetActTownLevel),
     sExport(10086, "DrlgIsTownLevel", &DrlgIsTownLevel),
+    sExport(10099, "DungeonGetPortalLevelBit", &DungeonGetPortalLevelBit),
     sExport(10100, "DungeonIncPlayerUnits", &DungeonIncPlayerUnits),
     sExport(10101, "DungeonDecPlayerUnits", &DungeonDecPlayerUnits),
     sExport(10107, "DungeonScreenToTileCoords", &DungeonScreenToTileCoords),
@@ -169,7 +178,28 @@ const auto sgcExports = std::to_array<SKAEXPORT>({
     sExport(10252, "INVENTORYGetItemAtGridCell", &INVENTORYGetItemAtGridCell),
     sExport(10253, "INVENTORYPlaceItemAtBodyLocation", &INVENTORYPlaceItemAtBodyLocation),
     sExport(10254, "CommonNullFunction2Args", &CommonNullFunction2Args),
+    sExport(10255, "INVENTORYGetOtherHandItem", &INVENTORYGetOtherHandItem),
+    sExport(10256, "INVENTORYHasHandWeaponClass", &INVENTORYHasHandWeaponClass),
+    sExport(10257, "INVENTORYGetBodyItemByLocation", &INVENTORYGetBodyItemByLocation),
+    sExport(10258, "INVENTORYGetWieldedWeapon", &INVENTORYGetWieldedWeapon),
+    sExport(10259, "INVENTORYGetBodyItemByComponent", &INVENTORYGetBodyItemByComponent),
+    sExport(10260, "INVENTORYGetItemBodyCell", &INVENTORYGetItemBodyCell),
+    sExport(10261, "INVENTORYSetCursorItem", &INVENTORYSetCursorItem),
+    sExport(10262, "INVENTORYGetCursorItem", &INVENTORYGetCursorItem),
+    sExport(10263, "INVENTORYFindStackableItem", &INVENTORYFindStackableItem),
+    sExport(10264, "INVENTORYFindStackableBodyItem", &INVENTORYFindStackableBodyItem),
+    sExport(10265, "INVENTORYFindMatchingTome", &INVENTORYFindMatchingTome),
+    sExport(10266, "INVENTORYPlaceItemInBeltSlot", &INVENTORYPlaceItemInBeltSlot),
     sExport(10267, "CommonNullFunction2Args", &CommonNullFunction2Args),
+    sExport(10268, "INVENTORYHasBeltGroupItem", &INVENTORYHasBeltGroupItem),
+    sExport(10269, "INVENTORYGetFreeBeltSlot", &INVENTORYGetFreeBeltSlot),
+    sExport(10270, "INVENTORYPlaceItemInBelt", &INVENTORYPlaceItemInBelt),
+    sExport(10271, "INVENTORYGetBeltItem", &INVENTORYGetBeltItem),
+    sExport(10272, "INVENTORYCheckBeltSlot", &INVENTORYCheckBeltSlot),
+    sExport(10273, "INVENTORYGetHandItemType51", &INVENTORYGetHandItemType51),
+    sExport(10274, "INVENTORYGetHandWeapon", &INVENTORYGetHandWeapon),
+    sExport(10275, "INVENTORYHasTorsoArmor", &INVENTORYHasTorsoArmor),
+    sExport(10276, "INVENTORYFindFreePositionForBodyItem", &INVENTORYFindFreePositionForBodyItem),
     sExport(10277, "INVENTORYGetFirstItem", &INVENTORYGetFirstItem),
     sExport(10278, "INVENTORYGetLastItem", &INVENTORYGetLastItem),
     sExport(10279, "INVENTORYRemoveAllItems", &INVENTORYRemoveAllItems),
@@ -178,10 +208,23 @@ const auto sgcExports = std::to_array<SKAEXPORT>({
     sExport(10282, "INVENTORYFindItemId", &INVENTORYFindItemId),
     sExport(10283, "INVENTORYAddItemId", &INVENTORYAddItemId),
     sExport(10284, "INVENTORYGetItemCount", &INVENTORYGetItemCount),
+    sExport(10285, "INVENTORYFindItemOfType", &INVENTORYFindItemOfType),
+    sExport(10286, "INVENTORYFindWornItemOfType", &INVENTORYFindWornItemOfType),
+    sExport(10287, "INVENTORYFindBodyItemByCode", &INVENTORYFindBodyItemByCode),
+    sExport(10288, "INVENTORYCountWornSetItems", &INVENTORYCountWornSetItems),
+    sExport(10289, "INVENTORYUpdateWieldedWeaponOnEquip", &INVENTORYUpdateWieldedWeaponOnEquip),
+    sExport(10290, "INVENTORYUpdateWieldedWeaponOnRemove", &INVENTORYUpdateWieldedWeaponOnRemove),
+    sExport(10291, "INVENTORYGetWeaponHandling", &INVENTORYGetWeaponHandling),
     sExport(10292, "INVENTORYSetOwnerId", &INVENTORYSetOwnerId),
     sExport(10293, "INVENTORYGetOwnerId", &INVENTORYGetOwnerId),
+    sExport(10294, "INVENTORYAddCorpse", &INVENTORYAddCorpse),
+    sExport(10295, "INVENTORYRemoveCorpse", &INVENTORYRemoveCorpse),
+    sExport(10296, "INVENTORYGetFirstCorpse", &INVENTORYGetFirstCorpse),
+    sExport(10297, "INVENTORYGetCorpseCount", &INVENTORYGetCorpseCount),
+    sExport(10299, "INVENTORYCanEquipItem", &INVENTORYCanEquipItem),
     sExport(10300, "INVENTORYReset", &INVENTORYReset),
     sExport(10301, "CommonReturnZero1Arg", &CommonReturnZero1Arg),
+    sExport(10302, "INVENTORYTestTradeFit", &INVENTORYTestTradeFit),
     sExport(10303, "CommonNullFunction2Args", &CommonNullFunction2Args),
     sExport(10304, "INVENTORYGetNextItem", &INVENTORYGetNextItem),
     sExport(10305, "INVENTORYUnitIsItem", &INVENTORYUnitIsItem),
@@ -192,8 +235,10 @@ const auto sgcExports = std::to_array<SKAEXPORT>({
     sExport(10310, "INVENTORYGetOwnedItem", &INVENTORYGetOwnedItem),
     sExport(10311, "SkillsGetNext", &SkillsGetNext),
     sExport(10312, "INVENTORYGetNodeValue", &INVENTORYGetNodeValue),
+    sExport(10313, "INVENTORYGetNextNode", &INVENTORYGetNextNode),
     sExport(10314, "INVENTORYGetCorpseUnitId", &INVENTORYGetCorpseUnitId),
     sExport(10315, "INVENTORYGetCorpseValue", &INVENTORYGetCorpseValue),
+    sExport(10316, "INVENTORYGetNodeValue", static_cast<int32_t (*)(const SCORPSE*)>(&INVENTORYGetNodeValue)),
     sExport(10320, "UnitGetFirstSkill", &UnitGetFirstSkill),
     sExport(10321, "UnitGetLeftSkill", &UnitGetLeftSkill),
     sExport(10322, "UnitGetRightSkill", &UnitGetRightSkill),
@@ -259,9 +304,31 @@ const auto sgcExports = std::to_array<SKAEXPORT>({
     sExport(10416, "UnitSetOwnerTypeAndId", &UnitSetOwnerTypeAndId),
     sExport(10417, "UnitSetHitBy", &UnitSetHitBy),
     sExport(10418, "UnitGetDirectionToPoint", &UnitGetDirectionToPoint),
+    sExport(10419, "UnitSetPendingInteract", &UnitSetPendingInteract),
+    sExport(10420, "UnitAllocPlayerInfo", &UnitAllocPlayerInfo),
+    sExport(10421, "UnitFreePlayerInfo", &UnitFreePlayerInfo),
+    sExport(10422, "UnitSetPlayerName", &UnitSetPlayerName),
+    sExport(10423, "UnitGetPlayerInfoChecked", &UnitGetPlayerInfoChecked),
+    sExport(10424, "UnitGetPlayerInfo", &UnitGetPlayerInfo),
+    sExport(10425, "UnitSetPortalLevelMask", &UnitSetPortalLevelMask),
+    sExport(10426, "UnitGetPortalLevelMask", &UnitGetPortalLevelMask),
     sExport(10427, "UnitGetObjectFlags", &UnitGetObjectFlags),
     sExport(10428, "UnitSetObjectFlags", &UnitSetObjectFlags),
     sExport(10429, "UnitTestObjectFlags", &UnitTestObjectFlags),
+    sExport(10443, "UnitStoreRightSkill", &UnitStoreRightSkill),
+    sExport(10444, "UnitStoreLeftSkill", &UnitStoreLeftSkill),
+    sExport(10445, "UnitStoreSwitchRightSkill", &UnitStoreSwitchRightSkill),
+    sExport(10446, "UnitStoreSwitchLeftSkill", &UnitStoreSwitchLeftSkill),
+    sExport(10447, "UnitGetStoredRightSkill", &UnitGetStoredRightSkill),
+    sExport(10448, "UnitGetStoredLeftSkill", &UnitGetStoredLeftSkill),
+    sExport(10449, "UnitTakeSwitchRightSkill", &UnitTakeSwitchRightSkill),
+    sExport(10450, "UnitTakeSwitchLeftSkill", &UnitTakeSwitchLeftSkill),
+    sExport(10451, "UnitGetSwitchLeftSkill", &UnitGetSwitchLeftSkill),
+    sExport(10452, "UnitGetSwitchRightSkill", &UnitGetSwitchRightSkill),
+    sExport(10453, "UnitSetSwitchLeftSkill", &UnitSetSwitchLeftSkill),
+    sExport(10454, "UnitSetSwitchRightSkill", &UnitSetSwitchRightSkill),
+    sExport(10455, "UnitSetSwitchWeaponId", &UnitSetSwitchWeaponId),
+    sExport(10456, "UnitGetSwitchWeaponId", &UnitGetSwitchWeaponId),
     sExport(10457, "UnitGetStaticDirection", &UnitGetStaticDirection),
     sExport(10458, "UnitSetExtraData", &UnitSetExtraData),
     sExport(10459, "UnitGetExtraData", &UnitGetExtraData),
@@ -405,9 +472,15 @@ const auto sgcExports = std::to_array<SKAEXPORT>({
     sExport(10628, "DataTablesGetExperienceForLevel", &DataTablesGetExperienceForLevel),
     sExport(10629, "DataTablesGetMaxLevel", &DataTablesGetMaxLevel),
     sExport(10630, "DataTablesGetLevelFromExperience", &DataTablesGetLevelFromExperience),
+    sExport(10631, "DataTablesGetLevelData", &DataTablesGetLevelData),
+    sExport(10632, "DataTablesGetLevelRain", &DataTablesGetLevelRain),
+    sExport(10633, "DataTablesGetLevelMud", &DataTablesGetLevelMud),
+    sExport(10634, "DataTablesGetLevelNoPer", &DataTablesGetLevelNoPer),
     sExport(10635, "DataTablesGetInventoryRect", &DataTablesGetInventoryRect),
     sExport(10636, "DataTablesGetInventoryGrid", &DataTablesGetInventoryGrid),
     sExport(10637, "DataTablesGetInventoryBodyRect", &DataTablesGetInventoryBodyRect),
+    sExport(10638, "DataTablesGetBeltData", &DataTablesGetBeltData),
+    sExport(10639, "DataTablesGetBeltBox", &DataTablesGetBeltBox),
     sExport(10655, "DataTablesGetDifficultyLevel", &DataTablesGetDifficultyLevel),
     sExport(10661, "CommonReturnZero2Args", &CommonReturnZero2Args),
     sExport(10667, "DataTablesTransformStub", &DataTablesTransformStub),
@@ -668,6 +741,14 @@ const auto sgcExports = std::to_array<SKAEXPORT>({
     sExport(11097, "DataTablesGetExpFieldCell", &DataTablesGetExpFieldCell),
     sExport(11098, "DataTablesStepExpField", &DataTablesStepExpField),
     sExport(11099, "DataTablesTestExpFieldPath", &DataTablesTestExpFieldPath),
+    sExport(11107, "QuestRecordGetFlag", &QuestRecordGetFlag),
+    sExport(11108, "QuestRecordSetFlag", &QuestRecordSetFlag),
+    sExport(11109, "QuestRecordClearFlag", &QuestRecordClearFlag),
+    sExport(11110, "QuestRecordResetQuest", &QuestRecordResetQuest),
+    sExport(11111, "QuestRecordAlloc", &QuestRecordAlloc),
+    sExport(11112, "QuestRecordFree", &QuestRecordFree),
+    sExport(11113, "QuestRecordLoad", &QuestRecordLoad),
+    sExport(11114, "QuestRecordSave", &QuestRecordSave),
     sExport(11115, "MissileAllocData", &MissileAllocData),
     sExport(11116, "MissileFreeData", &MissileFreeData),
     sExport(11117, "MissileGetFlags", &MissileGetFlags),
@@ -699,6 +780,14 @@ const auto sgcExports = std::to_array<SKAEXPORT>({
     sExport(11143, "MissileGetCounter", &MissileGetCounter),
     sExport(11144, "MissileSetTargetUnit", &MissileSetTargetUnit),
     sExport(11145, "MissileGetTargetUnit", &MissileGetTargetUnit),
+    sExport(11146, "WaypointTest", &WaypointTest),
+    sExport(11147, "WaypointSet", &WaypointSet),
+    sExport(11148, "WaypointAlloc", &WaypointAlloc),
+    sExport(11149, "WaypointFree", &WaypointFree),
+    sExport(11150, "WaypointLoad", &WaypointLoad),
+    sExport(11151, "WaypointSave", &WaypointSave),
+    sExport(11152, "WaypointGetFromLevel", &WaypointGetFromLevel),
+    sExport(11153, "WaypointGetLevel", &WaypointGetLevel),
     sExport(11217, "MissileCalcDamage", &MissileCalcDamage),
     sExport(11218, "MissileCalcElemDamage", &MissileCalcElemDamage),
     sExport(11221, "MissileGetElemLength", &MissileGetElemLength),
@@ -709,6 +798,7 @@ const auto sgcExports = std::to_array<SKAEXPORT>({
     sExport(11243, "StatsCopyListStats", &StatsCopyListStats),
     sExport(11244, "ITEMSGetOwnerData", &ITEMSGetOwnerData),
     sExport(11245, "ITEMSSetOwnerData", &ITEMSSetOwnerData),
+    sExport(11247, "DataTablesGetLevelMonsterLevel", &DataTablesGetLevelMonsterLevel),
     sExport(11248, "StatsGetUnitStatNoParam", &StatsGetUnitStatNoParam),
     sExport(11249, "DataTablesGetExpRatio", &DataTablesGetExpRatio),
     sExport(11255, "DataTablesGetCompCode", &DataTablesGetCompCode),
@@ -725,6 +815,7 @@ const auto sgcExports = std::to_array<SKAEXPORT>({
     sExport(11273, "StatsCalcUnitFullStat", &StatsCalcUnitFullStat),
     sExport(11274, "StatsEnableItemList", &StatsEnableItemList),
     sExport(11275, "StatsDisableItemList", &StatsDisableItemList),
+    sExport(11278, "INVENTORYGetItemX", &INVENTORYGetItemX),
     sExport(11279, "UnitAddToRoomChecked", &UnitAddToRoomChecked),
     sExport(11284, "MissileEvalCalc", &MissileEvalCalc),
     sExport(11285, "MissileGetMinDamage", &MissileGetMinDamage),
@@ -739,9 +830,11 @@ const auto sgcExports = std::to_array<SKAEXPORT>({
     sExport(11294, "StatsSetListStatEx", &StatsSetListStatEx),
     sExport(11295, "StatsSetListStatCheckedEx", &StatsSetListStatCheckedEx),
     sExport(11300, "ITEMSEvaluateCalc", &ITEMSEvaluateCalc),
+    sExport(11301, "INVENTORYGetOtherHandWeapon", &INVENTORYGetOtherHandWeapon),
     sExport(11303, "StatsTestStateFlag", &StatsTestStateFlag),
     sExport(11304, "StatsGetListStatCount", &StatsGetListStatCount),
     sExport(11305, "StatsGetUnitFullStatCount", &StatsGetUnitFullStatCount),
+    sExport(11306, "INVENTORYFindPageItemByCode", &INVENTORYFindPageItemByCode),
     sExport(11307, "UnitCanOperateObject", &UnitCanOperateObject),
 });
 

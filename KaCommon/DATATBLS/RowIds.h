@@ -103,6 +103,7 @@ constexpr int NUM_WEARER_SET_STATES = 6;
 // Item types (rows of the item types table)
 // ---------------------------------------------------------------------------
 constexpr int32_t ITEMTYPE_SHIELD = 2;
+constexpr int32_t ITEMTYPE_BODY_ARMOR = 3;
 constexpr int32_t ITEMTYPE_GOLD = 4;
 constexpr int32_t ITEMTYPE_EAR = 7;
 constexpr int32_t ITEMTYPE_CHARM = 13;
@@ -121,8 +122,10 @@ constexpr int32_t ITEMTYPE_QUEST = 39;
 constexpr int32_t ITEMTYPE_BODY_PART = 40;
 constexpr int32_t ITEMTYPE_WEAPON = 45;
 constexpr int32_t ITEMTYPE_ANY_ARMOR = 50;
+constexpr int32_t ITEMTYPE_ANY_SHIELD = 51;
 constexpr int32_t ITEMTYPE_SOCKET_FILLER = 53;
 constexpr int32_t ITEMTYPE_BLUNT = 57;
+constexpr int32_t ITEMTYPE_CLAW = 67; // the weapons some wield in each hand
 
 // ---------------------------------------------------------------------------
 // Skills (rows of the skills table)
@@ -134,6 +137,10 @@ constexpr int32_t SKILL_CALL_KIN = 199; // a monster skill without a sequence
 // ---------------------------------------------------------------------------
 // Monster classes (rows of the monster statistics table)
 // ---------------------------------------------------------------------------
+constexpr int32_t MONSTER_CLAW_WIELDER_A = 417; // wield two claws
+constexpr int32_t MONSTER_CLAW_WIELDER_B = 418;
+constexpr int32_t MONSTER_DUAL_WIELDER_FIRST = 540; // 540..542 wield any two weapons
+constexpr int32_t MONSTER_DUAL_WIELDER_LAST = 542;
 constexpr int32_t MONSTER_WARRIOR_HIRELING_A = 560; // may use class-4 items
 constexpr int32_t MONSTER_WARRIOR_HIRELING_B = 561;
 
