@@ -15,10 +15,11 @@ int sgnBeltInitStats = 0;
 const SBELTINITSTATS& sGetBeltRow(int nBeltKind, int nResolution)
 {
     PALU_ASSERT(sgptBeltInitStats);
-    const bool bInRange =
-        nBeltKind >= 0 && nBeltKind < NUM_BELT_STATS && nResolution >= 0 && nResolution < NUM_GAME_RESOLUTIONS;
+    const bool bInRange = nBeltKind >= 0 && nBeltKind < NUM_BELT_STATS && nResolution >= 0 &&
+                          nResolution < NUM_GAME_RESOLUTIONS;
     const int nIndex = bInRange ? nBeltKind + NUM_BELT_STATS * nResolution : 0;
-    const SBELTINITSTATS* ptRow = bInRange ? DataTablesGetRow(sgptBeltInitStats, sgnBeltInitStats, nIndex) : nullptr;
+    const SBELTINITSTATS* ptRow =
+        bInRange ? DataTablesGetRow(sgptBeltInitStats, sgnBeltInitStats, nIndex) : nullptr;
     if (ptRow == nullptr)
     {
         PaluAssertFail("sgptBeltInitStats + nIndex", __FILE__, __LINE__);

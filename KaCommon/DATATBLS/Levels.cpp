@@ -61,8 +61,8 @@ void sBuildPortalLevels()
     {
         return;
     }
-    sgpnPortalLevels =
-        static_cast<int32_t*>(PaluAllocMemory(sizeof(int32_t) * static_cast<size_t>(nCount), __FILE__, __LINE__));
+    sgpnPortalLevels = static_cast<int32_t*>(
+        PaluAllocMemory(sizeof(int32_t) * static_cast<size_t>(nCount), __FILE__, __LINE__));
     PALU_ASSERT(sgpnPortalLevels);
     int32_t nPortalIndex = 0;
     for (int nLevel = 0; nLevel < nRows && nPortalIndex < nCount; ++nLevel)
@@ -188,7 +188,8 @@ void DataTablesFreeLevelDefs()
 
 SLEVELDATA* DataTablesGetLevelData(LEVELID eLevelId)
 {
-    return eLevelId > 0 ? DataTablesGetRow(sgtDataTables.ptLevelData, sgtDataTables.nLevelData, eLevelId) : nullptr;
+    return eLevelId > 0 ? DataTablesGetRow(sgtDataTables.ptLevelData, sgtDataTables.nLevelData, eLevelId)
+                        : nullptr;
 }
 
 uint8_t DataTablesGetLevelRain(LEVELID eLevelId)

@@ -26,52 +26,52 @@ constexpr uint8_t LEVEL_NO_WAYPOINT = 255;
 // One row of "levels" (544 bytes, the compiled file format). Row i is level id i.
 struct SLEVELDATA
 {
-    uint8_t nId;                                       // 0   `Id`
-    uint8_t bUnused1;                                  // 1
-    uint8_t nPal;                                      // 2   `Pal`
-    uint8_t nAct;                                      // 3   `Act`
-    uint8_t nTeleport;                                 // 4   `Teleport`
-    uint8_t nRain;                                     // 5   `Rain`
-    uint8_t nMud;                                      // 6   `Mud`
-    uint8_t nNoPer;                                    // 7   `NoPer`
-    uint8_t nIsInside;                                 // 8   `IsInside`
-    uint8_t nDrawEdges;                                // 9   `DrawEdges`
-    uint8_t abUnused10[2];                             // 10
-    int32_t nWarpDist;                                 // 12  `WarpDist`
-    int16_t nMonLvl[NUM_DIFFICULTIES];                 // 16  `MonLvl1` .. `MonLvl3`
-    int16_t nMonLvlEx[NUM_DIFFICULTIES];               // 22  `MonLvl1Ex` .. `MonLvl3Ex`
-    int32_t nMonDen[NUM_DIFFICULTIES];                 // 28  `MonDen`, `MonDen(N)`, `MonDen(H)`
-    uint8_t nMonUMin[NUM_DIFFICULTIES];                // 40  `MonUMin`, `MonUMin(N)`, `MonUMin(H)`
-    uint8_t nMonUMax[NUM_DIFFICULTIES];                // 43  `MonUMax`, `MonUMax(N)`, `MonUMax(H)`
-    uint8_t nMonWndr;                                  // 46  `MonWndr`
-    uint8_t nMonSpcWalk;                               // 47  `MonSpcWalk`
-    uint8_t nQuest;                                    // 48  `Quest`
-    uint8_t nRangedSpawn;                              // 49  `rangedspawn`
-    uint8_t nNumMon;                                   // 50  `NumMon`
-    uint8_t nMonCount;                                 // 51  derived: valid `mon` entries
-    uint8_t nNMonCount;                                // 52  derived: valid `nmon` entries
-    uint8_t nUMonCount;                                // 53  derived: valid `umon` entries
-    int16_t nMon[LEVEL_MONSTER_SLOTS];                 // 54  `mon1` .. `mon25` (monstats rows)
-    int16_t nNMon[LEVEL_MONSTER_SLOTS];                // 104 `nmon1` .. `nmon25`
-    int16_t nUMon[LEVEL_MONSTER_SLOTS];                // 154 `umon1` .. `umon25`
-    int16_t nCMon[LEVEL_CMON_SLOTS];                   // 204 `cmon1` .. `cmon4`
-    int16_t nCPct[LEVEL_CMON_SLOTS];                   // 212 `cpct1` .. `cpct4`
-    int16_t nCAmt[LEVEL_CMON_SLOTS];                   // 220 `camt1` .. `camt4`
-    uint8_t nWaypoint;                                 // 228 `Waypoint` (LEVEL_NO_WAYPOINT: none)
-    uint8_t nObjGrp[LEVEL_OBJECT_GROUPS];              // 229 `ObjGrp0` .. `ObjGrp7`
-    uint8_t nObjPrb[LEVEL_OBJECT_GROUPS];              // 237 `ObjPrb0` .. `ObjPrb7`
-    char szLevelName[LEVEL_TEXT_SIZE];                 // 245 `LevelName` (string key)
-    char szLevelWarp[LEVEL_TEXT_SIZE];                 // 285 `LevelWarp` (string key)
-    char szEntryFile[LEVEL_TEXT_SIZE];                 // 325 `EntryFile`
-    uint8_t bUnused365;                                // 365
-    Unicode wszLevelName[LEVEL_TEXT_SIZE];             // 366 derived: localised level name
-    Unicode wszLevelWarp[LEVEL_TEXT_SIZE];             // 446 derived: localised warp text
-    uint8_t abUnused526[2];                            // 526
-    int32_t nThemes;                                   // 528 `Themes`
-    int32_t nFloorFilter;                              // 532 `FloorFilter`
-    int32_t nBlankScreen;                              // 536 `BlankScreen`
-    uint8_t nSoundEnv;                                 // 540 `SoundEnv`
-    uint8_t abUnused541[3];                            // 541
+    uint8_t nId;                           // 0   `Id`
+    uint8_t bUnused1;                      // 1
+    uint8_t nPal;                          // 2   `Pal`
+    uint8_t nAct;                          // 3   `Act`
+    uint8_t nTeleport;                     // 4   `Teleport`
+    uint8_t nRain;                         // 5   `Rain`
+    uint8_t nMud;                          // 6   `Mud`
+    uint8_t nNoPer;                        // 7   `NoPer`
+    uint8_t nIsInside;                     // 8   `IsInside`
+    uint8_t nDrawEdges;                    // 9   `DrawEdges`
+    uint8_t abUnused10[2];                 // 10
+    int32_t nWarpDist;                     // 12  `WarpDist`
+    int16_t nMonLvl[NUM_DIFFICULTIES];     // 16  `MonLvl1` .. `MonLvl3`
+    int16_t nMonLvlEx[NUM_DIFFICULTIES];   // 22  `MonLvl1Ex` .. `MonLvl3Ex`
+    int32_t nMonDen[NUM_DIFFICULTIES];     // 28  `MonDen`, `MonDen(N)`, `MonDen(H)`
+    uint8_t nMonUMin[NUM_DIFFICULTIES];    // 40  `MonUMin`, `MonUMin(N)`, `MonUMin(H)`
+    uint8_t nMonUMax[NUM_DIFFICULTIES];    // 43  `MonUMax`, `MonUMax(N)`, `MonUMax(H)`
+    uint8_t nMonWndr;                      // 46  `MonWndr`
+    uint8_t nMonSpcWalk;                   // 47  `MonSpcWalk`
+    uint8_t nQuest;                        // 48  `Quest`
+    uint8_t nRangedSpawn;                  // 49  `rangedspawn`
+    uint8_t nNumMon;                       // 50  `NumMon`
+    uint8_t nMonCount;                     // 51  derived: valid `mon` entries
+    uint8_t nNMonCount;                    // 52  derived: valid `nmon` entries
+    uint8_t nUMonCount;                    // 53  derived: valid `umon` entries
+    int16_t nMon[LEVEL_MONSTER_SLOTS];     // 54  `mon1` .. `mon25` (monstats rows)
+    int16_t nNMon[LEVEL_MONSTER_SLOTS];    // 104 `nmon1` .. `nmon25`
+    int16_t nUMon[LEVEL_MONSTER_SLOTS];    // 154 `umon1` .. `umon25`
+    int16_t nCMon[LEVEL_CMON_SLOTS];       // 204 `cmon1` .. `cmon4`
+    int16_t nCPct[LEVEL_CMON_SLOTS];       // 212 `cpct1` .. `cpct4`
+    int16_t nCAmt[LEVEL_CMON_SLOTS];       // 220 `camt1` .. `camt4`
+    uint8_t nWaypoint;                     // 228 `Waypoint` (LEVEL_NO_WAYPOINT: none)
+    uint8_t nObjGrp[LEVEL_OBJECT_GROUPS];  // 229 `ObjGrp0` .. `ObjGrp7`
+    uint8_t nObjPrb[LEVEL_OBJECT_GROUPS];  // 237 `ObjPrb0` .. `ObjPrb7`
+    char szLevelName[LEVEL_TEXT_SIZE];     // 245 `LevelName` (string key)
+    char szLevelWarp[LEVEL_TEXT_SIZE];     // 285 `LevelWarp` (string key)
+    char szEntryFile[LEVEL_TEXT_SIZE];     // 325 `EntryFile`
+    uint8_t bUnused365;                    // 365
+    Unicode wszLevelName[LEVEL_TEXT_SIZE]; // 366 derived: localised level name
+    Unicode wszLevelWarp[LEVEL_TEXT_SIZE]; // 446 derived: localised warp text
+    uint8_t abUnused526[2];                // 526
+    int32_t nThemes;                       // 528 `Themes`
+    int32_t nFloorFilter;                  // 532 `FloorFilter`
+    int32_t nBlankScreen;                  // 536 `BlankScreen`
+    uint8_t nSoundEnv;                     // 540 `SoundEnv`
+    uint8_t abUnused541[3];                // 541
 };
 static_assert(sizeof(SLEVELDATA) == 544);
 static_assert(offsetof(SLEVELDATA, nPal) == 2);
@@ -109,30 +109,30 @@ static_assert(offsetof(SLEVELDATA, nSoundEnv) == 540);
 // One row of "leveldefs" (156 bytes, the compiled file format).
 struct SLEVELDEF
 {
-    int32_t nQuestFlag;                   // 0   `QuestFlag`
-    int32_t nQuestFlagEx;                 // 4   `QuestFlagEx`
-    int32_t nLayer;                       // 8   `Layer`
-    int32_t nSizeX[NUM_DIFFICULTIES];     // 12  `SizeX`, `SizeX(N)`, `SizeX(H)`
-    int32_t nSizeY[NUM_DIFFICULTIES];     // 24  `SizeY`, `SizeY(N)`, `SizeY(H)`
-    int32_t nOffsetX;                     // 36  `OffsetX`
-    int32_t nOffsetY;                     // 40  `OffsetY`
-    int32_t nDepend;                      // 44  `Depend`
-    int32_t nDrlgType;                    // 48  `DrlgType` (1 maze, 2 preset, 3 outdoor)
-    int32_t nLevelType;                   // 52  `LevelType`
-    int32_t nSubType;                     // 56  `SubType`
-    int32_t nSubTheme;                    // 60  `SubTheme`
-    int32_t nSubWaypoint;                 // 64  `SubWaypoint`
-    int32_t nSubShrine;                   // 68  `SubShrine`
-    int32_t nVis[LEVEL_NEIGHBOURS];       // 72  `Vis0` .. `Vis7`
-    int32_t nWarp[LEVEL_NEIGHBOURS];      // 104 `Warp0` .. `Warp7`
-    uint8_t nIntensity;                   // 136 `Intensity`
-    uint8_t nRed;                         // 137 `Red`
-    uint8_t nGreen;                       // 138 `Green`
-    uint8_t nBlue;                        // 139 `Blue`
-    int32_t nPortal;                      // 140 `Portal`: nonzero for a portal level
-    int32_t nPosition;                    // 144 `Position`
-    int32_t nSaveMonsters;                // 148 `SaveMonsters`
-    int32_t nLOSDraw;                     // 152 `LOSDraw`
+    int32_t nQuestFlag;               // 0   `QuestFlag`
+    int32_t nQuestFlagEx;             // 4   `QuestFlagEx`
+    int32_t nLayer;                   // 8   `Layer`
+    int32_t nSizeX[NUM_DIFFICULTIES]; // 12  `SizeX`, `SizeX(N)`, `SizeX(H)`
+    int32_t nSizeY[NUM_DIFFICULTIES]; // 24  `SizeY`, `SizeY(N)`, `SizeY(H)`
+    int32_t nOffsetX;                 // 36  `OffsetX`
+    int32_t nOffsetY;                 // 40  `OffsetY`
+    int32_t nDepend;                  // 44  `Depend`
+    int32_t nDrlgType;                // 48  `DrlgType` (1 maze, 2 preset, 3 outdoor)
+    int32_t nLevelType;               // 52  `LevelType`
+    int32_t nSubType;                 // 56  `SubType`
+    int32_t nSubTheme;                // 60  `SubTheme`
+    int32_t nSubWaypoint;             // 64  `SubWaypoint`
+    int32_t nSubShrine;               // 68  `SubShrine`
+    int32_t nVis[LEVEL_NEIGHBOURS];   // 72  `Vis0` .. `Vis7`
+    int32_t nWarp[LEVEL_NEIGHBOURS];  // 104 `Warp0` .. `Warp7`
+    uint8_t nIntensity;               // 136 `Intensity`
+    uint8_t nRed;                     // 137 `Red`
+    uint8_t nGreen;                   // 138 `Green`
+    uint8_t nBlue;                    // 139 `Blue`
+    int32_t nPortal;                  // 140 `Portal`: nonzero for a portal level
+    int32_t nPosition;                // 144 `Position`
+    int32_t nSaveMonsters;            // 148 `SaveMonsters`
+    int32_t nLOSDraw;                 // 152 `LOSDraw`
 };
 static_assert(sizeof(SLEVELDEF) == 156);
 static_assert(offsetof(SLEVELDEF, nSizeX) == 12);

@@ -561,7 +561,8 @@ SITEMNODE* InventoryGetNode(HUNIT hItem)
 
 SINVENTORYGRID* InventoryFindBodyGrid(SINVENTORY* hInventory)
 {
-    return sInventoryIsValid(hInventory) ? sInventoryGetGrid(hInventory, INVENTORY_GRID_BODY, nullptr) : nullptr;
+    return sInventoryIsValid(hInventory) ? sInventoryGetGrid(hInventory, INVENTORY_GRID_BODY, nullptr)
+                                         : nullptr;
 }
 
 SINVENTORYGRID* InventoryGetBeltGrid(SINVENTORY* hInventory, bool bCreate)
@@ -575,7 +576,8 @@ SINVENTORYGRID* InventoryGetBeltGrid(SINVENTORY* hInventory, bool bCreate)
 
 SINVENTORYGRID* InventoryGetPageGrid(SINVENTORY* hInventory, int32_t nPage, int32_t nInventoryRecord)
 {
-    return sInventoryIsValid(hInventory) ? sInventoryGetPageGrid(hInventory, nPage, nInventoryRecord) : nullptr;
+    return sInventoryIsValid(hInventory) ? sInventoryGetPageGrid(hInventory, nPage, nInventoryRecord)
+                                         : nullptr;
 }
 
 SINVENTORYGRID* InventoryFindMainPageGrid(SINVENTORY* hInventory)

@@ -64,7 +64,8 @@ SINVENTORYGRID* sMainPageGrid(SINVENTORY* hInventory)
 // The grid's first item from hFrom on (itself included) that passes the
 // test; null when hFrom is not in this grid of this inventory.
 template <typename TEST>
-HUNIT sFindInGrid(SINVENTORY* hInventory, const SINVENTORYGRID* ptGrid, int32_t nGrid, HUNIT hFrom, TEST&& fnTest)
+HUNIT sFindInGrid(SINVENTORY* hInventory, const SINVENTORYGRID* ptGrid, int32_t nGrid, HUNIT hFrom,
+                  TEST&& fnTest)
 {
     if (ptGrid == nullptr)
     {
@@ -209,8 +210,9 @@ BOOL INVENTORYPlaceItemInBeltSlot(SINVENTORY* hInventory, HUNIT hItem, int32_t n
 BOOL INVENTORYPlaceItemInBelt(SINVENTORY* hInventory, HUNIT hItem)
 {
     int32_t nSlot = 0;
-    return INVENTORYGetFreeBeltSlot(hInventory, hItem, &nSlot) ? INVENTORYPlaceItemInBeltSlot(hInventory, hItem, nSlot)
-                                                               : 0;
+    return INVENTORYGetFreeBeltSlot(hInventory, hItem, &nSlot)
+               ? INVENTORYPlaceItemInBeltSlot(hInventory, hItem, nSlot)
+               : 0;
 }
 
 BOOL INVENTORYGetFreeBeltSlot(SINVENTORY* hInventory, HUNIT hItem, int32_t* pnSlot)
@@ -309,7 +311,8 @@ HUNIT INVENTORYFindStackableItem(SINVENTORY* hInventory, HUNIT hItem, HUNIT hSta
     {
         return nullptr;
     }
-    return sFindOnMainPage(hInventory, hStart, [hItem](HUNIT hCandidate)
+    return sFindOnMainPage(hInventory, hStart,
+                           [hItem](HUNIT hCandidate)
                            { return ITEMSCanStack(hCandidate, hItem) && sIsBelowMaxStack(hCandidate); });
 }
 
@@ -335,7 +338,8 @@ HUNIT INVENTORYFindMatchingTome(SINVENTORY* hInventory, HUNIT hItem, HUNIT hStar
                            [wKind](HUNIT hCandidate)
                            {
                                return ITEMSGetType(hCandidate) == ITEMTYPE_TOME &&
-                                      ITEMSGetMagicSuffix(hCandidate, 0) == wKind && sIsBelowMaxStack(hCandidate);
+                                      ITEMSGetMagicSuffix(hCandidate, 0) == wKind &&
+                                      sIsBelowMaxStack(hCandidate);
                            });
 }
 
@@ -346,8 +350,11 @@ HUNIT INVENTORYFindPageItemByCode(SINVENTORY* hInventory, uint32_t dwCode, HUNIT
     {
         return nullptr;
     }
-    return sFindOnMainPage(hInventory, hStart, [nItemIndex](HUNIT hCandidate)
-                           { return UnitGetClass(hCandidate) == nItemIndex && UnitGetPosX(hCandidate) < sgcFirstSecondSetX; });
+    return sFindOnMainPage(hInventory, hStart,
+                           [nItemIndex](HUNIT hCandidate) {
+                               return UnitGetClass(hCandidate) == nItemIndex &&
+                                      UnitGetPosX(hCandidate) < sgcFirstSecondSetX;
+                           });
 }
 
 HUNIT INVENTORYFindItemOfType(SINVENTORY* hInventory, int32_t nItemType, HUNIT hPrevious)

@@ -11,8 +11,8 @@
 #include "KaCommon/ITEMS/ItemsQuery.h"
 
 // The item requirement check (kept with the item requirements).
-BOOL ITEMSCheckRequirements(HUNIT hItem, HUNIT hUnit, BOOL bExcludeSocketed, BOOL* pbStrength, BOOL* pbDexterity,
-                            BOOL* pbLevel);
+BOOL ITEMSCheckRequirements(HUNIT hItem, HUNIT hUnit, BOOL bExcludeSocketed, BOOL* pbStrength,
+                            BOOL* pbDexterity, BOOL* pbLevel);
 
 namespace
 {
@@ -96,7 +96,8 @@ HUNIT sFindHandItemById(SINVENTORY* hInventory, int32_t nItemId)
 }
 
 // The first enabled item of the right hand, else the left, that passes the test.
-template <typename TEST> HUNIT sFirstEnabledHandItem(SINVENTORY* hInventory, int32_t* pnBodyLoc, TEST&& fnTest)
+template <typename TEST>
+HUNIT sFirstEnabledHandItem(SINVENTORY* hInventory, int32_t* pnBodyLoc, TEST&& fnTest)
 {
     for (const int32_t nBodyLoc : {INVBODYLOC_RARM, INVBODYLOC_LARM})
     {
@@ -313,8 +314,8 @@ BOOL INVENTORYGetHandWeapon(SINVENTORY* hInventory, HUNIT* phItem, int32_t* pnBo
 
 BOOL INVENTORYGetHandItemType51(SINVENTORY* hInventory, HUNIT* phItem)
 {
-    HUNIT hItem = sFirstEnabledHandItem(hInventory, nullptr,
-                                        [](HUNIT hCandidate) { return ITEMSIsA(hCandidate, ITEMTYPE_ANY_SHIELD) != 0; });
+    HUNIT hItem = sFirstEnabledHandItem(
+        hInventory, nullptr, [](HUNIT hCandidate) { return ITEMSIsA(hCandidate, ITEMTYPE_ANY_SHIELD) != 0; });
     if (phItem != nullptr)
     {
         *phItem = hItem;
@@ -373,8 +374,8 @@ HUNIT INVENTORYGetBodyItemByComponent(SINVENTORY* hInventory, int32_t nComponent
 void INVENTORYGetOtherHandItem(HUNIT hUnit, SINVENTORY* hInventory, HUNIT* phItem, int32_t nBodyLoc)
 {
     const int32_t nHandling = INVENTORYGetWeaponHandling(hUnit, hInventory);
-    if (phItem == nullptr || *phItem != nullptr || (nBodyLoc != INVBODYLOC_RARM && nBodyLoc != INVBODYLOC_LARM) ||
-        nHandling != HANDLING_BOTH_HANDS)
+    if (phItem == nullptr || *phItem != nullptr ||
+        (nBodyLoc != INVBODYLOC_RARM && nBodyLoc != INVBODYLOC_LARM) || nHandling != HANDLING_BOTH_HANDS)
     {
         return;
     }
@@ -452,7 +453,8 @@ void INVENTORYUpdateWieldedWeaponOnRemove(SINVENTORY* hInventory, HUNIT hItem)
 
 HUNIT INVENTORYFindWornItemOfType(SINVENTORY* hInventory, int32_t nItemType, HUNIT hStart)
 {
-    return sFindWornItem(hInventory, hStart, [nItemType](HUNIT hItem) { return ITEMSIsA(hItem, nItemType) != 0; });
+    return sFindWornItem(hInventory, hStart,
+                         [nItemType](HUNIT hItem) { return ITEMSIsA(hItem, nItemType) != 0; });
 }
 
 HUNIT INVENTORYFindBodyItemByCode(SINVENTORY* hInventory, uint32_t dwCode, HUNIT hStart)
@@ -462,7 +464,8 @@ HUNIT INVENTORYFindBodyItemByCode(SINVENTORY* hInventory, uint32_t dwCode, HUNIT
     {
         return nullptr;
     }
-    return sFindWornItem(hInventory, hStart, [nItemIndex](HUNIT hItem) { return UnitGetClass(hItem) == nItemIndex; });
+    return sFindWornItem(hInventory, hStart,
+                         [nItemIndex](HUNIT hItem) { return UnitGetClass(hItem) == nItemIndex; });
 }
 
 int32_t INVENTORYCountWornSetItems(SINVENTORY* hInventory, int32_t nFileIndex)
@@ -500,7 +503,8 @@ int32_t INVENTORYCanEquipItem(HUNIT hUnit, int32_t nBodyLoc, HUNIT hItem, BOOL b
     SINVENTORY* hInventory = hUnit->ptInventory;
     if (hItem != nullptr)
     {
-        if (InventoryGetNode(hItem) == nullptr || !ITEMSCheckBodyLocation(hItem, nBodyLoc, __FILE__, __LINE__))
+        if (InventoryGetNode(hItem) == nullptr ||
+            !ITEMSCheckBodyLocation(hItem, nBodyLoc, __FILE__, __LINE__))
         {
             return INVEQUIP_NO;
         }

@@ -11,13 +11,13 @@
 // Results of INVENTORYCanEquipItem.
 enum INVEQUIPRESULT : int32_t
 {
-    INVEQUIP_NO = 0,              // not possible (without an item: the location is empty)
-    INVEQUIP_FREE = 1,            // the location is free and the item can go there
-    INVEQUIP_REMOVE_OTHER = 2,    // the hand is free but the other hand's item must go first
-    INVEQUIP_OCCUPIED = 3,        // without an item: the location holds an item
-    INVEQUIP_OTHER_TWOHANDED = 4, // without an item: the other hand holds a two-handed weapon
-    INVEQUIP_SWAP = 5,            // the item takes the place of the item in the location
-    INVEQUIP_STACK = 6,           // the item stacks with the item in the hand
+    INVEQUIP_NO = 0,                 // not possible (without an item: the location is empty)
+    INVEQUIP_FREE = 1,               // the location is free and the item can go there
+    INVEQUIP_REMOVE_OTHER = 2,       // the hand is free but the other hand's item must go first
+    INVEQUIP_OCCUPIED = 3,           // without an item: the location holds an item
+    INVEQUIP_OTHER_TWOHANDED = 4,    // without an item: the other hand holds a two-handed weapon
+    INVEQUIP_SWAP = 5,               // the item takes the place of the item in the location
+    INVEQUIP_STACK = 6,              // the item stacks with the item in the hand
     INVEQUIP_SWAP_OTHER_TO_PAGE = 7, // swap once the other hand's item moves to the main page
 };
 

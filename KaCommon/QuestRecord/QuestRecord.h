@@ -11,12 +11,12 @@ constexpr int QUEST_FLAGS_PER_QUEST = 16;
 constexpr int QUEST_RECORD_SIZE = NUM_QUEST_WORDS * 2;
 
 // Flags the save reader treats specially.
-constexpr int QUESTFLAG_COMPLETED = 1;      // kept, and marks the quest done before (flag 15)
-constexpr int QUESTFLAG_FIRST_RESET = 2;    // flags 2..11 are cleared by QuestRecordResetQuest
+constexpr int QUESTFLAG_COMPLETED = 1;   // kept, and marks the quest done before (flag 15)
+constexpr int QUESTFLAG_FIRST_RESET = 2; // flags 2..11 are cleared by QuestRecordResetQuest
 constexpr int QUESTFLAG_LAST_RESET = 11;
-constexpr int QUESTFLAG_SESSION_A = 13;     // cleared on loading a save
-constexpr int QUESTFLAG_SESSION_B = 14;     // cleared on loading a save
-constexpr int QUESTFLAG_DONE_BEFORE = 15;   // set on loading a save when flag 1 is set
+constexpr int QUESTFLAG_SESSION_A = 13;   // cleared on loading a save
+constexpr int QUESTFLAG_SESSION_B = 14;   // cleared on loading a save
+constexpr int QUESTFLAG_DONE_BEFORE = 15; // set on loading a save when flag 1 is set
 // Quests 0..40 take part in the load reset; later ones are kept as read.
 constexpr int NUM_QUESTS_RESET_ON_LOAD = 41;
 

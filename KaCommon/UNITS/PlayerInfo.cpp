@@ -86,7 +86,8 @@ void sPlayerInfoGetSlot(HUNIT hUnit, SPLAYERSKILLSLOT SPLAYERINFO::*pSlot, int32
     sPlayerInfoWriteSlot(ptInfo != nullptr ? ptInfo->*pSlot : sgcNoSkill, pnSkillId, pdwOwnerId);
 }
 
-void sPlayerInfoSetSlot(HUNIT hUnit, SPLAYERSKILLSLOT SPLAYERINFO::*pSlot, int32_t nSkillId, uint32_t dwOwnerId)
+void sPlayerInfoSetSlot(HUNIT hUnit, SPLAYERSKILLSLOT SPLAYERINFO::*pSlot, int32_t nSkillId,
+                        uint32_t dwOwnerId)
 {
     SPLAYERINFO* ptInfo = sPlayerInfoOf(hUnit);
     if (ptInfo != nullptr)
@@ -96,7 +97,8 @@ void sPlayerInfoSetSlot(HUNIT hUnit, SPLAYERSKILLSLOT SPLAYERINFO::*pSlot, int32
 }
 
 void sPlayerInfoTakeSwitchSkill(HUNIT hUnit, SPLAYERSKILLSLOT SPLAYERINFO::*pSwitch,
-                                SPLAYERSKILLSLOT SPLAYERINFO::*pStored, int32_t* pnSkillId, uint32_t* pdwOwnerId)
+                                SPLAYERSKILLSLOT SPLAYERINFO::*pStored, int32_t* pnSkillId,
+                                uint32_t* pdwOwnerId)
 {
     SPLAYERINFO* ptInfo = sPlayerInfoOf(hUnit);
     if (ptInfo == nullptr)
@@ -120,8 +122,8 @@ uint32_t UnitAllocPlayerInfo(HUNIT hUnit)
     {
         PaluAssertFail("ptUnit->uTypeData.ptPlrInfo == NULL", __FILE__, __LINE__);
     }
-    auto* ptInfo =
-        static_cast<SPLAYERINFO*>(PaluAllocPoolMemory(ptUnit->hPool, sizeof(SPLAYERINFO), __FILE__, __LINE__));
+    auto* ptInfo = static_cast<SPLAYERINFO*>(
+        PaluAllocPoolMemory(ptUnit->hPool, sizeof(SPLAYERINFO), __FILE__, __LINE__));
     PALU_ASSERT(ptInfo);
     *ptInfo = SPLAYERINFO{};
     for (int nDifficulty = 0; nDifficulty < NUM_PLAYER_DIFFICULTIES; ++nDifficulty)

@@ -33,10 +33,10 @@ struct SPLAYERINFO
     SPLAYERSKILLSLOT tStoredLeft;
     SPLAYERSKILLSLOT tSwitchRight; // the skills of the other weapon set
     SPLAYERSKILLSLOT tSwitchLeft;
-    uint32_t dwSwitchWeaponId;    // 0 none, -1 after a switch skill was taken
-    int32_t nSwitchWeaponExtra;   // the game server's companion value
-    int32_t bPendingInteract;     // 1 while an interaction is pending
-    int32_t nPendingAction;       // a skill id, or the game server's negative code
+    uint32_t dwSwitchWeaponId;  // 0 none, -1 after a switch skill was taken
+    int32_t nSwitchWeaponExtra; // the game server's companion value
+    int32_t bPendingInteract;   // 1 while an interaction is pending
+    int32_t nPendingAction;     // a skill id, or the game server's negative code
     int32_t nPendingTargetType;
     uint32_t dwPendingTargetId;
 };

@@ -6,8 +6,8 @@
 
 int32_t SkillsGetType(HSKILL hSkill, const char* szFile, int nLine);
 uint32_t SkillsGetOwnerItemId(HSKILL hSkill);
-BOOL ITEMSCheckRequirements(HUNIT hItem, HUNIT hUnit, BOOL bExcludeSocketed, BOOL* pbStrength, BOOL* pbDexterity,
-                            BOOL* pbLevel);
+BOOL ITEMSCheckRequirements(HUNIT hItem, HUNIT hUnit, BOOL bExcludeSocketed, BOOL* pbStrength,
+                            BOOL* pbDexterity, BOOL* pbLevel);
 
 // No unit carries a skill list yet.
 HSKILL UnitGetLeftSkill(HUNIT /*hUnit*/)

@@ -77,8 +77,8 @@ uint16_t sReadWord(const uint8_t* pBytes, int nWord)
 
 SWAYPOINTHISTORY* WaypointAlloc(HPALUPOOL hPool)
 {
-    auto* pHistory =
-        static_cast<SWAYPOINTHISTORY*>(PaluAllocPoolMemory(hPool, sizeof(SWAYPOINTHISTORY), __FILE__, __LINE__));
+    auto* pHistory = static_cast<SWAYPOINTHISTORY*>(
+        PaluAllocPoolMemory(hPool, sizeof(SWAYPOINTHISTORY), __FILE__, __LINE__));
     PALU_ASSERT(pHistory);
     *pHistory = SWAYPOINTHISTORY{};
     pHistory->pHistory[0] = WAYPOINT_MARKER_CURRENT;

@@ -107,8 +107,10 @@ TEST_F(BeltsTest, ReadersRefuseMissingTablesAndRowsOutsideTheRanges)
     EXPECT_EQ(DataTablesGetBeltBoxCount(2), 0);
     WriteTable("belts", sBeltTable(14));
     LoadCompiledThenNormal();
-    EXPECT_EXIT(DataTablesGetBeltData(7, 0, &tRow), ::testing::ExitedWithCode(255), "sgptBeltInitStats \\+ nIndex");
-    EXPECT_EXIT(DataTablesGetBeltData(0, 2, &tRow), ::testing::ExitedWithCode(255), "sgptBeltInitStats \\+ nIndex");
+    EXPECT_EXIT(DataTablesGetBeltData(7, 0, &tRow), ::testing::ExitedWithCode(255),
+                "sgptBeltInitStats \\+ nIndex");
+    EXPECT_EXIT(DataTablesGetBeltData(0, 2, &tRow), ::testing::ExitedWithCode(255),
+                "sgptBeltInitStats \\+ nIndex");
     EXPECT_EXIT(DataTablesGetBeltBox(0, 0, &tBox, 16), ::testing::ExitedWithCode(255), "nBox");
     EXPECT_EXIT(DataTablesGetBeltBox(0, 0, nullptr, 0), ::testing::ExitedWithCode(255), "ptBoxStats");
     EXPECT_EQ(DataTablesGetBeltBoxCount(7), 0);

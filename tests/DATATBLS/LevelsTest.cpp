@@ -14,7 +14,8 @@ namespace
 {
 
 // A levels text with the given header and rows (each row's cells joined by tabs).
-std::string sTable(const std::vector<std::string>& vColumns, const std::vector<std::vector<std::string>>& vRows)
+std::string sTable(const std::vector<std::string>& vColumns,
+                   const std::vector<std::vector<std::string>>& vRows)
 {
     std::string sText;
     for (size_t nColumn = 0; nColumn < vColumns.size(); ++nColumn)
@@ -73,7 +74,8 @@ protected:
     {
         int32_t nCount = -1;
         const int32_t* pnLevels = DataTablesGetPortalLevels(&nCount);
-        return pnLevels != nullptr ? std::vector<int32_t>(pnLevels, pnLevels + nCount) : std::vector<int32_t>{};
+        return pnLevels != nullptr ? std::vector<int32_t>(pnLevels, pnLevels + nCount)
+                                   : std::vector<int32_t>{};
     }
 };
 
@@ -114,7 +116,8 @@ TEST_F(LevelsTest, AccessorsBoundTheLevelIdAndTheDifficulty)
     };
     for (const auto& tCase : kCases)
     {
-        EXPECT_EQ(DataTablesGetLevelMonsterLevel(tCase.eLevel, tCase.nDifficulty, tCase.bExpansion), tCase.nLevel)
+        EXPECT_EQ(DataTablesGetLevelMonsterLevel(tCase.eLevel, tCase.nDifficulty, tCase.bExpansion),
+                  tCase.nLevel)
             << tCase.eLevel << " " << int{tCase.nDifficulty};
     }
 
@@ -154,7 +157,8 @@ TEST_F(LevelsTest, LocalisedNamesAreCutToThirtyNineCharacters)
     const std::string sLong(45, 'x');
     const std::string sStrings = "id\tkey\ttext\n1\tLong\t" + sLong + "\n2\tShort\tHearth\n";
     ASSERT_TRUE(KaLangLoadStringsFromMemory(sStrings.data(), sStrings.size(), "test strings"));
-    WriteTable("levels", sTable({"Id", "LevelName", "LevelWarp"}, {{"0"}, {"1", "Long", "Short"}, {"2", "Nope", ""}}));
+    WriteTable("levels",
+               sTable({"Id", "LevelName", "LevelWarp"}, {{"0"}, {"1", "Long", "Short"}, {"2", "Nope", ""}}));
     Load();
     KaLangFreeStrings();
     const SLEVELDATA* ptLevel = DataTablesGetLevelData(1);

@@ -175,7 +175,8 @@ TEST_F(InventoryBeltTest, MainPageSearchesStartAtTheStartItem)
     EXPECT_EQ(vRings, (std::vector<HUNIT>{hRing, hRing2}));
     EXPECT_EQ(INVENTORYFindPageItemByCode(hInventory, PaluMakeCode("rin"), hKnives), hRing2);
     EXPECT_EQ(INVENTORYFindPageItemByCode(hInventory, PaluMakeCode("zzz"), nullptr), nullptr);
-    EXPECT_EQ(INVENTORYFindPageItemByCode(hInventory, PaluMakeCode("rin"), hWorn), nullptr); // not on the page
+    EXPECT_EQ(INVENTORYFindPageItemByCode(hInventory, PaluMakeCode("rin"), hWorn),
+              nullptr); // not on the page
 
     // A monster's page is searched only when it exists.
     HUNIT hMonster = Owner(UNIT_MONSTER, 0);
@@ -243,8 +244,9 @@ TEST_F(InventoryBeltTest, ATradeFitsOnlyWhenBothOffersFindRoom)
         EXPECT_EQ(INVENTORYTestTradeFit(m_hPool, hPlayerA, hPlayerB, &nSide), tCase.bFits) << tCase.szWhat;
         EXPECT_EQ(nSide, tCase.nSide) << tCase.szWhat;
         // The players' pages are untouched by the test.
-        EXPECT_EQ(INVENTORYGetItemAtGridCell(hPlayerB->ptInventory, 0, 0, nullptr, nullptr, kMainPageRecord, 0),
-                  nullptr);
+        EXPECT_EQ(
+            INVENTORYGetItemAtGridCell(hPlayerB->ptInventory, 0, 0, nullptr, nullptr, kMainPageRecord, 0),
+            nullptr);
     }
     EXPECT_FALSE(INVENTORYTestTradeFit(m_hPool, nullptr, Player(kClassMage), nullptr));
 }

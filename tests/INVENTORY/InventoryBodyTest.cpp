@@ -38,7 +38,8 @@ TEST_F(InventoryBodyTest, EquipCodesFollowTheHandRules)
         {"second claw, shade", kClassShade, "ktr", "", INVBODYLOC_LARM, "ktr", INVEQUIP_FREE},
         {"sword beside claw, shade", kClassShade, "ktr", "", INVBODYLOC_LARM, "ssd", INVEQUIP_REMOVE_OTHER},
         {"shield beside two-handed", kClassMage, "tsw", "", INVBODYLOC_LARM, "buc", INVEQUIP_REMOVE_OTHER},
-        {"shield beside one-or-two-handed, warrior", kClassWarrior, "bsd", "", INVBODYLOC_LARM, "buc", INVEQUIP_FREE},
+        {"shield beside one-or-two-handed, warrior", kClassWarrior, "bsd", "", INVBODYLOC_LARM, "buc",
+         INVEQUIP_FREE},
         {"arrows beside bow", kClassMage, "sbw", "", INVBODYLOC_LARM, "aqv", INVEQUIP_FREE},
         {"arrows beside shield", kClassMage, "", "buc", INVBODYLOC_RARM, "aqv", INVEQUIP_REMOVE_OTHER},
         {"sword for sword beside shield", kClassMage, "ssd", "buc", INVBODYLOC_RARM, "hax", INVEQUIP_SWAP},
@@ -91,8 +92,8 @@ TEST_F(InventoryBodyTest, HandlingTellsHowTheHandsHoldTheirItems)
         const char* szLeft;
         int32_t nHandling;
     } const kCases[] = {
-        {kClassMage, "ssd", "buc", -1}, {kClassMage, "tsw", "", 2},     {kClassMage, "", "sbw", 2},
-        {kClassMage, "tsw", "buc", 2},  {kClassWarrior, "bsd", "", 2},  {kClassMage, "bsd", "", -1},
+        {kClassMage, "ssd", "buc", -1},   {kClassMage, "tsw", "", 2},    {kClassMage, "", "sbw", 2},
+        {kClassMage, "tsw", "buc", 2},    {kClassWarrior, "bsd", "", 2}, {kClassMage, "bsd", "", -1},
         {kClassWarrior, "bsd", "buc", 1}, {kClassMage, "", "", -1},
     };
     for (const SCASE& tCase : kCases)
@@ -246,8 +247,10 @@ TEST_F(InventoryBodyTest, ABodyItemFindsRoomOnPageZero)
 {
     HUNIT hPlayer = Player(kClassMage);
     Wear(hPlayer, INVBODYLOC_TORSO, "lea");
-    EXPECT_TRUE(INVENTORYFindFreePositionForBodyItem(hPlayer->ptInventory, hPlayer, INVBODYLOC_TORSO, kClassMage));
-    EXPECT_FALSE(INVENTORYFindFreePositionForBodyItem(hPlayer->ptInventory, hPlayer, INVBODYLOC_HEAD, kClassMage));
+    EXPECT_TRUE(
+        INVENTORYFindFreePositionForBodyItem(hPlayer->ptInventory, hPlayer, INVBODYLOC_TORSO, kClassMage));
+    EXPECT_FALSE(
+        INVENTORYFindFreePositionForBodyItem(hPlayer->ptInventory, hPlayer, INVBODYLOC_HEAD, kClassMage));
     EXPECT_EQ(INVENTORYGetBodyItemByLocation(hPlayer->ptInventory, -1), nullptr);
     EXPECT_EQ(INVENTORYGetBodyItemByLocation(nullptr, INVBODYLOC_TORSO), nullptr);
 }

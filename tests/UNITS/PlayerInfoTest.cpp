@@ -110,7 +110,8 @@ TEST_F(PlayerInfoTest, NamesKeepFifteenCharacters)
     EXPECT_STREQ(UnitGetPlayerInfo(m_hPlayer)->szName, "Wanderer");
     UnitSetPlayerName(m_hPlayer, "AnExceedinglyLongName");
     EXPECT_STREQ(UnitGetPlayerInfo(m_hPlayer)->szName, "AnExceedinglyLo");
-    EXPECT_EXIT(UnitSetPlayerName(m_hMonster, "x"), ::testing::ExitedWithCode(255), "ptUnit->eType == UNIT_PLAYER");
+    EXPECT_EXIT(UnitSetPlayerName(m_hMonster, "x"), ::testing::ExitedWithCode(255),
+                "ptUnit->eType == UNIT_PLAYER");
 }
 
 TEST_F(PlayerInfoTest, OtherUnitsTakeTheNeutralPath)
@@ -130,11 +131,14 @@ TEST_F(PlayerInfoTest, OtherUnitsTakeTheNeutralPath)
         UnitSetSwitchWeaponId(hUnit, m_hItem);
         UnitSetPendingInteract(hUnit, 1, 2, 3);
     }
-    EXPECT_EXIT(UnitGetPlayerInfo(m_hMonster), ::testing::ExitedWithCode(255), "ptUnit->eType == UNIT_PLAYER");
+    EXPECT_EXIT(UnitGetPlayerInfo(m_hMonster), ::testing::ExitedWithCode(255),
+                "ptUnit->eType == UNIT_PLAYER");
     EXPECT_EXIT(UnitSetPortalLevelMask(m_hMonster, 0), ::testing::ExitedWithCode(255),
                 "ptUnit->eType == UNIT_PLAYER");
-    EXPECT_EXIT(UnitGetSwitchWeaponId(m_hMonster), ::testing::ExitedWithCode(255), "ptUnit->eType == UNIT_PLAYER");
-    EXPECT_EXIT(UnitGetStoredRightSkill(m_hPlayer, nullptr, nullptr), ::testing::ExitedWithCode(255), "ptInfo");
+    EXPECT_EXIT(UnitGetSwitchWeaponId(m_hMonster), ::testing::ExitedWithCode(255),
+                "ptUnit->eType == UNIT_PLAYER");
+    EXPECT_EXIT(UnitGetStoredRightSkill(m_hPlayer, nullptr, nullptr), ::testing::ExitedWithCode(255),
+                "ptInfo");
 }
 
 TEST_F(PlayerInfoTest, TakingASwitchSkillResetsTheStoredSkillAndTheWeaponRecord)
