@@ -13,15 +13,9 @@ constexpr int NUM_BELT_BOXES = 16;
 // The belt kind whose slots exist when no belt is worn.
 constexpr int BELT_KIND_NONE = 2;
 
-// One slot rectangle, also the output of DataTablesGetBeltBox.
-struct SBELTBOX
-{
-    int32_t nLeft;
-    int32_t nRight;
-    int32_t nTop;
-    int32_t nBottom;
-};
-static_assert(sizeof(SBELTBOX) == 16);
+// One slot rectangle (left, right, top, bottom), also the output of
+// DataTablesGetBeltBox.
+using SBELTBOX = SINVENTORYRECT;
 
 // One row of "belts" (264 bytes, the compiled file format).
 struct SBELTINITSTATS

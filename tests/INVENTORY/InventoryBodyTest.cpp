@@ -17,6 +17,21 @@ constexpr int32_t kClassShade = 6;   // two claws
 
 class InventoryBodyTest : public katest::InventoryRulesTest
 {
+protected:
+    // A player of the class holding the items ("" for an empty hand).
+    HUNIT PlayerHolding(int32_t nClass, const char* szRight, const char* szLeft)
+    {
+        HUNIT hPlayer = Player(nClass);
+        if (*szRight != '\0')
+        {
+            Wear(hPlayer, INVBODYLOC_RARM, szRight);
+        }
+        if (*szLeft != '\0')
+        {
+            Wear(hPlayer, INVBODYLOC_LARM, szLeft);
+        }
+        return hPlayer;
+    }
 };
 
 TEST_F(InventoryBodyTest, EquipCodesFollowTheHandRules)
@@ -57,15 +72,7 @@ TEST_F(InventoryBodyTest, EquipCodesFollowTheHandRules)
     };
     for (const SCASE& tCase : kCases)
     {
-        HUNIT hPlayer = Player(tCase.nClass);
-        if (*tCase.szRight != '\0')
-        {
-            Wear(hPlayer, INVBODYLOC_RARM, tCase.szRight);
-        }
-        if (*tCase.szLeft != '\0')
-        {
-            Wear(hPlayer, INVBODYLOC_LARM, tCase.szLeft);
-        }
+        HUNIT hPlayer = PlayerHolding(tCase.nClass, tCase.szRight, tCase.szLeft);
         HUNIT hItem = *tCase.szItem != '\0' ? Item(tCase.szItem) : nullptr;
         EXPECT_EQ(INVENTORYCanEquipItem(hPlayer, tCase.nBodyLoc, hItem, 1), tCase.nCode) << tCase.szWhat;
     }
@@ -98,15 +105,7 @@ TEST_F(InventoryBodyTest, HandlingTellsHowTheHandsHoldTheirItems)
     };
     for (const SCASE& tCase : kCases)
     {
-        HUNIT hPlayer = Player(tCase.nClass);
-        if (*tCase.szRight != '\0')
-        {
-            Wear(hPlayer, INVBODYLOC_RARM, tCase.szRight);
-        }
-        if (*tCase.szLeft != '\0')
-        {
-            Wear(hPlayer, INVBODYLOC_LARM, tCase.szLeft);
-        }
+        HUNIT hPlayer = PlayerHolding(tCase.nClass, tCase.szRight, tCase.szLeft);
         EXPECT_EQ(INVENTORYGetWeaponHandling(hPlayer, hPlayer->ptInventory), tCase.nHandling)
             << tCase.nClass << " " << tCase.szRight << "/" << tCase.szLeft;
     }

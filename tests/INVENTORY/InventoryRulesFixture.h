@@ -13,6 +13,7 @@
 #include "KaCommon/ITEMS/Items.h"
 #include "KaCommon/Stats/Stats.h"
 #include "support/BundledTables.h"
+#include "support/KaWorld.h"
 
 namespace katest
 {
@@ -26,19 +27,7 @@ protected:
     void SetUp() override { m_hPool = PaluCreatePool("inventory rules test"); }
     void TearDown() override
     {
-        for (SINVENTORY* hInventory : m_vInventories)
-        {
-            INVENTORYFree(hInventory);
-        }
-        for (HUNIT hUnit : m_vUnits)
-        {
-            if (hUnit->eType == UNIT_ITEM)
-            {
-                ITEMSFreeItemData(m_hPool, hUnit);
-                UnitFreeStaticPath(hUnit);
-            }
-            UnitFreeRecord(hUnit);
-        }
+        FreeInventoriesAndUnits(m_hPool, m_vInventories, m_vUnits);
         EXPECT_EQ(PaluGetPoolBlockCount(m_hPool), 0u);
         PaluFreePool(m_hPool);
     }
