@@ -183,8 +183,14 @@ void INVENTORYSetCursorItem(SINVENTORY* hInventory, HUNIT hItem)
     {
         return;
     }
-    // An item lies in one place only: it leaves its previous one first.
+    // An item lies in one place only: it leaves its previous one first, and
+    // an item already on the cursor leaves the cursor, so that no item names
+    // this inventory without being held by it.
     INVENTORYUnlinkItem(hItem);
+    if (hInventory->hCursorItem != nullptr)
+    {
+        INVENTORYUnlinkItem(hInventory->hCursorItem);
+    }
     hInventory->hCursorItem = hItem;
     ptNode->ptOwnerInventory = hInventory;
 }

@@ -8,7 +8,8 @@
 #include "KaCommon/INVENTORY/Inventory.h"
 
 // Cursor: null unlinks the current cursor item; an item becomes the cursor
-// item (taken from wherever it lay) without joining the item list.
+// item (taken from wherever it lay, the previous cursor item unlinked)
+// without joining the item list.
 void INVENTORYSetCursorItem(SINVENTORY* hInventory, HUNIT hItem);
 HUNIT INVENTORYGetCursorItem(SINVENTORY* hInventory);
 

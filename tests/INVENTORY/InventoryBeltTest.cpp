@@ -131,9 +131,10 @@ TEST_F(InventoryBeltTest, TheCursorItemIsHeldOutsideTheItemList)
     EXPECT_EQ(INVENTORYGetCursorItem(hInventory), hSword);
     EXPECT_EQ(INVENTORYGetItemCount(hInventory), 1);
     EXPECT_TRUE(INVENTORYIsItemInInventory(hInventory, hSword));
-    // An item taken to the cursor leaves its place.
+    // An item taken to the cursor leaves its place, and the item held before leaves the cursor.
     INVENTORYSetCursorItem(hInventory, hRing);
     EXPECT_EQ(INVENTORYGetItemCount(hInventory), 0);
+    EXPECT_FALSE(INVENTORYIsItemInInventory(hInventory, hSword));
     EXPECT_EQ(INVENTORYGetItemAtGridCell(hInventory, 0, 0, nullptr, nullptr, kMainPageRecord, 0), nullptr);
     INVENTORYSetCursorItem(hInventory, nullptr);
     EXPECT_EQ(INVENTORYGetCursorItem(hInventory), nullptr);
