@@ -476,8 +476,8 @@ int32_t INVENTORYCountWornSetItems(SINVENTORY* hInventory, int32_t nFileIndex)
          hItem = InventoryGetNode(hItem)->ptGridNext)
     {
         const SITEMDATA* ptItemData = ITEMSGetItemData(hItem);
-        if (UnitGetPosX(hItem) <= sgcLastWornLocation && ptItemData->nQuality == ITEMQUALITY_SET &&
-            ptItemData->nFileIndex == nFileIndex)
+        if (ptItemData != nullptr && UnitGetPosX(hItem) <= sgcLastWornLocation &&
+            ptItemData->nQuality == ITEMQUALITY_SET && ptItemData->nFileIndex == nFileIndex)
         {
             ++nCount;
         }
