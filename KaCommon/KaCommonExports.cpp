@@ -238,7 +238,7 @@ const auto sgcExports = std::to_array<SKAEXPORT>({
     sExport(10313, "INVENTORYGetNextNode", &INVENTORYGetNextNode),
     sExport(10314, "INVENTORYGetCorpseUnitId", &INVENTORYGetCorpseUnitId),
     sExport(10315, "INVENTORYGetCorpseValue", &INVENTORYGetCorpseValue),
-    sExport(10316, "INVENTORYGetNodeValue", static_cast<int32_t (*)(const SCORPSE*)>(&INVENTORYGetNodeValue)),
+    sExport(10316, "INVENTORYGetNodeValue", &INVENTORYGetNodeValue),
     sExport(10320, "UnitGetFirstSkill", &UnitGetFirstSkill),
     sExport(10321, "UnitGetLeftSkill", &UnitGetLeftSkill),
     sExport(10322, "UnitGetRightSkill", &UnitGetRightSkill),

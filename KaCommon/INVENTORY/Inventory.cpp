@@ -1072,9 +1072,14 @@ void INVENTORYClearIdList(SINVENTORY* hInventory)
     hInventory->ptLastIdNode = nullptr;
 }
 
-int32_t INVENTORYGetNodeValue(const SINVENTORYIDNODE* ptNode)
+int32_t INVENTORYGetNodeValue(const void* pNode)
 {
-    return ptNode != nullptr ? ptNode->nItemId : 0;
+    int32_t nValue = 0;
+    if (pNode != nullptr)
+    {
+        std::memcpy(&nValue, pNode, sizeof(nValue));
+    }
+    return nValue;
 }
 
 void INVENTORYDebugValidate(SINVENTORY* /*hInventory*/, const char* /*szFile*/, int32_t /*nLine*/,

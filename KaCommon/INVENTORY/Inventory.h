@@ -3,6 +3,7 @@
 // inventory node every item carries, placing and removing items, the search
 // for a free position, and the item-id list of items whose state must be
 // sent to the clients.
+#include <cstddef>
 #include <cstdint>
 
 #include "KaCommon/UNITS/Units.h"
@@ -49,6 +50,8 @@ struct SCORPSE
     int32_t nValue;
     SCORPSE* ptNext;
 };
+// INVENTORYGetNodeValue reads the first field of both list records.
+static_assert(offsetof(SINVENTORYIDNODE, nItemId) == 0 && offsetof(SCORPSE, nFlag) == 0);
 
 // A rectangle of cells, each the item covering it or null.
 struct SINVENTORYGRID
@@ -157,8 +160,9 @@ SINVENTORYIDNODE* INVENTORYGetFirstIdNode(SINVENTORY* hInventory);
 void INVENTORYAddItemId(SINVENTORY* hInventory, HUNIT hItem);
 BOOL INVENTORYFindItemId(SINVENTORY* hInventory, int32_t nItemId);
 void INVENTORYClearIdList(SINVENTORY* hInventory);
-// The node's item id, 0 for null.
-int32_t INVENTORYGetNodeValue(const SINVENTORYIDNODE* ptNode);
+// The first 32-bit field of a list record: an id node's item id, a corpse
+// record's flag (one reader serves both lists); 0 for null.
+int32_t INVENTORYGetNodeValue(const void* pNode);
 
 // Called by the game server after item moves; checks nothing.
 void INVENTORYDebugValidate(SINVENTORY* hInventory, const char* szFile, int32_t nLine, int32_t nValue1,

@@ -446,11 +446,6 @@ SCORPSE* INVENTORYGetNextNode(const SCORPSE* ptCorpse)
     return ptCorpse != nullptr ? ptCorpse->ptNext : nullptr;
 }
 
-int32_t INVENTORYGetNodeValue(const SCORPSE* ptCorpse)
-{
-    return ptCorpse != nullptr ? ptCorpse->nFlag : 0;
-}
-
 // ---------------------------------------------------------------------------
 // Trade
 // ---------------------------------------------------------------------------

@@ -41,9 +41,8 @@ void INVENTORYAddCorpse(SINVENTORY* hInventory, uint32_t dwUnitId, int32_t nValu
 BOOL INVENTORYRemoveCorpse(SINVENTORY* hInventory, uint32_t dwUnitId, int32_t nFlag);
 SCORPSE* INVENTORYGetFirstCorpse(SINVENTORY* hInventory);
 int32_t INVENTORYGetCorpseCount(SINVENTORY* hInventory);
-// The next record and the record's flag; null and 0 for null.
+// The next record; null for null. (A record's flag is read with INVENTORYGetNodeValue.)
 SCORPSE* INVENTORYGetNextNode(const SCORPSE* ptCorpse);
-int32_t INVENTORYGetNodeValue(const SCORPSE* ptCorpse);
 
 // 1 when every item on A's trade page finds room on B's main page and every
 // one of B's on A's. Otherwise 0 with the side that failed (0: A's offer,

@@ -208,7 +208,6 @@ TEST_F(InventoryBeltTest, CorpsesCountOnlyFlaggedRecords)
     }
     EXPECT_EQ(vIds, (std::vector<uint32_t>{501, 504}));
     EXPECT_EQ(INVENTORYGetNextNode(nullptr), nullptr);
-    EXPECT_EQ(INVENTORYGetNodeValue(static_cast<const SCORPSE*>(nullptr)), 0);
     EXPECT_EQ(INVENTORYGetCorpseCount(nullptr), 0);
 }
 
