@@ -9,10 +9,7 @@
 #include "KaCommon/DATATBLS/Items.h"
 #include "KaCommon/INVENTORY/InventoryInternal.h"
 #include "KaCommon/ITEMS/ItemsQuery.h"
-
-// The item requirement check (kept with the item requirements).
-BOOL ITEMSCheckRequirements(HUNIT hItem, HUNIT hUnit, BOOL bExcludeSocketed, BOOL* pbStrength,
-                            BOOL* pbDexterity, BOOL* pbLevel);
+#include "KaCommon/ITEMS/ItemsRequirements.h"
 
 namespace
 {

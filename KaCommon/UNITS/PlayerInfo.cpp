@@ -2,11 +2,8 @@
 #include "KaCommon/UNITS/PlayerInfo.h"
 
 #include "KaCommon/DUNGEON/Dungeon.h"
+#include "KaCommon/SKILLS/Skills.h"
 #include "Platform/Tessel/Tessel.h"
-
-// Readers of one skill of a skill list (kept with the skill lists).
-int32_t SkillsGetType(HSKILL hSkill, const char* szFile, int nLine);
-uint32_t SkillsGetOwnerItemId(HSKILL hSkill);
 
 namespace
 {

@@ -241,7 +241,13 @@ TEST_F(InventoryBeltTest, ATradeFitsOnlyWhenBothOffersFindRoom)
             FillRow(hPlayerA, 1);
         }
         int32_t nSide = -1;
+        for (HUNIT hPlayer : {hPlayerA, hPlayerB}) // the main pages exist before the count
+        {
+            INVENTORYGetItemAtGridCell(hPlayer->ptInventory, 0, 0, nullptr, nullptr, kMainPageRecord, 0);
+        }
+        const size_t nBlocks = PaluGetPoolBlockCount(m_hPool);
         EXPECT_EQ(INVENTORYTestTradeFit(m_hPool, hPlayerA, hPlayerB, &nSide), tCase.bFits) << tCase.szWhat;
+        EXPECT_EQ(PaluGetPoolBlockCount(m_hPool), nBlocks) << tCase.szWhat; // the scratch pages are freed
         EXPECT_EQ(nSide, tCase.nSide) << tCase.szWhat;
         // The players' pages are untouched by the test.
         EXPECT_EQ(

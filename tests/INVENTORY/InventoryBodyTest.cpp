@@ -254,4 +254,16 @@ TEST_F(InventoryBodyTest, ABodyItemFindsRoomOnPageZero)
     EXPECT_EQ(INVENTORYGetBodyItemByLocation(nullptr, INVBODYLOC_TORSO), nullptr);
 }
 
+TEST_F(InventoryBodyTest, RequirementsAreCheckedUnlessSkipped)
+{
+    HUNIT hPlayer = Player(kClassMage);
+    HUNIT hSword = Item("lsd");
+    EXPECT_EQ(INVENTORYCanEquipItem(hPlayer, INVBODYLOC_RARM, hSword, 0), INVEQUIP_NO);
+    EXPECT_EQ(INVENTORYCanEquipItem(hPlayer, INVBODYLOC_RARM, hSword, 1), INVEQUIP_FREE);
+    StatsSetUnitStat(hPlayer, STAT_STRENGTH, 200, 0);
+    StatsSetUnitStat(hPlayer, STAT_DEXTERITY, 200, 0);
+    StatsSetUnitStat(hPlayer, STAT_LEVEL, 90, 0);
+    EXPECT_EQ(INVENTORYCanEquipItem(hPlayer, INVBODYLOC_RARM, hSword, 0), INVEQUIP_FREE);
+}
+
 } // namespace

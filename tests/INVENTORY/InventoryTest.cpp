@@ -97,7 +97,21 @@ protected:
 
     void TearDown() override
     {
-        katest::FreeInventoriesAndUnits(m_hPool, m_vInventories, m_vUnits);
+        // Everything goes back to the pool: inventories first (they unlink
+        // their items), then the units.
+        for (SINVENTORY* hInventory : m_vInventories)
+        {
+            INVENTORYFree(hInventory);
+        }
+        for (HUNIT hUnit : m_vUnits)
+        {
+            if (hUnit->eType == UNIT_ITEM)
+            {
+                ITEMSFreeItemData(m_hPool, hUnit);
+                UnitFreeStaticPath(hUnit);
+            }
+            UnitFreeRecord(hUnit);
+        }
         EXPECT_EQ(PaluGetPoolBlockCount(m_hPool), 0u);
         PaluFreePool(m_hPool);
 

@@ -8,7 +8,9 @@
 
 #include "KaCommon/DATATBLS/Levels.h"
 #include "KaCommon/UNITS/PlayerInfo.h"
+#include "KaCommon/SKILLS/Skills.h"
 #include "support/TableFolder.h"
+#include "support/UnitRulesFixture.h"
 
 namespace
 {
@@ -189,6 +191,38 @@ TEST_F(PlayerInfoTest, APendingInteractionIsRecorded)
     EXPECT_EQ(ptInfo->nPendingAction, -3);
     EXPECT_EQ(ptInfo->nPendingTargetType, UNIT_OBJECT);
     EXPECT_EQ(ptInfo->dwPendingTargetId, 17u);
+}
+
+// The stored skills come from the player's current left and right skills.
+class PlayerInfoSkillsTest : public katest::UnitRulesTest
+{
+};
+
+TEST_F(PlayerInfoSkillsTest, StoredSkillsRememberTheCurrentSkillAndItsItem)
+{
+    HUNIT hPlayer = SkillUnit(UNIT_PLAYER, 0);
+    EXPECT_EQ(UnitAllocPlayerInfo(hPlayer), 0x1u); // level 1 is the first bundled portal level
+    constexpr int32_t kOwnSkill = 6;
+    constexpr int32_t kItemSkill = 7;
+    constexpr uint32_t kItemId = 555;
+    SkillsAddSkill(hPlayer, kOwnSkill);
+    SkillsSetItemSkill(hPlayer, kItemId, kItemSkill, 1, 0, 0);
+    SkillsSetRightSkill(hPlayer, kOwnSkill, PLAYER_OWN_SKILL);
+    SkillsSetLeftSkill(hPlayer, kItemSkill, kItemId);
+
+    UnitStoreRightSkill(hPlayer);
+    UnitStoreSwitchLeftSkill(hPlayer);
+    int32_t nSkill = 0;
+    uint32_t dwOwner = 0;
+    UnitGetStoredRightSkill(hPlayer, &nSkill, &dwOwner);
+    EXPECT_EQ(nSkill, kOwnSkill);
+    EXPECT_EQ(dwOwner, PLAYER_OWN_SKILL);
+    UnitGetSwitchLeftSkill(hPlayer, &nSkill, &dwOwner);
+    EXPECT_EQ(nSkill, kItemSkill);
+    EXPECT_EQ(dwOwner, kItemId);
+    UnitGetStoredLeftSkill(hPlayer, &nSkill, &dwOwner); // not stored yet
+    EXPECT_EQ(nSkill, 0);
+    UnitFreePlayerInfo(m_hPool, hPlayer);
 }
 
 } // namespace
