@@ -6,8 +6,10 @@
 #include <array>
 #include <cstddef>
 
+#include "KaCommon/COMPOSIT/Composit.h"
 #include "KaCommon/DATATBLS/Affixes.h"
 #include "KaCommon/DATATBLS/Belts.h"
+#include "KaCommon/DATATBLS/AnimData.h"
 #include "KaCommon/DATATBLS/CharStats.h"
 #include "KaCommon/DATATBLS/DataTbls.h"
 #include "KaCommon/DATATBLS/ExpField.h"
@@ -18,7 +20,11 @@
 #include "KaCommon/DATATBLS/Missiles.h"
 #include "KaCommon/DATATBLS/Objects.h"
 #include "KaCommon/DATATBLS/Overlay.h"
+#include "KaCommon/DATATBLS/MonLevels.h"
+#include "KaCommon/DATATBLS/MonStats.h"
+#include "KaCommon/DATATBLS/MonTables.h"
 #include "KaCommon/DATATBLS/RuneWords.h"
+#include "KaCommon/DATATBLS/Tokens.h"
 #include "KaCommon/DRLG/Drlg.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaCommon/INVENTORY/Inventory.h"
@@ -444,6 +450,7 @@ const auto sgcExports = std::to_array<SKAEXPORT>({
     sExport(10579, "DataTablesFreeTable", &DataTablesFreeTable),
     sExport(10580, "DataTablesWriteBinFile", &DataTablesWriteBinFile),
     sExport(10590, "DataTablesGetMissileVelocity", &DataTablesGetMissileVelocity),
+    sExport(10592, "DataTablesGetMonStatsChainPos", &DataTablesGetMonStatsChainPos),
     sExport(10593, "DataTablesGetCharStatsTable", &DataTablesGetCharStatsTable),
     sExport(10597, "DataTablesGetItemIndexOldToCurrent", &DataTablesGetItemIndexOldToCurrent),
     sExport(10599, "DataTablesGetItemStatsDesc", &DataTablesGetItemStatsDesc),
@@ -481,6 +488,17 @@ const auto sgcExports = std::to_array<SKAEXPORT>({
     sExport(10637, "DataTablesGetInventoryBodyRect", &DataTablesGetInventoryBodyRect),
     sExport(10638, "DataTablesGetBeltData", &DataTablesGetBeltData),
     sExport(10639, "DataTablesGetBeltBox", &DataTablesGetBeltBox),
+    sExport(10640, "DataTablesUnitAnimInfoDebugSet", &DataTablesUnitAnimInfoDebugSet),
+    sExport(10641, "DataTablesGetAnimDataFrameInfo", &DataTablesGetAnimDataFrameInfo),
+    sExport(10642, "DataTablesSetMonsterVelocity", &DataTablesSetMonsterVelocity),
+    sExport(10643, "DataTablesGetPlayerTokenDesc", &DataTablesGetPlayerTokenDesc),
+    sExport(10644, "DataTablesGetMonsterTokenDesc", &DataTablesGetMonsterTokenDesc),
+    sExport(10645, "DataTablesGetObjectTokenDesc", &DataTablesGetObjectTokenDesc),
+    sExport(10646, "DataTablesGetPlayerTokens", &DataTablesGetPlayerTokens),
+    sExport(10647, "DataTablesGetMonsterTokens", &DataTablesGetMonsterTokens),
+    sExport(10648, "DataTablesGetObjectTokens", &DataTablesGetObjectTokens),
+    sExport(10649, "DataTablesGetComponentToken", &DataTablesGetComponentToken),
+    sExport(10650, "DataTablesGetArmorToken", &DataTablesGetArmorToken),
     sExport(10655, "DataTablesGetDifficultyLevel", &DataTablesGetDifficultyLevel),
     sExport(10661, "CommonReturnZero2Args", &CommonReturnZero2Args),
     sExport(10667, "DataTablesTransformStub", &DataTablesTransformStub),
@@ -665,6 +683,14 @@ const auto sgcExports = std::to_array<SKAEXPORT>({
     sExport(10881, "ITEMSWriteToBitStream", &ITEMSWriteToBitStream),
     sExport(10882, "ITEMSReadFromBitStream", &ITEMSReadFromBitStream),
     sExport(10883, "ITEMSPeekBitStreamHeader", &ITEMSPeekBitStreamHeader),
+    sExport(10884, "CompositBuildCmfName", &CompositBuildCmfName),
+    sExport(10885, "CompositBuildUnitCmfName", &CompositBuildUnitCmfName),
+    sExport(10886, "CompositGetWeaponClassNumber", &CompositGetWeaponClassNumber),
+    sExport(10887, "CompositGetWeaponClass", &CompositGetWeaponClass),
+    sExport(10888, "CompositGetWeaponClassCode", &CompositGetWeaponClassCode),
+    sExport(10889, "CompositHasComponentByte", &CompositHasComponentByte),
+    sExport(10890, "CompositHasRangedWeapon", &CompositHasRangedWeapon),
+    sExport(10891, "CompositGetComponentByte", &CompositGetComponentByte),
     sExport(10912, "SeedInitDefault", &SeedInitDefault),
     sExport(10913, "SeedInit", &SeedInit),
     sExport(10914, "SeedGetLow", &SeedGetLow),
@@ -801,9 +827,15 @@ const auto sgcExports = std::to_array<SKAEXPORT>({
     sExport(11247, "DataTablesGetLevelMonsterLevel", &DataTablesGetLevelMonsterLevel),
     sExport(11248, "StatsGetUnitStatNoParam", &StatsGetUnitStatNoParam),
     sExport(11249, "DataTablesGetExpRatio", &DataTablesGetExpRatio),
+    sExport(11250, "DataTablesGetMonSoundStatsByClass", &DataTablesGetMonSoundStatsByClass),
+    sExport(11252, "DataTablesGetMonSoundStats", &DataTablesGetMonSoundStats),
     sExport(11255, "DataTablesGetCompCode", &DataTablesGetCompCode),
+    sExport(11256, "DataTablesGetActMonPresets", &DataTablesGetActMonPresets),
+    sExport(11258, "DataTablesGetCombinedMonsterIndex", &DataTablesGetCombinedMonsterIndex),
     sExport(11259, "UnitAllocRecord", &UnitAllocRecord),
     sExport(11260, "UnitFreeRecord", &UnitFreeRecord),
+    sExport(11261, "DataTablesGetScaledMonStats", &DataTablesGetScaledMonStats),
+    sExport(11262, "DataTablesGetMonSequence", &DataTablesGetMonSequence),
     sExport(11264, "StatsSetListSkill", &StatsSetListSkill),
     sExport(11265, "StatsGetListSkill", &StatsGetListSkill),
     sExport(11266, "StatsSetListSkillLevel", &StatsSetListSkillLevel),

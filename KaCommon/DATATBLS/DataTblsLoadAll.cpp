@@ -6,6 +6,7 @@
 
 #include "KaCommon/DATATBLS/Affixes.h"
 #include "KaCommon/DATATBLS/Belts.h"
+#include "KaCommon/DATATBLS/AnimData.h"
 #include "KaCommon/DATATBLS/CharStats.h"
 #include "KaCommon/DATATBLS/DataTbls.h"
 #include "KaCommon/DATATBLS/ExpField.h"
@@ -18,11 +19,15 @@
 #include "KaCommon/DATATBLS/Missiles.h"
 #include "KaCommon/DATATBLS/Objects.h"
 #include "KaCommon/DATATBLS/Overlay.h"
+#include "KaCommon/DATATBLS/MonStats.h"
+#include "KaCommon/DATATBLS/MonTables.h"
+#include "KaCommon/DATATBLS/MonTypes.h"
 #include "KaCommon/DATATBLS/Properties.h"
 #include "KaCommon/DATATBLS/RuneWords.h"
 #include "KaCommon/DATATBLS/SetItems.h"
 #include "KaCommon/DATATBLS/Skills.h"
 #include "KaCommon/DATATBLS/States.h"
+#include "KaCommon/DATATBLS/Tokens.h"
 #include "KaCommon/DATATBLS/UniqueItems.h"
 
 namespace
@@ -130,13 +135,15 @@ void sDataTablesFreeCodeLists()
     }
 }
 
-// The sounds key list is needed only while tables are translated: its rows
-// and its link table go once every table is loaded.
-void sDataTablesDropSounds()
+void sDataTablesLoadAnimDataStep(void* pArchive)
 {
-    DataTablesFreeRows(sgtDataTables.ptSounds, sgtDataTables.nSounds);
-    PaluFreeLinkTable(sgtDataTables.hSoundsLink);
-    sgtDataTables.hSoundsLink = nullptr;
+    sgtDataTables.pAnimData = DataTablesLoadAnimData(pArchive);
+}
+
+void sDataTablesFreeAnimDataStep()
+{
+    DataTablesFreeAnimData(sgtDataTables.pAnimData);
+    sgtDataTables.pAnimData = nullptr;
 }
 
 using PFNLOADSTEP = void (*)(void* pArchive, int bLoadMaps, int bTileSubs);
@@ -176,8 +183,8 @@ template <int32_t (*FN)()> void sNoResult()
 const SLOADSTEP sgcLoadSteps[] = {
     {"code lists", &sArchiveOnly<sDataTablesLoadCodeLists>},
     {"itemtypes", &sArchiveOnly<DataTablesLoadItemTypes>},
-    {"montype", nullptr},
-    {"sounds", nullptr},
+    {"montype", &sArchiveOnly<DataTablesLoadMonTypes>},
+    {"sounds", &sArchiveOnly<DataTablesLoadSounds>},
     {"pettype", &sArchiveOnly<DataTablesLoadPetTypes>},
     {"overlay", &sArchiveOnly<DataTablesLoadOverlays>},
     {"itemstatcost", &sArchiveOnly<DataTablesLoadItemStatCost>},
@@ -200,10 +207,14 @@ const SLOADSTEP sgcLoadSteps[] = {
     {"rune words", &sArchiveOnly<DataTablesLoadRuneWords>},
     {"item ratio", nullptr},
     {"gamble", nullptr},
-    {"token tables", nullptr},
+    {"plrtype and plrmode", &sArchiveOnly<DataTablesLoadPlayerTokens>},
+    {"monmode", &sArchiveOnly<DataTablesLoadMonsterModes>},
+    {"objtype and objmode", &sArchiveOnly<DataTablesLoadObjectTokens>},
+    {"composit", &sArchiveOnly<DataTablesLoadCompositTokens>},
+    {"armtype", &sArchiveOnly<DataTablesLoadArmorTypes>},
     {"experience", &sArchiveOnly<DataTablesLoadExperience>},
-    {"AnimData.ka", nullptr},
-    {"monster tables", nullptr},
+    {"AnimData.ka", &sArchiveOnly<sDataTablesLoadAnimDataStep>},
+    {"monster tables", &sArchiveOnly<DataTablesLoadMonsterTables>},
     {"levels", &sArchiveOnly<DataTablesLoadLevels>},
     {"leveldefs", &sArchiveOnly<DataTablesLoadLevelDefs>},
     {"lvltypes", nullptr},
@@ -223,7 +234,7 @@ const SLOADSTEP sgcLoadSteps[] = {
     {"CommonNullFunction", nullptr},
     {"cubemain", nullptr},
     {"difficultylevels", &sArchiveOnly<DataTablesLoadDifficultyLevels>},
-    {"drop sounds", &sNoArguments<sDataTablesDropSounds>},
+    {"drop sounds", &sNoArguments<DataTablesFreeSounds>},
 };
 
 const SFREESTEP sgcFreeSteps[] = {
@@ -248,11 +259,11 @@ const SFREESTEP sgcFreeSteps[] = {
     {"item ratio", nullptr},
     {"gamble", nullptr},
     {"itemtypes", &DataTablesFreeItemTypes},
-    {"montype", nullptr},
-    {"token tables", nullptr},
+    {"montype", &DataTablesFreeMonTypes},
+    {"token tables", &DataTablesFreeTokens},
     {"experience", &DataTablesFreeExperience},
-    {"AnimData.ka", nullptr},
-    {"monster tables", nullptr},
+    {"AnimData.ka", &sDataTablesFreeAnimDataStep},
+    {"monster tables", &DataTablesFreeMonsterTables},
     {"levels", &DataTablesFreeLevels},
     {"leveldefs", &DataTablesFreeLevelDefs},
     {"lvltypes", nullptr},

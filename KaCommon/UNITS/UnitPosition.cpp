@@ -7,6 +7,7 @@
 
 #include "KaCommon/DATATBLS/CharStats.h"
 #include "KaCommon/DATATBLS/Missiles.h"
+#include "KaCommon/DATATBLS/MonStats2.h"
 #include "KaCommon/DATATBLS/Objects.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaCommon/PATH/Path.h"
@@ -75,10 +76,13 @@ int32_t sUnitSize(const SUNIT* ptUnit, bool bSizeY = false)
         const SMISSILESTATS* ptRow = DataTablesGetMissileStats(ptUnit->nClass);
         return ptRow != nullptr ? ptRow->nSize : 0;
     }
+    case UNIT_MONSTER:
+    {
+        // The display row named by the class's MonStatsEx.
+        const SMONSTERSTATS2* ptRow = DataTablesGetMonStats2ByClass(ptUnit->nClass);
+        return ptRow == nullptr ? 0 : bSizeY ? ptRow->nSizeY : ptRow->nSizeX;
+    }
     default:
-        // Monsters take their sizes from the rows of their classes; that
-        // table is not loaded by this library yet, so every class lies
-        // outside it.
         return 0;
     }
 }

@@ -1,0 +1,452 @@
+// Composit names and weapon classes. A unit's animation is found by the name
+// of its composit file: the unit's type token, its mode token and the weapon
+// class it shows, each token cut at its first blank (three characters at
+// most). The animation rules of the server look their data up by that name.
+#include "KaCommon/COMPOSIT/Composit.h"
+
+#include <cstdio>
+
+#include "KaCommon/DATATBLS/CharStats.h"
+#include "KaCommon/DATATBLS/MonStats.h"
+#include "KaCommon/DATATBLS/MonStats2.h"
+#include "KaCommon/DATATBLS/RowIds.h"
+#include "KaCommon/DATATBLS/Tokens.h"
+#include "KaCommon/INVENTORY/Inventory.h"
+#include "KaCommon/ITEMS/ItemsQuery.h"
+#include "KaCommon/UNITS/Units.h"
+
+namespace
+{
+
+constexpr uint32_t sCode(const char (&szCode)[5])
+{
+    return static_cast<uint32_t>(static_cast<uint8_t>(szCode[0])) |
+           static_cast<uint32_t>(static_cast<uint8_t>(szCode[1])) << 8 |
+           static_cast<uint32_t>(static_cast<uint8_t>(szCode[2])) << 16 |
+           static_cast<uint32_t>(static_cast<uint8_t>(szCode[3])) << 24;
+}
+
+constexpr uint32_t sgcHandToHand = sCode("hth ");
+constexpr uint32_t sgcGetHitToken = sCode("gh  ");
+constexpr uint32_t sgcOneHandSwing = sCode("1hs ");
+constexpr uint32_t sgcOneHandThrust = sCode("1ht ");
+constexpr uint32_t sgcTwoSwords = sCode("1ss ");
+constexpr uint32_t sgcSwingAndThrust = sCode("1js ");
+constexpr uint32_t sgcTwoThrusts = sCode("1jt ");
+constexpr uint32_t sgcThrustAndSwing = sCode("1st ");
+constexpr uint32_t sgcTwoClaws = sCode("ht2 ");
+
+struct SWEAPONCLASS
+{
+    uint32_t dwCode;
+    int32_t nNumber;
+};
+
+constexpr SWEAPONCLASS sgcWeaponClasses[] = {
+    {sCode("1hs "), 2}, {sCode("1ht "), 3}, {sCode("bow "), 1}, {sCode("2hs "), 5}, {sCode("2ht "), 6},
+    {sCode("1js "), 8}, {sCode("1jt "), 9}, {sCode("1ss "), 10}, {sCode("1st "), 11}, {sCode("stf "), 4},
+    {sCode("xbw "), 7}, {sCode("ht1 "), 12}, {sCode("ht2 "), 13},
+};
+
+// The codes a throwing player keeps; any other shows empty hands.
+constexpr uint32_t sgcThrowCodes[] = {sgcOneHandSwing, sgcOneHandThrust, sgcSwingAndThrust,
+                                      sgcTwoThrusts,   sgcTwoSwords,     sgcThrustAndSwing};
+
+constexpr int32_t sgcPlayerModeDeath = 0;
+constexpr int32_t sgcPlayerModeThrow = 11;
+constexpr int32_t sgcPlayerModeDead = 17;
+constexpr int32_t sgcPlayerModeSequence = 18;
+constexpr int32_t sgcPlayerModeKnockback = 19;
+
+constexpr int32_t sgcRightHand = 4;
+constexpr int32_t sgcLeftHand = 5;
+constexpr uint8_t sgcComponentRightHand = 5;
+constexpr uint8_t sgcComponentLeftHand = 6;
+
+constexpr const char* sgcszCharsFolder = "DATA\\GLOBAL\\CHARS";
+constexpr const char* sgcszMonstersFolder = "DATA\\GLOBAL\\MONSTERS";
+constexpr const char* sgcszObjectsFolder = "DATA\\GLOBAL\\OBJECTS";
+
+constexpr int TOKEN_TEXT_SIZE = 4;
+
+// The first three characters of a code, ending at a blank or zero.
+void sTokenText(uint32_t dwCode, char (&szText)[TOKEN_TEXT_SIZE])
+{
+    int nLength = 0;
+    for (; nLength < TOKEN_TEXT_SIZE - 1; ++nLength)
+    {
+        const char cChar = static_cast<char>((dwCode >> (8 * nLength)) & 0xFF);
+        if (cChar == ' ' || cChar == '\0')
+        {
+            break;
+        }
+        szText[nLength] = cChar;
+    }
+    szText[nLength] = '\0';
+}
+
+bool sIsModeDeathOrDead(int32_t nMode)
+{
+    return nMode == MONMODE_DEATH || nMode == MONMODE_DEAD;
+}
+
+// The current animation mode: a player's or monster's sequence frame shows
+// its own mode.
+int32_t sCompositCurrentAnimMode(const SUNIT* ptUnit)
+{
+    if (ptUnit == nullptr)
+    {
+        return 0;
+    }
+    const bool bSequenceType = ptUnit->eType == UNIT_PLAYER || ptUnit->eType == UNIT_MONSTER;
+    return bSequenceType && ptUnit->ptSeqFrames != nullptr ? ptUnit->nSeqMode : ptUnit->nMode;
+}
+
+// The look of a disguised unit (type, class and mode of its disguise state).
+// The disguise rules of the skills come with the skill checks; until then a
+// disguised unit keeps its own look.
+void sCompositGetDisguiseAnim(const SUNIT* /*ptUnit*/, int32_t* /*peType*/, int32_t* /*pnClass*/,
+                              int32_t* /*pnMode*/)
+{
+}
+
+// The item worn in a body location, or null. Reads the body grid, whose cell
+// x is the location.
+HUNIT sCompositBodyItem(const SINVENTORY* hInventory, int32_t nLocation)
+{
+    if (hInventory == nullptr || hInventory->dwMagic != INVENTORY_MAGIC || hInventory->ptGrids == nullptr ||
+        hInventory->nGridCount <= INVENTORY_GRID_BODY)
+    {
+        return nullptr;
+    }
+    const SINVENTORYGRID& tGrid = hInventory->ptGrids[INVENTORY_GRID_BODY];
+    if (tGrid.phCells == nullptr || tGrid.nHeight < 1 || nLocation < 0 || nLocation >= tGrid.nWidth)
+    {
+        return nullptr;
+    }
+    return tGrid.phCells[nLocation];
+}
+
+HUNIT sCompositUsableBodyItem(const SINVENTORY* hInventory, int32_t nLocation)
+{
+    const HUNIT hItem = sCompositBodyItem(hInventory, nLocation);
+    return hItem != nullptr && ITEMSIsNotDisabled(hItem) ? hItem : nullptr;
+}
+
+bool sIsWeapon(HUNIT hItem)
+{
+    return hItem != nullptr && ITEMSIsA(hItem, ITEMTYPE_WEAPON) != 0;
+}
+
+// 2 when the hands hold one weapon used with both hands, 1 when they hold
+// two items of which one could be, -1 otherwise.
+int32_t sCompositWeaponHandling(HUNIT hUnit, const SINVENTORY* hInventory)
+{
+    const HUNIT hLeft = sCompositBodyItem(hInventory, sgcLeftHand);
+    const HUNIT hRight = sCompositBodyItem(hInventory, sgcRightHand);
+    const auto bOneOrTwo = [hUnit](HUNIT hItem) {
+        return hUnit != nullptr && hUnit->eType == UNIT_PLAYER && ITEMSCanBeWieldedOneOrTwoHanded(hUnit, hItem);
+    };
+    if (hLeft != nullptr && hRight != nullptr)
+    {
+        if (bOneOrTwo(hLeft) || bOneOrTwo(hRight))
+        {
+            return 1;
+        }
+        return ITEMSIsTwoHanded(hLeft) || ITEMSIsTwoHanded(hRight) ? 2 : -1;
+    }
+    const HUNIT hItem = hLeft != nullptr ? hLeft : hRight;
+    if (hItem == nullptr)
+    {
+        return -1;
+    }
+    return ITEMSIsTwoHanded(hItem) || bOneOrTwo(hItem) ? 2 : -1;
+}
+
+// The weapon class of two weapons held by a two-weapon fighter: the wielded
+// one's kind first. With no wielded weapon recorded, the right hand's becomes it.
+uint32_t sCompositTwoWeaponClass(SINVENTORY* hInventory, HUNIT hRight, HUNIT hLeft)
+{
+    const bool bLeftWielded = static_cast<int32_t>(UnitGetId(hLeft)) == hInventory->nWieldedWeaponId;
+    if (!bLeftWielded && static_cast<int32_t>(UnitGetId(hRight)) != hInventory->nWieldedWeaponId)
+    {
+        hInventory->nWieldedWeaponId = static_cast<int32_t>(UnitGetId(hRight));
+    }
+    const HUNIT hWielded = bLeftWielded ? hLeft : hRight;
+    const HUNIT hOther = bLeftWielded ? hRight : hLeft;
+    const uint32_t dwWielded = ITEMSGetWeaponClassCode(hWielded);
+    const uint32_t dwOther = ITEMSGetWeaponClassCode(hOther);
+    if (dwWielded == sgcOneHandSwing && dwOther == sgcOneHandThrust)
+    {
+        return sgcSwingAndThrust;
+    }
+    if (dwWielded == sgcOneHandThrust)
+    {
+        return dwOther == sgcOneHandThrust ? sgcTwoThrusts : dwOther == sgcOneHandSwing ? sgcThrustAndSwing
+                                                                                         : sgcTwoSwords;
+    }
+    return sgcTwoSwords;
+}
+
+uint32_t sCompositPlayerWeaponClass(HUNIT hUnit, int32_t nClass, int32_t nMode, SINVENTORY* hInventory)
+{
+    const SCHARSTATS* ptCharStats = DataTablesGetCharStatsTable();
+    const bool bClass = ptCharStats != nullptr && nClass >= 0 && nClass < sgtDataTables.nCharStats;
+    const uint32_t dwBase = bClass ? ptCharStats[nClass].dwBaseWClass : sgcHandToHand;
+
+    HUNIT hHand = sCompositUsableBodyItem(hInventory, sgcRightHand);
+    if (hHand == nullptr || (ITEMSGetComponent(hHand) != sgcComponentRightHand &&
+                             ITEMSGetComponent(hHand) != sgcComponentLeftHand))
+    {
+        hHand = sCompositUsableBodyItem(hInventory, sgcLeftHand);
+    }
+    if (nMode == sgcPlayerModeDeath || nMode == sgcPlayerModeDead || hHand == nullptr ||
+        (ITEMSGetComponent(hHand) != sgcComponentRightHand && ITEMSGetComponent(hHand) != sgcComponentLeftHand))
+    {
+        return dwBase;
+    }
+    const HUNIT hRight = sCompositUsableBodyItem(hInventory, sgcRightHand);
+    const HUNIT hLeft = sCompositUsableBodyItem(hInventory, sgcLeftHand);
+    if (sIsWeapon(hRight) && sIsWeapon(hLeft))
+    {
+        if (nClass == CHARCLASS_WARRIOR)
+        {
+            return sCompositTwoWeaponClass(hInventory, hRight, hLeft);
+        }
+        if (nClass == CHARCLASS_SHADE)
+        {
+            return sgcTwoClaws;
+        }
+    }
+    return sCompositWeaponHandling(hUnit, hInventory) == 2 ? ITEMSGetTwoHandedWeaponClassCode(hHand)
+                                                            : ITEMSGetWeaponClassCode(hHand);
+}
+
+// The tokens and folder of a unit type's class in a mode; false when a row is missing.
+struct SCMFPARTS
+{
+    uint32_t dwTypeToken;
+    uint32_t dwModeToken;
+    uint32_t dwCode;
+    const char* szFolder;
+};
+
+bool sCompositPlayerParts(HUNIT hUnit, int32_t nClass, int32_t nMode, SINVENTORY* hInventory, uint32_t dwCodeIn,
+                          BOOL bCompute, SCMFPARTS* ptParts)
+{
+    const STOKENSTATS* ptType = DataTablesGetPlayerTokens(nClass, TOKEN_KIND_TYPE);
+    const STOKENSTATS* ptMode = DataTablesGetPlayerTokens(nMode, TOKEN_KIND_MODE);
+    if (ptType == nullptr || ptMode == nullptr)
+    {
+        return false;
+    }
+    uint32_t dwCode = dwCodeIn;
+    if (bCompute)
+    {
+        dwCode = nMode == sgcPlayerModeDeath || nMode == sgcPlayerModeDead
+                     ? sgcHandToHand
+                     : CompositGetWeaponClass(hUnit, UNIT_PLAYER, nClass, nMode, hInventory, nullptr);
+    }
+    if (nMode == sgcPlayerModeThrow)
+    {
+        bool bKept = false;
+        for (const uint32_t dwThrow : sgcThrowCodes)
+        {
+            bKept = bKept || dwThrow == dwCode;
+        }
+        dwCode = bKept ? dwCode : sgcHandToHand;
+    }
+    const bool bGetHit = nMode == sgcPlayerModeSequence || nMode == sgcPlayerModeKnockback;
+    *ptParts = {ptType->dwToken, bGetHit ? sgcGetHitToken : ptMode->dwToken, dwCode, sgcszCharsFolder};
+    return true;
+}
+
+bool sCompositMonsterParts(HUNIT hUnit, int32_t nClass, int32_t nMode, SINVENTORY* hInventory,
+                           SCMFPARTS* ptParts)
+{
+    const SMONSTERSTATS* ptRow = DataTablesGetMonStats(nClass);
+    const STOKENSTATS* ptMode = DataTablesGetMonsterTokens(nMode, TOKEN_KIND_MODE);
+    if (ptRow == nullptr || ptMode == nullptr)
+    {
+        return false;
+    }
+    const SMONSTERSTATS2* ptRow2 = DataTablesGetMonStats2ByClass(nClass);
+    const bool bCompositeDeath =
+        ptRow2 != nullptr && DataTablesMonStats2HasFlag(*ptRow2, MONSTATS2FLAG_COMPOSITEDEATH);
+    const uint32_t dwCode = sIsModeDeathOrDead(nMode) && !bCompositeDeath
+                                ? sgcHandToHand
+                                : CompositGetWeaponClass(hUnit, UNIT_MONSTER, nClass, nMode, hInventory, nullptr);
+    *ptParts = {ptRow->dwCode, nMode == MONMODE_KNOCKBACK ? sgcGetHitToken : ptMode->dwToken, dwCode,
+                sgcszMonstersFolder};
+    return true;
+}
+
+bool sCompositObjectParts(int32_t nClass, int32_t nMode, SCMFPARTS* ptParts)
+{
+    const STOKENSTATS* ptType = DataTablesGetObjectTokens(nClass, TOKEN_KIND_TYPE);
+    const STOKENSTATS* ptMode = DataTablesGetObjectTokens(nMode, TOKEN_KIND_MODE);
+    if (ptType == nullptr || ptMode == nullptr)
+    {
+        return false;
+    }
+    *ptParts = {ptType->dwToken, ptMode->dwToken, sgcHandToHand, sgcszObjectsFolder};
+    return true;
+}
+
+} // namespace
+
+int CompositBuildCmfName(HUNIT hUnit, int32_t nClass, int32_t nMode, int32_t eUnitType, SINVENTORY* hInventory,
+                         char* szBuffer, uint32_t* pdwCode, BOOL bFullPath, BOOL bComputeWeapon)
+{
+    SCMFPARTS tParts{};
+    bool bBuilt = false;
+    switch (eUnitType)
+    {
+    case UNIT_PLAYER:
+        bBuilt = sCompositPlayerParts(hUnit, nClass, nMode, hInventory,
+                                      pdwCode != nullptr ? *pdwCode : sgcHandToHand, bComputeWeapon, &tParts);
+        break;
+    case UNIT_MONSTER:
+        bBuilt = sCompositMonsterParts(hUnit, nClass, nMode, hInventory, &tParts);
+        break;
+    case UNIT_OBJECT:
+        bBuilt = sCompositObjectParts(nClass, nMode, &tParts);
+        break;
+    default:
+        break;
+    }
+    if (!bBuilt || szBuffer == nullptr)
+    {
+        return 0;
+    }
+    if (pdwCode != nullptr)
+    {
+        *pdwCode = tParts.dwCode;
+    }
+    char szType[TOKEN_TEXT_SIZE];
+    char szMode[TOKEN_TEXT_SIZE];
+    char szCode[TOKEN_TEXT_SIZE];
+    sTokenText(tParts.dwTypeToken, szType);
+    sTokenText(tParts.dwModeToken, szMode);
+    sTokenText(tParts.dwCode, szCode);
+    const int nLength = bFullPath ? std::snprintf(szBuffer, COMPOSIT_NAME_SIZE, "%s\\%s\\CMF\\%s%s%s.CMF",
+                                                  tParts.szFolder, szType, szType, szMode, szCode)
+                                  : std::snprintf(szBuffer, COMPOSIT_NAME_SIZE, "%s%s%s", szType, szMode, szCode);
+    return nLength;
+}
+
+int CompositBuildUnitCmfName(HUNIT hUnit, char* szBuffer, uint32_t* pdwCode, BOOL bFullPath, BOOL bComputeWeapon,
+                             SINVENTORY* hInventory, int32_t nMode)
+{
+    PALU_ASSERT(hUnit);
+    int32_t eType = hUnit->eType;
+    int32_t nClass = hUnit->nClass;
+    int32_t nUnitMode = nMode == -1 ? sCompositCurrentAnimMode(hUnit) : nMode;
+    sCompositGetDisguiseAnim(hUnit, &eType, &nClass, &nUnitMode);
+    return CompositBuildCmfName(hUnit, nClass, nUnitMode, eType, hInventory, szBuffer, pdwCode, bFullPath,
+                                bComputeWeapon);
+}
+
+uint32_t CompositGetWeaponClass(HUNIT hUnit, int32_t eUnitType, int32_t nClass, int32_t nMode,
+                                SINVENTORY* hInventory, int32_t* pnNumber)
+{
+    uint32_t dwCode = 0;
+    switch (eUnitType)
+    {
+    case UNIT_OBJECT:
+        dwCode = sgcHandToHand;
+        break;
+    case UNIT_MONSTER: {
+        const SMONSTERSTATS2* ptRow2 = DataTablesGetMonStats2ByClass(nClass);
+        if (ptRow2 == nullptr)
+        {
+            dwCode = sgcHandToHand;
+        }
+        else
+        {
+            const bool bShowsWeapon =
+                !sIsModeDeathOrDead(nMode) || DataTablesMonStats2HasFlag(*ptRow2, MONSTATS2FLAG_COMPOSITEDEATH);
+            dwCode = bShowsWeapon ? ptRow2->dwBaseW : sgcHandToHand;
+        }
+        break;
+    }
+    case UNIT_PLAYER:
+        dwCode = sCompositPlayerWeaponClass(hUnit, nClass, nMode, hInventory);
+        break;
+    default:
+        break;
+    }
+    if (pnNumber != nullptr)
+    {
+        *pnNumber = CompositGetWeaponClassNumber(dwCode);
+    }
+    return dwCode;
+}
+
+uint32_t CompositGetWeaponClassCode(HUNIT hUnit, SINVENTORY* hInventory, int32_t* pnNumber, int32_t nMode,
+                                    BOOL bDisguiseMode)
+{
+    if (hUnit == nullptr)
+    {
+        if (pnNumber != nullptr)
+        {
+            *pnNumber = WEAPONCLASS_NONE;
+        }
+        return sgcHandToHand;
+    }
+    int32_t eType = hUnit->eType;
+    int32_t nClass = hUnit->nClass;
+    int32_t nUnitMode = nMode == -1 ? sCompositCurrentAnimMode(hUnit) : nMode;
+    if ((hUnit->dwFlags2 & UNITFLAG2_DISGUISED) != 0)
+    {
+        int32_t nDisguiseMode = nUnitMode;
+        sCompositGetDisguiseAnim(hUnit, &eType, &nClass, &nDisguiseMode);
+        nUnitMode = bDisguiseMode ? nDisguiseMode : nUnitMode;
+    }
+    return CompositGetWeaponClass(hUnit, eType, nClass, nUnitMode, hInventory, pnNumber);
+}
+
+int32_t CompositGetWeaponClassNumber(uint32_t dwCode)
+{
+    for (const SWEAPONCLASS& tClass : sgcWeaponClasses)
+    {
+        if (tClass.dwCode == dwCode)
+        {
+            return tClass.nNumber;
+        }
+    }
+    return WEAPONCLASS_NONE;
+}
+
+BOOL CompositHasRangedWeapon(HUNIT hUnit)
+{
+    int32_t nNumber = WEAPONCLASS_NONE;
+    CompositGetWeaponClassCode(hUnit, hUnit != nullptr ? hUnit->ptInventory : nullptr, &nNumber, -1, 1);
+    return nNumber == WEAPONCLASS_BOW || nNumber == WEAPONCLASS_CROSSBOW;
+}
+
+namespace
+{
+
+// The byte of the 6-byte component record that each component keeps, -1 none.
+constexpr int8_t sgcComponentBytes[NUM_COMPONENTS] = {-1, 2, 3, 0, 1, -1, -1, -1, 4, 5, -1, -1, -1, -1, -1, -1};
+
+} // namespace
+
+BOOL CompositHasComponentByte(int32_t eComponent)
+{
+    return eComponent >= 0 && eComponent < NUM_COMPONENTS && sgcComponentBytes[eComponent] >= 0;
+}
+
+uint8_t CompositGetComponentByte(int32_t eComponent, const uint8_t* pRecord)
+{
+    if (eComponent >= NUM_COMPONENTS)
+    {
+        PaluAssertFail("eComponent < NUM_COMPONENTS", __FILE__, __LINE__);
+    }
+    if (eComponent < 0 || sgcComponentBytes[eComponent] < 0)
+    {
+        PaluFatalError("", __FILE__, __LINE__);
+    }
+    return pRecord[sgcComponentBytes[eComponent]];
+}

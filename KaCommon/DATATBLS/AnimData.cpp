@@ -1,0 +1,222 @@
+// The animation data file. The file is 256 buckets one after another, each an
+// int32 record count and its 160-byte records; it is loaded whole and used in
+// place, and a name is looked up in the bucket of its byte sum.
+#include "KaCommon/DATATBLS/AnimData.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "KaCommon/COMPOSIT/Composit.h"
+#include "KaCommon/UNITS/Units.h"
+#include "KaHell/SRC/Archive/Archive.h"
+
+namespace
+{
+
+constexpr const char* sgcszAnimDataPath = "DATA\\GLOBAL\\AnimData.ka";
+constexpr size_t sgcCountSize = sizeof(int32_t);
+
+[[noreturn]] void sAnimDataBadFile(const char* szWhat)
+{
+    char szMessage[128];
+    std::snprintf(szMessage, sizeof(szMessage), "%s: %s", szWhat, sgcszAnimDataPath);
+    PaluFatalErrorEx(3, szMessage, __FILE__, __LINE__);
+}
+
+int32_t sReadCount(const uint8_t* pAt)
+{
+    int32_t nCount = 0;
+    std::memcpy(&nCount, pAt, sizeof(nCount));
+    return nCount;
+}
+
+// Walks the bucket counts; false when a count is negative or reaches past
+// the end, or the buckets do not end exactly at the end.
+bool sAnimDataWalk(const uint8_t* pImage, size_t nSize, int32_t** pptBuckets)
+{
+    size_t nOffset = 0;
+    for (int nBucket = 0; nBucket < ANIMDATA_BUCKETS; ++nBucket)
+    {
+        if (nOffset > nSize || nSize - nOffset < sgcCountSize)
+        {
+            return false;
+        }
+        const int32_t nCount = sReadCount(pImage + nOffset);
+        const size_t nRoom = (nSize - nOffset - sgcCountSize) / sizeof(SANIMDATA);
+        if (nCount < 0 || static_cast<size_t>(nCount) > nRoom)
+        {
+            return false;
+        }
+        if (pptBuckets != nullptr)
+        {
+            // Buckets start at multiples of 4 bytes of a heap block.
+            pptBuckets[nBucket] = reinterpret_cast<int32_t*>(const_cast<uint8_t*>(pImage + nOffset));
+        }
+        nOffset += sgcCountSize + static_cast<size_t>(nCount) * sizeof(SANIMDATA);
+    }
+    return nOffset == nSize;
+}
+
+// The length of a record's name of at most 8 characters; 9 for a longer one
+// (the ninth byte is the record's frame count). The searched name is read
+// only within its 8 bytes, so it never exceeds 8.
+size_t sNameLength(const char* szName)
+{
+    return strnlen(szName, ANIMDATA_NAME_SIZE + 1);
+}
+
+void sUpperCase(char* szName)
+{
+    for (int nIndex = 0; nIndex < ANIMDATA_NAME_SIZE && szName[nIndex] != '\0'; ++nIndex)
+    {
+        if (szName[nIndex] >= 'a' && szName[nIndex] <= 'z')
+        {
+            szName[nIndex] = static_cast<char>(szName[nIndex] - 'a' + 'A');
+        }
+    }
+}
+
+// The record of an 8-byte zero-padded name (upper-cased in place), or null.
+SANIMDATA* sAnimDataFind(char* szName)
+{
+    const SANIMDATATABLE* ptTable = sgtDataTables.pAnimData;
+    if (ptTable == nullptr)
+    {
+        return nullptr;
+    }
+    sUpperCase(szName);
+    const int32_t* pnBucket = ptTable->ptBuckets[DataTablesAnimDataBucket(szName)];
+    if (pnBucket == nullptr)
+    {
+        return nullptr;
+    }
+    SANIMDATA* ptRecords = reinterpret_cast<SANIMDATA*>(const_cast<int32_t*>(pnBucket) + 1);
+    for (int32_t nRecord = 0; nRecord < *pnBucket; ++nRecord)
+    {
+        SANIMDATA& tRecord = ptRecords[nRecord];
+        if (sNameLength(tRecord.szCmfName) > ANIMDATA_NAME_SIZE)
+        {
+            PaluAssertFail("StringLength((LPCTSTR)pdwName2) <= 8", __FILE__, __LINE__);
+        }
+        if (std::memcmp(tRecord.szCmfName, szName, ANIMDATA_NAME_SIZE) == 0)
+        {
+            return &tRecord;
+        }
+    }
+    return nullptr;
+}
+
+// The first 8 bytes of a built name, zero-padded, as the file compares them.
+struct SANIMNAME
+{
+    char szName[ANIMDATA_NAME_SIZE + 1];
+};
+
+SANIMNAME sAnimNameFrom(const char* szBuilt)
+{
+    SANIMNAME tName{};
+    std::memcpy(tName.szName, szBuilt, strnlen(szBuilt, ANIMDATA_NAME_SIZE));
+    return tName;
+}
+
+} // namespace
+
+int DataTablesAnimDataBucket(const char* szName)
+{
+    uint32_t dwSum = 0;
+    for (int nIndex = 0; nIndex < ANIMDATA_NAME_SIZE && szName[nIndex] != '\0'; ++nIndex)
+    {
+        dwSum += static_cast<uint8_t>(szName[nIndex]);
+    }
+    return static_cast<int>(dwSum & 0xFF);
+}
+
+bool DataTablesAnimDataImageIsValid(const uint8_t* pImage, size_t nSize)
+{
+    return pImage != nullptr && sAnimDataWalk(pImage, nSize, nullptr);
+}
+
+SANIMDATATABLE* DataTablesLoadAnimData(void* pArchive)
+{
+    SANIMDATATABLE* ptTable =
+        static_cast<SANIMDATATABLE*>(PaluAllocMemory(sizeof(SANIMDATATABLE), __FILE__, __LINE__));
+    PALU_ASSERT(ptTable);
+    std::memset(ptTable, 0, sizeof(SANIMDATATABLE));
+
+    uint32_t dwSize = 0;
+    ptTable->pFileImage = static_cast<uint8_t*>(ARCHIVELoadFile(pArchive, sgcszAnimDataPath, &dwSize, __FILE__, __LINE__));
+    if (ptTable->pFileImage == nullptr)
+    {
+        sAnimDataBadFile("Animation data file missing");
+    }
+    if (!sAnimDataWalk(ptTable->pFileImage, dwSize, ptTable->ptBuckets))
+    {
+        sAnimDataBadFile("Animation data file is truncated or corrupt");
+    }
+    ptTable->tDefault.dwFramesPerDir = ANIMDATA_DEFAULT_FRAMES;
+    ptTable->tDefault.dwAnimSpeed = ANIMDATA_DEFAULT_SPEED;
+    return ptTable;
+}
+
+void DataTablesFreeAnimData(SANIMDATATABLE* ptTable)
+{
+    if (ptTable == nullptr)
+    {
+        return;
+    }
+    PaluFreeMemory(ptTable->pFileImage, __FILE__, __LINE__);
+    PaluFreeMemory(ptTable, __FILE__, __LINE__);
+}
+
+int DataTablesGetAnimDataFrameInfo(char* szName, int32_t* pnFrames, int32_t* pnRate, int32_t* pnFirstEvent)
+{
+    const SANIMDATA* ptRecord = sAnimDataFind(szName);
+    if (ptRecord == nullptr)
+    {
+        *pnFrames = static_cast<int32_t>(ANIMDATA_DEFAULT_FRAMES);
+        *pnRate = ANIMDATA_DEFAULT_SPEED;
+        *pnFirstEvent = static_cast<int32_t>(ANIMDATA_DEFAULT_FRAMES);
+        return 0;
+    }
+    *pnFrames = static_cast<int32_t>(ptRecord->dwFramesPerDir);
+    *pnRate = ptRecord->dwAnimSpeed;
+    const uint32_t dwEnd = std::min<uint32_t>(ptRecord->dwFramesPerDir, ANIMDATA_MAX_FRAMES);
+    uint32_t dwFrame = 0;
+    while (dwFrame < dwEnd && ptRecord->nFrameEvent[dwFrame] == 0)
+    {
+        ++dwFrame;
+    }
+    *pnFirstEvent = static_cast<int32_t>(dwFrame);
+    return 1;
+}
+
+const SANIMDATA* DataTablesGetUnitAnimData(HUNIT hUnit, int32_t nClass, int32_t nMode, int32_t eUnitType,
+                                           SINVENTORY* hInventory)
+{
+    char szBuilt[COMPOSIT_NAME_SIZE] = {};
+    uint32_t dwCode = 0;
+    CompositBuildCmfName(hUnit, nClass, nMode, eUnitType, hInventory, szBuilt, &dwCode, 0, 1);
+    SANIMNAME tName = sAnimNameFrom(szBuilt);
+    const SANIMDATA* ptRecord = sAnimDataFind(tName.szName);
+    if (ptRecord != nullptr)
+    {
+        return ptRecord;
+    }
+    return sgtDataTables.pAnimData != nullptr ? &sgtDataTables.pAnimData->tDefault : nullptr;
+}
+
+void DataTablesUnitAnimInfoDebugSet(HUNIT hUnit, int32_t nRate)
+{
+    char szBuilt[COMPOSIT_NAME_SIZE] = {};
+    uint32_t dwCode = 0;
+    CompositBuildUnitCmfName(hUnit, szBuilt, &dwCode, 0, 1, hUnit != nullptr ? hUnit->ptInventory : nullptr,
+                             -1);
+    SANIMNAME tName = sAnimNameFrom(szBuilt);
+    SANIMDATA* ptRecord = sAnimDataFind(tName.szName);
+    if (ptRecord == nullptr)
+    {
+        PaluFatalError("DataTablesUnitAnimInfoDebugSet", __FILE__, __LINE__);
+    }
+    ptRecord->dwAnimSpeed = nRate;
+}

@@ -1,0 +1,229 @@
+// Monster types and monster property sets. The equivalents of the monster
+// types become a bit matrix at load time: whether type i counts as type j is
+// then one bit test.
+#include "KaCommon/DATATBLS/MonTypes.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "KaCommon/DATATBLS/MonColumns.h"
+
+namespace
+{
+
+constexpr int BITS_PER_WORD = 32;
+constexpr int sgcStackSize = 128;
+constexpr int sgcStackLimit = 124;
+
+// The equivalents a type follows: none without equiv1; empty (negative) and
+// type 0 entries are never followed.
+int sMonTypeEquivs(const SMONTYPESTATS& tRow, int (&anEquivs)[NUM_MONTYPE_EQUIVS])
+{
+    int nCount = 0;
+    if (tRow.nEquiv[0] <= 0)
+    {
+        return 0;
+    }
+    for (const int16_t nEquiv : tRow.nEquiv)
+    {
+        if (nEquiv > 0)
+        {
+            anEquivs[nCount++] = nEquiv;
+        }
+    }
+    return nCount;
+}
+
+// A type that reaches itself through its equivalents is refused: its walk
+// would never end.
+void sDataTablesCheckMonTypeCycles(const SMONTYPESTATS* ptRows, int nRows)
+{
+    enum class EVisit : uint8_t
+    {
+        New,
+        Open,
+        Done,
+    };
+    std::vector<EVisit> vState(static_cast<size_t>(nRows), EVisit::New);
+    struct SFRAME
+    {
+        int nType;
+        int nNext;
+    };
+    for (int nRoot = 0; nRoot < nRows; ++nRoot)
+    {
+        if (vState[nRoot] != EVisit::New)
+        {
+            continue;
+        }
+        std::vector<SFRAME> vStack{{nRoot, 0}};
+        vState[nRoot] = EVisit::Open;
+        while (!vStack.empty())
+        {
+            SFRAME& tFrame = vStack.back();
+            int anEquivs[NUM_MONTYPE_EQUIVS];
+            const int nCount = sMonTypeEquivs(ptRows[tFrame.nType], anEquivs);
+            if (tFrame.nNext >= nCount)
+            {
+                vState[tFrame.nType] = EVisit::Done;
+                vStack.pop_back();
+                continue;
+            }
+            const int nEquiv = anEquivs[tFrame.nNext++];
+            if (nEquiv >= nRows)
+            {
+                continue; // reported by the walk
+            }
+            if (vState[nEquiv] == EVisit::Open)
+            {
+                const std::string sText = "Monster types of table 'montype' form a cycle through their "
+                                          "equivalents at type " +
+                                          std::to_string(nEquiv) + "; the type hierarchy would never close.";
+                PaluFatalErrorEx(3, sText.c_str(), __FILE__, __LINE__);
+            }
+            if (vState[nEquiv] == EVisit::New)
+            {
+                vState[nEquiv] = EVisit::Open;
+                vStack.push_back({nEquiv, 0});
+            }
+        }
+    }
+}
+
+int sDataTablesMonTypeIsA(int nType, int nOfType)
+{
+    const SDATATABLES& tTables = sgtDataTables;
+    if (nOfType <= 0 || nType <= 0 || nType >= tTables.nMonTypeStats)
+    {
+        return 0;
+    }
+    int anStack[sgcStackSize];
+    int nDepth = 0;
+    anStack[nDepth++] = nType;
+    while (nDepth > 0)
+    {
+        const int nCurrent = anStack[--nDepth];
+        if (nCurrent == nOfType)
+        {
+            return 1;
+        }
+        if (nCurrent >= tTables.nMonTypeStats)
+        {
+            PaluWriteLog("Invalid monster type at line %d of file %s", __LINE__, __FILE__);
+            return 0;
+        }
+        if (nDepth > sgcStackLimit)
+        {
+            return 0;
+        }
+        int anEquivs[NUM_MONTYPE_EQUIVS];
+        const int nCount = sMonTypeEquivs(tTables.ptMonTypeStats[nCurrent], anEquivs);
+        for (int nEquiv = 0; nEquiv < nCount; ++nEquiv)
+        {
+            anStack[nDepth++] = anEquivs[nEquiv];
+        }
+    }
+    return 0;
+}
+
+void sDataTablesBuildMonTypeMatrix()
+{
+    SDATATABLES& tTables = sgtDataTables;
+    const int nTypes = tTables.nMonTypeStats;
+    tTables.nMonTypeWords = (nTypes + BITS_PER_WORD - 1) / BITS_PER_WORD;
+    const size_t nWords = static_cast<size_t>(nTypes) * static_cast<size_t>(tTables.nMonTypeWords);
+    tTables.pdwMonTypeEquiv =
+        static_cast<uint32_t*>(PaluAllocMemory(sizeof(uint32_t) * (nWords > 0 ? nWords : 1), __FILE__, __LINE__));
+    PALU_ASSERT(tTables.pdwMonTypeEquiv);
+    std::memset(tTables.pdwMonTypeEquiv, 0, sizeof(uint32_t) * (nWords > 0 ? nWords : 1));
+    for (int nType = 0; nType < nTypes; ++nType)
+    {
+        uint32_t* pdwRow = tTables.pdwMonTypeEquiv + static_cast<size_t>(nType) * tTables.nMonTypeWords;
+        for (int nOfType = 0; nOfType < nTypes; ++nOfType)
+        {
+            if (sDataTablesMonTypeIsA(nType, nOfType))
+            {
+                pdwRow[nOfType / BITS_PER_WORD] |= gdwBitMasks[nOfType % BITS_PER_WORD];
+            }
+        }
+    }
+}
+
+} // namespace
+
+int DataTablesMonTypeIsA(int nType, int nOfType)
+{
+    const SDATATABLES& tTables = sgtDataTables;
+    if (tTables.pdwMonTypeEquiv == nullptr || nType < 0 || nOfType < 0 || nType >= tTables.nMonTypeStats ||
+        nOfType >= tTables.nMonTypeStats)
+    {
+        return 0;
+    }
+    const uint32_t dwWord =
+        tTables.pdwMonTypeEquiv[static_cast<size_t>(nType) * tTables.nMonTypeWords + nOfType / BITS_PER_WORD];
+    return (dwWord & gdwBitMasks[nOfType % BITS_PER_WORD]) != 0 ? 1 : 0;
+}
+
+void DataTablesLoadMonTypes(void* pArchive)
+{
+    SDATATABLES& tTables = sgtDataTables;
+    tTables.hMonTypeStatsLink = PaluCreateLinkTable(__FILE__, __LINE__);
+    SCOLUMNLIST<SMONTYPESTATS> tColumns;
+    tColumns.Link("type", FIELDTYPE_NAME_KEY16, &SMONTYPESTATS::wType, &tTables.hMonTypeStatsLink)
+        .Numbered("equiv%d", FIELDTYPE_NAME_LOOKUP16, &SMONTYPESTATS::nEquiv, 1, 0, &tTables.hMonTypeStatsLink)
+        .Callback("strsing", FIELDTYPE_STRING_KEY, &SMONTYPESTATS::wStrSing, &sDataTablesStringKeyToId)
+        .Callback("strplur", FIELDTYPE_STRING_KEY, &SMONTYPESTATS::wStrPlur, &sDataTablesStringKeyToId);
+    DataTablesLoadRows(pArchive, "montype", tColumns, tTables.ptMonTypeStats, tTables.nMonTypeStats);
+    sDataTablesCheckMonTypeCycles(tTables.ptMonTypeStats, tTables.nMonTypeStats);
+    sDataTablesBuildMonTypeMatrix();
+}
+
+void DataTablesFreeMonTypes()
+{
+    SDATATABLES& tTables = sgtDataTables;
+    if (tTables.ptMonTypeStats == nullptr)
+    {
+        return;
+    }
+    PaluFreeMemory(tTables.pdwMonTypeEquiv, __FILE__, __LINE__);
+    tTables.pdwMonTypeEquiv = nullptr;
+    tTables.nMonTypeWords = 0;
+    DataTablesFreeRows(tTables.ptMonTypeStats, tTables.nMonTypeStats, tTables.hMonTypeStatsLink);
+}
+
+void DataTablesLoadMonProps(void* pArchive)
+{
+    SDATATABLES& tTables = sgtDataTables;
+    tTables.hMonPropStatsLink = PaluCreateLinkTable(__FILE__, __LINE__);
+    SCOLUMNLIST<SMONPROPSTATS> tColumns;
+    tColumns.Link("Id", FIELDTYPE_NAME_KEY32, &SMONPROPSTATS::dwId, &tTables.hMonPropStatsLink);
+    const char* const aszSuffixes[NUM_MONPROP_DIFFICULTIES] = {"", " (N)", " (H)"};
+    const int32_t nProps = DataTablesFieldOffset(&SMONPROPSTATS::tProps);
+    const int32_t nChances = DataTablesFieldOffset(&SMONPROPSTATS::nChance);
+    for (int nDifficulty = 0; nDifficulty < NUM_MONPROP_DIFFICULTIES; ++nDifficulty)
+    {
+        for (int nSlot = 0; nSlot < NUM_MONPROP_SLOTS; ++nSlot)
+        {
+            const int nIndex = NUM_MONPROP_SLOTS * nDifficulty + nSlot;
+            const int32_t nAt = nProps + static_cast<int32_t>(sizeof(SMONPROP)) * nIndex;
+            const std::string sSuffix = std::to_string(nSlot + 1) + aszSuffixes[nDifficulty];
+            tColumns
+                .AddAt(DataTablesColumnName("prop" + sSuffix), FIELDTYPE_NAME_LOOKUP32,
+                       nAt + DataTablesFieldOffset(&SMONPROP::nProp), 0, &tTables.hPropertyStatsLink)
+                .AddAt(DataTablesColumnName("par" + sSuffix), FIELDTYPE_INT32,
+                       nAt + DataTablesFieldOffset(&SMONPROP::nPar))
+                .AddAt(DataTablesColumnName("min" + sSuffix), FIELDTYPE_INT32,
+                       nAt + DataTablesFieldOffset(&SMONPROP::nMin))
+                .AddAt(DataTablesColumnName("max" + sSuffix), FIELDTYPE_INT32,
+                       nAt + DataTablesFieldOffset(&SMONPROP::nMax))
+                .AddAt(DataTablesColumnName("chance" + sSuffix), FIELDTYPE_INT8, nChances + nIndex);
+        }
+    }
+    DataTablesLoadRows(pArchive, "monprop", tColumns, tTables.ptMonPropStats, tTables.nMonPropStats);
+}
+
+void DataTablesFreeMonProps()
+{
+    DataTablesFreeRows(sgtDataTables.ptMonPropStats, sgtDataTables.nMonPropStats, sgtDataTables.hMonPropStatsLink);
+}
