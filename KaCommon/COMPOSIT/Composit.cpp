@@ -43,8 +43,8 @@ struct SWEAPONCLASS
 };
 
 constexpr SWEAPONCLASS sgcWeaponClasses[] = {
-    {sCode("1hs "), 2}, {sCode("1ht "), 3}, {sCode("bow "), 1}, {sCode("2hs "), 5}, {sCode("2ht "), 6},
-    {sCode("1js "), 8}, {sCode("1jt "), 9}, {sCode("1ss "), 10}, {sCode("1st "), 11}, {sCode("stf "), 4},
+    {sCode("1hs "), 2}, {sCode("1ht "), 3},  {sCode("bow "), 1},  {sCode("2hs "), 5},  {sCode("2ht "), 6},
+    {sCode("1js "), 8}, {sCode("1jt "), 9},  {sCode("1ss "), 10}, {sCode("1st "), 11}, {sCode("stf "), 4},
     {sCode("xbw "), 7}, {sCode("ht1 "), 12}, {sCode("ht2 "), 13},
 };
 
@@ -145,7 +145,8 @@ int32_t sCompositWeaponHandling(HUNIT hUnit, const SINVENTORY* hInventory)
     const HUNIT hLeft = sCompositBodyItem(hInventory, sgcLeftHand);
     const HUNIT hRight = sCompositBodyItem(hInventory, sgcRightHand);
     const auto bOneOrTwo = [hUnit](HUNIT hItem) {
-        return hUnit != nullptr && hUnit->eType == UNIT_PLAYER && ITEMSCanBeWieldedOneOrTwoHanded(hUnit, hItem);
+        return hUnit != nullptr && hUnit->eType == UNIT_PLAYER &&
+               ITEMSCanBeWieldedOneOrTwoHanded(hUnit, hItem);
     };
     if (hLeft != nullptr && hRight != nullptr)
     {
@@ -182,8 +183,9 @@ uint32_t sCompositTwoWeaponClass(SINVENTORY* hInventory, HUNIT hRight, HUNIT hLe
     }
     if (dwWielded == sgcOneHandThrust)
     {
-        return dwOther == sgcOneHandThrust ? sgcTwoThrusts : dwOther == sgcOneHandSwing ? sgcThrustAndSwing
-                                                                                         : sgcTwoSwords;
+        return dwOther == sgcOneHandThrust  ? sgcTwoThrusts
+               : dwOther == sgcOneHandSwing ? sgcThrustAndSwing
+                                            : sgcTwoSwords;
     }
     return sgcTwoSwords;
 }
@@ -201,7 +203,8 @@ uint32_t sCompositPlayerWeaponClass(HUNIT hUnit, int32_t nClass, int32_t nMode, 
         hHand = sCompositUsableBodyItem(hInventory, sgcLeftHand);
     }
     if (nMode == sgcPlayerModeDeath || nMode == sgcPlayerModeDead || hHand == nullptr ||
-        (ITEMSGetComponent(hHand) != sgcComponentRightHand && ITEMSGetComponent(hHand) != sgcComponentLeftHand))
+        (ITEMSGetComponent(hHand) != sgcComponentRightHand &&
+         ITEMSGetComponent(hHand) != sgcComponentLeftHand))
     {
         return dwBase;
     }
@@ -219,7 +222,7 @@ uint32_t sCompositPlayerWeaponClass(HUNIT hUnit, int32_t nClass, int32_t nMode, 
         }
     }
     return sCompositWeaponHandling(hUnit, hInventory) == 2 ? ITEMSGetTwoHandedWeaponClassCode(hHand)
-                                                            : ITEMSGetWeaponClassCode(hHand);
+                                                           : ITEMSGetWeaponClassCode(hHand);
 }
 
 // The tokens and folder of a unit type's class in a mode; false when a row is missing.
@@ -231,8 +234,8 @@ struct SCMFPARTS
     const char* szFolder;
 };
 
-bool sCompositPlayerParts(HUNIT hUnit, int32_t nClass, int32_t nMode, SINVENTORY* hInventory, uint32_t dwCodeIn,
-                          BOOL bCompute, SCMFPARTS* ptParts)
+bool sCompositPlayerParts(HUNIT hUnit, int32_t nClass, int32_t nMode, SINVENTORY* hInventory,
+                          uint32_t dwCodeIn, BOOL bCompute, SCMFPARTS* ptParts)
 {
     const STOKENSTATS* ptType = DataTablesGetPlayerTokens(nClass, TOKEN_KIND_TYPE);
     const STOKENSTATS* ptMode = DataTablesGetPlayerTokens(nMode, TOKEN_KIND_MODE);
@@ -273,9 +276,10 @@ bool sCompositMonsterParts(HUNIT hUnit, int32_t nClass, int32_t nMode, SINVENTOR
     const SMONSTERSTATS2* ptRow2 = DataTablesGetMonStats2ByClass(nClass);
     const bool bCompositeDeath =
         ptRow2 != nullptr && DataTablesMonStats2HasFlag(*ptRow2, MONSTATS2FLAG_COMPOSITEDEATH);
-    const uint32_t dwCode = sIsModeDeathOrDead(nMode) && !bCompositeDeath
-                                ? sgcHandToHand
-                                : CompositGetWeaponClass(hUnit, UNIT_MONSTER, nClass, nMode, hInventory, nullptr);
+    const uint32_t dwCode =
+        sIsModeDeathOrDead(nMode) && !bCompositeDeath
+            ? sgcHandToHand
+            : CompositGetWeaponClass(hUnit, UNIT_MONSTER, nClass, nMode, hInventory, nullptr);
     *ptParts = {ptRow->dwCode, nMode == MONMODE_KNOCKBACK ? sgcGetHitToken : ptMode->dwToken, dwCode,
                 sgcszMonstersFolder};
     return true;
@@ -295,8 +299,9 @@ bool sCompositObjectParts(int32_t nClass, int32_t nMode, SCMFPARTS* ptParts)
 
 } // namespace
 
-int CompositBuildCmfName(HUNIT hUnit, int32_t nClass, int32_t nMode, int32_t eUnitType, SINVENTORY* hInventory,
-                         char* szBuffer, uint32_t* pdwCode, BOOL bFullPath, BOOL bComputeWeapon)
+int CompositBuildCmfName(HUNIT hUnit, int32_t nClass, int32_t nMode, int32_t eUnitType,
+                         SINVENTORY* hInventory, char* szBuffer, uint32_t* pdwCode, BOOL bFullPath,
+                         BOOL bComputeWeapon)
 {
     SCMFPARTS tParts{};
     bool bBuilt = false;
@@ -329,14 +334,15 @@ int CompositBuildCmfName(HUNIT hUnit, int32_t nClass, int32_t nMode, int32_t eUn
     sTokenText(tParts.dwTypeToken, szType);
     sTokenText(tParts.dwModeToken, szMode);
     sTokenText(tParts.dwCode, szCode);
-    const int nLength = bFullPath ? std::snprintf(szBuffer, COMPOSIT_NAME_SIZE, "%s\\%s\\CMF\\%s%s%s.CMF",
-                                                  tParts.szFolder, szType, szType, szMode, szCode)
-                                  : std::snprintf(szBuffer, COMPOSIT_NAME_SIZE, "%s%s%s", szType, szMode, szCode);
+    const int nLength = bFullPath
+                            ? std::snprintf(szBuffer, COMPOSIT_NAME_SIZE, "%s\\%s\\CMF\\%s%s%s.CMF",
+                                            tParts.szFolder, szType, szType, szMode, szCode)
+                            : std::snprintf(szBuffer, COMPOSIT_NAME_SIZE, "%s%s%s", szType, szMode, szCode);
     return nLength;
 }
 
-int CompositBuildUnitCmfName(HUNIT hUnit, char* szBuffer, uint32_t* pdwCode, BOOL bFullPath, BOOL bComputeWeapon,
-                             SINVENTORY* hInventory, int32_t nMode)
+int CompositBuildUnitCmfName(HUNIT hUnit, char* szBuffer, uint32_t* pdwCode, BOOL bFullPath,
+                             BOOL bComputeWeapon, SINVENTORY* hInventory, int32_t nMode)
 {
     PALU_ASSERT(hUnit);
     int32_t eType = hUnit->eType;
@@ -356,7 +362,8 @@ uint32_t CompositGetWeaponClass(HUNIT hUnit, int32_t eUnitType, int32_t nClass, 
     case UNIT_OBJECT:
         dwCode = sgcHandToHand;
         break;
-    case UNIT_MONSTER: {
+    case UNIT_MONSTER:
+    {
         const SMONSTERSTATS2* ptRow2 = DataTablesGetMonStats2ByClass(nClass);
         if (ptRow2 == nullptr)
         {
@@ -364,8 +371,8 @@ uint32_t CompositGetWeaponClass(HUNIT hUnit, int32_t eUnitType, int32_t nClass, 
         }
         else
         {
-            const bool bShowsWeapon =
-                !sIsModeDeathOrDead(nMode) || DataTablesMonStats2HasFlag(*ptRow2, MONSTATS2FLAG_COMPOSITEDEATH);
+            const bool bShowsWeapon = !sIsModeDeathOrDead(nMode) ||
+                                      DataTablesMonStats2HasFlag(*ptRow2, MONSTATS2FLAG_COMPOSITEDEATH);
             dwCode = bShowsWeapon ? ptRow2->dwBaseW : sgcHandToHand;
         }
         break;
@@ -429,7 +436,8 @@ namespace
 {
 
 // The byte of the 6-byte component record that each component keeps, -1 none.
-constexpr int8_t sgcComponentBytes[NUM_COMPONENTS] = {-1, 2, 3, 0, 1, -1, -1, -1, 4, 5, -1, -1, -1, -1, -1, -1};
+constexpr int8_t sgcComponentBytes[NUM_COMPONENTS] = {-1, 2, 3,  0,  1,  -1, -1, -1,
+                                                      4,  5, -1, -1, -1, -1, -1, -1};
 
 } // namespace
 

@@ -21,12 +21,13 @@ constexpr int32_t WEAPONCLASS_CROSSBOW = 7;
 // class), or with bFullPath "%s\%s\CMF\%s%s%s.CMF" under the type's folder.
 // The weapon code used is stored through pdwCode. Answers the length; 0 and
 // nothing written for another unit type or a monster class outside monstats.
-int CompositBuildCmfName(HUNIT hUnit, int32_t nClass, int32_t nMode, int32_t eUnitType, SINVENTORY* hInventory,
-                         char* szBuffer, uint32_t* pdwCode, BOOL bFullPath, BOOL bComputeWeapon);
+int CompositBuildCmfName(HUNIT hUnit, int32_t nClass, int32_t nMode, int32_t eUnitType,
+                         SINVENTORY* hInventory, char* szBuffer, uint32_t* pdwCode, BOOL bFullPath,
+                         BOOL bComputeWeapon);
 // The same for a unit's own type, class and mode (-1: its current one), as
 // its disguise shows it.
-int CompositBuildUnitCmfName(HUNIT hUnit, char* szBuffer, uint32_t* pdwCode, BOOL bFullPath, BOOL bComputeWeapon,
-                             SINVENTORY* hInventory, int32_t nMode);
+int CompositBuildUnitCmfName(HUNIT hUnit, char* szBuffer, uint32_t* pdwCode, BOOL bFullPath,
+                             BOOL bComputeWeapon, SINVENTORY* hInventory, int32_t nMode);
 // The weapon class code a unit shows; its number goes to the out when not null.
 uint32_t CompositGetWeaponClass(HUNIT hUnit, int32_t eUnitType, int32_t nClass, int32_t nMode,
                                 SINVENTORY* hInventory, int32_t* pnNumber);

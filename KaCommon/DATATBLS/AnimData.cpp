@@ -145,7 +145,8 @@ SANIMDATATABLE* DataTablesLoadAnimData(void* pArchive)
     std::memset(ptTable, 0, sizeof(SANIMDATATABLE));
 
     uint32_t dwSize = 0;
-    ptTable->pFileImage = static_cast<uint8_t*>(ARCHIVELoadFile(pArchive, sgcszAnimDataPath, &dwSize, __FILE__, __LINE__));
+    ptTable->pFileImage =
+        static_cast<uint8_t*>(ARCHIVELoadFile(pArchive, sgcszAnimDataPath, &dwSize, __FILE__, __LINE__));
     if (ptTable->pFileImage == nullptr)
     {
         sAnimDataBadFile("Animation data file missing");

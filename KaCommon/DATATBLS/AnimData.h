@@ -16,10 +16,10 @@ constexpr int32_t ANIMDATA_DEFAULT_SPEED = 256;
 // One record of the file (its layout there).
 struct SANIMDATA
 {
-    char szCmfName[ANIMDATA_NAME_SIZE];         // 0  upper case, zero-padded
-    uint32_t dwFramesPerDir;                    // 8
-    int32_t dwAnimSpeed;                        // 12 256 is the normal rate
-    uint8_t nFrameEvent[ANIMDATA_MAX_FRAMES];   // 16 event code of each frame, 0 none
+    char szCmfName[ANIMDATA_NAME_SIZE];       // 0  upper case, zero-padded
+    uint32_t dwFramesPerDir;                  // 8
+    int32_t dwAnimSpeed;                      // 12 256 is the normal rate
+    uint8_t nFrameEvent[ANIMDATA_MAX_FRAMES]; // 16 event code of each frame, 0 none
 };
 static_assert(sizeof(SANIMDATA) == 160);
 static_assert(offsetof(SANIMDATA, dwFramesPerDir) == 8);
@@ -29,9 +29,9 @@ static_assert(offsetof(SANIMDATA, nFrameEvent) == 16);
 // The loaded file, used in place.
 struct SANIMDATATABLE
 {
-    uint8_t* pFileImage;                      // the whole file, owned
-    int32_t* ptBuckets[ANIMDATA_BUCKETS];     // each bucket's record count inside the image
-    SANIMDATA tDefault;                       // answered for names not in the file
+    uint8_t* pFileImage;                  // the whole file, owned
+    int32_t* ptBuckets[ANIMDATA_BUCKETS]; // each bucket's record count inside the image
+    SANIMDATA tDefault;                   // answered for names not in the file
 };
 
 // The bucket of a name: the sum of its bytes up to the first zero (at most 8) AND 0xFF.

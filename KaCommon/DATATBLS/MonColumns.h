@@ -16,8 +16,9 @@ inline const char* DataTablesColumnName(const std::string& sName)
 // The three difficulty columns of sBase at nOffset, nStride bytes apart;
 // szSeparator goes between the name and "(N)" / "(H)".
 template <typename ROW>
-void DataTablesAddTriple(SCOLUMNLIST<ROW>& tColumns, const std::string& sBase, FIELDTYPE eType, int32_t nOffset,
-                         int32_t nStride, void* pLink = nullptr, const char* szSeparator = "")
+void DataTablesAddTriple(SCOLUMNLIST<ROW>& tColumns, const std::string& sBase, FIELDTYPE eType,
+                         int32_t nOffset, int32_t nStride, void* pLink = nullptr,
+                         const char* szSeparator = "")
 {
     const std::string asNames[] = {sBase, sBase + szSeparator + "(N)", sBase + szSeparator + "(H)"};
     for (int nDifficulty = 0; nDifficulty < 3; ++nDifficulty)
@@ -29,9 +30,9 @@ void DataTablesAddTriple(SCOLUMNLIST<ROW>& tColumns, const std::string& sBase, F
 
 // The same for an array field of three elements.
 template <typename ROW, typename T>
-void DataTablesAddTriple(SCOLUMNLIST<ROW>& tColumns, const char* szBase, FIELDTYPE eType, T (ROW::*paField)[3],
-                         void* pLink = nullptr)
+void DataTablesAddTriple(SCOLUMNLIST<ROW>& tColumns, const char* szBase, FIELDTYPE eType,
+                         T (ROW::*paField)[3], void* pLink = nullptr)
 {
-    DataTablesAddTriple(tColumns, szBase, eType, DataTablesFieldOffset(paField), static_cast<int32_t>(sizeof(T)),
-                        pLink);
+    DataTablesAddTriple(tColumns, szBase, eType, DataTablesFieldOffset(paField),
+                        static_cast<int32_t>(sizeof(T)), pLink);
 }

@@ -35,7 +35,8 @@ struct SSCALER
     int32_t operator()(const int16_t (&anValues)[NUM_DIFFICULTIES], MONLEVELKIND eKind) const
     {
         const int32_t nValue = anValues[nDifficulty];
-        return bRaw ? nValue : MonsterMulDiv(tLevel.nPercent[eKind][nExpansion][nDifficulty], nValue, sgcPercent);
+        return bRaw ? nValue
+                    : MonsterMulDiv(tLevel.nPercent[eKind][nExpansion][nDifficulty], nValue, sgcPercent);
     }
 };
 
@@ -49,11 +50,13 @@ int32_t MonsterMulDiv(int32_t nA, int32_t nB, int32_t nC)
     }
     if (nA > sgcLargeA)
     {
-        return nC > (nA >> 4) ? sQuotient64(nA, nB, nC) : static_cast<int32_t>(static_cast<int64_t>(nA / nC) * nB);
+        return nC > (nA >> 4) ? sQuotient64(nA, nB, nC)
+                              : static_cast<int32_t>(static_cast<int64_t>(nA / nC) * nB);
     }
     if (nB > sgcLargeB)
     {
-        return nC > (nB >> 4) ? sQuotient64(nA, nB, nC) : static_cast<int32_t>(static_cast<int64_t>(nB / nC) * nA);
+        return nC > (nB >> 4) ? sQuotient64(nA, nB, nC)
+                              : static_cast<int32_t>(static_cast<int64_t>(nB / nC) * nA);
     }
     return sQuotient64(nA, nB, nC);
 }
@@ -73,8 +76,9 @@ int DataTablesGetScaledMonStats(int nClass, int bExpansion, int nDifficulty, int
         return 0;
     }
     const int nD = std::clamp(nDifficulty, 0, NUM_DIFFICULTIES - 1);
-    const SSCALER tScale{tTables.ptMonLevelStats[nLevelRow], DataTablesMonStatsHasFlag(*ptRow, MONSTATSFLAG_NORATIO),
-                         bExpansion != 0 ? 1 : 0, nD};
+    const SSCALER tScale{tTables.ptMonLevelStats[nLevelRow],
+                         DataTablesMonStatsHasFlag(*ptRow, MONSTATSFLAG_NORATIO), bExpansion != 0 ? 1 : 0,
+                         nD};
     const SMONSTERSTATS& tRow = *ptRow;
     if (dwMask & MONSCALED_LIFE)
     {
@@ -129,7 +133,8 @@ void DataTablesLoadMonLevels(void* pArchive)
         for (int nKind = 0; nKind < NUM_MONLEVEL_KINDS; ++nKind)
         {
             const std::string sName = std::string(nExpansion != 0 ? "L-" : "") + sgcszKindColumns[nKind];
-            DataTablesAddTriple(tColumns, sName, FIELDTYPE_INT32, nStride * (6 * nKind + 3 * nExpansion), nStride);
+            DataTablesAddTriple(tColumns, sName, FIELDTYPE_INT32, nStride * (6 * nKind + 3 * nExpansion),
+                                nStride);
         }
     }
     DataTablesLoadRows(pArchive, "monlvl", tColumns, tTables.ptMonLevelStats, tTables.nMonLevelStats);

@@ -55,13 +55,13 @@ const SFLAGCOLUMN sgcMonStatsFlags[] = {
 };
 
 const char* const sgcszMissileColumns[NUM_MONSTER_MISSILES] = {"MissA1", "MissA2", "MissS1", "MissS2",
-                                                              "MissS3", "MissS4", "MissC",  "MissSQ"};
+                                                               "MissS3", "MissS4", "MissC",  "MissSQ"};
 const char* const sgcszResistColumns[NUM_MONSTER_RESISTANCES] = {"ResDm", "ResMa", "ResFi",
-                                                                "ResLi", "ResCo", "ResPo"};
+                                                                 "ResLi", "ResCo", "ResPo"};
 
 template <typename ROW, typename T, size_t N, size_t M>
-void sAddTripleRows(SCOLUMNLIST<ROW>& tColumns, const std::string& sBase, FIELDTYPE eType, T (ROW::*paField)[N][M],
-                    int nRow)
+void sAddTripleRows(SCOLUMNLIST<ROW>& tColumns, const std::string& sBase, FIELDTYPE eType,
+                    T (ROW::*paField)[N][M], int nRow)
 {
     const int32_t nOffset = DataTablesFieldOffset(paField) + static_cast<int32_t>(sizeof(T) * M) * nRow;
     DataTablesAddTriple(tColumns, sBase, eType, nOffset, static_cast<int32_t>(sizeof(T)));
@@ -188,7 +188,8 @@ using PFNMONSTERSTEP = void (*)(void* pArchive);
 
 void sDataTablesFreeMonStats()
 {
-    DataTablesFreeRows(sgtDataTables.ptMonsterStats, sgtDataTables.nMonsterStats, sgtDataTables.hMonsterStatsLink);
+    DataTablesFreeRows(sgtDataTables.ptMonsterStats, sgtDataTables.nMonsterStats,
+                       sgtDataTables.hMonsterStatsLink);
 }
 
 // One table of the monster set, in the binding order; a table that is not
@@ -367,6 +368,14 @@ void DataTablesLoadMonStats(void* pArchive)
         .Add("SplEndGeneric", FIELDTYPE_INT8, &ROW::nSplEndGeneric)
         .Add("SplClientEnd", FIELDTYPE_INT8, &ROW::nSplClientEnd);
 
+    // Chains, spawns and minions name rows below their own: every name gets
+    // its row's index before the real conversion.
+    if (tTables.bCompileTxt)
+    {
+        SCOLUMNLIST<SKEYLIST> tKeys;
+        tKeys.Link("Id", FIELDTYPE_NAME_KEY16, &SKEYLIST::wKey, phSelf);
+        DataTablesPreloadKeys(pArchive, "monstats", tKeys.Get(), sizeof(SKEYLIST));
+    }
     DataTablesLoadRows(pArchive, "monstats", tColumns, tTables.ptMonsterStats, tTables.nMonsterStats);
     if (!(tTables.nMonsterStats < SHRT_MAX))
     {

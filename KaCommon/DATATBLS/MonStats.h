@@ -65,89 +65,89 @@ enum MONSTATSFLAG : int32_t
 // difficulty.
 struct SMONSTERSTATS
 {
-    int16_t wId;                                                 // 0   "Id"
-    int16_t nBaseId;                                             // 2   "BaseId"
-    int16_t nNextInClass;                                        // 4   "NextInClass"
-    uint16_t wNameStr;                                           // 6   "NameStr"
-    uint16_t wDescStr;                                           // 8   "DescStr"
-    uint8_t nPad10[2];                                           // 10
-    uint32_t dwFlags;                                            // 12
-    uint32_t dwCode;                                             // 16  "Code"
-    int16_t nMonSound;                                           // 20
-    int16_t nUMonSound;                                          // 22
-    int16_t nMonStatsEx;                                         // 24
-    int16_t nMonProp;                                            // 26
-    int16_t nMonType;                                            // 28
-    int16_t nAI;                                                 // 30
-    int16_t nSpawn;                                              // 32
-    uint8_t nSpawnX;                                             // 34
-    uint8_t nSpawnY;                                             // 35
-    int8_t nSpawnMode;                                           // 36
-    uint8_t nPad37;                                              // 37
-    int16_t nMinion[2];                                          // 38
-    int16_t wFirstEquip;                                         // 42  derived: first monequip row, -1 none
-    uint8_t nPartyMin;                                           // 44
-    uint8_t nPartyMax;                                           // 45
-    uint8_t nRarity;                                             // 46
-    uint8_t nMinGrp;                                             // 47
-    uint8_t nMaxGrp;                                             // 48
-    uint8_t nSparsePopulate;                                     // 49
-    int16_t nVelocity;                                           // 50
-    int16_t nRun;                                                // 52
-    int16_t wWalkRate;                                           // 54  derived
-    int16_t wRunRate;                                            // 56  derived
-    int16_t nMissile[NUM_MONSTER_MISSILES];                      // 58
-    uint8_t nChainSize;                                          // 74  derived
-    uint8_t nChainPos;                                           // 75  derived
-    uint8_t nAlign;                                              // 76
-    uint8_t nTransLvl;                                           // 77
-    uint8_t nThreat;                                             // 78
-    uint8_t nAiDel[NUM_DIFFICULTIES];                            // 79
-    uint8_t nAiDist[NUM_DIFFICULTIES];                           // 82
-    uint8_t nPad85;                                              // 85
-    int16_t nAiParam[NUM_MONSTER_AI_PARAMS][NUM_DIFFICULTIES];   // 86
+    int16_t wId;                                               // 0   "Id"
+    int16_t nBaseId;                                           // 2   "BaseId"
+    int16_t nNextInClass;                                      // 4   "NextInClass"
+    uint16_t wNameStr;                                         // 6   "NameStr"
+    uint16_t wDescStr;                                         // 8   "DescStr"
+    uint8_t nPad10[2];                                         // 10
+    uint32_t dwFlags;                                          // 12
+    uint32_t dwCode;                                           // 16  "Code"
+    int16_t nMonSound;                                         // 20
+    int16_t nUMonSound;                                        // 22
+    int16_t nMonStatsEx;                                       // 24
+    int16_t nMonProp;                                          // 26
+    int16_t nMonType;                                          // 28
+    int16_t nAI;                                               // 30
+    int16_t nSpawn;                                            // 32
+    uint8_t nSpawnX;                                           // 34
+    uint8_t nSpawnY;                                           // 35
+    int8_t nSpawnMode;                                         // 36
+    uint8_t nPad37;                                            // 37
+    int16_t nMinion[2];                                        // 38
+    int16_t wFirstEquip;                                       // 42  derived: first monequip row, -1 none
+    uint8_t nPartyMin;                                         // 44
+    uint8_t nPartyMax;                                         // 45
+    uint8_t nRarity;                                           // 46
+    uint8_t nMinGrp;                                           // 47
+    uint8_t nMaxGrp;                                           // 48
+    uint8_t nSparsePopulate;                                   // 49
+    int16_t nVelocity;                                         // 50
+    int16_t nRun;                                              // 52
+    int16_t wWalkRate;                                         // 54  derived
+    int16_t wRunRate;                                          // 56  derived
+    int16_t nMissile[NUM_MONSTER_MISSILES];                    // 58
+    uint8_t nChainSize;                                        // 74  derived
+    uint8_t nChainPos;                                         // 75  derived
+    uint8_t nAlign;                                            // 76
+    uint8_t nTransLvl;                                         // 77
+    uint8_t nThreat;                                           // 78
+    uint8_t nAiDel[NUM_DIFFICULTIES];                          // 79
+    uint8_t nAiDist[NUM_DIFFICULTIES];                         // 82
+    uint8_t nPad85;                                            // 85
+    int16_t nAiParam[NUM_MONSTER_AI_PARAMS][NUM_DIFFICULTIES]; // 86
     int16_t nTreasureClass[NUM_DIFFICULTIES][NUM_MONSTER_TREASURE_CLASSES]; // 134
-    uint8_t nTCQuestId;                                          // 158
-    uint8_t nTCQuestCP;                                          // 159
-    uint8_t nDrain[NUM_DIFFICULTIES];                            // 160
-    uint8_t nToBlock[NUM_DIFFICULTIES];                          // 163
-    uint8_t nCrit;                                               // 166
-    uint8_t nPad167;                                             // 167
-    int16_t nSkillDamage;                                        // 168
-    int16_t nLevel[NUM_DIFFICULTIES];                            // 170
-    int16_t nMinHP[NUM_DIFFICULTIES];                            // 176
-    int16_t nMaxHP[NUM_DIFFICULTIES];                            // 182
-    int16_t nAC[NUM_DIFFICULTIES];                               // 188
-    int16_t nA1TH[NUM_DIFFICULTIES];                             // 194
-    int16_t nA2TH[NUM_DIFFICULTIES];                             // 200
-    int16_t nS1TH[NUM_DIFFICULTIES];                             // 206
-    int16_t nExp[NUM_DIFFICULTIES];                              // 212
-    int16_t nA1MinD[NUM_DIFFICULTIES];                           // 218
-    int16_t nA1MaxD[NUM_DIFFICULTIES];                           // 224
-    int16_t nA2MinD[NUM_DIFFICULTIES];                           // 230
-    int16_t nA2MaxD[NUM_DIFFICULTIES];                           // 236
-    int16_t nS1MinD[NUM_DIFFICULTIES];                           // 242
-    int16_t nS1MaxD[NUM_DIFFICULTIES];                           // 248
-    int8_t nElMode[NUM_MONSTER_ELEMENTS];                        // 254
-    int8_t nElType[NUM_MONSTER_ELEMENTS];                        // 257
-    uint8_t nElPct[NUM_MONSTER_ELEMENTS][NUM_DIFFICULTIES];      // 260
-    uint8_t nPad269;                                             // 269
-    int16_t nElMinD[NUM_MONSTER_ELEMENTS][NUM_DIFFICULTIES];     // 270
-    int16_t nElMaxD[NUM_MONSTER_ELEMENTS][NUM_DIFFICULTIES];     // 288
-    int16_t nElDur[NUM_MONSTER_ELEMENTS][NUM_DIFFICULTIES];      // 306
-    int16_t nResist[NUM_MONSTER_RESISTANCES][NUM_DIFFICULTIES];  // 324
-    uint8_t nColdEffect[NUM_DIFFICULTIES];                       // 360
-    uint8_t nPad363;                                             // 363
-    uint32_t dwSendSkills;                                       // 364
-    int16_t nSkill[NUM_MONSTER_SKILLS];                          // 368
-    uint8_t nSkillMode[NUM_MONSTER_SKILLS];                      // 384
-    int16_t wSkillSeq[NUM_MONSTER_SKILLS];                       // 392 monseq sequence of a slot, -1 none
-    uint8_t nSkillLevel[NUM_MONSTER_SKILLS];                     // 408
-    int32_t nDamageRegen;                                        // 416
-    uint8_t nSplEndDeath;                                        // 420
-    uint8_t nSplGetModeChart;                                    // 421
-    uint8_t nSplEndGeneric;                                      // 422
-    uint8_t nSplClientEnd;                                       // 423
+    uint8_t nTCQuestId;                                                     // 158
+    uint8_t nTCQuestCP;                                                     // 159
+    uint8_t nDrain[NUM_DIFFICULTIES];                                       // 160
+    uint8_t nToBlock[NUM_DIFFICULTIES];                                     // 163
+    uint8_t nCrit;                                                          // 166
+    uint8_t nPad167;                                                        // 167
+    int16_t nSkillDamage;                                                   // 168
+    int16_t nLevel[NUM_DIFFICULTIES];                                       // 170
+    int16_t nMinHP[NUM_DIFFICULTIES];                                       // 176
+    int16_t nMaxHP[NUM_DIFFICULTIES];                                       // 182
+    int16_t nAC[NUM_DIFFICULTIES];                                          // 188
+    int16_t nA1TH[NUM_DIFFICULTIES];                                        // 194
+    int16_t nA2TH[NUM_DIFFICULTIES];                                        // 200
+    int16_t nS1TH[NUM_DIFFICULTIES];                                        // 206
+    int16_t nExp[NUM_DIFFICULTIES];                                         // 212
+    int16_t nA1MinD[NUM_DIFFICULTIES];                                      // 218
+    int16_t nA1MaxD[NUM_DIFFICULTIES];                                      // 224
+    int16_t nA2MinD[NUM_DIFFICULTIES];                                      // 230
+    int16_t nA2MaxD[NUM_DIFFICULTIES];                                      // 236
+    int16_t nS1MinD[NUM_DIFFICULTIES];                                      // 242
+    int16_t nS1MaxD[NUM_DIFFICULTIES];                                      // 248
+    int8_t nElMode[NUM_MONSTER_ELEMENTS];                                   // 254
+    int8_t nElType[NUM_MONSTER_ELEMENTS];                                   // 257
+    uint8_t nElPct[NUM_MONSTER_ELEMENTS][NUM_DIFFICULTIES];                 // 260
+    uint8_t nPad269;                                                        // 269
+    int16_t nElMinD[NUM_MONSTER_ELEMENTS][NUM_DIFFICULTIES];                // 270
+    int16_t nElMaxD[NUM_MONSTER_ELEMENTS][NUM_DIFFICULTIES];                // 288
+    int16_t nElDur[NUM_MONSTER_ELEMENTS][NUM_DIFFICULTIES];                 // 306
+    int16_t nResist[NUM_MONSTER_RESISTANCES][NUM_DIFFICULTIES];             // 324
+    uint8_t nColdEffect[NUM_DIFFICULTIES];                                  // 360
+    uint8_t nPad363;                                                        // 363
+    uint32_t dwSendSkills;                                                  // 364
+    int16_t nSkill[NUM_MONSTER_SKILLS];                                     // 368
+    uint8_t nSkillMode[NUM_MONSTER_SKILLS];                                 // 384
+    int16_t wSkillSeq[NUM_MONSTER_SKILLS];   // 392 monseq sequence of a slot, -1 none
+    uint8_t nSkillLevel[NUM_MONSTER_SKILLS]; // 408
+    int32_t nDamageRegen;                    // 416
+    uint8_t nSplEndDeath;                    // 420
+    uint8_t nSplGetModeChart;                // 421
+    uint8_t nSplEndGeneric;                  // 422
+    uint8_t nSplClientEnd;                   // 423
 };
 static_assert(sizeof(SMONSTERSTATS) == 424);
 static_assert(offsetof(SMONSTERSTATS, dwFlags) == 12);

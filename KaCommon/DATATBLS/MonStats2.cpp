@@ -42,7 +42,8 @@ const SFLAGCOLUMN sgcComponentFlags[] = {
 };
 
 const char* const sgcszVariantColumns[NUM_COMPONENTS] = {
-    "HDv", "TRv", "LGv", "Rav", "Lav", "RHv", "LHv", "SHv", "S1v", "S2v", "S3v", "S4v", "S5v", "S6v", "S7v", "S8v",
+    "HDv", "TRv", "LGv", "Rav", "Lav", "RHv", "LHv", "SHv",
+    "S1v", "S2v", "S3v", "S4v", "S5v", "S6v", "S7v", "S8v",
 };
 
 const char* const sgcszModeNames[NUM_MONSTER_MODES] = {
@@ -65,7 +66,8 @@ void sDataTablesParseCompVariants(const char* szText, void* pRow, int32_t nCompo
     }
     SMONSTERSTATS2& tRow = *static_cast<SMONSTERSTATS2*>(pRow);
     tRow.nVariantCount[nComponent] = 0;
-    std::fill(std::begin(tRow.nVariants[nComponent]), std::end(tRow.nVariants[nComponent]), MONSTATS2_NO_VARIANT);
+    std::fill(std::begin(tRow.nVariants[nComponent]), std::end(tRow.nVariants[nComponent]),
+              MONSTATS2_NO_VARIANT);
     if (szText != nullptr)
     {
         std::string sText(szText);
@@ -124,7 +126,8 @@ void DataTablesLoadMonStats2(void* pArchive)
         tColumns.AddAt(sgcszVariantColumns[nComponent], FIELDTYPE_CUSTOM, nComponent, 0,
                        PaluFieldCallback(&sDataTablesParseCompVariants));
     }
-    tColumns.Flags(sgcComponentFlags, &ROW::dwComponents).Add("TotalPieces", FIELDTYPE_INT8, &ROW::nTotalPieces);
+    tColumns.Flags(sgcComponentFlags, &ROW::dwComponents)
+        .Add("TotalPieces", FIELDTYPE_INT8, &ROW::nTotalPieces);
     const int32_t nDirections = DataTablesFieldOffset(&ROW::nDirections);
     for (int nMode = 0; nMode < NUM_MONSTER_MODES; ++nMode)
     {

@@ -42,52 +42,52 @@ enum MONSTATS2FLAG : int32_t
 // One row of "monstats2" (the compiled row format).
 struct SMONSTERSTATS2
 {
-    int16_t wId;                                                   // 0   "Id"
-    uint8_t nPad2[2];                                              // 2
-    uint32_t dwFlags;                                              // 4
-    uint8_t nSizeX;                                                // 8
-    uint8_t nSizeY;                                                // 9
-    uint8_t nSpawnCol;                                             // 10
-    uint8_t nHeight;                                               // 11
-    uint8_t nOverlayHeight;                                        // 12
-    uint8_t nPixHeight;                                            // 13
-    uint8_t nMeleeRng;                                             // 14
-    uint8_t nPad15;                                                // 15
-    uint32_t dwBaseW;                                              // 16  base weapon class code
-    uint8_t nHitClass;                                             // 20
-    uint8_t nVariantCount[NUM_COMPONENTS];                         // 21
-    uint8_t nExtraVariants;                                        // 37  derived: sum of (count - 1) over counts above 1
-    uint8_t nVariants[NUM_COMPONENTS][MONSTATS2_MAX_VARIANTS];     // 38  compcode indexes, 0xFF none
-    uint8_t nPad230[2];                                            // 230
-    uint32_t dwComponents;                                         // 232 bit c: component c exists
-    uint8_t nTotalPieces;                                          // 236
-    uint8_t nPad237[3];                                            // 237
-    uint32_t dwModes;                                              // 240 bit m: the class has mode m
-    uint8_t nDirections[NUM_MONSTER_MODES];                        // 244
-    uint32_t dwMoveModes;                                          // 260 bit m: the class moves in mode m
-    uint8_t nInfernoLen;                                           // 264
-    uint8_t nInfernoAnim;                                          // 265
-    uint8_t nInfernoRollback;                                      // 266
-    int8_t nResurrectMode;                                         // 267
-    int16_t nResurrectSkill;                                       // 268
-    int16_t nHtTop;                                                // 270
-    int16_t nHtLeft;                                               // 272
-    int16_t nHtWidth;                                              // 274
-    int16_t nHtHeight;                                             // 276
-    uint8_t nPad278[2];                                            // 278
-    int32_t nAutomapCel;                                           // 280
-    uint8_t nLocalBlood;                                           // 284
-    uint8_t nBleed;                                                // 285
-    uint8_t nLight;                                                // 286
-    uint8_t nLightR;                                               // 287
-    uint8_t nLightG;                                               // 288
-    uint8_t nLightB;                                               // 289
-    uint8_t nUtrans[3];                                            // 290
-    uint8_t nPad293[3];                                            // 293
-    uint32_t dwHeart;                                              // 296
-    uint32_t dwBodyPart;                                           // 300
-    uint8_t nRestore;                                              // 304
-    uint8_t nPad305[3];                                            // 305
+    int16_t wId;                           // 0   "Id"
+    uint8_t nPad2[2];                      // 2
+    uint32_t dwFlags;                      // 4
+    uint8_t nSizeX;                        // 8
+    uint8_t nSizeY;                        // 9
+    uint8_t nSpawnCol;                     // 10
+    uint8_t nHeight;                       // 11
+    uint8_t nOverlayHeight;                // 12
+    uint8_t nPixHeight;                    // 13
+    uint8_t nMeleeRng;                     // 14
+    uint8_t nPad15;                        // 15
+    uint32_t dwBaseW;                      // 16  base weapon class code
+    uint8_t nHitClass;                     // 20
+    uint8_t nVariantCount[NUM_COMPONENTS]; // 21
+    uint8_t nExtraVariants;                // 37  derived: sum of (count - 1) over counts above 1
+    uint8_t nVariants[NUM_COMPONENTS][MONSTATS2_MAX_VARIANTS]; // 38  compcode indexes, 0xFF none
+    uint8_t nPad230[2];                                        // 230
+    uint32_t dwComponents;                                     // 232 bit c: component c exists
+    uint8_t nTotalPieces;                                      // 236
+    uint8_t nPad237[3];                                        // 237
+    uint32_t dwModes;                                          // 240 bit m: the class has mode m
+    uint8_t nDirections[NUM_MONSTER_MODES];                    // 244
+    uint32_t dwMoveModes;                                      // 260 bit m: the class moves in mode m
+    uint8_t nInfernoLen;                                       // 264
+    uint8_t nInfernoAnim;                                      // 265
+    uint8_t nInfernoRollback;                                  // 266
+    int8_t nResurrectMode;                                     // 267
+    int16_t nResurrectSkill;                                   // 268
+    int16_t nHtTop;                                            // 270
+    int16_t nHtLeft;                                           // 272
+    int16_t nHtWidth;                                          // 274
+    int16_t nHtHeight;                                         // 276
+    uint8_t nPad278[2];                                        // 278
+    int32_t nAutomapCel;                                       // 280
+    uint8_t nLocalBlood;                                       // 284
+    uint8_t nBleed;                                            // 285
+    uint8_t nLight;                                            // 286
+    uint8_t nLightR;                                           // 287
+    uint8_t nLightG;                                           // 288
+    uint8_t nLightB;                                           // 289
+    uint8_t nUtrans[3];                                        // 290
+    uint8_t nPad293[3];                                        // 293
+    uint32_t dwHeart;                                          // 296
+    uint32_t dwBodyPart;                                       // 300
+    uint8_t nRestore;                                          // 304
+    uint8_t nPad305[3];                                        // 305
 };
 static_assert(sizeof(SMONSTERSTATS2) == 308);
 static_assert(offsetof(SMONSTERSTATS2, dwFlags) == 4);

@@ -40,13 +40,15 @@ const SSOUNDCOLUMN sgcLaterSoundColumns[] = {
     {"Taunt", &SMONSOUNDSTATS::nTaunt, true},       {"Flee", &SMONSOUNDSTATS::nFlee, true},
 };
 
-template <size_t N> void sAddSoundColumns(SCOLUMNLIST<SMONSOUNDSTATS>& tColumns, const SSOUNDCOLUMN (&atColumns)[N])
+template <size_t N>
+void sAddSoundColumns(SCOLUMNLIST<SMONSOUNDSTATS>& tColumns, const SSOUNDCOLUMN (&atColumns)[N])
 {
     for (const SSOUNDCOLUMN& tColumn : atColumns)
     {
         if (tColumn.bSound)
         {
-            tColumns.Link(tColumn.szName, FIELDTYPE_NAME_LOOKUP32, tColumn.pnField, &sgtDataTables.hSoundsLink);
+            tColumns.Link(tColumn.szName, FIELDTYPE_NAME_LOOKUP32, tColumn.pnField,
+                          &sgtDataTables.hSoundsLink);
         }
         else
         {
@@ -212,7 +214,8 @@ void DataTablesLoadMonEquip(void* pArchive)
                    DataTablesFieldOffset(&ROW::dwItem) + 4 * nSlot)
             .AddAt(DataTablesColumnName("loc" + sNumber), FIELDTYPE_CODE_LOOKUP8,
                    DataTablesFieldOffset(&ROW::nLoc) + nSlot, 0, &tTables.hBodyLocsLink)
-            .AddAt(DataTablesColumnName("mod" + sNumber), FIELDTYPE_INT8, DataTablesFieldOffset(&ROW::nMod) + nSlot);
+            .AddAt(DataTablesColumnName("mod" + sNumber), FIELDTYPE_INT8,
+                   DataTablesFieldOffset(&ROW::nMod) + nSlot);
     }
     DataTablesLoadRows(pArchive, "monequip", tColumns, tTables.ptMonEquipStats, tTables.nMonEquipStats,
                        MONEQUIP_MAX_ROWS - 1, "Monequip.txt exceeded maximum number of allowable rows");

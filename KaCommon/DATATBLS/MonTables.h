@@ -27,35 +27,35 @@ static_assert(sizeof(SMONSOUNDCONVERSION) == 8);
 // One row of "monsounds"; sounds are rows of "sounds", -1 none.
 struct SMONSOUNDSTATS
 {
-    int16_t wId;            // 0
-    uint8_t nPad2[2];       // 2
-    int32_t nAttack1;       // 4
-    int32_t nAtt1Del;       // 8
-    int32_t nAtt1Prb;       // 12
-    int32_t nWeapon1;       // 16
-    int32_t nWea1Del;       // 20
-    int32_t nWea1Vol;       // 24
-    int32_t nAttack2;       // 28
-    int32_t nAtt2Del;       // 32
-    int32_t nAtt2Prb;       // 36
-    int32_t nWeapon2;       // 40
-    int32_t nWea2Del;       // 44
-    int32_t nWea2Vol;       // 48
-    int32_t nHitSound;      // 52
-    int32_t nHitDelay;      // 56
-    int32_t nDeathSound;    // 60
-    int32_t nDeaDelay;      // 64
-    int32_t nSkill[NUM_MONSOUND_SKILLS]; // 68
-    int32_t nFootstep;      // 84
-    int32_t nFootstepLayer; // 88
-    int32_t nFsCnt;         // 92
-    int32_t nFsOff;         // 96
-    int32_t nFsPrb;         // 100
-    int32_t nNeutral;       // 104
-    int32_t nNeuTime;       // 108
-    int32_t nInit;          // 112
-    int32_t nTaunt;         // 116
-    int32_t nFlee;          // 120
+    int16_t wId;                                                // 0
+    uint8_t nPad2[2];                                           // 2
+    int32_t nAttack1;                                           // 4
+    int32_t nAtt1Del;                                           // 8
+    int32_t nAtt1Prb;                                           // 12
+    int32_t nWeapon1;                                           // 16
+    int32_t nWea1Del;                                           // 20
+    int32_t nWea1Vol;                                           // 24
+    int32_t nAttack2;                                           // 28
+    int32_t nAtt2Del;                                           // 32
+    int32_t nAtt2Prb;                                           // 36
+    int32_t nWeapon2;                                           // 40
+    int32_t nWea2Del;                                           // 44
+    int32_t nWea2Vol;                                           // 48
+    int32_t nHitSound;                                          // 52
+    int32_t nHitDelay;                                          // 56
+    int32_t nDeathSound;                                        // 60
+    int32_t nDeaDelay;                                          // 64
+    int32_t nSkill[NUM_MONSOUND_SKILLS];                        // 68
+    int32_t nFootstep;                                          // 84
+    int32_t nFootstepLayer;                                     // 88
+    int32_t nFsCnt;                                             // 92
+    int32_t nFsOff;                                             // 96
+    int32_t nFsPrb;                                             // 100
+    int32_t nNeutral;                                           // 104
+    int32_t nNeuTime;                                           // 108
+    int32_t nInit;                                              // 112
+    int32_t nTaunt;                                             // 116
+    int32_t nFlee;                                              // 120
     SMONSOUNDCONVERSION tConversions[NUM_MONSOUND_CONVERSIONS]; // 124
 };
 static_assert(sizeof(SMONSOUNDSTATS) == 148);
@@ -88,14 +88,14 @@ struct SSEQUENCE
 // One row of "monequip".
 struct SMONEQUIPSTATS
 {
-    int16_t nMonster;                      // 0  monstats row
-    int16_t nLevel;                        // 2
-    uint8_t nOnInit;                       // 4
-    uint8_t nPad5[3];                      // 5
-    uint32_t dwItem[NUM_MONEQUIP_SLOTS];   // 8  base item codes
-    int8_t nLoc[NUM_MONEQUIP_SLOTS];       // 20 body locations, 0 when unusable
-    uint8_t nMod[NUM_MONEQUIP_SLOTS];      // 23
-    uint8_t nPad26[2];                     // 26
+    int16_t nMonster;                    // 0  monstats row
+    int16_t nLevel;                      // 2
+    uint8_t nOnInit;                     // 4
+    uint8_t nPad5[3];                    // 5
+    uint32_t dwItem[NUM_MONEQUIP_SLOTS]; // 8  base item codes
+    int8_t nLoc[NUM_MONEQUIP_SLOTS];     // 20 body locations, 0 when unusable
+    uint8_t nMod[NUM_MONEQUIP_SLOTS];    // 23
+    uint8_t nPad26[2];                   // 26
 };
 static_assert(sizeof(SMONEQUIPSTATS) == 28);
 static_assert(offsetof(SMONEQUIPSTATS, dwItem) == 8);

@@ -133,8 +133,8 @@ void sDataTablesBuildMonTypeMatrix()
     const int nTypes = tTables.nMonTypeStats;
     tTables.nMonTypeWords = (nTypes + BITS_PER_WORD - 1) / BITS_PER_WORD;
     const size_t nWords = static_cast<size_t>(nTypes) * static_cast<size_t>(tTables.nMonTypeWords);
-    tTables.pdwMonTypeEquiv =
-        static_cast<uint32_t*>(PaluAllocMemory(sizeof(uint32_t) * (nWords > 0 ? nWords : 1), __FILE__, __LINE__));
+    tTables.pdwMonTypeEquiv = static_cast<uint32_t*>(
+        PaluAllocMemory(sizeof(uint32_t) * (nWords > 0 ? nWords : 1), __FILE__, __LINE__));
     PALU_ASSERT(tTables.pdwMonTypeEquiv);
     std::memset(tTables.pdwMonTypeEquiv, 0, sizeof(uint32_t) * (nWords > 0 ? nWords : 1));
     for (int nType = 0; nType < nTypes; ++nType)
@@ -171,7 +171,8 @@ void DataTablesLoadMonTypes(void* pArchive)
     tTables.hMonTypeStatsLink = PaluCreateLinkTable(__FILE__, __LINE__);
     SCOLUMNLIST<SMONTYPESTATS> tColumns;
     tColumns.Link("type", FIELDTYPE_NAME_KEY16, &SMONTYPESTATS::wType, &tTables.hMonTypeStatsLink)
-        .Numbered("equiv%d", FIELDTYPE_NAME_LOOKUP16, &SMONTYPESTATS::nEquiv, 1, 0, &tTables.hMonTypeStatsLink)
+        .Numbered("equiv%d", FIELDTYPE_NAME_LOOKUP16, &SMONTYPESTATS::nEquiv, 1, 0,
+                  &tTables.hMonTypeStatsLink)
         .Callback("strsing", FIELDTYPE_STRING_KEY, &SMONTYPESTATS::wStrSing, &sDataTablesStringKeyToId)
         .Callback("strplur", FIELDTYPE_STRING_KEY, &SMONTYPESTATS::wStrPlur, &sDataTablesStringKeyToId);
     DataTablesLoadRows(pArchive, "montype", tColumns, tTables.ptMonTypeStats, tTables.nMonTypeStats);
@@ -225,5 +226,6 @@ void DataTablesLoadMonProps(void* pArchive)
 
 void DataTablesFreeMonProps()
 {
-    DataTablesFreeRows(sgtDataTables.ptMonPropStats, sgtDataTables.nMonPropStats, sgtDataTables.hMonPropStatsLink);
+    DataTablesFreeRows(sgtDataTables.ptMonPropStats, sgtDataTables.nMonPropStats,
+                       sgtDataTables.hMonPropStatsLink);
 }

@@ -35,10 +35,10 @@ static_assert(sizeof(SMONPROP) == 16);
 // One row of "monprop": six properties for each difficulty, then their chances.
 struct SMONPROPSTATS
 {
-    int32_t dwId;                                                  // 0   "Id"
-    SMONPROP tProps[NUM_MONPROP_DIFFICULTIES][NUM_MONPROP_SLOTS];  // 4   at 4 + 16q
-    uint8_t nChance[NUM_MONPROP_DIFFICULTIES][NUM_MONPROP_SLOTS];  // 292 at 292 + q
-    uint8_t nPad310[2];                                            // 310
+    int32_t dwId;                                                 // 0   "Id"
+    SMONPROP tProps[NUM_MONPROP_DIFFICULTIES][NUM_MONPROP_SLOTS]; // 4   at 4 + 16q
+    uint8_t nChance[NUM_MONPROP_DIFFICULTIES][NUM_MONPROP_SLOTS]; // 292 at 292 + q
+    uint8_t nPad310[2];                                           // 310
 };
 static_assert(sizeof(SMONPROPSTATS) == 312);
 static_assert(offsetof(SMONPROPSTATS, tProps) == 4);

@@ -56,8 +56,8 @@ void sLoadTokenPair(void* pArchive, const char* szTypes, const char* szModes, ST
     STOKENSTATS* ptTypes = sLoadTokenTable(pArchive, szTypes, &nTypes);
     STOKENSTATS* ptModes = sLoadTokenTable(pArchive, szModes, &nModes);
     const int32_t nTotal = nTypes + nModes;
-    STOKENSTATS* ptTokenStats = static_cast<STOKENSTATS*>(
-        PaluAllocMemory(sizeof(STOKENSTATS) * static_cast<size_t>(nTotal > 0 ? nTotal : 1), __FILE__, __LINE__));
+    STOKENSTATS* ptTokenStats = static_cast<STOKENSTATS*>(PaluAllocMemory(
+        sizeof(STOKENSTATS) * static_cast<size_t>(nTotal > 0 ? nTotal : 1), __FILE__, __LINE__));
     PALU_ASSERT(ptTokenStats);
     if (nTypes > 0)
     {
@@ -67,12 +67,12 @@ void sLoadTokenPair(void* pArchive, const char* szTypes, const char* szModes, ST
     {
         std::memcpy(ptTokenStats + nTypes, ptModes, sizeof(STOKENSTATS) * static_cast<size_t>(nModes));
     }
-    DataTablesFreeRows(ptTypes, nTypes);
-    DataTablesFreeRows(ptModes, nModes);
     ptDesc->nTokenStats = nTotal;
     ptDesc->ptTokenStats = ptTokenStats;
     ptDesc->ptTypeStats = ptTokenStats;
-    ptDesc->ptModeStats = ptTokenStats + (nTotal - nModes);
+    ptDesc->ptModeStats = ptTokenStats + nTypes;
+    DataTablesFreeRows(ptTypes, nTypes);
+    DataTablesFreeRows(ptModes, nModes);
 }
 
 // The player and object blocks are our own; the monster rows are a loaded table.
@@ -112,7 +112,8 @@ STOKENSTATS* sGetBlockToken(const STOKENDATATBLDESC& tDesc, int nIndex, int nKin
         {
             PaluAssertFail(szModeAssert, __FILE__, __LINE__);
         }
-        const int32_t nModes = tDesc.nTokenStats - static_cast<int32_t>(tDesc.ptModeStats - tDesc.ptTypeStats);
+        const int32_t nModes =
+            tDesc.nTokenStats - static_cast<int32_t>(tDesc.ptModeStats - tDesc.ptTypeStats);
         return nIndex < nModes ? tDesc.ptModeStats + nIndex : nullptr;
     }
     return nullptr;

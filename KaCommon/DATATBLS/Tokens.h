@@ -11,8 +11,8 @@ constexpr int NUM_TOKEN_MODES = 16; // the monster modes with a direction count
 // One row of every token table (the compiled row format).
 struct STOKENSTATS
 {
-    char szName[TOKEN_NAME_SIZE]; // 0  "name"
-    uint32_t dwToken;             // 32 "token"
+    char szName[TOKEN_NAME_SIZE];         // 0  "name"
+    uint32_t dwToken;                     // 32 "token"
     uint8_t nDirections[NUM_TOKEN_MODES]; // 36 "DT_Dir" .. "RN_Dir", monmode only
 };
 static_assert(sizeof(STOKENSTATS) == 52);
@@ -22,10 +22,10 @@ static_assert(offsetof(STOKENSTATS, nDirections) == 36);
 // The rows of one unit type's kinds and modes.
 struct STOKENDATATBLDESC
 {
-    int32_t nTokenStats;        // rows the accessors accept
-    STOKENSTATS* ptTokenStats;  // the block of rows
-    STOKENSTATS* ptTypeStats;   // the kind rows
-    STOKENSTATS* ptModeStats;   // the mode rows
+    int32_t nTokenStats;       // rows the accessors accept
+    STOKENSTATS* ptTokenStats; // the block of rows
+    STOKENSTATS* ptTypeStats;  // the kind rows
+    STOKENSTATS* ptModeStats;  // the mode rows
 };
 
 // The kind of a token lookup.

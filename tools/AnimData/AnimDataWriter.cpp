@@ -82,7 +82,8 @@ std::string sUpper(std::string sName)
 
 } // namespace
 
-bool AnimDataParseListing(const std::string& sText, std::vector<SANIMDATAENTRY>* pvEntries, std::string* psError)
+bool AnimDataParseListing(const std::string& sText, std::vector<SANIMDATAENTRY>* pvEntries,
+                          std::string* psError)
 {
     std::istringstream tStream(sText);
     std::string sLine;
@@ -98,7 +99,8 @@ bool AnimDataParseListing(const std::string& sText, std::vector<SANIMDATAENTRY>*
         const std::vector<std::string> vCells = sSplit(sLine, '\t');
         if (nLine == 1)
         {
-            if (vCells.size() != std::size(sgcszHeader) || !std::equal(vCells.begin(), vCells.end(), sgcszHeader))
+            if (vCells.size() != std::size(sgcszHeader) ||
+                !std::equal(vCells.begin(), vCells.end(), sgcszHeader))
             {
                 return sFail(psError, nLine, "expected the columns CmfName, FramesPerDir, AnimSpeed, Events");
             }
@@ -145,7 +147,8 @@ std::vector<uint8_t> AnimDataBuildImage(const std::vector<SANIMDATAENTRY>& vEntr
     for (const SANIMDATAENTRY& tEntry : vEntries)
     {
         SANIMDATA tRecord{};
-        std::memcpy(tRecord.szCmfName, tEntry.sName.data(), std::min<size_t>(tEntry.sName.size(), ANIMDATA_NAME_SIZE));
+        std::memcpy(tRecord.szCmfName, tEntry.sName.data(),
+                    std::min<size_t>(tEntry.sName.size(), ANIMDATA_NAME_SIZE));
         tRecord.dwFramesPerDir = tEntry.dwFramesPerDir;
         tRecord.dwAnimSpeed = tEntry.nAnimSpeed;
         for (const auto& [nFrame, nCode] : tEntry.vEvents)

@@ -17,7 +17,8 @@ struct SANIMDATAENTRY
 };
 
 // Reads a listing; false with a message naming the line when a line is malformed.
-bool AnimDataParseListing(const std::string& sText, std::vector<SANIMDATAENTRY>* pvEntries, std::string* psError);
+bool AnimDataParseListing(const std::string& sText, std::vector<SANIMDATAENTRY>* pvEntries,
+                          std::string* psError);
 // The file image of the entries, each in the bucket of its name. Entries
 // must be valid (as the listing reader checks them).
 std::vector<uint8_t> AnimDataBuildImage(const std::vector<SANIMDATAENTRY>& vEntries);

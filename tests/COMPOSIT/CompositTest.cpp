@@ -1,0 +1,143 @@
+// Composit names and weapon classes on the bundled tables, and monster unit
+// sizes from their display rows.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "KaCommon/COMPOSIT/Composit.h"
+#include "KaCommon/DATATBLS/AnimData.h"
+#include "KaCommon/DATATBLS/MonStats.h"
+#include "KaCommon/UNITS/Units.h"
+#include "support/BundledTables.h"
+
+namespace
+{
+
+class CompositTest : public ::testing::Test
+{
+protected:
+    static int Class(const char* szName)
+    {
+        return PaluFindLinkName(sgtDataTables.hMonsterStatsLink, szName, 0);
+    }
+    static std::string Name(int32_t eType, int32_t nClass, int32_t nMode, bool bFullPath,
+                            uint32_t* pdwCode = nullptr)
+    {
+        char szBuffer[COMPOSIT_NAME_SIZE] = {};
+        uint32_t dwCode = PaluMakeCode("hth");
+        CompositBuildCmfName(nullptr, nClass, nMode, eType, nullptr, szBuffer,
+                             pdwCode != nullptr ? pdwCode : &dwCode, bFullPath, 1);
+        return szBuffer;
+    }
+    katest::BundledTables m_tTables{katest::BundledTables::Load::CompileOnly};
+};
+
+TEST_F(CompositTest, NamesJoinTypeModeAndWeaponClass)
+{
+    struct SCASE
+    {
+        int32_t eType;
+        const char* szClass; // a monster's name, or null for class nClass
+        int32_t nClass;
+        int32_t nMode;
+        bool bFullPath;
+        const char* szName;
+    };
+    const SCASE kCases[] = {
+        {UNIT_MONSTER, "hawk", 0, MONMODE_WALK, true, "DATA\\GLOBAL\\MONSTERS\\HK\\CMF\\HKWLhth.CMF"},
+        {UNIT_MONSTER, "bog runner", 0, MONMODE_WALK, false, "BRWLxbw"},
+        {UNIT_MONSTER, "bog runner", 0, MONMODE_DEAD, false, "BRDDhth"},  // dead without compositeDeath
+        {UNIT_MONSTER, "clay golem", 0, MONMODE_DEATH, false, "G1DThth"}, // compositeDeath: its BaseW
+        {UNIT_MONSTER, "mire lord", 0, MONMODE_KNOCKBACK, false, "MCgh2ht"},
+        {UNIT_PLAYER, nullptr, 4, 1, true, "DATA\\GLOBAL\\CHARS\\WR\\CMF\\WRnuhth.CMF"},
+        {UNIT_PLAYER, nullptr, 4, 18, false, "WRghhth"},
+        {UNIT_OBJECT, nullptr, 1, 1, true, "DATA\\GLOBAL\\OBJECTS\\DR\\CMF\\DROPhth.CMF"},
+    };
+    for (const SCASE& tCase : kCases)
+    {
+        SCOPED_TRACE(tCase.szName);
+        const int32_t nClass = tCase.szClass != nullptr ? Class(tCase.szClass) : tCase.nClass;
+        EXPECT_EQ(tCase.szName, Name(tCase.eType, nClass, tCase.nMode, tCase.bFullPath));
+    }
+    uint32_t dwCode = 0;
+    EXPECT_EQ("", Name(UNIT_MONSTER, sgtDataTables.nMonsterStats, MONMODE_WALK, false, &dwCode));
+    EXPECT_EQ("", Name(UNIT_MISSILE, 0, 0, false));
+    Name(UNIT_MONSTER, Class("bog runner"), MONMODE_WALK, false, &dwCode);
+    EXPECT_EQ(PaluMakeCode("xbw"), dwCode);
+}
+
+TEST_F(CompositTest, WeaponClassNumbersAndRangedMonsters)
+{
+    const char* const kCodes[] = {"bow", "1hs", "1ht", "stf", "2hs", "2ht", "xbw",
+                                  "1js", "1jt", "1ss", "1st", "ht1", "ht2"};
+    const int32_t kNumbers[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13};
+    for (size_t nIndex = 0; nIndex < std::size(kCodes); ++nIndex)
+    {
+        EXPECT_EQ(kNumbers[nIndex], CompositGetWeaponClassNumber(PaluMakeCode(kCodes[nIndex])))
+            << kCodes[nIndex];
+    }
+    EXPECT_EQ(0, CompositGetWeaponClassNumber(PaluMakeCode("hth")));
+
+    HPALUPOOL hPool = PaluCreatePool("composit");
+    HUNIT hBog = UnitAllocRecord(hPool, UNIT_MONSTER);
+    hBog->nClass = Class("bog runner");
+    hBog->nMode = MONMODE_WALK;
+    EXPECT_TRUE(CompositHasRangedWeapon(hBog));
+    int32_t nNumber = -1;
+    EXPECT_EQ(PaluMakeCode("xbw"), CompositGetWeaponClassCode(hBog, nullptr, &nNumber, -1, 0));
+    EXPECT_EQ(7, nNumber);
+    hBog->nMode = MONMODE_DEAD;
+    EXPECT_FALSE(CompositHasRangedWeapon(hBog));
+    EXPECT_EQ(PaluMakeCode("hth"), CompositGetWeaponClassCode(nullptr, nullptr, &nNumber, -1, 0));
+
+    // Sizes come from the display row; a class outside the table has none.
+    struct SSIZE
+    {
+        const char* szClass;
+        int32_t nX, nY;
+    };
+    const SSIZE kSizes[] = {
+        {"hawk", 1, 1}, {"mire crawler", 2, 3}, {"clay golem", 3, 3}, {"reserved30", 0, 0}};
+    for (const SSIZE& tSize : kSizes)
+    {
+        hBog->nClass = Class(tSize.szClass);
+        EXPECT_EQ(tSize.nX, UnitGetSizeX(hBog)) << tSize.szClass;
+        EXPECT_EQ(tSize.nY, UnitGetSizeY(hBog)) << tSize.szClass;
+    }
+    hBog->nClass = -1;
+    EXPECT_EQ(0, UnitGetSizeX(hBog));
+
+    // The animation data of a monster by class and mode.
+    const SANIMDATA* ptWalk =
+        DataTablesGetUnitAnimData(nullptr, Class("mire crawler"), MONMODE_WALK, UNIT_MONSTER, nullptr);
+    EXPECT_EQ(300, ptWalk->dwAnimSpeed);
+    hBog->nClass = Class("mire crawler");
+    hBog->nMode = MONMODE_WALK;
+    DataTablesUnitAnimInfoDebugSet(hBog, 333);
+    EXPECT_EQ(333, ptWalk->dwAnimSpeed);
+    EXPECT_EQ(&sgtDataTables.pAnimData->tDefault,
+              DataTablesGetUnitAnimData(nullptr, Class("thrall"), MONMODE_WALK, UNIT_MONSTER, nullptr));
+    hBog->nClass = Class("thrall");
+    EXPECT_EXIT(DataTablesUnitAnimInfoDebugSet(hBog, 1), ::testing::ExitedWithCode(255),
+                "DataTablesUnitAnimInfoDebugSet");
+    UnitFreeRecord(hBog);
+    PaluFreePool(hPool);
+}
+
+TEST(CompositComponents, ByteOfEachComponent)
+{
+    const uint8_t kRecord[6] = {10, 11, 12, 13, 14, 15};
+    const int32_t kComponents[] = {3, 4, 1, 2, 8, 9};
+    for (int nByte = 0; nByte < 6; ++nByte)
+    {
+        EXPECT_TRUE(CompositHasComponentByte(kComponents[nByte]));
+        EXPECT_EQ(kRecord[nByte], CompositGetComponentByte(kComponents[nByte], kRecord));
+    }
+    EXPECT_FALSE(CompositHasComponentByte(0));
+    EXPECT_FALSE(CompositHasComponentByte(16));
+    EXPECT_EXIT(CompositGetComponentByte(16, kRecord), ::testing::ExitedWithCode(255),
+                "eComponent < NUM_COMPONENTS");
+    EXPECT_EXIT(CompositGetComponentByte(5, kRecord), ::testing::ExitedWithCode(255), "");
+}
+
+} // namespace
