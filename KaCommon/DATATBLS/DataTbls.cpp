@@ -254,6 +254,67 @@ void DataTablesSetCompileMode(int bNormalMode)
     sgtDataTables.bCompileTxt = bNormalMode == 0 ? 1 : 0;
 }
 
+std::vector<int> DataTablesFindCycle(int nRows, int nFirst,
+                                     const std::function<std::vector<int>(int)>& fnNext)
+{
+    enum class EVisit : uint8_t
+    {
+        New,
+        Open,
+        Done,
+    };
+    struct SFRAME
+    {
+        int nRow;
+        std::vector<int> vNext;
+        size_t nNext;
+    };
+    std::vector<EVisit> vState(static_cast<size_t>(std::max(nRows, 0)), EVisit::New);
+    for (int nStart = std::max(nFirst, 0); nStart < nRows; ++nStart)
+    {
+        if (vState[nStart] != EVisit::New)
+        {
+            continue;
+        }
+        std::vector<SFRAME> vStack;
+        vStack.push_back({nStart, fnNext(nStart), 0});
+        vState[nStart] = EVisit::Open;
+        while (!vStack.empty())
+        {
+            SFRAME& tFrame = vStack.back();
+            if (tFrame.nNext == tFrame.vNext.size())
+            {
+                vState[tFrame.nRow] = EVisit::Done;
+                vStack.pop_back();
+                continue;
+            }
+            const int nNext = tFrame.vNext[tFrame.nNext++];
+            if (nNext < 0 || nNext >= nRows)
+            {
+                continue;
+            }
+            if (vState[nNext] == EVisit::Open)
+            {
+                std::vector<int> vCycle;
+                auto itFrom = std::find_if(vStack.begin(), vStack.end(),
+                                           [nNext](const SFRAME& tOpen) { return tOpen.nRow == nNext; });
+                for (; itFrom != vStack.end(); ++itFrom)
+                {
+                    vCycle.push_back(itFrom->nRow);
+                }
+                vCycle.push_back(nNext);
+                return vCycle;
+            }
+            if (vState[nNext] == EVisit::New)
+            {
+                vState[nNext] = EVisit::Open;
+                vStack.push_back({nNext, fnNext(nNext), 0});
+            }
+        }
+    }
+    return {};
+}
+
 void DataTablesReportRangeError(int nRow, const char* szTable, const SFIELDDESC* ptFields, int nOffset,
                                 int nMin, int nMax)
 {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -450,6 +451,14 @@ void DataTablesSetCompileMode(int bNormalMode);
 // the descriptor list ("???" when no descriptor has the offset).
 void DataTablesReportRangeError(int nRow, const char* szTable, const SFIELDDESC* ptFields, int nOffset,
                                 int nMin, int nMax);
+
+// The first cycle among rows 0 .. nRows - 1 whose successors fnNext gives
+// (successors outside the rows are skipped), searched from the rows nFirst
+// on: the rows of the cycle in order, its first row repeated at the end, or
+// an empty list when there is none. Tables whose rows name other rows refuse
+// such data, since the walks along them would never end.
+std::vector<int> DataTablesFindCycle(int nRows, int nFirst,
+                                     const std::function<std::vector<int>(int)>& fnNext);
 
 // The kind 22 callback: a localised-string key to its id (5382 when missing).
 uint16_t sDataTablesStringKeyToId(const char* szKey);

@@ -239,56 +239,11 @@ std::string sDataTablesDescribeCycle(const std::vector<int>& vPath)
 // a cycle is refused here, naming its stats.
 void sDataTablesCheckOpCycles(const SSTATSDESC* ptRows, int nRows)
 {
-    enum class EVisit : uint8_t
+    const std::vector<int> vCycle = DataTablesFindCycle(
+        nRows, 0, [&](int nStat) { return sDataTablesOpSuccessors(ptRows, nRows, nStat); });
+    if (!vCycle.empty())
     {
-        New,
-        Open,
-        Done,
-    };
-    std::vector<EVisit> vState(static_cast<size_t>(nRows), EVisit::New);
-    struct SFRAME
-    {
-        int nStat;
-        std::vector<int> vNext;
-        size_t nNext;
-    };
-    for (int nStart = 0; nStart < nRows; ++nStart)
-    {
-        if (vState[nStart] != EVisit::New)
-        {
-            continue;
-        }
-        std::vector<SFRAME> vStack;
-        vStack.push_back({nStart, sDataTablesOpSuccessors(ptRows, nRows, nStart), 0});
-        vState[nStart] = EVisit::Open;
-        while (!vStack.empty())
-        {
-            SFRAME& tFrame = vStack.back();
-            if (tFrame.nNext == tFrame.vNext.size())
-            {
-                vState[tFrame.nStat] = EVisit::Done;
-                vStack.pop_back();
-                continue;
-            }
-            const int nNext = tFrame.vNext[tFrame.nNext++];
-            if (vState[nNext] == EVisit::Open)
-            {
-                std::vector<int> vPath;
-                auto itFrom = std::find_if(vStack.begin(), vStack.end(),
-                                           [nNext](const SFRAME& tOpen) { return tOpen.nStat == nNext; });
-                for (; itFrom != vStack.end(); ++itFrom)
-                {
-                    vPath.push_back(itFrom->nStat);
-                }
-                vPath.push_back(nNext);
-                PaluFatalErrorEx(3, sDataTablesDescribeCycle(vPath).c_str(), __FILE__, __LINE__);
-            }
-            if (vState[nNext] == EVisit::New)
-            {
-                vState[nNext] = EVisit::Open;
-                vStack.push_back({nNext, sDataTablesOpSuccessors(ptRows, nRows, nNext), 0});
-            }
-        }
+        PaluFatalErrorEx(3, sDataTablesDescribeCycle(vCycle).c_str(), __FILE__, __LINE__);
     }
 }
 

@@ -39,56 +39,27 @@ int sMonTypeEquivs(const SMONTYPESTATS& tRow, int (&anEquivs)[NUM_MONTYPE_EQUIVS
 // would never end.
 void sDataTablesCheckMonTypeCycles(const SMONTYPESTATS* ptRows, int nRows)
 {
-    enum class EVisit : uint8_t
+    const std::vector<int> vCycle =
+        DataTablesFindCycle(nRows, 1,
+                            [&](int nType)
+                            {
+                                int anEquivs[NUM_MONTYPE_EQUIVS] = {};
+                                const int nCount = sMonTypeEquivs(ptRows[nType], anEquivs);
+                                return std::vector<int>(anEquivs, anEquivs + nCount);
+                            });
+    if (vCycle.empty())
     {
-        New,
-        Open,
-        Done,
-    };
-    std::vector<EVisit> vState(static_cast<size_t>(nRows), EVisit::New);
-    struct SFRAME
-    {
-        int nType;
-        int nNext;
-    };
-    for (int nRoot = 0; nRoot < nRows; ++nRoot)
-    {
-        if (vState[nRoot] != EVisit::New)
-        {
-            continue;
-        }
-        std::vector<SFRAME> vStack{{nRoot, 0}};
-        vState[nRoot] = EVisit::Open;
-        while (!vStack.empty())
-        {
-            SFRAME& tFrame = vStack.back();
-            int anEquivs[NUM_MONTYPE_EQUIVS];
-            const int nCount = sMonTypeEquivs(ptRows[tFrame.nType], anEquivs);
-            if (tFrame.nNext >= nCount)
-            {
-                vState[tFrame.nType] = EVisit::Done;
-                vStack.pop_back();
-                continue;
-            }
-            const int nEquiv = anEquivs[tFrame.nNext++];
-            if (nEquiv >= nRows)
-            {
-                continue; // reported by the walk
-            }
-            if (vState[nEquiv] == EVisit::Open)
-            {
-                const std::string sText = "Monster types of table 'montype' form a cycle through their "
-                                          "equivalents at type " +
-                                          std::to_string(nEquiv) + "; the type hierarchy would never close.";
-                PaluFatalErrorEx(3, sText.c_str(), __FILE__, __LINE__);
-            }
-            if (vState[nEquiv] == EVisit::New)
-            {
-                vState[nEquiv] = EVisit::Open;
-                vStack.push_back({nEquiv, 0});
-            }
-        }
+        return;
     }
+    std::string sText = "Monster types of table 'montype' form a cycle through their equivalents: ";
+    for (size_t nStep = 0; nStep < vCycle.size(); ++nStep)
+    {
+        const char* szName = PaluGetLinkName(sgtDataTables.hMonTypeStatsLink, ptRows[vCycle[nStep]].wType);
+        sText += (nStep > 0 ? " -> " : "") + std::to_string(vCycle[nStep]) + " '" +
+                 (szName != nullptr ? szName : "") + "'";
+    }
+    sText += "; the type hierarchy would never close.";
+    PaluFatalErrorEx(3, sText.c_str(), __FILE__, __LINE__);
 }
 
 int sDataTablesMonTypeIsA(int nType, int nOfType)
