@@ -2,11 +2,16 @@
 // sizes from their display rows.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <utility>
 
 #include "KaCommon/COMPOSIT/Composit.h"
 #include "KaCommon/DATATBLS/AnimData.h"
+#include "KaCommon/DATATBLS/Items.h"
 #include "KaCommon/DATATBLS/MonStats.h"
+#include "KaCommon/INVENTORY/Inventory.h"
+#include "KaCommon/ITEMS/Items.h"
 #include "KaCommon/UNITS/Units.h"
 #include "support/BundledTables.h"
 
@@ -122,6 +127,92 @@ TEST_F(CompositTest, WeaponClassNumbersAndRangedMonsters)
                 "DataTablesUnitAnimInfoDebugSet");
     UnitFreeRecord(hBog);
     PaluFreePool(hPool);
+}
+
+// A player holding base items in its hands.
+class CompositPlayerTest : public CompositTest
+{
+protected:
+    void SetUp() override { m_hPool = PaluCreatePool("composit players"); }
+    void TearDown() override { PaluFreePool(m_hPool); }
+
+    SINVENTORY* Hold(int32_t nClass, const char* szRight, const char* szLeft)
+    {
+        m_hPlayer = UnitAllocRecord(m_hPool, UNIT_PLAYER);
+        m_hPlayer->nClass = nClass;
+        SINVENTORY* hInventory = INVENTORYAlloc(m_hPool, m_hPlayer);
+        uint32_t dwId = 100;
+        for (const auto& [szCode, nLocation] : {std::pair{szRight, 4}, std::pair{szLeft, 5}})
+        {
+            if (szCode == nullptr)
+            {
+                continue;
+            }
+            HUNIT hItem = UnitAllocRecord(m_hPool, UNIT_ITEM);
+            hItem->nClass = DataTablesGetItemIndexByCode(PaluMakeCode(szCode));
+            hItem->dwUnitId = dwId++;
+            ITEMSDataInit(m_hPool, hItem);
+            EXPECT_TRUE(INVENTORYPlaceItemAtBodyLocation(hInventory, hItem, nLocation)) << szCode;
+        }
+        return hInventory;
+    }
+    std::string Shown(SINVENTORY* hInventory, int32_t nMode)
+    {
+        const uint32_t dwCode =
+            CompositGetWeaponClass(m_hPlayer, UNIT_PLAYER, m_hPlayer->nClass, nMode, hInventory, nullptr);
+        char szCode[5] = {};
+        std::memcpy(szCode, &dwCode, 4);
+        return szCode;
+    }
+
+    HPALUPOOL m_hPool = nullptr;
+    HUNIT m_hPlayer = nullptr;
+};
+
+TEST_F(CompositPlayerTest, HandItemsDecideTheWeaponClass)
+{
+    struct SCASE
+    {
+        int32_t nClass;
+        const char* szRight;
+        const char* szLeft;
+        int32_t nMode;
+        const char* szShown;
+    };
+    const SCASE kCases[] = {
+        {0, nullptr, nullptr, 4, "hth "},                                 // empty hands: the class's base
+        {0, "scm", nullptr, 4, "1hs "},   {0, "scm", nullptr, 0, "hth "}, // death shows the base
+        {0, "tsw", nullptr, 4, "2hs "},                                   // two-handed: its two-handed class
+        {4, "bsd", nullptr, 4, "2hs "},                                   // one or two hands, used with both
+        {4, "scm", "ssd", 4, "1ss "},                                     // two swinging swords
+        {4, "scm", "dgr", 4, "1js "},                                     // the right hand is wielded first
+        {4, "dgr", "dgr", 4, "1jt "},     {4, "dgr", "scm", 4, "1st "},
+        {4, "dgr", "sbw", 4, "1ss "}, // any other pair
+        {6, "scm", "dgr", 4, "ht2 "}, // two claws
+        {0, "scm", "dgr", 4, "1hs "}, // no two-weapon class: the right hand's own
+    };
+    for (const SCASE& tCase : kCases)
+    {
+        SCOPED_TRACE(std::to_string(tCase.nClass) + " " + (tCase.szRight ? tCase.szRight : "-") + " " +
+                     (tCase.szLeft ? tCase.szLeft : "-"));
+        SINVENTORY* hInventory = Hold(tCase.nClass, tCase.szRight, tCase.szLeft);
+        EXPECT_EQ(tCase.szShown, Shown(hInventory, tCase.nMode));
+    }
+}
+
+TEST_F(CompositPlayerTest, AThrowingPlayerWithABowShowsEmptyHands)
+{
+    SINVENTORY* hInventory = Hold(0, "sbw", nullptr);
+    char szBuffer[COMPOSIT_NAME_SIZE] = {};
+    uint32_t dwCode = 0;
+    CompositBuildCmfName(m_hPlayer, 0, 11, UNIT_PLAYER, hInventory, szBuffer, &dwCode, 0, 1);
+    EXPECT_STREQ("RAtohth", szBuffer);
+    CompositBuildCmfName(m_hPlayer, 0, 7, UNIT_PLAYER, hInventory, szBuffer, &dwCode, 0, 1);
+    EXPECT_STREQ("RAa1bow", szBuffer);
+    EXPECT_EQ(PaluMakeCode("bow"), dwCode);
+    m_hPlayer->ptInventory = hInventory;
+    m_hPlayer->nMode = 7;
+    EXPECT_TRUE(CompositHasRangedWeapon(m_hPlayer));
 }
 
 TEST(CompositComponents, ByteOfEachComponent)

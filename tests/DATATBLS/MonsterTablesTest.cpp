@@ -204,6 +204,49 @@ TEST_F(BundledMonsterTest, SequencesEquipmentSoundsAndPresets)
     EXPECT_EQ(2, tUnique.nIndex);
 }
 
+TEST_F(BundledMonsterTest, SkillModesPropertiesAndDisplayModes)
+{
+    // A mode code, a name that is no sequence, a sequence name, and no skill.
+    const SMONSTERSTATS& tHawk = *DataTablesGetMonStats(sClass("hawk"));
+    EXPECT_EQ(4, tHawk.nSkillMode[0]); // "A1"
+    EXPECT_EQ(-1, tHawk.wSkillSeq[0]);
+    EXPECT_EQ(2, tHawk.nSkillLevel[0]);
+    EXPECT_EQ(0, tHawk.nSkillMode[1]);
+    EXPECT_EQ(-1, tHawk.wSkillSeq[1]);
+    SMONSTERSTATS tRow = tHawk;
+    tRow.nSkill[1] = 0;
+    katest::LogCapture tLog;
+    sDataTablesParseMonSkillMode("no such sequence", &tRow, 1, 0);
+    EXPECT_EQ(MONMODE_SEQUENCE, tRow.nSkillMode[1]);
+    EXPECT_EQ(-1, tRow.wSkillSeq[1]);
+    EXPECT_EQ(1u, tLog.Count("no such sequence"));
+    sDataTablesParseMonSkillMode("golem slam", &tRow, 1, 0);
+    EXPECT_EQ(0, tRow.wSkillSeq[1]);
+    tRow.nSkill[1] = -1;
+    sDataTablesParseMonSkillMode("A1", &tRow, 1, 0);
+    EXPECT_EQ(0, tRow.nSkillMode[1]);
+    EXPECT_EQ(-1, tRow.wSkillSeq[1]);
+
+    // "prop1 (N)" sits in the second difficulty's first slot, "chance2 (H)" in the third's second.
+    const SMONPROPSTATS* ptProp = DataTablesGetRow(sgtDataTables.ptMonPropStats, sgtDataTables.nMonPropStats,
+                                                   DataTablesGetMonStats(sClass("clay golem"))->nMonProp);
+    ASSERT_NE(nullptr, ptProp);
+    const int nDefense = PaluFindLinkName(sgtDataTables.hPropertyStatsLink, "defense", 0);
+    EXPECT_EQ(nDefense, ptProp->tProps[1][0].nProp);
+    EXPECT_EQ(20, ptProp->tProps[1][0].nMin);
+    EXPECT_EQ(40, ptProp->tProps[1][0].nMax);
+    EXPECT_EQ(100, ptProp->nChance[1][0]);
+    EXPECT_EQ(50, ptProp->nChance[2][1]);
+    EXPECT_EQ(-1, ptProp->tProps[0][1].nProp);
+
+    const SMONSTERSTATS2& tMire = *DataTablesGetMonStats2ByClass(sClass("mire crawler"));
+    EXPECT_EQ(1u, (tMire.dwModes >> MONMODE_RUN) & 1u);
+    EXPECT_EQ(0u, (tMire.dwModes >> 4) & 1u);
+    EXPECT_EQ(8, tMire.nDirections[MONMODE_WALK]);
+    EXPECT_EQ(1u << 4, tMire.dwMoveModes);
+    EXPECT_EQ(4, tMire.nUtrans[2]);
+}
+
 TEST(MonsterIndexes, CombinedIndexNumbersEveryPlaceable)
 {
     sgtDataTables.nMonsterStats = 700;
