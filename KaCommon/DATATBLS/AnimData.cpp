@@ -132,9 +132,18 @@ int DataTablesAnimDataBucket(const char* szName)
     return static_cast<int>(dwSum & 0xFF);
 }
 
-bool DataTablesAnimDataImageIsValid(const uint8_t* pImage, size_t nSize)
+bool DataTablesAnimDataAttachImage(SANIMDATATABLE* ptTable, uint8_t* pImage, size_t nSize)
 {
-    return pImage != nullptr && sAnimDataWalk(pImage, nSize, nullptr);
+    if (ptTable == nullptr || pImage == nullptr || !sAnimDataWalk(pImage, nSize, nullptr))
+    {
+        return false;
+    }
+    sAnimDataWalk(pImage, nSize, ptTable->ptBuckets);
+    ptTable->pFileImage = pImage;
+    ptTable->tDefault = SANIMDATA{};
+    ptTable->tDefault.dwFramesPerDir = ANIMDATA_DEFAULT_FRAMES;
+    ptTable->tDefault.dwAnimSpeed = ANIMDATA_DEFAULT_SPEED;
+    return true;
 }
 
 SANIMDATATABLE* DataTablesLoadAnimData(void* pArchive)
@@ -145,18 +154,16 @@ SANIMDATATABLE* DataTablesLoadAnimData(void* pArchive)
     std::memset(ptTable, 0, sizeof(SANIMDATATABLE));
 
     uint32_t dwSize = 0;
-    ptTable->pFileImage =
+    uint8_t* pImage =
         static_cast<uint8_t*>(ARCHIVELoadFile(pArchive, sgcszAnimDataPath, &dwSize, __FILE__, __LINE__));
-    if (ptTable->pFileImage == nullptr)
+    if (pImage == nullptr)
     {
         sAnimDataBadFile("Animation data file missing");
     }
-    if (!sAnimDataWalk(ptTable->pFileImage, dwSize, ptTable->ptBuckets))
+    if (!DataTablesAnimDataAttachImage(ptTable, pImage, dwSize))
     {
         sAnimDataBadFile("Animation data file is truncated or corrupt");
     }
-    ptTable->tDefault.dwFramesPerDir = ANIMDATA_DEFAULT_FRAMES;
-    ptTable->tDefault.dwAnimSpeed = ANIMDATA_DEFAULT_SPEED;
     return ptTable;
 }
 

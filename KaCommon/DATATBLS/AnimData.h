@@ -40,9 +40,11 @@ int DataTablesAnimDataBucket(const char* szName);
 // Loads "DATA\GLOBAL\AnimData.ka" whole. A missing file, or one whose bucket
 // counts do not account for its size exactly, ends the process.
 SANIMDATATABLE* DataTablesLoadAnimData(void* pArchive);
-// Checks an image against its bucket counts: true when the 256 buckets and
-// their records fill exactly nSize bytes.
-bool DataTablesAnimDataImageIsValid(const uint8_t* pImage, size_t nSize);
+// Makes a file image the table's (not owned until the table is loaded by
+// DataTablesLoadAnimData): its buckets and the default record. False, with the
+// table untouched, unless the 256 buckets and their records fill exactly
+// nSize bytes.
+bool DataTablesAnimDataAttachImage(SANIMDATATABLE* ptTable, uint8_t* pImage, size_t nSize);
 void DataTablesFreeAnimData(SANIMDATATABLE* ptTable);
 
 // 1 with the record's frames, rate and first event frame when the name (an

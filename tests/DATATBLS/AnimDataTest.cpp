@@ -82,24 +82,30 @@ TEST_F(AnimDataTest, AnEmptyFileLoadsAndAnswersTheDefault)
     EXPECT_EQ(256, sgtDataTables.pAnimData->tDefault.dwAnimSpeed);
 }
 
+bool sAttaches(std::vector<uint8_t> vImage)
+{
+    SANIMDATATABLE tTable{};
+    return DataTablesAnimDataAttachImage(&tTable, vImage.data(), vImage.size());
+}
+
 TEST(AnimDataImage, CountsMustAccountForTheWholeFile)
 {
     const std::vector<uint8_t> vGood = AnimDataBuildImage({{"AB", 20, 256, {}}});
-    EXPECT_TRUE(DataTablesAnimDataImageIsValid(vGood.data(), vGood.size()));
+    EXPECT_TRUE(sAttaches(vGood));
     EXPECT_EQ(1024u + 160u, vGood.size());
 
-    std::vector<uint8_t> vShort(vGood.begin(), vGood.end() - 1);
-    EXPECT_FALSE(DataTablesAnimDataImageIsValid(vShort.data(), vShort.size()));
+    EXPECT_FALSE(sAttaches(std::vector<uint8_t>(vGood.begin(), vGood.end() - 1)));
     std::vector<uint8_t> vLong = vGood;
     vLong.push_back(0);
-    EXPECT_FALSE(DataTablesAnimDataImageIsValid(vLong.data(), vLong.size()));
+    EXPECT_FALSE(sAttaches(vLong));
     for (const int32_t nLie : {-1, 2, 0x7FFFFFFF})
     {
         std::vector<uint8_t> vLying = AnimDataBuildImage({});
         std::memcpy(vLying.data(), &nLie, sizeof(nLie));
-        EXPECT_FALSE(DataTablesAnimDataImageIsValid(vLying.data(), vLying.size())) << nLie;
+        EXPECT_FALSE(sAttaches(vLying)) << nLie;
     }
-    EXPECT_FALSE(DataTablesAnimDataImageIsValid(vGood.data(), 100));
+    EXPECT_FALSE(sAttaches(std::vector<uint8_t>(vGood.begin(), vGood.begin() + 100)));
+    EXPECT_FALSE(sAttaches({}));
 }
 
 TEST_F(AnimDataTest, ALyingFileEndsTheProcess)
