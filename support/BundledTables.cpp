@@ -35,18 +35,15 @@ void BundledTables::Start(Load eLoad, const std::filesystem::path& tData)
     {
         throw std::runtime_error("the walk field did not build: " + sError);
     }
+    // So is the animation data file.
+    if (!AnimDataBuildFile((tData / "DATA/GLOBAL/AnimData.txt").string(),
+                           (m_tOut / "DATA/GLOBAL/AnimData.ka").string(), &sError))
+    {
+        throw std::runtime_error("the animation data did not build: " + sError);
+    }
     if (!KaLangLoadStrings(nullptr))
     {
         throw std::runtime_error("the localised strings under " + tData.string() + " did not load");
-    }
-    // The animation data file is built from its listing, as the build does
-    // for the demo, unless the output folder has it already.
-    const std::filesystem::path tAnimData = m_tOut / "DATA/GLOBAL/AnimData.ka";
-    std::string sError;
-    if (!std::filesystem::exists(tAnimData) &&
-        !AnimDataBuildFile((tData / "DATA/GLOBAL/AnimData.txt").string(), tAnimData.string(), &sError))
-    {
-        throw std::runtime_error("the animation data did not build: " + sError);
     }
     if (eLoad == Load::Nothing)
     {
