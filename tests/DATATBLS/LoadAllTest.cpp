@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "KaCommon/DATATBLS/DataTbls.h"
+#include "KaCommon/DATATBLS/MonTables.h"
 #include "KaCommon/KaCommonExports.h"
 #include "support/BundledTables.h"
 #include "support/TestSupport.h"
@@ -231,22 +232,13 @@ TEST_F(LoadAllTest, NormalModeKeepsOnlyCompCode)
 
 TEST_F(LoadAllTest, SoundsKeyListIsDroppedWholeAtTheEnd)
 {
-    // The sounds key list as its loader fills it (rows and link table); the
-    // last step of load-all must release both.
-    const std::filesystem::path tText = m_tTables.OutputDir() / "DATA/GLOBAL/EXCEL/sounds.txt";
-    std::filesystem::create_directories(tText.parent_path());
-    std::ofstream(tText) << "Sound\nclick\nthud\n";
+    // The sounds key list serves the tables translated after it (a monster's
+    // attack sound is row 1 of the bundled list); the last step of load-all
+    // releases its rows and its link table.
     DataTablesSetCompileMode(0);
-    sgtDataTables.hSoundsLink = PaluCreateLinkTable(__FILE__, __LINE__);
-    const SFIELDDESC atFields[] = {
-        {"Sound", FIELDTYPE_NAME_KEY16, 0, 0, &sgtDataTables.hSoundsLink},
-        {"end", FIELDTYPE_END, 0, 0, nullptr},
-    };
-    sgtDataTables.ptSounds = static_cast<SKEYLIST*>(
-        DataTablesLoadTable(nullptr, "sounds", atFields, &sgtDataTables.nSounds, sizeof(SKEYLIST)));
-    ASSERT_EQ(2, sgtDataTables.nSounds);
-
     DataTablesLoadAll(nullptr, 0, 0);
+    ASSERT_NE(nullptr, sgtDataTables.ptMonSoundStats);
+    EXPECT_EQ(1, sgtDataTables.ptMonSoundStats[0].nAttack1);
     EXPECT_EQ(nullptr, sgtDataTables.ptSounds);
     EXPECT_EQ(0, sgtDataTables.nSounds);
     EXPECT_EQ(nullptr, sgtDataTables.hSoundsLink);
