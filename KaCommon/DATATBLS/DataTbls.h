@@ -66,6 +66,7 @@ constexpr int NUM_HIRELING_INDEXES = 256;
 constexpr int NUM_TREASURE_CLASS_INDEXES = 45;
 constexpr int NUM_SUPERUNIQUE_LOOKUP = 66;
 constexpr int NUM_ACTS = 5;
+constexpr int NUM_DIFFICULTIES = 3;
 
 // Every rules table: rows, row counts, link tables and derived arrays. Both
 // libraries read the fields directly, so their order is fixed.

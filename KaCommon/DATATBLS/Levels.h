@@ -12,7 +12,6 @@
 
 // Level ids lie below this; the levels table holds at most 1023 rows.
 constexpr int MAX_LEVEL_ID = 1024;
-constexpr int NUM_DIFFICULTIES = 3;
 constexpr int LEVEL_MONSTER_SLOTS = 25;
 constexpr int LEVEL_CMON_SLOTS = 4;
 constexpr int LEVEL_OBJECT_GROUPS = 8;

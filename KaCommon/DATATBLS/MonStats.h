@@ -7,7 +7,6 @@
 
 #include "KaCommon/DATATBLS/DataTbls.h"
 
-constexpr int NUM_DIFFICULTIES = 3;
 constexpr int NUM_MONSTER_MISSILES = 8;
 constexpr int NUM_MONSTER_AI_PARAMS = 8;
 constexpr int NUM_MONSTER_TREASURE_CLASSES = 4;
