@@ -12,6 +12,7 @@
 #include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DATATBLS/Tokens.h"
 #include "KaCommon/INVENTORY/Inventory.h"
+#include "KaCommon/INVENTORY/InventoryBody.h"
 #include "KaCommon/ITEMS/ItemsQuery.h"
 #include "KaCommon/UNITS/Units.h"
 
@@ -110,58 +111,16 @@ void sCompositGetDisguiseAnim(const SUNIT* /*ptUnit*/, int32_t* /*peType*/, int3
 {
 }
 
-// The item worn in a body location, or null. Reads the body grid, whose cell
-// x is the location.
-HUNIT sCompositBodyItem(const SINVENTORY* hInventory, int32_t nLocation)
+// The enabled item worn in a body location, or null.
+HUNIT sCompositUsableBodyItem(SINVENTORY* hInventory, int32_t nLocation)
 {
-    if (hInventory == nullptr || hInventory->dwMagic != INVENTORY_MAGIC || hInventory->ptGrids == nullptr ||
-        hInventory->nGridCount <= INVENTORY_GRID_BODY)
-    {
-        return nullptr;
-    }
-    const SINVENTORYGRID& tGrid = hInventory->ptGrids[INVENTORY_GRID_BODY];
-    if (tGrid.phCells == nullptr || tGrid.nHeight < 1 || nLocation < 0 || nLocation >= tGrid.nWidth)
-    {
-        return nullptr;
-    }
-    return tGrid.phCells[nLocation];
-}
-
-HUNIT sCompositUsableBodyItem(const SINVENTORY* hInventory, int32_t nLocation)
-{
-    const HUNIT hItem = sCompositBodyItem(hInventory, nLocation);
+    const HUNIT hItem = INVENTORYGetBodyItemByLocation(hInventory, nLocation);
     return hItem != nullptr && ITEMSIsNotDisabled(hItem) ? hItem : nullptr;
 }
 
 bool sIsWeapon(HUNIT hItem)
 {
     return hItem != nullptr && ITEMSIsA(hItem, ITEMTYPE_WEAPON) != 0;
-}
-
-// 2 when the hands hold one weapon used with both hands, 1 when they hold
-// two items of which one could be, -1 otherwise.
-int32_t sCompositWeaponHandling(HUNIT hUnit, const SINVENTORY* hInventory)
-{
-    const HUNIT hLeft = sCompositBodyItem(hInventory, sgcLeftHand);
-    const HUNIT hRight = sCompositBodyItem(hInventory, sgcRightHand);
-    const auto bOneOrTwo = [hUnit](HUNIT hItem) {
-        return hUnit != nullptr && hUnit->eType == UNIT_PLAYER &&
-               ITEMSCanBeWieldedOneOrTwoHanded(hUnit, hItem);
-    };
-    if (hLeft != nullptr && hRight != nullptr)
-    {
-        if (bOneOrTwo(hLeft) || bOneOrTwo(hRight))
-        {
-            return 1;
-        }
-        return ITEMSIsTwoHanded(hLeft) || ITEMSIsTwoHanded(hRight) ? 2 : -1;
-    }
-    const HUNIT hItem = hLeft != nullptr ? hLeft : hRight;
-    if (hItem == nullptr)
-    {
-        return -1;
-    }
-    return ITEMSIsTwoHanded(hItem) || bOneOrTwo(hItem) ? 2 : -1;
 }
 
 // The weapon class of two weapons held by a two-weapon fighter: the wielded
@@ -221,8 +180,8 @@ uint32_t sCompositPlayerWeaponClass(HUNIT hUnit, int32_t nClass, int32_t nMode, 
             return sgcTwoClaws;
         }
     }
-    return sCompositWeaponHandling(hUnit, hInventory) == 2 ? ITEMSGetTwoHandedWeaponClassCode(hHand)
-                                                           : ITEMSGetWeaponClassCode(hHand);
+    return INVENTORYGetWeaponHandling(hUnit, hInventory) == 2 ? ITEMSGetTwoHandedWeaponClassCode(hHand)
+                                                              : ITEMSGetWeaponClassCode(hHand);
 }
 
 // The tokens and folder of a unit type's class in a mode; false when a row is missing.
