@@ -7,6 +7,7 @@
 #include <cstddef>
 
 #include "KaCommon/DATATBLS/Affixes.h"
+#include "KaCommon/DATATBLS/Arena.h"
 #include "KaCommon/DATATBLS/Belts.h"
 #include "KaCommon/DATATBLS/CharStats.h"
 #include "KaCommon/DATATBLS/DataTbls.h"
@@ -32,6 +33,7 @@
 #include "KaCommon/ITEMS/ItemsSets.h"
 #include "KaCommon/ITEMS/ItemsSockets.h"
 #include "KaCommon/ITEMS/ItemsStream.h"
+#include "KaCommon/MISSILES/MisStream.h"
 #include "KaCommon/Monsters/Common.h"
 #include "KaCommon/MISSILES/Missile.h"
 #include "KaCommon/PATH/Path.h"
@@ -445,6 +447,7 @@ const auto sgcExports = std::to_array<SKAEXPORT>({
     sExport(10580, "DataTablesWriteBinFile", &DataTablesWriteBinFile),
     sExport(10590, "DataTablesGetMissileVelocity", &DataTablesGetMissileVelocity),
     sExport(10593, "DataTablesGetCharStatsTable", &DataTablesGetCharStatsTable),
+    sExport(10596, "DataTablesGetArenaStats", &DataTablesGetArenaStats),
     sExport(10597, "DataTablesGetItemIndexOldToCurrent", &DataTablesGetItemIndexOldToCurrent),
     sExport(10599, "DataTablesGetItemStatsDesc", &DataTablesGetItemStatsDesc),
     sExport(10600, "DataTablesGetItemStats", &DataTablesGetItemStats),
@@ -483,6 +486,9 @@ const auto sgcExports = std::to_array<SKAEXPORT>({
     sExport(10639, "DataTablesGetBeltBox", &DataTablesGetBeltBox),
     sExport(10655, "DataTablesGetDifficultyLevel", &DataTablesGetDifficultyLevel),
     sExport(10661, "CommonReturnZero2Args", &CommonReturnZero2Args),
+    sExport(10664, "DataTablesGetCharTemplateCount", &DataTablesGetCharTemplateCount),
+    sExport(10665, "DataTablesGetCharTemplate", &DataTablesGetCharTemplate),
+    sExport(10666, "DataTablesGetCharTemplateClass", &DataTablesGetCharTemplateClass),
     sExport(10667, "DataTablesTransformStub", &DataTablesTransformStub),
     sExport(10674, "DataTablesGetOverlayFrames", &DataTablesGetOverlayFrames),
     sExport(10675, "DataTablesGetOverlayPreDraw", &DataTablesGetOverlayPreDraw),
@@ -788,6 +794,10 @@ const auto sgcExports = std::to_array<SKAEXPORT>({
     sExport(11151, "WaypointSave", &WaypointSave),
     sExport(11152, "WaypointGetFromLevel", &WaypointGetFromLevel),
     sExport(11153, "WaypointGetLevel", &WaypointGetLevel),
+    sExport(11213, "MisStreamAlloc", &MisStreamAlloc),
+    sExport(11214, "MisStreamFree", &MisStreamFree),
+    sExport(11215, "MisStreamHitTest", &MisStreamHitTest),
+    sExport(11216, "MisStreamUpdate", &MisStreamUpdate),
     sExport(11217, "MissileCalcDamage", &MissileCalcDamage),
     sExport(11218, "MissileCalcElemDamage", &MissileCalcElemDamage),
     sExport(11221, "MissileGetElemLength", &MissileGetElemLength),

@@ -5,6 +5,7 @@
 #include <array>
 
 #include "KaCommon/DATATBLS/Affixes.h"
+#include "KaCommon/DATATBLS/Arena.h"
 #include "KaCommon/DATATBLS/Belts.h"
 #include "KaCommon/DATATBLS/CharStats.h"
 #include "KaCommon/DATATBLS/DataTbls.h"
@@ -186,8 +187,8 @@ const SLOADSTEP sgcLoadSteps[] = {
     {"states", &sArchiveOnly<DataTablesLoadStates>},
     {"skills and skilldesc", &sArchiveOnly<DataTablesLoadSkills>},
     {"charstats", &sArchiveOnly<DataTablesLoadCharStats>},
-    {"arena", nullptr},
-    {"chartemplate", nullptr},
+    {"arena", &sArchiveOnly<DataTablesLoadArena>},
+    {"chartemplate", &sArchiveOnly<DataTablesLoadCharTemplates>},
     {"weapons, armor, misc", &sArchiveOnly<DataTablesLoadItems>},
     {"magic affixes", &sArchiveOnly<DataTablesLoadMagicAffixes>},
     {"rare affixes", &sArchiveOnly<DataTablesLoadRareAffixes>},
@@ -270,9 +271,9 @@ const SFREESTEP sgcFreeSteps[] = {
     {"expfield.ka", &sNoResult<DataTablesFreeExpField>},
     {"belts", &DataTablesFreeBelts},
     {"monitempercent", nullptr},
-    {"arena", nullptr},
+    {"arena", &DataTablesFreeArena},
     {"cubemain", nullptr},
-    {"chartemplate", nullptr},
+    {"chartemplate", &DataTablesFreeCharTemplates},
     {"CommonNullFunction", nullptr},
     {"difficultylevels", &DataTablesFreeDifficultyLevels},
 };

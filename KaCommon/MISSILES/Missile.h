@@ -13,7 +13,7 @@
 
 #include "KaCommon/UNITS/Units.h"
 
-struct SMISSILESTREAM;
+struct SMISSTREAM;
 
 constexpr uint32_t MISSILE_NO_UNIT_ID = 0xFFFFFFFF;
 
@@ -38,7 +38,7 @@ struct SMISSILEDATA
     uint32_t dwTargetId;      // its id; MISSILE_NO_UNIT_ID when none
     int32_t nParam;           // free value of the missile's functions
     int32_t nCounter;         // free counter of the missile's functions
-    SMISSILESTREAM* ptStream; // the missile's stream record, or null
+    SMISSTREAM* ptStream; // the missile's stream record, or null
 };
 
 // ---------------------------------------------------------------------------
@@ -88,8 +88,8 @@ BOOL MissileWasUnitHit(HUNIT hUnit, HUNIT hOther);
 int32_t MissileGetClass(HUNIT hUnit);
 // HitClass of the missile's row; 0 for a class outside the table.
 int32_t MissileGetHitClass(HUNIT hUnit);
-void MissileSetStream(HUNIT hUnit, SMISSILESTREAM* ptStream);
-SMISSILESTREAM* MissileGetStream(HUNIT hUnit);
+void MissileSetStream(HUNIT hUnit, SMISSTREAM* ptStream);
+SMISSTREAM* MissileGetStream(HUNIT hUnit);
 
 // ---------------------------------------------------------------------------
 // Missile damage
