@@ -8,6 +8,7 @@
 
 #include "KaCommon/DATATBLS/Affixes.h"
 #include "KaCommon/DATATBLS/Arena.h"
+#include "KaCommon/DATATBLS/Automap.h"
 #include "KaCommon/DATATBLS/Belts.h"
 #include "KaCommon/DATATBLS/CharStats.h"
 #include "KaCommon/DATATBLS/DataTbls.h"
@@ -15,6 +16,8 @@
 #include "KaCommon/DATATBLS/GemsBooks.h"
 #include "KaCommon/DATATBLS/InventoryTable.h"
 #include "KaCommon/DATATBLS/Items.h"
+#include "KaCommon/DATATBLS/LevelPresets.h"
+#include "KaCommon/DATATBLS/LevelTypes.h"
 #include "KaCommon/DATATBLS/Levels.h"
 #include "KaCommon/DATATBLS/Missiles.h"
 #include "KaCommon/DATATBLS/Objects.h"
@@ -63,6 +66,9 @@ const auto sgcExports = std::to_array<SKAEXPORT>({
     SKAEXPORT{0, "reserved", nullptr},
     sExport(10001, "DrlgGetActNum", &DrlgGetActNum),
     sExport(10010, "DataTablesGetLevelDef", &DataTablesGetLevelDef),
+    sExport(10011, "DataTablesGetAutomapCel", &DataTablesGetAutomapCel),
+    sExport(10023, "DataTablesGetLevelTypeDef", &DataTablesGetLevelTypeDef),
+    sExport(10024, "DataTablesGetLevelPreset", &DataTablesGetLevelPreset),
     sExport(10033, "DungeonGetRoomUnitListHead", &DungeonGetRoomUnitListHead),
     sExport(10034, "DungeonGetRoomCoords", &DungeonGetRoomCoords),
     sExport(10035, "DungeonGetNearRooms", &DungeonGetNearRooms),
@@ -801,6 +807,8 @@ const auto sgcExports = std::to_array<SKAEXPORT>({
     sExport(11217, "MissileCalcDamage", &MissileCalcDamage),
     sExport(11218, "MissileCalcElemDamage", &MissileCalcElemDamage),
     sExport(11221, "MissileGetElemLength", &MissileGetElemLength),
+    sExport(11226, "DataTablesLevelTypeInAct", &DataTablesLevelTypeInAct),
+    sExport(11227, "DataTablesGetLevelTypeFile", &DataTablesGetLevelTypeFile),
     sExport(11234, "StatsTestPgsvStates", &StatsTestPgsvStates),
     sExport(11235, "CommonReturnZero1Arg", &CommonReturnZero1Arg),
     sExport(11239, "CommonReturnZero1Arg", &CommonReturnZero1Arg),
