@@ -49,13 +49,13 @@ bool sReadWholeFile(const char* szPath, std::vector<uint8_t>* pvBytes)
 }
 
 // Checks the image against its header; the reason when it does not hold.
-const char* sCheckImage(const std::vector<uint8_t>& vBytes, SKACMPHEADER* ptHeader)
+const char* sCheckImage(const uint8_t* pImage, size_t nSize, SKACMPHEADER* ptHeader)
 {
-    if (vBytes.size() < sizeof(SKACMPHEADER))
+    if (pImage == nullptr || nSize < sizeof(SKACMPHEADER))
     {
         return "shorter than its header";
     }
-    std::memcpy(ptHeader, vBytes.data(), sizeof(SKACMPHEADER));
+    std::memcpy(ptHeader, pImage, sizeof(SKACMPHEADER));
     if (std::memcmp(ptHeader->szMagic, KACMP_MAGIC, sizeof(KACMP_MAGIC)) != 0)
     {
         return "not a tile file";
@@ -66,7 +66,7 @@ const char* sCheckImage(const std::vector<uint8_t>& vBytes, SKACMPHEADER* ptHead
     }
     const uint64_t nExpected = sizeof(SKACMPHEADER) + static_cast<uint64_t>(sizeof(SKACMPTILE)) *
                                                           static_cast<uint32_t>(ptHeader->nTiles);
-    if (ptHeader->nTiles < 0 || nExpected != vBytes.size())
+    if (ptHeader->nTiles < 0 || nExpected != nSize)
     {
         return "tile count does not match the file size";
     }
@@ -84,10 +84,16 @@ int KaCMPLoadTileFile(void* pTileLibrary, const char* szPath)
         PaluWriteLog("KaCMP: cannot read tile file '%s'", szPath != nullptr ? szPath : "");
         return 0;
     }
+    return KaCMPLoadTileImage(pTileLibrary, vBytes.data(), vBytes.size(), szPath);
+}
+
+int KaCMPLoadTileImage(void* pTileLibrary, const uint8_t* pImage, size_t nSize, const char* szName)
+{
+    PALU_ASSERT(pTileLibrary);
     SKACMPHEADER tHeader = {};
-    if (const char* szWhy = sCheckImage(vBytes, &tHeader))
+    if (const char* szWhy = sCheckImage(pImage, nSize, &tHeader))
     {
-        PaluWriteLog("KaCMP: tile file '%s' is malformed: %s", szPath, szWhy);
+        PaluWriteLog("KaCMP: tile file '%s' is malformed: %s", szName, szWhy);
         return 0;
     }
     SKACMPTILESET* ptSet = sGetSet(pTileLibrary);
@@ -99,7 +105,7 @@ int KaCMPLoadTileFile(void* pTileLibrary, const char* szPath)
     for (int32_t nTile = 0; nTile < tHeader.nTiles; ++nTile)
     {
         SKACMPTILE tTile = {};
-        std::memcpy(&tTile, vBytes.data() + sizeof(SKACMPHEADER) + sizeof(SKACMPTILE) * nTile,
+        std::memcpy(&tTile, pImage + sizeof(SKACMPHEADER) + sizeof(SKACMPTILE) * static_cast<size_t>(nTile),
                     sizeof(SKACMPTILE));
         ptSet->tTiles.push_back(tTile);
     }

@@ -3,6 +3,7 @@
 // own and answers questions about single tiles. An area is zero-filled before
 // its first load (zero means empty); several files accumulate in one area;
 // KaCMPFreeTileLibrary releases what an area holds and leaves it empty.
+#include <cstddef>
 #include <cstdint>
 
 #include "Platform/KaCMP/KaCMPFormat.h"
@@ -15,6 +16,8 @@ using HKACMPTILE = const SKACMPTILE*;
 // Adds the tiles of one file to the area. A file that cannot be read or is
 // malformed is logged with its path and adds nothing; answers 0 then, else 1.
 int KaCMPLoadTileFile(void* pTileLibrary, const char* szPath);
+// The same for a file image already read; szName names it in the log.
+int KaCMPLoadTileImage(void* pTileLibrary, const uint8_t* pImage, size_t nSize, const char* szName);
 // Releases every tile the area holds; handles into it become invalid.
 void KaCMPFreeTileLibrary(void* pTileLibrary);
 // Tiles the area holds.
