@@ -75,7 +75,11 @@ TEST_F(LevelTablesBundledTest, ArenaAndTemplatesAnswer)
 {
     EXPECT_EQ(DataTablesGetArenaStats(0)->nPlayerKill, 10);
     EXPECT_EQ(DataTablesGetCharTemplateCount(), 5);
-    EXPECT_STREQ(DataTablesGetCharTemplate(2, 12)->szName, "Warden Veteran");
+    const SCHARTEMPLATE* ptWarden = DataTablesGetCharTemplate(2, 12);
+    EXPECT_STREQ(ptWarden->szName, "Warden Veteran");
+    EXPECT_EQ(ptWarden->tItems[1].dwCode, 0x20706163u); // "cap "
+    EXPECT_EQ(ptWarden->tItems[1].nLoc, 1);             // head
+    EXPECT_EQ(ptWarden->tItems[1].nCount, 1);
     EXPECT_EQ(DataTablesGetCharTemplateClass(1, 30), DataTablesGetCharTemplate(2, 1)->nClass);
     EXPECT_NE(DataTablesGetAutomapCel(1, 0, 0, 0), -1);
 }
