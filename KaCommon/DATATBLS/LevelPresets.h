@@ -8,6 +8,8 @@
 
 #include "KaCommon/DATATBLS/LevelTypes.h"
 
+struct SDRLGFILE;
+
 constexpr int PRESET_FILES = 6;
 
 // One row of "lvlprest" (432 bytes, the compiled file format).
@@ -95,5 +97,4 @@ SWARPDEF* DataTablesFindWarpDef(int32_t nId, char cDirection);
 // The first lvlmaze row of the level; none ends the process.
 SMAZEDEF* DataTablesFindMazeDef(int32_t nLevelId);
 // The map-file record loaded for a preset file (nFile from 0), or null.
-struct SDRLGFILE;
 SDRLGFILE* DataTablesGetLevelPresetFile(int32_t nIndex, int32_t nFile);

@@ -16,7 +16,7 @@ int32_t sgnDrlgLevelTypeDefs = 0;
 uint8_t* sgpLevelTypeTiles = nullptr;
 int32_t sgnLevelTypeTileAreas = 0;
 
-const SDRLGLEVELTYPEDEF* sGetLevelType(int32_t nLevelType)
+SDRLGLEVELTYPEDEF* sGetLevelType(int32_t nLevelType)
 {
     PALU_ASSERT(sgptDrlgLevelTypeDefs);
     return DataTablesGetRow(sgptDrlgLevelTypeDefs, sgnDrlgLevelTypeDefs, nLevelType);
@@ -120,7 +120,7 @@ void DataTablesFreeLevelTypeTiles()
 
 SDRLGLEVELTYPEDEF* DataTablesGetLevelTypeDef(int32_t nLevelType)
 {
-    return const_cast<SDRLGLEVELTYPEDEF*>(sGetLevelType(nLevelType));
+    return sGetLevelType(nLevelType);
 }
 
 BOOL DataTablesLevelTypeInAct(int32_t nLevelType, int32_t nAct)
