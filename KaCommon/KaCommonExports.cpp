@@ -8,6 +8,8 @@
 
 #include "KaCommon/COMPOSIT/Composit.h"
 #include "KaCommon/DATATBLS/Affixes.h"
+#include "KaCommon/DATATBLS/Arena.h"
+#include "KaCommon/DATATBLS/Automap.h"
 #include "KaCommon/DATATBLS/Belts.h"
 #include "KaCommon/DATATBLS/AnimData.h"
 #include "KaCommon/DATATBLS/CharStats.h"
@@ -16,6 +18,8 @@
 #include "KaCommon/DATATBLS/GemsBooks.h"
 #include "KaCommon/DATATBLS/InventoryTable.h"
 #include "KaCommon/DATATBLS/Items.h"
+#include "KaCommon/DATATBLS/LevelPresets.h"
+#include "KaCommon/DATATBLS/LevelTypes.h"
 #include "KaCommon/DATATBLS/Levels.h"
 #include "KaCommon/DATATBLS/Missiles.h"
 #include "KaCommon/DATATBLS/Objects.h"
@@ -38,6 +42,7 @@
 #include "KaCommon/ITEMS/ItemsSets.h"
 #include "KaCommon/ITEMS/ItemsSockets.h"
 #include "KaCommon/ITEMS/ItemsStream.h"
+#include "KaCommon/MISSILES/MisStream.h"
 #include "KaCommon/Monsters/Common.h"
 #include "KaCommon/MISSILES/Missile.h"
 #include "KaCommon/PATH/Path.h"
@@ -67,6 +72,9 @@ const auto sgcExports = std::to_array<SKAEXPORT>({
     SKAEXPORT{0, "reserved", nullptr},
     sExport(10001, "DrlgGetActNum", &DrlgGetActNum),
     sExport(10010, "DataTablesGetLevelDef", &DataTablesGetLevelDef),
+    sExport(10011, "DataTablesGetAutomapCel", &DataTablesGetAutomapCel),
+    sExport(10023, "DataTablesGetLevelTypeDef", &DataTablesGetLevelTypeDef),
+    sExport(10024, "DataTablesGetLevelPreset", &DataTablesGetLevelPreset),
     sExport(10033, "DungeonGetRoomUnitListHead", &DungeonGetRoomUnitListHead),
     sExport(10034, "DungeonGetRoomCoords", &DungeonGetRoomCoords),
     sExport(10035, "DungeonGetNearRooms", &DungeonGetNearRooms),
@@ -452,6 +460,7 @@ const auto sgcExports = std::to_array<SKAEXPORT>({
     sExport(10590, "DataTablesGetMissileVelocity", &DataTablesGetMissileVelocity),
     sExport(10592, "DataTablesGetMonStatsChainPos", &DataTablesGetMonStatsChainPos),
     sExport(10593, "DataTablesGetCharStatsTable", &DataTablesGetCharStatsTable),
+    sExport(10596, "DataTablesGetArenaStats", &DataTablesGetArenaStats),
     sExport(10597, "DataTablesGetItemIndexOldToCurrent", &DataTablesGetItemIndexOldToCurrent),
     sExport(10599, "DataTablesGetItemStatsDesc", &DataTablesGetItemStatsDesc),
     sExport(10600, "DataTablesGetItemStats", &DataTablesGetItemStats),
@@ -501,6 +510,9 @@ const auto sgcExports = std::to_array<SKAEXPORT>({
     sExport(10650, "DataTablesGetArmorToken", &DataTablesGetArmorToken),
     sExport(10655, "DataTablesGetDifficultyLevel", &DataTablesGetDifficultyLevel),
     sExport(10661, "CommonReturnZero2Args", &CommonReturnZero2Args),
+    sExport(10664, "DataTablesGetCharTemplateCount", &DataTablesGetCharTemplateCount),
+    sExport(10665, "DataTablesGetCharTemplate", &DataTablesGetCharTemplate),
+    sExport(10666, "DataTablesGetCharTemplateClass", &DataTablesGetCharTemplateClass),
     sExport(10667, "DataTablesTransformStub", &DataTablesTransformStub),
     sExport(10674, "DataTablesGetOverlayFrames", &DataTablesGetOverlayFrames),
     sExport(10675, "DataTablesGetOverlayPreDraw", &DataTablesGetOverlayPreDraw),
@@ -814,9 +826,15 @@ const auto sgcExports = std::to_array<SKAEXPORT>({
     sExport(11151, "WaypointSave", &WaypointSave),
     sExport(11152, "WaypointGetFromLevel", &WaypointGetFromLevel),
     sExport(11153, "WaypointGetLevel", &WaypointGetLevel),
+    sExport(11213, "MisStreamAlloc", &MisStreamAlloc),
+    sExport(11214, "MisStreamFree", &MisStreamFree),
+    sExport(11215, "MisStreamHitTest", &MisStreamHitTest),
+    sExport(11216, "MisStreamUpdate", &MisStreamUpdate),
     sExport(11217, "MissileCalcDamage", &MissileCalcDamage),
     sExport(11218, "MissileCalcElemDamage", &MissileCalcElemDamage),
     sExport(11221, "MissileGetElemLength", &MissileGetElemLength),
+    sExport(11226, "DataTablesLevelTypeInAct", &DataTablesLevelTypeInAct),
+    sExport(11227, "DataTablesGetLevelTypeFile", &DataTablesGetLevelTypeFile),
     sExport(11234, "StatsTestPgsvStates", &StatsTestPgsvStates),
     sExport(11235, "CommonReturnZero1Arg", &CommonReturnZero1Arg),
     sExport(11239, "CommonReturnZero1Arg", &CommonReturnZero1Arg),

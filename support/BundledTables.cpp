@@ -8,6 +8,7 @@
 #include "Platform/KaLang/KaLang.h"
 #include "Platform/Palu/Palu.h"
 #include "tools/ExpField/ExpFieldWriter.h"
+#include "tools/TileFiles/TileFileWriter.h"
 
 namespace katest
 {
@@ -29,7 +30,8 @@ void BundledTables::Start(Load eLoad, const std::filesystem::path& tData)
 {
     PaluSetDataRoot(tData.c_str());
     PaluSetOutputRoot(m_tOut.c_str());
-    // The walk field is a binary file: it is built from its listing, as the build does.
+    // The walk field and the tile files are binary: they are built from their
+    // listings, as the build does.
     std::string sError;
     if (!ExpFieldBuildBundled(tData.string(), m_tOut.string(), &sError))
     {
@@ -40,6 +42,11 @@ void BundledTables::Start(Load eLoad, const std::filesystem::path& tData)
                            (m_tOut / "DATA/GLOBAL/AnimData.ka").string(), &sError))
     {
         throw std::runtime_error("the animation data did not build: " + sError);
+    }
+    // So are the tile files.
+    if (!TileFilesBuildBundled(tData.string(), m_tOut.string(), &sError))
+    {
+        throw std::runtime_error("the tile files did not build: " + sError);
     }
     if (!KaLangLoadStrings(nullptr))
     {

@@ -2,6 +2,8 @@
 // rest of the collision services come with the map generator's rooms.
 #include "KaCommon/COLLISN/Collision.h"
 
+#include <iterator>
+
 HROOM CollisionFindRoomAt(HROOM hRoom, int32_t nX, int32_t nY)
 {
     if (hRoom == nullptr)
@@ -36,4 +38,24 @@ uint32_t CollisionCheckMask(HROOM hRoom, int32_t nX, int32_t nY, uint32_t dwMask
     const int64_t nColumn = static_cast<int64_t>(nX) - ptMap->tCoords.nX;
     const int64_t nRow = static_cast<int64_t>(nY) - ptMap->tCoords.nY;
     return ptMap->pwMasks[nRow * ptMap->tCoords.nSizeGameX + nColumn] & dwMask & 0xFFFF;
+}
+
+uint32_t CollisionCheckMaskWithSize(HROOM hRoom, int32_t nX, int32_t nY, int32_t nSize, uint32_t dwMask)
+{
+    // Footprint offsets: a point (sizes 0 and 1), a plus (2), a 3 x 3 square (3).
+    constexpr SCOLLISIONPOINT sgcPlus[] = {{0, 0}, {-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+    constexpr SCOLLISIONPOINT sgcSquare[] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {0, 0},
+                                             {1, 0},   {-1, 1}, {0, 1},  {1, 1}};
+    if (nSize < 0 || nSize > 3)
+    {
+        return 0xFFFF; // no such footprint: everything blocks
+    }
+    const size_t nCells = nSize <= 1 ? 1 : nSize == 2 ? std::size(sgcPlus) : std::size(sgcSquare);
+    const SCOLLISIONPOINT* ptCells = nSize == 3 ? sgcSquare : sgcPlus;
+    uint32_t dwBits = 0;
+    for (size_t nCell = 0; nCell < nCells; ++nCell)
+    {
+        dwBits |= CollisionCheckMask(hRoom, nX + ptCells[nCell].nX, nY + ptCells[nCell].nY, dwMask);
+    }
+    return dwBits;
 }

@@ -29,8 +29,10 @@ struct SCOLLISIONPOINT
 // near room that holds the point; COLLISION_OUTSIDE when no room holds it or
 // the room has no map.
 uint32_t CollisionCheckMask(HROOM hRoom, int32_t nX, int32_t nY, uint32_t dwMask);
-// Declared only, until the collision maps are built: nothing calls these yet.
+// The OR of CollisionCheckMask over a footprint: size 0 or 1 the point, 2 the
+// point and its four neighbours, 3 the 3 x 3 square; 0xFFFF for other sizes.
 uint32_t CollisionCheckMaskWithSize(HROOM hRoom, int32_t nX, int32_t nY, int32_t nSize, uint32_t dwMask);
+// Declared only, until the collision maps are built: nothing calls these yet.
 void CollisionSetMaskInRect(HROOM hRoom, int32_t nX, int32_t nY, int32_t nWidth, int32_t nHeight,
                             uint32_t dwMask);
 void CollisionResetMaskInRect(HROOM hRoom, int32_t nX, int32_t nY, int32_t nWidth, int32_t nHeight,

@@ -209,6 +209,13 @@ void DataTablesRequireRowCount(const char* szTable, int nRows, int nRequired)
     PaluFatalErrorEx(3, szMessage, __FILE__, __LINE__);
 }
 
+void DataTablesRefuseRow(const char* szTable, int nRow, const char* szWhy)
+{
+    char szMessage[PATH_SIZE + 128];
+    std::snprintf(szMessage, sizeof(szMessage), "Table '%s' row %d: %s", szTable, nRow, szWhy);
+    PaluFatalErrorEx(3, szMessage, __FILE__, __LINE__);
+}
+
 void DataTablesFreeTable(void* pRows)
 {
     if (pRows == nullptr)

@@ -447,6 +447,9 @@ void DataTablesPreloadKeys(void* pArchive, const char* szTable, const SFIELDDESC
                            int nRowSize);
 // Compile mode is on for 0 and off for any other value.
 void DataTablesSetCompileMode(int bNormalMode);
+// Ends the load with a fatal error naming the table, the row and why the
+// row cannot be held: "Table '<name>' row <row>: <why>".
+[[noreturn]] void DataTablesRefuseRow(const char* szTable, int nRow, const char* szWhy);
 
 // Logs that a loaded value lies outside its range, naming the column through
 // the descriptor list ("???" when no descriptor has the offset).

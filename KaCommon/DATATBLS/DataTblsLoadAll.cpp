@@ -5,6 +5,8 @@
 #include <array>
 
 #include "KaCommon/DATATBLS/Affixes.h"
+#include "KaCommon/DATATBLS/Arena.h"
+#include "KaCommon/DATATBLS/Automap.h"
 #include "KaCommon/DATATBLS/Belts.h"
 #include "KaCommon/DATATBLS/AnimData.h"
 #include "KaCommon/DATATBLS/CharStats.h"
@@ -15,6 +17,8 @@
 #include "KaCommon/DATATBLS/ItemStatCost.h"
 #include "KaCommon/DATATBLS/ItemTypes.h"
 #include "KaCommon/DATATBLS/Items.h"
+#include "KaCommon/DATATBLS/LevelPresets.h"
+#include "KaCommon/DATATBLS/LevelTypes.h"
 #include "KaCommon/DATATBLS/Levels.h"
 #include "KaCommon/DATATBLS/Missiles.h"
 #include "KaCommon/DATATBLS/Objects.h"
@@ -27,6 +31,7 @@
 #include "KaCommon/DATATBLS/SetItems.h"
 #include "KaCommon/DATATBLS/Skills.h"
 #include "KaCommon/DATATBLS/States.h"
+#include "KaCommon/DATATBLS/TileSubs.h"
 #include "KaCommon/DATATBLS/Tokens.h"
 #include "KaCommon/DATATBLS/UniqueItems.h"
 
@@ -174,6 +179,20 @@ template <void (*FN)()> void sNoArguments(void*, int, int)
     FN();
 }
 
+// The level-type tile files are loaded only with the load-map-files flag.
+void sLoadLevelTypeTiles(void*, int bLoadMaps, int)
+{
+    if (bLoadMaps)
+    {
+        DataTablesLoadLevelTypeTiles();
+    }
+}
+
+void sLoadLevelPresets(void* pArchive, int bLoadMaps, int)
+{
+    DataTablesLoadLevelPresets(pArchive, bLoadMaps);
+}
+
 // A free step whose function answers a value nobody reads.
 template <int32_t (*FN)()> void sNoResult()
 {
@@ -193,8 +212,8 @@ const SLOADSTEP sgcLoadSteps[] = {
     {"states", &sArchiveOnly<DataTablesLoadStates>},
     {"skills and skilldesc", &sArchiveOnly<DataTablesLoadSkills>},
     {"charstats", &sArchiveOnly<DataTablesLoadCharStats>},
-    {"arena", nullptr},
-    {"chartemplate", nullptr},
+    {"arena", &sArchiveOnly<DataTablesLoadArena>},
+    {"chartemplate", &sArchiveOnly<DataTablesLoadCharTemplates>},
     {"weapons, armor, misc", &sArchiveOnly<DataTablesLoadItems>},
     {"magic affixes", &sArchiveOnly<DataTablesLoadMagicAffixes>},
     {"rare affixes", &sArchiveOnly<DataTablesLoadRareAffixes>},
@@ -217,13 +236,13 @@ const SLOADSTEP sgcLoadSteps[] = {
     {"monster tables", &sArchiveOnly<DataTablesLoadMonsterTables>},
     {"levels", &sArchiveOnly<DataTablesLoadLevels>},
     {"leveldefs", &sArchiveOnly<DataTablesLoadLevelDefs>},
-    {"lvltypes", nullptr},
-    {"level-type tile files", nullptr},
-    {"lvlprest", nullptr},
-    {"lvlwarp", nullptr},
-    {"lvlmaze", nullptr},
-    {"lvlsub", nullptr},
-    {"automap", nullptr},
+    {"lvltypes", &sArchiveOnly<DataTablesLoadLevelTypes>},
+    {"level-type tile files", &sLoadLevelTypeTiles},
+    {"lvlprest", &sLoadLevelPresets},
+    {"lvlwarp", &sArchiveOnly<DataTablesLoadWarpDefs>},
+    {"lvlmaze", &sArchiveOnly<DataTablesLoadMazeDefs>},
+    {"lvlsub", &DataTablesLoadTileSubs},
+    {"automap", &sArchiveOnly<DataTablesLoadAutomap>},
     {"objects", &sArchiveOnly<DataTablesLoadObjects>},
     {"objgroup", &sArchiveOnly<DataTablesLoadObjGroups>},
     {"shrines", &sArchiveOnly<DataTablesLoadShrines>},
@@ -266,13 +285,13 @@ const SFREESTEP sgcFreeSteps[] = {
     {"monster tables", &DataTablesFreeMonsterTables},
     {"levels", &DataTablesFreeLevels},
     {"leveldefs", &DataTablesFreeLevelDefs},
-    {"lvltypes", nullptr},
-    {"lvlprest", nullptr},
-    {"lvlwarp", nullptr},
-    {"lvlmaze", nullptr},
-    {"level-type tile files", nullptr},
-    {"lvlsub", nullptr},
-    {"automap", nullptr},
+    {"lvltypes", &DataTablesFreeLevelTypes},
+    {"lvlprest", &DataTablesFreeLevelPresets},
+    {"lvlwarp", &DataTablesFreeWarpDefs},
+    {"lvlmaze", &DataTablesFreeMazeDefs},
+    {"level-type tile files", &DataTablesFreeLevelTypeTiles},
+    {"lvlsub", &DataTablesFreeTileSubs},
+    {"automap", &DataTablesFreeAutomap},
     {"objects", &DataTablesFreeObjects},
     {"objgroup", &DataTablesFreeObjGroups},
     {"shrines", &DataTablesFreeShrines},
@@ -281,9 +300,9 @@ const SFREESTEP sgcFreeSteps[] = {
     {"expfield.ka", &sNoResult<DataTablesFreeExpField>},
     {"belts", &DataTablesFreeBelts},
     {"monitempercent", nullptr},
-    {"arena", nullptr},
+    {"arena", &DataTablesFreeArena},
     {"cubemain", nullptr},
-    {"chartemplate", nullptr},
+    {"chartemplate", &DataTablesFreeCharTemplates},
     {"CommonNullFunction", nullptr},
     {"difficultylevels", &DataTablesFreeDifficultyLevels},
 };

@@ -254,12 +254,12 @@ int32_t MissileGetHitClass(HUNIT hUnit)
     return ptRow != nullptr ? ptRow->nHitClass : 0;
 }
 
-void MissileSetStream(HUNIT hUnit, SMISSILESTREAM* ptStream)
+void MissileSetStream(HUNIT hUnit, SMISSTREAM* ptStream)
 {
     sSet(hUnit, &SMISSILEDATA::ptStream, ptStream);
 }
 
-SMISSILESTREAM* MissileGetStream(HUNIT hUnit)
+SMISSTREAM* MissileGetStream(HUNIT hUnit)
 {
     const SMISSILEDATA* ptData = sMissileData(hUnit);
     return ptData != nullptr ? ptData->ptStream : nullptr;

@@ -13,7 +13,7 @@
 
 #include "KaCommon/UNITS/Units.h"
 
-struct SMISSILESTREAM;
+struct SMISSTREAM;
 
 constexpr uint32_t MISSILE_NO_UNIT_ID = 0xFFFFFFFF;
 
@@ -23,22 +23,22 @@ constexpr uint32_t MISSILEDAMAGE_FLAG4 = 0x2;  // the record had its flag 0x4
 
 struct SMISSILEDATA
 {
-    uint32_t dwFlags;         // behaviour flags of the game server's missile functions
-    int16_t nExtraA;          // a value kept for the missile
-    int16_t nExtraB;          // a second value
-    int16_t nActivateFrame;   // frames after which the missile activates
-    int16_t nSkill;           // skill whose damage it carries (rows with MissileSkill)
-    int16_t nLevel;           // skill level it was fired at; default level of its formulas
-    int16_t nTotalFrames;     // lifetime in frames
-    int16_t nCurrentFrame;    // frames lived
-    uint32_t dwDamageFlags;   // MISSILEDAMAGE bits
-    int32_t eLastHitType;     // unit type of the last unit hit (rows with LastCollide)
-    uint32_t dwLastHitId;     // its id; MISSILE_NO_UNIT_ID when none
-    int32_t eTargetType;      // type of the target unit
-    uint32_t dwTargetId;      // its id; MISSILE_NO_UNIT_ID when none
-    int32_t nParam;           // free value of the missile's functions
-    int32_t nCounter;         // free counter of the missile's functions
-    SMISSILESTREAM* ptStream; // the missile's stream record, or null
+    uint32_t dwFlags;       // behaviour flags of the game server's missile functions
+    int16_t nExtraA;        // a value kept for the missile
+    int16_t nExtraB;        // a second value
+    int16_t nActivateFrame; // frames after which the missile activates
+    int16_t nSkill;         // skill whose damage it carries (rows with MissileSkill)
+    int16_t nLevel;         // skill level it was fired at; default level of its formulas
+    int16_t nTotalFrames;   // lifetime in frames
+    int16_t nCurrentFrame;  // frames lived
+    uint32_t dwDamageFlags; // MISSILEDAMAGE bits
+    int32_t eLastHitType;   // unit type of the last unit hit (rows with LastCollide)
+    uint32_t dwLastHitId;   // its id; MISSILE_NO_UNIT_ID when none
+    int32_t eTargetType;    // type of the target unit
+    uint32_t dwTargetId;    // its id; MISSILE_NO_UNIT_ID when none
+    int32_t nParam;         // free value of the missile's functions
+    int32_t nCounter;       // free counter of the missile's functions
+    SMISSTREAM* ptStream;   // the missile's stream record, or null
 };
 
 // ---------------------------------------------------------------------------
@@ -88,8 +88,8 @@ BOOL MissileWasUnitHit(HUNIT hUnit, HUNIT hOther);
 int32_t MissileGetClass(HUNIT hUnit);
 // HitClass of the missile's row; 0 for a class outside the table.
 int32_t MissileGetHitClass(HUNIT hUnit);
-void MissileSetStream(HUNIT hUnit, SMISSILESTREAM* ptStream);
-SMISSILESTREAM* MissileGetStream(HUNIT hUnit);
+void MissileSetStream(HUNIT hUnit, SMISSTREAM* ptStream);
+SMISSTREAM* MissileGetStream(HUNIT hUnit);
 
 // ---------------------------------------------------------------------------
 // Missile damage

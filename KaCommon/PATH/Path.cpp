@@ -251,6 +251,14 @@ int32_t PathGetType(HPATH hPath)
     return hPath->eType;
 }
 
+void PathUpdate(HPATH hPath, HUNIT hUnit, int32_t)
+{
+    const SPATH* ptPath = hPath;
+    PALU_ASSERT(ptPath->hUnit == hUnit);
+    // The step functions of the path types are not built yet: until they
+    // come, the path keeps the steps it holds.
+}
+
 // ---------------------------------------------------------------------------
 // Position
 // ---------------------------------------------------------------------------

@@ -116,9 +116,10 @@ struct SPATH
 // Life cycle and type
 // ---------------------------------------------------------------------------
 
-// PathAlloc, PathUpdate and PathResetPosition are declared only: they need
-// the room builder and the step functions, which are not built yet, so they
-// have no body and nothing calls them until they come.
+// PathAlloc and PathResetPosition are declared only: they need the room
+// builder, which is not built yet, so they have no body and nothing calls
+// them until it comes. PathUpdate stands in for its step functions: it keeps
+// the steps the path holds.
 // Creates the path of a unit at the centre of (x, y) and places it in the room.
 void PathAlloc(HPALUPOOL hPool, HROOM hRoom, int32_t nX, int32_t nY, HUNIT hUnit, BOOL bFlag);
 void PathFree(HPALUPOOL hPool, HPATH hPath);

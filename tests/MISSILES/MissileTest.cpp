@@ -140,7 +140,7 @@ TEST_F(MissileDataTest, TargetAndStream)
     EXPECT_EQ(eType, 0);
     EXPECT_EQ(dwId, MISSILE_NO_UNIT_ID);
 
-    auto* ptStream = reinterpret_cast<SMISSILESTREAM*>(&eType);
+    auto* ptStream = reinterpret_cast<SMISSTREAM*>(&eType);
     MissileSetStream(hMissile, ptStream);
     EXPECT_EQ(MissileGetStream(hMissile), ptStream);
     MissileFreeData(hMissile);
