@@ -300,8 +300,16 @@ int64_t sPrefixField(uint16_t wId, const SAFFIXCOUNTS& tCounts)
     return wId > tCounts.nSuffixes ? wId - tCounts.nSuffixes : wId;
 }
 
+// The magic prefix of a slot as written. A rune-word item keeps the rune
+// word's id in slot 0, which the rune word field carries and the reader puts
+// back there; written as an affix it would make the item unreadable.
+uint16_t sWrittenPrefix(const SITEMDATA* ptItemData, int nSlot, bool bRuneWord)
+{
+    return nSlot == 0 && bRuneWord ? 0 : ptItemData->wMagicPrefix[nSlot];
+}
+
 void sWriteQualityData(SBITBUFFER* ptBits, const SITEMSTATS* ptItemStats, const SITEMDATA* ptItemData,
-                       bool bShown, const SAFFIXCOUNTS& tCounts)
+                       bool bShown, bool bRuneWord, const SAFFIXCOUNTS& tCounts)
 {
     switch (ptItemData->nQuality)
     {
@@ -312,7 +320,8 @@ void sWriteQualityData(SBITBUFFER* ptBits, const SITEMSTATS* ptItemStats, const 
     case ITEMQUALITY_MAGIC:
         if (bShown)
         {
-            sWriteField(ptBits, sPrefixField(ptItemData->wMagicPrefix[0], tCounts), sgcAffixBits);
+            sWriteField(ptBits, sPrefixField(sWrittenPrefix(ptItemData, 0, bRuneWord), tCounts),
+                        sgcAffixBits);
             sWriteField(ptBits, ptItemData->wMagicSuffix[0], sgcAffixBits);
         }
         break;
@@ -332,7 +341,7 @@ void sWriteQualityData(SBITBUFFER* ptBits, const SITEMSTATS* ptItemStats, const 
         }
         for (int nSlot = 0; nSlot < ITEMS_MAGIC_AFFIX_SLOTS; ++nSlot)
         {
-            const uint16_t wPrefix = ptItemData->wMagicPrefix[nSlot];
+            const uint16_t wPrefix = sWrittenPrefix(ptItemData, nSlot, bRuneWord);
             sWriteField(ptBits, wPrefix != 0 ? 1 : 0, 1);
             if (wPrefix != 0)
             {
@@ -356,7 +365,7 @@ void sWriteQualityData(SBITBUFFER* ptBits, const SITEMSTATS* ptItemStats, const 
     default: // normal
         if (sIsA(ptItemStats, ITEMTYPE_CHARM) && bShown)
         {
-            const uint16_t wPrefix = ptItemData->wMagicPrefix[0];
+            const uint16_t wPrefix = sWrittenPrefix(ptItemData, 0, bRuneWord);
             sWriteField(ptBits, wPrefix != 0 ? 1 : 0, 1);
             if (wPrefix != 0)
             {
@@ -453,7 +462,8 @@ void sWriteFullBody(SBITBUFFER* ptBits, HUNIT hItem, const SITEMSTATS* ptItemSta
     }
 
     const bool bShown = bSave || (ptItemData->dwItemFlags & ITEMFLAG_IDENTIFIED) != 0;
-    sWriteQualityData(ptBits, ptItemStats, ptItemData, bShown, tCounts);
+    sWriteQualityData(ptBits, ptItemStats, ptItemData, bShown, (dwWrittenFlags & ITEMFLAG_RUNEWORD) != 0,
+                      tCounts);
 
     if ((dwWrittenFlags & ITEMFLAG_RUNEWORD) != 0)
     {
@@ -1381,13 +1391,8 @@ void sReadFullRest(SITEMREADER& rtReader, uint32_t dwReadFlags)
 
     if ((dwReadFlags & ITEMFLAG_RUNEWORD) != 0)
     {
-        // Only items below magic spell a rune word; a magic or better item
-        // keeps its own prefix in the slot.
-        const auto wRuneWord = static_cast<uint16_t>(sRead(rtReader, 16));
-        if (ptItemData->nQuality < ITEMQUALITY_MAGIC)
-        {
-            ptItemData->wMagicPrefix[0] = wRuneWord;
-        }
+        // The rune word's id takes prefix slot 0, whatever the quality.
+        ptItemData->wMagicPrefix[0] = static_cast<uint16_t>(sRead(rtReader, 16));
     }
     if ((dwReadFlags & ITEMFLAG_EAR) != 0)
     {

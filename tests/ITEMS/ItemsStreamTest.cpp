@@ -792,21 +792,36 @@ TEST_F(ItemsStreamTest, MalformedItemsAreRefused)
     }
 }
 
-// Only items below magic spell a rune word: the rune word field of a magic
-// item is read and dropped, and its prefix stays.
-TEST_F(ItemsStreamTest, RuneWordFieldOfAMagicItemKeepsItsPrefix)
+// The rune word field goes to magic prefix slot 0 whatever the quality (here
+// 0xFFFF: no socketed runes form a word), and the item is written again to
+// the same bytes: the slot is not written as an affix.
+TEST_F(ItemsStreamTest, RuneWordFieldTakesPrefixSlotZeroOfEveryQuality)
 {
-    HUNIT hSword = Item("lsd");
-    ITEMSSetItemQuality(hSword, ITEMQUALITY_MAGIC);
-    ITEMSSetItemFlag(hSword, ITEMFLAG_RUNEWORD | ITEMFLAG_IDENTIFIED, 1);
-    ITEMSSetMagicPrefix(hSword, static_cast<uint16_t>(S() + 2), 0);
-    const std::vector<uint8_t> vBytes = Write(hSword, true);
-    HUNIT hRead = Blank();
-    const SREAD tRead = Read(hRead, vBytes, true);
-    EXPECT_EQ(tRead.nError, 0);
-    EXPECT_EQ(tRead.nBytes, vBytes.size());
-    EXPECT_EQ(ITEMSGetMagicPrefix(hRead, 0), S() + 2);
-    EXPECT_EQ(Write(hRead, true), vBytes);
+    struct SCASE
+    {
+        const char* szCode;
+        int32_t nQuality;
+    };
+    for (const SCASE& tCase :
+         {SCASE{"lsd", ITEMQUALITY_NORMAL}, SCASE{"lsd", ITEMQUALITY_HIQUALITY},
+          SCASE{"lsd", ITEMQUALITY_MAGIC}, SCASE{"crn", ITEMQUALITY_SET}, SCASE{"cap", ITEMQUALITY_RARE},
+          SCASE{"lsd", ITEMQUALITY_UNIQUE}, SCASE{"cm1", ITEMQUALITY_NORMAL}})
+    {
+        SCOPED_TRACE(testing::Message() << tCase.szCode << " quality " << tCase.nQuality);
+        HUNIT hItem = Item(tCase.szCode);
+        ITEMSSetItemQuality(hItem, tCase.nQuality);
+        ITEMSSetItemFlag(hItem, ITEMFLAG_RUNEWORD | ITEMFLAG_IDENTIFIED, 1);
+        ITEMSSetFileIndex(hItem, 0);
+        ITEMSSetMagicPrefix(hItem, static_cast<uint16_t>(S() + 2), 0);
+        const std::vector<uint8_t> vBytes = Write(hItem, true);
+        ASSERT_FALSE(vBytes.empty());
+        HUNIT hRead = Blank();
+        const SREAD tRead = Read(hRead, vBytes, true);
+        EXPECT_EQ(tRead.nError, 0);
+        EXPECT_EQ(tRead.nBytes, vBytes.size());
+        EXPECT_EQ(ITEMSGetMagicPrefix(hRead, 0), 0xFFFF);
+        EXPECT_EQ(Write(hRead, true), vBytes);
+    }
 }
 
 // A stat id beyond the stat table ends its list without refusing the item.
