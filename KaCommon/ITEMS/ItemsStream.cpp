@@ -1352,8 +1352,8 @@ void sSetWeaponDamage(SITEMREADER& rtReader)
     for (size_t nColumn = 0; nColumn < nColumns; ++nColumn)
     {
         int32_t nValue = atColumns[nColumn].nColumn;
-        // A column of 0 gives no damage, whatever the quality.
-        if (bLow && nValue != 0)
+        // The floors hold for a column of 0 too.
+        if (bLow)
         {
             nValue = std::max(nValue * 3 / 4, atColumns[nColumn].nFloor);
         }

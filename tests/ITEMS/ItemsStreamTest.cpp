@@ -4,6 +4,7 @@
 // trips with socketed items; the header peek.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -821,6 +822,41 @@ TEST_F(ItemsStreamTest, RuneWordFieldTakesPrefixSlotZeroOfEveryQuality)
         EXPECT_EQ(tRead.nBytes, vBytes.size());
         EXPECT_EQ(ITEMSGetMagicPrefix(hRead, 0), 0xFFFF);
         EXPECT_EQ(Write(hRead, true), vBytes);
+    }
+}
+
+// A weapon's damage comes from its base row (hand axe: 3 to 6, no two-handed
+// columns): low quality takes 3/4 with floors of 1 and 2, also for a column
+// of 0; ethereal then takes 3/2.
+TEST_F(ItemsStreamTest, WeaponDamageFollowsQualityAndEthereal)
+{
+    struct SCASE
+    {
+        int32_t nQuality;
+        bool bEthereal;
+        std::array<int32_t, 4> anDamage; // stats 21 to 24
+    };
+    const SCASE kCases[] = {
+        {ITEMQUALITY_NORMAL, false, {3, 6, 0, 0}},
+        {ITEMQUALITY_NORMAL, true, {4, 9, 0, 0}},
+        {ITEMQUALITY_LOW, false, {2, 4, 1, 2}},
+        {ITEMQUALITY_LOW, true, {3, 6, 1, 3}},
+    };
+    for (const SCASE& tCase : kCases)
+    {
+        SCOPED_TRACE(testing::Message()
+                     << "quality " << tCase.nQuality << (tCase.bEthereal ? " ethereal" : ""));
+        HUNIT hAxe = Item("hax");
+        ITEMSSetItemQuality(hAxe, tCase.nQuality);
+        ITEMSSetFileIndex(hAxe, 0);
+        ITEMSSetItemFlag(hAxe, ITEMFLAG_ETHEREAL, tCase.bEthereal ? 1 : 0);
+        HUNIT hRead = Blank();
+        EXPECT_EQ(Read(hRead, Write(hAxe, true), true).nError, 0);
+        for (int nStat = 0; nStat < 4; ++nStat)
+        {
+            EXPECT_EQ(StatsGetUnitBaseStat(hRead, 21 + nStat, 0), tCase.anDamage[nStat])
+                << "stat " << 21 + nStat;
+        }
     }
 }
 
