@@ -294,18 +294,19 @@ void sWriteStatList(SBITBUFFER* ptBits, SSTATLIST* ptList)
     sWriteField(ptBits, sgcStatListEnd, sgcStatIdBits);
 }
 
-// A prefix id as written: id - S when above S.
-int64_t sPrefixField(uint16_t wId, const SAFFIXCOUNTS& tCounts)
+// The field of a slot's magic prefix: id - S, 0 for none. Only ids of the
+// prefix rows are written. A rune-word item keeps the rune word's id in slot
+// 0, which the rune word field carries; an older stream can leave an id of
+// another row, which the newest layout cannot carry. Written as affixes,
+// either would make the item unreadable or give it another affix.
+int64_t sPrefixField(const SITEMDATA* ptItemData, int nSlot, bool bRuneWord, const SAFFIXCOUNTS& tCounts)
 {
-    return wId > tCounts.nSuffixes ? wId - tCounts.nSuffixes : wId;
-}
-
-// The magic prefix of a slot as written. A rune-word item keeps the rune
-// word's id in slot 0, which the rune word field carries and the reader puts
-// back there; written as an affix it would make the item unreadable.
-uint16_t sWrittenPrefix(const SITEMDATA* ptItemData, int nSlot, bool bRuneWord)
-{
-    return nSlot == 0 && bRuneWord ? 0 : ptItemData->wMagicPrefix[nSlot];
+    const int32_t nId = ptItemData->wMagicPrefix[nSlot];
+    if ((nSlot == 0 && bRuneWord) || nId <= tCounts.nSuffixes || nId > tCounts.nSuffixes + tCounts.nPrefixes)
+    {
+        return 0;
+    }
+    return nId - tCounts.nSuffixes;
 }
 
 void sWriteQualityData(SBITBUFFER* ptBits, const SITEMSTATS* ptItemStats, const SITEMDATA* ptItemData,
@@ -320,8 +321,7 @@ void sWriteQualityData(SBITBUFFER* ptBits, const SITEMSTATS* ptItemStats, const 
     case ITEMQUALITY_MAGIC:
         if (bShown)
         {
-            sWriteField(ptBits, sPrefixField(sWrittenPrefix(ptItemData, 0, bRuneWord), tCounts),
-                        sgcAffixBits);
+            sWriteField(ptBits, sPrefixField(ptItemData, 0, bRuneWord, tCounts), sgcAffixBits);
             sWriteField(ptBits, ptItemData->wMagicSuffix[0], sgcAffixBits);
         }
         break;
@@ -341,11 +341,11 @@ void sWriteQualityData(SBITBUFFER* ptBits, const SITEMSTATS* ptItemStats, const 
         }
         for (int nSlot = 0; nSlot < ITEMS_MAGIC_AFFIX_SLOTS; ++nSlot)
         {
-            const uint16_t wPrefix = sWrittenPrefix(ptItemData, nSlot, bRuneWord);
-            sWriteField(ptBits, wPrefix != 0 ? 1 : 0, 1);
-            if (wPrefix != 0)
+            const int64_t nPrefix = sPrefixField(ptItemData, nSlot, bRuneWord, tCounts);
+            sWriteField(ptBits, nPrefix != 0 ? 1 : 0, 1);
+            if (nPrefix != 0)
             {
-                sWriteField(ptBits, sPrefixField(wPrefix, tCounts), sgcAffixBits);
+                sWriteField(ptBits, nPrefix, sgcAffixBits);
             }
             const uint16_t wSuffix = ptItemData->wMagicSuffix[nSlot];
             sWriteField(ptBits, wSuffix != 0 ? 1 : 0, 1);
@@ -365,11 +365,11 @@ void sWriteQualityData(SBITBUFFER* ptBits, const SITEMSTATS* ptItemStats, const 
     default: // normal
         if (sIsA(ptItemStats, ITEMTYPE_CHARM) && bShown)
         {
-            const uint16_t wPrefix = sWrittenPrefix(ptItemData, 0, bRuneWord);
-            sWriteField(ptBits, wPrefix != 0 ? 1 : 0, 1);
-            if (wPrefix != 0)
+            const int64_t nPrefix = sPrefixField(ptItemData, 0, bRuneWord, tCounts);
+            sWriteField(ptBits, nPrefix != 0 ? 1 : 0, 1);
+            if (nPrefix != 0)
             {
-                sWriteField(ptBits, sPrefixField(wPrefix, tCounts), sgcAffixBits);
+                sWriteField(ptBits, nPrefix, sgcAffixBits);
             }
             else
             {
@@ -1132,7 +1132,9 @@ int32_t sPrefixOffset(int32_t nVersion, int32_t nSuffixes)
     }
 }
 
-// A prefix field as a prefix id; an id outside the prefix rows is malformed.
+// A prefix field as a prefix id. The offset of an older version can map a
+// field below the prefix rows, and the id is kept as mapped; an id that is no
+// magic suffix or prefix row is malformed.
 uint16_t sPrefixId(SITEMREADER& rtReader, uint32_t dwField)
 {
     if (dwField == 0)
@@ -1140,7 +1142,7 @@ uint16_t sPrefixId(SITEMREADER& rtReader, uint32_t dwField)
         return 0;
     }
     const int64_t nId = int64_t{dwField} + sPrefixOffset(rtReader.nVersion, rtReader.tCounts.nSuffixes);
-    if (nId <= rtReader.tCounts.nSuffixes || nId > rtReader.tCounts.nSuffixes + rtReader.tCounts.nPrefixes)
+    if (nId < 1 || nId > rtReader.tCounts.nSuffixes + rtReader.tCounts.nPrefixes)
     {
         rtReader.bMalformed = true;
         return 0;

@@ -860,6 +860,93 @@ TEST_F(ItemsStreamTest, WeaponDamageFollowsQualityAndEthereal)
     }
 }
 
+// The joined magic affix list with more suffix rows (copies of the first) in
+// front of the bundled prefixes and automatic affixes, restored at the end:
+// the older prefix offsets assume more suffixes than the bundled tables hold.
+class ScopedSuffixRows
+{
+public:
+    explicit ScopedSuffixRows(int nSuffixes) : m_tSaved(*DataTablesGetMagicAffixDesc())
+    {
+        m_vRows.assign(static_cast<size_t>(nSuffixes), m_tSaved.ptSuffix[0]);
+        m_vRows.insert(m_vRows.end(), m_tSaved.ptPrefix, m_tSaved.ptItemMods + m_tSaved.nItemMods);
+        SMAGICITEMMODSDATATBLDESC* ptDesc = DataTablesGetMagicAffixDesc();
+        ptDesc->nItemMods = static_cast<int32_t>(m_vRows.size());
+        ptDesc->ptItemMods = m_vRows.data();
+        ptDesc->ptSuffix = m_vRows.data();
+        ptDesc->ptPrefix = m_vRows.data() + nSuffixes;
+        ptDesc->ptAutoMagic = ptDesc->ptPrefix + (m_tSaved.ptAutoMagic - m_tSaved.ptPrefix);
+    }
+    ~ScopedSuffixRows() { *DataTablesGetMagicAffixDesc() = m_tSaved; }
+    ScopedSuffixRows(const ScopedSuffixRows&) = delete;
+    ScopedSuffixRows& operator=(const ScopedSuffixRows&) = delete;
+
+private:
+    SMAGICITEMMODSDATATBLDESC m_tSaved;
+    std::vector<SMAGICITEMMODS> m_vRows;
+};
+
+// A magic prefix field becomes field + the version's offset. What an older
+// offset maps below the prefix rows is kept as mapped; an id that is no magic
+// suffix or prefix row is refused.
+TEST_F(ItemsStreamTest, MagicPrefixFieldsMapByVersion)
+{
+    constexpr int32_t nS = 40;
+    const ScopedSuffixRows tRows(nS);
+    const int32_t nP = P();
+    struct SCASE
+    {
+        int nVersion;
+        uint32_t dwField;
+        int32_t nId; // 0: the item is refused
+    };
+    const SCASE kCases[] = {
+        {88, 700, 700 - 729 + nS},
+        {88, 729 + 1, nS + 1},
+        {88, 729 + static_cast<uint32_t>(nP), nS + nP},
+        {88, 729 + static_cast<uint32_t>(nP) + 1, 0},
+        {88, 10, 0},
+        {83, 644, 644 - 674 + nS},
+        {72, 661 + 2, nS + 2},
+        {96, 1, nS + 1},
+        {96, static_cast<uint32_t>(nP), nS + nP},
+        {96, static_cast<uint32_t>(nP) + 1, 0},
+    };
+    for (const SCASE& tCase : kCases)
+    {
+        SCOPED_TRACE(testing::Message() << "version " << tCase.nVersion << " field " << tCase.dwField);
+        Packer tBits;
+        PutHead(tBits, true, kStreamed, 0, 0, 0, 0, 1);
+        tBits.Put(Code("rin"), 32)
+            .Put(0, 3)
+            .Put(5, 32)
+            .Put(3, 7)
+            .Put(ITEMQUALITY_MAGIC, 4)
+            .Put(0, 1)
+            .Put(0, 1);
+        tBits.Put(tCase.dwField, 11).Put(0, 11);
+        if (tCase.nVersion >= 87)
+        {
+            tBits.Put(0, 1);
+        }
+        tBits.Put(kEnd, 9);
+        HUNIT hRead = Blank();
+        const SREAD tRead = Read(hRead, tBits.Bytes(), true, tCase.nVersion);
+        EXPECT_EQ(tRead.nError, tCase.nId == 0 ? 1 : 0);
+        if (tCase.nId == 0)
+        {
+            continue;
+        }
+        EXPECT_EQ(tRead.nBytes, tBits.Bytes().size());
+        EXPECT_EQ(ITEMSGetMagicPrefix(hRead, 0), tCase.nId);
+        // Saved again, a prefix row is kept and an id of another row, which
+        // the newest layout cannot carry, is left out.
+        HUNIT hAgain = Blank();
+        EXPECT_EQ(Read(hAgain, Write(hRead, true), true).nError, 0);
+        EXPECT_EQ(ITEMSGetMagicPrefix(hAgain, 0), tCase.nId > nS ? tCase.nId : 0);
+    }
+}
+
 // A stat id beyond the stat table ends its list without refusing the item.
 TEST_F(ItemsStreamTest, AnUnknownStatIdEndsItsList)
 {
