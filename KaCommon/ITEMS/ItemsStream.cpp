@@ -168,9 +168,11 @@ int32_t sToInt32(int64_t nValue)
     return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(nValue)));
 }
 
+// Shifted unsigned, so that it wraps: a value less a save add of INT32_MIN,
+// shifted by 31, passes what a signed 64-bit value holds.
 int32_t sShiftLeft(int64_t nValue, int nShift)
 {
-    return sToInt32(nValue * (int64_t{1} << std::clamp(nShift, 0, 31)));
+    return sToInt32(static_cast<int64_t>(static_cast<uint64_t>(nValue) << std::clamp(nShift, 0, 31)));
 }
 
 int32_t sShiftRight(int32_t nValue, int nShift)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -945,6 +946,26 @@ TEST_F(ItemsStreamTest, MagicPrefixFieldsMapByVersion)
         EXPECT_EQ(Read(hAgain, Write(hRead, true), true).nError, 0);
         EXPECT_EQ(ITEMSGetMagicPrefix(hAgain, 0), tCase.nId > nS ? tCase.nId : 0);
     }
+}
+
+// A stat of the widest shift and save add: the value less the save add,
+// shifted, is kept to its low 32 bits.
+TEST_F(ItemsStreamTest, AStatOfTheWidestShiftAndSaveAddReadsWithinThirtyTwoBits)
+{
+    ScopedRow<SSTATSDESC> tRow(&sgtDataTables.ptStatsDesc[39]);
+    tRow->nValShift = 31;
+    tRow->nSaveAdd = INT32_MIN;
+    tRow->nSaveBits = 32;
+    tRow->nSaveParamBits = 0;
+    Packer tBits;
+    PutHead(tBits, true, kStreamed, 0, 0, 0, 0, 1);
+    tBits.Put(Code("rin"), 32).Put(0, 3).Put(5, 32).Put(3, 7).Put(ITEMQUALITY_NORMAL, 4).Put(0, 1).Put(0, 1);
+    tBits.Put(0, 1).Put(39, 9).Put(0xFFFFFFFF, 32).Put(kEnd, 9);
+    HUNIT hRead = Blank();
+    const SREAD tRead = Read(hRead, tBits.Bytes(), true);
+    EXPECT_EQ(tRead.nError, 0);
+    EXPECT_EQ(tRead.nBytes, tBits.Bytes().size());
+    EXPECT_EQ(StatsGetListStat(BaseList(hRead), 39, 0), INT32_MIN);
 }
 
 // A stat id beyond the stat table ends its list without refusing the item.
