@@ -1,21 +1,28 @@
-// Writes the seeds of the item stream corpus from the bundled tables:
-// CorpusWriter <corpus folder> fills <folder>/ItemStream. Seeds cover what
-// mutation hardly reaches: each kind of item body (scrolls, charms, body
-// parts, quest items, set members with bonus lists, ears, gold, stacks,
-// socketed and named items).
+// Writes the seeds of the item stream and compiled table corpora from the
+// bundled tables: CorpusWriter <corpus folder> fills <folder>/ItemStream and
+// <folder>/CompiledTable. Seeds cover what mutation hardly reaches: each kind
+// of item body (scrolls, charms, body parts, quest items, set members with
+// bonus lists, ears, gold, stacks, socketed and named items) and, for every
+// table the item stream reads through, one row as the bundled file holds it.
 //
 // An item seed is a byte for form and version (bit 0 the save form, the
-// upper bits the version above 72), then the item.
+// upper bits the version above 72), then the item. A table seed is the
+// table's number, the first row (16 bits), the byte count (16 bits) and the
+// bytes written over the rows, then optionally an item seed.
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "KaCommon/DATATBLS/Affixes.h"
 #include "KaCommon/DATATBLS/DataTbls.h"
+#include "KaCommon/DATATBLS/ItemStatCost.h"
 #include "KaCommon/ITEMS/Items.h"
 #include "KaCommon/ITEMS/ItemsStream.h"
 #include "KaCommon/Stats/Stats.h"
@@ -45,12 +52,40 @@ uint8_t sOptionByte(int32_t nVersion, bool bSave)
     return static_cast<uint8_t>(((nVersion - ITEMS_STREAM_OLDEST_VERSION) << 1) | (bSave ? 1 : 0));
 }
 
+// Bits appended least significant first, for items the writer cannot make.
+class SBITPACKER
+{
+public:
+    SBITPACKER& Put(uint64_t qwValue, int nBits)
+    {
+        for (int nBit = 0; nBit < nBits; ++nBit, ++m_nBit)
+        {
+            if (m_nBit % 8 == 0)
+            {
+                m_vBytes.push_back(0);
+            }
+            if (((qwValue >> nBit) & 1) != 0)
+            {
+                m_vBytes.back() |= static_cast<uint8_t>(1u << (m_nBit % 8));
+            }
+        }
+        return *this;
+    }
+    const std::vector<uint8_t>& Bytes() const { return m_vBytes; }
+
+private:
+    std::vector<uint8_t> m_vBytes;
+    size_t m_nBit = 0;
+};
+
 class SCORPUSWRITER
 {
 public:
-    explicit SCORPUSWRITER(const std::filesystem::path& tRoot) : m_tItems(tRoot / "ItemStream")
+    explicit SCORPUSWRITER(const std::filesystem::path& tRoot)
+        : m_tItems(tRoot / "ItemStream"), m_tTables(tRoot / "CompiledTable")
     {
         std::filesystem::create_directories(m_tItems);
+        std::filesystem::create_directories(m_tTables);
         m_hPool = PaluCreatePool("corpus writer");
         const SMAGICITEMMODSDATATBLDESC* ptAffixes = DataTablesGetMagicAffixDesc();
         m_nSuffixes = static_cast<int32_t>(ptAffixes->ptPrefix - ptAffixes->ptSuffix);
@@ -92,8 +127,22 @@ public:
         sWriteFile(m_tItems / (sName + ".bin"), ItemSeed(hItem, bSave));
     }
 
+    // A table seed: the bytes over the rows from the first row, then the item.
+    void SaveTable(const std::string& sName, size_t nTable, uint16_t wFirstRow,
+                   const std::vector<uint8_t>& vPatch, const std::vector<uint8_t>& vItem) const
+    {
+        std::vector<uint8_t> vSeed = {static_cast<uint8_t>(nTable), static_cast<uint8_t>(wFirstRow & 0xFF),
+                                      static_cast<uint8_t>(wFirstRow >> 8),
+                                      static_cast<uint8_t>(vPatch.size() & 0xFF),
+                                      static_cast<uint8_t>(vPatch.size() >> 8)};
+        vSeed.insert(vSeed.end(), vPatch.begin(), vPatch.end());
+        vSeed.insert(vSeed.end(), vItem.begin(), vItem.end());
+        sWriteFile(m_tTables / (sName + ".bin"), vSeed);
+    }
+
 private:
     std::filesystem::path m_tItems;
+    std::filesystem::path m_tTables;
     HPALUPOOL m_hPool = nullptr;
     int32_t m_nSuffixes = 0;
 };
@@ -216,6 +265,64 @@ void sWriteItemSeeds(SCORPUSWRITER& rtWriter)
     }
 }
 
+void sWriteTableSeeds(SCORPUSWRITER& rtWriter)
+{
+    // For every table, one row as the bundled file holds it (the middle one),
+    // and nothing else changed.
+    const auto atTables = kafuzz::ItemStreamTables();
+    for (size_t nTable = 0; nTable < atTables.size(); ++nTable)
+    {
+        std::ifstream tIn(kafuzz::CompiledTablePath(atTables[nTable].szName), std::ios::binary);
+        const std::vector<uint8_t> vFile((std::istreambuf_iterator<char>(tIn)),
+                                         std::istreambuf_iterator<char>());
+        int32_t nRows = 0;
+        if (vFile.size() > sizeof(nRows))
+        {
+            std::copy_n(vFile.data(), sizeof(nRows), reinterpret_cast<uint8_t*>(&nRows));
+        }
+        if (nRows <= 0)
+        {
+            continue;
+        }
+        const size_t nRowSize = (vFile.size() - sizeof(nRows)) / static_cast<size_t>(nRows);
+        const auto wRow = static_cast<uint16_t>(nRows / 2);
+        const auto itRow = vFile.begin() + static_cast<std::ptrdiff_t>(sizeof(nRows) + wRow * nRowSize);
+        rtWriter.SaveTable(atTables[nTable].szName, nTable, wRow,
+                           std::vector<uint8_t>(itRow, itRow + static_cast<std::ptrdiff_t>(nRowSize)), {});
+    }
+
+    // A stat of the widest shift and a save add of INT32_MIN, and a ring that
+    // carries it in 32 bits with the top bit set: the read value less the
+    // add, shifted, passes 64 bits unless computed unsigned.
+    constexpr int nStat = 39;
+    SSTATSDESC tRow = sgtDataTables.ptStatsDesc[nStat];
+    tRow.nValShift = 31;
+    tRow.nSaveBits = 32;
+    tRow.nSaveAdd = INT32_MIN;
+    std::vector<uint8_t> vRow(sizeof(tRow));
+    std::copy_n(reinterpret_cast<const uint8_t*>(&tRow), sizeof(tRow), vRow.begin());
+    SBITPACKER tBits;
+    tBits.Put(ITEMS_STREAM_MARKER, 16).Put(ITEMFLAG_STREAMED, 32).Put(0, 10).Put(0, 3);
+    tBits.Put(0, 4).Put(0, 4).Put(0, 4).Put(1, 3);
+    tBits.Put(PaluMakeCode("rin"), 32)
+        .Put(0, 3)
+        .Put(5, 32)
+        .Put(3, 7)
+        .Put(ITEMQUALITY_NORMAL, 4)
+        .Put(0, 1)
+        .Put(0, 1);
+    tBits.Put(0, 1).Put(nStat, 9).Put(0, tRow.nSaveParamBits).Put(0xFFFFFFFF, 32).Put(0x1FF, 9);
+    std::vector<uint8_t> vItem = tBits.Bytes();
+    vItem.insert(vItem.begin(), sOptionByte(ITEMS_STREAM_VERSION, true));
+    for (size_t nTable = 0; nTable < atTables.size(); ++nTable)
+    {
+        if (std::string(atTables[nTable].szName) == "itemstatcost")
+        {
+            rtWriter.SaveTable("widest_shift", nTable, nStat, vRow, vItem);
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -228,6 +335,7 @@ int main(int argc, char** argv)
     kafuzz::LoadBundledTables();
     SCORPUSWRITER tWriter(argv[1]);
     sWriteItemSeeds(tWriter);
+    sWriteTableSeeds(tWriter);
     DataTablesFreeAll();
     return 0;
 }
