@@ -28,6 +28,7 @@
 #include "KaCommon/Stats/Stats.h"
 #include "Platform/Palu/Palu.h"
 #include "fuzz/support/FuzzTables.h"
+#include "support/ItemStreamBits.h"
 #include "support/ItemUnits.h"
 
 namespace
@@ -51,32 +52,6 @@ uint8_t sOptionByte(int32_t nVersion, bool bSave)
 {
     return static_cast<uint8_t>(((nVersion - ITEMS_STREAM_OLDEST_VERSION) << 1) | (bSave ? 1 : 0));
 }
-
-// Bits appended least significant first, for items the writer cannot make.
-class SBITPACKER
-{
-public:
-    SBITPACKER& Put(uint64_t qwValue, int nBits)
-    {
-        for (int nBit = 0; nBit < nBits; ++nBit, ++m_nBit)
-        {
-            if (m_nBit % 8 == 0)
-            {
-                m_vBytes.push_back(0);
-            }
-            if (((qwValue >> nBit) & 1) != 0)
-            {
-                m_vBytes.back() |= static_cast<uint8_t>(1u << (m_nBit % 8));
-            }
-        }
-        return *this;
-    }
-    const std::vector<uint8_t>& Bytes() const { return m_vBytes; }
-
-private:
-    std::vector<uint8_t> m_vBytes;
-    size_t m_nBit = 0;
-};
 
 class SCORPUSWRITER
 {
@@ -301,16 +276,9 @@ void sWriteTableSeeds(SCORPUSWRITER& rtWriter)
     tRow.nSaveAdd = INT32_MIN;
     std::vector<uint8_t> vRow(sizeof(tRow));
     std::copy_n(reinterpret_cast<const uint8_t*>(&tRow), sizeof(tRow), vRow.begin());
-    SBITPACKER tBits;
-    tBits.Put(ITEMS_STREAM_MARKER, 16).Put(ITEMFLAG_STREAMED, 32).Put(0, 10).Put(0, 3);
-    tBits.Put(0, 4).Put(0, 4).Put(0, 4).Put(1, 3);
-    tBits.Put(PaluMakeCode("rin"), 32)
-        .Put(0, 3)
-        .Put(5, 32)
-        .Put(3, 7)
-        .Put(ITEMQUALITY_NORMAL, 4)
-        .Put(0, 1)
-        .Put(0, 1);
+    katest::BitPacker tBits;
+    katest::PutItemHead(tBits, true, ITEMFLAG_STREAMED, 0, 0, 0, 0, 1);
+    katest::PutSavedBodyStart(tBits, "rin", 3, ITEMQUALITY_NORMAL);
     tBits.Put(0, 1).Put(nStat, 9).Put(0, tRow.nSaveParamBits).Put(0xFFFFFFFF, 32).Put(0x1FF, 9);
     std::vector<uint8_t> vItem = tBits.Bytes();
     vItem.insert(vItem.begin(), sOptionByte(ITEMS_STREAM_VERSION, true));

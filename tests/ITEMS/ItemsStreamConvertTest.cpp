@@ -77,7 +77,7 @@ TEST_F(ItemsStreamConvertTest, OlderVersionsConvertAsTheirRulesSay)
 
         // A rare helm: the first prefix row and suffix 3 in slot 0, auto affix field 2.
         Packer tRare;
-        PutHead(tRare, true, kStreamed, 0, 0, 0, 0, 1);
+        PutItemHead(tRare, true, kStreamed, 0, 0, 0, 0, 1);
         tRare.Put(Code("cap"), 32).Put(0, 3).Put(5, 32).Put(20, 7).Put(ITEMQUALITY_RARE, 4).Put(0, 1);
         tRare.Put(1, 1).Put(2, 11).Put(6, 8).Put(7, 8);
         tRare.Put(1, 1).Put(1 + tRule.nPrefixShift - nPlus, 11).Put(1, 1).Put(3 - nPlus, 11);
@@ -103,14 +103,8 @@ TEST_F(ItemsStreamConvertTest, OlderVersionsConvertAsTheirRulesSay)
 
         // Arrows: the quantity width.
         Packer tArrows;
-        PutHead(tArrows, true, kStreamed, 0, 0, 0, 0, 1);
-        tArrows.Put(Code("aqv"), 32)
-            .Put(0, 3)
-            .Put(5, 32)
-            .Put(3, 7)
-            .Put(ITEMQUALITY_NORMAL, 4)
-            .Put(0, 1)
-            .Put(0, 1);
+        PutItemHead(tArrows, true, kStreamed, 0, 0, 0, 0, 1);
+        PutSavedBodyStart(tArrows, "aqv", 3, ITEMQUALITY_NORMAL);
         if (tRule.bOwnerData)
         {
             tArrows.Put(0, 1);
@@ -124,8 +118,8 @@ TEST_F(ItemsStreamConvertTest, OlderVersionsConvertAsTheirRulesSay)
 
         // A set crown (setitems row 0, member of sets row 2) with one bonus list.
         Packer tSet;
-        PutHead(tSet, true, kStreamed, 0, 0, 0, 0, 1);
-        tSet.Put(Code("crn"), 32).Put(0, 3).Put(5, 32).Put(30, 7).Put(ITEMQUALITY_SET, 4).Put(0, 1).Put(0, 1);
+        PutItemHead(tSet, true, kStreamed, 0, 0, 0, 0, 1);
+        PutSavedBodyStart(tSet, "crn", 30, ITEMQUALITY_SET);
         tSet.Put(tRule.bSetItemsRow ? 0 : 2, 12);
         if (tRule.bOwnerData)
         {
@@ -208,14 +202,8 @@ TEST_F(ItemsStreamConvertTest, OlderStatFormsAreStoredInTodaysStats)
     {
         SCOPED_TRACE(testing::Message() << "version " << tCase.nVersion << " id " << tCase.vFields[0].first);
         Packer tBits;
-        PutHead(tBits, true, kStreamed, 0, 0, 0, 0, 1);
-        tBits.Put(Code("rin"), 32)
-            .Put(0, 3)
-            .Put(5, 32)
-            .Put(3, 7)
-            .Put(ITEMQUALITY_NORMAL, 4)
-            .Put(0, 1)
-            .Put(0, 1);
+        PutItemHead(tBits, true, kStreamed, 0, 0, 0, 0, 1);
+        PutSavedBodyStart(tBits, "rin", 3, ITEMQUALITY_NORMAL);
         if (tCase.nVersion >= 87)
         {
             tBits.Put(0, 1);
@@ -289,14 +277,8 @@ TEST_F(ItemsStreamConvertTest, MagicPrefixFieldsMapByVersion)
     {
         SCOPED_TRACE(testing::Message() << "version " << tCase.nVersion << " field " << tCase.dwField);
         Packer tBits;
-        PutHead(tBits, true, kStreamed, 0, 0, 0, 0, 1);
-        tBits.Put(Code("rin"), 32)
-            .Put(0, 3)
-            .Put(5, 32)
-            .Put(3, 7)
-            .Put(ITEMQUALITY_MAGIC, 4)
-            .Put(0, 1)
-            .Put(0, 1);
+        PutItemHead(tBits, true, kStreamed, 0, 0, 0, 0, 1);
+        PutSavedBodyStart(tBits, "rin", 3, ITEMQUALITY_MAGIC);
         tBits.Put(tCase.dwField, 11).Put(0, 11);
         if (tCase.nVersion >= 87)
         {

@@ -17,6 +17,7 @@
 #include "KaCommon/ITEMS/ItemsStream.h"
 #include "KaCommon/Stats/Stats.h"
 #include "support/BundledTables.h"
+#include "support/ItemStreamBits.h"
 #include "support/ItemUnits.h"
 #include "support/ScopedRow.h"
 #include "support/TestSupport.h"
@@ -24,45 +25,9 @@
 namespace itemsstreamtest
 {
 
-// Bits appended least significant first, each byte filled from bit 0: the
-// expected streams are built with it from the layout tables.
-class Packer
-{
-public:
-    Packer& Put(uint64_t qwValue, int nBits)
-    {
-        for (int nBit = 0; nBit < nBits; ++nBit, ++m_nBit)
-        {
-            if (m_nBit / 8 >= m_vBytes.size())
-            {
-                m_vBytes.push_back(0);
-            }
-            if (((qwValue >> nBit) & 1) != 0)
-            {
-                m_vBytes[m_nBit / 8] |= static_cast<uint8_t>(1u << (m_nBit % 8));
-            }
-        }
-        return *this;
-    }
-    Packer& Name(const std::string& sName)
-    {
-        for (char c : sName)
-        {
-            Put(static_cast<uint8_t>(c), 7);
-        }
-        return Put(0, 7);
-    }
-    Packer& Align()
-    {
-        m_nBit = m_vBytes.size() * 8;
-        return *this;
-    }
-    const std::vector<uint8_t>& Bytes() const { return m_vBytes; }
-
-private:
-    std::vector<uint8_t> m_vBytes;
-    size_t m_nBit = 0;
-};
+using Packer = katest::BitPacker;
+using katest::PutItemHead;
+using katest::PutSavedBodyStart;
 
 inline uint32_t Code(const char* szCode)
 {
@@ -86,18 +51,6 @@ inline int32_t P()
 
 constexpr uint32_t kStreamed = ITEMFLAG_STREAMED;
 constexpr uint32_t kEnd = 0x1FF;
-
-// The first fields of every item: marker, flags, version, mode and an
-// inventory position.
-inline void PutHead(Packer& tBits, bool bSave, uint32_t dwFlags, int nVersion, int nBody, int nX, int nY,
-                    int nPageField)
-{
-    if (bSave)
-    {
-        tBits.Put(ITEMS_STREAM_MARKER, 16);
-    }
-    tBits.Put(dwFlags, 32).Put(nVersion, 10).Put(0, 3).Put(nBody, 4).Put(nX, 4).Put(nY, 4).Put(nPageField, 3);
-}
 
 class ItemsStreamFixture : public ::testing::Test
 {
@@ -160,6 +113,21 @@ protected:
         tRead.nBytes = ITEMSReadFromBitStream(hItem, vData.data(), static_cast<uint32_t>(vData.size()), bSave,
                                               &tRead.nSocketed, nVersion, &tRead.nError);
         return tRead;
+    }
+
+    // Reads the bytes into a blank item and expects no error and every byte
+    // used; the read's results go to *ptRead when given.
+    HUNIT ReadWhole(const std::vector<uint8_t>& vData, bool bSave, SREAD* ptRead = nullptr)
+    {
+        HUNIT hRead = Blank();
+        const SREAD tRead = Read(hRead, vData, bSave);
+        EXPECT_EQ(tRead.nError, 0);
+        EXPECT_EQ(tRead.nBytes, vData.size());
+        if (ptRead != nullptr)
+        {
+            *ptRead = tRead;
+        }
+        return hRead;
     }
 
     HPALUPOOL m_hPool = nullptr;

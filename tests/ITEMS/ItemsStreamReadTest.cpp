@@ -19,7 +19,7 @@ using ItemsStreamReadTest = ItemsStreamFixture;
 TEST_F(ItemsStreamReadTest, ItemLevelZeroReadsBackAsOne)
 {
     Packer tBits;
-    PutHead(tBits, true, kStreamed, 0, 0, 0, 0, 1);
+    PutItemHead(tBits, true, kStreamed, 0, 0, 0, 0, 1);
     tBits.Put(Code("rin"), 32).Put(0, 3).Put(1, 32).Put(0, 7).Put(ITEMQUALITY_NORMAL, 4);
     tBits.Put(0, 1).Put(0, 1).Put(0, 1).Put(kEnd, 9);
     HUNIT hRead = Blank();
@@ -32,7 +32,7 @@ TEST_F(ItemsStreamReadTest, MalformedItemsAreRefused)
 {
     const auto sRingHead = [](Packer& tBits, uint32_t dwFlags)
     {
-        PutHead(tBits, true, kStreamed | dwFlags, 0, 0, 0, 0, 1);
+        PutItemHead(tBits, true, kStreamed | dwFlags, 0, 0, 0, 0, 1);
         tBits.Put(Code("rin"), 32).Put(0, 3).Put(5, 32).Put(3, 7);
     };
     struct SCASE
@@ -92,7 +92,7 @@ TEST_F(ItemsStreamReadTest, MalformedItemsAreRefused)
         {"an unknown code of a compact item",
          [&](Packer& tBits)
          {
-             PutHead(tBits, true, kStreamed | ITEMFLAG_COMPACTSAVE, 0, 0, 0, 0, 1);
+             PutItemHead(tBits, true, kStreamed | ITEMFLAG_COMPACTSAVE, 0, 0, 0, 0, 1);
              tBits.Put(Code("zzz"), 32).Put(0, 1);
          }},
         {"an ear of magic quality",
@@ -162,8 +162,8 @@ TEST_F(ItemsStreamReadTest, AStatOfTheWidestShiftAndSaveAddReadsWithinThirtyTwoB
     tRow->nSaveBits = 32;
     tRow->nSaveParamBits = 0;
     Packer tBits;
-    PutHead(tBits, true, kStreamed, 0, 0, 0, 0, 1);
-    tBits.Put(Code("rin"), 32).Put(0, 3).Put(5, 32).Put(3, 7).Put(ITEMQUALITY_NORMAL, 4).Put(0, 1).Put(0, 1);
+    PutItemHead(tBits, true, kStreamed, 0, 0, 0, 0, 1);
+    PutSavedBodyStart(tBits, "rin", 3, ITEMQUALITY_NORMAL);
     tBits.Put(0, 1).Put(39, 9).Put(0xFFFFFFFF, 32).Put(kEnd, 9);
     HUNIT hRead = Blank();
     const SREAD tRead = Read(hRead, tBits.Bytes(), true);
@@ -176,8 +176,8 @@ TEST_F(ItemsStreamReadTest, AStatOfTheWidestShiftAndSaveAddReadsWithinThirtyTwoB
 TEST_F(ItemsStreamReadTest, AnUnknownStatIdEndsItsList)
 {
     Packer tBits;
-    PutHead(tBits, true, kStreamed, 0, 0, 0, 0, 1);
-    tBits.Put(Code("rin"), 32).Put(0, 3).Put(5, 32).Put(3, 7).Put(ITEMQUALITY_NORMAL, 4).Put(0, 1).Put(0, 1);
+    PutItemHead(tBits, true, kStreamed, 0, 0, 0, 0, 1);
+    PutSavedBodyStart(tBits, "rin", 3, ITEMQUALITY_NORMAL);
     tBits.Put(0, 1).Put(39, 9).Put(60, 8).Put(500, 9);
     HUNIT hRead = Blank();
     const SREAD tRead = Read(hRead, tBits.Bytes(), true);

@@ -39,7 +39,7 @@ TEST_F(ItemsStreamWriteTest, GoldAmountsAtTheFieldLimits)
         HUNIT hGold = Item("gld");
         StatsSetUnitStat(hGold, STAT_GOLD, tCase.nGold, 0);
         Packer tExpected;
-        PutHead(tExpected, true, kStreamed | ITEMFLAG_COMPACTSAVE, 0, 0, 0, 0, 1);
+        PutItemHead(tExpected, true, kStreamed | ITEMFLAG_COMPACTSAVE, 0, 0, 0, 0, 1);
         tExpected.Put(Code("gld"), 32)
             .Put(tCase.nSizeBit, 1)
             .Put(tCase.nGold, tCase.nSizeBit ? 32 : 12)
@@ -47,10 +47,8 @@ TEST_F(ItemsStreamWriteTest, GoldAmountsAtTheFieldLimits)
         const std::vector<uint8_t> vBytes = Write(hGold, true);
         EXPECT_EQ(vBytes, tExpected.Bytes());
 
-        HUNIT hRead = Blank();
-        const SREAD tRead = Read(hRead, vBytes, true);
-        EXPECT_EQ(tRead.nError, 0);
-        EXPECT_EQ(tRead.nBytes, vBytes.size());
+        SREAD tRead{};
+        HUNIT hRead = ReadWhole(vBytes, true, &tRead);
         EXPECT_EQ(tRead.nSocketed, 0);
         EXPECT_EQ(UnitGetClass(hRead), ItemIndex("gld"));
         EXPECT_EQ(StatsGetUnitStat(hRead, STAT_GOLD, 0), tCase.nGold);
@@ -70,16 +68,14 @@ TEST_F(ItemsStreamWriteTest, ItemLevelAboveNinetyNineIsWrittenAsNinetyNine)
     hRing->ptStaticPath->nX = 7;
     hRing->ptStaticPath->nY = 2;
     Packer tExpected;
-    PutHead(tExpected, true, kStreamed | ITEMFLAG_IDENTIFIED, 0, 0, 7, 2, 1);
+    PutItemHead(tExpected, true, kStreamed | ITEMFLAG_IDENTIFIED, 0, 0, 7, 2, 1);
     tExpected.Put(Code("rin"), 32).Put(0, 3).Put(0x12345678, 32).Put(99, 7).Put(ITEMQUALITY_NORMAL, 4);
     tExpected.Put(0, 1).Put(0, 1).Put(0, 1).Put(kEnd, 9);
     const std::vector<uint8_t> vBytes = Write(hRing, true);
     EXPECT_EQ(vBytes, tExpected.Bytes());
 
-    HUNIT hRead = Blank();
-    const SREAD tRead = Read(hRead, vBytes, true);
-    EXPECT_EQ(tRead.nError, 0);
-    EXPECT_EQ(tRead.nBytes, vBytes.size());
+    SREAD tRead{};
+    HUNIT hRead = ReadWhole(vBytes, true, &tRead);
     EXPECT_EQ(tRead.nSocketed, 0);
     EXPECT_EQ(ITEMSGetItemLevel(hRead), 99);
     EXPECT_EQ(hRead->dwInitSeed, 0x12345678u);
@@ -95,7 +91,7 @@ TEST_F(ItemsStreamWriteTest, ItemOnNoPageWritesPageZeroAndReadsNoPage)
     ITEMSSetInvPage(hRing, ITEMS_NO_PAGE);
     ITEMSSetBodyLocation(hRing, INVBODYLOC_RRIN);
     Packer tExpected;
-    PutHead(tExpected, false, kStreamed, 0, INVBODYLOC_RRIN, 0, 0, 0);
+    PutItemHead(tExpected, false, kStreamed, 0, INVBODYLOC_RRIN, 0, 0, 0);
     tExpected.Put(Code("rin"), 32).Put(0, 3).Put(1, 7).Put(ITEMQUALITY_NORMAL, 4).Put(0, 1).Put(0, 1);
     const std::vector<uint8_t> vBytes = Write(hRing, false);
     EXPECT_EQ(vBytes, tExpected.Bytes());
@@ -138,7 +134,8 @@ TEST_F(ItemsStreamWriteTest, SimpleItemWritesPositionAndNormalCode)
     ITEMSSetBodyLocation(hSword, INVBODYLOC_RARM);
     ITEMSSetInvPage(hSword, ITEMS_NO_PAGE);
     Packer tExpected;
-    PutHead(tExpected, false, kStreamed | ITEMFLAG_IDENTIFIED | ITEMFLAG_SIMPLE, 0, INVBODYLOC_RARM, 0, 0, 0);
+    PutItemHead(tExpected, false, kStreamed | ITEMFLAG_IDENTIFIED | ITEMFLAG_SIMPLE, 0, INVBODYLOC_RARM, 0, 0,
+                0);
     tExpected.Put(Code("lsd"), 32);
     const std::vector<uint8_t> vBytes = Write(hSword, false, false, true);
     EXPECT_EQ(vBytes, tExpected.Bytes());
@@ -177,7 +174,7 @@ TEST_F(ItemsStreamWriteTest, RareUnidentifiedItemInTheNetworkForm)
     StatsSetListStat(List(hCap, 0, 0x40), 39, 20, 0);
 
     Packer tExpected;
-    PutHead(tExpected, false, kStreamed, 0, 0, 0, 0, 1);
+    PutItemHead(tExpected, false, kStreamed, 0, 0, 0, 0, 1);
     tExpected.Put(Code("cap"), 32).Put(0, 3).Put(30, 7).Put(ITEMQUALITY_RARE, 4).Put(0, 1).Put(0, 1);
     tExpected.Put(1, 1).Put(2, 11).Put(1, 1).Put(4, 11);
     tExpected.Put(0, 1).Put(1, 1).Put(5, 11);
@@ -186,10 +183,7 @@ TEST_F(ItemsStreamWriteTest, RareUnidentifiedItemInTheNetworkForm)
     const std::vector<uint8_t> vBytes = Write(hCap, false);
     EXPECT_EQ(vBytes, tExpected.Bytes());
 
-    HUNIT hRead = Blank();
-    const SREAD tRead = Read(hRead, vBytes, false);
-    EXPECT_EQ(tRead.nError, 0);
-    EXPECT_EQ(tRead.nBytes, vBytes.size());
+    HUNIT hRead = ReadWhole(vBytes, false);
     EXPECT_EQ(ITEMSGetItemQuality(hRead), ITEMQUALITY_RARE);
     EXPECT_EQ(ITEMSGetItemLevel(hRead), 30);
     EXPECT_EQ(ITEMSGetRarePrefix(hRead), 0);
@@ -238,7 +232,7 @@ TEST_F(ItemsStreamWriteTest, StatGroupsAreWrittenOnceAndReadBack)
         StatsSetListStat(ptList, 83, 1, 2);
 
         Packer tExpected;
-        PutHead(tExpected, true, kStreamed | ITEMFLAG_IDENTIFIED, 0, 0, 0, 0, 1);
+        PutItemHead(tExpected, true, kStreamed | ITEMFLAG_IDENTIFIED, 0, 0, 0, 0, 1);
         tExpected.Put(Code("lsd"), 32)
             .Put(0, 3)
             .Put(7, 32)
@@ -262,10 +256,7 @@ TEST_F(ItemsStreamWriteTest, StatGroupsAreWrittenOnceAndReadBack)
         const std::vector<uint8_t> vBytes = Write(hSword, true);
         EXPECT_EQ(vBytes, tExpected.Bytes());
 
-        HUNIT hRead = Blank();
-        const SREAD tRead = Read(hRead, vBytes, true);
-        EXPECT_EQ(tRead.nError, 0);
-        EXPECT_EQ(tRead.nBytes, vBytes.size());
+        HUNIT hRead = ReadWhole(vBytes, true);
         EXPECT_EQ(ITEMSGetMagicPrefix(hRead, 0), S() + 3);
         EXPECT_EQ(ITEMSGetMagicSuffix(hRead, 0), 2);
         EXPECT_EQ(StatsGetUnitStat(hRead, STAT_MAXDURABILITY, 0), 30);
@@ -299,10 +290,7 @@ TEST_F(ItemsStreamWriteTest, RuneWordFieldTakesPrefixSlotZeroOfEveryQuality)
         ITEMSSetMagicPrefix(hItem, static_cast<uint16_t>(S() + 2), 0);
         const std::vector<uint8_t> vBytes = Write(hItem, true);
         ASSERT_FALSE(vBytes.empty());
-        HUNIT hRead = Blank();
-        const SREAD tRead = Read(hRead, vBytes, true);
-        EXPECT_EQ(tRead.nError, 0);
-        EXPECT_EQ(tRead.nBytes, vBytes.size());
+        HUNIT hRead = ReadWhole(vBytes, true);
         EXPECT_EQ(ITEMSGetMagicPrefix(hRead, 0), 0xFFFF);
         EXPECT_EQ(Write(hRead, true), vBytes);
     }
@@ -579,7 +567,7 @@ TEST_F(ItemsStreamWriteTest, CompactQuestItemKeepsItsDifficulty)
     HUNIT hBox = Item("box");
     StatsSetListStat(List(hBox, 0, 0x40), 356, 2, 0);
     Packer tExpected;
-    PutHead(tExpected, true, kStreamed | ITEMFLAG_COMPACTSAVE, 0, 0, 0, 0, 1);
+    PutItemHead(tExpected, true, kStreamed | ITEMFLAG_COMPACTSAVE, 0, 0, 0, 0, 1);
     tExpected.Put(Code("box"), 32).Put(2, 2).Put(0, 1);
     const std::vector<uint8_t> vBytes = Write(hBox, true);
     EXPECT_EQ(vBytes, tExpected.Bytes());
@@ -589,7 +577,7 @@ TEST_F(ItemsStreamWriteTest, CompactQuestItemKeepsItsDifficulty)
     // Before version 93 the field is not there.
     HUNIT hOld = Blank();
     Packer tOld;
-    PutHead(tOld, true, kStreamed | ITEMFLAG_COMPACTSAVE, 0, 0, 0, 0, 1);
+    PutItemHead(tOld, true, kStreamed | ITEMFLAG_COMPACTSAVE, 0, 0, 0, 0, 1);
     tOld.Put(Code("box"), 32).Put(0, 1);
     const SREAD tRead = Read(hOld, tOld.Bytes(), true, 92);
     EXPECT_EQ(tRead.nError, 0);
