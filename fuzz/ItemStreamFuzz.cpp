@@ -8,30 +8,13 @@
 
 #include "KaCommon/ITEMS/ItemsStream.h"
 #include "Platform/Palu/Palu.h"
-#include "support/BundledTables.h"
-#include "support/ItemUnits.h"
+#include "fuzz/support/FuzzTables.h"
 
 namespace
 {
 
 constexpr int sgcVersions = ITEMS_STREAM_VERSION - ITEMS_STREAM_OLDEST_VERSION + 1;
 constexpr uint32_t sgcBufferSize = 1024;
-
-// Loads the bundled tables once: translated into a scratch folder, then
-// loaded again from the compiled files as a normal start does.
-void sLoadTablesOnce()
-{
-    static const katest::BundledTables stTables;
-}
-
-// An item unit as the caller of the reader makes it: of the class the
-// header names when it is known.
-HUNIT sMakeItem(HPALUPOOL hPool, const uint8_t* pData, uint32_t nSize, int32_t bSave)
-{
-    SITEMSTREAMHEADER tHeader{};
-    const bool bKnown = ITEMSPeekBitStreamHeader(pData, nSize, bSave, &tHeader) && tHeader.nItemIndex >= 0;
-    return katest::NewItem(hPool, bKnown ? tHeader.nItemIndex : 0);
-}
 
 // Writes the item in one form and reads it back; a refusal is a finding.
 void sRewrite(HPALUPOOL hPool, HUNIT hItem, int32_t bSave)
@@ -42,7 +25,7 @@ void sRewrite(HPALUPOOL hPool, HUNIT hItem, int32_t bSave)
     {
         return;
     }
-    HUNIT hCopy = sMakeItem(hPool, sabBuffer, nWritten, bSave);
+    HUNIT hCopy = kafuzz::NewItemForStream(hPool, sabBuffer, nWritten, bSave);
     int32_t nError = 1;
     const uint32_t nRead =
         ITEMSReadFromBitStream(hCopy, sabBuffer, nWritten, bSave, nullptr, ITEMS_STREAM_VERSION, &nError);
@@ -60,14 +43,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
     {
         return 0;
     }
-    sLoadTablesOnce();
+    kafuzz::LoadBundledTables();
     const int32_t bSave = pData[0] & 1;
     const int32_t nVersion = ITEMS_STREAM_OLDEST_VERSION + (pData[0] >> 1) % sgcVersions;
     const uint8_t* pItem = pData + 1;
     const auto nItemSize = static_cast<uint32_t>(nSize - 1);
 
     HPALUPOOL hPool = PaluCreatePool("item stream fuzz");
-    HUNIT hItem = sMakeItem(hPool, pItem, nItemSize, bSave);
+    HUNIT hItem = kafuzz::NewItemForStream(hPool, pItem, nItemSize, bSave);
     int32_t nSocketed = 0;
     int32_t nError = 1;
     const uint32_t nRead =

@@ -115,6 +115,24 @@ void sDataTablesClearDerived(SSTATSDESC& tRow)
     std::fill(std::begin(tRow.atOpEntries), std::end(tRow.atOpEntries), SSTATOPENTRY{});
 }
 
+// A shift wider than a 32-bit stat value is lowered to the widest one; the
+// stat is named in the log, also for a compiled file, which may be damaged.
+void sDataTablesLimitValShift(SSTATSDESC& tRow, int nStat)
+{
+    if (tRow.nValShift <= STATSDESC_MAX_VALSHIFT)
+    {
+        return;
+    }
+    const char* szName = sDataTablesStatName(nStat);
+    const std::string sStat =
+        szName[0] != '\0' ? std::to_string(nStat) + " '" + szName + "'" : std::to_string(nStat);
+    PaluWriteLog(
+        "Table 'itemstatcost': stat %s has valshift %d, more than the %d bits a stat value can shift; "
+        "%d is used",
+        sStat.c_str(), tRow.nValShift, STATSDESC_MAX_VALSHIFT, STATSDESC_MAX_VALSHIFT);
+    tRow.nValShift = STATSDESC_MAX_VALSHIFT;
+}
+
 uint32_t sDataTablesOpPoolFlags(int nSource, int nTarget)
 {
     const auto sInvolves = [nSource, nTarget](int nStat) { return nSource == nStat || nTarget == nStat; };
@@ -317,6 +335,7 @@ void DataTablesLoadItemStatCost(void* pArchive)
     for (int nStat = 0; nStat < nRows; ++nStat)
     {
         sDataTablesClearDerived(ptRows[nStat]);
+        sDataTablesLimitValShift(ptRows[nStat], nStat);
     }
     for (int nStat = 0; nStat < nRows; ++nStat)
     {

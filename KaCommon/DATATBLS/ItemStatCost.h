@@ -23,6 +23,9 @@ constexpr int STATSDESC_MAX_OP = 13;
 constexpr uint16_t STATSDESC_NO_STAT = 0xFFFF;
 // Row 0's `stuff` outside 1..8 gives this parameter shift.
 constexpr int STATSDESC_DEFAULT_PARAM_BITS = 6;
+// The widest `valshift`: stat values are 32 bits wide, so the loader lowers
+// a wider shift to this one and names the stat in the log.
+constexpr int STATSDESC_MAX_VALSHIFT = 31;
 
 // Bits of the flag word. Bits 5 to 8 are derived after loading.
 enum STATSDESCFLAG : uint32_t

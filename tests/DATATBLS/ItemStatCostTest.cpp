@@ -242,6 +242,27 @@ TEST_F(ItemStatCostTest, ParameterShiftComesFromRowZero)
     }
 }
 
+// A stat value is 32 bits wide: a wider shift is lowered to 31 on every
+// load, from text or from a compiled file, and the stat is named in the log.
+TEST_F(ItemStatCostTest, ShiftsWiderThanAStatValueAreLowered)
+{
+    m_tData.Write(kTablePath, "stat\tvalshift\nnarrow\t8\nwidest\t31\nwide\t32\nwider\t200\n");
+    LoadBothModes(
+        [this](bool bCompile)
+        {
+            ASSERT_EQ(sgtDataTables.nNumStats, 4);
+            EXPECT_EQ(Row(0).nValShift, 8);
+            EXPECT_EQ(Row(1).nValShift, 31);
+            EXPECT_EQ(Row(2).nValShift, 31);
+            EXPECT_EQ(Row(3).nValShift, 31);
+            EXPECT_EQ(m_tLog.Count("valshift"), 2u);
+            EXPECT_EQ(m_tLog.Count(bCompile ? "stat 2 'wide' has valshift 32" : "stat 2 has valshift 32"),
+                      1u);
+            EXPECT_EQ(m_tLog.Count(bCompile ? "stat 3 'wider' has valshift 200" : "stat 3 has valshift 200"),
+                      1u);
+        });
+}
+
 TEST_F(ItemStatCostTest, AccessorsAnswerNeutrallyOutsideTheTable)
 {
     EXPECT_EQ(DataTablesGetStatsDesc(0), nullptr);

@@ -1,0 +1,66 @@
+// The bundled tables and item units for the fuzz targets and their tools.
+#include "fuzz/support/FuzzTables.h"
+
+#include <string>
+
+#include "KaCommon/DATATBLS/ItemStatCost.h"
+#include "KaCommon/DATATBLS/ItemTypes.h"
+#include "KaCommon/ITEMS/ItemsStream.h"
+#include "support/BundledTables.h"
+#include "support/ItemUnits.h"
+
+namespace kafuzz
+{
+namespace
+{
+
+constexpr SFUZZTABLE sgcItemStreamTables[] = {
+    {"itemstatcost", offsetof(SSTATSDESC, nOp), offsetof(SSTATSDESC, awBaseList) - offsetof(SSTATSDESC, nOp)},
+    {"itemtypes", offsetof(SITEMTYPESTATS, nEquiv1), 2 * sizeof(int16_t)},
+    {"weapons", 0, 0},
+    {"armor", 0, 0},
+    {"misc", 0, 0},
+    {"magicsuffix", 0, 0},
+    {"magicprefix", 0, 0},
+    {"automagic", 0, 0},
+    {"rareprefix", 0, 0},
+    {"raresuffix", 0, 0},
+    {"uniqueitems", 0, 0},
+    {"sets", 0, 0},
+    {"setitems", 0, 0},
+    {"books", 0, 0},
+    {"lowqualityitems", 0, 0},
+    {"qualityitems", 0, 0},
+    {"gems", 0, 0},
+    {"runes", 0, 0},
+    {"properties", 0, 0},
+    {"skills", 0, 0},
+    {"skilldesc", 0, 0},
+};
+
+} // namespace
+
+const std::filesystem::path& LoadBundledTables()
+{
+    static const katest::BundledTables stTables;
+    return stTables.OutputDir();
+}
+
+std::filesystem::path CompiledTablePath(const char* szTable)
+{
+    return LoadBundledTables() / "DATA" / "GLOBAL" / "EXCEL" / (std::string(szTable) + ".bin");
+}
+
+std::span<const SFUZZTABLE> ItemStreamTables()
+{
+    return sgcItemStreamTables;
+}
+
+HUNIT NewItemForStream(HPALUPOOL hPool, const uint8_t* pData, uint32_t nSize, BOOL bSave)
+{
+    SITEMSTREAMHEADER tHeader{};
+    const bool bKnown = ITEMSPeekBitStreamHeader(pData, nSize, bSave, &tHeader) && tHeader.nItemIndex >= 0;
+    return katest::NewItem(hPool, bKnown ? tHeader.nItemIndex : 0);
+}
+
+} // namespace kafuzz
