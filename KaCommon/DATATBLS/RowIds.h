@@ -84,6 +84,29 @@ constexpr int STAT_CRITICAL_STRIKE_CHANCE = 337;
 constexpr int STAT_OWNER_TYPE = 353;
 constexpr int STAT_OWNER_ID = 354;
 constexpr int STAT_QUEST_DIFFICULTY = 356;
+// Stats of the combat, animation and skill rules.
+constexpr int STAT_ENERGY = 1;
+constexpr int STAT_VITALITY = 3;
+constexpr int STAT_DAMAGE_PERCENT = 25;
+constexpr int STAT_OTHER_ANIM_RATE = 69;
+constexpr int STAT_WALK_RUN_SPEED_PERCENT = 96;
+constexpr int STAT_HIT_RECOVERY_PERCENT = 99;
+constexpr int STAT_BLOCK_RATE_PERCENT = 102;
+constexpr int STAT_CAST_RATE_PERCENT = 105;
+constexpr int STAT_KICK_DAMAGE = 137;
+constexpr int STAT_MAGIC_ARROWS = 157;
+constexpr int STAT_EXPLOSIVE_ARROWS = 158;
+constexpr int STAT_DEFENSE_PERCENT_BONUS = 171;
+constexpr int STAT_OVERLAY_ID = 178;
+constexpr int STAT_DEFENSE_PERCENT_EXTRA = 182;
+constexpr int STAT_FIRE_MASTERY_PERCENT = 329;
+constexpr int STAT_LIGHTNING_MASTERY_PERCENT = 330;
+constexpr int STAT_COLD_MASTERY_PERCENT = 331;
+constexpr int STAT_POISON_MASTERY_PERCENT = 332;
+constexpr int STAT_ITEMTYPE_BONUS_FIRST = 342;       // 342..344: attack rating, damage, critical chance by item type
+constexpr int STAT_THROW_ITEMTYPE_BONUS_FIRST = 345; // 345..347: the same for thrown items
+constexpr int STAT_STATE_SKILL_ID = 350;             // the skill whose state a list is
+constexpr int STAT_STATE_SKILL_LEVEL = 351;
 
 // ---------------------------------------------------------------------------
 // States (rows of the states table)
@@ -98,6 +121,12 @@ constexpr int STATE_RUNEWORD = 171;
 constexpr int STATE_SKILL_SHRINE = 134;
 // A wearer's set lists use states 165 to 170.
 constexpr int NUM_WEARER_SET_STATES = 6;
+// States the skill and combat rules read.
+constexpr int STATE_CHANNELING = 12; // may start a skill below its start mana
+constexpr int STATE_FERVOR = 42;     // its list's damage percent scales a skill parameter
+constexpr int STATE_BULWARK = 101;   // faster blocking, and a shield skill's defense
+constexpr int STATE_BLOODPACT = 114; // mana costs are paid from life
+constexpr int STATE_COOLDOWN = 121;  // skills with a delay formula wait
 
 // ---------------------------------------------------------------------------
 // Item types (rows of the item types table)
@@ -121,6 +150,10 @@ constexpr int32_t ITEMTYPE_THROWING_POTION = 38;
 constexpr int32_t ITEMTYPE_QUEST = 39;
 constexpr int32_t ITEMTYPE_BODY_PART = 40;
 constexpr int32_t ITEMTYPE_WEAPON = 45;
+constexpr int32_t ITEMTYPE_MELEE_WEAPON = 46;
+constexpr int32_t ITEMTYPE_MISSILE_WEAPON = 48;
+constexpr int32_t ITEMTYPE_ANY_SHIELD = 51;
+constexpr int32_t ITEMTYPE_CLAW = 67; // the weapons some wield in each hand
 constexpr int32_t ITEMTYPE_ANY_ARMOR = 50;
 constexpr int32_t ITEMTYPE_ANY_SHIELD = 51;
 constexpr int32_t ITEMTYPE_SOCKET_FILLER = 53;
@@ -133,6 +166,8 @@ constexpr int32_t ITEMTYPE_CLAW = 67; // the weapons some wield in each hand
 constexpr int32_t SKILL_ATTACK = 0;     // every unit's basic skill, the default left and right skill
 constexpr int32_t SKILL_LEFT_SWING = 5; // played in its own mode by class 6
 constexpr int32_t SKILL_CALL_KIN = 199; // a monster skill without a sequence
+constexpr int32_t SKILL_THROW = 2;      // throws the weapon in hand
+constexpr int32_t SKILL_LEFT_THROW = 4; // throws the item of the other hand
 
 // ---------------------------------------------------------------------------
 // Monster classes (rows of the monster statistics table)
@@ -143,6 +178,17 @@ constexpr int32_t MONSTER_DUAL_WIELDER_FIRST = 540; // 540..542 wield any two we
 constexpr int32_t MONSTER_DUAL_WIELDER_LAST = 542;
 constexpr int32_t MONSTER_WARRIOR_HIRELING_A = 560; // may use class-4 items
 constexpr int32_t MONSTER_WARRIOR_HIRELING_B = 561;
+constexpr int32_t MONSTER_CLAW_WIELDER_A = 417; // wield two claws
+constexpr int32_t MONSTER_CLAW_WIELDER_B = 418;
+
+// ---------------------------------------------------------------------------
+// Elemental types (rows of the "elemtypes" code list)
+// ---------------------------------------------------------------------------
+constexpr int32_t ELEMTYPE_FIRE = 1;
+constexpr int32_t ELEMTYPE_LIGHTNING = 2;
+constexpr int32_t ELEMTYPE_COLD = 4;
+constexpr int32_t ELEMTYPE_POISON = 5;
+constexpr int32_t ELEMTYPE_FREEZE = 12;
 
 // ---------------------------------------------------------------------------
 // Flags of stat lists

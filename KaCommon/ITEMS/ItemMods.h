@@ -48,6 +48,13 @@ int32_t ITEMSApplyProperty(int32_t nKind, HUNIT hListOwner, HUNIT hSubject, cons
 // The value of the compiled item formula at the code offset for the unit and
 // value; 0 for an offset outside the item code.
 int32_t ITEMSEvaluateCalc(HUNIT hUnit, int32_t nValue, int32_t nOffset);
+// The formula functions "min", "max", "rand" and "stat" that the item, skill
+// and missile formulas share. Their context record begins with the unit
+// (HUNIT) the formula is evaluated for.
+int32_t ITEMSCalcMin(const int32_t* pnArgs, void* pContext);
+int32_t ITEMSCalcMax(const int32_t* pnArgs, void* pContext);
+int32_t ITEMSCalcRand(const int32_t* pnArgs, void* pContext);
+int32_t ITEMSCalcStat(const int32_t* pnArgs, void* pContext);
 
 // The version switch: current-form subjects (item version 1 or more, and
 // units that are not items) run ITEMSApplyProperty, version-0 items the

@@ -7,6 +7,7 @@
 #include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/ITEMS/ItemMods.h"
 #include "KaCommon/Stats/Stats.h"
+#include "KaCommon/UNITS/UnitCombat.h"
 
 namespace
 {
@@ -22,63 +23,67 @@ int32_t sItemCalcParam(int32_t /*nParam*/, void* /*pContext*/)
     return 0;
 }
 
-int32_t sItemCalcMin(const int32_t* pnArgs, void* /*pContext*/)
+// The unit at the head of a formula context record.
+HUNIT sItemCalcUnit(const void* pContext)
+{
+    return *static_cast<const HUNIT*>(pContext);
+}
+
+// The attack rating that the formulas read as stat 19: a player's with its
+// dexterity and class shares; other units have only the stat.
+int32_t sItemCalcAttackRating(HUNIT hUnit)
+{
+    return hUnit->eType == UNIT_PLAYER ? UnitGetAttackRating(hUnit)
+                                       : StatsGetUnitStat(hUnit, STAT_ATTACK_RATING, 0);
+}
+
+// In the order of the item formula functions' numbers.
+constexpr std::array<SFORMULAFUNCTION, NUM_ITEMFUNCS> sgctItemCalcFunctions = {{
+    {ITEMSCalcMin, 2},
+    {ITEMSCalcMax, 2},
+    {ITEMSCalcRand, 2},
+    {ITEMSCalcStat, 2},
+}};
+
+} // namespace
+
+int32_t ITEMSCalcMin(const int32_t* pnArgs, void* /*pContext*/)
 {
     return std::min(pnArgs[0], pnArgs[1]);
 }
 
-int32_t sItemCalcMax(const int32_t* pnArgs, void* /*pContext*/)
+int32_t ITEMSCalcMax(const int32_t* pnArgs, void* /*pContext*/)
 {
     return std::max(pnArgs[0], pnArgs[1]);
 }
 
-int32_t sItemCalcRand(const int32_t* pnArgs, void* pContext)
+int32_t ITEMSCalcRand(const int32_t* pnArgs, void* pContext)
 {
-    const auto* ptContext = static_cast<const SITEMCALCCONTEXT*>(pContext);
+    HUNIT hUnit = sItemCalcUnit(pContext);
     const int32_t nLow = pnArgs[0];
     const int32_t nHigh = pnArgs[1];
-    if (nLow >= nHigh || ptContext->hUnit == nullptr)
+    if (nLow >= nHigh || hUnit == nullptr)
     {
         return nLow;
     }
     const int64_t nRange = std::min<int64_t>(static_cast<int64_t>(nHigh) - nLow + 1, 0x7FFFFFFF);
-    return nLow +
-           static_cast<int32_t>(SeedRandomRange(&ptContext->hUnit->tSeed, static_cast<int32_t>(nRange)));
+    return nLow + static_cast<int32_t>(SeedRandomRange(&hUnit->tSeed, static_cast<int32_t>(nRange)));
 }
 
-// The attack rating that the formulas read as stat 19. The combat queries
-// that add the dexterity and class shares are not built yet; until then the
-// stat's own value.
-int32_t sItemCalcAttackRating(HUNIT hUnit)
+int32_t ITEMSCalcStat(const int32_t* pnArgs, void* pContext)
 {
-    return StatsGetUnitStat(hUnit, STAT_ATTACK_RATING, 0);
-}
-
-int32_t sItemCalcStat(const int32_t* pnArgs, void* pContext)
-{
-    const auto* ptContext = static_cast<const SITEMCALCCONTEXT*>(pContext);
+    HUNIT hUnit = sItemCalcUnit(pContext);
     const int32_t nStat = pnArgs[0];
-    if (ptContext->hUnit == nullptr || nStat < 0 || nStat >= sgtDataTables.nNumStats)
+    if (hUnit == nullptr || nStat < 0 || nStat >= sgtDataTables.nNumStats)
     {
         return 0;
     }
     if (nStat == STAT_ATTACK_RATING)
     {
-        return sItemCalcAttackRating(ptContext->hUnit);
+        return sItemCalcAttackRating(hUnit);
     }
-    return pnArgs[1] == 1 ? StatsGetUnitBaseStat(ptContext->hUnit, nStat, 0)
-                          : StatsGetUnitStat(ptContext->hUnit, nStat, 0);
+    return pnArgs[1] == 1 ? StatsGetUnitBaseStat(hUnit, nStat, 0) : StatsGetUnitStat(hUnit, nStat, 0);
 }
-
-// In the order of the item formula functions' numbers.
-constexpr std::array<SFORMULAFUNCTION, NUM_ITEMFUNCS> sgctItemCalcFunctions = {{
-    {sItemCalcMin, 2},
-    {sItemCalcMax, 2},
-    {sItemCalcRand, 2},
-    {sItemCalcStat, 2},
-}};
-
-} // namespace
 
 int32_t ITEMSEvaluateCalc(HUNIT hUnit, int32_t nValue, int32_t nOffset)
 {

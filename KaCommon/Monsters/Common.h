@@ -4,3 +4,4 @@
 
 void CommonNullFunction1Arg(void* pIgnored);
 void CommonNullFunction2Args(void* pFirst, int32_t nSecond);
+void CommonNullFunction3Args(void* pFirst, int32_t nSecond, int32_t nThird);

@@ -807,8 +807,6 @@ uint32_t SkillsGetListExtra(HUNIT hUnit)
     return ptList != nullptr ? ptList->dwExtra : 0;
 }
 
-void SkillsUpdatePassiveState(HUNIT /*hUnit*/, int32_t /*nSkillId*/) {}
-
 // ---------------------------------------------------------------------------
 // The skills of a unit record
 // ---------------------------------------------------------------------------

@@ -160,8 +160,9 @@ void SkillsSetQuantity(HSKILL hSkill, int32_t nQuantity);
 uint32_t SkillsSwapListExtra(HUNIT hUnit, uint32_t dwValue);
 uint32_t SkillsGetListExtra(HUNIT hUnit);
 
-// Brings the skill's passive state in line with its level. An empty step
-// until the passive-state rules of the skill calc codes exist.
+// Brings the stat list of the skill's passive state in line with the
+// skill's level: made or refreshed while the unit has the skill at a level
+// above 0 (and not the skill's aura state), freed otherwise.
 void SkillsUpdatePassiveState(HUNIT hUnit, int32_t nSkillId);
 
 // Entry points kept for their callers: they ignore their argument.

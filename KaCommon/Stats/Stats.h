@@ -213,6 +213,9 @@ int32_t StatsGetMinDamageStat(HUNIT hUnit, BOOL bSecond);
 int32_t StatsGetStat160(HUNIT hUnit);
 int32_t StatsGetStat159(HUNIT hUnit);
 int32_t StatsGetDefenseStat(HUNIT hUnit);
+// The percent product without overflow: (a / 100) x b for a base above
+// 0x100000, else (b / 100) x a for a percentage above 0x10000, else a x b / 100.
+int32_t StatsPercentOf(int32_t nBase, int32_t nPercent);
 
 // ---------------------------------------------------------------------------
 // Op stats
