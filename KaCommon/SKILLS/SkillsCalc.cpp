@@ -7,6 +7,7 @@
 #include <array>
 
 #include "KaCommon/DATATBLS/CharStats.h"
+#include "KaCommon/DATATBLS/Missiles.h"
 #include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/ITEMS/ItemMods.h"
 #include "KaCommon/MISSILES/Missile.h"
