@@ -87,7 +87,6 @@ constexpr int STAT_QUEST_DIFFICULTY = 356;
 // Stats of the combat, animation and skill rules.
 constexpr int STAT_ENERGY = 1;
 constexpr int STAT_VITALITY = 3;
-constexpr int STAT_DAMAGE_PERCENT = 25;
 constexpr int STAT_OTHER_ANIM_RATE = 69;
 constexpr int STAT_WALK_RUN_SPEED_PERCENT = 96;
 constexpr int STAT_HIT_RECOVERY_PERCENT = 99;
@@ -99,10 +98,6 @@ constexpr int STAT_EXPLOSIVE_ARROWS = 158;
 constexpr int STAT_DEFENSE_PERCENT_BONUS = 171;
 constexpr int STAT_OVERLAY_ID = 178;
 constexpr int STAT_DEFENSE_PERCENT_EXTRA = 182;
-constexpr int STAT_FIRE_MASTERY_PERCENT = 329;
-constexpr int STAT_LIGHTNING_MASTERY_PERCENT = 330;
-constexpr int STAT_COLD_MASTERY_PERCENT = 331;
-constexpr int STAT_POISON_MASTERY_PERCENT = 332;
 constexpr int STAT_ITEMTYPE_BONUS_FIRST = 342;       // 342..344: attack rating, damage, critical chance by item type
 constexpr int STAT_THROW_ITEMTYPE_BONUS_FIRST = 345; // 345..347: the same for thrown items
 constexpr int STAT_STATE_SKILL_ID = 350;             // the skill whose state a list is
@@ -180,15 +175,6 @@ constexpr int32_t MONSTER_WARRIOR_HIRELING_A = 560; // may use class-4 items
 constexpr int32_t MONSTER_WARRIOR_HIRELING_B = 561;
 constexpr int32_t MONSTER_CLAW_WIELDER_A = 417; // wield two claws
 constexpr int32_t MONSTER_CLAW_WIELDER_B = 418;
-
-// ---------------------------------------------------------------------------
-// Elemental types (rows of the "elemtypes" code list)
-// ---------------------------------------------------------------------------
-constexpr int32_t ELEMTYPE_FIRE = 1;
-constexpr int32_t ELEMTYPE_LIGHTNING = 2;
-constexpr int32_t ELEMTYPE_COLD = 4;
-constexpr int32_t ELEMTYPE_POISON = 5;
-constexpr int32_t ELEMTYPE_FREEZE = 12;
 
 // ---------------------------------------------------------------------------
 // Flags of stat lists
