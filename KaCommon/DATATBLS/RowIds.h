@@ -147,8 +147,6 @@ constexpr int32_t ITEMTYPE_BODY_PART = 40;
 constexpr int32_t ITEMTYPE_WEAPON = 45;
 constexpr int32_t ITEMTYPE_MELEE_WEAPON = 46;
 constexpr int32_t ITEMTYPE_MISSILE_WEAPON = 48;
-constexpr int32_t ITEMTYPE_ANY_SHIELD = 51;
-constexpr int32_t ITEMTYPE_CLAW = 67; // the weapons some wield in each hand
 constexpr int32_t ITEMTYPE_ANY_ARMOR = 50;
 constexpr int32_t ITEMTYPE_ANY_SHIELD = 51;
 constexpr int32_t ITEMTYPE_SOCKET_FILLER = 53;
@@ -173,8 +171,6 @@ constexpr int32_t MONSTER_DUAL_WIELDER_FIRST = 540; // 540..542 wield any two we
 constexpr int32_t MONSTER_DUAL_WIELDER_LAST = 542;
 constexpr int32_t MONSTER_WARRIOR_HIRELING_A = 560; // may use class-4 items
 constexpr int32_t MONSTER_WARRIOR_HIRELING_B = 561;
-constexpr int32_t MONSTER_CLAW_WIELDER_A = 417; // wield two claws
-constexpr int32_t MONSTER_CLAW_WIELDER_B = 418;
 
 // ---------------------------------------------------------------------------
 // Flags of stat lists
