@@ -22,17 +22,15 @@
 #include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/UnitCombat.h"
 
-// The collision maps and the attack range test are not part of this library
-// yet; until they are, every line is clear, no point is blocked and no
-// target is in range.
+// The line, pattern and free-point searches of the collision maps and the
+// attack range test are not part of this library yet; until they are, every
+// line is clear, no point is blocked and no target is in range.
 extern BOOL CollisionTraceLine(HROOM hRoom, const SCOLLISIONPOINT* ptFrom, SCOLLISIONPOINT* ptTo, uint32_t dwMask)
     __attribute__((weak));
 extern uint32_t CollisionIsBlockedWithPattern(HROOM hRoom, int32_t nX, int32_t nY, int32_t nPattern,
                                               uint32_t dwMask) __attribute__((weak));
 extern HROOM CollisionGetFreeCoordinate(HROOM hRoom, SCOLLISIONPOINT* ptPoint, int32_t nSize, uint32_t dwMask,
                                         BOOL bFallback) __attribute__((weak));
-extern HROOM CollisionFindRoomAt(HROOM hRoom, int32_t nX, int32_t nY) __attribute__((weak));
-extern BOOL DungeonIsRoomInTown(HROOM hRoom) __attribute__((weak));
 extern BOOL UnitIsInAttackRange(HUNIT hAttacker, HUNIT hTarget, int32_t nExtra) __attribute__((weak));
 
 namespace
@@ -589,9 +587,8 @@ BOOL SkillsFindApproachPosition(HUNIT hUnit, HUNIT hTarget, int32_t* pnX, int32_
     }
     *pnX = tPoint.nX;
     *pnY = tPoint.nY;
-    HROOM hPointRoom = CollisionFindRoomAt != nullptr ? CollisionFindRoomAt(hRoom, tPoint.nX, tPoint.nY) : hRoom;
-    const bool bInTown = hPointRoom != nullptr && DungeonIsRoomInTown != nullptr && DungeonIsRoomInTown(hPointRoom);
-    return hPointRoom != nullptr && !bInTown;
+    HROOM hPointRoom = CollisionFindRoomAt(hRoom, tPoint.nX, tPoint.nY);
+    return hPointRoom != nullptr && !DungeonIsRoomInTown(hPointRoom);
 }
 
 int32_t SkillsGetRangedAttackMissile(HUNIT hUnit, int32_t* pnValue)
