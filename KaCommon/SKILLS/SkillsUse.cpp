@@ -167,7 +167,7 @@ bool sSkillsHasAmmunition(const SSKILLSTATS* ptRow, HUNIT hItem, HUNIT hOther)
 {
     const int32_t nShoots = ITEMSGetShootsType(hItem);
     const bool bAttack = ptRow->wSkillId == SKILL_ATTACK;
-    if (nShoots == 0 || sSkillsRowHasFlag(ptRow, SKILLFLAG_NOAMMO) ||
+    if (nShoots <= 0 || sSkillsRowHasFlag(ptRow, SKILLFLAG_NOAMMO) ||
         (bAttack && StatsGetUnitStat(hItem, STAT_MAGIC_ARROWS, 0) != 0))
     {
         return true;

@@ -53,6 +53,7 @@ protected:
     {
         HUNIT hItem = Item(szCode);
         Wear(hUnit, hItem, nLocation);
+        ITEMSSetBodyLocation(hItem, static_cast<uint8_t>(nLocation));
         if (nLocation == INVBODYLOC_RARM)
         {
             hUnit->ptInventory->nWieldedWeaponId = static_cast<int32_t>(hItem->dwUnitId);
@@ -186,6 +187,7 @@ TEST_F(SkillsUseTest, ItemChargesOfAGrantedSkill)
 TEST_F(SkillsUseTest, PrerequisitesAndStatRequirements)
 {
     katest::ScopedRow tRow(&Row(kHunterMark));
+    tRow->dwFlags[0] |= 1u << SKILLFLAG_INGAME;
     tRow->nReqLevel = 3;
     tRow->nReqSkill[0] = kSkill;
     tRow->nReqSkill[1] = tRow->nReqSkill[2] = -1;
@@ -204,7 +206,9 @@ TEST_F(SkillsUseTest, PrerequisitesAndStatRequirements)
     StatsSetUnitStat(hUnit, STAT_LEVEL, 4, 0);
     StatsSetUnitStat(hUnit, STAT_STRENGTH, 20, 0);
     EXPECT_TRUE(SkillsCheckStatRequirements(hUnit, kHunterMark));
-    EXPECT_DEATH(SkillsCheckPrerequisites(SkillUnit(UNIT_PLAYER, 0), kHunterMark), "ptSkills");
+    HUNIT hUnskilled = SkillUnit(UNIT_PLAYER, 0);
+    StatsSetUnitStat(hUnskilled, STAT_LEVEL, 3, 0);
+    EXPECT_DEATH(SkillsCheckPrerequisites(hUnskilled, kHunterMark), "ptSkills");
 }
 
 TEST_F(SkillsUseTest, DisguiseMonsterModesFallBack)

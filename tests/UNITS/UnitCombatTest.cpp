@@ -36,6 +36,7 @@ protected:
     {
         HUNIT hItem = Item(szCode);
         Wear(hUnit, hItem, nLocation);
+        ITEMSSetBodyLocation(hItem, static_cast<uint8_t>(nLocation));
         if (bWielded)
         {
             hUnit->ptInventory->nWieldedWeaponId = static_cast<int32_t>(hItem->dwUnitId);
