@@ -56,6 +56,7 @@
 #include "KaCommon/UNITS/UnitFinds.h"
 #include "KaCommon/UNITS/UnitObject.h"
 #include "KaCommon/UNITS/UnitCombat.h"
+#include "KaCommon/UNITS/UnitMode.h"
 #include "KaCommon/UNITS/Units.h"
 #include "KaCommon/Waypoint/Waypoint.h"
 
@@ -257,11 +258,14 @@ const auto sgcExports = std::to_array<SKAEXPORT>({
     sExport(10315, "INVENTORYGetCorpseValue", &INVENTORYGetCorpseValue),
     sExport(10316, "INVENTORYGetNodeValue", &INVENTORYGetNodeValue),
     sExport(10317, "MonsterCanSwitchAi", &MonsterCanSwitchAi),
+    sExport(10318, "UnitIsInMovingMode", &UnitIsInMovingMode),
+    sExport(10319, "UnitIsMoving", &UnitIsMoving),
     sExport(10320, "UnitGetFirstSkill", &UnitGetFirstSkill),
     sExport(10321, "UnitGetLeftSkill", &UnitGetLeftSkill),
     sExport(10322, "UnitGetRightSkill", &UnitGetRightSkill),
     sExport(10323, "UnitGetUsedSkill", &UnitGetUsedSkill),
     sExport(10324, "UnitSetUsedSkill", &UnitSetUsedSkill),
+    sExport(10325, "UnitSetAnimData", &UnitSetAnimData),
     sExport(10327, "UnitGetFixedX", &UnitGetFixedX),
     sExport(10328, "UnitSetStaticX", &UnitSetStaticX),
     sExport(10330, "UnitGetFixedY", &UnitGetFixedY),
@@ -282,6 +286,8 @@ const auto sgcExports = std::to_array<SKAEXPORT>({
     sExport(10345, "UnitGetTargetType", &UnitGetTargetType),
     sExport(10346, "UnitGetTargetId", &UnitGetTargetId),
     sExport(10347, "UnitSetTargetUnitChecked", &UnitSetTargetUnitChecked),
+    sExport(10348, "UnitSetMode", &UnitSetMode),
+    sExport(10349, "UnitInitModeAnimation", &UnitInitModeAnimation),
     sExport(10350, "UnitSetStaticPos", &UnitSetStaticPos),
     sExport(10353, "UnitGetObjectNameOffset", &UnitGetObjectNameOffset),
     sExport(10354, "UnitGetClassVelocities", &UnitGetClassVelocities),
@@ -295,6 +301,20 @@ const auto sgcExports = std::to_array<SKAEXPORT>({
     sExport(10366, "UnitGetWeaponClass", &UnitGetWeaponClass),
     sExport(10367, "UnitGetBeltType", &UnitGetBeltType),
     sExport(10368, "UnitGetLifePercent", &UnitGetLifePercent),
+    sExport(10369, "UnitGetCurrentAnimMode", &UnitGetCurrentAnimMode),
+    sExport(10370, "UnitSetCurrentAnimMode", &UnitSetCurrentAnimMode),
+    sExport(10371, "UnitStartSequence", &UnitStartSequence),
+    sExport(10372, "UnitSetAnimFrameBase", &UnitSetAnimFrameBase),
+    sExport(10373, "UnitAdvanceAnimFrame", &UnitAdvanceAnimFrame),
+    sExport(10374, "UnitStepAnimFrame", &UnitStepAnimFrame),
+    sExport(10375, "UnitStepAnimFrameLooped", &UnitStepAnimFrameLooped),
+    sExport(10376, "UnitUpdateAnimRateAndVel", &UnitUpdateAnimRateAndVel),
+    sExport(10377, "UnitSetAnimRate", &UnitSetAnimRate),
+    sExport(10378, "UnitIsAnimFinished", &UnitIsAnimFinished),
+    sExport(10379, "UnitGetAnimFrameAndLength", &UnitGetAnimFrameAndLength),
+    sExport(10380, "UnitGetAnimFrameAndLengthRaw", &UnitGetAnimFrameAndLengthRaw),
+    sExport(10381, "UnitSetFrameEventFromAnimData", &UnitSetFrameEventFromAnimData),
+    sExport(10382, "UnitGetFrameEvent", &UnitGetFrameEvent),
     sExport(10383, "UnitTakeInteractUnitId", &UnitTakeInteractUnitId),
     sExport(10384, "UnitAddToRoom", &UnitAddToRoom),
     sExport(10385, "UnitMarkChanged", &UnitMarkChanged),
@@ -347,6 +367,7 @@ const auto sgcExports = std::to_array<SKAEXPORT>({
     sExport(10433, "UnitGetBlockChance", &UnitGetBlockChance),
     sExport(10434, "UnitGetSkillWeapon", &UnitGetSkillWeapon),
     sExport(10435, "UnitGetMonsterWeapon", &UnitGetMonsterWeapon),
+    sExport(10436, "UnitGetWeaponModeVariant", &UnitGetWeaponModeVariant),
     sExport(10437, "UnitSetStateStat", &UnitSetStateStat),
     sExport(10438, "UnitGetRestoreCost", &UnitGetRestoreCost),
     sExport(10439, "UnitGetInventoryGoldLimit", &UnitGetInventoryGoldLimit),
