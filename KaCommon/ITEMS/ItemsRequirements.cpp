@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <array>
 
+#include "KaCommon/COMPOSIT/Composit.h"
 #include "KaCommon/DATATBLS/Affixes.h"
+#include "KaCommon/DATATBLS/AnimData.h"
 #include "KaCommon/DATATBLS/CharStats.h"
 #include "KaCommon/DATATBLS/Items.h"
 #include "KaCommon/DATATBLS/RowIds.h"
@@ -32,6 +34,8 @@ constexpr int32_t sgcEtherealRequirementCut = 10;
 // The item mode of an item worn on the body.
 constexpr int32_t sgcItemModeEquipped = 1;
 constexpr int32_t sgcInventoryMainPage = 0;
+// The first attack mode of players and monsters, whose animation times a swing.
+constexpr int32_t sgcAttackMode = 7;
 
 // The level an affix asks of the unit: its class level for a unit of its
 // class, else its level.
@@ -205,13 +209,19 @@ void sItemsSetOutput(BOOL* pbOut, BOOL bValue)
     }
 }
 
-// The frame count and rate of the unit's attack animation with the weapon's
-// class. The composit names and the animation data are not built yet; until
-// then no animation is found.
-bool sItemsGetWeaponAnimFrameInfo(HUNIT /*hControlUnit*/, HUNIT /*hItem*/, int32_t* /*pnFrames*/,
-                                  int32_t* /*pnRate*/)
+// The frame count and rate of the unit's first attack animation with the
+// weapon's class; false when the animation data has no such animation.
+bool sItemsGetWeaponAnimFrameInfo(HUNIT hControlUnit, HUNIT hItem, int32_t* pnFrames, int32_t* pnRate)
 {
-    return false;
+    char szName[COMPOSIT_NAME_SIZE] = {};
+    uint32_t dwCode = ITEMSGetWeaponClassCode(hItem);
+    if (CompositBuildCmfName(hControlUnit, hControlUnit->nClass, sgcAttackMode, hControlUnit->eType,
+                             hControlUnit->ptInventory, szName, &dwCode, 0, 0) <= 0)
+    {
+        return false;
+    }
+    int32_t nFirstEvent = 0;
+    return DataTablesGetAnimDataFrameInfo(szName, pnFrames, pnRate, &nFirstEvent) != 0;
 }
 
 } // namespace
@@ -305,6 +315,8 @@ int32_t ITEMSGetWeaponAttackSpeed(HUNIT hControlUnit, HUNIT hItem)
     PALU_ASSERT(nLength);
     const int32_t nSpeed = 100 + StatsGetUnitStat(hItem, STAT_ATTACK_SPEED_PERCENT, 0) +
                            StatsGetUnitStat(hItem, STAT_ATTACK_RATE, 0);
-    const int32_t nFrameRate = nRate * nSpeed / 100;
-    return nFrameRate != 0 ? nLength * 256 / nFrameRate : ITEMS_DEFAULT_ATTACK_SPEED;
+    // Speed bonuses of -100 % and less would stop the swing or run it
+    // backwards: the frame rate counts at least 1.
+    const int64_t nFrameRate = std::max<int64_t>(static_cast<int64_t>(nRate) * nSpeed / 100, 1);
+    return static_cast<int32_t>(static_cast<int64_t>(nLength) * 256 / nFrameRate);
 }

@@ -12,6 +12,7 @@
 #include "KaCommon/DATATBLS/MonStats.h"
 #include "KaCommon/DATATBLS/Objects.h"
 #include "KaCommon/DATATBLS/RowIds.h"
+#include "KaCommon/DATATBLS/States.h"
 #include "KaCommon/INVENTORY/InventoryBody.h"
 #include "KaCommon/ITEMS/ItemsQuery.h"
 #include "KaCommon/SKILLS/SkillsUse.h"
