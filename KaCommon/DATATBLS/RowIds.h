@@ -98,7 +98,8 @@ constexpr int STAT_EXPLOSIVE_ARROWS = 158;
 constexpr int STAT_DEFENSE_PERCENT_BONUS = 171;
 constexpr int STAT_OVERLAY_ID = 178;
 constexpr int STAT_DEFENSE_PERCENT_EXTRA = 182;
-constexpr int STAT_ITEMTYPE_BONUS_FIRST = 342;       // 342..344: attack rating, damage, critical chance by item type
+constexpr int STAT_ITEMTYPE_BONUS_FIRST =
+    342; // 342..344: attack rating, damage, critical chance by item type
 constexpr int STAT_THROW_ITEMTYPE_BONUS_FIRST = 345; // 345..347: the same for thrown items
 constexpr int STAT_STATE_SKILL_ID = 350;             // the skill whose state a list is
 constexpr int STAT_STATE_SKILL_LEVEL = 351;

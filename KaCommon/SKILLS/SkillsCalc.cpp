@@ -91,9 +91,9 @@ int32_t sSkillsEvalCode(const uint8_t* pCode, int32_t nSize, HUNIT hUnit, int32_
     }
     const SCALCDEPTH tDepth;
     SSKILLCALCCONTEXT tContext{hUnit, nSkillId, nLevel};
-    return PaluEvaluateFormula(pCode + nPosition, static_cast<uint32_t>(nSize - nPosition), sSkillsCalcReference,
-                               sgctSkillCalcFunctions.data(), static_cast<int>(sgctSkillCalcFunctions.size()),
-                               &tContext);
+    return PaluEvaluateFormula(pCode + nPosition, static_cast<uint32_t>(nSize - nPosition),
+                               sSkillsCalcReference, sgctSkillCalcFunctions.data(),
+                               static_cast<int>(sgctSkillCalcFunctions.size()), &tContext);
 }
 
 int32_t sSkillsClampLevel(int32_t nLevel)
@@ -159,8 +159,8 @@ bool sSkillsCodeNeedsLevel(int32_t nCode)
 
 int32_t SkillsEvalCalc(HUNIT hUnit, int32_t nPosition, int32_t nSkillId, int32_t nLevel)
 {
-    return sSkillsEvalCode(sgtDataTables.pSkillsCode, sgtDataTables.nSkillsCodeSize, hUnit, nPosition, nSkillId,
-                           nLevel);
+    return sSkillsEvalCode(sgtDataTables.pSkillsCode, sgtDataTables.nSkillsCodeSize, hUnit, nPosition,
+                           nSkillId, nLevel);
 }
 
 int32_t SkillsEvalDescCalc(HUNIT hUnit, int32_t nPosition, int32_t nSkillId, int32_t nLevel)
@@ -243,7 +243,8 @@ int32_t SkillsGetCalcValue(HUNIT hUnit, int32_t nCode, int32_t nSkillId, int32_t
         return SkillsGetElemMaxDamage(hUnit, nSkillId, L, 0);
     case 40:
         return hUnit != nullptr ? StatsGetUnitStat(hUnit, STAT_LEVEL, 0) : 0;
-    case 41: {
+    case 41:
+    {
         HSKILL hSkill = SkillsGetSkillById(hUnit, nSkillId);
         return hSkill != nullptr ? sSkillsClampLevel(hSkill->nBaseLevel) : 0;
     }
@@ -324,8 +325,8 @@ void SkillsUpdatePassiveState(HUNIT hUnit, int32_t nSkillId)
         {
             break;
         }
-        StatsSetListStatChecked(ptList, nStat, SkillsEvalCalc(hUnit, ptRow->nPassiveCalc[k], nSkillId, nLevel),
-                                nParam);
+        StatsSetListStatChecked(ptList, nStat,
+                                SkillsEvalCalc(hUnit, ptRow->nPassiveCalc[k], nSkillId, nLevel), nParam);
     }
     StatsSetListStat(ptList, STAT_STATE_SKILL_ID, nSkillId, 0);
     StatsSetListStat(ptList, STAT_STATE_SKILL_LEVEL, nLevel, 0);

@@ -56,11 +56,11 @@ int32_t sSkillsGetDamage(HUNIT hUnit, int32_t nSkillId, int32_t nLevel, BOOL bWi
     }
     if (DataTablesTestSkillFlag(nSkillId, SKILLFLAG_KICK))
     {
-        const int32_t nBase =
-            hUnit != nullptr && hUnit->eType == UNIT_PLAYER
-                ? StatsGetUnitStat(hUnit, STAT_DEXTERITY, 0) + StatsGetUnitStat(hUnit, STAT_STRENGTH, 0) -
-                      sgcKickStrengthDexterityOffset
-                : sgcKickMonsterLevelFactor * StatsGetUnitStat(hUnit, STAT_LEVEL, 0);
+        const int32_t nBase = hUnit != nullptr && hUnit->eType == UNIT_PLAYER
+                                  ? StatsGetUnitStat(hUnit, STAT_DEXTERITY, 0) +
+                                        StatsGetUnitStat(hUnit, STAT_STRENGTH, 0) -
+                                        sgcKickStrengthDexterityOffset
+                                  : sgcKickMonsterLevelFactor * StatsGetUnitStat(hUnit, STAT_LEVEL, 0);
         return sSkillsShiftLeft(std::max(nBase, 1) / (bMax ? sgcKickMaxDivisor : sgcKickMinDivisor), 8);
     }
     int32_t nDamage = 0;
@@ -69,10 +69,9 @@ int32_t sSkillsGetDamage(HUNIT hUnit, int32_t nSkillId, int32_t nLevel, BOOL bWi
         HUNIT hWeapon = UnitGetSkillWeapon(hUnit, 0);
         const bool bBothHands = hWeapon != nullptr && hUnit->ptInventory != nullptr &&
                                 INVENTORYGetWeaponHandling(hUnit, hUnit->ptInventory) == 2;
-        const int32_t nSource = bBothHands ? (bMax ? StatsGetMaxDamageStat(hWeapon, 1)
-                                                   : StatsGetMinDamageStat(hWeapon, 1))
-                                           : (bMax ? StatsGetMaxDamageStat(hUnit, 0)
-                                                   : StatsGetMinDamageStat(hUnit, 0));
+        const int32_t nSource =
+            bBothHands ? (bMax ? StatsGetMaxDamageStat(hWeapon, 1) : StatsGetMinDamageStat(hWeapon, 1))
+                       : (bMax ? StatsGetMaxDamageStat(hUnit, 0) : StatsGetMinDamageStat(hUnit, 0));
         nDamage = static_cast<int32_t>(static_cast<int64_t>(nSource) * ptRow->nSrcDam / sgcSrcDamScale);
     }
     nDamage += SkillsSumLevelBands(nLevel, bMax ? ptRow->nMaxLevDam : ptRow->nMinLevDam) +
@@ -268,8 +267,9 @@ void SkillsGetArmorItemDamage(HUNIT hUnit, int32_t* pnMin, int32_t* pnMax, int32
     // The weapons in hand are switched off for the boots' damage, so that
     // their damage stats do not count toward it.
     HUNIT hWielded = INVENTORYGetWieldedWeapon(ptInventory);
-    const int32_t nOtherLocation =
-        hWielded != nullptr && ITEMSGetBodyLocation(hWielded) == INVBODYLOC_RARM ? INVBODYLOC_LARM : INVBODYLOC_RARM;
+    const int32_t nOtherLocation = hWielded != nullptr && ITEMSGetBodyLocation(hWielded) == INVBODYLOC_RARM
+                                       ? INVBODYLOC_LARM
+                                       : INVBODYLOC_RARM;
     HUNIT hOther = INVENTORYGetBodyItemByLocation(ptInventory, nOtherLocation);
     std::array<HUNIT, 2> ahDisabled = {};
     int32_t nDisabled = 0;
@@ -283,9 +283,8 @@ void SkillsGetArmorItemDamage(HUNIT hUnit, int32_t* pnMin, int32_t* pnMax, int32
         }
     }
     HUNIT hBoots = INVENTORYGetBodyItemByLocation(ptInventory, INVBODYLOC_FEET);
-    const SITEMSTATS* ptBase = hBoots != nullptr && hBoots->eType == UNIT_ITEM
-                                   ? DataTablesGetItemStats(hBoots->nClass)
-                                   : nullptr;
+    const SITEMSTATS* ptBase =
+        hBoots != nullptr && hBoots->eType == UNIT_ITEM ? DataTablesGetItemStats(hBoots->nClass) : nullptr;
     if (ptBase != nullptr)
     {
         const int32_t nLow = nKick + ptBase->nMinDam;

@@ -25,8 +25,8 @@
 // The line, pattern and free-point searches of the collision maps and the
 // attack range test are not part of this library yet; until they are, every
 // line is clear, no point is blocked and no target is in range.
-extern BOOL CollisionTraceLine(HROOM hRoom, const SCOLLISIONPOINT* ptFrom, SCOLLISIONPOINT* ptTo, uint32_t dwMask)
-    __attribute__((weak));
+extern BOOL CollisionTraceLine(HROOM hRoom, const SCOLLISIONPOINT* ptFrom, SCOLLISIONPOINT* ptTo,
+                               uint32_t dwMask) __attribute__((weak));
 extern uint32_t CollisionIsBlockedWithPattern(HROOM hRoom, int32_t nX, int32_t nY, int32_t nPattern,
                                               uint32_t dwMask) __attribute__((weak));
 extern HROOM CollisionGetFreeCoordinate(HROOM hRoom, SCOLLISIONPOINT* ptPoint, int32_t nSize, uint32_t dwMask,
@@ -67,9 +67,10 @@ constexpr int32_t sgcUnarmedAttackFrames = 19;
 constexpr int32_t sgcState42ParamDivisor = 8;
 
 // Player mode -> monster mode, and monster mode -> player mode.
-constexpr std::array<int32_t, 20> sgcPlayerToMonsterMode = {0, 1, 2, 15, 3, 1, 2, 4,  5,  6,
-                                                            7, 4, 11, 8, 9, 10, 11, 12, 14, 13};
-constexpr std::array<int32_t, 16> sgcMonsterToPlayerMode = {0, 1, 2, 4, 7, 8, 9, 10, 13, 14, 15, 16, 17, 19, 18, 3};
+constexpr std::array<int32_t, 20> sgcPlayerToMonsterMode = {0, 1, 2,  15, 3, 1,  2,  4,  5,  6,
+                                                            7, 4, 11, 8,  9, 10, 11, 12, 14, 13};
+constexpr std::array<int32_t, 16> sgcMonsterToPlayerMode = {0,  1,  2,  4,  7,  8,  9,  10,
+                                                            13, 14, 15, 16, 17, 19, 18, 3};
 // The mode a monster class without a mode plays instead (1 ends the walk).
 constexpr std::array<int32_t, 16> sgcMonsterModeFallback = {1, 1, 1, 1, 1, 4, 3, 4, 1, 8, 8, 8, 1, 1, 1, 2};
 
@@ -176,7 +177,8 @@ bool sSkillsHasAmmunition(const SSKILLSTATS* ptRow, HUNIT hItem, HUNIT hOther)
     {
         return false;
     }
-    if ((bAttack && StatsGetUnitStat(hOther, STAT_MAGIC_ARROWS, 0) != 0) || ITEMSGetTotalMaxStack(hOther) == 0)
+    if ((bAttack && StatsGetUnitStat(hOther, STAT_MAGIC_ARROWS, 0) != 0) ||
+        ITEMSGetTotalMaxStack(hOther) == 0)
     {
         return true;
     }
@@ -231,8 +233,10 @@ bool sSkillsCheckWeaponList(HUNIT hUnit, const SSKILLSTATS* ptRow)
     }
     const SSKILLITEMLIST tListA{ptRow->nETypeA, ptRow->nITypeA};
     const SSKILLITEMLIST tListB{ptRow->nETypeB, ptRow->nITypeB};
-    return (sSkillsItemFitsList(ptRow, tListA, hRight, hLeft) && sSkillsItemFitsList(ptRow, tListB, hLeft, hRight)) ||
-           (sSkillsItemFitsList(ptRow, tListB, hRight, hLeft) && sSkillsItemFitsList(ptRow, tListA, hLeft, hRight));
+    return (sSkillsItemFitsList(ptRow, tListA, hRight, hLeft) &&
+            sSkillsItemFitsList(ptRow, tListB, hLeft, hRight)) ||
+           (sSkillsItemFitsList(ptRow, tListB, hRight, hLeft) &&
+            sSkillsItemFitsList(ptRow, tListA, hLeft, hRight));
 }
 
 bool sSkillsCheckMana(HUNIT hUnit, HSKILL hSkill, int32_t nLevel)
@@ -305,7 +309,8 @@ bool sSkillsCheckCharges(HUNIT hUnit, HSKILL hSkill)
     const int32_t nSkillId = hSkill->ptSkillStats->wSkillId;
     const int32_t nLevel = std::min(std::max(hSkill->nBaseLevel, 0), DataTablesGetMaxLevel(0));
     const int32_t nParam = (nLevel & 63) | nSkillId << 6;
-    for (HUNIT hItem = INVENTORYGetFirstItem(hUnit->ptInventory); hItem != nullptr; hItem = INVENTORYGetNextItem(hItem))
+    for (HUNIT hItem = INVENTORYGetFirstItem(hUnit->ptInventory); hItem != nullptr;
+         hItem = INVENTORYGetNextItem(hItem))
     {
         if (hItem->dwUnitId == hSkill->dwOwnerId)
         {
@@ -317,7 +322,8 @@ bool sSkillsCheckCharges(HUNIT hUnit, HSKILL hSkill)
 
 bool sSkillsCheckDelay(HUNIT hUnit, const SSKILLSTATS* ptRow, int32_t nLevel)
 {
-    if (hUnit->eType != UNIT_PLAYER || !StatsGetState(hUnit, STATE_COOLDOWN) || sgtDataTables.pSkillsCode == nullptr)
+    if (hUnit->eType != UNIT_PLAYER || !StatsGetState(hUnit, STATE_COOLDOWN) ||
+        sgtDataTables.pSkillsCode == nullptr)
     {
         return true;
     }
@@ -444,8 +450,8 @@ BOOL SkillsCheckPrerequisites(HUNIT hUnit, int32_t nSkillId)
         }
         const SSKILL* ptSkills = hUnit->ptSkillList != nullptr ? hUnit->ptSkillList->hFirstSkill : nullptr;
         PALU_ASSERT(ptSkills);
-        if (DataTablesGetSkillStats(nRequired) == nullptr || SkillsGetSkillById(hUnit, nRequired) == nullptr ||
-            sSkillsOwnBaseLevel(hUnit, nRequired) <= 0)
+        if (DataTablesGetSkillStats(nRequired) == nullptr ||
+            SkillsGetSkillById(hUnit, nRequired) == nullptr || sSkillsOwnBaseLevel(hUnit, nRequired) <= 0)
         {
             return 0;
         }
@@ -460,7 +466,8 @@ BOOL SkillsCheckStatRequirements(HUNIT hUnit, int32_t nSkillId)
     {
         return 0;
     }
-    return StatsGetUnitStat(hUnit, STAT_LEVEL, 0) >= ptRow->nReqLevel + sSkillsOwnBaseLevel(hUnit, nSkillId) &&
+    return StatsGetUnitStat(hUnit, STAT_LEVEL, 0) >=
+               ptRow->nReqLevel + sSkillsOwnBaseLevel(hUnit, nSkillId) &&
            StatsGetUnitStat(hUnit, STAT_STRENGTH, 0) >= ptRow->nReqStr &&
            StatsGetUnitStat(hUnit, STAT_DEXTERITY, 0) >= ptRow->nReqDex &&
            StatsGetUnitStat(hUnit, STAT_ENERGY, 0) >= ptRow->nReqInt &&
@@ -576,7 +583,8 @@ BOOL SkillsFindApproachPosition(HUNIT hUnit, HUNIT hTarget, int32_t* pnX, int32_
     {
         tPoint = SCOLLISIONPOINT{nTargetX, nTargetY};
         if (CollisionGetFreeCoordinate == nullptr ||
-            CollisionGetFreeCoordinate(hRoom, &tPoint, UnitGetSizeX(hUnit), sgcApproachBlockMask, 0) == nullptr)
+            CollisionGetFreeCoordinate(hRoom, &tPoint, UnitGetSizeX(hUnit), sgcApproachBlockMask, 0) ==
+                nullptr)
         {
             return 0;
         }
@@ -621,8 +629,8 @@ int32_t SkillsGetRangedAttackMissile(HUNIT hUnit, int32_t* pnValue)
 // Disguises
 // ---------------------------------------------------------------------------
 
-void SkillsGetDisguiseAnim(HUNIT hUnit, int32_t* peType, int32_t* pnClass, int32_t* pnMode, const char* /*szFile*/,
-                           int32_t /*nLine*/)
+void SkillsGetDisguiseAnim(HUNIT hUnit, int32_t* peType, int32_t* pnClass, int32_t* pnMode,
+                           const char* /*szFile*/, int32_t /*nLine*/)
 {
     if (hUnit == nullptr || !StatsIsDisguised(hUnit) || sgtDataTables.pwDisguiseStates == nullptr)
     {
@@ -632,7 +640,8 @@ void SkillsGetDisguiseAnim(HUNIT hUnit, int32_t* peType, int32_t* pnClass, int32
     {
         const int32_t nState = sgtDataTables.pwDisguiseStates[i];
         const SSTATESTATS* ptState = DataTablesGetStateStats(nState);
-        if (ptState == nullptr || !StatsGetState(hUnit, nState) || (ptState->nGfxType != 1 && ptState->nGfxType != 2))
+        if (ptState == nullptr || !StatsGetState(hUnit, nState) ||
+            (ptState->nGfxType != 1 && ptState->nGfxType != 2))
         {
             continue;
         }
@@ -643,9 +652,11 @@ void SkillsGetDisguiseAnim(HUNIT hUnit, int32_t* peType, int32_t* pnClass, int32
             *pnClass = ptState->nGfxClass;
             if (hUnit->eType == UNIT_MONSTER)
             {
-                const bool bShadeHit = ptState->nGfxClass == sgcPlayerClassShade && nMode == sgcMonsterModeAttack1;
+                const bool bShadeHit =
+                    ptState->nGfxClass == sgcPlayerClassShade && nMode == sgcMonsterModeAttack1;
                 const bool bKnown = nMode >= 0 && nMode < static_cast<int32_t>(sgcMonsterToPlayerMode.size());
-                *pnMode = bShadeHit ? sgcPlayerModeAttackAlt : (bKnown ? sgcMonsterToPlayerMode[nMode] : nMode);
+                *pnMode =
+                    bShadeHit ? sgcPlayerModeAttackAlt : (bKnown ? sgcMonsterToPlayerMode[nMode] : nMode);
             }
         }
         else
@@ -669,7 +680,8 @@ int32_t SkillsGetDisguiseMonsterMode(int32_t nPlayerMode, int32_t nMonsterClass)
     }
     int32_t nMode = sgcPlayerToMonsterMode[nPlayerMode];
     const SMONSTERSTATS2* ptDisplay = DataTablesGetMonStats2ByClass(nMonsterClass);
-    while (nMode != sgcMonsterModeNeutral && (ptDisplay == nullptr || (ptDisplay->dwModes & (1u << nMode)) == 0))
+    while (nMode != sgcMonsterModeNeutral &&
+           (ptDisplay == nullptr || (ptDisplay->dwModes & (1u << nMode)) == 0))
     {
         nMode = sgcMonsterModeFallback[nMode];
     }
@@ -741,7 +753,8 @@ uint64_t SkillsReseedUnit(HUNIT hUnit, BOOL bByUnit, int32_t nSkillId)
         ptSkill->nTargetType = nKey;
     }
     SeedInit(&hUnit->tSeed, static_cast<uint32_t>(ptSkill->nTargetType));
-    return static_cast<uint32_t>(nKey) | static_cast<uint64_t>(static_cast<uint32_t>(ptSkill->nTargetType)) << 32;
+    return static_cast<uint32_t>(nKey) | static_cast<uint64_t>(static_cast<uint32_t>(ptSkill->nTargetType))
+                                             << 32;
 }
 
 int32_t SkillsGetRangeType(HUNIT hUnit, HSKILL hSkill)
@@ -796,12 +809,14 @@ int32_t SkillsGetClassSkillCount(int32_t nClass)
 int32_t SkillsGetState42Param(HUNIT hUnit, int32_t nSkillId)
 {
     const SSKILLSTATS* ptRow = DataTablesGetSkillStats(nSkillId);
-    SSTATLIST* ptList = ptRow != nullptr && StatsGetState(hUnit, STATE_FERVOR) ? StatsGetListByState(hUnit, STATE_FERVOR)
-                                                                                : nullptr;
+    SSTATLIST* ptList = ptRow != nullptr && StatsGetState(hUnit, STATE_FERVOR)
+                            ? StatsGetListByState(hUnit, STATE_FERVOR)
+                            : nullptr;
     if (ptList == nullptr)
     {
         return 0;
     }
-    const int64_t nValue = static_cast<int64_t>(StatsGetListStat(ptList, STAT_DAMAGE_PERCENT, 0)) * ptRow->nParam[0];
+    const int64_t nValue =
+        static_cast<int64_t>(StatsGetListStat(ptList, STAT_DAMAGE_PERCENT, 0)) * ptRow->nParam[0];
     return static_cast<int32_t>(nValue / sgcState42ParamDivisor);
 }

@@ -12,10 +12,10 @@
 enum SKILLUSE : int32_t
 {
     SKILLUSE_OK = 0,
-    SKILLUSE_NO_MANA = 1,    // not enough mana (or life), or below the start mana
-    SKILLUSE_NO_ITEM = 2,    // weapon, ammunition, inventory, quantity or item charges missing
+    SKILLUSE_NO_MANA = 1,     // not enough mana (or life), or below the start mana
+    SKILLUSE_NO_ITEM = 2,     // weapon, ammunition, inventory, quantity or item charges missing
     SKILLUSE_NOT_IN_GAME = 3, // no row, or not usable in a game
-    SKILLUSE_RESTRICTED = 4, // refused by a restricting state
+    SKILLUSE_RESTRICTED = 4,  // refused by a restricting state
     SKILLUSE_PASSIVE = 5,
     SKILLUSE_AURA = 6,
     SKILLUSE_NO_LEVEL = 7, // no unit, or level 0
@@ -47,8 +47,8 @@ BOOL SkillsFindApproachPosition(HUNIT hUnit, HUNIT hTarget, int32_t* pnX, int32_
 // for none, -1 for a player whose weapon shoots its own missiles.
 int32_t SkillsGetRangedAttackMissile(HUNIT hUnit, int32_t* pnValue);
 
-void SkillsGetDisguiseAnim(HUNIT hUnit, int32_t* peType, int32_t* pnClass, int32_t* pnMode, const char* szFile,
-                           int32_t nLine);
+void SkillsGetDisguiseAnim(HUNIT hUnit, int32_t* peType, int32_t* pnClass, int32_t* pnMode,
+                           const char* szFile, int32_t nLine);
 int32_t SkillsGetDisguiseMonsterMode(int32_t nPlayerMode, int32_t nMonsterClass);
 BOOL SkillsRemoveDisguiseStates(HUNIT hUnit);
 int32_t SkillsGetDisguiseSpeedRatio(HUNIT hUnit);

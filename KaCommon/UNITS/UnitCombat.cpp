@@ -171,7 +171,8 @@ HUNIT sUnitChooseSkillWeapon(HUNIT hUnit, SINVENTORY* ptInventory, HSKILL hSkill
             return bOther ? hOther : hWielded;
         }
         return hOther;
-    case sgcWeapSelAlternate: {
+    case sgcWeapSelAlternate:
+    {
         const int32_t nPosition = hUnit->nSeqPosition;
         const bool bFirstFrame = nPosition >= 0 && nPosition < 256;
         return bFirstFrame || (bFlag && !sUnitIsSecondHalfOfSequence(hUnit, nPosition)) ? hWielded : hOther;
@@ -218,9 +219,9 @@ int32_t UnitGetDefense(HUNIT hUnit)
 {
     int64_t nDefense =
         StatsGetUnitStat(hUnit, STAT_DEFENSE, 0) + StatsGetUnitStat(hUnit, STAT_DEXTERITY, 0) / 4;
-    const int64_t nPercent = static_cast<int64_t>(StatsGetUnitFullStat(hUnit, STAT_DEFENSE_PERCENT_BONUS, 0)) +
-                             StatsGetUnitFullStat(hUnit, STAT_DEFENSE_PERCENT, 0) +
-                             sUnitGetShieldSkillPercent(hUnit);
+    const int64_t nPercent =
+        static_cast<int64_t>(StatsGetUnitFullStat(hUnit, STAT_DEFENSE_PERCENT_BONUS, 0)) +
+        StatsGetUnitFullStat(hUnit, STAT_DEFENSE_PERCENT, 0) + sUnitGetShieldSkillPercent(hUnit);
     nDefense += nDefense > 0 ? nDefense * nPercent / 100 : nDefense * nPercent / -100;
     const auto nResult = static_cast<int32_t>(nDefense);
     const int32_t nExtra = StatsGetUnitStat(hUnit, STAT_DEFENSE_PERCENT_EXTRA, 0);
@@ -255,7 +256,8 @@ int32_t UnitGetBlockChance(HUNIT hUnit, BOOL bUseLevel)
             return 0;
         }
         const SCHARSTATS* ptClass = sUnitGetCharStats(hUnit->nClass);
-        nChance = StatsGetUnitStat(hUnit, STAT_BLOCK_CHANCE, 0) + (ptClass != nullptr ? ptClass->nBlockFactor : 0);
+        nChance =
+            StatsGetUnitStat(hUnit, STAT_BLOCK_CHANCE, 0) + (ptClass != nullptr ? ptClass->nBlockFactor : 0);
         if (bUseLevel)
         {
             const int64_t nDexterity = StatsGetUnitStat(hUnit, STAT_DEXTERITY, 0) - sgcBlockDexterityOffset;
@@ -376,7 +378,8 @@ int32_t UnitGetItemComponent(HUNIT hUnit, HUNIT hItem)
         HUNIT hRight = INVENTORYGetBodyItemByLocation(ptInventory, INVBODYLOC_RARM);
         HUNIT hLeft = INVENTORYGetBodyItemByLocation(ptInventory, INVBODYLOC_LARM);
         const bool bBothUsable = hRight != nullptr && hLeft != nullptr && ITEMSIsNotDisabled(hRight) &&
-                                 ITEMSIsNotDisabled(hLeft) && !ITEMSIsTwoHanded(hRight) && !ITEMSIsTwoHanded(hLeft);
+                                 ITEMSIsNotDisabled(hLeft) && !ITEMSIsTwoHanded(hRight) &&
+                                 !ITEMSIsTwoHanded(hLeft);
         if (bBothUsable && UnitCanWieldTwoWeapons(hUnit) && hItem != INVENTORYGetWieldedWeapon(ptInventory))
         {
             return sgcOtherHandComponent;
@@ -435,7 +438,8 @@ int32_t UnitGetRestoreCost(HUNIT hUnit)
     {
         return 0;
     }
-    return static_cast<int32_t>((StatsGetUnitStat(hUnit, STAT_LEVEL, 0) * (nMissingLife + nMissingMana)) >> 2);
+    return static_cast<int32_t>((StatsGetUnitStat(hUnit, STAT_LEVEL, 0) * (nMissingLife + nMissingMana)) >>
+                                2);
 }
 
 int32_t UnitGetInventoryGoldLimit(HUNIT hUnit)
@@ -453,7 +457,8 @@ BOOL MonsterCanSwitchAi(int32_t nClass)
 {
     const SMONSTERSTATS* ptRow = DataTablesGetMonStats(nClass);
     const SMONSTERSTATS2* ptDisplay = DataTablesGetMonStats2ByClass(nClass);
-    return ptRow != nullptr && ptDisplay != nullptr && !DataTablesMonStatsHasFlag(*ptRow, MONSTATSFLAG_BOSS) &&
+    return ptRow != nullptr && ptDisplay != nullptr &&
+           !DataTablesMonStatsHasFlag(*ptRow, MONSTATSFLAG_BOSS) &&
            DataTablesMonStatsHasFlag(*ptRow, MONSTATSFLAG_SWITCHAI) &&
            (ptDisplay->dwModes & (1u << sgcMonsterModeWalk)) != 0;
 }
@@ -489,7 +494,8 @@ int32_t UnitGetInventoryRecordIndex(HUNIT hUnit, int32_t nPage, BOOL bExpansion)
     PALU_ASSERT(hUnit);
     switch (hUnit->eType)
     {
-    case UNIT_PLAYER: {
+    case UNIT_PLAYER:
+    {
         const int32_t nPageNumber = nPage & 0xFF;
         if (nPageNumber == sgcExpansionPage && bExpansion)
         {
@@ -517,7 +523,8 @@ int32_t UnitGetInventoryRecordIndex(HUNIT hUnit, int32_t nPage, BOOL bExpansion)
 
 void UnitSetStateStat(HUNIT hUnit, int32_t nOverlay, int32_t /*nIgnored*/)
 {
-    if (hUnit == nullptr || hUnit->ptStatList == nullptr || nOverlay < 0 || nOverlay >= sgtDataTables.nOverlayStats)
+    if (hUnit == nullptr || hUnit->ptStatList == nullptr || nOverlay < 0 ||
+        nOverlay >= sgtDataTables.nOverlayStats)
     {
         return;
     }

@@ -95,33 +95,78 @@ enum MODEFLAG : uint8_t
 constexpr uint8_t sgcSkillModes = MODEFLAG_MOVINGSKILL | MODEFLAG_ATTACKSKILL;
 
 constexpr std::array<uint8_t, 20> sgcPlayerModeFlags = {
-    MODEFLAG_PLAIN,  0, MODEFLAG_MOVING, MODEFLAG_MOVING, 0, 0, MODEFLAG_MOVING, MODEFLAG_ATTACK,
-    MODEFLAG_ATTACK, 0, 0, MODEFLAG_ATTACK, MODEFLAG_ATTACK, sgcSkillModes, sgcSkillModes, sgcSkillModes,
-    sgcSkillModes,   MODEFLAG_PLAIN, sgcSkillModes, 0,
+    MODEFLAG_PLAIN,
+    0,
+    MODEFLAG_MOVING,
+    MODEFLAG_MOVING,
+    0,
+    0,
+    MODEFLAG_MOVING,
+    MODEFLAG_ATTACK,
+    MODEFLAG_ATTACK,
+    0,
+    0,
+    MODEFLAG_ATTACK,
+    MODEFLAG_ATTACK,
+    sgcSkillModes,
+    sgcSkillModes,
+    sgcSkillModes,
+    sgcSkillModes,
+    MODEFLAG_PLAIN,
+    sgcSkillModes,
+    0,
 };
 constexpr uint8_t sgcMonsterSkillModes = sgcSkillModes | MODEFLAG_MOVING;
 constexpr std::array<uint8_t, 16> sgcMonsterModeFlags = {
-    MODEFLAG_PLAIN, 0, MODEFLAG_MOVING, 0, MODEFLAG_ATTACK, MODEFLAG_ATTACK, 0, 0, sgcMonsterSkillModes,
-    sgcMonsterSkillModes, sgcMonsterSkillModes, sgcMonsterSkillModes, MODEFLAG_PLAIN, 0, sgcSkillModes,
+    MODEFLAG_PLAIN,
+    0,
+    MODEFLAG_MOVING,
+    0,
+    MODEFLAG_ATTACK,
+    MODEFLAG_ATTACK,
+    0,
+    0,
+    sgcMonsterSkillModes,
+    sgcMonsterSkillModes,
+    sgcMonsterSkillModes,
+    sgcMonsterSkillModes,
+    MODEFLAG_PLAIN,
+    0,
+    sgcSkillModes,
     MODEFLAG_MOVING,
 };
 constexpr std::array<uint8_t, 16> sgcMonsterModeFlagsHigh = {
-    MODEFLAG_PLAIN, 0, MODEFLAG_MOVING, 0, MODEFLAG_ATTACK, MODEFLAG_ATTACK, 0, 0, sgcSkillModes, sgcSkillModes,
-    sgcSkillModes, sgcSkillModes, MODEFLAG_PLAIN, 0, sgcSkillModes, MODEFLAG_MOVING,
+    MODEFLAG_PLAIN,
+    0,
+    MODEFLAG_MOVING,
+    0,
+    MODEFLAG_ATTACK,
+    MODEFLAG_ATTACK,
+    0,
+    0,
+    sgcSkillModes,
+    sgcSkillModes,
+    sgcSkillModes,
+    sgcSkillModes,
+    MODEFLAG_PLAIN,
+    0,
+    sgcSkillModes,
+    MODEFLAG_MOVING,
 };
 
 // Start frames of a player's attack by weapon class number (0 none .. 13)
 // and character class.
 constexpr int32_t sgcWeaponClassCount = 14;
-constexpr std::array<std::array<int32_t, NUM_CHARACTER_CLASSES>, sgcWeaponClassCount> sgcAttackStartFrames = {{
-    {1, 1, 0, 0, 0, 0, 0},
-    {0, 0, 0, 0, 0, 0, 0},
-    {2, 2, 0, 0, 0, 0, 0},
-    {2, 2, 0, 0, 0, 0, 0},
-    {2, 2, 0, 0, 0, 0, 0},
-    {2, 2, 0, 0, 0, 0, 0},
-    {2, 2, 0, 0, 0, 0, 0},
-}};
+constexpr std::array<std::array<int32_t, NUM_CHARACTER_CLASSES>, sgcWeaponClassCount> sgcAttackStartFrames = {
+    {
+        {1, 1, 0, 0, 0, 0, 0},
+        {0, 0, 0, 0, 0, 0, 0},
+        {2, 2, 0, 0, 0, 0, 0},
+        {2, 2, 0, 0, 0, 0, 0},
+        {2, 2, 0, 0, 0, 0, 0},
+        {2, 2, 0, 0, 0, 0, 0},
+        {2, 2, 0, 0, 0, 0, 0},
+    }};
 
 // The type, class and mode the unit shows (its disguise's when it has one).
 struct SUNITLOOK
@@ -146,7 +191,8 @@ int32_t sUnitDiminish(int32_t nValue, int32_t nStep)
     {
         return nValue;
     }
-    return static_cast<int32_t>(static_cast<int64_t>(nValue) * nStep / (static_cast<int64_t>(nValue) + nStep));
+    return static_cast<int32_t>(static_cast<int64_t>(nValue) * nStep /
+                                (static_cast<int64_t>(nValue) + nStep));
 }
 
 int32_t sUnitScale(int32_t nBase, int64_t nPercent)
@@ -179,7 +225,8 @@ void sUnitAddRunList(HUNIT hUnit, int32_t nClass)
     {
         return;
     }
-    StatsSetListStat(ptList, STAT_VELOCITY_PERCENT, ptClass->nRunVelocity * 100 / ptClass->nWalkVelocity - 100, 0);
+    StatsSetListStat(ptList, STAT_VELOCITY_PERCENT,
+                     ptClass->nRunVelocity * 100 / ptClass->nWalkVelocity - 100, 0);
     StatsAttachList(hUnit, ptList, 1);
 }
 
@@ -195,7 +242,8 @@ void sUnitStartPlainAnimation(HUNIT hUnit, bool bSequence)
     hUnit->ptSeqFrames = nullptr;
     UnitUpdateAnimRateAndVel(hUnit, __FILE__, __LINE__);
     const uint32_t dwFrames = hUnit->ptAnimData != nullptr ? hUnit->ptAnimData->dwFramesPerDir : 0;
-    hUnit->nAnimLength = static_cast<int32_t>(std::min<uint64_t>(static_cast<uint64_t>(dwFrames) * sgcFrame, INT32_MAX));
+    hUnit->nAnimLength =
+        static_cast<int32_t>(std::min<uint64_t>(static_cast<uint64_t>(dwFrames) * sgcFrame, INT32_MAX));
 }
 
 BOOL sUnitInitObjectAnimation(HUNIT hUnit, int32_t nMode)
@@ -308,14 +356,16 @@ uint8_t sUnitGetModeFlags(const SUNITLOOK& tLook)
     const int32_t nMode = tLook.nMode;
     if (tLook.eType == UNIT_PLAYER)
     {
-        return nMode >= 0 && nMode < static_cast<int32_t>(sgcPlayerModeFlags.size()) ? sgcPlayerModeFlags[nMode] : 0;
+        return nMode >= 0 && nMode < static_cast<int32_t>(sgcPlayerModeFlags.size())
+                   ? sgcPlayerModeFlags[nMode]
+                   : 0;
     }
     if (nMode < 0 || nMode >= static_cast<int32_t>(sgcMonsterModeFlags.size()))
     {
         return 0;
     }
-    uint8_t nFlags =
-        tLook.nClass < sgcSecondMonsterTableClass ? sgcMonsterModeFlags[nMode] : sgcMonsterModeFlagsHigh[nMode];
+    uint8_t nFlags = tLook.nClass < sgcSecondMonsterTableClass ? sgcMonsterModeFlags[nMode]
+                                                               : sgcMonsterModeFlagsHigh[nMode];
     const SMONSTERSTATS* ptRow = DataTablesGetMonStats(tLook.nClass);
     if (ptRow != nullptr && DataTablesMonStatsHasFlag(*ptRow, MONSTATSFLAG_NPC))
     {
@@ -340,14 +390,14 @@ void sUnitUpdateMovingRate(HUNIT hUnit, const SUNITLOOK& tLook, const char* szFi
 {
     if (hUnit->hPath == nullptr)
     {
-        PaluWriteLog("UnitUpdateAnimRateAndVel(): NULL path (TYPE:%d  CLASS:%d)  FILE:%s  LINE:%d", tLook.eType,
-                     tLook.nClass, szFile, nLine);
+        PaluWriteLog("UnitUpdateAnimRateAndVel(): NULL path (TYPE:%d  CLASS:%d)  FILE:%s  LINE:%d",
+                     tLook.eType, tLook.nClass, szFile, nLine);
         return;
     }
-    const int32_t nPercent =
-        std::max(StatsGetUnitBaseStat(hUnit, STAT_VELOCITY_PERCENT, 0) +
-                     sUnitDiminish(StatsGetUnitFullStat(hUnit, STAT_WALK_RUN_SPEED_PERCENT, 0), sgcVelocityStep),
-                 sgcMinVelocityPercent);
+    const int32_t nPercent = std::max(
+        StatsGetUnitBaseStat(hUnit, STAT_VELOCITY_PERCENT, 0) +
+            sUnitDiminish(StatsGetUnitFullStat(hUnit, STAT_WALK_RUN_SPEED_PERCENT, 0), sgcVelocityStep),
+        sgcMinVelocityPercent);
     int32_t nBaseRate = 0;
     int32_t nVelocity = 0;
     if (tLook.eType == UNIT_PLAYER)
@@ -364,8 +414,8 @@ void sUnitUpdateMovingRate(HUNIT hUnit, const SUNITLOOK& tLook, const char* szFi
     const int32_t nRate = sUnitScale(nBaseRate, nPercent);
     if (nRate < 0 || nRate > sgcMaxRate)
     {
-        PaluWriteLog("UnitUpdateAnimRateAndVel(): bad velocity:%d  (TYPE:%d  CLASS:%d)  FILE:%s  LINE:%d", nRate,
-                     tLook.eType, tLook.nClass, szFile, nLine);
+        PaluWriteLog("UnitUpdateAnimRateAndVel(): bad velocity:%d  (TYPE:%d  CLASS:%d)  FILE:%s  LINE:%d",
+                     nRate, tLook.eType, tLook.nClass, szFile, nLine);
     }
     UnitSetAnimRate(hUnit, nRate);
     PathSetVelocity(hUnit->hPath, sUnitScale(nVelocity, nPercent), szFile, nLine);
@@ -397,7 +447,8 @@ void sUnitUpdateAttackRate(HUNIT hUnit, const SUNITLOOK& tLook, int32_t nSpeed)
     nPercent = std::clamp<int64_t>(nPercent, sgcMinAttackPercent, sgcMaxPercent);
     const int32_t nDisguiseSpeed =
         StatsTestStateFlag(hUnit, STATEFLAG_MELEEONLY) ? SkillsGetDisguiseSpeedRatio(hUnit) : 0;
-    sUnitSetRateWithSequence(hUnit, nDisguiseSpeed != 0 ? nDisguiseSpeed : nSpeed, static_cast<int32_t>(nPercent));
+    sUnitSetRateWithSequence(hUnit, nDisguiseSpeed != 0 ? nDisguiseSpeed : nSpeed,
+                             static_cast<int32_t>(nPercent));
 }
 
 bool sUnitIsMode(const SUNITLOOK& tLook, int32_t nPlayerMode, int32_t nMonsterMode)
@@ -489,8 +540,8 @@ void UnitUpdateAnimRateAndVel(HUNIT hUnit, const char* szFile, int32_t nLine)
     }
     if (hUnit->eType < 0 || hUnit->eType >= UNIT_TILE)
     {
-        PaluWriteLog("UnitUpdateAnimRateAndVel(): invalid unit (TYPE:%d)  FILE:%s  LINE:%d", hUnit->eType, szFile,
-                     nLine);
+        PaluWriteLog("UnitUpdateAnimRateAndVel(): invalid unit (TYPE:%d)  FILE:%s  LINE:%d", hUnit->eType,
+                     szFile, nLine);
         return;
     }
     if (hUnit->eType == UNIT_ITEM)
@@ -505,25 +556,27 @@ void UnitUpdateAnimRateAndVel(HUNIT hUnit, const char* szFile, int32_t nLine)
                                hUsed != nullptr && hUsed->ptSkillStats->nSeqTrans == sgcCastSeqTrans;
     if (sUnitIsMode(tLook, sgcPlayerModeCast, sgcMonsterModeCast) || bSequenceCast)
     {
-        const int32_t nPercent = std::min(
-            sUnitDiminish(StatsGetUnitFullStat(hUnit, STAT_CAST_RATE_PERCENT, 0), sgcRateStep) + 100, sgcMaxPercent);
+        const int32_t nPercent =
+            std::min(sUnitDiminish(StatsGetUnitFullStat(hUnit, STAT_CAST_RATE_PERCENT, 0), sgcRateStep) + 100,
+                     sgcMaxPercent);
         sUnitSetRateWithSequence(hUnit, nSpeed, nPercent);
         return;
     }
     if (sUnitIsMode(tLook, sgcPlayerModeBlock, sgcMonsterModeBlock))
     {
         const int32_t nBase = StatsGetState(hUnit, STATE_BULWARK) ? 100 : 50;
-        const int32_t nRate =
-            sUnitScale(nSpeed, sUnitDiminish(StatsGetUnitFullStat(hUnit, STAT_BLOCK_RATE_PERCENT, 0), sgcRateStep) +
-                                   static_cast<int64_t>(nBase));
+        const int32_t nRate = sUnitScale(
+            nSpeed, sUnitDiminish(StatsGetUnitFullStat(hUnit, STAT_BLOCK_RATE_PERCENT, 0), sgcRateStep) +
+                        static_cast<int64_t>(nBase));
         UnitSetAnimRate(hUnit, std::max(nRate, 1));
         return;
     }
     if (sUnitIsMode(tLook, sgcPlayerModeGetHit, sgcMonsterModeGetHit))
     {
-        UnitSetAnimRate(hUnit, sUnitScale(nSpeed, sUnitDiminish(StatsGetUnitFullStat(hUnit, STAT_HIT_RECOVERY_PERCENT, 0),
-                                                                 sgcRateStep) +
-                                                      50));
+        UnitSetAnimRate(
+            hUnit, sUnitScale(nSpeed, sUnitDiminish(StatsGetUnitFullStat(hUnit, STAT_HIT_RECOVERY_PERCENT, 0),
+                                                    sgcRateStep) +
+                                          50));
         return;
     }
     if (sUnitIsMode(tLook, sgcPlayerModeKnockBack, sgcMonsterModeKnockBack))
@@ -543,14 +596,15 @@ void UnitUpdateAnimRateAndVel(HUNIT hUnit, const char* szFile, int32_t nLine)
     }
     const uint8_t nFlags = sUnitGetModeFlags(tLook);
     const uint32_t dwSkillFlags = hUsed != nullptr ? hUsed->dwFlags : 0;
-    const bool bSkillMoves = (dwSkillFlags & sgcSkillFlagMoves) != 0 && (dwSkillFlags & sgcSkillFlagInPlace) == 0;
+    const bool bSkillMoves =
+        (dwSkillFlags & sgcSkillFlagMoves) != 0 && (dwSkillFlags & sgcSkillFlagInPlace) == 0;
     if ((nFlags & MODEFLAG_MOVING) || ((nFlags & MODEFLAG_MOVINGSKILL) && bSkillMoves))
     {
         sUnitUpdateMovingRate(hUnit, tLook, szFile, nLine);
         return;
     }
-    const bool bUsesAttackRate = hUsed != nullptr &&
-                                 DataTablesTestSkillFlag(hUsed->ptSkillStats->wSkillId, SKILLFLAG_USEATTACKRATE);
+    const bool bUsesAttackRate =
+        hUsed != nullptr && DataTablesTestSkillFlag(hUsed->ptSkillStats->wSkillId, SKILLFLAG_USEATTACKRATE);
     if ((nFlags & MODEFLAG_ATTACK) || ((nFlags & MODEFLAG_ATTACKSKILL) && bUsesAttackRate))
     {
         sUnitUpdateAttackRate(hUnit, tLook, nSpeed);
@@ -610,10 +664,12 @@ void UnitStartSequence(HUNIT hUnit)
     {
         return;
     }
-    hUnit->nSeqLength = DataTablesGetUnitSequenceLength != nullptr ? DataTablesGetUnitSequenceLength(hUnit) : 0;
+    hUnit->nSeqLength =
+        DataTablesGetUnitSequenceLength != nullptr ? DataTablesGetUnitSequenceLength(hUnit) : 0;
     hUnit->nSeqPosition = 0;
     hUnit->nSeqRate = sgcFrame;
-    const int32_t nFrames = DataTablesGetUnitSequenceFrames != nullptr ? DataTablesGetUnitSequenceFrames(hUnit) : 0;
+    const int32_t nFrames =
+        DataTablesGetUnitSequenceFrames != nullptr ? DataTablesGetUnitSequenceFrames(hUnit) : 0;
     hUnit->nAnimLength = nFrames * sgcFrame;
     int32_t nMode = 0;
     int32_t nFrame = 0;
@@ -755,17 +811,17 @@ int32_t UnitGetFrameEvent(HUNIT hUnit, int32_t nFrame)
     {
         return 0;
     }
-    const bool bSequenceMode =
-        (ptUnit->eType == UNIT_PLAYER &&
-         (ptUnit->nMode == sgcPlayerModeSkill2 || ptUnit->nMode == sgcPlayerModeSequence)) ||
-        (ptUnit->eType == UNIT_MONSTER && ptUnit->nMode == sgcMonsterModeSequence);
+    const bool bSequenceMode = (ptUnit->eType == UNIT_PLAYER && (ptUnit->nMode == sgcPlayerModeSkill2 ||
+                                                                 ptUnit->nMode == sgcPlayerModeSequence)) ||
+                               (ptUnit->eType == UNIT_MONSTER && ptUnit->nMode == sgcMonsterModeSequence);
     if (bSequenceMode)
     {
         int32_t nMode = 0;
         int32_t nFrameOut = 0;
         int32_t nDirection = 0;
         int32_t nEvent = 0;
-        const SMONSEQSTATS* ptFrames = DataTablesGetUnitSequence != nullptr ? DataTablesGetUnitSequence(ptUnit) : nullptr;
+        const SMONSEQSTATS* ptFrames =
+            DataTablesGetUnitSequence != nullptr ? DataTablesGetUnitSequence(ptUnit) : nullptr;
         if (ptFrames != nullptr && DataTablesGetSequenceFrameInfo != nullptr)
         {
             DataTablesGetSequenceFrameInfo(ptFrames, nFrame * sgcFrame, nFrame * sgcFrame, &nMode, &nFrameOut,

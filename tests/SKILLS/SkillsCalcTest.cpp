@@ -34,8 +34,9 @@ protected:
     static int32_t Formula(const char* szText)
     {
         std::array<uint8_t, 256> abCode{};
-        const int nLength = PaluCompileFormula(szText, abCode.data(), static_cast<int>(abCode.size()),
-                                               &sDataTablesSkillFuncIndex, &sDataTablesSkillFuncArgs, &sResolve);
+        const int nLength =
+            PaluCompileFormula(szText, abCode.data(), static_cast<int>(abCode.size()),
+                               &sDataTablesSkillFuncIndex, &sDataTablesSkillFuncArgs, &sResolve);
         EXPECT_GT(nLength, 0) << szText;
         return sDataTablesGrowBuffer(&sgtDataTables.pSkillsCode, &sgtDataTables.nSkillsCodeSize,
                                      &sgtDataTables.nSkillsCodeCapacity, abCode.data(), nLength);
@@ -208,9 +209,9 @@ TEST_F(SkillsCalcTest, CalcCodesAtTheirEdges)
         int32_t nLevel;
         int32_t nValue;
     } kCases[] = {
-        {0, 3, 10 + 2 * 20},     {256 + 16, 5, 5}, {73, 5, 0},      {1, 0, 0},  {7, 0, 70},
-        {14, 0, 70},             {16, -2, -2},     {22, 1, 37},     {21, 1, 3}, {21, 0, 0},
-        {42, 2, 3 << 8},         {8, 1, 10},       {255 + 256, 1, 0},
+        {0, 3, 10 + 2 * 20}, {256 + 16, 5, 5}, {73, 5, 0},        {1, 0, 0},  {7, 0, 70},
+        {14, 0, 70},         {16, -2, -2},     {22, 1, 37},       {21, 1, 3}, {21, 0, 0},
+        {42, 2, 3 << 8},     {8, 1, 10},       {255 + 256, 1, 0},
     };
     for (const auto& tCase : kCases)
     {

@@ -74,45 +74,63 @@ TEST_F(SkillsUseTest, ResultCodesInTheirOrder)
     } kCases[] = {
         {"usable", [](SSKILLSTATS&, HUNIT) {}, SKILLUSE_OK},
         {"not in game", [](SSKILLSTATS& tR, HUNIT) { tR.dwFlags[0] = 0; }, SKILLUSE_NOT_IN_GAME},
-        {"level 0 before the row flags", [](SSKILLSTATS& tR, HUNIT hU) {
+        {"level 0 before the row flags",
+         [](SSKILLSTATS& tR, HUNIT hU)
+         {
              tR.dwFlags[0] |= 1u << SKILLFLAG_AURA;
              SkillsSetLevel(hU, kSkill, 0, 0, __FILE__, __LINE__);
-         }, SKILLUSE_NO_LEVEL},
-        {"aura before passive", [](SSKILLSTATS& tR, HUNIT) {
-             tR.dwFlags[0] |= 1u << SKILLFLAG_AURA | 1u << SKILLFLAG_PASSIVE;
-         }, SKILLUSE_AURA},
-        {"passive", [](SSKILLSTATS& tR, HUNIT) { tR.dwFlags[0] |= 1u << SKILLFLAG_PASSIVE; }, SKILLUSE_PASSIVE},
-        {"scroll without quantity", [](SSKILLSTATS& tR, HUNIT) {
-             tR.dwFlags[1] |= 1u << (SKILLFLAG_SCROLL - 32);
-         }, SKILLUSE_NO_ITEM},
+         },
+         SKILLUSE_NO_LEVEL},
+        {"aura before passive",
+         [](SSKILLSTATS& tR, HUNIT) { tR.dwFlags[0] |= 1u << SKILLFLAG_AURA | 1u << SKILLFLAG_PASSIVE; },
+         SKILLUSE_AURA},
+        {"passive", [](SSKILLSTATS& tR, HUNIT) { tR.dwFlags[0] |= 1u << SKILLFLAG_PASSIVE; },
+         SKILLUSE_PASSIVE},
+        {"scroll without quantity",
+         [](SSKILLSTATS& tR, HUNIT) { tR.dwFlags[1] |= 1u << (SKILLFLAG_SCROLL - 32); }, SKILLUSE_NO_ITEM},
         {"weapon list without inventory", [](SSKILLSTATS& tR, HUNIT) { tR.nITypeA[0] = ITEMTYPE_WEAPON; },
          SKILLUSE_NO_ITEM},
         {"mana", [](SSKILLSTATS& tR, HUNIT) { tR.nMana = 10; }, SKILLUSE_NO_MANA},
-        {"mana before restrict", [](SSKILLSTATS& tR, HUNIT) {
+        {"mana before restrict",
+         [](SSKILLSTATS& tR, HUNIT)
+         {
              tR.nMana = 10;
              tR.nRestrict = 2;
-         }, SKILLUSE_NO_MANA},
-        {"mana from life", [](SSKILLSTATS& tR, HUNIT hU) {
+         },
+         SKILLUSE_NO_MANA},
+        {"mana from life",
+         [](SSKILLSTATS& tR, HUNIT hU)
+         {
              tR.nMana = 10;
              StatsSetState(hU, STATE_BLOODPACT, 1);
              StatsSetUnitStat(hU, STAT_LIFE, 10 << 8, 0);
-         }, SKILLUSE_OK},
-        {"too little life", [](SSKILLSTATS& tR, HUNIT hU) {
+         },
+         SKILLUSE_OK},
+        {"too little life",
+         [](SSKILLSTATS& tR, HUNIT hU)
+         {
              tR.nMana = 10;
              StatsSetState(hU, STATE_BLOODPACT, 1);
              StatsSetUnitStat(hU, STAT_LIFE, 9 << 8, 0);
              StatsSetUnitStat(hU, STAT_MANA, 50 << 8, 0);
-         }, SKILLUSE_NO_MANA},
+         },
+         SKILLUSE_NO_MANA},
         {"restrict 2 without a state", [](SSKILLSTATS& tR, HUNIT) { tR.nRestrict = 2; }, SKILLUSE_RESTRICTED},
         {"start mana", [](SSKILLSTATS& tR, HUNIT) { tR.nStartMana = 5; }, SKILLUSE_NO_MANA},
-        {"start mana while channeling", [](SSKILLSTATS& tR, HUNIT hU) {
+        {"start mana while channeling",
+         [](SSKILLSTATS& tR, HUNIT hU)
+         {
              tR.nStartMana = 5;
              StatsSetState(hU, STATE_CHANNELING, 1);
-         }, SKILLUSE_OK},
-        {"delay", [](SSKILLSTATS& tR, HUNIT hU) {
+         },
+         SKILLUSE_OK},
+        {"delay",
+         [](SSKILLSTATS& tR, HUNIT hU)
+         {
              tR.nDelay = Row(kWindstep).nDelay;
              StatsSetState(hU, STATE_COOLDOWN, 1);
-         }, SKILLUSE_DELAY},
+         },
+         SKILLUSE_DELAY},
         {"delay formula without the state", [](SSKILLSTATS& tR, HUNIT) { tR.nDelay = Row(kWindstep).nDelay; },
          SKILLUSE_OK},
     };

@@ -55,8 +55,8 @@ TEST_F(UnitCombatTest, DefenseWithNegativeAndPercentBonuses)
         int32_t nExtra;
         int32_t nResult;
     } kCases[] = {
-        {0, 0, 50, 0, 0},      {-10, 0, 50, 0, -5},  {100, 0, 50, 0, 150}, {100, 40, 0, 0, 110},
-        {100, 0, 0, 10, 110},  {-10, 3, -50, 0, -15}, {100, 0, -50, 0, 50},
+        {0, 0, 50, 0, 0},     {-10, 0, 50, 0, -5},   {100, 0, 50, 0, 150}, {100, 40, 0, 0, 110},
+        {100, 0, 0, 10, 110}, {-10, 3, -50, 0, -15}, {100, 0, -50, 0, 50},
     };
     for (const auto& tCase : kCases)
     {
@@ -170,11 +170,11 @@ TEST_F(UnitCombatTest, InventoryRecordIndexByUnitAndPage)
         BOOL bExpansion;
         int32_t nRow;
     } kCases[] = {
-        {UNIT_PLAYER, 0, 1, 0, 6},  {UNIT_PLAYER, 0, 2, 0, 7},    {UNIT_PLAYER, 0, 3, 0, 9},
-        {UNIT_PLAYER, 0, 4, 0, 8},  {UNIT_PLAYER, 0, 4, 1, 12},   {UNIT_PLAYER, 3, 0, 0, 3},
-        {UNIT_PLAYER, 5, 0, 1, 14}, {UNIT_PLAYER, 6, 0x100, 0, 15}, {UNIT_PLAYER, 7, 0, 0, -1},
-        {UNIT_MONSTER, 12, 4, 1, 5}, {UNIT_OBJECT, 338, 0, 0, 10}, {UNIT_OBJECT, 339, 0, 0, 11},
-        {UNIT_OBJECT, 1, 0, 0, -1}, {UNIT_MISSILE, 0, 0, 0, -1},
+        {UNIT_PLAYER, 0, 1, 0, 6},   {UNIT_PLAYER, 0, 2, 0, 7},      {UNIT_PLAYER, 0, 3, 0, 9},
+        {UNIT_PLAYER, 0, 4, 0, 8},   {UNIT_PLAYER, 0, 4, 1, 12},     {UNIT_PLAYER, 3, 0, 0, 3},
+        {UNIT_PLAYER, 5, 0, 1, 14},  {UNIT_PLAYER, 6, 0x100, 0, 15}, {UNIT_PLAYER, 7, 0, 0, -1},
+        {UNIT_MONSTER, 12, 4, 1, 5}, {UNIT_OBJECT, 338, 0, 0, 10},   {UNIT_OBJECT, 339, 0, 0, 11},
+        {UNIT_OBJECT, 1, 0, 0, -1},  {UNIT_MISSILE, 0, 0, 0, -1},
     };
     for (const auto& tCase : kCases)
     {
