@@ -6,10 +6,11 @@
 // values count 1/256 frames.
 #include <cstdint>
 
+#include "KaCommon/DATATBLS/Objects.h"
 #include "KaCommon/UNITS/Units.h"
 
-// Objects have this many modes.
-constexpr int32_t NUM_OBJECTMODES = 8;
+// Objects have this many modes (the name the mode assertion uses).
+constexpr int32_t NUM_OBJECTMODES = NUM_OBJECT_MODES;
 // Frame events lie in frames 0 to this - 1 of an animation.
 constexpr int32_t UNIT_MAX_EVENT_FRAMES = 144;
 
