@@ -53,6 +53,7 @@ constexpr int32_t sgcMonsterModeBlock = 6;
 constexpr int32_t sgcMonsterModeCast = 7;
 constexpr int32_t sgcMonsterModeSkill1 = 8;
 constexpr int32_t sgcMonsterModeSkill2 = 9;
+constexpr int32_t sgcMonsterModeSkill4 = 11;
 constexpr int32_t sgcMonsterModeKnockBack = 13;
 constexpr int32_t sgcMonsterModeSequence = 14;
 constexpr int32_t sgcMonsterModeRun = 15;
@@ -135,24 +136,17 @@ constexpr std::array<uint8_t, 16> sgcMonsterModeFlags = {
     sgcSkillModes,
     MODEFLAG_MOVING,
 };
-constexpr std::array<uint8_t, 16> sgcMonsterModeFlagsHigh = {
-    MODEFLAG_PLAIN,
-    0,
-    MODEFLAG_MOVING,
-    0,
-    MODEFLAG_ATTACK,
-    MODEFLAG_ATTACK,
-    0,
-    0,
-    sgcSkillModes,
-    sgcSkillModes,
-    sgcSkillModes,
-    sgcSkillModes,
-    MODEFLAG_PLAIN,
-    0,
-    sgcSkillModes,
-    MODEFLAG_MOVING,
-};
+// Classes of the second table do not move in their skill modes 8 to 11.
+constexpr std::array<uint8_t, 16> sMakeHighMonsterModeFlags()
+{
+    std::array<uint8_t, 16> anFlags = sgcMonsterModeFlags;
+    for (int32_t nMode = sgcMonsterModeSkill1; nMode <= sgcMonsterModeSkill4; ++nMode)
+    {
+        anFlags[nMode] &= static_cast<uint8_t>(~MODEFLAG_MOVING);
+    }
+    return anFlags;
+}
+constexpr std::array<uint8_t, 16> sgcMonsterModeFlagsHigh = sMakeHighMonsterModeFlags();
 
 // Start frames of a player's attack by weapon class number (0 none .. 13)
 // and character class.
