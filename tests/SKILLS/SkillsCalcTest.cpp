@@ -11,7 +11,9 @@
 
 #include "KaCommon/DATATBLS/CharStats.h"
 #include "KaCommon/DATATBLS/DataTbls.h"
+#include "KaCommon/DATATBLS/Missiles.h"
 #include "KaCommon/DATATBLS/RowIds.h"
+#include "KaCommon/MISSILES/Missile.h"
 #include "KaCommon/SKILLS/SkillsCalc.h"
 #include "support/UnitRulesFixture.h"
 
@@ -228,6 +230,24 @@ TEST_F(SkillsCalcTest, CalcCodesAtTheirEdges)
     EXPECT_EQ(SkillsGetCalcValue(hUnit, 40, kPiercingShot, 1), 12);
     EXPECT_EQ(SkillsGetCalcValue(hUnit, 41, kPiercingShot, 1), 4);
     EXPECT_EQ(SkillsGetCalcValue(nullptr, 40, kPiercingShot, 1), 0);
+}
+
+TEST_F(SkillsCalcTest, MissileCodesReadTheDescriptionMissiles)
+{
+    auto* ptDesc = const_cast<SSKILLDESCSTATS*>(DataTablesGetSkillDescStats(Row(kPiercingShot).nSkillDesc));
+    ASSERT_NE(ptDesc, nullptr);
+    katest::ScopedRow tDesc(ptDesc);
+    const SMISSILESTATS* ptMissile = DataTablesGetMissileStats(1);
+    ASSERT_NE(ptMissile, nullptr);
+    tDesc->nDescMissile[0] = 1;
+    tDesc->nDescMissile[1] = -1;
+    tDesc->nDescMissile[2] = static_cast<int16_t>(sgtDataTables.nMissileStats);
+    EXPECT_EQ(SkillsGetCalcValue(nullptr, 35, kPiercingShot, 4),
+              ptMissile->nRange + 4 * ptMissile->nLevRange);
+    EXPECT_EQ(SkillsGetCalcValue(nullptr, 36, kPiercingShot, 4), 0);
+    EXPECT_EQ(SkillsGetCalcValue(nullptr, 37, kPiercingShot, 4), 0);
+    EXPECT_EQ(SkillsGetCalcValue(nullptr, 28, kPiercingShot, 0), 0);
+    EXPECT_EQ(SkillsGetCalcValue(nullptr, 28, kPiercingShot, 3), MissileGetElemLength(nullptr, 1, 3));
 }
 
 TEST_F(SkillsCalcTest, FormulasReferToOtherSkillsAndCodes)
