@@ -13,10 +13,12 @@
 #include "KaCommon/DATATBLS/Belts.h"
 #include "KaCommon/DATATBLS/AnimData.h"
 #include "KaCommon/DATATBLS/CharStats.h"
+#include "KaCommon/DATATBLS/CubeMain.h"
 #include "KaCommon/DATATBLS/DataTbls.h"
 #include "KaCommon/DATATBLS/ExpField.h"
 #include "KaCommon/DATATBLS/GemsBooks.h"
 #include "KaCommon/DATATBLS/InventoryTable.h"
+#include "KaCommon/DATATBLS/ItemRatio.h"
 #include "KaCommon/DATATBLS/Items.h"
 #include "KaCommon/DATATBLS/LevelPresets.h"
 #include "KaCommon/DATATBLS/LevelTypes.h"
@@ -526,6 +528,8 @@ const auto sgcExports = std::to_array<SKAEXPORT>({
     sExport(10619, "DataTablesGetRuneWordsDesc", &DataTablesGetRuneWordsDesc),
     sExport(10620, "DataTablesGetRuneWord", &DataTablesGetRuneWord),
     sExport(10621, "DataTablesSetRuneWord", &DataTablesSetRuneWord),
+    sExport(10622, "DataTablesGetItemRatioDesc", &DataTablesGetItemRatioDesc),
+    sExport(10623, "DataTablesGetItemRatio", &DataTablesGetItemRatio),
     sExport(10624, "DataTablesGetShrineData", &DataTablesGetShrineData),
     sExport(10625, "DataTablesGetShrineCount", &DataTablesGetShrineCount),
     sExport(10626, "DataTablesGetObjectData", &DataTablesGetObjectData),
@@ -559,6 +563,7 @@ const auto sgcExports = std::to_array<SKAEXPORT>({
     sExport(10665, "DataTablesGetCharTemplate", &DataTablesGetCharTemplate),
     sExport(10666, "DataTablesGetCharTemplateClass", &DataTablesGetCharTemplateClass),
     sExport(10667, "DataTablesTransformStub", &DataTablesTransformStub),
+    sExport(10671, "DataTablesGetGambleDesc", &DataTablesGetGambleDesc),
     sExport(10674, "DataTablesGetOverlayFrames", &DataTablesGetOverlayFrames),
     sExport(10675, "DataTablesGetOverlayPreDraw", &DataTablesGetOverlayPreDraw),
     sExport(10676, "DataTablesGetOverlayXOffset", &DataTablesGetOverlayXOffset),
@@ -925,6 +930,8 @@ const auto sgcExports = std::to_array<SKAEXPORT>({
     sExport(11226, "DataTablesLevelTypeInAct", &DataTablesLevelTypeInAct),
     sExport(11227, "DataTablesGetLevelTypeFile", &DataTablesGetLevelTypeFile),
     sExport(11230, "SkillsRemoveDisguiseStates", &SkillsRemoveDisguiseStates),
+    sExport(11232, "DataTablesGetCubeRecipe", &DataTablesGetCubeRecipe),
+    sExport(11233, "DataTablesGetCubeRecipeCount", &DataTablesGetCubeRecipeCount),
     sExport(11234, "StatsTestPgsvStates", &StatsTestPgsvStates),
     sExport(11235, "CommonReturnZero1Arg", &CommonReturnZero1Arg),
     sExport(11236, "CommonNullFunction3Args", &CommonNullFunction3Args),

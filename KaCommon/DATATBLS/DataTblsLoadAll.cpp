@@ -10,10 +10,12 @@
 #include "KaCommon/DATATBLS/Belts.h"
 #include "KaCommon/DATATBLS/AnimData.h"
 #include "KaCommon/DATATBLS/CharStats.h"
+#include "KaCommon/DATATBLS/CubeMain.h"
 #include "KaCommon/DATATBLS/DataTbls.h"
 #include "KaCommon/DATATBLS/ExpField.h"
 #include "KaCommon/DATATBLS/GemsBooks.h"
 #include "KaCommon/DATATBLS/InventoryTable.h"
+#include "KaCommon/DATATBLS/ItemRatio.h"
 #include "KaCommon/DATATBLS/ItemStatCost.h"
 #include "KaCommon/DATATBLS/ItemTypes.h"
 #include "KaCommon/DATATBLS/Items.h"
@@ -224,8 +226,8 @@ const SLOADSTEP sgcLoadSteps[] = {
     {"quality items", &sArchiveOnly<DataTablesLoadQualityItems>},
     {"low quality items", &sArchiveOnly<DataTablesLoadLowQualityItems>},
     {"rune words", &sArchiveOnly<DataTablesLoadRuneWords>},
-    {"item ratio", nullptr},
-    {"gamble", nullptr},
+    {"item ratio", &sArchiveOnly<DataTablesLoadItemRatio>},
+    {"gamble", &sArchiveOnly<DataTablesLoadGamble>},
     {"plrtype and plrmode", &sArchiveOnly<DataTablesLoadPlayerTokens>},
     {"monmode", &sArchiveOnly<DataTablesLoadMonsterModes>},
     {"objtype and objmode", &sArchiveOnly<DataTablesLoadObjectTokens>},
@@ -251,7 +253,7 @@ const SLOADSTEP sgcLoadSteps[] = {
     {"belts", &sArchiveOnly<DataTablesLoadBelts>},
     {"monitempercent", nullptr},
     {"CommonNullFunction", nullptr},
-    {"cubemain", nullptr},
+    {"cubemain", &sArchiveOnly<DataTablesLoadCubeMain>},
     {"difficultylevels", &sArchiveOnly<DataTablesLoadDifficultyLevels>},
     {"drop sounds", &sNoArguments<DataTablesFreeSounds>},
 };
@@ -275,8 +277,8 @@ const SFREESTEP sgcFreeSteps[] = {
     {"low quality items", &DataTablesFreeLowQualityItems},
     {"gems", &DataTablesFreeGems},
     {"books", &DataTablesFreeBooks},
-    {"item ratio", nullptr},
-    {"gamble", nullptr},
+    {"item ratio", &DataTablesFreeItemRatio},
+    {"gamble", &DataTablesFreeGamble},
     {"itemtypes", &DataTablesFreeItemTypes},
     {"montype", &DataTablesFreeMonTypes},
     {"token tables", &DataTablesFreeTokens},
@@ -301,7 +303,7 @@ const SFREESTEP sgcFreeSteps[] = {
     {"belts", &DataTablesFreeBelts},
     {"monitempercent", nullptr},
     {"arena", &DataTablesFreeArena},
-    {"cubemain", nullptr},
+    {"cubemain", &DataTablesFreeCubeMain},
     {"chartemplate", &DataTablesFreeCharTemplates},
     {"CommonNullFunction", nullptr},
     {"difficultylevels", &DataTablesFreeDifficultyLevels},
