@@ -446,7 +446,7 @@ void sCubeProbeServerFiles(void* pArchive)
 }
 
 // The columns of one output: the cell, its levels and its five properties;
-// the outputs b and c prefix every name with "b " or "c ".
+// the outputs b and c prefix the other names with "b " or "c ".
 void sCubeAddOutputColumns(SCOLUMNLIST<SCUBERECIPE>& tColumns, std::deque<std::string>& tNames, int nOutput)
 {
     static const char* const sgcszPrefixes[CUBE_OUTPUTS] = {"", "b ", "c "};
@@ -457,7 +457,8 @@ void sCubeAddOutputColumns(SCOLUMNLIST<SCUBERECIPE>& tColumns, std::deque<std::s
         DataTablesFieldOffset(&SCUBERECIPE::tOutputs) + nOutput * static_cast<int32_t>(sizeof(SCUBEOUTPUT));
     const auto nAt = [&](auto pField) { return nOutputOffset + DataTablesFieldOffset(pField); };
 
-    tColumns.AddAt(nOutput == 0 ? "output" : szName("output"), FIELDTYPE_CUSTOM, nOutput, 0,
+    static const char* const sgcszOutputColumns[CUBE_OUTPUTS] = {"output", "output b", "output c"};
+    tColumns.AddAt(sgcszOutputColumns[nOutput], FIELDTYPE_CUSTOM, nOutput, 0,
                    PaluFieldCallback(&sCubeOutputColumn));
     tColumns.AddAt(szName("lvl"), FIELDTYPE_INT8, nAt(&SCUBEOUTPUT::nLvl))
         .AddAt(szName("plvl"), FIELDTYPE_INT8, nAt(&SCUBEOUTPUT::nPLvl))
