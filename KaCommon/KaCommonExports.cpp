@@ -24,6 +24,7 @@
 #include "KaCommon/DATATBLS/LevelTypes.h"
 #include "KaCommon/DATATBLS/Levels.h"
 #include "KaCommon/DATATBLS/Missiles.h"
+#include "KaCommon/DATATBLS/Npcs.h"
 #include "KaCommon/DATATBLS/Objects.h"
 #include "KaCommon/DATATBLS/Overlay.h"
 #include "KaCommon/DATATBLS/MonLevels.h"
@@ -39,6 +40,7 @@
 #include "KaCommon/ITEMS/ItemMods.h"
 #include "KaCommon/ITEMS/Items.h"
 #include "KaCommon/ITEMS/ItemsPacked.h"
+#include "KaCommon/ITEMS/ItemsPrice.h"
 #include "KaCommon/ITEMS/ItemsQuery.h"
 #include "KaCommon/ITEMS/ItemsRequirements.h"
 #include "KaCommon/ITEMS/ItemsSets.h"
@@ -504,6 +506,7 @@ const auto sgcExports = std::to_array<SKAEXPORT>({
     sExport(10578, "DataTablesLoadTable", &DataTablesLoadTable),
     sExport(10579, "DataTablesFreeTable", &DataTablesFreeTable),
     sExport(10580, "DataTablesWriteBinFile", &DataTablesWriteBinFile),
+    sExport(10588, "DataTablesFindNpcStats", &DataTablesFindNpcStats),
     sExport(10590, "DataTablesGetMissileVelocity", &DataTablesGetMissileVelocity),
     sExport(10592, "DataTablesGetMonStatsChainPos", &DataTablesGetMonStatsChainPos),
     sExport(10593, "DataTablesGetCharStatsTable", &DataTablesGetCharStatsTable),
@@ -656,7 +659,9 @@ const auto sgcExports = std::to_array<SKAEXPORT>({
     sExport(10772, "ITEMSGetUniqueFlag", &ITEMSGetUniqueFlag),
     sExport(10773, "ITEMSIsQuestItem", &ITEMSIsQuestItem),
     sExport(10774, "ITEMSCanBeSoldOfIndex", &ITEMSCanBeSoldOfIndex),
+    sExport(10775, "ITEMSGetTradePrice", &ITEMSGetTradePrice),
     sExport(10776, "ITEMSCountUnidentified", &ITEMSCountUnidentified),
+    sExport(10777, "ITEMSCheckRepairNeeded", &ITEMSCheckRepairNeeded),
     sExport(10780, "ITEMSGetItemTypeShoots", &ITEMSGetItemTypeShoots),
     sExport(10781, "ITEMSGetShootsType", &ITEMSGetShootsType),
     sExport(10782, "ITEMSGetItemTypeQuiver", &ITEMSGetItemTypeQuiver),
@@ -741,7 +746,9 @@ const auto sgcExports = std::to_array<SKAEXPORT>({
     sExport(10868, "ITEMSApplyExtraProperty", &ITEMSApplyExtraProperty),
     sExport(10875, "ITEMSGetVersion", &ITEMSGetVersion),
     sExport(10876, "ITEMSSetVersion", &ITEMSSetVersion),
+    sExport(10877, "ITEMSGetRepairAllCost", &ITEMSGetRepairAllCost),
     sExport(10878, "ITEMSGetWeaponAttackSpeed", &ITEMSGetWeaponAttackSpeed),
+    sExport(10879, "ITEMSHasChargedSkills", &ITEMSHasChargedSkills),
     sExport(10880, "ITEMSIsEthereal", &ITEMSIsEthereal),
     sExport(10881, "ITEMSWriteToBitStream", &ITEMSWriteToBitStream),
     sExport(10882, "ITEMSReadFromBitStream", &ITEMSReadFromBitStream),

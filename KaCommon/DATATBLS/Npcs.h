@@ -7,7 +7,6 @@
 #include "KaCommon/DATATBLS/DataTbls.h"
 
 constexpr int NPC_QUEST_BONUSES = 3; // the letters A, B, C
-constexpr int NPC_DIFFICULTIES = 3;
 
 // One row of "npc", 76 bytes; also the compiled file's row layout.
 struct SNPCSTATS
@@ -20,7 +19,7 @@ struct SNPCSTATS
     int32_t nQuestSellMult[NPC_QUEST_BONUSES]; // 28 `questsellmult A` .. `C`
     int32_t nQuestBuyMult[NPC_QUEST_BONUSES];  // 40 `questbuymult A` .. `C`
     int32_t nQuestRepMult[NPC_QUEST_BONUSES];  // 52 `questrepmult A` .. `C`
-    int32_t nMaxBuy[NPC_DIFFICULTIES];         // 64 `max buy`, `max buy (N)`, `max buy (H)`
+    int32_t nMaxBuy[NUM_DIFFICULTIES];         // 64 `max buy`, `max buy (N)`, `max buy (H)`
 };
 static_assert(sizeof(SNPCSTATS) == 76);
 static_assert(offsetof(SNPCSTATS, nSellMult) == 4);
