@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "KaCommon/DATATBLS/Affixes.h"
+#include "KaCommon/DATATBLS/ItemTypes.h"
 #include "KaCommon/DATATBLS/MonStats.h"
 #include "KaCommon/DATATBLS/Npcs.h"
 #include "KaCommon/DATATBLS/RowIds.h"
@@ -236,6 +237,24 @@ TEST_F(ItemsPriceTest, RechargeCostsTheSpentShare)
     EXPECT_EQ(Price(hEmpty, ITEMTRADE_REPAIR), 1000 + nFull);
     EXPECT_EQ(Price(hPartial, ITEMTRADE_REPAIR), 1000 + 7 * nFull / 10);
     EXPECT_EQ(ITEMSCheckRepairNeeded(hPartial), 1);
+}
+
+// Class skill levels on an item count only when its type names a class in
+// `staffmods` (an empty cell, -1, names none): each level weighs 2v - 1.
+TEST_F(ItemsPriceTest, SkillBonusOnlyForTypesWithStaffMods)
+{
+    ScopedRow tSkill(&sgtDataTables.ptSkillStats[kSkill]);
+    tSkill->nCostMult = 2048;
+    tSkill->nCostAdd = 300;
+    ScopedRow tRow(ItemRow("amu"));
+    tRow->nCost = 1000;
+    ScopedRow tType(&sgtDataTables.ptItemTypeStats[tRow->nType]);
+    ASSERT_EQ(tType->nStaffMods, -1);
+    HUNIT hItem = Item("amu");
+    StatsSetUnitStat(hItem, STAT_CLASS_SKILL_LEVEL, 2, kSkill);
+    EXPECT_EQ(Price(hItem, ITEMTRADE_BUY), 1000);
+    tType->nStaffMods = 0;
+    EXPECT_EQ(Price(hItem, ITEMTRADE_BUY), 1000 + 3 * (2000 + 300));
 }
 
 TEST_F(ItemsPriceTest, ChargedSkillsReport)
