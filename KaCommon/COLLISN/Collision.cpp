@@ -59,3 +59,24 @@ uint32_t CollisionCheckMaskWithSize(HROOM hRoom, int32_t nX, int32_t nY, int32_t
     }
     return dwBits;
 }
+
+// Until the collision maps are built, the line, pattern and free-point
+// searches answer for an empty map: every line is free, no footprint is
+// blocked and a searched point stays where it is.
+BOOL CollisionTraceLine(HROOM /*hRoom*/, const SCOLLISIONPOINT* /*ptFrom*/, SCOLLISIONPOINT* /*ptTo*/,
+                        uint32_t /*dwMask*/)
+{
+    return 0;
+}
+
+uint32_t CollisionIsBlockedWithPattern(HROOM /*hRoom*/, int32_t /*nX*/, int32_t /*nY*/, int32_t /*nPattern*/,
+                                       uint32_t /*dwMask*/)
+{
+    return 0;
+}
+
+HROOM CollisionGetFreeCoordinate(HROOM hRoom, SCOLLISIONPOINT* /*ptPoint*/, int32_t /*nSize*/,
+                                 uint32_t /*dwMask*/, BOOL /*bFallback*/)
+{
+    return hRoom;
+}

@@ -37,6 +37,8 @@ void CollisionSetMaskInRect(HROOM hRoom, int32_t nX, int32_t nY, int32_t nWidth,
                             uint32_t dwMask);
 void CollisionResetMaskInRect(HROOM hRoom, int32_t nX, int32_t nY, int32_t nWidth, int32_t nHeight,
                               uint32_t dwMask);
+// The searches below answer for an empty map until the collision maps are
+// built: nothing blocks and a searched point stays where it is.
 uint32_t CollisionIsBlockedWithPattern(HROOM hRoom, int32_t nX, int32_t nY, int32_t nPattern,
                                        uint32_t dwMask);
 // 0 when the line is free of the mask; otherwise 1 with ptTo moved to the cell that stops it.

@@ -22,17 +22,6 @@
 #include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/UnitCombat.h"
 
-// The line, pattern and free-point searches of the collision maps and the
-// attack range test are not part of this library yet; until they are, every
-// line is clear, no point is blocked and no target is in range.
-extern BOOL CollisionTraceLine(HROOM hRoom, const SCOLLISIONPOINT* ptFrom, SCOLLISIONPOINT* ptTo,
-                               uint32_t dwMask) __attribute__((weak));
-extern uint32_t CollisionIsBlockedWithPattern(HROOM hRoom, int32_t nX, int32_t nY, int32_t nPattern,
-                                              uint32_t dwMask) __attribute__((weak));
-extern HROOM CollisionGetFreeCoordinate(HROOM hRoom, SCOLLISIONPOINT* ptPoint, int32_t nSize, uint32_t dwMask,
-                                        BOOL bFallback) __attribute__((weak));
-extern BOOL UnitIsInAttackRange(HUNIT hAttacker, HUNIT hTarget, int32_t nExtra) __attribute__((weak));
-
 namespace
 {
 
@@ -533,10 +522,6 @@ int32_t SkillsGetItemTypeBonus(HUNIT hUnit, HUNIT hItem, HSKILL hSkill, int32_t 
 
 BOOL SkillsIsLineClear(int32_t nX1, int32_t nY1, int32_t nX2, int32_t nY2, HROOM hRoom, uint32_t dwMask)
 {
-    if (CollisionTraceLine == nullptr)
-    {
-        return 1;
-    }
     const SCOLLISIONPOINT tFrom{nX1, nY1};
     SCOLLISIONPOINT tTo{nX2, nY2};
     return !CollisionTraceLine(hRoom, &tFrom, &tTo, dwMask);
@@ -550,7 +535,7 @@ BOOL SkillsIsLineClearToUnit(int32_t nX, int32_t nY, HUNIT hUnit, uint32_t dwMas
 
 BOOL SkillsFindApproachPosition(HUNIT hUnit, HUNIT hTarget, int32_t* pnX, int32_t* pnY)
 {
-    if (hTarget != nullptr && UnitIsInAttackRange != nullptr && UnitIsInAttackRange(hUnit, hTarget, 0))
+    if (hTarget != nullptr && UnitIsInAttackRange(hUnit, hTarget, 0))
     {
         return 0;
     }
@@ -577,14 +562,12 @@ BOOL SkillsFindApproachPosition(HUNIT hUnit, HUNIT hTarget, int32_t* pnX, int32_
                            nTargetY + (nTargetY - nUnitY) * sgcApproachDistance / nDistance};
     HROOM hRoom = UnitGetRoom(hUnit);
     PALU_ASSERT(hRoom);
-    if (CollisionIsBlockedWithPattern != nullptr &&
-        CollisionIsBlockedWithPattern(hRoom, tPoint.nX, tPoint.nY, PathGetUnitCollisionPattern(hUnit),
+    if (CollisionIsBlockedWithPattern(hRoom, tPoint.nX, tPoint.nY, PathGetUnitCollisionPattern(hUnit),
                                       sgcApproachBlockMask))
     {
         tPoint = SCOLLISIONPOINT{nTargetX, nTargetY};
-        if (CollisionGetFreeCoordinate == nullptr ||
-            CollisionGetFreeCoordinate(hRoom, &tPoint, UnitGetSizeX(hUnit), sgcApproachBlockMask, 0) ==
-                nullptr)
+        if (CollisionGetFreeCoordinate(hRoom, &tPoint, UnitGetSizeX(hUnit), sgcApproachBlockMask, 0) ==
+            nullptr)
         {
             return 0;
         }

@@ -7,10 +7,13 @@
 
 #include "KaCommon/DATATBLS/CharStats.h"
 #include "KaCommon/DATATBLS/Missiles.h"
+#include "KaCommon/DATATBLS/MonStats.h"
 #include "KaCommon/DATATBLS/MonStats2.h"
 #include "KaCommon/DATATBLS/Objects.h"
+#include "KaCommon/COLLISN/Collision.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaCommon/PATH/Path.h"
+#include "KaCommon/UNITS/UnitCombat.h"
 #include "KaCommon/UNITS/UnitFinds.h"
 #include "KaCommon/UNITS/Units.h"
 
@@ -657,4 +660,105 @@ HUNIT UnitFindOverlappingUnit(HUNIT hUnit, PFNUNITOVERLAPTEST pfnTest, void* pDa
         return nullptr;
     }
     return sUnitFindOverlap(hRoom, UnitGetPosX(hUnit), UnitGetPosY(hUnit), nSize, pfnTest, pData, hUnit);
+}
+
+namespace
+{
+
+// Monster kinds that are hit from further away (their footprint outgrows their size).
+constexpr int32_t sgcWideMonsterBases[] = {258, 261};
+constexpr uint32_t sgcAttackLineMask = 0x804;
+
+// Traces a line between two footprints: each size above 2 counts as 2; ends
+// closer than the two sizes together never block; otherwise each end is moved
+// toward the other by its size along the longer axis (both on a tie).
+BOOL sUnitTestClippedLine(HROOM hRoom, int32_t nX1, int32_t nY1, int32_t nSize1, int32_t nX2, int32_t nY2,
+                          int32_t nSize2, uint32_t dwMask)
+{
+    nSize1 = std::min(nSize1, 2);
+    nSize2 = std::min(nSize2, 2);
+    const int32_t nDX = std::abs(nX2 - nX1);
+    const int32_t nDY = std::abs(nY2 - nY1);
+    if (nDX + nDY < nSize1 + nSize2)
+    {
+        return 0;
+    }
+    const auto sClip = [nSize1, nSize2](int32_t& nFrom, int32_t& nTo)
+    {
+        if (nTo > nFrom)
+        {
+            nFrom += nSize1;
+            nTo -= nSize2;
+        }
+        else
+        {
+            nFrom -= nSize1;
+            nTo += nSize2;
+        }
+    };
+    if (nSize1 != 0 || nSize2 != 0)
+    {
+        if (nDX >= nDY)
+        {
+            sClip(nX1, nX2);
+        }
+        if (nDY >= nDX)
+        {
+            sClip(nY1, nY2);
+        }
+    }
+    const SCOLLISIONPOINT tFrom{nX1, nY1};
+    SCOLLISIONPOINT tTo{nX2, nY2};
+    return CollisionTraceLine(hRoom, &tFrom, &tTo, dwMask);
+}
+
+} // namespace
+
+BOOL UnitTestLineToPoint(HUNIT hUnit, int32_t nX, int32_t nY, uint32_t dwMask)
+{
+    const HROOM hRoom = hUnit != nullptr ? UnitGetRoom(hUnit) : nullptr;
+    if (hRoom == nullptr)
+    {
+        return 0;
+    }
+    return sUnitTestClippedLine(hRoom, UnitGetPosX(hUnit), UnitGetPosY(hUnit), UnitGetSizeX(hUnit), nX, nY, 2,
+                                dwMask);
+}
+
+BOOL UnitTestLineBetween(HUNIT hUnit1, HUNIT hUnit2, uint32_t dwMask)
+{
+    PALU_ASSERT(hUnit1);
+    PALU_ASSERT(hUnit2);
+    const HROOM hRoom = UnitGetRoom(hUnit1);
+    if (hRoom == nullptr)
+    {
+        return 0;
+    }
+    return sUnitTestClippedLine(hRoom, UnitGetPosX(hUnit1), UnitGetPosY(hUnit1), UnitGetSizeX(hUnit1),
+                                UnitGetPosX(hUnit2), UnitGetPosY(hUnit2), UnitGetSizeX(hUnit2), dwMask);
+}
+
+BOOL UnitIsInAttackRange(HUNIT hAttacker, HUNIT hTarget, int32_t nExtraRange)
+{
+    if (hAttacker == nullptr || hTarget == nullptr)
+    {
+        return 0;
+    }
+    const int32_t nMeleeRange = UnitGetMeleeRange(hAttacker);
+    const int32_t nDistance = UnitGetDistance(hAttacker, hTarget);
+    if (hTarget->eType == UNIT_MONSTER)
+    {
+        const SMONSTERSTATS* ptStats = DataTablesGetMonStats(UnitGetClass(hTarget));
+        if (ptStats != nullptr && std::find(std::begin(sgcWideMonsterBases), std::end(sgcWideMonsterBases),
+                                            ptStats->nBaseId) != std::end(sgcWideMonsterBases))
+        {
+            return nDistance < nMeleeRange + 8;
+        }
+    }
+    if (nDistance <= 0)
+    {
+        return 1;
+    }
+    return static_cast<int64_t>(nMeleeRange) + nExtraRange + 1 >= nDistance &&
+           !UnitTestLineBetween(hAttacker, hTarget, sgcAttackLineMask);
 }

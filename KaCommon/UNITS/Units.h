@@ -293,6 +293,13 @@ int32_t UnitGetDistanceToUnit(HUNIT hUnit1, HUNIT hUnit2);
 int32_t UnitGetDistanceToPoint(HUNIT hUnit, int32_t nX, int32_t nY);
 BOOL UnitIsNearPoint(HUNIT hUnit, const SUNITPOINT* ptPoint, int32_t nRadius);
 BOOL UnitCanOperateObject(HUNIT hUnit, HUNIT hObject);
+// Line tests between footprints: TRUE when the line is blocked by the mask.
+// The point end counts as size 2; a unit without a room is never blocked.
+BOOL UnitTestLineToPoint(HUNIT hUnit, int32_t nX, int32_t nY, uint32_t dwMask);
+BOOL UnitTestLineBetween(HUNIT hUnit1, HUNIT hUnit2, uint32_t dwMask);
+// Within the attacker's melee range plus the extra range, with a clear line;
+// a few wide monster kinds are reached from further away. FALSE for null units.
+BOOL UnitIsInAttackRange(HUNIT hAttacker, HUNIT hTarget, int32_t nExtraRange);
 
 // The footprint distance of two units dx and dy subtiles apart with sizes
 // sa and sb, in half subtiles (UnitGetDistance without the units).

@@ -147,6 +147,24 @@ TEST_F(UnitPositionTest, DistanceOfUnitsUsesTheirSizes)
     }
 }
 
+TEST_F(UnitPositionTest, AttackRangeIsMeleeRangePlusTheExtraOnAClearLine)
+{
+    // Players without a weapon have melee range 0; seven subtiles apart they stand 8 half subtiles apart.
+    const HUNIT hAttacker = Place(UNIT_PLAYER, 10, 10);
+    const HUNIT hNear = Place(UNIT_PLAYER, 17, 10);
+    const HUNIT hSame = Place(UNIT_PLAYER, 10, 10);
+    ASSERT_EQ(UnitGetDistance(hAttacker, hNear), 8);
+    EXPECT_TRUE(UnitIsInAttackRange(hAttacker, hNear, 7));
+    EXPECT_FALSE(UnitIsInAttackRange(hAttacker, hNear, 6));
+    EXPECT_TRUE(UnitIsInAttackRange(hAttacker, hSame, -5)); // touching is always in range
+    EXPECT_FALSE(UnitIsInAttackRange(nullptr, hNear, 100));
+    EXPECT_FALSE(UnitIsInAttackRange(hAttacker, nullptr, 100));
+    // Without collision maps no line is blocked.
+    EXPECT_FALSE(UnitTestLineBetween(hAttacker, hNear, 0xFFFF));
+    EXPECT_FALSE(UnitTestLineToPoint(hAttacker, 30, 30, 0xFFFF));
+    EXPECT_FALSE(UnitTestLineToPoint(nullptr, 30, 30, 0xFFFF));
+}
+
 TEST_F(UnitPositionTest, DistancesInSubtiles)
 {
     const HUNIT hPlayer = Place(UNIT_PLAYER, 10, 10);
