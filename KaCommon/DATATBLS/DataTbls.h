@@ -3,6 +3,7 @@
 // load-all and free-all.
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <string>
@@ -280,18 +281,37 @@ struct SFLAGCOLUMN
 };
 
 // A table's column descriptors, built in column order from the row's fields
-// and closed by the end descriptor when read. Numbered columns ("aurastat1" ..
-// "aurastat6") name the elements of an array field, so that no loader
-// computes offsets by hand.
+// and closed by the end descriptor when read, so that no loader computes an
+// offset by hand:
+// - Add, Link, Flag(s), Callback, Formula: one column at a field (Add also
+//   takes a member of a record field);
+// - Numbered, NumberedLink, NumberedCallback, NumberedFormula: one column per
+//   element of an array field, named by a format with "%d" ("aurastat%d" gives
+//   "aurastat1" .. "aurastat6"), numbered from 1 unless told otherwise;
+// - Named: one column per element of an array field, named by a list;
+// - Group: the columns of a record, once per element of an array of such
+//   records; the record's own list names them with "%s", which stands for the
+//   element's number ("item%sloc") or its label ("pcode%s" with "2a").
+// Formula columns compile their cell through the table's formula callback,
+// given when the list is made.
 template <typename ROW> class SCOLUMNLIST
 {
 public:
+    SCOLUMNLIST() = default;
+    explicit SCOLUMNLIST(PFNFIELDCALLBACK pfnFormula) : m_pfnFormula(pfnFormula) {}
+
     // A column of any kind at a field; nParam and pLink as the kind wants.
     template <typename T>
     SCOLUMNLIST& Add(const char* szName, FIELDTYPE eType, T ROW::*pField, int32_t nParam = 0,
                      void* pLink = nullptr)
     {
         return AddAt(szName, eType, DataTablesFieldOffset(pField), nParam, pLink);
+    }
+    // A column at a member of a record field.
+    template <typename REC, typename T>
+    SCOLUMNLIST& Add(const char* szName, FIELDTYPE eType, REC ROW::*pRecord, T REC::*pMember)
+    {
+        return AddAt(szName, eType, DataTablesFieldOffset(pRecord) + DataTablesFieldOffset(pMember));
     }
     // A key or lookup column through a link table (kinds 10 to 21).
     template <typename T>
@@ -319,19 +339,19 @@ public:
     {
         return Add(szName, eType, pField, 0, PaluFieldCallback(pfnCallback));
     }
+    // A formula column (kind 25 through the list's formula callback).
+    template <typename T> SCOLUMNLIST& Formula(const char* szName, T ROW::*pField)
+    {
+        return Callback(szName, FIELDTYPE_CALLBACK, pField, FormulaCallback());
+    }
     // One column per element of an array field, named by szFormat with the
-    // numbers nFirst, nFirst + 1, ... ("%d" once in the format).
+    // numbers nFirst, nFirst + 1, ...
     template <typename T, size_t N>
     SCOLUMNLIST& Numbered(const char* szFormat, FIELDTYPE eType, T (ROW::*paField)[N], int nFirst = 1,
                           int32_t nParam = 0, void* pLink = nullptr)
     {
-        const int32_t nOffset = DataTablesFieldOffset(paField);
-        for (size_t nIndex = 0; nIndex < N; ++nIndex)
-        {
-            AddAt(Name(szFormat, nFirst + static_cast<int>(nIndex)), eType,
-                  nOffset + static_cast<int32_t>(nIndex * sizeof(T)), nParam, pLink);
-        }
-        return *this;
+        return AddNumbered(szFormat, eType, DataTablesFieldOffset(paField), sizeof(T), N, nFirst, nParam,
+                           pLink);
     }
     // The same over an array of records: one column per element, at the
     // member pMember of each element.
@@ -339,13 +359,25 @@ public:
     SCOLUMNLIST& Numbered(const char* szFormat, FIELDTYPE eType, ELEM (ROW::*paField)[N], T ELEM::*pMember,
                           int nFirst = 1, int32_t nParam = 0, void* pLink = nullptr)
     {
-        const int32_t nOffset = DataTablesFieldOffset(paField) + DataTablesFieldOffset(pMember);
-        for (size_t nIndex = 0; nIndex < N; ++nIndex)
-        {
-            AddAt(Name(szFormat, nFirst + static_cast<int>(nIndex)), eType,
-                  nOffset + static_cast<int32_t>(nIndex * sizeof(ELEM)), nParam, pLink);
-        }
-        return *this;
+        return AddNumbered(szFormat, eType, DataTablesFieldOffset(paField) + DataTablesFieldOffset(pMember),
+                           sizeof(ELEM), N, nFirst, nParam, pLink);
+    }
+    // Numbered key or lookup columns through one link table.
+    template <typename T, size_t N>
+    SCOLUMNLIST& NumberedLink(const char* szFormat, FIELDTYPE eType, T (ROW::*paField)[N], HPALULINK* phLink)
+    {
+        return Numbered(szFormat, eType, paField, 1, 0, static_cast<void*>(phLink));
+    }
+    // Numbered columns read through one callback.
+    template <typename T, size_t N, typename FN>
+    SCOLUMNLIST& NumberedCallback(const char* szFormat, FIELDTYPE eType, T (ROW::*paField)[N], FN pfnCallback)
+    {
+        return Numbered(szFormat, eType, paField, 1, 0, PaluFieldCallback(pfnCallback));
+    }
+    // Numbered formula columns.
+    template <typename T, size_t N> SCOLUMNLIST& NumberedFormula(const char* szFormat, T (ROW::*paField)[N])
+    {
+        return NumberedCallback(szFormat, FIELDTYPE_CALLBACK, paField, FormulaCallback());
     }
     // One column per element of an array field, named in order by the list
     // ("SizeX", "SizeX(N)", "SizeX(H)"), for columns without a number.
@@ -360,11 +392,42 @@ public:
         }
         return *this;
     }
-    // A column at a raw offset, for the rare field no member names.
-    SCOLUMNLIST& AddAt(const char* szName, FIELDTYPE eType, int32_t nOffset, int32_t nParam = 0,
-                       void* pLink = nullptr)
+    // The element's columns once per element of an array of records, "%s" in
+    // their names standing for the numbers nFirst, nFirst + 1, ...
+    template <typename ELEM, size_t N>
+    SCOLUMNLIST& Group(ELEM (ROW::*paField)[N], const SCOLUMNLIST<ELEM>& tElement, int nFirst = 1)
     {
-        m_tFields.push_back(SFIELDDESC{szName, eType, nParam, nOffset, pLink});
+        const int32_t nOffset = DataTablesFieldOffset(paField);
+        for (size_t nIndex = 0; nIndex < N; ++nIndex)
+        {
+            AddElement(tElement, nOffset + static_cast<int32_t>(nIndex * sizeof(ELEM)),
+                       std::to_string(nFirst + static_cast<int>(nIndex)).c_str());
+        }
+        return *this;
+    }
+    // The same with a label per element ("%s" standing for the label).
+    template <typename ELEM, size_t N, typename LABEL>
+    SCOLUMNLIST& Group(ELEM (ROW::*paField)[N], const SCOLUMNLIST<ELEM>& tElement, const LABEL (&atLabels)[N])
+    {
+        const int32_t nOffset = DataTablesFieldOffset(paField);
+        for (size_t nIndex = 0; nIndex < N; ++nIndex)
+        {
+            AddElement(tElement, nOffset + static_cast<int32_t>(nIndex * sizeof(ELEM)),
+                       sLabel(atLabels[nIndex]));
+        }
+        return *this;
+    }
+    // The same over a two-dimensional array, its elements in memory order.
+    template <typename ELEM, size_t N, size_t M, typename LABEL>
+    SCOLUMNLIST& Group(ELEM (ROW::*paField)[N][M], const SCOLUMNLIST<ELEM>& tElement,
+                       const LABEL (&atLabels)[N * M])
+    {
+        const int32_t nOffset = DataTablesFieldOffset(paField);
+        for (size_t nIndex = 0; nIndex < N * M; ++nIndex)
+        {
+            AddElement(tElement, nOffset + static_cast<int32_t>(nIndex * sizeof(ELEM)),
+                       sLabel(atLabels[nIndex]));
+        }
         return *this;
     }
     // The descriptors, ending with the end descriptor; valid while the list lives.
@@ -378,15 +441,54 @@ public:
     }
 
 private:
-    const char* Name(const char* szFormat, int nNumber)
+    template <typename OTHER> friend class SCOLUMNLIST;
+
+    static const char* sLabel(const char* szLabel) { return szLabel; }
+    static const char* sLabel(const std::string& sLabel) { return sLabel.c_str(); }
+
+    SCOLUMNLIST& AddAt(const char* szName, FIELDTYPE eType, int32_t nOffset, int32_t nParam = 0,
+                       void* pLink = nullptr)
+    {
+        m_tFields.push_back(SFIELDDESC{szName, eType, nParam, nOffset, pLink});
+        return *this;
+    }
+    SCOLUMNLIST& AddNumbered(const char* szFormat, FIELDTYPE eType, int32_t nOffset, size_t nStride,
+                             size_t nCount, int nFirst, int32_t nParam, void* pLink)
+    {
+        for (size_t nIndex = 0; nIndex < nCount; ++nIndex)
+        {
+            AddAt(Name(szFormat, nFirst + static_cast<int>(nIndex)), eType,
+                  nOffset + static_cast<int32_t>(nIndex * nStride), nParam, pLink);
+        }
+        return *this;
+    }
+    template <typename ELEM>
+    void AddElement(const SCOLUMNLIST<ELEM>& tElement, int32_t nOffset, const char* szLabel)
+    {
+        for (const SFIELDDESC& tField : tElement.m_tFields)
+        {
+            if (tField.eType != FIELDTYPE_END)
+            {
+                m_tFields.push_back(SFIELDDESC{Name(tField.szName, szLabel), tField.eType, tField.nParam,
+                                               nOffset + tField.nOffset, tField.pLink});
+            }
+        }
+    }
+    PFNFIELDCALLBACK FormulaCallback() const
+    {
+        PALU_ASSERT(m_pfnFormula);
+        return m_pfnFormula;
+    }
+    template <typename VALUE> const char* Name(const char* szFormat, VALUE tValue)
     {
         char szName[64];
-        std::snprintf(szName, sizeof(szName), szFormat, nNumber);
+        std::snprintf(szName, sizeof(szName), szFormat, tValue);
         return m_tNames.emplace_back(szName).c_str();
     }
 
     std::vector<SFIELDDESC> m_tFields;
-    std::deque<std::string> m_tNames; // the numbered columns' names; a deque keeps them in place
+    std::deque<std::string> m_tNames; // the made-up names; a deque keeps them in place
+    PFNFIELDCALLBACK m_pfnFormula = nullptr;
 };
 
 // Loads a table: in compile mode its text form is translated and written as
@@ -451,6 +553,88 @@ void DataTablesSetCompileMode(int bNormalMode);
 // row cannot be held: "Table '<name>' row <row>: <why>".
 [[noreturn]] void DataTablesRefuseRow(const char* szTable, int nRow, const char* szWhy);
 
+// A zero-filled block of at least one element from the general heap, for
+// derived arrays (an empty table still has its lists).
+template <typename T> T* DataTablesAllocZeroed(int64_t nCount)
+{
+    void* pBlock =
+        PaluAllocMemory(sizeof(T) * static_cast<size_t>(nCount > 0 ? nCount : 1), __FILE__, __LINE__);
+    PALU_ASSERT(pBlock);
+    return static_cast<T*>(pBlock);
+}
+// Frees a block of DataTablesAllocZeroed (null is fine) and clears the pointer.
+template <typename T> void DataTablesFreeBlock(T*& pBlock)
+{
+    if (pBlock != nullptr)
+    {
+        PaluFreeMemory(pBlock, __FILE__, __LINE__);
+        pBlock = nullptr;
+    }
+}
+// The key column of a one-column list: a code (4-byte rows) or a name
+// (2-byte rows), entered in the link table in row order.
+inline void DataTablesAddKeyColumn(SCOLUMNLIST<SCODELIST>& tColumns, const char* szColumn, HPALULINK* phLink)
+{
+    tColumns.Link(szColumn, FIELDTYPE_CODE_KEY, &SCODELIST::dwCode, phLink);
+}
+inline void DataTablesAddKeyColumn(SCOLUMNLIST<SKEYLIST>& tColumns, const char* szColumn, HPALULINK* phLink)
+{
+    tColumns.Link(szColumn, FIELDTYPE_NAME_KEY16, &SKEYLIST::wKey, phLink);
+}
+// Loads one key column of a table as a list of its own under a new link
+// table that gives each code or name its row index. Answers the row count.
+template <typename ROW>
+int DataTablesLoadKeyList(void* pArchive, const char* szTable, const char* szColumn, ROW*& ptRows,
+                          HPALULINK& hLink)
+{
+    hLink = PaluCreateLinkTable(__FILE__, __LINE__);
+    SCOLUMNLIST<ROW> tColumns;
+    DataTablesAddKeyColumn(tColumns, szColumn, &hLink);
+    int nRows = 0;
+    DataTablesLoadRows(pArchive, szTable, tColumns, ptRows, nRows);
+    return nRows;
+}
+// Enters every key of a table's key column in the link table, in row order,
+// before the table itself converts (see DataTablesPreloadKeys).
+template <typename ROW>
+void DataTablesPreloadKeyList(void* pArchive, const char* szTable, const char* szColumn, HPALULINK& hLink)
+{
+    SCOLUMNLIST<ROW> tColumns;
+    DataTablesAddKeyColumn(tColumns, szColumn, &hLink);
+    DataTablesPreloadKeys(pArchive, szTable, tColumns.Get(), sizeof(ROW));
+}
+// Loads tables of one row layout in order and joins their rows into one
+// block from the general heap (at least one row long, so that a loaded list
+// is never null); the tables' own blocks are freed. anFirst receives each
+// table's first row in the block. Free with DataTablesFreeBlock.
+template <typename ROW, typename COUNT, size_t TABLES>
+void DataTablesLoadJoinedRows(void* pArchive, const char* const (&aszTables)[TABLES],
+                              SCOLUMNLIST<ROW>& tColumns, ROW*& ptRows, COUNT& nRows,
+                              int32_t (&anFirst)[TABLES])
+{
+    ROW* aptTable[TABLES] = {};
+    int anRows[TABLES] = {};
+    int64_t nTotal = 0;
+    for (size_t nTable = 0; nTable < TABLES; ++nTable)
+    {
+        DataTablesLoadRows(pArchive, aszTables[nTable], tColumns, aptTable[nTable], anRows[nTable]);
+        anFirst[nTable] = static_cast<int32_t>(nTotal);
+        nTotal += anRows[nTable];
+        PALU_ASSERT(nTotal <= INT32_MAX);
+    }
+    ptRows = DataTablesAllocZeroed<ROW>(nTotal);
+    for (size_t nTable = 0; nTable < TABLES; ++nTable)
+    {
+        if (anRows[nTable] > 0)
+        {
+            std::memcpy(ptRows + anFirst[nTable], aptTable[nTable],
+                        sizeof(ROW) * static_cast<size_t>(anRows[nTable]));
+        }
+        DataTablesFreeRows(aptTable[nTable], anRows[nTable]);
+    }
+    nRows = static_cast<COUNT>(nTotal);
+}
+
 // Logs that a loaded value lies outside its range, naming the column through
 // the descriptor list ("???" when no descriptor has the offset).
 void DataTablesReportRangeError(int nRow, const char* szTable, const SFIELDDESC* ptFields, int nOffset,
@@ -505,6 +689,14 @@ int sDataTablesSkillRefResolve(const char* szReference, int* pbIsRow, int nPosit
 // Formula columns of the skills and skill descriptions tables.
 void sDataTablesSkillsFormula(const char* szText, void* pRow, int32_t nOffset);
 void sDataTablesSkillDescFormula(const char* szText, void* pRow, int32_t nOffset);
+
+// Frees a code buffer of sDataTablesOpenBin and clears its three fields.
+inline void DataTablesFreeCode(uint8_t*& pBuffer, int32_t& nSize, int32_t& nCapacity)
+{
+    DataTablesFreeBlock(pBuffer);
+    nSize = 0;
+    nCapacity = 0;
+}
 
 // Compiles a formula cell into a code buffer and stores its position at the
 // row's offset, or -1 when the cell is empty or does not compile.

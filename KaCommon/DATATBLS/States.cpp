@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstring>
 
 namespace
 {
@@ -18,31 +17,12 @@ int sStateHasFlag(const SSTATESTATS& tRow, int nFlag)
     return (tRow.dwFlags[nFlag / BITS_PER_WORD] >> (nFlag % BITS_PER_WORD)) & 1u;
 }
 
-// A zeroed block of at least one element, so that an empty table still has
-// its masks and lists.
-template <typename T> T* sAllocZeroed(int nCount)
-{
-    const size_t nBytes = sizeof(T) * static_cast<size_t>(nCount > 0 ? nCount : 1);
-    void* pBlock = PaluAllocMemory(nBytes, __FILE__, __LINE__);
-    PALU_ASSERT(pBlock);
-    std::memset(pBlock, 0, nBytes);
-    return static_cast<T*>(pBlock);
-}
-
-void sFreeBlock(void* pBlock)
-{
-    if (pBlock != nullptr)
-    {
-        PaluFreePoolMemory(nullptr, pBlock, __FILE__, __LINE__);
-    }
-}
-
 void sBuildStateFlagMasks()
 {
     SDATATABLES& tTables = sgtDataTables;
     const int nStates = tTables.nStateStats;
     const int nWords = (nStates + BITS_PER_WORD - 1) / BITS_PER_WORD;
-    tTables.pdwStateFlagBlock = sAllocZeroed<uint32_t>(NUM_STATE_FLAGS * nWords);
+    tTables.pdwStateFlagBlock = DataTablesAllocZeroed<uint32_t>(NUM_STATE_FLAGS * nWords);
     for (int nFlag = 0; nFlag < NUM_STATE_FLAGS; ++nFlag)
     {
         uint32_t* pdwMask = tTables.pdwStateFlagBlock + static_cast<size_t>(nFlag) * nWords;
@@ -90,7 +70,7 @@ void sBuildStateLists()
     SDATATABLES& tTables = sgtDataTables;
     for (const SSTATELISTDESC& tList : sgcStateLists)
     {
-        uint16_t* pwList = sAllocZeroed<uint16_t>(tTables.nStateStats);
+        uint16_t* pwList = DataTablesAllocZeroed<uint16_t>(tTables.nStateStats);
         int16_t nCount = 0;
         for (int nState = 0; nState < tTables.nStateStats; ++nState)
         {
@@ -173,8 +153,8 @@ void DataTablesLoadStates(void* pArchive)
 
     SCOLUMNLIST<SSTATESTATS> tColumns;
     tColumns.Link("state", FIELDTYPE_NAME_KEY16, &SSTATESTATS::wState, &tTables.hStateStatsLink)
-        .Numbered("overlay%d", FIELDTYPE_NAME_LOOKUP16, &SSTATESTATS::nOverlay, 1, 0,
-                  &tTables.hOverlayStatsLink)
+        .NumberedLink("overlay%d", FIELDTYPE_NAME_LOOKUP16, &SSTATESTATS::nOverlay,
+                      &tTables.hOverlayStatsLink)
         .Link("castoverlay", FIELDTYPE_NAME_LOOKUP16, &SSTATESTATS::nCastOverlay, &tTables.hOverlayStatsLink)
         .Link("removerlay", FIELDTYPE_NAME_LOOKUP16, &SSTATESTATS::nRemOverlay, &tTables.hOverlayStatsLink)
         .Link("pgsvoverlay", FIELDTYPE_NAME_LOOKUP16, &SSTATESTATS::nPgsvOverlay, &tTables.hOverlayStatsLink)
@@ -210,12 +190,10 @@ void DataTablesLoadStates(void* pArchive)
 void DataTablesFreeStates()
 {
     SDATATABLES& tTables = sgtDataTables;
-    sFreeBlock(tTables.pdwStateFlagBlock);
-    tTables.pdwStateFlagBlock = nullptr;
+    DataTablesFreeBlock(tTables.pdwStateFlagBlock);
     for (const SSTATELISTDESC& tList : sgcStateLists)
     {
-        sFreeBlock(tTables.*tList.ppwList);
-        tTables.*tList.ppwList = nullptr;
+        DataTablesFreeBlock(tTables.*tList.ppwList);
         tTables.*tList.pnCount = 0;
     }
     for (uint32_t*& pdwMask : tTables.pdwStateFlagMask)
