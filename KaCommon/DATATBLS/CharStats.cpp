@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
 
 namespace
 {
@@ -16,107 +15,8 @@ int sgnExperienceRows = 0;
 // Room for "<", a key of at most 15 characters, ">" and the terminator.
 constexpr int CLASS_FALLBACK_CHARS = CHARSTATS_CLASS_KEY_CHARS + 3;
 
-constexpr const char* sgcszItemColumns[CHARSTATS_START_ITEMS] = {
-    "item1", "item2", "item3", "item4", "item5", "item6", "item7", "item8", "item9", "item10"};
-constexpr const char* sgcszItemLocColumns[CHARSTATS_START_ITEMS] = {
-    "item1loc", "item2loc", "item3loc", "item4loc", "item5loc",
-    "item6loc", "item7loc", "item8loc", "item9loc", "item10loc"};
-constexpr const char* sgcszItemCountColumns[CHARSTATS_START_ITEMS] = {
-    "item1count", "item2count", "item3count", "item4count", "item5count",
-    "item6count", "item7count", "item8count", "item9count", "item10count"};
-constexpr const char* sgcszSkillColumns[CHARSTATS_START_SKILLS] = {"Skill 1", "Skill 2", "Skill 3", "Skill 4",
-                                                                   "Skill 5", "Skill 6", "Skill 7", "Skill 8",
-                                                                   "Skill 9", "Skill 10"};
 constexpr const char* sgcszClassColumns[NUM_CHARSTATS_CLASSES] = {"Ranger",  "Mage",   "Warlock", "Templar",
                                                                   "Warrior", "Shaman", "Shade"};
-constexpr const char* sgcszDifficultyColumns[] = {"ResistPenalty",
-                                                  "DeathExpPenalty",
-                                                  "UberCodeOddsNormal",
-                                                  "UberCodeOddsGood",
-                                                  "MonsterSkillBonus",
-                                                  "MonsterFreezeDivisor",
-                                                  "MonsterColdDivisor",
-                                                  "AiCurseDivisor",
-                                                  "UltraCodeOddsNormal",
-                                                  "UltraCodeOddsGood",
-                                                  "LifeStealDivisor",
-                                                  "ManaStealDivisor",
-                                                  "UniqueDamageBonus",
-                                                  "ChampionDamageBonus",
-                                                  "HireableBossDamagePercent",
-                                                  "MonsterCEDamagePercent",
-                                                  "StaticFieldMin",
-                                                  "GambleRare",
-                                                  "GambleSet",
-                                                  "GambleUnique",
-                                                  "GambleUber",
-                                                  "GambleUltra"};
-static_assert(std::size(sgcszDifficultyColumns) * sizeof(int32_t) == sizeof(SDIFFICULTYLEVEL));
-
-SFIELDDESC sField(const char* szName, int32_t eType, size_t nOffset, void* pLink = nullptr,
-                  int32_t nParam = 0)
-{
-    return SFIELDDESC{szName, eType, nParam, static_cast<int32_t>(nOffset), pLink};
-}
-
-std::vector<SFIELDDESC> sCharStatsFields()
-{
-    SDATATABLES& tTables = sgtDataTables;
-    void* const pStringKey = PaluFieldCallback(&sDataTablesStringKeyToId);
-    std::vector<SFIELDDESC> vFields = {
-        sField("class", FIELDTYPE_STRING, offsetof(SCHARSTATS, szClass), nullptr, CHARSTATS_CLASS_KEY_CHARS),
-        sField("str", FIELDTYPE_INT8, offsetof(SCHARSTATS, nStr)),
-        sField("dex", FIELDTYPE_INT8, offsetof(SCHARSTATS, nDex)),
-        sField("int", FIELDTYPE_INT8, offsetof(SCHARSTATS, nInt)),
-        sField("vit", FIELDTYPE_INT8, offsetof(SCHARSTATS, nVit)),
-        sField("stamina", FIELDTYPE_INT8, offsetof(SCHARSTATS, nStamina)),
-        sField("hpadd", FIELDTYPE_INT8, offsetof(SCHARSTATS, nHpAdd)),
-        sField("PercentStr", FIELDTYPE_INT8, offsetof(SCHARSTATS, nPercentStr)),
-        sField("PercentInt", FIELDTYPE_INT8, offsetof(SCHARSTATS, nPercentInt)),
-        sField("PercentDex", FIELDTYPE_INT8, offsetof(SCHARSTATS, nPercentDex)),
-        sField("PercentVit", FIELDTYPE_INT8, offsetof(SCHARSTATS, nPercentVit)),
-        sField("ManaRegen", FIELDTYPE_INT8, offsetof(SCHARSTATS, nManaRegen)),
-        sField("ToHitFactor", FIELDTYPE_INT32, offsetof(SCHARSTATS, nToHitFactor)),
-        sField("WalkVelocity", FIELDTYPE_INT8, offsetof(SCHARSTATS, nWalkVelocity)),
-        sField("RunVelocity", FIELDTYPE_INT8, offsetof(SCHARSTATS, nRunVelocity)),
-        sField("RunDrain", FIELDTYPE_INT8, offsetof(SCHARSTATS, nRunDrain)),
-        sField("LifePerLevel", FIELDTYPE_INT8, offsetof(SCHARSTATS, nLifePerLevel)),
-        sField("StaminaPerLevel", FIELDTYPE_INT8, offsetof(SCHARSTATS, nStaminaPerLevel)),
-        sField("ManaPerLevel", FIELDTYPE_INT8, offsetof(SCHARSTATS, nManaPerLevel)),
-        sField("LifePerVitality", FIELDTYPE_INT8, offsetof(SCHARSTATS, nLifePerVitality)),
-        sField("StaminaPerVitality", FIELDTYPE_INT8, offsetof(SCHARSTATS, nStaminaPerVitality)),
-        sField("ManaPerMagic", FIELDTYPE_INT8, offsetof(SCHARSTATS, nManaPerMagic)),
-        sField("BlockFactor", FIELDTYPE_INT8, offsetof(SCHARSTATS, nBlockFactor)),
-        sField("basewclass", FIELDTYPE_CODE, offsetof(SCHARSTATS, dwBaseWClass)),
-        sField("StatPerLevel", FIELDTYPE_INT8, offsetof(SCHARSTATS, nStatPerLevel)),
-        sField("StrAllSkills", FIELDTYPE_STRING_KEY, offsetof(SCHARSTATS, wStrAllSkills), pStringKey),
-        sField("StrSkillTab1", FIELDTYPE_STRING_KEY, offsetof(SCHARSTATS, wStrSkillTab) + 0, pStringKey),
-        sField("StrSkillTab2", FIELDTYPE_STRING_KEY, offsetof(SCHARSTATS, wStrSkillTab) + 2, pStringKey),
-        sField("StrSkillTab3", FIELDTYPE_STRING_KEY, offsetof(SCHARSTATS, wStrSkillTab) + 4, pStringKey),
-        sField("StrClassOnly", FIELDTYPE_STRING_KEY, offsetof(SCHARSTATS, wStrClassOnly), pStringKey),
-    };
-    for (int nItem = 0; nItem < CHARSTATS_START_ITEMS; ++nItem)
-    {
-        const size_t nItemOffset = offsetof(SCHARSTATS, tItems) + nItem * sizeof(SCHARSTARTITEM);
-        vFields.push_back(sField(sgcszItemColumns[nItem], FIELDTYPE_CODE,
-                                 nItemOffset + offsetof(SCHARSTARTITEM, dwItemCode)));
-        vFields.push_back(sField(sgcszItemLocColumns[nItem], FIELDTYPE_CODE_LOOKUP8,
-                                 nItemOffset + offsetof(SCHARSTARTITEM, nItemLoc),
-                                 DataTablesLinkSlot(&tTables.hBodyLocsLink)));
-        vFields.push_back(sField(sgcszItemCountColumns[nItem], FIELDTYPE_INT8,
-                                 nItemOffset + offsetof(SCHARSTARTITEM, nItemCount)));
-    }
-    vFields.push_back(sField("StartSkill", FIELDTYPE_NAME_LOOKUP16, offsetof(SCHARSTATS, nStartSkill),
-                             DataTablesLinkSlot(&tTables.hSkillStatsLink)));
-    for (int nSkill = 0; nSkill < CHARSTATS_START_SKILLS; ++nSkill)
-    {
-        vFields.push_back(sField(sgcszSkillColumns[nSkill], FIELDTYPE_NAME_LOOKUP16,
-                                 offsetof(SCHARSTATS, nSkill) + nSkill * sizeof(int16_t),
-                                 DataTablesLinkSlot(&tTables.hSkillStatsLink)));
-    }
-    vFields.push_back(sField("end", FIELDTYPE_END, 0));
-    return vFields;
-}
 
 // The class name in the player's language; an unknown key shows as "<key>".
 void sLocaliseClassName(SCHARSTATS& tRow)
@@ -153,61 +53,102 @@ int sClassOrFirst(int nClass)
 
 void DataTablesLoadCharStats(void* pArchive)
 {
-    const std::vector<SFIELDDESC> vFields = sCharStatsFields();
-    int nCount = 0;
-    sgtDataTables.ptCharStats = static_cast<SCHARSTATS*>(
-        DataTablesLoadTable(pArchive, "charstats", vFields.data(), &nCount, sizeof(SCHARSTATS)));
-    sgtDataTables.nCharStats = nCount;
-    for (int nRow = 0; nRow < nCount; ++nRow)
+    SDATATABLES& tTables = sgtDataTables;
+    SCOLUMNLIST<SCHARSTARTITEM> tItem;
+    tItem.Add("item%s", FIELDTYPE_CODE, &SCHARSTARTITEM::dwItemCode)
+        .Link("item%sloc", FIELDTYPE_CODE_LOOKUP8, &SCHARSTARTITEM::nItemLoc, &tTables.hBodyLocsLink)
+        .Add("item%scount", FIELDTYPE_INT8, &SCHARSTARTITEM::nItemCount);
+    SCOLUMNLIST<SCHARSTATS> tColumns;
+    tColumns.Add("class", FIELDTYPE_STRING, &SCHARSTATS::szClass, CHARSTATS_CLASS_KEY_CHARS)
+        .Add("str", FIELDTYPE_INT8, &SCHARSTATS::nStr)
+        .Add("dex", FIELDTYPE_INT8, &SCHARSTATS::nDex)
+        .Add("int", FIELDTYPE_INT8, &SCHARSTATS::nInt)
+        .Add("vit", FIELDTYPE_INT8, &SCHARSTATS::nVit)
+        .Add("stamina", FIELDTYPE_INT8, &SCHARSTATS::nStamina)
+        .Add("hpadd", FIELDTYPE_INT8, &SCHARSTATS::nHpAdd)
+        .Add("PercentStr", FIELDTYPE_INT8, &SCHARSTATS::nPercentStr)
+        .Add("PercentInt", FIELDTYPE_INT8, &SCHARSTATS::nPercentInt)
+        .Add("PercentDex", FIELDTYPE_INT8, &SCHARSTATS::nPercentDex)
+        .Add("PercentVit", FIELDTYPE_INT8, &SCHARSTATS::nPercentVit)
+        .Add("ManaRegen", FIELDTYPE_INT8, &SCHARSTATS::nManaRegen)
+        .Add("ToHitFactor", FIELDTYPE_INT32, &SCHARSTATS::nToHitFactor)
+        .Add("WalkVelocity", FIELDTYPE_INT8, &SCHARSTATS::nWalkVelocity)
+        .Add("RunVelocity", FIELDTYPE_INT8, &SCHARSTATS::nRunVelocity)
+        .Add("RunDrain", FIELDTYPE_INT8, &SCHARSTATS::nRunDrain)
+        .Add("LifePerLevel", FIELDTYPE_INT8, &SCHARSTATS::nLifePerLevel)
+        .Add("StaminaPerLevel", FIELDTYPE_INT8, &SCHARSTATS::nStaminaPerLevel)
+        .Add("ManaPerLevel", FIELDTYPE_INT8, &SCHARSTATS::nManaPerLevel)
+        .Add("LifePerVitality", FIELDTYPE_INT8, &SCHARSTATS::nLifePerVitality)
+        .Add("StaminaPerVitality", FIELDTYPE_INT8, &SCHARSTATS::nStaminaPerVitality)
+        .Add("ManaPerMagic", FIELDTYPE_INT8, &SCHARSTATS::nManaPerMagic)
+        .Add("BlockFactor", FIELDTYPE_INT8, &SCHARSTATS::nBlockFactor)
+        .Add("basewclass", FIELDTYPE_CODE, &SCHARSTATS::dwBaseWClass)
+        .Add("StatPerLevel", FIELDTYPE_INT8, &SCHARSTATS::nStatPerLevel)
+        .Callback("StrAllSkills", FIELDTYPE_STRING_KEY, &SCHARSTATS::wStrAllSkills, &sDataTablesStringKeyToId)
+        .NumberedCallback("StrSkillTab%d", FIELDTYPE_STRING_KEY, &SCHARSTATS::wStrSkillTab,
+                          &sDataTablesStringKeyToId)
+        .Callback("StrClassOnly", FIELDTYPE_STRING_KEY, &SCHARSTATS::wStrClassOnly, &sDataTablesStringKeyToId)
+        .Group(&SCHARSTATS::tItems, tItem)
+        .Link("StartSkill", FIELDTYPE_NAME_LOOKUP16, &SCHARSTATS::nStartSkill, &tTables.hSkillStatsLink)
+        .NumberedLink("Skill %d", FIELDTYPE_NAME_LOOKUP16, &SCHARSTATS::nSkill, &tTables.hSkillStatsLink);
+    DataTablesLoadRows(pArchive, "charstats", tColumns, tTables.ptCharStats, tTables.nCharStats);
+    for (int nRow = 0; nRow < tTables.nCharStats; ++nRow)
     {
-        sLocaliseClassName(sgtDataTables.ptCharStats[nRow]);
+        sLocaliseClassName(tTables.ptCharStats[nRow]);
     }
 }
 
 void DataTablesLoadExperience(void* pArchive)
 {
-    std::vector<SFIELDDESC> vFields;
-    for (int nClass = 0; nClass < NUM_CHARSTATS_CLASSES; ++nClass)
-    {
-        vFields.push_back(sField(sgcszClassColumns[nClass], FIELDTYPE_INT32,
-                                 offsetof(SEXPERIENCESTATS, dwClass) + nClass * sizeof(uint32_t)));
-    }
-    vFields.push_back(sField("ExpRatio", FIELDTYPE_INT32, offsetof(SEXPERIENCESTATS, nExpRatio)));
-    vFields.push_back(sField("end", FIELDTYPE_END, 0));
-    sgtDataTables.ptExperienceStats = static_cast<SEXPERIENCESTATS*>(DataTablesLoadTable(
-        pArchive, "experience", vFields.data(), &sgnExperienceRows, sizeof(SEXPERIENCESTATS)));
+    SCOLUMNLIST<SEXPERIENCESTATS> tColumns;
+    tColumns.Labeled(sgcszClassColumns, FIELDTYPE_INT32, &SEXPERIENCESTATS::dwClass)
+        .Add("ExpRatio", FIELDTYPE_INT32, &SEXPERIENCESTATS::nExpRatio);
+    DataTablesLoadRows(pArchive, "experience", tColumns, sgtDataTables.ptExperienceStats, sgnExperienceRows);
 }
 
 void DataTablesLoadDifficultyLevels(void* pArchive)
 {
-    std::vector<SFIELDDESC> vFields;
-    for (size_t nColumn = 0; nColumn < std::size(sgcszDifficultyColumns); ++nColumn)
-    {
-        vFields.push_back(
-            sField(sgcszDifficultyColumns[nColumn], FIELDTYPE_INT32, nColumn * sizeof(int32_t)));
-    }
-    vFields.push_back(sField("end", FIELDTYPE_END, 0));
-    int nCount = 0;
-    sgtDataTables.ptDifficultyLevel = static_cast<SDIFFICULTYLEVEL*>(
-        DataTablesLoadTable(pArchive, "difficultylevels", vFields.data(), &nCount, sizeof(SDIFFICULTYLEVEL)));
-    sgtDataTables.nNumDifficultyLevels = nCount;
-    DataTablesRequireRowCount("difficultylevels", nCount, NUM_DIFFICULTY_LEVELS);
+    SCOLUMNLIST<SDIFFICULTYLEVEL> tColumns;
+    tColumns.Add("ResistPenalty", FIELDTYPE_INT32, &SDIFFICULTYLEVEL::nResistPenalty)
+        .Add("DeathExpPenalty", FIELDTYPE_INT32, &SDIFFICULTYLEVEL::nDeathExpPenalty)
+        .Add("UberCodeOddsNormal", FIELDTYPE_INT32, &SDIFFICULTYLEVEL::nUberCodeOddsNormal)
+        .Add("UberCodeOddsGood", FIELDTYPE_INT32, &SDIFFICULTYLEVEL::nUberCodeOddsGood)
+        .Add("MonsterSkillBonus", FIELDTYPE_INT32, &SDIFFICULTYLEVEL::nMonsterSkillBonus)
+        .Add("MonsterFreezeDivisor", FIELDTYPE_INT32, &SDIFFICULTYLEVEL::nMonsterFreezeDivisor)
+        .Add("MonsterColdDivisor", FIELDTYPE_INT32, &SDIFFICULTYLEVEL::nMonsterColdDivisor)
+        .Add("AiCurseDivisor", FIELDTYPE_INT32, &SDIFFICULTYLEVEL::nAiCurseDivisor)
+        .Add("UltraCodeOddsNormal", FIELDTYPE_INT32, &SDIFFICULTYLEVEL::nUltraCodeOddsNormal)
+        .Add("UltraCodeOddsGood", FIELDTYPE_INT32, &SDIFFICULTYLEVEL::nUltraCodeOddsGood)
+        .Add("LifeStealDivisor", FIELDTYPE_INT32, &SDIFFICULTYLEVEL::nLifeStealDivisor)
+        .Add("ManaStealDivisor", FIELDTYPE_INT32, &SDIFFICULTYLEVEL::nManaStealDivisor)
+        .Add("UniqueDamageBonus", FIELDTYPE_INT32, &SDIFFICULTYLEVEL::nUniqueDamageBonus)
+        .Add("ChampionDamageBonus", FIELDTYPE_INT32, &SDIFFICULTYLEVEL::nChampionDamageBonus)
+        .Add("HireableBossDamagePercent", FIELDTYPE_INT32, &SDIFFICULTYLEVEL::nHireableBossDamagePercent)
+        .Add("MonsterCEDamagePercent", FIELDTYPE_INT32, &SDIFFICULTYLEVEL::nMonsterCEDamagePercent)
+        .Add("StaticFieldMin", FIELDTYPE_INT32, &SDIFFICULTYLEVEL::nStaticFieldMin)
+        .Add("GambleRare", FIELDTYPE_INT32, &SDIFFICULTYLEVEL::nGambleRare)
+        .Add("GambleSet", FIELDTYPE_INT32, &SDIFFICULTYLEVEL::nGambleSet)
+        .Add("GambleUnique", FIELDTYPE_INT32, &SDIFFICULTYLEVEL::nGambleUnique)
+        .Add("GambleUber", FIELDTYPE_INT32, &SDIFFICULTYLEVEL::nGambleUber)
+        .Add("GambleUltra", FIELDTYPE_INT32, &SDIFFICULTYLEVEL::nGambleUltra);
+    DataTablesLoadRows(pArchive, "difficultylevels", tColumns, sgtDataTables.ptDifficultyLevel,
+                       sgtDataTables.nNumDifficultyLevels);
+    DataTablesRequireRowCount("difficultylevels", sgtDataTables.nNumDifficultyLevels, NUM_DIFFICULTY_LEVELS);
 }
 
 void DataTablesFreeCharStats()
 {
-    DataTablesFreeTable(sgtDataTables.ptCharStats);
+    DataTablesFreeRows(sgtDataTables.ptCharStats, sgtDataTables.nCharStats);
 }
 
 void DataTablesFreeExperience()
 {
-    DataTablesFreeTable(sgtDataTables.ptExperienceStats);
-    sgnExperienceRows = 0;
+    DataTablesFreeRows(sgtDataTables.ptExperienceStats, sgnExperienceRows);
 }
 
 void DataTablesFreeDifficultyLevels()
 {
-    DataTablesFreeTable(sgtDataTables.ptDifficultyLevel);
+    DataTablesFreeRows(sgtDataTables.ptDifficultyLevel, sgtDataTables.nNumDifficultyLevels);
 }
 
 SCHARSTATS* DataTablesGetCharStatsTable()
