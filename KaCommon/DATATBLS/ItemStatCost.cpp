@@ -3,7 +3,7 @@
 #include "KaCommon/DATATBLS/ItemStatCost.h"
 
 #include <algorithm>
-#include <cstring>
+#include <bit>
 #include <string>
 #include <vector>
 
@@ -11,82 +11,71 @@ namespace
 {
 
 constexpr const char* sgcszTable = "itemstatcost";
-constexpr int FLAGS_OFFSET = offsetof(SSTATSDESC, dwFlags);
-
-// The column descriptors. The name lookups of this table resolve through the
-// table's own name link table, the item events through the "events" list.
-void sDataTablesBuildStatsDescFields(std::vector<SFIELDDESC>& vFields)
+// A flag column's bit from its flag's mask.
+constexpr int32_t sFlagBit(uint32_t dwMask)
 {
-    void* const pStats = &sgtDataTables.hStatsDescLink;
-    void* const pEvents = &sgtDataTables.hEventsLink;
-    void* const pStringKey = PaluFieldCallback(&sDataTablesStringKeyToId);
-    vFields = {
-        {"stat", FIELDTYPE_NAME_KEY16, 0, offsetof(SSTATSDESC, wStat), pStats},
-        {"send other", FIELDTYPE_FLAG, 0, FLAGS_OFFSET, nullptr},
-        {"signed", FIELDTYPE_FLAG, 1, FLAGS_OFFSET, nullptr},
-        {"damagerelated", FIELDTYPE_FLAG, 2, FLAGS_OFFSET, nullptr},
-        {"itemspecific", FIELDTYPE_FLAG, 3, FLAGS_OFFSET, nullptr},
-        {"direct", FIELDTYPE_FLAG, 4, FLAGS_OFFSET, nullptr},
-        {"updateanimrate", FIELDTYPE_FLAG, 9, FLAGS_OFFSET, nullptr},
-        {"fmin", FIELDTYPE_FLAG, 10, FLAGS_OFFSET, nullptr},
-        {"fcallback", FIELDTYPE_FLAG, 11, FLAGS_OFFSET, nullptr},
-        {"saved", FIELDTYPE_FLAG, 12, FLAGS_OFFSET, nullptr},
-        {"csvsigned", FIELDTYPE_FLAG, 13, FLAGS_OFFSET, nullptr},
-        {"send bits", FIELDTYPE_INT8, 0, offsetof(SSTATSDESC, nSendBits), nullptr},
-        {"send param bits", FIELDTYPE_INT8, 0, offsetof(SSTATSDESC, nSendParamBits), nullptr},
-        {"csvbits", FIELDTYPE_INT8, 0, offsetof(SSTATSDESC, nCsvBits), nullptr},
-        {"csvparam", FIELDTYPE_INT8, 0, offsetof(SSTATSDESC, nCsvParam), nullptr},
-        {"divide", FIELDTYPE_INT32, 0, offsetof(SSTATSDESC, nDivide), nullptr},
-        {"multiply", FIELDTYPE_INT32, 0, offsetof(SSTATSDESC, nMultiply), nullptr},
-        {"add", FIELDTYPE_INT32, 0, offsetof(SSTATSDESC, nAdd), nullptr},
-        {"valshift", FIELDTYPE_INT8, 0, offsetof(SSTATSDESC, nValShift), nullptr},
-        {"save bits", FIELDTYPE_INT8, 0, offsetof(SSTATSDESC, nSaveBits), nullptr},
-        {"1.09-save bits", FIELDTYPE_INT8, 0, offsetof(SSTATSDESC, nSaveBits109), nullptr},
-        {"save add", FIELDTYPE_INT32, 0, offsetof(SSTATSDESC, nSaveAdd), nullptr},
-        {"1.09-save add", FIELDTYPE_INT32, 0, offsetof(SSTATSDESC, nSaveAdd109), nullptr},
-        {"save param bits", FIELDTYPE_INT32, 0, offsetof(SSTATSDESC, nSaveParamBits), nullptr},
-        {"minaccr", FIELDTYPE_INT32, 0, offsetof(SSTATSDESC, nMinAccr), nullptr},
-        {"encode", FIELDTYPE_INT8, 0, offsetof(SSTATSDESC, nEncode), nullptr},
-        {"maxstat", FIELDTYPE_NAME_LOOKUP16, 0, offsetof(SSTATSDESC, nMaxStat), pStats},
-        {"descpriority", FIELDTYPE_INT16, 0, offsetof(SSTATSDESC, nDescPriority), nullptr},
-        {"descfunc", FIELDTYPE_INT8, 0, offsetof(SSTATSDESC, nDescFunc), nullptr},
-        {"descval", FIELDTYPE_INT8, 0, offsetof(SSTATSDESC, nDescVal), nullptr},
-        {"descstrpos", FIELDTYPE_STRING_KEY, 0, offsetof(SSTATSDESC, wDescStrPos), pStringKey},
-        {"descstrneg", FIELDTYPE_STRING_KEY, 0, offsetof(SSTATSDESC, wDescStrNeg), pStringKey},
-        {"descstr2", FIELDTYPE_STRING_KEY, 0, offsetof(SSTATSDESC, wDescStr2), pStringKey},
-        {"dgrp", FIELDTYPE_INT16, 0, offsetof(SSTATSDESC, nDgrp), nullptr},
-        {"dgrpfunc", FIELDTYPE_INT8, 0, offsetof(SSTATSDESC, nDgrpFunc), nullptr},
-        {"dgrpval", FIELDTYPE_INT8, 0, offsetof(SSTATSDESC, nDgrpVal), nullptr},
-        {"dgrpstrpos", FIELDTYPE_STRING_KEY, 0, offsetof(SSTATSDESC, wDgrpStrPos), pStringKey},
-        {"dgrpstrneg", FIELDTYPE_STRING_KEY, 0, offsetof(SSTATSDESC, wDgrpStrNeg), pStringKey},
-        {"dgrpstr2", FIELDTYPE_STRING_KEY, 0, offsetof(SSTATSDESC, wDgrpStr2), pStringKey},
-        {"itemevent1", FIELDTYPE_NAME_LOOKUP16, 0, offsetof(SSTATSDESC, nItemEvent1), pEvents},
-        {"itemevent2", FIELDTYPE_NAME_LOOKUP16, 0, offsetof(SSTATSDESC, nItemEvent2), pEvents},
-        {"itemeventfunc1", FIELDTYPE_INT16, 0, offsetof(SSTATSDESC, nItemEventFunc1), nullptr},
-        {"itemeventfunc2", FIELDTYPE_INT16, 0, offsetof(SSTATSDESC, nItemEventFunc2), nullptr},
-        {"keepzero", FIELDTYPE_INT8, 0, offsetof(SSTATSDESC, nKeepZero), nullptr},
-        {"op", FIELDTYPE_INT8, 0, offsetof(SSTATSDESC, nOp), nullptr},
-        {"op param", FIELDTYPE_INT8, 0, offsetof(SSTATSDESC, nOpParam), nullptr},
-        {"op base", FIELDTYPE_NAME_LOOKUP16, 0, offsetof(SSTATSDESC, wOpBase), pStats},
-        {"op stat1", FIELDTYPE_NAME_LOOKUP16, 0, offsetof(SSTATSDESC, awOpStat), pStats},
-        {"op stat2", FIELDTYPE_NAME_LOOKUP16, 0, offsetof(SSTATSDESC, awOpStat) + 2, pStats},
-        {"op stat3", FIELDTYPE_NAME_LOOKUP16, 0, offsetof(SSTATSDESC, awOpStat) + 4, pStats},
-        {"stuff", FIELDTYPE_INT32, 0, offsetof(SSTATSDESC, nStuff), nullptr},
-        {"end", FIELDTYPE_END, 0, 0, nullptr},
-    };
+    return std::countr_zero(dwMask);
 }
 
-// Rows convert one after the other, so a stat name would only be found once
-// its own row has converted. Adding every name in row order first lets the op
-// and cap columns name later rows; the key column then finds each name at the
-// same index it would have added it at.
-void sDataTablesPreloadStatNames(void* pArchive)
+// The flag columns, in column order.
+const SFLAGCOLUMN sgcStatsDescFlagColumns[] = {
+    {"send other", sFlagBit(STATSDESCFLAG_SENDOTHER)},
+    {"signed", sFlagBit(STATSDESCFLAG_SIGNED)},
+    {"damagerelated", sFlagBit(STATSDESCFLAG_DAMAGERELATED)},
+    {"itemspecific", sFlagBit(STATSDESCFLAG_ITEMSPECIFIC)},
+    {"direct", sFlagBit(STATSDESCFLAG_DIRECT)},
+    {"updateanimrate", sFlagBit(STATSDESCFLAG_UPDATEANIMRATE)},
+    {"fmin", sFlagBit(STATSDESCFLAG_FMIN)},
+    {"fcallback", sFlagBit(STATSDESCFLAG_FCALLBACK)},
+    {"saved", sFlagBit(STATSDESCFLAG_SAVED)},
+    {"csvsigned", sFlagBit(STATSDESCFLAG_CSVSIGNED)},
+};
+
+// The columns. The name lookups of this table resolve through the table's
+// own name link table, the item events through the "events" list.
+void sDataTablesAddStatsDescColumns(SCOLUMNLIST<SSTATSDESC>& tColumns)
 {
-    const SFIELDDESC atFields[] = {
-        {"stat", FIELDTYPE_NAME_KEY16, 0, offsetof(SKEYLIST, wKey), &sgtDataTables.hStatsDescLink},
-        {"end", FIELDTYPE_END, 0, 0, nullptr},
-    };
-    DataTablesPreloadKeys(pArchive, sgcszTable, atFields, sizeof(SKEYLIST));
+    SDATATABLES& tTables = sgtDataTables;
+    tColumns.Link("stat", FIELDTYPE_NAME_KEY16, &SSTATSDESC::wStat, &tTables.hStatsDescLink)
+        .Flags(sgcStatsDescFlagColumns, &SSTATSDESC::dwFlags)
+        .Add("send bits", FIELDTYPE_INT8, &SSTATSDESC::nSendBits)
+        .Add("send param bits", FIELDTYPE_INT8, &SSTATSDESC::nSendParamBits)
+        .Add("csvbits", FIELDTYPE_INT8, &SSTATSDESC::nCsvBits)
+        .Add("csvparam", FIELDTYPE_INT8, &SSTATSDESC::nCsvParam)
+        .Add("divide", FIELDTYPE_INT32, &SSTATSDESC::nDivide)
+        .Add("multiply", FIELDTYPE_INT32, &SSTATSDESC::nMultiply)
+        .Add("add", FIELDTYPE_INT32, &SSTATSDESC::nAdd)
+        .Add("valshift", FIELDTYPE_INT8, &SSTATSDESC::nValShift)
+        .Add("save bits", FIELDTYPE_INT8, &SSTATSDESC::nSaveBits)
+        .Add("1.09-save bits", FIELDTYPE_INT8, &SSTATSDESC::nSaveBits109)
+        .Add("save add", FIELDTYPE_INT32, &SSTATSDESC::nSaveAdd)
+        .Add("1.09-save add", FIELDTYPE_INT32, &SSTATSDESC::nSaveAdd109)
+        .Add("save param bits", FIELDTYPE_INT32, &SSTATSDESC::nSaveParamBits)
+        .Add("minaccr", FIELDTYPE_INT32, &SSTATSDESC::nMinAccr)
+        .Add("encode", FIELDTYPE_INT8, &SSTATSDESC::nEncode)
+        .Link("maxstat", FIELDTYPE_NAME_LOOKUP16, &SSTATSDESC::nMaxStat, &tTables.hStatsDescLink)
+        .Add("descpriority", FIELDTYPE_INT16, &SSTATSDESC::nDescPriority)
+        .Add("descfunc", FIELDTYPE_INT8, &SSTATSDESC::nDescFunc)
+        .Add("descval", FIELDTYPE_INT8, &SSTATSDESC::nDescVal)
+        .Callback("descstrpos", FIELDTYPE_STRING_KEY, &SSTATSDESC::wDescStrPos, &sDataTablesStringKeyToId)
+        .Callback("descstrneg", FIELDTYPE_STRING_KEY, &SSTATSDESC::wDescStrNeg, &sDataTablesStringKeyToId)
+        .Callback("descstr2", FIELDTYPE_STRING_KEY, &SSTATSDESC::wDescStr2, &sDataTablesStringKeyToId)
+        .Add("dgrp", FIELDTYPE_INT16, &SSTATSDESC::nDgrp)
+        .Add("dgrpfunc", FIELDTYPE_INT8, &SSTATSDESC::nDgrpFunc)
+        .Add("dgrpval", FIELDTYPE_INT8, &SSTATSDESC::nDgrpVal)
+        .Callback("dgrpstrpos", FIELDTYPE_STRING_KEY, &SSTATSDESC::wDgrpStrPos, &sDataTablesStringKeyToId)
+        .Callback("dgrpstrneg", FIELDTYPE_STRING_KEY, &SSTATSDESC::wDgrpStrNeg, &sDataTablesStringKeyToId)
+        .Callback("dgrpstr2", FIELDTYPE_STRING_KEY, &SSTATSDESC::wDgrpStr2, &sDataTablesStringKeyToId)
+        .Link("itemevent1", FIELDTYPE_NAME_LOOKUP16, &SSTATSDESC::nItemEvent1, &tTables.hEventsLink)
+        .Link("itemevent2", FIELDTYPE_NAME_LOOKUP16, &SSTATSDESC::nItemEvent2, &tTables.hEventsLink)
+        .Add("itemeventfunc1", FIELDTYPE_INT16, &SSTATSDESC::nItemEventFunc1)
+        .Add("itemeventfunc2", FIELDTYPE_INT16, &SSTATSDESC::nItemEventFunc2)
+        .Add("keepzero", FIELDTYPE_INT8, &SSTATSDESC::nKeepZero)
+        .Add("op", FIELDTYPE_INT8, &SSTATSDESC::nOp)
+        .Add("op param", FIELDTYPE_INT8, &SSTATSDESC::nOpParam)
+        .Link("op base", FIELDTYPE_NAME_LOOKUP16, &SSTATSDESC::wOpBase, &tTables.hStatsDescLink)
+        .NumberedLink("op stat%d", FIELDTYPE_NAME_LOOKUP16, &SSTATSDESC::awOpStat, &tTables.hStatsDescLink)
+        .Add("stuff", FIELDTYPE_INT32, &SSTATSDESC::nStuff);
 }
 
 const char* sDataTablesStatName(int nStat)
@@ -313,15 +302,17 @@ void DataTablesLoadItemStatCost(void* pArchive)
     sgtDataTables.hStatsDescLink = PaluCreateLinkTable(__FILE__, __LINE__);
     if (sgtDataTables.bCompileTxt)
     {
-        sDataTablesPreloadStatNames(pArchive);
+        // Rows convert one after the other, so a stat name would only be
+        // found once its own row has converted. Entering every name in row
+        // order first lets the op and cap columns name later rows; the key
+        // column then finds each name at the index it would have given it.
+        DataTablesPreloadKeyList<SKEYLIST>(pArchive, sgcszTable, "stat", sgtDataTables.hStatsDescLink);
     }
-    std::vector<SFIELDDESC> vFields;
-    sDataTablesBuildStatsDescFields(vFields);
-    int nRows = 0;
-    auto* ptRows = static_cast<SSTATSDESC*>(
-        DataTablesLoadTable(pArchive, sgcszTable, vFields.data(), &nRows, sizeof(SSTATSDESC)));
-    sgtDataTables.ptStatsDesc = ptRows;
-    sgtDataTables.nNumStats = nRows;
+    SCOLUMNLIST<SSTATSDESC> tColumns;
+    sDataTablesAddStatsDescColumns(tColumns);
+    DataTablesLoadRows(pArchive, sgcszTable, tColumns, sgtDataTables.ptStatsDesc, sgtDataTables.nNumStats);
+    SSTATSDESC* const ptRows = sgtDataTables.ptStatsDesc;
+    const int nRows = sgtDataTables.nNumStats;
     PALU_ASSERT(sgtDataTables.nNumStats <= MAX_STATS);
 
     int nParamBits = nRows > 0 ? ptRows[0].nStuff : 0;
@@ -347,13 +338,8 @@ void DataTablesLoadItemStatCost(void* pArchive)
 
 void DataTablesFreeItemStatCost()
 {
-    DataTablesFreeTable(sgtDataTables.ptStatsDesc);
-    sgtDataTables.ptStatsDesc = nullptr;
-    PaluFreeLinkTable(sgtDataTables.hStatsDescLink);
-    sgtDataTables.hStatsDescLink = nullptr;
-    PaluFreeMemory(sgtDataTables.pwStatsDescOrder, __FILE__, __LINE__);
-    sgtDataTables.pwStatsDescOrder = nullptr;
-    sgtDataTables.nNumStats = 0;
+    DataTablesFreeRows(sgtDataTables.ptStatsDesc, sgtDataTables.nNumStats, sgtDataTables.hStatsDescLink);
+    DataTablesFreeBlock(sgtDataTables.pwStatsDescOrder);
     sgtDataTables.nStatsDescOrder = 0;
 }
 
