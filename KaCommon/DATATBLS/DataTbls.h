@@ -603,6 +603,16 @@ void DataTablesPreloadKeyList(void* pArchive, const char* szTable, const char* s
     DataTablesAddKeyColumn(tColumns, szColumn, &hLink);
     DataTablesPreloadKeys(pArchive, szTable, tColumns.Get(), sizeof(ROW));
 }
+// Enters each row's code in a link table in row order: a load from the
+// compiled form enters no keys.
+template <typename ROW>
+void DataTablesLinkCodes(HPALULINK hLink, const ROW* ptRows, int nRows, uint32_t ROW::*pdwCode)
+{
+    for (int nRow = 0; nRow < nRows; ++nRow)
+    {
+        PaluAddLinkCode(hLink, ptRows[nRow].*pdwCode);
+    }
+}
 // Loads tables of one row layout in order and joins their rows into one
 // block from the general heap (at least one row long, so that a loaded list
 // is never null); the tables' own blocks are freed. anFirst receives each

@@ -16,66 +16,39 @@ constexpr const char* sgcszTable = "itemtypes";
 // filled beforehand (compile mode) or afterwards (normal mode).
 HPALULINK sghNoLink = nullptr;
 
-void sDataTablesBuildItemTypeFields(std::vector<SFIELDDESC>& vFields)
+void sDataTablesAddItemTypeColumns(SCOLUMNLIST<SITEMTYPESTATS>& tColumns)
 {
-    void* const pTypes = &sgtDataTables.hItemTypeStatsLink;
-    void* const pBodyLocs = &sgtDataTables.hBodyLocsLink;
-    void* const pClasses = &sgtDataTables.hPlayerClassLink;
-    void* const pStorePages = &sgtDataTables.hStorePageLink;
-    vFields = {
-        {"code", FIELDTYPE_CODE_KEY, 0, offsetof(SITEMTYPESTATS, dwCode), &sghNoLink},
-        {"equiv1", FIELDTYPE_CODE_LOOKUP16, 0, offsetof(SITEMTYPESTATS, nEquiv1), pTypes},
-        {"equiv2", FIELDTYPE_CODE_LOOKUP16, 0, offsetof(SITEMTYPESTATS, nEquiv2), pTypes},
-        {"repair", FIELDTYPE_INT8, 0, offsetof(SITEMTYPESTATS, nRepair), nullptr},
-        {"body", FIELDTYPE_INT8, 0, offsetof(SITEMTYPESTATS, nBody), nullptr},
-        {"bodyloc1", FIELDTYPE_CODE_LOOKUP8, 0, offsetof(SITEMTYPESTATS, nBodyLoc1), pBodyLocs},
-        {"bodyloc2", FIELDTYPE_CODE_LOOKUP8, 0, offsetof(SITEMTYPESTATS, nBodyLoc2), pBodyLocs},
-        {"shoots", FIELDTYPE_CODE_LOOKUP16, 0, offsetof(SITEMTYPESTATS, nShoots), pTypes},
-        {"quiver", FIELDTYPE_CODE_LOOKUP16, 0, offsetof(SITEMTYPESTATS, nQuiver), pTypes},
-        {"throwable", FIELDTYPE_INT8, 0, offsetof(SITEMTYPESTATS, nThrowable), nullptr},
-        {"reload", FIELDTYPE_INT8, 0, offsetof(SITEMTYPESTATS, nReload), nullptr},
-        {"reequip", FIELDTYPE_INT8, 0, offsetof(SITEMTYPESTATS, nReEquip), nullptr},
-        {"autostack", FIELDTYPE_INT8, 0, offsetof(SITEMTYPESTATS, nAutoStack), nullptr},
-        {"magic", FIELDTYPE_INT8, 0, offsetof(SITEMTYPESTATS, nMagic), nullptr},
-        {"rare", FIELDTYPE_INT8, 0, offsetof(SITEMTYPESTATS, nRare), nullptr},
-        {"normal", FIELDTYPE_INT8, 0, offsetof(SITEMTYPESTATS, nNormal), nullptr},
-        {"charm", FIELDTYPE_INT8, 0, offsetof(SITEMTYPESTATS, nCharm), nullptr},
-        {"gem", FIELDTYPE_INT8, 0, offsetof(SITEMTYPESTATS, nGem), nullptr},
-        {"beltable", FIELDTYPE_INT8, 0, offsetof(SITEMTYPESTATS, nBeltable), nullptr},
-        {"maxsock1", FIELDTYPE_INT8, 0, offsetof(SITEMTYPESTATS, nMaxSock1), nullptr},
-        {"maxsock25", FIELDTYPE_INT8, 0, offsetof(SITEMTYPESTATS, nMaxSock25), nullptr},
-        {"maxsock40", FIELDTYPE_INT8, 0, offsetof(SITEMTYPESTATS, nMaxSock40), nullptr},
-        {"treasureclass", FIELDTYPE_INT8, 0, offsetof(SITEMTYPESTATS, nTreasureClass), nullptr},
-        {"rarity", FIELDTYPE_INT8, 0, offsetof(SITEMTYPESTATS, nRarity), nullptr},
-        {"staffmods", FIELDTYPE_CODE_LOOKUP8, 0, offsetof(SITEMTYPESTATS, nStaffMods), pClasses},
-        {"costformula", FIELDTYPE_INT8, 0, offsetof(SITEMTYPESTATS, nCostFormula), nullptr},
-        {"class", FIELDTYPE_CODE_LOOKUP8, 0, offsetof(SITEMTYPESTATS, nClass), pClasses},
-        {"storepage", FIELDTYPE_CODE_LOOKUP8, 0, offsetof(SITEMTYPESTATS, nStorePage), pStorePages},
-        {"varinvgfx", FIELDTYPE_INT8, 0, offsetof(SITEMTYPESTATS, nVarInvGfx), nullptr},
-    };
-    static const char* const sgcszInvGfx[ITEMTYPE_INVGFX_COUNT] = {"invgfx1", "invgfx2", "invgfx3",
-                                                                   "invgfx4", "invgfx5", "invgfx6"};
-    for (int nGfx = 0; nGfx < ITEMTYPE_INVGFX_COUNT; ++nGfx)
-    {
-        vFields.push_back(
-            {sgcszInvGfx[nGfx], FIELDTYPE_STRING, ITEMTYPE_INVGFX_SIZE - 1,
-             static_cast<int32_t>(offsetof(SITEMTYPESTATS, szInvGfx) + nGfx * ITEMTYPE_INVGFX_SIZE),
-             nullptr});
-    }
-    vFields.push_back({"end", FIELDTYPE_END, 0, 0, nullptr});
-}
-
-// Rows convert one after the other, so a lookup would only find the types of
-// earlier rows. Entering every code in row order first lets `equiv`, `shoots`
-// and `quiver` name any row (a launcher and its ammunition name each other);
-// each code still gets its row's index.
-void sDataTablesPreloadItemTypeCodes(void* pArchive)
-{
-    const SFIELDDESC atFields[] = {
-        {"code", FIELDTYPE_CODE_KEY, 0, offsetof(SCODELIST, dwCode), &sgtDataTables.hItemTypeStatsLink},
-        {"end", FIELDTYPE_END, 0, 0, nullptr},
-    };
-    DataTablesPreloadKeys(pArchive, sgcszTable, atFields, sizeof(SCODELIST));
+    SDATATABLES& tTables = sgtDataTables;
+    tColumns.Link("code", FIELDTYPE_CODE_KEY, &SITEMTYPESTATS::dwCode, &sghNoLink)
+        .Link("equiv1", FIELDTYPE_CODE_LOOKUP16, &SITEMTYPESTATS::nEquiv1, &tTables.hItemTypeStatsLink)
+        .Link("equiv2", FIELDTYPE_CODE_LOOKUP16, &SITEMTYPESTATS::nEquiv2, &tTables.hItemTypeStatsLink)
+        .Add("repair", FIELDTYPE_INT8, &SITEMTYPESTATS::nRepair)
+        .Add("body", FIELDTYPE_INT8, &SITEMTYPESTATS::nBody)
+        .Link("bodyloc1", FIELDTYPE_CODE_LOOKUP8, &SITEMTYPESTATS::nBodyLoc1, &tTables.hBodyLocsLink)
+        .Link("bodyloc2", FIELDTYPE_CODE_LOOKUP8, &SITEMTYPESTATS::nBodyLoc2, &tTables.hBodyLocsLink)
+        .Link("shoots", FIELDTYPE_CODE_LOOKUP16, &SITEMTYPESTATS::nShoots, &tTables.hItemTypeStatsLink)
+        .Link("quiver", FIELDTYPE_CODE_LOOKUP16, &SITEMTYPESTATS::nQuiver, &tTables.hItemTypeStatsLink)
+        .Add("throwable", FIELDTYPE_INT8, &SITEMTYPESTATS::nThrowable)
+        .Add("reload", FIELDTYPE_INT8, &SITEMTYPESTATS::nReload)
+        .Add("reequip", FIELDTYPE_INT8, &SITEMTYPESTATS::nReEquip)
+        .Add("autostack", FIELDTYPE_INT8, &SITEMTYPESTATS::nAutoStack)
+        .Add("magic", FIELDTYPE_INT8, &SITEMTYPESTATS::nMagic)
+        .Add("rare", FIELDTYPE_INT8, &SITEMTYPESTATS::nRare)
+        .Add("normal", FIELDTYPE_INT8, &SITEMTYPESTATS::nNormal)
+        .Add("charm", FIELDTYPE_INT8, &SITEMTYPESTATS::nCharm)
+        .Add("gem", FIELDTYPE_INT8, &SITEMTYPESTATS::nGem)
+        .Add("beltable", FIELDTYPE_INT8, &SITEMTYPESTATS::nBeltable)
+        .Add("maxsock1", FIELDTYPE_INT8, &SITEMTYPESTATS::nMaxSock1)
+        .Add("maxsock25", FIELDTYPE_INT8, &SITEMTYPESTATS::nMaxSock25)
+        .Add("maxsock40", FIELDTYPE_INT8, &SITEMTYPESTATS::nMaxSock40)
+        .Add("treasureclass", FIELDTYPE_INT8, &SITEMTYPESTATS::nTreasureClass)
+        .Add("rarity", FIELDTYPE_INT8, &SITEMTYPESTATS::nRarity)
+        .Link("staffmods", FIELDTYPE_CODE_LOOKUP8, &SITEMTYPESTATS::nStaffMods, &tTables.hPlayerClassLink)
+        .Add("costformula", FIELDTYPE_INT8, &SITEMTYPESTATS::nCostFormula)
+        .Link("class", FIELDTYPE_CODE_LOOKUP8, &SITEMTYPESTATS::nClass, &tTables.hPlayerClassLink)
+        .Link("storepage", FIELDTYPE_CODE_LOOKUP8, &SITEMTYPESTATS::nStorePage, &tTables.hStorePageLink)
+        .Add("varinvgfx", FIELDTYPE_INT8, &SITEMTYPESTATS::nVarInvGfx)
+        .Numbered("invgfx%d", FIELDTYPE_STRING, &SITEMTYPESTATS::szInvGfx, 1, ITEMTYPE_INVGFX_SIZE - 1);
 }
 
 // A type as "<number> '<code>'" for messages, the code without its blanks.
@@ -306,22 +279,21 @@ void DataTablesLoadItemTypes(void* pArchive)
     sgtDataTables.hItemTypeStatsLink = PaluCreateLinkTable(__FILE__, __LINE__);
     if (sgtDataTables.bCompileTxt)
     {
-        sDataTablesPreloadItemTypeCodes(pArchive);
+        // Rows convert one after the other, so a lookup would only find the
+        // types of earlier rows. Entering every code in row order first lets
+        // `equiv`, `shoots` and `quiver` name any row (a launcher and its
+        // ammunition name each other); each code still gets its row's index.
+        DataTablesPreloadKeyList<SCODELIST>(pArchive, sgcszTable, "code", sgtDataTables.hItemTypeStatsLink);
     }
-    std::vector<SFIELDDESC> vFields;
-    sDataTablesBuildItemTypeFields(vFields);
-    int nRows = 0;
-    auto* ptRows = static_cast<SITEMTYPESTATS*>(
-        DataTablesLoadTable(pArchive, sgcszTable, vFields.data(), &nRows, sizeof(SITEMTYPESTATS)));
-    sgtDataTables.ptItemTypeStats = ptRows;
-    sgtDataTables.nItemTypeStats = nRows;
-
+    SCOLUMNLIST<SITEMTYPESTATS> tColumns;
+    sDataTablesAddItemTypeColumns(tColumns);
+    DataTablesLoadRows(pArchive, sgcszTable, tColumns, sgtDataTables.ptItemTypeStats,
+                       sgtDataTables.nItemTypeStats);
+    SITEMTYPESTATS* const ptRows = sgtDataTables.ptItemTypeStats;
+    const int nRows = sgtDataTables.nItemTypeStats;
     if (!sgtDataTables.bCompileTxt)
     {
-        for (int nType = 0; nType < nRows; ++nType)
-        {
-            PaluAddLinkCode(sgtDataTables.hItemTypeStatsLink, ptRows[nType].dwCode);
-        }
+        DataTablesLinkCodes(sgtDataTables.hItemTypeStatsLink, ptRows, nRows, &SITEMTYPESTATS::dwCode);
     }
     // Compiled files are outside input: a graphics name always ends in its field.
     for (int nType = 0; nType < nRows; ++nType)
@@ -337,12 +309,10 @@ void DataTablesLoadItemTypes(void* pArchive)
 
 void DataTablesFreeItemTypes()
 {
-    PaluFreeMemory(sgtDataTables.pdwItemTypeEquiv, __FILE__, __LINE__);
-    sgtDataTables.pdwItemTypeEquiv = nullptr;
+    DataTablesFreeBlock(sgtDataTables.pdwItemTypeEquiv);
     sgtDataTables.nItemTypeWords = 0;
-    DataTablesFreeRows(sgtDataTables.ptItemTypeStats, sgtDataTables.nItemTypeStats);
-    PaluFreeLinkTable(sgtDataTables.hItemTypeStatsLink);
-    sgtDataTables.hItemTypeStatsLink = nullptr;
+    DataTablesFreeRows(sgtDataTables.ptItemTypeStats, sgtDataTables.nItemTypeStats,
+                       sgtDataTables.hItemTypeStatsLink);
 }
 
 int sDataTablesIsItemTypeEquivalent(int nType, int nOfType)
