@@ -6,8 +6,6 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
-#include <string>
-#include <vector>
 
 #include "KaCommon/DATATBLS/ItemFormula.h"
 
@@ -18,164 +16,126 @@ namespace
 
 constexpr const char* sgcszItemsCodeFile = "itemscode";
 
-struct SITEMCOLUMNS
+// The tables joined into the base item list, in index order.
+const char* const sgcszItemTables[] = {"weapons", "armor", "misc"};
+
+// The one column list of the three tables.
+void sDataTablesAddItemColumns(SCOLUMNLIST<SITEMSTATS>& tColumns)
 {
-    std::vector<std::string> vNames; // the vendor column names
-    std::vector<SFIELDDESC> vFields;
-};
-
-// The one descriptor list of the three tables.
-void sDataTablesBuildItemFields(SITEMCOLUMNS& tColumns)
-{
-    void* const pItems = &sgtDataTables.hItemStatsLink;
-    void* const pStates = &sgtDataTables.hStateStatsLink;
-    void* const pStats = &sgtDataTables.hStatsDescLink;
-    void* const pTypes = &sgtDataTables.hItemTypeStatsLink;
-    void* const pSounds = &sgtDataTables.hSoundsLink;
-    void* const pHitClass = &sgtDataTables.hHitClassLink;
-    void* const pFormula = PaluFieldCallback(&sDataTablesItemsFormula);
-    void* const pStringKey = PaluFieldCallback(&sDataTablesStringKeyToId);
-    constexpr int32_t FILE_CHARS = ITEMS_FILE_NAME_SIZE - 1;
-    std::vector<SFIELDDESC>& vFields = tColumns.vFields;
-    vFields = {
-        {"flippyfile", FIELDTYPE_STRING, FILE_CHARS, offsetof(SITEMSTATS, szFlippyFile), nullptr},
-        {"invfile", FIELDTYPE_STRING, FILE_CHARS, offsetof(SITEMSTATS, szInvFile), nullptr},
-        {"uniqueinvfile", FIELDTYPE_STRING, FILE_CHARS, offsetof(SITEMSTATS, szUniqueInvFile), nullptr},
-        {"setinvfile", FIELDTYPE_STRING, FILE_CHARS, offsetof(SITEMSTATS, szSetInvFile), nullptr},
-        {"code", FIELDTYPE_CODE_KEY, 0, offsetof(SITEMSTATS, dwCode), pItems},
-        {"normcode", FIELDTYPE_CODE, 0, offsetof(SITEMSTATS, dwNormCode), nullptr},
-        {"ubercode", FIELDTYPE_CODE, 0, offsetof(SITEMSTATS, dwUberCode), nullptr},
-        {"ultracode", FIELDTYPE_CODE, 0, offsetof(SITEMSTATS, dwUltraCode), nullptr},
-        {"alternategfx", FIELDTYPE_CODE, 0, offsetof(SITEMSTATS, dwAlternateGfx), nullptr},
-        {"pSpell", FIELDTYPE_INT32, 0, offsetof(SITEMSTATS, nSpell), nullptr},
-        {"state", FIELDTYPE_NAME_LOOKUP16, 0, offsetof(SITEMSTATS, nState), pStates},
-        {"cstate1", FIELDTYPE_NAME_LOOKUP16, 0, offsetof(SITEMSTATS, nCState1), pStates},
-        {"cstate2", FIELDTYPE_NAME_LOOKUP16, 0, offsetof(SITEMSTATS, nCState2), pStates},
-        {"stat1", FIELDTYPE_NAME_LOOKUP16, 0, offsetof(SITEMSTATS, nStat1), pStats},
-        {"stat2", FIELDTYPE_NAME_LOOKUP16, 0, offsetof(SITEMSTATS, nStat2), pStats},
-        {"stat3", FIELDTYPE_NAME_LOOKUP16, 0, offsetof(SITEMSTATS, nStat3), pStats},
-        {"calc1", FIELDTYPE_CALLBACK, 0, offsetof(SITEMSTATS, nCalc1), pFormula},
-        {"calc2", FIELDTYPE_CALLBACK, 0, offsetof(SITEMSTATS, nCalc2), pFormula},
-        {"calc3", FIELDTYPE_CALLBACK, 0, offsetof(SITEMSTATS, nCalc3), pFormula},
-        {"len", FIELDTYPE_CALLBACK, 0, offsetof(SITEMSTATS, nLen), pFormula},
-        {"spelldesc", FIELDTYPE_INT8, 0, offsetof(SITEMSTATS, nSpellDesc), nullptr},
-        {"spelldescstr", FIELDTYPE_STRING_KEY, 0, offsetof(SITEMSTATS, wSpellDescStr), pStringKey},
-        {"spelldesccalc", FIELDTYPE_CALLBACK, 0, offsetof(SITEMSTATS, nSpellDescCalc), pFormula},
-        {"BetterGem", FIELDTYPE_CODE, 0, offsetof(SITEMSTATS, dwBetterGem), nullptr},
-        {"wclass", FIELDTYPE_CODE, 0, offsetof(SITEMSTATS, dwWeapClass), nullptr},
-        {"2handedwclass", FIELDTYPE_CODE, 0, offsetof(SITEMSTATS, dwWeapClass2Hand), nullptr},
-        {"TMogType", FIELDTYPE_CODE, 0, offsetof(SITEMSTATS, dwTMogType), nullptr},
-        {"minac", FIELDTYPE_INT32, 0, offsetof(SITEMSTATS, nMinAc), nullptr},
-        {"maxac", FIELDTYPE_INT32, 0, offsetof(SITEMSTATS, nMaxAc), nullptr},
-        {"gamble cost", FIELDTYPE_INT32, 0, offsetof(SITEMSTATS, nGambleCost), nullptr},
-        {"speed", FIELDTYPE_INT32, 0, offsetof(SITEMSTATS, nSpeed), nullptr},
-        {"bitfield1", FIELDTYPE_INT32, 0, offsetof(SITEMSTATS, dwBitfield1), nullptr},
-        {"cost", FIELDTYPE_INT32, 0, offsetof(SITEMSTATS, nCost), nullptr},
-        {"minstack", FIELDTYPE_INT32, 0, offsetof(SITEMSTATS, nMinStack), nullptr},
-        {"maxstack", FIELDTYPE_INT32, 0, offsetof(SITEMSTATS, nMaxStack), nullptr},
-        {"spawnstack", FIELDTYPE_INT32, 0, offsetof(SITEMSTATS, nSpawnStack), nullptr},
-        {"gemoffset", FIELDTYPE_INT32, 0, offsetof(SITEMSTATS, nGemOffset), nullptr},
-        {"namestr", FIELDTYPE_STRING_KEY, 0, offsetof(SITEMSTATS, wNameStr), pStringKey},
-        {"version", FIELDTYPE_INT16, 0, offsetof(SITEMSTATS, nVersion), nullptr},
-        {"auto prefix", FIELDTYPE_INT16, 0, offsetof(SITEMSTATS, nAutoPrefix), nullptr},
-        {"missiletype", FIELDTYPE_INT16, 0, offsetof(SITEMSTATS, nMissileType), nullptr},
-        {"rarity", FIELDTYPE_INT8, 0, offsetof(SITEMSTATS, nRarity), nullptr},
-        {"level", FIELDTYPE_INT8, 0, offsetof(SITEMSTATS, nLevel), nullptr},
-        {"mindam", FIELDTYPE_INT8_ALT, 0, offsetof(SITEMSTATS, nMinDam), nullptr},
-        {"maxdam", FIELDTYPE_INT8_ALT, 0, offsetof(SITEMSTATS, nMaxDam), nullptr},
-        {"minmisdam", FIELDTYPE_INT8, 0, offsetof(SITEMSTATS, nMinMisDam), nullptr},
-        {"maxmisdam", FIELDTYPE_INT8, 0, offsetof(SITEMSTATS, nMaxMisDam), nullptr},
-        {"2handmindam", FIELDTYPE_INT8_ALT, 0, offsetof(SITEMSTATS, n2HandMinDam), nullptr},
-        {"2handmaxdam", FIELDTYPE_INT8_ALT, 0, offsetof(SITEMSTATS, n2HandMaxDam), nullptr},
-        {"rangeadder", FIELDTYPE_INT8_ALT, 0, offsetof(SITEMSTATS, nRangeAdder), nullptr},
-        {"strbonus", FIELDTYPE_INT16, 0, offsetof(SITEMSTATS, nStrBonus), nullptr},
-        {"dexbonus", FIELDTYPE_INT16, 0, offsetof(SITEMSTATS, nDexBonus), nullptr},
-        {"reqstr", FIELDTYPE_INT16, 0, offsetof(SITEMSTATS, nReqStr), nullptr},
-        {"reqdex", FIELDTYPE_INT16, 0, offsetof(SITEMSTATS, nReqDex), nullptr},
-        {"absorbs", FIELDTYPE_INT8_ALT, 0, offsetof(SITEMSTATS, nAbsorbs), nullptr},
-        {"invwidth", FIELDTYPE_INT8, 0, offsetof(SITEMSTATS, nInvWidth), nullptr},
-        {"invheight", FIELDTYPE_INT8, 0, offsetof(SITEMSTATS, nInvHeight), nullptr},
-        {"block", FIELDTYPE_INT8_ALT, 0, offsetof(SITEMSTATS, nBlock), nullptr},
-        {"durability", FIELDTYPE_INT8_ALT, 0, offsetof(SITEMSTATS, nDurability), nullptr},
-        {"nodurability", FIELDTYPE_INT8, 0, offsetof(SITEMSTATS, nNoDurability), nullptr},
-        {"missile", FIELDTYPE_INT8_ALT, 0, offsetof(SITEMSTATS, nMissile), nullptr},
-        {"component", FIELDTYPE_INT8, 0, offsetof(SITEMSTATS, nComponent), nullptr},
-        {"rArm", FIELDTYPE_INT8_ALT, 0, offsetof(SITEMSTATS, nRArm), nullptr},
-        {"lArm", FIELDTYPE_INT8_ALT, 0, offsetof(SITEMSTATS, nLArm), nullptr},
-        {"torso", FIELDTYPE_INT8_ALT, 0, offsetof(SITEMSTATS, nTorso), nullptr},
-        {"legs", FIELDTYPE_INT8_ALT, 0, offsetof(SITEMSTATS, nLegs), nullptr},
-        {"rspad", FIELDTYPE_INT8_ALT, 0, offsetof(SITEMSTATS, nRSPad), nullptr},
-        {"lspad", FIELDTYPE_INT8_ALT, 0, offsetof(SITEMSTATS, nLSPad), nullptr},
-        {"2handed", FIELDTYPE_INT8_ALT, 0, offsetof(SITEMSTATS, n2Handed), nullptr},
-        {"useable", FIELDTYPE_INT8, 0, offsetof(SITEMSTATS, nUseable), nullptr},
-        {"type", FIELDTYPE_CODE_LOOKUP16, 0, offsetof(SITEMSTATS, nType), pTypes},
-        {"type2", FIELDTYPE_CODE_LOOKUP16, 0, offsetof(SITEMSTATS, nType2), pTypes},
-        {"subtype", FIELDTYPE_INT8_ALT, 0, offsetof(SITEMSTATS, nSubType), nullptr},
-        {"dropsound", FIELDTYPE_NAME_LOOKUP16, 0, offsetof(SITEMSTATS, nDropSound), pSounds},
-        {"usesound", FIELDTYPE_NAME_LOOKUP16, 0, offsetof(SITEMSTATS, nUseSound), pSounds},
-        {"dropsfxframe", FIELDTYPE_INT8, 0, offsetof(SITEMSTATS, nDropSfxFrame), nullptr},
-        {"unique", FIELDTYPE_INT8, 0, offsetof(SITEMSTATS, nUnique), nullptr},
-        {"quest", FIELDTYPE_INT8, 0, offsetof(SITEMSTATS, nQuest), nullptr},
-        {"questdiffcheck", FIELDTYPE_INT8, 0, offsetof(SITEMSTATS, nQuestDiffCheck), nullptr},
-        {"transparent", FIELDTYPE_INT8, 0, offsetof(SITEMSTATS, nTransparent), nullptr},
-        {"transtbl", FIELDTYPE_INT8, 0, offsetof(SITEMSTATS, nTransTbl), nullptr},
-        {"lightradius", FIELDTYPE_INT8, 0, offsetof(SITEMSTATS, nLightRadius), nullptr},
-        {"belt", FIELDTYPE_INT8, 0, offsetof(SITEMSTATS, nBelt), nullptr},
-        {"autobelt", FIELDTYPE_INT8, 0, offsetof(SITEMSTATS, nAutoBelt), nullptr},
-        {"stackable", FIELDTYPE_INT8, 0, offsetof(SITEMSTATS, nStackable), nullptr},
-        {"spawnable", FIELDTYPE_INT8, 0, offsetof(SITEMSTATS, nSpawnable), nullptr},
-        {"spellicon", FIELDTYPE_INT8_ALT, 0, offsetof(SITEMSTATS, nSpellIcon), nullptr},
-        {"durwarning", FIELDTYPE_INT8, 0, offsetof(SITEMSTATS, nDurWarning), nullptr},
-        {"qntwarning", FIELDTYPE_INT8, 0, offsetof(SITEMSTATS, nQntWarning), nullptr},
-        {"hasinv", FIELDTYPE_INT8_ALT, 0, offsetof(SITEMSTATS, nHasInv), nullptr},
-        {"gemsockets", FIELDTYPE_INT8_ALT, 0, offsetof(SITEMSTATS, nGemSockets), nullptr},
-        {"Transmogrify", FIELDTYPE_INT8_ALT, 0, offsetof(SITEMSTATS, nTransmogrify), nullptr},
-        {"TMogMin", FIELDTYPE_INT8_ALT, 0, offsetof(SITEMSTATS, nTMogMin), nullptr},
-        {"TMogMax", FIELDTYPE_INT8_ALT, 0, offsetof(SITEMSTATS, nTMogMax), nullptr},
-        {"hit class", FIELDTYPE_CODE_LOOKUP8, 0, offsetof(SITEMSTATS, nHitClass), pHitClass},
-        {"1or2handed", FIELDTYPE_INT8_ALT, 0, offsetof(SITEMSTATS, n1or2Handed), nullptr},
-        {"gemapplytype", FIELDTYPE_INT8, 0, offsetof(SITEMSTATS, nGemApplyType), nullptr},
-        {"levelreq", FIELDTYPE_INT8, 0, offsetof(SITEMSTATS, nLevelReq), nullptr},
-        {"magic lvl", FIELDTYPE_INT8, 0, offsetof(SITEMSTATS, nMagicLvl), nullptr},
-        {"Transform", FIELDTYPE_INT8, 0, offsetof(SITEMSTATS, nTransform), nullptr},
-        {"InvTrans", FIELDTYPE_INT8, 0, offsetof(SITEMSTATS, nInvTrans), nullptr},
-        {"compactsave", FIELDTYPE_INT8_ALT, 0, offsetof(SITEMSTATS, nCompactSave), nullptr},
-        {"SkipName", FIELDTYPE_INT8, 0, offsetof(SITEMSTATS, nSkipName), nullptr},
-        {"Nameable", FIELDTYPE_INT8, 0, offsetof(SITEMSTATS, nNameable), nullptr},
-    };
-
-    struct SVENDORGROUP
-    {
-        const char* szSuffix;
-        size_t nOffset;
-    };
-    const SVENDORGROUP atGroups[] = {
-        {"Min", offsetof(SITEMSTATS, anVendorMin)},
-        {"Max", offsetof(SITEMSTATS, anVendorMax)},
-        {"MagicMin", offsetof(SITEMSTATS, anVendorMagicMin)},
-        {"MagicMax", offsetof(SITEMSTATS, anVendorMagicMax)},
-        {"MagicLvl", offsetof(SITEMSTATS, anVendorMagicLvl)},
-    };
-    // Reserved up front: the descriptors point into the names.
-    tColumns.vNames.clear();
-    tColumns.vNames.reserve(std::size(atGroups) * ITEMS_NUM_VENDORS);
-    for (const SVENDORGROUP& tGroup : atGroups)
-    {
-        for (int nVendor = 0; nVendor < ITEMS_NUM_VENDORS; ++nVendor)
-        {
-            const std::string& sName =
-                tColumns.vNames.emplace_back("Vendor" + std::to_string(nVendor) + tGroup.szSuffix);
-            vFields.push_back(
-                {sName.c_str(), FIELDTYPE_INT8, 0, static_cast<int32_t>(tGroup.nOffset + nVendor), nullptr});
-        }
-    }
-
-    vFields.push_back(
-        {"NightmareUpgrade", FIELDTYPE_CODE, 0, offsetof(SITEMSTATS, dwNightmareUpgrade), nullptr});
-    vFields.push_back({"HellUpgrade", FIELDTYPE_CODE, 0, offsetof(SITEMSTATS, dwHellUpgrade), nullptr});
-    vFields.push_back({"PermStoreItem", FIELDTYPE_INT8, 0, offsetof(SITEMSTATS, nPermStoreItem), nullptr});
-    vFields.push_back({"multibuy", FIELDTYPE_INT8, 0, offsetof(SITEMSTATS, nMultiBuy), nullptr});
-    vFields.push_back({"end", FIELDTYPE_END, 0, 0, nullptr});
+    SDATATABLES& tTables = sgtDataTables;
+    tColumns.Add("flippyfile", FIELDTYPE_STRING, &SITEMSTATS::szFlippyFile, ITEMS_FILE_NAME_SIZE - 1)
+        .Add("invfile", FIELDTYPE_STRING, &SITEMSTATS::szInvFile, ITEMS_FILE_NAME_SIZE - 1)
+        .Add("uniqueinvfile", FIELDTYPE_STRING, &SITEMSTATS::szUniqueInvFile, ITEMS_FILE_NAME_SIZE - 1)
+        .Add("setinvfile", FIELDTYPE_STRING, &SITEMSTATS::szSetInvFile, ITEMS_FILE_NAME_SIZE - 1)
+        .Link("code", FIELDTYPE_CODE_KEY, &SITEMSTATS::dwCode, &tTables.hItemStatsLink)
+        .Add("normcode", FIELDTYPE_CODE, &SITEMSTATS::dwNormCode)
+        .Add("ubercode", FIELDTYPE_CODE, &SITEMSTATS::dwUberCode)
+        .Add("ultracode", FIELDTYPE_CODE, &SITEMSTATS::dwUltraCode)
+        .Add("alternategfx", FIELDTYPE_CODE, &SITEMSTATS::dwAlternateGfx)
+        .Add("pSpell", FIELDTYPE_INT32, &SITEMSTATS::nSpell)
+        .Link("state", FIELDTYPE_NAME_LOOKUP16, &SITEMSTATS::nState, &tTables.hStateStatsLink)
+        .Link("cstate1", FIELDTYPE_NAME_LOOKUP16, &SITEMSTATS::nCState1, &tTables.hStateStatsLink)
+        .Link("cstate2", FIELDTYPE_NAME_LOOKUP16, &SITEMSTATS::nCState2, &tTables.hStateStatsLink)
+        .Link("stat1", FIELDTYPE_NAME_LOOKUP16, &SITEMSTATS::nStat1, &tTables.hStatsDescLink)
+        .Link("stat2", FIELDTYPE_NAME_LOOKUP16, &SITEMSTATS::nStat2, &tTables.hStatsDescLink)
+        .Link("stat3", FIELDTYPE_NAME_LOOKUP16, &SITEMSTATS::nStat3, &tTables.hStatsDescLink)
+        .Formula("calc1", &SITEMSTATS::nCalc1)
+        .Formula("calc2", &SITEMSTATS::nCalc2)
+        .Formula("calc3", &SITEMSTATS::nCalc3)
+        .Formula("len", &SITEMSTATS::nLen)
+        .Add("spelldesc", FIELDTYPE_INT8, &SITEMSTATS::nSpellDesc)
+        .Callback("spelldescstr", FIELDTYPE_STRING_KEY, &SITEMSTATS::wSpellDescStr, &sDataTablesStringKeyToId)
+        .Formula("spelldesccalc", &SITEMSTATS::nSpellDescCalc)
+        .Add("BetterGem", FIELDTYPE_CODE, &SITEMSTATS::dwBetterGem)
+        .Add("wclass", FIELDTYPE_CODE, &SITEMSTATS::dwWeapClass)
+        .Add("2handedwclass", FIELDTYPE_CODE, &SITEMSTATS::dwWeapClass2Hand)
+        .Add("TMogType", FIELDTYPE_CODE, &SITEMSTATS::dwTMogType)
+        .Add("minac", FIELDTYPE_INT32, &SITEMSTATS::nMinAc)
+        .Add("maxac", FIELDTYPE_INT32, &SITEMSTATS::nMaxAc)
+        .Add("gamble cost", FIELDTYPE_INT32, &SITEMSTATS::nGambleCost)
+        .Add("speed", FIELDTYPE_INT32, &SITEMSTATS::nSpeed)
+        .Add("bitfield1", FIELDTYPE_INT32, &SITEMSTATS::dwBitfield1)
+        .Add("cost", FIELDTYPE_INT32, &SITEMSTATS::nCost)
+        .Add("minstack", FIELDTYPE_INT32, &SITEMSTATS::nMinStack)
+        .Add("maxstack", FIELDTYPE_INT32, &SITEMSTATS::nMaxStack)
+        .Add("spawnstack", FIELDTYPE_INT32, &SITEMSTATS::nSpawnStack)
+        .Add("gemoffset", FIELDTYPE_INT32, &SITEMSTATS::nGemOffset)
+        .Callback("namestr", FIELDTYPE_STRING_KEY, &SITEMSTATS::wNameStr, &sDataTablesStringKeyToId)
+        .Add("version", FIELDTYPE_INT16, &SITEMSTATS::nVersion)
+        .Add("auto prefix", FIELDTYPE_INT16, &SITEMSTATS::nAutoPrefix)
+        .Add("missiletype", FIELDTYPE_INT16, &SITEMSTATS::nMissileType)
+        .Add("rarity", FIELDTYPE_INT8, &SITEMSTATS::nRarity)
+        .Add("level", FIELDTYPE_INT8, &SITEMSTATS::nLevel)
+        .Add("mindam", FIELDTYPE_INT8_ALT, &SITEMSTATS::nMinDam)
+        .Add("maxdam", FIELDTYPE_INT8_ALT, &SITEMSTATS::nMaxDam)
+        .Add("minmisdam", FIELDTYPE_INT8, &SITEMSTATS::nMinMisDam)
+        .Add("maxmisdam", FIELDTYPE_INT8, &SITEMSTATS::nMaxMisDam)
+        .Add("2handmindam", FIELDTYPE_INT8_ALT, &SITEMSTATS::n2HandMinDam)
+        .Add("2handmaxdam", FIELDTYPE_INT8_ALT, &SITEMSTATS::n2HandMaxDam)
+        .Add("rangeadder", FIELDTYPE_INT8_ALT, &SITEMSTATS::nRangeAdder)
+        .Add("strbonus", FIELDTYPE_INT16, &SITEMSTATS::nStrBonus)
+        .Add("dexbonus", FIELDTYPE_INT16, &SITEMSTATS::nDexBonus)
+        .Add("reqstr", FIELDTYPE_INT16, &SITEMSTATS::nReqStr)
+        .Add("reqdex", FIELDTYPE_INT16, &SITEMSTATS::nReqDex)
+        .Add("absorbs", FIELDTYPE_INT8_ALT, &SITEMSTATS::nAbsorbs)
+        .Add("invwidth", FIELDTYPE_INT8, &SITEMSTATS::nInvWidth)
+        .Add("invheight", FIELDTYPE_INT8, &SITEMSTATS::nInvHeight)
+        .Add("block", FIELDTYPE_INT8_ALT, &SITEMSTATS::nBlock)
+        .Add("durability", FIELDTYPE_INT8_ALT, &SITEMSTATS::nDurability)
+        .Add("nodurability", FIELDTYPE_INT8, &SITEMSTATS::nNoDurability)
+        .Add("missile", FIELDTYPE_INT8_ALT, &SITEMSTATS::nMissile)
+        .Add("component", FIELDTYPE_INT8, &SITEMSTATS::nComponent)
+        .Add("rArm", FIELDTYPE_INT8_ALT, &SITEMSTATS::nRArm)
+        .Add("lArm", FIELDTYPE_INT8_ALT, &SITEMSTATS::nLArm)
+        .Add("torso", FIELDTYPE_INT8_ALT, &SITEMSTATS::nTorso)
+        .Add("legs", FIELDTYPE_INT8_ALT, &SITEMSTATS::nLegs)
+        .Add("rspad", FIELDTYPE_INT8_ALT, &SITEMSTATS::nRSPad)
+        .Add("lspad", FIELDTYPE_INT8_ALT, &SITEMSTATS::nLSPad)
+        .Add("2handed", FIELDTYPE_INT8_ALT, &SITEMSTATS::n2Handed)
+        .Add("useable", FIELDTYPE_INT8, &SITEMSTATS::nUseable)
+        .Link("type", FIELDTYPE_CODE_LOOKUP16, &SITEMSTATS::nType, &tTables.hItemTypeStatsLink)
+        .Link("type2", FIELDTYPE_CODE_LOOKUP16, &SITEMSTATS::nType2, &tTables.hItemTypeStatsLink)
+        .Add("subtype", FIELDTYPE_INT8_ALT, &SITEMSTATS::nSubType)
+        .Link("dropsound", FIELDTYPE_NAME_LOOKUP16, &SITEMSTATS::nDropSound, &tTables.hSoundsLink)
+        .Link("usesound", FIELDTYPE_NAME_LOOKUP16, &SITEMSTATS::nUseSound, &tTables.hSoundsLink)
+        .Add("dropsfxframe", FIELDTYPE_INT8, &SITEMSTATS::nDropSfxFrame)
+        .Add("unique", FIELDTYPE_INT8, &SITEMSTATS::nUnique)
+        .Add("quest", FIELDTYPE_INT8, &SITEMSTATS::nQuest)
+        .Add("questdiffcheck", FIELDTYPE_INT8, &SITEMSTATS::nQuestDiffCheck)
+        .Add("transparent", FIELDTYPE_INT8, &SITEMSTATS::nTransparent)
+        .Add("transtbl", FIELDTYPE_INT8, &SITEMSTATS::nTransTbl)
+        .Add("lightradius", FIELDTYPE_INT8, &SITEMSTATS::nLightRadius)
+        .Add("belt", FIELDTYPE_INT8, &SITEMSTATS::nBelt)
+        .Add("autobelt", FIELDTYPE_INT8, &SITEMSTATS::nAutoBelt)
+        .Add("stackable", FIELDTYPE_INT8, &SITEMSTATS::nStackable)
+        .Add("spawnable", FIELDTYPE_INT8, &SITEMSTATS::nSpawnable)
+        .Add("spellicon", FIELDTYPE_INT8_ALT, &SITEMSTATS::nSpellIcon)
+        .Add("durwarning", FIELDTYPE_INT8, &SITEMSTATS::nDurWarning)
+        .Add("qntwarning", FIELDTYPE_INT8, &SITEMSTATS::nQntWarning)
+        .Add("hasinv", FIELDTYPE_INT8_ALT, &SITEMSTATS::nHasInv)
+        .Add("gemsockets", FIELDTYPE_INT8_ALT, &SITEMSTATS::nGemSockets)
+        .Add("Transmogrify", FIELDTYPE_INT8_ALT, &SITEMSTATS::nTransmogrify)
+        .Add("TMogMin", FIELDTYPE_INT8_ALT, &SITEMSTATS::nTMogMin)
+        .Add("TMogMax", FIELDTYPE_INT8_ALT, &SITEMSTATS::nTMogMax)
+        .Link("hit class", FIELDTYPE_CODE_LOOKUP8, &SITEMSTATS::nHitClass, &tTables.hHitClassLink)
+        .Add("1or2handed", FIELDTYPE_INT8_ALT, &SITEMSTATS::n1or2Handed)
+        .Add("gemapplytype", FIELDTYPE_INT8, &SITEMSTATS::nGemApplyType)
+        .Add("levelreq", FIELDTYPE_INT8, &SITEMSTATS::nLevelReq)
+        .Add("magic lvl", FIELDTYPE_INT8, &SITEMSTATS::nMagicLvl)
+        .Add("Transform", FIELDTYPE_INT8, &SITEMSTATS::nTransform)
+        .Add("InvTrans", FIELDTYPE_INT8, &SITEMSTATS::nInvTrans)
+        .Add("compactsave", FIELDTYPE_INT8_ALT, &SITEMSTATS::nCompactSave)
+        .Add("SkipName", FIELDTYPE_INT8, &SITEMSTATS::nSkipName)
+        .Add("Nameable", FIELDTYPE_INT8, &SITEMSTATS::nNameable)
+        .Numbered("Vendor%dMin", FIELDTYPE_INT8, &SITEMSTATS::anVendorMin, 0)
+        .Numbered("Vendor%dMax", FIELDTYPE_INT8, &SITEMSTATS::anVendorMax, 0)
+        .Numbered("Vendor%dMagicMin", FIELDTYPE_INT8, &SITEMSTATS::anVendorMagicMin, 0)
+        .Numbered("Vendor%dMagicMax", FIELDTYPE_INT8, &SITEMSTATS::anVendorMagicMax, 0)
+        .Numbered("Vendor%dMagicLvl", FIELDTYPE_INT8, &SITEMSTATS::anVendorMagicLvl, 0)
+        .Add("NightmareUpgrade", FIELDTYPE_CODE, &SITEMSTATS::dwNightmareUpgrade)
+        .Add("HellUpgrade", FIELDTYPE_CODE, &SITEMSTATS::dwHellUpgrade)
+        .Add("PermStoreItem", FIELDTYPE_INT8, &SITEMSTATS::nPermStoreItem)
+        .Add("multibuy", FIELDTYPE_INT8, &SITEMSTATS::nMultiBuy);
 }
 
 // Compiled files are outside input: every graphics name ends in its field.
@@ -206,9 +166,7 @@ void sDataTablesReportRepeatedCodes(const SITEMSTATS* ptRows, int nRows)
 // Items of the older save format were numbered over the version-0 rows only.
 void sDataTablesBuildIndexOldToCurrent(const SITEMSTATS* ptRows, int nRows)
 {
-    auto* pwList = static_cast<uint16_t*>(
-        PaluAllocMemory(static_cast<size_t>(nRows > 0 ? nRows : 1) * sizeof(uint16_t), __FILE__, __LINE__));
-    PALU_ASSERT(pwList);
+    uint16_t* pwList = DataTablesAllocZeroed<uint16_t>(nRows);
     for (int nEntry = 0; nEntry < nRows; ++nEntry)
     {
         pwList[nEntry] = ITEMS_NO_OLD_INDEX;
@@ -241,51 +199,32 @@ void DataTablesLoadItems(void* pArchive)
     SITEMSTATSDATATBLDESC& tDesc = sgtItemStatsDataTblDesc;
     sgtDataTables.hItemStatsLink = PaluCreateLinkTable(__FILE__, __LINE__);
 
-    SITEMCOLUMNS tColumns;
-    sDataTablesBuildItemFields(tColumns);
-    const SFIELDDESC* ptFields = tColumns.vFields.data();
-    // In compile mode the code column fills the link table in this same order,
-    // so a code's link index is its row in the joined list.
-    int nWeapons = 0;
-    int nArmor = 0;
-    int nMisc = 0;
-    void* pWeapons = DataTablesLoadTable(pArchive, "weapons", ptFields, &nWeapons, sizeof(SITEMSTATS));
-    void* pArmor = DataTablesLoadTable(pArchive, "armor", ptFields, &nArmor, sizeof(SITEMSTATS));
-    void* pMisc = DataTablesLoadTable(pArchive, "misc", ptFields, &nMisc, sizeof(SITEMSTATS));
-
-    const int nRows = nWeapons + nArmor + nMisc;
-    auto* ptRows = static_cast<SITEMSTATS*>(
-        PaluAllocMemory(static_cast<size_t>(nRows > 0 ? nRows : 1) * sizeof(SITEMSTATS), __FILE__, __LINE__));
-    PALU_ASSERT(ptRows);
-    std::memcpy(ptRows, pWeapons, static_cast<size_t>(nWeapons) * sizeof(SITEMSTATS));
-    std::memcpy(ptRows + nWeapons, pArmor, static_cast<size_t>(nArmor) * sizeof(SITEMSTATS));
-    std::memcpy(ptRows + nWeapons + nArmor, pMisc, static_cast<size_t>(nMisc) * sizeof(SITEMSTATS));
-    DataTablesFreeTable(pWeapons);
-    DataTablesFreeTable(pArmor);
-    DataTablesFreeTable(pMisc);
+    // In compile mode the code column fills the link table in this same
+    // order, so a code's link index is its row in the joined list.
+    SCOLUMNLIST<SITEMSTATS> tColumns(&sDataTablesItemsFormula);
+    sDataTablesAddItemColumns(tColumns);
+    int32_t anFirst[std::size(sgcszItemTables)] = {};
+    DataTablesLoadJoinedRows(pArchive, sgcszItemTables, tColumns, tDesc.ptItemStats, tDesc.nItemStats,
+                             anFirst);
+    SITEMSTATS* const ptRows = tDesc.ptItemStats;
+    const int nRows = tDesc.nItemStats;
     for (int nRow = 0; nRow < nRows; ++nRow)
     {
         sDataTablesTerminateFileNames(ptRows[nRow]);
     }
-
-    tDesc.nItemStats = nRows;
-    tDesc.ptItemStats = ptRows;
-    tDesc.ptWeapons = ptRows;
-    tDesc.nWeapons = nWeapons;
-    tDesc.ptArmor = ptRows + nWeapons;
-    tDesc.nArmor = nArmor;
-    tDesc.ptMisc = ptRows + nWeapons + nArmor;
-    tDesc.nMisc = nMisc;
+    tDesc.ptWeapons = ptRows + anFirst[0];
+    tDesc.nWeapons = anFirst[1] - anFirst[0];
+    tDesc.ptArmor = ptRows + anFirst[1];
+    tDesc.nArmor = anFirst[2] - anFirst[1];
+    tDesc.ptMisc = ptRows + anFirst[2];
+    tDesc.nMisc = nRows - anFirst[2];
 
     sDataTablesOpenBin(pArchive, sgcszItemsCodeFile, &sgtDataTables.pItemsCode, &sgtDataTables.nItemsCodeSize,
                        &sgtDataTables.nItemsCodeCapacity);
 
     if (!sgtDataTables.bCompileTxt)
     {
-        for (int nRow = 0; nRow < nRows; ++nRow)
-        {
-            PaluAddLinkCode(sgtDataTables.hItemStatsLink, ptRows[nRow].dwCode);
-        }
+        DataTablesLinkCodes(sgtDataTables.hItemStatsLink, ptRows, nRows, &SITEMSTATS::dwCode);
     }
     sDataTablesReportRepeatedCodes(ptRows, nRows);
     sDataTablesBuildIndexOldToCurrent(ptRows, nRows);
@@ -296,13 +235,11 @@ void DataTablesFreeItems()
     SITEMSTATSDATATBLDESC& tDesc = sgtItemStatsDataTblDesc;
     PaluFreeLinkTable(sgtDataTables.hItemStatsLink);
     sgtDataTables.hItemStatsLink = nullptr;
-    PaluFreeMemory(tDesc.ptItemStats, __FILE__, __LINE__);
-    PaluFreeMemory(tDesc.pwIndexOldToCurrent, __FILE__, __LINE__);
+    DataTablesFreeBlock(tDesc.ptItemStats);
+    DataTablesFreeBlock(tDesc.pwIndexOldToCurrent);
     tDesc = SITEMSTATSDATATBLDESC{};
-    PaluFreePoolMemory(nullptr, sgtDataTables.pItemsCode, __FILE__, __LINE__);
-    sgtDataTables.pItemsCode = nullptr;
-    sgtDataTables.nItemsCodeSize = 0;
-    sgtDataTables.nItemsCodeCapacity = 0;
+    DataTablesFreeCode(sgtDataTables.pItemsCode, sgtDataTables.nItemsCodeSize,
+                       sgtDataTables.nItemsCodeCapacity);
 }
 
 SITEMSTATSDATATBLDESC* DataTablesGetItemStatsDesc()
