@@ -3,9 +3,7 @@
 // simply a position in the block.
 #include "KaCommon/DATATBLS/Affixes.h"
 
-#include <array>
-#include <cstring>
-#include <string>
+#include <iterator>
 
 SMAGICITEMMODSDATATBLDESC sgtMagicItemModsDataTblDesc = {};
 SRAREITEMMODSDATATBLDESC sgtRareItemModsDataTblDesc = {};
@@ -13,121 +11,66 @@ SRAREITEMMODSDATATBLDESC sgtRareItemModsDataTblDesc = {};
 namespace
 {
 
-constexpr std::array<const char*, 3> sgcMagicTables = {"magicsuffix", "magicprefix", "automagic"};
-constexpr std::array<const char*, 2> sgcRareTables = {"raresuffix", "rareprefix"};
+const char* const sgcszMagicTables[] = {"magicsuffix", "magicprefix", "automagic"};
+const char* const sgcszRareTables[] = {"raresuffix", "rareprefix"};
 
-// Adds the numbered item type columns "<word>1".."<word>n" at nOffset.
-void sAddItemTypeColumns(SFIELDLIST& tList, const char* szWord, int nColumns, size_t nOffset)
-{
-    for (int nColumn = 0; nColumn < nColumns; ++nColumn)
-    {
-        DataTablesFieldListAdd(tList, szWord + std::to_string(nColumn + 1), FIELDTYPE_CODE_LOOKUP16, 0,
-                               nOffset + nColumn * sizeof(int16_t),
-                               DataTablesLinkSlot(&sgtDataTables.hItemTypeStatsLink));
-    }
-}
-
-const SFIELDDESC* sBuildMagicFields(SFIELDLIST& tList)
+void sAddMagicColumns(SCOLUMNLIST<SMAGICITEMMODS>& tColumns)
 {
     SDATATABLES& tTables = sgtDataTables;
-    DataTablesFieldListAdd(tList, "name", FIELDTYPE_STRING, AFFIX_NAME_SIZE - 1,
-                           offsetof(SMAGICITEMMODS, szName), nullptr);
-    DataTablesFieldListAdd(tList, "version", FIELDTYPE_INT16, 0, offsetof(SMAGICITEMMODS, nVersion), nullptr);
-    for (int nMod = 0; nMod < MAGIC_AFFIX_MODS; ++nMod)
-    {
-        const std::string sWord = "mod" + std::to_string(nMod + 1);
-        DataTablesFieldListAddProperty(tList, sWord + "code", sWord + "param", sWord + "min", sWord + "max",
-                                       offsetof(SMAGICITEMMODS, tMods) + nMod * sizeof(SPROPERTY));
-    }
-    DataTablesFieldListAdd(tList, "spawnable", FIELDTYPE_INT8, 0, offsetof(SMAGICITEMMODS, nSpawnable),
-                           nullptr);
-    DataTablesFieldListAdd(tList, "transformcolor", FIELDTYPE_CODE_LOOKUP8, 0,
-                           offsetof(SMAGICITEMMODS, nTransformColor),
-                           DataTablesLinkSlot(&tTables.hColorsLink));
-    DataTablesFieldListAdd(tList, "level", FIELDTYPE_INT32, 0, offsetof(SMAGICITEMMODS, nLevel), nullptr);
-    DataTablesFieldListAdd(tList, "group", FIELDTYPE_INT32, 0, offsetof(SMAGICITEMMODS, nGroup), nullptr);
-    DataTablesFieldListAdd(tList, "maxlevel", FIELDTYPE_INT32, 0, offsetof(SMAGICITEMMODS, nMaxLevel),
-                           nullptr);
-    DataTablesFieldListAdd(tList, "rare", FIELDTYPE_INT8, 0, offsetof(SMAGICITEMMODS, nRare), nullptr);
-    DataTablesFieldListAdd(tList, "levelreq", FIELDTYPE_INT8, 0, offsetof(SMAGICITEMMODS, nLevelReq),
-                           nullptr);
-    DataTablesFieldListAdd(tList, "classspecific", FIELDTYPE_CODE_LOOKUP8, 0,
-                           offsetof(SMAGICITEMMODS, nClassSpecific),
-                           DataTablesLinkSlot(&tTables.hPlayerClassLink));
-    DataTablesFieldListAdd(tList, "class", FIELDTYPE_CODE_LOOKUP8, 0, offsetof(SMAGICITEMMODS, nClass),
-                           DataTablesLinkSlot(&tTables.hPlayerClassLink));
-    DataTablesFieldListAdd(tList, "classlevelreq", FIELDTYPE_INT8, 0,
-                           offsetof(SMAGICITEMMODS, nClassLevelReq), nullptr);
-    sAddItemTypeColumns(tList, "itype", MAGIC_AFFIX_ITYPES, offsetof(SMAGICITEMMODS, nIType));
-    sAddItemTypeColumns(tList, "etype", MAGIC_AFFIX_ETYPES, offsetof(SMAGICITEMMODS, nEType));
-    DataTablesFieldListAdd(tList, "frequency", FIELDTYPE_INT8, 0, offsetof(SMAGICITEMMODS, nFrequency),
-                           nullptr);
-    DataTablesFieldListAdd(tList, "divide", FIELDTYPE_INT32, 0, offsetof(SMAGICITEMMODS, nDivide), nullptr);
-    DataTablesFieldListAdd(tList, "multiply", FIELDTYPE_INT32, 0, offsetof(SMAGICITEMMODS, nMultiply),
-                           nullptr);
-    DataTablesFieldListAdd(tList, "add", FIELDTYPE_INT32, 0, offsetof(SMAGICITEMMODS, nAdd), nullptr);
-    return DataTablesFieldListFinish(tList);
+    tColumns.Add("name", FIELDTYPE_STRING, &SMAGICITEMMODS::szName, AFFIX_NAME_SIZE - 1)
+        .Add("version", FIELDTYPE_INT16, &SMAGICITEMMODS::nVersion)
+        .Group(&SMAGICITEMMODS::tMods,
+               DataTablesPropertyColumns("mod%scode", "mod%sparam", "mod%smin", "mod%smax"))
+        .Add("spawnable", FIELDTYPE_INT8, &SMAGICITEMMODS::nSpawnable)
+        .Link("transformcolor", FIELDTYPE_CODE_LOOKUP8, &SMAGICITEMMODS::nTransformColor,
+              &tTables.hColorsLink)
+        .Add("level", FIELDTYPE_INT32, &SMAGICITEMMODS::nLevel)
+        .Add("group", FIELDTYPE_INT32, &SMAGICITEMMODS::nGroup)
+        .Add("maxlevel", FIELDTYPE_INT32, &SMAGICITEMMODS::nMaxLevel)
+        .Add("rare", FIELDTYPE_INT8, &SMAGICITEMMODS::nRare)
+        .Add("levelreq", FIELDTYPE_INT8, &SMAGICITEMMODS::nLevelReq)
+        .Link("classspecific", FIELDTYPE_CODE_LOOKUP8, &SMAGICITEMMODS::nClassSpecific,
+              &tTables.hPlayerClassLink)
+        .Link("class", FIELDTYPE_CODE_LOOKUP8, &SMAGICITEMMODS::nClass, &tTables.hPlayerClassLink)
+        .Add("classlevelreq", FIELDTYPE_INT8, &SMAGICITEMMODS::nClassLevelReq)
+        .NumberedLink("itype%d", FIELDTYPE_CODE_LOOKUP16, &SMAGICITEMMODS::nIType,
+                      &tTables.hItemTypeStatsLink)
+        .NumberedLink("etype%d", FIELDTYPE_CODE_LOOKUP16, &SMAGICITEMMODS::nEType,
+                      &tTables.hItemTypeStatsLink)
+        .Add("frequency", FIELDTYPE_INT8, &SMAGICITEMMODS::nFrequency)
+        .Add("divide", FIELDTYPE_INT32, &SMAGICITEMMODS::nDivide)
+        .Add("multiply", FIELDTYPE_INT32, &SMAGICITEMMODS::nMultiply)
+        .Add("add", FIELDTYPE_INT32, &SMAGICITEMMODS::nAdd);
 }
 
-const SFIELDDESC* sBuildRareFields(SFIELDLIST& tList)
+void sAddRareColumns(SCOLUMNLIST<SRAREITEMMODS>& tColumns)
 {
-    DataTablesFieldListAdd(tList, "version", FIELDTYPE_INT16, 0, offsetof(SRAREITEMMODS, nVersion), nullptr);
-    sAddItemTypeColumns(tList, "itype", RARE_AFFIX_ITYPES, offsetof(SRAREITEMMODS, nIType));
-    sAddItemTypeColumns(tList, "etype", RARE_AFFIX_ETYPES, offsetof(SRAREITEMMODS, nEType));
-    DataTablesFieldListAdd(tList, "name", FIELDTYPE_STRING, AFFIX_NAME_SIZE - 1,
-                           offsetof(SRAREITEMMODS, szName), nullptr);
-    return DataTablesFieldListFinish(tList);
+    SDATATABLES& tTables = sgtDataTables;
+    tColumns.Add("version", FIELDTYPE_INT16, &SRAREITEMMODS::nVersion)
+        .NumberedLink("itype%d", FIELDTYPE_CODE_LOOKUP16, &SRAREITEMMODS::nIType, &tTables.hItemTypeStatsLink)
+        .NumberedLink("etype%d", FIELDTYPE_CODE_LOOKUP16, &SRAREITEMMODS::nEType, &tTables.hItemTypeStatsLink)
+        .Add("name", FIELDTYPE_STRING, &SRAREITEMMODS::szName, AFFIX_NAME_SIZE - 1);
 }
 
-// Loads the tables in order and copies their rows into one block from the
-// general heap (at least one row long, so that a loaded list is never null).
-// The loaded tables are freed; anFirst receives each table's first row. Each
-// row's name is ended inside its field and resolved to its string id.
+// Loads the tables of a list in order into one joined block (see
+// DataTablesLoadJoinedRows); each row's name is ended inside its field and
+// resolved to its string id.
 template <typename ROW, size_t TABLES>
-ROW* sLoadJoinedRows(void* pArchive, const std::array<const char*, TABLES>& tTables,
-                     const SFIELDDESC* ptFields, int32_t* pnTotal, std::array<int32_t, TABLES>& anFirst)
+void sLoadAffixes(void* pArchive, const char* const (&aszTables)[TABLES], SCOLUMNLIST<ROW>& tColumns,
+                  ROW*& ptRows, int32_t& nRows, int32_t (&anFirst)[TABLES])
 {
-    std::array<void*, TABLES> apRows{};
-    std::array<int, TABLES> anRows{};
-    int64_t nTotal = 0;
-    for (size_t nTable = 0; nTable < TABLES; ++nTable)
+    DataTablesLoadJoinedRows(pArchive, aszTables, tColumns, ptRows, nRows, anFirst);
+    for (int32_t nRow = 0; nRow < nRows; ++nRow)
     {
-        apRows[nTable] =
-            DataTablesLoadTable(pArchive, tTables[nTable], ptFields, &anRows[nTable], sizeof(ROW));
-        anFirst[nTable] = static_cast<int32_t>(nTotal);
-        nTotal += anRows[nTable];
-        PALU_ASSERT(nTotal <= INT32_MAX);
+        DataTablesTerminateText(ptRows[nRow].szName);
+        ptRows[nRow].wStringId = DataTablesGetStringId16(ptRows[nRow].szName);
     }
-
-    const size_t nBytes = sizeof(ROW) * static_cast<size_t>(nTotal > 0 ? nTotal : 1);
-    ROW* ptJoined = static_cast<ROW*>(PaluAllocMemory(nBytes, __FILE__, __LINE__));
-    PALU_ASSERT(ptJoined);
-    for (size_t nTable = 0; nTable < TABLES; ++nTable)
-    {
-        if (anRows[nTable] > 0)
-        {
-            std::memcpy(ptJoined + anFirst[nTable], apRows[nTable],
-                        sizeof(ROW) * static_cast<size_t>(anRows[nTable]));
-        }
-        DataTablesFreeTable(apRows[nTable]);
-    }
-    for (int64_t nRow = 0; nRow < nTotal; ++nRow)
-    {
-        ROW& tRow = ptJoined[nRow];
-        DataTablesTerminateText(tRow.szName);
-        tRow.wStringId = DataTablesGetStringId16(tRow.szName);
-    }
-    *pnTotal = static_cast<int32_t>(nTotal);
-    return ptJoined;
 }
 
 // Frees a joined list and clears its descriptor.
-template <typename DESC> void sFreeJoinedRows(DESC& tDesc)
+template <typename DESC> void sFreeAffixes(DESC& tDesc)
 {
-    if (tDesc.ptItemMods != nullptr)
-    {
-        PaluFreeMemory(tDesc.ptItemMods, __FILE__, __LINE__);
-    }
+    DataTablesFreeBlock(tDesc.ptItemMods);
     tDesc = DESC{};
 }
 
@@ -135,12 +78,11 @@ template <typename DESC> void sFreeJoinedRows(DESC& tDesc)
 
 void DataTablesLoadMagicAffixes(void* pArchive)
 {
-    SFIELDLIST tList;
-    const SFIELDDESC* ptFields = sBuildMagicFields(tList);
-    std::array<int32_t, sgcMagicTables.size()> anFirst{};
+    SCOLUMNLIST<SMAGICITEMMODS> tColumns;
+    sAddMagicColumns(tColumns);
+    int32_t anFirst[std::size(sgcszMagicTables)] = {};
     SMAGICITEMMODSDATATBLDESC& tDesc = sgtMagicItemModsDataTblDesc;
-    tDesc.ptItemMods =
-        sLoadJoinedRows<SMAGICITEMMODS>(pArchive, sgcMagicTables, ptFields, &tDesc.nItemMods, anFirst);
+    sLoadAffixes(pArchive, sgcszMagicTables, tColumns, tDesc.ptItemMods, tDesc.nItemMods, anFirst);
     tDesc.ptSuffix = tDesc.ptItemMods + anFirst[0];
     tDesc.ptPrefix = tDesc.ptItemMods + anFirst[1];
     tDesc.ptAutoMagic = tDesc.ptItemMods + anFirst[2];
@@ -148,24 +90,23 @@ void DataTablesLoadMagicAffixes(void* pArchive)
 
 void DataTablesLoadRareAffixes(void* pArchive)
 {
-    SFIELDLIST tList;
-    const SFIELDDESC* ptFields = sBuildRareFields(tList);
-    std::array<int32_t, sgcRareTables.size()> anFirst{};
+    SCOLUMNLIST<SRAREITEMMODS> tColumns;
+    sAddRareColumns(tColumns);
+    int32_t anFirst[std::size(sgcszRareTables)] = {};
     SRAREITEMMODSDATATBLDESC& tDesc = sgtRareItemModsDataTblDesc;
-    tDesc.ptItemMods =
-        sLoadJoinedRows<SRAREITEMMODS>(pArchive, sgcRareTables, ptFields, &tDesc.nItemMods, anFirst);
+    sLoadAffixes(pArchive, sgcszRareTables, tColumns, tDesc.ptItemMods, tDesc.nItemMods, anFirst);
     tDesc.ptSuffix = tDesc.ptItemMods + anFirst[0];
     tDesc.ptPrefix = tDesc.ptItemMods + anFirst[1];
 }
 
 void DataTablesFreeMagicAffixes()
 {
-    sFreeJoinedRows(sgtMagicItemModsDataTblDesc);
+    sFreeAffixes(sgtMagicItemModsDataTblDesc);
 }
 
 void DataTablesFreeRareAffixes()
 {
-    sFreeJoinedRows(sgtRareItemModsDataTblDesc);
+    sFreeAffixes(sgtRareItemModsDataTblDesc);
 }
 
 SMAGICITEMMODSDATATBLDESC* DataTablesGetMagicAffixDesc()

@@ -283,8 +283,8 @@ struct SFLAGCOLUMN
 // A table's column descriptors, built in column order from the row's fields
 // and closed by the end descriptor when read, so that no loader computes an
 // offset by hand:
-// - Add, Link, Flag(s), Callback, Formula: one column at a field (Add also
-//   takes a member of a record field);
+// - Add, Text, Link, Flag(s), Callback, Formula: one column at a field (Add
+//   also takes a member of a record field);
 // - Numbered, NumberedLink, NumberedCallback, NumberedFormula: one column per
 //   element of an array field, named by a format with "%d" ("aurastat%d" gives
 //   "aurastat1" .. "aurastat6"), numbered from 1 unless told otherwise;
@@ -312,6 +312,12 @@ public:
     SCOLUMNLIST& Add(const char* szName, FIELDTYPE eType, REC ROW::*pRecord, T REC::*pMember)
     {
         return AddAt(szName, eType, DataTablesFieldOffset(pRecord) + DataTablesFieldOffset(pMember));
+    }
+    // A text column into a fixed text field, keeping its last byte for the
+    // terminator.
+    template <size_t N> SCOLUMNLIST& Text(const char* szName, char (ROW::*pszField)[N])
+    {
+        return Add(szName, FIELDTYPE_STRING, pszField, static_cast<int32_t>(N - 1));
     }
     // A key or lookup column through a link table (kinds 10 to 21).
     template <typename T>

@@ -1,14 +1,14 @@
 #pragma once
 // One property entry as the item tables hold it (affixes, qualities, gems,
-// unique and set items, sets, rune words), and the helpers that build the
-// column descriptors of such tables.
+// unique and set items, sets, rune words), and the helpers of the loaders of
+// such tables.
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <string>
 #include <vector>
 
-#include "Platform/Palu/Palu.h"
+#include "KaCommon/DATATBLS/DataTbls.h"
 
 // A property row with its parameter and value range, 16 bytes in every row
 // layout that holds one.
@@ -24,6 +24,14 @@ static_assert(offsetof(SPROPERTY, nProperty) == 0);
 static_assert(offsetof(SPROPERTY, nParam) == 4);
 static_assert(offsetof(SPROPERTY, nModMin) == 8);
 static_assert(offsetof(SPROPERTY, nModMax) == 12);
+
+// The four columns of one property entry, for SCOLUMNLIST::Group: the
+// property name (kind 19 in the properties link table), the parameter (kind
+// 25 with the item tables' parameter callback, or a plain integer when
+// bPlainParam is set) and the minimum and maximum (kind 2). The names hold
+// "%s" for the entry's number or label ("prop%s", "par%s", "min%s", "max%s").
+SCOLUMNLIST<SPROPERTY> DataTablesPropertyColumns(const char* szCode, const char* szParam, const char* szMin,
+                                                 const char* szMax, bool bPlainParam = false);
 
 // A descriptor list under construction that owns its column names, so that
 // numbered columns ("prop1" .. "prop12") can be made in loops.
