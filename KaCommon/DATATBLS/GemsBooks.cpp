@@ -2,8 +2,6 @@
 // descriptor record of its own with a row accessor.
 #include "KaCommon/DATATBLS/GemsBooks.h"
 
-#include <string>
-
 #include "KaCommon/DATATBLS/Items.h"
 
 namespace
@@ -20,92 +18,55 @@ constexpr int GEM_CODE_KEY_LENGTH = 3;
 
 const char* const sgcGemTypeWords[NUM_GEM_TYPES] = {"weapon", "helm", "shield"};
 
-const SFIELDDESC* sBuildGemFields(SFIELDLIST& tList)
+// The gem property entries in memory order: weapon, helm, shield mods 1..3.
+const char* const sgcszGemModLabels[] = {"weaponmod1", "weaponmod2", "weaponmod3", "helmmod1",  "helmmod2",
+                                         "helmmod3",   "shieldmod1", "shieldmod2", "shieldmod3"};
+
+const char* const sgcszQualityKindColumns[] = {"armor", "weapon", "shield", "scepter", "wand",
+                                               "staff", "bow",    "boots",  "gloves",  "belt"};
+
+void sAddGemColumns(SCOLUMNLIST<SGEMITEMMODS>& tColumns)
 {
-    DataTablesFieldListAdd(tList, "name", FIELDTYPE_STRING, 31, offsetof(SGEMITEMMODS, szName), nullptr);
-    DataTablesFieldListAdd(tList, "letter", FIELDTYPE_STRING, 5, offsetof(SGEMITEMMODS, szLetter), nullptr);
-    DataTablesFieldListAdd(tList, "code", FIELDTYPE_CODE_LOOKUP32, 0, offsetof(SGEMITEMMODS, nItemIndex),
-                           DataTablesLinkSlot(&sgtDataTables.hItemStatsLink));
-    DataTablesFieldListAdd(tList, "nummods", FIELDTYPE_INT8, 0, offsetof(SGEMITEMMODS, nNumMods), nullptr);
-    DataTablesFieldListAdd(tList, "transform", FIELDTYPE_INT8, 0, offsetof(SGEMITEMMODS, nTransform),
-                           nullptr);
-    for (int nType = 0; nType < NUM_GEM_TYPES; ++nType)
-    {
-        for (int nMod = 0; nMod < GEM_PROPERTIES_PER_TYPE; ++nMod)
-        {
-            const std::string sPrefix =
-                std::string(sgcGemTypeWords[nType]) + "mod" + std::to_string(nMod + 1);
-            const size_t nOffset =
-                offsetof(SGEMITEMMODS, tMods) + (nType * GEM_PROPERTIES_PER_TYPE + nMod) * sizeof(SPROPERTY);
-            DataTablesFieldListAddProperty(tList, sPrefix + "code", sPrefix + "param", sPrefix + "min",
-                                           sPrefix + "max", nOffset);
-        }
-    }
-    return DataTablesFieldListFinish(tList);
+    tColumns.Text("name", &SGEMITEMMODS::szName)
+        .Text("letter", &SGEMITEMMODS::szLetter)
+        .Link("code", FIELDTYPE_CODE_LOOKUP32, &SGEMITEMMODS::nItemIndex, &sgtDataTables.hItemStatsLink)
+        .Add("nummods", FIELDTYPE_INT8, &SGEMITEMMODS::nNumMods)
+        .Add("transform", FIELDTYPE_INT8, &SGEMITEMMODS::nTransform)
+        .Group(&SGEMITEMMODS::tMods, DataTablesPropertyColumns("%scode", "%sparam", "%smin", "%smax"),
+               sgcszGemModLabels);
 }
 
-const SFIELDDESC* sBuildBookFields(SFIELDLIST& tList)
+void sAddBookColumns(SCOLUMNLIST<SBOOKITEMMODS>& tColumns)
 {
     SDATATABLES& tTables = sgtDataTables;
-    DataTablesFieldListAdd(tList, "name", FIELDTYPE_STRING_KEY, 0, offsetof(SBOOKITEMMODS, wName),
-                           PaluFieldCallback(&sDataTablesStringKeyToId));
-    DataTablesFieldListAdd(tList, "spellicon", FIELDTYPE_INT8, 0, offsetof(SBOOKITEMMODS, nSpellIcon),
-                           nullptr);
-    DataTablesFieldListAdd(tList, "pSpell", FIELDTYPE_INT32, 0, offsetof(SBOOKITEMMODS, nSpell), nullptr);
-    DataTablesFieldListAdd(tList, "scrollskill", FIELDTYPE_NAME_LOOKUP32, 0,
-                           offsetof(SBOOKITEMMODS, nScrollSkill),
-                           DataTablesLinkSlot(&tTables.hSkillStatsLink));
-    DataTablesFieldListAdd(tList, "bookskill", FIELDTYPE_NAME_LOOKUP32, 0,
-                           offsetof(SBOOKITEMMODS, nBookSkill), DataTablesLinkSlot(&tTables.hSkillStatsLink));
-    DataTablesFieldListAdd(tList, "basecost", FIELDTYPE_INT32, 0, offsetof(SBOOKITEMMODS, nBaseCost),
-                           nullptr);
-    DataTablesFieldListAdd(tList, "costpercharge", FIELDTYPE_INT32, 0,
-                           offsetof(SBOOKITEMMODS, nCostPerCharge), nullptr);
-    DataTablesFieldListAdd(tList, "scrollspellcode", FIELDTYPE_CODE, 0,
-                           offsetof(SBOOKITEMMODS, dwScrollSpellCode), nullptr);
-    DataTablesFieldListAdd(tList, "bookspellcode", FIELDTYPE_CODE, 0,
-                           offsetof(SBOOKITEMMODS, dwBookSpellCode), nullptr);
-    return DataTablesFieldListFinish(tList);
+    tColumns.Callback("name", FIELDTYPE_STRING_KEY, &SBOOKITEMMODS::wName, &sDataTablesStringKeyToId)
+        .Add("spellicon", FIELDTYPE_INT8, &SBOOKITEMMODS::nSpellIcon)
+        .Add("pSpell", FIELDTYPE_INT32, &SBOOKITEMMODS::nSpell)
+        .Link("scrollskill", FIELDTYPE_NAME_LOOKUP32, &SBOOKITEMMODS::nScrollSkill, &tTables.hSkillStatsLink)
+        .Link("bookskill", FIELDTYPE_NAME_LOOKUP32, &SBOOKITEMMODS::nBookSkill, &tTables.hSkillStatsLink)
+        .Add("basecost", FIELDTYPE_INT32, &SBOOKITEMMODS::nBaseCost)
+        .Add("costpercharge", FIELDTYPE_INT32, &SBOOKITEMMODS::nCostPerCharge)
+        .Add("scrollspellcode", FIELDTYPE_CODE, &SBOOKITEMMODS::dwScrollSpellCode)
+        .Add("bookspellcode", FIELDTYPE_CODE, &SBOOKITEMMODS::dwBookSpellCode);
 }
 
-const SFIELDDESC* sBuildQualityItemFields(SFIELDLIST& tList)
+void sAddQualityItemColumns(SCOLUMNLIST<SHIQUALITYITEMMODS>& tColumns)
 {
-    const char* const aszKinds[NUM_QUALITY_ITEM_KINDS] = {"armor", "weapon", "shield", "scepter", "wand",
-                                                          "staff", "bow",    "boots",  "gloves",  "belt"};
-    for (int nKind = 0; nKind < NUM_QUALITY_ITEM_KINDS; ++nKind)
-    {
-        DataTablesFieldListAdd(tList, aszKinds[nKind], FIELDTYPE_INT8, 0,
-                               offsetof(SHIQUALITYITEMMODS, nKinds) + nKind, nullptr);
-    }
-    DataTablesFieldListAdd(tList, "nummods", FIELDTYPE_INT8, 0, offsetof(SHIQUALITYITEMMODS, nNumMods),
-                           nullptr);
-    for (int nMod = 0; nMod < QUALITY_ITEM_PROPERTIES; ++nMod)
-    {
-        const std::string sPrefix = "mod" + std::to_string(nMod + 1);
-        DataTablesFieldListAddProperty(tList, sPrefix + "code", sPrefix + "param", sPrefix + "min",
-                                       sPrefix + "max",
-                                       offsetof(SHIQUALITYITEMMODS, tMods) + nMod * sizeof(SPROPERTY), true);
-    }
-    DataTablesFieldListAdd(tList, "effect1", FIELDTYPE_STRING, 31, offsetof(SHIQUALITYITEMMODS, szEffect1),
-                           nullptr);
-    DataTablesFieldListAdd(tList, "effect2", FIELDTYPE_STRING, 31, offsetof(SHIQUALITYITEMMODS, szEffect2),
-                           nullptr);
-    return DataTablesFieldListFinish(tList);
+    tColumns.Labeled(sgcszQualityKindColumns, FIELDTYPE_INT8, &SHIQUALITYITEMMODS::nKinds)
+        .Add("nummods", FIELDTYPE_INT8, &SHIQUALITYITEMMODS::nNumMods)
+        .Group(&SHIQUALITYITEMMODS::tMods,
+               DataTablesPropertyColumns("mod%scode", "mod%sparam", "mod%smin", "mod%smax", true))
+        .Text("effect1", &SHIQUALITYITEMMODS::szEffect1)
+        .Text("effect2", &SHIQUALITYITEMMODS::szEffect2);
 }
 
-// Loads one table into a descriptor record.
+// Loads one table into a descriptor record through its column adder.
 template <typename DESC, typename ROW>
-void sLoadInto(void* pArchive, const char* szTable, const SFIELDDESC* ptFields, DESC& tDesc)
+void sLoadInto(void* pArchive, const char* szTable, void (*pfnAddColumns)(SCOLUMNLIST<ROW>&), DESC& tDesc)
 {
-    int nRows = 0;
-    tDesc.ptItemMods =
-        static_cast<ROW*>(DataTablesLoadTable(pArchive, szTable, ptFields, &nRows, sizeof(ROW)));
-    tDesc.nCount = nRows;
-}
-
-template <typename DESC> void sFreeDesc(DESC& tDesc)
-{
-    DataTablesFreeRows(tDesc.ptItemMods, tDesc.nCount);
+    SCOLUMNLIST<ROW> tColumns;
+    pfnAddColumns(tColumns);
+    DataTablesLoadRows(pArchive, szTable, tColumns, tDesc.ptItemMods, tDesc.nCount);
 }
 
 // The shared rule of the four row accessors: out of range gives null, absent
@@ -156,9 +117,7 @@ SITEMSTATS* sGemBaseItem(const SGEMITEMMODS& tGem)
 
 void DataTablesLoadGems(void* pArchive)
 {
-    SFIELDLIST tList;
-    sLoadInto<SGEMITEMMODSDESC, SGEMITEMMODS>(pArchive, "gems", sBuildGemFields(tList),
-                                              sgtGemItemModsDataTblDesc);
+    sLoadInto(pArchive, "gems", &sAddGemColumns, sgtGemItemModsDataTblDesc);
 
     const int nGems = sgtGemItemModsDataTblDesc.nCount;
     for (int nGem = 0; nGem < nGems; ++nGem)
@@ -186,16 +145,12 @@ void DataTablesLoadGems(void* pArchive)
 
 void DataTablesLoadBooks(void* pArchive)
 {
-    SFIELDLIST tList;
-    sLoadInto<SBOOKITEMMODSDESC, SBOOKITEMMODS>(pArchive, "books", sBuildBookFields(tList),
-                                                sgtBookItemModsDataTblDesc);
+    sLoadInto(pArchive, "books", &sAddBookColumns, sgtBookItemModsDataTblDesc);
 }
 
 void DataTablesLoadQualityItems(void* pArchive)
 {
-    SFIELDLIST tList;
-    sLoadInto<SHIQUALITYITEMMODSDESC, SHIQUALITYITEMMODS>(
-        pArchive, "qualityitems", sBuildQualityItemFields(tList), sgtHiqualityItemModsDataTblDesc);
+    sLoadInto(pArchive, "qualityitems", &sAddQualityItemColumns, sgtHiqualityItemModsDataTblDesc);
     for (int nRow = 0; nRow < sgtHiqualityItemModsDataTblDesc.nCount; ++nRow)
     {
         SHIQUALITYITEMMODS& tRow = sgtHiqualityItemModsDataTblDesc.ptItemMods[nRow];
@@ -208,11 +163,10 @@ void DataTablesLoadQualityItems(void* pArchive)
 
 void DataTablesLoadLowQualityItems(void* pArchive)
 {
-    SFIELDLIST tList;
-    DataTablesFieldListAdd(tList, "Name", FIELDTYPE_STRING, 31, offsetof(SLOWQUALITYITEMMODS, szName),
-                           nullptr);
-    sLoadInto<SLOWQUALITYITEMMODSDESC, SLOWQUALITYITEMMODS>(
-        pArchive, "lowqualityitems", DataTablesFieldListFinish(tList), sgtLowQualityItemModsDataTblDesc);
+    SCOLUMNLIST<SLOWQUALITYITEMMODS> tColumns;
+    tColumns.Text("Name", &SLOWQUALITYITEMMODS::szName);
+    DataTablesLoadRows(pArchive, "lowqualityitems", tColumns, sgtLowQualityItemModsDataTblDesc.ptItemMods,
+                       sgtLowQualityItemModsDataTblDesc.nCount);
     for (int nRow = 0; nRow < sgtLowQualityItemModsDataTblDesc.nCount; ++nRow)
     {
         SLOWQUALITYITEMMODS& tRow = sgtLowQualityItemModsDataTblDesc.ptItemMods[nRow];
@@ -223,22 +177,22 @@ void DataTablesLoadLowQualityItems(void* pArchive)
 
 void DataTablesFreeGems()
 {
-    sFreeDesc(sgtGemItemModsDataTblDesc);
+    DataTablesFreeRows(sgtGemItemModsDataTblDesc.ptItemMods, sgtGemItemModsDataTblDesc.nCount);
 }
 
 void DataTablesFreeBooks()
 {
-    sFreeDesc(sgtBookItemModsDataTblDesc);
+    DataTablesFreeRows(sgtBookItemModsDataTblDesc.ptItemMods, sgtBookItemModsDataTblDesc.nCount);
 }
 
 void DataTablesFreeQualityItems()
 {
-    sFreeDesc(sgtHiqualityItemModsDataTblDesc);
+    DataTablesFreeRows(sgtHiqualityItemModsDataTblDesc.ptItemMods, sgtHiqualityItemModsDataTblDesc.nCount);
 }
 
 void DataTablesFreeLowQualityItems()
 {
-    sFreeDesc(sgtLowQualityItemModsDataTblDesc);
+    DataTablesFreeRows(sgtLowQualityItemModsDataTblDesc.ptItemMods, sgtLowQualityItemModsDataTblDesc.nCount);
 }
 
 SGEMITEMMODSDESC* DataTablesGetGemsDesc()
