@@ -6,7 +6,6 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <string>
 
 #include "KaHell/SRC/Archive/Archive.h"
 
@@ -49,42 +48,6 @@ void sWarnServerOnlyFiles(void* pArchive)
     }
 }
 
-const SFIELDDESC* sBuildRuneWordFields(SFIELDLIST& tList)
-{
-    SDATATABLES& tTables = sgtDataTables;
-    DataTablesFieldListAdd(tList, "name", FIELDTYPE_STRING, 63, offsetof(SRUNEWORD, szName), nullptr);
-    DataTablesFieldListAdd(tList, "rune name", FIELDTYPE_STRING, 63, offsetof(SRUNEWORD, szRuneName),
-                           nullptr);
-    DataTablesFieldListAdd(tList, "complete", FIELDTYPE_INT8, 0, offsetof(SRUNEWORD, bComplete), nullptr);
-    DataTablesFieldListAdd(tList, "server", FIELDTYPE_INT8, 0, offsetof(SRUNEWORD, bServer), nullptr);
-    for (int nType = 0; nType < RUNE_WORD_ITEM_TYPES; ++nType)
-    {
-        DataTablesFieldListAdd(tList, "itype" + std::to_string(nType + 1), FIELDTYPE_CODE_LOOKUP16, 0,
-                               offsetof(SRUNEWORD, nIType) + nType * sizeof(int16_t),
-                               DataTablesLinkSlot(&tTables.hItemTypeStatsLink));
-    }
-    for (int nType = 0; nType < RUNE_WORD_EXCLUDED_TYPES; ++nType)
-    {
-        DataTablesFieldListAdd(tList, "etype" + std::to_string(nType + 1), FIELDTYPE_CODE_LOOKUP16, 0,
-                               offsetof(SRUNEWORD, nEType) + nType * sizeof(int16_t),
-                               DataTablesLinkSlot(&tTables.hItemTypeStatsLink));
-    }
-    for (int nRune = 0; nRune < RUNE_WORD_RUNES; ++nRune)
-    {
-        DataTablesFieldListAdd(tList, "rune" + std::to_string(nRune + 1), FIELDTYPE_CODE_LOOKUP32, 0,
-                               offsetof(SRUNEWORD, nRunes) + nRune * sizeof(int32_t),
-                               DataTablesLinkSlot(&tTables.hItemStatsLink));
-    }
-    for (int nProp = 0; nProp < RUNE_WORD_PROPERTIES; ++nProp)
-    {
-        const std::string sNumber = std::to_string(nProp + 1);
-        DataTablesFieldListAddProperty(tList, "t1code" + sNumber, "t1param" + sNumber, "t1min" + sNumber,
-                                       "t1max" + sNumber,
-                                       offsetof(SRUNEWORD, tProperties) + nProp * sizeof(SPROPERTY));
-    }
-    return DataTablesFieldListFinish(tList);
-}
-
 // Grows the row block to nRows rows, keeping the row count in front of the
 // rows and zeroing the rows added.
 void sGrowRuneWords(int nRows)
@@ -114,12 +77,19 @@ void DataTablesLoadRuneWords(void* pArchive)
     tTables.hRuneWordLink = PaluCreateLinkTable(__FILE__, __LINE__);
     sWarnServerOnlyFiles(pArchive);
 
-    SFIELDLIST tList;
-    int nRows = 0;
-    sgtRuneWordsTblDesc.ptRuneWords = static_cast<SRUNEWORD*>(
-        DataTablesLoadTable(pArchive, "runes", sBuildRuneWordFields(tList), &nRows, sizeof(SRUNEWORD)));
-    sgtRuneWordsTblDesc.nSize = nRows;
-    for (int nRow = 0; nRow < nRows; ++nRow)
+    SCOLUMNLIST<SRUNEWORD> tColumns;
+    tColumns.Text("name", &SRUNEWORD::szName)
+        .Text("rune name", &SRUNEWORD::szRuneName)
+        .Add("complete", FIELDTYPE_INT8, &SRUNEWORD::bComplete)
+        .Add("server", FIELDTYPE_INT8, &SRUNEWORD::bServer)
+        .NumberedLink("itype%d", FIELDTYPE_CODE_LOOKUP16, &SRUNEWORD::nIType, &tTables.hItemTypeStatsLink)
+        .NumberedLink("etype%d", FIELDTYPE_CODE_LOOKUP16, &SRUNEWORD::nEType, &tTables.hItemTypeStatsLink)
+        .NumberedLink("rune%d", FIELDTYPE_CODE_LOOKUP32, &SRUNEWORD::nRunes, &tTables.hItemStatsLink)
+        .Group(&SRUNEWORD::tProperties,
+               DataTablesPropertyColumns("t1code%s", "t1param%s", "t1min%s", "t1max%s"));
+    DataTablesLoadRows(pArchive, "runes", tColumns, sgtRuneWordsTblDesc.ptRuneWords,
+                       sgtRuneWordsTblDesc.nSize);
+    for (int nRow = 0; nRow < sgtRuneWordsTblDesc.nSize; ++nRow)
     {
         SRUNEWORD& tRow = sgtRuneWordsTblDesc.ptRuneWords[nRow];
         DataTablesTerminateText(tRow.szName);
@@ -130,9 +100,8 @@ void DataTablesLoadRuneWords(void* pArchive)
 
 void DataTablesFreeRuneWords()
 {
-    DataTablesFreeRows(sgtRuneWordsTblDesc.ptRuneWords, sgtRuneWordsTblDesc.nSize);
-    PaluFreeLinkTable(sgtDataTables.hRuneWordLink);
-    sgtDataTables.hRuneWordLink = nullptr;
+    DataTablesFreeRows(sgtRuneWordsTblDesc.ptRuneWords, sgtRuneWordsTblDesc.nSize,
+                       sgtDataTables.hRuneWordLink);
 }
 
 SRUNEWORDSDESC* DataTablesGetRuneWordsDesc()
