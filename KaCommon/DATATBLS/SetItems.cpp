@@ -3,88 +3,51 @@
 // format with 32-bit slots, too narrow for a pointer).
 #include "KaCommon/DATATBLS/SetItems.h"
 
-#include <string>
-
 #include "Platform/KaLang/KaLang.h"
 
 namespace
 {
 
-// Suffixes of the "a"/"b" bonus pairs: partial bonuses for 2 to 5 items, set
+// Labels of the "a"/"b" bonus pairs: partial bonuses for 2 to 5 items, set
 // item bonuses for 1 to 5 items worn.
-const char* const sgcPartialSuffixes[SET_PARTIAL_PROPERTIES] = {"2a", "2b", "3a", "3b",
+const char* const sgcszPartialLabels[SET_PARTIAL_PROPERTIES] = {"2a", "2b", "3a", "3b",
                                                                 "4a", "4b", "5a", "5b"};
-const char* const sgcAddSuffixes[SET_ITEM_ADD_PROPERTIES] = {"1a", "1b", "2a", "2b", "3a",
+const char* const sgcszAddLabels[SET_ITEM_ADD_PROPERTIES] = {"1a", "1b", "2a", "2b", "3a",
                                                              "3b", "4a", "4b", "5a", "5b"};
 
-const SFIELDDESC* sBuildSetFields(SFIELDLIST& tList)
+void sAddSetColumns(SCOLUMNLIST<SSETSTATS>& tColumns)
 {
     SDATATABLES& tTables = sgtDataTables;
-    DataTablesFieldListAdd(tList, "index", FIELDTYPE_NAME_KEY16, 0, offsetof(SSETSTATS, wSetId),
-                           DataTablesLinkSlot(&tTables.hSetStatsLink));
-    DataTablesFieldListAdd(tList, "name", FIELDTYPE_STRING_KEY, 0, offsetof(SSETSTATS, wStringId),
-                           PaluFieldCallback(&sDataTablesStringKeyToId));
-    DataTablesFieldListAdd(tList, "version", FIELDTYPE_INT16, 0, offsetof(SSETSTATS, nVersion), nullptr);
-    for (int nProp = 0; nProp < SET_PARTIAL_PROPERTIES; ++nProp)
-    {
-        const std::string sSuffix = sgcPartialSuffixes[nProp];
-        DataTablesFieldListAddProperty(tList, "pcode" + sSuffix, "pparam" + sSuffix, "pmin" + sSuffix,
-                                       "pmax" + sSuffix,
-                                       offsetof(SSETSTATS, tPartial) + nProp * sizeof(SPROPERTY));
-    }
-    for (int nProp = 0; nProp < SET_FULL_PROPERTIES; ++nProp)
-    {
-        const std::string sNumber = std::to_string(nProp + 1);
-        DataTablesFieldListAddProperty(tList, "fcode" + sNumber, "fparam" + sNumber, "fmin" + sNumber,
-                                       "fmax" + sNumber,
-                                       offsetof(SSETSTATS, tFull) + nProp * sizeof(SPROPERTY));
-    }
-    return DataTablesFieldListFinish(tList);
+    tColumns.Link("index", FIELDTYPE_NAME_KEY16, &SSETSTATS::wSetId, &tTables.hSetStatsLink)
+        .Callback("name", FIELDTYPE_STRING_KEY, &SSETSTATS::wStringId, &sDataTablesStringKeyToId)
+        .Add("version", FIELDTYPE_INT16, &SSETSTATS::nVersion)
+        .Group(&SSETSTATS::tPartial, DataTablesPropertyColumns("pcode%s", "pparam%s", "pmin%s", "pmax%s"),
+               sgcszPartialLabels)
+        .Group(&SSETSTATS::tFull, DataTablesPropertyColumns("fcode%s", "fparam%s", "fmin%s", "fmax%s"));
 }
 
-const SFIELDDESC* sBuildSetItemFields(SFIELDLIST& tList)
+void sAddSetItemColumns(SCOLUMNLIST<SSETITEMSTATS>& tColumns)
 {
     SDATATABLES& tTables = sgtDataTables;
-    DataTablesFieldListAdd(tList, "index", FIELDTYPE_STRING, 31, offsetof(SSETITEMSTATS, szIndex), nullptr);
-    DataTablesFieldListAdd(tList, "item", FIELDTYPE_CODE, 0, offsetof(SSETITEMSTATS, dwItemCode), nullptr);
-    DataTablesFieldListAdd(tList, "set", FIELDTYPE_NAME_LOOKUP16, 0, offsetof(SSETITEMSTATS, nSetId),
-                           DataTablesLinkSlot(&tTables.hSetStatsLink));
-    DataTablesFieldListAdd(tList, "lvl", FIELDTYPE_INT16, 0, offsetof(SSETITEMSTATS, nLevel), nullptr);
-    DataTablesFieldListAdd(tList, "lvl req", FIELDTYPE_INT16, 0, offsetof(SSETITEMSTATS, nLevelReq), nullptr);
-    DataTablesFieldListAdd(tList, "rarity", FIELDTYPE_INT32, 0, offsetof(SSETITEMSTATS, nRarity), nullptr);
-    DataTablesFieldListAdd(tList, "cost mult", FIELDTYPE_INT32, 0, offsetof(SSETITEMSTATS, nCostMult),
-                           nullptr);
-    DataTablesFieldListAdd(tList, "cost add", FIELDTYPE_INT32, 0, offsetof(SSETITEMSTATS, nCostAdd), nullptr);
-    DataTablesFieldListAdd(tList, "chrtransform", FIELDTYPE_CODE_LOOKUP8, 0,
-                           offsetof(SSETITEMSTATS, nChrTransform), DataTablesLinkSlot(&tTables.hColorsLink));
-    DataTablesFieldListAdd(tList, "invtransform", FIELDTYPE_CODE_LOOKUP8, 0,
-                           offsetof(SSETITEMSTATS, nInvTransform), DataTablesLinkSlot(&tTables.hColorsLink));
-    DataTablesFieldListAdd(tList, "flippyfile", FIELDTYPE_STRING, 31, offsetof(SSETITEMSTATS, szFlippyFile),
-                           nullptr);
-    DataTablesFieldListAdd(tList, "invfile", FIELDTYPE_STRING, 31, offsetof(SSETITEMSTATS, szInvFile),
-                           nullptr);
-    DataTablesFieldListAdd(tList, "dropsound", FIELDTYPE_NAME_LOOKUP16, 0,
-                           offsetof(SSETITEMSTATS, nDropSound), DataTablesLinkSlot(&tTables.hSoundsLink));
-    DataTablesFieldListAdd(tList, "usesound", FIELDTYPE_NAME_LOOKUP16, 0, offsetof(SSETITEMSTATS, nUseSound),
-                           DataTablesLinkSlot(&tTables.hSoundsLink));
-    DataTablesFieldListAdd(tList, "dropsfxframe", FIELDTYPE_INT8, 0, offsetof(SSETITEMSTATS, nDropSfxFrame),
-                           nullptr);
-    DataTablesFieldListAdd(tList, "add func", FIELDTYPE_INT8, 0, offsetof(SSETITEMSTATS, nAddFunc), nullptr);
-    for (int nProp = 0; nProp < SET_ITEM_PROPERTIES; ++nProp)
-    {
-        const std::string sNumber = std::to_string(nProp + 1);
-        DataTablesFieldListAddProperty(tList, "prop" + sNumber, "par" + sNumber, "min" + sNumber,
-                                       "max" + sNumber,
-                                       offsetof(SSETITEMSTATS, tProperties) + nProp * sizeof(SPROPERTY));
-    }
-    for (int nProp = 0; nProp < SET_ITEM_ADD_PROPERTIES; ++nProp)
-    {
-        const std::string sSuffix = sgcAddSuffixes[nProp];
-        DataTablesFieldListAddProperty(tList, "aprop" + sSuffix, "apar" + sSuffix, "amin" + sSuffix,
-                                       "amax" + sSuffix,
-                                       offsetof(SSETITEMSTATS, tAddProperties) + nProp * sizeof(SPROPERTY));
-    }
-    return DataTablesFieldListFinish(tList);
+    tColumns.Text("index", &SSETITEMSTATS::szIndex)
+        .Add("item", FIELDTYPE_CODE, &SSETITEMSTATS::dwItemCode)
+        .Link("set", FIELDTYPE_NAME_LOOKUP16, &SSETITEMSTATS::nSetId, &tTables.hSetStatsLink)
+        .Add("lvl", FIELDTYPE_INT16, &SSETITEMSTATS::nLevel)
+        .Add("lvl req", FIELDTYPE_INT16, &SSETITEMSTATS::nLevelReq)
+        .Add("rarity", FIELDTYPE_INT32, &SSETITEMSTATS::nRarity)
+        .Add("cost mult", FIELDTYPE_INT32, &SSETITEMSTATS::nCostMult)
+        .Add("cost add", FIELDTYPE_INT32, &SSETITEMSTATS::nCostAdd)
+        .Link("chrtransform", FIELDTYPE_CODE_LOOKUP8, &SSETITEMSTATS::nChrTransform, &tTables.hColorsLink)
+        .Link("invtransform", FIELDTYPE_CODE_LOOKUP8, &SSETITEMSTATS::nInvTransform, &tTables.hColorsLink)
+        .Text("flippyfile", &SSETITEMSTATS::szFlippyFile)
+        .Text("invfile", &SSETITEMSTATS::szInvFile)
+        .Link("dropsound", FIELDTYPE_NAME_LOOKUP16, &SSETITEMSTATS::nDropSound, &tTables.hSoundsLink)
+        .Link("usesound", FIELDTYPE_NAME_LOOKUP16, &SSETITEMSTATS::nUseSound, &tTables.hSoundsLink)
+        .Add("dropsfxframe", FIELDTYPE_INT8, &SSETITEMSTATS::nDropSfxFrame)
+        .Add("add func", FIELDTYPE_INT8, &SSETITEMSTATS::nAddFunc)
+        .Group(&SSETITEMSTATS::tProperties, DataTablesPropertyColumns("prop%s", "par%s", "min%s", "max%s"))
+        .Group(&SSETITEMSTATS::tAddProperties,
+               DataTablesPropertyColumns("aprop%s", "apar%s", "amin%s", "amax%s"), sgcszAddLabels);
 }
 
 // The derived fields start over on every load, whatever the file holds.
@@ -140,30 +103,16 @@ void DataTablesLoadSets(void* pArchive)
 {
     SDATATABLES& tTables = sgtDataTables;
     tTables.hSetStatsLink = PaluCreateLinkTable(__FILE__, __LINE__);
-    {
-        SFIELDLIST tList;
-        int nRows = 0;
-        tTables.ptSetStats = static_cast<SSETSTATS*>(
-            DataTablesLoadTable(pArchive, "sets", sBuildSetFields(tList), &nRows, sizeof(SSETSTATS)));
-        tTables.nSetStats = nRows;
-    }
-    if (tTables.nSetStats >= MAX_SETS)
-    {
-        PaluAssertWarn("sets table exceeded maximum number of entries.", __FILE__, __LINE__);
-    }
+    SCOLUMNLIST<SSETSTATS> tSetColumns;
+    sAddSetColumns(tSetColumns);
+    DataTablesLoadRows(pArchive, "sets", tSetColumns, tTables.ptSetStats, tTables.nSetStats, MAX_SETS - 1,
+                       "sets table exceeded maximum number of entries.");
 
     tTables.hSetItemStatsLink = PaluCreateLinkTable(__FILE__, __LINE__);
-    {
-        SFIELDLIST tList;
-        int nRows = 0;
-        tTables.ptSetItemStats = static_cast<SSETITEMSTATS*>(DataTablesLoadTable(
-            pArchive, "setitems", sBuildSetItemFields(tList), &nRows, sizeof(SSETITEMSTATS)));
-        tTables.nSetItemStats = nRows;
-    }
-    if (tTables.nSetItemStats >= MAX_SET_ITEM_ROWS)
-    {
-        PaluAssertWarn("setitems table exceeded maximum number of entries.", __FILE__, __LINE__);
-    }
+    SCOLUMNLIST<SSETITEMSTATS> tSetItemColumns;
+    sAddSetItemColumns(tSetItemColumns);
+    DataTablesLoadRows(pArchive, "setitems", tSetItemColumns, tTables.ptSetItemStats, tTables.nSetItemStats,
+                       MAX_SET_ITEM_ROWS - 1, "setitems table exceeded maximum number of entries.");
 
     sResetSetLinks();
     for (int nRow = 0; nRow < tTables.nSetItemStats; ++nRow)
@@ -175,12 +124,8 @@ void DataTablesLoadSets(void* pArchive)
 void DataTablesFreeSets()
 {
     SDATATABLES& tTables = sgtDataTables;
-    PaluFreeLinkTable(tTables.hSetStatsLink);
-    tTables.hSetStatsLink = nullptr;
-    PaluFreeLinkTable(tTables.hSetItemStatsLink);
-    tTables.hSetItemStatsLink = nullptr;
-    DataTablesFreeRows(tTables.ptSetStats, tTables.nSetStats);
-    DataTablesFreeRows(tTables.ptSetItemStats, tTables.nSetItemStats);
+    DataTablesFreeRows(tTables.ptSetStats, tTables.nSetStats, tTables.hSetStatsLink);
+    DataTablesFreeRows(tTables.ptSetItemStats, tTables.nSetItemStats, tTables.hSetItemStatsLink);
 }
 
 const SSETSTATS* DataTablesGetSetStats(int nIndex)
