@@ -2,11 +2,6 @@
 // the panel, grid or body slot part of one row into the caller's record.
 #include "KaCommon/DATATBLS/InventoryTable.h"
 
-#include <array>
-#include <string>
-
-#include "KaCommon/DATATBLS/ItemProperty.h"
-
 SINVENTORYINITSTATS* sgptInventoryInitStats = nullptr;
 int sgnInventoryInitStats = 0;
 
@@ -14,50 +9,33 @@ namespace
 {
 
 // Column words of the body slots, in slot order.
-constexpr std::array<const char*, NUM_INVENTORY_BODY_SLOTS> sgcBodySlotWords = {
+const char* const sgcszBodySlotWords[NUM_INVENTORY_BODY_SLOTS] = {
     "rArm", "torso", "lArm", "head", "neck", "rHand", "lHand", "belt", "feet", "gloves",
 };
 
-void sAddInt32(SFIELDLIST& tList, const std::string& sName, size_t nOffset)
+void sAddInventoryColumns(SCOLUMNLIST<SINVENTORYINITSTATS>& tColumns)
 {
-    DataTablesFieldListAdd(tList, sName, FIELDTYPE_INT32, 0, nOffset, nullptr);
-}
-
-void sAddInt8(SFIELDLIST& tList, const std::string& sName, size_t nOffset)
-{
-    DataTablesFieldListAdd(tList, sName, FIELDTYPE_INT8, 0, nOffset, nullptr);
-}
-
-const SFIELDDESC* sBuildInventoryFields(SFIELDLIST& tList)
-{
-    constexpr size_t nGrid = offsetof(SINVENTORYINITSTATS, tGrid);
-    sAddInt32(tList, "invLeft", offsetof(SINVENTORYINITSTATS, tInventory) + offsetof(SINVENTORYRECT, nLeft));
-    sAddInt32(tList, "invRight",
-              offsetof(SINVENTORYINITSTATS, tInventory) + offsetof(SINVENTORYRECT, nRight));
-    sAddInt32(tList, "invTop", offsetof(SINVENTORYINITSTATS, tInventory) + offsetof(SINVENTORYRECT, nTop));
-    sAddInt32(tList, "invBottom",
-              offsetof(SINVENTORYINITSTATS, tInventory) + offsetof(SINVENTORYRECT, nBottom));
-    sAddInt8(tList, "gridX", nGrid + offsetof(SINVENTORYGRIDINFO, nGridX));
-    sAddInt8(tList, "gridY", nGrid + offsetof(SINVENTORYGRIDINFO, nGridY));
-    sAddInt32(tList, "gridLeft", nGrid + offsetof(SINVENTORYGRIDINFO, nGridLeft));
-    sAddInt32(tList, "gridRight", nGrid + offsetof(SINVENTORYGRIDINFO, nGridRight));
-    sAddInt32(tList, "gridTop", nGrid + offsetof(SINVENTORYGRIDINFO, nGridTop));
-    sAddInt32(tList, "gridBottom", nGrid + offsetof(SINVENTORYGRIDINFO, nGridBottom));
-    sAddInt8(tList, "gridBoxWidth", nGrid + offsetof(SINVENTORYGRIDINFO, nGridBoxWidth));
-    sAddInt8(tList, "gridBoxHeight", nGrid + offsetof(SINVENTORYGRIDINFO, nGridBoxHeight));
-    for (int nSlot = 0; nSlot < NUM_INVENTORY_BODY_SLOTS; ++nSlot)
-    {
-        const std::string sWord = sgcBodySlotWords[nSlot];
-        const size_t nSlotOffset =
-            offsetof(SINVENTORYINITSTATS, tBodyStats) + nSlot * sizeof(SINVENTORYBODYRECT);
-        sAddInt32(tList, sWord + "Left", nSlotOffset + offsetof(SINVENTORYBODYRECT, nLeft));
-        sAddInt32(tList, sWord + "Right", nSlotOffset + offsetof(SINVENTORYBODYRECT, nRight));
-        sAddInt32(tList, sWord + "Top", nSlotOffset + offsetof(SINVENTORYBODYRECT, nTop));
-        sAddInt32(tList, sWord + "Bottom", nSlotOffset + offsetof(SINVENTORYBODYRECT, nBottom));
-        sAddInt8(tList, sWord + "Width", nSlotOffset + offsetof(SINVENTORYBODYRECT, nWidth));
-        sAddInt8(tList, sWord + "Height", nSlotOffset + offsetof(SINVENTORYBODYRECT, nHeight));
-    }
-    return DataTablesFieldListFinish(tList);
+    using ROW = SINVENTORYINITSTATS;
+    SCOLUMNLIST<SINVENTORYBODYRECT> tBodySlot;
+    tBodySlot.Add("%sLeft", FIELDTYPE_INT32, &SINVENTORYBODYRECT::nLeft)
+        .Add("%sRight", FIELDTYPE_INT32, &SINVENTORYBODYRECT::nRight)
+        .Add("%sTop", FIELDTYPE_INT32, &SINVENTORYBODYRECT::nTop)
+        .Add("%sBottom", FIELDTYPE_INT32, &SINVENTORYBODYRECT::nBottom)
+        .Add("%sWidth", FIELDTYPE_INT8, &SINVENTORYBODYRECT::nWidth)
+        .Add("%sHeight", FIELDTYPE_INT8, &SINVENTORYBODYRECT::nHeight);
+    tColumns.Add("invLeft", FIELDTYPE_INT32, &ROW::tInventory, &SINVENTORYRECT::nLeft)
+        .Add("invRight", FIELDTYPE_INT32, &ROW::tInventory, &SINVENTORYRECT::nRight)
+        .Add("invTop", FIELDTYPE_INT32, &ROW::tInventory, &SINVENTORYRECT::nTop)
+        .Add("invBottom", FIELDTYPE_INT32, &ROW::tInventory, &SINVENTORYRECT::nBottom)
+        .Add("gridX", FIELDTYPE_INT8, &ROW::tGrid, &SINVENTORYGRIDINFO::nGridX)
+        .Add("gridY", FIELDTYPE_INT8, &ROW::tGrid, &SINVENTORYGRIDINFO::nGridY)
+        .Add("gridLeft", FIELDTYPE_INT32, &ROW::tGrid, &SINVENTORYGRIDINFO::nGridLeft)
+        .Add("gridRight", FIELDTYPE_INT32, &ROW::tGrid, &SINVENTORYGRIDINFO::nGridRight)
+        .Add("gridTop", FIELDTYPE_INT32, &ROW::tGrid, &SINVENTORYGRIDINFO::nGridTop)
+        .Add("gridBottom", FIELDTYPE_INT32, &ROW::tGrid, &SINVENTORYGRIDINFO::nGridBottom)
+        .Add("gridBoxWidth", FIELDTYPE_INT8, &ROW::tGrid, &SINVENTORYGRIDINFO::nGridBoxWidth)
+        .Add("gridBoxHeight", FIELDTYPE_INT8, &ROW::tGrid, &SINVENTORYGRIDINFO::nGridBoxHeight)
+        .Group(&ROW::tBodyStats, tBodySlot, sgcszBodySlotWords);
 }
 
 // The row the exported readers copy from; ends the process when the table is
@@ -76,13 +54,11 @@ const SINVENTORYINITSTATS& sGetCheckedRow(int nRecord, int nResolution)
 
 void DataTablesLoadInventory(void* pArchive)
 {
-    SFIELDLIST tList;
-    const SFIELDDESC* ptFields = sBuildInventoryFields(tList);
-    int nRows = 0;
-    sgptInventoryInitStats = static_cast<SINVENTORYINITSTATS*>(
-        DataTablesLoadTable(pArchive, "inventory", ptFields, &nRows, sizeof(SINVENTORYINITSTATS)));
-    sgnInventoryInitStats = nRows;
-    DataTablesRequireRowCount("inventory", nRows, NUM_INVENTORY_PAGE_STATS * NUM_GAME_RESOLUTIONS);
+    SCOLUMNLIST<SINVENTORYINITSTATS> tColumns;
+    sAddInventoryColumns(tColumns);
+    DataTablesLoadRows(pArchive, "inventory", tColumns, sgptInventoryInitStats, sgnInventoryInitStats);
+    DataTablesRequireRowCount("inventory", sgnInventoryInitStats,
+                              NUM_INVENTORY_PAGE_STATS * NUM_GAME_RESOLUTIONS);
 }
 
 void DataTablesFreeInventory()
