@@ -23,39 +23,6 @@ SCOLUMNLIST<SPROPERTY> DataTablesPropertyColumns(const char* szCode, const char*
     return tColumns;
 }
 
-void DataTablesFieldListAdd(SFIELDLIST& tList, const std::string& sName, int32_t eType, int32_t nParam,
-                            size_t nOffset, void* pLink)
-{
-    const std::string& sStored = tList.tNames.emplace_back(sName);
-    tList.vFields.push_back(SFIELDDESC{sStored.c_str(), eType, nParam, static_cast<int32_t>(nOffset), pLink});
-}
-
-void DataTablesFieldListAddProperty(SFIELDLIST& tList, const std::string& sCode, const std::string& sParam,
-                                    const std::string& sMin, const std::string& sMax, size_t nOffset,
-                                    bool bPlainParam)
-{
-    DataTablesFieldListAdd(tList, sCode, FIELDTYPE_NAME_LOOKUP32, 0, nOffset + offsetof(SPROPERTY, nProperty),
-                           DataTablesLinkSlot(&sgtDataTables.hPropertyStatsLink));
-    if (bPlainParam)
-    {
-        DataTablesFieldListAdd(tList, sParam, FIELDTYPE_INT32, 0, nOffset + offsetof(SPROPERTY, nParam),
-                               nullptr);
-    }
-    else
-    {
-        DataTablesFieldListAdd(tList, sParam, FIELDTYPE_CALLBACK, 0, nOffset + offsetof(SPROPERTY, nParam),
-                               PaluFieldCallback(&sDataTablesParseModParam));
-    }
-    DataTablesFieldListAdd(tList, sMin, FIELDTYPE_INT32, 0, nOffset + offsetof(SPROPERTY, nModMin), nullptr);
-    DataTablesFieldListAdd(tList, sMax, FIELDTYPE_INT32, 0, nOffset + offsetof(SPROPERTY, nModMax), nullptr);
-}
-
-const SFIELDDESC* DataTablesFieldListFinish(SFIELDLIST& tList)
-{
-    tList.vFields.push_back(SFIELDDESC{"end", FIELDTYPE_END, 0, 0, nullptr});
-    return tList.vFields.data();
-}
-
 uint16_t DataTablesGetStringId16(const char* szKey)
 {
     if (szKey == nullptr || szKey[0] == '\0')

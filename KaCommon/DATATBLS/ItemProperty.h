@@ -4,10 +4,6 @@
 // such tables.
 #include <cstddef>
 #include <cstdint>
-#include <deque>
-#include <string>
-#include <vector>
-
 #include "KaCommon/DATATBLS/DataTbls.h"
 
 // A property row with its parameter and value range, 16 bytes in every row
@@ -32,28 +28,6 @@ static_assert(offsetof(SPROPERTY, nModMax) == 12);
 // "%s" for the entry's number or label ("prop%s", "par%s", "min%s", "max%s").
 SCOLUMNLIST<SPROPERTY> DataTablesPropertyColumns(const char* szCode, const char* szParam, const char* szMin,
                                                  const char* szMax, bool bPlainParam = false);
-
-// A descriptor list under construction that owns its column names, so that
-// numbered columns ("prop1" .. "prop12") can be made in loops.
-struct SFIELDLIST
-{
-    std::deque<std::string> tNames;
-    std::vector<SFIELDDESC> vFields;
-};
-
-// Appends one column.
-void DataTablesFieldListAdd(SFIELDLIST& tList, const std::string& sName, int32_t eType, int32_t nParam,
-                            size_t nOffset, void* pLink);
-// Appends the four columns of one property entry at nOffset: the property
-// name (kind 19 in the properties link table), the parameter (kind 25 with
-// the item tables' parameter callback, or a plain integer when bPlainParam is
-// set) and the minimum and maximum (kind 2).
-void DataTablesFieldListAddProperty(SFIELDLIST& tList, const std::string& sCode, const std::string& sParam,
-                                    const std::string& sMin, const std::string& sMax, size_t nOffset,
-                                    bool bPlainParam = false);
-// Ends the list and answers its first descriptor (valid while the list lives
-// and is not changed).
-const SFIELDDESC* DataTablesFieldListFinish(SFIELDLIST& tList);
 
 // Makes a fixed text field of a loaded row end inside the field (compiled
 // files are outside input).
