@@ -2,7 +2,7 @@
 // code lists that give names and codes their indexes while tables are
 // translated. Later tables resolve names through the link tables of earlier
 // ones, so the order below is binding.
-#include <array>
+#include <span>
 
 #include "KaCommon/DATATBLS/Affixes.h"
 #include "KaCommon/DATATBLS/Arena.h"
@@ -40,75 +40,64 @@
 namespace
 {
 
-// A code list: one column that gives each row's code or name its index.
+// A code list: one column that gives each row's code (4-byte rows) or name
+// (2-byte rows) its index. One of the two rows fields is set.
 struct SCODELISTDESC
 {
     const char* szTable;
     const char* szColumn;
-    int32_t eType; // code key (4-byte rows) or 16-bit name key (2-byte rows)
-    bool bAlways;  // loaded in normal mode too
-    void** ppRows;
-    HPALULINK* phLink;
-    int32_t* pnCount; // null when the count is not kept
+    bool bAlways; // loaded in normal mode too
+    SCODELIST* SDATATABLES::*pptCodes;
+    SKEYLIST* SDATATABLES::*pptNames;
+    HPALULINK SDATATABLES::*phLink;
+    int32_t SDATATABLES::*pnCount; // null when the count is not kept
 };
 
-constexpr int32_t CODE_KEY = FIELDTYPE_CODE_KEY;
-constexpr int32_t NAME_KEY = FIELDTYPE_NAME_KEY16;
-
-template <typename ROW> void** sRowsSlot(ROW** pptRows)
+constexpr SCODELISTDESC sCodes(const char* szTable, SCODELIST* SDATATABLES::*pptRows,
+                               HPALULINK SDATATABLES::*phLink, int32_t SDATATABLES::*pnCount = nullptr,
+                               bool bAlways = false)
 {
-    return reinterpret_cast<void**>(pptRows);
+    return {szTable, "code", bAlways, pptRows, nullptr, phLink, pnCount};
+}
+
+constexpr SCODELISTDESC sNames(const char* szTable, const char* szColumn, SKEYLIST* SDATATABLES::*pptRows,
+                               HPALULINK SDATATABLES::*phLink, int32_t SDATATABLES::*pnCount = nullptr)
+{
+    return {szTable, szColumn, false, nullptr, pptRows, phLink, pnCount};
 }
 
 // "compcode" first; the others in the order in which free-all releases them.
-const std::array<SCODELISTDESC, 16> sgcCodeLists = {{
-    {"compcode", "code", CODE_KEY, true, sRowsSlot(&sgtDataTables.ptCompCode), &sgtDataTables.hCompCodeLink,
-     &sgtDataTables.nCompCode},
-    {"playerclass", "code", CODE_KEY, false, sRowsSlot(&sgtDataTables.ptPlayerClass),
-     &sgtDataTables.hPlayerClassLink, nullptr},
-    {"bodylocs", "code", CODE_KEY, false, sRowsSlot(&sgtDataTables.ptBodyLocs), &sgtDataTables.hBodyLocsLink,
-     nullptr},
-    {"storepage", "code", CODE_KEY, false, sRowsSlot(&sgtDataTables.ptStorePage),
-     &sgtDataTables.hStorePageLink, nullptr},
-    {"elemtypes", "code", CODE_KEY, false, sRowsSlot(&sgtDataTables.ptElemTypes),
-     &sgtDataTables.hElemTypesLink, nullptr},
-    {"hitclass", "code", CODE_KEY, false, sRowsSlot(&sgtDataTables.ptHitClass), &sgtDataTables.hHitClassLink,
-     nullptr},
-    {"colors", "code", CODE_KEY, false, sRowsSlot(&sgtDataTables.ptColors), &sgtDataTables.hColorsLink,
-     nullptr},
-    {"hiredesc", "code", CODE_KEY, false, sRowsSlot(&sgtDataTables.ptHireDesc), &sgtDataTables.hHireDescLink,
-     nullptr},
-    {"monmode", "code", CODE_KEY, false, sRowsSlot(&sgtDataTables.ptMonMode), &sgtDataTables.hMonModeLink,
-     nullptr},
-    {"plrmode", "code", CODE_KEY, false, sRowsSlot(&sgtDataTables.ptPlrMode), &sgtDataTables.hPlrModeLink,
-     nullptr},
-    {"monai", "AI", NAME_KEY, false, sRowsSlot(&sgtDataTables.ptMonAi), &sgtDataTables.hMonAiLink,
-     &sgtDataTables.nMonAi},
-    {"monplace", "code", NAME_KEY, false, sRowsSlot(&sgtDataTables.ptMonPlace), &sgtDataTables.hMonPlaceLink,
-     &sgtDataTables.nMonPlace},
-    {"skillcalc", "code", CODE_KEY, false, sRowsSlot(&sgtDataTables.ptSkillCalc),
-     &sgtDataTables.hSkillCalcLink, nullptr},
-    {"misscalc", "code", CODE_KEY, false, sRowsSlot(&sgtDataTables.ptMissCalc), &sgtDataTables.hMissCalcLink,
-     nullptr},
-    {"skills", "skill", NAME_KEY, false, sRowsSlot(&sgtDataTables.ptSkillCodes),
-     &sgtDataTables.hSkillCodesLink, nullptr},
-    {"events", "event", NAME_KEY, false, sRowsSlot(&sgtDataTables.ptEvents), &sgtDataTables.hEventsLink,
-     nullptr},
-}};
+const SCODELISTDESC sgcCodeLists[] = {
+    sCodes("compcode", &SDATATABLES::ptCompCode, &SDATATABLES::hCompCodeLink, &SDATATABLES::nCompCode, true),
+    sCodes("playerclass", &SDATATABLES::ptPlayerClass, &SDATATABLES::hPlayerClassLink),
+    sCodes("bodylocs", &SDATATABLES::ptBodyLocs, &SDATATABLES::hBodyLocsLink),
+    sCodes("storepage", &SDATATABLES::ptStorePage, &SDATATABLES::hStorePageLink),
+    sCodes("elemtypes", &SDATATABLES::ptElemTypes, &SDATATABLES::hElemTypesLink),
+    sCodes("hitclass", &SDATATABLES::ptHitClass, &SDATATABLES::hHitClassLink),
+    sCodes("colors", &SDATATABLES::ptColors, &SDATATABLES::hColorsLink),
+    sCodes("hiredesc", &SDATATABLES::ptHireDesc, &SDATATABLES::hHireDescLink),
+    sCodes("monmode", &SDATATABLES::ptMonMode, &SDATATABLES::hMonModeLink),
+    sCodes("plrmode", &SDATATABLES::ptPlrMode, &SDATATABLES::hPlrModeLink),
+    sNames("monai", "AI", &SDATATABLES::ptMonAi, &SDATATABLES::hMonAiLink, &SDATATABLES::nMonAi),
+    sNames("monplace", "code", &SDATATABLES::ptMonPlace, &SDATATABLES::hMonPlaceLink,
+           &SDATATABLES::nMonPlace),
+    sCodes("skillcalc", &SDATATABLES::ptSkillCalc, &SDATATABLES::hSkillCalcLink),
+    sCodes("misscalc", &SDATATABLES::ptMissCalc, &SDATATABLES::hMissCalcLink),
+    sNames("skills", "skill", &SDATATABLES::ptSkillCodes, &SDATATABLES::hSkillCodesLink),
+    sNames("events", "event", &SDATATABLES::ptEvents, &SDATATABLES::hEventsLink),
+};
 
 void sDataTablesLoadCodeList(void* pArchive, const SCODELISTDESC& tList)
 {
-    *tList.phLink = PaluCreateLinkTable(__FILE__, __LINE__);
-    const SFIELDDESC atFields[] = {
-        {tList.szColumn, tList.eType, 0, 0, tList.phLink},
-        {"end", FIELDTYPE_END, 0, 0, nullptr},
-    };
-    const int nRowSize = tList.eType == CODE_KEY ? sizeof(SCODELIST) : sizeof(SKEYLIST);
-    int nCount = 0;
-    *tList.ppRows = DataTablesLoadTable(pArchive, tList.szTable, atFields, &nCount, nRowSize);
+    SDATATABLES& tTables = sgtDataTables;
+    HPALULINK& hLink = tTables.*tList.phLink;
+    const int nCount =
+        tList.pptCodes != nullptr
+            ? DataTablesLoadKeyList(pArchive, tList.szTable, tList.szColumn, tTables.*tList.pptCodes, hLink)
+            : DataTablesLoadKeyList(pArchive, tList.szTable, tList.szColumn, tTables.*tList.pptNames, hLink);
     if (tList.pnCount != nullptr)
     {
-        *tList.pnCount = nCount;
+        tTables.*tList.pnCount = nCount;
     }
 }
 
@@ -125,8 +114,17 @@ void sDataTablesLoadCodeLists(void* pArchive)
 
 void sDataTablesFreeCodeList(const SCODELISTDESC& tList)
 {
-    DataTablesFreeTable(*tList.ppRows);
-    PaluFreeLinkTable(*tList.phLink);
+    SDATATABLES& tTables = sgtDataTables;
+    int32_t nCount = 0;
+    int32_t& nRows = tList.pnCount != nullptr ? tTables.*tList.pnCount : nCount;
+    if (tList.pptCodes != nullptr)
+    {
+        DataTablesFreeRows(tTables.*tList.pptCodes, nRows, tTables.*tList.phLink);
+    }
+    else
+    {
+        DataTablesFreeRows(tTables.*tList.pptNames, nRows, tTables.*tList.phLink);
+    }
 }
 
 void sDataTablesFreeCodeLists()
@@ -136,9 +134,9 @@ void sDataTablesFreeCodeLists()
     {
         return;
     }
-    for (size_t nList = 1; nList < sgcCodeLists.size(); ++nList)
+    for (const SCODELISTDESC& tList : std::span(sgcCodeLists).subspan(1))
     {
-        sDataTablesFreeCodeList(sgcCodeLists[nList]);
+        sDataTablesFreeCodeList(tList);
     }
 }
 
