@@ -251,16 +251,6 @@ extern "C" SDATATABLES* sgptDataTables;
 inline constexpr const char* DATA_TABLES_FOLDER = "DATA\\GLOBAL\\EXCEL";
 
 // ---------------------------------------------------------------------------
-// The generic loader
-// ---------------------------------------------------------------------------
-
-// The address of a link-table handle as a descriptor's link field.
-inline void* DataTablesLinkSlot(HPALULINK* phLink)
-{
-    return static_cast<void*>(phLink);
-}
-
-// ---------------------------------------------------------------------------
 // Column lists
 // ---------------------------------------------------------------------------
 
@@ -496,6 +486,10 @@ private:
     std::deque<std::string> m_tNames; // the made-up names; a deque keeps them in place
     PFNFIELDCALLBACK m_pfnFormula = nullptr;
 };
+
+// ---------------------------------------------------------------------------
+// The generic loader
+// ---------------------------------------------------------------------------
 
 // Loads a table: in compile mode its text form is translated and written as
 // its compiled form first; then the compiled form is loaded. Never null (a
