@@ -15,15 +15,21 @@ namespace
 
 constexpr int kRows = 20000;
 constexpr int kIntColumns = 98;
-constexpr int kRowSize = 32 + kIntColumns * 4;
-static_assert(kRowSize == 424);
 
-// A data root holding one text table of kRows rows, and its descriptor list.
+// A row the size of a base item row.
+struct SBENCHROW
+{
+    char szName[32];
+    int32_t anValue[kIntColumns];
+};
+static_assert(sizeof(SBENCHROW) == 424);
+
+// A data root holding one text table of kRows rows, and its column list.
 struct SBENCHTABLE
 {
     katest::ScratchDir tRoot;
     std::vector<std::string> vNames;
-    std::vector<SFIELDDESC> vFields;
+    SCOLUMNLIST<SBENCHROW> tColumns;
 
     SBENCHTABLE()
     {
@@ -32,12 +38,8 @@ struct SBENCHTABLE
         {
             vNames.push_back("value " + std::to_string(nColumn));
         }
-        vFields.push_back({vNames[0].c_str(), FIELDTYPE_STRING, 31, 0, nullptr});
-        for (int nColumn = 0; nColumn < kIntColumns; ++nColumn)
-        {
-            vFields.push_back({vNames[nColumn + 1].c_str(), FIELDTYPE_INT32, 0, 32 + nColumn * 4, nullptr});
-        }
-        vFields.push_back({"end", FIELDTYPE_END, 0, 0, nullptr});
+        tColumns.Text("name", &SBENCHROW::szName)
+            .Numbered("value %d", FIELDTYPE_INT32, &SBENCHROW::anValue, 0);
 
         std::ostringstream tText;
         for (size_t nColumn = 0; nColumn < vNames.size(); ++nColumn)
@@ -69,14 +71,16 @@ void sLoad(benchmark::State& tState, int bNormalMode)
 {
     SBENCHTABLE& tTable = sBenchTable();
     DataTablesSetCompileMode(0);
-    DataTablesFreeTable(DataTablesLoadTable(nullptr, "big", tTable.vFields.data(), nullptr, kRowSize));
+    SBENCHROW* ptRows = nullptr;
+    int nRows = 0;
+    DataTablesLoadRows(nullptr, "big", tTable.tColumns, ptRows, nRows);
+    DataTablesFreeRows(ptRows, nRows);
     DataTablesSetCompileMode(bNormalMode);
     for (auto _ : tState)
     {
-        int nRows = 0;
-        void* pRows = DataTablesLoadTable(nullptr, "big", tTable.vFields.data(), &nRows, kRowSize);
-        benchmark::DoNotOptimize(pRows);
-        DataTablesFreeTable(pRows);
+        DataTablesLoadRows(nullptr, "big", tTable.tColumns, ptRows, nRows);
+        benchmark::DoNotOptimize(ptRows);
+        DataTablesFreeRows(ptRows, nRows);
     }
     DataTablesSetCompileMode(1);
     tState.SetItemsProcessed(tState.iterations() * kRows);
