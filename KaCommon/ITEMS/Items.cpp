@@ -3,6 +3,7 @@
 #include "KaCommon/ITEMS/Items.h"
 
 #include <cstring>
+#include <type_traits>
 
 #include "Platform/Palu/Palu.h"
 #include "Platform/Tessel/Tessel.h"
@@ -23,6 +24,45 @@ SITEMDATA* sItemsAssertData(HUNIT hItem)
     return ptItemData;
 }
 
+constexpr bool sItemsIsAffixSlot(int32_t nSlot)
+{
+    return nSlot >= 0 && nSlot < ITEMS_MAGIC_AFFIX_SLOTS;
+}
+
+// The null-handle policy of the accessors: a field read answers tNeutral and
+// a field write does nothing for a null unit, a unit of another type or an
+// item without data.
+template <typename T> T sItemsGet(HUNIT hItem, T SITEMDATA::*pField, std::type_identity_t<T> tNeutral = T{})
+{
+    const SITEMDATA* ptItemData = ITEMSGetItemData(hItem);
+    return ptItemData != nullptr ? ptItemData->*pField : tNeutral;
+}
+
+template <typename T> void sItemsSet(HUNIT hItem, T SITEMDATA::*pField, std::type_identity_t<T> tValue)
+{
+    if (SITEMDATA* ptItemData = ITEMSGetItemData(hItem))
+    {
+        ptItemData->*pField = tValue;
+    }
+}
+
+// A slot of an affix array: 0 and no write outside slots 0..2.
+uint16_t sItemsGetSlot(HUNIT hItem, uint16_t (SITEMDATA::*pawField)[ITEMS_MAGIC_AFFIX_SLOTS], int32_t nSlot)
+{
+    const SITEMDATA* ptItemData = ITEMSGetItemData(hItem);
+    return ptItemData != nullptr && sItemsIsAffixSlot(nSlot) ? (ptItemData->*pawField)[nSlot] : 0;
+}
+
+void sItemsSetSlot(HUNIT hItem, uint16_t (SITEMDATA::*pawField)[ITEMS_MAGIC_AFFIX_SLOTS], int32_t nSlot,
+                   uint16_t wId)
+{
+    SITEMDATA* ptItemData = ITEMSGetItemData(hItem);
+    if (ptItemData != nullptr && sItemsIsAffixSlot(nSlot))
+    {
+        (ptItemData->*pawField)[nSlot] = wId;
+    }
+}
+
 void sItemsChangeBits(uint32_t* pdwFlags, uint32_t dwMask, BOOL bSet)
 {
     if (bSet)
@@ -33,11 +73,6 @@ void sItemsChangeBits(uint32_t* pdwFlags, uint32_t dwMask, BOOL bSet)
     {
         *pdwFlags &= ~dwMask;
     }
-}
-
-constexpr bool sItemsIsAffixSlot(int32_t nSlot)
-{
-    return nSlot >= 0 && nSlot < ITEMS_MAGIC_AFFIX_SLOTS;
 }
 
 } // namespace
@@ -84,16 +119,12 @@ void ITEMSFreeItemData(HPALUPOOL hPool, HUNIT hItem)
 
 int32_t ITEMSGetItemQuality(HUNIT hItem)
 {
-    const SITEMDATA* ptItemData = ITEMSGetItemData(hItem);
-    return ptItemData != nullptr ? ptItemData->nQuality : ITEMQUALITY_NORMAL;
+    return sItemsGet(hItem, &SITEMDATA::nQuality, ITEMQUALITY_NORMAL);
 }
 
 void ITEMSSetItemQuality(HUNIT hItem, int32_t nQuality)
 {
-    if (SITEMDATA* ptItemData = ITEMSGetItemData(hItem))
-    {
-        ptItemData->nQuality = nQuality;
-    }
+    sItemsSet(hItem, &SITEMDATA::nQuality, nQuality);
 }
 
 SSEED* ITEMSGetSeed(HUNIT hItem)
@@ -112,8 +143,7 @@ void ITEMSInitSeed(HUNIT hItem)
 
 uint32_t ITEMSGetInitSeed(HUNIT hItem)
 {
-    const SITEMDATA* ptItemData = ITEMSGetItemData(hItem);
-    return ptItemData != nullptr ? ptItemData->dwInitSeed : 0;
+    return sItemsGet(hItem, &SITEMDATA::dwInitSeed);
 }
 
 void ITEMSSetInitSeed(HUNIT hItem, uint32_t dwInitSeed)
@@ -151,8 +181,7 @@ void ITEMSSetItemFlag(HUNIT hItem, uint32_t dwMask, BOOL bSet)
 
 uint32_t ITEMSGetItemFlags(HUNIT hItem)
 {
-    const SITEMDATA* ptItemData = ITEMSGetItemData(hItem);
-    return ptItemData != nullptr ? ptItemData->dwItemFlags : 0;
+    return sItemsGet(hItem, &SITEMDATA::dwItemFlags);
 }
 
 uint32_t ITEMSIsEthereal(HUNIT hItem)
@@ -175,8 +204,7 @@ void ITEMSDataSetCmdFlags(HUNIT hItem, uint32_t dwMask, BOOL bSet)
 
 uint32_t ITEMSDataGetCmdFlags(HUNIT hItem)
 {
-    const SITEMDATA* ptItemData = ITEMSGetItemData(hItem);
-    return ptItemData != nullptr ? ptItemData->dwCmdFlags : 0;
+    return sItemsGet(hItem, &SITEMDATA::dwCmdFlags);
 }
 
 uint32_t ITEMSTestFlagBits(uint32_t dwFlags, uint32_t dwMask)
@@ -244,74 +272,52 @@ void ITEMSSetVersion(HUNIT hItem, uint16_t wVersion)
 
 uint16_t ITEMSGetRarePrefix(HUNIT hItem)
 {
-    const SITEMDATA* ptItemData = ITEMSGetItemData(hItem);
-    return ptItemData != nullptr ? ptItemData->wRarePrefix : 0;
+    return sItemsGet(hItem, &SITEMDATA::wRarePrefix);
 }
 
 void ITEMSSetRarePrefix(HUNIT hItem, uint16_t wId)
 {
-    if (SITEMDATA* ptItemData = ITEMSGetItemData(hItem))
-    {
-        ptItemData->wRarePrefix = wId;
-    }
+    sItemsSet(hItem, &SITEMDATA::wRarePrefix, wId);
 }
 
 uint16_t ITEMSGetRareSuffix(HUNIT hItem)
 {
-    const SITEMDATA* ptItemData = ITEMSGetItemData(hItem);
-    return ptItemData != nullptr ? ptItemData->wRareSuffix : 0;
+    return sItemsGet(hItem, &SITEMDATA::wRareSuffix);
 }
 
 void ITEMSSetRareSuffix(HUNIT hItem, uint16_t wId)
 {
-    if (SITEMDATA* ptItemData = ITEMSGetItemData(hItem))
-    {
-        ptItemData->wRareSuffix = wId;
-    }
+    sItemsSet(hItem, &SITEMDATA::wRareSuffix, wId);
 }
 
 uint16_t ITEMSGetAutoAffix(HUNIT hItem)
 {
-    const SITEMDATA* ptItemData = ITEMSGetItemData(hItem);
-    return ptItemData != nullptr ? ptItemData->wAutoAffix : 0;
+    return sItemsGet(hItem, &SITEMDATA::wAutoAffix);
 }
 
 void ITEMSSetAutoAffix(HUNIT hItem, uint16_t wId)
 {
-    if (SITEMDATA* ptItemData = ITEMSGetItemData(hItem))
-    {
-        ptItemData->wAutoAffix = wId;
-    }
+    sItemsSet(hItem, &SITEMDATA::wAutoAffix, wId);
 }
 
 uint16_t ITEMSGetMagicPrefix(HUNIT hItem, int32_t nSlot)
 {
-    const SITEMDATA* ptItemData = ITEMSGetItemData(hItem);
-    return ptItemData != nullptr && sItemsIsAffixSlot(nSlot) ? ptItemData->wMagicPrefix[nSlot] : 0;
+    return sItemsGetSlot(hItem, &SITEMDATA::wMagicPrefix, nSlot);
 }
 
 void ITEMSSetMagicPrefix(HUNIT hItem, uint16_t wId, int32_t nSlot)
 {
-    SITEMDATA* ptItemData = ITEMSGetItemData(hItem);
-    if (ptItemData != nullptr && sItemsIsAffixSlot(nSlot))
-    {
-        ptItemData->wMagicPrefix[nSlot] = wId;
-    }
+    sItemsSetSlot(hItem, &SITEMDATA::wMagicPrefix, nSlot, wId);
 }
 
 uint16_t ITEMSGetMagicSuffix(HUNIT hItem, int32_t nSlot)
 {
-    const SITEMDATA* ptItemData = ITEMSGetItemData(hItem);
-    return ptItemData != nullptr && sItemsIsAffixSlot(nSlot) ? ptItemData->wMagicSuffix[nSlot] : 0;
+    return sItemsGetSlot(hItem, &SITEMDATA::wMagicSuffix, nSlot);
 }
 
 void ITEMSSetMagicSuffix(HUNIT hItem, uint16_t wId, int32_t nSlot)
 {
-    SITEMDATA* ptItemData = ITEMSGetItemData(hItem);
-    if (ptItemData != nullptr && sItemsIsAffixSlot(nSlot))
-    {
-        ptItemData->wMagicSuffix[nSlot] = wId;
-    }
+    sItemsSetSlot(hItem, &SITEMDATA::wMagicSuffix, nSlot, wId);
 }
 
 // ---------------------------------------------------------------------------
@@ -320,86 +326,62 @@ void ITEMSSetMagicSuffix(HUNIT hItem, uint16_t wId, int32_t nSlot)
 
 uint8_t ITEMSGetBodyLocation(HUNIT hItem)
 {
-    const SITEMDATA* ptItemData = ITEMSGetItemData(hItem);
-    return ptItemData != nullptr ? ptItemData->nBodyLoc : uint8_t{INVBODYLOC_NONE};
+    return sItemsGet(hItem, &SITEMDATA::nBodyLoc, INVBODYLOC_NONE);
 }
 
 void ITEMSSetBodyLocation(HUNIT hItem, uint8_t nBodyLoc)
 {
-    if (SITEMDATA* ptItemData = ITEMSGetItemData(hItem))
-    {
-        ptItemData->nBodyLoc = nBodyLoc;
-    }
+    sItemsSet(hItem, &SITEMDATA::nBodyLoc, nBodyLoc);
 }
 
 uint8_t ITEMSGetInvPage(HUNIT hItem)
 {
-    const SITEMDATA* ptItemData = ITEMSGetItemData(hItem);
-    return ptItemData != nullptr ? ptItemData->nInvPage : ITEMS_NO_PAGE;
+    return sItemsGet(hItem, &SITEMDATA::nInvPage, ITEMS_NO_PAGE);
 }
 
 void ITEMSSetInvPage(HUNIT hItem, uint8_t nPage)
 {
-    if (SITEMDATA* ptItemData = ITEMSGetItemData(hItem))
-    {
-        ptItemData->nInvPage = nPage;
-    }
+    sItemsSet(hItem, &SITEMDATA::nInvPage, nPage);
 }
 
 uint8_t ITEMSGetSourcePage(HUNIT hItem)
 {
-    const SITEMDATA* ptItemData = ITEMSGetItemData(hItem);
-    return ptItemData != nullptr ? ptItemData->nSourcePage : ITEMS_NO_PAGE;
+    return sItemsGet(hItem, &SITEMDATA::nSourcePage, ITEMS_NO_PAGE);
 }
 
 void ITEMSSetSourcePage(HUNIT hItem, uint8_t nPage)
 {
-    if (SITEMDATA* ptItemData = ITEMSGetItemData(hItem))
-    {
-        ptItemData->nSourcePage = nPage;
-    }
+    sItemsSet(hItem, &SITEMDATA::nSourcePage, nPage);
 }
 
 uint8_t ITEMSGetPrevInvPage(HUNIT hItem)
 {
-    const SITEMDATA* ptItemData = ITEMSGetItemData(hItem);
-    return ptItemData != nullptr ? ptItemData->nPrevInvPage : ITEMS_NO_PAGE;
+    return sItemsGet(hItem, &SITEMDATA::nPrevInvPage, ITEMS_NO_PAGE);
 }
 
 void ITEMSSetPrevInvPage(HUNIT hItem, uint8_t nPage)
 {
-    if (SITEMDATA* ptItemData = ITEMSGetItemData(hItem))
-    {
-        ptItemData->nPrevInvPage = nPage;
-    }
+    sItemsSet(hItem, &SITEMDATA::nPrevInvPage, nPage);
 }
 
 uint8_t ITEMSGetEarLevel(HUNIT hItem)
 {
-    const SITEMDATA* ptItemData = ITEMSGetItemData(hItem);
-    return ptItemData != nullptr ? ptItemData->nEarLevel : 1;
+    return sItemsGet(hItem, &SITEMDATA::nEarLevel, 1);
 }
 
 void ITEMSSetEarLevel(HUNIT hItem, uint8_t nLevel)
 {
-    if (SITEMDATA* ptItemData = ITEMSGetItemData(hItem))
-    {
-        ptItemData->nEarLevel = nLevel;
-    }
+    sItemsSet(hItem, &SITEMDATA::nEarLevel, nLevel);
 }
 
 uint8_t ITEMSGetInvGfxIndex(HUNIT hItem)
 {
-    const SITEMDATA* ptItemData = ITEMSGetItemData(hItem);
-    return ptItemData != nullptr ? ptItemData->nInvGfxIdx : 0;
+    return sItemsGet(hItem, &SITEMDATA::nInvGfxIdx);
 }
 
 void ITEMSSetInvGfxIndex(HUNIT hItem, uint8_t nIndex)
 {
-    if (SITEMDATA* ptItemData = ITEMSGetItemData(hItem))
-    {
-        ptItemData->nInvGfxIdx = nIndex;
-    }
+    sItemsSet(hItem, &SITEMDATA::nInvGfxIdx, nIndex);
 }
 
 // ---------------------------------------------------------------------------

@@ -3,6 +3,12 @@
 // the same base row (quality, seeds, flags, affixes, where it sits in an
 // inventory). It lives in the item unit's type data and comes from the pool
 // of the game that owns the item.
+//
+// Null handles: for a null unit, a unit of another type or an item without
+// data, getters answer the neutral value given in brackets and setters do
+// nothing, unless they are marked as asserting ("hItem",
+// "UnitGetType(hItem) == UNIT_ITEM", "ptItemData"). ITEMSDataInit and
+// ITEMSFreeItemData ignore such units.
 #include <cstdint>
 
 #include "KaCommon/DATATBLS/Items.h"
@@ -138,11 +144,6 @@ void ITEMSFreeItemData(HPALUPOOL hPool, HUNIT hItem);
 // ---------------------------------------------------------------------------
 // Accessors
 // ---------------------------------------------------------------------------
-// Getters answer the neutral value in brackets for a null unit, a unit of
-// another type or an item without data, and setters then do nothing, unless
-// they are marked as asserting ("hItem", "UnitGetType(hItem) == UNIT_ITEM",
-// "ptItemData").
-
 int32_t ITEMSGetItemQuality(HUNIT hItem); // (2)
 void ITEMSSetItemQuality(HUNIT hItem, int32_t nQuality);
 SSEED* ITEMSGetSeed(HUNIT hItem); // (null)
