@@ -1,5 +1,6 @@
 #pragma once
 // Act and level rules asked by level id.
+// Null handles: none; every function takes a level id or an act number.
 #include <cstdint>
 
 #include "KaHeaders/KaTypes.h"

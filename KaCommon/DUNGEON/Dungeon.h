@@ -2,6 +2,12 @@
 // Acts and active rooms: the room records with their rectangles, near rooms,
 // unit lists, player counts and events, and the conversions between the
 // coordinate spaces (tiles, subtiles, 1/32 subtiles, isometric pixels).
+//
+// Null handles: a null room reads as no room: the room tests and counts answer
+// 0 or null, the player-count and event changes do nothing, and
+// DungeonSetRoomActive answers null; DungeonGetRoomCoords gives zeros and logs.
+// The unit-list and near-room reads assert "ptRoom"; DungeonGetRoomUnitListHead
+// takes a room that exists.
 #include <cstdint>
 
 #include "KaCommon/UNITS/Seed.h"

@@ -3,6 +3,10 @@
 // inventory node every item carries, placing and removing items, the search
 // for a free position, and the item-id list of items whose state must be
 // sent to the clients.
+//
+// Null handles: a null inventory, or a record that does not carry
+// INVENTORY_MAGIC, and a unit that is not an item with item data are read as
+// "none": queries answer 0 or null and changes do nothing and answer 0.
 #include <cstddef>
 #include <cstdint>
 

@@ -1,6 +1,10 @@
 #pragma once
 // Stat values that keep more than one number: skills with levels, charges
 // and chances, skill tabs, and the by-time values that follow the day.
+//
+// Null handles: the packers take plain values; null outputs are skipped. The
+// charged-skill functions answer 0 for a null unit or a unit that is not an
+// item, and change nothing.
 #include <cstdint>
 
 #include "KaHeaders/KaTypes.h"

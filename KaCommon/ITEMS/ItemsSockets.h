@@ -2,6 +2,11 @@
 // Sockets of an item: how many it may have and how the count is set, the rune
 // word that the runes socketed in a normal item spell, and the tests by which
 // vendors decide whether they may upgrade, name or socket an item.
+//
+// Null handles: a null unit, a unit that is not an item or an item without a
+// type row reads as an item that may have no sockets (0, null, no change);
+// ITEMSGetSockets and the vendor tests assert "hItem" instead. An item
+// whose class has no base row fails "ptItemStats" everywhere.
 #include <cstdint>
 
 #include "KaCommon/DATATBLS/RuneWords.h"

@@ -1,6 +1,14 @@
 #pragma once
 // Unit paths: the moving position of players, monsters and missiles, with
 // their room, target, steps, facing, velocity and collision settings.
+//
+// Null handles: a path function takes a path that exists (the plain field
+// accessors read it without a test). These alone read null as "no path":
+// PathFree; PathSetTargetPos, PathSetTargetRange, PathSetDistMax,
+// PathSetDirection and PathSetUnitCollisionPattern do nothing, PathSetVelocity
+// logs its caller; PathGetScreenX, PathTestMoved, PathGetTargetUnit,
+// PathHasStepsLeft, PathGetDirection and PathGetUnitCollisionPattern answer 0
+// or null, PathGetCollisionMask 0xFFFF.
 #include <cstdint>
 
 #include "KaHeaders/KaTypes.h"

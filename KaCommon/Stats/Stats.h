@@ -5,6 +5,10 @@
 // every list attached to it into its full array, so a read on a unit sees
 // everything that counts toward it. Item unit lists attach to their wearer's
 // unit list, so values travel up through two levels.
+//
+// Null handles: a null list, a null unit or a unit without a stat list reads
+// as holding no stats: reads answer 0 or null and writes, attaches and frees
+// do nothing. StatsGetChangedStateBits alone asserts "hUnit".
 #include <cstdint>
 
 #include "KaCommon/DATATBLS/RowIds.h"

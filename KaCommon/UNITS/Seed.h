@@ -1,6 +1,9 @@
 #pragma once
 // Seeds: every game, unit, item and map generator owns one and draws all of
 // its randomness from it, so a result depends only on the seed it came from.
+//
+// Null handles: none are accepted; every function takes a seed that exists
+// (it lives inside its owner's record).
 #include <cstdint>
 
 // Two 32-bit words, low then high. Lives inside the record that owns it.

@@ -3,6 +3,8 @@
 // the record as a whole.
 #include "KaCommon/UNITS/Units.h"
 
+#include <utility>
+
 #include "KaCommon/Monsters/MonsterData.h"
 #include "KaCommon/PATH/Path.h"
 #include "KaCommon/SKILLS/Skills.h"
@@ -95,11 +97,8 @@ void* UnitGetExtraData(HUNIT hUnit)
 
 uint32_t UnitTakeInteractUnitId(HUNIT hUnit)
 {
-    SUNIT* ptUnit = hUnit;
-    PALU_ASSERT(ptUnit);
-    const uint32_t dwId = ptUnit->dwInteractUnitId;
-    ptUnit->dwInteractUnitId = 0;
-    return dwId;
+    PALU_ASSERT(hUnit);
+    return std::exchange(hUnit->dwInteractUnitId, 0u);
 }
 
 void UnitSetUpdateFlags(HUNIT hUnit, BOOL bOn)
@@ -123,17 +122,9 @@ void UnitSetUpdateFlags(HUNIT hUnit, BOOL bOn)
 
 void UnitChangeFlags(HUNIT hUnit, uint32_t dwBits, BOOL bSet)
 {
-    if (hUnit == nullptr)
+    if (hUnit != nullptr)
     {
-        return;
-    }
-    if (bSet)
-    {
-        hUnit->dwFlags |= dwBits;
-    }
-    else
-    {
-        hUnit->dwFlags &= ~dwBits;
+        hUnit->dwFlags = bSet ? hUnit->dwFlags | dwBits : hUnit->dwFlags & ~dwBits;
     }
 }
 

@@ -3,6 +3,15 @@
 // of a game, its flag words, per-type data, allocation and release, the
 // static position of fixed units, and the accessors that act on the record as
 // a whole.
+//
+// Null handles: a null unit is the caller's error and fails an assertion,
+// except where a function reads it as "no unit": UnitFreeRecord,
+// UnitSetUpdateFlags, UnitChangeFlags, UnitSetOwner, UnitSetOwnerTypeAndId,
+// UnitTurnToPoint and UnitUpdatePlayerUnitCount do nothing; UnitGetSizeX, the
+// distances, UnitGetDirectionToPoint, UnitIsNearPoint and UnitCanOperateObject
+// answer 0; the finds answer null. A null room is ignored by the room-list
+// functions that take only a room. The inline reads (UnitGetType ...) take a
+// unit that exists.
 #include <cstdint>
 
 #include "KaCommon/DATATBLS/RowIds.h"
