@@ -518,6 +518,15 @@ void DataTablesLoadRows(void* pArchive, const char* szTable, SCOLUMNLIST<ROW>& t
         PaluAssertWarn(szLimitWarning != nullptr ? szLimitWarning : szTable, __FILE__, __LINE__);
     }
 }
+// The same for a table with a key column: its link table hLink is created
+// first (the column list names it by address).
+template <typename ROW, typename COUNT>
+void DataTablesLoadRows(void* pArchive, const char* szTable, SCOLUMNLIST<ROW>& tColumns, ROW*& ptRows,
+                        COUNT& nRows, HPALULINK& hLink, int nLimit = -1, const char* szLimitWarning = nullptr)
+{
+    hLink = PaluCreateLinkTable(__FILE__, __LINE__);
+    DataTablesLoadRows(pArchive, szTable, tColumns, ptRows, nRows, nLimit, szLimitWarning);
+}
 // Frees a loaded table's rows and its link table, clearing all three fields.
 template <typename ROW, typename COUNT> void DataTablesFreeRows(ROW*& ptRows, COUNT& nRows, HPALULINK& hLink)
 {
@@ -587,11 +596,10 @@ template <typename ROW>
 int DataTablesLoadKeyList(void* pArchive, const char* szTable, const char* szColumn, ROW*& ptRows,
                           HPALULINK& hLink)
 {
-    hLink = PaluCreateLinkTable(__FILE__, __LINE__);
     SCOLUMNLIST<ROW> tColumns;
     DataTablesAddKeyColumn(tColumns, szColumn, &hLink);
     int nRows = 0;
-    DataTablesLoadRows(pArchive, szTable, tColumns, ptRows, nRows);
+    DataTablesLoadRows(pArchive, szTable, tColumns, ptRows, nRows, hLink);
     return nRows;
 }
 // Enters every key of a table's key column in the link table, in row order,

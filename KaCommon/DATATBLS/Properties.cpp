@@ -4,7 +4,6 @@
 void DataTablesLoadProperties(void* pArchive)
 {
     SDATATABLES& tTables = sgtDataTables;
-    tTables.hPropertyStatsLink = PaluCreateLinkTable(__FILE__, __LINE__);
     // `code` first, then the four column groups of the steps, each from 1 to 7.
     SCOLUMNLIST<SPROPERTYSTATS> tColumns;
     tColumns.Link("code", FIELDTYPE_NAME_KEY16, &SPROPERTYSTATS::wCode, &tTables.hPropertyStatsLink)
@@ -12,7 +11,8 @@ void DataTablesLoadProperties(void* pArchive)
         .Numbered("val%d", FIELDTYPE_INT16, &SPROPERTYSTATS::anVal)
         .Numbered("func%d", FIELDTYPE_INT8, &SPROPERTYSTATS::anFunc)
         .NumberedLink("stat%d", FIELDTYPE_NAME_LOOKUP16, &SPROPERTYSTATS::anStat, &tTables.hStatsDescLink);
-    DataTablesLoadRows(pArchive, "properties", tColumns, tTables.ptPropertyStats, tTables.nPropertyStats);
+    DataTablesLoadRows(pArchive, "properties", tColumns, tTables.ptPropertyStats, tTables.nPropertyStats,
+                       tTables.hPropertyStatsLink);
 }
 
 void DataTablesFreeProperties()

@@ -102,17 +102,16 @@ void sLinkSetItem(int nRow)
 void DataTablesLoadSets(void* pArchive)
 {
     SDATATABLES& tTables = sgtDataTables;
-    tTables.hSetStatsLink = PaluCreateLinkTable(__FILE__, __LINE__);
     SCOLUMNLIST<SSETSTATS> tSetColumns;
     sAddSetColumns(tSetColumns);
-    DataTablesLoadRows(pArchive, "sets", tSetColumns, tTables.ptSetStats, tTables.nSetStats, MAX_SETS - 1,
-                       "sets table exceeded maximum number of entries.");
+    DataTablesLoadRows(pArchive, "sets", tSetColumns, tTables.ptSetStats, tTables.nSetStats,
+                       tTables.hSetStatsLink, MAX_SETS - 1, "sets table exceeded maximum number of entries.");
 
-    tTables.hSetItemStatsLink = PaluCreateLinkTable(__FILE__, __LINE__);
     SCOLUMNLIST<SSETITEMSTATS> tSetItemColumns;
     sAddSetItemColumns(tSetItemColumns);
     DataTablesLoadRows(pArchive, "setitems", tSetItemColumns, tTables.ptSetItemStats, tTables.nSetItemStats,
-                       MAX_SET_ITEM_ROWS - 1, "setitems table exceeded maximum number of entries.");
+                       tTables.hSetItemStatsLink, MAX_SET_ITEM_ROWS - 1,
+                       "setitems table exceeded maximum number of entries.");
 
     sResetSetLinks();
     for (int nRow = 0; nRow < tTables.nSetItemStats; ++nRow)

@@ -68,7 +68,6 @@ const SFLAGCOLUMN sgcSkillFlagColumns[] = {
 void sLoadSkillStats(void* pArchive)
 {
     SDATATABLES& tTables = sgtDataTables;
-    tTables.hSkillStatsLink = PaluCreateLinkTable(__FILE__, __LINE__);
     SCOLUMNLIST<SSKILLSTATS> tColumns(&sDataTablesSkillsFormula);
     tColumns.Link("skill", FIELDTYPE_NAME_KEY16, &SSKILLSTATS::wSkillId, &tTables.hSkillStatsLink)
         .Flags(sgcSkillFlagColumns, &SSKILLSTATS::dwFlags)
@@ -201,13 +200,13 @@ void sLoadSkillStats(void* pArchive)
         .Add("cost mult", FIELDTYPE_INT32, &SSKILLSTATS::nCostMult)
         .Add("cost add", FIELDTYPE_INT32, &SSKILLSTATS::nCostAdd);
     DataTablesLoadRows(pArchive, "skills", tColumns, tTables.ptSkillStats, tTables.nSkillStats,
-                       MAX_SKILL_ROWS - 1, "Skills table exceeded maximum number of entries.");
+                       tTables.hSkillStatsLink, MAX_SKILL_ROWS - 1,
+                       "Skills table exceeded maximum number of entries.");
 }
 
 void sLoadSkillDescStats(void* pArchive)
 {
     SDATATABLES& tTables = sgtDataTables;
-    tTables.hSkillDescStatsLink = PaluCreateLinkTable(__FILE__, __LINE__);
     SCOLUMNLIST<SSKILLDESCSTATS> tColumns(&sDataTablesSkillDescFormula);
     tColumns
         .Link("skilldesc", FIELDTYPE_NAME_KEY16, &SSKILLDESCSTATS::wSkillDesc, &tTables.hSkillDescStatsLink)
@@ -253,7 +252,8 @@ void sLoadSkillDescStats(void* pArchive)
         .NumberedFormula("dsc2calcb%d", &SSKILLDESCSTATS::nDsc2CalcB)
         .NumberedFormula("dsc3calcb%d", &SSKILLDESCSTATS::nDsc3CalcB);
     DataTablesLoadRows(pArchive, "skilldesc", tColumns, tTables.ptSkillDescStats, tTables.nSkillDescStats,
-                       MAX_SKILL_ROWS - 1, "SkillDesc table exceeded maximum number of entries.");
+                       tTables.hSkillDescStatsLink, MAX_SKILL_ROWS - 1,
+                       "SkillDesc table exceeded maximum number of entries.");
 }
 
 bool sIsClass(int nClass)

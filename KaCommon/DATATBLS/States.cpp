@@ -149,8 +149,6 @@ const SFLAGCOLUMN sgcStateFlagColumns[] = {
 void DataTablesLoadStates(void* pArchive)
 {
     SDATATABLES& tTables = sgtDataTables;
-    tTables.hStateStatsLink = PaluCreateLinkTable(__FILE__, __LINE__);
-
     SCOLUMNLIST<SSTATESTATS> tColumns;
     tColumns.Link("state", FIELDTYPE_NAME_KEY16, &SSTATESTATS::wState, &tTables.hStateStatsLink)
         .NumberedLink("overlay%d", FIELDTYPE_NAME_LOOKUP16, &SSTATESTATS::nOverlay,
@@ -181,8 +179,8 @@ void DataTablesLoadStates(void* pArchive)
         .Link("skill", FIELDTYPE_NAME_LOOKUP16, &SSTATESTATS::nSkill, &tTables.hSkillCodesLink)
         .Link("missile", FIELDTYPE_NAME_LOOKUP16, &SSTATESTATS::nMissile, &tTables.hMissileStatsLink);
 
-    DataTablesLoadRows(pArchive, "states", tColumns, tTables.ptStateStats, tTables.nStateStats, MAX_STATES,
-                       "Exceeded maximum allowable number of states");
+    DataTablesLoadRows(pArchive, "states", tColumns, tTables.ptStateStats, tTables.nStateStats,
+                       tTables.hStateStatsLink, MAX_STATES, "Exceeded maximum allowable number of states");
     sBuildStateFlagMasks();
     sBuildStateLists();
 }
@@ -206,8 +204,6 @@ void DataTablesFreeStates()
 void DataTablesLoadPetTypes(void* pArchive)
 {
     SDATATABLES& tTables = sgtDataTables;
-    tTables.hPetTypeStatsLink = PaluCreateLinkTable(__FILE__, __LINE__);
-
     SCOLUMNLIST<SPETTYPESTATS> tColumns;
     tColumns.Link("pet type", FIELDTYPE_NAME_KEY32, &SPETTYPESTATS::dwPetType, &tTables.hPetTypeStatsLink)
         .Flag("warp", PETTYPEFLAG_WARP, &SPETTYPESTATS::dwFlags)
@@ -225,7 +221,8 @@ void DataTablesLoadPetTypes(void* pArchive)
         .Numbered("mclass%d", FIELDTYPE_INT16, &SPETTYPESTATS::nMClass);
 
     DataTablesLoadRows(pArchive, "pettype", tColumns, tTables.ptPetTypeStats, tTables.nPetTypeStats,
-                       MAX_PET_TYPES - 1, "Pet types table exceeded maximum number of entries.");
+                       tTables.hPetTypeStatsLink, MAX_PET_TYPES - 1,
+                       "Pet types table exceeded maximum number of entries.");
     tTables.nPetTypeStats = std::clamp(tTables.nPetTypeStats, 0, MAX_PET_TYPES);
     sTerminatePetTypeIcons();
 }

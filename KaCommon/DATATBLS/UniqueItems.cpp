@@ -7,8 +7,6 @@
 void DataTablesLoadUniqueItems(void* pArchive)
 {
     SDATATABLES& tTables = sgtDataTables;
-    tTables.hUniqueItemStatsLink = PaluCreateLinkTable(__FILE__, __LINE__);
-
     SCOLUMNLIST<SUNIQUEITEMSTATS> tColumns;
     tColumns.Text("index", &SUNIQUEITEMSTATS::szIndex)
         .Add("version", FIELDTYPE_INT16, &SUNIQUEITEMSTATS::nVersion)
@@ -32,7 +30,8 @@ void DataTablesLoadUniqueItems(void* pArchive)
         .Group(&SUNIQUEITEMSTATS::tProperties,
                DataTablesPropertyColumns("prop%s", "par%s", "min%s", "max%s"));
     DataTablesLoadRows(pArchive, "uniqueitems", tColumns, tTables.ptUniqueItemStats, tTables.nUniqueItemStats,
-                       MAX_UNIQUE_ITEMS - 1, "uniqueitems table exceeded maximum number of entries.");
+                       tTables.hUniqueItemStatsLink, MAX_UNIQUE_ITEMS - 1,
+                       "uniqueitems table exceeded maximum number of entries.");
 
     for (int nRow = 0; nRow < tTables.nUniqueItemStats; ++nRow)
     {
