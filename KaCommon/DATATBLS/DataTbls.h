@@ -402,27 +402,26 @@ public:
         return *this;
     }
     // The same with a label per element ("%s" standing for the label).
-    template <typename ELEM, size_t N, typename LABEL>
-    SCOLUMNLIST& Group(ELEM (ROW::*paField)[N], const SCOLUMNLIST<ELEM>& tElement, const LABEL (&atLabels)[N])
+    template <typename ELEM, size_t N>
+    SCOLUMNLIST& Group(ELEM (ROW::*paField)[N], const SCOLUMNLIST<ELEM>& tElement,
+                       const char* const (&aszLabels)[N])
     {
         const int32_t nOffset = DataTablesFieldOffset(paField);
         for (size_t nIndex = 0; nIndex < N; ++nIndex)
         {
-            AddElement(tElement, nOffset + static_cast<int32_t>(nIndex * sizeof(ELEM)),
-                       sLabel(atLabels[nIndex]));
+            AddElement(tElement, nOffset + static_cast<int32_t>(nIndex * sizeof(ELEM)), aszLabels[nIndex]);
         }
         return *this;
     }
     // The same over a two-dimensional array, its elements in memory order.
-    template <typename ELEM, size_t N, size_t M, typename LABEL>
+    template <typename ELEM, size_t N, size_t M>
     SCOLUMNLIST& Group(ELEM (ROW::*paField)[N][M], const SCOLUMNLIST<ELEM>& tElement,
-                       const LABEL (&atLabels)[N * M])
+                       const char* const (&aszLabels)[N * M])
     {
         const int32_t nOffset = DataTablesFieldOffset(paField);
         for (size_t nIndex = 0; nIndex < N * M; ++nIndex)
         {
-            AddElement(tElement, nOffset + static_cast<int32_t>(nIndex * sizeof(ELEM)),
-                       sLabel(atLabels[nIndex]));
+            AddElement(tElement, nOffset + static_cast<int32_t>(nIndex * sizeof(ELEM)), aszLabels[nIndex]);
         }
         return *this;
     }
@@ -438,9 +437,6 @@ public:
 
 private:
     template <typename OTHER> friend class SCOLUMNLIST;
-
-    static const char* sLabel(const char* szLabel) { return szLabel; }
-    static const char* sLabel(const std::string& sLabel) { return sLabel.c_str(); }
 
     SCOLUMNLIST& AddAt(const char* szName, FIELDTYPE eType, int32_t nOffset, int32_t nParam = 0,
                        void* pLink = nullptr)
