@@ -226,6 +226,12 @@ int32_t sItemsFileIndex(HUNIT hItem)
     return ptItemData != nullptr ? ptItemData->nFileIndex : -1;
 }
 
+// A column of a base or type row, or 0 without the row.
+template <typename ROW, typename T> T sItemsColumn(const ROW* ptRow, T ROW::*pColumn)
+{
+    return ptRow != nullptr ? ptRow->*pColumn : T{};
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -264,8 +270,7 @@ uint32_t ITEMSIsOfType53(HUNIT hItem)
 int32_t ITEMSGetType(HUNIT hItem)
 {
     PALU_ASSERT(hItem);
-    const SITEMSTATS* ptItemStats = sItemsRowOrNull(hItem);
-    return ptItemStats != nullptr ? ptItemStats->nType : 0;
+    return sItemsColumn(sItemsRowOrNull(hItem), &SITEMSTATS::nType);
 }
 
 int32_t ITEMSGetTypeOfIndex(int32_t nItemIndex)
@@ -279,50 +284,42 @@ int32_t ITEMSGetTypeOfIndex(int32_t nItemIndex)
 
 int32_t ITEMSGetShootsType(HUNIT hItem)
 {
-    const SITEMTYPESTATS* ptType = sItemsTypeRow(hItem);
-    return ptType != nullptr ? ptType->nShoots : 0;
+    return sItemsColumn(sItemsTypeRow(hItem), &SITEMTYPESTATS::nShoots);
 }
 
 int32_t ITEMSGetItemTypeShoots(int32_t nType)
 {
-    const SITEMTYPESTATS* ptType = DataTablesGetItemTypeStats(nType);
-    return ptType != nullptr ? ptType->nShoots : 0;
+    return sItemsColumn(DataTablesGetItemTypeStats(nType), &SITEMTYPESTATS::nShoots);
 }
 
 int32_t ITEMSGetQuiverType(HUNIT hItem)
 {
-    const SITEMTYPESTATS* ptType = sItemsTypeRow(hItem);
-    return ptType != nullptr ? ptType->nQuiver : 0;
+    return sItemsColumn(sItemsTypeRow(hItem), &SITEMTYPESTATS::nQuiver);
 }
 
 int32_t ITEMSGetItemTypeQuiver(int32_t nType)
 {
-    const SITEMTYPESTATS* ptType = DataTablesGetItemTypeStats(nType);
-    return ptType != nullptr ? ptType->nQuiver : 0;
+    return sItemsColumn(DataTablesGetItemTypeStats(nType), &SITEMTYPESTATS::nQuiver);
 }
 
 BOOL ITEMSIsAutoStack(HUNIT hItem)
 {
-    const SITEMTYPESTATS* ptType = sItemsTypeRow(hItem);
-    return ptType != nullptr ? ptType->nAutoStack : 0;
+    return sItemsColumn(sItemsTypeRow(hItem), &SITEMTYPESTATS::nAutoStack);
 }
 
 BOOL ITEMSItemTypeIsAutoStack(int32_t nType)
 {
-    const SITEMTYPESTATS* ptType = DataTablesGetItemTypeStats(nType);
-    return ptType != nullptr ? ptType->nAutoStack : 0;
+    return sItemsColumn(DataTablesGetItemTypeStats(nType), &SITEMTYPESTATS::nAutoStack);
 }
 
 int32_t ITEMSGetReload(HUNIT hItem)
 {
-    const SITEMTYPESTATS* ptType = sItemsTypeRow(hItem);
-    return ptType != nullptr ? ptType->nReload : 0;
+    return sItemsColumn(sItemsTypeRow(hItem), &SITEMTYPESTATS::nReload);
 }
 
 int32_t ITEMSGetReequip(HUNIT hItem)
 {
-    const SITEMTYPESTATS* ptType = sItemsTypeRow(hItem);
-    return ptType != nullptr ? ptType->nReEquip : 0;
+    return sItemsColumn(sItemsTypeRow(hItem), &SITEMTYPESTATS::nReEquip);
 }
 
 uint8_t ITEMSGetStorePage(HUNIT hItem)
@@ -333,20 +330,17 @@ uint8_t ITEMSGetStorePage(HUNIT hItem)
 
 int32_t ITEMSGetVarInvGfxCount(HUNIT hItem)
 {
-    const SITEMTYPESTATS* ptType = sItemsTypeRow(hItem);
-    return ptType != nullptr ? ptType->nVarInvGfx : 0;
+    return sItemsColumn(sItemsTypeRow(hItem), &SITEMTYPESTATS::nVarInvGfx);
 }
 
 BOOL ITEMSTypeIsMagic(HUNIT hItem)
 {
-    const SITEMTYPESTATS* ptType = sItemsTypeRow(hItem);
-    return ptType != nullptr ? ptType->nMagic : 0;
+    return sItemsColumn(sItemsTypeRow(hItem), &SITEMTYPESTATS::nMagic);
 }
 
 BOOL ITEMSTypeAllowsRare(HUNIT hItem)
 {
-    const SITEMTYPESTATS* ptType = sItemsTypeRow(hItem);
-    return ptType != nullptr ? ptType->nRare : 0;
+    return sItemsColumn(sItemsTypeRow(hItem), &SITEMTYPESTATS::nRare);
 }
 
 BOOL ITEMSTypeAllowsNormal(HUNIT hItem)
@@ -357,20 +351,17 @@ BOOL ITEMSTypeAllowsNormal(HUNIT hItem)
 
 BOOL ITEMSIsThrowable(HUNIT hItem)
 {
-    const SITEMTYPESTATS* ptType = sItemsTypeRow(hItem);
-    return ptType != nullptr ? ptType->nThrowable : 0;
+    return sItemsColumn(sItemsTypeRow(hItem), &SITEMTYPESTATS::nThrowable);
 }
 
 BOOL ITEMSItemTypeIsThrowable(int32_t nType)
 {
-    const SITEMTYPESTATS* ptType = DataTablesGetItemTypeStats(nType);
-    return ptType != nullptr ? ptType->nThrowable : 0;
+    return sItemsColumn(DataTablesGetItemTypeStats(nType), &SITEMTYPESTATS::nThrowable);
 }
 
 BOOL ITEMSIsBeltable(HUNIT hItem)
 {
-    const SITEMTYPESTATS* ptType = sItemsTypeRow(hItem);
-    return ptType != nullptr ? ptType->nBeltable : 0;
+    return sItemsColumn(sItemsTypeRow(hItem), &SITEMTYPESTATS::nBeltable);
 }
 
 int32_t ITEMSGetStaffModsClass(HUNIT hItem)
@@ -456,8 +447,7 @@ uint32_t ITEMSGetNormalCode(HUNIT hItem)
 
 uint32_t ITEMSGetWeaponClassCode(HUNIT hItem)
 {
-    const SITEMSTATS* ptItemStats = sItemsRowOrNull(hItem);
-    return ptItemStats != nullptr ? ptItemStats->dwWeapClass : 0;
+    return sItemsColumn(sItemsRowOrNull(hItem), &SITEMSTATS::dwWeapClass);
 }
 
 uint32_t ITEMSGetTwoHandedWeaponClassCode(HUNIT hItem)
@@ -538,14 +528,12 @@ int32_t ITEMSGetMissileType(HUNIT hItem)
 
 int32_t ITEMSGetRangeAdder(HUNIT hItem)
 {
-    const SITEMSTATS* ptItemStats = sItemsRowOrNull(hItem);
-    return ptItemStats != nullptr ? ptItemStats->nRangeAdder : 0;
+    return sItemsColumn(sItemsRowOrNull(hItem), &SITEMSTATS::nRangeAdder);
 }
 
 BOOL ITEMSIsTwoHanded(HUNIT hItem)
 {
-    const SITEMSTATS* ptItemStats = sItemsRowOrNull(hItem);
-    return ptItemStats != nullptr ? ptItemStats->n2Handed : 0;
+    return sItemsColumn(sItemsRowOrNull(hItem), &SITEMSTATS::n2Handed);
 }
 
 BOOL ITEMSIsTwoHandedOfIndex(int32_t nItemIndex)
@@ -555,8 +543,7 @@ BOOL ITEMSIsTwoHandedOfIndex(int32_t nItemIndex)
 
 BOOL ITEMSIsStackable(HUNIT hItem)
 {
-    const SITEMSTATS* ptItemStats = sItemsRowOrNull(hItem);
-    return ptItemStats != nullptr ? ptItemStats->nStackable : 0;
+    return sItemsColumn(sItemsRowOrNull(hItem), &SITEMSTATS::nStackable);
 }
 
 int32_t ITEMSGetUniqueFlag(HUNIT hItem)
@@ -649,8 +636,7 @@ int32_t ITEMSGetDexterityBonus(HUNIT hItem)
 
 BOOL ITEMSHasInventory(HUNIT hItem)
 {
-    const SITEMSTATS* ptItemStats = sItemsRowOrNull(hItem);
-    return ptItemStats != nullptr ? ptItemStats->nHasInv : 0;
+    return sItemsColumn(sItemsRowOrNull(hItem), &SITEMSTATS::nHasInv);
 }
 
 BOOL ITEMSHasInventoryOfIndex(int32_t nItemIndex)
