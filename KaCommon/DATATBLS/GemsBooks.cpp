@@ -16,11 +16,10 @@ SLOWQUALITYITEMMODSDESC sgtLowQualityItemModsDataTblDesc{};
 // the first blank.
 constexpr int GEM_CODE_KEY_LENGTH = 3;
 
-const char* const sgcGemTypeWords[NUM_GEM_TYPES] = {"weapon", "helm", "shield"};
-
 // The gem property entries in memory order: weapon, helm, shield mods 1..3.
-const char* const sgcszGemModLabels[] = {"weaponmod1", "weaponmod2", "weaponmod3", "helmmod1",  "helmmod2",
-                                         "helmmod3",   "shieldmod1", "shieldmod2", "shieldmod3"};
+const char* const sgcszGemModLabels[NUM_GEM_TYPES * GEM_PROPERTIES_PER_TYPE] = {
+    "weaponmod1", "weaponmod2", "weaponmod3", "helmmod1",  "helmmod2",
+    "helmmod3",   "shieldmod1", "shieldmod2", "shieldmod3"};
 
 const char* const sgcszQualityKindColumns[] = {"armor", "weapon", "shield", "scepter", "wand",
                                                "staff", "bow",    "boots",  "gloves",  "belt"};
