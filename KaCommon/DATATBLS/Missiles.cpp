@@ -41,22 +41,16 @@ void sClampCollideTypes(const SFIELDDESC* ptFields)
     }
 }
 
-void sAddFormula(SCOLUMNLIST<SMISSILESTATS>& tColumns, const char* szName, int32_t SMISSILESTATS::*pField)
-{
-    tColumns.Callback(szName, FIELDTYPE_CALLBACK, pField, &sMissilesFormulaColumn);
-}
-
 } // namespace
 
 void DataTablesLoadMissiles(void* pArchive)
 {
     SDATATABLES& tTables = sgtDataTables;
-    tTables.hMissileStatsLink = PaluCreateLinkTable(__FILE__, __LINE__);
     HPALULINK* phMissiles = &tTables.hMissileStatsLink;
     HPALULINK* phSounds = &tTables.hSoundsLink;
     constexpr FIELDTYPE LOOKUP = FIELDTYPE_NAME_LOOKUP16;
 
-    SCOLUMNLIST<SMISSILESTATS> tColumns;
+    SCOLUMNLIST<SMISSILESTATS> tColumns(&sMissilesFormulaColumn);
     tColumns.Link("Missile", FIELDTYPE_NAME_KEY16, &SMISSILESTATS::wMissile, phMissiles)
         .Flags(sgcMissileFlagColumns, &SMISSILESTATS::dwFlags)
         .Add("pCltDoFunc", FIELDTYPE_INT16, &SMISSILESTATS::nCltDoFunc)
@@ -64,25 +58,25 @@ void DataTablesLoadMissiles(void* pArchive)
         .Add("pSrvDoFunc", FIELDTYPE_INT16, &SMISSILESTATS::nSrvDoFunc)
         .Add("pSrvHitFunc", FIELDTYPE_INT16, &SMISSILESTATS::nSrvHitFunc)
         .Add("pSrvDmgFunc", FIELDTYPE_INT16, &SMISSILESTATS::nSrvDmgFunc)
-        .Numbered("Param%d", FIELDTYPE_INT32, &SMISSILESTATS::nParam);
-    sAddFormula(tColumns, "SrvCalc1", &SMISSILESTATS::nSrvCalc1);
-    tColumns.Numbered("CltParam%d", FIELDTYPE_INT32, &SMISSILESTATS::nCltParam);
-    sAddFormula(tColumns, "CltCalc1", &SMISSILESTATS::nCltCalc1);
-    tColumns.Numbered("sHitPar%d", FIELDTYPE_INT32, &SMISSILESTATS::nSHitPar);
-    sAddFormula(tColumns, "SHitCalc1", &SMISSILESTATS::nSHitCalc1);
-    tColumns.Numbered("cHitPar%d", FIELDTYPE_INT32, &SMISSILESTATS::nCHitPar);
-    sAddFormula(tColumns, "CHitCalc1", &SMISSILESTATS::nCHitCalc1);
-    tColumns.Numbered("dParam%d", FIELDTYPE_INT32, &SMISSILESTATS::nDParam);
-    sAddFormula(tColumns, "DmgCalc1", &SMISSILESTATS::nDmgCalc1);
-    tColumns.Link("TravelSound", LOOKUP, &SMISSILESTATS::nTravelSound, phSounds)
+        .Numbered("Param%d", FIELDTYPE_INT32, &SMISSILESTATS::nParam)
+        .Formula("SrvCalc1", &SMISSILESTATS::nSrvCalc1)
+        .Numbered("CltParam%d", FIELDTYPE_INT32, &SMISSILESTATS::nCltParam)
+        .Formula("CltCalc1", &SMISSILESTATS::nCltCalc1)
+        .Numbered("sHitPar%d", FIELDTYPE_INT32, &SMISSILESTATS::nSHitPar)
+        .Formula("SHitCalc1", &SMISSILESTATS::nSHitCalc1)
+        .Numbered("cHitPar%d", FIELDTYPE_INT32, &SMISSILESTATS::nCHitPar)
+        .Formula("CHitCalc1", &SMISSILESTATS::nCHitCalc1)
+        .Numbered("dParam%d", FIELDTYPE_INT32, &SMISSILESTATS::nDParam)
+        .Formula("DmgCalc1", &SMISSILESTATS::nDmgCalc1)
+        .Link("TravelSound", LOOKUP, &SMISSILESTATS::nTravelSound, phSounds)
         .Link("HitSound", LOOKUP, &SMISSILESTATS::nHitSound, phSounds)
         .Link("ProgSound", LOOKUP, &SMISSILESTATS::nProgSound, phSounds)
         .Link("ProgOverlay", LOOKUP, &SMISSILESTATS::nProgOverlay, &tTables.hOverlayStatsLink)
         .Link("ExplosionMissile", LOOKUP, &SMISSILESTATS::nExplosionMissile, phMissiles)
-        .Numbered("SubMissile%d", LOOKUP, &SMISSILESTATS::nSubMissile, 1, 0, phMissiles)
-        .Numbered("HitSubMissile%d", LOOKUP, &SMISSILESTATS::nHitSubMissile, 1, 0, phMissiles)
-        .Numbered("CltSubMissile%d", LOOKUP, &SMISSILESTATS::nCltSubMissile, 1, 0, phMissiles)
-        .Numbered("CltHitSubMissile%d", LOOKUP, &SMISSILESTATS::nCltHitSubMissile, 1, 0, phMissiles)
+        .NumberedLink("SubMissile%d", LOOKUP, &SMISSILESTATS::nSubMissile, phMissiles)
+        .NumberedLink("HitSubMissile%d", LOOKUP, &SMISSILESTATS::nHitSubMissile, phMissiles)
+        .NumberedLink("CltSubMissile%d", LOOKUP, &SMISSILESTATS::nCltSubMissile, phMissiles)
+        .NumberedLink("CltHitSubMissile%d", LOOKUP, &SMISSILESTATS::nCltHitSubMissile, phMissiles)
         .Add("ResultFlags", FIELDTYPE_INT16, &SMISSILESTATS::nResultFlags)
         .Add("HitFlags", FIELDTYPE_BITS32, &SMISSILESTATS::dwHitFlags)
         .Add("HitClass", FIELDTYPE_INT8, &SMISSILESTATS::nHitClass)
@@ -98,15 +92,15 @@ void DataTablesLoadMissiles(void* pArchive)
         .Add("MinDamage", FIELDTYPE_INT32, &SMISSILESTATS::nMinDamage)
         .Numbered("MinLevDam%d", FIELDTYPE_INT32, &SMISSILESTATS::nMinLevDam)
         .Add("MaxDamage", FIELDTYPE_INT32, &SMISSILESTATS::nMaxDamage)
-        .Numbered("MaxLevDam%d", FIELDTYPE_INT32, &SMISSILESTATS::nMaxLevDam);
-    sAddFormula(tColumns, "DmgSymPerCalc", &SMISSILESTATS::nDmgSymPerCalc);
-    tColumns.Link("EType", FIELDTYPE_CODE_LOOKUP8, &SMISSILESTATS::nEType, &tTables.hElemTypesLink)
+        .Numbered("MaxLevDam%d", FIELDTYPE_INT32, &SMISSILESTATS::nMaxLevDam)
+        .Formula("DmgSymPerCalc", &SMISSILESTATS::nDmgSymPerCalc)
+        .Link("EType", FIELDTYPE_CODE_LOOKUP8, &SMISSILESTATS::nEType, &tTables.hElemTypesLink)
         .Add("EMin", FIELDTYPE_INT32, &SMISSILESTATS::nEMin)
         .Numbered("MinELev%d", FIELDTYPE_INT32, &SMISSILESTATS::nMinELev)
         .Add("EMax", FIELDTYPE_INT32, &SMISSILESTATS::nEMax)
-        .Numbered("MaxELev%d", FIELDTYPE_INT32, &SMISSILESTATS::nMaxELev);
-    sAddFormula(tColumns, "EDmgSymPerCalc", &SMISSILESTATS::nEDmgSymPerCalc);
-    tColumns.Add("ELen", FIELDTYPE_INT32, &SMISSILESTATS::nELen)
+        .Numbered("MaxELev%d", FIELDTYPE_INT32, &SMISSILESTATS::nMaxELev)
+        .Formula("EDmgSymPerCalc", &SMISSILESTATS::nEDmgSymPerCalc)
+        .Add("ELen", FIELDTYPE_INT32, &SMISSILESTATS::nELen)
         .Numbered("ELevLen%d", FIELDTYPE_INT32, &SMISSILESTATS::nELevLen)
         .Add("CltSrcTown", FIELDTYPE_INT8, &SMISSILESTATS::nCltSrcTown)
         .Add("SrcDamage", FIELDTYPE_INT8, &SMISSILESTATS::nSrcDamage)
@@ -125,7 +119,7 @@ void DataTablesLoadMissiles(void* pArchive)
         .Add("InitSteps", FIELDTYPE_INT8, &SMISSILESTATS::nInitSteps)
         .Add("Activate", FIELDTYPE_INT8, &SMISSILESTATS::nActivate)
         .Add("LoopAnim", FIELDTYPE_INT8, &SMISSILESTATS::nLoopAnim)
-        .Add("CelFile", FIELDTYPE_STRING, &SMISSILESTATS::szCelFile, MISSILE_CELFILE_SIZE - 1)
+        .Text("CelFile", &SMISSILESTATS::szCelFile)
         .Add("AnimLen", FIELDTYPE_INT8, &SMISSILESTATS::nAnimLen)
         .Add("RandStart", FIELDTYPE_INT32, &SMISSILESTATS::nRandStart)
         .Add("SubLoop", FIELDTYPE_INT8, &SMISSILESTATS::nSubLoop)
@@ -150,7 +144,8 @@ void DataTablesLoadMissiles(void* pArchive)
         .Add("LocalBlood", FIELDTYPE_INT8, &SMISSILESTATS::nLocalBlood)
         .Add("DamageRate", FIELDTYPE_INT32, &SMISSILESTATS::nDamageRate);
 
-    DataTablesLoadRows(pArchive, "missiles", tColumns, tTables.ptMissileStats, tTables.nMissileStats);
+    DataTablesLoadRows(pArchive, "missiles", tColumns, tTables.ptMissileStats, tTables.nMissileStats,
+                       tTables.hMissileStatsLink);
     sClampCollideTypes(tColumns.Get());
     // Rows read from a compiled file carry whatever bytes it held.
     for (int nRow = 0; nRow < tTables.nMissileStats; ++nRow)
@@ -164,13 +159,7 @@ void DataTablesLoadMissiles(void* pArchive)
 void DataTablesFreeMissiles()
 {
     SDATATABLES& tTables = sgtDataTables;
-    if (tTables.pMissilesCode != nullptr)
-    {
-        PaluFreePoolMemory(nullptr, tTables.pMissilesCode, __FILE__, __LINE__);
-    }
-    tTables.pMissilesCode = nullptr;
-    tTables.nMissilesCodeSize = 0;
-    tTables.nMissilesCodeCapacity = 0;
+    DataTablesFreeCode(tTables.pMissilesCode, tTables.nMissilesCodeSize, tTables.nMissilesCodeCapacity);
     DataTablesFreeRows(tTables.ptMissileStats, tTables.nMissileStats, tTables.hMissileStatsLink);
 }
 

@@ -51,8 +51,8 @@ void sPrepareObjectRows()
 void DataTablesLoadObjects(void* pArchive)
 {
     SCOLUMNLIST<SOBJECTDATA> tColumns;
-    tColumns.Add("Name", FIELDTYPE_STRING, &SOBJECTDATA::szName, OBJECT_NAME_SIZE - 1)
-        .Add("Token", FIELDTYPE_STRING, &SOBJECTDATA::szToken, OBJECT_TOKEN_SIZE - 1)
+    tColumns.Text("Name", &SOBJECTDATA::szName)
+        .Text("Token", &SOBJECTDATA::szToken)
         .Add("SpawnMax", FIELDTYPE_INT8, &SOBJECTDATA::nSpawnMax)
         .Numbered("Selectable%d", FIELDTYPE_INT8, &SOBJECTDATA::nSelectable, 0)
         .Add("TrapProb", FIELDTYPE_INT8, &SOBJECTDATA::nTrapProb)
@@ -151,8 +151,8 @@ void DataTablesLoadShrines(void* pArchive)
         .Add("Duration in frames", FIELDTYPE_INT32, &SSHRINEDATA::nDurationInFrames)
         .Add("reset time in minutes", FIELDTYPE_INT8, &SSHRINEDATA::nResetTimeInMinutes)
         .Add("rarity", FIELDTYPE_INT8, &SSHRINEDATA::nRarity)
-        .Add("view name", FIELDTYPE_STRING, &SSHRINEDATA::szViewName, SHRINE_VIEW_NAME_SIZE - 1)
-        .Add("niftyphrase", FIELDTYPE_STRING, &SSHRINEDATA::szNiftyPhrase, SHRINE_PHRASE_SIZE - 1)
+        .Text("view name", &SSHRINEDATA::szViewName)
+        .Text("niftyphrase", &SSHRINEDATA::szNiftyPhrase)
         .Add("effectclass", FIELDTYPE_INT8, &SSHRINEDATA::nEffectClass)
         .Add("LevelMin", FIELDTYPE_INT32, &SSHRINEDATA::nLevelMin);
     DataTablesLoadRows(pArchive, "shrines", tColumns, sgtShrineDataTable.ptRows,

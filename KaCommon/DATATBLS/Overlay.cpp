@@ -23,11 +23,9 @@ template <typename T> int32_t sOverlayField(int32_t nOverlay, T SOVERLAYSTATS::*
 void DataTablesLoadOverlays(void* pArchive)
 {
     SDATATABLES& tTables = sgtDataTables;
-    tTables.hOverlayStatsLink = PaluCreateLinkTable(__FILE__, __LINE__);
-
     SCOLUMNLIST<SOVERLAYSTATS> tColumns;
     tColumns.Link("overlay", FIELDTYPE_NAME_KEY16, &SOVERLAYSTATS::wOverlay, &tTables.hOverlayStatsLink)
-        .Add("Filename", FIELDTYPE_STRING, &SOVERLAYSTATS::szFilename, OVERLAY_FILENAME_SIZE - 1)
+        .Text("Filename", &SOVERLAYSTATS::szFilename)
         .Add("version", FIELDTYPE_INT16, &SOVERLAYSTATS::nVersion)
         .Add("Frames", FIELDTYPE_INT32, &SOVERLAYSTATS::nFrames)
         .Add("PreDraw", FIELDTYPE_INT8, &SOVERLAYSTATS::nPreDraw)
@@ -49,7 +47,8 @@ void DataTablesLoadOverlays(void* pArchive)
         .Add("NumDirections", FIELDTYPE_INT8, &SOVERLAYSTATS::nNumDirections)
         .Add("LocalBlood", FIELDTYPE_INT8, &SOVERLAYSTATS::nLocalBlood);
 
-    DataTablesLoadRows(pArchive, "overlay", tColumns, tTables.ptOverlayStats, tTables.nOverlayStats);
+    DataTablesLoadRows(pArchive, "overlay", tColumns, tTables.ptOverlayStats, tTables.nOverlayStats,
+                       tTables.hOverlayStatsLink);
     // Rows read from a compiled file carry whatever bytes it held.
     for (int nRow = 0; nRow < tTables.nOverlayStats; ++nRow)
     {
