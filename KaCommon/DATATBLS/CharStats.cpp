@@ -101,7 +101,7 @@ void DataTablesLoadCharStats(void* pArchive)
 void DataTablesLoadExperience(void* pArchive)
 {
     SCOLUMNLIST<SEXPERIENCESTATS> tColumns;
-    tColumns.Labeled(sgcszClassColumns, FIELDTYPE_INT32, &SEXPERIENCESTATS::dwClass)
+    tColumns.Named(sgcszClassColumns, FIELDTYPE_INT32, &SEXPERIENCESTATS::dwClass)
         .Add("ExpRatio", FIELDTYPE_INT32, &SEXPERIENCESTATS::nExpRatio);
     DataTablesLoadRows(pArchive, "experience", tColumns, sgtDataTables.ptExperienceStats, sgnExperienceRows);
 }

@@ -51,7 +51,7 @@ void sAddBookColumns(SCOLUMNLIST<SBOOKITEMMODS>& tColumns)
 
 void sAddQualityItemColumns(SCOLUMNLIST<SHIQUALITYITEMMODS>& tColumns)
 {
-    tColumns.Labeled(sgcszQualityKindColumns, FIELDTYPE_INT8, &SHIQUALITYITEMMODS::nKinds)
+    tColumns.Named(sgcszQualityKindColumns, FIELDTYPE_INT8, &SHIQUALITYITEMMODS::nKinds)
         .Add("nummods", FIELDTYPE_INT8, &SHIQUALITYITEMMODS::nNumMods)
         .Group(&SHIQUALITYITEMMODS::tMods,
                DataTablesPropertyColumns("mod%scode", "mod%sparam", "mod%smin", "mod%smax", true))

@@ -61,7 +61,7 @@ TEST(ColumnListTest, BuildsTheDescriptorsOfEveryColumnForm)
         .NumberedFormula("calc%d", &SROW::anCalc)
         .Group(&SROW::atParts, tPart)
         .Group(&SROW::atLabeled, tPart, aszLabels)
-        .Labeled(aszKinds, FIELDTYPE_INT8, &SROW::anKinds);
+        .Named(aszKinds, FIELDTYPE_INT8, &SROW::anKinds);
 
     void* const pKeys = &sghKeys;
     void* const pFormula = PaluFieldCallback(&sFormula);
