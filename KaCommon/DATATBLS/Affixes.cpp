@@ -17,7 +17,7 @@ const char* const sgcszRareTables[] = {"raresuffix", "rareprefix"};
 void sAddMagicColumns(SCOLUMNLIST<SMAGICITEMMODS>& tColumns)
 {
     SDATATABLES& tTables = sgtDataTables;
-    tColumns.Add("name", FIELDTYPE_STRING, &SMAGICITEMMODS::szName, AFFIX_NAME_SIZE - 1)
+    tColumns.Text("name", &SMAGICITEMMODS::szName)
         .Add("version", FIELDTYPE_INT16, &SMAGICITEMMODS::nVersion)
         .Group(&SMAGICITEMMODS::tMods,
                DataTablesPropertyColumns("mod%scode", "mod%sparam", "mod%smin", "mod%smax"))
@@ -49,7 +49,7 @@ void sAddRareColumns(SCOLUMNLIST<SRAREITEMMODS>& tColumns)
     tColumns.Add("version", FIELDTYPE_INT16, &SRAREITEMMODS::nVersion)
         .NumberedLink("itype%d", FIELDTYPE_CODE_LOOKUP16, &SRAREITEMMODS::nIType, &tTables.hItemTypeStatsLink)
         .NumberedLink("etype%d", FIELDTYPE_CODE_LOOKUP16, &SRAREITEMMODS::nEType, &tTables.hItemTypeStatsLink)
-        .Add("name", FIELDTYPE_STRING, &SRAREITEMMODS::szName, AFFIX_NAME_SIZE - 1);
+        .Text("name", &SRAREITEMMODS::szName);
 }
 
 // Loads the tables of a list in order into one joined block (see

@@ -23,10 +23,10 @@ const char* const sgcszItemTables[] = {"weapons", "armor", "misc"};
 void sDataTablesAddItemColumns(SCOLUMNLIST<SITEMSTATS>& tColumns)
 {
     SDATATABLES& tTables = sgtDataTables;
-    tColumns.Add("flippyfile", FIELDTYPE_STRING, &SITEMSTATS::szFlippyFile, ITEMS_FILE_NAME_SIZE - 1)
-        .Add("invfile", FIELDTYPE_STRING, &SITEMSTATS::szInvFile, ITEMS_FILE_NAME_SIZE - 1)
-        .Add("uniqueinvfile", FIELDTYPE_STRING, &SITEMSTATS::szUniqueInvFile, ITEMS_FILE_NAME_SIZE - 1)
-        .Add("setinvfile", FIELDTYPE_STRING, &SITEMSTATS::szSetInvFile, ITEMS_FILE_NAME_SIZE - 1)
+    tColumns.Text("flippyfile", &SITEMSTATS::szFlippyFile)
+        .Text("invfile", &SITEMSTATS::szInvFile)
+        .Text("uniqueinvfile", &SITEMSTATS::szUniqueInvFile)
+        .Text("setinvfile", &SITEMSTATS::szSetInvFile)
         .Link("code", FIELDTYPE_CODE_KEY, &SITEMSTATS::dwCode, &tTables.hItemStatsLink)
         .Add("normcode", FIELDTYPE_CODE, &SITEMSTATS::dwNormCode)
         .Add("ubercode", FIELDTYPE_CODE, &SITEMSTATS::dwUberCode)

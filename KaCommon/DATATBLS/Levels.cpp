@@ -109,11 +109,11 @@ void DataTablesLoadLevels(void* pArchive)
         .Numbered("ObjPrb%d", FIELDTYPE_INT8, &SLEVELDATA::nObjPrb, 0)
         .Add("Quest", FIELDTYPE_INT8, &SLEVELDATA::nQuest)
         .Add("NumMon", FIELDTYPE_INT8, &SLEVELDATA::nNumMon)
-        .Numbered("mon%d", FIELDTYPE_NAME_LOOKUP16, &SLEVELDATA::nMon, 1, 0, phMonsters)
+        .NumberedLink("mon%d", FIELDTYPE_NAME_LOOKUP16, &SLEVELDATA::nMon, phMonsters)
         .Add("rangedspawn", FIELDTYPE_INT8, &SLEVELDATA::nRangedSpawn)
-        .Numbered("nmon%d", FIELDTYPE_NAME_LOOKUP16, &SLEVELDATA::nNMon, 1, 0, phMonsters)
-        .Numbered("umon%d", FIELDTYPE_NAME_LOOKUP16, &SLEVELDATA::nUMon, 1, 0, phMonsters)
-        .Numbered("cmon%d", FIELDTYPE_NAME_LOOKUP16, &SLEVELDATA::nCMon, 1, 0, phMonsters)
+        .NumberedLink("nmon%d", FIELDTYPE_NAME_LOOKUP16, &SLEVELDATA::nNMon, phMonsters)
+        .NumberedLink("umon%d", FIELDTYPE_NAME_LOOKUP16, &SLEVELDATA::nUMon, phMonsters)
+        .NumberedLink("cmon%d", FIELDTYPE_NAME_LOOKUP16, &SLEVELDATA::nCMon, phMonsters)
         .Numbered("cpct%d", FIELDTYPE_INT16, &SLEVELDATA::nCPct)
         .Numbered("camt%d", FIELDTYPE_INT16, &SLEVELDATA::nCAmt)
         .Add("Themes", FIELDTYPE_INT32, &SLEVELDATA::nThemes)
@@ -121,9 +121,9 @@ void DataTablesLoadLevels(void* pArchive)
         .Add("BlankScreen", FIELDTYPE_INT32, &SLEVELDATA::nBlankScreen)
         .Add("SoundEnv", FIELDTYPE_INT8, &SLEVELDATA::nSoundEnv)
         .Add("Waypoint", FIELDTYPE_INT8, &SLEVELDATA::nWaypoint)
-        .Add("LevelName", FIELDTYPE_STRING, &SLEVELDATA::szLevelName, LEVEL_TEXT_SIZE - 1)
-        .Add("LevelWarp", FIELDTYPE_STRING, &SLEVELDATA::szLevelWarp, LEVEL_TEXT_SIZE - 1)
-        .Add("EntryFile", FIELDTYPE_STRING, &SLEVELDATA::szEntryFile, LEVEL_TEXT_SIZE - 1);
+        .Text("LevelName", &SLEVELDATA::szLevelName)
+        .Text("LevelWarp", &SLEVELDATA::szLevelWarp)
+        .Text("EntryFile", &SLEVELDATA::szEntryFile);
 
     DataTablesLoadRows(pArchive, "levels", tColumns, tTables.ptLevelData, tTables.nLevelData);
     PALU_ASSERT(sgtDataTables.nLevelData < MAX_LEVEL_ID);
