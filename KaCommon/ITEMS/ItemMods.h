@@ -6,6 +6,10 @@
 // rows, gems, unique and set items, rune words and set bonuses, ethereal
 // items, the random file index of some items, and which affixes may appear
 // on an item.
+//
+// Null handles: a null item, a unit that is not an item, or a null row or
+// property entry answers 0 and changes nothing; a mod is written only to a
+// stat list that exists ("hStatsList").
 #include <cstdint>
 
 #include "KaCommon/DATATBLS/Affixes.h"

@@ -3,6 +3,10 @@
 // of the unit that uses it, the required level that its quality, affixes,
 // unique or set row, socketed items and granted skills make up, the charm
 // test, and the attack speed of a weapon.
+//
+// Null handles: the item must exist for the required level ("hItem"); the
+// other readers answer 0 for a null unit or a unit that is not an item, and
+// the using unit may be null wherever a comment says so.
 #include <cstdint>
 
 #include "KaCommon/UNITS/Units.h"

@@ -2,6 +2,10 @@
 // Set items and set bonuses: which members of a set a unit wears, the bonus
 // lists of a worn set item switched on and off by the members worn, and the
 // wearer's list of the set's partial and full bonuses.
+//
+// Null handles: a null unit, a unit without an inventory or a unit that is not
+// a set item has no set: readers answer 0, -1 or null as their comments say
+// and updates do nothing.
 #include <cstdint>
 
 #include "KaCommon/DATATBLS/SetItems.h"

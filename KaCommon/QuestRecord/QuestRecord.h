@@ -1,6 +1,10 @@
 #pragma once
 // The quest record: sixteen yes/no flags for each of 48 quests, kept per
 // player and difficulty and per game, with its 96-byte save form.
+//
+// Null handles: QuestRecordFree ignores a null record and QuestRecordLoad
+// answers 0 for a null record or source; the other functions take a record
+// and outputs that exist (they assert).
 #include <cstdint>
 
 #include "Platform/Palu/Palu.h"

@@ -3,6 +3,11 @@
 // (learned, or given by its class or by the monster tables) and the skills
 // granted by items it wears, and the left, right and used skill that the
 // game server's commands, skill driver and AI read and set.
+//
+// Null handles: a null unit, or a unit without a skill list, has no skills:
+// finds and reads answer null or 0 and changes do nothing. A null skill reads
+// as no skill (SkillsGetType logs its caller). The left, right and used
+// skill accessors of a list take a list that exists and assert "ptInfo".
 #include <cstddef>
 #include <cstdint>
 

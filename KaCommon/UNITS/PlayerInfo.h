@@ -3,6 +3,10 @@
 // histories per difficulty, its portal-level mask, the left and right skills
 // remembered around a weapon switch, the switch weapon and the pending
 // interaction.
+//
+// Null handles: these take a player unit that exists and assert "ptUnit" (the
+// checked reader also its player info); the setters of the switch weapon and
+// the pending interaction do nothing for a unit without player info.
 #include <cstdint>
 
 #include "KaCommon/QuestRecord/QuestRecord.h"

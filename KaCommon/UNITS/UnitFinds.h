@@ -2,6 +2,10 @@
 // Unit finds: collecting the units of the rooms around a point that pass a
 // caller's test, the ready-made test driven by a filter record, and a few
 // one-shot searches.
+//
+// Null handles: the find record and the unit or room a search starts from
+// must exist (they assert); the test and the room collector answer 0 for a
+// null unit, filter or room, and UnitFindsFree ignores a null record.
 #include <cstdint>
 
 #include "KaCommon/DUNGEON/Dungeon.h"

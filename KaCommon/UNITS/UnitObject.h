@@ -1,6 +1,11 @@
 #pragma once
 // Object units: the fields of the game server's object data that the rules
 // read, and the small queries on object units and their objects rows.
+//
+// Null handles: these take an object unit that exists; a null unit fails an
+// assertion and a unit of another type ends the process, except
+// UnitTestObjectSubClass1, UnitHasModeCollision and UnitGetObjectFlags, which
+// answer 0 for either.
 #include <cstdint>
 
 #include "KaCommon/UNITS/Units.h"

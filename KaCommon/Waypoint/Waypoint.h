@@ -2,6 +2,10 @@
 // The waypoint history: which waypoints a player has activated, kept per
 // player and difficulty, with its 16-byte save form and the mapping between
 // levels and waypoint numbers.
+//
+// Null handles: WaypointFree ignores a null history and WaypointLoad answers
+// 0 for a null history or source; the other functions take a history and
+// outputs that exist (they assert).
 #include <cstdint>
 
 #include "KaHeaders/KaTypes.h"
