@@ -425,6 +425,14 @@ public:
         }
         return *this;
     }
+    // A column at a raw offset, for column helpers that place columns
+    // themselves; a loader names its fields through the forms above.
+    SCOLUMNLIST& AddAt(const char* szName, FIELDTYPE eType, int32_t nOffset, int32_t nParam = 0,
+                       void* pLink = nullptr)
+    {
+        m_tFields.push_back(SFIELDDESC{szName, eType, nParam, nOffset, pLink});
+        return *this;
+    }
     // The descriptors, ending with the end descriptor; valid while the list lives.
     const SFIELDDESC* Get()
     {
@@ -438,12 +446,6 @@ public:
 private:
     template <typename OTHER> friend class SCOLUMNLIST;
 
-    SCOLUMNLIST& AddAt(const char* szName, FIELDTYPE eType, int32_t nOffset, int32_t nParam = 0,
-                       void* pLink = nullptr)
-    {
-        m_tFields.push_back(SFIELDDESC{szName, eType, nParam, nOffset, pLink});
-        return *this;
-    }
     SCOLUMNLIST& AddNumbered(const char* szFormat, FIELDTYPE eType, int32_t nOffset, size_t nStride,
                              size_t nCount, int nFirst, int32_t nParam, void* pLink)
     {
