@@ -471,7 +471,7 @@ void sCubeAddOutputColumns(SCOLUMNLIST<SCUBERECIPE>& tColumns, std::deque<std::s
         tColumns
             .AddAt(szName(sMod), FIELDTYPE_NAME_LOOKUP32,
                    nModOffset + DataTablesFieldOffset(&SCUBEMOD::nProperty), 0,
-                   DataTablesLinkSlot(&sgtDataTables.hPropertyStatsLink))
+                   static_cast<void*>(&sgtDataTables.hPropertyStatsLink))
             .AddAt(szName(sMod + " chance"), FIELDTYPE_INT8,
                    nModOffset + DataTablesFieldOffset(&SCUBEMOD::nChance))
             .AddAt(szName(sMod + " param"), FIELDTYPE_INT16,
