@@ -341,6 +341,8 @@ BOOL SrvCreateNewEmptyGame(const char* szName, const char* szPassword, const cha
     ptGame->dwLastInputTime = dwInput < GAME_MIN_INPUT_TIME ? GAME_MIN_INPUT_TIME : dwInput;
     // Worker-thread task queues come later; games are driven by the exports.
     ptGame->dwCreationTick = GetTickCount();
+    // The first second of frames is measured from the creation, not from tick 0.
+    ptGame->dwSecondStart = ptGame->dwCreationTick;
     if (pwGameId != nullptr)
     {
         *pwGameId = wGameId;
