@@ -5,6 +5,11 @@
 
 #include "Platform/Win32/Win32.h"
 
+// Checks a join token; fills the account name and three values for the client record.
+using PFNFINDPLAYERTOKEN = BOOL (*)(const char* szCharName, uint32_t dwToken, uint16_t wGameId,
+                                    char* szAccountName, uint32_t* pdwResult1, uint32_t* pdwResult2,
+                                    uint32_t* pdwResult3);
+
 // Sixteen function slots, in the host's order. A NULL slot skips its step.
 struct SEVENTCALLBACKTABLE
 {
@@ -20,9 +25,7 @@ struct SEVENTCALLBACKTABLE
     void (*fpLogMessage)(int nLevel, const char* szFormat, const char* szText);
     void (*fpEnterGame)(uint16_t wGameId, const char* szCharName, int32_t nClass, int32_t nLevel,
                         uint32_t dwClientFlags);
-    BOOL (*fpFindPlayerToken)
-    (const char* szCharName, uint32_t dwToken, uint16_t wGameId, char* szAccountName, uint32_t* pdwResult1,
-     uint32_t* pdwResult2, uint32_t* pdwResult3);
+    PFNFINDPLAYERTOKEN fpFindPlayerToken;
     void (*fpReserved7)();
     void (*fpUnlockDatabaseCharacter)(void* pHostValue, const char* szCharName, const char* szAccountName);
     void (*fpReserved9)();
