@@ -139,41 +139,26 @@ void sReleaseEvent(SGAMEDATA* ptGame, SEVENT* ptEvent)
     const int nClass = sEventClass(ptEvent);
     if (nClass != EVENT_CLASS_NONE)
     {
-        if (ptEvent->wFlags & EVENTFLAG_UNTIMED)
+        // Untimed lists keep only a head; slot lists a head and a tail.
+        const bool bUntimed = (ptEvent->wFlags & EVENTFLAG_UNTIMED) != 0;
+        const int nSlot = bUntimed ? 0 : nClass * EVENT_SLOTS + ptEvent->nFrame % EVENT_SLOTS;
+        SEVENT** pptHead = bUntimed ? &ptQueue->ptUntimedHeads[nClass] : &ptQueue->ptSlotHeads[nSlot];
+        SEVENT** pptTail = bUntimed ? nullptr : &ptQueue->ptSlotTails[nSlot];
+        if (ptEvent->ptPrev != nullptr)
         {
-            SEVENT** pptHead = &ptQueue->ptUntimedHeads[nClass];
-            if (ptEvent->ptPrev != nullptr)
-            {
-                ptEvent->ptPrev->ptNext = ptEvent->ptNext;
-            }
-            else if (*pptHead == ptEvent)
-            {
-                *pptHead = ptEvent->ptNext;
-            }
-            if (ptEvent->ptNext != nullptr)
-            {
-                ptEvent->ptNext->ptPrev = ptEvent->ptPrev;
-            }
+            ptEvent->ptPrev->ptNext = ptEvent->ptNext;
         }
-        else
+        else if (*pptHead == ptEvent)
         {
-            const int nSlot = nClass * EVENT_SLOTS + ptEvent->nFrame % EVENT_SLOTS;
-            if (ptEvent->ptPrev != nullptr)
-            {
-                ptEvent->ptPrev->ptNext = ptEvent->ptNext;
-            }
-            else if (ptQueue->ptSlotHeads[nSlot] == ptEvent)
-            {
-                ptQueue->ptSlotHeads[nSlot] = ptEvent->ptNext;
-            }
-            if (ptEvent->ptNext != nullptr)
-            {
-                ptEvent->ptNext->ptPrev = ptEvent->ptPrev;
-            }
-            else if (ptQueue->ptSlotTails[nSlot] == ptEvent)
-            {
-                ptQueue->ptSlotTails[nSlot] = ptEvent->ptPrev;
-            }
+            *pptHead = ptEvent->ptNext;
+        }
+        if (ptEvent->ptNext != nullptr)
+        {
+            ptEvent->ptNext->ptPrev = ptEvent->ptPrev;
+        }
+        else if (pptTail != nullptr && *pptTail == ptEvent)
+        {
+            *pptTail = ptEvent->ptPrev;
         }
     }
     sUnlinkFromUnit(ptEvent);

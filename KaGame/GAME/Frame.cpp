@@ -143,20 +143,13 @@ uint32_t SrvProcessAllGames(BOOL bCatchUp)
     }
     sgdwFrameBase = dwNow - dwLag;
 
-    bool bRan = false;
-    for (int nSlot = 1; nSlot <= MAX_GAMES; ++nSlot)
-    {
-        const uint32_t dwKey = SrvGetSlotKey(static_cast<uint16_t>(nSlot));
-        SGAMEDATA* ptGame = dwKey != 0 ? SrvLockGameByKey(dwKey) : nullptr;
-        if (ptGame == nullptr)
+    const bool bRan = SrvForEachGame(
+        [](SGAMEDATA* ptGame, uint32_t)
         {
-            continue;
-        }
-        ptGame->dwFrameLoad = FRAME_LOAD_FIGURE;
-        SrvProcessGameFrame(ptGame);
-        SrvUnlockGame(ptGame);
-        bRan = true;
-    }
+            ptGame->dwFrameLoad = FRAME_LOAD_FIGURE;
+            SrvProcessGameFrame(ptGame);
+            return false;
+        });
     return bRan ? static_cast<uint32_t>(sCounter() - nStart) : 0;
 }
 
@@ -222,36 +215,28 @@ uint32_t SrvSendAllMsgs(BOOL bForceA, BOOL bForceB)
         }
         sgdwLastSendTick = dwNow;
     }
-    bool bVisited = false;
-    for (int nSlot = 1; nSlot <= MAX_GAMES; ++nSlot)
-    {
-        const uint32_t dwKey = SrvGetSlotKey(static_cast<uint16_t>(nSlot));
-        SGAMEDATA* ptGame = dwKey != 0 ? SrvLockGameByKey(dwKey) : nullptr;
-        if (ptGame == nullptr)
+    const bool bVisited = SrvForEachGame(
+        [&](SGAMEDATA* ptGame, uint32_t dwKey)
         {
-            continue;
-        }
-        bVisited = true;
-        SrvSendGameMsgs(ptGame, bForceA);
-        if (ptGame->nClients > 0)
-        {
-            ptGame->dwEmptySince = 0;
-            SrvUnlockGame(ptGame);
-            continue;
-        }
-        if (ptGame->dwEmptySince == 0)
-        {
-            ptGame->dwEmptySince = dwNow;
-        }
-        if (sEmptyGameExpired(ptGame, dwNow))
-        {
+            SrvSendGameMsgs(ptGame, bForceA);
+            if (ptGame->nClients > 0)
+            {
+                ptGame->dwEmptySince = 0;
+                return false;
+            }
+            if (ptGame->dwEmptySince == 0)
+            {
+                ptGame->dwEmptySince = dwNow;
+            }
+            if (!sEmptyGameExpired(ptGame, dwNow))
+            {
+                return false;
+            }
             SrvLog(SRVLOG_LEVEL_SERVER, "[SERVER]  Deleting game from SrvSendAllMsgs()");
             SrvUnlockGame(ptGame);
             SrvDeleteGame(dwKey);
-            continue;
-        }
-        SrvUnlockGame(ptGame);
-    }
+            return true;
+        });
     return bVisited ? static_cast<uint32_t>(sCounter() - nStart) : 0;
 }
 

@@ -72,26 +72,15 @@ void sWriteSlot(uint16_t wGameId, uint32_t dwValue, uint32_t dwExpected)
 // Whether a running game other than ptSelf has this name.
 bool sGameNameTaken(const SGAMEDATA* ptSelf, const char* szName)
 {
-    for (int nSlot = 1; nSlot <= MAX_GAMES; ++nSlot)
-    {
-        const uint32_t dwKey = SrvGetSlotKey(static_cast<uint16_t>(nSlot));
-        if (dwKey == 0 || dwKey == ptSelf->dwGameKey)
+    bool bTaken = false;
+    SrvForEachGame(
+        [&](SGAMEDATA* ptOther, uint32_t)
         {
-            continue;
-        }
-        SGAMEDATA* ptOther = SrvLockGameByKey(dwKey);
-        if (ptOther == nullptr)
-        {
-            continue;
-        }
-        const bool bSame = TesselCompareString(ptOther->szGameName, szName, GAME_NAME_SIZE) == 0;
-        SrvUnlockGame(ptOther);
-        if (bSame)
-        {
-            return true;
-        }
-    }
-    return false;
+            bTaken = bTaken || (ptOther != ptSelf &&
+                                TesselCompareString(ptOther->szGameName, szName, GAME_NAME_SIZE) == 0);
+            return false;
+        });
+    return bTaken;
 }
 
 // Frees the acts of a game. Acts are made on first use by the act and level
@@ -417,22 +406,14 @@ void SrvDeleteGame(uint32_t dwGameKey)
 
 void SrvShutdownAllGames()
 {
-    for (int nSlot = 1; nSlot <= MAX_GAMES; ++nSlot)
-    {
-        const uint32_t dwKey = SrvGetSlotKey(static_cast<uint16_t>(nSlot));
-        if (dwKey == 0)
+    // Each client would be told, saved and removed first; clients come later.
+    SrvForEachGame(
+        [](SGAMEDATA* ptGame, uint32_t dwKey)
         {
-            continue;
-        }
-        SGAMEDATA* ptGame = SrvLockGameByKey(dwKey);
-        if (ptGame == nullptr)
-        {
-            PaluAssertFail("ptGame", __FILE__, __LINE__);
-        }
-        // Each client would be told, saved and removed here; clients come later.
-        SrvUnlockGame(ptGame);
-        SrvDeleteGame(dwKey);
-    }
+            SrvUnlockGame(ptGame);
+            SrvDeleteGame(dwKey);
+            return true;
+        });
 }
 
 void SrvCloseClient(uint32_t dwClientId, const char* szFile, int nLine)

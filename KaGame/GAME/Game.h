@@ -105,6 +105,29 @@ void SrvUnlockGame(SGAMEDATA* ptGame);
 // The slot cursor: where the next search for a free slot starts.
 uint16_t SrvGetSlotCursor();
 
+// Visits every keyed game with its lock held: fn (ptGame, dwKey) answers true
+// when it has released the game itself (it deleted it), else the lock is left here.
+// Answers whether a game was visited.
+template <typename FN> bool SrvForEachGame(FN&& fn)
+{
+    bool bVisited = false;
+    for (int nSlot = 1; nSlot <= MAX_GAMES; ++nSlot)
+    {
+        const uint32_t dwKey = SrvGetSlotKey(static_cast<uint16_t>(nSlot));
+        SGAMEDATA* ptGame = dwKey != 0 ? SrvLockGameByKey(dwKey) : nullptr;
+        if (ptGame == nullptr)
+        {
+            continue;
+        }
+        bVisited = true;
+        if (!fn(ptGame, dwKey))
+        {
+            SrvUnlockGame(ptGame);
+        }
+    }
+    return bVisited;
+}
+
 // Allocation from the game's pool (the general heap without one).
 void* SrvAllocGameMemory(SGAMEDATA* ptGame, size_t nBytes, int nLine);
 void SrvFreeGameMemory(SGAMEDATA* ptGame, void* pBlock, int nLine);

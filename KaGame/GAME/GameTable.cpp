@@ -21,21 +21,23 @@ TSExplicitList* sBucket(SGAMEDATATBL* ptTable, uint32_t dwKey)
     return &ptTable->ptBuckets[dwKey & ptTable->dwMask];
 }
 
-void sUnlinkHash(TSExplicitList* ptBucket, SGAMEDATA* ptGame)
+// Unlinks an entry from the list that runs through one of its two links.
+void sUnlink(SGAMEDATA** pptHead, SGAMEDATA* ptGame, SGAMELINK SGAMEDATA::*pLink)
 {
-    if (ptGame->tHashLink.ptPrev != nullptr)
+    SGAMELINK& tLink = ptGame->*pLink;
+    if (tLink.ptPrev != nullptr)
     {
-        ptGame->tHashLink.ptPrev->tHashLink.ptNext = ptGame->tHashLink.ptNext;
+        (tLink.ptPrev->*pLink).ptNext = tLink.ptNext;
     }
-    else if (ptBucket->ptHead == ptGame)
+    else if (*pptHead == ptGame)
     {
-        ptBucket->ptHead = ptGame->tHashLink.ptNext;
+        *pptHead = tLink.ptNext;
     }
-    if (ptGame->tHashLink.ptNext != nullptr)
+    if (tLink.ptNext != nullptr)
     {
-        ptGame->tHashLink.ptNext->tHashLink.ptPrev = ptGame->tHashLink.ptPrev;
+        (tLink.ptNext->*pLink).ptPrev = tLink.ptPrev;
     }
-    ptGame->tHashLink = {};
+    tLink = {};
 }
 
 void sLinkHash(TSExplicitList* ptBucket, SGAMEDATA* ptGame)
@@ -52,23 +54,6 @@ void sLinkHash(TSExplicitList* ptBucket, SGAMEDATA* ptGame)
 bool sIsLinkedInTable(const SGAMEDATATBL* ptTable, const SGAMEDATA* ptGame)
 {
     return ptGame->tTableLink.ptPrev != nullptr || ptTable->ptAllFirst == ptGame;
-}
-
-void sUnlinkTable(SGAMEDATATBL* ptTable, SGAMEDATA* ptGame)
-{
-    if (ptGame->tTableLink.ptPrev != nullptr)
-    {
-        ptGame->tTableLink.ptPrev->tTableLink.ptNext = ptGame->tTableLink.ptNext;
-    }
-    else if (ptTable->ptAllFirst == ptGame)
-    {
-        ptTable->ptAllFirst = ptGame->tTableLink.ptNext;
-    }
-    if (ptGame->tTableLink.ptNext != nullptr)
-    {
-        ptGame->tTableLink.ptNext->tTableLink.ptPrev = ptGame->tTableLink.ptPrev;
-    }
-    ptGame->tTableLink = {};
 }
 
 // The capacity for nNeed buckets by the growth rules.
@@ -243,7 +228,7 @@ SGAMEDATA* GameTableInsert(SGAMEDATATBL* ptTable, uint32_t dwKey)
     }
     if (sIsLinkedInTable(ptTable, ptGame))
     {
-        sUnlinkTable(ptTable, ptGame);
+        sUnlink(&ptTable->ptAllFirst, ptGame, &SGAMEDATA::tTableLink);
     }
     ptGame->tTableLink.ptNext = ptTable->ptAllFirst;
     if (ptTable->ptAllFirst != nullptr)
@@ -259,8 +244,8 @@ SGAMEDATA* GameTableInsert(SGAMEDATATBL* ptTable, uint32_t dwKey)
 
 void GameTableDelete(SGAMEDATATBL* ptTable, SGAMEDATA* ptGame)
 {
-    sUnlinkHash(sBucket(ptTable, ptGame->dwGameKey), ptGame);
-    sUnlinkTable(ptTable, ptGame);
+    sUnlink(&sBucket(ptTable, ptGame->dwGameKey)->ptHead, ptGame, &SGAMEDATA::tHashLink);
+    sUnlink(&ptTable->ptAllFirst, ptGame, &SGAMEDATA::tTableLink);
     ptTable->ptOps->pfnDelete(ptTable, ptGame);
 }
 
