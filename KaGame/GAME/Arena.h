@@ -20,8 +20,34 @@ struct SARENA
     uint8_t bOption;
 };
 
+// One player's score.
+struct SARENAUNIT
+{
+    int32_t nScore;
+    int32_t bChanged;
+};
+
+// Score kinds: the columns of the arena rules row.
+enum ARENASCORE : int32_t
+{
+    ARENASCORE_SUICIDE = 0,
+    ARENASCORE_PLAYERKILL = 1,
+    ARENASCORE_PLAYERKILLPERCENT = 2,
+    ARENASCORE_MONSTERKILL = 3,
+    ARENASCORE_PLAYERDEATH = 4,
+    ARENASCORE_PLAYERDEATHPERCENT = 5,
+    ARENASCORE_MONSTERDEATH = 6,
+};
+
 void ArenaAlloc(SGAMEDATA* ptGame, uint32_t dwFlags, uint8_t bOption);
 void ArenaFree(SGAMEDATA* ptGame);
+SARENAUNIT* ArenaAllocUnit(SGAMEDATA* ptGame, HUNIT hPlayer);
+void ArenaFreeUnit(SGAMEDATA* ptGame, HUNIT hPlayer);
+void ArenaUnitKilled(SGAMEDATA* ptGame, HUNIT hVictim, HUNIT hKiller);
+void ArenaAddScore(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hOther, int32_t eScore);
+void ArenaUpdateUnit(SGAMEDATA* ptGame, HUNIT hPlayer);
+// The player's score, 0 without a record.
+int32_t ArenaGetScore(HUNIT hPlayer);
 void ArenaClearScoreFlag(SGAMEDATA* ptGame);
 uint32_t ArenaGetFlags(SGAMEDATA* ptGame);
 BOOL ArenaTestFlag4(SGAMEDATA* ptGame);
