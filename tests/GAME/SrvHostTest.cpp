@@ -94,3 +94,28 @@ TEST(SrvHostTest, GameTableRehashesWhenABucketChainGrowsLong)
 }
 
 } // namespace
+
+namespace
+{
+
+int sgnClosedGames = 0;
+
+void sCountClose(uint16_t, uint32_t, uint32_t, uint32_t)
+{
+    ++sgnClosedGames;
+}
+
+TEST(SrvHostTest, RemovingTheCallbackTableStopsEveryCallback)
+{
+    katest::GameHost tHost;
+    SEVENTCALLBACKTABLE tCallbacks{};
+    tCallbacks.fpCloseGame = &sCountClose;
+    SrvInstallCallbacks(&tCallbacks);
+    SrvDeleteGame(SrvGetSlotKey(tHost.CreateGame("one")));
+    EXPECT_EQ(sgnClosedGames, 1);
+    SrvInstallCallbacks(nullptr);
+    SrvDeleteGame(SrvGetSlotKey(tHost.CreateGame("two")));
+    EXPECT_EQ(sgnClosedGames, 1);
+}
+
+} // namespace
