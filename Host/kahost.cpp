@@ -1,5 +1,8 @@
 // The host program: translates the bundled rules tables into a build folder,
-// loads them back from their compiled form and reports what was loaded.
+// loads them back from their compiled form and reports what was loaded, then
+// starts the server, creates a few empty games, drives them through the
+// server's exports for a couple of seconds and shuts down.
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -7,8 +10,11 @@
 #include <string>
 
 #include "KaCommon/DATATBLS/DataTbls.h"
+#include "KaGame/GAME/Frame.h"
+#include "KaGame/KaGameExports.h"
 #include "Platform/Palu/Palu.h"
 #include "support/BundledTables.h"
+#include "support/GameHost.h"
 
 namespace
 {
@@ -35,6 +41,106 @@ void sHostTableLoaded(const char* szTable, int nRows, int nRowSize, double dSeco
 void sHostPrintLogLine(const char* szLine, void*)
 {
     std::fprintf(stderr, "[log] %s\n", szLine);
+}
+
+constexpr int HOST_DEMO_GAMES = 4;
+constexpr uint32_t HOST_DEMO_SECONDS = 2;
+constexpr uint32_t HOST_STEP_MS = 1;
+
+using PFNPUMP = void (*)();
+using PFNPROCESS = uint32_t (*)(BOOL);
+using PFNSEND = uint32_t (*)(BOOL, BOOL);
+
+template <typename FN> FN sHostExport(int nOrdinal)
+{
+    void* pAddress = KaGameGetExport(nOrdinal);
+    if (pAddress == nullptr)
+    {
+        throw std::runtime_error("the server has no export " + std::to_string(nOrdinal));
+    }
+    return reinterpret_cast<FN>(pAddress);
+}
+
+int sHostCountGames()
+{
+    int nGames = 0;
+    for (int nSlot = 1; nSlot <= MAX_GAMES; ++nSlot)
+    {
+        nGames += SrvGetSlotKey(static_cast<uint16_t>(nSlot)) != 0;
+    }
+    return nGames;
+}
+
+// Frames run so far by all games.
+long long sHostSumFrames()
+{
+    long long nFrames = 0;
+    for (int nSlot = 1; nSlot <= MAX_GAMES; ++nSlot)
+    {
+        SGAMEDATA* ptGame = SrvLockGameByKey(SrvGetSlotKey(static_cast<uint16_t>(nSlot)));
+        if (ptGame != nullptr)
+        {
+            nFrames += ptGame->dwFrame;
+            SrvUnlockGame(ptGame);
+        }
+    }
+    return nFrames;
+}
+
+// Runs the server on a set clock: the couple of seconds of frames take a
+// fraction of that in real time.
+void sHostRunServer()
+{
+    const auto pfnPump = sHostExport<PFNPUMP>(10003);
+    const auto pfnProcess = sHostExport<PFNPROCESS>(10004);
+    const auto pfnSend = sHostExport<PFNSEND>(10005);
+
+    katest::GameHost tHost;
+    std::printf("Server started; creating %d empty games\n", HOST_DEMO_GAMES);
+    for (int nGame = 0; nGame < HOST_DEMO_GAMES; ++nGame)
+    {
+        if (tHost.CreateGame("Demo") == 0)
+        {
+            throw std::runtime_error("the server refused a game");
+        }
+    }
+    long long nFrames = 0;
+    long long nNanos = 0;
+    long long nSecondNanos = 0;
+    long long nFramesBefore = 0;
+    const uint32_t dwSteps = HOST_DEMO_SECONDS * 1000 / HOST_STEP_MS;
+    for (uint32_t dwStep = 1; dwStep <= dwSteps; ++dwStep)
+    {
+        Win32AdvanceClock(HOST_STEP_MS);
+        pfnPump();
+        // The set clock stands still during a frame, so the cost is timed here.
+        const auto tStart = std::chrono::steady_clock::now();
+        pfnProcess(1);
+        nSecondNanos +=
+            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - tStart)
+                .count();
+        pfnSend(0, 0);
+        if (dwStep * HOST_STEP_MS % 1000 == 0)
+        {
+            const long long nFramesNow = sHostSumFrames();
+            const long long nSecondFrames = nFramesNow - nFramesBefore;
+            nFramesBefore = nFramesNow;
+            const double dMicros = nSecondFrames == 0 ? 0.0
+                                                      : static_cast<double>(nSecondNanos) / 1e3 /
+                                                            static_cast<double>(nSecondFrames);
+            std::printf(
+                "  t=%us games %d clients 0 units 0 fps %u game frames %lld cost %.2f us/game frame\n",
+                dwStep * HOST_STEP_MS / 1000, sHostCountGames(), SrvGetLastFramesPerSecond(), nSecondFrames,
+                dMicros);
+            nFrames += nSecondFrames;
+            nNanos += nSecondNanos;
+            nSecondNanos = 0;
+        }
+    }
+    const int nGamesLeft = sHostCountGames();
+    SrvShutdownAllGames();
+    std::printf("Server ran %u s: %lld game frames of %d games, %.3f ms of frame work; shut down %d games\n",
+                HOST_DEMO_SECONDS, nFrames, HOST_DEMO_GAMES, static_cast<double>(nNanos) / 1e6, nGamesLeft);
 }
 
 int sHostUsage(const char* szProgram)
@@ -91,6 +197,7 @@ int main(int argc, char** argv)
         DataTablesSetLoadObserver(nullptr);
         std::printf("Loaded %d tables, %lld rows, %lld bytes in %.3f ms\n", sgtTotals.nTables,
                     sgtTotals.nRows, sgtTotals.nBytes, sgtTotals.dSeconds * 1000.0);
+        sHostRunServer();
     }
     catch (const std::runtime_error& tError)
     {

@@ -1012,12 +1012,5 @@ std::span<const SKAEXPORT> KaCommonGetExportTable()
 
 extern "C" void* KaCommonGetExport(int nOrdinal)
 {
-    const auto tTable = KaCommonGetExportTable();
-    const auto itFound = std::lower_bound(tTable.begin(), tTable.end(), nOrdinal,
-                                          [](const SKAEXPORT& tEntry, int n) { return tEntry.nOrdinal < n; });
-    if (itFound == tTable.end() || itFound->nOrdinal != nOrdinal)
-    {
-        return nullptr;
-    }
-    return itFound->pAddress;
+    return KaFindExport(KaCommonGetExportTable(), nOrdinal);
 }

@@ -1,5 +1,6 @@
 #pragma once
 // The export table of KaCommon: every exported operation by ordinal.
+#include <algorithm>
 #include <span>
 
 struct SKAEXPORT
@@ -8,6 +9,18 @@ struct SKAEXPORT
     const char* szName;
     void* pAddress;
 };
+
+// The address of an ordinal in a table sorted by ordinal, or null.
+inline void* KaFindExport(std::span<const SKAEXPORT> tTable, int nOrdinal)
+{
+    const auto itFound = std::lower_bound(tTable.begin(), tTable.end(), nOrdinal,
+                                          [](const SKAEXPORT& tEntry, int n) { return tEntry.nOrdinal < n; });
+    if (itFound == tTable.end() || itFound->nOrdinal != nOrdinal)
+    {
+        return nullptr;
+    }
+    return itFound->pAddress;
+}
 
 // The whole table, sorted by ordinal.
 std::span<const SKAEXPORT> KaCommonGetExportTable();

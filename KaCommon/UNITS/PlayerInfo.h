@@ -25,6 +25,8 @@ struct SPLAYERSKILLSLOT
     uint32_t dwOwnerId; // PLAYER_OWN_SKILL for the player's own skill
 };
 
+struct SARENAUNIT;
+
 // From the player's pool, zero-filled when created.
 struct SPLAYERINFO
 {
@@ -43,6 +45,7 @@ struct SPLAYERINFO
     int32_t nPendingAction;     // a skill id, or the game server's negative code
     int32_t nPendingTargetType;
     uint32_t dwPendingTargetId;
+    SARENAUNIT* ptArenaUnit; // the player's score, kept by the game server
 };
 
 // Allocates the record with its three quest records and waypoint histories;

@@ -66,6 +66,8 @@ size_t PaluGetPoolBlockCount(HPALUPOOL hPool);
 
 void PaluEnterCriticalSection(CRITICAL_SECTION* ptSection, int nLine);
 void PaluLeaveCriticalSection(CRITICAL_SECTION* ptSection, int nLine);
+// The input clock in whole seconds, read from the same clock as GetTickCount.
+uint32_t PaluGetTime();
 
 // ---------------------------------------------------------------------------
 // Data files

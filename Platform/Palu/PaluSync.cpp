@@ -13,3 +13,8 @@ void PaluLeaveCriticalSection(CRITICAL_SECTION* ptSection, int)
     PALU_ASSERT(ptSection != nullptr);
     LeaveCriticalSection(ptSection);
 }
+
+uint32_t PaluGetTime()
+{
+    return GetTickCount() / 1000;
+}

@@ -27,10 +27,46 @@ void LeaveCriticalSection(CRITICAL_SECTION* ptSection)
     ptSection->tMutex.unlock();
 }
 
-DWORD GetTickCount()
+namespace
+{
+
+// The set clock in milliseconds, or -1 while the machine's clock is read.
+std::atomic<int64_t> sgnSetClock{-1};
+
+int64_t sRealNanoseconds()
 {
     const auto tNow = std::chrono::steady_clock::now().time_since_epoch();
-    return static_cast<DWORD>(std::chrono::duration_cast<std::chrono::milliseconds>(tNow).count());
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(tNow).count();
+}
+
+} // namespace
+
+void Win32SetClock(DWORD dwMilliseconds)
+{
+    sgnSetClock = dwMilliseconds;
+}
+
+void Win32AdvanceClock(DWORD dwMilliseconds)
+{
+    int64_t nNow = sgnSetClock.load();
+    while (nNow >= 0 && !sgnSetClock.compare_exchange_weak(nNow, nNow + dwMilliseconds))
+    {
+    }
+}
+
+void Win32UseRealClock()
+{
+    sgnSetClock = -1;
+}
+
+DWORD GetTickCount()
+{
+    const int64_t nSet = sgnSetClock.load();
+    if (nSet >= 0)
+    {
+        return static_cast<DWORD>(nSet);
+    }
+    return static_cast<DWORD>(sRealNanoseconds() / 1000000);
 }
 
 DWORD timeGetTime()
@@ -40,8 +76,8 @@ DWORD timeGetTime()
 
 BOOL QueryPerformanceCounter(LARGE_INTEGER* ptCount)
 {
-    const auto tNow = std::chrono::steady_clock::now().time_since_epoch();
-    ptCount->QuadPart = std::chrono::duration_cast<std::chrono::nanoseconds>(tNow).count();
+    const int64_t nSet = sgnSetClock.load();
+    ptCount->QuadPart = nSet >= 0 ? nSet * 1000000 : sRealNanoseconds();
     return 1;
 }
 

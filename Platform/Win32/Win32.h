@@ -38,8 +38,17 @@ private:
 };
 
 // Milliseconds since an arbitrary start (wraps like the 32-bit original).
+// GetTickCount, timeGetTime and QueryPerformanceCounter read one clock: the
+// steady clock of the machine, or a set clock that only moves when told to.
 DWORD GetTickCount();
 DWORD timeGetTime();
+
+// Stops the clock at the given millisecond reading; from then on it moves
+// only through Win32AdvanceClock (tests run frames and timeouts with it).
+void Win32SetClock(DWORD dwMilliseconds);
+void Win32AdvanceClock(DWORD dwMilliseconds);
+// Back to the machine's clock.
+void Win32UseRealClock();
 
 struct LARGE_INTEGER
 {

@@ -216,3 +216,25 @@ TEST(Win32CodePointer, OnlyNullIsBad)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST(Win32ClockTest, EveryClockReadsTheSetClock)
+{
+    Win32SetClock(5000);
+    EXPECT_EQ(GetTickCount(), 5000u);
+    EXPECT_EQ(timeGetTime(), 5000u);
+    Win32AdvanceClock(1234);
+    LARGE_INTEGER tCounter{};
+    QueryPerformanceCounter(&tCounter);
+    EXPECT_EQ(GetTickCount(), 6234u);
+    EXPECT_EQ(tCounter.QuadPart, 6234LL * 1000000);
+    Win32UseRealClock();
+    // The machine's clock moves again; advancing it does nothing.
+    const DWORD dwReal = GetTickCount();
+    Win32AdvanceClock(100000);
+    EXPECT_LT(GetTickCount() - dwReal, 100000u);
+}
+
+} // namespace

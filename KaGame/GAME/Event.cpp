@@ -1,0 +1,413 @@
+// The event wheel: adding, removing and running the events of a game.
+#include "KaGame/GAME/Event.h"
+
+#include <array>
+
+#include "KaCommon/UNITS/Units.h"
+#include "KaGame/GAME/Game.h"
+#include "KaGame/GAME/Neighbours.h"
+
+namespace
+{
+
+constexpr int EVENT_CLASS_PLAYER = 0;
+constexpr int EVENT_CLASS_MONSTER = 1;
+constexpr int EVENT_CLASS_MISSILE = 2;
+constexpr int EVENT_CLASS_OBJECT = 3;
+constexpr int EVENT_CLASS_ITEM = 4;
+constexpr int EVENT_CLASS_NONE = -1;
+
+// Event class by unit type; index NUM_UNITTYPE is an event without a unit.
+constexpr std::array<int, NUM_UNITTYPE + 1> sgcEventClassOfType = {
+    EVENT_CLASS_PLAYER, EVENT_CLASS_MONSTER, EVENT_CLASS_OBJECT, EVENT_CLASS_MISSILE,
+    EVENT_CLASS_ITEM,   EVENT_CLASS_NONE,    EVENT_CLASS_PLAYER,
+};
+
+// The class handlers, by event class.
+constexpr std::array<PFNEVENTCALLBACK, EVENT_CLASSES> sgcClassHandlers = {
+    &PlayerDoEvent, &MonModeRunEvent, &MissModeDoFrame, &ObjModeRunEvent, &ITEMSFireEvent,
+};
+
+// Classes in the order the wheel runs them.
+constexpr std::array<int, EVENT_CLASSES> sgcRunOrder = {
+    EVENT_CLASS_MISSILE, EVENT_CLASS_PLAYER, EVENT_CLASS_MONSTER, EVENT_CLASS_OBJECT, EVENT_CLASS_ITEM,
+};
+
+SEVENTBLOCK* sAllocBlock(SGAMEDATA* ptGame)
+{
+    auto* ptBlock = static_cast<SEVENTBLOCK*>(SrvAllocGameMemory(ptGame, sizeof(SEVENTBLOCK), __LINE__));
+    PALU_ASSERT(ptBlock != nullptr);
+    for (int nEvent = 0; nEvent < EVENT_BLOCK_RECORDS; ++nEvent)
+    {
+        SEVENT* ptEvent = &ptBlock->tEvents[nEvent];
+        ptEvent->wFlags = EVENTFLAG_FREE;
+        ptEvent->ptNext = nEvent + 1 < EVENT_BLOCK_RECORDS ? &ptBlock->tEvents[nEvent + 1] : nullptr;
+    }
+    ptBlock->ptFreeFirst = &ptBlock->tEvents[0];
+    return ptBlock;
+}
+
+SEVENT* sTakeFreeEvent(SGAMEDATA* ptGame)
+{
+    SEVENTQUEUE* ptQueue = ptGame->ptEventQueue;
+    for (SEVENTBLOCK* ptBlock = ptQueue->ptFirstBlock; ptBlock != nullptr; ptBlock = ptBlock->ptNextBlock)
+    {
+        if (ptBlock->ptFreeFirst != nullptr)
+        {
+            SEVENT* ptEvent = ptBlock->ptFreeFirst;
+            ptBlock->ptFreeFirst = ptEvent->ptNext;
+            *ptEvent = {};
+            return ptEvent;
+        }
+    }
+    SEVENTBLOCK* ptBlock = sAllocBlock(ptGame);
+    ptBlock->ptNextBlock = ptQueue->ptFirstBlock->ptNextBlock;
+    ptQueue->ptFirstBlock->ptNextBlock = ptBlock;
+    SEVENT* ptEvent = ptBlock->ptFreeFirst;
+    ptBlock->ptFreeFirst = ptEvent->ptNext;
+    *ptEvent = {};
+    return ptEvent;
+}
+
+int sEventClass(const SEVENT* ptEvent)
+{
+    const int32_t eType = ptEvent->eUnitType;
+    return eType >= 0 && eType <= NUM_UNITTYPE ? sgcEventClassOfType[static_cast<size_t>(eType)]
+                                               : EVENT_CLASS_NONE;
+}
+
+// Fills a taken record and puts it at the head of its unit's list.
+SEVENT* sNewEvent(SGAMEDATA* ptGame, HUNIT hUnit, int32_t eKind, int32_t nFrame, PFNEVENTCALLBACK pfnCallback,
+                  int32_t nData, int32_t nValue)
+{
+    SEVENT* ptEvent = sTakeFreeEvent(ptGame);
+    ptEvent->hUnit = hUnit;
+    ptEvent->dwUnitId = hUnit != nullptr ? UnitGetId(hUnit) : 0xFFFFFFFF;
+    ptEvent->eUnitType = hUnit != nullptr ? UnitGetType(hUnit) : NUM_UNITTYPE;
+    ptEvent->eKind = static_cast<EVENTTYPE>(eKind);
+    ptEvent->nFrame = nFrame;
+    ptEvent->nData = nData;
+    ptEvent->nValue = nValue;
+    ptEvent->pfnCallback = pfnCallback;
+    if (hUnit != nullptr)
+    {
+        ptEvent->ptUnitNext = hUnit->ptTimedEvents;
+        if (hUnit->ptTimedEvents != nullptr)
+        {
+            hUnit->ptTimedEvents->ptUnitPrev = ptEvent;
+        }
+        hUnit->ptTimedEvents = ptEvent;
+    }
+    return ptEvent;
+}
+
+void sUnlinkFromUnit(SEVENT* ptEvent)
+{
+    HUNIT hUnit = ptEvent->hUnit;
+    if (hUnit == nullptr)
+    {
+        return;
+    }
+    if (ptEvent->ptUnitPrev != nullptr)
+    {
+        ptEvent->ptUnitPrev->ptUnitNext = ptEvent->ptUnitNext;
+    }
+    else if (hUnit->ptTimedEvents == ptEvent)
+    {
+        hUnit->ptTimedEvents = ptEvent->ptUnitNext;
+    }
+    if (ptEvent->ptUnitNext != nullptr)
+    {
+        ptEvent->ptUnitNext->ptUnitPrev = ptEvent->ptUnitPrev;
+    }
+    ptEvent->ptUnitNext = nullptr;
+    ptEvent->ptUnitPrev = nullptr;
+}
+
+void sReleaseEvent(SGAMEDATA* ptGame, SEVENT* ptEvent)
+{
+    if (ptEvent->wFlags & EVENTFLAG_RUNNING)
+    {
+        ptEvent->wFlags |= EVENTFLAG_RELEASE;
+        return;
+    }
+    SEVENTQUEUE* ptQueue = ptGame->ptEventQueue;
+    if (ptQueue->ptRunCursor == ptEvent)
+    {
+        ptQueue->ptRunCursor = ptEvent->ptNext;
+    }
+    const int nClass = sEventClass(ptEvent);
+    if (nClass != EVENT_CLASS_NONE)
+    {
+        // Untimed lists keep only a head; slot lists a head and a tail.
+        const bool bUntimed = (ptEvent->wFlags & EVENTFLAG_UNTIMED) != 0;
+        const int nSlot = bUntimed ? 0 : nClass * EVENT_SLOTS + ptEvent->nFrame % EVENT_SLOTS;
+        SEVENT** pptHead = bUntimed ? &ptQueue->ptUntimedHeads[nClass] : &ptQueue->ptSlotHeads[nSlot];
+        SEVENT** pptTail = bUntimed ? nullptr : &ptQueue->ptSlotTails[nSlot];
+        if (ptEvent->ptPrev != nullptr)
+        {
+            ptEvent->ptPrev->ptNext = ptEvent->ptNext;
+        }
+        else if (*pptHead == ptEvent)
+        {
+            *pptHead = ptEvent->ptNext;
+        }
+        if (ptEvent->ptNext != nullptr)
+        {
+            ptEvent->ptNext->ptPrev = ptEvent->ptPrev;
+        }
+        else if (pptTail != nullptr && *pptTail == ptEvent)
+        {
+            *pptTail = ptEvent->ptPrev;
+        }
+    }
+    sUnlinkFromUnit(ptEvent);
+    ptEvent->hUnit = nullptr;
+    ptEvent->ptPrev = nullptr;
+    ptEvent->ptNext = ptQueue->ptFirstBlock->ptFreeFirst;
+    ptQueue->ptFirstBlock->ptFreeFirst = ptEvent;
+    ptEvent->wFlags = EVENTFLAG_FREE;
+}
+
+void sAddTimed(SGAMEDATA* ptGame, HUNIT hUnit, int32_t eKind, int32_t nFrame, PFNEVENTCALLBACK pfnCallback,
+               int32_t nData, int32_t nValue)
+{
+    if (eKind < 0 || eKind >= NUM_EVENTTYPES || ptGame->ptEventQueue == nullptr)
+    {
+        return;
+    }
+    const int32_t nNow = static_cast<int32_t>(ptGame->dwFrame);
+    const int32_t nDue = nFrame > nNow ? nFrame : nNow + 1;
+    // Checking the uninterruptable state of a monster's think belongs to the
+    // unit modes, which are not here yet.
+    SEVENT* ptEvent = sNewEvent(ptGame, hUnit, eKind, nDue, pfnCallback, nData, nValue);
+    const int nClass = sEventClass(ptEvent);
+    if (nClass == EVENT_CLASS_NONE)
+    {
+        // No event is scheduled for a warp tile.
+        sReleaseEvent(ptGame, ptEvent);
+        return;
+    }
+    SEVENTQUEUE* ptQueue = ptGame->ptEventQueue;
+    const int nSlot = nClass * EVENT_SLOTS + nDue % EVENT_SLOTS;
+    ptEvent->ptPrev = ptQueue->ptSlotTails[nSlot];
+    if (ptQueue->ptSlotTails[nSlot] != nullptr)
+    {
+        ptQueue->ptSlotTails[nSlot]->ptNext = ptEvent;
+    }
+    else
+    {
+        ptQueue->ptSlotHeads[nSlot] = ptEvent;
+    }
+    ptQueue->ptSlotTails[nSlot] = ptEvent;
+}
+
+void sRunEvent(SGAMEDATA* ptGame, SEVENT* ptEvent, int nClass)
+{
+    ptEvent->wFlags |= EVENTFLAG_RUNNING;
+    const PFNEVENTCALLBACK pfnRun = ptEvent->pfnCallback != nullptr
+                                        ? ptEvent->pfnCallback
+                                        : sgcClassHandlers[static_cast<size_t>(nClass)];
+    pfnRun(ptGame, ptEvent->hUnit, ptEvent->eKind, ptEvent->nData, ptEvent->nValue);
+    ptEvent->wFlags &= static_cast<uint16_t>(~EVENTFLAG_RUNNING);
+}
+
+void sRunList(SGAMEDATA* ptGame, SEVENT* ptFirst, int nClass, bool bTimed)
+{
+    SEVENTQUEUE* ptQueue = ptGame->ptEventQueue;
+    for (SEVENT* ptEvent = ptFirst; ptEvent != nullptr; ptEvent = ptQueue->ptRunCursor)
+    {
+        ptQueue->ptRunCursor = ptEvent->ptNext;
+        if (bTimed && ptEvent->nFrame != static_cast<int32_t>(ptGame->dwFrame))
+        {
+            continue;
+        }
+        sRunEvent(ptGame, ptEvent, nClass);
+        if (bTimed || (ptEvent->wFlags & EVENTFLAG_RELEASE))
+        {
+            ptEvent->wFlags &= static_cast<uint16_t>(~EVENTFLAG_RELEASE);
+            sReleaseEvent(ptGame, ptEvent);
+        }
+    }
+    ptQueue->ptRunCursor = nullptr;
+}
+
+// Releases the unit's events that the test picks.
+template <typename TEST> void sRemoveWhere(SGAMEDATA* ptGame, HUNIT hUnit, TEST&& fnTest)
+{
+    if (hUnit == nullptr || ptGame == nullptr || ptGame->ptEventQueue == nullptr)
+    {
+        return;
+    }
+    SEVENT* ptEvent = hUnit->ptTimedEvents;
+    while (ptEvent != nullptr)
+    {
+        SEVENT* ptNext = ptEvent->ptUnitNext;
+        if (fnTest(ptEvent))
+        {
+            sReleaseEvent(ptGame, ptEvent);
+        }
+        ptEvent = ptNext;
+    }
+}
+
+} // namespace
+
+void EventAllocQueue(SGAMEDATA* ptGame)
+{
+    if (ptGame->ptEventQueue != nullptr)
+    {
+        EventFreeQueue(ptGame);
+    }
+    auto* ptQueue = static_cast<SEVENTQUEUE*>(SrvAllocGameMemory(ptGame, sizeof(SEVENTQUEUE), __LINE__));
+    PALU_ASSERT(ptQueue != nullptr);
+    ptGame->ptEventQueue = ptQueue;
+    ptQueue->ptFirstBlock = sAllocBlock(ptGame);
+}
+
+void EventFreeQueue(SGAMEDATA* ptGame)
+{
+    SEVENTQUEUE* ptQueue = ptGame->ptEventQueue;
+    if (ptQueue == nullptr)
+    {
+        return;
+    }
+    SEVENTBLOCK* ptBlock = ptQueue->ptFirstBlock;
+    while (ptBlock != nullptr)
+    {
+        SEVENTBLOCK* ptNext = ptBlock->ptNextBlock;
+        SrvFreeGameMemory(ptGame, ptBlock, __LINE__);
+        ptBlock = ptNext;
+    }
+    SrvFreeGameMemory(ptGame, ptQueue, __LINE__);
+    ptGame->ptEventQueue = nullptr;
+}
+
+void EventAddUnitEvent(SGAMEDATA* ptGame, HUNIT hUnit, int32_t eKind, int32_t nFrame, int32_t nData,
+                       int32_t nValue)
+{
+    if (nFrame == -1)
+    {
+        EventAddUntimedEvent(ptGame, hUnit, eKind, nData, nValue);
+        return;
+    }
+    sAddTimed(ptGame, hUnit, eKind, nFrame, nullptr, nData, nValue);
+}
+
+void EventAddUnitEventEx(SGAMEDATA* ptGame, HUNIT hUnit, int32_t eKind, int32_t nFrame,
+                         PFNEVENTCALLBACK pfnCallback, int32_t nData, int32_t nValue)
+{
+    sAddTimed(ptGame, hUnit, eKind, nFrame, pfnCallback, nData, nValue);
+}
+
+void EventAddUntimedEvent(SGAMEDATA* ptGame, HUNIT hUnit, int32_t eKind, int32_t nData, int32_t nValue)
+{
+    if (eKind < 0 || eKind >= NUM_EVENTTYPES || ptGame->ptEventQueue == nullptr)
+    {
+        return;
+    }
+    SEVENT* ptEvent = sNewEvent(ptGame, hUnit, eKind, -1, nullptr, nData, nValue);
+    ptEvent->wFlags = EVENTFLAG_UNTIMED;
+    const int nClass = sEventClass(ptEvent);
+    if (nClass == EVENT_CLASS_NONE)
+    {
+        sReleaseEvent(ptGame, ptEvent);
+        return;
+    }
+    SEVENT** pptHead = &ptGame->ptEventQueue->ptUntimedHeads[nClass];
+    ptEvent->ptNext = *pptHead;
+    if (*pptHead != nullptr)
+    {
+        (*pptHead)->ptPrev = ptEvent;
+    }
+    *pptHead = ptEvent;
+}
+
+void EventRemoveUnitEvents(SGAMEDATA* ptGame, HUNIT hUnit, int32_t eKind, int32_t nData)
+{
+    sRemoveWhere(ptGame, hUnit,
+                 [&](const SEVENT* ptEvent)
+                 { return ptEvent->eKind == eKind && (nData == 0 || ptEvent->nData == nData); });
+}
+
+void EventRemoveUnitEventsByCallback(SGAMEDATA* ptGame, HUNIT hUnit, int32_t eKind,
+                                     PFNEVENTCALLBACK pfnCallback)
+{
+    sRemoveWhere(ptGame, hUnit,
+                 [&](const SEVENT* ptEvent)
+                 { return ptEvent->eKind == eKind && ptEvent->pfnCallback == pfnCallback; });
+}
+
+void EventFreeUnitEvents(SGAMEDATA* ptGame, HUNIT hUnit)
+{
+    if (hUnit == nullptr)
+    {
+        return;
+    }
+    SEVENT* ptEvent = hUnit->ptTimedEvents;
+    hUnit->ptTimedEvents = nullptr;
+    while (ptEvent != nullptr)
+    {
+        SEVENT* ptNext = ptEvent->ptUnitNext;
+        // Detached first: a running event keeps no pointer to the unit.
+        ptEvent->hUnit = nullptr;
+        ptEvent->ptUnitNext = nullptr;
+        ptEvent->ptUnitPrev = nullptr;
+        if (ptGame != nullptr && ptGame->ptEventQueue != nullptr)
+        {
+            sReleaseEvent(ptGame, ptEvent);
+        }
+        ptEvent = ptNext;
+    }
+}
+
+void EventInitUnitEvents(SGAMEDATA* ptGame, HUNIT hUnit)
+{
+    EventFreeUnitEvents(ptGame, hUnit);
+}
+
+int32_t EventGetUnitEventFrame(HUNIT hUnit, int32_t eKind)
+{
+    if (hUnit == nullptr)
+    {
+        return 0;
+    }
+    int32_t nBest = 0;
+    for (const SEVENT* ptEvent = hUnit->ptTimedEvents; ptEvent != nullptr; ptEvent = ptEvent->ptUnitNext)
+    {
+        if (ptEvent->eKind == eKind && ptEvent->nFrame > 0 && (nBest == 0 || ptEvent->nFrame < nBest))
+        {
+            nBest = ptEvent->nFrame;
+        }
+    }
+    return nBest;
+}
+
+void EventProcessEvents(SGAMEDATA* ptGame)
+{
+    SEVENTQUEUE* ptQueue = ptGame->ptEventQueue;
+    if (ptQueue == nullptr)
+    {
+        return;
+    }
+    ptQueue->nCurrentSlot = static_cast<int32_t>(ptGame->dwFrame % EVENT_SLOTS);
+    for (const int nClass : sgcRunOrder)
+    {
+        sRunList(ptGame, ptQueue->ptUntimedHeads[nClass], nClass, false);
+        sRunList(ptGame, ptQueue->ptSlotHeads[nClass * EVENT_SLOTS + ptQueue->nCurrentSlot], nClass, true);
+    }
+}
+
+int32_t EventCountBlocks(const SGAMEDATA* ptGame)
+{
+    int32_t nBlocks = 0;
+    if (ptGame->ptEventQueue != nullptr)
+    {
+        for (const SEVENTBLOCK* ptBlock = ptGame->ptEventQueue->ptFirstBlock; ptBlock != nullptr;
+             ptBlock = ptBlock->ptNextBlock)
+        {
+            ++nBlocks;
+        }
+    }
+    return nBlocks;
+}

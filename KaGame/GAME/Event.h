@@ -1,0 +1,74 @@
+#pragma once
+// The event wheel: every scheduled step of a game's units, due at a frame, in
+// 64 slots per event class, plus untimed lists run every frame.
+#include <cstdint>
+
+#include "KaHeaders/KaTypes.h"
+#include "Platform/Win32/Win32.h"
+
+struct SGAMEDATA;
+
+using EVENTTYPE = uint8_t;
+constexpr int NUM_EVENTTYPES = 15;
+constexpr int EVENT_CLASSES = 5;
+constexpr int EVENT_SLOTS = 64;
+constexpr int EVENT_BLOCK_RECORDS = 600;
+
+constexpr uint16_t EVENTFLAG_RUNNING = 0x1;
+constexpr uint16_t EVENTFLAG_FREE = 0x2;
+constexpr uint16_t EVENTFLAG_UNTIMED = 0x4;
+constexpr uint16_t EVENTFLAG_RELEASE = 0x8;
+
+using PFNEVENTCALLBACK = void (*)(SGAMEDATA* ptGame, HUNIT hUnit, int32_t eKind, int32_t nData,
+                                  int32_t nValue);
+
+struct SEVENT
+{
+    EVENTTYPE eKind;
+    uint16_t wFlags;
+    int32_t nFrame; // -1 for an untimed event
+    HUNIT hUnit;
+    uint32_t dwUnitId;
+    int32_t eUnitType;
+    int32_t nData;
+    int32_t nValue;
+    SEVENT* ptNext;
+    SEVENT* ptPrev;
+    SEVENT* ptUnitNext;
+    SEVENT* ptUnitPrev;
+    PFNEVENTCALLBACK pfnCallback;
+};
+
+struct SEVENTBLOCK
+{
+    SEVENT tEvents[EVENT_BLOCK_RECORDS];
+    SEVENT* ptFreeFirst;
+    SEVENTBLOCK* ptNextBlock;
+};
+
+struct SEVENTQUEUE
+{
+    int32_t nCurrentSlot;
+    SEVENT* ptSlotHeads[EVENT_CLASSES * EVENT_SLOTS];
+    SEVENT* ptSlotTails[EVENT_CLASSES * EVENT_SLOTS];
+    SEVENT* ptUntimedHeads[EVENT_CLASSES];
+    SEVENT* ptRunCursor;
+    SEVENTBLOCK* ptFirstBlock;
+};
+
+void EventAllocQueue(SGAMEDATA* ptGame);
+void EventFreeQueue(SGAMEDATA* ptGame);
+void EventAddUnitEvent(SGAMEDATA* ptGame, HUNIT hUnit, int32_t eKind, int32_t nFrame, int32_t nData,
+                       int32_t nValue);
+void EventAddUnitEventEx(SGAMEDATA* ptGame, HUNIT hUnit, int32_t eKind, int32_t nFrame,
+                         PFNEVENTCALLBACK pfnCallback, int32_t nData, int32_t nValue);
+void EventAddUntimedEvent(SGAMEDATA* ptGame, HUNIT hUnit, int32_t eKind, int32_t nData, int32_t nValue);
+void EventRemoveUnitEvents(SGAMEDATA* ptGame, HUNIT hUnit, int32_t eKind, int32_t nData);
+void EventRemoveUnitEventsByCallback(SGAMEDATA* ptGame, HUNIT hUnit, int32_t eKind,
+                                     PFNEVENTCALLBACK pfnCallback);
+void EventFreeUnitEvents(SGAMEDATA* ptGame, HUNIT hUnit);
+void EventInitUnitEvents(SGAMEDATA* ptGame, HUNIT hUnit);
+int32_t EventGetUnitEventFrame(HUNIT hUnit, int32_t eKind);
+void EventProcessEvents(SGAMEDATA* ptGame);
+// The number of pool blocks of a game's queue (monitoring and tests).
+int32_t EventCountBlocks(const SGAMEDATA* ptGame);

@@ -1,0 +1,257 @@
+// One frame of a game, the frame driver and the send step.
+#include "KaGame/GAME/Frame.h"
+
+#include <atomic>
+
+#include "KaCommon/DUNGEON/Dungeon.h"
+#include "KaGame/GAME/Arena.h"
+#include "KaGame/GAME/Event.h"
+#include "KaGame/GAME/Game.h"
+#include "KaGame/GAME/Neighbours.h"
+
+namespace
+{
+
+constexpr uint32_t CLOCK_MASK = 0x7FFFFFFF;
+constexpr uint32_t STATS_PERIOD_MS = 1000;
+constexpr uint32_t PEAK_RESET_MS = 10000;
+constexpr uint32_t QUEST_TIMER_FRAMES = 20;
+
+std::atomic<uint32_t> sgdwFrameBase{0};
+std::atomic<uint32_t> sgdwLastSendTick{0};
+std::atomic<uint32_t> sgdwLastFramesPerSecond{SRV_DEFAULT_FPS};
+std::atomic<size_t> sgnPeakPoolUsage{0};
+std::atomic<uint32_t> sgdwPeakResetTick{0};
+
+int64_t sCounter()
+{
+    LARGE_INTEGER tCounter{};
+    QueryPerformanceCounter(&tCounter);
+    return tCounter.QuadPart;
+}
+
+void sUpdateStatistics(SGAMEDATA* ptGame)
+{
+    const uint32_t dwNow = GetTickCount();
+    const uint32_t dwElapsed = dwNow - ptGame->dwSecondStart;
+    if (dwElapsed >= STATS_PERIOD_MS)
+    {
+        ptGame->dwFramesPerSecond =
+            static_cast<uint32_t>(static_cast<uint64_t>(ptGame->dwFramesThisSecond) * 1000 / dwElapsed);
+        ptGame->dwFramesThisSecond = 0;
+        ptGame->dwSecondStart = dwNow;
+        sgdwLastFramesPerSecond = ptGame->dwFramesPerSecond;
+        const size_t nUse = PaluGetPoolUsage(ptGame->hMemPool);
+        if (dwNow - sgdwPeakResetTick.load() > PEAK_RESET_MS)
+        {
+            sgnPeakPoolUsage = nUse;
+            sgdwPeakResetTick = dwNow;
+        }
+        else if (nUse > sgnPeakPoolUsage.load())
+        {
+            sgnPeakPoolUsage = nUse;
+        }
+    }
+    ++ptGame->dwFramesThisSecond;
+}
+
+void sActivateRooms(SGAMEDATA* ptGame)
+{
+    for (SACT* ptAct : ptGame->ptAct)
+    {
+        if (ptAct == nullptr || !ptAct->bRoomsAdded)
+        {
+            continue;
+        }
+        for (SROOM* ptRoom = ptAct->ptRoomFirst; ptRoom != nullptr; ptRoom = ptRoom->ptNextRoom)
+        {
+            SrvActivateRoom(ptGame, ptRoom);
+        }
+        ptAct->bRoomsAdded = 0;
+    }
+}
+
+// The per-frame client maintenance. The client records come later; the
+// game's flag that the client updates rely on is checked here.
+void sUpdateClients(SGAMEDATA* ptGame)
+{
+    if (!ArenaTestFlag4(ptGame))
+    {
+        PaluAssertWarn("ArenaTestFlag4", __FILE__, __LINE__);
+    }
+}
+
+void sEndUnitUpdates(SGAMEDATA* ptGame)
+{
+    for (SACT* ptAct : ptGame->ptAct)
+    {
+        if (ptAct == nullptr || !ptAct->bChangedUnits)
+        {
+            continue;
+        }
+        for (SROOM* ptRoom = ptAct->ptRoomFirst; ptRoom != nullptr; ptRoom = ptRoom->ptNextRoom)
+        {
+            // Clearing each unit's change markers comes with the server units.
+            ptRoom->ptChangedUnitFirst = nullptr;
+        }
+        ptAct->bChangedUnits = 0;
+    }
+    ArenaClearScoreFlag(ptGame);
+    for (SACT* ptAct : ptGame->ptAct)
+    {
+        if (ptAct == nullptr || !ptAct->bRoomEvents)
+        {
+            continue;
+        }
+        for (SROOM* ptRoom = ptAct->ptRoomFirst; ptRoom != nullptr; ptRoom = ptRoom->ptNextRoom)
+        {
+            DungeonFreeRoomEvents(ptRoom);
+        }
+        ptAct->bRoomEvents = 0;
+    }
+}
+
+// Whether an empty game goes now: after 5 minutes empty, or at once while its
+// frame counter lies between the two early marks (a game nobody joined).
+bool sEmptyGameExpired(const SGAMEDATA* ptGame, uint32_t dwNow)
+{
+    return dwNow - ptGame->dwEmptySince > EMPTY_GAME_LIFETIME_MS ||
+           (ptGame->dwFrame > EMPTY_GAME_EARLY_FIRST && ptGame->dwFrame < EMPTY_GAME_EARLY_LAST);
+}
+
+} // namespace
+
+uint32_t SrvProcessAllGames(BOOL bCatchUp)
+{
+    const int64_t nStart = sCounter();
+    const uint32_t dwNow = timeGetTime() & CLOCK_MASK;
+    uint32_t dwBase = sgdwFrameBase.load();
+    if (dwBase == 0)
+    {
+        dwBase = dwNow;
+        sgdwFrameBase = dwNow;
+    }
+    const uint32_t dwPeriod = SrvGetFramePeriod();
+    if (dwNow - dwBase < dwPeriod)
+    {
+        return 0;
+    }
+    uint32_t dwLag = dwNow - dwBase - dwPeriod;
+    if (bCatchUp && dwLag >= dwPeriod)
+    {
+        dwLag = dwPeriod;
+    }
+    sgdwFrameBase = dwNow - dwLag;
+
+    const bool bRan = SrvForEachGame(
+        [](SGAMEDATA* ptGame, uint32_t)
+        {
+            ptGame->dwFrameLoad = FRAME_LOAD_FIGURE;
+            SrvProcessGameFrame(ptGame);
+            return false;
+        });
+    return bRan ? static_cast<uint32_t>(sCounter() - nStart) : 0;
+}
+
+void SrvProcessGameFrame(SGAMEDATA* ptGame)
+{
+    ++ptGame->dwFrame;
+    SrvSendEnvironmentChanges(ptGame);
+    sUpdateStatistics(ptGame);
+    sActivateRooms(ptGame);
+    EventProcessEvents(ptGame);
+    sUpdateClients(ptGame);
+    sEndUnitUpdates(ptGame);
+    if (ptGame->dwFrame % QUEST_TIMER_FRAMES == 0)
+    {
+        QUESTSRunTimers(ptGame);
+    }
+    // Releasing idle rooms (every 12 frames), freeing unused levels (every 11)
+    // and dropping expired items (every 1500) work on the rooms, levels and
+    // items of the acts, which a game gets with the act and level service.
+}
+
+void SrvSendEnvironmentChanges(SGAMEDATA*)
+{
+    // The day-time cycle is sent to clients; with no clients and no acts yet
+    // there is nothing to send.
+}
+
+void SrvActivateRoom(SGAMEDATA* ptGame, HROOM hRoom)
+{
+    if ((hRoom->dwFlags & ROOM_FLAG_POPULATED) == 0)
+    {
+        SrvInitActiveRoom(ptGame, hRoom);
+        hRoom->dwFlags |= ROOM_FLAG_POPULATED;
+        DungeonSetRoomActive(hRoom, 1);
+    }
+    else if (!DungeonIsRoomActive(hRoom))
+    {
+        // Restoring the room's stored units comes with the inactive units.
+        DungeonSetRoomActive(hRoom, 1);
+    }
+}
+
+void SrvInitActiveRoom(SGAMEDATA*, HROOM)
+{
+    // Preset units, stored units, objects and monsters of a room come with
+    // the server units and the monster and object services.
+}
+
+void SrvSendGameMsgs(SGAMEDATA*, int32_t)
+{
+    // Every client's queued packets; the client records come later.
+}
+
+uint32_t SrvSendAllMsgs(BOOL bForceA, BOOL bForceB)
+{
+    const int64_t nStart = sCounter();
+    const uint32_t dwNow = GetTickCount();
+    if (!bForceA && !bForceB)
+    {
+        if (dwNow - sgdwLastSendTick.load() < SEND_PERIOD_MS)
+        {
+            return 0;
+        }
+        sgdwLastSendTick = dwNow;
+    }
+    const bool bVisited = SrvForEachGame(
+        [&](SGAMEDATA* ptGame, uint32_t dwKey)
+        {
+            SrvSendGameMsgs(ptGame, bForceA);
+            if (ptGame->nClients > 0)
+            {
+                ptGame->dwEmptySince = 0;
+                return false;
+            }
+            if (ptGame->dwEmptySince == 0)
+            {
+                ptGame->dwEmptySince = dwNow;
+            }
+            if (!sEmptyGameExpired(ptGame, dwNow))
+            {
+                return false;
+            }
+            SrvLog(SRVLOG_LEVEL_SERVER, "[SERVER]  Deleting game from SrvSendAllMsgs()");
+            SrvUnlockGame(ptGame);
+            SrvDeleteGame(dwKey);
+            return true;
+        });
+    return bVisited ? static_cast<uint32_t>(sCounter() - nStart) : 0;
+}
+
+uint32_t SrvGetLastFramesPerSecond()
+{
+    return sgdwLastFramesPerSecond;
+}
+
+size_t SrvGetPeakPoolUsage()
+{
+    return sgnPeakPoolUsage;
+}
+
+void SrvResetFrameClock()
+{
+    sgdwFrameBase = 0;
+    sgdwLastSendTick = 0;
+}

@@ -1,0 +1,424 @@
+// Game slots, the game locks, and the creation, deletion and freeing of games.
+#include "KaGame/GAME/Game.h"
+
+#include <cstdio>
+#include <new>
+
+#include "KaGame/GAME/Arena.h"
+#include "KaGame/GAME/Event.h"
+#include "KaGame/GAME/Neighbours.h"
+#include "Platform/KaNet/KaNet.h"
+#include "Platform/Tessel/Tessel.h"
+
+namespace
+{
+
+uint32_t sgdwGameArray[MAX_GAMES];
+uint16_t sgwSlotCursor = 1;
+CRITICAL_SECTION* sgptSlotLock = nullptr;
+
+constexpr uint32_t PRODUCT_EXPANSION = 0x4B615850; // "KaXP"
+constexpr uint32_t PRODUCT_CLASSIC = 0x4B614456;   // "KaDV"
+constexpr int GAME_NAME_CUT_ABOVE = 12;
+constexpr int GAME_NAME_CUT_TO = 11;
+constexpr int GAME_NAME_SUFFIXES = 100;
+constexpr uint32_t GAME_MIN_INPUT_TIME = 2;
+constexpr uint32_t FRAMES_PER_SECOND_OF_AGE = 25;
+
+CRITICAL_SECTION* sNewLock()
+{
+    void* pMemory = PaluAllocMemory(sizeof(CRITICAL_SECTION), __FILE__, __LINE__);
+    PALU_ASSERT(pMemory != nullptr);
+    return new (pMemory) CRITICAL_SECTION();
+}
+
+void sDeleteLock(CRITICAL_SECTION* ptLock)
+{
+    ptLock->~CRITICAL_SECTION();
+    PaluFreeMemory(ptLock, __FILE__, __LINE__);
+}
+
+// Marks the first free slot from the cursor as reserved; 0 when none is free.
+uint16_t sReserveSlot()
+{
+    if (sgptSlotLock == nullptr)
+    {
+        return 0;
+    }
+    const CCriticalSectionGuard tGuard(sgptSlotLock);
+    for (int nLook = 0; nLook < MAX_GAMES; ++nLook)
+    {
+        const uint16_t wSlot = sgwSlotCursor;
+        sgwSlotCursor = sgwSlotCursor >= MAX_GAMES ? 1 : static_cast<uint16_t>(sgwSlotCursor + 1);
+        if (sgdwGameArray[wSlot - 1] == 0)
+        {
+            sgdwGameArray[wSlot - 1] = RESERVED_SLOT;
+            return wSlot;
+        }
+    }
+    return 0;
+}
+
+void sWriteSlot(uint16_t wGameId, uint32_t dwValue, uint32_t dwExpected)
+{
+    const CCriticalSectionGuard tGuard(sgptSlotLock);
+    if (sgdwGameArray[wGameId - 1] != dwExpected)
+    {
+        PaluAssertFail("hGameArray[wGameId-1] == RESERVED_SLOT", __FILE__, __LINE__);
+    }
+    sgdwGameArray[wGameId - 1] = dwValue;
+}
+
+// Whether a running game other than ptSelf has this name.
+bool sGameNameTaken(const SGAMEDATA* ptSelf, const char* szName)
+{
+    bool bTaken = false;
+    SrvForEachGame(
+        [&](SGAMEDATA* ptOther, uint32_t)
+        {
+            bTaken = bTaken || (ptOther != ptSelf &&
+                                TesselCompareString(ptOther->szGameName, szName, GAME_NAME_SIZE) == 0);
+            return false;
+        });
+    return bTaken;
+}
+
+// Frees the acts of a game. Acts are made on first use by the act and level
+// service of the games, which is not here yet: until then a game never has
+// one, and an act found here means a record nobody can free.
+void sFreeGameActs(SGAMEDATA* ptGame)
+{
+    for (SACT*& ptAct : ptGame->ptAct)
+    {
+        PALU_ASSERT(ptAct == nullptr);
+    }
+}
+
+} // namespace
+
+void* SrvAllocGameMemory(SGAMEDATA* ptGame, size_t nBytes, int nLine)
+{
+    return PaluAllocPoolMemory(ptGame->hMemPool, nBytes, __FILE__, nLine);
+}
+
+void SrvFreeGameMemory(SGAMEDATA* ptGame, void* pBlock, int nLine)
+{
+    PaluFreePoolMemory(ptGame->hMemPool, pBlock, __FILE__, nLine);
+}
+
+BOOL SrvInitServer()
+{
+    SrvReadPlayerPosSetting();
+    for (uint32_t& dwSlot : sgdwGameArray)
+    {
+        dwSlot = 0;
+    }
+    if (sgptSlotLock == nullptr)
+    {
+        sgptSlotLock = sNewLock();
+    }
+    // The client tables and the NPC store templates belong to later parts of
+    // the server and are made there.
+    KaNetSetRemoveClientCallback(&SrvCloseClient);
+    return 1;
+}
+
+BOOL SrvShutdownServer()
+{
+    if (sgptSlotLock != nullptr)
+    {
+        sDeleteLock(sgptSlotLock);
+        sgptSlotLock = nullptr;
+    }
+    sgwSlotCursor = 1;
+    GameTableForget();
+    SrvSetStartAct(0);
+    return 1;
+}
+
+uint16_t SrvGetSlotCursor()
+{
+    return sgwSlotCursor;
+}
+
+uint32_t SrvGetSlotKey(uint16_t wGameId)
+{
+    if (wGameId < 1 || wGameId > MAX_GAMES || sgptSlotLock == nullptr)
+    {
+        return 0;
+    }
+    const CCriticalSectionGuard tGuard(sgptSlotLock);
+    const uint32_t dwKey = sgdwGameArray[wGameId - 1];
+    return dwKey == RESERVED_SLOT ? 0 : dwKey;
+}
+
+SGAMEDATA* SrvLockGameByKey(uint32_t dwGameKey)
+{
+    SGAMEDATATBL* ptTable = GameTableGet();
+    if (ptTable == nullptr || dwGameKey == 0)
+    {
+        return nullptr;
+    }
+    BOOL bLocked = 0;
+    GameTableLock(ptTable, &bLocked, __LINE__);
+    SGAMEDATA* ptGame = GameTableFind(ptTable, dwGameKey);
+    // An entry still being created has no lock yet and is passed over.
+    if (ptGame != nullptr && ptGame->_ptLock != nullptr)
+    {
+        PaluEnterCriticalSection(ptGame->_ptLock, __LINE__);
+    }
+    else
+    {
+        ptGame = nullptr;
+    }
+    GameTableUnlock(ptTable, &bLocked, __LINE__);
+    return ptGame;
+}
+
+SGAMEDATA* SrvLockGame(uint32_t dwClientId)
+{
+    SGAMEDATA* ptGame = SrvLockGameByKey(KaNetGetClientGameKey(dwClientId));
+    // The client records come later: until then no game has clients, so no
+    // client is ever in a game.
+    if (ptGame != nullptr)
+    {
+        SrvUnlockGame(ptGame);
+    }
+    return nullptr;
+}
+
+void SrvUnlockGame(SGAMEDATA* ptGame)
+{
+    if (ptGame == nullptr)
+    {
+        PaluAssertFail("ptGame", __FILE__, __LINE__);
+    }
+    PaluLeaveCriticalSection(ptGame->_ptLock, __LINE__);
+}
+
+void SrvMakeUniqueGameName(SGAMEDATA* ptGame, const char* szName)
+{
+    char szWanted[GAME_NAME_SIZE];
+    TesselCopyString(szWanted, szName != nullptr ? szName : "", sizeof(szWanted));
+    if (!sGameNameTaken(ptGame, szWanted))
+    {
+        TesselCopyString(ptGame->szGameName, szWanted, sizeof(ptGame->szGameName));
+        return;
+    }
+    if (TesselStringLength(szWanted) > GAME_NAME_CUT_ABOVE)
+    {
+        szWanted[GAME_NAME_CUT_TO] = '\0';
+    }
+    char szCandidate[GAME_NAME_SIZE];
+    for (int nSuffix = 0; nSuffix < GAME_NAME_SUFFIXES; ++nSuffix)
+    {
+        TesselFormatString(szCandidate, sizeof(szCandidate), "%s~%d", szWanted, nSuffix);
+        if (!sGameNameTaken(ptGame, szCandidate))
+        {
+            TesselCopyString(ptGame->szGameName, szCandidate, sizeof(ptGame->szGameName));
+            return;
+        }
+    }
+    // Every suffix is taken: the game id is unique among running games.
+    szWanted[GAME_NAME_CUT_TO - 1] = '\0';
+    TesselFormatString(ptGame->szGameName, sizeof(ptGame->szGameName), "%s~%u", szWanted,
+                       static_cast<unsigned>(ptGame->wGameId));
+}
+
+BOOL SrvCreateNewEmptyGame(const char* szName, const char* szPassword, const char* szDescription,
+                           uint32_t dwFlags, uint8_t bOptionA, uint8_t bOptionB, uint8_t bOptionC,
+                           uint16_t* pwGameId)
+{
+    SGAMEDATATBL* ptTable = GameTableGet();
+    if (ptTable == nullptr)
+    {
+        return 0;
+    }
+    // Every running game must carry the flag its frame requires; a game
+    // without it is refused here rather than found lacking later.
+    if ((dwFlags & GAMEFLAG_REQUIRED) == 0)
+    {
+        SrvLog(SRVLOG_LEVEL_SERVER, "[SERVER]  SrvCreateNewEmptyGame: game flags 0x%X lack 0x4", dwFlags);
+        return 0;
+    }
+    const uint16_t wGameId = sReserveSlot();
+    if (wGameId == 0)
+    {
+        SrvLog(SRVLOG_LEVEL_SERVER, "[SERVER]  SrvCreateNewEmptyGame: *** Out of game slots! ***");
+        return 0;
+    }
+
+    SGAMEDATA* ptGame = nullptr;
+    {
+        BOOL bLocked = 0;
+        GameTableLock(ptTable, &bLocked, __LINE__);
+        ptGame = GameTableInsert(ptTable, GameTableAllocKey(ptTable));
+        GameTableUnlock(ptTable, &bLocked, __LINE__);
+    }
+    if (ptGame == nullptr)
+    {
+        PaluAssertFail("ptGame", __FILE__, __LINE__);
+    }
+    // The game's lock is made now but published in the record only when the
+    // game is complete, so no lookup finds a half-made game.
+    CRITICAL_SECTION* ptLock = sNewLock();
+    ptGame->hMemPool = PaluCreatePool(szName != nullptr ? szName : "");
+    for (auto& ptBuckets : ptGame->ptUnitLists)
+    {
+        for (SUNIT*& ptUnit : ptBuckets)
+        {
+            ptUnit = nullptr;
+        }
+    }
+    ptGame->dwWarpTileList = 0;
+    for (uint32_t& dwWord : ptGame->dwExtra)
+    {
+        dwWord = 0;
+    }
+
+    ptGame->wGameId = wGameId;
+    ptGame->dwCreated = 1;
+    SrvMakeUniqueGameName(ptGame, szName);
+    TesselCopyString(ptGame->szGamePassword, szPassword != nullptr ? szPassword : "",
+                     sizeof(ptGame->szGamePassword));
+    TesselCopyString(ptGame->szGameDescription, szDescription != nullptr ? szDescription : "",
+                     sizeof(ptGame->szGameDescription));
+    ptGame->bOptionA = bOptionA;
+    ptGame->bOptionB = bOptionB;
+    ptGame->bOptionC = bOptionC;
+    ptGame->dwExpansion = (dwFlags & GAMEFLAG_EXPANSION) != 0;
+    ptGame->dwLadder = (dwFlags & GAMEFLAG_LADDER) != 0;
+    ptGame->wVersion = ptGame->dwExpansion ? GAME_VERSION_EXPANSION : GAME_VERSION_CLASSIC;
+    for (uint32_t& dwId : ptGame->dwNextUnitId)
+    {
+        dwId = 0;
+    }
+    ptGame->bDifficulty = static_cast<uint8_t>((dwFlags >> 12) & 7);
+
+    const int32_t nFixedSeed = SrvGetFixedSeed();
+    if (nFixedSeed == -1)
+    {
+        ptGame->dwFixedSeed = 0;
+        LARGE_INTEGER tCounter{};
+        QueryPerformanceCounter(&tCounter);
+        SeedInit(&ptGame->tGameSeed, SeedMakeFromTime(static_cast<uint32_t>(tCounter.QuadPart)));
+        ptGame->dwInitSeed = SeedNextRandom(&ptGame->tGameSeed);
+    }
+    else
+    {
+        ptGame->dwFixedSeed = 1;
+        SeedInit(&ptGame->tGameSeed, static_cast<uint32_t>(nFixedSeed));
+        ptGame->dwInitSeed = static_cast<uint32_t>(nFixedSeed);
+    }
+
+    EventAllocQueue(ptGame);
+    ArenaAlloc(ptGame, dwFlags, 0);
+    // The client list: its records come later; the host value is asked now.
+    const SEVENTCALLBACKTABLE* ptCallbacks = SrvGetCallbacks();
+    if (ptCallbacks != nullptr && ptCallbacks->fpGetGameHostValue != nullptr)
+    {
+        ptGame->dwHostValue = ptCallbacks->fpGetGameHostValue();
+    }
+    // The party system and the NPC proxies come with their own parts.
+    MonRegionCreateAll(ptGame);
+    ptGame->dwObjectSeed = ObjRgnCreate(ptGame);
+    QUESTSInitGame(ptGame);
+
+    ptGame->_ptLock = ptLock;
+    sWriteSlot(wGameId, ptGame->dwGameKey, RESERVED_SLOT);
+    const uint32_t dwInput = PaluGetTime();
+    ptGame->dwLastInputTime = dwInput < GAME_MIN_INPUT_TIME ? GAME_MIN_INPUT_TIME : dwInput;
+    // Worker-thread task queues come later; games are driven by the exports.
+    ptGame->dwCreationTick = GetTickCount();
+    // The first second of frames is measured from the creation, not from tick 0.
+    ptGame->dwSecondStart = ptGame->dwCreationTick;
+    if (pwGameId != nullptr)
+    {
+        *pwGameId = wGameId;
+    }
+    return 1;
+}
+
+void SrvFreeGame(uint32_t dwGameKey, SGAMEDATA* ptGame)
+{
+    SrvLog(SRVLOG_LEVEL_SERVER, "[SERVER]  SrvFreeGame:           freeing game %d '%s'", ptGame->wGameId,
+           ptGame->szGameName);
+    {
+        const CCriticalSectionGuard tGuard(sgptSlotLock);
+        for (uint32_t& dwSlot : sgdwGameArray)
+        {
+            if (dwSlot == dwGameKey)
+            {
+                dwSlot = 0;
+            }
+        }
+    }
+    MonRegionFreeAll(ptGame);
+    ObjRgnFree(ptGame);
+    QUESTSFreeGame(ptGame);
+    EventFreeQueue(ptGame);
+    ArenaFree(ptGame);
+    sFreeGameActs(ptGame);
+    if (ptGame->hMemPool != nullptr)
+    {
+        PaluFreePool(ptGame->hMemPool);
+        ptGame->hMemPool = nullptr;
+    }
+    CRITICAL_SECTION* ptLock = ptGame->_ptLock;
+    PaluLeaveCriticalSection(ptLock, __LINE__);
+    ptGame->_ptLock = nullptr;
+    sDeleteLock(ptLock);
+}
+
+void SrvDeleteGame(uint32_t dwGameKey)
+{
+    SGAMEDATATBL* ptTable = GameTableGet();
+    if (ptTable == nullptr)
+    {
+        return;
+    }
+    BOOL bLocked = 0;
+    GameTableLock(ptTable, &bLocked, __LINE__);
+    SGAMEDATA* ptGame = GameTableFind(ptTable, dwGameKey);
+    if (ptGame == nullptr)
+    {
+        GameTableUnlock(ptTable, &bLocked, __LINE__);
+        return;
+    }
+    const SEVENTCALLBACKTABLE* ptCallbacks = SrvGetCallbacks();
+    if (ptCallbacks != nullptr && ptCallbacks->fpCloseGame != nullptr)
+    {
+        SrvCheckCallback(reinterpret_cast<const void*>(ptCallbacks->fpCloseGame),
+                         "ptEventCallbackTable->fpCloseGame");
+        ptCallbacks->fpCloseGame(ptGame->wGameId, ptGame->dwExpansion ? PRODUCT_EXPANSION : PRODUCT_CLASSIC,
+                                 ptGame->dwNextUnitId[UNIT_PLAYER],
+                                 ptGame->dwFrame / FRAMES_PER_SECOND_OF_AGE);
+    }
+    if (ptGame->_ptLock == nullptr)
+    {
+        PaluAssertFail("ptGame->_ptLock != NULL", __FILE__, __LINE__);
+    }
+    PaluEnterCriticalSection(ptGame->_ptLock, __LINE__);
+    SrvFreeGame(dwGameKey, ptGame);
+    GameTableDelete(ptTable, ptGame);
+    GameTableUnlock(ptTable, &bLocked, __LINE__);
+}
+
+void SrvShutdownAllGames()
+{
+    // Each client would be told, saved and removed first; clients come later.
+    SrvForEachGame(
+        [](SGAMEDATA* ptGame, uint32_t dwKey)
+        {
+            SrvUnlockGame(ptGame);
+            SrvDeleteGame(dwKey);
+            return true;
+        });
+}
+
+void SrvCloseClient(uint32_t dwClientId, const char* szFile, int nLine)
+{
+    // Removing the client from its game comes with the client records; the
+    // connection goes in any case.
+    KaNetRemoveClient(dwClientId, szFile, nLine);
+}

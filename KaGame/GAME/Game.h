@@ -1,0 +1,136 @@
+#pragma once
+// Games: the game record, the slot table of game ids, the locks, and the
+// creation, deletion and freeing of games.
+#include <cstdint>
+
+#include "KaCommon/UNITS/Seed.h"
+#include "KaGame/GAME/GameTable.h"
+#include "KaGame/GAME/SrvHost.h"
+#include "KaHeaders/KaTypes.h"
+#include "Platform/Palu/Palu.h"
+
+struct SEVENTQUEUE;
+struct SARENA;
+struct SCLIENT;
+
+constexpr int MAX_GAMES = 1024;
+constexpr uint32_t RESERVED_SLOT = 0xFFFFFFFF;
+constexpr int GAME_NAME_SIZE = 16;
+constexpr int GAME_DESCRIPTION_SIZE = 32;
+constexpr int GAME_UNIT_BUCKETS = 128;
+constexpr int GAME_UNIT_KINDS = 5;
+constexpr int GAME_TARGET_LISTS = 10;
+constexpr int GAME_MONSTER_MODES = 16;
+constexpr int GAME_EXTRA_WORDS = 128;
+
+constexpr uint32_t GAMEFLAG_REQUIRED = 0x4;
+constexpr uint32_t GAMEFLAG_EXPANSION = 0x100000;
+constexpr uint32_t GAMEFLAG_LADDER = 0x200000;
+constexpr uint16_t GAME_VERSION_EXPANSION = 101;
+constexpr uint16_t GAME_VERSION_CLASSIC = 2;
+
+struct SGAMEDATA
+{
+    uint32_t dwGameKey;
+    SGAMELINK tHashLink;
+    SGAMELINK tTableLink;
+    uint8_t bInsertByte;
+    CRITICAL_SECTION* _ptLock;
+    HPALUPOOL hMemPool; // NULL for client-created games: the general heap
+    uint32_t dwHostValue;
+    uint32_t dwCreated;
+    uint16_t wGameId;
+    char szGameName[GAME_NAME_SIZE];
+    char szGamePassword[GAME_NAME_SIZE];
+    char szGameDescription[GAME_DESCRIPTION_SIZE];
+    uint8_t bGameType;
+    uint8_t bOptionA;
+    uint8_t bOptionB;
+    uint8_t bDifficulty;
+    uint8_t bOptionC;
+    uint32_t dwExpansion;
+    uint32_t dwLadder;
+    uint16_t wVersion;
+    uint32_t dwInitSeed;
+    uint32_t dwObjectSeed;
+    uint32_t dwFixedSeed;
+    SCLIENT* ptClientList;
+    int32_t nClients;
+    uint32_t dwNextUnitId[NUM_UNITTYPE];
+    uint32_t dwFrame;
+    uint32_t dwFramesPerSecond;
+    uint32_t dwFramesThisSecond;
+    uint32_t dwSecondStart;
+    SEVENTQUEUE* ptEventQueue;
+    SACT* ptAct[SRV_NUM_ACTS];
+    SSEED tGameSeed;
+    void* ptInactiveUnits[SRV_NUM_ACTS];
+    void* ptMonsterRegions;
+    void* ptObjectRegions;
+    void* ptQuestHead;
+    void* ptTargetLists[GAME_TARGET_LISTS];
+    SUNIT* ptUnitLists[GAME_UNIT_KINDS][GAME_UNIT_BUCKETS];
+    uint32_t dwWarpTileList;
+    uint32_t dwExtra[GAME_EXTRA_WORDS];
+    void* ptNpcProxies;
+    SARENA* ptArena;
+    void* hParty;
+    uint32_t dwMonModeStats[GAME_MONSTER_MODES];
+    uint32_t dwSpareStat;
+    uint32_t dwStatSamples;
+    uint32_t dwCreationTick;
+    // The frame driver's load figure, kept apart from the creation tick so the
+    // game's age stays right.
+    uint32_t dwFrameLoad;
+    uint32_t dwEmptySince;
+    uint32_t dwLastInputTime;
+};
+
+// Lifecycle and settings.
+BOOL SrvInitServer();
+BOOL SrvShutdownServer();
+BOOL SrvCreateNewEmptyGame(const char* szName, const char* szPassword, const char* szDescription,
+                           uint32_t dwFlags, uint8_t bOptionA, uint8_t bOptionB, uint8_t bOptionC,
+                           uint16_t* pwGameId);
+void SrvMakeUniqueGameName(SGAMEDATA* ptGame, const char* szName);
+void SrvDeleteGame(uint32_t dwGameKey);
+void SrvFreeGame(uint32_t dwGameKey, SGAMEDATA* ptGame);
+void SrvShutdownAllGames();
+
+// Slots and locking.
+uint32_t SrvGetSlotKey(uint16_t wGameId);
+SGAMEDATA* SrvLockGameByKey(uint32_t dwGameKey);
+SGAMEDATA* SrvLockGame(uint32_t dwClientId);
+void SrvUnlockGame(SGAMEDATA* ptGame);
+// The slot cursor: where the next search for a free slot starts.
+uint16_t SrvGetSlotCursor();
+
+// Visits every keyed game with its lock held: fn (ptGame, dwKey) answers true
+// when it has released the game itself (it deleted it), else the lock is left here.
+// Answers whether a game was visited.
+template <typename FN> bool SrvForEachGame(FN&& fn)
+{
+    bool bVisited = false;
+    for (int nSlot = 1; nSlot <= MAX_GAMES; ++nSlot)
+    {
+        const uint32_t dwKey = SrvGetSlotKey(static_cast<uint16_t>(nSlot));
+        SGAMEDATA* ptGame = dwKey != 0 ? SrvLockGameByKey(dwKey) : nullptr;
+        if (ptGame == nullptr)
+        {
+            continue;
+        }
+        bVisited = true;
+        if (!fn(ptGame, dwKey))
+        {
+            SrvUnlockGame(ptGame);
+        }
+    }
+    return bVisited;
+}
+
+// Allocation from the game's pool (the general heap without one).
+void* SrvAllocGameMemory(SGAMEDATA* ptGame, size_t nBytes, int nLine);
+void SrvFreeGameMemory(SGAMEDATA* ptGame, void* pBlock, int nLine);
+
+// The transport's remove-client callback (runs on the transport's thread).
+void SrvCloseClient(uint32_t dwClientId, const char* szFile, int nLine);

@@ -1,0 +1,34 @@
+#pragma once
+// A host's side of the server for tests, benchmarks and the demo: a game
+// table with its entry factory, the server started, the clock set, and all of
+// it taken down again on destruction.
+#include <cstdint>
+
+#include "KaGame/GAME/Game.h"
+
+namespace katest
+{
+
+class GameHost
+{
+public:
+    // With bSetClock the clock stands still at dwClock until Advance.
+    explicit GameHost(bool bSetClock = true, uint32_t dwClock = 1000000);
+    ~GameHost();
+    GameHost(const GameHost&) = delete;
+    GameHost& operator=(const GameHost&) = delete;
+
+    SGAMEDATATBL* Table() { return &m_tTable; }
+    // A new empty game with the required flag; 0 on failure.
+    uint16_t CreateGame(const char* szName, uint32_t dwFlags = GAMEFLAG_REQUIRED);
+    // Moves the clock on and runs the driver and the send step once.
+    void Step(uint32_t dwMilliseconds);
+    // Entries the factory made and the delete operation has not taken back.
+    static int LiveEntries();
+
+private:
+    SGAMEDATATBL m_tTable{};
+    bool m_bSetClock;
+};
+
+} // namespace katest

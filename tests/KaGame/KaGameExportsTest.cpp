@@ -1,0 +1,27 @@
+// The server's export table: sorted, each ordinal once, found through the lookup.
+#include <gtest/gtest.h>
+
+#include "KaGame/GAME/Game.h"
+#include "KaGame/KaGameExports.h"
+
+namespace
+{
+
+TEST(KaGameExports, TableIsSortedAndEveryOrdinalIsFound)
+{
+    int nPrevious = 0;
+    for (const SKAEXPORT& tEntry : KaGameGetExportTable())
+    {
+        EXPECT_GT(tEntry.nOrdinal, nPrevious) << tEntry.szName;
+        nPrevious = tEntry.nOrdinal;
+        EXPECT_NE(tEntry.pAddress, nullptr) << tEntry.szName;
+        EXPECT_EQ(KaGameGetExport(tEntry.nOrdinal), tEntry.pAddress) << tEntry.szName;
+    }
+    EXPECT_EQ(KaGameGetExport(10046), reinterpret_cast<void*>(&SrvInitServer));
+    for (const int nUnassigned : {0, 10030, 10031, 10032, 10063})
+    {
+        EXPECT_EQ(KaGameGetExport(nUnassigned), nullptr) << nUnassigned;
+    }
+}
+
+} // namespace

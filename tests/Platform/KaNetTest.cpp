@@ -1,0 +1,88 @@
+// The in-process transport: receive queues, outboxes, refused sends, game keys
+// and the remove callback on another thread.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "Platform/KaNet/KaNet.h"
+
+namespace
+{
+
+class KaNetTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { KaNetReset(); }
+    void TearDown() override { KaNetReset(); }
+};
+
+TEST_F(KaNetTest, ReceiveQueuesDeliverInOrderWithTheClientId)
+{
+    using PFNRECEIVE = int (*)(void*, int);
+    const struct
+    {
+        int nChannel;
+        PFNRECEIVE pfnReceive;
+    } tCases[] = {{KANET_CHANNEL_SYSTEM, &KaNetReceiveSystemMessage},
+                  {KANET_CHANNEL_GAME, &KaNetReceiveGameMessage},
+                  {KANET_CHANNEL_MONITOR, &KaNetReceiveMonitorMessage}};
+    for (const auto& tCase : tCases)
+    {
+        const uint8_t bFirst[] = {0x66, 1};
+        const uint8_t bSecond[] = {0x67};
+        KaNetQueueIncoming(tCase.nChannel, 7, bFirst, sizeof(bFirst));
+        KaNetQueueIncoming(tCase.nChannel, 8, bSecond, sizeof(bSecond));
+        uint8_t bBuffer[KANET_MAX_MESSAGE];
+        ASSERT_EQ(tCase.pfnReceive(bBuffer, sizeof(bBuffer)), 6);
+        uint32_t dwClient = 0;
+        std::memcpy(&dwClient, bBuffer, 4);
+        EXPECT_EQ(dwClient, 7u);
+        EXPECT_EQ(bBuffer[4], 0x66);
+        ASSERT_EQ(tCase.pfnReceive(bBuffer, sizeof(bBuffer)), 5);
+        EXPECT_EQ(tCase.pfnReceive(bBuffer, sizeof(bBuffer)), -1);
+    }
+}
+
+TEST_F(KaNetTest, RefusedSendsLeaveNothingQueued)
+{
+    const uint8_t bMessage[] = {1, 2, 3};
+    KaNetRefuseSends(2);
+    EXPECT_EQ(KaNetSendToClient(KANET_CHANNEL_GAME, 4, bMessage, 3), 0);
+    EXPECT_EQ(KaNetSendToClient(KANET_CHANNEL_GAME, 4, bMessage, 3), 0);
+    EXPECT_EQ(KaNetSendToClient(KANET_CHANNEL_GAME, 4, bMessage, 3), 3);
+    EXPECT_EQ(KaNetSendToClient(3, 4, bMessage, 3), 0);
+    std::vector<uint8_t> vTaken;
+    ASSERT_TRUE(KaNetTakeOutgoing(KANET_CHANNEL_GAME, 4, &vTaken));
+    EXPECT_EQ(vTaken, std::vector<uint8_t>({1, 2, 3}));
+    EXPECT_FALSE(KaNetTakeOutgoing(KANET_CHANNEL_GAME, 4, &vTaken));
+    EXPECT_FALSE(KaNetTakeOutgoing(KANET_CHANNEL_SYSTEM, 4, &vTaken));
+}
+
+std::thread::id sgtCallbackThread;
+uint32_t sgdwCallbackClient = 0;
+
+void sRemoveCallback(uint32_t dwClientId, const char* szFile, int nLine)
+{
+    sgtCallbackThread = std::this_thread::get_id();
+    sgdwCallbackClient = dwClientId;
+    KaNetRemoveClient(dwClientId, szFile, nLine);
+}
+
+TEST_F(KaNetTest, DropCallsTheRemoveCallbackOnAnotherThread)
+{
+    KaNetSetClientGameKey(9, 55);
+    EXPECT_EQ(KaNetGetClientGameKey(9), 55u);
+    EXPECT_EQ(KaNetGetClientGameKey(10), 0u);
+    KaNetSetRemoveClientCallback(&sRemoveCallback);
+    KaNetDropClient(9, __FILE__, __LINE__);
+    EXPECT_EQ(sgdwCallbackClient, 9u);
+    EXPECT_NE(sgtCallbackThread, std::this_thread::get_id());
+    EXPECT_TRUE(KaNetIsClientRemoved(9));
+    EXPECT_EQ(KaNetGetClientGameKey(9), 0u);
+    const uint8_t bByte = 0xAF;
+    EXPECT_EQ(KaNetSendToClient(KANET_CHANNEL_SYSTEM, 9, &bByte, 1), 0);
+}
+
+} // namespace
