@@ -29,10 +29,10 @@ const SSTATCOLUMN sgcStatColumns[] = {
 };
 
 const char* const sgcszNpcColumns[NUM_NPC_VALUES] = {
-    "sell mult",       "buy mult",        "rep mult",        "questflag A",     "questflag B",
-    "questflag C",     "questsellmult A", "questsellmult B", "questsellmult C", "questbuymult A",
-    "questbuymult B",  "questbuymult C",  "questrepmult A",  "questrepmult B",  "questrepmult C",
-    "max buy",         "max buy (N)",     "max buy (H)",
+    "sell mult",      "buy mult",        "rep mult",        "questflag A",     "questflag B",
+    "questflag C",    "questsellmult A", "questsellmult B", "questsellmult C", "questbuymult A",
+    "questbuymult B", "questbuymult C",  "questrepmult A",  "questrepmult B",  "questrepmult C",
+    "max buy",        "max buy (N)",     "max buy (H)",
 };
 
 int16_t sWantedVersion(int bExpansion)
@@ -127,8 +127,9 @@ void DataTablesLoadHirelings(void* pArchive)
         if (PaluIsExpansion())
         {
             sAssertRow(tRow.wNameFirst > 0, "sgtDataTables.ptHirelingStats[ii].wNameFirst > 0");
-            sAssertRow(tRow.wNameLast > tRow.wNameFirst,
-                       "sgtDataTables.ptHirelingStats[ii].wNameLast > sgtDataTables.ptHirelingStats[ii].wNameFirst");
+            sAssertRow(
+                tRow.wNameLast > tRow.wNameFirst,
+                "sgtDataTables.ptHirelingStats[ii].wNameLast > sgtDataTables.ptHirelingStats[ii].wNameFirst");
             sAssertRow(tRow.nId < MAX_HIRELING_ID, "sgtDataTables.ptHirelingStats[ii].nId < MAX_HIRELING_ID");
         }
         // A negative id would index before the arrays: only 0 .. 255 are kept.
@@ -136,8 +137,8 @@ void DataTablesLoadHirelings(void* pArchive)
         {
             continue;
         }
-        int32_t* anIndex = tRow.nVersion < HIRELING_VERSION_EXPANSION ? tTables.anHirelingIndexA
-                                                                       : tTables.anHirelingIndexB;
+        int32_t* anIndex =
+            tRow.nVersion < HIRELING_VERSION_EXPANSION ? tTables.anHirelingIndexA : tTables.anHirelingIndexB;
         if (anIndex[tRow.nId] == -1)
         {
             anIndex[tRow.nId] = nRow;
@@ -204,22 +205,27 @@ const SHIRELINGSTATS* DataTablesGetHirelingStats(int bExpansion, int nId, int nL
     return ptTaken;
 }
 
-const SHIRELINGSTATS* DataTablesGetHirelingByNameId(int bExpansion, int nStringId, const SHIRELINGSTATS* ptPrevious)
+const SHIRELINGSTATS* DataTablesGetHirelingByNameId(int bExpansion, int nStringId,
+                                                    const SHIRELINGSTATS* ptPrevious)
 {
     const uint16_t wId = static_cast<uint16_t>(nStringId);
-    return sNextHireling(bExpansion, ptPrevious, [wId](const SHIRELINGSTATS& tRow)
+    return sNextHireling(bExpansion, ptPrevious,
+                         [wId](const SHIRELINGSTATS& tRow)
                          { return tRow.wNameFirst <= wId && wId <= tRow.wNameLast; });
 }
 
-const SHIRELINGSTATS* DataTablesGetNextHirelingByClass(int bExpansion, int nClass, const SHIRELINGSTATS* ptPrevious)
+const SHIRELINGSTATS* DataTablesGetNextHirelingByClass(int bExpansion, int nClass,
+                                                       const SHIRELINGSTATS* ptPrevious)
 {
-    return sNextHireling(bExpansion, ptPrevious, [nClass](const SHIRELINGSTATS& tRow) { return tRow.nClass == nClass; });
+    return sNextHireling(bExpansion, ptPrevious,
+                         [nClass](const SHIRELINGSTATS& tRow) { return tRow.nClass == nClass; });
 }
 
 const SHIRELINGSTATS* DataTablesGetNextHirelingBySeller(int bExpansion, int nSeller, int nDifficulty,
                                                         const SHIRELINGSTATS* ptPrevious)
 {
-    return sNextHireling(bExpansion, ptPrevious, [=](const SHIRELINGSTATS& tRow)
+    return sNextHireling(bExpansion, ptPrevious,
+                         [=](const SHIRELINGSTATS& tRow)
                          { return tRow.nSeller == nSeller && tRow.nDifficulty - 1 == nDifficulty; });
 }
 
@@ -227,7 +233,8 @@ const SHIRELINGSTATS* DataTablesGetNextHirelingByActAndDifficulty(int bExpansion
                                                                   const SHIRELINGSTATS* ptPrevious)
 {
     const int nLevel = ptPrevious != nullptr ? ptPrevious->nLevel : 0;
-    return sNextHireling(bExpansion, ptPrevious, [=](const SHIRELINGSTATS& tRow)
+    return sNextHireling(bExpansion, ptPrevious,
+                         [=](const SHIRELINGSTATS& tRow)
                          {
                              return tRow.nAct - 1 == nAct && tRow.nDifficulty - 1 == nDifficulty &&
                                     (nLevel == 0 || tRow.nLevel == nLevel);

@@ -10,8 +10,8 @@ namespace
 
 constexpr int NUM_SUPERUNIQUE_INDEXES = NUM_SUPERUNIQUE_LOOKUP;
 
-const char* const sgcszUniqueNameTables[NUM_UNIQUENAME_PARTS] = {"uniquetitle", "uniqueprefix", "uniquesuffix",
-                                                                 "uniqueappellation"};
+const char* const sgcszUniqueNameTables[NUM_UNIQUENAME_PARTS] = {"uniquetitle", "uniqueprefix",
+                                                                 "uniquesuffix", "uniqueappellation"};
 
 SUNIQUENAMESTATS* sgptUniqueNames[NUM_UNIQUENAME_PARTS] = {};
 int32_t sgnUniqueNames[NUM_UNIQUENAME_PARTS] = {};
@@ -52,7 +52,8 @@ const char* const sgcszUPickColumns[] = {"upick", "upick (N)", "upick (H)"};
 void sBuildSuperUniqueLookup()
 {
     SDATATABLES& tTables = sgtDataTables;
-    std::fill(std::begin(tTables.pwSuperUniqueLookup), std::end(tTables.pwSuperUniqueLookup), SUPERUNIQUE_NONE);
+    std::fill(std::begin(tTables.pwSuperUniqueLookup), std::end(tTables.pwSuperUniqueLookup),
+              SUPERUNIQUE_NONE);
     for (int nRow = 0; nRow < tTables.nSuperUniqueStats; ++nRow)
     {
         const int nHcIdx = tTables.ptSuperUniqueStats[nRow].nHcIdx;
@@ -140,7 +141,8 @@ void DataTablesLoadMonUMods(void* pArchive)
 
 void DataTablesFreeMonUMods()
 {
-    DataTablesFreeRows(sgtDataTables.ptMonUModStats, sgtDataTables.nMonUModStats, sgtDataTables.hMonUModStatsLink);
+    DataTablesFreeRows(sgtDataTables.ptMonUModStats, sgtDataTables.nMonUModStats,
+                       sgtDataTables.hMonUModStatsLink);
 }
 
 void DataTablesLoadSuperUniques(void* pArchive)
@@ -162,8 +164,10 @@ void DataTablesLoadSuperUniques(void* pArchive)
         .Add("Stacks", FIELDTYPE_INT8, &ROW::nStacks)
         .Add("Replaceable", FIELDTYPE_INT8, &ROW::nReplaceable);
     sAddDifficultyColumns(tColumns, sgcszUtransColumns, FIELDTYPE_INT8, &ROW::nUtrans);
-    sAddDifficultyColumns(tColumns, sgcszTcColumns, FIELDTYPE_NAME_LOOKUP16, &ROW::nTC, &tTables.hTreasureClassLink);
-    DataTablesLoadRows(pArchive, "superuniques", tColumns, tTables.ptSuperUniqueStats, tTables.nSuperUniqueStats);
+    sAddDifficultyColumns(tColumns, sgcszTcColumns, FIELDTYPE_NAME_LOOKUP16, &ROW::nTC,
+                          &tTables.hTreasureClassLink);
+    DataTablesLoadRows(pArchive, "superuniques", tColumns, tTables.ptSuperUniqueStats,
+                       tTables.nSuperUniqueStats);
     if (tTables.nSuperUniqueStats >= MAX_SUPERUNIQUES)
     {
         if (tTables.bCompileTxt)

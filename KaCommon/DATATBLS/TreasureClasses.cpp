@@ -34,10 +34,10 @@ STREASURECLASSEX* sAppendClass(const char* szName)
     const int nCount = tTables.nTreasureClassExTbl;
     if (nCount % TREASURE_CLASS_GROW == 0)
     {
-        tTables.ptTreasureClassEx = static_cast<STREASURECLASSEX*>(
-            PaluReallocPoolMemory(nullptr, tTables.ptTreasureClassEx,
-                                  sizeof(STREASURECLASSEX) * static_cast<size_t>(nCount + TREASURE_CLASS_GROW),
-                                  __FILE__, __LINE__));
+        tTables.ptTreasureClassEx = static_cast<STREASURECLASSEX*>(PaluReallocPoolMemory(
+            nullptr, tTables.ptTreasureClassEx,
+            sizeof(STREASURECLASSEX) * static_cast<size_t>(nCount + TREASURE_CLASS_GROW), __FILE__,
+            __LINE__));
         PALU_ASSERT(tTables.ptTreasureClassEx);
     }
     STREASURECLASSEX* ptClass = &tTables.ptTreasureClassEx[nCount];
@@ -48,8 +48,9 @@ STREASURECLASSEX* sAppendClass(const char* szName)
 
 void sDataTablesGrowTreasureClassItems(STREASURECLASSEX* ptClass, int nItems)
 {
-    ptClass->ptEntries = static_cast<STREASURECLASSITEM*>(PaluReallocPoolMemory(
-        nullptr, ptClass->ptEntries, sizeof(STREASURECLASSITEM) * static_cast<size_t>(nItems), __FILE__, __LINE__));
+    ptClass->ptEntries = static_cast<STREASURECLASSITEM*>(
+        PaluReallocPoolMemory(nullptr, ptClass->ptEntries,
+                              sizeof(STREASURECLASSITEM) * static_cast<size_t>(nItems), __FILE__, __LINE__));
     PALU_ASSERT(ptClass->ptEntries);
     for (int nItem = ptClass->nItems; nItem < nItems; ++nItem)
     {
@@ -60,7 +61,8 @@ void sDataTablesGrowTreasureClassItems(STREASURECLASSEX* ptClass, int nItems)
 
 // Gives an entry its weight: the difference to its current width moves the
 // totals and the starts of every later entry.
-void sDataTablesSetTreasureClassItemProb(STREASURECLASSEX* ptClass, int nItem, int nWeight, bool bExpansionOnly)
+void sDataTablesSetTreasureClassItemProb(STREASURECLASSEX* ptClass, int nItem, int nWeight,
+                                         bool bExpansionOnly)
 {
     STREASURECLASSITEM* ptEntries = ptClass->ptEntries;
     const int nEnd = nItem + 1 < ptClass->nItems ? ptEntries[nItem + 1].nStart : ptClass->nProb;
@@ -85,7 +87,8 @@ void sDataTablesSetTreasureClassItemProb(STREASURECLASSEX* ptClass, int nItem, i
 }
 
 // Appends an entry that starts at the class's current totals and owns nWeight.
-STREASURECLASSITEM* sAppendEntry(STREASURECLASSEX* ptClass, int nIndex, int nIndexEx, uint8_t nFlags, int nWeight)
+STREASURECLASSITEM* sAppendEntry(STREASURECLASSEX* ptClass, int nIndex, int nIndexEx, uint8_t nFlags,
+                                 int nWeight)
 {
     const int nItem = ptClass->nItems;
     sDataTablesGrowTreasureClassItems(ptClass, nItem + 1);
@@ -127,7 +130,8 @@ std::string sCodeText(uint32_t dwCode)
 bool sQualifiesForAutoClass(int nItem, int nType, int nLevel)
 {
     const SITEMSTATS* ptItem = DataTablesGetItemStats(nItem);
-    if (ptItem == nullptr || ptItem->nQuest != 0 || ptItem->nSpawnable == 0 || !ITEMSCheckItemTypeId(nItem, nType))
+    if (ptItem == nullptr || ptItem->nQuest != 0 || ptItem->nSpawnable == 0 ||
+        !ITEMSCheckItemTypeId(nItem, nType))
     {
         return false;
     }
@@ -229,8 +233,9 @@ STREASURECLASSITEM* sResolveEntry(int nClass, const std::string& sName, int nWei
         return sAppendEntry(ptClass, DataTablesGetItemIndexByCode(ptUnique->dwCode), nUnique,
                             TCITEM_UNIQUE | TCITEM_EXPANSION, nWeight);
     }
-    const int nSetItem =
-        tTables.hSetItemStatsLink != nullptr ? PaluFindLinkName(tTables.hSetItemStatsLink, sName.c_str(), 0) : -1;
+    const int nSetItem = tTables.hSetItemStatsLink != nullptr
+                             ? PaluFindLinkName(tTables.hSetItemStatsLink, sName.c_str(), 0)
+                             : -1;
     const SSETITEMSTATS* ptSetItem = nSetItem >= 0 ? DataTablesGetSetItemStats(nSetItem) : nullptr;
     if (ptSetItem != nullptr)
     {
@@ -380,8 +385,8 @@ void DataTablesBuildChestTreasureClasses()
             for (int nKind = 0; nKind < NUM_CHEST_KINDS; ++nKind)
             {
                 char szName[256];
-                std::snprintf(szName, sizeof(szName), "Act %d%s Chest %s", nAct + 1, aszDifficulty[nDifficulty],
-                              aszKind[nKind]);
+                std::snprintf(szName, sizeof(szName), "Act %d%s Chest %s", nAct + 1,
+                              aszDifficulty[nDifficulty], aszKind[nKind]);
                 tTables.anTreasureClassIndex[NUM_CHEST_KINDS * (NUM_ACTS * nDifficulty + nAct) + nKind] =
                     DataTablesGetTreasureClassByName(szName);
             }
@@ -441,7 +446,8 @@ STREASURECLASSEX* DataTablesGetTreasureClassEx(int nIndex, int nLevel)
     if (nLevel > 0 && ptClasses[nClass].nGroup != 0)
     {
         while (nReached + 1 < tTables.nTreasureClassExTbl &&
-               ptClasses[nReached + 1].nGroup == ptClasses[nClass].nGroup && ptClasses[nReached + 1].nLevel <= nLevel)
+               ptClasses[nReached + 1].nGroup == ptClasses[nClass].nGroup &&
+               ptClasses[nReached + 1].nLevel <= nLevel)
         {
             ++nReached;
         }

@@ -63,9 +63,10 @@ TEST_P(HirelingsTest, LevelStepsSelectByVersionAndLevel)
         const SHIRELINGSTATS* ptRow;
     };
     const SCASE atCases[] = {
-        {1, 3, 0, Row(0)},  {1, 3, 1, Row(0)},  {1, 3, 14, Row(0)},    {1, 3, 15, Row(2)},  {1, 3, 29, Row(2)},
-        {1, 3, 30, Row(3)}, {1, 3, 99, Row(3)}, {0, 3, 1, Row(4)},     {0, 3, 99, Row(4)},  {0, 4, 10, nullptr},
-        {1, 4, 10, Row(5)}, {1, 5, 10, nullptr}, {1, 256, 1, nullptr}, {1, -1, 1, nullptr},
+        {1, 3, 0, Row(0)},    {1, 3, 1, Row(0)},   {1, 3, 14, Row(0)}, {1, 3, 15, Row(2)},
+        {1, 3, 29, Row(2)},   {1, 3, 30, Row(3)},  {1, 3, 99, Row(3)}, {0, 3, 1, Row(4)},
+        {0, 3, 99, Row(4)},   {0, 4, 10, nullptr}, {1, 4, 10, Row(5)}, {1, 5, 10, nullptr},
+        {1, 256, 1, nullptr}, {1, -1, 1, nullptr},
     };
     for (const SCASE& tCase : atCases)
     {

@@ -150,7 +150,8 @@ protected:
 
 TEST_P(UniqueNamesTest, DrawsMaskPowersOfTwoAndTakeOtherCountsModulo)
 {
-    LoadNames({{"Grim", "Dread", "Grim", "Dread"}, {"Grim", "Dread", "Grim", "Dread", "Grim"}, {}, {"", "Grim"}});
+    LoadNames(
+        {{"Grim", "Dread", "Grim", "Dread"}, {"Grim", "Dread", "Grim", "Dread", "Grim"}, {}, {"", "Grim"}});
     SUNIT tUnit{};
     const std::pair<uint32_t, uint32_t> atSeeds[] = {{1, 0}, {12345, 678}, {0xFFFFFFFF, 0xFFFFFFFF}, {7, 3}};
     for (const auto& [dwLow, dwHigh] : atSeeds)
@@ -161,8 +162,8 @@ TEST_P(UniqueNamesTest, DrawsMaskPowersOfTwoAndTakeOtherCountsModulo)
             const uint64_t qwNext = static_cast<uint64_t>(dwLow) * 0x6AC690C5u + dwHigh;
             const uint32_t dwNewLow = static_cast<uint32_t>(qwNext);
             const uint32_t dwRow = ePart == UNIQUENAME_TITLE ? (dwNewLow & 3) : (dwNewLow % 5);
-            const Unicode* pText =
-                ePart == UNIQUENAME_TITLE ? DataTablesGetUniqueTitle(&tUnit) : DataTablesGetUniquePrefix(&tUnit);
+            const Unicode* pText = ePart == UNIQUENAME_TITLE ? DataTablesGetUniqueTitle(&tUnit)
+                                                             : DataTablesGetUniquePrefix(&tUnit);
             EXPECT_EQ(pText, KaLangGetStringById(dwRow % 2 == 0 ? 301 : 302)) << dwLow << " " << ePart;
             EXPECT_EQ(SeedGetLow(&tUnit.tSeed), dwNewLow);
             EXPECT_EQ(SeedGetHigh(&tUnit.tSeed), static_cast<uint32_t>(qwNext >> 32));

@@ -185,7 +185,8 @@ TEST_P(TreasureClassesTest, GroupLevelsPickTheHighestReached)
     const int nFirst = IndexOf(Class("G0"));
     // The automatic classes took group 1, so the table's groups start at 2.
     EXPECT_EQ(Class("G0")->nGroup, 2);
-    const std::pair<int, const char*> atCases[] = {{25, "G20"}, {100, "G40"}, {0, "G0"}, {19, "G0"}, {-5, "G0"}};
+    const std::pair<int, const char*> atCases[] = {
+        {25, "G20"}, {100, "G40"}, {0, "G0"}, {19, "G0"}, {-5, "G0"}};
     for (const auto& [nLevel, szName] : atCases)
     {
         EXPECT_EQ(DataTablesGetTreasureClassEx(nFirst, nLevel), Class(szName)) << nLevel;
