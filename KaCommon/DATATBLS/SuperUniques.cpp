@@ -91,20 +91,21 @@ void sBuildSuperUniqueLookup()
 
 } // namespace
 
-void DataTablesLoadUniqueNames(void* pArchive)
+void DataTablesLoadUniqueNames(void* pArchive, int ePart)
 {
-    for (int ePart = 0; ePart < NUM_UNIQUENAME_PARTS; ++ePart)
+    if (ePart < 0 || ePart >= NUM_UNIQUENAME_PARTS)
     {
-        SCOLUMNLIST<SUNIQUENAMESTATS> tColumns;
-        tColumns.Callback("Name", FIELDTYPE_STRING_KEY, &SUNIQUENAMESTATS::wName, &sDataTablesStringKeyToId);
-        DataTablesLoadRows(pArchive, sgcszUniqueNameTables[ePart], tColumns, sgptUniqueNames[ePart],
-                           sgnUniqueNames[ePart]);
+        return;
     }
+    SCOLUMNLIST<SUNIQUENAMESTATS> tColumns;
+    tColumns.Callback("Name", FIELDTYPE_STRING_KEY, &SUNIQUENAMESTATS::wName, &sDataTablesStringKeyToId);
+    DataTablesLoadRows(pArchive, sgcszUniqueNameTables[ePart], tColumns, sgptUniqueNames[ePart],
+                       sgnUniqueNames[ePart]);
 }
 
-void DataTablesFreeUniqueNames()
+void DataTablesFreeUniqueNames(int ePart)
 {
-    for (int ePart = 0; ePart < NUM_UNIQUENAME_PARTS; ++ePart)
+    if (ePart >= 0 && ePart < NUM_UNIQUENAME_PARTS)
     {
         DataTablesFreeRows(sgptUniqueNames[ePart], sgnUniqueNames[ePart]);
     }

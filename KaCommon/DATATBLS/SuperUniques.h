@@ -100,9 +100,10 @@ const Unicode* DataTablesGetUniqueAppellation(HUNIT hUnit);
 int DataTablesGetUniqueNameCount(int ePart);
 
 // Monster-table steps and their release.
-void DataTablesLoadUniqueNames(void* pArchive);
+// One name-part table (UNIQUENAMEPART); its release.
+void DataTablesLoadUniqueNames(void* pArchive, int ePart);
 void DataTablesLoadMonUMods(void* pArchive);
 void DataTablesLoadSuperUniques(void* pArchive);
-void DataTablesFreeUniqueNames();
+void DataTablesFreeUniqueNames(int ePart);
 void DataTablesFreeMonUMods();
 void DataTablesFreeSuperUniques();

@@ -14,7 +14,20 @@ namespace
 
 const katest::STABLESTEP kSuperUniqueStep = {&DataTablesLoadSuperUniques, &DataTablesFreeSuperUniques};
 const katest::STABLESTEP kMonUModStep = {&DataTablesLoadMonUMods, &DataTablesFreeMonUMods};
-const katest::STABLESTEP kNameStep = {&DataTablesLoadUniqueNames, &DataTablesFreeUniqueNames};
+const katest::STABLESTEP kNameStep = {[](void* pArchive)
+                                      {
+                                          for (int ePart = 0; ePart < NUM_UNIQUENAME_PARTS; ++ePart)
+                                          {
+                                              DataTablesLoadUniqueNames(pArchive, ePart);
+                                          }
+                                      },
+                                      []
+                                      {
+                                          for (int ePart = 0; ePart < NUM_UNIQUENAME_PARTS; ++ePart)
+                                          {
+                                              DataTablesFreeUniqueNames(ePart);
+                                          }
+                                      }};
 
 // A superuniques table: one row per index given, named "su<row>".
 std::string sSuperUniques(const std::vector<int>& vHcIdx)
