@@ -32,6 +32,7 @@
 #include "KaCommon/DATATBLS/MonStats.h"
 #include "KaCommon/DATATBLS/MonTables.h"
 #include "KaCommon/DATATBLS/RuneWords.h"
+#include "KaCommon/DATATBLS/Sequences.h"
 #include "KaCommon/DATATBLS/SuperUniques.h"
 #include "KaCommon/DATATBLS/Tokens.h"
 #include "KaCommon/DATATBLS/TreasureClasses.h"
@@ -51,6 +52,7 @@
 #include "KaCommon/ITEMS/ItemsStream.h"
 #include "KaCommon/MISSILES/MisStream.h"
 #include "KaCommon/Monsters/Common.h"
+#include "KaCommon/Monsters/Monsters.h"
 #include "KaCommon/MISSILES/Missile.h"
 #include "KaCommon/PATH/Path.h"
 #include "KaCommon/QuestRecord/QuestRecord.h"
@@ -603,6 +605,11 @@ const auto sgcExports = std::to_array<SKAEXPORT>({
     sExport(10679, "DataTablesGetOverlayLight", &DataTablesGetOverlayLight),
     sExport(10680, "DataTablesGetOverlay1ofN", &DataTablesGetOverlay1ofN),
     sExport(10681, "DataTablesGetOverlayDir", &DataTablesGetOverlayDir),
+    sExport(10682, "DataTablesGetUnitSequence", &DataTablesGetUnitSequence),
+    sExport(10683, "DataTablesGetUnitSequenceLength", &DataTablesGetUnitSequenceLength),
+    sExport(10684, "DataTablesGetUnitSequenceFrames", &DataTablesGetUnitSequenceFrames),
+    sExport(10685, "DataTablesGetSequenceFrameInfo", &DataTablesGetSequenceFrameInfo),
+    sExport(10686, "DataTablesGetSequenceFrameEvent", &DataTablesGetSequenceFrameEvent),
     sExport(10687, "ITEMSDataInit", &ITEMSDataInit),
     sExport(10688, "ITEMSFreeItemData", &ITEMSFreeItemData),
     sExport(10689, "ITEMSGetBodyLocation", &ITEMSGetBodyLocation),
@@ -894,12 +901,36 @@ const auto sgcExports = std::to_array<SKAEXPORT>({
     sExport(11047, "SkillsGetState42Param", &SkillsGetState42Param),
     sExport(11048, "CommonReturnOne1Arg", &CommonReturnOne1Arg),
     sExport(11049, "CommonReturnOne1Arg", &CommonReturnOne1Arg),
+    sExport(11050, "MonsterGetModeMissile", &MonsterGetModeMissile),
+    sExport(11051, "MonsterGetEquipmentLightRadius", &MonsterGetEquipmentLightRadius),
+    sExport(11052, "MonsterGetDirectionTableA", &MonsterGetDirectionTableA),
+    sExport(11053, "MonsterGetDirectionTableB", &MonsterGetDirectionTableB),
+    sExport(11054, "MonsterGetDirectionTableC", &MonsterGetDirectionTableC),
+    sExport(11055, "MonsterGetDirectionPair", &MonsterGetDirectionPair),
+    sExport(11057, "MonsterIsBaseClass78", &MonsterIsBaseClass78),
+    sExport(11058, "MonsterIsDemon", &MonsterIsDemon),
+    sExport(11059, "MonsterIsUndead", &MonsterIsUndead),
+    sExport(11060, "MonsterIsBoss", &MonsterIsBoss),
+    sExport(11061, "MonsterChooseSpawnClass", &MonsterChooseSpawnClass),
     sExport(11062, "CommonNullFunction2Args", &CommonNullFunction2Args),
+    sExport(11063, "MonsterGetLevelVariant", &MonsterGetLevelVariant),
+    sExport(11064, "MonsterIsDead", &MonsterIsDead),
+    sExport(11065, "MonsterIsArchfiend", &MonsterIsArchfiend),
+    sExport(11066, "MonsterGetDirectionOffset", &MonsterGetDirectionOffset),
+    sExport(11067, "MonsterGetSpecialClass", &MonsterGetSpecialClass),
+    sExport(11068, "MonsterGetComponentCount", &MonsterGetComponentCount),
+    sExport(11069, "MonsterGetComponentCode", &MonsterGetComponentCode),
+    sExport(11070, "MonsterGetClassComponentCode", &MonsterGetClassComponentCode),
     sExport(11076, "CommonNullFunction2Args", &CommonNullFunction2Args),
     sExport(11077, "CommonNullFunction2Args", &CommonNullFunction2Args),
     sExport(11078, "CommonReturnZero2Args", &CommonReturnZero2Args),
     sExport(11079, "CommonReturnZero2Args", &CommonReturnZero2Args),
     sExport(11080, "CommonNullFunction1Arg", &CommonNullFunction1Arg),
+    sExport(11081, "MonsterRollPresetRecord", &MonsterRollPresetRecord),
+    sExport(11082, "MonsterPickRandomRow", &MonsterPickRandomRow),
+    sExport(11083, "MonsterGetLevelCost", &MonsterGetLevelCost),
+    sExport(11085, "MonsterGetPresetTypeName", &MonsterGetPresetTypeName),
+    sExport(11086, "MonsterGetHirelingAct", &MonsterGetHirelingAct),
     sExport(11087, "UnitFindsFindInNearRooms", &UnitFindsFindInNearRooms),
     sExport(11088, "UnitFindsNearUnit", &UnitFindsNearUnit),
     sExport(11089, "DataTablesInitExpField", &DataTablesInitExpField),
@@ -985,6 +1016,7 @@ const auto sgcExports = std::to_array<SKAEXPORT>({
     sExport(11243, "StatsCopyListStats", &StatsCopyListStats),
     sExport(11244, "ITEMSGetOwnerData", &ITEMSGetOwnerData),
     sExport(11245, "ITEMSSetOwnerData", &ITEMSSetOwnerData),
+    sExport(11246, "MonsterApplyDifficulty", &MonsterApplyDifficulty),
     sExport(11247, "DataTablesGetLevelMonsterLevel", &DataTablesGetLevelMonsterLevel),
     sExport(11248, "StatsGetUnitStatNoParam", &StatsGetUnitStatNoParam),
     sExport(11249, "DataTablesGetExpRatio", &DataTablesGetExpRatio),
@@ -1014,6 +1046,7 @@ const auto sgcExports = std::to_array<SKAEXPORT>({
     sExport(11277, "CommonNullFunction1Arg", &CommonNullFunction1Arg),
     sExport(11278, "INVENTORYGetItemX", &INVENTORYGetItemX),
     sExport(11279, "UnitAddToRoomChecked", &UnitAddToRoomChecked),
+    sExport(11280, "MonsterGetSummonSpawn", &MonsterGetSummonSpawn),
     sExport(11283, "SkillsGetArmorItemDamage", &SkillsGetArmorItemDamage),
     sExport(11284, "MissileEvalCalc", &MissileEvalCalc),
     sExport(11285, "MissileGetMinDamage", &MissileGetMinDamage),
@@ -1028,6 +1061,7 @@ const auto sgcExports = std::to_array<SKAEXPORT>({
     sExport(11294, "StatsSetListStatEx", &StatsSetListStatEx),
     sExport(11295, "StatsSetListStatCheckedEx", &StatsSetListStatCheckedEx),
     sExport(11296, "CommonNullFunction1Arg", &CommonNullFunction1Arg),
+    sExport(11297, "MonsterSetName", &MonsterSetName),
     sExport(11300, "ITEMSEvaluateCalc", &ITEMSEvaluateCalc),
     sExport(11301, "INVENTORYGetOtherHandWeapon", &INVENTORYGetOtherHandWeapon),
     sExport(11302, "SkillsEvalDescCalc", &SkillsEvalDescCalc),

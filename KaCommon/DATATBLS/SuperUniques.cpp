@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "KaCommon/DATATBLS/MonColumns.h"
 #include "KaCommon/UNITS/Seed.h"
 
 namespace
@@ -31,23 +32,6 @@ const Unicode* sDrawNamePart(HUNIT hUnit, int ePart)
     const Unicode* pText = wName != 0 ? KaLangGetStringById(wName) : nullptr;
     return pText != nullptr ? pText : sgcEmptyText;
 }
-
-template <typename ROW, typename T, size_t N>
-void sAddDifficultyColumns(SCOLUMNLIST<ROW>& tColumns, const char* const (&aszNames)[N], FIELDTYPE eType,
-                           T (ROW::*paField)[N], HPALULINK* phLink = nullptr)
-{
-    const int32_t nOffset = DataTablesFieldOffset(paField);
-    for (size_t nIndex = 0; nIndex < N; ++nIndex)
-    {
-        tColumns.AddAt(aszNames[nIndex], eType, nOffset + static_cast<int32_t>(nIndex * sizeof(T)), 0,
-                       static_cast<void*>(phLink));
-    }
-}
-
-const char* const sgcszUtransColumns[] = {"Utrans", "Utrans(N)", "Utrans(H)"};
-const char* const sgcszTcColumns[] = {"TC", "TC(N)", "TC(H)"};
-const char* const sgcszCPickColumns[] = {"cpick", "cpick (N)", "cpick (H)"};
-const char* const sgcszUPickColumns[] = {"upick", "upick (N)", "upick (H)"};
 
 void sBuildSuperUniqueLookup()
 {
@@ -129,8 +113,10 @@ void DataTablesLoadMonUMods(void* pArchive)
         .Add("champion", FIELDTYPE_INT8, &ROW::nChampion)
         .Add("fpick", FIELDTYPE_INT8, &ROW::nFPick)
         .Numbered("exclude%d", FIELDTYPE_NAME_LOOKUP16, &ROW::nExclude, 1, 0, &tTables.hMonTypeStatsLink);
-    sAddDifficultyColumns(tColumns, sgcszCPickColumns, FIELDTYPE_INT16, &ROW::nCPick);
-    sAddDifficultyColumns(tColumns, sgcszUPickColumns, FIELDTYPE_INT16, &ROW::nUPick);
+    DataTablesAddTriple(tColumns, "cpick", FIELDTYPE_INT16, DataTablesFieldOffset(&ROW::nCPick),
+                        static_cast<int32_t>(sizeof(int16_t)), nullptr, " ");
+    DataTablesAddTriple(tColumns, "upick", FIELDTYPE_INT16, DataTablesFieldOffset(&ROW::nUPick),
+                        static_cast<int32_t>(sizeof(int16_t)), nullptr, " ");
     tColumns.Add("constants", FIELDTYPE_INT32, &ROW::nConstants);
     DataTablesLoadRows(pArchive, "monumod", tColumns, tTables.ptMonUModStats, tTables.nMonUModStats);
     if (tTables.nMonUModStats > MAX_MONUMODS)
@@ -164,9 +150,9 @@ void DataTablesLoadSuperUniques(void* pArchive)
         .Add("EClass", FIELDTYPE_INT8, &ROW::nEClass)
         .Add("Stacks", FIELDTYPE_INT8, &ROW::nStacks)
         .Add("Replaceable", FIELDTYPE_INT8, &ROW::nReplaceable);
-    sAddDifficultyColumns(tColumns, sgcszUtransColumns, FIELDTYPE_INT8, &ROW::nUtrans);
-    sAddDifficultyColumns(tColumns, sgcszTcColumns, FIELDTYPE_NAME_LOOKUP16, &ROW::nTC,
-                          &tTables.hTreasureClassLink);
+    DataTablesAddTriple(tColumns, "Utrans", FIELDTYPE_INT8, &ROW::nUtrans);
+    DataTablesAddTriple(tColumns, "TC", FIELDTYPE_NAME_LOOKUP16, &ROW::nTC,
+                        DataTablesLinkSlot(&tTables.hTreasureClassLink));
     DataTablesLoadRows(pArchive, "superuniques", tColumns, tTables.ptSuperUniqueStats,
                        tTables.nSuperUniqueStats);
     if (tTables.nSuperUniqueStats >= MAX_SUPERUNIQUES)

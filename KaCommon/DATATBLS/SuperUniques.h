@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "KaCommon/DATATBLS/CharStats.h"
 #include "KaCommon/DATATBLS/DataTbls.h"
 #include "KaCommon/UNITS/Units.h"
 #include "Platform/KaLang/KaLang.h"
@@ -20,22 +19,22 @@ constexpr int NUM_MONUMOD_EXCLUDES = 2;
 // One row of "superuniques", 52 bytes (the compiled row format).
 struct SSUPERUNIQUESTATS
 {
-    uint16_t wSuperUnique;                  // 0  `Superunique`: the row's key
-    uint16_t wName;                         // 2  `Name`: string id
-    int32_t nClass;                         // 4  `Class`: monster class
-    int32_t nHcIdx;                         // 8  `hcIdx`: the fixed index 0..65
-    int32_t nMod[NUM_SUPERUNIQUE_MODS];     // 12 `Mod1` .. `Mod3`
-    int32_t nMonSound;                      // 24 `MonSound`
-    int32_t nMinGrp;                        // 28 `MinGrp`
-    int32_t nMaxGrp;                        // 32 `MaxGrp`
-    uint8_t nAutoPos;                       // 36 `AutoPos`
-    uint8_t nEClass;                        // 37 `EClass`
-    uint8_t nStacks;                        // 38 `Stacks`
-    uint8_t nReplaceable;                   // 39 `Replaceable`
-    uint8_t nUtrans[NUM_DIFFICULTY_LEVELS]; // 40 `Utrans`, `Utrans(N)`, `Utrans(H)`
-    uint8_t nPad43;                         // 43
-    int16_t nTC[NUM_DIFFICULTY_LEVELS];     // 44 `TC`, `TC(N)`, `TC(H)`
-    uint8_t nPad50[2];                      // 50
+    uint16_t wSuperUnique;              // 0  `Superunique`: the row's key
+    uint16_t wName;                     // 2  `Name`: string id
+    int32_t nClass;                     // 4  `Class`: monster class
+    int32_t nHcIdx;                     // 8  `hcIdx`: the fixed index 0..65
+    int32_t nMod[NUM_SUPERUNIQUE_MODS]; // 12 `Mod1` .. `Mod3`
+    int32_t nMonSound;                  // 24 `MonSound`
+    int32_t nMinGrp;                    // 28 `MinGrp`
+    int32_t nMaxGrp;                    // 32 `MaxGrp`
+    uint8_t nAutoPos;                   // 36 `AutoPos`
+    uint8_t nEClass;                    // 37 `EClass`
+    uint8_t nStacks;                    // 38 `Stacks`
+    uint8_t nReplaceable;               // 39 `Replaceable`
+    uint8_t nUtrans[NUM_DIFFICULTIES];  // 40 `Utrans`, `Utrans(N)`, `Utrans(H)`
+    uint8_t nPad43;                     // 43
+    int16_t nTC[NUM_DIFFICULTIES];      // 44 `TC`, `TC(N)`, `TC(H)`
+    uint8_t nPad50[2];                  // 50
 };
 static_assert(sizeof(SSUPERUNIQUESTATS) == 52);
 static_assert(offsetof(SSUPERUNIQUESTATS, nClass) == 4);
@@ -58,8 +57,8 @@ struct SMONUMODSTATS
     uint8_t nChampion;                      // 8  `champion`
     uint8_t nFPick;                         // 9  `fpick`
     int16_t nExclude[NUM_MONUMOD_EXCLUDES]; // 10 `exclude1`, `exclude2`: monster types
-    int16_t nCPick[NUM_DIFFICULTY_LEVELS];  // 14 `cpick`, `cpick (N)`, `cpick (H)`
-    int16_t nUPick[NUM_DIFFICULTY_LEVELS];  // 20 `upick`, `upick (N)`, `upick (H)`
+    int16_t nCPick[NUM_DIFFICULTIES];       // 14 `cpick`, `cpick (N)`, `cpick (H)`
+    int16_t nUPick[NUM_DIFFICULTIES];       // 20 `upick`, `upick (N)`, `upick (H)`
     uint8_t nPad26[2];                      // 26
     int32_t nConstants;                     // 28 `constants`
 };
