@@ -8,10 +8,13 @@
 
 #include "ItemModTablesFixture.h"
 #include "KaCommon/DATATBLS/ItemTypes.h"
+#include "KaCommon/DATATBLS/Hirelings.h"
 #include "KaCommon/DATATBLS/Items.h"
 #include "KaCommon/DATATBLS/SetItems.h"
+#include "KaCommon/DATATBLS/SuperUniques.h"
 #include "KaCommon/DATATBLS/TreasureClasses.h"
 #include "KaCommon/DATATBLS/UniqueItems.h"
+#include "support/BundledTables.h"
 
 namespace
 {
@@ -234,5 +237,63 @@ TEST_P(MonItemPercentTest, RowsAnswerInsideTheTable)
 }
 
 INSTANTIATE_TEST_SUITE_P(BothModes, MonItemPercentTest, ::testing::Bool(), katest::ModeName);
+
+} // namespace
+
+namespace
+{
+
+// The bundled treasure classes, hirelings, npcs and special monsters load
+// without a message, in compile mode and again from the compiled files.
+class BundledMonsterTablesTest : public ::testing::TestWithParam<bool>
+{
+protected:
+    void SetUp() override
+    {
+        if (GetParam())
+        {
+            m_tLog.Clear();
+            m_tTables.LoadCompiled();
+        }
+    }
+
+    katest::LogCapture m_tLog;
+    katest::BundledTables m_tTables{katest::BundledTables::Load::CompileOnly};
+};
+
+TEST_P(BundledMonsterTablesTest, TablesLoadAndAnswer)
+{
+    EXPECT_EQ(m_tLog.Count("treasure class"), 0u);
+    EXPECT_EQ(m_tLog.Count("hcIdx"), 0u);
+    // Class 0, 2 x 32 automatic classes, then the table's classes.
+    const STREASURECLASSEX* ptChest = DataTablesGetChestTreasureClass(0, 0, 0);
+    ASSERT_NE(ptChest, nullptr);
+    EXPECT_EQ(ptChest, DataTablesGetTreasureClassByName("Act 1 Chest A"));
+    EXPECT_EQ(DataTablesGetChestTreasureClass(0, 1, 0), nullptr);
+    EXPECT_NE(DataTablesGetTreasureClassByName("weap96"), nullptr);
+    const STREASURECLASSEX* ptLord = DataTablesGetTreasureClassByName("Lord Drops");
+    ASSERT_NE(ptLord, nullptr);
+    const int nLord = static_cast<int>(ptLord - sgtDataTables.ptTreasureClassEx);
+    EXPECT_EQ(DataTablesGetTreasureClassEx(nLord, 45), DataTablesGetTreasureClassByName("Lord Drops (H)"));
+    EXPECT_EQ(DataTablesGetTreasureClassByName("Gold Heap")->ptEntries[0].nIndexEx, 1280);
+    EXPECT_EQ(DataTablesGetTreasureClassByName("Act 1 Chest C")->nPicks, 1);
+    EXPECT_EQ(DataTablesGetMonItemPercentDesc()->nPercent, 3);
+
+    EXPECT_EQ(DataTablesGetSuperUniqueCount(), NUM_SUPERUNIQUE_LOOKUP);
+    EXPECT_EQ(DataTablesGetSuperUnique(0)->nTC[2], nLord + 2);
+    EXPECT_EQ(sgtDataTables.nMonUModStats, 10);
+    for (int ePart = 0; ePart < NUM_UNIQUENAME_PARTS; ++ePart)
+    {
+        EXPECT_GT(DataTablesGetUniqueNameCount(ePart), 0) << ePart;
+    }
+    const SHIRELINGSTATS* ptHireling = DataTablesGetHirelingStats(1, 1, 40);
+    ASSERT_NE(ptHireling, nullptr);
+    EXPECT_EQ(ptHireling->nLevel, 31);
+    EXPECT_GT(ptHireling->wNameLast, ptHireling->wNameFirst);
+    EXPECT_NE(DataTablesGetHirelingStats(0, 0, 1), nullptr);
+    EXPECT_NE(DataTablesFindNpcStats(0), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothModes, BundledMonsterTablesTest, ::testing::Bool(), katest::ModeName);
 
 } // namespace
