@@ -146,19 +146,12 @@ template <size_t N> uint8_t sTableEntry(const std::array<uint8_t, N>& anTable, i
 constexpr int8_t sgcModeMissile[NUM_MONSTER_MODES_WITH_MISSILES] = {-1, -1, -1, -1, 0,  1,  -1, 6,
                                                                     2,  3,  4,  5,  -1, -1, 7,  -1};
 
-// Component code overrides of two bases in act 2: by component, by variant.
-constexpr uint32_t sCode(const char (&szCode)[5])
-{
-    return static_cast<uint32_t>(static_cast<uint8_t>(szCode[0])) |
-           static_cast<uint32_t>(static_cast<uint8_t>(szCode[1])) << 8 |
-           static_cast<uint32_t>(static_cast<uint8_t>(szCode[2])) << 16 |
-           static_cast<uint32_t>(static_cast<uint8_t>(szCode[3])) << 24;
-}
-
-constexpr uint32_t LIT = sCode("lit ");
-constexpr uint32_t MED = sCode("med ");
-constexpr uint32_t HVY = sCode("hvy ");
-constexpr uint32_t DES = sCode("des ");
+// Component code overrides of two bases in act 1 (counted from 0): lists by
+// component, indexed by the variant; 0 stands for no code.
+constexpr uint32_t sgcCodeLit = DataTablesMakeCode("lit ");
+constexpr uint32_t sgcCodeMed = DataTablesMakeCode("med ");
+constexpr uint32_t sgcCodeHvy = DataTablesMakeCode("hvy ");
+constexpr uint32_t sgcCodeDes = DataTablesMakeCode("des ");
 
 struct SOVERRIDELIST
 {
@@ -168,26 +161,33 @@ struct SOVERRIDELIST
 };
 
 const SOVERRIDELIST sgcOverrides[] = {
-    {MONSTER_OVERRIDE_BASE_A, 0, {LIT, LIT, DES, DES, HVY, HVY, HVY}},
-    {MONSTER_OVERRIDE_BASE_A, 1, {LIT, MED, HVY}},
-    {MONSTER_OVERRIDE_BASE_A, 2, {LIT, DES, HVY}},
-    {MONSTER_OVERRIDE_BASE_A, 3, {LIT, DES, HVY}},
-    {MONSTER_OVERRIDE_BASE_A, 4, {LIT, DES, HVY}},
+    {MONSTER_OVERRIDE_BASE_A,
+     0,
+     {sgcCodeLit, sgcCodeLit, sgcCodeDes, sgcCodeDes, sgcCodeHvy, sgcCodeHvy, sgcCodeHvy}},
+    {MONSTER_OVERRIDE_BASE_A, 1, {sgcCodeLit, sgcCodeMed, sgcCodeHvy}},
+    {MONSTER_OVERRIDE_BASE_A, 2, {sgcCodeLit, sgcCodeDes, sgcCodeHvy}},
+    {MONSTER_OVERRIDE_BASE_A, 3, {sgcCodeLit, sgcCodeDes, sgcCodeHvy}},
+    {MONSTER_OVERRIDE_BASE_A, 4, {sgcCodeLit, sgcCodeDes, sgcCodeHvy}},
     {MONSTER_OVERRIDE_BASE_A,
      5,
-     {sCode("axe "), sCode("axe "), sCode("fla "), sCode("fla "), sCode("hax "), sCode("hax "), sCode("mac "),
-      sCode("mac "), sCode("scm "), sCode("scm ")}},
-    {MONSTER_OVERRIDE_BASE_A, 7, {0, sCode("buc "), sCode("lrg "), sCode("kit "), sCode("sml ")}},
-    {MONSTER_OVERRIDE_BASE_A, 8, {0, 0, 0, 0, 0, 0, 0, 0, 0, LIT, DES, HVY}},
-    {MONSTER_OVERRIDE_BASE_A, 9, {0, 0, 0, 0, 0, 0, 0, 0, 0, LIT, DES, HVY}},
-    {MONSTER_OVERRIDE_BASE_B, 0, {LIT, DES, HVY}},
-    {MONSTER_OVERRIDE_BASE_B, 1, {LIT, MED, HVY}},
-    {MONSTER_OVERRIDE_BASE_B, 2, {LIT, DES, HVY}},
-    {MONSTER_OVERRIDE_BASE_B, 3, {LIT, DES, HVY}},
-    {MONSTER_OVERRIDE_BASE_B, 4, {LIT, DES, HVY}},
-    {MONSTER_OVERRIDE_BASE_B, 6, {sCode("sbw "), 0}},
-    {MONSTER_OVERRIDE_BASE_B, 8, {0, 0, 0, 0, 0, 0, 0, 0, LIT, DES, HVY}},
-    {MONSTER_OVERRIDE_BASE_B, 9, {0, 0, 0, 0, 0, 0, 0, 0, LIT, DES, HVY}},
+     {DataTablesMakeCode("axe "), DataTablesMakeCode("axe "), DataTablesMakeCode("fla "),
+      DataTablesMakeCode("fla "), DataTablesMakeCode("hax "), DataTablesMakeCode("hax "),
+      DataTablesMakeCode("mac "), DataTablesMakeCode("mac "), DataTablesMakeCode("scm "),
+      DataTablesMakeCode("scm ")}},
+    {MONSTER_OVERRIDE_BASE_A,
+     7,
+     {0, DataTablesMakeCode("buc "), DataTablesMakeCode("lrg "), DataTablesMakeCode("kit "),
+      DataTablesMakeCode("sml ")}},
+    {MONSTER_OVERRIDE_BASE_A, 8, {0, 0, 0, 0, 0, 0, 0, 0, 0, sgcCodeLit, sgcCodeDes, sgcCodeHvy}},
+    {MONSTER_OVERRIDE_BASE_A, 9, {0, 0, 0, 0, 0, 0, 0, 0, 0, sgcCodeLit, sgcCodeDes, sgcCodeHvy}},
+    {MONSTER_OVERRIDE_BASE_B, 0, {sgcCodeLit, sgcCodeDes, sgcCodeHvy}},
+    {MONSTER_OVERRIDE_BASE_B, 1, {sgcCodeLit, sgcCodeMed, sgcCodeHvy}},
+    {MONSTER_OVERRIDE_BASE_B, 2, {sgcCodeLit, sgcCodeDes, sgcCodeHvy}},
+    {MONSTER_OVERRIDE_BASE_B, 3, {sgcCodeLit, sgcCodeDes, sgcCodeHvy}},
+    {MONSTER_OVERRIDE_BASE_B, 4, {sgcCodeLit, sgcCodeDes, sgcCodeHvy}},
+    {MONSTER_OVERRIDE_BASE_B, 6, {DataTablesMakeCode("sbw "), 0}},
+    {MONSTER_OVERRIDE_BASE_B, 8, {0, 0, 0, 0, 0, 0, 0, 0, sgcCodeLit, sgcCodeDes, sgcCodeHvy}},
+    {MONSTER_OVERRIDE_BASE_B, 9, {0, 0, 0, 0, 0, 0, 0, 0, sgcCodeLit, sgcCodeDes, sgcCodeHvy}},
 };
 
 struct SDIFFICULTYSCALE
@@ -265,6 +265,16 @@ SSEED sLocalSeed(uint32_t dwSeed)
     SeedInitDefault(&tSeed);
     SeedInit(&tSeed, dwSeed);
     return tSeed;
+}
+
+// Groups B and C of a preset roll: {e0, e1, e2, e3} set two values and add
+// to values 13 and 8 (v is indexed from 1).
+void sApplyPairGroup(int32_t* v, int nFirst, int nSecond, const int32_t (&e)[4])
+{
+    v[nFirst] = e[0];
+    v[nSecond] = e[1];
+    v[13] += e[2];
+    v[8] += e[3];
 }
 
 int32_t sAtLeast(int32_t nValue, int32_t nFloor)
@@ -439,7 +449,7 @@ int32_t MonsterGetEquipmentLightRadius(HUNIT hUnit)
     for (int32_t nComponent = 0; nComponent < NUM_COMPONENTS; ++nComponent)
     {
         const uint32_t dwCode = MonsterGetComponentCode(hUnit, nComponent, ptData->abComponents[nComponent]);
-        if (dwCode == 0 || dwCode == LIT || dwCode == MED || dwCode == HVY)
+        if (dwCode == 0 || dwCode == sgcCodeLit || dwCode == sgcCodeMed || dwCode == sgcCodeHvy)
         {
             continue;
         }
@@ -845,17 +855,9 @@ int32_t MonsterRollPresetRecord(uint32_t dwSeed, SPRESETROLL* ptRecord, int32_t 
     { return tGroup.anFirst[nKind] + static_cast<int32_t>(SeedRandomRange(&tSeed, tGroup.anCount[nKind])); };
     v[13] = sgcPresetBase13[nKind];
     v[8] = sgcPresetBase8[nKind];
-    const int32_t* e = sgcEntriesB[sPick(sgcGroupB)];
-    v[1] = e[0];
-    v[6] = e[1];
-    v[13] += e[2];
-    v[8] += e[3];
-    e = sgcEntriesC[sPick(sgcGroupC)];
-    v[2] = e[0];
-    v[7] = e[1];
-    v[13] += e[2];
-    v[8] += e[3];
-    e = sgcEntriesD[sPick(sgcGroupD)];
+    sApplyPairGroup(v, 1, 6, sgcEntriesB[sPick(sgcGroupB)]);
+    sApplyPairGroup(v, 2, 7, sgcEntriesC[sPick(sgcGroupC)]);
+    const int32_t* e = sgcEntriesD[sPick(sgcGroupD)];
     v[3] = nKind < 3 ? e[0] : 0;
     v[5] = nKind < 3 ? 0 : e[0];
     v[9] = e[2];
