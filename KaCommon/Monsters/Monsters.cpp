@@ -250,6 +250,38 @@ int32_t sMonsterFrameEvent(HUNIT hUnit, int32_t nFrame)
     return hUnit->ptAnimData != nullptr ? hUnit->ptAnimData->nFrameEvent[nFrame] : 0;
 }
 
+// The spawners whose spawn is a class of the table at an offset from the
+// spawner or from its path's target.
+enum SPAWNCLASSKIND : int32_t
+{
+    SPAWN_FIXED,   // the class itself
+    SPAWN_WALK,    // walk (class, the spawner's chain position)
+    SPAWN_VARIANT, // the class the spawner's level uses for it
+};
+
+struct SSPAWNCASE
+{
+    int32_t nSpawner; // base of the spawner
+    SPAWNCLASSKIND eKind;
+    int32_t nClass;
+    bool bAtTarget; // offset from the path's target, else from the spawner
+    int32_t nDx;
+    int32_t nDy;
+    int32_t nMode;
+};
+
+constexpr SSPAWNCASE sgcSpawnCases[] = {
+    {MONSTER_SPAWNER_BELOW, SPAWN_WALK, MONSTER_SPAWNED_BELOW, false, 0, 3, 1},
+    {MONSTER_SPAWNER_LEVEL_VARIANT, SPAWN_VARIANT, MONSTER_SPAWNED_VARIANT, false, 0, 2, 1},
+    {MONSTER_SPAWNER_AT_TARGET, SPAWN_FIXED, MONSTER_SPAWNED_AT_TARGET, true, 0, 0, 8},
+    {MONSTER_SPAWNER_RIGHT, SPAWN_WALK, MONSTER_SPAWNED_RIGHT, false, 8, 0, 8},
+    {MONSTER_SPAWNER_CHAIN_AT_TARGET, SPAWN_WALK, MONSTER_SPAWNED_CHAIN_AT_TARGET, true, 0, 0, 1},
+    {MONSTER_SPAWNER_IN_PLACE, SPAWN_FIXED, MONSTER_SPAWNED_IN_PLACE, false, 0, 0, 1},
+    {MONSTER_SPAWNER_UPPER_LEFT, SPAWN_WALK, MONSTER_SPAWNED_UPPER_LEFT, false, -2, -2, 1},
+    {MONSTER_SPAWNER_BELOW_B, SPAWN_WALK, MONSTER_SPAWNED_BELOW_B, false, 0, 3, 1},
+    {MONSTER_SPAWNER_ONCE, SPAWN_WALK, MONSTER_SPAWNED_ONCE, false, 0, 2, 1},
+};
+
 // The level of a room. The map generator's levels are not in the library
 // yet (DungeonGetRoomLevelId has no body), so every room answers "no level":
 // no act overrides and no level variants until they come.
@@ -265,6 +297,19 @@ SSEED sLocalSeed(uint32_t dwSeed)
     SeedInitDefault(&tSeed);
     SeedInit(&tSeed, dwSeed);
     return tSeed;
+}
+
+int32_t sSpawnCaseClass(const SSPAWNCASE& tCase, HUNIT hUnit)
+{
+    switch (tCase.eKind)
+    {
+    case SPAWN_WALK:
+        return sWalk(tCase.nClass, sChainPos(hUnit));
+    case SPAWN_VARIANT:
+        return MonsterGetLevelVariant(UnitGetRoom(hUnit), sIfPresent(tCase.nClass));
+    default:
+        return sIfPresent(tCase.nClass);
+    }
 }
 
 // Groups B and C of a preset roll: {e0, e1, e2, e3} set two values and add
@@ -569,50 +614,17 @@ void MonsterChooseSpawnClass(HUNIT hUnit, int32_t* pnClass, int32_t* pnX, int32_
     int32_t nOutX = 0;
     int32_t nOutY = 0;
     int32_t nMode = 1;
+    const auto itCase = std::find_if(std::begin(sgcSpawnCases), std::end(sgcSpawnCases),
+                                     [nBase](const SSPAWNCASE& tCase) { return tCase.nSpawner == nBase; });
+    if (itCase != std::end(sgcSpawnCases))
+    {
+        nClass = sSpawnCaseClass(*itCase, hUnit);
+        nOutX = (itCase->bAtTarget ? nTargetX : nX) + itCase->nDx;
+        nOutY = (itCase->bAtTarget ? nTargetY : nY) + itCase->nDy;
+        nMode = itCase->nMode;
+    }
     switch (nBase)
     {
-    case MONSTER_SPAWNER_BELOW:
-        nClass = sWalk(MONSTER_SPAWNED_BELOW, sChainPos(hUnit));
-        nOutX = nX;
-        nOutY = nY + 3;
-        break;
-    case MONSTER_SPAWNER_LEVEL_VARIANT:
-        nClass = MonsterGetLevelVariant(UnitGetRoom(hUnit), sIfPresent(MONSTER_SPAWNED_VARIANT));
-        nOutX = nX;
-        nOutY = nY + 2;
-        break;
-    case MONSTER_SPAWNER_AT_TARGET:
-        nClass = sIfPresent(MONSTER_SPAWNED_AT_TARGET);
-        nOutX = nTargetX;
-        nOutY = nTargetY;
-        nMode = 8;
-        break;
-    case MONSTER_SPAWNER_RIGHT:
-        nClass = sWalk(MONSTER_SPAWNED_RIGHT, sChainPos(hUnit));
-        nOutX = nX + 8;
-        nOutY = nY;
-        nMode = 8;
-        break;
-    case MONSTER_SPAWNER_CHAIN_AT_TARGET:
-        nClass = sWalk(MONSTER_SPAWNED_CHAIN_AT_TARGET, sChainPos(hUnit));
-        nOutX = nTargetX;
-        nOutY = nTargetY;
-        break;
-    case MONSTER_SPAWNER_IN_PLACE:
-        nClass = sIfPresent(MONSTER_SPAWNED_IN_PLACE);
-        nOutX = nX;
-        nOutY = nY;
-        break;
-    case MONSTER_SPAWNER_UPPER_LEFT:
-        nClass = sWalk(MONSTER_SPAWNED_UPPER_LEFT, sChainPos(hUnit));
-        nOutX = nX - 2;
-        nOutY = nY - 2;
-        break;
-    case MONSTER_SPAWNER_BELOW_B:
-        nClass = sWalk(MONSTER_SPAWNED_BELOW_B, sChainPos(hUnit));
-        nOutX = nX;
-        nOutY = nY + 3;
-        break;
     case MONSTER_SPAWNER_BY_CALLBACK_A:
     case MONSTER_SPAWNER_BY_CALLBACK_B:
         if (pfnSpawnClass == nullptr)
@@ -622,11 +634,6 @@ void MonsterChooseSpawnClass(HUNIT hUnit, int32_t* pnClass, int32_t* pnX, int32_
         }
         nClass = pfnSpawnClass(hUnit);
         nOutX = nX + 2;
-        nOutY = nY + 2;
-        break;
-    case MONSTER_SPAWNER_ONCE:
-        nClass = sWalk(MONSTER_SPAWNED_ONCE, sChainPos(hUnit));
-        nOutX = nX;
         nOutY = nY + 2;
         break;
     case MONSTER_SPAWNER_SCATTER:
