@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 
-#include "KaCommon/DATATBLS/AnimData.h"
 #include "KaCommon/DATATBLS/CharStats.h"
 #include "KaCommon/DATATBLS/Hirelings.h"
 #include "KaCommon/DATATBLS/Items.h"
@@ -22,6 +21,7 @@
 #include "KaCommon/PATH/Path.h"
 #include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/Seed.h"
+#include "KaCommon/UNITS/UnitMode.h"
 
 namespace
 {
@@ -35,7 +35,6 @@ constexpr uint32_t LEVEL_COST_CAP = 50000;
 constexpr int32_t NUM_MONSTER_MODES_WITH_MISSILES = 16;
 constexpr int32_t ANIM_EVENT_ATTACK = 1;
 constexpr int32_t ANIM_EVENT_MISSILE = 2;
-constexpr int32_t LAST_EVENT_FRAME = 143;
 
 const SMONSTERSTATS* sClassRow(int32_t nClass)
 {
@@ -229,26 +228,6 @@ constexpr int32_t sgcPresetDifficulty[2][7] = {{80, 40, 25, 2, 2, 3, 2}, {120, 6
 
 constexpr uint16_t sgcPresetTypeNames[NUM_PRESET_TYPE_NAMES] = {0,     3371, 3372, 11090, 11088,
                                                                 11089, 3377, 3376, 3375};
-
-// ---------------------------------------------------------------------------
-// Animation frames: the frame reading of the unit animation code, answered
-// here from the unit's own fields until that code is in the library.
-// ---------------------------------------------------------------------------
-
-int32_t sMonsterFrameEvent(HUNIT hUnit, int32_t nFrame)
-{
-    if (nFrame < 0 || nFrame > LAST_EVENT_FRAME)
-    {
-        return 0;
-    }
-    if (hUnit->nMode == MONMODE_SEQUENCE)
-    {
-        int32_t nEvent = 0;
-        DataTablesGetSequenceFrameEvent(hUnit->ptSeqFrames, nFrame << SEQUENCE_POSITION_SHIFT, &nEvent);
-        return nEvent;
-    }
-    return hUnit->ptAnimData != nullptr ? hUnit->ptAnimData->nFrameEvent[nFrame] : 0;
-}
 
 // The spawners whose spawn is a class of the table at an offset from the
 // spawner or from its path's target.
@@ -516,7 +495,9 @@ int32_t MonsterGetModeMissile(HUNIT hUnit, int32_t bCheckFrame)
         {
             return -1;
         }
-        const int32_t nFrame = hUnit->nAnimFrame;
+        int32_t nFrame = 0;
+        int32_t nLength = 0;
+        UnitGetAnimFrameAndLengthRaw(hUnit, &nFrame, &nLength);
         const int32_t nPrevious = (nFrame - hUnit->nAnimRate) >> SEQUENCE_POSITION_SHIFT;
         const int32_t nCurrent = nFrame >> SEQUENCE_POSITION_SHIFT;
         if (nPrevious >= nCurrent)
@@ -526,7 +507,7 @@ int32_t MonsterGetModeMissile(HUNIT hUnit, int32_t bCheckFrame)
         int32_t nEventFrame = -1;
         for (int32_t nAt = nPrevious; nAt <= nCurrent && nEventFrame < 0; ++nAt)
         {
-            const int32_t nEvent = sMonsterFrameEvent(hUnit, nAt);
+            const int32_t nEvent = UnitGetFrameEvent(hUnit, nAt);
             if (nEvent == ANIM_EVENT_MISSILE || nEvent == ANIM_EVENT_ATTACK)
             {
                 nEventFrame = nAt;
