@@ -1,4 +1,4 @@
-// The hireling and npc tables.
+// The hireling table.
 #include "KaCommon/DATATBLS/Hirelings.h"
 
 #include <algorithm>
@@ -26,13 +26,6 @@ const SSTATCOLUMN sgcStatColumns[] = {
     {"share", &SHIRELINGSTATS::nShare},     {"dmg-min", &SHIRELINGSTATS::nDmgMin},
     {"dmg-max", &SHIRELINGSTATS::nDmgMax},  {"dmg/lvl", &SHIRELINGSTATS::nDmgPerLvl},
     {"resist", &SHIRELINGSTATS::nResist},   {"resist/lvl", &SHIRELINGSTATS::nResistPerLvl},
-};
-
-const char* const sgcszNpcColumns[NUM_NPC_VALUES] = {
-    "sell mult",      "buy mult",        "rep mult",        "questflag A",     "questflag B",
-    "questflag C",    "questsellmult A", "questsellmult B", "questsellmult C", "questbuymult A",
-    "questbuymult B", "questbuymult C",  "questrepmult A",  "questrepmult B",  "questrepmult C",
-    "max buy",        "max buy (N)",     "max buy (H)",
 };
 
 int16_t sWantedVersion(int bExpansion)
@@ -152,25 +145,6 @@ void DataTablesFreeHirelings()
     sResetIndexes();
 }
 
-void DataTablesLoadNpcs(void* pArchive)
-{
-    SDATATABLES& tTables = sgtDataTables;
-    SCOLUMNLIST<SNPCSTATS> tColumns;
-    tColumns.Link("npc", FIELDTYPE_NAME_LOOKUP32, &SNPCSTATS::nNpc, &tTables.hMonsterStatsLink);
-    const int32_t nValues = DataTablesFieldOffset(&SNPCSTATS::nValue);
-    for (int nValue = 0; nValue < NUM_NPC_VALUES; ++nValue)
-    {
-        tColumns.AddAt(sgcszNpcColumns[nValue], FIELDTYPE_INT32,
-                       nValues + nValue * static_cast<int32_t>(sizeof(int32_t)));
-    }
-    DataTablesLoadRows(pArchive, "npc", tColumns, tTables.ptNpcStats, tTables.nNpcStats);
-}
-
-void DataTablesFreeNpcs()
-{
-    DataTablesFreeRows(sgtDataTables.ptNpcStats, sgtDataTables.nNpcStats);
-}
-
 const SHIRELINGSTATS* DataTablesGetHirelingStats(int bExpansion, int nId, int nLevel)
 {
     const SDATATABLES& tTables = sgtDataTables;
@@ -239,17 +213,4 @@ const SHIRELINGSTATS* DataTablesGetNextHirelingByActAndDifficulty(int bExpansion
                              return tRow.nAct - 1 == nAct && tRow.nDifficulty - 1 == nDifficulty &&
                                     (nLevel == 0 || tRow.nLevel == nLevel);
                          });
-}
-
-const SNPCSTATS* DataTablesFindNpcStats(int nClass)
-{
-    const SDATATABLES& tTables = sgtDataTables;
-    for (int nRow = 0; tTables.ptNpcStats != nullptr && nRow < tTables.nNpcStats; ++nRow)
-    {
-        if (tTables.ptNpcStats[nRow].nNpc == nClass)
-        {
-            return &tTables.ptNpcStats[nRow];
-        }
-    }
-    return nullptr;
 }

@@ -1,7 +1,6 @@
 #pragma once
-// The hireling table (the hirelings town characters offer, by kind, game
-// version, difficulty and level step) and the npc table (trade multipliers of
-// the town characters).
+// The hireling table: the hirelings town characters offer, by kind, game
+// version, difficulty and level step.
 #include <cstddef>
 #include <cstdint>
 
@@ -78,16 +77,6 @@ static_assert(offsetof(SHIRELINGSTATS, szNameLast) == 243);
 static_assert(offsetof(SHIRELINGSTATS, wNameFirst) == 276);
 static_assert(offsetof(SHIRELINGSTATS, wNameLast) == 278);
 
-constexpr int NUM_NPC_VALUES = 18;
-
-// One row of "npc", 76 bytes.
-struct SNPCSTATS
-{
-    int32_t nNpc;                   // 0 `npc`: monster class
-    int32_t nValue[NUM_NPC_VALUES]; // 4 `sell mult` .. `max buy (H)` in column order
-};
-static_assert(sizeof(SNPCSTATS) == 76);
-
 // Exported accessors. Act and difficulty count from 0; a nonzero expansion
 // flag reads the version-100 rows, else the version-0 rows.
 const SHIRELINGSTATS* DataTablesGetHirelingStats(int bExpansion, int nId, int nLevel);
@@ -99,11 +88,8 @@ const SHIRELINGSTATS* DataTablesGetNextHirelingBySeller(int bExpansion, int nSel
                                                         const SHIRELINGSTATS* ptPrevious);
 const SHIRELINGSTATS* DataTablesGetNextHirelingByActAndDifficulty(int bExpansion, int nAct, int nDifficulty,
                                                                   const SHIRELINGSTATS* ptPrevious);
-const SNPCSTATS* DataTablesFindNpcStats(int nClass);
 
 // Monster-table steps and their release (the release of the hirelings also
 // empties the id indexes).
 void DataTablesLoadHirelings(void* pArchive);
-void DataTablesLoadNpcs(void* pArchive);
 void DataTablesFreeHirelings();
-void DataTablesFreeNpcs();

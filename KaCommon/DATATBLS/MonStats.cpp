@@ -11,6 +11,7 @@
 
 #include "KaCommon/DATATBLS/AnimData.h"
 #include "KaCommon/DATATBLS/Hirelings.h"
+#include "KaCommon/DATATBLS/Npcs.h"
 #include "KaCommon/DATATBLS/MonColumns.h"
 #include "KaCommon/DATATBLS/MonLevels.h"
 #include "KaCommon/DATATBLS/MonStats2.h"

@@ -7,6 +7,7 @@
 
 #include "ItemModTablesFixture.h"
 #include "KaCommon/DATATBLS/Hirelings.h"
+#include "KaCommon/DATATBLS/Npcs.h"
 
 namespace
 {
@@ -144,8 +145,8 @@ TEST_P(HirelingsTest, NpcRowsAreFoundByClass)
     const SNPCSTATS* ptRow = DataTablesFindNpcStats(1);
     ASSERT_NE(ptRow, nullptr);
     EXPECT_EQ(ptRow, &sgtDataTables.ptNpcStats[1]);
-    EXPECT_EQ(ptRow->nValue[0], 512);
-    EXPECT_EQ(DataTablesFindNpcStats(2)->nValue[NUM_NPC_VALUES - 1], 90000);
+    EXPECT_EQ(ptRow->nSellMult, 512);
+    EXPECT_EQ(DataTablesFindNpcStats(2)->nMaxBuy[2], 90000);
     EXPECT_EQ(DataTablesFindNpcStats(0), nullptr);
 }
 

@@ -9,6 +9,7 @@
 #include "ItemModTablesFixture.h"
 #include "KaCommon/DATATBLS/ItemTypes.h"
 #include "KaCommon/DATATBLS/Hirelings.h"
+#include "KaCommon/DATATBLS/Npcs.h"
 #include "KaCommon/DATATBLS/Items.h"
 #include "KaCommon/DATATBLS/SetItems.h"
 #include "KaCommon/DATATBLS/SuperUniques.h"
