@@ -151,8 +151,7 @@ void DataTablesLoadSuperUniques(void* pArchive)
         .Add("Stacks", FIELDTYPE_INT8, &ROW::nStacks)
         .Add("Replaceable", FIELDTYPE_INT8, &ROW::nReplaceable);
     DataTablesAddTriple(tColumns, "Utrans", FIELDTYPE_INT8, &ROW::nUtrans);
-    DataTablesAddTriple(tColumns, "TC", FIELDTYPE_NAME_LOOKUP16, &ROW::nTC,
-                        DataTablesLinkSlot(&tTables.hTreasureClassLink));
+    DataTablesAddTriple(tColumns, "TC", FIELDTYPE_NAME_LOOKUP16, &ROW::nTC, &tTables.hTreasureClassLink);
     DataTablesLoadRows(pArchive, "superuniques", tColumns, tTables.ptSuperUniqueStats,
                        tTables.nSuperUniqueStats);
     if (tTables.nSuperUniqueStats >= MAX_SUPERUNIQUES)
