@@ -17,6 +17,7 @@
 #include "KaCommon/DATATBLS/DataTbls.h"
 #include "KaCommon/DATATBLS/ExpField.h"
 #include "KaCommon/DATATBLS/GemsBooks.h"
+#include "KaCommon/DATATBLS/Hirelings.h"
 #include "KaCommon/DATATBLS/InventoryTable.h"
 #include "KaCommon/DATATBLS/ItemRatio.h"
 #include "KaCommon/DATATBLS/Items.h"
@@ -31,7 +32,10 @@
 #include "KaCommon/DATATBLS/MonStats.h"
 #include "KaCommon/DATATBLS/MonTables.h"
 #include "KaCommon/DATATBLS/RuneWords.h"
+#include "KaCommon/DATATBLS/Sequences.h"
+#include "KaCommon/DATATBLS/SuperUniques.h"
 #include "KaCommon/DATATBLS/Tokens.h"
+#include "KaCommon/DATATBLS/TreasureClasses.h"
 #include "KaCommon/DRLG/Drlg.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaCommon/INVENTORY/Inventory.h"
@@ -48,6 +52,7 @@
 #include "KaCommon/ITEMS/ItemsStream.h"
 #include "KaCommon/MISSILES/MisStream.h"
 #include "KaCommon/Monsters/Common.h"
+#include "KaCommon/Monsters/Monsters.h"
 #include "KaCommon/MISSILES/Missile.h"
 #include "KaCommon/PATH/Path.h"
 #include "KaCommon/QuestRecord/QuestRecord.h"
@@ -81,6 +86,7 @@ const auto sgcExports = std::to_array<SKAEXPORT>({
     sExport(10001, "DrlgGetActNum", &DrlgGetActNum),
     sExport(10010, "DataTablesGetLevelDef", &DataTablesGetLevelDef),
     sExport(10011, "DataTablesGetAutomapCel", &DataTablesGetAutomapCel),
+    sExport(10019, "CommonNullFunction1Arg", &CommonNullFunction1Arg),
     sExport(10023, "DataTablesGetLevelTypeDef", &DataTablesGetLevelTypeDef),
     sExport(10024, "DataTablesGetLevelPreset", &DataTablesGetLevelPreset),
     sExport(10033, "DungeonGetRoomUnitListHead", &DungeonGetRoomUnitListHead),
@@ -110,6 +116,8 @@ const auto sgcExports = std::to_array<SKAEXPORT>({
     sExport(10115, "DungeonTileToScreenCorner", &DungeonTileToScreenCorner),
     sExport(10116, "DungeonScreenToGameCoordsBiased", &DungeonScreenToGameCoordsBiased),
     sExport(10117, "DungeonGameToScreenCorner", &DungeonGameToScreenCorner),
+    sExport(10139, "CommonNullFunction", &CommonNullFunction),
+    sExport(10140, "CommonNullFunction", &CommonNullFunction),
     sExport(10145, "PathSetNoCollideFlag", &PathSetNoCollideFlag),
     sExport(10146, "PathSetVelocity", &PathSetVelocity),
     sExport(10147, "PathGetVelocity", &PathGetVelocity),
@@ -184,6 +192,7 @@ const auto sgcExports = std::to_array<SKAEXPORT>({
     sExport(10225, "PathGetOriginY", &PathGetOriginY),
     sExport(10234, "PathTestMoved", &PathTestMoved),
     sExport(10237, "PathHasStepsLeft", &PathHasStepsLeft),
+    sExport(10238, "CommonNullFunction", &CommonNullFunction),
     sExport(10239, "CommonReturnZero2Args", &CommonReturnZero2Args),
     sExport(10240, "INVENTORYAlloc", &INVENTORYAlloc),
     sExport(10241, "INVENTORYFree", &INVENTORYFree),
@@ -379,6 +388,7 @@ const auto sgcExports = std::to_array<SKAEXPORT>({
     sExport(10438, "UnitGetRestoreCost", &UnitGetRestoreCost),
     sExport(10439, "UnitGetInventoryGoldLimit", &UnitGetInventoryGoldLimit),
     sExport(10440, "UnitActivateSkillWeapon", &UnitActivateSkillWeapon),
+    sExport(10441, "CommonNullFunction2Args", &CommonNullFunction2Args),
     sExport(10442, "UnitGetItemComponent", &UnitGetItemComponent),
     sExport(10443, "UnitStoreRightSkill", &UnitStoreRightSkill),
     sExport(10444, "UnitStoreLeftSkill", &UnitStoreLeftSkill),
@@ -509,6 +519,12 @@ const auto sgcExports = std::to_array<SKAEXPORT>({
     sExport(10578, "DataTablesLoadTable", &DataTablesLoadTable),
     sExport(10579, "DataTablesFreeTable", &DataTablesFreeTable),
     sExport(10580, "DataTablesWriteBinFile", &DataTablesWriteBinFile),
+    sExport(10583, "DataTablesGetHirelingStats", &DataTablesGetHirelingStats),
+    sExport(10584, "DataTablesGetNextHirelingByActAndDifficulty",
+            &DataTablesGetNextHirelingByActAndDifficulty),
+    sExport(10585, "DataTablesGetHirelingByNameId", &DataTablesGetHirelingByNameId),
+    sExport(10586, "DataTablesGetNextHirelingByClass", &DataTablesGetNextHirelingByClass),
+    sExport(10587, "DataTablesGetNextHirelingBySeller", &DataTablesGetNextHirelingBySeller),
     sExport(10588, "DataTablesFindNpcStats", &DataTablesFindNpcStats),
     sExport(10590, "DataTablesGetMissileVelocity", &DataTablesGetMissileVelocity),
     sExport(10592, "DataTablesGetMonStatsChainPos", &DataTablesGetMonStatsChainPos),
@@ -563,12 +579,23 @@ const auto sgcExports = std::to_array<SKAEXPORT>({
     sExport(10648, "DataTablesGetObjectTokens", &DataTablesGetObjectTokens),
     sExport(10649, "DataTablesGetComponentToken", &DataTablesGetComponentToken),
     sExport(10650, "DataTablesGetArmorToken", &DataTablesGetArmorToken),
+    sExport(10651, "DataTablesGetUniqueTitle", &DataTablesGetUniqueTitle),
+    sExport(10652, "DataTablesGetUniquePrefix", &DataTablesGetUniquePrefix),
+    sExport(10653, "DataTablesGetUniqueSuffix", &DataTablesGetUniqueSuffix),
+    sExport(10654, "DataTablesGetUniqueAppellation", &DataTablesGetUniqueAppellation),
     sExport(10655, "DataTablesGetDifficultyLevel", &DataTablesGetDifficultyLevel),
+    sExport(10656, "DataTablesNotInExpansion", &DataTablesNotInExpansion),
+    sExport(10658, "DataTablesGetTreasureClassByName", &DataTablesGetTreasureClassByName),
+    sExport(10659, "DataTablesGetTreasureClassEx", &DataTablesGetTreasureClassEx),
+    sExport(10660, "DataTablesGetChestTreasureClass", &DataTablesGetChestTreasureClass),
     sExport(10661, "CommonReturnZero2Args", &CommonReturnZero2Args),
+    sExport(10662, "DataTablesGetMonItemPercentDesc", &DataTablesGetMonItemPercentDesc),
+    sExport(10663, "DataTablesGetMonItemPercent", &DataTablesGetMonItemPercent),
     sExport(10664, "DataTablesGetCharTemplateCount", &DataTablesGetCharTemplateCount),
     sExport(10665, "DataTablesGetCharTemplate", &DataTablesGetCharTemplate),
     sExport(10666, "DataTablesGetCharTemplateClass", &DataTablesGetCharTemplateClass),
     sExport(10667, "DataTablesTransformStub", &DataTablesTransformStub),
+    sExport(10668, "DataTablesGetSuperUnique", &DataTablesGetSuperUnique),
     sExport(10671, "DataTablesGetGambleDesc", &DataTablesGetGambleDesc),
     sExport(10674, "DataTablesGetOverlayFrames", &DataTablesGetOverlayFrames),
     sExport(10675, "DataTablesGetOverlayPreDraw", &DataTablesGetOverlayPreDraw),
@@ -578,6 +605,11 @@ const auto sgcExports = std::to_array<SKAEXPORT>({
     sExport(10679, "DataTablesGetOverlayLight", &DataTablesGetOverlayLight),
     sExport(10680, "DataTablesGetOverlay1ofN", &DataTablesGetOverlay1ofN),
     sExport(10681, "DataTablesGetOverlayDir", &DataTablesGetOverlayDir),
+    sExport(10682, "DataTablesGetUnitSequence", &DataTablesGetUnitSequence),
+    sExport(10683, "DataTablesGetUnitSequenceLength", &DataTablesGetUnitSequenceLength),
+    sExport(10684, "DataTablesGetUnitSequenceFrames", &DataTablesGetUnitSequenceFrames),
+    sExport(10685, "DataTablesGetSequenceFrameInfo", &DataTablesGetSequenceFrameInfo),
+    sExport(10686, "DataTablesGetSequenceFrameEvent", &DataTablesGetSequenceFrameEvent),
     sExport(10687, "ITEMSDataInit", &ITEMSDataInit),
     sExport(10688, "ITEMSFreeItemData", &ITEMSFreeItemData),
     sExport(10689, "ITEMSGetBodyLocation", &ITEMSGetBodyLocation),
@@ -768,6 +800,7 @@ const auto sgcExports = std::to_array<SKAEXPORT>({
     sExport(10913, "SeedInit", &SeedInit),
     sExport(10914, "SeedGetLow", &SeedGetLow),
     sExport(10915, "SeedGetHigh", &SeedGetHigh),
+    sExport(10916, "CommonNullFunction", &CommonNullFunction),
     sExport(10920, "SeedMakeFromTime", &SeedMakeFromTime),
     sExport(10921, "SeedSet", &SeedSet),
     sExport(10922, "SeedGet", &SeedGet),
@@ -868,8 +901,36 @@ const auto sgcExports = std::to_array<SKAEXPORT>({
     sExport(11047, "SkillsGetState42Param", &SkillsGetState42Param),
     sExport(11048, "CommonReturnOne1Arg", &CommonReturnOne1Arg),
     sExport(11049, "CommonReturnOne1Arg", &CommonReturnOne1Arg),
+    sExport(11050, "MonsterGetModeMissile", &MonsterGetModeMissile),
+    sExport(11051, "MonsterGetEquipmentLightRadius", &MonsterGetEquipmentLightRadius),
+    sExport(11052, "MonsterGetDirectionTableA", &MonsterGetDirectionTableA),
+    sExport(11053, "MonsterGetDirectionTableB", &MonsterGetDirectionTableB),
+    sExport(11054, "MonsterGetDirectionTableC", &MonsterGetDirectionTableC),
+    sExport(11055, "MonsterGetDirectionPair", &MonsterGetDirectionPair),
+    sExport(11057, "MonsterIsBaseClass78", &MonsterIsBaseClass78),
+    sExport(11058, "MonsterIsDemon", &MonsterIsDemon),
+    sExport(11059, "MonsterIsUndead", &MonsterIsUndead),
+    sExport(11060, "MonsterIsBoss", &MonsterIsBoss),
+    sExport(11061, "MonsterChooseSpawnClass", &MonsterChooseSpawnClass),
+    sExport(11062, "CommonNullFunction2Args", &CommonNullFunction2Args),
+    sExport(11063, "MonsterGetLevelVariant", &MonsterGetLevelVariant),
+    sExport(11064, "MonsterIsDead", &MonsterIsDead),
+    sExport(11065, "MonsterIsArchfiend", &MonsterIsArchfiend),
+    sExport(11066, "MonsterGetDirectionOffset", &MonsterGetDirectionOffset),
+    sExport(11067, "MonsterGetSpecialClass", &MonsterGetSpecialClass),
+    sExport(11068, "MonsterGetComponentCount", &MonsterGetComponentCount),
+    sExport(11069, "MonsterGetComponentCode", &MonsterGetComponentCode),
+    sExport(11070, "MonsterGetClassComponentCode", &MonsterGetClassComponentCode),
+    sExport(11076, "CommonNullFunction2Args", &CommonNullFunction2Args),
+    sExport(11077, "CommonNullFunction2Args", &CommonNullFunction2Args),
     sExport(11078, "CommonReturnZero2Args", &CommonReturnZero2Args),
     sExport(11079, "CommonReturnZero2Args", &CommonReturnZero2Args),
+    sExport(11080, "CommonNullFunction1Arg", &CommonNullFunction1Arg),
+    sExport(11081, "MonsterRollPresetRecord", &MonsterRollPresetRecord),
+    sExport(11082, "MonsterPickRandomRow", &MonsterPickRandomRow),
+    sExport(11083, "MonsterGetLevelCost", &MonsterGetLevelCost),
+    sExport(11085, "MonsterGetPresetTypeName", &MonsterGetPresetTypeName),
+    sExport(11086, "MonsterGetHirelingAct", &MonsterGetHirelingAct),
     sExport(11087, "UnitFindsFindInNearRooms", &UnitFindsFindInNearRooms),
     sExport(11088, "UnitFindsNearUnit", &UnitFindsNearUnit),
     sExport(11089, "DataTablesInitExpField", &DataTablesInitExpField),
@@ -939,6 +1000,7 @@ const auto sgcExports = std::to_array<SKAEXPORT>({
     sExport(11221, "MissileGetElemLength", &MissileGetElemLength),
     sExport(11226, "DataTablesLevelTypeInAct", &DataTablesLevelTypeInAct),
     sExport(11227, "DataTablesGetLevelTypeFile", &DataTablesGetLevelTypeFile),
+    sExport(11229, "CommonNullFunction1Arg", &CommonNullFunction1Arg),
     sExport(11230, "SkillsRemoveDisguiseStates", &SkillsRemoveDisguiseStates),
     sExport(11232, "DataTablesGetCubeRecipe", &DataTablesGetCubeRecipe),
     sExport(11233, "DataTablesGetCubeRecipeCount", &DataTablesGetCubeRecipeCount),
@@ -949,10 +1011,12 @@ const auto sgcExports = std::to_array<SKAEXPORT>({
     sExport(11238, "UnitIsSelectableCorpse", &UnitIsSelectableCorpse),
     sExport(11239, "CommonReturnZero1Arg", &CommonReturnZero1Arg),
     sExport(11240, "CommonNullFunction3Args", &CommonNullFunction3Args),
+    sExport(11241, "CommonNullFunction1Arg", &CommonNullFunction1Arg),
     sExport(11242, "DataTablesSetCompileMode", &DataTablesSetCompileMode),
     sExport(11243, "StatsCopyListStats", &StatsCopyListStats),
     sExport(11244, "ITEMSGetOwnerData", &ITEMSGetOwnerData),
     sExport(11245, "ITEMSSetOwnerData", &ITEMSSetOwnerData),
+    sExport(11246, "MonsterApplyDifficulty", &MonsterApplyDifficulty),
     sExport(11247, "DataTablesGetLevelMonsterLevel", &DataTablesGetLevelMonsterLevel),
     sExport(11248, "StatsGetUnitStatNoParam", &StatsGetUnitStatNoParam),
     sExport(11249, "DataTablesGetExpRatio", &DataTablesGetExpRatio),
@@ -960,6 +1024,7 @@ const auto sgcExports = std::to_array<SKAEXPORT>({
     sExport(11252, "DataTablesGetMonSoundStats", &DataTablesGetMonSoundStats),
     sExport(11255, "DataTablesGetCompCode", &DataTablesGetCompCode),
     sExport(11256, "DataTablesGetActMonPresets", &DataTablesGetActMonPresets),
+    sExport(11257, "DataTablesGetSuperUniqueCount", &DataTablesGetSuperUniqueCount),
     sExport(11258, "DataTablesGetCombinedMonsterIndex", &DataTablesGetCombinedMonsterIndex),
     sExport(11259, "UnitAllocRecord", &UnitAllocRecord),
     sExport(11260, "UnitFreeRecord", &UnitFreeRecord),
@@ -978,8 +1043,10 @@ const auto sgcExports = std::to_array<SKAEXPORT>({
     sExport(11274, "StatsEnableItemList", &StatsEnableItemList),
     sExport(11275, "StatsDisableItemList", &StatsDisableItemList),
     sExport(11276, "SkillsEvalCalc", &SkillsEvalCalc),
+    sExport(11277, "CommonNullFunction1Arg", &CommonNullFunction1Arg),
     sExport(11278, "INVENTORYGetItemX", &INVENTORYGetItemX),
     sExport(11279, "UnitAddToRoomChecked", &UnitAddToRoomChecked),
+    sExport(11280, "MonsterGetSummonSpawn", &MonsterGetSummonSpawn),
     sExport(11283, "SkillsGetArmorItemDamage", &SkillsGetArmorItemDamage),
     sExport(11284, "MissileEvalCalc", &MissileEvalCalc),
     sExport(11285, "MissileGetMinDamage", &MissileGetMinDamage),
@@ -993,6 +1060,8 @@ const auto sgcExports = std::to_array<SKAEXPORT>({
     sExport(11293, "ITEMSFindChargedSkill", &ITEMSFindChargedSkill),
     sExport(11294, "StatsSetListStatEx", &StatsSetListStatEx),
     sExport(11295, "StatsSetListStatCheckedEx", &StatsSetListStatCheckedEx),
+    sExport(11296, "CommonNullFunction1Arg", &CommonNullFunction1Arg),
+    sExport(11297, "MonsterSetName", &MonsterSetName),
     sExport(11300, "ITEMSEvaluateCalc", &ITEMSEvaluateCalc),
     sExport(11301, "INVENTORYGetOtherHandWeapon", &INVENTORYGetOtherHandWeapon),
     sExport(11302, "SkillsEvalDescCalc", &SkillsEvalDescCalc),

@@ -19,23 +19,15 @@
 namespace
 {
 
-constexpr uint32_t sCode(const char (&szCode)[5])
-{
-    return static_cast<uint32_t>(static_cast<uint8_t>(szCode[0])) |
-           static_cast<uint32_t>(static_cast<uint8_t>(szCode[1])) << 8 |
-           static_cast<uint32_t>(static_cast<uint8_t>(szCode[2])) << 16 |
-           static_cast<uint32_t>(static_cast<uint8_t>(szCode[3])) << 24;
-}
-
-constexpr uint32_t sgcHandToHand = sCode("hth ");
-constexpr uint32_t sgcGetHitToken = sCode("gh  ");
-constexpr uint32_t sgcOneHandSwing = sCode("1hs ");
-constexpr uint32_t sgcOneHandThrust = sCode("1ht ");
-constexpr uint32_t sgcTwoSwords = sCode("1ss ");
-constexpr uint32_t sgcSwingAndThrust = sCode("1js ");
-constexpr uint32_t sgcTwoThrusts = sCode("1jt ");
-constexpr uint32_t sgcThrustAndSwing = sCode("1st ");
-constexpr uint32_t sgcTwoClaws = sCode("ht2 ");
+constexpr uint32_t sgcHandToHand = DataTablesMakeCode("hth ");
+constexpr uint32_t sgcGetHitToken = DataTablesMakeCode("gh  ");
+constexpr uint32_t sgcOneHandSwing = DataTablesMakeCode("1hs ");
+constexpr uint32_t sgcOneHandThrust = DataTablesMakeCode("1ht ");
+constexpr uint32_t sgcTwoSwords = DataTablesMakeCode("1ss ");
+constexpr uint32_t sgcSwingAndThrust = DataTablesMakeCode("1js ");
+constexpr uint32_t sgcTwoThrusts = DataTablesMakeCode("1jt ");
+constexpr uint32_t sgcThrustAndSwing = DataTablesMakeCode("1st ");
+constexpr uint32_t sgcTwoClaws = DataTablesMakeCode("ht2 ");
 
 struct SWEAPONCLASS
 {
@@ -44,9 +36,11 @@ struct SWEAPONCLASS
 };
 
 constexpr SWEAPONCLASS sgcWeaponClasses[] = {
-    {sCode("1hs "), 2}, {sCode("1ht "), 3},  {sCode("bow "), 1},  {sCode("2hs "), 5},  {sCode("2ht "), 6},
-    {sCode("1js "), 8}, {sCode("1jt "), 9},  {sCode("1ss "), 10}, {sCode("1st "), 11}, {sCode("stf "), 4},
-    {sCode("xbw "), 7}, {sCode("ht1 "), 12}, {sCode("ht2 "), 13},
+    {DataTablesMakeCode("1hs "), 2},  {DataTablesMakeCode("1ht "), 3},  {DataTablesMakeCode("bow "), 1},
+    {DataTablesMakeCode("2hs "), 5},  {DataTablesMakeCode("2ht "), 6},  {DataTablesMakeCode("1js "), 8},
+    {DataTablesMakeCode("1jt "), 9},  {DataTablesMakeCode("1ss "), 10}, {DataTablesMakeCode("1st "), 11},
+    {DataTablesMakeCode("stf "), 4},  {DataTablesMakeCode("xbw "), 7},  {DataTablesMakeCode("ht1 "), 12},
+    {DataTablesMakeCode("ht2 "), 13},
 };
 
 // The codes a throwing player keeps; any other shows empty hands.

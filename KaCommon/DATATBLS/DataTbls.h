@@ -247,6 +247,15 @@ struct SDATATABLES
 extern SDATATABLES sgtDataTables;
 extern "C" SDATATABLES* sgptDataTables;
 
+// A code of four characters as a constant: the first character in the low byte.
+constexpr uint32_t DataTablesMakeCode(const char (&szCode)[5])
+{
+    return static_cast<uint32_t>(static_cast<uint8_t>(szCode[0])) |
+           static_cast<uint32_t>(static_cast<uint8_t>(szCode[1])) << 8 |
+           static_cast<uint32_t>(static_cast<uint8_t>(szCode[2])) << 16 |
+           static_cast<uint32_t>(static_cast<uint8_t>(szCode[3])) << 24;
+}
+
 // The folder of the rules tables and their compiled forms.
 inline constexpr const char* DATA_TABLES_FOLDER = "DATA\\GLOBAL\\EXCEL";
 

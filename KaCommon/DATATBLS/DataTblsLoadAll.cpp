@@ -35,7 +35,9 @@
 #include "KaCommon/DATATBLS/States.h"
 #include "KaCommon/DATATBLS/TileSubs.h"
 #include "KaCommon/DATATBLS/Tokens.h"
+#include "KaCommon/DATATBLS/TreasureClasses.h"
 #include "KaCommon/DATATBLS/UniqueItems.h"
+#include "KaCommon/Monsters/Common.h"
 
 namespace
 {
@@ -249,8 +251,8 @@ const SLOADSTEP sgcLoadSteps[] = {
     {"inventory", &sArchiveOnly<DataTablesLoadInventory>},
     {"expfield.ka", &sArchiveOnly<DataTablesLoadExpField>},
     {"belts", &sArchiveOnly<DataTablesLoadBelts>},
-    {"monitempercent", nullptr},
-    {"CommonNullFunction", nullptr},
+    {"monitempercent", &sArchiveOnly<DataTablesLoadMonItemPercent>},
+    {"CommonNullFunction", &sNoArguments<CommonNullFunction>},
     {"cubemain", &sArchiveOnly<DataTablesLoadCubeMain>},
     {"difficultylevels", &sArchiveOnly<DataTablesLoadDifficultyLevels>},
     {"drop sounds", &sNoArguments<DataTablesFreeSounds>},
@@ -299,11 +301,11 @@ const SFREESTEP sgcFreeSteps[] = {
     {"rune words", &DataTablesFreeRuneWords},
     {"expfield.ka", &sNoResult<DataTablesFreeExpField>},
     {"belts", &DataTablesFreeBelts},
-    {"monitempercent", nullptr},
+    {"monitempercent", &DataTablesFreeMonItemPercent},
     {"arena", &DataTablesFreeArena},
     {"cubemain", &DataTablesFreeCubeMain},
     {"chartemplate", &DataTablesFreeCharTemplates},
-    {"CommonNullFunction", nullptr},
+    {"CommonNullFunction", &CommonNullFunction},
     {"difficultylevels", &DataTablesFreeDifficultyLevels},
 };
 

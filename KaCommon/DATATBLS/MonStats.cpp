@@ -10,11 +10,15 @@
 #include <string>
 
 #include "KaCommon/DATATBLS/AnimData.h"
+#include "KaCommon/DATATBLS/Hirelings.h"
+#include "KaCommon/DATATBLS/Npcs.h"
 #include "KaCommon/DATATBLS/MonColumns.h"
 #include "KaCommon/DATATBLS/MonLevels.h"
 #include "KaCommon/DATATBLS/MonStats2.h"
 #include "KaCommon/DATATBLS/MonTables.h"
 #include "KaCommon/DATATBLS/MonTypes.h"
+#include "KaCommon/DATATBLS/SuperUniques.h"
+#include "KaCommon/DATATBLS/TreasureClasses.h"
 #include "KaCommon/UNITS/Units.h"
 
 namespace
@@ -203,22 +207,26 @@ struct SMONSTERSTEP
 
 // Loading runs top to bottom, freeing bottom to top.
 const SMONSTERSTEP sgcMonsterSteps[] = {
-    {"uniquetitle", nullptr, nullptr},
-    {"uniqueprefix", nullptr, nullptr},
-    {"uniquesuffix", nullptr, nullptr},
-    {"uniqueappellation", nullptr, nullptr},
+    {"uniquetitle", [](void* pArchive) { DataTablesLoadUniqueNames(pArchive, UNIQUENAME_TITLE); },
+     [] { DataTablesFreeUniqueNames(UNIQUENAME_TITLE); }},
+    {"uniqueprefix", [](void* pArchive) { DataTablesLoadUniqueNames(pArchive, UNIQUENAME_PREFIX); },
+     [] { DataTablesFreeUniqueNames(UNIQUENAME_PREFIX); }},
+    {"uniquesuffix", [](void* pArchive) { DataTablesLoadUniqueNames(pArchive, UNIQUENAME_SUFFIX); },
+     [] { DataTablesFreeUniqueNames(UNIQUENAME_SUFFIX); }},
+    {"uniqueappellation", [](void* pArchive) { DataTablesLoadUniqueNames(pArchive, UNIQUENAME_APPELLATION); },
+     [] { DataTablesFreeUniqueNames(UNIQUENAME_APPELLATION); }},
     {"monlvl", &DataTablesLoadMonLevels, &DataTablesFreeMonLevels},
-    {"treasure classes", nullptr, nullptr},
+    {"treasure classes", &DataTablesLoadAllTreasureClasses, &DataTablesFreeTreasureClasses},
     {"monstats2", &DataTablesLoadMonStats2, &DataTablesFreeMonStats2},
     {"monprop", &DataTablesLoadMonProps, &DataTablesFreeMonProps},
     {"monsounds", &DataTablesLoadMonSounds, &DataTablesFreeMonSounds},
     {"monseq", &DataTablesLoadMonSeqs, &DataTablesFreeMonSeqs},
     {"monstats", &DataTablesLoadMonStats, &sDataTablesFreeMonStats},
-    {"monumod", nullptr, nullptr},
-    {"superuniques", nullptr, nullptr},
+    {"monumod", &DataTablesLoadMonUMods, &DataTablesFreeMonUMods},
+    {"superuniques", &DataTablesLoadSuperUniques, &DataTablesFreeSuperUniques},
     {"monpreset", &DataTablesLoadMonPresets, &DataTablesFreeMonPresets},
-    {"hireling", nullptr, nullptr},
-    {"npc", nullptr, nullptr},
+    {"hireling", &DataTablesLoadHirelings, &DataTablesFreeHirelings},
+    {"npc", &DataTablesLoadNpcs, &DataTablesFreeNpcs},
     {"monequip", &DataTablesLoadMonEquip, &DataTablesFreeMonEquip},
 };
 

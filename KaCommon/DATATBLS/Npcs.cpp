@@ -1,6 +1,31 @@
 // The town characters' trade multipliers.
 #include "KaCommon/DATATBLS/Npcs.h"
 
+#include "KaCommon/DATATBLS/MonColumns.h"
+
+void DataTablesLoadNpcs(void* pArchive)
+{
+    SDATATABLES& tTables = sgtDataTables;
+    using ROW = SNPCSTATS;
+    SCOLUMNLIST<ROW> tColumns;
+    tColumns.Link("npc", FIELDTYPE_NAME_LOOKUP32, &ROW::nNpc, &tTables.hMonsterStatsLink)
+        .Add("sell mult", FIELDTYPE_INT32, &ROW::nSellMult)
+        .Add("buy mult", FIELDTYPE_INT32, &ROW::nBuyMult)
+        .Add("rep mult", FIELDTYPE_INT32, &ROW::nRepMult)
+        .Numbered("questflag %c", FIELDTYPE_INT32, &ROW::nQuestFlag, 'A')
+        .Numbered("questsellmult %c", FIELDTYPE_INT32, &ROW::nQuestSellMult, 'A')
+        .Numbered("questbuymult %c", FIELDTYPE_INT32, &ROW::nQuestBuyMult, 'A')
+        .Numbered("questrepmult %c", FIELDTYPE_INT32, &ROW::nQuestRepMult, 'A');
+    DataTablesAddTriple(tColumns, "max buy", FIELDTYPE_INT32, DataTablesFieldOffset(&ROW::nMaxBuy),
+                        static_cast<int32_t>(sizeof(int32_t)), nullptr, " ");
+    DataTablesLoadRows(pArchive, "npc", tColumns, tTables.ptNpcStats, tTables.nNpcStats);
+}
+
+void DataTablesFreeNpcs()
+{
+    DataTablesFreeRows(sgtDataTables.ptNpcStats, sgtDataTables.nNpcStats);
+}
+
 const SNPCSTATS* DataTablesFindNpcStats(int32_t nClass)
 {
     for (int nRow = 0; nRow < sgtDataTables.nNpcStats && sgtDataTables.ptNpcStats != nullptr; ++nRow)

@@ -31,5 +31,9 @@ static_assert(offsetof(SNPCSTATS, nQuestBuyMult) == 40);
 static_assert(offsetof(SNPCSTATS, nQuestRepMult) == 52);
 static_assert(offsetof(SNPCSTATS, nMaxBuy) == 64);
 
+// Monster-table step "npc" and its release.
+void DataTablesLoadNpcs(void* pArchive);
+void DataTablesFreeNpcs();
+
 // The first npc row whose `npc` is the class, or null (also without a table).
 const SNPCSTATS* DataTablesFindNpcStats(int32_t nClass);

@@ -118,6 +118,8 @@ constexpr int STATE_RUNEWORD = 171;
 
 // Two more levels to every skill.
 constexpr int STATE_SKILL_SHRINE = 134;
+// Set on a spawner that has brought forth its one monster.
+constexpr int STATE_SPAWNER_SPENT = 146;
 // A wearer's set lists use states 165 to 170.
 constexpr int NUM_WEARER_SET_STATES = 6;
 // States the skill and combat rules read.
@@ -175,6 +177,36 @@ constexpr int32_t MONSTER_DUAL_WIELDER_FIRST = 540; // 540..542 wield any two we
 constexpr int32_t MONSTER_DUAL_WIELDER_LAST = 542;
 constexpr int32_t MONSTER_WARRIOR_HIRELING_A = 560; // may use class-4 items
 constexpr int32_t MONSTER_WARRIOR_HIRELING_B = 561;
+constexpr int32_t MONSTER_FLAGGED_BASE = 78;     // the base MonsterIsBaseClass78 tests
+constexpr int32_t MONSTER_SPECIAL_CLASS_A = 271; // special class 1 of missile damage
+constexpr int32_t MONSTER_SPECIAL_CLASS_B = 338; // special class 2
+constexpr int32_t MONSTER_SPECIAL_CLASS_C = 359; // special class 3
+constexpr int32_t MONSTER_OVERRIDE_BASE_A = 0;   // bases whose components look otherwise in act 2
+constexpr int32_t MONSTER_OVERRIDE_BASE_B = 170;
+// Spawners (by base) and what they bring forth.
+constexpr int32_t MONSTER_SPAWNER_BELOW = 206; // the chain of MONSTER_SPAWNED_BELOW, 3 below
+constexpr int32_t MONSTER_SPAWNED_BELOW = 15;
+constexpr int32_t MONSTER_SPAWNER_LEVEL_VARIANT = 228; // the level's variant of MONSTER_SPAWNED_VARIANT
+constexpr int32_t MONSTER_SPAWNED_VARIANT = 96;
+constexpr int32_t MONSTER_SPAWNER_AT_TARGET = 267; // MONSTER_SPAWNED_AT_TARGET at the path's target
+constexpr int32_t MONSTER_SPAWNED_AT_TARGET = 6;
+constexpr int32_t MONSTER_SPAWNER_RIGHT = 284; // the chain of MONSTER_SPAWNED_RIGHT, 8 to the right
+constexpr int32_t MONSTER_SPAWNED_RIGHT = 68;
+constexpr int32_t MONSTER_SPAWNER_CHAIN_AT_TARGET = 298; // the chain of MONSTER_SPAWNED_CHAIN_AT_TARGET
+constexpr int32_t MONSTER_SPAWNED_CHAIN_AT_TARGET = 301;
+constexpr int32_t MONSTER_SPAWNER_IN_PLACE = 321; // MONSTER_SPAWNED_IN_PLACE where it stands
+constexpr int32_t MONSTER_SPAWNED_IN_PLACE = 19;
+constexpr int32_t MONSTER_SPAWNER_UPPER_LEFT = 334; // the chain of MONSTER_SPAWNED_UPPER_LEFT, 2 up and left
+constexpr int32_t MONSTER_SPAWNED_UPPER_LEFT = 114;
+constexpr int32_t MONSTER_SPAWNER_BELOW_B = 484; // the chain of MONSTER_SPAWNED_BELOW_B, 3 below
+constexpr int32_t MONSTER_SPAWNED_BELOW_B = 453;
+constexpr int32_t MONSTER_SPAWNER_BY_CALLBACK_A = 526; // the game server chooses
+constexpr int32_t MONSTER_SPAWNER_BY_CALLBACK_B = 528;
+constexpr int32_t MONSTER_SPAWNER_ONCE = 537; // the chain of MONSTER_SPAWNED_ONCE, then STATE_SPAWNER_SPENT
+constexpr int32_t MONSTER_SPAWNED_ONCE = 540;
+constexpr int32_t MONSTER_SPAWNER_SCATTER = 544;     // scatters in a 24 x 24 square
+constexpr int32_t MONSTER_SCATTER_KEEPS_CLASS = 570; // a scattered class that keeps itself
+constexpr int32_t MONSTER_SCATTER_CHAIN = 562;       // otherwise a draw along this chain
 
 // ---------------------------------------------------------------------------
 // Flags of stat lists

@@ -10,6 +10,7 @@
 #include "KaCommon/INVENTORY/Inventory.h"
 #include "KaCommon/ITEMS/ItemsQuery.h"
 #include "KaCommon/MISSILES/Missile.h"
+#include "KaCommon/Monsters/Monsters.h"
 #include "KaCommon/SKILLS/SkillsBands.h"
 #include "KaCommon/Stats/Stats.h"
 
@@ -70,12 +71,6 @@ int32_t sSkillCalcValue(HUNIT /*hOwner*/, int32_t /*nCode*/, int32_t /*nSkill*/)
 int32_t sItemTypeBonus(HUNIT /*hOwner*/, HUNIT /*hWeapon*/, int32_t /*nKind*/)
 {
     return 0;
-}
-
-// Whether the owner is a monster of a special class (monster data rules): none yet.
-bool sIsSpecialClassMonster(HUNIT /*hOwner*/)
-{
-    return false;
 }
 
 // The weapon in a hand, right hand first: the monster weapon rule, and for a
@@ -410,7 +405,7 @@ int32_t sWeaponShare(SMISSILEDAMAGE* ptDamage, HUNIT hOwner, const SMISSILESTATS
             ptDamage->nWords[MDW_STAT122] += BLUNT_UNDEAD_BONUS;
         }
     }
-    else if (sIsSpecialClassMonster(hOwner))
+    else if (MonsterGetSpecialClass(hOwner) != 0)
     {
         nBonus = sStat(hOwner, STAT_DEXTERITY);
     }

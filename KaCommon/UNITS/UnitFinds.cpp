@@ -7,6 +7,7 @@
 #include "KaCommon/COLLISN/Collision.h"
 #include "KaCommon/DATATBLS/ExpField.h"
 #include "KaCommon/DATATBLS/Missiles.h"
+#include "KaCommon/Monsters/Monsters.h"
 
 namespace
 {
@@ -14,12 +15,6 @@ namespace
 constexpr int32_t sgcNearUnitAnyRange = 0x10000;
 // The collision bit that blocks a walk-field path check.
 constexpr uint32_t sgcWalkBlockMask = 0x4;
-
-// Whether a monster is undead (monster data rules): none is known yet.
-bool sIsUndeadMonster(HUNIT /*hUnit*/)
-{
-    return false;
-}
 
 // Dead units with UNITFILTER_DEAD, else living ones (neither dying nor dead).
 bool sPassesLifeRule(HUNIT hUnit, uint32_t dwFlags, int32_t nDeadMode, int32_t nDeathMode)
@@ -43,7 +38,7 @@ bool sPassesTypeRule(HUNIT hUnit, const SUNITFINDFILTER& tFilter)
     case UNIT_MONSTER:
         return (dwFlags & UNITFILTER_MONSTERS) != 0 &&
                sPassesLifeRule(hUnit, dwFlags, MONSTER_MODE_DEAD, MONSTER_MODE_DEATH) &&
-               ((dwFlags & UNITFILTER_UNDEAD_ONLY) == 0 || sIsUndeadMonster(hUnit));
+               ((dwFlags & UNITFILTER_UNDEAD_ONLY) == 0 || MonsterIsUndead(hUnit) != 0);
     case UNIT_OBJECT:
         return (dwFlags & UNITFILTER_OBJECTS) != 0;
     case UNIT_MISSILE:

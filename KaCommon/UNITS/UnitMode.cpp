@@ -12,21 +12,13 @@
 #include "KaCommon/DATATBLS/MonStats.h"
 #include "KaCommon/DATATBLS/Objects.h"
 #include "KaCommon/DATATBLS/RowIds.h"
+#include "KaCommon/DATATBLS/Sequences.h"
 #include "KaCommon/DATATBLS/States.h"
 #include "KaCommon/INVENTORY/InventoryBody.h"
 #include "KaCommon/ITEMS/ItemsQuery.h"
 #include "KaCommon/SKILLS/SkillsUse.h"
 #include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/UnitCombat.h"
-
-// The skill sequences of the animation tables are not part of this library
-// yet; until they are, no unit has a sequence.
-extern const SMONSEQSTATS* DataTablesGetUnitSequence(HUNIT hUnit) __attribute__((weak));
-extern int32_t DataTablesGetUnitSequenceLength(HUNIT hUnit) __attribute__((weak));
-extern int32_t DataTablesGetUnitSequenceFrames(HUNIT hUnit) __attribute__((weak));
-extern void DataTablesGetSequenceFrameInfo(const SMONSEQSTATS* ptFrames, int32_t nPosition, int32_t nPrevious,
-                                           int32_t* pnMode, int32_t* pnFrame, int32_t* pnDirection,
-                                           int32_t* pnEvent) __attribute__((weak));
 
 namespace
 {
@@ -330,11 +322,8 @@ void sUnitAdvanceSequence(HUNIT hUnit)
     int32_t nFrame = 0;
     int32_t nDirection = 0;
     int32_t nEvent = 0;
-    if (DataTablesGetSequenceFrameInfo != nullptr)
-    {
-        DataTablesGetSequenceFrameInfo(hUnit->ptSeqFrames, nPosition, nPrevious, &nMode, &nFrame, &nDirection,
-                                       &nEvent);
-    }
+    DataTablesGetSequenceFrameInfo(hUnit->ptSeqFrames, nPosition, nPrevious, &nMode, &nFrame, &nDirection,
+                                   &nEvent);
     if (nMode != hUnit->nSeqMode)
     {
         hUnit->dwFlags |= UNITFLAG_SEQMODESTARTED;
@@ -653,26 +642,21 @@ void UnitStartSequence(HUNIT hUnit)
     {
         return;
     }
-    hUnit->ptSeqFrames = DataTablesGetUnitSequence != nullptr ? DataTablesGetUnitSequence(hUnit) : nullptr;
+    hUnit->ptSeqFrames = DataTablesGetUnitSequence(hUnit);
     if (hUnit->ptSeqFrames == nullptr)
     {
         return;
     }
-    hUnit->nSeqLength =
-        DataTablesGetUnitSequenceLength != nullptr ? DataTablesGetUnitSequenceLength(hUnit) : 0;
+    hUnit->nSeqLength = DataTablesGetUnitSequenceLength(hUnit);
     hUnit->nSeqPosition = 0;
     hUnit->nSeqRate = sgcFrame;
-    const int32_t nFrames =
-        DataTablesGetUnitSequenceFrames != nullptr ? DataTablesGetUnitSequenceFrames(hUnit) : 0;
+    const int32_t nFrames = DataTablesGetUnitSequenceFrames(hUnit);
     hUnit->nAnimLength = nFrames * sgcFrame;
     int32_t nMode = 0;
     int32_t nFrame = 0;
     int32_t nDirection = 0;
     int32_t nEvent = 0;
-    if (DataTablesGetSequenceFrameInfo != nullptr)
-    {
-        DataTablesGetSequenceFrameInfo(hUnit->ptSeqFrames, 0, 0, &nMode, &nFrame, &nDirection, &nEvent);
-    }
+    DataTablesGetSequenceFrameInfo(hUnit->ptSeqFrames, 0, 0, &nMode, &nFrame, &nDirection, &nEvent);
     hUnit->nSeqMode = nMode;
     hUnit->nAnimFrame = nFrame * sgcFrame;
     hUnit->bFrameEvent = static_cast<uint8_t>(nEvent);
@@ -814,9 +798,8 @@ int32_t UnitGetFrameEvent(HUNIT hUnit, int32_t nFrame)
         int32_t nFrameOut = 0;
         int32_t nDirection = 0;
         int32_t nEvent = 0;
-        const SMONSEQSTATS* ptFrames =
-            DataTablesGetUnitSequence != nullptr ? DataTablesGetUnitSequence(ptUnit) : nullptr;
-        if (ptFrames != nullptr && DataTablesGetSequenceFrameInfo != nullptr)
+        const SMONSEQSTATS* ptFrames = DataTablesGetUnitSequence(ptUnit);
+        if (ptFrames != nullptr)
         {
             DataTablesGetSequenceFrameInfo(ptFrames, nFrame * sgcFrame, nFrame * sgcFrame, &nMode, &nFrameOut,
                                            &nDirection, &nEvent);

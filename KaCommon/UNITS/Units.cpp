@@ -49,6 +49,8 @@ void UnitFreeRecord(HUNIT hUnit)
     SkillsFreeList(ptUnit);
     if (ptUnit->eType == UNIT_MONSTER && ptUnit->uTypeData.ptMonsterData != nullptr)
     {
+        // The name set by MonsterSetName lives in the same pool.
+        PaluFreePoolMemory(ptUnit->hPool, ptUnit->uTypeData.ptMonsterData->pwszName, __FILE__, __LINE__);
         PaluFreePoolMemory(ptUnit->hPool, ptUnit->uTypeData.ptMonsterData, __FILE__, __LINE__);
         ptUnit->uTypeData.ptMonsterData = nullptr;
     }
