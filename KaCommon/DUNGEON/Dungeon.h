@@ -14,9 +14,10 @@
 #include "KaHeaders/KaTypes.h"
 #include "Platform/Palu/Palu.h"
 
-struct SDRLG;
+#include "KaCommon/DRLG/Drlg.h"
+#include "KaCommon/DRLG/DrlgTile.h"
+
 struct SDRLGROOM;
-struct SDRLGTILES;
 struct SENVIRONMENT;
 struct SCOLLISIONMAP;
 
@@ -91,13 +92,80 @@ struct SACT
     BOOL bRoomsAdded;
     BOOL bRoomEvents;
     BOOL bChangedUnits;
-    // The town floor tile record joins here with the room tiles.
-    HPALUPOOL hPool; // every record of the act comes from it
+    SDRLGTILE tTownTile; // one floor tile of the act's town tile file
+    HPALUPOOL hPool;     // every record of the act comes from it
 };
+
+using PFNNEARROOMCALLBACK = BOOL (*)(HROOM hRoom, void* pUserData);
+
+// ---------------------------------------------------------------------------
+// Acts
+// ---------------------------------------------------------------------------
+
+// An act of the game's pool with its map generator record (generating the
+// start level at once on a server), its environment and its town tile.
+SACT* DungeonAllocAct(uint8_t bAct, uint32_t dwSeed, BOOL bClient, SGAMEDATA* ptGame, uint8_t bDifficulty,
+                      HPALUPOOL hPool, LEVELID eStartLevel, PFNAUTOMAPROOM pfnAutomapRoom,
+                      PFNAUTOMAPLEVEL pfnAutomapLevel);
+void DungeonFreeAct(SACT* ptAct);
+void DungeonSetRoomCallback(SACT* ptAct, PFNROOMCALLBACK pfnRoomCallback);
+HROOM DungeonGetFirstRoom(SACT* ptAct);
+// The first active room of the act whose game (tile) rectangle holds the point.
+HROOM DungeonFindRoomInAct(SACT* ptAct, int32_t nX, int32_t nY);
+HROOM DungeonFindRoomAtTileInAct(SACT* ptAct, int32_t nTileX, int32_t nTileY);
+void DungeonChangeLevelActivation(HROOM hRoomOld, HROOM hRoomNew);
+void DungeonFreeUnusedLevels(SACT* ptAct);
+int32_t DrlgCountLevelRooms(SACT* ptAct, LEVELID eLevelId);
+LEVELID DungeonGetActStartLevel(SACT* ptAct);
+SDRLG* DungeonGetActDrlg(SACT* ptAct);
+SENVIRONMENT* DungeonGetActEnvironment(SACT* ptAct);
+HPALUPOOL DungeonGetActPool(SACT* ptAct);
+LEVELID DungeonGetChosenTombLevel(SACT* ptAct);
+// The level ids whose bits are set in a portal-level mask, in a block of the
+// pool; null and 0 for an empty mask.
+void DungeonGetPortalLevelsFromMask(HPALUPOOL hPool, uint32_t dwMask, LEVELID** ppeLevels, int32_t* pnCount);
 
 // ---------------------------------------------------------------------------
 // Rooms
 // ---------------------------------------------------------------------------
+
+// An active room made from a generated room: linked first in the act, in its
+// near rooms' near arrays and in the generated room.
+HROOM DungeonAllocRoom(SACT* ptAct, SDRLGROOM* ptDrlgRoom, const SCOORDS* ptCoords, SDRLGTILES* ptTiles,
+                       uint32_t dwSeed, uint32_t dwFlags);
+// Unlinks and frees an active room of the act; a room not in the act is fatal.
+void DungeonFreeRoom(SACT* ptAct, HROOM hRoom);
+int32_t DungeonForEachNearRoom(HROOM hRoom, PFNNEARROOMCALLBACK pfnCallback, void* pUserData);
+HROOM DungeonFindNearRoomAtTile(HROOM hRoom, int32_t nTileX, int32_t nTileY, int32_t* pnIndex);
+HUNIT DungeonGetRoomUnitsSorted(HROOM hRoom);
+void DungeonAddRoomClient(HROOM hRoom, SCLIENT* hClient);
+void DungeonRemoveRoomClient(HROOM hRoom, SCLIENT* hClient);
+int32_t DungeonCountRoomIdleFrames(HROOM hRoom);
+BOOL DungeonAreNearRoomsPopulated(HROOM hRoom);
+void DungeonPushRoomCorpseId(HROOM hRoom, uint32_t dwUnitId);
+SCOLLISIONMAP* DungeonGetRoomCollision(HROOM hRoom);
+void DungeonSetRoomCollision(HROOM hRoom, SCOLLISIONMAP* ptCollisionMap);
+BOOL DungeonAreRoomsAdjacent(HROOM hFirst, HROOM hSecond);
+BOOL DungeonTestRoomTile(HROOM hRoom, int32_t nTileX, int32_t nTileY);
+int32_t DungeonGetRoomTileShape(HROOM hRoom);
+void DungeonGetRoomGameRect(HROOM hRoom, RECT* prc);
+void DungeonGetRoomScreenRect(HROOM hRoom, RECT* prc);
+
+// Answers about the generated room behind an active room.
+SDRLGROOM* DungeonGetRoomDrlgRoom(HROOM hRoom);
+LEVELID DungeonGetRoomSpawnLevelId(HROOM hRoom);
+BOOL DungeonIsRoomOutdoors(HROOM hRoom);
+BOOL DungeonTestRoomNoPopulate(HROOM hRoom);
+void* DungeonGetRoomPresetUnits(HROOM hRoom);
+int32_t* DungeonGetLevelSpecialPoints(HROOM hRoom);
+SDRLGTILE* DungeonGetRoomFloorTiles(HROOM hRoom, int32_t* pnCount);
+SDRLGTILE* DungeonGetRoomWallTiles(HROOM hRoom, int32_t* pnCount);
+SDRLGTILE* DungeonGetRoomShadowTiles(HROOM hRoom, int32_t* pnCount);
+void DungeonGetRoomLight(HROOM hRoom, uint8_t* pbIntensity, uint8_t* pbRed, uint8_t* pbGreen,
+                         uint8_t* pbBlue);
+void DungeonSetRoomReleaseFlag(HROOM hRoom, BOOL bAllow);
+BOOL DungeonTestRoomOutsideRings(HROOM hRoom);
+int32_t DungeonReturnZero();
 
 // Copies the coordinate record; a null room gives zeros and a log line.
 void DungeonGetRoomCoords(HROOM hRoom, SCOORDS* ptCoords);
@@ -120,9 +188,7 @@ int32_t DungeonGetPlayerUnits(HROOM hRoom);
 void DungeonAddRoomEvent(HROOM hRoom, int32_t nValue, HUNIT hUnit);
 SROOMEVENT* DungeonGetRoomEvents(HROOM hRoom);
 void DungeonFreeRoomEvents(HROOM hRoom);
-// Answers that read the room's level through the map generator. Declared
-// only: the generator's levels are not built yet, so these have no body and
-// nothing calls them until they come.
+// The level of the room's generated room; 0 for a null room.
 LEVELID DungeonGetRoomLevelId(HROOM hRoom);
 BOOL DungeonIsRoomInTown(HROOM hRoom);
 uint32_t DungeonGetPortalLevelBit(LEVELID eLevelId);
