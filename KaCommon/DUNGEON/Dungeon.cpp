@@ -10,6 +10,7 @@
 #include "KaCommon/DATATBLS/DataTbls.h"
 #include "KaCommon/DATATBLS/Levels.h"
 #include "KaCommon/DRLG/DrlgRoom.h"
+#include "KaCommon/DRLG/DrlgSteps.h"
 #include "KaCommon/ENVIRONMENT/Env.h"
 #include "KaCommon/UNITS/Units.h"
 
@@ -26,6 +27,7 @@ int32_t sDungeonBiasedDivide(int32_t nValue, int32_t nDivisor)
 }
 
 constexpr int32_t sgcClientGrowth = 4;
+constexpr uint32_t sgcSpawnBlockMask = 0x1C09;         // what blocks a player
 constexpr uint32_t sgcUnitFlagKeepRoomMark = 0x400000; // the unit is released from rooms on its own
 constexpr uint32_t sgcUnitFlagRoomReleased = 0x800000;
 constexpr uint32_t sgcUnitFlag2RoomReleased = 0x20;
@@ -234,6 +236,85 @@ void DungeonChangeLevelActivation(HROOM hRoomOld, HROOM hRoomNew)
 {
     DrlgActivateChangeLevel(hRoomOld != nullptr ? hRoomOld->ptDrlgRoom : nullptr,
                             hRoomNew != nullptr ? hRoomNew->ptDrlgRoom : nullptr);
+}
+
+HROOM DungeonGetRoomAtTile(SACT* ptAct, int32_t nTileX, int32_t nTileY)
+{
+    PALU_ASSERT(ptAct);
+    return DrlgGetActiveRoomAtTile(ptAct->ptDrlg, nTileX, nTileY);
+}
+
+void DungeonActivateRoomAtTile(SACT* ptAct, LEVELID eLevelId, int32_t nTileX, int32_t nTileY, HROOM hRoomHint)
+{
+    PALU_ASSERT(ptAct);
+    DrlgActivateRoomAtTile(ptAct->ptDrlg, eLevelId, nTileX, nTileY,
+                           hRoomHint != nullptr ? hRoomHint->ptDrlgRoom : nullptr);
+}
+
+void DungeonDeactivateRoomAtTile(SACT* ptAct, LEVELID eLevelId, int32_t nTileX, int32_t nTileY,
+                                 HROOM hRoomHint)
+{
+    PALU_ASSERT(ptAct);
+    DrlgDeactivateRoomAtTile(ptAct->ptDrlg, eLevelId, nTileX, nTileY,
+                             hRoomHint != nullptr ? hRoomHint->ptDrlgRoom : nullptr);
+}
+
+void DungeonChangeRoomActivation(HROOM hRoomOld, HROOM hRoomNew)
+{
+    DrlgActivateChangeRoom(hRoomOld != nullptr ? hRoomOld->ptDrlgRoom : nullptr,
+                           hRoomNew != nullptr ? hRoomNew->ptDrlgRoom : nullptr);
+}
+
+BOOL DungeonTestRoomCanUnTile(SACT* ptAct, HROOM hRoom)
+{
+    PALU_ASSERT(ptAct);
+    if (ptAct->bClient)
+    {
+        PaluAssertFail("Only servers should use DungeonTestRoomCanUnTile.", __FILE__, __LINE__);
+    }
+    const SROOM* ptRoom = hRoom;
+    PALU_ASSERT(ptRoom);
+    PALU_ASSERT(ptRoom->ptDrlgRoom);
+    return DrlgTestRoomCanUnTile(ptRoom->ptDrlgRoom);
+}
+
+HROOM DungeonGetFirstRingRoom(SACT* ptAct)
+{
+    PALU_ASSERT(ptAct);
+    return DrlgGetFirstRingRoom(ptAct->ptDrlg);
+}
+
+HROOM DungeonGetNextRingRoom(SACT* ptAct, HROOM hRoom)
+{
+    PALU_ASSERT(ptAct);
+    return DrlgGetNextRingRoom(ptAct->ptDrlg, hRoom);
+}
+
+HROOM DungeonFindWarpRoom(SACT* ptAct, LEVELID eLevelId, int32_t nWarp, int32_t* pnTileX, int32_t* pnTileY)
+{
+    PALU_ASSERT(ptAct);
+    return DrlgFindWarpRoom(ptAct->ptDrlg, eLevelId, nWarp, pnTileX, pnTileY);
+}
+
+HROOM DungeonFindSpawnLocation(SACT* ptAct, LEVELID eLevelId, int32_t nWarp, int32_t* pnX, int32_t* pnY,
+                               int32_t nUnitSize)
+{
+    PALU_ASSERT(ptAct);
+    int32_t nTileX = 0;
+    int32_t nTileY = 0;
+    const HROOM hWarpRoom = DrlgFindWarpRoom(ptAct->ptDrlg, eLevelId, nWarp, &nTileX, &nTileY);
+    if (hWarpRoom == nullptr)
+    {
+        return nullptr;
+    }
+    SCOLLISIONPOINT tPoint{nTileX * 5 + 3, nTileY * 5 + 3};
+    if (CollisionGetFreeCoordinate(hWarpRoom, &tPoint, nUnitSize, sgcSpawnBlockMask, 0) == nullptr)
+    {
+        PaluAssertFail("Unable to find spawn location for act start", __FILE__, __LINE__);
+    }
+    *pnX = tPoint.nX;
+    *pnY = tPoint.nY;
+    return CollisionFindRoomAt(hWarpRoom, tPoint.nX, tPoint.nY);
 }
 
 void DungeonFreeUnusedLevels(SACT* ptAct)
@@ -678,6 +759,146 @@ BOOL DungeonTestRoomOutsideRings(HROOM hRoom)
 {
     const SDRLGROOM* ptDrlgRoom = sDungeonDrlgRoom(hRoom, "ptRoom", __LINE__);
     return ptDrlgRoom != nullptr && ptDrlgRoom->bStatus >= DRLGROOM_STATUS_RING3;
+}
+
+BOOL DungeonTestOutdoorRoomNoPopulate(HROOM hRoom)
+{
+    SDRLGROOM* ptDrlgRoom = DungeonGetRoomDrlgRoom(hRoom);
+    return ptDrlgRoom != nullptr ? DrlgTestOutdoorRoomNoPopulate(ptDrlgRoom) : 0;
+}
+
+const char* DungeonGetRoomPresetName(HROOM hRoom)
+{
+    if (hRoom == nullptr || hRoom->ptDrlgRoom == nullptr)
+    {
+        return nullptr;
+    }
+    return DrlgGetRoomPresetName(hRoom->ptDrlgRoom);
+}
+
+LEVELID DungeonGetWarpLevelId(HROOM hRoom, int32_t nWarpId)
+{
+    if (hRoom == nullptr || hRoom->ptDrlgRoom == nullptr)
+    {
+        return LEVEL_ID_NONE;
+    }
+    int32_t nBackId = 0;
+    const SWARPDEF* pctBackDef = nullptr;
+    const HROOM hDungeonRoomOther = DrlgFollowWarp(hRoom->ptDrlgRoom, nWarpId, &nBackId, &pctBackDef);
+    PALU_ASSERT(hDungeonRoomOther);
+    return DungeonGetRoomLevelId(hDungeonRoomOther);
+}
+
+HUNIT DungeonGetWarpDestTile(HROOM hRoom, int32_t nWarpId, const SWARPDEF** ppctWarpDef)
+{
+    const SDRLGROOM* ptRoom = sDungeonDrlgRoom(hRoom, "ptRoom", __LINE__);
+    PALU_ASSERT(ptRoom);
+    int32_t nBackId = 0;
+    const SWARPDEF* pctBackDef = nullptr;
+    const HROOM hRoomDest = DrlgFollowWarp(hRoom->ptDrlgRoom, nWarpId, &nBackId, &pctBackDef);
+    PALU_ASSERT(hRoomDest);
+    if (ppctWarpDef != nullptr)
+    {
+        *ppctWarpDef = pctBackDef;
+    }
+    for (SUNIT* ptUnit = hRoomDest->ptUnitFirst; ptUnit != nullptr; ptUnit = ptUnit->ptRoomNext)
+    {
+        if (ptUnit->eType == UNIT_TILE && ptUnit->nClass == nBackId)
+        {
+            return ptUnit;
+        }
+    }
+    return nullptr;
+}
+
+void DungeonSetRoomWarpsEnabled(HROOM hRoom, BOOL bEnabled)
+{
+    sDungeonDrlgRoom(hRoom, "ptRoom", __LINE__);
+    DrlgSetWarpsEnabled(hRoom->ptDrlgRoom, bEnabled);
+}
+
+const SWARPDEF* DungeonGetRoomWarpDef(HROOM hRoom, HUNIT hWarpUnit)
+{
+    sDungeonDrlgRoom(hRoom, "ptRoom", __LINE__);
+    return DrlgGetRoomWarpDef(hRoom->ptDrlgRoom, hWarpUnit);
+}
+
+void DungeonShowWarpTilesFirst(HROOM hRoom, int32_t nWarpId)
+{
+    sDungeonDrlgRoom(hRoom, "ptRoom", __LINE__);
+    DrlgShowWarpTilesFirst(nWarpId, hRoom->ptDrlgRoom);
+}
+
+void DungeonShowWarpTilesSecond(HROOM hRoom, int32_t nWarpId)
+{
+    sDungeonDrlgRoom(hRoom, "ptRoom", __LINE__);
+    DrlgShowWarpTilesSecond(nWarpId, hRoom->ptDrlgRoom);
+}
+
+int32_t DungeonGetLogicalRoomAt(HROOM hRoom, int32_t nX, int32_t nY)
+{
+    const HROOM hHolder = CollisionFindRoomAt(hRoom, nX, nY);
+    if (hHolder == nullptr || hHolder->ptDrlgRoom == nullptr)
+    {
+        return 0;
+    }
+    return DrlgGetLogicalRegionId(hHolder->ptDrlgRoom, nX, nY);
+}
+
+SLOGICALROOM* DungeonGetLogicalInfo(HROOM hRoom, int32_t nX, int32_t nY)
+{
+    PALU_ASSERT(hRoom);
+    return DrlgGetLogicalRegion(hRoom->ptDrlgRoom, nX, nY);
+}
+
+SLOGICALROOM* DungeonGetLogicalRooms(HROOM hRoom)
+{
+    PALU_ASSERT(hRoom);
+    return DrlgGetLogicalRegions(hRoom->ptDrlgRoom);
+}
+
+void DungeonUpdateRoomPops(HROOM hRoom, int32_t nX, int32_t nY, BOOL bFlag)
+{
+    PALU_ASSERT(hRoom);
+    PresetUpdatePops(hRoom->ptDrlgRoom, nX, nY, bFlag);
+}
+
+void DungeonGetRoomMarkerPoints(HROOM hRoom, int32_t** ppnPoints, int32_t* pnCount)
+{
+    *ppnPoints = nullptr;
+    *pnCount = 0;
+    if (hRoom != nullptr && hRoom->ptDrlgRoom != nullptr)
+    {
+        PresetGetRoomPoints(hRoom->ptDrlgRoom, ppnPoints, pnCount);
+    }
+}
+
+void DungeonAnimateRoomTiles(HROOM hRoom)
+{
+    if (hRoom != nullptr && hRoom->ptDrlgRoom != nullptr)
+    {
+        DrlgAnimateRoomTiles(hRoom->ptDrlgRoom);
+    }
+}
+
+void DungeonSyncRoomAnimation(SACT* ptAct, HROOM hRoomOld, HROOM hRoomNew)
+{
+    if (hRoomNew == nullptr || hRoomNew->ptDrlgRoom == nullptr)
+    {
+        return;
+    }
+    // The old room counts only while it is one of the act's rooms.
+    SDRLGROOM* ptOld = nullptr;
+    for (const SROOM* ptRoom = ptAct != nullptr ? ptAct->ptRoomFirst : nullptr; ptRoom != nullptr;
+         ptRoom = ptRoom->ptNextRoom)
+    {
+        if (ptRoom == hRoomOld)
+        {
+            ptOld = hRoomOld->ptDrlgRoom;
+            break;
+        }
+    }
+    DrlgSyncAnimatedTiles(ptOld, hRoomNew->ptDrlgRoom);
 }
 
 int32_t DungeonReturnZero()

@@ -18,6 +18,8 @@
 #include "KaCommon/DRLG/DrlgTile.h"
 
 struct SDRLGROOM;
+struct SWARPDEF;
+struct SLOGICALROOM;
 struct SENVIRONMENT;
 struct SCOLLISIONMAP;
 
@@ -114,6 +116,23 @@ HROOM DungeonGetFirstRoom(SACT* ptAct);
 HROOM DungeonFindRoomInAct(SACT* ptAct, int32_t nX, int32_t nY);
 HROOM DungeonFindRoomAtTileInAct(SACT* ptAct, int32_t nTileX, int32_t nTileY);
 void DungeonChangeLevelActivation(HROOM hRoomOld, HROOM hRoomNew);
+// Room activation: the active room at a tile, one-shot references, client
+// references moving between rooms, the release test and the rooms near
+// clients.
+HROOM DungeonGetRoomAtTile(SACT* ptAct, int32_t nTileX, int32_t nTileY);
+void DungeonActivateRoomAtTile(SACT* ptAct, LEVELID eLevelId, int32_t nTileX, int32_t nTileY,
+                               HROOM hRoomHint);
+void DungeonDeactivateRoomAtTile(SACT* ptAct, LEVELID eLevelId, int32_t nTileX, int32_t nTileY,
+                                 HROOM hRoomHint);
+void DungeonChangeRoomActivation(HROOM hRoomOld, HROOM hRoomNew);
+BOOL DungeonTestRoomCanUnTile(SACT* ptAct, HROOM hRoom);
+HROOM DungeonGetFirstRingRoom(SACT* ptAct);
+HROOM DungeonGetNextRingRoom(SACT* ptAct, HROOM hRoom);
+// The room and tile at which a unit enters a level by a warp kind, and a free
+// subtile there for a unit of the size.
+HROOM DungeonFindWarpRoom(SACT* ptAct, LEVELID eLevelId, int32_t nWarp, int32_t* pnTileX, int32_t* pnTileY);
+HROOM DungeonFindSpawnLocation(SACT* ptAct, LEVELID eLevelId, int32_t nWarp, int32_t* pnX, int32_t* pnY,
+                               int32_t nUnitSize);
 void DungeonFreeUnusedLevels(SACT* ptAct);
 int32_t DrlgCountLevelRooms(SACT* ptAct, LEVELID eLevelId);
 LEVELID DungeonGetActStartLevel(SACT* ptAct);
@@ -165,6 +184,21 @@ void DungeonGetRoomLight(HROOM hRoom, uint8_t* pbIntensity, uint8_t* pbRed, uint
                          uint8_t* pbBlue);
 void DungeonSetRoomReleaseFlag(HROOM hRoom, BOOL bAllow);
 BOOL DungeonTestRoomOutsideRings(HROOM hRoom);
+BOOL DungeonTestOutdoorRoomNoPopulate(HROOM hRoom);
+const char* DungeonGetRoomPresetName(HROOM hRoom);
+LEVELID DungeonGetWarpLevelId(HROOM hRoom, int32_t nWarpId);
+HUNIT DungeonGetWarpDestTile(HROOM hRoom, int32_t nWarpId, const SWARPDEF** ppctWarpDef);
+void DungeonSetRoomWarpsEnabled(HROOM hRoom, BOOL bEnabled);
+const SWARPDEF* DungeonGetRoomWarpDef(HROOM hRoom, HUNIT hWarpUnit);
+void DungeonShowWarpTilesFirst(HROOM hRoom, int32_t nWarpId);
+void DungeonShowWarpTilesSecond(HROOM hRoom, int32_t nWarpId);
+int32_t DungeonGetLogicalRoomAt(HROOM hRoom, int32_t nX, int32_t nY);
+SLOGICALROOM* DungeonGetLogicalInfo(HROOM hRoom, int32_t nX, int32_t nY);
+SLOGICALROOM* DungeonGetLogicalRooms(HROOM hRoom);
+void DungeonUpdateRoomPops(HROOM hRoom, int32_t nX, int32_t nY, BOOL bFlag);
+void DungeonGetRoomMarkerPoints(HROOM hRoom, int32_t** ppnPoints, int32_t* pnCount);
+void DungeonAnimateRoomTiles(HROOM hRoom);
+void DungeonSyncRoomAnimation(SACT* ptAct, HROOM hRoomOld, HROOM hRoomNew);
 int32_t DungeonReturnZero();
 
 // Copies the coordinate record; a null room gives zeros and a log line.
