@@ -107,6 +107,13 @@ void sDrlgGenerate(SDRLGLEVEL* ptDrlgLevel)
     sDrlgListSpecialPoints(ptDrlgLevel);
 }
 
+// A leveldefs column of the level; 0 for a level without a row.
+int32_t sDrlgLevelDefColumn(LEVELID eLevelId, int32_t SLEVELDEF::*pnColumn)
+{
+    const SLEVELDEF* ptDef = DataTablesGetLevelDef(eLevelId);
+    return ptDef != nullptr ? ptDef->*pnColumn : 0;
+}
+
 bool sDrlgRectContains(const SDRLGRECT& tRect, int32_t nX, int32_t nY)
 {
     return nX >= tRect.nX && nX < tRect.nX + tRect.nWidth && nY >= tRect.nY && nY < tRect.nY + tRect.nHeight;
@@ -773,18 +780,15 @@ BOOL DrlgIsTownLevel(LEVELID eLevelId)
 
 int32_t DrlgGetLevelType(LEVELID eLevelId)
 {
-    const SLEVELDEF* ptDef = DataTablesGetLevelDef(eLevelId);
-    return ptDef != nullptr ? ptDef->nLevelType : 0;
+    return sDrlgLevelDefColumn(eLevelId, &SLEVELDEF::nLevelType);
 }
 
 int32_t DrlgGetLevelSaveMonsters(LEVELID eLevelId)
 {
-    const SLEVELDEF* ptDef = DataTablesGetLevelDef(eLevelId);
-    return ptDef != nullptr ? ptDef->nSaveMonsters : 0;
+    return sDrlgLevelDefColumn(eLevelId, &SLEVELDEF::nSaveMonsters);
 }
 
 int32_t DrlgGetLevelLOSDraw(LEVELID eLevelId)
 {
-    const SLEVELDEF* ptDef = DataTablesGetLevelDef(eLevelId);
-    return ptDef != nullptr ? ptDef->nLOSDraw : 0;
+    return sDrlgLevelDefColumn(eLevelId, &SLEVELDEF::nLOSDraw);
 }
