@@ -95,7 +95,8 @@ void sDrlgGenerate(SDRLGLEVEL* ptDrlgLevel)
         ptDrlgLevel->pnSavedPopulated != nullptr)
     {
         int32_t nIndex = 0;
-        for (SDRLGROOM* ptRoom = ptDrlgLevel->ptRoomFirst; ptRoom != nullptr && nIndex < ptDrlgLevel->nRooms;
+        for (SDRLGROOM* ptRoom = ptDrlgLevel->ptRoomFirst;
+             ptRoom != nullptr && nIndex < ptDrlgLevel->nSavedPopulated;
              ptRoom = ptRoom->ptNextRoom, ++nIndex)
         {
             if (ptDrlgLevel->pnSavedPopulated[nIndex] != 0)
@@ -477,20 +478,23 @@ void DrlgFreeLevelData(HPALUPOOL hPool, SDRLGLEVEL* ptDrlgLevel, BOOL bKeepFlags
         {
             ptDrlgLevel->pnSavedPopulated = static_cast<int32_t*>(PaluAllocPoolMemory(
                 hPool, sizeof(int32_t) * static_cast<size_t>(ptDrlgLevel->nRooms), __FILE__, __LINE__));
+            ptDrlgLevel->nSavedPopulated = ptDrlgLevel->nRooms;
         }
     }
     else if (ptDrlgLevel->pnSavedPopulated != nullptr)
     {
         PaluFreePoolMemory(hPool, ptDrlgLevel->pnSavedPopulated, __FILE__, __LINE__);
         ptDrlgLevel->pnSavedPopulated = nullptr;
+        ptDrlgLevel->nSavedPopulated = 0;
     }
     int32_t nIndex = 0;
     SDRLGROOM* ptRoom = ptDrlgLevel->ptRoomFirst;
     while (ptRoom != nullptr)
     {
         SDRLGROOM* ptNext = ptRoom->ptNextRoom;
-        // The saved array has one word per room counted when it was made.
-        if (ptDrlgLevel->pnSavedPopulated != nullptr && nIndex < ptDrlgLevel->nRooms)
+        // The saved array keeps the room count of the first release; a level
+        // that comes back with more rooms saves only that many.
+        if (ptDrlgLevel->pnSavedPopulated != nullptr && nIndex < ptDrlgLevel->nSavedPopulated)
         {
             ptDrlgLevel->pnSavedPopulated[nIndex] =
                 static_cast<int32_t>(ptRoom->dwFlags2 & DRLGROOM_FLAG2_POPULATED);

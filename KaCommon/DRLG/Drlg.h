@@ -98,6 +98,7 @@ struct SDRLGLEVEL
     int32_t nClientRefs;
     int32_t nReleaseCountdown;
     int32_t* pnSavedPopulated; // one word per room while the rooms are freed
+    int32_t nSavedPopulated;   // the words in pnSavedPopulated
     SDRLGLEVEL* ptNextLevel;
 };
 

@@ -297,6 +297,18 @@ TEST_F(DungeonActTest, AnUnusedLevelIsFreedKeepingItsPopulatedRooms)
     ASSERT_NE(ptField->pnSavedPopulated, nullptr);
     EXPECT_EQ(ptField->pnSavedPopulated[0], 0) << "list order: the newest room first";
     EXPECT_EQ(ptField->pnSavedPopulated[1], 1);
+
+    // The level comes back with one room more than it saved: the saved bits
+    // go to the first rooms in list order and the extra room is left alone.
+    katest::AddDrlgRoom(ptField, 8, 0, 4, 4);
+    katest::AddDrlgRoom(ptField, 4, 0, 4, 4);
+    SDRLGROOM* ptNewest = katest::AddDrlgRoom(ptField, 0, 0, 4, 4);
+    DrlgGenerateLevel(ptField);
+    EXPECT_EQ(ptNewest->dwFlags2, 0U);
+    EXPECT_EQ(ptNewest->ptNextRoom->dwFlags2, DRLGROOM_FLAG2_POPULATED);
+    EXPECT_EQ(ptNewest->ptNextRoom->ptNextRoom->dwFlags2, 0U);
+    DrlgFreeLevelData(ptDrlg->hPool, ptField, 1);
+    EXPECT_EQ(ptField->nSavedPopulated, 2);
 }
 
 TEST_F(DungeonActTest, PortalLevelMasks)
