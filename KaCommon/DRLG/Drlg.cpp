@@ -23,6 +23,23 @@ constexpr std::array<LEVELID, 5> sgcTownLevels = {1, 40, 75, 103, 109};
 constexpr std::array<LEVELID, DRLG_LEVEL_NEIGHBOURS> sgcNoVisIds = {};
 constexpr std::array<int32_t, DRLG_LEVEL_NEIGHBOURS> sgcNoWarpIds = {-1, -1, -1, -1, -1, -1, -1, -1};
 constexpr uint32_t sgcRoomInRing = DRLGROOM_STATUS_RING3; // statuses 0..3 are in a ring
+constexpr int sgcMaxFoundTiles = 40;
+
+// The town tile file of each act index and the floor tile taken from it;
+// acts without a file have a null name.
+struct STOWNTILE
+{
+    const char* szFile;
+    int32_t nStyle;
+    int32_t nSequence;
+};
+constexpr std::array<STOWNTILE, 5> sgcTownTiles = {{
+    {"DATA\\GLOBAL\\Tiles\\Act1\\Town\\Floor.kt1", 0, 0},
+    {"DATA\\GLOBAL\\Tiles\\Act2\\Town\\Ground.kt1", 0, 1},
+    {"DATA\\GLOBAL\\Tiles\\Act3\\Town\\sets.kt1", 29, 12},
+    {nullptr, 0, 0},
+    {nullptr, 0, 0},
+}};
 
 SDRLGVISINFO* sDrlgFindVisInfo(SDRLG* ptDrlg, LEVELID eLevelId)
 {
@@ -249,6 +266,10 @@ SDRLG* DrlgAlloc(SACT* ptAct, uint8_t bAct, uint32_t pReserved, uint32_t dwActSe
         ptDrlg->bActChoice = SeedNextRandom(&ptDrlg->tSeed) & 1;
     }
 
+    if (bAct < sgcTownTiles.size() && sgcTownTiles[bAct].szFile != nullptr)
+    {
+        KaCMPLoadTileFile(&ptDrlg->tTownTiles, sgcTownTiles[bAct].szFile);
+    }
     DrlgInitActivateLists(ptDrlg);
     DrlgLayoutActOutdoors(ptDrlg);
 
@@ -285,6 +306,7 @@ void DrlgFree(SDRLG* ptDrlg)
         PaluFreePoolMemory(hPool, ptVisInfo, __FILE__, __LINE__);
         ptVisInfo = ptNext;
     }
+    KaCMPFreeTileLibrary(&ptDrlg->tTownTiles);
     PaluFreePoolMemory(hPool, ptDrlg, __FILE__, __LINE__);
 }
 
@@ -745,8 +767,27 @@ void DrlgInitTownTile(SDRLG* ptDrlg, SDRLGTILE* ptTile)
     PALU_ASSERT(ptDrlg);
     PALU_ASSERT(ptTile);
     *ptTile = SDRLGTILE{};
-    // The town floor tile is taken from the act's town tile file once the
-    // tile library reads tile files; until then the record stays empty.
+    if (ptDrlg->bAct >= sgcTownTiles.size() || sgcTownTiles[ptDrlg->bAct].szFile == nullptr)
+    {
+        return;
+    }
+    const STOWNTILE& tTown = sgcTownTiles[ptDrlg->bAct];
+    std::array<HKACMPTILE, sgcMaxFoundTiles> ahTiles{};
+    const int nSize = KaCMPFindTiles(&ptDrlg->tTownTiles, DRLGTILE_ORIENTATION_FLOOR, tTown.nStyle,
+                                     tTown.nSequence, ahTiles.data(), sgcMaxFoundTiles);
+    PALU_ASSERT(nSize);
+    // A floor tile at (0, 0) of no room, with the tile's own flags and layer 1.
+    const uint32_t dwLibraryFlags = KaCMPGetTileFlags(ahTiles[0]);
+    ptTile->nScreenX = -80;
+    ptTile->nScreenY = 80;
+    ptTile->hTile = ahTiles[0];
+    ptTile->nOrientation = DRLGTILE_ORIENTATION_FLOOR;
+    ptTile->dwFlags = ((dwLibraryFlags & 0x1) != 0 ? DRLGTILE_FLAG_LIBRARY0 : 0) |
+                      ((dwLibraryFlags & 0x4) != 0 ? DRLGTILE_FLAG_LIBRARY2 : 0) |
+                      (1U << DRLGTILE_LAYER_SHIFT);
+    ptTile->bAlpha = 255;
+    ptTile->bFadeFrom = 255;
+    ptTile->bFadeTo = 255;
 }
 
 // ---------------------------------------------------------------------------

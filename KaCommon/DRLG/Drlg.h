@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "KaCommon/UNITS/Seed.h"
+#include "Platform/KaCMP/KaCMP.h"
 #include "KaHeaders/KaTypes.h"
 #include "Platform/Palu/Palu.h"
 #include "Platform/Win32/Win32.h"
@@ -36,8 +37,11 @@ constexpr uint32_t DRLGLEVEL_FLAG_CLIENT = 0x10; // a client program's map
 using PFNAUTOMAPROOM = void (*)(HROOM hRoom);
 using PFNAUTOMAPLEVEL = void (*)(LEVELID eLevelId, int32_t nFile, int32_t nX, int32_t nY);
 
-// The library area of a tile file set: owned, zero until the first load.
+// A tile library area: owned by its record, zero (empty) until the first
+// load, handed to the tile library by address and released with
+// KaCMPFreeTileLibrary.
 using HKACMPLIBRARY = void*;
+static_assert(sizeof(HKACMPLIBRARY) >= KACMP_LIBRARY_SIZE);
 
 // A tile rectangle in the act's tile space.
 struct SDRLGRECT

@@ -35,6 +35,7 @@ void DrlgFreeRoom(SDRLGROOM* ptDrlgRoom)
 {
     PALU_ASSERT(ptDrlgRoom);
     const HPALUPOOL hPool = sDrlgRoomPool(ptDrlgRoom);
+    KaCMPFreeTileLibrary(&ptDrlgRoom->tTileLibrary);
     PaluFreePoolMemory(hPool, ptDrlgRoom->pptRoomsNear, __FILE__, __LINE__);
     PaluFreePoolMemory(hPool, ptDrlgRoom, __FILE__, __LINE__);
 }

@@ -62,7 +62,7 @@ struct SDRLGROOM
 // A zero-filled room of the level's pool with the status "in no ring"; not yet
 // in the level's list.
 SDRLGROOM* DrlgAllocRoom(SDRLGLEVEL* ptDrlgLevel, int32_t eType);
-// Frees the room's near array and the room.
+// Frees the room's tile library, its near array and the room.
 void DrlgFreeRoom(SDRLGROOM* ptDrlgRoom);
 // Prepends the room to the level's list and counts it.
 void DrlgAddRoomToLevel(SDRLGLEVEL* ptDrlgLevel, SDRLGROOM* ptDrlgRoom);

@@ -3,11 +3,14 @@
 // the three tile lists that an active room reads.
 #include <cstdint>
 
-// A tile of the tile library, only handed back to it.
-using HKACMPTILE = const void*;
+#include "Platform/KaCMP/KaCMP.h"
 
 constexpr int32_t DRLGTILE_ORIENTATION_FLOOR = 0;
 constexpr int32_t DRLGTILE_ORIENTATION_SHADOW = 13;
+// Tile flags taken from the tile library's flags, and the layer bits.
+constexpr uint32_t DRLGTILE_FLAG_LIBRARY0 = 0x4;   // library flag bit 0
+constexpr uint32_t DRLGTILE_FLAG_LIBRARY2 = 0x800; // library flag bit 2
+constexpr int DRLGTILE_LAYER_SHIFT = 14;           // layer number + 1 in bits 14-16
 
 // One tile record.
 struct SDRLGTILE

@@ -72,6 +72,47 @@ TEST_F(DungeonActTest, AnActHoldsItsGeneratorItsDayAndItsStartLevel)
     EXPECT_EQ(DungeonGetActDrlg(ptClientAct)->ptLevelFirst, nullptr);
 }
 
+TEST_F(DungeonActTest, TheTownTileComesFromTheActsTownTileFile)
+{
+    struct SCASE
+    {
+        uint8_t bAct;
+        int32_t nStyle;
+        int32_t nSequence;
+        int32_t nRarity; // of the first matching tile of the file
+    };
+    const SCASE atCases[] = {{0, 0, 0, 3}, {1, 0, 1, 3}, {2, 29, 12, 2}};
+    for (const SCASE& tCase : atCases)
+    {
+        const SACT* ptAct = Act(tCase.bAct, 3, DungeonGetActTownLevel(tCase.bAct));
+        const SDRLGTILE& tTile = ptAct->tTownTile;
+        ASSERT_NE(tTile.hTile, nullptr) << int{tCase.bAct};
+        EXPECT_EQ(KaCMPGetTileStyle(tTile.hTile), tCase.nStyle);
+        EXPECT_EQ(KaCMPGetTileSequence(tTile.hTile), tCase.nSequence);
+        EXPECT_EQ(KaCMPGetTileRarity(tTile.hTile), tCase.nRarity);
+        EXPECT_EQ(tTile.nOrientation, DRLGTILE_ORIENTATION_FLOOR);
+        EXPECT_EQ(tTile.bAlpha, 255);
+    }
+    for (const uint8_t bAct : {3, 4})
+    {
+        const SACT* ptAct = Act(bAct, 3, DungeonGetActTownLevel(bAct));
+        EXPECT_EQ(ptAct->tTownTile.hTile, nullptr);
+        EXPECT_EQ(ptAct->ptDrlg->tTownTiles, nullptr) << "no town tile file";
+    }
+}
+
+TEST_F(DungeonActTest, ATownWithoutItsFloorTileIsFatal)
+{
+    const katest::ScratchDir tEmpty;
+    EXPECT_EXIT(
+        {
+            PaluSetDataRoot(tEmpty.Path().c_str());
+            PaluSetOutputRoot(tEmpty.Path().c_str());
+            Act(0, 3, kTown);
+        },
+        ::testing::ExitedWithCode(255), "nSize");
+}
+
 TEST_F(DungeonActTest, TheSameActSeedGivesTheSameLevelSeedBase)
 {
     const SDRLG* ptFirst = DungeonGetActDrlg(Act(0, 777, kTown));
