@@ -1,7 +1,7 @@
 // Acts and active rooms: the act's records, active rooms made from generated
 // rooms with their rectangles, near rooms, units, clients, events and corpse
-// ring; the town of each act; the portal-level masks; and the conversions
-// between tiles, subtiles, 1/32 subtiles and isometric pixels.
+// ring; the town of each act; and the portal-level masks. The coordinate
+// conversions are in DungeonCoords.
 #include "KaCommon/DUNGEON/Dungeon.h"
 
 #include <array>
