@@ -241,6 +241,43 @@ TEST_F(DungeonActTest, NearRoomsFollowBuildingAndFreeing)
     EXPECT_EQ(DungeonGetFirstRoom(ptAct), nullptr);
 }
 
+TEST_F(DungeonActTest, NewRoomsReachTheCallbackAndNearRoomsAreWalkedInOrder)
+{
+    SACT* ptAct = Act(0, 9, kTown);
+    static std::vector<HROOM> svNew;
+    svNew.clear();
+    DungeonSetRoomCallback(ptAct, [](HROOM hRoom) { svNew.push_back(hRoom); });
+    const std::vector<HROOM> vRooms =
+        katest::BuildRoomGrid(ptAct, DrlgGetLevel(ptAct->ptDrlg, kTown), 3, 1, 4);
+    EXPECT_EQ(svNew, vRooms);
+
+    const HROOM hMiddle = vRooms[1];
+    ASSERT_EQ(hMiddle->nRoomsNear, 3);
+    std::vector<HROOM> vSeen;
+    const auto pfnCount = [](HROOM hRoom, void* pUser) -> BOOL
+    {
+        static_cast<std::vector<HROOM>*>(pUser)->push_back(hRoom);
+        return 1;
+    };
+    EXPECT_EQ(DungeonForEachNearRoom(hMiddle, pfnCount, &vSeen), 3);
+    EXPECT_EQ(vSeen.size(), 3U);
+    EXPECT_EQ(DungeonForEachNearRoom(
+                  hMiddle, [](HROOM, void*) -> BOOL { return 0; }, nullptr),
+              0);
+
+    EXPECT_FALSE(DungeonAreNearRoomsPopulated(hMiddle));
+    for (const HROOM hRoom : vRooms)
+    {
+        hRoom->dwFlags |= ROOM_FLAG_POPULATED;
+    }
+    EXPECT_TRUE(DungeonAreNearRoomsPopulated(hMiddle));
+    EXPECT_TRUE(DungeonTestRoomCanUnTile(ptAct, hMiddle));
+    DungeonSetRoomReleaseFlag(hMiddle, 0);
+    EXPECT_FALSE(DungeonTestRoomCanUnTile(ptAct, hMiddle));
+    ptAct->bClient = 1;
+    EXPECT_EXIT(DungeonTestRoomCanUnTile(ptAct, hMiddle), ::testing::ExitedWithCode(255), "Only servers");
+}
+
 TEST_F(DungeonActTest, FreeingARoomOfAnotherActIsFatal)
 {
     SACT* ptAct = Act(0, 9, kTown);
