@@ -109,17 +109,3 @@ void CollisionFreeRoomCollision(HROOM hRoom)
         ptRoom->ptCollisionMap = nullptr;
     }
 }
-
-HROOM CollisionGetFreeCoordinate(HROOM hRoom, SCOLLISIONPOINT* ptPoint, int32_t /*nSize*/, uint32_t dwMask,
-                                 BOOL /*bFallback*/)
-{
-    // Until the search around the point is built, only the point itself is
-    // tried: its room when it is free of the mask there.
-    PALU_ASSERT(ptPoint);
-    const HROOM hHolder = CollisionFindRoomAt(hRoom, ptPoint->nX, ptPoint->nY);
-    if (hHolder == nullptr || CollisionCheckMask(hHolder, ptPoint->nX, ptPoint->nY, dwMask) != 0)
-    {
-        return nullptr;
-    }
-    return hHolder;
-}

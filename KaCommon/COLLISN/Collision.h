@@ -47,8 +47,7 @@ uint32_t CollisionIsBlockedWithPattern(HROOM hRoom, int32_t nX, int32_t nY, int3
                                        uint32_t dwMask);
 // 0 when the line is free of the mask; otherwise 1 with ptTo moved to the cell that stops it.
 BOOL CollisionTraceLine(HROOM hRoom, const SCOLLISIONPOINT* ptFrom, SCOLLISIONPOINT* ptTo, uint32_t dwMask);
-// Searches around the point for a free spot; answers its room, or null. For
-// now only the point itself is tried.
+// Searches around the point for a free spot; answers its room, or null.
 HROOM CollisionGetFreeCoordinate(HROOM hRoom, SCOLLISIONPOINT* ptPoint, int32_t nSize, uint32_t dwMask,
                                  BOOL bFallback);
 // The room among the room and its near rooms whose rectangle holds the subtile.
