@@ -1,7 +1,8 @@
 #pragma once
 // Acts and active rooms: the room records with their rectangles, near rooms,
 // unit lists, player counts and events, and the conversions between the
-// coordinate spaces (tiles, subtiles, 1/32 subtiles, isometric pixels).
+// coordinate spaces (tiles, subtiles, 1/32 subtiles, isometric pixels); acts
+// with their map generator and day, and active rooms made from generated rooms.
 //
 // Null handles: a null room reads as no room: the room tests and counts answer
 // 0 or null, the player-count and event changes do nothing, and

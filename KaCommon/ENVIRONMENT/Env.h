@@ -1,6 +1,8 @@
 #pragma once
 // Environment cycles: the day of each act, its cycles and their values, and
 // the light (intensity, colour and sun vector) that follows the time.
+// Null handles: a null act is a fatal assertion ("ptAct"); an act without
+// environment answers 0 or leaves the outputs alone; a null room has level 0.
 #include <cstdint>
 
 #include "KaHeaders/KaTypes.h"
