@@ -1,5 +1,5 @@
-// Room collision maps: the point test and the room that holds a point. The
-// rest of the collision services come with the map generator's rooms.
+// Room collision maps: the maps of active rooms, the point test and the room
+// that holds a point. The rest of the collision services come later.
 #include "KaCommon/COLLISN/Collision.h"
 
 #include <iterator>
@@ -79,4 +79,33 @@ HROOM CollisionGetFreeCoordinate(HROOM hRoom, SCOLLISIONPOINT* /*ptPoint*/, int3
                                  uint32_t /*dwMask*/, BOOL /*bFallback*/)
 {
     return hRoom;
+}
+
+void CollisionAllocRoomCollision(HROOM hRoom)
+{
+    SROOM* ptRoom = hRoom;
+    PALU_ASSERT(ptRoom);
+    PALU_ASSERT(ptRoom->ptAct);
+    const SCOORDS& tCoords = ptRoom->tCoords;
+    const size_t nCells =
+        tCoords.nSizeGameX > 0 && tCoords.nSizeGameY > 0
+            ? static_cast<size_t>(tCoords.nSizeGameX) * static_cast<size_t>(tCoords.nSizeGameY)
+            : 0;
+    auto* ptMap = static_cast<SCOLLISIONMAP*>(PaluAllocPoolMemory(
+        ptRoom->ptAct->hPool, sizeof(SCOLLISIONMAP) + nCells * sizeof(uint16_t), __FILE__, __LINE__));
+    PALU_ASSERT(ptMap);
+    ptMap->tCoords = tCoords;
+    ptMap->pwMasks = nCells > 0 ? reinterpret_cast<uint16_t*>(ptMap + 1) : nullptr;
+    ptRoom->ptCollisionMap = ptMap;
+}
+
+void CollisionFreeRoomCollision(HROOM hRoom)
+{
+    SROOM* ptRoom = hRoom;
+    PALU_ASSERT(ptRoom);
+    if (ptRoom->ptCollisionMap != nullptr)
+    {
+        PaluFreePoolMemory(ptRoom->ptAct->hPool, ptRoom->ptCollisionMap, __FILE__, __LINE__);
+        ptRoom->ptCollisionMap = nullptr;
+    }
 }

@@ -29,6 +29,10 @@ struct SCOLLISIONPOINT
 // near room that holds the point; COLLISION_OUTSIDE when no room holds it or
 // the room has no map.
 uint32_t CollisionCheckMask(HROOM hRoom, int32_t nX, int32_t nY, uint32_t dwMask);
+// Gives the active room a collision map over its game rectangle, every
+// subtile clear, and frees it again.
+void CollisionAllocRoomCollision(HROOM hRoom);
+void CollisionFreeRoomCollision(HROOM hRoom);
 // The OR of CollisionCheckMask over a footprint: size 0 or 1 the point, 2 the
 // point and its four neighbours, 3 the 3 x 3 square; 0xFFFF for other sizes.
 uint32_t CollisionCheckMaskWithSize(HROOM hRoom, int32_t nX, int32_t nY, int32_t nSize, uint32_t dwMask);

@@ -1,7 +1,8 @@
 #pragma once
 // Acts and active rooms: the room records with their rectangles, near rooms,
 // unit lists, player counts and events, and the conversions between the
-// coordinate spaces (tiles, subtiles, 1/32 subtiles, isometric pixels).
+// coordinate spaces (tiles, subtiles, 1/32 subtiles, isometric pixels); acts
+// with their map generator and day, and active rooms made from generated rooms.
 //
 // Null handles: a null room reads as no room: the room tests and counts answer
 // 0 or null, the player-count and event changes do nothing, and
@@ -14,9 +15,12 @@
 #include "KaHeaders/KaTypes.h"
 #include "Platform/Palu/Palu.h"
 
-struct SDRLG;
+#include "KaCommon/DRLG/Drlg.h"
+#include "KaCommon/DRLG/DrlgTile.h"
+
 struct SDRLGROOM;
-struct SDRLGTILES;
+struct SWARPDEF;
+struct SLOGICALROOM;
 struct SENVIRONMENT;
 struct SCOLLISIONMAP;
 
@@ -91,13 +95,112 @@ struct SACT
     BOOL bRoomsAdded;
     BOOL bRoomEvents;
     BOOL bChangedUnits;
-    // The town floor tile record joins here with the room tiles.
-    HPALUPOOL hPool; // every record of the act comes from it
+    SDRLGTILE tTownTile; // one floor tile of the act's town tile file
+    HPALUPOOL hPool;     // every record of the act comes from it
 };
+
+using PFNNEARROOMCALLBACK = BOOL (*)(HROOM hRoom, void* pUserData);
+
+// ---------------------------------------------------------------------------
+// Acts
+// ---------------------------------------------------------------------------
+
+// An act of the game's pool with its map generator record (generating the
+// start level at once on a server), its environment and its town tile.
+SACT* DungeonAllocAct(uint8_t bAct, uint32_t dwSeed, BOOL bClient, SGAMEDATA* ptGame, uint8_t bDifficulty,
+                      HPALUPOOL hPool, LEVELID eStartLevel, PFNAUTOMAPROOM pfnAutomapRoom,
+                      PFNAUTOMAPLEVEL pfnAutomapLevel);
+void DungeonFreeAct(SACT* ptAct);
+void DungeonSetRoomCallback(SACT* ptAct, PFNROOMCALLBACK pfnRoomCallback);
+HROOM DungeonGetFirstRoom(SACT* ptAct);
+// The first active room of the act whose game (tile) rectangle holds the point.
+HROOM DungeonFindRoomInAct(SACT* ptAct, int32_t nX, int32_t nY);
+HROOM DungeonFindRoomAtTileInAct(SACT* ptAct, int32_t nTileX, int32_t nTileY);
+void DungeonChangeLevelActivation(HROOM hRoomOld, HROOM hRoomNew);
+// Room activation: the active room at a tile, one-shot references, client
+// references moving between rooms, the release test and the rooms near
+// clients.
+HROOM DungeonGetRoomAtTile(SACT* ptAct, int32_t nTileX, int32_t nTileY);
+void DungeonActivateRoomAtTile(SACT* ptAct, LEVELID eLevelId, int32_t nTileX, int32_t nTileY,
+                               HROOM hRoomHint);
+void DungeonDeactivateRoomAtTile(SACT* ptAct, LEVELID eLevelId, int32_t nTileX, int32_t nTileY,
+                                 HROOM hRoomHint);
+void DungeonChangeRoomActivation(HROOM hRoomOld, HROOM hRoomNew);
+BOOL DungeonTestRoomCanUnTile(SACT* ptAct, HROOM hRoom);
+HROOM DungeonGetFirstRingRoom(SACT* ptAct);
+HROOM DungeonGetNextRingRoom(SACT* ptAct, HROOM hRoom);
+// The room and tile at which a unit enters a level by a warp kind, and a free
+// subtile there for a unit of the size.
+HROOM DungeonFindWarpRoom(SACT* ptAct, LEVELID eLevelId, int32_t nWarp, int32_t* pnTileX, int32_t* pnTileY);
+HROOM DungeonFindSpawnLocation(SACT* ptAct, LEVELID eLevelId, int32_t nWarp, int32_t* pnX, int32_t* pnY,
+                               int32_t nUnitSize);
+void DungeonFreeUnusedLevels(SACT* ptAct);
+int32_t DrlgCountLevelRooms(SACT* ptAct, LEVELID eLevelId);
+LEVELID DungeonGetActStartLevel(SACT* ptAct);
+SDRLG* DungeonGetActDrlg(SACT* ptAct);
+SENVIRONMENT* DungeonGetActEnvironment(SACT* ptAct);
+HPALUPOOL DungeonGetActPool(SACT* ptAct);
+LEVELID DungeonGetChosenTombLevel(SACT* ptAct);
+// The level ids whose bits are set in a portal-level mask, in a block of the
+// pool; null and 0 for an empty mask.
+void DungeonGetPortalLevelsFromMask(HPALUPOOL hPool, uint32_t dwMask, LEVELID** ppeLevels, int32_t* pnCount);
 
 // ---------------------------------------------------------------------------
 // Rooms
 // ---------------------------------------------------------------------------
+
+// An active room made from a generated room: linked first in the act, in its
+// near rooms' near arrays and in the generated room.
+HROOM DungeonAllocRoom(SACT* ptAct, SDRLGROOM* ptDrlgRoom, const SCOORDS* ptCoords, SDRLGTILES* ptTiles,
+                       uint32_t dwSeed, uint32_t dwFlags);
+// Unlinks and frees an active room of the act; a room not in the act is fatal.
+void DungeonFreeRoom(SACT* ptAct, HROOM hRoom);
+int32_t DungeonForEachNearRoom(HROOM hRoom, PFNNEARROOMCALLBACK pfnCallback, void* pUserData);
+HROOM DungeonFindNearRoomAtTile(HROOM hRoom, int32_t nTileX, int32_t nTileY, int32_t* pnIndex);
+HUNIT DungeonGetRoomUnitsSorted(HROOM hRoom);
+void DungeonAddRoomClient(HROOM hRoom, SCLIENT* hClient);
+void DungeonRemoveRoomClient(HROOM hRoom, SCLIENT* hClient);
+int32_t DungeonCountRoomIdleFrames(HROOM hRoom);
+BOOL DungeonAreNearRoomsPopulated(HROOM hRoom);
+void DungeonPushRoomCorpseId(HROOM hRoom, uint32_t dwUnitId);
+SCOLLISIONMAP* DungeonGetRoomCollision(HROOM hRoom);
+void DungeonSetRoomCollision(HROOM hRoom, SCOLLISIONMAP* ptCollisionMap);
+BOOL DungeonAreRoomsAdjacent(HROOM hFirst, HROOM hSecond);
+BOOL DungeonTestRoomTile(HROOM hRoom, int32_t nTileX, int32_t nTileY);
+int32_t DungeonGetRoomTileShape(HROOM hRoom);
+void DungeonGetRoomGameRect(HROOM hRoom, RECT* prc);
+void DungeonGetRoomScreenRect(HROOM hRoom, RECT* prc);
+
+// Answers about the generated room behind an active room.
+SDRLGROOM* DungeonGetRoomDrlgRoom(HROOM hRoom);
+LEVELID DungeonGetRoomSpawnLevelId(HROOM hRoom);
+BOOL DungeonIsRoomOutdoors(HROOM hRoom);
+BOOL DungeonTestRoomNoPopulate(HROOM hRoom);
+void* DungeonGetRoomPresetUnits(HROOM hRoom);
+int32_t* DungeonGetLevelSpecialPoints(HROOM hRoom);
+SDRLGTILE* DungeonGetRoomFloorTiles(HROOM hRoom, int32_t* pnCount);
+SDRLGTILE* DungeonGetRoomWallTiles(HROOM hRoom, int32_t* pnCount);
+SDRLGTILE* DungeonGetRoomShadowTiles(HROOM hRoom, int32_t* pnCount);
+void DungeonGetRoomLight(HROOM hRoom, uint8_t* pbIntensity, uint8_t* pbRed, uint8_t* pbGreen,
+                         uint8_t* pbBlue);
+void DungeonSetRoomReleaseFlag(HROOM hRoom, BOOL bAllow);
+BOOL DungeonTestRoomOutsideRings(HROOM hRoom);
+BOOL DungeonTestOutdoorRoomNoPopulate(HROOM hRoom);
+const char* DungeonGetRoomPresetName(HROOM hRoom);
+LEVELID DungeonGetWarpLevelId(HROOM hRoom, int32_t nWarpId);
+HUNIT DungeonGetWarpDestTile(HROOM hRoom, int32_t nWarpId, const SWARPDEF** ppctWarpDef);
+void DungeonSetRoomWarpsEnabled(HROOM hRoom, BOOL bEnabled);
+const SWARPDEF* DungeonGetRoomWarpDef(HROOM hRoom, HUNIT hWarpUnit);
+void DungeonShowWarpTilesFirst(HROOM hRoom, int32_t nWarpId);
+void DungeonShowWarpTilesSecond(HROOM hRoom, int32_t nWarpId);
+int32_t DungeonGetLogicalRoomAt(HROOM hRoom, int32_t nX, int32_t nY);
+SLOGICALROOM* DungeonGetLogicalInfo(HROOM hRoom, int32_t nX, int32_t nY);
+SLOGICALROOM* DungeonGetLogicalRooms(HROOM hRoom);
+void DungeonUpdateRoomPops(HROOM hRoom, int32_t nX, int32_t nY, BOOL bFlag);
+void DungeonGetRoomMarkerPoints(HROOM hRoom, int32_t** ppnPoints, int32_t* pnCount);
+void DungeonAnimateRoomTiles(HROOM hRoom);
+void DungeonSyncRoomAnimation(SACT* ptAct, HROOM hRoomOld, HROOM hRoomNew);
+int32_t DungeonReturnZero();
 
 // Copies the coordinate record; a null room gives zeros and a log line.
 void DungeonGetRoomCoords(HROOM hRoom, SCOORDS* ptCoords);
@@ -120,9 +223,7 @@ int32_t DungeonGetPlayerUnits(HROOM hRoom);
 void DungeonAddRoomEvent(HROOM hRoom, int32_t nValue, HUNIT hUnit);
 SROOMEVENT* DungeonGetRoomEvents(HROOM hRoom);
 void DungeonFreeRoomEvents(HROOM hRoom);
-// Answers that read the room's level through the map generator. Declared
-// only: the generator's levels are not built yet, so these have no body and
-// nothing calls them until they come.
+// The level of the room's generated room; 0 for a null room.
 LEVELID DungeonGetRoomLevelId(HROOM hRoom);
 BOOL DungeonIsRoomInTown(HROOM hRoom);
 uint32_t DungeonGetPortalLevelBit(LEVELID eLevelId);

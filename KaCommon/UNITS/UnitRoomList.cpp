@@ -124,6 +124,14 @@ void UnitRemoveFromRoom(HUNIT hUnit)
     }
 }
 
+void UnitRemoveFromRoomAny(HUNIT hUnit)
+{
+    SUNIT* ptUnit = hUnit;
+    PALU_ASSERT(ptUnit);
+    UnitRemoveFromRoom(ptUnit);
+    UnitClearRoom(ptUnit);
+}
+
 void UnitMarkChanged(HUNIT hUnit)
 {
     PALU_ASSERT(hUnit);

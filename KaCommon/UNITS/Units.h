@@ -329,6 +329,8 @@ HUNIT UnitFindOverlappingUnit(HUNIT hUnit, PFNUNITOVERLAPTEST pfnTest, void* pDa
 BOOL UnitAddToRoom(HUNIT hUnit, HROOM hRoom);
 BOOL UnitAddToRoomChecked(HUNIT hUnit, HROOM hRoom, int32_t nIgnored);
 void UnitRemoveFromRoom(HUNIT hUnit);
+// Takes the unit out of its room's unit list and leaves it standing in no room.
+void UnitRemoveFromRoomAny(HUNIT hUnit);
 // Puts the unit once on its room's changed-unit list, unless the room keeps
 // no updates.
 void UnitMarkChanged(HUNIT hUnit);

@@ -8,6 +8,15 @@ using BOOL = int;
 using DWORD = uint32_t;
 using LONG = int32_t;
 
+// A rectangle by its edges.
+struct RECT
+{
+    LONG left;
+    LONG top;
+    LONG right;
+    LONG bottom;
+};
+
 // A recursive lock, entered and left by the thread that holds it.
 struct CRITICAL_SECTION
 {

@@ -1,0 +1,426 @@
+// Acts with their map generator levels and active rooms made from hand-built
+// generated rooms: seeds, tomb levels, levels created once, room lookups at
+// room edges, near rooms, clients, the corpse ring and the level references.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+
+#include "KaCommon/DATATBLS/Levels.h"
+#include "KaCommon/DRLG/DrlgRoom.h"
+#include "KaCommon/DUNGEON/Dungeon.h"
+#include "KaCommon/ENVIRONMENT/Env.h"
+#include "support/BundledTables.h"
+#include "support/KaDrlg.h"
+#include "support/KaWorld.h"
+#include "support/TestSupport.h"
+
+namespace
+{
+
+constexpr LEVELID kTown = 1;
+constexpr LEVELID kField = 2; // a level the town sees
+
+class DungeonActTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        sm_pTables = std::make_unique<katest::BundledTables>();
+    }
+    static void TearDownTestSuite() { sm_pTables.reset(); }
+
+    void SetUp() override { m_hPool = PaluCreatePool("DungeonActTest"); }
+    void TearDown() override
+    {
+        for (SACT* ptAct : m_vActs)
+        {
+            DungeonFreeAct(ptAct);
+        }
+        EXPECT_EQ(PaluGetPoolBlockCount(m_hPool), 0U) << "the act frees everything it took";
+        PaluFreePool(m_hPool);
+    }
+
+    SACT* Act(uint8_t bAct, uint32_t dwSeed, LEVELID eStart)
+    {
+        SACT* ptAct = DungeonAllocAct(bAct, dwSeed, 0, nullptr, 0, m_hPool, eStart, nullptr, nullptr);
+        m_vActs.push_back(ptAct);
+        return ptAct;
+    }
+
+    static inline std::unique_ptr<katest::BundledTables> sm_pTables;
+    HPALUPOOL m_hPool = nullptr;
+    std::vector<SACT*> m_vActs;
+};
+
+TEST_F(DungeonActTest, AnActHoldsItsGeneratorItsDayAndItsStartLevel)
+{
+    SACT* ptAct = Act(0, 1234, kTown);
+    EXPECT_EQ(DungeonGetActStartLevel(ptAct), kTown);
+    ASSERT_NE(DungeonGetActDrlg(ptAct), nullptr);
+    ASSERT_NE(DungeonGetActEnvironment(ptAct), nullptr);
+    EXPECT_EQ(EnvGetCycle(ptAct), 2);
+    const SDRLGLEVEL* ptTown = DungeonGetActDrlg(ptAct)->ptLevelFirst;
+    ASSERT_NE(ptTown, nullptr) << "a server generates its start level at once";
+    EXPECT_EQ(ptTown->eLevelId, kTown);
+    EXPECT_EQ(DungeonGetFirstRoom(ptAct), nullptr);
+
+    SACT* ptClientAct = DungeonAllocAct(0, 1234, 1, nullptr, 0, m_hPool, kTown, nullptr, nullptr);
+    m_vActs.push_back(ptClientAct);
+    EXPECT_EQ(DungeonGetActStartLevel(ptClientAct), LEVEL_ID_NONE);
+    EXPECT_EQ(DungeonGetActDrlg(ptClientAct)->ptLevelFirst, nullptr);
+}
+
+TEST_F(DungeonActTest, TheTownTileComesFromTheActsTownTileFile)
+{
+    struct SCASE
+    {
+        uint8_t bAct;
+        int32_t nStyle;
+        int32_t nSequence;
+        int32_t nRarity; // of the first matching tile of the file
+    };
+    const SCASE atCases[] = {{0, 0, 0, 3}, {1, 0, 1, 3}, {2, 29, 12, 2}};
+    for (const SCASE& tCase : atCases)
+    {
+        const SACT* ptAct = Act(tCase.bAct, 3, DungeonGetActTownLevel(tCase.bAct));
+        const SDRLGTILE& tTile = ptAct->tTownTile;
+        ASSERT_NE(tTile.hTile, nullptr) << int{tCase.bAct};
+        EXPECT_EQ(KaCMPGetTileStyle(tTile.hTile), tCase.nStyle);
+        EXPECT_EQ(KaCMPGetTileSequence(tTile.hTile), tCase.nSequence);
+        EXPECT_EQ(KaCMPGetTileRarity(tTile.hTile), tCase.nRarity);
+        EXPECT_EQ(tTile.nOrientation, DRLGTILE_ORIENTATION_FLOOR);
+        EXPECT_EQ(tTile.bAlpha, 255);
+    }
+    for (const uint8_t bAct : {3, 4})
+    {
+        const SACT* ptAct = Act(bAct, 3, DungeonGetActTownLevel(bAct));
+        EXPECT_EQ(ptAct->tTownTile.hTile, nullptr);
+        EXPECT_EQ(ptAct->ptDrlg->tTownTiles, nullptr) << "no town tile file";
+    }
+}
+
+TEST_F(DungeonActTest, ATownWithoutItsFloorTileIsFatal)
+{
+    const katest::ScratchDir tEmpty;
+    EXPECT_EXIT(
+        {
+            PaluSetDataRoot(tEmpty.Path().c_str());
+            PaluSetOutputRoot(tEmpty.Path().c_str());
+            Act(0, 3, kTown);
+        },
+        ::testing::ExitedWithCode(255), "nSize");
+}
+
+TEST_F(DungeonActTest, TheSameActSeedGivesTheSameLevelSeedBase)
+{
+    const SDRLG* ptFirst = DungeonGetActDrlg(Act(0, 777, kTown));
+    const SDRLG* ptSecond = DungeonGetActDrlg(Act(0, 777, kTown));
+    const SDRLG* ptOther = DungeonGetActDrlg(Act(0, 778, kTown));
+    EXPECT_EQ(ptFirst->dwLevelSeedBase, ptSecond->dwLevelSeedBase);
+    EXPECT_NE(ptFirst->dwLevelSeedBase, ptOther->dwLevelSeedBase);
+    const SDRLGLEVEL* ptTown = ptFirst->ptLevelFirst;
+    SSEED tExpected{};
+    SeedInit(&tExpected, ptFirst->dwLevelSeedBase + kTown);
+    EXPECT_EQ(ptTown->tSeed.dwLow, tExpected.dwLow);
+}
+
+TEST_F(DungeonActTest, TombLevelsDifferAndRepeatForTheSameSeed)
+{
+    std::set<LEVELID> tSeen;
+    for (uint32_t dwSeed = 1; dwSeed <= 200; ++dwSeed)
+    {
+        SACT* ptAct = DungeonAllocAct(1, dwSeed, 1, nullptr, 0, m_hPool, 0, nullptr, nullptr);
+        const SDRLG* ptDrlg = DungeonGetActDrlg(ptAct);
+        EXPECT_NE(ptDrlg->eTombLevel, ptDrlg->eTombLevel2) << dwSeed;
+        EXPECT_GE(ptDrlg->eTombLevel, 66);
+        EXPECT_LE(ptDrlg->eTombLevel, 72);
+        EXPECT_GE(ptDrlg->eTombLevel2, 66);
+        EXPECT_LE(ptDrlg->eTombLevel2, 72);
+        EXPECT_EQ(DungeonGetChosenTombLevel(ptAct), ptDrlg->eTombLevel);
+        tSeen.insert(ptDrlg->eTombLevel);
+
+        SACT* ptAgain = DungeonAllocAct(1, dwSeed, 1, nullptr, 0, m_hPool, 0, nullptr, nullptr);
+        EXPECT_EQ(DungeonGetActDrlg(ptAgain)->eTombLevel, ptDrlg->eTombLevel);
+        EXPECT_EQ(DungeonGetActDrlg(ptAgain)->eTombLevel2, ptDrlg->eTombLevel2);
+        DungeonFreeAct(ptAgain);
+        DungeonFreeAct(ptAct);
+    }
+    EXPECT_EQ(tSeen.size(), 7U) << "every tomb level is drawn over many seeds";
+}
+
+TEST_F(DungeonActTest, ALevelCreatedTwiceIsOneLevel)
+{
+    SDRLG* ptDrlg = DungeonGetActDrlg(Act(0, 5, kTown));
+    SDRLGLEVEL* ptField = DrlgGetLevel(ptDrlg, kField);
+    ASSERT_NE(ptField, nullptr);
+    EXPECT_EQ(DrlgGetLevel(ptDrlg, kField), ptField);
+    EXPECT_EQ(ptDrlg->ptLevelFirst, ptField);
+    EXPECT_EQ(ptField->nRegionIds, 1);
+}
+
+TEST_F(DungeonActTest, LevelIdsOutsideTheTableIndexNothing)
+{
+    SDRLG* ptDrlg = DungeonGetActDrlg(Act(0, 5, kTown));
+    katest::LogCapture tLog;
+    for (const LEVELID eBad : {-1, 5000})
+    {
+        EXPECT_EQ(DrlgGetLevel(ptDrlg, eBad), nullptr);
+        EXPECT_EQ(DrlgGetLevelType(eBad), 0);
+        EXPECT_EQ(DrlgGetLevelSaveMonsters(eBad), 0);
+        EXPECT_EQ(DrlgGetLevelLOSDraw(eBad), 0);
+        EXPECT_EQ(DrlgCountSpawnRooms(ptDrlg, eBad), 0);
+        const LEVELID* peVis = DrlgGetLevelVisIds(ptDrlg, eBad);
+        EXPECT_EQ(peVis[0], LEVEL_ID_NONE);
+    }
+    EXPECT_EQ(ptDrlg->ptLevelFirst->eLevelId, kTown) << "no level record was made";
+}
+
+TEST_F(DungeonActTest, RoomsAreFoundByPointAndTileUpToTheirEdges)
+{
+    SACT* ptAct = Act(0, 9, kTown);
+    SDRLGLEVEL* ptTown = DrlgGetLevel(DungeonGetActDrlg(ptAct), kTown);
+    const std::vector<HROOM> vRooms = katest::BuildRoomGrid(ptAct, ptTown, 2, 1, 4);
+    const HROOM hLeft = vRooms[0];
+    const HROOM hRight = vRooms[1];
+    const int32_t nX = hLeft->tCoords.nX;
+    const int32_t nY = hLeft->tCoords.nY;
+    struct SCASE
+    {
+        int32_t nX, nY;
+        HROOM hRoom;
+    };
+    const SCASE atPoints[] = {
+        {nX, nY, hLeft},        {nX + 19, nY + 19, hLeft}, {nX + 20, nY, hRight}, {nX + 39, nY + 19, hRight},
+        {nX + 40, nY, nullptr}, {nX, nY + 20, nullptr},    {nX - 1, nY, nullptr},
+    };
+    for (const SCASE& tCase : atPoints)
+    {
+        EXPECT_EQ(DungeonFindRoomInAct(ptAct, tCase.nX, tCase.nY), tCase.hRoom)
+            << tCase.nX << "," << tCase.nY;
+        // The tile that holds the subtile, rounded toward minus infinity.
+        const auto sTile = [](int32_t nValue) { return nValue >= 0 ? nValue / 5 : (nValue - 4) / 5; };
+        EXPECT_EQ(DungeonFindRoomAtTileInAct(ptAct, sTile(tCase.nX), sTile(tCase.nY)), tCase.hRoom);
+    }
+    EXPECT_EQ(DungeonFindRoomInAct(nullptr, nX, nY), nullptr);
+    int32_t nIndex = -1;
+    EXPECT_EQ(DungeonFindNearRoomAtTile(hLeft, nX / 5 + 4, nY / 5, &nIndex), hRight);
+    EXPECT_EQ(hLeft->pptRoomsNear[nIndex], hRight);
+    EXPECT_EQ(DungeonFindNearRoomAtTile(hLeft, nX / 5 + 8, nY / 5, &nIndex), nullptr);
+    EXPECT_EQ(nIndex, hLeft->nRoomsNear);
+    EXPECT_TRUE(DungeonIsRoomInTown(hLeft));
+    EXPECT_EQ(DungeonGetRoomLevelId(hLeft), kTown);
+    EXPECT_TRUE(DungeonAreRoomsAdjacent(hLeft, hRight));
+    EXPECT_EQ(DrlgFindRoomAtTile(nX / 5 + 5, nY / 5, DungeonGetActDrlg(ptAct), hLeft->ptDrlgRoom, nullptr),
+              hRight->ptDrlgRoom);
+}
+
+TEST_F(DungeonActTest, NearRoomsFollowBuildingAndFreeing)
+{
+    SACT* ptAct = Act(0, 9, kTown);
+    SDRLGLEVEL* ptTown = DrlgGetLevel(DungeonGetActDrlg(ptAct), kTown);
+    SDRLGROOM* ptFirst = katest::AddDrlgRoom(ptTown, 0, 0, 4, 4);
+    SDRLGROOM* ptSecond = katest::AddDrlgRoom(ptTown, 4, 0, 4, 4);
+    katest::LinkNearRooms(ptTown);
+    const HROOM hFirst = katest::BuildActiveRoom(ptAct, ptFirst);
+    EXPECT_EQ(hFirst->nRoomsNear, 1) << "only built near rooms count";
+    const HROOM hSecond = katest::BuildActiveRoom(ptAct, ptSecond);
+    EXPECT_EQ(hFirst->nRoomsNear, 2) << "building a near room adds it to its neighbours";
+    EXPECT_EQ(hSecond->nRoomsNear, 2);
+    EXPECT_EQ(DungeonGetFirstRoom(ptAct), hSecond);
+    EXPECT_EQ(ptAct->bRoomsAdded, 1);
+
+    hSecond->dwFlags |= ROOM_FLAG_POPULATED;
+    DungeonFreeRoom(ptAct, hSecond);
+    EXPECT_EQ(hFirst->nRoomsNear, 1);
+    EXPECT_EQ(hFirst->pptRoomsNear[0], hFirst);
+    EXPECT_EQ(ptSecond->hRoom, nullptr);
+    EXPECT_EQ(ptSecond->dwFlags2 & DRLGROOM_FLAG2_POPULATED, DRLGROOM_FLAG2_POPULATED);
+    DungeonFreeRoom(ptAct, hFirst);
+    EXPECT_EQ(DungeonGetFirstRoom(ptAct), nullptr);
+}
+
+TEST_F(DungeonActTest, NewRoomsReachTheCallbackAndNearRoomsAreWalkedInOrder)
+{
+    SACT* ptAct = Act(0, 9, kTown);
+    static std::vector<HROOM> svNew;
+    svNew.clear();
+    DungeonSetRoomCallback(ptAct, [](HROOM hRoom) { svNew.push_back(hRoom); });
+    const std::vector<HROOM> vRooms =
+        katest::BuildRoomGrid(ptAct, DrlgGetLevel(ptAct->ptDrlg, kTown), 3, 1, 4);
+    EXPECT_EQ(svNew, vRooms);
+
+    const HROOM hMiddle = vRooms[1];
+    ASSERT_EQ(hMiddle->nRoomsNear, 3);
+    std::vector<HROOM> vSeen;
+    const auto pfnCount = [](HROOM hRoom, void* pUser) -> BOOL
+    {
+        static_cast<std::vector<HROOM>*>(pUser)->push_back(hRoom);
+        return 1;
+    };
+    EXPECT_EQ(DungeonForEachNearRoom(hMiddle, pfnCount, &vSeen), 3);
+    EXPECT_EQ(vSeen.size(), 3U);
+    EXPECT_EQ(DungeonForEachNearRoom(
+                  hMiddle, [](HROOM, void*) -> BOOL { return 0; }, nullptr),
+              0);
+
+    EXPECT_FALSE(DungeonAreNearRoomsPopulated(hMiddle));
+    for (const HROOM hRoom : vRooms)
+    {
+        hRoom->dwFlags |= ROOM_FLAG_POPULATED;
+    }
+    EXPECT_TRUE(DungeonAreNearRoomsPopulated(hMiddle));
+    EXPECT_TRUE(DungeonTestRoomCanUnTile(ptAct, hMiddle));
+    DungeonSetRoomReleaseFlag(hMiddle, 0);
+    EXPECT_FALSE(DungeonTestRoomCanUnTile(ptAct, hMiddle));
+    ptAct->bClient = 1;
+    EXPECT_EXIT(DungeonTestRoomCanUnTile(ptAct, hMiddle), ::testing::ExitedWithCode(255), "Only servers");
+}
+
+TEST_F(DungeonActTest, FreeingARoomOfAnotherActIsFatal)
+{
+    SACT* ptAct = Act(0, 9, kTown);
+    SACT* ptOther = Act(0, 9, kTown);
+    SDRLGLEVEL* ptTown = DrlgGetLevel(DungeonGetActDrlg(ptOther), kTown);
+    const HROOM hRoom = katest::BuildRoomGrid(ptOther, ptTown, 1, 1, 4)[0];
+    EXPECT_EXIT(DungeonFreeRoom(ptAct, hRoom), ::testing::ExitedWithCode(255), "ptRoomCurr");
+}
+
+TEST_F(DungeonActTest, ClientsIdleFramesAndTheCorpseRing)
+{
+    SACT* ptAct = Act(0, 9, kTown);
+    const HROOM hRoom =
+        katest::BuildRoomGrid(ptAct, DrlgGetLevel(DungeonGetActDrlg(ptAct), kTown), 1, 1, 4)[0];
+    std::array<int, 6> anClients{};
+    auto* hHigh = reinterpret_cast<SCLIENT*>(&anClients[5]);
+    auto* hLow = reinterpret_cast<SCLIENT*>(&anClients[0]);
+    for (int i = 5; i >= 0; --i)
+    {
+        DungeonAddRoomClient(hRoom, reinterpret_cast<SCLIENT*>(&anClients[static_cast<size_t>(i)]));
+    }
+    DungeonAddRoomClient(hRoom, hHigh);
+    EXPECT_EQ(hRoom->nNumClients, 7);
+    EXPECT_EQ(hRoom->nMaxClients, 8);
+    EXPECT_EQ(hRoom->phClients[0], hLow) << "kept by ascending handle";
+    EXPECT_EQ(hRoom->phClients[6], hHigh);
+    EXPECT_EQ(DungeonCountRoomIdleFrames(hRoom), 0);
+    DungeonRemoveRoomClient(hRoom, hHigh);
+    EXPECT_EQ(hRoom->phClients[5], hHigh) << "a client added twice stays once";
+    for (int i = 0; i < 6; ++i)
+    {
+        DungeonRemoveRoomClient(hRoom, reinterpret_cast<SCLIENT*>(&anClients[static_cast<size_t>(i)]));
+    }
+    EXPECT_EQ(DungeonCountRoomIdleFrames(hRoom), 1);
+    EXPECT_EQ(DungeonCountRoomIdleFrames(hRoom), 2);
+    EXPECT_EXIT(DungeonRemoveRoomClient(hRoom, hLow), ::testing::ExitedWithCode(255),
+                "i < ptRoom->nNumClients");
+
+    for (uint32_t dwId = 1; dwId <= 5; ++dwId)
+    {
+        DungeonPushRoomCorpseId(hRoom, dwId);
+    }
+    EXPECT_EQ(hRoom->dwCorpseIds[0], 5U);
+    EXPECT_EQ(hRoom->dwCorpseIds[1], 2U);
+    EXPECT_EQ(hRoom->dwCorpseIds[3], 4U);
+    EXPECT_EQ(hRoom->bCorpseIndex, 1);
+    DungeonPushRoomCorpseId(nullptr, 6);
+}
+
+TEST_F(DungeonActTest, ClientReferencesMoveBetweenLevelsAndTheirVisLevels)
+{
+    SACT* ptAct = Act(0, 9, kTown);
+    SDRLG* ptDrlg = DungeonGetActDrlg(ptAct);
+    SDRLGLEVEL* ptTown = DrlgGetLevel(ptDrlg, kTown);
+    SDRLGLEVEL* ptField = DrlgGetLevel(ptDrlg, kField);
+    const HROOM hTown = katest::BuildRoomGrid(ptAct, ptTown, 1, 1, 4)[0];
+    SDRLGROOM* ptFieldRoom = katest::AddDrlgRoom(ptField, 100, 100, 4, 4);
+    katest::LinkNearRooms(ptField);
+    const HROOM hField = katest::BuildActiveRoom(ptAct, ptFieldRoom);
+
+    DungeonChangeLevelActivation(nullptr, hTown);
+    EXPECT_EQ(ptTown->nClientRefs, 1);
+    EXPECT_EQ(ptField->nClientRefs, 1) << "the town sees the field";
+    DungeonChangeLevelActivation(hTown, hTown);
+    EXPECT_EQ(ptTown->nClientRefs, 1) << "a move within a level changes nothing";
+    DungeonChangeLevelActivation(hTown, hField);
+    EXPECT_EQ(ptField->nClientRefs, 1);
+    EXPECT_EQ(ptTown->nClientRefs, 1) << "the field sees the town";
+    EXPECT_EQ(ptField->nReleaseCountdown, DRLG_RELEASE_COUNTDOWN);
+}
+
+TEST_F(DungeonActTest, AnUnusedLevelIsFreedKeepingItsPopulatedRooms)
+{
+    SACT* ptAct = Act(0, 9, kTown);
+    SDRLG* ptDrlg = DungeonGetActDrlg(ptAct);
+    SDRLGLEVEL* ptField = DrlgGetLevel(ptDrlg, kField);
+    katest::AddDrlgRoom(ptField, 0, 0, 4, 4)->dwFlags2 = DRLGROOM_FLAG2_POPULATED;
+    katest::AddDrlgRoom(ptField, 4, 0, 4, 4, DRLGROOM_FLAG_SPECIAL);
+    DrlgGenerateLevel(ptField);
+    EXPECT_EQ(ptField->nSpecialPoints, 1);
+    EXPECT_EQ(ptField->nSpecialX[0], (ptField->tTileRect.nX + 6) * 5);
+    EXPECT_EQ(DrlgCountSpawnRooms(ptDrlg, kField), 2);
+
+    ptField->nReleaseCountdown = 1;
+    DrlgFreeUnusedLevels(ptDrlg);
+    EXPECT_EQ(ptField->nRooms, 2) << "the countdown runs first";
+    ptField->ptRoomFirst->bStatus = DRLGROOM_STATUS_RING3;
+    DrlgFreeUnusedLevels(ptDrlg);
+    EXPECT_EQ(ptField->nReleaseCountdown, DRLG_RELEASE_COUNTDOWN) << "a room in a ring keeps the level";
+    ptField->ptRoomFirst->bStatus = DRLGROOM_STATUS_NONE;
+    ptField->nReleaseCountdown = 0;
+    DungeonFreeUnusedLevels(ptAct);
+    EXPECT_EQ(ptField->ptRoomFirst, nullptr);
+    EXPECT_EQ(ptField->nSpecialPoints, 0);
+    ASSERT_NE(ptField->pnSavedPopulated, nullptr);
+    EXPECT_EQ(ptField->pnSavedPopulated[0], 0) << "list order: the newest room first";
+    EXPECT_EQ(ptField->pnSavedPopulated[1], 1);
+
+    // The level comes back with one room more than it saved: the saved bits
+    // go to the first rooms in list order and the extra room is left alone.
+    katest::AddDrlgRoom(ptField, 8, 0, 4, 4);
+    katest::AddDrlgRoom(ptField, 4, 0, 4, 4);
+    SDRLGROOM* ptNewest = katest::AddDrlgRoom(ptField, 0, 0, 4, 4);
+    DrlgGenerateLevel(ptField);
+    EXPECT_EQ(ptNewest->dwFlags2, 0U);
+    EXPECT_EQ(ptNewest->ptNextRoom->dwFlags2, DRLGROOM_FLAG2_POPULATED);
+    EXPECT_EQ(ptNewest->ptNextRoom->ptNextRoom->dwFlags2, 0U);
+    DrlgFreeLevelData(ptDrlg->hPool, ptField, 1);
+    EXPECT_EQ(ptField->nSavedPopulated, 2);
+}
+
+TEST_F(DungeonActTest, PortalLevelMasks)
+{
+    LEVELID* peLevels = reinterpret_cast<LEVELID*>(1);
+    int32_t nCount = -1;
+    DungeonGetPortalLevelsFromMask(m_hPool, 0, &peLevels, &nCount);
+    EXPECT_EQ(peLevels, nullptr);
+    EXPECT_EQ(nCount, 0);
+    int32_t nPortals = 0;
+    const int32_t* pnPortals = DataTablesGetPortalLevels(&nPortals);
+    ASSERT_GT(nPortals, 1);
+    DungeonGetPortalLevelsFromMask(m_hPool, DungeonGetPortalLevelBit(pnPortals[1]) | 1U, &peLevels, &nCount);
+    ASSERT_EQ(nCount, 2);
+    EXPECT_EQ(peLevels[0], pnPortals[0]);
+    EXPECT_EQ(peLevels[1], pnPortals[1]);
+    PaluFreePoolMemory(m_hPool, peLevels, __FILE__, __LINE__);
+}
+
+TEST(DungeonRooms, RectanglesAndShapes)
+{
+    katest::TestRoom tRoom(nullptr, 10, 20, 15, 10);
+    RECT tRect{};
+    DungeonGetRoomGameRect(tRoom.Room(), &tRect);
+    EXPECT_EQ(tRect.left, 10);
+    EXPECT_EQ(tRect.bottom, 30);
+    EXPECT_EQ(DungeonGetRoomTileShape(tRoom.Room()), 4);
+    tRoom.Room()->tCoords.nSizeTileX = 0;
+    tRoom.Room()->tCoords.nSizeTileY = 0;
+    EXPECT_EQ(DungeonGetRoomTileShape(tRoom.Room()), 1);
+    EXPECT_EQ(DungeonReturnZero(), 0);
+    int32_t nCount = -1;
+    EXPECT_EQ(DungeonGetRoomFloorTiles(nullptr, &nCount), nullptr);
+    EXPECT_EQ(nCount, 0);
+}
+
+} // namespace
