@@ -4,6 +4,7 @@
 // ones, so the order below is binding.
 #include <span>
 
+#include "KaCommon/COMPOSIT/Appearance.h"
 #include "KaCommon/DATATBLS/Affixes.h"
 #include "KaCommon/DATATBLS/Arena.h"
 #include "KaCommon/DATATBLS/Automap.h"
@@ -254,6 +255,8 @@ const SLOADSTEP sgcLoadSteps[] = {
     {"cubemain", &sArchiveOnly<DataTablesLoadCubeMain>},
     {"difficultylevels", &sArchiveOnly<DataTablesLoadDifficultyLevels>},
     {"drop sounds", &sNoArguments<DataTablesFreeSounds>},
+    // Built once here, before any game thread reads it.
+    {"appearance tokens", &sNoArguments<INVENTORYBuildAppearanceTokens>},
 };
 
 const SFREESTEP sgcFreeSteps[] = {
@@ -305,6 +308,7 @@ const SFREESTEP sgcFreeSteps[] = {
     {"chartemplate", &DataTablesFreeCharTemplates},
     {"CommonNullFunction", nullptr},
     {"difficultylevels", &DataTablesFreeDifficultyLevels},
+    {"appearance tokens", &INVENTORYClearAppearanceTokens},
 };
 
 } // namespace
