@@ -78,9 +78,17 @@ static_assert(sgcReferenceTypes[0] == 1 && sgcReferenceTypes[40] == 37 && sgcRef
 
 std::array<SAPPEARANCETOKEN, APPEARANCE_TOKENS> sgtAppearanceTokens{};
 
+// An empty code cell loads as four blanks; both it and 0 mean "none".
+constexpr uint32_t sgcEmptyCode = 0x20202020;
+
+bool sHasAlternateGfx(const SITEMSTATS& tRow)
+{
+    return tRow.dwAlternateGfx != 0 && tRow.dwAlternateGfx != sgcEmptyCode;
+}
+
 uint32_t sGraphicCode(const SITEMSTATS& tRow)
 {
-    return tRow.dwAlternateGfx != 0 ? tRow.dwAlternateGfx : tRow.dwCode;
+    return sHasAlternateGfx(tRow) ? tRow.dwAlternateGfx : tRow.dwCode;
 }
 
 bool sIsEligible(int32_t nType)
@@ -134,7 +142,8 @@ uint8_t sTokenOfRow(const SITEMSTATS& tRow)
     for (int32_t nEntry = 1; nEntry <= APPEARANCE_LAST; ++nEntry)
     {
         const uint32_t dwCode = sgtAppearanceTokens[static_cast<size_t>(nEntry)].dwCode;
-        if (dwCode != 0 && (dwCode == tRow.dwAlternateGfx || dwCode == tRow.dwCode))
+        if (dwCode != 0 &&
+            ((sHasAlternateGfx(tRow) && dwCode == tRow.dwAlternateGfx) || dwCode == tRow.dwCode))
         {
             return static_cast<uint8_t>(nEntry);
         }
