@@ -37,6 +37,7 @@
 #include "KaCommon/DATATBLS/TileSubs.h"
 #include "KaCommon/DATATBLS/Tokens.h"
 #include "KaCommon/DATATBLS/UniqueItems.h"
+#include "KaCommon/Monsters/Common.h"
 
 namespace
 {
@@ -251,7 +252,7 @@ const SLOADSTEP sgcLoadSteps[] = {
     {"expfield.ka", &sArchiveOnly<DataTablesLoadExpField>},
     {"belts", &sArchiveOnly<DataTablesLoadBelts>},
     {"monitempercent", nullptr},
-    {"CommonNullFunction", nullptr},
+    {"CommonNullFunction", &sNoArguments<CommonNullFunction>},
     {"cubemain", &sArchiveOnly<DataTablesLoadCubeMain>},
     {"difficultylevels", &sArchiveOnly<DataTablesLoadDifficultyLevels>},
     {"drop sounds", &sNoArguments<DataTablesFreeSounds>},
@@ -306,7 +307,7 @@ const SFREESTEP sgcFreeSteps[] = {
     {"arena", &DataTablesFreeArena},
     {"cubemain", &DataTablesFreeCubeMain},
     {"chartemplate", &DataTablesFreeCharTemplates},
-    {"CommonNullFunction", nullptr},
+    {"CommonNullFunction", &CommonNullFunction},
     {"difficultylevels", &DataTablesFreeDifficultyLevels},
     {"appearance tokens", &INVENTORYClearAppearanceTokens},
 };
@@ -337,6 +338,34 @@ void DataTablesFreeAll()
     const int32_t bCompileTxt = sgtDataTables.bCompileTxt;
     sgtDataTables = SDATATABLES{};
     sgtDataTables.bCompileTxt = bCompileTxt;
+}
+
+int DataTablesGetEmptySteps(const char** ppszNames, int nMax)
+{
+    int nCount = 0;
+    const auto sAdd = [&](const char* szName)
+    {
+        if (ppszNames != nullptr && nCount < nMax)
+        {
+            ppszNames[nCount] = szName;
+        }
+        ++nCount;
+    };
+    for (const SLOADSTEP& tStep : sgcLoadSteps)
+    {
+        if (tStep.pfnLoad == nullptr)
+        {
+            sAdd(tStep.szName);
+        }
+    }
+    for (const SFREESTEP& tStep : sgcFreeSteps)
+    {
+        if (tStep.pfnFree == nullptr)
+        {
+            sAdd(tStep.szName);
+        }
+    }
+    return nCount;
 }
 
 int DataTablesTransformStub(int, int)
