@@ -20,18 +20,10 @@
 namespace
 {
 
-constexpr uint32_t sMakeCode(char a, char b, char c, char d)
-{
-    return static_cast<uint32_t>(static_cast<uint8_t>(a)) |
-           static_cast<uint32_t>(static_cast<uint8_t>(b)) << 8 |
-           static_cast<uint32_t>(static_cast<uint8_t>(c)) << 16 |
-           static_cast<uint32_t>(static_cast<uint8_t>(d)) << 24;
-}
-
 constexpr int32_t APPEARANCE_FIRST_FREE = 4;
 constexpr int32_t APPEARANCE_LAST = APPEARANCE_TOKENS - 1;
-constexpr uint32_t sgcCrossbowClass = sMakeCode('x', 'b', 'w', ' ');
-constexpr uint32_t sgcBowClass = sMakeCode('b', 'o', 'w', ' ');
+constexpr uint32_t sgcCrossbowClass = KaCode("xbw ");
+constexpr uint32_t sgcBowClass = KaCode("bow ");
 // The base item the bow case looks up; its first byte is zero.
 constexpr uint32_t sgcBowHandCode = 0x74696C00;
 constexpr int32_t COMPONENT_RIGHT_HAND = 5;
@@ -273,8 +265,7 @@ void sSetBodyArmor(HUNIT hUnit, uint8_t* pbTokens, uint8_t* pbColors, HUNIT hIte
 void INVENTORYBuildAppearanceTokens()
 {
     INVENTORYClearAppearanceTokens();
-    const std::array<uint32_t, 3> adwArmorClasses = {
-        sMakeCode('l', 'i', 't', ' '), sMakeCode('m', 'e', 'd', ' '), sMakeCode('h', 'v', 'y', ' ')};
+    const std::array<uint32_t, 3> adwArmorClasses = {KaCode("lit "), KaCode("med "), KaCode("hvy ")};
     for (size_t nEntry = 0; nEntry < adwArmorClasses.size(); ++nEntry)
     {
         sgtAppearanceTokens[nEntry + 1] = SAPPEARANCETOKEN{adwArmorClasses[nEntry], ITEMTYPE_BODY_ARMOR};

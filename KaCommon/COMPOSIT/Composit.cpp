@@ -19,23 +19,15 @@
 namespace
 {
 
-constexpr uint32_t sCode(const char (&szCode)[5])
-{
-    return static_cast<uint32_t>(static_cast<uint8_t>(szCode[0])) |
-           static_cast<uint32_t>(static_cast<uint8_t>(szCode[1])) << 8 |
-           static_cast<uint32_t>(static_cast<uint8_t>(szCode[2])) << 16 |
-           static_cast<uint32_t>(static_cast<uint8_t>(szCode[3])) << 24;
-}
-
-constexpr uint32_t sgcHandToHand = sCode("hth ");
-constexpr uint32_t sgcGetHitToken = sCode("gh  ");
-constexpr uint32_t sgcOneHandSwing = sCode("1hs ");
-constexpr uint32_t sgcOneHandThrust = sCode("1ht ");
-constexpr uint32_t sgcTwoSwords = sCode("1ss ");
-constexpr uint32_t sgcSwingAndThrust = sCode("1js ");
-constexpr uint32_t sgcTwoThrusts = sCode("1jt ");
-constexpr uint32_t sgcThrustAndSwing = sCode("1st ");
-constexpr uint32_t sgcTwoClaws = sCode("ht2 ");
+constexpr uint32_t sgcHandToHand = KaCode("hth ");
+constexpr uint32_t sgcGetHitToken = KaCode("gh  ");
+constexpr uint32_t sgcOneHandSwing = KaCode("1hs ");
+constexpr uint32_t sgcOneHandThrust = KaCode("1ht ");
+constexpr uint32_t sgcTwoSwords = KaCode("1ss ");
+constexpr uint32_t sgcSwingAndThrust = KaCode("1js ");
+constexpr uint32_t sgcTwoThrusts = KaCode("1jt ");
+constexpr uint32_t sgcThrustAndSwing = KaCode("1st ");
+constexpr uint32_t sgcTwoClaws = KaCode("ht2 ");
 
 struct SWEAPONCLASS
 {
@@ -44,9 +36,10 @@ struct SWEAPONCLASS
 };
 
 constexpr SWEAPONCLASS sgcWeaponClasses[] = {
-    {sCode("1hs "), 2}, {sCode("1ht "), 3},  {sCode("bow "), 1},  {sCode("2hs "), 5},  {sCode("2ht "), 6},
-    {sCode("1js "), 8}, {sCode("1jt "), 9},  {sCode("1ss "), 10}, {sCode("1st "), 11}, {sCode("stf "), 4},
-    {sCode("xbw "), 7}, {sCode("ht1 "), 12}, {sCode("ht2 "), 13},
+    {KaCode("1hs "), 2},  {KaCode("1ht "), 3}, {KaCode("bow "), 1}, {KaCode("2hs "), 5},
+    {KaCode("2ht "), 6},  {KaCode("1js "), 8}, {KaCode("1jt "), 9}, {KaCode("1ss "), 10},
+    {KaCode("1st "), 11}, {KaCode("stf "), 4}, {KaCode("xbw "), 7}, {KaCode("ht1 "), 12},
+    {KaCode("ht2 "), 13},
 };
 
 // The codes a throwing player keeps; any other shows empty hands.
