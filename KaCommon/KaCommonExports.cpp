@@ -6,7 +6,9 @@
 #include <array>
 #include <cstddef>
 
+#include "KaCommon/COMPOSIT/Appearance.h"
 #include "KaCommon/COMPOSIT/Composit.h"
+#include "KaCommon/Chat/Chat.h"
 #include "KaCommon/DATATBLS/Affixes.h"
 #include "KaCommon/DATATBLS/Arena.h"
 #include "KaCommon/DATATBLS/Automap.h"
@@ -43,6 +45,7 @@
 #include "KaCommon/INVENTORY/InventoryBelt.h"
 #include "KaCommon/INVENTORY/InventoryBody.h"
 #include "KaCommon/ITEMS/ItemMods.h"
+#include "KaCommon/ITEMS/ItemsColor.h"
 #include "KaCommon/ITEMS/Items.h"
 #include "KaCommon/ITEMS/ItemsPacked.h"
 #include "KaCommon/ITEMS/ItemsPrice.h"
@@ -51,6 +54,7 @@
 #include "KaCommon/ITEMS/ItemsSets.h"
 #include "KaCommon/ITEMS/ItemsSockets.h"
 #include "KaCommon/ITEMS/ItemsStream.h"
+#include "KaCommon/Logging/Logging.h"
 #include "KaCommon/MISSILES/MisStream.h"
 #include "KaCommon/Monsters/Common.h"
 #include "KaCommon/Monsters/Monsters.h"
@@ -61,8 +65,10 @@
 #include "KaCommon/SKILLS/SkillsCalc.h"
 #include "KaCommon/SKILLS/SkillsUse.h"
 #include "KaCommon/Stats/Stats.h"
+#include "KaCommon/Text/Text.h"
 #include "KaCommon/UNITS/PlayerInfo.h"
 #include "KaCommon/UNITS/Seed.h"
+#include "KaCommon/UNITS/UnitNames.h"
 #include "KaCommon/UNITS/UnitFinds.h"
 #include "KaCommon/UNITS/UnitObject.h"
 #include "KaCommon/UNITS/UnitCombat.h"
@@ -327,6 +333,7 @@ const auto sgcExports = std::to_array<SKAEXPORT>({
     sExport(10295, "INVENTORYRemoveCorpse", &INVENTORYRemoveCorpse),
     sExport(10296, "INVENTORYGetFirstCorpse", &INVENTORYGetFirstCorpse),
     sExport(10297, "INVENTORYGetCorpseCount", &INVENTORYGetCorpseCount),
+    sExport(10298, "INVENTORYGetEquipmentComponents", &INVENTORYGetEquipmentComponents),
     sExport(10299, "INVENTORYCanEquipItem", &INVENTORYCanEquipItem),
     sExport(10300, "INVENTORYReset", &INVENTORYReset),
     sExport(10301, "CommonReturnZero1Arg", &CommonReturnZero1Arg),
@@ -820,6 +827,7 @@ const auto sgcExports = std::to_array<SKAEXPORT>({
     sExport(10826, "ITEMSIsMagicOrBetter", &ITEMSIsMagicOrBetter),
     sExport(10827, "ITEMSGetHitClass", &ITEMSGetHitClass),
     sExport(10828, "ITEMSCanBeWieldedOneOrTwoHanded", &ITEMSCanBeWieldedOneOrTwoHanded),
+    sExport(10829, "ITEMSGetItemColor", &ITEMSGetItemColor),
     sExport(10830, "ITEMSCanUpgradeQuality", &ITEMSCanUpgradeQuality),
     sExport(10831, "ITEMSCanAddSockets", &ITEMSCanAddSockets),
     sExport(10832, "ITEMSIsNameable", &ITEMSIsNameable),
@@ -871,6 +879,26 @@ const auto sgcExports = std::to_array<SKAEXPORT>({
     sExport(10889, "CompositHasComponentByte", &CompositHasComponentByte),
     sExport(10890, "CompositHasRangedWeapon", &CompositHasRangedWeapon),
     sExport(10891, "CompositGetComponentByte", &CompositGetComponentByte),
+    sExport(10892, "ChatAllocMessage", &ChatAllocMessage),
+    sExport(10893, "ChatFreeMessage", &ChatFreeMessage),
+    sExport(10894, "ChatGetDuration", &ChatGetDuration),
+    sExport(10895, "ChatGetExpireTime", &ChatGetExpireTime),
+    sExport(10896, "ChatCopyText", &ChatCopyText),
+    sExport(10897, "ChatGetParam", &ChatGetParam),
+    sExport(10898, "ChatSetParam", &ChatSetParam),
+    sExport(10899, "ChatGetLanguage", &ChatGetLanguage),
+    sExport(10900, "ChatSetLanguage", &ChatSetLanguage),
+    sExport(10901, "TextAllocList", &TextAllocList),
+    sExport(10902, "TextFreeList", &TextFreeList),
+    sExport(10903, "TextAddEntry", &TextAddEntry),
+    sExport(10904, "TextRemoveEntry", &TextRemoveEntry),
+    sExport(10905, "TextCountKind2Entries", &TextCountKind2Entries),
+    sExport(10906, "TextGetKind2Entry", &TextGetKind2Entry),
+    sExport(10907, "TextGetKind0Entry", &TextGetKind0Entry),
+    sExport(10908, "TextGetKind1Entry", &TextGetKind1Entry),
+    sExport(10909, "TextFillMessageList", &TextFillMessageList),
+    sExport(10910, "TextLoadMessageList", &TextLoadMessageList),
+    sExport(10911, "TextSortList", &TextSortList),
     sExport(10912, "SeedInitDefault", &SeedInitDefault),
     sExport(10913, "SeedInit", &SeedInit),
     sExport(10914, "SeedGetLow", &SeedGetLow),
@@ -1034,6 +1062,13 @@ const auto sgcExports = std::to_array<SKAEXPORT>({
     sExport(11097, "DataTablesGetExpFieldCell", &DataTablesGetExpFieldCell),
     sExport(11098, "DataTablesStepExpField", &DataTablesStepExpField),
     sExport(11099, "DataTablesTestExpFieldPath", &DataTablesTestExpFieldPath),
+    sExport(11100, "LogWrite", &LogWrite),
+    sExport(11101, "LogWritePacket", &LogWritePacket),
+    sExport(11102, "LogEnable", &LogEnable),
+    sExport(11103, "LogSetLevel", &LogSetLevel),
+    sExport(11104, "ProfileAddTime", &ProfileAddTime),
+    sExport(11105, "ProfileDump", &ProfileDump),
+    sExport(11106, "ProfileDumpAndReset", &ProfileDumpAndReset),
     sExport(11107, "QuestRecordGetFlag", &QuestRecordGetFlag),
     sExport(11108, "QuestRecordSetFlag", &QuestRecordSetFlag),
     sExport(11109, "QuestRecordClearFlag", &QuestRecordClearFlag),
@@ -1152,6 +1187,8 @@ const auto sgcExports = std::to_array<SKAEXPORT>({
     sExport(11295, "StatsSetListStatCheckedEx", &StatsSetListStatCheckedEx),
     sExport(11296, "CommonNullFunction1Arg", &CommonNullFunction1Arg),
     sExport(11297, "MonsterSetName", &MonsterSetName),
+    sExport(11298, "DataTablesGetUnitName", &DataTablesGetUnitName),
+    sExport(11299, "DataTablesGetUnitNameByType", &DataTablesGetUnitNameByType),
     sExport(11300, "ITEMSEvaluateCalc", &ITEMSEvaluateCalc),
     sExport(11301, "INVENTORYGetOtherHandWeapon", &INVENTORYGetOtherHandWeapon),
     sExport(11302, "SkillsEvalDescCalc", &SkillsEvalDescCalc),

@@ -30,3 +30,13 @@ enum UNITTYPE : int32_t
 // A level id: the row of leveldefs; LEVEL_ID_NONE means no level.
 using LEVELID = int32_t;
 constexpr LEVELID LEVEL_ID_NONE = 0;
+
+// A four-character code as the tables store it: the first character in the
+// low byte ("hth " for the hand-to-hand weapon class).
+constexpr uint32_t KaCode(const char (&szCode)[5])
+{
+    return static_cast<uint32_t>(static_cast<uint8_t>(szCode[0])) |
+           static_cast<uint32_t>(static_cast<uint8_t>(szCode[1])) << 8 |
+           static_cast<uint32_t>(static_cast<uint8_t>(szCode[2])) << 16 |
+           static_cast<uint32_t>(static_cast<uint8_t>(szCode[3])) << 24;
+}

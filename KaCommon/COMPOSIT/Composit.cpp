@@ -19,15 +19,15 @@
 namespace
 {
 
-constexpr uint32_t sgcHandToHand = DataTablesMakeCode("hth ");
-constexpr uint32_t sgcGetHitToken = DataTablesMakeCode("gh  ");
-constexpr uint32_t sgcOneHandSwing = DataTablesMakeCode("1hs ");
-constexpr uint32_t sgcOneHandThrust = DataTablesMakeCode("1ht ");
-constexpr uint32_t sgcTwoSwords = DataTablesMakeCode("1ss ");
-constexpr uint32_t sgcSwingAndThrust = DataTablesMakeCode("1js ");
-constexpr uint32_t sgcTwoThrusts = DataTablesMakeCode("1jt ");
-constexpr uint32_t sgcThrustAndSwing = DataTablesMakeCode("1st ");
-constexpr uint32_t sgcTwoClaws = DataTablesMakeCode("ht2 ");
+constexpr uint32_t sgcHandToHand = KaCode("hth ");
+constexpr uint32_t sgcGetHitToken = KaCode("gh  ");
+constexpr uint32_t sgcOneHandSwing = KaCode("1hs ");
+constexpr uint32_t sgcOneHandThrust = KaCode("1ht ");
+constexpr uint32_t sgcTwoSwords = KaCode("1ss ");
+constexpr uint32_t sgcSwingAndThrust = KaCode("1js ");
+constexpr uint32_t sgcTwoThrusts = KaCode("1jt ");
+constexpr uint32_t sgcThrustAndSwing = KaCode("1st ");
+constexpr uint32_t sgcTwoClaws = KaCode("ht2 ");
 
 struct SWEAPONCLASS
 {
@@ -36,11 +36,10 @@ struct SWEAPONCLASS
 };
 
 constexpr SWEAPONCLASS sgcWeaponClasses[] = {
-    {DataTablesMakeCode("1hs "), 2},  {DataTablesMakeCode("1ht "), 3},  {DataTablesMakeCode("bow "), 1},
-    {DataTablesMakeCode("2hs "), 5},  {DataTablesMakeCode("2ht "), 6},  {DataTablesMakeCode("1js "), 8},
-    {DataTablesMakeCode("1jt "), 9},  {DataTablesMakeCode("1ss "), 10}, {DataTablesMakeCode("1st "), 11},
-    {DataTablesMakeCode("stf "), 4},  {DataTablesMakeCode("xbw "), 7},  {DataTablesMakeCode("ht1 "), 12},
-    {DataTablesMakeCode("ht2 "), 13},
+    {KaCode("1hs "), 2},  {KaCode("1ht "), 3}, {KaCode("bow "), 1}, {KaCode("2hs "), 5},
+    {KaCode("2ht "), 6},  {KaCode("1js "), 8}, {KaCode("1jt "), 9}, {KaCode("1ss "), 10},
+    {KaCode("1st "), 11}, {KaCode("stf "), 4}, {KaCode("xbw "), 7}, {KaCode("ht1 "), 12},
+    {KaCode("ht2 "), 13},
 };
 
 // The codes a throwing player keeps; any other shows empty hands.

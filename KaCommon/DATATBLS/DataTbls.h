@@ -247,15 +247,6 @@ struct SDATATABLES
 extern SDATATABLES sgtDataTables;
 extern "C" SDATATABLES* sgptDataTables;
 
-// A code of four characters as a constant: the first character in the low byte.
-constexpr uint32_t DataTablesMakeCode(const char (&szCode)[5])
-{
-    return static_cast<uint32_t>(static_cast<uint8_t>(szCode[0])) |
-           static_cast<uint32_t>(static_cast<uint8_t>(szCode[1])) << 8 |
-           static_cast<uint32_t>(static_cast<uint8_t>(szCode[2])) << 16 |
-           static_cast<uint32_t>(static_cast<uint8_t>(szCode[3])) << 24;
-}
-
 // The folder of the rules tables and their compiled forms.
 inline constexpr const char* DATA_TABLES_FOLDER = "DATA\\GLOBAL\\EXCEL";
 
@@ -687,6 +678,9 @@ void DataTablesLoadAll(void* pArchive, int bLoadMaps, int bTileSubs);
 // Frees every table (the compile flag must be as it was at load-all) and
 // clears the record, so that the tables can be loaded again.
 void DataTablesFreeAll();
+// The steps of load-all and free-all that have no function yet: writes at
+// most nMax of their names and answers how many there are.
+int DataTablesGetEmptySteps(const char** ppszNames, int nMax);
 // An exported entry point kept for callers that bind it: warns and answers 0.
 int DataTablesTransformStub(int nFirst, int nSecond);
 

@@ -4,6 +4,7 @@
 // ones, so the order below is binding.
 #include <span>
 
+#include "KaCommon/COMPOSIT/Appearance.h"
 #include "KaCommon/DATATBLS/Affixes.h"
 #include "KaCommon/DATATBLS/Arena.h"
 #include "KaCommon/DATATBLS/Automap.h"
@@ -256,6 +257,8 @@ const SLOADSTEP sgcLoadSteps[] = {
     {"cubemain", &sArchiveOnly<DataTablesLoadCubeMain>},
     {"difficultylevels", &sArchiveOnly<DataTablesLoadDifficultyLevels>},
     {"drop sounds", &sNoArguments<DataTablesFreeSounds>},
+    // Built once here, before any game thread reads it.
+    {"appearance tokens", &sNoArguments<INVENTORYBuildAppearanceTokens>},
 };
 
 const SFREESTEP sgcFreeSteps[] = {
@@ -307,6 +310,7 @@ const SFREESTEP sgcFreeSteps[] = {
     {"chartemplate", &DataTablesFreeCharTemplates},
     {"CommonNullFunction", &CommonNullFunction},
     {"difficultylevels", &DataTablesFreeDifficultyLevels},
+    {"appearance tokens", &INVENTORYClearAppearanceTokens},
 };
 
 } // namespace
@@ -335,6 +339,34 @@ void DataTablesFreeAll()
     const int32_t bCompileTxt = sgtDataTables.bCompileTxt;
     sgtDataTables = SDATATABLES{};
     sgtDataTables.bCompileTxt = bCompileTxt;
+}
+
+int DataTablesGetEmptySteps(const char** ppszNames, int nMax)
+{
+    int nCount = 0;
+    const auto sAdd = [&](const char* szName)
+    {
+        if (ppszNames != nullptr && nCount < nMax)
+        {
+            ppszNames[nCount] = szName;
+        }
+        ++nCount;
+    };
+    for (const SLOADSTEP& tStep : sgcLoadSteps)
+    {
+        if (tStep.pfnLoad == nullptr)
+        {
+            sAdd(tStep.szName);
+        }
+    }
+    for (const SFREESTEP& tStep : sgcFreeSteps)
+    {
+        if (tStep.pfnFree == nullptr)
+        {
+            sAdd(tStep.szName);
+        }
+    }
+    return nCount;
 }
 
 int DataTablesTransformStub(int, int)

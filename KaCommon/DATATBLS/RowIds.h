@@ -141,12 +141,14 @@ constexpr int32_t ITEMTYPE_BOOTS = 15;
 constexpr int32_t ITEMTYPE_GLOVES = 16;
 constexpr int32_t ITEMTYPE_TOME = 18;
 constexpr int32_t ITEMTYPE_BELT = 19;
+constexpr int32_t ITEMTYPE_GEM = 20;
 constexpr int32_t ITEMTYPE_SCROLL = 22;
 constexpr int32_t ITEMTYPE_SCEPTER = 24;
 constexpr int32_t ITEMTYPE_WAND = 25;
 constexpr int32_t ITEMTYPE_STAFF = 26;
 constexpr int32_t ITEMTYPE_BOW = 27;
 constexpr int32_t ITEMTYPE_CROSSBOW = 35;
+constexpr int32_t ITEMTYPE_HELM = 37;
 constexpr int32_t ITEMTYPE_THROWING_POTION = 38;
 constexpr int32_t ITEMTYPE_QUEST = 39;
 constexpr int32_t ITEMTYPE_BODY_PART = 40;
@@ -158,6 +160,7 @@ constexpr int32_t ITEMTYPE_ANY_SHIELD = 51;
 constexpr int32_t ITEMTYPE_SOCKET_FILLER = 53;
 constexpr int32_t ITEMTYPE_BLUNT = 57;
 constexpr int32_t ITEMTYPE_CLAW = 67; // the weapons some wield in each hand
+constexpr int32_t ITEMTYPE_CIRCLET = 75;
 
 // ---------------------------------------------------------------------------
 // Skills (rows of the skills table)

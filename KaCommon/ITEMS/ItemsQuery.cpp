@@ -15,15 +15,6 @@
 namespace
 {
 
-// A four-character code as the tables store it: first character in the low byte.
-constexpr uint32_t sItemsCode(const char (&szCode)[5])
-{
-    return static_cast<uint32_t>(static_cast<uint8_t>(szCode[0])) |
-           static_cast<uint32_t>(static_cast<uint8_t>(szCode[1])) << 8 |
-           static_cast<uint32_t>(static_cast<uint8_t>(szCode[2])) << 16 |
-           static_cast<uint32_t>(static_cast<uint8_t>(szCode[3])) << 24;
-}
-
 // Potions of one group share belt columns.
 constexpr int sgcMaxGroupCodes = 5;
 struct SBELTGROUP
@@ -32,9 +23,9 @@ struct SBELTGROUP
     std::array<uint32_t, sgcMaxGroupCodes> adwCodes;
 };
 constexpr std::array<SBELTGROUP, 3> sgcBeltGroups = {{
-    {5, {sItemsCode("hp1 "), sItemsCode("hp2 "), sItemsCode("hp3 "), sItemsCode("hp4 "), sItemsCode("hp5 ")}},
-    {5, {sItemsCode("mp1 "), sItemsCode("mp2 "), sItemsCode("mp3 "), sItemsCode("mp4 "), sItemsCode("mp5 ")}},
-    {2, {sItemsCode("rvl "), sItemsCode("rvs ")}},
+    {5, {KaCode("hp1 "), KaCode("hp2 "), KaCode("hp3 "), KaCode("hp4 "), KaCode("hp5 ")}},
+    {5, {KaCode("mp1 "), KaCode("mp2 "), KaCode("mp3 "), KaCode("mp4 "), KaCode("mp5 ")}},
+    {2, {KaCode("rvl "), KaCode("rvs ")}},
 }};
 
 struct SWEAPONCLASSID
@@ -43,14 +34,14 @@ struct SWEAPONCLASSID
     int32_t nId;
 };
 constexpr std::array<SWEAPONCLASSID, 8> sgcWeaponClassIds = {{
-    {sItemsCode("bow "), 1},
-    {sItemsCode("1hs "), 2},
-    {sItemsCode("1ht "), 3},
-    {sItemsCode("stf "), 4},
-    {sItemsCode("2hs "), 5},
-    {sItemsCode("2ht "), 6},
-    {sItemsCode("xbw "), 7},
-    {sItemsCode("ht1 "), 12},
+    {KaCode("bow "), 1},
+    {KaCode("1hs "), 2},
+    {KaCode("1ht "), 3},
+    {KaCode("stf "), 4},
+    {KaCode("2hs "), 5},
+    {KaCode("2ht "), 6},
+    {KaCode("xbw "), 7},
+    {KaCode("ht1 "), 12},
 }};
 
 constexpr int32_t sgcLifeManaBonusClass = 4; // the class whose potions scale the other way

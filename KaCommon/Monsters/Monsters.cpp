@@ -147,10 +147,10 @@ constexpr int8_t sgcModeMissile[NUM_MONSTER_MODES_WITH_MISSILES] = {-1, -1, -1, 
 
 // Component code overrides of two bases in act 1 (counted from 0): lists by
 // component, indexed by the variant; 0 stands for no code.
-constexpr uint32_t sgcCodeLit = DataTablesMakeCode("lit ");
-constexpr uint32_t sgcCodeMed = DataTablesMakeCode("med ");
-constexpr uint32_t sgcCodeHvy = DataTablesMakeCode("hvy ");
-constexpr uint32_t sgcCodeDes = DataTablesMakeCode("des ");
+constexpr uint32_t sgcCodeLit = KaCode("lit ");
+constexpr uint32_t sgcCodeMed = KaCode("med ");
+constexpr uint32_t sgcCodeHvy = KaCode("hvy ");
+constexpr uint32_t sgcCodeDes = KaCode("des ");
 
 struct SOVERRIDELIST
 {
@@ -169,14 +169,9 @@ const SOVERRIDELIST sgcOverrides[] = {
     {MONSTER_OVERRIDE_BASE_A, 4, {sgcCodeLit, sgcCodeDes, sgcCodeHvy}},
     {MONSTER_OVERRIDE_BASE_A,
      5,
-     {DataTablesMakeCode("axe "), DataTablesMakeCode("axe "), DataTablesMakeCode("fla "),
-      DataTablesMakeCode("fla "), DataTablesMakeCode("hax "), DataTablesMakeCode("hax "),
-      DataTablesMakeCode("mac "), DataTablesMakeCode("mac "), DataTablesMakeCode("scm "),
-      DataTablesMakeCode("scm ")}},
-    {MONSTER_OVERRIDE_BASE_A,
-     7,
-     {0, DataTablesMakeCode("buc "), DataTablesMakeCode("lrg "), DataTablesMakeCode("kit "),
-      DataTablesMakeCode("sml ")}},
+     {KaCode("axe "), KaCode("axe "), KaCode("fla "), KaCode("fla "), KaCode("hax "), KaCode("hax "),
+      KaCode("mac "), KaCode("mac "), KaCode("scm "), KaCode("scm ")}},
+    {MONSTER_OVERRIDE_BASE_A, 7, {0, KaCode("buc "), KaCode("lrg "), KaCode("kit "), KaCode("sml ")}},
     {MONSTER_OVERRIDE_BASE_A, 8, {0, 0, 0, 0, 0, 0, 0, 0, 0, sgcCodeLit, sgcCodeDes, sgcCodeHvy}},
     {MONSTER_OVERRIDE_BASE_A, 9, {0, 0, 0, 0, 0, 0, 0, 0, 0, sgcCodeLit, sgcCodeDes, sgcCodeHvy}},
     {MONSTER_OVERRIDE_BASE_B, 0, {sgcCodeLit, sgcCodeDes, sgcCodeHvy}},
@@ -184,7 +179,7 @@ const SOVERRIDELIST sgcOverrides[] = {
     {MONSTER_OVERRIDE_BASE_B, 2, {sgcCodeLit, sgcCodeDes, sgcCodeHvy}},
     {MONSTER_OVERRIDE_BASE_B, 3, {sgcCodeLit, sgcCodeDes, sgcCodeHvy}},
     {MONSTER_OVERRIDE_BASE_B, 4, {sgcCodeLit, sgcCodeDes, sgcCodeHvy}},
-    {MONSTER_OVERRIDE_BASE_B, 6, {DataTablesMakeCode("sbw "), 0}},
+    {MONSTER_OVERRIDE_BASE_B, 6, {KaCode("sbw "), 0}},
     {MONSTER_OVERRIDE_BASE_B, 8, {0, 0, 0, 0, 0, 0, 0, 0, sgcCodeLit, sgcCodeDes, sgcCodeHvy}},
     {MONSTER_OVERRIDE_BASE_B, 9, {0, 0, 0, 0, 0, 0, 0, 0, sgcCodeLit, sgcCodeDes, sgcCodeHvy}},
 };

@@ -349,7 +349,7 @@ TEST_F(BundledMonsterTest, TokenTablesJoinKindsAndModes)
     EXPECT_EQ(PaluMakeCode("S8"), DataTablesGetComponentToken(15)->dwToken);
     EXPECT_EQ(nullptr, DataTablesGetComponentToken(16));
     EXPECT_EQ(nullptr, DataTablesGetArmorToken(3));
-    EXPECT_EQ(PaluMakeCode("HVY"), DataTablesGetArmorToken(2)->dwToken);
+    EXPECT_EQ(PaluMakeCode("hvy"), DataTablesGetArmorToken(2)->dwToken);
     EXPECT_EQ(nullptr, DataTablesGetObjectTokens(5, TOKEN_KIND_MODE + 1));
 }
 
