@@ -4,7 +4,6 @@
 // function.
 #include <gtest/gtest.h>
 
-#include <set>
 #include <string>
 #include <vector>
 
@@ -18,13 +17,14 @@ namespace
 
 // Counts of the record that every complete load fills.
 constexpr int32_t SDATATABLES::*kCounts[] = {
-    &SDATATABLES::nPropertyStats,       &SDATATABLES::nStateStats,   &SDATATABLES::nMonsterStats,
-    &SDATATABLES::nMonsterStats2,       &SDATATABLES::nMissileStats, &SDATATABLES::nSkillStats,
-    &SDATATABLES::nSkillDescStats,      &SDATATABLES::nCharStats,    &SDATATABLES::nNumStats,
-    &SDATATABLES::nItemTypeStats,       &SDATATABLES::nSetStats,     &SDATATABLES::nSetItemStats,
-    &SDATATABLES::nUniqueItemStats,     &SDATATABLES::nMonTypeStats, &SDATATABLES::nLevelData,
-    &SDATATABLES::nOverlayStats,        &SDATATABLES::nPetTypeStats, &SDATATABLES::nMonLevelStats,
-    &SDATATABLES::nNumDifficultyLevels,
+    &SDATATABLES::nPropertyStats,       &SDATATABLES::nStateStats,       &SDATATABLES::nMonsterStats,
+    &SDATATABLES::nMonsterStats2,       &SDATATABLES::nMissileStats,     &SDATATABLES::nSkillStats,
+    &SDATATABLES::nSkillDescStats,      &SDATATABLES::nCharStats,        &SDATATABLES::nNumStats,
+    &SDATATABLES::nItemTypeStats,       &SDATATABLES::nSetStats,         &SDATATABLES::nSetItemStats,
+    &SDATATABLES::nUniqueItemStats,     &SDATATABLES::nMonTypeStats,     &SDATATABLES::nLevelData,
+    &SDATATABLES::nOverlayStats,        &SDATATABLES::nPetTypeStats,     &SDATATABLES::nMonLevelStats,
+    &SDATATABLES::nNumDifficultyLevels, &SDATATABLES::nHirelingStats,    &SDATATABLES::nNpcStats,
+    &SDATATABLES::nTreasureClassExTbl,  &SDATATABLES::nSuperUniqueStats, &SDATATABLES::nMonUModStats,
 };
 
 struct SHEAP
@@ -88,8 +88,6 @@ TEST_F(LoadAllWholeSetTest, BothModesLoadFreeAndLoadAgainToTheSameHeap)
 }
 
 // The steps whose loaders are still being built elsewhere; empty when all are in.
-const std::set<std::string> kPendingSteps = {"monitempercent"};
-
 TEST_F(LoadAllWholeSetTest, NoStepIsLeftEmpty)
 {
     const char* aszEmpty[16] = {};
@@ -97,8 +95,9 @@ TEST_F(LoadAllWholeSetTest, NoStepIsLeftEmpty)
     ASSERT_LE(nEmpty, 16);
     for (int nStep = 0; nStep < nEmpty; ++nStep)
     {
-        EXPECT_TRUE(kPendingSteps.contains(aszEmpty[nStep])) << aszEmpty[nStep] << " has no function";
+        ADD_FAILURE() << aszEmpty[nStep] << " has no function";
     }
+    EXPECT_EQ(nEmpty, 0);
 }
 
 } // namespace
