@@ -425,6 +425,68 @@ public:
         }
         return *this;
     }
+    // Numbered columns over each row of a two-dimensional array field, the
+    // row's columns named by its own format ("TreasureClass%d(N)").
+    template <typename T, size_t N, size_t M>
+    SCOLUMNLIST& Numbered(const char* const (&aszFormats)[N], FIELDTYPE eType, T (ROW::*paField)[N][M],
+                          int32_t nParam = 0, void* pLink = nullptr)
+    {
+        const int32_t nOffset = DataTablesFieldOffset(paField);
+        for (size_t nRow = 0; nRow < N; ++nRow)
+        {
+            AddNumbered(aszFormats[nRow], eType, nOffset + static_cast<int32_t>(nRow * M * sizeof(T)),
+                        sizeof(T), M, 1, nParam, pLink);
+        }
+        return *this;
+    }
+    // The three difficulty columns of an array field of three elements:
+    // szBase, szBase "(N)" and szBase "(H)" ("Level", "Level(N)", "Level(H)").
+    template <typename T>
+    requires(!std::is_array_v<T>) SCOLUMNLIST& Difficulties(const char* szBase, FIELDTYPE eType,
+                                                            T (ROW::*paField)[3], int32_t nParam = 0,
+                                                            void* pLink = nullptr)
+    {
+        return AddDifficulties(szBase, eType, DataTablesFieldOffset(paField), sizeof(T), nParam, pLink);
+    }
+    // The same for each row of an array of such triples, the row's base name
+    // given by a format with "%d" numbered from 1 ("aip%d") or by a list.
+    template <typename T, size_t N>
+    SCOLUMNLIST& Difficulties(const char* szFormat, FIELDTYPE eType, T (ROW::*paField)[N][3])
+    {
+        const int32_t nOffset = DataTablesFieldOffset(paField);
+        for (size_t nRow = 0; nRow < N; ++nRow)
+        {
+            AddDifficulties(Name(szFormat, static_cast<int>(nRow + 1)), eType,
+                            nOffset + static_cast<int32_t>(nRow * 3 * sizeof(T)), sizeof(T), 0, nullptr);
+        }
+        return *this;
+    }
+    template <typename T, size_t N>
+    SCOLUMNLIST& Difficulties(const char* const (&aszBases)[N], FIELDTYPE eType, T (ROW::*paField)[N][3])
+    {
+        const int32_t nOffset = DataTablesFieldOffset(paField);
+        for (size_t nRow = 0; nRow < N; ++nRow)
+        {
+            AddDifficulties(aszBases[nRow], eType, nOffset + static_cast<int32_t>(nRow * 3 * sizeof(T)),
+                            sizeof(T), 0, nullptr);
+        }
+        return *this;
+    }
+    // One custom column per slot, named by a format numbered from 1: the
+    // callback is handed the slot (0 ..) where other kinds take an offset.
+    template <typename FN> SCOLUMNLIST& NumberedCustom(const char* szFormat, int nSlots, FN pfnCallback)
+    {
+        for (int nSlot = 0; nSlot < nSlots; ++nSlot)
+        {
+            AddAt(Name(szFormat, nSlot + 1), FIELDTYPE_CUSTOM, nSlot, 0, PaluFieldCallback(pfnCallback));
+        }
+        return *this;
+    }
+    // A custom column handed the slot nSlot (see NumberedCustom).
+    template <typename FN> SCOLUMNLIST& Custom(const char* szName, int nSlot, FN pfnCallback)
+    {
+        return AddAt(szName, FIELDTYPE_CUSTOM, nSlot, 0, PaluFieldCallback(pfnCallback));
+    }
     // A column at a raw offset, for column helpers that place columns
     // themselves; a loader names its fields through the forms above.
     SCOLUMNLIST& AddAt(const char* szName, FIELDTYPE eType, int32_t nOffset, int32_t nParam = 0,
@@ -455,6 +517,15 @@ private:
                   nOffset + static_cast<int32_t>(nIndex * nStride), nParam, pLink);
         }
         return *this;
+    }
+    SCOLUMNLIST& AddDifficulties(const char* szBase, FIELDTYPE eType, int32_t nOffset, size_t nStride,
+                                 int32_t nParam, void* pLink)
+    {
+        const std::string sBase = szBase;
+        AddAt(szBase, eType, nOffset, nParam, pLink);
+        AddAt(Name("%s(N)", sBase.c_str()), eType, nOffset + static_cast<int32_t>(nStride), nParam, pLink);
+        return AddAt(Name("%s(H)", sBase.c_str()), eType, nOffset + static_cast<int32_t>(2 * nStride), nParam,
+                     pLink);
     }
     template <typename ELEM>
     void AddElement(const SCOLUMNLIST<ELEM>& tElement, int32_t nOffset, const char* szLabel)

@@ -12,7 +12,6 @@
 #include "KaCommon/DATATBLS/AnimData.h"
 #include "KaCommon/DATATBLS/Hirelings.h"
 #include "KaCommon/DATATBLS/Npcs.h"
-#include "KaCommon/DATATBLS/MonColumns.h"
 #include "KaCommon/DATATBLS/MonLevels.h"
 #include "KaCommon/DATATBLS/MonStats2.h"
 #include "KaCommon/DATATBLS/MonTables.h"
@@ -62,14 +61,6 @@ const char* const sgcszMissileColumns[NUM_MONSTER_MISSILES] = {"MissA1", "MissA2
                                                                "MissS3", "MissS4", "MissC",  "MissSQ"};
 const char* const sgcszResistColumns[NUM_MONSTER_RESISTANCES] = {"ResDm", "ResMa", "ResFi",
                                                                  "ResLi", "ResCo", "ResPo"};
-
-template <typename ROW, typename T, size_t N, size_t M>
-void sAddTripleRows(SCOLUMNLIST<ROW>& tColumns, const std::string& sBase, FIELDTYPE eType,
-                    T (ROW::*paField)[N][M], int nRow)
-{
-    const int32_t nOffset = DataTablesFieldOffset(paField) + static_cast<int32_t>(sizeof(T) * M) * nRow;
-    DataTablesAddTriple(tColumns, sBase, eType, nOffset, static_cast<int32_t>(sizeof(T)));
-}
 
 const char* sMonsterName(int nRow)
 {
@@ -294,83 +285,50 @@ void DataTablesLoadMonStats(void* pArchive)
         .Add("Run", FIELDTYPE_INT16, &ROW::nRun)
         .Add("Align", FIELDTYPE_INT8, &ROW::nAlign)
         .Flags(sgcMonStatsFlags, &ROW::dwFlags);
-    for (int nMissile = 0; nMissile < NUM_MONSTER_MISSILES; ++nMissile)
-    {
-        tColumns.AddAt(sgcszMissileColumns[nMissile], FIELDTYPE_NAME_LOOKUP16,
-                       DataTablesFieldOffset(&ROW::nMissile) + 2 * nMissile, 0, &tTables.hMissileStatsLink);
-    }
-    const char* const aszDifficulty[NUM_DIFFICULTIES] = {"", "(N)", "(H)"};
-    for (int nDifficulty = 0; nDifficulty < NUM_DIFFICULTIES; ++nDifficulty)
-    {
-        for (int nClass = 0; nClass < NUM_MONSTER_TREASURE_CLASSES; ++nClass)
-        {
-            tColumns.AddAt(DataTablesColumnName("TreasureClass" + std::to_string(nClass + 1) +
-                                                aszDifficulty[nDifficulty]),
-                           FIELDTYPE_NAME_LOOKUP16,
-                           DataTablesFieldOffset(&ROW::nTreasureClass) +
-                               2 * (NUM_MONSTER_TREASURE_CLASSES * nDifficulty + nClass),
-                           0, &tTables.hTreasureClassLink);
-        }
-    }
-    tColumns.Add("TCQuestId", FIELDTYPE_INT8, &ROW::nTCQuestId)
+    const char* const aszTreasureClasses[NUM_DIFFICULTIES] = {"TreasureClass%d", "TreasureClass%d(N)",
+                                                              "TreasureClass%d(H)"};
+    tColumns
+        .Named(sgcszMissileColumns, FIELDTYPE_NAME_LOOKUP16, &ROW::nMissile, 0, &tTables.hMissileStatsLink)
+        .Numbered(aszTreasureClasses, FIELDTYPE_NAME_LOOKUP16, &ROW::nTreasureClass, 0,
+                  &tTables.hTreasureClassLink)
+        .Add("TCQuestId", FIELDTYPE_INT8, &ROW::nTCQuestId)
         .Add("TCQuestCP", FIELDTYPE_INT8, &ROW::nTCQuestCP)
-        .Add("threat", FIELDTYPE_INT8, &ROW::nThreat);
-    DataTablesAddTriple(tColumns, "aidel", FIELDTYPE_INT8, &ROW::nAiDel);
-    DataTablesAddTriple(tColumns, "aidist", FIELDTYPE_INT8, &ROW::nAiDist);
-    for (int nParam = 0; nParam < NUM_MONSTER_AI_PARAMS; ++nParam)
-    {
-        sAddTripleRows(tColumns, "aip" + std::to_string(nParam + 1), FIELDTYPE_INT16, &ROW::nAiParam, nParam);
-    }
-    DataTablesAddTriple(tColumns, "Level", FIELDTYPE_INT16, &ROW::nLevel);
-    tColumns.Link("SkillDamage", FIELDTYPE_NAME_LOOKUP16, &ROW::nSkillDamage, &tTables.hSkillCodesLink)
-        .Flag("NoShldBlock", MONSTATSFLAG_NOSHLDBLOCK, &ROW::dwFlags);
-    DataTablesAddTriple(tColumns, "Drain", FIELDTYPE_INT8, &ROW::nDrain);
-    DataTablesAddTriple(tColumns, "ToBlock", FIELDTYPE_INT8, &ROW::nToBlock);
-    tColumns.Add("Crit", FIELDTYPE_INT8, &ROW::nCrit);
-    DataTablesAddTriple(tColumns, "MinHP", FIELDTYPE_INT16, &ROW::nMinHP);
-    DataTablesAddTriple(tColumns, "MaxHP", FIELDTYPE_INT16, &ROW::nMaxHP);
-    DataTablesAddTriple(tColumns, "AC", FIELDTYPE_INT16, &ROW::nAC);
-    DataTablesAddTriple(tColumns, "Exp", FIELDTYPE_INT16, &ROW::nExp);
-    DataTablesAddTriple(tColumns, "A1MinD", FIELDTYPE_INT16, &ROW::nA1MinD);
-    DataTablesAddTriple(tColumns, "A1MaxD", FIELDTYPE_INT16, &ROW::nA1MaxD);
-    DataTablesAddTriple(tColumns, "A1TH", FIELDTYPE_INT16, &ROW::nA1TH);
-    DataTablesAddTriple(tColumns, "A2MinD", FIELDTYPE_INT16, &ROW::nA2MinD);
-    DataTablesAddTriple(tColumns, "A2MaxD", FIELDTYPE_INT16, &ROW::nA2MaxD);
-    DataTablesAddTriple(tColumns, "A2TH", FIELDTYPE_INT16, &ROW::nA2TH);
-    DataTablesAddTriple(tColumns, "S1MinD", FIELDTYPE_INT16, &ROW::nS1MinD);
-    DataTablesAddTriple(tColumns, "S1MaxD", FIELDTYPE_INT16, &ROW::nS1MaxD);
-    DataTablesAddTriple(tColumns, "S1TH", FIELDTYPE_INT16, &ROW::nS1TH);
-    for (int nElement = 0; nElement < NUM_MONSTER_ELEMENTS; ++nElement)
-    {
-        const std::string sElement = "El" + std::to_string(nElement + 1);
-        tColumns
-            .AddAt(DataTablesColumnName(sElement + "Mode"), FIELDTYPE_CODE_LOOKUP8,
-                   DataTablesFieldOffset(&ROW::nElMode) + nElement, 0, &tTables.hMonModeLink)
-            .AddAt(DataTablesColumnName(sElement + "Type"), FIELDTYPE_CODE_LOOKUP8,
-                   DataTablesFieldOffset(&ROW::nElType) + nElement, 0, &tTables.hElemTypesLink);
-        sAddTripleRows(tColumns, sElement + "Pct", FIELDTYPE_INT8, &ROW::nElPct, nElement);
-        sAddTripleRows(tColumns, sElement + "MinD", FIELDTYPE_INT16, &ROW::nElMinD, nElement);
-        sAddTripleRows(tColumns, sElement + "MaxD", FIELDTYPE_INT16, &ROW::nElMaxD, nElement);
-        sAddTripleRows(tColumns, sElement + "Dur", FIELDTYPE_INT16, &ROW::nElDur, nElement);
-    }
-    DataTablesAddTriple(tColumns, "ColdEffect", FIELDTYPE_INT8, &ROW::nColdEffect);
-    for (int nResist = 0; nResist < NUM_MONSTER_RESISTANCES; ++nResist)
-    {
-        sAddTripleRows(tColumns, sgcszResistColumns[nResist], FIELDTYPE_INT16, &ROW::nResist, nResist);
-    }
-    tColumns.Add("SendSkills", FIELDTYPE_BITS32, &ROW::dwSendSkills);
-    for (int nSlot = 0; nSlot < NUM_MONSTER_SKILLS; ++nSlot)
-    {
-        const std::string sNumber = std::to_string(nSlot + 1);
-        tColumns
-            .AddAt(DataTablesColumnName("Skill" + sNumber), FIELDTYPE_NAME_LOOKUP16,
-                   DataTablesFieldOffset(&ROW::nSkill) + 2 * nSlot, 0, &tTables.hSkillCodesLink)
-            .AddAt(DataTablesColumnName("Sk" + sNumber + "mode"), FIELDTYPE_CUSTOM, nSlot, 0,
-                   PaluFieldCallback(&sDataTablesParseMonSkillMode))
-            .AddAt(DataTablesColumnName("Sk" + sNumber + "lvl"), FIELDTYPE_INT8,
-                   DataTablesFieldOffset(&ROW::nSkillLevel) + nSlot);
-    }
-    tColumns.Add("DamageRegen", FIELDTYPE_INT32, &ROW::nDamageRegen)
+        .Add("threat", FIELDTYPE_INT8, &ROW::nThreat)
+        .Difficulties("aidel", FIELDTYPE_INT8, &ROW::nAiDel)
+        .Difficulties("aidist", FIELDTYPE_INT8, &ROW::nAiDist)
+        .Difficulties("aip%d", FIELDTYPE_INT16, &ROW::nAiParam)
+        .Difficulties("Level", FIELDTYPE_INT16, &ROW::nLevel)
+        .Link("SkillDamage", FIELDTYPE_NAME_LOOKUP16, &ROW::nSkillDamage, &tTables.hSkillCodesLink)
+        .Flag("NoShldBlock", MONSTATSFLAG_NOSHLDBLOCK, &ROW::dwFlags)
+        .Difficulties("Drain", FIELDTYPE_INT8, &ROW::nDrain)
+        .Difficulties("ToBlock", FIELDTYPE_INT8, &ROW::nToBlock)
+        .Add("Crit", FIELDTYPE_INT8, &ROW::nCrit)
+        .Difficulties("MinHP", FIELDTYPE_INT16, &ROW::nMinHP)
+        .Difficulties("MaxHP", FIELDTYPE_INT16, &ROW::nMaxHP)
+        .Difficulties("AC", FIELDTYPE_INT16, &ROW::nAC)
+        .Difficulties("Exp", FIELDTYPE_INT16, &ROW::nExp)
+        .Difficulties("A1MinD", FIELDTYPE_INT16, &ROW::nA1MinD)
+        .Difficulties("A1MaxD", FIELDTYPE_INT16, &ROW::nA1MaxD)
+        .Difficulties("A1TH", FIELDTYPE_INT16, &ROW::nA1TH)
+        .Difficulties("A2MinD", FIELDTYPE_INT16, &ROW::nA2MinD)
+        .Difficulties("A2MaxD", FIELDTYPE_INT16, &ROW::nA2MaxD)
+        .Difficulties("A2TH", FIELDTYPE_INT16, &ROW::nA2TH)
+        .Difficulties("S1MinD", FIELDTYPE_INT16, &ROW::nS1MinD)
+        .Difficulties("S1MaxD", FIELDTYPE_INT16, &ROW::nS1MaxD)
+        .Difficulties("S1TH", FIELDTYPE_INT16, &ROW::nS1TH)
+        .NumberedLink("El%dMode", FIELDTYPE_CODE_LOOKUP8, &ROW::nElMode, &tTables.hMonModeLink)
+        .NumberedLink("El%dType", FIELDTYPE_CODE_LOOKUP8, &ROW::nElType, &tTables.hElemTypesLink)
+        .Difficulties("El%dPct", FIELDTYPE_INT8, &ROW::nElPct)
+        .Difficulties("El%dMinD", FIELDTYPE_INT16, &ROW::nElMinD)
+        .Difficulties("El%dMaxD", FIELDTYPE_INT16, &ROW::nElMaxD)
+        .Difficulties("El%dDur", FIELDTYPE_INT16, &ROW::nElDur)
+        .Difficulties("ColdEffect", FIELDTYPE_INT8, &ROW::nColdEffect)
+        .Difficulties(sgcszResistColumns, FIELDTYPE_INT16, &ROW::nResist)
+        .Add("SendSkills", FIELDTYPE_BITS32, &ROW::dwSendSkills)
+        .NumberedLink("Skill%d", FIELDTYPE_NAME_LOOKUP16, &ROW::nSkill, &tTables.hSkillCodesLink)
+        .NumberedCustom("Sk%dmode", NUM_MONSTER_SKILLS, &sDataTablesParseMonSkillMode)
+        .Numbered("Sk%dlvl", FIELDTYPE_INT8, &ROW::nSkillLevel)
+        .Add("DamageRegen", FIELDTYPE_INT32, &ROW::nDamageRegen)
         .Add("SplEndDeath", FIELDTYPE_INT8, &ROW::nSplEndDeath)
         .Add("SplGetModeChart", FIELDTYPE_INT8, &ROW::nSplGetModeChart)
         .Add("SplEndGeneric", FIELDTYPE_INT8, &ROW::nSplEndGeneric)
@@ -380,9 +338,7 @@ void DataTablesLoadMonStats(void* pArchive)
     // its row's index before the real conversion.
     if (tTables.bCompileTxt)
     {
-        SCOLUMNLIST<SKEYLIST> tKeys;
-        tKeys.Link("Id", FIELDTYPE_NAME_KEY16, &SKEYLIST::wKey, phSelf);
-        DataTablesPreloadKeys(pArchive, "monstats", tKeys.Get(), sizeof(SKEYLIST));
+        DataTablesPreloadKeyList<SKEYLIST>(pArchive, "monstats", "Id", *phSelf);
     }
     DataTablesLoadRows(pArchive, "monstats", tColumns, tTables.ptMonsterStats, tTables.nMonsterStats);
     if (!(tTables.nMonsterStats < SHRT_MAX))
