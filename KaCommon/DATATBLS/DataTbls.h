@@ -482,6 +482,17 @@ public:
         }
         return *this;
     }
+    // One custom column per name, handed the name's slot in the list.
+    template <size_t N, typename FN>
+    SCOLUMNLIST& NamedCustom(const char* const (&aszNames)[N], FN pfnCallback)
+    {
+        for (size_t nSlot = 0; nSlot < N; ++nSlot)
+        {
+            AddAt(aszNames[nSlot], FIELDTYPE_CUSTOM, static_cast<int32_t>(nSlot), 0,
+                  PaluFieldCallback(pfnCallback));
+        }
+        return *this;
+    }
     // A custom column handed the slot nSlot (see NumberedCustom).
     template <typename FN> SCOLUMNLIST& Custom(const char* szName, int nSlot, FN pfnCallback)
     {

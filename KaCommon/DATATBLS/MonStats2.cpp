@@ -6,7 +6,6 @@
 #include <cstring>
 #include <string>
 
-#include "KaCommon/DATATBLS/MonColumns.h"
 #include "KaCommon/DATATBLS/MonStats.h"
 
 namespace
@@ -46,8 +45,14 @@ const char* const sgcszVariantColumns[NUM_COMPONENTS] = {
     "S1v", "S2v", "S3v", "S4v", "S5v", "S6v", "S7v", "S8v",
 };
 
-const char* const sgcszModeNames[NUM_MONSTER_MODES] = {
-    "DT", "NU", "WL", "GH", "A1", "A2", "BL", "SC", "S1", "S2", "S3", "S4", "DD", "KB", "SQ", "RN",
+const SFLAGCOLUMN sgcModeFlags[NUM_MONSTER_MODES] = {
+    {"mDT", 0}, {"mNU", 1}, {"mWL", 2},  {"mGH", 3},  {"mA1", 4},  {"mA2", 5},  {"mBL", 6},  {"mSC", 7},
+    {"mS1", 8}, {"mS2", 9}, {"mS3", 10}, {"mS4", 11}, {"mDD", 12}, {"mKB", 13}, {"mSQ", 14}, {"mRN", 15},
+};
+
+const char* const sgcszDirectionColumns[NUM_MONSTER_MODES] = {
+    "dDT", "dNU", "dWL", "dGH", "dA1", "dA2", "dBL", "dSC",
+    "dS1", "dS2", "dS3", "dS4", "dDD", "dKB", "dSQ", "dRN",
 };
 
 const SFLAGCOLUMN sgcMoveFlags[] = {
@@ -106,7 +111,6 @@ void sDataTablesParseCompVariants(const char* szText, void* pRow, int32_t nCompo
 void DataTablesLoadMonStats2(void* pArchive)
 {
     SDATATABLES& tTables = sgtDataTables;
-    tTables.hMonsterStats2Link = PaluCreateLinkTable(__FILE__, __LINE__);
 
     using ROW = SMONSTERSTATS2;
     SCOLUMNLIST<ROW> tColumns;
@@ -121,24 +125,12 @@ void DataTablesLoadMonStats2(void* pArchive)
         .Add("MeleeRng", FIELDTYPE_INT8, &ROW::nMeleeRng)
         .Add("BaseW", FIELDTYPE_CODE, &ROW::dwBaseW)
         .Add("HitClass", FIELDTYPE_INT8, &ROW::nHitClass);
-    for (int nComponent = 0; nComponent < NUM_COMPONENTS; ++nComponent)
-    {
-        tColumns.AddAt(sgcszVariantColumns[nComponent], FIELDTYPE_CUSTOM, nComponent, 0,
-                       PaluFieldCallback(&sDataTablesParseCompVariants));
-    }
-    tColumns.Flags(sgcComponentFlags, &ROW::dwComponents)
-        .Add("TotalPieces", FIELDTYPE_INT8, &ROW::nTotalPieces);
-    const int32_t nDirections = DataTablesFieldOffset(&ROW::nDirections);
-    for (int nMode = 0; nMode < NUM_MONSTER_MODES; ++nMode)
-    {
-        tColumns.Flag(DataTablesColumnName(std::string("m") + sgcszModeNames[nMode]), nMode, &ROW::dwModes);
-    }
-    for (int nMode = 0; nMode < NUM_MONSTER_MODES; ++nMode)
-    {
-        tColumns.AddAt(DataTablesColumnName(std::string("d") + sgcszModeNames[nMode]), FIELDTYPE_INT8,
-                       nDirections + nMode);
-    }
-    tColumns.Flags(sgcMoveFlags, &ROW::dwMoveModes)
+    tColumns.NamedCustom(sgcszVariantColumns, &sDataTablesParseCompVariants)
+        .Flags(sgcComponentFlags, &ROW::dwComponents)
+        .Add("TotalPieces", FIELDTYPE_INT8, &ROW::nTotalPieces)
+        .Flags(sgcModeFlags, &ROW::dwModes)
+        .Named(sgcszDirectionColumns, FIELDTYPE_INT8, &ROW::nDirections)
+        .Flags(sgcMoveFlags, &ROW::dwMoveModes)
         .Add("InfernoLen", FIELDTYPE_INT8, &ROW::nInfernoLen)
         .Add("InfernoAnim", FIELDTYPE_INT8, &ROW::nInfernoAnim)
         .Add("InfernoRollback", FIELDTYPE_INT8, &ROW::nInfernoRollback)
@@ -154,13 +146,14 @@ void DataTablesLoadMonStats2(void* pArchive)
         .Add("light", FIELDTYPE_INT8, &ROW::nLight)
         .Add("light-r", FIELDTYPE_INT8, &ROW::nLightR)
         .Add("light-g", FIELDTYPE_INT8, &ROW::nLightG)
-        .Add("light-b", FIELDTYPE_INT8, &ROW::nLightB);
-    DataTablesAddTriple(tColumns, "Utrans", FIELDTYPE_INT8, &ROW::nUtrans);
-    tColumns.Add("Heart", FIELDTYPE_CODE, &ROW::dwHeart)
+        .Add("light-b", FIELDTYPE_INT8, &ROW::nLightB)
+        .Difficulties("Utrans", FIELDTYPE_INT8, &ROW::nUtrans)
+        .Add("Heart", FIELDTYPE_CODE, &ROW::dwHeart)
         .Add("BodyPart", FIELDTYPE_CODE, &ROW::dwBodyPart)
         .Add("restore", FIELDTYPE_INT8, &ROW::nRestore);
 
-    DataTablesLoadRows(pArchive, "monstats2", tColumns, tTables.ptMonsterStats2, tTables.nMonsterStats2);
+    DataTablesLoadRows(pArchive, "monstats2", tColumns, tTables.ptMonsterStats2, tTables.nMonsterStats2,
+                       tTables.hMonsterStats2Link);
 }
 
 void DataTablesFreeMonStats2()

@@ -7,8 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "KaCommon/DATATBLS/MonColumns.h"
-
 namespace
 {
 
@@ -139,14 +137,14 @@ int DataTablesMonTypeIsA(int nType, int nOfType)
 void DataTablesLoadMonTypes(void* pArchive)
 {
     SDATATABLES& tTables = sgtDataTables;
-    tTables.hMonTypeStatsLink = PaluCreateLinkTable(__FILE__, __LINE__);
     SCOLUMNLIST<SMONTYPESTATS> tColumns;
     tColumns.Link("type", FIELDTYPE_NAME_KEY16, &SMONTYPESTATS::wType, &tTables.hMonTypeStatsLink)
         .Numbered("equiv%d", FIELDTYPE_NAME_LOOKUP16, &SMONTYPESTATS::nEquiv, 1, 0,
                   &tTables.hMonTypeStatsLink)
         .Callback("strsing", FIELDTYPE_STRING_KEY, &SMONTYPESTATS::wStrSing, &sDataTablesStringKeyToId)
         .Callback("strplur", FIELDTYPE_STRING_KEY, &SMONTYPESTATS::wStrPlur, &sDataTablesStringKeyToId);
-    DataTablesLoadRows(pArchive, "montype", tColumns, tTables.ptMonTypeStats, tTables.nMonTypeStats);
+    DataTablesLoadRows(pArchive, "montype", tColumns, tTables.ptMonTypeStats, tTables.nMonTypeStats,
+                       tTables.hMonTypeStatsLink);
     sDataTablesCheckMonTypeCycles(tTables.ptMonTypeStats, tTables.nMonTypeStats);
     sDataTablesBuildMonTypeMatrix();
 }
@@ -167,32 +165,22 @@ void DataTablesFreeMonTypes()
 void DataTablesLoadMonProps(void* pArchive)
 {
     SDATATABLES& tTables = sgtDataTables;
-    tTables.hMonPropStatsLink = PaluCreateLinkTable(__FILE__, __LINE__);
     SCOLUMNLIST<SMONPROPSTATS> tColumns;
     tColumns.Link("Id", FIELDTYPE_NAME_KEY32, &SMONPROPSTATS::dwId, &tTables.hMonPropStatsLink);
-    const char* const aszSuffixes[NUM_MONPROP_DIFFICULTIES] = {"", " (N)", " (H)"};
-    const int32_t nProps = DataTablesFieldOffset(&SMONPROPSTATS::tProps);
-    const int32_t nChances = DataTablesFieldOffset(&SMONPROPSTATS::nChance);
-    for (int nDifficulty = 0; nDifficulty < NUM_MONPROP_DIFFICULTIES; ++nDifficulty)
-    {
-        for (int nSlot = 0; nSlot < NUM_MONPROP_SLOTS; ++nSlot)
-        {
-            const int nIndex = NUM_MONPROP_SLOTS * nDifficulty + nSlot;
-            const int32_t nAt = nProps + static_cast<int32_t>(sizeof(SMONPROP)) * nIndex;
-            const std::string sSuffix = std::to_string(nSlot + 1) + aszSuffixes[nDifficulty];
-            tColumns
-                .AddAt(DataTablesColumnName("prop" + sSuffix), FIELDTYPE_NAME_LOOKUP32,
-                       nAt + DataTablesFieldOffset(&SMONPROP::nProp), 0, &tTables.hPropertyStatsLink)
-                .AddAt(DataTablesColumnName("par" + sSuffix), FIELDTYPE_INT32,
-                       nAt + DataTablesFieldOffset(&SMONPROP::nPar))
-                .AddAt(DataTablesColumnName("min" + sSuffix), FIELDTYPE_INT32,
-                       nAt + DataTablesFieldOffset(&SMONPROP::nMin))
-                .AddAt(DataTablesColumnName("max" + sSuffix), FIELDTYPE_INT32,
-                       nAt + DataTablesFieldOffset(&SMONPROP::nMax))
-                .AddAt(DataTablesColumnName("chance" + sSuffix), FIELDTYPE_INT8, nChances + nIndex);
-        }
-    }
-    DataTablesLoadRows(pArchive, "monprop", tColumns, tTables.ptMonPropStats, tTables.nMonPropStats);
+    SCOLUMNLIST<SMONPROP> tProp;
+    tProp.Link("prop%s", FIELDTYPE_NAME_LOOKUP32, &SMONPROP::nProp, &tTables.hPropertyStatsLink)
+        .Add("par%s", FIELDTYPE_INT32, &SMONPROP::nPar)
+        .Add("min%s", FIELDTYPE_INT32, &SMONPROP::nMin)
+        .Add("max%s", FIELDTYPE_INT32, &SMONPROP::nMax);
+    const char* const aszSlots[NUM_MONPROP_DIFFICULTIES * NUM_MONPROP_SLOTS] = {
+        "1",     "2",     "3",     "4",     "5",     "6",     "1 (N)", "2 (N)", "3 (N)",
+        "4 (N)", "5 (N)", "6 (N)", "1 (H)", "2 (H)", "3 (H)", "4 (H)", "5 (H)", "6 (H)",
+    };
+    const char* const aszChances[NUM_MONPROP_DIFFICULTIES] = {"chance%d", "chance%d (N)", "chance%d (H)"};
+    tColumns.Group(&SMONPROPSTATS::tProps, tProp, aszSlots)
+        .Numbered(aszChances, FIELDTYPE_INT8, &SMONPROPSTATS::nChance);
+    DataTablesLoadRows(pArchive, "monprop", tColumns, tTables.ptMonPropStats, tTables.nMonPropStats,
+                       tTables.hMonPropStatsLink);
 }
 
 void DataTablesFreeMonProps()
