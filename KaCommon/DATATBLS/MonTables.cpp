@@ -5,7 +5,6 @@
 #include <cstring>
 #include <string>
 
-#include "KaCommon/DATATBLS/MonColumns.h"
 #include "KaCommon/DATATBLS/MonStats.h"
 
 namespace
@@ -75,10 +74,9 @@ void DataTablesLoadSounds(void* pArchive)
     {
         return;
     }
-    tTables.hSoundsLink = PaluCreateLinkTable(__FILE__, __LINE__);
     SCOLUMNLIST<SKEYLIST> tColumns;
     tColumns.Link("Sound", FIELDTYPE_NAME_KEY16, &SKEYLIST::wKey, &tTables.hSoundsLink);
-    DataTablesLoadRows(pArchive, "sounds", tColumns, tTables.ptSounds, tTables.nSounds);
+    DataTablesLoadRows(pArchive, "sounds", tColumns, tTables.ptSounds, tTables.nSounds, tTables.hSoundsLink);
 }
 
 void DataTablesFreeSounds()
@@ -86,7 +84,7 @@ void DataTablesFreeSounds()
     SDATATABLES& tTables = sgtDataTables;
     if (tTables.ptSounds != nullptr)
     {
-        DataTablesFreeRows(tTables.ptSounds, tTables.nSounds);
+        DataTablesFreeRows(tTables.ptSounds, tTables.nSounds, tTables.hSoundsLink);
     }
     PaluFreeLinkTable(tTables.hSoundsLink);
     tTables.hSoundsLink = nullptr;
@@ -96,7 +94,6 @@ void DataTablesFreeSounds()
 void DataTablesLoadMonSounds(void* pArchive)
 {
     SDATATABLES& tTables = sgtDataTables;
-    tTables.hMonSoundStatsLink = PaluCreateLinkTable(__FILE__, __LINE__);
     using ROW = SMONSOUNDSTATS;
     SCOLUMNLIST<ROW> tColumns;
     tColumns.Link("Id", FIELDTYPE_NAME_KEY16, &ROW::wId, &tTables.hMonSoundStatsLink);
@@ -110,7 +107,8 @@ void DataTablesLoadMonSounds(void* pArchive)
                   &tTables.hMonModeLink)
         .Numbered("CvtSk%d", FIELDTYPE_NAME_LOOKUP32, &ROW::tConversions, &SMONSOUNDCONVERSION::nSkill, 1, 0,
                   &tTables.hSkillCodesLink);
-    DataTablesLoadRows(pArchive, "monsounds", tColumns, tTables.ptMonSoundStats, tTables.nMonSoundStats);
+    DataTablesLoadRows(pArchive, "monsounds", tColumns, tTables.ptMonSoundStats, tTables.nMonSoundStats,
+                       tTables.hMonSoundStatsLink);
 }
 
 void DataTablesFreeMonSounds()
@@ -137,7 +135,6 @@ const SMONSOUNDSTATS* DataTablesGetMonSoundStatsByClass(int nClass)
 void DataTablesLoadMonSeqs(void* pArchive)
 {
     SDATATABLES& tTables = sgtDataTables;
-    tTables.hMonSeqStatsLink = PaluCreateLinkTable(__FILE__, __LINE__);
     using ROW = SMONSEQSTATS;
     SCOLUMNLIST<ROW> tColumns;
     tColumns.Link("sequence", FIELDTYPE_NAME_KEY16, &ROW::wSequence, &tTables.hMonSeqStatsLink)
@@ -145,7 +142,8 @@ void DataTablesLoadMonSeqs(void* pArchive)
         .Add("frame", FIELDTYPE_INT8, &ROW::nFrame)
         .Add("dir", FIELDTYPE_INT8, &ROW::nDir)
         .Add("event", FIELDTYPE_INT8, &ROW::nEvent);
-    DataTablesLoadRows(pArchive, "monseq", tColumns, tTables.ptMonSeqStats, tTables.nMonSeqStats);
+    DataTablesLoadRows(pArchive, "monseq", tColumns, tTables.ptMonSeqStats, tTables.nMonSeqStats,
+                       tTables.hMonSeqStatsLink);
     if (tTables.nMonSeqStats <= 0)
     {
         return;
@@ -205,18 +203,10 @@ void DataTablesLoadMonEquip(void* pArchive)
     SCOLUMNLIST<ROW> tColumns;
     tColumns.Link("monster", FIELDTYPE_NAME_LOOKUP16, &ROW::nMonster, &tTables.hMonsterStatsLink)
         .Add("level", FIELDTYPE_INT16, &ROW::nLevel)
-        .Add("oninit", FIELDTYPE_INT8, &ROW::nOnInit);
-    for (int nSlot = 0; nSlot < NUM_MONEQUIP_SLOTS; ++nSlot)
-    {
-        const std::string sNumber = std::to_string(nSlot + 1);
-        tColumns
-            .AddAt(DataTablesColumnName("item" + sNumber), FIELDTYPE_CODE,
-                   DataTablesFieldOffset(&ROW::dwItem) + 4 * nSlot)
-            .AddAt(DataTablesColumnName("loc" + sNumber), FIELDTYPE_CODE_LOOKUP8,
-                   DataTablesFieldOffset(&ROW::nLoc) + nSlot, 0, &tTables.hBodyLocsLink)
-            .AddAt(DataTablesColumnName("mod" + sNumber), FIELDTYPE_INT8,
-                   DataTablesFieldOffset(&ROW::nMod) + nSlot);
-    }
+        .Add("oninit", FIELDTYPE_INT8, &ROW::nOnInit)
+        .Numbered("item%d", FIELDTYPE_CODE, &ROW::dwItem)
+        .NumberedLink("loc%d", FIELDTYPE_CODE_LOOKUP8, &ROW::nLoc, &tTables.hBodyLocsLink)
+        .Numbered("mod%d", FIELDTYPE_INT8, &ROW::nMod);
     DataTablesLoadRows(pArchive, "monequip", tColumns, tTables.ptMonEquipStats, tTables.nMonEquipStats,
                        MONEQUIP_MAX_ROWS - 1, "Monequip.txt exceeded maximum number of allowable rows");
 
@@ -302,7 +292,7 @@ void DataTablesLoadMonPresets(void* pArchive)
     int32_t nRows = 0;
     SCOLUMNLIST<SMONPRESETSTATS> tColumns;
     tColumns.Add("Act", FIELDTYPE_INT8, &SMONPRESETSTATS::nAct)
-        .AddAt("Place", FIELDTYPE_CUSTOM, 0, 0, PaluFieldCallback(&sDataTablesParseMonPresetPlace));
+        .Custom("Place", 0, &sDataTablesParseMonPresetPlace);
     DataTablesLoadRows(pArchive, "monpreset", tColumns, tTables.ptMonPresetStats, nRows);
 
     int nSlot = 0;
