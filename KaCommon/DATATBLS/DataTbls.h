@@ -472,6 +472,20 @@ public:
         }
         return *this;
     }
+    // The same over an array of arrays of triples, the bases listed in
+    // memory order.
+    template <typename T, size_t N, size_t M>
+    SCOLUMNLIST& Difficulties(const char* const (&aszBases)[N * M], FIELDTYPE eType,
+                              T (ROW::*paField)[N][M][3])
+    {
+        const int32_t nOffset = DataTablesFieldOffset(paField);
+        for (size_t nRow = 0; nRow < N * M; ++nRow)
+        {
+            AddDifficulties(aszBases[nRow], eType, nOffset + static_cast<int32_t>(nRow * 3 * sizeof(T)),
+                            sizeof(T), 0, nullptr);
+        }
+        return *this;
+    }
     // One custom column per slot, named by a format numbered from 1: the
     // callback is handed the slot (0 ..) where other kinds take an offset.
     template <typename FN> SCOLUMNLIST& NumberedCustom(const char* szFormat, int nSlots, FN pfnCallback)

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <string>
 
-#include "KaCommon/DATATBLS/MonColumns.h"
 #include "KaCommon/DATATBLS/MonStats.h"
 
 namespace
@@ -16,7 +15,9 @@ constexpr int32_t sgcLargeB = 0x10000;
 constexpr int32_t sgcPercent = 100;
 
 // The column names of the kinds, classic form.
-const char* const sgcszKindColumns[NUM_MONLEVEL_KINDS] = {"AC", "TH", "HP", "DM", "XP"};
+// The percentage columns by kind, then expansion ("L-" for the expansion).
+const char* const sgcszPercentColumns[NUM_MONLEVEL_KINDS * 2] = {"AC",   "L-AC", "TH",   "L-TH", "HP",
+                                                                 "L-HP", "DM",   "L-DM", "XP",   "L-XP"};
 
 int32_t sQuotient64(int32_t nA, int32_t nB, int32_t nC)
 {
@@ -127,16 +128,7 @@ void DataTablesLoadMonLevels(void* pArchive)
 {
     SDATATABLES& tTables = sgtDataTables;
     SCOLUMNLIST<SMONLEVELSTATS> tColumns;
-    const int32_t nStride = static_cast<int32_t>(sizeof(int32_t));
-    for (int nExpansion = 0; nExpansion < 2; ++nExpansion)
-    {
-        for (int nKind = 0; nKind < NUM_MONLEVEL_KINDS; ++nKind)
-        {
-            const std::string sName = std::string(nExpansion != 0 ? "L-" : "") + sgcszKindColumns[nKind];
-            DataTablesAddTriple(tColumns, sName, FIELDTYPE_INT32, nStride * (6 * nKind + 3 * nExpansion),
-                                nStride);
-        }
-    }
+    tColumns.Difficulties(sgcszPercentColumns, FIELDTYPE_INT32, &SMONLEVELSTATS::nPercent);
     DataTablesLoadRows(pArchive, "monlvl", tColumns, tTables.ptMonLevelStats, tTables.nMonLevelStats);
 }
 

@@ -31,11 +31,7 @@ SCOLUMNLIST<STOKENSTATS> sTokenColumns(bool bDirections)
         .Add("token", FIELDTYPE_CODE, &STOKENSTATS::dwToken);
     if (bDirections)
     {
-        const int32_t nOffset = DataTablesFieldOffset(&STOKENSTATS::nDirections);
-        for (int nMode = 0; nMode < NUM_TOKEN_MODES; ++nMode)
-        {
-            tColumns.AddAt(sgcszDirColumns[nMode], FIELDTYPE_INT8_ALT, nOffset + nMode);
-        }
+        tColumns.Named(sgcszDirColumns, FIELDTYPE_INT8_ALT, &STOKENSTATS::nDirections);
     }
     return tColumns;
 }
