@@ -445,42 +445,23 @@ void sCubeProbeServerFiles(void* pArchive)
     }
 }
 
-// The columns of one output: the cell, its levels and its five properties;
-// the outputs b and c prefix the other names with "b " or "c ".
-void sCubeAddOutputColumns(SCOLUMNLIST<SCUBERECIPE>& tColumns, std::deque<std::string>& tNames, int nOutput)
+// The columns of an output after its cell: its levels and its five
+// properties. "%s" stands for the output's prefix ("", "b " or "c "); the
+// properties keep it ("%%s") through their own numbering.
+SCOLUMNLIST<SCUBEOUTPUT> sCubeOutputColumns()
 {
-    static const char* const sgcszPrefixes[CUBE_OUTPUTS] = {"", "b ", "c "};
-    const std::string sPrefix = sgcszPrefixes[nOutput];
-    const auto szName = [&](const std::string& sName)
-    { return tNames.emplace_back(sPrefix + sName).c_str(); };
-    const int32_t nOutputOffset =
-        DataTablesFieldOffset(&SCUBERECIPE::tOutputs) + nOutput * static_cast<int32_t>(sizeof(SCUBEOUTPUT));
-    const auto nAt = [&](auto pField) { return nOutputOffset + DataTablesFieldOffset(pField); };
-
-    static const char* const sgcszOutputColumns[CUBE_OUTPUTS] = {"output", "output b", "output c"};
-    tColumns.AddAt(sgcszOutputColumns[nOutput], FIELDTYPE_CUSTOM, nOutput, 0,
-                   PaluFieldCallback(&sCubeOutputColumn));
-    tColumns.AddAt(szName("lvl"), FIELDTYPE_INT8, nAt(&SCUBEOUTPUT::nLvl))
-        .AddAt(szName("plvl"), FIELDTYPE_INT8, nAt(&SCUBEOUTPUT::nPLvl))
-        .AddAt(szName("ilvl"), FIELDTYPE_CALLBACK, nAt(&SCUBEOUTPUT::nILvl), 0,
-               PaluFieldCallback(&sCubeItemLevelColumn));
-    for (int nMod = 0; nMod < CUBE_OUTPUT_MODS; ++nMod)
-    {
-        const std::string sMod = "mod " + std::to_string(nMod + 1);
-        const int32_t nModOffset = nAt(&SCUBEOUTPUT::tMods) + nMod * static_cast<int32_t>(sizeof(SCUBEMOD));
-        tColumns
-            .AddAt(szName(sMod), FIELDTYPE_NAME_LOOKUP32,
-                   nModOffset + DataTablesFieldOffset(&SCUBEMOD::nProperty), 0,
-                   static_cast<void*>(&sgtDataTables.hPropertyStatsLink))
-            .AddAt(szName(sMod + " chance"), FIELDTYPE_INT8,
-                   nModOffset + DataTablesFieldOffset(&SCUBEMOD::nChance))
-            .AddAt(szName(sMod + " param"), FIELDTYPE_INT16,
-                   nModOffset + DataTablesFieldOffset(&SCUBEMOD::nParam))
-            .AddAt(szName(sMod + " min"), FIELDTYPE_INT16,
-                   nModOffset + DataTablesFieldOffset(&SCUBEMOD::nMin))
-            .AddAt(szName(sMod + " max"), FIELDTYPE_INT16,
-                   nModOffset + DataTablesFieldOffset(&SCUBEMOD::nMax));
-    }
+    SCOLUMNLIST<SCUBEMOD> tMod;
+    tMod.Link("%%smod %s", FIELDTYPE_NAME_LOOKUP32, &SCUBEMOD::nProperty, &sgtDataTables.hPropertyStatsLink)
+        .Add("%%smod %s chance", FIELDTYPE_INT8, &SCUBEMOD::nChance)
+        .Add("%%smod %s param", FIELDTYPE_INT16, &SCUBEMOD::nParam)
+        .Add("%%smod %s min", FIELDTYPE_INT16, &SCUBEMOD::nMin)
+        .Add("%%smod %s max", FIELDTYPE_INT16, &SCUBEMOD::nMax);
+    SCOLUMNLIST<SCUBEOUTPUT> tOutput;
+    tOutput.Add("%slvl", FIELDTYPE_INT8, &SCUBEOUTPUT::nLvl)
+        .Add("%splvl", FIELDTYPE_INT8, &SCUBEOUTPUT::nPLvl)
+        .Callback("%silvl", FIELDTYPE_CALLBACK, &SCUBEOUTPUT::nILvl, &sCubeItemLevelColumn)
+        .Group(&SCUBEOUTPUT::tMods, tMod);
+    return tOutput;
 }
 
 } // namespace
@@ -489,7 +470,6 @@ void DataTablesLoadCubeMain(void* pArchive)
 {
     sCubeProbeServerFiles(pArchive);
 
-    std::deque<std::string> tNames;
     SCOLUMNLIST<SCUBERECIPE> tColumns;
     tColumns.Add("enabled", FIELDTYPE_INT8, &SCUBERECIPE::nEnabled)
         .Add("ladder", FIELDTYPE_INT8, &SCUBERECIPE::nLadder)
@@ -500,15 +480,11 @@ void DataTablesLoadCubeMain(void* pArchive)
         .Link("class", FIELDTYPE_CODE_LOOKUP8, &SCUBERECIPE::nClass, &sgtDataTables.hPlayerClassLink)
         .Add("numinputs", FIELDTYPE_INT8, &SCUBERECIPE::nNumInputs)
         .Add("version", FIELDTYPE_INT16, &SCUBERECIPE::nVersion);
-    for (int nInput = 0; nInput < CUBE_INPUTS; ++nInput)
-    {
-        tColumns.AddAt(tNames.emplace_back("input " + std::to_string(nInput + 1)).c_str(), FIELDTYPE_CUSTOM,
-                       nInput, 0, PaluFieldCallback(&sCubeInputColumn));
-    }
-    for (int nOutput = 0; nOutput < CUBE_OUTPUTS; ++nOutput)
-    {
-        sCubeAddOutputColumns(tColumns, tNames, nOutput);
-    }
+    static const char* const sgcszOutputColumns[CUBE_OUTPUTS] = {"output", "output b", "output c"};
+    static const char* const sgcszOutputPrefixes[CUBE_OUTPUTS] = {"", "b ", "c "};
+    tColumns.NumberedCustom("input %d", CUBE_INPUTS, &sCubeInputColumn)
+        .NamedCustom(sgcszOutputColumns, &sCubeOutputColumn)
+        .Group(&SCUBERECIPE::tOutputs, sCubeOutputColumns(), sgcszOutputPrefixes);
     DataTablesLoadRows(pArchive, "cubemain", tColumns, sgptCubeRecipes, sgnNumCubeRecipes);
 }
 
