@@ -279,6 +279,9 @@ struct SFLAGCOLUMN
 //   element of an array field, named by a format with "%d" ("aurastat%d" gives
 //   "aurastat1" .. "aurastat6"), numbered from 1 unless told otherwise;
 // - Named: one column per element of an array field, named by a list;
+// - Difficulties: the three difficulty columns of a triple ("Level",
+//   "Level(N)", "Level(H)"), also over arrays of triples;
+// - Custom, NumberedCustom, NamedCustom: custom columns handed their slot;
 // - Group: the columns of a record, once per element of an array of such
 //   records; the record's own list names them with "%s", which stands for the
 //   element's number ("item%sloc") or its label ("pcode%s" with "2a").
@@ -512,14 +515,6 @@ public:
     {
         return AddAt(szName, FIELDTYPE_CUSTOM, nSlot, 0, PaluFieldCallback(pfnCallback));
     }
-    // A column at a raw offset, for column helpers that place columns
-    // themselves; a loader names its fields through the forms above.
-    SCOLUMNLIST& AddAt(const char* szName, FIELDTYPE eType, int32_t nOffset, int32_t nParam = 0,
-                       void* pLink = nullptr)
-    {
-        m_tFields.push_back(SFIELDDESC{szName, eType, nParam, nOffset, pLink});
-        return *this;
-    }
     // The descriptors, ending with the end descriptor; valid while the list lives.
     const SFIELDDESC* Get()
     {
@@ -532,6 +527,14 @@ public:
 
 private:
     template <typename OTHER> friend class SCOLUMNLIST;
+
+    // A column at a raw offset (or a custom column's slot).
+    SCOLUMNLIST& AddAt(const char* szName, FIELDTYPE eType, int32_t nOffset, int32_t nParam = 0,
+                       void* pLink = nullptr)
+    {
+        m_tFields.push_back(SFIELDDESC{szName, eType, nParam, nOffset, pLink});
+        return *this;
+    }
 
     SCOLUMNLIST& AddNumbered(const char* szFormat, FIELDTYPE eType, int32_t nOffset, size_t nStride,
                              size_t nCount, int nFirst, int32_t nParam, void* pLink)

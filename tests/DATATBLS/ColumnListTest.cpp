@@ -28,11 +28,15 @@ struct SROW
     SPART atParts[2];
     SPART atLabeled[2][2];
     uint8_t anKinds[2];
+    int16_t anLevel[3];
+    int8_t anRows[2][3];
+    int8_t anDeep[1][2][3];
 };
 
 HPALULINK sghKeys = nullptr;
 
 void sFormula(const char*, void*, int32_t) {}
+void sCustom(const char*, void*, int32_t) {}
 
 struct SEXPECTED
 {
@@ -48,6 +52,7 @@ TEST(ColumnListTest, BuildsTheDescriptorsOfEveryColumnForm)
     const SFLAGCOLUMN atFlags[] = {{"a", 0}, {"b", 5}};
     const char* const aszKinds[] = {"left", "right"};
     const char* const aszLabels[] = {"w1", "w2", "h1", "h2"};
+    const char* const aszRowFormats[] = {"tc%d", "tc%d(N)"};
     SCOLUMNLIST<SPART> tPart;
     tPart.Add("low%s", FIELDTYPE_INT16, &SPART::nLow)
         .Link("high%s", FIELDTYPE_CODE_LOOKUP8, &SPART::nHigh, &sghKeys);
@@ -61,7 +66,14 @@ TEST(ColumnListTest, BuildsTheDescriptorsOfEveryColumnForm)
         .NumberedFormula("calc%d", &SROW::anCalc)
         .Group(&SROW::atParts, tPart)
         .Group(&SROW::atLabeled, tPart, aszLabels)
-        .Named(aszKinds, FIELDTYPE_INT8, &SROW::anKinds);
+        .Named(aszKinds, FIELDTYPE_INT8, &SROW::anKinds)
+        .Difficulties("lvl", FIELDTYPE_INT16, &SROW::anLevel, 0, &sghKeys)
+        .Difficulties("aip%d", FIELDTYPE_INT8, &SROW::anRows)
+        .Difficulties(aszKinds, FIELDTYPE_INT8, &SROW::anDeep)
+        .Numbered(aszRowFormats, FIELDTYPE_INT8, &SROW::anRows)
+        .Custom("place", 0, &sCustom)
+        .NumberedCustom("in %d", 2, &sCustom)
+        .NamedCustom(aszKinds, &sCustom);
 
     void* const pKeys = &sghKeys;
     void* const pFormula = PaluFieldCallback(&sFormula);
@@ -99,6 +111,37 @@ TEST(ColumnListTest, BuildsTheDescriptorsOfEveryColumnForm)
     }
     vExpected.push_back({"left", FIELDTYPE_INT8, 0, offsetof(SROW, anKinds), nullptr});
     vExpected.push_back({"right", FIELDTYPE_INT8, 0, offsetof(SROW, anKinds) + 1, nullptr});
+    const std::string asTriple[] = {"", "(N)", "(H)"};
+    for (size_t nDifficulty = 0; nDifficulty < 3; ++nDifficulty)
+    {
+        vExpected.push_back({"lvl" + asTriple[nDifficulty], FIELDTYPE_INT16, 0,
+                             offsetof(SROW, anLevel) + 2 * nDifficulty, pKeys});
+    }
+    for (const auto& [szBase, nOffset] : {std::pair<const char*, size_t>{"aip1", offsetof(SROW, anRows)},
+                                          {"aip2", offsetof(SROW, anRows) + 3},
+                                          {"left", offsetof(SROW, anDeep)},
+                                          {"right", offsetof(SROW, anDeep) + 3}})
+    {
+        for (size_t nDifficulty = 0; nDifficulty < 3; ++nDifficulty)
+        {
+            vExpected.push_back(
+                {szBase + asTriple[nDifficulty], FIELDTYPE_INT8, 0, nOffset + nDifficulty, nullptr});
+        }
+    }
+    for (size_t nRow = 0; nRow < 2; ++nRow)
+    {
+        for (size_t nColumn = 0; nColumn < 3; ++nColumn)
+        {
+            vExpected.push_back({"tc" + std::to_string(nColumn + 1) + (nRow == 0 ? "" : "(N)"),
+                                 FIELDTYPE_INT8, 0, offsetof(SROW, anRows) + 3 * nRow + nColumn, nullptr});
+        }
+    }
+    void* const pCustom = PaluFieldCallback(&sCustom);
+    vExpected.push_back({"place", FIELDTYPE_CUSTOM, 0, 0, pCustom});
+    vExpected.push_back({"in 1", FIELDTYPE_CUSTOM, 0, 0, pCustom});
+    vExpected.push_back({"in 2", FIELDTYPE_CUSTOM, 0, 1, pCustom});
+    vExpected.push_back({"left", FIELDTYPE_CUSTOM, 0, 0, pCustom});
+    vExpected.push_back({"right", FIELDTYPE_CUSTOM, 0, 1, pCustom});
 
     const SFIELDDESC* ptFields = tColumns.Get();
     for (size_t nColumn = 0; nColumn < vExpected.size(); ++nColumn)
