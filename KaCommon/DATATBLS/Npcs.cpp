@@ -1,7 +1,12 @@
 // The town characters' trade multipliers.
 #include "KaCommon/DATATBLS/Npcs.h"
 
-#include "KaCommon/DATATBLS/MonColumns.h"
+namespace
+{
+
+const char* const sgcszMaxBuyColumns[NUM_DIFFICULTIES] = {"max buy", "max buy (N)", "max buy (H)"};
+
+} // namespace
 
 void DataTablesLoadNpcs(void* pArchive)
 {
@@ -15,9 +20,8 @@ void DataTablesLoadNpcs(void* pArchive)
         .Numbered("questflag %c", FIELDTYPE_INT32, &ROW::nQuestFlag, 'A')
         .Numbered("questsellmult %c", FIELDTYPE_INT32, &ROW::nQuestSellMult, 'A')
         .Numbered("questbuymult %c", FIELDTYPE_INT32, &ROW::nQuestBuyMult, 'A')
-        .Numbered("questrepmult %c", FIELDTYPE_INT32, &ROW::nQuestRepMult, 'A');
-    DataTablesAddTriple(tColumns, "max buy", FIELDTYPE_INT32, DataTablesFieldOffset(&ROW::nMaxBuy),
-                        static_cast<int32_t>(sizeof(int32_t)), nullptr, " ");
+        .Numbered("questrepmult %c", FIELDTYPE_INT32, &ROW::nQuestRepMult, 'A')
+        .Named(sgcszMaxBuyColumns, FIELDTYPE_INT32, &ROW::nMaxBuy);
     DataTablesLoadRows(pArchive, "npc", tColumns, tTables.ptNpcStats, tTables.nNpcStats);
 }
 

@@ -3,11 +3,13 @@
 
 #include <algorithm>
 
-#include "KaCommon/DATATBLS/MonColumns.h"
 #include "KaCommon/UNITS/Seed.h"
 
 namespace
 {
+
+const char* const sgcszCPickColumns[NUM_DIFFICULTIES] = {"cpick", "cpick (N)", "cpick (H)"};
+const char* const sgcszUPickColumns[NUM_DIFFICULTIES] = {"upick", "upick (N)", "upick (H)"};
 
 constexpr int NUM_SUPERUNIQUE_INDEXES = NUM_SUPERUNIQUE_LOOKUP;
 
@@ -103,7 +105,6 @@ int DataTablesGetUniqueNameCount(int ePart)
 void DataTablesLoadMonUMods(void* pArchive)
 {
     SDATATABLES& tTables = sgtDataTables;
-    tTables.hMonUModStatsLink = PaluCreateLinkTable(__FILE__, __LINE__);
     using ROW = SMONUMODSTATS;
     SCOLUMNLIST<ROW> tColumns;
     tColumns.Link("uniquemod", FIELDTYPE_NAME_KEY16, &ROW::wUniqueMod, &tTables.hMonUModStatsLink)
@@ -112,13 +113,12 @@ void DataTablesLoadMonUMods(void* pArchive)
         .Add("xfer", FIELDTYPE_INT8, &ROW::nXfer)
         .Add("champion", FIELDTYPE_INT8, &ROW::nChampion)
         .Add("fpick", FIELDTYPE_INT8, &ROW::nFPick)
-        .Numbered("exclude%d", FIELDTYPE_NAME_LOOKUP16, &ROW::nExclude, 1, 0, &tTables.hMonTypeStatsLink);
-    DataTablesAddTriple(tColumns, "cpick", FIELDTYPE_INT16, DataTablesFieldOffset(&ROW::nCPick),
-                        static_cast<int32_t>(sizeof(int16_t)), nullptr, " ");
-    DataTablesAddTriple(tColumns, "upick", FIELDTYPE_INT16, DataTablesFieldOffset(&ROW::nUPick),
-                        static_cast<int32_t>(sizeof(int16_t)), nullptr, " ");
-    tColumns.Add("constants", FIELDTYPE_INT32, &ROW::nConstants);
-    DataTablesLoadRows(pArchive, "monumod", tColumns, tTables.ptMonUModStats, tTables.nMonUModStats);
+        .Numbered("exclude%d", FIELDTYPE_NAME_LOOKUP16, &ROW::nExclude, 1, 0, &tTables.hMonTypeStatsLink)
+        .Named(sgcszCPickColumns, FIELDTYPE_INT16, &ROW::nCPick)
+        .Named(sgcszUPickColumns, FIELDTYPE_INT16, &ROW::nUPick)
+        .Add("constants", FIELDTYPE_INT32, &ROW::nConstants);
+    DataTablesLoadRows(pArchive, "monumod", tColumns, tTables.ptMonUModStats, tTables.nMonUModStats,
+                       tTables.hMonUModStatsLink);
     if (tTables.nMonUModStats > MAX_MONUMODS)
     {
         PaluWriteLog("monumod.txt exceeded %d entries", MAX_MONUMODS);
@@ -149,9 +149,9 @@ void DataTablesLoadSuperUniques(void* pArchive)
         .Add("AutoPos", FIELDTYPE_INT8, &ROW::nAutoPos)
         .Add("EClass", FIELDTYPE_INT8, &ROW::nEClass)
         .Add("Stacks", FIELDTYPE_INT8, &ROW::nStacks)
-        .Add("Replaceable", FIELDTYPE_INT8, &ROW::nReplaceable);
-    DataTablesAddTriple(tColumns, "Utrans", FIELDTYPE_INT8, &ROW::nUtrans);
-    DataTablesAddTriple(tColumns, "TC", FIELDTYPE_NAME_LOOKUP16, &ROW::nTC, &tTables.hTreasureClassLink);
+        .Add("Replaceable", FIELDTYPE_INT8, &ROW::nReplaceable)
+        .Difficulties("Utrans", FIELDTYPE_INT8, &ROW::nUtrans)
+        .Difficulties("TC", FIELDTYPE_NAME_LOOKUP16, &ROW::nTC, 0, &tTables.hTreasureClassLink);
     DataTablesLoadRows(pArchive, "superuniques", tColumns, tTables.ptSuperUniqueStats,
                        tTables.nSuperUniqueStats);
     if (tTables.nSuperUniqueStats >= MAX_SUPERUNIQUES)
