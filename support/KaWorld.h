@@ -5,6 +5,7 @@
 #include <array>
 #include <vector>
 
+#include "KaCommon/COLLISN/Collision.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaCommon/PATH/Path.h"
 #include "KaCommon/UNITS/Units.h"
@@ -13,8 +14,9 @@ namespace katest
 {
 
 // An act with one active room whose game rectangle is (x, y, width, height)
-// in subtiles (the tile rectangle is a fifth of it). Records from the pool
-// come back through the act's pool; the room is its own only near room.
+// in subtiles (the tile rectangle is a fifth of it), with a clear collision
+// map. Records from the pool come back through the act's pool; the room is
+// its own only near room.
 class TestRoom
 {
 public:
@@ -27,10 +29,15 @@ public:
         m_aphNear[0] = &m_tRoom;
         m_tRoom.pptRoomsNear = m_aphNear.data();
         m_tRoom.nRoomsNear = 1;
+        CollisionAllocRoomCollision(hPool, &m_tRoom);
     }
     TestRoom(const TestRoom&) = delete;
     TestRoom& operator=(const TestRoom&) = delete;
-    ~TestRoom() { DungeonFreeRoomEvents(&m_tRoom); }
+    ~TestRoom()
+    {
+        CollisionFreeRoomCollision(m_tAct.hPool, &m_tRoom);
+        DungeonFreeRoomEvents(&m_tRoom);
+    }
 
     HROOM Room() { return &m_tRoom; }
     SACT* Act() { return &m_tAct; }
