@@ -29,15 +29,13 @@ public:
         m_aphNear[0] = &m_tRoom;
         m_tRoom.pptRoomsNear = m_aphNear.data();
         m_tRoom.nRoomsNear = 1;
-        CollisionAllocRoomCollision(hPool, &m_tRoom);
+        m_vMasks.assign(static_cast<size_t>(nWidth) * static_cast<size_t>(nHeight), 0);
+        m_tMap = SCOLLISIONMAP{m_tRoom.tCoords, m_vMasks.data()};
+        m_tRoom.ptCollisionMap = &m_tMap;
     }
     TestRoom(const TestRoom&) = delete;
     TestRoom& operator=(const TestRoom&) = delete;
-    ~TestRoom()
-    {
-        CollisionFreeRoomCollision(m_tAct.hPool, &m_tRoom);
-        DungeonFreeRoomEvents(&m_tRoom);
-    }
+    ~TestRoom() { DungeonFreeRoomEvents(&m_tRoom); }
 
     HROOM Room() { return &m_tRoom; }
     SACT* Act() { return &m_tAct; }
@@ -46,6 +44,8 @@ private:
     SACT m_tAct{};
     SROOM m_tRoom{};
     std::array<HROOM, 1> m_aphNear{};
+    std::vector<uint16_t> m_vMasks; // the map's masks, outside the pool
+    SCOLLISIONMAP m_tMap{};
 };
 
 // Gives a moving unit a zero-filled path from its pool, standing at the
