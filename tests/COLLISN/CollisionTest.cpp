@@ -2,19 +2,31 @@
 // rectangles across rooms, moves, the line trace and the free-spot searches.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <utility>
 #include <vector>
 
 #include "KaCommon/COLLISN/Collision.h"
+#include "KaCommon/DATATBLS/ExpField.h"
 #include "support/CollisionWorld.h"
+#include "tools/ExpField/ExpFieldWriter.h"
 
 namespace
 {
 
+// A copy of a walk-field image in a general-heap block, as the loader hands it over.
+void* sHeapImage(const std::vector<uint8_t>& vImage)
+{
+    void* pImage = PaluAllocMemory(vImage.size(), __FILE__, __LINE__);
+    std::copy(vImage.begin(), vImage.end(), static_cast<uint8_t*>(pImage));
+    return pImage;
+}
+
 using CELLS = std::set<std::pair<int32_t, int32_t>>;
 
 constexpr uint32_t kWall = 0x0001;
+constexpr uint32_t kMissile = 0x0004;
 constexpr uint32_t kPlayer = 0x0080;
 constexpr uint32_t kMonster = 0x0100;
 
@@ -357,6 +369,35 @@ TEST_F(CollisionTest, SquareSearchTestsPassesOfAlternatingParity)
         EXPECT_EQ(tPoint.nX, tCase.tExpected.nX);
         EXPECT_EQ(tPoint.nY, tCase.tExpected.nY);
     }
+}
+
+TEST_F(CollisionTest, ReachableSearchTakesOnlySpotsTheWalkFieldLeadsFromToTheSource)
+{
+    const std::vector<uint8_t> vField = ExpFieldBuildImage(ExpFieldMakeCentred(21, 21));
+    ASSERT_EQ(DataTablesInitExpField(sHeapImage(vField), static_cast<uint32_t>(vField.size())), 1);
+    CollisionSetMask(Room(), 10, 10, kWall | kMissile);
+    FillBut(kWall, {{9, 10}, {11, 10}});
+    // The walk from (9, 10) to (15, 10) crosses (10, 10); the one from (11, 10) does not.
+    const SCOLLISIONPOINT tSource{15, 10};
+    struct SCASE
+    {
+        const SCOLLISIONPOINT* ptSource;
+        uint32_t dwPathMask;
+        int32_t nExpectedX;
+    };
+    for (const SCASE& tCase :
+         {SCASE{nullptr, 0, 9}, SCASE{&tSource, kMonster, 9}, SCASE{&tSource, kMissile, 11}})
+    {
+        SCOLLISIONPOINT tPoint{10, 10};
+        const HROOM hFound = tCase.ptSource != nullptr
+                                 ? CollisionGetFreeCoordinateReachable(Room(), &tPoint, tCase.ptSource, 1,
+                                                                       kWall, tCase.dwPathMask, 0)
+                                 : CollisionGetFreeCoordinate(Room(), &tPoint, 1, kWall, 0);
+        EXPECT_EQ(hFound, Room()) << tCase.dwPathMask;
+        EXPECT_EQ(tPoint.nX, tCase.nExpectedX) << tCase.dwPathMask;
+        EXPECT_EQ(tPoint.nY, 10);
+    }
+    DataTablesFreeExpField();
 }
 
 // Tiles: the mask bytes go in with the block's first row taking the last
