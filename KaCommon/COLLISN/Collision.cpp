@@ -146,17 +146,46 @@ const SCOLLISIONSHAPE& sCollisionStampShape(const SCOLLISIONSHAPE (&atShapes)[N]
     return nCode >= 1 && static_cast<size_t>(nCode) < N ? atShapes[nCode] : sgcNoShape;
 }
 
+// The centre of a footprint: its cells are read straight from the map of the
+// room that holds the centre, and looked up from that room only across its
+// edges (from the room passed when the centre lies outside).
+struct SCOLLISIONCENTRE
+{
+    SCOLLISIONCENTRE(HROOM hRoom, int32_t nCentreX, int32_t nCentreY) : nX(nCentreX), nY(nCentreY)
+    {
+        const HROOM hCentre = CollisionFindRoomAt(hRoom, nX, nY);
+        hFrom = hCentre != nullptr ? hCentre : hRoom;
+        ptMap = hCentre != nullptr ? hCentre->ptCollisionMap : nullptr;
+    }
+    uint16_t* Cell(const SCOLLISIONPOINT& tOffset) const
+    {
+        const int64_t nCellX = int64_t{nX} + tOffset.nX;
+        const int64_t nCellY = int64_t{nY} + tOffset.nY;
+        uint16_t* pwCell = CollisionMapCell(ptMap, nCellX, nCellY);
+        if (pwCell != nullptr || nCellX < INT32_MIN || nCellX > INT32_MAX || nCellY < INT32_MIN ||
+            nCellY > INT32_MAX)
+        {
+            return pwCell;
+        }
+        return CollisionFindCell(hFrom, static_cast<int32_t>(nCellX), static_cast<int32_t>(nCellY));
+    }
+
+    int32_t nX;
+    int32_t nY;
+    HROOM hFrom = nullptr;
+    SCOLLISIONMAP* ptMap = nullptr;
+};
+
 // The OR over the shape's cells of mask AND dwMask, COLLISION_OUTSIDE for
 // each cell outside. Off-centre cells are looked up from the centre's room.
 uint32_t sCollisionCheckShape(HROOM hRoom, int32_t nX, int32_t nY, const SCOLLISIONSHAPE& tShape,
                               uint32_t dwMask)
 {
-    const HROOM hCentre = CollisionFindRoomAt(hRoom, nX, nY);
-    const HROOM hFrom = hCentre != nullptr ? hCentre : hRoom;
+    const SCOLLISIONCENTRE tCentre(hRoom, nX, nY);
     uint32_t dwBits = 0;
     for (const SCOLLISIONPOINT& tCell : tShape.tCells)
     {
-        const uint16_t* pwCell = CollisionFindCell(hFrom, nX + tCell.nX, nY + tCell.nY);
+        const uint16_t* pwCell = tCentre.Cell(tCell);
         dwBits |= pwCell != nullptr ? *pwCell & dwMask & 0xFFFF : COLLISION_OUTSIDE;
     }
     return dwBits;
@@ -171,13 +200,12 @@ void sCollisionStampShape(HROOM hRoom, int32_t nX, int32_t nY, const SCOLLISIONS
     {
         return;
     }
-    const HROOM hCentre = CollisionFindRoomAt(hRoom, nX, nY);
-    const HROOM hFrom = hCentre != nullptr ? hCentre : hRoom;
-    const auto sStamp = [hFrom, nX, nY, bSet](std::span<const SCOLLISIONPOINT> tCells, uint32_t dwBits)
+    const SCOLLISIONCENTRE tCentre(hRoom, nX, nY);
+    const auto sStamp = [&tCentre, bSet](std::span<const SCOLLISIONPOINT> tCells, uint32_t dwBits)
     {
         for (const SCOLLISIONPOINT& tCell : tCells)
         {
-            CollisionChangeCell(CollisionFindCell(hFrom, nX + tCell.nX, nY + tCell.nY), dwBits, bSet);
+            CollisionChangeCell(tCentre.Cell(tCell), dwBits, bSet);
         }
     };
     sStamp(tShape.tCells, dwMask);
@@ -477,10 +505,10 @@ uint32_t CollisionIsBlockedWithPattern(HROOM hRoom, int32_t nX, int32_t nY, int3
     {
         return 1;
     }
-    const HROOM hCentre = CollisionFindRoomAt(hRoom, nX, nY);
+    const SCOLLISIONCENTRE tCentre(hRoom, nX, nY);
     for (const SCOLLISIONPOINT& tCell : ptShape->tCells)
     {
-        const uint16_t* pwCell = CollisionFindCell(hCentre, nX + tCell.nX, nY + tCell.nY);
+        const uint16_t* pwCell = tCentre.Cell(tCell);
         if (pwCell == nullptr || (*pwCell & dwMask) != 0)
         {
             return 1;

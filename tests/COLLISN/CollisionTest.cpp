@@ -94,6 +94,14 @@ TEST_F(CollisionTest, APointInNoRoomReadsOutsideWhateverTheMask)
     CollisionSetMask(Room(), -1, 5, kWall);
     CollisionSetMaskWithPattern(nullptr, 5, 5, 1, kWall);
     EXPECT_TRUE(Marked(-2, -2, 41, 41, 0xFFFF).empty()); // cells in a room only
+    // Shapes and rectangles at the ends of the coordinate range.
+    EXPECT_EQ(CollisionCheckMaskWithSize(Room(), INT32_MAX, INT32_MIN, 3, 0), COLLISION_OUTSIDE);
+    EXPECT_EQ(CollisionCheckMaskInRect(Room(), INT32_MIN, 0, 5, 5, 0), COLLISION_OUTSIDE);
+    CollisionSetMaskWithPattern(Room(), INT32_MIN, INT32_MAX, 4, kWall);
+    SCOLLISIONPOINT tFar{INT32_MAX, INT32_MAX};
+    HROOM hFar = Room();
+    CollisionSpiralFindFreeCoordinate(Room(), &tFar, 1, 0, &hFar);
+    EXPECT_EQ(hFar, nullptr);
     // A room without a map is outside as well.
     katest::CollisionWorld tBare("bare");
     EXPECT_EQ(CollisionCheckMask(tBare.AddRoom(0, 0, 10, 10), 5, 5, 0), COLLISION_OUTSIDE);
