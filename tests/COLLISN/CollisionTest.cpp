@@ -25,10 +25,14 @@ void* sHeapImage(const std::vector<uint8_t>& vImage)
 
 using CELLS = std::set<std::pair<int32_t, int32_t>>;
 
-constexpr uint32_t kWall = 0x0001;
-constexpr uint32_t kMissile = 0x0004;
-constexpr uint32_t kPlayer = 0x0080;
-constexpr uint32_t kMonster = 0x0100;
+// Collision bits of walls, missile walls and player and monster footprints.
+enum : uint32_t
+{
+    kWall = 0x0001,
+    kMissile = 0x0004,
+    kPlayer = 0x0080,
+    kMonster = 0x0100,
+};
 
 // Four rooms of 20 x 20 subtiles meeting at (20, 20).
 class CollisionTest : public ::testing::Test
@@ -76,7 +80,7 @@ protected:
 
 TEST_F(CollisionTest, APointInNoRoomReadsOutsideWhateverTheMask)
 {
-    for (const uint32_t dwMask : {0x0u, kMonster, 0xFFFFu})
+    for (const uint32_t dwMask : {0x0u, uint32_t{kMonster}, 0xFFFFu})
     {
         EXPECT_EQ(CollisionCheckMask(Room(), -1, 5, dwMask), COLLISION_OUTSIDE) << dwMask;
         EXPECT_EQ(CollisionCheckMask(nullptr, 5, 5, dwMask), COLLISION_OUTSIDE) << dwMask;
