@@ -39,6 +39,7 @@
 #include "KaCommon/DATATBLS/SuperUniques.h"
 #include "KaCommon/DATATBLS/Tokens.h"
 #include "KaCommon/DATATBLS/TreasureClasses.h"
+#include "KaCommon/DRLG/Activate.h"
 #include "KaCommon/DRLG/Drlg.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaCommon/ENVIRONMENT/Env.h"
@@ -94,6 +95,7 @@ const auto sgcExports = std::to_array<SKAEXPORT>({
     sExport(10000, "DrlgGetLevelType", &DrlgGetLevelType),
     sExport(10001, "DrlgGetActNum", &DrlgGetActNum),
     sExport(10002, "DrlgGetLevelLOSDraw", &DrlgGetLevelLOSDraw),
+    sExport(10003, "DrlgActivateUpdate", &DrlgActivateUpdate),
     sExport(10004, "DrlgGetLevelSaveMonsters", &DrlgGetLevelSaveMonsters),
     sExport(10005, "DrlgGetLevel", &DrlgGetLevel),
     sExport(10006, "DrlgGenerateLevel", &DrlgGenerateLevel),
@@ -103,6 +105,7 @@ const auto sgcExports = std::to_array<SKAEXPORT>({
     sExport(10012, "DrlgFree", &DrlgFree),
     sExport(10013, "DrlgAllocLevel", &DrlgAllocLevel),
     sExport(10014, "DrlgAlloc", &DrlgAlloc),
+    sExport(10015, "DrlgGetActivateStats", &DrlgGetActivateStats),
     sExport(10016, "CommonReturnZero", &CommonReturnZero),
     sExport(10018, "CommonReturnZero", &CommonReturnZero),
     sExport(10019, "CommonNullFunction1Arg", &CommonNullFunction1Arg),
