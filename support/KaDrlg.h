@@ -60,8 +60,10 @@ inline void LinkNearRooms(SDRLGLEVEL* ptLevel)
 inline void GiveRoomTiles(SDRLGROOM* ptRoom)
 {
     const HPALUPOOL hPool = ptRoom->ptDrlgLevel->ptDrlg->hPool;
-    auto* ptTiles = static_cast<SDRLGTILES*>(PaluAllocPoolMemory(hPool, sizeof(SDRLGTILES), __FILE__, __LINE__));
-    ptTiles->ptFloors = static_cast<SDRLGTILE*>(PaluAllocPoolMemory(hPool, sizeof(SDRLGTILE), __FILE__, __LINE__));
+    auto* ptTiles =
+        static_cast<SDRLGTILES*>(PaluAllocPoolMemory(hPool, sizeof(SDRLGTILES), __FILE__, __LINE__));
+    ptTiles->ptFloors =
+        static_cast<SDRLGTILE*>(PaluAllocPoolMemory(hPool, sizeof(SDRLGTILE), __FILE__, __LINE__));
     ptTiles->ptFloors->nOrientation = DRLGTILE_ORIENTATION_FLOOR;
     ptTiles->nFloors = 1;
     ptTiles->nFloorsUsed = 1;
@@ -81,7 +83,8 @@ inline void SetNearRooms(SDRLGROOM* ptRoom, const std::vector<SDRLGROOM*>& vNear
 
 // Adds a grid of rooms of the given size (in tiles) to the level from its
 // tile origin, row by row, each with a floor tile; answers them in that order.
-inline std::vector<SDRLGROOM*> AddRoomGrid(SDRLGLEVEL* ptLevel, int32_t nColumns, int32_t nRows, int32_t nSize)
+inline std::vector<SDRLGROOM*> AddRoomGrid(SDRLGLEVEL* ptLevel, int32_t nColumns, int32_t nRows,
+                                           int32_t nSize)
 {
     std::vector<SDRLGROOM*> vRooms;
     for (int32_t nRow = 0; nRow < nRows; ++nRow)

@@ -146,7 +146,8 @@ void sActivateRaiseRing1(SDRLGROOM* ptRoom)
     {
         SDRLG* ptDrlg = DrlgRoomGetDrlg(ptRoom);
         sBuild(ptDrlg, ptRoom);
-        ptDrlg->nBuildCountdown = DrlgTestClient(ptDrlg) ? DRLG_BUILD_COUNTDOWN_CLIENT : DRLG_BUILD_COUNTDOWN_SERVER;
+        ptDrlg->nBuildCountdown =
+            DrlgTestClient(ptDrlg) ? DRLG_BUILD_COUNTDOWN_CLIENT : DRLG_BUILD_COUNTDOWN_SERVER;
     }
     if (ptRoom->bStatus > DRLGROOM_STATUS_RING1)
     {
@@ -157,8 +158,9 @@ void sActivateRaiseRing1(SDRLGROOM* ptRoom)
 // Only a room whose tiles are loaded (and a preset room prepared) is listed.
 void sActivateRaiseRing2(SDRLGROOM* ptRoom)
 {
-    const bool bReady = (ptRoom->dwFlags & DRLGROOM_FLAG_TILES_LOADED) != 0 &&
-                        (ptRoom->eType != DRLGROOM_TYPE_PRESET || (ptRoom->dwFlags & DRLGROOM_FLAG_PRESET_READY) != 0);
+    const bool bReady =
+        (ptRoom->dwFlags & DRLGROOM_FLAG_TILES_LOADED) != 0 &&
+        (ptRoom->eType != DRLGROOM_TYPE_PRESET || (ptRoom->dwFlags & DRLGROOM_FLAG_PRESET_READY) != 0);
     if (!bReady || ptRoom->bStatus <= DRLGROOM_STATUS_RING2)
     {
         return;
@@ -411,7 +413,8 @@ void DrlgActivateUpdate(SDRLG* ptDrlg)
     PALU_ASSERT(ptDrlg);
     const bool bClient = DrlgTestClient(ptDrlg);
     (bClient ? sgnClientBuilt : sgnServerBuilt).store(ptDrlg->nRoomsBuilt, std::memory_order_relaxed);
-    (bClient ? sgnClientReleased : sgnServerReleased).store(ptDrlg->nRoomsReleased, std::memory_order_relaxed);
+    (bClient ? sgnClientReleased : sgnServerReleased)
+        .store(ptDrlg->nRoomsReleased, std::memory_order_relaxed);
     if (ptDrlg->nBuiltThisFrame > 1)
     {
         ptDrlg->nBuiltThisFrame = 0;
@@ -470,7 +473,8 @@ BOOL DrlgTestRoomCanUnTile(SDRLGROOM* ptDrlgRoom)
     const SDRLGLEVEL* ptLevel = ptRoom->ptDrlgLevel;
     if (DrlgIsTownLevel(ptLevel->eLevelId) || ptLevel->eLevelId == sgcKeptLevel)
     {
-        for (const SDRLGROOM* ptOther = ptLevel->ptRoomFirst; ptOther != nullptr; ptOther = ptOther->ptNextRoom)
+        for (const SDRLGROOM* ptOther = ptLevel->ptRoomFirst; ptOther != nullptr;
+             ptOther = ptOther->ptNextRoom)
         {
             if (ptOther->bStatus <= DRLGROOM_STATUS_RING1)
             {

@@ -25,7 +25,8 @@ constexpr uint32_t sgcLayerMask = 0x7;
 constexpr int32_t sgcNoBarrierOrientation = 15;
 
 // The barrier rule row of each orientation kind; -1: no rule (the fill stops there).
-constexpr std::array<int8_t, 21> sgcKindRows = {-1, 0, 1, 2, 2, 0, 1, 3, 0, 1, 0, 1, 4, -1, 4, 0, 0, 0, 0, 0, 1};
+constexpr std::array<int8_t, 21> sgcKindRows = {-1, 0, 1,  2, 2, 0, 1, 3, 0, 1, 0,
+                                                1,  4, -1, 4, 0, 0, 0, 0, 0, 1};
 // What a barrier cell does when the fill enters it from each direction
 // (-1 for a fill's start, then 0..3): bit 1 the cell takes the tag, bits 2, 4,
 // 8 and 16 the fill goes on in directions 0..3, bit 32 it goes on diagonally.
@@ -77,7 +78,10 @@ public:
     {
     }
 
-    bool Contains(int32_t nX, int32_t nY) const { return nX >= 0 && nX < m_nWidth && nY >= 0 && nY < m_nHeight; }
+    bool Contains(int32_t nX, int32_t nY) const
+    {
+        return nX >= 0 && nX < m_nWidth && nY >= 0 && nY < m_nHeight;
+    }
 
     void MarkBarrier(int32_t nX, int32_t nY)
     {
@@ -111,8 +115,8 @@ public:
             for (const SDRLGTILELIST* ptList = ptNear->ptTiles->ptSharedFirst; ptList != nullptr;
                  ptList = ptList->ptNext)
             {
-                for (const SDRLGTILE* ptTile = ptList->bFloor ? nullptr : ptList->ptTileFirst; ptTile != nullptr;
-                     ptTile = ptTile->ptNext)
+                for (const SDRLGTILE* ptTile = ptList->bFloor ? nullptr : ptList->ptTileFirst;
+                     ptTile != nullptr; ptTile = ptTile->ptNext)
                 {
                     if (sIsBarrierTile(*ptTile))
                     {
@@ -212,8 +216,8 @@ SLOGICALROOMINFO* sAllocInfo(SDRLGROOM* ptDrlgRoom, uint32_t dwFlags)
 
 // A region of act tiles x0..x1, y0..y1 (far edges exclusive), clipped to the
 // room; prepended to the room's list.
-SLOGICALROOM* sAddRegion(SDRLGROOM* ptDrlgRoom, int32_t nX0, int32_t nY0, int32_t nX1, int32_t nY1, BOOL bKind,
-                         int32_t nRegionId)
+SLOGICALROOM* sAddRegion(SDRLGROOM* ptDrlgRoom, int32_t nX0, int32_t nY0, int32_t nX1, int32_t nY1,
+                         BOOL bKind, int32_t nRegionId)
 {
     SLOGICALROOMINFO* ptInfo = ptDrlgRoom->ptLogicalRoomInfo;
     auto* ptRegion = static_cast<SLOGICALROOM*>(
@@ -242,7 +246,8 @@ SLOGICALROOM* sAddRegion(SDRLGROOM* ptDrlgRoom, int32_t nX0, int32_t nY0, int32_
 
 SLOGICALROOM*& sRegionCell(SLOGICALREGIONGRID& tGrid, int32_t nX, int32_t nY)
 {
-    return tGrid.pptCells[static_cast<size_t>(nY) * static_cast<size_t>(tGrid.nWidth) + static_cast<size_t>(nX)];
+    return tGrid
+        .pptCells[static_cast<size_t>(nY) * static_cast<size_t>(tGrid.nWidth) + static_cast<size_t>(nX)];
 }
 
 // The region of a cell of the room (relative cells, far edges included); the
@@ -272,12 +277,14 @@ void sBuildRegions(SDRLGROOM* ptDrlgRoom)
     tGrid.nHeight = ptInfo->tIdGrid.nHeight;
     tGrid.pptCells = static_cast<SLOGICALROOM**>(PaluAllocPoolMemory(
         sLogicPool(ptDrlgRoom),
-        sizeof(SLOGICALROOM*) * static_cast<size_t>(tGrid.nWidth) * static_cast<size_t>(tGrid.nHeight), __FILE__,
-        __LINE__));
+        sizeof(SLOGICALROOM*) * static_cast<size_t>(tGrid.nWidth) * static_cast<size_t>(tGrid.nHeight),
+        __FILE__, __LINE__));
     PALU_ASSERT(tGrid.pptCells);
     const SDRLGGRID* ptIds = &ptInfo->tIdGrid;
-    const auto sFree = [&](int32_t nX, int32_t nY, int32_t nId)
-    { return sRegionCell(tGrid, nX, nY) == nullptr && (DrlgGridGetCell(ptIds, nX, nY) & sgcTagIdMask) == nId; };
+    const auto sFree = [&](int32_t nX, int32_t nY, int32_t nId) {
+        return sRegionCell(tGrid, nX, nY) == nullptr &&
+               (DrlgGridGetCell(ptIds, nX, nY) & sgcTagIdMask) == nId;
+    };
     for (int32_t nY = 0; nY < tGrid.nHeight; ++nY)
     {
         for (int32_t nX = 0; nX < tGrid.nWidth; ++nX)
@@ -427,8 +434,8 @@ void DrlgBuildLogicalRooms(SDRLGROOM* ptDrlgRoom, SDRLGGRID* ptKindGrid, SDRLGGR
     for (int32_t i = 0; ptTiles != nullptr && i < ptTiles->nWallsUsed; ++i)
     {
         const SDRLGTILE& tTile = ptTiles->ptWalls[i];
-        if ((tTile.dwFlags & DRLGTILE_FLAG_LIBRARY0) != 0 && sLayer(tTile) == 0 && DrlgGridIsValid(ptMarkGrid) &&
-            DrlgGridContains(ptMarkGrid, tTile.nTileX, tTile.nTileY))
+        if ((tTile.dwFlags & DRLGTILE_FLAG_LIBRARY0) != 0 && sLayer(tTile) == 0 &&
+            DrlgGridIsValid(ptMarkGrid) && DrlgGridContains(ptMarkGrid, tTile.nTileX, tTile.nTileY))
         {
             *DrlgGridGetCellPtr(ptMarkGrid, tTile.nTileX, tTile.nTileY) |= sgcMarkBit;
         }

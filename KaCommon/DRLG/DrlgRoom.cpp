@@ -115,9 +115,9 @@ void sDrlgAppendNearRoom(HPALUPOOL hPool, SDRLGROOM* ptRoom1, SDRLGROOM* ptOther
     {
         return;
     }
-    ptRoom1->pptRoomsNear = static_cast<SDRLGROOM**>(
-        PaluReallocPoolMemory(hPool, ptRoom1->pptRoomsNear,
-                              sizeof(SDRLGROOM*) * static_cast<size_t>(ptRoom1->nRoomsNear + 1), __FILE__, __LINE__));
+    ptRoom1->pptRoomsNear = static_cast<SDRLGROOM**>(PaluReallocPoolMemory(
+        hPool, ptRoom1->pptRoomsNear, sizeof(SDRLGROOM*) * static_cast<size_t>(ptRoom1->nRoomsNear + 1),
+        __FILE__, __LINE__));
     if (ptRoom1->pptRoomsNear == nullptr)
     {
         PaluAssertFail("ptRoom1->pptVisibleRooms", __FILE__, __LINE__);
@@ -149,7 +149,8 @@ bool sDrlgLinkExit(HPALUPOOL hPool, SDRLGROOM* ptDrlgRoom, int32_t nExit, SDRLGR
             continue;
         }
         sDrlgAppendNearRoom(hPool, ptDrlgRoom, ptOther);
-        auto* ptWarp = static_cast<SDRLGWARP*>(PaluAllocPoolMemory(hPool, sizeof(SDRLGWARP), __FILE__, __LINE__));
+        auto* ptWarp =
+            static_cast<SDRLGWARP*>(PaluAllocPoolMemory(hPool, sizeof(SDRLGWARP), __FILE__, __LINE__));
         PALU_ASSERT(ptWarp);
         ptWarp->ptOtherRoom = ptOther;
         ptWarp->ptDef = DrlgGetLevelWarpDef(ptDrlgRoom->ptDrlgLevel, nExit, DRLG_WARP_BOTH);
@@ -484,7 +485,8 @@ int32_t DrlgGetNearActiveRooms(const SDRLGROOM* ptDrlgRoom, HROOM* phRooms)
 SPRESETUNIT* DrlgAddPresetUnit(SDRLGROOM* ptDrlgRoom, HPALUPOOL hPool, int32_t eType, int32_t nClass,
                                int32_t nMode, int32_t nX, int32_t nY)
 {
-    auto* ptUnit = static_cast<SPRESETUNIT*>(PaluAllocPoolMemory(hPool, sizeof(SPRESETUNIT), __FILE__, __LINE__));
+    auto* ptUnit =
+        static_cast<SPRESETUNIT*>(PaluAllocPoolMemory(hPool, sizeof(SPRESETUNIT), __FILE__, __LINE__));
     PALU_ASSERT(ptUnit);
     ptUnit->eType = eType;
     ptUnit->nClass = nClass;
@@ -534,7 +536,8 @@ LEVELID DrlgGetRoomSpawnLevelId(const SDRLGROOM* ptDrlgRoom)
         PaluAssertWarn("ptRoom", __FILE__, __LINE__);
         return LEVEL_ID_NONE;
     }
-    return (ptDrlgRoom->dwFlags & DRLGROOM_FLAG_NOSPAWN) != 0 ? LEVEL_ID_NONE : DrlgGetRoomLevelId(ptDrlgRoom);
+    return (ptDrlgRoom->dwFlags & DRLGROOM_FLAG_NOSPAWN) != 0 ? LEVEL_ID_NONE
+                                                              : DrlgGetRoomLevelId(ptDrlgRoom);
 }
 
 BOOL DrlgTestRoomNoPopulate(const SDRLGROOM* ptDrlgRoom)
@@ -567,8 +570,8 @@ BOOL DrlgIsRoomOutdoors(const SDRLGROOM* ptDrlgRoom)
     return 0;
 }
 
-void DrlgGetRoomLevelLight(const SDRLGROOM* ptDrlgRoom, uint8_t* pbIntensity, uint8_t* pbRed, uint8_t* pbGreen,
-                           uint8_t* pbBlue)
+void DrlgGetRoomLevelLight(const SDRLGROOM* ptDrlgRoom, uint8_t* pbIntensity, uint8_t* pbRed,
+                           uint8_t* pbGreen, uint8_t* pbBlue)
 {
     const SLEVELDEF* ptDef = DataTablesGetLevelDef(DrlgGetRoomLevelId(ptDrlgRoom));
     *pbIntensity = ptDef != nullptr ? ptDef->nIntensity : 0;
@@ -637,7 +640,8 @@ int32_t DrlgGetAdjacentDirection(const SDRLGRECT* ptFirst, const SDRLGRECT* ptSe
 BOOL DrlgTestRoomFree(const SDRLGLEVEL* ptDrlgLevel, const SDRLGROOM* ptDrlgRoom, const SDRLGROOM* ptExcept,
                       int32_t nMargin)
 {
-    for (const SDRLGROOM* ptOther = ptDrlgLevel->ptRoomFirst; ptOther != nullptr; ptOther = ptOther->ptNextRoom)
+    for (const SDRLGROOM* ptOther = ptDrlgLevel->ptRoomFirst; ptOther != nullptr;
+         ptOther = ptOther->ptNextRoom)
     {
         if (ptOther != ptDrlgRoom && ptOther != ptExcept &&
             !DrlgTestRectsApart(&ptDrlgRoom->tTileRect, &ptOther->tTileRect, nMargin))

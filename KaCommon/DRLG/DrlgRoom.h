@@ -183,8 +183,8 @@ BOOL DrlgTestRoomNoPopulate(const SDRLGROOM* ptDrlgRoom);
 uint32_t DrlgTestRoomSpecial(const SDRLGROOM* ptDrlgRoom);
 // 1 for an outdoor room, the outdoors bit itself for a preset room, else 0.
 BOOL DrlgIsRoomOutdoors(const SDRLGROOM* ptDrlgRoom);
-void DrlgGetRoomLevelLight(const SDRLGROOM* ptDrlgRoom, uint8_t* pbIntensity, uint8_t* pbRed, uint8_t* pbGreen,
-                           uint8_t* pbBlue);
+void DrlgGetRoomLevelLight(const SDRLGROOM* ptDrlgRoom, uint8_t* pbIntensity, uint8_t* pbRed,
+                           uint8_t* pbGreen, uint8_t* pbBlue);
 
 // ---------------------------------------------------------------------------
 // Rectangles (x, y, width, height)

@@ -121,7 +121,8 @@ const SWARPDEF* DrlgGetLevelWarpDef(SDRLGLEVEL* ptDrlgLevel, int32_t nExit, char
 void DrlgGridAlloc(HPALUPOOL hPool, SDRLGGRID* ptGrid, int32_t nWidth, int32_t nHeight)
 {
     const size_t nWords = static_cast<size_t>(nHeight) * static_cast<size_t>(nWidth + 1);
-    auto* pnBlock = static_cast<int32_t*>(PaluAllocPoolMemory(hPool, nWords * sizeof(int32_t), __FILE__, __LINE__));
+    auto* pnBlock =
+        static_cast<int32_t*>(PaluAllocPoolMemory(hPool, nWords * sizeof(int32_t), __FILE__, __LINE__));
     PALU_ASSERT(pnBlock);
     ptGrid->pnRowOffsets = pnBlock;
     ptGrid->pnCells = pnBlock + nHeight;

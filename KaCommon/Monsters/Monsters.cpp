@@ -688,7 +688,8 @@ int32_t MonsterGetSummonSpawn(HUNIT hUnit, int32_t bFromMonster, int32_t nSkill,
 
 int32_t MonsterGetLevelVariant(HROOM hRoom, int32_t nClass)
 {
-    const SLEVELDATA* ptLevel = hRoom != nullptr ? DataTablesGetLevelData(DungeonGetRoomLevelId(hRoom)) : nullptr;
+    const SLEVELDATA* ptLevel =
+        hRoom != nullptr ? DataTablesGetLevelData(DungeonGetRoomLevelId(hRoom)) : nullptr;
     if (ptLevel == nullptr || ptLevel->nMonCount == 0)
     {
         return nClass;

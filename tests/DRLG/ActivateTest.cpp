@@ -49,7 +49,8 @@ protected:
 
     SDRLG* Drlg(BOOL bClient)
     {
-        SACT* ptAct = DungeonAllocAct(0, 77, bClient, nullptr, 0, m_hPool, bClient ? 0 : kTown, nullptr, nullptr);
+        SACT* ptAct =
+            DungeonAllocAct(0, 77, bClient, nullptr, 0, m_hPool, bClient ? 0 : kTown, nullptr, nullptr);
         m_vActs.push_back(ptAct);
         return DungeonGetActDrlg(ptAct);
     }
@@ -59,7 +60,8 @@ protected:
     {
         std::vector<SDRLGROOM*> vRooms;
         SDRLGROOM* ptSentinel = &ptDrlg->ptActivateList[nRing];
-        for (SDRLGROOM* ptRoom = ptSentinel->ptStatusNext; ptRoom != ptSentinel; ptRoom = ptRoom->ptStatusNext)
+        for (SDRLGROOM* ptRoom = ptSentinel->ptStatusNext; ptRoom != ptSentinel;
+             ptRoom = ptRoom->ptStatusNext)
         {
             EXPECT_EQ(ptRoom->ptStatusNext->ptStatusPrev, ptRoom);
             vRooms.push_back(ptRoom);
@@ -153,7 +155,8 @@ TEST_F(ActivateTest, AClientEnteringRaisesThreeRingsAndBuildsTheFirst)
 
     // The rooms near the client, the client's own room first.
     std::vector<HROOM> vWalked;
-    for (HROOM hRoom = DrlgGetFirstRingRoom(ptDrlg); hRoom != nullptr; hRoom = DrlgGetNextRingRoom(ptDrlg, hRoom))
+    for (HROOM hRoom = DrlgGetFirstRingRoom(ptDrlg); hRoom != nullptr;
+         hRoom = DrlgGetNextRingRoom(ptDrlg, hRoom))
     {
         vWalked.push_back(hRoom);
     }

@@ -19,12 +19,12 @@ namespace
 {
 
 constexpr LEVELID kTown = 1;
-constexpr LEVELID kField = 2;  // vis 0 is the town, vis 1 the level after
-constexpr LEVELID kMarsh = 3;  // vis 0 is the field
-constexpr uint32_t kExitToTown = DRLGROOM_FLAG_EXIT0;         // the field's vis 0
-constexpr uint32_t kExitToField = DRLGROOM_FLAG_EXIT0 << 1;   // the town's vis 1
-constexpr uint32_t kExitToMarsh = DRLGROOM_FLAG_EXIT0 << 1;   // the field's vis 1
-constexpr uint32_t kExitBackToField = DRLGROOM_FLAG_EXIT0;    // the marsh's vis 0
+constexpr LEVELID kField = 2;                               // vis 0 is the town, vis 1 the level after
+constexpr LEVELID kMarsh = 3;                               // vis 0 is the field
+constexpr uint32_t kExitToTown = DRLGROOM_FLAG_EXIT0;       // the field's vis 0
+constexpr uint32_t kExitToField = DRLGROOM_FLAG_EXIT0 << 1; // the town's vis 1
+constexpr uint32_t kExitToMarsh = DRLGROOM_FLAG_EXIT0 << 1; // the field's vis 1
+constexpr uint32_t kExitBackToField = DRLGROOM_FLAG_EXIT0;  // the marsh's vis 0
 
 class DrlgRoomTest : public ::testing::Test
 {
@@ -74,13 +74,13 @@ TEST(DrlgRects, GapsTouchingAndSides)
         int32_t nSide; // of a on which b lies
     };
     const SCASE atCases[] = {
-        {{14, 10, 4, 4}, 0, -4, 1, 1, 2},  // right, sharing the edge
-        {{6, 10, 4, 4}, 0, -4, 1, 1, 0},   // left
-        {{10, 14, 4, 4}, -4, 0, 1, 1, 3},  // below
-        {{10, 6, 4, 4}, -4, 0, 1, 1, 1},   // above
+        {{14, 10, 4, 4}, 0, -4, 1, 1, 2},   // right, sharing the edge
+        {{6, 10, 4, 4}, 0, -4, 1, 1, 0},    // left
+        {{10, 14, 4, 4}, -4, 0, 1, 1, 3},   // below
+        {{10, 6, 4, 4}, -4, 0, 1, 1, 1},    // above
         {{12, 12, 4, 4}, -2, -2, 0, 1, -1}, // overlapping
-        {{19, 10, 4, 4}, 5, -4, 1, 0, -1}, // five tiles apart
-        {{14, 14, 4, 4}, 0, 0, 1, 1, 2},   // corner to corner
+        {{19, 10, 4, 4}, 5, -4, 1, 0, -1},  // five tiles apart
+        {{14, 14, 4, 4}, 0, 0, 1, 1, 2},    // corner to corner
     };
     for (const SCASE& c : atCases)
     {
@@ -266,10 +266,11 @@ protected:
     SDRLGROOM* WalledRoom(SDRLGLEVEL* ptLevel, int32_t nX, int32_t nY, int32_t nSize, int32_t nWallColumn)
     {
         SDRLGROOM* ptRoom = katest::AddDrlgRoom(ptLevel, nX, nY, nSize, nSize);
-        auto* ptTiles = static_cast<SDRLGTILES*>(PaluAllocPoolMemory(m_hPool, sizeof(SDRLGTILES), __FILE__, __LINE__));
+        auto* ptTiles =
+            static_cast<SDRLGTILES*>(PaluAllocPoolMemory(m_hPool, sizeof(SDRLGTILES), __FILE__, __LINE__));
         const size_t nWalls = nWallColumn >= 0 ? static_cast<size_t>(nSize + 1) : 0;
-        ptTiles->ptWalls = static_cast<SDRLGTILE*>(
-            PaluAllocPoolMemory(m_hPool, sizeof(SDRLGTILE) * std::max<size_t>(nWalls, 1), __FILE__, __LINE__));
+        ptTiles->ptWalls = static_cast<SDRLGTILE*>(PaluAllocPoolMemory(
+            m_hPool, sizeof(SDRLGTILE) * std::max<size_t>(nWalls, 1), __FILE__, __LINE__));
         for (size_t i = 0; i < nWalls; ++i)
         {
             SDRLGTILE& tWall = ptTiles->ptWalls[i];
