@@ -87,16 +87,6 @@ bool sRingsClear(const SDRLGROOM* ptRoom, int32_t nUpTo)
     return true;
 }
 
-void sDropRef(SDRLGROOM* ptRoom, int32_t nRing)
-{
-    if (ptRoom->wRingRefs[nRing] == 0)
-    {
-        PaluAssertWarn("ptRoom->wRingRefs[nRing] > 0", __FILE__, __LINE__);
-        return;
-    }
-    --ptRoom->wRingRefs[nRing];
-}
-
 bool sIsBuilt(const SDRLGROOM* ptRoom)
 {
     return (ptRoom->dwFlags & DRLGROOM_FLAG_BUILT) != 0;
@@ -248,6 +238,22 @@ void sActivateRaiseNear(HPALUPOOL hPool, SDRLGROOM* ptRoom, int32_t nRing)
     }
 }
 
+// Drops one reference of the ring and lowers the room's status to match; a
+// counter that is already 0 is reported and kept.
+void sDropRing(SDRLGROOM* ptRoom, int32_t nRing)
+{
+    if (ptRoom->wRingRefs[nRing] == 0)
+    {
+        PaluAssertWarn("ptRoom->wRingRefs[nRing] > 0", __FILE__, __LINE__);
+    }
+    else
+    {
+        --ptRoom->wRingRefs[nRing];
+    }
+    sLower(ptRoom, nRing);
+}
+
+// Drops the references that sActivateRaiseNear took, the nearest ring first.
 void sActivateLowerNear(SDRLGROOM* ptRoom, int32_t nRing)
 {
     for (int32_t nNear = 0; nNear < ptRoom->nRoomsNear; ++nNear)
@@ -257,8 +263,7 @@ void sActivateLowerNear(SDRLGROOM* ptRoom, int32_t nRing)
         {
             continue;
         }
-        sDropRef(ptNear, nRing);
-        sLower(ptNear, nRing);
+        sDropRing(ptNear, nRing);
         if (nRing < DRLGROOM_STATUS_RING3)
         {
             sActivateLowerNear(ptNear, nRing + 1);
@@ -353,19 +358,8 @@ void DrlgActivateChangeRoom(SDRLGROOM* ptDrlgRoomOld, SDRLGROOM* ptDrlgRoomNew)
     }
     if (ptDrlgRoomOld != nullptr && ptDrlgRoomOld->wRingRefs[DRLGROOM_STATUS_RING0] != 0)
     {
-        --ptDrlgRoomOld->wRingRefs[DRLGROOM_STATUS_RING0];
-        sLower(ptDrlgRoomOld, DRLGROOM_STATUS_RING0);
-        for (int32_t nNear = 0; nNear < ptDrlgRoomOld->nRoomsNear; ++nNear)
-        {
-            SDRLGROOM* ptNear = ptDrlgRoomOld->pptRoomsNear[nNear];
-            if (ptNear == nullptr)
-            {
-                continue;
-            }
-            sDropRef(ptNear, DRLGROOM_STATUS_RING1);
-            sLower(ptNear, DRLGROOM_STATUS_RING1);
-            sActivateLowerNear(ptNear, DRLGROOM_STATUS_RING2);
-        }
+        sDropRing(ptDrlgRoomOld, DRLGROOM_STATUS_RING0);
+        sActivateLowerNear(ptDrlgRoomOld, DRLGROOM_STATUS_RING1);
     }
 }
 
@@ -393,19 +387,8 @@ void DrlgDeactivateRoomAtTile(SDRLG* ptDrlg, LEVELID eLevelId, int32_t nTileX, i
     {
         return;
     }
-    --ptRoom->wRingRefs[DRLGROOM_STATUS_RING1];
-    sLower(ptRoom, DRLGROOM_STATUS_RING1);
-    for (int32_t nNear = 0; nNear < ptRoom->nRoomsNear; ++nNear)
-    {
-        SDRLGROOM* ptNear = ptRoom->pptRoomsNear[nNear];
-        if (ptNear == nullptr)
-        {
-            continue;
-        }
-        sDropRef(ptNear, DRLGROOM_STATUS_RING2);
-        sLower(ptNear, DRLGROOM_STATUS_RING2);
-        sActivateLowerNear(ptNear, DRLGROOM_STATUS_RING3);
-    }
+    sDropRing(ptRoom, DRLGROOM_STATUS_RING1);
+    sActivateLowerNear(ptRoom, DRLGROOM_STATUS_RING2);
 }
 
 void DrlgActivateUpdate(SDRLG* ptDrlg)

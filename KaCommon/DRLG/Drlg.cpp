@@ -295,13 +295,7 @@ void DrlgFree(SDRLG* ptDrlg)
         PaluFreePoolMemory(hPool, ptDrlgLevel, __FILE__, __LINE__);
         ptDrlgLevel = ptNext;
     }
-    SDRLGVISINFO* ptVisInfo = ptDrlg->ptVisInfoFirst;
-    while (ptVisInfo != nullptr)
-    {
-        SDRLGVISINFO* ptNext = ptVisInfo->ptNext;
-        PaluFreePoolMemory(hPool, ptVisInfo, __FILE__, __LINE__);
-        ptVisInfo = ptNext;
-    }
+    DrlgFreeChain(hPool, ptDrlg->ptVisInfoFirst);
     DrlgFreeActivateLists(ptDrlg);
     KaCMPFreeTileLibrary(&ptDrlg->tTownTiles);
     PaluFreePoolMemory(hPool, ptDrlg, __FILE__, __LINE__);
@@ -551,13 +545,7 @@ void DrlgFreeLevelData(HPALUPOOL hPool, SDRLGLEVEL* ptDrlgLevel, BOOL bKeepFlags
         PaluFreePoolMemory(hPool, ptDrlgLevel->pnJungleDefs, __FILE__, __LINE__);
         ptDrlgLevel->pnJungleDefs = nullptr;
     }
-    SMAZEFILECYCLE* ptCycle = ptDrlgLevel->ptFileCycles;
-    while (ptCycle != nullptr)
-    {
-        SMAZEFILECYCLE* ptNext = ptCycle->ptNext;
-        PaluFreePoolMemory(hPool, ptCycle, __FILE__, __LINE__);
-        ptCycle = ptNext;
-    }
+    DrlgFreeChain(hPool, ptDrlgLevel->ptFileCycles);
     ptDrlgLevel->ptFileCycles = nullptr;
 }
 

@@ -134,6 +134,17 @@ struct SDRLG
     SDRLGVISINFO* ptVisInfoFirst;
 };
 
+// Frees every record of a chain linked through ptNext back to the pool.
+template <typename RECORD> void DrlgFreeChain(HPALUPOOL hPool, RECORD* ptFirst)
+{
+    while (ptFirst != nullptr)
+    {
+        RECORD* ptNext = ptFirst->ptNext;
+        PaluFreePoolMemory(hPool, ptFirst, __FILE__, __LINE__);
+        ptFirst = ptNext;
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Act record and levels
 // ---------------------------------------------------------------------------

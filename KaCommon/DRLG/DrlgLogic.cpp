@@ -501,13 +501,7 @@ void DrlgFreeLogicalRoomInfo(SDRLGROOM* ptDrlgRoom)
     const HPALUPOOL hPool = sLogicPool(ptDrlgRoom);
     DrlgGridFree(hPool, &ptInfo->tIdGrid);
     PaluFreePoolMemory(hPool, ptInfo->tRegionGrid.pptCells, __FILE__, __LINE__);
-    SLOGICALROOM* ptRegion = ptInfo->ptRegionFirst;
-    while (ptRegion != nullptr)
-    {
-        SLOGICALROOM* ptNext = ptRegion->ptNext;
-        PaluFreePoolMemory(hPool, ptRegion, __FILE__, __LINE__);
-        ptRegion = ptNext;
-    }
+    DrlgFreeChain(hPool, ptInfo->ptRegionFirst);
     PaluFreePoolMemory(hPool, ptInfo, __FILE__, __LINE__);
     ptDrlgRoom->ptLogicalRoomInfo = nullptr;
 }

@@ -267,13 +267,7 @@ void DrlgFreeRoom(SDRLGROOM* ptDrlgRoom)
     {
         PresetFreeRoomData(ptDrlgRoom);
     }
-    SPRESETUNIT* ptUnit = ptDrlgRoom->ptPresetUnitFirst;
-    while (ptUnit != nullptr)
-    {
-        SPRESETUNIT* ptNext = ptUnit->ptNext;
-        PaluFreePoolMemory(hPool, ptUnit, __FILE__, __LINE__);
-        ptUnit = ptNext;
-    }
+    DrlgFreeChain(hPool, ptDrlgRoom->ptPresetUnitFirst);
     ptDrlgRoom->ptPresetUnitFirst = nullptr;
 
     // Room links go both ways: the neighbour forgets this room too.
@@ -387,12 +381,7 @@ void DrlgAddLevelLink(SDRLGLINK** pptLinkFirst, SDRLGLEVEL* ptDrlgLevel, int32_t
 
 void DrlgFreeWarpLinkList(HPALUPOOL hPool, SDRLGWARP* ptFirst)
 {
-    while (ptFirst != nullptr)
-    {
-        SDRLGWARP* ptNext = ptFirst->ptNext;
-        PaluFreePoolMemory(hPool, ptFirst, __FILE__, __LINE__);
-        ptFirst = ptNext;
-    }
+    DrlgFreeChain(hPool, ptFirst);
 }
 
 void DrlgFreeRoomWarpLinks(HPALUPOOL hPool, SDRLGROOM* ptDrlgRoom)
@@ -488,11 +477,7 @@ SPRESETUNIT* DrlgAddPresetUnit(SDRLGROOM* ptDrlgRoom, HPALUPOOL hPool, int32_t e
     auto* ptUnit =
         static_cast<SPRESETUNIT*>(PaluAllocPoolMemory(hPool, sizeof(SPRESETUNIT), __FILE__, __LINE__));
     PALU_ASSERT(ptUnit);
-    ptUnit->eType = eType;
-    ptUnit->nClass = nClass;
-    ptUnit->nMode = nMode;
-    ptUnit->nX = nX;
-    ptUnit->nY = nY;
+    *ptUnit = SPRESETUNIT{eType, nClass, nMode, nX, nY, 0, nullptr, nullptr};
     if (ptDrlgRoom != nullptr)
     {
         ptUnit->ptNext = ptDrlgRoom->ptPresetUnitFirst;

@@ -14,46 +14,29 @@
 #include "KaCommon/DRLG/Activate.h"
 #include "KaCommon/DRLG/DrlgRoom.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
-#include "support/BundledTables.h"
 #include "support/KaDrlg.h"
+#include "tests/DRLG/DrlgActFixture.h"
 
 namespace
 {
 
-constexpr LEVELID kTown = 1;
 constexpr LEVELID kField = 2;
 constexpr LEVELID kKeptLevel = 120;
 constexpr int32_t kRoomSize = 8;
 
 using RINGS = std::array<int32_t, DRLGROOM_RINGS>;
 
-class ActivateTest : public ::testing::Test
+// Hand-made tile records stay in the pool until the test ends.
+class ActivateTest : public katest::DrlgActFixture
 {
 protected:
-    static void SetUpTestSuite()
+    void SetUp() override
     {
-        GTEST_FLAG_SET(death_test_style, "threadsafe");
-        sm_pTables = std::make_unique<katest::BundledTables>();
-    }
-    static void TearDownTestSuite() { sm_pTables.reset(); }
-
-    void SetUp() override { m_hPool = PaluCreatePool("ActivateTest"); }
-    void TearDown() override
-    {
-        for (SACT* ptAct : m_vActs)
-        {
-            DungeonFreeAct(ptAct);
-        }
-        PaluFreePool(m_hPool);
+        DrlgActFixture::SetUp();
+        m_bExpectAllFreed = false;
     }
 
-    SDRLG* Drlg(BOOL bClient)
-    {
-        SACT* ptAct =
-            DungeonAllocAct(0, 77, bClient, nullptr, 0, m_hPool, bClient ? 0 : kTown, nullptr, nullptr);
-        m_vActs.push_back(ptAct);
-        return DungeonGetActDrlg(ptAct);
-    }
+    SDRLG* Drlg(BOOL bClient) { return DungeonGetActDrlg(Act(bClient)); }
 
     // The rooms listed in a ring's list, checking its links both ways.
     static std::vector<SDRLGROOM*> Listed(SDRLG* ptDrlg, int32_t nRing)
@@ -129,10 +112,6 @@ protected:
         }
         return vCounters;
     }
-
-    static inline std::unique_ptr<katest::BundledTables> sm_pTables;
-    HPALUPOOL m_hPool = nullptr;
-    std::vector<SACT*> m_vActs;
 };
 
 TEST_F(ActivateTest, AClientEnteringRaisesThreeRingsAndBuildsTheFirst)

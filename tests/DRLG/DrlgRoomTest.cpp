@@ -12,13 +12,12 @@
 #include "KaCommon/DRLG/DrlgRoom.h"
 #include "KaCommon/DRLG/DrlgTile.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
-#include "support/BundledTables.h"
 #include "support/KaDrlg.h"
+#include "tests/DRLG/DrlgActFixture.h"
 
 namespace
 {
 
-constexpr LEVELID kTown = 1;
 constexpr LEVELID kField = 2;                               // vis 0 is the town, vis 1 the level after
 constexpr LEVELID kMarsh = 3;                               // vis 0 is the field
 constexpr uint32_t kExitToTown = DRLGROOM_FLAG_EXIT0;       // the field's vis 0
@@ -26,27 +25,14 @@ constexpr uint32_t kExitToField = DRLGROOM_FLAG_EXIT0 << 1; // the town's vis 1
 constexpr uint32_t kExitToMarsh = DRLGROOM_FLAG_EXIT0 << 1; // the field's vis 1
 constexpr uint32_t kExitBackToField = DRLGROOM_FLAG_EXIT0;  // the marsh's vis 0
 
-class DrlgRoomTest : public ::testing::Test
+class DrlgRoomTest : public katest::DrlgActFixture
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        GTEST_FLAG_SET(death_test_style, "threadsafe");
-        sm_pTables = std::make_unique<katest::BundledTables>();
-    }
-    static void TearDownTestSuite() { sm_pTables.reset(); }
-
     void SetUp() override
     {
-        m_hPool = PaluCreatePool("DrlgRoomTest");
-        m_ptAct = DungeonAllocAct(0, 5, 0, nullptr, 0, m_hPool, kTown, nullptr, nullptr);
+        DrlgActFixture::SetUp();
+        m_ptAct = Act(0);
         m_ptDrlg = DungeonGetActDrlg(m_ptAct);
-    }
-    void TearDown() override
-    {
-        DungeonFreeAct(m_ptAct);
-        EXPECT_EQ(PaluGetPoolBlockCount(m_hPool), 0U) << "rooms free everything they own";
-        PaluFreePool(m_hPool);
     }
 
     SDRLGLEVEL* Level(LEVELID eLevel) { return DrlgGetLevel(m_ptDrlg, eLevel); }
@@ -56,8 +42,6 @@ protected:
         return {ptRoom->pptRoomsNear, ptRoom->pptRoomsNear + ptRoom->nRoomsNear};
     }
 
-    static inline std::unique_ptr<katest::BundledTables> sm_pTables;
-    HPALUPOOL m_hPool = nullptr;
     SACT* m_ptAct = nullptr;
     SDRLG* m_ptDrlg = nullptr;
 };
