@@ -1,7 +1,9 @@
 #pragma once
-// The steps of the map generator that the level generators, room activation
-// and the act's outdoor layout carry out. The act and level code calls them
-// at their places; each is an empty step until its generator is built.
+// The steps of the map generator that the level generators, the room tiles,
+// warps, cell grids and the act's outdoor layout carry out. The act, level,
+// room and activation code calls them at their places; each is an empty step
+// (or does only the bookkeeping its callers rely on: flags, seeds, counts,
+// plain grids) until its part of the generator is built.
 #include "KaCommon/DRLG/Drlg.h"
 
 // The act's outdoor layout, once per act record.

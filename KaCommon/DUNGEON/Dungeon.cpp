@@ -417,13 +417,10 @@ void DungeonFreeRoom(SACT* ptAct, HROOM hRoom)
     PALU_ASSERT(ptRoomCurr);
     *pptLink = ptRoom->ptNextRoom;
 
-    for (int32_t nNear = 0; nNear < ptRoom->nRoomsNear; ++nNear)
+    // Every room of the act forgets it, also one that sees it across a
+    // level exit without being seen back.
+    for (SROOM* ptOther = ptAct->ptRoomFirst; ptOther != nullptr; ptOther = ptOther->ptNextRoom)
     {
-        SROOM* ptOther = ptRoom->pptRoomsNear[nNear];
-        if (ptOther == nullptr || ptOther == ptRoom)
-        {
-            continue;
-        }
         for (int32_t i = 0; i < ptOther->nRoomsNear; ++i)
         {
             if (ptOther->pptRoomsNear[i] == ptRoom)

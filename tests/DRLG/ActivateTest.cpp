@@ -328,6 +328,44 @@ TEST_F(ActivateTest, AClientBuildsRingTwoRoomsOneEveryFivePasses)
     EXPECT_EQ(anStats[0], 5) << "the client pair";
 }
 
+// The lazy build's place in the ring-2 list never outlives its room.
+TEST_F(ActivateTest, TheLazyBuildForgetsARoomThatLeftItsRing)
+{
+    SDRLG* ptDrlg = Drlg(1);
+    SDRLGLEVEL* ptField = DrlgGetLevel(ptDrlg, kField);
+    const std::vector<SDRLGROOM*> vRooms = katest::AddRoomGrid(ptField, 9, 1, kRoomSize);
+    DrlgActivateChangeRoom(nullptr, vRooms[4]);
+    for (int nPass = 0; nPass < 6; ++nPass)
+    {
+        DrlgActivateUpdate(ptDrlg);
+    }
+    ASSERT_EQ(ptDrlg->ptBuildCursor, vRooms[6]);
+    DrlgActivateChangeRoom(vRooms[4], nullptr);
+    EXPECT_EQ(ptDrlg->ptBuildCursor, nullptr);
+    DrlgFreeLevelData(ptDrlg->hPool, ptField, 1);
+    for (int nPass = 0; nPass < 6; ++nPass)
+    {
+        DrlgActivateUpdate(ptDrlg);
+    }
+    EXPECT_EQ(ptDrlg->ptBuildCursor, &ptDrlg->ptActivateList[DRLGROOM_STATUS_RING2]);
+}
+
+// A room may see a room of another level that does not see it back; freeing
+// either active room leaves no trace in the other.
+TEST_F(ActivateTest, AOneSidedNearRoomIsForgottenWhenFreed)
+{
+    SDRLG* ptDrlg = Drlg(0);
+    const std::vector<SDRLGROOM*> vRooms = katest::AddRoomGrid(DrlgGetLevel(ptDrlg, kField), 2, 1, kRoomSize);
+    katest::SetNearRooms(vRooms[0], {vRooms[0], vRooms[1]});
+    katest::SetNearRooms(vRooms[1], {vRooms[1]});
+    const HROOM hSeen = DrlgEnsureActiveRoom(vRooms[1]);
+    const HROOM hSeeing = DrlgEnsureActiveRoom(vRooms[0]);
+    ASSERT_EQ(hSeeing->nRoomsNear, 2);
+    DungeonFreeRoom(ptDrlg->ptAct, hSeen);
+    ASSERT_EQ(hSeeing->nRoomsNear, 1);
+    EXPECT_EQ(hSeeing->pptRoomsNear[0], hSeeing);
+}
+
 TEST_F(ActivateTest, ActiveRoomsAtATileAreBuiltOnDemand)
 {
     SDRLG* ptDrlg = Drlg(0);
