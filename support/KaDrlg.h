@@ -1,7 +1,8 @@
 #pragma once
 // Generated rooms built by hand for tests and benchmarks of acts and levels,
 // while the level generators make none: rooms of given tile rectangles added
-// to a level, near one another when they touch, and their active rooms.
+// to a level (with a floor tile when activation is to build them), near one
+// another when they touch or as given, and their active rooms.
 // Header-only, for programs that link KaCommon.
 #include <algorithm>
 #include <vector>

@@ -129,6 +129,8 @@ TEST_F(DrlgRoomTest, ANeighbourhoodOfAnySizeIsKept)
     }
     DrlgInitNearRooms(m_hPool, ptMiddle);
     EXPECT_EQ(DrlgGetNearRoomCount(ptMiddle), 49);
+    EXPECT_TRUE(DrlgTestRoomFree(ptField, ptMiddle, nullptr, 0)) << "touching rooms leave it free";
+    EXPECT_FALSE(DrlgTestRoomFree(ptField, ptMiddle, nullptr, 1));
 }
 
 TEST_F(DrlgRoomTest, ExitsSeeTheRoomsOfTheNextLevelAndTownsStopSpawns)
