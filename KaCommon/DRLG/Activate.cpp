@@ -474,6 +474,19 @@ uint8_t DrlgGetRoomStatus(const SDRLGROOM* ptDrlgRoom)
     return ptDrlgRoom->bStatus;
 }
 
+void DrlgSetRoomReleaseFlag(SDRLGROOM* ptDrlgRoom, BOOL bAllow)
+{
+    PALU_ASSERT(ptDrlgRoom);
+    if (bAllow)
+    {
+        ptDrlgRoom->dwFlags &= ~DRLGROOM_FLAG_KEEP;
+    }
+    else
+    {
+        ptDrlgRoom->dwFlags |= DRLGROOM_FLAG_KEEP;
+    }
+}
+
 HROOM DrlgGetFirstRingRoom(SDRLG* ptDrlg)
 {
     PALU_ASSERT(ptDrlg);

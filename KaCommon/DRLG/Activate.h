@@ -38,6 +38,9 @@ void DrlgGetActivateStats(int32_t* pnClientBuilt, int32_t* pnClientReleased, int
 // Servers only: whether the game may free the room's active room.
 BOOL DrlgTestRoomCanUnTile(SDRLGROOM* ptDrlgRoom);
 uint8_t DrlgGetRoomStatus(const SDRLGROOM* ptDrlgRoom);
+// Clears (bAllow) or sets the flag that keeps the room's active room, for
+// rooms in which scripted units must stay.
+void DrlgSetRoomReleaseFlag(SDRLGROOM* ptDrlgRoom, BOOL bAllow);
 // The active rooms of rings 0 and 1.
 HROOM DrlgGetFirstRingRoom(SDRLG* ptDrlg);
 HROOM DrlgGetNextRingRoom(SDRLG* ptDrlg, HROOM hRoom);

@@ -715,24 +715,16 @@ void DungeonGetRoomLight(HROOM hRoom, uint8_t* pbIntensity, uint8_t* pbRed, uint
 
 void DungeonSetRoomReleaseFlag(HROOM hRoom, BOOL bAllow)
 {
-    if (hRoom == nullptr || hRoom->ptDrlgRoom == nullptr)
+    if (hRoom != nullptr && hRoom->ptDrlgRoom != nullptr)
     {
-        return;
-    }
-    if (bAllow)
-    {
-        hRoom->ptDrlgRoom->dwFlags &= ~DRLGROOM_FLAG_KEEP;
-    }
-    else
-    {
-        hRoom->ptDrlgRoom->dwFlags |= DRLGROOM_FLAG_KEEP;
+        DrlgSetRoomReleaseFlag(hRoom->ptDrlgRoom, bAllow);
     }
 }
 
 BOOL DungeonTestRoomOutsideRings(HROOM hRoom)
 {
     const SDRLGROOM* ptDrlgRoom = sDungeonDrlgRoom(hRoom, "ptRoom", __LINE__);
-    return ptDrlgRoom != nullptr && ptDrlgRoom->bStatus >= DRLGROOM_STATUS_RING3;
+    return ptDrlgRoom != nullptr && DrlgGetRoomStatus(ptDrlgRoom) >= DRLGROOM_STATUS_RING3;
 }
 
 BOOL DungeonTestOutdoorRoomNoPopulate(HROOM hRoom)
