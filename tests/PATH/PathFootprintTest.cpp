@@ -61,9 +61,14 @@ class MappedRoom
 public:
     MappedRoom(HPALUPOOL hPool, int32_t nX) : m_tRoom(hPool, nX, 0, kRoomSize, kRoomSize), m_nX(nX)
     {
+        m_ptRoomMap = m_tRoom.Room()->ptCollisionMap;
         m_tMap = SCOLLISIONMAP{m_tRoom.Room()->tCoords, m_vMasks.data()};
         m_tRoom.Room()->ptCollisionMap = &m_tMap;
     }
+    // The room frees the map it was built with.
+    ~MappedRoom() { m_tRoom.Room()->ptCollisionMap = m_ptRoomMap; }
+    MappedRoom(const MappedRoom&) = delete;
+    MappedRoom& operator=(const MappedRoom&) = delete;
     HROOM Room() { return m_tRoom.Room(); }
     // Every cell that carries a bit, by act coordinates.
     CELLS Marked() const
@@ -88,6 +93,7 @@ private:
     int32_t m_nX;
     std::vector<uint16_t> m_vMasks = std::vector<uint16_t>(kRoomSize * kRoomSize, 0);
     SCOLLISIONMAP m_tMap{};
+    SCOLLISIONMAP* m_ptRoomMap = nullptr;
 };
 
 class PathFootprintTest : public katest::UnitRulesTest
