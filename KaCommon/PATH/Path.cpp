@@ -1,22 +1,18 @@
 // The path record: creation and release, its fields and accessors, path
-// types, facing directions and turning, and the unit footprints in the
-// collision maps. Computing and walking steps build on these.
+// types, facing directions and turning. The footprints (PathCollision.cpp)
+// and computing and walking steps build on these.
 #include "KaCommon/PATH/Path.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <iterator>
 #include <numbers>
 
-#include "KaCommon/COLLISN/Collision.h"
 #include "KaCommon/DATATBLS/MonStats.h"
-#include "KaCommon/DATATBLS/MonStats2.h"
 #include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
-#include "KaCommon/Monsters/Monsters.h"
+#include "KaCommon/PATH/PathInternal.h"
 #include "KaCommon/UNITS/UnitMode.h"
-#include "KaCommon/UNITS/UnitObject.h"
 #include "KaCommon/UNITS/Units.h"
 
 namespace
@@ -153,16 +149,6 @@ int8_t sPathTurnStepFor(int32_t nDifference)
     return -1;
 }
 
-// The path of a moving unit; null for static units and units without one.
-HPATH sPathOfUnit(HUNIT hUnit)
-{
-    if (hUnit == nullptr || UnitIsStaticType(hUnit->eType))
-    {
-        return nullptr;
-    }
-    return hUnit->hPath;
-}
-
 void sPathAssertNotNull(HPATH hPath, int nLine)
 {
     if (hPath == nullptr)
@@ -191,39 +177,12 @@ void sPathAssertSavesSteps(HPATH hPath, int nLine)
     }
 }
 
-// Keeps the pixel position in step with the fixed position (through its
-// precise coordinates, 1/32 subtile).
-void sPathUpdateScreen(SPATH* ptPath)
-{
-    int32_t nX = static_cast<int32_t>(ptPath->dwFixedX >> 11);
-    int32_t nY = static_cast<int32_t>(ptPath->dwFixedY >> 11);
-    DungeonPreciseToScreenCoords(&nX, &nY);
-    ptPath->nScreenX = nX;
-    ptPath->nScreenY = nY;
-}
-
-// Puts the position at the centre of its subtile; the subtile, and so the
-// room, stays the same.
-void sPathSnapToCentre(SPATH* ptPath)
-{
-    ptPath->dwFixedX = (ptPath->dwFixedX & 0xFFFF0000u) | sgcSubtileCentre;
-    ptPath->dwFixedY = (ptPath->dwFixedY & 0xFFFF0000u) | sgcSubtileCentre;
-    sPathUpdateScreen(ptPath);
-}
-
 // ---------------------------------------------------------------------------
-// Creation defaults and footprints
+// Creation defaults
 // ---------------------------------------------------------------------------
 
 constexpr uint32_t sgcPlayerMask = 0x0080;
-constexpr uint32_t sgcMonsterMask = 0x0100;
-constexpr uint32_t sgcCorpseMask = 0x8000;
-constexpr uint32_t sgcAllButCorpseMask = 0x7FFF;
 constexpr int32_t sgcPatternBySize = -1;
-constexpr int32_t sgcPlainPlusPattern = 5;
-constexpr int32_t sgcCorpseRect = 3;
-constexpr int32_t sgcPlusFootprintBases[] = {MONSTER_PLUS_FOOTPRINT_BASE, MONSTER_PLUS_FOOTPRINT_BASE_B,
-                                             MONSTER_PLUS_FOOTPRINT_BASE_C, MONSTER_PLUS_FOOTPRINT_BASE_D};
 
 // What a new path of a unit type starts with.
 struct SPATHDEFAULTS
@@ -279,112 +238,36 @@ SPATHDEFAULTS sPathDefaultsOf(HUNIT hUnit)
     }
 }
 
-// Sizes 0, 1, 2, 3 give patterns 0, 1, 1, 2; other sizes 1.
-int32_t sPathPatternOfSize(int32_t nSize)
-{
-    constexpr std::array<int32_t, 4> sgcPatterns = {0, 1, 1, 2};
-    return nSize >= 0 && nSize < static_cast<int32_t>(sgcPatterns.size())
-               ? sgcPatterns[static_cast<size_t>(nSize)]
-               : 1;
-}
-
-// The pattern that players walk through: the plus and the square mark their
-// centre with 0x2000 (patterns 3 and 4) instead of 0x1000 (1 and 2).
-int32_t sPathWalkThroughPattern(int32_t nPattern)
-{
-    return nPattern == 1 ? 3 : nPattern == 2 ? 4 : nPattern;
-}
-
-// The collision operations that stamp or lift a footprint.
-struct SFOOTPRINTOPS
-{
-    void (*pfnRect)(HROOM, int32_t, int32_t, int32_t, int32_t, uint32_t);
-    void (*pfnSize)(HROOM, int32_t, int32_t, int32_t, uint32_t);
-    void (*pfnPattern)(HROOM, int32_t, int32_t, int32_t, uint32_t);
-};
-
-constexpr SFOOTPRINTOPS sgcStamp{&CollisionSetMaskInRect, &CollisionSetMaskWithSize,
-                                 &CollisionSetMaskWithPattern};
-constexpr SFOOTPRINTOPS sgcLift{&CollisionResetMaskInRect, &CollisionResetMaskWithSize,
-                                &CollisionResetMaskWithPattern};
-
-// Stamps or lifts the path's footprint with the mask at its position:
-// missiles by their size class, every other path by its pattern.
-void sPathFootprint(const SPATH* ptPath, const SFOOTPRINTOPS& tOps, uint32_t dwMask)
-{
-    if (ptPath->hRoom == nullptr)
-    {
-        return;
-    }
-    const auto nX = static_cast<int32_t>(ptPath->dwFixedX >> 16);
-    const auto nY = static_cast<int32_t>(ptPath->dwFixedY >> 16);
-    if (ptPath->hUnit != nullptr && ptPath->hUnit->eType == UNIT_MISSILE)
-    {
-        tOps.pfnSize(ptPath->hRoom, nX, nY, ptPath->nSizeClass, dwMask);
-    }
-    else
-    {
-        tOps.pfnPattern(ptPath->hRoom, nX, nY, ptPath->nPattern, dwMask);
-    }
-}
-
-// Stamps or lifts the unit's footprint; false when the unit stands in no
-// room (or has no footprint of its kind), so nothing changed.
-bool sPathUnitFootprint(HUNIT hUnit, const SFOOTPRINTOPS& tOps)
-{
-    const HROOM hRoom = UnitGetRoom(hUnit);
-    if (hRoom == nullptr)
-    {
-        return false;
-    }
-    const int32_t nX = UnitGetPosX(hUnit);
-    const int32_t nY = UnitGetPosY(hUnit);
-    switch (hUnit->eType)
-    {
-    case UNIT_PLAYER:
-    case UNIT_MONSTER:
-    case UNIT_MISSILE:
-        sPathFootprint(hUnit->hPath, tOps, hUnit->hPath->dwOwnMask);
-        return true;
-    case UNIT_OBJECT:
-        tOps.pfnRect(hRoom, nX, nY, UnitGetSizeX(hUnit), UnitGetSizeY(hUnit), UnitGetCollisionMask(hUnit));
-        return true;
-    case UNIT_ITEM:
-    case UNIT_TILE:
-        tOps.pfnSize(hRoom, nX, nY, UnitGetSizeX(hUnit), UnitGetCollisionMask(hUnit));
-        return true;
-    default:
-        return false;
-    }
-}
-
-// Dead players and monsters keep no footprint to clear; nor do objects whose
-// mode has no collision.
-bool sPathKeepsNoFootprint(HUNIT hUnit)
-{
-    switch (hUnit->eType)
-    {
-    case UNIT_PLAYER:
-        return hUnit->nMode == PLAYER_MODE_DEATH || hUnit->nMode == PLAYER_MODE_DEAD;
-    case UNIT_MONSTER:
-        return hUnit->nMode == MONSTER_MODE_DEATH || hUnit->nMode == MONSTER_MODE_DEAD;
-    case UNIT_OBJECT:
-        return !UnitHasModeCollision(hUnit);
-    default:
-        return false;
-    }
-}
-
-// The path of a unit that must have one.
-SPATH* sPathOfUnitChecked(HUNIT hUnit)
-{
-    PALU_ASSERT(hUnit);
-    SPATH* ptPath = sPathOfUnit(hUnit);
-    PALU_ASSERT(ptPath);
-    return ptPath;
-}
-
 } // namespace
+
+// ---------------------------------------------------------------------------
+// Helpers of the path sources
+// ---------------------------------------------------------------------------
+
+HPATH PathGetUnitPath(HUNIT hUnit)
+{
+    if (hUnit == nullptr || UnitIsStaticType(hUnit->eType))
+    {
+        return nullptr;
+    }
+    return hUnit->hPath;
+}
+
+void PathUpdateScreenPos(SPATH* ptPath)
+{
+    int32_t nX = static_cast<int32_t>(ptPath->dwFixedX >> 11);
+    int32_t nY = static_cast<int32_t>(ptPath->dwFixedY >> 11);
+    DungeonPreciseToScreenCoords(&nX, &nY);
+    ptPath->nScreenX = nX;
+    ptPath->nScreenY = nY;
+}
+
+void PathCentreInSubtile(SPATH* ptPath)
+{
+    ptPath->dwFixedX = (ptPath->dwFixedX & 0xFFFF0000u) | sgcSubtileCentre;
+    ptPath->dwFixedY = (ptPath->dwFixedY & 0xFFFF0000u) | sgcSubtileCentre;
+    PathUpdateScreenPos(ptPath);
+}
 
 // ---------------------------------------------------------------------------
 // Life cycle and type
@@ -425,7 +308,7 @@ void PathAlloc(HPALUPOOL hPool, HROOM hRoom, int32_t nX, int32_t nY, HUNIT hUnit
         PathAddUnitCollision(hUnit);
         UnitAddToRoom(hUnit, hRoom);
     }
-    sPathUpdateScreen(ptPath);
+    PathUpdateScreenPos(ptPath);
     if (bFlag)
     {
         ptPath->dwFlags |= PATH_CREATE_FLAG_MASK;
@@ -577,7 +460,7 @@ int32_t PathGetScreenY(HPATH hPath)
 
 void PathGetScreenStep(HUNIT hUnit, int32_t* pnX, int32_t* pnY)
 {
-    const HPATH hPath = sPathOfUnit(hUnit);
+    const HPATH hPath = PathGetUnitPath(hUnit);
     int32_t nX = 0;
     int32_t nY = 0;
     if (hPath != nullptr && UnitIsInMovingMode(hUnit) && PathTestHasSteps(hPath))
@@ -767,7 +650,7 @@ int32_t PathGetStepIndex(HPATH hPath)
 
 BOOL PathHasStepsLeft(HUNIT hUnit)
 {
-    const HPATH hPath = sPathOfUnit(hUnit);
+    const HPATH hPath = PathGetUnitPath(hUnit);
     return hPath != nullptr && hPath->nStepIndex < hPath->nNumSteps;
 }
 
@@ -922,13 +805,6 @@ uint32_t PathGetCollisionMask(HPATH hPath)
     return hPath != nullptr ? hPath->dwOwnMask : 0xFFFF;
 }
 
-void PathSetCollisionMask(HPATH hPath, uint32_t dwMask)
-{
-    sPathFootprint(hPath, sgcLift, hPath->dwOwnMask);
-    hPath->dwOwnMask = dwMask;
-    sPathFootprint(hPath, sgcStamp, hPath->dwOwnMask);
-}
-
 uint32_t PathGetBlockingMask(HPATH hPath)
 {
     return hPath->dwBlockMask;
@@ -941,13 +817,13 @@ void PathSetBlockingMask(HPATH hPath, uint32_t dwMask)
 
 int32_t PathGetUnitCollisionPattern(HUNIT hUnit)
 {
-    const HPATH hPath = sPathOfUnit(hUnit);
+    const HPATH hPath = PathGetUnitPath(hUnit);
     return hPath != nullptr ? hPath->nPattern : 0;
 }
 
 void PathSetUnitCollisionPattern(HUNIT hUnit, int32_t nPattern)
 {
-    const HPATH hPath = sPathOfUnit(hUnit);
+    const HPATH hPath = PathGetUnitPath(hUnit);
     if (hPath != nullptr)
     {
         hPath->nPattern = nPattern;
@@ -957,156 +833,6 @@ void PathSetUnitCollisionPattern(HUNIT hUnit, int32_t nPattern)
 uint16_t PathGetCachedCollision(HPATH hPath)
 {
     return hPath->wCachedCollision;
-}
-
-uint16_t PathGetPositionCollision(HPATH hPath)
-{
-    if (hPath->nVelocity == 0)
-    {
-        hPath->wCachedCollision = static_cast<uint16_t>(CollisionCheckMaskWithSize(
-            hPath->hRoom, PathGetX(hPath), PathGetY(hPath), hPath->nSizeClass, sgcAllButCorpseMask));
-    }
-    return hPath->wCachedCollision;
-}
-
-// ---------------------------------------------------------------------------
-// Footprints
-// ---------------------------------------------------------------------------
-
-int32_t PathGetUnitSizePattern(HUNIT hUnit, int32_t nSize)
-{
-    const int32_t nPattern = sPathPatternOfSize(nSize);
-    if (hUnit == nullptr || hUnit->eType != UNIT_MONSTER || !MonsterIsNpcOrInTown(hUnit))
-    {
-        return nPattern;
-    }
-    const SMONSTERSTATS* ptRow = DataTablesGetMonStats(hUnit->nClass);
-    if (ptRow != nullptr && DataTablesMonStatsHasFlag(*ptRow, MONSTATSFLAG_INTERACT))
-    {
-        return nPattern;
-    }
-    return sPathWalkThroughPattern(nPattern);
-}
-
-int32_t PathGetMonsterClassPattern(int32_t nClass)
-{
-    const SMONSTERSTATS2* ptRow = DataTablesGetMonStats2ByClass(nClass);
-    if (ptRow == nullptr)
-    {
-        return 1;
-    }
-    const int32_t nPattern = sPathPatternOfSize(ptRow->nSizeX);
-    const bool bSmall = DataTablesMonStats2HasFlag(*ptRow, MONSTATS2FLAG_REVIVE) ||
-                        DataTablesMonStats2HasFlag(*ptRow, MONSTATS2FLAG_SMALL);
-    if (bSmall && !DataTablesMonStats2HasFlag(*ptRow, MONSTATS2FLAG_ISATT))
-    {
-        return sPathWalkThroughPattern(nPattern);
-    }
-    return nPattern;
-}
-
-void PathUpdateSize(HUNIT hUnit)
-{
-    SPATH* ptPath = sPathOfUnitChecked(hUnit);
-    const bool bInRoom = ptPath->hRoom != nullptr;
-    if (bInRoom)
-    {
-        PathRemoveUnitCollision(hUnit, 1);
-    }
-    ptPath->nSizeClass = UnitGetSizeX(hUnit);
-    ptPath->nPattern = PathGetUnitSizePattern(hUnit, ptPath->nSizeClass);
-    if (bInRoom)
-    {
-        PathAddUnitCollision(hUnit);
-    }
-}
-
-void PathAddUnitCollision(HUNIT hUnit)
-{
-    PALU_ASSERT(hUnit);
-    sPathUnitFootprint(hUnit, sgcStamp);
-}
-
-void PathAddUnitCollisionChecked(HUNIT hUnit)
-{
-    if (hUnit != nullptr)
-    {
-        PathAddUnitCollision(hUnit);
-    }
-}
-
-BOOL PathRemoveUnitCollision(HUNIT hUnit, BOOL bForce)
-{
-    PALU_ASSERT(hUnit);
-    if (!bForce && sPathKeepsNoFootprint(hUnit))
-    {
-        return 0;
-    }
-    return sPathUnitFootprint(hUnit, sgcLift) ? 1 : 0;
-}
-
-void PathForceRemoveUnitCollision(HUNIT hUnit)
-{
-    if (sPathOfUnit(hUnit) != nullptr)
-    {
-        PathRemoveUnitCollision(hUnit, 1);
-    }
-}
-
-void PathSetCorpseCollision(HUNIT hUnit, BOOL bFlag)
-{
-    SPATH* ptPath = sPathOfUnitChecked(hUnit);
-    PathRemoveUnitCollision(hUnit, 1);
-    if (bFlag || hUnit->eType != UNIT_MONSTER)
-    {
-        if (ptPath->hRoom != nullptr)
-        {
-            CollisionSetMaskInRect(ptPath->hRoom, PathGetX(ptPath), PathGetY(ptPath), sgcCorpseRect,
-                                   sgcCorpseRect, sgcCorpseMask);
-        }
-    }
-    else
-    {
-        ptPath->nPattern = sgcPlainPlusPattern;
-        ptPath->dwOwnMask = sgcCorpseMask;
-        PathAddUnitCollision(hUnit);
-    }
-    sPathSnapToCentre(ptPath);
-}
-
-void PathRestoreMonsterCollision(HUNIT hUnit, BOOL bFlag)
-{
-    if (bFlag)
-    {
-        return;
-    }
-    PALU_ASSERT(hUnit);
-    if (hUnit->eType != UNIT_MONSTER)
-    {
-        PaluAssertFail("UnitGetType (hUnit) == UNIT_MONSTER", __FILE__, __LINE__);
-    }
-    SPATH* ptPath = hUnit->hPath;
-    if (ptPath == nullptr || ptPath->dwOwnMask != sgcCorpseMask)
-    {
-        return;
-    }
-    const bool bInRoom = ptPath->hRoom != nullptr;
-    if (bInRoom)
-    {
-        PathRemoveUnitCollision(hUnit, 1);
-    }
-    ptPath->nPattern = PathGetUnitSizePattern(hUnit, ptPath->nSizeClass);
-    const SMONSTERSTATS* ptRow = DataTablesGetMonStats(hUnit->nClass);
-    if (ptRow != nullptr && std::find(std::begin(sgcPlusFootprintBases), std::end(sgcPlusFootprintBases),
-                                      ptRow->nBaseId) != std::end(sgcPlusFootprintBases))
-    {
-        ptPath->nPattern = sgcPlainPlusPattern;
-    }
-    ptPath->dwOwnMask = sgcMonsterMask;
-    if (bInRoom)
-    {
-        PathAddUnitCollision(hUnit);
-    }
 }
 
 // ---------------------------------------------------------------------------
