@@ -491,8 +491,15 @@ TEST_F(PathFootprintTest, LineBetweenLeavesTheUnitsFootprintsInPlace)
     const HUNIT hDead = Moving(UNIT_MONSTER, kHawk, 25, 10, Room(), MONSTER_MODE_DEAD);
     const CELLS tStamped = m_pRoom->Marked();
 
+    EXPECT_EQ(UnitTestLineBetween(hFrom, hTo, 0x0101), 1); // their own footprints stand in the way
     EXPECT_EQ(UnitTestLineBetweenWithoutUnits(hFrom, hTo, 0x0101), 0);
     EXPECT_EQ(m_pRoom->Marked(), tStamped);
+    // A third unit between them still blocks.
+    const HUNIT hBetween = Moving(UNIT_MONSTER, kHawk, 10, 10, Room());
+    const CELLS tWithBetween = m_pRoom->Marked();
+    EXPECT_EQ(UnitTestLineBetweenWithoutUnits(hFrom, hTo, 0x0101), 1);
+    EXPECT_EQ(m_pRoom->Marked(), tWithBetween);
+    PathRemoveUnitCollision(hBetween, 1);
     // A dead unit's footprint is not lifted, and not stamped a second time.
     PathRemoveUnitCollision(hDead, 1);
     const CELLS tWithoutDead = m_pRoom->Marked();
