@@ -55,45 +55,32 @@ CELLS Shape(int32_t nX, int32_t nY, bool bSquare, uint16_t wMask, bool bExtraOnP
     return tCells;
 }
 
-// A room of 30 x 30 subtiles at (x, 0) with a collision map of its own.
+// A test room of 30 x 30 subtiles at (x, 0), read through its clear map.
 class MappedRoom
 {
 public:
-    MappedRoom(HPALUPOOL hPool, int32_t nX) : m_tRoom(hPool, nX, 0, kRoomSize, kRoomSize), m_nX(nX)
-    {
-        m_ptRoomMap = m_tRoom.Room()->ptCollisionMap;
-        m_tMap = SCOLLISIONMAP{m_tRoom.Room()->tCoords, m_vMasks.data()};
-        m_tRoom.Room()->ptCollisionMap = &m_tMap;
-    }
-    // The room frees the map it was built with.
-    ~MappedRoom() { m_tRoom.Room()->ptCollisionMap = m_ptRoomMap; }
-    MappedRoom(const MappedRoom&) = delete;
-    MappedRoom& operator=(const MappedRoom&) = delete;
+    MappedRoom(HPALUPOOL hPool, int32_t nX) : m_tRoom(hPool, nX, 0, kRoomSize, kRoomSize), m_nX(nX) {}
     HROOM Room() { return m_tRoom.Room(); }
     // Every cell that carries a bit, by act coordinates.
-    CELLS Marked() const
+    CELLS Marked()
     {
         CELLS tCells;
         for (int32_t nCell = 0; nCell < kRoomSize * kRoomSize; ++nCell)
         {
-            if (m_vMasks[static_cast<size_t>(nCell)] != 0)
+            if (const uint16_t wMask = Masks()[nCell]; wMask != 0)
             {
-                tCells[{m_nX + nCell % kRoomSize, nCell / kRoomSize}] = m_vMasks[static_cast<size_t>(nCell)];
+                tCells[{m_nX + nCell % kRoomSize, nCell / kRoomSize}] = wMask;
             }
         }
         return tCells;
     }
-    uint16_t& Cell(int32_t nX, int32_t nY)
-    {
-        return m_vMasks[static_cast<size_t>(nY * kRoomSize + nX - m_nX)];
-    }
+    uint16_t& Cell(int32_t nX, int32_t nY) { return Masks()[nY * kRoomSize + nX - m_nX]; }
 
 private:
+    uint16_t* Masks() { return Room()->ptCollisionMap->pwMasks; }
+
     katest::TestRoom m_tRoom;
     int32_t m_nX;
-    std::vector<uint16_t> m_vMasks = std::vector<uint16_t>(kRoomSize * kRoomSize, 0);
-    SCOLLISIONMAP m_tMap{};
-    SCOLLISIONMAP* m_ptRoomMap = nullptr;
 };
 
 class PathFootprintTest : public katest::UnitRulesTest
