@@ -5,6 +5,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -404,6 +407,35 @@ TEST(DrlgPresetParse, MalformedImagesAreRefusedWithTheirReason)
     EXPECT_TRUE(SPARSED(MapFileBuildImage(tWidest)).bParsed);
     EXPECT_TRUE(SPARSED(fnCluster({0, 0, 1, 1, 1})).bParsed);
     EXPECT_TRUE(SPARSED(fnCluster({2, 3, 3, 2, 0})).bParsed);
+}
+
+TEST(DrlgPresetParse, TheFuzzSeedsAndTheBundledMapsBuildAndParse)
+{
+    const std::filesystem::path tSource = katest::SourceDir();
+    int nListings = 0;
+    for (const std::filesystem::path& tFolder :
+         {tSource / "fuzz/corpus/MapFile", tSource / "data/DATA/GLOBAL/TILES"})
+    {
+        for (const auto& tEntry : std::filesystem::recursive_directory_iterator(tFolder))
+        {
+            const std::string sPath = tEntry.path().string();
+            if (!tEntry.is_regular_file() || (tFolder.filename() == "TILES" && !sPath.ends_with(".km1.txt")))
+            {
+                continue;
+            }
+            SCOPED_TRACE(sPath);
+            std::ifstream tIn(tEntry.path(), std::ios::binary);
+            std::stringstream tText;
+            tText << tIn.rdbuf();
+            SMAPFILESOURCE tMap;
+            std::string sError;
+            ASSERT_TRUE(MapFileParseListing(tText.str(), &tMap, &sError)) << sError;
+            const SPARSED tParsed(MapFileBuildImage(tMap));
+            EXPECT_TRUE(tParsed.bParsed) << tParsed.szError;
+            ++nListings;
+        }
+    }
+    EXPECT_GT(nListings, 20);
 }
 
 // Map files under a scratch data root, loaded through the cache.
