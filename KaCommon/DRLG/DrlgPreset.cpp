@@ -301,8 +301,7 @@ bool sReadLayers(SMAPREADER& rtReader, SDRLGFILE* ptFile, const SMAPHEADER& rtHe
         return sFail(rtReader, "the layers do not fit in the file");
     }
     const auto nBytes = static_cast<size_t>(nLayers * nCells * 4);
-    ptFile->pdwLayerBlock = static_cast<uint32_t*>(PaluAllocMemory(nBytes, __FILE__, __LINE__));
-    PALU_ASSERT(ptFile->pdwLayerBlock);
+    ptFile->pdwLayerBlock = DataTablesAllocZeroed<uint32_t>(nLayers * nCells);
     std::memcpy(ptFile->pdwLayerBlock, rtReader.pImage + rtReader.nAt, nBytes);
     rtReader.nAt += static_cast<uint32_t>(nBytes);
 
@@ -474,8 +473,7 @@ bool sReadUnits(SMAPREADER& rtReader, SDRLGFILE* ptFile, const SMAPHEADER& rtHea
         {
             continue;
         }
-        auto* ptUnit = static_cast<SPRESETUNIT*>(PaluAllocMemory(sizeof(SPRESETUNIT), __FILE__, __LINE__));
-        PALU_ASSERT(ptUnit);
+        auto* ptUnit = DataTablesAllocZeroed<SPRESETUNIT>(1);
         *ptUnit = tUnit;
         ptUnit->ptNext = ptFile->ptUnitFirst;
         ptFile->ptUnitFirst = ptUnit;
@@ -499,9 +497,7 @@ bool sReadClusters(SMAPREADER& rtReader, SDRLGFILE* ptFile, const SMAPHEADER& rt
     {
         return true;
     }
-    ptFile->ptClusters = static_cast<SDRLGCLUSTER*>(
-        PaluAllocMemory(sizeof(SDRLGCLUSTER) * static_cast<size_t>(nClusters), __FILE__, __LINE__));
-    PALU_ASSERT(ptFile->ptClusters);
+    ptFile->ptClusters = DataTablesAllocZeroed<SDRLGCLUSTER>(nClusters);
     ptFile->nClusters = nClusters;
     for (int32_t nCluster = 0; nCluster < nClusters; ++nCluster)
     {
@@ -574,11 +570,8 @@ bool sReadPaths(SMAPREADER& rtReader, SDRLGFILE* ptFile, const SMAPHEADER& rtHea
             sSkipWords(rtReader, static_cast<int64_t>(nSteps) * nStepWords);
             continue;
         }
-        auto* ptPath = static_cast<SPRESETPATH*>(PaluAllocMemory(sizeof(SPRESETPATH), __FILE__, __LINE__));
-        PALU_ASSERT(ptPath);
-        ptPath->ptSteps = static_cast<SPRESETPATHSTEP*>(
-            PaluAllocMemory(sizeof(SPRESETPATHSTEP) * static_cast<size_t>(nSteps), __FILE__, __LINE__));
-        PALU_ASSERT(ptPath->ptSteps);
+        auto* ptPath = DataTablesAllocZeroed<SPRESETPATH>(1);
+        ptPath->ptSteps = DataTablesAllocZeroed<SPRESETPATHSTEP>(nSteps);
         ptPath->nSteps = nSteps;
         for (int32_t nStep = 0; nStep < nSteps; ++nStep)
         {
@@ -699,9 +692,7 @@ void PresetLoadFile(SDRLGFILE** ppFile, HPALUPOOL hPool, const char* szName)
             return;
         }
     }
-    auto* ptLink = static_cast<SDRLGFILELINK*>(PaluAllocMemory(sizeof(SDRLGFILELINK), __FILE__, __LINE__));
-    PALU_ASSERT(ptLink);
-    *ptLink = SDRLGFILELINK{};
+    auto* ptLink = DataTablesAllocZeroed<SDRLGFILELINK>(1);
     std::snprintf(ptLink->szName, sizeof(ptLink->szName), "%s", szName);
     ptLink->nRefCount = 1;
     ptLink->ptNext = sgptDrlgFileList;

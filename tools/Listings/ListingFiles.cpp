@@ -1,5 +1,6 @@
 #include "tools/Listings/ListingFiles.h"
 
+#include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -79,4 +80,20 @@ bool ListingsBuildTiles(const std::string& sDataFolder, const std::string& sOutp
         }
     }
     return true;
+}
+
+int ListingToolMain(int argc, char** argv, PFNLISTINGBUILD pfnBuild)
+{
+    if (argc != 3)
+    {
+        std::fprintf(stderr, "usage: %s LISTING OUTPUT\n", argv[0]);
+        return 2;
+    }
+    std::string sError;
+    if (!pfnBuild(argv[1], argv[2], &sError))
+    {
+        std::fprintf(stderr, "%s: %s\n", argv[0], sError.c_str());
+        return 1;
+    }
+    return 0;
 }

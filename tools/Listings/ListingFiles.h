@@ -20,3 +20,6 @@ using PFNLISTINGBUILD = bool (*)(const std::string& sListingPath, const std::str
 // A data folder without that folder has nothing to build.
 bool ListingsBuildTiles(const std::string& sDataFolder, const std::string& sOutputRoot, const char* szKindEnd,
                         PFNLISTINGBUILD pfnBuild, std::string* psError);
+// The main program of a builder: "<program> LISTING OUTPUT" builds one file;
+// a failure is printed with the program's name.
+int ListingToolMain(int argc, char** argv, PFNLISTINGBUILD pfnBuild);
