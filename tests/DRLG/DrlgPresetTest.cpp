@@ -10,10 +10,12 @@
 #include <sstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "KaCommon/DATATBLS/DataTbls.h"
 #include "KaCommon/DATATBLS/MonTables.h"
+#include "KaCommon/DATATBLS/TileSubs.h"
 #include "KaCommon/DRLG/DrlgActObjects.h"
 #include "KaCommon/DRLG/DrlgPreset.h"
 #include "KaHeaders/KaTypes.h"
@@ -495,6 +497,51 @@ TEST_F(DrlgPresetCacheTest, LoadingTwiceSharesOneRecordThatTheSecondFreeReleases
     PresetFreeFile(&ptLower);
     PresetFreeFile(&ptUpper);
     EXPECT_EQ(PresetGetCachedFileCount(), nBefore);
+}
+
+TEST_F(DrlgPresetCacheTest, ThreadsUnderTheLockShareOneParse)
+{
+    SMAPFILESOURCE tSource = MapFileNewSource(18, 16, 16);
+    tSource.vUnits = {{UNIT_OBJECT, 152, 2, 2, 0}};
+    WriteMap("DATA/GLOBAL/TILES/shared.km1", tSource);
+    const char* szName = "DATA\\GLOBAL\\TILES\\shared.km1";
+    CRITICAL_SECTION tSection;
+    InitializeCriticalSection(&tSection);
+    gptSubsFilesCS = &tSection;
+    const int32_t nBefore = PresetGetCachedFileCount();
+    constexpr int THREADS = 4;
+    SDRLGFILE* aptHeld[THREADS] = {};
+    {
+        std::vector<std::jthread> vThreads;
+        for (SDRLGFILE*& rptHeld : aptHeld)
+        {
+            vThreads.emplace_back(
+                [&rptHeld, szName]
+                {
+                    for (int nRound = 0; nRound < 50; ++nRound)
+                    {
+                        SDRLGFILE* ptFile = nullptr;
+                        PresetLoadFile(&ptFile, nullptr, szName);
+                        PresetFreeFile(&ptFile);
+                    }
+                    PresetLoadFile(&rptHeld, nullptr, szName);
+                });
+        }
+    }
+    for (SDRLGFILE* ptHeld : aptHeld)
+    {
+        EXPECT_EQ(ptHeld, aptHeld[0]);
+    }
+    ASSERT_NE(aptHeld[0]->ptUnitFirst, nullptr);
+    EXPECT_EQ(aptHeld[0]->ptUnitFirst->nClass, 2);
+    EXPECT_EQ(PresetGetCachedFileCount(), nBefore + 1);
+    for (SDRLGFILE*& rptHeld : aptHeld)
+    {
+        PresetFreeFile(&rptHeld);
+    }
+    EXPECT_EQ(PresetGetCachedFileCount(), nBefore);
+    gptSubsFilesCS = nullptr;
+    DeleteCriticalSection(&tSection);
 }
 
 TEST_F(DrlgPresetCacheTest, AnUnreadableFileIsReportedAndGivesAnEmptyRecord)
