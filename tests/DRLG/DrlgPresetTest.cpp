@@ -420,8 +420,11 @@ TEST(DrlgPresetParse, TheFuzzSeedsAndTheBundledMapsBuildAndParse)
     {
         for (const auto& tEntry : std::filesystem::recursive_directory_iterator(tFolder))
         {
+            // The corpus's version seeds ("v..."), and the bundled map listings.
             const std::string sPath = tEntry.path().string();
-            if (!tEntry.is_regular_file() || (tFolder.filename() == "TILES" && !sPath.ends_with(".km1.txt")))
+            const bool bTiles = tFolder.filename() == "TILES";
+            if (!tEntry.is_regular_file() || (bTiles && !sPath.ends_with(".km1.txt")) ||
+                (!bTiles && tEntry.path().filename().string()[0] != 'v'))
             {
                 continue;
             }

@@ -29,7 +29,7 @@ constexpr int32_t VERSION_CLUSTER_WORD = 18;
 
 constexpr int32_t MAX_ACT = 4;
 constexpr int32_t MAX_SUBST_TYPE = 2;
-constexpr int32_t MAX_MAP_SIDE = 4096;
+constexpr int32_t MAX_MAP_SIDE = 1024;
 
 enum class ELAYERKIND
 {
@@ -173,21 +173,27 @@ bool sParseCell(const std::vector<std::string>& vFields, SLISTINGSTATE* ptState,
 
 bool sParseUnit(const std::vector<std::string>& vFields, SMAPFILESOURCE* ptSource, std::string* psWhy)
 {
+    *psWhy = "expected unit <type> <id> <x> <y> [<flags>]";
+    if (vFields.size() < 5 || vFields.size() > 6)
+    {
+        return false;
+    }
     SMAPFILEUNIT tUnit{};
     const auto* ptName =
         std::find_if(std::begin(sgctUnitTypes), std::end(sgctUnitTypes),
                      [&](const SUNITTYPENAME& rtName) { return vFields[1] == rtName.szName; });
-    std::vector<int32_t> vValues;
-    const bool bTyped =
-        ptName != std::end(sgctUnitTypes) || sInt(vFields[1], INT32_MIN, INT32_MAX, &tUnit.nType);
-    if (vFields.size() < 5 || vFields.size() > 6 || !bTyped || !sInts(vFields, 2, &vValues))
-    {
-        *psWhy = "expected unit <type> <id> <x> <y> [<flags>]";
-        return false;
-    }
     if (ptName != std::end(sgctUnitTypes))
     {
         tUnit.nType = ptName->nType;
+    }
+    else if (!sInt(vFields[1], INT32_MIN, INT32_MAX, &tUnit.nType))
+    {
+        return false;
+    }
+    std::vector<int32_t> vValues;
+    if (!sInts(vFields, 2, &vValues))
+    {
+        return false;
     }
     tUnit.nId = vValues[0];
     tUnit.nX = vValues[1];
@@ -517,15 +523,15 @@ bool MapFileParseListing(const std::string& sText, SMAPFILESOURCE* ptSource, std
             --tState.nGridRowsLeft;
             continue;
         }
-        if (sLine.find_first_not_of(" \t") == std::string::npos || sLine[0] == '#')
-        {
-            continue;
-        }
         std::istringstream tFields(sLine);
         std::vector<std::string> vFields;
         for (std::string sField; tFields >> sField;)
         {
             vFields.push_back(sField);
+        }
+        if (vFields.empty() || sLine[0] == '#')
+        {
+            continue;
         }
         if (vFields[0] == "grid")
         {

@@ -6,7 +6,7 @@
 // Listing: lines starting with '#' are comments and blank lines are skipped.
 // Header lines (each at most once, before everything else they affect):
 //   version <1..18>        default 18
-//   size <width> <height>  tiles, required
+//   size <width> <height>  tiles (0..1024), required
 //   act <0..4>             needs version 8 when not 0
 //   substitution <0..2>    needs version 10 when not 0
 //   walls <0..4>           wall layers, default 1; not 1 needs version 4
