@@ -34,7 +34,7 @@ BOOL ClientAppendSaveData(uint32_t dwClientId, const void* pData, int32_t nSize,
                           BOOL bUnlock)
 {
     if (!ClientTablesReady() || pData == nullptr || nSize < 0 || nTotalSize <= 0 ||
-        nTotalSize > CLIENT_SAVE_MAX_SIZE)
+        nTotalSize > CHARACTER_SAVE_SIZE)
     {
         return 0;
     }

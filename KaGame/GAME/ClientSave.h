@@ -8,8 +8,6 @@
 #include "KaHeaders/KaTypes.h"
 #include "Platform/Win32/Win32.h"
 
-// A character save is never larger.
-constexpr int32_t CLIENT_SAVE_MAX_SIZE = 8192;
 constexpr int32_t CLIENT_SAVE_CHUNK_MAX = 255;
 constexpr int CLIENT_SAVE_CHUNK_HEADER = 7;
 // Send steps skipped between two chunks.
@@ -18,7 +16,7 @@ constexpr int32_t CLIENT_SAVE_SEND_DELAY = 5;
 // Appends a chunk under the id-table lock; TRUE when it completed the save.
 // The first chunk fixes the upload's total; a chunk that announces another
 // total or does not fit in it is dropped (FALSE), as is a total outside
-// 1..CLIENT_SAVE_MAX_SIZE.
+// 1..CHARACTER_SAVE_SIZE.
 BOOL ClientAppendSaveData(uint32_t dwClientId, const void* pData, int32_t nSize, int32_t nTotalSize,
                           BOOL bUnlock);
 uint8_t* ClientGetSaveBuffer(SCLIENT* ptClient);

@@ -2,6 +2,8 @@
 // the size selection of the stat commands and the bit-packed layouts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <functional>
 
@@ -207,14 +209,16 @@ TEST_F(SCmdTest, CallerRecordsAreQueuedAtTheirLengths)
     };
     for (const auto& tCase : tCases)
     {
-        ServerCommand vRecord(static_cast<size_t>(tCase.nLen) + 4, 0xEE);
-        vRecord[0] = tCase.bId;
+        // Bytes past the command's length must not go out.
+        std::array<uint8_t, 128> bRecord;
+        bRecord.fill(0xEE);
+        bRecord[0] = tCase.bId;
         for (int i = 1; i < tCase.nLen; ++i)
         {
-            vRecord[static_cast<size_t>(i)] = static_cast<uint8_t>(i);
+            bRecord[static_cast<size_t>(i)] = static_cast<uint8_t>(i);
         }
-        const ServerCommand vSent = One([&](SCLIENT* c) { tCase.pfnSend(c, vRecord.data()); });
-        EXPECT_EQ(vSent, ServerCommand(vRecord.begin(), vRecord.begin() + tCase.nLen)) << int{tCase.bId};
+        const ServerCommand vSent = One([&](SCLIENT* c) { tCase.pfnSend(c, bRecord.data()); });
+        EXPECT_EQ(vSent, ServerCommand(bRecord.begin(), bRecord.begin() + tCase.nLen)) << int{tCase.bId};
     }
     uint8_t bMessage[SCMD_SYSTEM_MESSAGE_SIZE] = {SCMD_SYSTEM_MESSAGE, 7};
     std::memcpy(bMessage + 8, "Aldric", 7);
