@@ -140,7 +140,8 @@ SCLIENT* SCmdFindPlayerClient(SGAMEDATA* ptGame, uint32_t dwPlayerId)
     {
         return nullptr;
     }
-    for (SCLIENT* ptClient = ClientGetFirstOfGame(ptGame); ptClient != nullptr; ptClient = ClientGetNext(ptClient))
+    for (SCLIENT* ptClient = ClientGetFirstOfGame(ptGame); ptClient != nullptr;
+         ptClient = ClientGetNext(ptClient))
     {
         HUNIT hPlayer = ClientGetPlayerUnit(ptClient, 1);
         if (hPlayer != nullptr && UnitGetId(hPlayer) == dwPlayerId)

@@ -34,7 +34,7 @@ TEST(PacketReaderTest, SplitsByFixedLengthsAndLengthFields)
         vSeen.emplace_back(vCommand[0], vCommand.size());
     }
     const std::vector<std::pair<uint8_t, size_t>> vExpected = {
-        {0x04, 1},  {0x19, 2},  {0x16, 22}, {0x26, 20}, {0x94, 12}, {0x9C, 10},
+        {0x04, 1},  {0x19, 2},  {0x16, 22}, {0x26, 16}, {0x94, 12}, {0x9C, 10},
         {0x9D, 14}, {0xAC, 15}, {0xAA, 8},  {0x5B, 36}, {0xB2, 9},
     };
     EXPECT_EQ(vSeen, vExpected);

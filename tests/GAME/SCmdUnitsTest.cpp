@@ -47,6 +47,8 @@ protected:
         HUNIT hMonster = Unit(UNIT_MONSTER, 0);
         hMonster->dwUnitId = ID;
         hMonster->nMode = 1;
+        StatsSetUnitStat(hMonster, STAT_MAXLIFE, 100 << 8, 0);
+        StatsSetUnitStat(hMonster, STAT_LIFE, 100 << 8, 0);
         return hMonster;
     }
 
@@ -55,6 +57,8 @@ protected:
     HUNIT SizedItem(uint32_t nBytes)
     {
         HUNIT hItem = Item("ssd", ITEMQUALITY_MAGIC);
+        SSTATLIST* ptList = StatsAllocList(m_hPool, STATLIST_ITEM, 0, UNIT_ITEM, hItem->dwUnitId);
+        StatsAttachList(hItem, ptList, 1);
         std::vector<uint8_t> vBuffer(1024);
         for (int nStats = 0; nStats < 120; ++nStats)
         {
@@ -67,7 +71,7 @@ protected:
                     return hItem;
                 }
             }
-            StatsSetUnitStat(hItem, STAT_GRANTED_SKILL_LEVEL, 1, nStats + 1);
+            StatsSetListStat(ptList, STAT_GRANTED_SKILL_LEVEL, 1, nStats + 1);
         }
         ADD_FAILURE() << "no item of " << nBytes << " bytes";
         return hItem;
@@ -84,6 +88,17 @@ TEST_F(SCmdUnitsTest, MonsterWithoutStateStatsEndsWithTwoZeroBits)
     // Mode 1 in 4 bits, then no components, no special block, no owner and
     // the two 0 bits of an empty stat part: 9 bits in 2 bytes.
     EXPECT_EQ(vSent[0], HexBytes("ac 01020304 0000 0000 0000 80 0f 01 00"));
+}
+
+TEST_F(SCmdUnitsTest, MonsterLifeIsScaledTo128)
+{
+    HUNIT hMonster = Monster();
+    EXPECT_EQ(SCmdGetMonsterLifeScale(hMonster), 128);
+    StatsSetUnitStat(hMonster, STAT_LIFE, 25 << 8, 0);
+    EXPECT_EQ(SCmdGetMonsterLifeScale(hMonster), 32);
+    StatsSetUnitStat(hMonster, STAT_LIFE, 0, 0);
+    EXPECT_EQ(SCmdGetMonsterLifeScale(hMonster), 0);
+    EXPECT_EQ(SCmdGetMonsterLifeScale(nullptr), 128);
 }
 
 TEST_F(SCmdUnitsTest, MonsterStateStatsAreSentWithTheirSendWidths)
