@@ -3,7 +3,7 @@
 #include <array>
 
 #include "KaGame/GAME/SCmdQueue.h"
-#include "Platform/KaNet/KaNet.h"
+#include "support/ScriptedClient.h"
 
 namespace katest
 {
@@ -134,13 +134,10 @@ bool SplitServerCommands(const uint8_t* pData, size_t nSize, std::vector<ServerC
 
 std::vector<ServerCommand> TakeServerCommands(uint32_t dwClientId, bool* pbValid)
 {
+    // Packets never span buffers, so the joined buffers split as well.
+    const Bytes vBytes = TakeGameBytes(dwClientId);
     std::vector<ServerCommand> vCommands;
-    std::vector<uint8_t> vMessage;
-    bool bValid = true;
-    while (KaNetTakeOutgoing(KANET_CHANNEL_GAME, dwClientId, &vMessage))
-    {
-        bValid = SplitServerCommands(vMessage.data(), vMessage.size(), &vCommands) && bValid;
-    }
+    const bool bValid = SplitServerCommands(vBytes.data(), vBytes.size(), &vCommands);
     if (pbValid != nullptr)
     {
         *pbValid = bValid;

@@ -22,7 +22,7 @@ size_t ServerCommandLength(const uint8_t* pData, size_t nAvailable);
 bool SplitServerCommands(const uint8_t* pData, size_t nSize, std::vector<ServerCommand>* pvCommands);
 
 // Takes every game-channel message the transport holds for the client and
-// splits them; *pbValid (may be null) becomes false when one did not split.
+// splits them; *pbValid (may be null) becomes false when they did not split.
 std::vector<ServerCommand> TakeServerCommands(uint32_t dwClientId, bool* pbValid = nullptr);
 
 // Bytes written as hex digit pairs; spaces between pairs are ignored.

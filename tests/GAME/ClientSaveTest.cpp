@@ -14,18 +14,13 @@
 #include "Platform/KaNet/KaNet.h"
 #include "support/GameHost.h"
 #include "support/PacketReader.h"
+#include "support/ScriptedClient.h"
+#include "support/TestSupport.h"
 
 namespace
 {
 
 constexpr uint32_t CLIENT_ID = 4242;
-
-std::vector<std::string> sgvLogLines;
-
-void sCaptureLog(int, const char*, const char* szText)
-{
-    sgvLogLines.emplace_back(szText);
-}
 
 class ClientSaveTest : public ::testing::Test
 {
@@ -63,8 +58,7 @@ protected:
             SrvSendSaveChunk(m_ptGame, m_ptClient);
         }
         std::vector<katest::ServerCommand> vChunks;
-        std::vector<uint8_t> vMessage;
-        while (KaNetTakeOutgoing(KANET_CHANNEL_SYSTEM, CLIENT_ID, &vMessage))
+        for (const katest::Bytes& vMessage : katest::TakeSystemMessages(CLIENT_ID))
         {
             EXPECT_TRUE(katest::SplitServerCommands(vMessage.data(), vMessage.size(), &vChunks));
         }
@@ -142,13 +136,12 @@ TEST_F(ClientSaveTest, ThreeRefusalsDisconnectTheClient)
 TEST_F(ClientSaveTest, UploadInOneChunkCompletesAndLogsItsChecksum)
 {
     // The host's log slot receives the line.
-    SEVENTCALLBACKTABLE tCallbacks{};
-    tCallbacks.fpLogMessage = &sCaptureLog;
-    sgvLogLines.clear();
-    SrvInstallCallbacks(&tCallbacks);
+    katest::LogCapture tLog;
     const std::vector<uint8_t> vSave = Save(100);
-    EXPECT_TRUE(ClientAppendSaveData(CLIENT_ID, vSave.data(), 100, 100, 1));
-    SrvInstallCallbacks(nullptr);
+    {
+        const katest::HostCallbacks tCallbacks;
+        EXPECT_TRUE(ClientAppendSaveData(CLIENT_ID, vSave.data(), 100, 100, 1));
+    }
     EXPECT_EQ(ClientGetSaveSize(m_ptClient), 100);
     EXPECT_EQ(std::vector<uint8_t>(ClientGetSaveBuffer(m_ptClient), ClientGetSaveBuffer(m_ptClient) + 100),
               vSave);
@@ -157,7 +150,7 @@ TEST_F(ClientSaveTest, UploadInOneChunkCompletesAndLogsItsChecksum)
     EXPECT_EQ(ClientGetSaveChecksum(m_ptClient), dwChecksum);
     char szLine[64];
     snprintf(szLine, sizeof(szLine), "[LOAD]   CKSUM:%08X len:100  Aldric", dwChecksum);
-    EXPECT_EQ(sgvLogLines, std::vector<std::string>{szLine});
+    EXPECT_EQ(tLog.Count(szLine), 1u);
     EXPECT_EQ(m_ptClient->dwUnlockOnLeave, 1u);
 }
 

@@ -2,6 +2,7 @@
 // fixed lengths and the length fields of the commands.
 #include <gtest/gtest.h>
 
+#include "Platform/KaNet/KaNet.h"
 #include "support/PacketReader.h"
 
 namespace
@@ -62,6 +63,26 @@ TEST(PacketReaderTest, RefusesUnknownIdsAndCutCommands)
         EXPECT_FALSE(SplitServerCommands(vBuffer.data(), vBuffer.size(), &vCommands)) << tCase.szName;
         EXPECT_EQ(vCommands.size(), tCase.nKept) << tCase.szName;
     }
+}
+
+} // namespace
+
+namespace
+{
+
+TEST(PacketReaderTest, TakesWhatTheTransportHoldsForTheClient)
+{
+    KaNetReset();
+    const ServerCommand vFirst = HexBytes("04 19 fe");
+    const ServerCommand vSecond = HexBytes("5c 01020304");
+    KaNetSendToClient(KANET_CHANNEL_GAME, 9, vFirst.data(), static_cast<int>(vFirst.size()));
+    KaNetSendToClient(KANET_CHANNEL_GAME, 9, vSecond.data(), static_cast<int>(vSecond.size()));
+    bool bValid = false;
+    const std::vector<ServerCommand> vCommands = katest::TakeServerCommands(9, &bValid);
+    EXPECT_TRUE(bValid);
+    EXPECT_EQ(vCommands, (std::vector<ServerCommand>{HexBytes("04"), HexBytes("19 fe"), vSecond}));
+    EXPECT_TRUE(katest::TakeServerCommands(9).empty());
+    KaNetReset();
 }
 
 } // namespace
