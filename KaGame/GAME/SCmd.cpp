@@ -159,30 +159,61 @@ void SCmdSendExperienceChange(SCLIENT* ptClient, uint32_t dwNew, uint32_t dwOld)
     }
 }
 
+namespace
+{
+
+// The command ids of a value of 1, 2 and 4 bytes.
+struct SSIZEDCMDS
+{
+    uint8_t bByte;
+    uint8_t bWord;
+    uint8_t bDword;
+};
+
+// Puts the value at nOffset in the fewest bytes the thresholds allow (below
+// 255, below 65535, else 4 bytes, as dwFullValue) and sets the command id of
+// that size; returns the packet's length.
+int sPutSizedValue(uint8_t* pPacket, int nOffset, uint32_t dwValue, const SSIZEDCMDS& tCmds,
+                   uint32_t dwFullValue)
+{
+    if (dwValue < BYTE_LIMIT)
+    {
+        pPacket[0] = tCmds.bByte;
+        SCmdPutByte(pPacket, nOffset, dwValue);
+        return nOffset + 1;
+    }
+    if (dwValue < WORD_LIMIT)
+    {
+        pPacket[0] = tCmds.bWord;
+        SCmdPutWord(pPacket, nOffset, dwValue);
+        return nOffset + 2;
+    }
+    pPacket[0] = tCmds.bDword;
+    SCmdPutDword(pPacket, nOffset, dwFullValue);
+    return nOffset + 4;
+}
+
+// 0x9E..0xA2: stat id, unit id, then a value of 1, 2 or 4 bytes.
+void sSendUnitStatSized(SCLIENT* ptClient, HUNIT hUnit, int32_t nStat, uint32_t dwValue,
+                        const SSIZEDCMDS& tCmds, uint32_t dwFullValue)
+{
+    sCheckStat(nStat);
+    uint8_t bPacket[10] = {};
+    SCmdPutByte(bPacket, 1, static_cast<uint32_t>(nStat));
+    SCmdPutDword(bPacket, 2, hUnit != nullptr ? UnitGetId(hUnit) : SCMD_NO_UNIT_ID);
+    SCmdQueuePacket(ptClient, bPacket, sPutSizedValue(bPacket, 6, dwValue, tCmds, dwFullValue));
+}
+
+} // namespace
+
 void SCmdSendStat(SCLIENT* ptClient, int32_t nStat, uint32_t dwValue)
 {
     sCheckStat(nStat);
     uint8_t bPacket[6] = {};
     SCmdPutByte(bPacket, 1, static_cast<uint32_t>(nStat));
-    int nLen = 6;
-    if (dwValue < BYTE_LIMIT)
-    {
-        bPacket[0] = SCMD_STATBYTE;
-        SCmdPutByte(bPacket, 2, dwValue);
-        nLen = 3;
-    }
-    else if (dwValue < WORD_LIMIT)
-    {
-        bPacket[0] = SCMD_STATWORD;
-        SCmdPutWord(bPacket, 2, dwValue);
-        nLen = 4;
-    }
-    else
-    {
-        bPacket[0] = SCMD_STATDWORD;
-        SCmdPutDword(bPacket, 2, dwValue);
-    }
-    SCmdQueuePacket(ptClient, bPacket, nLen);
+    SCmdQueuePacket(
+        ptClient, bPacket,
+        sPutSizedValue(bPacket, 2, dwValue, {SCMD_STATBYTE, SCMD_STATWORD, SCMD_STATDWORD}, dwValue));
 }
 
 void SCmdSendUnitStatDword(SCLIENT* ptClient, uint32_t dwUnitId, int32_t nStat, uint32_t dwValue)
@@ -195,50 +226,17 @@ void SCmdSendUnitStatDword(SCLIENT* ptClient, uint32_t dwUnitId, int32_t nStat, 
     SCmdQueuePacket(ptClient, bPacket, sizeof(bPacket));
 }
 
-namespace
-{
-
-// 0x9E..0xA2: stat id, unit id, then a value of 1, 2 or 4 bytes.
-void sSendUnitStatSized(SCLIENT* ptClient, HUNIT hUnit, int32_t nStat, uint32_t dwValue, uint8_t bByteCmd,
-                        uint8_t bWordCmd, uint32_t dwFullValue)
-{
-    sCheckStat(nStat);
-    uint8_t bPacket[10] = {};
-    SCmdPutByte(bPacket, 1, static_cast<uint32_t>(nStat));
-    SCmdPutDword(bPacket, 2, hUnit != nullptr ? UnitGetId(hUnit) : SCMD_NO_UNIT_ID);
-    int nLen = 10;
-    if (dwValue < BYTE_LIMIT)
-    {
-        bPacket[0] = bByteCmd;
-        SCmdPutByte(bPacket, 6, dwValue);
-        nLen = 7;
-    }
-    else if (dwValue < WORD_LIMIT)
-    {
-        bPacket[0] = bWordCmd;
-        SCmdPutWord(bPacket, 6, dwValue);
-        nLen = 8;
-    }
-    else
-    {
-        bPacket[0] = SCMD_UNITSTATFULL;
-        SCmdPutDword(bPacket, 6, dwFullValue);
-    }
-    SCmdQueuePacket(ptClient, bPacket, nLen);
-}
-
-} // namespace
-
 void SCmdSendUnitStat(SCLIENT* ptClient, HUNIT hUnit, int32_t nStat, uint32_t dwValue)
 {
-    sSendUnitStatSized(ptClient, hUnit, nStat, dwValue, SCMD_UNITSTATBYTE, SCMD_UNITSTATWORD, dwValue);
+    sSendUnitStatSized(ptClient, hUnit, nStat, dwValue,
+                       {SCMD_UNITSTATBYTE, SCMD_UNITSTATWORD, SCMD_UNITSTATFULL}, dwValue);
 }
 
 void SCmdSendUnitStatChange(SCLIENT* ptClient, HUNIT hUnit, int32_t nStat, uint32_t dwOld, uint32_t dwNew)
 {
     // A decrease wraps to a large increase and goes out with the new value.
-    sSendUnitStatSized(ptClient, hUnit, nStat, dwNew - dwOld, SCMD_UNITSTATADDBYTE, SCMD_UNITSTATADDWORD,
-                       dwNew);
+    sSendUnitStatSized(ptClient, hUnit, nStat, dwNew - dwOld,
+                       {SCMD_UNITSTATADDBYTE, SCMD_UNITSTATADDWORD, SCMD_UNITSTATFULL}, dwNew);
 }
 
 void SCmdSendPlayerVitals(SCLIENT* ptClient, int32_t nLife, int32_t nMana, int32_t nStamina,
