@@ -267,4 +267,83 @@ TEST_F(SCmdUnitsTest, MonsterMovesWithoutMonsterSendNothing)
     EXPECT_TRUE(Sent().empty());
 }
 
+TEST_F(SCmdUnitsTest, MonsterMovesCarryPathKindAndLastStep)
+{
+    HUNIT hMonster = Monster();
+    SPATH tPath{};
+    tPath.dwFixedX = 0x100u << 16;
+    tPath.dwFixedY = 0x200u << 16;
+    tPath.nNumSteps = 2;
+    tPath.tSteps[1] = {0x1234, 0x5678};
+    tPath.bDistMax = 9;
+    hMonster->hPath = &tPath;
+    StatsSetUnitStat(hMonster, STAT_VELOCITY_PERCENT, 40000, 0); // clamped to 32767
+    const struct
+    {
+        const char* szName;
+        int32_t eType;
+        bool bToUnit;
+        BOOL bExtended;
+        const char* szBytes;
+    } tCases[] = {
+        {"spot, type 5: the last step, kind 1", 5, false, 0, "67 01020304 02 3412 7856 aa 00 01 ff7f 09"},
+        {"spot, type 8: kind 11, extended bytes", 8, false, 1, "67 01020304 02 0201 0403 aa bb 0b ff7f 22"},
+        {"spot, type 2 as it is", 2, false, 0, "67 01020304 02 0201 0403 aa 00 02 ff7f 09"},
+        {"unit, type 6: kind 2", 6, true, 0, "68 01020304 02 0001 0002 01 0a0b0c0d aa 00 02 ff7f 09"},
+        {"unit, extended type 5 kept", 5, true, 1, "68 01020304 02 0001 0002 01 0a0b0c0d aa bb 05 ff7f 22"},
+        {"unit, extended type 8: kind 11", 8, true, 1,
+         "68 01020304 02 0001 0002 01 0a0b0c0d aa bb 0b ff7f 22"},
+    };
+    for (const auto& tCase : tCases)
+    {
+        tPath.eType = tCase.eType;
+        if (tCase.bToUnit)
+        {
+            SCmdSendMonsterMoveToUnit(&m_tClient, hMonster, 2, UNIT_MONSTER, 0x0D0C0B0A, 0xAA,
+                                      tCase.bExtended, 0xBB, 0x22);
+        }
+        else
+        {
+            SCmdSendMonsterMoveToXY(&m_tClient, hMonster, 2, 0x0102, 0x0304, 0xAA, tCase.bExtended, 0xBB,
+                                    0x22);
+        }
+        EXPECT_EQ(Sent(), std::vector<ServerCommand>{HexBytes(tCase.szBytes)}) << tCase.szName;
+    }
+    hMonster->hPath = nullptr;
+}
+
+TEST_F(SCmdUnitsTest, SkillOnADistantUnitGoesAsSkillAtItsTarget)
+{
+    HUNIT hTarget = Monster();
+    SPATH tPath{};
+    tPath.wTargetX = 0x1234;
+    tPath.wTargetY = 0x5678;
+    hTarget->hPath = &tPath;
+    // The receiver has no player in a room, so every target is far.
+    SCmdSendUnitSkillOnUnit(&m_tClient, SCMD_SKILLONUNIT, 0, 7, 0x36, 5, hTarget, 0, 0, 0xBEEF);
+    SCmdSendUnitSkillOnUnit(&m_tClient, SCMD_MSGSKILLONUNIT, 0, 7, 0x36, 5, hTarget, 0, 0, 0xBEEF);
+    EXPECT_EQ(Sent(), (std::vector<ServerCommand>{HexBytes("4d 00 07000000 36000000 05 3412 7856 efbe"),
+                                                  HexBytes("9a 00 07000000 36000000 05 3412 7856 efbe")}));
+    hTarget->hPath = nullptr;
+}
+
+TEST_F(SCmdUnitsTest, SocketedItemsFollowTheirCarrier)
+{
+    HUNIT hCarrier = Item("ssd");
+    HUNIT hGem = Item("ssd");
+    INVENTORYAlloc(m_hPool, hCarrier);
+    ASSERT_TRUE(INVENTORYAddItem(hCarrier->ptInventory, hGem, 0));
+    SCmdSendItemAction(&m_tClient, hCarrier, 0x00, 0x01);
+    std::vector<ServerCommand> vSent = Sent();
+    ASSERT_EQ(vSent.size(), 2u);
+    EXPECT_EQ(vSent[0][0], SCMD_ITEMACTION);
+    EXPECT_EQ(vSent[1][0], SCMD_OWNEDITEMACTION);
+    EXPECT_EQ(vSent[1][1], 0x13);
+    EXPECT_EQ(vSent[1][8], UNIT_ITEM);
+    EXPECT_EQ(vSent[1][9], hCarrier->dwUnitId);
+    // With 0x20 the socketed items stay behind.
+    SCmdSendItemAction(&m_tClient, hCarrier, 0x00, SCMD_ITEMFLAG_NOSOCKETS);
+    EXPECT_EQ(Sent().size(), 1u);
+}
+
 } // namespace
