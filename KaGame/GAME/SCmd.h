@@ -386,10 +386,11 @@ void SCmdSendOwnedItemAction17(SCLIENT* ptClient, HUNIT hOwner, HUNIT hItem, uin
 // ---------------------------------------------------------------------------
 // Players, parties and relations (SCmdPlayers.cpp)
 // ---------------------------------------------------------------------------
-// 0x59 for the player, then 0x75 for the same player with the party values
-// given.
-void SCmdSendPlayerAssign(SCLIENT* ptClient, HUNIT hPlayer, HUNIT hReceiver, uint16_t wPartyId,
-                          uint16_t wRelationFlags, uint16_t wRelationValue);
+// 0x59 for the player, then 0x75 for the same player to the same client
+// with the party values given (the relation between the receiver's player
+// and this one); nothing without a player.
+void SCmdSendPlayerAssign(SCLIENT* ptClient, HUNIT hPlayer, uint16_t wPartyId, uint16_t wRelationFlags,
+                          uint16_t wRelationValue);
 // 0x5B: the player's unit (may be null) and the client record whose old-save
 // values it carries.
 void SCmdSendPlayerJoined(SCLIENT* ptClient, HUNIT hPlayer, SCLIENT* ptPlayerClient, uint16_t wPartyId);
