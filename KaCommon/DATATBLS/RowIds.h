@@ -128,6 +128,8 @@ constexpr int STATE_FERVOR = 42;     // its list's damage percent scales a skill
 constexpr int STATE_BULWARK = 101;   // faster blocking, and a shield skill's defense
 constexpr int STATE_BLOODPACT = 114; // mana costs are paid from life
 constexpr int STATE_COOLDOWN = 121;  // skills with a delay formula wait
+// The state whose presence the skill quantity command reports to the client.
+constexpr int STATE_SKILL_QUANTITY_MARK = 7;
 
 // ---------------------------------------------------------------------------
 // Item types (rows of the item types table)

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "KaCommon/DATATBLS/DataTbls.h"
 #include "KaHeaders/KaTypes.h"
 #include "Platform/Win32/Win32.h"
 
@@ -33,7 +34,6 @@ constexpr int CLIENT_RECENT_ACTIONS = 5;
 constexpr int CLIENT_OLD_SAVE_STRING_SIZE = 28;
 constexpr int CLIENT_TABLE_BUCKETS = 256;
 constexpr int NUM_CLIENT_CLASSES = 7;
-constexpr int NUM_DIFFICULTIES = 3;
 // Entries of the position block: nearby players written into the oldest buffer.
 constexpr int MAX_UPDATES = 55;
 // A character save, the most an upload may announce.

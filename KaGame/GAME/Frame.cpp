@@ -6,6 +6,7 @@
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaGame/GAME/Arena.h"
 #include "KaGame/GAME/Client.h"
+#include "KaGame/GAME/ClientSave.h"
 #include "KaGame/GAME/Event.h"
 #include "KaGame/GAME/Game.h"
 #include "KaGame/GAME/Neighbours.h"

@@ -22,47 +22,13 @@ int32_t PlayerMsgDispatch(SGAMEDATA*, HUNIT, const uint8_t*, int32_t)
     return 0;
 }
 
-BOOL ClientAppendSaveData(uint32_t dwClientId, const void* pData, int32_t nSize, int32_t nTotalSize,
-                          BOOL bUnlock)
+uint32_t PLAYERSAVEChecksum(const void* pData, int32_t nSize)
 {
-    if (!ClientTablesReady() || nSize < 0 || nTotalSize <= 0)
+    const auto* pBytes = static_cast<const uint8_t*>(pData);
+    uint32_t dwSum = 0;
+    for (int32_t i = 0; i < nSize; ++i)
     {
-        return 0;
+        dwSum = (dwSum << 1 | dwSum >> 31) + pBytes[i];
     }
-    const CCriticalSectionGuard tGuard(ClientGetIdTableLock());
-    SCLIENT* ptClient = ClientFindInIdTable(dwClientId);
-    if (ptClient == nullptr)
-    {
-        return 0;
-    }
-    if (ptClient->nOpenSize == 0)
-    {
-        if (ptClient->pSaveData != nullptr)
-        {
-            SrvFreeGameMemory(ptClient->ptGame, ptClient->pSaveData, __LINE__);
-        }
-        ptClient->pSaveData = static_cast<uint8_t*>(
-            SrvAllocGameMemory(ptClient->ptGame, static_cast<size_t>(nTotalSize), __LINE__));
-        ptClient->nSaveTotal = nTotalSize;
-    }
-    if (ptClient->pSaveData == nullptr || nSize > ptClient->nSaveTotal - ptClient->nOpenSize)
-    {
-        return 0;
-    }
-    std::memcpy(ptClient->pSaveData + ptClient->nOpenSize, pData, static_cast<size_t>(nSize));
-    ptClient->nOpenSize += nSize;
-    ptClient->dwUnlockOnLeave = static_cast<uint32_t>(bUnlock);
-    if (ptClient->nOpenSize < ptClient->nSaveTotal)
-    {
-        return 0;
-    }
-    ptClient->dwStateFlags |= CLIENTSTATEFLAG_UPLOAD_DONE;
-    return 1;
-}
-
-void SrvSendSaveChunk(SGAMEDATA*, SCLIENT*) {}
-
-BOOL ClientIsSendingSave(SCLIENT* ptClient)
-{
-    return (ptClient->dwStateFlags & CLIENTSTATEFLAG_SENDING_SAVE) != 0 && ptClient->pSaveData != nullptr;
+    return dwSum;
 }
