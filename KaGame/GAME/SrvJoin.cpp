@@ -137,6 +137,19 @@ uint32_t sEndClientStay(SGAMEDATA* ptGame, SCLIENT* ptClient, BOOL bAnnounce, bo
     return dwClientId;
 }
 
+// Passes a client in the state; otherwise its two refusal lines (formats
+// taking the client id).
+BOOL sVerifyState(uint32_t dwClientId, CLIENTSTATE eState, const char* szHackLine, const char* szServerLine)
+{
+    if (ClientTestStateById(dwClientId, eState))
+    {
+        return 1;
+    }
+    SrvLog(SRVLOG_LEVEL_HACKLIST, szHackLine, dwClientId);
+    SrvLog(SRVLOG_LEVEL_SERVER, szServerLine, dwClientId);
+    return 0;
+}
+
 // Drops a client of the host path: removed with saving, connection dropped.
 void sDropHostClient(uint32_t dwClientId, int nLine)
 {
@@ -398,28 +411,16 @@ int32_t SrvCheckLocalJoin(uint16_t wGameId, uint32_t dwVersion, const char* pCha
 
 BOOL SrvVerifyJoinAct(uint32_t dwClientId)
 {
-    if (ClientTestStateById(dwClientId, CLIENTSTATE_GAMEINIT))
-    {
-        return 1;
-    }
-    SrvLog(SRVLOG_LEVEL_HACKLIST,
-           "[HACKLIST] <KaCLTSYS_JOINACT>  CLIENT:%d  ERROR: Invalid state to join act.", dwClientId);
-    SrvLog(SRVLOG_LEVEL_SERVER, "[SERVER]  SrvVerifyJoinAct:      *** Client %d in invalid state ***",
-           dwClientId);
-    return 0;
+    return sVerifyState(dwClientId, CLIENTSTATE_GAMEINIT,
+                        "[HACKLIST] <KaCLTSYS_JOINACT>  CLIENT:%d  ERROR: Invalid state to join act.",
+                        "[SERVER]  SrvVerifyJoinAct:      *** Client %d in invalid state ***");
 }
 
 BOOL SrvVerifyEndGame(uint32_t dwClientId)
 {
-    if (ClientTestStateById(dwClientId, CLIENTSTATE_INGAME))
-    {
-        return 1;
-    }
-    SrvLog(SRVLOG_LEVEL_HACKLIST,
-           "[HACKLIST] <KaCLTSYS_ENDGAME>  CLTID:%d  REASON:Tried to end game they weren't in.", dwClientId);
-    SrvLog(SRVLOG_LEVEL_SERVER, "[SERVER]  SrvVerifyEndGame:      *** Client %d not in a game? ***",
-           dwClientId);
-    return 0;
+    return sVerifyState(dwClientId, CLIENTSTATE_INGAME,
+                        "[HACKLIST] <KaCLTSYS_ENDGAME>  CLTID:%d  REASON:Tried to end game they weren't in.",
+                        "[SERVER]  SrvVerifyEndGame:      *** Client %d not in a game? ***");
 }
 
 BOOL SrvVerifyForceDisconnect(uint32_t dwClientId)

@@ -379,6 +379,78 @@ TEST(SrvJoinTest, DisconnectByNameAnswersWhetherTheNameWasThere)
     EXPECT_EQ(katest::HostCallbacks::Leaves(), std::vector<std::string>{"Named"});
 }
 
+void sSetInGame(uint32_t dwClientId)
+{
+    SGAMEDATA* ptGame = SrvLockGame(dwClientId);
+    ASSERT_NE(ptGame, nullptr);
+    ClientGetFromId(ptGame, dwClientId)->eState = CLIENTSTATE_INGAME;
+    SrvUnlockGame(ptGame);
+}
+
+TEST(SrvJoinTest, TheCreatorsEndRequestEndsEveryStayAndAnyOtherOnlyItsOwn)
+{
+    for (const uint32_t dwEnding : {1u, 2u})
+    {
+        katest::GameHost tHost;
+        katest::CreateRequest tCreate;
+        tCreate.bGameType = 1;
+        tCreate.sCharName = "Maker";
+        katest::SendSystem(1, katest::SysCreate(tCreate));
+        katest::JoinRequest tJoin;
+        tJoin.sCharName = "Guest";
+        katest::SendSystem(2, katest::SysJoin(tJoin));
+        SrvPumpNetwork();
+        ASSERT_TRUE(sInGame(1) && sInGame(2));
+        sSetInGame(1);
+        sSetInGame(2);
+        katest::SendSystem(dwEnding, katest::SysByte(KaCLTSYS_ENDGAME));
+        SrvPumpNetwork();
+        // The creator (client 1) takes the guest with it; the guest leaves alone.
+        EXPECT_EQ(sInGame(1), dwEnding == 2) << dwEnding;
+        EXPECT_FALSE(sInGame(2)) << dwEnding;
+        const Bytes vEnding = katest::TakeGameBytes(dwEnding);
+        ASSERT_GE(vEnding.size(), 2u);
+        EXPECT_EQ(vEnding[vEnding.size() - 2], SYSBYTE_GAME_END);
+        EXPECT_EQ(vEnding[vEnding.size() - 1], SYSBYTE_GAME_EXIT);
+    }
+}
+
+TEST(SrvJoinTest, AnEndRequestOutsideTheGameIsLoggedAndTheClientKept)
+{
+    katest::GameHost tHost;
+    katest::HostCallbacks tCallbacks;
+    katest::ScriptedClient(4, tHost.CreateGame("Ends"), "Early").Join();
+    SrvPumpNetwork();
+    katest::LogCapture tLog;
+    katest::SendSystem(4, katest::SysByte(KaCLTSYS_ENDGAME));
+    SrvPumpNetwork();
+    EXPECT_EQ(tLog.Count("[HACKLIST] <KaCLTSYS_ENDGAME>  CLTID:4  REASON:Tried to end game they weren't in."),
+              1u);
+    EXPECT_TRUE(sInGame(4));
+}
+
+TEST(SrvJoinTest, AMonitorThatJoinsAndLeavesLeavesTheCountUnchanged)
+{
+    katest::GameHost tHost;
+    katest::HostCallbacks tCallbacks;
+    const int32_t nBefore = SrvGetJoinedMonitors();
+    for (const uint8_t bRequest : {MONITOR_JOIN, MONITOR_INFO, MONITOR_LEAVE})
+    {
+        const uint8_t bMessage[] = {0, bRequest};
+        KaNetQueueIncoming(KANET_CHANNEL_MONITOR, 77, bMessage, sizeof(bMessage));
+    }
+    SrvPumpNetwork();
+    EXPECT_EQ(SrvGetJoinedMonitors(), nBefore);
+    EXPECT_TRUE(KaNetIsClientClosed(77));
+    Bytes vReply;
+    for (const uint8_t bReply : {MONITOR_JOIN, MONITOR_INFO, MONITOR_LEAVE})
+    {
+        ASSERT_TRUE(KaNetTakeOutgoing(KANET_CHANNEL_MONITOR, 77, &vReply));
+        EXPECT_EQ(vReply.size(), 16u);
+        EXPECT_EQ(vReply[0], bReply);
+    }
+}
+
 // The transport drops clients from its own thread while the host's thread
 // runs frames, sends and the pump.
 TEST(SrvJoinTest, ClientsLeaveFromTheTransportThreadWhileTheGamesRun)
