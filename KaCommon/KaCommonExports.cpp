@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 
+#include "KaCommon/COLLISN/Collision.h"
 #include "KaCommon/COMPOSIT/Appearance.h"
 #include "KaCommon/COMPOSIT/Composit.h"
 #include "KaCommon/Chat/Chat.h"
@@ -102,6 +103,8 @@ const auto sgcExports = std::to_array<SKAEXPORT>({
     sExport(10012, "DrlgFree", &DrlgFree),
     sExport(10013, "DrlgAllocLevel", &DrlgAllocLevel),
     sExport(10014, "DrlgAlloc", &DrlgAlloc),
+    sExport(10016, "CommonReturnZero", &CommonReturnZero),
+    sExport(10018, "CommonReturnZero", &CommonReturnZero),
     sExport(10019, "CommonNullFunction1Arg", &CommonNullFunction1Arg),
     sExport(10023, "DataTablesGetLevelTypeDef", &DataTablesGetLevelTypeDef),
     sExport(10024, "DataTablesGetLevelPreset", &DataTablesGetLevelPreset),
@@ -197,6 +200,27 @@ const auto sgcExports = std::to_array<SKAEXPORT>({
     sExport(10115, "DungeonTileToScreenCorner", &DungeonTileToScreenCorner),
     sExport(10116, "DungeonScreenToGameCoordsBiased", &DungeonScreenToGameCoordsBiased),
     sExport(10117, "DungeonGameToScreenCorner", &DungeonGameToScreenCorner),
+    sExport(10118, "CollisionCheckMask", &CollisionCheckMask),
+    sExport(10119, "CollisionCheckMaskWithSize", &CollisionCheckMaskWithSize),
+    sExport(10120, "CollisionCheckMaskInRect", &CollisionCheckMaskInRect),
+    sExport(10121, "CollisionCheckMaskWithPattern", &CollisionCheckMaskWithPattern),
+    sExport(10122, "CollisionIsBlockedWithPattern", &CollisionIsBlockedWithPattern),
+    sExport(10123, "CollisionResetMask", &CollisionResetMask),
+    sExport(10124, "CollisionResetMaskWithSize", &CollisionResetMaskWithSize),
+    sExport(10125, "CollisionResetMaskInRect", &CollisionResetMaskInRect),
+    sExport(10126, "CollisionResetMaskWithPattern", &CollisionResetMaskWithPattern),
+    sExport(10127, "CollisionSetMask", &CollisionSetMask),
+    sExport(10128, "CollisionSetMaskWithSize", &CollisionSetMaskWithSize),
+    sExport(10129, "CollisionSetMaskInRect", &CollisionSetMaskInRect),
+    sExport(10130, "CollisionSetMaskWithPattern", &CollisionSetMaskWithPattern),
+    sExport(10131, "CollisionTryMoveWithSize", &CollisionTryMoveWithSize),
+    sExport(10132, "CollisionTryMoveWithPattern", &CollisionTryMoveWithPattern),
+    sExport(10133, "CollisionMoveWithPattern", &CollisionMoveWithPattern),
+    sExport(10134, "CollisionGetFreeCoordinate", &CollisionGetFreeCoordinate),
+    sExport(10135, "CollisionGetFreeCoordinateInRadius", &CollisionGetFreeCoordinateInRadius),
+    sExport(10136, "CollisionSpiralFindFreeCoordinate", &CollisionSpiralFindFreeCoordinate),
+    sExport(10137, "CollisionGetFreeCoordinateWithStep", &CollisionGetFreeCoordinateWithStep),
+    sExport(10138, "CollisionGetFreeCoordinateReachable", &CollisionGetFreeCoordinateReachable),
     sExport(10139, "CommonNullFunction", &CommonNullFunction),
     sExport(10140, "CommonNullFunction", &CommonNullFunction),
     sExport(10145, "PathSetNoCollideFlag", &PathSetNoCollideFlag),
@@ -384,6 +408,8 @@ const auto sgcExports = std::to_array<SKAEXPORT>({
     sExport(10348, "UnitSetMode", &UnitSetMode),
     sExport(10349, "UnitInitModeAnimation", &UnitInitModeAnimation),
     sExport(10350, "UnitSetStaticPos", &UnitSetStaticPos),
+    sExport(10351, "UnitSetCollisionAt", &UnitSetCollisionAt),
+    sExport(10352, "UnitResetCollision", &UnitResetCollision),
     sExport(10353, "UnitGetObjectNameOffset", &UnitGetObjectNameOffset),
     sExport(10354, "UnitGetClassVelocities", &UnitGetClassVelocities),
     sExport(10355, "UnitGetStaticFlag", &UnitGetStaticFlag),
@@ -1155,6 +1181,7 @@ const auto sgcExports = std::to_array<SKAEXPORT>({
     sExport(11260, "UnitFreeRecord", &UnitFreeRecord),
     sExport(11261, "DataTablesGetScaledMonStats", &DataTablesGetScaledMonStats),
     sExport(11262, "DataTablesGetMonSequence", &DataTablesGetMonSequence),
+    sExport(11263, "CollisionTraceLine", &CollisionTraceLine),
     sExport(11264, "StatsSetListSkill", &StatsSetListSkill),
     sExport(11265, "StatsGetListSkill", &StatsGetListSkill),
     sExport(11266, "StatsSetListSkillLevel", &StatsSetListSkillLevel),

@@ -59,7 +59,7 @@ void sDungeonReleaseRoom(SROOM* ptRoom)
             ptUnit->ptRoomNext = nullptr;
         }
     }
-    CollisionFreeRoomCollision(ptRoom);
+    CollisionFreeRoomCollision(hPool, ptRoom);
     DungeonFreeRoomEvents(ptRoom);
     PaluFreePoolMemory(hPool, ptRoom->phClients, __FILE__, __LINE__);
     PaluFreePoolMemory(hPool, ptRoom->pptRoomsNear, __FILE__, __LINE__);
@@ -393,7 +393,7 @@ HROOM DungeonAllocRoom(SACT* ptAct, SDRLGROOM* ptDrlgRoom, const SCOORDS* ptCoor
             sDungeonFillNearRooms(ptRoomAdj);
         }
     }
-    CollisionAllocRoomCollision(ptRoom);
+    CollisionAllocRoomCollision(ptAct->hPool, ptRoom);
     if (ptAct->pfnRoomCallback != nullptr)
     {
         ptAct->pfnRoomCallback(ptRoom);

@@ -378,6 +378,23 @@ uint32_t UnitGetCollisionMask(HUNIT hUnit)
     }
 }
 
+void UnitResetCollision(HUNIT hUnit)
+{
+    CollisionResetMaskInRect(UnitGetRoom(hUnit), UnitGetPosX(hUnit), UnitGetPosY(hUnit), UnitGetSizeX(hUnit),
+                             UnitGetSizeY(hUnit), UnitGetCollisionMask(hUnit));
+}
+
+void UnitSetCollisionAt(HUNIT hUnit, HROOM hRoom, int32_t nX, int32_t nY)
+{
+    PALU_ASSERT(hUnit);
+    const int32_t nSizeX = UnitGetSizeX(hUnit);
+    const int32_t nSizeY = UnitGetSizeY(hUnit);
+    if (nSizeX != 0 && nSizeY != 0)
+    {
+        CollisionSetMaskInRect(hRoom, nX, nY, nSizeX, nSizeY, UnitGetCollisionMask(hUnit));
+    }
+}
+
 void UnitGetClassVelocities(int32_t /*nIgnored*/, int32_t nClass, int32_t* pnWalk, int32_t* pnRun)
 {
     const SCHARSTATS* ptRows = DataTablesGetCharStatsTable();

@@ -281,6 +281,11 @@ int32_t UnitGetSizeX(HUNIT hUnit);
 int32_t UnitGetSizeY(HUNIT hUnit);
 // The collision bits the unit's footprint occupies.
 uint32_t UnitGetCollisionMask(HUNIT hUnit);
+// Clears the unit's collision bits over its size x by size y rectangle at
+// its room and position; UnitSetCollisionAt ORs them in at the given room and
+// position (nothing when a size is 0).
+void UnitResetCollision(HUNIT hUnit);
+void UnitSetCollisionAt(HUNIT hUnit, HROOM hRoom, int32_t nX, int32_t nY);
 // Walk and run velocity of a character class.
 void UnitGetClassVelocities(int32_t nIgnored, int32_t nClass, int32_t* pnWalk, int32_t* pnRun);
 
