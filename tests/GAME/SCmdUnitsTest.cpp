@@ -176,7 +176,7 @@ TEST_F(SCmdUnitsTest, LongSkillListsAreSplitToFitTheBuffer)
     ASSERT_EQ(vSent.size(), 2u);
     EXPECT_EQ(vSent[0][1], SCMD_SKILLLIST_MAX_PER_PACKET);
     EXPECT_EQ(vSent[0].size(), 6u + 3u * SCMD_SKILLLIST_MAX_PER_PACKET);
-    EXPECT_LE(vSent[0].size(), static_cast<size_t>(SCMD_MAX_PACKET));
+    EXPECT_LE(vSent[0].size(), static_cast<size_t>(PACKET_BUFFER_SIZE));
     EXPECT_EQ(vSent[1][1], SKILLS - SCMD_SKILLLIST_MAX_PER_PACKET);
     EXPECT_EQ(ServerCommand(vSent[1].begin() + 2, vSent[1].begin() + 6), HexBytes("01020304"));
     // Every entry: a skill id and its level.
