@@ -8,6 +8,11 @@
 #include "KaCommon/UNITS/Units.h"
 #include "KaGame/GAME/Arena.h"
 #include "KaGame/GAME/Game.h"
+#include "KaGame/GAME/Neighbours.h"
+#include "KaCommon/DATATBLS/RowIds.h"
+#include "KaCommon/SKILLS/Skills.h"
+#include "KaCommon/UNITS/PlayerInfo.h"
+#include "KaCommon/DATATBLS/DataTbls.h"
 #include "KaGame/GAME/SCmd.h"
 #include "KaGame/GAME/SCmdQueue.h"
 #include "KaGame/GAME/SrvJoin.h"
@@ -117,24 +122,6 @@ SCLIENT* sFindInIdTable(uint32_t dwClientId)
     return nullptr;
 }
 
-// The player unit of the game by id: the game's unit list of players.
-HUNIT sFindPlayerUnit(SGAMEDATA* ptGame, uint32_t dwUnitType, uint32_t dwUnitId)
-{
-    if (ptGame == nullptr || dwUnitType != UNIT_PLAYER)
-    {
-        return nullptr;
-    }
-    for (SUNIT* ptUnit = ptGame->ptUnitLists[UNIT_PLAYER][dwUnitId % GAME_UNIT_BUCKETS]; ptUnit != nullptr;
-         ptUnit = ptUnit->ptGameListNext)
-    {
-        if (ptUnit->dwUnitId == dwUnitId && ptUnit->eType == UNIT_PLAYER)
-        {
-            return ptUnit;
-        }
-    }
-    return nullptr;
-}
-
 // The character's flags against the game's, in the order of the checks; 0
 // when the character fits.
 int32_t sCheckCharacterFitsGame(SCLIENT* ptClient, SGAMEDATA* ptGame)
@@ -200,6 +187,68 @@ void sFreeRecord(SGAMEDATA* ptGame, SCLIENT* ptClient)
     }
     ClientFreeBuffers(ptClient);
     SrvFreeGameMemory(ptGame, ptClient, __LINE__);
+}
+
+// A unit of the game by type and id, from the game's unit lists.
+HUNIT sFindGameUnit(SGAMEDATA* ptGame, UNITTYPE eType, uint32_t dwUnitId)
+{
+    for (auto& ptBuckets : ptGame->ptUnitLists)
+    {
+        for (SUNIT* ptUnit = ptBuckets[dwUnitId % GAME_UNIT_BUCKETS]; ptUnit != nullptr;
+             ptUnit = ptUnit->ptGameListNext)
+        {
+            if (ptUnit->eType == eType && ptUnit->dwUnitId == dwUnitId)
+            {
+                return ptUnit;
+            }
+        }
+    }
+    return nullptr;
+}
+
+// The golem the player had: its item is put at the player's position, made
+// the player's target and the golem skill done at the player's level of it.
+void sRecreateGolem(SCLIENT* ptClient, HUNIT hPlayer, SGAMEDATA* ptGame, HROOM hRoom, int32_t nX, int32_t nY)
+{
+    const uint32_t dwItemId = ptClient->dwGolemItemId;
+    if (dwItemId == 0 || dwItemId == static_cast<uint32_t>(CLIENT_NO_VALUE))
+    {
+        return;
+    }
+    ptClient->dwGolemItemId = static_cast<uint32_t>(CLIENT_NO_VALUE);
+    HUNIT hItem = sFindGameUnit(ptGame, UNIT_ITEM, dwItemId);
+    HSKILL hSkill = SkillsGetSkillById(hPlayer, SKILL_ITEM_GOLEM);
+    if (hItem == nullptr || hSkill == nullptr)
+    {
+        return;
+    }
+    UnitSetStaticPos(hItem, hRoom, nX, nY);
+    UnitSetTargetUnit(hPlayer, hItem);
+    SkillsSrvDo(ptGame, hPlayer, SKILL_ITEM_GOLEM, SkillsGetLevel(hPlayer, hSkill, 1), 1, 0, 0);
+}
+
+// What a loaded player tells its client: its unit, its portal levels and its
+// hotkeys. Its stats, items and selected skills go out with the player and
+// item services.
+void sSendPlayerRecords(SCLIENT* ptClient, HUNIT hPlayer)
+{
+    SCmdSendUnitRef(ptClient, SCMD_PLAYERUNIT, hPlayer != nullptr ? hPlayer->eType : NUM_UNITTYPE,
+                    hPlayer != nullptr ? hPlayer->dwUnitId : static_cast<uint32_t>(CLIENT_NO_VALUE));
+    if (hPlayer == nullptr)
+    {
+        return;
+    }
+    SCmdSendPlayerInfoValue(ptClient, UnitGetPortalLevelMask(hPlayer));
+    const int32_t nSkills = sgptDataTables != nullptr ? sgptDataTables->nSkillStats : 0;
+    for (int nKey = 0; nKey < CLIENT_HOTKEYS; ++nKey)
+    {
+        const SCLIENTHOTKEY& tHotkey = ptClient->tHotkeys[nKey];
+        if (tHotkey.nSkill >= 0 && tHotkey.nSkill < nSkills)
+        {
+            SCmdSendHotkey(ptClient, static_cast<uint8_t>(nKey), tHotkey.nSkill, tHotkey.bFlag,
+                           tHotkey.dwValue);
+        }
+    }
 }
 
 } // namespace
@@ -334,12 +383,11 @@ int32_t ClientAddPlayerToGame(SCLIENT* ptClient, SGAMEDATA* ptGame)
     {
         ClientSetPlayerUnit(ptClient, hPlayer);
     }
-    // The player's own records (unit, stats, items, hotkeys, skills) go out
-    // with the player and item services.
+    sSendPlayerRecords(ptClient, hPlayer);
     return 0;
 }
 
-void ClientPlacePlayer(SCLIENT* ptClient, HUNIT hUnit, SGAMEDATA* ptGame, HROOM hRoom, int32_t, int32_t)
+void ClientPlacePlayer(SCLIENT* ptClient, HUNIT hUnit, SGAMEDATA* ptGame, HROOM hRoom, int32_t nX, int32_t nY)
 {
     if (ptGame == nullptr || hUnit == nullptr || ptClient == nullptr || hRoom == nullptr)
     {
@@ -349,6 +397,7 @@ void ClientPlacePlayer(SCLIENT* ptClient, HUNIT hUnit, SGAMEDATA* ptGame, HROOM 
     }
     ClientSetRoom(ptClient, hRoom);
     ptClient->dwStateFlags &= ~CLIENTSTATEFLAG_UNIT_CACHED;
+    sRecreateGolem(ptClient, hUnit, ptGame, hRoom, nX, nY);
 }
 
 int32_t ClientRemoveFromGame(SGAMEDATA* ptGame, uint32_t dwClientId, BOOL bReport)
@@ -589,7 +638,9 @@ HUNIT ClientGetPlayerUnit(SCLIENT* ptClient, BOOL bNoLookup)
     {
         return ptClient->hUnit;
     }
-    ptClient->hUnit = sFindPlayerUnit(ptClient->ptGame, ptClient->dwUnitType, ptClient->dwUnitId);
+    ptClient->hUnit = ptClient->ptGame != nullptr && ptClient->dwUnitType == UNIT_PLAYER
+                          ? sFindGameUnit(ptClient->ptGame, UNIT_PLAYER, ptClient->dwUnitId)
+                          : nullptr;
     return ptClient->hUnit;
 }
 

@@ -225,7 +225,7 @@ TEST(SrvJoinTest, AJoinToAFullGameIsEndedAndAFreedPlaceTakesTheNext)
     EXPECT_EQ(katest::HostCallbacks::Leaves(), std::vector<std::string>{"Cc"});
 }
 
-TEST(SrvJoinTest, AcceptedJoinGetsGameInitAndItsSystemBytes)
+TEST(SrvJoinTest, AcceptedJoinGetsGameInitItsSystemBytesAndItsPlayerUnit)
 {
     katest::GameHost tHost;
     katest::HostCallbacks tCallbacks;
@@ -243,16 +243,12 @@ TEST(SrvJoinTest, AcceptedJoinGetsGameInitAndItsSystemBytes)
     const uint32_t dwArenaFlags = ArenaGetFlags(ptGame);
     SrvSendClientMsgs(ptGame, ptClient, 0, 0);
     SrvUnlockGame(ptGame);
-    const Bytes vExpected = {0x01,
-                             2,
-                             static_cast<uint8_t>(dwArenaFlags),
-                             static_cast<uint8_t>(dwArenaFlags >> 8),
-                             static_cast<uint8_t>(dwArenaFlags >> 16),
-                             static_cast<uint8_t>(dwArenaFlags >> 24),
-                             0,
-                             0,
-                             SYSBYTE_GAME_INIT_DONE,
-                             SYSBYTE_ACT_INIT_DONE};
+    const Bytes vExpected = {
+        0x01, 2, static_cast<uint8_t>(dwArenaFlags), static_cast<uint8_t>(dwArenaFlags >> 8),
+        static_cast<uint8_t>(dwArenaFlags >> 16), static_cast<uint8_t>(dwArenaFlags >> 24), 0, 0,
+        SYSBYTE_GAME_INIT_DONE, SYSBYTE_ACT_INIT_DONE,
+        // The loaded player's unit: none yet.
+        0x0B, 6, 0xFF, 0xFF, 0xFF, 0xFF};
     EXPECT_EQ(katest::TakeGameBytes(7), vExpected);
 }
 
