@@ -755,6 +755,30 @@ BOOL UnitTestLineBetween(HUNIT hUnit1, HUNIT hUnit2, uint32_t dwMask)
                                 UnitGetPosX(hUnit2), UnitGetPosY(hUnit2), UnitGetSizeX(hUnit2), dwMask);
 }
 
+BOOL UnitTestLineBetweenWithoutUnits(HUNIT hUnit1, HUNIT hUnit2, uint32_t dwMask)
+{
+    if (hUnit1 == nullptr || hUnit2 == nullptr)
+    {
+        return 0;
+    }
+    // Only a footprint that was lifted is stamped back: a dead unit keeps
+    // none, and stamping it would leave one behind.
+    const auto fnLift = [dwMask](HUNIT hUnit)
+    { return (UnitGetCollisionMask(hUnit) & dwMask) != 0 && PathRemoveUnitCollision(hUnit, 0); };
+    const bool bLifted1 = fnLift(hUnit1);
+    const bool bLifted2 = hUnit2 != hUnit1 && fnLift(hUnit2);
+    const BOOL bBlocked = UnitTestLineBetween(hUnit1, hUnit2, dwMask);
+    if (bLifted1)
+    {
+        PathAddUnitCollision(hUnit1);
+    }
+    if (bLifted2)
+    {
+        PathAddUnitCollision(hUnit2);
+    }
+    return bBlocked;
+}
+
 BOOL UnitIsInAttackRange(HUNIT hAttacker, HUNIT hTarget, int32_t nExtraRange)
 {
     if (hAttacker == nullptr || hTarget == nullptr)
