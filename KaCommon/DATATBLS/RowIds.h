@@ -172,7 +172,9 @@ constexpr int32_t SKILL_LEFT_SWING = 5; // played in its own mode by class 6
 constexpr int32_t SKILL_CALL_KIN = 199; // a monster skill without a sequence
 constexpr int32_t SKILL_THROW = 2;      // throws the weapon in hand
 constexpr int32_t SKILL_LEFT_THROW = 4; // throws the item of the other hand
-constexpr int32_t SKILL_ITEM_GOLEM = 90; // a golem made from an item, re-created when its owner enters
+
+// A golem made from an item, re-created when its owner enters a game.
+constexpr int32_t SKILL_ITEM_GOLEM = 90;
 
 // ---------------------------------------------------------------------------
 // Monster classes (rows of the monster statistics table)
