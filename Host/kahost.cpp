@@ -1,13 +1,15 @@
 // The host program: translates the bundled rules tables into a build folder,
 // loads them back from their compiled form and reports what was loaded, then
-// starts the server, creates a few empty games, drives them through the
-// server's exports for a couple of seconds and shuts down.
+// starts the server, creates a few games, lets scripted clients join them
+// through the system messages, stay (pinging) and leave, drives everything
+// through the server's exports for a few seconds and shuts down.
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "KaCommon/DATATBLS/DataTbls.h"
 #include "KaGame/GAME/Frame.h"
@@ -15,6 +17,7 @@
 #include "Platform/Palu/Palu.h"
 #include "support/BundledTables.h"
 #include "support/GameHost.h"
+#include "support/ScriptedClient.h"
 
 namespace
 {
@@ -44,8 +47,14 @@ void sHostPrintLogLine(const char* szLine, void*)
 }
 
 constexpr int HOST_DEMO_GAMES = 4;
-constexpr uint32_t HOST_DEMO_SECONDS = 2;
+constexpr int HOST_CLIENTS_PER_GAME = 3;
+constexpr uint32_t HOST_DEMO_SECONDS = 4;
 constexpr uint32_t HOST_STEP_MS = 1;
+// When the scripted clients join, enter their act and leave (milliseconds).
+constexpr uint32_t HOST_JOIN_MS = 200;
+constexpr uint32_t HOST_JOIN_ACT_MS = 300;
+constexpr uint32_t HOST_PING_MS = 1000;
+constexpr uint32_t HOST_LEAVE_MS = 3500;
 
 using PFNPUMP = void (*)();
 using PFNPROCESS = uint32_t (*)(BOOL);
@@ -87,6 +96,46 @@ long long sHostSumFrames()
     return nFrames;
 }
 
+// Clients in all games.
+int sHostCountClients()
+{
+    int nClients = 0;
+    for (int nSlot = 1; nSlot <= MAX_GAMES; ++nSlot)
+    {
+        SGAMEDATA* ptGame = SrvLockGameByKey(SrvGetSlotKey(static_cast<uint16_t>(nSlot)));
+        if (ptGame != nullptr)
+        {
+            nClients += ptGame->nClients;
+            SrvUnlockGame(ptGame);
+        }
+    }
+    return nClients;
+}
+
+// The scripted clients' step at this moment of the run.
+void sHostPlayClients(const std::vector<katest::ScriptedClient>& vClients, uint32_t dwMs)
+{
+    for (const katest::ScriptedClient& tClient : vClients)
+    {
+        if (dwMs == HOST_JOIN_MS)
+        {
+            tClient.Join();
+        }
+        else if (dwMs == HOST_JOIN_ACT_MS)
+        {
+            tClient.JoinAct();
+        }
+        else if (dwMs == HOST_LEAVE_MS)
+        {
+            tClient.Leave();
+        }
+        else if (dwMs % HOST_PING_MS == 0)
+        {
+            tClient.Ping(GetTickCount());
+        }
+    }
+}
+
 // Runs the server on a set clock: the couple of seconds of frames take a
 // fraction of that in real time.
 void sHostRunServer()
@@ -96,12 +145,22 @@ void sHostRunServer()
     const auto pfnSend = sHostExport<PFNSEND>(10005);
 
     katest::GameHost tHost;
-    std::printf("Server started; creating %d empty games\n", HOST_DEMO_GAMES);
+    katest::HostCallbacks tCallbacks;
+    std::printf("Server started; creating %d games for %d scripted clients each\n", HOST_DEMO_GAMES,
+                HOST_CLIENTS_PER_GAME);
+    std::vector<katest::ScriptedClient> vClients;
     for (int nGame = 0; nGame < HOST_DEMO_GAMES; ++nGame)
     {
-        if (tHost.CreateGame("Demo") == 0)
+        const uint16_t wGameId = tHost.CreateGame("Demo");
+        if (wGameId == 0)
         {
             throw std::runtime_error("the server refused a game");
+        }
+        for (int nClient = 0; nClient < HOST_CLIENTS_PER_GAME; ++nClient)
+        {
+            const auto dwClientId = static_cast<uint32_t>(vClients.size() + 1);
+            vClients.emplace_back(dwClientId, wGameId,
+                                  std::string("Player") + static_cast<char>('a' + dwClientId));
         }
     }
     long long nFrames = 0;
@@ -112,6 +171,7 @@ void sHostRunServer()
     for (uint32_t dwStep = 1; dwStep <= dwSteps; ++dwStep)
     {
         Win32AdvanceClock(HOST_STEP_MS);
+        sHostPlayClients(vClients, dwStep * HOST_STEP_MS);
         pfnPump();
         // The set clock stands still during a frame, so the cost is timed here.
         const auto tStart = std::chrono::steady_clock::now();
@@ -129,18 +189,21 @@ void sHostRunServer()
                                                       : static_cast<double>(nSecondNanos) / 1e3 /
                                                             static_cast<double>(nSecondFrames);
             std::printf(
-                "  t=%us games %d clients 0 units 0 fps %u game frames %lld cost %.2f us/game frame\n",
-                dwStep * HOST_STEP_MS / 1000, sHostCountGames(), SrvGetLastFramesPerSecond(), nSecondFrames,
-                dMicros);
+                "  t=%us games %d clients %d units 0 fps %u game frames %lld cost %.2f us/game frame\n",
+                dwStep * HOST_STEP_MS / 1000, sHostCountGames(), sHostCountClients(),
+                SrvGetLastFramesPerSecond(), nSecondFrames, dMicros);
             nFrames += nSecondFrames;
             nNanos += nSecondNanos;
             nSecondNanos = 0;
         }
     }
     const int nGamesLeft = sHostCountGames();
+    const size_t nLeaves = katest::HostCallbacks::Leaves().size();
     SrvShutdownAllGames();
-    std::printf("Server ran %u s: %lld game frames of %d games, %.3f ms of frame work; shut down %d games\n",
-                HOST_DEMO_SECONDS, nFrames, HOST_DEMO_GAMES, static_cast<double>(nNanos) / 1e6, nGamesLeft);
+    std::printf("Server ran %u s: %lld game frames of %d games, %.3f ms of frame work; %zu of %zu clients "
+                "joined and left; shut down %d games\n",
+                HOST_DEMO_SECONDS, nFrames, HOST_DEMO_GAMES, static_cast<double>(nNanos) / 1e6, nLeaves,
+                vClients.size(), nGamesLeft);
 }
 
 int sHostUsage(const char* szProgram)

@@ -8,7 +8,8 @@
 #include "KaGame/GAME/Game.h"
 #include "KaGame/GAME/GameTable.h"
 #include "KaGame/GAME/SrvHost.h"
-#include "KaGame/GAME/SrvStandIns.h"
+#include "KaGame/GAME/SrvJoin.h"
+#include "KaGame/GAME/SrvNetwork.h"
 
 namespace
 {

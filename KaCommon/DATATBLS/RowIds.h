@@ -128,6 +128,8 @@ constexpr int STATE_FERVOR = 42;     // its list's damage percent scales a skill
 constexpr int STATE_BULWARK = 101;   // faster blocking, and a shield skill's defense
 constexpr int STATE_BLOODPACT = 114; // mana costs are paid from life
 constexpr int STATE_COOLDOWN = 121;  // skills with a delay formula wait
+// The state whose presence the skill quantity command reports to the client.
+constexpr int STATE_SKILL_QUANTITY_MARK = 7;
 
 // ---------------------------------------------------------------------------
 // Item types (rows of the item types table)
@@ -170,6 +172,9 @@ constexpr int32_t SKILL_LEFT_SWING = 5; // played in its own mode by class 6
 constexpr int32_t SKILL_CALL_KIN = 199; // a monster skill without a sequence
 constexpr int32_t SKILL_THROW = 2;      // throws the weapon in hand
 constexpr int32_t SKILL_LEFT_THROW = 4; // throws the item of the other hand
+
+// A golem made from an item, re-created when its owner enters a game.
+constexpr int32_t SKILL_ITEM_GOLEM = 90;
 
 // ---------------------------------------------------------------------------
 // Monster classes (rows of the monster statistics table)

@@ -34,4 +34,7 @@ struct SMONSTERDATA
     int32_t nRegionIndex; // level id whose monster region counts it
     uint16_t wFlags2;
     Unicode* pwszName; // 0-terminated name text in a general-heap block, or null
+    // What the owner's client was last told of the monster's life (0x7F).
+    uint32_t dwLastLifePercent;
+    int32_t nLifeSmallChanges;
 };

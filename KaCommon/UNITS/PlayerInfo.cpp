@@ -146,6 +146,12 @@ void UnitFreePlayerInfo(HPALUPOOL hPool, HUNIT hUnit)
         QuestRecordFree(hPool, ptInfo->ptQuestRecord[nDifficulty]);
         WaypointFree(hPool, ptInfo->ptWaypointHistory[nDifficulty]);
     }
+    while (ptInfo->ptPartyUpdates != nullptr)
+    {
+        SPARTYUPDATE* ptNext = ptInfo->ptPartyUpdates->ptNext;
+        PaluFreePoolMemory(hPool, ptInfo->ptPartyUpdates, __FILE__, __LINE__);
+        ptInfo->ptPartyUpdates = ptNext;
+    }
     PaluFreePoolMemory(hPool, ptInfo, __FILE__, __LINE__);
     ptUnit->uTypeData.pData = nullptr;
 }

@@ -27,6 +27,17 @@ struct SPLAYERSKILLSLOT
 
 struct SARENAUNIT;
 
+// What the game server last told this player's client about one party
+// member: from the player's pool, chained through ptNext.
+struct SPARTYUPDATE
+{
+    SPARTYUPDATE* ptNext;
+    uint32_t dwUnitId;
+    uint32_t dwLifePercent;
+    int32_t nLevelId;
+    int32_t nSmallChanges;
+};
+
 // From the player's pool, zero-filled when created.
 struct SPLAYERINFO
 {
@@ -45,7 +56,8 @@ struct SPLAYERINFO
     int32_t nPendingAction;     // a skill id, or the game server's negative code
     int32_t nPendingTargetType;
     uint32_t dwPendingTargetId;
-    SARENAUNIT* ptArenaUnit; // the player's score, kept by the game server
+    SARENAUNIT* ptArenaUnit;      // the player's score, kept by the game server
+    SPARTYUPDATE* ptPartyUpdates; // kept by the game server; freed with the record
 };
 
 // Allocates the record with its three quest records and waypoint histories;

@@ -5,9 +5,15 @@
 
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaGame/GAME/Arena.h"
+#include "KaGame/GAME/Client.h"
+#include "KaGame/GAME/ClientSave.h"
 #include "KaGame/GAME/Event.h"
 #include "KaGame/GAME/Game.h"
 #include "KaGame/GAME/Neighbours.h"
+#include "KaGame/GAME/SCmdQueue.h"
+#include "KaGame/GAME/SrvJoin.h"
+#include "KaGame/GAME/SrvStandIns.h"
+#include "Platform/KaNet/KaNet.h"
 
 namespace
 {
@@ -71,13 +77,150 @@ void sActivateRooms(SGAMEDATA* ptGame)
     }
 }
 
-// The per-frame client maintenance. The client records come later; the
-// game's flag that the client updates rely on is checked here.
+constexpr uint32_t REPORT_FRAMES = 8192;
+constexpr int32_t VITALS_FRAMES_WITH_BUFFER = 10;
+constexpr int32_t VITALS_FRAMES_FORCED = 20;
+constexpr int STANDALONE_BUFFERS_PER_SEND = 3;
+
+bool sHeartbeatExpired(SCLIENT* ptClient, uint32_t dwNow)
+{
+    const uint32_t dwTick = ClientGetHeartbeatTick(ptClient);
+    if (static_cast<int32_t>(dwNow - dwTick) <= 0)
+    {
+        return false;
+    }
+    const uint32_t dwSilent = dwNow - dwTick;
+    const bool bHardcore = ClientTestFlags(ptClient, CLIENTFLAG_HARDCORE) != 0 &&
+                           ClientGetPingCount(ptClient) > HEARTBEAT_HARDCORE_PINGS;
+    return (bHardcore && dwSilent > HEARTBEAT_HARDCORE_TIMEOUT_MS) || dwSilent > HEARTBEAT_TIMEOUT_MS;
+}
+
+// Disconnects the clients whose heartbeat is overdue (only with a host);
+// answers whether one went.
+bool sCheckHeartbeats(SGAMEDATA* ptGame)
+{
+    if (SrvGetCallbacks() == nullptr)
+    {
+        return false;
+    }
+    const uint32_t dwNow = GetTickCount();
+    bool bSaved = false;
+    for (SCLIENT* ptClient = ClientGetFirstOfGame(ptGame); ptClient != nullptr;)
+    {
+        SCLIENT* ptNext = ClientGetNext(ptClient);
+        if (sHeartbeatExpired(ptClient, dwNow))
+        {
+            PLAYERSAVESaveCharacter(ptGame, ptClient, 0);
+            SrvLog(SRVLOG_LEVEL_SERVER, "[DISCONNECT]  PLAYER:%s  REASON:Heartbeat Timeout",
+                   ClientGetName(ptClient));
+            SrvDisconnectClient(ptGame, ptClient, 0);
+            bSaved = true;
+        }
+        ptClient = ptNext;
+    }
+    return bSaved;
+}
+
+// Moves a client whose near rooms are ready into the game.
+bool sNearRoomsReady(SCLIENT* ptClient)
+{
+    return ptClient->hRoom != nullptr && DungeonAreNearRoomsPopulated(ptClient->hRoom) &&
+           ClientGetPlayerUnit(ptClient, 0) != nullptr;
+}
+
+void sEnterGame(SGAMEDATA* ptGame, SCLIENT* ptClient)
+{
+    SCmdSendSysByte(ptClient, SYSBYTE_IN_GAME);
+    ClientSetState(ptClient, CLIENTSTATE_INGAME);
+    SrvAnnounceNewPlayer(ptGame, ptClient);
+    const SEVENTCALLBACKTABLE* ptCallbacks = SrvGetCallbacks();
+    if (ptCallbacks != nullptr && ptCallbacks->fpEnterGame != nullptr)
+    {
+        ptCallbacks->fpEnterGame(ptGame->wGameId, ptClient->szName, ptClient->bClass, 0, ptClient->wFlags);
+    }
+    char szAccount[CLIENT_ACCOUNT_READ];
+    ClientGetAccountName(ptClient, szAccount);
+    SrvSendEventMessage(ptGame, EVENT_PLAYER_JOINED, ptClient->szName, szAccount);
+}
+
+// The per-frame client maintenance: heartbeats, host reports and the client
+// states that advance here.
 void sUpdateClients(SGAMEDATA* ptGame)
 {
+    const bool bReport = ptGame->dwFrame % REPORT_FRAMES == 0;
     if (!ArenaTestFlag4(ptGame))
     {
         PaluAssertWarn("ArenaTestFlag4", __FILE__, __LINE__);
+    }
+    if (sCheckHeartbeats(ptGame) || bReport)
+    {
+        for (SCLIENT* ptClient = ClientGetFirstOfGame(ptGame); ptClient != nullptr;
+             ptClient = ClientGetNext(ptClient))
+        {
+            PLAYERSAVESaveCharacter(ptGame, ptClient, 0);
+        }
+        SrvReportAllCharacters(ptGame);
+    }
+    for (SCLIENT* ptClient = ClientGetFirstOfGame(ptGame); ptClient != nullptr;)
+    {
+        SCLIENT* ptNext = ClientGetNext(ptClient);
+        switch (ClientGetState(ptClient))
+        {
+        case CLIENTSTATE_ENTERING:
+            ClientUpdateFrame(ptGame, ptClient);
+            if (sNearRoomsReady(ptClient))
+            {
+                sEnterGame(ptGame, ptClient);
+            }
+            break;
+        case CLIENTSTATE_INGAME:
+            ClientUpdateFrame(ptGame, ptClient);
+            break;
+        case CLIENTSTATE_ACTCHANGE:
+            ClientUpdateFrame(ptGame, ptClient);
+            if (sNearRoomsReady(ptClient))
+            {
+                SCmdSendSysByte(ptClient, SYSBYTE_IN_GAME);
+                ClientSetState(ptClient, CLIENTSTATE_INGAME);
+            }
+            break;
+        default:
+            break;
+        }
+        ptClient = ptNext;
+    }
+}
+
+// Sends the client's queued buffers; false when the client was disconnected.
+void sSendBuffers(SGAMEDATA* ptGame, SCLIENT* ptClient)
+{
+    const int nLimit = ptGame->bGameType == 1 || ptGame->bGameType == 2 ? STANDALONE_BUFFERS_PER_SEND : -1;
+    for (int nSent = 0; nLimit < 0 || nSent < nLimit; ++nSent)
+    {
+        SPACKETBUFFER* ptBuffer = ClientPopBuffer(ptClient);
+        if (ptBuffer == nullptr)
+        {
+            return;
+        }
+        if (ptBuffer->dwUsed == 0)
+        {
+            ClientSpareBuffer(ptClient, ptBuffer);
+            return;
+        }
+        if (KaNetSendToClient(KANET_CHANNEL_GAME, ClientGetId(ptClient), ptBuffer->bData,
+                              static_cast<int>(ptBuffer->dwUsed)) != 0)
+        {
+            ClientSpareBuffer(ptClient, ptBuffer);
+            ptClient->nSendFailures = 0;
+            continue;
+        }
+        KaNetReportSendFailure();
+        ClientPushBufferFront(ptClient, ptBuffer);
+        if (++ptClient->nSendFailures >= SEND_FAILURES_TO_DROP)
+        {
+            SrvDisconnectClient(ptGame, ptClient, 0);
+        }
+        return;
     }
 }
 
@@ -198,9 +341,48 @@ void SrvInitActiveRoom(SGAMEDATA*, HROOM)
     // the server units and the monster and object services.
 }
 
-void SrvSendGameMsgs(SGAMEDATA*, int32_t)
+void SrvSendGameMsgs(SGAMEDATA* ptGame, int32_t nValue)
 {
-    // Every client's queued packets; the client records come later.
+    for (SCLIENT* ptClient = ClientGetFirstOfGame(ptGame); ptClient != nullptr;)
+    {
+        SCLIENT* ptNext = ClientGetNext(ptClient);
+        SrvSendClientMsgs(ptGame, ptClient, 1, nValue);
+        ptClient = ptNext;
+    }
+}
+
+void SrvSendClientMsgs(SGAMEDATA* ptGame, SCLIENT* ptClient, BOOL bUpdate, int32_t)
+{
+    if (bUpdate && ClientGetState(ptClient) == CLIENTSTATE_INGAME)
+    {
+        const bool bQueued = ClientGetFirstBuffer(ptClient) != nullptr;
+        if (SrvGetPlayerPos() && bQueued && ClientGetPlayerUnit(ptClient, 0) != nullptr &&
+            ptClient->nFramesSinceVitals >= VITALS_FRAMES_WITH_BUFFER)
+        {
+            const int nUpdateSize = ClientGetUpdateRoom(ptClient);
+            if (nUpdateSize > MAX_UPDATES)
+            {
+                PaluAssertFail("nUpdateSize <= MAX_UPDATES", __FILE__, __LINE__);
+            }
+            if (nUpdateSize > 0)
+            {
+                ClientSelectNearbyPlayers(ptClient, nUpdateSize);
+                SCmdWriteUnitUpdates(ptClient);
+            }
+        }
+        // The life and mana update comes with the player service; its pacing
+        // counter restarts whenever one would be due.
+        if ((bQueued && ptClient->nFramesSinceVitals >= VITALS_FRAMES_WITH_BUFFER) ||
+            ptClient->nFramesSinceVitals >= VITALS_FRAMES_FORCED)
+        {
+            ptClient->nFramesSinceVitals = 0;
+        }
+    }
+    if (ptGame->bGameType == 1 || ptGame->bGameType == 2)
+    {
+        SrvSendSaveChunk(ptGame, ptClient);
+    }
+    sSendBuffers(ptGame, ptClient);
 }
 
 uint32_t SrvSendAllMsgs(BOOL bForceA, BOOL bForceB)

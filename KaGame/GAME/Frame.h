@@ -20,6 +20,13 @@ uint32_t SrvProcessAllGames(BOOL bCatchUp);
 void SrvProcessGameFrame(SGAMEDATA* ptGame);
 uint32_t SrvSendAllMsgs(BOOL bForceA, BOOL bForceB);
 void SrvSendGameMsgs(SGAMEDATA* ptGame, int32_t nValue);
+// Adds the position block and the vitals, advances a save download, and sends
+// the client's queued buffers; the caller holds the game's lock.
+void SrvSendClientMsgs(SGAMEDATA* ptGame, SCLIENT* ptClient, BOOL bUpdate, int32_t nValue);
+constexpr uint32_t HEARTBEAT_TIMEOUT_MS = 45000;
+constexpr uint32_t HEARTBEAT_HARDCORE_TIMEOUT_MS = 10000;
+constexpr int32_t HEARTBEAT_HARDCORE_PINGS = 10;
+constexpr int32_t SEND_FAILURES_TO_DROP = 3;
 void SrvSendEnvironmentChanges(SGAMEDATA* ptGame);
 void SrvActivateRoom(SGAMEDATA* ptGame, HROOM hRoom);
 void SrvInitActiveRoom(SGAMEDATA* ptGame, HROOM hRoom);

@@ -5,8 +5,14 @@
 #include <new>
 
 #include "KaGame/GAME/Arena.h"
+#include "KaGame/GAME/Client.h"
+#include "KaGame/GAME/ClientSave.h"
 #include "KaGame/GAME/Event.h"
 #include "KaGame/GAME/Neighbours.h"
+#include "KaGame/GAME/SCmd.h"
+#include "KaGame/GAME/SCmdQueue.h"
+#include "KaGame/GAME/SrvJoin.h"
+#include "KaGame/GAME/SrvStandIns.h"
 #include "Platform/KaNet/KaNet.h"
 #include "Platform/Tessel/Tessel.h"
 
@@ -94,6 +100,137 @@ void sFreeGameActs(SGAMEDATA* ptGame)
     }
 }
 
+// What a new game is made from.
+struct SGAMEREQUEST
+{
+    const char* szName;
+    const char* szPassword;
+    const char* szDescription;
+    uint32_t dwFlags;
+    uint8_t bOptionA;
+    uint8_t bOptionB;
+    uint8_t bOptionC;
+    uint8_t bDifficulty;
+    uint8_t bArenaOption;
+    uint8_t bGameType;
+    bool bOwnPool; // host games have their own pool; client-created ones use the general heap
+};
+
+// The client that creates its game and joins it.
+struct SJOINREQUEST
+{
+    uint32_t dwClientId;
+    uint8_t bClass;
+    const char* szCharName;
+    uint8_t bLocale;
+};
+
+// Builds the game in a reserved slot and publishes it. With a joining client
+// the client is added and the game is answered locked (NULL when the client
+// could not be added: the game stays, empty); otherwise NULL.
+SGAMEDATA* sBuildGame(uint16_t wGameId, const SGAMEREQUEST& tRequest, const SJOINREQUEST* ptJoin)
+{
+    SGAMEDATATBL* ptTable = GameTableGet();
+    SGAMEDATA* ptGame = nullptr;
+    {
+        BOOL bLocked = 0;
+        GameTableLock(ptTable, &bLocked, __LINE__);
+        ptGame = GameTableInsert(ptTable, GameTableAllocKey(ptTable));
+        GameTableUnlock(ptTable, &bLocked, __LINE__);
+    }
+    if (ptGame == nullptr)
+    {
+        PaluAssertFail("ptGame", __FILE__, __LINE__);
+    }
+    // The game's lock is made now but published in the record only when the
+    // game is complete, so no lookup finds a half-made game.
+    CRITICAL_SECTION* ptLock = sNewLock();
+    const char* szName = tRequest.szName != nullptr ? tRequest.szName : "";
+    ptGame->hMemPool = tRequest.bOwnPool ? PaluCreatePool(szName) : nullptr;
+    for (auto& ptBuckets : ptGame->ptUnitLists)
+    {
+        for (SUNIT*& ptUnit : ptBuckets)
+        {
+            ptUnit = nullptr;
+        }
+    }
+    ptGame->dwWarpTileList = 0;
+    for (uint32_t& dwWord : ptGame->dwExtra)
+    {
+        dwWord = 0;
+    }
+
+    ptGame->wGameId = wGameId;
+    ptGame->dwCreated = 1;
+    SrvMakeUniqueGameName(ptGame, szName);
+    TesselCopyString(ptGame->szGamePassword, tRequest.szPassword != nullptr ? tRequest.szPassword : "",
+                     sizeof(ptGame->szGamePassword));
+    TesselCopyString(ptGame->szGameDescription,
+                     tRequest.szDescription != nullptr ? tRequest.szDescription : "",
+                     sizeof(ptGame->szGameDescription));
+    ptGame->bGameType = tRequest.bGameType;
+    ptGame->bOptionA = tRequest.bOptionA;
+    ptGame->bOptionB = tRequest.bOptionB;
+    ptGame->bOptionC = tRequest.bOptionC;
+    ptGame->dwExpansion = (tRequest.dwFlags & GAMEFLAG_EXPANSION) != 0;
+    ptGame->dwLadder = (tRequest.dwFlags & GAMEFLAG_LADDER) != 0;
+    ptGame->wVersion = ptGame->dwExpansion ? GAME_VERSION_EXPANSION : GAME_VERSION_CLASSIC;
+    for (uint32_t& dwId : ptGame->dwNextUnitId)
+    {
+        dwId = 0;
+    }
+    ptGame->bDifficulty = tRequest.bDifficulty;
+
+    const int32_t nFixedSeed = SrvGetFixedSeed();
+    if (nFixedSeed == -1)
+    {
+        ptGame->dwFixedSeed = 0;
+        LARGE_INTEGER tCounter{};
+        QueryPerformanceCounter(&tCounter);
+        SeedInit(&ptGame->tGameSeed, SeedMakeFromTime(static_cast<uint32_t>(tCounter.QuadPart)));
+        ptGame->dwInitSeed = SeedNextRandom(&ptGame->tGameSeed);
+    }
+    else
+    {
+        ptGame->dwFixedSeed = 1;
+        SeedInit(&ptGame->tGameSeed, static_cast<uint32_t>(nFixedSeed));
+        ptGame->dwInitSeed = static_cast<uint32_t>(nFixedSeed);
+    }
+
+    EventAllocQueue(ptGame);
+    ArenaAlloc(ptGame, tRequest.dwFlags, tRequest.bArenaOption);
+    ClientListInit(ptGame);
+    SCLIENT* ptClient = nullptr;
+    if (ptJoin != nullptr)
+    {
+        ptClient = ClientAddToGame(ptGame, ptJoin->dwClientId, ptJoin->bClass, ptJoin->szCharName, "", 0,
+                                   ptJoin->bLocale);
+        KaNetSetClientGameKey(ptJoin->dwClientId, ptGame->dwGameKey);
+        if (ptClient != nullptr && tRequest.bGameType == 1)
+        {
+            ClientSetGameCreator(ptClient);
+        }
+    }
+    // The party system and the NPC proxies come with their own parts.
+    MonRegionCreateAll(ptGame);
+    ptGame->dwObjectSeed = ObjRgnCreate(ptGame);
+    QUESTSInitGame(ptGame);
+
+    if (ptClient != nullptr)
+    {
+        PaluEnterCriticalSection(ptLock, __LINE__);
+    }
+    ptGame->_ptLock = ptLock;
+    sWriteSlot(wGameId, ptGame->dwGameKey, RESERVED_SLOT);
+    const uint32_t dwInput = PaluGetTime();
+    ptGame->dwLastInputTime = dwInput < GAME_MIN_INPUT_TIME ? GAME_MIN_INPUT_TIME : dwInput;
+    // Worker-thread task queues come later; games are driven by the exports.
+    ptGame->dwCreationTick = GetTickCount();
+    // The first second of frames is measured from the creation, not from tick 0.
+    ptGame->dwSecondStart = ptGame->dwCreationTick;
+    return ptClient != nullptr ? ptGame : nullptr;
+}
+
 } // namespace
 
 void* SrvAllocGameMemory(SGAMEDATA* ptGame, size_t nBytes, int nLine)
@@ -117,14 +254,15 @@ BOOL SrvInitServer()
     {
         sgptSlotLock = sNewLock();
     }
-    // The client tables and the NPC store templates belong to later parts of
-    // the server and are made there.
+    ClientTablesInit();
+    // The NPC store templates come with the NPC services.
     KaNetSetRemoveClientCallback(&SrvCloseClient);
     return 1;
 }
 
 BOOL SrvShutdownServer()
 {
+    ClientTablesFree();
     if (sgptSlotLock != nullptr)
     {
         sDeleteLock(sgptSlotLock);
@@ -178,13 +316,12 @@ SGAMEDATA* SrvLockGameByKey(uint32_t dwGameKey)
 SGAMEDATA* SrvLockGame(uint32_t dwClientId)
 {
     SGAMEDATA* ptGame = SrvLockGameByKey(KaNetGetClientGameKey(dwClientId));
-    // The client records come later: until then no game has clients, so no
-    // client is ever in a game.
-    if (ptGame != nullptr)
+    if (ptGame != nullptr && !ClientIsInGame(ptGame, dwClientId))
     {
         SrvUnlockGame(ptGame);
+        return nullptr;
     }
-    return nullptr;
+    return ptGame;
 }
 
 void SrvUnlockGame(SGAMEDATA* ptGame)
@@ -229,8 +366,7 @@ BOOL SrvCreateNewEmptyGame(const char* szName, const char* szPassword, const cha
                            uint32_t dwFlags, uint8_t bOptionA, uint8_t bOptionB, uint8_t bOptionC,
                            uint16_t* pwGameId)
 {
-    SGAMEDATATBL* ptTable = GameTableGet();
-    if (ptTable == nullptr)
+    if (GameTableGet() == nullptr)
     {
         return 0;
     }
@@ -247,96 +383,67 @@ BOOL SrvCreateNewEmptyGame(const char* szName, const char* szPassword, const cha
         SrvLog(SRVLOG_LEVEL_SERVER, "[SERVER]  SrvCreateNewEmptyGame: *** Out of game slots! ***");
         return 0;
     }
-
-    SGAMEDATA* ptGame = nullptr;
-    {
-        BOOL bLocked = 0;
-        GameTableLock(ptTable, &bLocked, __LINE__);
-        ptGame = GameTableInsert(ptTable, GameTableAllocKey(ptTable));
-        GameTableUnlock(ptTable, &bLocked, __LINE__);
-    }
-    if (ptGame == nullptr)
-    {
-        PaluAssertFail("ptGame", __FILE__, __LINE__);
-    }
-    // The game's lock is made now but published in the record only when the
-    // game is complete, so no lookup finds a half-made game.
-    CRITICAL_SECTION* ptLock = sNewLock();
-    ptGame->hMemPool = PaluCreatePool(szName != nullptr ? szName : "");
-    for (auto& ptBuckets : ptGame->ptUnitLists)
-    {
-        for (SUNIT*& ptUnit : ptBuckets)
-        {
-            ptUnit = nullptr;
-        }
-    }
-    ptGame->dwWarpTileList = 0;
-    for (uint32_t& dwWord : ptGame->dwExtra)
-    {
-        dwWord = 0;
-    }
-
-    ptGame->wGameId = wGameId;
-    ptGame->dwCreated = 1;
-    SrvMakeUniqueGameName(ptGame, szName);
-    TesselCopyString(ptGame->szGamePassword, szPassword != nullptr ? szPassword : "",
-                     sizeof(ptGame->szGamePassword));
-    TesselCopyString(ptGame->szGameDescription, szDescription != nullptr ? szDescription : "",
-                     sizeof(ptGame->szGameDescription));
-    ptGame->bOptionA = bOptionA;
-    ptGame->bOptionB = bOptionB;
-    ptGame->bOptionC = bOptionC;
-    ptGame->dwExpansion = (dwFlags & GAMEFLAG_EXPANSION) != 0;
-    ptGame->dwLadder = (dwFlags & GAMEFLAG_LADDER) != 0;
-    ptGame->wVersion = ptGame->dwExpansion ? GAME_VERSION_EXPANSION : GAME_VERSION_CLASSIC;
-    for (uint32_t& dwId : ptGame->dwNextUnitId)
-    {
-        dwId = 0;
-    }
-    ptGame->bDifficulty = static_cast<uint8_t>((dwFlags >> 12) & 7);
-
-    const int32_t nFixedSeed = SrvGetFixedSeed();
-    if (nFixedSeed == -1)
-    {
-        ptGame->dwFixedSeed = 0;
-        LARGE_INTEGER tCounter{};
-        QueryPerformanceCounter(&tCounter);
-        SeedInit(&ptGame->tGameSeed, SeedMakeFromTime(static_cast<uint32_t>(tCounter.QuadPart)));
-        ptGame->dwInitSeed = SeedNextRandom(&ptGame->tGameSeed);
-    }
-    else
-    {
-        ptGame->dwFixedSeed = 1;
-        SeedInit(&ptGame->tGameSeed, static_cast<uint32_t>(nFixedSeed));
-        ptGame->dwInitSeed = static_cast<uint32_t>(nFixedSeed);
-    }
-
-    EventAllocQueue(ptGame);
-    ArenaAlloc(ptGame, dwFlags, 0);
-    // The client list: its records come later; the host value is asked now.
-    const SEVENTCALLBACKTABLE* ptCallbacks = SrvGetCallbacks();
-    if (ptCallbacks != nullptr && ptCallbacks->fpGetGameHostValue != nullptr)
-    {
-        ptGame->dwHostValue = ptCallbacks->fpGetGameHostValue();
-    }
-    // The party system and the NPC proxies come with their own parts.
-    MonRegionCreateAll(ptGame);
-    ptGame->dwObjectSeed = ObjRgnCreate(ptGame);
-    QUESTSInitGame(ptGame);
-
-    ptGame->_ptLock = ptLock;
-    sWriteSlot(wGameId, ptGame->dwGameKey, RESERVED_SLOT);
-    const uint32_t dwInput = PaluGetTime();
-    ptGame->dwLastInputTime = dwInput < GAME_MIN_INPUT_TIME ? GAME_MIN_INPUT_TIME : dwInput;
-    // Worker-thread task queues come later; games are driven by the exports.
-    ptGame->dwCreationTick = GetTickCount();
-    // The first second of frames is measured from the creation, not from tick 0.
-    ptGame->dwSecondStart = ptGame->dwCreationTick;
+    SGAMEREQUEST tRequest{};
+    tRequest.szName = szName;
+    tRequest.szPassword = szPassword;
+    tRequest.szDescription = szDescription;
+    tRequest.dwFlags = dwFlags;
+    tRequest.bOptionA = bOptionA;
+    tRequest.bOptionB = bOptionB;
+    tRequest.bOptionC = bOptionC;
+    tRequest.bDifficulty = static_cast<uint8_t>((dwFlags >> 12) & 7);
+    tRequest.bArenaOption = 0;
+    tRequest.bOwnPool = true;
+    sBuildGame(wGameId, tRequest, nullptr);
     if (pwGameId != nullptr)
     {
         *pwGameId = wGameId;
     }
     return 1;
+}
+
+void SrvCreateAndJoinGame(uint32_t dwClientId, const char* szName, uint8_t bGameType, uint8_t bClass,
+                          const char* szCharName, uint32_t dwFlags, uint8_t bOptionA, uint8_t bDifficulty,
+                          uint8_t bLocale)
+{
+    if (GameTableGet() == nullptr)
+    {
+        return;
+    }
+    const uint16_t wGameId = sReserveSlot();
+    if (wGameId == 0)
+    {
+        return;
+    }
+    // The request's names are 16-byte fields that the verification found terminated.
+    SGAMEREQUEST tRequest{};
+    tRequest.szName = szName;
+    tRequest.dwFlags = dwFlags;
+    tRequest.bOptionA = bOptionA;
+    tRequest.bDifficulty = bDifficulty;
+    tRequest.bArenaOption = bOptionA;
+    tRequest.bGameType = bGameType;
+    tRequest.bOwnPool = false;
+    SJOINREQUEST tJoin = {dwClientId, bClass, szCharName, bLocale};
+    SGAMEDATA* ptGame = sBuildGame(wGameId, tRequest, &tJoin);
+    SCLIENT* ptClient = ptGame != nullptr ? ClientGetFromId(ptGame, dwClientId) : nullptr;
+    if (ptClient == nullptr)
+    {
+        if (ptGame != nullptr)
+        {
+            SrvUnlockGame(ptGame);
+        }
+        return;
+    }
+    SCmdSendGameInit(ptClient, ptGame);
+    SCmdSendSysByte(ptClient, SYSBYTE_GAME_INIT_DONE);
+    ClientSetState(ptClient, CLIENTSTATE_GAMEINIT);
+    ClientSetAct(ptClient, static_cast<uint8_t>(SrvGetStartAct()));
+    SrvLog(SRVLOG_LEVEL_SERVER,
+           "[SERVER]  sSrvSendGameInit:      Sent game init to client %d '%s' for game %d '%s'", dwClientId,
+           ptClient->szName, ptGame->wGameId, ptGame->szGameName);
+    SCmdSendSysByte(ptClient, SYSBYTE_ACT_INIT_DONE);
+    SrvUnlockGame(ptGame);
 }
 
 void SrvFreeGame(uint32_t dwGameKey, SGAMEDATA* ptGame)
@@ -356,6 +463,7 @@ void SrvFreeGame(uint32_t dwGameKey, SGAMEDATA* ptGame)
     MonRegionFreeAll(ptGame);
     ObjRgnFree(ptGame);
     QUESTSFreeGame(ptGame);
+    ClientFreeAll(ptGame);
     EventFreeQueue(ptGame);
     ArenaFree(ptGame);
     sFreeGameActs(ptGame);
@@ -406,10 +514,25 @@ void SrvDeleteGame(uint32_t dwGameKey)
 
 void SrvShutdownAllGames()
 {
-    // Each client would be told, saved and removed first; clients come later.
     SrvForEachGame(
         [](SGAMEDATA* ptGame, uint32_t dwKey)
         {
+            for (SCLIENT* ptClient = ClientGetFirstOfGame(ptGame); ptClient != nullptr;)
+            {
+                SCLIENT* ptNext = ClientGetNext(ptClient);
+                SCmdSendConnectionEnd(ptClient->dwClientId);
+                PLAYERSAVESaveCharacter(ptGame, ptClient, 1);
+                if (ptGame->bGameType == 1 || ptGame->bGameType == 2)
+                {
+                    while (ClientIsSendingSave(ptClient))
+                    {
+                        SrvSendSaveChunk(ptGame, ptClient);
+                    }
+                }
+                SCmdSendGameExitDirect(ptClient->dwClientId);
+                ClientRemoveFromGame(ptGame, ptClient->dwClientId, 0);
+                ptClient = ptNext;
+            }
             SrvUnlockGame(ptGame);
             SrvDeleteGame(dwKey);
             return true;
@@ -418,7 +541,11 @@ void SrvShutdownAllGames()
 
 void SrvCloseClient(uint32_t dwClientId, const char* szFile, int nLine)
 {
-    // Removing the client from its game comes with the client records; the
-    // connection goes in any case.
+    SGAMEDATA* ptGame = SrvLockGame(dwClientId);
+    if (ptGame != nullptr)
+    {
+        ClientRemoveFromGame(ptGame, dwClientId, 1);
+        SrvUnlockGame(ptGame);
+    }
     KaNetRemoveClient(dwClientId, szFile, nLine);
 }

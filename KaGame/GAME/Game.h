@@ -92,6 +92,10 @@ BOOL SrvShutdownServer();
 BOOL SrvCreateNewEmptyGame(const char* szName, const char* szPassword, const char* szDescription,
                            uint32_t dwFlags, uint8_t bOptionA, uint8_t bOptionB, uint8_t bOptionC,
                            uint16_t* pwGameId);
+// Creates a game for a client whose create request passed and adds the client.
+void SrvCreateAndJoinGame(uint32_t dwClientId, const char* szName, uint8_t bGameType, uint8_t bClass,
+                          const char* szCharName, uint32_t dwFlags, uint8_t bOptionA, uint8_t bDifficulty,
+                          uint8_t bLocale);
 void SrvMakeUniqueGameName(SGAMEDATA* ptGame, const char* szName);
 void SrvDeleteGame(uint32_t dwGameKey);
 void SrvFreeGame(uint32_t dwGameKey, SGAMEDATA* ptGame);

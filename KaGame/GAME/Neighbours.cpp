@@ -46,3 +46,8 @@ void QUESTSFreeGame(SGAMEDATA* ptGame)
 }
 
 void QUESTSRunTimers(SGAMEDATA*) {}
+
+int32_t SkillsSrvDo(SGAMEDATA*, HUNIT, int32_t, int32_t, int32_t, int32_t, int32_t)
+{
+    return 0;
+}

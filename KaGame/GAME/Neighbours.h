@@ -29,3 +29,8 @@ void ObjRgnFree(SGAMEDATA* ptGame);
 void QUESTSInitGame(SGAMEDATA* ptGame);
 void QUESTSFreeGame(SGAMEDATA* ptGame);
 void QUESTSRunTimers(SGAMEDATA* ptGame);
+
+// Skills on the server. Stand-in: performing a skill comes with the skill
+// service; nothing is done (0).
+int32_t SkillsSrvDo(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel, int32_t nOne,
+                    int32_t nZero1, int32_t nZero2);

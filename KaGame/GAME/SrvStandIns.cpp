@@ -1,16 +1,34 @@
-// Stand-ins for the client exports (see SrvStandIns.h).
+// Stand-ins for the player and save services (see SrvStandIns.h).
 #include "KaGame/GAME/SrvStandIns.h"
 
-void SrvPumpNetwork() {}
+#include <cstring>
 
-uint32_t SrvRecvDatabaseCharacter(uint32_t, const void*, uint32_t, uint32_t, BOOL, uint32_t, void*, uint32_t)
+#include "KaGame/GAME/Client.h"
+#include "KaGame/GAME/Game.h"
+
+int32_t PLAYERSAVELoadPlayer(SGAMEDATA*, SCLIENT*, const char*, HUNIT* phUnit)
+{
+    *phUnit = nullptr;
+    return 0;
+}
+
+BOOL PLAYERSAVESaveCharacter(SGAMEDATA*, SCLIENT* ptClient, BOOL)
+{
+    return ClientGetPlayerUnit(ptClient, 0) != nullptr;
+}
+
+int32_t PlayerMsgDispatch(SGAMEDATA*, HUNIT, const uint8_t*, int32_t)
 {
     return 0;
 }
 
-void SrvRemoveLeavingClient(uint32_t) {}
-
-BOOL SrvDisconnectClientByName(const char*, uint8_t)
+uint32_t PLAYERSAVEChecksum(const void* pData, int32_t nSize)
 {
-    return 0;
+    const auto* pBytes = static_cast<const uint8_t*>(pData);
+    uint32_t dwSum = 0;
+    for (int32_t i = 0; i < nSize; ++i)
+    {
+        dwSum = (dwSum << 1 | dwSum >> 31) + pBytes[i];
+    }
+    return dwSum;
 }

@@ -280,3 +280,15 @@ int PaluCompileFormula(const char* szText, uint8_t* pCode, int nCapacity, PFNFOR
 // never reads outside the code.
 int32_t PaluEvaluateFormula(const uint8_t* pCode, uint32_t nLength, PFNFORMULAPARAM pfnParam,
                             const SFORMULAFUNCTION* ptFunctions, int nFunctions, void* pContext);
+
+// ---------------------------------------------------------------------------
+// Small encodings
+// ---------------------------------------------------------------------------
+
+// A one-byte hash of a name over at most 16 characters, without regard to
+// case (names that compare equal hash equal).
+uint8_t PaluHashString(const char* szText);
+// Stores a word in two bytes, neither of which is 0; PaluDecodeWord reads
+// back its low 14 bits (two nonzero bytes cannot hold every 16-bit value).
+void PaluEncodeWord(uint16_t wValue, uint8_t* pbOut);
+uint16_t PaluDecodeWord(const uint8_t* pbIn);

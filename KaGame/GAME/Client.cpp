@@ -1,0 +1,1011 @@
+// Client records, the two client tables, the record's life and its accessors.
+#include "KaGame/GAME/Client.h"
+
+#include <atomic>
+#include <cstring>
+
+#include "KaCommon/DUNGEON/Dungeon.h"
+#include "KaCommon/UNITS/Units.h"
+#include "KaGame/GAME/Arena.h"
+#include "KaGame/GAME/Game.h"
+#include "KaGame/GAME/Neighbours.h"
+#include "KaCommon/DATATBLS/RowIds.h"
+#include "KaCommon/SKILLS/Skills.h"
+#include "KaCommon/UNITS/PlayerInfo.h"
+#include "KaCommon/DATATBLS/DataTbls.h"
+#include "KaGame/GAME/SCmd.h"
+#include "KaGame/GAME/SCmdQueue.h"
+#include "KaGame/GAME/SrvJoin.h"
+#include "KaGame/GAME/SrvStandIns.h"
+#include "Platform/Tessel/Tessel.h"
+
+namespace
+{
+
+SCLIENT* sgptClientsById[CLIENT_TABLE_BUCKETS];
+SCLIENT* sgptClientsByName[CLIENT_TABLE_BUCKETS];
+CRITICAL_SECTION sgtClientsByIdLock;
+CRITICAL_SECTION sgtClientsByNameLock;
+std::atomic<BOOL> sgbClientTablesReady{0};
+
+constexpr uint32_t CLIENT_ID_BUCKET_MASK = 0xFF;
+constexpr int32_t CLIENT_NO_VALUE = -1;
+constexpr int CLIENT_IN_GAME_PING_LIMIT = 10;
+constexpr uint16_t CLIENT_SUMMARY_VERSION = 10;
+constexpr int CLIENT_PROGRESS_ACTS_EXPANSION = 5;
+constexpr int CLIENT_PROGRESS_ACTS_CLASSIC = 4;
+
+// Join errors of a character that does not fit its game.
+constexpr int32_t SYSERROR_SOFTCOREJOINHARDCORE = 19;
+constexpr int32_t SYSERROR_HARDCOREJOINSOFTCORE = 20;
+constexpr int32_t SYSERROR_DEADHARDCORE = 21;
+constexpr int32_t SYSERROR_EXPANSIONGAME = 23;
+constexpr int32_t SYSERROR_NOTEXPANSIONGAME = 24;
+constexpr int32_t SYSERROR_LADDERGAME = 25;
+constexpr int32_t SYSERROR_NOTLADDERGAME = 26;
+constexpr uint32_t ARENA_FLAG_HARDCORE = 0x800;
+
+void sAssertClient(const SCLIENT* ptClient, int nLine)
+{
+    if (ptClient == nullptr)
+    {
+        PaluAssertFail("ptClient", __FILE__, nLine);
+    }
+}
+
+uint8_t sNameBucket(const char* szName)
+{
+    return PaluHashString(szName);
+}
+
+// Unlinks the record from its id bucket; the caller holds the id-table lock.
+void sUnlinkFromIdTable(SCLIENT* ptClient)
+{
+    SCLIENT** pptLink = &sgptClientsById[ptClient->dwClientId & CLIENT_ID_BUCKET_MASK];
+    while (*pptLink != ptClient)
+    {
+        if (*pptLink == nullptr)
+        {
+            PaluAssertFail("ptSrvClient->ptSrvNext", __FILE__, __LINE__);
+        }
+        pptLink = &(*pptLink)->ptSrvNext;
+    }
+    *pptLink = ptClient->ptSrvNext;
+    ptClient->ptSrvNext = nullptr;
+}
+
+// Unlinks the first record of the name's bucket that bears the name.
+void sUnlinkFromNameTable(const char* szName)
+{
+    SCLIENT** pptLink = &sgptClientsByName[sNameBucket(szName)];
+    while (*pptLink != nullptr && TesselCompareString((*pptLink)->szName, szName, CLIENT_NAME_SIZE) != 0)
+    {
+        if ((*pptLink)->ptSrvByNameNext == nullptr)
+        {
+            PaluAssertFail("ptSrvClient->ptSrvByNameNext", __FILE__, __LINE__);
+        }
+        pptLink = &(*pptLink)->ptSrvByNameNext;
+    }
+    if (*pptLink != nullptr)
+    {
+        SCLIENT* ptFound = *pptLink;
+        *pptLink = ptFound->ptSrvByNameNext;
+        ptFound->ptSrvByNameNext = nullptr;
+    }
+}
+
+// Unlinks the record from the game's list; false when it is not there.
+bool sUnlinkFromGame(SGAMEDATA* ptGame, SCLIENT* ptClient)
+{
+    for (SCLIENT** pptLink = &ptGame->ptClientList; *pptLink != nullptr; pptLink = &(*pptLink)->ptNextInGame)
+    {
+        if (*pptLink == ptClient)
+        {
+            *pptLink = ptClient->ptNextInGame;
+            ptClient->ptNextInGame = nullptr;
+            return true;
+        }
+    }
+    return false;
+}
+
+SCLIENT* sFindInIdTable(uint32_t dwClientId)
+{
+    for (SCLIENT* ptClient = sgptClientsById[dwClientId & CLIENT_ID_BUCKET_MASK]; ptClient != nullptr;
+         ptClient = ptClient->ptSrvNext)
+    {
+        if (ptClient->dwClientId == dwClientId)
+        {
+            return ptClient;
+        }
+    }
+    return nullptr;
+}
+
+// The character's flags against the game's, in the order of the checks; 0
+// when the character fits.
+int32_t sCheckCharacterFitsGame(SCLIENT* ptClient, SGAMEDATA* ptGame)
+{
+    struct SFITCHECK
+    {
+        bool bMismatch;
+        int32_t nError;
+        const char* szLine;
+    };
+    const bool bExpansion = (ptClient->wFlags & CLIENTFLAG_EXPANSION) != 0;
+    const bool bLadder = (ptClient->wFlags & CLIENTFLAG_LADDER) != 0;
+    const bool bHardcore = (ptClient->wFlags & CLIENTFLAG_HARDCORE) != 0;
+    const bool bHardcoreGame = (ArenaGetFlags(ptGame) & ARENA_FLAG_HARDCORE) != 0;
+    const SFITCHECK tChecks[] = {
+        {bExpansion && !ptGame->dwExpansion, SYSERROR_NOTEXPANSIONGAME,
+         "[PLAYER LOAD]  ClientAddPlayerToGame()  Error Loading:%s  Error:SYSERROR_NOTEXPANSIONGAME\n"},
+        {!bExpansion && ptGame->dwExpansion, SYSERROR_EXPANSIONGAME,
+         "[PLAYER LOAD]  ClientAddPlayerToGame()  Error Loading:%s  Error:SYSERROR_EXPANSIONGAME\n"},
+        {bLadder && !ptGame->dwLadder, SYSERROR_NOTLADDERGAME,
+         "[PLAYER LOAD]  ClientAddPlayerToGame()  Error Loading:%s  Error:SYSERROR_NOTLADDERGAME\n"},
+        {!bLadder && ptGame->dwLadder, SYSERROR_LADDERGAME,
+         "[PLAYER LOAD]  ClientAddPlayerToGame()  Error Loading:%s  Error:SYSERROR_LADDERGAME\n"},
+        {bHardcore && (ptClient->wFlags & CLIENTFLAG_DEAD) != 0, SYSERROR_DEADHARDCORE,
+         "[PLAYER LOAD]  ClientAddPlayerToGame()  Error Loading:%s  Error:SYSERROR_DEADHARDCORE"},
+        {bHardcore && !bHardcoreGame, SYSERROR_HARDCOREJOINSOFTCORE,
+         "[PLAYER LOAD]  ClientAddPlayerToGame()  Error Loading:%s  Error:SYSERROR_HARDCOREJOINSOFTCORE"},
+        {!bHardcore && bHardcoreGame, SYSERROR_SOFTCOREJOINHARDCORE,
+         "[PLAYER LOAD]  ClientAddPlayerToGame()  Error Loading:%s  Error:SYSERROR_SOFTCOREJOINHARDCORE"},
+    };
+    for (const SFITCHECK& tCheck : tChecks)
+    {
+        if (tCheck.bMismatch)
+        {
+            SrvLog(SRVLOG_LEVEL_SERVER, tCheck.szLine, ptClient->szName);
+            return tCheck.nError;
+        }
+    }
+    return 0;
+}
+
+void sCallLeaveGame(SCLIENT* ptClient, SGAMEDATA* ptGame, int32_t nClass, int32_t nLevel,
+                    uint64_t qwExperience, uint32_t dwFlags)
+{
+    const SEVENTCALLBACKTABLE* ptCallbacks = SrvGetCallbacks();
+    if (ptCallbacks == nullptr || ptCallbacks->fpLeaveGame == nullptr)
+    {
+        return;
+    }
+    SrvCheckCallback(reinterpret_cast<const void*>(ptCallbacks->fpLeaveGame),
+                     "ptEventCallbackTable->fpLeaveGame");
+    ptCallbacks->fpLeaveGame(&ptClient->dwDatabaseRecord, ptGame->wGameId, nClass, nLevel, qwExperience,
+                             dwFlags, ptClient->szName, ptClient->szSummary, ptClient->dwUnlockOnLeave, 0, 0,
+                             ptClient->szAccount, ptClient->dwToken, &ptClient->qwCharacterKey);
+}
+
+void sFreeRecord(SGAMEDATA* ptGame, SCLIENT* ptClient)
+{
+    if (ptClient->pSaveData != nullptr)
+    {
+        SrvFreeGameMemory(ptGame, ptClient->pSaveData, __LINE__);
+        ptClient->pSaveData = nullptr;
+    }
+    ClientFreeBuffers(ptClient);
+    SrvFreeGameMemory(ptGame, ptClient, __LINE__);
+}
+
+// A unit of the game by type and id, from the game's unit lists.
+HUNIT sFindGameUnit(SGAMEDATA* ptGame, UNITTYPE eType, uint32_t dwUnitId)
+{
+    for (auto& ptBuckets : ptGame->ptUnitLists)
+    {
+        for (SUNIT* ptUnit = ptBuckets[dwUnitId % GAME_UNIT_BUCKETS]; ptUnit != nullptr;
+             ptUnit = ptUnit->ptGameListNext)
+        {
+            if (ptUnit->eType == eType && ptUnit->dwUnitId == dwUnitId)
+            {
+                return ptUnit;
+            }
+        }
+    }
+    return nullptr;
+}
+
+// The golem the player had: its item is put at the player's position, made
+// the player's target and the golem skill done at the player's level of it.
+void sRecreateGolem(SCLIENT* ptClient, HUNIT hPlayer, SGAMEDATA* ptGame, HROOM hRoom, int32_t nX, int32_t nY)
+{
+    const uint32_t dwItemId = ptClient->dwGolemItemId;
+    if (dwItemId == 0 || dwItemId == static_cast<uint32_t>(CLIENT_NO_VALUE))
+    {
+        return;
+    }
+    ptClient->dwGolemItemId = static_cast<uint32_t>(CLIENT_NO_VALUE);
+    HUNIT hItem = sFindGameUnit(ptGame, UNIT_ITEM, dwItemId);
+    HSKILL hSkill = SkillsGetSkillById(hPlayer, SKILL_ITEM_GOLEM);
+    if (hItem == nullptr || hSkill == nullptr)
+    {
+        return;
+    }
+    UnitSetStaticPos(hItem, hRoom, nX, nY);
+    UnitSetTargetUnit(hPlayer, hItem);
+    SkillsSrvDo(ptGame, hPlayer, SKILL_ITEM_GOLEM, SkillsGetLevel(hPlayer, hSkill, 1), 1, 0, 0);
+}
+
+// What a loaded player tells its client: its unit, its portal levels and its
+// hotkeys. Its stats, items and selected skills go out with the player and
+// item services.
+void sSendPlayerRecords(SCLIENT* ptClient, HUNIT hPlayer)
+{
+    SCmdSendUnitRef(ptClient, SCMD_PLAYERUNIT, hPlayer != nullptr ? hPlayer->eType : NUM_UNITTYPE,
+                    hPlayer != nullptr ? hPlayer->dwUnitId : static_cast<uint32_t>(CLIENT_NO_VALUE));
+    if (hPlayer == nullptr)
+    {
+        return;
+    }
+    SCmdSendPlayerInfoValue(ptClient, UnitGetPortalLevelMask(hPlayer));
+    const int32_t nSkills = sgptDataTables != nullptr ? sgptDataTables->nSkillStats : 0;
+    for (int nKey = 0; nKey < CLIENT_HOTKEYS; ++nKey)
+    {
+        const SCLIENTHOTKEY& tHotkey = ptClient->tHotkeys[nKey];
+        if (tHotkey.nSkill >= 0 && tHotkey.nSkill < nSkills)
+        {
+            SCmdSendHotkey(ptClient, static_cast<uint8_t>(nKey), tHotkey.nSkill, tHotkey.bFlag,
+                           tHotkey.dwValue);
+        }
+    }
+}
+
+} // namespace
+
+void ClientTablesInit()
+{
+    InitializeCriticalSection(&sgtClientsByIdLock);
+    InitializeCriticalSection(&sgtClientsByNameLock);
+    {
+        const CCriticalSectionGuard tGuard(&sgtClientsByIdLock);
+        std::memset(sgptClientsById, 0, sizeof(sgptClientsById));
+    }
+    {
+        const CCriticalSectionGuard tGuard(&sgtClientsByNameLock);
+        std::memset(sgptClientsByName, 0, sizeof(sgptClientsByName));
+    }
+    sgbClientTablesReady = 1;
+}
+
+void ClientTablesFree()
+{
+    sgbClientTablesReady = 0;
+    DeleteCriticalSection(&sgtClientsByIdLock);
+    DeleteCriticalSection(&sgtClientsByNameLock);
+}
+
+BOOL ClientTablesReady()
+{
+    return sgbClientTablesReady;
+}
+
+CRITICAL_SECTION* ClientGetIdTableLock()
+{
+    return &sgtClientsByIdLock;
+}
+
+SCLIENT* ClientFindInIdTable(uint32_t dwClientId)
+{
+    return sgbClientTablesReady ? sFindInIdTable(dwClientId) : nullptr;
+}
+
+void ClientListInit(SGAMEDATA* ptGame)
+{
+    ptGame->ptClientList = nullptr;
+    ptGame->nClients = 0;
+    const SEVENTCALLBACKTABLE* ptCallbacks = SrvGetCallbacks();
+    if (ptCallbacks != nullptr && ptCallbacks->fpGetGameHostValue != nullptr)
+    {
+        ptGame->dwHostValue = ptCallbacks->fpGetGameHostValue();
+    }
+}
+
+SCLIENT* ClientAddToGame(SGAMEDATA* ptGame, uint32_t dwClientId, uint8_t bClass, const char* szName,
+                         const char* szAccount, uint32_t dwToken, uint8_t bLocale)
+{
+    if (!sgbClientTablesReady || ptGame == nullptr)
+    {
+        return nullptr;
+    }
+    if (ptGame->nClients >= MAX_CLIENTS_PER_GAME)
+    {
+        SrvLog(SRVLOG_LEVEL_SERVER,
+               "[CLIENT]  ClientAddToGame:       Couldn't add client %d '%s' to full game %d '%s'",
+               dwClientId, szName, ptGame->wGameId, ptGame->szGameName);
+        return nullptr;
+    }
+    auto* ptClient = static_cast<SCLIENT*>(SrvAllocGameMemory(ptGame, sizeof(SCLIENT), __LINE__));
+    PALU_ASSERT(ptClient != nullptr);
+    ptClient->dwClientId = dwClientId;
+    ptClient->ptGame = ptGame;
+    ptClient->dwHeartbeatTick = GetTickCount() + CLIENT_FIRST_HEARTBEAT_MS;
+    // Character templates come with the arena's template rules; the class
+    // asked for is the class played.
+    ptClient->bClass = bClass;
+    TesselCopyString(ptClient->szName, szName != nullptr ? szName : "", sizeof(ptClient->szName));
+    TesselCopyString(ptClient->szAccount, szAccount != nullptr ? szAccount : "", sizeof(ptClient->szAccount));
+    ptClient->dwToken = dwToken;
+    ptClient->dwLocale = bLocale;
+    ptClient->dwDatabaseRecord = 0;
+    ptClient->eState = CLIENTSTATE_NEW;
+    ptClient->dwUnitType = NUM_UNITTYPE;
+    ptClient->dwUnitId = static_cast<uint32_t>(CLIENT_NO_VALUE);
+    for (SCLIENTHOTKEY& tHotkey : ptClient->tHotkeys)
+    {
+        tHotkey = {static_cast<int16_t>(CLIENT_NO_VALUE), 0, static_cast<uint32_t>(CLIENT_NO_VALUE)};
+    }
+
+    ptClient->ptNextInGame = ptGame->ptClientList;
+    ptGame->ptClientList = ptClient;
+    {
+        const CCriticalSectionGuard tGuard(&sgtClientsByIdLock);
+        SCLIENT*& ptHead = sgptClientsById[dwClientId & CLIENT_ID_BUCKET_MASK];
+        ptClient->ptSrvNext = ptHead;
+        ptHead = ptClient;
+    }
+    {
+        const CCriticalSectionGuard tGuard(&sgtClientsByNameLock);
+        SCLIENT*& ptHead = sgptClientsByName[sNameBucket(ptClient->szName)];
+        ptClient->ptSrvByNameNext = ptHead;
+        ptHead = ptClient;
+    }
+    ++ptGame->nClients;
+    SrvLog(SRVLOG_LEVEL_SERVER, "[CLIENT]  ClientAddToGame:       Added client %d '%s' to game %d '%s'",
+           dwClientId, ptClient->szName, ptGame->wGameId, ptGame->szGameName);
+    return ptClient;
+}
+
+int32_t ClientAddPlayerToGame(SCLIENT* ptClient, SGAMEDATA* ptGame)
+{
+    if (ptGame == nullptr)
+    {
+        PaluAssertFail("ptGame", __FILE__, __LINE__);
+    }
+    sAssertClient(ptClient, __LINE__);
+    ptClient->dwStateFlags |= CLIENTSTATEFLAG_UNIT_CACHED;
+    HUNIT hPlayer = nullptr;
+    const int32_t nError = PLAYERSAVELoadPlayer(ptGame, ptClient, ptClient->szName, &hPlayer);
+    if (nError != 0)
+    {
+        SrvLog(SRVLOG_LEVEL_SERVER, "[PLAYER LOAD]  ClientAddPlayerToGame()  Error Loading:%s  Error:%d=%s",
+               ptClient->szName, nError, "nError");
+        ptClient->hUnit = nullptr;
+        return nError;
+    }
+    const int32_t nMismatch = sCheckCharacterFitsGame(ptClient, ptGame);
+    if (nMismatch != 0)
+    {
+        ptClient->hUnit = nullptr;
+        return nMismatch;
+    }
+    if (hPlayer != nullptr)
+    {
+        ClientSetPlayerUnit(ptClient, hPlayer);
+    }
+    sSendPlayerRecords(ptClient, hPlayer);
+    return 0;
+}
+
+void ClientPlacePlayer(SCLIENT* ptClient, HUNIT hUnit, SGAMEDATA* ptGame, HROOM hRoom, int32_t nX, int32_t nY)
+{
+    if (ptGame == nullptr || hUnit == nullptr || ptClient == nullptr || hRoom == nullptr)
+    {
+        // Searching a spawn spot in town and putting the unit into the room
+        // come with the server units: without a unit or a room nothing is placed.
+        return;
+    }
+    ClientSetRoom(ptClient, hRoom);
+    ptClient->dwStateFlags &= ~CLIENTSTATEFLAG_UNIT_CACHED;
+    sRecreateGolem(ptClient, hUnit, ptGame, hRoom, nX, nY);
+}
+
+int32_t ClientRemoveFromGame(SGAMEDATA* ptGame, uint32_t dwClientId, BOOL bReport)
+{
+    if (ptGame == nullptr)
+    {
+        PaluAssertFail("ptGame", __FILE__, __LINE__);
+    }
+    SCLIENT* ptClient = ClientGetFromId(ptGame, dwClientId);
+    if (ptClient == nullptr)
+    {
+        // Not on the game's list: the tables may still hold it (a broken
+        // record); only what is found is unlinked.
+        SrvLog(SRVLOG_LEVEL_SERVER,
+               "[CLIENT]  ClientRemoveFromGame:  *** Can't find client %d to remove from game %d '%s' ***",
+               dwClientId, ptGame->wGameId, ptGame->szGameName);
+        return ptGame->nClients;
+    }
+    ClientBuildSummary(ptClient);
+    if (bReport == 1)
+    {
+        SrvSendCharacterUpdate(ptClient, ptGame);
+    }
+    {
+        const CCriticalSectionGuard tGuard(&sgtClientsByIdLock);
+        sUnlinkFromIdTable(ptClient);
+    }
+    sUnlinkFromGame(ptGame, ptClient);
+    {
+        const CCriticalSectionGuard tGuard(&sgtClientsByNameLock);
+        sUnlinkFromNameTable(ptClient->szName);
+    }
+    SrvAnnouncePlayerLeft(ptGame, ptClient);
+
+    HUNIT hPlayer = ClientGetPlayerUnit(ptClient, 0);
+    const char* szUnlock = ptClient->dwUnlockOnLeave ? " (and unlock character)" : "(don't unlock character)";
+    if (hPlayer != nullptr)
+    {
+        // Parties, pets, proxies, quests, trade and freeing the unit come with
+        // their services; the host hears of the leave with the class.
+        sCallLeaveGame(ptClient, ptGame, hPlayer->nClass, 0, 0, ptClient->wFlags);
+        SrvLog(SRVLOG_LEVEL_SERVER,
+               "[SERVER]  ClientRemoveFromGame:  save and remove client %d '%s' from game %d '%s'%s",
+               dwClientId, ptClient->szName, ptGame->wGameId, ptGame->szGameName, szUnlock);
+    }
+    else
+    {
+        ptClient->szSummary[0] = '\0';
+        sCallLeaveGame(ptClient, ptGame, 0, 0, 0, 0);
+        SrvLog(SRVLOG_LEVEL_SERVER,
+               "[SERVER]  ClientRemoveFromGame:  no HUNIT to save for client %d '%s' from game %d '%s'%s",
+               dwClientId, ptClient->szName, ptGame->wGameId, ptGame->szGameName,
+               ptClient->dwUnlockOnLeave ? " (but unlock character)" : "(don't unlock character)");
+    }
+    if (ptClient->hRoom != nullptr)
+    {
+        DungeonRemoveRoomClient(ptClient->hRoom, ptClient);
+    }
+    SrvLog(SRVLOG_LEVEL_SERVER, "[SERVER]  ClientRemoveFromGame: Disconnect %d '%s'", dwClientId,
+           ptClient->szName);
+    sFreeRecord(ptGame, ptClient);
+    return --ptGame->nClients;
+}
+
+void ClientFreeAll(SGAMEDATA* ptGame)
+{
+    while (ptGame->ptClientList != nullptr)
+    {
+        SCLIENT* ptClient = ptGame->ptClientList;
+        ptGame->ptClientList = ptClient->ptNextInGame;
+        if (sgbClientTablesReady)
+        {
+            {
+                const CCriticalSectionGuard tGuard(&sgtClientsByIdLock);
+                if (sFindInIdTable(ptClient->dwClientId) == ptClient)
+                {
+                    sUnlinkFromIdTable(ptClient);
+                }
+            }
+            const CCriticalSectionGuard tGuard(&sgtClientsByNameLock);
+            sUnlinkFromNameTable(ptClient->szName);
+        }
+        sFreeRecord(ptGame, ptClient);
+    }
+    ptGame->nClients = 0;
+}
+
+void ClientBuildSummary(SCLIENT* ptClient)
+{
+    std::memset(ptClient->szSummary, 0, sizeof(ptClient->szSummary));
+    auto* pbSummary = reinterpret_cast<uint8_t*>(ptClient->szSummary);
+    PaluEncodeWord(CLIENT_SUMMARY_VERSION, pbSummary);
+    // The equipment, level and progress bytes are read from the player unit
+    // through the unit rules' equipment query, which the server units bring:
+    // without a unit only the version is written; with one the text cannot
+    // reach its full length yet, and a summary of the wrong length is empty.
+    if (ClientGetPlayerUnit(ptClient, 1) != nullptr)
+    {
+        ptClient->szSummary[0] = '\0';
+    }
+}
+
+SCLIENT* ClientGetFromId(SGAMEDATA* ptGame, uint32_t dwClientId)
+{
+    for (SCLIENT* ptClient = ptGame != nullptr ? ptGame->ptClientList : nullptr; ptClient != nullptr;
+         ptClient = ptClient->ptNextInGame)
+    {
+        if (ptClient->dwClientId == dwClientId)
+        {
+            return ptClient;
+        }
+    }
+    return nullptr;
+}
+
+BOOL ClientIsInGame(SGAMEDATA* ptGame, uint32_t dwClientId)
+{
+    return ClientGetFromId(ptGame, dwClientId) != nullptr;
+}
+
+BOOL ClientTestStateById(uint32_t dwClientId, CLIENTSTATE eState)
+{
+    if (!sgbClientTablesReady)
+    {
+        return 0;
+    }
+    const CCriticalSectionGuard tGuard(&sgtClientsByIdLock);
+    const SCLIENT* ptClient = sFindInIdTable(dwClientId);
+    return ptClient != nullptr && ptClient->eState == eState;
+}
+
+BOOL ClientIsIdFree(uint32_t dwClientId, char* pNameOut)
+{
+    if (!sgbClientTablesReady)
+    {
+        return 1;
+    }
+    const CCriticalSectionGuard tGuard(&sgtClientsByIdLock);
+    const SCLIENT* ptClient = sFindInIdTable(dwClientId);
+    if (ptClient == nullptr)
+    {
+        return 1;
+    }
+    if (pNameOut != nullptr)
+    {
+        TesselCopyString(pNameOut, ptClient->szName, CLIENT_NAME_SIZE);
+    }
+    return 0;
+}
+
+uint32_t ClientFindIdByName(const char* szName)
+{
+    if (!sgbClientTablesReady || szName == nullptr)
+    {
+        return 0;
+    }
+    const CCriticalSectionGuard tGuard(&sgtClientsByNameLock);
+    for (SCLIENT* ptClient = sgptClientsByName[sNameBucket(szName)]; ptClient != nullptr;
+         ptClient = ptClient->ptSrvByNameNext)
+    {
+        if (TesselCompareString(ptClient->szName, szName, CLIENT_NAME_SIZE) == 0)
+        {
+            return ptClient->dwClientId;
+        }
+    }
+    return 0;
+}
+
+BOOL ClientIsNameFree(const char* szName, char* pNameOut)
+{
+    if (!sgbClientTablesReady || szName == nullptr)
+    {
+        return 1;
+    }
+    const CCriticalSectionGuard tGuard(&sgtClientsByNameLock);
+    for (SCLIENT* ptClient = sgptClientsByName[sNameBucket(szName)]; ptClient != nullptr;
+         ptClient = ptClient->ptSrvByNameNext)
+    {
+        if (TesselCompareString(ptClient->szName, szName, CLIENT_NAME_SIZE) == 0)
+        {
+            if (pNameOut != nullptr)
+            {
+                TesselCopyString(pNameOut, ptClient->szName, CLIENT_NAME_SIZE);
+            }
+            return 0;
+        }
+    }
+    return 1;
+}
+
+int32_t ClientCountExpansionClients()
+{
+    if (!sgbClientTablesReady)
+    {
+        return 0;
+    }
+    int32_t nCount = 0;
+    const CCriticalSectionGuard tGuard(&sgtClientsByIdLock);
+    for (SCLIENT* ptHead : sgptClientsById)
+    {
+        for (SCLIENT* ptClient = ptHead; ptClient != nullptr; ptClient = ptClient->ptSrvNext)
+        {
+            nCount += (ptClient->wFlags & CLIENTFLAG_EXPANSION) != 0;
+        }
+    }
+    return nCount;
+}
+
+SCLIENT* ClientGetFirstOfGame(SGAMEDATA* ptGame)
+{
+    return ptGame != nullptr ? ptGame->ptClientList : nullptr;
+}
+
+SCLIENT* ClientGetNext(SCLIENT* ptClient)
+{
+    return ptClient != nullptr ? ptClient->ptNextInGame : nullptr;
+}
+
+void ClientSetPlayerUnit(SCLIENT* ptClient, HUNIT hUnit)
+{
+    ptClient->hUnit = hUnit;
+    if (hUnit != nullptr)
+    {
+        ptClient->dwUnitType = static_cast<uint32_t>(hUnit->eType);
+        ptClient->dwUnitId = hUnit->dwUnitId;
+    }
+}
+
+void ClientSetUnitCached(SCLIENT* ptClient)
+{
+    ptClient->dwStateFlags |= CLIENTSTATEFLAG_UNIT_CACHED;
+}
+
+HUNIT ClientGetPlayerUnit(SCLIENT* ptClient, BOOL bNoLookup)
+{
+    if (bNoLookup || (ptClient->dwStateFlags & CLIENTSTATEFLAG_UNIT_CACHED) != 0 ||
+        ptClient->hUnit == nullptr)
+    {
+        return ptClient->hUnit;
+    }
+    ptClient->hUnit = ptClient->ptGame != nullptr && ptClient->dwUnitType == UNIT_PLAYER
+                          ? sFindGameUnit(ptClient->ptGame, UNIT_PLAYER, ptClient->dwUnitId)
+                          : nullptr;
+    return ptClient->hUnit;
+}
+
+void ClientSetLinkedUnit(SCLIENT* ptClient, HUNIT hUnit)
+{
+    if (hUnit == nullptr)
+    {
+        ptClient->dwStateFlags &= ~CLIENTSTATEFLAG_LINKED_UNIT;
+        return;
+    }
+    ptClient->dwLinkedUnitType = static_cast<uint32_t>(hUnit->eType);
+    ptClient->dwLinkedUnitId = hUnit->dwUnitId;
+    ptClient->dwStateFlags |= CLIENTSTATEFLAG_LINKED_UNIT;
+}
+
+uint8_t ClientGetAct(SCLIENT* ptClient)
+{
+    sAssertClient(ptClient, __LINE__);
+    return ptClient->bAct;
+}
+
+void ClientSetAct(SCLIENT* ptClient, uint8_t bAct)
+{
+    sAssertClient(ptClient, __LINE__);
+    if (bAct >= SRV_NUM_ACTS)
+    {
+        PaluAssertFail("bAct < NUM_ACTS", __FILE__, __LINE__);
+    }
+    ptClient->bAct = bAct;
+}
+
+void ClientSetRoom(SCLIENT* ptClient, HROOM hRoom)
+{
+    if (ptClient->hRoom != hRoom)
+    {
+        ClientChangeRoom(ptClient, hRoom);
+    }
+    ptClient->hRoom = hRoom;
+}
+
+void ClientChangeRoom(SCLIENT* ptClient, HROOM hNewRoom)
+{
+    if (ptClient->ptGame == nullptr || ptClient->hRoom == hNewRoom)
+    {
+        return;
+    }
+    // The rooms near the new room come into view and those only near the old
+    // one leave it; what a client is sent about them comes with the act and
+    // level service of the games. The client is kept on its room's list.
+    if (ptClient->hRoom != nullptr)
+    {
+        DungeonRemoveRoomClient(ptClient->hRoom, ptClient);
+    }
+    if (hNewRoom != nullptr)
+    {
+        DungeonAddRoomClient(hNewRoom, ptClient);
+    }
+    ptClient->hRoom = hNewRoom;
+}
+
+void ClientUpdateFrame(SGAMEDATA*, SCLIENT* ptClient)
+{
+    HUNIT hPlayer = ClientGetPlayerUnit(ptClient, 0);
+    if (hPlayer == nullptr)
+    {
+        return;
+    }
+    ++ptClient->nFramesSinceVitals;
+    const HROOM hUnitRoom = UnitGetRoom(hPlayer);
+    if (hUnitRoom != ptClient->hRoom)
+    {
+        ClientChangeRoom(ptClient, hUnitRoom);
+    }
+}
+
+uint32_t ClientGetId(SCLIENT* ptClient)
+{
+    return ptClient->dwClientId;
+}
+
+SGAMEDATA* ClientGetGame(SCLIENT* ptClient)
+{
+    sAssertClient(ptClient, __LINE__);
+    return ptClient->ptGame;
+}
+
+const char* ClientGetName(SCLIENT* ptClient)
+{
+    sAssertClient(ptClient, __LINE__);
+    return ptClient->szName;
+}
+
+uint8_t ClientGetClass(SCLIENT* ptClient)
+{
+    sAssertClient(ptClient, __LINE__);
+    return ptClient->bClass;
+}
+
+void ClientSetClass(SCLIENT* ptClient, uint8_t bClass)
+{
+    sAssertClient(ptClient, __LINE__);
+    ptClient->bClass = bClass;
+}
+
+uint16_t ClientGetFlags(SCLIENT* ptClient)
+{
+    return ptClient->wFlags;
+}
+
+void ClientSetFlags(SCLIENT* ptClient, uint16_t wFlags)
+{
+    ptClient->wFlags = wFlags;
+}
+
+void ClientChangeFlags(SCLIENT* ptClient, uint16_t wMask, BOOL bSet)
+{
+    ptClient->wFlags = static_cast<uint16_t>(bSet ? ptClient->wFlags | wMask : ptClient->wFlags & ~wMask);
+}
+
+uint16_t ClientTestFlags(SCLIENT* ptClient, uint16_t wMask)
+{
+    return ptClient->wFlags & wMask;
+}
+
+void ClientUpdateProgress(SCLIENT* ptClient, int32_t nAct, int32_t nDifficulty)
+{
+    const int32_t nActs = (ptClient->wFlags & CLIENTFLAG_EXPANSION) != 0 ? CLIENT_PROGRESS_ACTS_EXPANSION
+                                                                         : CLIENT_PROGRESS_ACTS_CLASSIC;
+    const int32_t nValue = nAct + nDifficulty * nActs;
+    const int32_t nStored = (ptClient->wFlags & CLIENTFLAG_PROGRESS_MASK) >> CLIENTFLAG_PROGRESS_SHIFT;
+    if (nValue >= nStored)
+    {
+        ptClient->wFlags =
+            static_cast<uint16_t>((ptClient->wFlags & ~CLIENTFLAG_PROGRESS_MASK) |
+                                  ((nValue << CLIENTFLAG_PROGRESS_SHIFT) & CLIENTFLAG_PROGRESS_MASK));
+    }
+}
+
+CLIENTSTATE ClientGetState(SCLIENT* ptClient)
+{
+    sAssertClient(ptClient, __LINE__);
+    return ptClient->eState;
+}
+
+void ClientSetState(SCLIENT* ptClient, CLIENTSTATE eState)
+{
+    sAssertClient(ptClient, __LINE__);
+    ptClient->eState = eState;
+}
+
+void ClientSetUnlockOnLeave(SCLIENT* ptClient)
+{
+    ptClient->dwUnlockOnLeave = 1;
+}
+
+void ClientSetGameCreator(SCLIENT* ptClient)
+{
+    ptClient->dwStateFlags |= CLIENTSTATEFLAG_CREATOR;
+}
+
+BOOL ClientIsGameCreator(SCLIENT* ptClient)
+{
+    return (ptClient->dwStateFlags & CLIENTSTATEFLAG_CREATOR) != 0;
+}
+
+void ClientGetAccountName(SCLIENT* ptClient, char* pDst)
+{
+    TesselCopyString(pDst, ptClient->szAccount, CLIENT_ACCOUNT_READ);
+}
+
+uint32_t ClientGetToken(SCLIENT* ptClient)
+{
+    return ptClient->dwToken;
+}
+
+uint32_t ClientGetDatabaseRecord(SCLIENT* ptClient)
+{
+    return ptClient->dwDatabaseRecord;
+}
+
+void ClientSetDatabaseRecord(SCLIENT* ptClient, uint32_t dwRecord)
+{
+    ptClient->dwDatabaseRecord = dwRecord;
+}
+
+void ClientSetHotkey(SCLIENT* ptClient, int nIndex, int16_t wSkill, uint8_t bFlag, uint32_t dwValue)
+{
+    ptClient->tHotkeys[nIndex] = {wSkill, bFlag, dwValue};
+}
+
+const SCLIENTHOTKEY* ClientGetHotkey(SCLIENT* ptClient, int nIndex)
+{
+    return &ptClient->tHotkeys[nIndex];
+}
+
+uint8_t ClientGetWeaponSwitch(SCLIENT* ptClient)
+{
+    return ptClient->bWeaponSwitch;
+}
+
+void ClientSetWeaponSwitch(SCLIENT* ptClient, uint8_t bSwitch)
+{
+    ptClient->bWeaponSwitch = bSwitch;
+}
+
+void ClientSetExpLoss(SCLIENT* ptClient, int32_t nExpLoss)
+{
+    sAssertClient(ptClient, __LINE__);
+    if (nExpLoss < 0)
+    {
+        PaluAssertFail("nExpLoss >= 0", __FILE__, __LINE__);
+    }
+    ptClient->nExpLoss = nExpLoss;
+}
+
+int32_t ClientGetExpLoss(SCLIENT* ptClient)
+{
+    sAssertClient(ptClient, __LINE__);
+    return ptClient->nExpLoss;
+}
+
+void ClientSetGolemFlag(SCLIENT* ptClient, uint32_t dwGolemItemId)
+{
+    sAssertClient(ptClient, __LINE__);
+    ptClient->dwGolemItemId = dwGolemItemId;
+}
+
+void ClientSetHeaderValue(SCLIENT* ptClient, uint32_t dwValue)
+{
+    sAssertClient(ptClient, __LINE__);
+    ptClient->dwHeaderValue = dwValue;
+}
+
+uint32_t ClientGetHeaderValue(SCLIENT* ptClient)
+{
+    sAssertClient(ptClient, __LINE__);
+    return ptClient->dwHeaderValue;
+}
+
+void ClientSetDifficultyProgress(SCLIENT* ptClient, uint8_t b0, uint8_t b1, uint8_t b2)
+{
+    ptClient->bDifficultyProgress[0] = b0;
+    ptClient->bDifficultyProgress[1] = b1;
+    ptClient->bDifficultyProgress[2] = b2;
+}
+
+void ClientGetDifficultyProgress(SCLIENT* ptClient, uint8_t* pb0, uint8_t* pb1, uint8_t* pb2)
+{
+    *pb0 = ptClient->bDifficultyProgress[0];
+    *pb1 = ptClient->bDifficultyProgress[1];
+    *pb2 = ptClient->bDifficultyProgress[2];
+}
+
+void ClientSetOldSaveWord(SCLIENT* ptClient, uint16_t wWord)
+{
+    ptClient->wOldSaveWord = wWord;
+}
+
+uint16_t ClientGetOldSaveWord(SCLIENT* ptClient)
+{
+    return ptClient->wOldSaveWord;
+}
+
+void ClientSetOldSaveValue(SCLIENT* ptClient, const void* pValue)
+{
+    std::memcpy(ptClient->bOldSaveValue, pValue, sizeof(ptClient->bOldSaveValue));
+}
+
+void ClientGetOldSaveValue(SCLIENT* ptClient, void* pOut)
+{
+    std::memcpy(pOut, ptClient->bOldSaveValue, sizeof(ptClient->bOldSaveValue));
+}
+
+const char* ClientSetOldSaveString(SCLIENT* ptClient, const char* szText)
+{
+    TesselCopyString(ptClient->szOldSaveString, szText, sizeof(ptClient->szOldSaveString));
+    return szText + TesselStringLength(szText) + 1;
+}
+
+void ClientGetOldSaveString(SCLIENT* ptClient, char* pDst)
+{
+    TesselCopyString(pDst, ptClient->szOldSaveString, sizeof(ptClient->szOldSaveString));
+}
+
+SCLIENTVITALS* ClientGetVitalsRecord(SCLIENT* ptClient)
+{
+    sAssertClient(ptClient, __LINE__);
+    return &ptClient->tVitals;
+}
+
+int32_t ClientGetSaveReserved()
+{
+    return CLIENT_NO_VALUE;
+}
+
+uint64_t* ClientGetCharacterKey(SCLIENT* ptClient)
+{
+    return &ptClient->qwCharacterKey;
+}
+
+uint32_t ClientGetHeartbeatTick(SCLIENT* ptClient)
+{
+    return ptClient->dwHeartbeatTick;
+}
+
+void ClientSetHeartbeatTick(SCLIENT* ptClient, uint32_t dwTick)
+{
+    ptClient->dwHeartbeatTick = dwTick;
+}
+
+int32_t ClientGetPingCount(SCLIENT* ptClient)
+{
+    return ptClient->nPingCount;
+}
+
+int64_t ClientGetAverageLatency(SCLIENT* ptClient)
+{
+    return ptClient->nAverageLatency;
+}
+
+void ClientProcessPing(uint32_t dwClientId, uint32_t dwTime1, uint32_t dwTime2)
+{
+    const uint32_t dwNow = GetTickCount();
+    const uint32_t dwSample = dwNow - dwTime1 - dwTime2;
+    SGAMEDATA* ptGame = SrvLockGame(dwClientId);
+    if (ptGame != nullptr)
+    {
+        SCLIENT* ptClient = ClientGetFromId(ptGame, dwClientId);
+        if (ptClient != nullptr)
+        {
+            ptClient->dwPingSamples[ptClient->nPingCount & (CLIENT_PING_SAMPLES - 1)] = dwSample;
+            ++ptClient->nPingCount;
+            const int nSamples =
+                ptClient->nPingCount < CLIENT_PING_SAMPLES ? ptClient->nPingCount : CLIENT_PING_SAMPLES;
+            int64_t nSum = 0;
+            for (int nSample = 0; nSample < nSamples; ++nSample)
+            {
+                nSum += ptClient->dwPingSamples[nSample];
+            }
+            ptClient->nAverageLatency = nSum / nSamples;
+            SCmdSendPong(ptClient);
+            ptClient->dwHeartbeatTick = dwNow;
+        }
+        SrvUnlockGame(ptGame);
+        return;
+    }
+    if (!sgbClientTablesReady)
+    {
+        return;
+    }
+    // Not in a game yet: the record is touched under the id-table lock alone.
+    const CCriticalSectionGuard tGuard(&sgtClientsByIdLock);
+    SCLIENT* ptClient = sFindInIdTable(dwClientId);
+    if (ptClient == nullptr)
+    {
+        return;
+    }
+    if (ptClient->nPingCount < CLIENT_IN_GAME_PING_LIMIT)
+    {
+        ptClient->nAverageLatency =
+            (static_cast<int64_t>(dwSample) + ptClient->nAverageLatency * ptClient->nPingCount) /
+            (ptClient->nPingCount + 1);
+        ++ptClient->nPingCount;
+    }
+    SCmdSendPong(ptClient);
+    ptClient->dwHeartbeatTick = dwNow;
+    ++ptClient->nPingCount;
+}

@@ -1,0 +1,367 @@
+// The network pump, the system-message dispatcher, the game-message entry and
+// the monitor handler.
+#include "KaGame/GAME/SrvNetwork.h"
+
+#include <cstring>
+
+#include "KaGame/GAME/Client.h"
+#include "KaGame/GAME/Game.h"
+#include "KaGame/GAME/SCmdQueue.h"
+#include "KaGame/GAME/SrvJoin.h"
+#include "KaGame/GAME/SrvStandIns.h"
+#include "Platform/KaNet/KaNet.h"
+
+namespace
+{
+
+volatile LONG sgnJoinedMonitors = 0;
+
+constexpr int CHEAT_RESULT_ABOVE = 2;
+constexpr uint8_t GAMETYPE_LOG_CHEATS_ONLY = 3;
+constexpr int STATISTICS_BLOCK_SIZE = 512;
+constexpr int STATISTICS_TEXT_SIZE = 128;
+
+uint32_t sReadDword(const uint8_t* pbAt)
+{
+    uint32_t dwValue = 0;
+    std::memcpy(&dwValue, pbAt, sizeof(dwValue));
+    return dwValue;
+}
+
+uint16_t sReadWord(const uint8_t* pbAt)
+{
+    uint16_t wValue = 0;
+    std::memcpy(&wValue, pbAt, sizeof(wValue));
+    return wValue;
+}
+
+// Refuses a system request: its hack-list line, then the client dropped.
+void sRefuse(uint32_t dwClientId, const char* szLine, int nLine)
+{
+    SrvLog(SRVLOG_LEVEL_HACKLIST, "%s", szLine);
+    SrvCloseClient(dwClientId, __FILE__, nLine);
+}
+
+void sCreateGame(uint32_t dwClientId, const uint8_t* pbMessage)
+{
+    SCREATEREQUEST tRequest{};
+    tRequest.pGameName = reinterpret_cast<const char*>(pbMessage + 1);
+    tRequest.bGameType = pbMessage[17];
+    tRequest.bClass = pbMessage[18];
+    tRequest.bOptionA = pbMessage[19];
+    tRequest.bDifficulty = pbMessage[20];
+    tRequest.pCharName = reinterpret_cast<const char*>(pbMessage + 21);
+    tRequest.dwFlags = sReadDword(pbMessage + 39);
+    tRequest.bLocale = pbMessage[45];
+    if (!SrvVerifyCreateNewGame(dwClientId, &tRequest))
+    {
+        sRefuse(dwClientId, "[HACKLIST]  ProcessCltSysMessage(KaCLTSYS_NEWGAME)", __LINE__);
+        return;
+    }
+    SrvCreateAndJoinGame(dwClientId, tRequest.pGameName, tRequest.bGameType, tRequest.bClass,
+                         tRequest.pCharName, tRequest.dwFlags, tRequest.bOptionA, tRequest.bDifficulty,
+                         tRequest.bLocale);
+}
+
+void sJoinGame(uint32_t dwClientId, const uint8_t* pbMessage)
+{
+    const uint32_t dwToken = sReadDword(pbMessage + 1);
+    const uint16_t wGameId = sReadWord(pbMessage + 5);
+    const uint8_t bClass = pbMessage[7];
+    const uint32_t dwVersion = sReadDword(pbMessage + 8);
+    const uint8_t bLocale = pbMessage[12];
+    const auto* pCharName = reinterpret_cast<const char*>(pbMessage + 13);
+    if (SrvGetCallbacks() == nullptr)
+    {
+        const int32_t nError = SrvCheckLocalJoin(wGameId, dwVersion, pCharName);
+        if (nError != 0)
+        {
+            SCmdSendJoinError(dwClientId, static_cast<uint32_t>(nError));
+            KaNetRemoveClient(dwClientId, __FILE__, __LINE__);
+            return;
+        }
+    }
+    char szAccount[CLIENT_ACCOUNT_SIZE] = {};
+    SJOINHOSTVALUES tHostValues{};
+    if (!SrvVerifyJoinGame(dwClientId, wGameId, bClass, pCharName, dwToken, szAccount, &tHostValues, bLocale))
+    {
+        sRefuse(dwClientId, "[HACKLIST]  ProcessCltSysMessage(KaCLTSYS_JOINGAME)", __LINE__);
+        return;
+    }
+    szAccount[CLIENT_ACCOUNT_SIZE - 1] = '\0';
+    SrvJoinGame(dwClientId, wGameId, bClass, pCharName, szAccount, tHostValues.dwToken, bLocale,
+                tHostValues.dwSecond, tHostValues.dwThird);
+}
+
+void sUploadCharacter(uint32_t dwClientId, const uint8_t* pbMessage, int nLength)
+{
+    const uint32_t dwChunk = pbMessage[1];
+    const uint32_t dwTotal = sReadDword(pbMessage + 2);
+    // The chunk must lie within the message, and the upload within a save.
+    if (static_cast<uint32_t>(nLength - KaCLTSYS_OPENCHAR_SIZE) < dwChunk ||
+        !SrvRecvClientCharacter(dwClientId, pbMessage + KaCLTSYS_OPENCHAR_SIZE, dwChunk, dwTotal))
+    {
+        sRefuse(dwClientId, "[HACKLIST]  ProcessCltSysMessage(KaCLTSYS_OPENCHAR)", __LINE__);
+    }
+}
+
+// The hack-list line of a message too short for its layout.
+const char* sShortMessageLine(uint8_t bId)
+{
+    switch (bId)
+    {
+    case KaCLTSYS_NEWGAME:
+        return "[HACKLIST]  ProcessCltSysMessage(KaCLTSYS_NEWGAME)";
+    case KaCLTSYS_JOINGAME:
+        return "[HACKLIST]  ProcessCltSysMessage(KaCLTSYS_JOINGAME)";
+    case KaCLTSYS_OPENCHAR:
+        return "[HACKLIST]  ProcessCltSysMessage(KaCLTSYS_OPENCHAR)";
+    default:
+        return "[HACKLIST]  ProcessCltSysMessage(KaCLTSYS_PING)";
+    }
+}
+
+int sLayoutSize(uint8_t bId)
+{
+    switch (bId)
+    {
+    case KaCLTSYS_NEWGAME:
+        return KaCLTSYS_NEWGAME_SIZE;
+    case KaCLTSYS_JOINGAME:
+        return KaCLTSYS_JOINGAME_SIZE;
+    case KaCLTSYS_OPENCHAR:
+        return KaCLTSYS_OPENCHAR_SIZE;
+    case KaCLTSYS_PING:
+        return KaCLTSYS_PING_SIZE;
+    default:
+        return 1;
+    }
+}
+
+void sPutDword(uint8_t* pbReply, int nOffset, uint32_t dwValue)
+{
+    std::memcpy(pbReply + nOffset, &dwValue, sizeof(dwValue));
+}
+
+void sSendStatistics(uint32_t dwConnection, uint8_t bRequest)
+{
+    const SEVENTCALLBACKTABLE* ptCallbacks = SrvGetCallbacks();
+    if (ptCallbacks->fpGetServerStatistics == nullptr || ptCallbacks->fpLogMessage == nullptr)
+    {
+        return;
+    }
+    uint8_t bBlock[STATISTICS_BLOCK_SIZE] = {};
+    ptCallbacks->fpGetServerStatistics(bBlock);
+    const auto dwAt = [&](int nOffset) { return sReadDword(bBlock + nOffset); };
+    const auto dwMonitors = static_cast<uint32_t>(sgnJoinedMonitors);
+    uint8_t bReply[MONITOR_STATISTICS_SIZE] = {bRequest};
+    std::memcpy(bReply + 1, bBlock, 40);
+    std::memcpy(bReply + 41, bBlock + 40, STATISTICS_TEXT_SIZE);
+    sPutDword(bReply, 169, dwAt(168));
+    sPutDword(bReply, 173, dwAt(172) + dwAt(176));
+    sPutDword(bReply, 177, dwAt(180));
+    sPutDword(bReply, 181, dwAt(188) + (dwAt(184) - dwMonitors));
+    sPutDword(bReply, 185, dwAt(192));
+    sPutDword(bReply, 189, dwAt(236));
+    std::memcpy(bReply + 193, bBlock + 240, 32);
+    sPutDword(bReply, 225, dwAt(272));
+    std::memcpy(bReply + 229, bBlock + 196, 12);
+    sPutDword(bReply, 241, dwAt(208));
+    std::memcpy(bReply + 245, bBlock + 212, 2);
+    std::memcpy(bReply + 247, bBlock + 214, 20);
+    sPutDword(bReply, 267, dwAt(172));
+    sPutDword(bReply, 271, dwAt(176));
+    sPutDword(bReply, 275, dwAt(184) - dwMonitors);
+    sPutDword(bReply, 279, dwAt(188));
+    KaNetSendToClient(KANET_CHANNEL_MONITOR, dwConnection, bReply,
+                      bRequest == MONITOR_STATISTICS ? MONITOR_STATISTICS_SIZE
+                                                     : MONITOR_STATISTICS_SHORT_SIZE);
+}
+
+void sSendMonitorReply(uint32_t dwConnection, uint8_t bReply)
+{
+    uint8_t bInfo[MONITOR_REPLY_SIZE] = {};
+    KaNetGetClientInfo(dwConnection, bInfo, sizeof(bInfo));
+    const uint8_t bPacket[MONITOR_REPLY_SIZE] = {bReply};
+    KaNetSendToClient(KANET_CHANNEL_MONITOR, dwConnection, bPacket, sizeof(bPacket));
+}
+
+} // namespace
+
+void SrvPumpNetwork()
+{
+    SNETPACKET tPacket{};
+    for (int nLength = KaNetReceiveSystemMessage(&tPacket, sizeof(tPacket)); nLength != -1;
+         nLength = KaNetReceiveSystemMessage(&tPacket, sizeof(tPacket)))
+    {
+        ProcessCltSysMessage(&tPacket, nLength);
+    }
+    for (int nLength = KaNetReceiveGameMessage(&tPacket, sizeof(tPacket)); nLength != -1;
+         nLength = KaNetReceiveGameMessage(&tPacket, sizeof(tPacket)))
+    {
+        ProcessClientMessage(&tPacket, nLength);
+    }
+    for (int nLength = KaNetReceiveMonitorMessage(&tPacket, sizeof(tPacket)); nLength != -1;
+         nLength = KaNetReceiveMonitorMessage(&tPacket, sizeof(tPacket)))
+    {
+        SrvProcessMonitorMessage(&tPacket, nLength);
+    }
+}
+
+void ProcessCltSysMessage(const SNETPACKET* ptPacket, int nLength)
+{
+    // The message is what was received after the client id; nothing past it is read.
+    const int nMessage = nLength - NETPACKET_HEAD;
+    if (nMessage < 1 || nLength > NETPACKET_SIZE)
+    {
+        return;
+    }
+    const uint32_t dwClientId = ptPacket->dwClientId;
+    const uint8_t* pbMessage = ptPacket->bMessage;
+    const uint8_t bId = pbMessage[0];
+    if (bId < KaCLTSYS_NEWGAME || bId > KaCLTSYS_LEAVE || bId == KaCLTSYS_IGNORED)
+    {
+        return;
+    }
+    if (nMessage < sLayoutSize(bId))
+    {
+        sRefuse(dwClientId, sShortMessageLine(bId), __LINE__);
+        return;
+    }
+    switch (bId)
+    {
+    case KaCLTSYS_NEWGAME:
+        sCreateGame(dwClientId, pbMessage);
+        break;
+    case KaCLTSYS_JOINGAME:
+        sJoinGame(dwClientId, pbMessage);
+        break;
+    case KaCLTSYS_ENDGAME:
+        if (SrvVerifyEndGame(dwClientId))
+        {
+            SrvEndGame(dwClientId, 1);
+        }
+        break;
+    case KaCLTSYS_JOINLIST:
+        SrvSendGameList(dwClientId);
+        break;
+    case KaCLTSYS_JOINACT:
+        if (SrvVerifyJoinAct(dwClientId))
+        {
+            SrvSendActInit(dwClientId);
+        }
+        else
+        {
+            sRefuse(dwClientId, "[HACKLIST]  ProcessCltSysMessage(KaCLTSYS_JOINACT)", __LINE__);
+        }
+        break;
+    case KaCLTSYS_OPENCHAR:
+        sUploadCharacter(dwClientId, pbMessage, nMessage);
+        break;
+    case KaCLTSYS_PING:
+        SrvProcessPing(dwClientId, sReadDword(pbMessage + 1), sReadDword(pbMessage + 5));
+        break;
+    case KaCLTSYS_FORCEDISCONNECT:
+        if (SrvVerifyForceDisconnect(dwClientId))
+        {
+            SrvDisconnectClientById(dwClientId, 0);
+        }
+        else
+        {
+            sRefuse(dwClientId, "[HACKLIST]  ProcessCltSysMessage(KaCLTSYS_FORCEDISCONNECT)", __LINE__);
+        }
+        break;
+    case KaCLTSYS_LEAVE:
+        SrvRemoveLeavingClient(dwClientId);
+        break;
+    default:
+        break;
+    }
+}
+
+void ProcessClientMessage(const SNETPACKET* ptPacket, int nLength)
+{
+    const int nMessage = nLength - NETPACKET_HEAD;
+    if (nMessage < 1 || nLength > NETPACKET_SIZE)
+    {
+        return;
+    }
+    const uint32_t dwClientId = ptPacket->dwClientId;
+    SGAMEDATA* ptGame = SrvLockGame(dwClientId);
+    if (ptGame == nullptr)
+    {
+        return;
+    }
+    SCLIENT* ptClient = ClientGetFromId(ptGame, dwClientId);
+    if (ptClient == nullptr)
+    {
+        PaluAssertFail("ptClient", __FILE__, __LINE__);
+    }
+    ClientSetHeartbeatTick(ptClient, GetTickCount());
+    HUNIT hPlayer = ClientGetPlayerUnit(ptClient, 0);
+    if (hPlayer != nullptr &&
+        PlayerMsgDispatch(ptGame, hPlayer, ptPacket->bMessage, nMessage) > CHEAT_RESULT_ABOVE &&
+        ptGame->bGameType != GAMETYPE_LOG_CHEATS_ONLY)
+    {
+        SrvLog(SRVLOG_LEVEL_HACKLIST,
+               "[HACKLIST]  ProcessClientMessage: Client %d '%s' believed to be cheating. Command was %d",
+               dwClientId, ClientGetName(ptClient), ptPacket->bMessage[0]);
+        SrvDropClient(ptGame, dwClientId, __FILE__, __LINE__);
+    }
+    SrvUnlockGame(ptGame);
+}
+
+void SrvProcessMonitorMessage(const SNETPACKET* ptPacket, int nLength)
+{
+    if (SrvGetCallbacks() == nullptr || nLength < NETPACKET_HEAD + 2 || nLength > NETPACKET_SIZE)
+    {
+        return;
+    }
+    const uint32_t dwConnection = ptPacket->dwClientId;
+    switch (ptPacket->bMessage[1])
+    {
+    case MONITOR_STATISTICS:
+    case MONITOR_STATISTICS_SHORT:
+        sSendStatistics(dwConnection, ptPacket->bMessage[1]);
+        break;
+    case MONITOR_JOIN:
+        InterlockedIncrement(&sgnJoinedMonitors);
+        sSendMonitorReply(dwConnection, MONITOR_JOIN);
+        break;
+    case MONITOR_LEAVE:
+        sSendMonitorReply(dwConnection, MONITOR_LEAVE);
+        KaNetCloseClient(dwConnection);
+        InterlockedDecrement(&sgnJoinedMonitors);
+        break;
+    case MONITOR_INFO:
+        sSendMonitorReply(dwConnection, MONITOR_INFO);
+        break;
+    default:
+        break;
+    }
+}
+
+void SrvProcessPing(uint32_t dwClientId, uint32_t dwTime1, uint32_t dwTime2)
+{
+    ClientProcessPing(dwClientId, dwTime1, dwTime2);
+}
+
+void SrvSendGameList(uint32_t dwClientId)
+{
+    for (int nSlot = 1; nSlot <= MAX_GAMES; ++nSlot)
+    {
+        SGAMEDATA* ptGame = SrvLockGameByKey(SrvGetSlotKey(static_cast<uint16_t>(nSlot)));
+        if (ptGame != nullptr)
+        {
+            SCmdSendGameListEntry(dwClientId, ptGame->wGameId, static_cast<uint16_t>(ptGame->nClients),
+                                  ptGame->szGameName);
+            SrvUnlockGame(ptGame);
+        }
+    }
+    SCmdSendGameListEntry(dwClientId, GAME_LIST_END_ID, 0, "");
+}
+
+int32_t SrvGetJoinedMonitors()
+{
+    return sgnJoinedMonitors;
+}

@@ -1,0 +1,86 @@
+// Client system messages from any client id into a running server with two
+// games: the input is a run of records {client byte, channel byte, length
+// byte, message bytes}. Nothing may crash or leak, and with a host installed
+// every client the server drops for a message is named by a "[HACKLIST]" line
+// or was answered with a join error.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "KaGame/GAME/Frame.h"
+#include "KaGame/GAME/SCmdQueue.h"
+#include "KaGame/GAME/SrvNetwork.h"
+#include "Platform/KaNet/KaNet.h"
+#include "Platform/Palu/Palu.h"
+#include "support/GameHost.h"
+#include "support/ScriptedClient.h"
+#include "support/TestSupport.h"
+
+namespace
+{
+
+constexpr uint32_t FUZZ_CLIENTS = 12;
+constexpr uint8_t FUZZ_GAME_CHANNEL_BIT = 0x80;
+constexpr uint8_t FUZZ_STEP_BIT = 0x40;
+
+bool sGotJoinError(uint32_t dwClientId)
+{
+    for (const katest::Bytes& vMessage : katest::TakeSystemMessages(dwClientId))
+    {
+        if (!vMessage.empty() && vMessage[0] == SCMD_JOIN_ERROR)
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+void sRun(const uint8_t* pData, size_t nSize)
+{
+    const bool bHost = nSize > 0 && (pData[0] & 1) != 0;
+    katest::GameHost tHost;
+    katest::HostCallbacks tCallbacks(bHost);
+    tHost.CreateGame("FuzzA");
+    tHost.CreateGame("FuzzB");
+    katest::LogCapture tLog;
+    size_t nAt = nSize > 0 ? 1 : 0;
+    while (nAt + 3 <= nSize)
+    {
+        const uint32_t dwClientId = 1 + pData[nAt] % FUZZ_CLIENTS;
+        const uint8_t bChannel = pData[nAt + 1];
+        const size_t nLength = pData[nAt + 2];
+        nAt += 3;
+        const size_t nTake = nLength < nSize - nAt ? nLength : nSize - nAt;
+        KaNetQueueIncoming((bChannel & FUZZ_GAME_CHANNEL_BIT) != 0 ? KANET_CHANNEL_GAME
+                                                                   : KANET_CHANNEL_SYSTEM,
+                           dwClientId, pData + nAt, static_cast<int>(nTake));
+        nAt += nTake;
+        const bool bWasRemoved = KaNetIsClientRemoved(dwClientId);
+        const size_t nHackLines = tLog.Count("[HACKLIST]");
+        SrvPumpNetwork();
+        if ((bChannel & FUZZ_STEP_BIT) != 0)
+        {
+            tHost.Step(SEND_PERIOD_MS);
+        }
+        const bool bJoinError = sGotJoinError(dwClientId);
+        if (bHost && !bWasRemoved && KaNetIsClientRemoved(dwClientId) &&
+            tLog.Count("[HACKLIST]") == nHackLines && !bJoinError)
+        {
+            std::abort();
+        }
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
+{
+    const size_t nBlocksBefore = PaluGetPoolBlockCount(nullptr);
+    sRun(pData, nSize);
+    if (PaluGetPoolBlockCount(nullptr) != nBlocksBefore)
+    {
+        std::abort();
+    }
+    return 0;
+}
