@@ -1,12 +1,14 @@
 #pragma once
 // Generated rooms built by hand for tests and benchmarks of acts and levels,
 // while the level generators make none: rooms of given tile rectangles added
-// to a level, near one another when they touch, and their active rooms.
+// to a level (with a floor tile when activation is to build them), near one
+// another when they touch or as given, and their active rooms.
 // Header-only, for programs that link KaCommon.
 #include <algorithm>
 #include <vector>
 
 #include "KaCommon/DRLG/DrlgRoom.h"
+#include "KaCommon/DRLG/DrlgTile.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
 
 namespace katest
@@ -52,6 +54,51 @@ inline void LinkNearRooms(SDRLGLEVEL* ptLevel)
         std::copy(vNear.begin(), vNear.end(), ptRoom->pptRoomsNear);
         ptRoom->nRoomsNear = static_cast<int32_t>(vNear.size());
     }
+}
+
+// Gives the room a tile record of one floor tile from the act's pool, so that
+// activation builds an active room from it; the record stays with the room.
+inline void GiveRoomTiles(SDRLGROOM* ptRoom)
+{
+    const HPALUPOOL hPool = ptRoom->ptDrlgLevel->ptDrlg->hPool;
+    auto* ptTiles =
+        static_cast<SDRLGTILES*>(PaluAllocPoolMemory(hPool, sizeof(SDRLGTILES), __FILE__, __LINE__));
+    ptTiles->ptFloors =
+        static_cast<SDRLGTILE*>(PaluAllocPoolMemory(hPool, sizeof(SDRLGTILE), __FILE__, __LINE__));
+    ptTiles->ptFloors->nOrientation = DRLGTILE_ORIENTATION_FLOOR;
+    ptTiles->nFloors = 1;
+    ptTiles->nFloorsUsed = 1;
+    ptRoom->ptTiles = ptTiles;
+}
+
+// Sets the room's near rooms as given (the room should be among them).
+inline void SetNearRooms(SDRLGROOM* ptRoom, const std::vector<SDRLGROOM*>& vNear)
+{
+    const HPALUPOOL hPool = ptRoom->ptDrlgLevel->ptDrlg->hPool;
+    PaluFreePoolMemory(hPool, ptRoom->pptRoomsNear, __FILE__, __LINE__);
+    ptRoom->pptRoomsNear = static_cast<SDRLGROOM**>(
+        PaluAllocPoolMemory(hPool, sizeof(SDRLGROOM*) * vNear.size(), __FILE__, __LINE__));
+    std::copy(vNear.begin(), vNear.end(), ptRoom->pptRoomsNear);
+    ptRoom->nRoomsNear = static_cast<int32_t>(vNear.size());
+}
+
+// Adds a grid of rooms of the given size (in tiles) to the level from its
+// tile origin, row by row, each with a floor tile; answers them in that order.
+inline std::vector<SDRLGROOM*> AddRoomGrid(SDRLGLEVEL* ptLevel, int32_t nColumns, int32_t nRows,
+                                           int32_t nSize)
+{
+    std::vector<SDRLGROOM*> vRooms;
+    for (int32_t nRow = 0; nRow < nRows; ++nRow)
+    {
+        for (int32_t nColumn = 0; nColumn < nColumns; ++nColumn)
+        {
+            SDRLGROOM* ptRoom = AddDrlgRoom(ptLevel, ptLevel->tTileRect.nX + nColumn * nSize,
+                                            ptLevel->tTileRect.nY + nRow * nSize, nSize, nSize);
+            GiveRoomTiles(ptRoom);
+            vRooms.push_back(ptRoom);
+        }
+    }
+    return vRooms;
 }
 
 // Builds the active room of a generated room (its game rectangle five times

@@ -5,6 +5,7 @@
 #include <array>
 #include <vector>
 
+#include "KaCommon/COLLISN/Collision.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaCommon/PATH/Path.h"
 #include "KaCommon/UNITS/Units.h"
@@ -13,8 +14,9 @@ namespace katest
 {
 
 // An act with one active room whose game rectangle is (x, y, width, height)
-// in subtiles (the tile rectangle is a fifth of it). Records from the pool
-// come back through the act's pool; the room is its own only near room.
+// in subtiles (the tile rectangle is a fifth of it), with a clear collision
+// map. Records from the pool come back through the act's pool; the room is
+// its own only near room.
 class TestRoom
 {
 public:
@@ -27,6 +29,9 @@ public:
         m_aphNear[0] = &m_tRoom;
         m_tRoom.pptRoomsNear = m_aphNear.data();
         m_tRoom.nRoomsNear = 1;
+        m_vMasks.assign(static_cast<size_t>(nWidth) * static_cast<size_t>(nHeight), 0);
+        m_tMap = SCOLLISIONMAP{m_tRoom.tCoords, m_vMasks.data()};
+        m_tRoom.ptCollisionMap = &m_tMap;
     }
     TestRoom(const TestRoom&) = delete;
     TestRoom& operator=(const TestRoom&) = delete;
@@ -39,6 +44,8 @@ private:
     SACT m_tAct{};
     SROOM m_tRoom{};
     std::array<HROOM, 1> m_aphNear{};
+    std::vector<uint16_t> m_vMasks; // the map's masks, outside the pool
+    SCOLLISIONMAP m_tMap{};
 };
 
 // Gives a moving unit a zero-filled path from its pool, standing at the

@@ -215,6 +215,12 @@ constexpr int32_t MONSTER_SPAWNED_ONCE = 540;
 constexpr int32_t MONSTER_SPAWNER_SCATTER = 544;     // scatters in a 24 x 24 square
 constexpr int32_t MONSTER_SCATTER_KEEPS_CLASS = 570; // a scattered class that keeps itself
 constexpr int32_t MONSTER_SCATTER_CHAIN = 562;       // otherwise a draw along this chain
+// Bases whose footprint is the plain plus (pattern 5): the first from its
+// creation, all four when a corpse comes back to life.
+constexpr int32_t MONSTER_PLUS_FOOTPRINT_BASE = 38;
+constexpr int32_t MONSTER_PLUS_FOOTPRINT_BASE_B = 157;
+constexpr int32_t MONSTER_PLUS_FOOTPRINT_BASE_C = 158;
+constexpr int32_t MONSTER_PLUS_FOOTPRINT_BASE_D = 319;
 
 // ---------------------------------------------------------------------------
 // Flags of stat lists

@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "KaCommon/DATATBLS/Levels.h"
+#include "KaCommon/DRLG/Activate.h"
 #include "KaCommon/DRLG/DrlgRoom.h"
 #include "KaCommon/DRLG/DrlgSteps.h"
 #include "KaCommon/DRLG/DrlgTile.h"
@@ -130,11 +131,6 @@ int32_t sDrlgLevelDefColumn(LEVELID eLevelId, int32_t SLEVELDEF::*pnColumn)
 {
     const SLEVELDEF* ptDef = DataTablesGetLevelDef(eLevelId);
     return ptDef != nullptr ? ptDef->*pnColumn : 0;
-}
-
-bool sDrlgRectContains(const SDRLGRECT& tRect, int32_t nX, int32_t nY)
-{
-    return nX >= tRect.nX && nX < tRect.nX + tRect.nWidth && nY >= tRect.nY && nY < tRect.nY + tRect.nHeight;
 }
 
 // A room that keeps its level alive: in a ring or with an active room.
@@ -299,13 +295,8 @@ void DrlgFree(SDRLG* ptDrlg)
         PaluFreePoolMemory(hPool, ptDrlgLevel, __FILE__, __LINE__);
         ptDrlgLevel = ptNext;
     }
-    SDRLGVISINFO* ptVisInfo = ptDrlg->ptVisInfoFirst;
-    while (ptVisInfo != nullptr)
-    {
-        SDRLGVISINFO* ptNext = ptVisInfo->ptNext;
-        PaluFreePoolMemory(hPool, ptVisInfo, __FILE__, __LINE__);
-        ptVisInfo = ptNext;
-    }
+    DrlgFreeChain(hPool, ptDrlg->ptVisInfoFirst);
+    DrlgFreeActivateLists(ptDrlg);
     KaCMPFreeTileLibrary(&ptDrlg->tTownTiles);
     PaluFreePoolMemory(hPool, ptDrlg, __FILE__, __LINE__);
 }
@@ -386,7 +377,7 @@ SDRLGROOM* DrlgFindLevelRoomAtTile(SDRLGLEVEL* ptDrlgLevel, int32_t nTileX, int3
     }
     for (SDRLGROOM* ptRoom = ptDrlgLevel->ptRoomFirst; ptRoom != nullptr; ptRoom = ptRoom->ptNextRoom)
     {
-        if (sDrlgRectContains(ptRoom->tTileRect, nTileX, nTileY))
+        if (DrlgRectContains(&ptRoom->tTileRect, nTileX, nTileY))
         {
             return ptRoom;
         }
@@ -399,7 +390,7 @@ SDRLGROOM* DrlgFindRoomAtTile(int32_t nTileX, int32_t nTileY, SDRLG* ptDrlg, SDR
 {
     if (ptDrlgRoomHint != nullptr)
     {
-        if (sDrlgRectContains(ptDrlgRoomHint->tTileRect, nTileX, nTileY))
+        if (DrlgRectContains(&ptDrlgRoomHint->tTileRect, nTileX, nTileY))
         {
             return ptDrlgRoomHint;
         }
@@ -407,7 +398,7 @@ SDRLGROOM* DrlgFindRoomAtTile(int32_t nTileX, int32_t nTileY, SDRLG* ptDrlg, SDR
         {
             SDRLGROOM* ptNear = ptDrlgRoomHint->pptRoomsNear[nNear];
             if (ptNear != nullptr && ptNear != ptDrlgRoomHint &&
-                sDrlgRectContains(ptNear->tTileRect, nTileX, nTileY))
+                DrlgRectContains(&ptNear->tTileRect, nTileX, nTileY))
             {
                 return ptNear;
             }
@@ -420,7 +411,7 @@ SDRLGROOM* DrlgFindRoomAtTile(int32_t nTileX, int32_t nTileY, SDRLG* ptDrlg, SDR
         for (const SDRLGLEVEL* ptLevel = ptDrlg->ptLevelFirst; ptLevel != nullptr;
              ptLevel = ptLevel->ptNextLevel)
         {
-            if (sDrlgRectContains(ptLevel->tTileRect, nTileX, nTileY))
+            if (DrlgRectContains(&ptLevel->tTileRect, nTileX, nTileY))
             {
                 eLevelId = ptLevel->eLevelId;
                 break;
@@ -554,13 +545,7 @@ void DrlgFreeLevelData(HPALUPOOL hPool, SDRLGLEVEL* ptDrlgLevel, BOOL bKeepFlags
         PaluFreePoolMemory(hPool, ptDrlgLevel->pnJungleDefs, __FILE__, __LINE__);
         ptDrlgLevel->pnJungleDefs = nullptr;
     }
-    SMAZEFILECYCLE* ptCycle = ptDrlgLevel->ptFileCycles;
-    while (ptCycle != nullptr)
-    {
-        SMAZEFILECYCLE* ptNext = ptCycle->ptNext;
-        PaluFreePoolMemory(hPool, ptCycle, __FILE__, __LINE__);
-        ptCycle = ptNext;
-    }
+    DrlgFreeChain(hPool, ptDrlgLevel->ptFileCycles);
     ptDrlgLevel->ptFileCycles = nullptr;
 }
 

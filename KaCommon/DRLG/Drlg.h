@@ -69,13 +69,6 @@ struct SDRLGVISINFO
     SDRLGVISINFO* ptNext;
 };
 
-// The head of one activation list: a sentinel room link pair.
-struct SDRLGACTIVATELIST
-{
-    SDRLGROOM* ptNext;
-    SDRLGROOM* ptPrev;
-};
-
 // One level of an act, from the game's pool.
 struct SDRLGLEVEL
 {
@@ -124,7 +117,7 @@ struct SDRLG
     uint32_t dwLevelSeedBase; // a level's seed is this plus its id
     uint32_t dwActSeed;
     uint32_t bClient;
-    SDRLGACTIVATELIST tActivateList[DRLG_ACTIVATE_LISTS];
+    SDRLGROOM* ptActivateList; // the sentinel rooms of the ring 0..3 lists
     SDRLGROOM* ptBuildCursor;
     uint8_t nBuiltThisFrame;
     uint8_t nBuildCountdown;
@@ -140,6 +133,17 @@ struct SDRLG
     uint32_t bActChoice;
     SDRLGVISINFO* ptVisInfoFirst;
 };
+
+// Frees every record of a chain linked through ptNext back to the pool.
+template <typename RECORD> void DrlgFreeChain(HPALUPOOL hPool, RECORD* ptFirst)
+{
+    while (ptFirst != nullptr)
+    {
+        RECORD* ptNext = ptFirst->ptNext;
+        PaluFreePoolMemory(hPool, ptFirst, __FILE__, __LINE__);
+        ptFirst = ptNext;
+    }
+}
 
 // ---------------------------------------------------------------------------
 // Act record and levels

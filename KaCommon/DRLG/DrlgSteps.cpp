@@ -1,13 +1,17 @@
-// Empty steps of the level generators, room activation and the outdoor
-// layout: the act and level code runs them in order, and each does nothing
-// until its generator is built beyond what is written here: the three level
-// initialisations place the level. Levels therefore have only the rooms that
-// callers add themselves.
+// Empty steps of the level generators, room tiles, warps and the outdoor
+// layout: the act, level and room code runs them in order, and each does
+// nothing until its generator is built beyond what is written here: the three
+// level initialisations place the level, the room tile steps keep the room's
+// flags, seed and release count, and grids are plain cell blocks. Levels
+// therefore have only the rooms, and rooms only the tiles, that callers give
+// them.
 #include "KaCommon/DRLG/DrlgSteps.h"
 
+#include "KaCommon/DATATBLS/LevelPresets.h"
 #include "KaCommon/DRLG/DrlgRoom.h"
+#include "KaCommon/DUNGEON/Dungeon.h"
+#include "KaCommon/DRLG/DrlgLogic.h"
 
-void DrlgInitActivateLists(SDRLG* /*ptDrlg*/) {}
 void DrlgLayoutActOutdoors(SDRLG* /*ptDrlg*/) {}
 void MazeInitLevel(SDRLGLEVEL* ptDrlgLevel)
 {
@@ -28,40 +32,6 @@ void OutdoorInitLevel(SDRLGLEVEL* ptDrlgLevel)
 }
 void DrlgInitOutdoorLevel(SDRLGLEVEL* /*ptDrlgLevel*/) {}
 void OutdoorFreeLevel(SDRLGLEVEL* /*ptDrlgLevel*/, BOOL /*bKeepFlags*/) {}
-void DrlgFreeRoomWarpLinks(HPALUPOOL /*hPool*/, SDRLGROOM* /*ptDrlgRoom*/) {}
-
-void DrlgActivateChangeRoom(SDRLGROOM* /*ptDrlgRoomOld*/, SDRLGROOM* /*ptDrlgRoomNew*/) {}
-void DrlgActivateRoomAtTile(SDRLG* /*ptDrlg*/, LEVELID /*eLevelId*/, int32_t /*nTileX*/, int32_t /*nTileY*/,
-                            SDRLGROOM* /*ptDrlgRoomHint*/)
-{
-}
-void DrlgDeactivateRoomAtTile(SDRLG* /*ptDrlg*/, LEVELID /*eLevelId*/, int32_t /*nTileX*/, int32_t /*nTileY*/,
-                              SDRLGROOM* /*ptDrlgRoomHint*/)
-{
-}
-
-// Until rooms are built on demand, the active room already built there.
-HROOM DrlgGetActiveRoomAtTile(SDRLG* ptDrlg, int32_t nTileX, int32_t nTileY)
-{
-    const SDRLGROOM* ptDrlgRoom = DrlgFindRoomAtTile(nTileX, nTileY, ptDrlg, nullptr, nullptr);
-    return ptDrlgRoom != nullptr ? ptDrlgRoom->hRoom : nullptr;
-}
-
-// No room is in a ring until rooms are activated.
-HROOM DrlgGetFirstRingRoom(SDRLG* /*ptDrlg*/)
-{
-    return nullptr;
-}
-HROOM DrlgGetNextRingRoom(SDRLG* /*ptDrlg*/, HROOM /*hRoom*/)
-{
-    return nullptr;
-}
-
-// Until rings exist, only the keep flag holds a room.
-BOOL DrlgTestRoomCanUnTile(SDRLGROOM* ptDrlgRoom)
-{
-    return (ptDrlgRoom->dwFlags & DRLGROOM_FLAG_KEEP) == 0;
-}
 
 const char* DrlgGetRoomPresetName(SDRLGROOM* /*ptDrlgRoom*/)
 {
@@ -71,19 +41,6 @@ BOOL DrlgTestOutdoorRoomNoPopulate(SDRLGROOM* /*ptDrlgRoom*/)
 {
     return 0;
 }
-int32_t DrlgGetLogicalRegionId(SDRLGROOM* /*ptDrlgRoom*/, int32_t /*nX*/, int32_t /*nY*/)
-{
-    return -1;
-}
-SLOGICALROOM* DrlgGetLogicalRegion(SDRLGROOM* /*ptDrlgRoom*/, int32_t /*nX*/, int32_t /*nY*/)
-{
-    return nullptr;
-}
-SLOGICALROOM* DrlgGetLogicalRegions(SDRLGROOM* /*ptDrlgRoom*/)
-{
-    return nullptr;
-}
-
 // No room has warp links yet.
 HROOM DrlgFollowWarp(SDRLGROOM* /*ptDrlgRoom*/, int32_t /*nWarpId*/, int32_t* /*pnBackId*/,
                      const SWARPDEF** /*ppctBackDef*/)
@@ -111,3 +68,96 @@ void PresetGetRoomPoints(SDRLGROOM* /*ptDrlgRoom*/, int32_t** ppnPoints, int32_t
     *pnCount = 0;
 }
 void PresetUpdatePops(SDRLGROOM* /*ptDrlgRoom*/, int32_t /*nX*/, int32_t /*nY*/, BOOL /*bForce*/) {}
+
+void OutdoorAllocRoomData(SDRLGROOM* /*ptDrlgRoom*/) {}
+void OutdoorFreeRoomData(SDRLGROOM* /*ptDrlgRoom*/) {}
+void PresetAllocRoomData(SDRLGROOM* /*ptDrlgRoom*/) {}
+void PresetFreeRoomData(SDRLGROOM* /*ptDrlgRoom*/) {}
+void PresetInitRoomUnits(SDRLGROOM* ptDrlgRoom)
+{
+    ptDrlgRoom->dwFlags |= DRLGROOM_FLAG_PRESET_READY;
+}
+
+// Rooms have no tile files and build no tiles of their own yet; the tile
+// records a caller gave a room stay with it.
+void RoomTileLoadFiles(SDRLGROOM* ptDrlgRoom)
+{
+    ptDrlgRoom->dwFlags |= DRLGROOM_FLAG_TILES_LOADED;
+}
+void RoomTileInitRoom(SDRLGROOM* ptDrlgRoom)
+{
+    SeedInit(&ptDrlgRoom->tSeed, ptDrlgRoom->dwSeedWord);
+}
+void RoomTileBuildRoom(SDRLGROOM* ptDrlgRoom)
+{
+    ptDrlgRoom->dwFlags |= DRLGROOM_FLAG_BUILT;
+}
+void RoomTileReleaseRoom(SDRLGROOM* ptDrlgRoom, BOOL bKeep)
+{
+    SDRLG* ptDrlg = DrlgRoomGetDrlg(ptDrlgRoom);
+    if (!bKeep && ptDrlgRoom->hRoom != nullptr)
+    {
+        DungeonFreeRoom(ptDrlg->ptAct, ptDrlgRoom->hRoom);
+    }
+    ptDrlgRoom->hRoom = nullptr;
+    DrlgFreeLogicalRoomInfo(ptDrlgRoom);
+    if ((ptDrlgRoom->dwFlags & DRLGROOM_FLAG_BUILT) == 0)
+    {
+        return;
+    }
+    ptDrlgRoom->dwFlags &= ~DRLGROOM_FLAG_BUILT;
+    ++ptDrlg->nRoomsReleased;
+    RoomTileFreeTiles(ptDrlgRoom);
+    if (bKeep)
+    {
+        ptDrlgRoom->dwFlags |= DRLGROOM_FLAG_RELEASED;
+    }
+}
+void RoomTileFreeTiles(SDRLGROOM* /*ptDrlgRoom*/) {}
+
+const SWARPDEF* DrlgGetLevelWarpDef(SDRLGLEVEL* ptDrlgLevel, int32_t nExit, char cDirection)
+{
+    return DataTablesFindWarpDef(DrlgGetLevelWarpId(ptDrlgLevel, nExit), cDirection);
+}
+
+void DrlgGridAlloc(HPALUPOOL hPool, SDRLGGRID* ptGrid, int32_t nWidth, int32_t nHeight)
+{
+    const size_t nWords = static_cast<size_t>(nHeight) * static_cast<size_t>(nWidth + 1);
+    auto* pnBlock =
+        static_cast<int32_t*>(PaluAllocPoolMemory(hPool, nWords * sizeof(int32_t), __FILE__, __LINE__));
+    PALU_ASSERT(pnBlock);
+    ptGrid->pnRowOffsets = pnBlock;
+    ptGrid->pnCells = pnBlock + nHeight;
+    ptGrid->nWidth = nWidth;
+    ptGrid->nHeight = nHeight;
+    ptGrid->bView = 0;
+    for (int32_t nY = 0; nY < nHeight; ++nY)
+    {
+        ptGrid->pnRowOffsets[nY] = nY * nWidth;
+    }
+}
+void DrlgGridFree(HPALUPOOL hPool, SDRLGGRID* ptGrid)
+{
+    if (ptGrid->pnRowOffsets != nullptr)
+    {
+        PaluFreePoolMemory(hPool, ptGrid->pnRowOffsets, __FILE__, __LINE__);
+    }
+    ptGrid->pnRowOffsets = nullptr;
+    ptGrid->pnCells = nullptr;
+}
+BOOL DrlgGridIsValid(const SDRLGGRID* ptGrid)
+{
+    return ptGrid != nullptr && ptGrid->pnCells != nullptr;
+}
+BOOL DrlgGridContains(const SDRLGGRID* ptGrid, int32_t nX, int32_t nY)
+{
+    return nX >= 0 && nX < ptGrid->nWidth && nY >= 0 && nY < ptGrid->nHeight;
+}
+int32_t DrlgGridGetCell(const SDRLGGRID* ptGrid, int32_t nX, int32_t nY)
+{
+    return ptGrid->pnCells[ptGrid->pnRowOffsets[nY] + nX];
+}
+int32_t* DrlgGridGetCellPtr(SDRLGGRID* ptGrid, int32_t nX, int32_t nY)
+{
+    return &ptGrid->pnCells[ptGrid->pnRowOffsets[nY] + nX];
+}

@@ -1,11 +1,11 @@
 #pragma once
-// The steps of the map generator that the level generators, room activation
-// and the act's outdoor layout carry out. The act and level code calls them
-// at their places; each is an empty step until its generator is built.
+// The steps of the map generator that the level generators, the room tiles,
+// warps, cell grids and the act's outdoor layout carry out. The act, level,
+// room and activation code calls them at their places; each is an empty step
+// (or does only the bookkeeping its callers rely on: flags, seeds, counts,
+// plain grids) until its part of the generator is built.
 #include "KaCommon/DRLG/Drlg.h"
 
-// Room activation: the four ring lists of a new act record.
-void DrlgInitActivateLists(SDRLG* ptDrlg);
 // The act's outdoor layout, once per act record.
 void DrlgLayoutActOutdoors(SDRLG* ptDrlg);
 // Maze levels: initialisation, generation and the release hook.
@@ -22,30 +22,48 @@ void PresetFreeLevelRegions(SDRLGLEVEL* ptDrlgLevel);
 void OutdoorInitLevel(SDRLGLEVEL* ptDrlgLevel);
 void DrlgInitOutdoorLevel(SDRLGLEVEL* ptDrlgLevel);
 void OutdoorFreeLevel(SDRLGLEVEL* ptDrlgLevel, BOOL bKeepFlags);
-// A room's warp links to other levels.
-void DrlgFreeRoomWarpLinks(HPALUPOOL hPool, SDRLGROOM* ptDrlgRoom);
 
 struct SWARPDEF;
-struct SLOGICALROOM;
 
-// Room activation: the rings of client references and the active rooms
-// built at a tile.
-void DrlgActivateChangeRoom(SDRLGROOM* ptDrlgRoomOld, SDRLGROOM* ptDrlgRoomNew);
-void DrlgActivateRoomAtTile(SDRLG* ptDrlg, LEVELID eLevelId, int32_t nTileX, int32_t nTileY,
-                            SDRLGROOM* ptDrlgRoomHint);
-void DrlgDeactivateRoomAtTile(SDRLG* ptDrlg, LEVELID eLevelId, int32_t nTileX, int32_t nTileY,
-                              SDRLGROOM* ptDrlgRoomHint);
-HROOM DrlgGetActiveRoomAtTile(SDRLG* ptDrlg, int32_t nTileX, int32_t nTileY);
-HROOM DrlgGetFirstRingRoom(SDRLG* ptDrlg);
-HROOM DrlgGetNextRingRoom(SDRLG* ptDrlg, HROOM hRoom);
-BOOL DrlgTestRoomCanUnTile(SDRLGROOM* ptDrlgRoom);
-// Generated rooms: preset names, the outdoor no-populate bit and the logical
-// regions.
+// Generated rooms: preset names and the outdoor no-populate bit.
 const char* DrlgGetRoomPresetName(SDRLGROOM* ptDrlgRoom);
 BOOL DrlgTestOutdoorRoomNoPopulate(SDRLGROOM* ptDrlgRoom);
-int32_t DrlgGetLogicalRegionId(SDRLGROOM* ptDrlgRoom, int32_t nX, int32_t nY);
-SLOGICALROOM* DrlgGetLogicalRegion(SDRLGROOM* ptDrlgRoom, int32_t nX, int32_t nY);
-SLOGICALROOM* DrlgGetLogicalRegions(SDRLGROOM* ptDrlgRoom);
+// The type data of outdoor and preset rooms, made with the room and freed
+// with it.
+void OutdoorAllocRoomData(SDRLGROOM* ptDrlgRoom);
+void OutdoorFreeRoomData(SDRLGROOM* ptDrlgRoom);
+void PresetAllocRoomData(SDRLGROOM* ptDrlgRoom);
+void PresetFreeRoomData(SDRLGROOM* ptDrlgRoom);
+// The first preparation of a preset room's units; marks the room prepared.
+void PresetInitRoomUnits(SDRLGROOM* ptDrlgRoom);
+// The tiles of a room: its tile files (marked loaded), the room seeded again
+// from its seed word and prepared by type, its tile lists (marked built), and
+// their release (the active room freed unless bKeep, the tiles let go and
+// counted, a server's room marked released).
+void RoomTileLoadFiles(SDRLGROOM* ptDrlgRoom);
+void RoomTileInitRoom(SDRLGROOM* ptDrlgRoom);
+void RoomTileBuildRoom(SDRLGROOM* ptDrlgRoom);
+void RoomTileReleaseRoom(SDRLGROOM* ptDrlgRoom, BOOL bKeep);
+void RoomTileFreeTiles(SDRLGROOM* ptDrlgRoom);
+// The lvlwarp row of a level's exit for a direction.
+const SWARPDEF* DrlgGetLevelWarpDef(SDRLGLEVEL* ptDrlgLevel, int32_t nExit, char cDirection);
+
+// A grid of 32-bit cells with a row-offset table.
+struct SDRLGGRID
+{
+    int32_t* pnCells;
+    int32_t* pnRowOffsets;
+    int32_t nWidth;
+    int32_t nHeight;
+    BOOL bView;
+};
+// One zeroed block of the pool: the row offsets, then the cells.
+void DrlgGridAlloc(HPALUPOOL hPool, SDRLGGRID* ptGrid, int32_t nWidth, int32_t nHeight);
+void DrlgGridFree(HPALUPOOL hPool, SDRLGGRID* ptGrid);
+BOOL DrlgGridIsValid(const SDRLGGRID* ptGrid);
+BOOL DrlgGridContains(const SDRLGGRID* ptGrid, int32_t nX, int32_t nY);
+int32_t DrlgGridGetCell(const SDRLGGRID* ptGrid, int32_t nX, int32_t nY);
+int32_t* DrlgGridGetCellPtr(SDRLGGRID* ptGrid, int32_t nX, int32_t nY);
 // Warps between levels and animated tiles.
 HROOM DrlgFollowWarp(SDRLGROOM* ptDrlgRoom, int32_t nWarpId, int32_t* pnBackId, const SWARPDEF** ppctBackDef);
 void DrlgSetWarpsEnabled(SDRLGROOM* ptDrlgRoom, BOOL bEnabled);

@@ -30,11 +30,19 @@ struct SDRLGTILE
     int32_t nFadeStart;
 };
 
+// A chain of tile records that neighbouring rooms share along their edges.
+struct SDRLGTILELIST
+{
+    int32_t bFloor; // 1 floor tiles, 0 walls and shadows
+    SDRLGTILE* ptTileFirst;
+    SDRLGTILELIST* ptNext;
+};
+
 // The tiles of one generated room: after a build the three {array, count}
 // pairs are what the active room reads.
 struct SDRLGTILES
 {
-    void* ptSharedFirst;
+    SDRLGTILELIST* ptSharedFirst;
     void* ptAnimatedFirst;
     int32_t nWallsUsed;
     int32_t nFloorsUsed;

@@ -9,6 +9,8 @@
 #include "KaCommon/COLLISN/Collision.h"
 #include "KaCommon/DATATBLS/DataTbls.h"
 #include "KaCommon/DATATBLS/Levels.h"
+#include "KaCommon/DRLG/Activate.h"
+#include "KaCommon/DRLG/DrlgLogic.h"
 #include "KaCommon/DRLG/DrlgRoom.h"
 #include "KaCommon/DRLG/DrlgSteps.h"
 #include "KaCommon/ENVIRONMENT/Env.h"
@@ -59,7 +61,7 @@ void sDungeonReleaseRoom(SROOM* ptRoom)
             ptUnit->ptRoomNext = nullptr;
         }
     }
-    CollisionFreeRoomCollision(ptRoom);
+    CollisionFreeRoomCollision(hPool, ptRoom);
     DungeonFreeRoomEvents(ptRoom);
     PaluFreePoolMemory(hPool, ptRoom->phClients, __FILE__, __LINE__);
     PaluFreePoolMemory(hPool, ptRoom->pptRoomsNear, __FILE__, __LINE__);
@@ -393,7 +395,7 @@ HROOM DungeonAllocRoom(SACT* ptAct, SDRLGROOM* ptDrlgRoom, const SCOORDS* ptCoor
             sDungeonFillNearRooms(ptRoomAdj);
         }
     }
-    CollisionAllocRoomCollision(ptRoom);
+    CollisionAllocRoomCollision(ptAct->hPool, ptRoom);
     if (ptAct->pfnRoomCallback != nullptr)
     {
         ptAct->pfnRoomCallback(ptRoom);
@@ -415,13 +417,10 @@ void DungeonFreeRoom(SACT* ptAct, HROOM hRoom)
     PALU_ASSERT(ptRoomCurr);
     *pptLink = ptRoom->ptNextRoom;
 
-    for (int32_t nNear = 0; nNear < ptRoom->nRoomsNear; ++nNear)
+    // Every room of the act forgets it, also one that sees it across a
+    // level exit without being seen back.
+    for (SROOM* ptOther = ptAct->ptRoomFirst; ptOther != nullptr; ptOther = ptOther->ptNextRoom)
     {
-        SROOM* ptOther = ptRoom->pptRoomsNear[nNear];
-        if (ptOther == nullptr || ptOther == ptRoom)
-        {
-            continue;
-        }
         for (int32_t i = 0; i < ptOther->nRoomsNear; ++i)
         {
             if (ptOther->pptRoomsNear[i] == ptRoom)
@@ -651,21 +650,16 @@ SDRLGROOM* DungeonGetRoomDrlgRoom(HROOM hRoom)
 
 LEVELID DungeonGetRoomLevelId(HROOM hRoom)
 {
-    if (hRoom == nullptr || hRoom->ptDrlgRoom == nullptr || hRoom->ptDrlgRoom->ptDrlgLevel == nullptr)
-    {
-        return LEVEL_ID_NONE;
-    }
-    return hRoom->ptDrlgRoom->ptDrlgLevel->eLevelId;
+    return hRoom != nullptr ? DrlgGetRoomLevelId(hRoom->ptDrlgRoom) : LEVEL_ID_NONE;
 }
 
 LEVELID DungeonGetRoomSpawnLevelId(HROOM hRoom)
 {
-    if (hRoom == nullptr || hRoom->ptDrlgRoom == nullptr ||
-        (hRoom->ptDrlgRoom->dwFlags & DRLGROOM_FLAG_NOSPAWN) != 0)
+    if (hRoom == nullptr || hRoom->ptDrlgRoom == nullptr)
     {
         return LEVEL_ID_NONE;
     }
-    return DungeonGetRoomLevelId(hRoom);
+    return DrlgGetRoomSpawnLevelId(hRoom->ptDrlgRoom);
 }
 
 BOOL DungeonIsRoomOutdoors(HROOM hRoom)
@@ -674,28 +668,19 @@ BOOL DungeonIsRoomOutdoors(HROOM hRoom)
     {
         return 0;
     }
-    const SDRLGROOM* ptDrlgRoom = hRoom->ptDrlgRoom;
-    if (ptDrlgRoom->eType == DRLGROOM_TYPE_OUTDOOR)
-    {
-        return 1;
-    }
-    if (ptDrlgRoom->eType == DRLGROOM_TYPE_PRESET)
-    {
-        return static_cast<BOOL>(ptDrlgRoom->dwFlags & DRLGROOM_FLAG_OUTDOORS);
-    }
-    return 0;
+    return DrlgIsRoomOutdoors(hRoom->ptDrlgRoom);
 }
 
 BOOL DungeonTestRoomNoPopulate(HROOM hRoom)
 {
     const SDRLGROOM* ptDrlgRoom = sDungeonDrlgRoom(hRoom, "ptRoom", __LINE__);
-    return ptDrlgRoom != nullptr && (ptDrlgRoom->dwFlags & DRLGROOM_FLAG_SPECIAL) != 0;
+    return ptDrlgRoom != nullptr && DrlgTestRoomNoPopulate(ptDrlgRoom);
 }
 
 void* DungeonGetRoomPresetUnits(HROOM hRoom)
 {
-    const SDRLGROOM* ptDrlgRoom = sDungeonDrlgRoom(hRoom, "ptRoom", __LINE__);
-    return ptDrlgRoom != nullptr ? ptDrlgRoom->ptPresetUnitFirst : nullptr;
+    sDungeonDrlgRoom(hRoom, "ptRoom", __LINE__);
+    return hRoom->ptDrlgRoom != nullptr ? DrlgGetPresetUnits(hRoom->ptDrlgRoom) : nullptr;
 }
 
 int32_t* DungeonGetLevelSpecialPoints(HROOM hRoom)
@@ -725,33 +710,21 @@ SDRLGTILE* DungeonGetRoomShadowTiles(HROOM hRoom, int32_t* pnCount)
 void DungeonGetRoomLight(HROOM hRoom, uint8_t* pbIntensity, uint8_t* pbRed, uint8_t* pbGreen, uint8_t* pbBlue)
 {
     PALU_ASSERT(hRoom);
-    const SLEVELDEF* ptDef = DataTablesGetLevelDef(DungeonGetRoomLevelId(hRoom));
-    *pbIntensity = ptDef != nullptr ? ptDef->nIntensity : 0;
-    *pbRed = ptDef != nullptr ? ptDef->nRed : 0;
-    *pbGreen = ptDef != nullptr ? ptDef->nGreen : 0;
-    *pbBlue = ptDef != nullptr ? ptDef->nBlue : 0;
+    DrlgGetRoomLevelLight(hRoom->ptDrlgRoom, pbIntensity, pbRed, pbGreen, pbBlue);
 }
 
 void DungeonSetRoomReleaseFlag(HROOM hRoom, BOOL bAllow)
 {
-    if (hRoom == nullptr || hRoom->ptDrlgRoom == nullptr)
+    if (hRoom != nullptr && hRoom->ptDrlgRoom != nullptr)
     {
-        return;
-    }
-    if (bAllow)
-    {
-        hRoom->ptDrlgRoom->dwFlags &= ~DRLGROOM_FLAG_KEEP;
-    }
-    else
-    {
-        hRoom->ptDrlgRoom->dwFlags |= DRLGROOM_FLAG_KEEP;
+        DrlgSetRoomReleaseFlag(hRoom->ptDrlgRoom, bAllow);
     }
 }
 
 BOOL DungeonTestRoomOutsideRings(HROOM hRoom)
 {
     const SDRLGROOM* ptDrlgRoom = sDungeonDrlgRoom(hRoom, "ptRoom", __LINE__);
-    return ptDrlgRoom != nullptr && ptDrlgRoom->bStatus >= DRLGROOM_STATUS_RING3;
+    return ptDrlgRoom != nullptr && DrlgGetRoomStatus(ptDrlgRoom) >= DRLGROOM_STATUS_RING3;
 }
 
 BOOL DungeonTestOutdoorRoomNoPopulate(HROOM hRoom)

@@ -256,14 +256,6 @@ constexpr SSPAWNCASE sgcSpawnCases[] = {
     {MONSTER_SPAWNER_ONCE, SPAWN_WALK, MONSTER_SPAWNED_ONCE, false, 0, 2, 1},
 };
 
-// The level of a room. The map generator's levels are not in the library
-// yet (DungeonGetRoomLevelId has no body), so every room answers "no level":
-// no act overrides and no level variants until they come.
-LEVELID sRoomLevelId(HROOM /*hRoom*/)
-{
-    return LEVEL_ID_NONE;
-}
-
 // Seeds a local seed as the hireling and preset rolls do.
 SSEED sLocalSeed(uint32_t dwSeed)
 {
@@ -440,7 +432,7 @@ uint32_t MonsterGetComponentCode(HUNIT hUnit, int32_t nComponent, int32_t nVaria
         return 0;
     }
     const HROOM hRoom = UnitGetRoom(hUnit);
-    if (hRoom == nullptr || DrlgGetActNum(sRoomLevelId(hRoom)) != MONSTER_ACT_OF_OVERRIDES)
+    if (hRoom == nullptr || DrlgGetActNum(DungeonGetRoomLevelId(hRoom)) != MONSTER_ACT_OF_OVERRIDES)
     {
         return dwCode;
     }
@@ -696,7 +688,8 @@ int32_t MonsterGetSummonSpawn(HUNIT hUnit, int32_t bFromMonster, int32_t nSkill,
 
 int32_t MonsterGetLevelVariant(HROOM hRoom, int32_t nClass)
 {
-    const SLEVELDATA* ptLevel = hRoom != nullptr ? DataTablesGetLevelData(sRoomLevelId(hRoom)) : nullptr;
+    const SLEVELDATA* ptLevel =
+        hRoom != nullptr ? DataTablesGetLevelData(DungeonGetRoomLevelId(hRoom)) : nullptr;
     if (ptLevel == nullptr || ptLevel->nMonCount == 0)
     {
         return nClass;

@@ -1,6 +1,6 @@
-// The path record's fields and accessors, path types, facing directions and
-// turning. Computing and walking steps and the footprints in the collision
-// maps build on these.
+// The path record: creation and release, its fields and accessors, path
+// types, facing directions and turning. The footprints (PathCollision.cpp)
+// and computing and walking steps build on these.
 #include "KaCommon/PATH/Path.h"
 
 #include <algorithm>
@@ -8,6 +8,11 @@
 #include <cmath>
 #include <numbers>
 
+#include "KaCommon/DATATBLS/MonStats.h"
+#include "KaCommon/DATATBLS/RowIds.h"
+#include "KaCommon/DUNGEON/Dungeon.h"
+#include "KaCommon/PATH/PathInternal.h"
+#include "KaCommon/UNITS/UnitMode.h"
 #include "KaCommon/UNITS/Units.h"
 
 namespace
@@ -144,16 +149,6 @@ int8_t sPathTurnStepFor(int32_t nDifference)
     return -1;
 }
 
-// The path of a moving unit; null for static units and units without one.
-HPATH sPathOfUnit(HUNIT hUnit)
-{
-    if (hUnit == nullptr || UnitIsStaticType(hUnit->eType))
-    {
-        return nullptr;
-    }
-    return hUnit->hPath;
-}
-
 void sPathAssertNotNull(HPATH hPath, int nLine)
 {
     if (hPath == nullptr)
@@ -182,11 +177,167 @@ void sPathAssertSavesSteps(HPATH hPath, int nLine)
     }
 }
 
+// ---------------------------------------------------------------------------
+// Creation defaults
+// ---------------------------------------------------------------------------
+
+constexpr uint32_t sgcPlayerMask = 0x0080;
+constexpr int32_t sgcPatternBySize = -1;
+
+// What a new path of a unit type starts with.
+struct SPATHDEFAULTS
+{
+    uint32_t dwOwnMask;
+    uint32_t dwBlockMask;
+    int32_t eType;
+    int32_t nPattern; // sgcPatternBySize: from the unit's size
+    uint8_t bDistMax;
+    uint8_t bLimit;
+};
+
+constexpr SPATHDEFAULTS sgcPlayerDefaults{sgcPlayerMask, 0x1C09, PATH_TYPE_PLAYER, sgcPatternBySize, 73, 70};
+constexpr SPATHDEFAULTS sgcMissileDefaults{0, 0, PATH_TYPE_MISSILE, sgcPatternBySize, 0, 0};
+constexpr SPATHDEFAULTS sgcOtherDefaults{0, 0, PATH_TYPE_IDASTAR, sgcPatternBySize, 0, 0};
+
+SPATHDEFAULTS sPathMonsterDefaults(HUNIT hUnit)
+{
+    SPATHDEFAULTS tDefaults{sgcMonsterMask, 0x3C01, PATH_TYPE_TOWARD, sgcPatternBySize, 14, 0};
+    const SMONSTERSTATS* ptRow = DataTablesGetMonStats(hUnit->nClass);
+    if (ptRow == nullptr)
+    {
+        return tDefaults;
+    }
+    if (ptRow->nBaseId == MONSTER_PLUS_FOOTPRINT_BASE)
+    {
+        tDefaults.dwBlockMask = 0x0804;
+        tDefaults.nPattern = sgcPlainPlusPattern;
+    }
+    else if (DataTablesMonStatsHasFlag(*ptRow, MONSTATSFLAG_FLYING))
+    {
+        tDefaults.dwBlockMask = 0x1804;
+    }
+    else if (DataTablesMonStatsHasFlag(*ptRow, MONSTATSFLAG_OPENDOORS))
+    {
+        tDefaults.dwBlockMask = 0x3401;
+    }
+    return tDefaults;
+}
+
+SPATHDEFAULTS sPathDefaultsOf(HUNIT hUnit)
+{
+    switch (hUnit->eType)
+    {
+    case UNIT_PLAYER:
+        return sgcPlayerDefaults;
+    case UNIT_MONSTER:
+        return sPathMonsterDefaults(hUnit);
+    case UNIT_MISSILE:
+        return sgcMissileDefaults;
+    default:
+        return sgcOtherDefaults;
+    }
+}
+
 } // namespace
+
+// ---------------------------------------------------------------------------
+// Helpers of the path sources
+// ---------------------------------------------------------------------------
+
+HPATH PathGetUnitPath(HUNIT hUnit)
+{
+    if (hUnit == nullptr || UnitIsStaticType(hUnit->eType))
+    {
+        return nullptr;
+    }
+    return hUnit->hPath;
+}
+
+void PathUpdateScreenPos(SPATH* ptPath)
+{
+    int32_t nX = static_cast<int32_t>(ptPath->dwFixedX >> 11);
+    int32_t nY = static_cast<int32_t>(ptPath->dwFixedY >> 11);
+    DungeonPreciseToScreenCoords(&nX, &nY);
+    ptPath->nScreenX = nX;
+    ptPath->nScreenY = nY;
+}
+
+void PathCentreInSubtile(SPATH* ptPath)
+{
+    ptPath->dwFixedX = (ptPath->dwFixedX & 0xFFFF0000u) | sgcSubtileCentre;
+    ptPath->dwFixedY = (ptPath->dwFixedY & 0xFFFF0000u) | sgcSubtileCentre;
+    PathUpdateScreenPos(ptPath);
+}
 
 // ---------------------------------------------------------------------------
 // Life cycle and type
 // ---------------------------------------------------------------------------
+
+void PathAlloc(HPALUPOOL hPool, HROOM hRoom, int32_t nX, int32_t nY, HUNIT hUnit, BOOL bFlag)
+{
+    PALU_ASSERT(hUnit);
+    PALU_ASSERT(!UnitIsStaticType(hUnit->eType));
+    auto* ptPath = static_cast<SPATH*>(PaluAllocPoolMemory(hPool, sizeof(SPATH), __FILE__, __LINE__));
+    PALU_ASSERT(ptPath);
+    *ptPath = SPATH{};
+    ptPath->hUnit = hUnit;
+    hUnit->hPath = ptPath;
+
+    ptPath->nSizeClass = UnitGetSizeX(hUnit);
+    ptPath->nPattern = PathGetUnitSizePattern(hUnit, ptPath->nSizeClass);
+    ptPath->nVelocity = 2048;
+    ptPath->dwFixedX = static_cast<uint32_t>(nX) * 0x10000 + sgcSubtileCentre;
+    ptPath->dwFixedY = static_cast<uint32_t>(nY) * 0x10000 + sgcSubtileCentre;
+    ptPath->hRoom = hRoom;
+    ptPath->nSavedSteps = 1;
+    ptPath->tSavedSteps[0] = {static_cast<uint16_t>(nX), static_cast<uint16_t>(nY)};
+
+    const SPATHDEFAULTS tDefaults = sPathDefaultsOf(hUnit);
+    ptPath->dwOwnMask = tDefaults.dwOwnMask;
+    ptPath->dwBlockMask = tDefaults.dwBlockMask;
+    PathSetType(ptPath, tDefaults.eType);
+    if (tDefaults.nPattern != sgcPatternBySize)
+    {
+        ptPath->nPattern = tDefaults.nPattern;
+    }
+    ptPath->bDistMax = tDefaults.bDistMax;
+    ptPath->bLimit = tDefaults.bLimit;
+
+    if (hRoom != nullptr)
+    {
+        PathAddUnitCollision(hUnit);
+        UnitAddToRoom(hUnit, hRoom);
+    }
+    PathUpdateScreenPos(ptPath);
+    if (bFlag)
+    {
+        ptPath->dwFlags |= PATH_CREATE_FLAG_MASK;
+    }
+}
+
+void PathResetPosition(HPATH hPath)
+{
+    SPATH* ptPath = hPath;
+    PALU_ASSERT(ptPath);
+    ptPath->dwFixedX = 0;
+    ptPath->dwFixedY = 0;
+    ptPath->nScreenX = 0;
+    ptPath->nScreenY = 0;
+    ptPath->nStepIndex = 0;
+    PathClearSteps(ptPath);
+    if (ptPath->hRoom == nullptr)
+    {
+        return;
+    }
+    ptPath->hPrevRoom = ptPath->hRoom;
+    if (ptPath->hUnit != nullptr)
+    {
+        UnitRemoveFromRoom(ptPath->hUnit);
+    }
+    // Also when the unit was not listed in the room: it stands in none now.
+    ptPath->hRoom = nullptr;
+    ptPath->dwFlags |= PATH_ROOM_CHANGED_MASK;
+}
 
 void PathFree(HPALUPOOL hPool, HPATH hPath)
 {
@@ -305,6 +456,21 @@ int32_t PathGetScreenX(HPATH hPath)
 int32_t PathGetScreenY(HPATH hPath)
 {
     return hPath->nScreenY;
+}
+
+void PathGetScreenStep(HUNIT hUnit, int32_t* pnX, int32_t* pnY)
+{
+    const HPATH hPath = PathGetUnitPath(hUnit);
+    int32_t nX = 0;
+    int32_t nY = 0;
+    if (hPath != nullptr && UnitIsInMovingMode(hUnit) && PathTestHasSteps(hPath))
+    {
+        nX = hPath->nStepDX >> 11;
+        nY = hPath->nStepDY >> 11;
+        DungeonPreciseToScreenCoords(&nX, &nY);
+    }
+    *pnX = nX;
+    *pnY = nY;
 }
 
 void PathSetScreenX(HPATH hPath, int32_t nValue)
@@ -484,7 +650,7 @@ int32_t PathGetStepIndex(HPATH hPath)
 
 BOOL PathHasStepsLeft(HUNIT hUnit)
 {
-    const HPATH hPath = sPathOfUnit(hUnit);
+    const HPATH hPath = PathGetUnitPath(hUnit);
     return hPath != nullptr && hPath->nStepIndex < hPath->nNumSteps;
 }
 
@@ -651,13 +817,13 @@ void PathSetBlockingMask(HPATH hPath, uint32_t dwMask)
 
 int32_t PathGetUnitCollisionPattern(HUNIT hUnit)
 {
-    const HPATH hPath = sPathOfUnit(hUnit);
+    const HPATH hPath = PathGetUnitPath(hUnit);
     return hPath != nullptr ? hPath->nPattern : 0;
 }
 
 void PathSetUnitCollisionPattern(HUNIT hUnit, int32_t nPattern)
 {
-    const HPATH hPath = sPathOfUnit(hUnit);
+    const HPATH hPath = PathGetUnitPath(hUnit);
     if (hPath != nullptr)
     {
         hPath->nPattern = nPattern;

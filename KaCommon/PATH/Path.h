@@ -8,7 +8,9 @@
 // PathSetDirection and PathSetUnitCollisionPattern do nothing, PathSetVelocity
 // logs its caller; PathGetScreenX, PathTestMoved, PathGetTargetUnit,
 // PathHasStepsLeft, PathGetDirection and PathGetUnitCollisionPattern answer 0
-// or null, PathGetCollisionMask 0xFFFF.
+// or null, PathGetCollisionMask 0xFFFF. Of the unit functions,
+// PathAddUnitCollisionChecked and PathForceRemoveUnitCollision do nothing for
+// a null unit and PathGetScreenStep answers 0, 0; the others assert it.
 #include <cstdint>
 
 #include "KaHeaders/KaTypes.h"
@@ -124,19 +126,22 @@ struct SPATH
 // Life cycle and type
 // ---------------------------------------------------------------------------
 
-// PathAlloc and PathResetPosition are declared only: they need the room
-// builder, which is not built yet, so they have no body and nothing calls
-// them until it comes. PathUpdate stands in for its step functions: it keeps
-// the steps the path holds.
-// Creates the path of a unit at the centre of (x, y) and places it in the room.
+// Creates the path of a moving unit from the pool, standing at the centre of
+// (x, y) with the defaults of its unit type; with a room, the footprint is
+// stamped and the unit joins the room's unit list. bFlag sets
+// PATH_CREATE_FLAG_MASK.
 void PathAlloc(HPALUPOOL hPool, HROOM hRoom, int32_t nX, int32_t nY, HUNIT hUnit, BOOL bFlag);
 void PathFree(HPALUPOOL hPool, HPATH hPath);
 void PathSetType(HPATH hPath, int32_t eType);
 void PathRestoreType(HPATH hPath);
 int32_t PathGetType(HPATH hPath);
-// Recomputes the steps from the position by the type's step function.
+// Recomputes the steps from the position by the type's step function. The
+// step functions come with the path finders: until then it keeps the steps
+// the path holds.
 void PathUpdate(HPATH hPath, HUNIT hUnit, int32_t nReserved);
-// Clears position and steps and takes the unit out of its room.
+// Clears position, screen position and steps; a path in a room remembers it
+// as the previous room, leaves its unit list and raises the room-changed
+// flag. The path stands in no room afterwards.
 void PathResetPosition(HPATH hPath);
 
 // ---------------------------------------------------------------------------
@@ -151,6 +156,9 @@ void PathSetFixedX(HPATH hPath, uint32_t dwValue);
 void PathSetFixedY(HPATH hPath, uint32_t dwValue);
 int32_t PathGetScreenX(HPATH hPath);
 int32_t PathGetScreenY(HPATH hPath);
+// The current step displacement in pixels while the unit walks steps in a
+// moving mode, else 0, 0.
+void PathGetScreenStep(HUNIT hUnit, int32_t* pnX, int32_t* pnY);
 void PathSetScreenX(HPATH hPath, int32_t nValue);
 void PathSetScreenY(HPATH hPath, int32_t nValue);
 HROOM PathGetRoom(HPATH hPath);
@@ -225,16 +233,43 @@ int32_t PathDistanceSquared(int32_t nX0, int32_t nY0, int32_t nX1, int32_t nY1);
 // ---------------------------------------------------------------------------
 
 uint32_t PathGetCollisionMask(HPATH hPath);
+// Lifts the footprint, stores the new own mask and stamps it again (only the
+// mask when the path is in no room).
+void PathSetCollisionMask(HPATH hPath, uint32_t dwMask);
 uint32_t PathGetBlockingMask(HPATH hPath);
 void PathSetBlockingMask(HPATH hPath, uint32_t dwMask);
 int32_t PathGetUnitCollisionPattern(HUNIT hUnit);
 void PathSetUnitCollisionPattern(HUNIT hUnit, int32_t nPattern);
 uint16_t PathGetCachedCollision(HPATH hPath);
-// Stamps or clears the unit's footprint in its room's collision map.
-// Declared only: the collision maps are not built yet, so these two have no
-// body and nothing calls them until they come.
+// While the path stands still, refreshes the cached collision from every bit
+// but the corpse bit under its size footprint; answers the cached collision.
+uint16_t PathGetPositionCollision(HPATH hPath);
+
+// Footprint patterns: sizes 0, 1, 2, 3 give patterns 0, 1, 1, 2 (others 1);
+// a town monster that does not interact gets 3 for 1 and 4 for 2, which
+// players walk through.
+int32_t PathGetUnitSizePattern(HUNIT hUnit, int32_t nSize);
+// The pattern of a monster class from its display row; 1 without a row.
+int32_t PathGetMonsterClassPattern(int32_t nClass);
+// Takes the pattern anew from the unit's size, lifting and stamping the
+// footprint around the change when the unit is in a room.
+void PathUpdateSize(HUNIT hUnit);
+
+// Stamps the unit's footprint into its room's collision map: players and
+// monsters by their path's pattern, objects as their rectangle, missiles,
+// items and warp tiles by their size. A unit in no room stamps nothing.
 void PathAddUnitCollision(HUNIT hUnit);
+void PathAddUnitCollisionChecked(HUNIT hUnit);
+// Clears the footprint again; 1 when cleared. Dead players and monsters and
+// objects whose mode has no collision keep no footprint and are skipped
+// unless bForce.
 BOOL PathRemoveUnitCollision(HUNIT hUnit, BOOL bForce);
+void PathForceRemoveUnitCollision(HUNIT hUnit);
+// Turns the footprint into a corpse: a monster (without bFlag) stamps the
+// corpse bit in the plain plus, any other unit leaves it in the 3 x 3 square.
+void PathSetCorpseCollision(HUNIT hUnit, BOOL bFlag);
+// Gives a monster corpse its living footprint back (nothing with bFlag).
+void PathRestoreMonsterCollision(HUNIT hUnit, BOOL bFlag);
 
 // ---------------------------------------------------------------------------
 // Directions

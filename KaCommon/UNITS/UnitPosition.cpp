@@ -378,6 +378,23 @@ uint32_t UnitGetCollisionMask(HUNIT hUnit)
     }
 }
 
+void UnitResetCollision(HUNIT hUnit)
+{
+    CollisionResetMaskInRect(UnitGetRoom(hUnit), UnitGetPosX(hUnit), UnitGetPosY(hUnit), UnitGetSizeX(hUnit),
+                             UnitGetSizeY(hUnit), UnitGetCollisionMask(hUnit));
+}
+
+void UnitSetCollisionAt(HUNIT hUnit, HROOM hRoom, int32_t nX, int32_t nY)
+{
+    PALU_ASSERT(hUnit);
+    const int32_t nSizeX = UnitGetSizeX(hUnit);
+    const int32_t nSizeY = UnitGetSizeY(hUnit);
+    if (nSizeX != 0 && nSizeY != 0)
+    {
+        CollisionSetMaskInRect(hRoom, nX, nY, nSizeX, nSizeY, UnitGetCollisionMask(hUnit));
+    }
+}
+
 void UnitGetClassVelocities(int32_t /*nIgnored*/, int32_t nClass, int32_t* pnWalk, int32_t* pnRun)
 {
     const SCHARSTATS* ptRows = DataTablesGetCharStatsTable();
@@ -736,6 +753,30 @@ BOOL UnitTestLineBetween(HUNIT hUnit1, HUNIT hUnit2, uint32_t dwMask)
     }
     return sUnitTestClippedLine(hRoom, UnitGetPosX(hUnit1), UnitGetPosY(hUnit1), UnitGetSizeX(hUnit1),
                                 UnitGetPosX(hUnit2), UnitGetPosY(hUnit2), UnitGetSizeX(hUnit2), dwMask);
+}
+
+BOOL UnitTestLineBetweenWithoutUnits(HUNIT hUnit1, HUNIT hUnit2, uint32_t dwMask)
+{
+    if (hUnit1 == nullptr || hUnit2 == nullptr)
+    {
+        return 0;
+    }
+    // Only a footprint that was lifted is stamped back: a dead unit keeps
+    // none, and stamping it would leave one behind.
+    const auto fnLift = [dwMask](HUNIT hUnit)
+    { return (UnitGetCollisionMask(hUnit) & dwMask) != 0 && PathRemoveUnitCollision(hUnit, 0); };
+    const bool bLifted1 = fnLift(hUnit1);
+    const bool bLifted2 = hUnit2 != hUnit1 && fnLift(hUnit2);
+    const BOOL bBlocked = UnitTestLineBetween(hUnit1, hUnit2, dwMask);
+    if (bLifted1)
+    {
+        PathAddUnitCollision(hUnit1);
+    }
+    if (bLifted2)
+    {
+        PathAddUnitCollision(hUnit2);
+    }
+    return bBlocked;
 }
 
 BOOL UnitIsInAttackRange(HUNIT hAttacker, HUNIT hTarget, int32_t nExtraRange)

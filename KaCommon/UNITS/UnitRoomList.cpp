@@ -128,7 +128,18 @@ void UnitRemoveFromRoomAny(HUNIT hUnit)
 {
     SUNIT* ptUnit = hUnit;
     PALU_ASSERT(ptUnit);
-    UnitRemoveFromRoom(ptUnit);
+    if (!UnitIsStaticType(ptUnit->eType))
+    {
+        if (ptUnit->hPath != nullptr)
+        {
+            PathResetPosition(ptUnit->hPath);
+        }
+        return;
+    }
+    if (UnitGetRoom(ptUnit) != nullptr)
+    {
+        UnitRemoveFromRoom(ptUnit);
+    }
     UnitClearRoom(ptUnit);
 }
 

@@ -281,6 +281,11 @@ int32_t UnitGetSizeX(HUNIT hUnit);
 int32_t UnitGetSizeY(HUNIT hUnit);
 // The collision bits the unit's footprint occupies.
 uint32_t UnitGetCollisionMask(HUNIT hUnit);
+// Clears the unit's collision bits over its size x by size y rectangle at
+// its room and position; UnitSetCollisionAt ORs them in at the given room and
+// position (nothing when a size is 0).
+void UnitResetCollision(HUNIT hUnit);
+void UnitSetCollisionAt(HUNIT hUnit, HROOM hRoom, int32_t nX, int32_t nY);
 // Walk and run velocity of a character class.
 void UnitGetClassVelocities(int32_t nIgnored, int32_t nClass, int32_t* pnWalk, int32_t* pnRun);
 
@@ -306,6 +311,9 @@ BOOL UnitCanOperateObject(HUNIT hUnit, HUNIT hObject);
 // The point end counts as size 2; a unit without a room is never blocked.
 BOOL UnitTestLineToPoint(HUNIT hUnit, int32_t nX, int32_t nY, uint32_t dwMask);
 BOOL UnitTestLineBetween(HUNIT hUnit1, HUNIT hUnit2, uint32_t dwMask);
+// The same with the footprints of both units lifted for the test where they
+// carry a bit of the mask; FALSE when either unit is null.
+BOOL UnitTestLineBetweenWithoutUnits(HUNIT hUnit1, HUNIT hUnit2, uint32_t dwMask);
 // Within the attacker's melee range plus the extra range, with a clear line;
 // a few wide monster kinds are reached from further away. FALSE for null units.
 BOOL UnitIsInAttackRange(HUNIT hAttacker, HUNIT hTarget, int32_t nExtraRange);
@@ -329,7 +337,8 @@ HUNIT UnitFindOverlappingUnit(HUNIT hUnit, PFNUNITOVERLAPTEST pfnTest, void* pDa
 BOOL UnitAddToRoom(HUNIT hUnit, HROOM hRoom);
 BOOL UnitAddToRoomChecked(HUNIT hUnit, HROOM hRoom, int32_t nIgnored);
 void UnitRemoveFromRoom(HUNIT hUnit);
-// Takes the unit out of its room's unit list and leaves it standing in no room.
+// Takes the unit out of its room's unit list and leaves it standing in no
+// room; a moving unit's path position is reset (PathResetPosition).
 void UnitRemoveFromRoomAny(HUNIT hUnit);
 // Puts the unit once on its room's changed-unit list, unless the room keeps
 // no updates.

@@ -6,6 +6,7 @@
 // type and a 32-bit id; a builder given no unit writes 6 and -1.
 #include <cstdint>
 
+#include "KaGame/GAME/SCmdQueue.h"
 #include "KaGame/GAME/SCmdWire.h"
 #include "KaHeaders/KaTypes.h"
 #include "Platform/Win32/Win32.h"
@@ -151,7 +152,7 @@ constexpr int SCMD_SKILLLIST_ENTRY = 3;
 // Skill list entries in one 0x94: the rest of a unit's list follows in
 // further 0x94 packets, so that none passes the send buffer.
 constexpr int SCMD_SKILLLIST_MAX_PER_PACKET =
-    (SCMD_MAX_PACKET - SCMD_SKILLLIST_HEADER) / SCMD_SKILLLIST_ENTRY;
+    (PACKET_BUFFER_SIZE - SCMD_SKILLLIST_HEADER) / SCMD_SKILLLIST_ENTRY;
 constexpr int CHAT_MAX_CHAR_LENGTH = 256;
 constexpr int MAX_PLR_NAME_LEN = 16;
 constexpr int SCMD_QUEST_FLAG_BYTES = 96;
@@ -386,10 +387,11 @@ void SCmdSendOwnedItemAction17(SCLIENT* ptClient, HUNIT hOwner, HUNIT hItem, uin
 // ---------------------------------------------------------------------------
 // Players, parties and relations (SCmdPlayers.cpp)
 // ---------------------------------------------------------------------------
-// 0x59 for the player, then 0x75 for the same player with the party values
-// given.
-void SCmdSendPlayerAssign(SCLIENT* ptClient, HUNIT hPlayer, HUNIT hReceiver, uint16_t wPartyId,
-                          uint16_t wRelationFlags, uint16_t wRelationValue);
+// 0x59 for the player, then 0x75 for the same player to the same client
+// with the party values given (the relation between the receiver's player
+// and this one); nothing without a player.
+void SCmdSendPlayerAssign(SCLIENT* ptClient, HUNIT hPlayer, uint16_t wPartyId, uint16_t wRelationFlags,
+                          uint16_t wRelationValue);
 // 0x5B: the player's unit (may be null) and the client record whose old-save
 // values it carries.
 void SCmdSendPlayerJoined(SCLIENT* ptClient, HUNIT hPlayer, SCLIENT* ptPlayerClient, uint16_t wPartyId);

@@ -92,6 +92,18 @@ void sLayoutCorpse(uint8_t* pPacket, BOOL bAdded, uint32_t dwPlayerId, uint32_t 
     SCmdPutDword(pPacket, 6, dwCorpseId);
 }
 
+void sSendPartyMemberInfo(SCLIENT* ptClient, HUNIT hUnit, uint16_t wPartyId, uint16_t wRelationFlags,
+                          uint16_t wRelationValue)
+{
+    uint8_t bPacket[13] = {SCMD_PARTYMEMBERINFO};
+    SCmdPutDword(bPacket, 1, sUnitId(hUnit));
+    SCmdPutWord(bPacket, 5, wPartyId);
+    SCmdPutWord(bPacket, 7, sLevel(hUnit));
+    SCmdPutWord(bPacket, 9, wRelationFlags);
+    SCmdPutWord(bPacket, 11, wRelationValue);
+    SCmdQueuePacket(ptClient, bPacket, sizeof(bPacket));
+}
+
 // Whether a new life percent is to be sent against the last one told, by
 // the step rule; updates the last value and the count of small changes.
 bool sLifeChangeDue(uint32_t* pdwLast, int32_t* pnSmallChanges, uint32_t dwPercent)
@@ -161,8 +173,8 @@ SCLIENT* SCmdGetPlayerClient(HUNIT hPlayer)
     return SCmdFindPlayerClient(hPlayer->ptGame, UnitGetId(hPlayer));
 }
 
-void SCmdSendPlayerAssign(SCLIENT* ptClient, HUNIT hPlayer, HUNIT hReceiver, uint16_t wPartyId,
-                          uint16_t wRelationFlags, uint16_t wRelationValue)
+void SCmdSendPlayerAssign(SCLIENT* ptClient, HUNIT hPlayer, uint16_t wPartyId, uint16_t wRelationFlags,
+                          uint16_t wRelationValue)
 {
     if (hPlayer == nullptr)
     {
@@ -175,10 +187,7 @@ void SCmdSendPlayerAssign(SCLIENT* ptClient, HUNIT hPlayer, HUNIT hReceiver, uin
     SCmdPutWord(bPacket, 22, static_cast<uint32_t>(UnitGetPosX(hPlayer)));
     SCmdPutWord(bPacket, 24, static_cast<uint32_t>(UnitGetPosY(hPlayer)));
     SCmdQueuePacket(ptClient, bPacket, sizeof(bPacket));
-    if (hReceiver != nullptr)
-    {
-        SCmdSendPartyMemberInfo(hReceiver, hPlayer, wPartyId, wRelationFlags, wRelationValue);
-    }
+    sSendPartyMemberInfo(ptClient, hPlayer, wPartyId, wRelationFlags, wRelationValue);
 }
 
 void SCmdSendPlayerJoined(SCLIENT* ptClient, HUNIT hPlayer, SCLIENT* ptPlayerClient, uint16_t wPartyId)
@@ -242,18 +251,7 @@ void SCmdSendPortalOwner(SCLIENT* ptClient, HUNIT hOwner, uint32_t dwPortalId, u
 void SCmdSendPartyMemberInfo(HUNIT hReceiver, HUNIT hUnit, uint16_t wPartyId, uint16_t wRelationFlags,
                              uint16_t wRelationValue)
 {
-    SCLIENT* ptClient = SCmdGetPlayerClient(hReceiver);
-    if (ptClient == nullptr)
-    {
-        return;
-    }
-    uint8_t bPacket[13] = {SCMD_PARTYMEMBERINFO};
-    SCmdPutDword(bPacket, 1, sUnitId(hUnit));
-    SCmdPutWord(bPacket, 5, wPartyId);
-    SCmdPutWord(bPacket, 7, sLevel(hUnit));
-    SCmdPutWord(bPacket, 9, wRelationFlags);
-    SCmdPutWord(bPacket, 11, wRelationValue);
-    SCmdQueuePacket(ptClient, bPacket, sizeof(bPacket));
+    sSendPartyMemberInfo(SCmdGetPlayerClient(hReceiver), hUnit, wPartyId, wRelationFlags, wRelationValue);
 }
 
 void SCmdSendRelation(SCLIENT* ptClient, uint32_t dwPlayerId, uint8_t bRelation)

@@ -437,7 +437,7 @@ void SCmdSendSkillList(SCLIENT* ptClient, HUNIT hUnit)
     {
         // One packet of at most SCMD_SKILLLIST_MAX_PER_PACKET entries; an
         // empty list still sends one packet with n = 0.
-        uint8_t bPacket[SCMD_MAX_PACKET] = {SCMD_SKILLLIST};
+        uint8_t bPacket[PACKET_BUFFER_SIZE] = {SCMD_SKILLLIST};
         SCmdPutDword(bPacket, 2, UnitGetId(hUnit));
         int nSkills = 0;
         for (; hSkill != nullptr && nSkills < SCMD_SKILLLIST_MAX_PER_PACKET;

@@ -6,8 +6,6 @@
 
 #include "KaHeaders/KaTypes.h"
 
-// The size of one send buffer: no packet is longer.
-constexpr int SCMD_MAX_PACKET = 512;
 // A unit reference for "no unit".
 constexpr uint8_t SCMD_NO_UNIT_TYPE = NUM_UNITTYPE;
 constexpr uint32_t SCMD_NO_UNIT_ID = 0xFFFFFFFF;

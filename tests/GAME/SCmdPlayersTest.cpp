@@ -71,11 +71,12 @@ protected:
 
 TEST_F(SCmdPlayersTest, PlayerAssignIsFollowedByItsPartyInfo)
 {
-    HUNIT hReceiver = nullptr;
     HUNIT hOther = nullptr;
-    SCLIENT* ptReceiver = Player(1, 0x11, "Aldric", &hReceiver);
-    Player(2, 0x04030201, "Brina", &hOther);
-    SCmdSendPlayerAssign(ptReceiver, hOther, hReceiver, 0xFFFF, 0x0102, 0x0304);
+    SCLIENT* ptReceiver = Player(1, 0x11, "Aldric");
+    SCLIENT* ptOther = Player(2, 0x04030201, "Brina", &hOther);
+    SCmdSendPlayerAssign(ptReceiver, hOther, 0xFFFF, 0x0102, 0x0304);
+    SCmdSendPlayerAssign(ptReceiver, nullptr, 0, 0, 0);
+    EXPECT_TRUE(Sent(ptOther).empty());
     const std::vector<ServerCommand> vSent = Sent(ptReceiver);
     ASSERT_EQ(vSent.size(), 2u);
     EXPECT_EQ(vSent[0], HexBytes("59 01020304 01 4272696e610000000000000000000000 0000 0000"));
@@ -184,6 +185,23 @@ TEST_F(SCmdPlayersTest, OwnedMonsterLifeGoesToItsOwnerOnly)
     SCmdSendPartyMemberUpdate(ptOwner, hPet, 0);
     SCmdSendPartyMemberUpdate(ptOther, hPet, 1);
     EXPECT_EQ(Sent(ptOwner), (std::vector<ServerCommand>{HexBytes("7f 00 3200 33000000 0000")}));
+    EXPECT_TRUE(Sent(ptOther).empty());
+}
+
+TEST_F(SCmdPlayersTest, MonsterSkillWithoutClientGoesToItsOwnersClient)
+{
+    HUNIT hOwner = nullptr;
+    SCLIENT* ptOwner = Player(1, 0x11, "Aldric", &hOwner);
+    SCLIENT* ptOther = Player(2, 0x22, "Brina");
+    HUNIT hPet = SkillUnit(UNIT_MONSTER, 0);
+    hPet->dwUnitId = 0x33;
+    hPet->ptGame = m_ptGame;
+    SkillsSetLevel(hPet, 7, 1, 0, __FILE__, __LINE__);
+    SCmdSendUnitSkill(nullptr, hPet, 0, 7);
+    EXPECT_TRUE(Sent(ptOwner).empty()); // no owner yet
+    UnitSetOwner(hPet, hOwner);
+    SCmdSendUnitSkill(nullptr, hPet, 0, 7);
+    EXPECT_EQ(Sent(ptOwner), std::vector<ServerCommand>{HexBytes("21 01 00 33000000 0700 01 00 00")});
     EXPECT_TRUE(Sent(ptOther).empty());
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 
+#include "KaCommon/QuestRecord/QuestRecord.h"
 #include "KaCommon/UNITS/Units.h"
 #include "KaGame/GAME/Arena.h"
 #include "KaGame/GAME/Client.h"
@@ -224,6 +225,19 @@ TEST_F(SCmdTest, CallerRecordsAreQueuedAtTheirLengths)
     std::memcpy(bMessage + 8, "Aldric", 7);
     EXPECT_EQ(One([&](SCLIENT* c) { SCmdSendSystemMessage(c, bMessage); }),
               ServerCommand(bMessage, bMessage + sizeof(bMessage)));
+}
+
+TEST_F(SCmdTest, QuestDataCarriesTheRecordsFlagBytes)
+{
+    SQUESTRECORD* ptRecord = QuestRecordAlloc(nullptr);
+    QuestRecordSetFlag(ptRecord, 0, 0); // quest 0 is bytes 0..1 (byte 7 of the packet)
+    QuestRecordSetFlag(ptRecord, 47, 15);
+    const ServerCommand vSent = One([&](SCLIENT* c) { SCmdSendQuestData(c, 1, ID, 3, ptRecord); });
+    QuestRecordFree(nullptr, ptRecord);
+    ASSERT_EQ(vSent.size(), 103u);
+    EXPECT_EQ(ServerCommand(vSent.begin(), vSent.begin() + 8), HexBytes("28 01 01020304 03 01"));
+    EXPECT_EQ(ServerCommand(vSent.end() - 2, vSent.end()), HexBytes("0080"));
+    EXPECT_EQ(std::count(vSent.begin() + 8, vSent.end() - 2, 0), 93);
 }
 
 TEST_F(SCmdTest, SystemMessageWithoutNameEndFails)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 #include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/ITEMS/ItemsStream.h"
@@ -175,7 +176,7 @@ TEST_F(SCmdUnitsTest, LongSkillListsAreSplitToFitTheBuffer)
     ASSERT_EQ(vSent.size(), 2u);
     EXPECT_EQ(vSent[0][1], SCMD_SKILLLIST_MAX_PER_PACKET);
     EXPECT_EQ(vSent[0].size(), 6u + 3u * SCMD_SKILLLIST_MAX_PER_PACKET);
-    EXPECT_LE(vSent[0].size(), static_cast<size_t>(SCMD_MAX_PACKET));
+    EXPECT_LE(vSent[0].size(), static_cast<size_t>(PACKET_BUFFER_SIZE));
     EXPECT_EQ(vSent[1][1], SKILLS - SCMD_SKILLLIST_MAX_PER_PACKET);
     EXPECT_EQ(ServerCommand(vSent[1].begin() + 2, vSent[1].begin() + 6), HexBytes("01020304"));
     // Every entry: a skill id and its level.
@@ -344,6 +345,77 @@ TEST_F(SCmdUnitsTest, SocketedItemsFollowTheirCarrier)
     // With 0x20 the socketed items stay behind.
     SCmdSendItemAction(&m_tClient, hCarrier, 0x00, SCMD_ITEMFLAG_NOSOCKETS);
     EXPECT_EQ(Sent().size(), 1u);
+}
+
+TEST_F(SCmdUnitsTest, ItemWrappersSendTheirActionCodes)
+{
+    HUNIT hOwner = Unit(UNIT_PLAYER, 0);
+    HUNIT hItem = Item("ssd");
+    using Wrapper = std::function<void(SCLIENT*)>;
+    const struct
+    {
+        Wrapper fnSend;
+        uint8_t bCommand;
+        uint8_t bAction;
+    } tCases[] = {
+        {[&](SCLIENT* c) { SCmdSendItemAction00(c, hItem, 0); }, SCMD_ITEMACTION, 0x00},
+        {[&](SCLIENT* c) { SCmdSendItemAction01(c, hOwner, nullptr, hItem, 0); }, SCMD_ITEMACTION, 0x01},
+        {[&](SCLIENT* c) { SCmdSendItemAction02(c, hOwner, nullptr, hItem, 0); }, SCMD_ITEMACTION, 0x02},
+        {[&](SCLIENT* c) { SCmdSendItemAction03(c, hOwner, nullptr, hItem, 0); }, SCMD_ITEMACTION, 0x03},
+        {[&](SCLIENT* c) { SCmdSendItemAction04(c, hOwner, nullptr, hItem, 0); }, SCMD_ITEMACTION, 0x04},
+        {[&](SCLIENT* c) { SCmdSendOwnedItemAction05(c, hOwner, nullptr, hItem, 0); }, SCMD_OWNEDITEMACTION,
+         0x05},
+        {[&](SCLIENT* c) { SCmdSendOwnedItemAction06(c, hOwner, hItem, 0); }, SCMD_OWNEDITEMACTION, 0x06},
+        {[&](SCLIENT* c) { SCmdSendOwnedItemAction07(c, hOwner, hItem, 0); }, SCMD_OWNEDITEMACTION, 0x07},
+        {[&](SCLIENT* c) { SCmdSendOwnedItemAction08(c, hOwner, hItem, 0); }, SCMD_OWNEDITEMACTION, 0x08},
+        {[&](SCLIENT* c) { SCmdSendOwnedItemAction09(c, hOwner, hItem, 0); }, SCMD_OWNEDITEMACTION, 0x09},
+        {[&](SCLIENT* c) { SCmdSendItemAction0A(c, hOwner, nullptr, hItem, 0); }, SCMD_ITEMACTION, 0x0A},
+        {[&](SCLIENT* c) { SCmdSendItemAction0C0B(c, hItem, 0, 0x38); }, SCMD_ITEMACTION, 0x0B},
+        {[&](SCLIENT* c) { SCmdSendItemAction0C0B(c, hItem, 0, 0x39); }, SCMD_ITEMACTION, 0x0C},
+        {[&](SCLIENT* c) { SCmdSendItemAction0D(c, hOwner, nullptr, hItem, 0); }, SCMD_ITEMACTION, 0x0D},
+        {[&](SCLIENT* c) { SCmdSendItemAction0E(c, hOwner, nullptr, hItem, 0); }, SCMD_ITEMACTION, 0x0E},
+        {[&](SCLIENT* c) { SCmdSendItemAction0F(c, hItem, 0); }, SCMD_ITEMACTION, 0x0F},
+        {[&](SCLIENT* c) { SCmdSendItemAction10(c, hItem, 0); }, SCMD_ITEMACTION, 0x10},
+        {[&](SCLIENT* c) { SCmdSendOwnedItemAction11(c, hOwner, hItem, 0); }, SCMD_OWNEDITEMACTION, 0x11},
+        {[&](SCLIENT* c) { SCmdSendItemAction12(c, hItem, 0); }, SCMD_ITEMACTION, 0x12},
+        {[&](SCLIENT* c) { SCmdSendOwnedItemAction14(c, hOwner, hItem, 0); }, SCMD_OWNEDITEMACTION, 0x14},
+        {[&](SCLIENT* c) { SCmdSendOwnedItemAction15(c, hOwner, hItem, 0); }, SCMD_OWNEDITEMACTION, 0x15},
+        {[&](SCLIENT* c) { SCmdSendOwnedItemAction16(c, hOwner, hItem, 0); }, SCMD_OWNEDITEMACTION, 0x16},
+        {[&](SCLIENT* c) { SCmdSendOwnedItemAction17(c, hOwner, hItem, 0); }, SCMD_OWNEDITEMACTION, 0x17},
+    };
+    for (const auto& tCase : tCases)
+    {
+        tCase.fnSend(&m_tClient);
+        const std::vector<ServerCommand> vSent = Sent();
+        ASSERT_EQ(vSent.size(), 1u) << int{tCase.bAction};
+        EXPECT_EQ(vSent[0][0], tCase.bCommand) << int{tCase.bAction};
+        EXPECT_EQ(vSent[0][1], tCase.bAction);
+    }
+    // Another code of the 0x0B/0x0C wrapper sends nothing.
+    SCmdSendItemAction0C0B(&m_tClient, hItem, 0, 0x3A);
+    EXPECT_TRUE(Sent().empty());
+}
+
+TEST_F(SCmdUnitsTest, PreviousPageIsSentAndRestored)
+{
+    HUNIT hOwner = Unit(UNIT_PLAYER, 0);
+    HUNIT hItem = Item("ssd");
+    ITEMSSetInvPage(hItem, 0);
+    ITEMSSetPrevInvPage(hItem, 4);
+    SCmdSendOwnedItemAction05(&m_tClient, hOwner, nullptr, hItem, 0);
+    EXPECT_EQ(ITEMSGetInvPage(hItem), 0);
+    const std::vector<ServerCommand> vSent = Sent();
+    ASSERT_EQ(vSent.size(), 1u);
+    // The item bits were written with page 4: the same as a write on page 4.
+    ITEMSSetInvPage(hItem, 4);
+    std::vector<uint8_t> vBits(256);
+    const uint32_t nBytes = ITEMSWriteToBitStream(hItem, vBits.data(), 239, 0, 0, 0);
+    EXPECT_EQ(ServerCommand(vSent[0].begin() + 13, vSent[0].end()),
+              ServerCommand(vBits.begin(), vBits.begin() + nBytes));
+    ITEMSSetInvPage(hItem, 0);
+    const uint32_t nPageZero = ITEMSWriteToBitStream(hItem, vBits.data(), 239, 0, 0, 0);
+    EXPECT_NE(ServerCommand(vSent[0].begin() + 13, vSent[0].end()),
+              ServerCommand(vBits.begin(), vBits.begin() + nPageZero));
 }
 
 } // namespace

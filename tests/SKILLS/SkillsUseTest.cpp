@@ -287,7 +287,7 @@ TEST_F(SkillsUseTest, RangedAttackMissileAndSmallReaders)
     EXPECT_EQ(SkillsGetClassSkillCount(CHARCLASS_RANGER), DataTablesGetClassSkillCount(CHARCLASS_RANGER));
     EXPECT_EQ(SkillsGetClassSkill(7, 0), -1);
     EXPECT_EQ(SkillsGetClassSkill(CHARCLASS_RANGER, -1), -1);
-    EXPECT_TRUE(SkillsIsLineClear(0, 0, 5, 5, nullptr, 0xFFFF));
+    EXPECT_FALSE(SkillsIsLineClear(0, 0, 5, 5, nullptr, 0xFFFF)); // no room: nothing is clear
 }
 
 TEST_F(SkillsUseTest, ReseedAndFervorParameter)

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "KaCommon/COLLISN/Collision.h"
 #include "KaCommon/UNITS/Units.h"
 #include "support/KaWorld.h"
 
@@ -159,7 +160,7 @@ TEST_F(UnitPositionTest, AttackRangeIsMeleeRangePlusTheExtraOnAClearLine)
     EXPECT_TRUE(UnitIsInAttackRange(hAttacker, hSame, -5)); // touching is always in range
     EXPECT_FALSE(UnitIsInAttackRange(nullptr, hNear, 100));
     EXPECT_FALSE(UnitIsInAttackRange(hAttacker, nullptr, 100));
-    // Without collision maps no line is blocked.
+    // On a clear map no line is blocked.
     EXPECT_FALSE(UnitTestLineBetween(hAttacker, hNear, 0xFFFF));
     EXPECT_FALSE(UnitTestLineToPoint(hAttacker, 30, 30, 0xFFFF));
     EXPECT_FALSE(UnitTestLineToPoint(nullptr, 30, 30, 0xFFFF));
@@ -238,6 +239,43 @@ TEST_F(UnitPositionTest, SizesAndCollisionMasks)
     EXPECT_EQ(UnitGetCollisionMask(hPlayer), 0x100u);
     EXPECT_EQ(UnitGetCollisionMask(hItem), 0x200u);
     EXPECT_EQ(UnitGetCollisionMask(hTile), 0x1u);
+}
+
+TEST_F(UnitPositionTest, FootprintsAndLinesInTheCollisionMap)
+{
+    const HUNIT hAttacker = Place(UNIT_PLAYER, 10, 10);
+    const HUNIT hTarget = Place(UNIT_PLAYER, 17, 10);
+    const HUNIT hItem = Place(UNIT_ITEM, 5, 5);
+    const HUNIT hTile = Place(UNIT_TILE, 30, 30);
+    hAttacker->hPath->dwOwnMask = 0x80;
+    // A player's 2 x 2 rectangle around (10, 10) runs from 9 to 10.
+    UnitSetCollisionAt(hAttacker, Room(), 10, 10);
+    UnitSetCollisionAt(hItem, Room(), 5, 5);
+    UnitSetCollisionAt(hTile, Room(), 30, 30); // size 0: nothing
+    EXPECT_EQ(CollisionCheckMaskInRect(Room(), 20, 20, 40, 40, 0x1), 0u);
+    EXPECT_EQ(CollisionCheckMaskInRect(Room(), 10, 10, 2, 2, 0xFFFF), 0x80u);
+    EXPECT_EQ(CollisionCheckMaskInRect(Room(), 10, 10, 4, 4, 0xFFFF) & ~0x80u, 0u);
+    EXPECT_EQ(CollisionCheckMask(Room(), 8, 10, 0xFFFF), 0u);
+    EXPECT_EQ(CollisionCheckMask(Room(), 5, 5, 0xFFFF), 0x200u);
+    UnitResetCollision(hAttacker);
+    UnitResetCollision(hItem);
+    EXPECT_EQ(CollisionCheckMaskInRect(Room(), 20, 20, 40, 40, 0xFFFF), 0u);
+    EXPECT_DEATH(UnitSetCollisionAt(nullptr, Room(), 1, 1), "hUnit");
+
+    // The traced line runs between the clipped ends (12, 10) and (15, 10).
+    struct SCASE
+    {
+        int32_t nWallX;
+        bool bBlocked;
+    };
+    for (const SCASE& tCase : {SCASE{13, true}, SCASE{15, true}, SCASE{16, false}, SCASE{11, false}})
+    {
+        CollisionSetMask(Room(), tCase.nWallX, 10, 0x4);
+        EXPECT_EQ(UnitTestLineBetween(hAttacker, hTarget, 0x804) != 0, tCase.bBlocked) << tCase.nWallX;
+        EXPECT_EQ(UnitIsInAttackRange(hAttacker, hTarget, 7) != 0, !tCase.bBlocked) << tCase.nWallX;
+        EXPECT_EQ(UnitTestLineToPoint(hAttacker, 17, 10, 0x4) != 0, tCase.bBlocked) << tCase.nWallX;
+        CollisionResetMask(Room(), tCase.nWallX, 10, 0x4);
+    }
 }
 
 TEST_F(UnitPositionTest, TargetsAndDirections)

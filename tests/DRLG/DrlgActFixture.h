@@ -1,0 +1,56 @@
+#pragma once
+// A fixture with the bundled tables and acts of the test's own pool, freed
+// after each test.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "KaCommon/DUNGEON/Dungeon.h"
+#include "support/BundledTables.h"
+
+namespace katest
+{
+
+class DrlgActFixture : public ::testing::Test
+{
+protected:
+    static constexpr LEVELID kTown = 1;
+
+    static void SetUpTestSuite()
+    {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        sm_pTables = std::make_unique<BundledTables>();
+    }
+    static void TearDownTestSuite() { sm_pTables.reset(); }
+
+    void SetUp() override { m_hPool = PaluCreatePool("DrlgTests"); }
+    void TearDown() override
+    {
+        for (SACT* ptAct : m_vActs)
+        {
+            DungeonFreeAct(ptAct);
+        }
+        if (m_bExpectAllFreed)
+        {
+            EXPECT_EQ(PaluGetPoolBlockCount(m_hPool), 0U) << "the acts free everything they took";
+        }
+        PaluFreePool(m_hPool);
+    }
+
+    // A server act starts with its town generated; a client act with nothing.
+    SACT* Act(BOOL bClient)
+    {
+        SACT* ptAct =
+            DungeonAllocAct(0, 77, bClient, nullptr, 0, m_hPool, bClient ? 0 : kTown, nullptr, nullptr);
+        m_vActs.push_back(ptAct);
+        return ptAct;
+    }
+
+    static inline std::unique_ptr<BundledTables> sm_pTables;
+    HPALUPOOL m_hPool = nullptr;
+    bool m_bExpectAllFreed = true;
+    std::vector<SACT*> m_vActs;
+};
+
+} // namespace katest
