@@ -8,6 +8,7 @@
 #include "Platform/KaLang/KaLang.h"
 #include "Platform/Palu/Palu.h"
 #include "tools/ExpField/ExpFieldWriter.h"
+#include "tools/MapFiles/MapFileWriter.h"
 #include "tools/TileFiles/TileFileWriter.h"
 
 namespace katest
@@ -47,6 +48,11 @@ void BundledTables::Start(Load eLoad, const std::filesystem::path& tData)
     if (!TileFilesBuildBundled(tData.string(), m_tOut.string(), &sError))
     {
         throw std::runtime_error("the tile files did not build: " + sError);
+    }
+    // So are the preset map files.
+    if (!MapFilesBuildBundled(tData.string(), m_tOut.string(), &sError))
+    {
+        throw std::runtime_error("the map files did not build: " + sError);
     }
     if (!KaLangLoadStrings(nullptr))
     {

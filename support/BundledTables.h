@@ -12,12 +12,12 @@ namespace katest
 
 // Points the data root at a data folder (the bundled data/ of the source
 // tree unless named) and the output root at an output folder (a scratch
-// folder unless named), builds the walk field and the animation data file
-// there from their listings, and loads the localised strings; throws
-// std::runtime_error when any of these fails. Then, as asked, translates every
-// table with load-all in compile mode and loads them again from the compiled
-// files in normal mode. The destructor frees the tables it loaded, leaves
-// normal mode on and frees the strings.
+// folder unless named), builds the walk field, the animation data file, the
+// tile files and the map files there from their listings, and loads the
+// localised strings; throws std::runtime_error when any of these fails. Then,
+// as asked, translates every table with load-all in compile mode and loads
+// them again from the compiled files in normal mode. The destructor frees the
+// tables it loaded, leaves normal mode on and frees the strings.
 class BundledTables
 {
 public:

@@ -105,7 +105,7 @@ TEST_F(TileSubsTest, LoadingTwiceWithoutFreeingFailsOnTheLock)
 TEST_F(TileSubsTest, SubstitutionFileWithoutClustersEndsTheLoad)
 {
     WriteSubs({1});
-    // The map file parser is not built: every record is without clusters yet.
+    // The named map file does not exist: its record is empty, without clusters.
     Load(0, 0);
     DataTablesFreeTileSubs();
     EXPECT_DEATH(DataTablesLoadTileSubs(nullptr, 0, 1), "sgpptSubsFiles\\[ii\\]->nClusters");

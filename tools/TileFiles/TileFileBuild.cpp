@@ -1,21 +1,8 @@
 // tilefile-build LISTING OUTPUT: writes the tile file of a listing.
-#include <cstdio>
-#include <string>
-
 #include "tools/TileFiles/TileFileWriter.h"
+#include "tools/Listings/ListingFiles.h"
 
 int main(int argc, char** argv)
 {
-    if (argc != 3)
-    {
-        std::fprintf(stderr, "usage: %s LISTING OUTPUT\n", argv[0]);
-        return 2;
-    }
-    std::string sError;
-    if (!TileFileBuildFromListing(argv[1], argv[2], &sError))
-    {
-        std::fprintf(stderr, "tilefile-build: %s\n", sError.c_str());
-        return 1;
-    }
-    return 0;
+    return ListingToolMain(argc, argv, &TileFileBuildFromListing);
 }

@@ -2,40 +2,17 @@
 
 #include <cstdint>
 #include <cstring>
-#include <exception>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
+
+#include "tools/Listings/ListingFiles.h"
 
 namespace
 {
-
-constexpr const char* TILE_LISTING_SUFFIX = ".txt";
-constexpr const char* TILE_LISTING_NAME_END = ".kt1.txt";
 
 bool sFail(std::string* psError, int nLine, const std::string& sWhat)
 {
     *psError = "line " + std::to_string(nLine) + ": " + sWhat;
     return false;
-}
-
-bool sParseNumber(const std::string& sText, int64_t nMin, int64_t nMax, int64_t* pnValue)
-{
-    try
-    {
-        size_t nUsed = 0;
-        const long long nValue = std::stoll(sText, &nUsed, 0);
-        if (nUsed != sText.size() || nValue < nMin || nValue > nMax)
-        {
-            return false;
-        }
-        *pnValue = nValue;
-        return true;
-    }
-    catch (const std::exception&)
-    {
-        return false;
-    }
 }
 
 bool sParseCollision(const std::string& sText, uint8_t* pbCollision)
@@ -60,7 +37,7 @@ bool sParseCollision(const std::string& sText, uint8_t* pbCollision)
         for (int nCell = 0; nCell < KACMP_COLLISION_ROWS; ++nCell)
         {
             int64_t nValue = 0;
-            if (!sParseNumber("0x" + sText.substr(nStart + 2 * nCell, 2), 0, 255, &nValue))
+            if (!ListingParseNumber("0x" + sText.substr(nStart + 2 * nCell, 2), 0, 255, &nValue))
             {
                 return false;
             }
@@ -74,19 +51,6 @@ void sAppend(std::vector<uint8_t>* pvBytes, const void* pData, size_t nBytes)
 {
     const auto* pbData = static_cast<const uint8_t*>(pData);
     pvBytes->insert(pvBytes->end(), pbData, pbData + nBytes);
-}
-
-bool sReadText(const std::string& sPath, std::string* psText)
-{
-    std::ifstream tIn(sPath, std::ios::binary);
-    if (!tIn)
-    {
-        return false;
-    }
-    std::ostringstream tText;
-    tText << tIn.rdbuf();
-    *psText = tText.str();
-    return true;
 }
 
 } // namespace
@@ -123,7 +87,7 @@ bool TileFileParseListing(const std::string& sText, std::vector<SKACMPTILE>* pvT
         int64_t anValue[5] = {};
         for (int nField = 0; nField < 5; ++nField)
         {
-            if (!sParseNumber(asField[nField], INT32_MIN, UINT32_MAX, &anValue[nField]))
+            if (!ListingParseNumber(asField[nField], INT32_MIN, UINT32_MAX, &anValue[nField]))
             {
                 return sFail(psError, nLine, "'" + asField[nField] + "' is not a 32-bit number");
             }
@@ -161,24 +125,14 @@ std::vector<uint8_t> TileFileBuildImage(const std::vector<SKACMPTILE>& vTiles)
 
 bool TileFileWrite(const std::string& sPath, const std::vector<SKACMPTILE>& vTiles, std::string* psError)
 {
-    std::error_code tError;
-    std::filesystem::create_directories(std::filesystem::path(sPath).parent_path(), tError);
-    const std::vector<uint8_t> vImage = TileFileBuildImage(vTiles);
-    std::ofstream tOut(sPath, std::ios::binary | std::ios::trunc);
-    tOut.write(reinterpret_cast<const char*>(vImage.data()), static_cast<std::streamsize>(vImage.size()));
-    if (!tOut)
-    {
-        *psError = "cannot write " + sPath;
-        return false;
-    }
-    return true;
+    return ListingWriteFile(sPath, TileFileBuildImage(vTiles), psError);
 }
 
 bool TileFileBuildFromListing(const std::string& sListingPath, const std::string& sOutputPath,
                               std::string* psError)
 {
     std::string sText;
-    if (!sReadText(sListingPath, &sText))
+    if (!ListingReadText(sListingPath, &sText))
     {
         *psError = "cannot read " + sListingPath;
         return false;
@@ -195,28 +149,5 @@ bool TileFileBuildFromListing(const std::string& sListingPath, const std::string
 bool TileFilesBuildBundled(const std::string& sDataFolder, const std::string& sOutputRoot,
                            std::string* psError)
 {
-    namespace fs = std::filesystem;
-    const fs::path tTiles = fs::path(sDataFolder) / "DATA" / "GLOBAL" / "TILES";
-    std::error_code tError;
-    if (!fs::is_directory(tTiles, tError))
-    {
-        return true; // a data folder without tile listings has nothing to build
-    }
-    const std::string sNameEnd = TILE_LISTING_NAME_END;
-    for (const fs::directory_entry& tEntry : fs::recursive_directory_iterator(tTiles, tError))
-    {
-        const std::string sName = tEntry.path().filename().string();
-        if (!tEntry.is_regular_file() || sName.size() <= sNameEnd.size() ||
-            sName.compare(sName.size() - sNameEnd.size(), sNameEnd.size(), sNameEnd) != 0)
-        {
-            continue;
-        }
-        std::string sRelative = fs::relative(tEntry.path(), fs::path(sDataFolder), tError).generic_string();
-        sRelative.resize(sRelative.size() - std::strlen(TILE_LISTING_SUFFIX));
-        if (!TileFileBuildFromListing(tEntry.path().string(), sOutputRoot + "/" + sRelative, psError))
-        {
-            return false;
-        }
-    }
-    return true;
+    return ListingsBuildTiles(sDataFolder, sOutputRoot, ".kt1", &TileFileBuildFromListing, psError);
 }

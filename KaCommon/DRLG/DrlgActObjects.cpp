@@ -1,0 +1,80 @@
+// The act object lists. Each act's row of 150 object classes ends at its first
+// 0; the rows begin with fixed classes and go on with ascending classes from a
+// base of the act, leaving out those already at the start.
+#include "KaCommon/DRLG/DrlgActObjects.h"
+
+#include <array>
+#include <span>
+
+namespace
+{
+
+using ACTOBJECTROW = std::array<int32_t, DRLG_ACT_OBJECTS>;
+
+struct SACTOBJECTSHAPE
+{
+    int32_t nLength;
+    int32_t nFillBase;
+    std::span<const int32_t> tStart;
+};
+
+constexpr int32_t sgcAct1Start[] = {12, 37, 39, 35, 36, 5, 17, 18};
+constexpr int32_t sgcAct5Start[] = {452, 453, 338, 337, 267, 374, 482, 39};
+
+constexpr SACTOBJECTSHAPE sgctActObjectShapes[DRLG_ACT_OBJECT_LISTS] = {
+    {113, 1, sgcAct1Start}, {135, 120, {}}, {116, 260, {}}, {66, 380, {}}, {150, 300, sgcAct5Start},
+};
+
+constexpr bool sStartHolds(std::span<const int32_t> tStart, int32_t nClass)
+{
+    for (const int32_t nHeld : tStart)
+    {
+        if (nHeld == nClass)
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+constexpr ACTOBJECTROW sBuildRow(const SACTOBJECTSHAPE& tShape)
+{
+    ACTOBJECTROW anRow{};
+    int32_t nAt = 0;
+    for (const int32_t nClass : tShape.tStart)
+    {
+        anRow[static_cast<size_t>(nAt++)] = nClass;
+    }
+    for (int32_t nClass = tShape.nFillBase; nAt < tShape.nLength; ++nClass)
+    {
+        if (!sStartHolds(tShape.tStart, nClass))
+        {
+            anRow[static_cast<size_t>(nAt++)] = nClass;
+        }
+    }
+    return anRow;
+}
+
+constexpr std::array<ACTOBJECTROW, DRLG_ACT_OBJECT_LISTS> sBuildLists()
+{
+    std::array<ACTOBJECTROW, DRLG_ACT_OBJECT_LISTS> anLists{};
+    for (size_t nAct = 0; nAct < anLists.size(); ++nAct)
+    {
+        anLists[nAct] = sBuildRow(sgctActObjectShapes[nAct]);
+    }
+    return anLists;
+}
+
+constexpr std::array<ACTOBJECTROW, DRLG_ACT_OBJECT_LISTS> sgnActObjectLists = sBuildLists();
+
+} // namespace
+
+int32_t DrlgGetActObject(int32_t nAct, int32_t nIndex)
+{
+    const int32_t nRow = nAct & 0xFF;
+    if (nRow >= DRLG_ACT_OBJECT_LISTS || nIndex < 0 || nIndex >= DRLG_ACT_OBJECTS)
+    {
+        return 0;
+    }
+    return sgnActObjectLists[static_cast<size_t>(nRow)][static_cast<size_t>(nIndex)];
+}
