@@ -964,21 +964,23 @@ int64_t ClientGetAverageLatency(SCLIENT* ptClient)
 void ClientProcessPing(uint32_t dwClientId, uint32_t dwTime1, uint32_t dwTime2)
 {
     const uint32_t dwNow = GetTickCount();
-    const uint32_t dwSample = dwNow - dwTime1 - dwTime2;
+    // A round trip in milliseconds; a client's clock may make it negative.
+    const auto nSample = static_cast<int32_t>(dwNow - dwTime1 - dwTime2);
     SGAMEDATA* ptGame = SrvLockGame(dwClientId);
     if (ptGame != nullptr)
     {
         SCLIENT* ptClient = ClientGetFromId(ptGame, dwClientId);
         if (ptClient != nullptr)
         {
-            ptClient->dwPingSamples[ptClient->nPingCount & (CLIENT_PING_SAMPLES - 1)] = dwSample;
+            ptClient->dwPingSamples[ptClient->nPingCount & (CLIENT_PING_SAMPLES - 1)] =
+                static_cast<uint32_t>(nSample);
             ++ptClient->nPingCount;
             const int nSamples =
                 ptClient->nPingCount < CLIENT_PING_SAMPLES ? ptClient->nPingCount : CLIENT_PING_SAMPLES;
             int64_t nSum = 0;
-            for (int nSample = 0; nSample < nSamples; ++nSample)
+            for (int nEntry = 0; nEntry < nSamples; ++nEntry)
             {
-                nSum += ptClient->dwPingSamples[nSample];
+                nSum += static_cast<int32_t>(ptClient->dwPingSamples[nEntry]);
             }
             ptClient->nAverageLatency = nSum / nSamples;
             SCmdSendPong(ptClient);
@@ -987,25 +989,34 @@ void ClientProcessPing(uint32_t dwClientId, uint32_t dwTime1, uint32_t dwTime2)
         SrvUnlockGame(ptGame);
         return;
     }
-    if (!sgbClientTablesReady)
+    // The transport does not place the client in its game yet: the record is
+    // found through the id table. Its fields and its send queue belong to its
+    // game's lock, so the game is locked by the key its record names (the
+    // record, and so its game, stay while the id table holds it).
+    uint32_t dwGameKey = 0;
+    if (sgbClientTablesReady)
+    {
+        const CCriticalSectionGuard tGuard(&sgtClientsByIdLock);
+        const SCLIENT* ptFound = sFindInIdTable(dwClientId);
+        dwGameKey = ptFound != nullptr && ptFound->ptGame != nullptr ? ptFound->ptGame->dwGameKey : 0;
+    }
+    ptGame = SrvLockGameByKey(dwGameKey);
+    if (ptGame == nullptr)
     {
         return;
     }
-    // Not in a game yet: the record is touched under the id-table lock alone.
-    const CCriticalSectionGuard tGuard(&sgtClientsByIdLock);
-    SCLIENT* ptClient = sFindInIdTable(dwClientId);
-    if (ptClient == nullptr)
+    SCLIENT* ptClient = ClientGetFromId(ptGame, dwClientId);
+    if (ptClient != nullptr)
     {
-        return;
-    }
-    if (ptClient->nPingCount < CLIENT_IN_GAME_PING_LIMIT)
-    {
-        ptClient->nAverageLatency =
-            (static_cast<int64_t>(dwSample) + ptClient->nAverageLatency * ptClient->nPingCount) /
-            (ptClient->nPingCount + 1);
+        if (ptClient->nPingCount < CLIENT_IN_GAME_PING_LIMIT)
+        {
+            ptClient->nAverageLatency =
+                (nSample + ptClient->nAverageLatency * ptClient->nPingCount) / (ptClient->nPingCount + 1);
+            ++ptClient->nPingCount;
+        }
+        SCmdSendPong(ptClient);
+        ptClient->dwHeartbeatTick = dwNow;
         ++ptClient->nPingCount;
     }
-    SCmdSendPong(ptClient);
-    ptClient->dwHeartbeatTick = dwNow;
-    ++ptClient->nPingCount;
+    SrvUnlockGame(ptGame);
 }

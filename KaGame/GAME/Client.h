@@ -143,7 +143,7 @@ struct SCLIENT
     SCLIENT* ptNextInGame;
     SCLIENT* ptSrvNext;
     SCLIENT* ptSrvByNameNext;
-    uint32_t dwPingSamples[CLIENT_PING_SAMPLES];
+    uint32_t dwPingSamples[CLIENT_PING_SAMPLES]; // signed milliseconds
     int64_t nAverageLatency;
     int32_t nPingCount;
     int32_t nExpLoss;

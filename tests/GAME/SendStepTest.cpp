@@ -143,4 +143,37 @@ TEST_F(SendStepTest, APingInGameRefreshesTheHeartbeatAndIsAnswered)
     EXPECT_EQ(vPong[0], 0x8F);
 }
 
+TEST_F(SendStepTest, PingsBeforeTheTransportPlacesTheClientCountTwiceAndTheRingKeeps16)
+{
+    // The transport has not placed the client in its game: the id table finds it.
+    KaNetSetClientGameKey(CLIENT, 0);
+    const uint32_t dwNow = GetTickCount();
+    katest::SendSystem(CLIENT, katest::SysPing(dwNow - 50, 0));
+    SrvPumpNetwork();
+    const uint32_t dwKey = SrvGetSlotKey(m_wGameId);
+    SGAMEDATA* ptGame = SrvLockGameByKey(dwKey);
+    ASSERT_NE(ptGame, nullptr);
+    SCLIENT* ptClient = ClientGetFromId(ptGame, CLIENT);
+    EXPECT_EQ(ptClient->nPingCount, 2);
+    EXPECT_EQ(ptClient->nAverageLatency, 50);
+    EXPECT_EQ(ClientGetLastBuffer(ptClient)->bData[ClientGetLastBuffer(ptClient)->dwUsed - 33], 0x8F);
+    SrvUnlockGame(ptGame);
+
+    // In game: 17 pings, the last one overwriting the ring's first entry.
+    KaNetSetClientGameKey(CLIENT, dwKey);
+    WithClient([](SGAMEDATA*, SCLIENT* ptRecord) { ptRecord->nPingCount = 0; });
+    for (int nPing = 0; nPing < 17; ++nPing)
+    {
+        katest::SendSystem(CLIENT, katest::SysPing(dwNow - (nPing == 16 ? 170u : 10u), 0));
+    }
+    SrvPumpNetwork();
+    WithClient(
+        [](SGAMEDATA*, SCLIENT* ptRecord)
+        {
+            EXPECT_EQ(ptRecord->nPingCount, 17);
+            EXPECT_EQ(ptRecord->dwPingSamples[0], 170u);
+            EXPECT_EQ(ptRecord->nAverageLatency, (170 + 15 * 10) / 16);
+        });
+}
+
 } // namespace
