@@ -4,6 +4,7 @@
 // the level and merged with the regions of neighbouring rooms of the level.
 #include <cstdint>
 
+#include "KaCommon/DRLG/DrlgGrid.h"
 #include "KaCommon/DRLG/DrlgSteps.h"
 #include "KaHeaders/KaTypes.h"
 

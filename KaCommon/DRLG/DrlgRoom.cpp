@@ -10,6 +10,7 @@
 #include "KaCommon/DRLG/Activate.h"
 #include "KaCommon/DRLG/DrlgLogic.h"
 #include "KaCommon/DRLG/DrlgSteps.h"
+#include "KaCommon/DRLG/DrlgWarp.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
 
 namespace

@@ -41,27 +41,6 @@ BOOL DrlgTestOutdoorRoomNoPopulate(SDRLGROOM* /*ptDrlgRoom*/)
 {
     return 0;
 }
-// No room has warp links yet.
-HROOM DrlgFollowWarp(SDRLGROOM* /*ptDrlgRoom*/, int32_t /*nWarpId*/, int32_t* /*pnBackId*/,
-                     const SWARPDEF** /*ppctBackDef*/)
-{
-    return nullptr;
-}
-void DrlgSetWarpsEnabled(SDRLGROOM* /*ptDrlgRoom*/, BOOL /*bEnabled*/) {}
-const SWARPDEF* DrlgGetRoomWarpDef(SDRLGROOM* /*ptDrlgRoom*/, HUNIT /*hWarpUnit*/)
-{
-    return nullptr;
-}
-void DrlgShowWarpTilesFirst(int32_t /*nWarpId*/, SDRLGROOM* /*ptDrlgRoom*/) {}
-void DrlgShowWarpTilesSecond(int32_t /*nWarpId*/, SDRLGROOM* /*ptDrlgRoom*/) {}
-HROOM DrlgFindWarpRoom(SDRLG* /*ptDrlg*/, LEVELID /*eLevelId*/, int32_t /*nWarp*/, int32_t* /*pnTileX*/,
-                       int32_t* /*pnTileY*/)
-{
-    return nullptr;
-}
-void DrlgAnimateRoomTiles(SDRLGROOM* /*ptDrlgRoom*/) {}
-void DrlgSyncAnimatedTiles(SDRLGROOM* /*ptDrlgRoomOld*/, SDRLGROOM* /*ptDrlgRoomNew*/) {}
-
 void PresetGetRoomPoints(SDRLGROOM* /*ptDrlgRoom*/, int32_t** ppnPoints, int32_t* pnCount)
 {
     *ppnPoints = nullptr;
@@ -114,50 +93,3 @@ void RoomTileReleaseRoom(SDRLGROOM* ptDrlgRoom, BOOL bKeep)
     }
 }
 void RoomTileFreeTiles(SDRLGROOM* /*ptDrlgRoom*/) {}
-
-const SWARPDEF* DrlgGetLevelWarpDef(SDRLGLEVEL* ptDrlgLevel, int32_t nExit, char cDirection)
-{
-    return DataTablesFindWarpDef(DrlgGetLevelWarpId(ptDrlgLevel, nExit), cDirection);
-}
-
-void DrlgGridAlloc(HPALUPOOL hPool, SDRLGGRID* ptGrid, int32_t nWidth, int32_t nHeight)
-{
-    const size_t nWords = static_cast<size_t>(nHeight) * static_cast<size_t>(nWidth + 1);
-    auto* pnBlock =
-        static_cast<int32_t*>(PaluAllocPoolMemory(hPool, nWords * sizeof(int32_t), __FILE__, __LINE__));
-    PALU_ASSERT(pnBlock);
-    ptGrid->pnRowOffsets = pnBlock;
-    ptGrid->pnCells = pnBlock + nHeight;
-    ptGrid->nWidth = nWidth;
-    ptGrid->nHeight = nHeight;
-    ptGrid->bView = 0;
-    for (int32_t nY = 0; nY < nHeight; ++nY)
-    {
-        ptGrid->pnRowOffsets[nY] = nY * nWidth;
-    }
-}
-void DrlgGridFree(HPALUPOOL hPool, SDRLGGRID* ptGrid)
-{
-    if (ptGrid->pnRowOffsets != nullptr)
-    {
-        PaluFreePoolMemory(hPool, ptGrid->pnRowOffsets, __FILE__, __LINE__);
-    }
-    ptGrid->pnRowOffsets = nullptr;
-    ptGrid->pnCells = nullptr;
-}
-BOOL DrlgGridIsValid(const SDRLGGRID* ptGrid)
-{
-    return ptGrid != nullptr && ptGrid->pnCells != nullptr;
-}
-BOOL DrlgGridContains(const SDRLGGRID* ptGrid, int32_t nX, int32_t nY)
-{
-    return nX >= 0 && nX < ptGrid->nWidth && nY >= 0 && nY < ptGrid->nHeight;
-}
-int32_t DrlgGridGetCell(const SDRLGGRID* ptGrid, int32_t nX, int32_t nY)
-{
-    return ptGrid->pnCells[ptGrid->pnRowOffsets[nY] + nX];
-}
-int32_t* DrlgGridGetCellPtr(SDRLGGRID* ptGrid, int32_t nX, int32_t nY)
-{
-    return &ptGrid->pnCells[ptGrid->pnRowOffsets[nY] + nX];
-}

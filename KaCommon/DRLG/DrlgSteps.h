@@ -45,34 +45,6 @@ void RoomTileInitRoom(SDRLGROOM* ptDrlgRoom);
 void RoomTileBuildRoom(SDRLGROOM* ptDrlgRoom);
 void RoomTileReleaseRoom(SDRLGROOM* ptDrlgRoom, BOOL bKeep);
 void RoomTileFreeTiles(SDRLGROOM* ptDrlgRoom);
-// The lvlwarp row of a level's exit for a direction.
-const SWARPDEF* DrlgGetLevelWarpDef(SDRLGLEVEL* ptDrlgLevel, int32_t nExit, char cDirection);
-
-// A grid of 32-bit cells with a row-offset table.
-struct SDRLGGRID
-{
-    int32_t* pnCells;
-    int32_t* pnRowOffsets;
-    int32_t nWidth;
-    int32_t nHeight;
-    BOOL bView;
-};
-// One zeroed block of the pool: the row offsets, then the cells.
-void DrlgGridAlloc(HPALUPOOL hPool, SDRLGGRID* ptGrid, int32_t nWidth, int32_t nHeight);
-void DrlgGridFree(HPALUPOOL hPool, SDRLGGRID* ptGrid);
-BOOL DrlgGridIsValid(const SDRLGGRID* ptGrid);
-BOOL DrlgGridContains(const SDRLGGRID* ptGrid, int32_t nX, int32_t nY);
-int32_t DrlgGridGetCell(const SDRLGGRID* ptGrid, int32_t nX, int32_t nY);
-int32_t* DrlgGridGetCellPtr(SDRLGGRID* ptGrid, int32_t nX, int32_t nY);
-// Warps between levels and animated tiles.
-HROOM DrlgFollowWarp(SDRLGROOM* ptDrlgRoom, int32_t nWarpId, int32_t* pnBackId, const SWARPDEF** ppctBackDef);
-void DrlgSetWarpsEnabled(SDRLGROOM* ptDrlgRoom, BOOL bEnabled);
-const SWARPDEF* DrlgGetRoomWarpDef(SDRLGROOM* ptDrlgRoom, HUNIT hWarpUnit);
-void DrlgShowWarpTilesFirst(int32_t nWarpId, SDRLGROOM* ptDrlgRoom);
-void DrlgShowWarpTilesSecond(int32_t nWarpId, SDRLGROOM* ptDrlgRoom);
-HROOM DrlgFindWarpRoom(SDRLG* ptDrlg, LEVELID eLevelId, int32_t nWarp, int32_t* pnTileX, int32_t* pnTileY);
-void DrlgAnimateRoomTiles(SDRLGROOM* ptDrlgRoom);
-void DrlgSyncAnimatedTiles(SDRLGROOM* ptDrlgRoomOld, SDRLGROOM* ptDrlgRoomNew);
 // Preset rooms: marker points and pops.
 void PresetGetRoomPoints(SDRLGROOM* ptDrlgRoom, int32_t** ppnPoints, int32_t* pnCount);
 void PresetUpdatePops(SDRLGROOM* ptDrlgRoom, int32_t nX, int32_t nY, BOOL bForce);

@@ -10,6 +10,7 @@ constexpr int32_t DRLGTILE_ORIENTATION_SHADOW = 13;
 // Tile flags taken from the tile library's flags, and the layer bits.
 constexpr uint32_t DRLGTILE_FLAG_LIBRARY0 = 0x4;   // library flag bit 0
 constexpr uint32_t DRLGTILE_FLAG_LIBRARY2 = 0x800; // library flag bit 2
+constexpr uint32_t DRLGTILE_FLAG_HIDDEN = 0x8;     // not drawn
 constexpr int DRLGTILE_LAYER_SHIFT = 14;           // layer number + 1 in bits 14-16
 
 // One tile record.
@@ -43,7 +44,7 @@ struct SDRLGTILELIST
 struct SDRLGTILES
 {
     SDRLGTILELIST* ptSharedFirst;
-    void* ptAnimatedFirst;
+    struct SDRLGANIMTILE* ptAnimatedFirst;
     int32_t nWallsUsed;
     int32_t nFloorsUsed;
     int32_t nShadowsUsed;

@@ -10,9 +10,11 @@
 #include "KaCommon/DATATBLS/DataTbls.h"
 #include "KaCommon/DATATBLS/Levels.h"
 #include "KaCommon/DRLG/Activate.h"
+#include "KaCommon/DRLG/DrlgAnim.h"
 #include "KaCommon/DRLG/DrlgLogic.h"
 #include "KaCommon/DRLG/DrlgRoom.h"
 #include "KaCommon/DRLG/DrlgSteps.h"
+#include "KaCommon/DRLG/DrlgWarp.h"
 #include "KaCommon/ENVIRONMENT/Env.h"
 #include "KaCommon/UNITS/Units.h"
 
@@ -748,11 +750,7 @@ LEVELID DungeonGetWarpLevelId(HROOM hRoom, int32_t nWarpId)
     {
         return LEVEL_ID_NONE;
     }
-    int32_t nBackId = 0;
-    const SWARPDEF* pctBackDef = nullptr;
-    const HROOM hDungeonRoomOther = DrlgFollowWarp(hRoom->ptDrlgRoom, nWarpId, &nBackId, &pctBackDef);
-    PALU_ASSERT(hDungeonRoomOther);
-    return DungeonGetRoomLevelId(hDungeonRoomOther);
+    return DrlgGetWarpLevelId(hRoom->ptDrlgRoom, nWarpId);
 }
 
 HUNIT DungeonGetWarpDestTile(HROOM hRoom, int32_t nWarpId, const SWARPDEF** ppctWarpDef)

@@ -31,6 +31,11 @@ void PaluSetLogSink(PALULOGSINK pfnSink, void* pContext);
 // (the default: lines go to the sink only).
 void PaluSetLogFile(const char* szPath);
 
+// printf-style formatting into the caller's buffer of nSize bytes, always
+// terminated (a longer text is cut); answers the characters kept.
+int PaluFormatString(char* szBuffer, size_t nSize, const char* szFormat, ...)
+    __attribute__((format(printf, 3, 4)));
+
 // Checks an invariant; a failure reports the expression text with file and line.
 #define PALU_ASSERT(expr) ((expr) ? static_cast<void>(0) : PaluAssertFail(#expr, __FILE__, __LINE__))
 
