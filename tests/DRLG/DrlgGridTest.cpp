@@ -157,11 +157,8 @@ TEST_F(DrlgGridTest, AnEdgeLineTakesItsStartTheCellsBetweenAndItsEndOnlyWhenAske
         const char* szPicture;
     };
     const SCase atCases[] = {
-        {{0, 1, 3, 1}, 0, "..../111./"},
-        {{0, 1, 3, 1}, 1, "..../1111/"},
-        {{3, 0, 3, 1}, 1, "...1/...1/"},
-        {{2, 1, 2, 0}, 0, "..../..1./"},
-        {{1, 1, 1, 1}, 0, "..../.1../"}, // one cell: once
+        {{0, 1, 3, 1}, 0, "..../111./"}, {{0, 1, 3, 1}, 1, "..../1111/"}, {{3, 0, 3, 1}, 1, "...1/...1/"},
+        {{2, 1, 2, 0}, 0, "..../..1./"}, {{1, 1, 1, 1}, 0, "..../.1../"}, // one cell: once
         {{1, 1, 1, 1}, 1, "..../.1../"},
     };
     for (const SCase& tCase : atCases)
