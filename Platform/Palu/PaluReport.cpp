@@ -132,19 +132,9 @@ void PaluSetLogFile(const char* szPath)
 
 int PaluFormatString(char* szBuffer, size_t nSize, const char* szFormat, ...)
 {
-    if (szBuffer == nullptr || nSize == 0)
-    {
-        return 0;
-    }
     va_list tArgs;
     va_start(tArgs, szFormat);
-    const int nWritten = std::vsnprintf(szBuffer, nSize, szFormat, tArgs);
+    const int nWritten = wvsprintfA(szBuffer, nSize, szFormat, tArgs);
     va_end(tArgs);
-    if (nWritten < 0)
-    {
-        szBuffer[0] = '\0';
-        return 0;
-    }
-    const size_t nKept = static_cast<size_t>(nWritten) < nSize ? static_cast<size_t>(nWritten) : nSize - 1;
-    return static_cast<int>(nKept);
+    return nWritten;
 }

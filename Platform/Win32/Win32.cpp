@@ -130,14 +130,20 @@ BOOL IsBadCodePtr(const void* pfnCode)
 
 int wsprintfA(char* szBuffer, size_t nSize, const char* szFormat, ...)
 {
+    va_list tArgs;
+    va_start(tArgs, szFormat);
+    const int nWritten = wvsprintfA(szBuffer, nSize, szFormat, tArgs);
+    va_end(tArgs);
+    return nWritten;
+}
+
+int wvsprintfA(char* szBuffer, size_t nSize, const char* szFormat, va_list tArgs)
+{
     if (szBuffer == nullptr || nSize == 0)
     {
         return 0;
     }
-    va_list tArgs;
-    va_start(tArgs, szFormat);
     const int nWritten = std::vsnprintf(szBuffer, nSize, szFormat, tArgs);
-    va_end(tArgs);
     if (nWritten < 0)
     {
         szBuffer[0] = '\0';

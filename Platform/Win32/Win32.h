@@ -1,6 +1,7 @@
 #pragma once
 // The few operating-system calls the libraries make, as a thin layer over the
 // C++ standard library.
+#include <cstdarg>
 #include <cstdint>
 #include <mutex>
 
@@ -82,3 +83,6 @@ BOOL IsBadCodePtr(const void* pfnCode);
 
 // Bounded printf into a caller buffer of nSize bytes; returns the characters written.
 int wsprintfA(char* szBuffer, size_t nSize, const char* szFormat, ...) __attribute__((format(printf, 3, 4)));
+// The same with the arguments as a list.
+int wvsprintfA(char* szBuffer, size_t nSize, const char* szFormat, va_list tArgs)
+    __attribute__((format(printf, 3, 0)));

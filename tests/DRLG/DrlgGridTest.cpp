@@ -41,6 +41,15 @@ protected:
         return sPicture;
     }
 
+    // Puts the edge's start and end vertices at (x0, y0) and (x1, y1).
+    static void PlaceEdge(SDRLGVERTEX* ptStart, SDRLGVERTEX* ptEnd, const std::array<int32_t, 4>& anLine)
+    {
+        ptStart->nX = anLine[0];
+        ptStart->nY = anLine[1];
+        ptEnd->nX = anLine[2];
+        ptEnd->nY = anLine[3];
+    }
+
     HPALUPOOL m_hPool = nullptr;
 };
 
@@ -165,10 +174,7 @@ TEST_F(DrlgGridTest, AnEdgeLineTakesItsStartTheCellsBetweenAndItsEndOnlyWhenAske
     {
         SDRLGGRID tGrid{};
         DrlgGridAlloc(m_hPool, &tGrid, 4, 2);
-        tStart.nX = tCase.anLine[0];
-        tStart.nY = tCase.anLine[1];
-        tEnd.nX = tCase.anLine[2];
-        tEnd.nY = tCase.anLine[3];
+        PlaceEdge(&tStart, &tEnd, tCase.anLine);
         DrlgGridLineOp(&tGrid, &tStart, 1, DRLGGRIDOP_XOR, tCase.bLast);
         EXPECT_EQ(Picture(tGrid), tCase.szPicture) << tCase.anLine[0] << "," << tCase.anLine[1];
         DrlgGridFree(m_hPool, &tGrid);
@@ -201,10 +207,7 @@ TEST_F(DrlgGridTest, AThickLineRunsAcrossItsLongerAxisAndStaysInTheRect)
     {
         SDRLGGRID tGrid{};
         DrlgGridAlloc(m_hPool, &tGrid, 5, 5);
-        tStart.nX = tCase.anLine[0];
-        tStart.nY = tCase.anLine[1];
-        tEnd.nX = tCase.anLine[2];
-        tEnd.nY = tCase.anLine[3];
+        PlaceEdge(&tStart, &tEnd, tCase.anLine);
         DrlgGridThickLineOp(&tGrid, &tStart, &tCase.tRect, 1, DRLGGRIDOP_SET, tCase.nWidth);
         EXPECT_EQ(Picture(tGrid), tCase.szPicture) << tCase.anLine[2] << "," << tCase.anLine[3];
         DrlgGridFree(m_hPool, &tGrid);
