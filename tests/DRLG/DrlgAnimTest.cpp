@@ -46,9 +46,9 @@ constexpr uint32_t kFloorBit = 0x2;
 constexpr uint32_t kShadowBit = 0x08000000;
 constexpr uint32_t kFirstLayer = 1U << DRLGTILE_LAYER_SHIFT;
 
-constexpr uint32_t Cell(uint32_t dwBits, uint32_t dwStyle, uint32_t dwSequence)
+constexpr int32_t Cell(uint32_t dwBits, uint32_t dwStyle, uint32_t dwSequence)
 {
-    return dwBits | (dwStyle << 20) | (dwSequence << 8);
+    return static_cast<int32_t>(dwBits | (dwStyle << 20) | (dwSequence << 8));
 }
 
 // A 4 x 4 room with its tile library, its three cell grids of 5 x 5 cells and

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -33,8 +34,8 @@ protected:
         {
             for (int32_t nX = 0; nX < tGrid.nWidth; ++nX)
             {
-                const uint32_t dwCell = DrlgGridGetCell(&tGrid, nX, nY);
-                sPicture += dwCell == 0 ? '.' : static_cast<char>('0' + dwCell);
+                const int32_t nCell = DrlgGridGetCell(&tGrid, nX, nY);
+                sPicture += nCell == 0 ? '.' : static_cast<char>('0' + nCell);
             }
             sPicture += '/';
         }
@@ -58,23 +59,23 @@ TEST_F(DrlgGridTest, EachOperationChangesTheCellItsOwnWay)
     struct SCase
     {
         int32_t eOp;
-        uint32_t dwBefore;
-        uint32_t dwValue;
-        uint32_t dwAfter;
+        int32_t nBefore;
+        int32_t nValue;
+        int32_t nAfter;
     };
     const SCase atCases[] = {
         {DRLGGRIDOP_OR, 0x0F0, 0x00F, 0x0FF},        {DRLGGRIDOP_AND, 0x0F0, 0x030, 0x030},
         {DRLGGRIDOP_XOR, 0x0F0, 0x0FF, 0x00F},       {DRLGGRIDOP_SET, 0x0F0, 0x123, 0x123},
         {DRLGGRIDOP_SETIFZERO, 0x000, 0x123, 0x123}, {DRLGGRIDOP_SETIFZERO, 0x0F0, 0x123, 0x0F0},
-        {DRLGGRIDOP_CLEAR, 0x0FF, 0x00F, 0x0F0},     {DRLGGRIDOP_CLEAR, 0x80000001, 0x80000000, 0x1},
+        {DRLGGRIDOP_CLEAR, 0x0FF, 0x00F, 0x0F0},     {DRLGGRIDOP_CLEAR, INT32_MIN + 1, INT32_MIN, 0x1},
     };
     SDRLGGRID tGrid{};
     DrlgGridAlloc(m_hPool, &tGrid, 3, 2);
     for (const SCase& tCase : atCases)
     {
-        *DrlgGridGetCellPtr(&tGrid, 2, 1) = tCase.dwBefore;
-        DrlgGridCellOp(&tGrid, 2, 1, tCase.dwValue, tCase.eOp);
-        EXPECT_EQ(DrlgGridGetCell(&tGrid, 2, 1), tCase.dwAfter) << "op " << tCase.eOp;
+        *DrlgGridGetCellPtr(&tGrid, 2, 1) = tCase.nBefore;
+        DrlgGridCellOp(&tGrid, 2, 1, tCase.nValue, tCase.eOp);
+        EXPECT_EQ(DrlgGridGetCell(&tGrid, 2, 1), tCase.nAfter) << "op " << tCase.eOp;
         EXPECT_EQ(DrlgGridGetCell(&tGrid, 1, 1), 0U) << "only that cell";
     }
     DrlgGridFree(m_hPool, &tGrid);
@@ -104,7 +105,7 @@ TEST_F(DrlgGridTest, APoolGridIsOneZeroedBlockOfRowOffsetsAndCells)
 
 TEST_F(DrlgGridTest, AViewWritesIntoItsArrayAndCallerStorageIsZeroed)
 {
-    std::array<uint32_t, 6 * 4> anArray{};
+    std::array<int32_t, 6 * 4> anArray{};
     const SDRLGRECT tRect{2, 1, 3, 2};
     SDRLGGRID tView{};
     DrlgGridAllocView(m_hPool, &tView, anArray.data(), &tRect, 6);
@@ -127,7 +128,7 @@ TEST_F(DrlgGridTest, AViewWritesIntoItsArrayAndCallerStorageIsZeroed)
     DrlgGridClear(&tInView);
     EXPECT_EQ(tInView.pnCells, nullptr);
 
-    std::array<uint32_t, 6> anCells{};
+    std::array<int32_t, 6> anCells{};
     anCells.fill(7);
     SDRLGGRID tBuffer{};
     DrlgGridInitWithBuffer(&tBuffer, 3, 2, anCells.data(), anOffsets.data());
@@ -237,7 +238,7 @@ TEST_F(DrlgGridTest, APointListOrsItsPointsInsideTheGridAndARingIsWalkedOnce)
 TEST_F(DrlgGridTest, CellsOutsideTheGridAreReportedAndNeverTouched)
 {
     katest::LogCapture tLog;
-    std::array<uint32_t, 4 * 3> anArray{};
+    std::array<int32_t, 4 * 3> anArray{};
     const SDRLGRECT tRect{1, 1, 2, 1};
     std::array<int32_t, 1> anOffsets{};
     SDRLGGRID tView{};
@@ -252,9 +253,9 @@ TEST_F(DrlgGridTest, CellsOutsideTheGridAreReportedAndNeverTouched)
     }
     DrlgGridCellOp(&tView, 0, 0, 1, DRLGGRIDOP_COUNT);
     DrlgGridCellOp(&tView, 0, 0, 1, -1);
-    for (const uint32_t dwCell : anArray)
+    for (const int32_t nCell : anArray)
     {
-        EXPECT_EQ(dwCell, 0U);
+        EXPECT_EQ(nCell, 0);
     }
     EXPECT_EQ(tLog.Count("DrlgGridContains(ptGrid, nX, nY)"), 15U);
     EXPECT_EQ(tLog.Count("eOp < DRLGGRIDOP_COUNT"), 2U);

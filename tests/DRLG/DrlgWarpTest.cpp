@@ -14,7 +14,6 @@
 #include "KaCommon/DATATBLS/LevelPresets.h"
 #include "KaCommon/DATATBLS/Levels.h"
 #include "KaCommon/DATATBLS/Objects.h"
-#include "KaCommon/DRLG/DrlgPreset.h"
 #include "KaCommon/DRLG/DrlgRoom.h"
 #include "KaCommon/DRLG/DrlgTile.h"
 #include "KaCommon/DRLG/DrlgWarp.h"
@@ -89,10 +88,10 @@ protected:
     }
 
     // A warp link from the room to the other room with the lvlwarp row.
-    SDRLGWARPLINK* Link(SDRLGROOM* ptRoom, SDRLGROOM* ptOther, int32_t nWarpId, char cDirection)
+    SDRLGWARP* Link(SDRLGROOM* ptRoom, SDRLGROOM* ptOther, int32_t nWarpId, char cDirection)
     {
-        auto* ptWarp = static_cast<SDRLGWARPLINK*>(
-            PaluAllocPoolMemory(m_hPool, sizeof(SDRLGWARPLINK), __FILE__, __LINE__));
+        auto* ptWarp =
+            static_cast<SDRLGWARP*>(PaluAllocPoolMemory(m_hPool, sizeof(SDRLGWARP), __FILE__, __LINE__));
         ptWarp->ptOtherRoom = ptOther;
         ptWarp->ptDef = DataTablesFindWarpDef(nWarpId, cDirection);
         ptWarp->bEnabled = 1;
@@ -123,7 +122,7 @@ protected:
     // The warp links and preset units this test gave the room.
     void FreeRoomRecords(SDRLGROOM* ptRoom) const
     {
-        while (SDRLGWARPLINK* ptWarp = ptRoom->ptWarpFirst)
+        while (SDRLGWARP* ptWarp = ptRoom->ptWarpFirst)
         {
             ptRoom->ptWarpFirst = ptWarp->ptNext;
             PaluFreePoolMemory(m_hPool, ptWarp, __FILE__, __LINE__);
@@ -149,7 +148,7 @@ TEST_F(DrlgWarpTest, AWarpLeadsToTheRoomBehindItWhenThatRoomLeadsBack)
     const auto vLower = Rooms(ptAct, DrlgGetLevel(ptDrlg, kLower), {{100, 100, 8, 8}, {120, 100, 8, 8}});
     Link(vUpper[0], vLower[1], kCave, 'l'); // the far room has no link back
     Link(vUpper[0], vLower[0], kStairs, 'b');
-    const SDRLGWARPLINK* ptBack = Link(vLower[0], vUpper[0], kStairs, 'b');
+    const SDRLGWARP* ptBack = Link(vLower[0], vUpper[0], kStairs, 'b');
     Link(vLower[0], vLower[1], kCave, 'r'); // the first link there leads elsewhere
 
     int32_t nBackId = -1;
@@ -172,7 +171,7 @@ TEST_F(DrlgWarpTest, AWarpUnitFindsTheRowOfItsEnabledLink)
     SACT* ptAct = Act(5);
     const auto vRooms = Rooms(ptAct, DrlgGetLevel(DungeonGetActDrlg(ptAct), kUpper), {{0, 0, 8, 8}});
     SDRLGROOM* ptRoom = vRooms[0];
-    const SDRLGWARPLINK* ptStairs = Link(ptRoom, nullptr, kStairs, 'b');
+    const SDRLGWARP* ptStairs = Link(ptRoom, nullptr, kStairs, 'b');
     const HUNIT hUnit = UnitAllocRecord(m_hPool, UNIT_TILE);
     hUnit->nClass = 0x300 | kStairs; // only the class's low byte names the warp
     EXPECT_EQ(DrlgGetRoomWarpDef(ptRoom, hUnit), ptStairs->ptDef);
@@ -192,8 +191,8 @@ TEST_F(DrlgWarpTest, ShowingOneTileChainOfAWarpHidesTheOther)
 {
     SACT* ptAct = Act(5);
     const auto vRooms = Rooms(ptAct, DrlgGetLevel(DungeonGetActDrlg(ptAct), kUpper), {{0, 0, 8, 8}});
-    SDRLGWARPLINK* ptStairs = Link(vRooms[0], nullptr, kStairs, 'b');
-    SDRLGWARPLINK* ptCave = Link(vRooms[0], nullptr, kCave, 'l');
+    SDRLGWARP* ptStairs = Link(vRooms[0], nullptr, kStairs, 'b');
+    SDRLGWARP* ptCave = Link(vRooms[0], nullptr, kCave, 'l');
     std::array<SDRLGTILE, 5> atTiles{};
     atTiles[0].ptNext = &atTiles[1]; // the lit chain
     atTiles[2].ptNext = &atTiles[3]; // the normal chain
@@ -234,7 +233,7 @@ TEST_F(DrlgWarpTest, AnExitsRowFollowsItsWarpAndTheDirection)
     EXPECT_EQ(ptLeft->nId, kCave);
     EXPECT_EQ(ptLeft->szDirection[0], 'l');
     EXPECT_EQ(ptRight->szDirection[0], 'r');
-    EXPECT_EQ(DrlgGetLevelWarpDef(ptLevel, 0, DRLGWARP_DIRECTION_BOTH), ptLeft);
+    EXPECT_EQ(DrlgGetLevelWarpDef(ptLevel, 0, DRLG_WARP_BOTH), ptLeft);
     EXPECT_EQ(DrlgGetLevelWarpDef(ptLevel, 1, 'l'), nullptr) << "an exit walked over has no row";
     EXPECT_EQ(DrlgGetLevelWarpDef(ptLevel, 8, 'l'), nullptr);
 }
