@@ -19,15 +19,14 @@
 #include "KaCommon/DRLG/DrlgWarp.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaCommon/UNITS/Units.h"
-#include "support/BundledTables.h"
 #include "support/KaDrlg.h"
 #include "support/ScopedRow.h"
 #include "support/TestSupport.h"
+#include "tests/DRLG/DrlgActFixture.h"
 
 namespace
 {
 
-constexpr LEVELID kTown = 1;
 constexpr LEVELID kUpper = 10; // two maze levels of act 0 joined by stairs
 constexpr LEVELID kLower = 11;
 constexpr LEVELID kMarked = 12; // a level whose entries are position markers
@@ -37,31 +36,10 @@ constexpr int32_t kCave = 0;    // lvlwarp 0 has a left and a right row
 constexpr int32_t kWell = 7;    // objects row used as a level's entry object
 constexpr uint8_t kEntrySubClass = 0x40;
 
-class DrlgWarpTest : public ::testing::Test
+class DrlgWarpTest : public katest::DrlgActFixture
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        GTEST_FLAG_SET(death_test_style, "threadsafe");
-        sm_pTables = std::make_unique<katest::BundledTables>();
-    }
-    static void TearDownTestSuite() { sm_pTables.reset(); }
-
-    void SetUp() override { m_hPool = PaluCreatePool("DrlgWarpTest"); }
-    void TearDown() override
-    {
-        for (SDRLGROOM* ptRoom : m_vLinkedRooms)
-        {
-            FreeRoomRecords(ptRoom);
-        }
-        for (SACT* ptAct : m_vActs)
-        {
-            DungeonFreeAct(ptAct);
-        }
-        EXPECT_EQ(PaluGetPoolBlockCount(m_hPool), 0U);
-        PaluFreePool(m_hPool);
-    }
-
+    // A server act of the seed, its town generated.
     SACT* Act(uint32_t dwSeed)
     {
         SACT* ptAct = DungeonAllocAct(0, dwSeed, 0, nullptr, 0, m_hPool, kTown, nullptr, nullptr);
@@ -87,7 +65,8 @@ protected:
         return vRooms;
     }
 
-    // A warp link from the room to the other room with the lvlwarp row.
+    // A warp link from the room to the other room with the lvlwarp row; the
+    // room frees it with its other links.
     SDRLGWARP* Link(SDRLGROOM* ptRoom, SDRLGROOM* ptOther, int32_t nWarpId, char cDirection)
     {
         auto* ptWarp =
@@ -97,47 +76,14 @@ protected:
         ptWarp->bEnabled = 1;
         ptWarp->ptNext = ptRoom->ptWarpFirst;
         ptRoom->ptWarpFirst = ptWarp;
-        Remember(ptRoom);
         return ptWarp;
     }
 
     // A preset object of the class at subtile (x, y) of the room.
-    void PresetObject(SDRLGROOM* ptRoom, int32_t nClass, int32_t nX, int32_t nY)
+    void PresetObject(SDRLGROOM* ptRoom, int32_t nClass, int32_t nX, int32_t nY) const
     {
-        auto* ptUnit =
-            static_cast<SPRESETUNIT*>(PaluAllocPoolMemory(m_hPool, sizeof(SPRESETUNIT), __FILE__, __LINE__));
-        *ptUnit = SPRESETUNIT{UNIT_OBJECT, nClass, 0, nX, nY, 0, nullptr, ptRoom->ptPresetUnitFirst};
-        ptRoom->ptPresetUnitFirst = ptUnit;
-        Remember(ptRoom);
+        DrlgAddPresetUnit(ptRoom, m_hPool, UNIT_OBJECT, nClass, 0, nX, nY);
     }
-
-    void Remember(SDRLGROOM* ptRoom)
-    {
-        if (std::find(m_vLinkedRooms.begin(), m_vLinkedRooms.end(), ptRoom) == m_vLinkedRooms.end())
-        {
-            m_vLinkedRooms.push_back(ptRoom);
-        }
-    }
-
-    // The warp links and preset units this test gave the room.
-    void FreeRoomRecords(SDRLGROOM* ptRoom) const
-    {
-        while (SDRLGWARP* ptWarp = ptRoom->ptWarpFirst)
-        {
-            ptRoom->ptWarpFirst = ptWarp->ptNext;
-            PaluFreePoolMemory(m_hPool, ptWarp, __FILE__, __LINE__);
-        }
-        while (SPRESETUNIT* ptUnit = ptRoom->ptPresetUnitFirst)
-        {
-            ptRoom->ptPresetUnitFirst = ptUnit->ptNext;
-            PaluFreePoolMemory(m_hPool, ptUnit, __FILE__, __LINE__);
-        }
-    }
-
-    static inline std::unique_ptr<katest::BundledTables> sm_pTables;
-    HPALUPOOL m_hPool = nullptr;
-    std::vector<SACT*> m_vActs;
-    std::vector<SDRLGROOM*> m_vLinkedRooms;
 };
 
 TEST_F(DrlgWarpTest, AWarpLeadsToTheRoomBehindItWhenThatRoomLeadsBack)
