@@ -28,6 +28,7 @@ constexpr int STAT_MAXDAMAGE = 22;
 constexpr int STAT_SECONDARY_MINDAMAGE = 23; // two-handed minimum damage
 constexpr int STAT_SECONDARY_MAXDAMAGE = 24; // two-handed maximum damage
 constexpr int STAT_DAMAGE_PERCENT = 25;
+constexpr int STAT_LAST_EXPERIENCE_GAIN = 29; // -1 again at the end of every frame
 constexpr int STAT_DEFENSE = 31;
 constexpr int STAT_FIRE_MIN_DAMAGE = 48; // 48 to 66: the elemental damage stats in order
 constexpr int STAT_FIRE_MAX_DAMAGE = 49;
@@ -110,6 +111,7 @@ constexpr int STAT_STATE_SKILL_LEVEL = 351;
 // ---------------------------------------------------------------------------
 // States (rows of the states table)
 // ---------------------------------------------------------------------------
+constexpr int STATE_CORPSE = 7;      // a body lying dead: passed over by the unit walks
 constexpr int STATE_OWNED = 98;      // its list carries a unit's owner type and id
 constexpr int STATE_ALIGNMENT = 105; // its list carries a unit's alignment
 constexpr int STATE_ITEMSET1 = 165;  // the first of the five set-bonus list states

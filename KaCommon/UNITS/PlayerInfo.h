@@ -58,6 +58,7 @@ struct SPLAYERINFO
     uint32_t dwPendingTargetId;
     SARENAUNIT* ptArenaUnit;      // the player's score, kept by the game server
     SPARTYUPDATE* ptPartyUpdates; // kept by the game server; freed with the record
+    SCLIENT* ptClient;            // the player's client, kept by the game server
 };
 
 // Allocates the record with its three quest records and waypoint histories;

@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "KaCommon/DUNGEON/Dungeon.h"
+#include "KaCommon/UNITS/Units.h"
 #include "KaGame/GAME/Arena.h"
 #include "KaGame/GAME/Client.h"
 #include "KaGame/GAME/ClientSave.h"
@@ -14,6 +15,7 @@
 #include "KaGame/GAME/SrvJoin.h"
 #include "KaGame/GAME/SrvStandIns.h"
 #include "Platform/KaNet/KaNet.h"
+#include "KaGame/UNIT/SUnit.h"
 
 namespace
 {
@@ -234,8 +236,12 @@ void sEndUnitUpdates(SGAMEDATA* ptGame)
         }
         for (SROOM* ptRoom = ptAct->ptRoomFirst; ptRoom != nullptr; ptRoom = ptRoom->ptNextRoom)
         {
-            // Clearing each unit's change markers comes with the server units.
-            ptRoom->ptChangedUnitFirst = nullptr;
+            for (SUNIT* ptUnit = ptRoom->ptChangedUnitFirst; ptUnit != nullptr;
+                 ptUnit = ptUnit->ptChangedNext)
+            {
+                SUnitClearChanges(ptGame, ptUnit);
+            }
+            UnitClearChangedList(ptRoom);
         }
         ptAct->bChangedUnits = 0;
     }
@@ -335,10 +341,11 @@ void SrvActivateRoom(SGAMEDATA* ptGame, HROOM hRoom)
     }
 }
 
-void SrvInitActiveRoom(SGAMEDATA*, HROOM)
+void SrvInitActiveRoom(SGAMEDATA* ptGame, HROOM hRoom)
 {
-    // Preset units, stored units, objects and monsters of a room come with
-    // the server units and the monster and object services.
+    SUnitCreateRoomPresetUnits(ptGame, hRoom);
+    // Stored units, objects and monsters of a room come with the inactive
+    // units and the monster and object services.
 }
 
 void SrvSendGameMsgs(SGAMEDATA* ptGame, int32_t nValue)

@@ -13,6 +13,8 @@
 #include "KaGame/GAME/SCmdQueue.h"
 #include "KaGame/GAME/SrvJoin.h"
 #include "KaGame/GAME/SrvStandIns.h"
+#include "KaGame/UNIT/SUnit.h"
+#include "KaGame/UNIT/UnitNeighbours.h"
 #include "Platform/KaNet/KaNet.h"
 #include "Platform/Tessel/Tessel.h"
 
@@ -154,7 +156,7 @@ SGAMEDATA* sBuildGame(uint16_t wGameId, const SGAMEREQUEST& tRequest, const SJOI
             ptUnit = nullptr;
         }
     }
-    ptGame->dwWarpTileList = 0;
+    ptGame->ptWarpTileList = nullptr;
     for (uint32_t& dwWord : ptGame->dwExtra)
     {
         dwWord = 0;
@@ -464,6 +466,13 @@ void SrvFreeGame(uint32_t dwGameKey, SGAMEDATA* ptGame)
     ObjRgnFree(ptGame);
     QUESTSFreeGame(ptGame);
     ClientFreeAll(ptGame);
+    // Every unit, players first: their carried items go with them.
+    PlayerFreeAll(ptGame);
+    MonsterFreeAll(ptGame);
+    ObjectFreeAll(ptGame);
+    MissileFreeAll(ptGame);
+    ITEMSFreeAll(ptGame);
+    SUnitFreeAllWarpTiles(ptGame);
     EventFreeQueue(ptGame);
     ArenaFree(ptGame);
     sFreeGameActs(ptGame);

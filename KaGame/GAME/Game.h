@@ -70,7 +70,7 @@ struct SGAMEDATA
     void* ptQuestHead;
     void* ptTargetLists[GAME_TARGET_LISTS];
     SUNIT* ptUnitLists[GAME_UNIT_KINDS][GAME_UNIT_BUCKETS];
-    uint32_t dwWarpTileList;
+    SUNIT* ptWarpTileList;
     uint32_t dwExtra[GAME_EXTRA_WORDS];
     void* ptNpcProxies;
     SARENA* ptArena;

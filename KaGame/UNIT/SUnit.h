@@ -1,0 +1,135 @@
+#pragma once
+// Server units: creating units of every type with their ids and seeds,
+// listing them in their game's buckets so they are found by type and id,
+// placing them in rooms, taking them out and freeing them, walking a game's
+// units, the end-of-frame reset of a unit's change markers, and the creation
+// of a room's preset units.
+#include <cstdint>
+
+#include "KaHeaders/KaTypes.h"
+#include "Platform/Win32/Win32.h"
+
+struct SGAMEDATA;
+struct SSEED;
+struct SPRESETUNIT;
+struct SUNITEVENT;
+struct SEVENT;
+
+// dwFlags of SUnitAllocUnit.
+constexpr uint32_t SUNIT_ALLOC_PLACE = 0x1;    // place the unit in the room and list it in the game
+constexpr uint32_t SUNIT_ALLOC_GIVEN_ID = 0x2; // monsters only: take the id given
+
+// Flag bits the server keeps in the unit's flag words.
+constexpr uint32_t UNITFLAG_TILE = 0x2;              // set on warp tiles
+constexpr uint32_t UNITFLAG_NEW = 0x10;              // set at creation
+constexpr uint32_t UNITFLAG_EVENTCODE = 0x400;       // an event code is queued
+constexpr uint32_t UNITFLAG_PRESET = 0x1000000;      // created from a room's preset list
+constexpr uint32_t UNITFLAG_PRESETB = 0x2000000;     // set together with UNITFLAG_PRESET
+constexpr uint32_t UNITFLAG2_PARKED = 0x100;         // taken out of its room and stored
+constexpr uint32_t UNITFLAG2_SERVERUNIT = 0x4000000; // made by the server
+
+// Collision of a unit that blocks nothing any more: the corpse pattern and mask.
+constexpr int32_t UNIT_CORPSE_PATTERN = 5;
+constexpr uint32_t UNIT_CORPSE_MASK = 0x8000;
+
+// The first preset object class that goes through the special preset path,
+// and the class below it, which is refused.
+constexpr int32_t PRESET_OBJECT_SPECIAL = 574;
+constexpr int32_t PRESET_OBJECT_INVALID = 573;
+
+// Which unit-list walk SUnitIterateUnits takes.
+constexpr int32_t SUNIT_LIST_PLAYERS = 0;
+constexpr int32_t SUNIT_LIST_MONSTERS = 1;
+
+constexpr int UNITINFO_NAME_SIZE = 16;
+
+// A unit's description for the monitoring exports.
+struct SUNITINFO
+{
+    int32_t eType;
+    int32_t nClass;
+    uint32_t dwUnitId;
+    int32_t nMode;
+    int32_t nX;
+    int32_t nY;
+    int32_t eOwnerType;
+    uint32_t dwOwnerId;
+    uint32_t dwReserved; // not written
+    char szName[UNITINFO_NAME_SIZE];
+};
+
+// A walk's callback: answers 1 to stop the walk at the unit.
+using PFNUNITITERATE = int32_t (*)(SGAMEDATA* ptGame, HUNIT hUnit, void* pData);
+using PFNPLAYERITERATE = void (*)(SGAMEDATA* ptGame, HUNIT hPlayer, void* pData);
+
+// ---------------------------------------------------------------------------
+// Creation and placement
+// ---------------------------------------------------------------------------
+
+// A new unit of the type and class, or null for a class that may not be made
+// (players 0..6, monsters an enabled monstats row) or without memory. With
+// SUNIT_ALLOC_PLACE it is placed in the room at (x, y) and listed.
+HUNIT SUnitAllocUnit(int32_t eType, int32_t nClass, int32_t nX, int32_t nY, SGAMEDATA* ptGame, HROOM hRoom,
+                     uint32_t dwFlags, int32_t nMode, uint32_t dwUnitId);
+// Places the unit in the room and lists it in its game's bucket; a unit of
+// the same type and id already listed is fatal.
+void SUnitAddToGame(HUNIT hUnit, int32_t nX, int32_t nY, SGAMEDATA* ptGame, HROOM hRoom, BOOL bFromAlloc);
+// Puts a parked unit back into a room; the game lists are not touched.
+void SUnitRestoreToRoom(SGAMEDATA* ptGame, HUNIT hUnit, HROOM hRoom, int32_t nX, int32_t nY);
+// Seeds the unit from one draw of the parent seed, or from the time without one.
+void SUnitInitSeed(HUNIT hUnit, SSEED* ptParentSeed);
+
+// ---------------------------------------------------------------------------
+// Finding and walking
+// ---------------------------------------------------------------------------
+
+HUNIT SUnitFindUnit(SGAMEDATA* ptGame, int32_t eType, uint32_t dwUnitId);
+HUNIT SUnitGetNextUnit(HUNIT hUnit);
+// The first unit of the list whose callback answers 1; corpses are passed over.
+HUNIT SUnitIterateUnits(SGAMEDATA* ptGame, int32_t nList, void* pData, PFNUNITITERATE pfnIterate);
+void SUnitIterateLivePlayers(SGAMEDATA* ptGame, PFNPLAYERITERATE pfnIterate, void* pData);
+// The head of the bucket of a type's table that holds the id, or the warp-tile
+// list for warp tiles; null for other types.
+SUNIT** SUnitGetListHead(SGAMEDATA* ptGame, int32_t eType, uint32_t dwUnitId);
+
+// ---------------------------------------------------------------------------
+// Freeing
+// ---------------------------------------------------------------------------
+
+void SUnitFreeUnit(SGAMEDATA* ptGame, HUNIT hUnit);
+void SUnitFreeAllWarpTiles(SGAMEDATA* ptGame);
+void SUnitFreeInventory(SGAMEDATA* ptGame, HUNIT hUnit);
+// Frees every unit of one kind's table (the free-all functions of each kind).
+void SUnitFreeAllOfType(SGAMEDATA* ptGame, int32_t eType);
+
+// ---------------------------------------------------------------------------
+// End of frame
+// ---------------------------------------------------------------------------
+
+void SUnitClearChanges(SGAMEDATA* ptGame, HUNIT hUnit);
+
+// ---------------------------------------------------------------------------
+// Preset units
+// ---------------------------------------------------------------------------
+
+void SUnitCreateRoomPresetUnits(SGAMEDATA* ptGame, HROOM hRoom);
+void SUnitPlacePresetUnit(SGAMEDATA* ptGame, HROOM hRoom, SPRESETUNIT* ptPresetUnit);
+HUNIT SUnitCreatePresetUnit(SGAMEDATA* ptGame, HROOM hRoom, int32_t eType, int32_t nClass, int32_t nX,
+                            int32_t nY, int32_t nMode);
+
+// ---------------------------------------------------------------------------
+// Accessors
+// ---------------------------------------------------------------------------
+
+SGAMEDATA* SUnitGetGame(HUNIT hUnit);
+// The client of a player unit; null for a null unit or another type. The
+// source place is the caller's and is not read.
+SCLIENT* UnitGetClient(HUNIT hUnit, const char* szFile, int nLine);
+void SUnitSetClient(HUNIT hUnit, SCLIENT* ptClient);
+// The event wheel's list of the unit (null for a null unit).
+SEVENT* SUnitGetEventList(HUNIT hUnit);
+void SUnitSetEventList(HUNIT hUnit, SEVENT* ptHead);
+// Queues an event code for the unit's clients (hOnlyFor: the one unit that
+// receives it, null for all) and marks the unit changed.
+void SUnitQueueEventCode(HUNIT hUnit, uint16_t wCode, HUNIT hOnlyFor);
+void SUnitGetInfo(HUNIT hUnit, SUNITINFO* ptInfo);
