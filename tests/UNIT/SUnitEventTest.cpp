@@ -1,0 +1,147 @@
+// Unit event handlers: order, one-shot handlers, removal while running.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "KaCommon/UNITS/Units.h"
+#include "KaGame/UNIT/SUnitEvent.h"
+#include "Platform/Palu/Palu.h"
+
+namespace
+{
+
+constexpr int32_t kHit = 3;
+constexpr int32_t kKill = 4;
+constexpr uint32_t kState = 1; // owner kind of a timed state
+constexpr uint32_t kItem = 2;  // owner kind of an item
+
+// What the callbacks saw, and what one of them does to the list.
+struct SRUN
+{
+    std::vector<uint32_t> vCalls; // value A of each call
+    HUNIT hUnit = nullptr;
+    uint32_t dwRemoveOwnerId = 0;
+};
+SRUN* sgptRun = nullptr;
+
+int32_t sRecord(SGAMEDATA*, int32_t, HUNIT, HUNIT, SDAMAGE*, uint32_t dwValueA, uint32_t dwValueB)
+{
+    sgptRun->vCalls.push_back(dwValueA);
+    return static_cast<int32_t>(dwValueB);
+}
+
+int32_t sRemoveOwner(SGAMEDATA* ptGame, int32_t nKind, HUNIT hUnit, HUNIT hOther, SDAMAGE* ptDamage,
+                     uint32_t dwValueA, uint32_t dwValueB)
+{
+    SUnitEventRemoveHandler(nullptr, sgptRun->hUnit, kState, sgptRun->dwRemoveOwnerId);
+    return sRecord(ptGame, nKind, hUnit, hOther, ptDamage, dwValueA, dwValueB);
+}
+
+class UnitEventTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_hUnit = UnitAllocRecord(m_hPool, UNIT_MONSTER);
+        m_tRun.hUnit = m_hUnit;
+        sgptRun = &m_tRun;
+        m_nBlocks = PaluGetPoolBlockCount(m_hPool);
+    }
+    void TearDown() override
+    {
+        SUnitEventFreeAll(nullptr, m_hUnit);
+        EXPECT_EQ(m_hUnit->ptUnitEvents, nullptr);
+        EXPECT_EQ(PaluGetPoolBlockCount(m_hPool), m_nBlocks);
+        UnitFreeRecord(m_hUnit);
+        PaluFreePool(m_hPool);
+        sgptRun = nullptr;
+    }
+
+    SUNITEVENT* Add(int32_t nKind, uint32_t dwValueA, uint32_t dwResult, uint32_t dwOwnerKind,
+                    uint32_t dwOwnerId, PFNUNITEVENT pfn = &sRecord)
+    {
+        return SUnitEventAddHandler(nullptr, m_hUnit, nKind, dwValueA, dwResult, pfn, dwOwnerKind, dwOwnerId);
+    }
+    int Count() const
+    {
+        int nCount = 0;
+        for (const SUNITEVENT* ptEvent = m_hUnit->ptUnitEvents; ptEvent != nullptr; ptEvent = ptEvent->ptNext)
+        {
+            ++nCount;
+        }
+        return nCount;
+    }
+
+    HPALUPOOL m_hPool = PaluCreatePool("unit events");
+    HUNIT m_hUnit = nullptr;
+    SRUN m_tRun;
+    size_t m_nBlocks = 0;
+};
+
+TEST_F(UnitEventTest, TheLastAddedRunsFirstAndTheLastToRunGivesTheResult)
+{
+    Add(kHit, 1, 10, kState, 1);
+    Add(kKill, 2, 20, kState, 2);
+    Add(kHit, 3, 30, kItem, 3);
+    EXPECT_EQ(SUnitEventFire(nullptr, kHit, m_hUnit, nullptr, nullptr), 10);
+    EXPECT_EQ(m_tRun.vCalls, (std::vector<uint32_t>{3, 1}));
+    EXPECT_EQ(Count(), 3);
+}
+
+TEST_F(UnitEventTest, AOneShotHandlerRunsOnceAndIsGone)
+{
+    Add(kHit, 1, 10, kState, 1);
+    Add(kHit, 2, 20, UNITEVENT_OWNER_ONESHOT, 0);
+    EXPECT_EQ(SUnitEventFire(nullptr, kHit, m_hUnit, nullptr, nullptr), 10);
+    EXPECT_EQ(SUnitEventFire(nullptr, kHit, m_hUnit, nullptr, nullptr), 10);
+    EXPECT_EQ(m_tRun.vCalls, (std::vector<uint32_t>{2, 1, 1}));
+    EXPECT_EQ(Count(), 1);
+}
+
+TEST_F(UnitEventTest, AHandlerRemovingItselfFinishesAndTheWalkGoesOn)
+{
+    Add(kHit, 1, 10, kState, 1);
+    Add(kHit, 2, 20, kState, 5, &sRemoveOwner); // removes owner 5: itself
+    Add(kHit, 3, 30, kState, 3);
+    m_tRun.dwRemoveOwnerId = 5;
+    EXPECT_EQ(SUnitEventFire(nullptr, kHit, m_hUnit, nullptr, nullptr), 10);
+    EXPECT_EQ(m_tRun.vCalls, (std::vector<uint32_t>{3, 2, 1}));
+    EXPECT_EQ(Count(), 2);
+    EXPECT_EQ(SUnitEventFindHandler(nullptr, m_hUnit, kState, 5, 2), nullptr);
+}
+
+TEST_F(UnitEventTest, AHandlerRemovingOneFurtherOnSkipsIt)
+{
+    Add(kHit, 1, 10, kState, 1);
+    Add(kHit, 2, 20, kState, 2, &sRemoveOwner); // removes owner 1, not yet run
+    m_tRun.dwRemoveOwnerId = 1;
+    EXPECT_EQ(SUnitEventFire(nullptr, kHit, m_hUnit, nullptr, nullptr), 20);
+    EXPECT_EQ(m_tRun.vCalls, (std::vector<uint32_t>{2}));
+    EXPECT_EQ(Count(), 1);
+}
+
+TEST_F(UnitEventTest, RemovingAnOwnerTakesHandlersOfEveryKind)
+{
+    Add(kHit, 1, 0, kState, 7);
+    Add(kKill, 2, 0, kState, 7);
+    Add(kKill, 3, 0, kItem, 7);
+    Add(kHit, 4, 0, kState, 8);
+    SUnitEventRemoveHandler(nullptr, m_hUnit, kState, 7);
+    EXPECT_EQ(Count(), 2);
+    EXPECT_NE(SUnitEventFindHandler(nullptr, m_hUnit, kItem, 7, 3), nullptr);
+    EXPECT_NE(SUnitEventFindHandler(nullptr, m_hUnit, kState, 8, 4), nullptr);
+    EXPECT_EQ(SUnitEventFindHandler(nullptr, m_hUnit, kState, 8, 5), nullptr);
+}
+
+TEST_F(UnitEventTest, FiringAKindNoHandlerHasChangesNothing)
+{
+    const SUNITEVENT* ptEvent = Add(kHit, 1, 10, UNITEVENT_OWNER_ONESHOT, 0);
+    EXPECT_EQ(SUnitEventFire(nullptr, kKill, m_hUnit, nullptr, nullptr), 0);
+    EXPECT_EQ(SUnitEventFire(nullptr, kKill, nullptr, nullptr, nullptr), 0);
+    EXPECT_TRUE(m_tRun.vCalls.empty());
+    EXPECT_EQ(m_hUnit->ptUnitEvents, ptEvent);
+    EXPECT_EQ(SUnitEventAddHandler(nullptr, nullptr, kHit, 0, 0, &sRecord, kState, 1), nullptr);
+    EXPECT_EQ(SUnitEventFindHandler(nullptr, nullptr, kState, 1, 0), nullptr);
+}
+
+} // namespace
