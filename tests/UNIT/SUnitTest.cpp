@@ -18,16 +18,13 @@
 #include "KaGame/GAME/Frame.h"
 #include "KaGame/GAME/Game.h"
 #include "KaGame/UNIT/SUnit.h"
-#include "KaGame/UNIT/UnitNeighbours.h"
 #include "support/BundledTables.h"
-#include "support/GameHost.h"
-#include "support/KaDrlg.h"
+#include "support/UnitGame.h"
 #include "support/ScopedRow.h"
 
 namespace
 {
 
-constexpr LEVELID kTown = 1;
 constexpr int32_t kThrall = 2;     // an enabled monster, two subtiles wide
 constexpr int32_t kReserved = 21;  // a monster row that is not enabled
 constexpr int32_t kBarrel = 1;     // an objects row
@@ -48,33 +45,12 @@ protected:
 
     void SetUp() override
     {
-        const uint16_t wGameId = m_tHost.CreateGame("units");
-        m_ptGame = SrvLockGameByKey(SrvGetSlotKey(wGameId));
-        ASSERT_NE(m_ptGame, nullptr);
-        m_ptAct = DungeonAllocAct(0, 1, 0, m_ptGame, 0, m_ptGame->hMemPool, kTown, nullptr, nullptr);
-        m_ptGame->ptAct[0] = m_ptAct;
-        m_vRooms = katest::BuildRoomGrid(m_ptAct, DrlgGetLevel(DungeonGetActDrlg(m_ptAct), kTown), 2, 1, 8);
+        m_ptGame = m_tGame.Game();
+        m_vRooms = m_tGame.Rooms();
         m_hRoom = m_vRooms[0];
     }
 
-    void TearDown() override
-    {
-        FreeAllUnits();
-        DungeonFreeAct(m_ptAct);
-        m_ptGame->ptAct[0] = nullptr;
-        SrvUnlockGame(m_ptGame);
-    }
-
-    // What freeing the game does with its units.
-    void FreeAllUnits()
-    {
-        PlayerFreeAll(m_ptGame);
-        MonsterFreeAll(m_ptGame);
-        ObjectFreeAll(m_ptGame);
-        MissileFreeAll(m_ptGame);
-        ITEMSFreeAll(m_ptGame);
-        SUnitFreeAllWarpTiles(m_ptGame);
-    }
+    void FreeAllUnits() { m_tGame.FreeAllUnits(); }
 
     int32_t X(int32_t nDX = 5) const { return m_hRoom->tCoords.nX + nDX; }
     int32_t Y(int32_t nDY = 5) const { return m_hRoom->tCoords.nY + nDY; }
@@ -114,9 +90,8 @@ protected:
     }
 
     static inline std::unique_ptr<katest::BundledTables> sm_pTables;
-    katest::GameHost m_tHost;
+    katest::UnitGame m_tGame{2, 1};
     SGAMEDATA* m_ptGame = nullptr;
-    SACT* m_ptAct = nullptr;
     std::vector<HROOM> m_vRooms;
     HROOM m_hRoom = nullptr;
 };

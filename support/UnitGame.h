@@ -1,0 +1,61 @@
+#pragma once
+// A locked game with one act whose town level holds a grid of hand-built
+// rooms, for tests and benchmarks of server units. Frees every unit, the act
+// and the game again. Header-only; the tables must be loaded first.
+#include <vector>
+
+#include "KaCommon/DRLG/Drlg.h"
+#include "KaCommon/DUNGEON/Dungeon.h"
+#include "KaGame/GAME/Game.h"
+#include "KaGame/UNIT/SUnit.h"
+#include "KaGame/UNIT/UnitNeighbours.h"
+#include "support/GameHost.h"
+#include "support/KaDrlg.h"
+
+namespace katest
+{
+
+class UnitGame
+{
+public:
+    // A grid of nColumns x nRows rooms of nSize tiles in level 1 of act 0.
+    UnitGame(int32_t nColumns, int32_t nRows, int32_t nSize = 8)
+    {
+        m_ptGame = SrvLockGameByKey(SrvGetSlotKey(m_tHost.CreateGame("units")));
+        m_ptAct = DungeonAllocAct(0, 1, 0, m_ptGame, 0, m_ptGame->hMemPool, 1, nullptr, nullptr);
+        m_ptGame->ptAct[0] = m_ptAct;
+        m_vRooms =
+            BuildRoomGrid(m_ptAct, DrlgGetLevel(DungeonGetActDrlg(m_ptAct), 1), nColumns, nRows, nSize);
+    }
+    ~UnitGame()
+    {
+        FreeAllUnits();
+        DungeonFreeAct(m_ptAct);
+        m_ptGame->ptAct[0] = nullptr;
+        SrvUnlockGame(m_ptGame);
+    }
+    UnitGame(const UnitGame&) = delete;
+    UnitGame& operator=(const UnitGame&) = delete;
+
+    // What freeing the game does with its units.
+    void FreeAllUnits()
+    {
+        PlayerFreeAll(m_ptGame);
+        MonsterFreeAll(m_ptGame);
+        ObjectFreeAll(m_ptGame);
+        MissileFreeAll(m_ptGame);
+        ITEMSFreeAll(m_ptGame);
+        SUnitFreeAllWarpTiles(m_ptGame);
+    }
+
+    SGAMEDATA* Game() { return m_ptGame; }
+    const std::vector<HROOM>& Rooms() const { return m_vRooms; }
+
+private:
+    GameHost m_tHost;
+    SGAMEDATA* m_ptGame = nullptr;
+    SACT* m_ptAct = nullptr;
+    std::vector<HROOM> m_vRooms;
+};
+
+} // namespace katest
