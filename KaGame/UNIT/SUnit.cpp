@@ -74,6 +74,18 @@ int32_t sTableOf(int32_t eType)
     }
 }
 
+// The head of the bucket of the type's table that holds the id, or the
+// warp-tile list for warp tiles; null for other types.
+SUNIT** sListHead(SGAMEDATA* ptGame, int32_t eType, uint32_t dwUnitId)
+{
+    if (eType == UNIT_TILE)
+    {
+        return &ptGame->ptWarpTileList;
+    }
+    const int32_t nTable = sTableOf(eType);
+    return nTable >= 0 ? &ptGame->ptUnitLists[nTable][dwUnitId & sgcIdMask] : nullptr;
+}
+
 bool sClassAllowed(int32_t eType, int32_t nClass)
 {
     if (eType == UNIT_PLAYER)
@@ -187,7 +199,7 @@ void sRestartMonster(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nX, int32_t nY, BOO
 // Links the unit into its list, which is kept in descending id order.
 void sInsertIntoList(SGAMEDATA* ptGame, HUNIT hUnit)
 {
-    SUNIT** pptLink = SUnitGetListHead(ptGame, hUnit->eType, hUnit->dwUnitId);
+    SUNIT** pptLink = sListHead(ptGame, hUnit->eType, hUnit->dwUnitId);
     PALU_ASSERT(pptLink);
     while (*pptLink != nullptr && (*pptLink)->dwUnitId > hUnit->dwUnitId)
     {
@@ -206,7 +218,7 @@ void sInsertIntoList(SGAMEDATA* ptGame, HUNIT hUnit)
 
 void sUnlinkFromList(SGAMEDATA* ptGame, HUNIT hUnit)
 {
-    SUNIT** pptLink = SUnitGetListHead(ptGame, hUnit->eType, hUnit->dwUnitId);
+    SUNIT** pptLink = sListHead(ptGame, hUnit->eType, hUnit->dwUnitId);
     while (pptLink != nullptr && *pptLink != nullptr)
     {
         if (*pptLink == hUnit)
@@ -560,19 +572,9 @@ void SUnitInitSeed(HUNIT hUnit, SSEED* ptParentSeed)
 // Finding and walking
 // ---------------------------------------------------------------------------
 
-SUNIT** SUnitGetListHead(SGAMEDATA* ptGame, int32_t eType, uint32_t dwUnitId)
-{
-    if (eType == UNIT_TILE)
-    {
-        return &ptGame->ptWarpTileList;
-    }
-    const int32_t nTable = sTableOf(eType);
-    return nTable >= 0 ? &ptGame->ptUnitLists[nTable][dwUnitId & sgcIdMask] : nullptr;
-}
-
 HUNIT SUnitFindUnit(SGAMEDATA* ptGame, int32_t eType, uint32_t dwUnitId)
 {
-    SUNIT** pptHead = SUnitGetListHead(ptGame, eType, dwUnitId);
+    SUNIT** pptHead = sListHead(ptGame, eType, dwUnitId);
     if (pptHead == nullptr)
     {
         return nullptr;

@@ -88,9 +88,6 @@ HUNIT SUnitGetNextUnit(HUNIT hUnit);
 // The first unit of the list whose callback answers 1; corpses are passed over.
 HUNIT SUnitIterateUnits(SGAMEDATA* ptGame, int32_t nList, void* pData, PFNUNITITERATE pfnIterate);
 void SUnitIterateLivePlayers(SGAMEDATA* ptGame, PFNPLAYERITERATE pfnIterate, void* pData);
-// The head of the bucket of a type's table that holds the id, or the warp-tile
-// list for warp tiles; null for other types.
-SUNIT** SUnitGetListHead(SGAMEDATA* ptGame, int32_t eType, uint32_t dwUnitId);
 
 // ---------------------------------------------------------------------------
 // Freeing
