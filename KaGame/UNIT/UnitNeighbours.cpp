@@ -11,6 +11,8 @@
 namespace
 {
 
+constexpr int32_t sgcPlayerModeNeutral = 1;
+
 // Frees the items a unit carries and then its inventory record.
 void sFreeCarried(SGAMEDATA* ptGame, HUNIT hUnit)
 {
@@ -28,7 +30,10 @@ void PlayerInitUnit(SGAMEDATA*, HUNIT hPlayer, uint32_t)
     UnitAllocPlayerInfo(hPlayer);
 }
 
-void PlayerEnterNeutral(SGAMEDATA*, HUNIT, int32_t, int32_t) {}
+void PlayerEnterNeutral(SGAMEDATA*, HUNIT hPlayer, int32_t, int32_t)
+{
+    hPlayer->nMode = sgcPlayerModeNeutral;
+}
 
 void PlayerRemovePortal(SGAMEDATA*, HUNIT) {}
 

@@ -25,7 +25,8 @@ struct SITEMCREATE
 };
 
 // Players. Stand-ins: a player has no behaviour yet; it gets its player info
-// when made, and its carried items, inventory and player info go when freed.
+// when made, entering the neutral mode only sets its mode, and its carried
+// items, inventory and player info go when freed.
 void PlayerInitUnit(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwUnitId);
 void PlayerEnterNeutral(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nX, int32_t nY);
 void PlayerRemovePortal(SGAMEDATA* ptGame, HUNIT hPlayer);
