@@ -105,5 +105,3 @@ void PathSetCollisionMask(HPATH hPath, uint32_t dwMask)
         hPath->dwOwnMask = dwMask;
     }
 }
-
-void UnitSetCollisionAt(HUNIT, HROOM, int32_t, int32_t) {}

@@ -1,9 +1,8 @@
 #pragma once
 // Stand-ins for the path and footprint operations of the rules library that
 // the server units call and that are not built there yet. They keep the names
-// and arguments of the real operations; footprints are not stamped, since the
-// rooms' collision maps are not built either. This file and its source go
-// when the rules library gives these operations.
+// and arguments of the real operations; footprints are not stamped. This file
+// and its source go when the rules library gives these operations.
 #include <cstdint>
 
 #include "KaHeaders/KaTypes.h"
@@ -13,5 +12,3 @@
 void PathForceRemoveUnitCollision(HUNIT hUnit);
 // Lifts the footprint, stores the path's own mask and stamps it again.
 void PathSetCollisionMask(HPATH hPath, uint32_t dwMask);
-// Marks the unit's footprint in the room's collision map at (x, y).
-void UnitSetCollisionAt(HUNIT hUnit, HROOM hRoom, int32_t nX, int32_t nY);

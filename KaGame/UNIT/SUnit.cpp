@@ -155,14 +155,33 @@ void sLoseCollision(HUNIT hUnit)
     PathSetCollisionMask(hUnit->hPath, UNIT_CORPSE_MASK);
 }
 
-// Stamps an object's footprint when its row gives its mode collision.
-void sObjectCollision(HUNIT hUnit, HROOM hRoom, int32_t nX, int32_t nY)
+// Whether the object's row gives its mode collision.
+bool sObjectModeCollides(HUNIT hUnit)
 {
     const SOBJECTDATA* ptRow = UnitGetObjectRow(hUnit);
     const int32_t nMode = hUnit->nMode;
-    if (ptRow != nullptr && nMode >= 0 && nMode < NUM_OBJECT_MODES && ptRow->nHasCollision[nMode] != 0)
+    return ptRow != nullptr && nMode >= 0 && nMode < NUM_OBJECT_MODES && ptRow->nHasCollision[nMode] != 0;
+}
+
+// Stamps an object's footprint when its mode has collision.
+void sObjectCollision(HUNIT hUnit, HROOM hRoom, int32_t nX, int32_t nY)
+{
+    if (sObjectModeCollides(hUnit))
     {
         UnitSetCollisionAt(hUnit, hRoom, nX, nY);
+    }
+}
+
+// Lifts the footprint that placing a static unit stamped, so that a freed
+// unit leaves no obstacle behind in its room.
+void sLiftStaticFootprint(HUNIT hUnit)
+{
+    const bool bStamped = hUnit->eType == UNIT_OBJECT ? sObjectModeCollides(hUnit)
+                          : hUnit->eType == UNIT_ITEM ? hUnit->nMode == sgcItemModeOnGround
+                                                      : true;
+    if (bStamped && UnitGetRoom(hUnit) != nullptr)
+    {
+        UnitResetCollision(hUnit);
     }
 }
 
@@ -649,6 +668,10 @@ void SUnitFreeUnit(SGAMEDATA* ptGame, HUNIT hUnit)
     if (!UnitIsStaticType(hUnit->eType) || hUnit->eType == UNIT_OBJECT)
     {
         PathForceRemoveUnitCollision(hUnit);
+    }
+    if (UnitIsStaticType(hUnit->eType))
+    {
+        sLiftStaticFootprint(hUnit);
     }
     UnitRemoveFromRoom(hUnit);
     sUnlinkFromList(ptGame, hUnit);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "KaCommon/COLLISN/Collision.h"
 #include "KaCommon/DATATBLS/MonStats2.h"
 #include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DRLG/Drlg.h"
@@ -27,7 +28,7 @@ namespace
 
 constexpr int32_t kThrall = 2;     // an enabled monster, two subtiles wide
 constexpr int32_t kReserved = 21;  // a monster row that is not enabled
-constexpr int32_t kBarrel = 1;     // an objects row
+constexpr int32_t kDoor = 1;       // an objects row whose mode 0 has collision, 1 x 3
 constexpr int32_t kItemRow = 0;    // an items row
 constexpr int32_t kMissileRow = 0; // a missiles row
 constexpr uint32_t kPlace = SUNIT_ALLOC_PLACE;
@@ -107,7 +108,7 @@ TEST_F(ServerUnitsTest, IdsSkipMinusOneWrapToOneAndPassOverIdsInUse)
     EXPECT_EQ(m_ptGame->dwNextUnitId[UNIT_MONSTER], 1u);
     EXPECT_EQ(Monster()->dwUnitId, 3u);
     // Each type counts on its own.
-    EXPECT_EQ(Make(UNIT_OBJECT, kBarrel, 0)->dwUnitId, 1u);
+    EXPECT_EQ(Make(UNIT_OBJECT, kDoor, 0)->dwUnitId, 1u);
 }
 
 TEST_F(ServerUnitsTest, DuplicateIdIsFatal)
@@ -180,9 +181,9 @@ TEST_F(ServerUnitsTest, ARestoredDeadMonsterAlwaysLosesItsCollision)
 
 TEST_F(ServerUnitsTest, UnitsOfEveryTypeAreFoundByTypeAndId)
 {
-    const HUNIT hUnits[] = {Make(UNIT_PLAYER, 0),          Monster(),
-                            Make(UNIT_OBJECT, kBarrel, 0), Make(UNIT_MISSILE, kMissileRow),
-                            Make(UNIT_ITEM, kItemRow, 3),  Make(UNIT_TILE, 0, 0)};
+    const HUNIT hUnits[] = {Make(UNIT_PLAYER, 0),         Monster(),
+                            Make(UNIT_OBJECT, kDoor, 0),  Make(UNIT_MISSILE, kMissileRow),
+                            Make(UNIT_ITEM, kItemRow, 3), Make(UNIT_TILE, 0, 0)};
     for (const HUNIT hUnit : hUnits)
     {
         ASSERT_NE(hUnit, nullptr);
@@ -212,12 +213,9 @@ TEST_F(ServerUnitsTest, EveryUnitFreedLeavesTheRoomAndThePoolClean)
 {
     const size_t nBlocks = PaluGetPoolBlockCount(m_ptGame->hMemPool);
     const HUNIT hItem = Make(UNIT_ITEM, kItemRow, 3);
-    std::vector<HUNIT> vUnits = {Make(UNIT_PLAYER, 0),
-                                 Monster(),
-                                 Make(UNIT_OBJECT, kBarrel, 0),
-                                 Make(UNIT_MISSILE, kMissileRow),
-                                 hItem,
-                                 Make(UNIT_TILE, 0, 0)};
+    std::vector<HUNIT> vUnits = {
+        Make(UNIT_PLAYER, 0), Monster(), Make(UNIT_OBJECT, kDoor, 0), Make(UNIT_MISSILE, kMissileRow), hItem,
+        Make(UNIT_TILE, 0, 0)};
     // Two socketed items, made without a place: they go with the item.
     SINVENTORY* ptSockets = INVENTORYAlloc(m_ptGame->hMemPool, hItem);
     for (int nSocket = 0; nSocket < 2; ++nSocket)
@@ -227,6 +225,8 @@ TEST_F(ServerUnitsTest, EveryUnitFreedLeavesTheRoomAndThePoolClean)
     SUnitQueueEventCode(vUnits[1], 1, nullptr);
     EXPECT_GT(RoomUnitCount(m_hRoom), 0);
     EXPECT_NE(m_hRoom->ptChangedUnitFirst, nullptr);
+    EXPECT_EQ(CollisionCheckMask(m_hRoom, X(), Y(), UnitGetCollisionMask(vUnits[2])),
+              UnitGetCollisionMask(vUnits[2]));
 
     for (const HUNIT hUnit : vUnits)
     {
@@ -234,6 +234,13 @@ TEST_F(ServerUnitsTest, EveryUnitFreedLeavesTheRoomAndThePoolClean)
     }
     EXPECT_EQ(RoomUnitCount(m_hRoom), 0);
     EXPECT_EQ(m_hRoom->ptChangedUnitFirst, nullptr);
+    for (int32_t nY = 0; nY < m_hRoom->tCoords.nSizeGameY; ++nY)
+    {
+        for (int32_t nX = 0; nX < m_hRoom->tCoords.nSizeGameX; ++nX)
+        {
+            ASSERT_EQ(CollisionCheckMask(m_hRoom, X(nX), Y(nY), 0xFFFF), 0u) << nX << "," << nY;
+        }
+    }
     EXPECT_TRUE(AllListsEmpty());
     EXPECT_EQ(PaluGetPoolBlockCount(m_ptGame->hMemPool), nBlocks);
 }
@@ -285,8 +292,8 @@ TEST_F(ServerUnitsTest, PresetUnitsComeNonMonstersFirstAndObject573IsRefused)
     SPRESETUNIT tPresets[] = {
         {UNIT_MONSTER, kThrall, 1, 2, 3, 0, nullptr, nullptr},
         {UNIT_OBJECT, PRESET_OBJECT_INVALID, 0, 1, 1, 0, nullptr, nullptr},
-        {UNIT_OBJECT, kBarrel, 0, 4, 4, PRESETUNIT_FLAG_NOTCREATED, nullptr, nullptr},
-        {UNIT_OBJECT, kBarrel, 0, 6, 6, 0, nullptr, nullptr},
+        {UNIT_OBJECT, kDoor, 0, 4, 4, PRESETUNIT_FLAG_NOTCREATED, nullptr, nullptr},
+        {UNIT_OBJECT, kDoor, 0, 6, 6, 0, nullptr, nullptr},
         {UNIT_ITEM, kItemRow, 3, 7, 7, 0, nullptr, nullptr},
     };
     for (size_t nEntry = 0; nEntry + 1 < std::size(tPresets); ++nEntry)
@@ -339,13 +346,13 @@ TEST_F(ServerUnitsTest, TheFrameResetsChangeMarkersAndEmptiesChangedLists)
 
 TEST_F(ServerUnitsTest, InfoDescribesTheUnit)
 {
-    const HUNIT hUnit = Make(UNIT_OBJECT, kBarrel, 0);
+    const HUNIT hUnit = Make(UNIT_OBJECT, kDoor, 0);
     UnitSetOwnerTypeAndId(hUnit, UNIT_PLAYER, 12);
     SUNITINFO tInfo{};
     tInfo.dwReserved = 0xABCD;
     SUnitGetInfo(hUnit, &tInfo);
     EXPECT_EQ(tInfo.eType, UNIT_OBJECT);
-    EXPECT_EQ(tInfo.nClass, kBarrel);
+    EXPECT_EQ(tInfo.nClass, kDoor);
     EXPECT_EQ(tInfo.dwUnitId, hUnit->dwUnitId);
     EXPECT_EQ(tInfo.nX, X());
     EXPECT_EQ(tInfo.nY, Y());
