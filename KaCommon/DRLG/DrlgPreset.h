@@ -110,27 +110,3 @@ inline bool PresetFileIsLoaded(const SDRLGFILE* ptFile)
 void DrlgFreeSubstitution(STILESUB* ptRow);
 // Records in the cache (for tests).
 int32_t PresetGetCachedFileCount();
-
-// The scripted path of an NPC: count steps of {action code, x, y}, x and y in
-// level subtiles.
-struct SPRESETPATH
-{
-    int32_t nCount;
-    int32_t* pnSteps; // 3 x nCount values
-};
-
-// A placed unit waiting to be created by the game server, which reads these
-// fields directly.
-struct SPRESETUNIT
-{
-    int32_t eType;  // UNITTYPE: 1 monster, 2 object, 4 item, 5 warp tile
-    int32_t nClass; // row of the type's table; a warp tile's lvlwarp Id
-    int32_t nMode;
-    int32_t nX; // subtiles, relative to the room's tile origin x 5 once in a room
-    int32_t nY;
-    uint32_t dwFlags; // bit 0: not created by the server's preset pass
-    SPRESETPATH* ptPath;
-    SPRESETUNIT* ptNext;
-};
-
-constexpr uint32_t PRESETUNIT_FLAG_NOTCREATED = 0x1;

@@ -11,7 +11,7 @@
 #include "KaCommon/DATATBLS/Objects.h"
 #include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DRLG/Drlg.h"
-#include "KaCommon/DRLG/DrlgPreset.h"
+#include "KaCommon/DRLG/DrlgRoom.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaCommon/INVENTORY/Inventory.h"
 #include "KaCommon/ITEMS/Items.h"
@@ -26,7 +26,6 @@
 #include "KaGame/GAME/Arena.h"
 #include "KaGame/GAME/Event.h"
 #include "KaGame/GAME/Game.h"
-#include "KaGame/UNIT/PathStandIns.h"
 #include "KaGame/UNIT/SUnitEvent.h"
 #include "KaGame/UNIT/UnitNeighbours.h"
 
@@ -820,7 +819,7 @@ void SUnitCreateRoomPresetUnits(SGAMEDATA* ptGame, HROOM hRoom)
         for (SPRESETUNIT* ptPreset = ptFirst; ptPreset != nullptr; ptPreset = ptPreset->ptNext)
         {
             if ((ptPreset->eType == UNIT_MONSTER) == bMonsters &&
-                (ptPreset->dwFlags & PRESETUNIT_FLAG_NOTCREATED) == 0)
+                (ptPreset->dwFlags & PRESETUNIT_FLAG_SKIP) == 0)
             {
                 SUnitPlacePresetUnit(ptGame, hRoom, ptPreset);
             }

@@ -37,6 +37,9 @@ constexpr uint32_t UNIT_CORPSE_MASK = 0x8000;
 constexpr int32_t PRESET_OBJECT_SPECIAL = 574;
 constexpr int32_t PRESET_OBJECT_INVALID = 573;
 
+// A preset unit with this flag is not created by the server's preset pass.
+constexpr uint32_t PRESETUNIT_FLAG_SKIP = 0x1;
+
 // Which unit-list walk SUnitIterateUnits takes.
 constexpr int32_t SUNIT_LIST_PLAYERS = 0;
 constexpr int32_t SUNIT_LIST_MONSTERS = 1;

@@ -9,7 +9,6 @@
 #include "KaCommon/DATATBLS/MonStats2.h"
 #include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DRLG/Drlg.h"
-#include "KaCommon/DRLG/DrlgPreset.h"
 #include "KaCommon/DRLG/DrlgRoom.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaCommon/INVENTORY/Inventory.h"
@@ -292,7 +291,7 @@ TEST_F(ServerUnitsTest, PresetUnitsComeNonMonstersFirstAndObject573IsRefused)
     SPRESETUNIT tPresets[] = {
         {UNIT_MONSTER, kThrall, 1, 2, 3, 0, nullptr, nullptr},
         {UNIT_OBJECT, PRESET_OBJECT_INVALID, 0, 1, 1, 0, nullptr, nullptr},
-        {UNIT_OBJECT, kDoor, 0, 4, 4, PRESETUNIT_FLAG_NOTCREATED, nullptr, nullptr},
+        {UNIT_OBJECT, kDoor, 0, 4, 4, PRESETUNIT_FLAG_SKIP, nullptr, nullptr},
         {UNIT_OBJECT, kDoor, 0, 6, 6, 0, nullptr, nullptr},
         {UNIT_ITEM, kItemRow, 3, 7, 7, 0, nullptr, nullptr},
     };
