@@ -106,12 +106,6 @@ void sSetAct(SGAMEDATA* ptGame, HUNIT hUnit, HROOM hRoom)
     hUnit->ptAct = nAct >= 0 && nAct < SRV_NUM_ACTS ? ptGame->ptAct[nAct] : nullptr;
 }
 
-// One draw of the seed; its new low word.
-uint32_t sDraw(SSEED* ptSeed)
-{
-    return SeedNextRandom(ptSeed);
-}
-
 void sSeedUnit(HUNIT hUnit, uint32_t dwValue)
 {
     hUnit->dwInitSeed = dwValue;
@@ -364,12 +358,12 @@ HUNIT SUnitAllocUnit(int32_t eType, int32_t nClass, int32_t nX, int32_t nY, SGAM
     if (eType != UNIT_PLAYER)
     {
         SeedInitDefault(&hUnit->tSeed);
-        sSeedUnit(hUnit, sDraw(&ptGame->tGameSeed));
+        sSeedUnit(hUnit, SeedNextRandom(&ptGame->tGameSeed));
         if (eType == UNIT_ITEM)
         {
             ITEMSDataInit(hUnit->hPool, hUnit);
             ITEMSInitSeed(hUnit);
-            const uint32_t dwItemSeed = sDraw(&ptGame->tGameSeed);
+            const uint32_t dwItemSeed = SeedNextRandom(&ptGame->tGameSeed);
             ITEMSSetInitSeed(hUnit, dwItemSeed);
             SeedInit(ITEMSGetSeed(hUnit), dwItemSeed);
         }
@@ -577,7 +571,7 @@ void SUnitInitSeed(HUNIT hUnit, SSEED* ptParentSeed)
     uint32_t dwValue = 0;
     if (ptParentSeed != nullptr)
     {
-        dwValue = sDraw(ptParentSeed);
+        dwValue = SeedNextRandom(ptParentSeed);
     }
     else
     {
