@@ -138,11 +138,20 @@ void SUnitEventFreeAll(SGAMEDATA*, HUNIT hUnit)
     {
         return;
     }
+    // A handler that is running (this may be called from inside its callback)
+    // stays linked, marked removed, so the firing walk can finish with it and
+    // free it; every other handler is freed now.
     SUNITEVENT* ptNext = nullptr;
     for (SUNITEVENT* ptEvent = hUnit->ptUnitEvents; ptEvent != nullptr; ptEvent = ptNext)
     {
         ptNext = ptEvent->ptNext;
-        PaluFreePoolMemory(hUnit->hPool, ptEvent, __FILE__, __LINE__);
+        if ((ptEvent->wFlags & UNITEVENTFLAG_RUNNING) != 0)
+        {
+            ptEvent->wFlags |= UNITEVENTFLAG_REMOVED;
+        }
+        else
+        {
+            sUnlinkAndFree(hUnit, ptEvent);
+        }
     }
-    hUnit->ptUnitEvents = nullptr;
 }

@@ -37,6 +37,13 @@ int32_t sRemoveOwner(SGAMEDATA* ptGame, int32_t nKind, HUNIT hUnit, HUNIT hOther
     return sRecord(ptGame, nKind, hUnit, hOther, ptDamage, dwValueA, dwValueB);
 }
 
+int32_t sFreeAll(SGAMEDATA* ptGame, int32_t nKind, HUNIT hUnit, HUNIT hOther, SDAMAGE* ptDamage,
+                 uint32_t dwValueA, uint32_t dwValueB)
+{
+    SUnitEventFreeAll(nullptr, sgptRun->hUnit);
+    return sRecord(ptGame, nKind, hUnit, hOther, ptDamage, dwValueA, dwValueB);
+}
+
 class UnitEventTest : public ::testing::Test
 {
 protected:
@@ -118,6 +125,18 @@ TEST_F(UnitEventTest, AHandlerRemovingOneFurtherOnSkipsIt)
     EXPECT_EQ(SUnitEventFire(nullptr, kHit, m_hUnit, nullptr, nullptr), 20);
     EXPECT_EQ(m_tRun.vCalls, (std::vector<uint32_t>{2}));
     EXPECT_EQ(Count(), 1);
+}
+
+// Freeing every handler from inside a callback ends the walk without touching
+// freed handlers, and the running one goes once it returns.
+TEST_F(UnitEventTest, AHandlerFreeingAllHandlersEndsTheWalk)
+{
+    Add(kHit, 1, 10, kState, 1);
+    Add(kHit, 2, 20, kState, 2, &sFreeAll);
+    Add(kHit, 3, 30, kState, 3);
+    EXPECT_EQ(SUnitEventFire(nullptr, kHit, m_hUnit, nullptr, nullptr), 20);
+    EXPECT_EQ(m_tRun.vCalls, (std::vector<uint32_t>{3, 2}));
+    EXPECT_EQ(Count(), 0);
 }
 
 TEST_F(UnitEventTest, RemovingAnOwnerTakesHandlersOfEveryKind)
