@@ -41,6 +41,8 @@
 #include "KaCommon/DATATBLS/TreasureClasses.h"
 #include "KaCommon/DRLG/Activate.h"
 #include "KaCommon/DRLG/Drlg.h"
+#include "KaCommon/DRLG/DrlgPresetLevel.h"
+#include "KaCommon/DRLG/DrlgRoomTile.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaCommon/ENVIRONMENT/Env.h"
 #include "KaCommon/INVENTORY/Inventory.h"
@@ -100,6 +102,8 @@ const auto sgcExports = std::to_array<SKAEXPORT>({
     sExport(10005, "DrlgGetLevel", &DrlgGetLevel),
     sExport(10006, "DrlgGenerateLevel", &DrlgGenerateLevel),
     sExport(10007, "DungeonGetRoomDrlgRoom", &DungeonGetRoomDrlgRoom),
+    sExport(10008, "PresetGetRoomDef", &PresetGetRoomDef),
+    sExport(10009, "PresetGetRoomFileName", &PresetGetRoomFileName),
     sExport(10010, "DataTablesGetLevelDef", &DataTablesGetLevelDef),
     sExport(10011, "DataTablesGetAutomapCel", &DataTablesGetAutomapCel),
     sExport(10012, "DrlgFree", &DrlgFree),
@@ -107,8 +111,12 @@ const auto sgcExports = std::to_array<SKAEXPORT>({
     sExport(10014, "DrlgAlloc", &DrlgAlloc),
     sExport(10015, "DrlgGetActivateStats", &DrlgGetActivateStats),
     sExport(10016, "CommonReturnZero", &CommonReturnZero),
+    sExport(10017, "RoomTileGetShadowCount", &RoomTileGetShadowCount),
     sExport(10018, "CommonReturnZero", &CommonReturnZero),
     sExport(10019, "CommonNullFunction1Arg", &CommonNullFunction1Arg),
+    sExport(10020, "PresetCopyUnitList", &PresetCopyUnitList),
+    sExport(10021, "PresetTakeList", &PresetTakeList),
+    sExport(10022, "PresetFreeUnitList", &PresetFreeUnitList),
     sExport(10023, "DataTablesGetLevelTypeDef", &DataTablesGetLevelTypeDef),
     sExport(10024, "DataTablesGetLevelPreset", &DataTablesGetLevelPreset),
     sExport(10025, "DungeonGetLevelSpecialPoints", &DungeonGetLevelSpecialPoints),

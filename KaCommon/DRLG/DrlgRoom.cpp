@@ -3,6 +3,8 @@
 // its level and across its exits, and the rectangle tests of the generators.
 #include "KaCommon/DRLG/DrlgRoom.h"
 
+#include "KaCommon/DRLG/DrlgPresetLevel.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -268,7 +270,7 @@ void DrlgFreeRoom(SDRLGROOM* ptDrlgRoom)
     {
         PresetFreeRoomData(ptDrlgRoom);
     }
-    DrlgFreeChain(hPool, ptDrlgRoom->ptPresetUnitFirst);
+    PresetFreeUnitChain(hPool, ptDrlgRoom->ptPresetUnitFirst);
     ptDrlgRoom->ptPresetUnitFirst = nullptr;
 
     // Room links go both ways: the neighbour forgets this room too.

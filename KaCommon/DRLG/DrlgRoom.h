@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "KaCommon/DRLG/Drlg.h"
+#include "KaCommon/DRLG/DrlgPreset.h"
 #include "KaCommon/UNITS/Seed.h"
 #include "KaHeaders/KaTypes.h"
 #include "Platform/Palu/Palu.h"
@@ -14,7 +15,6 @@ struct SDRLGTILE;
 struct SDRLGTILES;
 struct SWARPDEF;
 struct SLOGICALROOMINFO;
-struct SPRESETPATH;
 
 // dwFlags of a generated room.
 constexpr uint32_t DRLGROOM_FLAG_EXITS = 0x00000FF0; // 0x10 << j: borders vis level j
@@ -73,20 +73,6 @@ struct SDRLGLINK
     BOOL bRoomLink;
     const SDRLGRECT* ptOtherRect; // the neighbour's tile rectangle
     SDRLGLINK* ptNext;
-};
-
-// A unit placed in a room (or waiting in a preset region) for the server to
-// create.
-struct SPRESETUNIT
-{
-    int32_t eType;
-    int32_t nClass;
-    int32_t nMode;
-    int32_t nX; // subtiles, relative to the room's tile origin x 5
-    int32_t nY;
-    uint32_t dwFlags;
-    SPRESETPATH* ptPath;
-    SPRESETUNIT* ptNext;
 };
 
 // The tile library area of a room is the same owned handle as the act's.

@@ -39,10 +39,11 @@ protected:
     }
 
     // A server act starts with its town generated; a client act with nothing.
-    SACT* Act(BOOL bClient)
+    SACT* Act(BOOL bClient) { return Act(bClient, bClient ? LEVEL_ID_NONE : kTown); }
+    // An act that starts with the given level generated (none for 0).
+    SACT* Act(BOOL bClient, LEVELID eStart)
     {
-        SACT* ptAct =
-            DungeonAllocAct(0, 77, bClient, nullptr, 0, m_hPool, bClient ? 0 : kTown, nullptr, nullptr);
+        SACT* ptAct = DungeonAllocAct(0, 77, bClient, nullptr, 0, m_hPool, eStart, nullptr, nullptr);
         m_vActs.push_back(ptAct);
         return ptAct;
     }

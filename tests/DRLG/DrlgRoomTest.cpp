@@ -31,7 +31,7 @@ protected:
     void SetUp() override
     {
         DrlgActFixture::SetUp();
-        m_ptAct = Act(0);
+        m_ptAct = Act(0, LEVEL_ID_NONE); // the tests build their rooms by hand
         m_ptDrlg = DungeonGetActDrlg(m_ptAct);
     }
 

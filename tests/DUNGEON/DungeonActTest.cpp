@@ -120,10 +120,12 @@ TEST_F(DungeonActTest, TheSameActSeedGivesTheSameLevelSeedBase)
     const SDRLG* ptOther = DungeonGetActDrlg(Act(0, 778, kTown));
     EXPECT_EQ(ptFirst->dwLevelSeedBase, ptSecond->dwLevelSeedBase);
     EXPECT_NE(ptFirst->dwLevelSeedBase, ptOther->dwLevelSeedBase);
-    const SDRLGLEVEL* ptTown = ptFirst->ptLevelFirst;
+    // The town has drawn from its seed while it was generated; a level that
+    // is only created has not.
+    const SDRLGLEVEL* ptField = DrlgGetLevel(DungeonGetActDrlg(Act(0, 777, kTown)), kField);
     SSEED tExpected{};
-    SeedInit(&tExpected, ptFirst->dwLevelSeedBase + kTown);
-    EXPECT_EQ(ptTown->tSeed.dwLow, tExpected.dwLow);
+    SeedInit(&tExpected, ptFirst->dwLevelSeedBase + kField);
+    EXPECT_EQ(ptField->tSeed.dwLow, tExpected.dwLow);
 }
 
 TEST_F(DungeonActTest, TombLevelsDifferAndRepeatForTheSameSeed)
@@ -248,7 +250,7 @@ TEST_F(DungeonActTest, NewRoomsReachTheCallbackAndNearRoomsAreWalkedInOrder)
     svNew.clear();
     DungeonSetRoomCallback(ptAct, [](HROOM hRoom) { svNew.push_back(hRoom); });
     const std::vector<HROOM> vRooms =
-        katest::BuildRoomGrid(ptAct, DrlgGetLevel(ptAct->ptDrlg, kTown), 3, 1, 4);
+        katest::BuildRoomGrid(ptAct, DrlgGetLevel(ptAct->ptDrlg, kField), 3, 1, 4);
     EXPECT_EQ(svNew, vRooms);
 
     const HROOM hMiddle = vRooms[1];
