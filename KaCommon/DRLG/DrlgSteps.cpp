@@ -1,10 +1,8 @@
-// Empty steps of the level generators, room tiles, warps and the outdoor
+// Empty steps of the maze and outdoor generators, warps and the outdoor
 // layout: the act, level and room code runs them in order, and each does
-// nothing until its generator is built beyond what is written here: the three
-// level initialisations place the level, the room tile steps keep the room's
-// flags, seed and release count, and grids are plain cell blocks. Levels
-// therefore have only the rooms, and rooms only the tiles, that callers give
-// them.
+// nothing until its generator is built beyond what is written here: the level
+// initialisations place the level and grids are plain cell blocks. Maze and
+// outdoor levels therefore have only the rooms that callers give them.
 #include "KaCommon/DRLG/DrlgSteps.h"
 
 #include "KaCommon/DATATBLS/LevelPresets.h"
