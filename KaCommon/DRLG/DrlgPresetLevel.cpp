@@ -931,6 +931,12 @@ const char* PresetGetRoomFileName(SDRLGROOM* ptDrlgRoom)
     return sRegionFileName(ptPreset->ptRegion);
 }
 
+const char* DrlgGetRoomPresetName(SDRLGROOM* ptDrlgRoom)
+{
+    const char* szName = PresetGetRoomFileName(ptDrlgRoom);
+    return szName != nullptr ? szName : "None";
+}
+
 SPRESETPATH* PresetCopyUnitList(HPALUPOOL hPool, const SPRESETPATH* ptPath)
 {
     if (ptPath == nullptr)

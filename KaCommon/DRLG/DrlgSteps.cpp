@@ -24,10 +24,6 @@ void OutdoorInitLevel(SDRLGLEVEL* ptDrlgLevel)
 void DrlgInitOutdoorLevel(SDRLGLEVEL* /*ptDrlgLevel*/) {}
 void OutdoorFreeLevel(SDRLGLEVEL* /*ptDrlgLevel*/, BOOL /*bKeepFlags*/) {}
 
-const char* DrlgGetRoomPresetName(SDRLGROOM* /*ptDrlgRoom*/)
-{
-    return "None";
-}
 BOOL DrlgTestOutdoorRoomNoPopulate(SDRLGROOM* /*ptDrlgRoom*/)
 {
     return 0;

@@ -182,6 +182,8 @@ TEST_F(DrlgPresetLevelTest, ARegionIsCutIntoRoomsOfEightTilesAndScannedCellsFlag
             << "room " << i;
     }
     EXPECT_STREQ(PresetGetRoomFileName(vRooms[0]), "DATA\\GLOBAL\\TILES\\Test\\cut.km1");
+    EXPECT_STREQ(DrlgGetRoomPresetName(vRooms[0]), "DATA\\GLOBAL\\TILES\\Test\\cut.km1");
+    EXPECT_STREQ(DrlgGetRoomPresetName(katest::AddDrlgRoom(ptLevel, 0, 0, 1, 1)), "None");
 }
 
 TEST_F(DrlgPresetLevelTest, ASingleRoomTakesEveryFlagOfItsRegion)
