@@ -245,12 +245,12 @@ void sScanWallLayer(SDRLGLEVEL* ptDrlgLevel, SDRLGGRID* ptGrid, SPRESETREGION* p
     {
         for (int32_t i = 0; i < ptFile->nSizeX; ++i)
         {
-            const uint32_t dwOrientation = ptFile->apdwOrientations[nLayer][k * nStride + i];
+            const uint32_t dwOrientation = TileCellLoad(&ptFile->apdwOrientations[nLayer][k * nStride + i]);
             if (!TileCellIsWarpOrientation(static_cast<int32_t>(dwOrientation)))
             {
                 continue;
             }
-            const uint32_t dwCell = ptFile->apdwWalls[nLayer][k * nStride + i];
+            const uint32_t dwCell = TileCellLoad(&ptFile->apdwWalls[nLayer][k * nStride + i]);
             const int32_t nStyle = TileCellStyle(dwCell);
             const int32_t nSequence = TileCellSequence(dwCell);
             if (ptDef->nScan != 0 && nStyle <= sgcMaxExitStyle &&
@@ -296,7 +296,7 @@ bool sCellIs(const SDRLGGRID* ptGrid, int32_t nX, int32_t nY, int32_t nStyle, in
     {
         return false;
     }
-    const auto dwCell = static_cast<uint32_t>(DrlgGridGetCell(ptGrid, nX, nY));
+    const uint32_t dwCell = TileCellLoad(DrlgGridGetCellPtr(const_cast<SDRLGGRID*>(ptGrid), nX, nY));
     return TileCellStyle(dwCell) == nStyle && TileCellSequence(dwCell) == nSequence;
 }
 

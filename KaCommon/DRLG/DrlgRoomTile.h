@@ -26,6 +26,10 @@ constexpr int32_t DRLGTILE_FADE_TIME = 500;
 // Tile choice looks at no more candidates than this.
 constexpr int DRLGTILE_MAX_CANDIDATES = 40;
 
+// A cell of a grid over the shared map layers, read while other games may
+// OR bits into it; 0 without a grid or outside it.
+uint32_t RoomTileGetCell(const SDRLGGRID* ptGrid, int32_t nX, int32_t nY);
+
 // The build steps, also used by other room builders in the same order.
 void RoomTileAllocTiles(SDRLGROOM* ptDrlgRoom);
 void RoomTileAllocArrays(SDRLGROOM* ptDrlgRoom);

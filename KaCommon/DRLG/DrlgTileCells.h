@@ -1,6 +1,8 @@
 #pragma once
 // The fields of a tile cell word of the map layers and room grids.
+#include <atomic>
 #include <cstdint>
+#include <type_traits>
 
 constexpr uint32_t TILECELL_WALL = 0x1;          // bit 0: a wall
 constexpr uint32_t TILECELL_FLOOR = 0x2;         // bit 1: a floor
@@ -35,4 +37,13 @@ constexpr bool TileCellIsWarpOrientation(int32_t nOrientation)
 constexpr bool TileCellIsDoorOrientation(int32_t nOrientation)
 {
     return nOrientation == 8 || nOrientation == 9;
+}
+
+// Reads a cell of a shared map layer, which other games may be ORing bits
+// into at the same time.
+template <typename CELL> uint32_t TileCellLoad(const CELL* pCell)
+{
+    using WORD = std::remove_const_t<CELL>;
+    return static_cast<uint32_t>(
+        std::atomic_ref<WORD>(*const_cast<WORD*>(pCell)).load(std::memory_order_relaxed));
 }
