@@ -602,3 +602,49 @@ TEST_F(DrlgPresetLevelTest, TheSameSeedGivesTheSameTilesAndUnitsAndSoDoesARebuil
     }
     EXPECT_EQ(vBefore, vAfter);
 }
+
+TEST_F(DrlgPresetLevelTest, DoorWallsMakeTheDoorUnitsOfTheirLevelOnce)
+{
+    struct SCASE
+    {
+        LEVELID eLevel;
+        uint32_t dwCell;
+        int32_t nOrientation;
+        int32_t nTileX; // room-relative
+        int32_t eType;  // 0: no unit
+        int32_t nClass;
+        int32_t nX;
+        int32_t nY;
+    };
+    const SCASE atCases[] = {
+        {28, 0x700000, 9, 2, UNIT_OBJECT, 14, 15, 15},    // style 7, orientation 9: dx 5
+        {28, 0x700000, 8, 2, UNIT_OBJECT, 13, 10, 20},    // orientation 8: dy 5
+        {28, 0x700000, 9, 7, 0, 0, 0, 0},                 // dx 5 leaves the room
+        {1, 0x700000, 9, 2, 0, 0, 0, 0},                  // the town has no door table
+        {109, 0x300300, 8, 2, UNIT_OBJECT, 449, 8, 19},   // style 3, sequence 3
+        {111, 0x200100, 8, 2, UNIT_MONSTER, 435, 11, 17}, // a monster door, mode 1
+    };
+    for (const SCASE& rtCase : atCases)
+    {
+        SCOPED_TRACE(rtCase.eLevel);
+        SDRLGROOM* ptRoom = katest::AddDrlgRoom(DrlgGetLevel(m_ptDrlg, rtCase.eLevel), 40, 50, 8, 8);
+        SDRLGTILE tTile{};
+        tTile.nOrientation = rtCase.nOrientation;
+        RoomTileAddTileUnit(ptRoom, &tTile, rtCase.dwCell, 40 + rtCase.nTileX, 53, rtCase.nOrientation);
+        const SPRESETUNIT* ptUnit = ptRoom->ptPresetUnitFirst;
+        if (rtCase.eType == 0)
+        {
+            EXPECT_EQ(ptUnit, nullptr);
+            continue;
+        }
+        ASSERT_NE(ptUnit, nullptr);
+        EXPECT_EQ(ptUnit->eType, rtCase.eType);
+        EXPECT_EQ(ptUnit->nClass, rtCase.nClass);
+        EXPECT_EQ(ptUnit->eMode, rtCase.eType == UNIT_MONSTER ? 1 : 0);
+        EXPECT_EQ(ptUnit->nX, rtCase.nX);
+        EXPECT_EQ(ptUnit->nY, rtCase.nY);
+        EXPECT_NE(tTile.dwFlags & DRLGTILE_FLAG_UNIT_MADE, 0U);
+        RoomTileAddTileUnit(ptRoom, &tTile, rtCase.dwCell, 40 + rtCase.nTileX, 53, rtCase.nOrientation);
+        EXPECT_EQ(ptRoom->ptPresetUnitFirst, ptUnit) << "the tile's unit is made once";
+    }
+}
