@@ -183,6 +183,22 @@ SDRLGTILE* sAddRecord(SDRLGROOM* ptDrlgRoom, SDRLGTILE* ptTile, SDRLGTILE** pptL
     return ptTile;
 }
 
+// A door or warp unit of the room's tiles: a room built again after a release
+// makes its tiles again, and finds their units already in its list.
+void sAddTileUnitOnce(SDRLGROOM* ptDrlgRoom, int32_t eType, int32_t nClass, int32_t eMode, int32_t nX,
+                      int32_t nY)
+{
+    for (const SPRESETUNIT* ptUnit = ptDrlgRoom->ptPresetUnitFirst; ptUnit != nullptr;
+         ptUnit = ptUnit->ptNext)
+    {
+        if (ptUnit->eType == eType && ptUnit->nClass == nClass && ptUnit->nX == nX && ptUnit->nY == nY)
+        {
+            return;
+        }
+    }
+    DrlgAddPresetUnit(ptDrlgRoom, sPool(ptDrlgRoom), eType, nClass, eMode, nX, nY);
+}
+
 void sPushOnList(SDRLGTILE** pptList, SDRLGTILE* ptTile)
 {
     ptTile->ptNext = *pptList;
@@ -673,8 +689,7 @@ void RoomTileAddTileUnit(SDRLGROOM* ptDrlgRoom, SDRLGTILE* ptTile, uint32_t dwCe
     }
     if (bMake)
     {
-        DrlgAddPresetUnit(ptDrlgRoom, sPool(ptDrlgRoom), ptRow->eType, nClass,
-                          ptRow->eType == UNIT_MONSTER ? 1 : 0, nPX, nPY);
+        sAddTileUnitOnce(ptDrlgRoom, ptRow->eType, nClass, ptRow->eType == UNIT_MONSTER ? 1 : 0, nPX, nPY);
     }
     if (ptTile != nullptr)
     {
@@ -719,8 +734,8 @@ BOOL RoomTileAddWarpUnit(SDRLGROOM* ptDrlgRoom, int32_t nX, int32_t nY, uint32_t
     {
         return 0;
     }
-    DrlgAddPresetUnit(ptDrlgRoom, sPool(ptDrlgRoom), UNIT_TILE, ptDef->nId, 0, nRX * 5 + ptDef->nOffsetX,
-                      nRY * 5 + ptDef->nOffsetY);
+    sAddTileUnitOnce(ptDrlgRoom, UNIT_TILE, ptDef->nId, 0, nRX * 5 + ptDef->nOffsetX,
+                     nRY * 5 + ptDef->nOffsetY);
     return 1;
 }
 

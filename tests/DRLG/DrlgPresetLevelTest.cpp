@@ -483,6 +483,9 @@ TEST_F(DrlgPresetLevelTest, AWarpCellOnTheExtraEdgeMakesNoUnit)
     EXPECT_EQ(ptUnit->nX, 35 + ptDef->nOffsetX);
     EXPECT_EQ(ptUnit->nY, 10 + ptDef->nOffsetY);
     EXPECT_FALSE(RoomTileAddWarpUnit(ptRoom, 17, 22, kWall | (1u << 20), 11)) << "exit 1 has no warp";
+    EXPECT_TRUE(RoomTileAddWarpUnit(ptRoom, 17, 22, kWall, 11)) << "a rebuilt room finds its unit";
+    EXPECT_EQ(ptUnit->ptNext, nullptr);
+    EXPECT_EQ(ptRoom->ptPresetUnitFirst, ptUnit);
 }
 
 TEST_F(DrlgPresetLevelTest, APopAreaFadesItsStyleOutWhileThePositionIsInsideAndBackAfter)
