@@ -339,6 +339,7 @@ TEST_F(DrlgPresetLevelTest, AnUnreadableMapGeneratesNothing)
     SDRLGLEVEL* ptLevel = Generate();
     EXPECT_EQ(ptLevel->nRooms, 0);
     EXPECT_EQ(ptLevel->ptRoomFirst, nullptr);
+    EXPECT_EQ(DrlgGetLevel(DungeonGetActDrlg(Act(0)), kTown)->nRooms, 0) << "an act starting there";
 
     // Loaded only when the first room is prepared: that room builds no tiles.
     Row()->nPops = 0;
