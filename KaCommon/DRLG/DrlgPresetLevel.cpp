@@ -105,22 +105,12 @@ void sAtomicOrAll(SDRLGGRID* ptGrid, uint32_t dwValue, bool bBorderOnly)
 void sAllocLayerView(HPALUPOOL hPool, SDRLGGRID* ptGrid, uint32_t* pdwLayer, const SDRLGRECT& rtRect,
                      int32_t nStride)
 {
-    using CELL = std::remove_pointer_t<decltype(ptGrid->pnCells)>;
-    ptGrid->pnRowOffsets = sAlloc<int32_t>(hPool, rtRect.nHeight);
-    ptGrid->pnCells = reinterpret_cast<CELL*>(pdwLayer + rtRect.nY * nStride + rtRect.nX);
-    ptGrid->nWidth = rtRect.nWidth;
-    ptGrid->nHeight = rtRect.nHeight;
-    ptGrid->bView = 1;
-    for (int32_t nRow = 0; nRow < rtRect.nHeight; ++nRow)
-    {
-        ptGrid->pnRowOffsets[nRow] = nRow * nStride;
-    }
+    DrlgGridAllocView(hPool, ptGrid, reinterpret_cast<int32_t*>(pdwLayer), &rtRect, nStride);
 }
 
 void sFreeView(HPALUPOOL hPool, SDRLGGRID* ptGrid)
 {
-    sFree(hPool, ptGrid->pnRowOffsets);
-    *ptGrid = SDRLGGRID{};
+    DrlgGridFree(hPool, ptGrid);
 }
 
 void sReleaseGrids(HPALUPOOL hPool, SPRESETROOM* ptPreset)

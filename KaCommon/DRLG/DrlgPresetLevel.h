@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "KaCommon/DRLG/Drlg.h"
+#include "KaCommon/DRLG/DrlgGrid.h"
 #include "KaCommon/DRLG/DrlgPreset.h"
 #include "KaCommon/DRLG/DrlgSteps.h"
 #include "KaHeaders/KaTypes.h"

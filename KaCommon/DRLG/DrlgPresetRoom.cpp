@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "KaCommon/DATATBLS/LevelPresets.h"
+#include "KaCommon/DRLG/DrlgAnim.h"
 #include "KaCommon/DRLG/DrlgLogic.h"
 #include "KaCommon/DRLG/DrlgPresetLevel.h"
 #include "KaCommon/DRLG/DrlgRoom.h"
@@ -123,18 +124,34 @@ void PresetBuildRoomTiles(SDRLGROOM* ptDrlgRoom)
     const BOOL bNoLastRow =
         ptDef->nKillEdge != 0 && rtRoom.nY + rtRoom.nHeight == rtRegion.nY + rtRegion.nHeight;
     auto bFill = [ptDef](int32_t i) -> BOOL { return i == 0 && ptDef->nFillBlanks != 0; };
+    const bool bAnimate = ptDef->nAnimate != 0;
 
     for (int32_t i = 0; i < nFloors; ++i)
     {
         RoomTileCountCells(ptDrlgRoom, &ptPreset->tFloors[i], bFill(i), bNoLastCol, bNoLastRow);
+        if (bAnimate)
+        {
+            DrlgCountAnimatedTiles(ptDrlgRoom, &ptPreset->tFloors[i], nullptr, DRLGTILE_ORIENTATION_FLOOR,
+                                   bNoLastCol, bNoLastRow);
+        }
     }
     for (int32_t i = 0; i < nWalls; ++i)
     {
         RoomTileCountExtras(ptDrlgRoom, &ptPreset->tWalls[i], &ptPreset->tOrientations[i], bNoLastCol,
                             bNoLastRow);
         RoomTileCountCells(ptDrlgRoom, &ptPreset->tWalls[i], 0, bNoLastCol, bNoLastRow);
+        if (bAnimate)
+        {
+            DrlgCountAnimatedTiles(ptDrlgRoom, &ptPreset->tWalls[i], &ptPreset->tOrientations[i], 0,
+                                   bNoLastCol, bNoLastRow);
+        }
     }
     RoomTileCountCells(ptDrlgRoom, &ptPreset->tShadow, 0, bNoLastCol, bNoLastRow);
+    if (bAnimate)
+    {
+        DrlgCountAnimatedTiles(ptDrlgRoom, &ptPreset->tShadow, nullptr, DRLGTILE_ORIENTATION_SHADOW,
+                               bNoLastCol, bNoLastRow);
+    }
     RoomTileAllocArrays(ptDrlgRoom);
 
     for (int32_t i = 0; i < nFloors; ++i)
@@ -147,6 +164,11 @@ void PresetBuildRoomTiles(SDRLGROOM* ptDrlgRoom)
                               bNoLastRow);
     }
     RoomTileBuildFromGrid(ptDrlgRoom, &ptPreset->tShadow, nullptr, 0, bNoLastCol, bNoLastRow);
+    if (bAnimate)
+    {
+        DrlgAddAnimatedTiles(ptDrlgRoom, ptDef->nAnimateWord, ptPreset->tWalls, nWalls, ptPreset->tFloors,
+                             nFloors, &ptPreset->tShadow, 1);
+    }
 
     SDRLGTILES* ptTiles = ptDrlgRoom->ptTiles;
     ptTiles->nWalls = ptTiles->nWallsUsed;

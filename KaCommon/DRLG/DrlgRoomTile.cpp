@@ -14,10 +14,12 @@
 #include "KaCommon/DATATBLS/DataTbls.h"
 #include "KaCommon/DATATBLS/LevelPresets.h"
 #include "KaCommon/DATATBLS/LevelTypes.h"
+#include "KaCommon/DRLG/DrlgAnim.h"
 #include "KaCommon/DRLG/DrlgLogic.h"
 #include "KaCommon/DRLG/DrlgPresetLevel.h"
 #include "KaCommon/DRLG/DrlgRoom.h"
 #include "KaCommon/DRLG/DrlgTileCells.h"
+#include "KaCommon/DRLG/DrlgWarp.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "Platform/Win32/Win32.h"
 
@@ -454,6 +456,7 @@ void sFreeTileRecords(SDRLGROOM* ptDrlgRoom)
         }
     }
     DrlgFreeChain(hPool, ptTiles->ptSharedFirst);
+    DrlgFreeAnimatedTiles(hPool, ptTiles);
     PaluFreePoolMemory(hPool, ptTiles, __FILE__, __LINE__);
     ptDrlgRoom->ptTiles = nullptr;
 }

@@ -5,6 +5,7 @@
 // of level 17 and the pop areas whose walls fade while a player is inside.
 #include <cstdint>
 
+#include "KaCommon/DRLG/DrlgGrid.h"
 #include "KaCommon/DRLG/DrlgSteps.h"
 #include "KaCommon/DRLG/DrlgTile.h"
 #include "KaHeaders/KaTypes.h"

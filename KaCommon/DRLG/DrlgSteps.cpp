@@ -1,8 +1,8 @@
-// Empty steps of the maze and outdoor generators, warps and the outdoor
-// layout: the act, level and room code runs them in order, and each does
-// nothing until its generator is built beyond what is written here: the level
-// initialisations place the level and grids are plain cell blocks. Maze and
-// outdoor levels therefore have only the rooms that callers give them.
+// Empty steps of the maze and outdoor generators and the outdoor layout: the
+// act, level and room code runs them in order, and each does nothing until its
+// generator is built beyond what is written here: the level initialisations
+// place the level. Maze and outdoor levels therefore have only the rooms that
+// callers give them.
 #include "KaCommon/DRLG/DrlgSteps.h"
 
 #include "KaCommon/DATATBLS/LevelPresets.h"
