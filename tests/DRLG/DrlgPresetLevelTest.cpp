@@ -652,3 +652,18 @@ TEST_F(DrlgPresetLevelTest, DoorWallsMakeTheDoorUnitsOfTheirLevelOnce)
         EXPECT_EQ(ptRoom->ptPresetUnitFirst, ptUnit) << "the tile's unit is made once";
     }
 }
+
+TEST_F(DrlgPresetLevelTest, AnAnimatedPresetGivesItsAnimatedFloorsFramesThatGoWithTheTiles)
+{
+    SMAPFILESOURCE tMap = sFloorMap(8, 8);
+    MapFileCell(tMap.vFloors[0], tMap, 4, 4) = 0x100002; // style 1, sequence 0: an animated floor
+    UseMap(tMap, "animated");
+    Row()->nAnimate = 1;
+    SDRLGLEVEL* ptLevel = Generate();
+    BuildAll(ptLevel);
+    SDRLGROOM* ptRoom = ptLevel->ptRoomFirst;
+    ASSERT_NE(ptRoom->ptTiles, nullptr);
+    EXPECT_NE(ptRoom->ptTiles->ptAnimatedFirst, nullptr);
+    RoomTileReleaseRoom(ptRoom, 0);
+    EXPECT_EQ(ptRoom->ptTiles, nullptr);
+}
