@@ -827,7 +827,7 @@ void SUnitPlacePresetUnit(SGAMEDATA* ptGame, HROOM hRoom, SPRESETUNIT* ptPresetU
     DungeonGetRoomCoords(hRoom, &tCoords);
     const HUNIT hUnit = SUnitCreatePresetUnit(ptGame, hRoom, ptPresetUnit->eType, ptPresetUnit->nClass,
                                               tCoords.nX + ptPresetUnit->nX, tCoords.nY + ptPresetUnit->nY,
-                                              ptPresetUnit->nMode);
+                                              ptPresetUnit->eMode);
     if (hUnit == nullptr)
     {
         return;
