@@ -16,6 +16,7 @@
 #include "KaGame/GAME/SrvJoin.h"
 #include "KaGame/GAME/SrvNetwork.h"
 #include "Platform/KaNet/KaNet.h"
+#include "support/BundledTables.h"
 #include "support/GameHost.h"
 #include "support/ScriptedClient.h"
 #include "support/TestSupport.h"
@@ -227,6 +228,7 @@ TEST(SrvJoinTest, AJoinToAFullGameIsEndedAndAFreedPlaceTakesTheNext)
 
 TEST(SrvJoinTest, AcceptedJoinGetsGameInitItsSystemBytesAndItsPlayerUnit)
 {
+    const katest::BundledTables tTables; // the act the client joins is generated
     katest::GameHost tHost;
     katest::HostCallbacks tCallbacks;
     const uint16_t wGameId = tHost.CreateGame("Init", GAMEFLAG_REQUIRED | 0x2000);
@@ -249,7 +251,10 @@ TEST(SrvJoinTest, AcceptedJoinGetsGameInitItsSystemBytesAndItsPlayerUnit)
         SYSBYTE_GAME_INIT_DONE, SYSBYTE_ACT_INIT_DONE,
         // The loaded player's unit: none yet.
         0x0B, 6, 0xFF, 0xFF, 0xFF, 0xFF};
-    EXPECT_EQ(katest::TakeGameBytes(7), vExpected);
+    // The act init follows (see the level tests).
+    const Bytes vBytes = katest::TakeGameBytes(7);
+    ASSERT_GE(vBytes.size(), vExpected.size());
+    EXPECT_EQ(Bytes(vBytes.begin(), vBytes.begin() + static_cast<std::ptrdiff_t>(vExpected.size())), vExpected);
 }
 
 // Each layout, one byte short, after a longer message of another client left
@@ -451,6 +456,7 @@ TEST(SrvJoinTest, AMonitorThatJoinsAndLeavesLeavesTheCountUnchanged)
 // runs frames, sends and the pump.
 TEST(SrvJoinTest, ClientsLeaveFromTheTransportThreadWhileTheGamesRun)
 {
+    const katest::BundledTables tTables;
     katest::GameHost tHost;
     katest::HostCallbacks tCallbacks;
     const uint16_t wFirst = tHost.CreateGame("RunA");
