@@ -732,9 +732,10 @@ void ClientChangeRoom(SCLIENT* ptClient, HROOM hNewRoom)
                             [&](HROOM hRoom)
                             {
                                 LevelRemoveRoomFromClient(ptGame, hRoom, ptClient);
-                                // Leaving the client's own room removed its player: send it again.
+                                // Leaving the client's own room removed its player: send it
+                                // again, unless the client is left without rooms (an act change).
                                 HUNIT hPlayer = ClientGetPlayerUnit(ptClient, 0);
-                                if (hRoom == hOldRoom && hPlayer != nullptr)
+                                if (hRoom == hOldRoom && hNewRoom != nullptr && hPlayer != nullptr)
                                 {
                                     SUnitMsgSendUnit(ptGame, hPlayer, ptClient);
                                 }

@@ -1,0 +1,277 @@
+// Acts and levels of a game: the act a joining client gets, the rooms coming
+// into and leaving a client's view, and an act change.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "KaCommon/DRLG/Drlg.h"
+#include "KaCommon/DUNGEON/Dungeon.h"
+#include "KaCommon/ENVIRONMENT/Env.h"
+#include "KaCommon/Stats/Stats.h"
+#include "KaCommon/UNITS/PlayerInfo.h"
+#include "KaCommon/UNITS/Units.h"
+#include "KaGame/GAME/Client.h"
+#include "KaGame/GAME/Frame.h"
+#include "KaGame/GAME/Game.h"
+#include "KaGame/GAME/Level.h"
+#include "KaGame/GAME/SCmd.h"
+#include "KaGame/GAME/SCmdQueue.h"
+#include "KaGame/GAME/SrvNetwork.h"
+#include "support/BundledTables.h"
+#include "support/GameHost.h"
+#include "support/KaDrlg.h"
+#include "support/PacketReader.h"
+#include "support/ScriptedClient.h"
+
+namespace
+{
+
+using katest::ServerCommand;
+
+std::vector<uint8_t> sIds(const std::vector<ServerCommand>& vCommands)
+{
+    std::vector<uint8_t> vIds;
+    for (const ServerCommand& vCommand : vCommands)
+    {
+        vIds.push_back(vCommand[0]);
+    }
+    return vIds;
+}
+
+uint32_t sDword(const ServerCommand& vCommand, size_t nOffset)
+{
+    return vCommand[nOffset] | vCommand[nOffset + 1] << 8 | vCommand[nOffset + 2] << 16 |
+           static_cast<uint32_t>(vCommand[nOffset + 3]) << 24;
+}
+
+// The 0x53 the act's day-time state makes.
+ServerCommand sEnvironment(SACT* ptAct)
+{
+    int32_t nCycle = 0;
+    int32_t nTime = 0;
+    BOOL bSpecial = 0;
+    EnvGetState(ptAct, &nCycle, &nTime, &bSpecial);
+    ServerCommand vCommand(10, 0);
+    vCommand[0] = SCMD_ENVIRONMENT;
+    for (int i = 0; i < 4; ++i)
+    {
+        vCommand[1 + i] = static_cast<uint8_t>(static_cast<uint32_t>(nCycle) >> (8 * i));
+        vCommand[5 + i] = static_cast<uint8_t>(static_cast<uint32_t>(nTime) >> (8 * i));
+    }
+    vCommand[9] = bSpecial ? 1 : 0;
+    return vCommand;
+}
+
+class LevelTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_wGameId = m_tHost.CreateGame("Acts");
+        m_ptGame = SrvLockGameByKey(SrvGetSlotKey(m_wGameId));
+        ASSERT_NE(m_ptGame, nullptr);
+    }
+
+    void TearDown() override
+    {
+        if (m_ptClient != nullptr)
+        {
+            ClientFreeBuffers(m_ptClient);
+        }
+        SrvUnlockGame(m_ptGame);
+    }
+
+    // A client of the game whose player stands at the entry of its act's town.
+    void PlaceClient(uint8_t bAct)
+    {
+        m_ptClient = ClientAddToGame(m_ptGame, 50, 0, "Walker", "", 0, 0);
+        ASSERT_NE(m_ptClient, nullptr);
+        HUNIT hPlayer = UnitAllocRecord(m_ptGame->hMemPool, UNIT_PLAYER);
+        hPlayer->dwUnitId = 1;
+        hPlayer->ptGame = m_ptGame;
+        StatsAllocUnitList(hPlayer, 0, nullptr, nullptr);
+        UnitAllocPlayerInfo(hPlayer);
+        ClientSetPlayerUnit(m_ptClient, hPlayer);
+        ClientSetUnitCached(m_ptClient);
+        ClientSetAct(m_ptClient, bAct);
+        Town(bAct);
+        SACT* ptAct = m_ptGame->ptAct[bAct];
+        int32_t nX = 0;
+        int32_t nY = 0;
+        HROOM hRoom = DungeonFindSpawnLocation(ptAct, DungeonGetActTownLevel(bAct), 0, &nX, &nY, 1);
+        ASSERT_NE(hRoom, nullptr);
+        ClientSetRoom(m_ptClient, hRoom);
+    }
+
+    // The act with its town laid out as a grid of 3 x 3 rooms of 8 tiles
+    // (the level generators make no rooms yet).
+    void Town(uint8_t bAct)
+    {
+        SACT* ptAct = LevelGetAct(m_ptGame, bAct);
+        SDRLGLEVEL* ptLevel = DrlgGetLevel(DungeonGetActDrlg(ptAct), DungeonGetActTownLevel(bAct));
+        if (ptLevel->ptRoomFirst == nullptr)
+        {
+            katest::BuildRoomGrid(ptAct, ptLevel, 3, 3, 8);
+        }
+    }
+
+    std::vector<ServerCommand> Sent()
+    {
+        bool bValid = false;
+        std::vector<ServerCommand> vCommands = katest::TakeQueuedCommands(m_ptClient, &bValid);
+        EXPECT_TRUE(bValid);
+        return vCommands;
+    }
+
+    int32_t NearRooms()
+    {
+        HROOM* phRooms = nullptr;
+        int32_t nRooms = 0;
+        DungeonGetNearRooms(m_ptClient->hRoom, &phRooms, &nRooms);
+        return nRooms;
+    }
+
+    const katest::BundledTables m_tTables;
+    katest::GameHost m_tHost;
+    uint16_t m_wGameId = 0;
+    SGAMEDATA* m_ptGame = nullptr;
+    SCLIENT* m_ptClient = nullptr;
+};
+
+// Over the transport: the game init, its system bytes, the player unit, then
+// the act init of the act the game makes for the client and its day-time.
+TEST(LevelJoinTest, AJoiningClientGetsTheActItsGameMadeForIt)
+{
+    const katest::BundledTables tTables;
+    katest::GameHost tHost;
+    katest::HostCallbacks tCallbacks;
+    const uint16_t wGameId = tHost.CreateGame("Joined");
+    katest::ScriptedClient tClient(7, wGameId, "Joiner");
+    tClient.Join();
+    SrvPumpNetwork();
+    tClient.JoinAct();
+    SrvPumpNetwork();
+    SGAMEDATA* ptGame = SrvLockGame(7);
+    ASSERT_NE(ptGame, nullptr);
+    SACT* ptAct = ptGame->ptAct[0];
+    ASSERT_NE(ptAct, nullptr);
+    for (int nAct = 1; nAct < SRV_NUM_ACTS; ++nAct)
+    {
+        EXPECT_EQ(ptGame->ptAct[nAct], nullptr) << "acts are made on first use";
+    }
+    SrvSendClientMsgs(ptGame, ClientGetFromId(ptGame, 7), 0, 0);
+    const uint32_t dwInitSeed = ptGame->dwInitSeed;
+    const uint32_t dwObjectSeed = ptGame->dwObjectSeed;
+    const ServerCommand vEnvironment = sEnvironment(ptAct);
+    SrvUnlockGame(ptGame);
+
+    bool bValid = false;
+    const std::vector<ServerCommand> vSent = katest::TakeServerCommands(7, &bValid);
+    ASSERT_TRUE(bValid);
+    ASSERT_EQ(sIds(vSent),
+              (std::vector<uint8_t>{SCMD_GAME_INIT, SYSBYTE_GAME_INIT_DONE, SYSBYTE_ACT_INIT_DONE,
+                                    SCMD_PLAYERUNIT, SCMD_ACTINIT, SCMD_ENVIRONMENT}));
+    const ServerCommand& vActInit = vSent[4];
+    EXPECT_EQ(vActInit[1], 0);
+    EXPECT_EQ(sDword(vActInit, 2), dwInitSeed);
+    EXPECT_EQ(vActInit[6] | vActInit[7] << 8, 1) << "the town of act 0";
+    EXPECT_EQ(sDword(vActInit, 8), dwObjectSeed);
+    EXPECT_EQ(vSent[5], vEnvironment);
+}
+
+TEST_F(LevelTest, AnActIsMadeOnceWithItsTownAsStartLevel)
+{
+    SACT* ptAct = LevelGetAct(m_ptGame, 2);
+    ASSERT_NE(ptAct, nullptr);
+    EXPECT_EQ(LevelGetAct(m_ptGame, 2), ptAct);
+    EXPECT_EQ(DungeonGetActStartLevel(ptAct), 75);
+    EXPECT_EQ(ptAct->dwInitSeed, m_ptGame->dwInitSeed);
+}
+
+// Placing the player brings every near room into view; leaving them sends
+// 0x08 for each and takes the client off every list.
+TEST_F(LevelTest, RoomsComeIntoViewAndLeaveIt)
+{
+    PlaceClient(0);
+    const int32_t nNear = NearRooms();
+    ASSERT_GT(nNear, 0);
+    std::vector<ServerCommand> vSent = Sent();
+    EXPECT_EQ(sIds(vSent), std::vector<uint8_t>(static_cast<size_t>(nNear), SCMD_LOADROOM));
+    HROOM hRoom = m_ptClient->hRoom;
+    EXPECT_EQ(hRoom->nNumClients, 1);
+
+    LevelRemoveClientFromRooms(hRoom, m_ptClient);
+    HROOM* phRooms = nullptr;
+    int32_t nRooms = 0;
+    DungeonGetNearRooms(hRoom, &phRooms, &nRooms);
+    for (int32_t i = 0; i < nRooms; ++i)
+    {
+        EXPECT_EQ(phRooms[i]->nNumClients, 0);
+    }
+    for (int32_t i = 0; i < nRooms; ++i)
+    {
+        DungeonAddRoomClient(phRooms[i], m_ptClient);
+    }
+    ClientSetRoom(m_ptClient, nullptr);
+    vSent = Sent();
+    EXPECT_EQ(sIds(vSent), std::vector<uint8_t>(static_cast<size_t>(nNear), SCMD_UNLOADROOM));
+    EXPECT_EQ(hRoom->nNumClients, 0);
+}
+
+// An act change: 0x08 for each old room, 0x05, 0x03 and 0x53 of the new act,
+// then 0x07 for each new room; the client waits in the act-change state.
+TEST_F(LevelTest, AnActChangeSendsTheOldRoomsOutTheNewActAndItsRooms)
+{
+    PlaceClient(0);
+    const size_t nOld = static_cast<size_t>(NearRooms());
+    Sent();
+    Town(1);
+    LevelChangeAct(m_ptGame, m_ptClient, 40, 0);
+
+    SACT* ptNewAct = m_ptGame->ptAct[1];
+    ASSERT_NE(ptNewAct, nullptr);
+    EXPECT_EQ(ClientGetState(m_ptClient), CLIENTSTATE_ACTCHANGE);
+    EXPECT_EQ(ClientGetAct(m_ptClient), 1);
+    HUNIT hPlayer = ClientGetPlayerUnit(m_ptClient, 1);
+    EXPECT_EQ(hPlayer->ptAct, ptNewAct);
+    EXPECT_NE(hPlayer->dwFlags2 & UNITFLAG2_ACTCHANGED, 0u);
+    ASSERT_NE(m_ptClient->hRoom, nullptr);
+    EXPECT_EQ(DungeonGetRoomLevelId(m_ptClient->hRoom), 40);
+    const size_t nNew = static_cast<size_t>(NearRooms());
+
+    const std::vector<ServerCommand> vSent = Sent();
+    std::vector<uint8_t> vExpected(nOld, SCMD_UNLOADROOM);
+    vExpected.push_back(SYSBYTE_GAME_END);
+    vExpected.push_back(SCMD_ACTINIT);
+    vExpected.push_back(SCMD_ENVIRONMENT);
+    vExpected.insert(vExpected.end(), nNew, SCMD_LOADROOM);
+    ASSERT_EQ(sIds(vSent), vExpected);
+    const ServerCommand& vActInit = vSent[nOld + 1];
+    EXPECT_EQ(vActInit[1], 1);
+    EXPECT_EQ(vActInit[6] | vActInit[7] << 8, 40);
+    EXPECT_EQ(vSent[nOld + 2], sEnvironment(ptNewAct));
+}
+
+// Without an arrival spot nothing of the player is changed: it stays in its
+// act and room, and only its state waits for the frame to put it back.
+TEST_F(LevelTest, AnActChangeWithoutAnArrivalSpotLeavesThePlayerWhereItWas)
+{
+    PlaceClient(0);
+    HROOM hRoom = m_ptClient->hRoom;
+    Sent();
+    HUNIT hPlayer = ClientGetPlayerUnit(m_ptClient, 1);
+    LevelChangeAct(m_ptGame, m_ptClient, 40, 99); // no such entry
+    EXPECT_EQ(ClientGetAct(m_ptClient), 0);
+    EXPECT_EQ(m_ptClient->hRoom, hRoom);
+    EXPECT_EQ(hPlayer->dwFlags2 & UNITFLAG2_ACTCHANGED, 0u);
+    EXPECT_EQ(ClientGetState(m_ptClient), CLIENTSTATE_ACTCHANGE);
+    EXPECT_TRUE(Sent().empty());
+}
+
+TEST_F(LevelTest, AnActChangeToTheSameActIsFatal)
+{
+    PlaceClient(0);
+    EXPECT_DEATH(LevelChangeAct(m_ptGame, m_ptClient, 2, 0), "bNewAct != ptClient->bAct");
+}
+
+} // namespace
