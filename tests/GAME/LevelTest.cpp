@@ -17,6 +17,7 @@
 #include "KaGame/GAME/SCmd.h"
 #include "KaGame/GAME/SCmdQueue.h"
 #include "KaGame/GAME/SrvNetwork.h"
+#include "KaGame/UNIT/SUnitMsg.h"
 #include "support/BundledTables.h"
 #include "support/GameHost.h"
 #include "support/KaDrlg.h"
@@ -272,6 +273,106 @@ TEST_F(LevelTest, AnActChangeToTheSameActIsFatal)
 {
     PlaceClient(0);
     EXPECT_DEATH(LevelChangeAct(m_ptGame, m_ptClient, 2, 0), "bNewAct != ptClient->bAct");
+}
+
+// Units of a room: a warp tile at the room's corner and the client's player.
+class LevelUnitsTest : public LevelTest
+{
+protected:
+    void SetUp() override
+    {
+        LevelTest::SetUp();
+        PlaceClient(0);
+        m_hRoom = m_ptClient->hRoom;
+        m_hTile = Unit(UNIT_TILE, 9);
+        m_hPlayer = ClientGetPlayerUnit(m_ptClient, 1);
+        m_hTile->ptRoomNext = m_hPlayer;
+        m_hRoom->ptUnitFirst = m_hTile;
+        Sent();
+    }
+
+    void TearDown() override
+    {
+        m_hRoom->ptUnitFirst = nullptr;
+        m_hRoom->ptChangedUnitFirst = nullptr;
+        LevelTest::TearDown();
+    }
+
+    HUNIT Unit(UNITTYPE eType, uint32_t dwId)
+    {
+        HUNIT hUnit = UnitAllocRecord(m_ptGame->hMemPool, eType);
+        hUnit->dwUnitId = dwId;
+        hUnit->ptGame = m_ptGame;
+        if (UnitIsStaticType(eType))
+        {
+            UnitAllocStaticPath(hUnit);
+        }
+        return hUnit;
+    }
+
+    HROOM m_hRoom = nullptr;
+    HUNIT m_hTile = nullptr;
+    HUNIT m_hPlayer = nullptr;
+};
+
+// A room coming into view describes its units but the client's own player;
+// leaving view removes them all.
+TEST_F(LevelUnitsTest, ARoomInViewDescribesItsUnitsButTheClientsPlayer)
+{
+    LevelRemoveRoomFromClient(m_ptGame, m_hRoom, m_ptClient);
+    std::vector<ServerCommand> vSent = Sent();
+    EXPECT_EQ(sIds(vSent), (std::vector<uint8_t>{SCMD_REMOVEUNIT, SCMD_REMOVEUNIT, SCMD_UNLOADROOM}));
+    EXPECT_EQ(m_hRoom->nNumClients, 0);
+
+    LevelAddRoomToClient(m_ptGame, m_hRoom, m_ptClient);
+    vSent = Sent();
+    ASSERT_EQ(sIds(vSent), (std::vector<uint8_t>{SCMD_LOADROOM, SCMD_UNITASSIGN}));
+    EXPECT_EQ(vSent[1][1], UNIT_TILE);
+    EXPECT_EQ(vSent[1][2], 9);
+    EXPECT_EQ(m_hRoom->nNumClients, 1);
+}
+
+// Changed units: a new unit is described in full, a new missile never, the
+// client's own player not; the frame's end empties the lists.
+TEST_F(LevelUnitsTest, ChangedUnitsAreDescribedOnceAndTheFrameEndClearsThem)
+{
+    HUNIT hMissile = Unit(UNIT_MISSILE, 4);
+    for (HUNIT hUnit : {m_hTile, hMissile, m_hPlayer})
+    {
+        hUnit->dwFlags |= UNITMSG_FLAG_DESCRIBE;
+    }
+    m_hTile->ptChangedNext = hMissile;
+    hMissile->ptChangedNext = m_hPlayer;
+    m_hRoom->ptChangedUnitFirst = m_hTile;
+
+    LevelSendChangedUnits(m_ptGame, m_hRoom, m_ptClient);
+    EXPECT_TRUE(Sent().empty()) << "the act has no changed units yet";
+    m_ptGame->ptAct[0]->bChangedUnits = 1;
+    LevelSendChangedUnits(m_ptGame, m_hRoom, m_ptClient);
+    EXPECT_EQ(sIds(Sent()), std::vector<uint8_t>{SCMD_UNITASSIGN});
+
+    LevelProcessChangedUnits(m_ptGame);
+    EXPECT_EQ(m_hRoom->ptChangedUnitFirst, nullptr);
+    EXPECT_EQ(m_ptGame->ptAct[0]->bChangedUnits, 0);
+    EXPECT_EQ(m_hTile->dwFlags & UNITMSG_FLAG_DESCRIBE, 0u);
+}
+
+// Room events remove their units from the view of every client but the
+// unit's own; the frame's end frees them.
+TEST_F(LevelUnitsTest, RoomEventsRemoveTheirUnitsUntilTheFrameEnds)
+{
+    DungeonAddRoomEvent(m_hRoom, 0, m_hTile);
+    DungeonAddRoomEvent(m_hRoom, 0, m_hPlayer);
+    LevelSendRoomEvents(m_hRoom, m_ptClient);
+    const std::vector<ServerCommand> vSent = Sent();
+    ASSERT_EQ(sIds(vSent), std::vector<uint8_t>{SCMD_REMOVEUNIT});
+    EXPECT_EQ(vSent[0][1], UNIT_TILE);
+
+    LevelFreeRoomEvents(m_ptGame);
+    EXPECT_EQ(DungeonGetRoomEvents(m_hRoom), nullptr);
+    EXPECT_EQ(m_ptGame->ptAct[0]->bRoomEvents, 0);
+    LevelSendRoomEvents(m_hRoom, m_ptClient);
+    EXPECT_TRUE(Sent().empty());
 }
 
 } // namespace
