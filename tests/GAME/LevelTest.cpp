@@ -17,6 +17,7 @@
 #include "KaGame/GAME/SCmd.h"
 #include "KaGame/GAME/SCmdQueue.h"
 #include "KaGame/GAME/SrvNetwork.h"
+#include "KaGame/UNIT/SUnit.h"
 #include "KaGame/UNIT/SUnitMsg.h"
 #include "support/BundledTables.h"
 #include "support/GameHost.h"
@@ -339,7 +340,7 @@ TEST_F(LevelUnitsTest, ChangedUnitsAreDescribedOnceAndTheFrameEndClearsThem)
     HUNIT hMissile = Unit(UNIT_MISSILE, 4);
     for (HUNIT hUnit : {m_hTile, hMissile, m_hPlayer})
     {
-        hUnit->dwFlags |= UNITMSG_FLAG_DESCRIBE;
+        hUnit->dwFlags |= UNITFLAG_NEW;
     }
     m_hTile->ptChangedNext = hMissile;
     hMissile->ptChangedNext = m_hPlayer;
@@ -354,7 +355,7 @@ TEST_F(LevelUnitsTest, ChangedUnitsAreDescribedOnceAndTheFrameEndClearsThem)
     LevelProcessChangedUnits(m_ptGame);
     EXPECT_EQ(m_hRoom->ptChangedUnitFirst, nullptr);
     EXPECT_EQ(m_ptGame->ptAct[0]->bChangedUnits, 0);
-    EXPECT_EQ(m_hTile->dwFlags & UNITMSG_FLAG_DESCRIBE, 0u);
+    EXPECT_EQ(m_hTile->dwFlags & UNITFLAG_NEW, 0u);
 }
 
 // Room events remove their units from the view of every client but the
