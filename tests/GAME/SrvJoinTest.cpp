@@ -254,7 +254,8 @@ TEST(SrvJoinTest, AcceptedJoinGetsGameInitItsSystemBytesAndItsPlayerUnit)
     // The act init follows (see the level tests).
     const Bytes vBytes = katest::TakeGameBytes(7);
     ASSERT_GE(vBytes.size(), vExpected.size());
-    EXPECT_EQ(Bytes(vBytes.begin(), vBytes.begin() + static_cast<std::ptrdiff_t>(vExpected.size())), vExpected);
+    EXPECT_EQ(Bytes(vBytes.begin(), vBytes.begin() + static_cast<std::ptrdiff_t>(vExpected.size())),
+              vExpected);
 }
 
 // Each layout, one byte short, after a longer message of another client left
