@@ -40,12 +40,6 @@ std::vector<uint8_t> sIds(const std::vector<ServerCommand>& vCommands)
     return vIds;
 }
 
-uint32_t sDword(const ServerCommand& vCommand, size_t nOffset)
-{
-    return vCommand[nOffset] | vCommand[nOffset + 1] << 8 | vCommand[nOffset + 2] << 16 |
-           static_cast<uint32_t>(vCommand[nOffset + 3]) << 24;
-}
-
 // The 0x53 the act's day-time state makes.
 ServerCommand sEnvironment(SACT* ptAct)
 {
@@ -140,47 +134,6 @@ protected:
     SCLIENT* m_ptClient = nullptr;
 };
 
-// Over the transport: the game init, its system bytes, the player unit, then
-// the act init of the act the game makes for the client and its day-time.
-TEST(LevelJoinTest, AJoiningClientGetsTheActItsGameMadeForIt)
-{
-    const katest::BundledTables tTables;
-    katest::GameHost tHost;
-    katest::HostCallbacks tCallbacks;
-    const uint16_t wGameId = tHost.CreateGame("Joined");
-    katest::ScriptedClient tClient(7, wGameId, "Joiner");
-    tClient.Join();
-    SrvPumpNetwork();
-    tClient.JoinAct();
-    SrvPumpNetwork();
-    SGAMEDATA* ptGame = SrvLockGame(7);
-    ASSERT_NE(ptGame, nullptr);
-    SACT* ptAct = ptGame->ptAct[0];
-    ASSERT_NE(ptAct, nullptr);
-    for (int nAct = 1; nAct < SRV_NUM_ACTS; ++nAct)
-    {
-        EXPECT_EQ(ptGame->ptAct[nAct], nullptr) << "acts are made on first use";
-    }
-    SrvSendClientMsgs(ptGame, ClientGetFromId(ptGame, 7), 0, 0);
-    const uint32_t dwInitSeed = ptGame->dwInitSeed;
-    const uint32_t dwObjectSeed = ptGame->dwObjectSeed;
-    const ServerCommand vEnvironment = sEnvironment(ptAct);
-    SrvUnlockGame(ptGame);
-
-    bool bValid = false;
-    const std::vector<ServerCommand> vSent = katest::TakeServerCommands(7, &bValid);
-    ASSERT_TRUE(bValid);
-    ASSERT_EQ(sIds(vSent),
-              (std::vector<uint8_t>{SCMD_GAME_INIT, SYSBYTE_GAME_INIT_DONE, SYSBYTE_ACT_INIT_DONE,
-                                    SCMD_PLAYERUNIT, SCMD_ACTINIT, SCMD_ENVIRONMENT}));
-    const ServerCommand& vActInit = vSent[4];
-    EXPECT_EQ(vActInit[1], 0);
-    EXPECT_EQ(sDword(vActInit, 2), dwInitSeed);
-    EXPECT_EQ(vActInit[6] | vActInit[7] << 8, 1) << "the town of act 0";
-    EXPECT_EQ(sDword(vActInit, 8), dwObjectSeed);
-    EXPECT_EQ(vSent[5], vEnvironment);
-}
-
 TEST_F(LevelTest, AnActIsMadeOnceWithItsTownAsStartLevel)
 {
     SACT* ptAct = LevelGetAct(m_ptGame, 2);
@@ -188,6 +141,10 @@ TEST_F(LevelTest, AnActIsMadeOnceWithItsTownAsStartLevel)
     EXPECT_EQ(LevelGetAct(m_ptGame, 2), ptAct);
     EXPECT_EQ(DungeonGetActStartLevel(ptAct), 75);
     EXPECT_EQ(ptAct->dwInitSeed, m_ptGame->dwInitSeed);
+    for (const uint8_t bAct : {0, 1, 3, 4})
+    {
+        EXPECT_EQ(m_ptGame->ptAct[bAct], nullptr) << "acts are made on first use";
+    }
 }
 
 // Placing the player brings every near room into view; leaving them sends

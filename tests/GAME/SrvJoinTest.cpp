@@ -12,6 +12,7 @@
 #include "KaGame/GAME/Client.h"
 #include "KaGame/GAME/Frame.h"
 #include "KaGame/GAME/Game.h"
+#include "KaGame/GAME/SCmd.h"
 #include "KaGame/GAME/SCmdQueue.h"
 #include "KaGame/GAME/SrvJoin.h"
 #include "KaGame/GAME/SrvNetwork.h"
@@ -243,6 +244,12 @@ TEST(SrvJoinTest, AcceptedJoinGetsGameInitItsSystemBytesAndItsPlayerUnit)
     EXPECT_EQ(ptClient->eState, CLIENTSTATE_ENTERING);
     EXPECT_EQ(ptClient->dwToken, katest::HostCallbacks::TokenFor(7));
     const uint32_t dwArenaFlags = ArenaGetFlags(ptGame);
+    const uint32_t dwSeed = ptGame->dwInitSeed;
+    const uint32_t dwObjectSeed = ptGame->dwObjectSeed;
+    for (int nAct = 1; nAct < SRV_NUM_ACTS; ++nAct)
+    {
+        EXPECT_EQ(ptGame->ptAct[nAct], nullptr) << "only the client's act is made";
+    }
     SrvSendClientMsgs(ptGame, ptClient, 0, 0);
     SrvUnlockGame(ptGame);
     const Bytes vExpected = {
@@ -250,12 +257,17 @@ TEST(SrvJoinTest, AcceptedJoinGetsGameInitItsSystemBytesAndItsPlayerUnit)
         static_cast<uint8_t>(dwArenaFlags >> 16), static_cast<uint8_t>(dwArenaFlags >> 24), 0, 0,
         SYSBYTE_GAME_INIT_DONE, SYSBYTE_ACT_INIT_DONE,
         // The loaded player's unit: none yet.
-        0x0B, 6, 0xFF, 0xFF, 0xFF, 0xFF};
-    // The act init follows (see the level tests).
+        0x0B, 6, 0xFF, 0xFF, 0xFF, 0xFF,
+        // The act init of act 0: the game's seed, the town level 1 and the object seed.
+        0x03, 0, static_cast<uint8_t>(dwSeed), static_cast<uint8_t>(dwSeed >> 8),
+        static_cast<uint8_t>(dwSeed >> 16), static_cast<uint8_t>(dwSeed >> 24), 1, 0,
+        static_cast<uint8_t>(dwObjectSeed), static_cast<uint8_t>(dwObjectSeed >> 8),
+        static_cast<uint8_t>(dwObjectSeed >> 16), static_cast<uint8_t>(dwObjectSeed >> 24)};
+    // Then the act's day-time (see the level tests for its contents).
     const Bytes vBytes = katest::TakeGameBytes(7);
-    ASSERT_GE(vBytes.size(), vExpected.size());
-    EXPECT_EQ(Bytes(vBytes.begin(), vBytes.begin() + static_cast<std::ptrdiff_t>(vExpected.size())),
-              vExpected);
+    ASSERT_EQ(vBytes.size(), vExpected.size() + 10);
+    EXPECT_EQ(Bytes(vBytes.begin(), vBytes.end() - 10), vExpected);
+    EXPECT_EQ(vBytes[vExpected.size()], SCMD_ENVIRONMENT);
 }
 
 // Each layout, one byte short, after a longer message of another client left
