@@ -13,6 +13,7 @@
 #include "KaGame/GAME/SrvNetwork.h"
 #include "Platform/KaNet/KaNet.h"
 #include "Platform/Palu/Palu.h"
+#include "fuzz/support/FuzzTables.h"
 #include "support/GameHost.h"
 #include "support/ScriptedClient.h"
 #include "support/TestSupport.h"
@@ -76,6 +77,8 @@ void sRun(const uint8_t* pData, size_t nSize)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
 {
+    // The act a client joins is generated from the tables.
+    kafuzz::LoadBundledTables();
     const size_t nBlocksBefore = PaluGetPoolBlockCount(nullptr);
     sRun(pData, nSize);
     if (PaluGetPoolBlockCount(nullptr) != nBlocksBefore)

@@ -133,6 +133,15 @@ constexpr int STATE_COOLDOWN = 121;  // skills with a delay formula wait
 // The state whose presence the skill quantity command reports to the client.
 constexpr int STATE_SKILL_QUANTITY_MARK = 7;
 
+// States, stats and classes the unit descriptions sent to clients read.
+constexpr int STATE_PLAYER_CORPSE = 7;       // a dead player with it is a corpse
+constexpr int STATE_SKILL_WORD_CLEARED = 18; // cleared when a unit word message is queued
+constexpr int STATE_MONSTER_ITEMS = 93;      // a monster with it shows its items
+constexpr int STAT_MONSTER_POSITION_HASH = 328;
+constexpr int32_t MONSTER_SUMMONER = 528; // its description names the class it summons
+constexpr int32_t MONSTER_WITH_ITEMS[] = {291, 417, 418};
+constexpr int32_t OBJECT_TOWN_PORTAL = 59;
+
 // ---------------------------------------------------------------------------
 // Item types (rows of the item types table)
 // ---------------------------------------------------------------------------

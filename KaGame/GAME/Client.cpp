@@ -8,6 +8,8 @@
 #include "KaCommon/UNITS/Units.h"
 #include "KaGame/GAME/Arena.h"
 #include "KaGame/GAME/Game.h"
+#include "KaGame/GAME/Level.h"
+#include "KaGame/UNIT/SUnitMsg.h"
 #include "KaGame/GAME/Neighbours.h"
 #include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/SKILLS/Skills.h"
@@ -251,6 +253,37 @@ void sSendPlayerRecords(SCLIENT* ptClient, HUNIT hPlayer)
     }
 }
 
+// Calls fn for every room near hRoom that is not near hOther (all of them
+// when hOther is null; none when hRoom is null).
+template <typename FN> void sForEachNearRoomNotNear(HROOM hRoom, HROOM hOther, FN&& fn)
+{
+    if (hRoom == nullptr)
+    {
+        return;
+    }
+    HROOM* phRooms = nullptr;
+    int32_t nRooms = 0;
+    DungeonGetNearRooms(hRoom, &phRooms, &nRooms);
+    HROOM* phOther = nullptr;
+    int32_t nOther = 0;
+    if (hOther != nullptr)
+    {
+        DungeonGetNearRooms(hOther, &phOther, &nOther);
+    }
+    for (int32_t i = 0; i < nRooms; ++i)
+    {
+        bool bNear = false;
+        for (int32_t j = 0; j < nOther && !bNear; ++j)
+        {
+            bNear = phOther[j] == phRooms[i];
+        }
+        if (!bNear)
+        {
+            fn(phRooms[i]);
+        }
+    }
+}
+
 } // namespace
 
 void ClientTablesInit()
@@ -454,7 +487,7 @@ int32_t ClientRemoveFromGame(SGAMEDATA* ptGame, uint32_t dwClientId, BOOL bRepor
     }
     if (ptClient->hRoom != nullptr)
     {
-        DungeonRemoveRoomClient(ptClient->hRoom, ptClient);
+        LevelRemoveClientFromRooms(ptClient->hRoom, ptClient);
     }
     SrvLog(SRVLOG_LEVEL_SERVER, "[SERVER]  ClientRemoveFromGame: Disconnect %d '%s'", dwClientId,
            ptClient->szName);
@@ -683,30 +716,50 @@ void ClientSetRoom(SCLIENT* ptClient, HROOM hRoom)
 
 void ClientChangeRoom(SCLIENT* ptClient, HROOM hNewRoom)
 {
-    if (ptClient->ptGame == nullptr || ptClient->hRoom == hNewRoom)
+    SGAMEDATA* ptGame = ptClient->ptGame;
+    const HROOM hOldRoom = ptClient->hRoom;
+    if (ptGame == nullptr || hOldRoom == hNewRoom)
     {
         return;
     }
-    // The rooms near the new room come into view and those only near the old
-    // one leave it; what a client is sent about them comes with the act and
-    // level service of the games. The client is kept on its room's list.
-    if (ptClient->hRoom != nullptr)
-    {
-        DungeonRemoveRoomClient(ptClient->hRoom, ptClient);
-    }
-    if (hNewRoom != nullptr)
-    {
-        DungeonAddRoomClient(hNewRoom, ptClient);
-    }
+    DungeonChangeRoomActivation(hOldRoom, hNewRoom);
+    DungeonChangeLevelActivation(hOldRoom, hNewRoom);
+    // The rooms near the new room come into view, then those only near the
+    // old one leave it.
+    sForEachNearRoomNotNear(hNewRoom, hOldRoom,
+                            [&](HROOM hRoom) { LevelAddRoomToClient(ptGame, hRoom, ptClient); });
+    sForEachNearRoomNotNear(hOldRoom, hNewRoom,
+                            [&](HROOM hRoom)
+                            {
+                                LevelRemoveRoomFromClient(ptGame, hRoom, ptClient);
+                                // Leaving the client's own room removed its player: send it
+                                // again, unless the client is left without rooms (an act change).
+                                HUNIT hPlayer = ClientGetPlayerUnit(ptClient, 0);
+                                if (hRoom == hOldRoom && hNewRoom != nullptr && hPlayer != nullptr)
+                                {
+                                    SUnitMsgSendUnit(ptGame, hPlayer, ptClient);
+                                }
+                            });
     ptClient->hRoom = hNewRoom;
+    if (hNewRoom != nullptr && ptClient->hUnit != nullptr)
+    {
+        UnitSetPortalLevelMask(ptClient->hUnit,
+                               UnitGetPortalLevelMask(ptClient->hUnit) |
+                                   DungeonGetPortalLevelBit(DungeonGetRoomLevelId(hNewRoom)));
+    }
 }
 
-void ClientUpdateFrame(SGAMEDATA*, SCLIENT* ptClient)
+void ClientUpdateFrame(SGAMEDATA* ptGame, SCLIENT* ptClient)
 {
     HUNIT hPlayer = ClientGetPlayerUnit(ptClient, 0);
     if (hPlayer == nullptr)
     {
         return;
+    }
+    if (ptClient->hRoom != nullptr)
+    {
+        LevelSendRoomEvents(ptClient->hRoom, ptClient);
+        LevelSendChangedUnits(ptGame, ptClient->hRoom, ptClient);
     }
     ++ptClient->nFramesSinceVitals;
     const HROOM hUnitRoom = UnitGetRoom(hPlayer);

@@ -7,6 +7,7 @@
 #include "KaCommon/UNITS/Units.h"
 #include "KaGame/GAME/Arena.h"
 #include "KaGame/GAME/Client.h"
+#include "KaGame/GAME/Level.h"
 #include "KaGame/GAME/ClientSave.h"
 #include "KaGame/GAME/Event.h"
 #include "KaGame/GAME/Game.h"
@@ -228,36 +229,8 @@ void sSendBuffers(SGAMEDATA* ptGame, SCLIENT* ptClient)
 
 void sEndUnitUpdates(SGAMEDATA* ptGame)
 {
-    for (SACT* ptAct : ptGame->ptAct)
-    {
-        if (ptAct == nullptr || !ptAct->bChangedUnits)
-        {
-            continue;
-        }
-        for (SROOM* ptRoom = ptAct->ptRoomFirst; ptRoom != nullptr; ptRoom = ptRoom->ptNextRoom)
-        {
-            for (SUNIT* ptUnit = ptRoom->ptChangedUnitFirst; ptUnit != nullptr;
-                 ptUnit = ptUnit->ptChangedNext)
-            {
-                SUnitClearChanges(ptGame, ptUnit);
-            }
-            UnitClearChangedList(ptRoom);
-        }
-        ptAct->bChangedUnits = 0;
-    }
-    ArenaClearScoreFlag(ptGame);
-    for (SACT* ptAct : ptGame->ptAct)
-    {
-        if (ptAct == nullptr || !ptAct->bRoomEvents)
-        {
-            continue;
-        }
-        for (SROOM* ptRoom = ptAct->ptRoomFirst; ptRoom != nullptr; ptRoom = ptRoom->ptNextRoom)
-        {
-            DungeonFreeRoomEvents(ptRoom);
-        }
-        ptAct->bRoomEvents = 0;
-    }
+    LevelProcessChangedUnits(ptGame);
+    LevelFreeRoomEvents(ptGame);
 }
 
 // Whether an empty game goes now: after 5 minutes empty, or at once while its

@@ -1,5 +1,7 @@
 // Game slots, the game locks, and the creation, deletion and freeing of games.
 #include "KaGame/GAME/Game.h"
+#include "KaGame/GAME/Level.h"
+#include "KaCommon/DUNGEON/Dungeon.h"
 
 #include <cstdio>
 #include <new>
@@ -98,7 +100,11 @@ void sFreeGameActs(SGAMEDATA* ptGame)
 {
     for (SACT*& ptAct : ptGame->ptAct)
     {
-        PALU_ASSERT(ptAct == nullptr);
+        if (ptAct != nullptr)
+        {
+            DungeonFreeAct(ptAct);
+            ptAct = nullptr;
+        }
     }
 }
 
@@ -466,13 +472,7 @@ void SrvFreeGame(uint32_t dwGameKey, SGAMEDATA* ptGame)
     ObjRgnFree(ptGame);
     QUESTSFreeGame(ptGame);
     ClientFreeAll(ptGame);
-    // Every unit, players first: their carried items go with them.
-    PlayerFreeAll(ptGame);
-    MonsterFreeAll(ptGame);
-    ObjectFreeAll(ptGame);
-    MissileFreeAll(ptGame);
-    ITEMSFreeAll(ptGame);
-    SUnitFreeAllWarpTiles(ptGame);
+    LevelFreeUnits(ptGame);
     EventFreeQueue(ptGame);
     ArenaFree(ptGame);
     sFreeGameActs(ptGame);

@@ -12,6 +12,7 @@
 #include "KaGame/GAME/ClientSave.h"
 #include "KaGame/GAME/Frame.h"
 #include "KaGame/GAME/Game.h"
+#include "KaGame/GAME/Level.h"
 #include "KaGame/GAME/SCmd.h"
 #include "KaGame/GAME/SCmdQueue.h"
 #include "KaGame/GAME/SrvStandIns.h"
@@ -603,8 +604,8 @@ void SrvSendActInit(uint32_t dwClientId)
         KaNetRemoveClient(dwClientId, __FILE__, __LINE__);
         return;
     }
-    // The act's rooms and the act init command come with the act and level
-    // service of the games.
+    LevelGetAct(ptGame, ClientGetAct(ptClient));
+    LevelSendActInit(ptGame, ptClient);
     ClientSetState(ptClient, CLIENTSTATE_ACTINIT);
     SrvLog(SRVLOG_LEVEL_SERVER,
            "[SERVER]  SrvSendActInit:        Sent act init to client %d '%s' for game %d '%s'", dwClientId,

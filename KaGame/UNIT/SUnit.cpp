@@ -27,6 +27,7 @@
 #include "KaGame/GAME/Event.h"
 #include "KaGame/GAME/Game.h"
 #include "KaGame/UNIT/SUnitEvent.h"
+#include "KaGame/UNIT/SUnitMsg.h"
 #include "KaGame/UNIT/UnitNeighbours.h"
 
 namespace

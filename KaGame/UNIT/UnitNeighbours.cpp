@@ -148,8 +148,6 @@ void QUESTSPresetObjectPlaced(SGAMEDATA*, HUNIT, SPRESETPATH*) {}
 
 void ProxyRemovePlayerStores(SGAMEDATA*, HUNIT, HUNIT) {}
 
-void SUnitMsgFreeQueue(HUNIT) {}
-
 void PartyRemoveMember(SGAMEDATA*, HUNIT) {}
 
 void TargetsCreatePlayerList(SGAMEDATA*, HUNIT, int32_t) {}

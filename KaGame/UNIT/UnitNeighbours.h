@@ -83,11 +83,10 @@ SPRESETPATH** AIGetNpcScriptSlot(HUNIT hMonster);
 void QUESTSFreeUnitLinks(SGAMEDATA* ptGame, HUNIT hUnit);
 void QUESTSPresetObjectPlaced(SGAMEDATA* ptGame, HUNIT hObject, SPRESETPATH* ptPath);
 
-// NPC proxies, unit messages, parties and target lists. Stand-ins: no
-// stores, queued messages, parties or target lists exist yet, so a player's
-// target-list number stays 11 and there is nothing to drop.
+// NPC proxies, parties and target lists. Stand-ins: no stores, parties or
+// target lists exist yet, so a player's target-list number stays 11 and
+// there is nothing to drop.
 void ProxyRemovePlayerStores(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hNpc);
-void SUnitMsgFreeQueue(HUNIT hUnit);
 void PartyRemoveMember(SGAMEDATA* ptGame, HUNIT hPlayer);
 void TargetsCreatePlayerList(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nValue);
 void TargetsFreePlayerList(SGAMEDATA* ptGame, HUNIT hPlayer);

@@ -240,6 +240,8 @@ uint32_t PaluGetBitBufferSize(const SBITBUFFER* ptBuffer);
 void PaluSetBit(void* pBits, int nBit);
 int PaluTestBit(const void* pBits, int nBit);
 void PaluClearBit(void* pBits, int nBit);
+// The index of a set bit of the word (the lowest), -1 for 0.
+int PaluFindSetBit(uint32_t dwWord);
 
 extern const uint32_t gdwBitMasks[32];    // 1 << n
 extern const uint32_t gdwInvBitMasks[32]; // ~(1 << n)

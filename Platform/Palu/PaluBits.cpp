@@ -2,6 +2,7 @@
 // filled from bit 0 upwards. Every access is bounded by the buffer's
 // capacity; bits past it are dropped on write and read as 0, and both set the
 // overflow flag.
+#include <bit>
 #include "Platform/Palu/Palu.h"
 
 #include <algorithm>
@@ -133,4 +134,9 @@ void PaluClearBit(void* pBits, int nBit)
 {
     PALU_ASSERT(pBits != nullptr && nBit >= 0);
     static_cast<uint8_t*>(pBits)[nBit >> 3] &= static_cast<uint8_t>(gdwInvBitMasks[nBit & 7]);
+}
+
+int PaluFindSetBit(uint32_t dwWord)
+{
+    return dwWord == 0 ? -1 : std::countr_zero(dwWord);
 }

@@ -12,10 +12,12 @@
 #include "KaGame/GAME/Client.h"
 #include "KaGame/GAME/Frame.h"
 #include "KaGame/GAME/Game.h"
+#include "KaGame/GAME/SCmd.h"
 #include "KaGame/GAME/SCmdQueue.h"
 #include "KaGame/GAME/SrvJoin.h"
 #include "KaGame/GAME/SrvNetwork.h"
 #include "Platform/KaNet/KaNet.h"
+#include "support/BundledTables.h"
 #include "support/GameHost.h"
 #include "support/ScriptedClient.h"
 #include "support/TestSupport.h"
@@ -227,6 +229,7 @@ TEST(SrvJoinTest, AJoinToAFullGameIsEndedAndAFreedPlaceTakesTheNext)
 
 TEST(SrvJoinTest, AcceptedJoinGetsGameInitItsSystemBytesAndItsPlayerUnit)
 {
+    const katest::BundledTables tTables; // the act the client joins is generated
     katest::GameHost tHost;
     katest::HostCallbacks tCallbacks;
     const uint16_t wGameId = tHost.CreateGame("Init", GAMEFLAG_REQUIRED | 0x2000);
@@ -241,6 +244,12 @@ TEST(SrvJoinTest, AcceptedJoinGetsGameInitItsSystemBytesAndItsPlayerUnit)
     EXPECT_EQ(ptClient->eState, CLIENTSTATE_ENTERING);
     EXPECT_EQ(ptClient->dwToken, katest::HostCallbacks::TokenFor(7));
     const uint32_t dwArenaFlags = ArenaGetFlags(ptGame);
+    const uint32_t dwSeed = ptGame->dwInitSeed;
+    const uint32_t dwObjectSeed = ptGame->dwObjectSeed;
+    for (int nAct = 1; nAct < SRV_NUM_ACTS; ++nAct)
+    {
+        EXPECT_EQ(ptGame->ptAct[nAct], nullptr) << "only the client's act is made";
+    }
     SrvSendClientMsgs(ptGame, ptClient, 0, 0);
     SrvUnlockGame(ptGame);
     const Bytes vExpected = {
@@ -248,8 +257,17 @@ TEST(SrvJoinTest, AcceptedJoinGetsGameInitItsSystemBytesAndItsPlayerUnit)
         static_cast<uint8_t>(dwArenaFlags >> 16), static_cast<uint8_t>(dwArenaFlags >> 24), 0, 0,
         SYSBYTE_GAME_INIT_DONE, SYSBYTE_ACT_INIT_DONE,
         // The loaded player's unit: none yet.
-        0x0B, 6, 0xFF, 0xFF, 0xFF, 0xFF};
-    EXPECT_EQ(katest::TakeGameBytes(7), vExpected);
+        0x0B, 6, 0xFF, 0xFF, 0xFF, 0xFF,
+        // The act init of act 0: the game's seed, the town level 1 and the object seed.
+        0x03, 0, static_cast<uint8_t>(dwSeed), static_cast<uint8_t>(dwSeed >> 8),
+        static_cast<uint8_t>(dwSeed >> 16), static_cast<uint8_t>(dwSeed >> 24), 1, 0,
+        static_cast<uint8_t>(dwObjectSeed), static_cast<uint8_t>(dwObjectSeed >> 8),
+        static_cast<uint8_t>(dwObjectSeed >> 16), static_cast<uint8_t>(dwObjectSeed >> 24)};
+    // Then the act's day-time (see the level tests for its contents).
+    const Bytes vBytes = katest::TakeGameBytes(7);
+    ASSERT_EQ(vBytes.size(), vExpected.size() + 10);
+    EXPECT_EQ(Bytes(vBytes.begin(), vBytes.end() - 10), vExpected);
+    EXPECT_EQ(vBytes[vExpected.size()], SCMD_ENVIRONMENT);
 }
 
 // Each layout, one byte short, after a longer message of another client left
@@ -451,6 +469,7 @@ TEST(SrvJoinTest, AMonitorThatJoinsAndLeavesLeavesTheCountUnchanged)
 // runs frames, sends and the pump.
 TEST(SrvJoinTest, ClientsLeaveFromTheTransportThreadWhileTheGamesRun)
 {
+    const katest::BundledTables tTables;
     katest::GameHost tHost;
     katest::HostCallbacks tCallbacks;
     const uint16_t wFirst = tHost.CreateGame("RunA");
