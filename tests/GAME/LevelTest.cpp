@@ -219,7 +219,7 @@ TEST_F(LevelTest, AnActChangeWithoutAnArrivalSpotLeavesThePlayerWhereItWas)
     HROOM hRoom = m_ptClient->hRoom;
     Sent();
     HUNIT hPlayer = ClientGetPlayerUnit(m_ptClient, 1);
-    LevelChangeAct(m_ptGame, m_ptClient, 40, 99); // no such entry
+    LevelChangeAct(m_ptGame, m_ptClient, 41, 0); // a level no generator builds yet: no room
     EXPECT_EQ(ClientGetAct(m_ptClient), 0);
     EXPECT_EQ(m_ptClient->hRoom, hRoom);
     EXPECT_EQ(hPlayer->dwFlags2 & UNITFLAG2_ACTCHANGED, 0u);
