@@ -110,12 +110,9 @@ void TargetsAddTargetEx(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nValue, int32_t 
 
 void TargetsFreePlayerList(SGAMEDATA* ptGame, HUNIT hPlayer)
 {
-    if (ptGame == nullptr || hPlayer == nullptr || !sIsListable(hPlayer) || hPlayer->nTargetListNo < 0 ||
-        hPlayer->nTargetListNo >= GAME_TARGET_LISTS)
-    {
-        return;
-    }
-    sFreeList(ptGame, hPlayer->nTargetListNo);
+    // A unit listed behind another player only leaves that list: the list
+    // stays its owner's.
+    TargetsRemoveUnit(ptGame, hPlayer);
 }
 
 void TargetsRemoveUnit(SGAMEDATA* ptGame, HUNIT hUnit)
@@ -133,8 +130,8 @@ void TargetsRemoveUnit(SGAMEDATA* ptGame, HUNIT hUnit)
     }
     if (nList < TARGETS_PLAYER_LISTS && ptHead->hUnit == hUnit)
     {
-        // The player's own node heads his list: the list goes with it, so
-        // that no head is left pointing at a unit about to be freed.
+        // The player's own node heads his list: the whole list goes with it,
+        // so that no head is left pointing at a unit about to be freed.
         sFreeList(ptGame, nList);
         return;
     }

@@ -31,7 +31,8 @@ void TargetsCreatePlayerList(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nValue);
 void TargetsAddTarget(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nValue, int32_t nList);
 // A player or monster on no list goes to the head of list 8 or 9.
 void TargetsAddTargetEx(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nValue, int32_t nList);
-// Frees the whole list the unit is on; every unit of it is then on none.
+// Takes the unit off its list. A player's own list goes with him: every
+// unit of it is then on none. TargetsFreePlayerList is the same for the
+// freeing of a player.
 void TargetsFreePlayerList(SGAMEDATA* ptGame, HUNIT hPlayer);
-// Takes the unit off its list. A player taken off his own list frees it.
 void TargetsRemoveUnit(SGAMEDATA* ptGame, HUNIT hUnit);

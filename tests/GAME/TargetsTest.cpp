@@ -167,6 +167,16 @@ TEST_F(TargetsTest, FreeingAPlayersListTakesEveryUnitOff)
     TargetsFreePlayerList(m_ptGame, Player(0)); // on no list: nothing
 }
 
+TEST_F(TargetsTest, FreeingAPlayerListedBehindAnotherKeepsTheOthersList)
+{
+    TargetsCreatePlayerList(m_ptGame, Player(0), 0);
+    TargetsAddTarget(m_ptGame, Player(1), 1, 0);
+    TargetsAddTarget(m_ptGame, Monster(0), 1, 0);
+    TargetsFreePlayerList(m_ptGame, Player(1));
+    EXPECT_EQ(List(0), (std::vector<HUNIT>{Player(0), Monster(0)}));
+    EXPECT_EQ(Player(1)->nTargetListNo, kNone);
+}
+
 TEST_F(TargetsTest, TakingAPlayerOffHisOwnListFreesTheList)
 {
     // Leaving the list in place would keep a head on the player after he is
