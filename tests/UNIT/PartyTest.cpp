@@ -12,6 +12,7 @@
 #include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/PlayerInfo.h"
 #include "KaCommon/UNITS/Units.h"
+#include "KaGame/GAME/Client.h"
 #include "KaGame/GAME/Game.h"
 #include "KaGame/UNIT/Friendly.h"
 #include "KaGame/UNIT/Party.h"
@@ -19,6 +20,7 @@
 #include "support/BundledTables.h"
 #include "support/GameHost.h"
 #include "support/KaDrlg.h"
+#include "support/PacketReader.h"
 
 namespace
 {
@@ -47,6 +49,10 @@ protected:
     }
     void TearDown() override
     {
+        while (SCLIENT* ptClient = ClientGetFirstOfGame(m_ptGame))
+        {
+            ClientRemoveFromGame(m_ptGame, ClientGetId(ptClient), 0);
+        }
         for (HUNIT hPlayer : m_vPlayers)
         {
             FreePlayer(hPlayer);
@@ -108,6 +114,21 @@ protected:
         }
         UnitFreePlayerInfo(hPlayer->hPool, hPlayer);
         UnitFreeRecord(hPlayer);
+    }
+    // A client of the game playing the player.
+    SCLIENT* ClientOf(HUNIT hPlayer)
+    {
+        SCLIENT* ptClient = ClientAddToGame(m_ptGame, UnitGetId(hPlayer) + 100, 1, "Player", "", 0, 0);
+        ClientSetPlayerUnit(ptClient, hPlayer);
+        ClientSetUnitCached(ptClient);
+        return ptClient;
+    }
+    static std::vector<katest::ServerCommand> Sent(SCLIENT* ptClient)
+    {
+        bool bValid = false;
+        std::vector<katest::ServerCommand> vCommands = katest::TakeQueuedCommands(ptClient, &bValid);
+        EXPECT_TRUE(bValid);
+        return vCommands;
     }
     // A new party of the players.
     uint16_t Party(std::initializer_list<HUNIT> tMembers)
@@ -192,6 +213,43 @@ TEST_F(PartyTest, MembersJoinOnceAndAPartyOfOneIsDissolved)
     EXPECT_EQ(PartyGetPartyId(m_ptGame, hB), PARTY_NONE);
     EXPECT_EQ(m_ptGame->hParty->ptParties, nullptr);
     PartyRemoveMember(m_ptGame, hA); // in no party: nothing
+}
+
+TEST_F(PartyTest, PlayersAreToldOfJoiningLeavingAndRelations)
+{
+    using katest::HexBytes;
+    HUNIT hA = Player(m_hTown);
+    HUNIT hB = Player(m_hTown);
+    HUNIT hC = Player(m_hTown);
+    SCLIENT* ptA = ClientOf(hA);
+    SCLIENT* ptB = ClientOf(hB);
+    SCLIENT* ptC = ClientOf(hC);
+
+    // Each joining is told to every player; the second member and the first
+    // become friendly, one relation broadcast for each direction.
+    Party({hA, hB});
+    const std::vector<katest::ServerCommand> vJoined = {
+        HexBytes("8d 01000000 0300"), HexBytes("8d 02000000 0300"), HexBytes("8c 02000000 01000000 0000"),
+        HexBytes("8c 01000000 02000000 0000")};
+    for (SCLIENT* ptClient : {ptA, ptB, ptC})
+    {
+        EXPECT_EQ(Sent(ptClient), vJoined);
+    }
+
+    // A flag already set is broadcast again; a relation value goes to its
+    // owner alone.
+    PlayerListSetRelationFlag(m_ptGame, hA, hB, RELATIONFLAG_SWITCH1, 1);
+    PlayerListSetRelationFlag(m_ptGame, hA, hB, RELATIONFLAG_SWITCH1, 1);
+    PlayerListSendRelation(hB, hA);
+    EXPECT_EQ(Sent(ptC), std::vector<katest::ServerCommand>(2, HexBytes("8c 01000000 02000000 0100")));
+    EXPECT_EQ(Sent(ptA).size(), 2U);
+    EXPECT_EQ(Sent(ptB).back(), HexBytes("8b 01000000 01"));
+
+    // A party of two that one leaves is dissolved: each hears he is in none.
+    PartyRemoveMember(m_ptGame, hA);
+    EXPECT_EQ(Sent(ptA), std::vector<katest::ServerCommand>{HexBytes("8d 01000000 ffff")});
+    EXPECT_EQ(Sent(ptB), std::vector<katest::ServerCommand>{HexBytes("8d 02000000 ffff")});
+    EXPECT_TRUE(Sent(ptC).empty());
 }
 
 TEST_F(PartyTest, MembersInLevelAreThoseInRoomsOfThePlayersLevel)
