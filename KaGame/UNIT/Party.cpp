@@ -195,18 +195,13 @@ uint16_t PartyCreateParty(SGAMEDATA* ptGame)
     {
         PaluAssertFail("ptParty", __FILE__, __LINE__);
     }
-    // The search skips the id that means no party as well as 0, 1 and 2.
-    const auto sNextId = [](uint16_t wId)
-    {
-        const auto wNext = static_cast<uint16_t>(wId + 1);
-        return wNext < PARTY_FIRST_ID || wNext == PARTY_NONE ? PARTY_FIRST_ID : wNext;
-    };
-    uint16_t wId = ptSystem->wNextPartyId < PARTY_FIRST_ID || ptSystem->wNextPartyId == PARTY_NONE
-                       ? PARTY_FIRST_ID
-                       : ptSystem->wNextPartyId;
+    // The search passes over 0, 1 and 2 and over the id that means no party.
+    const auto sUsableId = [](uint16_t wId)
+    { return wId < PARTY_FIRST_ID || wId == PARTY_NONE ? PARTY_FIRST_ID : wId; };
+    uint16_t wId = sUsableId(ptSystem->wNextPartyId);
     while (sFindParty(ptSystem, wId) != nullptr)
     {
-        wId = sNextId(wId);
+        wId = sUsableId(static_cast<uint16_t>(wId + 1));
     }
     ptSystem->wNextPartyId = static_cast<uint16_t>(wId + 1);
     *ptParty = SPARTY{wId, 0, nullptr, ptSystem->ptParties};

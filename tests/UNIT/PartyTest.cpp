@@ -53,9 +53,9 @@ protected:
         {
             ClientRemoveFromGame(m_ptGame, ClientGetId(ptClient), 0);
         }
-        for (HUNIT hPlayer : m_vPlayers)
+        while (!m_vPlayers.empty())
         {
-            FreePlayer(hPlayer);
+            FreePlayer(m_vPlayers.back());
         }
         DungeonFreeAct(m_ptAct);
         m_ptGame->ptAct[0] = nullptr;
@@ -67,7 +67,7 @@ protected:
     HUNIT Player(HROOM hRoom, int32_t nGold = 0)
     {
         HUNIT hPlayer = UnitAllocRecord(m_ptGame->hMemPool, UNIT_PLAYER);
-        hPlayer->dwUnitId = static_cast<uint32_t>(m_vPlayers.size() + 1);
+        hPlayer->dwUnitId = ++m_dwLastId;
         hPlayer->ptGame = m_ptGame;
         hPlayer->nMode = 1;
         hPlayer->nTargetListNo = UNIT_NO_TARGET_LIST;
@@ -77,9 +77,8 @@ protected:
         StatsSetUnitStat(hPlayer, STAT_GOLD, nGold, 0);
         if (hRoom != nullptr)
         {
-            PathAlloc(m_ptGame->hMemPool, hRoom,
-                      hRoom->tCoords.nX + 2 + static_cast<int32_t>(m_vPlayers.size()), hRoom->tCoords.nY + 2,
-                      hPlayer, 0);
+            PathAlloc(m_ptGame->hMemPool, hRoom, hRoom->tCoords.nX + 1 + static_cast<int32_t>(m_dwLastId),
+                      hRoom->tCoords.nY + 2, hPlayer, 0);
         }
         HUNIT& hBucket = m_ptGame->ptUnitLists[UNIT_PLAYER][hPlayer->dwUnitId % GAME_UNIT_BUCKETS];
         hPlayer->ptGameListNext = hBucket;
@@ -90,10 +89,7 @@ protected:
     // Takes the player out of his party and the game's list, and frees him.
     void FreePlayer(HUNIT hPlayer)
     {
-        if (hPlayer->eType == NUM_UNITTYPE)
-        {
-            return;
-        }
+        std::erase(m_vPlayers, hPlayer);
         PartyRemoveMember(m_ptGame, hPlayer);
         PlayerListFree(m_ptGame, hPlayer);
         for (HUNIT* phLink = &m_ptGame->ptUnitLists[UNIT_PLAYER][hPlayer->dwUnitId % GAME_UNIT_BUCKETS];
@@ -159,6 +155,7 @@ protected:
     HROOM m_hTown = nullptr;
     HROOM m_hField = nullptr;
     std::vector<HUNIT> m_vPlayers;
+    uint32_t m_dwLastId = 0;
 };
 
 TEST_F(PartyTest, IdsStartAtThreeAndTheSearchGoesOnFromTheLastOne)
