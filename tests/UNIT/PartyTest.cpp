@@ -8,15 +8,16 @@
 #include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DRLG/Drlg.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
-#include "KaCommon/PATH/Path.h"
 #include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/PlayerInfo.h"
 #include "KaCommon/UNITS/Units.h"
 #include "KaGame/GAME/Client.h"
 #include "KaGame/GAME/Game.h"
+#include "KaGame/GAME/Targets.h"
 #include "KaGame/UNIT/Friendly.h"
 #include "KaGame/UNIT/Party.h"
 #include "KaGame/UNIT/PlayerList.h"
+#include "KaGame/UNIT/SUnit.h"
 #include "support/BundledTables.h"
 #include "support/GameHost.h"
 #include "support/KaDrlg.h"
@@ -66,50 +67,26 @@ protected:
     // the game.
     HUNIT Player(HROOM hRoom, int32_t nGold = 0)
     {
-        HUNIT hPlayer = UnitAllocRecord(m_ptGame->hMemPool, UNIT_PLAYER);
-        hPlayer->dwUnitId = ++m_dwLastId;
-        hPlayer->ptGame = m_ptGame;
-        hPlayer->nMode = 1;
-        hPlayer->nTargetListNo = UNIT_NO_TARGET_LIST;
-        UnitAllocPlayerInfo(hPlayer);
+        const HROOM hPlace = hRoom != nullptr ? hRoom : m_hTown;
+        const auto nOffset = static_cast<int32_t>(2 * m_vPlayers.size() + 2);
+        HUNIT hPlayer = SUnitAllocUnit(UNIT_PLAYER, 0, hPlace->tCoords.nX + nOffset, hPlace->tCoords.nY + 2,
+                                       m_ptGame, hPlace, SUNIT_ALLOC_PLACE, 1, 0);
         StatsAllocUnitList(hPlayer, 0, nullptr, nullptr);
         StatsSetUnitStat(hPlayer, STAT_LEVEL, 1, 0);
         StatsSetUnitStat(hPlayer, STAT_GOLD, nGold, 0);
-        if (hRoom != nullptr)
+        if (hRoom == nullptr)
         {
-            PathAlloc(m_ptGame->hMemPool, hRoom, hRoom->tCoords.nX + 1 + static_cast<int32_t>(m_dwLastId),
-                      hRoom->tCoords.nY + 2, hPlayer, 0);
+            UnitRemoveFromRoomAny(hPlayer);
         }
-        HUNIT& hBucket = m_ptGame->ptUnitLists[UNIT_PLAYER][hPlayer->dwUnitId % GAME_UNIT_BUCKETS];
-        hPlayer->ptGameListNext = hBucket;
-        hBucket = hPlayer;
         m_vPlayers.push_back(hPlayer);
         return hPlayer;
     }
-    // Takes the player out of his party and the game's list, and frees him.
+    // Frees the player as the game does: his party, relations and target
+    // list go with him.
     void FreePlayer(HUNIT hPlayer)
     {
         std::erase(m_vPlayers, hPlayer);
-        PartyRemoveMember(m_ptGame, hPlayer);
-        PlayerListFree(m_ptGame, hPlayer);
-        for (HUNIT* phLink = &m_ptGame->ptUnitLists[UNIT_PLAYER][hPlayer->dwUnitId % GAME_UNIT_BUCKETS];
-             *phLink != nullptr; phLink = &(*phLink)->ptGameListNext)
-        {
-            if (*phLink == hPlayer)
-            {
-                *phLink = hPlayer->ptGameListNext;
-                break;
-            }
-        }
-        if (hPlayer->hPath != nullptr)
-        {
-            PathForceRemoveUnitCollision(hPlayer);
-            UnitRemoveFromRoom(hPlayer);
-            PathFree(hPlayer->hPool, hPlayer->hPath);
-            hPlayer->hPath = nullptr;
-        }
-        UnitFreePlayerInfo(hPlayer->hPool, hPlayer);
-        UnitFreeRecord(hPlayer);
+        SUnitFreeUnit(m_ptGame, hPlayer);
     }
     // A client of the game playing the player.
     SCLIENT* ClientOf(HUNIT hPlayer)
@@ -155,7 +132,6 @@ protected:
     HROOM m_hTown = nullptr;
     HROOM m_hField = nullptr;
     std::vector<HUNIT> m_vPlayers;
-    uint32_t m_dwLastId = 0;
 };
 
 TEST_F(PartyTest, IdsStartAtThreeAndTheSearchGoesOnFromTheLastOne)
@@ -447,6 +423,37 @@ TEST_F(PartyTest, StructuralFaultsAreFatal)
     EXPECT_DEATH(PartyCreateParty(m_ptGame), "ptSystem");
     PartySystemFree(m_ptGame); // none: ignored
     PartySystemCreate(m_ptGame);
+}
+
+} // namespace
+
+namespace
+{
+
+// Players made and freed by the server units, on the game's lists.
+using ServerPlayersTest = PartyTest;
+
+TEST_F(ServerPlayersTest, GetTargetListsUpToEightAndLoseThemWhenFreed)
+{
+    std::vector<HUNIT> vPlayers;
+    for (int nPlayer = 0; nPlayer < 9; ++nPlayer)
+    {
+        vPlayers.push_back(Player(m_hTown));
+    }
+    for (int32_t nList = 0; nList < 8; ++nList)
+    {
+        EXPECT_EQ(vPlayers[nList]->nTargetListNo, nList); // each takes the first free list
+    }
+    EXPECT_EQ(vPlayers[8]->nTargetListNo, UNIT_NO_TARGET_LIST);
+
+    // Freed after being taken off his own list, a player leaves no head on
+    // his record behind; the list is free for the next player.
+    HUNIT hGone = vPlayers[0];
+    const int32_t nList = hGone->nTargetListNo;
+    TargetsRemoveUnit(m_ptGame, hGone);
+    FreePlayer(hGone);
+    EXPECT_EQ(m_ptGame->ptTargetLists[nList], nullptr);
+    EXPECT_EQ(Player(m_hTown)->nTargetListNo, nList);
 }
 
 } // namespace
