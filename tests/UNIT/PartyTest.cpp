@@ -19,8 +19,8 @@
 #include "KaGame/UNIT/PlayerList.h"
 #include "KaGame/UNIT/SUnit.h"
 #include "support/BundledTables.h"
-#include "support/GameHost.h"
 #include "support/KaDrlg.h"
+#include "support/UnitGame.h"
 #include "support/PacketReader.h"
 
 namespace
@@ -40,13 +40,10 @@ protected:
 
     void SetUp() override
     {
-        m_ptGame = SrvLockGameByKey(SrvGetSlotKey(m_tHost.CreateGame("parties")));
-        ASSERT_NE(m_ptGame, nullptr);
-        m_ptAct = DungeonAllocAct(0, 1, 0, m_ptGame, 0, m_ptGame->hMemPool, 1, nullptr, nullptr);
-        m_ptGame->ptAct[0] = m_ptAct;
-        SDRLG* ptDrlg = DungeonGetActDrlg(m_ptAct);
-        m_hTown = katest::BuildRoomGrid(m_ptAct, DrlgGetLevel(ptDrlg, 1), 1, 1, 8)[0];
-        m_hField = katest::BuildRoomGrid(m_ptAct, DrlgGetLevel(ptDrlg, 2), 1, 1, 8)[0];
+        m_ptGame = m_tGame.Game();
+        m_hTown = m_tGame.Rooms()[0];
+        SACT* ptAct = m_ptGame->ptAct[0];
+        m_hField = katest::BuildRoomGrid(ptAct, DrlgGetLevel(DungeonGetActDrlg(ptAct), 2), 1, 1, 8)[0];
     }
     void TearDown() override
     {
@@ -54,13 +51,6 @@ protected:
         {
             ClientRemoveFromGame(m_ptGame, ClientGetId(ptClient), 0);
         }
-        while (!m_vPlayers.empty())
-        {
-            FreePlayer(m_vPlayers.back());
-        }
-        DungeonFreeAct(m_ptAct);
-        m_ptGame->ptAct[0] = nullptr;
-        SrvUnlockGame(m_ptGame);
     }
 
     // A level 1 player standing in the room (none: in no room), listed in
@@ -68,7 +58,7 @@ protected:
     HUNIT Player(HROOM hRoom, int32_t nGold = 0)
     {
         const HROOM hPlace = hRoom != nullptr ? hRoom : m_hTown;
-        const auto nOffset = static_cast<int32_t>(2 * m_vPlayers.size() + 2);
+        const int32_t nOffset = 2 * ++m_nPlaced;
         HUNIT hPlayer = SUnitAllocUnit(UNIT_PLAYER, 0, hPlace->tCoords.nX + nOffset, hPlace->tCoords.nY + 2,
                                        m_ptGame, hPlace, SUNIT_ALLOC_PLACE, 1, 0);
         StatsAllocUnitList(hPlayer, 0, nullptr, nullptr);
@@ -78,16 +68,11 @@ protected:
         {
             UnitRemoveFromRoomAny(hPlayer);
         }
-        m_vPlayers.push_back(hPlayer);
         return hPlayer;
     }
     // Frees the player as the game does: his party, relations and target
     // list go with him.
-    void FreePlayer(HUNIT hPlayer)
-    {
-        std::erase(m_vPlayers, hPlayer);
-        SUnitFreeUnit(m_ptGame, hPlayer);
-    }
+    void FreePlayer(HUNIT hPlayer) { SUnitFreeUnit(m_ptGame, hPlayer); }
     // A client of the game playing the player.
     SCLIENT* ClientOf(HUNIT hPlayer)
     {
@@ -126,12 +111,11 @@ protected:
     }
 
     static inline std::unique_ptr<katest::BundledTables> sm_pTables;
-    katest::GameHost m_tHost;
+    katest::UnitGame m_tGame{1, 1};
     SGAMEDATA* m_ptGame = nullptr;
-    SACT* m_ptAct = nullptr;
     HROOM m_hTown = nullptr;
     HROOM m_hField = nullptr;
-    std::vector<HUNIT> m_vPlayers;
+    int32_t m_nPlaced = 0;
 };
 
 TEST_F(PartyTest, IdsStartAtThreeAndTheSearchGoesOnFromTheLastOne)
