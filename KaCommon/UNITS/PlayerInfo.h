@@ -26,6 +26,7 @@ struct SPLAYERSKILLSLOT
 };
 
 struct SARENAUNIT;
+struct SRELATION;
 
 // What the game server last told this player's client about one party
 // member: from the player's pool, chained through ptNext.
@@ -59,6 +60,8 @@ struct SPLAYERINFO
     SARENAUNIT* ptArenaUnit;      // the player's score, kept by the game server
     SPARTYUPDATE* ptPartyUpdates; // kept by the game server; freed with the record
     SCLIENT* ptClient;            // the player's client, kept by the game server
+    SRELATION* ptRelations;       // the player's relations to others, kept by the game server
+    uint32_t dwLastRelationTick;
 };
 
 // Allocates the record with its three quest records and waypoint histories;

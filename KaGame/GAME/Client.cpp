@@ -19,6 +19,7 @@
 #include "KaGame/GAME/SCmdQueue.h"
 #include "KaGame/GAME/SrvJoin.h"
 #include "KaGame/GAME/SrvStandIns.h"
+#include "KaGame/UNIT/Party.h"
 #include "Platform/Tessel/Tessel.h"
 
 namespace
@@ -469,8 +470,9 @@ int32_t ClientRemoveFromGame(SGAMEDATA* ptGame, uint32_t dwClientId, BOOL bRepor
     const char* szUnlock = ptClient->dwUnlockOnLeave ? " (and unlock character)" : "(don't unlock character)";
     if (hPlayer != nullptr)
     {
-        // Parties, pets, proxies, quests, trade and freeing the unit come with
-        // their services; the host hears of the leave with the class.
+        PartyRemoveMember(ptGame, hPlayer);
+        // Pets, proxies, quests, trade and freeing the unit come with their
+        // services; the host hears of the leave with the class.
         sCallLeaveGame(ptClient, ptGame, hPlayer->nClass, 0, 0, ptClient->wFlags);
         SrvLog(SRVLOG_LEVEL_SERVER,
                "[SERVER]  ClientRemoveFromGame:  save and remove client %d '%s' from game %d '%s'%s",

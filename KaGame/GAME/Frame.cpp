@@ -15,6 +15,7 @@
 #include "KaGame/GAME/SCmdQueue.h"
 #include "KaGame/GAME/SrvJoin.h"
 #include "KaGame/GAME/SrvStandIns.h"
+#include "KaGame/UNIT/PlayerList.h"
 #include "Platform/KaNet/KaNet.h"
 #include "KaGame/UNIT/SUnit.h"
 
@@ -136,6 +137,7 @@ void sEnterGame(SGAMEDATA* ptGame, SCLIENT* ptClient)
     SCmdSendSysByte(ptClient, SYSBYTE_IN_GAME);
     ClientSetState(ptClient, CLIENTSTATE_INGAME);
     SrvAnnounceNewPlayer(ptGame, ptClient);
+    PlayerListAnnouncePlayer(ptGame, ClientGetPlayerUnit(ptClient, 0));
     const SEVENTCALLBACKTABLE* ptCallbacks = SrvGetCallbacks();
     if (ptCallbacks != nullptr && ptCallbacks->fpEnterGame != nullptr)
     {

@@ -15,6 +15,7 @@
 #include "KaGame/GAME/SCmdQueue.h"
 #include "KaGame/GAME/SrvJoin.h"
 #include "KaGame/GAME/SrvStandIns.h"
+#include "KaGame/UNIT/Party.h"
 #include "KaGame/UNIT/SUnit.h"
 #include "KaGame/UNIT/UnitNeighbours.h"
 #include "Platform/KaNet/KaNet.h"
@@ -219,7 +220,8 @@ SGAMEDATA* sBuildGame(uint16_t wGameId, const SGAMEREQUEST& tRequest, const SJOI
             ClientSetGameCreator(ptClient);
         }
     }
-    // The party system and the NPC proxies come with their own parts.
+    PartySystemCreate(ptGame);
+    // The NPC proxies come with their own part.
     MonRegionCreateAll(ptGame);
     ptGame->dwObjectSeed = ObjRgnCreate(ptGame);
     QUESTSInitGame(ptGame);
@@ -474,6 +476,7 @@ void SrvFreeGame(uint32_t dwGameKey, SGAMEDATA* ptGame)
     ClientFreeAll(ptGame);
     LevelFreeUnits(ptGame);
     EventFreeQueue(ptGame);
+    PartySystemFree(ptGame);
     ArenaFree(ptGame);
     sFreeGameActs(ptGame);
     if (ptGame->hMemPool != nullptr)

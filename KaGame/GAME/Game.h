@@ -12,6 +12,8 @@
 struct SEVENTQUEUE;
 struct SARENA;
 struct SCLIENT;
+struct SPARTYSYSTEM;
+struct STARGETNODE;
 
 constexpr int MAX_GAMES = 1024;
 constexpr uint32_t RESERVED_SLOT = 0xFFFFFFFF;
@@ -68,13 +70,13 @@ struct SGAMEDATA
     void* ptMonsterRegions;
     void* ptObjectRegions;
     void* ptQuestHead;
-    void* ptTargetLists[GAME_TARGET_LISTS];
+    STARGETNODE* ptTargetLists[GAME_TARGET_LISTS];
     SUNIT* ptUnitLists[GAME_UNIT_KINDS][GAME_UNIT_BUCKETS];
     SUNIT* ptWarpTileList;
     uint32_t dwExtra[GAME_EXTRA_WORDS];
     void* ptNpcProxies;
     SARENA* ptArena;
-    void* hParty;
+    SPARTYSYSTEM* hParty;
     uint32_t dwMonModeStats[GAME_MONSTER_MODES];
     uint32_t dwSpareStat;
     uint32_t dwStatSamples;

@@ -21,23 +21,6 @@ BOOL PathPlaceUnit(HPATH hPath, HUNIT, HROOM hRoom, int32_t, int32_t)
     return 1;
 }
 
-BOOL SUnitIsDead(HUNIT hUnit)
-{
-    if (hUnit == nullptr)
-    {
-        return 1;
-    }
-    switch (UnitGetType(hUnit))
-    {
-    case UNIT_PLAYER:
-        return UnitGetMode(hUnit) == PLAYER_MODE_DEATH || UnitGetMode(hUnit) == PLAYER_MODE_DEAD;
-    case UNIT_MONSTER:
-        return UnitGetMode(hUnit) == MONSTER_MODE_DEATH || UnitGetMode(hUnit) == MONSTER_MODE_DEAD;
-    default:
-        return 1;
-    }
-}
-
 BOOL SUnitAreHostile(SGAMEDATA*, HUNIT hUnit, HUNIT hOther)
 {
     if (hUnit == nullptr || hOther == nullptr)
@@ -48,11 +31,6 @@ BOOL SUnitAreHostile(SGAMEDATA*, HUNIT hUnit, HUNIT hOther)
     const UNITTYPE eSecond = UnitGetType(hOther);
     return (eFirst == UNIT_PLAYER && eSecond == UNIT_MONSTER) ||
            (eFirst == UNIT_MONSTER && eSecond == UNIT_PLAYER);
-}
-
-uint32_t PlayerListGetRelation(HUNIT, HUNIT, uint32_t)
-{
-    return 0;
 }
 
 void PlayerMsgSendStatList(HUNIT, SCLIENT*) {}

@@ -1,13 +1,15 @@
 #pragma once
 // Stand-ins for the services that the acts and levels of a game and the unit
 // messages call of unit movement, hostility, player
-// relations, the player, item, monster, object, missile and AI services, the
+// the player, item, monster, object, missile and AI services, the
 // NPC proxies and the quests, none of which is on the branch yet. Each keeps
 // the name and arguments its callers use and does the least that lets acts,
 // rooms and unit descriptions work without those services (documented per
 // function).
 #include <cstdint>
 
+#include "KaGame/UNIT/PartyNeighbours.h"
+#include "KaGame/UNIT/PlayerList.h"
 #include "KaHeaders/KaTypes.h"
 #include "Platform/Win32/Win32.h"
 
@@ -18,11 +20,9 @@ BOOL SUnitWarpUnit(SGAMEDATA* ptGame, HUNIT hUnit, HROOM hRoom, int32_t nX, int3
 void SUnitUpdateRoomClients(SGAMEDATA* ptGame, HUNIT hUnit, HROOM hRoomPrev);
 BOOL PathPlaceUnit(HPATH hPath, HUNIT hUnit, HROOM hRoom, int32_t nX, int32_t nY);
 
-// Death, hostility and relations. Dead as the games' conventions define it;
-// a player and a monster are hostile, no other pair is; no relation has a flag.
-BOOL SUnitIsDead(HUNIT hUnit);
+// Hostility: a player and a monster are hostile, no other pair is. Death
+// and relations come from the party and relation code.
 BOOL SUnitAreHostile(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hOther);
-uint32_t PlayerListGetRelation(HUNIT hPlayer, HUNIT hOther, uint32_t dwMask);
 
 // What the player, item, monster, object and missile services tell a client
 // about their units: nothing is sent yet. The summoner's spawn class is 0

@@ -26,6 +26,8 @@
 #include "KaGame/GAME/Arena.h"
 #include "KaGame/GAME/Event.h"
 #include "KaGame/GAME/Game.h"
+#include "KaGame/GAME/Targets.h"
+#include "KaGame/UNIT/Party.h"
 #include "KaGame/UNIT/SUnitEvent.h"
 #include "KaGame/UNIT/SUnitMsg.h"
 #include "KaGame/UNIT/UnitNeighbours.h"

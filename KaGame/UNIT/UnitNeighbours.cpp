@@ -6,6 +6,7 @@
 #include "KaCommon/Monsters/MonsterData.h"
 #include "KaCommon/UNITS/PlayerInfo.h"
 #include "KaCommon/UNITS/Units.h"
+#include "KaGame/UNIT/PlayerList.h"
 #include "KaGame/UNIT/SUnit.h"
 
 namespace
@@ -39,6 +40,7 @@ void PlayerRemovePortal(SGAMEDATA*, HUNIT) {}
 
 void PlayerFreeUnit(SGAMEDATA* ptGame, HUNIT hPlayer)
 {
+    PlayerListFree(ptGame, hPlayer);
     sFreeCarried(ptGame, hPlayer);
     if (hPlayer->uTypeData.ptPlrInfo != nullptr)
     {
@@ -147,11 +149,3 @@ void QUESTSFreeUnitLinks(SGAMEDATA*, HUNIT) {}
 void QUESTSPresetObjectPlaced(SGAMEDATA*, HUNIT, SPRESETPATH*) {}
 
 void ProxyRemovePlayerStores(SGAMEDATA*, HUNIT, HUNIT) {}
-
-void PartyRemoveMember(SGAMEDATA*, HUNIT) {}
-
-void TargetsCreatePlayerList(SGAMEDATA*, HUNIT, int32_t) {}
-
-void TargetsFreePlayerList(SGAMEDATA*, HUNIT) {}
-
-void TargetsRemoveUnit(SGAMEDATA*, HUNIT) {}

@@ -25,8 +25,8 @@ struct SITEMCREATE
 };
 
 // Players. Stand-ins: a player has no behaviour yet; it gets its player info
-// when made, entering the neutral mode only sets its mode, and its carried
-// items, inventory and player info go when freed.
+// when made, entering the neutral mode only sets its mode, and its
+// relations, carried items, inventory and player info go when freed.
 void PlayerInitUnit(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwUnitId);
 void PlayerEnterNeutral(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nX, int32_t nY);
 void PlayerRemovePortal(SGAMEDATA* ptGame, HUNIT hPlayer);
@@ -83,11 +83,5 @@ SPRESETPATH** AIGetNpcScriptSlot(HUNIT hMonster);
 void QUESTSFreeUnitLinks(SGAMEDATA* ptGame, HUNIT hUnit);
 void QUESTSPresetObjectPlaced(SGAMEDATA* ptGame, HUNIT hObject, SPRESETPATH* ptPath);
 
-// NPC proxies, parties and target lists. Stand-ins: no stores, parties or
-// target lists exist yet, so a player's target-list number stays 11 and
-// there is nothing to drop.
+// NPC proxies. Stand-in: no stores exist yet, so there is nothing to drop.
 void ProxyRemovePlayerStores(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hNpc);
-void PartyRemoveMember(SGAMEDATA* ptGame, HUNIT hPlayer);
-void TargetsCreatePlayerList(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nValue);
-void TargetsFreePlayerList(SGAMEDATA* ptGame, HUNIT hPlayer);
-void TargetsRemoveUnit(SGAMEDATA* ptGame, HUNIT hUnit);
