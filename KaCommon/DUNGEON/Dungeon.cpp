@@ -984,6 +984,8 @@ void DungeonAddRoomEvent(HROOM hRoom, int32_t nValue, HUNIT hUnit)
     PALU_ASSERT(ptEvent);
     ptEvent->nValue = nValue;
     ptEvent->hUnit = hUnit;
+    ptEvent->nUnitType = hUnit != nullptr ? UnitGetType(hUnit) : NUM_UNITTYPE;
+    ptEvent->dwUnitId = hUnit != nullptr ? UnitGetId(hUnit) : UINT32_MAX;
     ptEvent->ptNext = ptRoom->ptEventFirst;
     ptRoom->ptEventFirst = ptEvent;
     ptRoom->ptAct->bRoomEvents = 1;

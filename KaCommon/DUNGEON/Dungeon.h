@@ -44,6 +44,10 @@ struct SROOMEVENT
 {
     int32_t nValue;
     HUNIT hUnit;
+    // The unit's type and id when the event was added: the unit may be freed
+    // before the event is sent, so senders read these, never the unit.
+    int32_t nUnitType;
+    uint32_t dwUnitId;
     SROOMEVENT* ptNext;
 };
 

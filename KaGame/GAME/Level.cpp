@@ -243,10 +243,13 @@ void LevelSendRoomEvents(HROOM hRoom, SCLIENT* ptClient)
                          for (SROOMEVENT* ptEvent = DungeonGetRoomEvents(hNear); ptEvent != nullptr;
                               ptEvent = ptEvent->ptNext)
                          {
-                             if (ptEvent->hUnit != nullptr && !sIsUnit(ptEvent->hUnit, hPlayer))
+                             // The event's unit may be freed by now: only its
+                             // recorded type and id are read.
+                             const bool bOwnPlayer = ptEvent->nUnitType == UnitGetType(hPlayer) &&
+                                                     ptEvent->dwUnitId == UnitGetId(hPlayer);
+                             if (ptEvent->hUnit != nullptr && !bOwnPlayer)
                              {
-                                 SCmdSendRemoveUnit(ptClient, UnitGetType(ptEvent->hUnit),
-                                                    UnitGetId(ptEvent->hUnit));
+                                 SCmdSendRemoveUnit(ptClient, ptEvent->nUnitType, ptEvent->dwUnitId);
                              }
                          }
                      });

@@ -333,4 +333,19 @@ TEST_F(LevelUnitsTest, RoomEventsRemoveTheirUnitsUntilTheFrameEnds)
     EXPECT_TRUE(Sent().empty());
 }
 
+// A unit freed after its event was added is still removed from view by the
+// type and id it had: the send never reads the freed unit.
+TEST_F(LevelUnitsTest, ARoomEventOutlivesItsUnit)
+{
+    HUNIT hItem = Unit(UNIT_ITEM, 77);
+    DungeonAddRoomEvent(m_hRoom, 0, hItem);
+    UnitFreeRecord(hItem);
+    LevelSendRoomEvents(m_hRoom, m_ptClient);
+    const std::vector<ServerCommand> vSent = Sent();
+    ASSERT_EQ(sIds(vSent), std::vector<uint8_t>{SCMD_REMOVEUNIT});
+    EXPECT_EQ(vSent[0][1], UNIT_ITEM);
+    EXPECT_EQ(vSent[0][2], 77);
+    LevelFreeRoomEvents(m_ptGame);
+}
+
 } // namespace
