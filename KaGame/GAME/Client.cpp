@@ -20,6 +20,7 @@
 #include "KaGame/GAME/SrvJoin.h"
 #include "KaGame/GAME/SrvStandIns.h"
 #include "KaGame/UNIT/Party.h"
+#include "KaGame/UNIT/SUnit.h"
 #include "Platform/Tessel/Tessel.h"
 
 namespace
@@ -192,23 +193,6 @@ void sFreeRecord(SGAMEDATA* ptGame, SCLIENT* ptClient)
     SrvFreeGameMemory(ptGame, ptClient, __LINE__);
 }
 
-// A unit of the game by type and id, from the game's unit lists.
-HUNIT sFindGameUnit(SGAMEDATA* ptGame, UNITTYPE eType, uint32_t dwUnitId)
-{
-    for (auto& ptBuckets : ptGame->ptUnitLists)
-    {
-        for (SUNIT* ptUnit = ptBuckets[dwUnitId % GAME_UNIT_BUCKETS]; ptUnit != nullptr;
-             ptUnit = ptUnit->ptGameListNext)
-        {
-            if (ptUnit->eType == eType && ptUnit->dwUnitId == dwUnitId)
-            {
-                return ptUnit;
-            }
-        }
-    }
-    return nullptr;
-}
-
 // The golem the player had: its item is put at the player's position, made
 // the player's target and the golem skill done at the player's level of it.
 void sRecreateGolem(SCLIENT* ptClient, HUNIT hPlayer, SGAMEDATA* ptGame, HROOM hRoom, int32_t nX, int32_t nY)
@@ -219,7 +203,7 @@ void sRecreateGolem(SCLIENT* ptClient, HUNIT hPlayer, SGAMEDATA* ptGame, HROOM h
         return;
     }
     ptClient->dwGolemItemId = static_cast<uint32_t>(CLIENT_NO_VALUE);
-    HUNIT hItem = sFindGameUnit(ptGame, UNIT_ITEM, dwItemId);
+    HUNIT hItem = SUnitFindUnit(ptGame, UNIT_ITEM, dwItemId);
     HSKILL hSkill = SkillsGetSkillById(hPlayer, SKILL_ITEM_GOLEM);
     if (hItem == nullptr || hSkill == nullptr)
     {
@@ -674,7 +658,7 @@ HUNIT ClientGetPlayerUnit(SCLIENT* ptClient, BOOL bNoLookup)
         return ptClient->hUnit;
     }
     ptClient->hUnit = ptClient->ptGame != nullptr && ptClient->dwUnitType == UNIT_PLAYER
-                          ? sFindGameUnit(ptClient->ptGame, UNIT_PLAYER, ptClient->dwUnitId)
+                          ? SUnitFindUnit(ptClient->ptGame, UNIT_PLAYER, ptClient->dwUnitId)
                           : nullptr;
     return ptClient->hUnit;
 }
