@@ -38,6 +38,10 @@ int PaluFormatString(char* szBuffer, size_t nSize, const char* szFormat, ...)
 
 // Checks an invariant; a failure reports the expression text with file and line.
 #define PALU_ASSERT(expr) ((expr) ? static_cast<void>(0) : PaluAssertFail(#expr, __FILE__, __LINE__))
+// The same with a fixed text of its own where the reported text is not the
+// expression as written.
+#define PALU_ASSERT_TEXT(expr, text)                                                                         \
+    ((expr) ? static_cast<void>(0) : PaluAssertFail(text, __FILE__, __LINE__))
 
 // ---------------------------------------------------------------------------
 // Memory: the general heap and named pools

@@ -53,6 +53,19 @@ private:
 DWORD GetTickCount();
 DWORD timeGetTime();
 
+// Millisecond ticks wrap at 2^32: compare them only through these two, which
+// work on the unsigned difference and so hold across the wrap (and across the
+// 2^31 jump a signed comparison would break on).
+constexpr DWORD TickElapsed(DWORD nNow, DWORD nSince)
+{
+    return nNow - nSince;
+}
+// True once nNow is at or past nDue (within 2^31 ms either side).
+constexpr bool TickReached(DWORD nNow, DWORD nDue)
+{
+    return static_cast<int32_t>(nNow - nDue) >= 0;
+}
+
 // Stops the clock at the given millisecond reading; from then on it moves
 // only through Win32AdvanceClock (tests run frames and timeouts with it).
 void Win32SetClock(DWORD dwMilliseconds);
