@@ -10,7 +10,7 @@
 #include "KaGame/GAME/SCmdWire.h"
 #include "KaGame/GAME/SrvHost.h"
 #include "KaGame/GAME/SrvJoin.h"
-#include "KaGame/GAME/SrvStandIns.h"
+#include "KaGame/PLAYER/PlayerServices.h"
 #include "Platform/KaNet/KaNet.h"
 #include "Platform/Palu/Palu.h"
 

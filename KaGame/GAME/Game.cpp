@@ -10,14 +10,15 @@
 #include "KaGame/GAME/Client.h"
 #include "KaGame/GAME/ClientSave.h"
 #include "KaGame/GAME/Event.h"
-#include "KaGame/GAME/Neighbours.h"
+#include "KaGame/MONSTER/MonsterServices.h"
+#include "KaGame/OBJECTS/ObjectServices.h"
+#include "KaGame/QUESTS/QuestsServices.h"
 #include "KaGame/GAME/SCmd.h"
 #include "KaGame/GAME/SCmdQueue.h"
 #include "KaGame/GAME/SrvJoin.h"
-#include "KaGame/GAME/SrvStandIns.h"
+#include "KaGame/PLAYER/PlayerServices.h"
 #include "KaGame/UNIT/Party.h"
 #include "KaGame/UNIT/SUnit.h"
-#include "KaGame/UNIT/UnitNeighbours.h"
 #include "Platform/KaNet/KaNet.h"
 #include "Platform/Tessel/Tessel.h"
 
@@ -470,7 +471,7 @@ void SrvFreeGame(uint32_t dwGameKey, SGAMEDATA* ptGame)
             }
         }
     }
-    MonRegionFreeAll(ptGame);
+    MonRegionFreeAll(ptGame->hMemPool, &ptGame->ptMonsterRegions);
     ObjRgnFree(ptGame);
     QUESTSFreeGame(ptGame);
     ClientFreeAll(ptGame);

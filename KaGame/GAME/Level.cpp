@@ -11,10 +11,17 @@
 #include "KaGame/GAME/Client.h"
 #include "KaGame/GAME/Game.h"
 #include "KaGame/GAME/LevelNeighbours.h"
-#include "KaGame/GAME/SCmd.h"
+#include "KaGame/PLAYER/PlayerServices.h"
+#include "KaGame/ITEMS/ItemsServices.h"
+#include "KaGame/MONSTER/MonsterServices.h"
+#include "KaGame/MISSILES/MissileServices.h"
+#include "KaGame/OBJECTS/ObjectServices.h"
+#include "KaGame/QUESTS/QuestsServices.h"
 #include "KaGame/UNIT/SUnit.h"
+#include "KaGame/UNIT/Proxy.h"
+#include "KaGame/UNIT/PlayerList.h"
+#include "KaGame/GAME/SCmd.h"
 #include "KaGame/UNIT/SUnitMsg.h"
-#include "KaGame/UNIT/UnitNeighbours.h"
 #include "Platform/Palu/Palu.h"
 
 namespace
@@ -44,7 +51,7 @@ SACT* sCreateAct(SGAMEDATA* ptGame, uint8_t bAct, LEVELID eStartLevel)
     {
         ptAct = DungeonAllocAct(bAct, ptGame->dwInitSeed, 0, ptGame, ptGame->bDifficulty, ptGame->hMemPool,
                                 eStartLevel, nullptr, nullptr);
-        A2Q3OnActCreated(ptAct, bAct, ptGame);
+        A2Q3OnActCreated(ptGame, bAct);
     }
     return ptAct;
 }

@@ -15,7 +15,7 @@
 #include "KaGame/GAME/Level.h"
 #include "KaGame/GAME/SCmd.h"
 #include "KaGame/GAME/SCmdQueue.h"
-#include "KaGame/GAME/SrvStandIns.h"
+#include "KaGame/PLAYER/PlayerServices.h"
 #include "Platform/KaNet/KaNet.h"
 #include "Platform/Tessel/Tessel.h"
 

@@ -12,7 +12,7 @@
 #include "KaGame/GAME/Game.h"
 #include "KaGame/GAME/SCmd.h"
 #include "KaGame/UNIT/Friendly.h"
-#include "KaGame/UNIT/PartyNeighbours.h"
+#include "KaGame/PLAYER/PlayerServices.h"
 #include "KaGame/UNIT/SUnit.h"
 
 namespace

@@ -8,7 +8,6 @@
 #include "KaGame/GAME/Game.h"
 #include "KaGame/GAME/SCmd.h"
 #include "KaGame/UNIT/Party.h"
-#include "KaGame/UNIT/PartyNeighbours.h"
 #include "KaGame/UNIT/SUnit.h"
 
 namespace

@@ -30,7 +30,15 @@
 #include "KaGame/UNIT/Party.h"
 #include "KaGame/UNIT/SUnitEvent.h"
 #include "KaGame/UNIT/SUnitMsg.h"
-#include "KaGame/UNIT/UnitNeighbours.h"
+#include "KaGame/PLAYER/PlayerServices.h"
+#include "KaGame/ITEMS/ItemsServices.h"
+#include "KaGame/INVENTORY/InventoryServices.h"
+#include "KaGame/MONSTER/MonsterServices.h"
+#include "KaGame/OBJECTS/ObjectServices.h"
+#include "KaGame/MISSILES/MissileServices.h"
+#include "KaGame/Ai/AiServices.h"
+#include "KaGame/QUESTS/QuestsServices.h"
+#include "KaGame/UNIT/Proxy.h"
 
 namespace
 {
@@ -197,9 +205,9 @@ void sFreePath(HUNIT hUnit)
     PathFree(hUnit->hPool, std::exchange(hUnit->hPath, nullptr));
 }
 
-void sRestartMonster(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nX, int32_t nY, BOOL bFromAlloc)
+void sRestartMonster(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nX, int32_t nY)
 {
-    MonsterRestartMode(ptGame, hUnit, nX, nY, bFromAlloc);
+    MonsterRestartMode(ptGame, hUnit, nullptr, nX, nY);
     const HROOM hRoom = UnitGetRoom(hUnit);
     if (hRoom != nullptr && hRoom->nNumClients > 0)
     {
@@ -455,7 +463,7 @@ void SUnitAddToGame(HUNIT hUnit, int32_t nX, int32_t nY, SGAMEDATA* ptGame, HROO
         break;
     case UNIT_MONSTER:
         sAllocPath(ptGame, hUnit, hRoom, nX, nY);
-        sRestartMonster(ptGame, hUnit, nX, nY, bFromAlloc);
+        sRestartMonster(ptGame, hUnit, nX, nY);
         break;
     case UNIT_OBJECT:
         UnitSetStaticPos(hUnit, hRoom, nX, nY);
@@ -527,7 +535,7 @@ void SUnitRestoreToRoom(SGAMEDATA* ptGame, HUNIT hUnit, HROOM hRoom, int32_t nX,
     case UNIT_MONSTER:
         sFreePath(hUnit);
         sAllocPath(ptGame, hUnit, hRoom, nX, nY);
-        sRestartMonster(ptGame, hUnit, nX, nY, 0);
+        sRestartMonster(ptGame, hUnit, nX, nY);
         if (MonsterIsDead(hUnit))
         {
             sLoseCollision(hUnit);
@@ -671,7 +679,7 @@ void SUnitFreeUnit(SGAMEDATA* ptGame, HUNIT hUnit)
     }
     UnitRemoveFromRoom(hUnit);
     sUnlinkFromList(ptGame, hUnit);
-    QUESTSFreeUnitLinks(ptGame, hUnit);
+    QUESTSFreeUnitLinks(ptGame, hUnit->ptQuestLinks);
     hUnit->ptQuestLinks = nullptr;
     sFreeByType(ptGame, hUnit);
     // Timed events left on the wheel would name a freed unit.
@@ -758,7 +766,7 @@ void SUnitClearChanges(SGAMEDATA* ptGame, HUNIT hUnit)
     StatsClearChangedStates(hUnit);
     if (hUnit->ptInventory != nullptr)
     {
-        InvModeClearItemFlags(hUnit->ptInventory);
+        InvModeClearItemFlags(ptGame, hUnit);
     }
     // The list mark is taken off twice: a second attached list may carry it.
     for (int nPass = 0; nPass < 2; ++nPass)
@@ -855,7 +863,7 @@ HUNIT SUnitCreatePresetUnit(SGAMEDATA* ptGame, HROOM hRoom, int32_t eType, int32
     HUNIT hUnit = nullptr;
     if (eType == UNIT_MONSTER)
     {
-        hUnit = MonSpawnById(ptGame, hRoom, nX, nY, nClass, nMode);
+        hUnit = MonSpawnById(ptGame, hRoom, nClass, nX, nY, nMode);
     }
     else if (eType == UNIT_OBJECT && nClass >= PRESET_OBJECT_SPECIAL)
     {
@@ -872,9 +880,9 @@ HUNIT SUnitCreatePresetUnit(SGAMEDATA* ptGame, HROOM hRoom, int32_t eType, int32
         if (hUnit != nullptr && eType == UNIT_ITEM)
         {
             SITEMCREATE tCreate{};
-            tCreate.nLevel = DungeonGetRoomLevelId(hRoom);
-            tCreate.nKind = 2;
-            if (!ITEMSInitBaseStats(ptGame, &hUnit, &tCreate, 1))
+            tCreate.nItemLevel = DungeonGetRoomLevelId(hRoom);
+            tCreate.nQuality = ITEMQUALITY_NORMAL;
+            if (!ITEMSInitBaseStats(ptGame, hUnit, &tCreate, 1))
             {
                 SUnitFreeUnit(ptGame, hUnit);
                 return nullptr;

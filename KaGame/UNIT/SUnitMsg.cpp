@@ -17,9 +17,14 @@
 #include "KaCommon/UNITS/UnitObject.h"
 #include "KaCommon/UNITS/Units.h"
 #include "KaGame/GAME/Client.h"
-#include "KaGame/GAME/LevelNeighbours.h"
-#include "KaGame/GAME/SCmd.h"
+#include "KaGame/PLAYER/PlayerServices.h"
+#include "KaGame/ITEMS/ItemsServices.h"
+#include "KaGame/MONSTER/MonsterServices.h"
+#include "KaGame/MISSILES/MissileServices.h"
+#include "KaGame/Ai/AiServices.h"
+#include "KaGame/UNIT/PlayerList.h"
 #include "KaGame/UNIT/SUnit.h"
+#include "KaGame/GAME/SCmd.h"
 #include "Platform/Palu/Palu.h"
 
 namespace
