@@ -22,10 +22,7 @@ constexpr int32_t SAVE_SEND_REFUSALS = 3;
 
 void sCheckClient(SCLIENT* ptClient)
 {
-    if (ptClient == nullptr)
-    {
-        PaluAssertFail("ptClient", __FILE__, __LINE__);
-    }
+    PALU_ASSERT_TEXT(ptClient != nullptr, "ptClient");
 }
 
 } // namespace

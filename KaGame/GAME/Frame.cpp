@@ -342,10 +342,7 @@ void SrvSendClientMsgs(SGAMEDATA* ptGame, SCLIENT* ptClient, BOOL bUpdate, int32
             ptClient->nFramesSinceVitals >= VITALS_FRAMES_WITH_BUFFER)
         {
             const int nUpdateSize = ClientGetUpdateRoom(ptClient);
-            if (nUpdateSize > MAX_UPDATES)
-            {
-                PaluAssertFail("nUpdateSize <= MAX_UPDATES", __FILE__, __LINE__);
-            }
+            PALU_ASSERT_TEXT(nUpdateSize <= MAX_UPDATES, "nUpdateSize <= MAX_UPDATES");
             if (nUpdateSize > 0)
             {
                 ClientSelectNearbyPlayers(ptClient, nUpdateSize);

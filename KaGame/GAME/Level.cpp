@@ -240,10 +240,7 @@ void LevelSendRoomEvents(HROOM hRoom, SCLIENT* ptClient)
 {
     sAssertRoom(hRoom, __LINE__);
     HUNIT hPlayer = ClientGetPlayerUnit(ptClient, 0);
-    if (hPlayer == nullptr)
-    {
-        PaluAssertFail("hUnit", __FILE__, __LINE__);
-    }
+    PALU_ASSERT_TEXT(hPlayer != nullptr, "hUnit");
     sForEachNearRoom(hRoom,
                      [&](HROOM hNear)
                      {
@@ -322,10 +319,7 @@ void LevelProcessChangedUnits(SGAMEDATA* ptGame)
 void LevelWarpPlayer(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nLevel, int32_t nTarget)
 {
     SCLIENT* ptClient = SCmdGetPlayerClient(hPlayer);
-    if (ptClient == nullptr)
-    {
-        PaluAssertFail("hClient", __FILE__, __LINE__);
-    }
+    PALU_ASSERT_TEXT(ptClient != nullptr, "hClient");
     const int32_t nAct = DrlgGetActNum(static_cast<LEVELID>(nLevel));
     if (nAct == ClientGetAct(ptClient))
     {
@@ -352,18 +346,12 @@ void LevelChangeAct(SGAMEDATA* ptGame, SCLIENT* ptClient, int32_t nLevel, int32_
         return;
     }
     const int32_t nNewAct = DrlgGetActNum(static_cast<LEVELID>(nLevel));
-    if (nNewAct == ClientGetAct(ptClient))
-    {
-        PaluAssertFail("bNewAct != ptClient->bAct", __FILE__, __LINE__);
-    }
+    PALU_ASSERT_TEXT(nNewAct != ClientGetAct(ptClient), "bNewAct != ptClient->bAct");
     const auto bNewAct = static_cast<uint8_t>(nNewAct);
     SACT* ptNewAct = sCreateAct(ptGame, bNewAct, DungeonGetActTownLevel(bNewAct));
     ClientSetState(ptClient, CLIENTSTATE_ACTCHANGE);
     HUNIT hUnit = ClientGetPlayerUnit(ptClient, 0);
-    if (hUnit == nullptr)
-    {
-        PaluAssertFail("hUnit", __FILE__, __LINE__);
-    }
+    PALU_ASSERT_TEXT(hUnit != nullptr, "hUnit");
     // The arrival spot is found before anything of the player is taken away,
     // so that a failed search leaves the player as it was.
     SCOLLISIONPOINT tPoint = {};
@@ -379,15 +367,9 @@ void LevelChangeAct(SGAMEDATA* ptGame, SCLIENT* ptClient, int32_t nLevel, int32_
     SkillsRemoveDisguiseStates(hUnit);
 
     const HROOM hOldRoom = UnitGetRoom(hUnit);
-    if (!PathPlaceUnit(hUnit->hPath, hUnit, nullptr, 0, 0))
-    {
-        PaluAssertFail("fRet", __FILE__, __LINE__);
-    }
+    PALU_ASSERT_TEXT(PathPlaceUnit(hUnit->hPath, hUnit, nullptr, 0, 0), "fRet");
     SUnitUpdateRoomClients(ptGame, hUnit, hOldRoom);
-    if (!PathPlaceUnit(hUnit->hPath, hUnit, hNewRoom, tPoint.nX, tPoint.nY))
-    {
-        PaluAssertFail("fRet", __FILE__, __LINE__);
-    }
+    PALU_ASSERT_TEXT(PathPlaceUnit(hUnit->hPath, hUnit, hNewRoom, tPoint.nX, tPoint.nY), "fRet");
     ClientSetRoom(ptClient, nullptr);
     SCmdSendSysByte(ptClient, SYSBYTE_GAME_END);
     ClientSetAct(ptClient, bNewAct);

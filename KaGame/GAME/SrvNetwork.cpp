@@ -293,10 +293,7 @@ void ProcessClientMessage(const SNETPACKET* ptPacket, int nLength)
         return;
     }
     SCLIENT* ptClient = ClientGetFromId(ptGame, dwClientId);
-    if (ptClient == nullptr)
-    {
-        PaluAssertFail("ptClient", __FILE__, __LINE__);
-    }
+    PALU_ASSERT_TEXT(ptClient != nullptr, "ptClient");
     ClientSetHeartbeatTick(ptClient, GetTickCount());
     HUNIT hPlayer = ClientGetPlayerUnit(ptClient, 0);
     if (hPlayer != nullptr &&

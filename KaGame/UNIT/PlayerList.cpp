@@ -178,10 +178,7 @@ void PlayerListSendPartyRelations(SGAMEDATA* ptGame, HUNIT hPlayer)
 
 void PlayerListAnnouncePlayer(SGAMEDATA* ptGame, HUNIT hPlayer)
 {
-    if (hPlayer == nullptr)
-    {
-        PaluAssertFail("hPlayer", __FILE__, __LINE__);
-    }
+    PALU_ASSERT_TEXT(hPlayer != nullptr, "hPlayer");
     SUnitIterateLivePlayers(ptGame, sAnnounceTo, hPlayer);
 }
 

@@ -382,10 +382,7 @@ HUNIT SUnitAllocUnit(int32_t eType, int32_t nClass, int32_t nX, int32_t nY, SGAM
     hUnit->dwFlags |= UNITFLAG_NEW;
     hUnit->nTargetListNo = UNIT_NO_TARGET_LIST;
 
-    if (static_cast<uint32_t>(eType) >= NUM_UNITTYPE)
-    {
-        PaluAssertFail("eTOU < NUM_UNITTYPE", __FILE__, __LINE__);
-    }
+    PALU_ASSERT_TEXT(static_cast<uint32_t>(eType) < NUM_UNITTYPE, "eTOU < NUM_UNITTYPE");
     const uint32_t dwId = eType == UNIT_MONSTER && (dwFlags & SUNIT_ALLOC_GIVEN_ID) != 0
                               ? dwUnitId
                               : sNextUnitId(ptGame, eType);
@@ -446,14 +443,8 @@ HUNIT SUnitAllocUnit(int32_t eType, int32_t nClass, int32_t nX, int32_t nY, SGAM
 
 void SUnitAddToGame(HUNIT hUnit, int32_t nX, int32_t nY, SGAMEDATA* ptGame, HROOM hRoom, BOOL bFromAlloc)
 {
-    if (ptGame == nullptr)
-    {
-        PaluAssertFail("ptGame", __FILE__, __LINE__);
-    }
-    if (hUnit == nullptr)
-    {
-        PaluAssertFail("ptUnit", __FILE__, __LINE__);
-    }
+    PALU_ASSERT_TEXT(ptGame != nullptr, "ptGame");
+    PALU_ASSERT_TEXT(hUnit != nullptr, "ptUnit");
     sSetAct(ptGame, hUnit, hRoom);
     switch (hUnit->eType)
     {
@@ -467,10 +458,7 @@ void SUnitAddToGame(HUNIT hUnit, int32_t nX, int32_t nY, SGAMEDATA* ptGame, HROO
         break;
     case UNIT_OBJECT:
         UnitSetStaticPos(hUnit, hRoom, nX, nY);
-        if (hRoom == nullptr)
-        {
-            PaluAssertFail("hRoom", __FILE__, __LINE__);
-        }
+        PALU_ASSERT_TEXT(hRoom != nullptr, "hRoom");
         sObjectCollision(hUnit, hRoom, nX, nY);
         UnitAddToRoom(hUnit, hRoom);
         break;
@@ -488,10 +476,7 @@ void SUnitAddToGame(HUNIT hUnit, int32_t nX, int32_t nY, SGAMEDATA* ptGame, HROO
         }
         break;
     case UNIT_TILE:
-        if (hRoom == nullptr)
-        {
-            PaluAssertFail("hRoom", __FILE__, __LINE__);
-        }
+        PALU_ASSERT_TEXT(hRoom != nullptr, "hRoom");
         sPlaceStatic(hUnit, hRoom, nX, nY);
         UnitAddToRoom(hUnit, hRoom);
         break;
@@ -511,14 +496,8 @@ void SUnitAddToGame(HUNIT hUnit, int32_t nX, int32_t nY, SGAMEDATA* ptGame, HROO
 
 void SUnitRestoreToRoom(SGAMEDATA* ptGame, HUNIT hUnit, HROOM hRoom, int32_t nX, int32_t nY)
 {
-    if (ptGame == nullptr)
-    {
-        PaluAssertFail("ptGame", __FILE__, __LINE__);
-    }
-    if (hUnit == nullptr)
-    {
-        PaluAssertFail("hUnit", __FILE__, __LINE__);
-    }
+    PALU_ASSERT_TEXT(ptGame != nullptr, "ptGame");
+    PALU_ASSERT_TEXT(hUnit != nullptr, "hUnit");
     sSetAct(ptGame, hUnit, hRoom);
     hUnit->dwFlags2 &= ~UNITFLAG2_PARKED;
     switch (hUnit->eType)
@@ -574,10 +553,7 @@ void SUnitRestoreToRoom(SGAMEDATA* ptGame, HUNIT hUnit, HROOM hRoom, int32_t nX,
 
 void SUnitInitSeed(HUNIT hUnit, SSEED* ptParentSeed)
 {
-    if (hUnit == nullptr)
-    {
-        PaluAssertFail("ptUnit", __FILE__, __LINE__);
-    }
+    PALU_ASSERT_TEXT(hUnit != nullptr, "ptUnit");
     SeedInitDefault(&hUnit->tSeed);
     uint32_t dwValue = 0;
     if (ptParentSeed != nullptr)
@@ -616,10 +592,7 @@ HUNIT SUnitFindUnit(SGAMEDATA* ptGame, int32_t eType, uint32_t dwUnitId)
 
 HUNIT SUnitGetNextUnit(HUNIT hUnit)
 {
-    if (hUnit == nullptr)
-    {
-        PaluAssertFail("ptUnit", __FILE__, __LINE__);
-    }
+    PALU_ASSERT_TEXT(hUnit != nullptr, "ptUnit");
     return hUnit->ptGameListNext;
 }
 
@@ -653,18 +626,9 @@ void SUnitIterateLivePlayers(SGAMEDATA* ptGame, PFNPLAYERITERATE pfnIterate, voi
 
 void SUnitFreeUnit(SGAMEDATA* ptGame, HUNIT hUnit)
 {
-    if (ptGame == nullptr)
-    {
-        PaluAssertFail("ptGame != 0", __FILE__, __LINE__);
-    }
-    if (hUnit == nullptr)
-    {
-        PaluAssertFail("ptUnit", __FILE__, __LINE__);
-    }
-    if (static_cast<uint32_t>(hUnit->eType) >= NUM_UNITTYPE)
-    {
-        PaluAssertFail("ptUnit->eType < NUM_UNITTYPE", __FILE__, __LINE__);
-    }
+    PALU_ASSERT_TEXT(ptGame != nullptr, "ptGame != 0");
+    PALU_ASSERT_TEXT(hUnit != nullptr, "ptUnit");
+    PALU_ASSERT_TEXT(static_cast<uint32_t>(hUnit->eType) < NUM_UNITTYPE, "ptUnit->eType < NUM_UNITTYPE");
     if (hUnit->eType == UNIT_PLAYER && hUnit->bInteractBusy)
     {
         sEndInteraction(ptGame, hUnit);
@@ -712,10 +676,7 @@ void SUnitFreeAllOfType(SGAMEDATA* ptGame, int32_t eType)
 
 void SUnitFreeInventory(SGAMEDATA* ptGame, HUNIT hUnit)
 {
-    if (hUnit == nullptr)
-    {
-        PaluAssertFail("hUnit", __FILE__, __LINE__);
-    }
+    PALU_ASSERT_TEXT(hUnit != nullptr, "hUnit");
     SINVENTORY* ptInventory = hUnit->ptInventory;
     if (ptInventory == nullptr)
     {
@@ -726,15 +687,9 @@ void SUnitFreeInventory(SGAMEDATA* ptGame, HUNIT hUnit)
     {
         hNext = INVENTORYGetNextItem(hEntry);
         const HUNIT hItem = INVENTORYUnitIsItem(hEntry);
-        if (hItem == nullptr)
-        {
-            PaluAssertFail("hItem", __FILE__, __LINE__);
-        }
+        PALU_ASSERT_TEXT(hItem != nullptr, "hItem");
         ITEMSRemoveItemStats(ptGame, hItem, hUnit, 0, 1);
-        if (INVENTORYRemoveItem(ptInventory, hItem) == nullptr)
-        {
-            PaluAssertFail("hRemovedItem", __FILE__, __LINE__);
-        }
+        PALU_ASSERT_TEXT(INVENTORYRemoveItem(ptInventory, hItem) != nullptr, "hRemovedItem");
         if (hItem->eType != NUM_UNITTYPE)
         {
             SUnitFreeUnit(ptGame, hItem);
@@ -753,10 +708,7 @@ void SUnitFreeInventory(SGAMEDATA* ptGame, HUNIT hUnit)
 
 void SUnitClearChanges(SGAMEDATA* ptGame, HUNIT hUnit)
 {
-    if (hUnit == nullptr)
-    {
-        PaluAssertFail("ptUnit", __FILE__, __LINE__);
-    }
+    PALU_ASSERT_TEXT(hUnit != nullptr, "ptUnit");
     StatsClearChangedStats(hUnit);
     SUnitMsgFreeQueue(hUnit);
     hUnit->dwFlags &= ~sgcFrameFlags;
@@ -902,10 +854,7 @@ HUNIT SUnitCreatePresetUnit(SGAMEDATA* ptGame, HROOM hRoom, int32_t eType, int32
 
 SGAMEDATA* SUnitGetGame(HUNIT hUnit)
 {
-    if (hUnit == nullptr)
-    {
-        PaluAssertFail("ptUnit", __FILE__, __LINE__);
-    }
+    PALU_ASSERT_TEXT(hUnit != nullptr, "ptUnit");
     return hUnit->ptGame;
 }
 
@@ -920,14 +869,8 @@ SCLIENT* UnitGetClient(HUNIT hUnit, const char*, int)
 
 void SUnitSetClient(HUNIT hUnit, SCLIENT* ptClient)
 {
-    if (hUnit == nullptr)
-    {
-        PaluAssertFail("ptUnit", __FILE__, __LINE__);
-    }
-    if (UnitGetType(hUnit) != UNIT_PLAYER)
-    {
-        PaluAssertFail("UnitGetType(hUnit) == UNIT_PLAYER", __FILE__, __LINE__);
-    }
+    PALU_ASSERT_TEXT(hUnit != nullptr, "ptUnit");
+    PALU_ASSERT_TEXT(UnitGetType(hUnit) == UNIT_PLAYER, "UnitGetType(hUnit) == UNIT_PLAYER");
     PALU_ASSERT(hUnit->uTypeData.ptPlrInfo);
     hUnit->uTypeData.ptPlrInfo->ptClient = ptClient;
 }
@@ -947,10 +890,7 @@ void SUnitSetEventList(HUNIT hUnit, SEVENT* ptHead)
 
 void SUnitQueueEventCode(HUNIT hUnit, uint16_t wCode, HUNIT hOnlyFor)
 {
-    if (hUnit == nullptr)
-    {
-        PaluAssertFail("ptUnit", __FILE__, __LINE__);
-    }
+    PALU_ASSERT_TEXT(hUnit != nullptr, "ptUnit");
     hUnit->wEventCode = wCode;
     hUnit->hEventReceiver = hOnlyFor;
     UnitMarkChanged(hUnit);
@@ -959,14 +899,8 @@ void SUnitQueueEventCode(HUNIT hUnit, uint16_t wCode, HUNIT hOnlyFor)
 
 void SUnitGetInfo(HUNIT hUnit, SUNITINFO* ptInfo)
 {
-    if (ptInfo == nullptr)
-    {
-        PaluAssertFail("ptInfo", __FILE__, __LINE__);
-    }
-    if (hUnit == nullptr)
-    {
-        PaluAssertFail("ptUnit", __FILE__, __LINE__);
-    }
+    PALU_ASSERT_TEXT(ptInfo != nullptr, "ptInfo");
+    PALU_ASSERT_TEXT(hUnit != nullptr, "ptUnit");
     ptInfo->eType = hUnit->eType;
     ptInfo->nClass = hUnit->nClass;
     ptInfo->dwUnitId = hUnit->dwUnitId;
