@@ -315,7 +315,8 @@ void sHostServe(const SHOSTLISTEN& tListen, const sigset_t& tSignals)
                 static_cast<unsigned long long>(tStats.nFramesOut));
 }
 
-bool sHostListenMain(const std::string& sData, const std::string& sOut, bool bQuietLog, const SHOSTLISTEN& tListen)
+bool sHostListenMain(const std::string& sData, const std::string& sOut, bool bQuietLog,
+                     const SHOSTLISTEN& tListen)
 {
     // Blocked before any thread starts, so every thread inherits the mask.
     sigset_t tSignals;
@@ -346,7 +347,8 @@ bool sHostListenMain(const std::string& sData, const std::string& sOut, bool bQu
         std::printf("kahost: tables loaded\n");
         sHostServe(tListen, tSignals);
         tTables.reset();
-        std::printf("kahost: games ended, pools freed (%zu heap blocks left)\n", PaluGetPoolBlockCount(nullptr));
+        std::printf("kahost: games ended, pools freed (%zu heap blocks left)\n",
+                    PaluGetPoolBlockCount(nullptr));
     }
     catch (const std::exception& tError)
     {

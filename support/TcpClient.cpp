@@ -31,8 +31,8 @@ TcpClient::~TcpClient()
 }
 
 TcpClient::TcpClient(TcpClient&& tOther) noexcept
-    : m_nFd(std::exchange(tOther.m_nFd, -1)), m_vIn(std::move(tOther.m_vIn)), m_bPeerClosed(tOther.m_bPeerClosed),
-      m_bBadFrame(tOther.m_bBadFrame)
+    : m_nFd(std::exchange(tOther.m_nFd, -1)), m_vIn(std::move(tOther.m_vIn)),
+      m_bPeerClosed(tOther.m_bPeerClosed), m_bBadFrame(tOther.m_bBadFrame)
 {
 }
 
@@ -164,7 +164,8 @@ bool TcpClient::Receive(NetFrame* ptFrame, int nTimeoutMs)
             return false;
         }
         const auto nLeft =
-            std::chrono::duration_cast<std::chrono::milliseconds>(tEnd - std::chrono::steady_clock::now()).count();
+            std::chrono::duration_cast<std::chrono::milliseconds>(tEnd - std::chrono::steady_clock::now())
+                .count();
         if (nLeft < 0 || !sFill(static_cast<int>(nLeft)))
         {
             return false;
@@ -178,7 +179,8 @@ bool TcpClient::WaitClosed(int nTimeoutMs)
     while (!m_bPeerClosed && m_nFd >= 0)
     {
         const auto nLeft =
-            std::chrono::duration_cast<std::chrono::milliseconds>(tEnd - std::chrono::steady_clock::now()).count();
+            std::chrono::duration_cast<std::chrono::milliseconds>(tEnd - std::chrono::steady_clock::now())
+                .count();
         if (nLeft < 0)
         {
             return false;

@@ -257,8 +257,9 @@ bool KaNetWaitForMessage(uint32_t dwTimeoutMs)
     return tState.tArrived.wait_for(tLock, std::chrono::milliseconds(dwTimeoutMs),
                                     [&tState]
                                     {
-                                        return std::any_of(std::begin(tState.tIncoming), std::end(tState.tIncoming),
-                                                           [](const auto& tQueue) { return !tQueue.empty(); });
+                                        return std::any_of(
+                                            std::begin(tState.tIncoming), std::end(tState.tIncoming),
+                                            [](const auto& tQueue) { return !tQueue.empty(); });
                                     });
 }
 

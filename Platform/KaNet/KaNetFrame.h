@@ -14,12 +14,12 @@ constexpr size_t KANET_MAX_SERVER_FRAME = KANET_FRAME_HEAD + KANET_MAX_SERVER_ME
 
 enum class KaNetFrameResult
 {
-    Whole,       // a frame was read
-    Incomplete,  // the bytes end inside the frame
-    ZeroLength,  // the length is 0
-    Empty,       // the length leaves no message byte
-    TooLong,     // the message passes the limit
-    BadChannel,  // the channel is not 0, 1 or 2
+    Whole,      // a frame was read
+    Incomplete, // the bytes end inside the frame
+    ZeroLength, // the length is 0
+    Empty,      // the length leaves no message byte
+    TooLong,    // the message passes the limit
+    BadChannel, // the channel is not 0, 1 or 2
 };
 
 struct SKANETFRAME

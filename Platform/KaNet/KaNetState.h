@@ -34,7 +34,8 @@ struct SKANETSTATE
 SKANETSTATE& KaNetGetState();
 
 // The TCP side of the operations, each called with tMutex held and ptTcp set.
-int KaNetTcpSendLocked(SKANETSTATE& tState, int nChannel, uint32_t dwClientId, const void* pData, int nLength);
+int KaNetTcpSendLocked(SKANETSTATE& tState, int nChannel, uint32_t dwClientId, const void* pData,
+                       int nLength);
 void KaNetTcpRemoveLocked(SKANETSTATE& tState, uint32_t dwClientId);
 void KaNetTcpCloseLocked(SKANETSTATE& tState, uint32_t dwClientId);
 void KaNetTcpSetGameKeyLocked(SKANETSTATE& tState, uint32_t dwClientId, uint32_t dwGameKey);

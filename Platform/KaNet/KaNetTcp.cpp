@@ -227,12 +227,17 @@ void sAccept(SKANETTCP& tTcp)
         {
             close(nFd);
             ++tTcp.tStats.nRefusedAtAccept;
-            PaluWriteLog("[KANET]  connection from %s:%u refused at accept: %d connections at the limit", szPeer,
-                         ntohs(tPeer.sin_port), tTcp.tSettings.nMaxConnections);
+            PaluWriteLog("[KANET]  connection from %s:%u refused at accept: %d connections at the limit",
+                         szPeer, ntohs(tPeer.sin_port), tTcp.tSettings.nMaxConnections);
             continue;
         }
         const int nOne = 1;
         setsockopt(nFd, IPPROTO_TCP, TCP_NODELAY, &nOne, sizeof(nOne));
+        if (tTcp.tSettings.nSocketBufferBytes > 0)
+        {
+            setsockopt(nFd, SOL_SOCKET, SO_SNDBUF, &tTcp.tSettings.nSocketBufferBytes,
+                       sizeof(tTcp.tSettings.nSocketBufferBytes));
+        }
         auto ptConn = std::make_unique<SKANETCONN>();
         ptConn->dwId = sNextId(tTcp);
         ptConn->nFd = nFd;
@@ -284,7 +289,8 @@ const char* sRead(SKANETTCP& tTcp, SKANETCONN& tConn)
         {
             SKANETFRAME tFrame{};
             size_t nUsed = 0;
-            eResult = KaNetParseFrame(stbBuffer + nAt, nSize - nAt, KANET_MAX_CLIENT_MESSAGE, &tFrame, &nUsed);
+            eResult =
+                KaNetParseFrame(stbBuffer + nAt, nSize - nAt, KANET_MAX_CLIENT_MESSAGE, &tFrame, &nUsed);
             if (eResult != KaNetFrameResult::Whole)
             {
                 break;
@@ -493,7 +499,8 @@ void sNetworkThread(SKANETTCP* ptTcp)
         }
         const auto tNow = KaNetClock::now();
         const bool bCheckTimes =
-            std::chrono::duration_cast<std::chrono::milliseconds>(tNow - tLastCheck).count() >= TIMEOUT_CHECK_MS;
+            std::chrono::duration_cast<std::chrono::milliseconds>(tNow - tLastCheck).count() >=
+            TIMEOUT_CHECK_MS;
         if (bCheckTimes)
         {
             tLastCheck = tNow;
@@ -567,7 +574,8 @@ bool KaNetTcpStart(const SKANETTCPSETTINGS& tSettings, std::string* psError)
     setsockopt(ptTcp->nListenFd, SOL_SOCKET, SO_REUSEADDR, &nOne, sizeof(nOne));
     if (bind(ptTcp->nListenFd, reinterpret_cast<const sockaddr*>(&tAddress), sizeof(tAddress)) != 0)
     {
-        return sFail(psError, "cannot bind " + tSettings.sAddress + ":" + std::to_string(tSettings.wPort), ptTcp);
+        return sFail(psError, "cannot bind " + tSettings.sAddress + ":" + std::to_string(tSettings.wPort),
+                     ptTcp);
     }
     if (listen(ptTcp->nListenFd, LISTEN_BACKLOG) != 0)
     {

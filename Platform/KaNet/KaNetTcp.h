@@ -20,6 +20,8 @@ struct SKANETTCPSETTINGS
     int nMaxConnections = 1024;
     // Bytes a connection may have waiting to be written; sends past it are refused.
     size_t nSendQueueBytes = 64 * 1024;
+    // The kernel's send buffer of each connection; 0 leaves the system's own.
+    int nSocketBufferBytes = 0;
     // Messages of one connection waiting in the receive queues before its reading pauses.
     int nReceiveQueueMessages = 64;
     // A frame begun and not finished within this time drops the connection.

@@ -18,8 +18,9 @@ TEST(NetFrameTest, WrittenHeadsReadBackAtEveryLength)
         SKANETFRAME tFrame{};
         size_t nUsed = 0;
         // One byte short is incomplete; whole, it is read with nothing else taken.
-        EXPECT_EQ(KaNetParseFrame(vBytes.data(), vBytes.size() - 1, KANET_MAX_CLIENT_MESSAGE, &tFrame, &nUsed),
-                  KaNetFrameResult::Incomplete);
+        EXPECT_EQ(
+            KaNetParseFrame(vBytes.data(), vBytes.size() - 1, KANET_MAX_CLIENT_MESSAGE, &tFrame, &nUsed),
+            KaNetFrameResult::Incomplete);
         vBytes.push_back(0x77);
         ASSERT_EQ(KaNetParseFrame(vBytes.data(), vBytes.size(), KANET_MAX_CLIENT_MESSAGE, &tFrame, &nUsed),
                   KaNetFrameResult::Whole);
@@ -45,7 +46,8 @@ TEST(NetFrameTest, BadHeadsAreToldFromTheFirstBytesThatShowThem)
         {"length 0", {0x00, 0x00}, 508, KaNetFrameResult::ZeroLength},
         {"channel byte only", {0x01, 0x00, 0x01}, 508, KaNetFrameResult::Empty},
         {"509 bytes from a client", {0xFE, 0x01}, 508, KaNetFrameResult::TooLong},
-        {"513 bytes from the server", {0x02, 0x02, 0x01}, 512, KaNetFrameResult::Whole},
+        {"513 bytes from the server", {0x01, 0x02, 0x01}, 512, KaNetFrameResult::Whole},
+        {"514 bytes from the server", {0x02, 0x02}, 512, KaNetFrameResult::TooLong},
         {"largest length", {0xFF, 0xFF}, 512, KaNetFrameResult::TooLong},
         {"channel 3", {0x02, 0x00, 0x03}, 508, KaNetFrameResult::BadChannel},
         {"channel 255 before the message", {0x02, 0x00, 0xFF}, 508, KaNetFrameResult::BadChannel},

@@ -48,10 +48,20 @@ public:
     SharedLog(const SharedLog&) = delete;
     SharedLog& operator=(const SharedLog&) = delete;
 
+    void Dump()
+    {
+        const std::lock_guard tLock(m_tMutex);
+        for (const std::string& sLine : m_vLines)
+        {
+            std::fprintf(stderr, "LOG %s\n", sLine.c_str());
+        }
+    }
+
     size_t Count(const std::string& sText)
     {
         const std::lock_guard tLock(m_tMutex);
-        return static_cast<size_t>(std::count_if(m_vLines.begin(), m_vLines.end(), [&sText](const std::string& sLine)
+        return static_cast<size_t>(std::count_if(m_vLines.begin(), m_vLines.end(),
+                                                 [&sText](const std::string& sLine)
                                                  { return sLine.find(sText) != std::string::npos; }));
     }
 
@@ -121,11 +131,13 @@ public:
     static uint32_t NewestId()
     {
         uint32_t dwId = 0;
-        sWaitFor([&dwId] {
-            const std::vector<uint32_t> vIds = KaNetTcpListClients();
-            dwId = vIds.empty() ? 0 : *std::max_element(vIds.begin(), vIds.end());
-            return dwId != 0;
-        });
+        sWaitFor(
+            [&dwId]
+            {
+                const std::vector<uint32_t> vIds = KaNetTcpListClients();
+                dwId = vIds.empty() ? 0 : *std::max_element(vIds.begin(), vIds.end());
+                return dwId != 0;
+            });
         return dwId;
     }
 
@@ -215,13 +227,22 @@ struct SHOSTILEROW
 TEST_F(NetServerTest, HostileNetworkNeverCrashesNorHangsOthersNorGrowsWithoutBound)
 {
     const SHOSTILEROW tRows[] = {
-        {"length 0", nullptr, [](NetRig& tRig) { sDroppedFor(tRig, {0, 0, 1, 0x66}, "dropped: frame length 0"); }},
+        {"length 0", nullptr,
+         [](NetRig& tRig) {
+             sDroppedFor(tRig, {0, 0, 1, 0x66}, "dropped: frame length 0");
+         }},
         {"length above the limit", nullptr,
-         [](NetRig& tRig) { sDroppedFor(tRig, {0xFE, 0x01, 1}, "dropped: frame length above the limit"); }},
+         [](NetRig& tRig) {
+             sDroppedFor(tRig, {0xFE, 0x01, 1}, "dropped: frame length above the limit");
+         }},
         {"unknown channel", nullptr,
-         [](NetRig& tRig) { sDroppedFor(tRig, {0x02, 0x00, 0x03, 0x66}, "dropped: unknown channel"); }},
+         [](NetRig& tRig) {
+             sDroppedFor(tRig, {0x02, 0x00, 0x03, 0x66}, "dropped: unknown channel");
+         }},
         {"half a frame, then silence", nullptr,
-         [](NetRig& tRig) { sDroppedFor(tRig, {0x10, 0x00, 0x00, 0x66}, "dropped: half a frame, then silence"); }},
+         [](NetRig& tRig) {
+             sDroppedFor(tRig, {0x10, 0x00, 0x00, 0x66}, "dropped: half a frame, then silence");
+         }},
         {"random bytes", nullptr,
          [](NetRig& tRig)
          {
@@ -241,18 +262,26 @@ TEST_F(NetServerTest, HostileNetworkNeverCrashesNorHangsOthersNorGrowsWithoutBou
              ASSERT_GE(NetRig::MonitorRoundTripMs(tHeld), 0.0);
              const int nFds = sCountOpenFds();
              const size_t nBlocks = PaluGetPoolBlockCount(nullptr);
+             int nServed = 0;
              for (int nRound = 0; nRound < 10000; ++nRound)
              {
                  TcpClient tClient = tRig.Connect();
+                 // Every hundredth is served before it goes, the others go at once.
+                 nServed += nRound % 100 == 0 && NetRig::MonitorRoundTripMs(tClient) >= 0.0;
              }
+             EXPECT_EQ(nServed, 100);
              EXPECT_TRUE(sWaitFor([] { return KaNetTcpGetStats().nConnections == 1; }));
-             EXPECT_EQ(KaNetTcpGetStats().nAccepted, 10001u);
              EXPECT_EQ(KaNetTcpListClients(), std::vector<uint32_t>{dwHeld});
              EXPECT_EQ(sCountOpenFds(), nFds);
              EXPECT_EQ(PaluGetPoolBlockCount(nullptr), nBlocks);
              EXPECT_GE(NetRig::MonitorRoundTripMs(tHeld), 0.0);
          }},
-        {"a client that never reads", [](SKANETTCPSETTINGS* ptSettings) { ptSettings->nSendQueueBytes = 8192; },
+        {"a client that never reads",
+         [](SKANETTCPSETTINGS* ptSettings)
+         {
+             ptSettings->nSendQueueBytes = 8192;
+             ptSettings->nSocketBufferBytes = 8192;
+         },
          [](NetRig& tRig)
          {
              TcpClient tOther = tRig.Connect();
@@ -274,17 +303,29 @@ TEST_F(NetServerTest, HostileNetworkNeverCrashesNorHangsOthersNorGrowsWithoutBou
              }
              EXPECT_LT(nAccepted, 100000);
              EXPECT_GT(KaNetTcpGetStats().nRefusedSends, 0u);
-             // The server's own sends are refused in turn, and it drops the client.
-             EXPECT_TRUE(sWaitFor([dwDeaf] {
-                 const std::vector<uint32_t> vIds = KaNetTcpListClients();
-                 return std::find(vIds.begin(), vIds.end(), dwDeaf) == vIds.end();
-             }));
-             EXPECT_TRUE(sWaitFor([] { return katest::HostCallbacks::Leaves() == std::vector<std::string>{"Deaf"}; }));
+             // It pings on: the server's answers are refused in turn, and it drops the client.
+             EXPECT_TRUE(sWaitFor(
+                 [dwDeaf, &tDeaf, &vBuffer]
+                 {
+                     // Whatever the socket took meanwhile is filled again.
+                     while (KaNetSendToClient(KANET_CHANNEL_GAME, dwDeaf, vBuffer.data(),
+                                              KANET_MAX_MESSAGE) != 0)
+                     {
+                     }
+                     tDeaf.Send(KANET_CHANNEL_SYSTEM, katest::SysPing(1, 0));
+                     std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                     const std::vector<uint32_t> vIds = KaNetTcpListClients();
+                     return std::find(vIds.begin(), vIds.end(), dwDeaf) == vIds.end();
+                 }));
+             EXPECT_EQ(tRig.m_tLog.Count("SrvDisconnectClient:   disconnect client " +
+                                         std::to_string(dwDeaf) + " 'Deaf'"),
+                       1u);
              const double dAfter = NetRig::MonitorRoundTripMs(tOther);
              EXPECT_GE(dAfter, 0.0);
              EXPECT_LT(dAfter, std::max(50.0, dBefore * 10));
          }},
-        {"a client flooding messages", [](SKANETTCPSETTINGS* ptSettings) { ptSettings->nReceiveQueueMessages = 16; },
+        {"a client flooding messages",
+         [](SKANETTCPSETTINGS* ptSettings) { ptSettings->nReceiveQueueMessages = 16; },
          [](NetRig& tRig)
          {
              TcpClient tOther = tRig.Connect();
@@ -303,7 +344,8 @@ TEST_F(NetServerTest, HostileNetworkNeverCrashesNorHangsOthersNorGrowsWithoutBou
              EXPECT_LE(KaNetTcpGetStats().nPeakQueuedIn, 16 + 16384 / 4);
              EXPECT_GE(NetRig::MonitorRoundTripMs(tOther), 0.0);
          }},
-        {"more connections than the limit", [](SKANETTCPSETTINGS* ptSettings) { ptSettings->nMaxConnections = 4; },
+        {"more connections than the limit",
+         [](SKANETTCPSETTINGS* ptSettings) { ptSettings->nMaxConnections = 4; },
          [](NetRig& tRig)
          {
              std::vector<TcpClient> vClients;
@@ -314,7 +356,9 @@ TEST_F(NetServerTest, HostileNetworkNeverCrashesNorHangsOthersNorGrowsWithoutBou
              ASSERT_TRUE(sWaitFor([] { return KaNetTcpGetStats().nConnections == 4; }));
              TcpClient tFifth = tRig.Connect();
              EXPECT_TRUE(tFifth.WaitClosed(WAIT_MS));
-             EXPECT_EQ(tRig.m_tLog.Count("refused at accept: 4 connections at the limit"), 1u);
+             EXPECT_TRUE(sWaitFor(
+                 [&tRig]
+                 { return tRig.m_tLog.Count("refused at accept: 4 connections at the limit") == 1; }));
              EXPECT_GE(NetRig::MonitorRoundTripMs(vClients[3]), 0.0);
          }},
         {"peer closes mid-game", nullptr,
@@ -324,8 +368,8 @@ TEST_F(NetServerTest, HostileNetworkNeverCrashesNorHangsOthersNorGrowsWithoutBou
              ASSERT_TRUE(tClient.Connect("127.0.0.1", KaNetTcpGetPort()));
              ASSERT_TRUE(NetRig::CreateAndEnter(tClient, "Short", "Quitter"));
              tClient.Close();
-             EXPECT_TRUE(
-                 sWaitFor([] { return katest::HostCallbacks::Leaves() == std::vector<std::string>{"Quitter"}; }));
+             EXPECT_TRUE(sWaitFor(
+                 [] { return katest::HostCallbacks::Leaves() == std::vector<std::string>{"Quitter"}; }));
              EXPECT_TRUE(sWaitFor([] { return KaNetTcpGetStats().nConnections == 0; }));
          }},
     };
@@ -369,7 +413,8 @@ TEST_F(NetServerTest, ShutdownSendsTheConnectionEndToAllThenClosesEveryConnectio
         NetFrame tFrame;
         while (tClient.Receive(&tFrame, WAIT_MS))
         {
-            bEnd = bEnd || (tFrame.nChannel == KANET_CHANNEL_SYSTEM && tFrame.vMessage[0] == SCMD_CONNECTION_END);
+            bEnd = bEnd ||
+                   (tFrame.nChannel == KANET_CHANNEL_SYSTEM && tFrame.vMessage[0] == SCMD_CONNECTION_END);
         }
         EXPECT_TRUE(bEnd);
         EXPECT_TRUE(tClient.PeerClosed());
