@@ -134,6 +134,7 @@ TEST_F(LevelPresetsTest, AMazeLevelWhoseTypeHasNoRecipeIsRefusedNamingIt)
             "levels",
             Table({"Name", "DrlgType", "LevelType"},
                   {{"Null", "0", "0"}, {"Den", "1", "3"}, {"Sewer", "1", szType}, {"Road", "3", "6"}}));
+        CompileThenLoad([] { DataTablesLoadLevels(nullptr); }, &DataTablesFreeLevels);
         CompileThenLoad([] { DataTablesLoadLevelDefs(nullptr); }, &DataTablesFreeLevelDefs);
         const auto fnLoadMazes = []
         { CompileThenLoad([] { DataTablesLoadMazeDefs(nullptr); }, &DataTablesFreeMazeDefs); };
@@ -150,6 +151,7 @@ TEST_F(LevelPresetsTest, AMazeLevelWhoseTypeHasNoRecipeIsRefusedNamingIt)
         }
         DataTablesFreeMazeDefs();
         DataTablesFreeLevelDefs();
+        DataTablesFreeLevels();
     }
 }
 
