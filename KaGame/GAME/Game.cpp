@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <bit>
+#include <chrono>
+#include <thread>
 #include <cstdio>
 #include <new>
 #include <string>
@@ -95,6 +97,21 @@ void sMarkSlotInUse(uint16_t wGameId, bool bInUse)
     else
     {
         qwWord.fetch_and(~qwBit, std::memory_order_release);
+    }
+}
+
+// Waits before the next try for a game another thread holds: yields at
+// first, then sleeps briefly, as a frame can take milliseconds.
+void sWaitForBusyGame(int nTry)
+{
+    constexpr int YIELD_TRIES = 64;
+    if (nTry < YIELD_TRIES)
+    {
+        std::this_thread::yield();
+    }
+    else
+    {
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
     }
 }
 
@@ -270,19 +287,28 @@ SGAMEDATA* sBuildGame(uint16_t wGameId, const SGAMEREQUEST& tRequest, const SJOI
     ptGame->dwObjectSeed = ObjRgnCreate(ptGame);
     QUESTSInitGame(ptGame);
 
-    if (ptClient != nullptr)
+    // The game is published locked: nothing can delete it before its task is queued.
+    PaluEnterCriticalSection(ptLock, __LINE__);
     {
-        PaluEnterCriticalSection(ptLock, __LINE__);
+        BOOL bLocked = 0;
+        GameTableLock(ptTable, &bLocked, __LINE__);
+        ptGame->_ptLock = ptLock;
+        GameTableUnlock(ptTable, &bLocked, __LINE__);
     }
-    ptGame->_ptLock = ptLock;
     sWriteSlot(wGameId, ptGame->dwGameKey, RESERVED_SLOT);
     const uint32_t dwInput = PaluGetTime();
     ptGame->dwLastInputTime = dwInput < GAME_MIN_INPUT_TIME ? GAME_MIN_INPUT_TIME : dwInput;
-    // Worker-thread task queues come later; games are driven by the exports.
     ptGame->dwCreationTick = GetTickCount();
     // The first second of frames is measured from the creation, not from tick 0.
     ptGame->dwSecondStart = ptGame->dwCreationTick;
-    return ptClient != nullptr ? ptGame : nullptr;
+    // Without queues the frame driver runs the game.
+    TaskAddGame(&ptGame->tTask, TASK_PROCESSGAME, ptGame->dwGameKey);
+    if (ptClient == nullptr)
+    {
+        PaluLeaveCriticalSection(ptLock, __LINE__);
+        return nullptr;
+    }
+    return ptGame;
 }
 
 } // namespace
@@ -381,20 +407,28 @@ SGAMEDATA* SrvLockGameByKey(uint32_t dwGameKey)
     {
         return nullptr;
     }
-    BOOL bLocked = 0;
-    GameTableLock(ptTable, &bLocked, __LINE__);
-    SGAMEDATA* ptGame = GameTableFind(ptTable, dwGameKey);
-    // An entry still being created has no lock yet and is passed over.
-    if (ptGame != nullptr && ptGame->_ptLock != nullptr)
+    // The table lock is held only to find the game and try its lock: when a
+    // frame holds the game, the table is released and the search retried, so
+    // a long frame never stalls the lookups of every other game.
+    for (int nTry = 0;; ++nTry)
     {
-        PaluEnterCriticalSection(ptGame->_ptLock, __LINE__);
+        BOOL bLocked = 0;
+        GameTableLock(ptTable, &bLocked, __LINE__);
+        SGAMEDATA* ptGame = GameTableFind(ptTable, dwGameKey);
+        // An entry still being created has no lock yet and is passed over.
+        if (ptGame == nullptr || ptGame->_ptLock == nullptr)
+        {
+            GameTableUnlock(ptTable, &bLocked, __LINE__);
+            return nullptr;
+        }
+        const BOOL bEntered = TryEnterCriticalSection(ptGame->_ptLock);
+        GameTableUnlock(ptTable, &bLocked, __LINE__);
+        if (bEntered)
+        {
+            return ptGame;
+        }
+        sWaitForBusyGame(nTry);
     }
-    else
-    {
-        ptGame = nullptr;
-    }
-    GameTableUnlock(ptTable, &bLocked, __LINE__);
-    return ptGame;
 }
 
 SGAMEDATA* SrvLockGame(uint32_t dwClientId)
@@ -534,6 +568,8 @@ void SrvFreeGame(uint32_t dwGameKey, SGAMEDATA* ptGame)
 {
     SrvLog(SRVLOG_LEVEL_SERVER, "[SERVER]  SrvFreeGame:           freeing game %d '%s'", ptGame->wGameId,
            ptGame->szGameName);
+    // No queue may keep pointing at the game's task once the record is freed.
+    TaskRemoveGame(&ptGame->tTask);
     {
         const CCriticalSectionGuard tGuard(sgptSlotLock);
         for (int nIndex = 0; nIndex < MAX_GAMES; ++nIndex)
@@ -602,6 +638,7 @@ void SrvDeleteGame(uint32_t dwGameKey)
 
 void SrvShutdownAllGames()
 {
+    TaskFreeQueues();
     SrvForEachGame(
         [](SGAMEDATA* ptGame, uint32_t dwKey)
         {

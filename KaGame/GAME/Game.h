@@ -6,6 +6,7 @@
 #include "KaCommon/UNITS/Seed.h"
 #include "KaGame/GAME/GameTable.h"
 #include "KaGame/GAME/SrvHost.h"
+#include "KaGame/GAME/Task.h"
 #include "KaHeaders/KaTypes.h"
 #include "Platform/Palu/Palu.h"
 
@@ -86,6 +87,7 @@ struct SGAMEDATA
     uint32_t dwFrameLoad;
     uint32_t dwEmptySince;
     uint32_t dwLastInputTime;
+    STASK tTask;
 };
 
 // Lifecycle and settings.

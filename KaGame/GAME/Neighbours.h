@@ -29,6 +29,10 @@ void ObjRgnFree(SGAMEDATA* ptGame);
 void QUESTSInitGame(SGAMEDATA* ptGame);
 void QUESTSFreeGame(SGAMEDATA* ptGame);
 void QUESTSRunTimers(SGAMEDATA* ptGame);
+// The quest switch a debugging export reaches.
+void QUESTSDisablePickSet();
+// Sends a notice text (at most 255 characters) to every client of the game.
+void PlayerMsgBroadcastNotice(SGAMEDATA* ptGame, const char* szText, int32_t nFlag);
 
 // Skills on the server. Stand-in: performing a skill comes with the skill
 // service; nothing is done (0).
