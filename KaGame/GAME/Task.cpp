@@ -205,8 +205,9 @@ void sAccountLostTask(uint32_t dwSlot)
     --sgnTotalTasks;
 }
 
-// Puts a task back 40 ms later, unless its game went meanwhile or its queue is gone.
-void sRequeue(STASK* ptTask)
+} // namespace
+
+void TaskRequeue(STASK* ptTask)
 {
     const CCriticalSectionGuard tBalance(&sgtBalanceLock);
     if (sIsCancelled(ptTask))
@@ -225,6 +226,9 @@ void sRequeue(STASK* ptTask)
     ptTask->dwDue += TASK_PERIOD_MS;
     sInsertInDueOrder(ptQueue, ptTask);
 }
+
+namespace
+{
 
 // Whether the game's input timed out (seconds of the input clock).
 bool sInputTimedOut(const SGAMEDATA* ptGame)
@@ -439,7 +443,7 @@ void sSrvTaskProcessGame(int32_t, STASK* ptTask)
     SrvUnlockGame(ptGame);
     if (!bDelete)
     {
-        sRequeue(ptTask);
+        TaskRequeue(ptTask);
         return;
     }
     // Freeing the game takes its task out of the queues and balances them.

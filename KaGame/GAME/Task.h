@@ -68,6 +68,10 @@ int32_t TaskGetWaitTime(int32_t nSlot);
 // or deletes the game.
 void sSrvTaskProcessGame(int32_t nSlot, STASK* ptTask);
 
+// Puts a task that ran back on its queue 40 ms later (dropped when its game
+// went meanwhile or its queue is gone).
+void TaskRequeue(STASK* ptTask);
+
 // Takes a game's task out of the queues as the game is freed: a queued task is
 // unlinked, a running one is marked so that its worker drops it, and the
 // queues are balanced again.
