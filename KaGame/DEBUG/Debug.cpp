@@ -5,7 +5,7 @@
 
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaGame/GAME/Game.h"
-#include "KaGame/GAME/Neighbours.h"
+#include "KaGame/QUESTS/QuestsServices.h"
 #include "KaGame/GAME/SrvMonitor.h"
 #include "KaGame/UNIT/SUnit.h"
 

@@ -13,7 +13,7 @@
 #include "KaGame/GAME/Arena.h"
 #include "KaGame/GAME/Client.h"
 #include "KaGame/GAME/Frame.h"
-#include "KaGame/GAME/Neighbours.h"
+#include "KaGame/PLAYER/PlayerServices.h"
 #include "KaGame/GAME/SCmd.h"
 #include "Platform/KaLang/KaLang.h"
 #include "Platform/Tessel/Tessel.h"
