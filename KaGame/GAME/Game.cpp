@@ -283,11 +283,12 @@ SGAMEDATA* sBuildGame(uint16_t wGameId, const SGAMEREQUEST& tRequest, const SJOI
     ptGame->dwObjectSeed = ObjRgnCreate(ptGame);
     QUESTSInitGame(ptGame);
 
-    // The game is published locked: nothing can delete it before its task is queued.
-    PaluEnterCriticalSection(ptLock, __LINE__);
+    // The game is published locked (table lock, then the game's, as every
+    // lookup takes them): nothing can delete it before its task is queued.
     {
         BOOL bLocked = 0;
         GameTableLock(ptTable, &bLocked, __LINE__);
+        PaluEnterCriticalSection(ptLock, __LINE__);
         ptGame->_ptLock = ptLock;
         GameTableUnlock(ptTable, &bLocked, __LINE__);
     }
