@@ -5,6 +5,7 @@
 #include "KaCommon/DRLG/Drlg.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaCommon/ENVIRONMENT/Env.h"
+#include "KaCommon/PATH/Path.h"
 #include "KaCommon/SKILLS/SkillsUse.h"
 #include "KaCommon/UNITS/Units.h"
 #include "KaGame/GAME/Arena.h"

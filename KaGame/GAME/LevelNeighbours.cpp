@@ -1,7 +1,6 @@
 // Stand-ins for services of later subsystems (see LevelNeighbours.h).
 #include "KaGame/GAME/LevelNeighbours.h"
 
-#include "KaCommon/PATH/Path.h"
 #include "KaCommon/UNITS/Units.h"
 #include "KaGame/UNIT/SUnitMsg.h"
 
@@ -11,15 +10,6 @@ BOOL SUnitWarpUnit(SGAMEDATA*, HUNIT, HROOM, int32_t, int32_t, BOOL, BOOL)
 }
 
 void SUnitUpdateRoomClients(SGAMEDATA*, HUNIT, HROOM) {}
-
-BOOL PathPlaceUnit(HPATH hPath, HUNIT, HROOM hRoom, int32_t, int32_t)
-{
-    if (hPath != nullptr)
-    {
-        PathSetRoom(hPath, hRoom);
-    }
-    return 1;
-}
 
 BOOL SUnitAreHostile(SGAMEDATA*, HUNIT hUnit, HUNIT hOther)
 {

@@ -14,11 +14,10 @@
 #include "Platform/Win32/Win32.h"
 
 // Unit movement. Warping and telling clients of a room change do nothing
-// (FALSE for the warp); the path placement moves the path to the room only.
+// (FALSE for the warp).
 BOOL SUnitWarpUnit(SGAMEDATA* ptGame, HUNIT hUnit, HROOM hRoom, int32_t nX, int32_t nY, BOOL bExactSpot,
                    BOOL bMark);
 void SUnitUpdateRoomClients(SGAMEDATA* ptGame, HUNIT hUnit, HROOM hRoomPrev);
-BOOL PathPlaceUnit(HPATH hPath, HUNIT hUnit, HROOM hRoom, int32_t nX, int32_t nY);
 
 // Hostility: a player and a monster are hostile, no other pair is. Death
 // and relations come from the party and relation code.
