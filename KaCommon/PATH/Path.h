@@ -313,12 +313,14 @@ void PathSetFollowMode(HUNIT hUnit, BOOL bOn);
 void PathFollowTick(HUNIT hUnit);
 // Puts the unit at the centre of (x, y) in hRoomDest (or one of its near
 // rooms) and clears its steps; (0, 0) takes it off the map. Both answer 1;
-// the marked form also sets the path counter to 15.
+// the marked form also sets the path counter to 15. The placements work on
+// hPath, else on the unit's path; with neither they change nothing.
 BOOL PathPlaceUnit(HPATH hPath, HUNIT hUnit, HROOM hRoomDest, int32_t nX, int32_t nY);
 BOOL PathPlaceUnitMarked(HPATH hPath, HUNIT hUnit, HROOM hRoomDest, int32_t nX, int32_t nY);
 // The same placement, missiles moving their footprint without a test.
 BOOL PathMoveUnitTo(HPATH hPath, HUNIT hUnit, HROOM hRoomDest, int32_t nX, int32_t nY);
-// Moves the unit there only when its footprint is free there; 1 when moved.
+// Moves the unit there only when its footprint is free there; 1 when moved
+// (0 also without a path).
 BOOL PathTryMoveUnitTo(HPATH hPath, HUNIT hUnit, HROOM hRoomDest, int32_t nX, int32_t nY);
 // Centres the position in its subtile, changing the room when it lies in
 // another.

@@ -546,11 +546,11 @@ void sPathMoveTo(SPATH* ptPath, HROOM hRoomDest, int32_t nX, int32_t nY, PLACEMO
     sPathClearSteps(ptPath);
 }
 
+// The path a placement works on: the one given, else the unit's; null when
+// neither exists (the unit stands nowhere to be moved).
 SPATH* sPathOfUnit(HPATH hPath, HUNIT hUnit)
 {
-    SPATH* ptPath = hPath != nullptr ? hPath : PathGetUnitPath(hUnit);
-    PALU_ASSERT(ptPath);
-    return ptPath;
+    return hPath != nullptr ? hPath : PathGetUnitPath(hUnit);
 }
 
 } // namespace
@@ -961,27 +961,39 @@ void PathFollowTick(HUNIT hUnit)
 
 BOOL PathPlaceUnit(HPATH hPath, HUNIT hUnit, HROOM hRoomDest, int32_t nX, int32_t nY)
 {
-    sPathMoveTo(sPathOfUnit(hPath, hUnit), hRoomDest, nX, nY, PLACEMODE::PLACE);
+    if (SPATH* ptPath = sPathOfUnit(hPath, hUnit); ptPath != nullptr)
+    {
+        sPathMoveTo(ptPath, hRoomDest, nX, nY, PLACEMODE::PLACE);
+    }
     return 1;
 }
 
 BOOL PathPlaceUnitMarked(HPATH hPath, HUNIT hUnit, HROOM hRoomDest, int32_t nX, int32_t nY)
 {
-    SPATH* ptPath = sPathOfUnit(hPath, hUnit);
-    sPathMoveTo(ptPath, hRoomDest, nX, nY, PLACEMODE::PLACE);
-    ptPath->nCounter = sgcPlacedCounter;
+    if (SPATH* ptPath = sPathOfUnit(hPath, hUnit); ptPath != nullptr)
+    {
+        sPathMoveTo(ptPath, hRoomDest, nX, nY, PLACEMODE::PLACE);
+        ptPath->nCounter = sgcPlacedCounter;
+    }
     return 1;
 }
 
 BOOL PathMoveUnitTo(HPATH hPath, HUNIT hUnit, HROOM hRoomDest, int32_t nX, int32_t nY)
 {
-    sPathMoveTo(sPathOfUnit(hPath, hUnit), hRoomDest, nX, nY, PLACEMODE::MOVE);
+    if (SPATH* ptPath = sPathOfUnit(hPath, hUnit); ptPath != nullptr)
+    {
+        sPathMoveTo(ptPath, hRoomDest, nX, nY, PLACEMODE::MOVE);
+    }
     return 1;
 }
 
 BOOL PathTryMoveUnitTo(HPATH hPath, HUNIT hUnit, HROOM hRoomDest, int32_t nX, int32_t nY)
 {
     SPATH* ptPath = sPathOfUnit(hPath, hUnit);
+    if (ptPath == nullptr)
+    {
+        return 0;
+    }
     if (!sPathIsWalkerUnit(hUnit))
     {
         PaluAssertWarn("UnitGetType(hUnit) == UNIT_PLAYER || UnitGetType(hUnit) == UNIT_MONSTER", __FILE__,
