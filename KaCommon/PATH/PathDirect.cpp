@@ -490,9 +490,15 @@ BOOL PathWalkLine(const SPATHINFO* ptInfo, SPATHPOINT* ptPoint, int32_t nFromX, 
     const int32_t nAbsY = std::abs(nDY);
     int32_t nX = nFromX;
     int32_t nY = nFromY;
+    int32_t nPrevX = nX;
+    int32_t nPrevY = nY;
+    // A walk that stops hands back the cell it reached; when that is a
+    // diagonal cell the walk passed without testing it and it is blocked,
+    // the cell before it instead, so that no step ever stands in a wall.
     auto fnStop = [&]()
     {
-        *ptPoint = sPathPoint(nX, nY);
+        const bool bUntested = (nX != nFromX || nY != nFromY) && !PathIsCellFree(ptInfo, nX, nY);
+        *ptPoint = bUntested ? sPathPoint(nPrevX, nPrevY) : sPathPoint(nX, nY);
         return 0;
     };
     if (nAbsX == nAbsY)
@@ -530,6 +536,8 @@ BOOL PathWalkLine(const SPATHINFO* ptInfo, SPATHPOINT* ptPoint, int32_t nFromX, 
         {
             return fnStop();
         }
+        nPrevX = nX;
+        nPrevY = nY;
         if (nR + nB < nA)
         {
             nR += nB;

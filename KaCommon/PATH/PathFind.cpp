@@ -512,6 +512,13 @@ public:
         const size_t nCells =
             static_cast<size_t>(m_nGridWidth) * static_cast<size_t>(tArea.nHeight + sgcIdaSpan);
         std::fill_n(m_t.vIdaGrid.begin(), nCells, 0);
+        // The start is never entered again, so it never becomes a step.
+        const SPATHPOINT& tStart = ptInfo->tStartCoord;
+        if (tStart.wX >= tArea.nLeft && tStart.wX <= tArea.nLeft + tArea.nWidth && tStart.wY >= tArea.nTop &&
+            tStart.wY <= tArea.nTop + tArea.nHeight)
+        {
+            Grid(tStart.wX, tStart.wY) = 1;
+        }
         const HUNIT hUnit = ptInfo->ptPath->hUnit;
         if (ptInfo->ePathType == PATH_TYPE_IDASTAR2 && hUnit != nullptr)
         {

@@ -274,6 +274,13 @@ TEST_F(PathFindTest, LineWalkTestsOnlyTheCellsOfItsRule)
     EXPECT_TRUE(PathWalkLine(&tInfo, &tPoint, 120, 120));
     Block(122, 121);
     EXPECT_FALSE(PathWalkLine(&tInfo, &tPoint, 120, 120));
+    // It stopped in the diagonal cell it passed untested; that one is a wall,
+    // so the walk hands back the cell before it.
+    EXPECT_EQ(tPoint.wX, 120);
+    EXPECT_EQ(tPoint.wY, 120);
+    CollisionResetMask(m_hRoom, 121, 121, kWall);
+    tPoint = {123, 121};
+    EXPECT_FALSE(PathWalkLine(&tInfo, &tPoint, 120, 120));
     EXPECT_EQ(tPoint.wX, 121);
     EXPECT_EQ(tPoint.wY, 121);
 }
