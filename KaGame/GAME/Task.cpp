@@ -88,7 +88,6 @@ void sInsertInDueOrder(STASKQ* ptQueue, STASK* ptTask)
     }
     sInsertAfter(ptQueue, ptPrev, ptTask);
     ptTask->eState = TASKSTATE::Queued;
-    ptTask->dwTaskQ = ptQueue->dwTaskQ;
 }
 
 // ---- the balance list ----
@@ -176,6 +175,8 @@ bool sMoveLastTask(STASKQ* ptFrom, STASKQ* ptTo)
     }
     const CCriticalSectionGuard tGuard(&sgtSlotLocks[ptTo->dwTaskQ]);
     sInsertInDueOrder(ptTo, ptTask);
+    // A task changes queues only here, under the balance lock.
+    ptTask->dwTaskQ = ptTo->dwTaskQ;
     ++ptTo->nTasks;
     return true;
 }
