@@ -138,16 +138,16 @@ void ClientFreeSaveBuffer(SCLIENT* ptClient)
     ptClient->dwStateFlags &= ~CLIENTSTATEFLAG_SENDING_SAVE;
 }
 
-void SrvSendSaveChunk(SGAMEDATA* ptGame, SCLIENT* ptClient)
+BOOL SrvSendSaveChunk(SGAMEDATA* ptGame, SCLIENT* ptClient)
 {
     if (ptClient == nullptr || !ClientIsSendingSave(ptClient))
     {
-        return;
+        return 1;
     }
     if (ptClient->nSendDelay > 0)
     {
         --ptClient->nSendDelay;
-        return;
+        return 1;
     }
     ptClient->nSendDelay = CLIENT_SAVE_SEND_DELAY;
     const int32_t nLeft = ptClient->nOpenSize - ptClient->nSendOffset;
@@ -155,7 +155,7 @@ void SrvSendSaveChunk(SGAMEDATA* ptGame, SCLIENT* ptClient)
     {
         // Nothing left to send: the transfer is over.
         ClientFreeSaveBuffer(ptClient);
-        return;
+        return 1;
     }
     const int32_t nChunk = nLeft < CLIENT_SAVE_CHUNK_MAX ? nLeft : CLIENT_SAVE_CHUNK_MAX;
     uint8_t bPacket[CLIENT_SAVE_CHUNK_HEADER + CLIENT_SAVE_CHUNK_MAX] = {SCMD_SAVE_CHUNK};
@@ -173,11 +173,25 @@ void SrvSendSaveChunk(SGAMEDATA* ptGame, SCLIENT* ptClient)
             ClientFreeSaveBuffer(ptClient);
         }
         ptClient->nSendFailures = 0;
-        return;
+        return 1;
     }
-    if (++ptClient->nSendFailures >= SAVE_SEND_REFUSALS)
+    if (++ptClient->nSendFailures < SAVE_SEND_REFUSALS)
     {
-        ClientFreeSaveBuffer(ptClient);
-        SrvDisconnectClient(ptGame, ptClient, 0);
+        return 1;
     }
+    ClientFreeSaveBuffer(ptClient);
+    SrvDisconnectClient(ptGame, ptClient, 0);
+    return 0;
+}
+
+BOOL SrvSendWholeSave(SGAMEDATA* ptGame, SCLIENT* ptClient)
+{
+    while (ClientIsSendingSave(ptClient))
+    {
+        if (!SrvSendSaveChunk(ptGame, ptClient))
+        {
+            return 0;
+        }
+    }
+    return 1;
 }

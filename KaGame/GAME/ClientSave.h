@@ -29,5 +29,9 @@ void ClientBeginSaveSend(SCLIENT* ptClient);
 BOOL ClientIsSendingSave(SCLIENT* ptClient);
 void ClientFreeSaveBuffer(SCLIENT* ptClient);
 // One step of the download: a chunk every sixth call; three refused chunks
-// in a row end the transfer and disconnect the client.
-void SrvSendSaveChunk(SGAMEDATA* ptGame, SCLIENT* ptClient);
+// in a row end the transfer and disconnect the client. FALSE when the client
+// was disconnected: its record is freed and the caller must not touch it.
+BOOL SrvSendSaveChunk(SGAMEDATA* ptGame, SCLIENT* ptClient);
+// Sends the rest of the client's save at once; FALSE when the client was
+// disconnected on the way (its record freed).
+BOOL SrvSendWholeSave(SGAMEDATA* ptGame, SCLIENT* ptClient);

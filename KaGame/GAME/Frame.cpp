@@ -196,8 +196,9 @@ void sUpdateClients(SGAMEDATA* ptGame)
     }
 }
 
-// Sends the client's queued buffers; false when the client was disconnected.
-void sSendBuffers(SGAMEDATA* ptGame, SCLIENT* ptClient)
+// Sends the client's queued buffers; false when the client was disconnected
+// (its record is freed then).
+bool sSendBuffers(SGAMEDATA* ptGame, SCLIENT* ptClient)
 {
     const int nLimit = ptGame->bGameType == 1 || ptGame->bGameType == 2 ? STANDALONE_BUFFERS_PER_SEND : -1;
     for (int nSent = 0; nLimit < 0 || nSent < nLimit; ++nSent)
@@ -205,12 +206,12 @@ void sSendBuffers(SGAMEDATA* ptGame, SCLIENT* ptClient)
         SPACKETBUFFER* ptBuffer = ClientPopBuffer(ptClient);
         if (ptBuffer == nullptr)
         {
-            return;
+            return true;
         }
         if (ptBuffer->dwUsed == 0)
         {
             ClientSpareBuffer(ptClient, ptBuffer);
-            return;
+            return true;
         }
         if (KaNetSendToClient(KANET_CHANNEL_GAME, ClientGetId(ptClient), ptBuffer->bData,
                               static_cast<int>(ptBuffer->dwUsed)) != 0)
@@ -224,9 +225,11 @@ void sSendBuffers(SGAMEDATA* ptGame, SCLIENT* ptClient)
         if (++ptClient->nSendFailures >= SEND_FAILURES_TO_DROP)
         {
             SrvDisconnectClient(ptGame, ptClient, 0);
+            return false;
         }
-        return;
+        return true;
     }
+    return true;
 }
 
 void sEndUnitUpdates(SGAMEDATA* ptGame)
@@ -333,7 +336,7 @@ void SrvSendGameMsgs(SGAMEDATA* ptGame, int32_t nValue)
     }
 }
 
-void SrvSendClientMsgs(SGAMEDATA* ptGame, SCLIENT* ptClient, BOOL bUpdate, int32_t)
+BOOL SrvSendClientMsgs(SGAMEDATA* ptGame, SCLIENT* ptClient, BOOL bUpdate, int32_t)
 {
     if (bUpdate && ClientGetState(ptClient) == CLIENTSTATE_INGAME)
     {
@@ -360,11 +363,11 @@ void SrvSendClientMsgs(SGAMEDATA* ptGame, SCLIENT* ptClient, BOOL bUpdate, int32
             ptClient->nFramesSinceVitals = 0;
         }
     }
-    if (ptGame->bGameType == 1 || ptGame->bGameType == 2)
+    if ((ptGame->bGameType == 1 || ptGame->bGameType == 2) && !SrvSendSaveChunk(ptGame, ptClient))
     {
-        SrvSendSaveChunk(ptGame, ptClient);
+        return 0;
     }
-    sSendBuffers(ptGame, ptClient);
+    return sSendBuffers(ptGame, ptClient) ? 1 : 0;
 }
 
 uint32_t SrvSendAllMsgs(BOOL bForceA, BOOL bForceB)

@@ -113,21 +113,23 @@ void sSaveAndReportAll(SGAMEDATA* ptGame)
 uint32_t sEndClientStay(SGAMEDATA* ptGame, SCLIENT* ptClient, BOOL bAnnounce, bool bCreatorSaved)
 {
     const uint32_t dwClientId = ptClient->dwClientId;
-    SCmdSendSysByte(ptClient, SYSBYTE_GAME_END);
-    if (sIsStandAloneGame(ptGame))
-    {
-        while (ClientIsSendingSave(ptClient))
-        {
-            SrvSendSaveChunk(ptGame, ptClient);
-        }
-    }
-    SCmdSendSysByte(ptClient, SYSBYTE_GAME_EXIT);
-    SCmdSendConnectionEnd(dwClientId);
-    SrvSendClientMsgs(ptGame, ptClient, 0, 0);
     char szName[CLIENT_NAME_SIZE];
     char szAccount[CLIENT_ACCOUNT_READ];
     TesselCopyString(szName, ptClient->szName, sizeof(szName));
     ClientGetAccountName(ptClient, szAccount);
+    SCmdSendSysByte(ptClient, SYSBYTE_GAME_END);
+    // Refused sends may disconnect the client on the way: its record is gone
+    // then, and its stay has ended already.
+    if (sIsStandAloneGame(ptGame) && !SrvSendWholeSave(ptGame, ptClient))
+    {
+        return dwClientId;
+    }
+    SCmdSendSysByte(ptClient, SYSBYTE_GAME_EXIT);
+    SCmdSendConnectionEnd(dwClientId);
+    if (!SrvSendClientMsgs(ptGame, ptClient, 0, 0))
+    {
+        return dwClientId;
+    }
     ClientRemoveFromGame(ptGame, dwClientId, !bCreatorSaved);
     if (bAnnounce)
     {
@@ -767,14 +769,13 @@ void SrvSaveAllPlayers(SGAMEDATA* ptGame)
     {
         return;
     }
-    for (SCLIENT* ptClient = ClientGetFirstOfGame(ptGame); ptClient != nullptr;
-         ptClient = ClientGetNext(ptClient))
+    for (SCLIENT* ptClient = ClientGetFirstOfGame(ptGame); ptClient != nullptr;)
     {
+        // The next is taken first: a client whose save is refused is dropped.
+        SCLIENT* ptNext = ClientGetNext(ptClient);
         PLAYERSAVESaveCharacter(ptGame, ptClient, 0);
-        while (ClientIsSendingSave(ptClient))
-        {
-            SrvSendSaveChunk(ptGame, ptClient);
-        }
+        SrvSendWholeSave(ptGame, ptClient);
+        ptClient = ptNext;
     }
 }
 
