@@ -3,7 +3,9 @@
 
 #include <atomic>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
+#include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/Units.h"
 #include "KaGame/GAME/Arena.h"
 #include "KaGame/GAME/Client.h"
@@ -141,7 +143,10 @@ void sEnterGame(SGAMEDATA* ptGame, SCLIENT* ptClient)
     const SEVENTCALLBACKTABLE* ptCallbacks = SrvGetCallbacks();
     if (ptCallbacks != nullptr && ptCallbacks->fpEnterGame != nullptr)
     {
-        ptCallbacks->fpEnterGame(ptGame->wGameId, ptClient->szName, ptClient->bClass, 0, ptClient->wFlags);
+        HUNIT hPlayer = ClientGetPlayerUnit(ptClient, 0);
+        const int32_t nLevel = hPlayer != nullptr ? StatsGetUnitStat(hPlayer, STAT_LEVEL, 0) : 0;
+        ptCallbacks->fpEnterGame(ptGame->wGameId, ptClient->szName, ptClient->bClass, nLevel,
+                                 ptClient->wFlags);
     }
     char szAccount[CLIENT_ACCOUNT_READ];
     ClientGetAccountName(ptClient, szAccount);

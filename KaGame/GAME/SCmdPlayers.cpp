@@ -310,6 +310,10 @@ void SCmdSendPartyMemberUpdate(SCLIENT* ptClient, HUNIT hUnit, BOOL bSameParty)
     {
         PaluAssertFail("hUnit", __FILE__, __LINE__);
     }
+    if (ptClient == nullptr)
+    {
+        return;
+    }
     HUNIT hPlayer = ClientGetPlayerUnit(ptClient, 0);
     if (hPlayer == nullptr)
     {

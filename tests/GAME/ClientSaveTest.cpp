@@ -219,8 +219,8 @@ TEST(ClientSaveDropTest, ARefusedSaveDropsTheClientAndEveryCallerLetsGoOfIt)
         const std::vector<uint8_t> vSave(600, 0x5A);
         for (const uint32_t dwClientId : {FIRST, SECOND})
         {
-            SCLIENT* ptClient = ClientAddToGame(ptGame, dwClientId, 1, dwClientId == FIRST ? "First" : "Second",
-                                                "", 0, 0);
+            SCLIENT* ptClient =
+                ClientAddToGame(ptGame, dwClientId, 1, dwClientId == FIRST ? "First" : "Second", "", 0, 0);
             ASSERT_NE(ptClient, nullptr);
             KaNetSetClientGameKey(dwClientId, dwKey);
             ClientSetState(ptClient, CLIENTSTATE_INGAME);
