@@ -33,8 +33,8 @@ void sCheckClient(SCLIENT* ptClient)
 BOOL ClientAppendSaveData(uint32_t dwClientId, const void* pData, int32_t nSize, int32_t nTotalSize,
                           BOOL bUnlock)
 {
-    if (!ClientTablesReady() || pData == nullptr || nSize < 0 || nTotalSize <= 0 ||
-        nTotalSize > CHARACTER_SAVE_SIZE)
+    if (!ClientTablesReady() || (pData == nullptr && nSize != 0) || nSize < 0 || nTotalSize <= 0 ||
+        nTotalSize > CHARACTER_SAVE_LARGEST)
     {
         return 0;
     }
@@ -44,7 +44,8 @@ BOOL ClientAppendSaveData(uint32_t dwClientId, const void* pData, int32_t nSize,
     {
         return 0;
     }
-    if (ptClient->nOpenSize == 0)
+    // The first chunk of an upload, empty or not, sets its total.
+    if (ptClient->nSaveTotal == 0)
     {
         ClientFreeSaveBuffer(ptClient);
         ptClient->pSaveData = static_cast<uint8_t*>(
@@ -57,7 +58,10 @@ BOOL ClientAppendSaveData(uint32_t dwClientId, const void* pData, int32_t nSize,
     {
         return 0;
     }
-    memcpy(ptClient->pSaveData + ptClient->nOpenSize, pData, static_cast<size_t>(nSize));
+    if (nSize > 0)
+    {
+        memcpy(ptClient->pSaveData + ptClient->nOpenSize, pData, static_cast<size_t>(nSize));
+    }
     ptClient->nOpenSize += nSize;
     ptClient->dwUnlockOnLeave = static_cast<uint32_t>(bUnlock);
     if (ptClient->nOpenSize < ptClient->nSaveTotal)

@@ -165,7 +165,7 @@ bool sAppendUpload(uint32_t dwClientId, const void* pData, uint32_t dwChunkLengt
                    BOOL bUnlock, bool* pbComplete)
 {
     *pbComplete = false;
-    if (dwTotalSize == 0 || dwTotalSize > CHARACTER_SAVE_SIZE || (pData == nullptr && dwChunkLength != 0))
+    if (dwTotalSize == 0 || dwTotalSize > CHARACTER_SAVE_LARGEST || (pData == nullptr && dwChunkLength != 0))
     {
         return false;
     }
@@ -180,8 +180,9 @@ bool sAppendUpload(uint32_t dwClientId, const void* pData, uint32_t dwChunkLengt
     {
         const auto nTotal = static_cast<int32_t>(dwTotalSize);
         const auto nChunk = static_cast<int32_t>(dwChunkLength);
-        // The first chunk sets the total; later ones must carry it and fit.
-        const int32_t nLimit = ptClient->nOpenSize == 0 ? nTotal : ptClient->nSaveTotal;
+        // The first chunk (even an empty one) sets the total; later ones must
+        // carry it and fit.
+        const int32_t nLimit = ptClient->nSaveTotal == 0 ? nTotal : ptClient->nSaveTotal;
         bFits = nLimit == nTotal && nChunk <= nLimit - ptClient->nOpenSize;
         if (bFits)
         {

@@ -170,8 +170,16 @@ TEST_F(ClientSaveTest, UploadChunksThatDoNotBelongAreDropped)
               vSave);
     // A total larger than any save is refused before anything is allocated.
     ClientFreeSaveBuffer(m_ptClient);
-    EXPECT_FALSE(ClientAppendSaveData(CLIENT_ID, vSave.data(), 10, CHARACTER_SAVE_SIZE + 1, 0));
-    EXPECT_EQ(ClientGetSaveBuffer(m_ptClient), nullptr);
+    for (const int32_t nTotal : {CHARACTER_SAVE_SIZE, CHARACTER_SAVE_SIZE + 1})
+    {
+        EXPECT_FALSE(ClientAppendSaveData(CLIENT_ID, vSave.data(), 10, nTotal, 0)) << nTotal;
+        EXPECT_EQ(ClientGetSaveBuffer(m_ptClient), nullptr) << nTotal;
+    }
+    // An empty first chunk fixes the total as any first chunk does.
+    EXPECT_FALSE(ClientAppendSaveData(CLIENT_ID, vSave.data(), 0, 300, 0));
+    EXPECT_FALSE(ClientAppendSaveData(CLIENT_ID, vSave.data(), 100, 100, 0));
+    EXPECT_EQ(ClientGetSaveSize(m_ptClient), 0);
+    EXPECT_TRUE(ClientAppendSaveData(CLIENT_ID, vSave.data(), 300, 300, 0));
 }
 
 // Every caller that sends a save on: the third refused chunk disconnects and
