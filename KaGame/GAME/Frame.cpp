@@ -5,6 +5,7 @@
 
 #include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
+#include "KaCommon/ENVIRONMENT/Env.h"
 #include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/Units.h"
 #include "KaGame/GAME/Arena.h"
@@ -158,9 +159,10 @@ void sEnterGame(SGAMEDATA* ptGame, SCLIENT* ptClient)
 void sUpdateClients(SGAMEDATA* ptGame)
 {
     const bool bReport = ptGame->dwFrame % REPORT_FRAMES == 0;
-    if (!ArenaTestFlag4(ptGame))
+    if (!ArenaTestFlag4(ptGame) && !ptGame->bWarnedNoFlag4)
     {
         PaluAssertWarn("ArenaTestFlag4", __FILE__, __LINE__);
+        ptGame->bWarnedNoFlag4 = 1;
     }
     if (sCheckHeartbeats(ptGame) || bReport)
     {
@@ -303,10 +305,27 @@ void SrvProcessGameFrame(SGAMEDATA* ptGame)
     // items of the acts, which a game gets with the act and level service.
 }
 
-void SrvSendEnvironmentChanges(SGAMEDATA*)
+void SrvSendEnvironmentChanges(SGAMEDATA* ptGame)
 {
-    // The day-time cycle is sent to clients; with no clients and no acts yet
-    // there is nothing to send.
+    // Every act's day moves on each frame; the clients in game in that act
+    // hear of it when its cycle changed. Refreshing the players' item effects
+    // comes with the item service.
+    for (uint8_t bAct = 0; bAct < SRV_NUM_ACTS; ++bAct)
+    {
+        SACT* ptAct = ptGame->ptAct[bAct];
+        if (ptAct == nullptr || !EnvUpdate(ptAct, bAct))
+        {
+            continue;
+        }
+        for (SCLIENT* ptClient = ClientGetFirstOfGame(ptGame); ptClient != nullptr;
+             ptClient = ClientGetNext(ptClient))
+        {
+            if (ClientGetState(ptClient) == CLIENTSTATE_INGAME && ClientGetAct(ptClient) == bAct)
+            {
+                LevelSendEnvironment(ptClient, ptAct);
+            }
+        }
+    }
 }
 
 void SrvActivateRoom(SGAMEDATA* ptGame, HROOM hRoom)
