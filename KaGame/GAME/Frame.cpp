@@ -31,7 +31,9 @@ constexpr uint32_t PEAK_RESET_MS = 10000;
 constexpr uint32_t QUEST_TIMER_FRAMES = 20;
 
 std::atomic<uint32_t> sgdwFrameBase{0};
+std::atomic<bool> sgbFrameBaseSet{false};
 std::atomic<uint32_t> sgdwLastSendTick{0};
+std::atomic<bool> sgbSentOnce{false};
 std::atomic<uint32_t> sgdwLastFramesPerSecond{SRV_DEFAULT_FPS};
 std::atomic<size_t> sgnPeakPoolUsage{0};
 std::atomic<uint32_t> sgdwPeakResetTick{0};
@@ -46,7 +48,7 @@ int64_t sCounter()
 void sUpdateStatistics(SGAMEDATA* ptGame)
 {
     const uint32_t dwNow = GetTickCount();
-    const uint32_t dwElapsed = dwNow - ptGame->dwSecondStart;
+    const uint32_t dwElapsed = TickElapsed(dwNow, ptGame->dwSecondStart);
     if (dwElapsed >= STATS_PERIOD_MS)
     {
         ptGame->dwFramesPerSecond =
@@ -55,7 +57,7 @@ void sUpdateStatistics(SGAMEDATA* ptGame)
         ptGame->dwSecondStart = dwNow;
         sgdwLastFramesPerSecond = ptGame->dwFramesPerSecond;
         const size_t nUse = PaluGetPoolUsage(ptGame->hMemPool);
-        if (dwNow - sgdwPeakResetTick.load() > PEAK_RESET_MS)
+        if (TickElapsed(dwNow, sgdwPeakResetTick.load()) > PEAK_RESET_MS)
         {
             sgnPeakPoolUsage = nUse;
             sgdwPeakResetTick = dwNow;
@@ -92,11 +94,12 @@ constexpr int STANDALONE_BUFFERS_PER_SEND = 3;
 bool sHeartbeatExpired(SCLIENT* ptClient, uint32_t dwNow)
 {
     const uint32_t dwTick = ClientGetHeartbeatTick(ptClient);
-    if (static_cast<int32_t>(dwNow - dwTick) <= 0)
+    // Only a tick already passed counts (a new client's lies ahead).
+    if (TickReached(dwTick, dwNow))
     {
         return false;
     }
-    const uint32_t dwSilent = dwNow - dwTick;
+    const uint32_t dwSilent = TickElapsed(dwNow, dwTick);
     const bool bHardcore = ClientTestFlags(ptClient, CLIENTFLAG_HARDCORE) != 0 &&
                            ClientGetPingCount(ptClient) > HEARTBEAT_HARDCORE_PINGS;
     return (bHardcore && dwSilent > HEARTBEAT_HARDCORE_TIMEOUT_MS) || dwSilent > HEARTBEAT_TIMEOUT_MS;
@@ -249,7 +252,7 @@ void sEndUnitUpdates(SGAMEDATA* ptGame)
 // frame counter lies between the two early marks (a game nobody joined).
 bool sEmptyGameExpired(const SGAMEDATA* ptGame, uint32_t dwNow)
 {
-    return dwNow - ptGame->dwEmptySince > EMPTY_GAME_LIFETIME_MS ||
+    return TickElapsed(dwNow, ptGame->dwEmptySince) > EMPTY_GAME_LIFETIME_MS ||
            (ptGame->dwFrame > EMPTY_GAME_EARLY_FIRST && ptGame->dwFrame < EMPTY_GAME_EARLY_LAST);
 }
 
@@ -258,24 +261,26 @@ bool sEmptyGameExpired(const SGAMEDATA* ptGame, uint32_t dwNow)
 uint32_t SrvProcessAllGames(BOOL bCatchUp)
 {
     const int64_t nStart = sCounter();
+    // The clock runs with its top bit cleared, so it wraps at 2^31: every
+    // difference is taken within those 31 bits.
     const uint32_t dwNow = timeGetTime() & CLOCK_MASK;
-    uint32_t dwBase = sgdwFrameBase.load();
-    if (dwBase == 0)
+    if (!sgbFrameBaseSet.exchange(true))
     {
-        dwBase = dwNow;
         sgdwFrameBase = dwNow;
     }
+    const uint32_t dwBase = sgdwFrameBase.load();
+    const uint32_t dwElapsed = TickElapsed(dwNow, dwBase) & CLOCK_MASK;
     const uint32_t dwPeriod = SrvGetFramePeriod();
-    if (dwNow - dwBase < dwPeriod)
+    if (dwElapsed < dwPeriod)
     {
         return 0;
     }
-    uint32_t dwLag = dwNow - dwBase - dwPeriod;
+    uint32_t dwLag = dwElapsed - dwPeriod;
     if (bCatchUp && dwLag >= dwPeriod)
     {
         dwLag = dwPeriod;
     }
-    sgdwFrameBase = dwNow - dwLag;
+    sgdwFrameBase = (dwNow - dwLag) & CLOCK_MASK;
 
     const bool bRan = SrvForEachGame(
         [](SGAMEDATA* ptGame, uint32_t)
@@ -400,11 +405,12 @@ uint32_t SrvSendAllMsgs(BOOL bForceA, BOOL bForceB)
     const uint32_t dwNow = GetTickCount();
     if (!bForceA && !bForceB)
     {
-        if (dwNow - sgdwLastSendTick.load() < SEND_PERIOD_MS)
+        if (sgbSentOnce.load() && TickElapsed(dwNow, sgdwLastSendTick.load()) < SEND_PERIOD_MS)
         {
             return 0;
         }
         sgdwLastSendTick = dwNow;
+        sgbSentOnce = true;
     }
     const bool bVisited = SrvForEachGame(
         [&](SGAMEDATA* ptGame, uint32_t dwKey)
@@ -413,11 +419,13 @@ uint32_t SrvSendAllMsgs(BOOL bForceA, BOOL bForceB)
             if (ptGame->nClients > 0)
             {
                 ptGame->dwEmptySince = 0;
+                ptGame->bEmpty = 0;
                 return false;
             }
-            if (ptGame->dwEmptySince == 0)
+            if (!ptGame->bEmpty)
             {
                 ptGame->dwEmptySince = dwNow;
+                ptGame->bEmpty = 1;
             }
             if (!sEmptyGameExpired(ptGame, dwNow))
             {
@@ -444,5 +452,7 @@ size_t SrvGetPeakPoolUsage()
 void SrvResetFrameClock()
 {
     sgdwFrameBase = 0;
+    sgbFrameBaseSet = false;
     sgdwLastSendTick = 0;
+    sgbSentOnce = false;
 }
