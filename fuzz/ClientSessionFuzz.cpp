@@ -122,8 +122,8 @@ void sStep(katest::GameHost* ptHost, uint8_t bOp, uint8_t bArg, bool bHost)
         // Totals around the limit and small ones; chunks up to 31 bytes.
         const uint32_t dwTotals[] = {0, 20, 40, CHARACTER_SAVE_LARGEST, CHARACTER_SAVE_SIZE};
         const katest::Bytes vChunk(bArg & 0x1F, bArg);
-        katest::SendSystem(dwId, katest::SysUpload(static_cast<uint8_t>(vChunk.size()),
-                                                   dwTotals[(bArg >> 5) % 5], vChunk));
+        katest::SendSystem(
+            dwId, katest::SysUpload(static_cast<uint8_t>(vChunk.size()), dwTotals[(bArg >> 5) % 5], vChunk));
         break;
     }
     case EOP::Ping:
