@@ -252,9 +252,11 @@ TEST_F(LevelTest, TheDayMovesEveryFrameAndInGameClientsOfTheActHearOfIt)
         {nullptr, 0, CLIENTSTATE_ENTERING, 0},
     };
     uint32_t dwClientId = 70;
+    const char* szNames[] = {"Watcher", "Warden", "Waiter"};
     for (SWATCHER& tWatcher : tWatchers)
     {
-        tWatcher.ptClient = ClientAddToGame(m_ptGame, ++dwClientId, 0, "Watcher", "", 0, 0);
+        tWatcher.ptClient = ClientAddToGame(m_ptGame, dwClientId + 1, 0, szNames[dwClientId - 70], "", 0, 0);
+        ++dwClientId;
         ASSERT_NE(tWatcher.ptClient, nullptr);
         ClientSetAct(tWatcher.ptClient, tWatcher.bAct);
         ClientSetState(tWatcher.ptClient, tWatcher.eState);
