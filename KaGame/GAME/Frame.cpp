@@ -413,18 +413,7 @@ uint32_t SrvSendAllMsgs(BOOL bForceA, BOOL bForceB)
         [&](SGAMEDATA* ptGame, uint32_t dwKey)
         {
             SrvSendGameMsgs(ptGame, bForceA);
-            if (ptGame->nClients > 0)
-            {
-                ptGame->dwEmptySince = 0;
-                ptGame->bEmpty = 0;
-                return false;
-            }
-            if (!ptGame->bEmpty)
-            {
-                ptGame->dwEmptySince = dwNow;
-                ptGame->bEmpty = 1;
-            }
-            if (!sEmptyGameExpired(ptGame, dwNow))
+            if (!SrvEmptyGameDue(ptGame, dwNow))
             {
                 return false;
             }
@@ -434,6 +423,22 @@ uint32_t SrvSendAllMsgs(BOOL bForceA, BOOL bForceB)
             return true;
         });
     return bVisited ? static_cast<uint32_t>(sCounter() - nStart) : 0;
+}
+
+bool SrvEmptyGameDue(SGAMEDATA* ptGame, uint32_t dwNow)
+{
+    if (ptGame->nClients > 0)
+    {
+        ptGame->dwEmptySince = 0;
+        ptGame->bEmpty = 0;
+        return false;
+    }
+    if (!ptGame->bEmpty)
+    {
+        ptGame->dwEmptySince = dwNow;
+        ptGame->bEmpty = 1;
+    }
+    return sEmptyGameExpired(ptGame, dwNow);
 }
 
 uint32_t SrvGetLastFramesPerSecond()
