@@ -12,6 +12,7 @@
 #include "Platform/Palu/Palu.h"
 #include "tools/ExpField/ExpFieldWriter.h"
 #include "tools/MapFiles/MapFileWriter.h"
+#include "tools/MazeMaps/MazeMapWriter.h"
 #include "tools/TileFiles/TileFileWriter.h"
 
 namespace katest
@@ -56,6 +57,10 @@ void BundledTables::Start(Load eLoad, const std::filesystem::path& tData)
     if (!MapFilesBuildBundled(tData.string(), m_tOut.string(), &sError))
     {
         throw std::runtime_error("the map files did not build: " + sError);
+    }
+    if (!MazeMapsBuildBundled(tData.string(), m_tOut.string(), &sError))
+    {
+        throw std::runtime_error("the maze room maps did not build: " + sError);
     }
     if (!KaLangLoadStrings(nullptr))
     {
