@@ -207,6 +207,26 @@ void sPushOnList(SDRLGTILE** pptList, SDRLGTILE* ptTile)
     *pptList = ptTile;
 }
 
+// Whether the record is on one of the room's warp lists already: a record has
+// one link, so it may be on one list once.
+bool sOnWarpList(const SDRLGROOM* ptDrlgRoom, const SDRLGTILE* ptTile)
+{
+    for (const SDRLGWARP* ptWarp = ptDrlgRoom->ptWarpFirst; ptWarp != nullptr; ptWarp = ptWarp->ptNext)
+    {
+        for (const SDRLGTILE* ptList : {ptWarp->ptTilesFirst, ptWarp->ptTilesSecond})
+        {
+            for (; ptList != nullptr; ptList = ptList->ptNext)
+            {
+                if (ptList == ptTile)
+                {
+                    return true;
+                }
+            }
+        }
+    }
+    return false;
+}
+
 // The room's warp link of a warp cell's exit, with its row turned toward the
 // cell's direction; null (reported) when the room has none.
 SDRLGWARP* sFindWarpLink(SDRLGROOM* ptDrlgRoom, uint32_t dwCell)
@@ -795,15 +815,16 @@ void RoomTileAddWarpFloors(SDRLGROOM* ptDrlgRoom, int32_t nX, int32_t nY, uint32
                              dwFloorCell, RoomTileChoose(ptDrlgRoom, 0, dwFloorCell));
         ptFloor->dwFlags |= DRLGTILE_FLAG_HIDDEN;
     }
-    // Floors on a shared edge stay on their shared list (the lists link
-    // through the same field).
+    // Floors on a shared edge stay on their shared list, and a floor already
+    // on a warp's list (another hidden cell of this warp, or another warp of
+    // the same floor style) stays there: the lists link through one field.
     SDRLGTILES* ptTiles = ptDrlgRoom->ptTiles;
     for (int32_t i = 0; i < ptTiles->nFloorsUsed; ++i)
     {
         SDRLGTILE* ptFloor = &ptTiles->ptFloors[i];
         if (ptFloor->hTile != nullptr && (ptFloor->dwFlags & DRLGTILE_FLAG_EDGE) == 0 &&
             (ptFloor->dwFlags & DRLGTILE_FLAG_HIDDEN) == 0 && KaCMPGetTileStyle(ptFloor->hTile) == nStyle &&
-            KaCMPGetTileSequence(ptFloor->hTile) < 4)
+            KaCMPGetTileSequence(ptFloor->hTile) < 4 && !sOnWarpList(ptDrlgRoom, ptFloor))
         {
             sPushOnList(&ptWarp->ptTilesSecond, ptFloor);
         }

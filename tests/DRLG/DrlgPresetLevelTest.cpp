@@ -24,6 +24,7 @@
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "support/KaDrlg.h"
 #include "support/ScopedRow.h"
+#include "support/TestSupport.h"
 #include "tests/DRLG/DrlgActFixture.h"
 #include "tools/MapFiles/MapFileWriter.h"
 #include "tools/TileFiles/TileFileWriter.h"
@@ -54,10 +55,14 @@ protected:
     // preset's only file, its size the region's.
     void UseMap(const SMAPFILESOURCE& rtMap, const std::string& sName)
     {
+        UseImage(MapFileBuildImage(rtMap), rtMap, sName);
+    }
+    // The same with the file's bytes as given (the source gives the size).
+    void UseImage(const std::vector<uint8_t>& vImage, const SMAPFILESOURCE& rtMap, const std::string& sName)
+    {
         const std::filesystem::path tPath =
             sm_pTables->OutputDir() / "DATA/GLOBAL/TILES/Test" / (sName + ".km1");
         std::filesystem::create_directories(tPath.parent_path());
-        const std::vector<uint8_t> vImage = MapFileBuildImage(rtMap);
         std::ofstream(tPath, std::ios::binary)
             .write(reinterpret_cast<const char*>(vImage.data()), static_cast<std::streamsize>(vImage.size()));
         m_oRow.emplace(DataTablesFindLevelPresetByDef(kTown));
@@ -349,6 +354,25 @@ TEST_F(DrlgPresetLevelTest, AnUnreadableMapGeneratesNothing)
     EXPECT_EQ(DrlgEnsureActiveRoom(ptOther->ptRoomFirst), nullptr) << "no tiles, no active room";
     ASSERT_NE(ptOther->ptRoomFirst->ptTiles, nullptr);
     EXPECT_EQ(ptOther->ptRoomFirst->ptTiles->nWalls + ptOther->ptRoomFirst->ptTiles->nFloors, 0);
+}
+
+TEST_F(DrlgPresetLevelTest, AMapNamingMoreTileFilesThanItHoldsIsReportedWithItsLevelAndGeneratesNothing)
+{
+    // The count says two names where the map holds one: the words after the
+    // name would be read as a second one, and the layers from the wrong place.
+    SMAPFILESOURCE tMap = sFloorMap(8, 8);
+    tMap.vTileFiles = {"Act1/floor.kt1"};
+    std::vector<uint8_t> vImage = MapFileBuildImage(tMap);
+    constexpr size_t kNameCountAt = 5 * 4;
+    vImage[kNameCountAt] = 2;
+    UseImage(vImage, tMap, "names");
+    const katest::LogCapture tLog;
+    SDRLGLEVEL* ptLevel = Generate();
+    EXPECT_EQ(ptLevel->nRooms, 0);
+    EXPECT_EQ(
+        tLog.Count("Map file 'DATA\\GLOBAL\\TILES\\Test\\names.km1' is malformed: a tile-file name count"),
+        1u);
+    EXPECT_EQ(tLog.Count("Level 1: map file 'DATA\\GLOBAL\\TILES\\Test\\names.km1' gives nothing"), 1u);
 }
 
 TEST_F(DrlgPresetLevelTest, ACornerCellYieldsTheCornerAndItsCompanion)
