@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <random>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -262,6 +263,33 @@ TEST_F(DrlgPresetLevelTest, PresetPathsAreCopiedTakenAndFreed)
     EXPECT_EQ(ptCopy, nullptr);
     PresetFreeUnitList(m_hPool, ptTaken);
     EXPECT_EQ(PresetCopyUnitList(m_hPool, nullptr), nullptr);
+}
+
+TEST_F(DrlgPresetLevelTest, AUnitCopiedIntoTheLevelNeverWrapsItsPosition)
+{
+    SPRESETPATHSTEP atSteps[] = {{1, 10, 20}};
+    SPRESETPATH tPath{1, atSteps};
+    SPRESETUNIT tUnit{};
+    tUnit.eType = UNIT_OBJECT;
+    tUnit.nX = 3;
+    tUnit.nY = 4;
+    tUnit.ptPath = &tPath;
+    SPRESETUNIT* ptMoved = PresetCopyUnit(m_hPool, &tUnit, 100, -50);
+    ASSERT_NE(ptMoved, nullptr);
+    EXPECT_EQ(ptMoved->nX, 103);
+    EXPECT_EQ(ptMoved->nY, -46);
+    EXPECT_EQ(ptMoved->ptPath->ptSteps[0].nX, 110);
+    EXPECT_EQ(ptMoved->ptPath->ptSteps[0].nY, -30);
+    PresetFreeUnit(m_hPool, ptMoved);
+    // The unit fits at the edge of the 32-bit range; its path step would not.
+    EXPECT_EQ(PresetCopyUnit(m_hPool, &tUnit, int64_t{INT32_MAX} - 3, 0), nullptr);
+    EXPECT_EQ(PresetCopyUnit(m_hPool, &tUnit, 0, int64_t{INT32_MIN} - 5), nullptr) << "nor the unit";
+    tUnit.ptPath = nullptr;
+    ptMoved = PresetCopyUnit(m_hPool, &tUnit, int64_t{INT32_MAX} - 3, int64_t{INT32_MIN} - 4);
+    ASSERT_NE(ptMoved, nullptr);
+    EXPECT_EQ(ptMoved->nX, INT32_MAX);
+    EXPECT_EQ(ptMoved->nY, INT32_MIN);
+    PresetFreeUnit(m_hPool, ptMoved);
 }
 
 TEST_F(DrlgPresetLevelTest, MarkersAndPopAreasAreCollectedFromTheScan)
@@ -690,4 +718,52 @@ TEST_F(DrlgPresetLevelTest, AnAnimatedPresetGivesItsAnimatedFloorsFramesThatGoWi
     EXPECT_NE(ptRoom->ptTiles->ptAnimatedFirst, nullptr);
     RoomTileReleaseRoom(ptRoom, 0);
     EXPECT_EQ(ptRoom->ptTiles, nullptr);
+}
+
+// Whatever the cells hold (wall bits in floor and shadow layers, wall cells
+// on room edges filed as floors or shadows, hidden warps and doors), a
+// room's build stays within the records its count reserved.
+TEST_F(DrlgPresetLevelTest, MapsOfAnyCellsBuildWithinTheRecordsCounted)
+{
+    constexpr uint32_t kCellBits = 0x8FFF3F8F; // flags, sequences 0..63, styles, layers, hidden
+    for (uint32_t nSeed = 1; nSeed <= 200; ++nSeed)
+    {
+        SCOPED_TRACE(nSeed);
+        std::mt19937 tRandom(nSeed);
+        SMAPFILESOURCE tMap = MapFileNewSource(18, 16, 16, 2, 2);
+        const auto fnCells = [&tRandom](std::vector<uint32_t>& vLayer, uint32_t nOneIn, uint32_t dwAlways)
+        {
+            for (uint32_t& rdwCell : vLayer)
+            {
+                rdwCell = tRandom() % nOneIn == 0 ? (tRandom() & kCellBits) | dwAlways : 0;
+            }
+        };
+        for (auto& vLayer : tMap.vWalls)
+        {
+            fnCells(vLayer, 3, 0);
+        }
+        for (auto& vLayer : tMap.vFloors)
+        {
+            fnCells(vLayer, 2, 0);
+        }
+        fnCells(tMap.vShadow, 4, TILECELL_SHADOW);
+        for (auto& vLayer : tMap.vOrientations)
+        {
+            for (uint32_t& rdwCell : vLayer)
+            {
+                rdwCell = tRandom() % 20;
+            }
+        }
+        UseMap(tMap, "cells" + std::to_string(nSeed));
+        Row()->nScan = 0;
+        Row()->nPops = 0;
+        SDRLGLEVEL* ptLevel = DrlgGetLevel(DungeonGetActDrlg(Act(0, LEVEL_ID_NONE)), kTown);
+        DrlgGenerateLevel(ptLevel);
+        BuildAll(ptLevel);
+        for (const SDRLGROOM* ptRoom : Rooms(ptLevel))
+        {
+            ASSERT_NE(ptRoom->ptTiles, nullptr);
+        }
+        m_oRow.reset();
+    }
 }

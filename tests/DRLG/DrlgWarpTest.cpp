@@ -210,11 +210,15 @@ TEST_F(DrlgWarpTest, HiddenWarpCellsPutEachFloorOnOneListOnce)
     // 1), all of sequence 0: the floors of style 0 go to their normal lists.
     constexpr uint32_t dwStairsCell = TILECELL_HIDDEN;
     constexpr uint32_t dwCaveCell = TILECELL_HIDDEN | (1u << 20);
+    const size_t nBound = static_cast<size_t>(ptRoom->ptTiles->nFloors);
     RoomTileAddWarpFloors(ptRoom, 2, 2, dwStairsCell, 10);
     RoomTileAddWarpFloors(ptRoom, 5, 2, dwStairsCell, 10);
+    for (const auto& vList : sWarpLists(ptRoom, nBound))
+    {
+        ASSERT_LE(vList.size(), 4u * 2u) << "a warp's tile list loops";
+    }
     RoomTileAddWarpFloors(ptRoom, 2, 4, dwCaveCell, 10);
 
-    const size_t nBound = static_cast<size_t>(ptRoom->ptTiles->nFloorsUsed);
     const auto vLists = sWarpLists(ptRoom, nBound);
     std::set<const SDRLGTILE*> tSeen;
     size_t nOnLists = 0;
