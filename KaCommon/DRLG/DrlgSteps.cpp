@@ -1,8 +1,8 @@
-// Empty steps of the maze and outdoor generators and the outdoor layout: the
-// act, level and room code runs them in order, and each does nothing until its
-// generator is built beyond what is written here: the level initialisations
-// place the level. Maze and outdoor levels therefore have only the rooms that
-// callers give them.
+// Empty steps of the outdoor generators and the outdoor layout: the act, level
+// and room code runs them in order, and each does nothing until its generator
+// is built beyond what is written here: the level initialisation places the
+// level. Outdoor levels therefore have only the rooms that callers give them.
+// The maze steps live with the maze generator.
 #include "KaCommon/DRLG/DrlgSteps.h"
 
 #include "KaCommon/DATATBLS/LevelPresets.h"
@@ -11,12 +11,6 @@
 #include "KaCommon/DRLG/DrlgLogic.h"
 
 void DrlgLayoutActOutdoors(SDRLG* /*ptDrlg*/) {}
-void MazeInitLevel(SDRLGLEVEL* ptDrlgLevel)
-{
-    DrlgInitLevelCoords(ptDrlgLevel->ptDrlg, ptDrlgLevel);
-}
-void MazeLevelGenerate(SDRLGLEVEL* /*ptDrlgLevel*/) {}
-void MazeResetLevel(SDRLGLEVEL* /*ptDrlgLevel*/, BOOL /*bKeepFlags*/) {}
 void OutdoorInitLevel(SDRLGLEVEL* ptDrlgLevel)
 {
     DrlgInitLevelCoords(ptDrlgLevel->ptDrlg, ptDrlgLevel);
