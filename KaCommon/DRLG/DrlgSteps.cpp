@@ -1,8 +1,7 @@
-// Empty steps of the maze and outdoor generators and the outdoor layout: the
-// act, level and room code runs them in order, and each does nothing until its
-// generator is built beyond what is written here: the level initialisations
-// place the level. Maze and outdoor levels therefore have only the rooms that
-// callers give them.
+// Empty steps of the maze generator: the act, level and room code runs them in
+// order, and each does nothing until the generator is built beyond what is
+// written here: the level initialisation places the level. Maze levels
+// therefore have only the rooms that callers give them.
 #include "KaCommon/DRLG/DrlgSteps.h"
 
 #include "KaCommon/DATATBLS/LevelPresets.h"
@@ -10,23 +9,9 @@
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaCommon/DRLG/DrlgLogic.h"
 
-void DrlgLayoutActOutdoors(SDRLG* /*ptDrlg*/) {}
 void MazeInitLevel(SDRLGLEVEL* ptDrlgLevel)
 {
     DrlgInitLevelCoords(ptDrlgLevel->ptDrlg, ptDrlgLevel);
 }
 void MazeLevelGenerate(SDRLGLEVEL* /*ptDrlgLevel*/) {}
 void MazeResetLevel(SDRLGLEVEL* /*ptDrlgLevel*/, BOOL /*bKeepFlags*/) {}
-void OutdoorInitLevel(SDRLGLEVEL* ptDrlgLevel)
-{
-    DrlgInitLevelCoords(ptDrlgLevel->ptDrlg, ptDrlgLevel);
-}
-void DrlgInitOutdoorLevel(SDRLGLEVEL* /*ptDrlgLevel*/) {}
-void OutdoorFreeLevel(SDRLGLEVEL* /*ptDrlgLevel*/, BOOL /*bKeepFlags*/) {}
-
-BOOL DrlgTestOutdoorRoomNoPopulate(SDRLGROOM* /*ptDrlgRoom*/)
-{
-    return 0;
-}
-void OutdoorAllocRoomData(SDRLGROOM* /*ptDrlgRoom*/) {}
-void OutdoorFreeRoomData(SDRLGROOM* /*ptDrlgRoom*/) {}
