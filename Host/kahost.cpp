@@ -3,10 +3,20 @@
 // starts the server, creates a few games, lets scripted clients join them
 // through the system messages, stay (pinging) and leave, drives everything
 // through the server's exports for a few seconds and shuts down.
+//
+// With --listen ADDR:PORT it is a server instead: it loads the tables, starts
+// the server and the TCP transport (port 0 picks a free port, printed and
+// written to --port-file) and serves clients until SIGINT or SIGTERM, then
+// stops accepting, sends every client the connection end, ends every game,
+// closes every connection after its last message, frees the pools and exits 0.
+#include <csignal>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
+#include <pthread.h>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -17,6 +27,7 @@
 #include "Platform/Palu/Palu.h"
 #include "support/BundledTables.h"
 #include "support/GameHost.h"
+#include "support/NetServer.h"
 #include "support/ScriptedClient.h"
 
 namespace
@@ -208,9 +219,143 @@ void sHostRunServer()
 
 int sHostUsage(const char* szProgram)
 {
-    std::fprintf(stderr, "usage: %s --data <data folder> --out <build data folder> [--quiet-log]\n",
-                 szProgram);
+    std::fprintf(stderr,
+                 "usage: %s --data <data folder> --out <build data folder> [--quiet-log]\n"
+                 "       %s --listen ADDR:PORT [--port-file F] [--workers N] [--max-connections N]\n"
+                 "          [--data <data folder> --out <build data folder>] [--quiet-log]\n",
+                 szProgram, szProgram);
     return 2;
+}
+
+struct SHOSTLISTEN
+{
+    SKANETTCPSETTINGS tSettings;
+    std::string sPortFile;
+    int nWorkers = 0;
+};
+
+constexpr uint32_t HOST_DRAIN_MS = 5000;
+
+bool sHostParseNumber(const char* szText, long nMin, long nMax, long* pnValue)
+{
+    char* pEnd = nullptr;
+    const long nValue = std::strtol(szText, &pEnd, 10);
+    if (pEnd == szText || *pEnd != '\0' || nValue < nMin || nValue > nMax)
+    {
+        return false;
+    }
+    *pnValue = nValue;
+    return true;
+}
+
+bool sHostParseListen(const std::string& sTarget, SKANETTCPSETTINGS* ptSettings)
+{
+    const size_t nColon = sTarget.rfind(':');
+    long nPort = 0;
+    if (nColon == std::string::npos || nColon == 0 ||
+        !sHostParseNumber(sTarget.c_str() + nColon + 1, 0, 65535, &nPort))
+    {
+        return false;
+    }
+    ptSettings->sAddress = sTarget.substr(0, nColon);
+    ptSettings->wPort = static_cast<uint16_t>(nPort);
+    return true;
+}
+
+void sHostWritePortFile(const std::string& sPath, uint16_t wPort)
+{
+    // Written whole under another name first, so a reader never sees half of it.
+    const std::string sTemporary = sPath + ".tmp";
+    std::FILE* pFile = std::fopen(sTemporary.c_str(), "w");
+    if (pFile == nullptr || std::fprintf(pFile, "%u\n", wPort) < 0 || std::fclose(pFile) != 0)
+    {
+        throw std::runtime_error("cannot write the port file " + sPath);
+    }
+    std::filesystem::rename(sTemporary, sPath);
+}
+
+// Serves clients until SIGINT or SIGTERM; the signals are blocked in every thread
+// and taken here.
+void sHostServe(const SHOSTLISTEN& tListen, const sigset_t& tSignals)
+{
+    katest::GameHost tHost(false);
+    katest::HostCallbacks tCallbacks;
+    katest::NetServer tServer;
+    std::string sError;
+    if (!tServer.Start(tListen.tSettings, &sError))
+    {
+        throw std::runtime_error("cannot listen: " + sError);
+    }
+    std::printf("kahost: listening on %s:%u\n", tListen.tSettings.sAddress.c_str(), tServer.Port());
+    if (tListen.nWorkers > 0)
+    {
+        std::printf("kahost: no task queues yet: the %d workers asked for are not started; one thread "
+                    "drives the games\n",
+                    tListen.nWorkers);
+    }
+    std::fflush(stdout);
+    if (!tListen.sPortFile.empty())
+    {
+        sHostWritePortFile(tListen.sPortFile, tServer.Port());
+    }
+    int nSignal = 0;
+    while (sigwait(&tSignals, &nSignal) != 0)
+    {
+    }
+    std::printf("kahost: signal %d: stopping\n", nSignal);
+    std::fflush(stdout);
+    const SKANETTCPSTATS tStats = KaNetTcpGetStats();
+    const int nClients = tServer.Shutdown(HOST_DRAIN_MS);
+    std::printf("kahost: %d connections closed; %llu accepted, %llu refused at accept, %llu dropped, "
+                "%llu frames in, %llu frames out\n",
+                nClients, static_cast<unsigned long long>(tStats.nAccepted),
+                static_cast<unsigned long long>(tStats.nRefusedAtAccept),
+                static_cast<unsigned long long>(tStats.nDropped),
+                static_cast<unsigned long long>(tStats.nFramesIn),
+                static_cast<unsigned long long>(tStats.nFramesOut));
+}
+
+bool sHostListenMain(const std::string& sData, const std::string& sOut, bool bQuietLog,
+                     const SHOSTLISTEN& tListen)
+{
+    // Blocked before any thread starts, so every thread inherits the mask.
+    sigset_t tSignals;
+    sigemptyset(&tSignals);
+    sigaddset(&tSignals, SIGINT);
+    sigaddset(&tSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &tSignals, nullptr);
+    if (!bQuietLog)
+    {
+        PaluSetLogSink(&sHostPrintLogLine, nullptr);
+    }
+    try
+    {
+        std::optional<katest::BundledTables> tTables;
+        if (sData.empty() != sOut.empty())
+        {
+            throw std::runtime_error("--data and --out go together");
+        }
+        if (sData.empty())
+        {
+            tTables.emplace(katest::BundledTables::Load::Normal);
+        }
+        else
+        {
+            std::filesystem::create_directories(sOut);
+            tTables.emplace(katest::BundledTables::Load::Normal, sData, sOut);
+        }
+        std::printf("kahost: tables loaded\n");
+        sHostServe(tListen, tSignals);
+        tTables.reset();
+        std::printf("kahost: games ended, pools freed (%zu heap blocks left)\n",
+                    PaluGetPoolBlockCount(nullptr));
+    }
+    catch (const std::exception& tError)
+    {
+        std::fprintf(stderr, "kahost: %s\n", tError.what());
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -220,9 +365,36 @@ int main(int argc, char** argv)
     std::string sData;
     std::string sOut;
     bool bQuietLog = false;
+    bool bListen = false;
+    SHOSTLISTEN tListen;
     for (int nArg = 1; nArg < argc; ++nArg)
     {
-        if (std::strcmp(argv[nArg], "--data") == 0 && nArg + 1 < argc)
+        long nValue = 0;
+        if (std::strcmp(argv[nArg], "--listen") == 0 && nArg + 1 < argc)
+        {
+            if (!sHostParseListen(argv[++nArg], &tListen.tSettings))
+            {
+                return sHostUsage(argv[0]);
+            }
+            bListen = true;
+        }
+        else if (std::strcmp(argv[nArg], "--port-file") == 0 && nArg + 1 < argc)
+        {
+            tListen.sPortFile = argv[++nArg];
+        }
+        else if (std::strcmp(argv[nArg], "--workers") == 0 && nArg + 1 < argc &&
+                 sHostParseNumber(argv[nArg + 1], 0, 64, &nValue))
+        {
+            tListen.nWorkers = static_cast<int>(nValue);
+            ++nArg;
+        }
+        else if (std::strcmp(argv[nArg], "--max-connections") == 0 && nArg + 1 < argc &&
+                 sHostParseNumber(argv[nArg + 1], 1, 65536, &nValue))
+        {
+            tListen.tSettings.nMaxConnections = static_cast<int>(nValue);
+            ++nArg;
+        }
+        else if (std::strcmp(argv[nArg], "--data") == 0 && nArg + 1 < argc)
         {
             sData = argv[++nArg];
         }
@@ -238,6 +410,10 @@ int main(int argc, char** argv)
         {
             return sHostUsage(argv[0]);
         }
+    }
+    if (bListen)
+    {
+        return sHostListenMain(sData, sOut, bQuietLog, tListen) ? 0 : 1;
     }
     if (sData.empty() || sOut.empty())
     {

@@ -1,35 +1,27 @@
-// The network transport over in-process queues, guarded by one lock.
+// The network transport over in-process queues, guarded by one lock. While
+// the TCP side runs (KaNetTcp.cpp), sends, keys and removals reach its
+// connections and its network thread fills the same receive queues.
 #include "Platform/KaNet/KaNet.h"
 
 #include <cstring>
 #include <algorithm>
-#include <deque>
-#include <map>
-#include <mutex>
-#include <set>
 #include <thread>
-#include <utility>
+
+#include "Platform/KaNet/KaNetState.h"
+#include "Platform/KaNet/KaNetTcp.h"
+
+SKANETSTATE& KaNetGetState()
+{
+    static SKANETSTATE stState;
+    return stState;
+}
 
 namespace
 {
 
-struct SKANETSTATE
-{
-    std::mutex tMutex;
-    std::deque<std::vector<uint8_t>> tIncoming[KANET_NUM_CHANNELS];
-    std::map<std::pair<int, uint32_t>, std::deque<std::vector<uint8_t>>> tOutboxes;
-    std::map<uint32_t, uint32_t> tGameKeys;
-    std::set<uint32_t> tClosed;
-    std::set<uint32_t> tRemoved;
-    int nRefuseSends = 0;
-    int nSendFailures = 0;
-    PFNKANETREMOVECLIENT pfnRemoveClient = nullptr;
-};
-
 SKANETSTATE& sState()
 {
-    static SKANETSTATE stState;
-    return stState;
+    return KaNetGetState();
 }
 
 int sReceive(int nChannel, void* pBuffer, int nSize)
@@ -43,6 +35,12 @@ int sReceive(int nChannel, void* pBuffer, int nSize)
     }
     const std::vector<uint8_t> vMessage = std::move(tQueue.front());
     tQueue.pop_front();
+    if (tState.ptTcp != nullptr && vMessage.size() >= 4)
+    {
+        uint32_t dwClientId = 0;
+        std::memcpy(&dwClientId, vMessage.data(), sizeof(dwClientId));
+        KaNetTcpMessageTakenLocked(tState, dwClientId);
+    }
     // A message longer than the buffer is cut, never written past it.
     const int nLength = std::min(static_cast<int>(vMessage.size()), nSize);
     std::memcpy(pBuffer, vMessage.data(), static_cast<size_t>(nLength));
@@ -75,8 +73,15 @@ int KaNetSendToClient(int nChannel, uint32_t dwClientId, const void* pData, int 
 {
     SKANETSTATE& tState = sState();
     const std::lock_guard tLock(tState.tMutex);
-    if (!sValidChannel(nChannel) || pData == nullptr || nLength <= 0 ||
-        tState.tRemoved.count(dwClientId) != 0)
+    if (!sValidChannel(nChannel) || pData == nullptr || nLength <= 0)
+    {
+        return 0;
+    }
+    if (tState.ptTcp != nullptr)
+    {
+        return KaNetTcpSendLocked(tState, nChannel, dwClientId, pData, nLength);
+    }
+    if (tState.tRemoved.count(dwClientId) != 0)
     {
         return 0;
     }
@@ -101,6 +106,11 @@ void KaNetSetClientGameKey(uint32_t dwClientId, uint32_t dwGameKey)
 {
     SKANETSTATE& tState = sState();
     const std::lock_guard tLock(tState.tMutex);
+    if (tState.ptTcp != nullptr)
+    {
+        KaNetTcpSetGameKeyLocked(tState, dwClientId, dwGameKey);
+        return;
+    }
     tState.tGameKeys[dwClientId] = dwGameKey;
 }
 
@@ -108,6 +118,10 @@ uint32_t KaNetGetClientGameKey(uint32_t dwClientId)
 {
     SKANETSTATE& tState = sState();
     const std::lock_guard tLock(tState.tMutex);
+    if (tState.ptTcp != nullptr)
+    {
+        return KaNetTcpGetGameKeyLocked(tState, dwClientId);
+    }
     const auto tFound = tState.tGameKeys.find(dwClientId);
     return tFound == tState.tGameKeys.end() ? 0 : tFound->second;
 }
@@ -116,6 +130,11 @@ void KaNetRemoveClient(uint32_t dwClientId, const char*, int)
 {
     SKANETSTATE& tState = sState();
     const std::lock_guard tLock(tState.tMutex);
+    if (tState.ptTcp != nullptr)
+    {
+        KaNetTcpRemoveLocked(tState, dwClientId);
+        return;
+    }
     tState.tRemoved.insert(dwClientId);
     tState.tGameKeys.erase(dwClientId);
 }
@@ -124,6 +143,11 @@ void KaNetCloseClient(uint32_t dwClientId)
 {
     SKANETSTATE& tState = sState();
     const std::lock_guard tLock(tState.tMutex);
+    if (tState.ptTcp != nullptr)
+    {
+        KaNetTcpCloseLocked(tState, dwClientId);
+        return;
+    }
     tState.tClosed.insert(dwClientId);
 }
 
@@ -157,6 +181,7 @@ void KaNetQueueIncoming(int nChannel, uint32_t dwClientId, const void* pData, in
     SKANETSTATE& tState = sState();
     const std::lock_guard tLock(tState.tMutex);
     tState.tIncoming[nChannel].push_back(std::move(vMessage));
+    tState.tArrived.notify_all();
 }
 
 bool KaNetTakeOutgoing(int nChannel, uint32_t dwClientId, std::vector<uint8_t>* pvMessage)
@@ -225,8 +250,22 @@ void KaNetDropClient(uint32_t dwClientId, const char* szFile, int nLine)
     tThread.join();
 }
 
+bool KaNetWaitForMessage(uint32_t dwTimeoutMs)
+{
+    SKANETSTATE& tState = sState();
+    std::unique_lock tLock(tState.tMutex);
+    return tState.tArrived.wait_for(tLock, std::chrono::milliseconds(dwTimeoutMs),
+                                    [&tState]
+                                    {
+                                        return std::any_of(
+                                            std::begin(tState.tIncoming), std::end(tState.tIncoming),
+                                            [](const auto& tQueue) { return !tQueue.empty(); });
+                                    });
+}
+
 void KaNetReset()
 {
+    KaNetTcpStop();
     SKANETSTATE& tState = sState();
     const std::lock_guard tLock(tState.tMutex);
     for (auto& tQueue : tState.tIncoming)

@@ -1,0 +1,49 @@
+#pragma once
+// The scripted clients' play over TCP: the first client of each game creates
+// it, the others find it in the game list and join, every client enters its
+// act, pings a few times and leaves. Every server command a client receives
+// on the system and game channels is split by PacketReader; anything that
+// does not split is an error.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "support/PacketReader.h"
+
+namespace katest
+{
+
+struct TcpScriptOptions
+{
+    std::string sAddress = "127.0.0.1";
+    uint16_t wPort = 0;
+    int nClients = 64;
+    int nGames = 8;
+    int nPings = 3;
+    int nPingMs = 200;
+    // The longest wait for any one step.
+    int nStepTimeoutMs = 15000;
+};
+
+struct TcpScriptClient
+{
+    std::string sName;
+    // Every server command received, in order (system and game channels).
+    std::vector<ServerCommand> vCommands;
+    bool bEntered = false;
+};
+
+struct TcpScriptResult
+{
+    std::vector<std::string> vErrors;
+    std::vector<TcpScriptClient> vClients;
+    int nCommands = 0;
+    bool Ok() const { return vErrors.empty(); }
+};
+
+// The character name of client n: letters only, as joins require.
+std::string TcpScriptName(int nClient);
+
+TcpScriptResult RunTcpScript(const TcpScriptOptions& tOptions);
+
+} // namespace katest
