@@ -6,7 +6,7 @@
 
 #include "KaGame/GAME/Game.h"
 #include "KaGame/UNIT/SUnit.h"
-#include "KaGame/UNIT/UnitNeighbours.h"
+#include "KaGame/MONSTER/MonsterServices.h"
 #include "support/BundledTables.h"
 #include "support/UnitGame.h"
 

@@ -17,11 +17,16 @@ function(ka_add_library NAME)
   endif()
 endfunction()
 
-# ka_add_test(NAME DIR <folder> LIBS <libraries...>)
-# One GoogleTest program from every .cpp in a test folder, registered with CTest.
+# ka_add_test(NAME DIR <folder> [FLAT] LIBS <libraries...>)
+# One GoogleTest program from every .cpp in a test folder (FLAT: not in its
+# subfolders, which are programs of their own), registered with CTest.
 function(ka_add_test NAME)
-  cmake_parse_arguments(ARG "" "DIR" "LIBS" ${ARGN})
-  file(GLOB_RECURSE SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_DIR}/*.cpp)
+  cmake_parse_arguments(ARG "FLAT" "DIR" "LIBS" ${ARGN})
+  if(ARG_FLAT)
+    file(GLOB SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_DIR}/*.cpp)
+  else()
+    file(GLOB_RECURSE SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_DIR}/*.cpp)
+  endif()
   if(NOT SOURCES)
     return()
   endif()

@@ -11,6 +11,32 @@ add_test(NAME SourceChecks.IncludesRefusesUpward
 set_tests_properties(SourceChecks.IncludesRefusesUpward PROPERTIES
   PASS_REGULAR_EXPRESSION "Platform must not include KaCommon")
 
+# ... and a game folder reached past its Services.h, and an included stand-in.
+set(KA_PRIVATE_SAMPLE ${CMAKE_BINARY_DIR}/private-include-sample)
+file(WRITE ${KA_PRIVATE_SAMPLE}/KaGame/GAME/Reach.cpp "#include \"KaGame/MONSTER/MonsterInternal.h\"\n")
+add_test(NAME SourceChecks.IncludesRefusesPrivateHeader
+  COMMAND ${CMAKE_COMMAND} -D ROOT=${KA_PRIVATE_SAMPLE} -P ${PROJECT_SOURCE_DIR}/cmake/CheckIncludes.cmake)
+set_tests_properties(SourceChecks.IncludesRefusesPrivateHeader PROPERTIES
+  PASS_REGULAR_EXPRESSION "MONSTER is reached only through its Services.h")
+set(KA_STANDIN_SAMPLE ${CMAKE_BINARY_DIR}/standin-include-sample)
+file(WRITE ${KA_STANDIN_SAMPLE}/tests/Reach.cpp "#include \"KaGame/ITEMS/ItemsStandIns.cpp\"\n")
+add_test(NAME SourceChecks.IncludesRefusesStandIn
+  COMMAND ${CMAKE_COMMAND} -D ROOT=${KA_STANDIN_SAMPLE} -P ${PROJECT_SOURCE_DIR}/cmake/CheckIncludes.cmake)
+set_tests_properties(SourceChecks.IncludesRefusesStandIn PROPERTIES
+  PASS_REGULAR_EXPRESSION "a stand-in file is never included")
+
 add_test(NAME SourceChecks.Format
   COMMAND ${CMAKE_COMMAND} -D ROOT=${PROJECT_SOURCE_DIR} -P ${PROJECT_SOURCE_DIR}/cmake/CheckFormat.cmake)
 set_tests_properties(SourceChecks.Format PROPERTIES SKIP_REGULAR_EXPRESSION "SKIPPED: clang-format")
+
+# The two libraries never define the same exported symbol; the check must see
+# one where a library is compared with itself.
+add_test(NAME SourceChecks.ExportsDoNotOverlap
+  COMMAND ${CMAKE_COMMAND} -D FIRST=$<TARGET_FILE:KaGame> -D SECOND=$<TARGET_FILE:KaCommon>
+          -P ${PROJECT_SOURCE_DIR}/cmake/CheckExports.cmake)
+set_tests_properties(SourceChecks.ExportsDoNotOverlap PROPERTIES SKIP_REGULAR_EXPRESSION "SKIPPED: nm")
+add_test(NAME SourceChecks.ExportsOverlapIsSeen
+  COMMAND ${CMAKE_COMMAND} -D FIRST=$<TARGET_FILE:KaCommon> -D SECOND=$<TARGET_FILE:KaCommon>
+          -P ${PROJECT_SOURCE_DIR}/cmake/CheckExports.cmake)
+set_tests_properties(SourceChecks.ExportsOverlapIsSeen PROPERTIES
+  PASS_REGULAR_EXPRESSION "defined by both libraries: KaCommonGetExport")

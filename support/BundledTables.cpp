@@ -1,5 +1,8 @@
 #include "support/BundledTables.h"
 
+#include <algorithm>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 
@@ -9,6 +12,7 @@
 #include "Platform/Palu/Palu.h"
 #include "tools/ExpField/ExpFieldWriter.h"
 #include "tools/MapFiles/MapFileWriter.h"
+#include "tools/MazeMaps/MazeMapWriter.h"
 #include "tools/TileFiles/TileFileWriter.h"
 
 namespace katest
@@ -54,6 +58,10 @@ void BundledTables::Start(Load eLoad, const std::filesystem::path& tData)
     {
         throw std::runtime_error("the map files did not build: " + sError);
     }
+    if (!MazeMapsBuildBundled(tData.string(), m_tOut.string(), &sError))
+    {
+        throw std::runtime_error("the maze room maps did not build: " + sError);
+    }
     if (!KaLangLoadStrings(nullptr))
     {
         throw std::runtime_error("the localised strings under " + tData.string() + " did not load");
@@ -95,6 +103,46 @@ void BundledTables::LoadCompiled()
     DataTablesSetCompileMode(1);
     DataTablesLoadAll(nullptr, 0, 0);
     m_bLoaded = true;
+}
+
+size_t BundledTableText::Column(const std::string& sName) const
+{
+    return static_cast<size_t>(std::find(vHeader.begin(), vHeader.end(), sName) - vHeader.begin());
+}
+
+std::string BundledTableText::Cell(const std::vector<std::string>& vRow, size_t nColumn)
+{
+    return nColumn < vRow.size() ? vRow[nColumn] : std::string();
+}
+
+BundledTableText ReadBundledTable(const std::string& sTable)
+{
+    std::ifstream tFile(SourceDir() / "data/DATA/GLOBAL/EXCEL" / (sTable + ".txt"), std::ios::binary);
+    BundledTableText tText;
+    bool bHeader = true;
+    for (std::string sLine; std::getline(tFile, sLine);)
+    {
+        if (!sLine.empty() && sLine.back() == '\r')
+        {
+            sLine.pop_back();
+        }
+        std::vector<std::string> vRow;
+        std::stringstream tLine(sLine);
+        for (std::string sCell; std::getline(tLine, sCell, '\t');)
+        {
+            vRow.push_back(sCell);
+        }
+        if (bHeader)
+        {
+            tText.vHeader = std::move(vRow);
+            bHeader = false;
+        }
+        else
+        {
+            tText.vRows.push_back(std::move(vRow));
+        }
+    }
+    return tText;
 }
 
 } // namespace katest

@@ -4,6 +4,8 @@
 // host program, all of which link KaCommon.
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "support/TestSupport.h"
 
@@ -48,5 +50,21 @@ private:
     std::filesystem::path m_tOut;
     bool m_bLoaded = false;
 };
+
+// A bundled rules table as text (data/DATA/GLOBAL/EXCEL/<name>.txt): the
+// cells of its first line and of every line after it, split at tabs, with a
+// carriage return at a line's end dropped. An empty line is a row without
+// cells.
+struct BundledTableText
+{
+    std::vector<std::string> vHeader;
+    std::vector<std::vector<std::string>> vRows;
+
+    // The index of the column of that name; the header's size when none.
+    size_t Column(const std::string& sName) const;
+    // The row's cell of a column, empty where the row is short.
+    static std::string Cell(const std::vector<std::string>& vRow, size_t nColumn);
+};
+BundledTableText ReadBundledTable(const std::string& sTable);
 
 } // namespace katest

@@ -7,8 +7,7 @@
 #include "KaCommon/DRLG/Drlg.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaGame/GAME/Game.h"
-#include "KaGame/UNIT/SUnit.h"
-#include "KaGame/UNIT/UnitNeighbours.h"
+#include "KaGame/GAME/Level.h"
 #include "support/GameHost.h"
 #include "support/KaDrlg.h"
 
@@ -38,15 +37,7 @@ public:
     UnitGame& operator=(const UnitGame&) = delete;
 
     // What freeing the game does with its units.
-    void FreeAllUnits()
-    {
-        PlayerFreeAll(m_ptGame);
-        MonsterFreeAll(m_ptGame);
-        ObjectFreeAll(m_ptGame);
-        MissileFreeAll(m_ptGame);
-        ITEMSFreeAll(m_ptGame);
-        SUnitFreeAllWarpTiles(m_ptGame);
-    }
+    void FreeAllUnits() { LevelFreeUnits(m_ptGame); }
 
     SGAMEDATA* Game() { return m_ptGame; }
     const std::vector<HROOM>& Rooms() const { return m_vRooms; }

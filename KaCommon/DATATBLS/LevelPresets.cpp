@@ -1,9 +1,12 @@
 // Level presets, warps and mazes.
 #include "KaCommon/DATATBLS/LevelPresets.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "KaCommon/DATATBLS/ItemProperty.h"
+#include "KaCommon/DATATBLS/Levels.h"
+#include "KaCommon/DRLG/DrlgMaze.h"
 #include "KaCommon/DRLG/DrlgPreset.h"
 
 namespace
@@ -128,6 +131,24 @@ void DataTablesLoadMazeDefs(void* pArchive)
         .Add("SizeY", FIELDTYPE_INT32, &SMAZEDEF::nSizeY)
         .Add("Merge", FIELDTYPE_INT32, &SMAZEDEF::nMerge);
     DataTablesLoadRows(pArchive, "lvlmaze", tColumns, sgptMazeDefs, sgnMazeDefs);
+    // A maze level whose type has no recipe could never be generated: refused
+    // here, naming the level, rather than when a game first meets it.
+    for (int32_t nLevel = 1; sgtDataTables.ptLevelDefs != nullptr; ++nLevel)
+    {
+        const SLEVELDEF* ptLevel = DataTablesGetLevelDef(nLevel);
+        if (ptLevel == nullptr)
+        {
+            break;
+        }
+        if (ptLevel->nDrlgType == DRLGTYPE_MAZE && !MazeHasRecipe(ptLevel->nLevelType))
+        {
+            char szWhy[128];
+            std::snprintf(szWhy, sizeof(szWhy),
+                          "maze level %d has the level type %d, which no maze recipe builds", nLevel,
+                          ptLevel->nLevelType);
+            DataTablesRefuseRow("levels", nLevel, szWhy);
+        }
+    }
 }
 
 void DataTablesFreeMazeDefs()

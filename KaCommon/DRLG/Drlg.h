@@ -15,6 +15,7 @@
 struct SDRLGROOM;
 struct SDRLGLEVEL;
 struct SLEVELDEF;
+struct SMAZEDEF;
 
 constexpr int DRLG_LEVEL_NEIGHBOURS = 8;
 constexpr int DRLG_MAX_MARKERS = 32;
@@ -92,6 +93,7 @@ struct SDRLGLEVEL
     int32_t* pnJungleDefs;
     int32_t nJungleSpecials;
     struct SMAZEFILECYCLE* ptFileCycles;
+    const SMAZEDEF* ptMazeDef; // maze levels: the lvlmaze row, from creation to release
     int32_t nClientRefs;
     int32_t nReleaseCountdown;
     int32_t* pnSavedPopulated; // one word per room while the rooms are freed

@@ -162,7 +162,7 @@ void sBuildCellRooms(SDRLGLEVEL* ptDrlgLevel, SOUTDOORLEVEL* ptOutdoor)
             {
                 if (nPreset != 0 && PresetFindDef(nPreset) != nullptr)
                 {
-                    const SDRLGRECT tRect{nTileX, nTileY, OUTDOOR_CELL_SIZE, OUTDOOR_CELL_SIZE};
+                    const SDRLGRECT tRect{nTileX, nTileY, PresetGetSizeX(nPreset), PresetGetSizeY(nPreset)};
                     SPRESETREGION* ptRegion =
                         PresetAddMapRegion(ptDrlgLevel, nPreset, &tRect, &ptDrlgLevel->tSeed);
                     PresetSetRegionFile(ptRegion, static_cast<int32_t>((dwCell & OUTDOOR_CELL_FILE) >>
@@ -334,7 +334,8 @@ void OutdoorPlacePreset(SDRLGLEVEL* ptDrlgLevel, int32_t nX, int32_t nY, int32_t
     const int32_t nRows = PresetGetSizeY(nPreset) / OUTDOOR_CELL_SIZE;
     if (nFile == -1)
     {
-        nFile = DrlgNextCycleFile(ptDrlgLevel, nPreset);
+        const SPRESETDEF* ptDef = PresetFindDef(nPreset);
+        nFile = DrlgNextCycleFile(ptDrlgLevel, nPreset, ptDef != nullptr ? ptDef->nFiles : 0);
     }
     uint32_t dwSet = (static_cast<uint32_t>(nFile) << OUTDOOR_CELL_FILE_SHIFT) + OUTDOOR_CELL_PRESET;
     if (bMarker && sIsMarkerPreset(nPreset))

@@ -65,6 +65,7 @@ struct SPRESETROOM
     int32_t nFile; // -1: not chosen
     SPRESETREGION* ptRegion;
     int32_t bSingle;
+    int32_t bMazeFixed; // a maze room under construction that keeps its preset
     SDRLGGRID tWalls[DRLGFILE_MAX_WALLS];
     SDRLGGRID tOrientations[DRLGFILE_MAX_WALLS];
     SDRLGGRID tFloors[DRLGFILE_MAX_FLOORS];

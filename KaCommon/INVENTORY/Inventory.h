@@ -172,8 +172,8 @@ int32_t INVENTORYGetNodeValue(const void* pNode);
 void INVENTORYDebugValidate(SINVENTORY* hInventory, const char* szFile, int32_t nLine, int32_t nValue1,
                             int32_t nValue2, int32_t nValue3, int32_t nValue4, int32_t nValue5);
 
-// Takes an item out of wherever its inventory holds it (declared with the
-// item data record, which calls it when an item is freed).
+// Takes an item out of wherever its inventory holds it (grid, item list or
+// cursor), as every item move does and as freeing an item does.
 void INVENTORYUnlinkItem(HUNIT hItem);
 
 // The corpse unit id and the value of a corpse record; 0 for null. (The

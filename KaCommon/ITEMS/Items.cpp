@@ -5,6 +5,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "KaCommon/INVENTORY/Inventory.h"
 #include "Platform/Palu/Palu.h"
 #include "Platform/Tessel/Tessel.h"
 

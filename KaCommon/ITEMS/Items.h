@@ -126,10 +126,6 @@ inline SITEMDATA* ITEMSGetItemData(HUNIT hItem)
     return hItem != nullptr && hItem->eType == UNIT_ITEM ? hItem->uTypeData.ptItemData : nullptr;
 }
 
-// Takes an item out of the inventory that holds it (grid, item list or
-// cursor), as every item move does; defined by the inventory module.
-void INVENTORYUnlinkItem(HUNIT hItem);
-
 // ---------------------------------------------------------------------------
 // Allocation and release
 // ---------------------------------------------------------------------------

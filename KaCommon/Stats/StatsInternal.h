@@ -60,10 +60,6 @@ void StatsPropagateFrom(SSTATLIST* ptList, int32_t nKey, int32_t nDelta, HUNIT h
 // Records the key for sending (unit lists, stats with `saved`, never 6, 8, 10, 13, 14).
 void StatsRecordChanged(SSTATLISTEX* ptUnitList, int32_t nKey);
 
-// The percent product of the ops without overflow: (a / 100) x b for a base
-// above 0x100000, else (b / 100) x a for a percentage above 0x10000, else a x b / 100.
-int32_t StatsPercentOf(int32_t nBase, int32_t nPercent);
-
 // Op stats: the value of the key computed afresh from the list's base value
 // and its attached lists.
 int32_t sStatsCalcFullValue(SSTATLISTEX* ptUnitList, int32_t nKey);

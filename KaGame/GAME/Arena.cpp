@@ -13,10 +13,7 @@ namespace
 
 const SARENA* sArena(SGAMEDATA* ptGame)
 {
-    if (ptGame == nullptr || ptGame->ptArena == nullptr)
-    {
-        PaluAssertFail("ptArena", __FILE__, __LINE__);
-    }
+    PALU_ASSERT_TEXT(ptGame != nullptr && ptGame->ptArena != nullptr, "ptArena");
     return ptGame->ptArena;
 }
 
@@ -39,10 +36,7 @@ SARENAUNIT* sArenaUnit(HUNIT hPlayer)
 SARENAUNIT* ArenaAllocUnit(SGAMEDATA* ptGame, HUNIT hPlayer)
 {
     SPLAYERINFO* ptPlayerInfo = UnitGetPlayerInfo(hPlayer);
-    if (ptPlayerInfo == nullptr)
-    {
-        PaluAssertFail("ptPlayerInfo", __FILE__, __LINE__);
-    }
+    PALU_ASSERT_TEXT(ptPlayerInfo != nullptr, "ptPlayerInfo");
     auto* ptArenaUnit = static_cast<SARENAUNIT*>(SrvAllocGameMemory(ptGame, sizeof(SARENAUNIT), __LINE__));
     PALU_ASSERT(ptArenaUnit != nullptr);
     ptPlayerInfo->ptArenaUnit = ptArenaUnit;
@@ -52,10 +46,7 @@ SARENAUNIT* ArenaAllocUnit(SGAMEDATA* ptGame, HUNIT hPlayer)
 void ArenaFreeUnit(SGAMEDATA* ptGame, HUNIT hPlayer)
 {
     SPLAYERINFO* ptPlayerInfo = UnitGetPlayerInfo(hPlayer);
-    if (ptPlayerInfo == nullptr)
-    {
-        PaluAssertFail("ptPlayerInfo", __FILE__, __LINE__);
-    }
+    PALU_ASSERT_TEXT(ptPlayerInfo != nullptr, "ptPlayerInfo");
     if (ptPlayerInfo->ptArenaUnit != nullptr)
     {
         SrvFreeGameMemory(ptGame, ptPlayerInfo->ptArenaUnit, __LINE__);
@@ -94,33 +85,19 @@ void ArenaUnitKilled(SGAMEDATA* ptGame, HUNIT hVictim, HUNIT hKiller)
 
 void ArenaAddScore(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hOther, int32_t eScore)
 {
-    if (hPlayer == nullptr || UnitGetType(hPlayer) != UNIT_PLAYER)
-    {
-        PaluAssertFail("UnitGetType ( hDestUnit ) == UNIT_PLAYER", __FILE__, __LINE__);
-    }
+    PALU_ASSERT_TEXT(hPlayer != nullptr && UnitGetType(hPlayer) == UNIT_PLAYER,
+                     "UnitGetType ( hDestUnit ) == UNIT_PLAYER");
     SARENAUNIT* ptArenaUnit = sArenaUnit(hPlayer);
-    if (ptArenaUnit == nullptr)
-    {
-        PaluAssertFail("ptArenaUnit", __FILE__, __LINE__);
-    }
-    if (eScore < 0 || eScore >= NUM_ARENA_SCORES)
-    {
-        PaluAssertFail("eScore < NUM_ARENA_SCORES", __FILE__, __LINE__);
-    }
+    PALU_ASSERT_TEXT(ptArenaUnit != nullptr, "ptArenaUnit");
+    PALU_ASSERT_TEXT(eScore >= 0 && eScore < NUM_ARENA_SCORES, "eScore < NUM_ARENA_SCORES");
     SARENA* ptArena = ptGame->ptArena;
-    if (ptArena == nullptr)
-    {
-        PaluAssertFail("ptArena", __FILE__, __LINE__);
-    }
+    PALU_ASSERT_TEXT(ptArena != nullptr, "ptArena");
     const SARENASTATS* ptRow = DataTablesGetArenaStats(ptArena->nArenaKind);
     int32_t nPoints = ptRow->*sgcScoreColumns[static_cast<size_t>(eScore)];
     if (eScore == ARENASCORE_PLAYERKILLPERCENT || eScore == ARENASCORE_PLAYERDEATHPERCENT)
     {
         const SARENAUNIT* ptSrcArenaUnit = sArenaUnit(hOther);
-        if (ptSrcArenaUnit == nullptr)
-        {
-            PaluAssertFail("ptSrcArenaUnit", __FILE__, __LINE__);
-        }
+        PALU_ASSERT_TEXT(ptSrcArenaUnit != nullptr, "ptSrcArenaUnit");
         nPoints = static_cast<int32_t>(static_cast<int64_t>(nPoints) * ptSrcArenaUnit->nScore / 100);
     }
     ptArenaUnit->nScore += nPoints;

@@ -10,7 +10,7 @@
 #include "KaGame/GAME/Game.h"
 #include "KaGame/GAME/Level.h"
 #include "KaGame/UNIT/SUnitMsg.h"
-#include "KaGame/GAME/Neighbours.h"
+#include "KaGame/SKILLS/SkillsServices.h"
 #include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/SKILLS/Skills.h"
 #include "KaCommon/UNITS/PlayerInfo.h"
@@ -18,7 +18,7 @@
 #include "KaGame/GAME/SCmd.h"
 #include "KaGame/GAME/SCmdQueue.h"
 #include "KaGame/GAME/SrvJoin.h"
-#include "KaGame/GAME/SrvStandIns.h"
+#include "KaGame/PLAYER/PlayerServices.h"
 #include "KaGame/UNIT/Party.h"
 #include "KaGame/UNIT/SUnit.h"
 #include "Platform/Tessel/Tessel.h"
@@ -68,10 +68,7 @@ void sUnlinkFromIdTable(SCLIENT* ptClient)
     SCLIENT** pptLink = &sgptClientsById[ptClient->dwClientId & CLIENT_ID_BUCKET_MASK];
     while (*pptLink != ptClient)
     {
-        if (*pptLink == nullptr)
-        {
-            PaluAssertFail("ptSrvClient->ptSrvNext", __FILE__, __LINE__);
-        }
+        PALU_ASSERT_TEXT(*pptLink != nullptr, "ptSrvClient->ptSrvNext");
         pptLink = &(*pptLink)->ptSrvNext;
     }
     *pptLink = ptClient->ptSrvNext;
@@ -84,10 +81,7 @@ void sUnlinkFromNameTable(const char* szName)
     SCLIENT** pptLink = &sgptClientsByName[sNameBucket(szName)];
     while (*pptLink != nullptr && TesselCompareString((*pptLink)->szName, szName, CLIENT_NAME_SIZE) != 0)
     {
-        if ((*pptLink)->ptSrvByNameNext == nullptr)
-        {
-            PaluAssertFail("ptSrvClient->ptSrvByNameNext", __FILE__, __LINE__);
-        }
+        PALU_ASSERT_TEXT((*pptLink)->ptSrvByNameNext != nullptr, "ptSrvClient->ptSrvByNameNext");
         pptLink = &(*pptLink)->ptSrvByNameNext;
     }
     if (*pptLink != nullptr)
@@ -376,10 +370,7 @@ SCLIENT* ClientAddToGame(SGAMEDATA* ptGame, uint32_t dwClientId, uint8_t bClass,
 
 int32_t ClientAddPlayerToGame(SCLIENT* ptClient, SGAMEDATA* ptGame)
 {
-    if (ptGame == nullptr)
-    {
-        PaluAssertFail("ptGame", __FILE__, __LINE__);
-    }
+    PALU_ASSERT_TEXT(ptGame != nullptr, "ptGame");
     sAssertClient(ptClient, __LINE__);
     ptClient->dwStateFlags |= CLIENTSTATEFLAG_UNIT_CACHED;
     HUNIT hPlayer = nullptr;
@@ -420,10 +411,7 @@ void ClientPlacePlayer(SCLIENT* ptClient, HUNIT hUnit, SGAMEDATA* ptGame, HROOM 
 
 int32_t ClientRemoveFromGame(SGAMEDATA* ptGame, uint32_t dwClientId, BOOL bReport)
 {
-    if (ptGame == nullptr)
-    {
-        PaluAssertFail("ptGame", __FILE__, __LINE__);
-    }
+    PALU_ASSERT_TEXT(ptGame != nullptr, "ptGame");
     SCLIENT* ptClient = ClientGetFromId(ptGame, dwClientId);
     if (ptClient == nullptr)
     {
@@ -684,10 +672,7 @@ uint8_t ClientGetAct(SCLIENT* ptClient)
 void ClientSetAct(SCLIENT* ptClient, uint8_t bAct)
 {
     sAssertClient(ptClient, __LINE__);
-    if (bAct >= SRV_NUM_ACTS)
-    {
-        PaluAssertFail("bAct < NUM_ACTS", __FILE__, __LINE__);
-    }
+    PALU_ASSERT_TEXT(bAct < SRV_NUM_ACTS, "bAct < NUM_ACTS");
     ptClient->bAct = bAct;
 }
 
@@ -888,10 +873,7 @@ void ClientSetWeaponSwitch(SCLIENT* ptClient, uint8_t bSwitch)
 void ClientSetExpLoss(SCLIENT* ptClient, int32_t nExpLoss)
 {
     sAssertClient(ptClient, __LINE__);
-    if (nExpLoss < 0)
-    {
-        PaluAssertFail("nExpLoss >= 0", __FILE__, __LINE__);
-    }
+    PALU_ASSERT_TEXT(nExpLoss >= 0, "nExpLoss >= 0");
     ptClient->nExpLoss = nExpLoss;
 }
 

@@ -10,7 +10,7 @@
 #include "KaGame/GAME/SCmdWire.h"
 #include "KaGame/GAME/SrvHost.h"
 #include "KaGame/GAME/SrvJoin.h"
-#include "KaGame/GAME/SrvStandIns.h"
+#include "KaGame/PLAYER/PlayerServices.h"
 #include "Platform/KaNet/KaNet.h"
 #include "Platform/Palu/Palu.h"
 
@@ -22,10 +22,7 @@ constexpr int32_t SAVE_SEND_REFUSALS = 3;
 
 void sCheckClient(SCLIENT* ptClient)
 {
-    if (ptClient == nullptr)
-    {
-        PaluAssertFail("ptClient", __FILE__, __LINE__);
-    }
+    PALU_ASSERT_TEXT(ptClient != nullptr, "ptClient");
 }
 
 } // namespace

@@ -5,7 +5,11 @@
 
 #include "KaCommon/UNITS/Units.h"
 #include "KaGame/GAME/Game.h"
-#include "KaGame/GAME/Neighbours.h"
+#include "KaGame/PLAYER/PlayerServices.h"
+#include "KaGame/ITEMS/ItemsServices.h"
+#include "KaGame/MONSTER/MonsterServices.h"
+#include "KaGame/OBJECTS/ObjectServices.h"
+#include "KaGame/MISSILES/MissileServices.h"
 
 namespace
 {
@@ -24,8 +28,16 @@ constexpr std::array<int, NUM_UNITTYPE + 1> sgcEventClassOfType = {
 };
 
 // The class handlers, by event class.
+// Missiles, objects and items take the kind alone.
 constexpr std::array<PFNEVENTCALLBACK, EVENT_CLASSES> sgcClassHandlers = {
-    &PlayerDoEvent, &MonModeRunEvent, &MissModeDoFrame, &ObjModeRunEvent, &ITEMSFireEvent,
+    &PlayerDoEvent,
+    &MonModeRunEvent,
+    [](SGAMEDATA* ptGame, HUNIT hUnit, int32_t eKind, int32_t, int32_t)
+    { MissModeDoFrame(ptGame, hUnit, eKind); },
+    [](SGAMEDATA* ptGame, HUNIT hUnit, int32_t eKind, int32_t, int32_t)
+    { ObjModeRunEvent(ptGame, hUnit, eKind); },
+    [](SGAMEDATA* ptGame, HUNIT hUnit, int32_t eKind, int32_t, int32_t)
+    { ITEMSFireEvent(ptGame, hUnit, eKind); },
 };
 
 // Classes in the order the wheel runs them.

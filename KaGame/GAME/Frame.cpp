@@ -11,10 +11,10 @@
 #include "KaGame/GAME/ClientSave.h"
 #include "KaGame/GAME/Event.h"
 #include "KaGame/GAME/Game.h"
-#include "KaGame/GAME/Neighbours.h"
+#include "KaGame/QUESTS/QuestsServices.h"
 #include "KaGame/GAME/SCmdQueue.h"
 #include "KaGame/GAME/SrvJoin.h"
-#include "KaGame/GAME/SrvStandIns.h"
+#include "KaGame/PLAYER/PlayerServices.h"
 #include "KaGame/UNIT/PlayerList.h"
 #include "Platform/KaNet/KaNet.h"
 #include "KaGame/UNIT/SUnit.h"
@@ -342,10 +342,7 @@ void SrvSendClientMsgs(SGAMEDATA* ptGame, SCLIENT* ptClient, BOOL bUpdate, int32
             ptClient->nFramesSinceVitals >= VITALS_FRAMES_WITH_BUFFER)
         {
             const int nUpdateSize = ClientGetUpdateRoom(ptClient);
-            if (nUpdateSize > MAX_UPDATES)
-            {
-                PaluAssertFail("nUpdateSize <= MAX_UPDATES", __FILE__, __LINE__);
-            }
+            PALU_ASSERT_TEXT(nUpdateSize <= MAX_UPDATES, "nUpdateSize <= MAX_UPDATES");
             if (nUpdateSize > 0)
             {
                 ClientSelectNearbyPlayers(ptClient, nUpdateSize);

@@ -10,14 +10,15 @@
 #include "KaGame/GAME/Client.h"
 #include "KaGame/GAME/ClientSave.h"
 #include "KaGame/GAME/Event.h"
-#include "KaGame/GAME/Neighbours.h"
+#include "KaGame/MONSTER/MonsterServices.h"
+#include "KaGame/OBJECTS/ObjectServices.h"
+#include "KaGame/QUESTS/QuestsServices.h"
 #include "KaGame/GAME/SCmd.h"
 #include "KaGame/GAME/SCmdQueue.h"
 #include "KaGame/GAME/SrvJoin.h"
-#include "KaGame/GAME/SrvStandIns.h"
+#include "KaGame/PLAYER/PlayerServices.h"
 #include "KaGame/UNIT/Party.h"
 #include "KaGame/UNIT/SUnit.h"
-#include "KaGame/UNIT/UnitNeighbours.h"
 #include "Platform/KaNet/KaNet.h"
 #include "Platform/Tessel/Tessel.h"
 
@@ -73,10 +74,7 @@ uint16_t sReserveSlot()
 void sWriteSlot(uint16_t wGameId, uint32_t dwValue, uint32_t dwExpected)
 {
     const CCriticalSectionGuard tGuard(sgptSlotLock);
-    if (sgdwGameArray[wGameId - 1] != dwExpected)
-    {
-        PaluAssertFail("hGameArray[wGameId-1] == RESERVED_SLOT", __FILE__, __LINE__);
-    }
+    PALU_ASSERT_TEXT(sgdwGameArray[wGameId - 1] == dwExpected, "hGameArray[wGameId-1] == RESERVED_SLOT");
     sgdwGameArray[wGameId - 1] = dwValue;
 }
 
@@ -147,10 +145,7 @@ SGAMEDATA* sBuildGame(uint16_t wGameId, const SGAMEREQUEST& tRequest, const SJOI
         ptGame = GameTableInsert(ptTable, GameTableAllocKey(ptTable));
         GameTableUnlock(ptTable, &bLocked, __LINE__);
     }
-    if (ptGame == nullptr)
-    {
-        PaluAssertFail("ptGame", __FILE__, __LINE__);
-    }
+    PALU_ASSERT_TEXT(ptGame != nullptr, "ptGame");
     // The game's lock is made now but published in the record only when the
     // game is complete, so no lookup finds a half-made game.
     CRITICAL_SECTION* ptLock = sNewLock();
@@ -336,10 +331,7 @@ SGAMEDATA* SrvLockGame(uint32_t dwClientId)
 
 void SrvUnlockGame(SGAMEDATA* ptGame)
 {
-    if (ptGame == nullptr)
-    {
-        PaluAssertFail("ptGame", __FILE__, __LINE__);
-    }
+    PALU_ASSERT_TEXT(ptGame != nullptr, "ptGame");
     PaluLeaveCriticalSection(ptGame->_ptLock, __LINE__);
 }
 
@@ -470,7 +462,7 @@ void SrvFreeGame(uint32_t dwGameKey, SGAMEDATA* ptGame)
             }
         }
     }
-    MonRegionFreeAll(ptGame);
+    MonRegionFreeAll(ptGame->hMemPool, &ptGame->ptMonsterRegions);
     ObjRgnFree(ptGame);
     QUESTSFreeGame(ptGame);
     ClientFreeAll(ptGame);
@@ -514,10 +506,7 @@ void SrvDeleteGame(uint32_t dwGameKey)
                                  ptGame->dwNextUnitId[UNIT_PLAYER],
                                  ptGame->dwFrame / FRAMES_PER_SECOND_OF_AGE);
     }
-    if (ptGame->_ptLock == nullptr)
-    {
-        PaluAssertFail("ptGame->_ptLock != NULL", __FILE__, __LINE__);
-    }
+    PALU_ASSERT_TEXT(ptGame->_ptLock != nullptr, "ptGame->_ptLock != NULL");
     PaluEnterCriticalSection(ptGame->_ptLock, __LINE__);
     SrvFreeGame(dwGameKey, ptGame);
     GameTableDelete(ptTable, ptGame);

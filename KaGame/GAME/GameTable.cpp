@@ -137,14 +137,8 @@ void sRehash(SGAMEDATATBL* ptTable)
 
 void* SrvInstallGameTable(SGAMEDATATBL* ptGameDataTbl, void* phGameList)
 {
-    if (ptGameDataTbl == nullptr)
-    {
-        PaluAssertFail("ptGameDataTbl", __FILE__, __LINE__);
-    }
-    if (phGameList == nullptr)
-    {
-        PaluAssertFail("phGameList", __FILE__, __LINE__);
-    }
+    PALU_ASSERT_TEXT(ptGameDataTbl != nullptr, "ptGameDataTbl");
+    PALU_ASSERT_TEXT(phGameList != nullptr, "phGameList");
     sgptGameDataTbl = ptGameDataTbl;
     return phGameList;
 }

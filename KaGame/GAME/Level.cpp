@@ -11,10 +11,17 @@
 #include "KaGame/GAME/Client.h"
 #include "KaGame/GAME/Game.h"
 #include "KaGame/GAME/LevelNeighbours.h"
-#include "KaGame/GAME/SCmd.h"
+#include "KaGame/PLAYER/PlayerServices.h"
+#include "KaGame/ITEMS/ItemsServices.h"
+#include "KaGame/MONSTER/MonsterServices.h"
+#include "KaGame/MISSILES/MissileServices.h"
+#include "KaGame/OBJECTS/ObjectServices.h"
+#include "KaGame/QUESTS/QuestsServices.h"
 #include "KaGame/UNIT/SUnit.h"
+#include "KaGame/UNIT/Proxy.h"
+#include "KaGame/UNIT/PlayerList.h"
+#include "KaGame/GAME/SCmd.h"
 #include "KaGame/UNIT/SUnitMsg.h"
-#include "KaGame/UNIT/UnitNeighbours.h"
 #include "Platform/Palu/Palu.h"
 
 namespace
@@ -44,7 +51,7 @@ SACT* sCreateAct(SGAMEDATA* ptGame, uint8_t bAct, LEVELID eStartLevel)
     {
         ptAct = DungeonAllocAct(bAct, ptGame->dwInitSeed, 0, ptGame, ptGame->bDifficulty, ptGame->hMemPool,
                                 eStartLevel, nullptr, nullptr);
-        A2Q3OnActCreated(ptAct, bAct, ptGame);
+        A2Q3OnActCreated(ptGame, bAct);
     }
     return ptAct;
 }
@@ -233,10 +240,7 @@ void LevelSendRoomEvents(HROOM hRoom, SCLIENT* ptClient)
 {
     sAssertRoom(hRoom, __LINE__);
     HUNIT hPlayer = ClientGetPlayerUnit(ptClient, 0);
-    if (hPlayer == nullptr)
-    {
-        PaluAssertFail("hUnit", __FILE__, __LINE__);
-    }
+    PALU_ASSERT_TEXT(hPlayer != nullptr, "hUnit");
     sForEachNearRoom(hRoom,
                      [&](HROOM hNear)
                      {
@@ -315,10 +319,7 @@ void LevelProcessChangedUnits(SGAMEDATA* ptGame)
 void LevelWarpPlayer(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nLevel, int32_t nTarget)
 {
     SCLIENT* ptClient = SCmdGetPlayerClient(hPlayer);
-    if (ptClient == nullptr)
-    {
-        PaluAssertFail("hClient", __FILE__, __LINE__);
-    }
+    PALU_ASSERT_TEXT(ptClient != nullptr, "hClient");
     const int32_t nAct = DrlgGetActNum(static_cast<LEVELID>(nLevel));
     if (nAct == ClientGetAct(ptClient))
     {
@@ -345,18 +346,12 @@ void LevelChangeAct(SGAMEDATA* ptGame, SCLIENT* ptClient, int32_t nLevel, int32_
         return;
     }
     const int32_t nNewAct = DrlgGetActNum(static_cast<LEVELID>(nLevel));
-    if (nNewAct == ClientGetAct(ptClient))
-    {
-        PaluAssertFail("bNewAct != ptClient->bAct", __FILE__, __LINE__);
-    }
+    PALU_ASSERT_TEXT(nNewAct != ClientGetAct(ptClient), "bNewAct != ptClient->bAct");
     const auto bNewAct = static_cast<uint8_t>(nNewAct);
     SACT* ptNewAct = sCreateAct(ptGame, bNewAct, DungeonGetActTownLevel(bNewAct));
     ClientSetState(ptClient, CLIENTSTATE_ACTCHANGE);
     HUNIT hUnit = ClientGetPlayerUnit(ptClient, 0);
-    if (hUnit == nullptr)
-    {
-        PaluAssertFail("hUnit", __FILE__, __LINE__);
-    }
+    PALU_ASSERT_TEXT(hUnit != nullptr, "hUnit");
     // The arrival spot is found before anything of the player is taken away,
     // so that a failed search leaves the player as it was.
     SCOLLISIONPOINT tPoint = {};
@@ -372,15 +367,9 @@ void LevelChangeAct(SGAMEDATA* ptGame, SCLIENT* ptClient, int32_t nLevel, int32_
     SkillsRemoveDisguiseStates(hUnit);
 
     const HROOM hOldRoom = UnitGetRoom(hUnit);
-    if (!PathPlaceUnit(hUnit->hPath, hUnit, nullptr, 0, 0))
-    {
-        PaluAssertFail("fRet", __FILE__, __LINE__);
-    }
+    PALU_ASSERT_TEXT(PathPlaceUnit(hUnit->hPath, hUnit, nullptr, 0, 0), "fRet");
     SUnitUpdateRoomClients(ptGame, hUnit, hOldRoom);
-    if (!PathPlaceUnit(hUnit->hPath, hUnit, hNewRoom, tPoint.nX, tPoint.nY))
-    {
-        PaluAssertFail("fRet", __FILE__, __LINE__);
-    }
+    PALU_ASSERT_TEXT(PathPlaceUnit(hUnit->hPath, hUnit, hNewRoom, tPoint.nX, tPoint.nY), "fRet");
     ClientSetRoom(ptClient, nullptr);
     SCmdSendSysByte(ptClient, SYSBYTE_GAME_END);
     ClientSetAct(ptClient, bNewAct);

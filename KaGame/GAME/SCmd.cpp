@@ -34,10 +34,7 @@ void sSendRoom(SCLIENT* ptClient, uint8_t bCommand, int32_t nTileX, int32_t nTil
 
 void sCheckStat(int32_t nStat)
 {
-    if (nStat < 0 || nStat >= 0xFF)
-    {
-        PaluAssertFail("wStat < ((BYTE) - 1)", __FILE__, __LINE__);
-    }
+    PALU_ASSERT_TEXT(nStat >= 0 && nStat < 0xFF, "wStat < ((BYTE) - 1)");
 }
 
 // The bit writer of the vitals packets over a zeroed packet.
@@ -322,10 +319,8 @@ void SCmdSendSystemMessage(SCLIENT* ptClient, const uint8_t* pbMessage)
 {
     // The player name stands at offset 8 and must end within its 16 bytes.
     const char* szName = reinterpret_cast<const char*>(pbMessage) + 8;
-    if (strnlen(szName, MAX_PLR_NAME_LEN) >= MAX_PLR_NAME_LEN)
-    {
-        PaluAssertFail("strlen((char*)pSystemMsg->bPlayerName) < MAX_PLR_NAME_LEN", __FILE__, __LINE__);
-    }
+    PALU_ASSERT_TEXT(strnlen(szName, MAX_PLR_NAME_LEN) < MAX_PLR_NAME_LEN,
+                     "strlen((char*)pSystemMsg->bPlayerName) < MAX_PLR_NAME_LEN");
     sSendCopy(ptClient, pbMessage, SCMD_SYSTEM_MESSAGE_SIZE);
 }
 
@@ -377,10 +372,8 @@ void SCmdSendChatMessage(SCLIENT* ptClient, SCHATDATA* ptChatData)
 {
     const char* szText = reinterpret_cast<const char*>(ptChatData->bCustomText);
     const size_t nTextLen = strnlen(szText, CHAT_MAX_CHAR_LENGTH);
-    if (nTextLen >= CHAT_MAX_CHAR_LENGTH)
-    {
-        PaluAssertFail("strlen((char *)pChatData->bCustomText) < CHAT_MAX_CHAR_LENGTH", __FILE__, __LINE__);
-    }
+    PALU_ASSERT_TEXT(nTextLen < CHAT_MAX_CHAR_LENGTH,
+                     "strlen((char *)pChatData->bCustomText) < CHAT_MAX_CHAR_LENGTH");
     // The name keeps its terminator within its 16 bytes.
     const size_t nNameLen =
         strnlen(reinterpret_cast<const char*>(ptChatData->bPlayerName), MAX_PLR_NAME_LEN - 1);

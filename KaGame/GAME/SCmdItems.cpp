@@ -67,10 +67,8 @@ void sSendSocketedItems(SCLIENT* ptClient, HUNIT hItem, uint32_t dwFlags)
 
 void sCheckOwnerClient(HUNIT hUnit, SCLIENT* hClient)
 {
-    if (hUnit != nullptr && hClient != nullptr && SCmdGetPlayerClient(hUnit) != hClient)
-    {
-        PaluAssertFail("UnitGetClient(hUnit) == hClient", __FILE__, __LINE__);
-    }
+    PALU_ASSERT_TEXT(hUnit == nullptr || hClient == nullptr || SCmdGetPlayerClient(hUnit) == hClient,
+                     "UnitGetClient(hUnit) == hClient");
 }
 
 // Sends with the item's previous inventory page as its page, then restores it.
@@ -139,10 +137,7 @@ void SCmdSendItemFlags(SCLIENT* ptClient, int32_t eType, uint32_t dwUnitId, uint
 
 void SCmdSendItemAction(SCLIENT* ptClient, HUNIT hItem, uint8_t bAction, uint32_t dwFlags)
 {
-    if (hItem == nullptr)
-    {
-        PaluAssertFail("hUnit", __FILE__, __LINE__);
-    }
+    PALU_ASSERT_TEXT(hItem != nullptr, "hUnit");
     uint8_t bPacket[SCMD_ITEM_PACKET_MAX] = {SCMD_ITEMACTION, bAction};
     const uint32_t nBytes =
         sWriteItem(hItem, dwFlags, bPacket + SCMD_ITEM_HEADER, SCMD_ITEM_PACKET_MAX - SCMD_ITEM_HEADER);
@@ -162,10 +157,7 @@ void SCmdSendItemAction(SCLIENT* ptClient, HUNIT hItem, uint8_t bAction, uint32_
 
 void SCmdSendOwnedItemAction(SCLIENT* ptClient, HUNIT hOwner, HUNIT hItem, uint8_t bAction, uint32_t dwFlags)
 {
-    if (hItem == nullptr)
-    {
-        PaluAssertFail("hUnit", __FILE__, __LINE__);
-    }
+    PALU_ASSERT_TEXT(hItem != nullptr, "hUnit");
     uint8_t bPacket[SCMD_ITEM_PACKET_MAX] = {SCMD_OWNEDITEMACTION, bAction};
     const uint32_t nBytes = sWriteItem(hItem, dwFlags, bPacket + SCMD_OWNED_ITEM_HEADER,
                                        SCMD_ITEM_PACKET_MAX - SCMD_OWNED_ITEM_HEADER);

@@ -306,15 +306,9 @@ void SCmdBroadcastCorpse(SGAMEDATA* ptGame, BOOL bAdded, uint32_t dwPlayerId, ui
 
 void SCmdSendPartyMemberUpdate(SCLIENT* ptClient, HUNIT hUnit, BOOL bSameParty)
 {
-    if (hUnit == nullptr)
-    {
-        PaluAssertFail("hUnit", __FILE__, __LINE__);
-    }
+    PALU_ASSERT_TEXT(hUnit != nullptr, "hUnit");
     HUNIT hPlayer = ClientGetPlayerUnit(ptClient, 0);
-    if (hPlayer == nullptr)
-    {
-        PaluAssertFail("hPlayer", __FILE__, __LINE__);
-    }
+    PALU_ASSERT_TEXT(hPlayer != nullptr, "hPlayer");
     const uint32_t dwLife = static_cast<uint32_t>(UnitGetLifePercent(hUnit));
     const uint32_t dwPercent = dwLife > PARTY_LIFE_LIMIT - 1 ? PARTY_LIFE_LIMIT : dwLife;
     HROOM hRoom = UnitGetRoom(hUnit);

@@ -184,17 +184,11 @@ void ClientSelectNearbyPlayers(SCLIENT* ptClient, int nUpdateSize)
     {
         return;
     }
-    if (ptClient->hRoom == nullptr)
-    {
-        PaluAssertFail("ptClient->hRoom", __FILE__, __LINE__);
-    }
+    PALU_ASSERT_TEXT(ptClient->hRoom != nullptr, "ptClient->hRoom");
     HROOM* phRooms = nullptr;
     int32_t nRooms = 0;
     DungeonGetNearRooms(ptClient->hRoom, &phRooms, &nRooms);
-    if (phRooms == nullptr)
-    {
-        PaluAssertFail("phRoom", __FILE__, __LINE__);
-    }
+    PALU_ASSERT_TEXT(phRooms != nullptr, "phRoom");
     const int32_t nX = UnitGetPosX(hPlayer);
     const int32_t nY = UnitGetPosY(hPlayer);
     SNEARPLAYER tKept[MAX_UPDATES];

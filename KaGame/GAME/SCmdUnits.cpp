@@ -37,10 +37,7 @@ void sPutUnit(uint8_t* pData, int nOffset, HUNIT hUnit)
 
 void sCheckUnitType(int32_t eType)
 {
-    if (eType < 0 || eType >= NUM_UNITTYPE)
-    {
-        PaluAssertFail("bTOU < NUM_UNITTYPE", __FILE__, __LINE__);
-    }
+    PALU_ASSERT_TEXT(eType >= 0 && eType < NUM_UNITTYPE, "bTOU < NUM_UNITTYPE");
 }
 
 // Stat 67 of a monster for its move packets, clamped to 16 bits.
@@ -424,14 +421,8 @@ void SCmdSendUnitSkillAtXY(SCLIENT* ptClient, uint8_t bCommand, int32_t eType, u
 
 void SCmdSendSkillList(SCLIENT* ptClient, HUNIT hUnit)
 {
-    if (hUnit == nullptr)
-    {
-        PaluAssertFail("hUnit", __FILE__, __LINE__);
-    }
-    if (hUnit->ptSkillList == nullptr)
-    {
-        PaluAssertFail("hSkillInfo", __FILE__, __LINE__);
-    }
+    PALU_ASSERT_TEXT(hUnit != nullptr, "hUnit");
+    PALU_ASSERT_TEXT(hUnit->ptSkillList != nullptr, "hSkillInfo");
     HSKILL hSkill = UnitGetFirstSkill(hUnit);
     do
     {

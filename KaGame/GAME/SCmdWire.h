@@ -1,7 +1,8 @@
 #pragma once
-// Byte helpers of the server command wire format: little-endian fields at any
-// byte offset, written and read one byte at a time so that no record layout
-// or alignment of the host enters the bytes.
+// Byte helpers of the wire, in both directions (server commands written,
+// client messages read): little-endian fields at any byte offset, written and
+// read one byte at a time so that no record layout, byte order or alignment
+// of the host enters the bytes.
 #include <cstdint>
 
 #include "KaHeaders/KaTypes.h"

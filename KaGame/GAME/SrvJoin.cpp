@@ -15,7 +15,7 @@
 #include "KaGame/GAME/Level.h"
 #include "KaGame/GAME/SCmd.h"
 #include "KaGame/GAME/SCmdQueue.h"
-#include "KaGame/GAME/SrvStandIns.h"
+#include "KaGame/PLAYER/PlayerServices.h"
 #include "Platform/KaNet/KaNet.h"
 #include "Platform/Tessel/Tessel.h"
 
@@ -797,14 +797,8 @@ void SrvSendCharacterUpdate(SCLIENT* ptClient, SGAMEDATA* ptGame)
 
 void SrvIterateClients(SGAMEDATA* ptGame, void (*pfn)(SCLIENT* ptClient, void* pData), void* pData)
 {
-    if (ptGame == nullptr)
-    {
-        PaluAssertFail("ptsGame", __FILE__, __LINE__);
-    }
-    if (pfn == nullptr)
-    {
-        PaluAssertFail("pfn", __FILE__, __LINE__);
-    }
+    PALU_ASSERT_TEXT(ptGame != nullptr, "ptsGame");
+    PALU_ASSERT_TEXT(pfn != nullptr, "pfn");
     for (SCLIENT* ptClient = ClientGetFirstOfGame(ptGame); ptClient != nullptr;)
     {
         SCLIENT* ptNext = ClientGetNext(ptClient);

@@ -7,8 +7,9 @@
 #include "KaGame/GAME/Client.h"
 #include "KaGame/GAME/Game.h"
 #include "KaGame/GAME/SCmdQueue.h"
+#include "KaGame/GAME/SCmdWire.h"
 #include "KaGame/GAME/SrvJoin.h"
-#include "KaGame/GAME/SrvStandIns.h"
+#include "KaGame/PLAYER/PlayerServices.h"
 #include "Platform/KaNet/KaNet.h"
 
 namespace
@@ -20,20 +21,6 @@ constexpr int CHEAT_RESULT_ABOVE = 2;
 constexpr uint8_t GAMETYPE_LOG_CHEATS_ONLY = 3;
 constexpr int STATISTICS_BLOCK_SIZE = 512;
 constexpr int STATISTICS_TEXT_SIZE = 128;
-
-uint32_t sReadDword(const uint8_t* pbAt)
-{
-    uint32_t dwValue = 0;
-    std::memcpy(&dwValue, pbAt, sizeof(dwValue));
-    return dwValue;
-}
-
-uint16_t sReadWord(const uint8_t* pbAt)
-{
-    uint16_t wValue = 0;
-    std::memcpy(&wValue, pbAt, sizeof(wValue));
-    return wValue;
-}
 
 // Refuses a system request: its hack-list line, then the client dropped.
 void sRefuse(uint32_t dwClientId, const char* szLine, int nLine)
@@ -51,7 +38,7 @@ void sCreateGame(uint32_t dwClientId, const uint8_t* pbMessage)
     tRequest.bOptionA = pbMessage[19];
     tRequest.bDifficulty = pbMessage[20];
     tRequest.pCharName = reinterpret_cast<const char*>(pbMessage + 21);
-    tRequest.dwFlags = sReadDword(pbMessage + 39);
+    tRequest.dwFlags = SCmdGetDword(pbMessage, 39);
     tRequest.bLocale = pbMessage[45];
     if (!SrvVerifyCreateNewGame(dwClientId, &tRequest))
     {
@@ -65,10 +52,10 @@ void sCreateGame(uint32_t dwClientId, const uint8_t* pbMessage)
 
 void sJoinGame(uint32_t dwClientId, const uint8_t* pbMessage)
 {
-    const uint32_t dwToken = sReadDword(pbMessage + 1);
-    const uint16_t wGameId = sReadWord(pbMessage + 5);
+    const uint32_t dwToken = SCmdGetDword(pbMessage, 1);
+    const uint16_t wGameId = SCmdGetWord(pbMessage, 5);
     const uint8_t bClass = pbMessage[7];
-    const uint32_t dwVersion = sReadDword(pbMessage + 8);
+    const uint32_t dwVersion = SCmdGetDword(pbMessage, 8);
     const uint8_t bLocale = pbMessage[12];
     const auto* pCharName = reinterpret_cast<const char*>(pbMessage + 13);
     if (SrvGetCallbacks() == nullptr)
@@ -96,7 +83,7 @@ void sJoinGame(uint32_t dwClientId, const uint8_t* pbMessage)
 void sUploadCharacter(uint32_t dwClientId, const uint8_t* pbMessage, int nLength)
 {
     const uint32_t dwChunk = pbMessage[1];
-    const uint32_t dwTotal = sReadDword(pbMessage + 2);
+    const uint32_t dwTotal = SCmdGetDword(pbMessage, 2);
     // The chunk must lie within the message, and the upload within a save.
     if (static_cast<uint32_t>(nLength - KaCLTSYS_OPENCHAR_SIZE) < dwChunk ||
         !SrvRecvClientCharacter(dwClientId, pbMessage + KaCLTSYS_OPENCHAR_SIZE, dwChunk, dwTotal))
@@ -138,11 +125,6 @@ int sLayoutSize(uint8_t bId)
     }
 }
 
-void sPutDword(uint8_t* pbReply, int nOffset, uint32_t dwValue)
-{
-    std::memcpy(pbReply + nOffset, &dwValue, sizeof(dwValue));
-}
-
 void sSendStatistics(uint32_t dwConnection, uint8_t bRequest)
 {
     const SEVENTCALLBACKTABLE* ptCallbacks = SrvGetCallbacks();
@@ -152,27 +134,27 @@ void sSendStatistics(uint32_t dwConnection, uint8_t bRequest)
     }
     uint8_t bBlock[STATISTICS_BLOCK_SIZE] = {};
     ptCallbacks->fpGetServerStatistics(bBlock);
-    const auto dwAt = [&](int nOffset) { return sReadDword(bBlock + nOffset); };
+    const auto dwAt = [&](int nOffset) { return SCmdGetDword(bBlock, nOffset); };
     const auto dwMonitors = static_cast<uint32_t>(sgnJoinedMonitors);
     uint8_t bReply[MONITOR_STATISTICS_SIZE] = {bRequest};
     std::memcpy(bReply + 1, bBlock, 40);
     std::memcpy(bReply + 41, bBlock + 40, STATISTICS_TEXT_SIZE);
-    sPutDword(bReply, 169, dwAt(168));
-    sPutDword(bReply, 173, dwAt(172) + dwAt(176));
-    sPutDword(bReply, 177, dwAt(180));
-    sPutDword(bReply, 181, dwAt(188) + (dwAt(184) - dwMonitors));
-    sPutDword(bReply, 185, dwAt(192));
-    sPutDword(bReply, 189, dwAt(236));
+    SCmdPutDword(bReply, 169, dwAt(168));
+    SCmdPutDword(bReply, 173, dwAt(172) + dwAt(176));
+    SCmdPutDword(bReply, 177, dwAt(180));
+    SCmdPutDword(bReply, 181, dwAt(188) + (dwAt(184) - dwMonitors));
+    SCmdPutDword(bReply, 185, dwAt(192));
+    SCmdPutDword(bReply, 189, dwAt(236));
     std::memcpy(bReply + 193, bBlock + 240, 32);
-    sPutDword(bReply, 225, dwAt(272));
+    SCmdPutDword(bReply, 225, dwAt(272));
     std::memcpy(bReply + 229, bBlock + 196, 12);
-    sPutDword(bReply, 241, dwAt(208));
+    SCmdPutDword(bReply, 241, dwAt(208));
     std::memcpy(bReply + 245, bBlock + 212, 2);
     std::memcpy(bReply + 247, bBlock + 214, 20);
-    sPutDword(bReply, 267, dwAt(172));
-    sPutDword(bReply, 271, dwAt(176));
-    sPutDword(bReply, 275, dwAt(184) - dwMonitors);
-    sPutDword(bReply, 279, dwAt(188));
+    SCmdPutDword(bReply, 267, dwAt(172));
+    SCmdPutDword(bReply, 271, dwAt(176));
+    SCmdPutDword(bReply, 275, dwAt(184) - dwMonitors);
+    SCmdPutDword(bReply, 279, dwAt(188));
     KaNetSendToClient(KANET_CHANNEL_MONITOR, dwConnection, bReply,
                       bRequest == MONITOR_STATISTICS ? MONITOR_STATISTICS_SIZE
                                                      : MONITOR_STATISTICS_SHORT_SIZE);
@@ -259,7 +241,7 @@ void ProcessCltSysMessage(const SNETPACKET* ptPacket, int nLength)
         sUploadCharacter(dwClientId, pbMessage, nMessage);
         break;
     case KaCLTSYS_PING:
-        SrvProcessPing(dwClientId, sReadDword(pbMessage + 1), sReadDword(pbMessage + 5));
+        SrvProcessPing(dwClientId, SCmdGetDword(pbMessage, 1), SCmdGetDword(pbMessage, 5));
         break;
     case KaCLTSYS_FORCEDISCONNECT:
         if (SrvVerifyForceDisconnect(dwClientId))
@@ -293,10 +275,7 @@ void ProcessClientMessage(const SNETPACKET* ptPacket, int nLength)
         return;
     }
     SCLIENT* ptClient = ClientGetFromId(ptGame, dwClientId);
-    if (ptClient == nullptr)
-    {
-        PaluAssertFail("ptClient", __FILE__, __LINE__);
-    }
+    PALU_ASSERT_TEXT(ptClient != nullptr, "ptClient");
     ClientSetHeartbeatTick(ptClient, GetTickCount());
     HUNIT hPlayer = ClientGetPlayerUnit(ptClient, 0);
     if (hPlayer != nullptr &&

@@ -12,7 +12,7 @@
 #include "KaGame/GAME/Game.h"
 #include "KaGame/GAME/SCmd.h"
 #include "KaGame/UNIT/Friendly.h"
-#include "KaGame/UNIT/PartyNeighbours.h"
+#include "KaGame/PLAYER/PlayerServices.h"
 #include "KaGame/UNIT/SUnit.h"
 
 namespace
@@ -147,29 +147,17 @@ int32_t sPartyFitGold(HUNIT hUnit, int32_t nAmount, bool bPlayerTrade)
 
 void PartySystemCreate(SGAMEDATA* ptGame)
 {
-    if (ptGame == nullptr)
-    {
-        PaluAssertFail("ptGame", __FILE__, __LINE__);
-    }
-    if (ptGame->hParty != nullptr)
-    {
-        PaluAssertFail("!ptGame->hParty", __FILE__, __LINE__);
-    }
+    PALU_ASSERT_TEXT(ptGame != nullptr, "ptGame");
+    PALU_ASSERT_TEXT(ptGame->hParty == nullptr, "!ptGame->hParty");
     auto* ptSystem = static_cast<SPARTYSYSTEM*>(SrvAllocGameMemory(ptGame, sizeof(SPARTYSYSTEM), __LINE__));
-    if (ptSystem == nullptr)
-    {
-        PaluAssertFail("ptSystem", __FILE__, __LINE__);
-    }
+    PALU_ASSERT_TEXT(ptSystem != nullptr, "ptSystem");
     *ptSystem = SPARTYSYSTEM{PARTY_FIRST_ID, 0, nullptr};
     ptGame->hParty = ptSystem;
 }
 
 void PartySystemFree(SGAMEDATA* ptGame)
 {
-    if (ptGame == nullptr)
-    {
-        PaluAssertFail("ptGame", __FILE__, __LINE__);
-    }
+    PALU_ASSERT_TEXT(ptGame != nullptr, "ptGame");
     SPARTYSYSTEM* ptSystem = ptGame->hParty;
     if (ptSystem == nullptr)
     {
@@ -191,10 +179,7 @@ uint16_t PartyCreateParty(SGAMEDATA* ptGame)
 {
     SPARTYSYSTEM* ptSystem = sGetSystem(ptGame, __LINE__);
     auto* ptParty = static_cast<SPARTY*>(SrvAllocGameMemory(ptGame, sizeof(SPARTY), __LINE__));
-    if (ptParty == nullptr)
-    {
-        PaluAssertFail("ptParty", __FILE__, __LINE__);
-    }
+    PALU_ASSERT_TEXT(ptParty != nullptr, "ptParty");
     // The search passes over 0, 1 and 2 and over the id that means no party.
     const auto sUsableId = [](uint16_t wId)
     { return wId < PARTY_FIRST_ID || wId == PARTY_NONE ? PARTY_FIRST_ID : wId; };
@@ -213,20 +198,14 @@ int32_t PartyAddMember(SGAMEDATA* ptGame, uint16_t wPartyId, HUNIT hPlayer)
 {
     sAssertPlayer(hPlayer, __LINE__);
     SPARTY* ptParty = sFindParty(sGetSystem(ptGame, __LINE__), wPartyId);
-    if (ptParty == nullptr)
-    {
-        PaluAssertFail("ptParty", __FILE__, __LINE__);
-    }
+    PALU_ASSERT_TEXT(ptParty != nullptr, "ptParty");
     const uint32_t dwUnitId = UnitGetId(hPlayer);
     if (sFindMemberLink(ptParty, dwUnitId) != nullptr)
     {
         return 1;
     }
     auto* ptNode = static_cast<SPARTYNODE*>(SrvAllocGameMemory(ptGame, sizeof(SPARTYNODE), __LINE__));
-    if (ptNode == nullptr)
-    {
-        PaluAssertFail("ptNode", __FILE__, __LINE__);
-    }
+    PALU_ASSERT_TEXT(ptNode != nullptr, "ptNode");
     *ptNode = SPARTYNODE{dwUnitId, ptParty->ptMembers};
     ptParty->ptMembers = ptNode;
     SCmdBroadcastPartyId(ptGame, dwUnitId, wPartyId);
@@ -251,10 +230,7 @@ void PartyRemoveMember(SGAMEDATA* ptGame, HUNIT hPlayer)
     }
     SPARTYSYSTEM* ptSystem = sGetSystem(ptGame, __LINE__);
     SPARTY* ptParty = sFindParty(ptSystem, wPartyId);
-    if (ptParty == nullptr)
-    {
-        PaluAssertFail("ptParty", __FILE__, __LINE__);
-    }
+    PALU_ASSERT_TEXT(ptParty != nullptr, "ptParty");
     SPARTYNODE** pptLink = sFindMemberLink(ptParty, UnitGetId(hPlayer));
     if (pptLink != nullptr)
     {

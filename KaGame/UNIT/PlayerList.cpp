@@ -8,7 +8,6 @@
 #include "KaGame/GAME/Game.h"
 #include "KaGame/GAME/SCmd.h"
 #include "KaGame/UNIT/Party.h"
-#include "KaGame/UNIT/PartyNeighbours.h"
 #include "KaGame/UNIT/SUnit.h"
 
 namespace
@@ -179,10 +178,7 @@ void PlayerListSendPartyRelations(SGAMEDATA* ptGame, HUNIT hPlayer)
 
 void PlayerListAnnouncePlayer(SGAMEDATA* ptGame, HUNIT hPlayer)
 {
-    if (hPlayer == nullptr)
-    {
-        PaluAssertFail("hPlayer", __FILE__, __LINE__);
-    }
+    PALU_ASSERT_TEXT(hPlayer != nullptr, "hPlayer");
     SUnitIterateLivePlayers(ptGame, sAnnounceTo, hPlayer);
 }
 

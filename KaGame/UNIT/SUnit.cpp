@@ -30,7 +30,15 @@
 #include "KaGame/UNIT/Party.h"
 #include "KaGame/UNIT/SUnitEvent.h"
 #include "KaGame/UNIT/SUnitMsg.h"
-#include "KaGame/UNIT/UnitNeighbours.h"
+#include "KaGame/PLAYER/PlayerServices.h"
+#include "KaGame/ITEMS/ItemsServices.h"
+#include "KaGame/INVENTORY/InventoryServices.h"
+#include "KaGame/MONSTER/MonsterServices.h"
+#include "KaGame/OBJECTS/ObjectServices.h"
+#include "KaGame/MISSILES/MissileServices.h"
+#include "KaGame/Ai/AiServices.h"
+#include "KaGame/QUESTS/QuestsServices.h"
+#include "KaGame/UNIT/Proxy.h"
 
 namespace
 {
@@ -197,9 +205,9 @@ void sFreePath(HUNIT hUnit)
     PathFree(hUnit->hPool, std::exchange(hUnit->hPath, nullptr));
 }
 
-void sRestartMonster(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nX, int32_t nY, BOOL bFromAlloc)
+void sRestartMonster(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nX, int32_t nY)
 {
-    MonsterRestartMode(ptGame, hUnit, nX, nY, bFromAlloc);
+    MonsterRestartMode(ptGame, hUnit, nullptr, nX, nY);
     const HROOM hRoom = UnitGetRoom(hUnit);
     if (hRoom != nullptr && hRoom->nNumClients > 0)
     {
@@ -374,10 +382,7 @@ HUNIT SUnitAllocUnit(int32_t eType, int32_t nClass, int32_t nX, int32_t nY, SGAM
     hUnit->dwFlags |= UNITFLAG_NEW;
     hUnit->nTargetListNo = UNIT_NO_TARGET_LIST;
 
-    if (static_cast<uint32_t>(eType) >= NUM_UNITTYPE)
-    {
-        PaluAssertFail("eTOU < NUM_UNITTYPE", __FILE__, __LINE__);
-    }
+    PALU_ASSERT_TEXT(static_cast<uint32_t>(eType) < NUM_UNITTYPE, "eTOU < NUM_UNITTYPE");
     const uint32_t dwId = eType == UNIT_MONSTER && (dwFlags & SUNIT_ALLOC_GIVEN_ID) != 0
                               ? dwUnitId
                               : sNextUnitId(ptGame, eType);
@@ -438,14 +443,8 @@ HUNIT SUnitAllocUnit(int32_t eType, int32_t nClass, int32_t nX, int32_t nY, SGAM
 
 void SUnitAddToGame(HUNIT hUnit, int32_t nX, int32_t nY, SGAMEDATA* ptGame, HROOM hRoom, BOOL bFromAlloc)
 {
-    if (ptGame == nullptr)
-    {
-        PaluAssertFail("ptGame", __FILE__, __LINE__);
-    }
-    if (hUnit == nullptr)
-    {
-        PaluAssertFail("ptUnit", __FILE__, __LINE__);
-    }
+    PALU_ASSERT_TEXT(ptGame != nullptr, "ptGame");
+    PALU_ASSERT_TEXT(hUnit != nullptr, "ptUnit");
     sSetAct(ptGame, hUnit, hRoom);
     switch (hUnit->eType)
     {
@@ -455,14 +454,11 @@ void SUnitAddToGame(HUNIT hUnit, int32_t nX, int32_t nY, SGAMEDATA* ptGame, HROO
         break;
     case UNIT_MONSTER:
         sAllocPath(ptGame, hUnit, hRoom, nX, nY);
-        sRestartMonster(ptGame, hUnit, nX, nY, bFromAlloc);
+        sRestartMonster(ptGame, hUnit, nX, nY);
         break;
     case UNIT_OBJECT:
         UnitSetStaticPos(hUnit, hRoom, nX, nY);
-        if (hRoom == nullptr)
-        {
-            PaluAssertFail("hRoom", __FILE__, __LINE__);
-        }
+        PALU_ASSERT_TEXT(hRoom != nullptr, "hRoom");
         sObjectCollision(hUnit, hRoom, nX, nY);
         UnitAddToRoom(hUnit, hRoom);
         break;
@@ -480,10 +476,7 @@ void SUnitAddToGame(HUNIT hUnit, int32_t nX, int32_t nY, SGAMEDATA* ptGame, HROO
         }
         break;
     case UNIT_TILE:
-        if (hRoom == nullptr)
-        {
-            PaluAssertFail("hRoom", __FILE__, __LINE__);
-        }
+        PALU_ASSERT_TEXT(hRoom != nullptr, "hRoom");
         sPlaceStatic(hUnit, hRoom, nX, nY);
         UnitAddToRoom(hUnit, hRoom);
         break;
@@ -503,14 +496,8 @@ void SUnitAddToGame(HUNIT hUnit, int32_t nX, int32_t nY, SGAMEDATA* ptGame, HROO
 
 void SUnitRestoreToRoom(SGAMEDATA* ptGame, HUNIT hUnit, HROOM hRoom, int32_t nX, int32_t nY)
 {
-    if (ptGame == nullptr)
-    {
-        PaluAssertFail("ptGame", __FILE__, __LINE__);
-    }
-    if (hUnit == nullptr)
-    {
-        PaluAssertFail("hUnit", __FILE__, __LINE__);
-    }
+    PALU_ASSERT_TEXT(ptGame != nullptr, "ptGame");
+    PALU_ASSERT_TEXT(hUnit != nullptr, "hUnit");
     sSetAct(ptGame, hUnit, hRoom);
     hUnit->dwFlags2 &= ~UNITFLAG2_PARKED;
     switch (hUnit->eType)
@@ -527,7 +514,7 @@ void SUnitRestoreToRoom(SGAMEDATA* ptGame, HUNIT hUnit, HROOM hRoom, int32_t nX,
     case UNIT_MONSTER:
         sFreePath(hUnit);
         sAllocPath(ptGame, hUnit, hRoom, nX, nY);
-        sRestartMonster(ptGame, hUnit, nX, nY, 0);
+        sRestartMonster(ptGame, hUnit, nX, nY);
         if (MonsterIsDead(hUnit))
         {
             sLoseCollision(hUnit);
@@ -566,10 +553,7 @@ void SUnitRestoreToRoom(SGAMEDATA* ptGame, HUNIT hUnit, HROOM hRoom, int32_t nX,
 
 void SUnitInitSeed(HUNIT hUnit, SSEED* ptParentSeed)
 {
-    if (hUnit == nullptr)
-    {
-        PaluAssertFail("ptUnit", __FILE__, __LINE__);
-    }
+    PALU_ASSERT_TEXT(hUnit != nullptr, "ptUnit");
     SeedInitDefault(&hUnit->tSeed);
     uint32_t dwValue = 0;
     if (ptParentSeed != nullptr)
@@ -608,10 +592,7 @@ HUNIT SUnitFindUnit(SGAMEDATA* ptGame, int32_t eType, uint32_t dwUnitId)
 
 HUNIT SUnitGetNextUnit(HUNIT hUnit)
 {
-    if (hUnit == nullptr)
-    {
-        PaluAssertFail("ptUnit", __FILE__, __LINE__);
-    }
+    PALU_ASSERT_TEXT(hUnit != nullptr, "ptUnit");
     return hUnit->ptGameListNext;
 }
 
@@ -645,18 +626,9 @@ void SUnitIterateLivePlayers(SGAMEDATA* ptGame, PFNPLAYERITERATE pfnIterate, voi
 
 void SUnitFreeUnit(SGAMEDATA* ptGame, HUNIT hUnit)
 {
-    if (ptGame == nullptr)
-    {
-        PaluAssertFail("ptGame != 0", __FILE__, __LINE__);
-    }
-    if (hUnit == nullptr)
-    {
-        PaluAssertFail("ptUnit", __FILE__, __LINE__);
-    }
-    if (static_cast<uint32_t>(hUnit->eType) >= NUM_UNITTYPE)
-    {
-        PaluAssertFail("ptUnit->eType < NUM_UNITTYPE", __FILE__, __LINE__);
-    }
+    PALU_ASSERT_TEXT(ptGame != nullptr, "ptGame != 0");
+    PALU_ASSERT_TEXT(hUnit != nullptr, "ptUnit");
+    PALU_ASSERT_TEXT(static_cast<uint32_t>(hUnit->eType) < NUM_UNITTYPE, "ptUnit->eType < NUM_UNITTYPE");
     if (hUnit->eType == UNIT_PLAYER && hUnit->bInteractBusy)
     {
         sEndInteraction(ptGame, hUnit);
@@ -671,7 +643,7 @@ void SUnitFreeUnit(SGAMEDATA* ptGame, HUNIT hUnit)
     }
     UnitRemoveFromRoom(hUnit);
     sUnlinkFromList(ptGame, hUnit);
-    QUESTSFreeUnitLinks(ptGame, hUnit);
+    QUESTSFreeUnitLinks(ptGame, hUnit->ptQuestLinks);
     hUnit->ptQuestLinks = nullptr;
     sFreeByType(ptGame, hUnit);
     // Timed events left on the wheel would name a freed unit.
@@ -704,10 +676,7 @@ void SUnitFreeAllOfType(SGAMEDATA* ptGame, int32_t eType)
 
 void SUnitFreeInventory(SGAMEDATA* ptGame, HUNIT hUnit)
 {
-    if (hUnit == nullptr)
-    {
-        PaluAssertFail("hUnit", __FILE__, __LINE__);
-    }
+    PALU_ASSERT_TEXT(hUnit != nullptr, "hUnit");
     SINVENTORY* ptInventory = hUnit->ptInventory;
     if (ptInventory == nullptr)
     {
@@ -718,15 +687,9 @@ void SUnitFreeInventory(SGAMEDATA* ptGame, HUNIT hUnit)
     {
         hNext = INVENTORYGetNextItem(hEntry);
         const HUNIT hItem = INVENTORYUnitIsItem(hEntry);
-        if (hItem == nullptr)
-        {
-            PaluAssertFail("hItem", __FILE__, __LINE__);
-        }
+        PALU_ASSERT_TEXT(hItem != nullptr, "hItem");
         ITEMSRemoveItemStats(ptGame, hItem, hUnit, 0, 1);
-        if (INVENTORYRemoveItem(ptInventory, hItem) == nullptr)
-        {
-            PaluAssertFail("hRemovedItem", __FILE__, __LINE__);
-        }
+        PALU_ASSERT_TEXT(INVENTORYRemoveItem(ptInventory, hItem) != nullptr, "hRemovedItem");
         if (hItem->eType != NUM_UNITTYPE)
         {
             SUnitFreeUnit(ptGame, hItem);
@@ -745,10 +708,7 @@ void SUnitFreeInventory(SGAMEDATA* ptGame, HUNIT hUnit)
 
 void SUnitClearChanges(SGAMEDATA* ptGame, HUNIT hUnit)
 {
-    if (hUnit == nullptr)
-    {
-        PaluAssertFail("ptUnit", __FILE__, __LINE__);
-    }
+    PALU_ASSERT_TEXT(hUnit != nullptr, "ptUnit");
     StatsClearChangedStats(hUnit);
     SUnitMsgFreeQueue(hUnit);
     hUnit->dwFlags &= ~sgcFrameFlags;
@@ -758,7 +718,7 @@ void SUnitClearChanges(SGAMEDATA* ptGame, HUNIT hUnit)
     StatsClearChangedStates(hUnit);
     if (hUnit->ptInventory != nullptr)
     {
-        InvModeClearItemFlags(hUnit->ptInventory);
+        InvModeClearItemFlags(ptGame, hUnit);
     }
     // The list mark is taken off twice: a second attached list may carry it.
     for (int nPass = 0; nPass < 2; ++nPass)
@@ -855,7 +815,7 @@ HUNIT SUnitCreatePresetUnit(SGAMEDATA* ptGame, HROOM hRoom, int32_t eType, int32
     HUNIT hUnit = nullptr;
     if (eType == UNIT_MONSTER)
     {
-        hUnit = MonSpawnById(ptGame, hRoom, nX, nY, nClass, nMode);
+        hUnit = MonSpawnById(ptGame, hRoom, nClass, nX, nY, nMode);
     }
     else if (eType == UNIT_OBJECT && nClass >= PRESET_OBJECT_SPECIAL)
     {
@@ -872,9 +832,9 @@ HUNIT SUnitCreatePresetUnit(SGAMEDATA* ptGame, HROOM hRoom, int32_t eType, int32
         if (hUnit != nullptr && eType == UNIT_ITEM)
         {
             SITEMCREATE tCreate{};
-            tCreate.nLevel = DungeonGetRoomLevelId(hRoom);
-            tCreate.nKind = 2;
-            if (!ITEMSInitBaseStats(ptGame, &hUnit, &tCreate, 1))
+            tCreate.nItemLevel = DungeonGetRoomLevelId(hRoom);
+            tCreate.nQuality = ITEMQUALITY_NORMAL;
+            if (!ITEMSInitBaseStats(ptGame, hUnit, &tCreate, 1))
             {
                 SUnitFreeUnit(ptGame, hUnit);
                 return nullptr;
@@ -894,10 +854,7 @@ HUNIT SUnitCreatePresetUnit(SGAMEDATA* ptGame, HROOM hRoom, int32_t eType, int32
 
 SGAMEDATA* SUnitGetGame(HUNIT hUnit)
 {
-    if (hUnit == nullptr)
-    {
-        PaluAssertFail("ptUnit", __FILE__, __LINE__);
-    }
+    PALU_ASSERT_TEXT(hUnit != nullptr, "ptUnit");
     return hUnit->ptGame;
 }
 
@@ -912,14 +869,8 @@ SCLIENT* UnitGetClient(HUNIT hUnit, const char*, int)
 
 void SUnitSetClient(HUNIT hUnit, SCLIENT* ptClient)
 {
-    if (hUnit == nullptr)
-    {
-        PaluAssertFail("ptUnit", __FILE__, __LINE__);
-    }
-    if (UnitGetType(hUnit) != UNIT_PLAYER)
-    {
-        PaluAssertFail("UnitGetType(hUnit) == UNIT_PLAYER", __FILE__, __LINE__);
-    }
+    PALU_ASSERT_TEXT(hUnit != nullptr, "ptUnit");
+    PALU_ASSERT_TEXT(UnitGetType(hUnit) == UNIT_PLAYER, "UnitGetType(hUnit) == UNIT_PLAYER");
     PALU_ASSERT(hUnit->uTypeData.ptPlrInfo);
     hUnit->uTypeData.ptPlrInfo->ptClient = ptClient;
 }
@@ -939,10 +890,7 @@ void SUnitSetEventList(HUNIT hUnit, SEVENT* ptHead)
 
 void SUnitQueueEventCode(HUNIT hUnit, uint16_t wCode, HUNIT hOnlyFor)
 {
-    if (hUnit == nullptr)
-    {
-        PaluAssertFail("ptUnit", __FILE__, __LINE__);
-    }
+    PALU_ASSERT_TEXT(hUnit != nullptr, "ptUnit");
     hUnit->wEventCode = wCode;
     hUnit->hEventReceiver = hOnlyFor;
     UnitMarkChanged(hUnit);
@@ -951,14 +899,8 @@ void SUnitQueueEventCode(HUNIT hUnit, uint16_t wCode, HUNIT hOnlyFor)
 
 void SUnitGetInfo(HUNIT hUnit, SUNITINFO* ptInfo)
 {
-    if (ptInfo == nullptr)
-    {
-        PaluAssertFail("ptInfo", __FILE__, __LINE__);
-    }
-    if (hUnit == nullptr)
-    {
-        PaluAssertFail("ptUnit", __FILE__, __LINE__);
-    }
+    PALU_ASSERT_TEXT(ptInfo != nullptr, "ptInfo");
+    PALU_ASSERT_TEXT(hUnit != nullptr, "ptUnit");
     ptInfo->eType = hUnit->eType;
     ptInfo->nClass = hUnit->nClass;
     ptInfo->dwUnitId = hUnit->dwUnitId;

@@ -133,3 +133,23 @@ void SUnitSetEventList(HUNIT hUnit, SEVENT* ptHead);
 // receives it, null for all) and marks the unit changed.
 void SUnitQueueEventCode(HUNIT hUnit, uint16_t wCode, HUNIT hOnlyFor);
 void SUnitGetInfo(HUNIT hUnit, SUNITINFO* ptInfo);
+
+// ---------------------------------------------------------------------------
+// Modes, movement and relations
+// ---------------------------------------------------------------------------
+
+// Warps a unit to a free spot near a point of a room (FALSE when none).
+BOOL SUnitWarpUnit(SGAMEDATA* ptGame, HUNIT hUnit, HROOM hRoom, int32_t nX, int32_t nY, BOOL bExactSpot,
+                   BOOL bMark);
+// Tells the clients whose view changed that a unit moved from hRoomPrev.
+void SUnitUpdateRoomClients(SGAMEDATA* ptGame, HUNIT hUnit, HROOM hRoomPrev);
+// The unit id of a portal's partner (UNITMSG_NO_ID for none).
+uint32_t SUnitGetPortalPartner(SGAMEDATA* ptGame, HUNIT hPortal);
+// Whether two units are enemies.
+BOOL SUnitAreHostile(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hOther);
+// The party id of a player of a game; PARTY_NONE for a null unit, a unit
+// without a game or a non-player.
+uint16_t SUnitGetPartyId(HUNIT hUnit);
+// Dead: null, the dead bit of the first flag word, neither player nor
+// monster, or in the death or dead mode of its type.
+BOOL SUnitIsDead(HUNIT hUnit);

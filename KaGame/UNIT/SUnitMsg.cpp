@@ -17,9 +17,14 @@
 #include "KaCommon/UNITS/UnitObject.h"
 #include "KaCommon/UNITS/Units.h"
 #include "KaGame/GAME/Client.h"
-#include "KaGame/GAME/LevelNeighbours.h"
-#include "KaGame/GAME/SCmd.h"
+#include "KaGame/PLAYER/PlayerServices.h"
+#include "KaGame/ITEMS/ItemsServices.h"
+#include "KaGame/MONSTER/MonsterServices.h"
+#include "KaGame/MISSILES/MissileServices.h"
+#include "KaGame/Ai/AiServices.h"
+#include "KaGame/UNIT/PlayerList.h"
 #include "KaGame/UNIT/SUnit.h"
+#include "KaGame/GAME/SCmd.h"
 #include "Platform/Palu/Palu.h"
 
 namespace
@@ -127,10 +132,7 @@ int sCopyStateStats(HUNIT hUnit, int nState, SSTATENTRY* ptEntries)
 void sCopyStateWords(const uint32_t* pdwBits, uint32_t* pdwCopy, int nCapacity)
 {
     const int nWords = StatsGetStateDwordCount();
-    if (nWords > nCapacity)
-    {
-        PaluAssertFail("nWords <= nCapacity", __FILE__, __LINE__);
-    }
+    PALU_ASSERT_TEXT(nWords <= nCapacity, "nWords <= nCapacity");
     std::memcpy(pdwCopy, pdwBits, static_cast<size_t>(nWords) * sizeof(uint32_t));
 }
 
@@ -290,10 +292,7 @@ void sSendPlayerDetails(SGAMEDATA* ptGame, HUNIT hUnit, SCLIENT* ptClient)
     {
         const int32_t nOwnerId = hUnit->ptInventory != nullptr ? INVENTORYGetOwnerId(hUnit->ptInventory) : -1;
         HUNIT hOwner = SUnitFindUnit(ptGame, UNIT_PLAYER, static_cast<uint32_t>(nOwnerId));
-        if (hOwner == nullptr)
-        {
-            PaluAssertFail("hPlayer", __FILE__, __LINE__);
-        }
+        PALU_ASSERT_TEXT(hOwner != nullptr, "hPlayer");
         SCmdSendUnitOwner(ptClient, (hUnit->dwFlags2 & UNITMSG_FLAG2_CORPSE) != 0 ? 1 : 0, UnitGetId(hUnit),
                           UnitGetId(hOwner));
     }
@@ -546,10 +545,7 @@ void SUnitMsgQueueSkillAtXY(HUNIT hUnit, uint16_t wSkill, uint8_t bA, uint16_t n
 
 void SUnitMsgQueueStat(HUNIT hUnit, int32_t wStat, uint32_t dwValue)
 {
-    if (wStat > sgcStatIdMax)
-    {
-        PaluAssertFail("wStat < ((BYTE) - 1)", __FILE__, __LINE__);
-    }
+    PALU_ASSERT_TEXT(wStat <= sgcStatIdMax, "wStat < ((BYTE) - 1)");
     SUNITMSG* ptMsg = sQueue(hUnit, SCMD_UNITSTATBYTE, __LINE__);
     ptMsg->tStat.dwUnitId = UnitGetId(hUnit);
     ptMsg->tStat.bStat = static_cast<uint8_t>(wStat);

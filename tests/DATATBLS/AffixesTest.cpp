@@ -5,14 +5,13 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
-#include <fstream>
 #include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "KaCommon/DATATBLS/Affixes.h"
 #include "Platform/KaLang/KaLang.h"
+#include "support/BundledTables.h"
 #include "support/TableFolder.h"
 #include "support/TestSupport.h"
 
@@ -296,31 +295,13 @@ TEST_F(AffixesTest, AccessorsWithoutLoadedLists)
 // The non-empty cells of some columns of a bundled table.
 std::vector<std::string> sBundledCells(const std::string& sTable, const std::vector<std::string>& vColumns)
 {
-    std::ifstream tFile(katest::SourceDir() / "data" / kExcel / (sTable + ".txt"), std::ios::binary);
-    std::string sLine;
-    std::vector<std::string> vHeader;
+    const katest::BundledTableText tText = katest::ReadBundledTable(sTable);
     std::vector<std::string> vCells;
-    while (std::getline(tFile, sLine))
+    for (const auto& vRow : tText.vRows)
     {
-        if (!sLine.empty() && sLine.back() == '\r')
+        for (size_t nColumn = 0; nColumn < vRow.size() && nColumn < tText.vHeader.size(); ++nColumn)
         {
-            sLine.pop_back();
-        }
-        std::vector<std::string> vRow;
-        std::stringstream tLine(sLine);
-        std::string sCell;
-        while (std::getline(tLine, sCell, '\t'))
-        {
-            vRow.push_back(sCell);
-        }
-        if (vHeader.empty())
-        {
-            vHeader = vRow;
-            continue;
-        }
-        for (size_t nColumn = 0; nColumn < vRow.size() && nColumn < vHeader.size(); ++nColumn)
-        {
-            if (std::find(vColumns.begin(), vColumns.end(), vHeader[nColumn]) != vColumns.end() &&
+            if (std::find(vColumns.begin(), vColumns.end(), tText.vHeader[nColumn]) != vColumns.end() &&
                 !vRow[nColumn].empty())
             {
                 vCells.push_back(vRow[nColumn]);
@@ -333,31 +314,12 @@ std::vector<std::string> sBundledCells(const std::string& sTable, const std::vec
 // The key column of a bundled table, in row order.
 std::vector<std::string> sBundledKeys(const std::string& sTable, const std::string& sColumn)
 {
-    std::ifstream tFile(katest::SourceDir() / "data" / kExcel / (sTable + ".txt"), std::ios::binary);
-    std::string sLine;
-    size_t nKey = SIZE_MAX;
+    const katest::BundledTableText tText = katest::ReadBundledTable(sTable);
+    const size_t nKey = tText.Column(sColumn);
     std::vector<std::string> vKeys;
-    while (std::getline(tFile, sLine))
+    for (const auto& vRow : tText.vRows)
     {
-        if (!sLine.empty() && sLine.back() == '\r')
-        {
-            sLine.pop_back();
-        }
-        std::vector<std::string> vRow;
-        std::stringstream tLine(sLine);
-        std::string sCell;
-        while (std::getline(tLine, sCell, '\t'))
-        {
-            vRow.push_back(sCell);
-        }
-        if (nKey == SIZE_MAX)
-        {
-            for (nKey = 0; nKey < vRow.size() && vRow[nKey] != sColumn; ++nKey)
-            {
-            }
-            continue;
-        }
-        vKeys.push_back(nKey < vRow.size() ? vRow[nKey] : "");
+        vKeys.push_back(katest::BundledTableText::Cell(vRow, nKey));
     }
     return vKeys;
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "KaCommon/DATATBLS/LevelPresets.h"
+#include "KaCommon/DATATBLS/Levels.h"
 #include "KaCommon/DRLG/DrlgPreset.h"
 #include "LevelTablesFixture.h"
 
@@ -120,6 +121,38 @@ TEST_F(LevelPresetsTest, MazeOfALevel)
     EXPECT_EQ(ptMaze->nSizeY, 14);
     EXPECT_EQ(ptMaze->nMerge, 500);
     EXPECT_DEATH(DataTablesFindMazeDef(11), "ii < sgnMazeDefs");
+}
+
+TEST_F(LevelPresetsTest, AMazeLevelWhoseTypeHasNoRecipeIsRefusedNamingIt)
+{
+    WriteTable("lvlmaze",
+               Table({"Level", "Rooms", "Rooms(N)", "Rooms(H)", "SizeX", "SizeY", "Merge"},
+                     {{"1", "8", "9", "10", "10", "10", "500"}, {"2", "8", "9", "10", "10", "10", "500"}}));
+    for (const char* szType : {"3", "6"})
+    {
+        WriteTable(
+            "levels",
+            Table({"Name", "DrlgType", "LevelType"},
+                  {{"Null", "0", "0"}, {"Den", "1", "3"}, {"Sewer", "1", szType}, {"Road", "3", "6"}}));
+        CompileThenLoad([] { DataTablesLoadLevels(nullptr); }, &DataTablesFreeLevels);
+        CompileThenLoad([] { DataTablesLoadLevelDefs(nullptr); }, &DataTablesFreeLevelDefs);
+        const auto fnLoadMazes = []
+        { CompileThenLoad([] { DataTablesLoadMazeDefs(nullptr); }, &DataTablesFreeMazeDefs); };
+        if (std::string(szType) == "3")
+        {
+            fnLoadMazes();
+            EXPECT_EQ(DataTablesFindMazeDef(2)->nLevel, 2);
+        }
+        else
+        {
+            EXPECT_DEATH(
+                fnLoadMazes(),
+                "Table 'levels' row 2: maze level 2 has the level type 6, which no maze recipe builds");
+        }
+        DataTablesFreeMazeDefs();
+        DataTablesFreeLevelDefs();
+        DataTablesFreeLevels();
+    }
 }
 
 TEST_F(LevelPresetsTest, WarpAndMazeLookupsNeedTheirTables)

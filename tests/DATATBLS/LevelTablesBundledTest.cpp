@@ -4,12 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "KaCommon/DATATBLS/Arena.h"
 #include "KaCommon/DATATBLS/Automap.h"
 #include "KaCommon/DATATBLS/LevelPresets.h"
 #include "KaCommon/DATATBLS/Levels.h"
 #include "KaCommon/DATATBLS/TileSubs.h"
+#include "KaCommon/DRLG/DrlgPreset.h"
+#include "KaCommon/DRLG/DrlgPresetLevel.h"
 #include "Platform/KaCMP/KaCMP.h"
 #include "support/BundledTables.h"
 
@@ -52,6 +56,110 @@ TEST_F(LevelTablesBundledTest, EveryLevelFindsItsTypePresetMazeAndWarps)
             }
         }
     }
+}
+
+TEST_F(LevelTablesBundledTest, EveryLevelAMazeRuleNamesHasTheTypesTheRuleExpects)
+{
+    const struct
+    {
+        LEVELID eFirst;
+        LEVELID eLast;
+        int32_t nLevelType;
+    } atRules[] = {{8, 10, 3},     {18, 19, 4},    {21, 24, 4},    {28, 28, 7},    {29, 31, 8},
+                   {34, 35, 10},   {47, 49, 13},   {65, 65, 13},   {52, 52, 15},   {54, 54, 15},
+                   {55, 61, 17},   {66, 72, 17},   {64, 64, 18},   {84, 85, 23},   {92, 92, 25},
+                   {100, 101, 22}, {107, 107, 28}, {113, 116, 33}, {118, 119, 33}, {123, 124, 32},
+                   {129, 129, 34}};
+    for (const auto& rtRule : atRules)
+    {
+        for (LEVELID eLevel = rtRule.eFirst; eLevel <= rtRule.eLast; ++eLevel)
+        {
+            const SLEVELDEF* ptDef = DataTablesGetLevelDef(eLevel);
+            ASSERT_NE(ptDef, nullptr) << "level " << eLevel;
+            EXPECT_EQ(ptDef->nDrlgType, kDrlgMaze) << "level " << eLevel;
+            EXPECT_EQ(ptDef->nLevelType, rtRule.nLevelType) << "level " << eLevel;
+        }
+    }
+    // Level 28 joins the preset level 27 on the side its map file gives.
+    EXPECT_EQ(DataTablesGetLevelDef(27)->nDrlgType, kDrlgPreset);
+    EXPECT_GE(DataTablesFindLevelPresetByDef(27)->nFiles, 3);
+}
+
+TEST_F(LevelTablesBundledTest, EveryPresetAMazeRuleCanMakeHasAFileThatFitsItsRoom)
+{
+    // Per level type with a base: its rooms by exits (base + 0..15) and, for
+    // the types with alternates, those (base + 15..29); its special tables
+    // and fixed presets as ranges.
+    const struct
+    {
+        int32_t nLevelType;
+        int32_t nBase;
+        bool bAlternates;
+        std::vector<std::pair<int32_t, int32_t>> vRanges;
+    } atTypes[] = {
+        {3, 52, true, {{83, 102}}},        {4, 108, true, {{139, 154}}},
+        {7, 167, true, {{198, 205}}},      {8, 205, true, {{236, 255}}},
+        {10, 257, true, {{288, 298}}},     {13, 301, true, {{332, 352}}},
+        {14, 0, false, {{354, 357}}},      {15, 0, false, {{358, 361}}},
+        {17, 413, true, {{444, 480}}},     {18, 481, false, {{497, 505}, {509, 509}}},
+        {19, 509, false, {{525, 528}}},    {22, 753, true, {{784, 795}}},
+        {23, 0, false, {{659, 664}}},      {24, 664, true, {{695, 702}}},
+        {25, 704, true, {{735, 746}}},     {28, 836, false, {{852, 856}}},
+        {32, 0, false, {{1042, 1052}}},    {33, 1002, false, {{1018, 1041}}},
+        {34, 1058, false, {{1074, 1085}}}, {35, 0, false, {{1053, 1058}, {836, 836}}},
+    };
+    std::vector<LEVELID> vMazeLevels;
+    for (LEVELID eLevel = 1; eLevel < sgtDataTables.nLevelData; ++eLevel)
+    {
+        if (DataTablesGetLevelDef(eLevel)->nDrlgType == kDrlgMaze)
+        {
+            vMazeLevels.push_back(eLevel);
+        }
+    }
+    int nChecked = 0;
+    for (const auto& rtType : atTypes)
+    {
+        std::vector<int32_t> vPresets;
+        for (int32_t nExits = 0; rtType.nBase > 0 && nExits < 16; ++nExits)
+        {
+            vPresets.push_back(rtType.nBase + nExits);
+            if (rtType.bAlternates && nExits < 15)
+            {
+                vPresets.push_back(rtType.nBase + nExits + 15);
+            }
+        }
+        for (const auto& [nFirst, nLast] : rtType.vRanges)
+        {
+            for (int32_t nPreset = nFirst; nPreset <= nLast; ++nPreset)
+            {
+                vPresets.push_back(nPreset);
+            }
+        }
+        for (const LEVELID eLevel : vMazeLevels)
+        {
+            if (DataTablesGetLevelDef(eLevel)->nLevelType != rtType.nLevelType)
+            {
+                continue;
+            }
+            const SMAZEDEF* ptMaze = DataTablesFindMazeDef(eLevel);
+            for (const int32_t nPreset : vPresets)
+            {
+                const SPRESETDEF* ptRow = PresetFindDef(nPreset);
+                ASSERT_NE(ptRow, nullptr) << "preset " << nPreset << " of level " << eLevel;
+                ASSERT_GE(ptRow->nFiles, 1) << "preset " << nPreset;
+                EXPECT_EQ(ptRow->nSizeX, ptMaze->nSizeX) << "preset " << nPreset << " in level " << eLevel;
+                EXPECT_EQ(ptRow->nSizeY, ptMaze->nSizeY) << "preset " << nPreset << " in level " << eLevel;
+                SDRLGFILE* ptFile = nullptr;
+                PresetLoadFile(&ptFile, nullptr, ptRow->szFile[0]);
+                ASSERT_TRUE(PresetFileIsLoaded(ptFile)) << ptRow->szFile[0];
+                EXPECT_EQ(ptFile->nSizeX, ptMaze->nSizeX) << ptRow->szFile[0];
+                EXPECT_EQ(ptFile->nSizeY, ptMaze->nSizeY) << ptRow->szFile[0];
+                PresetFreeFile(&ptFile);
+                ++nChecked;
+            }
+        }
+    }
+    EXPECT_GT(nChecked, 1000);
 }
 
 TEST_F(LevelTablesBundledTest, WithoutMapFilesTheMapFileLockExists)

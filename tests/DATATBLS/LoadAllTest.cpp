@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -62,24 +60,13 @@ const SLISTFIELDS kCompileOnlyLists[] = {
 // The rows of a bundled table: its lines after the header, empty lines at the end ignored.
 int sBundledRowCount(const std::string& sTable)
 {
-    std::ifstream tFile(katest::SourceDir() / "data/DATA/GLOBAL/EXCEL" / (sTable + ".txt"), std::ios::binary);
-    std::stringstream tText;
-    tText << tFile.rdbuf();
-    std::vector<std::string> vLines;
-    std::string sLine;
-    while (std::getline(tText, sLine))
+    const katest::BundledTableText tText = katest::ReadBundledTable(sTable);
+    size_t nRows = tText.vRows.size();
+    while (nRows > 0 && tText.vRows[nRows - 1].empty())
     {
-        if (!sLine.empty() && sLine.back() == '\r')
-        {
-            sLine.pop_back();
-        }
-        vLines.push_back(sLine);
+        --nRows;
     }
-    while (!vLines.empty() && vLines.back().empty())
-    {
-        vLines.pop_back();
-    }
-    return vLines.empty() ? -1 : static_cast<int>(vLines.size()) - 1;
+    return nRows == 0 && tText.vHeader.empty() ? -1 : static_cast<int>(nRows);
 }
 
 class LoadAllTest : public ::testing::Test

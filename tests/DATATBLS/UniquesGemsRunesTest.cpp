@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -411,25 +409,13 @@ protected:
 
 int sIndexOfName(const std::string& sTable, const std::string& sColumn, const std::string& sName)
 {
-    std::ifstream tFile(katest::SourceDir() / "data/DATA/GLOBAL/EXCEL" / (sTable + ".txt"));
-    std::string sLine;
-    std::getline(tFile, sLine);
-    size_t nColumn = 0;
-    for (std::stringstream tHeader(sLine); std::getline(tHeader, sLine, '\t') && sLine != sColumn;)
+    const katest::BundledTableText tText = katest::ReadBundledTable(sTable);
+    const size_t nColumn = tText.Column(sColumn);
+    for (size_t nRow = 0; nRow < tText.vRows.size(); ++nRow)
     {
-        ++nColumn;
-    }
-    for (int nRow = 0; std::getline(tFile, sLine); ++nRow)
-    {
-        std::stringstream tCells(sLine);
-        std::string sCell;
-        for (size_t nCell = 0; nCell <= nColumn; ++nCell)
+        if (katest::BundledTableText::Cell(tText.vRows[nRow], nColumn) == sName)
         {
-            std::getline(tCells, sCell, '\t');
-        }
-        if (sCell == sName)
-        {
-            return nRow;
+            return static_cast<int>(nRow);
         }
     }
     return -1;

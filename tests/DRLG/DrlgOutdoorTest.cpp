@@ -137,10 +137,6 @@ TEST_F(DrlgOutdoorTest, AnOutdoorLevelGeneratesCellsThatAreCoveredPresetsOrRooms
 {
     for (const SACTLEVELS& rtAct : sActLevels())
     {
-        if (rtAct.bAct == 0)
-        {
-            continue; // act 0's border rows share their numbers with our town presets for now
-        }
         SDRLG* ptDrlg = ActDrlg(rtAct.bAct, 77);
         SDRLGLEVEL* ptLevel = DrlgGetLevel(ptDrlg, rtAct.vLevels[0]);
         DrlgGenerateLevel(ptLevel);

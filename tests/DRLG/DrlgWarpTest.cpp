@@ -30,7 +30,7 @@ namespace
 constexpr LEVELID kUpper = 10; // two maze levels of act 0 joined by stairs
 constexpr LEVELID kLower = 11;
 constexpr LEVELID kMarked = 12; // a level whose entries are position markers
-constexpr LEVELID kPlain = 13;  // 28 x 28 tiles at the act's origin
+constexpr LEVELID kPlain = 13;  // made a 28 x 28 level that builds no rooms (PlainLevel)
 constexpr int32_t kStairs = 1;  // lvlwarp 1 fits both directions
 constexpr int32_t kCave = 0;    // lvlwarp 0 has a left and a right row
 constexpr int32_t kWell = 7;    // objects row used as a level's entry object
@@ -45,6 +45,15 @@ protected:
         SACT* ptAct = DungeonAllocAct(0, dwSeed, 0, nullptr, 0, m_hPool, kTown, nullptr, nullptr);
         m_vActs.push_back(ptAct);
         return ptAct;
+    }
+
+    // Makes kPlain's row an outdoor level of 28 x 28 tiles at the act's
+    // origin, while the row lives.
+    static void PlainLevel(SLEVELDEF* ptRow)
+    {
+        ptRow->nDrlgType = DRLGTYPE_OUTDOOR;
+        std::fill(std::begin(ptRow->nSizeX), std::end(ptRow->nSizeX), 28);
+        std::fill(std::begin(ptRow->nSizeY), std::end(ptRow->nSizeY), 28);
     }
 
     // Rooms of the given tile rectangles added to the level, near one another
@@ -319,6 +328,7 @@ TEST_F(DrlgWarpTest, OtherLevelsAreEnteredAtTheSpecialRoomThenAWarpExitThenTheCe
     katest::ScopedRow<SOBJECTDATA> tWell(const_cast<SOBJECTDATA*>(DataTablesGetObjectData(kWell)));
     tWell->nSubClass |= kEntrySubClass;
     katest::ScopedRow<SLEVELDEF> tRow(DataTablesGetLevelDef(kPlain));
+    PlainLevel(&*tRow);
     tRow->nWarp[0] = -1;
     tRow->nWarp[1] = kStairs;
     enum class EEntry
@@ -368,6 +378,8 @@ TEST_F(DrlgWarpTest, OtherLevelsAreEnteredAtTheSpecialRoomThenAWarpExitThenTheCe
 
 TEST_F(DrlgWarpTest, WithoutAnyMarkOfEntryARoomIsPickedByTheLevelSeed)
 {
+    katest::ScopedRow<SLEVELDEF> tRow(DataTablesGetLevelDef(kPlain));
+    PlainLevel(&*tRow);
     std::set<SDRLGROOM*> tPicked;
     for (uint32_t dwSeed = 1; dwSeed <= 16; ++dwSeed)
     {
@@ -402,6 +414,7 @@ TEST_F(DrlgWarpTest, WithoutAnyMarkOfEntryARoomIsPickedByTheLevelSeed)
     EXPECT_GE(tPicked.size(), 2U);
 
     katest::LogCapture tLog;
+    tRow->nDrlgType = 0; // no generator: the level stays without rooms
     SACT* ptAct = Act(1);
     int32_t nX = 0;
     int32_t nY = 0;

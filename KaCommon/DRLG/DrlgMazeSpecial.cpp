@@ -1,0 +1,501 @@
+// Maze special rooms: entrances, exits and chambers that replace a maze room
+// with the matching exits or are attached beside one, and the placement
+// recipes of the level types and levels.
+#include <array>
+#include <cstdio>
+
+#include "KaCommon/DRLG/DrlgMaze.h"
+#include "KaCommon/DRLG/DrlgRoom.h"
+
+namespace
+{
+
+using PRESETS = int32_t[4];
+
+// The matched exits and attach directions of the rows of a dead-end table:
+// a room whose only exit is -y, +x, +y or -x.
+constexpr std::array<int32_t, 4> sgcDeadEndExits = {8, 2, 4, 1};
+constexpr std::array<int32_t, 4> sgcDeadEndDirs = {3, 0, 1, 2};
+
+constexpr int32_t BASE_CAVES = 52;
+constexpr int32_t BASE_CRYPT = 108;
+constexpr int32_t BASE_TOWER = 167;
+constexpr int32_t BASE_CATACOMBS = 205;
+constexpr int32_t BASE_HALLS = 257;
+constexpr int32_t BASE_SEWERS = 301;
+constexpr int32_t BASE_TOMBS = 413;
+constexpr int32_t BASE_LAIR = 481;
+constexpr int32_t BASE_ARCANE = 509;
+constexpr int32_t BASE_DUNGEON3 = 753;
+constexpr int32_t BASE_SEWER3 = 664;
+constexpr int32_t BASE_SPIRE = 704;
+constexpr int32_t BASE_ICE = 1002;
+constexpr int32_t BASE_TOWER5 = 1058;
+
+// Level type 3.
+constexpr PRESETS sgcCavesEntrance = {86, 84, 85, 83};
+constexpr PRESETS sgcCavesExit8 = {98, 96, 97, 95};
+constexpr PRESETS sgcCavesExit = {94, 92, 93, 91};
+constexpr PRESETS sgcCaves9 = {102, 100, 101, 99};
+constexpr PRESETS sgcCaves10 = {90, 88, 89, 87};
+// Level type 4.
+constexpr PRESETS sgcCryptEntrance = {142, 140, 141, 139};
+constexpr PRESETS sgcCrypt18 = {150, 148, 149, 147};
+constexpr PRESETS sgcCrypt19 = {154, 152, 153, 151};
+constexpr PRESETS sgcCryptExit = {146, 144, 145, 143};
+// Level type 8.
+constexpr PRESETS sgcCatacombsEntrance = {239, 237, 238, 236};
+constexpr PRESETS sgcCatacombs29 = {251, 249, 250, 248};
+constexpr PRESETS sgcCatacombs30 = {255, 253, 254, 252};
+constexpr PRESETS sgcCatacombs31 = {247, 245, 246, 244};
+constexpr PRESETS sgcCatacombsExit = {243, 241, 242, 240};
+// Level type 10.
+constexpr PRESETS sgcHallsEntrance = {294, 292, 293, 291};
+constexpr PRESETS sgcHalls35 = {298, 296, 297, 295};
+// Level type 19.
+constexpr PRESETS sgcArcaneEntrance = {528, 526, 527, 525};
+// Level type 13.
+constexpr PRESETS sgcSewersT1 = {335, 333, 334, 332};
+constexpr PRESETS sgcSewersT2 = {340, 338, 339, 337};
+constexpr PRESETS sgcSewersT3 = {348, 346, 347, 345};
+constexpr PRESETS sgcSewersT4 = {344, 342, 343, 341};
+constexpr PRESETS sgcSewersT5 = {352, 350, 351, 349};
+constexpr int32_t PRESET_SEWERS_WEST = 333;
+constexpr int32_t PRESET_SEWERS_PASSAGE = 336;
+// Level type 17.
+constexpr PRESETS sgcTombs55 = {451, 449, 450, 448};
+constexpr PRESETS sgcTombs57 = {479, 477, 478, 476};
+constexpr PRESETS sgcTombsWay = {475, 473, 474, 472};
+constexpr PRESETS sgcTombs59 = {467, 465, 466, 464};
+constexpr PRESETS sgcTombs60 = {459, 457, 458, 456};
+constexpr PRESETS sgcTombs59and61 = {455, 453, 454, 452};
+constexpr PRESETS sgcTombChosen = {463, 461, 462, 460};
+constexpr PRESETS sgcTombSecond = {471, 469, 470, 468};
+constexpr int32_t TOMB_HUB_ABOVE = 428;
+// Level type 18.
+constexpr PRESETS sgcLairT1 = {500, 498, 499, 497};
+constexpr PRESETS sgcLairT2 = {504, 502, 503, 501};
+// Level type 22.
+constexpr PRESETS sgcDungeon3First = {787, 785, 786, 784};
+constexpr PRESETS sgcDungeon3Chamber = {795, 793, 794, 792};
+constexpr PRESETS sgcDungeon3Exit = {791, 789, 790, 788};
+// Level type 24.
+constexpr PRESETS sgcSewer3First = {698, 696, 697, 695};
+constexpr PRESETS sgcSewer3Second = {702, 700, 701, 699};
+// Level type 25.
+constexpr PRESETS sgcSpireFirst = {742, 740, 741, 739};
+constexpr PRESETS sgcSpireSecond = {746, 744, 745, 743};
+// Level type 33.
+constexpr PRESETS sgcIceFirst = {1021, 1019, 1020, 1018};
+constexpr PRESETS sgcIceSecond = {1025, 1023, 1024, 1022};
+constexpr PRESETS sgcIceThird = {1029, 1027, 1028, 1026};
+constexpr PRESETS sgcIce115 = {1033, 1031, 1032, 1030};
+constexpr PRESETS sgcIceT5 = {1034, 1036, 1035, 1037};
+// Level type 34.
+constexpr PRESETS sgcTower5First = {1078, 1080, 1079, 1081};
+constexpr PRESETS sgcTower5Second = {1082, 1084, 1083, 1085};
+// Level 28's join.
+constexpr PRESETS sgcJoinJ1 = {201, 199, 200, 198};
+constexpr PRESETS sgcJoinJ2 = {205, 203, 204, 202};
+// Level type 32: a three-row table and a four-row one.
+constexpr std::array<SMAZESPECIAL, 3> sgcSummitFirst = {
+    {{1042, 1046, MAZE_FILE_ANY, 1}, {1043, 1047, MAZE_FILE_ANY, 0}, {1045, 1048, MAZE_FILE_ANY, 3}}};
+constexpr std::array<SMAZESPECIAL, 4> sgcSummitSecond = {{{1042, 1049, MAZE_FILE_ANY, 1},
+                                                          {1043, 1050, MAZE_FILE_ANY, 0},
+                                                          {1045, 1052, MAZE_FILE_ANY, 3},
+                                                          {1044, 1051, MAZE_FILE_ANY, 2}}};
+// Level type 18, level 64.
+constexpr SMAZESPECIAL sgcLair64First = {485, 509, MAZE_FILE_ANY, 1};
+constexpr SMAZESPECIAL sgcLair64Second = {482, 505, MAZE_FILE_ANY, 2};
+
+int32_t sRow(int32_t nRow)
+{
+    return ((nRow % 4) + 4) % 4;
+}
+
+int32_t sDraw4(SDRLGLEVEL* ptDrlgLevel)
+{
+    return static_cast<int32_t>(SeedNextRandom(&ptDrlgLevel->tSeed) & 3);
+}
+
+bool sLevelIn(LEVELID eLevelId, LEVELID eFirst, LEVELID eLast)
+{
+    return eLevelId >= eFirst && eLevelId <= eLast;
+}
+
+// Level type 13, level 47: two passages grown from the edges of the maze.
+void sPlaceSewersPassages(SDRLGLEVEL* ptDrlgLevel, int32_t nSide)
+{
+    SDRLGROOM* ptNorth = MazeFindEdgeRoom(ptDrlgLevel, 1);
+    SDRLGROOM* ptRoom = ptNorth;
+    for (int i = 0; i < 2 && ptRoom != nullptr; ++i)
+    {
+        ptRoom = MazeGrowRoom(ptRoom, 1, 1, 1);
+    }
+    SDRLGROOM* ptWest = ptRoom != nullptr ? MazeGrowRoom(ptRoom, 0, 0, 0) : nullptr;
+    if (ptWest != nullptr)
+    {
+        MazeSetRoomPresetByExits(ptRoom, 1);
+        MazeSetRoomPreset(ptWest, PRESET_SEWERS_WEST, 0, 1);
+    }
+    SDRLGROOM* ptEast = MazeFindEdgeRoom(ptDrlgLevel, 2);
+    ptRoom = ptEast;
+    for (int i = 0; i < 2 && ptRoom != nullptr; ++i)
+    {
+        ptRoom = MazeGrowRoom(ptRoom, 2, 1, 1);
+    }
+    SDRLGROOM* ptPassage = ptRoom != nullptr ? MazeGrowRoom(ptRoom, nSide, 0, 0) : nullptr;
+    SDRLGROOM* ptBeyond = nullptr;
+    if (ptPassage != nullptr)
+    {
+        MazeSetRoomPresetByExits(ptRoom, 1);
+        MazeSetRoomPreset(ptPassage, PRESET_SEWERS_PASSAGE, 0, 1);
+        ptBeyond = MazeGrowRoom(ptPassage, nSide, 0, 0);
+        if (ptBeyond != nullptr)
+        {
+            MazeSetRoomPresetByExits(ptBeyond, 1);
+        }
+    }
+    if (ptWest == nullptr || ptBeyond == nullptr)
+    {
+        PaluAssertWarn("A passage of the sewers does not fit; it stops", __FILE__, __LINE__);
+    }
+}
+
+void sPlaceStuffType13(SDRLGLEVEL* ptDrlgLevel)
+{
+    const int32_t nSide = (SeedNextRandom(&ptDrlgLevel->tSeed) & 1) == 0 ? 1 : 3;
+    int32_t nCursor = sDraw4(ptDrlgLevel);
+    switch (ptDrlgLevel->eLevelId)
+    {
+    case 47:
+        sPlaceSewersPassages(ptDrlgLevel, nSide);
+        MazePlaceDeadEndRow(ptDrlgLevel, BASE_SEWERS, sgcSewersT2, nCursor, nullptr);
+        break;
+    case 48:
+        MazePlaceDeadEndRow(ptDrlgLevel, BASE_SEWERS, sgcSewersT1, nCursor, nullptr);
+        ++nCursor;
+        MazePlaceDeadEndRow(ptDrlgLevel, BASE_SEWERS, sgcSewersT3, nCursor, &nCursor);
+        MazePlaceDeadEndRow(ptDrlgLevel, BASE_SEWERS, sgcSewersT2, nCursor, &nCursor);
+        break;
+    case 49:
+        MazePlaceDeadEndRow(ptDrlgLevel, BASE_SEWERS, sgcSewersT1, nCursor, &nCursor);
+        MazePlaceDeadEndRow(ptDrlgLevel, BASE_SEWERS, sgcSewersT4, nCursor, &nCursor);
+        break;
+    case 65:
+        MazePlaceDeadEndRow(ptDrlgLevel, BASE_SEWERS, sgcSewersT1, nCursor, &nCursor);
+        MazePlaceDeadEndRow(ptDrlgLevel, BASE_SEWERS, sgcSewersT5, nCursor, &nCursor);
+        break;
+    default:
+        break;
+    }
+}
+
+void sPlaceTombStuff(SDRLGLEVEL* ptDrlgLevel)
+{
+    const SDRLGROOM* ptHub = ptDrlgLevel->ptRoomFirst;
+    while (ptHub != nullptr && MazeGetRoomPreset(ptHub) <= TOMB_HUB_ABOVE)
+    {
+        ptHub = ptHub->ptNextRoom;
+    }
+    int32_t nCursor = 0;
+    switch (ptHub != nullptr ? MazeGetRoomPreset(ptHub) : 0)
+    {
+    case 444:
+        nCursor = 3;
+        break;
+    case 445:
+        nCursor = 1;
+        break;
+    case 446:
+        nCursor = 0;
+        break;
+    case 447:
+        nCursor = 2;
+        break;
+    default:
+        PaluAssertFail("sPlaceTombStuff() - Why isn't the first room the preset warp room?", __FILE__,
+                       __LINE__);
+    }
+    const LEVELID eLevelId = ptDrlgLevel->eLevelId;
+    const LEVELID eChosen = ptDrlgLevel->ptDrlg->eTombLevel;
+    const LEVELID eSecond = ptDrlgLevel->ptDrlg->eTombLevel2;
+    struct STOMBSTEP
+    {
+        bool bApplies;
+        const PRESETS* pnTable;
+    };
+    const STOMBSTEP atSteps[] = {
+        {sLevelIn(eLevelId, 55, 58), &sgcTombs55},
+        {eLevelId == 57, &sgcTombs57},
+        {eLevelId == 59 || eLevelId == 61, &sgcTombsWay},
+        {sLevelIn(eLevelId, 66, 72) && eLevelId != eChosen, &sgcTombsWay},
+        {eLevelId == 59, &sgcTombs59},
+        {eLevelId == 60, &sgcTombs60},
+        {eLevelId == 59 || eLevelId == 61, &sgcTombs59and61},
+        {eLevelId == eChosen, &sgcTombChosen},
+        {eLevelId == eSecond, &sgcTombSecond},
+    };
+    for (const STOMBSTEP& rtStep : atSteps)
+    {
+        if (rtStep.bApplies)
+        {
+            MazePlaceDeadEndRow(ptDrlgLevel, BASE_TOMBS, *rtStep.pnTable, nCursor, &nCursor);
+        }
+    }
+}
+
+void sPlaceStuffType18(SDRLGLEVEL* ptDrlgLevel)
+{
+    const int32_t nCursor = sDraw4(ptDrlgLevel);
+    if (ptDrlgLevel->eLevelId == 64)
+    {
+        MazePlaceSpecialRoom(ptDrlgLevel, sgcLair64First, nullptr);
+        MazePlaceSpecialRoom(ptDrlgLevel, sgcLair64Second, nullptr);
+        MazePlaceDeadEndRow(ptDrlgLevel, BASE_LAIR, sgcLairT1, 0, nullptr);
+        return;
+    }
+    MazePlaceDeadEndRow(ptDrlgLevel, BASE_LAIR, sgcLairT2, nCursor, nullptr);
+    MazePlaceDeadEndRow(ptDrlgLevel, BASE_LAIR, sgcLairT1, nCursor + 1, nullptr);
+}
+
+void sPlaceStuffType22(SDRLGLEVEL* ptDrlgLevel)
+{
+    const int32_t nCursor = sDraw4(ptDrlgLevel);
+    MazePlaceDeadEndRow(ptDrlgLevel, BASE_DUNGEON3, sgcDungeon3First, nCursor, nullptr);
+    if (ptDrlgLevel->eLevelId == 101)
+    {
+        MazePlaceDeadEndRow(ptDrlgLevel, BASE_DUNGEON3, sgcDungeon3Chamber, nCursor + 1, nullptr);
+        MazePlaceDeadEndRow(ptDrlgLevel, BASE_DUNGEON3, sgcDungeon3Exit, nCursor + 2, nullptr);
+    }
+    else if (ptDrlgLevel->eLevelId == 100)
+    {
+        MazePlaceDeadEndRow(ptDrlgLevel, BASE_DUNGEON3, sgcDungeon3Exit, nCursor + 1, nullptr);
+    }
+}
+
+void sPlaceTwoRows(SDRLGLEVEL* ptDrlgLevel, int32_t nBase, const PRESETS& rnFirst, const PRESETS& rnSecond)
+{
+    const int32_t nCursor = sDraw4(ptDrlgLevel);
+    MazePlaceDeadEndRow(ptDrlgLevel, nBase, rnFirst, nCursor, nullptr);
+    MazePlaceDeadEndRow(ptDrlgLevel, nBase, rnSecond, nCursor + 1, nullptr);
+}
+
+void sPlaceStuffType32(SDRLGLEVEL* ptDrlgLevel)
+{
+    const auto nStartDir = static_cast<int32_t>(SeedRandomRange(&ptDrlgLevel->tSeed, 3));
+    if (ptDrlgLevel->eLevelId == 124)
+    {
+        return;
+    }
+    MazePlaceSpecialRoom(ptDrlgLevel, sgcSummitFirst[static_cast<size_t>(nStartDir)], nullptr);
+    if (ptDrlgLevel->eLevelId == 123)
+    {
+        const int32_t nDir = sRow(nStartDir + 1);
+        PALU_ASSERT_TEXT(nDir != nStartDir, "nDir != nStartDir");
+        MazePlaceSpecialRoom(ptDrlgLevel, sgcSummitSecond[static_cast<size_t>(nDir)], nullptr);
+    }
+}
+
+void sPlaceStuffType33(SDRLGLEVEL* ptDrlgLevel)
+{
+    const int32_t nCursor = sDraw4(ptDrlgLevel);
+    MazePlaceDeadEndRow(ptDrlgLevel, BASE_ICE, sgcIceFirst, nCursor, nullptr);
+    MazePlaceDeadEndRow(ptDrlgLevel, BASE_ICE, sgcIceSecond, nCursor + 1, nullptr);
+    MazePlaceDeadEndRow(ptDrlgLevel, BASE_ICE, sgcIceThird, nCursor + 2, nullptr);
+    const LEVELID eLevelId = ptDrlgLevel->eLevelId;
+    if (eLevelId == 113 || eLevelId == 118)
+    {
+        MazePlaceDeadEndRow(ptDrlgLevel, BASE_ICE, sgcIceT5, nCursor + 3, nullptr);
+    }
+    else if (eLevelId == 115)
+    {
+        MazePlaceDeadEndRow(ptDrlgLevel, BASE_ICE, sgcIce115, nCursor + 3, nullptr);
+        MazePlaceDeadEndRow(ptDrlgLevel, BASE_ICE, sgcIceT5, nCursor, nullptr);
+    }
+}
+
+void sPlaceStuffType34(SDRLGLEVEL* ptDrlgLevel)
+{
+    const int32_t nCursor = sDraw4(ptDrlgLevel);
+    MazePlaceDeadEndRow(ptDrlgLevel, BASE_TOWER5, sgcTower5First, nCursor, nullptr);
+    if (ptDrlgLevel->eLevelId == 129)
+    {
+        MazePlaceDeadEndRow(ptDrlgLevel, BASE_TOWER5, sgcTower5Second, nCursor + 1, nullptr);
+    }
+}
+
+} // namespace
+
+BOOL MazeReplaceRoomPreset(SDRLGLEVEL* ptDrlgLevel, int32_t nMatch, int32_t nPreset, int32_t nFile)
+{
+    for (SDRLGROOM* ptRoom = ptDrlgLevel->ptRoomFirst; ptRoom != nullptr; ptRoom = ptRoom->ptNextRoom)
+    {
+        if (!MazeTestRoomFixed(ptRoom) && MazeGetRoomPreset(ptRoom) == nMatch)
+        {
+            MazeSetRoomPreset(ptRoom, nPreset, nFile, 1);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+BOOL MazePlaceSpecialRoom(SDRLGLEVEL* ptDrlgLevel, const SMAZESPECIAL& rtEntry, int32_t* pnCursor)
+{
+    BOOL bPlaced = MazeReplaceRoomPreset(ptDrlgLevel, rtEntry.nMatch, rtEntry.nPreset, rtEntry.nFile);
+    for (SDRLGROOM* ptHost = ptDrlgLevel->ptRoomFirst; ptHost != nullptr && !bPlaced;
+         ptHost = ptHost->ptNextRoom)
+    {
+        if (MazeTestRoomFixed(ptHost))
+        {
+            continue;
+        }
+        SDRLGROOM* ptNew = MazeAllocRoom(ptDrlgLevel);
+        if (!MazePlaceRoom(ptNew, ptHost, rtEntry.nDir))
+        {
+            DrlgFreeRoom(ptNew);
+            continue;
+        }
+        DrlgLinkRooms(ptHost, ptNew, rtEntry.nDir);
+        DrlgAddRoomToLevel(ptDrlgLevel, ptNew);
+        MazeSetRoomPresetByExits(ptHost, 1);
+        MazeSetRoomPreset(ptNew, rtEntry.nPreset, rtEntry.nFile, 1);
+        bPlaced = 1;
+    }
+    if (!bPlaced)
+    {
+        // Generation goes on, but a level may have lost a way in or out.
+        char szText[160];
+        std::snprintf(
+            szText, sizeof(szText),
+            "Maze level %d: special room %d finds no room %d to replace and no room to attach it to",
+            static_cast<int>(ptDrlgLevel->eLevelId), rtEntry.nPreset, rtEntry.nMatch);
+        PaluAssertWarn(szText, __FILE__, __LINE__);
+    }
+    if (pnCursor != nullptr)
+    {
+        *pnCursor = (*pnCursor + 1) % 4;
+    }
+    return bPlaced;
+}
+
+void MazePlaceDeadEndRow(SDRLGLEVEL* ptDrlgLevel, int32_t nBase, const int32_t (&anPresets)[4], int32_t nRow,
+                         int32_t* pnCursor)
+{
+    const auto nIndex = static_cast<size_t>(sRow(nRow));
+    const SMAZESPECIAL tEntry = {nBase + sgcDeadEndExits[nIndex], anPresets[nIndex], MAZE_FILE_ANY,
+                                 sgcDeadEndDirs[nIndex]};
+    MazePlaceSpecialRoom(ptDrlgLevel, tEntry, pnCursor);
+}
+
+void MazePlaceRecipeSpecials(SDRLGLEVEL* ptDrlgLevel)
+{
+    int32_t nCursor = sDraw4(ptDrlgLevel);
+    const LEVELID eLevelId = ptDrlgLevel->eLevelId;
+    const auto tPlace = [&](int32_t nBase, const PRESETS& rnTable)
+    { MazePlaceDeadEndRow(ptDrlgLevel, nBase, rnTable, nCursor, &nCursor); };
+    switch (ptDrlgLevel->eLevelType)
+    {
+    case 3:
+        tPlace(BASE_CAVES, sgcCavesEntrance);
+        tPlace(BASE_CAVES, eLevelId == 8 ? sgcCavesExit8 : sgcCavesExit);
+        if (eLevelId == 9)
+        {
+            tPlace(BASE_CAVES, sgcCaves9);
+        }
+        else if (eLevelId == 10)
+        {
+            tPlace(BASE_CAVES, sgcCaves10);
+        }
+        break;
+    case 4:
+        tPlace(BASE_CRYPT, sgcCryptEntrance);
+        if (eLevelId == 18)
+        {
+            tPlace(BASE_CRYPT, sgcCrypt18);
+        }
+        else if (eLevelId == 19)
+        {
+            tPlace(BASE_CRYPT, sgcCrypt19);
+        }
+        else if (sLevelIn(eLevelId, 21, 24))
+        {
+            tPlace(BASE_CRYPT, sgcCryptExit);
+        }
+        break;
+    case 8:
+        tPlace(BASE_CATACOMBS, sgcCatacombsEntrance);
+        if (eLevelId == 29)
+        {
+            tPlace(BASE_CATACOMBS, sgcCatacombs29);
+        }
+        else if (eLevelId == 30)
+        {
+            tPlace(BASE_CATACOMBS, sgcCatacombs30);
+        }
+        tPlace(BASE_CATACOMBS, eLevelId == 31 ? sgcCatacombs31 : sgcCatacombsExit);
+        break;
+    case 10:
+        tPlace(BASE_HALLS, sgcHallsEntrance);
+        if (eLevelId == 35)
+        {
+            tPlace(BASE_HALLS, sgcHalls35);
+        }
+        break;
+    case 19:
+        tPlace(BASE_ARCANE, sgcArcaneEntrance);
+        break;
+    default:
+        break;
+    }
+}
+
+void MazePlaceLevelStuff(SDRLGLEVEL* ptDrlgLevel)
+{
+    switch (ptDrlgLevel->eLevelType)
+    {
+    case 13:
+        sPlaceStuffType13(ptDrlgLevel);
+        break;
+    case 17:
+        sPlaceTombStuff(ptDrlgLevel);
+        break;
+    case 18:
+        sPlaceStuffType18(ptDrlgLevel);
+        break;
+    case 22:
+        sPlaceStuffType22(ptDrlgLevel);
+        break;
+    case 24:
+        sPlaceTwoRows(ptDrlgLevel, BASE_SEWER3, sgcSewer3First, sgcSewer3Second);
+        break;
+    case 25:
+        sPlaceTwoRows(ptDrlgLevel, BASE_SPIRE, sgcSpireFirst, sgcSpireSecond);
+        break;
+    case 32:
+        sPlaceStuffType32(ptDrlgLevel);
+        break;
+    case 33:
+        sPlaceStuffType33(ptDrlgLevel);
+        break;
+    case 34:
+        sPlaceStuffType34(ptDrlgLevel);
+        break;
+    default:
+        break;
+    }
+}
+
+void MazePlaceJoinSpecials(SDRLGLEVEL* ptDrlgLevel, int32_t nSide)
+{
+    if ((SeedNextRandom(&ptDrlgLevel->tSeed) & 1) != 0)
+    {
+        MazePlaceDeadEndRow(ptDrlgLevel, BASE_TOWER, sgcJoinJ1, nSide, nullptr);
+        MazePlaceDeadEndRow(ptDrlgLevel, BASE_TOWER, sgcJoinJ2, nSide + 1, nullptr);
+    }
+    else
+    {
+        MazePlaceDeadEndRow(ptDrlgLevel, BASE_TOWER, sgcJoinJ2, nSide, nullptr);
+        MazePlaceDeadEndRow(ptDrlgLevel, BASE_TOWER, sgcJoinJ1, nSide + 1, nullptr);
+    }
+}

@@ -1,0 +1,22 @@
+#pragma once
+// What the missile code offers the rest of the server: the missile class
+// handler of the event wheel, missile units and what a client is told about
+// a missile.
+#include <cstdint>
+
+#include "KaHeaders/KaTypes.h"
+
+struct SGAMEDATA;
+
+// The missile class handler of the event wheel (the third argument is not
+// read).
+void MissModeDoFrame(SGAMEDATA* ptGame, HUNIT hMissile, int32_t nUnused);
+
+// Missile units: made, freed with their data and events, and all freed with
+// a game.
+void MissileInitUnit(SGAMEDATA* ptGame, HUNIT hMissile, uint32_t dwUnitId);
+void MissileFreeUnit(SGAMEDATA* ptGame, HUNIT hMissile);
+void MissileFreeAll(SGAMEDATA* ptGame);
+
+// Describes a missile to a client (0x73); bWithTarget is the path's velocity.
+void MissileSendToClient(SCLIENT* ptClient, SGAMEDATA* ptGame, HUNIT hMissile, int32_t bWithTarget);

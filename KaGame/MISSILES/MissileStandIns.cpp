@@ -1,0 +1,32 @@
+// The missile services that are not built yet (see MissileServices.h).
+#include "KaGame/MISSILES/MissileServices.h"
+
+#include "KaGame/UNIT/SUnit.h"
+
+void MissModeDoFrame(SGAMEDATA*, HUNIT, int32_t)
+{
+    // Stand-in: missiles have no behaviour yet, so an event does nothing.
+}
+
+void MissileInitUnit(SGAMEDATA*, HUNIT, uint32_t)
+{
+    // Stand-in: missiles have no data of their own yet.
+}
+
+void MissileFreeUnit(SGAMEDATA*, HUNIT)
+{
+    // Stand-in: missiles have no data of their own yet. The real code frees
+    // the missile data and cancels the unit's events.
+}
+
+void MissileFreeAll(SGAMEDATA* ptGame)
+{
+    // Stand-in: frees every missile with SUnitFreeUnit, as the real code
+    // must.
+    SUnitFreeAllOfType(ptGame, UNIT_MISSILE);
+}
+
+void MissileSendToClient(SCLIENT*, SGAMEDATA*, HUNIT, int32_t)
+{
+    // Stand-in: nothing is sent yet.
+}

@@ -1,0 +1,48 @@
+#pragma once
+// What the monster code offers the rest of the server: the monster class
+// handler of the event wheel, monster units, their modes, events and flags,
+// regions, preset spawning, the NPC interaction list and what a client is
+// told about a monster.
+#include <cstdint>
+
+#include "KaHeaders/KaTypes.h"
+#include "Platform/Palu/Palu.h"
+#include "Platform/Win32/Win32.h"
+
+struct SGAMEDATA;
+struct SMONSTERINTERACT;
+
+// The monster class handler of the event wheel.
+void MonModeRunEvent(SGAMEDATA* ptGame, HUNIT hUnit, int32_t eEvent, int32_t nData, int32_t nValue);
+
+// Monster units: made with their data, AI and region, freed with what their
+// data owns and their events, and all freed with a game.
+void MonsterInitUnit(SGAMEDATA* ptGame, HROOM hRoom, HUNIT hUnit, uint32_t dwUnitId);
+void MonsterFree(SGAMEDATA* ptGame, HUNIT hUnit);
+void MonsterFreeAll(SGAMEDATA* ptGame);
+
+// Re-issues the current mode toward a unit or point (the result of setting
+// the mode); schedules the AI think again unless the monster is dead; cancels
+// its events.
+int32_t MonsterRestartMode(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hTarget, int32_t nX, int32_t nY);
+void MonsterRestartAiEvent(SGAMEDATA* ptGame, HUNIT hUnit);
+void MonsterCancelEvents(SGAMEDATA* ptGame, HUNIT hUnit);
+
+// Sets or clears bits of the monster's second flag word.
+void MonsterChangeFlagsEx(HUNIT hUnit, uint16_t wMask, BOOL bSet);
+
+// Unlinks and frees the unit's node of an NPC's interaction list (nothing for
+// a NULL head or an absent unit).
+void MonsterAIInteractRemove(SGAMEDATA* ptGame, HUNIT hUnit, SMONSTERINTERACT** pptHead);
+
+// The regions of a game: made at game creation, freed at its end.
+void MonRegionCreateAll(SGAMEDATA* ptGame);
+void MonRegionFreeAll(HPALUPOOL hPool, void** ppRegions);
+
+// A preset monster by id: a class, a superunique or a special id; negative
+// ids place nothing.
+HUNIT MonSpawnById(SGAMEDATA* ptGame, HROOM hRoom, int32_t nId, int32_t nX, int32_t nY, int32_t nMode);
+
+// What a client is told of a monster: what it does, and its changes.
+void MonMsgSendMode(SGAMEDATA* ptGame, HUNIT hMonster, SCLIENT* ptClient);
+void MonMsgUpdateClient(SGAMEDATA* ptGame, HUNIT hMonster, SCLIENT* ptClient, BOOL bSkipStates);

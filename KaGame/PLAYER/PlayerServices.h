@@ -1,0 +1,54 @@
+#pragma once
+// What the player code offers the rest of the server: the player class
+// handler of the event wheel, the client-command dispatcher, player units,
+// the character save, what a client is told about a player, pets, the party
+// screen and trade gold.
+#include <cstdint>
+
+#include "KaHeaders/KaTypes.h"
+#include "Platform/Win32/Win32.h"
+
+struct SGAMEDATA;
+
+// The player class handler of the event wheel: runs event kind 0..14 of a
+// player that has no callback of its own.
+void PlayerDoEvent(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t eKind, int32_t nData, int32_t nValue);
+
+// The client-command chart: 0 done, 1 ignored, 2 refused, 3 malformed or
+// cheating. The message stays the caller's.
+int32_t PlayerMsgDispatch(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessage, int32_t nSize);
+
+// Player units: made, placed in the neutral mode after a move, their town
+// portal removed, freed with everything they own, and all freed with a game.
+void PlayerInitUnit(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwUnitId);
+void PlayerEnterNeutral(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nX, int32_t nY);
+void PlayerRemovePortal(SGAMEDATA* ptGame, HUNIT hPlayer);
+void PlayerFreeUnit(SGAMEDATA* ptGame, HUNIT hPlayer);
+void PlayerFreeAll(SGAMEDATA* ptGame);
+
+// The character save: loading a joining character (0 or a join error, the
+// unit through phPlayer), saving one (nonzero when the save was handled)
+// and the checksum of a save buffer.
+int32_t PLAYERSAVELoadPlayer(SGAMEDATA* ptGame, SCLIENT* ptClient, const char* szName, HUNIT* phPlayer);
+BOOL PLAYERSAVESaveCharacter(SGAMEDATA* ptGame, SCLIENT* ptClient, BOOL bSaveFlag);
+uint32_t PLAYERSAVEChecksum(const void* pData, int32_t nSize);
+
+// What a client is told about a player: its public stats, its current mode,
+// its items and its changed state.
+void PlayerMsgSendStatList(HUNIT hPlayer, SCLIENT* ptClient);
+void PlayerMsgSendMode(SGAMEDATA* ptGame, HUNIT hUnit, SCLIENT* ptClient);
+void PlayerSendItems(HUNIT hPlayer, SCLIENT* ptClient);
+void PlayerSendUnitState(SGAMEDATA* ptGame, HUNIT hUnit, SCLIENT* ptClient, BOOL bSkipItems);
+
+// Pets: all removed on the owner's death, and following the owner after a
+// move.
+void PlayerPetsRemoveAll(SGAMEDATA* ptGame, HUNIT hPlayer);
+void PlayerPetsFollowOwner(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nX, int32_t nY);
+
+// The party screen: the relation entries between the player and every other
+// player, sent both ways.
+void PartyScreenRefreshRelations(SGAMEDATA* ptGame, HUNIT hPlayer);
+
+// Adds to a gold stat (14 carried, 15 stash), clamped to 0 and to the
+// player's limit of that stat.
+void PlayerTradeAddGold(HUNIT hPlayer, int32_t nGoldStat, int32_t nAmount);

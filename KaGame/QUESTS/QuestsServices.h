@@ -1,0 +1,26 @@
+#pragma once
+// What the quests offer the rest of the server: a game's quests, their
+// timers, a unit's quest links and the hooks that acts and presets call.
+#include <cstdint>
+
+#include "KaHeaders/KaTypes.h"
+
+struct SGAMEDATA;
+struct SPRESETPATH;
+struct SQUESTUNITLINK;
+
+// A game's quests: made once per game before any player joins, freed with it.
+void QUESTSInitGame(SGAMEDATA* ptGame);
+void QUESTSFreeGame(SGAMEDATA* ptGame);
+
+// Runs the due quest timers (every 20 frames).
+void QUESTSRunTimers(SGAMEDATA* ptGame);
+
+// Frees every node of a unit's quest links.
+void QUESTSFreeUnitLinks(SGAMEDATA* ptGame, SQUESTUNITLINK* ptFirst);
+
+// Hands a preset object's script to its quest.
+void QUESTSPresetObjectPlaced(SGAMEDATA* ptGame, HUNIT hUnit, SPRESETPATH* ptScript);
+
+// Runs right after an act record is created.
+void A2Q3OnActCreated(SGAMEDATA* ptGame, int32_t nAct);

@@ -1,0 +1,37 @@
+// The quest services that are not built yet (see QuestsServices.h).
+#include "KaGame/QUESTS/QuestsServices.h"
+
+#include "KaGame/GAME/Game.h"
+
+void QUESTSInitGame(SGAMEDATA* ptGame)
+{
+    // Stand-in: a game has no quest records yet.
+    ptGame->ptQuestHead = nullptr;
+}
+
+void QUESTSFreeGame(SGAMEDATA* ptGame)
+{
+    // Stand-in: a game has no quest records yet.
+    ptGame->ptQuestHead = nullptr;
+}
+
+void QUESTSRunTimers(SGAMEDATA*)
+{
+    // Stand-in: a game has no quest timers yet.
+}
+
+void QUESTSFreeUnitLinks(SGAMEDATA*, SQUESTUNITLINK*)
+{
+    // Stand-in: no unit carries quest links yet. The real code frees every
+    // node; the caller clears the unit's link.
+}
+
+void QUESTSPresetObjectPlaced(SGAMEDATA*, HUNIT, SPRESETPATH*)
+{
+    // Stand-in: no quest takes preset scripts yet.
+}
+
+void A2Q3OnActCreated(SGAMEDATA*, int32_t)
+{
+    // Stand-in: acts have no quest hooks yet.
+}
