@@ -3,12 +3,21 @@
 // outdoor levels generated and regenerated.
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <tuple>
 #include <vector>
+
+#include "KaCommon/DATATBLS/LevelPresets.h"
+#include "KaCommon/DATATBLS/TileSubs.h"
 
 #include "KaCommon/DRLG/Activate.h"
 #include "KaCommon/DRLG/DrlgLayout.h"
 #include "KaCommon/DRLG/DrlgOutdoor.h"
+#include "KaCommon/DRLG/DrlgPresetLevel.h"
 #include "KaCommon/DRLG/DrlgRoom.h"
+#include "KaCommon/DRLG/DrlgTileSub.h"
+#include "support/ScopedRow.h"
+#include "support/TestSupport.h"
 #include "tests/DRLG/DrlgActFixture.h"
 
 namespace
@@ -156,6 +165,10 @@ TEST_F(DrlgOutdoorTest, AnOutdoorLevelGeneratesCellsThatAreCoveredPresetsOrRooms
                 const bool bRoom = DrlgFindLevelRoomAtTile(ptLevel, ptLevel->tTileRect.nX + 8 * nX + 1,
                                                            ptLevel->tTileRect.nY + 8 * nY + 1) != nullptr;
                 EXPECT_TRUE((dwCell & (OUTDOOR_CELL_COVERED | OUTDOOR_CELL_PRESET)) != 0 || bRoom);
+                if ((dwCell & OUTDOOR_CELL_LINE) != 0)
+                {
+                    EXPECT_EQ(dwCell & OUTDOOR_CELL_COVERED, 0u) << "the border line is not covered";
+                }
             }
         }
         for (SDRLGROOM* ptRoom = ptLevel->ptRoomFirst; ptRoom != nullptr; ptRoom = ptRoom->ptNextRoom)
@@ -212,6 +225,147 @@ TEST_F(DrlgOutdoorTest, BorderTablesAnswerByStepAndStyle)
     // X 2 (wide +y), Y 4 (wide +x): row 10.
     EXPECT_EQ(OutdoorGetCornerPreset(0, 2, 2, 0, 3), 809);
     EXPECT_EQ(OutdoorGetCornerPreset(0, 0, 0, 0, 3), 0);
+}
+
+// A validator that turns down the first choice of row 1 once.
+int32_t sgnRejected = -1;
+BOOL sRejectFirstChoice(SLAYOUTSTATE* ptState, int32_t nRow)
+{
+    if (nRow == 1 && sgnRejected < 0)
+    {
+        sgnRejected = DrlgLayoutGetRowChoice(ptState, nRow);
+        return 0;
+    }
+    return 1;
+}
+BOOL sRejectAll(SLAYOUTSTATE* /*ptState*/, int32_t nRow)
+{
+    return nRow == 0;
+}
+int32_t sgnAccepted = -1;
+void sNoteChoice(SLAYOUTSTATE* ptState, int32_t nRow, SDRLGLEVEL* /*ptDrlgLevel*/)
+{
+    if (nRow == 1)
+    {
+        sgnAccepted = DrlgLayoutGetRowChoice(ptState, nRow);
+    }
+}
+
+TEST_F(DrlgOutdoorTest, ARejectedChoiceIsRedrawnAndAnUnsolvableTableEndsReported)
+{
+    const SLAYOUTRULE atTable[] = {{LAYOUTSTEP_FIXED, 103, -1, -1}, {LAYOUTSTEP_SIDE, 104, 0, -1}, {}};
+    for (uint32_t dwSeed = 1; dwSeed <= 20; ++dwSeed)
+    {
+        SDRLG* ptDrlg = ActDrlg(3, dwSeed);
+        sgnRejected = -1;
+        sgnAccepted = -1;
+        ASSERT_TRUE(DrlgLayoutSolve(ptDrlg, atTable, sRejectFirstChoice, sNoteChoice));
+        ASSERT_GE(sgnRejected, 0);
+        EXPECT_EQ(sgnAccepted, (sgnRejected + 1) % 4) << "the next side after the rejected one";
+    }
+    SDRLG* ptDrlg = ActDrlg(3, 5);
+    const SDRLGRECT tBefore = DrlgGetLevel(ptDrlg, 104)->tTileRect;
+    katest::LogCapture tLog;
+    EXPECT_FALSE(DrlgLayoutSolve(ptDrlg, atTable, sRejectAll, nullptr));
+    EXPECT_EQ(tLog.Count("Outdoor layout of act 3 found no place for level 104"), 1U);
+    EXPECT_TRUE(sSameRect(DrlgGetLevel(ptDrlg, 104)->tTileRect, tBefore)) << "nothing is written";
+}
+
+TEST_F(DrlgOutdoorTest, PresetsCoverTheWholeCellsOfTheirSizeCutAtTheGrid)
+{
+    SDRLG* ptDrlg = ActDrlg(0, 9);
+    SDRLGLEVEL* ptLevel = DrlgGetLevel(ptDrlg, 2);
+    DrlgGenerateLevel(ptLevel);
+    SOUTDOORLEVEL* ptOutdoor = OutdoorGetLevel(ptLevel);
+    katest::ScopedRow<SPRESETDEF> tRow(const_cast<SPRESETDEF*>(PresetFindDef(16)));
+    tRow->nSizeX = 20; // 2.5 cells: two whole cells
+    tRow->nSizeY = 12; // 1.5 cells: one
+    for (int32_t nY = 0; nY < ptOutdoor->nHeight; ++nY)
+    {
+        for (int32_t nX = 0; nX < ptOutdoor->nWidth; ++nX)
+        {
+            DrlgGridCellOp(&ptOutdoor->tCellFlags, nX, nY, 0, DRLGGRIDOP_SET);
+        }
+    }
+    OutdoorPlacePreset(ptLevel, 3, 4, 16, 0, 0);
+    for (int32_t nY = 0; nY < ptOutdoor->nHeight; ++nY)
+    {
+        for (int32_t nX = 0; nX < ptOutdoor->nWidth; ++nX)
+        {
+            const bool bInside = (nX == 3 || nX == 4) && nY == 4;
+            EXPECT_EQ((DrlgGridGetCell(&ptOutdoor->tCellFlags, nX, nY) & OUTDOOR_CELL_PRESET) != 0, bInside)
+                << nX << "," << nY;
+        }
+    }
+    EXPECT_EQ(OutdoorGetCellPreset(ptLevel, 3, 4), 16);
+    // At the far corner the footprint is cut: nothing is written past it.
+    const int32_t nLast = ptOutdoor->nWidth - 1;
+    OutdoorPlacePreset(ptLevel, nLast, ptOutdoor->nHeight - 1, 16, 0, 0);
+    EXPECT_EQ(OutdoorGetCellPreset(ptLevel, nLast, ptOutdoor->nHeight - 1), 16);
+    EXPECT_FALSE(OutdoorPresetFits(ptLevel, nLast, 0, 16, 0, 0)) << "a footprint past the grid never fits";
+}
+
+TEST_F(DrlgOutdoorTest, ARoomMaskSetsARowAlwaysAtProb100AndNeverAt0)
+{
+    SDRLG* ptDrlg = ActDrlg(0, 3);
+    SDRLGLEVEL* ptLevel = DrlgGetLevel(ptDrlg, 2);
+    DrlgGenerateLevel(ptLevel);
+    int32_t nRows = 0;
+    STILESUB* ptFirst = TileSubGetKindRows(1, &nRows);
+    ASSERT_EQ(nRows, 2);
+    katest::ScopedRow<STILESUB> tRow0(ptFirst);
+    katest::ScopedRow<STILESUB> tRow1(ptFirst + 1);
+    for (const auto& [nProb0, nProb1, dwExpected] :
+         {std::tuple{100, 100, 3u}, std::tuple{0, 0, 0u}, std::tuple{100, 0, 1u}, std::tuple{0, 100, 2u}})
+    {
+        tRow0->nProb[2] = nProb0;
+        tRow1->nProb[2] = nProb1;
+        for (SDRLGROOM* ptRoom = ptLevel->ptRoomFirst; ptRoom != nullptr; ptRoom = ptRoom->ptNextRoom)
+        {
+            EXPECT_EQ(TileSubRollRoomMask(ptRoom, 1, 2), dwExpected);
+        }
+    }
+    EXPECT_EQ(TileSubRollRoomMask(ptLevel->ptRoomFirst, -1, 2), 0u);
+    EXPECT_EQ(TileSubRollRoomMask(ptLevel->ptRoomFirst, 1, -1), 0u);
+}
+
+TEST_F(DrlgOutdoorTest, TwoThreadsLayOutAct3AndMakeOneSubstitutionRowAtOnce)
+{
+    int32_t nRows = 0;
+    STILESUB* ptRow = TileSubGetKindRows(5, &nRows);
+    ASSERT_GT(nRows, 0);
+    struct SRESULT
+    {
+        uint32_t dwFlag = 0;
+        std::vector<SDRLGRECT> vRects;
+        STILESUBGRIDS* ptGrids = nullptr;
+    };
+    SRESULT atResults[2];
+    auto fnWork = [&](SRESULT* ptResult)
+    {
+        const HPALUPOOL hPool = PaluCreatePool("OutdoorThread");
+        SACT* ptAct = DungeonAllocAct(3, 4242, 1, nullptr, 0, hPool, LEVEL_ID_NONE, nullptr, nullptr);
+        SDRLG* ptDrlg = DungeonGetActDrlg(ptAct);
+        ptResult->ptGrids = TileSubLoadFile(hPool, ptRow);
+        ptResult->dwFlag = ptDrlg->dwLevel104Flags;
+        ptResult->vRects = Rects(ptDrlg, {103, 104, 105, 106, 108});
+        SDRLGLEVEL* ptLevel = DrlgGetLevel(ptDrlg, 105);
+        DrlgGenerateLevel(ptLevel);
+        DungeonFreeAct(ptAct);
+        PaluFreePool(hPool);
+    };
+    std::thread tFirst(fnWork, &atResults[0]);
+    std::thread tSecond(fnWork, &atResults[1]);
+    tFirst.join();
+    tSecond.join();
+    ASSERT_NE(atResults[0].ptGrids, nullptr);
+    EXPECT_EQ(atResults[0].ptGrids, atResults[1].ptGrids) << "the row is made once";
+    EXPECT_EQ(atResults[0].dwFlag, atResults[1].dwFlag);
+    ASSERT_EQ(atResults[0].vRects.size(), atResults[1].vRects.size());
+    for (size_t i = 0; i < atResults[0].vRects.size(); ++i)
+    {
+        EXPECT_TRUE(sSameRect(atResults[0].vRects[i], atResults[1].vRects[i]));
+    }
 }
 
 } // namespace
