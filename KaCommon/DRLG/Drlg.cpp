@@ -10,6 +10,8 @@
 #include "KaCommon/DATATBLS/Levels.h"
 #include "KaCommon/DRLG/Activate.h"
 #include "KaCommon/DRLG/DrlgRoom.h"
+#include "KaCommon/DRLG/DrlgLayout.h"
+#include "KaCommon/DRLG/DrlgOutdoor.h"
 #include "KaCommon/DRLG/DrlgSteps.h"
 #include "KaCommon/DRLG/DrlgTile.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
@@ -342,7 +344,7 @@ SDRLGLEVEL* DrlgAllocLevel(SDRLG* ptDrlg, LEVELID eLevelId)
         DrlgInitPresetLevel(ptDrlgLevel);
         break;
     case DRLGTYPE_OUTDOOR:
-        OutdoorInitLevel(ptDrlgLevel);
+        DrlgAllocOutdoorLevel(ptDrlgLevel);
         break;
     default:
         break;
@@ -538,7 +540,7 @@ void DrlgFreeLevelData(HPALUPOOL hPool, SDRLGLEVEL* ptDrlgLevel, BOOL bKeepFlags
         DrlgFreePresetLevel(ptDrlgLevel, bKeepFlags);
         break;
     case DRLGTYPE_OUTDOOR:
-        OutdoorFreeLevel(ptDrlgLevel, bKeepFlags);
+        DrlgFreeOutdoorLevel(ptDrlgLevel, bKeepFlags);
         break;
     default:
         break;

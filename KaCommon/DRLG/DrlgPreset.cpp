@@ -21,6 +21,7 @@
 #include "KaCommon/DATATBLS/SuperUniques.h"
 #include "KaCommon/DATATBLS/TileSubs.h"
 #include "KaCommon/DRLG/DrlgActObjects.h"
+#include "KaCommon/DRLG/DrlgTileSub.h"
 #include "KaHeaders/KaTypes.h"
 #include "KaHell/SRC/Archive/Archive.h"
 
@@ -769,6 +770,7 @@ void PresetFreeFile(SDRLGFILE** ppFile)
 
 void DrlgFreeSubstitution(STILESUB* ptRow)
 {
+    TileSubFreeGrids(ptRow);
     STILESUBWORK* ptWork = DataTablesGetTileSubWork(ptRow);
     if (ptWork != nullptr && ptWork->ptFile != nullptr)
     {

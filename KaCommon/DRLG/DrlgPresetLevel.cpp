@@ -5,6 +5,9 @@
 // at its part of the shared map layers.
 #include "KaCommon/DRLG/DrlgPresetLevel.h"
 
+#include "KaCommon/DRLG/DrlgOutdoor.h"
+#include "KaCommon/DRLG/DrlgVer.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -513,6 +516,12 @@ void PresetFreeLevelRegions(SDRLGLEVEL* ptDrlgLevel)
         {
             DrlgGridFree(hPool, &ptRegion->tOutdoorCells);
         }
+        if (ptRegion->ptOutline != nullptr)
+        {
+            auto* ptOutline = static_cast<SDRLGVERTEX*>(ptRegion->ptOutline);
+            DrlgFreeOutline(hPool, &ptOutline);
+            ptRegion->ptOutline = nullptr;
+        }
         PresetFreeFile(&ptRegion->ptFile);
         PresetFreeUnitChain(hPool, ptRegion->ptUnitFirst);
         sFree(hPool, ptRegion->pnPopIds);
@@ -722,6 +731,10 @@ SDRLGROOM* PresetAllocRoom(SDRLGLEVEL* ptDrlgLevel, SPRESETREGION* ptRegion, con
     ptPreset->nFile = ptRegion->nFile;
     ptPreset->bSingle = bSingle;
     ptPreset->pOutdoorCell = pOutdoorCell;
+    if (pOutdoorCell != nullptr)
+    {
+        *static_cast<uint32_t*>(pOutdoorCell) |= OUTDOOR_CELL_TAKEN;
+    }
     if (ptRegion->ptDef->nPopulate == 0)
     {
         ptDrlgRoom->dwFlags |= DRLGROOM_FLAG_NOSPAWN;
@@ -983,4 +996,9 @@ void PresetFreeUnitList(HPALUPOOL hPool, SPRESETPATH* ptPath)
         sFree(hPool, ptPath->ptSteps);
         sFree(hPool, ptPath);
     }
+}
+
+void PresetAtomicOrAll(SDRLGGRID* ptGrid, uint32_t dwValue, BOOL bBorderOnly)
+{
+    sAtomicOrAll(ptGrid, dwValue, bBorderOnly != 0);
 }

@@ -105,6 +105,9 @@ SPRESETUNIT* PresetCopyUnit(HPALUPOOL hPool, const SPRESETUNIT* ptUnit, int64_t 
 // Frees a unit with its path; PresetFreeUnitChain a whole list.
 void PresetFreeUnit(HPALUPOOL hPool, SPRESETUNIT* ptUnit);
 void PresetFreeUnitChain(HPALUPOOL hPool, SPRESETUNIT* ptFirst);
+// ORs the value into every cell (or only the border cells) of a grid over
+// shared map layers, safe against other games doing the same.
+void PresetAtomicOrAll(SDRLGGRID* ptGrid, uint32_t dwValue, BOOL bBorderOnly);
 // Releases the grids' row tables of a preset room.
 void PresetReleaseRoom(SDRLGROOM* ptDrlgRoom);
 // Makes the room's grids over the map's layers and hands it the region's

@@ -5,6 +5,8 @@
 // versions of their tiles. Also the room lifecycle of tile files and tiles.
 #include "KaCommon/DRLG/DrlgRoomTile.h"
 
+#include "KaCommon/DRLG/DrlgOutdoor.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -1032,7 +1034,11 @@ void RoomTileBuildFromGrid(SDRLGROOM* ptDrlgRoom, SDRLGGRID* ptGrid, const SDRLG
 void RoomTileInitRoom(SDRLGROOM* ptDrlgRoom)
 {
     SeedInit(&ptDrlgRoom->tSeed, ptDrlgRoom->dwSeedWord);
-    if (ptDrlgRoom->eType == DRLGROOM_TYPE_PRESET)
+    if (ptDrlgRoom->eType == DRLGROOM_TYPE_OUTDOOR)
+    {
+        OutdoorInitRoom(ptDrlgRoom);
+    }
+    else if (ptDrlgRoom->eType == DRLGROOM_TYPE_PRESET)
     {
         PresetInitRoomGrids(ptDrlgRoom);
     }
@@ -1040,7 +1046,11 @@ void RoomTileInitRoom(SDRLGROOM* ptDrlgRoom)
 
 void RoomTileBuildRoom(SDRLGROOM* ptDrlgRoom)
 {
-    if (ptDrlgRoom->eType == DRLGROOM_TYPE_PRESET)
+    if (ptDrlgRoom->eType == DRLGROOM_TYPE_OUTDOOR)
+    {
+        OutdoorBuildRoomTiles(ptDrlgRoom);
+    }
+    else if (ptDrlgRoom->eType == DRLGROOM_TYPE_PRESET)
     {
         PresetBuildRoomTiles(ptDrlgRoom);
     }
@@ -1063,7 +1073,11 @@ void RoomTileReleaseRoom(SDRLGROOM* ptDrlgRoom, BOOL bKeep)
     ptDrlgRoom->dwFlags &= ~DRLGROOM_FLAG_BUILT;
     ++ptDrlg->nRoomsReleased;
     RoomTileFreeTiles(ptDrlgRoom);
-    if (ptDrlgRoom->eType == DRLGROOM_TYPE_PRESET)
+    if (ptDrlgRoom->eType == DRLGROOM_TYPE_OUTDOOR)
+    {
+        OutdoorReleaseRoomGrids(ptDrlgRoom);
+    }
+    else if (ptDrlgRoom->eType == DRLGROOM_TYPE_PRESET)
     {
         PresetReleaseRoom(ptDrlgRoom);
     }

@@ -68,7 +68,11 @@ protected:
             .write(reinterpret_cast<const char*>(vImage.data()), static_cast<std::streamsize>(vImage.size()));
         m_oRow.emplace(DataTablesFindLevelPresetByDef(kTown));
         const std::string sFile = "DATA\\GLOBAL\\TILES\\Test\\" + sName + ".km1";
-        std::snprintf((*m_oRow)->szFile[0], sizeof((*m_oRow)->szFile[0]), "%s", sFile.c_str());
+        // Every slot: the act's layout may choose any file of the town.
+        for (char* szFile : (*m_oRow)->szFile)
+        {
+            std::snprintf(szFile, TILE_PATH_FIELD_SIZE, "%s", sFile.c_str());
+        }
         (*m_oRow)->nFiles = 1;
         (*m_oRow)->nSizeX = rtMap.nSizeX;
         (*m_oRow)->nSizeY = rtMap.nSizeY;
@@ -79,6 +83,9 @@ protected:
     SDRLGLEVEL* Generate()
     {
         SDRLGLEVEL* ptLevel = DrlgGetLevel(m_ptDrlg, kTown);
+        // The act's layout chose the town's map by its side; the test's map
+        // is the only one.
+        static_cast<SPRESETLEVEL*>(ptLevel->pGeneratorData)->nFile = 0;
         DrlgGenerateLevel(ptLevel);
         return ptLevel;
     }
@@ -368,7 +375,10 @@ TEST_F(DrlgPresetLevelTest, MapsThatDoNotFitTheirLevelAreDataErrorsNamingTheFile
 TEST_F(DrlgPresetLevelTest, AnUnreadableMapGeneratesNothing)
 {
     UseMap(sFloorMap(8, 8), "present");
-    std::snprintf(Row()->szFile[0], sizeof(Row()->szFile[0]), "%s", "DATA\\GLOBAL\\TILES\\Test\\missing.km1");
+    for (char* szFile : Row()->szFile)
+    {
+        std::snprintf(szFile, TILE_PATH_FIELD_SIZE, "%s", "DATA\\GLOBAL\\TILES\\Test\\missing.km1");
+    }
     SDRLGLEVEL* ptLevel = Generate();
     EXPECT_EQ(ptLevel->nRooms, 0);
     EXPECT_EQ(ptLevel->ptRoomFirst, nullptr);
@@ -523,6 +533,7 @@ TEST_F(DrlgPresetLevelTest, AWarpCellOnTheExtraEdgeMakesNoUnit)
 {
     katest::ScopedRow<SLEVELDEF> tTown(DataTablesGetLevelDef(kTown));
     tTown->nWarp[0] = 0;
+    DrlgGetVisInfo(m_ptDrlg, kTown)->nWarp[0] = 0; // the act's layout made its own record
     SDRLGROOM* ptRoom = katest::AddDrlgRoom(DrlgGetLevel(m_ptDrlg, kTown), 10, 20, 8, 8);
     const SWARPDEF* ptDef = DataTablesFindWarpDef(0, 'r');
     EXPECT_FALSE(RoomTileAddWarpUnit(ptRoom, 18, 22, kWall, 11)) << "the right edge";

@@ -50,8 +50,8 @@ protected:
         return ptAct;
     }
 
-    // Makes kPlain's row a level of 28 x 28 tiles at the act's origin whose
-    // generator builds no rooms, while the row lives.
+    // Makes kPlain's row an outdoor level of 28 x 28 tiles at the act's
+    // origin, while the row lives.
     static void PlainLevel(SLEVELDEF* ptRow)
     {
         ptRow->nDrlgType = DRLGTYPE_OUTDOOR;
@@ -491,6 +491,7 @@ TEST_F(DrlgWarpTest, WithoutAnyMarkOfEntryARoomIsPickedByTheLevelSeed)
     EXPECT_GE(tPicked.size(), 2U);
 
     katest::LogCapture tLog;
+    tRow->nDrlgType = 0; // no generator: the level stays without rooms
     SACT* ptAct = Act(1);
     int32_t nX = 0;
     int32_t nY = 0;

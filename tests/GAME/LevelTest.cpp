@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "KaCommon/DATATBLS/Levels.h"
 #include "KaCommon/DRLG/Drlg.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaCommon/ENVIRONMENT/Env.h"
@@ -19,6 +20,7 @@
 #include "KaGame/GAME/SrvNetwork.h"
 #include "KaGame/UNIT/SUnit.h"
 #include "KaGame/UNIT/SUnitMsg.h"
+#include "support/ScopedRow.h"
 #include "support/BundledTables.h"
 #include "support/GameHost.h"
 #include "support/KaDrlg.h"
@@ -219,7 +221,10 @@ TEST_F(LevelTest, AnActChangeWithoutAnArrivalSpotLeavesThePlayerWhereItWas)
     HROOM hRoom = m_ptClient->hRoom;
     Sent();
     HUNIT hPlayer = ClientGetPlayerUnit(m_ptClient, 1);
-    LevelChangeAct(m_ptGame, m_ptClient, 41, 0); // a level no generator builds yet: no room
+    // A level without a generator: no room.
+    katest::ScopedRow<SLEVELDEF> tLevel(DataTablesGetLevelDef(41));
+    tLevel->nDrlgType = 0;
+    LevelChangeAct(m_ptGame, m_ptClient, 41, 0);
     EXPECT_EQ(ClientGetAct(m_ptClient), 0);
     EXPECT_EQ(m_ptClient->hRoom, hRoom);
     EXPECT_EQ(hPlayer->dwFlags2 & UNITFLAG2_ACTCHANGED, 0u);
