@@ -1,11 +1,13 @@
 // Unit event handlers: order, one-shot handlers, removal while running.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 #include "KaCommon/UNITS/Units.h"
 #include "KaGame/UNIT/SUnitEvent.h"
 #include "Platform/Palu/Palu.h"
+#include "support/PoolLeak.h"
 
 namespace
 {
@@ -52,15 +54,14 @@ protected:
         m_hUnit = UnitAllocRecord(m_hPool, UNIT_MONSTER);
         m_tRun.hUnit = m_hUnit;
         sgptRun = &m_tRun;
-        m_nBlocks = PaluGetPoolBlockCount(m_hPool);
+        m_tBlocks = m_tPool.Count();
     }
     void TearDown() override
     {
         SUnitEventFreeAll(nullptr, m_hUnit);
         EXPECT_EQ(m_hUnit->ptUnitEvents, nullptr);
-        EXPECT_EQ(PaluGetPoolBlockCount(m_hPool), m_nBlocks);
+        EXPECT_TRUE(m_tBlocks->Unchanged());
         UnitFreeRecord(m_hUnit);
-        PaluFreePool(m_hPool);
         sgptRun = nullptr;
     }
 
@@ -79,10 +80,11 @@ protected:
         return nCount;
     }
 
-    HPALUPOOL m_hPool = PaluCreatePool("unit events");
+    katest::TestPool m_tPool{"unit events"};
+    HPALUPOOL m_hPool = m_tPool.Get();
     HUNIT m_hUnit = nullptr;
     SRUN m_tRun;
-    size_t m_nBlocks = 0;
+    std::optional<katest::PoolBlocks> m_tBlocks;
 };
 
 TEST_F(UnitEventTest, TheLastAddedRunsFirstAndTheLastToRunGivesTheResult)
