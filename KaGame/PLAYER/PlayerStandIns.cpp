@@ -10,8 +10,10 @@
 #include "KaCommon/UNITS/UnitCombat.h"
 #include "KaCommon/UNITS/Units.h"
 #include "KaGame/GAME/Client.h"
+#include "KaGame/GAME/SCmd.h"
 #include "KaGame/UNIT/PlayerList.h"
 #include "KaGame/UNIT/SUnit.h"
+#include "Platform/Tessel/Tessel.h"
 
 namespace
 {
@@ -156,4 +158,22 @@ void PlayerTradeAddGold(HUNIT hPlayer, int32_t nGoldStat, int32_t nAmount)
         nGoldStat == STAT_GOLD ? UnitGetInventoryGoldLimit(hPlayer) : UnitGetStashGoldLimit(hPlayer);
     const int64_t nTotal = static_cast<int64_t>(StatsGetUnitStat(hPlayer, nGoldStat, 0)) + nAmount;
     StatsSetUnitStat(hPlayer, nGoldStat, static_cast<int32_t>(std::clamp<int64_t>(nTotal, 0, nLimit)), 0);
+}
+
+void PlayerMsgBroadcastNotice(SGAMEDATA* ptGame, const char* szText, int32_t)
+{
+    // Stand-in: the notice goes as a plain 0x26 chat record (chat type 4, no
+    // sender) with the text cut to 255 characters; the real one keeps that cut.
+    constexpr uint8_t NOTICE_CHAT_TYPE = 4;
+    SCHATDATA tChat{};
+    tChat.bHeader[0] = SCMD_CHAT;
+    tChat.bHeader[1] = NOTICE_CHAT_TYPE;
+    TesselCopyString(reinterpret_cast<char*>(tChat.bCustomText), szText != nullptr ? szText : "",
+                     CHAT_MAX_CHAR_LENGTH);
+    for (SCLIENT* ptClient = ClientGetFirstOfGame(ptGame); ptClient != nullptr;
+         ptClient = ClientGetNext(ptClient))
+    {
+        SCHATDATA tCopy = tChat;
+        SCmdSendChatMessage(ptClient, &tCopy);
+    }
 }
