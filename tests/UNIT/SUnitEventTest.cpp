@@ -1,7 +1,6 @@
 // Unit event handlers: order, one-shot handlers, removal while running.
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <vector>
 
 #include "KaCommon/UNITS/Units.h"
@@ -60,7 +59,7 @@ protected:
     {
         SUnitEventFreeAll(nullptr, m_hUnit);
         EXPECT_EQ(m_hUnit->ptUnitEvents, nullptr);
-        EXPECT_TRUE(m_tBlocks->Unchanged());
+        EXPECT_TRUE(m_tBlocks.Unchanged());
         UnitFreeRecord(m_hUnit);
         sgptRun = nullptr;
     }
@@ -84,7 +83,7 @@ protected:
     HPALUPOOL m_hPool = m_tPool.Get();
     HUNIT m_hUnit = nullptr;
     SRUN m_tRun;
-    std::optional<katest::PoolBlocks> m_tBlocks;
+    katest::PoolBlocks m_tBlocks = m_tPool.Count();
 };
 
 TEST_F(UnitEventTest, TheLastAddedRunsFirstAndTheLastToRunGivesTheResult)
