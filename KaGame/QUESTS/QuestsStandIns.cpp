@@ -40,3 +40,9 @@ void A2Q3OnActCreated(SGAMEDATA*, int32_t)
 {
     // Stand-in: acts have no quest hooks yet.
 }
+
+BOOL QUESTSIsLevelEntryBlocked(SGAMEDATA*, HUNIT, int32_t, int32_t)
+{
+    // Stand-in: no quest runs yet, so no level is closed (FALSE).
+    return 0;
+}
