@@ -506,7 +506,7 @@ void SUnitSendQueuedCode(HUNIT hUnit, SCLIENT* ptClient)
     {
         return;
     }
-    uint8_t bPacket[8] = {SCMD_UNITEVENTCODE};
+    uint8_t bPacket[SCMD_LENGTH<SCMD_UNITEVENTCODE>] = {SCMD_UNITEVENTCODE};
     SCmdPutUnitRef(bPacket, 1, UnitGetType(hUnit), UnitGetId(hUnit));
     SCmdPutWord(bPacket, 6, hUnit->wEventCode);
     SCmdSendUnitEventCode(ptClient, bPacket);

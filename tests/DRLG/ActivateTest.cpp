@@ -33,7 +33,7 @@ protected:
     void SetUp() override
     {
         DrlgActFixture::SetUp();
-        m_bExpectAllFreed = false;
+        m_tPool.AllowBlocksLeft();
     }
 
     SDRLG* Drlg(BOOL bClient) { return DungeonGetActDrlg(Act(bClient)); }

@@ -13,6 +13,7 @@
 #include "support/BundledTables.h"
 #include "support/KaDrlg.h"
 #include "support/KaWorld.h"
+#include "support/PoolLeak.h"
 #include "support/ScopedRow.h"
 #include "support/TestSupport.h"
 
@@ -56,15 +57,12 @@ protected:
     }
     static void TearDownTestSuite() { sm_pTables.reset(); }
 
-    void SetUp() override { m_hPool = PaluCreatePool("DungeonActTest"); }
     void TearDown() override
     {
         for (SACT* ptAct : m_vActs)
         {
             DungeonFreeAct(ptAct);
         }
-        EXPECT_EQ(PaluGetPoolBlockCount(m_hPool), 0U) << "the act frees everything it took";
-        PaluFreePool(m_hPool);
     }
 
     SACT* Act(uint8_t bAct, uint32_t dwSeed, LEVELID eStart)
@@ -75,7 +73,8 @@ protected:
     }
 
     static inline std::unique_ptr<katest::BundledTables> sm_pTables;
-    HPALUPOOL m_hPool = nullptr;
+    katest::TestPool m_tPool{"DungeonActTest"};
+    HPALUPOOL m_hPool = m_tPool.Get();
     std::vector<SACT*> m_vActs;
 };
 

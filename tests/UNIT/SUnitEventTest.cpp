@@ -7,6 +7,7 @@
 #include "KaCommon/UNITS/Units.h"
 #include "KaGame/UNIT/SUnitEvent.h"
 #include "Platform/Palu/Palu.h"
+#include "support/PoolLeak.h"
 
 namespace
 {
@@ -65,15 +66,14 @@ protected:
         m_hUnit = UnitAllocRecord(m_hPool, UNIT_MONSTER);
         m_tRun.hUnit = m_hUnit;
         sgptRun = &m_tRun;
-        m_nBlocks = PaluGetPoolBlockCount(m_hPool);
+        m_tBlocks = m_tPool.Count();
     }
     void TearDown() override
     {
         SUnitEventFreeAll(nullptr, m_hUnit);
         EXPECT_EQ(m_hUnit->ptUnitEvents, nullptr);
-        EXPECT_EQ(PaluGetPoolBlockCount(m_hPool), m_nBlocks);
+        EXPECT_TRUE(m_tBlocks.Unchanged());
         UnitFreeRecord(m_hUnit);
-        PaluFreePool(m_hPool);
         sgptRun = nullptr;
     }
 
@@ -92,10 +92,11 @@ protected:
         return nCount;
     }
 
-    HPALUPOOL m_hPool = PaluCreatePool("unit events");
+    katest::TestPool m_tPool{"unit events"};
+    HPALUPOOL m_hPool = m_tPool.Get();
     HUNIT m_hUnit = nullptr;
     SRUN m_tRun;
-    size_t m_nBlocks = 0;
+    katest::PoolBlocks m_tBlocks = m_tPool.Count();
 };
 
 TEST_F(UnitEventTest, TheLastAddedRunsFirstAndTheLastToRunGivesTheResult)
