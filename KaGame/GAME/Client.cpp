@@ -20,6 +20,7 @@
 #include "KaGame/GAME/SrvJoin.h"
 #include "KaGame/PLAYER/PlayerServices.h"
 #include "KaGame/UNIT/Party.h"
+#include "KaGame/UNIT/Proxy.h"
 #include "KaGame/UNIT/SUnit.h"
 #include "Platform/Tessel/Tessel.h"
 
@@ -443,8 +444,9 @@ int32_t ClientRemoveFromGame(SGAMEDATA* ptGame, uint32_t dwClientId, BOOL bRepor
     if (hPlayer != nullptr)
     {
         PartyRemoveMember(ptGame, hPlayer);
-        // Pets, proxies, quests, trade and freeing the unit come with their
-        // services; the host hears of the leave with the class.
+        ProxyPlayerLeave(ptGame, hPlayer);
+        // Pets, quests, trade and freeing the unit come with their services;
+        // the host hears of the leave with the class.
         sCallLeaveGame(ptClient, ptGame, hPlayer->nClass, 0, 0, ptClient->wFlags);
         SrvLog(SRVLOG_LEVEL_SERVER,
                "[SERVER]  ClientRemoveFromGame:  save and remove client %d '%s' from game %d '%s'%s",
@@ -736,6 +738,12 @@ void ClientUpdateFrame(SGAMEDATA* ptGame, SCLIENT* ptClient)
     const HROOM hUnitRoom = UnitGetRoom(hPlayer);
     if (hUnitRoom != ptClient->hRoom)
     {
+        const auto nOldLevel = static_cast<int32_t>(DungeonGetRoomLevelId(ptClient->hRoom));
+        const auto nNewLevel = static_cast<int32_t>(DungeonGetRoomLevelId(hUnitRoom));
+        if (ptClient->hRoom != nullptr && hUnitRoom != nullptr && nOldLevel != nNewLevel)
+        {
+            ProxyPlayerChangedLevel(ptGame, hPlayer, nOldLevel, nNewLevel);
+        }
         ClientChangeRoom(ptClient, hUnitRoom);
     }
 }

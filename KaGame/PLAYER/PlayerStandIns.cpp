@@ -177,3 +177,10 @@ void PlayerMsgBroadcastNotice(SGAMEDATA* ptGame, const char* szText, int32_t)
         SCmdSendChatMessage(ptClient, &tCopy);
     }
 }
+
+BOOL PlayerPetsDetachPet(SGAMEDATA*, HUNIT, HUNIT)
+{
+    // Stand-in: players have no pet lists yet, so no pet stays attached
+    // (FALSE). The real code keeps the hireling listed and answers TRUE for it.
+    return 0;
+}

@@ -153,3 +153,5 @@ uint16_t SUnitGetPartyId(HUNIT hUnit);
 // Dead: null, the dead bit of the first flag word, neither player nor
 // monster, or in the death or dead mode of its type.
 BOOL SUnitIsDead(HUNIT hUnit);
+// Sets the unit's side; a side of NUM_ALIGNMENT or more is fatal.
+void SUnitSetAlignment(HUNIT hUnit, int32_t eAlignNew, BOOL bUpdateRegion);

@@ -1,5 +1,7 @@
 // The server-unit operations of modes, movement and relations that are not
 // built yet (see SUnit.h).
+#include "KaCommon/DATATBLS/RowIds.h"
+#include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/UnitCombat.h"
 #include "KaCommon/UNITS/Units.h"
 #include "KaGame/GAME/Game.h"
@@ -71,4 +73,29 @@ BOOL SUnitIsDead(HUNIT hUnit)
     default:
         return 1;
     }
+}
+
+void SUnitSetAlignment(HUNIT hUnit, int32_t eAlignNew, BOOL)
+{
+    // Stand-in: the side goes into the unit's alignment list, made on first
+    // use, as the unit relations will keep it. The real code also moves the
+    // region counts and tells the clients.
+    if (hUnit == nullptr)
+    {
+        return;
+    }
+    PALU_ASSERT_TEXT(eAlignNew >= 0 && eAlignNew < NUM_ALIGNMENT, "eAlignNew < NUM_ALIGNMENT");
+    SSTATLIST* ptList = StatsGetListByState(hUnit, STATE_ALIGNMENT);
+    if (ptList == nullptr)
+    {
+        ptList = StatsAllocList(hUnit->hPool, 0, 0, UnitGetType(hUnit), UnitGetId(hUnit));
+        if (ptList == nullptr)
+        {
+            return;
+        }
+        StatsSetListState(ptList, STATE_ALIGNMENT);
+        StatsAttachList(hUnit, ptList, 1);
+        StatsSetState(hUnit, STATE_ALIGNMENT, 1);
+    }
+    StatsSetListStatChecked(ptList, STAT_ALIGNMENT, eAlignNew, 0);
 }
