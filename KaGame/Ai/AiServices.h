@@ -6,6 +6,7 @@
 #include "Platform/Win32/Win32.h"
 
 struct SPRESETPATH;
+struct SGAMEDATA;
 
 // The class that the monster's summoning creates; 0 for a unit that is not a
 // monster or has no monster data.
@@ -15,7 +16,14 @@ int32_t AIGetSpawnClass(HUNIT hMonster);
 // monster without an AI record.
 SPRESETPATH** AIGetNpcScriptSlot(HUNIT hUnit);
 
-struct SGAMEDATA;
+// The owner link of a monster (its summoner or master): the owner unit, null
+// when it has none or it is gone; its id (-1 for none) and type; and setting
+// it (an id of -1 clears it).
+HUNIT AIGetOwner(SGAMEDATA* ptGame, HUNIT hMonster);
+void AIGetOwnerId(HUNIT hMonster, uint32_t* pdwOwnerId, int32_t* peOwnerType);
+void AISetOwner(SGAMEDATA* ptGame, HUNIT hUnit, uint32_t dwOwnerId, int32_t eOwnerType, BOOL bFlag1,
+                BOOL bFlag2);
+
 struct SAICONTROL;
 struct SAIMINION;
 
@@ -37,8 +45,6 @@ SAICOMMAND* AIGetCommand(SGAMEDATA* ptGame, HUNIT hMonster, int32_t eType, BOOL 
 // Parameters 1..3 of the monster's AI.
 int32_t AIGetParam(HUNIT hMonster, int32_t nParam);
 void AISetParam(HUNIT hMonster, int32_t nParam, int32_t nValue);
-// The owner unit of a monster, null when it has none or it is gone.
-HUNIT AIGetOwner(SGAMEDATA* ptGame, HUNIT hMonster);
 // Hands out a monster's owner link (id -1 without one) with its two flags and
 // minion list, and clears it; putting it back; freeing a minion list.
 void AIDetachOwnerLinks(HUNIT hMonster, uint32_t* pdwOwnerId, int32_t* peOwnerType, BOOL* pbFlagA,

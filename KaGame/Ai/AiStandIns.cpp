@@ -70,6 +70,31 @@ HUNIT AIGetOwner(SGAMEDATA* ptGame, HUNIT hMonster)
     return SUnitFindUnit(ptGame, hMonster->eOwnerType, hMonster->dwOwnerId);
 }
 
+void AIGetOwnerId(HUNIT hMonster, uint32_t* pdwOwnerId, int32_t* peOwnerType)
+{
+    // Stand-in: reads the owner fields (see AIGetOwner); id -1 and type 6
+    // without a link.
+    const bool bLinked = sHasOwnerLink(hMonster);
+    *pdwOwnerId = bLinked ? hMonster->dwOwnerId : sgcNoOwner;
+    *peOwnerType = bLinked ? hMonster->eOwnerType : NUM_UNITTYPE;
+}
+
+void AISetOwner(SGAMEDATA*, HUNIT hUnit, uint32_t dwOwnerId, int32_t eOwnerType, BOOL, BOOL)
+{
+    // Stand-in: records the link in the unit's owner fields (see AIGetOwner);
+    // the real code keeps it with the two flags in the AI record.
+    if (hUnit == nullptr)
+    {
+        return;
+    }
+    if (dwOwnerId == sgcNoOwner)
+    {
+        UnitSetOwner(hUnit, nullptr);
+        return;
+    }
+    UnitSetOwnerTypeAndId(hUnit, eOwnerType, dwOwnerId);
+}
+
 void AIDetachOwnerLinks(HUNIT hMonster, uint32_t* pdwOwnerId, int32_t* peOwnerType, BOOL* pbFlagA,
                         BOOL* pbFlagB, SAIMINION** pptMinions)
 {

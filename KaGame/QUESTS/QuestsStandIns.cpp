@@ -41,6 +41,12 @@ void A2Q3OnActCreated(SGAMEDATA*, int32_t)
     // Stand-in: acts have no quest hooks yet.
 }
 
+BOOL QUESTSIsLevelEntryBlocked(SGAMEDATA*, HUNIT, int32_t, int32_t)
+{
+    // Stand-in: no quest runs yet, so no level is closed (FALSE).
+    return 0;
+}
+
 void QUESTSUnitDeactivated(SGAMEDATA*, HUNIT)
 {
     // Stand-in: no quest follows a unique monster yet.
