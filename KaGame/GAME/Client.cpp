@@ -21,6 +21,7 @@
 #include "KaGame/GAME/SrvJoin.h"
 #include "KaGame/PLAYER/PlayerServices.h"
 #include "KaGame/UNIT/Party.h"
+#include "KaGame/UNIT/Proxy.h"
 #include "KaGame/UNIT/SUnit.h"
 #include "Platform/Tessel/Tessel.h"
 
@@ -451,7 +452,8 @@ int32_t ClientRemoveFromGame(SGAMEDATA* ptGame, uint32_t dwClientId, BOOL bRepor
         const auto qwExperience =
             static_cast<uint64_t>(static_cast<int64_t>(StatsGetUnitStat(hPlayer, STAT_EXPERIENCE, 0)));
         PartyRemoveMember(ptGame, hPlayer);
-        // Pets, proxies, quests and trade come with their services. The
+        ProxyPlayerLeave(ptGame, hPlayer);
+        // Pets, quests and trade come with their services. The
         // others see the player go, the unit is freed and the rooms around
         // the client lose its activation.
         DungeonAddRoomEvent(UnitGetRoom(hPlayer), ROOMEVENT_UNIT_GONE, hPlayer);
@@ -750,6 +752,12 @@ void ClientUpdateFrame(SGAMEDATA* ptGame, SCLIENT* ptClient)
     const HROOM hUnitRoom = UnitGetRoom(hPlayer);
     if (hUnitRoom != ptClient->hRoom)
     {
+        const auto nOldLevel = static_cast<int32_t>(DungeonGetRoomLevelId(ptClient->hRoom));
+        const auto nNewLevel = static_cast<int32_t>(DungeonGetRoomLevelId(hUnitRoom));
+        if (ptClient->hRoom != nullptr && hUnitRoom != nullptr && nOldLevel != nNewLevel)
+        {
+            ProxyPlayerChangedLevel(ptGame, hPlayer, nOldLevel, nNewLevel);
+        }
         ClientChangeRoom(ptClient, hUnitRoom);
     }
 }

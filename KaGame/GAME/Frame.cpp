@@ -21,6 +21,10 @@
 #include "KaGame/UNIT/PlayerList.h"
 #include "Platform/KaNet/KaNet.h"
 #include "KaGame/UNIT/SUnit.h"
+#include "KaGame/UNIT/SUnitInactive.h"
+#include "KaGame/ITEMS/ItemsServices.h"
+#include "KaGame/MONSTER/MonsterServices.h"
+#include "KaGame/OBJECTS/ObjectServices.h"
 
 namespace
 {
@@ -29,6 +33,10 @@ constexpr uint32_t CLOCK_MASK = 0x7FFFFFFF;
 constexpr uint32_t STATS_PERIOD_MS = 1000;
 constexpr uint32_t PEAK_RESET_MS = 10000;
 constexpr uint32_t QUEST_TIMER_FRAMES = 20;
+constexpr uint32_t ROOM_RELEASE_FRAMES = 12;
+constexpr int32_t ROOM_IDLE_CHECKS = 10;
+constexpr uint32_t LEVEL_FREE_FRAMES = 11;
+constexpr uint32_t ITEM_EXPIRY_FRAMES = 1500;
 
 std::atomic<uint32_t> sgdwFrameBase{0};
 std::atomic<bool> sgbFrameBaseSet{false};
@@ -68,6 +76,55 @@ void sUpdateStatistics(SGAMEDATA* ptGame)
         }
     }
     ++ptGame->dwFramesThisSecond;
+}
+
+// Releases the rooms no client has needed for ROOM_IDLE_CHECKS checks: their
+// units are stored, parked or freed, then the room goes.
+void sReleaseIdleRooms(SGAMEDATA* ptGame)
+{
+    for (SACT* ptAct : ptGame->ptAct)
+    {
+        if (ptAct == nullptr)
+        {
+            continue;
+        }
+        for (HROOM hRoom = ptAct->ptRoomFirst; hRoom != nullptr;)
+        {
+            const HROOM hNext = hRoom->ptNextRoom;
+            if (DungeonCountRoomIdleFrames(hRoom) > ROOM_IDLE_CHECKS &&
+                DungeonTestRoomCanUnTile(ptAct, hRoom))
+            {
+                for (HUNIT hUnit = hRoom->ptUnitFirst; hUnit != nullptr;)
+                {
+                    const HUNIT hNextUnit = hUnit->ptRoomNext;
+                    SUnitInactiveReleaseUnit(ptGame, hUnit);
+                    hUnit = hNextUnit;
+                }
+                DungeonFreeRoom(ptAct, hRoom);
+            }
+            hRoom = hNext;
+        }
+    }
+}
+
+void sFreeUnusedLevels(SGAMEDATA* ptGame)
+{
+    for (SACT* ptAct : ptGame->ptAct)
+    {
+        if (ptAct != nullptr)
+        {
+            DungeonFreeUnusedLevels(ptAct);
+        }
+    }
+}
+
+void sExpireItems(SGAMEDATA* ptGame)
+{
+    for (int32_t nAct = 0; nAct < SRV_NUM_ACTS; ++nAct)
+    {
+        ITEMSRemoveExpiredGroundItems(ptGame, nAct);
+        SUnitInactiveExpireItems(ptGame, nAct);
+    }
 }
 
 void sActivateRooms(SGAMEDATA* ptGame)
@@ -305,9 +362,18 @@ void SrvProcessGameFrame(SGAMEDATA* ptGame)
     {
         QUESTSRunTimers(ptGame);
     }
-    // Releasing idle rooms (every 12 frames), freeing unused levels (every 11)
-    // and dropping expired items (every 1500) work on the rooms, levels and
-    // items of the acts, which a game gets with the act and level service.
+    if (ptGame->dwFrame % ROOM_RELEASE_FRAMES == 0)
+    {
+        sReleaseIdleRooms(ptGame);
+    }
+    if (ptGame->dwFrame % LEVEL_FREE_FRAMES == 0)
+    {
+        sFreeUnusedLevels(ptGame);
+    }
+    if (ptGame->dwFrame % ITEM_EXPIRY_FRAMES == 0)
+    {
+        sExpireItems(ptGame);
+    }
 }
 
 void SrvSendEnvironmentChanges(SGAMEDATA* ptGame)
@@ -335,6 +401,7 @@ void SrvSendEnvironmentChanges(SGAMEDATA* ptGame)
 
 void SrvActivateRoom(SGAMEDATA* ptGame, HROOM hRoom)
 {
+    MonSpawnWanderer(ptGame, hRoom);
     if ((hRoom->dwFlags & ROOM_FLAG_POPULATED) == 0)
     {
         SrvInitActiveRoom(ptGame, hRoom);
@@ -343,7 +410,7 @@ void SrvActivateRoom(SGAMEDATA* ptGame, HROOM hRoom)
     }
     else if (!DungeonIsRoomActive(hRoom))
     {
-        // Restoring the room's stored units comes with the inactive units.
+        SUnitInactiveRestoreRoom(ptGame, hRoom);
         DungeonSetRoomActive(hRoom, 1);
     }
 }
@@ -351,8 +418,9 @@ void SrvActivateRoom(SGAMEDATA* ptGame, HROOM hRoom)
 void SrvInitActiveRoom(SGAMEDATA* ptGame, HROOM hRoom)
 {
     SUnitCreateRoomPresetUnits(ptGame, hRoom);
-    // Stored units, objects and monsters of a room come with the inactive
-    // units and the monster and object services.
+    SUnitInactiveRestoreRoom(ptGame, hRoom);
+    ObjectPopulateRoom(ptGame, hRoom);
+    MonSpawnPopulateRoom(ptGame, hRoom);
 }
 
 void SrvSendGameMsgs(SGAMEDATA* ptGame, int32_t nValue)

@@ -60,3 +60,7 @@ void PartyScreenRefreshRelations(SGAMEDATA* ptGame, HUNIT hPlayer);
 // Adds to a gold stat (14 carried, 15 stash), clamped to 0 and to the
 // player's limit of that stat.
 void PlayerTradeAddGold(HUNIT hPlayer, int32_t nGoldStat, int32_t nAmount);
+
+// A pet whose room is released: TRUE when it stays attached to its owner
+// (the hireling), which parks it; other pets are removed from the owner.
+BOOL PlayerPetsDetachPet(SGAMEDATA* ptGame, HUNIT hOwner, HUNIT hPet);

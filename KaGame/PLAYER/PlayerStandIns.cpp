@@ -190,3 +190,10 @@ void StartModeXY(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t, int32_t nMode, int32
     SUnitSetMode(ptGame, hPlayer, nMode);
     UnitTurnToPoint(hPlayer, nX, nY);
 }
+
+BOOL PlayerPetsDetachPet(SGAMEDATA*, HUNIT, HUNIT)
+{
+    // Stand-in: players have no pet lists yet, so no pet stays attached
+    // (FALSE). The real code keeps the hireling listed and answers TRUE for it.
+    return 0;
+}
