@@ -13,6 +13,7 @@
 #include "KaCommon/Stats/Stats.h"
 #include "support/BundledTables.h"
 #include "support/ItemUnits.h"
+#include "support/PoolLeak.h"
 #include "support/ScopedRow.h"
 
 namespace katest
@@ -24,8 +25,8 @@ protected:
     static void SetUpTestSuite() { sm_pTables = std::make_unique<BundledTables>(); }
     static void TearDownTestSuite() { sm_pTables.reset(); }
 
-    void SetUp() override { m_hPool = PaluCreatePool("unit rules test"); }
-    void TearDown() override { PaluFreePool(m_hPool); }
+    // The units a test makes go with its pool.
+    void SetUp() override { m_tPool.AllowBlocksLeft(); }
 
     // A unit of the type and class with its unit stat list and an id.
     HUNIT Unit(int32_t eType, int32_t nClass)
@@ -74,7 +75,8 @@ protected:
     }
 
     static inline std::unique_ptr<BundledTables> sm_pTables;
-    HPALUPOOL m_hPool = nullptr;
+    TestPool m_tPool{"unit rules test"};
+    HPALUPOOL m_hPool = m_tPool.Get();
     uint32_t m_dwNextId = 0;
 };
 

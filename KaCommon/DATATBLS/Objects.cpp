@@ -2,6 +2,7 @@
 #include "KaCommon/DATATBLS/Objects.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "KaCommon/DATATBLS/ItemProperty.h"
 
@@ -42,6 +43,24 @@ void sPrepareObjectRows()
         for (int32_t& nFrames : tRow.nFrameCnt)
         {
             nFrames = static_cast<int32_t>(static_cast<uint32_t>(nFrames) << FRAME_FRACTION_BITS);
+        }
+    }
+}
+
+// A well that regains charges needs the frames between two of them: a row
+// with Parm2 above 0 and Parm0 not above 0 ends the process, naming the row.
+void sCheckWellRows()
+{
+    for (int nRow = 0; nRow < sgtObjectDataTable.nObjectCount; ++nRow)
+    {
+        const SOBJECTDATA& tRow = sgtObjectDataTable.ptRows[nRow];
+        if ((tRow.nSubClass & OBJECT_SUBCLASS_WELL) != 0 && tRow.nParm[2] > 0 && tRow.nParm[0] <= 0)
+        {
+            char szMessage[160];
+            std::snprintf(szMessage, sizeof(szMessage),
+                          "objects: well row %d '%s' has Parm2 %d but Parm0 %d (frames per charge)", nRow,
+                          tRow.szName, tRow.nParm[2], tRow.nParm[0]);
+            PaluFatalErrorEx(3, szMessage, __FILE__, __LINE__);
         }
     }
 }
@@ -128,6 +147,7 @@ void DataTablesLoadObjects(void* pArchive)
     DataTablesLoadRows(pArchive, "objects", tColumns, sgtObjectDataTable.ptRows,
                        sgtObjectDataTable.nObjectCount);
     sPrepareObjectRows();
+    sCheckWellRows();
 }
 
 void DataTablesLoadObjGroups(void* pArchive)

@@ -150,6 +150,7 @@ static_assert(offsetof(SOBJECTDATA, nAutoMap) == 444);
 // Bit of an objects row's "SubClass".
 constexpr uint8_t OBJECT_SUBCLASS_1 = 0x1;
 constexpr uint8_t OBJECT_SUBCLASS_4 = 0x4;
+constexpr uint8_t OBJECT_SUBCLASS_WELL = 0x20; // regains a charge every Parm0 frames, up to 2 x Parm2
 
 constexpr int OBJECT_GROUP_SLOTS = 8;
 

@@ -118,6 +118,7 @@ struct SITEMDATA
     uint8_t nInvGfxIdx; // below the item type's varinvgfx count
     char szOwnerName[ITEMS_OWNER_NAME_SIZE];
     SITEMNODE tNode;
+    uint32_t dwFloorExpiry; // game server: the frame a ground item vanishes at, 0 never
 };
 
 // The item data of an item unit, or null (no unit, not an item, no data).

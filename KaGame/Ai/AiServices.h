@@ -3,8 +3,10 @@
 #include <cstdint>
 
 #include "KaHeaders/KaTypes.h"
+#include "Platform/Win32/Win32.h"
 
 struct SPRESETPATH;
+struct SGAMEDATA;
 
 // The class that the monster's summoning creates; 0 for a unit that is not a
 // monster or has no monster data.
@@ -13,3 +15,40 @@ int32_t AIGetSpawnClass(HUNIT hMonster);
 // The slot that holds a monster's NPC script; NULL for any other unit or a
 // monster without an AI record.
 SPRESETPATH** AIGetNpcScriptSlot(HUNIT hUnit);
+
+// The owner link of a monster (its summoner or master): the owner unit, null
+// when it has none or it is gone; its id (-1 for none) and type; and setting
+// it (an id of -1 clears it).
+HUNIT AIGetOwner(SGAMEDATA* ptGame, HUNIT hMonster);
+void AIGetOwnerId(HUNIT hMonster, uint32_t* pdwOwnerId, int32_t* peOwnerType);
+void AISetOwner(SGAMEDATA* ptGame, HUNIT hUnit, uint32_t dwOwnerId, int32_t eOwnerType, BOOL bFlag1,
+                BOOL bFlag2);
+
+struct SAICONTROL;
+struct SAIMINION;
+
+// One AI command of a monster: its kind and first three parameters.
+struct SAICOMMAND
+{
+    int32_t eType;
+    int32_t nParam[3];
+};
+
+// The AI command kind that holds a town character's home point.
+constexpr int32_t AI_COMMAND_HOME = 10;
+
+// The state of an AI control record, and changing it (below 18).
+int32_t AIGetState(SAICONTROL* ptAi);
+void AISetState(SGAMEDATA* ptGame, HUNIT hMonster, SAICONTROL* ptAi, int32_t nState);
+// The monster's command of a kind, a new empty one when it has none.
+SAICOMMAND* AIGetCommand(SGAMEDATA* ptGame, HUNIT hMonster, int32_t eType, BOOL bMakeCurrent);
+// Parameters 1..3 of the monster's AI.
+int32_t AIGetParam(HUNIT hMonster, int32_t nParam);
+void AISetParam(HUNIT hMonster, int32_t nParam, int32_t nValue);
+// Hands out a monster's owner link (id -1 without one) with its two flags and
+// minion list, and clears it; putting it back; freeing a minion list.
+void AIDetachOwnerLinks(HUNIT hMonster, uint32_t* pdwOwnerId, int32_t* peOwnerType, BOOL* pbFlagA,
+                        BOOL* pbFlagB, SAIMINION** pptMinions);
+void AIAttachOwnerLinks(SGAMEDATA* ptGame, HUNIT hMonster, uint32_t dwOwnerId, int32_t eOwnerType,
+                        BOOL bFlagA, BOOL bFlagB, SAIMINION* ptMinions);
+void AIFreeMinionList(SGAMEDATA* ptGame, SAIMINION* ptFirst);

@@ -3,7 +3,10 @@
 
 #include <atomic>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
+#include "KaCommon/ENVIRONMENT/Env.h"
+#include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/Units.h"
 #include "KaGame/GAME/Arena.h"
 #include "KaGame/GAME/Client.h"
@@ -18,6 +21,10 @@
 #include "KaGame/UNIT/PlayerList.h"
 #include "Platform/KaNet/KaNet.h"
 #include "KaGame/UNIT/SUnit.h"
+#include "KaGame/UNIT/SUnitInactive.h"
+#include "KaGame/ITEMS/ItemsServices.h"
+#include "KaGame/MONSTER/MonsterServices.h"
+#include "KaGame/OBJECTS/ObjectServices.h"
 
 namespace
 {
@@ -26,9 +33,15 @@ constexpr uint32_t CLOCK_MASK = 0x7FFFFFFF;
 constexpr uint32_t STATS_PERIOD_MS = 1000;
 constexpr uint32_t PEAK_RESET_MS = 10000;
 constexpr uint32_t QUEST_TIMER_FRAMES = 20;
+constexpr uint32_t ROOM_RELEASE_FRAMES = 12;
+constexpr int32_t ROOM_IDLE_CHECKS = 10;
+constexpr uint32_t LEVEL_FREE_FRAMES = 11;
+constexpr uint32_t ITEM_EXPIRY_FRAMES = 1500;
 
 std::atomic<uint32_t> sgdwFrameBase{0};
+std::atomic<bool> sgbFrameBaseSet{false};
 std::atomic<uint32_t> sgdwLastSendTick{0};
+std::atomic<bool> sgbSentOnce{false};
 std::atomic<uint32_t> sgdwLastFramesPerSecond{SRV_DEFAULT_FPS};
 std::atomic<size_t> sgnPeakPoolUsage{0};
 std::atomic<uint32_t> sgdwPeakResetTick{0};
@@ -43,7 +56,7 @@ int64_t sCounter()
 void sUpdateStatistics(SGAMEDATA* ptGame)
 {
     const uint32_t dwNow = GetTickCount();
-    const uint32_t dwElapsed = dwNow - ptGame->dwSecondStart;
+    const uint32_t dwElapsed = TickElapsed(dwNow, ptGame->dwSecondStart);
     if (dwElapsed >= STATS_PERIOD_MS)
     {
         ptGame->dwFramesPerSecond =
@@ -52,7 +65,7 @@ void sUpdateStatistics(SGAMEDATA* ptGame)
         ptGame->dwSecondStart = dwNow;
         sgdwLastFramesPerSecond = ptGame->dwFramesPerSecond;
         const size_t nUse = PaluGetPoolUsage(ptGame->hMemPool);
-        if (dwNow - sgdwPeakResetTick.load() > PEAK_RESET_MS)
+        if (TickElapsed(dwNow, sgdwPeakResetTick.load()) > PEAK_RESET_MS)
         {
             sgnPeakPoolUsage = nUse;
             sgdwPeakResetTick = dwNow;
@@ -63,6 +76,55 @@ void sUpdateStatistics(SGAMEDATA* ptGame)
         }
     }
     ++ptGame->dwFramesThisSecond;
+}
+
+// Releases the rooms no client has needed for ROOM_IDLE_CHECKS checks: their
+// units are stored, parked or freed, then the room goes.
+void sReleaseIdleRooms(SGAMEDATA* ptGame)
+{
+    for (SACT* ptAct : ptGame->ptAct)
+    {
+        if (ptAct == nullptr)
+        {
+            continue;
+        }
+        for (HROOM hRoom = ptAct->ptRoomFirst; hRoom != nullptr;)
+        {
+            const HROOM hNext = hRoom->ptNextRoom;
+            if (DungeonCountRoomIdleFrames(hRoom) > ROOM_IDLE_CHECKS &&
+                DungeonTestRoomCanUnTile(ptAct, hRoom))
+            {
+                for (HUNIT hUnit = hRoom->ptUnitFirst; hUnit != nullptr;)
+                {
+                    const HUNIT hNextUnit = hUnit->ptRoomNext;
+                    SUnitInactiveReleaseUnit(ptGame, hUnit);
+                    hUnit = hNextUnit;
+                }
+                DungeonFreeRoom(ptAct, hRoom);
+            }
+            hRoom = hNext;
+        }
+    }
+}
+
+void sFreeUnusedLevels(SGAMEDATA* ptGame)
+{
+    for (SACT* ptAct : ptGame->ptAct)
+    {
+        if (ptAct != nullptr)
+        {
+            DungeonFreeUnusedLevels(ptAct);
+        }
+    }
+}
+
+void sExpireItems(SGAMEDATA* ptGame)
+{
+    for (int32_t nAct = 0; nAct < SRV_NUM_ACTS; ++nAct)
+    {
+        ITEMSRemoveExpiredGroundItems(ptGame, nAct);
+        SUnitInactiveExpireItems(ptGame, nAct);
+    }
 }
 
 void sActivateRooms(SGAMEDATA* ptGame)
@@ -89,11 +151,12 @@ constexpr int STANDALONE_BUFFERS_PER_SEND = 3;
 bool sHeartbeatExpired(SCLIENT* ptClient, uint32_t dwNow)
 {
     const uint32_t dwTick = ClientGetHeartbeatTick(ptClient);
-    if (static_cast<int32_t>(dwNow - dwTick) <= 0)
+    // Only a tick already passed counts (a new client's lies ahead).
+    if (TickReached(dwTick, dwNow))
     {
         return false;
     }
-    const uint32_t dwSilent = dwNow - dwTick;
+    const uint32_t dwSilent = TickElapsed(dwNow, dwTick);
     const bool bHardcore = ClientTestFlags(ptClient, CLIENTFLAG_HARDCORE) != 0 &&
                            ClientGetPingCount(ptClient) > HEARTBEAT_HARDCORE_PINGS;
     return (bHardcore && dwSilent > HEARTBEAT_HARDCORE_TIMEOUT_MS) || dwSilent > HEARTBEAT_TIMEOUT_MS;
@@ -141,7 +204,10 @@ void sEnterGame(SGAMEDATA* ptGame, SCLIENT* ptClient)
     const SEVENTCALLBACKTABLE* ptCallbacks = SrvGetCallbacks();
     if (ptCallbacks != nullptr && ptCallbacks->fpEnterGame != nullptr)
     {
-        ptCallbacks->fpEnterGame(ptGame->wGameId, ptClient->szName, ptClient->bClass, 0, ptClient->wFlags);
+        HUNIT hPlayer = ClientGetPlayerUnit(ptClient, 0);
+        const int32_t nLevel = hPlayer != nullptr ? StatsGetUnitStat(hPlayer, STAT_LEVEL, 0) : 0;
+        ptCallbacks->fpEnterGame(ptGame->wGameId, ptClient->szName, ptClient->bClass, nLevel,
+                                 ptClient->wFlags);
     }
     char szAccount[CLIENT_ACCOUNT_READ];
     ClientGetAccountName(ptClient, szAccount);
@@ -153,9 +219,10 @@ void sEnterGame(SGAMEDATA* ptGame, SCLIENT* ptClient)
 void sUpdateClients(SGAMEDATA* ptGame)
 {
     const bool bReport = ptGame->dwFrame % REPORT_FRAMES == 0;
-    if (!ArenaTestFlag4(ptGame))
+    if (!ArenaTestFlag4(ptGame) && !ptGame->bWarnedNoFlag4)
     {
         PaluAssertWarn("ArenaTestFlag4", __FILE__, __LINE__);
+        ptGame->bWarnedNoFlag4 = 1;
     }
     if (sCheckHeartbeats(ptGame) || bReport)
     {
@@ -196,8 +263,9 @@ void sUpdateClients(SGAMEDATA* ptGame)
     }
 }
 
-// Sends the client's queued buffers; false when the client was disconnected.
-void sSendBuffers(SGAMEDATA* ptGame, SCLIENT* ptClient)
+// Sends the client's queued buffers; false when the client was disconnected
+// (its record is freed then).
+bool sSendBuffers(SGAMEDATA* ptGame, SCLIENT* ptClient)
 {
     const int nLimit = ptGame->bGameType == 1 || ptGame->bGameType == 2 ? STANDALONE_BUFFERS_PER_SEND : -1;
     for (int nSent = 0; nLimit < 0 || nSent < nLimit; ++nSent)
@@ -205,12 +273,12 @@ void sSendBuffers(SGAMEDATA* ptGame, SCLIENT* ptClient)
         SPACKETBUFFER* ptBuffer = ClientPopBuffer(ptClient);
         if (ptBuffer == nullptr)
         {
-            return;
+            return true;
         }
         if (ptBuffer->dwUsed == 0)
         {
             ClientSpareBuffer(ptClient, ptBuffer);
-            return;
+            return true;
         }
         if (KaNetSendToClient(KANET_CHANNEL_GAME, ClientGetId(ptClient), ptBuffer->bData,
                               static_cast<int>(ptBuffer->dwUsed)) != 0)
@@ -224,9 +292,11 @@ void sSendBuffers(SGAMEDATA* ptGame, SCLIENT* ptClient)
         if (++ptClient->nSendFailures >= SEND_FAILURES_TO_DROP)
         {
             SrvDisconnectClient(ptGame, ptClient, 0);
+            return false;
         }
-        return;
+        return true;
     }
+    return true;
 }
 
 void sEndUnitUpdates(SGAMEDATA* ptGame)
@@ -239,7 +309,7 @@ void sEndUnitUpdates(SGAMEDATA* ptGame)
 // frame counter lies between the two early marks (a game nobody joined).
 bool sEmptyGameExpired(const SGAMEDATA* ptGame, uint32_t dwNow)
 {
-    return dwNow - ptGame->dwEmptySince > EMPTY_GAME_LIFETIME_MS ||
+    return TickElapsed(dwNow, ptGame->dwEmptySince) > EMPTY_GAME_LIFETIME_MS ||
            (ptGame->dwFrame > EMPTY_GAME_EARLY_FIRST && ptGame->dwFrame < EMPTY_GAME_EARLY_LAST);
 }
 
@@ -248,24 +318,26 @@ bool sEmptyGameExpired(const SGAMEDATA* ptGame, uint32_t dwNow)
 uint32_t SrvProcessAllGames(BOOL bCatchUp)
 {
     const int64_t nStart = sCounter();
+    // The clock runs with its top bit cleared, so it wraps at 2^31: every
+    // difference is taken within those 31 bits.
     const uint32_t dwNow = timeGetTime() & CLOCK_MASK;
-    uint32_t dwBase = sgdwFrameBase.load();
-    if (dwBase == 0)
+    if (!sgbFrameBaseSet.exchange(true))
     {
-        dwBase = dwNow;
         sgdwFrameBase = dwNow;
     }
+    const uint32_t dwBase = sgdwFrameBase.load();
+    const uint32_t dwElapsed = TickElapsed(dwNow, dwBase) & CLOCK_MASK;
     const uint32_t dwPeriod = SrvGetFramePeriod();
-    if (dwNow - dwBase < dwPeriod)
+    if (dwElapsed < dwPeriod)
     {
         return 0;
     }
-    uint32_t dwLag = dwNow - dwBase - dwPeriod;
+    uint32_t dwLag = dwElapsed - dwPeriod;
     if (bCatchUp && dwLag >= dwPeriod)
     {
         dwLag = dwPeriod;
     }
-    sgdwFrameBase = dwNow - dwLag;
+    sgdwFrameBase = (dwNow - dwLag) & CLOCK_MASK;
 
     const bool bRan = SrvForEachGame(
         [](SGAMEDATA* ptGame, uint32_t)
@@ -290,19 +362,46 @@ void SrvProcessGameFrame(SGAMEDATA* ptGame)
     {
         QUESTSRunTimers(ptGame);
     }
-    // Releasing idle rooms (every 12 frames), freeing unused levels (every 11)
-    // and dropping expired items (every 1500) work on the rooms, levels and
-    // items of the acts, which a game gets with the act and level service.
+    if (ptGame->dwFrame % ROOM_RELEASE_FRAMES == 0)
+    {
+        sReleaseIdleRooms(ptGame);
+    }
+    if (ptGame->dwFrame % LEVEL_FREE_FRAMES == 0)
+    {
+        sFreeUnusedLevels(ptGame);
+    }
+    if (ptGame->dwFrame % ITEM_EXPIRY_FRAMES == 0)
+    {
+        sExpireItems(ptGame);
+    }
 }
 
-void SrvSendEnvironmentChanges(SGAMEDATA*)
+void SrvSendEnvironmentChanges(SGAMEDATA* ptGame)
 {
-    // The day-time cycle is sent to clients; with no clients and no acts yet
-    // there is nothing to send.
+    // Every act's day moves on each frame; the clients in game in that act
+    // hear of it when its cycle changed. Refreshing the players' item effects
+    // comes with the item service.
+    for (uint8_t bAct = 0; bAct < SRV_NUM_ACTS; ++bAct)
+    {
+        SACT* ptAct = ptGame->ptAct[bAct];
+        if (ptAct == nullptr || !EnvUpdate(ptAct, bAct))
+        {
+            continue;
+        }
+        for (SCLIENT* ptClient = ClientGetFirstOfGame(ptGame); ptClient != nullptr;
+             ptClient = ClientGetNext(ptClient))
+        {
+            if (ClientGetState(ptClient) == CLIENTSTATE_INGAME && ClientGetAct(ptClient) == bAct)
+            {
+                LevelSendEnvironment(ptClient, ptAct);
+            }
+        }
+    }
 }
 
 void SrvActivateRoom(SGAMEDATA* ptGame, HROOM hRoom)
 {
+    MonSpawnWanderer(ptGame, hRoom);
     if ((hRoom->dwFlags & ROOM_FLAG_POPULATED) == 0)
     {
         SrvInitActiveRoom(ptGame, hRoom);
@@ -311,7 +410,7 @@ void SrvActivateRoom(SGAMEDATA* ptGame, HROOM hRoom)
     }
     else if (!DungeonIsRoomActive(hRoom))
     {
-        // Restoring the room's stored units comes with the inactive units.
+        SUnitInactiveRestoreRoom(ptGame, hRoom);
         DungeonSetRoomActive(hRoom, 1);
     }
 }
@@ -319,8 +418,9 @@ void SrvActivateRoom(SGAMEDATA* ptGame, HROOM hRoom)
 void SrvInitActiveRoom(SGAMEDATA* ptGame, HROOM hRoom)
 {
     SUnitCreateRoomPresetUnits(ptGame, hRoom);
-    // Stored units, objects and monsters of a room come with the inactive
-    // units and the monster and object services.
+    SUnitInactiveRestoreRoom(ptGame, hRoom);
+    ObjectPopulateRoom(ptGame, hRoom);
+    MonSpawnPopulateRoom(ptGame, hRoom);
 }
 
 void SrvSendGameMsgs(SGAMEDATA* ptGame, int32_t nValue)
@@ -333,7 +433,7 @@ void SrvSendGameMsgs(SGAMEDATA* ptGame, int32_t nValue)
     }
 }
 
-void SrvSendClientMsgs(SGAMEDATA* ptGame, SCLIENT* ptClient, BOOL bUpdate, int32_t)
+BOOL SrvSendClientMsgs(SGAMEDATA* ptGame, SCLIENT* ptClient, BOOL bUpdate, int32_t)
 {
     if (bUpdate && ClientGetState(ptClient) == CLIENTSTATE_INGAME)
     {
@@ -357,11 +457,11 @@ void SrvSendClientMsgs(SGAMEDATA* ptGame, SCLIENT* ptClient, BOOL bUpdate, int32
             ptClient->nFramesSinceVitals = 0;
         }
     }
-    if (ptGame->bGameType == 1 || ptGame->bGameType == 2)
+    if ((ptGame->bGameType == 1 || ptGame->bGameType == 2) && !SrvSendSaveChunk(ptGame, ptClient))
     {
-        SrvSendSaveChunk(ptGame, ptClient);
+        return 0;
     }
-    sSendBuffers(ptGame, ptClient);
+    return sSendBuffers(ptGame, ptClient) ? 1 : 0;
 }
 
 uint32_t SrvSendAllMsgs(BOOL bForceA, BOOL bForceB)
@@ -370,11 +470,12 @@ uint32_t SrvSendAllMsgs(BOOL bForceA, BOOL bForceB)
     const uint32_t dwNow = GetTickCount();
     if (!bForceA && !bForceB)
     {
-        if (dwNow - sgdwLastSendTick.load() < SEND_PERIOD_MS)
+        if (sgbSentOnce.load() && TickElapsed(dwNow, sgdwLastSendTick.load()) < SEND_PERIOD_MS)
         {
             return 0;
         }
         sgdwLastSendTick = dwNow;
+        sgbSentOnce = true;
     }
     const bool bVisited = SrvForEachGame(
         [&](SGAMEDATA* ptGame, uint32_t dwKey)
@@ -397,11 +498,13 @@ bool SrvEmptyGameDue(SGAMEDATA* ptGame, uint32_t dwNow)
     if (ptGame->nClients > 0)
     {
         ptGame->dwEmptySince = 0;
+        ptGame->bEmpty = 0;
         return false;
     }
-    if (ptGame->dwEmptySince == 0)
+    if (!ptGame->bEmpty)
     {
         ptGame->dwEmptySince = dwNow;
+        ptGame->bEmpty = 1;
     }
     return sEmptyGameExpired(ptGame, dwNow);
 }
@@ -419,5 +522,7 @@ size_t SrvGetPeakPoolUsage()
 void SrvResetFrameClock()
 {
     sgdwFrameBase = 0;
+    sgbFrameBaseSet = false;
     sgdwLastSendTick = 0;
+    sgbSentOnce = false;
 }

@@ -24,7 +24,9 @@
 #include "KaGame/GAME/SrvJoin.h"
 #include "KaGame/PLAYER/PlayerServices.h"
 #include "KaGame/UNIT/Party.h"
+#include "KaGame/UNIT/Proxy.h"
 #include "KaGame/UNIT/SUnit.h"
+#include "KaGame/UNIT/SUnitInactive.h"
 #include "Platform/KaNet/KaNet.h"
 #include "Platform/Tessel/Tessel.h"
 
@@ -221,6 +223,10 @@ SGAMEDATA* sBuildGame(uint16_t wGameId, const SGAMEREQUEST& tRequest, const SJOI
         }
     }
     ptGame->ptWarpTileList = nullptr;
+    for (void*& pRooms : ptGame->ptInactiveUnits)
+    {
+        pRooms = nullptr;
+    }
     for (uint32_t& dwWord : ptGame->dwExtra)
     {
         dwWord = 0;
@@ -278,9 +284,9 @@ SGAMEDATA* sBuildGame(uint16_t wGameId, const SGAMEREQUEST& tRequest, const SJOI
         }
     }
     PartySystemCreate(ptGame);
-    // The NPC proxies come with their own part.
     MonRegionCreateAll(ptGame);
     ptGame->dwObjectSeed = ObjRgnCreate(ptGame);
+    ProxyTableCreate(ptGame);
     QUESTSInitGame(ptGame);
 
     // The game is published locked (table lock, then the game's, as every
@@ -337,7 +343,7 @@ BOOL SrvInitServer()
     }
     sgtGameNames.clear();
     ClientTablesInit();
-    // The NPC store templates come with the NPC services.
+    ProxyBuildTemplates();
     KaNetSetRemoveClientCallback(&SrvCloseClient);
     return 1;
 }
@@ -345,6 +351,7 @@ BOOL SrvInitServer()
 BOOL SrvShutdownServer()
 {
     ClientTablesFree();
+    ProxyFreeTemplates();
     if (sgptSlotLock != nullptr)
     {
         sDeleteLock(sgptSlotLock);
@@ -579,8 +586,10 @@ void SrvFreeGame(uint32_t dwGameKey, SGAMEDATA* ptGame)
     MonRegionFreeAll(ptGame->hMemPool, &ptGame->ptMonsterRegions);
     ObjRgnFree(ptGame);
     QUESTSFreeGame(ptGame);
+    ProxyTableFree(ptGame);
     ClientFreeAll(ptGame);
     LevelFreeUnits(ptGame);
+    SUnitInactiveFreeAll(ptGame);
     EventFreeQueue(ptGame);
     PartySystemFree(ptGame);
     ArenaFree(ptGame);
@@ -638,12 +647,11 @@ void SrvShutdownAllGames()
                 SCLIENT* ptNext = ClientGetNext(ptClient);
                 SCmdSendConnectionEnd(ptClient->dwClientId);
                 PLAYERSAVESaveCharacter(ptGame, ptClient, 1);
-                if (ptGame->bGameType == 1 || ptGame->bGameType == 2)
+                // A client whose save is refused is disconnected and freed on the way.
+                if ((ptGame->bGameType == 1 || ptGame->bGameType == 2) && !SrvSendWholeSave(ptGame, ptClient))
                 {
-                    while (ClientIsSendingSave(ptClient))
-                    {
-                        SrvSendSaveChunk(ptGame, ptClient);
-                    }
+                    ptClient = ptNext;
+                    continue;
                 }
                 SCmdSendGameExitDirect(ptClient->dwClientId);
                 ClientRemoveFromGame(ptGame, ptClient->dwClientId, 0);

@@ -27,7 +27,7 @@
 namespace
 {
 
-constexpr int sgcEnvironmentSize = 10;
+constexpr int sgcEnvironmentSize = SCMD_LENGTH<SCMD_ENVIRONMENT>;
 
 void sAssertRoom(HROOM hRoom, int nLine)
 {

@@ -18,18 +18,19 @@ constexpr uint32_t BYTE_LIMIT = 255;
 constexpr uint32_t WORD_LIMIT = 65535;
 
 // A record of the caller's whose byte 0 holds the id, queued as it is.
-void sSendCopy(SCLIENT* ptClient, const void* pData, int nLen)
+template <uint8_t bCommand> void sSendCopy(SCLIENT* ptClient, const void* pData)
 {
-    SCmdQueuePacket(ptClient, pData, nLen);
+    SCmdQueuePacket(ptClient, pData, SCMD_LENGTH<bCommand>);
 }
 
+// 0x07 and 0x08, of one length.
 void sSendRoom(SCLIENT* ptClient, uint8_t bCommand, int32_t nTileX, int32_t nTileY, int32_t nLevelId)
 {
-    uint8_t bPacket[6] = {bCommand};
+    uint8_t bPacket[SCMD_LENGTH<SCMD_LOADROOM>] = {bCommand};
     SCmdPutWord(bPacket, 1, static_cast<uint32_t>(nTileX));
     SCmdPutWord(bPacket, 3, static_cast<uint32_t>(nTileY));
     SCmdPutByte(bPacket, 5, static_cast<uint32_t>(nLevelId));
-    SCmdQueuePacket(ptClient, bPacket, sizeof(bPacket));
+    SCmdQueueFixed(ptClient, bPacket);
 }
 
 void sCheckStat(int32_t nStat)
@@ -45,7 +46,7 @@ void sSendVitalsBits(SCLIENT* ptClient, uint8_t* pPacket, int nLen, SBITBUFFER* 
     PaluWriteBits(ptBits, static_cast<uint32_t>(nY), 16);
     PaluWriteBits(ptBits, static_cast<uint32_t>(nOffsetX), 8);
     PaluWriteBits(ptBits, static_cast<uint32_t>(nOffsetY), 8);
-    SCmdQueuePacket(ptClient, pPacket, nLen);
+    SCmdQueueFixed(ptClient, pPacket, nLen);
 }
 
 uint32_t sWholePoints(int32_t nValue)
@@ -61,23 +62,23 @@ uint32_t sWholePoints(int32_t nValue)
 
 void SCmdSendGameInit(SCLIENT* ptClient, SGAMEDATA* ptGame)
 {
-    uint8_t bPacket[SCMD_GAME_INIT_SIZE] = {SCMD_GAME_INIT};
+    uint8_t bPacket[SCMD_LENGTH<SCMD_GAME_INIT>] = {SCMD_GAME_INIT};
     SCmdPutByte(bPacket, 1, ptGame->bDifficulty);
     SCmdPutDword(bPacket, 2, ArenaGetFlags(ptGame));
     SCmdPutByte(bPacket, 6, ptGame->dwExpansion != 0 ? 1 : 0);
     SCmdPutByte(bPacket, 7, ptGame->dwLadder != 0 ? 1 : 0);
-    SCmdQueuePacket(ptClient, bPacket, sizeof(bPacket));
+    SCmdQueueFixed(ptClient, bPacket);
 }
 
 void SCmdSendActInit(SCLIENT* ptClient, uint8_t bAct, uint32_t dwInitSeed, uint16_t wTownLevel,
                      uint32_t dwSeedValue)
 {
-    uint8_t bPacket[12] = {SCMD_ACTINIT};
+    uint8_t bPacket[SCMD_LENGTH<SCMD_ACTINIT>] = {SCMD_ACTINIT};
     SCmdPutByte(bPacket, 1, bAct);
     SCmdPutDword(bPacket, 2, dwInitSeed);
     SCmdPutWord(bPacket, 6, wTownLevel);
     SCmdPutDword(bPacket, 8, dwSeedValue);
-    SCmdQueuePacket(ptClient, bPacket, sizeof(bPacket));
+    SCmdQueueFixed(ptClient, bPacket);
 }
 
 void SCmdSendLoadRoom(SCLIENT* ptClient, int32_t nTileX, int32_t nTileY, int32_t nLevelId)
@@ -92,25 +93,25 @@ void SCmdSendUnloadRoom(SCLIENT* ptClient, int32_t nTileX, int32_t nTileY, int32
 
 void SCmdSendEnvironment(SCLIENT* ptClient, const void* pData)
 {
-    sSendCopy(ptClient, pData, 10);
+    sSendCopy<SCMD_ENVIRONMENT>(ptClient, pData);
 }
 
 void SCmdSendPong(SCLIENT* ptClient)
 {
-    const uint8_t bPacket[SCMD_PONG_SIZE] = {SCMD_PONG};
-    SCmdQueuePacket(ptClient, bPacket, sizeof(bPacket));
+    const uint8_t bPacket[SCMD_LENGTH<SCMD_PONG>] = {SCMD_PONG};
+    SCmdQueueFixed(ptClient, bPacket);
 }
 
 void SCmdSendCmd7E(SCLIENT* ptClient)
 {
-    const uint8_t bPacket[5] = {SCMD_CMD7E};
-    SCmdQueuePacket(ptClient, bPacket, sizeof(bPacket));
+    const uint8_t bPacket[SCMD_LENGTH<SCMD_CMD7E>] = {SCMD_CMD7E};
+    SCmdQueueFixed(ptClient, bPacket);
 }
 
 void SCmdSendCmd97(SCLIENT* ptClient)
 {
-    const uint8_t bPacket[1] = {SCMD_CMD97};
-    SCmdQueuePacket(ptClient, bPacket, sizeof(bPacket));
+    const uint8_t bPacket[SCMD_LENGTH<SCMD_CMD97>] = {SCMD_CMD97};
+    SCmdQueueFixed(ptClient, bPacket);
 }
 
 void SCmdSendRaw(SCLIENT* ptClient, const void* pData, int nLen)
@@ -127,8 +128,8 @@ void SCmdSendGoldChange(SCLIENT* ptClient, uint32_t dwNew, uint32_t dwOld)
     const uint32_t dwGain = dwNew - dwOld;
     if (dwNew > dwOld && dwGain < BYTE_LIMIT)
     {
-        const uint8_t bPacket[2] = {SCMD_GOLDGAIN, static_cast<uint8_t>(dwGain)};
-        SCmdQueuePacket(ptClient, bPacket, sizeof(bPacket));
+        const uint8_t bPacket[SCMD_LENGTH<SCMD_GOLDGAIN>] = {SCMD_GOLDGAIN, static_cast<uint8_t>(dwGain)};
+        SCmdQueueFixed(ptClient, bPacket);
         return;
     }
     SCmdSendStat(ptClient, STAT_GOLD, dwNew);
@@ -139,20 +140,20 @@ void SCmdSendExperienceChange(SCLIENT* ptClient, uint32_t dwNew, uint32_t dwOld)
     const uint32_t dwGain = dwNew - dwOld;
     if (dwNew >= dwOld && dwGain < BYTE_LIMIT)
     {
-        const uint8_t bPacket[2] = {SCMD_EXPBYTE, static_cast<uint8_t>(dwGain)};
-        SCmdQueuePacket(ptClient, bPacket, sizeof(bPacket));
+        const uint8_t bPacket[SCMD_LENGTH<SCMD_EXPBYTE>] = {SCMD_EXPBYTE, static_cast<uint8_t>(dwGain)};
+        SCmdQueueFixed(ptClient, bPacket);
     }
     else if (dwNew >= dwOld && dwGain < WORD_LIMIT)
     {
-        uint8_t bPacket[3] = {SCMD_EXPWORD};
+        uint8_t bPacket[SCMD_LENGTH<SCMD_EXPWORD>] = {SCMD_EXPWORD};
         SCmdPutWord(bPacket, 1, dwGain);
-        SCmdQueuePacket(ptClient, bPacket, sizeof(bPacket));
+        SCmdQueueFixed(ptClient, bPacket);
     }
     else
     {
-        uint8_t bPacket[5] = {SCMD_EXPTOTAL};
+        uint8_t bPacket[SCMD_LENGTH<SCMD_EXPTOTAL>] = {SCMD_EXPTOTAL};
         SCmdPutDword(bPacket, 1, dwNew);
-        SCmdQueuePacket(ptClient, bPacket, sizeof(bPacket));
+        SCmdQueueFixed(ptClient, bPacket);
     }
 }
 
@@ -195,10 +196,10 @@ void sSendUnitStatSized(SCLIENT* ptClient, HUNIT hUnit, int32_t nStat, uint32_t 
                         const SSIZEDCMDS& tCmds, uint32_t dwFullValue)
 {
     sCheckStat(nStat);
-    uint8_t bPacket[10] = {};
+    uint8_t bPacket[SCMD_LENGTH<SCMD_UNITSTATFULL>] = {};
     SCmdPutByte(bPacket, 1, static_cast<uint32_t>(nStat));
     SCmdPutDword(bPacket, 2, hUnit != nullptr ? UnitGetId(hUnit) : SCMD_NO_UNIT_ID);
-    SCmdQueuePacket(ptClient, bPacket, sPutSizedValue(bPacket, 6, dwValue, tCmds, dwFullValue));
+    SCmdQueueFixed(ptClient, bPacket, sPutSizedValue(bPacket, 6, dwValue, tCmds, dwFullValue));
 }
 
 } // namespace
@@ -206,9 +207,9 @@ void sSendUnitStatSized(SCLIENT* ptClient, HUNIT hUnit, int32_t nStat, uint32_t 
 void SCmdSendStat(SCLIENT* ptClient, int32_t nStat, uint32_t dwValue)
 {
     sCheckStat(nStat);
-    uint8_t bPacket[6] = {};
+    uint8_t bPacket[SCMD_LENGTH<SCMD_STATDWORD>] = {};
     SCmdPutByte(bPacket, 1, static_cast<uint32_t>(nStat));
-    SCmdQueuePacket(
+    SCmdQueueFixed(
         ptClient, bPacket,
         sPutSizedValue(bPacket, 2, dwValue, {SCMD_STATBYTE, SCMD_STATWORD, SCMD_STATDWORD}, dwValue));
 }
@@ -216,11 +217,11 @@ void SCmdSendStat(SCLIENT* ptClient, int32_t nStat, uint32_t dwValue)
 void SCmdSendUnitStatDword(SCLIENT* ptClient, uint32_t dwUnitId, int32_t nStat, uint32_t dwValue)
 {
     sCheckStat(nStat);
-    uint8_t bPacket[10] = {SCMD_UNITSTATDWORD};
+    uint8_t bPacket[SCMD_LENGTH<SCMD_UNITSTATDWORD>] = {SCMD_UNITSTATDWORD};
     SCmdPutDword(bPacket, 1, dwUnitId);
     SCmdPutByte(bPacket, 5, static_cast<uint32_t>(nStat));
     SCmdPutDword(bPacket, 6, dwValue);
-    SCmdQueuePacket(ptClient, bPacket, sizeof(bPacket));
+    SCmdQueueFixed(ptClient, bPacket);
 }
 
 void SCmdSendUnitStat(SCLIENT* ptClient, HUNIT hUnit, int32_t nStat, uint32_t dwValue)
@@ -240,7 +241,7 @@ void SCmdSendPlayerVitals(SCLIENT* ptClient, int32_t nLife, int32_t nMana, int32
                           uint8_t bPercent1, uint8_t bPercent2, int32_t nX, int32_t nY, int32_t nOffsetX,
                           int32_t nOffsetY)
 {
-    uint8_t bPacket[15] = {};
+    uint8_t bPacket[SCMD_LENGTH<SCMD_PLAYERVITALS>] = {};
     SBITBUFFER tBits;
     PaluInitBitBuffer(&tBits, bPacket, sizeof(bPacket));
     PaluWriteBits(&tBits, SCMD_PLAYERVITALS, 8);
@@ -255,7 +256,7 @@ void SCmdSendPlayerVitals(SCLIENT* ptClient, int32_t nLife, int32_t nMana, int32
 void SCmdSendPlayerVitalsPos(SCLIENT* ptClient, int32_t nLife, int32_t nMana, int32_t nStamina, int32_t nX,
                              int32_t nY, int32_t nOffsetX, int32_t nOffsetY)
 {
-    uint8_t bPacket[13] = {};
+    uint8_t bPacket[SCMD_LENGTH<SCMD_PLAYERVITALSPOS>] = {};
     SBITBUFFER tBits;
     PaluInitBitBuffer(&tBits, bPacket, sizeof(bPacket));
     PaluWriteBits(&tBits, SCMD_PLAYERVITALSPOS, 8);
@@ -268,7 +269,7 @@ void SCmdSendPlayerVitalsPos(SCLIENT* ptClient, int32_t nLife, int32_t nMana, in
 void SCmdSendPlayerStaminaPos(SCLIENT* ptClient, int32_t nStamina, int32_t nX, int32_t nY, int32_t nOffsetX,
                               int32_t nOffsetY)
 {
-    uint8_t bPacket[9] = {};
+    uint8_t bPacket[SCMD_LENGTH<SCMD_PLAYERSTAMINAPOS>] = {};
     SBITBUFFER tBits;
     PaluInitBitBuffer(&tBits, bPacket, sizeof(bPacket));
     PaluWriteBits(&tBits, SCMD_PLAYERSTAMINAPOS, 8);
@@ -282,37 +283,37 @@ void SCmdSendPlayerStaminaPos(SCLIENT* ptClient, int32_t nStamina, int32_t nX, i
 
 void SCmdSendNpcTextList(SCLIENT* ptClient, const void* pData)
 {
-    sSendCopy(ptClient, pData, 40);
+    sSendCopy<SCMD_NPCTEXTLIST>(ptClient, pData);
 }
 
 void SCmdSendGameQuestState(SCLIENT* ptClient, const void* pData)
 {
-    sSendCopy(ptClient, pData, 97);
+    sSendCopy<SCMD_GAMEQUESTSTATE>(ptClient, pData);
 }
 
 void SCmdSendUnitEventCode(SCLIENT* ptClient, const void* pData)
 {
-    sSendCopy(ptClient, pData, 8);
+    sSendCopy<SCMD_UNITEVENTCODE>(ptClient, pData);
 }
 
 void SCmdSendNpcHire(SCLIENT* ptClient, const void* pData)
 {
-    sSendCopy(ptClient, pData, 7);
+    sSendCopy<SCMD_NPCHIRE>(ptClient, pData);
 }
 
 void SCmdSendQuestSpecial(SCLIENT* ptClient, const void* pData)
 {
-    sSendCopy(ptClient, pData, 15);
+    sSendCopy<SCMD_QUESTSPECIAL>(ptClient, pData);
 }
 
 void SCmdSendQuestStatus52(SCLIENT* ptClient, const void* pData)
 {
-    sSendCopy(ptClient, pData, 42);
+    sSendCopy<SCMD_QUESTSTATUS52>(ptClient, pData);
 }
 
 void SCmdSendObjectEvent(SCLIENT* ptClient, const void* pData)
 {
-    sSendCopy(ptClient, pData, 7);
+    sSendCopy<SCMD_OBJECTEVENT>(ptClient, pData);
 }
 
 void SCmdSendSystemMessage(SCLIENT* ptClient, const uint8_t* pbMessage)
@@ -321,47 +322,47 @@ void SCmdSendSystemMessage(SCLIENT* ptClient, const uint8_t* pbMessage)
     const char* szName = reinterpret_cast<const char*>(pbMessage) + 8;
     PALU_ASSERT_TEXT(strnlen(szName, MAX_PLR_NAME_LEN) < MAX_PLR_NAME_LEN,
                      "strlen((char*)pSystemMsg->bPlayerName) < MAX_PLR_NAME_LEN");
-    sSendCopy(ptClient, pbMessage, SCMD_SYSTEM_MESSAGE_SIZE);
+    sSendCopy<SCMD_SYSTEM_MESSAGE>(ptClient, pbMessage);
 }
 
 void SCmdSendQuestNotice(SCLIENT* ptClient, const void* pData)
 {
-    sSendCopy(ptClient, pData, 6);
+    sSendCopy<SCMD_QUESTNOTICE>(ptClient, pData);
 }
 
 void SCmdSendQuestLog(SCLIENT* ptClient, const void* pData)
 {
-    sSendCopy(ptClient, pData, 38);
+    sSendCopy<SCMD_QUESTLOG>(ptClient, pData);
 }
 
 void SCmdSendWaypointMenu(SCLIENT* ptClient, const void* pData)
 {
-    sSendCopy(ptClient, pData, 21);
+    sSendCopy<SCMD_WAYPOINTMENU>(ptClient, pData);
 }
 
 void SCmdSendMissileInfo(SCLIENT* ptClient, const void* pData)
 {
-    sSendCopy(ptClient, pData, 32);
+    sSendCopy<SCMD_MISSILEINFO>(ptClient, pData);
 }
 
 void SCmdSendTradePartner(SCLIENT* ptClient, const void* pData)
 {
-    sSendCopy(ptClient, pData, 21);
+    sSendCopy<SCMD_TRADEPARTNER>(ptClient, pData);
 }
 
 void SCmdSendQuestByte89(SCLIENT* ptClient, const void* pData)
 {
-    sSendCopy(ptClient, pData, 2);
+    sSendCopy<SCMD_QUESTBYTE89>(ptClient, pData);
 }
 
 void SCmdSendNpcState8A(SCLIENT* ptClient, const void* pData)
 {
-    sSendCopy(ptClient, pData, 6);
+    sSendCopy<SCMD_NPCSTATE8A>(ptClient, pData);
 }
 
 void SCmdSendNpcQuestList(SCLIENT* ptClient, const void* pData)
 {
-    sSendCopy(ptClient, pData, 26);
+    sSendCopy<SCMD_NPCQUESTLIST>(ptClient, pData);
 }
 
 // ---------------------------------------------------------------------------
@@ -391,7 +392,7 @@ void SCmdSendChatMessage(SCLIENT* ptClient, SCHATDATA* ptChatData)
 void SCmdSendQuestData(SCLIENT* ptClient, uint8_t bKind, uint32_t dwUnitId, uint8_t bByte,
                        SQUESTRECORD* ptQuestRecord)
 {
-    uint8_t bPacket[7 + SCMD_QUEST_FLAG_BYTES] = {SCMD_QUESTDATA};
+    uint8_t bPacket[SCMD_LENGTH<SCMD_QUESTDATA>] = {SCMD_QUESTDATA};
     SCmdPutByte(bPacket, 1, bKind);
     SCmdPutDword(bPacket, 2, dwUnitId);
     SCmdPutByte(bPacket, 6, bByte);
@@ -399,75 +400,75 @@ void SCmdSendQuestData(SCLIENT* ptClient, uint8_t bKind, uint32_t dwUnitId, uint
     {
         QuestRecordSave(ptQuestRecord, bPacket + 7, SCMD_QUEST_FLAG_BYTES, 0);
     }
-    SCmdQueuePacket(ptClient, bPacket, sizeof(bPacket));
+    SCmdQueueFixed(ptClient, bPacket);
 }
 
 void SCmdSendQuestUiCode(SCLIENT* ptClient, uint8_t bCode)
 {
-    const uint8_t bPacket[2] = {SCMD_QUESTUICODE, bCode};
-    SCmdQueuePacket(ptClient, bPacket, sizeof(bPacket));
+    const uint8_t bPacket[SCMD_LENGTH<SCMD_QUESTUICODE>] = {SCMD_QUESTUICODE, bCode};
+    SCmdQueueFixed(ptClient, bPacket);
 }
 
 void SCmdSendNpcTransaction(SCLIENT* ptClient, uint8_t bByte, uint8_t bResult, uint32_t dwItemId,
                             uint32_t dwGold)
 {
-    uint8_t bPacket[15] = {SCMD_NPCTRANSACTION, bByte, bResult};
+    uint8_t bPacket[SCMD_LENGTH<SCMD_NPCTRANSACTION>] = {SCMD_NPCTRANSACTION, bByte, bResult};
     SCmdPutDword(bPacket, 7, dwItemId);
     SCmdPutDword(bPacket, 11, dwGold);
-    SCmdQueuePacket(ptClient, bPacket, sizeof(bPacket));
+    SCmdQueueFixed(ptClient, bPacket);
 }
 
 void SCmdSendInteractEnd(SCLIENT* ptClient, int32_t eType, uint32_t dwUnitId)
 {
-    uint8_t bPacket[7] = {SCMD_INTERACTEND};
+    uint8_t bPacket[SCMD_LENGTH<SCMD_INTERACTEND>] = {SCMD_INTERACTEND};
     SCmdPutUnitRef(bPacket, 1, static_cast<uint32_t>(eType), dwUnitId);
-    SCmdQueuePacket(ptClient, bPacket, sizeof(bPacket));
+    SCmdQueueFixed(ptClient, bPacket);
 }
 
 void SCmdSendArenaScore(SCLIENT* ptClient, uint32_t dwUnitId, uint16_t wScore)
 {
-    uint8_t bPacket[7] = {SCMD_ARENASCORE};
+    uint8_t bPacket[SCMD_LENGTH<SCMD_ARENASCORE>] = {SCMD_ARENASCORE};
     SCmdPutDword(bPacket, 1, dwUnitId);
     SCmdPutWord(bPacket, 5, wScore);
-    SCmdQueuePacket(ptClient, bPacket, sizeof(bPacket));
+    SCmdQueueFixed(ptClient, bPacket);
 }
 
 void SCmdSendTradeAction(SCLIENT* ptClient, uint8_t bCode)
 {
-    const uint8_t bPacket[2] = {SCMD_TRADEACTION, bCode};
-    SCmdQueuePacket(ptClient, bPacket, sizeof(bPacket));
+    const uint8_t bPacket[SCMD_LENGTH<SCMD_TRADEACTION>] = {SCMD_TRADEACTION, bCode};
+    SCmdQueueFixed(ptClient, bPacket);
 }
 
 void SCmdSendTradeGold(SCLIENT* ptClient, uint8_t bSide, uint32_t dwAmount)
 {
-    uint8_t bPacket[6] = {SCMD_TRADEGOLD, bSide};
+    uint8_t bPacket[SCMD_LENGTH<SCMD_TRADEGOLD>] = {SCMD_TRADEGOLD, bSide};
     SCmdPutDword(bPacket, 2, dwAmount);
-    SCmdQueuePacket(ptClient, bPacket, sizeof(bPacket));
+    SCmdQueueFixed(ptClient, bPacket);
 }
 
 void SCmdSendHirelingInfo(SCLIENT* ptClient, uint8_t bByte, uint16_t wWord, uint32_t dwValue1,
                           uint32_t dwValue2, uint32_t dwValue3, uint32_t dwValue4)
 {
-    uint8_t bPacket[20] = {SCMD_HIRELINGINFO, bByte};
+    uint8_t bPacket[SCMD_LENGTH<SCMD_HIRELINGINFO>] = {SCMD_HIRELINGINFO, bByte};
     SCmdPutWord(bPacket, 2, wWord);
     SCmdPutDword(bPacket, 4, dwValue1);
     SCmdPutDword(bPacket, 8, dwValue2);
     SCmdPutDword(bPacket, 12, dwValue3);
     SCmdPutDword(bPacket, 16, dwValue4);
-    SCmdQueuePacket(ptClient, bPacket, sizeof(bPacket));
+    SCmdQueueFixed(ptClient, bPacket);
 }
 
 void SCmdSendHirelingState(SCLIENT* ptClient, uint16_t wWord, uint32_t dwValue)
 {
-    uint8_t bPacket[7] = {SCMD_HIRELINGSTATE};
+    uint8_t bPacket[SCMD_LENGTH<SCMD_HIRELINGSTATE>] = {SCMD_HIRELINGSTATE};
     SCmdPutWord(bPacket, 1, wWord);
     SCmdPutDword(bPacket, 3, dwValue);
-    SCmdQueuePacket(ptClient, bPacket, sizeof(bPacket));
+    SCmdQueueFixed(ptClient, bPacket);
 }
 
 void SCmdSendSkillEvent(SCLIENT* ptClient, const SSKILLEVENTDATA* ptEvent)
 {
-    uint8_t bPacket[24] = {SCMD_SKILLEVENT};
+    uint8_t bPacket[SCMD_LENGTH<SCMD_SKILLEVENT>] = {SCMD_SKILLEVENT};
     SCmdPutByte(bPacket, 1, ptEvent->bByte1);
     SCmdPutWord(bPacket, 2, ptEvent->wWord2);
     SCmdPutWord(bPacket, 4, ptEvent->wWord4);
@@ -477,19 +478,19 @@ void SCmdSendSkillEvent(SCLIENT* ptClient, const SSKILLEVENTDATA* ptEvent)
     SCmdPutDword(bPacket, 12, ptEvent->dwDword12);
     SCmdPutDword(bPacket, 16, ptEvent->dwDword16);
     SCmdPutDword(bPacket, 20, ptEvent->dwDword20);
-    SCmdQueuePacket(ptClient, bPacket, sizeof(bPacket));
+    SCmdQueueFixed(ptClient, bPacket);
 }
 
 void SCmdSendWordA4(SCLIENT* ptClient, uint16_t wWord)
 {
-    uint8_t bPacket[3] = {SCMD_WORDA4};
+    uint8_t bPacket[SCMD_LENGTH<SCMD_WORDA4>] = {SCMD_WORDA4};
     SCmdPutWord(bPacket, 1, wWord);
-    SCmdQueuePacket(ptClient, bPacket, sizeof(bPacket));
+    SCmdQueueFixed(ptClient, bPacket);
 }
 
 void SCmdSendHotkey(SCLIENT* ptClient, uint8_t bIndex, int16_t nSkill, uint8_t bFlag, uint32_t dwValue)
 {
-    uint8_t bPacket[8] = {SCMD_HOTKEY, bIndex};
+    uint8_t bPacket[SCMD_LENGTH<SCMD_HOTKEY>] = {SCMD_HOTKEY, bIndex};
     uint32_t dwSkill = static_cast<uint16_t>(nSkill) & 0x0FFFu;
     if (bFlag != 0)
     {
@@ -497,5 +498,5 @@ void SCmdSendHotkey(SCLIENT* ptClient, uint8_t bIndex, int16_t nSkill, uint8_t b
     }
     SCmdPutWord(bPacket, 2, dwSkill);
     SCmdPutDword(bPacket, 4, dwValue);
-    SCmdQueuePacket(ptClient, bPacket, sizeof(bPacket));
+    SCmdQueueFixed(ptClient, bPacket);
 }

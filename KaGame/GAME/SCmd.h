@@ -6,6 +6,7 @@
 // type and a 32-bit id; a builder given no unit writes 6 and -1.
 #include <cstdint>
 
+#include "KaGame/GAME/SCmdLengths.h"
 #include "KaGame/GAME/SCmdQueue.h"
 #include "KaGame/GAME/SCmdWire.h"
 #include "KaHeaders/KaTypes.h"
@@ -135,10 +136,10 @@ enum SCMD : uint8_t
 };
 
 // Lengths of commands the callers lay out themselves.
-constexpr int SCMD_GAME_INIT_SIZE = 8;
-constexpr int SCMD_PLAYER_LEFT_SIZE = 5;
-constexpr int SCMD_PONG_SIZE = 33;
-constexpr int SCMD_SYSTEM_MESSAGE_SIZE = 40;
+constexpr int SCMD_GAME_INIT_SIZE = SCMD_LENGTH<SCMD_GAME_INIT>;
+constexpr int SCMD_PLAYER_LEFT_SIZE = SCMD_LENGTH<SCMD_PLAYER_LEFT>;
+constexpr int SCMD_PONG_SIZE = SCMD_LENGTH<SCMD_PONG>;
+constexpr int SCMD_SYSTEM_MESSAGE_SIZE = SCMD_LENGTH<SCMD_SYSTEM_MESSAGE>;
 
 // Lengths of the variable commands' parts.
 constexpr int SCMD_ITEM_HEADER = 8;        // 0x9C before the item bits
@@ -146,7 +147,7 @@ constexpr int SCMD_OWNED_ITEM_HEADER = 13; // 0x9D before the item bits
 constexpr int SCMD_ITEM_PACKET_MAX = 252;  // 0x9C and 0x9D at most
 constexpr int SCMD_MONSTER_HEADER = 13;    // 0xAC before the bits
 constexpr int SCMD_MONSTER_BITS_MAX = 244;
-constexpr int SCMD_ITEMSTAT_LENGTH = 34;
+constexpr int SCMD_ITEMSTAT_LENGTH = SCMD_LENGTH<SCMD_ITEMSTAT>;
 constexpr int SCMD_SKILLLIST_HEADER = 6;
 constexpr int SCMD_SKILLLIST_ENTRY = 3;
 // Skill list entries in one 0x94: the rest of a unit's list follows in

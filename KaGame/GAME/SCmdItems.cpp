@@ -93,7 +93,7 @@ void sSendOnPreviousPage(SCLIENT* ptClient, HUNIT hOwner, HUNIT hItem, uint8_t b
 void SCmdSendItemStat(SCLIENT* ptClient, HUNIT hItem, BOOL bFlag, int32_t nStat, uint32_t dwValue,
                       uint16_t wParam)
 {
-    uint8_t bPacket[SCMD_ITEMSTAT_LENGTH] = {SCMD_ITEMSTAT};
+    uint8_t bPacket[SCMD_LENGTH<SCMD_ITEMSTAT>] = {SCMD_ITEMSTAT};
     SBITBUFFER tBits;
     PaluInitBitBuffer(&tBits, bPacket + 2, SCMD_ITEMSTAT_BITS);
     const uint32_t dwItemId = hItem != nullptr ? UnitGetId(hItem) : SCMD_NO_UNIT_ID;
@@ -113,26 +113,27 @@ void SCmdSendItemStat(SCLIENT* ptClient, HUNIT hItem, BOOL bFlag, int32_t nStat,
     PaluWriteBits(&tBits, wParam > 0xFF ? 1 : 0, 1);
     PaluWriteBits(&tBits, wParam, wParam > 0xFF ? 16 : 8);
     SCmdPutByte(bPacket, 1, PaluGetBitBufferSize(&tBits) + 2);
-    SCmdQueuePacket(ptClient, bPacket, sizeof(bPacket));
+    SCmdQueueFixed(ptClient, bPacket);
 }
 
 void SCmdSendItemNotice(SCLIENT* ptClient, BOOL bFlag, uint8_t bByte, uint32_t dwItemId, uint16_t wWord)
 {
-    uint8_t bPacket[8] = {SCMD_ITEMNOTICE, static_cast<uint8_t>(bFlag ? 0xFF : bByte)};
+    uint8_t bPacket[SCMD_LENGTH<SCMD_ITEMNOTICE>] = {SCMD_ITEMNOTICE,
+                                                     static_cast<uint8_t>(bFlag ? 0xFF : bByte)};
     SCmdPutDword(bPacket, 2, dwItemId);
     SCmdPutWord(bPacket, 6, wWord);
-    SCmdQueuePacket(ptClient, bPacket, sizeof(bPacket));
+    SCmdQueueFixed(ptClient, bPacket);
 }
 
 void SCmdSendItemFlags(SCLIENT* ptClient, int32_t eType, uint32_t dwUnitId, uint32_t dwItemId,
                        uint32_t dwMask, uint32_t dwValue)
 {
-    uint8_t bPacket[18] = {SCMD_ITEMFLAGS};
+    uint8_t bPacket[SCMD_LENGTH<SCMD_ITEMFLAGS>] = {SCMD_ITEMFLAGS};
     SCmdPutUnitRef(bPacket, 1, static_cast<uint32_t>(eType), dwUnitId);
     SCmdPutDword(bPacket, 6, dwItemId);
     SCmdPutDword(bPacket, 10, dwMask);
     SCmdPutDword(bPacket, 14, dwValue);
-    SCmdQueuePacket(ptClient, bPacket, sizeof(bPacket));
+    SCmdQueueFixed(ptClient, bPacket);
 }
 
 void SCmdSendItemAction(SCLIENT* ptClient, HUNIT hItem, uint8_t bAction, uint32_t dwFlags)

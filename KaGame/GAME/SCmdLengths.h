@@ -1,7 +1,9 @@
 #pragma once
 // The length of every fixed-size server command by command id; 0 for ids that
 // are unknown or whose length stands in the command itself. Builders and
-// readers of the commands take their sizes from here.
+// readers of the commands take their sizes from here: a builder sizes its
+// buffer with SCMD_LENGTH and queues it with SCmdQueueFixed, which checks that
+// the length queued is the table's.
 #include <array>
 #include <cstdint>
 
@@ -39,3 +41,13 @@ constexpr int SCmdFixedLength(uint8_t bCommand)
 {
     return SCMD_FIXED_LENGTHS[bCommand];
 }
+
+template <uint8_t bCommand> struct SCMDFIXED
+{
+    static_assert(SCmdFixedLength(bCommand) > 0, "the command has no fixed length");
+    static constexpr int nLength = SCmdFixedLength(bCommand);
+};
+
+// The buffer length of a command with a fixed length; an id without one does
+// not compile.
+template <uint8_t bCommand> inline constexpr int SCMD_LENGTH = SCMDFIXED<bCommand>::nLength;

@@ -52,7 +52,7 @@ const char* sPlayerName(HUNIT hPlayer)
     return ptInfo != nullptr ? ptInfo->szName : nullptr;
 }
 
-// Queues one packet to the client of every player of the game.
+// Queues one fixed-length packet to the client of every player of the game.
 void sBroadcast(SGAMEDATA* ptGame, const uint8_t* pPacket, int nLen)
 {
     if (ptGame == nullptr)
@@ -64,7 +64,7 @@ void sBroadcast(SGAMEDATA* ptGame, const uint8_t* pPacket, int nLen)
     {
         if (ClientGetPlayerUnit(ptClient, 0) != nullptr)
         {
-            SCmdQueuePacket(ptClient, pPacket, nLen);
+            SCmdQueueFixed(ptClient, pPacket, nLen);
         }
     }
 }
@@ -95,13 +95,13 @@ void sLayoutCorpse(uint8_t* pPacket, BOOL bAdded, uint32_t dwPlayerId, uint32_t 
 void sSendPartyMemberInfo(SCLIENT* ptClient, HUNIT hUnit, uint16_t wPartyId, uint16_t wRelationFlags,
                           uint16_t wRelationValue)
 {
-    uint8_t bPacket[13] = {SCMD_PARTYMEMBERINFO};
+    uint8_t bPacket[SCMD_LENGTH<SCMD_PARTYMEMBERINFO>] = {SCMD_PARTYMEMBERINFO};
     SCmdPutDword(bPacket, 1, sUnitId(hUnit));
     SCmdPutWord(bPacket, 5, wPartyId);
     SCmdPutWord(bPacket, 7, sLevel(hUnit));
     SCmdPutWord(bPacket, 9, wRelationFlags);
     SCmdPutWord(bPacket, 11, wRelationValue);
-    SCmdQueuePacket(ptClient, bPacket, sizeof(bPacket));
+    SCmdQueueFixed(ptClient, bPacket);
 }
 
 // Whether a new life percent is to be sent against the last one told, by
@@ -180,13 +180,13 @@ void SCmdSendPlayerAssign(SCLIENT* ptClient, HUNIT hPlayer, uint16_t wPartyId, u
     {
         return;
     }
-    uint8_t bPacket[26] = {SCMD_PLAYERASSIGN};
+    uint8_t bPacket[SCMD_LENGTH<SCMD_PLAYERASSIGN>] = {SCMD_PLAYERASSIGN};
     SCmdPutDword(bPacket, 1, UnitGetId(hPlayer));
     SCmdPutByte(bPacket, 5, static_cast<uint32_t>(UnitGetClass(hPlayer)));
     sPutName(bPacket, 6, sPlayerName(hPlayer));
     SCmdPutWord(bPacket, 22, static_cast<uint32_t>(UnitGetPosX(hPlayer)));
     SCmdPutWord(bPacket, 24, static_cast<uint32_t>(UnitGetPosY(hPlayer)));
-    SCmdQueuePacket(ptClient, bPacket, sizeof(bPacket));
+    SCmdQueueFixed(ptClient, bPacket);
     sSendPartyMemberInfo(ptClient, hPlayer, wPartyId, wRelationFlags, wRelationValue);
 }
 
@@ -222,16 +222,16 @@ void SCmdSendPlayerJoined(SCLIENT* ptClient, HUNIT hPlayer, SCLIENT* ptPlayerCli
 
 void SCmdSendPlayerLeft(SCLIENT* ptClient, uint32_t dwUnitId)
 {
-    uint8_t bPacket[SCMD_PLAYER_LEFT_SIZE] = {SCMD_PLAYER_LEFT};
+    uint8_t bPacket[SCMD_LENGTH<SCMD_PLAYER_LEFT>] = {SCMD_PLAYER_LEFT};
     SCmdPutDword(bPacket, 1, dwUnitId);
-    SCmdQueuePacket(ptClient, bPacket, sizeof(bPacket));
+    SCmdQueueFixed(ptClient, bPacket);
 }
 
 void SCmdSendPlayerInfoValue(SCLIENT* ptClient, uint32_t dwPortalLevelMask)
 {
-    uint8_t bPacket[5] = {SCMD_PLAYERINFOVALUE};
+    uint8_t bPacket[SCMD_LENGTH<SCMD_PLAYERINFOVALUE>] = {SCMD_PLAYERINFOVALUE};
     SCmdPutDword(bPacket, 1, dwPortalLevelMask);
-    SCmdQueuePacket(ptClient, bPacket, sizeof(bPacket));
+    SCmdQueueFixed(ptClient, bPacket);
 }
 
 void SCmdSendPortalOwner(SCLIENT* ptClient, HUNIT hOwner, uint32_t dwPortalId, uint32_t dwPartnerId)
@@ -240,12 +240,12 @@ void SCmdSendPortalOwner(SCLIENT* ptClient, HUNIT hOwner, uint32_t dwPortalId, u
     {
         return;
     }
-    uint8_t bPacket[29] = {SCMD_PORTALOWNER};
+    uint8_t bPacket[SCMD_LENGTH<SCMD_PORTALOWNER>] = {SCMD_PORTALOWNER};
     SCmdPutDword(bPacket, 1, UnitGetId(hOwner));
     sPutName(bPacket, 5, sPlayerName(hOwner));
     SCmdPutDword(bPacket, 21, dwPortalId);
     SCmdPutDword(bPacket, 25, dwPartnerId);
-    SCmdQueuePacket(ptClient, bPacket, sizeof(bPacket));
+    SCmdQueueFixed(ptClient, bPacket);
 }
 
 void SCmdSendPartyMemberInfo(HUNIT hReceiver, HUNIT hUnit, uint16_t wPartyId, uint16_t wRelationFlags,
@@ -256,50 +256,50 @@ void SCmdSendPartyMemberInfo(HUNIT hReceiver, HUNIT hUnit, uint16_t wPartyId, ui
 
 void SCmdSendRelation(SCLIENT* ptClient, uint32_t dwPlayerId, uint8_t bRelation)
 {
-    uint8_t bPacket[6] = {SCMD_RELATION};
+    uint8_t bPacket[SCMD_LENGTH<SCMD_RELATION>] = {SCMD_RELATION};
     SCmdPutDword(bPacket, 1, dwPlayerId);
     SCmdPutByte(bPacket, 5, bRelation);
-    SCmdQueuePacket(ptClient, bPacket, sizeof(bPacket));
+    SCmdQueueFixed(ptClient, bPacket);
 }
 
 void SCmdSendRelationFlags(HUNIT hReceiver, uint32_t dwPlayerId, uint32_t dwOtherId, uint16_t wFlags)
 {
-    uint8_t bPacket[11] = {};
+    uint8_t bPacket[SCMD_LENGTH<SCMD_RELATIONFLAGS>] = {};
     sLayoutRelationFlags(bPacket, dwPlayerId, dwOtherId, wFlags);
-    SCmdQueuePacket(SCmdGetPlayerClient(hReceiver), bPacket, sizeof(bPacket));
+    SCmdQueueFixed(SCmdGetPlayerClient(hReceiver), bPacket);
 }
 
 void SCmdSendPartyId(HUNIT hReceiver, uint32_t dwUnitId, uint16_t wPartyId)
 {
-    uint8_t bPacket[7] = {};
+    uint8_t bPacket[SCMD_LENGTH<SCMD_PARTYID>] = {};
     sLayoutPartyId(bPacket, dwUnitId, wPartyId);
-    SCmdQueuePacket(SCmdGetPlayerClient(hReceiver), bPacket, sizeof(bPacket));
+    SCmdQueueFixed(SCmdGetPlayerClient(hReceiver), bPacket);
 }
 
 void SCmdSendCorpse(SCLIENT* ptClient, BOOL bAdded, uint32_t dwPlayerId, uint32_t dwCorpseId)
 {
-    uint8_t bPacket[10] = {};
+    uint8_t bPacket[SCMD_LENGTH<SCMD_CORPSE>] = {};
     sLayoutCorpse(bPacket, bAdded, dwPlayerId, dwCorpseId);
-    SCmdQueuePacket(ptClient, bPacket, sizeof(bPacket));
+    SCmdQueueFixed(ptClient, bPacket);
 }
 
 void SCmdBroadcastRelationFlags(SGAMEDATA* ptGame, uint32_t dwPlayerId, uint32_t dwOtherId, uint16_t wFlags)
 {
-    uint8_t bPacket[11] = {};
+    uint8_t bPacket[SCMD_LENGTH<SCMD_RELATIONFLAGS>] = {};
     sLayoutRelationFlags(bPacket, dwPlayerId, dwOtherId, wFlags);
     sBroadcast(ptGame, bPacket, sizeof(bPacket));
 }
 
 void SCmdBroadcastPartyId(SGAMEDATA* ptGame, uint32_t dwUnitId, uint16_t wPartyId)
 {
-    uint8_t bPacket[7] = {};
+    uint8_t bPacket[SCMD_LENGTH<SCMD_PARTYID>] = {};
     sLayoutPartyId(bPacket, dwUnitId, wPartyId);
     sBroadcast(ptGame, bPacket, sizeof(bPacket));
 }
 
 void SCmdBroadcastCorpse(SGAMEDATA* ptGame, BOOL bAdded, uint32_t dwPlayerId, uint32_t dwCorpseId)
 {
-    uint8_t bPacket[10] = {};
+    uint8_t bPacket[SCMD_LENGTH<SCMD_CORPSE>] = {};
     sLayoutCorpse(bPacket, bAdded, dwPlayerId, dwCorpseId);
     sBroadcast(ptGame, bPacket, sizeof(bPacket));
 }
@@ -307,6 +307,10 @@ void SCmdBroadcastCorpse(SGAMEDATA* ptGame, BOOL bAdded, uint32_t dwPlayerId, ui
 void SCmdSendPartyMemberUpdate(SCLIENT* ptClient, HUNIT hUnit, BOOL bSameParty)
 {
     PALU_ASSERT_TEXT(hUnit != nullptr, "hUnit");
+    if (ptClient == nullptr)
+    {
+        return;
+    }
     HUNIT hPlayer = ClientGetPlayerUnit(ptClient, 0);
     PALU_ASSERT_TEXT(hPlayer != nullptr, "hPlayer");
     const uint32_t dwLife = static_cast<uint32_t>(UnitGetLifePercent(hUnit));
@@ -339,17 +343,18 @@ void SCmdSendPartyMemberUpdate(SCLIENT* ptClient, HUNIT hUnit, BOOL bSameParty)
     {
         return;
     }
-    uint8_t bPacket[10] = {SCMD_PARTYMEMBERUPDATE, static_cast<uint8_t>(bPlayer ? 1 : 0)};
+    uint8_t bPacket[SCMD_LENGTH<SCMD_PARTYMEMBERUPDATE>] = {SCMD_PARTYMEMBERUPDATE,
+                                                            static_cast<uint8_t>(bPlayer ? 1 : 0)};
     SCmdPutWord(bPacket, 2, dwPercent);
     SCmdPutDword(bPacket, 4, UnitGetId(hUnit));
     SCmdPutWord(bPacket, 8, static_cast<uint32_t>(eLevelId));
-    SCmdQueuePacket(ptClient, bPacket, sizeof(bPacket));
+    SCmdQueueFixed(ptClient, bPacket);
     if (bPlayer && UnitGetDistance(hPlayer, hUnit) >= PARTY_FAR_DISTANCE)
     {
-        uint8_t bPosition[13] = {SCMD_PARTYMEMBERPOS};
+        uint8_t bPosition[SCMD_LENGTH<SCMD_PARTYMEMBERPOS>] = {SCMD_PARTYMEMBERPOS};
         SCmdPutDword(bPosition, 1, UnitGetId(hUnit));
         SCmdPutDword(bPosition, 5, static_cast<uint32_t>(UnitGetPosX(hUnit)));
         SCmdPutDword(bPosition, 9, static_cast<uint32_t>(UnitGetPosY(hUnit)));
-        SCmdQueuePacket(ptClient, bPosition, sizeof(bPosition));
+        SCmdQueueFixed(ptClient, bPosition);
     }
 }

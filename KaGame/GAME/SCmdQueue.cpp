@@ -6,6 +6,7 @@
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaCommon/UNITS/Units.h"
 #include "KaGame/GAME/Client.h"
+#include "KaGame/GAME/SCmdWire.h"
 #include "Platform/KaNet/KaNet.h"
 #include "Platform/Palu/Palu.h"
 #include "Platform/Tessel/Tessel.h"
@@ -17,7 +18,6 @@ constexpr int UNIT_UPDATE_HEAD = 4;
 constexpr int GAME_LIST_NAME_OFFSET = 1;
 constexpr int GAME_LIST_COUNT_OFFSET = 49;
 constexpr int GAME_LIST_ID_OFFSET = 51;
-constexpr int JOIN_ERROR_SIZE = 5;
 
 SPACKETBUFFER* sTakeSpareOrNew(SCLIENT* ptClient)
 {
@@ -42,11 +42,6 @@ void sFreeChain(SPACKETBUFFER* ptBuffer)
         PaluFreePoolMemory(nullptr, ptBuffer, __FILE__, __LINE__);
         ptBuffer = ptNext;
     }
-}
-
-void sPutWord(uint8_t* pbAt, uint16_t wValue)
-{
-    std::memcpy(pbAt, &wValue, sizeof(wValue));
 }
 
 // A kept player of the position block: its distance and entry.
@@ -164,6 +159,12 @@ void SCmdQueuePacket(SCLIENT* ptClient, const void* pData, int nLen)
     ptBuffer->dwUsed += static_cast<uint32_t>(nLen);
 }
 
+void SCmdQueueFixed(SCLIENT* ptClient, const uint8_t* pPacket, int nLen)
+{
+    PALU_ASSERT(nLen == SCmdFixedLength(pPacket[0]));
+    SCmdQueuePacket(ptClient, pPacket, nLen);
+}
+
 void SCmdSendSysByte(SCLIENT* ptClient, uint8_t bCommand)
 {
     SCmdQueuePacket(ptClient, &bCommand, 1);
@@ -232,23 +233,28 @@ void SCmdWriteUnitUpdates(SCLIENT* ptClient)
     PALU_ASSERT(ptHead->dwUsed + static_cast<uint32_t>(nLength) <= PACKET_BUFFER_SIZE);
     uint8_t* pbAt = ptHead->bData + ptHead->dwUsed;
     std::memset(pbAt, 0, static_cast<size_t>(nLength));
-    pbAt[0] = SCMD_UNIT_UPDATES;
-    sPutWord(pbAt + 1, static_cast<uint16_t>(nLength));
-    pbAt[3] = static_cast<uint8_t>(nEntries);
-    std::memcpy(pbAt + UNIT_UPDATE_HEAD, ptClient->tUpdates,
-                static_cast<size_t>(UNIT_UPDATE_ENTRY_SIZE) * static_cast<size_t>(nEntries));
+    SCmdPutByte(pbAt, 0, SCMD_UNIT_UPDATES);
+    SCmdPutWord(pbAt, 1, static_cast<uint32_t>(nLength));
+    SCmdPutByte(pbAt, 3, static_cast<uint32_t>(nEntries));
+    for (int nEntry = 0; nEntry < nEntries; ++nEntry)
+    {
+        const SCLIENTUPDATE& tEntry = ptClient->tUpdates[nEntry];
+        const int nAt = UNIT_UPDATE_HEAD + UNIT_UPDATE_ENTRY_SIZE * nEntry;
+        SCmdPutUnitRef(pbAt, nAt, tEntry.bUnitType, tEntry.dwUnitId);
+        SCmdPutWord(pbAt, nAt + 5, tEntry.wX);
+        SCmdPutWord(pbAt, nAt + 7, tEntry.wY);
+    }
     ptHead->dwUsed += static_cast<uint32_t>(nLength);
 }
 
 void SCmdSendGameListEntry(uint32_t dwClientId, uint16_t wGameId, uint16_t wClientCount,
                            const char* szGameName)
 {
-    uint8_t bPacket[GAME_LIST_ENTRY_SIZE] = {};
-    bPacket[0] = SCMD_GAME_LIST_ENTRY;
+    uint8_t bPacket[SCMD_LENGTH<SCMD_GAME_LIST_ENTRY>] = {SCMD_GAME_LIST_ENTRY};
     TesselCopyString(reinterpret_cast<char*>(bPacket + GAME_LIST_NAME_OFFSET),
                      szGameName != nullptr ? szGameName : "", CLIENT_NAME_SIZE);
-    sPutWord(bPacket + GAME_LIST_COUNT_OFFSET, wClientCount);
-    sPutWord(bPacket + GAME_LIST_ID_OFFSET, wGameId);
+    SCmdPutWord(bPacket, GAME_LIST_COUNT_OFFSET, wClientCount);
+    SCmdPutWord(bPacket, GAME_LIST_ID_OFFSET, wGameId);
     KaNetSendToClient(KANET_CHANNEL_SYSTEM, dwClientId, bPacket, sizeof(bPacket));
 }
 
@@ -266,7 +272,7 @@ void SCmdSendGameExitDirect(uint32_t dwClientId)
 
 void SCmdSendJoinError(uint32_t dwClientId, uint32_t dwErrorCode)
 {
-    uint8_t bPacket[JOIN_ERROR_SIZE] = {SCMD_JOIN_ERROR};
-    std::memcpy(bPacket + 1, &dwErrorCode, sizeof(dwErrorCode));
+    uint8_t bPacket[SCMD_LENGTH<SCMD_JOIN_ERROR>] = {SCMD_JOIN_ERROR};
+    SCmdPutDword(bPacket, 1, dwErrorCode);
     KaNetSendToClient(KANET_CHANNEL_SYSTEM, dwClientId, bPacket, sizeof(bPacket));
 }

@@ -3,7 +3,10 @@
 // 512-byte packet buffers that the send step hands whole to the transport;
 // the position block written into the oldest buffer before it goes; and the
 // few connection-level commands that go to the transport directly.
+#include <cstddef>
 #include <cstdint>
+
+#include "KaGame/GAME/SCmdLengths.h"
 
 #include "KaHeaders/KaTypes.h"
 
@@ -32,7 +35,7 @@ constexpr uint8_t SYSBYTE_GAME_EXIT = 0x06;
 
 // The game-list entry: a name of 16 bytes, then the client count and the game
 // id; the list ends with this game id.
-constexpr int GAME_LIST_ENTRY_SIZE = 53;
+constexpr int GAME_LIST_ENTRY_SIZE = SCMD_LENGTH<SCMD_GAME_LIST_ENTRY>;
 constexpr uint16_t GAME_LIST_END_ID = 0xFFFF;
 
 struct SPACKETBUFFER
@@ -44,6 +47,13 @@ struct SPACKETBUFFER
 
 // Appends a packet of at most 512 bytes (nothing for a NULL client).
 void SCmdQueuePacket(SCLIENT* ptClient, const void* pData, int nLen);
+// Appends a command whose id (byte 0) has a fixed length; the length given
+// must be the table's, else the builder is at fault and the process ends.
+void SCmdQueueFixed(SCLIENT* ptClient, const uint8_t* pPacket, int nLen);
+template <size_t nSize> void SCmdQueueFixed(SCLIENT* ptClient, const uint8_t (&bPacket)[nSize])
+{
+    SCmdQueueFixed(ptClient, bPacket, static_cast<int>(nSize));
+}
 void ClientQueueBuffer(SCLIENT* ptClient, SPACKETBUFFER* ptBuffer);
 SPACKETBUFFER* ClientPopBuffer(SCLIENT* ptClient);
 void ClientPushBufferFront(SCLIENT* ptClient, SPACKETBUFFER* ptBuffer);

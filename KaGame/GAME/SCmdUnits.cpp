@@ -74,20 +74,20 @@ void sPutSkillHeader(uint8_t* pPacket, uint8_t bCommand, int32_t eType, uint32_t
 
 void SCmdSendUnitRef(SCLIENT* ptClient, uint8_t bCommand, int32_t eType, uint32_t dwUnitId)
 {
-    uint8_t bPacket[6] = {bCommand};
+    uint8_t bPacket[SCMD_LENGTH<SCMD_REMOVEUNIT>] = {bCommand};
     SCmdPutUnitRef(bPacket, 1, static_cast<uint32_t>(eType), dwUnitId);
-    SCmdQueuePacket(ptClient, bPacket, sizeof(bPacket));
+    SCmdQueueFixed(ptClient, bPacket);
 }
 
 void SCmdSendUnitAssign(SCLIENT* ptClient, int32_t eType, uint32_t dwUnitId, uint8_t bClass, int32_t nX,
                         int32_t nY)
 {
-    uint8_t bPacket[11] = {SCMD_UNITASSIGN};
+    uint8_t bPacket[SCMD_LENGTH<SCMD_UNITASSIGN>] = {SCMD_UNITASSIGN};
     SCmdPutUnitRef(bPacket, 1, static_cast<uint32_t>(eType), dwUnitId);
     SCmdPutByte(bPacket, 6, bClass);
     SCmdPutWord(bPacket, 7, static_cast<uint32_t>(nX));
     SCmdPutWord(bPacket, 9, static_cast<uint32_t>(nY));
-    SCmdQueuePacket(ptClient, bPacket, sizeof(bPacket));
+    SCmdQueueFixed(ptClient, bPacket);
 }
 
 void SCmdSendRemoveUnit(SCLIENT* ptClient, int32_t eType, uint32_t dwUnitId)
@@ -97,43 +97,43 @@ void SCmdSendRemoveUnit(SCLIENT* ptClient, int32_t eType, uint32_t dwUnitId)
 
 void SCmdSendMonsterUpdate(SCLIENT* ptClient, uint32_t dwUnitId, uint8_t bByte, uint8_t bValue, BOOL bFlag)
 {
-    uint8_t bPacket[9] = {SCMD_MONSTERUPDATE};
+    uint8_t bPacket[SCMD_LENGTH<SCMD_MONSTERUPDATE>] = {SCMD_MONSTERUPDATE};
     SCmdPutUnitRef(bPacket, 1, UNIT_MONSTER, dwUnitId);
     SCmdPutByte(bPacket, 6, 19);
     SCmdPutByte(bPacket, 7, bByte);
     SCmdPutByte(bPacket, 8, bFlag ? (bValue | 0x80u) : bValue);
-    SCmdQueuePacket(ptClient, bPacket, sizeof(bPacket));
+    SCmdQueueFixed(ptClient, bPacket);
 }
 
 void SCmdSendUnitModeAt(SCLIENT* ptClient, int32_t eType, uint32_t dwUnitId, uint8_t bMode, int32_t nX,
                         int32_t nY, uint8_t bByte1, uint8_t bByte2)
 {
     sCheckUnitType(eType);
-    uint8_t bPacket[13] = {SCMD_UNITMODEAT};
+    uint8_t bPacket[SCMD_LENGTH<SCMD_UNITMODEAT>] = {SCMD_UNITMODEAT};
     SCmdPutUnitRef(bPacket, 1, static_cast<uint32_t>(eType), dwUnitId);
     SCmdPutByte(bPacket, 6, bMode);
     SCmdPutWord(bPacket, 7, static_cast<uint32_t>(nX));
     SCmdPutWord(bPacket, 9, static_cast<uint32_t>(nY));
     SCmdPutByte(bPacket, 11, bByte1);
     SCmdPutByte(bPacket, 12, bByte2);
-    SCmdQueuePacket(ptClient, bPacket, sizeof(bPacket));
+    SCmdQueueFixed(ptClient, bPacket);
 }
 
 void SCmdSendObjectState(SCLIENT* ptClient, uint32_t dwObjectId, uint8_t bFlag, uint32_t dwMode)
 {
-    uint8_t bPacket[12] = {SCMD_OBJECTSTATE};
+    uint8_t bPacket[SCMD_LENGTH<SCMD_OBJECTSTATE>] = {SCMD_OBJECTSTATE};
     SCmdPutUnitRef(bPacket, 1, UNIT_OBJECT, dwObjectId);
     SCmdPutByte(bPacket, 6, 3);
     SCmdPutByte(bPacket, 7, bFlag);
     SCmdPutDword(bPacket, 8, dwMode);
-    SCmdQueuePacket(ptClient, bPacket, sizeof(bPacket));
+    SCmdQueueFixed(ptClient, bPacket);
 }
 
 void SCmdSendUnitMoveToXY(SCLIENT* ptClient, int32_t eType, uint32_t dwUnitId, uint8_t bMode,
                           int32_t nTargetX, int32_t nTargetY, uint8_t bByte, int32_t nX, int32_t nY)
 {
     sCheckUnitType(eType);
-    uint8_t bPacket[16] = {SCMD_UNITMOVETOXY};
+    uint8_t bPacket[SCMD_LENGTH<SCMD_UNITMOVETOXY>] = {SCMD_UNITMOVETOXY};
     SCmdPutUnitRef(bPacket, 1, static_cast<uint32_t>(eType), dwUnitId);
     SCmdPutByte(bPacket, 6, bMode);
     SCmdPutWord(bPacket, 7, static_cast<uint32_t>(nTargetX));
@@ -141,38 +141,38 @@ void SCmdSendUnitMoveToXY(SCLIENT* ptClient, int32_t eType, uint32_t dwUnitId, u
     SCmdPutByte(bPacket, 11, bByte);
     SCmdPutWord(bPacket, 12, static_cast<uint32_t>(nX));
     SCmdPutWord(bPacket, 14, static_cast<uint32_t>(nY));
-    SCmdQueuePacket(ptClient, bPacket, sizeof(bPacket));
+    SCmdQueueFixed(ptClient, bPacket);
 }
 
 void SCmdSendUnitMoveToUnit(SCLIENT* ptClient, int32_t eType, uint32_t dwUnitId, uint8_t bMode,
                             int32_t eTargetType, uint32_t dwTargetId, int32_t nX, int32_t nY)
 {
-    uint8_t bPacket[16] = {SCMD_UNITMOVETOUNIT};
+    uint8_t bPacket[SCMD_LENGTH<SCMD_UNITMOVETOUNIT>] = {SCMD_UNITMOVETOUNIT};
     SCmdPutUnitRef(bPacket, 1, static_cast<uint32_t>(eType), dwUnitId);
     SCmdPutByte(bPacket, 6, bMode);
     SCmdPutUnitRef(bPacket, 7, static_cast<uint32_t>(eTargetType), dwTargetId);
     SCmdPutWord(bPacket, 12, static_cast<uint32_t>(nX));
     SCmdPutWord(bPacket, 14, static_cast<uint32_t>(nY));
-    SCmdQueuePacket(ptClient, bPacket, sizeof(bPacket));
+    SCmdQueueFixed(ptClient, bPacket);
 }
 
 void SCmdSendUnitOverlay(SCLIENT* ptClient, int32_t eType, uint32_t dwUnitId, uint16_t wOverlay)
 {
-    uint8_t bPacket[8] = {SCMD_UNITOVERLAY};
+    uint8_t bPacket[SCMD_LENGTH<SCMD_UNITOVERLAY>] = {SCMD_UNITOVERLAY};
     SCmdPutUnitRef(bPacket, 1, static_cast<uint32_t>(eType), dwUnitId);
     SCmdPutWord(bPacket, 6, wOverlay);
-    SCmdQueuePacket(ptClient, bPacket, sizeof(bPacket));
+    SCmdQueueFixed(ptClient, bPacket);
 }
 
 void SCmdSendUnitPosition(SCLIENT* ptClient, int32_t eType, uint32_t dwUnitId, int32_t nX, int32_t nY,
                           BOOL bFlag)
 {
-    uint8_t bPacket[11] = {SCMD_UNITPOSITION};
+    uint8_t bPacket[SCMD_LENGTH<SCMD_UNITPOSITION>] = {SCMD_UNITPOSITION};
     SCmdPutUnitRef(bPacket, 1, static_cast<uint32_t>(eType), dwUnitId);
     SCmdPutWord(bPacket, 6, static_cast<uint32_t>(nX));
     SCmdPutWord(bPacket, 8, static_cast<uint32_t>(nY));
     SCmdPutByte(bPacket, 10, bFlag ? 1 : 0);
-    SCmdQueuePacket(ptClient, bPacket, sizeof(bPacket));
+    SCmdQueueFixed(ptClient, bPacket);
 }
 
 void SCmdSendClearCursor(SCLIENT* ptClient, int32_t eType, uint32_t dwPlayerId)
@@ -182,86 +182,86 @@ void SCmdSendClearCursor(SCLIENT* ptClient, int32_t eType, uint32_t dwPlayerId)
 
 void SCmdSendUnitState47(SCLIENT* ptClient, int32_t eType, uint32_t dwUnitId)
 {
-    uint8_t bPacket[11] = {SCMD_UNITSTATE47};
+    uint8_t bPacket[SCMD_LENGTH<SCMD_UNITSTATE47>] = {SCMD_UNITSTATE47};
     SCmdPutByte(bPacket, 1, static_cast<uint32_t>(eType));
     SCmdPutDword(bPacket, 3, dwUnitId);
-    SCmdQueuePacket(ptClient, bPacket, sizeof(bPacket));
+    SCmdQueueFixed(ptClient, bPacket);
 }
 
 void SCmdSendUnitState48(SCLIENT* ptClient, int32_t eType, uint8_t bValue, uint32_t dwUnitId)
 {
-    uint8_t bPacket[11] = {SCMD_UNITSTATE48};
+    uint8_t bPacket[SCMD_LENGTH<SCMD_UNITSTATE48>] = {SCMD_UNITSTATE48};
     SCmdPutByte(bPacket, 1, static_cast<uint32_t>(eType));
     SCmdPutByte(bPacket, 2, bValue);
     SCmdPutDword(bPacket, 3, dwUnitId);
-    SCmdQueuePacket(ptClient, bPacket, sizeof(bPacket));
+    SCmdQueueFixed(ptClient, bPacket);
 }
 
 void SCmdSendObjectAssign(SCLIENT* ptClient, uint32_t dwObjectId, uint16_t wClass, int32_t nX, int32_t nY,
                           uint8_t bMode, uint8_t bRowByte)
 {
-    uint8_t bPacket[14] = {SCMD_OBJECTASSIGN};
+    uint8_t bPacket[SCMD_LENGTH<SCMD_OBJECTASSIGN>] = {SCMD_OBJECTASSIGN};
     SCmdPutUnitRef(bPacket, 1, UNIT_OBJECT, dwObjectId);
     SCmdPutWord(bPacket, 6, wClass);
     SCmdPutWord(bPacket, 8, static_cast<uint32_t>(nX));
     SCmdPutWord(bPacket, 10, static_cast<uint32_t>(nY));
     SCmdPutByte(bPacket, 12, bMode);
     SCmdPutByte(bPacket, 13, bRowByte);
-    SCmdQueuePacket(ptClient, bPacket, sizeof(bPacket));
+    SCmdQueueFixed(ptClient, bPacket);
 }
 
 void SCmdSendObjectFlags(SCLIENT* ptClient, uint8_t bFlags, uint8_t bDataByte, uint32_t dwObjectId)
 {
-    uint8_t bPacket[7] = {SCMD_OBJECTFLAGS, bFlags, bDataByte};
+    uint8_t bPacket[SCMD_LENGTH<SCMD_OBJECTFLAGS>] = {SCMD_OBJECTFLAGS, bFlags, bDataByte};
     SCmdPutDword(bPacket, 3, dwObjectId);
-    SCmdQueuePacket(ptClient, bPacket, sizeof(bPacket));
+    SCmdQueueFixed(ptClient, bPacket);
 }
 
 void SCmdSendMonsterExtra(SCLIENT* ptClient, uint32_t dwUnitId, uint8_t bByte, uint16_t wWord1,
                           uint16_t wWord2, uint16_t wWord3, uint16_t wWord4)
 {
-    uint8_t bPacket[14] = {SCMD_MONSTEREXTRA};
+    uint8_t bPacket[SCMD_LENGTH<SCMD_MONSTEREXTRA>] = {SCMD_MONSTEREXTRA};
     SCmdPutDword(bPacket, 1, dwUnitId);
     SCmdPutByte(bPacket, 5, bByte);
     SCmdPutWord(bPacket, 6, wWord1);
     SCmdPutWord(bPacket, 8, wWord2);
     SCmdPutWord(bPacket, 10, wWord3);
     SCmdPutWord(bPacket, 12, wWord4);
-    SCmdQueuePacket(ptClient, bPacket, sizeof(bPacket));
+    SCmdQueueFixed(ptClient, bPacket);
 }
 
 void SCmdSendUnitOwner(SCLIENT* ptClient, uint8_t bByte, uint32_t dwUnitId, uint32_t dwOwnerId)
 {
-    uint8_t bPacket[10] = {SCMD_UNITOWNER, bByte};
+    uint8_t bPacket[SCMD_LENGTH<SCMD_UNITOWNER>] = {SCMD_UNITOWNER, bByte};
     SCmdPutDword(bPacket, 2, dwUnitId);
     SCmdPutDword(bPacket, 6, dwOwnerId);
-    SCmdQueuePacket(ptClient, bPacket, sizeof(bPacket));
+    SCmdQueueFixed(ptClient, bPacket);
 }
 
 void SCmdSendPetInfo(SCLIENT* ptClient, BOOL bAdd, uint8_t bKind, uint16_t wClass, uint32_t dwOwnerId,
                      uint32_t dwPetId)
 {
-    uint8_t bPacket[13] = {SCMD_PETINFO, static_cast<uint8_t>(bAdd ? 1 : 0), bKind};
+    uint8_t bPacket[SCMD_LENGTH<SCMD_PETINFO>] = {SCMD_PETINFO, static_cast<uint8_t>(bAdd ? 1 : 0), bKind};
     SCmdPutWord(bPacket, 3, wClass);
     SCmdPutDword(bPacket, 5, dwOwnerId);
     SCmdPutDword(bPacket, 9, dwPetId);
-    SCmdQueuePacket(ptClient, bPacket, sizeof(bPacket));
+    SCmdQueueFixed(ptClient, bPacket);
 }
 
 void SCmdSendMonsterValue98(SCLIENT* ptClient, uint32_t dwUnitId, uint16_t wValue)
 {
-    uint8_t bPacket[7] = {SCMD_MONSTERVALUE98};
+    uint8_t bPacket[SCMD_LENGTH<SCMD_MONSTERVALUE98>] = {SCMD_MONSTERVALUE98};
     SCmdPutDword(bPacket, 1, dwUnitId);
     SCmdPutWord(bPacket, 5, wValue);
-    SCmdQueuePacket(ptClient, bPacket, sizeof(bPacket));
+    SCmdQueueFixed(ptClient, bPacket);
 }
 
 void SCmdSendUnitWord(SCLIENT* ptClient, int32_t eType, uint32_t dwUnitId, uint16_t wValue)
 {
-    uint8_t bPacket[8] = {SCMD_UNITWORD};
+    uint8_t bPacket[SCMD_LENGTH<SCMD_UNITWORD>] = {SCMD_UNITWORD};
     SCmdPutUnitRef(bPacket, 1, static_cast<uint32_t>(eType), dwUnitId);
     SCmdPutWord(bPacket, 6, wValue);
-    SCmdQueuePacket(ptClient, bPacket, sizeof(bPacket));
+    SCmdQueueFixed(ptClient, bPacket);
 }
 
 namespace
@@ -270,10 +270,10 @@ namespace
 // 0xA7, 0xA9 and 0xAB: a unit reference and one byte.
 void sSendUnitByte(SCLIENT* ptClient, uint8_t bCommand, int32_t eType, uint32_t dwUnitId, uint8_t bValue)
 {
-    uint8_t bPacket[7] = {bCommand};
+    uint8_t bPacket[SCMD_LENGTH<SCMD_UNITSTATEADD>] = {bCommand};
     SCmdPutUnitRef(bPacket, 1, static_cast<uint32_t>(eType), dwUnitId);
     SCmdPutByte(bPacket, 6, bValue);
-    SCmdQueuePacket(ptClient, bPacket, sizeof(bPacket));
+    SCmdQueueFixed(ptClient, bPacket);
 }
 
 } // namespace
@@ -313,7 +313,7 @@ void SCmdSendUnitSkill(SCLIENT* ptClient, HUNIT hUnit, uint8_t bByte, int32_t nS
         return;
     }
     HSKILL hSkill = SkillsGetSkillById(hUnit, nSkillId);
-    uint8_t bPacket[12] = {SCMD_UNITSKILL};
+    uint8_t bPacket[SCMD_LENGTH<SCMD_UNITSKILL>] = {SCMD_UNITSKILL};
     SCmdPutByte(bPacket, 1, static_cast<uint32_t>(UnitGetType(hUnit)));
     SCmdPutByte(bPacket, 2, bByte);
     SCmdPutDword(bPacket, 3, UnitGetId(hUnit));
@@ -323,30 +323,30 @@ void SCmdSendUnitSkill(SCLIENT* ptClient, HUNIT hUnit, uint8_t bByte, int32_t nS
         SCmdPutByte(bPacket, 9, static_cast<uint32_t>(SkillsGetLevel(hUnit, hSkill, 0)));
         SCmdPutByte(bPacket, 10, static_cast<uint32_t>(SkillsGetBonusLevels(hUnit, hSkill)));
     }
-    SCmdQueuePacket(ptClient, bPacket, sizeof(bPacket));
+    SCmdQueueFixed(ptClient, bPacket);
 }
 
 void SCmdSendSkillQuantity(SCLIENT* ptClient, HUNIT hUnit, int32_t nSkillId, uint8_t bQuantity)
 {
-    uint8_t bPacket[12] = {SCMD_SKILLQUANTITY};
+    uint8_t bPacket[SCMD_LENGTH<SCMD_SKILLQUANTITY>] = {SCMD_SKILLQUANTITY};
     SCmdPutByte(bPacket, 1, hUnit != nullptr ? static_cast<uint32_t>(UnitGetType(hUnit)) : SCMD_NO_UNIT_TYPE);
     SCmdPutDword(bPacket, 3, hUnit != nullptr ? UnitGetId(hUnit) : SCMD_NO_UNIT_ID);
     SCmdPutWord(bPacket, 7, static_cast<uint32_t>(nSkillId));
     SCmdPutByte(bPacket, 9, bQuantity);
     SCmdPutByte(bPacket, 11,
                 hUnit != nullptr && StatsGetState(hUnit, STATE_SKILL_QUANTITY_MARK) != 0 ? 1 : 0);
-    SCmdQueuePacket(ptClient, bPacket, sizeof(bPacket));
+    SCmdQueueFixed(ptClient, bPacket);
 }
 
 void SCmdSendSelectSkill(SCLIENT* ptClient, int32_t eType, uint32_t dwUnitId, uint8_t bHand, uint16_t wSkill,
                          uint32_t dwOwnerItemId)
 {
-    uint8_t bPacket[13] = {SCMD_SELECTSKILL};
+    uint8_t bPacket[SCMD_LENGTH<SCMD_SELECTSKILL>] = {SCMD_SELECTSKILL};
     SCmdPutUnitRef(bPacket, 1, static_cast<uint32_t>(eType), dwUnitId);
     SCmdPutByte(bPacket, 6, bHand);
     SCmdPutWord(bPacket, 7, wSkill);
     SCmdPutDword(bPacket, 9, dwOwnerItemId);
-    SCmdQueuePacket(ptClient, bPacket, sizeof(bPacket));
+    SCmdQueueFixed(ptClient, bPacket);
 }
 
 namespace
@@ -390,7 +390,7 @@ void SCmdSendUnitSkillOnUnit(SCLIENT* ptClient, uint8_t bCommand, int32_t eType,
         SCmdSendUnitSkillAtXY(ptClient, bAtXY, eType, dwUnitId, wSkill, bByte, nX, nY, wWord);
         return;
     }
-    uint8_t bPacket[16] = {};
+    uint8_t bPacket[SCMD_LENGTH<SCMD_SKILLONUNIT>] = {};
     sPutSkillHeader(bPacket, bCommand, eType, dwUnitId);
     SCmdPutWord(bPacket, 6, wSkill);
     SCmdPutByte(bPacket, 8, bByte);
@@ -403,20 +403,20 @@ void SCmdSendUnitSkillOnUnit(SCLIENT* ptClient, uint8_t bCommand, int32_t eType,
         SCmdPutUnitRef(bPacket, 9, static_cast<uint32_t>(eTargetType), dwTargetId);
     }
     SCmdPutWord(bPacket, 14, wWord);
-    SCmdQueuePacket(ptClient, bPacket, sizeof(bPacket));
+    SCmdQueueFixed(ptClient, bPacket);
 }
 
 void SCmdSendUnitSkillAtXY(SCLIENT* ptClient, uint8_t bCommand, int32_t eType, uint32_t dwUnitId,
                            uint32_t dwSkill, uint8_t bByte, int32_t nX, int32_t nY, uint16_t wWord)
 {
-    uint8_t bPacket[17] = {};
+    uint8_t bPacket[SCMD_LENGTH<SCMD_SKILLATXY>] = {};
     sPutSkillHeader(bPacket, bCommand, eType, dwUnitId);
     SCmdPutDword(bPacket, 6, dwSkill);
     SCmdPutByte(bPacket, 10, bByte);
     SCmdPutWord(bPacket, 11, static_cast<uint32_t>(nX));
     SCmdPutWord(bPacket, 13, static_cast<uint32_t>(nY));
     SCmdPutWord(bPacket, 15, wWord);
-    SCmdQueuePacket(ptClient, bPacket, sizeof(bPacket));
+    SCmdQueueFixed(ptClient, bPacket);
 }
 
 void SCmdSendSkillList(SCLIENT* ptClient, HUNIT hUnit)
@@ -484,7 +484,7 @@ void SCmdSendMonsterMoveToXY(SCLIENT* ptClient, HUNIT hMonster, uint8_t bMode, i
         nX = ptSteps[nSteps - 1].wX;
         nY = ptSteps[nSteps - 1].wY;
     }
-    uint8_t bPacket[16] = {SCMD_MONSTERMOVETOXY};
+    uint8_t bPacket[SCMD_LENGTH<SCMD_MONSTERMOVETOXY>] = {SCMD_MONSTERMOVETOXY};
     SCmdPutDword(bPacket, 1, UnitGetId(hMonster));
     SCmdPutByte(bPacket, 5, bMode);
     SCmdPutWord(bPacket, 6, static_cast<uint32_t>(nX));
@@ -496,7 +496,7 @@ void SCmdSendMonsterMoveToXY(SCLIENT* ptClient, HUNIT hMonster, uint8_t bMode, i
     SCmdPutByte(bPacket, 15,
                 bExtended ? bMaxDistance
                           : static_cast<uint32_t>(hPath != nullptr ? PathGetDistMax(hPath) : 0));
-    SCmdQueuePacket(ptClient, bPacket, sizeof(bPacket));
+    SCmdQueueFixed(ptClient, bPacket);
 }
 
 void SCmdSendMonsterMoveToUnit(SCLIENT* ptClient, HUNIT hMonster, uint8_t bMode, int32_t eTargetType,
@@ -509,7 +509,7 @@ void SCmdSendMonsterMoveToUnit(SCLIENT* ptClient, HUNIT hMonster, uint8_t bMode,
     }
     HPATH hPath = hMonster->hPath;
     const int32_t nType = hPath != nullptr ? PathGetType(hPath) : 0;
-    uint8_t bPacket[21] = {SCMD_MONSTERMOVETOUNIT};
+    uint8_t bPacket[SCMD_LENGTH<SCMD_MONSTERMOVETOUNIT>] = {SCMD_MONSTERMOVETOUNIT};
     SCmdPutDword(bPacket, 1, UnitGetId(hMonster));
     SCmdPutByte(bPacket, 5, bMode);
     SCmdPutWord(bPacket, 6, hPath != nullptr ? PathGetX(hPath) : 0);
@@ -522,37 +522,37 @@ void SCmdSendMonsterMoveToUnit(SCLIENT* ptClient, HUNIT hMonster, uint8_t bMode,
     SCmdPutByte(bPacket, 20,
                 bExtended ? bMaxDistance
                           : static_cast<uint32_t>(hPath != nullptr ? PathGetDistMax(hPath) : 0));
-    SCmdQueuePacket(ptClient, bPacket, sizeof(bPacket));
+    SCmdQueueFixed(ptClient, bPacket);
 }
 
 void SCmdSendMonsterActAtXY(SCLIENT* ptClient, uint32_t dwUnitId, uint8_t bMode, int32_t nX, int32_t nY,
                             uint8_t bByte1, uint8_t bByte2)
 {
-    uint8_t bPacket[12] = {SCMD_MONSTERACTATXY};
+    uint8_t bPacket[SCMD_LENGTH<SCMD_MONSTERACTATXY>] = {SCMD_MONSTERACTATXY};
     SCmdPutDword(bPacket, 1, dwUnitId);
     SCmdPutByte(bPacket, 5, bMode);
     SCmdPutWord(bPacket, 6, static_cast<uint32_t>(nX));
     SCmdPutWord(bPacket, 8, static_cast<uint32_t>(nY));
     SCmdPutByte(bPacket, 10, bByte1);
     SCmdPutByte(bPacket, 11, bByte2);
-    SCmdQueuePacket(ptClient, bPacket, sizeof(bPacket));
+    SCmdQueueFixed(ptClient, bPacket);
 }
 
 void SCmdSendMonsterActOnUnit(SCLIENT* ptClient, uint32_t dwUnitId, uint8_t bMode, int32_t eTargetType,
                               uint32_t dwTargetId, uint8_t bByte)
 {
-    uint8_t bPacket[12] = {SCMD_MONSTERACTONUNIT};
+    uint8_t bPacket[SCMD_LENGTH<SCMD_MONSTERACTONUNIT>] = {SCMD_MONSTERACTONUNIT};
     SCmdPutDword(bPacket, 1, dwUnitId);
     SCmdPutByte(bPacket, 5, bMode);
     SCmdPutUnitRef(bPacket, 6, static_cast<uint32_t>(eTargetType), dwTargetId);
     SCmdPutByte(bPacket, 11, bByte);
-    SCmdQueuePacket(ptClient, bPacket, sizeof(bPacket));
+    SCmdQueueFixed(ptClient, bPacket);
 }
 
 void SCmdSendMonsterSkillAtXY(SCLIENT* ptClient, uint32_t dwUnitId, uint8_t bMode, int32_t nX, int32_t nY,
                               uint8_t bByte1, uint8_t bByte2, uint16_t wWord1, uint16_t wWord2)
 {
-    uint8_t bPacket[16] = {SCMD_MONSTERSKILLATXY};
+    uint8_t bPacket[SCMD_LENGTH<SCMD_MONSTERSKILLATXY>] = {SCMD_MONSTERSKILLATXY};
     SCmdPutDword(bPacket, 1, dwUnitId);
     SCmdPutByte(bPacket, 5, bMode);
     SCmdPutWord(bPacket, 6, static_cast<uint32_t>(nX));
@@ -561,30 +561,30 @@ void SCmdSendMonsterSkillAtXY(SCLIENT* ptClient, uint32_t dwUnitId, uint8_t bMod
     SCmdPutByte(bPacket, 11, bByte2);
     SCmdPutWord(bPacket, 12, wWord1);
     SCmdPutWord(bPacket, 14, wWord2);
-    SCmdQueuePacket(ptClient, bPacket, sizeof(bPacket));
+    SCmdQueueFixed(ptClient, bPacket);
 }
 
 void SCmdSendMonsterSkillOnUnit(SCLIENT* ptClient, uint32_t dwUnitId, uint8_t bMode, int32_t eTargetType,
                                 uint32_t dwTargetId, uint8_t bByte, uint16_t wWord1, uint16_t wWord2)
 {
-    uint8_t bPacket[16] = {SCMD_MONSTERSKILLONUNIT};
+    uint8_t bPacket[SCMD_LENGTH<SCMD_MONSTERSKILLONUNIT>] = {SCMD_MONSTERSKILLONUNIT};
     SCmdPutDword(bPacket, 1, dwUnitId);
     SCmdPutByte(bPacket, 5, bMode);
     SCmdPutUnitRef(bPacket, 6, static_cast<uint32_t>(eTargetType), dwTargetId);
     SCmdPutByte(bPacket, 11, bByte);
     SCmdPutWord(bPacket, 12, wWord1);
     SCmdPutWord(bPacket, 14, wWord2);
-    SCmdQueuePacket(ptClient, bPacket, sizeof(bPacket));
+    SCmdQueueFixed(ptClient, bPacket);
 }
 
 void SCmdSendMonsterStopAt(SCLIENT* ptClient, uint32_t dwUnitId, int32_t nX, int32_t nY, uint8_t bByte)
 {
-    uint8_t bPacket[10] = {SCMD_MONSTERSTOPAT};
+    uint8_t bPacket[SCMD_LENGTH<SCMD_MONSTERSTOPAT>] = {SCMD_MONSTERSTOPAT};
     SCmdPutDword(bPacket, 1, dwUnitId);
     SCmdPutWord(bPacket, 5, static_cast<uint32_t>(nX));
     SCmdPutWord(bPacket, 7, static_cast<uint32_t>(nY));
     SCmdPutByte(bPacket, 9, bByte);
-    SCmdQueuePacket(ptClient, bPacket, sizeof(bPacket));
+    SCmdQueueFixed(ptClient, bPacket);
 }
 
 // ---------------------------------------------------------------------------
@@ -597,9 +597,11 @@ int32_t SCmdGetMonsterLifeScale(HUNIT hMonster)
     {
         return 128;
     }
-    const int64_t nMax = StatsGetMaxLife(hMonster);
-    const int64_t nLife = StatsGetUnitStat(hMonster, STAT_LIFE, 0);
-    if (nMax < 256 || nLife >= nMax)
+    // Whole points of life and maximum: full (or no maximum) is 128, and life
+    // at or below 0 gives 0 rather than a negative scale.
+    const int64_t nMax = StatsGetMaxLife(hMonster) >> 8;
+    const int64_t nLife = StatsGetUnitStat(hMonster, STAT_LIFE, 0) >> 8;
+    if (nMax <= 0 || nLife >= nMax)
     {
         return 128;
     }

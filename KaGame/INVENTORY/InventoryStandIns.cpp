@@ -5,3 +5,8 @@ void InvModeClearItemFlags(SGAMEDATA*, HUNIT)
 {
     // Stand-in: no transient item flags are kept yet.
 }
+
+void InvModeSendItemUpdates(SGAMEDATA*, HUNIT, SCLIENT*, SINVENTORY*)
+{
+    // Stand-in: no item updates are sent yet.
+}

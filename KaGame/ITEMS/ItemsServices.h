@@ -68,3 +68,16 @@ uint32_t ITEMSGetFloorExpiry(SGAMEDATA* ptGame, HUNIT hItem);
 void ITEMSSetFloorExpiry(HUNIT hItem, uint32_t dwFrame);
 void ITEMSSendGroundItem(HUNIT hItem, SCLIENT* ptClient);
 void ITEMSSendUpdatedGroundItem(HUNIT hItem, SCLIENT* ptClient);
+
+struct SITEMSTREAMHEADER;
+
+// Makes an item unit from stored bits (in the room, or held with no room),
+// of the stream version given; NULL on failure. *pnBytesRead receives the
+// bytes used (0 on failure).
+HUNIT ITEMSReadItem(SGAMEDATA* ptGame, HROOM hRoom, const uint8_t* pBuffer, uint32_t nBufferSize,
+                    BOOL bCheckMarker, const SITEMSTREAMHEADER* ptHeader, uint32_t* pnBytesRead,
+                    int32_t nStreamVersion);
+// Applies a socketed item's stats to its carrier.
+void ITEMSAddItemStats(SGAMEDATA* ptGame, HUNIT hItem, HUNIT hCarrier);
+// Frees the ground items of an act whose floor time has passed.
+void ITEMSRemoveExpiredGroundItems(SGAMEDATA* ptGame, int32_t nAct);

@@ -1,8 +1,11 @@
 // The item services that are not built yet (see ItemsServices.h).
 #include "KaGame/ITEMS/ItemsServices.h"
 
+#include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaCommon/INVENTORY/Inventory.h"
+#include "KaCommon/ITEMS/ItemsStream.h"
 #include "KaCommon/UNITS/Units.h"
+#include "KaGame/GAME/Game.h"
 #include "KaGame/UNIT/SUnit.h"
 
 void ITEMSFireEvent(SGAMEDATA*, HUNIT, int32_t)
@@ -44,16 +47,23 @@ void ITEMSRemoveItemStats(SGAMEDATA*, HUNIT, HUNIT, BOOL, BOOL)
     // Stand-in: items lend no stats yet.
 }
 
-uint32_t ITEMSGetFloorExpiry(SGAMEDATA*, HUNIT)
+uint32_t ITEMSGetFloorExpiry(SGAMEDATA*, HUNIT hItem)
 {
-    // Stand-in: a ground item never expires (0).
-    return 0;
+    // Stand-in: the frame kept with the item (0, never, until one is set).
+    // The real code gives a new ground item its time by quality and gold
+    // amount and must keep answering the value set.
+    const SITEMDATA* ptData = ITEMSGetItemData(hItem);
+    return ptData != nullptr ? ptData->dwFloorExpiry : 0;
 }
 
-void ITEMSSetFloorExpiry(HUNIT, uint32_t)
+void ITEMSSetFloorExpiry(HUNIT hItem, uint32_t dwFrame)
 {
-    // Stand-in: no floor expiry is kept yet. The real code must keep the
-    // value set, since stored ground items carry it.
+    // Stand-in: keeps the frame with the item, as the real code must, since
+    // stored ground items carry it.
+    if (SITEMDATA* ptData = ITEMSGetItemData(hItem); ptData != nullptr)
+    {
+        ptData->dwFloorExpiry = dwFrame;
+    }
 }
 
 void ITEMSSendGroundItem(HUNIT, SCLIENT*)
@@ -64,4 +74,70 @@ void ITEMSSendGroundItem(HUNIT, SCLIENT*)
 void ITEMSSendUpdatedGroundItem(HUNIT, SCLIENT*)
 {
     // Stand-in: nothing is sent yet.
+}
+
+HUNIT ITEMSReadItem(SGAMEDATA* ptGame, HROOM hRoom, const uint8_t* pBuffer, uint32_t nBufferSize,
+                    BOOL bCheckMarker, const SITEMSTREAMHEADER* ptHeader, uint32_t* pnBytesRead,
+                    int32_t nStreamVersion)
+{
+    // Stand-in: an item unit of the header's row, filled by the rules
+    // library's stream reader and placed in the room at the position read
+    // (held nowhere without a room). The real code also checks the owner and
+    // the ear, quest and gold rules of a read item.
+    *pnBytesRead = 0;
+    if (ptHeader == nullptr || ptHeader->nItemIndex < 0)
+    {
+        return nullptr;
+    }
+    HUNIT hItem = SUnitAllocUnit(UNIT_ITEM, ptHeader->nItemIndex, ptHeader->wX, ptHeader->wY, ptGame, nullptr,
+                                 0, ptHeader->nMode, 0);
+    if (hItem == nullptr)
+    {
+        return nullptr;
+    }
+    int32_t nError = 0;
+    const uint32_t nUsed =
+        ITEMSReadFromBitStream(hItem, pBuffer, nBufferSize, bCheckMarker, nullptr, nStreamVersion, &nError);
+    if (nError != 0 || nUsed == 0)
+    {
+        SUnitFreeUnit(ptGame, hItem);
+        return nullptr;
+    }
+    if (hRoom != nullptr)
+    {
+        SUnitAddToGame(hItem, ptHeader->wX, ptHeader->wY, ptGame, hRoom, 0);
+    }
+    *pnBytesRead = nUsed;
+    return hItem;
+}
+
+void ITEMSAddItemStats(SGAMEDATA*, HUNIT, HUNIT)
+{
+    // Stand-in: items lend no stats yet.
+}
+
+void ITEMSRemoveExpiredGroundItems(SGAMEDATA* ptGame, int32_t nAct)
+{
+    // Stand-in: frees every item of the act's active rooms whose floor
+    // expiry is set and not later than the current frame, telling the room.
+    // The real code also takes the item out of every player's reach.
+    SACT* ptAct = nAct >= 0 && nAct < SRV_NUM_ACTS ? ptGame->ptAct[nAct] : nullptr;
+    if (ptAct == nullptr)
+    {
+        return;
+    }
+    for (HROOM hRoom = ptAct->ptRoomFirst; hRoom != nullptr; hRoom = hRoom->ptNextRoom)
+    {
+        for (HUNIT hUnit = hRoom->ptUnitFirst; hUnit != nullptr;)
+        {
+            const HUNIT hNext = hUnit->ptRoomNext;
+            const uint32_t dwExpiry = ITEMSGetFloorExpiry(ptGame, hUnit);
+            if (UnitGetType(hUnit) == UNIT_ITEM && dwExpiry != 0 && dwExpiry <= ptGame->dwFrame)
+            {
+                DungeonAddRoomEvent(hRoom, 0, hUnit);
+                SUnitFreeUnit(ptGame, hUnit);
+            }
+            hUnit = hNext;
+        }
+    }
 }

@@ -38,6 +38,8 @@ void MonsterAIInteractRemove(SGAMEDATA* ptGame, HUNIT hUnit, SMONSTERINTERACT** 
 // The regions of a game: made at game creation, freed at its end.
 void MonRegionCreateAll(SGAMEDATA* ptGame);
 void MonRegionFreeAll(HPALUPOOL hPool, void** ppRegions);
+// Moves the monster's count in its region from one side to the other.
+void MonRegionOnAlignChange(SGAMEDATA* ptGame, HUNIT hMonster, int32_t eOld, int32_t eNew);
 
 // A preset monster by id: a class, a superunique or a special id; negative
 // ids place nothing.
@@ -46,3 +48,50 @@ HUNIT MonSpawnById(SGAMEDATA* ptGame, HROOM hRoom, int32_t nId, int32_t nX, int3
 // What a client is told of a monster: what it does, and its changes.
 void MonMsgSendMode(SGAMEDATA* ptGame, HUNIT hMonster, SCLIENT* ptClient);
 void MonMsgUpdateClient(SGAMEDATA* ptGame, HUNIT hMonster, SCLIENT* ptClient, BOOL bSkipStates);
+
+struct SMONSTERSTATS2;
+
+// The monster flags (MonsterTestFlags) and the second flag word
+// (MonsterTestFlagsEx): nonzero when any bit of the mask is set.
+constexpr uint16_t MONFLAG_UNIQUE = 0x1;
+constexpr uint16_t MONFLAG_SUPERUNIQUE = 0x2;
+constexpr uint16_t MONFLAG_CHAMPION = 0x4;
+constexpr uint16_t MONFLAG_8 = 0x8;
+constexpr uint16_t MONFLAG_MINION = 0x10;
+constexpr uint16_t MONFLAGEX_2 = 0x4;
+BOOL MonsterTestFlags(HUNIT hMonster, uint16_t wMask);
+BOOL MonsterTestFlagsEx(HUNIT hMonster, uint16_t wMask);
+
+// What the monster data keeps: the region index, the name seed, the 9
+// modifier ids (NULL without monster data) and the superunique index (0xFFFF
+// for none).
+int32_t MonsterGetRegionIndex(HUNIT hMonster);
+uint16_t MonsterGetNameSeed(HUNIT hMonster);
+const uint8_t* MonsterGetModifierIds(HUNIT hMonster);
+uint16_t MonsterGetSuperUniqueId(HUNIT hMonster);
+// The second monster table's row of a class, or NULL.
+const SMONSTERSTATS2* MonsterGetStats2Row(int32_t nClass);
+
+// Spawning at a point: nOption is the search reach around it (-1 the point
+// only); NULL when no monster could be placed. A free spot for the class in
+// the room.
+HUNIT MonSpawnAtEx(SGAMEDATA* ptGame, HROOM hRoom, int32_t nX, int32_t nY, int32_t nClass, int32_t nMode,
+                   uint32_t dwUnitId, int32_t nOption, uint32_t dwSpawnFlags);
+BOOL MonSpawnFindPosition(SGAMEDATA* ptGame, HROOM hRoom, int32_t nClass, int32_t* pnX, int32_t* pnY);
+// Unique monsters brought back from storage, and adding a modifier.
+HUNIT MonUniqueSpawnAt(SGAMEDATA* ptGame, HROOM hRoom, int32_t nX, int32_t nY, int32_t nClass,
+                       uint32_t dwUnitId, const uint8_t* pbModifierIds);
+HUNIT MonUniqueSpawnWithMods(SGAMEDATA* ptGame, HROOM hRoom, int32_t nX, int32_t nY, int32_t nClass,
+                             uint32_t dwUnitId, uint16_t wNameSeed, BOOL bChampion, BOOL bSuperUnique,
+                             uint16_t wSuperUniqueId, const uint8_t* pbModifierIds);
+void MonUniqueAddModifier(SGAMEDATA* ptGame, HUNIT hMonster, int32_t nModifier, BOOL bFlag);
+// Moves a monster's counts between the regions of the game.
+void MonRegionMoveMonster(void* ptRegions, int32_t nRegionIndex, int32_t nLevelId, int32_t eAlignment,
+                          BOOL bDead, BOOL bFlag, HUNIT hMonster);
+// Room population: a wanderer try for an active room, and the monsters of a
+// room that becomes active for the first time.
+void MonSpawnWanderer(SGAMEDATA* ptGame, HROOM hRoom);
+void MonSpawnPopulateRoom(SGAMEDATA* ptGame, HROOM hRoom);
+
+// The number of players dealing with an NPC.
+int32_t MonsterAIInteractCount(SMONSTERINTERACT** pptList);

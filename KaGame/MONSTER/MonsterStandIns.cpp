@@ -1,8 +1,12 @@
 // The monster services that are not built yet (see MonsterServices.h).
 #include "KaGame/MONSTER/MonsterServices.h"
 
+#include <algorithm>
+
 #include "KaCommon/DATATBLS/MonStats.h"
+#include "KaCommon/DATATBLS/MonStats2.h"
 #include "KaCommon/Monsters/MonsterData.h"
+#include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/Units.h"
 #include "KaGame/GAME/Game.h"
 #include "KaGame/UNIT/SUnit.h"
@@ -77,6 +81,11 @@ void MonRegionFreeAll(HPALUPOOL, void** ppRegions)
     *ppRegions = nullptr;
 }
 
+void MonRegionOnAlignChange(SGAMEDATA*, HUNIT, int32_t, int32_t)
+{
+    // Stand-in: no regions are kept, so there are no side counts to move.
+}
+
 HUNIT MonSpawnById(SGAMEDATA* ptGame, HROOM hRoom, int32_t nId, int32_t nX, int32_t nY, int32_t nMode)
 {
     // Stand-in: the plain monster of the class nId in the mode, placed.
@@ -92,4 +101,173 @@ void MonMsgSendMode(SGAMEDATA*, HUNIT, SCLIENT*)
 void MonMsgUpdateClient(SGAMEDATA*, HUNIT, SCLIENT*, BOOL)
 {
     // Stand-in: nothing is sent yet.
+}
+
+BOOL MonsterTestFlags(HUNIT hMonster, uint16_t wMask)
+{
+    // Stand-in: reads the monster data's flag word, as the real code does.
+    const SMONSTERDATA* ptData =
+        hMonster != nullptr && hMonster->eType == UNIT_MONSTER ? hMonster->uTypeData.ptMonsterData : nullptr;
+    return ptData != nullptr && (ptData->wFlags & wMask) != 0;
+}
+
+BOOL MonsterTestFlagsEx(HUNIT hMonster, uint16_t wMask)
+{
+    // Stand-in: reads the monster data's second flag word, as the real code
+    // does.
+    const SMONSTERDATA* ptData =
+        hMonster != nullptr && hMonster->eType == UNIT_MONSTER ? hMonster->uTypeData.ptMonsterData : nullptr;
+    return ptData != nullptr && (ptData->wFlags2 & wMask) != 0;
+}
+
+int32_t MonsterGetRegionIndex(HUNIT hMonster)
+{
+    // Stand-in: reads the monster data, as the real code does (0 without).
+    const SMONSTERDATA* ptData = hMonster != nullptr ? hMonster->uTypeData.ptMonsterData : nullptr;
+    return ptData != nullptr ? ptData->nRegionIndex : 0;
+}
+
+uint16_t MonsterGetNameSeed(HUNIT hMonster)
+{
+    // Stand-in: reads the monster data, as the real code does (0 without).
+    const SMONSTERDATA* ptData = hMonster != nullptr ? hMonster->uTypeData.ptMonsterData : nullptr;
+    return ptData != nullptr ? ptData->wNameSeed : 0;
+}
+
+const uint8_t* MonsterGetModifierIds(HUNIT hMonster)
+{
+    // Stand-in: the monster data's ids, as the real code hands them out.
+    SMONSTERDATA* ptData = hMonster != nullptr ? hMonster->uTypeData.ptMonsterData : nullptr;
+    return ptData != nullptr ? ptData->abModifierIds : nullptr;
+}
+
+uint16_t MonsterGetSuperUniqueId(HUNIT hMonster)
+{
+    // Stand-in: reads the monster data, as the real code does.
+    const SMONSTERDATA* ptData = hMonster != nullptr ? hMonster->uTypeData.ptMonsterData : nullptr;
+    return ptData != nullptr ? ptData->wSuperUniqueId : 0xFFFF;
+}
+
+const SMONSTERSTATS2* MonsterGetStats2Row(int32_t nClass)
+{
+    // Stand-in: the display row of the class, as the real code finds it.
+    return DataTablesGetMonStats2ByClass(nClass);
+}
+
+HUNIT MonSpawnAtEx(SGAMEDATA* ptGame, HROOM hRoom, int32_t nX, int32_t nY, int32_t nClass, int32_t nMode,
+                   uint32_t dwUnitId, int32_t, uint32_t dwSpawnFlags)
+{
+    // Stand-in: the plain monster at the point, with the given id when the
+    // flags ask for it (0x20); no spot is searched and no collision tested.
+    // The real spawner places it by the search reach and fails on a blocked
+    // point.
+    constexpr uint32_t SPAWN_GIVEN_ID = 0x20;
+    if (hRoom == nullptr)
+    {
+        return nullptr;
+    }
+    const uint32_t dwAlloc =
+        SUNIT_ALLOC_PLACE | ((dwSpawnFlags & SPAWN_GIVEN_ID) != 0 ? SUNIT_ALLOC_GIVEN_ID : 0);
+    HUNIT hMonster = SUnitAllocUnit(UNIT_MONSTER, nClass, nX, nY, ptGame, hRoom, dwAlloc, nMode, dwUnitId);
+    // Every spawned monster carries its stats.
+    if (hMonster != nullptr && hMonster->ptStatList == nullptr)
+    {
+        StatsAllocUnitList(hMonster, 0, nullptr, nullptr);
+    }
+    return hMonster;
+}
+
+BOOL MonSpawnFindPosition(SGAMEDATA*, HROOM, int32_t, int32_t*, int32_t*)
+{
+    // Stand-in: no free spot is searched yet (FALSE).
+    return 0;
+}
+
+namespace
+{
+
+void sCopyModifiers(HUNIT hMonster, const uint8_t* pbModifierIds)
+{
+    SMONSTERDATA* ptData = hMonster != nullptr ? hMonster->uTypeData.ptMonsterData : nullptr;
+    if (ptData != nullptr && pbModifierIds != nullptr)
+    {
+        std::copy_n(pbModifierIds, NUM_MONSTER_MODIFIERS, ptData->abModifierIds);
+    }
+}
+
+} // namespace
+
+HUNIT MonUniqueSpawnAt(SGAMEDATA* ptGame, HROOM hRoom, int32_t nX, int32_t nY, int32_t nClass,
+                       uint32_t dwUnitId, const uint8_t* pbModifierIds)
+{
+    // Stand-in: the monster with its id and modifier ids and the minion flag.
+    // The real code runs each modifier's init.
+    HUNIT hMonster = MonSpawnAtEx(ptGame, hRoom, nX, nY, nClass, 1, dwUnitId, -1, 0x62);
+    sCopyModifiers(hMonster, pbModifierIds);
+    if (hMonster != nullptr && hMonster->uTypeData.ptMonsterData != nullptr)
+    {
+        hMonster->uTypeData.ptMonsterData->wFlags |= MONFLAG_MINION;
+    }
+    return hMonster;
+}
+
+HUNIT MonUniqueSpawnWithMods(SGAMEDATA* ptGame, HROOM hRoom, int32_t nX, int32_t nY, int32_t nClass,
+                             uint32_t dwUnitId, uint16_t wNameSeed, BOOL bChampion, BOOL bSuperUnique,
+                             uint16_t wSuperUniqueId, const uint8_t* pbModifierIds)
+{
+    // Stand-in: the monster with its id, name seed, flags, superunique index
+    // and modifier ids. The real code names it and runs each modifier's init.
+    HUNIT hMonster = MonSpawnAtEx(ptGame, hRoom, nX, nY, nClass, 1, dwUnitId, -1, 0x62);
+    SMONSTERDATA* ptData = hMonster != nullptr ? hMonster->uTypeData.ptMonsterData : nullptr;
+    if (ptData == nullptr)
+    {
+        return hMonster;
+    }
+    sCopyModifiers(hMonster, pbModifierIds);
+    ptData->wNameSeed = wNameSeed;
+    ptData->wFlags |=
+        MONFLAG_UNIQUE | (bChampion ? MONFLAG_CHAMPION : 0) | (bSuperUnique ? MONFLAG_SUPERUNIQUE : 0);
+    ptData->wSuperUniqueId = bSuperUnique ? wSuperUniqueId : 0xFFFF;
+    return hMonster;
+}
+
+void MonUniqueAddModifier(SGAMEDATA*, HUNIT hMonster, int32_t nModifier, BOOL)
+{
+    // Stand-in: the modifier goes to the first free slot; its init does not
+    // run yet.
+    SMONSTERDATA* ptData = hMonster != nullptr ? hMonster->uTypeData.ptMonsterData : nullptr;
+    if (ptData == nullptr)
+    {
+        return;
+    }
+    for (uint8_t& bId : ptData->abModifierIds)
+    {
+        if (bId == 0)
+        {
+            bId = static_cast<uint8_t>(nModifier);
+            return;
+        }
+    }
+}
+
+void MonRegionMoveMonster(void*, int32_t, int32_t, int32_t, BOOL, BOOL, HUNIT)
+{
+    // Stand-in: no regions are kept, so there are no counts to move.
+}
+
+void MonSpawnWanderer(SGAMEDATA*, HROOM)
+{
+    // Stand-in: no wandering monsters are spawned yet.
+}
+
+void MonSpawnPopulateRoom(SGAMEDATA*, HROOM)
+{
+    // Stand-in: rooms are not populated with monsters yet.
+}
+
+int32_t MonsterAIInteractCount(SMONSTERINTERACT** pptList)
+{
+    // Stand-in: a list whose head cell holds a node counts as one partner.
+    // The real code counts the live partners of the list.
+    return pptList != nullptr && *pptList != nullptr ? 1 : 0;
 }

@@ -29,3 +29,6 @@ void ObjRgnFree(SGAMEDATA* ptGame);
 
 // A per-client update of a changed object.
 void ObjModeUpdateClient(SGAMEDATA* ptGame, HUNIT hObject, SCLIENT* ptClient);
+
+// The objects of a room that becomes active for the first time.
+void ObjectPopulateRoom(SGAMEDATA* ptGame, HROOM hRoom);

@@ -56,3 +56,8 @@ void ObjModeUpdateClient(SGAMEDATA*, HUNIT, SCLIENT*)
 {
     // Stand-in: nothing is sent yet.
 }
+
+void ObjectPopulateRoom(SGAMEDATA*, HROOM)
+{
+    // Stand-in: rooms are not populated with objects yet.
+}

@@ -44,6 +44,10 @@ void PlayerMsgSendMode(SGAMEDATA* ptGame, HUNIT hUnit, SCLIENT* ptClient);
 void PlayerSendItems(HUNIT hPlayer, SCLIENT* ptClient);
 void PlayerSendUnitState(SGAMEDATA* ptGame, HUNIT hUnit, SCLIENT* ptClient, BOOL bSkipItems);
 
+// Starts a player mode with a skill toward a point (bNoCheck: without the
+// mode's checks).
+void StartModeXY(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nSkill, int32_t nMode, int32_t nX, int32_t nY,
+                 BOOL bNoCheck);
 // Pets: all removed on the owner's death, and following the owner after a
 // move.
 void PlayerPetsRemoveAll(SGAMEDATA* ptGame, HUNIT hPlayer);
@@ -56,3 +60,7 @@ void PartyScreenRefreshRelations(SGAMEDATA* ptGame, HUNIT hPlayer);
 // Adds to a gold stat (14 carried, 15 stash), clamped to 0 and to the
 // player's limit of that stat.
 void PlayerTradeAddGold(HUNIT hPlayer, int32_t nGoldStat, int32_t nAmount);
+
+// A pet whose room is released: TRUE when it stays attached to its owner
+// (the hireling), which parks it; other pets are removed from the owner.
+BOOL PlayerPetsDetachPet(SGAMEDATA* ptGame, HUNIT hOwner, HUNIT hPet);

@@ -177,3 +177,23 @@ void PlayerMsgBroadcastNotice(SGAMEDATA* ptGame, const char* szText, int32_t)
         SCmdSendChatMessage(ptClient, &tCopy);
     }
 }
+
+void StartModeXY(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t, int32_t nMode, int32_t nX, int32_t nY, BOOL)
+{
+    // Stand-in: only the mode change and the turn toward the point. The real
+    // code checks the mode, walks the path there and schedules the mode's
+    // events on the wheel.
+    if (hPlayer == nullptr)
+    {
+        return;
+    }
+    SUnitSetMode(ptGame, hPlayer, nMode);
+    UnitTurnToPoint(hPlayer, nX, nY);
+}
+
+BOOL PlayerPetsDetachPet(SGAMEDATA*, HUNIT, HUNIT)
+{
+    // Stand-in: players have no pet lists yet, so no pet stays attached
+    // (FALSE). The real code keeps the hireling listed and answers TRUE for it.
+    return 0;
+}

@@ -40,3 +40,30 @@ void A2Q3OnActCreated(SGAMEDATA*, int32_t)
 {
     // Stand-in: acts have no quest hooks yet.
 }
+
+BOOL QUESTSIsLevelEntryBlocked(SGAMEDATA*, HUNIT, int32_t, int32_t)
+{
+    // Stand-in: no quest runs yet, so no level is closed (FALSE).
+    return 0;
+}
+
+void QUESTSUnitDeactivated(SGAMEDATA*, HUNIT)
+{
+    // Stand-in: no quest follows a unique monster yet.
+}
+
+BOOL A4Q2IsSpawnBlocked(SGAMEDATA*)
+{
+    // Stand-in: no quest blocks spawning yet (FALSE).
+    return 0;
+}
+
+void QUESTSSendNpcQuestList(SGAMEDATA*, HUNIT, int32_t)
+{
+    // Stand-in: there are no quest records to list yet, so nothing is sent.
+}
+
+void A1Q4StartQuest(SGAMEDATA*, HUNIT)
+{
+    // Stand-in: there are no quest records to start yet.
+}

@@ -5,6 +5,7 @@
 
 #include "KaCommon/Chat/Chat.h"
 #include "Platform/KaLang/KaLang.h"
+#include "support/PoolLeak.h"
 
 namespace
 {
@@ -12,9 +13,8 @@ namespace
 class ChatTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { m_hPool = PaluCreatePool("chat test"); }
-    void TearDown() override { PaluFreePool(m_hPool); }
-    HPALUPOOL m_hPool = nullptr;
+    katest::TestPool m_tPool{"chat test"};
+    HPALUPOOL m_hPool = m_tPool.Get();
 };
 
 TEST_F(ChatTest, TextIsKeptAndTimedByItsLength)
@@ -40,14 +40,14 @@ TEST_F(ChatTest, TextIsKeptAndTimedByItsLength)
         EXPECT_EQ(1000 + tCase.nDuration, ChatGetExpireTime(ptMsg));
         ChatFreeMessage(m_hPool, ptMsg);
     }
-    EXPECT_EQ(0u, PaluGetPoolBlockCount(m_hPool));
+    EXPECT_TRUE(m_tPool.Holds(0));
 }
 
 TEST_F(ChatTest, AnEmptyTextGivesNoMessage)
 {
     EXPECT_EQ(nullptr, ChatAllocMessage(m_hPool, "", 5));
     EXPECT_EQ(nullptr, ChatAllocMessage(m_hPool, nullptr, 5));
-    EXPECT_EQ(0u, PaluGetPoolBlockCount(m_hPool));
+    EXPECT_TRUE(m_tPool.Holds(0));
     ChatFreeMessage(m_hPool, nullptr);
 }
 

@@ -8,6 +8,7 @@
 
 #include "KaCommon/DATATBLS/DataTbls.h"
 #include "Platform/KaLang/KaLang.h"
+#include "support/PoolLeak.h"
 #include "support/TableFolder.h"
 #include "support/TestSupport.h"
 
@@ -317,12 +318,12 @@ TEST_F(LoadTableTest, CompileModeArgumentIsInverted)
 TEST_F(LoadTableTest, TranslationLeavesNothingAllocated)
 {
     WriteTable("allkinds", kAllKindsText);
-    const size_t nBefore = PaluGetPoolBlockCount(nullptr);
+    const katest::PoolBlocks tHeap = katest::HeapBlocks();
     DataTablesSetCompileMode(0);
     void* pRows = DataTablesLoadTable(nullptr, "allkinds", kAllKinds, nullptr, sizeof(SALLKINDS));
     DataTablesFreeTable(pRows);
     DataTablesFreeTable(nullptr);
-    EXPECT_EQ(PaluGetPoolBlockCount(nullptr), nBefore);
+    EXPECT_TRUE(tHeap.Unchanged());
 }
 
 TEST_F(LoadTableTest, RangeErrorNamesTheColumn)

@@ -7,6 +7,7 @@
 
 #include "ItemModTablesFixture.h"
 #include "KaCommon/DATATBLS/SetItems.h"
+#include "support/PoolLeak.h"
 
 namespace
 {
@@ -144,10 +145,10 @@ TEST_F(SetTablesTest, FreeSetsClearsTheFieldsAndReleasesEveryBlock)
 {
     WriteTable("sets", "index\nOnly\n");
     WriteTable("setitems", sSetItems({{"one", "Only"}}));
-    const size_t nBlocks = PaluGetPoolBlockCount(nullptr);
+    const katest::PoolBlocks tHeap = katest::HeapBlocks();
     Load(kSetSteps, true);
     FreeSteps();
-    EXPECT_EQ(PaluGetPoolBlockCount(nullptr), nBlocks);
+    EXPECT_TRUE(tHeap.Unchanged());
     const SDATATABLES& tTables = sgtDataTables;
     EXPECT_EQ(tTables.ptSetStats, nullptr);
     EXPECT_EQ(tTables.ptSetItemStats, nullptr);

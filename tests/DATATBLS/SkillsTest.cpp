@@ -13,6 +13,7 @@
 #include "KaCommon/DATATBLS/Skills.h"
 #include "KaCommon/DATATBLS/States.h"
 #include "support/BundledTables.h"
+#include "support/PoolLeak.h"
 #include "support/TableFolder.h"
 #include "support/TestSupport.h"
 
@@ -346,10 +347,10 @@ TEST_F(SkillsTest, FormulaColumnsAreCompiledWrittenAndReadBack)
 TEST_F(SkillsTest, FreeClearsEverythingAndLeavesNothingAllocated)
 {
     WriteTable("skills", "skill\tcharclass\tpassivestate\tcalc1\na\tran\tnone\tlvl\n");
-    const size_t nBlocks = PaluGetPoolBlockCount(nullptr);
+    const katest::PoolBlocks tHeap = katest::HeapBlocks();
     LoadCompiledThenNormal();
     FreeTables();
-    EXPECT_EQ(nBlocks, PaluGetPoolBlockCount(nullptr));
+    EXPECT_TRUE(tHeap.Unchanged());
     EXPECT_EQ(nullptr, sgtDataTables.ptSkillStats);
     EXPECT_EQ(nullptr, sgtDataTables.ptSkillDescStats);
     EXPECT_EQ(nullptr, sgtDataTables.hSkillStatsLink);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "KaCommon/DATATBLS/States.h"
+#include "support/PoolLeak.h"
 #include "support/TableFolder.h"
 #include "support/TestSupport.h"
 
@@ -158,10 +159,10 @@ TEST_F(StatesTest, FreeClearsDerivedDataAndLeavesNothingAllocated)
 {
     WriteTable("states", sFortyStates());
     WriteTable("pettype", sNamedRows("pet type", "p", 3));
-    const size_t nBlocks = PaluGetPoolBlockCount(nullptr);
+    const katest::PoolBlocks tHeap = katest::HeapBlocks();
     LoadCompiledThenNormal();
     FreeAll();
-    EXPECT_EQ(PaluGetPoolBlockCount(nullptr), nBlocks);
+    EXPECT_TRUE(tHeap.Unchanged());
 
     const SDATATABLES& tTables = sgtDataTables;
     EXPECT_EQ(tTables.pdwStateFlagBlock, nullptr);

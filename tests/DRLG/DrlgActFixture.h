@@ -8,6 +8,7 @@
 
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "support/BundledTables.h"
+#include "support/PoolLeak.h"
 
 namespace katest
 {
@@ -24,18 +25,12 @@ protected:
     }
     static void TearDownTestSuite() { sm_pTables.reset(); }
 
-    void SetUp() override { m_hPool = PaluCreatePool("DrlgTests"); }
     void TearDown() override
     {
         for (SACT* ptAct : m_vActs)
         {
             DungeonFreeAct(ptAct);
         }
-        if (m_bExpectAllFreed)
-        {
-            EXPECT_EQ(PaluGetPoolBlockCount(m_hPool), 0U) << "the acts free everything they took";
-        }
-        PaluFreePool(m_hPool);
     }
 
     // A server act starts with its town generated; a client act with nothing.
@@ -49,8 +44,8 @@ protected:
     }
 
     static inline std::unique_ptr<BundledTables> sm_pTables;
-    HPALUPOOL m_hPool = nullptr;
-    bool m_bExpectAllFreed = true;
+    katest::TestPool m_tPool{"DrlgTests"};
+    HPALUPOOL m_hPool = m_tPool.Get();
     std::vector<SACT*> m_vActs;
 };
 

@@ -15,6 +15,7 @@
 #include "KaCommon/DRLG/DrlgTile.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "Platform/KaCMP/KaCMP.h"
+#include "support/PoolLeak.h"
 #include "support/TestSupport.h"
 #include "tools/TileFiles/TileFileWriter.h"
 
@@ -199,14 +200,8 @@ private:
 class DrlgAnimTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { m_hPool = PaluCreatePool("DrlgAnimTest"); }
-    void TearDown() override
-    {
-        EXPECT_EQ(PaluGetPoolBlockCount(m_hPool), 0U) << "every record and frame array is freed";
-        PaluFreePool(m_hPool);
-    }
-
-    HPALUPOOL m_hPool = nullptr;
+    katest::TestPool m_tPool{"DrlgAnimTest"};
+    HPALUPOOL m_hPool = m_tPool.Get();
 };
 
 TEST_F(DrlgAnimTest, CountingReservesTheExtraFramesOfEachAnimatedCell)

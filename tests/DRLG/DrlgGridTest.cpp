@@ -10,6 +10,7 @@
 
 #include "KaCommon/DRLG/DrlgGrid.h"
 #include "KaCommon/DRLG/DrlgVer.h"
+#include "support/PoolLeak.h"
 #include "support/TestSupport.h"
 
 namespace
@@ -18,13 +19,6 @@ namespace
 class DrlgGridTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { m_hPool = PaluCreatePool("DrlgGridTest"); }
-    void TearDown() override
-    {
-        EXPECT_EQ(PaluGetPoolBlockCount(m_hPool), 0U) << "every grid block is freed";
-        PaluFreePool(m_hPool);
-    }
-
     // The grid's cells row by row, one character a cell: '.' for 0, else the
     // cell's value as a digit.
     static std::string Picture(const SDRLGGRID& tGrid)
@@ -51,7 +45,8 @@ protected:
         ptEnd->nY = anLine[3];
     }
 
-    HPALUPOOL m_hPool = nullptr;
+    katest::TestPool m_tPool{"DrlgGridTest"};
+    HPALUPOOL m_hPool = m_tPool.Get();
 };
 
 TEST_F(DrlgGridTest, EachOperationChangesTheCellItsOwnWay)
@@ -87,7 +82,7 @@ TEST_F(DrlgGridTest, APoolGridIsOneZeroedBlockOfRowOffsetsAndCells)
 {
     SDRLGGRID tGrid{};
     DrlgGridAlloc(m_hPool, &tGrid, 4, 3);
-    EXPECT_EQ(PaluGetPoolBlockCount(m_hPool), 1U);
+    EXPECT_TRUE(m_tPool.Holds(1));
     EXPECT_EQ(PaluGetPoolUsage(m_hPool), 3U * 5U * sizeof(int32_t));
     EXPECT_TRUE(DrlgGridIsValid(&tGrid));
     EXPECT_FALSE(tGrid.bView);

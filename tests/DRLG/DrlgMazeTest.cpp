@@ -633,7 +633,7 @@ TEST_F(DrlgMazeTest, EveryMazeLevelHoldsTogetherOverAThousandSeeds)
             SCOPED_TRACE(testing::Message() << "level " << eLevel << " seed " << dwSeed);
             ptDrlg->dwLevelSeedBase = dwSeed * 2654435761U;
             ptDrlg->bDifficulty = static_cast<uint8_t>(dwSeed % 3);
-            const size_t nBlocks = PaluGetPoolBlockCount(m_hPool);
+            const katest::PoolBlocks tBlocks = m_tPool.Count();
             katest::LogCapture tLog;
             DrlgGenerateLevel(ptLevel);
             ASSERT_EQ(tLog.Count("finds no room"), 0U);
@@ -710,7 +710,7 @@ TEST_F(DrlgMazeTest, EveryMazeLevelHoldsTogetherOverAThousandSeeds)
                 }
             }
             DrlgFreeLevelData(m_hPool, ptLevel, 0);
-            ASSERT_EQ(PaluGetPoolBlockCount(m_hPool), nBlocks) << "freeing gives every block back";
+            ASSERT_TRUE(tBlocks.Unchanged()) << "freeing gives every block back";
         }
     }
     const double dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - tStart).count();

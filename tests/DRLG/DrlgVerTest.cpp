@@ -9,6 +9,7 @@
 #include "KaCommon/DRLG/DrlgGrid.h"
 #include "KaCommon/DRLG/DrlgRoom.h"
 #include "KaCommon/DRLG/DrlgVer.h"
+#include "support/PoolLeak.h"
 #include "support/TestSupport.h"
 
 namespace
@@ -29,13 +30,6 @@ struct SLinkSpec
 class DrlgVerTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { m_hPool = PaluCreatePool("DrlgVerTest"); }
-    void TearDown() override
-    {
-        EXPECT_EQ(PaluGetPoolBlockCount(m_hPool), 0U) << "every vertex is freed";
-        PaluFreePool(m_hPool);
-    }
-
     // Builds the outline of the rect with links made from the specs, in list
     // order; the link records live in the fixture.
     SDRLGVERTEX* Build(const SDRLGRECT& tRect, const std::vector<SLinkSpec>& vSpecs)
@@ -77,7 +71,8 @@ protected:
         return sRing;
     }
 
-    HPALUPOOL m_hPool = nullptr;
+    katest::TestPool m_tPool{"DrlgVerTest"};
+    HPALUPOOL m_hPool = m_tPool.Get();
     std::vector<SDRLGRECT> m_vRects;
     std::vector<SDRLGLINK> m_vLinks;
 };

@@ -296,6 +296,23 @@ TEST_F(SCmdTest, StatIdsFromTheByteLimitFail)
     EXPECT_DEATH(SCmdSendUnitStatDword(&m_tClient, ID, 300, 1), "wStat");
 }
 
+// A command with a fixed length goes out only at the length the table gives
+// its id: a builder that queues it shorter or longer, or queues an id without
+// a fixed length this way, ends the process.
+TEST_F(SCmdTest, AFixedCommandAtAnotherLengthIsRefused)
+{
+    constexpr int nLength = SCMD_LENGTH<SCMD_ACTINIT>;
+    uint8_t bPacket[nLength + 1] = {SCMD_ACTINIT, 1, 2};
+    EXPECT_EQ(One([&](SCLIENT* c) { SCmdQueueFixed(c, bPacket, nLength); }),
+              HexBytes("03 0102 000000000000000000"));
+    for (const int nLen : {nLength - 1, nLength + 1})
+    {
+        EXPECT_DEATH(SCmdQueueFixed(&m_tClient, bPacket, nLen), "nLen == SCmdFixedLength") << nLen;
+    }
+    bPacket[0] = SCMD_CHAT;
+    EXPECT_DEATH(SCmdQueueFixed(&m_tClient, bPacket, nLength), "nLen == SCmdFixedLength");
+}
+
 // Reads the fields back from a bit-packed command.
 class BitReader
 {

@@ -245,9 +245,9 @@ TEST_F(InventoryBeltTest, ATradeFitsOnlyWhenBothOffersFindRoom)
         {
             INVENTORYGetItemAtGridCell(hPlayer->ptInventory, 0, 0, nullptr, nullptr, kMainPageRecord, 0);
         }
-        const size_t nBlocks = PaluGetPoolBlockCount(m_hPool);
+        const katest::PoolBlocks tBlocks = m_tPool.Count();
         EXPECT_EQ(INVENTORYTestTradeFit(m_hPool, hPlayerA, hPlayerB, &nSide), tCase.bFits) << tCase.szWhat;
-        EXPECT_EQ(PaluGetPoolBlockCount(m_hPool), nBlocks) << tCase.szWhat; // the scratch pages are freed
+        EXPECT_TRUE(tBlocks.Unchanged()) << tCase.szWhat; // the scratch pages are freed
         EXPECT_EQ(nSide, tCase.nSide) << tCase.szWhat;
         // The players' pages are untouched by the test.
         EXPECT_EQ(

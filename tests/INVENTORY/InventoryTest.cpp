@@ -17,6 +17,7 @@
 #include "KaCommon/ITEMS/Items.h"
 #include "KaCommon/Stats/Stats.h"
 #include "support/KaWorld.h"
+#include "support/PoolLeak.h"
 
 namespace
 {
@@ -91,8 +92,6 @@ protected:
         m_vLayout[kRow6x8].tGrid.nGridY = 8;
         sgptInventoryInitStats = m_vLayout.data();
         sgnInventoryInitStats = NUM_INVENTORY_ROWS;
-
-        m_hPool = PaluCreatePool("inventory test");
     }
 
     void TearDown() override
@@ -112,8 +111,6 @@ protected:
             }
             UnitFreeRecord(hUnit);
         }
-        EXPECT_EQ(PaluGetPoolBlockCount(m_hPool), 0u);
-        PaluFreePool(m_hPool);
 
         sgtItemStatsDataTblDesc = m_tSavedItems;
         sgptInventoryInitStats = m_ptSavedLayout;
@@ -172,7 +169,8 @@ protected:
     SITEMSTATSDATATBLDESC m_tSavedItems{};
     SINVENTORYINITSTATS* m_ptSavedLayout = nullptr;
     int m_nSavedLayout = 0;
-    HPALUPOOL m_hPool = nullptr;
+    katest::TestPool m_tPool{"inventory test"};
+    HPALUPOOL m_hPool = m_tPool.Get();
     uint32_t m_dwNextId = 1;
     std::vector<HUNIT> m_vUnits;
     std::vector<SINVENTORY*> m_vInventories;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "KaCommon/ITEMS/Items.h"
+#include "support/PoolLeak.h"
 
 namespace
 {
@@ -17,17 +18,24 @@ class ItemsTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_hPool = PaluCreatePool("items test");
         m_hItem = UnitAllocRecord(m_hPool, UNIT_ITEM);
         ITEMSDataInit(m_hPool, m_hItem);
         m_hMonster = UnitAllocRecord(m_hPool, UNIT_MONSTER);
         m_hBareItem = UnitAllocRecord(m_hPool, UNIT_ITEM);
     }
-    void TearDown() override { PaluFreePool(m_hPool); }
+    void TearDown() override
+    {
+        ITEMSFreeItemData(m_hPool, m_hItem);
+        for (HUNIT hUnit : {m_hItem, m_hMonster, m_hBareItem})
+        {
+            UnitFreeRecord(hUnit);
+        }
+    }
 
     SITEMDATA* Data() const { return m_hItem->uTypeData.ptItemData; }
 
-    HPALUPOOL m_hPool = nullptr;
+    katest::TestPool m_tPool{"items test"};
+    HPALUPOOL m_hPool = m_tPool.Get();
     HUNIT m_hItem = nullptr;     // an item with its data
     HUNIT m_hMonster = nullptr;  // not an item
     HUNIT m_hBareItem = nullptr; // an item without data
@@ -36,11 +44,11 @@ protected:
 TEST_F(ItemsTest, ItemAndDataComeFromThePoolAndGoBack)
 {
     const size_t nUsage = PaluGetPoolUsage(m_hPool);
-    const size_t nBlocks = PaluGetPoolBlockCount(m_hPool);
+    const katest::PoolBlocks tBlocks = m_tPool.Count();
 
     HUNIT hItem = UnitAllocRecord(m_hPool, UNIT_ITEM);
     ITEMSDataInit(m_hPool, hItem);
-    EXPECT_EQ(PaluGetPoolBlockCount(m_hPool), nBlocks + 2);
+    EXPECT_TRUE(tBlocks.Grew(2));
     SITEMDATA* ptItemData = ITEMSGetItemData(hItem);
     ASSERT_NE(ptItemData, nullptr);
     EXPECT_EQ(ptItemData, hItem->uTypeData.ptItemData);
@@ -61,7 +69,7 @@ TEST_F(ItemsTest, ItemAndDataComeFromThePoolAndGoBack)
     EXPECT_EQ(hItem->uTypeData.ptItemData, nullptr);
     UnitFreeRecord(hItem);
     EXPECT_EQ(PaluGetPoolUsage(m_hPool), nUsage);
-    EXPECT_EQ(PaluGetPoolBlockCount(m_hPool), nBlocks);
+    EXPECT_TRUE(tBlocks.Unchanged());
 
     // Units that are not items get no item data and lose nothing.
     ITEMSDataInit(m_hPool, m_hMonster);
@@ -70,7 +78,7 @@ TEST_F(ItemsTest, ItemAndDataComeFromThePoolAndGoBack)
     ITEMSFreeItemData(m_hPool, m_hBareItem);
     ITEMSFreeItemData(m_hPool, nullptr);
     EXPECT_NE(m_hMonster->uTypeData.ptMonsterData, nullptr);
-    EXPECT_EQ(PaluGetPoolBlockCount(m_hPool), nBlocks);
+    EXPECT_TRUE(tBlocks.Unchanged());
 }
 
 TEST_F(ItemsTest, ItemLevelIsNeverBelowOne)

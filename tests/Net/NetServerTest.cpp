@@ -23,6 +23,7 @@
 #include "support/BundledTables.h"
 #include "support/GameHost.h"
 #include "support/NetServer.h"
+#include "support/PoolLeak.h"
 #include "support/ScriptedClient.h"
 #include "support/TcpClient.h"
 #include "support/TcpScript.h"
@@ -263,7 +264,7 @@ TEST_F(NetServerTest, HostileNetworkNeverCrashesNorHangsOthersNorGrowsWithoutBou
              const uint32_t dwHeld = NetRig::NewestId();
              ASSERT_GE(NetRig::MonitorRoundTripMs(tHeld), 0.0);
              const int nFds = sCountOpenFds();
-             const size_t nBlocks = PaluGetPoolBlockCount(nullptr);
+             const katest::PoolBlocks tHeap = katest::HeapBlocks();
              int nServed = 0;
              for (int nRound = 0; nRound < 10000; ++nRound)
              {
@@ -275,7 +276,7 @@ TEST_F(NetServerTest, HostileNetworkNeverCrashesNorHangsOthersNorGrowsWithoutBou
              EXPECT_TRUE(sWaitFor([] { return KaNetTcpGetStats().nConnections == 1; }));
              EXPECT_EQ(KaNetTcpListClients(), std::vector<uint32_t>{dwHeld});
              EXPECT_EQ(sCountOpenFds(), nFds);
-             EXPECT_EQ(PaluGetPoolBlockCount(nullptr), nBlocks);
+             EXPECT_TRUE(tHeap.Unchanged());
              EXPECT_GE(NetRig::MonitorRoundTripMs(tHeld), 0.0);
          }},
         {"a client that never reads",

@@ -7,6 +7,7 @@
 #include <random>
 
 #include "KaCommon/QuestRecord/QuestRecord.h"
+#include "support/PoolLeak.h"
 
 namespace
 {
@@ -16,17 +17,8 @@ using SaveBytes = std::array<uint8_t, QUEST_RECORD_SIZE>;
 class QuestRecordTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        m_hPool = PaluCreatePool("quest record test");
-        m_hRecord = QuestRecordAlloc(m_hPool);
-    }
-    void TearDown() override
-    {
-        QuestRecordFree(m_hPool, m_hRecord);
-        EXPECT_EQ(PaluGetPoolBlockCount(m_hPool), 0u);
-        PaluFreePool(m_hPool);
-    }
+    void SetUp() override { m_hRecord = QuestRecordAlloc(m_hPool); }
+    void TearDown() override { QuestRecordFree(m_hPool, m_hRecord); }
 
     SaveBytes Save() const
     {
@@ -35,7 +27,8 @@ protected:
         return abBytes;
     }
 
-    HPALUPOOL m_hPool = nullptr;
+    katest::TestPool m_tPool{"quest record test"};
+    HPALUPOOL m_hPool = m_tPool.Get();
     HQUESTRECORD m_hRecord = nullptr;
 };
 

@@ -12,6 +12,7 @@
 #include "KaCommon/ITEMS/Items.h"
 #include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/Units.h"
+#include "support/PoolLeak.h"
 #include "support/TestSupport.h"
 
 namespace statstest
@@ -73,8 +74,6 @@ protected:
         sgtDataTables.pdwStateFlagMask[STATEFLAG_PLRSTAYDEATH] = m_adwPlrStay.data();
         sgtDataTables.pdwStateFlagMask[STATEFLAG_MONSTAYDEATH] = m_adwMonStay.data();
         sgtDataTables.pdwStateFlagMask[STATEFLAG_DISGUISE] = m_adwDisguise.data();
-
-        m_hPool = PaluCreatePool("stats test");
     }
 
     void TearDown() override
@@ -83,8 +82,6 @@ protected:
         {
             FreeUnit(*it);
         }
-        EXPECT_EQ(PaluGetPoolBlockCount(m_hPool), 0u) << "blocks left in the game pool";
-        PaluFreePool(m_hPool);
         sgtDataTables.nStateStats = m_nSavedStates;
         for (int nFlag = 0; nFlag < NUM_STATE_FLAGS; ++nFlag)
         {
@@ -140,7 +137,8 @@ protected:
 
     static SSTATLISTEX* UnitList(HUNIT hUnit) { return static_cast<SSTATLISTEX*>(hUnit->ptStatList); }
 
-    HPALUPOOL m_hPool = nullptr;
+    katest::TestPool m_tPool{"stats test"};
+    HPALUPOOL m_hPool = m_tPool.Get();
     std::vector<HUNIT> m_vUnits;
 
 private:

@@ -436,7 +436,7 @@ TEST_F(StatsListTest, DeepChainOfItemListsFreesWithoutLeak)
         FreeUnit(hItem);
     }
     EXPECT_TRUE(m_vRemoveCalls.empty());
-    EXPECT_EQ(PaluGetPoolBlockCount(m_hPool), 0u);
+    EXPECT_TRUE(m_tPool.Holds(0));
 }
 
 } // namespace

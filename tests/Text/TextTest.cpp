@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "KaCommon/Text/Text.h"
+#include "support/PoolLeak.h"
 
 namespace
 {
@@ -13,17 +14,8 @@ namespace
 class TextTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        m_hPool = PaluCreatePool("text test");
-        m_pList = TextAllocList(m_hPool);
-    }
-    void TearDown() override
-    {
-        TextFreeList(m_pList);
-        EXPECT_EQ(0u, PaluGetPoolBlockCount(m_hPool)) << "every node goes back to the pool";
-        PaluFreePool(m_hPool);
-    }
+    void SetUp() override { m_pList = TextAllocList(m_hPool); }
+    void TearDown() override { TextFreeList(m_pList); }
 
     // (id, kind) pairs from the front.
     static std::vector<std::pair<int, int>> Entries(const STEXTLIST* pList)
@@ -47,7 +39,8 @@ protected:
         return vIds;
     }
 
-    HPALUPOOL m_hPool = nullptr;
+    katest::TestPool m_tPool{"text test"};
+    HPALUPOOL m_hPool = m_tPool.Get();
     STEXTLIST* m_pList = nullptr;
 };
 

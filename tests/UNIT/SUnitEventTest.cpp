@@ -1,11 +1,13 @@
 // Unit event handlers: order, one-shot handlers, removal while running.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "KaCommon/UNITS/Units.h"
 #include "KaGame/UNIT/SUnitEvent.h"
 #include "Platform/Palu/Palu.h"
+#include "support/PoolLeak.h"
 
 namespace
 {
@@ -44,6 +46,18 @@ int32_t sFreeAll(SGAMEDATA* ptGame, int32_t nKind, HUNIT hUnit, HUNIT hOther, SD
     return sRecord(ptGame, nKind, hUnit, hOther, ptDamage, dwValueA, dwValueB);
 }
 
+// Fires the same kind on the same unit from inside its call, once.
+int32_t sFireAgain(SGAMEDATA* ptGame, int32_t nKind, HUNIT hUnit, HUNIT hOther, SDAMAGE* ptDamage,
+                   uint32_t dwValueA, uint32_t dwValueB)
+{
+    const int32_t nResult = sRecord(ptGame, nKind, hUnit, hOther, ptDamage, dwValueA, dwValueB);
+    if (std::count(sgptRun->vCalls.begin(), sgptRun->vCalls.end(), dwValueA) == 1)
+    {
+        SUnitEventFire(ptGame, nKind, hUnit, hOther, ptDamage);
+    }
+    return nResult;
+}
+
 class UnitEventTest : public ::testing::Test
 {
 protected:
@@ -52,15 +66,14 @@ protected:
         m_hUnit = UnitAllocRecord(m_hPool, UNIT_MONSTER);
         m_tRun.hUnit = m_hUnit;
         sgptRun = &m_tRun;
-        m_nBlocks = PaluGetPoolBlockCount(m_hPool);
+        m_tBlocks = m_tPool.Count();
     }
     void TearDown() override
     {
         SUnitEventFreeAll(nullptr, m_hUnit);
         EXPECT_EQ(m_hUnit->ptUnitEvents, nullptr);
-        EXPECT_EQ(PaluGetPoolBlockCount(m_hPool), m_nBlocks);
+        EXPECT_TRUE(m_tBlocks.Unchanged());
         UnitFreeRecord(m_hUnit);
-        PaluFreePool(m_hPool);
         sgptRun = nullptr;
     }
 
@@ -79,10 +92,11 @@ protected:
         return nCount;
     }
 
-    HPALUPOOL m_hPool = PaluCreatePool("unit events");
+    katest::TestPool m_tPool{"unit events"};
+    HPALUPOOL m_hPool = m_tPool.Get();
     HUNIT m_hUnit = nullptr;
     SRUN m_tRun;
-    size_t m_nBlocks = 0;
+    katest::PoolBlocks m_tBlocks = m_tPool.Count();
 };
 
 TEST_F(UnitEventTest, TheLastAddedRunsFirstAndTheLastToRunGivesTheResult)
@@ -137,6 +151,25 @@ TEST_F(UnitEventTest, AHandlerFreeingAllHandlersEndsTheWalk)
     EXPECT_EQ(SUnitEventFire(nullptr, kHit, m_hUnit, nullptr, nullptr), 20);
     EXPECT_EQ(m_tRun.vCalls, (std::vector<uint32_t>{3, 2}));
     EXPECT_EQ(Count(), 0);
+}
+
+// A handler that fires its own kind again: the nested walk passes over the
+// running handlers (the one-shot is freed once, after its call) and runs the
+// others; the outer walk then goes on where it was.
+TEST_F(UnitEventTest, ANestedFiringPassesOverTheRunningHandlers)
+{
+    for (const uint32_t dwOwnerKind : {UNITEVENT_OWNER_ONESHOT, kState})
+    {
+        m_tRun.vCalls.clear();
+        SUnitEventFreeAll(nullptr, m_hUnit);
+        Add(kHit, 1, 10, kState, 1);
+        Add(kHit, 2, 20, dwOwnerKind, 2, &sFireAgain);
+        Add(kHit, 3, 30, UNITEVENT_OWNER_ONESHOT, 0);
+        EXPECT_EQ(SUnitEventFire(nullptr, kHit, m_hUnit, nullptr, nullptr), 10) << dwOwnerKind;
+        // The outer walk: 3, then 2, which fires again: 1 (3 has gone); then 1.
+        EXPECT_EQ(m_tRun.vCalls, (std::vector<uint32_t>{3, 2, 1, 1})) << dwOwnerKind;
+        EXPECT_EQ(Count(), dwOwnerKind == UNITEVENT_OWNER_ONESHOT ? 1 : 2) << dwOwnerKind;
+    }
 }
 
 TEST_F(UnitEventTest, RemovingAnOwnerTakesHandlersOfEveryKind)

@@ -19,6 +19,7 @@
 #include "KaGame/GAME/Game.h"
 #include "KaGame/UNIT/SUnit.h"
 #include "support/BundledTables.h"
+#include "support/PoolLeak.h"
 #include "support/UnitGame.h"
 #include "support/ScopedRow.h"
 
@@ -118,12 +119,12 @@ TEST_F(ServerUnitsTest, DuplicateIdIsFatal)
 
 TEST_F(ServerUnitsTest, ClassesThatMayNotBeMadeGiveNoUnit)
 {
-    const size_t nBlocks = PaluGetPoolBlockCount(m_ptGame->hMemPool);
+    const katest::PoolBlocks tBlocks(m_ptGame->hMemPool, "game");
     EXPECT_EQ(Make(UNIT_PLAYER, 7), nullptr);
     EXPECT_EQ(Make(UNIT_PLAYER, -1), nullptr);
     EXPECT_EQ(Make(UNIT_MONSTER, kReserved), nullptr);
     EXPECT_EQ(Make(UNIT_MONSTER, 100000), nullptr);
-    EXPECT_EQ(PaluGetPoolBlockCount(m_ptGame->hMemPool), nBlocks);
+    EXPECT_TRUE(tBlocks.Unchanged());
     EXPECT_EQ(m_ptGame->dwNextUnitId[UNIT_MONSTER], 0u);
 }
 
@@ -210,7 +211,7 @@ TEST_F(ServerUnitsTest, BucketsRunInDescendingIdOrder)
 
 TEST_F(ServerUnitsTest, EveryUnitFreedLeavesTheRoomAndThePoolClean)
 {
-    const size_t nBlocks = PaluGetPoolBlockCount(m_ptGame->hMemPool);
+    const katest::PoolBlocks tBlocks(m_ptGame->hMemPool, "game");
     const HUNIT hItem = Make(UNIT_ITEM, kItemRow, 3);
     std::vector<HUNIT> vUnits = {
         Make(UNIT_PLAYER, 0), Monster(), Make(UNIT_OBJECT, kDoor, 0), Make(UNIT_MISSILE, kMissileRow), hItem,
@@ -241,12 +242,12 @@ TEST_F(ServerUnitsTest, EveryUnitFreedLeavesTheRoomAndThePoolClean)
         }
     }
     EXPECT_TRUE(AllListsEmpty());
-    EXPECT_EQ(PaluGetPoolBlockCount(m_ptGame->hMemPool), nBlocks);
+    EXPECT_TRUE(tBlocks.Unchanged());
 }
 
 TEST_F(ServerUnitsTest, FreeingAllUnitsEmptiesEveryList)
 {
-    const size_t nBlocks = PaluGetPoolBlockCount(m_ptGame->hMemPool);
+    const katest::PoolBlocks tBlocks(m_ptGame->hMemPool, "game");
     for (int nUnit = 0; nUnit < 300; ++nUnit)
     {
         Monster();
@@ -256,7 +257,7 @@ TEST_F(ServerUnitsTest, FreeingAllUnitsEmptiesEveryList)
     FreeAllUnits();
     EXPECT_TRUE(AllListsEmpty());
     EXPECT_EQ(RoomUnitCount(m_hRoom), 0);
-    EXPECT_EQ(PaluGetPoolBlockCount(m_ptGame->hMemPool), nBlocks);
+    EXPECT_TRUE(tBlocks.Unchanged());
 }
 
 int32_t sStopAtId(SGAMEDATA*, HUNIT hUnit, void* pData)

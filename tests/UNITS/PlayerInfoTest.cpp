@@ -9,6 +9,7 @@
 #include "KaCommon/DATATBLS/Levels.h"
 #include "KaCommon/UNITS/PlayerInfo.h"
 #include "KaCommon/SKILLS/Skills.h"
+#include "support/PoolLeak.h"
 #include "support/TableFolder.h"
 #include "support/UnitRulesFixture.h"
 
@@ -21,7 +22,6 @@ protected:
     void SetUp() override
     {
         TableFolderTest::SetUp();
-        m_hPool = PaluCreatePool("player info test");
         m_hPlayer = UnitAllocRecord(m_hPool, UNIT_PLAYER);
         m_hMonster = UnitAllocRecord(m_hPool, UNIT_MONSTER);
         m_hItem = UnitAllocRecord(m_hPool, UNIT_ITEM);
@@ -37,8 +37,6 @@ protected:
         {
             UnitFreeRecord(hUnit);
         }
-        EXPECT_EQ(PaluGetPoolBlockCount(m_hPool), 0u);
-        PaluFreePool(m_hPool);
         DataTablesFreeLevelDefs();
         DataTablesFreeLevels();
     }
@@ -53,7 +51,8 @@ protected:
         DataTablesSetCompileMode(1);
     }
 
-    HPALUPOOL m_hPool = nullptr;
+    katest::TestPool m_tPool{"player info test"};
+    HPALUPOOL m_hPool = m_tPool.Get();
     HUNIT m_hPlayer = nullptr;
     HUNIT m_hMonster = nullptr;
     HUNIT m_hItem = nullptr;

@@ -5,6 +5,7 @@
 #include "KaCommon/Monsters/MonsterData.h"
 #include "KaCommon/UNITS/Units.h"
 #include "support/KaWorld.h"
+#include "support/PoolLeak.h"
 
 namespace
 {
@@ -12,9 +13,8 @@ namespace
 class UnitsTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { m_hPool = PaluCreatePool("units test"); }
-    void TearDown() override { PaluFreePool(m_hPool); }
-    HPALUPOOL m_hPool = nullptr;
+    katest::TestPool m_tPool{"units test"};
+    HPALUPOOL m_hPool = m_tPool.Get();
 };
 
 // Reads a released record's type and id before its memory is reused; the
@@ -32,7 +32,7 @@ TEST_F(UnitsTest, EveryTypeAllocatesAndFreesBackToThePool)
     for (int32_t eType = UNIT_PLAYER; eType < NUM_UNITTYPE; ++eType)
     {
         const size_t nUsage = PaluGetPoolUsage(m_hPool);
-        const size_t nBlocks = PaluGetPoolBlockCount(m_hPool);
+        const katest::PoolBlocks tBlocks = m_tPool.Count();
         const HUNIT hUnit = UnitAllocRecord(m_hPool, eType);
         ASSERT_NE(hUnit, nullptr);
         EXPECT_EQ(hUnit->eType, eType);
@@ -45,12 +45,12 @@ TEST_F(UnitsTest, EveryTypeAllocatesAndFreesBackToThePool)
         {
             ASSERT_NE(hUnit->uTypeData.ptMonsterData, nullptr);
             EXPECT_EQ(hUnit->uTypeData.ptMonsterData->wSuperUniqueId, 0);
-            EXPECT_EQ(PaluGetPoolBlockCount(m_hPool), nBlocks + 2);
+            EXPECT_TRUE(tBlocks.Grew(2));
         }
         else
         {
             EXPECT_EQ(hUnit->uTypeData.pData, nullptr);
-            EXPECT_EQ(PaluGetPoolBlockCount(m_hPool), nBlocks + 1);
+            EXPECT_TRUE(tBlocks.Grew(1));
         }
         if (UnitIsStaticType(eType))
         {
@@ -63,7 +63,7 @@ TEST_F(UnitsTest, EveryTypeAllocatesAndFreesBackToThePool)
         }
         UnitFreeRecord(hUnit);
         EXPECT_EQ(PaluGetPoolUsage(m_hPool), nUsage) << eType;
-        EXPECT_EQ(PaluGetPoolBlockCount(m_hPool), nBlocks) << eType;
+        EXPECT_TRUE(tBlocks.Unchanged()) << eType;
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include "KaCommon/DATATBLS/Levels.h"
 #include "KaCommon/Waypoint/Waypoint.h"
+#include "support/PoolLeak.h"
 #include "support/TableFolder.h"
 
 namespace
@@ -28,17 +29,8 @@ SaveBytes Bytes(std::initializer_list<std::pair<int, uint8_t>> tSet)
 class WaypointHistoryTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        m_hPool = PaluCreatePool("waypoint test");
-        m_pHistory = WaypointAlloc(m_hPool);
-    }
-    void TearDown() override
-    {
-        WaypointFree(m_hPool, m_pHistory);
-        EXPECT_EQ(PaluGetPoolBlockCount(m_hPool), 0u);
-        PaluFreePool(m_hPool);
-    }
+    void SetUp() override { m_pHistory = WaypointAlloc(m_hPool); }
+    void TearDown() override { WaypointFree(m_hPool, m_pHistory); }
 
     SaveBytes Save() const
     {
@@ -47,7 +39,8 @@ protected:
         return abBytes;
     }
 
-    HPALUPOOL m_hPool = nullptr;
+    katest::TestPool m_tPool{"waypoint test"};
+    HPALUPOOL m_hPool = m_tPool.Get();
     SWAYPOINTHISTORY* m_pHistory = nullptr;
 };
 
