@@ -54,17 +54,24 @@ uint32_t sFramesOf(uint16_t wGameId)
     return dwFrames;
 }
 
+// One queue a worker, made before the games.
+std::vector<int32_t> sCreateQueues()
+{
+    std::vector<int32_t> vSlots;
+    for (int nWorker = 0; nWorker < STRESS_WORKERS; ++nWorker)
+    {
+        vSlots.push_back(TaskCreateQueue());
+    }
+    return vSlots;
+}
+
 TEST(TaskStressTest, WorkersRunEveryGameOncePerPeriodWhileGamesComeAndGo)
 {
     const size_t nBaseline = PaluGetPoolUsage(nullptr);
     {
         katest::GameHost tHost;
         katest::HostCallbacks tCallbacks;
-        std::vector<int32_t> vSlots;
-        for (int nWorker = 0; nWorker < STRESS_WORKERS; ++nWorker)
-        {
-            vSlots.push_back(TaskCreateQueue());
-        }
+        const std::vector<int32_t> vSlots = sCreateQueues();
         // Game id -> the step it was made at.
         std::map<uint16_t, uint32_t> tBorn;
         for (int nGame = 0; nGame < STRESS_GAMES; ++nGame)
@@ -193,11 +200,7 @@ TEST(TaskStressTest, GamesDeletedWhileWorkersRunThem)
     {
         katest::GameHost tHost;
         katest::HostCallbacks tCallbacks;
-        std::vector<int32_t> vSlots;
-        for (int nWorker = 0; nWorker < STRESS_WORKERS; ++nWorker)
-        {
-            vSlots.push_back(TaskCreateQueue());
-        }
+        const std::vector<int32_t> vSlots = sCreateQueues();
         std::vector<uint16_t> vGames;
         for (int nGame = 0; nGame < STRESS_GAMES / 2; ++nGame)
         {
