@@ -10,6 +10,7 @@
 #include "KaGame/GAME/SrvHost.h"
 #include "KaGame/GAME/SrvJoin.h"
 #include "KaGame/GAME/SrvNetwork.h"
+#include "KaGame/UNIT/SUnitDmg.h"
 
 namespace
 {
@@ -34,6 +35,7 @@ const auto sgcExports = std::to_array<SKAEXPORT>({
     sExport(10010, "SrvSetFixedSeed", &SrvSetFixedSeed),
     sExport(10023, "SrvInstallCallbacks", &SrvInstallCallbacks),
     sExport(10024, "SrvRemoveLeavingClient", &SrvRemoveLeavingClient),
+    sExport(10033, "SUnitDmgRollContest", &SUnitDmgRollContest),
     sExport(10046, "SrvInitServer", &SrvInitServer),
     sExport(10047, "SrvCreateNewEmptyGame", &SrvCreateNewEmptyGame),
     sExport(10050, "SrvShutdownServer", &SrvShutdownServer),

@@ -86,6 +86,9 @@ struct SGAMEDATA
     uint32_t dwFrameLoad;
     uint32_t dwEmptySince;
     uint32_t dwLastInputTime;
+    // Which element the next hit class looks at first; kept per game so that
+    // a game replays the same from the same seeds.
+    uint8_t bHitClassCounter;
 };
 
 // Lifecycle and settings.

@@ -68,3 +68,6 @@ uint32_t ITEMSGetFloorExpiry(SGAMEDATA* ptGame, HUNIT hItem);
 void ITEMSSetFloorExpiry(HUNIT hItem, uint32_t dwFrame);
 void ITEMSSendGroundItem(HUNIT hItem, SCLIENT* ptClient);
 void ITEMSSendUpdatedGroundItem(HUNIT hItem, SCLIENT* ptClient);
+
+// An item loses durability from a hit.
+void ITEMSDamageDurability(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hItem);

@@ -65,3 +65,8 @@ void ITEMSSendUpdatedGroundItem(HUNIT, SCLIENT*)
 {
     // Stand-in: nothing is sent yet.
 }
+
+void ITEMSDamageDurability(SGAMEDATA*, HUNIT, HUNIT)
+{
+    // Stand-in: items do not wear yet.
+}

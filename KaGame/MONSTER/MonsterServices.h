@@ -46,3 +46,41 @@ HUNIT MonSpawnById(SGAMEDATA* ptGame, HROOM hRoom, int32_t nId, int32_t nX, int3
 // What a client is told of a monster: what it does, and its changes.
 void MonMsgSendMode(SGAMEDATA* ptGame, HUNIT hMonster, SCLIENT* ptClient);
 void MonMsgUpdateClient(SGAMEDATA* ptGame, HUNIT hMonster, SCLIENT* ptClient, BOOL bSkipStates);
+
+struct SDAMAGE;
+
+// Tests the monster flags (bits of the monster data's flag word); 0 for a
+// unit that is not a monster.
+uint32_t MonsterTestFlags(HUNIT hMonster, uint32_t dwMask);
+// The monster's own changes of a damage record: a critical hit, and the
+// reaction flags (knockback).
+void MonsterApplyCritical(HUNIT hMonster, SDAMAGE* ptDamage);
+void MonsterAdjustDamageFlags(HUNIT hMonster, SDAMAGE* ptDamage);
+
+// A request to set a monster's mode toward a unit or a point.
+struct SMONMODEPARAM
+{
+    HUNIT hMonster;
+    int32_t nMode;
+    HUNIT hTarget; // the mode's unit, or NULL
+    int32_t nX;
+    int32_t nY;
+    int32_t nDirection; // -1 to keep the monster's own
+};
+void MonModeInitParam(SMONMODEPARAM* ptParam, HUNIT hMonster, int32_t nMode, HUNIT hTarget, int32_t nX, int32_t nY,
+                      int32_t nDirection);
+// Sets the mode; counts it in the game's mode statistics.
+void MonModeSetMode(SGAMEDATA* ptGame, SMONMODEPARAM* ptParam);
+void MonsterSetLastMode(HUNIT hMonster, int32_t nMode);
+// The current life as 0..128 of the maximum (128 for a NULL monster, a
+// maximum below one point and full life).
+int32_t MonsterGetLifeScale(HUNIT hMonster);
+
+// A unique monster's modifiers react to its hit and to being hit.
+void MonUniqueOnAttackHit(SGAMEDATA* ptGame, HUNIT hMonster, HUNIT hTarget);
+void MonUniqueOnGetHit(SGAMEDATA* ptGame, HUNIT hMonster, HUNIT hAttacker);
+
+// A player's hireling: its level-based stats recomputed for its new level,
+// and its stats sent to the owner.
+void MonsterAIUpdateHireling(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hHireling, int32_t nLevel);
+void MonsterAISyncHirelingStats(SGAMEDATA* ptGame, HUNIT hPlayer, BOOL bForce);

@@ -3,6 +3,7 @@
 
 #include "KaCommon/DATATBLS/MonStats.h"
 #include "KaCommon/Monsters/MonsterData.h"
+#include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/Units.h"
 #include "KaGame/GAME/Game.h"
 #include "KaGame/UNIT/SUnit.h"
@@ -92,4 +93,108 @@ void MonMsgSendMode(SGAMEDATA*, HUNIT, SCLIENT*)
 void MonMsgUpdateClient(SGAMEDATA*, HUNIT, SCLIENT*, BOOL)
 {
     // Stand-in: nothing is sent yet.
+}
+
+uint32_t MonsterTestFlags(HUNIT hMonster, uint32_t dwMask)
+{
+    // Stand-in: reads the monster data's flag word, which nothing sets yet;
+    // the real monster code sets the unique, superunique and champion bits.
+    if (hMonster == nullptr || UnitGetType(hMonster) != UNIT_MONSTER || hMonster->uTypeData.ptMonsterData == nullptr)
+    {
+        return 0;
+    }
+    return hMonster->uTypeData.ptMonsterData->wFlags & dwMask;
+}
+
+void MonsterApplyCritical(HUNIT, SDAMAGE*)
+{
+    // Stand-in: no monster strikes critically yet. The real code doubles the
+    // physical part by the monsters table's critical percent and marks the
+    // hit class through SUnitDmgSetHitFlags.
+}
+
+void MonsterAdjustDamageFlags(HUNIT, SDAMAGE*)
+{
+    // Stand-in: monsters add no reaction flags yet (the real code may add a
+    // knockback).
+}
+
+void MonModeInitParam(SMONMODEPARAM* ptParam, HUNIT hMonster, int32_t nMode, HUNIT hTarget, int32_t nX, int32_t nY,
+                      int32_t nDirection)
+{
+    // Stand-in: fills the request as the real code does.
+    ptParam->hMonster = hMonster;
+    ptParam->nMode = nMode;
+    ptParam->hTarget = hTarget;
+    ptParam->nX = nX;
+    ptParam->nY = nY;
+    ptParam->nDirection = nDirection;
+}
+
+void MonModeSetMode(SGAMEDATA* ptGame, SMONMODEPARAM* ptParam)
+{
+    // Stand-in: the mode changes as every unit's mode changes (queued hits
+    // end) and is counted in the game's mode statistics. The real code runs
+    // the monster mode's start function toward the unit or point.
+    HUNIT hMonster = ptParam->hMonster;
+    if (ptGame == nullptr || hMonster == nullptr)
+    {
+        return;
+    }
+    if (ptParam->nMode >= 0 && ptParam->nMode < GAME_MONSTER_MODES)
+    {
+        ++ptGame->dwMonModeStats[ptParam->nMode];
+    }
+    SUnitSetMode(ptGame, hMonster, ptParam->nMode);
+}
+
+void MonsterSetLastMode(HUNIT hMonster, int32_t nMode)
+{
+    // Stand-in: records the value in the monster data as the real code does.
+    if (hMonster != nullptr && UnitGetType(hMonster) == UNIT_MONSTER && hMonster->uTypeData.ptMonsterData != nullptr)
+    {
+        hMonster->uTypeData.ptMonsterData->nLastMode = nMode;
+    }
+}
+
+int32_t MonsterGetLifeScale(HUNIT hMonster)
+{
+    // Stand-in: computed from the life stats as the real code must.
+    constexpr int32_t nFull = 128;
+    if (hMonster == nullptr)
+    {
+        return nFull;
+    }
+    const int64_t nMax = StatsGetMaxLife(hMonster);
+    const int64_t nLife = StatsGetUnitStat(hMonster, 6, 0);
+    if (nMax < 256 || nLife >= nMax)
+    {
+        return nFull;
+    }
+    return static_cast<int32_t>(nLife * nFull / nMax);
+}
+
+void MonUniqueOnAttackHit(SGAMEDATA*, HUNIT, HUNIT)
+{
+    // Stand-in: no monster has unique modifiers yet.
+}
+
+void MonUniqueOnGetHit(SGAMEDATA*, HUNIT, HUNIT)
+{
+    // Stand-in: no monster has unique modifiers yet.
+}
+
+void MonsterAIUpdateHireling(SGAMEDATA*, HUNIT, HUNIT hHireling, int32_t nLevel)
+{
+    // Stand-in: the hireling's level stat takes the new level; the real code
+    // also recomputes its life, defence, damage and skills from its row.
+    if (hHireling != nullptr)
+    {
+        StatsSetUnitStat(hHireling, 12, nLevel, 0);
+    }
+}
+
+void MonsterAISyncHirelingStats(SGAMEDATA*, HUNIT, BOOL)
+{
+    // Stand-in: the owner's client is not told of its hireling's stats yet.
 }

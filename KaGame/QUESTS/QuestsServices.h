@@ -24,3 +24,6 @@ void QUESTSPresetObjectPlaced(SGAMEDATA* ptGame, HUNIT hUnit, SPRESETPATH* ptScr
 
 // Runs right after an act record is created.
 void A2Q3OnActCreated(SGAMEDATA* ptGame, int32_t nAct);
+
+// Tells the dead monster's linked quests of the kill.
+void QUESTSMonsterKilled(SGAMEDATA* ptGame, HUNIT hKiller, HUNIT hVictim);

@@ -35,3 +35,8 @@ void A2Q3OnActCreated(SGAMEDATA*, int32_t)
 {
     // Stand-in: acts have no quest hooks yet.
 }
+
+void QUESTSMonsterKilled(SGAMEDATA*, HUNIT, HUNIT)
+{
+    // Stand-in: no quest listens to kills yet.
+}

@@ -14,6 +14,7 @@ struct SSEED;
 struct SPRESETUNIT;
 struct SUNITEVENT;
 struct SEVENT;
+struct SSTATLIST;
 
 // dwFlags of SUnitAllocUnit.
 constexpr uint32_t SUNIT_ALLOC_PLACE = 0x1;    // place the unit in the room and list it in the game
@@ -153,3 +154,10 @@ uint16_t SUnitGetPartyId(HUNIT hUnit);
 // Dead: null, the dead bit of the first flag word, neither player nor
 // monster, or in the death or dead mode of its type.
 BOOL SUnitIsDead(HUNIT hUnit);
+
+// The unit recorded as owner; null without an owner mark or when it is gone.
+HUNIT SUnitGetOwner(SGAMEDATA* ptGame, HUNIT hUnit);
+// Frees the unit's queued hits, then changes its mode.
+void SUnitSetMode(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nMode);
+// The removal callback of a freeze's stat list: ends the freeze.
+void sSUnitStateEndCb(HUNIT hUnit, int32_t nState, SSTATLIST* ptList);

@@ -1,10 +1,13 @@
 // The server-unit operations of modes, movement and relations that are not
 // built yet (see SUnit.h).
 #include "KaCommon/UNITS/UnitCombat.h"
+#include "KaCommon/Stats/Stats.h"
+#include "KaCommon/UNITS/UnitMode.h"
 #include "KaCommon/UNITS/Units.h"
 #include "KaGame/GAME/Game.h"
 #include "KaGame/UNIT/Party.h"
 #include "KaGame/UNIT/SUnit.h"
+#include "KaGame/UNIT/SUnitDmg.h"
 #include "KaGame/UNIT/SUnitMsg.h"
 
 namespace
@@ -70,5 +73,34 @@ BOOL SUnitIsDead(HUNIT hUnit)
         return UnitGetMode(hUnit) == MONSTER_MODE_DEATH || UnitGetMode(hUnit) == MONSTER_MODE_DEAD;
     default:
         return 1;
+    }
+}
+
+HUNIT SUnitGetOwner(SGAMEDATA* ptGame, HUNIT hUnit)
+{
+    // Stand-in: the unit's owner fields, looked up by type and id, as the
+    // unit relations will answer it.
+    if (hUnit == nullptr || (hUnit->dwFlags2 & UNITFLAG2_HASOWNER) == 0 || ptGame == nullptr)
+    {
+        return nullptr;
+    }
+    return SUnitFindUnit(ptGame, hUnit->eOwnerType, hUnit->dwOwnerId);
+}
+
+void SUnitSetMode(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nMode)
+{
+    // Stand-in: queued hits end and the mode changes; the unit modes will
+    // also schedule the mode's events.
+    SUnitDmgFreeQueuedHits(ptGame, hUnit);
+    UnitSetMode(hUnit, nMode);
+}
+
+void sSUnitStateEndCb(HUNIT hUnit, int32_t nState, SSTATLIST*)
+{
+    // Stand-in: the freeze's state goes; the unit modes will also put the
+    // unit back in its neutral mode and let a monster think again.
+    if (hUnit != nullptr)
+    {
+        StatsSetState(hUnit, nState, 0);
     }
 }
