@@ -2,27 +2,34 @@
 // loads them back from their compiled form and reports what was loaded, then
 // starts the server, creates a few games, lets scripted clients join them
 // through the system messages, stay (pinging) and leave, drives everything
-// through the server's exports for a few seconds and shuts down.
+// through the server's exports for a few seconds (with the frame driver, or
+// with --workers N on worker threads fed by the task queues) and shuts down.
+// The status lines come from the monitoring exports.
 //
 // With --listen ADDR:PORT it is a server instead: it loads the tables, starts
 // the server and the TCP transport (port 0 picks a free port, printed and
 // written to --port-file) and serves clients until SIGINT or SIGTERM, then
 // stops accepting, sends every client the connection end, ends every game,
 // closes every connection after its last message, frees the pools and exits 0.
+#include <atomic>
 #include <csignal>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <pthread.h>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "KaCommon/DATATBLS/DataTbls.h"
 #include "KaGame/GAME/Frame.h"
+#include "KaGame/GAME/SrvMonitor.h"
+#include "KaGame/GAME/Task.h"
 #include "KaGame/KaGameExports.h"
 #include "Platform/Palu/Palu.h"
 #include "support/BundledTables.h"
@@ -81,47 +88,116 @@ template <typename FN> FN sHostExport(int nOrdinal)
     return reinterpret_cast<FN>(pAddress);
 }
 
-int sHostCountGames()
+// The figures of a status line, read through the monitoring exports.
+struct SHOSTSTATUS
 {
-    int nGames = 0;
-    for (int nSlot = 1; nSlot <= MAX_GAMES; ++nSlot)
+    int nGames;
+    int nClients;
+    unsigned nUnits;
+    unsigned nFramesPerSecond;
+};
+
+SHOSTSTATUS sHostReadStatus()
+{
+    const auto pfnGameCount = sHostExport<int32_t (*)()>(10012);
+    const auto pfnClientCount = sHostExport<int32_t (*)(uint16_t)>(10013);
+    const auto pfnListGames = sHostExport<int32_t (*)(uint16_t*, int32_t)>(10015);
+    const auto pfnTotals = sHostExport<void (*)(SSERVERTOTALS*)>(10020);
+    const auto pfnFramesPerSecond = sHostExport<uint32_t (*)()>(10051);
+    SHOSTSTATUS tStatus{};
+    tStatus.nGames = pfnGameCount();
+    std::vector<uint16_t> vGameIds(MAX_GAMES);
+    const int32_t nListed = pfnListGames(vGameIds.data(), MAX_GAMES);
+    for (int32_t nGame = 0; nGame < nListed; ++nGame)
     {
-        nGames += SrvGetSlotKey(static_cast<uint16_t>(nSlot)) != 0;
+        tStatus.nClients += pfnClientCount(vGameIds[static_cast<size_t>(nGame)]);
     }
-    return nGames;
+    SSERVERTOTALS tTotals{};
+    pfnTotals(&tTotals);
+    tStatus.nUnits = tTotals.dwMonsters + tTotals.dwPlayers;
+    tStatus.nFramesPerSecond = pfnFramesPerSecond();
+    return tStatus;
 }
 
-// Frames run so far by all games.
-long long sHostSumFrames()
+// Worker threads that run the games' tasks: each attaches to a queue, takes
+// the due task, runs it, and counts the game frames and their cost.
+class CHostWorkers
 {
-    long long nFrames = 0;
-    for (int nSlot = 1; nSlot <= MAX_GAMES; ++nSlot)
+public:
+    explicit CHostWorkers(int nWorkers)
     {
-        SGAMEDATA* ptGame = SrvLockGameByKey(SrvGetSlotKey(static_cast<uint16_t>(nSlot)));
-        if (ptGame != nullptr)
+        sHostExport<BOOL (*)()>(10039)();
+        const auto pfnCreateQueue = sHostExport<int32_t (*)()>(10041);
+        const auto pfnPop = sHostExport<int32_t (*)(int32_t, STASK**)>(10043);
+        const auto pfnRun = sHostExport<void (*)(int32_t, STASK*)>(10045);
+        m_pfnWait = sHostExport<int32_t (*)(int32_t)>(10044);
+        for (int nWorker = 0; nWorker < nWorkers; ++nWorker)
         {
-            nFrames += ptGame->dwFrame;
-            SrvUnlockGame(ptGame);
+            // Queues exist before the games, so every game is queued as it is made.
+            const int32_t nSlot = pfnCreateQueue();
+            m_vSlots.push_back(nSlot);
+            m_vThreads.emplace_back(
+                [this, nSlot, pfnPop, pfnRun]
+                {
+                    while (!m_bStop)
+                    {
+                        STASK* ptTask = nullptr;
+                        pfnPop(nSlot, &ptTask);
+                        if (ptTask == nullptr)
+                        {
+                            std::this_thread::yield();
+                            continue;
+                        }
+                        const auto tStart = std::chrono::steady_clock::now();
+                        pfnRun(nSlot, ptTask);
+                        m_nNanos += std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                        std::chrono::steady_clock::now() - tStart)
+                                        .count();
+                        ++m_nFrames;
+                    }
+                });
         }
     }
-    return nFrames;
-}
+    ~CHostWorkers() { Stop(); }
+    CHostWorkers(const CHostWorkers&) = delete;
+    CHostWorkers& operator=(const CHostWorkers&) = delete;
 
-// Clients in all games.
-int sHostCountClients()
-{
-    int nClients = 0;
-    for (int nSlot = 1; nSlot <= MAX_GAMES; ++nSlot)
+    void Stop()
     {
-        SGAMEDATA* ptGame = SrvLockGameByKey(SrvGetSlotKey(static_cast<uint16_t>(nSlot)));
-        if (ptGame != nullptr)
+        m_bStop = true;
+        for (std::thread& tThread : m_vThreads)
         {
-            nClients += ptGame->nClients;
-            SrvUnlockGame(ptGame);
+            tThread.join();
+        }
+        m_vThreads.clear();
+    }
+    // Waits until no queue has a task due: the host's set clock moves on only
+    // when the workers have caught up with it.
+    void WaitUntilCaughtUp() const
+    {
+        for (const int32_t nSlot : m_vSlots)
+        {
+            while (m_pfnWait(nSlot) <= 0)
+            {
+                std::this_thread::yield();
+            }
         }
     }
-    return nClients;
-}
+    // Game frames run and their cost since the last call.
+    void Take(long long* pnFrames, long long* pnNanos)
+    {
+        *pnFrames = m_nFrames.exchange(0);
+        *pnNanos = m_nNanos.exchange(0);
+    }
+
+private:
+    std::atomic<bool> m_bStop{false};
+    std::atomic<long long> m_nFrames{0};
+    std::atomic<long long> m_nNanos{0};
+    std::vector<std::thread> m_vThreads;
+    std::vector<int32_t> m_vSlots;
+    int32_t (*m_pfnWait)(int32_t) = nullptr;
+};
 
 // The scripted clients' step at this moment of the run.
 void sHostPlayClients(const std::vector<katest::ScriptedClient>& vClients, uint32_t dwMs)
@@ -149,16 +225,23 @@ void sHostPlayClients(const std::vector<katest::ScriptedClient>& vClients, uint3
 
 // Runs the server on a set clock: the couple of seconds of frames take a
 // fraction of that in real time.
-void sHostRunServer()
+void sHostRunServer(int nWorkers)
 {
     const auto pfnPump = sHostExport<PFNPUMP>(10003);
     const auto pfnProcess = sHostExport<PFNPROCESS>(10004);
     const auto pfnSend = sHostExport<PFNSEND>(10005);
+    const auto pfnGameCount = sHostExport<int32_t (*)()>(10012);
 
     katest::GameHost tHost;
     katest::HostCallbacks tCallbacks;
-    std::printf("Server started; creating %d games for %d scripted clients each\n", HOST_DEMO_GAMES,
-                HOST_CLIENTS_PER_GAME);
+    std::unique_ptr<CHostWorkers> pWorkers;
+    if (nWorkers > 0)
+    {
+        pWorkers = std::make_unique<CHostWorkers>(nWorkers);
+    }
+    std::printf("Server started%s; creating %d games for %d scripted clients each\n",
+                nWorkers > 0 ? (" with " + std::to_string(nWorkers) + " worker threads").c_str() : "",
+                HOST_DEMO_GAMES, HOST_CLIENTS_PER_GAME);
     std::vector<katest::ScriptedClient> vClients;
     for (int nGame = 0; nGame < HOST_DEMO_GAMES; ++nGame)
     {
@@ -177,38 +260,57 @@ void sHostRunServer()
     long long nFrames = 0;
     long long nNanos = 0;
     long long nSecondNanos = 0;
-    long long nFramesBefore = 0;
+    long long nSecondFrames = 0;
     const uint32_t dwSteps = HOST_DEMO_SECONDS * 1000 / HOST_STEP_MS;
     for (uint32_t dwStep = 1; dwStep <= dwSteps; ++dwStep)
     {
         Win32AdvanceClock(HOST_STEP_MS);
         sHostPlayClients(vClients, dwStep * HOST_STEP_MS);
         pfnPump();
-        // The set clock stands still during a frame, so the cost is timed here.
-        const auto tStart = std::chrono::steady_clock::now();
-        pfnProcess(1);
-        nSecondNanos +=
-            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - tStart)
-                .count();
-        pfnSend(0, 0);
+        if (pWorkers != nullptr)
+        {
+            pWorkers->WaitUntilCaughtUp();
+        }
+        else
+        {
+            // The set clock stands still during a frame, so the cost is timed
+            // here, and the frames are counted on the driver's 40 ms grid.
+            const auto tStart = std::chrono::steady_clock::now();
+            pfnProcess(1);
+            if (dwStep * HOST_STEP_MS % SrvGetFramePeriod() == 0)
+            {
+                nSecondFrames += pfnGameCount();
+            }
+            nSecondNanos += std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                std::chrono::steady_clock::now() - tStart)
+                                .count();
+            pfnSend(0, 0);
+        }
         if (dwStep * HOST_STEP_MS % 1000 == 0)
         {
-            const long long nFramesNow = sHostSumFrames();
-            const long long nSecondFrames = nFramesNow - nFramesBefore;
-            nFramesBefore = nFramesNow;
+            if (pWorkers != nullptr)
+            {
+                pWorkers->Take(&nSecondFrames, &nSecondNanos);
+            }
             const double dMicros = nSecondFrames == 0 ? 0.0
                                                       : static_cast<double>(nSecondNanos) / 1e3 /
                                                             static_cast<double>(nSecondFrames);
+            const SHOSTSTATUS tStatus = sHostReadStatus();
             std::printf(
-                "  t=%us games %d clients %d units 0 fps %u game frames %lld cost %.2f us/game frame\n",
-                dwStep * HOST_STEP_MS / 1000, sHostCountGames(), sHostCountClients(),
-                SrvGetLastFramesPerSecond(), nSecondFrames, dMicros);
+                "  t=%us games %d clients %d units %u fps %u game frames %lld cost %.2f us/game frame\n",
+                dwStep * HOST_STEP_MS / 1000, tStatus.nGames, tStatus.nClients, tStatus.nUnits,
+                tStatus.nFramesPerSecond, nSecondFrames, dMicros);
             nFrames += nSecondFrames;
             nNanos += nSecondNanos;
+            nSecondFrames = 0;
             nSecondNanos = 0;
         }
     }
-    const int nGamesLeft = sHostCountGames();
+    if (pWorkers != nullptr)
+    {
+        pWorkers->Stop();
+    }
+    const int nGamesLeft = pfnGameCount();
     const size_t nLeaves = katest::HostCallbacks::Leaves().size();
     SrvShutdownAllGames();
     std::printf("Server ran %u s: %lld game frames of %d games, %.3f ms of frame work; %zu of %zu clients "
@@ -220,9 +322,10 @@ void sHostRunServer()
 int sHostUsage(const char* szProgram)
 {
     std::fprintf(stderr,
-                 "usage: %s --data <data folder> --out <build data folder> [--quiet-log]\n"
+                 "usage: %s --data <data folder> --out <build data folder> [--workers N] [--quiet-log]\n"
                  "       %s --listen ADDR:PORT [--port-file F] [--workers N] [--max-connections N]\n"
-                 "          [--data <data folder> --out <build data folder>] [--quiet-log]\n",
+                 "          [--data <data folder> --out <build data folder>] [--quiet-log]\n"
+                 "  --workers N  run the demo's games on N worker threads fed by the task queues\n",
                  szProgram, szProgram);
     return 2;
 }
@@ -436,7 +539,7 @@ int main(int argc, char** argv)
         DataTablesSetLoadObserver(nullptr);
         std::printf("Loaded %d tables, %lld rows, %lld bytes in %.3f ms\n", sgtTotals.nTables,
                     sgtTotals.nRows, sgtTotals.nBytes, sgtTotals.dSeconds * 1000.0);
-        sHostRunServer();
+        sHostRunServer(tListen.nWorkers);
     }
     catch (const std::runtime_error& tError)
     {

@@ -33,7 +33,7 @@ void BM_ScheduleAndRunMillionEvents(benchmark::State& tState)
         vUnits[static_cast<size_t>(nUnit)].eType = UNIT_MONSTER;
         vUnits[static_cast<size_t>(nUnit)].dwUnitId = static_cast<uint32_t>(nUnit);
     }
-    for (auto _ : tState)
+    const auto fnRound = [&]
     {
         sgnRuns = 0;
         const int32_t nBase = static_cast<int32_t>(ptGame->dwFrame);
@@ -47,11 +47,18 @@ void BM_ScheduleAndRunMillionEvents(benchmark::State& tState)
             SrvProcessGameFrame(ptGame);
         }
         benchmark::DoNotOptimize(sgnRuns);
+    };
+    // A warm-up round: the wheel's blocks are allocated and their pages touched
+    // once, so the timed rounds measure scheduling, not page faults.
+    fnRound();
+    for (auto _ : tState)
+    {
+        fnRound();
     }
     tState.SetItemsProcessed(tState.iterations() * BENCH_EVENTS);
     SrvUnlockGame(ptGame);
 }
-BENCHMARK(BM_ScheduleAndRunMillionEvents)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScheduleAndRunMillionEvents)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 } // namespace
 

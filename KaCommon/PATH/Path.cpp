@@ -18,7 +18,6 @@
 namespace
 {
 
-constexpr uint32_t sgcSubtileCentre = 0x8000;
 constexpr int sgcMaxSetSteps = MAXPATHLEN - 1;
 constexpr int sgcMaxTargetRange = 19;
 
@@ -262,6 +261,11 @@ void PathUpdateScreenPos(SPATH* ptPath)
     ptPath->nScreenY = nY;
 }
 
+int32_t PathDirectionOf(int64_t nDX, int64_t nDY, int32_t* pnVectorX, int32_t* pnVectorY)
+{
+    return sPathDirectionOf(nDX, nDY, pnVectorX, pnVectorY);
+}
+
 void PathCentreInSubtile(SPATH* ptPath)
 {
     ptPath->dwFixedX = (ptPath->dwFixedX & 0xFFFF0000u) | sgcSubtileCentre;
@@ -400,14 +404,6 @@ void PathRestoreType(HPATH hPath)
 int32_t PathGetType(HPATH hPath)
 {
     return hPath->eType;
-}
-
-void PathUpdate(HPATH hPath, HUNIT hUnit, int32_t)
-{
-    const SPATH* ptPath = hPath;
-    PALU_ASSERT(ptPath->hUnit == hUnit);
-    // The step functions of the path types are not built yet: until they
-    // come, the path keeps the steps it holds.
 }
 
 // ---------------------------------------------------------------------------

@@ -135,10 +135,10 @@ void PathFree(HPALUPOOL hPool, HPATH hPath);
 void PathSetType(HPATH hPath, int32_t eType);
 void PathRestoreType(HPATH hPath);
 int32_t PathGetType(HPATH hPath);
-// Recomputes the steps from the position by the type's step function. The
-// step functions come with the path finders: until then it keeps the steps
-// the path holds.
-void PathUpdate(HPATH hPath, HUNIT hUnit, int32_t nReserved);
+// Computes the unit's steps toward its target by the function of its path
+// type and answers their number (0: the unit stays). bIntoTown lets a
+// monster plan into a town room.
+int32_t PathUpdate(HPATH hPath, HUNIT hUnit, BOOL bIntoTown);
 // Clears position, screen position and steps; a path in a room remembers it
 // as the previous room, leaves its unit list and raises the room-changed
 // flag. The path stands in no room afterwards.
@@ -284,3 +284,46 @@ uint8_t PathGetDirection(HPATH hPath);
 uint8_t PathGetTargetDirection(HPATH hPath);
 void PathTurnStep(HPATH hPath);
 void PathSetCanTurn(HPATH hPath, BOOL bCanTurn);
+
+// ---------------------------------------------------------------------------
+// Searches
+// ---------------------------------------------------------------------------
+
+// The coarse main direction of eight (0 is +x, 2 is +y, counting clockwise)
+// from one subtile toward another.
+int32_t PathGetCoarseDirection(int32_t nX0, int32_t nY0, int32_t nX1, int32_t nY1);
+
+// ---------------------------------------------------------------------------
+// Walking, re-planning and placement
+// ---------------------------------------------------------------------------
+
+// Moves the unit one movement event further along its steps (nScale 1024 for
+// one event; 0 or less counts as 1024), moving its footprint subtile by
+// subtile, stopping at obstacles, re-planning when its target moved, and
+// changing its room at room edges. 1 while steps remain.
+BOOL PathStepUnit(HUNIT hUnit, int32_t nScale);
+// Plans anew from where the unit stands; the number of steps.
+int32_t PathRecompute(HUNIT hUnit, BOOL bHasTarget);
+// 1 when the unit has no path, is within its target range of its target
+// unit, or stands on its target cell.
+BOOL PathIsAtTarget(HUNIT hUnit);
+// Follow mode: every second tick re-plans toward the target unit and puts
+// the unit into its walking mode when that gives steps.
+void PathSetFollowMode(HUNIT hUnit, BOOL bOn);
+void PathFollowTick(HUNIT hUnit);
+// Puts the unit at the centre of (x, y) in hRoomDest (or one of its near
+// rooms) and clears its steps; (0, 0) takes it off the map. Both answer 1;
+// the marked form also sets the path counter to 15. The placements work on
+// hPath, else on the unit's path; with neither they change nothing.
+BOOL PathPlaceUnit(HPATH hPath, HUNIT hUnit, HROOM hRoomDest, int32_t nX, int32_t nY);
+BOOL PathPlaceUnitMarked(HPATH hPath, HUNIT hUnit, HROOM hRoomDest, int32_t nX, int32_t nY);
+// The same placement, missiles moving their footprint without a test.
+BOOL PathMoveUnitTo(HPATH hPath, HUNIT hUnit, HROOM hRoomDest, int32_t nX, int32_t nY);
+// Moves the unit there only when its footprint is free there; 1 when moved
+// (0 also without a path).
+BOOL PathTryMoveUnitTo(HPATH hPath, HUNIT hUnit, HROOM hRoomDest, int32_t nX, int32_t nY);
+// Centres the position in its subtile, changing the room when it lies in
+// another.
+void PathSnapToCenter(HPATH hPath);
+// The rider takes the horse's position and room.
+void PathFollowHorse(HUNIT hRiderUnit, HUNIT hHorseUnit);

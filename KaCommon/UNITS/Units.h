@@ -55,12 +55,14 @@ constexpr uint32_t UNITFLAG_FINDCLASSB = 0x8;        // accepted by unit finds w
 constexpr uint32_t UNITFLAG_ONCHANGEDLIST = 0x2000;  // on its room's changed-unit list
 constexpr uint32_t UNITFLAG_SEQMODESTARTED = 0x4000; // a sequence frame with a new mode started
 constexpr uint32_t UNIT_MASK_SPAWNNOITEM = 0x20000;  // drops no item when it dies
+constexpr uint32_t UNITFLAG_NOFOLLOW = 0x200000;     // the follow tick leaves the unit alone
 
 // Second flag word.
 constexpr uint32_t UNITFLAG2_UPDATE = 0x1;       // update mark of UnitSetUpdateFlags
 constexpr uint32_t UNITFLAG2_UPDATEPLAYER = 0x2; // second update mark, players only
 constexpr uint32_t UNITFLAG2_DISGUISED = 0x8;
 constexpr uint32_t UNITFLAG2_HASOWNER = 0x400;         // owner type and id are recorded
+constexpr uint32_t UNITFLAG2_FOLLOW = 0x2000;          // the path re-plans toward its target unit
 constexpr uint32_t UNITFLAG2_HASHITBY = 0x20000;       // hit-by type and id are recorded
 constexpr uint32_t UNITFLAG2_REQUIREMENTS = 0x2000000; // set by the game server, read by the item rules
 constexpr uint32_t UNITFLAG2_ALTHAND = 0x4000000;      // alternate hand of a two-weapon sequence frame

@@ -45,18 +45,50 @@ constexpr std::array<int, EVENT_CLASSES> sgcRunOrder = {
     EVENT_CLASS_MISSILE, EVENT_CLASS_PLAYER, EVENT_CLASS_MONSTER, EVENT_CLASS_OBJECT, EVENT_CLASS_ITEM,
 };
 
+// A block with no record handed out yet; its chunks come as it fills.
 SEVENTBLOCK* sAllocBlock(SGAMEDATA* ptGame)
 {
     auto* ptBlock = static_cast<SEVENTBLOCK*>(SrvAllocGameMemory(ptGame, sizeof(SEVENTBLOCK), __LINE__));
     PALU_ASSERT(ptBlock != nullptr);
-    for (int nEvent = 0; nEvent < EVENT_BLOCK_RECORDS; ++nEvent)
-    {
-        SEVENT* ptEvent = &ptBlock->tEvents[nEvent];
-        ptEvent->wFlags = EVENTFLAG_FREE;
-        ptEvent->ptNext = nEvent + 1 < EVENT_BLOCK_RECORDS ? &ptBlock->tEvents[nEvent + 1] : nullptr;
-    }
-    ptBlock->ptFreeFirst = &ptBlock->tEvents[0];
     return ptBlock;
+}
+
+// Hands out the block's next never-used record (the pool gives zero-filled
+// chunks); null when all 600 were handed out.
+SEVENT* sIssueRecord(SGAMEDATA* ptGame, SEVENTBLOCK* ptBlock)
+{
+    if (ptBlock->nIssued >= EVENT_BLOCK_RECORDS)
+    {
+        return nullptr;
+    }
+    const int nChunk = ptBlock->nIssued / EVENT_CHUNK_RECORDS;
+    if (ptBlock->ptChunks[nChunk] == nullptr)
+    {
+        ptBlock->ptChunks[nChunk] =
+            static_cast<SEVENT*>(SrvAllocGameMemory(ptGame, sizeof(SEVENT) * EVENT_CHUNK_RECORDS, __LINE__));
+        PALU_ASSERT(ptBlock->ptChunks[nChunk] != nullptr);
+    }
+    SEVENT* ptEvent = &ptBlock->ptChunks[nChunk][ptBlock->nIssued % EVENT_CHUNK_RECORDS];
+    ++ptBlock->nIssued;
+    return ptEvent;
+}
+
+SEVENT* sTakeFromBlock(SGAMEDATA* ptGame, SEVENTBLOCK* ptBlock)
+{
+    SEVENT* ptEvent = ptBlock->ptFreeFirst;
+    if (ptEvent != nullptr)
+    {
+        ptBlock->ptFreeFirst = ptEvent->ptNext;
+    }
+    else
+    {
+        ptEvent = sIssueRecord(ptGame, ptBlock);
+    }
+    if (ptEvent != nullptr)
+    {
+        *ptEvent = {};
+    }
+    return ptEvent;
 }
 
 SEVENT* sTakeFreeEvent(SGAMEDATA* ptGame)
@@ -64,20 +96,17 @@ SEVENT* sTakeFreeEvent(SGAMEDATA* ptGame)
     SEVENTQUEUE* ptQueue = ptGame->ptEventQueue;
     for (SEVENTBLOCK* ptBlock = ptQueue->ptFirstBlock; ptBlock != nullptr; ptBlock = ptBlock->ptNextBlock)
     {
-        if (ptBlock->ptFreeFirst != nullptr)
+        SEVENT* ptEvent = sTakeFromBlock(ptGame, ptBlock);
+        if (ptEvent != nullptr)
         {
-            SEVENT* ptEvent = ptBlock->ptFreeFirst;
-            ptBlock->ptFreeFirst = ptEvent->ptNext;
-            *ptEvent = {};
             return ptEvent;
         }
     }
     SEVENTBLOCK* ptBlock = sAllocBlock(ptGame);
     ptBlock->ptNextBlock = ptQueue->ptFirstBlock->ptNextBlock;
     ptQueue->ptFirstBlock->ptNextBlock = ptBlock;
-    SEVENT* ptEvent = ptBlock->ptFreeFirst;
-    ptBlock->ptFreeFirst = ptEvent->ptNext;
-    *ptEvent = {};
+    SEVENT* ptEvent = sTakeFromBlock(ptGame, ptBlock);
+    PALU_ASSERT(ptEvent != nullptr); // a new block always has a record
     return ptEvent;
 }
 
@@ -288,6 +317,13 @@ void EventFreeQueue(SGAMEDATA* ptGame)
     while (ptBlock != nullptr)
     {
         SEVENTBLOCK* ptNext = ptBlock->ptNextBlock;
+        for (SEVENT* ptChunk : ptBlock->ptChunks)
+        {
+            if (ptChunk != nullptr)
+            {
+                SrvFreeGameMemory(ptGame, ptChunk, __LINE__);
+            }
+        }
         SrvFreeGameMemory(ptGame, ptBlock, __LINE__);
         ptBlock = ptNext;
     }

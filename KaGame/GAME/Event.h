@@ -13,6 +13,11 @@ constexpr int NUM_EVENTTYPES = 15;
 constexpr int EVENT_CLASSES = 5;
 constexpr int EVENT_SLOTS = 64;
 constexpr int EVENT_BLOCK_RECORDS = 600;
+// A block's records come in chunks, allocated as the block fills, so a new
+// game touches only the first chunk.
+constexpr int EVENT_CHUNK_RECORDS = 50;
+constexpr int EVENT_BLOCK_CHUNKS = EVENT_BLOCK_RECORDS / EVENT_CHUNK_RECORDS;
+static_assert(EVENT_BLOCK_CHUNKS * EVENT_CHUNK_RECORDS == EVENT_BLOCK_RECORDS);
 
 constexpr uint16_t EVENTFLAG_RUNNING = 0x1;
 constexpr uint16_t EVENTFLAG_FREE = 0x2;
@@ -39,9 +44,12 @@ struct SEVENT
     PFNEVENTCALLBACK pfnCallback;
 };
 
+// 600 records: those handed out at least once (nIssued, in allocated chunks)
+// and, among them, the free list of released ones.
 struct SEVENTBLOCK
 {
-    SEVENT tEvents[EVENT_BLOCK_RECORDS];
+    SEVENT* ptChunks[EVENT_BLOCK_CHUNKS];
+    int32_t nIssued;
     SEVENT* ptFreeFirst;
     SEVENTBLOCK* ptNextBlock;
 };

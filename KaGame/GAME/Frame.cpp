@@ -380,16 +380,7 @@ uint32_t SrvSendAllMsgs(BOOL bForceA, BOOL bForceB)
         [&](SGAMEDATA* ptGame, uint32_t dwKey)
         {
             SrvSendGameMsgs(ptGame, bForceA);
-            if (ptGame->nClients > 0)
-            {
-                ptGame->dwEmptySince = 0;
-                return false;
-            }
-            if (ptGame->dwEmptySince == 0)
-            {
-                ptGame->dwEmptySince = dwNow;
-            }
-            if (!sEmptyGameExpired(ptGame, dwNow))
+            if (!SrvEmptyGameDue(ptGame, dwNow))
             {
                 return false;
             }
@@ -399,6 +390,20 @@ uint32_t SrvSendAllMsgs(BOOL bForceA, BOOL bForceB)
             return true;
         });
     return bVisited ? static_cast<uint32_t>(sCounter() - nStart) : 0;
+}
+
+bool SrvEmptyGameDue(SGAMEDATA* ptGame, uint32_t dwNow)
+{
+    if (ptGame->nClients > 0)
+    {
+        ptGame->dwEmptySince = 0;
+        return false;
+    }
+    if (ptGame->dwEmptySince == 0)
+    {
+        ptGame->dwEmptySince = dwNow;
+    }
+    return sEmptyGameExpired(ptGame, dwNow);
 }
 
 uint32_t SrvGetLastFramesPerSecond()

@@ -19,6 +19,10 @@ constexpr uint32_t EMPTY_GAME_EARLY_LAST = 7500;
 uint32_t SrvProcessAllGames(BOOL bCatchUp);
 void SrvProcessGameFrame(SGAMEDATA* ptGame);
 uint32_t SrvSendAllMsgs(BOOL bForceA, BOOL bForceB);
+// The empty-game rule of the send step: clears the empty-since tick of a game
+// with clients, notes it for an empty one, and answers whether the empty game
+// is due for deletion. The caller holds the game's lock.
+bool SrvEmptyGameDue(SGAMEDATA* ptGame, uint32_t dwNow);
 void SrvSendGameMsgs(SGAMEDATA* ptGame, int32_t nValue);
 // Adds the position block and the vitals, advances a save download, and sends
 // the client's queued buffers; the caller holds the game's lock.

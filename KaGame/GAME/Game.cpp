@@ -3,8 +3,14 @@
 #include "KaGame/GAME/Level.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
 
+#include <atomic>
+#include <bit>
+#include <chrono>
+#include <thread>
 #include <cstdio>
 #include <new>
+#include <string>
+#include <unordered_map>
 
 #include "KaGame/GAME/Arena.h"
 #include "KaGame/GAME/Client.h"
@@ -25,9 +31,18 @@
 namespace
 {
 
-uint32_t sgdwGameArray[MAX_GAMES];
+// Written under the slot lock; read without it (a lookup by key checks the
+// game anyway), so the frame driver and the send step scan it for free.
+std::atomic<uint32_t> sgdwGameArray[MAX_GAMES];
+// One bit per slot holding a key (bit n of word w: slot w * 64 + n + 1), so a
+// walk over the games visits only the slots in use.
+constexpr int SLOT_WORD_BITS = 64;
+std::atomic<uint64_t> sgqwSlotsInUse[MAX_GAMES / SLOT_WORD_BITS];
 uint16_t sgwSlotCursor = 1;
 CRITICAL_SECTION* sgptSlotLock = nullptr;
+// The names of the games in reserved or keyed slots (lower case), with their
+// game ids; under the slot lock.
+std::unordered_map<std::string, uint16_t> sgtGameNames;
 
 constexpr uint32_t PRODUCT_EXPANSION = 0x4B615850; // "KaXP"
 constexpr uint32_t PRODUCT_CLASSIC = 0x4B614456;   // "KaDV"
@@ -62,34 +77,81 @@ uint16_t sReserveSlot()
     {
         const uint16_t wSlot = sgwSlotCursor;
         sgwSlotCursor = sgwSlotCursor >= MAX_GAMES ? 1 : static_cast<uint16_t>(sgwSlotCursor + 1);
-        if (sgdwGameArray[wSlot - 1] == 0)
+        if (sgdwGameArray[wSlot - 1].load(std::memory_order_relaxed) == 0)
         {
-            sgdwGameArray[wSlot - 1] = RESERVED_SLOT;
+            sgdwGameArray[wSlot - 1].store(RESERVED_SLOT, std::memory_order_release);
             return wSlot;
         }
     }
     return 0;
 }
 
+void sMarkSlotInUse(uint16_t wGameId, bool bInUse)
+{
+    const int nIndex = wGameId - 1;
+    const uint64_t qwBit = uint64_t{1} << (nIndex % SLOT_WORD_BITS);
+    std::atomic<uint64_t>& qwWord = sgqwSlotsInUse[nIndex / SLOT_WORD_BITS];
+    if (bInUse)
+    {
+        qwWord.fetch_or(qwBit, std::memory_order_release);
+    }
+    else
+    {
+        qwWord.fetch_and(~qwBit, std::memory_order_release);
+    }
+}
+
+// Waits before the next try for a game another thread holds: yields at
+// first, then sleeps briefly, as a frame can take milliseconds.
+void sWaitForBusyGame(int nTry)
+{
+    constexpr int YIELD_TRIES = 64;
+    if (nTry < YIELD_TRIES)
+    {
+        std::this_thread::yield();
+    }
+    else
+    {
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
+}
+
 void sWriteSlot(uint16_t wGameId, uint32_t dwValue, uint32_t dwExpected)
 {
     const CCriticalSectionGuard tGuard(sgptSlotLock);
-    PALU_ASSERT_TEXT(sgdwGameArray[wGameId - 1] == dwExpected, "hGameArray[wGameId-1] == RESERVED_SLOT");
-    sgdwGameArray[wGameId - 1] = dwValue;
+    PALU_ASSERT_TEXT(sgdwGameArray[wGameId - 1].load(std::memory_order_relaxed) == dwExpected,
+                     "hGameArray[wGameId-1] == RESERVED_SLOT");
+    sgdwGameArray[wGameId - 1].store(dwValue, std::memory_order_release);
+    sMarkSlotInUse(wGameId, dwValue != 0 && dwValue != RESERVED_SLOT);
 }
 
-// Whether a running game other than ptSelf has this name.
-bool sGameNameTaken(const SGAMEDATA* ptSelf, const char* szName)
+// The name set's key: game names compare without regard to case, within 16 characters.
+std::string sNameKey(const char* szName)
 {
-    bool bTaken = false;
-    SrvForEachGame(
-        [&](SGAMEDATA* ptOther, uint32_t)
-        {
-            bTaken = bTaken || (ptOther != ptSelf &&
-                                TesselCompareString(ptOther->szGameName, szName, GAME_NAME_SIZE) == 0);
-            return false;
-        });
-    return bTaken;
+    std::string sKey;
+    for (int nChar = 0; nChar < GAME_NAME_SIZE && szName[nChar] != '\0'; ++nChar)
+    {
+        const char cChar = szName[nChar];
+        sKey.push_back(cChar >= 'A' && cChar <= 'Z' ? static_cast<char>(cChar - 'A' + 'a') : cChar);
+    }
+    return sKey;
+}
+
+// Whether a game other than wSelf has this name; under the slot lock.
+bool sGameNameTaken(uint16_t wSelf, const char* szName)
+{
+    const auto tFound = sgtGameNames.find(sNameKey(szName));
+    return tFound != sgtGameNames.end() && tFound->second != wSelf;
+}
+
+// Forgets the name a game carries; under the slot lock.
+void sForgetGameName(const SGAMEDATA* ptGame)
+{
+    const auto tFound = sgtGameNames.find(sNameKey(ptGame->szGameName));
+    if (tFound != sgtGameNames.end() && tFound->second == ptGame->wGameId)
+    {
+        sgtGameNames.erase(tFound);
+    }
 }
 
 // Frees the acts of a game. Acts are made on first use by the act and level
@@ -221,19 +283,29 @@ SGAMEDATA* sBuildGame(uint16_t wGameId, const SGAMEREQUEST& tRequest, const SJOI
     ptGame->dwObjectSeed = ObjRgnCreate(ptGame);
     QUESTSInitGame(ptGame);
 
-    if (ptClient != nullptr)
+    // The game is published locked (table lock, then the game's, as every
+    // lookup takes them): nothing can delete it before its task is queued.
     {
+        BOOL bLocked = 0;
+        GameTableLock(ptTable, &bLocked, __LINE__);
         PaluEnterCriticalSection(ptLock, __LINE__);
+        ptGame->_ptLock = ptLock;
+        GameTableUnlock(ptTable, &bLocked, __LINE__);
     }
-    ptGame->_ptLock = ptLock;
     sWriteSlot(wGameId, ptGame->dwGameKey, RESERVED_SLOT);
     const uint32_t dwInput = PaluGetTime();
     ptGame->dwLastInputTime = dwInput < GAME_MIN_INPUT_TIME ? GAME_MIN_INPUT_TIME : dwInput;
-    // Worker-thread task queues come later; games are driven by the exports.
     ptGame->dwCreationTick = GetTickCount();
     // The first second of frames is measured from the creation, not from tick 0.
     ptGame->dwSecondStart = ptGame->dwCreationTick;
-    return ptClient != nullptr ? ptGame : nullptr;
+    // Without queues the frame driver runs the game.
+    TaskAddGame(&ptGame->tTask, TASK_PROCESSGAME, ptGame->dwGameKey);
+    if (ptClient == nullptr)
+    {
+        PaluLeaveCriticalSection(ptLock, __LINE__);
+        return nullptr;
+    }
+    return ptGame;
 }
 
 } // namespace
@@ -251,14 +323,19 @@ void SrvFreeGameMemory(SGAMEDATA* ptGame, void* pBlock, int nLine)
 BOOL SrvInitServer()
 {
     SrvReadPlayerPosSetting();
-    for (uint32_t& dwSlot : sgdwGameArray)
+    for (std::atomic<uint32_t>& dwSlot : sgdwGameArray)
     {
-        dwSlot = 0;
+        dwSlot.store(0, std::memory_order_relaxed);
+    }
+    for (std::atomic<uint64_t>& qwWord : sgqwSlotsInUse)
+    {
+        qwWord.store(0, std::memory_order_relaxed);
     }
     if (sgptSlotLock == nullptr)
     {
         sgptSlotLock = sNewLock();
     }
+    sgtGameNames.clear();
     ClientTablesInit();
     // The NPC store templates come with the NPC services.
     KaNetSetRemoveClientCallback(&SrvCloseClient);
@@ -274,6 +351,7 @@ BOOL SrvShutdownServer()
         sgptSlotLock = nullptr;
     }
     sgwSlotCursor = 1;
+    sgtGameNames.clear();
     GameTableForget();
     SrvSetStartAct(0);
     return 1;
@@ -290,9 +368,33 @@ uint32_t SrvGetSlotKey(uint16_t wGameId)
     {
         return 0;
     }
-    const CCriticalSectionGuard tGuard(sgptSlotLock);
-    const uint32_t dwKey = sgdwGameArray[wGameId - 1];
+    const uint32_t dwKey = sgdwGameArray[wGameId - 1].load(std::memory_order_acquire);
     return dwKey == RESERVED_SLOT ? 0 : dwKey;
+}
+
+uint16_t SrvNextUsedSlot(uint16_t wAfter)
+{
+    for (int nIndex = wAfter; nIndex < MAX_GAMES;)
+    {
+        const uint64_t qwWord = sgqwSlotsInUse[nIndex / SLOT_WORD_BITS].load(std::memory_order_acquire) >>
+                                (nIndex % SLOT_WORD_BITS);
+        if (qwWord != 0)
+        {
+            return static_cast<uint16_t>(nIndex + std::countr_zero(qwWord) + 1);
+        }
+        nIndex = (nIndex / SLOT_WORD_BITS + 1) * SLOT_WORD_BITS;
+    }
+    return 0;
+}
+
+int32_t SrvCountUsedSlots()
+{
+    int32_t nUsed = 0;
+    for (const std::atomic<uint64_t>& qwWord : sgqwSlotsInUse)
+    {
+        nUsed += std::popcount(qwWord.load(std::memory_order_acquire));
+    }
+    return nUsed;
 }
 
 SGAMEDATA* SrvLockGameByKey(uint32_t dwGameKey)
@@ -302,20 +404,28 @@ SGAMEDATA* SrvLockGameByKey(uint32_t dwGameKey)
     {
         return nullptr;
     }
-    BOOL bLocked = 0;
-    GameTableLock(ptTable, &bLocked, __LINE__);
-    SGAMEDATA* ptGame = GameTableFind(ptTable, dwGameKey);
-    // An entry still being created has no lock yet and is passed over.
-    if (ptGame != nullptr && ptGame->_ptLock != nullptr)
+    // The table lock is held only to find the game and try its lock: when a
+    // frame holds the game, the table is released and the search retried, so
+    // a long frame never stalls the lookups of every other game.
+    for (int nTry = 0;; ++nTry)
     {
-        PaluEnterCriticalSection(ptGame->_ptLock, __LINE__);
+        BOOL bLocked = 0;
+        GameTableLock(ptTable, &bLocked, __LINE__);
+        SGAMEDATA* ptGame = GameTableFind(ptTable, dwGameKey);
+        // An entry still being created has no lock yet and is passed over.
+        if (ptGame == nullptr || ptGame->_ptLock == nullptr)
+        {
+            GameTableUnlock(ptTable, &bLocked, __LINE__);
+            return nullptr;
+        }
+        const BOOL bEntered = TryEnterCriticalSection(ptGame->_ptLock);
+        GameTableUnlock(ptTable, &bLocked, __LINE__);
+        if (bEntered)
+        {
+            return ptGame;
+        }
+        sWaitForBusyGame(nTry);
     }
-    else
-    {
-        ptGame = nullptr;
-    }
-    GameTableUnlock(ptTable, &bLocked, __LINE__);
-    return ptGame;
 }
 
 SGAMEDATA* SrvLockGame(uint32_t dwClientId)
@@ -339,29 +449,29 @@ void SrvMakeUniqueGameName(SGAMEDATA* ptGame, const char* szName)
 {
     char szWanted[GAME_NAME_SIZE];
     TesselCopyString(szWanted, szName != nullptr ? szName : "", sizeof(szWanted));
-    if (!sGameNameTaken(ptGame, szWanted))
-    {
-        TesselCopyString(ptGame->szGameName, szWanted, sizeof(ptGame->szGameName));
-        return;
-    }
-    if (TesselStringLength(szWanted) > GAME_NAME_CUT_ABOVE)
+    const CCriticalSectionGuard tGuard(sgptSlotLock);
+    sForgetGameName(ptGame);
+    char szCandidate[GAME_NAME_SIZE];
+    TesselCopyString(szCandidate, szWanted, sizeof(szCandidate));
+    bool bFound = !sGameNameTaken(ptGame->wGameId, szCandidate);
+    if (!bFound && TesselStringLength(szWanted) > GAME_NAME_CUT_ABOVE)
     {
         szWanted[GAME_NAME_CUT_TO] = '\0';
     }
-    char szCandidate[GAME_NAME_SIZE];
-    for (int nSuffix = 0; nSuffix < GAME_NAME_SUFFIXES; ++nSuffix)
+    for (int nSuffix = 0; !bFound && nSuffix < GAME_NAME_SUFFIXES; ++nSuffix)
     {
         TesselFormatString(szCandidate, sizeof(szCandidate), "%s~%d", szWanted, nSuffix);
-        if (!sGameNameTaken(ptGame, szCandidate))
-        {
-            TesselCopyString(ptGame->szGameName, szCandidate, sizeof(ptGame->szGameName));
-            return;
-        }
+        bFound = !sGameNameTaken(ptGame->wGameId, szCandidate);
     }
-    // Every suffix is taken: the game id is unique among running games.
-    szWanted[GAME_NAME_CUT_TO - 1] = '\0';
-    TesselFormatString(ptGame->szGameName, sizeof(ptGame->szGameName), "%s~%u", szWanted,
-                       static_cast<unsigned>(ptGame->wGameId));
+    if (!bFound)
+    {
+        // Every suffix is taken: the game id is unique among running games.
+        szWanted[GAME_NAME_CUT_TO - 1] = '\0';
+        TesselFormatString(szCandidate, sizeof(szCandidate), "%s~%u", szWanted,
+                           static_cast<unsigned>(ptGame->wGameId));
+    }
+    TesselCopyString(ptGame->szGameName, szCandidate, sizeof(ptGame->szGameName));
+    sgtGameNames[sNameKey(ptGame->szGameName)] = ptGame->wGameId;
 }
 
 BOOL SrvCreateNewEmptyGame(const char* szName, const char* szPassword, const char* szDescription,
@@ -452,15 +562,19 @@ void SrvFreeGame(uint32_t dwGameKey, SGAMEDATA* ptGame)
 {
     SrvLog(SRVLOG_LEVEL_SERVER, "[SERVER]  SrvFreeGame:           freeing game %d '%s'", ptGame->wGameId,
            ptGame->szGameName);
+    // No queue may keep pointing at the game's task once the record is freed.
+    TaskRemoveGame(&ptGame->tTask);
     {
         const CCriticalSectionGuard tGuard(sgptSlotLock);
-        for (uint32_t& dwSlot : sgdwGameArray)
+        for (int nIndex = 0; nIndex < MAX_GAMES; ++nIndex)
         {
-            if (dwSlot == dwGameKey)
+            if (sgdwGameArray[nIndex].load(std::memory_order_relaxed) == dwGameKey)
             {
-                dwSlot = 0;
+                sgdwGameArray[nIndex].store(0, std::memory_order_release);
+                sMarkSlotInUse(static_cast<uint16_t>(nIndex + 1), false);
             }
         }
+        sForgetGameName(ptGame);
     }
     MonRegionFreeAll(ptGame->hMemPool, &ptGame->ptMonsterRegions);
     ObjRgnFree(ptGame);
@@ -515,6 +629,7 @@ void SrvDeleteGame(uint32_t dwGameKey)
 
 void SrvShutdownAllGames()
 {
+    TaskFreeQueues();
     SrvForEachGame(
         [](SGAMEDATA* ptGame, uint32_t dwKey)
         {

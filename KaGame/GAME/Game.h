@@ -6,6 +6,7 @@
 #include "KaCommon/UNITS/Seed.h"
 #include "KaGame/GAME/GameTable.h"
 #include "KaGame/GAME/SrvHost.h"
+#include "KaGame/GAME/Task.h"
 #include "KaHeaders/KaTypes.h"
 #include "Platform/Palu/Palu.h"
 
@@ -86,6 +87,7 @@ struct SGAMEDATA
     uint32_t dwFrameLoad;
     uint32_t dwEmptySince;
     uint32_t dwLastInputTime;
+    STASK tTask;
     // Which element the next hit class looks at first; kept per game so that
     // a game replays the same from the same seeds.
     uint8_t bHitClassCounter;
@@ -114,15 +116,20 @@ void SrvUnlockGame(SGAMEDATA* ptGame);
 // The slot cursor: where the next search for a free slot starts.
 uint16_t SrvGetSlotCursor();
 
+// The next slot after wAfter (0: from the start) that holds a key, 0 when none.
+uint16_t SrvNextUsedSlot(uint16_t wAfter);
+// The number of slots holding a key.
+int32_t SrvCountUsedSlots();
+
 // Visits every keyed game with its lock held: fn (ptGame, dwKey) answers true
 // when it has released the game itself (it deleted it), else the lock is left here.
 // Answers whether a game was visited.
 template <typename FN> bool SrvForEachGame(FN&& fn)
 {
     bool bVisited = false;
-    for (int nSlot = 1; nSlot <= MAX_GAMES; ++nSlot)
+    for (uint16_t wSlot = SrvNextUsedSlot(0); wSlot != 0; wSlot = SrvNextUsedSlot(wSlot))
     {
-        const uint32_t dwKey = SrvGetSlotKey(static_cast<uint16_t>(nSlot));
+        const uint32_t dwKey = SrvGetSlotKey(wSlot);
         SGAMEDATA* ptGame = dwKey != 0 ? SrvLockGameByKey(dwKey) : nullptr;
         if (ptGame == nullptr)
         {

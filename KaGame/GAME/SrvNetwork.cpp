@@ -2,6 +2,7 @@
 // the monitor handler.
 #include "KaGame/GAME/SrvNetwork.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "KaGame/GAME/Client.h"
@@ -15,7 +16,7 @@
 namespace
 {
 
-volatile LONG sgnJoinedMonitors = 0;
+std::atomic<int32_t> sgnJoinedMonitors{0};
 
 constexpr int CHEAT_RESULT_ABOVE = 2;
 constexpr uint8_t GAMETYPE_LOG_CHEATS_ONLY = 3;
@@ -135,7 +136,7 @@ void sSendStatistics(uint32_t dwConnection, uint8_t bRequest)
     uint8_t bBlock[STATISTICS_BLOCK_SIZE] = {};
     ptCallbacks->fpGetServerStatistics(bBlock);
     const auto dwAt = [&](int nOffset) { return SCmdGetDword(bBlock, nOffset); };
-    const auto dwMonitors = static_cast<uint32_t>(sgnJoinedMonitors);
+    const auto dwMonitors = static_cast<uint32_t>(sgnJoinedMonitors.load());
     uint8_t bReply[MONITOR_STATISTICS_SIZE] = {bRequest};
     std::memcpy(bReply + 1, bBlock, 40);
     std::memcpy(bReply + 41, bBlock + 40, STATISTICS_TEXT_SIZE);
@@ -304,13 +305,13 @@ void SrvProcessMonitorMessage(const SNETPACKET* ptPacket, int nLength)
         sSendStatistics(dwConnection, ptPacket->bMessage[1]);
         break;
     case MONITOR_JOIN:
-        InterlockedIncrement(&sgnJoinedMonitors);
+        ++sgnJoinedMonitors;
         sSendMonitorReply(dwConnection, MONITOR_JOIN);
         break;
     case MONITOR_LEAVE:
         sSendMonitorReply(dwConnection, MONITOR_LEAVE);
         KaNetCloseClient(dwConnection);
-        InterlockedDecrement(&sgnJoinedMonitors);
+        --sgnJoinedMonitors;
         break;
     case MONITOR_INFO:
         sSendMonitorReply(dwConnection, MONITOR_INFO);
@@ -342,5 +343,5 @@ void SrvSendGameList(uint32_t dwClientId)
 
 int32_t SrvGetJoinedMonitors()
 {
-    return sgnJoinedMonitors;
+    return sgnJoinedMonitors.load();
 }

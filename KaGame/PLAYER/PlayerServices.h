@@ -14,6 +14,10 @@ struct SGAMEDATA;
 // player that has no callback of its own.
 void PlayerDoEvent(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t eKind, int32_t nData, int32_t nValue);
 
+// Sends a notice (at most 255 characters) to every client of the game as
+// server command 0x26.
+void PlayerMsgBroadcastNotice(SGAMEDATA* ptGame, const char* szText, int32_t nFlag);
+
 // The client-command chart: 0 done, 1 ignored, 2 refused, 3 malformed or
 // cheating. The message stays the caller's.
 int32_t PlayerMsgDispatch(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessage, int32_t nSize);

@@ -15,8 +15,10 @@
 #include "KaGame/Ai/AiServices.h"
 #include "KaGame/GAME/Client.h"
 #include "KaGame/GAME/Game.h"
+#include "KaGame/GAME/SCmd.h"
 #include "KaGame/UNIT/PlayerList.h"
 #include "KaGame/UNIT/SUnit.h"
+#include "Platform/Tessel/Tessel.h"
 
 namespace
 {
@@ -283,5 +285,23 @@ void StartModeXY(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t, int32_t nMode, int32
     if (hPlayer != nullptr)
     {
         SUnitSetMode(ptGame, hPlayer, nMode);
+    }
+}
+
+void PlayerMsgBroadcastNotice(SGAMEDATA* ptGame, const char* szText, int32_t)
+{
+    // Stand-in: the notice goes as a plain 0x26 chat record (chat type 4, no
+    // sender) with the text cut to 255 characters; the real one keeps that cut.
+    constexpr uint8_t NOTICE_CHAT_TYPE = 4;
+    SCHATDATA tChat{};
+    tChat.bHeader[0] = SCMD_CHAT;
+    tChat.bHeader[1] = NOTICE_CHAT_TYPE;
+    TesselCopyString(reinterpret_cast<char*>(tChat.bCustomText), szText != nullptr ? szText : "",
+                     CHAT_MAX_CHAR_LENGTH);
+    for (SCLIENT* ptClient = ClientGetFirstOfGame(ptGame); ptClient != nullptr;
+         ptClient = ClientGetNext(ptClient))
+    {
+        SCHATDATA tCopy = tChat;
+        SCmdSendChatMessage(ptClient, &tCopy);
     }
 }

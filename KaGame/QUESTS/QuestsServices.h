@@ -16,6 +16,9 @@ void QUESTSFreeGame(SGAMEDATA* ptGame);
 // Runs the due quest timers (every 20 frames).
 void QUESTSRunTimers(SGAMEDATA* ptGame);
 
+// The quest switch that a debugging export reaches.
+void QUESTSDisablePickSet();
+
 // Frees every node of a unit's quest links.
 void QUESTSFreeUnitLinks(SGAMEDATA* ptGame, SQUESTUNITLINK* ptFirst);
 

@@ -20,6 +20,11 @@ void QUESTSRunTimers(SGAMEDATA*)
     // Stand-in: a game has no quest timers yet.
 }
 
+void QUESTSDisablePickSet()
+{
+    // Stand-in: the quests keep no switch yet, so there is nothing to disable.
+}
+
 void QUESTSFreeUnitLinks(SGAMEDATA*, SQUESTUNITLINK*)
 {
     // Stand-in: no unit carries quest links yet. The real code frees every

@@ -20,7 +20,7 @@
 #include "KaCommon/UNITS/UnitCombat.h"
 #include "KaCommon/UNITS/UnitFinds.h"
 #include "KaCommon/UNITS/UnitMode.h"
-#include "KaGame/DEBUG/DebugDamage.h"
+#include "KaGame/DEBUG/Debug.h"
 #include "KaGame/GAME/Game.h"
 #include "KaGame/MISSILES/MissileServices.h"
 #include "KaGame/MONSTER/MonsterServices.h"

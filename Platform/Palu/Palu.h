@@ -303,3 +303,12 @@ uint8_t PaluHashString(const char* szText);
 // back its low 14 bits (two nonzero bytes cannot hold every 16-bit value).
 void PaluEncodeWord(uint16_t wValue, uint8_t* pbOut);
 uint16_t PaluDecodeWord(const uint8_t* pbIn);
+
+// ---------------------------------------------------------------------------
+// Angles
+// ---------------------------------------------------------------------------
+
+// Cosine and sine of an angle counted 512 to a full turn (any integer; it is
+// taken modulo 512).
+float PaluGetCosine(int32_t nAngle);
+float PaluGetSine(int32_t nAngle);

@@ -22,6 +22,11 @@ void EnterCriticalSection(CRITICAL_SECTION* ptSection)
     ptSection->tMutex.lock();
 }
 
+BOOL TryEnterCriticalSection(CRITICAL_SECTION* ptSection)
+{
+    return ptSection->tMutex.try_lock() ? 1 : 0;
+}
+
 void LeaveCriticalSection(CRITICAL_SECTION* ptSection)
 {
     ptSection->tMutex.unlock();

@@ -29,6 +29,8 @@ struct CRITICAL_SECTION
 void InitializeCriticalSection(CRITICAL_SECTION* ptSection);
 void DeleteCriticalSection(CRITICAL_SECTION* ptSection);
 void EnterCriticalSection(CRITICAL_SECTION* ptSection);
+// Enters when no other thread holds the section; nonzero when entered.
+BOOL TryEnterCriticalSection(CRITICAL_SECTION* ptSection);
 void LeaveCriticalSection(CRITICAL_SECTION* ptSection);
 
 // Holds a critical section for the lifetime of the guard.

@@ -68,6 +68,26 @@ TEST_F(GameTest, CollidingNamesGetNumberedSuffixes)
     }
 }
 
+// The names of running games are kept as the games come and go: a deleted
+// game's name is free again, and names compare without regard to case.
+TEST_F(GameTest, NamesOfDeletedGamesAreFreeAndCompareWithoutCase)
+{
+    const uint16_t wFirst = m_tHost.CreateGame("Room");
+    const uint16_t wSecond = m_tHost.CreateGame("rOOM");
+    EXPECT_EQ(sGameName(wSecond), "rOOM~0");
+    SrvDeleteGame(SrvGetSlotKey(wFirst));
+    EXPECT_EQ(sGameName(m_tHost.CreateGame("ROOM")), "ROOM");
+    SrvDeleteGame(SrvGetSlotKey(wSecond));
+    EXPECT_EQ(sGameName(m_tHost.CreateGame("room~0")), "room~0");
+    // A game whose every suffix is taken is named after its game id.
+    for (int nSuffix = 0; nSuffix < 99; ++nSuffix)
+    {
+        ASSERT_NE(m_tHost.CreateGame("Room"), 0);
+    }
+    const uint16_t wLast = m_tHost.CreateGame("Room");
+    EXPECT_EQ(sGameName(wLast), "Room~" + std::to_string(wLast));
+}
+
 TEST_F(GameTest, SlotCursorContinuesAfterDeletion)
 {
     for (int nGame = 1; nGame <= 10; ++nGame)

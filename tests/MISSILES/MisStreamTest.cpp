@@ -3,6 +3,8 @@
 // segment lengths, the stream record's life and the hit test over the steps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include "KaCommon/COLLISN/Collision.h"
@@ -63,16 +65,34 @@ protected:
     }
     void TearDown() override { MisStreamFree(m_hMissile); }
 
-    // The missile's path steps: (x, 5) for each x.
-    void SetSteps(int32_t nFirstX, int32_t nSteps)
+    // Aims the missile where the path that the stream recomputes (a search
+    // of type 16) has nSteps steps, keeping the missile's seed so that the
+    // stream's own recompute finds the same steps; answers them.
+    std::vector<SPATHPOINT> SetSteps(int32_t nSteps)
     {
-        SPATHPOINT* ptSteps = nullptr;
-        PathGetSteps(m_hMissile->hPath, &ptSteps);
-        for (int32_t nStep = 0; nStep < nSteps; ++nStep)
+        const HPATH hPath = m_hMissile->hPath;
+        const SSEED tSeed = m_hMissile->tSeed;
+        for (int32_t nY = 1; nY < 20; ++nY)
         {
-            ptSteps[nStep] = SPATHPOINT{static_cast<uint16_t>(nFirstX + nStep), 5};
+            for (int32_t nX = 1; nX < 20; ++nX)
+            {
+                m_hMissile->tSeed = tSeed;
+                PathSetTargetPos(hPath, nX, nY);
+                PathSetType(hPath, PATH_TYPE_IDASTAR2);
+                const int32_t nFound = PathUpdate(hPath, m_hMissile, 0);
+                SPATHPOINT* ptSteps = nullptr;
+                PathGetSteps(hPath, &ptSteps);
+                const std::vector<SPATHPOINT> vSteps(ptSteps, ptSteps + nFound);
+                m_hMissile->tSeed = tSeed;
+                PathSetTargetPos(hPath, nX, nY);
+                if (nFound == nSteps)
+                {
+                    return vSteps;
+                }
+            }
         }
-        PathSetNumSteps(m_hMissile->hPath, nSteps);
+        ADD_FAILURE() << "no target gives " << nSteps << " steps";
+        return {};
     }
 
     std::vector<uint32_t> Elements() const
@@ -91,11 +111,11 @@ protected:
     SRECORDER m_tRecorder;
 };
 
-TEST_F(MisStreamTest, PathOfOneStepMakesNothing)
+TEST_F(MisStreamTest, PathWithoutStepsMakesNothing)
 {
     MisStreamAlloc(m_hMissile);
-    SetSteps(2, 1);
-    EXPECT_EQ(Update(8, 2), 1);
+    PathSetTargetPos(m_hMissile->hPath, 15, 15); // its own cell: no steps
+    EXPECT_EQ(Update(8, 2), 0);
     EXPECT_TRUE(m_tRecorder.vCalls.empty());
     EXPECT_TRUE(sgvFreed.empty());
 }
@@ -103,19 +123,21 @@ TEST_F(MisStreamTest, PathOfOneStepMakesNothing)
 TEST_F(MisStreamTest, SegmentsStartEveryStepsPerSegmentSteps)
 {
     MisStreamAlloc(m_hMissile);
-    SetSteps(2, 9); // M = 8; T = 8, L = 2: N = 4, Q = 2
+    const std::vector<SPATHPOINT> vSteps = SetSteps(9); // M = 8; T = 8, L = 2: N = 4, Q = 2
     EXPECT_EQ(Update(8, 2), 8);
     EXPECT_EQ(Elements(), (std::vector<uint32_t>{1008, 1008, 2008, 1006, 2006, 1004, 2004, 1002}));
     EXPECT_EQ(m_tRecorder.vCalls.size(), 8u);
     // Each element faces from the next step back to its own.
-    EXPECT_EQ(m_tRecorder.vCalls[0].nDirection, PathComputeDirection(3, 5, 2, 5));
+    ASSERT_EQ(vSteps.size(), 9u);
+    EXPECT_EQ(m_tRecorder.vCalls[0].nDirection,
+              PathComputeDirection(vSteps[1].wX, vSteps[1].wY, vSteps[0].wX, vSteps[0].wY));
     EXPECT_TRUE(sgvFreed.empty());
 }
 
 TEST_F(MisStreamTest, FewerStepsThanSegmentsAddExtraElements)
 {
     MisStreamAlloc(m_hMissile);
-    SetSteps(2, 3); // M = 2; T = 10, L = 2: N = 5, Q = 0, F = 6
+    SetSteps(3); // M = 2; T = 10, L = 2: N = 5, Q = 0, F = 6
     EXPECT_EQ(Update(10, 2), 5);
     std::vector<std::pair<int32_t, int32_t>> vKindAndRemaining;
     for (const SCREATECALL& tCall : m_tRecorder.vCalls)
@@ -130,9 +152,9 @@ TEST_F(MisStreamTest, FewerStepsThanSegmentsAddExtraElements)
 TEST_F(MisStreamTest, ShorterPathFreesTheEntriesBeyondIt)
 {
     MisStreamAlloc(m_hMissile);
-    SetSteps(2, 9);
+    SetSteps(9);
     Update(8, 2);
-    SetSteps(2, 4); // M = 3
+    SetSteps(4); // M = 3
     EXPECT_EQ(Update(8, 2), 8);
     EXPECT_EQ(sgvFreed, (std::vector<uint32_t>{1006, 2006, 1004, 2004, 1002}));
     const std::vector<uint32_t> vElements = Elements();
@@ -142,7 +164,7 @@ TEST_F(MisStreamTest, ShorterPathFreesTheEntriesBeyondIt)
 TEST_F(MisStreamTest, SegmentLengthsThatCannotDivideAreRefused)
 {
     MisStreamAlloc(m_hMissile);
-    SetSteps(2, 5);
+    SetSteps(5);
     const katest::LogCapture tLog;
     for (const auto& [nTotal, nSegment] : {std::pair{8, 0}, std::pair{1, 2}, std::pair{8, -2}})
     {
@@ -154,7 +176,7 @@ TEST_F(MisStreamTest, SegmentLengthsThatCannotDivideAreRefused)
 
 TEST_F(MisStreamTest, UpdateNeedsTheStreamAndACreateCallback)
 {
-    SetSteps(2, 3);
+    SetSteps(3);
     EXPECT_DEATH(Update(8, 2), "ptStream");
     MisStreamAlloc(m_hMissile);
     EXPECT_DEATH(MisStreamUpdate(&m_tRecorder, m_hMissile, 8, 2, nullptr, &sFree), "pfnCreate");
@@ -177,15 +199,29 @@ TEST_F(MisStreamTest, StreamIsKeptUntilFreedAndThenForgotten)
 TEST_F(MisStreamTest, HitTestReportsUnitsOnStepsWhoseBitsMeetTheMask)
 {
     constexpr uint32_t kMissileBlock = 0x4;
+    const std::vector<SPATHPOINT> vSteps = SetSteps(7);
+    ASSERT_EQ(vSteps.size(), 7u);
+    // Three steps apart, so that footprints of size 1 do not meet.
+    auto fnApart = [](const SPATHPOINT& tA, const SPATHPOINT& tB)
+    { return std::abs(tA.wX - tB.wX) > 1 || std::abs(tA.wY - tB.wY) > 1; };
+    const SPATHPOINT tStruck = vSteps[2];
+    const auto itEmpty = std::find_if(vSteps.begin(), vSteps.end(),
+                                      [&](const SPATHPOINT& tStep) { return fnApart(tStep, tStruck); });
+    ASSERT_NE(itEmpty, vSteps.end());
+    const auto itPassed = std::find_if(vSteps.begin(), vSteps.end(),
+                                       [&](const SPATHPOINT& tStep)
+                                       { return fnApart(tStep, tStruck) && fnApart(tStep, *itEmpty); });
+    ASSERT_NE(itPassed, vSteps.end());
     std::vector<uint16_t> vMasks(20 * 20, 0);
-    vMasks[5 * 20 + 4] = kMissileBlock; // a unit stands here: hit
-    vMasks[5 * 20 + 6] = kMissileBlock; // nobody here
+    auto fnCell = [&vMasks](const SPATHPOINT& tPoint) -> uint16_t&
+    { return vMasks[tPoint.wY * 20u + tPoint.wX]; };
+    fnCell(tStruck) = kMissileBlock;  // a unit stands here: hit
+    fnCell(*itEmpty) = kMissileBlock; // nobody here
     SCOLLISIONMAP tMap{m_tUnits.Room()->tCoords, vMasks.data()};
     m_tUnits.Room()->ptCollisionMap = &tMap;
     // Players: their size needs no tables.
-    const HUNIT hStruck = m_tUnits.Place(UNIT_PLAYER, 0, 4, 5);
-    m_tUnits.Place(UNIT_PLAYER, 0, 8, 5); // no bits under it: passed by
-    SetSteps(2, 7);
+    const HUNIT hStruck = m_tUnits.Place(UNIT_PLAYER, 0, tStruck.wX, tStruck.wY);
+    m_tUnits.Place(UNIT_PLAYER, 0, itPassed->wX, itPassed->wY); // no bits under it: passed by
     MisStreamHitTest(m_hMissile, kMissileBlock, 1, &sHit);
     EXPECT_EQ(sgvHits, std::vector<HUNIT>{hStruck});
     MisStreamHitTest(m_hMissile, 0x1, 1, &sHit); // other bits: nothing more

@@ -1,0 +1,504 @@
+// Task queues for worker threads and the task runner.
+#include "KaGame/GAME/Task.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <new>
+#include <vector>
+
+#include "KaGame/GAME/Client.h"
+#include "KaGame/GAME/Frame.h"
+#include "KaGame/GAME/Game.h"
+#include "KaGame/GAME/SCmdQueue.h"
+#include "Platform/Palu/Palu.h"
+
+namespace
+{
+
+// Created with the library and kept until it is unloaded.
+CRITICAL_SECTION sgtBalanceLock;
+std::array<CRITICAL_SECTION, TASKQSLOTS> sgtSlotLocks;
+
+// Under the balance lock (the slot pointers also under their slot's lock).
+std::array<STASKQ*, TASKQSLOTS> sgptQueues{};
+STASKQ* sgptBalanceFirst = nullptr; // circular, least loaded first
+uint32_t sgdwQueuesCreated = 0;
+int32_t sgnTotalTasks = 0;
+// Running tasks whose game was freed: their workers drop them.
+std::vector<const STASK*> sgvCancelled;
+
+std::atomic<bool> sgbHighResolution{false};
+std::atomic<int64_t> sgnFrequency{0};
+
+uint32_t sSlot(int32_t nSlot)
+{
+    return static_cast<uint32_t>(nSlot) % TASKQSLOTS;
+}
+
+STASKQ* sQueue(uint32_t dwSlot)
+{
+    STASKQ* ptQueue = sgptQueues[dwSlot];
+    PALU_ASSERT_TEXT(ptQueue == nullptr || ptQueue->dwTaskQ < TASKQSLOTS, "ptTaskQ->dwTaskQ < TASKQSLOTS");
+    return ptQueue;
+}
+
+// ---- the queue's task list, ordered by due time (wrap-safe) ----
+
+void sUnlinkTask(STASKQ* ptQueue, STASK* ptTask)
+{
+    PALU_ASSERT_TEXT(ptQueue != nullptr, "ptList");
+    PALU_ASSERT_TEXT(ptTask != nullptr, "ptLink");
+    (ptTask->ptPrev != nullptr ? ptTask->ptPrev->ptNext : ptQueue->ptFirst) = ptTask->ptNext;
+    (ptTask->ptNext != nullptr ? ptTask->ptNext->ptPrev : ptQueue->ptLast) = ptTask->ptPrev;
+    ptTask->ptPrev = nullptr;
+    ptTask->ptNext = nullptr;
+}
+
+void sInsertAfter(STASKQ* ptQueue, STASK* ptPrev, STASK* ptTask)
+{
+    PALU_ASSERT_TEXT(ptQueue != nullptr, "ptList");
+    PALU_ASSERT_TEXT(ptTask != nullptr, "ptLink");
+    ptTask->ptPrev = ptPrev;
+    ptTask->ptNext = ptPrev != nullptr ? ptPrev->ptNext : ptQueue->ptFirst;
+    (ptPrev != nullptr ? ptPrev->ptNext : ptQueue->ptFirst) = ptTask;
+    (ptTask->ptNext != nullptr ? ptTask->ptNext->ptPrev : ptQueue->ptLast) = ptTask;
+}
+
+// Inserts after the last task due no later than it, walking from the end
+// where the later due times are; equal due times keep their order.
+void sInsertInDueOrder(STASKQ* ptQueue, STASK* ptTask)
+{
+    STASK* ptPrev = ptQueue->ptLast;
+    while (ptPrev != nullptr && !TickReached(ptTask->dwDue, ptPrev->dwDue))
+    {
+        ptPrev = ptPrev->ptPrev;
+    }
+    sInsertAfter(ptQueue, ptPrev, ptTask);
+    ptTask->eState = TASKSTATE::Queued;
+    ptTask->dwTaskQ = ptQueue->dwTaskQ;
+}
+
+// ---- the balance list ----
+
+void sBalanceUnlink(STASKQ* ptQueue)
+{
+    if (ptQueue->ptBalanceNext == ptQueue)
+    {
+        sgptBalanceFirst = nullptr;
+    }
+    else
+    {
+        ptQueue->ptBalancePrev->ptBalanceNext = ptQueue->ptBalanceNext;
+        ptQueue->ptBalanceNext->ptBalancePrev = ptQueue->ptBalancePrev;
+        if (sgptBalanceFirst == ptQueue)
+        {
+            sgptBalanceFirst = ptQueue->ptBalanceNext;
+        }
+    }
+    ptQueue->ptBalancePrev = nullptr;
+    ptQueue->ptBalanceNext = nullptr;
+}
+
+// Links the queue at the end of the circular list (or at the front).
+void sBalanceLink(STASKQ* ptQueue, bool bFront)
+{
+    if (sgptBalanceFirst == nullptr)
+    {
+        ptQueue->ptBalancePrev = ptQueue;
+        ptQueue->ptBalanceNext = ptQueue;
+        sgptBalanceFirst = ptQueue;
+        return;
+    }
+    STASKQ* ptLast = sgptBalanceFirst->ptBalancePrev;
+    ptQueue->ptBalancePrev = ptLast;
+    ptQueue->ptBalanceNext = sgptBalanceFirst;
+    ptLast->ptBalanceNext = ptQueue;
+    sgptBalanceFirst->ptBalancePrev = ptQueue;
+    if (bFront)
+    {
+        sgptBalanceFirst = ptQueue;
+    }
+}
+
+void sBalanceMove(STASKQ* ptQueue, bool bFront)
+{
+    sBalanceUnlink(ptQueue);
+    sBalanceLink(ptQueue, bFront);
+}
+
+// Re-links every queue from least to most loaded (after a new queue took its share).
+void sBalanceSort()
+{
+    std::vector<STASKQ*> vQueues;
+    for (STASKQ* ptQueue : sgptQueues)
+    {
+        if (ptQueue != nullptr)
+        {
+            vQueues.push_back(ptQueue);
+        }
+    }
+    std::stable_sort(vQueues.begin(), vQueues.end(),
+                     [](const STASKQ* ptA, const STASKQ* ptB) { return ptA->nTasks < ptB->nTasks; });
+    sgptBalanceFirst = nullptr;
+    for (STASKQ* ptQueue : vQueues)
+    {
+        sBalanceLink(ptQueue, false);
+    }
+}
+
+// Moves the last listed task of one queue into another, in due order; false
+// when the source lists none (all its tasks are running).
+bool sMoveLastTask(STASKQ* ptFrom, STASKQ* ptTo)
+{
+    STASK* ptTask = nullptr;
+    {
+        const CCriticalSectionGuard tGuard(&sgtSlotLocks[ptFrom->dwTaskQ]);
+        ptTask = ptFrom->ptLast;
+        if (ptTask == nullptr)
+        {
+            return false;
+        }
+        sUnlinkTask(ptFrom, ptTask);
+        --ptFrom->nTasks;
+    }
+    const CCriticalSectionGuard tGuard(&sgtSlotLocks[ptTo->dwTaskQ]);
+    sInsertInDueOrder(ptTo, ptTask);
+    ++ptTo->nTasks;
+    return true;
+}
+
+bool sIsCancelled(const STASK* ptTask)
+{
+    return std::find(sgvCancelled.begin(), sgvCancelled.end(), ptTask) != sgvCancelled.end();
+}
+
+void sForgetCancelled(const STASK* ptTask)
+{
+    sgvCancelled.erase(std::remove(sgvCancelled.begin(), sgvCancelled.end(), ptTask), sgvCancelled.end());
+}
+
+// The queue of dwSlot has lost a task (its game went): balances against the
+// most loaded queue; under the balance lock.
+void sAccountLostTask(uint32_t dwSlot)
+{
+    STASKQ* ptQueue = sQueue(dwSlot);
+    if (ptQueue == nullptr)
+    {
+        --sgnTotalTasks;
+        return;
+    }
+    PALU_ASSERT_TEXT(sgptBalanceFirst != nullptr, "ptTaskQTailLink");
+    STASKQ* ptFullest = sgptBalanceFirst->ptBalancePrev;
+    STASKQ* ptLoser = ptQueue;
+    if (ptFullest != ptQueue && ptFullest->nTasks == ptQueue->nTasks + 1)
+    {
+        // The fullest queue hands over its last task; this queue keeps its count.
+        PALU_ASSERT_TEXT(ptFullest->ptBalanceNext != nullptr, "ptTaskBalanceLink");
+        if (sMoveLastTask(ptFullest, ptQueue))
+        {
+            ptLoser = ptFullest;
+        }
+    }
+    --ptQueue->nTasks;
+    sBalanceMove(ptLoser, true);
+    --sgnTotalTasks;
+}
+
+} // namespace
+
+void TaskRequeue(STASK* ptTask)
+{
+    const CCriticalSectionGuard tBalance(&sgtBalanceLock);
+    if (sIsCancelled(ptTask))
+    {
+        sForgetCancelled(ptTask);
+        return;
+    }
+    const uint32_t dwSlot = ptTask->dwTaskQ;
+    const CCriticalSectionGuard tGuard(&sgtSlotLocks[dwSlot]);
+    STASKQ* ptQueue = sQueue(dwSlot);
+    if (ptQueue == nullptr)
+    {
+        ptTask->eState = TASKSTATE::Idle;
+        return;
+    }
+    ptTask->dwDue += TASK_PERIOD_MS;
+    sInsertInDueOrder(ptQueue, ptTask);
+}
+
+namespace
+{
+
+// Whether the game's input timed out (seconds of the input clock).
+bool sInputTimedOut(const SGAMEDATA* ptGame)
+{
+    return ptGame->dwLastInputTime == TASK_INPUT_EXPIRED ||
+           TickElapsed(PaluGetTime(), ptGame->dwLastInputTime) > TASK_INPUT_TIMEOUT;
+}
+
+void sEndAllClients(SGAMEDATA* ptGame)
+{
+    for (SCLIENT* ptClient = ClientGetFirstOfGame(ptGame); ptClient != nullptr;)
+    {
+        SCLIENT* ptNext = ClientGetNext(ptClient);
+        const uint32_t dwClientId = ClientGetId(ptClient);
+        SCmdSendConnectionEnd(dwClientId);
+        SCmdSendGameExitDirect(dwClientId);
+        ClientRemoveFromGame(ptGame, dwClientId, 0);
+        ptClient = ptNext;
+    }
+}
+
+} // namespace
+
+uint32_t TaskNow()
+{
+    if (sgbHighResolution.load())
+    {
+        LARGE_INTEGER tCounter{};
+        QueryPerformanceCounter(&tCounter);
+        return static_cast<uint32_t>(tCounter.QuadPart * 1000 / sgnFrequency.load());
+    }
+    return GetTickCount();
+}
+
+BOOL TaskInitTimer()
+{
+    LARGE_INTEGER tFrequency{};
+    const bool bHigh = QueryPerformanceFrequency(&tFrequency) != 0 && tFrequency.QuadPart > 0;
+    sgnFrequency = bHigh ? tFrequency.QuadPart : 0;
+    sgbHighResolution = bHigh;
+    return bHigh ? 1 : 0;
+}
+
+void TaskFreeQueues()
+{
+    const CCriticalSectionGuard tBalance(&sgtBalanceLock);
+    for (uint32_t dwSlot = 0; dwSlot < TASKQSLOTS; ++dwSlot)
+    {
+        const CCriticalSectionGuard tGuard(&sgtSlotLocks[dwSlot]);
+        STASKQ* ptQueue = sgptQueues[dwSlot];
+        if (ptQueue == nullptr)
+        {
+            continue;
+        }
+        while (ptQueue->ptFirst != nullptr)
+        {
+            STASK* ptTask = ptQueue->ptFirst;
+            sUnlinkTask(ptQueue, ptTask);
+            ptTask->eState = TASKSTATE::Idle;
+        }
+        sBalanceUnlink(ptQueue);
+        sgptQueues[dwSlot] = nullptr;
+        PaluFreeMemory(ptQueue, __FILE__, __LINE__);
+    }
+    sgdwQueuesCreated = 0;
+    sgnTotalTasks = 0;
+}
+
+int32_t TaskCreateQueue()
+{
+    const CCriticalSectionGuard tBalance(&sgtBalanceLock);
+    const uint32_t dwSlot = sgdwQueuesCreated % TASKQSLOTS;
+    ++sgdwQueuesCreated;
+    {
+        const CCriticalSectionGuard tGuard(&sgtSlotLocks[dwSlot]);
+        if (sgptQueues[dwSlot] != nullptr)
+        {
+            return static_cast<int32_t>(dwSlot);
+        }
+        auto* ptQueue = static_cast<STASKQ*>(PaluAllocMemory(sizeof(STASKQ), __FILE__, __LINE__));
+        PALU_ASSERT(ptQueue != nullptr);
+        ptQueue->dwTaskQ = dwSlot;
+        sgptQueues[dwSlot] = ptQueue;
+    }
+    STASKQ* ptNew = sgptQueues[dwSlot];
+    // Takes tasks from the ends of the fullest queues until every count is within one.
+    for (;;)
+    {
+        STASKQ* ptFullest = nullptr;
+        for (STASKQ* ptQueue : sgptQueues)
+        {
+            if (ptQueue != nullptr && ptQueue != ptNew && ptQueue->ptLast != nullptr &&
+                (ptFullest == nullptr || ptQueue->nTasks > ptFullest->nTasks))
+            {
+                ptFullest = ptQueue;
+            }
+        }
+        if (ptFullest == nullptr || ptFullest->nTasks <= ptNew->nTasks + 1 ||
+            !sMoveLastTask(ptFullest, ptNew))
+        {
+            break;
+        }
+    }
+    sBalanceSort();
+    // A new queue starts the balance list when it ties with the least loaded.
+    if (sgptBalanceFirst != ptNew && sgptBalanceFirst->nTasks == ptNew->nTasks)
+    {
+        sBalanceMove(ptNew, true);
+    }
+    return static_cast<int32_t>(dwSlot);
+}
+
+BOOL TaskAddGame(STASK* ptTask, int32_t eType, uint32_t dwGameKey)
+{
+    const CCriticalSectionGuard tBalance(&sgtBalanceLock);
+    if (ptTask->eState != TASKSTATE::Idle)
+    {
+        PaluAssertWarn("ptTask is already queued", __FILE__, __LINE__);
+        return 0;
+    }
+    // A task at this address may be remembered from a freed game.
+    sForgetCancelled(ptTask);
+    if (sgptBalanceFirst == nullptr)
+    {
+        return 0;
+    }
+    ptTask->dwDue = TaskNow();
+    ptTask->eType = eType;
+    ptTask->dwGameKey = dwGameKey;
+    STASKQ* ptQueue = sgptBalanceFirst;
+    {
+        const CCriticalSectionGuard tGuard(&sgtSlotLocks[ptQueue->dwTaskQ]);
+        sInsertAfter(ptQueue, nullptr, ptTask);
+        ptTask->eState = TASKSTATE::Queued;
+        ptTask->dwTaskQ = ptQueue->dwTaskQ;
+        ++ptQueue->nTasks;
+    }
+    ++sgnTotalTasks;
+    sBalanceMove(ptQueue, false);
+    return 1;
+}
+
+int32_t TaskPopDueTask(int32_t nSlot, STASK** pptTask)
+{
+    *pptTask = nullptr;
+    const uint32_t dwSlot = sSlot(nSlot);
+    const CCriticalSectionGuard tGuard(&sgtSlotLocks[dwSlot]);
+    STASKQ* ptQueue = sQueue(dwSlot);
+    if (ptQueue == nullptr || ptQueue->ptFirst == nullptr)
+    {
+        return TASK_WAIT_NONE_MS;
+    }
+    STASK* ptTask = ptQueue->ptFirst;
+    const auto nWait = static_cast<int32_t>(TickElapsed(ptTask->dwDue, TaskNow()));
+    if (nWait <= 0)
+    {
+        sUnlinkTask(ptQueue, ptTask);
+        ptTask->eState = TASKSTATE::Running;
+        *pptTask = ptTask;
+    }
+    return nWait;
+}
+
+int32_t TaskGetWaitTime(int32_t nSlot)
+{
+    const uint32_t dwSlot = sSlot(nSlot);
+    const CCriticalSectionGuard tGuard(&sgtSlotLocks[dwSlot]);
+    STASKQ* ptQueue = sQueue(dwSlot);
+    if (ptQueue == nullptr || ptQueue->ptFirst == nullptr)
+    {
+        return TASK_WAIT_NONE_MS;
+    }
+    return static_cast<int32_t>(TickElapsed(ptQueue->ptFirst->dwDue, TaskNow()));
+}
+
+void sSrvTaskProcessGame(int32_t, STASK* ptTask)
+{
+    PALU_ASSERT_TEXT(ptTask != nullptr, "ptTask");
+    uint32_t dwKey = 0;
+    {
+        // The task is read only while its game is known to live.
+        const CCriticalSectionGuard tBalance(&sgtBalanceLock);
+        if (sIsCancelled(ptTask))
+        {
+            sForgetCancelled(ptTask);
+            return;
+        }
+        PALU_ASSERT_TEXT(ptTask->eType == TASK_PROCESSGAME, "ptTask->eType == TASK_PROCESSGAME");
+        dwKey = ptTask->dwGameKey;
+    }
+    SGAMEDATA* ptGame = SrvLockGameByKey(dwKey);
+    if (ptGame == nullptr)
+    {
+        const CCriticalSectionGuard tBalance(&sgtBalanceLock);
+        sForgetCancelled(ptTask);
+        return;
+    }
+    SrvProcessGameFrame(ptGame);
+    SrvSendGameMsgs(ptGame, 0);
+    bool bDelete = false;
+    if (sInputTimedOut(ptGame))
+    {
+        sEndAllClients(ptGame);
+        SrvLog(SRVLOG_LEVEL_SERVER, "[SERVER]  Deleting game from sSrvTaskProcessGame(), I/O timeout");
+        bDelete = true;
+    }
+    else if (SrvEmptyGameDue(ptGame, GetTickCount()))
+    {
+        SrvLog(SRVLOG_LEVEL_SERVER, "[SERVER]  Deleting game from sSrvTaskProcessGame(), empty game");
+        bDelete = true;
+    }
+    SrvUnlockGame(ptGame);
+    if (!bDelete)
+    {
+        TaskRequeue(ptTask);
+        return;
+    }
+    // Freeing the game takes its task out of the queues and balances them.
+    SrvDeleteGame(dwKey);
+    const CCriticalSectionGuard tBalance(&sgtBalanceLock);
+    sForgetCancelled(ptTask);
+}
+
+void TaskRemoveGame(STASK* ptTask)
+{
+    const CCriticalSectionGuard tBalance(&sgtBalanceLock);
+    const TASKSTATE eState = ptTask->eState;
+    if (eState == TASKSTATE::Idle)
+    {
+        return;
+    }
+    const uint32_t dwSlot = ptTask->dwTaskQ % TASKQSLOTS;
+    if (eState == TASKSTATE::Queued)
+    {
+        const CCriticalSectionGuard tGuard(&sgtSlotLocks[dwSlot]);
+        STASKQ* ptQueue = sQueue(dwSlot);
+        PALU_ASSERT_TEXT(ptQueue != nullptr, "ptList");
+        sUnlinkTask(ptQueue, ptTask);
+    }
+    else
+    {
+        sgvCancelled.push_back(ptTask);
+    }
+    ptTask->eState = TASKSTATE::Idle;
+    sAccountLostTask(dwSlot);
+}
+
+int32_t TaskGetQueueCount(int32_t nSlot)
+{
+    const CCriticalSectionGuard tBalance(&sgtBalanceLock);
+    const STASKQ* ptQueue = sQueue(sSlot(nSlot));
+    return ptQueue != nullptr ? ptQueue->nTasks : -1;
+}
+
+int32_t TaskGetTotal()
+{
+    const CCriticalSectionGuard tBalance(&sgtBalanceLock);
+    return sgnTotalTasks;
+}
+
+int32_t TaskCountListed(int32_t nSlot)
+{
+    const uint32_t dwSlot = sSlot(nSlot);
+    const CCriticalSectionGuard tGuard(&sgtSlotLocks[dwSlot]);
+    const STASKQ* ptQueue = sQueue(dwSlot);
+    int32_t nListed = 0;
+    for (const STASK* ptTask = ptQueue != nullptr ? ptQueue->ptFirst : nullptr; ptTask != nullptr;
+         ptTask = ptTask->ptNext)
+    {
+        ++nListed;
+    }
+    return nListed;
+}
