@@ -37,4 +37,6 @@ struct SMONSTERDATA
     // What the owner's client was last told of the monster's life (0x7F).
     uint32_t dwLastLifePercent;
     int32_t nLifeSmallChanges;
+    // The id of the one summon of its kind the monster may have (game server).
+    uint32_t dwExclusiveSummonId;
 };

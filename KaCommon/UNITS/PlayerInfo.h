@@ -40,6 +40,15 @@ struct SPARTYUPDATE
 };
 
 // From the player's pool, zero-filled when created.
+constexpr int PLAYER_WARP_RING_SIZE = 20;
+
+// A warp target in subtiles.
+struct SPLAYERWARPPOINT
+{
+    int32_t nX;
+    int32_t nY;
+};
+
 struct SPLAYERINFO
 {
     char szName[PLAYER_NAME_SIZE];
@@ -62,6 +71,15 @@ struct SPLAYERINFO
     SCLIENT* ptClient;            // the player's client, kept by the game server
     SRELATION* ptRelations;       // the player's relations to others, kept by the game server
     uint32_t dwLastRelationTick;
+    // Kept by the game server: the id of the one summon of its kind the
+    // player may have, and the record of the player's warps (the last
+    // targets in a ring, the target still pending and when it was warped).
+    uint32_t dwExclusiveSummonId;
+    SPLAYERWARPPOINT tWarpRing[PLAYER_WARP_RING_SIZE];
+    uint8_t bWarpRingIndex; // the entry the next warp fills
+    uint8_t bWarpPending;   // the pending target is set
+    SPLAYERWARPPOINT tPendingWarp;
+    uint32_t dwLastWarpTick;
 };
 
 // Allocates the record with its three quest records and waypoint histories;

@@ -20,6 +20,13 @@ struct SOBJECTUNITDATA
     const SOBJECTDATA* ptObjectData; // the object's objects row
     uint8_t bFlags;                  // meaning kept by the game server
     const SSHRINEDATA* ptShrineData; // none until set
+    // A portal's link, kept by the game server: the level it leads to, its
+    // partner's position and the tile origin of the partner's room.
+    int32_t eDestLevel;
+    int32_t nPartnerX;
+    int32_t nPartnerY;
+    int32_t nTileX;
+    int32_t nTileY;
 };
 
 // The objects row of an object; any other unit ends the process.

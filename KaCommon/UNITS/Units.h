@@ -153,6 +153,9 @@ struct SUNIT
     uint32_t dwDropCode;        // fixed item code a monster or object drops, 0 none
     uint32_t dwLastOperateTick; // wall-clock tick of the last operation (doors)
     uint8_t bModeMessage;       // mode code sent with the position
+    // The game frame from which the current mode's events were scheduled;
+    // kept in frames and 64 bits so that long-running games never wrap it.
+    int64_t nModeStartFrame;
     // Whether the unit is counted in its room's player-unit count, so that
     // leaving the room takes away exactly what entering added.
     uint8_t bCountedPlayerUnit;

@@ -11,7 +11,8 @@ constexpr uint32_t sgcNoOwner = 0xFFFFFFFF;
 
 bool sHasOwnerLink(HUNIT hUnit)
 {
-    return hUnit != nullptr && UnitGetType(hUnit) == UNIT_MONSTER && (hUnit->dwFlags2 & UNITFLAG2_HASOWNER) != 0;
+    return hUnit != nullptr && UnitGetType(hUnit) == UNIT_MONSTER &&
+           (hUnit->dwFlags2 & UNITFLAG2_HASOWNER) != 0;
 }
 
 } // namespace

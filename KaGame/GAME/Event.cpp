@@ -3,8 +3,10 @@
 
 #include <array>
 
+#include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/Units.h"
 #include "KaGame/GAME/Game.h"
+#include "KaGame/UNIT/SUnit.h"
 #include "KaGame/PLAYER/PlayerServices.h"
 #include "KaGame/ITEMS/ItemsServices.h"
 #include "KaGame/MONSTER/MonsterServices.h"
@@ -219,8 +221,12 @@ void sAddTimed(SGAMEDATA* ptGame, HUNIT hUnit, int32_t eKind, int32_t nFrame, PF
     }
     const int32_t nNow = static_cast<int32_t>(ptGame->dwFrame);
     const int32_t nDue = nFrame > nNow ? nFrame : nNow + 1;
-    // Checking the uninterruptable state of a monster's think belongs to the
-    // unit modes, which are not here yet.
+    // A monster that is to think again can be interrupted again.
+    if (eKind == UNIT_EVENT_AI && hUnit != nullptr && UnitGetType(hUnit) == UNIT_MONSTER &&
+        StatsGetState(hUnit, UNIT_STATE_UNINTERRUPTABLE))
+    {
+        SUnitSetUninterruptable(hUnit, 0);
+    }
     SEVENT* ptEvent = sNewEvent(ptGame, hUnit, eKind, nDue, pfnCallback, nData, nValue);
     const int nClass = sEventClass(ptEvent);
     if (nClass == EVENT_CLASS_NONE)

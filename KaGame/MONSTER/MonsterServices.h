@@ -38,6 +38,8 @@ void MonsterAIInteractRemove(SGAMEDATA* ptGame, HUNIT hUnit, SMONSTERINTERACT** 
 // The regions of a game: made at game creation, freed at its end.
 void MonRegionCreateAll(SGAMEDATA* ptGame);
 void MonRegionFreeAll(HPALUPOOL hPool, void** ppRegions);
+// Moves the monster's count in its region from one side to the other.
+void MonRegionOnAlignChange(SGAMEDATA* ptGame, HUNIT hMonster, int32_t eOld, int32_t eNew);
 
 // A preset monster by id: a class, a superunique or a special id; negative
 // ids place nothing.

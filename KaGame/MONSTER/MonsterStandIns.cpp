@@ -78,6 +78,11 @@ void MonRegionFreeAll(HPALUPOOL, void** ppRegions)
     *ppRegions = nullptr;
 }
 
+void MonRegionOnAlignChange(SGAMEDATA*, HUNIT, int32_t, int32_t)
+{
+    // Stand-in: no regions are kept, so there are no side counts to move.
+}
+
 HUNIT MonSpawnById(SGAMEDATA* ptGame, HROOM hRoom, int32_t nId, int32_t nX, int32_t nY, int32_t nMode)
 {
     // Stand-in: the plain monster of the class nId in the mode, placed.

@@ -44,6 +44,10 @@ void PlayerMsgSendMode(SGAMEDATA* ptGame, HUNIT hUnit, SCLIENT* ptClient);
 void PlayerSendItems(HUNIT hPlayer, SCLIENT* ptClient);
 void PlayerSendUnitState(SGAMEDATA* ptGame, HUNIT hUnit, SCLIENT* ptClient, BOOL bSkipItems);
 
+// Starts a player mode with a skill toward a point (bNoCheck: without the
+// mode's checks).
+void StartModeXY(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nSkill, int32_t nMode, int32_t nX, int32_t nY,
+                 BOOL bNoCheck);
 // Pets: all removed on the owner's death, and following the owner after a
 // move.
 void PlayerPetsRemoveAll(SGAMEDATA* ptGame, HUNIT hPlayer);
@@ -83,8 +87,6 @@ SPETRECORD* PlayerPetsGetPetRecord(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dw
 // What a player gains with a new level (stat points, skills, life).
 void PlayerApplyLevelUp(SGAMEDATA* ptGame, HUNIT hPlayer);
 
-// Starts a player mode against a unit or toward a point.
+// Starts a player mode against a unit.
 void StartModeID(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nSkill, int32_t nMode, int32_t eTargetType,
                  uint32_t dwTargetId);
-void StartModeXY(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nSkill, int32_t nMode, int32_t nX, int32_t nY,
-                 BOOL bNoCheck);

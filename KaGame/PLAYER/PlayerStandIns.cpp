@@ -279,15 +279,6 @@ void StartModeID(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t, int32_t nMode, int32
     }
 }
 
-void StartModeXY(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t, int32_t nMode, int32_t, int32_t, BOOL)
-{
-    // Stand-in: as StartModeID, toward a point.
-    if (hPlayer != nullptr)
-    {
-        SUnitSetMode(ptGame, hPlayer, nMode);
-    }
-}
-
 void PlayerMsgBroadcastNotice(SGAMEDATA* ptGame, const char* szText, int32_t)
 {
     // Stand-in: the notice goes as a plain 0x26 chat record (chat type 4, no
@@ -304,4 +295,17 @@ void PlayerMsgBroadcastNotice(SGAMEDATA* ptGame, const char* szText, int32_t)
         SCHATDATA tCopy = tChat;
         SCmdSendChatMessage(ptClient, &tCopy);
     }
+}
+
+void StartModeXY(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t, int32_t nMode, int32_t nX, int32_t nY, BOOL)
+{
+    // Stand-in: only the mode change and the turn toward the point. The real
+    // code checks the mode, walks the path there and schedules the mode's
+    // events on the wheel.
+    if (hPlayer == nullptr)
+    {
+        return;
+    }
+    SUnitSetMode(ptGame, hPlayer, nMode);
+    UnitTurnToPoint(hPlayer, nX, nY);
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "KaHeaders/KaTypes.h"
+#include "Platform/Win32/Win32.h"
 
 struct SGAMEDATA;
 struct SPRESETPATH;
@@ -24,6 +25,9 @@ void QUESTSFreeUnitLinks(SGAMEDATA* ptGame, SQUESTUNITLINK* ptFirst);
 
 // Hands a preset object's script to its quest.
 void QUESTSPresetObjectPlaced(SGAMEDATA* ptGame, HUNIT hUnit, SPRESETPATH* ptScript);
+
+// TRUE when a quest keeps the player out of the level he is about to enter.
+BOOL QUESTSIsLevelEntryBlocked(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nFromLevel, int32_t nToLevel);
 
 // Runs right after an act record is created.
 void A2Q3OnActCreated(SGAMEDATA* ptGame, int32_t nAct);

@@ -45,3 +45,9 @@ void QUESTSMonsterKilled(SGAMEDATA*, HUNIT, HUNIT)
 {
     // Stand-in: no quest listens to kills yet.
 }
+
+BOOL QUESTSIsLevelEntryBlocked(SGAMEDATA*, HUNIT, int32_t, int32_t)
+{
+    // Stand-in: no quest runs yet, so no level is closed (FALSE).
+    return 0;
+}

@@ -24,9 +24,12 @@ constexpr uint32_t SUNIT_ALLOC_GIVEN_ID = 0x2; // monsters only: take the id giv
 constexpr uint32_t UNITFLAG_TILE = 0x2;              // set on warp tiles
 constexpr uint32_t UNITFLAG_NEW = 0x10;              // set at creation
 constexpr uint32_t UNITFLAG_EVENTCODE = 0x400;       // an event code is queued
+constexpr uint32_t UNITFLAG_DEAD = 0x10000;          // counts as dead whatever its mode
 constexpr uint32_t UNITFLAG_PRESET = 0x1000000;      // created from a room's preset list
 constexpr uint32_t UNITFLAG_PRESETB = 0x2000000;     // set together with UNITFLAG_PRESET
 constexpr uint32_t UNITFLAG2_PARKED = 0x100;         // taken out of its room and stored
+constexpr uint32_t UNITFLAG2_WARPMARK = 0x800;       // warped this frame, marked by the caller
+constexpr uint32_t UNITFLAG2_WARPED = 0x10000;       // warped this frame
 constexpr uint32_t UNITFLAG2_SERVERUNIT = 0x4000000; // made by the server
 
 // Collision of a unit that blocks nothing any more: the corpse pattern and mask.
@@ -136,28 +139,116 @@ void SUnitQueueEventCode(HUNIT hUnit, uint16_t wCode, HUNIT hOnlyFor);
 void SUnitGetInfo(HUNIT hUnit, SUNITINFO* ptInfo);
 
 // ---------------------------------------------------------------------------
-// Modes, movement and relations
+// Modes and mode events
 // ---------------------------------------------------------------------------
 
-// Warps a unit to a free spot near a point of a room (FALSE when none).
-BOOL SUnitWarpUnit(SGAMEDATA* ptGame, HUNIT hUnit, HROOM hRoom, int32_t nX, int32_t nY, BOOL bExactSpot,
-                   BOOL bMark);
-// Tells the clients whose view changed that a unit moved from hRoomPrev.
-void SUnitUpdateRoomClients(SGAMEDATA* ptGame, HUNIT hUnit, HROOM hRoomPrev);
-// The unit id of a portal's partner (UNITMSG_NO_ID for none).
-uint32_t SUnitGetPortalPartner(SGAMEDATA* ptGame, HUNIT hPortal);
-// Whether two units are enemies.
-BOOL SUnitAreHostile(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hOther);
-// The party id of a player of a game; PARTY_NONE for a null unit, a unit
-// without a game or a non-player.
-uint16_t SUnitGetPartyId(HUNIT hUnit);
+// Event kinds of the wheel that the unit code schedules.
+constexpr int32_t UNIT_EVENT_FRAME_MARK = 0; // a marked frame of the mode (data: the mark's code)
+constexpr int32_t UNIT_EVENT_MODE_END = 1;
+constexpr int32_t UNIT_EVENT_AI = 2;
+constexpr int32_t UNIT_EVENT_WARP_SETTLED = 14;
+
+// States the mode code keeps.
+constexpr int32_t UNIT_STATE_CORPSE = 7;
+constexpr int32_t UNIT_STATE_UNINTERRUPTABLE = 54;
+constexpr int32_t UNIT_STATE_DEATH_PENDING = 92; // dies when the uninterruptable state ends
+
+// Frees the unit's queued hits, then changes its mode.
+void SUnitSetMode(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nMode);
 // Dead: null, the dead bit of the first flag word, neither player nor
 // monster, or in the death or dead mode of its type.
 BOOL SUnitIsDead(HUNIT hUnit);
+// Removes the unit's frame-mark and mode-end events.
+void EventCancelModeEvents(SGAMEDATA* ptGame, HUNIT hUnit);
+// Prepares the animation (or skill sequence) of the unit's new mode.
+void SUnitResetAnimation(HUNIT hUnit);
+// Schedules the frame marks and the end of the current mode from its first
+// frame, at the current game frame.
+void SUnitScheduleModeEvents(SGAMEDATA* ptGame, HUNIT hUnit);
+// Sets the running mode back by a percentage of the time it has run (a
+// negative one moves it forward) and schedules the rest again.
+void SUnitScaleModeTime(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nPercent);
+// Holds the running mode for nFrames game frames (nothing below 1).
+void SUnitDelayMode(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nFrames);
+// Schedules the running mode again as if it had run nFrame game frames.
+void SUnitScheduleModeEventsFrom(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nFrame);
+// Replaces the frame marks by an untimed event, so that the unit's class
+// handler runs every frame (moving modes).
+void SUnitSetContinuousUpdate(SGAMEDATA* ptGame, HUNIT hUnit);
+// Switches the uninterruptable state; switching it off kills a unit that took
+// a killing blow meanwhile. A monster's AI events go either way.
+void SUnitSetUninterruptable(HUNIT hUnit, BOOL bOn);
+// The removal callback of a freeze's stat list: ends the freeze, puts the unit
+// back in its neutral mode and lets a monster think again after its delay.
+void sSUnitStateEndCb(HUNIT hUnit, int32_t nState, SSTATLIST* ptList);
+
+// ---------------------------------------------------------------------------
+// Movement, warps and room visibility
+// ---------------------------------------------------------------------------
+
+// The frames a player's warp target stays pending.
+constexpr int32_t UNIT_WARP_SETTLE_FRAMES = 50;
+// The collision a warp looks for a free spot against.
+constexpr uint32_t UNIT_WARP_BLOCK_MASK = 0x1C09;
+
+// Tells the clients whose view changed that a unit moved from hRoomPrev (the
+// path's previous room without one): the clients that see only the new room
+// get its description, those that see only the old one its removal.
+void SUnitUpdateRoomClients(SGAMEDATA* ptGame, HUNIT hUnit, HROOM hRoomPrev);
+// One movement step of a path unit: 1 when the path stepped, else 2.
+int32_t SUnitStepUnit(SGAMEDATA* ptGame, HUNIT hUnit);
+// Drops a path target that no longer exists or was picked up.
+void SUnitUpdatePathTarget(SGAMEDATA* ptGame, HUNIT hUnit);
+// The path's target after SUnitUpdatePathTarget; null for the unit itself.
+HUNIT SUnitGetPathTarget(SGAMEDATA* ptGame, HUNIT hUnit);
+// Moves a path unit to (x, y) in the room (or the unit's room or a near one
+// without it), at a free spot unless bExactSpot. FALSE leaves it where it was.
+BOOL SUnitWarpUnit(SGAMEDATA* ptGame, HUNIT hUnit, HROOM hRoom, int32_t nX, int32_t nY, BOOL bExactSpot,
+                   BOOL bMark);
+// Takes a player through a warp tile to the level it leads to.
+void SUnitUseWarpTile(SGAMEDATA* ptGame, HUNIT hTarget, HUNIT hWarpTile);
+// Records each of two portal objects as the other's partner.
+void SUnitLinkUnitPair(HUNIT ptFirst, HUNIT ptSecond);
+// The partner of a portal, its room activated first when needed; null when
+// it is gone.
+HUNIT SUnitGetPortalPartner(SGAMEDATA* ptGame, HUNIT hPortal);
+
+// ---------------------------------------------------------------------------
+// Owners, hostility, alignment and interaction
+// ---------------------------------------------------------------------------
+
+// Owner chains are followed at most this far.
+constexpr int32_t UNIT_OWNER_CHAIN_MAX = 8;
+// The hostile flag of a player's relation to another.
+constexpr uint32_t UNIT_RELATION_HOSTILE = 0x8;
 
 // The unit recorded as owner; null without an owner mark or when it is gone.
 HUNIT SUnitGetOwner(SGAMEDATA* ptGame, HUNIT hUnit);
-// Frees the unit's queued hits, then changes its mode.
-void SUnitSetMode(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nMode);
-// The removal callback of a freeze's stat list: ends the freeze.
-void sSUnitStateEndCb(HUNIT hUnit, int32_t nState, SSTATLIST* ptList);
+// The unit that last hit hUnit; null when none is recorded or it is gone.
+HUNIT SUnitGetListedUnit(SGAMEDATA* ptGame, HUNIT hUnit);
+// Whether hUnit (or what it fights for) is the enemy of hOther (or what it
+// fights for). Not symmetric between players.
+BOOL SUnitAreHostile(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hOther);
+BOOL SUnitAreAllied(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hOther);
+// Whether the skill may target the player's own pet.
+BOOL SUnitIsOwnPetSkillTarget(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hTarget, int32_t nSkill);
+// Whether the skill may target a party member (or a party member's pet).
+BOOL SUnitIsPartySkillTarget(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hTarget, int32_t nSkill);
+// Sets the unit's side; a side of NUM_ALIGNMENT or more is fatal.
+void SUnitSetAlignment(HUNIT hUnit, int32_t eAlignNew, BOOL bUpdateRegion);
+// The interaction partner of a unit: set once while not busy.
+void SUnitSetInteract(HUNIT hUnit, int32_t eType, uint32_t dwUnitId);
+uint8_t SUnitGetInteract(HUNIT hUnit, int32_t* peType, uint32_t* pdwUnitId);
+void SUnitClearInteract(HUNIT hUnit);
+HUNIT SUnitGetInteractUnit(SGAMEDATA* ptGame, HUNIT hUnit);
+void SUnitSetSpecialFlags(HUNIT hUnit, uint8_t bValue);
+uint8_t SUnitGetSpecialFlags(HUNIT hUnit);
+// The id of the one summon of its kind the unit may have (-1 none).
+void SUnitSetTypeDataValue(HUNIT hUnit, uint32_t dwValue);
+uint32_t SUnitGetTypeDataValue(HUNIT hUnit);
+// The party id of a player of a game; PARTY_NONE for a null unit, a unit
+// without a game or a non-player.
+uint16_t SUnitGetPartyId(HUNIT hUnit);
+// A monster's cold effect for the game's difficulty; -50 for a null unit, a
+// non-monster or a class outside the table.
+int32_t SUnitGetMonsterDifficultyValue(SGAMEDATA* ptGame, HUNIT hUnit);

@@ -263,7 +263,9 @@ void sSendObject(SGAMEDATA* ptGame, HUNIT hUnit, SCLIENT* ptClient, const SUNITP
     SCmdSendObjectFlags(ptClient, 0, ptData->bFlags, UnitGetId(hUnit));
     if (UnitGetClass(hUnit) == OBJECT_TOWN_PORTAL)
     {
-        SCmdSendPortalOwner(ptClient, hUnit, UnitGetId(hUnit), SUnitGetPortalPartner(ptGame, hUnit));
+        HUNIT hPartner = SUnitGetPortalPartner(ptGame, hUnit);
+        SCmdSendPortalOwner(ptClient, hUnit, UnitGetId(hUnit),
+                            hPartner != nullptr ? UnitGetId(hPartner) : UNITMSG_NO_ID);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "KaGame/GAME/Client.h"
 #include "KaGame/GAME/SCmd.h"
 #include "KaGame/GAME/SCmdQueue.h"
+#include "KaGame/UNIT/SUnit.h"
 #include "KaGame/UNIT/SUnitMsg.h"
 #include "support/PacketReader.h"
 #include "support/UnitRulesFixture.h"
@@ -279,14 +280,21 @@ TEST_F(SUnitMsgTest, StateBytesGoOnlyToHostileClients)
     SUnitMsgSendQueued(hMonster, &m_tClient);
     EXPECT_TRUE(Sent().empty()) << "a client without a player";
 
-    SetPlayer(Unit(UNIT_PLAYER, 1));
+    HUNIT hPlayer = Unit(UNIT_PLAYER, 1);
+    SUnitSetAlignment(hPlayer, ALIGNMENT_GOOD, 0);
+    SetPlayer(hPlayer);
     SUnitMsgSendQueued(hMonster, &m_tClient);
     const std::vector<ServerCommand> vSent = Sent();
     ASSERT_EQ(vSent.size(), 2u);
     EXPECT_EQ(vSent[0].back(), 3);
     EXPECT_EQ(vSent[1].back(), 4);
+    // Another player is no enemy without the hostile flag, nor is a monster
+    // on the players' side.
+    SUnitSetAlignment(hOtherPlayer, ALIGNMENT_GOOD, 0);
     SUnitMsgSendQueued(hOtherPlayer, &m_tClient);
     SUnitMsgSendQueued(hQuiet, &m_tClient);
+    SUnitSetAlignment(hMonster, ALIGNMENT_GOOD, 0);
+    SUnitMsgSendQueued(hMonster, &m_tClient);
     EXPECT_TRUE(Sent().empty());
 }
 
