@@ -69,8 +69,8 @@ struct SMONMODEPARAM
     int32_t nY;
     int32_t nDirection; // -1 to keep the monster's own
 };
-void MonModeInitParam(SMONMODEPARAM* ptParam, HUNIT hMonster, int32_t nMode, HUNIT hTarget, int32_t nX, int32_t nY,
-                      int32_t nDirection);
+void MonModeInitParam(SMONMODEPARAM* ptParam, HUNIT hMonster, int32_t nMode, HUNIT hTarget, int32_t nX,
+                      int32_t nY, int32_t nDirection);
 // Sets the mode; counts it in the game's mode statistics.
 void MonModeSetMode(SGAMEDATA* ptGame, SMONMODEPARAM* ptParam);
 void MonsterSetLastMode(HUNIT hMonster, int32_t nMode);

@@ -7,6 +7,7 @@
 #include "KaCommon/UNITS/Units.h"
 #include "KaGame/GAME/Game.h"
 #include "KaGame/UNIT/SUnit.h"
+#include "KaGame/UNIT/SUnitDmg.h"
 
 void MonModeRunEvent(SGAMEDATA*, HUNIT, int32_t, int32_t, int32_t)
 {
@@ -20,10 +21,12 @@ void MonsterInitUnit(SGAMEDATA*, HROOM, HUNIT hUnit, uint32_t)
     hUnit->uTypeData.ptMonsterData->ptMonsterStats = DataTablesGetMonStats(hUnit->nClass);
 }
 
-void MonsterFree(SGAMEDATA*, HUNIT)
+void MonsterFree(SGAMEDATA* ptGame, HUNIT hUnit)
 {
-    // Stand-in: the monster data owns nothing yet. The real code frees its
-    // queued hits, items, stats row, AI record and events.
+    // Stand-in: the monster data owns nothing yet; its queued hits go as the
+    // real code lets them go. The real code also frees its items, stats row,
+    // AI record and events.
+    SUnitDmgFreeQueuedHits(ptGame, hUnit);
 }
 
 void MonsterFreeAll(SGAMEDATA* ptGame)
@@ -104,7 +107,8 @@ uint32_t MonsterTestFlags(HUNIT hMonster, uint32_t dwMask)
 {
     // Stand-in: reads the monster data's flag word, which nothing sets yet;
     // the real monster code sets the unique, superunique and champion bits.
-    if (hMonster == nullptr || UnitGetType(hMonster) != UNIT_MONSTER || hMonster->uTypeData.ptMonsterData == nullptr)
+    if (hMonster == nullptr || UnitGetType(hMonster) != UNIT_MONSTER ||
+        hMonster->uTypeData.ptMonsterData == nullptr)
     {
         return 0;
     }
@@ -124,8 +128,8 @@ void MonsterAdjustDamageFlags(HUNIT, SDAMAGE*)
     // knockback).
 }
 
-void MonModeInitParam(SMONMODEPARAM* ptParam, HUNIT hMonster, int32_t nMode, HUNIT hTarget, int32_t nX, int32_t nY,
-                      int32_t nDirection)
+void MonModeInitParam(SMONMODEPARAM* ptParam, HUNIT hMonster, int32_t nMode, HUNIT hTarget, int32_t nX,
+                      int32_t nY, int32_t nDirection)
 {
     // Stand-in: fills the request as the real code does.
     ptParam->hMonster = hMonster;
@@ -156,7 +160,8 @@ void MonModeSetMode(SGAMEDATA* ptGame, SMONMODEPARAM* ptParam)
 void MonsterSetLastMode(HUNIT hMonster, int32_t nMode)
 {
     // Stand-in: records the value in the monster data as the real code does.
-    if (hMonster != nullptr && UnitGetType(hMonster) == UNIT_MONSTER && hMonster->uTypeData.ptMonsterData != nullptr)
+    if (hMonster != nullptr && UnitGetType(hMonster) == UNIT_MONSTER &&
+        hMonster->uTypeData.ptMonsterData != nullptr)
     {
         hMonster->uTypeData.ptMonsterData->nLastMode = nMode;
     }

@@ -18,6 +18,7 @@
 #include "KaGame/GAME/SCmd.h"
 #include "KaGame/UNIT/PlayerList.h"
 #include "KaGame/UNIT/SUnit.h"
+#include "KaGame/UNIT/SUnitDmg.h"
 #include "Platform/Tessel/Tessel.h"
 
 namespace
@@ -66,7 +67,9 @@ void PlayerFreeUnit(SGAMEDATA* ptGame, HUNIT hPlayer)
 {
     // Stand-in: frees the player's relation list, its carried items with
     // their inventory and its player info. The real code must free these too,
-    // with the pets, party, pending hits, corpses, arena entry and events.
+    // with the pets, party, corpses, arena entry and events. Its queued hits
+    // go as the real code lets them go.
+    SUnitDmgFreeQueuedHits(ptGame, hPlayer);
     PlayerListFree(ptGame, hPlayer);
     if (hPlayer->ptInventory != nullptr)
     {
@@ -266,7 +269,8 @@ void PlayerApplyLevelUp(SGAMEDATA*, HUNIT hPlayer)
         return;
     }
     const uint32_t dwExperience = static_cast<uint32_t>(StatsGetUnitStat(hPlayer, STAT_EXPERIENCE, 0));
-    StatsSetUnitStat(hPlayer, STAT_LEVEL, DataTablesGetLevelFromExperience(UnitGetClass(hPlayer), dwExperience), 0);
+    StatsSetUnitStat(hPlayer, STAT_LEVEL,
+                     DataTablesGetLevelFromExperience(UnitGetClass(hPlayer), dwExperience), 0);
 }
 
 void StartModeID(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t, int32_t nMode, int32_t, uint32_t)

@@ -39,7 +39,8 @@ void SkillsApplyState(SSTATEREQUEST* ptRequest)
     if (ptList == nullptr)
     {
         HUNIT hSource = ptRequest->hSource;
-        ptList = StatsAllocList(hTarget->hPool, sgcTimedList, nExpire, hSource != nullptr ? UnitGetType(hSource) : 6,
+        ptList = StatsAllocList(hTarget->hPool, sgcTimedList, nExpire,
+                                hSource != nullptr ? UnitGetType(hSource) : 6,
                                 hSource != nullptr ? UnitGetId(hSource) : 0xFFFFFFFF);
         if (ptList == nullptr)
         {

@@ -99,7 +99,8 @@ constexpr std::array<SDAMAGETYPE, 12> sgcDamageTypeTable = {{
     {&SDAMAGE::nPoison, 45, 46, 336, sgcNone, sgcNone, Reduction::None, false, true, "Pois"},
     {&SDAMAGE::nLifeDrain, sgcNone, sgcNone, sgcNone, sgcNone, sgcNone, Reduction::None, true, true, "Life"},
     {&SDAMAGE::nManaDrain, sgcNone, sgcNone, sgcNone, sgcNone, sgcNone, Reduction::None, true, true, "Mana"},
-    {&SDAMAGE::nStaminaDrain, sgcNone, sgcNone, sgcNone, sgcNone, sgcNone, Reduction::None, true, true, "Stam"},
+    {&SDAMAGE::nStaminaDrain, sgcNone, sgcNone, sgcNone, sgcNone, sgcNone, Reduction::None, true, true,
+     "Stam"},
 }};
 
 // One element the attacker's stats add: its bounds, its percent and its part.
@@ -259,7 +260,8 @@ int32_t sUnitMultiplier(SGAMEDATA* ptGame, HUNIT hAttacker, HUNIT hTarget)
         }
         return ptRow->nHireableBossDamagePercent;
     }
-    if (IsMonster(hAttacker) && MonsterIsArchfiend(hAttacker) != 0 && (hTarget->dwFlags & UNITFLAG_SUMMONED) != 0)
+    if (IsMonster(hAttacker) && MonsterIsArchfiend(hAttacker) != 0 &&
+        (hTarget->dwFlags & UNITFLAG_SUMMONED) != 0)
     {
         return IsSpecial(hTarget) ? sgcArchfiendOnSpecialPet : sgcArchfiendOnPet;
     }
@@ -325,8 +327,9 @@ void sUnitDmgApplyResistRow(const SRESISTCONTEXT& tContext, const SDAMAGETYPE& t
     {
         if (!bPlainTarget)
         {
-            const int32_t nCap = std::min(
-                sgcResistBase + (tRow.nMaxResist != sgcNone ? Stat(hTarget, tRow.nMaxResist) : 0), sgcResistCeiling);
+            const int32_t nCap =
+                std::min(sgcResistBase + (tRow.nMaxResist != sgcNone ? Stat(hTarget, tRow.nMaxResist) : 0),
+                         sgcResistCeiling);
             nResist = std::min(nResist, nCap);
         }
         if (tRow.pnPart == &SDAMAGE::nPhysical && tContext.hAttacker != nullptr &&
@@ -387,7 +390,8 @@ void sUnitDmgApplyResistRow(const SRESISTCONTEXT& tContext, const SDAMAGETYPE& t
 int32_t sUnitDmgGetWeaponBlockChance(HUNIT hUnit)
 {
     std::array<SSTATENTRY, sgcMaxWeaponBlockEntries> tEntries{};
-    const int32_t nCount = StatsGetUnitStatArray(hUnit, DMGSTAT_WEAPON_BLOCK, tEntries.data(), sgcMaxWeaponBlockEntries);
+    const int32_t nCount =
+        StatsGetUnitStatArray(hUnit, DMGSTAT_WEAPON_BLOCK, tEntries.data(), sgcMaxWeaponBlockEntries);
     if (nCount <= 0)
     {
         return 0;
@@ -543,9 +547,11 @@ void sRollDrains(HUNIT hAttacker, SDAMAGE* ptDamage, int32_t bScale)
             int32_t& nPart = ptDamage->*tRoll.pnPart;
             const int32_t nMax = Stat(hAttacker, tRoll.nMaxStat);
             const int32_t nRoll =
-                nMax > 0 ? SUnitDmgRollRange(hAttacker, sSaturate(static_cast<int64_t>(Stat(hAttacker, tRoll.nMinStat)) << 8),
-                                             sSaturate(static_cast<int64_t>(nMax) << 8), 0, 0, nPart)
-                         : sNotNegative(nPart);
+                nMax > 0
+                    ? SUnitDmgRollRange(hAttacker,
+                                        sSaturate(static_cast<int64_t>(Stat(hAttacker, tRoll.nMinStat)) << 8),
+                                        sSaturate(static_cast<int64_t>(nMax) << 8), 0, 0, nPart)
+                    : sNotNegative(nPart);
             nPart += sApplyScale(nRoll, bScale);
         }
         return;
@@ -578,15 +584,16 @@ void sRollDrains(HUNIT hAttacker, SDAMAGE* ptDamage, int32_t bScale)
 
 // A part rolled between the attacker's stat bounds raised by a percentage,
 // added to the current value, scaled by bScale / 128.
-int32_t sRollPerFrame(HUNIT hAttacker, int32_t nCurrent, int32_t nMinStat, int32_t nMaxStat, int32_t nPercentStat,
-                      int32_t bScale)
+int32_t sRollPerFrame(HUNIT hAttacker, int32_t nCurrent, int32_t nMinStat, int32_t nMaxStat,
+                      int32_t nPercentStat, int32_t bScale)
 {
     const int32_t nMax = Stat(hAttacker, nMaxStat);
     int32_t nValue = nCurrent;
     if (nMax > 0)
     {
         const int32_t nPercent = nPercentStat >= 0 ? Stat(hAttacker, nPercentStat) : 0;
-        nValue = sRollBetween(hAttacker, nValue, sRaise(Stat(hAttacker, nMinStat), nPercent), sRaise(nMax, nPercent));
+        nValue = sRollBetween(hAttacker, nValue, sRaise(Stat(hAttacker, nMinStat), nPercent),
+                              sRaise(nMax, nPercent));
     }
     return sApplyScale(sNotNegative(nValue), bScale);
 }
@@ -687,8 +694,10 @@ int32_t SUnitDmgRollWeaponDamage(HUNIT hUnit, BOOL bFromStats, HUNIT hWeapon, in
         nPercentSum += Stat(hUnit, DMGSTAT_STRENGTH);
     }
     const int32_t nPercentTotal = std::max(sSaturate(nPercentSum), sgcMinPercent);
-    const int32_t nMinPercent = sSaturate(static_cast<int64_t>(Stat(hUnit, DMGSTAT_MIN_DAMAGE_PERCENT)) + nPercentTotal);
-    const int32_t nMaxPercent = sSaturate(static_cast<int64_t>(Stat(hUnit, DMGSTAT_MAX_DAMAGE_PERCENT)) + nPercentTotal);
+    const int32_t nMinPercent =
+        sSaturate(static_cast<int64_t>(Stat(hUnit, DMGSTAT_MIN_DAMAGE_PERCENT)) + nPercentTotal);
+    const int32_t nMaxPercent =
+        sSaturate(static_cast<int64_t>(Stat(hUnit, DMGSTAT_MAX_DAMAGE_PERCENT)) + nPercentTotal);
     int32_t nResult = nBase;
     if (nHigh > 0)
     {
@@ -731,14 +740,14 @@ void SUnitDmgRollAttackDamage(SGAMEDATA* ptGame, HUNIT hAttacker, HUNIT hTarget,
         if (nMax > 0)
         {
             const int32_t nPercent = Stat(hAttacker, tRoll.nPercentStat);
-            nValue = SUnitDmgRollRange(hAttacker, sSaturate(static_cast<int64_t>(Stat(hAttacker, tRoll.nMinStat)) << 8),
+            nValue = SUnitDmgRollRange(hAttacker,
+                                       sSaturate(static_cast<int64_t>(Stat(hAttacker, tRoll.nMinStat)) << 8),
                                        nMax, nPercent, nPercent, nPart);
         }
         nPart = sApplyScale(nValue, bScale);
     }
     sRollDrains(hAttacker, ptDamage, bScale);
-    ptDamage->nPoison =
-        sRollPerFrame(hAttacker, ptDamage->nPoison, 57, 58, DMGSTAT_POISON_PERCENT, bScale);
+    ptDamage->nPoison = sRollPerFrame(hAttacker, ptDamage->nPoison, 57, 58, DMGSTAT_POISON_PERCENT, bScale);
     if (ptDamage->nPoison != 0)
     {
         const int32_t nOverride = Stat(hAttacker, DMGSTAT_POISON_LENGTH_OVERRIDE);
@@ -766,7 +775,8 @@ void SUnitDmgRollAttackDamage(SGAMEDATA* ptGame, HUNIT hAttacker, HUNIT hTarget,
     }
     // Burning is rolled like poison, from its own bounds, and lasts as long
     // as the record says plus the attacker's own burning length.
-    ptDamage->nBurning = sRollPerFrame(hAttacker, ptDamage->nBurning, DMGSTAT_BURNING_MIN, DMGSTAT_BURNING_MAX, -1, bScale);
+    ptDamage->nBurning =
+        sRollPerFrame(hAttacker, ptDamage->nBurning, DMGSTAT_BURNING_MIN, DMGSTAT_BURNING_MAX, -1, bScale);
     if (ptDamage->nBurnLength != 0)
     {
         ptDamage->nBurnLength += sApplyScale(Stat(hAttacker, DMGSTAT_BURNING_LENGTH), bScale);
@@ -795,8 +805,9 @@ void SUnitDmgRollSkillWeaponDamage(HUNIT hUnit, int32_t nSkill, int32_t nSkillLe
     {
         return;
     }
-    ptDamage->nPhysical = SUnitDmgRollWeaponDamage(hUnit, 0, nullptr, SkillsGetMinDamage(hUnit, nSkill, nSkillLevel, 0),
-                                                   SkillsGetMaxDamage(hUnit, nSkill, nSkillLevel, 0), 0, 0, sgcFullScale);
+    ptDamage->nPhysical =
+        SUnitDmgRollWeaponDamage(hUnit, 0, nullptr, SkillsGetMinDamage(hUnit, nSkill, nSkillLevel, 0),
+                                 SkillsGetMaxDamage(hUnit, nSkill, nSkillLevel, 0), 0, 0, sgcFullScale);
     SkillsRollElementalDamage(hUnit, nSkill, nSkillLevel, ptDamage);
 }
 
@@ -817,7 +828,8 @@ void SUnitDmgApplyResistances(SGAMEDATA* ptGame, HUNIT hAttacker, HUNIT hTarget,
     {
         if (tContext.nDamageReduction > 0)
         {
-            tContext.nDamageReduction = SUnitDmgScale1024(tContext.nDamageReduction, ptDamage->nReductionScale);
+            tContext.nDamageReduction =
+                SUnitDmgScale1024(tContext.nDamageReduction, ptDamage->nReductionScale);
         }
         if (tContext.nMagicReduction > 0)
         {
@@ -903,7 +915,8 @@ BOOL SUnitDmgGetHitChance(HUNIT hAttacker, HUNIT hTarget, int32_t nBonus, BOOL b
         {
             if (IsPlayer(hTarget) ||
                 (IsMonster(hTarget) &&
-                 (sIsBoss(hTarget) || MonsterTestFlags(hTarget, MONFLAG_SUPERUNIQUE) != 0 || IsSpecial(hTarget))))
+                 (sIsBoss(hTarget) || MonsterTestFlags(hTarget, MONFLAG_SUPERUNIQUE) != 0 ||
+                  IsSpecial(hTarget))))
             {
                 nIgnored /= 2;
             }
@@ -920,13 +933,14 @@ BOOL SUnitDmgGetHitChance(HUNIT hAttacker, HUNIT hTarget, int32_t nBonus, BOOL b
         }
         HUNIT hWeapon = bRanged ? nullptr : sActiveWeapon(hAttacker);
         nPercent = (hWeapon != nullptr ? SkillsGetItemTypeBonus(hAttacker, hWeapon, nullptr, 0) : 0) +
-                   static_cast<int64_t>(StatsGetUnitFullStat(hAttacker, DMGSTAT_ATTACK_RATING_PERCENT, 0)) + nBonus;
+                   static_cast<int64_t>(StatsGetUnitFullStat(hAttacker, DMGSTAT_ATTACK_RATING_PERCENT, 0)) +
+                   nBonus;
         nPercent += sMonTypeBonus(hAttacker, hTarget, DMGSTAT_MONTYPE_ATTACK_RATING);
     }
     else
     {
-        nRating = static_cast<int64_t>(Stat(hAttacker, DMGSTAT_ATTACK_RATING)) + 5LL * Stat(hAttacker, DMGSTAT_DEXTERITY) +
-                  nBonus;
+        nRating = static_cast<int64_t>(Stat(hAttacker, DMGSTAT_ATTACK_RATING)) +
+                  5LL * Stat(hAttacker, DMGSTAT_DEXTERITY) + nBonus;
         nPercent = StatsGetUnitFullStat(hAttacker, DMGSTAT_ATTACK_RATING_PERCENT, 0);
     }
     nRating += SUnitDmgPercent(sSaturate(nRating), sSaturate(nPercent));
@@ -953,7 +967,8 @@ BOOL SUnitDmgGetHitChance(HUNIT hAttacker, HUNIT hTarget, int32_t nBonus, BOOL b
     {
         return 0;
     }
-    if (IsPlayer(hAttacker) && IsMonster(hTarget) && StatsGetUnitFullStat(hAttacker, DMGSTAT_HIT_BLINDS, 0) != 0)
+    if (IsPlayer(hAttacker) && IsMonster(hTarget) &&
+        StatsGetUnitFullStat(hAttacker, DMGSTAT_HIT_BLINDS, 0) != 0)
     {
         SSTATEREQUEST tRequest{};
         tRequest.hTarget = hTarget;
@@ -970,7 +985,8 @@ BOOL SUnitDmgGetHitChance(HUNIT hAttacker, HUNIT hTarget, int32_t nBonus, BOOL b
     return 1;
 }
 
-uint16_t SUnitDmgRollHit(SGAMEDATA* ptGame, HUNIT hAttacker, HUNIT hTarget, int32_t nBonus, int32_t nExtraRange)
+uint16_t SUnitDmgRollHit(SGAMEDATA* ptGame, HUNIT hAttacker, HUNIT hTarget, int32_t nBonus,
+                         int32_t nExtraRange)
 {
     if (hAttacker == nullptr || hTarget == nullptr || (!IsPlayer(hAttacker) && !IsMonster(hAttacker)) ||
         (!IsPlayer(hTarget) && !IsMonster(hTarget)) || !SUnitAreHostile(ptGame, hAttacker, hTarget))
@@ -1127,15 +1143,15 @@ BOOL SUnitDmgIterateArea(SGAMEDATA* ptGame, HUNIT hSource, int32_t nX, int32_t n
     tFilter.nY = nY;
     tFilter.nRadius = nRadius;
     SUNITFIND tFind{};
-    UnitFindsInit(ptGame->hMemPool, &tFind, hRoom, nX, nY, nRadius,
-                  nullptr, &tFilter);
+    UnitFindsInit(ptGame->hMemPool, &tFind, hRoom, nX, nY, nRadius, nullptr, &tFilter);
     UnitFindsCollect(&tFind);
     BOOL bHit = 0;
     for (int32_t nUnit = 0; nUnit < tFind.nCount; ++nUnit)
     {
         HUNIT hUnit = tFind.phUnitsArray[nUnit];
         if ((hUnit == hOwnersOwner && !bHitOwnersOwner) || (hUnit == hOwner && !bHitOwner) ||
-            !SUnitAreHostile(ptGame, hOwner, hUnit) || !SkillsIsLineClearToUnit(nX, nY, hUnit, sgcAreaLineMask))
+            !SUnitAreHostile(ptGame, hOwner, hUnit) ||
+            !SkillsIsLineClearToUnit(nX, nY, hUnit, sgcAreaLineMask))
         {
             continue;
         }

@@ -164,7 +164,8 @@ void SUnitDmgApplyResistances(SGAMEDATA* ptGame, HUNIT hAttacker, HUNIT hTarget,
 // Rolls the hit chance; TRUE when the attack connects.
 BOOL SUnitDmgGetHitChance(HUNIT hAttacker, HUNIT hTarget, int32_t nBonus, BOOL bRanged);
 // The HITFLAG_* outcome of a melee attack.
-uint16_t SUnitDmgRollHit(SGAMEDATA* ptGame, HUNIT hAttacker, HUNIT hTarget, int32_t nBonus, int32_t nExtraRange);
+uint16_t SUnitDmgRollHit(SGAMEDATA* ptGame, HUNIT hAttacker, HUNIT hTarget, int32_t nBonus,
+                         int32_t nExtraRange);
 // DMGAVOID_*: shield block, else what SUnitDmgRollAvoid answers.
 int32_t SUnitDmgRollBlock(SGAMEDATA* ptGame, HUNIT hAttacker, HUNIT hTarget, BOOL bRanged, BOOL bCanBlock);
 // DMGAVOID_* without the shield block.

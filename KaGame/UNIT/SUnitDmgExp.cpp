@@ -36,7 +36,8 @@ constexpr uint16_t sgcHirelingLevelCode = 91;
 
 // Experience factors in 1/256 by a level difference capped at 10.
 constexpr std::array<int32_t, 11> sgcExpLowerVictimScale = {256, 231, 205, 180, 154, 129, 103, 78, 52, 27, 1};
-constexpr std::array<int32_t, 11> sgcExpHigherVictimScale = {256, 256, 256, 256, 256, 256, 231, 205, 180, 129, 1};
+constexpr std::array<int32_t, 11> sgcExpHigherVictimScale = {256, 256, 256, 256, 256, 256,
+                                                             231, 205, 180, 129, 1};
 
 uint32_t sSaturate32(uint64_t nValue)
 {
@@ -85,7 +86,8 @@ void sUnitDmgAddPlayerExperience(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nOldL
     const int32_t nClass = UnitGetClass(hPlayer);
     const uint32_t nOld = sBaseExperience(hPlayer);
     const uint32_t nCap = DataTablesGetExperienceForLevel(nClass, DataTablesGetMaxLevel(nClass) - 1);
-    const uint32_t nNew = static_cast<uint32_t>(std::min<uint64_t>(static_cast<uint64_t>(nOld) + nAmount, nCap));
+    const uint32_t nNew =
+        static_cast<uint32_t>(std::min<uint64_t>(static_cast<uint64_t>(nOld) + nAmount, nCap));
     const uint32_t nNewExperience = std::max(nNew, std::min(nOld, nCap));
     StatsSetUnitStat(hPlayer, DMGSTAT_LAST_EXPERIENCE, static_cast<int32_t>(nNewExperience - nOld), 0);
     StatsSetUnitStat(hPlayer, DMGSTAT_EXPERIENCE, static_cast<int32_t>(nNewExperience), 0);
@@ -113,7 +115,8 @@ void sUnitDmgAddHirelingExperience(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hHire
     const uint32_t nOld = sBaseExperience(hHireling);
     const uint32_t nNew = sSaturate32(static_cast<uint64_t>(nOld) + nAmount);
     StatsSetUnitStat(hHireling, DMGSTAT_EXPERIENCE, static_cast<int32_t>(nNew), 0);
-    SCmdSendUnitStatChange(UnitGetClient(hPlayer, __FILE__, __LINE__), hHireling, DMGSTAT_EXPERIENCE, nOld, nNew);
+    SCmdSendUnitStatChange(UnitGetClient(hPlayer, __FILE__, __LINE__), hHireling, DMGSTAT_EXPERIENCE, nOld,
+                           nNew);
     // A hireling never rises to its owner's level.
     const int32_t nTop = std::min(nMaxLevel, nOwnerLevel - 1);
     int32_t nNewLevel = nLevel;
@@ -153,7 +156,8 @@ void sUnitDmgPartyExpCallback(SGAMEDATA*, HUNIT hMember, void* pData)
             return;
         }
     }
-    PALU_ASSERT_TEXT(pnPartyExp->nMembers < MAX_PLAYERS_PER_GAME, "pnPartyExp->nMembers < MAX_PLAYERS_PER_GAME");
+    PALU_ASSERT_TEXT(pnPartyExp->nMembers < MAX_PLAYERS_PER_GAME,
+                     "pnPartyExp->nMembers < MAX_PLAYERS_PER_GAME");
     const int32_t nLevel = Stat(hMember, DMGSTAT_LEVEL);
     pnPartyExp->hMembers[pnPartyExp->nMembers] = hMember;
     pnPartyExp->nLevels[pnPartyExp->nMembers] = nLevel;
@@ -187,8 +191,8 @@ HUNIT sKillReceiver(SGAMEDATA* ptGame, HUNIT hKiller, HUNIT hVictim)
 
 } // namespace
 
-uint32_t SUnitDmgScaleExperience(SGAMEDATA* ptGame, HUNIT hReceiver, int32_t nReceiverLevel, int32_t nVictimLevel,
-                                 uint32_t nAmount)
+uint32_t SUnitDmgScaleExperience(SGAMEDATA* ptGame, HUNIT hReceiver, int32_t nReceiverLevel,
+                                 int32_t nVictimLevel, uint32_t nAmount)
 {
     if (nAmount > sgcMaxBaseExperience)
     {
@@ -210,9 +214,8 @@ uint32_t SUnitDmgScaleExperience(SGAMEDATA* ptGame, HUNIT hReceiver, int32_t nRe
     uint64_t nValue = nAmount;
     if (nVictimLevel <= nReceiverLevel)
     {
-        const int32_t nFactor =
-            sgcExpLowerVictimScale[std::min<int64_t>(static_cast<int64_t>(nReceiverLevel) - nVictimLevel,
-                                                     sgcMaxLevelDifference)];
+        const int32_t nFactor = sgcExpLowerVictimScale[std::min<int64_t>(
+            static_cast<int64_t>(nReceiverLevel) - nVictimLevel, sgcMaxLevelDifference)];
         if (nFactor != sgcFullFactor)
         {
             nValue = nValue * nFactor / sgcFullFactor;
@@ -224,9 +227,8 @@ uint32_t SUnitDmgScaleExperience(SGAMEDATA* ptGame, HUNIT hReceiver, int32_t nRe
     }
     else
     {
-        const int32_t nFactor =
-            sgcExpHigherVictimScale[std::min<int64_t>(static_cast<int64_t>(nVictimLevel) - nReceiverLevel,
-                                                      sgcMaxLevelDifference)];
+        const int32_t nFactor = sgcExpHigherVictimScale[std::min<int64_t>(
+            static_cast<int64_t>(nVictimLevel) - nReceiverLevel, sgcMaxLevelDifference)];
         if (nFactor != sgcFullFactor)
         {
             nValue = nValue * nFactor / sgcFullFactor;
@@ -256,8 +258,9 @@ uint32_t SUnitDmgScaleExperience(SGAMEDATA* ptGame, HUNIT hReceiver, int32_t nRe
     const int32_t nBonus = Stat(hReceiver, DMGSTAT_EXPERIENCE_BONUS);
     if (nBonus != 0)
     {
-        const int64_t nRaised = static_cast<int64_t>(nValue) +
-                                SUnitDmgPercent(static_cast<int32_t>(std::min<uint64_t>(nValue, INT32_MAX)), nBonus);
+        const int64_t nRaised =
+            static_cast<int64_t>(nValue) +
+            SUnitDmgPercent(static_cast<int32_t>(std::min<uint64_t>(nValue, INT32_MAX)), nBonus);
         nValue = static_cast<uint64_t>(std::max<int64_t>(nRaised, 0));
     }
     const uint32_t nResult = sSaturate32(nValue);
@@ -266,7 +269,8 @@ uint32_t SUnitDmgScaleExperience(SGAMEDATA* ptGame, HUNIT hReceiver, int32_t nRe
         return nResult;
     }
     HUNIT hOwner = sOwningPlayer(ptGame, hReceiver);
-    const SHIRELINGSTATS* ptRow = hOwner != nullptr ? sHirelingRow(ptGame, hOwner, hReceiver, nReceiverLevel) : nullptr;
+    const SHIRELINGSTATS* ptRow =
+        hOwner != nullptr ? sHirelingRow(ptGame, hOwner, hReceiver, nReceiverLevel) : nullptr;
     if (ptRow == nullptr)
     {
         return 0;
@@ -279,7 +283,8 @@ uint32_t SUnitDmgScaleExperience(SGAMEDATA* ptGame, HUNIT hReceiver, int32_t nRe
 
 void SUnitDmgAwardKillExperience(SGAMEDATA* ptGame, HUNIT hKiller, HUNIT hVictim)
 {
-    if (ptGame == nullptr || hKiller == nullptr || hVictim == nullptr || (!IsPlayer(hKiller) && !IsMonster(hKiller)))
+    if (ptGame == nullptr || hKiller == nullptr || hVictim == nullptr ||
+        (!IsPlayer(hKiller) && !IsMonster(hKiller)))
     {
         return;
     }
@@ -299,12 +304,14 @@ void SUnitDmgAwardKillExperience(SGAMEDATA* ptGame, HUNIT hKiller, HUNIT hVictim
     if (hHireling != nullptr)
     {
         const int32_t nHirelingLevel = sBaseLevel(hHireling);
-        uint64_t nShare = SUnitDmgScaleExperience(ptGame, hHireling, nHirelingLevel, nVictimLevel, nBaseAmount);
+        uint64_t nShare =
+            SUnitDmgScaleExperience(ptGame, hHireling, nHirelingLevel, nVictimLevel, nBaseAmount);
         if (hHireling != hKiller)
         {
             nShare = nShare * sgcHirelingShare / sgcFullFactor;
         }
-        sUnitDmgAddHirelingExperience(ptGame, hPlayer, hHireling, nHirelingLevel, static_cast<uint32_t>(nShare));
+        sUnitDmgAddHirelingExperience(ptGame, hPlayer, hHireling, nHirelingLevel,
+                                      static_cast<uint32_t>(nShare));
     }
     const int32_t nPlayerLevel = sBaseLevel(hPlayer);
     if (SUnitGetPartyId(hPlayer) != PARTY_NONE)
@@ -319,8 +326,9 @@ void SUnitDmgAwardKillExperience(SGAMEDATA* ptGame, HUNIT hKiller, HUNIT hVictim
         if (tPartyExp.nMembers > 1)
         {
             // The uncut base: the 64-bit product cannot overflow.
-            const int64_t nTotal = static_cast<int64_t>(nBase) +
-                                   static_cast<int64_t>(tPartyExp.nMembers - 1) * nBase * sgcPartyBonus / sgcFullFactor;
+            const int64_t nTotal =
+                static_cast<int64_t>(nBase) +
+                static_cast<int64_t>(tPartyExp.nMembers - 1) * nBase * sgcPartyBonus / sgcFullFactor;
             const float fPerLevel = static_cast<float>(nTotal) / static_cast<float>(tPartyExp.nLevelSum);
             for (int32_t nMember = 0; nMember < tPartyExp.nMembers; ++nMember)
             {
@@ -329,14 +337,16 @@ void SUnitDmgAwardKillExperience(SGAMEDATA* ptGame, HUNIT hKiller, HUNIT hVictim
                 const uint32_t nShare =
                     fShare <= 0.0F ? 0u : static_cast<uint32_t>(std::min(fShare, 4294967040.0F));
                 HUNIT hMember = tPartyExp.hMembers[nMember];
-                sUnitDmgAddPlayerExperience(ptGame, hMember, nLevel,
-                                            SUnitDmgScaleExperience(ptGame, hMember, nLevel, nVictimLevel, nShare));
+                sUnitDmgAddPlayerExperience(
+                    ptGame, hMember, nLevel,
+                    SUnitDmgScaleExperience(ptGame, hMember, nLevel, nVictimLevel, nShare));
             }
             return;
         }
     }
-    sUnitDmgAddPlayerExperience(ptGame, hPlayer, nPlayerLevel,
-                                SUnitDmgScaleExperience(ptGame, hPlayer, nPlayerLevel, nVictimLevel, nBaseAmount));
+    sUnitDmgAddPlayerExperience(
+        ptGame, hPlayer, nPlayerLevel,
+        SUnitDmgScaleExperience(ptGame, hPlayer, nPlayerLevel, nVictimLevel, nBaseAmount));
 }
 
 void SUnitDmgAwardExperience(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nAmount)
@@ -349,7 +359,8 @@ void SUnitDmgAwardExperience(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nAmount)
     HUNIT hOwner = sOwningPlayer(ptGame, hUnit);
     if (hOwner != nullptr)
     {
-        sUnitDmgAddHirelingExperience(ptGame, hOwner, hUnit, sBaseLevel(hUnit), static_cast<uint32_t>(nAmount));
+        sUnitDmgAddHirelingExperience(ptGame, hOwner, hUnit, sBaseLevel(hUnit),
+                                      static_cast<uint32_t>(nAmount));
     }
 }
 

@@ -142,7 +142,8 @@ void sSetLife(HUNIT hUnit, int64_t nLife)
 // Adds life to the attacker, never above its maximum; nothing for a dead one.
 void sUnitDmgAddLife(HUNIT hUnit, int64_t nAmount)
 {
-    if (hUnit == nullptr || nAmount <= 0 || SUnitIsDead(hUnit) || StatsGetState(hUnit, DMGSTATE_DEATH_PENDING))
+    if (hUnit == nullptr || nAmount <= 0 || SUnitIsDead(hUnit) ||
+        StatsGetState(hUnit, DMGSTATE_DEATH_PENDING))
     {
         return;
     }
@@ -220,8 +221,9 @@ void sStealLifeAndMana(SGAMEDATA* ptGame, HUNIT hAttacker, HUNIT hTarget, SDAMAG
         }
         const auto sGain = [&](int64_t nPercent)
         {
-            int64_t nGain = SUnitDmgPercent(ptDamage->nPhysical, static_cast<int32_t>(std::clamp<int64_t>(
-                                                                     nPercent, INT32_MIN, INT32_MAX)));
+            int64_t nGain =
+                SUnitDmgPercent(ptDamage->nPhysical,
+                                static_cast<int32_t>(std::clamp<int64_t>(nPercent, INT32_MIN, INT32_MAX)));
             if (nDrainPercent != 100)
             {
                 nGain = SUnitDmgPercent(static_cast<int32_t>(nGain), nDrainPercent);
@@ -240,7 +242,7 @@ void sStealLifeAndMana(SGAMEDATA* ptGame, HUNIT hAttacker, HUNIT hTarget, SDAMAG
             if (bLife && bMana)
             {
                 nOverlay = SeedRandomRange(&hAttacker->tSeed, 2) == 0 ? DMGSTATE_OVERLAY_LIFE_STOLEN
-                                                                       : DMGSTATE_OVERLAY_MANA_STOLEN;
+                                                                      : DMGSTATE_OVERLAY_MANA_STOLEN;
             }
             UnitSetStateStat(hAttacker, nOverlay, 0);
         }
@@ -258,9 +260,11 @@ void sStealLifeAndMana(SGAMEDATA* ptGame, HUNIT hAttacker, HUNIT hTarget, SDAMAG
     int64_t nGain = nTaken;
     if (nDrainPercent != 100)
     {
-        nGain = SUnitDmgPercent(static_cast<int32_t>(std::clamp<int64_t>(nGain, INT32_MIN, INT32_MAX)), nDrainPercent);
+        nGain = SUnitDmgPercent(static_cast<int32_t>(std::clamp<int64_t>(nGain, INT32_MIN, INT32_MAX)),
+                                nDrainPercent);
     }
-    nGain = std::min<int64_t>(nGain, static_cast<int64_t>(StatsGetMaxLife(hAttacker)) - Stat(hAttacker, DMGSTAT_LIFE));
+    nGain = std::min<int64_t>(nGain, static_cast<int64_t>(StatsGetMaxLife(hAttacker)) -
+                                         Stat(hAttacker, DMGSTAT_LIFE));
     if (nGain > 0)
     {
         sUnitDmgAddLife(hAttacker, nGain);
@@ -270,8 +274,8 @@ void sStealLifeAndMana(SGAMEDATA* ptGame, HUNIT hAttacker, HUNIT hTarget, SDAMAG
 
 // A timed list of the state on the target, made and attached (with the state
 // set) when missing. The outs tell whether it was made.
-SSTATLIST* sTimedStateList(HUNIT hAttacker, HUNIT hTarget, int32_t nState, PFNSTATSREMOVE pfnRemove, int32_t nExpire,
-                           bool* pbMade)
+SSTATLIST* sTimedStateList(HUNIT hAttacker, HUNIT hTarget, int32_t nState, PFNSTATSREMOVE pfnRemove,
+                           int32_t nExpire, bool* pbMade)
 {
     *pbMade = false;
     SSTATLIST* ptList = StatsGetListByState(hTarget, nState);
@@ -331,7 +335,8 @@ void sApplyStun(SGAMEDATA* ptGame, HUNIT hAttacker, HUNIT hTarget, int32_t nLeng
     }
     const int32_t nExpire = GameFrame(ptGame) + std::min(nLength, nCap);
     bool bMade = false;
-    SSTATLIST* ptList = sTimedStateList(hAttacker, hTarget, DMGSTATE_STUNNED, SkillsRemoveStateCallback, nExpire, &bMade);
+    SSTATLIST* ptList =
+        sTimedStateList(hAttacker, hTarget, DMGSTATE_STUNNED, SkillsRemoveStateCallback, nExpire, &bMade);
     if (ptList == nullptr)
     {
         return;
@@ -359,7 +364,8 @@ void sApplyLifeLoss(SGAMEDATA* ptGame, HUNIT hAttacker, HUNIT hTarget, int32_t n
     }
     const int32_t nExpire = GameFrame(ptGame) + nLength;
     bool bMade = false;
-    SSTATLIST* ptList = sTimedStateList(hAttacker, hTarget, nState, SkillsRemoveStateCallback, nExpire, &bMade);
+    SSTATLIST* ptList =
+        sTimedStateList(hAttacker, hTarget, nState, SkillsRemoveStateCallback, nExpire, &bMade);
     if (ptList == nullptr)
     {
         return;
@@ -428,7 +434,8 @@ void sUnitDmgApplyChill(SGAMEDATA* ptGame, HUNIT hAttacker, HUNIT hTarget, int32
     nLength = std::max(nLength, 1);
     const int32_t nExpire = GameFrame(ptGame) + nLength;
     bool bMade = false;
-    SSTATLIST* ptList = sTimedStateList(hAttacker, hTarget, DMGSTATE_CHILLED, sUnitDmgChillRemoved, nExpire, &bMade);
+    SSTATLIST* ptList =
+        sTimedStateList(hAttacker, hTarget, DMGSTATE_CHILLED, sUnitDmgChillRemoved, nExpire, &bMade);
     if (ptList != nullptr)
     {
         if (bMade)
@@ -448,8 +455,8 @@ void sUnitDmgApplyChill(SGAMEDATA* ptGame, HUNIT hAttacker, HUNIT hTarget, int32
     }
     const bool bSlow = SeedNextRandom(&hTarget->tSeed) % 100u < static_cast<uint32_t>(sgcChillSlowChance);
     const SMONSTERSTATS2* ptRow2 = sMonStats2(hTarget);
-    const bool bSlows =
-        bSlow && IsMonster(hTarget) && (ptRow2 == nullptr || !DataTablesMonStats2HasFlag(*ptRow2, MONSTATS2FLAG_DEADCOL));
+    const bool bSlows = bSlow && IsMonster(hTarget) &&
+                        (ptRow2 == nullptr || !DataTablesMonStats2HasFlag(*ptRow2, MONSTATS2FLAG_DEADCOL));
     StatsSetState(hTarget, DMGSTATE_CHILL_SLOWED, bSlows ? 1 : 0);
 }
 
@@ -490,7 +497,8 @@ void sUnitDmgApplyFreeze(SGAMEDATA* ptGame, HUNIT hAttacker, HUNIT hTarget, int3
     }
     const int32_t nExpire = GameFrame(ptGame) + nLength;
     bool bMade = false;
-    SSTATLIST* ptList = sTimedStateList(hAttacker, hTarget, DMGSTATE_FROZEN, sSUnitStateEndCb, nExpire, &bMade);
+    SSTATLIST* ptList =
+        sTimedStateList(hAttacker, hTarget, DMGSTATE_FROZEN, sSUnitStateEndCb, nExpire, &bMade);
     if (ptList != nullptr)
     {
         if (bMade)
@@ -554,8 +562,8 @@ int32_t sGetHitDivisor(uint32_t dwHitClass)
 // TRUE when the hit is too small (or the unit unable) to play a get-hit mode.
 BOOL sUnitDmgSkipsGetHit(HUNIT hUnit, const SDAMAGE* ptDamage, uint32_t dwHitClass)
 {
-    if (StatsGetState(hUnit, DMGSTATE_FROZEN) || (ptDamage->nPoison != 0 && ptDamage->nPoison == ptDamage->nTotal) ||
-        ptDamage->nTotal < sgcOnePoint)
+    if (StatsGetState(hUnit, DMGSTATE_FROZEN) ||
+        (ptDamage->nPoison != 0 && ptDamage->nPoison == ptDamage->nTotal) || ptDamage->nTotal < sgcOnePoint)
     {
         return 1;
     }
@@ -603,7 +611,8 @@ void sMonsterReact(SGAMEDATA* ptGame, HUNIT hAttacker, HUNIT hTarget, SDAMAGE* p
     }
     if ((ptDamage->wResultFlags & HITFLAG_KNOCKBACK) != 0 && !sHasMonsterMode(hTarget, MONMODE_KB))
     {
-        ptDamage->wResultFlags = static_cast<uint16_t>((ptDamage->wResultFlags & ~HITFLAG_KNOCKBACK) | HITFLAG_GETHIT);
+        ptDamage->wResultFlags =
+            static_cast<uint16_t>((ptDamage->wResultFlags & ~HITFLAG_KNOCKBACK) | HITFLAG_GETHIT);
     }
     MonsterAdjustDamageFlags(hTarget, ptDamage);
     const uint16_t wFlags = ptDamage->wResultFlags;
@@ -671,8 +680,8 @@ void sPlayerReact(SGAMEDATA* ptGame, HUNIT hAttacker, HUNIT hTarget, SDAMAGE* pt
     const uint16_t wFlags = ptDamage->wResultFlags;
     if ((wFlags & (HITFLAG_DODGE | HITFLAG_AVOID)) != 0)
     {
-        SSTATLIST* ptList =
-            StatsGetListByState(hTarget, (wFlags & HITFLAG_DODGE) != 0 ? DMGSTATE_DODGE_COUNTER : DMGSTATE_AVOID_COUNTER);
+        SSTATLIST* ptList = StatsGetListByState(
+            hTarget, (wFlags & HITFLAG_DODGE) != 0 ? DMGSTATE_DODGE_COUNTER : DMGSTATE_AVOID_COUNTER);
         const int32_t nSkillId = ptList != nullptr ? StatsGetListStat(ptList, DMGSTAT_COUNTER_SKILL, 0) : 0;
         HSKILL hSkill = ptList != nullptr ? SkillsGetSkillById(hTarget, nSkillId) : nullptr;
         if (hSkill != nullptr)
@@ -700,7 +709,8 @@ void sPlayerReact(SGAMEDATA* ptGame, HUNIT hAttacker, HUNIT hTarget, SDAMAGE* pt
             return;
         }
         const int32_t nFrame = GameFrame(ptGame);
-        if (nFrame - Stat(hTarget, DMGSTAT_LAST_BLOCK_FRAME) > Stat(hTarget, DMGSTAT_FASTER_BLOCK) / 8 + sgcBlockFramesBase)
+        if (nFrame - Stat(hTarget, DMGSTAT_LAST_BLOCK_FRAME) >
+            Stat(hTarget, DMGSTAT_FASTER_BLOCK) / 8 + sgcBlockFramesBase)
         {
             StartModeXY(ptGame, hTarget, 0, PLRMODE_BLOCK, UnitGetPosX(hTarget), UnitGetPosY(hTarget), 0);
             StatsSetUnitStat(hTarget, DMGSTAT_LAST_BLOCK_FRAME, nFrame, 0);
@@ -725,7 +735,8 @@ void sPlayerReact(SGAMEDATA* ptGame, HUNIT hAttacker, HUNIT hTarget, SDAMAGE* pt
                                            !sUnitDmgSkipsGetHit(hTarget, ptDamage, ptDamage->dwHitClass)))
     {
         // The mode's value is the damage taken.
-        StartModeID(ptGame, hTarget, 0, PLRMODE_GETHIT, sgcNoUnitType, static_cast<uint32_t>(ptDamage->nTotal));
+        StartModeID(ptGame, hTarget, 0, PLRMODE_GETHIT, sgcNoUnitType,
+                    static_cast<uint32_t>(ptDamage->nTotal));
         return;
     }
     if ((wFlags & (HITFLAG_GETHIT | HITFLAG_NOREACTION)) != 0)
@@ -745,7 +756,8 @@ void sWearArmor(SGAMEDATA* ptGame, HUNIT hTarget)
     int32_t nWeightSum = 0;
     for (size_t nEntry = 0; nEntry < sgcArmorDurabilityTable.size(); ++nEntry)
     {
-        HUNIT hItem = INVENTORYGetBodyItemByLocation(hTarget->ptInventory, sgcArmorDurabilityTable[nEntry].nBodyLoc);
+        HUNIT hItem =
+            INVENTORYGetBodyItemByLocation(hTarget->ptInventory, sgcArmorDurabilityTable[nEntry].nBodyLoc);
         if (hItem != nullptr && ITEMSIsA(hItem, sgcArmorItemType) != 0)
         {
             hPieces[nEntry] = hItem;
@@ -756,7 +768,8 @@ void sWearArmor(SGAMEDATA* ptGame, HUNIT hTarget)
     {
         return;
     }
-    const uint32_t nStart = SeedRandomRange(&hTarget->tSeed, static_cast<int32_t>(sgcArmorDurabilityTable.size()));
+    const uint32_t nStart =
+        SeedRandomRange(&hTarget->tSeed, static_cast<int32_t>(sgcArmorDurabilityTable.size()));
     int32_t nValue = static_cast<int32_t>(SeedRandomRange(&hTarget->tSeed, nWeightSum));
     for (size_t nStep = 0; nStep < sgcArmorDurabilityTable.size(); ++nStep)
     {
@@ -820,8 +833,8 @@ void SUnitDmgQueueHit(SGAMEDATA* ptGame, HUNIT hAttacker, HUNIT hTarget, SDAMAGE
             SUnitDmgRollAttackDamage(ptGame, hAttacker, hTarget, ptDamage, 0, bScale);
         }
         SUnitDmgApplyResistances(ptGame, hAttacker, hTarget, ptDamage);
-        int64_t nForecast = static_cast<int64_t>(ptDamage->nPhysical) + ptDamage->nFire + ptDamage->nLightning +
-                            ptDamage->nMagic + ptDamage->nCold + ptDamage->nPoison;
+        int64_t nForecast = static_cast<int64_t>(ptDamage->nPhysical) + ptDamage->nFire +
+                            ptDamage->nLightning + ptDamage->nMagic + ptDamage->nCold + ptDamage->nPoison;
         if (IsMonster(hAttacker))
         {
             nForecast += ptDamage->nLifeDrain;
@@ -931,7 +944,8 @@ void SUnitDmgRemoveQueuedHit(SGAMEDATA* ptGame, HUNIT hAttacker, HUNIT hTarget)
     {
         return;
     }
-    sFreeHitsWhere(ptGame, hAttacker, [&](const SPENDINGHIT* ptHit) { return sPairMatches(ptHit, hAttacker, hTarget); });
+    sFreeHitsWhere(ptGame, hAttacker,
+                   [&](const SPENDINGHIT* ptHit) { return sPairMatches(ptHit, hAttacker, hTarget); });
 }
 
 void SUnitDmgFreeQueuedHits(SGAMEDATA* ptGame, HUNIT hUnit)
@@ -940,18 +954,23 @@ void SUnitDmgFreeQueuedHits(SGAMEDATA* ptGame, HUNIT hUnit)
     {
         return;
     }
-    sFreeHitsWhere(ptGame, hUnit, [&](const SPENDINGHIT* ptHit)
-                   { return ptHit->eAttackerType == UnitGetType(hUnit) && ptHit->dwAttackerId == UnitGetId(hUnit); });
+    sFreeHitsWhere(ptGame, hUnit,
+                   [&](const SPENDINGHIT* ptHit) {
+                       return ptHit->eAttackerType == UnitGetType(hUnit) &&
+                              ptHit->dwAttackerId == UnitGetId(hUnit);
+                   });
 }
 
-void SUnitDmgResolveHit(SGAMEDATA* ptGame, HUNIT hAttacker, HUNIT hTarget, BOOL bApplyResistances, SDAMAGE* ptDamage)
+void SUnitDmgResolveHit(SGAMEDATA* ptGame, HUNIT hAttacker, HUNIT hTarget, BOOL bApplyResistances,
+                        SDAMAGE* ptDamage)
 {
     if (ptGame == nullptr || hTarget == nullptr || ptDamage == nullptr)
     {
         return;
     }
     HROOM hRoom = UnitGetRoom(hTarget);
-    if ((!SUnitAreHostile(ptGame, hAttacker, hTarget) && (ptDamage->dwAttackFlags & DAMAGEFLAG_ANYTARGET) == 0) ||
+    if ((!SUnitAreHostile(ptGame, hAttacker, hTarget) &&
+         (ptDamage->dwAttackFlags & DAMAGEFLAG_ANYTARGET) == 0) ||
         hRoom == nullptr)
     {
         ptDamage->wResultFlags &= static_cast<uint16_t>(~(HITFLAG_HIT | HITFLAG_KILL));
@@ -1006,8 +1025,9 @@ void SUnitDmgResolveHit(SGAMEDATA* ptGame, HUNIT hAttacker, HUNIT hTarget, BOOL 
     }
     if (ptDamage->nAbsorbed > 0 && !SUnitIsDead(hTarget) && !StatsGetState(hTarget, DMGSTATE_DEATH_PENDING))
     {
-        sSetLife(hTarget, std::min<int64_t>(StatsGetMaxLife(hTarget),
-                                            static_cast<int64_t>(Stat(hTarget, DMGSTAT_LIFE)) + ptDamage->nAbsorbed));
+        sSetLife(hTarget,
+                 std::min<int64_t>(StatsGetMaxLife(hTarget),
+                                   static_cast<int64_t>(Stat(hTarget, DMGSTAT_LIFE)) + ptDamage->nAbsorbed));
     }
     if (ptDamage->nTotal > 0)
     {
@@ -1054,7 +1074,8 @@ void SUnitDmgResolveHit(SGAMEDATA* ptGame, HUNIT hAttacker, HUNIT hTarget, BOOL 
 
 void SUnitDmgApplyDamage(SGAMEDATA* ptGame, HUNIT hAttacker, HUNIT hTarget, SDAMAGE* ptDamage)
 {
-    if (ptGame == nullptr || hTarget == nullptr || ptDamage == nullptr || sTownBlocks(hAttacker, UnitGetRoom(hTarget)))
+    if (ptGame == nullptr || hTarget == nullptr || ptDamage == nullptr ||
+        sTownBlocks(hAttacker, UnitGetRoom(hTarget)))
     {
         return;
     }
@@ -1124,9 +1145,9 @@ void SUnitDmgKillUnit(SGAMEDATA* ptGame, HUNIT hVictim, HUNIT hKiller, BOOL bPet
     {
         return;
     }
-    const int32_t nDirection = hKiller != nullptr
-                                   ? UnitGetDirectionToPoint(hVictim, UnitGetPosX(hKiller), UnitGetPosY(hKiller))
-                                   : (hVictim->hPath != nullptr ? PathGetDirection(hVictim->hPath) : 0);
+    const int32_t nDirection =
+        hKiller != nullptr ? UnitGetDirectionToPoint(hVictim, UnitGetPosX(hKiller), UnitGetPosY(hKiller))
+                           : (hVictim->hPath != nullptr ? PathGetDirection(hVictim->hPath) : 0);
     SMONMODEPARAM tParam{};
     MonModeInitParam(&tParam, hVictim, MONMODE_DT, hKiller, hKiller != nullptr ? UnitGetPosX(hKiller) : 0,
                      hKiller != nullptr ? UnitGetPosY(hKiller) : 0, nDirection);

@@ -49,7 +49,9 @@ protected:
     }
     static void TearDownTestSuite() { sm_pTables.reset(); }
 
-    explicit ServerUnitFixture(int32_t nColumns = 3, int32_t nRows = 1) : m_tGame(nColumns, nRows)
+    // Level 1 of act 0 is the town; level 2 is not.
+    explicit ServerUnitFixture(int32_t nColumns = 3, int32_t nRows = 1, int32_t nLevel = 1)
+        : m_tGame(nColumns, nRows, 8, nLevel)
     {
         m_ptGame = m_tGame.Game();
         m_vRooms = m_tGame.Rooms();
