@@ -227,24 +227,23 @@ TEST_F(SUnitMoveTest, WarpsMarkTheUnitForOneFrame)
 
 TEST_F(SUnitMoveTest, AWarpOutsideTheRoomAndItsNearRoomsIsRefused)
 {
-    // A grid of one room has no near room but itself.
-    katest::UnitGame tSmall(1, 1);
-    SGAMEDATA* ptGame = tSmall.Game();
-    const HROOM hRoom = tSmall.Rooms()[0];
-    HUNIT hMonster = SUnitAllocUnit(UNIT_MONSTER, kMonsterClass, hRoom->tCoords.nX + 5, hRoom->tCoords.nY + 5,
-                                    ptGame, hRoom, SUNIT_ALLOC_PLACE, 1, 0);
-    ASSERT_NE(hMonster, nullptr);
+    HUNIT hMonster = Monster(0);
+    const HROOM hRoom = Room(0);
     const int32_t nX = UnitGetPosX(hMonster);
     const int32_t nY = UnitGetPosY(hMonster);
-    EXPECT_FALSE(SUnitWarpUnit(ptGame, hMonster, nullptr, hRoom->tCoords.nX + 500, hRoom->tCoords.nY, 0, 0));
+    // Beyond the grid: in no room near the monster's.
+    EXPECT_FALSE(
+        SUnitWarpUnit(m_ptGame, hMonster, nullptr, hRoom->tCoords.nX + 1000, hRoom->tCoords.nY, 0, 0));
     EXPECT_EQ(UnitGetPosX(hMonster), nX);
     EXPECT_EQ(UnitGetPosY(hMonster), nY);
     EXPECT_EQ(UnitGetRoom(hMonster), hRoom);
     EXPECT_EQ(hMonster->dwFlags2 & (UNITFLAG2_WARPMARK | UNITFLAG2_WARPED), 0u);
-    // Inside the room it goes to a free spot near the point.
+    // In a near room it goes to a free spot near the point.
+    const HROOM hNear = Room(1);
     EXPECT_TRUE(
-        SUnitWarpUnit(ptGame, hMonster, nullptr, hRoom->tCoords.nX + 20, hRoom->tCoords.nY + 20, 0, 0));
-    EXPECT_LE(std::abs(UnitGetPosX(hMonster) - (hRoom->tCoords.nX + 20)), 3);
+        SUnitWarpUnit(m_ptGame, hMonster, nullptr, hNear->tCoords.nX + 20, hNear->tCoords.nY + 20, 0, 0));
+    EXPECT_EQ(UnitGetRoom(hMonster), hNear);
+    EXPECT_LE(std::abs(UnitGetPosX(hMonster) - (hNear->tCoords.nX + 20)), 3);
 }
 
 TEST_F(SUnitMoveTest, APlayersWarpsFillTheRingAndTheFirstSettlesThePendingTarget)
