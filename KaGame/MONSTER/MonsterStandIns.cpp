@@ -142,8 +142,9 @@ void MonModeInitParam(SMONMODEPARAM* ptParam, HUNIT hMonster, int32_t nMode, HUN
 
 void MonModeSetMode(SGAMEDATA* ptGame, SMONMODEPARAM* ptParam)
 {
-    // Stand-in: the mode changes as every unit's mode changes (queued hits
-    // end) and is counted in the game's mode statistics. The real code runs
+    // Stand-in: the mode's unit becomes the path's target, the mode changes
+    // as every unit's mode changes (queued hits end) and is counted in the
+    // game's mode statistics. The real code runs
     // the monster mode's start function toward the unit or point.
     HUNIT hMonster = ptParam->hMonster;
     if (ptGame == nullptr || hMonster == nullptr)
@@ -153,6 +154,10 @@ void MonModeSetMode(SGAMEDATA* ptGame, SMONMODEPARAM* ptParam)
     if (ptParam->nMode >= 0 && ptParam->nMode < GAME_MONSTER_MODES)
     {
         ++ptGame->dwMonModeStats[ptParam->nMode];
+    }
+    if (ptParam->hTarget != nullptr && hMonster->hPath != nullptr)
+    {
+        UnitSetTargetUnit(hMonster, ptParam->hTarget);
     }
     SUnitSetMode(ptGame, hMonster, ptParam->nMode);
 }

@@ -195,7 +195,7 @@ using ClassTablesDeathTest = ClassTablesTest;
 TEST_F(ClassTablesDeathTest, AZeroFreezeDivisorIsRefusedWhenTheTableLoads)
 {
     WriteTable("difficultylevels", sDifficultyTable(NUM_DIFFICULTY_LEVELS, 1));
-    DataTablesSetCompileMode(1);
+    DataTablesSetCompileMode(0);
     EXPECT_EXIT(DataTablesLoadDifficultyLevels(nullptr), ::testing::ExitedWithCode(255),
                 "Table 'difficultylevels' row 1: MonsterFreezeDivisor is 0");
 }

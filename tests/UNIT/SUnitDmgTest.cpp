@@ -10,6 +10,7 @@
 #include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/Units.h"
 #include "KaGame/Ai/AiServices.h"
+#include "KaGame/GAME/Arena.h"
 #include "KaGame/GAME/Game.h"
 #include "KaGame/UNIT/Party.h"
 #include "KaGame/UNIT/SUnit.h"
@@ -636,6 +637,10 @@ protected:
         }
         for (HUNIT hUnit : vUnits)
         {
+            if (IsPlayerTarget(hUnit))
+            {
+                ArenaFreeUnit(m_ptGame, hUnit);
+            }
             SUnitFreeUnit(m_ptGame, hUnit);
         }
         return tResult;
