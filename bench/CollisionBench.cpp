@@ -1,5 +1,6 @@
 // Line of sight across collision maps: a clear line corner to corner of one
-// room, and one that crosses a grid of rooms.
+// room, and one that crosses a grid of rooms; a free spot asked for a size
+// that has no footprint shape.
 #include <benchmark/benchmark.h>
 
 #include "support/CollisionWorld.h"
@@ -61,6 +62,19 @@ void BM_LineOfSightAcrossRooms(benchmark::State& tState)
     sTrace(tState, {0, 0}, {kRooms * kRoomSize - 1, kRooms * kRoomSize * 2 / 3});
 }
 BENCHMARK(BM_LineOfSightAcrossRooms);
+
+// No spot is ever free for a size without a shape: the answer is the
+// fallback room, whatever the rings hold.
+void BM_FreeSpotForAnUnknownSize(benchmark::State& tState)
+{
+    SightWorld tWorld;
+    for (auto _ : tState)
+    {
+        SCOLLISIONPOINT tPoint{kRoomSize + 5, kRoomSize + 5};
+        benchmark::DoNotOptimize(CollisionGetFreeCoordinate(tWorld.Room(), &tPoint, 9, kSightMask, 1));
+    }
+}
+BENCHMARK(BM_FreeSpotForAnUnknownSize);
 
 } // namespace
 

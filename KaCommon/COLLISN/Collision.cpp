@@ -482,6 +482,11 @@ void CollisionResetMaskInRect(HROOM hRoom, int32_t nX, int32_t nY, int32_t nWidt
 // Footprints by size and by pattern
 // ---------------------------------------------------------------------------
 
+bool CollisionIsKnownSize(int32_t nSize)
+{
+    return sCollisionTestShape(sgcSizeShapes, nSize) != nullptr;
+}
+
 uint32_t CollisionCheckMaskWithSize(HROOM hRoom, int32_t nX, int32_t nY, int32_t nSize, uint32_t dwMask)
 {
     const SCOLLISIONSHAPE* ptShape = sCollisionTestShape(sgcSizeShapes, nSize);

@@ -11,3 +11,5 @@ uint16_t* CollisionMapCell(SCOLLISIONMAP* ptMap, int64_t nX, int64_t nY);
 uint16_t* CollisionFindCell(HROOM hRoom, int32_t nX, int32_t nY);
 // ORs or clears the bits in the cell; nothing for a null cell.
 void CollisionChangeCell(uint16_t* pwCell, uint32_t dwMask, bool bSet);
+// Whether the size code has a footprint shape (sizes 0 to 3).
+bool CollisionIsKnownSize(int32_t nSize);

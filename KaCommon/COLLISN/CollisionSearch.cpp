@@ -136,6 +136,12 @@ HROOM sCollisionFindFreeCoordinate(HROOM hRoom, SCOLLISIONPOINT* ptPoint, const 
     {
         return nullptr; // no candidate is ever tested; the fallback room is none
     }
+    // A size without a footprint shape finds every spot taken: the rings
+    // would all be searched for nothing.
+    if (!CollisionIsKnownSize(nSize))
+    {
+        return bFallback ? hStart : nullptr;
+    }
     if (sCollisionIsFree(tSearch, hStart, ptPoint->nX, ptPoint->nY))
     {
         return hStart;

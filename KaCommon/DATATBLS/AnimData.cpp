@@ -58,14 +58,6 @@ bool sAnimDataWalk(const uint8_t* pImage, size_t nSize, int32_t** pptBuckets)
     return nOffset == nSize;
 }
 
-// The length of a record's name of at most 8 characters; 9 for a longer one
-// (the ninth byte is the record's frame count). The searched name is read
-// only within its 8 bytes, so it never exceeds 8.
-size_t sNameLength(const char* szName)
-{
-    return strnlen(szName, ANIMDATA_NAME_SIZE + 1);
-}
-
 void sUpperCase(char* szName)
 {
     for (int nIndex = 0; nIndex < ANIMDATA_NAME_SIZE && szName[nIndex] != '\0'; ++nIndex)
@@ -94,11 +86,10 @@ SANIMDATA* sAnimDataFind(char* szName)
     SANIMDATA* ptRecords = reinterpret_cast<SANIMDATA*>(const_cast<int32_t*>(pnBucket) + 1);
     for (int32_t nRecord = 0; nRecord < *pnBucket; ++nRecord)
     {
+        // Names are compared within their 8 bytes: a name of exactly 8
+        // characters has no terminator in its field, and the byte after it
+        // is the record's frame count.
         SANIMDATA& tRecord = ptRecords[nRecord];
-        if (sNameLength(tRecord.szCmfName) > ANIMDATA_NAME_SIZE)
-        {
-            PaluAssertFail("StringLength((LPCTSTR)pdwName2) <= 8", __FILE__, __LINE__);
-        }
         if (std::memcmp(tRecord.szCmfName, szName, ANIMDATA_NAME_SIZE) == 0)
         {
             return &tRecord;

@@ -2,6 +2,7 @@
 #include "KaCommon/DATATBLS/TileSubs.h"
 
 #include <algorithm>
+#include <new>
 
 #include "KaCommon/DRLG/DrlgPreset.h"
 
@@ -37,11 +38,18 @@ template <typename T> void sFreeBlock(T*& ptBlock)
 void sBuildTypeStarts()
 {
     int32_t nMaxType = 0;
+    int32_t nRun = 0;
     for (int32_t nRow = 0; nRow < sgnTileSubs; ++nRow)
     {
         if (sgptTileSubs[nRow].nType < 0)
         {
             DataTablesRefuseRow("lvlsub", nRow, "a substitution type must not be negative");
+        }
+        // A room keeps one mask bit per row of a type.
+        nRun = nRow > 0 && sgptTileSubs[nRow - 1].nType == sgptTileSubs[nRow].nType ? nRun + 1 : 1;
+        if (nRun > TILE_SUB_MAX_TYPE_ROWS)
+        {
+            DataTablesRefuseRow("lvlsub", nRow, "a substitution type has more than 32 rows");
         }
         nMaxType = std::max(nMaxType, sgptTileSubs[nRow].nType);
     }
@@ -92,6 +100,10 @@ void DataTablesLoadTileSubs(void* pArchive, int bLoadMaps, int bTileSubs)
         .Add("Expansion", FIELDTYPE_INT32, &STILESUB::nExpansion);
     DataTablesLoadRows(pArchive, "lvlsub", tColumns, sgptTileSubs, sgnTileSubs);
     sgptTileSubsWork = sAllocCleared<STILESUBWORK>(sgnTileSubs);
+    for (int32_t nRow = 0; nRow < sgnTileSubs; ++nRow)
+    {
+        new (&sgptTileSubsWork[nRow]) STILESUBWORK{};
+    }
     sBuildTypeStarts();
 
     if (!bLoadMaps)
@@ -113,6 +125,12 @@ void DataTablesLoadTileSubs(void* pArchive, int bLoadMaps, int bTileSubs)
             continue;
         }
         PresetLoadFile(&sgpptSubsFiles[nRow], nullptr, tRow.szFile);
+        if (!PresetFileIsLoaded(sgpptSubsFiles[nRow]))
+        {
+            // The row then substitutes nothing; the other rows still load.
+            PaluWriteLog("Table 'lvlsub' row %d: the map file '%s' cannot be read", nRow, tRow.szFile);
+            continue;
+        }
         if (sgpptSubsFiles[nRow]->nClusters == 0)
         {
             PaluAssertFail("sgpptSubsFiles[ii]->nClusters", __FILE__, __LINE__);

@@ -4,11 +4,14 @@
 // and the lock of the shared map-file cache.
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 
 #include "KaCommon/DATATBLS/LevelTypes.h"
 #include "Platform/Win32/Win32.h"
 
 constexpr int TILE_SUB_CLUSTERS = 5;
+// Rows of one substitution type at most: a room's mask has a bit per row.
+constexpr int32_t TILE_SUB_MAX_TYPE_ROWS = 32;
 // Bytes of the compiled row that the map generator's working area takes in
 // the original layout; zero in the file and unused in memory.
 constexpr int TILE_SUB_FILE_WORK_SIZE = 204;
@@ -40,10 +43,14 @@ static_assert(offsetof(STILESUB, nExpansion) == 344);
 
 // The map generator's working area of one row, kept beside the rows (one per
 // row, cleared at load) so that the compiled layout holds no pointers.
+// The file and grids are made once per process, whichever game asks first.
 struct SDRLGFILE;
+struct STILESUBGRIDS;
 struct STILESUBWORK
 {
-    SDRLGFILE* ptFile; // the row's map file, once the generator loaded it
+    SDRLGFILE* ptFile;      // the row's map file, once the generator loaded it
+    STILESUBGRIDS* ptGrids; // the grids over the file's layers, made with it
+    std::once_flag tMade;
 };
 
 // The lock of the shared map-file cache: present only when the substitution

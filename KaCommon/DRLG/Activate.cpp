@@ -366,8 +366,10 @@ void DrlgActivateChangeRoom(SDRLGROOM* ptDrlgRoomOld, SDRLGROOM* ptDrlgRoomNew)
 void DrlgActivateRoomAtTile(SDRLG* ptDrlg, LEVELID eLevelId, int32_t nTileX, int32_t nTileY,
                             SDRLGROOM* ptDrlgRoomHint)
 {
+    // The one-off reference is kept apart from the clients' ring-1
+    // references, which it joins, so that deactivating drops only it.
     SDRLGROOM* ptRoom = sFindTileRoom(ptDrlg, eLevelId, nTileX, nTileY, ptDrlgRoomHint);
-    if (ptRoom == nullptr || ptRoom->wRingRefs[DRLGROOM_STATUS_RING1] != 0)
+    if (ptRoom == nullptr || ptRoom->bTileRef != 0)
     {
         return;
     }
@@ -376,17 +378,19 @@ void DrlgActivateRoomAtTile(SDRLG* ptDrlg, LEVELID eLevelId, int32_t nTileX, int
     {
         sRaise(ptRoom, DRLGROOM_STATUS_RING1);
     }
-    ptRoom->wRingRefs[DRLGROOM_STATUS_RING1] = 1;
+    ++ptRoom->wRingRefs[DRLGROOM_STATUS_RING1];
+    ptRoom->bTileRef = 1;
 }
 
 void DrlgDeactivateRoomAtTile(SDRLG* ptDrlg, LEVELID eLevelId, int32_t nTileX, int32_t nTileY,
                               SDRLGROOM* ptDrlgRoomHint)
 {
     SDRLGROOM* ptRoom = sFindTileRoom(ptDrlg, eLevelId, nTileX, nTileY, ptDrlgRoomHint);
-    if (ptRoom == nullptr || ptRoom->wRingRefs[DRLGROOM_STATUS_RING1] == 0)
+    if (ptRoom == nullptr || ptRoom->bTileRef == 0)
     {
         return;
     }
+    ptRoom->bTileRef = 0;
     sDropRing(ptRoom, DRLGROOM_STATUS_RING1);
     sActivateLowerNear(ptRoom, DRLGROOM_STATUS_RING2);
 }

@@ -10,6 +10,8 @@
 #include "KaCommon/DATATBLS/Levels.h"
 #include "KaCommon/DRLG/Activate.h"
 #include "KaCommon/DRLG/DrlgRoom.h"
+#include "KaCommon/DRLG/DrlgLayout.h"
+#include "KaCommon/DRLG/DrlgOutdoor.h"
 #include "KaCommon/DRLG/DrlgSteps.h"
 #include "KaCommon/DRLG/DrlgTile.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
@@ -167,54 +169,63 @@ void sDrlgChangeLevelRefs(SDRLG* ptDrlg, LEVELID eLevelId, int32_t nChange)
     }
 }
 
-// Step 4 of freeing a level: a level that a seen level still uses through
-// its exits to this level stays; otherwise those rooms forget this level's
-// rooms. Answers true when the level must stay.
-bool sDrlgCutVisLevels(SDRLG* ptDrlg, SDRLGLEVEL* ptDrlgLevel)
+// The exit bits of a level whose vis entries name the other level.
+uint32_t sDrlgExitsTo(SDRLG* ptDrlg, LEVELID eFrom, LEVELID eTo)
 {
-    const std::array<LEVELID, DRLG_LEVEL_NEIGHBOURS> aeVis = [&]
+    uint32_t dwMask = 0;
+    const LEVELID* peVis = DrlgGetLevelVisIds(ptDrlg, eFrom);
+    for (int32_t nExit = 0; nExit < DRLG_LEVEL_NEIGHBOURS; ++nExit)
     {
-        std::array<LEVELID, DRLG_LEVEL_NEIGHBOURS> aeIds{};
-        const LEVELID* peVis = DrlgGetLevelVisIds(ptDrlg, ptDrlgLevel->eLevelId);
-        std::copy(peVis, peVis + DRLG_LEVEL_NEIGHBOURS, aeIds.begin());
-        return aeIds;
-    }();
-    for (const LEVELID eVis : aeVis)
-    {
-        SDRLGLEVEL* ptVisLevel = eVis != LEVEL_ID_NONE ? DrlgGetLevel(ptDrlg, eVis) : nullptr;
-        if (ptVisLevel == nullptr || ptVisLevel->ptRoomFirst == nullptr)
+        if (peVis[nExit] == eTo)
         {
-            continue;
-        }
-        uint32_t dwMask = 0;
-        const LEVELID* peBack = DrlgGetLevelVisIds(ptDrlg, eVis);
-        for (int32_t nExit = 0; nExit < DRLG_LEVEL_NEIGHBOURS; ++nExit)
-        {
-            if (peBack[nExit] == ptDrlgLevel->eLevelId)
-            {
-                dwMask |= DRLGROOM_FLAG_EXIT0 << nExit;
-            }
-        }
-        for (const SDRLGROOM* ptRoom = ptVisLevel->ptRoomFirst; ptRoom != nullptr;
-             ptRoom = ptRoom->ptNextRoom)
-        {
-            if ((ptRoom->dwFlags & dwMask) != 0 && sDrlgRoomInUse(ptRoom))
-            {
-                ptDrlgLevel->nReleaseCountdown = DRLG_RELEASE_COUNTDOWN;
-                return true;
-            }
-        }
-        for (SDRLGROOM* ptRoom = ptVisLevel->ptRoomFirst; ptRoom != nullptr; ptRoom = ptRoom->ptNextRoom)
-        {
-            if ((ptRoom->dwFlags & dwMask) != 0)
-            {
-                DrlgFreeRoomWarpLinks(ptDrlg->hPool, ptRoom);
-                PaluFreePoolMemory(ptDrlg->hPool, ptRoom->pptRoomsNear, __FILE__, __LINE__);
-                ptRoom->pptRoomsNear = nullptr;
-                ptRoom->nRoomsNear = 0;
-            }
+            dwMask |= DRLGROOM_FLAG_EXIT0 << nExit;
         }
     }
+    return dwMask;
+}
+
+// Step 4 of freeing a level. The rooms at the exits of every level that
+// leads here hold this level's rooms as near rooms and warp links, whether
+// or not this level's own list names that level back (a list may change
+// while the act runs). While such a room is in use the level stays;
+// otherwise those rooms forget their near rooms and warp links. Answers true
+// when the level must stay.
+bool sDrlgCutVisLevels(SDRLG* ptDrlg, SDRLGLEVEL* ptDrlgLevel)
+{
+    const auto fnForEachExitRoom = [ptDrlg, ptDrlgLevel](auto&& fnVisit)
+    {
+        for (SDRLGLEVEL* ptOther = ptDrlg->ptLevelFirst; ptOther != nullptr; ptOther = ptOther->ptNextLevel)
+        {
+            if (ptOther == ptDrlgLevel || ptOther->ptRoomFirst == nullptr)
+            {
+                continue;
+            }
+            const uint32_t dwMask = sDrlgExitsTo(ptDrlg, ptOther->eLevelId, ptDrlgLevel->eLevelId);
+            for (SDRLGROOM* ptRoom = ptOther->ptRoomFirst; ptRoom != nullptr && dwMask != 0;
+                 ptRoom = ptRoom->ptNextRoom)
+            {
+                if ((ptRoom->dwFlags & dwMask) != 0 && !fnVisit(ptRoom))
+                {
+                    return false;
+                }
+            }
+        }
+        return true;
+    };
+    if (!fnForEachExitRoom([](const SDRLGROOM* ptRoom) { return !sDrlgRoomInUse(ptRoom); }))
+    {
+        ptDrlgLevel->nReleaseCountdown = DRLG_RELEASE_COUNTDOWN;
+        return true;
+    }
+    fnForEachExitRoom(
+        [ptDrlg](SDRLGROOM* ptRoom)
+        {
+            DrlgFreeRoomWarpLinks(ptDrlg->hPool, ptRoom);
+            PaluFreePoolMemory(ptDrlg->hPool, ptRoom->pptRoomsNear, __FILE__, __LINE__);
+            ptRoom->pptRoomsNear = nullptr;
+            ptRoom->nRoomsNear = 0;
+            return true;
+        });
     return false;
 }
 
@@ -333,7 +344,7 @@ SDRLGLEVEL* DrlgAllocLevel(SDRLG* ptDrlg, LEVELID eLevelId)
         DrlgInitPresetLevel(ptDrlgLevel);
         break;
     case DRLGTYPE_OUTDOOR:
-        OutdoorInitLevel(ptDrlgLevel);
+        DrlgAllocOutdoorLevel(ptDrlgLevel);
         break;
     default:
         break;
@@ -529,7 +540,7 @@ void DrlgFreeLevelData(HPALUPOOL hPool, SDRLGLEVEL* ptDrlgLevel, BOOL bKeepFlags
         DrlgFreePresetLevel(ptDrlgLevel, bKeepFlags);
         break;
     case DRLGTYPE_OUTDOOR:
-        OutdoorFreeLevel(ptDrlgLevel, bKeepFlags);
+        DrlgFreeOutdoorLevel(ptDrlgLevel, bKeepFlags);
         break;
     default:
         break;

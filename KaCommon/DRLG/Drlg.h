@@ -101,12 +101,12 @@ struct SDRLGLEVEL
     SDRLGLEVEL* ptNextLevel;
 };
 
-// A maze level's list of map files used in turn: the files of one preset,
-// counted through; freed with the level data.
+// A level's turn through the map files of one preset, made on the preset's
+// first use in the level; freed with the level data.
 struct SMAZEFILECYCLE
 {
-    int32_t nDef;
-    int32_t nFiles;
+    int32_t nPreset; // lvlprest row
+    int32_t nFiles;  // its "Files"
     int32_t nCurrent;
     SMAZEFILECYCLE* ptNext;
 };
@@ -138,6 +138,7 @@ struct SDRLG
     HKACMPLIBRARY tTownTiles; // the town tile file of the act
     uint32_t bActChoice;
     SDRLGVISINFO* ptVisInfoFirst;
+    uint32_t dwLevel104Flags; // act index 3: the outdoor flags its layout gives level 104
 };
 
 // Frees every record of a chain linked through ptNext back to the pool.

@@ -13,6 +13,7 @@
 #include "KaCommon/DATATBLS/LevelPresets.h"
 #include "KaCommon/DRLG/DrlgPresetLevel.h"
 #include "KaCommon/DRLG/DrlgRoom.h"
+#include "KaCommon/DRLG/DrlgFileCycle.h"
 #include "KaCommon/DRLG/DrlgSteps.h"
 
 namespace
@@ -596,38 +597,6 @@ void sMazeAddAlternateRooms(SDRLGLEVEL* ptDrlgLevel)
     }
 }
 
-// The next file of the level's cycle through the preset's files.
-int32_t sMazeNextCycledFile(SDRLGLEVEL* ptDrlgLevel, const SPRESETDEF* ptDef)
-{
-    SMAZEFILECYCLE* ptCycle = ptDrlgLevel->ptFileCycles;
-    while (ptCycle != nullptr && ptCycle->nDef != ptDef->nDef)
-    {
-        ptCycle = ptCycle->ptNext;
-    }
-    if (ptCycle == nullptr)
-    {
-        ptCycle = static_cast<SMAZEFILECYCLE*>(
-            PaluAllocPoolMemory(ptDrlgLevel->ptDrlg->hPool, sizeof(SMAZEFILECYCLE), __FILE__, __LINE__));
-        PALU_ASSERT(ptCycle);
-        ptCycle->nDef = ptDef->nDef;
-        ptCycle->nFiles = ptDef->nFiles;
-        ptCycle->nCurrent = static_cast<int32_t>(SeedRandomRange(&ptDrlgLevel->tSeed, ptDef->nFiles));
-        ptCycle->ptNext = ptDrlgLevel->ptFileCycles;
-        ptDrlgLevel->ptFileCycles = ptCycle;
-    }
-    if (ptCycle->nFiles <= 0)
-    {
-        // Nothing to count through: the first file, and a word for the data.
-        char szText[96];
-        std::snprintf(szText, sizeof(szText), "preset %d has no files to cycle through; file 0 is used",
-                      ptDef->nDef);
-        sReport(ptDrlgLevel, szText, __FILE__, __LINE__);
-        return 0;
-    }
-    ptCycle->nCurrent = (ptCycle->nCurrent + 1) % ptCycle->nFiles;
-    return ptCycle->nCurrent;
-}
-
 // Replaces one maze room by the rooms of its preset's map.
 void sMazeRealiseRoom(SDRLGLEVEL* ptDrlgLevel, SDRLGROOM* ptRoom, int32_t nCycleBase)
 {
@@ -650,7 +619,7 @@ void sMazeRealiseRoom(SDRLGLEVEL* ptDrlgLevel, SDRLGROOM* ptRoom, int32_t nCycle
     }
     else if (nCycleBase >= 0 && nPreset > nCycleBase && nPreset < nCycleBase + 16)
     {
-        PresetSetRegionFile(ptRegion, sMazeNextCycledFile(ptDrlgLevel, ptDef));
+        PresetSetRegionFile(ptRegion, DrlgNextCycleFile(ptDrlgLevel, ptDef->nDef, ptDef->nFiles));
     }
     SDRLGROOM* ptOldFirst = ptDrlgLevel->ptRoomFirst;
     const BOOL bSingle =

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <vector>
 
 #include "KaCommon/DATATBLS/DataTbls.h"
 #include "KaCommon/DATATBLS/Items.h"
@@ -20,6 +21,7 @@
 #include "KaCommon/DATATBLS/SuperUniques.h"
 #include "KaCommon/DATATBLS/TileSubs.h"
 #include "KaCommon/DRLG/DrlgActObjects.h"
+#include "KaCommon/DRLG/DrlgTileSub.h"
 #include "KaHeaders/KaTypes.h"
 #include "KaHell/SRC/Archive/Archive.h"
 
@@ -87,6 +89,7 @@ constexpr int32_t MAPFILE_FIRST_PATH_ACTIONS = 15;
 constexpr int32_t MAPFILE_FIRST_FLOOR_COUNT = 16;
 constexpr int32_t MAPFILE_MAX_ACT = 4;
 constexpr int32_t MAPFILE_MAX_SUBST_TYPE = 2;
+constexpr int64_t MAPFILE_SUBTILES_PER_TILE = 5;
 
 // Object ids of version 6 and later: below this, entries of the act's object
 // list; from it, classes plus this base.
@@ -229,12 +232,21 @@ bool sReadHeader(SMAPREADER& rtReader, SDRLGFILE* ptFile, SMAPHEADER* ptHeader)
         }
         for (int32_t nName = 0; nName < nNames; ++nName)
         {
-            const void* pEnd = std::memchr(rtReader.pImage + rtReader.nAt, 0, sRemaining(rtReader));
+            const uint8_t* pName = rtReader.pImage + rtReader.nAt;
+            const void* pEnd = std::memchr(pName, 0, sRemaining(rtReader));
             if (pEnd == nullptr)
             {
                 return sFail(rtReader, "a tile-file name without its end");
             }
-            rtReader.nAt = static_cast<uint32_t>(static_cast<const uint8_t*>(pEnd) - rtReader.pImage) + 1;
+            // A count above the names there are takes the words after them
+            // for names: empty, or holding bytes no file name holds.
+            const auto* pNameEnd = static_cast<const uint8_t*>(pEnd);
+            if (pNameEnd == pName ||
+                std::any_of(pName, pNameEnd, [](uint8_t b) { return b < 0x20 || b == 0x7F; }))
+            {
+                return sFail(rtReader, "a tile-file name count that its names do not match");
+            }
+            rtReader.nAt = static_cast<uint32_t>(pNameEnd - rtReader.pImage) + 1;
         }
     }
     if (ptHeader->nVersion >= MAPFILE_FIRST_SKIPPED_PAIR && ptHeader->nVersion <= MAPFILE_LAST_SKIPPED_PAIR)
@@ -443,6 +455,14 @@ bool sConvertUnit(SMAPREADER& rtReader, const SMAPHEADER& rtHeader, int32_t nId,
     }
 }
 
+// Whether a unit's or a path step's position lies on the map: subtiles from
+// its top-left corner, five to a tile.
+bool sOnMap(const SDRLGFILE* ptFile, int32_t nX, int32_t nY)
+{
+    return nX >= 0 && nY >= 0 && nX < static_cast<int64_t>(ptFile->nSizeX) * MAPFILE_SUBTILES_PER_TILE &&
+           nY < static_cast<int64_t>(ptFile->nSizeY) * MAPFILE_SUBTILES_PER_TILE;
+}
+
 bool sReadUnits(SMAPREADER& rtReader, SDRLGFILE* ptFile, const SMAPHEADER& rtHeader)
 {
     const int32_t nWords = rtHeader.nVersion >= MAPFILE_FIRST_UNIT_FLAGS ? 5 : 4;
@@ -464,6 +484,10 @@ bool sReadUnits(SMAPREADER& rtReader, SDRLGFILE* ptFile, const SMAPHEADER& rtHea
             int32_t nFlags = 0;
             sReadWord(rtReader, &nFlags);
             tUnit.dwFlags = static_cast<uint32_t>(nFlags);
+        }
+        if (!sOnMap(ptFile, tUnit.nX, tUnit.nY))
+        {
+            return sFail(rtReader, "a unit outside the map");
         }
         if (!sConvertUnit(rtReader, rtHeader, nId, &tUnit))
         {
@@ -564,18 +588,9 @@ bool sReadPaths(SMAPREADER& rtReader, SDRLGFILE* ptFile, const SMAPHEADER& rtHea
         {
             return sFail(rtReader, "more path steps than the file holds");
         }
-        SPRESETUNIT* ptUnit = sFindUnitAt(ptFile->ptUnitFirst, nX, nY);
-        if (ptUnit == nullptr || nSteps == 0)
+        std::vector<SPRESETPATHSTEP> vSteps(static_cast<size_t>(nSteps));
+        for (SPRESETPATHSTEP& rtStep : vSteps)
         {
-            sSkipWords(rtReader, static_cast<int64_t>(nSteps) * nStepWords);
-            continue;
-        }
-        auto* ptPath = DataTablesAllocZeroed<SPRESETPATH>(1);
-        ptPath->ptSteps = DataTablesAllocZeroed<SPRESETPATHSTEP>(nSteps);
-        ptPath->nSteps = nSteps;
-        for (int32_t nStep = 0; nStep < nSteps; ++nStep)
-        {
-            SPRESETPATHSTEP& rtStep = ptPath->ptSteps[nStep];
             rtStep.nAction = 1;
             sReadWord(rtReader, &rtStep.nX);
             sReadWord(rtReader, &rtStep.nY);
@@ -583,7 +598,20 @@ bool sReadPaths(SMAPREADER& rtReader, SDRLGFILE* ptFile, const SMAPHEADER& rtHea
             {
                 sReadWord(rtReader, &rtStep.nAction);
             }
+            if (!sOnMap(ptFile, rtStep.nX, rtStep.nY))
+            {
+                return sFail(rtReader, "a path step outside the map");
+            }
         }
+        SPRESETUNIT* ptUnit = sFindUnitAt(ptFile->ptUnitFirst, nX, nY);
+        if (ptUnit == nullptr || nSteps == 0)
+        {
+            continue;
+        }
+        auto* ptPath = DataTablesAllocZeroed<SPRESETPATH>(1);
+        ptPath->ptSteps = DataTablesAllocZeroed<SPRESETPATHSTEP>(nSteps);
+        ptPath->nSteps = nSteps;
+        std::copy(vSteps.begin(), vSteps.end(), ptPath->ptSteps);
         // A second path at the same place replaces the first rather than leak it.
         sFreePath(ptUnit->ptPath);
         ptUnit->ptPath = ptPath;
@@ -620,6 +648,12 @@ bool PresetParseMapImage(SDRLGFILE* ptFile, const uint8_t* pImage, uint32_t nSiz
     {
         bParsed = sReadPaths(tReader, ptFile, tHeader);
     }
+    // Every count is checked against the file: a count that disagrees with
+    // what follows it leaves bytes over, or runs out.
+    if (bParsed && sRemaining(tReader) != 0)
+    {
+        bParsed = sFail(tReader, "bytes after the map's last part (a count disagrees with the file)");
+    }
     if (!bParsed)
     {
         PresetFreeFileContents(ptFile);
@@ -650,9 +684,13 @@ void PresetParseMapFile(SDRLGFILE* ptFile, HPALUPOOL, const char* szName)
     const char* szError = nullptr;
     if (!PresetParseMapImage(ptFile, pImage, nSize, &szError))
     {
+        // Refused like a file that cannot be read: reported, and the record
+        // stays empty, so the levels that name it get no rooms from it.
         PaluFreePoolMemory(nullptr, pImage, __FILE__, __LINE__);
-        std::snprintf(szMessage, sizeof(szMessage), "Map file '%s' is malformed: %s", szName, szError);
-        PaluFatalErrorEx(3, szMessage, __FILE__, __LINE__);
+        std::snprintf(szMessage, sizeof(szMessage),
+                      "Map file '%s' is malformed: %s; nothing is built from it", szName, szError);
+        PaluAssertWarn(szMessage, __FILE__, __LINE__);
+        return;
     }
     ptFile->pFileImage = pImage;
 }
@@ -732,6 +770,7 @@ void PresetFreeFile(SDRLGFILE** ppFile)
 
 void DrlgFreeSubstitution(STILESUB* ptRow)
 {
+    TileSubFreeGrids(ptRow);
     STILESUBWORK* ptWork = DataTablesGetTileSubWork(ptRow);
     if (ptWork != nullptr && ptWork->ptFile != nullptr)
     {

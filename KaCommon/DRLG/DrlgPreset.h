@@ -105,8 +105,8 @@ inline bool PresetFileIsLoaded(const SDRLGFILE* ptFile)
     return ptFile != nullptr && ptFile->pdwLayerBlock != nullptr;
 }
 
-// Releases a substitution row's working area: its file reference (the grids
-// come with the map generator's substitutions).
+// Releases a substitution row's working area: its grids and its file
+// reference.
 void DrlgFreeSubstitution(STILESUB* ptRow);
 // Records in the cache (for tests).
 int32_t PresetGetCachedFileCount();

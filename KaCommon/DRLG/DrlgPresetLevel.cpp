@@ -5,6 +5,9 @@
 // at its part of the shared map layers.
 #include "KaCommon/DRLG/DrlgPresetLevel.h"
 
+#include "KaCommon/DRLG/DrlgOutdoor.h"
+#include "KaCommon/DRLG/DrlgVer.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -128,13 +131,19 @@ void sReleaseGrids(HPALUPOOL hPool, SPRESETROOM* ptPreset)
 }
 
 // Loads the region's map file, checks it against the region and copies its
-// units; false when the file could not be read.
-bool sLoadRegionFile(HPALUPOOL hPool, SPRESETREGION* ptRegion, SSEED* ptSeed)
+// units; false (reported with the level and the map) when the file could not
+// be read or was refused.
+bool sLoadRegionFile(HPALUPOOL hPool, SPRESETREGION* ptRegion, LEVELID eLevelId, SSEED* ptSeed)
 {
     PresetLoadFile(&ptRegion->ptFile, hPool, sRegionFileName(ptRegion));
     const SDRLGFILE* ptFile = ptRegion->ptFile;
     if (!PresetFileIsLoaded(ptFile))
     {
+        char szMessage[256];
+        std::snprintf(szMessage, sizeof(szMessage),
+                      "Level %d: map file '%s' gives nothing; its region has no rooms",
+                      static_cast<int>(eLevelId), sRegionFileName(ptRegion));
+        PaluAssertWarn(szMessage, __FILE__, __LINE__);
         return false;
     }
     if (ptFile->nSizeX != ptRegion->tCoords.nWidth)
@@ -507,6 +516,12 @@ void PresetFreeLevelRegions(SDRLGLEVEL* ptDrlgLevel)
         {
             DrlgGridFree(hPool, &ptRegion->tOutdoorCells);
         }
+        if (ptRegion->ptOutline != nullptr)
+        {
+            auto* ptOutline = static_cast<SDRLGVERTEX*>(ptRegion->ptOutline);
+            DrlgFreeOutline(hPool, &ptOutline);
+            ptRegion->ptOutline = nullptr;
+        }
         PresetFreeFile(&ptRegion->ptFile);
         PresetFreeUnitChain(hPool, ptRegion->ptUnitFirst);
         sFree(hPool, ptRegion->pnPopIds);
@@ -664,7 +679,7 @@ void PresetScanRegion(SDRLGLEVEL* ptDrlgLevel, SDRLGGRID* ptRoomFlags, uint32_t 
         return;
     }
     const HPALUPOOL hPool = sPool(ptDrlgLevel);
-    if (!sLoadRegionFile(hPool, ptRegion, &ptDrlgLevel->tSeed))
+    if (!sLoadRegionFile(hPool, ptRegion, ptDrlgLevel->eLevelId, &ptDrlgLevel->tSeed))
     {
         return;
     }
@@ -716,6 +731,10 @@ SDRLGROOM* PresetAllocRoom(SDRLGLEVEL* ptDrlgLevel, SPRESETREGION* ptRegion, con
     ptPreset->nFile = ptRegion->nFile;
     ptPreset->bSingle = bSingle;
     ptPreset->pOutdoorCell = pOutdoorCell;
+    if (pOutdoorCell != nullptr)
+    {
+        *static_cast<uint32_t*>(pOutdoorCell) |= OUTDOOR_CELL_TAKEN;
+    }
     if (ptRegion->ptDef->nPopulate == 0)
     {
         ptDrlgRoom->dwFlags |= DRLGROOM_FLAG_NOSPAWN;
@@ -736,25 +755,47 @@ void PresetAddRegionUnits(HPALUPOOL hPool, SPRESETREGION* ptRegion, SSEED* ptSee
         if (sTakeUnit(ptUnit, ptSeed))
         {
             SPRESETUNIT* ptCopy =
-                PresetCopyUnit(hPool, ptUnit, ptRegion->tCoords.nX * 5, ptRegion->tCoords.nY * 5);
+                PresetCopyUnit(hPool, ptUnit, static_cast<int64_t>(ptRegion->tCoords.nX) * 5,
+                               static_cast<int64_t>(ptRegion->tCoords.nY) * 5);
+            if (ptCopy == nullptr)
+            {
+                sDataError(ptRegion, "a unit's position in the level leaves the 32-bit range");
+            }
             ptCopy->ptNext = ptRegion->ptUnitFirst;
             ptRegion->ptUnitFirst = ptCopy;
         }
     }
 }
 
-SPRESETUNIT* PresetCopyUnit(HPALUPOOL hPool, const SPRESETUNIT* ptUnit, int32_t nDX, int32_t nDY)
+SPRESETUNIT* PresetCopyUnit(HPALUPOOL hPool, const SPRESETUNIT* ptUnit, int64_t nDX, int64_t nDY)
 {
-    SPRESETUNIT* ptCopy = DrlgAddPresetUnit(nullptr, hPool, ptUnit->eType, ptUnit->nClass, ptUnit->eMode,
-                                            ptUnit->nX + nDX, ptUnit->nY + nDY);
+    const auto fnFits = [nDX, nDY](int32_t nX, int32_t nY)
+    {
+        const int64_t nMovedX = nX + nDX;
+        const int64_t nMovedY = nY + nDY;
+        return nMovedX >= INT32_MIN && nMovedX <= INT32_MAX && nMovedY >= INT32_MIN && nMovedY <= INT32_MAX;
+    };
+    const SPRESETPATH* ptPath = ptUnit->ptPath;
+    const int32_t nSteps = ptPath != nullptr ? std::max(ptPath->nSteps, 0) : 0;
+    if (!fnFits(ptUnit->nX, ptUnit->nY) ||
+        !std::all_of(ptPath != nullptr ? ptPath->ptSteps : nullptr,
+                     ptPath != nullptr ? ptPath->ptSteps + nSteps : nullptr,
+                     [&fnFits](const SPRESETPATHSTEP& rtStep) { return fnFits(rtStep.nX, rtStep.nY); }))
+    {
+        return nullptr;
+    }
+    SPRESETUNIT* ptCopy =
+        DrlgAddPresetUnit(nullptr, hPool, ptUnit->eType, ptUnit->nClass, ptUnit->eMode,
+                          static_cast<int32_t>(ptUnit->nX + nDX), static_cast<int32_t>(ptUnit->nY + nDY));
     ptCopy->dwFlags = ptUnit->dwFlags;
-    ptCopy->ptPath = PresetCopyUnitList(hPool, ptUnit->ptPath);
+    ptCopy->ptPath = PresetCopyUnitList(hPool, ptPath);
     if (ptCopy->ptPath != nullptr)
     {
         for (int32_t nStep = 0; nStep < ptCopy->ptPath->nSteps; ++nStep)
         {
-            ptCopy->ptPath->ptSteps[nStep].nX += nDX;
-            ptCopy->ptPath->ptSteps[nStep].nY += nDY;
+            SPRESETPATHSTEP& rtStep = ptCopy->ptPath->ptSteps[nStep];
+            rtStep.nX = static_cast<int32_t>(rtStep.nX + nDX);
+            rtStep.nY = static_cast<int32_t>(rtStep.nY + nDY);
         }
     }
     return ptCopy;
@@ -824,7 +865,8 @@ void PresetInitRoomUnits(SDRLGROOM* ptDrlgRoom)
     PALU_ASSERT(ptRegion);
     if (ptRegion->ptFile == nullptr)
     {
-        sLoadRegionFile(sPool(ptDrlgRoom->ptDrlgLevel), ptRegion, &ptDrlgRoom->tSeed);
+        sLoadRegionFile(sPool(ptDrlgRoom->ptDrlgLevel), ptRegion, ptDrlgRoom->ptDrlgLevel->eLevelId,
+                        &ptDrlgRoom->tSeed);
     }
     if (ptRegion->bFirstUse == 1)
     {
@@ -954,4 +996,9 @@ void PresetFreeUnitList(HPALUPOOL hPool, SPRESETPATH* ptPath)
         sFree(hPool, ptPath->ptSteps);
         sFree(hPool, ptPath);
     }
+}
+
+void PresetAtomicOrAll(SDRLGGRID* ptGrid, uint32_t dwValue, BOOL bBorderOnly)
+{
+    sAtomicOrAll(ptGrid, dwValue, bBorderOnly != 0);
 }

@@ -99,11 +99,15 @@ SDRLGROOM* PresetAllocRoom(SDRLGLEVEL* ptDrlgLevel, SPRESETREGION* ptRegion, con
                            uint32_t dwKt1Mask, uint32_t dwFlags, BOOL bSingle, void* pOutdoorCell);
 // Copies the map's units into the region (some of them by a draw).
 void PresetAddRegionUnits(HPALUPOOL hPool, SPRESETREGION* ptRegion, SSEED* ptSeed);
-// A copy from the pool moved by (nDX, nDY) subtiles, path steps included.
-SPRESETUNIT* PresetCopyUnit(HPALUPOOL hPool, const SPRESETUNIT* ptUnit, int32_t nDX, int32_t nDY);
+// A copy from the pool moved by (nDX, nDY) subtiles, path steps included;
+// null (nothing made) when a moved position would leave the 32-bit range.
+SPRESETUNIT* PresetCopyUnit(HPALUPOOL hPool, const SPRESETUNIT* ptUnit, int64_t nDX, int64_t nDY);
 // Frees a unit with its path; PresetFreeUnitChain a whole list.
 void PresetFreeUnit(HPALUPOOL hPool, SPRESETUNIT* ptUnit);
 void PresetFreeUnitChain(HPALUPOOL hPool, SPRESETUNIT* ptFirst);
+// ORs the value into every cell (or only the border cells) of a grid over
+// shared map layers, safe against other games doing the same.
+void PresetAtomicOrAll(SDRLGGRID* ptGrid, uint32_t dwValue, BOOL bBorderOnly);
 // Releases the grids' row tables of a preset room.
 void PresetReleaseRoom(SDRLGROOM* ptDrlgRoom);
 // Makes the room's grids over the map's layers and hands it the region's

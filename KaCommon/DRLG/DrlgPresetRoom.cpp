@@ -126,8 +126,10 @@ void PresetBuildRoomTiles(SDRLGROOM* ptDrlgRoom)
     auto bFill = [ptDef](int32_t i) -> BOOL { return i == 0 && ptDef->nFillBlanks != 0; };
     const bool bAnimate = ptDef->nAnimate != 0;
 
+    // The extras of the floor and shadow grids: wall cells on their edges.
     for (int32_t i = 0; i < nFloors; ++i)
     {
+        RoomTileCountExtras(ptDrlgRoom, &ptPreset->tFloors[i], nullptr, bNoLastCol, bNoLastRow);
         RoomTileCountCells(ptDrlgRoom, &ptPreset->tFloors[i], bFill(i), bNoLastCol, bNoLastRow);
         if (bAnimate)
         {
@@ -146,6 +148,7 @@ void PresetBuildRoomTiles(SDRLGROOM* ptDrlgRoom)
                                    bNoLastCol, bNoLastRow);
         }
     }
+    RoomTileCountExtras(ptDrlgRoom, &ptPreset->tShadow, nullptr, bNoLastCol, bNoLastRow);
     RoomTileCountCells(ptDrlgRoom, &ptPreset->tShadow, 0, bNoLastCol, bNoLastRow);
     if (bAnimate)
     {

@@ -88,6 +88,7 @@ struct SDRLGROOM
     HKACMPLIBRARY tTileLibrary;
     SDRLGTILES* ptTiles;
     uint8_t bStatus;
+    uint8_t bTileRef; // holds the one ring-1 reference of a room activated at a tile
     uint16_t wRingRefs[DRLGROOM_RINGS];
     SDRLGROOM* ptStatusNext;
     SDRLGROOM* ptStatusPrev;

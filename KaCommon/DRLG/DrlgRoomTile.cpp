@@ -5,6 +5,8 @@
 // versions of their tiles. Also the room lifecycle of tile files and tiles.
 #include "KaCommon/DRLG/DrlgRoomTile.h"
 
+#include "KaCommon/DRLG/DrlgOutdoor.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -164,10 +166,21 @@ int32_t sMergeClass(int32_t nOrientation)
     }
 }
 
-// Counting and records never pass the capacities counted for them.
-SDRLGTILE* sNextRecord(SDRLGTILE* ptArray, int32_t* pnUsed, int32_t nCapacity)
+// Counting reserves every record the build adds; a room that needs more ends
+// the process naming its level and map rather than writing past its array.
+SDRLGTILE* sNextRecord(SDRLGROOM* ptDrlgRoom, SDRLGTILE* ptArray, int32_t* pnUsed, int32_t nCapacity)
 {
-    PALU_ASSERT(ptArray != nullptr && *pnUsed < nCapacity);
+    if (ptArray == nullptr || *pnUsed >= nCapacity)
+    {
+        char szMessage[256];
+        const char* szMap = PresetGetRoomFileName(ptDrlgRoom);
+        std::snprintf(
+            szMessage, sizeof(szMessage),
+            "Level %d: the room at tile %d, %d (map file '%s') needs more tile records than it counted",
+            static_cast<int>(ptDrlgRoom->ptDrlgLevel->eLevelId), ptDrlgRoom->tTileRect.nX,
+            ptDrlgRoom->tTileRect.nY, szMap != nullptr ? szMap : "none");
+        PaluFatalErrorEx(3, szMessage, __FILE__, __LINE__);
+    }
     return &ptArray[(*pnUsed)++];
 }
 
@@ -205,6 +218,26 @@ void sPushOnList(SDRLGTILE** pptList, SDRLGTILE* ptTile)
 {
     ptTile->ptNext = *pptList;
     *pptList = ptTile;
+}
+
+// Whether the record is on one of the room's warp lists already: a record has
+// one link, so it may be on one list once.
+bool sOnWarpList(const SDRLGROOM* ptDrlgRoom, const SDRLGTILE* ptTile)
+{
+    for (const SDRLGWARP* ptWarp = ptDrlgRoom->ptWarpFirst; ptWarp != nullptr; ptWarp = ptWarp->ptNext)
+    {
+        for (const SDRLGTILE* ptList : {ptWarp->ptTilesFirst, ptWarp->ptTilesSecond})
+        {
+            for (; ptList != nullptr; ptList = ptList->ptNext)
+            {
+                if (ptList == ptTile)
+                {
+                    return true;
+                }
+            }
+        }
+    }
+    return false;
 }
 
 // The room's warp link of a warp cell's exit, with its row turned toward the
@@ -560,7 +593,7 @@ SDRLGTILE* RoomTileAddFloor(SDRLGROOM* ptDrlgRoom, SDRLGTILE** pptList, int32_t 
                             uint32_t dwCell, HKACMPTILE hTile)
 {
     SDRLGTILES* ptTiles = ptDrlgRoom->ptTiles;
-    SDRLGTILE* ptTile = sNextRecord(ptTiles->ptFloors, &ptTiles->nFloorsUsed, ptTiles->nFloors);
+    SDRLGTILE* ptTile = sNextRecord(ptDrlgRoom, ptTiles->ptFloors, &ptTiles->nFloorsUsed, ptTiles->nFloors);
     return sAddRecord(ptDrlgRoom, ptTile, pptList, nX, nY, dwCell, hTile, DRLGTILE_ORIENTATION_FLOOR);
 }
 
@@ -568,12 +601,13 @@ SDRLGTILE* RoomTileAddWall(SDRLGROOM* ptDrlgRoom, SDRLGTILE** pptList, int32_t n
                            uint32_t dwCell, HKACMPTILE hTile, int32_t nOrientation)
 {
     SDRLGTILES* ptTiles = ptDrlgRoom->ptTiles;
-    SDRLGTILE* ptWall =
-        sAddRecord(ptDrlgRoom, sNextRecord(ptTiles->ptWalls, &ptTiles->nWallsUsed, ptTiles->nWalls), pptList,
-                   nX, nY, dwCell, hTile, nOrientation);
+    SDRLGTILE* ptWall = sAddRecord(
+        ptDrlgRoom, sNextRecord(ptDrlgRoom, ptTiles->ptWalls, &ptTiles->nWallsUsed, ptTiles->nWalls), pptList,
+        nX, nY, dwCell, hTile, nOrientation);
     if (nOrientation == sgcCornerOrientation)
     {
-        sAddRecord(ptDrlgRoom, sNextRecord(ptTiles->ptWalls, &ptTiles->nWallsUsed, ptTiles->nWalls), pptList,
+        sAddRecord(ptDrlgRoom,
+                   sNextRecord(ptDrlgRoom, ptTiles->ptWalls, &ptTiles->nWallsUsed, ptTiles->nWalls), pptList,
                    nX, nY, dwCell, RoomTileChoose(ptDrlgRoom, sgcCompanionOrientation, dwCell),
                    sgcCompanionOrientation);
     }
@@ -584,7 +618,8 @@ SDRLGTILE* RoomTileAddShadow(SDRLGROOM* ptDrlgRoom, SDRLGTILE** pptList, int32_t
                              uint32_t dwCell, HKACMPTILE hTile)
 {
     SDRLGTILES* ptTiles = ptDrlgRoom->ptTiles;
-    SDRLGTILE* ptTile = sNextRecord(ptTiles->ptShadows, &ptTiles->nShadowsUsed, ptTiles->nShadows);
+    SDRLGTILE* ptTile =
+        sNextRecord(ptDrlgRoom, ptTiles->ptShadows, &ptTiles->nShadowsUsed, ptTiles->nShadows);
     return sAddRecord(ptDrlgRoom, ptTile, pptList, nX, nY, dwCell, hTile, DRLGTILE_ORIENTATION_SHADOW);
 }
 
@@ -795,15 +830,16 @@ void RoomTileAddWarpFloors(SDRLGROOM* ptDrlgRoom, int32_t nX, int32_t nY, uint32
                              dwFloorCell, RoomTileChoose(ptDrlgRoom, 0, dwFloorCell));
         ptFloor->dwFlags |= DRLGTILE_FLAG_HIDDEN;
     }
-    // Floors on a shared edge stay on their shared list (the lists link
-    // through the same field).
+    // Floors on a shared edge stay on their shared list, and a floor already
+    // on a warp's list (another hidden cell of this warp, or another warp of
+    // the same floor style) stays there: the lists link through one field.
     SDRLGTILES* ptTiles = ptDrlgRoom->ptTiles;
     for (int32_t i = 0; i < ptTiles->nFloorsUsed; ++i)
     {
         SDRLGTILE* ptFloor = &ptTiles->ptFloors[i];
         if (ptFloor->hTile != nullptr && (ptFloor->dwFlags & DRLGTILE_FLAG_EDGE) == 0 &&
             (ptFloor->dwFlags & DRLGTILE_FLAG_HIDDEN) == 0 && KaCMPGetTileStyle(ptFloor->hTile) == nStyle &&
-            KaCMPGetTileSequence(ptFloor->hTile) < 4)
+            KaCMPGetTileSequence(ptFloor->hTile) < 4 && !sOnWarpList(ptDrlgRoom, ptFloor))
         {
             sPushOnList(&ptWarp->ptTilesSecond, ptFloor);
         }
@@ -862,10 +898,18 @@ void RoomTileCountExtras(SDRLGROOM* ptDrlgRoom, const SDRLGGRID* ptGrid, const S
                          }
                      }
                      // A merge on an edge may turn the cell into a fresh
-                     // corner pair here: room for its second record.
+                     // corner pair here: room for its second record. A
+                     // wall cell on an edge whose orientation files it as a
+                     // floor or a shadow (every wall cell of a grid without
+                     // orientations is filed as a floor) makes that record.
                      if ((dwCell & (TILECELL_EDGE | TILECELL_WALL)) == (TILECELL_EDGE | TILECELL_WALL))
                      {
                          ++ptTiles->nWalls;
+                         if ((dwCell & TILECELL_FLOOR) == 0)
+                         {
+                             ptTiles->nFloors += nOrientation == DRLGTILE_ORIENTATION_FLOOR ? 1 : 0;
+                             ptTiles->nShadows += nOrientation == DRLGTILE_ORIENTATION_SHADOW ? 1 : 0;
+                         }
                      }
                  });
 }
@@ -990,7 +1034,11 @@ void RoomTileBuildFromGrid(SDRLGROOM* ptDrlgRoom, SDRLGGRID* ptGrid, const SDRLG
 void RoomTileInitRoom(SDRLGROOM* ptDrlgRoom)
 {
     SeedInit(&ptDrlgRoom->tSeed, ptDrlgRoom->dwSeedWord);
-    if (ptDrlgRoom->eType == DRLGROOM_TYPE_PRESET)
+    if (ptDrlgRoom->eType == DRLGROOM_TYPE_OUTDOOR)
+    {
+        OutdoorInitRoom(ptDrlgRoom);
+    }
+    else if (ptDrlgRoom->eType == DRLGROOM_TYPE_PRESET)
     {
         PresetInitRoomGrids(ptDrlgRoom);
     }
@@ -998,7 +1046,11 @@ void RoomTileInitRoom(SDRLGROOM* ptDrlgRoom)
 
 void RoomTileBuildRoom(SDRLGROOM* ptDrlgRoom)
 {
-    if (ptDrlgRoom->eType == DRLGROOM_TYPE_PRESET)
+    if (ptDrlgRoom->eType == DRLGROOM_TYPE_OUTDOOR)
+    {
+        OutdoorBuildRoomTiles(ptDrlgRoom);
+    }
+    else if (ptDrlgRoom->eType == DRLGROOM_TYPE_PRESET)
     {
         PresetBuildRoomTiles(ptDrlgRoom);
     }
@@ -1021,7 +1073,11 @@ void RoomTileReleaseRoom(SDRLGROOM* ptDrlgRoom, BOOL bKeep)
     ptDrlgRoom->dwFlags &= ~DRLGROOM_FLAG_BUILT;
     ++ptDrlg->nRoomsReleased;
     RoomTileFreeTiles(ptDrlgRoom);
-    if (ptDrlgRoom->eType == DRLGROOM_TYPE_PRESET)
+    if (ptDrlgRoom->eType == DRLGROOM_TYPE_OUTDOOR)
+    {
+        OutdoorReleaseRoomGrids(ptDrlgRoom);
+    }
+    else if (ptDrlgRoom->eType == DRLGROOM_TYPE_PRESET)
     {
         PresetReleaseRoom(ptDrlgRoom);
     }

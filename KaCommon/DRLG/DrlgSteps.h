@@ -6,8 +6,6 @@
 // plain grids) until its part of the generator is built.
 #include "KaCommon/DRLG/Drlg.h"
 
-// The act's outdoor layout, once per act record.
-void DrlgLayoutActOutdoors(SDRLG* ptDrlg);
 // Maze levels: initialisation, generation and the release hook.
 void MazeInitLevel(SDRLGLEVEL* ptDrlgLevel);
 void MazeLevelGenerate(SDRLGLEVEL* ptDrlgLevel);
@@ -18,10 +16,6 @@ void DrlgInitPresetLevel(SDRLGLEVEL* ptDrlgLevel);
 void DrlgGeneratePresetLevel(SDRLGLEVEL* ptDrlgLevel);
 void DrlgFreePresetLevel(SDRLGLEVEL* ptDrlgLevel, BOOL bKeepFlags);
 void PresetFreeLevelRegions(SDRLGLEVEL* ptDrlgLevel);
-// Outdoor levels: initialisation, generation and the release hook.
-void OutdoorInitLevel(SDRLGLEVEL* ptDrlgLevel);
-void DrlgInitOutdoorLevel(SDRLGLEVEL* ptDrlgLevel);
-void OutdoorFreeLevel(SDRLGLEVEL* ptDrlgLevel, BOOL bKeepFlags);
 
 struct SWARPDEF;
 

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <numbers>
 
 #include "KaCommon/DATATBLS/MonStats.h"
@@ -785,11 +787,19 @@ void PathSetFollowOffset(HPATH hPath, int32_t nAngle, int32_t nDistance)
     hPath->bFollowDistance = static_cast<uint8_t>(nDistance);
 }
 
-int32_t PathDistanceSquared(int32_t nX0, int32_t nY0, int32_t nX1, int32_t nY1)
+int64_t PathDistanceSquared(int32_t nX0, int32_t nY0, int32_t nX1, int32_t nY1)
 {
-    const int64_t nDX = static_cast<int64_t>(nX1) - nX0;
-    const int64_t nDY = static_cast<int64_t>(nY1) - nY0;
-    return static_cast<int32_t>(nDX * nDX + nDY * nDY);
+    // Each difference is below 2^32, so its square fits 64 unsigned bits.
+    const auto nDX = static_cast<uint64_t>(std::abs(static_cast<int64_t>(nX1) - nX0));
+    const auto nDY = static_cast<uint64_t>(std::abs(static_cast<int64_t>(nY1) - nY0));
+    const uint64_t nSquareX = nDX * nDX;
+    const uint64_t nSquareY = nDY * nDY;
+    constexpr auto nMax = static_cast<uint64_t>(INT64_MAX);
+    if (nSquareX > nMax || nSquareY > nMax - nSquareX)
+    {
+        return INT64_MAX;
+    }
+    return static_cast<int64_t>(nSquareX + nSquareY);
 }
 
 // ---------------------------------------------------------------------------

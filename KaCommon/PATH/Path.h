@@ -226,7 +226,9 @@ void PathSetDistance(HPATH hPath, int32_t nDist);
 int32_t PathGetDistance(HPATH hPath);
 int32_t PathAddDistance(HPATH hPath, int32_t nAdd);
 void PathSetFollowOffset(HPATH hPath, int32_t nAngle, int32_t nDistance);
-int32_t PathDistanceSquared(int32_t nX0, int32_t nY0, int32_t nX1, int32_t nY1);
+// The square of the distance, exact up to INT64_MAX (points of any two
+// subtiles a map holds), INT64_MAX beyond.
+int64_t PathDistanceSquared(int32_t nX0, int32_t nY0, int32_t nX1, int32_t nY1);
 
 // ---------------------------------------------------------------------------
 // Collision settings and footprints

@@ -18,6 +18,7 @@ struct SSHRINEDATA;
 struct SOBJECTUNITDATA
 {
     const SOBJECTDATA* ptObjectData; // the object's objects row
+    uint8_t bAttributes;             // the object's value by kind (trap, shrine, charges, destination)
     uint8_t bFlags;                  // meaning kept by the game server
     const SSHRINEDATA* ptShrineData; // none until set
     // A portal's link, kept by the game server: the level it leads to, its

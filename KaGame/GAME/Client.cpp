@@ -13,6 +13,7 @@
 #include "KaGame/SKILLS/SkillsServices.h"
 #include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/SKILLS/Skills.h"
+#include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/PlayerInfo.h"
 #include "KaCommon/DATATBLS/DataTbls.h"
 #include "KaGame/GAME/SCmd.h"
@@ -38,6 +39,8 @@ constexpr int CLIENT_IN_GAME_PING_LIMIT = 10;
 constexpr uint16_t CLIENT_SUMMARY_VERSION = 10;
 constexpr int CLIENT_PROGRESS_ACTS_EXPANSION = 5;
 constexpr int CLIENT_PROGRESS_ACTS_CLASSIC = 4;
+// Room event left where a leaving player's unit stood.
+constexpr int32_t ROOMEVENT_UNIT_GONE = 1;
 
 // Join errors of a character that does not fit its game.
 constexpr int32_t SYSERROR_SOFTCOREJOINHARDCORE = 19;
@@ -442,10 +445,21 @@ int32_t ClientRemoveFromGame(SGAMEDATA* ptGame, uint32_t dwClientId, BOOL bRepor
     const char* szUnlock = ptClient->dwUnlockOnLeave ? " (and unlock character)" : "(don't unlock character)";
     if (hPlayer != nullptr)
     {
+        const int32_t nClass = hPlayer->nClass;
+        const int32_t nLevel = StatsGetUnitStat(hPlayer, STAT_LEVEL, 0);
+        // Two 32-bit halves, the high one the sign extension of the low.
+        const auto qwExperience =
+            static_cast<uint64_t>(static_cast<int64_t>(StatsGetUnitStat(hPlayer, STAT_EXPERIENCE, 0)));
         PartyRemoveMember(ptGame, hPlayer);
-        // Pets, proxies, quests, trade and freeing the unit come with their
-        // services; the host hears of the leave with the class.
-        sCallLeaveGame(ptClient, ptGame, hPlayer->nClass, 0, 0, ptClient->wFlags);
+        // Pets, proxies, quests and trade come with their services. The
+        // others see the player go, the unit is freed and the rooms around
+        // the client lose its activation.
+        DungeonAddRoomEvent(UnitGetRoom(hPlayer), ROOMEVENT_UNIT_GONE, hPlayer);
+        SUnitFreeUnit(ptGame, hPlayer);
+        ClientSetPlayerUnit(ptClient, nullptr);
+        DungeonChangeRoomActivation(ptClient->hRoom, nullptr);
+        DungeonChangeLevelActivation(ptClient->hRoom, nullptr);
+        sCallLeaveGame(ptClient, ptGame, nClass, nLevel, qwExperience, ptClient->wFlags);
         SrvLog(SRVLOG_LEVEL_SERVER,
                "[SERVER]  ClientRemoveFromGame:  save and remove client %d '%s' from game %d '%s'%s",
                dwClientId, ptClient->szName, ptGame->wGameId, ptGame->szGameName, szUnlock);

@@ -36,8 +36,11 @@ constexpr int CLIENT_TABLE_BUCKETS = 256;
 constexpr int NUM_CLIENT_CLASSES = 7;
 // Entries of the position block: nearby players written into the oldest buffer.
 constexpr int MAX_UPDATES = 55;
-// A character save, the most an upload may announce.
+// A character save's buffer. Uploads and host saves announcing a total of
+// this size or more are refused, so the largest save is one byte less: the
+// save writer must stay within CHARACTER_SAVE_LARGEST.
 constexpr int CHARACTER_SAVE_SIZE = 8192;
+constexpr int CHARACTER_SAVE_LARGEST = CHARACTER_SAVE_SIZE - 1;
 // A new client has three minutes before its first heartbeat is due.
 constexpr uint32_t CLIENT_FIRST_HEARTBEAT_MS = 180000;
 // Recent actions older than this many frames no longer count.

@@ -30,8 +30,8 @@ void sCheckClient(SCLIENT* ptClient)
 BOOL ClientAppendSaveData(uint32_t dwClientId, const void* pData, int32_t nSize, int32_t nTotalSize,
                           BOOL bUnlock)
 {
-    if (!ClientTablesReady() || pData == nullptr || nSize < 0 || nTotalSize <= 0 ||
-        nTotalSize > CHARACTER_SAVE_SIZE)
+    if (!ClientTablesReady() || (pData == nullptr && nSize != 0) || nSize < 0 || nTotalSize <= 0 ||
+        nTotalSize > CHARACTER_SAVE_LARGEST)
     {
         return 0;
     }
@@ -41,7 +41,8 @@ BOOL ClientAppendSaveData(uint32_t dwClientId, const void* pData, int32_t nSize,
     {
         return 0;
     }
-    if (ptClient->nOpenSize == 0)
+    // The first chunk of an upload, empty or not, sets its total.
+    if (ptClient->nSaveTotal == 0)
     {
         ClientFreeSaveBuffer(ptClient);
         ptClient->pSaveData = static_cast<uint8_t*>(
@@ -54,7 +55,10 @@ BOOL ClientAppendSaveData(uint32_t dwClientId, const void* pData, int32_t nSize,
     {
         return 0;
     }
-    memcpy(ptClient->pSaveData + ptClient->nOpenSize, pData, static_cast<size_t>(nSize));
+    if (nSize > 0)
+    {
+        memcpy(ptClient->pSaveData + ptClient->nOpenSize, pData, static_cast<size_t>(nSize));
+    }
     ptClient->nOpenSize += nSize;
     ptClient->dwUnlockOnLeave = static_cast<uint32_t>(bUnlock);
     if (ptClient->nOpenSize < ptClient->nSaveTotal)
@@ -135,16 +139,16 @@ void ClientFreeSaveBuffer(SCLIENT* ptClient)
     ptClient->dwStateFlags &= ~CLIENTSTATEFLAG_SENDING_SAVE;
 }
 
-void SrvSendSaveChunk(SGAMEDATA* ptGame, SCLIENT* ptClient)
+BOOL SrvSendSaveChunk(SGAMEDATA* ptGame, SCLIENT* ptClient)
 {
     if (ptClient == nullptr || !ClientIsSendingSave(ptClient))
     {
-        return;
+        return 1;
     }
     if (ptClient->nSendDelay > 0)
     {
         --ptClient->nSendDelay;
-        return;
+        return 1;
     }
     ptClient->nSendDelay = CLIENT_SAVE_SEND_DELAY;
     const int32_t nLeft = ptClient->nOpenSize - ptClient->nSendOffset;
@@ -152,7 +156,7 @@ void SrvSendSaveChunk(SGAMEDATA* ptGame, SCLIENT* ptClient)
     {
         // Nothing left to send: the transfer is over.
         ClientFreeSaveBuffer(ptClient);
-        return;
+        return 1;
     }
     const int32_t nChunk = nLeft < CLIENT_SAVE_CHUNK_MAX ? nLeft : CLIENT_SAVE_CHUNK_MAX;
     uint8_t bPacket[CLIENT_SAVE_CHUNK_HEADER + CLIENT_SAVE_CHUNK_MAX] = {SCMD_SAVE_CHUNK};
@@ -170,11 +174,25 @@ void SrvSendSaveChunk(SGAMEDATA* ptGame, SCLIENT* ptClient)
             ClientFreeSaveBuffer(ptClient);
         }
         ptClient->nSendFailures = 0;
-        return;
+        return 1;
     }
-    if (++ptClient->nSendFailures >= SAVE_SEND_REFUSALS)
+    if (++ptClient->nSendFailures < SAVE_SEND_REFUSALS)
     {
-        ClientFreeSaveBuffer(ptClient);
-        SrvDisconnectClient(ptGame, ptClient, 0);
+        return 1;
     }
+    ClientFreeSaveBuffer(ptClient);
+    SrvDisconnectClient(ptGame, ptClient, 0);
+    return 0;
+}
+
+BOOL SrvSendWholeSave(SGAMEDATA* ptGame, SCLIENT* ptClient)
+{
+    while (ClientIsSendingSave(ptClient))
+    {
+        if (!SrvSendSaveChunk(ptGame, ptClient))
+        {
+            return 0;
+        }
+    }
+    return 1;
 }

@@ -14,9 +14,9 @@ constexpr int CLIENT_SAVE_CHUNK_HEADER = 7;
 constexpr int32_t CLIENT_SAVE_SEND_DELAY = 5;
 
 // Appends a chunk under the id-table lock; TRUE when it completed the save.
-// The first chunk fixes the upload's total; a chunk that announces another
-// total or does not fit in it is dropped (FALSE), as is a total outside
-// 1..CHARACTER_SAVE_SIZE.
+// The first chunk (even an empty one) fixes the upload's total; a chunk that
+// announces another total or does not fit in it is dropped (FALSE), as is a
+// total outside 1..CHARACTER_SAVE_LARGEST.
 BOOL ClientAppendSaveData(uint32_t dwClientId, const void* pData, int32_t nSize, int32_t nTotalSize,
                           BOOL bUnlock);
 uint8_t* ClientGetSaveBuffer(SCLIENT* ptClient);
@@ -29,5 +29,9 @@ void ClientBeginSaveSend(SCLIENT* ptClient);
 BOOL ClientIsSendingSave(SCLIENT* ptClient);
 void ClientFreeSaveBuffer(SCLIENT* ptClient);
 // One step of the download: a chunk every sixth call; three refused chunks
-// in a row end the transfer and disconnect the client.
-void SrvSendSaveChunk(SGAMEDATA* ptGame, SCLIENT* ptClient);
+// in a row end the transfer and disconnect the client. FALSE when the client
+// was disconnected: its record is freed and the caller must not touch it.
+BOOL SrvSendSaveChunk(SGAMEDATA* ptGame, SCLIENT* ptClient);
+// Sends the rest of the client's save at once; FALSE when the client was
+// disconnected on the way (its record freed).
+BOOL SrvSendWholeSave(SGAMEDATA* ptGame, SCLIENT* ptClient);

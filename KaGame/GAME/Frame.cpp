@@ -3,7 +3,10 @@
 
 #include <atomic>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
+#include "KaCommon/ENVIRONMENT/Env.h"
+#include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/Units.h"
 #include "KaGame/GAME/Arena.h"
 #include "KaGame/GAME/Client.h"
@@ -28,7 +31,9 @@ constexpr uint32_t PEAK_RESET_MS = 10000;
 constexpr uint32_t QUEST_TIMER_FRAMES = 20;
 
 std::atomic<uint32_t> sgdwFrameBase{0};
+std::atomic<bool> sgbFrameBaseSet{false};
 std::atomic<uint32_t> sgdwLastSendTick{0};
+std::atomic<bool> sgbSentOnce{false};
 std::atomic<uint32_t> sgdwLastFramesPerSecond{SRV_DEFAULT_FPS};
 std::atomic<size_t> sgnPeakPoolUsage{0};
 std::atomic<uint32_t> sgdwPeakResetTick{0};
@@ -43,7 +48,7 @@ int64_t sCounter()
 void sUpdateStatistics(SGAMEDATA* ptGame)
 {
     const uint32_t dwNow = GetTickCount();
-    const uint32_t dwElapsed = dwNow - ptGame->dwSecondStart;
+    const uint32_t dwElapsed = TickElapsed(dwNow, ptGame->dwSecondStart);
     if (dwElapsed >= STATS_PERIOD_MS)
     {
         ptGame->dwFramesPerSecond =
@@ -52,7 +57,7 @@ void sUpdateStatistics(SGAMEDATA* ptGame)
         ptGame->dwSecondStart = dwNow;
         sgdwLastFramesPerSecond = ptGame->dwFramesPerSecond;
         const size_t nUse = PaluGetPoolUsage(ptGame->hMemPool);
-        if (dwNow - sgdwPeakResetTick.load() > PEAK_RESET_MS)
+        if (TickElapsed(dwNow, sgdwPeakResetTick.load()) > PEAK_RESET_MS)
         {
             sgnPeakPoolUsage = nUse;
             sgdwPeakResetTick = dwNow;
@@ -89,11 +94,12 @@ constexpr int STANDALONE_BUFFERS_PER_SEND = 3;
 bool sHeartbeatExpired(SCLIENT* ptClient, uint32_t dwNow)
 {
     const uint32_t dwTick = ClientGetHeartbeatTick(ptClient);
-    if (static_cast<int32_t>(dwNow - dwTick) <= 0)
+    // Only a tick already passed counts (a new client's lies ahead).
+    if (TickReached(dwTick, dwNow))
     {
         return false;
     }
-    const uint32_t dwSilent = dwNow - dwTick;
+    const uint32_t dwSilent = TickElapsed(dwNow, dwTick);
     const bool bHardcore = ClientTestFlags(ptClient, CLIENTFLAG_HARDCORE) != 0 &&
                            ClientGetPingCount(ptClient) > HEARTBEAT_HARDCORE_PINGS;
     return (bHardcore && dwSilent > HEARTBEAT_HARDCORE_TIMEOUT_MS) || dwSilent > HEARTBEAT_TIMEOUT_MS;
@@ -141,7 +147,10 @@ void sEnterGame(SGAMEDATA* ptGame, SCLIENT* ptClient)
     const SEVENTCALLBACKTABLE* ptCallbacks = SrvGetCallbacks();
     if (ptCallbacks != nullptr && ptCallbacks->fpEnterGame != nullptr)
     {
-        ptCallbacks->fpEnterGame(ptGame->wGameId, ptClient->szName, ptClient->bClass, 0, ptClient->wFlags);
+        HUNIT hPlayer = ClientGetPlayerUnit(ptClient, 0);
+        const int32_t nLevel = hPlayer != nullptr ? StatsGetUnitStat(hPlayer, STAT_LEVEL, 0) : 0;
+        ptCallbacks->fpEnterGame(ptGame->wGameId, ptClient->szName, ptClient->bClass, nLevel,
+                                 ptClient->wFlags);
     }
     char szAccount[CLIENT_ACCOUNT_READ];
     ClientGetAccountName(ptClient, szAccount);
@@ -153,9 +162,10 @@ void sEnterGame(SGAMEDATA* ptGame, SCLIENT* ptClient)
 void sUpdateClients(SGAMEDATA* ptGame)
 {
     const bool bReport = ptGame->dwFrame % REPORT_FRAMES == 0;
-    if (!ArenaTestFlag4(ptGame))
+    if (!ArenaTestFlag4(ptGame) && !ptGame->bWarnedNoFlag4)
     {
         PaluAssertWarn("ArenaTestFlag4", __FILE__, __LINE__);
+        ptGame->bWarnedNoFlag4 = 1;
     }
     if (sCheckHeartbeats(ptGame) || bReport)
     {
@@ -196,8 +206,9 @@ void sUpdateClients(SGAMEDATA* ptGame)
     }
 }
 
-// Sends the client's queued buffers; false when the client was disconnected.
-void sSendBuffers(SGAMEDATA* ptGame, SCLIENT* ptClient)
+// Sends the client's queued buffers; false when the client was disconnected
+// (its record is freed then).
+bool sSendBuffers(SGAMEDATA* ptGame, SCLIENT* ptClient)
 {
     const int nLimit = ptGame->bGameType == 1 || ptGame->bGameType == 2 ? STANDALONE_BUFFERS_PER_SEND : -1;
     for (int nSent = 0; nLimit < 0 || nSent < nLimit; ++nSent)
@@ -205,12 +216,12 @@ void sSendBuffers(SGAMEDATA* ptGame, SCLIENT* ptClient)
         SPACKETBUFFER* ptBuffer = ClientPopBuffer(ptClient);
         if (ptBuffer == nullptr)
         {
-            return;
+            return true;
         }
         if (ptBuffer->dwUsed == 0)
         {
             ClientSpareBuffer(ptClient, ptBuffer);
-            return;
+            return true;
         }
         if (KaNetSendToClient(KANET_CHANNEL_GAME, ClientGetId(ptClient), ptBuffer->bData,
                               static_cast<int>(ptBuffer->dwUsed)) != 0)
@@ -224,9 +235,11 @@ void sSendBuffers(SGAMEDATA* ptGame, SCLIENT* ptClient)
         if (++ptClient->nSendFailures >= SEND_FAILURES_TO_DROP)
         {
             SrvDisconnectClient(ptGame, ptClient, 0);
+            return false;
         }
-        return;
+        return true;
     }
+    return true;
 }
 
 void sEndUnitUpdates(SGAMEDATA* ptGame)
@@ -239,7 +252,7 @@ void sEndUnitUpdates(SGAMEDATA* ptGame)
 // frame counter lies between the two early marks (a game nobody joined).
 bool sEmptyGameExpired(const SGAMEDATA* ptGame, uint32_t dwNow)
 {
-    return dwNow - ptGame->dwEmptySince > EMPTY_GAME_LIFETIME_MS ||
+    return TickElapsed(dwNow, ptGame->dwEmptySince) > EMPTY_GAME_LIFETIME_MS ||
            (ptGame->dwFrame > EMPTY_GAME_EARLY_FIRST && ptGame->dwFrame < EMPTY_GAME_EARLY_LAST);
 }
 
@@ -248,24 +261,26 @@ bool sEmptyGameExpired(const SGAMEDATA* ptGame, uint32_t dwNow)
 uint32_t SrvProcessAllGames(BOOL bCatchUp)
 {
     const int64_t nStart = sCounter();
+    // The clock runs with its top bit cleared, so it wraps at 2^31: every
+    // difference is taken within those 31 bits.
     const uint32_t dwNow = timeGetTime() & CLOCK_MASK;
-    uint32_t dwBase = sgdwFrameBase.load();
-    if (dwBase == 0)
+    if (!sgbFrameBaseSet.exchange(true))
     {
-        dwBase = dwNow;
         sgdwFrameBase = dwNow;
     }
+    const uint32_t dwBase = sgdwFrameBase.load();
+    const uint32_t dwElapsed = TickElapsed(dwNow, dwBase) & CLOCK_MASK;
     const uint32_t dwPeriod = SrvGetFramePeriod();
-    if (dwNow - dwBase < dwPeriod)
+    if (dwElapsed < dwPeriod)
     {
         return 0;
     }
-    uint32_t dwLag = dwNow - dwBase - dwPeriod;
+    uint32_t dwLag = dwElapsed - dwPeriod;
     if (bCatchUp && dwLag >= dwPeriod)
     {
         dwLag = dwPeriod;
     }
-    sgdwFrameBase = dwNow - dwLag;
+    sgdwFrameBase = (dwNow - dwLag) & CLOCK_MASK;
 
     const bool bRan = SrvForEachGame(
         [](SGAMEDATA* ptGame, uint32_t)
@@ -295,10 +310,27 @@ void SrvProcessGameFrame(SGAMEDATA* ptGame)
     // items of the acts, which a game gets with the act and level service.
 }
 
-void SrvSendEnvironmentChanges(SGAMEDATA*)
+void SrvSendEnvironmentChanges(SGAMEDATA* ptGame)
 {
-    // The day-time cycle is sent to clients; with no clients and no acts yet
-    // there is nothing to send.
+    // Every act's day moves on each frame; the clients in game in that act
+    // hear of it when its cycle changed. Refreshing the players' item effects
+    // comes with the item service.
+    for (uint8_t bAct = 0; bAct < SRV_NUM_ACTS; ++bAct)
+    {
+        SACT* ptAct = ptGame->ptAct[bAct];
+        if (ptAct == nullptr || !EnvUpdate(ptAct, bAct))
+        {
+            continue;
+        }
+        for (SCLIENT* ptClient = ClientGetFirstOfGame(ptGame); ptClient != nullptr;
+             ptClient = ClientGetNext(ptClient))
+        {
+            if (ClientGetState(ptClient) == CLIENTSTATE_INGAME && ClientGetAct(ptClient) == bAct)
+            {
+                LevelSendEnvironment(ptClient, ptAct);
+            }
+        }
+    }
 }
 
 void SrvActivateRoom(SGAMEDATA* ptGame, HROOM hRoom)
@@ -333,7 +365,7 @@ void SrvSendGameMsgs(SGAMEDATA* ptGame, int32_t nValue)
     }
 }
 
-void SrvSendClientMsgs(SGAMEDATA* ptGame, SCLIENT* ptClient, BOOL bUpdate, int32_t)
+BOOL SrvSendClientMsgs(SGAMEDATA* ptGame, SCLIENT* ptClient, BOOL bUpdate, int32_t)
 {
     if (bUpdate && ClientGetState(ptClient) == CLIENTSTATE_INGAME)
     {
@@ -357,11 +389,11 @@ void SrvSendClientMsgs(SGAMEDATA* ptGame, SCLIENT* ptClient, BOOL bUpdate, int32
             ptClient->nFramesSinceVitals = 0;
         }
     }
-    if (ptGame->bGameType == 1 || ptGame->bGameType == 2)
+    if ((ptGame->bGameType == 1 || ptGame->bGameType == 2) && !SrvSendSaveChunk(ptGame, ptClient))
     {
-        SrvSendSaveChunk(ptGame, ptClient);
+        return 0;
     }
-    sSendBuffers(ptGame, ptClient);
+    return sSendBuffers(ptGame, ptClient) ? 1 : 0;
 }
 
 uint32_t SrvSendAllMsgs(BOOL bForceA, BOOL bForceB)
@@ -370,11 +402,12 @@ uint32_t SrvSendAllMsgs(BOOL bForceA, BOOL bForceB)
     const uint32_t dwNow = GetTickCount();
     if (!bForceA && !bForceB)
     {
-        if (dwNow - sgdwLastSendTick.load() < SEND_PERIOD_MS)
+        if (sgbSentOnce.load() && TickElapsed(dwNow, sgdwLastSendTick.load()) < SEND_PERIOD_MS)
         {
             return 0;
         }
         sgdwLastSendTick = dwNow;
+        sgbSentOnce = true;
     }
     const bool bVisited = SrvForEachGame(
         [&](SGAMEDATA* ptGame, uint32_t dwKey)
@@ -397,11 +430,13 @@ bool SrvEmptyGameDue(SGAMEDATA* ptGame, uint32_t dwNow)
     if (ptGame->nClients > 0)
     {
         ptGame->dwEmptySince = 0;
+        ptGame->bEmpty = 0;
         return false;
     }
-    if (ptGame->dwEmptySince == 0)
+    if (!ptGame->bEmpty)
     {
         ptGame->dwEmptySince = dwNow;
+        ptGame->bEmpty = 1;
     }
     return sEmptyGameExpired(ptGame, dwNow);
 }
@@ -419,5 +454,7 @@ size_t SrvGetPeakPoolUsage()
 void SrvResetFrameClock()
 {
     sgdwFrameBase = 0;
+    sgbFrameBaseSet = false;
     sgdwLastSendTick = 0;
+    sgbSentOnce = false;
 }

@@ -25,8 +25,9 @@ uint32_t SrvSendAllMsgs(BOOL bForceA, BOOL bForceB);
 bool SrvEmptyGameDue(SGAMEDATA* ptGame, uint32_t dwNow);
 void SrvSendGameMsgs(SGAMEDATA* ptGame, int32_t nValue);
 // Adds the position block and the vitals, advances a save download, and sends
-// the client's queued buffers; the caller holds the game's lock.
-void SrvSendClientMsgs(SGAMEDATA* ptGame, SCLIENT* ptClient, BOOL bUpdate, int32_t nValue);
+// the client's queued buffers; the caller holds the game's lock. FALSE when
+// refused sends disconnected the client: its record is freed.
+BOOL SrvSendClientMsgs(SGAMEDATA* ptGame, SCLIENT* ptClient, BOOL bUpdate, int32_t nValue);
 constexpr uint32_t HEARTBEAT_TIMEOUT_MS = 45000;
 constexpr uint32_t HEARTBEAT_HARDCORE_TIMEOUT_MS = 10000;
 constexpr int32_t HEARTBEAT_HARDCORE_PINGS = 10;

@@ -638,12 +638,11 @@ void SrvShutdownAllGames()
                 SCLIENT* ptNext = ClientGetNext(ptClient);
                 SCmdSendConnectionEnd(ptClient->dwClientId);
                 PLAYERSAVESaveCharacter(ptGame, ptClient, 1);
-                if (ptGame->bGameType == 1 || ptGame->bGameType == 2)
+                // A client whose save is refused is disconnected and freed on the way.
+                if ((ptGame->bGameType == 1 || ptGame->bGameType == 2) && !SrvSendWholeSave(ptGame, ptClient))
                 {
-                    while (ClientIsSendingSave(ptClient))
-                    {
-                        SrvSendSaveChunk(ptGame, ptClient);
-                    }
+                    ptClient = ptNext;
+                    continue;
                 }
                 SCmdSendGameExitDirect(ptClient->dwClientId);
                 ClientRemoveFromGame(ptGame, ptClient->dwClientId, 0);

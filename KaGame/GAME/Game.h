@@ -88,6 +88,10 @@ struct SGAMEDATA
     uint32_t dwEmptySince;
     uint32_t dwLastInputTime;
     STASK tTask;
+    // dwEmptySince holds the tick the game emptied at (any tick, 0 too).
+    BOOL bEmpty;
+    // A game without arena flag 0x4 is warned about once, not every frame.
+    BOOL bWarnedNoFlag4;
     // Which element the next hit class looks at first; kept per game so that
     // a game replays the same from the same seeds.
     uint8_t bHitClassCounter;

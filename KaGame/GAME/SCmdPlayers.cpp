@@ -307,6 +307,10 @@ void SCmdBroadcastCorpse(SGAMEDATA* ptGame, BOOL bAdded, uint32_t dwPlayerId, ui
 void SCmdSendPartyMemberUpdate(SCLIENT* ptClient, HUNIT hUnit, BOOL bSameParty)
 {
     PALU_ASSERT_TEXT(hUnit != nullptr, "hUnit");
+    if (ptClient == nullptr)
+    {
+        return;
+    }
     HUNIT hPlayer = ClientGetPlayerUnit(ptClient, 0);
     PALU_ASSERT_TEXT(hPlayer != nullptr, "hPlayer");
     const uint32_t dwLife = static_cast<uint32_t>(UnitGetLifePercent(hUnit));

@@ -597,9 +597,11 @@ int32_t SCmdGetMonsterLifeScale(HUNIT hMonster)
     {
         return 128;
     }
-    const int64_t nMax = StatsGetMaxLife(hMonster);
-    const int64_t nLife = StatsGetUnitStat(hMonster, STAT_LIFE, 0);
-    if (nMax < 256 || nLife >= nMax)
+    // Whole points of life and maximum: full (or no maximum) is 128, and life
+    // at or below 0 gives 0 rather than a negative scale.
+    const int64_t nMax = StatsGetMaxLife(hMonster) >> 8;
+    const int64_t nLife = StatsGetUnitStat(hMonster, STAT_LIFE, 0) >> 8;
+    if (nMax <= 0 || nLife >= nMax)
     {
         return 128;
     }

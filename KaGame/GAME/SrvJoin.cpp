@@ -113,21 +113,23 @@ void sSaveAndReportAll(SGAMEDATA* ptGame)
 uint32_t sEndClientStay(SGAMEDATA* ptGame, SCLIENT* ptClient, BOOL bAnnounce, bool bCreatorSaved)
 {
     const uint32_t dwClientId = ptClient->dwClientId;
-    SCmdSendSysByte(ptClient, SYSBYTE_GAME_END);
-    if (sIsStandAloneGame(ptGame))
-    {
-        while (ClientIsSendingSave(ptClient))
-        {
-            SrvSendSaveChunk(ptGame, ptClient);
-        }
-    }
-    SCmdSendSysByte(ptClient, SYSBYTE_GAME_EXIT);
-    SCmdSendConnectionEnd(dwClientId);
-    SrvSendClientMsgs(ptGame, ptClient, 0, 0);
     char szName[CLIENT_NAME_SIZE];
     char szAccount[CLIENT_ACCOUNT_READ];
     TesselCopyString(szName, ptClient->szName, sizeof(szName));
     ClientGetAccountName(ptClient, szAccount);
+    SCmdSendSysByte(ptClient, SYSBYTE_GAME_END);
+    // Refused sends may disconnect the client on the way: its record is gone
+    // then, and its stay has ended already.
+    if (sIsStandAloneGame(ptGame) && !SrvSendWholeSave(ptGame, ptClient))
+    {
+        return dwClientId;
+    }
+    SCmdSendSysByte(ptClient, SYSBYTE_GAME_EXIT);
+    SCmdSendConnectionEnd(dwClientId);
+    if (!SrvSendClientMsgs(ptGame, ptClient, 0, 0))
+    {
+        return dwClientId;
+    }
     ClientRemoveFromGame(ptGame, dwClientId, !bCreatorSaved);
     if (bAnnounce)
     {
@@ -163,7 +165,7 @@ bool sAppendUpload(uint32_t dwClientId, const void* pData, uint32_t dwChunkLengt
                    BOOL bUnlock, bool* pbComplete)
 {
     *pbComplete = false;
-    if (dwTotalSize == 0 || dwTotalSize > CHARACTER_SAVE_SIZE || (pData == nullptr && dwChunkLength != 0))
+    if (dwTotalSize == 0 || dwTotalSize > CHARACTER_SAVE_LARGEST || (pData == nullptr && dwChunkLength != 0))
     {
         return false;
     }
@@ -178,8 +180,9 @@ bool sAppendUpload(uint32_t dwClientId, const void* pData, uint32_t dwChunkLengt
     {
         const auto nTotal = static_cast<int32_t>(dwTotalSize);
         const auto nChunk = static_cast<int32_t>(dwChunkLength);
-        // The first chunk sets the total; later ones must carry it and fit.
-        const int32_t nLimit = ptClient->nOpenSize == 0 ? nTotal : ptClient->nSaveTotal;
+        // The first chunk (even an empty one) sets the total; later ones must
+        // carry it and fit.
+        const int32_t nLimit = ptClient->nSaveTotal == 0 ? nTotal : ptClient->nSaveTotal;
         bFits = nLimit == nTotal && nChunk <= nLimit - ptClient->nOpenSize;
         if (bFits)
         {
@@ -767,14 +770,13 @@ void SrvSaveAllPlayers(SGAMEDATA* ptGame)
     {
         return;
     }
-    for (SCLIENT* ptClient = ClientGetFirstOfGame(ptGame); ptClient != nullptr;
-         ptClient = ClientGetNext(ptClient))
+    for (SCLIENT* ptClient = ClientGetFirstOfGame(ptGame); ptClient != nullptr;)
     {
+        // The next is taken first: a client whose save is refused is dropped.
+        SCLIENT* ptNext = ClientGetNext(ptClient);
         PLAYERSAVESaveCharacter(ptGame, ptClient, 0);
-        while (ClientIsSendingSave(ptClient))
-        {
-            SrvSendSaveChunk(ptGame, ptClient);
-        }
+        SrvSendWholeSave(ptGame, ptClient);
+        ptClient = ptNext;
     }
 }
 

@@ -64,8 +64,10 @@ void sJoinGame(uint32_t dwClientId, const uint8_t* pbMessage)
         const int32_t nError = SrvCheckLocalJoin(wGameId, dwVersion, pCharName);
         if (nError != 0)
         {
+            // A client already in a game leaves it first, as any refused
+            // request does: its record must not stay behind the connection.
             SCmdSendJoinError(dwClientId, static_cast<uint32_t>(nError));
-            KaNetRemoveClient(dwClientId, __FILE__, __LINE__);
+            SrvCloseClient(dwClientId, __FILE__, __LINE__);
             return;
         }
     }

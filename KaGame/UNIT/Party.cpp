@@ -352,7 +352,13 @@ void PartySendMemberUpdates(SGAMEDATA* ptGame, HUNIT hPlayer)
     {
         return;
     }
+    // A player without a client (one leaving, or kept by the game) has
+    // nobody to tell.
     SCLIENT* ptClient = SCmdGetPlayerClient(hPlayer);
+    if (ptClient == nullptr)
+    {
+        return;
+    }
     for (const SPARTYNODE* ptNode = ptParty->ptMembers; ptNode != nullptr; ptNode = ptNode->ptNext)
     {
         HUNIT hMember = sFindMember(ptGame, ptNode);

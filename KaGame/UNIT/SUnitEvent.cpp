@@ -111,7 +111,9 @@ int32_t SUnitEventFire(SGAMEDATA* ptGame, int32_t nKind, HUNIT hUnit, HUNIT hOth
     SUNITEVENT* ptEvent = hUnit->ptUnitEvents;
     while (ptEvent != nullptr)
     {
-        if (ptEvent->bKind != nKind)
+        // A handler already running (this is a firing from inside its own
+        // call) is passed over: the outer walk finishes and frees it.
+        if (ptEvent->bKind != nKind || (ptEvent->wFlags & UNITEVENTFLAG_RUNNING) != 0)
         {
             ptEvent = ptEvent->ptNext;
             continue;

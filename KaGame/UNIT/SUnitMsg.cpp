@@ -252,15 +252,17 @@ void sSendMonster(HUNIT hUnit, SCLIENT* ptClient, const SUNITPOINT& tPos)
 void sSendObject(SGAMEDATA* ptGame, HUNIT hUnit, SCLIENT* ptClient, const SUNITPOINT& tPos)
 {
     const SOBJECTUNITDATA* ptData = hUnit->uTypeData.ptObjectData;
+    // 0x51 and 0x60 carry the object's value byte (the one after its row);
+    // 0x60 puts the object flags before it.
     SCmdSendObjectAssign(ptClient, UnitGetId(hUnit), static_cast<uint16_t>(UnitGetClass(hUnit)), tPos.nX,
                          tPos.nY, static_cast<uint8_t>(UnitGetMode(hUnit)),
-                         ptData != nullptr ? ptData->bFlags : 0);
+                         ptData != nullptr ? ptData->bAttributes : 0);
     const SOBJECTDATA* ptRow = ptData != nullptr ? ptData->ptObjectData : nullptr;
     if (ptRow == nullptr || (ptRow->nSubClass & OBJECT_SUBCLASS_4) == 0)
     {
         return;
     }
-    SCmdSendObjectFlags(ptClient, 0, ptData->bFlags, UnitGetId(hUnit));
+    SCmdSendObjectFlags(ptClient, UnitGetObjectFlags(hUnit), ptData->bAttributes, UnitGetId(hUnit));
     if (UnitGetClass(hUnit) == OBJECT_TOWN_PORTAL)
     {
         HUNIT hPartner = SUnitGetPortalPartner(ptGame, hUnit);

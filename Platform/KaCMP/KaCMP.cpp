@@ -1,11 +1,16 @@
 // The tile library. An area holds, in its first bytes, the address of a tile
-// set made on its first load; the set keeps its tiles in a deque so that the
-// handles stay valid while more files are added.
+// set made on its first load: the tile files it loaded, in load order. A tile
+// file is parsed once per path for the process and then shared, immutable,
+// by every area that loads it (the games of all threads), so a room or an
+// act made again reads nothing from disk; the cache forgets its files when a
+// data root is set again, and the areas that hold them keep them.
 #include "Platform/KaCMP/KaCMP.h"
 
 #include <cstring>
-#include <deque>
 #include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Platform/Palu/Palu.h"
@@ -13,10 +18,23 @@
 namespace
 {
 
+// The tiles of one file; never changed once made, so handles into it stay
+// valid while any area holds it.
+struct SKACMPFILE
+{
+    std::vector<SKACMPTILE> vTiles;
+};
+using KACMPFILEPTR = std::shared_ptr<const SKACMPFILE>;
+
 struct SKACMPTILESET
 {
-    std::deque<SKACMPTILE> tTiles;
+    std::vector<KACMPFILEPTR> vFiles;
 };
+
+// The parsed files by path, for the roots of one setting.
+std::mutex sgtCacheMutex;
+std::unordered_map<std::string, KACMPFILEPTR> sgtFileCache;
+uint32_t sgnCacheRoots = 0;
 
 SKACMPTILESET* sGetSet(const void* pTileLibrary)
 {
@@ -31,6 +49,17 @@ SKACMPTILESET* sGetSet(const void* pTileLibrary)
 void sSetSet(void* pTileLibrary, SKACMPTILESET* ptSet)
 {
     std::memcpy(pTileLibrary, &ptSet, sizeof(ptSet));
+}
+
+void sAddFile(void* pTileLibrary, KACMPFILEPTR ptFile)
+{
+    SKACMPTILESET* ptSet = sGetSet(pTileLibrary);
+    if (ptSet == nullptr)
+    {
+        ptSet = new SKACMPTILESET;
+        sSetSet(pTileLibrary, ptSet);
+    }
+    ptSet->vFiles.push_back(std::move(ptFile));
 }
 
 bool sReadWholeFile(const char* szPath, std::vector<uint8_t>* pvBytes)
@@ -73,43 +102,105 @@ const char* sCheckImage(const uint8_t* pImage, size_t nSize, SKACMPHEADER* ptHea
     return nullptr;
 }
 
+// The tiles of an image, or null (logged with the name) when it is malformed.
+KACMPFILEPTR sParseImage(const uint8_t* pImage, size_t nSize, const char* szName)
+{
+    SKACMPHEADER tHeader = {};
+    if (const char* szWhy = sCheckImage(pImage, nSize, &tHeader))
+    {
+        PaluWriteLog("KaCMP: tile file '%s' is malformed: %s", szName, szWhy);
+        return nullptr;
+    }
+    auto ptFile = std::make_shared<SKACMPFILE>();
+    ptFile->vTiles.resize(static_cast<size_t>(tHeader.nTiles));
+    if (tHeader.nTiles > 0)
+    {
+        std::memcpy(ptFile->vTiles.data(), pImage + sizeof(SKACMPHEADER),
+                    sizeof(SKACMPTILE) * static_cast<size_t>(tHeader.nTiles));
+    }
+    return ptFile;
+}
+
+// The cached file of the path; null when none is cached for today's roots.
+KACMPFILEPTR sFindCached(const std::string& sPath, uint32_t nRoots)
+{
+    std::lock_guard<std::mutex> tLock(sgtCacheMutex);
+    if (nRoots != sgnCacheRoots)
+    {
+        sgtFileCache.clear();
+        sgnCacheRoots = nRoots;
+        return nullptr;
+    }
+    const auto itFile = sgtFileCache.find(sPath);
+    return itFile != sgtFileCache.end() ? itFile->second : nullptr;
+}
+
+// Caches a file read under the roots of nRoots; a file another thread cached
+// meanwhile wins, so that every area shares one copy.
+KACMPFILEPTR sCache(const std::string& sPath, uint32_t nRoots, KACMPFILEPTR ptFile)
+{
+    std::lock_guard<std::mutex> tLock(sgtCacheMutex);
+    if (nRoots != sgnCacheRoots)
+    {
+        return ptFile; // the roots changed while it was read: not kept
+    }
+    return sgtFileCache.emplace(sPath, std::move(ptFile)).first->second;
+}
+
 } // namespace
 
 int KaCMPLoadTileFile(void* pTileLibrary, const char* szPath)
 {
     PALU_ASSERT(pTileLibrary);
-    std::vector<uint8_t> vBytes;
-    if (szPath == nullptr || !sReadWholeFile(szPath, &vBytes))
+    if (szPath == nullptr)
     {
-        PaluWriteLog("KaCMP: cannot read tile file '%s'", szPath != nullptr ? szPath : "");
+        PaluWriteLog("KaCMP: cannot read tile file '%s'", "");
         return 0;
     }
-    return KaCMPLoadTileImage(pTileLibrary, vBytes.data(), vBytes.size(), szPath);
+    const std::string sPath = szPath;
+    const uint32_t nRoots = PaluGetRootChangeCount();
+    KACMPFILEPTR ptFile = sFindCached(sPath, nRoots);
+    if (ptFile == nullptr)
+    {
+        std::vector<uint8_t> vBytes;
+        if (!sReadWholeFile(szPath, &vBytes))
+        {
+            PaluWriteLog("KaCMP: cannot read tile file '%s'", szPath);
+            return 0;
+        }
+        ptFile = sParseImage(vBytes.data(), vBytes.size(), szPath);
+        if (ptFile == nullptr)
+        {
+            return 0;
+        }
+        ptFile = sCache(sPath, nRoots, std::move(ptFile));
+    }
+    sAddFile(pTileLibrary, std::move(ptFile));
+    return 1;
 }
 
 int KaCMPLoadTileImage(void* pTileLibrary, const uint8_t* pImage, size_t nSize, const char* szName)
 {
     PALU_ASSERT(pTileLibrary);
-    SKACMPHEADER tHeader = {};
-    if (const char* szWhy = sCheckImage(pImage, nSize, &tHeader))
+    KACMPFILEPTR ptFile = sParseImage(pImage, nSize, szName);
+    if (ptFile == nullptr)
     {
-        PaluWriteLog("KaCMP: tile file '%s' is malformed: %s", szName, szWhy);
         return 0;
     }
-    SKACMPTILESET* ptSet = sGetSet(pTileLibrary);
-    if (ptSet == nullptr)
-    {
-        ptSet = new SKACMPTILESET;
-        sSetSet(pTileLibrary, ptSet);
-    }
-    for (int32_t nTile = 0; nTile < tHeader.nTiles; ++nTile)
-    {
-        SKACMPTILE tTile = {};
-        std::memcpy(&tTile, pImage + sizeof(SKACMPHEADER) + sizeof(SKACMPTILE) * static_cast<size_t>(nTile),
-                    sizeof(SKACMPTILE));
-        ptSet->tTiles.push_back(tTile);
-    }
+    sAddFile(pTileLibrary, std::move(ptFile));
     return 1;
+}
+
+void KaCMPFlushTileCache()
+{
+    std::lock_guard<std::mutex> tLock(sgtCacheMutex);
+    sgtFileCache.clear();
+}
+
+int KaCMPGetCachedTileFileCount()
+{
+    std::lock_guard<std::mutex> tLock(sgtCacheMutex);
+    return static_cast<int>(sgtFileCache.size());
 }
 
 void KaCMPFreeTileLibrary(void* pTileLibrary)
@@ -124,7 +215,12 @@ void KaCMPFreeTileLibrary(void* pTileLibrary)
 int KaCMPGetTileCount(const void* pTileLibrary)
 {
     const SKACMPTILESET* ptSet = sGetSet(pTileLibrary);
-    return ptSet != nullptr ? static_cast<int>(ptSet->tTiles.size()) : 0;
+    size_t nTiles = 0;
+    for (size_t nFile = 0; ptSet != nullptr && nFile < ptSet->vFiles.size(); ++nFile)
+    {
+        nTiles += ptSet->vFiles[nFile]->vTiles.size();
+    }
+    return static_cast<int>(nTiles);
 }
 
 int KaCMPFindTiles(const void* pTileLibrary, int32_t nOrientation, int32_t nStyle, int32_t nSequence,
@@ -136,15 +232,18 @@ int KaCMPFindTiles(const void* pTileLibrary, int32_t nOrientation, int32_t nStyl
     {
         return 0;
     }
-    for (const SKACMPTILE& tTile : ptSet->tTiles)
+    for (const KACMPFILEPTR& ptFile : ptSet->vFiles)
     {
-        if (nFound >= nMax)
+        for (const SKACMPTILE& tTile : ptFile->vTiles)
         {
-            break;
-        }
-        if (tTile.nOrientation == nOrientation && tTile.nStyle == nStyle && tTile.nSequence == nSequence)
-        {
-            phTiles[nFound++] = &tTile;
+            if (nFound >= nMax)
+            {
+                return nFound;
+            }
+            if (tTile.nOrientation == nOrientation && tTile.nStyle == nStyle && tTile.nSequence == nSequence)
+            {
+                phTiles[nFound++] = &tTile;
+            }
         }
     }
     return nFound;

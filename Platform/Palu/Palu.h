@@ -104,6 +104,8 @@ void PaluSetDataRoot(const char* szRoot);
 void PaluSetOutputRoot(const char* szRoot);
 const char* PaluGetDataRoot();
 const char* PaluGetOutputRoot();
+// Counts the settings of either root: what was read under other roots is stale.
+uint32_t PaluGetRootChangeCount();
 
 // Resolves a data path for reading to a real path. Returns false when no file
 // of that name exists under either root.

@@ -3,7 +3,8 @@
 // takes the exact name when it exists and otherwise a directory entry equal
 // to it without regard to ASCII case, so data written for a case-blind file
 // system is found on this one. Absolute paths, empty components, "." and ".."
-// never resolve, so no data path leaves its root.
+// never resolve, so no data path leaves its root. Resolved paths are
+// remembered until a root is set again.
 #include "Platform/Palu/Palu.h"
 
 #include <cerrno>
@@ -14,6 +15,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 #include <vector>
 
 struct PALUFILE
@@ -40,8 +42,67 @@ enum class SPaluResolve
 
 std::mutex sgtRootMutex;
 std::string sgsDataRoot = ".";
-std::string sgsOutputRoot; // empty: follows the data root
+std::string sgsOutputRoot;   // empty: follows the data root
+uint32_t sgnRootChanges = 0; // counts the settings of either root
 thread_local PaluFileError sgeLastFileError = PaluFileError::None;
+
+// Data paths as given and the real paths they resolved to, for the roots of
+// one setting: a path read again opens at once instead of looking at every
+// folder on its way. Emptied when a root is set and when a file is written
+// (it may stand in front of a resolved one); kept small for paths that come
+// from outside (save names).
+constexpr size_t sgcMaxResolvedPaths = 4096;
+std::mutex sgtResolvedMutex;
+std::unordered_map<std::string, std::string> sgtResolved;
+uint32_t sgnResolvedRoots = 0; // the root setting the entries belong to
+
+bool sPaluRecallResolved(const char* szPath, std::string* psFound)
+{
+    std::lock_guard<std::mutex> tLock(sgtResolvedMutex);
+    const auto itFound = sgtResolved.find(szPath);
+    if (itFound == sgtResolved.end())
+    {
+        return false;
+    }
+    *psFound = itFound->second;
+    return true;
+}
+
+void sPaluRememberResolved(const char* szPath, const std::string& sFound, uint32_t nRoots)
+{
+    std::lock_guard<std::mutex> tLock(sgtResolvedMutex);
+    if (nRoots != sgnResolvedRoots)
+    {
+        return; // a root was set while the path was resolved
+    }
+    if (sgtResolved.size() >= sgcMaxResolvedPaths)
+    {
+        sgtResolved.clear();
+    }
+    sgtResolved.emplace(szPath, sFound);
+}
+
+void sPaluForgetResolved(const char* szPath)
+{
+    std::lock_guard<std::mutex> tLock(sgtResolvedMutex);
+    if (szPath == nullptr)
+    {
+        sgtResolved.clear();
+    }
+    else
+    {
+        sgtResolved.erase(szPath);
+    }
+}
+
+// A root changed: every resolution made under the old ones is forgotten.
+void sPaluRootsChanged()
+{
+    ++sgnRootChanges;
+    std::lock_guard<std::mutex> tLock(sgtResolvedMutex);
+    sgtResolved.clear();
+    sgnResolvedRoots = sgnRootChanges;
+}
 
 // A root as given, without trailing separators; an empty root is the current folder.
 std::string sPaluCleanRoot(const char* szRoot)
@@ -177,6 +238,17 @@ bool sPaluFindEntry(const std::string& sFolder, const std::string& sName, SPaluE
 
 bool sPaluFindUnder(const std::string& sRoot, const std::vector<std::string>& vParts, std::string* psFound)
 {
+    // The names as given first: one look at the disk when the case matches.
+    std::string sJoined = sRoot;
+    for (const std::string& sPart : vParts)
+    {
+        sJoined = sPaluJoin(sJoined, sPart);
+    }
+    if (sPaluIsKind(sJoined, SPaluEntryKind::File))
+    {
+        *psFound = std::move(sJoined);
+        return true;
+    }
     std::string sCurrent = sRoot;
     for (size_t nPart = 0; nPart < vParts.size(); ++nPart)
     {
@@ -191,15 +263,22 @@ bool sPaluFindUnder(const std::string& sRoot, const std::vector<std::string>& vP
     return true;
 }
 
-void sPaluRoots(std::string* psData, std::string* psOutput)
+uint32_t sPaluRoots(std::string* psData, std::string* psOutput)
 {
     std::lock_guard<std::mutex> tLock(sgtRootMutex);
     *psData = sgsDataRoot;
     *psOutput = sgsOutputRoot.empty() ? sgsDataRoot : sgsOutputRoot;
+    return sgnRootChanges;
 }
 
-SPaluResolve sPaluResolveRead(const char* szPath, std::string* psFound)
+// Resolves a path for reading: a path resolved before answers at once unless
+// bFresh asks to look at the disk again.
+SPaluResolve sPaluResolveRead(const char* szPath, std::string* psFound, bool bFresh = false)
 {
+    if (szPath != nullptr && !bFresh && sPaluRecallResolved(szPath, psFound))
+    {
+        return SPaluResolve::Found;
+    }
     std::vector<std::string> vParts;
     if (!sPaluSplitPath(szPath, &vParts))
     {
@@ -207,13 +286,11 @@ SPaluResolve sPaluResolveRead(const char* szPath, std::string* psFound)
     }
     std::string sData;
     std::string sOutput;
-    sPaluRoots(&sData, &sOutput);
-    if (sPaluFindUnder(sOutput, vParts, psFound))
+    const uint32_t nRoots = sPaluRoots(&sData, &sOutput);
+    if (sPaluFindUnder(sOutput, vParts, psFound) ||
+        (sOutput != sData && sPaluFindUnder(sData, vParts, psFound)))
     {
-        return SPaluResolve::Found;
-    }
-    if (sOutput != sData && sPaluFindUnder(sData, vParts, psFound))
-    {
+        sPaluRememberResolved(szPath, *psFound, nRoots);
         return SPaluResolve::Found;
     }
     return SPaluResolve::NotFound;
@@ -276,12 +353,20 @@ void PaluSetDataRoot(const char* szRoot)
 {
     std::lock_guard<std::mutex> tLock(sgtRootMutex);
     sgsDataRoot = sPaluCleanRoot(szRoot);
+    sPaluRootsChanged();
 }
 
 void PaluSetOutputRoot(const char* szRoot)
 {
     std::lock_guard<std::mutex> tLock(sgtRootMutex);
     sgsOutputRoot = szRoot != nullptr && szRoot[0] != '\0' ? sPaluCleanRoot(szRoot) : std::string();
+    sPaluRootsChanged();
+}
+
+uint32_t PaluGetRootChangeCount()
+{
+    std::lock_guard<std::mutex> tLock(sgtRootMutex);
+    return sgnRootChanges;
 }
 
 // The answers stay valid until the root is set again.
@@ -300,7 +385,14 @@ const char* PaluGetOutputRoot()
 bool PaluResolveReadPath(const char* szPath, char* szOut, size_t nOutSize)
 {
     std::string sFound;
-    return sPaluResolveRead(szPath, &sFound) == SPaluResolve::Found && sPaluCopyOut(sFound, szOut, nOutSize);
+    SPaluResolve eResolve = sPaluResolveRead(szPath, &sFound);
+    if (eResolve == SPaluResolve::Found && !sPaluIsKind(sFound, SPaluEntryKind::File))
+    {
+        // The file a remembered path named has gone.
+        sPaluForgetResolved(szPath);
+        eResolve = sPaluResolveRead(szPath, &sFound, true);
+    }
+    return eResolve == SPaluResolve::Found && sPaluCopyOut(sFound, szOut, nOutSize);
 }
 
 bool PaluResolveWritePath(const char* szPath, char* szOut, size_t nOutSize)
@@ -310,6 +402,8 @@ bool PaluResolveWritePath(const char* szPath, char* szOut, size_t nOutSize)
     {
         return false;
     }
+    // The file written may stand in front of one a read resolved before.
+    sPaluForgetResolved(nullptr);
     std::string sData;
     std::string sCurrent;
     sPaluRoots(&sData, &sCurrent);
@@ -375,7 +469,18 @@ bool PaluOpenFile(const char* szPath, HPALUFILE* phFile)
     case SPaluResolve::Found:
         break;
     }
-    const int nDescriptor = ::open(sFound.c_str(), O_RDONLY | O_CLOEXEC);
+    int nDescriptor = ::open(sFound.c_str(), O_RDONLY | O_CLOEXEC);
+    if (nDescriptor < 0 && (errno == ENOENT || errno == ENOTDIR))
+    {
+        // The file a remembered path named has gone: look at the disk again.
+        sPaluForgetResolved(szPath);
+        if (sPaluResolveRead(szPath, &sFound, true) != SPaluResolve::Found)
+        {
+            sgeLastFileError = PaluFileError::NotFound;
+            return false;
+        }
+        nDescriptor = ::open(sFound.c_str(), O_RDONLY | O_CLOEXEC);
+    }
     if (nDescriptor < 0)
     {
         sgeLastFileError = sPaluErrorFromErrno(errno);

@@ -47,17 +47,19 @@ TEST_F(AnimDataTest, LookupsByNameFramesRatesAndFirstEvents)
     Load({{"AB", 20, 256, {}},
           {"BA", 200, 300, {}},
           {"XXA1HTH", 12, 128, {{7, 1}, {9, 2}}},
-          {"EV", 300, 256, {{143, 4}}}});
+          {"EV", 300, 256, {{143, 4}}},
+          {"XXA1HTHS", 16, 200, {{3, 1}}}});
     struct SCASE
     {
         const char* szName;
         SINFO tExpected;
     };
     const SCASE kCases[] = {
-        {"AB", {1, 20, 256, 20}},                                     // no events: the frame count
-        {"BA", {1, 200, 300, 144}},                                   // no events past 144 frames: 144
-        {"xxa1hth", {1, 12, 128, 7}},                                 // lower case finds the record
-        {"EV", {1, 300, 256, 143}},   {"NOPE", {0, 2048, 256, 2048}}, // absent: the default
+        {"AB", {1, 20, 256, 20}},                                      // no events: the frame count
+        {"BA", {1, 200, 300, 144}},                                    // no events past 144 frames: 144
+        {"xxa1hth", {1, 12, 128, 7}},                                  // lower case finds the record
+        {"EV", {1, 300, 256, 143}},    {"NOPE", {0, 2048, 256, 2048}}, // absent: the default
+        {"xxa1hths", {1, 16, 200, 3}},                                 // eight letters fill the field
     };
     for (const SCASE& tCase : kCases)
     {

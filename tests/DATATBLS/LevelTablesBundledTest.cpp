@@ -12,6 +12,7 @@
 #include "KaCommon/DATATBLS/LevelPresets.h"
 #include "KaCommon/DATATBLS/Levels.h"
 #include "KaCommon/DATATBLS/TileSubs.h"
+#include "KaCommon/DRLG/DrlgOutdoor.h"
 #include "KaCommon/DRLG/DrlgPreset.h"
 #include "KaCommon/DRLG/DrlgPresetLevel.h"
 #include "Platform/KaCMP/KaCMP.h"
@@ -68,7 +69,8 @@ TEST_F(LevelTablesBundledTest, EveryLevelAMazeRuleNamesHasTheTypesTheRuleExpects
     } atRules[] = {{8, 10, 3},     {18, 19, 4},    {21, 24, 4},    {28, 28, 7},    {29, 31, 8},
                    {34, 35, 10},   {47, 49, 13},   {65, 65, 13},   {52, 52, 15},   {54, 54, 15},
                    {55, 61, 17},   {66, 72, 17},   {64, 64, 18},   {84, 85, 23},   {92, 92, 25},
-                   {100, 101, 22}, {107, 108, 28}, {113, 119, 33}, {123, 124, 32}, {129, 129, 34}};
+                   {100, 101, 22}, {107, 107, 28}, {113, 116, 33}, {118, 119, 33}, {123, 124, 32},
+                   {129, 129, 34}};
     for (const auto& rtRule : atRules)
     {
         for (LEVELID eLevel = rtRule.eFirst; eLevel <= rtRule.eLast; ++eLevel)
@@ -159,6 +161,134 @@ TEST_F(LevelTablesBundledTest, EveryPresetAMazeRuleCanMakeHasAFileThatFitsItsRoo
         }
     }
     EXPECT_GT(nChecked, 1000);
+}
+
+// Loads a map file and answers its cluster count, or -1 when it cannot be
+// read.
+int32_t sClustersOfFile(const char* szFile)
+{
+    SDRLGFILE* ptFile = nullptr;
+    PresetLoadFile(&ptFile, nullptr, szFile);
+    const int32_t nClusters = PresetFileIsLoaded(ptFile) ? ptFile->nClusters : -1;
+    PresetFreeFile(&ptFile);
+    return nClusters;
+}
+
+TEST_F(LevelTablesBundledTest, EveryRowAndKindTheOutdoorRulesReadExists)
+{
+    // The levels of the act layouts with the types their borders and floors
+    // expect: act index, first and last level, level type, generator type.
+    constexpr int kDrlgOutdoor = 3;
+    const struct
+    {
+        LEVELID eFirst;
+        LEVELID eLast;
+        int32_t nLevelType;
+        int nDrlgType;
+    } atLevels[] = {{1, 1, 1, kDrlgPreset},       {2, 7, 2, kDrlgOutdoor},      {17, 17, 2, kDrlgOutdoor},
+                    {40, 40, 11, kDrlgPreset},    {41, 46, 16, kDrlgOutdoor},   {75, 75, 20, kDrlgPreset},
+                    {76, 81, 21, kDrlgOutdoor},   {82, 83, 22, kDrlgOutdoor},   {103, 103, 26, kDrlgPreset},
+                    {104, 106, 27, kDrlgOutdoor}, {108, 108, 28, kDrlgOutdoor}, {109, 109, 29, kDrlgPreset},
+                    {110, 112, 31, kDrlgOutdoor}, {117, 117, 31, kDrlgOutdoor}};
+    for (const auto& rtRule : atLevels)
+    {
+        for (LEVELID eLevel = rtRule.eFirst; eLevel <= rtRule.eLast; ++eLevel)
+        {
+            const SLEVELDEF* ptDef = DataTablesGetLevelDef(eLevel);
+            EXPECT_EQ(ptDef->nDrlgType, rtRule.nDrlgType) << "level " << eLevel;
+            EXPECT_EQ(ptDef->nLevelType, rtRule.nLevelType) << "level " << eLevel;
+            EXPECT_GT(ptDef->nSizeX[0], 0) << "level " << eLevel;
+            EXPECT_GT(ptDef->nSizeY[0], 0) << "level " << eLevel;
+        }
+    }
+    // The layout gives level 1 the map of its side (0 to 3) and level 40 map
+    // 1 or 2; level 6's draws give level 27 map 0 to 2.
+    EXPECT_GE(DataTablesFindLevelPresetByDef(1)->nFiles, 4);
+    EXPECT_GE(DataTablesFindLevelPresetByDef(40)->nFiles, 3);
+    EXPECT_GE(DataTablesFindLevelPresetByDef(27)->nFiles, 3);
+
+    // Every edge and corner preset of every style, and the desert gate
+    // pairs: one cell, a file that loads, and for the styles whose gates
+    // pick file 3 (4 on level 17) those files too.
+    std::vector<int32_t> vBorders;
+    const int32_t anSteps[4][2] = {{-1, 0}, {0, -1}, {1, 0}, {0, 1}};
+    for (int32_t nStyle = 0; nStyle < 6; ++nStyle)
+    {
+        for (const auto& anStep : anSteps)
+        {
+            vBorders.push_back(OutdoorGetEdgePreset(anStep[0], anStep[1], nStyle));
+            for (const auto& anStep2 : anSteps)
+            {
+                for (int32_t nWide = 1; nWide <= 2; ++nWide)
+                {
+                    for (int32_t nWide2 = 1; nWide2 <= 2; ++nWide2)
+                    {
+                        vBorders.push_back(OutdoorGetCornerPreset(anStep[0] * nWide, anStep[1] * nWide,
+                                                                  anStep2[0] * nWide2, anStep2[1] * nWide2,
+                                                                  nStyle));
+                    }
+                }
+            }
+        }
+    }
+    for (int32_t nFence = 19; nFence <= 21; ++nFence)
+    {
+        vBorders.push_back(nFence); // the fence corner and its two replacements
+    }
+    for (int32_t nGate = 372; nGate <= 375; ++nGate)
+    {
+        vBorders.push_back(nGate);
+    }
+    int nChecked = 0;
+    for (const int32_t nPreset : vBorders)
+    {
+        if (nPreset <= 0)
+        {
+            continue;
+        }
+        const SPRESETDEF* ptRow = PresetFindDef(nPreset);
+        ASSERT_NE(ptRow, nullptr) << "border preset " << nPreset;
+        EXPECT_EQ(ptRow->nSizeX, 8) << "border preset " << nPreset;
+        EXPECT_EQ(ptRow->nSizeY, 8) << "border preset " << nPreset;
+        ASSERT_GE(ptRow->nFiles, 1) << "border preset " << nPreset;
+        const bool bDesert = nPreset >= 364 && nPreset <= 375;
+        for (int32_t nFile = 0; nFile < (bDesert ? 1 : 5); ++nFile)
+        {
+            EXPECT_GE(sClustersOfFile(ptRow->szFile[nFile]), 0) << ptRow->szFile[nFile];
+        }
+        ++nChecked;
+    }
+    EXPECT_GT(nChecked, 100);
+
+    // Every substitution kind an outdoor level names has rows, each with a
+    // map file that holds clusters.
+    for (LEVELID eLevel = 1; eLevel < sgtDataTables.nLevelData; ++eLevel)
+    {
+        const SLEVELDEF* ptDef = DataTablesGetLevelDef(eLevel);
+        if (ptDef->nDrlgType != kDrlgOutdoor)
+        {
+            continue;
+        }
+        for (const int32_t nKind : {ptDef->nSubType, ptDef->nSubWaypoint, ptDef->nSubShrine})
+        {
+            if (nKind < 0)
+            {
+                continue;
+            }
+            const STILESUB* ptRow = DataTablesGetTileSubsByType(nKind);
+            ASSERT_NE(ptRow, nullptr) << "kind " << nKind << " of level " << eLevel;
+            ASSERT_EQ(ptRow->nType, nKind) << "kind " << nKind << " of level " << eLevel;
+            for (; DataTablesGetTileSubWork(ptRow) != nullptr && ptRow->nType == nKind; ++ptRow)
+            {
+                EXPECT_GT(sClustersOfFile(ptRow->szFile), 0) << ptRow->szFile;
+            }
+        }
+        if (ptDef->nSubType >= 0)
+        {
+            EXPECT_GE(ptDef->nSubTheme, 0) << "level " << eLevel;
+            EXPECT_LT(ptDef->nSubTheme, 5) << "level " << eLevel;
+        }
+    }
 }
 
 TEST_F(LevelTablesBundledTest, WithoutMapFilesTheMapFileLockExists)

@@ -102,13 +102,17 @@ TEST_F(TileSubsTest, LoadingTwiceWithoutFreeingFailsOnTheLock)
     EXPECT_DEATH(DataTablesLoadTileSubs(nullptr, 0, 0), "gptSubsFilesCS == FALSE");
 }
 
-TEST_F(TileSubsTest, SubstitutionFileWithoutClustersEndsTheLoad)
+TEST_F(TileSubsTest, AnUnreadableSubstitutionFileIsReportedAndTheLoadGoesOn)
 {
-    WriteSubs({1});
-    // The named map file does not exist: its record is empty, without clusters.
+    WriteSubs({1, 2});
+    // The named map files do not exist: their records are empty; each row is
+    // reported and substitutes nothing, and the other rows still load.
     Load(0, 0);
     DataTablesFreeTileSubs();
-    EXPECT_DEATH(DataTablesLoadTileSubs(nullptr, 0, 1), "sgpptSubsFiles\\[ii\\]->nClusters");
+    DataTablesLoadTileSubs(nullptr, 0, 1);
+    EXPECT_FALSE(PresetFileIsLoaded(DataTablesGetTileSubFile(0)));
+    EXPECT_FALSE(PresetFileIsLoaded(DataTablesGetTileSubFile(1)));
+    EXPECT_NE(DataTablesGetTileSubFile(1), nullptr) << "the second row was reached";
 }
 
 TEST_F(TileSubsTest, WorkingAreasLieBesideTheRowsAndReleaseTheirFiles)

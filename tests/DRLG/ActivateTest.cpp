@@ -264,6 +264,43 @@ TEST_F(ActivateTest, AOneShotReferenceIsTakenOnceAndDroppedOnce)
     ExpectFreshCounts(ptDrlg, vRooms, {});
 }
 
+TEST_F(ActivateTest, AOneShotReferenceNeverDropsAClients)
+{
+    SDRLG* ptDrlg = Drlg(0);
+    SDRLGLEVEL* ptField = DrlgGetLevel(ptDrlg, kField);
+    const std::vector<SDRLGROOM*> vRooms = katest::AddRoomGrid(ptField, 5, 1, kRoomSize);
+    SDRLGROOM* ptBeside = vRooms[2];
+    const int32_t nTileX = ptBeside->tTileRect.nX + 1;
+    const int32_t nTileY = ptBeside->tTileRect.nY + 1;
+    SACT* ptAct = ptDrlg->ptAct;
+    DrlgActivateChangeRoom(nullptr, vRooms[1]); // the client's ring 1 holds the room beside it
+    const std::vector<uint16_t> vClient = AllCounters(vRooms);
+    ASSERT_EQ(ptBeside->wRingRefs[1], 1);
+
+    DungeonDeactivateRoomAtTile(ptAct, kField, nTileX, nTileY, nullptr);
+    EXPECT_EQ(AllCounters(vRooms), vClient) << "no one-off reference was taken: nothing to drop";
+    EXPECT_EQ(ptBeside->bStatus, DRLGROOM_STATUS_RING1);
+
+    // Taken while the client's reference is there, the one-off one joins it
+    // and leaves alone.
+    DungeonActivateRoomAtTile(ptAct, kField, nTileX, nTileY, nullptr);
+    EXPECT_EQ(ptBeside->wRingRefs[1], 2);
+    DungeonActivateRoomAtTile(ptAct, kField, nTileX, nTileY, nullptr);
+    EXPECT_EQ(ptBeside->wRingRefs[1], 2) << "one one-off reference at a time";
+    DungeonDeactivateRoomAtTile(ptAct, kField, nTileX, nTileY, nullptr);
+    DungeonDeactivateRoomAtTile(ptAct, kField, nTileX, nTileY, nullptr);
+    EXPECT_EQ(AllCounters(vRooms), vClient);
+    ExpectFreshCounts(ptDrlg, vRooms, {vRooms[1]});
+
+    // Taken before the client leaves, it outlives the client's reference.
+    DungeonActivateRoomAtTile(ptAct, kField, nTileX, nTileY, nullptr);
+    DrlgActivateChangeRoom(vRooms[1], nullptr);
+    EXPECT_EQ(ptBeside->wRingRefs[1], 1);
+    EXPECT_EQ(ptBeside->bStatus, DRLGROOM_STATUS_RING1);
+    DungeonDeactivateRoomAtTile(ptAct, kField, nTileX, nTileY, nullptr);
+    ExpectFreshCounts(ptDrlg, vRooms, {});
+}
+
 // In a town (and level 120) no room is released while a client is near any
 // room of the level; elsewhere only the rooms near the client stay.
 TEST_F(ActivateTest, TownRoomsStayWhileAClientIsInTheTown)

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <random>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "support/KaDrlg.h"
 #include "support/ScopedRow.h"
+#include "support/TestSupport.h"
 #include "tests/DRLG/DrlgActFixture.h"
 #include "tools/MapFiles/MapFileWriter.h"
 #include "tools/TileFiles/TileFileWriter.h"
@@ -54,15 +56,23 @@ protected:
     // preset's only file, its size the region's.
     void UseMap(const SMAPFILESOURCE& rtMap, const std::string& sName)
     {
+        UseImage(MapFileBuildImage(rtMap), rtMap, sName);
+    }
+    // The same with the file's bytes as given (the source gives the size).
+    void UseImage(const std::vector<uint8_t>& vImage, const SMAPFILESOURCE& rtMap, const std::string& sName)
+    {
         const std::filesystem::path tPath =
             sm_pTables->OutputDir() / "DATA/GLOBAL/TILES/Test" / (sName + ".km1");
         std::filesystem::create_directories(tPath.parent_path());
-        const std::vector<uint8_t> vImage = MapFileBuildImage(rtMap);
         std::ofstream(tPath, std::ios::binary)
             .write(reinterpret_cast<const char*>(vImage.data()), static_cast<std::streamsize>(vImage.size()));
         m_oRow.emplace(DataTablesFindLevelPresetByDef(kTown));
         const std::string sFile = "DATA\\GLOBAL\\TILES\\Test\\" + sName + ".km1";
-        std::snprintf((*m_oRow)->szFile[0], sizeof((*m_oRow)->szFile[0]), "%s", sFile.c_str());
+        // Every slot: the act's layout may choose any file of the town.
+        for (char* szFile : (*m_oRow)->szFile)
+        {
+            std::snprintf(szFile, TILE_PATH_FIELD_SIZE, "%s", sFile.c_str());
+        }
         (*m_oRow)->nFiles = 1;
         (*m_oRow)->nSizeX = rtMap.nSizeX;
         (*m_oRow)->nSizeY = rtMap.nSizeY;
@@ -73,6 +83,9 @@ protected:
     SDRLGLEVEL* Generate()
     {
         SDRLGLEVEL* ptLevel = DrlgGetLevel(m_ptDrlg, kTown);
+        // The act's layout chose the town's map by its side; the test's map
+        // is the only one.
+        static_cast<SPRESETLEVEL*>(ptLevel->pGeneratorData)->nFile = 0;
         DrlgGenerateLevel(ptLevel);
         return ptLevel;
     }
@@ -259,6 +272,33 @@ TEST_F(DrlgPresetLevelTest, PresetPathsAreCopiedTakenAndFreed)
     EXPECT_EQ(PresetCopyUnitList(m_hPool, nullptr), nullptr);
 }
 
+TEST_F(DrlgPresetLevelTest, AUnitCopiedIntoTheLevelNeverWrapsItsPosition)
+{
+    SPRESETPATHSTEP atSteps[] = {{1, 10, 20}};
+    SPRESETPATH tPath{1, atSteps};
+    SPRESETUNIT tUnit{};
+    tUnit.eType = UNIT_OBJECT;
+    tUnit.nX = 3;
+    tUnit.nY = 4;
+    tUnit.ptPath = &tPath;
+    SPRESETUNIT* ptMoved = PresetCopyUnit(m_hPool, &tUnit, 100, -50);
+    ASSERT_NE(ptMoved, nullptr);
+    EXPECT_EQ(ptMoved->nX, 103);
+    EXPECT_EQ(ptMoved->nY, -46);
+    EXPECT_EQ(ptMoved->ptPath->ptSteps[0].nX, 110);
+    EXPECT_EQ(ptMoved->ptPath->ptSteps[0].nY, -30);
+    PresetFreeUnit(m_hPool, ptMoved);
+    // The unit fits at the edge of the 32-bit range; its path step would not.
+    EXPECT_EQ(PresetCopyUnit(m_hPool, &tUnit, int64_t{INT32_MAX} - 3, 0), nullptr);
+    EXPECT_EQ(PresetCopyUnit(m_hPool, &tUnit, 0, int64_t{INT32_MIN} - 5), nullptr) << "nor the unit";
+    tUnit.ptPath = nullptr;
+    ptMoved = PresetCopyUnit(m_hPool, &tUnit, int64_t{INT32_MAX} - 3, int64_t{INT32_MIN} - 4);
+    ASSERT_NE(ptMoved, nullptr);
+    EXPECT_EQ(ptMoved->nX, INT32_MAX);
+    EXPECT_EQ(ptMoved->nY, INT32_MIN);
+    PresetFreeUnit(m_hPool, ptMoved);
+}
+
 TEST_F(DrlgPresetLevelTest, MarkersAndPopAreasAreCollectedFromTheScan)
 {
     SMAPFILESOURCE tMap = sFloorMap(16, 16);
@@ -335,7 +375,10 @@ TEST_F(DrlgPresetLevelTest, MapsThatDoNotFitTheirLevelAreDataErrorsNamingTheFile
 TEST_F(DrlgPresetLevelTest, AnUnreadableMapGeneratesNothing)
 {
     UseMap(sFloorMap(8, 8), "present");
-    std::snprintf(Row()->szFile[0], sizeof(Row()->szFile[0]), "%s", "DATA\\GLOBAL\\TILES\\Test\\missing.km1");
+    for (char* szFile : Row()->szFile)
+    {
+        std::snprintf(szFile, TILE_PATH_FIELD_SIZE, "%s", "DATA\\GLOBAL\\TILES\\Test\\missing.km1");
+    }
     SDRLGLEVEL* ptLevel = Generate();
     EXPECT_EQ(ptLevel->nRooms, 0);
     EXPECT_EQ(ptLevel->ptRoomFirst, nullptr);
@@ -349,6 +392,25 @@ TEST_F(DrlgPresetLevelTest, AnUnreadableMapGeneratesNothing)
     EXPECT_EQ(DrlgEnsureActiveRoom(ptOther->ptRoomFirst), nullptr) << "no tiles, no active room";
     ASSERT_NE(ptOther->ptRoomFirst->ptTiles, nullptr);
     EXPECT_EQ(ptOther->ptRoomFirst->ptTiles->nWalls + ptOther->ptRoomFirst->ptTiles->nFloors, 0);
+}
+
+TEST_F(DrlgPresetLevelTest, AMapNamingMoreTileFilesThanItHoldsIsReportedWithItsLevelAndGeneratesNothing)
+{
+    // The count says two names where the map holds one: the words after the
+    // name would be read as a second one, and the layers from the wrong place.
+    SMAPFILESOURCE tMap = sFloorMap(8, 8);
+    tMap.vTileFiles = {"Act1/floor.kt1"};
+    std::vector<uint8_t> vImage = MapFileBuildImage(tMap);
+    constexpr size_t kNameCountAt = 5 * 4;
+    vImage[kNameCountAt] = 2;
+    UseImage(vImage, tMap, "names");
+    const katest::LogCapture tLog;
+    SDRLGLEVEL* ptLevel = Generate();
+    EXPECT_EQ(ptLevel->nRooms, 0);
+    EXPECT_EQ(
+        tLog.Count("Map file 'DATA\\GLOBAL\\TILES\\Test\\names.km1' is malformed: a tile-file name count"),
+        1u);
+    EXPECT_EQ(tLog.Count("Level 1: map file 'DATA\\GLOBAL\\TILES\\Test\\names.km1' gives nothing"), 1u);
 }
 
 TEST_F(DrlgPresetLevelTest, ACornerCellYieldsTheCornerAndItsCompanion)
@@ -471,6 +533,7 @@ TEST_F(DrlgPresetLevelTest, AWarpCellOnTheExtraEdgeMakesNoUnit)
 {
     katest::ScopedRow<SLEVELDEF> tTown(DataTablesGetLevelDef(kTown));
     tTown->nWarp[0] = 0;
+    DrlgGetVisInfo(m_ptDrlg, kTown)->nWarp[0] = 0; // the act's layout made its own record
     SDRLGROOM* ptRoom = katest::AddDrlgRoom(DrlgGetLevel(m_ptDrlg, kTown), 10, 20, 8, 8);
     const SWARPDEF* ptDef = DataTablesFindWarpDef(0, 'r');
     EXPECT_FALSE(RoomTileAddWarpUnit(ptRoom, 18, 22, kWall, 11)) << "the right edge";
@@ -666,4 +729,52 @@ TEST_F(DrlgPresetLevelTest, AnAnimatedPresetGivesItsAnimatedFloorsFramesThatGoWi
     EXPECT_NE(ptRoom->ptTiles->ptAnimatedFirst, nullptr);
     RoomTileReleaseRoom(ptRoom, 0);
     EXPECT_EQ(ptRoom->ptTiles, nullptr);
+}
+
+// Whatever the cells hold (wall bits in floor and shadow layers, wall cells
+// on room edges filed as floors or shadows, hidden warps and doors), a
+// room's build stays within the records its count reserved.
+TEST_F(DrlgPresetLevelTest, MapsOfAnyCellsBuildWithinTheRecordsCounted)
+{
+    constexpr uint32_t kCellBits = 0x8FFF3F8F; // flags, sequences 0..63, styles, layers, hidden
+    for (uint32_t nSeed = 1; nSeed <= 200; ++nSeed)
+    {
+        SCOPED_TRACE(nSeed);
+        std::mt19937 tRandom(nSeed);
+        SMAPFILESOURCE tMap = MapFileNewSource(18, 16, 16, 2, 2);
+        const auto fnCells = [&tRandom](std::vector<uint32_t>& vLayer, uint32_t nOneIn, uint32_t dwAlways)
+        {
+            for (uint32_t& rdwCell : vLayer)
+            {
+                rdwCell = tRandom() % nOneIn == 0 ? (tRandom() & kCellBits) | dwAlways : 0;
+            }
+        };
+        for (auto& vLayer : tMap.vWalls)
+        {
+            fnCells(vLayer, 3, 0);
+        }
+        for (auto& vLayer : tMap.vFloors)
+        {
+            fnCells(vLayer, 2, 0);
+        }
+        fnCells(tMap.vShadow, 4, TILECELL_SHADOW);
+        for (auto& vLayer : tMap.vOrientations)
+        {
+            for (uint32_t& rdwCell : vLayer)
+            {
+                rdwCell = tRandom() % 20;
+            }
+        }
+        UseMap(tMap, "cells" + std::to_string(nSeed));
+        Row()->nScan = 0;
+        Row()->nPops = 0;
+        SDRLGLEVEL* ptLevel = DrlgGetLevel(DungeonGetActDrlg(Act(0, LEVEL_ID_NONE)), kTown);
+        DrlgGenerateLevel(ptLevel);
+        BuildAll(ptLevel);
+        for (const SDRLGROOM* ptRoom : Rooms(ptLevel))
+        {
+            ASSERT_NE(ptRoom->ptTiles, nullptr);
+        }
+        m_oRow.reset();
+    }
 }

@@ -360,6 +360,31 @@ TEST(DrlgPresetParse, MalformedImagesAreRefusedWithTheirReason)
         std::vector<uint8_t> vImage = MapFileBuildImage(tCopy);
         return sPatched(vImage, vImage.size() / 4 - 6, nSteps);
     };
+    // The plain map is 2 x 2 tiles: subtiles 0 to 9 each way.
+    auto fnUnitAt = [&](int32_t nX, int32_t nY)
+    {
+        SMAPFILESOURCE tCopy = tPlain;
+        tCopy.vUnits = {{UNIT_OBJECT, 150, nX, nY, 0}};
+        return MapFileBuildImage(tCopy);
+    };
+    auto fnStepAt = [&](int32_t nX, int32_t nY)
+    {
+        SMAPFILESOURCE tCopy = tPlain;
+        tCopy.vPaths = {{1, 1, {{9, 9, 1}, {nX, nY, 1}}}};
+        return MapFileBuildImage(tCopy);
+    };
+    auto fnUnmatchedStepAt = [&](int32_t nX, int32_t nY)
+    {
+        SMAPFILESOURCE tCopy = tPlain;
+        tCopy.vPaths = {{5, 5, {{nX, nY, 1}}}};
+        return MapFileBuildImage(tCopy);
+    };
+    auto fnTrailing = [&]
+    {
+        std::vector<uint8_t> vImage = vPlain;
+        vImage.insert(vImage.end(), 4, 0);
+        return vImage;
+    };
     const struct
     {
         const char* szWhat;
@@ -393,6 +418,16 @@ TEST(DrlgPresetParse, MalformedImagesAreRefusedWithTheirReason)
         {"negative variants", fnCluster({0, 0, 1, 1, -1}), "a cluster or its variants outside the map"},
         {"steps", fnPath(2), "more path steps than the file holds"},
         {"negative steps", fnPath(-1), "more path steps than the file holds"},
+        {"name count above", sPatched(MapFileBuildImage(tNamed), 5, 2),
+         "a tile-file name count that its names do not match"},
+        {"name count below", sPatched(MapFileBuildImage(tNamed), 5, 0), "a wall layer count outside 0..4"},
+        {"bytes after", fnTrailing(), "bytes after the map's last part (a count disagrees with the file)"},
+        {"unit right", fnUnitAt(10, 0), "a unit outside the map"},
+        {"unit below", fnUnitAt(0, 10), "a unit outside the map"},
+        {"unit left", fnUnitAt(-1, 0), "a unit outside the map"},
+        {"step right", fnStepAt(10, 9), "a path step outside the map"},
+        {"step above", fnStepAt(9, -1), "a path step outside the map"},
+        {"unmatched step", fnUnmatchedStepAt(0, 10), "a path step outside the map"},
     };
     for (const auto& tCase : atCases)
     {
@@ -409,6 +444,8 @@ TEST(DrlgPresetParse, MalformedImagesAreRefusedWithTheirReason)
     EXPECT_TRUE(SPARSED(MapFileBuildImage(tWidest)).bParsed);
     EXPECT_TRUE(SPARSED(fnCluster({0, 0, 1, 1, 1})).bParsed);
     EXPECT_TRUE(SPARSED(fnCluster({2, 3, 3, 2, 0})).bParsed);
+    EXPECT_TRUE(SPARSED(fnUnitAt(9, 9)).bParsed);
+    EXPECT_TRUE(SPARSED(fnStepAt(0, 9)).bParsed);
 }
 
 TEST(DrlgPresetParse, TheFuzzSeedsAndTheBundledMapsBuildAndParse)
@@ -562,16 +599,23 @@ TEST_F(DrlgPresetCacheTest, AnUnreadableFileIsReportedAndGivesAnEmptyRecord)
     EXPECT_EQ(ptFile, nullptr);
 }
 
-TEST_F(DrlgPresetCacheTest, AMalformedFileEndsTheLoadNamingTheFile)
+TEST_F(DrlgPresetCacheTest, AMalformedFileIsReportedNamingTheFileAndGivesAnEmptyRecord)
 {
     SMAPFILESOURCE tSource = MapFileNewSource(18, 1, 1, 1, 1);
     tSource.vWalls.resize(5);
     tSource.vOrientations.resize(5);
     WriteMap("DATA/GLOBAL/TILES/bad.km1", tSource);
+    const katest::LogCapture tLog;
     SDRLGFILE* ptFile = nullptr;
-    EXPECT_EXIT(PresetLoadFile(&ptFile, nullptr, "DATA\\GLOBAL\\TILES\\bad.km1"),
-                ::testing::ExitedWithCode(255),
-                "Map file 'DATA.GLOBAL.TILES.bad.km1' is malformed: a wall layer count outside 0..4");
+    PresetLoadFile(&ptFile, nullptr, "DATA\\GLOBAL\\TILES\\bad.km1");
+    ASSERT_NE(ptFile, nullptr);
+    EXPECT_FALSE(PresetFileIsLoaded(ptFile));
+    EXPECT_EQ(ptFile->pFileImage, nullptr);
+    EXPECT_EQ(
+        tLog.Count("Map file 'DATA\\GLOBAL\\TILES\\bad.km1' is malformed: a wall layer count outside 0..4"),
+        1u);
+    PresetFreeFile(&ptFile);
+    EXPECT_EQ(ptFile, nullptr);
 }
 
 } // namespace

@@ -155,6 +155,36 @@ TEST_F(DrlgRoomTest, ExitsSeeTheRoomsOfTheNextLevelAndTownsStopSpawns)
     EXPECT_EQ(DrlgGetRoomSpawnLevelId(ptDeep), kField);
 }
 
+TEST_F(DrlgRoomTest, FreeingALevelCleansEveryLevelWhoseExitsLeadThere)
+{
+    SDRLGLEVEL* ptTown = Level(kTown);
+    SDRLGLEVEL* ptField = Level(kField);
+    SDRLGROOM* ptTownRoom = katest::AddDrlgRoom(ptTown, 0, 0, 8, 8, kExitToField);
+    SDRLGROOM* ptFieldRoom = katest::AddDrlgRoom(ptField, 10, 0, 8, 8, kExitToTown);
+    DrlgInitNearRooms(m_hPool, ptTownRoom);
+    ASSERT_EQ(Near(ptTownRoom), (std::vector<SDRLGROOM*>{ptTownRoom, ptFieldRoom}));
+    // The field's exit to the town now leads elsewhere: the field no longer
+    // lists the town, whose room still sees the field's room.
+    constexpr LEVELID kElsewhere = 4;
+    DrlgSetVisInfoLink(DrlgGetVisInfo(m_ptDrlg, kField), kElsewhere, -1, 0);
+    ASSERT_NE(DrlgGetLevelVisIds(m_ptDrlg, kField)[0], kTown);
+
+    ptTown->nReleaseCountdown = DRLG_RELEASE_COUNTDOWN; // the town stays
+    ptTownRoom->bStatus = DRLGROOM_STATUS_RING3;
+    ptField->nReleaseCountdown = 0;
+    DrlgFreeUnusedLevels(m_ptDrlg);
+    EXPECT_NE(ptField->ptRoomFirst, nullptr) << "a room at an exit leading here is in use";
+    EXPECT_EQ(ptField->nReleaseCountdown, DRLG_RELEASE_COUNTDOWN);
+
+    ptTownRoom->bStatus = DRLGROOM_STATUS_NONE;
+    ptField->nReleaseCountdown = 0;
+    DrlgFreeUnusedLevels(m_ptDrlg);
+    ASSERT_EQ(ptField->ptRoomFirst, nullptr);
+    EXPECT_EQ(ptTownRoom->nRoomsNear, 0) << "the town's room forgets the field's freed room";
+    EXPECT_EQ(ptTownRoom->pptRoomsNear, nullptr);
+    EXPECT_NE(ptTown->ptRoomFirst, nullptr);
+}
+
 TEST_F(DrlgRoomTest, AnExitThroughAWarpSeesOneRoomAndLinksIt)
 {
     // The act makes the field's exit to the marsh a warp.

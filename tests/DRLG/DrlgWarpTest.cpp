@@ -7,6 +7,7 @@
 #include <array>
 #include <memory>
 #include <set>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,7 +16,9 @@
 #include "KaCommon/DATATBLS/Levels.h"
 #include "KaCommon/DATATBLS/Objects.h"
 #include "KaCommon/DRLG/DrlgRoom.h"
+#include "KaCommon/DRLG/DrlgRoomTile.h"
 #include "KaCommon/DRLG/DrlgTile.h"
+#include "KaCommon/DRLG/DrlgTileCells.h"
 #include "KaCommon/DRLG/DrlgWarp.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaCommon/UNITS/Units.h"
@@ -47,8 +50,8 @@ protected:
         return ptAct;
     }
 
-    // Makes kPlain's row a level of 28 x 28 tiles at the act's origin whose
-    // generator builds no rooms, while the row lives.
+    // Makes kPlain's row an outdoor level of 28 x 28 tiles at the act's
+    // origin, while the row lives.
     static void PlainLevel(SLEVELDEF* ptRow)
     {
         ptRow->nDrlgType = DRLGTYPE_OUTDOOR;
@@ -172,6 +175,80 @@ TEST_F(DrlgWarpTest, ShowingOneTileChainOfAWarpHidesTheOther)
     DrlgShowWarpTilesSecond(kCave, vRooms[0]);
     DrlgShowWarpTilesFirst(2, vRooms[0]);
     EXPECT_EQ(sHidden(), "hh---");
+}
+
+// The lists a room's warp links hold, each walked at most a bounded number of
+// steps: a list that loops is reported, not walked for ever.
+std::vector<std::vector<const SDRLGTILE*>> sWarpLists(const SDRLGROOM* ptRoom, size_t nBound)
+{
+    std::vector<std::vector<const SDRLGTILE*>> vLists;
+    for (const SDRLGWARP* ptWarp = ptRoom->ptWarpFirst; ptWarp != nullptr; ptWarp = ptWarp->ptNext)
+    {
+        for (const SDRLGTILE* ptTile : {ptWarp->ptTilesFirst, ptWarp->ptTilesSecond})
+        {
+            std::vector<const SDRLGTILE*>& vList = vLists.emplace_back();
+            for (; ptTile != nullptr && vList.size() <= nBound; ptTile = ptTile->ptNext)
+            {
+                vList.push_back(ptTile);
+            }
+        }
+    }
+    return vLists;
+}
+
+TEST_F(DrlgWarpTest, HiddenWarpCellsPutEachFloorOnOneListOnce)
+{
+    SACT* ptAct = Act(5);
+    katest::ScopedRow<SLEVELDEF> tRow(DataTablesGetLevelDef(kUpper));
+    tRow->nWarp[0] = kStairs; // exit slots 0 and 1: two warps of one floor style
+    tRow->nWarp[1] = kCave;
+    SDRLGLEVEL* ptLevel = DrlgGetLevel(DungeonGetActDrlg(ptAct), kUpper);
+    SDRLGROOM* ptRoom = katest::AddDrlgRoom(ptLevel, 0, 0, 8, 8);
+    Link(ptRoom, nullptr, kStairs, 'b');
+    Link(ptRoom, nullptr, kCave, 'l');
+    RoomTileLoadFiles(ptRoom);
+    RoomTileAllocTiles(ptRoom);
+    ptRoom->ptTiles->nFloors = 64;
+    RoomTileAllocArrays(ptRoom);
+    constexpr uint32_t dwFloor = TILECELL_FLOOR; // style 0, sequence 0
+    for (int32_t nX = 0; nX < 4; ++nX)
+    {
+        RoomTileAddFloor(ptRoom, nullptr, nX, 6, dwFloor, RoomTileChoose(ptRoom, 0, dwFloor));
+    }
+    // Two hidden cells of the stairs (exit slot 0) and one of the cave (slot
+    // 1), all of sequence 0: the floors of style 0 go to their normal lists.
+    constexpr uint32_t dwStairsCell = TILECELL_HIDDEN;
+    constexpr uint32_t dwCaveCell = TILECELL_HIDDEN | (1u << 20);
+    const size_t nBound = static_cast<size_t>(ptRoom->ptTiles->nFloors);
+    RoomTileAddWarpFloors(ptRoom, 2, 2, dwStairsCell, 10);
+    RoomTileAddWarpFloors(ptRoom, 5, 2, dwStairsCell, 10);
+    for (const auto& vList : sWarpLists(ptRoom, nBound))
+    {
+        ASSERT_LE(vList.size(), 4u * 2u) << "a warp's tile list loops";
+    }
+    RoomTileAddWarpFloors(ptRoom, 2, 4, dwCaveCell, 10);
+
+    const auto vLists = sWarpLists(ptRoom, nBound);
+    std::set<const SDRLGTILE*> tSeen;
+    size_t nOnLists = 0;
+    for (const auto& vList : vLists)
+    {
+        ASSERT_LE(vList.size(), nBound) << "a warp's tile list loops";
+        nOnLists += vList.size();
+        tSeen.insert(vList.begin(), vList.end());
+    }
+    EXPECT_EQ(tSeen.size(), nOnLists) << "a floor is on one list once";
+    EXPECT_EQ(nOnLists, 3u * 4u + 4u) << "four lit floors per cell and the four floors of the room";
+    for (const SDRLGTILE& rtFloor : std::span(ptRoom->ptTiles->ptFloors, 4))
+    {
+        EXPECT_TRUE(tSeen.contains(&rtFloor));
+    }
+    DrlgShowWarpTilesFirst(kStairs, ptRoom); // ends: every list it walks ends
+
+    SDRLGTILES* ptTiles = ptRoom->ptTiles;
+    PaluFreePoolMemory(m_hPool, ptTiles->ptFloors, __FILE__, __LINE__);
+    PaluFreePoolMemory(m_hPool, ptTiles, __FILE__, __LINE__);
+    ptRoom->ptTiles = nullptr;
 }
 
 TEST_F(DrlgWarpTest, AnExitsRowFollowsItsWarpAndTheDirection)
@@ -414,6 +491,7 @@ TEST_F(DrlgWarpTest, WithoutAnyMarkOfEntryARoomIsPickedByTheLevelSeed)
     EXPECT_GE(tPicked.size(), 2U);
 
     katest::LogCapture tLog;
+    tRow->nDrlgType = 0; // no generator: the level stays without rooms
     SACT* ptAct = Act(1);
     int32_t nX = 0;
     int32_t nY = 0;

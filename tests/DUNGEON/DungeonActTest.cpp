@@ -13,10 +13,35 @@
 #include "support/BundledTables.h"
 #include "support/KaDrlg.h"
 #include "support/KaWorld.h"
+#include "support/ScopedRow.h"
 #include "support/TestSupport.h"
 
 namespace
 {
+
+// The act's level of that id without creating one, or null.
+const SDRLGLEVEL* sFindLevel(const SDRLG* ptDrlg, LEVELID eLevelId)
+{
+    for (const SDRLGLEVEL* ptLevel = ptDrlg->ptLevelFirst; ptLevel != nullptr; ptLevel = ptLevel->ptNextLevel)
+    {
+        if (ptLevel->eLevelId == eLevelId)
+        {
+            return ptLevel;
+        }
+    }
+    return nullptr;
+}
+
+// The act's level records of that id (every record for 0).
+int32_t sCountLevels(const SDRLG* ptDrlg, LEVELID eLevelId)
+{
+    int32_t nCount = 0;
+    for (const SDRLGLEVEL* ptLevel = ptDrlg->ptLevelFirst; ptLevel != nullptr; ptLevel = ptLevel->ptNextLevel)
+    {
+        nCount += eLevelId == 0 || ptLevel->eLevelId == eLevelId ? 1 : 0;
+    }
+    return nCount;
+}
 
 constexpr LEVELID kTown = 1;
 constexpr LEVELID kField = 2; // a level the town sees
@@ -61,15 +86,20 @@ TEST_F(DungeonActTest, AnActHoldsItsGeneratorItsDayAndItsStartLevel)
     ASSERT_NE(DungeonGetActDrlg(ptAct), nullptr);
     ASSERT_NE(DungeonGetActEnvironment(ptAct), nullptr);
     EXPECT_EQ(EnvGetCycle(ptAct), 2);
-    const SDRLGLEVEL* ptTown = DungeonGetActDrlg(ptAct)->ptLevelFirst;
+    const SDRLGLEVEL* ptTown = sFindLevel(DungeonGetActDrlg(ptAct), kTown);
     ASSERT_NE(ptTown, nullptr) << "a server generates its start level at once";
-    EXPECT_EQ(ptTown->eLevelId, kTown);
+    EXPECT_GT(ptTown->nRooms, 0);
     EXPECT_EQ(DungeonGetFirstRoom(ptAct), nullptr);
 
     SACT* ptClientAct = DungeonAllocAct(0, 1234, 1, nullptr, 0, m_hPool, kTown, nullptr, nullptr);
     m_vActs.push_back(ptClientAct);
     EXPECT_EQ(DungeonGetActStartLevel(ptClientAct), LEVEL_ID_NONE);
-    EXPECT_EQ(DungeonGetActDrlg(ptClientAct)->ptLevelFirst, nullptr);
+    // The outdoor layout made the act's levels; none is generated.
+    for (const SDRLGLEVEL* ptLevel = DungeonGetActDrlg(ptClientAct)->ptLevelFirst; ptLevel != nullptr;
+         ptLevel = ptLevel->ptNextLevel)
+    {
+        EXPECT_EQ(ptLevel->nRooms, 0) << ptLevel->eLevelId;
+    }
 }
 
 TEST_F(DungeonActTest, TheTownTileComesFromTheActsTownTileFile)
@@ -158,13 +188,14 @@ TEST_F(DungeonActTest, ALevelCreatedTwiceIsOneLevel)
     SDRLGLEVEL* ptField = DrlgGetLevel(ptDrlg, kField);
     ASSERT_NE(ptField, nullptr);
     EXPECT_EQ(DrlgGetLevel(ptDrlg, kField), ptField);
-    EXPECT_EQ(ptDrlg->ptLevelFirst, ptField);
+    EXPECT_EQ(sCountLevels(ptDrlg, kField), 1);
     EXPECT_EQ(ptField->nRegionIds, 1);
 }
 
 TEST_F(DungeonActTest, LevelIdsOutsideTheTableIndexNothing)
 {
     SDRLG* ptDrlg = DungeonGetActDrlg(Act(0, 5, kTown));
+    const int32_t nLevels = sCountLevels(ptDrlg, 0);
     katest::LogCapture tLog;
     for (const LEVELID eBad : {-1, 5000})
     {
@@ -176,7 +207,7 @@ TEST_F(DungeonActTest, LevelIdsOutsideTheTableIndexNothing)
         const LEVELID* peVis = DrlgGetLevelVisIds(ptDrlg, eBad);
         EXPECT_EQ(peVis[0], LEVEL_ID_NONE);
     }
-    EXPECT_EQ(ptDrlg->ptLevelFirst->eLevelId, kTown) << "no level record was made";
+    EXPECT_EQ(sCountLevels(ptDrlg, 0), nLevels) << "no level record was made";
 }
 
 TEST_F(DungeonActTest, RoomsAreFoundByPointAndTileUpToTheirEdges)
@@ -353,11 +384,16 @@ TEST_F(DungeonActTest, ClientReferencesMoveBetweenLevelsAndTheirVisLevels)
 
 TEST_F(DungeonActTest, AnUnusedLevelIsFreedKeepingItsPopulatedRooms)
 {
+    // A field without a generator: the test's rooms are all it has.
+    katest::ScopedRow<SLEVELDEF> tField(DataTablesGetLevelDef(kField));
+    tField->nDrlgType = 0;
     SACT* ptAct = Act(0, 9, kTown);
     SDRLG* ptDrlg = DungeonGetActDrlg(ptAct);
     SDRLGLEVEL* ptField = DrlgGetLevel(ptDrlg, kField);
-    katest::AddDrlgRoom(ptField, 0, 0, 4, 4)->dwFlags2 = DRLGROOM_FLAG2_POPULATED;
-    katest::AddDrlgRoom(ptField, 4, 0, 4, 4, DRLGROOM_FLAG_SPECIAL);
+    const int32_t nX = ptField->tTileRect.nX; // where the act's layout put the field
+    const int32_t nY = ptField->tTileRect.nY;
+    katest::AddDrlgRoom(ptField, nX, nY, 4, 4)->dwFlags2 = DRLGROOM_FLAG2_POPULATED;
+    katest::AddDrlgRoom(ptField, nX + 4, nY, 4, 4, DRLGROOM_FLAG_SPECIAL);
     DrlgGenerateLevel(ptField);
     EXPECT_EQ(ptField->nSpecialPoints, 1);
     EXPECT_EQ(ptField->nSpecialX[0], (ptField->tTileRect.nX + 6) * 5);

@@ -8,8 +8,10 @@
 
 #include "KaGame/GAME/Client.h"
 #include "KaGame/GAME/ClientSave.h"
+#include "KaGame/GAME/Frame.h"
 #include "KaGame/GAME/Game.h"
 #include "KaGame/GAME/SrvHost.h"
+#include "KaGame/GAME/SrvJoin.h"
 #include "Platform/KaNet/KaNet.h"
 #include "support/GameHost.h"
 #include "support/PacketReader.h"
@@ -169,8 +171,80 @@ TEST_F(ClientSaveTest, UploadChunksThatDoNotBelongAreDropped)
               vSave);
     // A total larger than any save is refused before anything is allocated.
     ClientFreeSaveBuffer(m_ptClient);
-    EXPECT_FALSE(ClientAppendSaveData(CLIENT_ID, vSave.data(), 10, CHARACTER_SAVE_SIZE + 1, 0));
-    EXPECT_EQ(ClientGetSaveBuffer(m_ptClient), nullptr);
+    for (const int32_t nTotal : {CHARACTER_SAVE_SIZE, CHARACTER_SAVE_SIZE + 1})
+    {
+        EXPECT_FALSE(ClientAppendSaveData(CLIENT_ID, vSave.data(), 10, nTotal, 0)) << nTotal;
+        EXPECT_EQ(ClientGetSaveBuffer(m_ptClient), nullptr) << nTotal;
+    }
+    // An empty first chunk fixes the total as any first chunk does.
+    EXPECT_FALSE(ClientAppendSaveData(CLIENT_ID, vSave.data(), 0, 300, 0));
+    EXPECT_FALSE(ClientAppendSaveData(CLIENT_ID, vSave.data(), 100, 100, 0));
+    EXPECT_EQ(ClientGetSaveSize(m_ptClient), 0);
+    EXPECT_TRUE(ClientAppendSaveData(CLIENT_ID, vSave.data(), 300, 300, 0));
+}
+
+// Every caller that sends a save on: the third refused chunk disconnects and
+// frees the client, and the caller lets go of the record (under ASan a use
+// of the freed record ends the test).
+TEST(ClientSaveDropTest, ARefusedSaveDropsTheClientAndEveryCallerLetsGoOfIt)
+{
+    constexpr uint32_t FIRST = 31;
+    constexpr uint32_t SECOND = 32;
+    const struct
+    {
+        const char* szCase;
+        void (*pfnRun)(uint16_t wGameId);
+        bool bSecondDropped;
+    } tCases[] = {
+        {"send step",
+         [](uint16_t)
+         {
+             for (int nStep = 0; nStep < 20; ++nStep)
+             {
+                 SrvSendAllMsgs(1, 0);
+             }
+         },
+         true},
+        {"end of a stay", [](uint16_t) { SrvEndGame(FIRST, 1); }, false},
+        {"saving every player",
+         [](uint16_t wGameId)
+         {
+             SGAMEDATA* ptGame = SrvLockGameByKey(SrvGetSlotKey(wGameId));
+             SrvSaveAllPlayers(ptGame);
+             SrvUnlockGame(ptGame);
+         },
+         true},
+        {"shutdown", [](uint16_t) { SrvShutdownAllGames(); }, true},
+    };
+    for (const auto& tCase : tCases)
+    {
+        katest::GameHost tHost;
+        const katest::HostCallbacks tCallbacks;
+        const uint16_t wGameId = tHost.CreateGame("standalone");
+        const uint32_t dwKey = SrvGetSlotKey(wGameId);
+        SGAMEDATA* ptGame = SrvLockGameByKey(dwKey);
+        ASSERT_NE(ptGame, nullptr);
+        ptGame->bGameType = 1;
+        const std::vector<uint8_t> vSave(600, 0x5A);
+        for (const uint32_t dwClientId : {FIRST, SECOND})
+        {
+            SCLIENT* ptClient =
+                ClientAddToGame(ptGame, dwClientId, 1, dwClientId == FIRST ? "First" : "Second", "", 0, 0);
+            ASSERT_NE(ptClient, nullptr);
+            KaNetSetClientGameKey(dwClientId, dwKey);
+            ClientSetState(ptClient, CLIENTSTATE_INGAME);
+            ClientSetSaveBuffer(ptClient, vSave.data(), 600);
+            ClientBeginSaveSend(ptClient);
+        }
+        SrvUnlockGame(ptGame);
+        katest::LogCapture tLog;
+        KaNetRefuseSends(1000);
+        tCase.pfnRun(wGameId);
+        EXPECT_TRUE(ClientIsIdFree(FIRST, nullptr)) << tCase.szCase;
+        EXPECT_EQ(ClientIsIdFree(SECOND, nullptr), tCase.bSecondDropped) << tCase.szCase;
+        EXPECT_EQ(tLog.Count("SrvDisconnectClient:   disconnect client 31 'First'"), 1u) << tCase.szCase;
+        KaNetRefuseSends(0);
+    }
 }
 
 } // namespace

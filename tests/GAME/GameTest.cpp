@@ -7,7 +7,10 @@
 #include "KaGame/GAME/Arena.h"
 #include "KaGame/GAME/Frame.h"
 #include "KaGame/GAME/Game.h"
+#include "KaGame/GAME/SrvNetwork.h"
 #include "support/GameHost.h"
+#include "support/ScriptedClient.h"
+#include "support/TestSupport.h"
 
 namespace
 {
@@ -123,6 +126,23 @@ TEST_F(GameTest, GameWithoutFlag4IsRefused)
     EXPECT_TRUE(ArenaTestFlag4(ptGame));
     EXPECT_TRUE(ArenaTestFlag2(ptGame));
     SrvUnlockGame(ptGame);
+}
+
+// A client-made game with flag 0x2 alone runs without flag 0x4: it is
+// warned about once, not on every frame.
+TEST_F(GameTest, AGameWithoutFlag4IsWarnedAboutOnce)
+{
+    katest::CreateRequest tRequest;
+    tRequest.dwFlags = 0x2;
+    katest::SendSystem(5, katest::SysCreate(tRequest));
+    SrvPumpNetwork();
+    ASSERT_NE(SrvGetSlotKey(1), 0u);
+    katest::LogCapture tLog;
+    for (int nFrame = 0; nFrame < 50; ++nFrame)
+    {
+        m_tHost.Step(40);
+    }
+    EXPECT_EQ(tLog.Count("ArenaTestFlag4"), 1u);
 }
 
 TEST_F(GameTest, FixedSeedIsEveryGamesInitSeed)

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "KaCommon/DATATBLS/Levels.h"
 #include "KaCommon/DRLG/Drlg.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaCommon/ENVIRONMENT/Env.h"
@@ -19,6 +20,7 @@
 #include "KaGame/GAME/SrvNetwork.h"
 #include "KaGame/UNIT/SUnit.h"
 #include "KaGame/UNIT/SUnitMsg.h"
+#include "support/ScopedRow.h"
 #include "support/BundledTables.h"
 #include "support/GameHost.h"
 #include "support/KaDrlg.h"
@@ -219,7 +221,10 @@ TEST_F(LevelTest, AnActChangeWithoutAnArrivalSpotLeavesThePlayerWhereItWas)
     HROOM hRoom = m_ptClient->hRoom;
     Sent();
     HUNIT hPlayer = ClientGetPlayerUnit(m_ptClient, 1);
-    LevelChangeAct(m_ptGame, m_ptClient, 41, 0); // a level no generator builds yet: no room
+    // A level without a generator: no room.
+    katest::ScopedRow<SLEVELDEF> tLevel(DataTablesGetLevelDef(41));
+    tLevel->nDrlgType = 0;
+    LevelChangeAct(m_ptGame, m_ptClient, 41, 0);
     EXPECT_EQ(ClientGetAct(m_ptClient), 0);
     EXPECT_EQ(m_ptClient->hRoom, hRoom);
     EXPECT_EQ(hPlayer->dwFlags2 & UNITFLAG2_ACTCHANGED, 0u);
@@ -234,6 +239,58 @@ TEST_F(LevelTest, AnActChangeToTheSameActIsFatal)
 }
 
 // Units of a room: a warp tile at the room's corner and the client's player.
+// Each frame moves every act's day; the clients in game in an act hear of it
+// (0x53) when its cycle changed, and an act init then carries the day as it
+// has run.
+TEST_F(LevelTest, TheDayMovesEveryFrameAndInGameClientsOfTheActHearOfIt)
+{
+    SACT* ptActs[] = {LevelGetAct(m_ptGame, 0), LevelGetAct(m_ptGame, 1)};
+    struct SWATCHER
+    {
+        SCLIENT* ptClient;
+        uint8_t bAct;
+        CLIENTSTATE eState;
+        int nHeard;
+    } tWatchers[] = {
+        {nullptr, 0, CLIENTSTATE_INGAME, 0},
+        {nullptr, 1, CLIENTSTATE_INGAME, 0},
+        {nullptr, 0, CLIENTSTATE_ENTERING, 0},
+    };
+    uint32_t dwClientId = 70;
+    const char* szNames[] = {"Watcher", "Warden", "Waiter"};
+    for (SWATCHER& tWatcher : tWatchers)
+    {
+        tWatcher.ptClient = ClientAddToGame(m_ptGame, dwClientId + 1, 0, szNames[dwClientId - 70], "", 0, 0);
+        ++dwClientId;
+        ASSERT_NE(tWatcher.ptClient, nullptr);
+        ClientSetAct(tWatcher.ptClient, tWatcher.bAct);
+        ClientSetState(tWatcher.ptClient, tWatcher.eState);
+    }
+    const ServerCommand vDawn = sEnvironment(ptActs[0]);
+    for (int nFrame = 0; nFrame < 3000; ++nFrame)
+    {
+        SrvProcessGameFrame(m_ptGame);
+        for (SWATCHER& tWatcher : tWatchers)
+        {
+            bool bValid = false;
+            for (const ServerCommand& vCommand : katest::TakeQueuedCommands(tWatcher.ptClient, &bValid))
+            {
+                ASSERT_EQ(vCommand, sEnvironment(ptActs[tWatcher.bAct])) << nFrame;
+                ++tWatcher.nHeard;
+            }
+            EXPECT_TRUE(bValid);
+        }
+    }
+    EXPECT_GT(tWatchers[0].nHeard, 0);
+    EXPECT_GT(tWatchers[1].nHeard, 0);
+    EXPECT_EQ(tWatchers[2].nHeard, 0);
+    EXPECT_NE(sEnvironment(ptActs[0]), vDawn);
+    for (SWATCHER& tWatcher : tWatchers)
+    {
+        ClientRemoveFromGame(m_ptGame, ClientGetId(tWatcher.ptClient), 0);
+    }
+}
+
 class LevelUnitsTest : public LevelTest
 {
 protected:

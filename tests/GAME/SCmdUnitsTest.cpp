@@ -91,14 +91,31 @@ TEST_F(SCmdUnitsTest, MonsterWithoutStateStatsEndsWithTwoZeroBits)
     EXPECT_EQ(vSent[0], HexBytes("ac 01020304 0000 0000 0000 80 0f 01 00"));
 }
 
+// Life and maximum count in whole points (the low 8 bits are fractions).
 TEST_F(SCmdUnitsTest, MonsterLifeIsScaledTo128)
 {
     HUNIT hMonster = Monster();
     EXPECT_EQ(SCmdGetMonsterLifeScale(hMonster), 128);
-    StatsSetUnitStat(hMonster, STAT_LIFE, 25 << 8, 0);
-    EXPECT_EQ(SCmdGetMonsterLifeScale(hMonster), 32);
-    StatsSetUnitStat(hMonster, STAT_LIFE, 0, 0);
-    EXPECT_EQ(SCmdGetMonsterLifeScale(hMonster), 0);
+    const struct
+    {
+        int32_t nLife;
+        int32_t nMaxLife;
+        int32_t nScale;
+    } tCases[] = {
+        {25 << 8, 100 << 8, 32},
+        {(25 << 8) + 255, 100 << 8, 32},          // a fraction short of 26 points
+        {(99 << 8) + 255, 100 << 8, 126},         // 99 whole points of 100
+        {(100 << 8) + 10, (100 << 8) + 200, 128}, // full in whole points
+        {100, 255, 128},                          // a maximum below one point
+        {0, 100 << 8, 0},
+        {-(5 << 8), 100 << 8, 0}, // below 0: clamped
+    };
+    for (const auto& tCase : tCases)
+    {
+        StatsSetUnitStat(hMonster, STAT_MAXLIFE, tCase.nMaxLife, 0);
+        StatsSetUnitStat(hMonster, STAT_LIFE, tCase.nLife, 0);
+        EXPECT_EQ(SCmdGetMonsterLifeScale(hMonster), tCase.nScale) << tCase.nLife << " of " << tCase.nMaxLife;
+    }
     EXPECT_EQ(SCmdGetMonsterLifeScale(nullptr), 128);
 }
 

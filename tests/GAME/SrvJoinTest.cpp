@@ -198,6 +198,26 @@ TEST(SrvJoinTest, LocalJoinAnswers)
     }
     EXPECT_EQ(sJoinError(dwClientId), 15);
     EXPECT_EQ(sJoinError(dwClientId - 1), -1);
+
+    // A client in the game whose second join fails leaves the game with its
+    // connection: no record is left behind.
+    SGAMEDATA* ptGame = SrvLockGame(50);
+    ASSERT_NE(ptGame, nullptr);
+    const int32_t nClients = ptGame->nClients;
+    SrvUnlockGame(ptGame);
+    katest::JoinRequest tAgain;
+    tAgain.dwVersion = 9;
+    tAgain.sCharName = "Again";
+    katest::SendSystem(50, katest::SysJoin(tAgain));
+    SrvPumpNetwork();
+    EXPECT_EQ(sJoinError(50), 16);
+    EXPECT_TRUE(KaNetIsClientRemoved(50));
+    EXPECT_FALSE(sInGame(50));
+    ptGame = SrvLockGameByKey(SrvGetSlotKey(1));
+    ASSERT_NE(ptGame, nullptr);
+    EXPECT_EQ(ptGame->nClients, nClients - 1);
+    EXPECT_EQ(ClientGetFromId(ptGame, 50), nullptr);
+    SrvUnlockGame(ptGame);
 }
 
 TEST(SrvJoinTest, AJoinToAFullGameIsEndedAndAFreedPlaceTakesTheNext)
@@ -319,7 +339,8 @@ TEST(SrvJoinTest, UploadsMustFitTheirAnnouncedTotal)
         int32_t nOpenSize;
     } tCases[] = {
         {"one chunk completes", {katest::SysUpload(10, 10, v10)}, true, 10},
-        {"a save of 8192 bytes is taken", {katest::SysUpload(10, 8192, v10)}, true, 10},
+        {"a save of 8191 bytes is taken", {katest::SysUpload(10, 8191, v10)}, true, 10},
+        {"a total of 8192 is refused", {katest::SysUpload(10, 8192, v10)}, false, 0},
         {"total 0", {katest::SysUpload(10, 0, v10)}, false, 0},
         {"total above a save", {katest::SysUpload(10, 8193, v10)}, false, 0},
         {"chunk longer than the message", {katest::SysUpload(11, 100, v10)}, false, 0},
@@ -330,6 +351,14 @@ TEST(SrvJoinTest, UploadsMustFitTheirAnnouncedTotal)
          false,
          0},
         {"two chunks", {katest::SysUpload(10, 20, v10), katest::SysUpload(10, 20, v10)}, true, 20},
+        {"an empty first chunk fixes the total",
+         {katest::SysUpload(0, 40, {}), katest::SysUpload(10, 50, v10)},
+         false,
+         0},
+        {"an empty first chunk, then the rest",
+         {katest::SysUpload(0, 20, {}), katest::SysUpload(10, 20, v10)},
+         true,
+         10},
     };
     for (const auto& tCase : tCases)
     {
@@ -378,6 +407,11 @@ TEST(SrvJoinTest, HostCharacterChunksAreCheckedLikeUploads)
     SrvPumpNetwork();
     EXPECT_EQ(SrvRecvDatabaseCharacter(5, bData, 100, 9000, 0, 0, &qwKey, 1005), 0u);
     EXPECT_FALSE(sInGame(5));
+    // A host save of 8192 bytes is refused like an upload of that total.
+    katest::ScriptedClient(6, 1, "Third").Join();
+    SrvPumpNetwork();
+    EXPECT_EQ(SrvRecvDatabaseCharacter(6, bData, 100, CHARACTER_SAVE_SIZE, 0, 0, &qwKey, 1006), 0u);
+    EXPECT_FALSE(sInGame(6));
 }
 
 TEST(SrvJoinTest, DisconnectByNameAnswersWhetherTheNameWasThere)

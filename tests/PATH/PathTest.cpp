@@ -89,7 +89,25 @@ TEST_F(PathTest, TargetsAndRanges)
     EXPECT_EQ(PathAddDistance(m_hPath, -300), -45);
     EXPECT_EQ(PathGetDistance(m_hPath), 0);
     EXPECT_EXIT(PathSetDistance(m_hPath, 256), ::testing::ExitedWithCode(255), "nDist >= 0 && nDist <= 255");
-    EXPECT_EQ(PathDistanceSquared(10, 10, 13, 6), 25);
+    // Squares hold past 46,341 subtiles; beyond what 64 bits hold the answer
+    // stays at the largest value.
+    const struct
+    {
+        int32_t nX0, nY0, nX1, nY1;
+        int64_t nExpected;
+    } kSquares[] = {
+        {10, 10, 13, 6, 25},
+        {0, 0, 46341, 0, 2147488281LL},
+        {-50000, 7, 50000, 7, 10000000000LL},
+        {0, -2000000000, 0, 2000000000, INT64_MAX}, // 1.6e19
+        {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, INT64_MAX},
+        {-1500000000, 0, 1500000000, 0, 9000000000000000000LL},
+    };
+    for (const auto& rtCase : kSquares)
+    {
+        EXPECT_EQ(PathDistanceSquared(rtCase.nX0, rtCase.nY0, rtCase.nX1, rtCase.nY1), rtCase.nExpected)
+            << rtCase.nX0 << "," << rtCase.nY0 << " to " << rtCase.nX1 << "," << rtCase.nY1;
+    }
     UnitFreeRecord(hMonster);
 }
 

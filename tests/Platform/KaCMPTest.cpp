@@ -4,6 +4,7 @@
 
 #include <array>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Platform/KaCMP/KaCMP.h"
@@ -83,6 +84,70 @@ TEST_F(KaCMPTest, UnreadableOrMalformedFilesAddNothingAndAreLogged)
         EXPECT_EQ(m_tLog.Count(szName), 1u) << szName;
     }
     EXPECT_EQ(KaCMPGetTileCount(m_abArea.data()), 0);
+}
+
+TEST_F(KaCMPTest, AFileIsReadOnceAndSharedUntilARootIsSet)
+{
+    WriteListing("TILES/shared.kt1", "0 0 0 4 0 -\n0 0 0 2 0 -\n");
+    std::array<uint8_t, 128> abSecond{};
+    std::array<uint8_t, 128> abThird{};
+    ASSERT_EQ(KaCMPLoadTileFile(m_abArea.data(), "TILES\\shared.kt1"), 1);
+    EXPECT_EQ(KaCMPGetCachedTileFileCount(), 1);
+    // Changed on disk, the file is not read again: the second area shares the
+    // first one's tiles, handle for handle.
+    WriteListing("TILES/shared.kt1", "0 0 0 9 0 -\n");
+    ASSERT_EQ(KaCMPLoadTileFile(abSecond.data(), "TILES\\shared.kt1"), 1);
+    std::array<HKACMPTILE, 40> ahFirst{};
+    std::array<HKACMPTILE, 40> ahSecond{};
+    ASSERT_EQ(KaCMPFindTiles(m_abArea.data(), 0, 0, 0, ahFirst.data(), 40), 2);
+    ASSERT_EQ(KaCMPFindTiles(abSecond.data(), 0, 0, 0, ahSecond.data(), 40), 2);
+    EXPECT_EQ(ahFirst, ahSecond);
+    EXPECT_EQ(KaCMPGetCachedTileFileCount(), 1);
+
+    // The first area lets its tiles go; the second keeps them.
+    KaCMPFreeTileLibrary(m_abArea.data());
+    EXPECT_EQ(KaCMPGetTileRarity(ahSecond[1]), 2);
+
+    // A root set again (here the same one) forgets the cache, not the areas.
+    PaluSetDataRoot(m_tData.Path().c_str());
+    ASSERT_EQ(KaCMPLoadTileFile(abThird.data(), "TILES\\shared.kt1"), 1);
+    ASSERT_EQ(KaCMPFindTiles(abThird.data(), 0, 0, 0, ahFirst.data(), 40), 1);
+    EXPECT_EQ(KaCMPGetTileRarity(ahFirst[0]), 9);
+    EXPECT_EQ(KaCMPGetTileRarity(ahSecond[0]), 4);
+    KaCMPFlushTileCache();
+    EXPECT_EQ(KaCMPGetCachedTileFileCount(), 0);
+    EXPECT_EQ(KaCMPGetTileCount(abThird.data()), 1);
+    KaCMPFreeTileLibrary(abSecond.data());
+    KaCMPFreeTileLibrary(abThird.data());
+}
+
+TEST_F(KaCMPTest, ThreadsLoadingOneFileShareOneCopy)
+{
+    WriteListing("TILES/many.kt1", "0 0 0 1 0 -\n0 1 0 1 0 -\n");
+    constexpr int kThreads = 4;
+    std::array<HKACMPTILE, kThreads> ahSeen{};
+    {
+        std::vector<std::jthread> vThreads;
+        for (HKACMPTILE& rhSeen : ahSeen)
+        {
+            vThreads.emplace_back(
+                [&rhSeen]
+                {
+                    for (int nRound = 0; nRound < 50; ++nRound)
+                    {
+                        std::array<uint8_t, 128> abArea{};
+                        EXPECT_EQ(KaCMPLoadTileFile(abArea.data(), "TILES/many.kt1"), 1);
+                        EXPECT_EQ(KaCMPFindTiles(abArea.data(), 0, 1, 0, &rhSeen, 1), 1);
+                        KaCMPFreeTileLibrary(abArea.data());
+                    }
+                });
+        }
+    }
+    for (HKACMPTILE hSeen : ahSeen)
+    {
+        EXPECT_EQ(hSeen, ahSeen[0]) << "one parsed copy for every thread";
+    }
+    EXPECT_EQ(KaCMPGetTileStyle(ahSeen[0]), 1) << "the cache keeps the file alive";
 }
 
 TEST_F(KaCMPTest, ListingErrorsNameTheLine)

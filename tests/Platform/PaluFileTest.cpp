@@ -86,6 +86,35 @@ TEST_F(PaluFileTest, ReadsResolveAcrossSeparatorsAndCase)
     EXPECT_FALSE(PaluResolveReadPath("data\\global\\excel\\armor.txt", szReal, 8)) << "too small a buffer";
 }
 
+TEST_F(PaluFileTest, ResolvedPathsAreRememberedUntilARootIsSetOrAFileIsWritten)
+{
+    // Of names equal without regard to case the least one wins: "SHOP.TXT"
+    // before "SHOP.txt". A file appearing behind the resolver's back is not
+    // seen while the earlier answer is remembered.
+    m_tData.Write("Data/Global/Excel/SHOP.txt", "lower");
+    EXPECT_EQ(sReadAll("data\\global\\excel\\shop.txt"), "lower");
+    m_tData.Write("Data/Global/Excel/SHOP.TXT", "upper");
+    EXPECT_EQ(sReadAll("data\\global\\excel\\shop.txt"), "lower") << "remembered";
+    EXPECT_EQ(sReadAll("DATA\\GLOBAL\\EXCEL\\Shop.txt"), "upper") << "another path is resolved afresh";
+
+    PaluSetDataRoot(m_tData.Path().c_str()); // the same root, set again
+    EXPECT_EQ(sReadAll("data\\global\\excel\\shop.txt"), "upper") << "forgotten with the root";
+
+    // A remembered file that has gone is looked for again.
+    std::filesystem::remove(m_tData.Path() / "Data/Global/Excel/SHOP.TXT");
+    EXPECT_EQ(sReadAll("data\\global\\excel\\shop.txt"), "lower");
+    char szReal[512];
+    m_tData.Write("Data/Global/Excel/SHOP.TXT", "upper");
+    std::filesystem::remove(m_tData.Path() / "Data/Global/Excel/SHOP.txt");
+    ASSERT_TRUE(PaluResolveReadPath("data\\global\\excel\\shop.txt", szReal, sizeof(szReal)));
+    EXPECT_EQ(std::filesystem::path(szReal), m_tData.Path() / "Data/Global/Excel/SHOP.TXT");
+
+    // A file written under the output root stands in front of the data root's.
+    ASSERT_TRUE(PaluResolveWritePath("Data/Global/Excel/shop.txt", szReal, sizeof(szReal)));
+    m_tOutput.Write("data/global/excel/shop.txt", "output");
+    EXPECT_EQ(sReadAll("data\\global\\excel\\shop.txt"), "output");
+}
+
 TEST_F(PaluFileTest, RefusedAndMissingPathsDoNotOpen)
 {
     m_tData.Write("secret.txt", "outside");

@@ -13,6 +13,7 @@
 #include "KaCommon/UNITS/Units.h"
 #include "KaGame/GAME/Client.h"
 #include "KaGame/GAME/Game.h"
+#include "KaGame/GAME/SCmd.h"
 #include "KaGame/GAME/Targets.h"
 #include "KaGame/UNIT/Friendly.h"
 #include "KaGame/UNIT/Party.h"
@@ -207,6 +208,30 @@ TEST_F(PartyTest, PlayersAreToldOfJoiningLeavingAndRelations)
     EXPECT_EQ(Sent(ptA), std::vector<katest::ServerCommand>{HexBytes("8d 01000000 ffff")});
     EXPECT_EQ(Sent(ptB), std::vector<katest::ServerCommand>{HexBytes("8d 02000000 ffff")});
     EXPECT_TRUE(Sent(ptC).empty());
+}
+
+// Member updates go to the player's client; a player without one (or a
+// member without one) is passed over.
+TEST_F(PartyTest, MemberUpdatesSkipPlayersWithoutClients)
+{
+    HUNIT hA = Player(m_hTown);
+    HUNIT hB = Player(m_hTown);
+    HUNIT hC = Player(m_hTown);
+    SCLIENT* ptA = ClientOf(hA);
+    Party({hA, hB, hC});
+    Sent(ptA);
+    for (HUNIT hPlayer : {hB, hC})
+    {
+        PartySendMemberUpdates(m_ptGame, hPlayer);
+    }
+    EXPECT_TRUE(Sent(ptA).empty());
+    PartySendMemberUpdates(m_ptGame, hA);
+    const std::vector<katest::ServerCommand> vUpdates = Sent(ptA);
+    ASSERT_EQ(vUpdates.size(), 2u);
+    for (const katest::ServerCommand& vUpdate : vUpdates)
+    {
+        EXPECT_EQ(vUpdate[0], SCMD_PARTYMEMBERUPDATE);
+    }
 }
 
 TEST_F(PartyTest, MembersInLevelAreThoseInRoomsOfThePlayersLevel)

@@ -1,6 +1,7 @@
 // Unit event handlers: order, one-shot handlers, removal while running.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "KaCommon/UNITS/Units.h"
@@ -42,6 +43,18 @@ int32_t sFreeAll(SGAMEDATA* ptGame, int32_t nKind, HUNIT hUnit, HUNIT hOther, SD
 {
     SUnitEventFreeAll(nullptr, sgptRun->hUnit);
     return sRecord(ptGame, nKind, hUnit, hOther, ptDamage, dwValueA, dwValueB);
+}
+
+// Fires the same kind on the same unit from inside its call, once.
+int32_t sFireAgain(SGAMEDATA* ptGame, int32_t nKind, HUNIT hUnit, HUNIT hOther, SDAMAGE* ptDamage,
+                   uint32_t dwValueA, uint32_t dwValueB)
+{
+    const int32_t nResult = sRecord(ptGame, nKind, hUnit, hOther, ptDamage, dwValueA, dwValueB);
+    if (std::count(sgptRun->vCalls.begin(), sgptRun->vCalls.end(), dwValueA) == 1)
+    {
+        SUnitEventFire(ptGame, nKind, hUnit, hOther, ptDamage);
+    }
+    return nResult;
 }
 
 class UnitEventTest : public ::testing::Test
@@ -137,6 +150,25 @@ TEST_F(UnitEventTest, AHandlerFreeingAllHandlersEndsTheWalk)
     EXPECT_EQ(SUnitEventFire(nullptr, kHit, m_hUnit, nullptr, nullptr), 20);
     EXPECT_EQ(m_tRun.vCalls, (std::vector<uint32_t>{3, 2}));
     EXPECT_EQ(Count(), 0);
+}
+
+// A handler that fires its own kind again: the nested walk passes over the
+// running handlers (the one-shot is freed once, after its call) and runs the
+// others; the outer walk then goes on where it was.
+TEST_F(UnitEventTest, ANestedFiringPassesOverTheRunningHandlers)
+{
+    for (const uint32_t dwOwnerKind : {UNITEVENT_OWNER_ONESHOT, kState})
+    {
+        m_tRun.vCalls.clear();
+        SUnitEventFreeAll(nullptr, m_hUnit);
+        Add(kHit, 1, 10, kState, 1);
+        Add(kHit, 2, 20, dwOwnerKind, 2, &sFireAgain);
+        Add(kHit, 3, 30, UNITEVENT_OWNER_ONESHOT, 0);
+        EXPECT_EQ(SUnitEventFire(nullptr, kHit, m_hUnit, nullptr, nullptr), 10) << dwOwnerKind;
+        // The outer walk: 3, then 2, which fires again: 1 (3 has gone); then 1.
+        EXPECT_EQ(m_tRun.vCalls, (std::vector<uint32_t>{3, 2, 1, 1})) << dwOwnerKind;
+        EXPECT_EQ(Count(), dwOwnerKind == UNITEVENT_OWNER_ONESHOT ? 1 : 2) << dwOwnerKind;
+    }
 }
 
 TEST_F(UnitEventTest, RemovingAnOwnerTakesHandlersOfEveryKind)

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "KaCommon/DATATBLS/ItemStatCost.h"
+#include "KaCommon/DATATBLS/Objects.h"
 #include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DATATBLS/States.h"
+#include "KaCommon/UNITS/UnitObject.h"
 #include "KaGame/GAME/Client.h"
 #include "KaGame/GAME/SCmd.h"
 #include "KaGame/GAME/SCmdQueue.h"
@@ -316,6 +318,39 @@ TEST_F(SUnitMsgTest, TheEventCodeGoesToEveryClientOrOnlyToItsReceiver)
     SetPlayer(hReceiver);
     SUnitSendQueuedCode(hMonster, &m_tClient);
     EXPECT_EQ(Sent().size(), 1u);
+}
+
+// An object is described by 0x51 with its value byte and, when its row's
+// SubClass has bit 0x4, by 0x60 with its object flags and the value byte.
+TEST_F(SUnitMsgTest, ObjectsCarryTheirFlagsAndTheirValueByte)
+{
+    for (const uint8_t nSubClass : {uint8_t{0}, OBJECT_SUBCLASS_4})
+    {
+        SOBJECTDATA tRow{};
+        tRow.nSubClass = nSubClass;
+        SOBJECTUNITDATA tData{};
+        tData.ptObjectData = &tRow;
+        tData.bAttributes = 0x2A;
+        HUNIT hObject = Unit(UNIT_OBJECT, 1);
+        hObject->uTypeData.ptObjectData = &tData;
+        hObject->nMode = 2;
+        UnitSetObjectFlags(hObject, 0x05);
+        SUnitMsgSendUnit(nullptr, hObject, &m_tClient);
+        const std::vector<ServerCommand> vSent = Sent();
+        ASSERT_EQ(vSent.size(), nSubClass != 0 ? 2u : 1u);
+        EXPECT_EQ(vSent[0][0], 0x51);
+        EXPECT_EQ(vSent[0][13], 0x2A);
+        if (nSubClass != 0)
+        {
+            ServerCommand vFlags = {0x60, 0x05, 0x2A};
+            for (int i = 0; i < 4; ++i)
+            {
+                vFlags.push_back(static_cast<uint8_t>(UnitGetId(hObject) >> (8 * i)));
+            }
+            EXPECT_EQ(vSent[1], vFlags);
+        }
+        hObject->uTypeData.ptObjectData = nullptr;
+    }
 }
 
 } // namespace

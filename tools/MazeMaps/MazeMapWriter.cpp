@@ -14,6 +14,7 @@ constexpr int32_t MAX_SIDE = 64;
 constexpr int32_t MAX_ACT = 4;
 constexpr int32_t MAX_EXITS = 15;
 constexpr int32_t MAX_VARIANTS = 26;
+constexpr int32_t MAX_SERIES = 100;
 
 constexpr uint32_t EXIT_WEST = 1;
 constexpr uint32_t EXIT_EAST = 2;
@@ -188,6 +189,29 @@ bool sParseLine(const std::string& sLine, int nLine, std::vector<SMAZEMAP>* pvMa
         }
         tMap.sName = sName + ".km1";
         pvMaps->push_back(tMap);
+    }
+    else if (sKind == "series")
+    {
+        // "<prefix><nn>" for nn = 00 .. count - 1, all of one shape and mask.
+        int64_t nCount = 0;
+        if (!(tWords >> sWord) || !sParseMask(sWord, &tMap.dwExits))
+        {
+            return sFail(psError, nLine, "the exits mask must be 0 to 15");
+        }
+        if (!(tWords >> sWord) || !ListingParseNumber(sWord, 1, MAX_SERIES, &nCount))
+        {
+            return sFail(psError, nLine, "the map count must be 1 to 100");
+        }
+        if (tWords >> sWord)
+        {
+            return sFail(psError, nLine, "unexpected '" + sWord + "'");
+        }
+        for (int64_t i = 0; i < nCount; ++i)
+        {
+            SMAZEMAP tPiece = tMap;
+            tPiece.sName = sName + (i < 10 ? "0" : "") + std::to_string(i) + ".km1";
+            pvMaps->push_back(tPiece);
+        }
     }
     else
     {

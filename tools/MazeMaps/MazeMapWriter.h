@@ -19,6 +19,8 @@
 //       the special rooms "<folder>/S<mm><k>" (k the kind's first letter)
 //   map <name> <act> <width> <height> <mask> [<entrance|exit|point>]
 //       one room of its own name
+//   series <prefix> <act> <width> <height> <mask> <count>
+//       the rooms "<prefix><nn>" for nn = 00 .. count - 1 (1 to 100)
 // Sizes are 3 to 64 tiles, acts 0 to 4, masks 0 to 15.
 #include <cstdint>
 #include <string>
