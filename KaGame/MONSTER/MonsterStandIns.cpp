@@ -9,6 +9,7 @@
 #include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/Units.h"
 #include "KaGame/GAME/Game.h"
+#include "KaGame/GAME/SCmd.h"
 #include "KaGame/UNIT/SUnit.h"
 #include "KaGame/UNIT/SUnitDmg.h"
 
@@ -334,19 +335,9 @@ void MonsterSetLastMode(HUNIT hMonster, int32_t nMode)
 
 int32_t MonsterGetLifeScale(HUNIT hMonster)
 {
-    // Stand-in: computed from the life stats as the real code must.
-    constexpr int32_t nFull = 128;
-    if (hMonster == nullptr)
-    {
-        return nFull;
-    }
-    const int64_t nMax = StatsGetMaxLife(hMonster);
-    const int64_t nLife = StatsGetUnitStat(hMonster, 6, 0);
-    if (nMax < 256 || nLife >= nMax)
-    {
-        return nFull;
-    }
-    return static_cast<int32_t>(nLife * nFull / nMax);
+    // Stand-in: the scale the monster description sends, which the real
+    // monster code must keep answering.
+    return SCmdGetMonsterLifeScale(hMonster);
 }
 
 void MonUniqueOnAttackHit(SGAMEDATA*, HUNIT, HUNIT)
