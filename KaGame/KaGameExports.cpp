@@ -13,6 +13,7 @@
 #include "KaGame/GAME/SrvMonitor.h"
 #include "KaGame/GAME/SrvNetwork.h"
 #include "KaGame/GAME/Task.h"
+#include "KaGame/UNIT/SUnitDmg.h"
 
 namespace
 {
@@ -53,6 +54,7 @@ const auto sgcExports = std::to_array<SKAEXPORT>({
     sExport(10026, "DebugGetAct", &DebugGetAct),
     sExport(10027, "DebugCountMonsters", &DebugCountMonsters),
     sExport(10028, "DebugGetRoomAt", &DebugGetRoomAt),
+    sExport(10033, "SUnitDmgRollContest", &SUnitDmgRollContest),
     sExport(10035, "DebugQuestHook", &DebugQuestHook),
     sExport(10039, "TaskInitTimer", &TaskInitTimer),
     sExport(10040, "TaskFreeQueues", &TaskFreeQueues),

@@ -17,14 +17,15 @@ namespace katest
 class UnitGame
 {
 public:
-    // A grid of nColumns x nRows rooms of nSize tiles in level 1 of act 0.
-    UnitGame(int32_t nColumns, int32_t nRows, int32_t nSize = 8)
+    // A grid of nColumns x nRows rooms of nSize tiles in a level of act 0
+    // (level 1 is the town).
+    UnitGame(int32_t nColumns, int32_t nRows, int32_t nSize = 8, int32_t nLevel = 1)
     {
         m_ptGame = SrvLockGameByKey(SrvGetSlotKey(m_tHost.CreateGame("units")));
         m_ptAct = DungeonAllocAct(0, 1, 0, m_ptGame, 0, m_ptGame->hMemPool, 1, nullptr, nullptr);
         m_ptGame->ptAct[0] = m_ptAct;
         m_vRooms =
-            BuildRoomGrid(m_ptAct, DrlgGetLevel(DungeonGetActDrlg(m_ptAct), 1), nColumns, nRows, nSize);
+            BuildRoomGrid(m_ptAct, DrlgGetLevel(DungeonGetActDrlg(m_ptAct), nLevel), nColumns, nRows, nSize);
     }
     ~UnitGame()
     {

@@ -134,6 +134,14 @@ void DataTablesLoadDifficultyLevels(void* pArchive)
     DataTablesLoadRows(pArchive, "difficultylevels", tColumns, sgtDataTables.ptDifficultyLevel,
                        sgtDataTables.nNumDifficultyLevels);
     DataTablesRequireRowCount("difficultylevels", sgtDataTables.nNumDifficultyLevels, NUM_DIFFICULTY_LEVELS);
+    // Monster freezes divide by this: a zero is refused here, so no hit meets it.
+    for (int nRow = 0; nRow < sgtDataTables.nNumDifficultyLevels; ++nRow)
+    {
+        if (sgtDataTables.ptDifficultyLevel[nRow].nMonsterFreezeDivisor == 0)
+        {
+            DataTablesRefuseRow("difficultylevels", nRow, "MonsterFreezeDivisor is 0");
+        }
+    }
 }
 
 void DataTablesFreeCharStats()

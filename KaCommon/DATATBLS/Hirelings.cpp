@@ -214,3 +214,14 @@ const SHIRELINGSTATS* DataTablesGetNextHirelingByActAndDifficulty(int bExpansion
                                     (nLevel == 0 || tRow.nLevel == nLevel);
                          });
 }
+
+uint32_t DataTablesGetHirelingExperience(int nLevel, int nExpPerLvl)
+{
+    if (nLevel < 1 || nExpPerLvl <= 0)
+    {
+        return 0;
+    }
+    const uint64_t nLevel64 = static_cast<uint64_t>(nLevel);
+    const uint64_t nValue = static_cast<uint64_t>(nExpPerLvl) * nLevel64 * nLevel64 * (nLevel64 + 1);
+    return static_cast<uint32_t>(std::min<uint64_t>(nValue, UINT32_MAX));
+}

@@ -89,6 +89,11 @@ const SHIRELINGSTATS* DataTablesGetNextHirelingBySeller(int bExpansion, int nSel
 const SHIRELINGSTATS* DataTablesGetNextHirelingByActAndDifficulty(int bExpansion, int nAct, int nDifficulty,
                                                                   const SHIRELINGSTATS* ptPrevious);
 
+// The total experience a hireling needs for a level, from its row's
+// experience per level: exp/lvl x level x level x (level + 1), saturated to
+// 32 bits; it grows with the level. 0 for a level below 1.
+uint32_t DataTablesGetHirelingExperience(int nLevel, int nExpPerLvl);
+
 // Monster-table steps and their release (the release of the hirelings also
 // empties the id indexes).
 void DataTablesLoadHirelings(void* pArchive);

@@ -92,6 +92,9 @@ struct SGAMEDATA
     BOOL bEmpty;
     // A game without arena flag 0x4 is warned about once, not every frame.
     BOOL bWarnedNoFlag4;
+    // Which element the next hit class looks at first; kept per game so that
+    // a game replays the same from the same seeds.
+    uint8_t bHitClassCounter;
 };
 
 // Lifecycle and settings.

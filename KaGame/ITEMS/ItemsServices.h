@@ -81,3 +81,6 @@ HUNIT ITEMSReadItem(SGAMEDATA* ptGame, HROOM hRoom, const uint8_t* pBuffer, uint
 void ITEMSAddItemStats(SGAMEDATA* ptGame, HUNIT hItem, HUNIT hCarrier);
 // Frees the ground items of an act whose floor time has passed.
 void ITEMSRemoveExpiredGroundItems(SGAMEDATA* ptGame, int32_t nAct);
+
+// An item loses durability from a hit.
+void ITEMSDamageDurability(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hItem);

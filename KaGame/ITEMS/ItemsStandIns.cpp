@@ -141,3 +141,8 @@ void ITEMSRemoveExpiredGroundItems(SGAMEDATA* ptGame, int32_t nAct)
         }
     }
 }
+
+void ITEMSDamageDurability(SGAMEDATA*, HUNIT, HUNIT)
+{
+    // Stand-in: items do not wear yet.
+}

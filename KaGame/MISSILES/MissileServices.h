@@ -20,3 +20,8 @@ void MissileFreeAll(SGAMEDATA* ptGame);
 
 // Describes a missile to a client (0x73); bWithTarget is the path's velocity.
 void MissileSendToClient(SCLIENT* ptClient, SGAMEDATA* ptGame, HUNIT hMissile, int32_t bWithTarget);
+
+struct SDAMAGE;
+
+// Applies a missile's (or an area's) damage record to the unit hit.
+void MissModeApplyDamage(SGAMEDATA* ptGame, HUNIT hMissile, HUNIT hTarget, SDAMAGE* ptDamage);

@@ -2,6 +2,7 @@
 #include "KaGame/MISSILES/MissileServices.h"
 
 #include "KaGame/UNIT/SUnit.h"
+#include "KaGame/UNIT/SUnitDmg.h"
 
 void MissModeDoFrame(SGAMEDATA*, HUNIT, int32_t)
 {
@@ -29,4 +30,17 @@ void MissileFreeAll(SGAMEDATA* ptGame)
 void MissileSendToClient(SCLIENT*, SGAMEDATA*, HUNIT, int32_t)
 {
     // Stand-in: nothing is sent yet.
+}
+
+void MissModeApplyDamage(SGAMEDATA* ptGame, HUNIT hMissile, HUNIT hTarget, SDAMAGE* ptDamage)
+{
+    // Stand-in: the record hits on behalf of the missile's owner (or the
+    // missile itself without one), resolved with resistances, and the target
+    // reacts. The real code first rolls the hit chance and the blocks, and
+    // runs the missile's hit table.
+    HUNIT hOwner = SUnitGetOwner(ptGame, hMissile);
+    HUNIT hAttacker = hOwner != nullptr ? hOwner : hMissile;
+    ptDamage->wResultFlags |= HITFLAG_HIT;
+    SUnitDmgResolveHit(ptGame, hAttacker, hTarget, 1, ptDamage);
+    SUnitDmgApplyDamage(ptGame, hAttacker, hTarget, ptDamage);
 }

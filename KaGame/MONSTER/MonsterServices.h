@@ -56,7 +56,7 @@ struct SMONSTERSTATS2;
 constexpr uint16_t MONFLAG_UNIQUE = 0x1;
 constexpr uint16_t MONFLAG_SUPERUNIQUE = 0x2;
 constexpr uint16_t MONFLAG_CHAMPION = 0x4;
-constexpr uint16_t MONFLAG_8 = 0x8;
+constexpr uint16_t MONFLAG_COUNTED_BOSS = 0x8; // counted once in its region's boss count
 constexpr uint16_t MONFLAG_MINION = 0x10;
 constexpr uint16_t MONFLAGEX_2 = 0x4;
 BOOL MonsterTestFlags(HUNIT hMonster, uint16_t wMask);
@@ -95,3 +95,38 @@ void MonSpawnPopulateRoom(SGAMEDATA* ptGame, HROOM hRoom);
 
 // The number of players dealing with an NPC.
 int32_t MonsterAIInteractCount(SMONSTERINTERACT** pptList);
+
+struct SDAMAGE;
+
+// The monster's own changes of a damage record: a critical hit, and the
+// reaction flags (knockback).
+void MonsterApplyCritical(HUNIT hMonster, SDAMAGE* ptDamage);
+void MonsterAdjustDamageFlags(HUNIT hMonster, SDAMAGE* ptDamage);
+
+// A request to set a monster's mode toward a unit or a point.
+struct SMONMODEPARAM
+{
+    HUNIT hMonster;
+    int32_t nMode;
+    HUNIT hTarget; // the mode's unit, or NULL
+    int32_t nX;
+    int32_t nY;
+    int32_t nDirection; // -1 to keep the monster's own
+};
+void MonModeInitParam(SMONMODEPARAM* ptParam, HUNIT hMonster, int32_t nMode, HUNIT hTarget, int32_t nX,
+                      int32_t nY, int32_t nDirection);
+// Sets the mode; counts it in the game's mode statistics.
+void MonModeSetMode(SGAMEDATA* ptGame, SMONMODEPARAM* ptParam);
+void MonsterSetLastMode(HUNIT hMonster, int32_t nMode);
+// The current life as 0..128 of the maximum (128 for a NULL monster, a
+// maximum below one point and full life).
+int32_t MonsterGetLifeScale(HUNIT hMonster);
+
+// A unique monster's modifiers react to its hit and to being hit.
+void MonUniqueOnAttackHit(SGAMEDATA* ptGame, HUNIT hMonster, HUNIT hTarget);
+void MonUniqueOnGetHit(SGAMEDATA* ptGame, HUNIT hMonster, HUNIT hAttacker);
+
+// A player's hireling: its level-based stats recomputed for its new level,
+// and its stats sent to the owner.
+void MonsterAIUpdateHireling(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hHireling, int32_t nLevel);
+void MonsterAISyncHirelingStats(SGAMEDATA* ptGame, HUNIT hPlayer, BOOL bForce);

@@ -9,7 +9,9 @@
 #include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/Units.h"
 #include "KaGame/GAME/Game.h"
+#include "KaGame/GAME/SCmd.h"
 #include "KaGame/UNIT/SUnit.h"
+#include "KaGame/UNIT/SUnitDmg.h"
 
 void MonModeRunEvent(SGAMEDATA*, HUNIT, int32_t, int32_t, int32_t)
 {
@@ -23,10 +25,12 @@ void MonsterInitUnit(SGAMEDATA*, HROOM, HUNIT hUnit, uint32_t)
     hUnit->uTypeData.ptMonsterData->ptMonsterStats = DataTablesGetMonStats(hUnit->nClass);
 }
 
-void MonsterFree(SGAMEDATA*, HUNIT)
+void MonsterFree(SGAMEDATA* ptGame, HUNIT hUnit)
 {
-    // Stand-in: the monster data owns nothing yet. The real code frees its
-    // queued hits, items, stats row, AI record and events.
+    // Stand-in: the monster data owns nothing yet; its queued hits go as the
+    // real code lets them go. The real code also frees its items, stats row,
+    // AI record and events.
+    SUnitDmgFreeQueuedHits(ptGame, hUnit);
 }
 
 void MonsterFreeAll(SGAMEDATA* ptGame)
@@ -270,4 +274,93 @@ int32_t MonsterAIInteractCount(SMONSTERINTERACT** pptList)
     // Stand-in: a list whose head cell holds a node counts as one partner.
     // The real code counts the live partners of the list.
     return pptList != nullptr && *pptList != nullptr ? 1 : 0;
+}
+
+void MonsterApplyCritical(HUNIT, SDAMAGE*)
+{
+    // Stand-in: no monster strikes critically yet. The real code doubles the
+    // physical part by the monsters table's critical percent and marks the
+    // hit class through SUnitDmgSetHitFlags.
+}
+
+void MonsterAdjustDamageFlags(HUNIT, SDAMAGE*)
+{
+    // Stand-in: monsters add no reaction flags yet (the real code may add a
+    // knockback).
+}
+
+void MonModeInitParam(SMONMODEPARAM* ptParam, HUNIT hMonster, int32_t nMode, HUNIT hTarget, int32_t nX,
+                      int32_t nY, int32_t nDirection)
+{
+    // Stand-in: fills the request as the real code does.
+    ptParam->hMonster = hMonster;
+    ptParam->nMode = nMode;
+    ptParam->hTarget = hTarget;
+    ptParam->nX = nX;
+    ptParam->nY = nY;
+    ptParam->nDirection = nDirection;
+}
+
+void MonModeSetMode(SGAMEDATA* ptGame, SMONMODEPARAM* ptParam)
+{
+    // Stand-in: the mode's unit becomes the path's target, the mode changes
+    // as every unit's mode changes (queued hits end) and is counted in the
+    // game's mode statistics. The real code runs
+    // the monster mode's start function toward the unit or point.
+    HUNIT hMonster = ptParam->hMonster;
+    if (ptGame == nullptr || hMonster == nullptr)
+    {
+        return;
+    }
+    if (ptParam->nMode >= 0 && ptParam->nMode < GAME_MONSTER_MODES)
+    {
+        ++ptGame->dwMonModeStats[ptParam->nMode];
+    }
+    if (ptParam->hTarget != nullptr && hMonster->hPath != nullptr)
+    {
+        UnitSetTargetUnit(hMonster, ptParam->hTarget);
+    }
+    SUnitSetMode(ptGame, hMonster, ptParam->nMode);
+}
+
+void MonsterSetLastMode(HUNIT hMonster, int32_t nMode)
+{
+    // Stand-in: records the value in the monster data as the real code does.
+    if (hMonster != nullptr && UnitGetType(hMonster) == UNIT_MONSTER &&
+        hMonster->uTypeData.ptMonsterData != nullptr)
+    {
+        hMonster->uTypeData.ptMonsterData->nLastMode = nMode;
+    }
+}
+
+int32_t MonsterGetLifeScale(HUNIT hMonster)
+{
+    // Stand-in: the scale the monster description sends, which the real
+    // monster code must keep answering.
+    return SCmdGetMonsterLifeScale(hMonster);
+}
+
+void MonUniqueOnAttackHit(SGAMEDATA*, HUNIT, HUNIT)
+{
+    // Stand-in: no monster has unique modifiers yet.
+}
+
+void MonUniqueOnGetHit(SGAMEDATA*, HUNIT, HUNIT)
+{
+    // Stand-in: no monster has unique modifiers yet.
+}
+
+void MonsterAIUpdateHireling(SGAMEDATA*, HUNIT, HUNIT hHireling, int32_t nLevel)
+{
+    // Stand-in: the hireling's level stat takes the new level; the real code
+    // also recomputes its life, defence, damage and skills from its row.
+    if (hHireling != nullptr)
+    {
+        StatsSetUnitStat(hHireling, 12, nLevel, 0);
+    }
+}
+
+void MonsterAISyncHirelingStats(SGAMEDATA*, HUNIT, BOOL)
+{
+    // Stand-in: the owner's client is not told of its hireling's stats yet.
 }

@@ -64,3 +64,33 @@ void PlayerTradeAddGold(HUNIT hPlayer, int32_t nGoldStat, int32_t nAmount);
 // A pet whose room is released: TRUE when it stays attached to its owner
 // (the hireling), which parks it; other pets are removed from the owner.
 BOOL PlayerPetsDetachPet(SGAMEDATA* ptGame, HUNIT hOwner, HUNIT hPet);
+
+// The weapon a player's current skill swings, and switching to the other
+// weapon set for one attack (nWeaponSwitch nonzero) and back.
+HUNIT PlayerGetActiveWeapon(SGAMEDATA* ptGame, HUNIT hPlayer);
+void PlayerSwitchActiveWeapon(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nWeaponSwitch);
+void PlayerActivateWeapon(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nWeaponSwitch);
+
+// Pet kinds of PlayerPetGetFirstOfType.
+constexpr int32_t PLAYER_PET_HIRELING = 7;
+
+// The saved data of a pet: a hireling's name, row and level.
+struct SPETRECORD
+{
+    uint32_t dwNameId;
+    int32_t nHirelingId; // the hireling table's id
+    int32_t nLevel;
+};
+
+// The first pet of the kind (bAny: also a pet marked dead), or NULL; a pet
+// died; the saved data of a pet, or NULL.
+HUNIT PlayerPetGetFirstOfType(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nPetType, BOOL bAny);
+void PlayerPetsOnPetDeath(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hPet);
+SPETRECORD* PlayerPetsGetPetRecord(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwPetId);
+
+// What a player gains with a new level (stat points, skills, life).
+void PlayerApplyLevelUp(SGAMEDATA* ptGame, HUNIT hPlayer);
+
+// Starts a player mode against a unit.
+void StartModeID(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nSkill, int32_t nMode, int32_t eTargetType,
+                 uint32_t dwTargetId);

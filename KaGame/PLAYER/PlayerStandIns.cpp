@@ -3,16 +3,22 @@
 
 #include <algorithm>
 
+#include "KaCommon/DATATBLS/CharStats.h"
+#include "KaCommon/DATATBLS/Hirelings.h"
 #include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/INVENTORY/Inventory.h"
+#include "KaCommon/Monsters/Monsters.h"
 #include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/PlayerInfo.h"
 #include "KaCommon/UNITS/UnitCombat.h"
 #include "KaCommon/UNITS/Units.h"
+#include "KaGame/Ai/AiServices.h"
 #include "KaGame/GAME/Client.h"
+#include "KaGame/GAME/Game.h"
 #include "KaGame/GAME/SCmd.h"
 #include "KaGame/UNIT/PlayerList.h"
 #include "KaGame/UNIT/SUnit.h"
+#include "KaGame/UNIT/SUnitDmg.h"
 #include "Platform/Tessel/Tessel.h"
 
 namespace
@@ -61,7 +67,9 @@ void PlayerFreeUnit(SGAMEDATA* ptGame, HUNIT hPlayer)
 {
     // Stand-in: frees the player's relation list, its carried items with
     // their inventory and its player info. The real code must free these too,
-    // with the pets, party, pending hits, corpses, arena entry and events.
+    // with the pets, party, corpses, arena entry and events. Its queued hits
+    // go as the real code lets them go.
+    SUnitDmgFreeQueuedHits(ptGame, hPlayer);
     PlayerListFree(ptGame, hPlayer);
     if (hPlayer->ptInventory != nullptr)
     {
@@ -158,6 +166,121 @@ void PlayerTradeAddGold(HUNIT hPlayer, int32_t nGoldStat, int32_t nAmount)
         nGoldStat == STAT_GOLD ? UnitGetInventoryGoldLimit(hPlayer) : UnitGetStashGoldLimit(hPlayer);
     const int64_t nTotal = static_cast<int64_t>(StatsGetUnitStat(hPlayer, nGoldStat, 0)) + nAmount;
     StatsSetUnitStat(hPlayer, nGoldStat, static_cast<int32_t>(std::clamp<int64_t>(nTotal, 0, nLimit)), 0);
+}
+
+HUNIT PlayerGetActiveWeapon(SGAMEDATA*, HUNIT hPlayer)
+{
+    // Stand-in: the weapon the unit's skill in use swings, as the rules
+    // answer it; the real code keeps the switched weapon set in mind.
+    return hPlayer != nullptr ? UnitGetSkillWeapon(hPlayer, 0) : nullptr;
+}
+
+void PlayerSwitchActiveWeapon(SGAMEDATA*, HUNIT, int32_t)
+{
+    // Stand-in: there is one weapon set yet; the real code swaps to the
+    // other set for a nonzero switch and must be undone by
+    // PlayerActivateWeapon with the same value.
+}
+
+void PlayerActivateWeapon(SGAMEDATA*, HUNIT, int32_t)
+{
+    // Stand-in: nothing was switched (see PlayerSwitchActiveWeapon).
+}
+
+namespace
+{
+
+struct SPETSEARCH
+{
+    uint32_t dwOwnerId;
+    HUNIT hFound;
+};
+
+int32_t sFindHireling(SGAMEDATA*, HUNIT hUnit, void* pData)
+{
+    auto* ptSearch = static_cast<SPETSEARCH*>(pData);
+    uint32_t dwOwnerId = 0;
+    int32_t eOwnerType = 0;
+    AIGetOwnerId(hUnit, &dwOwnerId, &eOwnerType);
+    if (eOwnerType != UNIT_PLAYER || dwOwnerId != ptSearch->dwOwnerId || MonsterGetSpecialClass(hUnit) == 0)
+    {
+        return 0;
+    }
+    ptSearch->hFound = hUnit;
+    return 1;
+}
+
+} // namespace
+
+HUNIT PlayerPetGetFirstOfType(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nPetType, BOOL)
+{
+    // Stand-in: players keep no pet list yet; a hireling is found as the
+    // first living monster of a special class whose owner link names the
+    // player. Other pet kinds are not found.
+    if (ptGame == nullptr || hPlayer == nullptr || nPetType != PLAYER_PET_HIRELING)
+    {
+        return nullptr;
+    }
+    SPETSEARCH tSearch{UnitGetId(hPlayer), nullptr};
+    SUnitIterateUnits(ptGame, SUNIT_LIST_MONSTERS, &tSearch, sFindHireling);
+    return tSearch.hFound;
+}
+
+void PlayerPetsOnPetDeath(SGAMEDATA*, HUNIT, HUNIT)
+{
+    // Stand-in: players keep no pet list yet; the real code marks a hireling
+    // dead in its owner's list.
+}
+
+SPETRECORD* PlayerPetsGetPetRecord(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwPetId)
+{
+    // Stand-in: players keep no pet records yet; the record is made up from
+    // the pet itself (its class's first hireling row and its level) in a
+    // per-thread record that the next call overwrites. The real record lives
+    // with the player's pet list.
+    thread_local SPETRECORD tRecord{};
+    if (ptGame == nullptr || hPlayer == nullptr)
+    {
+        return nullptr;
+    }
+    HUNIT hPet = SUnitFindUnit(ptGame, UNIT_MONSTER, dwPetId);
+    if (hPet == nullptr)
+    {
+        return nullptr;
+    }
+    const SHIRELINGSTATS* ptRow =
+        DataTablesGetNextHirelingByClass(ptGame->dwExpansion != 0, UnitGetClass(hPet), nullptr);
+    if (ptRow == nullptr)
+    {
+        return nullptr;
+    }
+    tRecord.dwNameId = 0;
+    tRecord.nHirelingId = ptRow->nId;
+    tRecord.nLevel = StatsGetUnitStat(hPet, STAT_LEVEL, 0);
+    return &tRecord;
+}
+
+void PlayerApplyLevelUp(SGAMEDATA*, HUNIT hPlayer)
+{
+    // Stand-in: the level stat follows the experience; the real code also
+    // hands out stat and skill points, life and mana and tells the client.
+    if (hPlayer == nullptr)
+    {
+        return;
+    }
+    const uint32_t dwExperience = static_cast<uint32_t>(StatsGetUnitStat(hPlayer, STAT_EXPERIENCE, 0));
+    StatsSetUnitStat(hPlayer, STAT_LEVEL,
+                     DataTablesGetLevelFromExperience(UnitGetClass(hPlayer), dwExperience), 0);
+}
+
+void StartModeID(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t, int32_t nMode, int32_t, uint32_t)
+{
+    // Stand-in: the mode is set as a mode change sets it (queued hits end);
+    // the real code runs the mode's start function with skill and target.
+    if (hPlayer != nullptr)
+    {
+        SUnitSetMode(ptGame, hPlayer, nMode);
+    }
 }
 
 void PlayerMsgBroadcastNotice(SGAMEDATA* ptGame, const char* szText, int32_t)

@@ -40,3 +40,6 @@ BOOL A4Q2IsSpawnBlocked(SGAMEDATA* ptGame);
 // starts quest 4 of act 1 for the player.
 void QUESTSSendNpcQuestList(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nAct);
 void A1Q4StartQuest(SGAMEDATA* ptGame, HUNIT hPlayer);
+
+// Tells the dead monster's linked quests of the kill.
+void QUESTSMonsterKilled(SGAMEDATA* ptGame, HUNIT hKiller, HUNIT hVictim);

@@ -41,6 +41,11 @@ void A2Q3OnActCreated(SGAMEDATA*, int32_t)
     // Stand-in: acts have no quest hooks yet.
 }
 
+void QUESTSMonsterKilled(SGAMEDATA*, HUNIT, HUNIT)
+{
+    // Stand-in: no quest listens to kills yet.
+}
+
 BOOL QUESTSIsLevelEntryBlocked(SGAMEDATA*, HUNIT, int32_t, int32_t)
 {
     // Stand-in: no quest runs yet, so no level is closed (FALSE).

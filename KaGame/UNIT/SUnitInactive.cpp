@@ -589,7 +589,7 @@ void sReleaseMonster(SGAMEDATA* ptGame, HUNIT hUnit)
     {
         bSave = false;
     }
-    if (bDead && MonsterTestFlags(hUnit, MONFLAG_8 | MONFLAG_MINION))
+    if (bDead && MonsterTestFlags(hUnit, MONFLAG_COUNTED_BOSS | MONFLAG_MINION))
     {
         bSave = false;
     }

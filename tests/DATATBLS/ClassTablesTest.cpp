@@ -24,14 +24,15 @@ constexpr const char* kExperience =
     "3\t600\t1200\t4000000000\t600\t600\t600\t600\t800\n"
     "4\t1000\t2000\t4100000000\t1000\t1000\t1000\t1000\t700\n";
 
-std::string sDifficultyTable(int nRows)
+std::string sDifficultyTable(int nRows, int nFreezeZeroRow = -1)
 {
-    std::string sText = "name\tResistPenalty\tAiCurseDivisor\tStaticFieldMin\tGambleUltra\n";
+    std::string sText =
+        "name\tResistPenalty\tAiCurseDivisor\tStaticFieldMin\tGambleUltra\tMonsterFreezeDivisor\n";
     for (int nRow = 0; nRow < nRows; ++nRow)
     {
         const std::string sRow = std::to_string(nRow);
-        sText +=
-            "d" + sRow + "\t-" + sRow + "0\t" + std::to_string(nRow + 1) + "\t" + sRow + "5\t" + sRow + "9\n";
+        sText += "d" + sRow + "\t-" + sRow + "0\t" + std::to_string(nRow + 1) + "\t" + sRow + "5\t" + sRow +
+                 "9\t" + std::to_string(nRow == nFreezeZeroRow ? 0 : nRow + 1) + "\n";
     }
     return sText;
 }
@@ -189,6 +190,15 @@ TEST_F(ClassTablesTest, DifficultyRowsAreClamped)
 }
 
 using ClassTablesDeathTest = ClassTablesTest;
+
+// A monster freeze divides by the row's divisor: a zero is refused by name.
+TEST_F(ClassTablesDeathTest, AZeroFreezeDivisorIsRefusedWhenTheTableLoads)
+{
+    WriteTable("difficultylevels", sDifficultyTable(NUM_DIFFICULTY_LEVELS, 1));
+    DataTablesSetCompileMode(0);
+    EXPECT_EXIT(DataTablesLoadDifficultyLevels(nullptr), ::testing::ExitedWithCode(255),
+                "Table 'difficultylevels' row 1: MonsterFreezeDivisor is 0");
+}
 
 TEST_F(ClassTablesDeathTest, DifficultyTableMustHoldThreeRows)
 {

@@ -41,6 +41,8 @@ struct SMARK
 class SUnitModeTest : public katest::ServerUnitFixture
 {
 protected:
+    explicit SUnitModeTest(int32_t nLevel = 1) : ServerUnitFixture(3, 1, nLevel) {}
+
     void SetUp() override
     {
         m_ptGame->dwFrame = kFrame;
@@ -301,8 +303,16 @@ TEST_F(SUnitModeTest, TheDeadAreNullMarkedOrInTheirDeathModes)
     EXPECT_TRUE(SUnitIsDead(nullptr));
 }
 
+// Units outside town, where a player's blow reaches a monster.
+class SUnitModeWildTest : public SUnitModeTest
+{
+protected:
+    static constexpr int32_t kWildLevel = 2;
+    SUnitModeWildTest() : SUnitModeTest(kWildLevel) {}
+};
+
 // A killing blow on an uninterruptable monster waits for the state to end.
-TEST_F(SUnitModeTest, AHeldOffDeathComesWhenTheUninterruptableStateEnds)
+TEST_F(SUnitModeWildTest, AHeldOffDeathComesWhenTheUninterruptableStateEnds)
 {
     HUNIT hHitter = Player();
     for (const bool bHitterStays : {true, false})

@@ -263,6 +263,9 @@ TEST_F(SUnitMsgTest, QueuedMessagesGoOutInOrderToEveryClientUntilFreed)
 
 TEST_F(SUnitMsgTest, AStatAbove254CannotBeQueued)
 {
+    // Run in a fresh process: tests before it leave state that a forked
+    // child inherits.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     HUNIT hMonster = Unit(UNIT_MONSTER, 0);
     EXPECT_DEATH(SUnitMsgQueueStat(hMonster, 255, 1), "wStat < \\(\\(BYTE\\) - 1\\)");
 }

@@ -11,6 +11,7 @@
 
 #include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/Units.h"
+#include "KaGame/GAME/Arena.h"
 #include "KaGame/GAME/Event.h"
 #include "KaGame/GAME/Game.h"
 #include "KaGame/UNIT/SUnit.h"
@@ -49,7 +50,9 @@ protected:
     }
     static void TearDownTestSuite() { sm_pTables.reset(); }
 
-    explicit ServerUnitFixture(int32_t nColumns = 3, int32_t nRows = 1) : m_tGame(nColumns, nRows)
+    // Level 1 of act 0 is the town; level 2 is not.
+    explicit ServerUnitFixture(int32_t nColumns = 3, int32_t nRows = 1, int32_t nLevel = 1)
+        : m_tGame(nColumns, nRows, 8, nLevel)
     {
         m_ptGame = m_tGame.Game();
         m_vRooms = m_tGame.Rooms();
@@ -70,6 +73,11 @@ protected:
         if (hUnit != nullptr && hUnit->ptStatList == nullptr)
         {
             StatsAllocUnitList(hUnit, 0, nullptr, nullptr);
+        }
+        // A player keeps a score in the game's arena, as a joined one does.
+        if (hUnit != nullptr && eType == UNIT_PLAYER && m_ptGame->ptArena != nullptr)
+        {
+            ArenaAllocUnit(m_ptGame, hUnit);
         }
         return hUnit;
     }
