@@ -183,12 +183,6 @@ void sRun(const uint8_t* pData, size_t nSize)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
 {
     // The act a client joins is generated from the tables.
-    kafuzz::LoadBundledTables();
-    const size_t nBlocksBefore = PaluGetPoolBlockCount(nullptr);
-    sRun(pData, nSize);
-    if (PaluGetPoolBlockCount(nullptr) != nBlocksBefore)
-    {
-        std::abort();
-    }
+    kafuzz::RunWithoutLeaks(sRun, pData, nSize);
     return 0;
 }

@@ -288,12 +288,6 @@ void sRun(const uint8_t* pData, size_t nSize)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
 {
-    kafuzz::LoadBundledTables();
-    const size_t nBlocksBefore = PaluGetPoolBlockCount(nullptr);
-    sRun(pData, nSize);
-    if (PaluGetPoolBlockCount(nullptr) != nBlocksBefore)
-    {
-        std::abort();
-    }
+    kafuzz::RunWithoutLeaks(sRun, pData, nSize);
     return 0;
 }

@@ -1,7 +1,9 @@
 // Client records, the two client tables, the record's life and its accessors.
 #include "KaGame/GAME/Client.h"
 
+#include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <cstring>
 
 #include "KaCommon/DUNGEON/Dungeon.h"
@@ -23,6 +25,7 @@
 #include "KaGame/UNIT/Party.h"
 #include "KaGame/UNIT/Proxy.h"
 #include "KaGame/UNIT/SUnit.h"
+#include "Platform/Palu/Palu.h"
 #include "Platform/Tessel/Tessel.h"
 
 namespace
@@ -1062,4 +1065,55 @@ void ClientProcessPing(uint32_t dwClientId, uint32_t dwTime1, uint32_t dwTime2)
         ++ptClient->nPingCount;
     }
     SrvUnlockGame(ptGame);
+}
+
+BOOL ClientCanSeeUnit(HUNIT hUnit, SCLIENT* ptClient)
+{
+    const HROOM hRoom = hUnit != nullptr ? UnitGetRoom(hUnit) : nullptr;
+    if (hRoom == nullptr || ptClient == nullptr)
+    {
+        return 0;
+    }
+    return std::find(hRoom->phClients, hRoom->phClients + hRoom->nNumClients, ptClient) !=
+           hRoom->phClients + hRoom->nNumClients;
+}
+
+namespace
+{
+
+// The client of a player whose recent actions are kept.
+SCLIENT* sRecentActionClient(HUNIT hPlayer)
+{
+    PALU_ASSERT_TEXT(hPlayer != nullptr && UnitGetType(hPlayer) == UNIT_PLAYER,
+                     "UnitGetType (hUnit) == UNIT_PLAYER");
+    SCLIENT* ptClient = UnitGetClient(hPlayer, __FILE__, __LINE__);
+    PALU_ASSERT(ptClient != nullptr);
+    return ptClient;
+}
+
+bool sRecentActionFresh(const SGAMEDATA* ptGame, uint32_t dwStamp)
+{
+    return dwStamp != 0 && ptGame->dwFrame - dwStamp <= CLIENT_RECENT_ACTION_WINDOW;
+}
+
+} // namespace
+
+void ClientAddRecentAction(SGAMEDATA* ptGame, HUNIT hPlayer)
+{
+    SCLIENT* ptClient = sRecentActionClient(hPlayer);
+    for (uint32_t& dwStamp : ptClient->dwRecentActions)
+    {
+        if (!sRecentActionFresh(ptGame, dwStamp))
+        {
+            dwStamp = ptGame->dwFrame;
+            return;
+        }
+    }
+}
+
+BOOL ClientCountRecentActions(SGAMEDATA* ptGame, HUNIT hPlayer)
+{
+    const SCLIENT* ptClient = sRecentActionClient(hPlayer);
+    return std::all_of(std::begin(ptClient->dwRecentActions), std::end(ptClient->dwRecentActions),
+                       [ptGame](uint32_t dwStamp) { return sRecentActionFresh(ptGame, dwStamp); });
 }

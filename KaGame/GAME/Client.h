@@ -192,6 +192,16 @@ void ClientSetAct(SCLIENT* ptClient, uint8_t bAct);
 void ClientSetRoom(SCLIENT* ptClient, HROOM hRoom);
 void ClientChangeRoom(SCLIENT* ptClient, HROOM hNewRoom);
 void ClientUpdateFrame(SGAMEDATA* ptGame, SCLIENT* ptClient);
+// TRUE when the client is on the client list of the unit's room; FALSE for a
+// unit without a room.
+BOOL ClientCanSeeUnit(HUNIT hUnit, SCLIENT* ptClient);
+
+// Recent actions of a player's client (frame stamps, 0 for none): one is
+// stamped into the first slot that is empty or older than the window; TRUE
+// when all slots hold stamps within the window.
+constexpr uint32_t CLIENT_RECENT_ACTION_WINDOW = 2250;
+void ClientAddRecentAction(SGAMEDATA* ptGame, HUNIT hPlayer);
+BOOL ClientCountRecentActions(SGAMEDATA* ptGame, HUNIT hPlayer);
 
 // Plain accessors.
 uint32_t ClientGetId(SCLIENT* ptClient);

@@ -9,6 +9,14 @@
 #include "Platform/Win32/Win32.h"
 
 struct SGAMEDATA;
+struct SSKILL;
+
+// The player's standing mode outside town.
+constexpr int32_t PLAYER_MODE_NEUTRAL = 1;
+
+// TRUE when the player may start eMode now. Never while it is uninterruptible
+// (state 54), dying or dead; with bCheck FALSE nothing more is asked.
+BOOL PlayerModeMayStart(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t eMode, BOOL bCheck, SSKILL* hSkill);
 
 // The player class handler of the event wheel: runs event kind 0..14 of a
 // player that has no callback of its own.

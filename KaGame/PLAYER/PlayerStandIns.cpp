@@ -35,14 +35,6 @@ void PlayerDoEvent(SGAMEDATA*, HUNIT, int32_t, int32_t, int32_t)
     // ignores kinds outside 0..14 and empty slots.
 }
 
-int32_t PlayerMsgDispatch(SGAMEDATA*, HUNIT, const uint8_t*, int32_t)
-{
-    // Stand-in: no client command is known yet; every message is taken (0).
-    // The real chart checks the command number and exact size and answers 3
-    // for malformed input.
-    return 0;
-}
-
 void PlayerInitUnit(SGAMEDATA*, HUNIT hPlayer, uint32_t)
 {
     // Stand-in: the player gets its player info and nothing else. The real

@@ -42,3 +42,118 @@ void SkillsReturnDamage(SGAMEDATA* ptGame, HUNIT hAttacker, HUNIT hTarget, SDAMA
 // unit's seed.
 void SkillsRollPhysicalDamage(HUNIT hUnit, int32_t nSkill, int32_t nLevel, SDAMAGE* ptDamage);
 void SkillsRollElementalDamage(HUNIT hUnit, int32_t nSkill, int32_t nLevel, SDAMAGE* ptDamage);
+
+struct SSKILLSTATS;
+struct SMISSILEPARAM;
+struct SPETREQUEST;
+
+// Auras and target states: the aura's state on a unit, a timed state of the
+// owner's skill on a target, and an aura's stats in a list.
+void SkillsApplyAuraState(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hOwner, int32_t nSkill, int32_t nLevel);
+void SkillsApplyTargetState(SGAMEDATA* ptGame, HUNIT hOwner, HUNIT hTarget, int32_t nFrames, int32_t nSkill,
+                            int32_t nLevel);
+void SkillsSetAuraStats(HUNIT hUnit, SSTATLIST* ptList, const SSKILLSTATS* ptSkillsRow, int32_t nSkill,
+                        int32_t nLevel);
+
+// Damages the units in the radius that pass the filter (0x8583 when 0);
+// always 1.
+int32_t SkillsAreaDamage(SGAMEDATA* ptGame, HUNIT hAttacker, int32_t nX, int32_t nY, int32_t nRadius,
+                         SDAMAGE* ptDamage, uint32_t dwFilter);
+// Runs a do handler of the skill tables.
+void SkillsCallDoFunc(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSlot, int32_t nSkill, int32_t nLevel);
+
+// Missiles of skills: from the unit's position plus the offsets toward the
+// target; ahead in the unit's facing direction; starting at and aimed at a
+// point (the owner's path target when both are 0, none beyond 100
+// subtiles); a fan; scattered around a missile; a ring around the unit; the
+// missile of the skill kept in state 13's list.
+HUNIT SkillsCreateMissile(SGAMEDATA* ptGame, int32_t nMissile, HUNIT hUnit, int32_t nSkill, int32_t nLevel,
+                          int32_t nOffsetX, int32_t nOffsetY, int32_t nTargetX, int32_t nTargetY,
+                          int32_t nFlag);
+HUNIT SkillsCreateMissileAhead(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nMissile);
+HUNIT SkillsCreateMissileAtTarget(SGAMEDATA* ptGame, HUNIT hOwner, int32_t nSkill, int32_t nLevel,
+                                  int32_t nMissile, int32_t nX, int32_t nY);
+void SkillsCreateMissileFan(SGAMEDATA* ptGame, int32_t nCount, SMISSILEPARAM* ptParam);
+void SkillsCreateScatteredMissiles(SGAMEDATA* ptGame, HUNIT hMissile, HUNIT hOwner, int32_t nMissile,
+                                   int32_t nCount, int32_t nSpread, int32_t nSkill, int32_t nLevel);
+void SkillsCreateMissileRing(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nMissile, int32_t nSkill, int32_t nLevel,
+                             int32_t nVelocity);
+void SkillsFireStateSkillMissile(SGAMEDATA* ptGame, HUNIT hUnit);
+// The missile creation callback: range, seed and path of a new missile.
+void SkillsInitMissilePath(HUNIT hMissile, int32_t nArgument);
+
+// Units around a point or a caster.
+using PFN_SKILLSUNITCALLBACK = int32_t (*)(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hCaster, int32_t nLevel);
+void SkillsDoAreaEffect(SGAMEDATA* ptGame, uint32_t dwFlags, int32_t nX, int32_t nY, HUNIT hUnit,
+                        int32_t nSkill, int32_t nLevel, PFN_SKILLSUNITCALLBACK pfnCallback);
+void SkillsCurseArea(SGAMEDATA* ptGame, int32_t nKind, HUNIT hCaster, int32_t nLevel, int32_t nRadius,
+                     PFN_SKILLSUNITCALLBACK pfnCallback);
+using PFN_SKILLSRADIUSCALLBACK = int32_t (*)(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hOther, void* pContext);
+void SkillsForEachUnitInRadius(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nX, int32_t nY, int32_t nRadius,
+                               uint32_t dwFilter, PFN_SKILLSRADIUSCALLBACK pfnCallback, void* pContext,
+                               BOOL bFlag, const char* szFile, int32_t nLine);
+HUNIT SkillsFindUnitInRadius(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nX, int32_t nY, int32_t nRadius,
+                             uint32_t dwFilter, uint32_t dwExcludeId, void* pReserved);
+BOOL SkillsTestTargetFilter(HUNIT hUnit, HUNIT hTarget, uint32_t dwFilter);
+BOOL SkillsTryHealUnit(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hOther, int32_t nSkill, void* pContext,
+                       BOOL bLast);
+
+// Portals: a portal object of the class near the point with its partner in
+// the level (nonzero when made), and the partner of a portal.
+struct SPORTALLEVELS
+{
+    int32_t nDestinationLevel;
+    int32_t nSourceLevel;
+};
+int32_t SkillsCreatePortal(SGAMEDATA* ptGame, HUNIT hUnit, HROOM hRoom, int32_t nX, int32_t nY,
+                           int32_t nLevel, HUNIT* phPortal, int32_t nObjectClass, BOOL bExact);
+HUNIT SkillsCreatePartnerPortal(SGAMEDATA* ptGame, HUNIT hPortal, const SPORTALLEVELS* ptLevels);
+
+// The skill in use of a unit: its start step (a failure puts a player back
+// to standing) and its do step with its periodic timer.
+void SkillsStartUnitSkill(SGAMEDATA* ptGame, HUNIT hUnit);
+void SkillsDoUnitSkill(SGAMEDATA* ptGame, HUNIT hUnit);
+
+// Monsters of skills: their items, the owner's damage of the summoning
+// skill, the class a skill summons, a summoned pet and its set-up.
+struct SMONSKILLDAMAGE
+{
+    int32_t nMinDamage;
+    int32_t nMaxDamage;
+    int32_t nAttackRating;
+};
+void SkillsEquipSummonedMonster(SGAMEDATA* ptGame, HUNIT hOwner, HUNIT hMonster, int32_t nSkill,
+                                int32_t nLevelMin, int32_t nLevelMax, BOOL bInitOnly);
+void SkillsGetMonsterSkillDamage(HUNIT hMonster, SMONSKILLDAMAGE* ptOut);
+int32_t SkillsGetSummonClass(HUNIT hOwner, int32_t nReserved, int32_t nSkill, int32_t nLevel, int32_t* pnMode,
+                             int32_t nReserved2, int32_t nReserved3);
+HUNIT SkillsSummonPet(SGAMEDATA* ptGame, SPETREQUEST* ptRequest);
+void SkillsInitPet(SGAMEDATA* ptGame, HUNIT hOwner, HUNIT hPet, int32_t nSkill, int32_t nLevel,
+                   int32_t nFlag);
+void SkillsUpdatePetMax(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill);
+
+// A unit's own skills.
+void SkillsGiveSkill(HUNIT hUnit, int32_t nSkill, int32_t nLevel, int32_t nFlag);
+BOOL SkillsIsClassSkill(HUNIT hPlayer, int32_t nSkill);
+void SkillsRefreshUnitSkills(HUNIT hUnit);
+void SkillsSetPassiveStates(HUNIT hUnit, int32_t nFlag);
+void SkillsRemoveStateGroup(HUNIT hUnit, int32_t nState, BOOL bFlag);
+void SkillsSetActiveSkill(HUNIT hUnit, int32_t nSkill, uint32_t dwOwnerItemId, BOOL bLeft);
+BOOL SkillsSpendSkillPoint(HUNIT hUnit, int32_t nSkill);
+void SkillsRegisterEventFunc(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nEvent, int32_t nKey, int32_t nReserved,
+                             int32_t nFunction, int32_t nKind, int32_t nKey2);
+
+// Auras that items grant.
+void SkillsStartItemAura(SGAMEDATA* ptGame, HUNIT hUnit, uint32_t dwItemId, int32_t nSkill, int32_t nLevel);
+void SkillsStopItemAura(SGAMEDATA* ptGame, HUNIT hUnit, uint32_t dwItemId, int32_t nSkill);
+
+// The unit event handlers of kinds 5 (a state's active tick), 8 (an aura's
+// or item skill's periodic tick) and 9 (an item-granted skill's tick).
+void SkillsStateActiveEvent(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nData, int32_t nValue);
+void SkillsPeriodicEvent(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nData, int32_t nValue);
+void SkillsItemPeriodicEvent(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nData, int32_t nValue);
+
+// Items used through skills: an item's use (TRUE when it took place), and an
+// item as the target of the skill in use.
+BOOL SkillsUseItem(SGAMEDATA* ptGame, HUNIT hUser, HUNIT hItem, HUNIT hTargetItem, int32_t nX, int32_t nY);
+BOOL SkillsUseTargetItem(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hItem);

@@ -6,6 +6,7 @@
 #include "KaCommon/UNITS/Units.h"
 #include "KaGame/GAME/Event.h"
 #include "KaGame/GAME/Game.h"
+#include "Platform/Palu/Palu.h"
 
 namespace
 {
@@ -88,4 +89,251 @@ void SkillsRollElementalDamage(HUNIT, int32_t, int32_t, SDAMAGE*)
 {
     // Stand-in: skills add no elemental damage yet; the real roll draws from
     // the unit's seed.
+}
+
+void SkillsApplyAuraState(SGAMEDATA*, HUNIT, HUNIT, int32_t, int32_t)
+{
+    // Stand-in: no aura state is set; the real code puts the aura's state list on the unit.
+}
+
+void SkillsApplyTargetState(SGAMEDATA*, HUNIT, HUNIT, int32_t, int32_t, int32_t)
+{
+    // Stand-in: no state is set; the real code puts the skill's timed state on the target.
+}
+
+void SkillsSetAuraStats(HUNIT, SSTATLIST*, const SSKILLSTATS*, int32_t, int32_t)
+{
+    // Stand-in: no stat is added to the list.
+}
+
+int32_t SkillsAreaDamage(SGAMEDATA*, HUNIT, int32_t, int32_t, int32_t, SDAMAGE*, uint32_t)
+{
+    // Stand-in: no unit is damaged; the answer is always 1, as the real one's.
+    return 1;
+}
+
+void SkillsCallDoFunc(SGAMEDATA*, HUNIT, int32_t, int32_t, int32_t)
+{
+    // Stand-in: no do handler runs.
+}
+
+HUNIT SkillsCreateMissile(SGAMEDATA*, int32_t, HUNIT, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
+                          int32_t)
+{
+    // Stand-in: no missile is made (NULL); the real one draws the missile's seed from the unit.
+    return nullptr;
+}
+
+HUNIT SkillsCreateMissileAhead(SGAMEDATA*, HUNIT, int32_t)
+{
+    // Stand-in: no missile is made (NULL).
+    return nullptr;
+}
+
+HUNIT SkillsCreateMissileAtTarget(SGAMEDATA*, HUNIT, int32_t, int32_t, int32_t, int32_t, int32_t)
+{
+    // Stand-in: no missile is made (NULL).
+    return nullptr;
+}
+
+void SkillsCreateMissileFan(SGAMEDATA*, int32_t, SMISSILEPARAM*)
+{
+    // Stand-in: no missile is made.
+}
+
+void SkillsCreateScatteredMissiles(SGAMEDATA*, HUNIT, HUNIT, int32_t, int32_t, int32_t, int32_t, int32_t)
+{
+    // Stand-in: no missile is made.
+}
+
+void SkillsCreateMissileRing(SGAMEDATA*, HUNIT, int32_t, int32_t, int32_t, int32_t)
+{
+    // Stand-in: no missile is made.
+}
+
+void SkillsFireStateSkillMissile(SGAMEDATA*, HUNIT)
+{
+    // Stand-in: no missile is fired.
+}
+
+void SkillsInitMissilePath(HUNIT, int32_t)
+{
+    // Stand-in: the missile keeps the path it was made with.
+}
+
+void SkillsDoAreaEffect(SGAMEDATA*, uint32_t, int32_t, int32_t, HUNIT, int32_t, int32_t,
+                        PFN_SKILLSUNITCALLBACK)
+{
+    // Stand-in: no unit is visited.
+}
+
+void SkillsCurseArea(SGAMEDATA*, int32_t, HUNIT, int32_t, int32_t, PFN_SKILLSUNITCALLBACK)
+{
+    // Stand-in: no unit is visited.
+}
+
+void SkillsForEachUnitInRadius(SGAMEDATA*, HUNIT, int32_t, int32_t, int32_t, uint32_t,
+                               PFN_SKILLSRADIUSCALLBACK, void*, BOOL, const char*, int32_t)
+{
+    // Stand-in: no unit is visited.
+}
+
+HUNIT SkillsFindUnitInRadius(SGAMEDATA*, HUNIT, int32_t, int32_t, int32_t, uint32_t, uint32_t, void*)
+{
+    // Stand-in: no unit is found (NULL).
+    return nullptr;
+}
+
+BOOL SkillsTestTargetFilter(HUNIT, HUNIT, uint32_t)
+{
+    // Stand-in: no unit passes a filter (FALSE).
+    return 0;
+}
+
+BOOL SkillsTryHealUnit(SGAMEDATA*, HUNIT, HUNIT, int32_t, void*, BOOL)
+{
+    // Stand-in: no unit is healed (FALSE).
+    return 0;
+}
+
+int32_t SkillsCreatePortal(SGAMEDATA*, HUNIT, HROOM, int32_t, int32_t, int32_t, HUNIT*, int32_t, BOOL)
+{
+    // Stand-in: no portal is made (0, *phPortal left as it was).
+    return 0;
+}
+
+HUNIT SkillsCreatePartnerPortal(SGAMEDATA*, HUNIT, const SPORTALLEVELS*)
+{
+    // Stand-in: no partner is made (NULL).
+    return nullptr;
+}
+
+void SkillsStartUnitSkill(SGAMEDATA*, HUNIT hUnit)
+{
+    // Stand-in: logs "SkillsStartUnitSkill %d %u" (unit type, id) and starts nothing; the real start puts a
+    // player whose skill fails back to standing.
+    PaluWriteLog("SkillsStartUnitSkill %d %u", hUnit != nullptr ? UnitGetType(hUnit) : -1,
+                 hUnit != nullptr ? UnitGetId(hUnit) : 0);
+}
+
+void SkillsDoUnitSkill(SGAMEDATA*, HUNIT hUnit)
+{
+    // Stand-in: logs "SkillsDoUnitSkill %d %u" (unit type, id) and does nothing; the real step also
+    // reschedules the skill's periodic timer.
+    PaluWriteLog("SkillsDoUnitSkill %d %u", hUnit != nullptr ? UnitGetType(hUnit) : -1,
+                 hUnit != nullptr ? UnitGetId(hUnit) : 0);
+}
+
+void SkillsEquipSummonedMonster(SGAMEDATA*, HUNIT, HUNIT, int32_t, int32_t, int32_t, BOOL)
+{
+    // Stand-in: the monster gets no items.
+}
+
+void SkillsGetMonsterSkillDamage(HUNIT, SMONSKILLDAMAGE*)
+{
+    // Stand-in: the record stays as the caller set it, as for a monster without an owner.
+}
+
+int32_t SkillsGetSummonClass(HUNIT, int32_t, int32_t, int32_t, int32_t*, int32_t, int32_t)
+{
+    // Stand-in: no class is summoned (-1, the mode left as it was).
+    return -1;
+}
+
+HUNIT SkillsSummonPet(SGAMEDATA*, SPETREQUEST*)
+{
+    // Stand-in: no pet is made (NULL).
+    return nullptr;
+}
+
+void SkillsInitPet(SGAMEDATA*, HUNIT, HUNIT, int32_t, int32_t, int32_t)
+{
+    // Stand-in: the pet is left as it was made.
+}
+
+void SkillsUpdatePetMax(SGAMEDATA*, HUNIT, int32_t)
+{
+    // Stand-in: the maximum is left as it was.
+}
+
+void SkillsGiveSkill(HUNIT, int32_t, int32_t, int32_t)
+{
+    // Stand-in: the unit gets no skill; the real one also refreshes passive states.
+}
+
+BOOL SkillsIsClassSkill(HUNIT, int32_t)
+{
+    // Stand-in: no skill counts as a class skill (FALSE).
+    return 0;
+}
+
+void SkillsRefreshUnitSkills(HUNIT)
+{
+    // Stand-in: nothing is recomputed; the real one also refreshes a player's pets.
+}
+
+void SkillsSetPassiveStates(HUNIT, int32_t)
+{
+    // Stand-in: no passive state is set.
+}
+
+void SkillsRemoveStateGroup(HUNIT, int32_t, BOOL)
+{
+    // Stand-in: no state is removed.
+}
+
+void SkillsSetActiveSkill(HUNIT hUnit, int32_t nSkill, uint32_t, BOOL bLeft)
+{
+    // Stand-in: logs "SkillsSetActiveSkill %d %u %d %d" (unit type, id, skill, left) and selects nothing; the
+    // real one tells the client and switches aura states and timers.
+    PaluWriteLog("SkillsSetActiveSkill %d %u %d %d", hUnit != nullptr ? UnitGetType(hUnit) : -1,
+                 hUnit != nullptr ? UnitGetId(hUnit) : 0, nSkill, bLeft);
+}
+
+BOOL SkillsSpendSkillPoint(HUNIT, int32_t)
+{
+    // Stand-in: no point is spent (FALSE, stat 5 unchanged, as the real answer for too few points).
+    return 0;
+}
+
+void SkillsRegisterEventFunc(SGAMEDATA*, HUNIT, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t)
+{
+    // Stand-in: no event function is registered.
+}
+
+void SkillsStartItemAura(SGAMEDATA*, HUNIT, uint32_t, int32_t, int32_t)
+{
+    // Stand-in: no aura starts.
+}
+
+void SkillsStopItemAura(SGAMEDATA*, HUNIT, uint32_t, int32_t)
+{
+    // Stand-in: no aura was started, so none stops.
+}
+
+void SkillsStateActiveEvent(SGAMEDATA*, HUNIT, int32_t, int32_t)
+{
+    // Stand-in: the tick does nothing.
+}
+
+void SkillsPeriodicEvent(SGAMEDATA*, HUNIT, int32_t, int32_t)
+{
+    // Stand-in: the tick does nothing and is not rescheduled.
+}
+
+void SkillsItemPeriodicEvent(SGAMEDATA*, HUNIT, int32_t, int32_t)
+{
+    // Stand-in: the tick does nothing and is not rescheduled.
+}
+
+BOOL SkillsUseItem(SGAMEDATA*, HUNIT, HUNIT, HUNIT, int32_t, int32_t)
+{
+    // Stand-in: no item is used (FALSE).
+    return 0;
+}
+
+BOOL SkillsUseTargetItem(SGAMEDATA*, HUNIT, HUNIT)
+{
+    // Stand-in: no item is used (FALSE, no event queued, nothing sent).
+    return 0;
 }

@@ -1,6 +1,7 @@
 // The bundled tables and item units for the fuzz targets and their tools.
 #include "fuzz/support/FuzzTables.h"
 
+#include <cstdlib>
 #include <string>
 
 #include "KaCommon/DATATBLS/ItemStatCost.h"
@@ -61,6 +62,17 @@ HUNIT NewItemForStream(HPALUPOOL hPool, const uint8_t* pData, uint32_t nSize, BO
     SITEMSTREAMHEADER tHeader{};
     const bool bKnown = ITEMSPeekBitStreamHeader(pData, nSize, bSave, &tHeader) && tHeader.nItemIndex >= 0;
     return katest::NewItem(hPool, bKnown ? tHeader.nItemIndex : 0);
+}
+
+void RunWithoutLeaks(void (*pfnRun)(const uint8_t* pData, size_t nSize), const uint8_t* pData, size_t nSize)
+{
+    LoadBundledTables();
+    const size_t nBlocksBefore = PaluGetPoolBlockCount(nullptr);
+    pfnRun(pData, nSize);
+    if (PaluGetPoolBlockCount(nullptr) != nBlocksBefore)
+    {
+        std::abort();
+    }
 }
 
 } // namespace kafuzz

@@ -36,4 +36,8 @@ std::span<const SFUZZTABLE> ItemStreamTables();
 // the header names when it is known.
 HUNIT NewItemForStream(HPALUPOOL hPool, const uint8_t* pData, uint32_t nSize, BOOL bSave);
 
+// Runs one input with the bundled tables loaded and ends the process when the
+// run leaves a pool block behind.
+void RunWithoutLeaks(void (*pfnRun)(const uint8_t* pData, size_t nSize), const uint8_t* pData, size_t nSize);
+
 } // namespace kafuzz

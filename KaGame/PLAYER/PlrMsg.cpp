@@ -1,0 +1,201 @@
+// The client-command dispatcher: every in-game message of a client goes
+// through one constant chart indexed by its first byte, past one gate on the
+// player's mode, to the command's handler. Handlers test the size first and
+// read nothing beyond it.
+#include <array>
+
+#include "KaGame/GAME/Game.h"
+#include "KaCommon/UNITS/Units.h"
+#include "KaGame/GAME/HandlerChart.h"
+#include "KaGame/PLAYER/PlayerServices.h"
+#include "KaGame/PLAYER/PlrMsgInternal.h"
+#include "KaGame/UNIT/SUnit.h"
+#include "KaHeaders/KaTypes.h"
+#include "Platform/Palu/Palu.h"
+
+namespace
+{
+
+constexpr int32_t sgcMsgDone = 0;
+constexpr int32_t sgcMsgMalformed = 3;
+
+int32_t sRejectCommand(SGAMEDATA*, HUNIT, const uint8_t*, int32_t)
+{
+    return sgcMsgMalformed;
+}
+
+int32_t sIgnoreCommand(SGAMEDATA*, HUNIT, const uint8_t*, int32_t)
+{
+    return sgcMsgDone;
+}
+
+int32_t sCheckSizeOnly(SGAMEDATA*, HUNIT, const uint8_t*, int32_t nSize)
+{
+    return nSize == 1 ? sgcMsgDone : sgcMsgMalformed;
+}
+
+// A command whose action is not built yet: a message of the command's size
+// is taken without effect, any other size is malformed.
+int32_t sSizeOnly(SGAMEDATA*, HUNIT, const uint8_t* pbMessage, int32_t nSize)
+{
+    const SPLRMSGROW* ptRow = ChartGetRow(PlrMsgGetChart(), pbMessage[0]);
+    return ptRow != nullptr && PlrMsgSizeFits(*ptRow, nSize) ? sgcMsgDone : sgcMsgMalformed;
+}
+
+constexpr std::array<SPLRMSGROW, PLRMSG_CHART_SIZE> sgcptIncomingMessageChart = {{
+    /*   0 */ {nullptr, 0, 0, PlrMsgGate::MayStart},
+    /*   1 */ {sSizeOnly, 5, 5, PlrMsgGate::MayStart},
+    /*   2 */ {sSizeOnly, 9, 9, PlrMsgGate::MayStart},
+    /*   3 */ {sSizeOnly, 5, 5, PlrMsgGate::MayStart},
+    /*   4 */ {sSizeOnly, 9, 9, PlrMsgGate::MayStart},
+    /*   5 */ {sSizeOnly, 5, 5, PlrMsgGate::MayStart},
+    /*   6 */ {sSizeOnly, 9, 9, PlrMsgGate::MayStart},
+    /*   7 */ {sSizeOnly, 9, 9, PlrMsgGate::MayStart},
+    /*   8 */ {sSizeOnly, 5, 5, PlrMsgGate::MayStart},
+    /*   9 */ {sSizeOnly, 9, 9, PlrMsgGate::MayStart},
+    /*  10 */ {sSizeOnly, 9, 9, PlrMsgGate::MayStart},
+    /*  11 */ {sCheckSizeOnly, 1, 1, PlrMsgGate::MayStart},
+    /*  12 */ {sSizeOnly, 5, 5, PlrMsgGate::MayStart},
+    /*  13 */ {sSizeOnly, 9, 9, PlrMsgGate::MayStart},
+    /*  14 */ {sSizeOnly, 9, 9, PlrMsgGate::MayStart},
+    /*  15 */ {sSizeOnly, 5, 5, PlrMsgGate::MayStart},
+    /*  16 */ {sSizeOnly, 9, 9, PlrMsgGate::MayStart},
+    /*  17 */ {sSizeOnly, 9, 9, PlrMsgGate::MayStart},
+    /*  18 */ {sSizeOnly, 1, 1, PlrMsgGate::MayStart},
+    /*  19 */ {sSizeOnly, 9, 9, PlrMsgGate::MayStart},
+    /*  20 */ {sSizeOnly, 4, 275, PlrMsgGate::None},
+    /*  21 */ {sSizeOnly, 5, PLRMSG_ANY_SIZE, PlrMsgGate::None},
+    /*  22 */ {sSizeOnly, 13, 13, PlrMsgGate::MayStart},
+    /*  23 */ {sSizeOnly, 5, 5, PlrMsgGate::MayStart},
+    /*  24 */ {sSizeOnly, 17, 17, PlrMsgGate::MayStart},
+    /*  25 */ {sSizeOnly, 5, 5, PlrMsgGate::MayStart},
+    /*  26 */ {sSizeOnly, 9, 9, PlrMsgGate::MayStart},
+    /*  27 */ {sSizeOnly, 9, 9, PlrMsgGate::MayStart},
+    /*  28 */ {sSizeOnly, 3, 3, PlrMsgGate::MayStart},
+    /*  29 */ {sSizeOnly, 9, 9, PlrMsgGate::MayStart},
+    /*  30 */ {sSizeOnly, 9, 9, PlrMsgGate::MayStart},
+    /*  31 */ {sSizeOnly, 17, 17, PlrMsgGate::MayStart},
+    /*  32 */ {sSizeOnly, 13, 13, PlrMsgGate::MayStart},
+    /*  33 */ {sSizeOnly, 9, 9, PlrMsgGate::MayStart},
+    /*  34 */ {sSizeOnly, 5, 5, PlrMsgGate::MayStart},
+    /*  35 */ {sSizeOnly, 9, 9, PlrMsgGate::MayStart},
+    /*  36 */ {sSizeOnly, 5, 5, PlrMsgGate::MayStart},
+    /*  37 */ {sSizeOnly, 9, 9, PlrMsgGate::MayStart},
+    /*  38 */ {sSizeOnly, 13, 13, PlrMsgGate::MayStart},
+    /*  39 */ {sSizeOnly, 9, 9, PlrMsgGate::MayStart},
+    /*  40 */ {sSizeOnly, 9, 9, PlrMsgGate::MayStart},
+    /*  41 */ {sSizeOnly, 9, 9, PlrMsgGate::MayStart},
+    /*  42 */ {sSizeOnly, 9, 9, PlrMsgGate::MayStart},
+    /*  43 */ {nullptr, 0, 0, PlrMsgGate::MayStart},
+    /*  44 */ {sRejectCommand, 0, PLRMSG_ANY_SIZE, PlrMsgGate::MayStart},
+    /*  45 */ {sRejectCommand, 0, PLRMSG_ANY_SIZE, PlrMsgGate::MayStart},
+    /*  46 */ {sIgnoreCommand, 0, PLRMSG_ANY_SIZE, PlrMsgGate::MayStart},
+    /*  47 */ {sSizeOnly, 9, 9, PlrMsgGate::MayStart},
+    /*  48 */ {sSizeOnly, 9, 9, PlrMsgGate::MayStart},
+    /*  49 */ {sSizeOnly, 9, 9, PlrMsgGate::MayStart},
+    /*  50 */ {sSizeOnly, 17, 17, PlrMsgGate::MayStart},
+    /*  51 */ {sSizeOnly, 17, 17, PlrMsgGate::MayStart},
+    /*  52 */ {sSizeOnly, 5, 5, PlrMsgGate::MayStart},
+    /*  53 */ {sSizeOnly, 17, 17, PlrMsgGate::MayStart},
+    /*  54 */ {sSizeOnly, 9, 9, PlrMsgGate::MayStart},
+    /*  55 */ {sSizeOnly, 5, 5, PlrMsgGate::MayStart},
+    /*  56 */ {sSizeOnly, 13, 13, PlrMsgGate::MayStart},
+    /*  57 */ {sSizeOnly, 5, 5, PlrMsgGate::MayStart},
+    /*  58 */ {sSizeOnly, 3, 3, PlrMsgGate::MayStart},
+    /*  59 */ {sSizeOnly, 3, 3, PlrMsgGate::MayStart},
+    /*  60 */ {sSizeOnly, 9, 9, PlrMsgGate::None},
+    /*  61 */ {sSizeOnly, 5, 5, PlrMsgGate::MayStart},
+    /*  62 */ {sSizeOnly, 5, 5, PlrMsgGate::MayStart},
+    /*  63 */ {sSizeOnly, 3, 3, PlrMsgGate::MayStart},
+    /*  64 */ {sSizeOnly, 1, 1, PlrMsgGate::MayStart},
+    /*  65 */ {sSizeOnly, 1, 1, PlrMsgGate::DeadOnly},
+    /*  66 */ {sIgnoreCommand, 0, PLRMSG_ANY_SIZE, PlrMsgGate::MayStart},
+    /*  67 */ {sIgnoreCommand, 0, PLRMSG_ANY_SIZE, PlrMsgGate::None},
+    /*  68 */ {sSizeOnly, 17, 17, PlrMsgGate::MayStart},
+    /*  69 */ {sSizeOnly, 9, 9, PlrMsgGate::MayStart},
+    /*  70 */ {sSizeOnly, 13, 13, PlrMsgGate::MayStart},
+    /*  71 */ {sSizeOnly, 13, 13, PlrMsgGate::MayStart},
+    /*  72 */ {sSizeOnly, 1, 1, PlrMsgGate::MayStart},
+    /*  73 */ {sSizeOnly, 9, 9, PlrMsgGate::MayStart},
+    /*  74 */ {nullptr, 0, 0, PlrMsgGate::MayStart},
+    /*  75 */ {sSizeOnly, 9, 9, PlrMsgGate::MayStart},
+    /*  76 */ {sSizeOnly, 5, 5, PlrMsgGate::MayStart},
+    /*  77 */ {sSizeOnly, 3, 3, PlrMsgGate::MayStart},
+    /*  78 */ {nullptr, 0, 0, PlrMsgGate::MayStart},
+    /*  79 */ {sSizeOnly, 7, 7, PlrMsgGate::MayStart},
+    /*  80 */ {sSizeOnly, 9, 9, PlrMsgGate::MayStart},
+    /*  81 */ {sSizeOnly, 9, 9, PlrMsgGate::MayStart},
+    /*  82 */ {sRejectCommand, 0, PLRMSG_ANY_SIZE, PlrMsgGate::MayStart},
+    /*  83 */ {sSizeOnly, 1, 1, PlrMsgGate::MayStart},
+    /*  84 */ {sSizeOnly, 1, 1, PlrMsgGate::MayStart},
+    /*  85 */ {nullptr, 0, 0, PlrMsgGate::MayStart},
+    /*  86 */ {nullptr, 0, 0, PlrMsgGate::MayStart},
+    /*  87 */ {nullptr, 0, 0, PlrMsgGate::MayStart},
+    /*  88 */ {sSizeOnly, 3, 3, PlrMsgGate::MayStart},
+    /*  89 */ {sSizeOnly, 17, 17, PlrMsgGate::MayStart},
+    /*  90 */ {nullptr, 0, 0, PlrMsgGate::MayStart},
+    /*  91 */ {nullptr, 0, 0, PlrMsgGate::MayStart},
+    /*  92 */ {nullptr, 0, 0, PlrMsgGate::MayStart},
+    /*  93 */ {sSizeOnly, 7, 7, PlrMsgGate::MayStart},
+    /*  94 */ {sSizeOnly, 6, 6, PlrMsgGate::MayStart},
+    /*  95 */ {sSizeOnly, 5, 5, PlrMsgGate::MayStart},
+    /*  96 */ {sSizeOnly, 1, 1, PlrMsgGate::MayStart},
+    /*  97 */ {sSizeOnly, 3, 3, PlrMsgGate::MayStart},
+    /*  98 */ {sSizeOnly, 5, 5, PlrMsgGate::MayStart},
+    /*  99 */ {sSizeOnly, 5, 5, PlrMsgGate::MayStart},
+    /* 100 */ {sIgnoreCommand, 0, PLRMSG_ANY_SIZE, PlrMsgGate::MayStart},
+    /* 101 */ {sIgnoreCommand, 0, PLRMSG_ANY_SIZE, PlrMsgGate::MayStart},
+}};
+static_assert(sgcptIncomingMessageChart.size() == PLRMSG_CHART_SIZE);
+
+bool sGatePasses(SGAMEDATA* ptGame, HUNIT hPlayer, PlrMsgGate eGate)
+{
+    switch (eGate)
+    {
+    case PlrMsgGate::None:
+        return true;
+    case PlrMsgGate::DeadOnly:
+        return hPlayer != nullptr && hPlayer->nMode == PLAYER_MODE_DEAD;
+    case PlrMsgGate::MayStart:
+        break;
+    }
+    return PlayerModeMayStart(ptGame, hPlayer, PLAYER_MODE_NEUTRAL, 0, nullptr) != 0;
+}
+
+} // namespace
+
+const std::array<SPLRMSGROW, PLRMSG_CHART_SIZE>& PlrMsgGetChart()
+{
+    return sgcptIncomingMessageChart;
+}
+
+bool PlrMsgSizeFits(const SPLRMSGROW& tRow, int32_t nSize)
+{
+    return nSize >= tRow.nMinSize && (tRow.nMaxSize == PLRMSG_ANY_SIZE || nSize <= tRow.nMaxSize);
+}
+
+int32_t PlayerMsgDispatch(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessage, int32_t nSize)
+{
+    // An empty message names no command.
+    if (pbMessage == nullptr || nSize < 1)
+    {
+        return sgcMsgMalformed;
+    }
+    const int32_t bCmd = pbMessage[0];
+    const SPLRMSGROW* ptRow = ChartGetRow(sgcptIncomingMessageChart, bCmd);
+    if (bCmd == 0 || ptRow == nullptr || ptRow->pfnProcess == nullptr)
+    {
+        return sgcMsgMalformed;
+    }
+    if (!sGatePasses(ptGame, hPlayer, ptRow->eGate))
+    {
+        return sgcMsgDone;
+    }
+    // 0 and 1 are reserved by the game's owner and stay as they are.
+    if (ptGame->dwLastInputTime > 1)
+    {
+        ptGame->dwLastInputTime = PaluGetTime();
+    }
+    ChartCheckHandler(ptRow->pfnProcess, "sgcptIncomingMessageChart[bCmd].pfnProcess");
+    return ptRow->pfnProcess(ptGame, hPlayer, pbMessage, nSize);
+}
