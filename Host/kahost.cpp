@@ -8,10 +8,12 @@
 //
 // With --listen ADDR:PORT it is a server instead: it loads the tables, starts
 // the server and the TCP transport (port 0 picks a free port, printed and
-// written to --port-file) and serves clients until SIGINT or SIGTERM, then
+// written to --port-file), drives the games on --workers N threads (or one
+// driving thread) and serves clients until SIGINT or SIGTERM, then
 // stops accepting, sends every client the connection end, ends every game,
 // closes every connection after its last message, frees the pools and exits 0.
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <chrono>
 #include <cstdio>
@@ -325,7 +327,8 @@ int sHostUsage(const char* szProgram)
                  "usage: %s --data <data folder> --out <build data folder> [--workers N] [--quiet-log]\n"
                  "       %s --listen ADDR:PORT [--port-file F] [--workers N] [--max-connections N]\n"
                  "          [--data <data folder> --out <build data folder>] [--quiet-log]\n"
-                 "  --workers N  run the demo's games on N worker threads fed by the task queues\n",
+                 "  --workers N  run the games on N worker threads fed by the task queues (up to 64;\n"
+                 "               past 32 workers share queues)\n",
                  szProgram, szProgram);
     return 2;
 }
@@ -338,6 +341,7 @@ struct SHOSTLISTEN
 };
 
 constexpr uint32_t HOST_DRAIN_MS = 5000;
+constexpr time_t HOST_STATUS_SECONDS = 10;
 
 bool sHostParseNumber(const char* szText, long nMin, long nMax, long* pnValue)
 {
@@ -385,15 +389,14 @@ void sHostServe(const SHOSTLISTEN& tListen, const sigset_t& tSignals)
     katest::HostCallbacks tCallbacks;
     katest::NetServer tServer;
     std::string sError;
-    if (!tServer.Start(tListen.tSettings, &sError))
+    if (!tServer.Start(tListen.tSettings, &sError, tListen.nWorkers))
     {
         throw std::runtime_error("cannot listen: " + sError);
     }
     std::printf("kahost: listening on %s:%u\n", tListen.tSettings.sAddress.c_str(), tServer.Port());
     if (tListen.nWorkers > 0)
     {
-        std::printf("kahost: no task queues yet: the %d workers asked for are not started; one thread "
-                    "drives the games\n",
+        std::printf("kahost: %d worker threads drive the games; one thread pumps the network\n",
                     tListen.nWorkers);
     }
     std::fflush(stdout);
@@ -401,9 +404,19 @@ void sHostServe(const SHOSTLISTEN& tListen, const sigset_t& tSignals)
     {
         sHostWritePortFile(tListen.sPortFile, tServer.Port());
     }
-    int nSignal = 0;
-    while (sigwait(&tSignals, &nSignal) != 0)
+    // A status line from the monitoring exports every so often until a signal comes.
+    const timespec tStatusPeriod{HOST_STATUS_SECONDS, 0};
+    int nSignal = -1;
+    while (nSignal < 0)
     {
+        nSignal = sigtimedwait(&tSignals, nullptr, &tStatusPeriod);
+        if (nSignal < 0 && errno == EAGAIN)
+        {
+            const SHOSTSTATUS tStatus = sHostReadStatus();
+            std::printf("kahost: games %d clients %d units %u fps %u\n", tStatus.nGames, tStatus.nClients,
+                        tStatus.nUnits, tStatus.nFramesPerSecond);
+            std::fflush(stdout);
+        }
     }
     std::printf("kahost: signal %d: stopping\n", nSignal);
     std::fflush(stdout);

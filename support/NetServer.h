@@ -1,12 +1,14 @@
 #pragma once
 // The server reached over TCP, for kahost and the tests: the transport
-// listening, one thread pumping the receive queues into the games and one
-// driving the game frames and sends. The caller has started the server (a
-// GameHost on the real clock) and installed the host callbacks.
+// listening, one thread pumping the receive queues into the games, and either
+// one thread driving the game frames and sends or N worker threads fed by the
+// task queues. The caller has started the server (a GameHost on the real
+// clock, no game made yet) and installed the host callbacks.
 #include <atomic>
 #include <cstdint>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Platform/KaNet/KaNetTcp.h"
 
@@ -21,8 +23,12 @@ public:
     NetServer(const NetServer&) = delete;
     NetServer& operator=(const NetServer&) = delete;
 
-    // Listens and starts the threads; false with the reason.
-    bool Start(const SKANETTCPSETTINGS& tSettings, std::string* psError);
+    // Listens and starts the threads: with nWorkers > 0 the task queues and
+    // that many workers (up to 64; past 32 they share queues) drive the
+    // games; false with the reason.
+    bool Start(const SKANETTCPSETTINGS& tSettings, std::string* psError, int nWorkers = 0);
+    // The same threads serving clients of the transport's in-process queues.
+    bool StartInProcess(int nWorkers, std::string* psError);
     uint16_t Port() const { return m_wPort; }
     bool Running() const { return m_bRunning; }
     // Stops accepting, sends every client the connection end, ends every game
@@ -32,15 +38,19 @@ public:
     int Shutdown(uint32_t dwDrainMs);
 
 private:
+    bool sStartThreads(int nWorkers, std::string* psError);
     void sPump();
     void sDrive();
+    void sWork(int32_t nSlot);
 
     std::thread m_tPump;
     std::thread m_tDriver;
+    std::vector<std::thread> m_vWorkers;
     std::atomic<bool> m_bStopPump{false};
     std::atomic<bool> m_bStopDriver{false};
     uint16_t m_wPort = 0;
     bool m_bRunning = false;
+    bool m_bTcp = false;
 };
 
 } // namespace katest

@@ -1,12 +1,14 @@
 // The scripted clients' play over TCP.
 #include "support/TcpScript.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <map>
 #include <thread>
 
 #include "KaGame/GAME/Client.h"
+#include "KaGame/GAME/SCmd.h"
 #include "KaGame/GAME/SCmdQueue.h"
 #include "KaGame/GAME/SrvNetwork.h"
 #include "Platform/KaNet/KaNet.h"
@@ -21,8 +23,14 @@ namespace
 
 using Clock = std::chrono::steady_clock;
 
-constexpr uint8_t SCMD_GAME_INIT = 0x01;
 constexpr uint8_t SCMD_JOIN_ERROR = 0xB3;
+// The fields that depend on when and where a game was made: the act init's
+// two seeds, and the environment's day cycle and time.
+constexpr size_t ACTINIT_SIZE = 12;
+constexpr size_t ACTINIT_INIT_SEED_AT = 2;
+constexpr size_t ACTINIT_OBJECT_SEED_AT = 8;
+constexpr size_t ENVIRONMENT_SIZE = 10;
+constexpr size_t ENVIRONMENT_CYCLE_AT = 1;
 constexpr int LETTERS = 26;
 // Where a game list entry holds the game's name and id.
 constexpr size_t LIST_NAME_AT = 1;
@@ -34,11 +42,93 @@ uint32_t sNowMs()
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count());
 }
 
+// How the script's clients reach the server: over TCP, or through the
+// transport's in-process queues.
+class SCRIPTLINK
+{
+public:
+    SCRIPTLINK() = default;
+    virtual ~SCRIPTLINK() = default;
+    SCRIPTLINK(const SCRIPTLINK&) = delete;
+    SCRIPTLINK& operator=(const SCRIPTLINK&) = delete;
+
+    virtual bool Connect(size_t nClient) = 0;
+    virtual bool Send(size_t nClient, int nChannel, const Bytes& vMessage) = 0;
+    // The next message within the time; false on time-out or close.
+    virtual bool Receive(size_t nClient, NetFrame* ptFrame, int nTimeoutMs) = 0;
+    virtual bool BadFrame(size_t nClient) const = 0;
+    virtual void Close(size_t nClient) = 0;
+};
+
+class TCPLINK : public SCRIPTLINK
+{
+public:
+    TCPLINK(const TcpScriptOptions& tOptions)
+        : m_tOptions(tOptions), m_vClients(static_cast<size_t>(tOptions.nClients))
+    {
+    }
+    bool Connect(size_t nClient) override
+    {
+        return m_vClients[nClient].Connect(m_tOptions.sAddress, m_tOptions.wPort);
+    }
+    bool Send(size_t nClient, int nChannel, const Bytes& vMessage) override
+    {
+        return m_vClients[nClient].Send(nChannel, vMessage);
+    }
+    bool Receive(size_t nClient, NetFrame* ptFrame, int nTimeoutMs) override
+    {
+        return m_vClients[nClient].Receive(ptFrame, nTimeoutMs);
+    }
+    bool BadFrame(size_t nClient) const override { return m_vClients[nClient].BadFrame(); }
+    void Close(size_t nClient) override { m_vClients[nClient].Close(); }
+
+private:
+    const TcpScriptOptions& m_tOptions;
+    std::vector<TcpClient> m_vClients;
+};
+
+// Client n is id n + 1; closing it is the peer going away.
+class INPROCESSLINK : public SCRIPTLINK
+{
+public:
+    bool Connect(size_t) override { return true; }
+    bool Send(size_t nClient, int nChannel, const Bytes& vMessage) override
+    {
+        KaNetQueueIncoming(nChannel, sId(nClient), vMessage.data(), static_cast<int>(vMessage.size()));
+        return true;
+    }
+    bool Receive(size_t nClient, NetFrame* ptFrame, int nTimeoutMs) override
+    {
+        const auto tEnd = Clock::now() + std::chrono::milliseconds(nTimeoutMs);
+        for (;;)
+        {
+            for (const int nChannel : {KANET_CHANNEL_SYSTEM, KANET_CHANNEL_GAME, KANET_CHANNEL_MONITOR})
+            {
+                if (KaNetTakeOutgoing(nChannel, sId(nClient), &ptFrame->vMessage))
+                {
+                    ptFrame->nChannel = nChannel;
+                    return true;
+                }
+            }
+            if (Clock::now() >= tEnd)
+            {
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    bool BadFrame(size_t) const override { return false; }
+    void Close(size_t nClient) override { KaNetDropClient(sId(nClient), __FILE__, __LINE__); }
+
+private:
+    static uint32_t sId(size_t nClient) { return static_cast<uint32_t>(nClient + 1); }
+};
+
 class SCRIPTRUN
 {
 public:
-    SCRIPTRUN(const TcpScriptOptions& tOptions, TcpScriptResult* ptResult)
-        : m_tOptions(tOptions), m_tResult(*ptResult)
+    SCRIPTRUN(const TcpScriptOptions& tOptions, SCRIPTLINK* ptLink, TcpScriptResult* ptResult)
+        : m_tOptions(tOptions), m_tLink(*ptLink), m_tResult(*ptResult)
     {
     }
 
@@ -57,9 +147,9 @@ public:
         }
         sSendAll(SysByte(KaCLTSYS_LEAVE));
         sDrainFor(m_tOptions.nPingMs);
-        for (TcpClient& tClient : m_vClients)
+        for (size_t nClient = 0; nClient < m_tResult.vClients.size(); ++nClient)
         {
-            tClient.Close();
+            m_tLink.Close(nClient);
         }
     }
 
@@ -68,12 +158,11 @@ private:
 
     bool sConnectAll()
     {
-        m_vClients.resize(static_cast<size_t>(m_tOptions.nClients));
-        m_tResult.vClients.resize(m_vClients.size());
-        for (size_t nClient = 0; nClient < m_vClients.size(); ++nClient)
+        m_tResult.vClients.resize(static_cast<size_t>(m_tOptions.nClients));
+        for (size_t nClient = 0; nClient < m_tResult.vClients.size(); ++nClient)
         {
             m_tResult.vClients[nClient].sName = TcpScriptName(static_cast<int>(nClient));
-            if (!m_vClients[nClient].Connect(m_tOptions.sAddress, m_tOptions.wPort))
+            if (!m_tLink.Connect(nClient))
             {
                 sError("client " + std::to_string(nClient) + " cannot connect");
                 return false;
@@ -84,7 +173,7 @@ private:
 
     void sSend(size_t nClient, const Bytes& vMessage, int nChannel = KANET_CHANNEL_SYSTEM)
     {
-        if (!m_vClients[nClient].Send(nChannel, vMessage))
+        if (!m_tLink.Send(nClient, nChannel, vMessage))
         {
             sError("client " + std::to_string(nClient) + " cannot send");
         }
@@ -92,7 +181,7 @@ private:
 
     void sSendAll(const Bytes& vMessage)
     {
-        for (size_t nClient = 0; nClient < m_vClients.size(); ++nClient)
+        for (size_t nClient = 0; nClient < m_tResult.vClients.size(); ++nClient)
         {
             sSend(nClient, vMessage);
         }
@@ -130,23 +219,23 @@ private:
                 m_tGameIds[std::string(pName, strnlen(pName, CLIENT_NAME_SIZE))] = wGameId;
             }
             ++m_tResult.nCommands;
+            tClient.vChannels.push_back(static_cast<uint8_t>(tFrame.nChannel));
             tClient.vCommands.push_back(std::move(vCommand));
         }
     }
 
     void sDrain(size_t nClient, int nTimeoutMs)
     {
-        TcpClient& tClient = m_vClients[nClient];
         NetFrame tFrame;
-        while (tClient.Receive(&tFrame, nTimeoutMs))
+        while (m_tLink.Receive(nClient, &tFrame, nTimeoutMs))
         {
             sTake(nClient, tFrame);
             nTimeoutMs = 0;
         }
-        if (tClient.BadFrame())
+        if (m_tLink.BadFrame(nClient))
         {
             sError("client " + std::to_string(nClient) + " received a bad frame");
-            tClient.Close();
+            m_tLink.Close(nClient);
         }
     }
 
@@ -155,7 +244,7 @@ private:
         const auto tEnd = Clock::now() + std::chrono::milliseconds(nMs);
         do
         {
-            for (size_t nClient = 0; nClient < m_vClients.size(); ++nClient)
+            for (size_t nClient = 0; nClient < m_tResult.vClients.size(); ++nClient)
             {
                 sDrain(nClient, 0);
             }
@@ -233,8 +322,8 @@ private:
     }
 
     const TcpScriptOptions& m_tOptions;
+    SCRIPTLINK& m_tLink;
     TcpScriptResult& m_tResult;
-    std::vector<TcpClient> m_vClients;
     std::map<std::string, uint16_t> m_tGameIds;
 };
 
@@ -251,8 +340,41 @@ std::string TcpScriptName(int nClient)
 TcpScriptResult RunTcpScript(const TcpScriptOptions& tOptions)
 {
     TcpScriptResult tResult;
-    SCRIPTRUN(tOptions, &tResult).Run();
+    TCPLINK tLink(tOptions);
+    SCRIPTRUN(tOptions, &tLink, &tResult).Run();
     return tResult;
+}
+
+TcpScriptResult RunInProcessScript(const TcpScriptOptions& tOptions)
+{
+    TcpScriptResult tResult;
+    INPROCESSLINK tLink;
+    SCRIPTRUN(tOptions, &tLink, &tResult).Run();
+    return tResult;
+}
+
+std::vector<ServerCommand> TimingFreeCommands(const TcpScriptClient& tClient, int nChannel)
+{
+    std::vector<ServerCommand> vCommands;
+    for (size_t nCommand = 0; nCommand < tClient.vCommands.size(); ++nCommand)
+    {
+        ServerCommand vCommand = tClient.vCommands[nCommand];
+        if (tClient.vChannels[nCommand] != nChannel || vCommand[0] == SCMD_GAME_LIST_ENTRY)
+        {
+            continue;
+        }
+        if (vCommand[0] == SCMD_ACTINIT && vCommand.size() == ACTINIT_SIZE)
+        {
+            std::fill_n(vCommand.begin() + ACTINIT_INIT_SEED_AT, sizeof(uint32_t), 0);
+            std::fill_n(vCommand.begin() + ACTINIT_OBJECT_SEED_AT, sizeof(uint32_t), 0);
+        }
+        if (vCommand[0] == SCMD_ENVIRONMENT && vCommand.size() == ENVIRONMENT_SIZE)
+        {
+            std::fill_n(vCommand.begin() + ENVIRONMENT_CYCLE_AT, 2 * sizeof(uint32_t), 0);
+        }
+        vCommands.push_back(std::move(vCommand));
+    }
+    return vCommands;
 }
 
 } // namespace katest

@@ -1,9 +1,9 @@
 #pragma once
-// The scripted clients' play over TCP: the first client of each game creates
-// it, the others find it in the game list and join, every client enters its
-// act, pings a few times and leaves. Every server command a client receives
-// on the system and game channels is split by PacketReader; anything that
-// does not split is an error.
+// The scripted clients' play over TCP (or through the transport's in-process
+// queues): the first client of each game creates it, the others find it in the
+// game list and join, every client enters its act, pings a few times and
+// leaves. Every server command a client receives on the system and game
+// channels is split by PacketReader; anything that does not split is an error.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -28,8 +28,10 @@ struct TcpScriptOptions
 struct TcpScriptClient
 {
     std::string sName;
-    // Every server command received, in order (system and game channels).
+    // Every server command received, in order (system and game channels),
+    // and the channel of each.
     std::vector<ServerCommand> vCommands;
+    std::vector<uint8_t> vChannels;
     bool bEntered = false;
 };
 
@@ -45,5 +47,14 @@ struct TcpScriptResult
 std::string TcpScriptName(int nClient);
 
 TcpScriptResult RunTcpScript(const TcpScriptOptions& tOptions);
+// The same play through the in-process queues, client n being id n + 1 (the
+// address and port are not used); a pump and game threads must be running.
+TcpScriptResult RunInProcessScript(const TcpScriptOptions& tOptions);
+
+// A client's commands on one channel in a form that does not depend on timing:
+// game list entries (answers to polling until every game is listed) are left
+// out, and the act init's seeds and the environment's cycle and time are
+// zeroed. Runs of the same script give equal forms whatever the transport.
+std::vector<ServerCommand> TimingFreeCommands(const TcpScriptClient& tClient, int nChannel);
 
 } // namespace katest

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <new>
+#include <type_traits>
 #include <vector>
 
 #include "KaGame/GAME/Client.h"
@@ -25,8 +27,18 @@ std::array<STASKQ*, TASKQSLOTS> sgptQueues{};
 STASKQ* sgptBalanceFirst = nullptr; // circular, least loaded first
 uint32_t sgdwQueuesCreated = 0;
 int32_t sgnTotalTasks = 0;
-// Running tasks whose game was freed: their workers drop them.
-std::vector<const STASK*> sgvCancelled;
+
+// The tasks workers took from each slot and still hold, under the slot's lock
+// (kept apart from the queues, which may be freed while workers run). A task
+// whose game is freed meanwhile is marked cancelled: its worker then drops it
+// without reading the record. A worker's checks use only these entries, so no
+// process-wide lock is taken per task.
+struct SRUNNINGTASK
+{
+    const STASK* ptTask;
+    bool bCancelled;
+};
+std::array<std::vector<SRUNNINGTASK>, TASKQSLOTS> sgvRunning;
 
 std::atomic<bool> sgbHighResolution{false};
 std::atomic<int64_t> sgnFrequency{0};
@@ -76,7 +88,6 @@ void sInsertInDueOrder(STASKQ* ptQueue, STASK* ptTask)
     }
     sInsertAfter(ptQueue, ptPrev, ptTask);
     ptTask->eState = TASKSTATE::Queued;
-    ptTask->dwTaskQ = ptQueue->dwTaskQ;
 }
 
 // ---- the balance list ----
@@ -164,18 +175,58 @@ bool sMoveLastTask(STASKQ* ptFrom, STASKQ* ptTo)
     }
     const CCriticalSectionGuard tGuard(&sgtSlotLocks[ptTo->dwTaskQ]);
     sInsertInDueOrder(ptTo, ptTask);
+    // A task changes queues only here, under the balance lock.
+    ptTask->dwTaskQ = ptTo->dwTaskQ;
     ++ptTo->nTasks;
     return true;
 }
 
-bool sIsCancelled(const STASK* ptTask)
+enum class RUNCHECK
 {
-    return std::find(sgvCancelled.begin(), sgvCancelled.end(), ptTask) != sgvCancelled.end();
+    Live,      // the task's game lives while the slot lock is held
+    Cancelled, // its game was freed: the entry is consumed, the task not read
+    Unknown,   // not taken from this slot
+};
+
+// Under the slot lock. A cancelled entry is consumed first: when a freed
+// game's record was reused and its task taken again, the two entries of one
+// address are interchangeable, and exactly one worker goes on with the task.
+RUNCHECK sCheckRunning(uint32_t dwSlot, const STASK* ptTask)
+{
+    std::vector<SRUNNINGTASK>& vRunning = sgvRunning[dwSlot];
+    auto itLive = vRunning.end();
+    for (auto it = vRunning.begin(); it != vRunning.end(); ++it)
+    {
+        if (it->ptTask != ptTask)
+        {
+            continue;
+        }
+        if (it->bCancelled)
+        {
+            vRunning.erase(it);
+            return RUNCHECK::Cancelled;
+        }
+        itLive = it;
+    }
+    return itLive != vRunning.end() ? RUNCHECK::Live : RUNCHECK::Unknown;
 }
 
-void sForgetCancelled(const STASK* ptTask)
+void sForgetRunning(uint32_t dwSlot, const STASK* ptTask)
 {
-    sgvCancelled.erase(std::remove(sgvCancelled.begin(), sgvCancelled.end(), ptTask), sgvCancelled.end());
+    std::vector<SRUNNINGTASK>& vRunning = sgvRunning[dwSlot];
+    const auto it = std::find_if(vRunning.begin(), vRunning.end(),
+                                 [ptTask](const SRUNNINGTASK& tRun) { return tRun.ptTask == ptTask; });
+    if (it != vRunning.end())
+    {
+        vRunning.erase(it);
+    }
+}
+
+// The game record that holds a task: a game's task lies inside it.
+SGAMEDATA* sGameOfTask(STASK* ptTask)
+{
+    static_assert(std::is_standard_layout_v<SGAMEDATA>, "the task is found inside its game");
+    return reinterpret_cast<SGAMEDATA*>(reinterpret_cast<uint8_t*>(ptTask) - offsetof(SGAMEDATA, tTask));
 }
 
 // The queue of dwSlot has lost a task (its game went): balances against the
@@ -207,16 +258,15 @@ void sAccountLostTask(uint32_t dwSlot)
 
 } // namespace
 
-void TaskRequeue(STASK* ptTask)
+void TaskRequeue(int32_t nSlot, STASK* ptTask)
 {
-    const CCriticalSectionGuard tBalance(&sgtBalanceLock);
-    if (sIsCancelled(ptTask))
+    const uint32_t dwSlot = sSlot(nSlot);
+    const CCriticalSectionGuard tGuard(&sgtSlotLocks[dwSlot]);
+    if (sCheckRunning(dwSlot, ptTask) != RUNCHECK::Live)
     {
-        sForgetCancelled(ptTask);
         return;
     }
-    const uint32_t dwSlot = ptTask->dwTaskQ;
-    const CCriticalSectionGuard tGuard(&sgtSlotLocks[dwSlot]);
+    sForgetRunning(dwSlot, ptTask);
     STASKQ* ptQueue = sQueue(dwSlot);
     if (ptQueue == nullptr)
     {
@@ -344,13 +394,17 @@ int32_t TaskCreateQueue()
 BOOL TaskAddGame(STASK* ptTask, int32_t eType, uint32_t dwGameKey)
 {
     const CCriticalSectionGuard tBalance(&sgtBalanceLock);
-    if (ptTask->eState != TASKSTATE::Idle)
+    TASKSTATE eState = TASKSTATE::Idle;
+    {
+        // Workers change the state under the lock of the task's queue.
+        const CCriticalSectionGuard tGuard(&sgtSlotLocks[ptTask->dwTaskQ % TASKQSLOTS]);
+        eState = ptTask->eState;
+    }
+    if (eState != TASKSTATE::Idle)
     {
         PaluAssertWarn("ptTask is already queued", __FILE__, __LINE__);
         return 0;
     }
-    // A task at this address may be remembered from a freed game.
-    sForgetCancelled(ptTask);
     if (sgptBalanceFirst == nullptr)
     {
         return 0;
@@ -387,6 +441,7 @@ int32_t TaskPopDueTask(int32_t nSlot, STASK** pptTask)
     {
         sUnlinkTask(ptQueue, ptTask);
         ptTask->eState = TASKSTATE::Running;
+        sgvRunning[dwSlot].push_back({ptTask, false});
         *pptTask = ptTask;
     }
     return nWait;
@@ -404,26 +459,47 @@ int32_t TaskGetWaitTime(int32_t nSlot)
     return static_cast<int32_t>(TickElapsed(ptQueue->ptFirst->dwDue, TaskNow()));
 }
 
-void sSrvTaskProcessGame(int32_t, STASK* ptTask)
+void sSrvTaskProcessGame(int32_t nSlot, STASK* ptTask)
 {
     PALU_ASSERT_TEXT(ptTask != nullptr, "ptTask");
+    const uint32_t dwSlot = sSlot(nSlot);
     uint32_t dwKey = 0;
+    SGAMEDATA* ptGame = nullptr;
     {
-        // The task is read only while its game is known to live.
-        const CCriticalSectionGuard tBalance(&sgtBalanceLock);
-        if (sIsCancelled(ptTask))
+        const CCriticalSectionGuard tGuard(&sgtSlotLocks[dwSlot]);
+        const RUNCHECK eCheck = sCheckRunning(dwSlot, ptTask);
+        if (eCheck != RUNCHECK::Live)
         {
-            sForgetCancelled(ptTask);
+            if (eCheck == RUNCHECK::Unknown)
+            {
+                PaluAssertWarn("ptTask was not taken from this queue", __FILE__, __LINE__);
+            }
             return;
         }
         PALU_ASSERT_TEXT(ptTask->eType == TASK_PROCESSGAME, "ptTask->eType == TASK_PROCESSGAME");
         dwKey = ptTask->dwGameKey;
+        // Freeing the game needs this slot's lock to cancel the task, so the
+        // record lives here: try its lock without searching the game table.
+        // A busy game (a client command, a deletion) takes the keyed lookup.
+        SGAMEDATA* ptOwner = sGameOfTask(ptTask);
+        if (ptOwner->dwGameKey == dwKey && ptOwner->_ptLock != nullptr &&
+            TryEnterCriticalSection(ptOwner->_ptLock) != 0)
+        {
+            ptGame = ptOwner;
+        }
     }
-    SGAMEDATA* ptGame = SrvLockGameByKey(dwKey);
     if (ptGame == nullptr)
     {
-        const CCriticalSectionGuard tBalance(&sgtBalanceLock);
-        sForgetCancelled(ptTask);
+        ptGame = SrvLockGameByKey(dwKey);
+    }
+    if (ptGame == nullptr)
+    {
+        // The game went: its task is cancelled, or was never this key's.
+        const CCriticalSectionGuard tGuard(&sgtSlotLocks[dwSlot]);
+        if (sCheckRunning(dwSlot, ptTask) == RUNCHECK::Live)
+        {
+            sForgetRunning(dwSlot, ptTask);
+        }
         return;
     }
     SrvProcessGameFrame(ptGame);
@@ -443,36 +519,51 @@ void sSrvTaskProcessGame(int32_t, STASK* ptTask)
     SrvUnlockGame(ptGame);
     if (!bDelete)
     {
-        TaskRequeue(ptTask);
+        TaskRequeue(nSlot, ptTask);
         return;
     }
-    // Freeing the game takes its task out of the queues and balances them.
+    // Freeing the game takes its task out of the queues, balances them and
+    // cancels this worker's entry, which is consumed here.
     SrvDeleteGame(dwKey);
-    const CCriticalSectionGuard tBalance(&sgtBalanceLock);
-    sForgetCancelled(ptTask);
+    const CCriticalSectionGuard tGuard(&sgtSlotLocks[dwSlot]);
+    if (sCheckRunning(dwSlot, ptTask) == RUNCHECK::Live)
+    {
+        sForgetRunning(dwSlot, ptTask);
+    }
 }
 
 void TaskRemoveGame(STASK* ptTask)
 {
     const CCriticalSectionGuard tBalance(&sgtBalanceLock);
-    const TASKSTATE eState = ptTask->eState;
-    if (eState == TASKSTATE::Idle)
-    {
-        return;
-    }
+    // The task's queue changes only under the balance lock; whether it is
+    // listed or taken changes under its queue's lock (pop and requeue).
     const uint32_t dwSlot = ptTask->dwTaskQ % TASKQSLOTS;
-    if (eState == TASKSTATE::Queued)
     {
         const CCriticalSectionGuard tGuard(&sgtSlotLocks[dwSlot]);
-        STASKQ* ptQueue = sQueue(dwSlot);
-        PALU_ASSERT_TEXT(ptQueue != nullptr, "ptList");
-        sUnlinkTask(ptQueue, ptTask);
+        const TASKSTATE eState = ptTask->eState;
+        if (eState == TASKSTATE::Idle)
+        {
+            return;
+        }
+        if (eState == TASKSTATE::Queued)
+        {
+            STASKQ* ptQueue = sQueue(dwSlot);
+            PALU_ASSERT_TEXT(ptQueue != nullptr, "ptList");
+            sUnlinkTask(ptQueue, ptTask);
+        }
+        else
+        {
+            for (SRUNNINGTASK& tRun : sgvRunning[dwSlot])
+            {
+                if (tRun.ptTask == ptTask && !tRun.bCancelled)
+                {
+                    tRun.bCancelled = true;
+                    break;
+                }
+            }
+        }
+        ptTask->eState = TASKSTATE::Idle;
     }
-    else
-    {
-        sgvCancelled.push_back(ptTask);
-    }
-    ptTask->eState = TASKSTATE::Idle;
     sAccountLostTask(dwSlot);
 }
 
@@ -501,4 +592,11 @@ int32_t TaskCountListed(int32_t nSlot)
         ++nListed;
     }
     return nListed;
+}
+
+int32_t TaskCountRunning(int32_t nSlot)
+{
+    const uint32_t dwSlot = sSlot(nSlot);
+    const CCriticalSectionGuard tGuard(&sgtSlotLocks[dwSlot]);
+    return static_cast<int32_t>(sgvRunning[dwSlot].size());
 }

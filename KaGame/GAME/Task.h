@@ -8,6 +8,10 @@
 // waits for the game table or a game lock, so both may be taken while a game
 // lock is held (a game's task is queued as the game is made and taken out as
 // it is freed); the task runner itself unlocks its game before it requeues.
+// The runner only tries its game's lock while it holds its queue lock, and
+// otherwise takes no process-wide lock per task: a game's task lies inside the
+// game's record, which cannot be freed while the queue lock is held without
+// cancelling the task first.
 #include <cstdint>
 
 #include "Platform/Win32/Win32.h"
@@ -65,12 +69,13 @@ BOOL TaskAddGame(STASK* ptTask, int32_t eType, uint32_t dwGameKey);
 int32_t TaskPopDueTask(int32_t nSlot, STASK** pptTask);
 int32_t TaskGetWaitTime(int32_t nSlot);
 // Runs one frame and the send step of the task's game, then requeues the task
-// or deletes the game.
+// or deletes the game. nSlot is the slot the task was popped from: a task not
+// taken from it is reported and left alone.
 void sSrvTaskProcessGame(int32_t nSlot, STASK* ptTask);
 
-// Puts a task that ran back on its queue 40 ms later (dropped when its game
-// went meanwhile or its queue is gone).
-void TaskRequeue(STASK* ptTask);
+// Puts a task popped from nSlot back on its queue 40 ms later (dropped when its
+// game went meanwhile or its queue is gone).
+void TaskRequeue(int32_t nSlot, STASK* ptTask);
 
 // Takes a game's task out of the queues as the game is freed: a queued task is
 // unlinked, a running one is marked so that its worker drops it, and the
@@ -82,5 +87,7 @@ void TaskRemoveGame(STASK* ptTask);
 int32_t TaskGetQueueCount(int32_t nSlot);
 int32_t TaskGetTotal();
 int32_t TaskCountListed(int32_t nSlot);
+// Tasks popped from a slot and not yet requeued or dropped by their workers.
+int32_t TaskCountRunning(int32_t nSlot);
 // The task clock in milliseconds.
 uint32_t TaskNow();

@@ -54,17 +54,24 @@ uint32_t sFramesOf(uint16_t wGameId)
     return dwFrames;
 }
 
+// One queue a worker, made before the games.
+std::vector<int32_t> sCreateQueues()
+{
+    std::vector<int32_t> vSlots;
+    for (int nWorker = 0; nWorker < STRESS_WORKERS; ++nWorker)
+    {
+        vSlots.push_back(TaskCreateQueue());
+    }
+    return vSlots;
+}
+
 TEST(TaskStressTest, WorkersRunEveryGameOncePerPeriodWhileGamesComeAndGo)
 {
     const size_t nBaseline = PaluGetPoolUsage(nullptr);
     {
         katest::GameHost tHost;
         katest::HostCallbacks tCallbacks;
-        std::vector<int32_t> vSlots;
-        for (int nWorker = 0; nWorker < STRESS_WORKERS; ++nWorker)
-        {
-            vSlots.push_back(TaskCreateQueue());
-        }
+        const std::vector<int32_t> vSlots = sCreateQueues();
         // Game id -> the step it was made at.
         std::map<uint16_t, uint32_t> tBorn;
         for (int nGame = 0; nGame < STRESS_GAMES; ++nGame)
@@ -176,6 +183,81 @@ TEST(TaskStressTest, WorkersRunEveryGameOncePerPeriodWhileGamesComeAndGo)
             EXPECT_EQ(sFramesOf(wGameId), dwExpected) << "game " << wGameId;
         }
         EXPECT_EQ(TaskGetTotal(), static_cast<int32_t>(tBorn.size()));
+        for (const int32_t nSlot : vSlots)
+        {
+            EXPECT_EQ(TaskCountRunning(nSlot), 0) << "slot " << nSlot;
+        }
+    }
+    EXPECT_EQ(PaluGetPoolUsage(nullptr), nBaseline);
+}
+
+// Games deleted and made by another thread at any moment, also while a worker
+// runs them (and empty ones by the runner): no task outlives its game, none is
+// lost, and every worker lets go of the tasks it took.
+TEST(TaskStressTest, GamesDeletedWhileWorkersRunThem)
+{
+    const size_t nBaseline = PaluGetPoolUsage(nullptr);
+    {
+        katest::GameHost tHost;
+        katest::HostCallbacks tCallbacks;
+        const std::vector<int32_t> vSlots = sCreateQueues();
+        std::vector<uint16_t> vGames;
+        for (int nGame = 0; nGame < STRESS_GAMES / 2; ++nGame)
+        {
+            vGames.push_back(tHost.CreateGame("doomed"));
+        }
+        std::atomic<bool> bStop{false};
+        std::atomic<int64_t> nRun{0};
+        std::vector<std::thread> vThreads;
+        for (const int32_t nSlot : vSlots)
+        {
+            vThreads.emplace_back(
+                [&bStop, &nRun, nSlot]
+                {
+                    while (!bStop)
+                    {
+                        STASK* ptTask = nullptr;
+                        TaskPopDueTask(nSlot, &ptTask);
+                        if (ptTask != nullptr)
+                        {
+                            sSrvTaskProcessGame(nSlot, ptTask);
+                            ++nRun;
+                        }
+                        else
+                        {
+                            Win32AdvanceClock(1);
+                            std::this_thread::yield();
+                        }
+                    }
+                });
+        }
+        for (uint32_t dwRound = 0; dwRound < STRESS_FRAMES; ++dwRound)
+        {
+            const size_t nVictim = (dwRound * 7919u) % vGames.size();
+            SrvDeleteGame(SrvGetSlotKey(vGames[nVictim]));
+            vGames[nVictim] = tHost.CreateGame("reborn");
+            ASSERT_NE(vGames[nVictim], 0);
+            if (dwRound % 8 == 0)
+            {
+                std::this_thread::yield();
+            }
+        }
+        bStop = true;
+        for (std::thread& tThread : vThreads)
+        {
+            tThread.join();
+        }
+        EXPECT_GT(nRun.load(), 0);
+        int32_t nListed = 0;
+        for (const int32_t nSlot : vSlots)
+        {
+            EXPECT_EQ(TaskCountRunning(nSlot), 0) << "slot " << nSlot;
+            nListed += TaskCountListed(nSlot);
+        }
+        // The runner deletes empty games too as the clock moves on.
+        EXPECT_EQ(TaskGetTotal(), static_cast<int32_t>(SrvGetGameCount()));
+        EXPECT_EQ(nListed, TaskGetTotal());
+        TaskFreeQueues();
     }
     EXPECT_EQ(PaluGetPoolUsage(nullptr), nBaseline);
 }

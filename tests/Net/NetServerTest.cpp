@@ -39,6 +39,8 @@ constexpr uint8_t SCMD_CONNECTION_END = 0xAF;
 constexpr uint8_t SCMD_GAME_INIT = 0x01;
 constexpr uint8_t MONITOR_INFO_REQUEST = 0xFC;
 constexpr int WAIT_MS = 5000;
+// The server runs its games on two workers while one thread pumps the network.
+constexpr int NET_WORKERS = 2;
 
 // Log lines gathered from any thread.
 class SharedLog
@@ -111,10 +113,10 @@ bool sWaitFor(const std::function<bool()>& fnDone, int nTimeoutMs = WAIT_MS)
 class NetRig
 {
 public:
-    explicit NetRig(const SKANETTCPSETTINGS& tSettings) : m_tHost(false)
+    explicit NetRig(const SKANETTCPSETTINGS& tSettings, int nWorkers = NET_WORKERS) : m_tHost(false)
     {
         std::string sError;
-        m_bStarted = m_tServer.Start(tSettings, &sError);
+        m_bStarted = m_tServer.Start(tSettings, &sError, nWorkers);
         EXPECT_TRUE(m_bStarted) << sError;
     }
     ~NetRig() { m_tServer.Shutdown(WAIT_MS); }
@@ -394,7 +396,7 @@ TEST_F(NetServerTest, ShutdownSendsTheConnectionEndToAllThenClosesEveryConnectio
     katest::HostCallbacks tCallbacks;
     katest::NetServer tServer;
     std::string sError;
-    ASSERT_TRUE(tServer.Start(tSettings, &sError)) << sError;
+    ASSERT_TRUE(tServer.Start(tSettings, &sError, NET_WORKERS)) << sError;
     std::vector<TcpClient> vClients(64);
     for (size_t nClient = 0; nClient < vClients.size(); ++nClient)
     {
@@ -425,27 +427,69 @@ TEST_F(NetServerTest, ShutdownSendsTheConnectionEndToAllThenClosesEveryConnectio
     EXPECT_FALSE(KaNetTcpIsRunning());
 }
 
+// 64 TCP clients play 8 games on two workers; then the same script runs
+// through the in-process queues, and each client's commands on each channel
+// match those of its TCP twin, apart from what depends on timing (polled game
+// lists, seeds, the day-time cycle).
 TEST_F(NetServerTest, SixtyFourClientsPlayEightGamesOverLoopback)
 {
-    NetRig tRig(sQuickSettings());
     katest::TcpScriptOptions tOptions;
-    tOptions.wPort = KaNetTcpGetPort();
-    const katest::TcpScriptResult tResult = katest::RunTcpScript(tOptions);
-    for (const std::string& sError : tResult.vErrors)
+    katest::TcpScriptResult tTcp;
     {
-        ADD_FAILURE() << sError;
+        NetRig tRig(sQuickSettings());
+        tOptions.wPort = KaNetTcpGetPort();
+        tTcp = katest::RunTcpScript(tOptions);
+        for (const std::string& sError : tTcp.vErrors)
+        {
+            ADD_FAILURE() << sError;
+        }
+        ASSERT_EQ(tTcp.vClients.size(), 64u);
+        for (const katest::TcpScriptClient& tClient : tTcp.vClients)
+        {
+            EXPECT_TRUE(tClient.bEntered) << tClient.sName;
+        }
+        // Every client left and the host heard each leave once.
+        EXPECT_TRUE(sWaitFor([] { return katest::HostCallbacks::Leaves().size() == 64; }));
+        std::vector<std::string> vLeaves = katest::HostCallbacks::Leaves();
+        std::sort(vLeaves.begin(), vLeaves.end());
+        EXPECT_EQ(std::unique(vLeaves.begin(), vLeaves.end()), vLeaves.end());
+        EXPECT_TRUE(sWaitFor([] { return KaNetTcpGetStats().nConnections == 0; }));
     }
-    ASSERT_EQ(tResult.vClients.size(), 64u);
-    for (const katest::TcpScriptClient& tClient : tResult.vClients)
+
+    KaNetReset();
+    katest::TcpScriptResult tInProcess;
     {
-        EXPECT_TRUE(tClient.bEntered) << tClient.sName;
+        katest::GameHost tHost(false);
+        katest::HostCallbacks tCallbacks;
+        katest::NetServer tServer;
+        std::string sError;
+        ASSERT_TRUE(tServer.StartInProcess(NET_WORKERS, &sError)) << sError;
+        tInProcess = katest::RunInProcessScript(tOptions);
+        EXPECT_TRUE(sWaitFor([] { return katest::HostCallbacks::Leaves().size() == 64; }));
+        tServer.Shutdown(WAIT_MS);
     }
-    // Every client left and the host heard each leave once.
-    EXPECT_TRUE(sWaitFor([] { return katest::HostCallbacks::Leaves().size() == 64; }));
-    std::vector<std::string> vLeaves = katest::HostCallbacks::Leaves();
-    std::sort(vLeaves.begin(), vLeaves.end());
-    EXPECT_EQ(std::unique(vLeaves.begin(), vLeaves.end()), vLeaves.end());
-    EXPECT_TRUE(sWaitFor([] { return KaNetTcpGetStats().nConnections == 0; }));
+    for (const std::string& sError : tInProcess.vErrors)
+    {
+        ADD_FAILURE() << "in process: " << sError;
+    }
+    ASSERT_EQ(tInProcess.vClients.size(), tTcp.vClients.size());
+    for (size_t nClient = 0; nClient < tTcp.vClients.size(); ++nClient)
+    {
+        const katest::TcpScriptClient& tOverTcp = tTcp.vClients[nClient];
+        const katest::TcpScriptClient& tInside = tInProcess.vClients[nClient];
+        ASSERT_EQ(tOverTcp.sName, tInside.sName);
+        for (const int nChannel : {KANET_CHANNEL_SYSTEM, KANET_CHANNEL_GAME})
+        {
+            const std::vector<katest::ServerCommand> vOverTcp =
+                katest::TimingFreeCommands(tOverTcp, nChannel);
+            EXPECT_EQ(vOverTcp, katest::TimingFreeCommands(tInside, nChannel))
+                << tOverTcp.sName << ", channel " << nChannel;
+            if (nChannel == KANET_CHANNEL_GAME)
+            {
+                EXPECT_FALSE(vOverTcp.empty()) << tOverTcp.sName;
+            }
+        }
+    }
 }
 
 } // namespace
