@@ -6,12 +6,16 @@
 #include <map>
 #include <random>
 #include <set>
+#include <tuple>
 #include <utility>
 #include <vector>
 
+#include "KaCommon/COLLISN/Collision.h"
+#include "KaCommon/DATATBLS/LevelPresets.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaCommon/PATH/Path.h"
 #include "KaCommon/UNITS/PlayerInfo.h"
+#include "KaCommon/UNITS/UnitCombat.h"
 #include "KaCommon/UNITS/UnitObject.h"
 #include "KaCommon/UNITS/Units.h"
 #include "KaGame/GAME/Client.h"
@@ -345,6 +349,144 @@ TEST_F(SUnitMoveTest, LinkedPortalsKnowEachOtherAndThePartnersRoom)
     SUnitFreeUnit(m_ptGame, hSecond);
     EXPECT_EQ(SUnitGetPortalPartner(m_ptGame, hFirst), nullptr);
     EXPECT_DEATH(SUnitLinkUnitPair(hFirst, nullptr), "ptSecond");
+}
+
+// A player passing a warp tile: a room of level 2 is linked both ways with a
+// room of the grid by the stairs row, each side with its warp tile.
+class SUnitWarpTileTest : public SUnitMoveTest
+{
+protected:
+    static constexpr int32_t kStairs = 1; // lvlwarp 1 fits both directions
+    static constexpr int32_t kOtherLevel = 2;
+
+    SUnitWarpTileTest()
+    {
+        SDRLGLEVEL* ptLevel = DrlgGetLevel(DungeonGetActDrlg(m_ptGame->ptAct[0]), kOtherLevel);
+        m_hFar = katest::BuildRoomGrid(m_ptGame->ptAct[0], ptLevel, 1, 1, 8)[0];
+        m_ptBack = Link(Room(0), m_hFar);
+        Link(m_hFar, Room(0));
+        m_hTile = Tile(Room(0), kStairs);
+    }
+
+    // A warp link from the room to the other room; the room frees it with its other links.
+    static const SWARPDEF* Link(HROOM hRoom, HROOM hOther)
+    {
+        SDRLGROOM* ptRoom = hRoom->ptDrlgRoom;
+        auto* ptWarp = static_cast<SDRLGWARP*>(
+            PaluAllocPoolMemory(ptRoom->ptDrlgLevel->ptDrlg->hPool, sizeof(SDRLGWARP), __FILE__, __LINE__));
+        ptWarp->ptOtherRoom = hOther->ptDrlgRoom;
+        ptWarp->ptDef = DataTablesFindWarpDef(kStairs, 'b');
+        ptWarp->bEnabled = 1;
+        ptWarp->ptNext = ptRoom->ptWarpFirst;
+        ptRoom->ptWarpFirst = ptWarp;
+        return ptWarp->ptDef;
+    }
+    // A warp tile of the class in the room, away from the placed units.
+    HUNIT Tile(HROOM hRoom, int32_t nClass) const
+    {
+        return SUnitAllocUnit(UNIT_TILE, nClass, hRoom->tCoords.nX + 20, hRoom->tCoords.nY + 30, m_ptGame,
+                              hRoom, SUNIT_ALLOC_PLACE, 0, 0);
+    }
+
+    HROOM m_hFar = nullptr;
+    const SWARPDEF* m_ptBack = nullptr;
+    HUNIT m_hTile = nullptr;
+};
+
+TEST_F(SUnitWarpTileTest, APlayerArrivesBesideTheTileLeadingBackAndWalksOut)
+{
+    HUNIT hPlayer = Player(0);
+    SCLIENT* ptClient = Client({}, hPlayer);
+    SUnitSetClient(hPlayer, ptClient);
+    const HUNIT hBack = Tile(m_hFar, kStairs);
+    ASSERT_NE(m_ptBack, nullptr);
+    std::ignore = Sent(ptClient);
+
+    SCOLLISIONPOINT tSpot{UnitGetPosX(hBack), UnitGetPosY(hBack)};
+    ASSERT_EQ(CollisionGetFreeCoordinate(m_hFar, &tSpot, UnitGetSizeX(hPlayer), UNIT_WARP_BLOCK_MASK, 1),
+              m_hFar);
+    SUnitUseWarpTile(m_ptGame, hPlayer, m_hTile);
+    EXPECT_EQ(UnitGetRoom(hPlayer), m_hFar);
+    EXPECT_EQ(DungeonGetRoomLevelId(UnitGetRoom(hPlayer)), kOtherLevel);
+    EXPECT_EQ(UnitGetPosX(hPlayer), tSpot.nX);
+    EXPECT_EQ(UnitGetPosY(hPlayer), tSpot.nY);
+    EXPECT_EQ(UnitGetMode(hPlayer), 2) << "walking";
+
+    const int32_t nWalkX = tSpot.nX + m_ptBack->nExitWalkX;
+    const int32_t nWalkY = tSpot.nY + m_ptBack->nExitWalkY;
+    bool bLoad = false;
+    bool bWalk = false;
+    for (const ServerCommand& vPacket : Sent(ptClient))
+    {
+        if (vPacket[0] == SCMD_LOADROOM)
+        {
+            bLoad = true;
+        }
+        else if (vPacket[0] == SCMD_UNITMODEAT)
+        {
+            bWalk = true;
+            EXPECT_EQ(vPacket[1], UNIT_PLAYER);
+            EXPECT_EQ(SCmdGetDword(vPacket.data(), 2), UnitGetId(hPlayer));
+            EXPECT_EQ(vPacket[6], 1);
+            EXPECT_EQ(SCmdGetWord(vPacket.data(), 7), static_cast<uint32_t>(nWalkX));
+            EXPECT_EQ(SCmdGetWord(vPacket.data(), 9), static_cast<uint32_t>(nWalkY));
+            EXPECT_EQ(vPacket[11], 0);
+            EXPECT_EQ(vPacket[12], UnitGetLifePercent(hPlayer));
+        }
+    }
+    EXPECT_TRUE(bLoad) << "the client loads the far room";
+    EXPECT_TRUE(bWalk) << "the client sees the walk out";
+    const SPLAYERINFO* ptInfo = UnitGetPlayerInfo(hPlayer);
+    ASSERT_NE(ptInfo, nullptr);
+    EXPECT_TRUE(ptInfo->bWarpPending);
+    EXPECT_EQ(ptInfo->tPendingWarp.nX, tSpot.nX);
+}
+
+TEST_F(SUnitWarpTileTest, APassageThatCannotEndLeavesThePlayerWhereHeWas)
+{
+    HUNIT hPlayer = Player(0);
+    SCLIENT* ptClient = Client({}, hPlayer);
+    SUnitSetClient(hPlayer, ptClient);
+    const int32_t nX = UnitGetPosX(hPlayer);
+    const int32_t nY = UnitGetPosY(hPlayer);
+    auto fnUnmoved = [&](const char* pszCase)
+    {
+        EXPECT_EQ(UnitGetRoom(hPlayer), Room(0)) << pszCase;
+        EXPECT_EQ(UnitGetPosX(hPlayer), nX) << pszCase;
+        EXPECT_EQ(UnitGetPosY(hPlayer), nY) << pszCase;
+        EXPECT_EQ(UnitGetMode(hPlayer), 1) << pszCase;
+        EXPECT_TRUE(Sent(ptClient).empty()) << pszCase;
+    };
+    std::ignore = Sent(ptClient);
+
+    SUnitUseWarpTile(m_ptGame, hPlayer, m_hTile);
+    fnUnmoved("no tile leads back in the far room");
+    std::ignore = Tile(m_hFar, kStairs + 1);
+    SUnitUseWarpTile(m_ptGame, hPlayer, m_hTile);
+    fnUnmoved("the far room's tile is of another warp");
+
+    std::ignore = Tile(m_hFar, kStairs);
+    const SCOORDS& r = m_hFar->tCoords;
+    auto fnBlock = [&](bool bSet)
+    {
+        for (int32_t nCellY = r.nY; nCellY < r.nY + r.nSizeGameY; ++nCellY)
+        {
+            for (int32_t nCellX = r.nX; nCellX < r.nX + r.nSizeGameX; ++nCellX)
+            {
+                bSet ? CollisionSetMask(m_hFar, nCellX, nCellY, UNIT_WARP_BLOCK_MASK)
+                     : CollisionResetMask(m_hFar, nCellX, nCellY, UNIT_WARP_BLOCK_MASK);
+            }
+        }
+    };
+    fnBlock(true);
+    SUnitUseWarpTile(m_ptGame, hPlayer, m_hTile);
+    fnUnmoved("the far room is blocked");
+    fnBlock(false);
+
+    HUNIT hMonster = Monster(0);
+    EXPECT_DEATH(SUnitUseWarpTile(m_ptGame, hMonster, m_hTile), "UnitGetType\\( hTarget \\) == UNIT_PLAYER");
+    SUnitUseWarpTile(m_ptGame, hPlayer, m_hTile);
+    EXPECT_EQ(UnitGetRoom(hPlayer), m_hFar) << "free again";
 }
 
 // Monsters walk at random over a grid of rooms watched by clients that see
