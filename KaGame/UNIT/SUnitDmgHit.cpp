@@ -39,7 +39,7 @@ constexpr int32_t sgcOnePoint = 256;
 constexpr int32_t sgcStealScale = 64;
 constexpr int32_t sgcStunCapSpecial = 13;
 constexpr int32_t sgcStunCap = 250;
-constexpr int32_t sgcChampionStunResist = 90;
+constexpr int32_t sgcCountedBossStunResist = 90;
 constexpr int32_t sgcChillSlowChance = 20;
 constexpr int32_t sgcPlayerChillEffect = -50;
 constexpr int32_t sgcNoUnitType = 6;
@@ -319,7 +319,7 @@ void sApplyStun(SGAMEDATA* ptGame, HUNIT hAttacker, HUNIT hTarget, int32_t nLeng
     if (IsMonster(hTarget))
     {
         if (MonsterTestFlags(hTarget, MONFLAG_COUNTED_BOSS) != 0 && hAttacker != nullptr &&
-            Draw100(hAttacker) < sgcChampionStunResist)
+            Draw100(hAttacker) < sgcCountedBossStunResist)
         {
             return;
         }
