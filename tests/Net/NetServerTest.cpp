@@ -307,6 +307,8 @@ TEST_F(NetServerTest, HostileNetworkNeverCrashesNorHangsOthersNorGrowsWithoutBou
              EXPECT_LT(nAccepted, 100000);
              EXPECT_GT(KaNetTcpGetStats().nRefusedSends, 0u);
              // It pings on: the server's answers are refused in turn, and it drops the client.
+             // The drop waits for three of the game's send steps on a worker, which a
+             // loaded machine under a thread checker can stretch well past a second.
              EXPECT_TRUE(sWaitFor(
                  [dwDeaf, &tDeaf, &vBuffer]
                  {
@@ -319,7 +321,8 @@ TEST_F(NetServerTest, HostileNetworkNeverCrashesNorHangsOthersNorGrowsWithoutBou
                      std::this_thread::sleep_for(std::chrono::milliseconds(10));
                      const std::vector<uint32_t> vIds = KaNetTcpListClients();
                      return std::find(vIds.begin(), vIds.end(), dwDeaf) == vIds.end();
-                 }));
+                 },
+                 4 * WAIT_MS));
              EXPECT_EQ(tRig.m_tLog.Count("SrvDisconnectClient:   disconnect client " +
                                          std::to_string(dwDeaf) + " 'Deaf'"),
                        1u);
