@@ -388,15 +388,11 @@ void sMazeSurroundRooms(SDRLGLEVEL* ptDrlgLevel, int32_t nPreset, const SDRLGROO
         }
         for (int32_t nDir = 0; nDir < MAZE_DIRECTIONS; ++nDir)
         {
-            SDRLGROOM* ptNew = MazeAllocRoom(ptDrlgLevel);
-            if (!MazePlaceRoom(ptNew, ptHost, nDir))
+            SDRLGROOM* ptNew = MazeAttachRoom(ptHost, nDir);
+            if (ptNew != nullptr)
             {
-                DrlgFreeRoom(ptNew);
-                continue;
+                MazeSetRoomPreset(ptNew, nPreset, MAZE_FILE_ANY, 1);
             }
-            DrlgLinkRooms(ptHost, ptNew, nDir);
-            DrlgAddRoomToLevel(ptDrlgLevel, ptNew);
-            MazeSetRoomPreset(ptNew, nPreset, MAZE_FILE_ANY, 1);
         }
     }
 }
@@ -411,36 +407,9 @@ void sMazePlaceLavaCombination(SDRLGLEVEL* ptDrlgLevel, SDRLGROOM* ptFirst)
     for (int32_t nRow = nSet; nRow <= nSet + 1; ++nRow)
     {
         const SLAVACOMBINATION& rtRow = sgcLavaCombinations[nRow];
-        SDRLGROOM* ptNew = MazeAllocRoom(ptDrlgLevel);
-        if (!MazePlaceRoom(ptNew, ptFirst, rtRow.nDir))
-        {
-            DrlgFreeRoom(ptNew);
-            continue;
-        }
-        DrlgLinkRooms(ptFirst, ptNew, rtRow.nDir);
-        DrlgAddRoomToLevel(ptDrlgLevel, ptNew);
-        MazeSetRoomPresetByExits(ptFirst, 1);
-        MazeSetRoomPreset(ptNew, rtRow.nPreset, rtRow.nFile, 1);
+        MazePlaceFixedRoom(ptFirst, rtRow.nDir, rtRow.nPreset, rtRow.nFile);
     }
     sMazeSurroundRooms(ptDrlgLevel, PRESET_FILLER, nullptr);
-}
-
-// A room placed in a direction of the host, linked and added; the host's
-// preset recomputed and the new room given a fixed preset. Null when it does not fit.
-SDRLGROOM* sPlaceFixedRoom(SDRLGROOM* ptHost, int32_t nDir, int32_t nPreset, int32_t nFile)
-{
-    SDRLGLEVEL* ptLevel = ptHost->ptDrlgLevel;
-    SDRLGROOM* ptNew = MazeAllocRoom(ptLevel);
-    if (!MazePlaceRoom(ptNew, ptHost, nDir))
-    {
-        DrlgFreeRoom(ptNew);
-        return nullptr;
-    }
-    DrlgLinkRooms(ptHost, ptNew, nDir);
-    DrlgAddRoomToLevel(ptLevel, ptNew);
-    MazeSetRoomPresetByExits(ptHost, 1);
-    MazeSetRoomPreset(ptNew, nPreset, nFile, 1);
-    return ptNew;
 }
 
 // The side of level 27 on which its preset's map lies (its file index).
@@ -480,7 +449,7 @@ void sMazeJoinPreviousLevel(SDRLGLEVEL* ptDrlgLevel)
         else if (ptEdge != nullptr)
         {
             ptJoin =
-                sPlaceFixedRoom(ptEdge, aFinderDirs[static_cast<size_t>(nSide)], PRESET_JOIN_ROOM, nSide);
+                MazePlaceFixedRoom(ptEdge, aFinderDirs[static_cast<size_t>(nSide)], PRESET_JOIN_ROOM, nSide);
         }
         if (ptJoin == nullptr)
         {
@@ -520,7 +489,7 @@ void sMazeJoinNextLevel(SDRLGLEVEL* ptDrlgLevel)
     PALU_ASSERT(ptThrone);
     const SDRLGRECT tThrone = ptThrone->tTileRect;
     SDRLGROOM* ptSouth = MazeFindEdgeRoom(ptDrlgLevel, 3);
-    if (ptSouth == nullptr || sPlaceFixedRoom(ptSouth, 3, PRESET_LAVA_EXIT, MAZE_FILE_ANY) == nullptr)
+    if (ptSouth == nullptr || MazePlaceFixedRoom(ptSouth, 3, PRESET_LAVA_EXIT, MAZE_FILE_ANY) == nullptr)
     {
         sReport(ptDrlgLevel, "no room for the way out", __FILE__, __LINE__);
     }
@@ -993,6 +962,31 @@ BOOL MazePlaceRoom(SDRLGROOM* ptNew, SDRLGROOM* ptHost, int32_t nDir)
         }
     }
     return DrlgTestRoomFree(ptHost->ptDrlgLevel, ptNew, ptHost, 0);
+}
+
+SDRLGROOM* MazeAttachRoom(SDRLGROOM* ptHost, int32_t nDir)
+{
+    SDRLGLEVEL* ptLevel = ptHost->ptDrlgLevel;
+    SDRLGROOM* ptNew = MazeAllocRoom(ptLevel);
+    if (!MazePlaceRoom(ptNew, ptHost, nDir))
+    {
+        DrlgFreeRoom(ptNew);
+        return nullptr;
+    }
+    DrlgLinkRooms(ptHost, ptNew, nDir);
+    DrlgAddRoomToLevel(ptLevel, ptNew);
+    return ptNew;
+}
+
+SDRLGROOM* MazePlaceFixedRoom(SDRLGROOM* ptHost, int32_t nDir, int32_t nPreset, int32_t nFile)
+{
+    SDRLGROOM* ptNew = MazeAttachRoom(ptHost, nDir);
+    if (ptNew != nullptr)
+    {
+        MazeSetRoomPresetByExits(ptHost, 1);
+        MazeSetRoomPreset(ptNew, nPreset, nFile, 1);
+    }
+    return ptNew;
 }
 
 SDRLGROOM* MazeGrowRoom(SDRLGROOM* ptHost, int32_t nDir, BOOL bMerge, BOOL bPresets)

@@ -50,6 +50,12 @@ void MazeSetRoomPresetByExits(SDRLGROOM* ptDrlgRoom, BOOL bNormal);
 SDRLGROOM* MazeAllocRoom(SDRLGLEVEL* ptDrlgLevel);
 // Places a new room beside its host: 1 when it overlaps no room.
 BOOL MazePlaceRoom(SDRLGROOM* ptNew, SDRLGROOM* ptHost, int32_t nDir);
+// A new room placed in direction nDir of the host, linked to it and added to
+// the level; null, with its draw taken and the room freed, when it does not fit.
+SDRLGROOM* MazeAttachRoom(SDRLGROOM* ptHost, int32_t nDir);
+// The same, then the host's preset recomputed by its exits and the new room
+// given a fixed preset and file.
+SDRLGROOM* MazePlaceFixedRoom(SDRLGROOM* ptHost, int32_t nDir, int32_t nPreset, int32_t nFile);
 // A room attached in direction nDir of the host, merged with its neighbours
 // when bMerge; with bPresets the host's preset (when merging) and the new
 // room's are recomputed. Null, with the draw taken, when it does not fit.

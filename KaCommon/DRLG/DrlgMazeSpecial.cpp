@@ -350,17 +350,7 @@ BOOL MazePlaceSpecialRoom(SDRLGLEVEL* ptDrlgLevel, const SMAZESPECIAL& rtEntry, 
         {
             continue;
         }
-        SDRLGROOM* ptNew = MazeAllocRoom(ptDrlgLevel);
-        if (!MazePlaceRoom(ptNew, ptHost, rtEntry.nDir))
-        {
-            DrlgFreeRoom(ptNew);
-            continue;
-        }
-        DrlgLinkRooms(ptHost, ptNew, rtEntry.nDir);
-        DrlgAddRoomToLevel(ptDrlgLevel, ptNew);
-        MazeSetRoomPresetByExits(ptHost, 1);
-        MazeSetRoomPreset(ptNew, rtEntry.nPreset, rtEntry.nFile, 1);
-        bPlaced = 1;
+        bPlaced = MazePlaceFixedRoom(ptHost, rtEntry.nDir, rtEntry.nPreset, rtEntry.nFile) != nullptr;
     }
     if (!bPlaced)
     {
