@@ -10,6 +10,7 @@
 #include "KaGame/GAME/Client.h"
 #include "KaGame/GAME/SCmd.h"
 #include "KaGame/GAME/SCmdQueue.h"
+#include "KaGame/GAME/SrvJoin.h"
 #include "KaGame/GAME/SrvNetwork.h"
 #include "Platform/KaNet/KaNet.h"
 #include "support/ScriptedClient.h"
@@ -31,6 +32,7 @@ constexpr size_t ACTINIT_INIT_SEED_AT = 2;
 constexpr size_t ACTINIT_OBJECT_SEED_AT = 8;
 constexpr size_t ENVIRONMENT_SIZE = 10;
 constexpr size_t ENVIRONMENT_CYCLE_AT = 1;
+constexpr size_t EVENT_KIND_AT = 1;
 constexpr int LETTERS = 26;
 // Where a game list entry holds the game's name and id.
 constexpr size_t LIST_NAME_AT = 1;
@@ -360,6 +362,13 @@ std::vector<ServerCommand> TimingFreeCommands(const TcpScriptClient& tClient, in
     {
         ServerCommand vCommand = tClient.vCommands[nCommand];
         if (tClient.vChannels[nCommand] != nChannel || vCommand[0] == SCMD_GAME_LIST_ENTRY)
+        {
+            continue;
+        }
+        // A peer's leave reaches a client only when it is served in an
+        // earlier frame than the client's own leave, which depends on timing.
+        if (vCommand[0] == SCMD_SYSTEM_MESSAGE && vCommand.size() == SCMD_SYSTEM_MESSAGE_SIZE &&
+            vCommand[EVENT_KIND_AT] == EVENT_PLAYER_LEFT)
         {
             continue;
         }

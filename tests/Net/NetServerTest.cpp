@@ -433,7 +433,7 @@ TEST_F(NetServerTest, ShutdownSendsTheConnectionEndToAllThenClosesEveryConnectio
 // 64 TCP clients play 8 games on two workers; then the same script runs
 // through the in-process queues, and each client's commands on each channel
 // match those of its TCP twin, apart from what depends on timing (polled game
-// lists, seeds, the day-time cycle).
+// lists, seeds, the day-time cycle, which peers' leaves arrive before one's own).
 TEST_F(NetServerTest, SixtyFourClientsPlayEightGamesOverLoopback)
 {
     katest::TcpScriptOptions tOptions;
