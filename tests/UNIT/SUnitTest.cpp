@@ -211,6 +211,9 @@ TEST_F(ServerUnitsTest, BucketsRunInDescendingIdOrder)
 
 TEST_F(ServerUnitsTest, EveryUnitFreedLeavesTheRoomAndThePoolClean)
 {
+    // A monster's first events make the wheel take records, which it keeps
+    // for reuse.
+    SUnitFreeUnit(m_ptGame, Monster());
     const katest::PoolBlocks tBlocks(m_ptGame->hMemPool, "game");
     const HUNIT hItem = Make(UNIT_ITEM, kItemRow, 3);
     std::vector<HUNIT> vUnits = {
@@ -247,11 +250,18 @@ TEST_F(ServerUnitsTest, EveryUnitFreedLeavesTheRoomAndThePoolClean)
 
 TEST_F(ServerUnitsTest, FreeingAllUnitsEmptiesEveryList)
 {
-    const katest::PoolBlocks tBlocks(m_ptGame->hMemPool, "game");
-    for (int nUnit = 0; nUnit < 300; ++nUnit)
+    // The wheel keeps the records that the monsters' events took for reuse.
+    const auto fnMonsters = [this]
     {
-        Monster();
-    }
+        for (int nUnit = 0; nUnit < 300; ++nUnit)
+        {
+            Monster();
+        }
+    };
+    fnMonsters();
+    FreeAllUnits();
+    const katest::PoolBlocks tBlocks(m_ptGame->hMemPool, "game");
+    fnMonsters();
     Make(UNIT_TILE, 0, 0);
     Make(UNIT_PLAYER, 1);
     FreeAllUnits();
