@@ -5,6 +5,7 @@
 // told about a monster.
 #include <cstdint>
 
+#include "KaCommon/DATATBLS/MonStats.h"
 #include "KaHeaders/KaTypes.h"
 #include "Platform/Palu/Palu.h"
 #include "Platform/Win32/Win32.h"

@@ -10,6 +10,7 @@
 #include "KaCommon/DATATBLS/MonLevels.h"
 #include "KaCommon/DATATBLS/MonStats.h"
 #include "KaCommon/DATATBLS/MonStats2.h"
+#include "KaCommon/DATATBLS/MonTypes.h"
 #include "KaCommon/Monsters/MonsterData.h"
 #include "KaCommon/PATH/Path.h"
 #include "KaCommon/Stats/Stats.h"
@@ -126,6 +127,32 @@ TEST_F(MonsterTest, LifeIsCappedAndItsRegenerationComputedWide)
     EXPECT_EQ(StatsGetUnitStat(hMonster, 7, 0), 0x7FFFFF * 256);
     EXPECT_EQ(StatsGetUnitStat(hMonster, 6, 0), 0x7FFFFF * 256);
     EXPECT_EQ(StatsGetUnitStat(hMonster, 74, 0), 2097151);
+}
+
+// Slot 0 has chance 0 and applies; slot 1 always wins its draw; slot 2 has no
+// property, so slot 3 is never reached.
+TEST_F(MonsterTest, PropertySetsApplyUntilTheFirstEmptySlot)
+{
+    constexpr int32_t kStrengthProperty = 7;
+    ASSERT_GT(sgptDataTables->nMonPropStats, 0);
+    const ScopedRow<SMONSTERSTATS> tRow(MutableRow(kMonsterClass));
+    tRow->nMonProp = 0;
+    const ScopedRow<SMONPROPSTATS> tProps(&sgptDataTables->ptMonPropStats[0]);
+    const SMONPROP tSlots[] = {{kStrengthProperty, 0, 3, 3},
+                               {kStrengthProperty, 0, 4, 4},
+                               {-1, 0, 0, 0},
+                               {kStrengthProperty, 0, 50, 50}};
+    const uint8_t bChances[] = {0, 100, 0, 0};
+    for (int d = 0; d < NUM_MONPROP_DIFFICULTIES; ++d)
+    {
+        for (int nSlot = 0; nSlot < NUM_MONPROP_SLOTS; ++nSlot)
+        {
+            tProps->tProps[d][nSlot] = nSlot < 4 ? tSlots[nSlot] : SMONPROP{-1, 0, 0, 0};
+            tProps->nChance[d][nSlot] = nSlot < 4 ? bChances[nSlot] : 0;
+        }
+    }
+    HUNIT hMonster = Monster();
+    EXPECT_EQ(StatsGetUnitStat(hMonster, 0, 0), 7);
 }
 
 TEST_F(MonsterTest, AccessorsOfOtherUnitsAnswerTheirDefaults)
