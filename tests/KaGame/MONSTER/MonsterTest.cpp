@@ -18,6 +18,7 @@
 #include "KaGame/MONSTER/MonsterModeInternal.h"
 #include "KaGame/MONSTER/MonsterServices.h"
 #include "KaGame/UNIT/SUnit.h"
+#include "KaGame/UNIT/SUnitDmg.h"
 #include "support/PoolLeak.h"
 #include "support/ScopedRow.h"
 
@@ -311,6 +312,34 @@ TEST_F(MonsterTest, SkillThreeBecomesSkillFourWithTheAiFifteenFramesLater)
     const int32_t nDue = static_cast<int32_t>(m_ptGame->dwFrame) + 15;
     EXPECT_EQ(Events(hMonster, {UNIT_EVENT_AI}),
               (std::vector<katest::UnitEvent>{{UNIT_EVENT_AI, nDue, 0, 0}}));
+}
+
+// A melee frame lands the hit queued on the path's target; a freed monster's
+// queued hits go with it.
+TEST_F(MonsterTest, AttacksLandQueuedHitsAndFreeingDropsThem)
+{
+    const ScopedRow<SMONSTERSTATS> tRow(MutableRow(kMonsterClass));
+    for (int16_t& nMissile : tRow->nMissile)
+    {
+        nMissile = -1;
+    }
+    HUNIT hTarget = Monster();
+    HUNIT hAttacker = Monster();
+    ASSERT_EQ(SetMode(hAttacker, MONMODE_ATTACK1, hTarget, 0, 0), 1);
+    SDAMAGE tDamage{};
+    tDamage.nPhysical = 256;
+    SUnitDmgQueueHit(m_ptGame, hAttacker, hTarget, &tDamage, 0);
+    ASSERT_NE(SUnitDmgFindQueuedHit(hAttacker, hTarget), nullptr);
+    MonModeActionFrame(m_ptGame, hAttacker, 2); // not the attack frame
+    EXPECT_NE(SUnitDmgFindQueuedHit(hAttacker, hTarget), nullptr);
+    MonModeActionFrame(m_ptGame, hAttacker, 1);
+    EXPECT_EQ(SUnitDmgFindQueuedHit(hAttacker, hTarget), nullptr);
+
+    const katest::PoolBlocks tBlocks(m_ptGame->hMemPool, "game");
+    HUNIT hOther = Monster();
+    SUnitDmgQueueHit(m_ptGame, hOther, hTarget, &tDamage, 0);
+    SUnitFreeUnit(m_ptGame, hOther);
+    EXPECT_TRUE(tBlocks.Unchanged());
 }
 
 TEST_F(MonsterTest, AThousandMonstersMadeAndFreedLeaveThePoolAtItsBaseline)
