@@ -156,6 +156,39 @@ TEST_F(MonsterTest, PropertySetsApplyUntilTheFirstEmptySlot)
     EXPECT_EQ(StatsGetUnitStat(hMonster, 0, 0), 7);
 }
 
+// Every row starts and steps its mode; every mode of every class that asks
+// for its own rows finds a row inside the chart, and the S3 of classes 543,
+// 544 and 570 takes the SC row.
+TEST_F(MonsterTest, ModeChartRowsAndClassRows)
+{
+    const auto& tTable = MonModeGetTable();
+    for (const SMONMODEENTRY& tRow : tTable)
+    {
+        EXPECT_NE(tRow.pfnStart, nullptr);
+        EXPECT_NE(tRow.pfnEvent0, nullptr);
+    }
+    EXPECT_NE(MonModeGetEventTable()[0], nullptr);
+    HUNIT hMonster = Monster();
+    const int32_t nOwnClass = hMonster->nClass;
+    for (const int32_t nClass : {243, 333, 403, 417, 418, 543, 544, 570})
+    {
+        ScopedRow<SMONSTERSTATS> tRow(MutableRow(nClass));
+        tRow->nSplGetModeChart = 1;
+        hMonster->nClass = nClass;
+        hMonster->uTypeData.ptMonsterData->ptMonsterStats = &*tRow;
+        for (int32_t eMode = 0; eMode < NUM_MONSTERMODES; ++eMode)
+        {
+            const SMONMODEENTRY* ptRow = MonModeLookupRow(hMonster, eMode);
+            ASSERT_NE(ptRow, nullptr) << nClass << " " << eMode;
+            EXPECT_TRUE(ptRow >= tTable.data() && ptRow < tTable.data() + tTable.size()) << nClass;
+        }
+        const bool bCastRow = nClass >= 543;
+        EXPECT_EQ(MonModeLookupRow(hMonster, MONMODE_SKILL3) == &tTable[MONMODE_CAST], bCastRow) << nClass;
+    }
+    hMonster->nClass = nOwnClass;
+    hMonster->uTypeData.ptMonsterData->ptMonsterStats = DataTablesGetMonStats(nOwnClass);
+}
+
 TEST_F(MonsterTest, AccessorsOfOtherUnitsAnswerTheirDefaults)
 {
     HUNIT hPlayer = Player();
