@@ -185,6 +185,20 @@ int32_t sFallBackToNeutral(SGAMEDATA* ptGame, HUNIT hUnit, int32_t eRequested)
     return MonModeStartNeutral(ptGame, &tNeutral);
 }
 
+// A mode event whose row has no handler: a living monster stands; a dead one
+// stays dead, and the rest of its dying mode's events go (a corpse whose
+// death mode ended early would otherwise stand up at the mode's end).
+void sEndModeWithoutHandler(SGAMEDATA* ptGame, HUNIT hUnit)
+{
+    sClearUsedSkill(hUnit);
+    if (SUnitIsDead(hUnit))
+    {
+        EventCancelModeEvents(ptGame, hUnit);
+        return;
+    }
+    sFallBackToNeutral(ptGame, hUnit, hUnit->nMode);
+}
+
 void sSetVelocity(HUNIT hUnit, int32_t nVelocity)
 {
     SSTATLIST* ptList = StatsGetListByFlags(hUnit, STATLIST_VELOCITY);
@@ -650,7 +664,7 @@ void MonModeOnEvent0(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nData, int32_t)
         ptRow->pfnEvent0(ptGame, hUnit, nData);
         return;
     }
-    sFallBackToNeutral(ptGame, hUnit, hUnit->nMode);
+    sEndModeWithoutHandler(ptGame, hUnit);
 }
 
 void MonModeOnEvent1(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nData, int32_t)
@@ -661,7 +675,7 @@ void MonModeOnEvent1(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nData, int32_t)
         ptRow->pfnEvent1(ptGame, hUnit, nData);
         return;
     }
-    sFallBackToNeutral(ptGame, hUnit, hUnit->nMode);
+    sEndModeWithoutHandler(ptGame, hUnit);
 }
 
 int32_t MonModeEventNull(SGAMEDATA* ptGame, HUNIT hUnit, int32_t)

@@ -375,6 +375,26 @@ TEST_F(MonsterTest, AttacksLandQueuedHitsAndFreeingDropsThem)
     EXPECT_TRUE(tBlocks.Unchanged());
 }
 
+// The dead mode has no end handler: the end of a death animation that had
+// already made the corpse leaves it dead.
+TEST_F(MonsterTest, ACorpseStaysDeadAtItsModesEnd)
+{
+    HUNIT hMonster = Monster();
+    SUnitSetMode(m_ptGame, hMonster, MONMODE_DEAD);
+    EventAddUnitEvent(m_ptGame, hMonster, UNIT_EVENT_MODE_END, static_cast<int32_t>(m_ptGame->dwFrame) + 1, 0,
+                      0);
+    EventAddUnitEvent(m_ptGame, hMonster, UNIT_EVENT_FRAME_MARK, static_cast<int32_t>(m_ptGame->dwFrame) + 2,
+                      1, 0);
+    RunFrames(3);
+    EXPECT_EQ(hMonster->nMode, MONMODE_DEAD);
+    EXPECT_TRUE(Events(hMonster, {UNIT_EVENT_FRAME_MARK, UNIT_EVENT_MODE_END}).empty());
+    // A living monster whose mode has no end handler stands.
+    HUNIT hAlive = Monster();
+    hAlive->nMode = MONMODE_WALK;
+    MonModeRunEvent(m_ptGame, hAlive, UNIT_EVENT_MODE_END, 0, 0);
+    EXPECT_EQ(hAlive->nMode, MONMODE_NEUTRAL);
+}
+
 TEST_F(MonsterTest, AThousandMonstersMadeAndFreedLeaveThePoolAtItsBaseline)
 {
     // Half of them walk for a few frames before they go.
