@@ -295,7 +295,7 @@ TEST_F(LevelTablesBundledTest, WithoutMapFilesTheMapFileLockExists)
 {
     EXPECT_NE(gptSubsFilesCS, nullptr);
     EXPECT_EQ(DataTablesGetTileSubFile(0), nullptr);
-    EXPECT_STREQ(DataTablesGetTileSubsByType(2)->szFile, "DATA\\GLOBAL\\TILES\\Act2\\Subs\\DesertBones.km1");
+    EXPECT_STREQ(DataTablesGetTileSubsByType(7)->szFile, "DATA\\GLOBAL\\TILES\\Act2\\Subs\\DesertBones.km1");
 }
 
 TEST_F(LevelTablesBundledTest, EveryLevelTypeLoadsItsTileFiles)
