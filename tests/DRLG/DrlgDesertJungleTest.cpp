@@ -313,6 +313,9 @@ TEST_F(DrlgDesertJungleTest, TheJunglePlanGivesEachPieceTwoOrThreeSpursAndDrawsT
 {
     for (uint32_t dwSeed = 1; dwSeed <= 200; ++dwSeed)
     {
+        // A second spur passage or one on a four-way block has no row: it
+        // would be reported.
+        katest::LogCapture tLog;
         SDRLG* ptDrlg = ActDrlg(2, dwSeed);
         const SDRLGRECT tTown = DrlgGetLevel(ptDrlg, 75)->tTileRect;
         const SDRLGRECT tFirst = DrlgGetLevel(ptDrlg, 76)->tTileRect;
@@ -352,6 +355,7 @@ TEST_F(DrlgDesertJungleTest, TheJunglePlanGivesEachPieceTwoOrThreeSpursAndDrawsT
                 nSpurs == 2 ? std::vector<int32_t>{0, 1} : std::vector<int32_t>{0, 1, 2};
             EXPECT_EQ(vSorted, vExpected);
         }
+        EXPECT_EQ(tLog.Count("nPDef != PRESET_DEF_NONE"), 0U);
     }
 }
 
