@@ -43,3 +43,8 @@ void A1Q4StartQuest(SGAMEDATA* ptGame, HUNIT hPlayer);
 
 // Tells the dead monster's linked quests of the kill.
 void QUESTSMonsterKilled(SGAMEDATA* ptGame, HUNIT hKiller, HUNIT hVictim);
+
+// The act-5 quest level: a town portal was removed; the level is reset when
+// no portal and no live player is left.
+void A5Q5PortalRemoved(SGAMEDATA* ptGame, HUNIT hPortal);
+void A5Q5CheckLevelEmpty(SGAMEDATA* ptGame, HUNIT hPlayer);

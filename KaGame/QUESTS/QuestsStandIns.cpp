@@ -72,3 +72,13 @@ void A1Q4StartQuest(SGAMEDATA*, HUNIT)
 {
     // Stand-in: there are no quest records to start yet.
 }
+
+void A5Q5PortalRemoved(SGAMEDATA*, HUNIT)
+{
+    // Stand-in: no quest counts portals yet.
+}
+
+void A5Q5CheckLevelEmpty(SGAMEDATA*, HUNIT)
+{
+    // Stand-in: no quest level keeps a state to reset yet.
+}
