@@ -6,9 +6,12 @@
 #include <cstring>
 
 #include "PlayerFixture.h"
+#include "KaCommon/Chat/Chat.h"
 #include "KaCommon/DATATBLS/RowIds.h"
+#include "KaCommon/SKILLS/Skills.h"
 #include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/PlayerInfo.h"
+#include "KaGame/GAME/Event.h"
 #include "KaGame/KaGameExports.h"
 #include "KaGame/PLAYER/PlayerServices.h"
 #include "Platform/Palu/Palu.h"
@@ -193,6 +196,52 @@ TEST_F(PlayerUnitTest, DeadPlayersDoNotRegenerate)
     hPlayer->nMode = PLAYER_MODE_DEAD;
     Tick(hPlayer);
     EXPECT_EQ(Stat(hPlayer, STAT_LIFE), 0);
+}
+
+TEST_F(PlayerUnitTest, TheEndOfAModeLeadsToTheNextOne)
+{
+    struct Case
+    {
+        const char* szWhat;
+        int32_t nMode;
+        int32_t nNext;
+    };
+    // The rooms lie in town, where a player stands in mode 5.
+    const Case tCases[] = {{"a skill", 7, 5}, {"get-hit", 4, 5}, {"knockback", 19, 4}, {"dying", 0, 17}};
+    for (const Case& tCase : tCases)
+    {
+        SCOPED_TRACE(tCase.szWhat);
+        HUNIT hPlayer = Player();
+        hPlayer->nMode = tCase.nMode;
+        UnitSetUsedSkill(hPlayer, SkillsGetSkillById(hPlayer, 0));
+        EventAddUnitEvent(m_ptGame, hPlayer, PLAYER_EVENT_MODE_END,
+                          static_cast<int32_t>(m_ptGame->dwFrame) + 9, 0, 0);
+        PlayerDoEvent(m_ptGame, hPlayer, PLAYER_EVENT_MODE_END, 0, 0);
+        EXPECT_EQ(UnitGetMode(hPlayer), tCase.nNext);
+        if (tCase.nNext == 5)
+        {
+            EXPECT_EQ(UnitGetUsedSkill(hPlayer), nullptr);
+            EXPECT_TRUE(Events(hPlayer, {PLAYER_EVENT_MODE_FRAME, PLAYER_EVENT_MODE_END}).empty());
+        }
+    }
+}
+
+TEST_F(PlayerUnitTest, AnOverheadTextGoesWhenItExpires)
+{
+    HUNIT hPlayer = Player();
+    const auto nNow = static_cast<int32_t>(m_ptGame->dwFrame);
+    hPlayer->ptOverheadMsg = ChatAllocMessage(hPlayer->hPool, "hello", nNow);
+    const int32_t nExpire = ChatGetExpireTime(hPlayer->ptOverheadMsg);
+    ASSERT_GT(nExpire, nNow);
+    PlayerDoEvent(m_ptGame, hPlayer, PLAYER_EVENT_OVERHEAD, 0, 0);
+    ASSERT_NE(hPlayer->ptOverheadMsg, nullptr);
+    EXPECT_EQ(Events(hPlayer, {PLAYER_EVENT_OVERHEAD}),
+              (std::vector<UnitEvent>{{PLAYER_EVENT_OVERHEAD, nExpire, 0, 0}}));
+    m_ptGame->dwFrame = static_cast<uint32_t>(nExpire);
+    hPlayer->dwFlags &= ~0x100u;
+    PlayerDoEvent(m_ptGame, hPlayer, PLAYER_EVENT_OVERHEAD, 0, 0);
+    EXPECT_EQ(hPlayer->ptOverheadMsg, nullptr);
+    EXPECT_NE(hPlayer->dwFlags & 0x100u, 0u);
 }
 
 TEST_F(PlayerUnitTest, IntroBitsFollowTheChartAndTheDifficulty)
