@@ -9,6 +9,9 @@
 #include "KaCommon/Chat/Chat.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaCommon/Monsters/MonsterData.h"
+#include "KaCommon/COLLISN/Collision.h"
+#include "KaCommon/PATH/Path.h"
+#include "KaCommon/UNITS/UnitMode.h"
 #include "KaCommon/SKILLS/Skills.h"
 #include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/PlayerInfo.h"
@@ -39,6 +42,15 @@ constexpr int32_t sgcPlayerAlignment = 2;
 constexpr int32_t sgcRoomEventUnitGone = 1;
 constexpr int32_t sgcTownPortalClass = 59;
 constexpr uint32_t sgcNoPortal = 0xFFFFFFFF;
+constexpr uint32_t sgcHostileFlag = 0x8;
+
+// A corpse put back in place: a free spot of size 2 on rings 4 apart, state 7.
+constexpr int32_t sgcCorpseSize = 2;
+constexpr uint32_t sgcCorpseMask = 0x9C19;
+constexpr int32_t sgcCorpseStep = 4;
+constexpr int32_t sgcCorpseState = 7;
+constexpr int32_t sgcCorpseCancelledEvent = 4;
+constexpr int32_t sgcNoOwnerId = -1;
 constexpr int32_t sgcRegenDelay = 1;
 constexpr int32_t sgcPartyRefreshDelay = 250;
 constexpr uint32_t sgcBoxCode = 0x20786F62; // "box "
@@ -348,6 +360,57 @@ BOOL PlayerSetSkillHotkey(HUNIT hPlayer, int32_t nHotkey, int32_t nSkill, int32_
     ClientSetHotkey(ptClient, nHotkey, static_cast<int16_t>(nSkill), static_cast<uint8_t>(nSide),
                     dwOwnerItemId);
     return 1;
+}
+
+void PlayerPlaceCorpse(SGAMEDATA* ptGame, HROOM hRoom, uint32_t dwCorpseId, SCOLLISIONPOINT* ptPoint)
+{
+    PALU_ASSERT_TEXT(hRoom != nullptr, "hRoom");
+    const HROOM hFree =
+        CollisionGetFreeCoordinateWithStep(hRoom, ptPoint, sgcCorpseSize, sgcCorpseMask, sgcCorpseStep);
+    HUNIT hCorpse = SUnitFindUnit(ptGame, UNIT_PLAYER, dwCorpseId);
+    if (hCorpse == nullptr)
+    {
+        return;
+    }
+    PathMoveUnitTo(hCorpse->hPath, hCorpse, hFree != nullptr ? hFree : hRoom, ptPoint->nX, ptPoint->nY);
+    hCorpse->dwFlags |= 0x2;
+    UnitSetMode(hCorpse, PLAYER_MODE_DEAD);
+    hCorpse->dwFlags &= ~UNITFLAG_FINDCLASSB;
+    StatsSetState(hCorpse, sgcCorpseState, 1);
+    hCorpse->dwFlags |= 0x10;
+    for (const int32_t eKind : {PLAYER_EVENT_REGENERATE, sgcCorpseCancelledEvent, PLAYER_EVENT_OVERHEAD})
+    {
+        EventRemoveUnitEvents(ptGame, hCorpse, eKind, 0);
+    }
+    const int32_t nOwnerId =
+        hCorpse->ptInventory != nullptr ? INVENTORYGetOwnerId(hCorpse->ptInventory) : sgcNoOwnerId;
+    if (nOwnerId != sgcNoOwnerId)
+    {
+        SCmdBroadcastCorpse(ptGame, 1, static_cast<uint32_t>(nOwnerId), dwCorpseId);
+    }
+}
+
+BOOL PlayerIsHostileToAnyone(SGAMEDATA* ptGame, HUNIT hUnit)
+{
+    if (hUnit == nullptr || UnitGetType(hUnit) != UNIT_PLAYER)
+    {
+        return 0;
+    }
+    struct SHOSTILITY
+    {
+        HUNIT hPlayer;
+        bool bHostile;
+    } tSearch{hUnit, false};
+    SUnitIterateLivePlayers(
+        ptGame,
+        [](SGAMEDATA*, HUNIT hOther, void* pData)
+        {
+            auto* ptSearch = static_cast<SHOSTILITY*>(pData);
+            ptSearch->bHostile =
+                ptSearch->bHostile || PlayerListGetRelation(ptSearch->hPlayer, hOther, sgcHostileFlag) != 0;
+        },
+        &tSearch);
+    return tSearch.bHostile ? 1 : 0;
 }
 
 void PlayerSetMinPlayerCount(int32_t nCount)

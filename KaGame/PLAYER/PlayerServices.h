@@ -151,6 +151,13 @@ BOOL PlayerSetSkillHotkey(HUNIT hPlayer, int32_t nHotkey, int32_t nSkill, int32_
 void PlayerSetMinPlayerCount(int32_t nCount);
 int32_t PlayerCountInGame(SGAMEDATA* ptGame);
 
+// Puts a saved corpse back at a free spot near the point (moved there) as a
+// dead body, and tells every live player whose corpse it is.
+struct SCOLLISIONPOINT;
+void PlayerPlaceCorpse(SGAMEDATA* ptGame, HROOM hRoom, uint32_t dwCorpseId, SCOLLISIONPOINT* ptPoint);
+// TRUE when the player is hostile to any live player of the game.
+BOOL PlayerIsHostileToAnyone(SGAMEDATA* ptGame, HUNIT hUnit);
+
 // Trade: a running trade cancelled on request, ended because a player
 // leaves or dies, and a box item closed.
 void PlayerTradeCancel(SGAMEDATA* ptGame, HUNIT hPlayer);

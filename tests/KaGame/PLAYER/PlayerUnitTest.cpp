@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
 #include <cstring>
 
 #include "PlayerFixture.h"
 #include "KaCommon/Chat/Chat.h"
+#include "KaCommon/COLLISN/Collision.h"
 #include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/SKILLS/Skills.h"
 #include "KaCommon/Stats/Stats.h"
@@ -14,6 +16,7 @@
 #include "KaGame/GAME/Event.h"
 #include "KaGame/KaGameExports.h"
 #include "KaGame/PLAYER/PlayerServices.h"
+#include "KaGame/UNIT/PlayerList.h"
 #include "Platform/Palu/Palu.h"
 
 namespace
@@ -242,6 +245,42 @@ TEST_F(PlayerUnitTest, AnOverheadTextGoesWhenItExpires)
     PlayerDoEvent(m_ptGame, hPlayer, PLAYER_EVENT_OVERHEAD, 0, 0);
     EXPECT_EQ(hPlayer->ptOverheadMsg, nullptr);
     EXPECT_NE(hPlayer->dwFlags & 0x100u, 0u);
+}
+
+TEST_F(PlayerUnitTest, ACorpsePutBackLiesDeadNearThePoint)
+{
+    SCLIENT* ptWatcher = nullptr;
+    PlayerWithClient(&ptWatcher);
+    HUNIT hCorpse = Player();
+    SentIds(ptWatcher);
+    const HROOM hRoom = Room(1);
+    SCOLLISIONPOINT tPoint{hRoom->tCoords.nX + 6, hRoom->tCoords.nY + 6};
+    PlayerPlaceCorpse(m_ptGame, hRoom, UnitGetId(hCorpse), &tPoint);
+    EXPECT_EQ(UnitGetPosX(hCorpse), tPoint.nX);
+    EXPECT_EQ(UnitGetPosY(hCorpse), tPoint.nY);
+    EXPECT_LE(std::abs(tPoint.nX - (hRoom->tCoords.nX + 6)), 9);
+    EXPECT_EQ(UnitGetMode(hCorpse), PLAYER_MODE_DEAD);
+    EXPECT_NE(StatsGetState(hCorpse, 7), 0);
+    EXPECT_TRUE(Events(hCorpse, {PLAYER_EVENT_REGENERATE, PLAYER_EVENT_OVERHEAD}).empty());
+    EXPECT_EQ(SentIds(ptWatcher).size(), 1u);
+    // A corpse id that names nobody moves nothing.
+    PlayerPlaceCorpse(m_ptGame, hRoom, 0xABCDEF, &tPoint);
+}
+
+TEST_F(PlayerUnitTest, HostilityTowardAnyLivePlayer)
+{
+    HUNIT hPlayer = Player();
+    HUNIT hOther = Player();
+    EXPECT_FALSE(PlayerIsHostileToAnyone(m_ptGame, hPlayer));
+    EXPECT_FALSE(PlayerIsHostileToAnyone(m_ptGame, Monster()));
+    EXPECT_FALSE(PlayerIsHostileToAnyone(m_ptGame, nullptr));
+    PlayerListEnsureRelation(m_ptGame, hPlayer, hOther);
+    PlayerListSetRelationFlag(m_ptGame, hPlayer, hOther, 0x8, 1);
+    EXPECT_TRUE(PlayerIsHostileToAnyone(m_ptGame, hPlayer));
+    EXPECT_FALSE(PlayerIsHostileToAnyone(m_ptGame, hOther));
+    hOther->nMode = PLAYER_MODE_DEAD;
+    StatsSetState(hOther, 7, 1);
+    EXPECT_FALSE(PlayerIsHostileToAnyone(m_ptGame, hPlayer));
 }
 
 TEST_F(PlayerUnitTest, IntroBitsFollowTheChartAndTheDifficulty)
