@@ -29,6 +29,8 @@
 #include "KaGame/GAME/Game.h"
 #include "KaGame/ITEMS/ItemsServices.h"
 #include "KaGame/MONSTER/MonsterServices.h"
+#include "KaGame/PLAYER/PlayerServices.h"
+#include "KaGame/QUESTS/QuestsServices.h"
 #include "KaGame/SKILLS/SkillsServices.h"
 #include "KaGame/UNIT/Proxy.h"
 #include "KaGame/UNIT/SUnit.h"
@@ -92,27 +94,6 @@ bool sHasFlag(const SMONSTERSTATS* ptRow, int nFlag)
 bool sUsesAltColumns(const SGAMEDATA* ptGame)
 {
     return ptGame->bGameType != 0 || ptGame->dwLadder != 0;
-}
-
-struct SPlayerCount
-{
-    int32_t nPlayers = 0;
-};
-
-int32_t sCountLivePlayers(SGAMEDATA* ptGame)
-{
-    SPlayerCount tCount;
-    SUnitIterateLivePlayers(
-        ptGame,
-        [](SGAMEDATA*, HUNIT hPlayer, void* pData)
-        {
-            if (!SUnitIsDead(hPlayer))
-            {
-                ++static_cast<SPlayerCount*>(pData)->nPlayers;
-            }
-        },
-        &tCount);
-    return tCount.nPlayers;
 }
 
 // Stat 74: (DamageRegen x life x 256) >> 12, in 64 bits so that a life near
@@ -204,7 +185,7 @@ void MonsterGetPlayerScaling(SGAMEDATA* ptGame, HROOM, HUNIT hUnit, SMONSTERSCAL
     }
     else
     {
-        const int32_t n = std::max(sCountLivePlayers(ptGame), 1);
+        const int32_t n = std::max(PlayerCountInGame(ptGame), 1);
         ptScaling->nLifePercent = MonsterGetPlayerCountBonus(n);
         ptScaling->nExperiencePercent = n <= sgcBonusCap ? ptScaling->nLifePercent : 10 * n + 260;
         ptScaling->nPlayerCount = n;
@@ -268,8 +249,7 @@ void MonsterInitStats(SGAMEDATA* ptGame, HROOM hRoom, HUNIT hUnit, const SMONSTE
                                                 static_cast<uint8_t>(nDifficulty), bExpansion);
     }
 
-    // The items' change callback joins once the item stats are built.
-    StatsAllocUnitList(hUnit, 0, nullptr, nullptr);
+    StatsAllocUnitList(hUnit, 0, ITEMSStatChangedCallback, ptGame);
     StatsSetUnitStat(hUnit, MONSTAT_LEVEL, nLevel, 0);
     StatsSetUnitStat(hUnit, MONSTAT_PLAYERCOUNT, tScaling.nPlayerCount, 0);
     for (int nResist = 0; nResist < NUM_MONSTER_RESISTANCES; ++nResist)
@@ -347,9 +327,12 @@ void MonsterInitUnit(SGAMEDATA* ptGame, HROOM hRoom, HUNIT hUnit, uint32_t dwUni
     MonsterInitStats(ptGame, hRoom, hUnit, ptNode);
     AISetState(ptGame, hUnit, ptData->ptAi, 0);
     ptData->nRegionIndex = hRoom != nullptr ? DungeonGetRoomLevelId(hRoom) : 0;
-    // A monster made dead starts as a corpse; a live one would join its
-    // level's quest here once the quest services take it.
-    if (hUnit->nMode == MONMODE_DEATH || hUnit->nMode == MONMODE_DEAD)
+    // A monster made dead starts as a corpse.
+    if (hUnit->nMode != MONMODE_DEATH && hUnit->nMode != MONMODE_DEAD)
+    {
+        QUESTSAttachUnitToLevelQuest(ptGame, hUnit, hRoom, 1);
+    }
+    else
     {
         SUnitSetMode(ptGame, hUnit, hUnit->nMode);
     }
