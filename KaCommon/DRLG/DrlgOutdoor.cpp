@@ -3,12 +3,14 @@
 #include "KaCommon/DRLG/DrlgOutdoor.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 #include "KaCommon/DATATBLS/LevelPresets.h"
 #include "KaCommon/DATATBLS/Levels.h"
 #include "KaCommon/DRLG/DrlgFileCycle.h"
 #include "KaCommon/DRLG/DrlgLogic.h"
+#include "KaCommon/DRLG/DrlgOutdoorActs.h"
 #include "KaCommon/DRLG/DrlgPresetLevel.h"
 #include "KaCommon/DRLG/DrlgRoom.h"
 #include "KaCommon/DRLG/DrlgRoomTile.h"
@@ -138,12 +140,24 @@ void sBuildOutline(SDRLGLEVEL* ptDrlgLevel, SOUTDOORLEVEL* ptOutdoor)
     sMergeOutlineCells(hPool, &ptOutdoor->ptOutline);
 }
 
-// The act's generator; until the act generators exist every level gets its
-// exits and borders.
-void sRunActGenerator(SDRLGLEVEL* ptDrlgLevel)
+// The act's generator; 0 when the level's data does not fit (reported).
+BOOL sRunActGenerator(SDRLGLEVEL* ptDrlgLevel)
 {
+    switch (ptDrlgLevel->ptDrlg->bAct)
+    {
+    case 0:
+        return OutdoorWildGenerate(ptDrlgLevel);
+    case 3:
+        OutdoorAct3Generate(ptDrlgLevel);
+        return 1;
+    case 4:
+        return OutdoorSiegeGenerate(ptDrlgLevel);
+    default:
+        break;
+    }
     OutdoorMarkExits(ptDrlgLevel);
     OutdoorDrawBorders(ptDrlgLevel);
+    return 1;
 }
 
 void sBuildCellRooms(SDRLGLEVEL* ptDrlgLevel, SOUTDOORLEVEL* ptOutdoor)
@@ -281,8 +295,25 @@ void DrlgInitOutdoorLevel(SDRLGLEVEL* ptDrlgLevel)
         DrlgGridAlloc(hPool, ptGrid, ptOutdoor->nWidth, ptOutdoor->nHeight);
     }
     sBuildOutline(ptDrlgLevel, ptOutdoor);
-    sRunActGenerator(ptDrlgLevel);
+    if (!sRunActGenerator(ptDrlgLevel))
+    {
+        // A map that does not fit its data: the level stays without rooms.
+        OutdoorReport(ptDrlgLevel, "its map does not fit its data; the level is left without rooms", __FILE__,
+                      __LINE__);
+        DrlgFreeOutdoorLevel(ptDrlgLevel, 1);
+        return;
+    }
     sBuildCellRooms(ptDrlgLevel, ptOutdoor);
+}
+
+void OutdoorReport(const SDRLGLEVEL* ptDrlgLevel, const char* szText, const char* szFile, int nLine)
+{
+    char szMessage[320];
+    std::snprintf(szMessage, sizeof(szMessage), "Outdoor level %d (level seed 0x%08X): %s",
+                  static_cast<int>(ptDrlgLevel->eLevelId),
+                  ptDrlgLevel->ptDrlg->dwLevelSeedBase + static_cast<uint32_t>(ptDrlgLevel->eLevelId),
+                  szText);
+    PaluAssertWarn(szMessage, szFile, nLine);
 }
 
 void DrlgFreeOutdoorLevel(SDRLGLEVEL* ptDrlgLevel, BOOL bKeepFlags)
@@ -590,6 +621,12 @@ void OutdoorMarkRandomCells(SDRLGLEVEL* ptDrlgLevel, int32_t nCount)
 
 void OutdoorApplyGridSubst(SDRLGLEVEL* ptDrlgLevel, int32_t nKind, int32_t nBase)
 {
+    OutdoorApplyGridSubstWith(ptDrlgLevel, nKind, nBase, nullptr, nullptr);
+}
+
+void OutdoorApplyGridSubstWith(SDRLGLEVEL* ptDrlgLevel, int32_t nKind, int32_t nBase, PFNGRIDSUBTEST pfnTest,
+                               PFNGRIDSUBMAP pfnMap)
+{
     SOUTDOORLEVEL* ptOutdoor = sLevel(ptDrlgLevel);
     SGRIDSUBST tContext{};
     tContext.ptLevel = ptDrlgLevel;
@@ -606,6 +643,8 @@ void OutdoorApplyGridSubst(SDRLGLEVEL* ptDrlgLevel, int32_t nKind, int32_t nBase
     tContext.pfnClear = sClearCell;
     tContext.pfnCover = sCoverCell;
     tContext.pfnPlace = OutdoorPlacePreset;
+    tContext.pfnTest = pfnTest;
+    tContext.pfnMap = pfnMap;
     TileSubApplyGrid(&tContext);
 }
 

@@ -1,0 +1,20 @@
+#pragma once
+// The outdoor generators of acts 0, 3 and 4, run by an outdoor level's
+// initialisation once its grids and outline exist. A generator answering 0
+// has met data that does not fit (reported); the level then gets no rooms.
+#include <cstdint>
+
+#include "KaCommon/DRLG/Drlg.h"
+#include "KaCommon/DRLG/DrlgTileSub.h"
+
+BOOL OutdoorWildGenerate(SDRLGLEVEL* ptDrlgLevel);
+void OutdoorAct3Generate(SDRLGLEVEL* ptDrlgLevel);
+BOOL OutdoorSiegeGenerate(SDRLGLEVEL* ptDrlgLevel);
+
+// A report naming the level and its seed.
+void OutdoorReport(const SDRLGLEVEL* ptDrlgLevel, const char* szText, const char* szFile, int nLine);
+
+// The grid substitution of a kind with the generator's own fit test and tile
+// translation (either may be null).
+void OutdoorApplyGridSubstWith(SDRLGLEVEL* ptDrlgLevel, int32_t nKind, int32_t nBase, PFNGRIDSUBTEST pfnTest,
+                               PFNGRIDSUBMAP pfnMap);
