@@ -3,7 +3,6 @@
 #include "KaCommon/DRLG/DrlgOutdoor.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 
 #include "KaCommon/DATATBLS/LevelPresets.h"
@@ -140,7 +139,9 @@ void sBuildOutline(SDRLGLEVEL* ptDrlgLevel, SOUTDOORLEVEL* ptOutdoor)
     sMergeOutlineCells(hPool, &ptOutdoor->ptOutline);
 }
 
-// The act's generator; 0 when the level's data does not fit (reported).
+// The act's generator; 0 when the level cannot be made from our data (the
+// generator has reported it). Acts without a generator of their own get
+// their exits and borders.
 BOOL sRunActGenerator(SDRLGLEVEL* ptDrlgLevel)
 {
     switch (ptDrlgLevel->ptDrlg->bAct)
@@ -153,11 +154,10 @@ BOOL sRunActGenerator(SDRLGLEVEL* ptDrlgLevel)
     case 4:
         return OutdoorSiegeGenerate(ptDrlgLevel);
     default:
-        break;
+        OutdoorMarkExits(ptDrlgLevel);
+        OutdoorDrawBorders(ptDrlgLevel);
+        return 1;
     }
-    OutdoorMarkExits(ptDrlgLevel);
-    OutdoorDrawBorders(ptDrlgLevel);
-    return 1;
 }
 
 void sBuildCellRooms(SDRLGLEVEL* ptDrlgLevel, SOUTDOORLEVEL* ptOutdoor)
@@ -297,23 +297,11 @@ void DrlgInitOutdoorLevel(SDRLGLEVEL* ptDrlgLevel)
     sBuildOutline(ptDrlgLevel, ptOutdoor);
     if (!sRunActGenerator(ptDrlgLevel))
     {
-        // A map that does not fit its data: the level stays without rooms.
-        OutdoorReport(ptDrlgLevel, "its map does not fit its data; the level is left without rooms", __FILE__,
-                      __LINE__);
+        // Reported with the level and its seed: the level stays without rooms.
         DrlgFreeOutdoorLevel(ptDrlgLevel, 1);
         return;
     }
     sBuildCellRooms(ptDrlgLevel, ptOutdoor);
-}
-
-void OutdoorReport(const SDRLGLEVEL* ptDrlgLevel, const char* szText, const char* szFile, int nLine)
-{
-    char szMessage[320];
-    std::snprintf(szMessage, sizeof(szMessage), "Outdoor level %d (level seed 0x%08X): %s",
-                  static_cast<int>(ptDrlgLevel->eLevelId),
-                  ptDrlgLevel->ptDrlg->dwLevelSeedBase + static_cast<uint32_t>(ptDrlgLevel->eLevelId),
-                  szText);
-    PaluAssertWarn(szMessage, szFile, nLine);
 }
 
 void DrlgFreeOutdoorLevel(SDRLGLEVEL* ptDrlgLevel, BOOL bKeepFlags)

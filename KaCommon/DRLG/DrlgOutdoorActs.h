@@ -11,9 +11,6 @@ BOOL OutdoorWildGenerate(SDRLGLEVEL* ptDrlgLevel);
 void OutdoorAct3Generate(SDRLGLEVEL* ptDrlgLevel);
 BOOL OutdoorSiegeGenerate(SDRLGLEVEL* ptDrlgLevel);
 
-// A report naming the level and its seed.
-void OutdoorReport(const SDRLGLEVEL* ptDrlgLevel, const char* szText, const char* szFile, int nLine);
-
 // The grid substitution of a kind with the generator's own fit test and tile
 // translation (either may be null).
 void OutdoorApplyGridSubstWith(SDRLGLEVEL* ptDrlgLevel, int32_t nKind, int32_t nBase, PFNGRIDSUBTEST pfnTest,

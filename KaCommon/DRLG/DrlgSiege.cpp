@@ -4,6 +4,7 @@
 // grid substitution translated through tile styles, prisons and a chart of
 // set pieces.
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 
 #include "KaCommon/DRLG/DrlgOutdoor.h"
@@ -115,6 +116,18 @@ constexpr std::array<SSIEGECHART, 15> scppnPresetChart = {{
 // The substitution's fault flag lives in the level's substitution integers.
 constexpr int sgcFaultSlot = 1;
 
+// Reports what stops the level, with the level and its seed; bFatal: the
+// level is then left without rooms.
+void sReport(const SDRLGLEVEL* ptDrlgLevel, const char* szText, bool bFatal, int nLine)
+{
+    char szMessage[320];
+    std::snprintf(szMessage, sizeof(szMessage), "Outdoor level %d (level seed 0x%08X): %s%s",
+                  static_cast<int>(ptDrlgLevel->eLevelId),
+                  ptDrlgLevel->ptDrlg->dwLevelSeedBase + static_cast<uint32_t>(ptDrlgLevel->eLevelId), szText,
+                  bFatal ? "; the level is left without rooms" : "");
+    PaluAssertWarn(szMessage, __FILE__, nLine);
+}
+
 bool sHigh(const SDRLGLEVEL* ptDrlgLevel)
 {
     return ptDrlgLevel->eLevelId == sgcHighLevel;
@@ -152,7 +165,7 @@ BOOL sPlaceRow(SDRLGLEVEL* ptDrlgLevel)
     const SOUTDOORLEVEL* ptOutdoor = OutdoorGetLevel(ptDrlgLevel);
     if (PresetFindDef(sgcRowFirst) == nullptr)
     {
-        OutdoorReport(ptDrlgLevel, "ptPresetDef", __FILE__, __LINE__);
+        sReport(ptDrlgLevel, "ptPresetDef", true, __LINE__);
         return 0;
     }
     const int32_t nW = PresetGetSizeX(sgcRowFirst) / OUTDOOR_CELL_SIZE;
@@ -161,7 +174,7 @@ BOOL sPlaceRow(SDRLGLEVEL* ptDrlgLevel)
     {
         if (nX < 0)
         {
-            OutdoorReport(ptDrlgLevel, "Siege Level is the wrong size", __FILE__, __LINE__);
+            sReport(ptDrlgLevel, "Siege Level is the wrong size", true, __LINE__);
             return 0;
         }
         OutdoorPlacePreset(ptDrlgLevel, nX, 0, sgcRowFirst + i, 0, 0);
@@ -241,15 +254,15 @@ void sPlaceInnerWall(SDRLGLEVEL* ptDrlgLevel)
     {
         if (nSteps > nW * nH || !DrlgGridContains(&ptOutdoor->tPresets, nX, nY))
         {
-            OutdoorReport(ptDrlgLevel, "the inner wall leaves the level", __FILE__, __LINE__);
+            sReport(ptDrlgLevel, "the inner wall leaves the level; it stops", false, __LINE__);
             break;
         }
         const int32_t nPreset = DrlgGridGetCell(&ptOutdoor->tPresets, nX, nY);
         const int32_t nRow = nPreset - nBase;
         if (nRow < 0 || nRow >= sgcBorderRows)
         {
-            OutdoorReport(ptDrlgLevel, "the inner wall meets a cell that is no border piece", __FILE__,
-                          __LINE__);
+            sReport(ptDrlgLevel, "the inner wall meets a cell that is no border piece; it stops", false,
+                    __LINE__);
             break;
         }
         DrlgGridCellOp(&ptOutdoor->tPresets, nX, nY, nPreset + sgcBorderRows, DRLGGRIDOP_SET);
@@ -323,16 +336,19 @@ void sSiegePlaceBarricade(SDRLGLEVEL* ptDrlgLevel)
     sPlace(ptDrlgLevel, ptOutdoor->nWidth - nW, ptOutdoor->nHeight - nH - 2, sgcBarricadeTop);
 }
 
-void sNoteFault(SDRLGLEVEL* ptDrlgLevel)
+constexpr int32_t sgcFaultStyle = 1;
+constexpr int32_t sgcFaultNoRow = 2;
+
+void sNoteFault(SDRLGLEVEL* ptDrlgLevel, int32_t nFault)
 {
-    OutdoorGetLevel(ptDrlgLevel)->nSubst[sgcFaultSlot] = 1;
+    OutdoorGetLevel(ptDrlgLevel)->nSubst[sgcFaultSlot] = nFault;
 }
 
 int32_t sSiegeTranslateTile(SDRLGLEVEL* ptDrlgLevel, int32_t nStyle, int32_t nSequence)
 {
     if (nStyle != 48 && nStyle != 49)
     {
-        sNoteFault(ptDrlgLevel);
+        sNoteFault(ptDrlgLevel, sgcFaultStyle);
         return TILESUB_MAP_NONE;
     }
     for (const SSIEGETILEMAP& tRow : sgtSiegeTileMap)
@@ -342,7 +358,7 @@ int32_t sSiegeTranslateTile(SDRLGLEVEL* ptDrlgLevel, int32_t nStyle, int32_t nSe
             return (sHigh(ptDrlgLevel) ? tRow.nBaseHigh : tRow.nBase) - tRow.nFirst + nSequence;
         }
     }
-    sNoteFault(ptDrlgLevel);
+    sNoteFault(ptDrlgLevel, sgcFaultNoRow);
     return TILESUB_MAP_NONE;
 }
 
@@ -368,10 +384,14 @@ BOOL sSiegeApplySubst(SDRLGLEVEL* ptDrlgLevel)
     SOUTDOORLEVEL* ptOutdoor = OutdoorGetLevel(ptDrlgLevel);
     ptOutdoor->nSubst[sgcFaultSlot] = 0;
     OutdoorApplyGridSubstWith(ptDrlgLevel, sgcSubstKind, -1, sSiegeTileFits, sSiegeTranslateTile);
-    if (ptOutdoor->nSubst[sgcFaultSlot] != 0)
+    const int32_t nFault = ptOutdoor->nSubst[sgcFaultSlot];
+    ptOutdoor->nSubst[sgcFaultSlot] = 0;
+    if (nFault != 0)
     {
-        ptOutdoor->nSubst[sgcFaultSlot] = 0;
-        OutdoorReport(ptDrlgLevel, "a tile outside the siege translation", __FILE__, __LINE__);
+        sReport(ptDrlgLevel,
+                nFault == sgcFaultStyle ? "(nStyle == 48) || (nStyle == 49)"
+                                        : "a tile outside the siege translation",
+                true, __LINE__);
         return 0;
     }
     return 1;
@@ -441,7 +461,7 @@ BOOL sSiegePlaceChart(SDRLGLEVEL* ptDrlgLevel)
         }
         if (!fAdded && tRow.fMustHave)
         {
-            OutdoorReport(ptDrlgLevel, "fAdded || !scppnPresetChart[i].fMustHave", __FILE__, __LINE__);
+            sReport(ptDrlgLevel, "fAdded || !scppnPresetChart[i].fMustHave", true, __LINE__);
             return 0;
         }
     }
