@@ -179,16 +179,17 @@ int32_t sClustersOfFile(const char* szFile)
 TEST_F(LevelTablesBundledTest, EveryPieceTheOutdoorGeneratorsOfActIndexes0And3And4Place)
 {
     // Every row the generators of act indexes 0, 3 and 4 place: whole cells,
-    // enough files for the file indexes the rules give, a first file that
-    // loads.
+    // enough files for the file indexes the rules give (the inner wall keeps
+    // the file its border piece cycled to), a first file that loads.
     const struct
     {
         int32_t nFirst;
         int32_t nLast;
         int32_t nFiles;
-    } atRanges[] = {{2, 2, 2},     {3, 3, 3},     {24, 25, 1},   {26, 28, 4},   {29, 31, 1},   {38, 50, 1},
-                    {51, 51, 2},   {52, 52, 1},   {108, 108, 1}, {160, 163, 1}, {798, 798, 1}, {811, 836, 1},
-                    {857, 862, 1}, {865, 880, 1}, {893, 954, 1}, {955, 956, 2}, {969, 1002, 1}};
+    } atRanges[] = {{2, 2, 2},     {3, 3, 3},     {24, 25, 1},   {26, 28, 4},   {29, 31, 1},
+                    {38, 50, 1},   {51, 51, 2},   {52, 52, 1},   {108, 108, 1}, {160, 163, 1},
+                    {798, 798, 1}, {811, 836, 1}, {857, 862, 1}, {865, 880, 1}, {893, 904, 3},
+                    {905, 954, 1}, {955, 956, 2}, {969, 980, 3}, {981, 1002, 1}};
     int nChecked = 0;
     for (const auto& rtRange : atRanges)
     {
