@@ -700,6 +700,10 @@ void OutdoorInitRoom(SDRLGROOM* ptDrlgRoom)
                            DRLGGRIDOP_SET);
         }
     }
+    if (DrlgGetActNum(ptDrlgLevel->eLevelId) == 0)
+    {
+        OutdoorWildDrawRoads(ptDrlgRoom, &ptRoom->tFlags, &ptRoom->tFloors);
+    }
     RoomTileAllocTiles(ptDrlgRoom);
 
     SROOMSUBST tContext{};

@@ -5,11 +5,17 @@
 #include <cstdint>
 
 #include "KaCommon/DRLG/Drlg.h"
+#include "KaCommon/DRLG/DrlgGrid.h"
 #include "KaCommon/DRLG/DrlgTileSub.h"
 
 BOOL OutdoorWildGenerate(SDRLGLEVEL* ptDrlgLevel);
 void OutdoorAct3Generate(SDRLGLEVEL* ptDrlgLevel);
 BOOL OutdoorSiegeGenerate(SDRLGLEVEL* ptDrlgLevel);
+
+// An act-0 outdoor room: the level's paths drawn two tiles wide into the
+// roads grid (made here, over the room grown by one tile), and the road tiles
+// that result written into the room's floor grid.
+void OutdoorWildDrawRoads(SDRLGROOM* ptDrlgRoom, SDRLGGRID* ptRoads, SDRLGGRID* ptFloors);
 
 // The grid substitution of a kind with the generator's own fit test and tile
 // translation (either may be null).

@@ -23,6 +23,28 @@ constexpr int32_t sgcSideNone = 4;
 constexpr int32_t sgcRouteNodes = 900;
 constexpr int32_t sgcRouteGrowth = 5;
 constexpr int32_t sgcRouteSlack = 35;
+constexpr int32_t sgcRoadWidth = 2;
+constexpr uint32_t sgcRoadFloor = 0x82;
+
+// The tile sequence of a road tile by the mask of its road neighbours.
+constexpr std::array<uint8_t, 256> sgbWildRoadTiles = {
+    0,  0,  16, 16, 0,  0,  16, 16, 14, 14, 6,  19, 14, 14, 6,  19, // 0
+    15, 15, 5,  5,  15, 15, 21, 21, 8,  8,  10, 38, 8,  8,  40, 20, // 1
+    0,  0,  16, 16, 0,  0,  16, 16, 14, 14, 6,  19, 14, 14, 6,  19, // 2
+    15, 15, 5,  5,  15, 15, 21, 21, 8,  8,  10, 38, 8,  8,  40, 20, // 3
+    13, 13, 7,  7,  13, 13, 13, 7,  4,  4,  11, 37, 4,  4,  11, 43, // 4
+    3,  3,  12, 12, 3,  3,  39, 39, 9,  9,  2,  43, 9,  9,  44, 26, // 5
+    13, 13, 7,  7,  13, 13, 13, 7,  23, 23, 41, 17, 23, 23, 41, 17, // 6
+    3,  3,  12, 12, 3,  3,  39, 39, 42, 42, 46, 42, 42, 42, 33, 31, // 7
+    0,  0,  16, 16, 0,  0,  16, 16, 14, 14, 6,  19, 14, 14, 6,  19, // 8
+    15, 15, 5,  5,  15, 15, 21, 21, 8,  8,  10, 38, 8,  8,  35, 20, // 9
+    0,  0,  16, 16, 0,  0,  16, 16, 14, 14, 6,  19, 14, 14, 6,  19, // 10
+    15, 15, 5,  5,  15, 15, 21, 21, 8,  8,  10, 38, 8,  8,  40, 20, // 11
+    13, 13, 7,  7,  13, 13, 13, 7,  4,  4,  11, 37, 4,  4,  11, 37, // 12
+    18, 18, 35, 35, 18, 18, 22, 22, 36, 36, 45, 34, 36, 36, 28, 29, // 13
+    13, 13, 7,  7,  13, 13, 13, 7,  23, 23, 41, 17, 23, 23, 41, 17, // 14
+    18, 18, 35, 35, 18, 18, 22, 22, 24, 24, 25, 32, 24, 24, 30, 1,  // 15
+};
 
 // Left and right river files by the preset already in the cell, presets 4..15.
 constexpr std::array<std::array<int32_t, 2>, 12> sgnWildRiverFiles = {{
@@ -983,6 +1005,54 @@ void sWildPlacePaths(SDRLGLEVEL* ptDrlgLevel)
 }
 
 } // namespace
+
+void OutdoorWildDrawRoads(SDRLGROOM* ptDrlgRoom, SDRLGGRID* ptRoads, SDRLGGRID* ptFloors)
+{
+    SDRLGLEVEL* ptDrlgLevel = ptDrlgRoom->ptDrlgLevel;
+    const SOUTDOORLEVEL* ptOutdoor = sLevel(ptDrlgLevel);
+    const HPALUPOOL hPool = ptDrlgLevel->ptDrlg->hPool;
+    const SDRLGRECT& rtRoom = ptDrlgRoom->tTileRect;
+    const SDRLGRECT tGrown{rtRoom.nX - 1, rtRoom.nY - 1, rtRoom.nWidth + 3, rtRoom.nHeight + 3};
+    DrlgGridAlloc(hPool, ptRoads, tGrown.nWidth, tGrown.nHeight);
+    for (const SDRLGVERTEX* ptPath : ptOutdoor->aptPathVertices)
+    {
+        for (const SDRLGVERTEX* ptVertex = ptPath; ptVertex != nullptr && ptVertex->ptNext != nullptr;
+             ptVertex = ptVertex->ptNext)
+        {
+            // The segment in the grown room's coordinates.
+            SDRLGVERTEX tEnd{ptVertex->ptNext->nX - tGrown.nX, ptVertex->ptNext->nY - tGrown.nY, 0, 0,
+                             nullptr};
+            const SDRLGVERTEX tStart{ptVertex->nX - tGrown.nX, ptVertex->nY - tGrown.nY, 0, 0, &tEnd};
+            DrlgGridThickLineOp(ptRoads, &tStart, &tGrown, 1, DRLGGRIDOP_SET, sgcRoadWidth);
+        }
+    }
+    static constexpr std::array<std::array<int32_t, 2>, 8> anNeighbours = {
+        {{-1, 1}, {-1, 0}, {-1, -1}, {0, 1}, {0, -1}, {1, 1}, {1, 0}, {1, -1}}};
+    for (int32_t nY = 0; nY < rtRoom.nHeight; ++nY)
+    {
+        for (int32_t nX = 0; nX < rtRoom.nWidth; ++nX)
+        {
+            if (DrlgGridGetCell(ptRoads, nX + 1, nY + 1) == 0)
+            {
+                continue;
+            }
+            uint32_t dwMask = 0;
+            for (size_t k = 0; k < anNeighbours.size(); ++k)
+            {
+                if (DrlgGridGetCell(ptRoads, nX + 1 + anNeighbours[k][0], nY + 1 + anNeighbours[k][1]) != 0)
+                {
+                    dwMask |= 1u << k;
+                }
+            }
+            const uint32_t dwSequence = sgbWildRoadTiles[dwMask];
+            if (dwSequence != 0 && DrlgGridContains(ptFloors, nX, nY))
+            {
+                DrlgGridCellOp(ptFloors, nX, nY, static_cast<int32_t>((dwSequence << 8) | sgcRoadFloor),
+                               DRLGGRIDOP_SET);
+            }
+        }
+    }
+}
 
 BOOL OutdoorWildGenerate(SDRLGLEVEL* ptDrlgLevel)
 {

@@ -4,6 +4,7 @@
 // acts over many seeds (no report, exits joined, same again, pool back).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <optional>
@@ -16,6 +17,7 @@
 #include "KaCommon/DATATBLS/TileSubs.h"
 #include "KaCommon/DRLG/Activate.h"
 #include "KaCommon/DRLG/DrlgOutdoor.h"
+#include "KaCommon/DRLG/DrlgOutdoorActs.h"
 #include "KaCommon/DRLG/DrlgPresetLevel.h"
 #include "KaCommon/DRLG/DrlgRoom.h"
 #include "KaCommon/DRLG/DrlgTileSub.h"
@@ -402,6 +404,39 @@ TEST_F(DrlgOutdoorActsTest, WithoutBendsThereIsNoBendFlagAndNoSwappedRiverEnd)
         }
     }
     EXPECT_GT(nPlain, 0);
+}
+
+TEST_F(DrlgOutdoorActsTest, ARoadAcrossARoomGivesItsFloorTheRoadTilesOfItsEdges)
+{
+    // A path straight across a room, three tiles below its top: the road is
+    // rows 3 and 4; the upper row sees road below it (mask 107: tile 17), the
+    // lower one road above it (mask 214: tile 22).
+    SDRLGLEVEL* ptLevel = Generated(0, 5, 2);
+    SOUTDOORLEVEL* ptOutdoor = OutdoorGetLevel(ptLevel);
+    SDRLGROOM* ptRoom = ptLevel->ptRoomFirst;
+    ASSERT_NE(ptRoom, nullptr);
+    const SDRLGRECT& rtRoom = ptRoom->tTileRect;
+    SDRLGVERTEX tEnd{rtRoom.nX + rtRoom.nWidth + 6, rtRoom.nY + 3, 0, 0, nullptr};
+    SDRLGVERTEX tStart{rtRoom.nX - 6, rtRoom.nY + 3, 0, 0, &tEnd};
+    SDRLGVERTEX* aptSaved[OUTDOOR_PATHS];
+    std::copy(std::begin(ptOutdoor->aptPathVertices), std::end(ptOutdoor->aptPathVertices), aptSaved);
+    std::fill(std::begin(ptOutdoor->aptPathVertices), std::end(ptOutdoor->aptPathVertices), nullptr);
+    ptOutdoor->aptPathVertices[0] = &tStart;
+    SDRLGGRID tRoads{};
+    SDRLGGRID tFloors{};
+    DrlgGridAlloc(m_hPool, &tFloors, rtRoom.nWidth + 1, rtRoom.nHeight + 1);
+    OutdoorWildDrawRoads(ptRoom, &tRoads, &tFloors);
+    std::copy(std::begin(aptSaved), std::end(aptSaved), ptOutdoor->aptPathVertices);
+    for (int32_t nY = 0; nY < rtRoom.nHeight; ++nY)
+    {
+        for (int32_t nX = 0; nX < rtRoom.nWidth; ++nX)
+        {
+            const int32_t nExpected = nY == 3 ? (17 << 8) | 0x82 : (nY == 4 ? (22 << 8) | 0x82 : 0);
+            EXPECT_EQ(DrlgGridGetCell(&tFloors, nX, nY), nExpected) << nX << ", " << nY;
+        }
+    }
+    DrlgGridFree(m_hPool, &tRoads);
+    DrlgGridFree(m_hPool, &tFloors);
 }
 
 // Every outdoor level of act indexes 0, 3 and 4 over a thousand seeds: no
