@@ -219,7 +219,10 @@ void sDrawBorders(SDRLGLEVEL* ptDrlgLevel, int32_t nStyle)
             {
                 nX += 2 * nDX;
                 nY += 2 * nDY;
-                sPlace(ptDrlgLevel, nX, nY, nEdge);
+                if (nEdge != 0)
+                {
+                    sPlace(ptDrlgLevel, nX, nY, nEdge);
+                }
                 sOrFlags(ptOutdoor, nX, nY, OUTDOOR_CELL_LINE);
             }
         }
