@@ -7,7 +7,9 @@
 
 #include "KaCommon/DATATBLS/LevelPresets.h"
 #include "KaCommon/DATATBLS/Levels.h"
+#include "KaCommon/DRLG/DrlgDesert.h"
 #include "KaCommon/DRLG/DrlgFileCycle.h"
+#include "KaCommon/DRLG/DrlgJungle.h"
 #include "KaCommon/DRLG/DrlgLogic.h"
 #include "KaCommon/DRLG/DrlgOutdoorActs.h"
 #include "KaCommon/DRLG/DrlgPresetLevel.h"
@@ -148,6 +150,10 @@ BOOL sRunActGenerator(SDRLGLEVEL* ptDrlgLevel)
     {
     case 0:
         return OutdoorWildGenerate(ptDrlgLevel);
+    case 1:
+        return DesertGenerateLevel(ptDrlgLevel);
+    case 2:
+        return JungleGenerateLevel(ptDrlgLevel);
     case 3:
         OutdoorAct3Generate(ptDrlgLevel);
         return 1;
