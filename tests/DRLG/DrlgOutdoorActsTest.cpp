@@ -451,7 +451,8 @@ TEST_F(DrlgOutdoorActsTest, EveryOutdoorLevelOfTheseActsHoldsTogetherOverAThousa
     {
         uint8_t bAct;
         std::vector<LEVELID> vLevels;
-    } atActs[] = {{0, {2, 3, 4, 5, 6, 7, 17}}, {3, {104, 105, 106, 108}}, {4, {110, 111, 112, 117, 126, 130, 131}}};
+    } atActs[] = {
+        {0, {2, 3, 4, 5, 6, 7, 17}}, {3, {104, 105, 106, 108}}, {4, {110, 111, 112, 117, 126, 130, 131}}};
     for (const auto& rtAct : atActs)
     {
         SDRLG* ptDrlg = ActDrlg(rtAct.bAct, 12345, 0);
