@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <optional>
 #include <set>
 #include <tuple>
@@ -20,10 +23,12 @@
 #include "KaCommon/DRLG/DrlgOutdoorActs.h"
 #include "KaCommon/DRLG/DrlgPresetLevel.h"
 #include "KaCommon/DRLG/DrlgRoom.h"
+#include "KaCommon/DRLG/DrlgTileCells.h"
 #include "KaCommon/DRLG/DrlgTileSub.h"
 #include "support/ScopedRow.h"
 #include "support/TestSupport.h"
 #include "tests/DRLG/DrlgActFixture.h"
+#include "tools/MapFiles/MapFileWriter.h"
 
 namespace
 {
@@ -46,6 +51,22 @@ protected:
         SDRLGLEVEL* ptLevel = DrlgGetLevel(ActDrlg(bAct, dwSeed), eLevel);
         DrlgGenerateLevel(ptLevel);
         return ptLevel;
+    }
+    // A yard substitution file of one cluster: the pattern's wall and a
+    // variant that makes preset 915.
+    std::string WriteYardFile(uint32_t dwPattern)
+    {
+        SMAPFILESOURCE tSource = MapFileNewSource(18, 4, 1);
+        tSource.nSubstType = 1;
+        MapFileCell(tSource.vWalls[0], tSource, 0, 0) = dwPattern;
+        MapFileCell(tSource.vWalls[0], tSource, 2, 0) = TILECELL_WALL | (49u << 20) | (1u << 8);
+        tSource.vClusters.push_back({0, 0, 1, 1, 1});
+        const std::vector<uint8_t> vImage = MapFileBuildImage(tSource);
+        const std::filesystem::path tPath = sm_pTables->OutputDir() / "DATA/GLOBAL/TILES/Test/Yard.km1";
+        std::filesystem::create_directories(tPath.parent_path());
+        std::ofstream(tPath, std::ios::binary)
+            .write(reinterpret_cast<const char*>(vImage.data()), static_cast<std::streamsize>(vImage.size()));
+        return "DATA\\GLOBAL\\TILES\\Test\\Yard.km1";
     }
     // Forgets what a substitution row made, so that its next use loads its
     // file anew.
@@ -251,7 +272,8 @@ TEST_F(DrlgOutdoorActsTest, Level104TakesItsEntrancePieceWhereTheLayoutFlagSays)
 TEST_F(DrlgOutdoorActsTest, SiegeDataThatDoesNotFitLeavesTheLevelWithoutRooms)
 {
     // Level 110 too narrow for its row, a must-have piece that fits nowhere,
-    // and a substitution whose tiles are outside the siege translation.
+    // and substitutions whose tiles are of another style, or of a sequence
+    // the siege translation has no row for.
     int32_t nRows = 0;
     STILESUB* ptYard = TileSubGetKindRows(12, &nRows);
     ASSERT_EQ(nRows, 1);
@@ -259,10 +281,13 @@ TEST_F(DrlgOutdoorActsTest, SiegeDataThatDoesNotFitLeavesTheLevelWithoutRooms)
     {
         LEVELID eLevel;
         int32_t nWidenPreset; // 0: the yard row reads another file
+        uint32_t dwYardWall;  // of that file; 0: a room substitution file
         const char* szText;
-    } atCases[] = {{110, 865, "Siege Level is the wrong size"},
-                   {112, 955, "fAdded || !scppnPresetChart[i].fMustHave"},
-                   {111, 0, "(nStyle == 48) || (nStyle == 49)"}};
+    } atCases[] = {
+        {110, 865, 0, "Siege Level is the wrong size"},
+        {112, 955, 0, "fAdded || !scppnPresetChart[i].fMustHave"},
+        {111, 0, 0, "(nStyle == 48) || (nStyle == 49)"},
+        {112, 0, TILECELL_WALL | (48u << 20) | (20u << 8), "a tile outside the siege translation"}};
     for (const auto& rtCase : atCases)
     {
         SCOPED_TRACE(rtCase.szText);
@@ -277,8 +302,10 @@ TEST_F(DrlgOutdoorActsTest, SiegeDataThatDoesNotFitLeavesTheLevelWithoutRooms)
         {
             tYard.emplace(ptYard);
             ResetRow(ptYard);
-            std::snprintf(ptYard->szFile, sizeof(ptYard->szFile), "%s",
-                          "DATA\\GLOBAL\\TILES\\Act1\\Subs\\ShoreRocks.km1");
+            const std::string sFile = rtCase.dwYardWall != 0
+                                          ? WriteYardFile(rtCase.dwYardWall)
+                                          : "DATA\\GLOBAL\\TILES\\Act1\\Subs\\ShoreRocks.km1";
+            std::snprintf(ptYard->szFile, sizeof(ptYard->szFile), "%s", sFile.c_str());
         }
         SDRLGLEVEL* ptLevel = DrlgGetLevel(ActDrlg(4, 31), rtCase.eLevel);
         const katest::PoolBlocks tBlocks = m_tPool.Count();
