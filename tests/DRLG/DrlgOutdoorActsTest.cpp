@@ -324,6 +324,20 @@ TEST_F(DrlgOutdoorActsTest, SiegeDataThatDoesNotFitLeavesTheLevelWithoutRooms)
     }
 }
 
+TEST_F(DrlgOutdoorActsTest, AnInnerWallMeetingNoBorderPieceStopsWithAReport)
+{
+    // Nine cells wide, the walk starts on the odd column 7, between the
+    // border pieces of the two by two grid: it stops there, and the level
+    // is made all the same.
+    SDRLGLEVEL* ptLevel = DrlgGetLevel(ActDrlg(4, 41), 111);
+    ptLevel->tTileRect.nWidth = 9 * OUTDOOR_CELL_SIZE;
+    katest::LogCapture tLog;
+    DrlgGenerateLevel(ptLevel);
+    EXPECT_EQ(tLog.Count("the inner wall meets a cell that is no border piece; it stops"), 1u);
+    EXPECT_EQ(tLog.Count("left without rooms"), 0u);
+    EXPECT_GT(ptLevel->nRooms, 0);
+}
+
 TEST_F(DrlgOutdoorActsTest, Level111GetsThreePrisonsAndGatesStayAsTheyAre)
 {
     for (uint32_t dwSeed = 1; dwSeed <= 100; ++dwSeed)
