@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <optional>
 #include <set>
 #include <tuple>
@@ -478,6 +479,39 @@ TEST_F(DrlgOutdoorActsTest, ARoadAcrossARoomGivesItsFloorTheRoadTilesOfItsEdges)
     }
     DrlgGridFree(m_hPool, &tRoads);
     DrlgGridFree(m_hPool, &tFloors);
+}
+
+TEST_F(DrlgOutdoorActsTest, TwoThreadsRouteTheirPathsAsOneThreadDoes)
+{
+    // The route search keeps its nodes per thread: levels made on two
+    // threads at once match the same levels made one after the other.
+    constexpr uint32_t kSeeds = 20;
+    std::vector<std::vector<int32_t>> vAlone;
+    for (uint32_t dwSeed = 1; dwSeed <= kSeeds; ++dwSeed)
+    {
+        vAlone.push_back(sPicture(Generated(0, dwSeed, 4 + dwSeed % 4)));
+    }
+    // Each thread with a pool of its own, as each game has.
+    const auto fnWork = [](std::vector<std::vector<int32_t>>* pvPictures)
+    {
+        const HPALUPOOL hPool = PaluCreatePool("OutdoorActsThread");
+        for (uint32_t dwSeed = 1; dwSeed <= kSeeds; ++dwSeed)
+        {
+            SACT* ptAct = DungeonAllocAct(0, dwSeed, 1, nullptr, 0, hPool, LEVEL_ID_NONE, nullptr, nullptr);
+            SDRLGLEVEL* ptLevel = DrlgGetLevel(DungeonGetActDrlg(ptAct), 4 + dwSeed % 4);
+            DrlgGenerateLevel(ptLevel);
+            pvPictures->push_back(sPicture(ptLevel));
+            DungeonFreeAct(ptAct);
+        }
+        PaluFreePool(hPool);
+    };
+    std::vector<std::vector<int32_t>> vPictures[2];
+    std::thread tFirst(fnWork, &vPictures[0]);
+    std::thread tSecond(fnWork, &vPictures[1]);
+    tFirst.join();
+    tSecond.join();
+    EXPECT_EQ(vPictures[0], vAlone);
+    EXPECT_EQ(vPictures[1], vAlone);
 }
 
 // Every outdoor level of act indexes 0, 3 and 4 over a thousand seeds: no
