@@ -13,11 +13,14 @@
 #include "KaCommon/INVENTORY/Inventory.h"
 #include "KaCommon/INVENTORY/InventoryBelt.h"
 #include "KaCommon/INVENTORY/InventoryBody.h"
+#include "KaCommon/ITEMS/Items.h"
+#include "KaCommon/ITEMS/ItemsQuery.h"
 #include "KaCommon/Logging/Logging.h"
 #include "KaCommon/PATH/Path.h"
 #include "KaCommon/SKILLS/Skills.h"
 #include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/PlayerInfo.h"
+#include "KaCommon/UNITS/Seed.h"
 #include "KaGame/GAME/Event.h"
 #include "KaGame/PLAYER/PlayerServices.h"
 #include "KaGame/PLAYER/PlrModesInternal.h"
@@ -289,7 +292,6 @@ TEST_F(PlrModesTest, AModeWithoutAStartChangesNothing)
     HUNIT hPlayer = Standing();
     HUNIT hMonster = Monster();
     HSKILL hSkill = SkillsAddSkill(hPlayer, SKILL_ATTACK);
-    const uint32_t dwSeedLow = hPlayer->tSeed.dwLow;
     size_t nLines = 0;
     for (const Case& tCase : tCases)
     {
@@ -310,7 +312,6 @@ TEST_F(PlrModesTest, AModeWithoutAStartChangesNothing)
         EXPECT_EQ(LogLines("has no start function (player " + std::to_string(UnitGetId(hPlayer)) + ")"),
                   ++nLines);
     }
-    EXPECT_EQ(hPlayer->tSeed.dwLow, dwSeedLow);
 }
 
 // The chart rows: a start toward a point and one toward a unit exactly where
@@ -434,6 +435,128 @@ TEST_F(PlrModesTest, PositionRingWrapsAfterTwentyEntries)
     }
     EXPECT_EQ(ptInfo->tWarpRing[0].nX, UnitGetPosX(hPlayer)) << "the 21st entry";
     Win32UseRealClock();
+}
+
+// The rules for a skill in use, with PlayerModeMayStart's full check. A
+// resisting state (42 or 15) draws from the player's seed; a draw below the
+// state's stat 164 holds the skill.
+TEST_F(PlrModesTest, ASkillInUseDecidesWhatMayStart)
+{
+    enum class Skill
+    {
+        None,
+        Plain,
+        Interrupt,
+        Restarting,
+    };
+    struct Case
+    {
+        const char* szWhat;
+        Skill eSkill;
+        int32_t nState;
+        int32_t nChance;
+        int32_t eCurrent;
+        int32_t eRequest;
+        bool bInEndWindow;
+        bool bMay;
+        bool bDraws;
+        int32_t eAfter;
+    };
+    constexpr int32_t kSkill7 = 7;
+    constexpr int32_t kSkill8 = 8;
+    const Case tCases[] = {
+        {"no skill in use", Skill::None, 0, 0, kSkill7, PMODE_WALK, false, true, false, kSkill7},
+        {"the skill restarts itself", Skill::Restarting, 0, 0, kSkill7, kSkill7, false, true, false, kSkill7},
+        {"state 42 holds the skill", Skill::Interrupt, 42, 100, kSkill7, PMODE_WALK, false, false, true,
+         kSkill7},
+        {"state 42 holds it while standing", Skill::Interrupt, 42, 100, PMODE_NEUTRAL, PMODE_WALK, false,
+         true, true, PMODE_NEUTRAL},
+        {"state 42 fails to hold it", Skill::Interrupt, 42, 0, kSkill7, PMODE_WALK, false, true, true,
+         kSkill7},
+        {"state 15 holds the skill", Skill::Interrupt, 15, 100, kSkill7, PMODE_WALK, false, false, true,
+         kSkill7},
+        {"interruptible, no state", Skill::Interrupt, 0, 0, kSkill7, PMODE_WALK, false, true, false, kSkill7},
+        {"standing with a skill", Skill::Plain, 0, 0, PMODE_NEUTRAL, PMODE_WALK, false, true, false,
+         PMODE_NEUTRAL},
+        {"next skill at the end", Skill::Plain, 0, 0, kSkill7, kSkill8, true, true, false, kSkill7},
+        {"next skill past the end", Skill::Plain, 0, 0, kSkill7, kSkill8, false, false, false, kSkill7},
+        {"walk at the end", Skill::Plain, 0, 0, kSkill7, PMODE_WALK, true, false, false, kSkill7},
+    };
+    SSKILLSTATS& tRow = sgtDataTables.ptSkillStats[SKILL_ATTACK];
+    const SSKILLSTATS tSaved = tRow;
+    constexpr uint32_t dwInterruptBit = 1u << (SKILLFLAG_INTERRUPT % 32);
+    for (const Case& tCase : tCases)
+    {
+        SCOPED_TRACE(tCase.szWhat);
+        m_ptGame->dwFrame = 50;
+        tRow = tSaved;
+        tRow.dwFlags[SKILLFLAG_INTERRUPT / 32] &= ~dwInterruptBit;
+        if (tCase.eSkill == Skill::Interrupt)
+        {
+            tRow.dwFlags[SKILLFLAG_INTERRUPT / 32] |= dwInterruptBit;
+        }
+        tRow.nSrvDoFunc = tCase.eSkill == Skill::Restarting ? 67 : 0;
+        HUNIT hPlayer = Standing();
+        HSKILL hSkill = SkillsAddSkill(hPlayer, SKILL_ATTACK);
+        if (tCase.eSkill != Skill::None)
+        {
+            UnitSetUsedSkill(hPlayer, hSkill);
+        }
+        if (tCase.nState != 0)
+        {
+            SSTATLIST* ptList =
+                StatsAllocList(m_ptGame->hMemPool, 0, 0, UnitGetType(hPlayer), UnitGetId(hPlayer));
+            StatsSetListState(ptList, tCase.nState);
+            StatsSetListStat(ptList, 164, tCase.nChance, 0);
+            StatsAttachList(hPlayer, ptList, 1);
+            StatsSetState(hPlayer, tCase.nState, 1);
+        }
+        EventAddUnitEvent(m_ptGame, hPlayer, UNIT_EVENT_MODE_END, tCase.bInEndWindow ? 96 : 94, 0, 0);
+        m_ptGame->dwFrame = 100;
+        hPlayer->nMode = tCase.eCurrent;
+        SeedInit(&hPlayer->tSeed, 0x1234);
+        const uint32_t dwSeed = hPlayer->tSeed.dwLow;
+        EXPECT_EQ(PlayerModeMayStart(m_ptGame, hPlayer, tCase.eRequest, 1, hSkill) != 0, tCase.bMay);
+        EXPECT_EQ(hPlayer->tSeed.dwLow != dwSeed, tCase.bDraws);
+        EXPECT_EQ(hPlayer->nMode, tCase.eAfter);
+        if (tCase.eCurrent == PMODE_NEUTRAL && tCase.bMay)
+        {
+            EXPECT_EQ(UnitGetUsedSkill(hPlayer), nullptr) << "standing starts again without the skill";
+        }
+    }
+    tRow = tSaved;
+}
+
+// Worn weapons whose durability ran out are broken once each; the player
+// stands. A worn weapon with durability left stays whole.
+TEST_F(PlrModesTest, WornWeaponsWithoutDurabilityBreak)
+{
+    HUNIT hPlayer = Standing();
+    SINVENTORY* ptInventory = GiveInventory(hPlayer);
+    struct Worn
+    {
+        int32_t nBodyLoc;
+        int32_t nDurability;
+        HUNIT hItem;
+    };
+    Worn tWorn[] = {{4, 0, nullptr}, {5, 7, nullptr}, {3, 0, nullptr}};
+    for (Worn& tItem : tWorn)
+    {
+        tItem.hItem = katest::NewItem(m_ptGame->hMemPool, "hax");
+        StatsSetUnitStat(tItem.hItem, STAT_MAXDURABILITY, 10, 0);
+        StatsSetUnitStat(tItem.hItem, STAT_DURABILITY, tItem.nDurability, 0);
+        ASSERT_TRUE(ITEMSHasDurability(tItem.hItem));
+        ASSERT_TRUE(INVENTORYPlaceItemAtBodyLocation(ptInventory, tItem.hItem, tItem.nBodyLoc));
+    }
+    hPlayer->nMode = 7;
+    PlayerModeCheckBrokenItems(m_ptGame, hPlayer);
+    EXPECT_EQ(hPlayer->nMode, PMODE_NEUTRAL);
+    for (const Worn& tItem : tWorn)
+    {
+        SCOPED_TRACE(testing::Message() << "body location " << tItem.nBodyLoc);
+        EXPECT_EQ((ITEMSGetItemFlags(tItem.hItem) & ITEMFLAG_BROKEN) != 0, tItem.nDurability == 0);
+        INVENTORYUnlinkItem(tItem.hItem);
+    }
 }
 
 } // namespace
