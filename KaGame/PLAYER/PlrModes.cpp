@@ -539,6 +539,38 @@ void sRestoreWeapon(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hItem)
     }
 }
 
+// The start row of eMode when the player may enter it now: a mode without
+// the start asked for (the tables may name one) is logged and changes
+// nothing, before any rule runs.
+const SPLAYERSTARTROW* sStartRowIfAllowed(SGAMEDATA* ptGame, HUNIT hPlayer, SSKILL* hSkill, int32_t eMode,
+                                          BOOL bNoCheck, bool bTowardUnit)
+{
+    if (hPlayer == nullptr)
+    {
+        return nullptr;
+    }
+    const SPLAYERSTARTROW* ptRow = ChartGetRow(sgctStartChart, eMode);
+    if (ptRow == nullptr || (bTowardUnit ? ptRow->pfnStartID == nullptr : ptRow->pfnStartXY == nullptr))
+    {
+        sLogMissingStart(bTowardUnit ? "StartModeID" : "StartModeXY", hPlayer, eMode);
+        return nullptr;
+    }
+    if (!sPlayerModeMayChange(ptGame, hPlayer, eMode) ||
+        (!bNoCheck && !PlayerModeMayStart(ptGame, hPlayer, eMode, 1, hSkill)))
+    {
+        return nullptr;
+    }
+    return ptRow;
+}
+
+void sTakeSkill(HUNIT hPlayer, SSKILL* hSkill)
+{
+    if (hSkill != nullptr)
+    {
+        PlayerModeSetUsedSkill(hPlayer, hSkill);
+    }
+}
+
 } // namespace
 
 const std::array<SPLAYERSTARTROW, NUM_PLAYERMODES>& PlayerModeGetStartChart()
@@ -676,26 +708,12 @@ void StartModeXY(SGAMEDATA* ptGame, HUNIT hPlayer, SSKILL* hSkill, int32_t eMode
                  BOOL bNoCheck)
 {
     PALU_ASSERT_TEXT(ptGame != nullptr, "ptGame");
-    if (hPlayer == nullptr)
+    const SPLAYERSTARTROW* ptRow = sStartRowIfAllowed(ptGame, hPlayer, hSkill, eMode, bNoCheck, false);
+    if (ptRow == nullptr)
     {
         return;
     }
-    // A mode from the tables without a start here changes nothing.
-    const SPLAYERSTARTROW* ptRow = ChartGetRow(sgctStartChart, eMode);
-    if (ptRow == nullptr || ptRow->pfnStartXY == nullptr)
-    {
-        sLogMissingStart("StartModeXY", hPlayer, eMode);
-        return;
-    }
-    if (!sPlayerModeMayChange(ptGame, hPlayer, eMode) ||
-        (!bNoCheck && !PlayerModeMayStart(ptGame, hPlayer, eMode, 1, hSkill)))
-    {
-        return;
-    }
-    if (hSkill != nullptr)
-    {
-        PlayerModeSetUsedSkill(hPlayer, hSkill);
-    }
+    sTakeSkill(hPlayer, hSkill);
     ptRow->pfnStartXY(ptGame, hPlayer, eMode, nX, nY);
 }
 
@@ -709,26 +727,13 @@ void StartModeID(SGAMEDATA* ptGame, HUNIT hPlayer, SSKILL* hSkill, int32_t eMode
         LogWrite(1, 2, 4, 4, __FILE__, __LINE__, "StartModeID: Bad Target");
         return;
     }
-    if (hPlayer == nullptr)
-    {
-        return;
-    }
-    const SPLAYERSTARTROW* ptRow = ChartGetRow(sgctStartChart, eMode);
-    if (ptRow == nullptr || ptRow->pfnStartID == nullptr)
-    {
-        sLogMissingStart("StartModeID", hPlayer, eMode);
-        return;
-    }
-    if (!sPlayerModeMayChange(ptGame, hPlayer, eMode) ||
-        (!bNoCheck && !PlayerModeMayStart(ptGame, hPlayer, eMode, 1, hSkill)))
+    const SPLAYERSTARTROW* ptRow = sStartRowIfAllowed(ptGame, hPlayer, hSkill, eMode, bNoCheck, true);
+    if (ptRow == nullptr)
     {
         return;
     }
     sClearPending(hPlayer);
-    if (hSkill != nullptr)
-    {
-        PlayerModeSetUsedSkill(hPlayer, hSkill);
-    }
+    sTakeSkill(hPlayer, hSkill);
     ptRow->pfnStartID(ptGame, hPlayer, eMode, hTarget);
 }
 
