@@ -559,4 +559,84 @@ TEST_F(PlrModesTest, WornWeaponsWithoutDurabilityBreak)
     }
 }
 
+// A hand item after a skill, by what is left of it. Until the item moves
+// exist, a spent item cannot leave the hand, and then it must not be marked
+// to be freed either: nothing is lost.
+TEST_F(PlrModesTest, HandItemsAfterASkill)
+{
+    struct Case
+    {
+        const char* szWhat;
+        const char* szCode;
+        int32_t nReplenish;
+        int32_t nQuantity;
+        bool bMagic;
+        int32_t nQuantityAfter;
+        bool bBroken;
+        int32_t eModeAfter;
+    };
+    constexpr int32_t kSkillMode = 7;
+    const Case tCases[] = {
+        {"pieces left", "tkf", 0, 3, false, 3, false, kSkillMode},
+        {"neither stacked nor thrown", "hax", 0, 0, false, 0, false, kSkillMode},
+        {"refills itself", "tkf", 1, -1, false, 0, false, kSkillMode},
+        {"magic and spent", "tkf", 0, 0, true, 0, true, kSkillMode},
+        {"spent", "tkf", 0, 0, false, 0, false, PMODE_NEUTRAL},
+    };
+    for (const Case& tCase : tCases)
+    {
+        SCOPED_TRACE(tCase.szWhat);
+        HUNIT hPlayer = Standing();
+        SINVENTORY* ptInventory = GiveInventory(hPlayer);
+        HUNIT hItem = katest::NewItem(m_ptGame->hMemPool, tCase.szCode);
+        ITEMSSetItemQuality(hItem, tCase.bMagic ? ITEMQUALITY_MAGIC : ITEMQUALITY_NORMAL);
+        StatsSetUnitStat(hItem, STAT_QUANTITY_REPLENISH, tCase.nReplenish, 0);
+        StatsSetUnitStat(hItem, STAT_QUANTITY, tCase.nQuantity, 0);
+        ASSERT_TRUE(INVENTORYPlaceItemAtBodyLocation(ptInventory, hItem, 4));
+        hPlayer->nMode = kSkillMode;
+        PlayerModeRestoreWeapons(m_ptGame, hPlayer);
+        EXPECT_EQ(StatsGetUnitStat(hItem, STAT_QUANTITY, 0), tCase.nQuantityAfter);
+        EXPECT_EQ((ITEMSGetItemFlags(hItem) & ITEMFLAG_BROKEN) != 0, tCase.bBroken);
+        EXPECT_EQ(hPlayer->nMode, tCase.eModeAfter);
+        EXPECT_EQ(INVENTORYGetBodyItemByLocation(ptInventory, 4), hItem);
+        EXPECT_EQ(ITEMSDataTestCmdFlags(hItem, 0x1), 0u);
+        INVENTORYUnlinkItem(hItem);
+    }
+}
+
+TEST_F(PlrModesTest, ASkillModeRunsItsSkillAndEndsStanding)
+{
+    HUNIT hPlayer = Standing();
+    HSKILL hSkill = SkillsAddSkill(hPlayer, SKILL_ATTACK);
+    katest::LogCapture tTrace;
+    StartModeXY(m_ptGame, hPlayer, hSkill, 7, UnitGetPosX(hPlayer) + 3, UnitGetPosY(hPlayer), 0);
+    ASSERT_EQ(hPlayer->nMode, 7);
+    EXPECT_EQ(UnitGetUsedSkill(hPlayer), hSkill);
+    EXPECT_EQ(tTrace.Count("SkillsStartUnitSkill"), 1u);
+    const auto dwEnd = static_cast<uint32_t>(EventGetUnitEventFrame(hPlayer, UNIT_EVENT_MODE_END));
+    ASSERT_NE(dwEnd, 0u);
+    while (m_ptGame->dwFrame + 1 < dwEnd && hPlayer->nMode == 7)
+    {
+        RunFrame();
+    }
+    EXPECT_EQ(hPlayer->nMode, 7) << "until its end frame";
+    RunFrame();
+    EXPECT_EQ(hPlayer->nMode, PMODE_NEUTRAL);
+    EXPECT_EQ(UnitGetUsedSkill(hPlayer), nullptr);
+}
+
+// Kinds outside the player's event table and its empty slots do nothing.
+TEST_F(PlrModesTest, EventsOfNoSlotDoNothing)
+{
+    HUNIT hPlayer = Standing();
+    hPlayer->nMode = 7;
+    for (const int32_t eKind : {-1, 2, 4, 7, 10, 14, 15, 255})
+    {
+        PlayerDoEvent(m_ptGame, hPlayer, eKind, 0, 0);
+        EXPECT_EQ(hPlayer->nMode, 7) << "kind " << eKind;
+    }
+    PlayerDoEvent(m_ptGame, hPlayer, UNIT_EVENT_MODE_END, 0, 0);
+    EXPECT_EQ(hPlayer->nMode, PMODE_NEUTRAL) << "the end of the mode";
+}
+
 } // namespace
