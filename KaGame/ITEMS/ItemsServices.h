@@ -93,3 +93,8 @@ void ITEMSSetBroken(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hItem);
 BOOL ITEMSBodyToCursor(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nBodyLoc, BOOL bNoCursor, BOOL* pbCheat);
 BOOL ITEMSGridToBody(SGAMEDATA* ptGame, HUNIT hUnit, uint32_t dwItemId, int32_t nBodyLoc);
 BOOL ITEMSFindBodyLocation(HUNIT hUnit, HUNIT hItem, int32_t* pnBodyLoc, BOOL bSkipRequirements);
+
+// The change callback of a player's stat list: a stat that items depend on
+// changed (the arguments of PFNSTATSCHANGE).
+void ITEMSStatChangedCallback(void* pDatum, HUNIT hOwner, HUNIT hCause, int32_t nKey, int32_t nOld,
+                              int32_t nNew);

@@ -185,3 +185,9 @@ BOOL ITEMSFindBodyLocation(HUNIT, HUNIT, int32_t*, BOOL)
     // real one tests requirements and hand pairs.
     return 0;
 }
+
+void ITEMSStatChangedCallback(void*, HUNIT, HUNIT, int32_t, int32_t, int32_t)
+{
+    // Stand-in: no item reacts to its owner's stats yet. The real code
+    // re-checks the requirements of the owner's items when a stat changes.
+}

@@ -23,59 +23,6 @@
 #include "Platform/Palu/Palu.h"
 #include "Platform/Tessel/Tessel.h"
 
-namespace
-{
-
-constexpr int32_t sgcPlayerModeNeutral = 1;
-
-} // namespace
-
-void PlayerInitUnit(SGAMEDATA*, HUNIT hPlayer, uint32_t)
-{
-    // Stand-in: the player gets its player info and nothing else. The real
-    // code keeps giving it one.
-    UnitAllocPlayerInfo(hPlayer);
-}
-
-void PlayerEnterNeutral(SGAMEDATA*, HUNIT hPlayer, int32_t, int32_t)
-{
-    // Stand-in: only the mode is set; the real code also schedules the
-    // player's periodic events.
-    hPlayer->nMode = sgcPlayerModeNeutral;
-}
-
-void PlayerRemovePortal(SGAMEDATA*, HUNIT)
-{
-    // Stand-in: players open no town portals yet. The real code frees the
-    // portal and its partner and marks both rooms for release.
-}
-
-void PlayerFreeUnit(SGAMEDATA* ptGame, HUNIT hPlayer)
-{
-    // Stand-in: frees the player's relation list, its carried items with
-    // their inventory and its player info. The real code must free these too,
-    // with the pets, party, corpses, arena entry and events. Its queued hits
-    // go as the real code lets them go.
-    SUnitDmgFreeQueuedHits(ptGame, hPlayer);
-    PlayerListFree(ptGame, hPlayer);
-    if (hPlayer->ptInventory != nullptr)
-    {
-        SUnitFreeInventory(ptGame, hPlayer);
-        INVENTORYFree(hPlayer->ptInventory);
-    }
-    if (hPlayer->uTypeData.ptPlrInfo != nullptr)
-    {
-        UnitFreePlayerInfo(hPlayer->hPool, hPlayer);
-    }
-}
-
-void PlayerFreeAll(SGAMEDATA* ptGame)
-{
-    // Stand-in: frees every player unit with SUnitFreeUnit, as the real code
-    // must.
-    SUnitFreeAllOfType(ptGame, UNIT_PLAYER);
-}
-
 int32_t PLAYERSAVELoadPlayer(SGAMEDATA*, SCLIENT*, const char*, HUNIT* phPlayer)
 {
     // Stand-in: no player unit is made yet; 0 (loaded) with *phPlayer NULL.
@@ -103,26 +50,6 @@ uint32_t PLAYERSAVEChecksum(const void* pData, int32_t nSize)
         dwSum = (dwSum << 1 | dwSum >> 31) + pBytes[i];
     }
     return dwSum;
-}
-
-void PlayerMsgSendStatList(HUNIT, SCLIENT*)
-{
-    // Stand-in: nothing is sent yet.
-}
-
-void PlayerMsgSendMode(SGAMEDATA*, HUNIT, SCLIENT*)
-{
-    // Stand-in: nothing is sent yet.
-}
-
-void PlayerSendItems(HUNIT, SCLIENT*)
-{
-    // Stand-in: nothing is sent yet.
-}
-
-void PlayerSendUnitState(SGAMEDATA*, HUNIT, SCLIENT*, BOOL)
-{
-    // Stand-in: nothing is sent yet.
 }
 
 void PlayerPetsRemoveAll(SGAMEDATA*, HUNIT)
@@ -289,7 +216,7 @@ void PlayerDeathStartDying(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t eMode, HUNI
 {
     // Stand-in: the player enters the dying mode with its mode events gone
     // and no skill in use, and stays there. The real start plays the dying
-    // animation, whose end leads to PlayerDeathAfterDying.
+    // animation, at whose end the player lies dead.
     EventCancelModeEvents(ptGame, hPlayer);
     SUnitSetMode(ptGame, hPlayer, eMode);
     PlayerModeSetUsedSkill(hPlayer, nullptr);
@@ -304,13 +231,6 @@ void PlayerDeathStartDead(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t eMode, int32
     PlayerModeSetUsedSkill(hPlayer, nullptr);
 }
 
-void PlayerDeathAfterDying(SGAMEDATA* ptGame, HUNIT hPlayer)
-{
-    // Stand-in: the player lies dead (mode 17); the real step also makes the
-    // corpse that keeps the player's items and gold.
-    PlayerDeathStartDead(ptGame, hPlayer, PLAYER_MODE_DEAD, UnitGetPosX(hPlayer), UnitGetPosY(hPlayer));
-}
-
 int32_t PlayerMsgInteract(HUNIT hPlayer, int32_t eUnitType, SPLAYERINTERACT* ptInteract)
 {
     // Stand-in: logs "PlayerMsgInteract <player id> <type> <id> <flag>" and
@@ -320,4 +240,30 @@ int32_t PlayerMsgInteract(HUNIT hPlayer, int32_t eUnitType, SPLAYERINTERACT* ptI
                  ptInteract != nullptr ? ptInteract->dwUnitId : 0,
                  ptInteract != nullptr ? ptInteract->bFlag : 0);
     return 1;
+}
+
+void PlayerTradeUpdate(SGAMEDATA*, HUNIT, int32_t, int32_t)
+{
+    // Stand-in: there is no trade yet, so its timer has nothing to do.
+}
+
+void PlayerTradeCancel(SGAMEDATA*, HUNIT hPlayer)
+{
+    // Stand-in: no trade runs yet; the interaction with the other player is
+    // cleared, as cancelling a trade must do.
+    SUnitClearInteract(hPlayer);
+}
+
+void PlayerTradeEnd(SGAMEDATA*, HUNIT hPlayer)
+{
+    // Stand-in: no trade runs yet; the interaction is cleared, as ending a
+    // trade must do.
+    SUnitClearInteract(hPlayer);
+}
+
+void PlayerTradeCloseBox(SGAMEDATA*, HUNIT hPlayer, HUNIT)
+{
+    // Stand-in: box items are not opened yet; the interaction is cleared, as
+    // closing the box must do.
+    SUnitClearInteract(hPlayer);
 }

@@ -22,8 +22,6 @@ struct SPLAYERSTARTROW
 const std::array<SPLAYERSTARTROW, NUM_PLAYERMODES>& PlayerModeGetStartChart();
 const std::array<PFNPLAYERMODEDO, NUM_PLAYERMODES>& PlayerModeGetDoFunctions();
 
-// Runs the do-function of the player's current mode: 1 without one.
-int32_t PlayerModeDoFrame(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t eKind, int32_t nFrame);
 // Standing: mode 5 in a town room, 1 in another room, eMode without a room;
 // the mode events go and the skill in use is cleared.
 void PlayerModeStartNeutral(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t eMode);

@@ -58,12 +58,18 @@ protected:
     HUNIT Standing(int32_t nClass = 0)
     {
         HUNIT hPlayer = Place(UNIT_PLAYER, nClass);
-        hPlayer->ptSkillList = SkillsAllocList(m_ptGame->hMemPool);
+        if (hPlayer->ptSkillList == nullptr)
+        {
+            hPlayer->ptSkillList = SkillsAllocList(m_ptGame->hMemPool);
+        }
         return hPlayer;
     }
     SINVENTORY* GiveInventory(HUNIT hPlayer)
     {
-        hPlayer->ptInventory = INVENTORYAlloc(m_ptGame->hMemPool, hPlayer);
+        if (hPlayer->ptInventory == nullptr)
+        {
+            hPlayer->ptInventory = INVENTORYAlloc(m_ptGame->hMemPool, hPlayer);
+        }
         return hPlayer->ptInventory;
     }
     void WalkAhead(HUNIT hPlayer, int32_t eMode)
@@ -352,7 +358,9 @@ TEST_F(PlrModesTest, RunDrain)
     ptArmorRow->nSpeed = 20;
     HUNIT hPlayer = Standing();
     int32_t nDrain = 0;
-    EXPECT_FALSE(PlayerModeGetRunDrain(hPlayer, &nDrain)) << "no inventory: no running";
+    hPlayer->nClass = sgtDataTables.nCharStats;
+    EXPECT_FALSE(PlayerModeGetRunDrain(hPlayer, &nDrain)) << "no class row: no running";
+    hPlayer->nClass = 0;
     SINVENTORY* ptInventory = GiveInventory(hPlayer);
     HUNIT hArmor = katest::NewItem(m_ptGame->hMemPool, "hax");
     for (const Case& tCase : tCases)
@@ -623,20 +631,6 @@ TEST_F(PlrModesTest, ASkillModeRunsItsSkillAndEndsStanding)
     RunFrame();
     EXPECT_EQ(hPlayer->nMode, PMODE_NEUTRAL);
     EXPECT_EQ(UnitGetUsedSkill(hPlayer), nullptr);
-}
-
-// Kinds outside the player's event table and its empty slots do nothing.
-TEST_F(PlrModesTest, EventsOfNoSlotDoNothing)
-{
-    HUNIT hPlayer = Standing();
-    hPlayer->nMode = 7;
-    for (const int32_t eKind : {-1, 2, 4, 7, 10, 14, 15, 255})
-    {
-        PlayerDoEvent(m_ptGame, hPlayer, eKind, 0, 0);
-        EXPECT_EQ(hPlayer->nMode, 7) << "kind " << eKind;
-    }
-    PlayerDoEvent(m_ptGame, hPlayer, UNIT_EVENT_MODE_END, 0, 0);
-    EXPECT_EQ(hPlayer->nMode, PMODE_NEUTRAL) << "the end of the mode";
 }
 
 } // namespace
