@@ -102,3 +102,7 @@ void PlayerApplyLevelUp(SGAMEDATA* ptGame, HUNIT hPlayer);
 // Starts a player mode against a unit.
 void StartModeID(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nSkill, int32_t nMode, int32_t eTargetType,
                  uint32_t dwTargetId);
+
+// The live players of the game, raised to the host's minimum player count in
+// games of type 1 to 3.
+int32_t PlayerCountInGame(SGAMEDATA* ptGame);

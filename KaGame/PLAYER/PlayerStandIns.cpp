@@ -312,3 +312,21 @@ BOOL PlayerPetsDetachPet(SGAMEDATA*, HUNIT, HUNIT)
     // (FALSE). The real code keeps the hireling listed and answers TRUE for it.
     return 0;
 }
+
+int32_t PlayerCountInGame(SGAMEDATA* ptGame)
+{
+    // Stand-in: counts the live players. The real code also raises the count
+    // to the host's minimum player count in games of type 1 to 3.
+    int32_t nCount = 0;
+    SUnitIterateLivePlayers(
+        ptGame,
+        [](SGAMEDATA*, HUNIT hPlayer, void* pData)
+        {
+            if (!SUnitIsDead(hPlayer))
+            {
+                ++*static_cast<int32_t*>(pData);
+            }
+        },
+        &nCount);
+    return nCount;
+}

@@ -43,3 +43,6 @@ void A1Q4StartQuest(SGAMEDATA* ptGame, HUNIT hPlayer);
 
 // Tells the dead monster's linked quests of the kill.
 void QUESTSMonsterKilled(SGAMEDATA* ptGame, HUNIT hKiller, HUNIT hVictim);
+
+// Links a unit (a quest item) to quest nQuest of the game.
+void QUESTSAttachUnitToQuest(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nQuest);

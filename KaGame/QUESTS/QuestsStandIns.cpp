@@ -72,3 +72,10 @@ void A1Q4StartQuest(SGAMEDATA*, HUNIT)
 {
     // Stand-in: there are no quest records to start yet.
 }
+
+void QUESTSAttachUnitToQuest(SGAMEDATA*, HUNIT, int32_t)
+{
+    // Stand-in: no quest records exist yet, so no unit is linked. The real
+    // code adds the unit to the quest's unit links, which the unit's release
+    // frees (QUESTSFreeUnitLinks).
+}
