@@ -84,9 +84,12 @@ int32_t sFixedQuantity(const SITEMCREATE* ptCreate)
     return ptCreate != nullptr ? ptCreate->nFixedQuantity : 0;
 }
 
-bool sMagicOrBetter(HUNIT hItem)
+// Magic or better: the item's quality, or before its quality is set up the
+// quality the request asks for.
+bool sMagicOrBetter(HUNIT hItem, const SITEMCREATE* ptCreate)
 {
-    return ITEMSGetItemQuality(hItem) >= ITEMQUALITY_MAGIC;
+    return ITEMSGetItemQuality(hItem) >= ITEMQUALITY_MAGIC ||
+           (ptCreate != nullptr && ptCreate->nQuality >= ITEMQUALITY_MAGIC);
 }
 
 void sSetItemFlag(HUNIT hItem, uint32_t dwMask, uint32_t dwFrom)
@@ -290,7 +293,7 @@ BOOL ITEMSInitBaseStats(SGAMEDATA* ptGame, HUNIT hItem, SITEMCREATE* ptCreate, B
         }
         StatsSetUnitStat(hItem, STAT_GOLD, std::max(nAmount, 0), 0);
     }
-    else if (ITEMSGetQuiverType(hItem) != 0)
+    else if (ITEMSGetQuiverType(hItem) > 0) // an empty column reads -1
     {
         int32_t nQuantity = std::max(sRollStack(hItem, ptRow, ITEMSGetTotalMaxStack(hItem)), 1);
         if (sFixedQuantity(ptCreate) > 0)
@@ -317,7 +320,7 @@ BOOL ITEMSInitBaseStats(SGAMEDATA* ptGame, HUNIT hItem, SITEMCREATE* ptCreate, B
             {
                 nQuantity = ptCreate->nFixedQuantity;
             }
-            nQuantity = sMagicOrBetter(hItem) ? 1 : std::max(nQuantity, 1);
+            nQuantity = sMagicOrBetter(hItem, ptCreate) ? 1 : std::max(nQuantity, 1);
             StatsSetUnitStat(hItem, STAT_QUANTITY, nQuantity, 0);
         }
         sRollDurability(hItem, ptRow);
@@ -351,7 +354,7 @@ BOOL ITEMSInitBaseStats(SGAMEDATA* ptGame, HUNIT hItem, SITEMCREATE* ptCreate, B
         {
             nQuantity = ptCreate->nFixedQuantity;
         }
-        if (sMagicOrBetter(hItem) || nQuantity < 1)
+        if (sMagicOrBetter(hItem, ptCreate) || nQuantity < 1)
         {
             nQuantity = 1;
         }

@@ -39,3 +39,7 @@ int32_t ITEMSPickRareName(HUNIT hItem, BOOL bPrefix);
 int32_t ITEMSScaleNoDrop(int32_t nNoDrop, int32_t nTotal, int32_t nPlayers);
 // The magic-find factor F of a drop quality for magic find f (f above -100).
 int32_t ITEMSMagicFindFactor(int32_t nQuality, int32_t nMagicFind);
+// The player count of the no-drop rule for a drop of hUnit killed by hKiller.
+int32_t ITEMSDropPlayerCount(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hKiller);
+// The level of the magic affixes an expansion item may get.
+int32_t ITEMSGetAffixLevel(HUNIT hItem);

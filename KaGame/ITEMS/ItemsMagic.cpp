@@ -156,20 +156,7 @@ int32_t sItemsPickMagicAffixExpansion(HUNIT hItem, BOOL bSpawnable, BOOL bForce,
         return 0;
     }
     const SITEMSTATS* ptBase = ITEMSGetBaseRow(hItem);
-    const int32_t nBaseLevel = ITEMSGetBaseLevel(hItem);
-    const int32_t nItemLevel = std::max(ITEMSGetItemLevel(hItem), nBaseLevel);
-    int32_t nAffixLevel = 0;
-    if (ptBase->nMagicLvl > 0)
-    {
-        nAffixLevel = nItemLevel + ptBase->nMagicLvl;
-    }
-    else
-    {
-        const int32_t nHalf = nBaseLevel / 2;
-        nAffixLevel =
-            nItemLevel < sgcMaxAffixLevel - nHalf ? nItemLevel - nHalf : 2 * nItemLevel - sgcMaxAffixLevel;
-    }
-    nAffixLevel = std::clamp(nAffixLevel, 1, sgcMaxAffixLevel);
+    const int32_t nAffixLevel = ITEMSGetAffixLevel(hItem);
     const int32_t nQuality = ITEMSGetItemQuality(hItem);
     const bool bRareLike =
         nQuality == ITEMQUALITY_RARE || nQuality == ITEMQUALITY_LEVELED || nQuality == ITEMQUALITY_NAMED;
@@ -294,14 +281,15 @@ bool sAssignRareNames(HUNIT hItem)
     return true;
 }
 
-// Which side a roll fills: the other side when one is done, else a coin.
+// Which side a roll fills (true: prefixes; bDone is prefixes, suffixes):
+// the other side when one is done, else a coin.
 bool sChooseSide(HUNIT hItem, const bool (&bDone)[2])
 {
-    if (bDone[1])
+    if (bDone[0])
     {
         return false;
     }
-    if (bDone[0])
+    if (bDone[1])
     {
         return true;
     }
@@ -436,6 +424,25 @@ void sItemsAddStaffModsExpansion(HUNIT hItem, int32_t nLevel, int32_t nFirst, in
 }
 
 } // namespace
+
+int32_t ITEMSGetAffixLevel(HUNIT hItem)
+{
+    const SITEMSTATS* ptBase = ITEMSGetBaseRow(hItem);
+    const int32_t nBaseLevel = ITEMSGetBaseLevel(hItem);
+    const int32_t nItemLevel = std::max(ITEMSGetItemLevel(hItem), nBaseLevel);
+    int32_t nAffixLevel = 0;
+    if (ptBase->nMagicLvl > 0)
+    {
+        nAffixLevel = nItemLevel + ptBase->nMagicLvl;
+    }
+    else
+    {
+        const int32_t nHalf = nBaseLevel / 2;
+        nAffixLevel =
+            nItemLevel < sgcMaxAffixLevel - nHalf ? nItemLevel - nHalf : 2 * nItemLevel - sgcMaxAffixLevel;
+    }
+    return std::clamp(nAffixLevel, 1, sgcMaxAffixLevel);
+}
 
 int32_t ITEMSPickMagicAffix(HUNIT hItem, BOOL bSpawnable, BOOL bForce, BOOL bApply, BOOL bPrefix,
                             int32_t nWish)

@@ -142,6 +142,47 @@ int32_t sChooseWeighted(HUNIT hItem, const std::array<std::pair<int32_t, int32_t
     return tList[nCount - 1].first;
 }
 
+using SUNIQUELIST = std::array<std::pair<int32_t, int32_t>, sgcMaxUniqueCandidates>;
+
+SUNIQUELIST& sUniqueCandidates()
+{
+    static thread_local SUNIQUELIST stList;
+    return stList;
+}
+
+// The rows an expansion item of its level may be, with their weights; the
+// list is clipped at its size.
+int32_t sCollectUniqueCandidates(const SGAMEDATA* ptGame, HUNIT hItem, SUNIQUELIST& tList)
+{
+    const uint32_t dwCode = ITEMSGetBaseRow(hItem)->dwCode;
+    int32_t nCount = 0;
+    for (int32_t i = 0; nCount < sgcMaxUniqueCandidates; ++i)
+    {
+        const SUNIQUEITEMSTATS* ptRow = sItemsGetUniqueRow(i);
+        if (ptRow == nullptr)
+        {
+            break;
+        }
+        if ((ptRow->nVersion < ITEMS_EXPANSION_VERSION_BASE || ITEMSGetVersion(hItem) >= 100) &&
+            sUniqueFlag(ptRow, UNIQUEFLAG_ENABLED) && ptRow->dwCode == dwCode &&
+            sLadderAllows(ptGame, ptRow) && ptRow->nLevel <= ITEMSGetItemLevel(hItem))
+        {
+            tList[nCount++] = {i, std::max<int32_t>(ptRow->nRarity, 1)};
+        }
+    }
+    return nCount;
+}
+
+void sReplayUniqueDraw(const SGAMEDATA* ptGame, HUNIT hItem)
+{
+    auto& tList = sUniqueCandidates();
+    const int32_t nCount = sCollectUniqueCandidates(ptGame, hItem, tList);
+    if (nCount > 0)
+    {
+        sChooseWeighted<SUNIQUEITEMSTATS>(hItem, tList, nCount, 0);
+    }
+}
+
 bool sInitUnique(SGAMEDATA* ptGame, HUNIT hItem, SITEMCREATE* ptCreate)
 {
     ITEMSSetFileIndex(hItem, -1);
@@ -154,6 +195,12 @@ bool sInitUnique(SGAMEDATA* ptGame, HUNIT hItem, SITEMCREATE* ptCreate)
     }
     if (ptCreate->bKeepParams)
     {
+        // The stored row is taken; an expansion item replays the choice's
+        // draw so that its properties roll from the same seed as before.
+        if (bExpansion)
+        {
+            sReplayUniqueDraw(ptGame, hItem);
+        }
         const SUNIQUEITEMSTATS* ptRow = sItemsGetUniqueRow(ptCreate->nFileIndex);
         if (ptRow == nullptr)
         {
@@ -185,22 +232,8 @@ bool sInitUnique(SGAMEDATA* ptGame, HUNIT hItem, SITEMCREATE* ptCreate)
             }
         }
     }
-    static thread_local std::array<std::pair<int32_t, int32_t>, sgcMaxUniqueCandidates> stList;
-    int32_t nCount = 0;
-    for (int32_t i = 0; nCount < sgcMaxUniqueCandidates; ++i)
-    {
-        const SUNIQUEITEMSTATS* ptRow = sItemsGetUniqueRow(i);
-        if (ptRow == nullptr)
-        {
-            break;
-        }
-        if ((ptRow->nVersion < ITEMS_EXPANSION_VERSION_BASE || ITEMSGetVersion(hItem) >= 100) &&
-            sUniqueFlag(ptRow, UNIQUEFLAG_ENABLED) && ptRow->dwCode == dwCode &&
-            sLadderAllows(ptGame, ptRow) && ptRow->nLevel <= ITEMSGetItemLevel(hItem))
-        {
-            stList[nCount++] = {i, std::max<int32_t>(ptRow->nRarity, 1)};
-        }
-    }
+    auto& stList = sUniqueCandidates();
+    const int32_t nCount = sCollectUniqueCandidates(ptGame, hItem, stList);
     if (nCount == 0)
     {
         return ptBase->nUnique != 0;
@@ -289,7 +322,9 @@ bool sInitSet(HUNIT hItem, SITEMCREATE* ptCreate, uint32_t dwSaved)
             tList[nCount++] = {i, ptRow->nRarity != 0 ? ptRow->nRarity : 1};
         }
     }
-    const int32_t nChosen = sChooseWeighted<SSETITEMSTATS>(hItem, tList, nCount, ptCreate->nFileIndex);
+    // A re-made item names its own row; a new one a 1-based wish.
+    const int32_t nWish = ptCreate->bKeepParams ? ptCreate->nFileIndex + 1 : ptCreate->nFileIndex;
+    const int32_t nChosen = sChooseWeighted<SSETITEMSTATS>(hItem, tList, nCount, nWish);
     if (nChosen < 0)
     {
         return false;

@@ -107,8 +107,9 @@ HUNIT sAIOwner(SGAMEDATA* ptGame, HUNIT hUnit)
     return hUnit != nullptr && hUnit->eType == UNIT_MONSTER ? AIGetOwner(ptGame, hUnit) : nullptr;
 }
 
-// The player count of the no-drop rule.
-int32_t sPlayerCount(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hKiller)
+} // namespace
+
+int32_t ITEMSDropPlayerCount(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hKiller)
 {
     int32_t nCount = 1;
     if (const HUNIT hPlayer = sPlayerOf(ptGame, hKiller); hPlayer != nullptr)
@@ -126,8 +127,6 @@ int32_t sPlayerCount(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hKiller)
     }
     return nCount;
 }
-
-} // namespace
 
 // The no-drop weight for n players: total x p^n / (1 - p^n) with
 // p = N / (N + total); p^n by repeated multiplication so that every machine
@@ -347,7 +346,7 @@ void ITEMSDropTreasureClass(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hKiller, const
         else
         {
             const int32_t nNoDrop =
-                ITEMSScaleNoDrop(tSlot.ptTC->nNoDrop, nTotal, sPlayerCount(ptGame, hUnit, hKiller));
+                ITEMSScaleNoDrop(tSlot.ptTC->nNoDrop, nTotal, ITEMSDropPlayerCount(ptGame, hUnit, hKiller));
             const int32_t nRange = bNoNoDrop ? nTotal : nNoDrop + nTotal;
             nDraw = static_cast<int32_t>(SeedRandomRange(&hUnit->tSeed, nRange));
             if (!bNoNoDrop)
