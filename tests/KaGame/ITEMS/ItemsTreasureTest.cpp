@@ -9,6 +9,7 @@
 #include "KaGame/ITEMS/ItemsFixture.h"
 #include "KaCommon/DATATBLS/DataTbls.h"
 #include "KaCommon/DATATBLS/Items.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DATATBLS/TreasureClasses.h"
 #include "KaCommon/ITEMS/Items.h"
 #include "KaCommon/ITEMS/ItemsQuery.h"
@@ -196,6 +197,39 @@ TEST_F(ItemsTreasureTest, DropWithoutArrayStopsAtSixAndClassicThrowingFallsBack)
     SetExpansion(false);
     OwnClass tThrow(1, {{"tkf", 1}});
     EXPECT_EQ(Classes(Drop(Monster(), nullptr, &tThrow.tClass)), (std::vector<int32_t>{ItemIndex("lsd")}));
+}
+
+TEST_F(ItemsTreasureTest, GoldMultipliersAreWideAndAPileIsClamped)
+{
+    SetExpansion(true);
+    constexpr int32_t kGoldFind = 79;
+    OwnClass tGold(1, {{"gld", 1}});
+    tGold.vEntries[0].nIndexEx = 1280; // five times the rolled amount
+    struct Case
+    {
+        int32_t nGoldFind;
+        int32_t nMin;
+        int32_t nMax;
+    };
+    // Level 10 rolls 10..59 gold; the monster's level is its drop level.
+    for (const Case& tCase :
+         {Case{0, 50, 295}, Case{100, 100, 590}, Case{2000000000, 1000000050, 2000000000}})
+    {
+        HUNIT hKiller = Player();
+        StatsSetUnitStat(hKiller, kGoldFind, tCase.nGoldFind, 0);
+        HUNIT hMonster = Monster();
+        StatsSetUnitStat(hMonster, STAT_LEVEL, 10, 0);
+        for (int32_t nDrop = 0; nDrop < 20; ++nDrop)
+        {
+            for (const HUNIT hItem : Drop(hMonster, hKiller, &tGold.tClass))
+            {
+                const int32_t nGold = StatsGetUnitStat(hItem, STAT_GOLD, 0);
+                EXPECT_GE(nGold, tCase.nMin) << tCase.nGoldFind;
+                EXPECT_LE(nGold, tCase.nMax) << tCase.nGoldFind;
+                SUnitFreeUnit(m_ptGame, hItem);
+            }
+        }
+    }
 }
 
 TEST_F(ItemsTreasureTest, OneSeedGivesTheSameDropTwice)
