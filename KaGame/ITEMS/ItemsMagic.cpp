@@ -78,20 +78,32 @@ void sApply(HUNIT hItem, int32_t nId)
     ITEMSApplyQualityMods(ITEMMOD_AFFIX, hItem, hItem, DataTablesGetMagicAffix(nId), 0, 0);
 }
 
-bool sGroupOnItem(HUNIT hItem, int32_t nGroup)
+// The groups of the magic prefixes and suffixes already on the item.
+struct SGROUPS
 {
+    std::array<int32_t, 2 * ITEMS_MAGIC_AFFIX_SLOTS> nGroups;
+    int32_t nCount = 0;
+    bool Has(int32_t nGroup) const
+    {
+        return std::find(nGroups.begin(), nGroups.begin() + nCount, nGroup) != nGroups.begin() + nCount;
+    }
+};
+
+SGROUPS sGroupsOnItem(HUNIT hItem)
+{
+    SGROUPS tGroups{};
     for (int32_t i = 0; i < ITEMS_MAGIC_AFFIX_SLOTS; ++i)
     {
         for (const uint16_t wId : {ITEMSGetMagicPrefix(hItem, i), ITEMSGetMagicSuffix(hItem, i)})
         {
             if (const SMAGICITEMMODS* ptRow = wId != 0 ? DataTablesGetMagicAffix(wId) : nullptr;
-                ptRow != nullptr && ptRow->nGroup == nGroup)
+                ptRow != nullptr)
             {
-                return true;
+                tGroups.nGroups[tGroups.nCount++] = ptRow->nGroup;
             }
         }
     }
-    return false;
+    return tGroups;
 }
 
 int32_t sItemsPickMagicAffixClassic(HUNIT hItem, BOOL bSpawnable, BOOL bForce, BOOL bApply, BOOL bPrefix,
@@ -107,7 +119,7 @@ int32_t sItemsPickMagicAffixClassic(HUNIT hItem, BOOL bSpawnable, BOOL bForce, B
         return 0;
     }
     const int32_t nMaxLevel = std::clamp(ITEMSGetItemLevel(hItem) + 2, 1, sgcMaxAffixLevel);
-    SCandidates tList{};
+    SCandidates tList;
     int32_t nCount = 0;
     bool bWishFound = false;
     for (int32_t p = 0; p < tSegment.nCount && nCount < ITEMS_MAX_AFFIX_CANDIDATES; ++p)
@@ -161,8 +173,9 @@ int32_t sItemsPickMagicAffixExpansion(HUNIT hItem, BOOL bSpawnable, BOOL bForce,
     const bool bRareLike =
         nQuality == ITEMQUALITY_RARE || nQuality == ITEMQUALITY_LEVELED || nQuality == ITEMQUALITY_NAMED;
     const int32_t nClass = ITEMSGetClassRestriction(hItem);
-    SCandidates tList{};
-    std::array<int32_t, ITEMS_MAX_AFFIX_CANDIDATES> tWeights{};
+    const SGROUPS tOnItem = sGroupsOnItem(hItem);
+    SCandidates tList;
+    SCandidates tWeights;
     int32_t nCount = 0;
     for (int32_t p = 0; p < tSegment.nCount && nCount < ITEMS_MAX_AFFIX_CANDIDATES; ++p)
     {
@@ -182,7 +195,7 @@ int32_t sItemsPickMagicAffixExpansion(HUNIT hItem, BOOL bSpawnable, BOOL bForce,
             (bGroup && ptRow->nGroup != nGroup) || ptRow->nFrequency == 0 ||
             (ptRow->nClassSpecific != AFFIX_NONE && nClass != ITEMS_NO_CLASS &&
              nClass != ptRow->nClassSpecific) ||
-            sGroupOnItem(hItem, ptRow->nGroup))
+            tOnItem.Has(ptRow->nGroup))
         {
             continue;
         }
@@ -474,7 +487,7 @@ int32_t ITEMSPickRareName(HUNIT hItem, BOOL bPrefix)
     const auto nSuffixes = static_cast<int32_t>(ptDesc->ptPrefix - ptDesc->ptSuffix);
     const int32_t nFirst = bPrefix ? nSuffixes : 0;
     const int32_t nRows = bPrefix ? ptDesc->nItemMods - nSuffixes : nSuffixes;
-    SCandidates tList{};
+    SCandidates tList;
     int32_t nCount = 0;
     for (int32_t p = 0; p < nRows && nCount < ITEMS_MAX_AFFIX_CANDIDATES; ++p)
     {

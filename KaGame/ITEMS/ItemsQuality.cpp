@@ -306,7 +306,7 @@ bool sInitSet(HUNIT hItem, SITEMCREATE* ptCreate, uint32_t dwSaved)
         return sItemsInitSetClassic(hItem, dwSaved);
     }
     const uint32_t dwCode = ITEMSGetBaseRow(hItem)->dwCode;
-    std::array<std::pair<int32_t, int32_t>, sgcMaxSetCandidates> tList{};
+    std::array<std::pair<int32_t, int32_t>, sgcMaxSetCandidates> tList;
     int32_t nCount = 0;
     for (int32_t i = 0; nCount < sgcMaxSetCandidates; ++i)
     {
