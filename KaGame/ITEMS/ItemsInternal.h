@@ -34,6 +34,9 @@ int32_t ITEMSPickMagicAffix(HUNIT hItem, BOOL bSpawnable, BOOL bForce, BOOL bApp
 int32_t ITEMSPickAutoAffix(HUNIT hItem, BOOL bSpawnable, BOOL bForce, BOOL bApply, BOOL bPrefix,
                            int32_t nWish, int32_t nGroup);
 int32_t ITEMSPickRareName(HUNIT hItem, BOOL bPrefix);
+// A rare prefix and suffix name for the item; FALSE (nothing stored) when
+// either side has none.
+BOOL ITEMSAssignRareNames(HUNIT hItem);
 
 // The no-drop weight of a treasure class for nPlayers players.
 int32_t ITEMSScaleNoDrop(int32_t nNoDrop, int32_t nTotal, int32_t nPlayers);

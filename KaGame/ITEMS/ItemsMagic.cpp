@@ -281,19 +281,6 @@ bool sAnyAffix(HUNIT hItem)
     return false;
 }
 
-bool sAssignRareNames(HUNIT hItem)
-{
-    const int32_t nPrefix = ITEMSPickRareName(hItem, 1);
-    const int32_t nSuffix = ITEMSPickRareName(hItem, 0);
-    if (nPrefix == 0 || nSuffix == 0)
-    {
-        return false;
-    }
-    ITEMSSetRarePrefix(hItem, static_cast<uint16_t>(nPrefix));
-    ITEMSSetRareSuffix(hItem, static_cast<uint16_t>(nSuffix));
-    return true;
-}
-
 // Which side a roll fills (true: prefixes; bDone is prefixes, suffixes):
 // the other side when one is done, else a coin.
 bool sChooseSide(HUNIT hItem, const bool (&bDone)[2])
@@ -438,6 +425,19 @@ void sItemsAddStaffModsExpansion(HUNIT hItem, int32_t nLevel, int32_t nFirst, in
 
 } // namespace
 
+BOOL ITEMSAssignRareNames(HUNIT hItem)
+{
+    const int32_t nPrefix = ITEMSPickRareName(hItem, 1);
+    const int32_t nSuffix = ITEMSPickRareName(hItem, 0);
+    if (nPrefix == 0 || nSuffix == 0)
+    {
+        return 0;
+    }
+    ITEMSSetRarePrefix(hItem, static_cast<uint16_t>(nPrefix));
+    ITEMSSetRareSuffix(hItem, static_cast<uint16_t>(nSuffix));
+    return 1;
+}
+
 int32_t ITEMSGetAffixLevel(HUNIT hItem)
 {
     const SITEMSTATS* ptBase = ITEMSGetBaseRow(hItem);
@@ -528,7 +528,7 @@ BOOL sItemsInitMagic(HUNIT hItem, SITEMCREATE* ptCreate)
 
 BOOL ITEMSAssignRareAffixes(HUNIT hItem, SITEMCREATE* ptCreate)
 {
-    if (!ITEMSTypeAllowsRare(hItem) || !sAssignRareNames(hItem))
+    if (!ITEMSTypeAllowsRare(hItem) || !ITEMSAssignRareNames(hItem))
     {
         return 0;
     }
@@ -579,7 +579,7 @@ BOOL ITEMSAssignRareAffixes(HUNIT hItem, SITEMCREATE* ptCreate)
 
 BOOL ITEMSAssignLeveledAffixes(HUNIT hItem, SITEMCREATE* ptCreate)
 {
-    if (!sAssignRareNames(hItem))
+    if (!ITEMSAssignRareNames(hItem))
     {
         return 0;
     }

@@ -569,19 +569,9 @@ bool sSetUp(SGAMEDATA* ptGame, HUNIT hItem, SITEMCREATE* ptCreate, int32_t nQual
     case ITEMQUALITY_LEVELED:
         return ITEMSAssignLeveledAffixes(hItem, ptCreate) != 0;
     case ITEMQUALITY_NAMED:
-    {
         ITEMSSetRarePrefix(hItem, 0);
         ITEMSSetRareSuffix(hItem, 0);
-        const int32_t nPrefix = ITEMSPickRareName(hItem, 1);
-        const int32_t nSuffix = ITEMSPickRareName(hItem, 0);
-        if (nPrefix == 0 || nSuffix == 0)
-        {
-            return false;
-        }
-        ITEMSSetRarePrefix(hItem, static_cast<uint16_t>(nPrefix));
-        ITEMSSetRareSuffix(hItem, static_cast<uint16_t>(nSuffix));
-        return true;
-    }
+        return ITEMSAssignRareNames(hItem) != 0;
     default:
         return true;
     }

@@ -240,10 +240,12 @@ TEST_F(ItemsTreasureTest, OneSeedGivesTheSameDropTwice)
     HUNIT hMonster = Monster();
     HUNIT hKiller = Player();
     StatsSetUnitStat(hKiller, kMagicFind, 150, 0);
+    SeedInit(&hMonster->tSeed, 4242);
+    SeedInit(&m_ptGame->tGameSeed, 777);
     const SSEED tUnitSeed = hMonster->tSeed;
     const SSEED tGameSeed = m_ptGame->tGameSeed;
     std::vector<std::vector<uint8_t>> vFirst;
-    for (const HUNIT hItem : Drop(hMonster, hKiller, ptLord, 0, 0))
+    for (const HUNIT hItem : Drop(hMonster, hKiller, ptLord, 0, 1))
     {
         vFirst.push_back(Bits(hItem));
         SUnitFreeUnit(m_ptGame, hItem); // its spot is free again
@@ -252,7 +254,7 @@ TEST_F(ItemsTreasureTest, OneSeedGivesTheSameDropTwice)
     hMonster->tSeed = tUnitSeed;
     m_ptGame->tGameSeed = tGameSeed;
     std::vector<std::vector<uint8_t>> vSecond;
-    for (const HUNIT hItem : Drop(hMonster, hKiller, ptLord, 0, 0))
+    for (const HUNIT hItem : Drop(hMonster, hKiller, ptLord, 0, 1))
     {
         vSecond.push_back(Bits(hItem));
     }
