@@ -191,11 +191,11 @@ int32_t sItemsPickMagicAffixExpansion(HUNIT hItem, BOOL bSpawnable, BOOL bForce,
         {
             continue;
         }
-        if ((bRareLike && !ptRow->nRare) || !ITEMSCanHaveMagicAffix(hItem, ptRow) ||
-            (bGroup && ptRow->nGroup != nGroup) || ptRow->nFrequency == 0 ||
+        // The table test is the dearest: it comes last.
+        if ((bRareLike && !ptRow->nRare) || (bGroup && ptRow->nGroup != nGroup) || ptRow->nFrequency == 0 ||
             (ptRow->nClassSpecific != AFFIX_NONE && nClass != ITEMS_NO_CLASS &&
              nClass != ptRow->nClassSpecific) ||
-            tOnItem.Has(ptRow->nGroup))
+            tOnItem.Has(ptRow->nGroup) || !ITEMSCanHaveMagicAffix(hItem, ptRow))
         {
             continue;
         }
