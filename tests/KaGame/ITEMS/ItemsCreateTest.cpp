@@ -9,8 +9,10 @@
 #include "KaCommon/INVENTORY/Inventory.h"
 #include "KaCommon/ITEMS/Items.h"
 #include "KaCommon/ITEMS/ItemsQuery.h"
+#include "KaCommon/ITEMS/ItemsSockets.h"
 #include "KaCommon/Stats/Stats.h"
 #include "support/PoolLeak.h"
+#include "support/ScopedRow.h"
 
 namespace
 {
@@ -129,6 +131,29 @@ TEST_F(ItemsCreateTest, CopyThroughTheStreamIsBitIdenticalAndFreesCleanly)
     ITEMSSetItemFlag(hItem, ITEMFLAG_COPIED | ITEMFLAG_NEWITEM, 0);
     EXPECT_EQ(Bits(hCopy), Bits(hItem));
     EXPECT_EQ(ITEMSCheckItemFlag(hCopy, ITEMFLAG_NEWITEM, __LINE__, __FILE__), 0u);
+    SUnitFreeUnit(m_ptGame, hCopy);
+    SUnitFreeUnit(m_ptGame, hItem);
+    EXPECT_TRUE(tBlocks.Unchanged());
+
+    // A socketed item is copied with what its sockets hold.
+    katest::ScopedRow tBase(katest::ItemRow("lsd"));
+    tBase->nHasInv = 1;
+    SITEMCREATE tGem = Request("gcv", 1, 2);
+    hItem = Create(tCreate);
+    HUNIT hGem = Create(tGem);
+    ASSERT_NE(hGem, nullptr);
+    ITEMSSetSocketsAnyQuality(hItem, 2);
+    hItem->ptInventory = INVENTORYAlloc(hItem->hPool, hItem);
+    hGem->nMode = 6;
+    ASSERT_TRUE(INVENTORYAddItem(hItem->ptInventory, hGem, 0));
+    hCopy = ITEMSCopyItem(m_ptGame, hItem, 0, 1);
+    ASSERT_NE(hCopy, nullptr);
+    ASSERT_NE(hCopy->ptInventory, nullptr);
+    EXPECT_EQ(INVENTORYGetItemCount(hCopy->ptInventory), 1);
+    const HUNIT hCopiedGem = INVENTORYUnitIsItem(INVENTORYGetFirstItem(hCopy->ptInventory));
+    ASSERT_NE(hCopiedGem, nullptr);
+    EXPECT_EQ(hCopiedGem->nClass, hGem->nClass);
+    EXPECT_EQ(hCopiedGem->nMode, 6);
     SUnitFreeUnit(m_ptGame, hCopy);
     SUnitFreeUnit(m_ptGame, hItem);
     EXPECT_TRUE(tBlocks.Unchanged());

@@ -217,11 +217,18 @@ TEST_F(ItemsQualityTest, AffixLevelsGroupsAndStaffSkills)
              });
     }
     SetExpansion(false);
+    int32_t nWithSkills = 0;
     for (uint32_t dwSeed = 1; dwSeed < 400; ++dwSeed)
     {
-        Each(Request("sst", 30, ITEMQUALITY_NORMAL, dwSeed), [&](HUNIT hItem, SITEMCREATE&)
-             { EXPECT_EQ(StatsGetUnitStat(hItem, STAT_CLASS_SKILL_LEVEL, 73), 0) << dwSeed; });
+        Each(Request("sst", 30, ITEMQUALITY_NORMAL, dwSeed),
+             [&](HUNIT hItem, SITEMCREATE&)
+             {
+                 SSTATENTRY tEntries[8];
+                 nWithSkills += StatsGetUnitStatArray(hItem, STAT_CLASS_SKILL_LEVEL, tEntries, 8) > 0;
+                 EXPECT_EQ(StatsGetUnitStat(hItem, STAT_CLASS_SKILL_LEVEL, 73), 0) << dwSeed;
+             });
     }
+    EXPECT_GT(nWithSkills, 100);
 }
 
 // Keep mode: the record of an item re-makes it bit for bit.
