@@ -68,9 +68,10 @@ const SMAGICITEMMODS* sAffix(int32_t nRow)
     return &DataTablesGetMagicAffixDesc()->ptItemMods[nRow];
 }
 
-bool sVersionFits(HUNIT hItem, int32_t nVersion)
+// Whether an affix row of the version may go on an item of the item version.
+bool sVersionFits(uint16_t wItemVersion, int32_t nVersion)
 {
-    return nVersion < ITEMS_EXPANSION_VERSION_BASE || ITEMSGetVersion(hItem) >= ITEMS_EXPANSION_VERSION_BASE;
+    return nVersion < ITEMS_EXPANSION_VERSION_BASE || wItemVersion >= ITEMS_EXPANSION_VERSION_BASE;
 }
 
 void sApply(HUNIT hItem, int32_t nId)
@@ -119,6 +120,7 @@ int32_t sItemsPickMagicAffixClassic(HUNIT hItem, BOOL bSpawnable, BOOL bForce, B
         return 0;
     }
     const int32_t nMaxLevel = std::clamp(ITEMSGetItemLevel(hItem) + 2, 1, sgcMaxAffixLevel);
+    const uint16_t wItemVersion = ITEMSGetVersion(hItem);
     SCandidates tList;
     int32_t nCount = 0;
     bool bWishFound = false;
@@ -126,7 +128,7 @@ int32_t sItemsPickMagicAffixClassic(HUNIT hItem, BOOL bSpawnable, BOOL bForce, B
     {
         const int32_t nRow = tSegment.nFirst + p;
         const SMAGICITEMMODS* ptRow = sAffix(nRow);
-        if ((bSpawnable && !ptRow->nSpawnable) || !sVersionFits(hItem, ptRow->nVersion) ||
+        if ((bSpawnable && !ptRow->nSpawnable) || !sVersionFits(wItemVersion, ptRow->nVersion) ||
             ptRow->nLevel > nMaxLevel || !ITEMSCanHaveMagicAffix(hItem, ptRow))
         {
             continue;
@@ -174,6 +176,7 @@ int32_t sItemsPickMagicAffixExpansion(HUNIT hItem, BOOL bSpawnable, BOOL bForce,
         nQuality == ITEMQUALITY_RARE || nQuality == ITEMQUALITY_LEVELED || nQuality == ITEMQUALITY_NAMED;
     const int32_t nClass = ITEMSGetClassRestriction(hItem);
     const SGROUPS tOnItem = sGroupsOnItem(hItem);
+    const uint16_t wItemVersion = ITEMSGetVersion(hItem);
     SCandidates tList;
     SCandidates tWeights;
     int32_t nCount = 0;
@@ -181,7 +184,7 @@ int32_t sItemsPickMagicAffixExpansion(HUNIT hItem, BOOL bSpawnable, BOOL bForce,
     {
         const int32_t nRow = tSegment.nFirst + p;
         const SMAGICITEMMODS* ptRow = sAffix(nRow);
-        if ((bSpawnable && !ptRow->nSpawnable) || !sVersionFits(hItem, ptRow->nVersion))
+        if ((bSpawnable && !ptRow->nSpawnable) || !sVersionFits(wItemVersion, ptRow->nVersion))
         {
             continue;
         }
