@@ -169,6 +169,36 @@ TEST_F(ItemsCreateTest, CopyThroughTheStreamIsBitIdenticalAndFreesCleanly)
     SUnitFreeUnit(m_ptGame, hItem);
 }
 
+// A socketed item that does not read back ends the copy: the copy and the
+// socketed items read for it so far are freed.
+TEST_F(ItemsCreateTest, FailedCopyLeavesThePoolAtItsBaseline)
+{
+    katest::ScopedRow tBase(katest::ItemRow("lsd"));
+    tBase->nHasInv = 1;
+    SITEMCREATE tCreate = Request("lsd", 20, 2);
+    HUNIT hItem = Create(tCreate);
+    ASSERT_NE(hItem, nullptr);
+    ITEMSSetSocketsAnyQuality(hItem, 2);
+    hItem->ptInventory = INVENTORYAlloc(hItem->hPool, hItem);
+    for (const char* szGem : {"gcv", "gcw"})
+    {
+        SITEMCREATE tGem = Request(szGem, 1, 2);
+        HUNIT hGem = Create(tGem);
+        ASSERT_NE(hGem, nullptr);
+        hGem->nMode = 6;
+        ASSERT_TRUE(INVENTORYAddItem(hItem->ptInventory, hGem, 0));
+    }
+    const katest::PoolBlocks tBlocks(m_ptGame->hMemPool, "game");
+    {
+        // The second gem's code is written as one no row has.
+        katest::ScopedRow tGem(katest::ItemRow("gcw"));
+        tGem->dwCode = PaluMakeCode("zzz");
+        EXPECT_EQ(ITEMSCopyItem(m_ptGame, hItem, 0, 1), nullptr);
+    }
+    EXPECT_TRUE(tBlocks.Unchanged());
+    SUnitFreeUnit(m_ptGame, hItem);
+}
+
 TEST_F(ItemsCreateTest, FreeAllFreesSocketedItemsWithoutHolder)
 {
     SITEMCREATE tCreate = Request("lsd", 20, 2);
