@@ -13,6 +13,7 @@
 #include "KaGame/GAME/SrvMonitor.h"
 #include "KaGame/GAME/SrvNetwork.h"
 #include "KaGame/GAME/Task.h"
+#include "KaGame/PLAYER/PlayerServices.h"
 #include "KaGame/UNIT/SUnitDmg.h"
 
 namespace
@@ -74,6 +75,7 @@ const auto sgcExports = std::to_array<SKAEXPORT>({
     sExport(10056, "SrvSetHostPointer", &SrvSetHostPointer),
     sExport(10057, "SrvGetExpansionGameCount", &SrvGetExpansionGameCount),
     sExport(10058, "SrvCountFlag20Clients", &SrvCountFlag20Clients),
+    sExport(10059, "PlayerSetMinPlayerCount", &PlayerSetMinPlayerCount),
     sExport(10062, "SrvReturnArgument", &SrvReturnArgument),
 });
 

@@ -1,4 +1,5 @@
-// The outdoor levels of an act: making the act with its outdoor layout, and
+// The outdoor levels of an act: making the act with its outdoor layout (for
+// act index 2 with the jungle's block plan), and
 // generating its outdoor levels (cell grids, exits, borders, rooms with their
 // substitutions) one by one and all from one act seed, with the border and
 // substitution map files held in the cache.
@@ -21,13 +22,14 @@ const std::vector<std::vector<LEVELID>> sgvActLevels = {
     {104, 105, 106, 108},   {110, 111, 112, 117},
 };
 
-// Holds the map files of the border presets while it lives.
+// Holds the map files of the border presets and of the desert's and the
+// jungle's pieces while it lives.
 class HeldBorderFiles
 {
 public:
     HeldBorderFiles()
     {
-        const int32_t anRanges[][2] = {{4, 23}, {364, 375}, {799, 810}, {881, 892}, {957, 968}};
+        const int32_t anRanges[][2] = {{4, 23}, {362, 412}, {529, 658}, {799, 810}, {881, 892}, {957, 968}};
         for (const auto& anRange : anRanges)
         {
             for (int32_t nDef = anRange[0]; nDef <= anRange[1]; ++nDef)
@@ -110,6 +112,11 @@ BENCHMARK(BM_GenerateOutdoorLevel)
     ->Args({108, 3})
     ->Args({111, 4})
     ->Args({117, 4})
+    ->Unit(benchmark::kMicrosecond);
+// Each level of the desert and the jungle.
+BENCHMARK(BM_GenerateOutdoorLevel)
+    ->ArgsProduct({{41, 43, 44, 45, 46}, {1}})
+    ->ArgsProduct({{76, 77, 79, 80, 81, 82, 83}, {2}})
     ->Unit(benchmark::kMicrosecond);
 
 // Generating every outdoor level of an act from one act seed.

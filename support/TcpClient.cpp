@@ -49,7 +49,7 @@ TcpClient& TcpClient::operator=(TcpClient&& tOther) noexcept
     return *this;
 }
 
-bool TcpClient::Connect(const std::string& sAddress, uint16_t wPort)
+bool TcpClient::Connect(const std::string& sAddress, uint16_t wPort, int nReceiveBufferBytes)
 {
     Close();
     sockaddr_in tAddress{};
@@ -63,6 +63,10 @@ bool TcpClient::Connect(const std::string& sAddress, uint16_t wPort)
     if (m_nFd < 0)
     {
         return false;
+    }
+    if (nReceiveBufferBytes > 0)
+    {
+        setsockopt(m_nFd, SOL_SOCKET, SO_RCVBUF, &nReceiveBufferBytes, sizeof(nReceiveBufferBytes));
     }
     if (connect(m_nFd, reinterpret_cast<const sockaddr*>(&tAddress), sizeof(tAddress)) != 0)
     {

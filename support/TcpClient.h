@@ -25,7 +25,9 @@ public:
     TcpClient(const TcpClient&) = delete;
     TcpClient& operator=(const TcpClient&) = delete;
 
-    bool Connect(const std::string& sAddress, uint16_t wPort);
+    // A receive buffer size other than 0 is set before connecting, which
+    // keeps the kernel from growing the window of a client that never reads.
+    bool Connect(const std::string& sAddress, uint16_t wPort, int nReceiveBufferBytes = 0);
     // One frame; false when the connection is gone.
     bool Send(int nChannel, const std::vector<uint8_t>& vMessage);
     bool SendRaw(const void* pData, size_t nSize);

@@ -574,29 +574,6 @@ constexpr SLAYOUTRULE sgtAct5First[] = {
 };
 constexpr SLAYOUTRULE sgtAct5Second[] = {{LAYOUTSTEP_ACT5_FIXED, 117, -1, -1}, {LAYOUTSTEP_NONE, 0, -1, -1}};
 
-// ---------------------------------------------------------------------------
-// Act 2's jungle rectangles
-// ---------------------------------------------------------------------------
-
-SDRLGRECT sJungleBeside(const SDRLGRECT& tBase, int32_t nSide, int32_t nW, int32_t nH)
-{
-    switch (nSide)
-    {
-    case 0:
-        return SDRLGRECT{tBase.nX, tBase.nY - nH, nW, nH};
-    case 1:
-        return SDRLGRECT{tBase.nX - nW, tBase.nY - nH / 3, nW, nH};
-    case 2:
-        return SDRLGRECT{tBase.nX + nW, tBase.nY - nH / 3, nW, nH};
-    case 3:
-        return SDRLGRECT{tBase.nX - nW, tBase.nY - 2 * nH / 3, nW, nH};
-    case 4:
-        return SDRLGRECT{tBase.nX + nW, tBase.nY - 2 * nH / 3, nW, nH};
-    default:
-        return SDRLGRECT{tBase.nX, tBase.nY, nW, nH};
-    }
-}
-
 void sRectFromDefs(SDRLG* ptDrlg, SDRLGLEVEL* ptDrlgLevel)
 {
     const SLEVELDEF* ptDef = DataTablesGetLevelDef(ptDrlgLevel->eLevelId);
@@ -631,45 +608,6 @@ void sLayoutAct3(SDRLG* ptDrlg)
 }
 
 } // namespace
-
-SDRLGLEVEL* DrlgPlaceJungleLevels(SDRLGLEVEL* ptTown)
-{
-    PALU_ASSERT(ptTown);
-    SDRLG* ptDrlg = ptTown->ptDrlg;
-    const SLEVELDEF* ptDef = DataTablesGetLevelDef(76);
-    PALU_ASSERT(ptDef);
-    const int32_t nDifficulty = ptDrlg->bDifficulty < NUM_DIFFICULTIES ? ptDrlg->bDifficulty : 0;
-    const int32_t nW = ptDef->nSizeX[nDifficulty];
-    const int32_t nH = ptDef->nSizeY[nDifficulty];
-    SDRLGRECT atPieces[3] = {sJungleBeside(ptTown->tTileRect, 0, nW, nH)};
-    for (int32_t i = 1; i < 3; ++i)
-    {
-        // Three pieces always find room: a piece has five sides and two bases.
-        for (int32_t nTry = 0; nTry < DRLG_LAYOUT_MAX_STEPS; ++nTry)
-        {
-            const auto nBaseOn = static_cast<int32_t>(SeedRandomRange(&ptDrlg->tSeed, i));
-            const auto nSide = static_cast<int32_t>(SeedRandomRange(&ptDrlg->tSeed, 5));
-            atPieces[i] = sJungleBeside(atPieces[nBaseOn], nSide, nW, nH);
-            bool bApart = true;
-            for (int32_t k = 0; k < i && bApart; ++k)
-            {
-                bApart = DrlgTestRectsApart(&atPieces[i], &atPieces[k], 0) != 0;
-            }
-            if (bApart)
-            {
-                break;
-            }
-        }
-    }
-    SDRLGLEVEL* ptLast = nullptr;
-    for (int32_t i = 0; i < 3; ++i)
-    {
-        ptLast = DrlgGetLevel(ptDrlg, 76 + i);
-        PALU_ASSERT(ptLast);
-        ptLast->tTileRect = atPieces[i];
-    }
-    return ptLast;
-}
 
 BOOL DrlgLayoutSolve(SDRLG* ptDrlg, const SLAYOUTRULE* ptTable, PFNLAYOUTVALIDATEROW pfnValidate,
                      PFNLAYOUTAFTERROW pfnAfter)

@@ -7,7 +7,9 @@
 
 #include "KaCommon/DATATBLS/LevelPresets.h"
 #include "KaCommon/DATATBLS/Levels.h"
+#include "KaCommon/DRLG/DrlgDesert.h"
 #include "KaCommon/DRLG/DrlgFileCycle.h"
+#include "KaCommon/DRLG/DrlgJungle.h"
 #include "KaCommon/DRLG/DrlgLogic.h"
 #include "KaCommon/DRLG/DrlgPresetLevel.h"
 #include "KaCommon/DRLG/DrlgRoom.h"
@@ -138,12 +140,22 @@ void sBuildOutline(SDRLGLEVEL* ptDrlgLevel, SOUTDOORLEVEL* ptOutdoor)
     sMergeOutlineCells(hPool, &ptOutdoor->ptOutline);
 }
 
-// The act's generator; until the act generators exist every level gets its
-// exits and borders.
-void sRunActGenerator(SDRLGLEVEL* ptDrlgLevel)
+// The act's generator; 0 when the level cannot be made from our data (the
+// generator has reported it). Acts without a generator of their own get
+// their exits and borders.
+BOOL sRunActGenerator(SDRLGLEVEL* ptDrlgLevel)
 {
-    OutdoorMarkExits(ptDrlgLevel);
-    OutdoorDrawBorders(ptDrlgLevel);
+    switch (ptDrlgLevel->ptDrlg->bAct)
+    {
+    case 1:
+        return DesertGenerateLevel(ptDrlgLevel);
+    case 2:
+        return JungleGenerateLevel(ptDrlgLevel);
+    default:
+        OutdoorMarkExits(ptDrlgLevel);
+        OutdoorDrawBorders(ptDrlgLevel);
+        return 1;
+    }
 }
 
 void sBuildCellRooms(SDRLGLEVEL* ptDrlgLevel, SOUTDOORLEVEL* ptOutdoor)
@@ -281,7 +293,12 @@ void DrlgInitOutdoorLevel(SDRLGLEVEL* ptDrlgLevel)
         DrlgGridAlloc(hPool, ptGrid, ptOutdoor->nWidth, ptOutdoor->nHeight);
     }
     sBuildOutline(ptDrlgLevel, ptOutdoor);
-    sRunActGenerator(ptDrlgLevel);
+    if (!sRunActGenerator(ptDrlgLevel))
+    {
+        // Reported with the level and its seed: the level stays without rooms.
+        DrlgFreeOutdoorLevel(ptDrlgLevel, 1);
+        return;
+    }
     sBuildCellRooms(ptDrlgLevel, ptOutdoor);
 }
 

@@ -27,6 +27,7 @@ struct SPLAYERSKILLSLOT
 
 struct SARENAUNIT;
 struct SRELATION;
+struct SPLAYERINTRO;
 
 // What the game server last told this player's client about one party
 // member: from the player's pool, chained through ptNext.
@@ -80,6 +81,11 @@ struct SPLAYERINFO
     uint8_t bWarpPending;   // the pending target is set
     SPLAYERWARPPOINT tPendingWarp;
     uint32_t dwLastWarpTick;
+    // Kept by the game server: the NPC intro records per difficulty, the
+    // player's town portal and the item waiting to be identified.
+    SPLAYERINTRO* ptIntro[NUM_PLAYER_DIFFICULTIES];
+    uint32_t dwPortalId;
+    uint32_t dwIdentifyItemId;
 };
 
 // Allocates the record with its three quest records and waypoint histories;

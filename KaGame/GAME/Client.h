@@ -86,7 +86,18 @@ struct SCLIENTHOTKEY
 // The life, mana and position values last sent; the life sender owns the contents.
 struct SCLIENTVITALS
 {
-    uint32_t dwValues[8];
+    uint16_t wLife; // whole points
+    uint16_t wMana;
+    uint16_t wStamina;
+    uint8_t bLifeForecast; // percent
+    uint8_t bManaForecast;
+    uint16_t wX;
+    uint16_t wY;
+    int8_t nOffsetX; // toward the path's target
+    int8_t nOffsetY;
+    uint32_t dwGold;
+    uint32_t dwExperience;
+    int32_t nSkippedUpdates;
 };
 
 struct SCLIENT

@@ -449,10 +449,12 @@ BOOL SrvSendClientMsgs(SGAMEDATA* ptGame, SCLIENT* ptClient, BOOL bUpdate, int32
                 SCmdWriteUnitUpdates(ptClient);
             }
         }
-        // The life and mana update comes with the player service; its pacing
-        // counter restarts whenever one would be due.
-        if ((bQueued && ptClient->nFramesSinceVitals >= VITALS_FRAMES_WITH_BUFFER) ||
-            ptClient->nFramesSinceVitals >= VITALS_FRAMES_FORCED)
+        // The own player's vitals: forced when due, else only on a large
+        // change; the pacing counter restarts whenever they went out.
+        const BOOL bForce = (bQueued && ptClient->nFramesSinceVitals >= VITALS_FRAMES_WITH_BUFFER) ||
+                            ptClient->nFramesSinceVitals >= VITALS_FRAMES_FORCED;
+        HUNIT hPlayer = ClientGetPlayerUnit(ptClient, 0);
+        if (PlayerMsgSendLife(hPlayer, hPlayer, bForce) != 0)
         {
             ptClient->nFramesSinceVitals = 0;
         }

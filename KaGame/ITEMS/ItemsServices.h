@@ -127,3 +127,8 @@ void ITEMSRemoveExpiredGroundItems(SGAMEDATA* ptGame, int32_t nAct);
 
 // An item loses durability from a hit.
 void ITEMSDamageDurability(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hItem);
+
+// The change callback of a player's stat list: a stat that items depend on
+// changed (the arguments of PFNSTATSCHANGE).
+void ITEMSStatChangedCallback(void* pDatum, HUNIT hOwner, HUNIT hCause, int32_t nKey, int32_t nOld,
+                              int32_t nNew);

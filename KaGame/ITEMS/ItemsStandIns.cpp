@@ -82,3 +82,9 @@ void ITEMSDamageDurability(SGAMEDATA*, HUNIT, HUNIT)
 {
     // Stand-in: items do not wear yet.
 }
+
+void ITEMSStatChangedCallback(void*, HUNIT, HUNIT, int32_t, int32_t, int32_t)
+{
+    // Stand-in: no item reacts to its owner's stats yet. The real code
+    // re-checks the requirements of the owner's items when a stat changes.
+}

@@ -32,3 +32,6 @@ void ObjModeUpdateClient(SGAMEDATA* ptGame, HUNIT hObject, SCLIENT* ptClient);
 
 // The objects of a room that becomes active for the first time.
 void ObjectPopulateRoom(SGAMEDATA* ptGame, HROOM hRoom);
+
+// Ends a player's interaction with an object.
+void ObjModeEndInteraction(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hObject);

@@ -61,3 +61,10 @@ void ObjectPopulateRoom(SGAMEDATA*, HROOM)
 {
     // Stand-in: rooms are not populated with objects yet.
 }
+
+void ObjModeEndInteraction(SGAMEDATA*, HUNIT hPlayer, HUNIT)
+{
+    // Stand-in: objects keep no interaction state yet; the player's
+    // interaction is cleared, as the real code must do.
+    SUnitClearInteract(hPlayer);
+}

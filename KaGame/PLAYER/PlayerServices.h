@@ -103,6 +103,80 @@ void PlayerApplyLevelUp(SGAMEDATA* ptGame, HUNIT hPlayer);
 void StartModeID(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nSkill, int32_t nMode, int32_t eTargetType,
                  uint32_t dwTargetId);
 
-// The live players of the game, raised to the host's minimum player count in
-// games of type 1 to 3.
+// A player's NPC intro record of one difficulty: the NPCs that introduced
+// themselves, and those with news about a quest; 64 bits each.
+constexpr uint32_t PLAYER_INTRO_BYTES = 8;
+struct SBITBUFFER;
+struct SPLAYERINTRO
+{
+    SBITBUFFER* ptIntroduced;
+    SBITBUFFER* ptQuestFlags;
+};
+SPLAYERINTRO* PlayerIntroAlloc(SGAMEDATA* ptGame);
+void PlayerIntroFree(SGAMEDATA* ptGame, SPLAYERINTRO* ptIntro);
+// The introduction bit of the NPC class in the game's difficulty.
+void PlayerIntroSet(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nNpcClass);
+BOOL PlayerIntroTest(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nNpcClass);
+// The quest bit of the NPC class, in a given record or the game's difficulty.
+void PlayerIntroSetQuestFlag(SPLAYERINTRO* ptIntro, int32_t nNpcClass);
+BOOL PlayerIntroTestQuestFlag(SPLAYERINTRO* ptIntro, int32_t nNpcClass);
+void PlayerIntroClearQuestFlag(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nNpcClass);
+// The two sets as their 8 bytes, for the character save.
+void PlayerIntroGetBitsA(const SPLAYERINTRO* ptIntro, uint8_t* pbOut);
+void PlayerIntroGetBitsB(const SPLAYERINTRO* ptIntro, uint8_t* pbOut);
+void PlayerIntroSetBitsA(SPLAYERINTRO* ptIntro, const uint8_t* pbBits);
+void PlayerIntroSetBitsB(SPLAYERINTRO* ptIntro, const uint8_t* pbBits);
+
+// The own-vitals update of a player's client: 1 when something was sent.
+int32_t PlayerMsgSendLife(HUNIT hPlayer, HUNIT hReceiver, BOOL bForce);
+// One stat of hUnit to the receiver's client: its own stat, or another
+// unit's. Nothing goes to a receiver without a client.
+void PlayerMsgSendStat(HUNIT hUnit, int32_t nStat, int32_t nValue, HUNIT hReceiver);
+
+// Busy players may not move items or start interactions.
+BOOL PlayerIsBusy(HUNIT hPlayer);
+void PlayerClearBusy(HUNIT hPlayer);
+// Ends the player's interaction on request (the client is told), or when
+// the player dies (nobody is told).
+void PlayerEndInteraction(SGAMEDATA* ptGame, HUNIT hPlayer);
+void PlayerAbortInteraction(SGAMEDATA* ptGame, HUNIT hPlayer);
+// The player's town portal object.
+void PlayerSetPortalId(HUNIT hPlayer, uint32_t dwObjectId);
+uint32_t PlayerGetPortalId(HUNIT hPlayer);
+// Stores a skill hotkey in the player's client; FALSE without one.
+BOOL PlayerSetSkillHotkey(HUNIT hPlayer, int32_t nHotkey, int32_t nSkill, int32_t nSide,
+                          uint32_t dwOwnerItemId);
+// The host's minimum player count (0..8; other values are ignored), and the
+// live players of a game, raised to that minimum in game types 1 to 3.
+void PlayerSetMinPlayerCount(int32_t nCount);
 int32_t PlayerCountInGame(SGAMEDATA* ptGame);
+
+// Puts a saved corpse back at a free spot near the point (moved there) as a
+// dead body, and tells every live player whose corpse it is.
+struct SCOLLISIONPOINT;
+void PlayerPlaceCorpse(SGAMEDATA* ptGame, HROOM hRoom, uint32_t dwCorpseId, SCOLLISIONPOINT* ptPoint);
+// TRUE when the player is hostile to any live player of the game.
+BOOL PlayerIsHostileToAnyone(SGAMEDATA* ptGame, HUNIT hUnit);
+
+// Trade: a running trade cancelled on request, ended because a player
+// leaves or dies, and a box item closed.
+void PlayerTradeCancel(SGAMEDATA* ptGame, HUNIT hPlayer);
+void PlayerTradeEnd(SGAMEDATA* ptGame, HUNIT hPlayer);
+void PlayerTradeCloseBox(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hBox);
+
+// Player event kinds (the wheel's data is the event's own); kinds run
+// through a table of PLAYER_EVENT_KINDS slots.
+constexpr int32_t PLAYER_EVENT_KINDS = 15;
+constexpr int32_t PLAYER_EVENT_MODE_FRAME = 0;
+constexpr int32_t PLAYER_EVENT_MODE_END = 1;
+constexpr int32_t PLAYER_EVENT_REGENERATE = 3;
+constexpr int32_t PLAYER_EVENT_OVERHEAD = 6;
+constexpr int32_t PLAYER_EVENT_PARTY = 11;
+constexpr int32_t PLAYER_EVENT_TRADE = 13;
+
+// Runs the current mode's frame function with a frame event's data and
+// value; PLAYER_MODE_ENDED when the mode is over.
+constexpr int32_t PLAYER_MODE_ENDED = 2;
+int32_t PlayerModeDoFrame(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nData, int32_t nValue);
+// The trade state timer (player event 13).
+void PlayerTradeUpdate(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nData, int32_t nValue);

@@ -21,66 +21,6 @@
 #include "KaGame/UNIT/SUnitDmg.h"
 #include "Platform/Tessel/Tessel.h"
 
-namespace
-{
-
-constexpr int32_t sgcPlayerModeNeutral = 1;
-
-} // namespace
-
-void PlayerDoEvent(SGAMEDATA*, HUNIT, int32_t, int32_t, int32_t)
-{
-    // Stand-in: players have no behaviour yet, so an event does nothing. The
-    // real handler runs the kind's slot with (game, player, data, value) and
-    // ignores kinds outside 0..14 and empty slots.
-}
-
-void PlayerInitUnit(SGAMEDATA*, HUNIT hPlayer, uint32_t)
-{
-    // Stand-in: the player gets its player info and nothing else. The real
-    // code keeps giving it one.
-    UnitAllocPlayerInfo(hPlayer);
-}
-
-void PlayerEnterNeutral(SGAMEDATA*, HUNIT hPlayer, int32_t, int32_t)
-{
-    // Stand-in: only the mode is set; the real code also schedules the
-    // player's periodic events.
-    hPlayer->nMode = sgcPlayerModeNeutral;
-}
-
-void PlayerRemovePortal(SGAMEDATA*, HUNIT)
-{
-    // Stand-in: players open no town portals yet. The real code frees the
-    // portal and its partner and marks both rooms for release.
-}
-
-void PlayerFreeUnit(SGAMEDATA* ptGame, HUNIT hPlayer)
-{
-    // Stand-in: frees the player's relation list, its carried items with
-    // their inventory and its player info. The real code must free these too,
-    // with the pets, party, corpses, arena entry and events. Its queued hits
-    // go as the real code lets them go.
-    SUnitDmgFreeQueuedHits(ptGame, hPlayer);
-    PlayerListFree(ptGame, hPlayer);
-    if (hPlayer->ptInventory != nullptr)
-    {
-        SUnitFreeInventory(ptGame, hPlayer);
-        INVENTORYFree(hPlayer->ptInventory);
-    }
-    if (hPlayer->uTypeData.ptPlrInfo != nullptr)
-    {
-        UnitFreePlayerInfo(hPlayer->hPool, hPlayer);
-    }
-}
-
-void PlayerFreeAll(SGAMEDATA* ptGame)
-{
-    // Stand-in: frees every player unit with SUnitFreeUnit, as the real code
-    // must.
-    SUnitFreeAllOfType(ptGame, UNIT_PLAYER);
-}
-
 int32_t PLAYERSAVELoadPlayer(SGAMEDATA*, SCLIENT*, const char*, HUNIT* phPlayer)
 {
     // Stand-in: no player unit is made yet; 0 (loaded) with *phPlayer NULL.
@@ -108,26 +48,6 @@ uint32_t PLAYERSAVEChecksum(const void* pData, int32_t nSize)
         dwSum = (dwSum << 1 | dwSum >> 31) + pBytes[i];
     }
     return dwSum;
-}
-
-void PlayerMsgSendStatList(HUNIT, SCLIENT*)
-{
-    // Stand-in: nothing is sent yet.
-}
-
-void PlayerMsgSendMode(SGAMEDATA*, HUNIT, SCLIENT*)
-{
-    // Stand-in: nothing is sent yet.
-}
-
-void PlayerSendItems(HUNIT, SCLIENT*)
-{
-    // Stand-in: nothing is sent yet.
-}
-
-void PlayerSendUnitState(SGAMEDATA*, HUNIT, SCLIENT*, BOOL)
-{
-    // Stand-in: nothing is sent yet.
 }
 
 void PlayerPetsRemoveAll(SGAMEDATA*, HUNIT)
@@ -313,20 +233,36 @@ BOOL PlayerPetsDetachPet(SGAMEDATA*, HUNIT, HUNIT)
     return 0;
 }
 
-int32_t PlayerCountInGame(SGAMEDATA* ptGame)
+int32_t PlayerModeDoFrame(SGAMEDATA*, HUNIT, int32_t, int32_t)
 {
-    // Stand-in: counts the live players. The real code also raises the count
-    // to the host's minimum player count in games of type 1 to 3.
-    int32_t nCount = 0;
-    SUnitIterateLivePlayers(
-        ptGame,
-        [](SGAMEDATA*, HUNIT hPlayer, void* pData)
-        {
-            if (!SUnitIsDead(hPlayer))
-            {
-                ++*static_cast<int32_t*>(pData);
-            }
-        },
-        &nCount);
-    return nCount;
+    // Stand-in: modes have no frame functions yet, so no mode ends on a frame
+    // event (0). The real code runs the current mode's function and answers
+    // PLAYER_MODE_ENDED when the mode is over.
+    return 0;
+}
+
+void PlayerTradeUpdate(SGAMEDATA*, HUNIT, int32_t, int32_t)
+{
+    // Stand-in: there is no trade yet, so its timer has nothing to do.
+}
+
+void PlayerTradeCancel(SGAMEDATA*, HUNIT hPlayer)
+{
+    // Stand-in: no trade runs yet; the interaction with the other player is
+    // cleared, as cancelling a trade must do.
+    SUnitClearInteract(hPlayer);
+}
+
+void PlayerTradeEnd(SGAMEDATA*, HUNIT hPlayer)
+{
+    // Stand-in: no trade runs yet; the interaction is cleared, as ending a
+    // trade must do.
+    SUnitClearInteract(hPlayer);
+}
+
+void PlayerTradeCloseBox(SGAMEDATA*, HUNIT hPlayer, HUNIT)
+{
+    // Stand-in: box items are not opened yet; the interaction is cleared, as
+    // closing the box must do.
+    SUnitClearInteract(hPlayer);
 }

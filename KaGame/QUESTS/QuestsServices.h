@@ -44,5 +44,139 @@ void A1Q4StartQuest(SGAMEDATA* ptGame, HUNIT hPlayer);
 // Tells the dead monster's linked quests of the kill.
 void QUESTSMonsterKilled(SGAMEDATA* ptGame, HUNIT hKiller, HUNIT hVictim);
 
-// Links a unit (a quest item) to quest nQuest of the game.
+// The act-5 quest level: a town portal was removed; the level is reset when
+// no portal and no live player is left.
+void A5Q5PortalRemoved(SGAMEDATA* ptGame, HUNIT hPortal);
+void A5Q5CheckLevelEmpty(SGAMEDATA* ptGame, HUNIT hPlayer);
+
+// Object init functions of the quest scripts: called once when an object
+// whose row names them is created.
+struct SOBJECTINITPARAM;
+struct SOBJECTPARAM;
+struct STEXTLIST;
+void A1Q5ObjInitFunc04(SOBJECTINITPARAM* ptParam);
+void A1Q4ObjInitFunc06(SOBJECTINITPARAM* ptParam);
+void QUESTSObjInitFunc07(SOBJECTINITPARAM* ptParam);
+void A1Q4ObjInitFunc09(SOBJECTINITPARAM* ptParam);
+void A1Q4ObjInitFunc13(SOBJECTINITPARAM* ptParam);
+void QUESTSObjInitFunc15(SOBJECTINITPARAM* ptParam);
+void QUESTSObjInitFunc18(SOBJECTINITPARAM* ptParam);
+void QUESTSObjInitFunc19(SOBJECTINITPARAM* ptParam);
+void QUESTSObjInitFunc20(SOBJECTINITPARAM* ptParam);
+void A2Q6ObjInitFunc21(SOBJECTINITPARAM* ptParam);
+void QUESTSObjInitFunc23(SOBJECTINITPARAM* ptParam);
+void A3Q3ObjInitFunc25(SOBJECTINITPARAM* ptParam);
+void A2Q4ObjInitFunc29(SOBJECTINITPARAM* ptParam);
+void A2Q4ObjInitFunc30(SOBJECTINITPARAM* ptParam);
+void A2Q6ObjInitFunc37(SOBJECTINITPARAM* ptParam);
+void A2Q6ObjInitFunc38(SOBJECTINITPARAM* ptParam);
+void A3Q3ObjInitFunc39(SOBJECTINITPARAM* ptParam);
+void A3Q2ObjInitFunc41(SOBJECTINITPARAM* ptParam);
+void A3Q2ObjInitFunc42(SOBJECTINITPARAM* ptParam);
+void A3Q7ObjInitFunc43(SOBJECTINITPARAM* ptParam);
+void A3Q6ObjInitFunc44(SOBJECTINITPARAM* ptParam);
+void A3Q6ObjInitFunc45(SOBJECTINITPARAM* ptParam);
+void A1Q5ObjInitFunc47(SOBJECTINITPARAM* ptParam);
+void A4Q3ObjInitFunc48(SOBJECTINITPARAM* ptParam);
+void A3Q0ObjInitFunc49(SOBJECTINITPARAM* ptParam);
+void A3Q0ObjInitFunc50(SOBJECTINITPARAM* ptParam);
+void A3Q6ObjInitFunc52(SOBJECTINITPARAM* ptParam);
+void A3Q5ObjInitFunc53(SOBJECTINITPARAM* ptParam);
+void A1Q4ObjInitFunc54(SOBJECTINITPARAM* ptParam);
+void A4Q2ObjInitFunc55(SOBJECTINITPARAM* ptParam);
+void A3Q5ObjInitFunc60(SOBJECTINITPARAM* ptParam);
+void A1Q4ObjInitFunc61(SOBJECTINITPARAM* ptParam);
+void A5Q2ObjInitFunc62(SOBJECTINITPARAM* ptParam);
+void A5Q5ObjInitFunc63(SOBJECTINITPARAM* ptParam);
+void A5Q5ObjInitFunc64(SOBJECTINITPARAM* ptParam);
+void A5Q5ObjInitFunc65(SOBJECTINITPARAM* ptParam);
+void A5Q3ObjInitFunc66(SOBJECTINITPARAM* ptParam);
+void A5Q3ObjInitFunc67(SOBJECTINITPARAM* ptParam);
+void A5Q3ObjInitFunc68(SOBJECTINITPARAM* ptParam);
+void A5Q3ObjInitFunc69(SOBJECTINITPARAM* ptParam);
+void A5Q1ObjInitFunc71(SOBJECTINITPARAM* ptParam);
+void A5Q5ObjInitFunc72(SOBJECTINITPARAM* ptParam);
+void A5Q5ObjInitFunc73(SOBJECTINITPARAM* ptParam);
+void A5Q3ObjInitFunc74(SOBJECTINITPARAM* ptParam);
+void A5Q6ObjInitFunc75(SOBJECTINITPARAM* ptParam);
+void A5Q5ObjInitFunc76(SOBJECTINITPARAM* ptParam);
+void A5Q6ObjInitFunc77(SOBJECTINITPARAM* ptParam);
+void A4Q2ObjInitFunc78(SOBJECTINITPARAM* ptParam);
+void A5Q6ObjInitFunc79(SOBJECTINITPARAM* ptParam);
+// Object operate functions of the quest scripts: their result goes back to
+// the operating code, which does not depend on it.
+int32_t A1Q5ObjOperateFunc06(SOBJECTPARAM* ptParam);
+int32_t A1Q4ObjOperateFunc09(SOBJECTPARAM* ptParam);
+int32_t A1Q4ObjOperateFunc10(SOBJECTPARAM* ptParam);
+int32_t A1Q4ObjOperateFunc12(SOBJECTPARAM* ptParam);
+int32_t A1Q3ObjOperateFunc21(SOBJECTPARAM* ptParam);
+int32_t A2Q3ObjOperateFunc24(SOBJECTPARAM* ptParam);
+int32_t A2Q6ObjOperateFunc25(SOBJECTPARAM* ptParam);
+int32_t A3Q1ObjOperateFunc28(SOBJECTPARAM* ptParam);
+int32_t A3Q3ObjOperateFunc31(SOBJECTPARAM* ptParam);
+int32_t A2Q2ObjOperateFunc39(SOBJECTPARAM* ptParam);
+int32_t A2Q2ObjOperateFunc40(SOBJECTPARAM* ptParam);
+int32_t A2Q2ObjOperateFunc41(SOBJECTPARAM* ptParam);
+int32_t A2Q4ObjOperateFunc42(SOBJECTPARAM* ptParam);
+int32_t A3Q2ObjOperateFunc44(SOBJECTPARAM* ptParam);
+int32_t A3Q2ObjOperateFunc45(SOBJECTPARAM* ptParam);
+int32_t A4Q3ObjOperateFunc49(SOBJECTPARAM* ptParam);
+int32_t A4Q2ObjOperateFunc52(SOBJECTPARAM* ptParam);
+int32_t A3Q5ObjOperateFunc53(SOBJECTPARAM* ptParam);
+int32_t A4Q2ObjOperateFunc54(SOBJECTPARAM* ptParam);
+int32_t A4Q2ObjOperateFunc55(SOBJECTPARAM* ptParam);
+int32_t A4Q2ObjOperateFunc56(SOBJECTPARAM* ptParam);
+int32_t A3Q2ObjOperateFunc57(SOBJECTPARAM* ptParam);
+int32_t A3Q2ObjOperateFunc58(SOBJECTPARAM* ptParam);
+int32_t A3Q2ObjOperateFunc59(SOBJECTPARAM* ptParam);
+int32_t A5Q5ObjOperateFunc62(SOBJECTPARAM* ptParam);
+int32_t A5Q5ObjOperateFunc65(SOBJECTPARAM* ptParam);
+int32_t A5Q5ObjOperateFunc66(SOBJECTPARAM* ptParam);
+int32_t A5Q3ObjOperateFunc67(SOBJECTPARAM* ptParam);
+int32_t A5Q5ObjOperateFunc69(SOBJECTPARAM* ptParam);
+int32_t A5Q6ObjOperateFunc70(SOBJECTPARAM* ptParam);
+int32_t A5Q5ObjOperateFunc71(SOBJECTPARAM* ptParam);
+int32_t A5Q6ObjOperateFunc72(SOBJECTPARAM* ptParam);
+int32_t A4Q2ObjOperateFunc73(SOBJECTPARAM* ptParam);
+// Empty services that fill table rows where a quest hook could stand.
+void QUESTSNullFunction(SOBJECTINITPARAM* ptParam);
+void QUESTSNullExport(SOBJECTINITPARAM* ptParam);
+void QUESTSNullHook(SGAMEDATA* ptGame, HUNIT hUnit);
+
+// Quest hooks that the player, item, monster and object code raise.
+BOOL A1Q4BlocksNpcTalk(SGAMEDATA* ptGame);
+void A1Q4OpenCubePortal(SGAMEDATA* ptGame, HUNIT hPlayer);
+void A2Q4ItemTransmuted(SGAMEDATA* ptGame, HUNIT hPlayer);
+void A3Q2ItemTransmuted(SGAMEDATA* ptGame, HUNIT hPlayer);
+void A2Q4LevelWarpUsed(SGAMEDATA* ptGame, int32_t nLevel);
+// The object class of the next preset of class 582 (307 when none).
+int32_t A2Q6PickPresetObjectClass(SGAMEDATA* ptGame);
+void A2Q6QuestItemPlaced(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hObject);
+BOOL A4Q2TestTradeLock(SGAMEDATA* ptGame, HUNIT hPlayer);
+void A5Q3ApplyRewardStats(SGAMEDATA* ptGame, HUNIT hPlayer);
+void A5Q6SpawnMonsterNear(SGAMEDATA* ptGame, HROOM hRoom, HUNIT hUnit);
+void QUESTSAttachUnitToLevelQuest(SGAMEDATA* ptGame, HUNIT hUnit, HROOM hRoom, BOOL bExpected);
 void QUESTSAttachUnitToQuest(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nQuest);
+void QUESTSChangedLevel(SGAMEDATA* ptGame, int32_t nOldLevel, int32_t nNewLevel, HUNIT hPlayer);
+void QuestsFXKillAroundSoon(SGAMEDATA* ptGame, HUNIT hMonster);
+void QuestsFXKillAroundWithSkill(SGAMEDATA* ptGame, HUNIT hMonster);
+void QuestsFXDeathMissile(SGAMEDATA* ptGame, HUNIT hMonster);
+void QuestsFXKillAroundWide(SGAMEDATA* ptGame, HUNIT hMonster);
+void QuestsFXKillAroundFlagged(SGAMEDATA* ptGame, HUNIT hMonster);
+void QuestsFXKillAroundLate(SGAMEDATA* ptGame, HUNIT hMonster);
+BOOL QUESTSIsQuestInGame(SGAMEDATA* ptGame, int32_t nQuest);
+void QUESTSItemDropped(SGAMEDATA* ptGame, HUNIT hDropper, HUNIT hItem);
+void QUESTSItemPickedUp(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hItem);
+void QUESTSMonsterSpawned(SGAMEDATA* ptGame, HROOM hRoom, int32_t nX, int32_t nY, int32_t nClass);
+void QUESTSNpcActivate(SCLIENT* ptClient, HUNIT hPlayer, HUNIT hNpc, STEXTLIST* ptTextList);
+void QUESTSNpcDeactivate(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hNpc);
+void QUESTSNpcMessage(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwNpcId, int32_t nMessage);
+void QUESTSObjectHook(SGAMEDATA* ptGame, HUNIT hObject);
+void QUESTSObjectOperated(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nLevelId, HUNIT hObject);
+void QUESTSPlayerEnterGame(SGAMEDATA* ptGame, HUNIT hPlayer, BOOL bNew);
+void QUESTSSendAllStatus(SGAMEDATA* ptGame, HUNIT hPlayer);
+void QUESTSSendGameRecord(SGAMEDATA* ptGame, SCLIENT* ptClient);
+void QUESTSSendQuestUpdate(HUNIT hPlayer, int32_t nNumber);
+void QUESTSUniqueSpawned(SGAMEDATA* ptGame, HUNIT hMonster);
+void QUESTSSuperUniqueSpawned(SGAMEDATA* ptGame, HUNIT hMonster);
+void QUESTSUseItem(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwItemId);

@@ -73,9 +73,705 @@ void A1Q4StartQuest(SGAMEDATA*, HUNIT)
     // Stand-in: there are no quest records to start yet.
 }
 
+void A5Q5PortalRemoved(SGAMEDATA*, HUNIT)
+{
+    // Stand-in: no quest counts portals yet.
+}
+
+void A5Q5CheckLevelEmpty(SGAMEDATA*, HUNIT)
+{
+    // Stand-in: no quest level keeps a state to reset yet.
+}
+
+// The object init and operate functions of the quest scripts.
+namespace
+{
+
+// Stand-in for every quest object init function: the quest scripts are not
+// written yet, so a quest object gets nothing of its quest. The real
+// functions set up the object's quest state and return nothing.
+void sQuestObjectInit(SOBJECTINITPARAM*) {}
+
+// Stand-in for every quest object operate function: operating a quest object
+// changes no quest yet (0). The real functions run the quest's reaction.
+int32_t sQuestObjectOperate(SOBJECTPARAM*)
+{
+    return 0;
+}
+
+} // namespace
+
+void A1Q5ObjInitFunc04(SOBJECTINITPARAM* ptParam)
+{
+    // Stand-in: see sQuestObjectInit.
+    sQuestObjectInit(ptParam);
+}
+
+void A1Q4ObjInitFunc06(SOBJECTINITPARAM* ptParam)
+{
+    // Stand-in: see sQuestObjectInit.
+    sQuestObjectInit(ptParam);
+}
+
+void QUESTSObjInitFunc07(SOBJECTINITPARAM* ptParam)
+{
+    // Stand-in: see sQuestObjectInit.
+    sQuestObjectInit(ptParam);
+}
+
+void A1Q4ObjInitFunc09(SOBJECTINITPARAM* ptParam)
+{
+    // Stand-in: see sQuestObjectInit.
+    sQuestObjectInit(ptParam);
+}
+
+void A1Q4ObjInitFunc13(SOBJECTINITPARAM* ptParam)
+{
+    // Stand-in: see sQuestObjectInit.
+    sQuestObjectInit(ptParam);
+}
+
+void QUESTSObjInitFunc15(SOBJECTINITPARAM* ptParam)
+{
+    // Stand-in: see sQuestObjectInit.
+    sQuestObjectInit(ptParam);
+}
+
+void QUESTSObjInitFunc18(SOBJECTINITPARAM* ptParam)
+{
+    // Stand-in: see sQuestObjectInit.
+    sQuestObjectInit(ptParam);
+}
+
+void QUESTSObjInitFunc19(SOBJECTINITPARAM* ptParam)
+{
+    // Stand-in: see sQuestObjectInit.
+    sQuestObjectInit(ptParam);
+}
+
+void QUESTSObjInitFunc20(SOBJECTINITPARAM* ptParam)
+{
+    // Stand-in: see sQuestObjectInit.
+    sQuestObjectInit(ptParam);
+}
+
+void A2Q6ObjInitFunc21(SOBJECTINITPARAM* ptParam)
+{
+    // Stand-in: see sQuestObjectInit.
+    sQuestObjectInit(ptParam);
+}
+
+void QUESTSObjInitFunc23(SOBJECTINITPARAM* ptParam)
+{
+    // Stand-in: see sQuestObjectInit.
+    sQuestObjectInit(ptParam);
+}
+
+void A3Q3ObjInitFunc25(SOBJECTINITPARAM* ptParam)
+{
+    // Stand-in: see sQuestObjectInit.
+    sQuestObjectInit(ptParam);
+}
+
+void A2Q4ObjInitFunc29(SOBJECTINITPARAM* ptParam)
+{
+    // Stand-in: see sQuestObjectInit.
+    sQuestObjectInit(ptParam);
+}
+
+void A2Q4ObjInitFunc30(SOBJECTINITPARAM* ptParam)
+{
+    // Stand-in: see sQuestObjectInit.
+    sQuestObjectInit(ptParam);
+}
+
+void A2Q6ObjInitFunc37(SOBJECTINITPARAM* ptParam)
+{
+    // Stand-in: see sQuestObjectInit.
+    sQuestObjectInit(ptParam);
+}
+
+void A2Q6ObjInitFunc38(SOBJECTINITPARAM* ptParam)
+{
+    // Stand-in: see sQuestObjectInit.
+    sQuestObjectInit(ptParam);
+}
+
+void A3Q3ObjInitFunc39(SOBJECTINITPARAM* ptParam)
+{
+    // Stand-in: see sQuestObjectInit.
+    sQuestObjectInit(ptParam);
+}
+
+void A3Q2ObjInitFunc41(SOBJECTINITPARAM* ptParam)
+{
+    // Stand-in: see sQuestObjectInit.
+    sQuestObjectInit(ptParam);
+}
+
+void A3Q2ObjInitFunc42(SOBJECTINITPARAM* ptParam)
+{
+    // Stand-in: see sQuestObjectInit.
+    sQuestObjectInit(ptParam);
+}
+
+void A3Q7ObjInitFunc43(SOBJECTINITPARAM* ptParam)
+{
+    // Stand-in: see sQuestObjectInit.
+    sQuestObjectInit(ptParam);
+}
+
+void A3Q6ObjInitFunc44(SOBJECTINITPARAM* ptParam)
+{
+    // Stand-in: see sQuestObjectInit.
+    sQuestObjectInit(ptParam);
+}
+
+void A3Q6ObjInitFunc45(SOBJECTINITPARAM* ptParam)
+{
+    // Stand-in: see sQuestObjectInit.
+    sQuestObjectInit(ptParam);
+}
+
+void A1Q5ObjInitFunc47(SOBJECTINITPARAM* ptParam)
+{
+    // Stand-in: see sQuestObjectInit.
+    sQuestObjectInit(ptParam);
+}
+
+void A4Q3ObjInitFunc48(SOBJECTINITPARAM* ptParam)
+{
+    // Stand-in: see sQuestObjectInit.
+    sQuestObjectInit(ptParam);
+}
+
+void A3Q0ObjInitFunc49(SOBJECTINITPARAM* ptParam)
+{
+    // Stand-in: see sQuestObjectInit.
+    sQuestObjectInit(ptParam);
+}
+
+void A3Q0ObjInitFunc50(SOBJECTINITPARAM* ptParam)
+{
+    // Stand-in: see sQuestObjectInit.
+    sQuestObjectInit(ptParam);
+}
+
+void A3Q6ObjInitFunc52(SOBJECTINITPARAM* ptParam)
+{
+    // Stand-in: see sQuestObjectInit.
+    sQuestObjectInit(ptParam);
+}
+
+void A3Q5ObjInitFunc53(SOBJECTINITPARAM* ptParam)
+{
+    // Stand-in: see sQuestObjectInit.
+    sQuestObjectInit(ptParam);
+}
+
+void A1Q4ObjInitFunc54(SOBJECTINITPARAM* ptParam)
+{
+    // Stand-in: see sQuestObjectInit.
+    sQuestObjectInit(ptParam);
+}
+
+void A4Q2ObjInitFunc55(SOBJECTINITPARAM* ptParam)
+{
+    // Stand-in: see sQuestObjectInit.
+    sQuestObjectInit(ptParam);
+}
+
+void A3Q5ObjInitFunc60(SOBJECTINITPARAM* ptParam)
+{
+    // Stand-in: see sQuestObjectInit.
+    sQuestObjectInit(ptParam);
+}
+
+void A1Q4ObjInitFunc61(SOBJECTINITPARAM* ptParam)
+{
+    // Stand-in: see sQuestObjectInit.
+    sQuestObjectInit(ptParam);
+}
+
+void A5Q2ObjInitFunc62(SOBJECTINITPARAM* ptParam)
+{
+    // Stand-in: see sQuestObjectInit.
+    sQuestObjectInit(ptParam);
+}
+
+void A5Q5ObjInitFunc63(SOBJECTINITPARAM* ptParam)
+{
+    // Stand-in: see sQuestObjectInit.
+    sQuestObjectInit(ptParam);
+}
+
+void A5Q5ObjInitFunc64(SOBJECTINITPARAM* ptParam)
+{
+    // Stand-in: see sQuestObjectInit.
+    sQuestObjectInit(ptParam);
+}
+
+void A5Q5ObjInitFunc65(SOBJECTINITPARAM* ptParam)
+{
+    // Stand-in: see sQuestObjectInit.
+    sQuestObjectInit(ptParam);
+}
+
+void A5Q3ObjInitFunc66(SOBJECTINITPARAM* ptParam)
+{
+    // Stand-in: see sQuestObjectInit.
+    sQuestObjectInit(ptParam);
+}
+
+void A5Q3ObjInitFunc67(SOBJECTINITPARAM* ptParam)
+{
+    // Stand-in: see sQuestObjectInit.
+    sQuestObjectInit(ptParam);
+}
+
+void A5Q3ObjInitFunc68(SOBJECTINITPARAM* ptParam)
+{
+    // Stand-in: see sQuestObjectInit.
+    sQuestObjectInit(ptParam);
+}
+
+void A5Q3ObjInitFunc69(SOBJECTINITPARAM* ptParam)
+{
+    // Stand-in: see sQuestObjectInit.
+    sQuestObjectInit(ptParam);
+}
+
+void A5Q1ObjInitFunc71(SOBJECTINITPARAM* ptParam)
+{
+    // Stand-in: see sQuestObjectInit.
+    sQuestObjectInit(ptParam);
+}
+
+void A5Q5ObjInitFunc72(SOBJECTINITPARAM* ptParam)
+{
+    // Stand-in: see sQuestObjectInit.
+    sQuestObjectInit(ptParam);
+}
+
+void A5Q5ObjInitFunc73(SOBJECTINITPARAM* ptParam)
+{
+    // Stand-in: see sQuestObjectInit.
+    sQuestObjectInit(ptParam);
+}
+
+void A5Q3ObjInitFunc74(SOBJECTINITPARAM* ptParam)
+{
+    // Stand-in: see sQuestObjectInit.
+    sQuestObjectInit(ptParam);
+}
+
+void A5Q6ObjInitFunc75(SOBJECTINITPARAM* ptParam)
+{
+    // Stand-in: see sQuestObjectInit.
+    sQuestObjectInit(ptParam);
+}
+
+void A5Q5ObjInitFunc76(SOBJECTINITPARAM* ptParam)
+{
+    // Stand-in: see sQuestObjectInit.
+    sQuestObjectInit(ptParam);
+}
+
+void A5Q6ObjInitFunc77(SOBJECTINITPARAM* ptParam)
+{
+    // Stand-in: see sQuestObjectInit.
+    sQuestObjectInit(ptParam);
+}
+
+void A4Q2ObjInitFunc78(SOBJECTINITPARAM* ptParam)
+{
+    // Stand-in: see sQuestObjectInit.
+    sQuestObjectInit(ptParam);
+}
+
+void A5Q6ObjInitFunc79(SOBJECTINITPARAM* ptParam)
+{
+    // Stand-in: see sQuestObjectInit.
+    sQuestObjectInit(ptParam);
+}
+
+int32_t A1Q5ObjOperateFunc06(SOBJECTPARAM* ptParam)
+{
+    // Stand-in: see sQuestObjectOperate.
+    return sQuestObjectOperate(ptParam);
+}
+
+int32_t A1Q4ObjOperateFunc09(SOBJECTPARAM* ptParam)
+{
+    // Stand-in: see sQuestObjectOperate.
+    return sQuestObjectOperate(ptParam);
+}
+
+int32_t A1Q4ObjOperateFunc10(SOBJECTPARAM* ptParam)
+{
+    // Stand-in: see sQuestObjectOperate.
+    return sQuestObjectOperate(ptParam);
+}
+
+int32_t A1Q4ObjOperateFunc12(SOBJECTPARAM* ptParam)
+{
+    // Stand-in: see sQuestObjectOperate.
+    return sQuestObjectOperate(ptParam);
+}
+
+int32_t A1Q3ObjOperateFunc21(SOBJECTPARAM* ptParam)
+{
+    // Stand-in: see sQuestObjectOperate.
+    return sQuestObjectOperate(ptParam);
+}
+
+int32_t A2Q3ObjOperateFunc24(SOBJECTPARAM* ptParam)
+{
+    // Stand-in: see sQuestObjectOperate.
+    return sQuestObjectOperate(ptParam);
+}
+
+int32_t A2Q6ObjOperateFunc25(SOBJECTPARAM* ptParam)
+{
+    // Stand-in: see sQuestObjectOperate.
+    return sQuestObjectOperate(ptParam);
+}
+
+int32_t A3Q1ObjOperateFunc28(SOBJECTPARAM* ptParam)
+{
+    // Stand-in: see sQuestObjectOperate.
+    return sQuestObjectOperate(ptParam);
+}
+
+int32_t A3Q3ObjOperateFunc31(SOBJECTPARAM* ptParam)
+{
+    // Stand-in: see sQuestObjectOperate.
+    return sQuestObjectOperate(ptParam);
+}
+
+int32_t A2Q2ObjOperateFunc39(SOBJECTPARAM* ptParam)
+{
+    // Stand-in: see sQuestObjectOperate.
+    return sQuestObjectOperate(ptParam);
+}
+
+int32_t A2Q2ObjOperateFunc40(SOBJECTPARAM* ptParam)
+{
+    // Stand-in: see sQuestObjectOperate.
+    return sQuestObjectOperate(ptParam);
+}
+
+int32_t A2Q2ObjOperateFunc41(SOBJECTPARAM* ptParam)
+{
+    // Stand-in: see sQuestObjectOperate.
+    return sQuestObjectOperate(ptParam);
+}
+
+int32_t A2Q4ObjOperateFunc42(SOBJECTPARAM* ptParam)
+{
+    // Stand-in: see sQuestObjectOperate.
+    return sQuestObjectOperate(ptParam);
+}
+
+int32_t A3Q2ObjOperateFunc44(SOBJECTPARAM* ptParam)
+{
+    // Stand-in: see sQuestObjectOperate.
+    return sQuestObjectOperate(ptParam);
+}
+
+int32_t A3Q2ObjOperateFunc45(SOBJECTPARAM* ptParam)
+{
+    // Stand-in: see sQuestObjectOperate.
+    return sQuestObjectOperate(ptParam);
+}
+
+int32_t A4Q3ObjOperateFunc49(SOBJECTPARAM* ptParam)
+{
+    // Stand-in: see sQuestObjectOperate.
+    return sQuestObjectOperate(ptParam);
+}
+
+int32_t A4Q2ObjOperateFunc52(SOBJECTPARAM* ptParam)
+{
+    // Stand-in: see sQuestObjectOperate.
+    return sQuestObjectOperate(ptParam);
+}
+
+int32_t A3Q5ObjOperateFunc53(SOBJECTPARAM* ptParam)
+{
+    // Stand-in: see sQuestObjectOperate.
+    return sQuestObjectOperate(ptParam);
+}
+
+int32_t A4Q2ObjOperateFunc54(SOBJECTPARAM* ptParam)
+{
+    // Stand-in: see sQuestObjectOperate.
+    return sQuestObjectOperate(ptParam);
+}
+
+int32_t A4Q2ObjOperateFunc55(SOBJECTPARAM* ptParam)
+{
+    // Stand-in: see sQuestObjectOperate.
+    return sQuestObjectOperate(ptParam);
+}
+
+int32_t A4Q2ObjOperateFunc56(SOBJECTPARAM* ptParam)
+{
+    // Stand-in: see sQuestObjectOperate.
+    return sQuestObjectOperate(ptParam);
+}
+
+int32_t A3Q2ObjOperateFunc57(SOBJECTPARAM* ptParam)
+{
+    // Stand-in: see sQuestObjectOperate.
+    return sQuestObjectOperate(ptParam);
+}
+
+int32_t A3Q2ObjOperateFunc58(SOBJECTPARAM* ptParam)
+{
+    // Stand-in: see sQuestObjectOperate.
+    return sQuestObjectOperate(ptParam);
+}
+
+int32_t A3Q2ObjOperateFunc59(SOBJECTPARAM* ptParam)
+{
+    // Stand-in: see sQuestObjectOperate.
+    return sQuestObjectOperate(ptParam);
+}
+
+int32_t A5Q5ObjOperateFunc62(SOBJECTPARAM* ptParam)
+{
+    // Stand-in: see sQuestObjectOperate.
+    return sQuestObjectOperate(ptParam);
+}
+
+int32_t A5Q5ObjOperateFunc65(SOBJECTPARAM* ptParam)
+{
+    // Stand-in: see sQuestObjectOperate.
+    return sQuestObjectOperate(ptParam);
+}
+
+int32_t A5Q5ObjOperateFunc66(SOBJECTPARAM* ptParam)
+{
+    // Stand-in: see sQuestObjectOperate.
+    return sQuestObjectOperate(ptParam);
+}
+
+int32_t A5Q3ObjOperateFunc67(SOBJECTPARAM* ptParam)
+{
+    // Stand-in: see sQuestObjectOperate.
+    return sQuestObjectOperate(ptParam);
+}
+
+int32_t A5Q5ObjOperateFunc69(SOBJECTPARAM* ptParam)
+{
+    // Stand-in: see sQuestObjectOperate.
+    return sQuestObjectOperate(ptParam);
+}
+
+int32_t A5Q6ObjOperateFunc70(SOBJECTPARAM* ptParam)
+{
+    // Stand-in: see sQuestObjectOperate.
+    return sQuestObjectOperate(ptParam);
+}
+
+int32_t A5Q5ObjOperateFunc71(SOBJECTPARAM* ptParam)
+{
+    // Stand-in: see sQuestObjectOperate.
+    return sQuestObjectOperate(ptParam);
+}
+
+int32_t A5Q6ObjOperateFunc72(SOBJECTPARAM* ptParam)
+{
+    // Stand-in: see sQuestObjectOperate.
+    return sQuestObjectOperate(ptParam);
+}
+
+int32_t A4Q2ObjOperateFunc73(SOBJECTPARAM* ptParam)
+{
+    // Stand-in: see sQuestObjectOperate.
+    return sQuestObjectOperate(ptParam);
+}
+
+BOOL A1Q4BlocksNpcTalk(SGAMEDATA*)
+{
+    // Stand-in: no quest runs, so nothing forbids a talk (FALSE).
+    return 0;
+}
+
+void A1Q4OpenCubePortal(SGAMEDATA*, HUNIT)
+{
+    // Stand-in: no quest state allows the portal yet, so none opens.
+}
+
+void A2Q4ItemTransmuted(SGAMEDATA*, HUNIT)
+{
+    // Stand-in: no quest waits for the item yet.
+}
+
+void A3Q2ItemTransmuted(SGAMEDATA*, HUNIT)
+{
+    // Stand-in: no quest waits for the item yet.
+}
+
+void A2Q4LevelWarpUsed(SGAMEDATA*, int32_t)
+{
+    // Stand-in: no quest records the warp yet.
+}
+
+int32_t A2Q6PickPresetObjectClass(SGAMEDATA*)
+{
+    // Stand-in: no quest cycles the classes yet, so the answer is the
+    // class for none (307), as the real code answers when it has no class.
+    return 307;
+}
+
+void A2Q6QuestItemPlaced(SGAMEDATA*, HUNIT, HUNIT)
+{
+    // Stand-in: no quest takes the item yet.
+}
+
+BOOL A4Q2TestTradeLock(SGAMEDATA*, HUNIT)
+{
+    // Stand-in: no quest forbids trading yet (FALSE).
+    return 0;
+}
+
+void A5Q3ApplyRewardStats(SGAMEDATA*, HUNIT)
+{
+    // Stand-in: no quest reward is given yet.
+}
+
+void A5Q6SpawnMonsterNear(SGAMEDATA*, HROOM, HUNIT)
+{
+    // Stand-in: no quest monster is created yet.
+}
+
+void QUESTSAttachUnitToLevelQuest(SGAMEDATA*, HUNIT, HROOM, BOOL)
+{
+    // Stand-in: no level quest takes units yet.
+}
+
 void QUESTSAttachUnitToQuest(SGAMEDATA*, HUNIT, int32_t)
 {
-    // Stand-in: no quest records exist yet, so no unit is linked. The real
-    // code adds the unit to the quest's unit links, which the unit's release
-    // frees (QUESTSFreeUnitLinks).
+    // Stand-in: no unit is linked to a quest yet; the real code
+    // links it through the unit's quest links, which the unit's release frees.
+}
+
+void QUESTSChangedLevel(SGAMEDATA*, int32_t, int32_t, HUNIT)
+{
+    // Stand-in: no quest listens to level changes yet.
+}
+
+void QuestsFXKillAroundSoon(SGAMEDATA*, HUNIT)
+{
+    // Stand-in: the death effect of the quest monster is not played yet.
+}
+
+void QuestsFXKillAroundWithSkill(SGAMEDATA*, HUNIT)
+{
+    // Stand-in: the death effect of the quest monster is not played yet.
+}
+
+void QuestsFXDeathMissile(SGAMEDATA*, HUNIT)
+{
+    // Stand-in: the death effect of the quest monster is not played yet.
+}
+
+void QuestsFXKillAroundWide(SGAMEDATA*, HUNIT)
+{
+    // Stand-in: the death effect of the quest monster is not played yet.
+}
+
+void QuestsFXKillAroundFlagged(SGAMEDATA*, HUNIT)
+{
+    // Stand-in: the death effect of the quest monster is not played yet.
+}
+
+void QuestsFXKillAroundLate(SGAMEDATA*, HUNIT)
+{
+    // Stand-in: the death effect of the quest monster is not played yet.
+}
+
+BOOL QUESTSIsQuestInGame(SGAMEDATA*, int32_t)
+{
+    // Stand-in: a game has no quests yet (FALSE).
+    return 0;
+}
+
+void QUESTSItemDropped(SGAMEDATA*, HUNIT, HUNIT)
+{
+    // Stand-in: no item is linked to a quest yet.
+}
+
+void QUESTSItemPickedUp(SGAMEDATA*, HUNIT, HUNIT)
+{
+    // Stand-in: no item is linked to a quest yet.
+}
+
+void QUESTSMonsterSpawned(SGAMEDATA*, HROOM, int32_t, int32_t, int32_t)
+{
+    // Stand-in: the hooks of classes 201 and 331 do nothing, and no
+    // other class has one.
+}
+
+void QUESTSNpcActivate(SCLIENT*, HUNIT, HUNIT, STEXTLIST*)
+{
+    // Stand-in: no quest adds texts to an NPC yet.
+}
+
+void QUESTSNpcDeactivate(SGAMEDATA*, HUNIT, HUNIT)
+{
+    // Stand-in: no quest follows NPC talks yet.
+}
+
+void QUESTSNpcMessage(SGAMEDATA*, HUNIT, uint32_t, int32_t)
+{
+    // Stand-in: no quest answers NPC messages yet.
+}
+
+void QUESTSObjectHook(SGAMEDATA*, HUNIT)
+{
+    // Stand-in: no quest script takes objects yet.
+}
+
+void QUESTSObjectOperated(SGAMEDATA*, HUNIT, int32_t, HUNIT)
+{
+    // Stand-in: no quest gates a portal yet.
+}
+
+void QUESTSPlayerEnterGame(SGAMEDATA*, HUNIT, BOOL)
+{
+    // Stand-in: no quest sets up entering players yet.
+}
+
+void QUESTSSendAllStatus(SGAMEDATA*, HUNIT)
+{
+    // Stand-in: there is no quest status to send yet (0x52, 0x50).
+}
+
+void QUESTSSendGameRecord(SGAMEDATA*, SCLIENT*)
+{
+    // Stand-in: the game keeps no quest record yet, so nothing is sent;
+    // the real code sends 0x29 and asserts "pQuestHead->bPickedSet".
+}
+
+void QUESTSSendQuestUpdate(HUNIT, int32_t)
+{
+    // Stand-in: there are no quest updates to send yet (0x5D).
+}
+
+void QUESTSUniqueSpawned(SGAMEDATA*, HUNIT)
+{
+    // Stand-in: no quest follows bosses yet.
+}
+
+void QUESTSSuperUniqueSpawned(SGAMEDATA*, HUNIT)
+{
+    // Stand-in: no quest follows bosses yet.
+}
+
+void QUESTSUseItem(SGAMEDATA*, HUNIT, uint32_t)
+{
+    // Stand-in: no quest item is used this way yet.
 }

@@ -739,3 +739,11 @@ void ProxyPlayerLeave(SGAMEDATA* ptGame, HUNIT hPlayer)
     const int32_t nPlayers = sCountPlayersInLevel(ptGame, nLevel, nullptr);
     ProxyRefreshStores(ptGame, static_cast<uint8_t>(nAct), nPlayers == 1);
 }
+
+void NpcEndInteract(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hNpc)
+{
+    SUnitClearInteract(hPlayer);
+    const bool bMonster = hNpc != nullptr && UnitGetType(hNpc) == UNIT_MONSTER;
+    SMONSTERDATA* ptData = bMonster ? hNpc->uTypeData.ptMonsterData : nullptr;
+    MonsterAIInteractRemove(ptGame, hPlayer, ptData != nullptr ? ptData->pptInteractList : nullptr);
+}

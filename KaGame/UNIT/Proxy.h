@@ -112,6 +112,9 @@ void ProxyQueueItemFree(HUNIT hNpc, SGAMEDATA* ptGame, HUNIT hItem, int32_t nVal
 void ProxyResetStore(SGAMEDATA* ptGame, SNPCPROXY* ptEntry, HUNIT hNpc);
 // Drops a player's store at an NPC and the player's record.
 void ProxyRemovePlayerStores(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hNpc);
+// Ends a player's interaction with an NPC: the player's record is cleared and
+// the player leaves the NPC's list of talking players.
+void NpcEndInteract(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hNpc);
 // Drops a player's store at an NPC.
 void ProxyFreeNpcItems(SGAMEDATA* ptGame, HUNIT hNpc, HUNIT hPlayer);
 // A level-up: a refresh request for every active, stocked vendor.

@@ -295,7 +295,7 @@ TEST_F(LevelTablesBundledTest, WithoutMapFilesTheMapFileLockExists)
 {
     EXPECT_NE(gptSubsFilesCS, nullptr);
     EXPECT_EQ(DataTablesGetTileSubFile(0), nullptr);
-    EXPECT_STREQ(DataTablesGetTileSubsByType(2)->szFile, "DATA\\GLOBAL\\TILES\\Act2\\Subs\\DesertBones.km1");
+    EXPECT_STREQ(DataTablesGetTileSubsByType(7)->szFile, "DATA\\GLOBAL\\TILES\\Act2\\Subs\\DesertBones.km1");
 }
 
 TEST_F(LevelTablesBundledTest, EveryLevelTypeLoadsItsTileFiles)
@@ -319,6 +319,82 @@ TEST_F(LevelTablesBundledTest, ArenaAndTemplatesAnswer)
     EXPECT_EQ(ptWarden->tItems[1].nCount, 1);
     EXPECT_EQ(DataTablesGetCharTemplateClass(1, 30), DataTablesGetCharTemplate(2, 1)->nClass);
     EXPECT_NE(DataTablesGetAutomapCel(1, 0, 0, 0), -1);
+}
+
+} // namespace
+
+namespace
+{
+
+// The desert's and the jungle's rows: sizes that their fixed places need,
+// the files their fixed file indices read, and maps that load.
+TEST_F(LevelTablesBundledTest, EveryDesertAndJungleRowFitsThePlaceItsRuleGivesIt)
+{
+    for (LEVELID eLevel = 76; eLevel <= 78; ++eLevel)
+    {
+        const SLEVELDEF* ptDef = DataTablesGetLevelDef(eLevel);
+        for (int32_t nDifficulty = 0; nDifficulty < NUM_DIFFICULTIES; ++nDifficulty)
+        {
+            EXPECT_EQ(ptDef->nSizeX[nDifficulty], 64) << "level " << eLevel << ": two blocks wide";
+            EXPECT_EQ(ptDef->nSizeY[nDifficulty], 192) << "level " << eLevel << ": six blocks high";
+        }
+    }
+    const int32_t nPieceWidth = DataTablesGetLevelDef(76)->nSizeX[0];
+    // Rows first..last: exact size (0: at most 16 x 32), and the files a rule reads.
+    const struct
+    {
+        int32_t nFirst;
+        int32_t nLast;
+        int32_t nWidth;
+        int32_t nHeight;
+        int32_t nFiles;
+    } atRows[] = {
+        {362, 363, 8, 8, 1},
+        {376, 387, 16, 16, 3},
+        {388, 390, 0, 0, 1},
+        {392, 393, 0, 0, 1},
+        {394, 412, 0, 0, 1},
+        {529, 572, 32, 32, 1},
+        {573, 574, nPieceWidth, 32, 2},
+        {575, 604, 32, 32, 3},
+        {605, 613, 8, 8, 1},
+        {614, 614, 16, 8, 1},
+        {615, 628, 0, 0, 1},
+        {629, 630, 0, 0, 2},
+        {631, 643, 0, 0, 1},
+        {644, 644, 16, 8, 1},
+        {645, 645, 8, 8, 1},
+        {646, 647, 0, 0, 2},
+        {648, 658, 0, 0, 1},
+    };
+    for (const auto& rtRows : atRows)
+    {
+        for (int32_t nPreset = rtRows.nFirst; nPreset <= rtRows.nLast; ++nPreset)
+        {
+            const SPRESETDEF* ptRow = PresetFindDef(nPreset);
+            ASSERT_NE(ptRow, nullptr) << "preset " << nPreset;
+            if (rtRows.nWidth > 0)
+            {
+                EXPECT_EQ(ptRow->nSizeX, rtRows.nWidth) << "preset " << nPreset;
+                EXPECT_EQ(ptRow->nSizeY, rtRows.nHeight) << "preset " << nPreset;
+            }
+            else
+            {
+                EXPECT_LE(ptRow->nSizeX, 32) << "preset " << nPreset;
+                EXPECT_LE(ptRow->nSizeY, 32) << "preset " << nPreset;
+            }
+            EXPECT_EQ(ptRow->nSizeX % 8, 0) << "preset " << nPreset << " covers whole cells";
+            EXPECT_EQ(ptRow->nSizeY % 8, 0) << "preset " << nPreset << " covers whole cells";
+            ASSERT_GE(ptRow->nFiles, rtRows.nFiles) << "preset " << nPreset;
+            for (int32_t nFile = 0; nFile < ptRow->nFiles; ++nFile)
+            {
+                EXPECT_GE(sClustersOfFile(ptRow->szFile[nFile]), 0) << ptRow->szFile[nFile];
+            }
+        }
+    }
+    // Level 83's six pieces lie at cells 0, 2 and 6 of two rows of four.
+    EXPECT_LE(PresetFindDef(653)->nSizeX, 16);
+    EXPECT_LE(PresetFindDef(656)->nSizeX, 16);
 }
 
 } // namespace

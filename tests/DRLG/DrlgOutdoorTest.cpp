@@ -310,8 +310,9 @@ TEST_F(DrlgOutdoorTest, ARoomMaskSetsARowAlwaysAtProb100AndNeverAt0)
     SDRLG* ptDrlg = ActDrlg(0, 3);
     SDRLGLEVEL* ptLevel = DrlgGetLevel(ptDrlg, 2);
     DrlgGenerateLevel(ptLevel);
+    constexpr int32_t kShoreKind = 6; // the room rows of act index 0
     int32_t nRows = 0;
-    STILESUB* ptFirst = TileSubGetKindRows(1, &nRows);
+    STILESUB* ptFirst = TileSubGetKindRows(kShoreKind, &nRows);
     ASSERT_EQ(nRows, 2);
     katest::ScopedRow<STILESUB> tRow0(ptFirst);
     katest::ScopedRow<STILESUB> tRow1(ptFirst + 1);
@@ -322,11 +323,11 @@ TEST_F(DrlgOutdoorTest, ARoomMaskSetsARowAlwaysAtProb100AndNeverAt0)
         tRow1->nProb[2] = nProb1;
         for (SDRLGROOM* ptRoom = ptLevel->ptRoomFirst; ptRoom != nullptr; ptRoom = ptRoom->ptNextRoom)
         {
-            EXPECT_EQ(TileSubRollRoomMask(ptRoom, 1, 2), dwExpected);
+            EXPECT_EQ(TileSubRollRoomMask(ptRoom, kShoreKind, 2), dwExpected);
         }
     }
     EXPECT_EQ(TileSubRollRoomMask(ptLevel->ptRoomFirst, -1, 2), 0u);
-    EXPECT_EQ(TileSubRollRoomMask(ptLevel->ptRoomFirst, 1, -1), 0u);
+    EXPECT_EQ(TileSubRollRoomMask(ptLevel->ptRoomFirst, kShoreKind, -1), 0u);
 }
 
 TEST_F(DrlgOutdoorTest, TwoThreadsLayOutAct3AndMakeOneSubstitutionRowAtOnce)

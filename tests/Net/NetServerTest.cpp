@@ -39,6 +39,7 @@ constexpr uint8_t SCMD_CONNECTION_END = 0xAF;
 constexpr uint8_t SCMD_GAME_INIT = 0x01;
 constexpr uint8_t MONITOR_INFO_REQUEST = 0xFC;
 constexpr int WAIT_MS = 5000;
+constexpr int DEAF_RECEIVE_BYTES = 4096;
 // The server runs its games on two workers while one thread pumps the network.
 constexpr int NET_WORKERS = 2;
 
@@ -123,10 +124,10 @@ public:
     NetRig(const NetRig&) = delete;
     NetRig& operator=(const NetRig&) = delete;
 
-    TcpClient Connect()
+    TcpClient Connect(int nReceiveBufferBytes = 0)
     {
         TcpClient tClient;
-        EXPECT_TRUE(tClient.Connect("127.0.0.1", m_tServer.Port()));
+        EXPECT_TRUE(tClient.Connect("127.0.0.1", m_tServer.Port(), nReceiveBufferBytes));
         return tClient;
     }
 
@@ -288,7 +289,9 @@ TEST_F(NetServerTest, HostileNetworkNeverCrashesNorHangsOthersNorGrowsWithoutBou
          [](NetRig& tRig)
          {
              TcpClient tOther = tRig.Connect();
-             TcpClient tDeaf = tRig.Connect();
+             // A small receive window: the kernel cannot soak up megabytes
+             // for it, so its queue stays full from the first fill on.
+             TcpClient tDeaf = tRig.Connect(DEAF_RECEIVE_BYTES);
              const uint32_t dwDeaf = NetRig::NewestId();
              ASSERT_TRUE(NetRig::CreateAndEnter(tDeaf, "Deaf", "Deaf"));
              const double dBefore = NetRig::MonitorRoundTripMs(tOther);

@@ -649,9 +649,15 @@ protected:
 
 TEST_F(SUnitDmgFightTest, SeededFightsStayInBoundsFreeTheirHitsAndReplay)
 {
-    Fight(0); // the event blocks grow once and are kept
+    const uint32_t dwSeeds[] = {1u, 77u, 4242u};
+    // The event blocks grow to the busiest fight once and are kept.
+    Fight(0);
+    for (const uint32_t dwSeed : dwSeeds)
+    {
+        Fight(dwSeed);
+    }
     const size_t nBaseline = PaluGetPoolUsage(m_ptGame->hMemPool);
-    for (const uint32_t dwSeed : {1u, 77u, 4242u})
+    for (const uint32_t dwSeed : dwSeeds)
     {
         const uint8_t bCounter = m_ptGame->bHitClassCounter;
         const SRESULT tFirst = Fight(dwSeed);

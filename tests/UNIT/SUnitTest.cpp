@@ -52,6 +52,9 @@ protected:
     }
 
     void FreeAllUnits() { m_tGame.FreeAllUnits(); }
+    // A player's periodic events give the event wheel its first records,
+    // which it keeps for the game's life.
+    void WarmEventWheel() { SUnitFreeUnit(m_ptGame, Make(UNIT_PLAYER, 0)); }
 
     int32_t X(int32_t nDX = 5) const { return m_hRoom->tCoords.nX + nDX; }
     int32_t Y(int32_t nDY = 5) const { return m_hRoom->tCoords.nY + nDY; }
@@ -211,6 +214,7 @@ TEST_F(ServerUnitsTest, BucketsRunInDescendingIdOrder)
 
 TEST_F(ServerUnitsTest, EveryUnitFreedLeavesTheRoomAndThePoolClean)
 {
+    WarmEventWheel();
     const katest::PoolBlocks tBlocks(m_ptGame->hMemPool, "game");
     const HUNIT hItem = Make(UNIT_ITEM, kItemRow, 3);
     std::vector<HUNIT> vUnits = {
@@ -247,6 +251,7 @@ TEST_F(ServerUnitsTest, EveryUnitFreedLeavesTheRoomAndThePoolClean)
 
 TEST_F(ServerUnitsTest, FreeingAllUnitsEmptiesEveryList)
 {
+    WarmEventWheel();
     const katest::PoolBlocks tBlocks(m_ptGame->hMemPool, "game");
     for (int nUnit = 0; nUnit < 300; ++nUnit)
     {

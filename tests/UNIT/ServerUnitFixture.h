@@ -11,7 +11,6 @@
 
 #include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/Units.h"
-#include "KaGame/GAME/Arena.h"
 #include "KaGame/GAME/Event.h"
 #include "KaGame/GAME/Game.h"
 #include "KaGame/UNIT/SUnit.h"
@@ -73,11 +72,6 @@ protected:
         if (hUnit != nullptr && hUnit->ptStatList == nullptr)
         {
             StatsAllocUnitList(hUnit, 0, nullptr, nullptr);
-        }
-        // A player keeps a score in the game's arena, as a joined one does.
-        if (hUnit != nullptr && eType == UNIT_PLAYER && m_ptGame->ptArena != nullptr)
-        {
-            ArenaAllocUnit(m_ptGame, hUnit);
         }
         return hUnit;
     }

@@ -1,0 +1,248 @@
+// The player's timed events: the frames and end of its mode, regeneration,
+// the expiry of its overhead text and the refresh of its party, run through
+// one table indexed by the event kind.
+#include <algorithm>
+#include <array>
+
+#include "KaCommon/Chat/Chat.h"
+#include "KaCommon/DATATBLS/CharStats.h"
+#include "KaCommon/DATATBLS/DataTbls.h"
+#include "KaCommon/DUNGEON/Dungeon.h"
+#include "KaCommon/Stats/Stats.h"
+#include "KaCommon/UNITS/Units.h"
+#include "KaGame/GAME/Event.h"
+#include "KaGame/GAME/Game.h"
+#include "KaGame/GAME/HandlerChart.h"
+#include "KaGame/PLAYER/PlayerServices.h"
+#include "KaGame/PLAYER/PlrInternal.h"
+#include "KaGame/SKILLS/SkillsServices.h"
+#include "KaGame/UNIT/Party.h"
+#include "KaGame/UNIT/SUnit.h"
+#include "KaGame/UNIT/SUnitMsg.h"
+
+namespace
+{
+
+constexpr int32_t sgcOnePoint = 256;
+constexpr int32_t sgcFullPercent = 128;
+constexpr int32_t sgcPercentSlack = 4;
+constexpr int32_t sgcStaminaSurplus = 1000;
+constexpr int32_t sgcManaRegenFrames = 25;
+constexpr int32_t sgcManaRegenDefault = 7500;
+constexpr int32_t sgcPartyRefreshFrames = 30;
+constexpr uint32_t sgcOverheadFlag = 0x100;
+
+constexpr int32_t sgcModeDeath = 0;
+constexpr int32_t sgcModeNeutral = 1;
+constexpr int32_t sgcModeWalk = 2;
+constexpr int32_t sgcModeGetHit = 4;
+constexpr int32_t sgcModeTownNeutral = 5;
+constexpr int32_t sgcModeTownWalk = 6;
+constexpr int32_t sgcModeKnockback = 19;
+
+void sPlayerEventAfterMode(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t, int32_t)
+{
+    const int32_t nMode = UnitGetMode(hPlayer);
+    if (nMode == sgcModeDeath)
+    {
+        // The dying animation is over: the player lies dead.
+        SUnitSetMode(ptGame, hPlayer, PLAYER_MODE_DEAD);
+        return;
+    }
+    if (nMode == sgcModeKnockback)
+    {
+        StartModeXY(ptGame, hPlayer, 0, sgcModeGetHit, 0, 0, 0);
+        return;
+    }
+    const HROOM hRoom = UnitGetRoom(hPlayer);
+    EventCancelModeEvents(ptGame, hPlayer);
+    UnitSetUsedSkill(hPlayer, nullptr);
+    SUnitSetMode(ptGame, hPlayer,
+                 hRoom != nullptr && DungeonIsRoomInTown(hRoom) ? sgcModeTownNeutral : sgcModeNeutral);
+}
+
+void sPlayerEventModeFrame(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nData, int32_t nValue)
+{
+    if (PlayerModeDoFrame(ptGame, hPlayer, nData, nValue) == PLAYER_MODE_ENDED)
+    {
+        sPlayerEventAfterMode(ptGame, hPlayer, nData, nValue);
+    }
+}
+
+void sFreeStateList(HUNIT hPlayer, int32_t nState)
+{
+    if (SSTATLIST* ptList = StatsGetListByState(hPlayer, nState))
+    {
+        StatsFreeList(ptList);
+    }
+}
+
+void sRegenerateLife(HUNIT hPlayer)
+{
+    const int64_t nMax = StatsGetMaxLife(hPlayer);
+    int64_t nLife = StatsGetUnitStat(hPlayer, STAT_LIFE, 0);
+    const int32_t nRegen = StatsGetUnitStat(hPlayer, PLAYER_STAT_LIFE_REGEN, 0);
+    if (nRegen != 0)
+    {
+        nLife += nRegen;
+        if (nLife > nMax)
+        {
+            nLife = nMax;
+            sFreeStateList(hPlayer, PLAYER_STATE_HEALING);
+        }
+        nLife = std::max<int64_t>(nLife, sgcOnePoint);
+        StatsSetUnitStat(hPlayer, STAT_LIFE, static_cast<int32_t>(nLife), 0);
+    }
+    const int64_t nPercent = nMax < sgcOnePoint || nLife >= nMax
+                                 ? sgcFullPercent
+                                 : (nLife / sgcOnePoint) * sgcFullPercent / (nMax / sgcOnePoint);
+    const int32_t nSent = StatsGetUnitStat(hPlayer, PLAYER_STAT_LIFE_PERCENT_SENT, 0);
+    if (nPercent - nSent > sgcPercentSlack || nSent - nPercent > sgcPercentSlack)
+    {
+        SUnitMsgQueueState(hPlayer, static_cast<uint8_t>(nPercent));
+        StatsSetUnitStat(hPlayer, PLAYER_STAT_LIFE_PERCENT_SENT, static_cast<int32_t>(nPercent), 0);
+    }
+}
+
+// The shift of the stamina gain in the player's mode, 0 for none.
+int32_t sStaminaShift(HUNIT hPlayer, int32_t nStamina, int32_t nSurplus)
+{
+    switch (UnitGetMode(hPlayer))
+    {
+    case sgcModeNeutral:
+    case sgcModeTownNeutral:
+        return 8;
+    case sgcModeTownWalk:
+        return 9;
+    case sgcModeWalk:
+        return nStamina >= sgcOnePoint ? 9 : 0;
+    default:
+        return nSurplus >= sgcStaminaSurplus ? 8 : 0;
+    }
+}
+
+void sRegenerateStamina(HUNIT hPlayer)
+{
+    const int64_t nMax = StatsGetMaxStamina(hPlayer);
+    const int64_t nStamina = StatsGetUnitStat(hPlayer, STAT_STAMINA, 0);
+    const int32_t nSurplus = StatsGetUnitStat(hPlayer, PLAYER_STAT_STAMINA_REGEN_PERCENT, 0);
+    const int32_t nShift = sStaminaShift(hPlayer, static_cast<int32_t>(nStamina), nSurplus);
+    if (nShift == 0 || nStamina >= nMax)
+    {
+        return;
+    }
+    int64_t nGain = nMax >> nShift;
+    if (nSurplus != 0)
+    {
+        nGain += nGain * nSurplus / 100;
+    }
+    StatsSetUnitStat(hPlayer, STAT_STAMINA, static_cast<int32_t>(std::min(nStamina + nGain, nMax)), 0);
+}
+
+void sRegenerateMana(HUNIT hPlayer)
+{
+    if (!PlayerHasClassRow(hPlayer))
+    {
+        return;
+    }
+    int64_t nGain =
+        StatsGetState(hPlayer, PLAYER_STATE_NO_MANA_REGEN) != 0 ? 0 : PlayerGetManaRegenPerFrame(hPlayer);
+    nGain += StatsGetUnitStat(hPlayer, PLAYER_STAT_MANA_REGEN, 0);
+    const int64_t nMax = StatsGetMaxMana(hPlayer);
+    const int64_t nMana = StatsGetUnitStat(hPlayer, STAT_MANA, 0);
+    if (nMana >= nMax && nGain > 0)
+    {
+        sFreeStateList(hPlayer, PLAYER_STATE_MANA_HEALING);
+    }
+    const int64_t nNew = std::clamp<int64_t>(nMana + nGain, 0, std::max<int64_t>(nMax, 0));
+    if (nNew != nMana)
+    {
+        StatsSetUnitStat(hPlayer, STAT_MANA, static_cast<int32_t>(nNew), 0);
+    }
+}
+
+void sPlayerEventStatTick(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nData, int32_t nValue)
+{
+    EventAddUnitEvent(ptGame, hPlayer, PLAYER_EVENT_REGENERATE, static_cast<int32_t>(ptGame->dwFrame) + 1,
+                      nData, nValue);
+    if (SUnitIsDead(hPlayer))
+    {
+        return;
+    }
+    sRegenerateLife(hPlayer);
+    sRegenerateStamina(hPlayer);
+    sRegenerateMana(hPlayer);
+}
+
+void sPlayerEventOverheadExpire(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t, int32_t)
+{
+    SCHATMSG* ptMessage = hPlayer->ptOverheadMsg;
+    if (ptMessage == nullptr)
+    {
+        return;
+    }
+    const int32_t nExpire = ChatGetExpireTime(ptMessage);
+    if (nExpire > static_cast<int32_t>(ptGame->dwFrame))
+    {
+        EventAddUnitEvent(ptGame, hPlayer, PLAYER_EVENT_OVERHEAD, nExpire, 0, 0);
+        return;
+    }
+    ChatFreeMessage(hPlayer->hPool, ptMessage);
+    hPlayer->ptOverheadMsg = nullptr;
+    UnitMarkChanged(hPlayer);
+    hPlayer->dwFlags |= sgcOverheadFlag;
+}
+
+void sPlayerEventPartyRefresh(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t, int32_t)
+{
+    PartySendMemberUpdates(ptGame, hPlayer);
+    EventAddUnitEvent(ptGame, hPlayer, PLAYER_EVENT_PARTY,
+                      static_cast<int32_t>(ptGame->dwFrame) + sgcPartyRefreshFrames, 0, 0);
+}
+
+using PFNPLAYEREVENT = void (*)(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nData, int32_t nValue);
+
+constexpr std::array<PFNPLAYEREVENT, PLAYER_EVENT_KINDS> scpfnPlayerEventFunctions = {
+    /* 0 */ sPlayerEventModeFrame,
+    /* 1 */ sPlayerEventAfterMode,
+    /* 2 */ nullptr,
+    /* 3 */ sPlayerEventStatTick,
+    /* 4 */ nullptr,
+    /* 5 */ SkillsStateActiveEvent,
+    /* 6 */ sPlayerEventOverheadExpire,
+    /* 7 */ nullptr,
+    /* 8 */ SkillsPeriodicEvent,
+    /* 9 */ SkillsItemPeriodicEvent,
+    /* 10 */ nullptr,
+    /* 11 */ sPlayerEventPartyRefresh,
+    /* 12 */ nullptr,
+    /* 13 */ PlayerTradeUpdate,
+    /* 14 */ nullptr,
+};
+
+} // namespace
+
+bool PlayerHasClassRow(HUNIT hPlayer)
+{
+    const int32_t nClass = UnitGetClass(hPlayer);
+    return sgptDataTables != nullptr && sgptDataTables->ptCharStats != nullptr && nClass >= 0 &&
+           nClass < sgptDataTables->nCharStats;
+}
+
+int64_t PlayerGetManaRegenPerFrame(HUNIT hPlayer)
+{
+    const int64_t nMax = StatsGetMaxMana(hPlayer);
+    const int32_t nRegen = sgptDataTables->ptCharStats[UnitGetClass(hPlayer)].nManaRegen;
+    const int64_t nBase =
+        std::max<int64_t>(nRegen != 0 ? nMax / (sgcManaRegenFrames * nRegen) : nMax / sgcManaRegenDefault, 1);
+    return nBase * (StatsGetUnitStat(hPlayer, PLAYER_STAT_MANA_REGEN_PERCENT, 0) + 100) / 100;
+}
+
+void PlayerDoEvent(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t eKind, int32_t nData, int32_t nValue)
+{
+    const PFNPLAYEREVENT* ppfnEvent = ChartGetRow(scpfnPlayerEventFunctions, eKind);
+    if (ppfnEvent != nullptr && *ppfnEvent != nullptr)
+    {
+        (*ppfnEvent)(ptGame, hPlayer, nData, nValue);
+    }
+}

@@ -1,0 +1,175 @@
+// What clients are told about players: the own vitals and their pacing, the
+// mode messages of other players and the own one, and public stats.
+#include <gtest/gtest.h>
+
+#include "PlayerFixture.h"
+#include "KaCommon/DATATBLS/RowIds.h"
+#include "KaCommon/SKILLS/Skills.h"
+#include "KaCommon/Stats/Stats.h"
+#include "KaGame/PLAYER/PlayerServices.h"
+
+namespace
+{
+
+using katest::PlayerFixture;
+
+constexpr int32_t kPoint = 256;
+constexpr uint8_t kVitalsPos = 0x95;
+constexpr uint8_t kStaminaPos = 0x96;
+
+class PlrMsgSendTest : public PlayerFixture
+{
+protected:
+    void SetUp() override
+    {
+        m_hPlayer = PlayerWithClient(&m_ptClient);
+        StatsSetUnitStat(m_hPlayer, STAT_MAXLIFE, 100 * kPoint, 0);
+        StatsSetUnitStat(m_hPlayer, STAT_LIFE, 100 * kPoint, 0);
+        MoveTo(m_hPlayer, UnitGetPosX(m_hPlayer), UnitGetPosY(m_hPlayer));
+        // The first update fills the client's record.
+        EXPECT_EQ(PlayerMsgSendLife(m_hPlayer, m_hPlayer, 1), 1);
+        SentIds(m_ptClient);
+    }
+    int32_t Life(int32_t nPoints, BOOL bForce = 0)
+    {
+        StatsSetUnitStat(m_hPlayer, STAT_LIFE, nPoints * kPoint, 0);
+        return PlayerMsgSendLife(m_hPlayer, m_hPlayer, bForce);
+    }
+
+    SCLIENT* m_ptClient = nullptr;
+    HUNIT m_hPlayer = nullptr;
+};
+
+TEST_F(PlrMsgSendTest, NinePercentOfMaximumLifeSendsNothingTenPercentSends)
+{
+    EXPECT_EQ(Life(91), 0);
+    EXPECT_TRUE(SentIds(m_ptClient).empty());
+    EXPECT_EQ(Life(109), 0);
+    EXPECT_EQ(Life(90), 1);
+    EXPECT_EQ(SentIds(m_ptClient), (std::vector<uint8_t>{kVitalsPos}));
+    // Measured from what was sent last.
+    EXPECT_EQ(Life(81), 0);
+    EXPECT_EQ(Life(80), 1);
+    EXPECT_EQ(SentIds(m_ptClient), (std::vector<uint8_t>{kVitalsPos}));
+}
+
+TEST_F(PlrMsgSendTest, UnchangedVitalsWaitFourUpdatesThenAMoveOfMoreThanOneSubtile)
+{
+    const int32_t nX = UnitGetPosX(m_hPlayer);
+    const int32_t nY = UnitGetPosY(m_hPlayer);
+    for (int nUpdate = 0; nUpdate < 4; ++nUpdate)
+    {
+        MoveTo(m_hPlayer, nX + 5 * (nUpdate % 2), nY);
+        PlayerMsgSendLife(m_hPlayer, m_hPlayer, 1);
+        EXPECT_TRUE(SentIds(m_ptClient).empty()) << nUpdate;
+    }
+    MoveTo(m_hPlayer, nX + 1, nY - 1);
+    PlayerMsgSendLife(m_hPlayer, m_hPlayer, 1);
+    EXPECT_TRUE(SentIds(m_ptClient).empty());
+    MoveTo(m_hPlayer, nX, nY + 2);
+    PlayerMsgSendLife(m_hPlayer, m_hPlayer, 1);
+    EXPECT_EQ(SentIds(m_ptClient), (std::vector<uint8_t>{kStaminaPos}));
+    // The counter starts again after a send.
+    MoveTo(m_hPlayer, nX + 9, nY + 9);
+    PlayerMsgSendLife(m_hPlayer, m_hPlayer, 1);
+    EXPECT_TRUE(SentIds(m_ptClient).empty());
+}
+
+TEST_F(PlrMsgSendTest, GoldAndExperienceGoOutWhenTheyChange)
+{
+    StatsSetUnitStat(m_hPlayer, STAT_GOLD, 500, 0);
+    StatsSetUnitStat(m_hPlayer, STAT_EXPERIENCE, 70000, 0);
+    PlayerMsgSendLife(m_hPlayer, m_hPlayer, 1);
+    EXPECT_EQ(SentIds(m_ptClient).size(), 2u);
+    PlayerMsgSendLife(m_hPlayer, m_hPlayer, 1);
+    EXPECT_TRUE(SentIds(m_ptClient).empty());
+}
+
+TEST_F(PlrMsgSendTest, AHealingListForecastsTheLifeItReachesClampedTo100)
+{
+    StatsSetUnitStat(m_hPlayer, STAT_LIFE, 50 * kPoint, 0);
+    SSTATLIST* ptList = StatsAllocList(m_ptGame->hMemPool, 2, static_cast<int32_t>(m_ptGame->dwFrame) + 100,
+                                       UNIT_PLAYER, UnitGetId(m_hPlayer));
+    StatsSetListState(ptList, 100);
+    // 100 frames of 0x7FFFFFFF each would overflow 32 bits many times over.
+    StatsSetListStat(ptList, 74, 0x7FFFFFFF, 0);
+    StatsAttachList(m_hPlayer, ptList, 1);
+    EXPECT_EQ(PlayerMsgSendLife(m_hPlayer, m_hPlayer, 0), 1);
+    EXPECT_EQ(SentIds(m_ptClient), (std::vector<uint8_t>{0x18}));
+    EXPECT_EQ(ClientGetVitalsRecord(m_ptClient)->bLifeForecast, 100);
+    StatsSetListStat(ptList, 74, 25 * kPoint / 100, 0);
+    PlayerMsgSendLife(m_hPlayer, m_hPlayer, 1);
+    EXPECT_EQ(ClientGetVitalsRecord(m_ptClient)->bLifeForecast, 75);
+}
+
+TEST_F(PlrMsgSendTest, NoClientOrNoLifeSendsNothing)
+{
+    HUNIT hLoner = Player();
+    StatsSetUnitStat(hLoner, STAT_MAXLIFE, 100 * kPoint, 0);
+    EXPECT_EQ(PlayerMsgSendLife(hLoner, hLoner, 1), 0);
+    EXPECT_EQ(PlayerMsgSendLife(nullptr, m_hPlayer, 1), 0);
+    StatsSetUnitStat(m_hPlayer, STAT_MAXLIFE, 255, 0);
+    EXPECT_EQ(PlayerMsgSendLife(m_hPlayer, m_hPlayer, 1), 0);
+    // A stat for a receiver without a client goes nowhere.
+    PlayerMsgSendStat(m_hPlayer, STAT_LEVEL, 3, hLoner);
+    EXPECT_TRUE(SentIds(m_ptClient).empty());
+}
+
+TEST_F(PlrMsgSendTest, WalksNeverReachTheOwnClientSkillsOnlyWithFlagBit2)
+{
+    SCLIENT* ptWatcher = nullptr;
+    PlayerWithClient(&ptWatcher);
+    SentIds(ptWatcher);
+    struct Case
+    {
+        const char* szWhat;
+        int32_t nMode;
+        uint32_t dwSkillFlags;
+        std::vector<uint8_t> vOwn;
+        std::vector<uint8_t> vOther;
+    };
+    const Case tCases[] = {
+        {"walk", 2, 0, {}, {0x0F}},
+        {"run", 3, 0, {}, {0x0F}},
+        {"standing", 1, 0, {}, {0x0D}},
+        {"get-hit", 4, 0, {0x0D}, {0x0D}},
+        {"knockback", 19, 0, {0x0F}, {0x0F}},
+        {"skill", 7, 0, {}, {0x4D}},
+        {"skill with bit 2", 7, 0x4, {0x4D}, {0x4D}},
+        {"skill with other bits", 10, 0x3, {}, {0x4D}},
+        {"out of the chart", 20, 0x4, {}, {}},
+    };
+    HSKILL hSkill = SkillsGetSkillById(m_hPlayer, 0);
+    ASSERT_NE(hSkill, nullptr);
+    UnitSetUsedSkill(m_hPlayer, hSkill);
+    for (const Case& tCase : tCases)
+    {
+        SCOPED_TRACE(tCase.szWhat);
+        m_hPlayer->nMode = tCase.nMode;
+        hSkill->dwFlags = tCase.dwSkillFlags;
+        PlayerMsgSendMode(m_ptGame, m_hPlayer, m_ptClient);
+        PlayerMsgSendMode(m_ptGame, m_hPlayer, ptWatcher);
+        EXPECT_EQ(SentIds(m_ptClient), tCase.vOwn);
+        EXPECT_EQ(SentIds(ptWatcher), tCase.vOther);
+    }
+}
+
+TEST_F(PlrMsgSendTest, PublicStatsGoToOthersAndChangedOnesAsOwnStats)
+{
+    SCLIENT* ptWatcher = nullptr;
+    PlayerWithClient(&ptWatcher);
+    SentIds(ptWatcher);
+    PlayerMsgSendStatList(m_hPlayer, m_ptClient);
+    EXPECT_TRUE(SentIds(m_ptClient).empty());
+    PlayerMsgSendStatList(m_hPlayer, ptWatcher);
+    EXPECT_EQ(SentIds(ptWatcher), (std::vector<uint8_t>(5, 0x20)));
+    SUnitClearChanges(m_ptGame, m_hPlayer);
+    StatsSetUnitStat(m_hPlayer, STAT_LEVEL, 7, 0);
+    StatsSetUnitStat(m_hPlayer, STAT_GOLD, 7, 0);
+    PlayerSendUnitState(m_ptGame, m_hPlayer, m_ptClient, 1);
+    PlayerSendUnitState(m_ptGame, m_hPlayer, ptWatcher, 1);
+    EXPECT_EQ(SentIds(m_ptClient), (std::vector<uint8_t>{0x1D}));
+    EXPECT_EQ(SentIds(ptWatcher), (std::vector<uint8_t>{0x20}));
+}
+
+} // namespace
