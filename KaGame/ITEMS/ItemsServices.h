@@ -128,6 +128,15 @@ void ITEMSRemoveExpiredGroundItems(SGAMEDATA* ptGame, int32_t nAct);
 // An item loses durability from a hit.
 void ITEMSDamageDurability(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hItem);
 
+// Item moves and states used after a skill: a worn item marked broken, a
+// body item taken to the cursor (bNoCursor: set aside instead), a stored item
+// put on the body, and the free body location an item would take. The moves
+// answer TRUE when the item moved; *pbCheat tells a broken rule.
+void ITEMSSetBroken(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hItem);
+BOOL ITEMSBodyToCursor(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nBodyLoc, BOOL bNoCursor, BOOL* pbCheat);
+BOOL ITEMSGridToBody(SGAMEDATA* ptGame, HUNIT hUnit, uint32_t dwItemId, int32_t nBodyLoc);
+BOOL ITEMSFindBodyLocation(HUNIT hUnit, HUNIT hItem, int32_t* pnBodyLoc, BOOL bSkipRequirements);
+
 // The change callback of a player's stat list: a stat that items depend on
 // changed (the arguments of PFNSTATSCHANGE).
 void ITEMSStatChangedCallback(void* pDatum, HUNIT hOwner, HUNIT hCause, int32_t nKey, int32_t nOld,
