@@ -418,7 +418,10 @@ TEST_F(DrlgOutdoorActsTest, WildernessRiverBridgePathsAndJitterComeFromTheSeed)
 
 TEST_F(DrlgOutdoorActsTest, WithoutBendsThereIsNoBendFlagAndNoSwappedRiverEnd)
 {
+    // Levels 2 and 3 never mark bends; on 4 to 7 a bent outline gets flag
+    // 0x20 and exactly one swapped end piece (24 or 25), a plain one neither.
     int nPlain = 0;
+    int nBent = 0;
     for (uint32_t dwSeed = 1; dwSeed <= 100; ++dwSeed)
     {
         for (const LEVELID eLevel : {2, 3, 4, 5, 6, 7})
@@ -433,19 +436,18 @@ TEST_F(DrlgOutdoorActsTest, WithoutBendsThereIsNoBendFlagAndNoSwappedRiverEnd)
                 ptVertex = ptVertex->ptNext;
             } while (ptVertex != ptOutdoor->ptOutline);
             EXPECT_EQ((ptOutdoor->dwFlags & 0x20) != 0, bBent);
-            if (bBent)
-            {
-                continue;
-            }
-            ++nPlain;
+            EXPECT_TRUE(!bBent || eLevel >= 4) << "level " << eLevel;
+            int nSwapped = 0;
             for (const auto& tPreset : sPresets(ptLevel))
             {
-                EXPECT_NE(std::get<2>(tPreset), 24);
-                EXPECT_NE(std::get<2>(tPreset), 25);
+                nSwapped += std::get<2>(tPreset) == 24 || std::get<2>(tPreset) == 25 ? 1 : 0;
             }
+            EXPECT_EQ(nSwapped, bBent ? 1 : 0) << "level " << eLevel << " seed " << dwSeed;
+            (bBent ? nBent : nPlain) += 1;
         }
     }
     EXPECT_GT(nPlain, 0);
+    EXPECT_GT(nBent, 0);
 }
 
 TEST_F(DrlgOutdoorActsTest, ARoadAcrossARoomGivesItsFloorTheRoadTilesOfItsEdges)
