@@ -80,6 +80,9 @@ struct SPLAYERINFO
     uint8_t bWarpPending;   // the pending target is set
     SPLAYERWARPPOINT tPendingWarp;
     uint32_t dwLastWarpTick;
+    // Kept by the game server: the frame of the last position of the
+    // client's that it accepted.
+    uint32_t dwLastPositionFrame;
 };
 
 // Allocates the record with its three quest records and waypoint histories;

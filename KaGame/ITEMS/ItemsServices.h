@@ -84,3 +84,9 @@ void ITEMSRemoveExpiredGroundItems(SGAMEDATA* ptGame, int32_t nAct);
 
 // An item loses durability from a hit.
 void ITEMSDamageDurability(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hItem);
+
+struct SINVENTORY;
+
+// TRUE when the item is the unit's cursor item or in hInventory (the unit's
+// own inventory when NULL, which it must then have).
+BOOL ITEMSIsInInventory(HUNIT hUnit, HUNIT hItem, SINVENTORY* hInventory);
