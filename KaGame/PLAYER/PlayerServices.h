@@ -52,10 +52,15 @@ void PlayerMsgSendMode(SGAMEDATA* ptGame, HUNIT hUnit, SCLIENT* ptClient);
 void PlayerSendItems(HUNIT hPlayer, SCLIENT* ptClient);
 void PlayerSendUnitState(SGAMEDATA* ptGame, HUNIT hUnit, SCLIENT* ptClient, BOOL bSkipItems);
 
-// Starts a player mode with a skill toward a point (bNoCheck: without the
-// mode's checks).
-void StartModeXY(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nSkill, int32_t nMode, int32_t nX, int32_t nY,
+// Starts player mode eMode toward the point (nX, nY), or toward the unit
+// (eTargetType, dwTargetId), with hSkill as the skill in use when it is not
+// NULL. The current mode may refuse the change; bNoCheck skips the skill's
+// checks (never the rules on leaving the current mode). A gone target is
+// logged and changes nothing.
+void StartModeXY(SGAMEDATA* ptGame, HUNIT hPlayer, SSKILL* hSkill, int32_t eMode, int32_t nX, int32_t nY,
                  BOOL bNoCheck);
+void StartModeID(SGAMEDATA* ptGame, HUNIT hPlayer, SSKILL* hSkill, int32_t eMode, int32_t eTargetType,
+                 uint32_t dwTargetId, BOOL bNoCheck);
 // Pets: all removed on the owner's death, and following the owner after a
 // move.
 void PlayerPetsRemoveAll(SGAMEDATA* ptGame, HUNIT hPlayer);
@@ -98,7 +103,3 @@ SPETRECORD* PlayerPetsGetPetRecord(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dw
 
 // What a player gains with a new level (stat points, skills, life).
 void PlayerApplyLevelUp(SGAMEDATA* ptGame, HUNIT hPlayer);
-
-// Starts a player mode against a unit.
-void StartModeID(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nSkill, int32_t nMode, int32_t eTargetType,
-                 uint32_t dwTargetId);

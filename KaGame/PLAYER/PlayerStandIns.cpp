@@ -265,7 +265,7 @@ void PlayerApplyLevelUp(SGAMEDATA*, HUNIT hPlayer)
                      DataTablesGetLevelFromExperience(UnitGetClass(hPlayer), dwExperience), 0);
 }
 
-void StartModeID(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t, int32_t nMode, int32_t, uint32_t)
+void StartModeID(SGAMEDATA* ptGame, HUNIT hPlayer, SSKILL*, int32_t nMode, int32_t, uint32_t, BOOL)
 {
     // Stand-in: the mode is set as a mode change sets it (queued hits end);
     // the real code runs the mode's start function with skill and target.
@@ -293,7 +293,7 @@ void PlayerMsgBroadcastNotice(SGAMEDATA* ptGame, const char* szText, int32_t)
     }
 }
 
-void StartModeXY(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t, int32_t nMode, int32_t nX, int32_t nY, BOOL)
+void StartModeXY(SGAMEDATA* ptGame, HUNIT hPlayer, SSKILL*, int32_t nMode, int32_t nX, int32_t nY, BOOL)
 {
     // Stand-in: only the mode change and the turn toward the point. The real
     // code checks the mode, walks the path there and schedules the mode's
