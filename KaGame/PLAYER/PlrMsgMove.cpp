@@ -645,8 +645,13 @@ int32_t sUpdatePosition(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessa
     }
     const int32_t nX = SCmdGetWord(pbMessage, 1);
     const int32_t nY = SCmdGetWord(pbMessage, 3);
+    // Only a client reports its player's position; a player without one
+    // (a unit the server drives itself) has nothing to correct.
     SCLIENT* ptClient = sClientOf(hPlayer);
-    PALU_ASSERT_TEXT(ptClient != nullptr, "hClient");
+    if (ptClient == nullptr)
+    {
+        return sgcMsgDone;
+    }
     const bool bSkillInUse = hPlayer->ptSkillList != nullptr && UnitGetUsedSkill(hPlayer) != nullptr;
     if (bSkillInUse || SUnitIsDead(hPlayer))
     {
