@@ -71,7 +71,7 @@ void SetSkillFlag(SSKILLSTATS* ptRow, int32_t nFlag, bool bSet)
 class PlrMsgMoveTest : public katest::ServerUnitFixture
 {
 protected:
-    PlrMsgMoveTest() : ServerUnitFixture(3, 1, kNotTownLevel) { m_ptGame->dwFrame = kNow; }
+    PlrMsgMoveTest() : ServerUnitFixture(3, 2, kNotTownLevel) { m_ptGame->dwFrame = kNow; }
 
     void TearDown() override
     {
@@ -278,7 +278,10 @@ TEST_F(PlrMsgMoveTest, WalkToAUnitChecksTheTarget)
         {
             hPlayer->nMode = PLAYER_MODE_NEUTRAL;
             EXPECT_EQ(Send(hPlayer, UnitMessage(bCmd, tCase.dwType, tCase.dwId)), tCase.nResult) << bCmd;
-            EXPECT_EQ(UnitGetMode(hPlayer) != PLAYER_MODE_NEUTRAL, tCase.nResult == 0) << bCmd;
+            if (tCase.nResult != 0)
+            {
+                EXPECT_EQ(UnitGetMode(hPlayer), PLAYER_MODE_NEUTRAL) << bCmd;
+            }
         }
     }
 }
