@@ -90,3 +90,12 @@ struct SINVENTORY;
 // TRUE when the item is the unit's cursor item or in hInventory (the unit's
 // own inventory when NULL, which it must then have).
 BOOL ITEMSIsInInventory(HUNIT hUnit, HUNIT hItem, SINVENTORY* hInventory);
+
+// Item moves and states used after a skill: a worn item marked broken, a
+// body item taken to the cursor (bNoCursor: set aside instead), a stored item
+// put on the body, and the free body location an item would take. The moves
+// answer TRUE when the item moved; *pbCheat tells a broken rule.
+void ITEMSSetBroken(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hItem);
+BOOL ITEMSBodyToCursor(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nBodyLoc, BOOL bNoCursor, BOOL* pbCheat);
+BOOL ITEMSGridToBody(SGAMEDATA* ptGame, HUNIT hUnit, uint32_t dwItemId, int32_t nBodyLoc);
+BOOL ITEMSFindBodyLocation(HUNIT hUnit, HUNIT hItem, int32_t* pnBodyLoc, BOOL bSkipRequirements);

@@ -5,6 +5,9 @@
 #include "KaCommon/INVENTORY/Inventory.h"
 #include "KaCommon/INVENTORY/InventoryBelt.h"
 #include "KaCommon/ITEMS/ItemsStream.h"
+#include "KaCommon/DATATBLS/RowIds.h"
+#include "KaCommon/ITEMS/Items.h"
+#include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/Units.h"
 #include "KaGame/GAME/Game.h"
 #include "KaGame/UNIT/SUnit.h"
@@ -163,4 +166,40 @@ BOOL ITEMSIsInInventory(HUNIT hUnit, HUNIT hItem, SINVENTORY* hInventory)
         return 0;
     }
     return INVENTORYGetCursorItem(hInventory) == hItem || INVENTORYIsItemInInventory(hInventory, hItem);
+}
+
+void ITEMSSetBroken(SGAMEDATA*, HUNIT, HUNIT hItem)
+{
+    // Stand-in: the item gets the broken flag and durability 0. The real code
+    // also takes its stats off the wearer and tells the client.
+    if (hItem == nullptr)
+    {
+        return;
+    }
+    ITEMSSetItemFlag(hItem, ITEMFLAG_BROKEN, 1);
+    StatsSetUnitStat(hItem, STAT_DURABILITY, 0, 0);
+}
+
+BOOL ITEMSBodyToCursor(SGAMEDATA*, HUNIT, int32_t, BOOL, BOOL* pbCheat)
+{
+    // Stand-in: nothing moves (FALSE, no cheat), so nothing is lost. The
+    // real move checks the location and takes the item to the cursor.
+    if (pbCheat != nullptr)
+    {
+        *pbCheat = 0;
+    }
+    return 0;
+}
+
+BOOL ITEMSGridToBody(SGAMEDATA*, HUNIT, uint32_t, int32_t)
+{
+    // Stand-in: nothing moves (FALSE); the item stays in the grid.
+    return 0;
+}
+
+BOOL ITEMSFindBodyLocation(HUNIT, HUNIT, int32_t*, BOOL)
+{
+    // Stand-in: no location is named (FALSE), so nothing is equipped. The
+    // real one tests requirements and hand pairs.
+    return 0;
 }
