@@ -20,6 +20,7 @@
 #include "KaCommon/UNITS/PlayerInfo.h"
 #include "KaCommon/UNITS/Seed.h"
 #include "KaGame/GAME/Client.h"
+#include "KaGame/GAME/Event.h"
 #include "KaGame/GAME/SCmd.h"
 #include "KaGame/PLAYER/PlayerServices.h"
 #include "KaGame/PLAYER/PlrMsgInternal.h"
@@ -361,6 +362,15 @@ TEST_F(PlrMsgMoveTest, MeleeSkillOnAFarMonsterRunsFirstUnlessItMayNotMove)
             EXPECT_EQ(ptInfo->nPendingAction, kAttack);
             EXPECT_EQ(ptInfo->nPendingTargetType, UNIT_MONSTER);
             EXPECT_EQ(ptInfo->dwPendingTargetId, UnitGetId(hMonster));
+            // On arrival the skill starts.
+            for (int32_t nFrame = 0; nFrame < 200 && UnitGetMode(hPlayer) == kRun; ++nFrame)
+            {
+                ++m_ptGame->dwFrame;
+                EventProcessEvents(m_ptGame);
+            }
+            EXPECT_EQ(UnitGetMode(hPlayer), SkillsGetAnimMode(hPlayer, UnitGetLeftSkill(hPlayer)));
+            EXPECT_EQ(ptInfo->bPendingInteract, 0);
+            m_ptGame->dwFrame = kNow;
         }
         else
         {
