@@ -71,6 +71,9 @@ struct SPLAYERINFO
     SCLIENT* ptClient;            // the player's client, kept by the game server
     SRELATION* ptRelations;       // the player's relations to others, kept by the game server
     uint32_t dwLastRelationTick;
+    // Kept by the game server: the frame of the last position of the
+    // client's that it accepted.
+    uint32_t dwLastPositionFrame;
     // Kept by the game server: the id of the one summon of its kind the
     // player may have, and the record of the player's warps (the last
     // targets in a ring, the target still pending and when it was warped).
@@ -80,9 +83,6 @@ struct SPLAYERINFO
     uint8_t bWarpPending;   // the pending target is set
     SPLAYERWARPPOINT tPendingWarp;
     uint32_t dwLastWarpTick;
-    // Kept by the game server: the frame of the last position of the
-    // client's that it accepted.
-    uint32_t dwLastPositionFrame;
 };
 
 // Allocates the record with its three quest records and waypoint histories;

@@ -69,6 +69,12 @@ void ITEMSSetFloorExpiry(HUNIT hItem, uint32_t dwFrame);
 void ITEMSSendGroundItem(HUNIT hItem, SCLIENT* ptClient);
 void ITEMSSendUpdatedGroundItem(HUNIT hItem, SCLIENT* ptClient);
 
+struct SINVENTORY;
+
+// TRUE when the item is the unit's cursor item or in hInventory (the unit's
+// own inventory when NULL, which it must then have).
+BOOL ITEMSIsInInventory(HUNIT hUnit, HUNIT hItem, SINVENTORY* hInventory);
+
 struct SITEMSTREAMHEADER;
 
 // Makes an item unit from stored bits (in the room, or held with no room),
@@ -84,12 +90,6 @@ void ITEMSRemoveExpiredGroundItems(SGAMEDATA* ptGame, int32_t nAct);
 
 // An item loses durability from a hit.
 void ITEMSDamageDurability(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hItem);
-
-struct SINVENTORY;
-
-// TRUE when the item is the unit's cursor item or in hInventory (the unit's
-// own inventory when NULL, which it must then have).
-BOOL ITEMSIsInInventory(HUNIT hUnit, HUNIT hItem, SINVENTORY* hInventory);
 
 // Item moves and states used after a skill: a worn item marked broken, a
 // body item taken to the cursor (bNoCursor: set aside instead), a stored item

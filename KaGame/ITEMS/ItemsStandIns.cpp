@@ -121,6 +121,22 @@ void ITEMSAddItemStats(SGAMEDATA*, HUNIT, HUNIT)
     // Stand-in: items lend no stats yet.
 }
 
+BOOL ITEMSIsInInventory(HUNIT hUnit, HUNIT hItem, SINVENTORY* hInventory)
+{
+    // Stand-in: the cursor item of the inventory or an item listed in it, as
+    // the real test answers; a missing inventory fails "hInventory" there too.
+    if (hInventory == nullptr)
+    {
+        hInventory = hUnit != nullptr ? hUnit->ptInventory : nullptr;
+    }
+    PALU_ASSERT_TEXT(hInventory != nullptr, "hInventory");
+    if (hItem == nullptr)
+    {
+        return 0;
+    }
+    return INVENTORYGetCursorItem(hInventory) == hItem || INVENTORYIsItemInInventory(hInventory, hItem);
+}
+
 void ITEMSRemoveExpiredGroundItems(SGAMEDATA* ptGame, int32_t nAct)
 {
     // Stand-in: frees every item of the act's active rooms whose floor
@@ -150,22 +166,6 @@ void ITEMSRemoveExpiredGroundItems(SGAMEDATA* ptGame, int32_t nAct)
 void ITEMSDamageDurability(SGAMEDATA*, HUNIT, HUNIT)
 {
     // Stand-in: items do not wear yet.
-}
-
-BOOL ITEMSIsInInventory(HUNIT hUnit, HUNIT hItem, SINVENTORY* hInventory)
-{
-    // Stand-in: the cursor item of the inventory or an item listed in it, as
-    // the real test answers; a missing inventory fails "hInventory" there too.
-    if (hInventory == nullptr)
-    {
-        hInventory = hUnit != nullptr ? hUnit->ptInventory : nullptr;
-    }
-    PALU_ASSERT_TEXT(hInventory != nullptr, "hInventory");
-    if (hItem == nullptr)
-    {
-        return 0;
-    }
-    return INVENTORYGetCursorItem(hInventory) == hItem || INVENTORYIsItemInInventory(hInventory, hItem);
 }
 
 void ITEMSSetBroken(SGAMEDATA*, HUNIT, HUNIT hItem)
