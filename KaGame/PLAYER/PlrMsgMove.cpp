@@ -142,11 +142,6 @@ int32_t sPlayerMsgCheckPosition(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t*
     return sgcMsgIgnored;
 }
 
-LEVELID sLevelOf(HROOM hRoom)
-{
-    return DungeonGetRoomLevelId(hRoom);
-}
-
 // 0 when the unit the message names may be acted on. Held items of the
 // player are always near; any other unit must stand in a room of the
 // player's act and inside the reach box. A unit without a room (an item
@@ -182,7 +177,8 @@ int32_t sPlayerMsgCheckTarget(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* p
     {
         return sgcMsgIgnored;
     }
-    if (DrlgGetActNum(sLevelOf(hPlayerRoom)) != DrlgGetActNum(sLevelOf(hTargetRoom)))
+    if (DrlgGetActNum(DungeonGetRoomLevelId(hPlayerRoom)) !=
+        DrlgGetActNum(DungeonGetRoomLevelId(hTargetRoom)))
     {
         return sgcMsgRefused;
     }
