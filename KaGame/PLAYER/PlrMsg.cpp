@@ -38,8 +38,7 @@ int32_t sCheckSizeOnly(SGAMEDATA*, HUNIT, const uint8_t*, int32_t nSize)
 // is taken without effect, any other size is malformed.
 int32_t sSizeOnly(SGAMEDATA*, HUNIT, const uint8_t* pbMessage, int32_t nSize)
 {
-    const SPLRMSGROW* ptRow = ChartGetRow(PlrMsgGetChart(), pbMessage[0]);
-    return ptRow != nullptr && PlrMsgSizeFits(*ptRow, nSize) ? sgcMsgDone : sgcMsgMalformed;
+    return PlrMsgMessageSizeFits(pbMessage, nSize) ? sgcMsgDone : sgcMsgMalformed;
 }
 
 constexpr std::array<SPLRMSGROW, PLRMSG_CHART_SIZE> sgcptIncomingMessageChart = {{
@@ -172,6 +171,12 @@ const std::array<SPLRMSGROW, PLRMSG_CHART_SIZE>& PlrMsgGetChart()
 bool PlrMsgSizeFits(const SPLRMSGROW& tRow, int32_t nSize)
 {
     return nSize >= tRow.nMinSize && (tRow.nMaxSize == PLRMSG_ANY_SIZE || nSize <= tRow.nMaxSize);
+}
+
+bool PlrMsgMessageSizeFits(const uint8_t* pbMessage, int32_t nSize)
+{
+    const SPLRMSGROW* ptRow = ChartGetRow(sgcptIncomingMessageChart, pbMessage[0]);
+    return ptRow != nullptr && PlrMsgSizeFits(*ptRow, nSize);
 }
 
 int32_t PlayerMsgDispatch(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessage, int32_t nSize)

@@ -38,6 +38,8 @@ const std::array<SPLRMSGROW, PLRMSG_CHART_SIZE>& PlrMsgGetChart();
 
 // true when nSize fits the row's size rule.
 bool PlrMsgSizeFits(const SPLRMSGROW& tRow, int32_t nSize);
+// true when nSize fits the row of the message's command (its first byte).
+bool PlrMsgMessageSizeFits(const uint8_t* pbMessage, int32_t nSize);
 
 // Movement and skill commands (1-10, 12-17, the run toggles 83 and 84 and the
 // client's position report 95).

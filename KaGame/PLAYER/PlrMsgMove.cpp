@@ -41,11 +41,12 @@ constexpr int32_t sgcMsgIgnored = 1;
 constexpr int32_t sgcMsgRefused = 2;
 constexpr int32_t sgcMsgMalformed = 3;
 
-// Message sizes: a point (x, y of 16 bits), a unit (type, id of 32 bits) or
-// the command byte alone.
-constexpr int32_t sgcPointMessageSize = 5;
-constexpr int32_t sgcUnitMessageSize = 9;
-constexpr int32_t sgcToggleMessageSize = 1;
+// Message fields: a point (x, y of 16 bits) or a unit (type, id of 32
+// bits) after the command byte; the sizes are the chart's.
+constexpr int32_t sgcFieldX = 1;
+constexpr int32_t sgcFieldY = 3;
+constexpr int32_t sgcFieldType = 1;
+constexpr int32_t sgcFieldId = 5;
 
 // A point or unit named by the client counts as near inside this box.
 constexpr int32_t sgcReachBox = 50;
@@ -110,7 +111,7 @@ int32_t sPlayerMsgCheckPosition(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t*
 {
     *pnX = 0;
     *pnY = 0;
-    if (nSize != sgcPointMessageSize)
+    if (!PlrMsgMessageSizeFits(pbMessage, nSize))
     {
         return sgcMsgMalformed;
     }
@@ -119,8 +120,8 @@ int32_t sPlayerMsgCheckPosition(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t*
     {
         return sgcMsgRefused;
     }
-    const int32_t nX = SCmdGetWord(pbMessage, 1);
-    const int32_t nY = SCmdGetWord(pbMessage, 3);
+    const int32_t nX = SCmdGetWord(pbMessage, sgcFieldX);
+    const int32_t nY = SCmdGetWord(pbMessage, sgcFieldY);
     const int32_t nPosX = UnitGetPosX(hPlayer);
     const int32_t nPosY = UnitGetPosY(hPlayer);
     if (std::abs(nX - nPosX) <= sgcReachBox && std::abs(nY - nPosY) <= sgcReachBox)
@@ -149,12 +150,12 @@ int32_t sPlayerMsgCheckPosition(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t*
 int32_t sPlayerMsgCheckTarget(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessage, int32_t nSize,
                               int32_t* peType, uint32_t* pdwId)
 {
-    if (nSize != sgcUnitMessageSize)
+    if (!PlrMsgMessageSizeFits(pbMessage, nSize))
     {
         return sgcMsgMalformed;
     }
-    const uint32_t dwType = SCmdGetDword(pbMessage, 1);
-    const uint32_t dwId = SCmdGetDword(pbMessage, 5);
+    const uint32_t dwType = SCmdGetDword(pbMessage, sgcFieldType);
+    const uint32_t dwId = SCmdGetDword(pbMessage, sgcFieldId);
     if (dwType > static_cast<uint32_t>(sgcLastUnitType))
     {
         return sgcMsgRefused;
@@ -606,9 +607,9 @@ int32_t sRightSkillIDRepeatNoMove(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_
     return sSkillOn(ptGame, hPlayer, pbMessage, nSize, false, 0);
 }
 
-int32_t sRunToggleOn(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t*, int32_t nSize)
+int32_t sRunToggleOn(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessage, int32_t nSize)
 {
-    if (nSize != sgcToggleMessageSize)
+    if (!PlrMsgMessageSizeFits(pbMessage, nSize))
     {
         return sgcMsgMalformed;
     }
@@ -620,9 +621,9 @@ int32_t sRunToggleOn(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t*, int32_t n
     return sgcMsgDone;
 }
 
-int32_t sRunToggleOff(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t*, int32_t nSize)
+int32_t sRunToggleOff(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessage, int32_t nSize)
 {
-    if (nSize != sgcToggleMessageSize)
+    if (!PlrMsgMessageSizeFits(pbMessage, nSize))
     {
         return sgcMsgMalformed;
     }
@@ -635,12 +636,12 @@ int32_t sRunToggleOff(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t*, int32_t 
 
 int32_t sUpdatePosition(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessage, int32_t nSize)
 {
-    if (nSize != sgcPointMessageSize)
+    if (!PlrMsgMessageSizeFits(pbMessage, nSize))
     {
         return sgcMsgMalformed;
     }
-    const int32_t nX = SCmdGetWord(pbMessage, 1);
-    const int32_t nY = SCmdGetWord(pbMessage, 3);
+    const int32_t nX = SCmdGetWord(pbMessage, sgcFieldX);
+    const int32_t nY = SCmdGetWord(pbMessage, sgcFieldY);
     // Only a client reports its player's position; a player without one
     // (a unit the server drives itself) has nothing to correct.
     SCLIENT* ptClient = sClientOf(hPlayer);
