@@ -72,6 +72,9 @@ struct SPLAYERINFO
     SCLIENT* ptClient;            // the player's client, kept by the game server
     SRELATION* ptRelations;       // the player's relations to others, kept by the game server
     uint32_t dwLastRelationTick;
+    // Kept by the game server: the frame of the last position of the
+    // client's that it accepted.
+    uint32_t dwLastPositionFrame;
     // Kept by the game server: the id of the one summon of its kind the
     // player may have, and the ring of the player's recent positions (warp
     // targets, and points passed while moving), with the tick of its last

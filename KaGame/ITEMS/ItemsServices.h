@@ -112,6 +112,12 @@ void ITEMSSetFloorExpiry(HUNIT hItem, uint32_t dwFrame);
 void ITEMSSendGroundItem(HUNIT hItem, SCLIENT* ptClient);
 void ITEMSSendUpdatedGroundItem(HUNIT hItem, SCLIENT* ptClient);
 
+struct SINVENTORY;
+
+// TRUE when the item is the unit's cursor item or in hInventory (the unit's
+// own inventory when NULL, which it must then have).
+BOOL ITEMSIsInInventory(HUNIT hUnit, HUNIT hItem, SINVENTORY* hInventory);
+
 struct SITEMSTREAMHEADER;
 
 // Makes an item unit from stored bits (in the room, or held with no room),

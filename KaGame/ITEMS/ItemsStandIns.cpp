@@ -3,6 +3,7 @@
 
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaCommon/INVENTORY/Inventory.h"
+#include "KaCommon/INVENTORY/InventoryBelt.h"
 #include "KaCommon/ITEMS/ItemsStream.h"
 #include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/ITEMS/Items.h"
@@ -10,6 +11,7 @@
 #include "KaCommon/UNITS/Units.h"
 #include "KaGame/GAME/Game.h"
 #include "KaGame/UNIT/SUnit.h"
+#include "Platform/Palu/Palu.h"
 
 void ITEMSFireEvent(SGAMEDATA*, HUNIT, int32_t)
 {
@@ -53,6 +55,22 @@ void ITEMSSendUpdatedGroundItem(HUNIT, SCLIENT*)
 void ITEMSAddItemStats(SGAMEDATA*, HUNIT, HUNIT)
 {
     // Stand-in: items lend no stats yet.
+}
+
+BOOL ITEMSIsInInventory(HUNIT hUnit, HUNIT hItem, SINVENTORY* hInventory)
+{
+    // Stand-in: the cursor item of the inventory or an item listed in it, as
+    // the real test answers; a missing inventory fails "hInventory" there too.
+    if (hInventory == nullptr)
+    {
+        hInventory = hUnit != nullptr ? hUnit->ptInventory : nullptr;
+    }
+    PALU_ASSERT_TEXT(hInventory != nullptr, "hInventory");
+    if (hItem == nullptr)
+    {
+        return 0;
+    }
+    return INVENTORYGetCursorItem(hInventory) == hItem || INVENTORYIsItemInInventory(hInventory, hItem);
 }
 
 void ITEMSRemoveExpiredGroundItems(SGAMEDATA* ptGame, int32_t nAct)
