@@ -135,14 +135,15 @@ protected:
     }
     bool Exists(uint32_t dwId) const { return SUnitFindUnit(m_ptGame, UNIT_MISSILE, dwId) != nullptr; }
 
-    // Runs the missile's frames until it is freed; the frames it lived, or
-    // -1 when it outlived nMax frames.
+    // Runs the event wheel frame by frame until the missile is freed; the
+    // frames it lived, or -1 when it outlived nMax frames.
     int32_t FramesUntilFreed(HUNIT hMissile, int32_t nMax)
     {
         const uint32_t dwId = UnitGetId(hMissile);
         for (int32_t nFrame = 1; nFrame <= nMax; ++nFrame)
         {
-            MissModeDoFrame(m_ptGame, SUnitFindUnit(m_ptGame, UNIT_MISSILE, dwId), 0);
+            ++m_ptGame->dwFrame;
+            EventProcessEvents(m_ptGame);
             if (!Exists(dwId))
             {
                 return nFrame;
