@@ -8,7 +8,6 @@
 
 struct SGAMEDATA;
 struct SDAMAGE;
-struct SSTATLIST;
 
 // Stats of missiles and of the units they meet.
 constexpr int32_t MISSILESTAT_ATTACK_RATING = 19;
@@ -37,9 +36,6 @@ constexpr int32_t NUM_MISSILE_COLLIDE_TYPES = 9;
 
 // The collision mask of a collide type; 0 outside 0..8.
 uint32_t MissModeGetCollideMask(int32_t nCollideType);
-
-// Clears the missile's state-86 mark when its timed list goes.
-void MissModeClearStateCallback(HUNIT hUnit, int32_t nState, SSTATLIST* ptStatList);
 
 // Damage rolls from a missile's stats; every draw takes the missile's seed.
 void MissileRollDamage(SGAMEDATA* ptGame, HUNIT hMissile, HUNIT hTarget, SDAMAGE* ptDamage);

@@ -88,3 +88,9 @@ constexpr int32_t MISSILE_NO_HANDLER = -1;
 int32_t MissModeCallDoFunc(SGAMEDATA* ptGame, HUNIT hMissile, int32_t nSlot);
 int32_t MissModeCallHitFunc(SGAMEDATA* ptGame, HUNIT hMissile, HUNIT hHit, int32_t nSlot);
 BOOL MissModeCallDmgFunc(SGAMEDATA* ptGame, HUNIT hMissile, HUNIT hHit, SDAMAGE* ptDamage, int32_t nSlot);
+
+struct SSTATLIST;
+
+// The remove callback of a timed state list: the list's state ends on the
+// unit with it.
+void MissModeClearStateCallback(HUNIT hUnit, int32_t nState, SSTATLIST* ptStatList);
