@@ -328,18 +328,30 @@ TEST_F(MissileTest, RangeExpiryAndTheMissileWithoutADoHandler)
     EXPECT_EQ(MissileCount(), 0);
 }
 
-TEST_F(MissileTest, AMissileFliesIntoAMonsterAndHitsIt)
+TEST_F(MissileTest, AMissileFliesIntoTheMonstersItsCollideTypeTouches)
 {
-    HUNIT hFoe = Foe();
-    const int32_t nLife = Stat(hFoe, kStatLife);
-    SMISSILEPARAM tParam = Request();
-    tParam.dwFlags = MISSILEPARAM_TARGETPOS;
-    tParam.nTargetX = UnitGetPosX(hFoe);
-    tParam.nTargetY = UnitGetPosY(hFoe);
-    HUNIT hMissile = Fire(tParam);
-    ASSERT_NE(hMissile, nullptr);
-    EXPECT_GT(FramesUntilFreed(hMissile, 40), 0) << "ended on contact before its range ran out";
-    EXPECT_LT(Stat(hFoe, kStatLife), nLife);
+    struct SCase
+    {
+        uint8_t nCollideType;
+        bool bHits;
+    };
+    const SCase kCases[] = {{0, false}, {1, false}, {2, true}, {3, true}, {5, true}, {6, false}, {8, true}};
+    m_tRow->nRange = 200; // each monster stands a little further away
+    for (const SCase& tCase : kCases)
+    {
+        SCOPED_TRACE(::testing::Message() << "collide type " << int{tCase.nCollideType});
+        m_tRow->nCollideType = tCase.nCollideType;
+        HUNIT hFoe = Foe();
+        SMISSILEPARAM tParam = Request();
+        tParam.dwFlags = MISSILEPARAM_TARGETPOS;
+        tParam.nTargetX = UnitGetPosX(hFoe);
+        tParam.nTargetY = UnitGetPosY(hFoe);
+        HUNIT hMissile = Fire(tParam);
+        ASSERT_NE(hMissile, nullptr);
+        EXPECT_GT(FramesUntilFreed(hMissile, 200), 0);
+        EXPECT_EQ(Stat(hFoe, kStatLife) < 1000 * kPoint, tCase.bHits);
+        SUnitFreeUnit(m_ptGame, hFoe);
+    }
 }
 
 TEST_F(MissileTest, ABlockingSubtileWithoutAUnitEndsTheFlight)
