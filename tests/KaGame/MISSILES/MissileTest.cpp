@@ -354,6 +354,49 @@ TEST_F(MissileTest, AMissileFliesIntoTheMonstersItsCollideTypeTouches)
     }
 }
 
+TEST_F(MissileTest, CollideTypeSevenTouchesOnlyMissilesThatCanBeDestroyed)
+{
+    katest::ScopedRow<SMISSILESTATS> tWall(const_cast<SMISSILESTATS*>(DataTablesGetMissileStats(1)));
+    *tWall = *m_tRow;
+    tWall->nVel = 0;
+    tWall->nRange = 200;
+    tWall->nCollideType = 0;
+    tWall->nCollision = 1;
+    m_tRow->nCollideType = 7;
+    // Contact without damage, and the unit touched is recorded.
+    m_tRow->dwFlags |= MISSILEFLAG_EXPLOSION | MISSILEFLAG_LASTCOLLIDE;
+    m_tRow->nCollideFriend = 1; // the owners' sides are not what is tested here
+    HUNIT hFoe = Foe();
+    for (bool bCanDestroy : {false, true})
+    {
+        SCOPED_TRACE(::testing::Message() << "CanDestroy " << bCanDestroy);
+        tWall->dwFlags = bCanDestroy ? uint32_t{MISSILEFLAG_CANDESTROY} : 0u;
+        SMISSILEPARAM tWallParam = Request();
+        tWallParam.dwFlags = MISSILEPARAM_STARTPOS;
+        tWallParam.hOwner = hFoe;
+        tWallParam.nMissile = 1;
+        tWallParam.nX = UnitGetPosX(m_hHero) + 8;
+        tWallParam.nY = UnitGetPosY(m_hHero);
+        HUNIT hWall = Fire(tWallParam);
+        ASSERT_NE(hWall, nullptr);
+        // A standing missile marks its own subtile, as its do handler would.
+        CollisionSetMask(Room(), tWallParam.nX, tWallParam.nY, 0x40);
+        const uint32_t dwWall = UnitGetId(hWall);
+        HUNIT hMissile = Fire(Request(16, 0));
+        ASSERT_NE(hMissile, nullptr);
+        const uint32_t dwMissile = UnitGetId(hMissile);
+        int32_t nResult = 1;
+        for (int32_t nFrame = 0; nFrame < 25 && nResult == 1; ++nFrame)
+        {
+            nResult = MissileStep(m_ptGame, hMissile);
+        }
+        EXPECT_EQ(nResult, bCanDestroy ? 2 : 1);
+        EXPECT_EQ(MissileWasUnitHit(hMissile, hWall) != 0, bCanDestroy);
+        SUnitFreeUnit(m_ptGame, SUnitFindUnit(m_ptGame, UNIT_MISSILE, dwMissile));
+        SUnitFreeUnit(m_ptGame, SUnitFindUnit(m_ptGame, UNIT_MISSILE, dwWall));
+    }
+}
+
 TEST_F(MissileTest, ABlockingSubtileWithoutAUnitEndsTheFlight)
 {
     const int32_t nX = UnitGetPosX(m_hHero) + 6;
