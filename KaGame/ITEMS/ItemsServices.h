@@ -89,3 +89,7 @@ void ITEMSDamageDurability(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hItem);
 // changed (the arguments of PFNSTATSCHANGE).
 void ITEMSStatChangedCallback(void* pDatum, HUNIT hOwner, HUNIT hCause, int32_t nKey, int32_t nOld,
                               int32_t nNew);
+
+// Uses up one key (an item of type 41 on the inventory page) of the unit:
+// TRUE when one was used, FALSE without a key.
+BOOL ITEMSConsumeKey(SGAMEDATA* ptGame, HUNIT hUnit);
