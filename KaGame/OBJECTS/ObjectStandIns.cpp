@@ -4,11 +4,6 @@
 #include "KaGame/GAME/Game.h"
 #include "KaGame/UNIT/SUnit.h"
 
-void ObjectPopulateRoom(SGAMEDATA*, HROOM)
-{
-    // Stand-in: rooms are not populated with objects yet.
-}
-
 void ObjModeEndInteraction(SGAMEDATA*, HUNIT hPlayer, HUNIT)
 {
     // Stand-in: objects keep no interaction state yet; the player's
