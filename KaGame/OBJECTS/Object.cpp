@@ -449,6 +449,11 @@ constexpr std::array<SPRESETSHRINE, 6> sgPresetShrineTable = {{
 
 HUNIT sAllocObject(SGAMEDATA* ptGame, HROOM hRoom, int32_t nClass, int32_t nX, int32_t nY, int32_t nMode)
 {
+    if (DataTablesFindObjectData(nClass) == nullptr)
+    {
+        PaluWriteLog("objects: preset class %d has no objects row and is not made\n", nClass);
+        return nullptr;
+    }
     return SUnitAllocUnit(UNIT_OBJECT, nClass, nX, nY, ptGame, hRoom, SUNIT_ALLOC_PLACE, nMode, 0);
 }
 
