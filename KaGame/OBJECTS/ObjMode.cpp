@@ -7,6 +7,7 @@
 #include "KaCommon/DATATBLS/Objects.h"
 #include "KaCommon/ENVIRONMENT/Env.h"
 #include "KaCommon/INVENTORY/InventoryBelt.h"
+#include "KaCommon/UNITS/PlayerInfo.h"
 #include "KaCommon/UNITS/UnitMode.h"
 #include "KaCommon/UNITS/UnitObject.h"
 #include "KaCommon/UNITS/Units.h"
@@ -17,7 +18,6 @@
 #include "KaGame/INVENTORY/InventoryServices.h"
 #include "KaGame/ITEMS/ItemsServices.h"
 #include "KaGame/OBJECTS/ObjectInternal.h"
-#include "KaGame/PLAYER/PlayerServices.h"
 #include "KaGame/QUESTS/QuestsServices.h"
 #include "KaGame/UNIT/SUnit.h"
 #include "KaGame/UNIT/SUnitMsg.h"
@@ -502,7 +502,11 @@ int32_t ObjModeOperate(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t eType, uint32_t
         uint32_t dwInteractId = 0;
         const bool bCursorItem =
             hPlayer->ptInventory != nullptr && INVENTORYGetCursorItem(hPlayer->ptInventory) != nullptr;
-        if (SUnitGetInteract(hPlayer, &eInteractType, &dwInteractId) != 0 || PlayerIsBusy(hPlayer) ||
+        // The player info's busy flag, not the wider busy test that also
+        // counts a cursor item: the stash must stay open to such a player.
+        const SPLAYERINFO* ptInfo = UnitGetPlayerInfo(hPlayer);
+        const bool bBusy = ptInfo != nullptr && ptInfo->bBusy != 0;
+        if (SUnitGetInteract(hPlayer, &eInteractType, &dwInteractId) != 0 || bBusy ||
             (bCursorItem && hObject->nClass != sgcStashClass))
         {
             return 0;

@@ -6,6 +6,7 @@
 
 #include "KaCommon/DATATBLS/Levels.h"
 #include "KaCommon/DATATBLS/Objects.h"
+#include "KaCommon/INVENTORY/InventoryBelt.h"
 #include "KaCommon/UNITS/UnitObject.h"
 #include "KaGame/OBJECTS/ObjectServices.h"
 #include "Platform/Palu/Palu.h"
@@ -77,6 +78,37 @@ TEST_F(ObjectTest, RowsTheChartsCannotServeAreLoggedNotFatal)
     int32_t nResult = 0;
     EXPECT_EQ(ObjModeOperate(m_ptGame, nullptr, UNIT_OBJECT, hObject->dwUnitId, &nResult), 0);
     EXPECT_EQ(nResult, 1);
+}
+
+TEST_F(ObjectTest, OurObjectsRowsIndexTheChartsInRange)
+{
+    for (int32_t nClass = 0; nClass < sgtObjectDataTable.nObjectCount; ++nClass)
+    {
+        const SOBJECTDATA& tRow = sgtObjectDataTable.ptRows[nClass];
+        EXPECT_LT(tRow.nInitFn, 80) << nClass;
+        EXPECT_LT(tRow.nOperateFn, 101) << nClass;
+        EXPECT_LT(tRow.nPopulateFn, 10) << nClass;
+    }
+    // The edges of the charts: the last rows serve, one past them does not.
+    for (const uint8_t bOperate : {100, 101, 255})
+    {
+        RowEdit tRow(kDoor);
+        tRow->nOperateFn = bOperate;
+        HUNIT hDoor = Object(kDoor);
+        int32_t nResult = 0;
+        EXPECT_EQ(ObjModeOperate(m_ptGame, nullptr, UNIT_OBJECT, hDoor->dwUnitId, &nResult), 0);
+        EXPECT_EQ(hDoor->nMode, 0);
+        SUnitFreeUnit(m_ptGame, hDoor);
+    }
+    for (const uint8_t bInit : {79, 80})
+    {
+        RowEdit tRow(kTorch);
+        tRow->nInitFn = bInit;
+        HUNIT hObject = Object(kTorch);
+        ASSERT_NE(hObject, nullptr);
+        EXPECT_NE(UnitGetExtraData(hObject), nullptr);
+        SUnitFreeUnit(m_ptGame, hObject);
+    }
 }
 
 TEST_F(ObjectTest, PresetShrinesTakeTheirRowsOnly)
@@ -253,6 +285,26 @@ TEST_F(ObjectModeTest, ALockedDoorWithoutAKeyStaysLocked)
     EXPECT_EQ(Operate(hPlayer, hDoor), 1);
     EXPECT_EQ(hDoor->nMode, 6);
     EXPECT_EQ(hPlayer->wEventCode, 22);
+}
+
+TEST_F(ObjectModeTest, APlayerHoldingACursorItemOperatesOnlyTheStash)
+{
+    RowEdit tStash(267);
+    tStash->nOperateFn = 8; // a door's behaviour shows whether it was operated
+    HUNIT hPlayer = Player();
+    HUNIT hItem = Place(UNIT_ITEM, 0);
+    ASSERT_NE(hPlayer->ptInventory, nullptr);
+    INVENTORYSetCursorItem(hPlayer->ptInventory, hItem);
+    HUNIT hDoor = Object(kDoor);
+    HUNIT hStash = Object(267);
+    Operate(hPlayer, hDoor);
+    Operate(hPlayer, hStash);
+    EXPECT_EQ(hDoor->nMode, 0);
+    EXPECT_EQ(hStash->nMode, 2);
+    INVENTORYSetCursorItem(hPlayer->ptInventory, nullptr);
+    Win32AdvanceClock(1000);
+    Operate(hPlayer, hDoor);
+    EXPECT_EQ(hDoor->nMode, 2);
 }
 
 TEST_F(ObjectModeTest, RequestsOfUnitsTheObjectRefuses)
