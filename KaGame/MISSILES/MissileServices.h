@@ -25,3 +25,9 @@ struct SDAMAGE;
 
 // Applies a missile's (or an area's) damage record to the unit hit.
 void MissModeApplyDamage(SGAMEDATA* ptGame, HUNIT hMissile, HUNIT hTarget, SDAMAGE* ptDamage);
+
+struct SSTATLIST;
+
+// The remove callback of a timed state list: the list's state ends on the
+// unit with it.
+void MissModeClearStateCallback(HUNIT hUnit, int32_t nState, SSTATLIST* ptStatList);

@@ -1,6 +1,7 @@
 // The missile services that are not built yet (see MissileServices.h).
 #include "KaGame/MISSILES/MissileServices.h"
 
+#include "KaCommon/Stats/Stats.h"
 #include "KaGame/UNIT/SUnit.h"
 #include "KaGame/UNIT/SUnitDmg.h"
 
@@ -43,4 +44,10 @@ void MissModeApplyDamage(SGAMEDATA* ptGame, HUNIT hMissile, HUNIT hTarget, SDAMA
     ptDamage->wResultFlags |= HITFLAG_HIT;
     SUnitDmgResolveHit(ptGame, hAttacker, hTarget, 1, ptDamage);
     SUnitDmgApplyDamage(ptGame, hAttacker, hTarget, ptDamage);
+}
+
+void MissModeClearStateCallback(HUNIT hUnit, int32_t nState, SSTATLIST*)
+{
+    // Stand-in: the state ends on the unit, as the real callback must.
+    StatsSetState(hUnit, nState, 0);
 }
