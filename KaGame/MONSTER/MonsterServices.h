@@ -243,3 +243,7 @@ void MonModeRegenEvent(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nData, int32_t nV
 void MonUniqueOnModeEvent0(SGAMEDATA* ptGame, HUNIT hMonster);
 void MonUniqueOnModeEvent1(SGAMEDATA* ptGame, HUNIT hMonster);
 void MonUniqueOnTimedEvent(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nData, int32_t nValue);
+
+// The monster classes of a level's monster region, in the region's order:
+// up to nMax are copied, and their count is the result.
+int32_t MonRegionGetClasses(SGAMEDATA* ptGame, LEVELID eLevelId, int32_t* pnClasses, int32_t nMax);
