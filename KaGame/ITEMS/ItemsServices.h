@@ -112,6 +112,12 @@ void ITEMSSetFloorExpiry(HUNIT hItem, uint32_t dwFrame);
 void ITEMSSendGroundItem(HUNIT hItem, SCLIENT* ptClient);
 void ITEMSSendUpdatedGroundItem(HUNIT hItem, SCLIENT* ptClient);
 
+struct SINVENTORY;
+
+// TRUE when the item is the unit's cursor item or in hInventory (the unit's
+// own inventory when NULL, which it must then have).
+BOOL ITEMSIsInInventory(HUNIT hUnit, HUNIT hItem, SINVENTORY* hInventory);
+
 struct SITEMSTREAMHEADER;
 
 // Makes an item unit from stored bits (in the room, or held with no room),
@@ -127,6 +133,15 @@ void ITEMSRemoveExpiredGroundItems(SGAMEDATA* ptGame, int32_t nAct);
 
 // An item loses durability from a hit.
 void ITEMSDamageDurability(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hItem);
+
+// Item moves and states used after a skill: a worn item marked broken, a
+// body item taken to the cursor (bNoCursor: set aside instead), a stored item
+// put on the body, and the free body location an item would take. The moves
+// answer TRUE when the item moved; *pbCheat tells a broken rule.
+void ITEMSSetBroken(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hItem);
+BOOL ITEMSBodyToCursor(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nBodyLoc, BOOL bNoCursor, BOOL* pbCheat);
+BOOL ITEMSGridToBody(SGAMEDATA* ptGame, HUNIT hUnit, uint32_t dwItemId, int32_t nBodyLoc);
+BOOL ITEMSFindBodyLocation(HUNIT hUnit, HUNIT hItem, int32_t* pnBodyLoc, BOOL bSkipRequirements);
 
 // The change callback of a player's stat list: a stat that items depend on
 // changed (the arguments of PFNSTATSCHANGE).

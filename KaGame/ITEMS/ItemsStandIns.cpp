@@ -3,10 +3,15 @@
 
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaCommon/INVENTORY/Inventory.h"
+#include "KaCommon/INVENTORY/InventoryBelt.h"
 #include "KaCommon/ITEMS/ItemsStream.h"
+#include "KaCommon/DATATBLS/RowIds.h"
+#include "KaCommon/ITEMS/Items.h"
+#include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/Units.h"
 #include "KaGame/GAME/Game.h"
 #include "KaGame/UNIT/SUnit.h"
+#include "Platform/Palu/Palu.h"
 
 void ITEMSFireEvent(SGAMEDATA*, HUNIT, int32_t)
 {
@@ -52,6 +57,22 @@ void ITEMSAddItemStats(SGAMEDATA*, HUNIT, HUNIT)
     // Stand-in: items lend no stats yet.
 }
 
+BOOL ITEMSIsInInventory(HUNIT hUnit, HUNIT hItem, SINVENTORY* hInventory)
+{
+    // Stand-in: the cursor item of the inventory or an item listed in it, as
+    // the real test answers; a missing inventory fails "hInventory" there too.
+    if (hInventory == nullptr)
+    {
+        hInventory = hUnit != nullptr ? hUnit->ptInventory : nullptr;
+    }
+    PALU_ASSERT_TEXT(hInventory != nullptr, "hInventory");
+    if (hItem == nullptr)
+    {
+        return 0;
+    }
+    return INVENTORYGetCursorItem(hInventory) == hItem || INVENTORYIsItemInInventory(hInventory, hItem);
+}
+
 void ITEMSRemoveExpiredGroundItems(SGAMEDATA* ptGame, int32_t nAct)
 {
     // Stand-in: frees every item of the act's active rooms whose floor
@@ -81,6 +102,42 @@ void ITEMSRemoveExpiredGroundItems(SGAMEDATA* ptGame, int32_t nAct)
 void ITEMSDamageDurability(SGAMEDATA*, HUNIT, HUNIT)
 {
     // Stand-in: items do not wear yet.
+}
+
+void ITEMSSetBroken(SGAMEDATA*, HUNIT, HUNIT hItem)
+{
+    // Stand-in: the item gets the broken flag and durability 0. The real code
+    // also takes its stats off the wearer and tells the client.
+    if (hItem == nullptr)
+    {
+        return;
+    }
+    ITEMSSetItemFlag(hItem, ITEMFLAG_BROKEN, 1);
+    StatsSetUnitStat(hItem, STAT_DURABILITY, 0, 0);
+}
+
+BOOL ITEMSBodyToCursor(SGAMEDATA*, HUNIT, int32_t, BOOL, BOOL* pbCheat)
+{
+    // Stand-in: nothing moves (FALSE, no cheat), so nothing is lost. The
+    // real move checks the location and takes the item to the cursor.
+    if (pbCheat != nullptr)
+    {
+        *pbCheat = 0;
+    }
+    return 0;
+}
+
+BOOL ITEMSGridToBody(SGAMEDATA*, HUNIT, uint32_t, int32_t)
+{
+    // Stand-in: nothing moves (FALSE); the item stays in the grid.
+    return 0;
+}
+
+BOOL ITEMSFindBodyLocation(HUNIT, HUNIT, int32_t*, BOOL)
+{
+    // Stand-in: no location is named (FALSE), so nothing is equipped. The
+    // real one tests requirements and hand pairs.
+    return 0;
 }
 
 void ITEMSStatChangedCallback(void*, HUNIT, HUNIT, int32_t, int32_t, int32_t)

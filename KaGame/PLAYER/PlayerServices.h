@@ -11,12 +11,50 @@
 struct SGAMEDATA;
 struct SSKILL;
 
+// The player's modes; 7, 8, 10 to 16 and 18 are the modes of skills.
+enum PLAYERMODE : int32_t
+{
+    PMODE_DEATH = 0,
+    PMODE_NEUTRAL = 1,
+    PMODE_WALK = 2,
+    PMODE_RUN = 3,
+    PMODE_GETHIT = 4,
+    PMODE_TOWNNEUTRAL = 5,
+    PMODE_TOWNWALK = 6,
+    PMODE_BLOCK = 9,
+    PMODE_DEAD = 17,
+    PMODE_SEQUENCE = 18,
+    PMODE_KNOCKBACK = 19,
+    NUM_PLAYERMODES = 20,
+};
+
 // The player's standing mode outside town.
-constexpr int32_t PLAYER_MODE_NEUTRAL = 1;
+constexpr int32_t PLAYER_MODE_NEUTRAL = PMODE_NEUTRAL;
 
 // TRUE when the player may start eMode now. Never while it is uninterruptible
 // (state 54), dying or dead; with bCheck FALSE nothing more is asked.
 BOOL PlayerModeMayStart(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t eMode, BOOL bCheck, SSKILL* hSkill);
+
+// After a skill that used up a thrown or stacked weapon: refills or replaces
+// the hand items and selects the left and right skills again.
+void PlayerModeRestoreWeapons(SGAMEDATA* ptGame, HUNIT hPlayer);
+// Marks the worn weapons whose durability ran out as broken.
+void PlayerModeCheckBrokenItems(SGAMEDATA* ptGame, HUNIT hPlayer);
+
+// Dying and lying dead: the starts of modes 0 and 17.
+void PlayerDeathStartDying(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t eMode, HUNIT hKiller);
+void PlayerDeathStartDead(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t eMode, int32_t nX, int32_t nY);
+
+// What a player's interaction with a unit names besides its type.
+struct SPLAYERINTERACT
+{
+    uint32_t dwUnitId;
+    BOOL bFlag; // the item goes to the cursor
+    SGAMEDATA* ptGame;
+};
+// Interacts with the unit now when near enough, else runs to it: 0 done or
+// started, 1 missing or too far, 3 a cheat.
+int32_t PlayerMsgInteract(HUNIT hPlayer, int32_t eUnitType, SPLAYERINTERACT* ptInteract);
 
 // The player class handler of the event wheel: runs event kind 0..14 of a
 // player that has no callback of its own.
@@ -57,10 +95,15 @@ void PlayerMsgSendMode(SGAMEDATA* ptGame, HUNIT hUnit, SCLIENT* ptClient);
 void PlayerSendItems(HUNIT hPlayer, SCLIENT* ptClient);
 void PlayerSendUnitState(SGAMEDATA* ptGame, HUNIT hUnit, SCLIENT* ptClient, BOOL bSkipItems);
 
-// Starts a player mode with a skill toward a point (bNoCheck: without the
-// mode's checks).
-void StartModeXY(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nSkill, int32_t nMode, int32_t nX, int32_t nY,
+// Starts player mode eMode toward the point (nX, nY), or toward the unit
+// (eTargetType, dwTargetId), with hSkill as the skill in use when it is not
+// NULL. The current mode may refuse the change; bNoCheck skips the skill's
+// checks (never the rules on leaving the current mode). A gone target is
+// logged and changes nothing.
+void StartModeXY(SGAMEDATA* ptGame, HUNIT hPlayer, SSKILL* hSkill, int32_t eMode, int32_t nX, int32_t nY,
                  BOOL bNoCheck);
+void StartModeID(SGAMEDATA* ptGame, HUNIT hPlayer, SSKILL* hSkill, int32_t eMode, int32_t eTargetType,
+                 uint32_t dwTargetId, BOOL bNoCheck);
 // Pets: all removed on the owner's death, and following the owner after a
 // move.
 void PlayerPetsRemoveAll(SGAMEDATA* ptGame, HUNIT hPlayer);
@@ -138,10 +181,6 @@ SPETRECORD* PlayerPetsGetPetRecord(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dw
 
 // What a player gains with a new level (stat points, skills, life).
 void PlayerApplyLevelUp(SGAMEDATA* ptGame, HUNIT hPlayer);
-
-// Starts a player mode against a unit.
-void StartModeID(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nSkill, int32_t nMode, int32_t eTargetType,
-                 uint32_t dwTargetId);
 
 // A player's NPC intro record of one difficulty: the NPCs that introduced
 // themselves, and those with news about a quest; 64 bits each.

@@ -1,5 +1,6 @@
 // The player services that are not built yet (see PlayerServices.h).
 #include "KaGame/PLAYER/PlayerServices.h"
+#include "KaGame/PLAYER/PlrModesInternal.h"
 
 #include <algorithm>
 
@@ -20,6 +21,7 @@
 #include "KaGame/UNIT/PlayerList.h"
 #include "KaGame/UNIT/SUnit.h"
 #include "KaGame/UNIT/SUnitDmg.h"
+#include "Platform/Palu/Palu.h"
 #include "Platform/Tessel/Tessel.h"
 
 int32_t PLAYERSAVELoadPlayer(SGAMEDATA*, SCLIENT*, const char*, HUNIT* phPlayer)
@@ -180,29 +182,6 @@ void PlayerApplyLevelUp(SGAMEDATA*, HUNIT hPlayer)
                      DataTablesGetLevelFromExperience(UnitGetClass(hPlayer), dwExperience), 0);
 }
 
-void StartModeID(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t, int32_t nMode, int32_t, uint32_t)
-{
-    // Stand-in: the mode is set as a mode change sets it (queued hits end);
-    // the real code runs the mode's start function with skill and target.
-    if (hPlayer != nullptr)
-    {
-        SUnitSetMode(ptGame, hPlayer, nMode);
-    }
-}
-
-void StartModeXY(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t, int32_t nMode, int32_t nX, int32_t nY, BOOL)
-{
-    // Stand-in: only the mode change and the turn toward the point. The real
-    // code checks the mode, walks the path there and schedules the mode's
-    // events on the wheel.
-    if (hPlayer == nullptr)
-    {
-        return;
-    }
-    SUnitSetMode(ptGame, hPlayer, nMode);
-    UnitTurnToPoint(hPlayer, nX, nY);
-}
-
 BOOL PlayerPetsDetachPet(SGAMEDATA*, HUNIT, HUNIT)
 {
     // Stand-in: players have no pet lists yet, so no pet stays attached
@@ -210,12 +189,34 @@ BOOL PlayerPetsDetachPet(SGAMEDATA*, HUNIT, HUNIT)
     return 0;
 }
 
-int32_t PlayerModeDoFrame(SGAMEDATA*, HUNIT, int32_t, int32_t)
+void PlayerDeathStartDying(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t eMode, HUNIT)
 {
-    // Stand-in: modes have no frame functions yet, so no mode ends on a frame
-    // event (0). The real code runs the current mode's function and answers
-    // PLAYER_MODE_ENDED when the mode is over.
-    return 0;
+    // Stand-in: the player enters the dying mode with its mode events gone
+    // and no skill in use, and stays there. The real start plays the dying
+    // animation, at whose end the player lies dead.
+    EventCancelModeEvents(ptGame, hPlayer);
+    SUnitSetMode(ptGame, hPlayer, eMode);
+    PlayerModeSetUsedSkill(hPlayer, nullptr);
+}
+
+void PlayerDeathStartDead(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t eMode, int32_t, int32_t)
+{
+    // Stand-in: the player lies dead with its mode events gone and no skill
+    // in use; the real start also leaves the corpse.
+    EventCancelModeEvents(ptGame, hPlayer);
+    SUnitSetMode(ptGame, hPlayer, eMode);
+    PlayerModeSetUsedSkill(hPlayer, nullptr);
+}
+
+int32_t PlayerMsgInteract(HUNIT hPlayer, int32_t eUnitType, SPLAYERINTERACT* ptInteract)
+{
+    // Stand-in: logs "PlayerMsgInteract <player id> <type> <id> <flag>" and
+    // answers 1 (nothing done). The real code acts on a near unit or runs to
+    // it and records the interaction as pending.
+    PaluWriteLog("PlayerMsgInteract %u %d %u %d", hPlayer != nullptr ? UnitGetId(hPlayer) : 0, eUnitType,
+                 ptInteract != nullptr ? ptInteract->dwUnitId : 0,
+                 ptInteract != nullptr ? ptInteract->bFlag : 0);
+    return 1;
 }
 
 void PlayerTradeUpdate(SGAMEDATA*, HUNIT, int32_t, int32_t)

@@ -38,29 +38,28 @@ int32_t sCheckSizeOnly(SGAMEDATA*, HUNIT, const uint8_t*, int32_t nSize)
 // is taken without effect, any other size is malformed.
 int32_t sSizeOnly(SGAMEDATA*, HUNIT, const uint8_t* pbMessage, int32_t nSize)
 {
-    const SPLRMSGROW* ptRow = ChartGetRow(PlrMsgGetChart(), pbMessage[0]);
-    return ptRow != nullptr && PlrMsgSizeFits(*ptRow, nSize) ? sgcMsgDone : sgcMsgMalformed;
+    return PlrMsgMessageSizeFits(pbMessage, nSize) ? sgcMsgDone : sgcMsgMalformed;
 }
 
 constexpr std::array<SPLRMSGROW, PLRMSG_CHART_SIZE> sgcptIncomingMessageChart = {{
     /*   0 */ {nullptr, 0, 0, PlrMsgGate::MayStart},
-    /*   1 */ {sSizeOnly, 5, 5, PlrMsgGate::MayStart},
-    /*   2 */ {sSizeOnly, 9, 9, PlrMsgGate::MayStart},
-    /*   3 */ {sSizeOnly, 5, 5, PlrMsgGate::MayStart},
-    /*   4 */ {sSizeOnly, 9, 9, PlrMsgGate::MayStart},
-    /*   5 */ {sSizeOnly, 5, 5, PlrMsgGate::MayStart},
-    /*   6 */ {sSizeOnly, 9, 9, PlrMsgGate::MayStart},
-    /*   7 */ {sSizeOnly, 9, 9, PlrMsgGate::MayStart},
-    /*   8 */ {sSizeOnly, 5, 5, PlrMsgGate::MayStart},
-    /*   9 */ {sSizeOnly, 9, 9, PlrMsgGate::MayStart},
-    /*  10 */ {sSizeOnly, 9, 9, PlrMsgGate::MayStart},
+    /*   1 */ {sWalkXY, 5, 5, PlrMsgGate::MayStart},
+    /*   2 */ {sWalkID, 9, 9, PlrMsgGate::MayStart},
+    /*   3 */ {sRunXY, 5, 5, PlrMsgGate::MayStart},
+    /*   4 */ {sRunID, 9, 9, PlrMsgGate::MayStart},
+    /*   5 */ {sLeftSkillXY, 5, 5, PlrMsgGate::MayStart},
+    /*   6 */ {sLeftSkillID, 9, 9, PlrMsgGate::MayStart},
+    /*   7 */ {sLeftSkillIDNoMove, 9, 9, PlrMsgGate::MayStart},
+    /*   8 */ {sLeftSkillXYRepeat, 5, 5, PlrMsgGate::MayStart},
+    /*   9 */ {sLeftSkillIDRepeat, 9, 9, PlrMsgGate::MayStart},
+    /*  10 */ {sLeftSkillIDRepeatNoMove, 9, 9, PlrMsgGate::MayStart},
     /*  11 */ {sCheckSizeOnly, 1, 1, PlrMsgGate::MayStart},
-    /*  12 */ {sSizeOnly, 5, 5, PlrMsgGate::MayStart},
-    /*  13 */ {sSizeOnly, 9, 9, PlrMsgGate::MayStart},
-    /*  14 */ {sSizeOnly, 9, 9, PlrMsgGate::MayStart},
-    /*  15 */ {sSizeOnly, 5, 5, PlrMsgGate::MayStart},
-    /*  16 */ {sSizeOnly, 9, 9, PlrMsgGate::MayStart},
-    /*  17 */ {sSizeOnly, 9, 9, PlrMsgGate::MayStart},
+    /*  12 */ {sRightSkillXY, 5, 5, PlrMsgGate::MayStart},
+    /*  13 */ {sRightSkillID, 9, 9, PlrMsgGate::MayStart},
+    /*  14 */ {sRightSkillIDNoMove, 9, 9, PlrMsgGate::MayStart},
+    /*  15 */ {sRightSkillXYRepeat, 5, 5, PlrMsgGate::MayStart},
+    /*  16 */ {sRightSkillIDRepeat, 9, 9, PlrMsgGate::MayStart},
+    /*  17 */ {sRightSkillIDRepeatNoMove, 9, 9, PlrMsgGate::MayStart},
     /*  18 */ {sClearState12, 1, 1, PlrMsgGate::MayStart},
     /*  19 */ {sSizeOnly, 9, 9, PlrMsgGate::MayStart},
     /*  20 */ {sOverheadMessage, 4, 275, PlrMsgGate::None},
@@ -126,8 +125,8 @@ constexpr std::array<SPLRMSGROW, PLRMSG_CHART_SIZE> sgcptIncomingMessageChart = 
     /*  80 */ {sDropGold, 9, 9, PlrMsgGate::MayStart},
     /*  81 */ {sSetSkillHotkey, 9, 9, PlrMsgGate::MayStart},
     /*  82 */ {sRejectCommand, 0, PLRMSG_ANY_SIZE, PlrMsgGate::MayStart},
-    /*  83 */ {sSizeOnly, 1, 1, PlrMsgGate::MayStart},
-    /*  84 */ {sSizeOnly, 1, 1, PlrMsgGate::MayStart},
+    /*  83 */ {sRunToggleOn, 1, 1, PlrMsgGate::MayStart},
+    /*  84 */ {sRunToggleOff, 1, 1, PlrMsgGate::MayStart},
     /*  85 */ {nullptr, 0, 0, PlrMsgGate::MayStart},
     /*  86 */ {nullptr, 0, 0, PlrMsgGate::MayStart},
     /*  87 */ {nullptr, 0, 0, PlrMsgGate::MayStart},
@@ -138,7 +137,7 @@ constexpr std::array<SPLRMSGROW, PLRMSG_CHART_SIZE> sgcptIncomingMessageChart = 
     /*  92 */ {nullptr, 0, 0, PlrMsgGate::MayStart},
     /*  93 */ {sPartyCommand, 7, 7, PlrMsgGate::MayStart},
     /*  94 */ {sPartyCommandShort, 6, 6, PlrMsgGate::MayStart},
-    /*  95 */ {sSizeOnly, 5, 5, PlrMsgGate::MayStart},
+    /*  95 */ {sUpdatePosition, 5, 5, PlrMsgGate::MayStart},
     /*  96 */ {sSizeOnly, 1, 1, PlrMsgGate::MayStart},
     /*  97 */ {sSizeOnly, 3, 3, PlrMsgGate::MayStart},
     /*  98 */ {sSizeOnly, 5, 5, PlrMsgGate::MayStart},
@@ -172,6 +171,12 @@ const std::array<SPLRMSGROW, PLRMSG_CHART_SIZE>& PlrMsgGetChart()
 bool PlrMsgSizeFits(const SPLRMSGROW& tRow, int32_t nSize)
 {
     return nSize >= tRow.nMinSize && (tRow.nMaxSize == PLRMSG_ANY_SIZE || nSize <= tRow.nMaxSize);
+}
+
+bool PlrMsgMessageSizeFits(const uint8_t* pbMessage, int32_t nSize)
+{
+    const SPLRMSGROW* ptRow = ChartGetRow(sgcptIncomingMessageChart, pbMessage[0]);
+    return ptRow != nullptr && PlrMsgSizeFits(*ptRow, nSize);
 }
 
 int32_t PlayerMsgDispatch(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessage, int32_t nSize)

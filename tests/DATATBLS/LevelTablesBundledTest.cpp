@@ -15,6 +15,8 @@
 #include "KaCommon/DRLG/DrlgOutdoor.h"
 #include "KaCommon/DRLG/DrlgPreset.h"
 #include "KaCommon/DRLG/DrlgPresetLevel.h"
+#include "KaCommon/DRLG/DrlgTileCells.h"
+#include "KaCommon/DRLG/DrlgTileSub.h"
 #include "Platform/KaCMP/KaCMP.h"
 #include "support/BundledTables.h"
 
@@ -174,6 +176,63 @@ int32_t sClustersOfFile(const char* szFile)
     return nClusters;
 }
 
+TEST_F(LevelTablesBundledTest, EveryPieceTheOutdoorGeneratorsOfActIndexes0And3And4Place)
+{
+    // Every row the generators of act indexes 0, 3 and 4 place: whole cells,
+    // enough files for the file indexes the rules give (the inner wall keeps
+    // the file its border piece cycled to), a first file that loads.
+    const struct
+    {
+        int32_t nFirst;
+        int32_t nLast;
+        int32_t nFiles;
+    } atRanges[] = {{2, 2, 2},     {3, 3, 3},     {24, 25, 1},   {26, 28, 4},   {29, 31, 1},
+                    {38, 50, 1},   {51, 51, 2},   {52, 52, 1},   {108, 108, 1}, {160, 163, 1},
+                    {798, 798, 1}, {811, 836, 1}, {857, 862, 1}, {865, 880, 1}, {893, 904, 3},
+                    {905, 954, 1}, {955, 956, 2}, {969, 980, 3}, {981, 1002, 1}};
+    int nChecked = 0;
+    for (const auto& rtRange : atRanges)
+    {
+        for (int32_t nDef = rtRange.nFirst; nDef <= rtRange.nLast; ++nDef)
+        {
+            const SPRESETDEF* ptRow = PresetFindDef(nDef);
+            ASSERT_NE(ptRow, nullptr) << "preset " << nDef;
+            EXPECT_GE(ptRow->nSizeX, 8) << "preset " << nDef;
+            EXPECT_GE(ptRow->nSizeY, 8) << "preset " << nDef;
+            EXPECT_GE(ptRow->nFiles, rtRange.nFiles) << "preset " << nDef;
+            EXPECT_GE(sClustersOfFile(ptRow->szFile[0]), 0) << ptRow->szFile[0];
+            ++nChecked;
+        }
+    }
+    EXPECT_EQ(nChecked, 177);
+    // Level 110 holds its fifteen pieces side by side.
+    EXPECT_GE(DataTablesGetLevelDef(110)->nSizeX[0] / 8, 15 * (PresetGetSizeX(865) / 8));
+    // The siege substitution rows hold only tiles of styles 48 and 49.
+    int32_t nRows = 0;
+    STILESUB* ptRows = TileSubGetKindRows(12, &nRows);
+    ASSERT_GT(nRows, 0);
+    for (int32_t k = 0; k < nRows; ++k)
+    {
+        SDRLGFILE* ptFile = nullptr;
+        PresetLoadFile(&ptFile, nullptr, ptRows[k].szFile);
+        ASSERT_TRUE(PresetFileIsLoaded(ptFile)) << ptRows[k].szFile;
+        EXPECT_GT(ptFile->nClusters, 0);
+        for (int32_t nWall = 0; nWall < ptFile->nWalls; ++nWall)
+        {
+            for (int32_t i = 0; i < (ptFile->nSizeX + 1) * (ptFile->nSizeY + 1); ++i)
+            {
+                const uint32_t dwCell = ptFile->apdwWalls[nWall][i];
+                if ((dwCell & TILECELL_WALL) != 0)
+                {
+                    EXPECT_TRUE(TileCellStyle(dwCell) == 48 || TileCellStyle(dwCell) == 49)
+                        << ptRows[k].szFile;
+                }
+            }
+        }
+        PresetFreeFile(&ptFile);
+    }
+}
+
 TEST_F(LevelTablesBundledTest, EveryRowAndKindTheOutdoorRulesReadExists)
 {
     // The levels of the act layouts with the types their borders and floors
@@ -248,8 +307,10 @@ TEST_F(LevelTablesBundledTest, EveryRowAndKindTheOutdoorRulesReadExists)
         }
         const SPRESETDEF* ptRow = PresetFindDef(nPreset);
         ASSERT_NE(ptRow, nullptr) << "border preset " << nPreset;
-        EXPECT_EQ(ptRow->nSizeX, 8) << "border preset " << nPreset;
-        EXPECT_EQ(ptRow->nSizeY, 8) << "border preset " << nPreset;
+        // The siege borders (styles 4 and 5) cover two by two cells.
+        const bool bSiege = (nPreset >= 881 && nPreset <= 892) || (nPreset >= 957 && nPreset <= 968);
+        EXPECT_EQ(ptRow->nSizeX, bSiege ? 16 : 8) << "border preset " << nPreset;
+        EXPECT_EQ(ptRow->nSizeY, bSiege ? 16 : 8) << "border preset " << nPreset;
         ASSERT_GE(ptRow->nFiles, 1) << "border preset " << nPreset;
         const bool bDesert = nPreset >= 364 && nPreset <= 375;
         for (int32_t nFile = 0; nFile < (bDesert ? 1 : 5); ++nFile)

@@ -23,6 +23,7 @@ namespace
 {
 
 constexpr int32_t kStatPoints = 4;
+constexpr int32_t kTownNeutral = 5;
 
 std::vector<uint8_t> Bytes(std::initializer_list<uint8_t> tBytes)
 {
@@ -138,7 +139,7 @@ TEST_F(PlrMsgStateTest, RevivalDisconnectsALeavingClientOrRestoresThePlayer)
     EXPECT_EQ(StatsGetUnitStat(m_hPlayer, STAT_LIFE, 0), StatsGetMaxLife(m_hPlayer));
     EXPECT_EQ(StatsGetUnitStat(m_hPlayer, STAT_MANA, 0), StatsGetMaxMana(m_hPlayer));
     EXPECT_EQ(StatsGetUnitStat(m_hPlayer, STAT_STAMINA, 0), StatsGetMaxStamina(m_hPlayer));
-    EXPECT_EQ(UnitGetMode(m_hPlayer), PLAYER_MODE_NEUTRAL);
+    EXPECT_EQ(UnitGetMode(m_hPlayer), kTownNeutral) << "standing, in town";
     EXPECT_EQ(StatsGetState(m_hPlayer, UNIT_STATE_UNINTERRUPTABLE), 0);
 
     SCLIENT* ptLeaving = nullptr;
