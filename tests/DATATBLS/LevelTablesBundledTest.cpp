@@ -126,6 +126,16 @@ std::vector<int32_t> sBorderRows()
     return vBorders;
 }
 
+// An outdoor level lays a row over size / 8 cells: the row must be one cell
+// or more, in whole cells.
+void sExpectWholeCells(const SPRESETDEF* ptRow)
+{
+    EXPECT_GE(ptRow->nSizeX, 8) << "preset " << ptRow->nDef;
+    EXPECT_GE(ptRow->nSizeY, 8) << "preset " << ptRow->nDef;
+    EXPECT_EQ(ptRow->nSizeX % 8, 0) << "preset " << ptRow->nDef << " covers whole cells";
+    EXPECT_EQ(ptRow->nSizeY % 8, 0) << "preset " << ptRow->nDef << " covers whole cells";
+}
+
 class LevelTablesBundledTest : public ::testing::Test
 {
 protected:
@@ -252,10 +262,7 @@ TEST_F(LevelTablesBundledTest, EveryPieceTheOutdoorGeneratorsOfActIndexes0And3An
         {
             const SPRESETDEF* ptRow = PresetFindDef(nDef);
             ASSERT_NE(ptRow, nullptr) << "preset " << nDef;
-            EXPECT_GE(ptRow->nSizeX, 8) << "preset " << nDef;
-            EXPECT_GE(ptRow->nSizeY, 8) << "preset " << nDef;
-            EXPECT_EQ(ptRow->nSizeX % 8, 0) << "preset " << nDef << " covers whole cells";
-            EXPECT_EQ(ptRow->nSizeY % 8, 0) << "preset " << nDef << " covers whole cells";
+            sExpectWholeCells(ptRow);
             EXPECT_GE(ptRow->nFiles, rtRange.nFiles) << "preset " << nDef;
             EXPECT_GE(sClustersOfFile(ptRow->szFile[0]), 0) << ptRow->szFile[0];
             ++nChecked;
@@ -329,10 +336,7 @@ TEST_F(LevelTablesBundledTest, EveryRowBothAMazeAndAnOutdoorLevelPlaceCoversWhol
     {
         const SPRESETDEF* ptRow = PresetFindDef(nDef);
         ASSERT_NE(ptRow, nullptr) << "preset " << nDef;
-        EXPECT_GT(ptRow->nSizeX, 0) << "preset " << nDef;
-        EXPECT_GT(ptRow->nSizeY, 0) << "preset " << nDef;
-        EXPECT_EQ(ptRow->nSizeX % 8, 0) << "preset " << nDef << " covers whole cells";
-        EXPECT_EQ(ptRow->nSizeY % 8, 0) << "preset " << nDef << " covers whole cells";
+        sExpectWholeCells(ptRow);
     }
 }
 
@@ -513,8 +517,7 @@ TEST_F(LevelTablesBundledTest, EveryDesertAndJungleRowFitsThePlaceItsRuleGivesIt
                 EXPECT_LE(ptRow->nSizeX, 32) << "preset " << nPreset;
                 EXPECT_LE(ptRow->nSizeY, 32) << "preset " << nPreset;
             }
-            EXPECT_EQ(ptRow->nSizeX % 8, 0) << "preset " << nPreset << " covers whole cells";
-            EXPECT_EQ(ptRow->nSizeY % 8, 0) << "preset " << nPreset << " covers whole cells";
+            sExpectWholeCells(ptRow);
             ASSERT_GE(ptRow->nFiles, rtRows.nFiles) << "preset " << nPreset;
             for (int32_t nFile = 0; nFile < ptRow->nFiles; ++nFile)
             {
