@@ -104,7 +104,7 @@ void sSaveAndReportAll(SGAMEDATA* ptGame)
     for (SCLIENT* ptClient = ClientGetFirstOfGame(ptGame); ptClient != nullptr;
          ptClient = ClientGetNext(ptClient))
     {
-        PLAYERSAVESaveCharacter(ptGame, ptClient, 0);
+        PLAYERSAVESavePlayer(ptGame, ClientGetPlayerUnit(ptClient, 0), ClientGetName(ptClient), 0);
     }
     SrvReportAllCharacters(ptGame);
 }
@@ -774,7 +774,7 @@ void SrvSaveAllPlayers(SGAMEDATA* ptGame)
     {
         // The next is taken first: a client whose save is refused is dropped.
         SCLIENT* ptNext = ClientGetNext(ptClient);
-        PLAYERSAVESaveCharacter(ptGame, ptClient, 0);
+        PLAYERSAVESavePlayer(ptGame, ClientGetPlayerUnit(ptClient, 0), ClientGetName(ptClient), 0);
         SrvSendWholeSave(ptGame, ptClient);
         ptClient = ptNext;
     }
@@ -782,7 +782,7 @@ void SrvSaveAllPlayers(SGAMEDATA* ptGame)
 
 void SrvSendCharacterUpdate(SCLIENT* ptClient, SGAMEDATA* ptGame)
 {
-    if (!PLAYERSAVESaveCharacter(ptGame, ptClient, 1))
+    if (!PLAYERSAVESavePlayer(ptGame, ClientGetPlayerUnit(ptClient, 0), ClientGetName(ptClient), 1))
     {
         return;
     }
@@ -791,7 +791,7 @@ void SrvSendCharacterUpdate(SCLIENT* ptClient, SGAMEDATA* ptGame)
     {
         if (ptOther != ptClient)
         {
-            PLAYERSAVESaveCharacter(ptGame, ptOther, 0);
+            PLAYERSAVESavePlayer(ptGame, ClientGetPlayerUnit(ptOther, 0), ClientGetName(ptOther), 0);
         }
         sReportCharacter(ptOther);
     }
