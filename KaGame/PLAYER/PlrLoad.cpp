@@ -26,6 +26,7 @@
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaGame/GAME/Arena.h"
 #include "KaGame/GAME/Client.h"
+#include "KaGame/GAME/Event.h"
 #include "KaGame/GAME/Game.h"
 #include "KaGame/GAME/SCmd.h"
 #include "KaGame/GAME/SrvHost.h"
@@ -121,6 +122,10 @@ void sLogUnplaced(HUNIT hItem, int32_t nMode)
     {
         memcpy(szCode, &ptRow->dwCode, 4);
     }
+    for (int i = 3; i >= 0 && szCode[i] == ' '; --i)
+    {
+        szCode[i] = '\0';
+    }
     PaluWriteLog("[LOAD] item '%s' in mode %d cannot be placed and is dropped", szCode, nMode);
 }
 
@@ -132,14 +137,13 @@ void sClearFlags2(HUNIT hUnit, uint32_t dwBits)
     }
 }
 
-void sSetPlace(HUNIT hItem, int32_t nMode, uint8_t nPage, uint8_t nBodyLoc)
+// The item's mode after a placement; its page and body location stay as
+// its record gave them.
+void sSetPlace(HUNIT hItem, int32_t nMode)
 {
-    SITEMDATA* ptData = ITEMSGetItemData(hItem);
-    if (ptData != nullptr)
+    if (ITEMSGetItemData(hItem) != nullptr)
     {
         hItem->nMode = nMode;
-        ptData->nInvPage = nPage;
-        ptData->nBodyLoc = nBodyLoc;
     }
 }
 
@@ -167,7 +171,7 @@ BOOL sPlaceItem(SGAMEDATA* ptGame, HUNIT hOwner, HUNIT hItem, HUNIT hParent, con
         {
             return 0;
         }
-        sSetPlace(hItem, SAVE_ITEMMODE_STORED, tHeader.nPage, 0);
+        sSetPlace(hItem, SAVE_ITEMMODE_STORED);
         if (!bCorpseForm)
         {
             INVENTORYAddItemId(ptInventory, hItem);
@@ -179,7 +183,7 @@ BOOL sPlaceItem(SGAMEDATA* ptGame, HUNIT hOwner, HUNIT hItem, HUNIT hParent, con
         {
             return 0;
         }
-        sSetPlace(hItem, SAVE_ITEMMODE_BODY, ITEMS_NO_PAGE, tHeader.nBodyLoc);
+        sSetPlace(hItem, SAVE_ITEMMODE_BODY);
         INVENTORYUpdateWieldedWeaponOnEquip(ptInventory, hItem);
         if (bCorpseForm)
         {
@@ -196,7 +200,7 @@ BOOL sPlaceItem(SGAMEDATA* ptGame, HUNIT hOwner, HUNIT hItem, HUNIT hParent, con
         {
             return 0;
         }
-        sSetPlace(hItem, SAVE_ITEMMODE_BELT, ITEMS_NO_PAGE, 0);
+        sSetPlace(hItem, SAVE_ITEMMODE_BELT);
         INVENTORYAddItemId(ptInventory, hItem);
         return 1;
     case SAVE_ITEMMODE_CURSOR:
@@ -205,7 +209,7 @@ BOOL sPlaceItem(SGAMEDATA* ptGame, HUNIT hOwner, HUNIT hItem, HUNIT hParent, con
             return 0;
         }
         INVENTORYSetCursorItem(ptInventory, hItem);
-        sSetPlace(hItem, SAVE_ITEMMODE_CURSOR, ITEMS_NO_PAGE, 0);
+        sSetPlace(hItem, SAVE_ITEMMODE_CURSOR);
         return 1;
     case SAVE_ITEMMODE_SOCKET:
     {
@@ -219,7 +223,7 @@ BOOL sPlaceItem(SGAMEDATA* ptGame, HUNIT hOwner, HUNIT hItem, HUNIT hParent, con
         {
             return 0;
         }
-        sSetPlace(hItem, SAVE_ITEMMODE_SOCKET, ITEMS_NO_PAGE, 0);
+        sSetPlace(hItem, SAVE_ITEMMODE_SOCKET);
         return 1;
     }
     default:
@@ -642,14 +646,19 @@ int32_t sReadSkills(SGAMEDATA* ptGame, HUNIT hPlayer, SCLIENT* ptClient, SSAVERE
 }
 
 // One corpse of the player: a dead body of its class holding its items.
-HUNIT sCreateCorpse(SGAMEDATA* ptGame, HUNIT hPlayer, SCLIENT* ptClient)
+// It is listed in the game, with no room yet, at the position it was saved
+// at, so that placing the player finds it and a later save keeps it.
+HUNIT sCreateCorpse(SGAMEDATA* ptGame, HUNIT hPlayer, SCLIENT* ptClient, int32_t nX, int32_t nY)
 {
-    HUNIT hCorpse =
-        SUnitAllocUnit(UNIT_PLAYER, UnitGetClass(hPlayer), 0, 0, ptGame, nullptr, 0, SAVE_CORPSE_MODE, 0);
+    HUNIT hCorpse = SUnitAllocUnit(UNIT_PLAYER, UnitGetClass(hPlayer), nX, nY, ptGame, nullptr,
+                                   SUNIT_ALLOC_PLACE, SAVE_CORPSE_MODE, 0);
     if (hCorpse == nullptr)
     {
         return nullptr;
     }
+    hCorpse->nMode = SAVE_CORPSE_MODE;
+    EventRemoveUnitEvents(ptGame, hCorpse, PLAYER_EVENT_REGENERATE, 0);
+    EventRemoveUnitEvents(ptGame, hCorpse, PLAYER_EVENT_PARTY, 0);
     hCorpse->dwFlags &= ~SAVE_CORPSE_CLEAR_FLAGS;
     SUnitSetClient(hCorpse, ptClient);
     UnitSetPlayerName(hCorpse, ClientGetName(ptClient));
@@ -676,8 +685,10 @@ int32_t sReadCorpses(SGAMEDATA* ptGame, HUNIT hPlayer, SCLIENT* ptClient, SSAVER
         {
             return SAVECODE_CORPSE;
         }
+        const auto nX = static_cast<int32_t>(PlrSaveGetAt(ptReader->Here(), 4, 4) & 0xFFFF);
+        const auto nY = static_cast<int32_t>(PlrSaveGetAt(ptReader->Here(), 8, 4) & 0xFFFF);
         ptReader->nPos += SAVE_CORPSE_BYTES;
-        HUNIT hCorpse = sCreateCorpse(ptGame, hPlayer, ptClient);
+        HUNIT hCorpse = sCreateCorpse(ptGame, hPlayer, ptClient, nX, nY);
         if (hCorpse == nullptr)
         {
             return SAVECODE_CORPSE;
