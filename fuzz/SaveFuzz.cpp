@@ -121,6 +121,7 @@ void sRun(const uint8_t* pData, size_t nSize)
     }
 
     SCLIENT* ptReader = ClientAddToGame(ptGame, 2, 0, "Fuzzer", "", 0, 0);
+    ClientSetUnitCached(ptReader);
     const size_t nBlocks = PaluGetPoolBlockCount(ptGame->hMemPool);
     HUNIT hLoaded = nullptr;
     const int32_t nError =

@@ -122,6 +122,7 @@ protected:
     int32_t Read(const SaveBytes& vSave, HUNIT* phPlayer, const char* szName = "Tester")
     {
         SCLIENT* ptClient = ClientAddToGame(m_ptGame, ++m_dwClientId, 0, szName, "", 0, 0);
+        ClientSetUnitCached(ptClient); // as a joining client is, until its player is placed
         return PLAYERSAVEReadSave(m_ptGame, ptClient, vSave.data(), static_cast<int32_t>(vSave.size()),
                                   phPlayer);
     }
