@@ -192,6 +192,29 @@ void sDataTablesBuildIndexOldToCurrent(const SITEMSTATS* ptRows, int nRows)
     sgtItemStatsDataTblDesc.pwIndexOldToCurrent = pwList;
 }
 
+// A row whose minac lies above its maxac would roll a defence above its
+// maximum: the load stops, naming the table, the row and the column.
+void sDataTablesRejectDefenseRanges(const SITEMSTATS* ptRows, int nRows, const int32_t (&anFirst)[3])
+{
+    for (int nRow = 0; nRow < nRows; ++nRow)
+    {
+        if (ptRows[nRow].nMinAc <= ptRows[nRow].nMaxAc)
+        {
+            continue;
+        }
+        int nTable = 0;
+        while (nTable + 1 < 3 && nRow >= anFirst[nTable + 1])
+        {
+            ++nTable;
+        }
+        char szMessage[160];
+        std::snprintf(szMessage, sizeof(szMessage),
+                      "Table %s, row %d: column minac (%d) is above maxac (%d).", sgcszItemTables[nTable],
+                      nRow - anFirst[nTable] + 1, ptRows[nRow].nMinAc, ptRows[nRow].nMaxAc);
+        PaluFatalErrorEx(3, szMessage, __FILE__, __LINE__);
+    }
+}
+
 } // namespace
 
 void DataTablesLoadItems(void* pArchive)
@@ -227,6 +250,7 @@ void DataTablesLoadItems(void* pArchive)
         DataTablesLinkCodes(sgtDataTables.hItemStatsLink, ptRows, nRows, &SITEMSTATS::dwCode);
     }
     sDataTablesReportRepeatedCodes(ptRows, nRows);
+    sDataTablesRejectDefenseRanges(ptRows, nRows, anFirst);
     sDataTablesBuildIndexOldToCurrent(ptRows, nRows);
 }
 

@@ -231,6 +231,10 @@ SGAMEDATA* sBuildGame(uint16_t wGameId, const SGAMEREQUEST& tRequest, const SJOI
     {
         dwWord = 0;
     }
+    for (uint32_t& dwWord : ptGame->dwUniqueDropped)
+    {
+        dwWord = 0;
+    }
 
     ptGame->wGameId = wGameId;
     ptGame->dwCreated = 1;

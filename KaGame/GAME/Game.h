@@ -25,6 +25,8 @@ constexpr int GAME_UNIT_KINDS = 5;
 constexpr int GAME_TARGET_LISTS = 10;
 constexpr int GAME_MONSTER_MODES = 16;
 constexpr int GAME_EXTRA_WORDS = 128;
+// One bit per uniqueitems row: the uniques that have dropped in the game.
+constexpr int GAME_UNIQUE_DROP_BITS = 4096;
 
 constexpr uint32_t GAMEFLAG_REQUIRED = 0x4;
 constexpr uint32_t GAMEFLAG_EXPANSION = 0x100000;
@@ -95,6 +97,8 @@ struct SGAMEDATA
     // Which element the next hit class looks at first; kept per game so that
     // a game replays the same from the same seeds.
     uint8_t bHitClassCounter;
+    // The unique items that have dropped in this game, clear when it is made.
+    uint32_t dwUniqueDropped[GAME_UNIQUE_DROP_BITS / 32];
 };
 
 // Lifecycle and settings.

@@ -10,10 +10,20 @@
 
 struct SGAMEDATA;
 struct SSEED;
+struct STREASURECLASSEX;
+
+// Bits of SITEMCREATE::dwCreateFlags.
+constexpr uint32_t ITEMCREATE_SPECIALSET = 0x01;   // set rows of set 29 may be chosen
+constexpr uint32_t ITEMCREATE_NOETHEREAL = 0x02;   // never ethereal
+constexpr uint32_t ITEMCREATE_ETHEREAL = 0x04;     // ethereal where the item may be
+constexpr uint32_t ITEMCREATE_NOSOCKETS = 0x08;    // the socket roll gives none
+constexpr uint32_t ITEMCREATE_SOCKETS = 0x10;      // the socket roll always succeeds
+constexpr uint32_t ITEMCREATE_STAFFBONUS = 0x20;   // the item level raises the staff-skill rolls
+constexpr uint32_t ITEMCREATE_NOLOWQUALITY = 0x40; // a roll that hits nothing gives high quality
 
 // The request of one item creation. Every caller zero-fills it first; a zero
-// field means not given. The pointers lead so that the record packs without
-// holes.
+// field means not given. It lives in memory only: the pointers lead so that
+// the record packs without holes.
 struct SITEMCREATE
 {
     HUNIT hOwner;       // the unit the item is made for, or that drops it
@@ -58,6 +68,39 @@ void ITEMSFreeAll(SGAMEDATA* ptGame);
 // its quality. FALSE when the quality set-up failed.
 BOOL ITEMSInitBaseStats(SGAMEDATA* ptGame, HUNIT hItem, SITEMCREATE* ptCreate, BOOL bInitQuality);
 
+// Makes an item from the record (which gets the level and quality written
+// back); bUseSeeds takes the record's seeds also outside keep mode. NULL when
+// nothing was made, with nothing left behind.
+HUNIT ITEMSCreateItem(SGAMEDATA* ptGame, SITEMCREATE* ptCreate, BOOL bUseSeeds);
+// An identified item of the row for an owner, held nowhere.
+HUNIT ITEMSCreateItemForOwner(HUNIT hOwner, int32_t nItemIndex, SGAMEDATA* ptGame, int32_t eMode,
+                              int32_t nQuality, BOOL bNoSockets, BOOL bNoEthereal, int32_t nLevel,
+                              BOOL bUseSeeds, uint32_t dwUnitSeed, uint32_t dwItemSeed);
+// Fills the record from an item so that keep mode re-makes it.
+void ITEMSGetCreateParams(SGAMEDATA* ptGame, SITEMCREATE* ptCreate, HUNIT hItem);
+// A copy of the item through the bit stream (with its socketed items when
+// asked), in the item's room; NULL with nothing left behind on failure.
+HUNIT ITEMSCopyItem(SGAMEDATA* ptGame, HUNIT hItem, int32_t nUnused, BOOL bWithSocketed);
+// Put the item's replenish event (kind 3) on the wheel from stat 252 or 253.
+void ITEMSScheduleDurabilityReplenish(SGAMEDATA* ptGame, HUNIT hItem);
+void ITEMSScheduleReplenish(SGAMEDATA* ptGame, HUNIT hItem);
+
+// The quality of a new item: rolled, forced by its type and set up, with
+// ethereal, sockets and the automatic affix. FALSE for a bad item or quality.
+BOOL ITEMSInitQuality(SGAMEDATA* ptGame, HUNIT hItem, SITEMCREATE* ptCreate);
+int32_t ITEMSRollQuality(HUNIT hItem, SITEMCREATE* ptCreate);
+
+// Treasure: expands a class into ground items around hUnit (ptItems may be
+// NULL; then at most 6 are made), or a monster's class for its level.
+void ITEMSDropTreasureClass(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hKiller, const STREASURECLASSEX* ptTC,
+                            int32_t nForcedQuality, int32_t nLevel, BOOL bNoNoDrop, HUNIT* ptItems,
+                            int32_t* pnItems, int32_t nMaxItems);
+void ITEMSDropMonsterTreasure(SGAMEDATA* ptGame, HUNIT hMonster, HUNIT hKiller, int32_t nTreasureClass,
+                              int32_t nForcedQuality, int32_t nLevel, BOOL bNoNoDrop, HUNIT* ptItems,
+                              int32_t* pnItems, int32_t nMaxItems);
+// The level of the items a unit drops, at least 1.
+int32_t ITEMSGetDropLevel(HUNIT hUnit, int32_t nLevelId);
+
 // Takes an item's stats off its owner.
 void ITEMSRemoveItemStats(SGAMEDATA* ptGame, HUNIT hItem, HUNIT hOwner, BOOL bForce, BOOL bClamp);
 
@@ -68,6 +111,12 @@ uint32_t ITEMSGetFloorExpiry(SGAMEDATA* ptGame, HUNIT hItem);
 void ITEMSSetFloorExpiry(HUNIT hItem, uint32_t dwFrame);
 void ITEMSSendGroundItem(HUNIT hItem, SCLIENT* ptClient);
 void ITEMSSendUpdatedGroundItem(HUNIT hItem, SCLIENT* ptClient);
+
+struct SINVENTORY;
+
+// TRUE when the item is the unit's cursor item or in hInventory (the unit's
+// own inventory when NULL, which it must then have).
+BOOL ITEMSIsInInventory(HUNIT hUnit, HUNIT hItem, SINVENTORY* hInventory);
 
 struct SITEMSTREAMHEADER;
 
@@ -85,7 +134,20 @@ void ITEMSRemoveExpiredGroundItems(SGAMEDATA* ptGame, int32_t nAct);
 // An item loses durability from a hit.
 void ITEMSDamageDurability(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hItem);
 
+// Item moves and states used after a skill: a worn item marked broken, a
+// body item taken to the cursor (bNoCursor: set aside instead), a stored item
+// put on the body, and the free body location an item would take. The moves
+// answer TRUE when the item moved; *pbCheat tells a broken rule.
+void ITEMSSetBroken(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hItem);
+BOOL ITEMSBodyToCursor(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nBodyLoc, BOOL bNoCursor, BOOL* pbCheat);
+BOOL ITEMSGridToBody(SGAMEDATA* ptGame, HUNIT hUnit, uint32_t dwItemId, int32_t nBodyLoc);
+BOOL ITEMSFindBodyLocation(HUNIT hUnit, HUNIT hItem, int32_t* pnBodyLoc, BOOL bSkipRequirements);
+
 // The change callback of a player's stat list: a stat that items depend on
 // changed (the arguments of PFNSTATSCHANGE).
 void ITEMSStatChangedCallback(void* pDatum, HUNIT hOwner, HUNIT hCause, int32_t nKey, int32_t nOld,
                               int32_t nNew);
+
+// Uses up one key (an item of type 41 on the inventory page) of the unit:
+// TRUE when one was used, FALSE without a key.
+BOOL ITEMSConsumeKey(SGAMEDATA* ptGame, HUNIT hUnit);

@@ -3,43 +3,19 @@
 
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaCommon/INVENTORY/Inventory.h"
+#include "KaCommon/INVENTORY/InventoryBelt.h"
 #include "KaCommon/ITEMS/ItemsStream.h"
+#include "KaCommon/DATATBLS/RowIds.h"
+#include "KaCommon/ITEMS/Items.h"
+#include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/Units.h"
 #include "KaGame/GAME/Game.h"
 #include "KaGame/UNIT/SUnit.h"
+#include "Platform/Palu/Palu.h"
 
 void ITEMSFireEvent(SGAMEDATA*, HUNIT, int32_t)
 {
     // Stand-in: items have no behaviour yet, so an event does nothing.
-}
-
-void ITEMSInitUnit(HUNIT, SGAMEDATA*, uint32_t, HROOM)
-{
-    // Stand-in: an item unit carries its item data only.
-}
-
-void ITEMSFreeUnit(SGAMEDATA* ptGame, HUNIT hItem)
-{
-    // Stand-in: frees the socketed items and the item's own inventory, as the
-    // real code must, which also frees the item's events.
-    if (hItem->ptInventory != nullptr)
-    {
-        SUnitFreeInventory(ptGame, hItem);
-        INVENTORYFree(hItem->ptInventory);
-    }
-}
-
-void ITEMSFreeAll(SGAMEDATA* ptGame)
-{
-    // Stand-in: frees every item unit with SUnitFreeUnit. The real code skips
-    // items held in sockets: they go with their holder.
-    SUnitFreeAllOfType(ptGame, UNIT_ITEM);
-}
-
-BOOL ITEMSInitBaseStats(SGAMEDATA*, HUNIT, SITEMCREATE*, BOOL)
-{
-    // Stand-in: no base stats are rolled; the set-up always succeeds.
-    return 1;
 }
 
 void ITEMSRemoveItemStats(SGAMEDATA*, HUNIT, HUNIT, BOOL, BOOL)
@@ -76,44 +52,25 @@ void ITEMSSendUpdatedGroundItem(HUNIT, SCLIENT*)
     // Stand-in: nothing is sent yet.
 }
 
-HUNIT ITEMSReadItem(SGAMEDATA* ptGame, HROOM hRoom, const uint8_t* pBuffer, uint32_t nBufferSize,
-                    BOOL bCheckMarker, const SITEMSTREAMHEADER* ptHeader, uint32_t* pnBytesRead,
-                    int32_t nStreamVersion)
-{
-    // Stand-in: an item unit of the header's row, filled by the rules
-    // library's stream reader and placed in the room at the position read
-    // (held nowhere without a room). The real code also checks the owner and
-    // the ear, quest and gold rules of a read item.
-    *pnBytesRead = 0;
-    if (ptHeader == nullptr || ptHeader->nItemIndex < 0)
-    {
-        return nullptr;
-    }
-    HUNIT hItem = SUnitAllocUnit(UNIT_ITEM, ptHeader->nItemIndex, ptHeader->wX, ptHeader->wY, ptGame, nullptr,
-                                 0, ptHeader->nMode, 0);
-    if (hItem == nullptr)
-    {
-        return nullptr;
-    }
-    int32_t nError = 0;
-    const uint32_t nUsed =
-        ITEMSReadFromBitStream(hItem, pBuffer, nBufferSize, bCheckMarker, nullptr, nStreamVersion, &nError);
-    if (nError != 0 || nUsed == 0)
-    {
-        SUnitFreeUnit(ptGame, hItem);
-        return nullptr;
-    }
-    if (hRoom != nullptr)
-    {
-        SUnitAddToGame(hItem, ptHeader->wX, ptHeader->wY, ptGame, hRoom, 0);
-    }
-    *pnBytesRead = nUsed;
-    return hItem;
-}
-
 void ITEMSAddItemStats(SGAMEDATA*, HUNIT, HUNIT)
 {
     // Stand-in: items lend no stats yet.
+}
+
+BOOL ITEMSIsInInventory(HUNIT hUnit, HUNIT hItem, SINVENTORY* hInventory)
+{
+    // Stand-in: the cursor item of the inventory or an item listed in it, as
+    // the real test answers; a missing inventory fails "hInventory" there too.
+    if (hInventory == nullptr)
+    {
+        hInventory = hUnit != nullptr ? hUnit->ptInventory : nullptr;
+    }
+    PALU_ASSERT_TEXT(hInventory != nullptr, "hInventory");
+    if (hItem == nullptr)
+    {
+        return 0;
+    }
+    return INVENTORYGetCursorItem(hInventory) == hItem || INVENTORYIsItemInInventory(hInventory, hItem);
 }
 
 void ITEMSRemoveExpiredGroundItems(SGAMEDATA* ptGame, int32_t nAct)
@@ -147,8 +104,52 @@ void ITEMSDamageDurability(SGAMEDATA*, HUNIT, HUNIT)
     // Stand-in: items do not wear yet.
 }
 
+void ITEMSSetBroken(SGAMEDATA*, HUNIT, HUNIT hItem)
+{
+    // Stand-in: the item gets the broken flag and durability 0. The real code
+    // also takes its stats off the wearer and tells the client.
+    if (hItem == nullptr)
+    {
+        return;
+    }
+    ITEMSSetItemFlag(hItem, ITEMFLAG_BROKEN, 1);
+    StatsSetUnitStat(hItem, STAT_DURABILITY, 0, 0);
+}
+
+BOOL ITEMSBodyToCursor(SGAMEDATA*, HUNIT, int32_t, BOOL, BOOL* pbCheat)
+{
+    // Stand-in: nothing moves (FALSE, no cheat), so nothing is lost. The
+    // real move checks the location and takes the item to the cursor.
+    if (pbCheat != nullptr)
+    {
+        *pbCheat = 0;
+    }
+    return 0;
+}
+
+BOOL ITEMSGridToBody(SGAMEDATA*, HUNIT, uint32_t, int32_t)
+{
+    // Stand-in: nothing moves (FALSE); the item stays in the grid.
+    return 0;
+}
+
+BOOL ITEMSFindBodyLocation(HUNIT, HUNIT, int32_t*, BOOL)
+{
+    // Stand-in: no location is named (FALSE), so nothing is equipped. The
+    // real one tests requirements and hand pairs.
+    return 0;
+}
+
 void ITEMSStatChangedCallback(void*, HUNIT, HUNIT, int32_t, int32_t, int32_t)
 {
     // Stand-in: no item reacts to its owner's stats yet. The real code
     // re-checks the requirements of the owner's items when a stat changes.
+}
+
+BOOL ITEMSConsumeKey(SGAMEDATA*, HUNIT)
+{
+    // Stand-in: item use is not built yet, so no key is found (FALSE). The
+    // real code uses up the first key of the inventory page and tells the
+    // owner the new quantity.
+    return 0;
 }

@@ -232,6 +232,15 @@ TEST_F(BaseItemTablesTest, RepeatedCodesFindTheFirstRowAndAreLogged)
         });
 }
 
+TEST_F(BaseItemTablesTest, DefenceRangeUpsideDownStopsTheLoad)
+{
+    const std::vector<std::string> vHeader = {"code", "version", "minac", "maxac"};
+    WriteItems({{"aaa", "0", "0", "0"}}, {{"bbb", "0", "3", "3"}, {"ccc", "0", "9", "5"}}, {}, vHeader);
+    DataTablesSetCompileMode(0);
+    EXPECT_EXIT(DataTablesLoadItems(nullptr), ::testing::ExitedWithCode(255),
+                "Table armor, row 2: column minac \\(9\\) is above maxac \\(5\\)");
+}
+
 // The item formula functions of the evaluator: stat gives 100 * row + part.
 int32_t sMin(const int32_t* pnArgs, void*)
 {

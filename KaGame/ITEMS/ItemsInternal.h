@@ -1,0 +1,48 @@
+#pragma once
+// What the item creation, quality, affix and treasure files share inside the
+// item folder.
+#include <cstdint>
+
+#include "KaGame/ITEMS/ItemsServices.h"
+
+struct SITEMSTATS;
+struct SITEMTYPESTATS;
+
+// Candidate lists of the affix choices hold at most this many rows.
+constexpr int32_t ITEMS_MAX_AFFIX_CANDIDATES = 511;
+
+// The item version of new items in the game: 100 with the expansion, else 0.
+uint16_t ITEMSGetGameItemVersion(const SGAMEDATA* ptGame);
+// The base row and the item type row of an item (null when missing).
+const SITEMSTATS* ITEMSGetBaseRow(HUNIT hItem);
+const SITEMTYPESTATS* ITEMSGetTypeRow(HUNIT hItem);
+// Durability and maximum durability multiplied, each at most 255.
+void ITEMSScaleDurability(HUNIT hItem, int32_t nFactor);
+// The item's list of ordinary properties (flags 0x40, state 0), made and
+// attached when it has none.
+SSTATLIST* ITEMSGetPropertyList(HUNIT hItem);
+
+// Affix set-ups of the quality set-up.
+BOOL sItemsInitMagic(HUNIT hItem, SITEMCREATE* ptCreate);
+BOOL ITEMSAssignRareAffixes(HUNIT hItem, SITEMCREATE* ptCreate);
+BOOL ITEMSAssignLeveledAffixes(HUNIT hItem, SITEMCREATE* ptCreate);
+void ITEMSAssignCharmAffixes(SGAMEDATA* ptGame, HUNIT hItem, SITEMCREATE* ptCreate);
+void ITEMSAddStaffMods(HUNIT hItem, const SITEMCREATE* ptCreate);
+int32_t ITEMSGetBookIndex(HUNIT hItem, BOOL bScroll);
+int32_t ITEMSPickMagicAffix(HUNIT hItem, BOOL bSpawnable, BOOL bForce, BOOL bApply, BOOL bPrefix,
+                            int32_t nWish);
+int32_t ITEMSPickAutoAffix(HUNIT hItem, BOOL bSpawnable, BOOL bForce, BOOL bApply, BOOL bPrefix,
+                           int32_t nWish, int32_t nGroup);
+int32_t ITEMSPickRareName(HUNIT hItem, BOOL bPrefix);
+// A rare prefix and suffix name for the item; FALSE (nothing stored) when
+// either side has none.
+BOOL ITEMSAssignRareNames(HUNIT hItem);
+
+// The no-drop weight of a treasure class for nPlayers players.
+int32_t ITEMSScaleNoDrop(int32_t nNoDrop, int32_t nTotal, int32_t nPlayers);
+// The magic-find factor F of a drop quality for magic find f (f above -100).
+int32_t ITEMSMagicFindFactor(int32_t nQuality, int32_t nMagicFind);
+// The player count of the no-drop rule for a drop of hUnit killed by hKiller.
+int32_t ITEMSDropPlayerCount(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hKiller);
+// The level of the magic affixes an expansion item may get.
+int32_t ITEMSGetAffixLevel(HUNIT hItem);

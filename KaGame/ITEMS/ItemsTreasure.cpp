@@ -1,0 +1,535 @@
+// Treasure-class drops: a class expanded into ground items around the
+// dropping unit through a stack of nested classes, every draw from the
+// dropping unit's seed in a fixed order, so that a drop replays exactly.
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+
+#include "KaCommon/COLLISN/Collision.h"
+#include "KaCommon/DATATBLS/ItemRatio.h"
+#include "KaCommon/DATATBLS/ItemTypes.h"
+#include "KaCommon/DATATBLS/Items.h"
+#include "KaCommon/DATATBLS/MonStats.h"
+#include "KaCommon/DATATBLS/RowIds.h"
+#include "KaCommon/DATATBLS/TreasureClasses.h"
+#include "KaCommon/ITEMS/Items.h"
+#include "KaCommon/ITEMS/ItemsQuery.h"
+#include "KaCommon/Stats/Stats.h"
+#include "KaGame/Ai/AiServices.h"
+#include "KaGame/GAME/Game.h"
+#include "KaGame/ITEMS/ItemsInternal.h"
+#include "KaGame/PLAYER/PlayerServices.h"
+#include "KaGame/UNIT/Party.h"
+#include "Platform/Palu/Palu.h"
+
+namespace
+{
+
+constexpr int32_t MAX_TREASURECLASS_STACK = 64;
+constexpr int32_t sgcDefaultMaxItems = 6;
+constexpr int32_t sgcMaxPlayerCount = 8;
+constexpr int32_t sgcThrowRedraws = 10;
+// A call ends after this many draws: a class that only names itself would
+// otherwise replace its slot for ever.
+constexpr int32_t sgcMaxDrawsPerCall = 4096;
+constexpr int32_t sgcStatGoldFind = 79;
+constexpr int32_t sgcStatMagicFind = 80;
+constexpr int32_t sgcStatPlayerCap = 100;
+constexpr int32_t sgcSpecialSetMonster = 391;
+constexpr int32_t sgcMaxGoldPile = 2000000000;
+constexpr uint16_t sgcNoItem = 0xFFFF;
+constexpr int32_t sgcChanceScale = 128;
+constexpr uint32_t sgcPlaceMask = 0x3E01;
+constexpr uint32_t sgcPlacePathMask = 0x801;
+constexpr uint32_t sgcFallbackCode = 'l' | 's' << 8 | 'd' << 16 | ' ' << 24;
+
+enum eModifier
+{
+    MOD_MAGIC,
+    MOD_RARE,
+    MOD_SET,
+    MOD_UNIQUE,
+    MOD_ETHEREAL,
+    MOD_SOCKETED,
+    NUM_MODIFIERS
+};
+
+struct STCSLOT
+{
+    const STREASURECLASSEX* ptTC;
+    int32_t nPicksLeft;
+    std::array<uint16_t, NUM_MODIFIERS> wMods;
+};
+
+std::array<uint16_t, NUM_MODIFIERS> sRowModifiers(const STREASURECLASSEX* ptTC)
+{
+    return {static_cast<uint16_t>(ptTC->nMagic),    static_cast<uint16_t>(ptTC->nRare),
+            static_cast<uint16_t>(ptTC->nSet),      static_cast<uint16_t>(ptTC->nUnique),
+            static_cast<uint16_t>(ptTC->nQuality5), static_cast<uint16_t>(ptTC->nQuality6)};
+}
+
+std::array<uint16_t, NUM_MODIFIERS> sEntryModifiers(const STREASURECLASSITEM& tEntry)
+{
+    return {static_cast<uint16_t>(tEntry.nCm), static_cast<uint16_t>(tEntry.nCr),
+            static_cast<uint16_t>(tEntry.nCs), static_cast<uint16_t>(tEntry.nCu),
+            static_cast<uint16_t>(tEntry.nCe), static_cast<uint16_t>(tEntry.nCg)};
+}
+
+void sMerge(std::array<uint16_t, NUM_MODIFIERS>& wInto, const std::array<uint16_t, NUM_MODIFIERS>& wFrom)
+{
+    for (int32_t i = 0; i < NUM_MODIFIERS; ++i)
+    {
+        wInto[i] = std::max(wInto[i], wFrom[i]);
+    }
+}
+
+int32_t sPicks(const STREASURECLASSEX* ptTC)
+{
+    return std::max(std::abs(ptTC->nPicks), 1);
+}
+
+HUNIT sPlayerOf(SGAMEDATA* ptGame, HUNIT hKiller)
+{
+    if (hKiller == nullptr)
+    {
+        return nullptr;
+    }
+    if (hKiller->eType == UNIT_PLAYER)
+    {
+        return hKiller;
+    }
+    const HUNIT hOwner = hKiller->eType == UNIT_MONSTER ? AIGetOwner(ptGame, hKiller) : nullptr;
+    return hOwner != nullptr && hOwner->eType == UNIT_PLAYER ? hOwner : nullptr;
+}
+
+HUNIT sAIOwner(SGAMEDATA* ptGame, HUNIT hUnit)
+{
+    return hUnit != nullptr && hUnit->eType == UNIT_MONSTER ? AIGetOwner(ptGame, hUnit) : nullptr;
+}
+
+} // namespace
+
+int32_t ITEMSDropPlayerCount(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hKiller)
+{
+    int32_t nCount = 1;
+    if (const HUNIT hPlayer = sPlayerOf(ptGame, hKiller); hPlayer != nullptr)
+    {
+        const int32_t nMembers = PartyCountMembersInLevel(ptGame, hPlayer);
+        if (nMembers > 1)
+        {
+            nCount = std::min(nMembers, sgcMaxPlayerCount);
+        }
+    }
+    nCount += (PlayerCountInGame(ptGame) - nCount) / 2;
+    if (hUnit->eType == UNIT_MONSTER)
+    {
+        nCount = std::min(nCount, std::max(StatsGetUnitStat(hUnit, sgcStatPlayerCap, 0), 1));
+    }
+    return nCount;
+}
+
+// The no-drop weight for n players: total x p^n / (1 - p^n) with
+// p = N / (N + total); p^n by repeated multiplication so that every machine
+// gets the same number.
+int32_t ITEMSScaleNoDrop(int32_t nNoDrop, int32_t nTotal, int32_t nPlayers)
+{
+    if (nNoDrop == 0 || nPlayers <= 1)
+    {
+        return nNoDrop;
+    }
+    const double dP = static_cast<double>(nNoDrop) / (static_cast<double>(nNoDrop) + nTotal);
+    double dPower = 1.0;
+    for (int32_t i = 0; i < nPlayers; ++i)
+    {
+        dPower *= dP;
+    }
+    const double dRest = 1.0 - dPower;
+    if (dRest == 0.0)
+    {
+        return 0;
+    }
+    return static_cast<int32_t>(static_cast<double>(nTotal) * dPower / dRest);
+}
+
+// The magic-find factor F of a quality; the linear form f + 100 for every one.
+int32_t ITEMSMagicFindFactor(int32_t, int32_t nMagicFind)
+{
+    return nMagicFind + 100;
+}
+
+namespace
+{
+
+int32_t sRollDropQuality(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hKiller, int32_t nItemIndex, int32_t nLevel,
+                         const std::array<uint16_t, NUM_MODIFIERS>& wMods)
+{
+    const SITEMSTATS* ptBase = DataTablesGetItemStats(nItemIndex);
+    const SITEMTYPESTATS* ptType = ptBase != nullptr ? DataTablesGetItemTypeStats(ptBase->nType) : nullptr;
+    if (ptType == nullptr)
+    {
+        return 0;
+    }
+    if (ptType->nNormal != 0)
+    {
+        return ITEMQUALITY_NORMAL;
+    }
+    if (ptBase->nUnique != 0 || (ptType->nMagic != 0 && ptBase->nQuest != 0))
+    {
+        return ITEMQUALITY_UNIQUE;
+    }
+    const SITEMRATIO* ptRatio =
+        DataTablesGetItemRatio(nItemIndex, ptGame->bDifficulty, ITEMS_EXPANSION_VERSION_BASE);
+    if (ptRatio == nullptr)
+    {
+        PaluWriteLog("ITEMSDropTreasureClass: no itemratio row for item '%.4s'\n",
+                     reinterpret_cast<const char*>(&ptBase->dwCode));
+        return ITEMQUALITY_NORMAL;
+    }
+    const int32_t nDiff = nLevel - ptBase->nLevel;
+    int32_t nMagicFind = 0;
+    if (hKiller != nullptr && (hKiller->eType == UNIT_PLAYER || hKiller->eType == UNIT_MONSTER))
+    {
+        nMagicFind = StatsGetUnitFullStat(hKiller, sgcStatMagicFind, 0);
+        if (const HUNIT hOwner = sAIOwner(ptGame, hKiller); hOwner != nullptr)
+        {
+            nMagicFind += StatsGetUnitFullStat(hOwner, sgcStatMagicFind, 0);
+        }
+    }
+    auto sHit = [&](int32_t nBase, int32_t nDivisor, int64_t nScaledBy, int32_t nMin, uint16_t wMod)
+    {
+        int64_t nChance =
+            static_cast<int64_t>(nBase - (nDivisor != 0 ? nDiff / nDivisor : 0)) * sgcChanceScale;
+        if (nScaledBy != 0)
+        {
+            nChance = nChance * 100 / nScaledBy;
+        }
+        nChance = std::max<int64_t>(nChance, nMin);
+        nChance -= nChance * wMod / 1024;
+        return nChance <= 0 ||
+               SeedRandomRange(&hUnit->tSeed, static_cast<int32_t>(std::min<int64_t>(nChance, INT32_MAX))) <
+                   static_cast<uint32_t>(sgcChanceScale);
+    };
+    if (nMagicFind > -100)
+    {
+        auto sFactor = [&](int32_t nQuality) -> int64_t
+        { return nMagicFind != 0 ? ITEMSMagicFindFactor(nQuality, nMagicFind) : 0; };
+        if (sHit(ptRatio->nUnique, ptRatio->nUniqueDivisor, sFactor(ITEMQUALITY_UNIQUE), ptRatio->nUniqueMin,
+                 wMods[MOD_UNIQUE]))
+        {
+            return ITEMQUALITY_UNIQUE;
+        }
+        if (sHit(ptRatio->nSet, ptRatio->nSetDivisor, sFactor(ITEMQUALITY_SET), ptRatio->nSetMin,
+                 wMods[MOD_SET]))
+        {
+            return ITEMQUALITY_SET;
+        }
+        if (ptType->nRare != 0 && sHit(ptRatio->nRare, ptRatio->nRareDivisor, sFactor(ITEMQUALITY_RARE),
+                                       ptRatio->nRareMin, wMods[MOD_RARE]))
+        {
+            return ITEMQUALITY_RARE;
+        }
+        if (ptType->nMagic != 0)
+        {
+            return ITEMQUALITY_MAGIC;
+        }
+        if (sHit(ptRatio->nMagic, ptRatio->nMagicDivisor, sFactor(ITEMQUALITY_MAGIC), ptRatio->nMagicMin,
+                 wMods[MOD_MAGIC]))
+        {
+            return ITEMQUALITY_MAGIC;
+        }
+    }
+    if (sHit(ptRatio->nHiQuality, ptRatio->nHiQualityDivisor, 0, INT32_MIN, 0))
+    {
+        return ITEMQUALITY_HIQUALITY;
+    }
+    if (sHit(ptRatio->nNormal, ptRatio->nNormalDivisor, 0, INT32_MIN, 0))
+    {
+        return ITEMQUALITY_NORMAL;
+    }
+    return ITEMQUALITY_LOW;
+}
+
+// Finds the entry of position r; -1 for none.
+int32_t sFindEntry(const STREASURECLASSEX* ptTC, int32_t nDraw, bool bExpansion)
+{
+    const int32_t nItems = ptTC->nItems;
+    if (nItems <= 0)
+    {
+        return -1;
+    }
+    if (bExpansion)
+    {
+        int32_t nLow = 0;
+        int32_t nHigh = nItems - 1;
+        while (nLow < nHigh)
+        {
+            const int32_t nMid = (nLow + nHigh + 1) / 2;
+            if (ptTC->ptEntries[nMid].nStart <= nDraw)
+            {
+                nLow = nMid;
+            }
+            else
+            {
+                nHigh = nMid - 1;
+            }
+        }
+        return nLow;
+    }
+    int32_t nLast = -1;
+    for (int32_t i = 0; i < nItems; ++i)
+    {
+        if ((ptTC->ptEntries[i].nFlags & TCITEM_EXPANSION) != 0)
+        {
+            continue;
+        }
+        nLast = i;
+        int32_t nNext = i + 1;
+        while (nNext < nItems && (ptTC->ptEntries[nNext].nFlags & TCITEM_EXPANSION) != 0)
+        {
+            ++nNext;
+        }
+        if (nNext >= nItems || ptTC->ptEntries[nNext].nStartClassic > nDraw)
+        {
+            return i;
+        }
+    }
+    return nLast;
+}
+
+} // namespace
+
+void ITEMSDropTreasureClass(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hKiller, const STREASURECLASSEX* ptTC,
+                            int32_t nForcedQuality, int32_t nLevel, BOOL bNoNoDrop, HUNIT* ptItems,
+                            int32_t* pnItems, int32_t nMaxItems)
+{
+    PALU_ASSERT_TEXT(ptTC != nullptr, "ptTC");
+    PALU_ASSERT_TEXT(ptItems == nullptr || nMaxItems != 0, "!ptItems || nMaxItems");
+    if (ptItems == nullptr && nMaxItems < 1)
+    {
+        nMaxItems = sgcDefaultMaxItems;
+    }
+    int32_t nLocalCount = 0;
+    int32_t& nCount = pnItems != nullptr ? *pnItems : nLocalCount;
+    nCount = 0;
+    const bool bExpansion = ptGame->dwExpansion != 0;
+    std::array<STCSLOT, MAX_TREASURECLASS_STACK> tStack{};
+    int32_t nTop = 0;
+    tStack[0] = {ptTC, sPicks(ptTC), sRowModifiers(ptTC)};
+    int32_t nThrowRedraws = 0;
+    int32_t nDraws = 0;
+    while (nTop >= 0)
+    {
+        STCSLOT& tSlot = tStack[nTop];
+        const int32_t nTotal =
+            tSlot.ptTC != nullptr ? (bExpansion ? tSlot.ptTC->nProb : tSlot.ptTC->nProbClassic) : 0;
+        if (tSlot.ptTC == nullptr || nTotal == 0 || tSlot.nPicksLeft == 0)
+        {
+            --nTop;
+            continue;
+        }
+        if (++nDraws > sgcMaxDrawsPerCall)
+        {
+            PaluWriteLog("ITEMSDropTreasureClass: stopped after %d draws (class with %d entries)\n",
+                         sgcMaxDrawsPerCall, tSlot.ptTC->nItems);
+            return;
+        }
+        int32_t nDraw = 0;
+        if (tSlot.ptTC->nPicks < 0)
+        {
+            nDraw = -tSlot.ptTC->nPicks - tSlot.nPicksLeft;
+            if (nDraw >= nTotal)
+            {
+                --nTop;
+                continue;
+            }
+        }
+        else
+        {
+            const int32_t nNoDrop =
+                ITEMSScaleNoDrop(tSlot.ptTC->nNoDrop, nTotal, ITEMSDropPlayerCount(ptGame, hUnit, hKiller));
+            const int32_t nRange = bNoNoDrop ? nTotal : nNoDrop + nTotal;
+            nDraw = static_cast<int32_t>(SeedRandomRange(&hUnit->tSeed, nRange));
+            if (!bNoNoDrop)
+            {
+                if (nDraw < nNoDrop)
+                {
+                    --tSlot.nPicksLeft;
+                    continue;
+                }
+                nDraw -= nNoDrop;
+            }
+        }
+        --tSlot.nPicksLeft;
+        const int32_t nEntry = sFindEntry(tSlot.ptTC, nDraw, bExpansion);
+        if (nEntry < 0 || nEntry >= tSlot.ptTC->nItems)
+        {
+            continue;
+        }
+        const STREASURECLASSITEM& tEntry = tSlot.ptTC->ptEntries[nEntry];
+        if ((tEntry.nFlags & TCITEM_TREASURE_CLASS) != 0)
+        {
+            const STREASURECLASSEX* ptChild =
+                DataTablesGetTreasureClassEx(static_cast<uint16_t>(tEntry.nIndex), 0);
+            int32_t nChildSlot = nTop;
+            if (tSlot.nPicksLeft > 0)
+            {
+                if (nTop + 1 >= MAX_TREASURECLASS_STACK)
+                {
+                    PaluWriteLog("ITEMSDropTreasureClass: classes nested deeper than %d (entry %d)\n",
+                                 MAX_TREASURECLASS_STACK, static_cast<uint16_t>(tEntry.nIndex));
+                    return;
+                }
+                nChildSlot = nTop + 1;
+            }
+            auto wMods = tSlot.wMods;
+            if (ptChild != nullptr)
+            {
+                sMerge(wMods, sRowModifiers(ptChild));
+            }
+            tStack[nChildSlot] = {ptChild, ptChild != nullptr ? sPicks(ptChild) : 0, wMods};
+            nTop = nChildSlot;
+            continue;
+        }
+        if (static_cast<uint16_t>(tEntry.nIndex) == sgcNoItem)
+        {
+            continue;
+        }
+        int32_t nItemIndex = static_cast<uint16_t>(tEntry.nIndex);
+        if (!bExpansion)
+        {
+            const SITEMSTATS* ptBase = DataTablesGetItemStats(nItemIndex);
+            if (ptBase == nullptr || ptBase->nVersion >= ITEMS_EXPANSION_VERSION_BASE)
+            {
+                continue;
+            }
+            sMerge(tSlot.wMods, sEntryModifiers(tEntry));
+        }
+        SITEMCREATE tCreate{};
+        if ((tEntry.nFlags & TCITEM_UNIQUE) != 0)
+        {
+            tCreate.nQuality = ITEMQUALITY_UNIQUE;
+            tCreate.nFileIndex = tEntry.nIndexEx + 1;
+        }
+        else if ((tEntry.nFlags & TCITEM_SET) != 0)
+        {
+            tCreate.nQuality = ITEMQUALITY_SET;
+            tCreate.nFileIndex = tEntry.nIndexEx + 1;
+        }
+        else if (nForcedQuality != 0)
+        {
+            tCreate.nQuality = nForcedQuality;
+        }
+        else
+        {
+            tCreate.nQuality = sRollDropQuality(ptGame, hUnit, hKiller, nItemIndex, nLevel, tSlot.wMods);
+        }
+        for (const auto& [nMod, dwFlag] :
+             {std::pair{MOD_ETHEREAL, ITEMCREATE_ETHEREAL}, std::pair{MOD_SOCKETED, ITEMCREATE_SOCKETS}})
+        {
+            if (tSlot.wMods[nMod] != 0 && (SeedNextRandom(&hUnit->tSeed) & 0x3FF) < tSlot.wMods[nMod])
+            {
+                tCreate.dwCreateFlags |= dwFlag;
+            }
+        }
+        if (hUnit->eType == UNIT_MONSTER && hUnit->nClass == sgcSpecialSetMonster)
+        {
+            tCreate.dwCreateFlags |= ITEMCREATE_SPECIALSET;
+        }
+        if (!bExpansion && ITEMSItemTypeIsThrowable(ITEMSGetTypeOfIndex(nItemIndex)))
+        {
+            if (nThrowRedraws++ < sgcThrowRedraws)
+            {
+                ++tSlot.nPicksLeft;
+                continue;
+            }
+            nItemIndex = DataTablesGetItemIndexByCode(sgcFallbackCode);
+            if (nItemIndex < 0)
+            {
+                continue;
+            }
+        }
+        const HROOM hRoom = UnitGetRoom(hUnit);
+        SCOLLISIONPOINT tUnitPoint{UnitGetPosX(hUnit), UnitGetPosY(hUnit)};
+        SCOLLISIONPOINT tPoint = tUnitPoint;
+        if (hRoom != nullptr && CollisionFindRoomAt(hRoom, tUnitPoint.nX + 2, tUnitPoint.nY + 3) != nullptr)
+        {
+            tPoint = {tUnitPoint.nX + 2, tUnitPoint.nY + 3};
+        }
+        const HROOM hDropRoom = hRoom != nullptr
+                                    ? CollisionGetFreeCoordinateReachable(hRoom, &tPoint, &tUnitPoint, 1,
+                                                                          sgcPlaceMask, sgcPlacePathMask, 1)
+                                    : nullptr;
+        if (hDropRoom == nullptr)
+        {
+            continue;
+        }
+        tCreate.hOwner = hUnit;
+        tCreate.ptGame = ptGame;
+        tCreate.nItemLevel = ITEMSGetDropLevel(hUnit, 0);
+        tCreate.nItemIndex = nItemIndex;
+        tCreate.eMode = 3;
+        tCreate.nX = tPoint.nX;
+        tCreate.nY = tPoint.nY;
+        tCreate.hRoom = hDropRoom;
+        tCreate.wUnitFlags = 1;
+        tCreate.wVersion = ITEMSGetGameItemVersion(ptGame);
+        HUNIT hItem = ITEMSCreateItem(ptGame, &tCreate, 0);
+        if (hItem == nullptr)
+        {
+            continue;
+        }
+        const bool bGold = ITEMSIsA(hItem, ITEMTYPE_GOLD) != 0;
+        if (bGold && tEntry.nIndexEx != 0)
+        {
+            const int64_t nGold = static_cast<int64_t>(StatsGetUnitStat(hItem, STAT_GOLD, 0)) *
+                                      static_cast<uint16_t>(tEntry.nIndexEx) >>
+                                  8;
+            StatsSetUnitStat(hItem, STAT_GOLD,
+                             static_cast<int32_t>(std::clamp<int64_t>(nGold, 0, sgcMaxGoldPile)), 0);
+        }
+        if (ptItems != nullptr)
+        {
+            ptItems[nCount] = hItem;
+        }
+        ++nCount;
+        if (bGold && hKiller != nullptr)
+        {
+            int64_t nFind = 100 + StatsGetUnitFullStat(hKiller, sgcStatGoldFind, 0);
+            if (const HUNIT hOwner = sAIOwner(ptGame, hKiller); hOwner != nullptr)
+            {
+                nFind += StatsGetUnitFullStat(hOwner, sgcStatGoldFind, 0);
+            }
+            const int64_t nGold = StatsGetUnitStat(hItem, STAT_GOLD, 0) * nFind / 100;
+            StatsSetUnitStat(hItem, STAT_GOLD,
+                             static_cast<int32_t>(std::clamp<int64_t>(nGold, 0, sgcMaxGoldPile)), 0);
+        }
+        if (nCount >= nMaxItems)
+        {
+            return;
+        }
+    }
+}
+
+void ITEMSDropMonsterTreasure(SGAMEDATA* ptGame, HUNIT hMonster, HUNIT hKiller, int32_t nTreasureClass,
+                              int32_t nForcedQuality, int32_t nLevel, BOOL bNoNoDrop, HUNIT* ptItems,
+                              int32_t* pnItems, int32_t nMaxItems)
+{
+    int32_t nTCLevel = 0;
+    if (ptGame->dwExpansion && ptGame->bDifficulty > 0 && hMonster != nullptr &&
+        hMonster->eType == UNIT_MONSTER)
+    {
+        const SMONSTERSTATS* ptRow = DataTablesGetMonStats(hMonster->nClass);
+        if (ptRow != nullptr && !DataTablesMonStatsHasFlag(*ptRow, MONSTATSFLAG_NORATIO) &&
+            !DataTablesMonStatsHasFlag(*ptRow, MONSTATSFLAG_BOSS))
+        {
+            nTCLevel = StatsGetUnitStat(hMonster, STAT_LEVEL, 0);
+        }
+    }
+    const STREASURECLASSEX* ptTC = DataTablesGetTreasureClassEx(nTreasureClass, nTCLevel);
+    if (ptTC == nullptr)
+    {
+        return;
+    }
+    ITEMSDropTreasureClass(ptGame, hMonster, hKiller, ptTC, nForcedQuality, nLevel, bNoNoDrop, ptItems,
+                           pnItems, nMaxItems);
+}
