@@ -19,7 +19,9 @@
 #include "KaGame/GAME/Arena.h"
 #include "KaGame/GAME/ClientSave.h"
 #include "KaGame/GAME/Game.h"
+#include "KaGame/GAME/SCmd.h"
 #include "KaGame/GAME/SrvHost.h"
+#include "KaGame/GAME/SrvJoin.h"
 #include "KaGame/KaGameExports.h"
 #include "KaGame/PLAYER/PlayerServices.h"
 #include "support/ScriptedClient.h"
@@ -600,6 +602,27 @@ TEST_F(PlrSaveTest, FileSavesStayInTheirFolderAndLoadBack)
     EXPECT_EQ(PLAYERSAVELoadPlayer(m_ptGame, ptOther, "Tester", 1, &hLoaded), 0);
     EXPECT_NE(hLoaded, nullptr);
     PaluSetSavePath(szOldFolder);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(PlrSaveTest, AnEnteringPlayerMeetsTheOthersAndTheirCorpses)
+{
+    SCLIENT* ptOld = nullptr;
+    HUNIT hOld = PlayerWithClient(&ptOld);
+    AddCorpse(hOld, "rin", 0, 0);
+    SCLIENT* ptNew = nullptr;
+    PlayerWithClient(&ptNew);
+    SentIds(ptOld);
+    SentIds(ptNew);
+    SrvAnnounceNewPlayer(m_ptGame, ptNew);
+    // The other player, its corpse, the new player itself, then every score.
+    EXPECT_EQ(SentIds(ptNew), (std::vector<uint8_t>{SCMD_PLAYERJOINED, SCMD_CORPSE, SCMD_PLAYERJOINED,
+                                                    SCMD_ARENASCORE, SCMD_ARENASCORE}));
+    EXPECT_EQ(SentIds(ptOld), std::vector<uint8_t>{SCMD_PLAYERJOINED});
 }
 
 } // namespace
