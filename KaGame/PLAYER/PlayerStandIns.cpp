@@ -267,3 +267,9 @@ void PlayerTradeCloseBox(SGAMEDATA*, HUNIT hPlayer, HUNIT)
     // closing the box must do.
     SUnitClearInteract(hPlayer);
 }
+
+void PlayerPetsIterate(SGAMEDATA*, HUNIT, PFNPETVISIT, void*)
+{
+    // Stand-in: players keep no pet list yet, so no pet is visited; the real
+    // code walks every pet of the player's pet set.
+}
