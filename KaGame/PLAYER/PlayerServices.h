@@ -272,3 +272,7 @@ constexpr int32_t PLAYER_MODE_ENDED = 2;
 int32_t PlayerModeDoFrame(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nData, int32_t nValue);
 // The trade state timer (player event 13).
 void PlayerTradeUpdate(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nData, int32_t nValue);
+
+// Calls pfnVisit for every pet of the player.
+using PFNPETVISIT = void (*)(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hPet, void* pData);
+void PlayerPetsIterate(SGAMEDATA* ptGame, HUNIT hPlayer, PFNPETVISIT pfnVisit, void* pData);

@@ -271,3 +271,9 @@ void PlayerTradeSendNotice(HUNIT hPlayer, int32_t nCode, const char* szName)
     tNotice.szName = szName;
     PlayerMsgSendSystemMessage(UnitGetClient(hPlayer, __FILE__, __LINE__), tNotice);
 }
+
+void PlayerPetsIterate(SGAMEDATA*, HUNIT, PFNPETVISIT, void*)
+{
+    // Stand-in: players keep no pet list yet, so no pet is visited; the real
+    // code walks every pet of the player's pet set.
+}
