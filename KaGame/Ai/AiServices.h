@@ -52,3 +52,7 @@ void AIDetachOwnerLinks(HUNIT hMonster, uint32_t* pdwOwnerId, int32_t* peOwnerTy
 void AIAttachOwnerLinks(SGAMEDATA* ptGame, HUNIT hMonster, uint32_t dwOwnerId, int32_t eOwnerType,
                         BOOL bFlagA, BOOL bFlagB, SAIMINION* ptMinions);
 void AIFreeMinionList(SGAMEDATA* ptGame, SAIMINION* ptFirst);
+
+// Makes a monster flee from a unit for a while (the two lengths in frames).
+void AIMakeFlee(SGAMEDATA* ptGame, HUNIT hFrom, HUNIT hMonster, int32_t nSkill, int32_t nLength1,
+                int32_t nLength2);

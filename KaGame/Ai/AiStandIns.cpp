@@ -3,6 +3,7 @@
 
 #include "KaCommon/UNITS/Units.h"
 #include "KaGame/UNIT/SUnit.h"
+#include "Platform/Palu/Palu.h"
 
 namespace
 {
@@ -129,4 +130,15 @@ void AIFreeMinionList(SGAMEDATA*, SAIMINION*)
 {
     // Stand-in: no minion list is ever handed out yet, so there is nothing to
     // free. The real code frees every node to the game pool.
+}
+
+void AIMakeFlee(SGAMEDATA*, HUNIT hFrom, HUNIT hMonster, int32_t nSkill, int32_t nLength1, int32_t nLength2)
+{
+    // Stand-in: the monster does not flee yet; the request is only logged.
+    // The real code puts the monster into its flee mode away from hFrom.
+    if (hFrom != nullptr && hMonster != nullptr)
+    {
+        PaluWriteLog("flee: monster %u from unit %u, skill %d, %d/%d frames", UnitGetId(hMonster),
+                     UnitGetId(hFrom), nSkill, nLength1, nLength2);
+    }
 }

@@ -18,6 +18,9 @@
 #include "KaCommon/UNITS/Seed.h"
 #include "KaCommon/UNITS/UnitCombat.h"
 #include "KaCommon/UNITS/Units.h"
+#include "KaCommon/DATATBLS/Objects.h"
+#include "KaCommon/UNITS/UnitMode.h"
+#include "KaGame/Ai/AiServices.h"
 #include "KaGame/GAME/Event.h"
 #include "KaGame/GAME/Game.h"
 #include "KaGame/MISSILES/MissModeInternal.h"
@@ -289,6 +292,23 @@ int32_t sHit05(SGAMEDATA* ptGame, HUNIT hMissile, HUNIT)
     }
     sCircle(ptGame, hMissile, hOwner);
     return sgcEndDamage;
+}
+
+// A monster flees from the missile recorded in the parameter when near it.
+int32_t sHit28(SGAMEDATA* ptGame, HUNIT hMissile, HUNIT hHit)
+{
+    const SSKILLSTATS* ptSkill = MissModeGetSkillRow(hMissile);
+    HUNIT hFrom = MissModeFindUnit(ptGame, UNIT_MISSILE, static_cast<uint32_t>(MissileGetParam(hMissile)));
+    if (ptSkill == nullptr || hFrom == nullptr || hHit == nullptr || UnitGetType(hHit) != UNIT_MONSTER)
+    {
+        return sgcEnd;
+    }
+    const int64_t nRadius = sSkillByLevel(hMissile, 1, 2);
+    if (PathDistanceSquared(sX(hFrom), sY(hFrom), sX(hHit), sY(hHit)) < nRadius * nRadius)
+    {
+        AIMakeFlee(ptGame, hFrom, hHit, MissileGetSkill(hMissile), ptSkill->nParam[4], ptSkill->nParam[5]);
+    }
+    return sgcEnd;
 }
 
 int32_t sHit29(SGAMEDATA* ptGame, HUNIT hMissile, HUNIT hHit)
@@ -584,6 +604,27 @@ int32_t sHit16(SGAMEDATA* ptGame, HUNIT hMissile, HUNIT hHit)
     return 0;
 }
 
+// Fear: weaker monsters outside the skill's state flee from the owner.
+int32_t sHit17(SGAMEDATA* ptGame, HUNIT hMissile, HUNIT hHit)
+{
+    HUNIT hOwner = SUnitGetOwner(ptGame, hMissile);
+    const SSKILLSTATS* ptSkill = MissModeGetSkillRow(hMissile);
+    if (hOwner == nullptr || ptSkill == nullptr || hHit == nullptr || UnitGetType(hHit) != UNIT_MONSTER ||
+        (ptSkill->nAuraTargetState > 0 && StatsGetState(hHit, ptSkill->nAuraTargetState) != 0))
+    {
+        return 0;
+    }
+    const int32_t nLevel = MissileGetLevel(hMissile);
+    const int64_t nLimit =
+        static_cast<int64_t>(StatsGetUnitStat(hOwner, sgcStatLevel, 0)) + ptSkill->nParam[1] + nLevel;
+    if (StatsGetUnitStat(hHit, sgcStatLevel, 0) < nLimit)
+    {
+        AIMakeFlee(ptGame, hOwner, hHit, MissileGetSkill(hMissile), sSkillByLevel(hMissile, 3, 4),
+                   sSkillByLevel(hMissile, 5, 6));
+    }
+    return 0;
+}
+
 int32_t sHit18(SGAMEDATA* ptGame, HUNIT hMissile, HUNIT hHit)
 {
     HUNIT hOwner = SUnitGetOwner(ptGame, hMissile);
@@ -784,6 +825,31 @@ int32_t sHit33(SGAMEDATA*, HUNIT hMissile, HUNIT hHit)
         DungeonSetRoomReleaseFlag(hRoom, 1);
     }
     return 0;
+}
+
+// The end of flight sets the recorded object going.
+int32_t sHit35(SGAMEDATA* ptGame, HUNIT hMissile, HUNIT hHit)
+{
+    HUNIT hObject = hHit == nullptr ? MissModeFindUnit(ptGame, UNIT_OBJECT,
+                                                       static_cast<uint32_t>(MissileGetParam(hMissile)))
+                                    : nullptr;
+    if (hObject == nullptr)
+    {
+        return 0;
+    }
+    const HROOM hRoom = UnitGetRoom(hObject);
+    if (hRoom != nullptr)
+    {
+        DungeonSetRoomReleaseFlag(hRoom, 1);
+    }
+    const SOBJECTDATA* ptRow = DataTablesGetObjectData(UnitGetClass(hObject));
+    if (UnitGetMode(hObject) == 0 && ptRow != nullptr)
+    {
+        UnitSetMode(hObject, 1);
+        EventAddUnitEvent(ptGame, hObject, 1,
+                          static_cast<int32_t>(ptGame->dwFrame) + ptRow->nFrameCnt[1] / 256, 0, 0);
+    }
+    return sgcEnd;
 }
 
 int32_t sHit36(SGAMEDATA* ptGame, HUNIT hMissile, HUNIT hHit)
@@ -1112,7 +1178,7 @@ constexpr std::array<PFNMISSILEHIT, MISSILE_HIT_SLOTS> sgMissileSrvHitTable = {{
     /* 14 */ sHit14,
     /* 15 */ sHit15,
     /* 16 */ sHit16,
-    /* 17 */ nullptr, // fear: needs the AI's flee service
+    /* 17 */ sHit17,
     /* 18 */ sHit18,
     /* 19 */ sHit19,
     /* 20 */ sHit20,
@@ -1123,14 +1189,14 @@ constexpr std::array<PFNMISSILEHIT, MISSILE_HIT_SLOTS> sgMissileSrvHitTable = {{
     /* 25 */ sHit25,
     /* 26 */ sHit26,
     /* 27 */ sHit27,
-    /* 28 */ nullptr, // flee from a missile: needs the AI's flee service
+    /* 28 */ sHit28,
     /* 29 */ sHit29,
     /* 30 */ nullptr,
     /* 31 */ sHit31,
     /* 32 */ sHit32,
     /* 33 */ sHit33,
     /* 34 */ nullptr,
-    /* 35 */ nullptr, // an object's opening: needs the object services
+    /* 35 */ sHit35,
     /* 36 */ sHit36,
     /* 37 */ sHit37,
     /* 38 */ sHit38,

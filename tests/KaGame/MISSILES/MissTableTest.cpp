@@ -36,6 +36,7 @@ constexpr int32_t kChild = 1;
 constexpr int32_t kStatLife = 6;
 constexpr int32_t kStatMaxLife = 7;
 constexpr int32_t kStatMana = 8;
+constexpr int32_t kStatLevel = 12;
 constexpr int32_t kStatColdLength = 56;
 constexpr int32_t kStateOwnerSafe = 13;
 
@@ -175,7 +176,7 @@ TEST(MissTables, SlotZeroEmptySlotsAndIndexesOutsideMeanNoHandler)
         std::vector<int32_t> vEmpty;
     };
     std::vector<int32_t> vDoEmpty = {0, 4, 13, 18};
-    std::vector<int32_t> vHitEmpty = {0, 17, 28, 30, 34, 35, 39, 41, 42, 46, 49};
+    std::vector<int32_t> vHitEmpty = {0, 30, 34, 39, 41, 42, 46, 49};
     for (int32_t n = 38; n < MISSILE_DO_SLOTS; ++n)
     {
         vDoEmpty.push_back(n);
@@ -346,6 +347,16 @@ TEST_F(MissTableTest, HitHandlers)
     const size_t nBefore = Missiles().size();
     EXPECT_EQ(MissModeCallHitFunc(m_ptGame, hMissile, hFoe, 12), MISSILEHIT_END | MISSILEHIT_DAMAGE);
     EXPECT_EQ(Missiles().size(), nBefore);
+
+    // Slot 17: a weaker monster flees from the owner; the owner never does.
+    {
+        katest::LogCapture tLog;
+        StatsSetUnitStat(m_hHero, kStatLevel, 10, 0);
+        StatsSetUnitStat(hFoe, kStatLevel, 5, 0);
+        EXPECT_EQ(MissModeCallHitFunc(m_ptGame, hMissile, hFoe, 17), 0);
+        EXPECT_EQ(MissModeCallHitFunc(m_ptGame, hMissile, m_hHero, 17), 0);
+        EXPECT_EQ(tLog.Count("flee: monster"), 1u);
+    }
 
     // Slot 55: a share of a player's stored mana, at least one unit; a
     // monster keeps its mana.
