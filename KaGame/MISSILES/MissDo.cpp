@@ -94,17 +94,9 @@ void sRetarget(HUNIT hMissile, int32_t nX, int32_t nY)
 // position (flags 0x1, with 0x20 for an aim at that same point).
 HUNIT sCreateHere(SGAMEDATA* ptGame, HUNIT hMissile, int32_t nMissile, uint32_t dwFlags, int32_t nLoops = 0)
 {
-    SMISSILEPARAM tParam{};
-    tParam.dwFlags = dwFlags;
-    tParam.hOwner = SUnitGetOwner(ptGame, hMissile);
-    tParam.hSource = hMissile;
-    tParam.nMissile = nMissile;
-    tParam.nX = UnitGetPosX(hMissile);
-    tParam.nY = UnitGetPosY(hMissile);
+    SMISSILEPARAM tParam = MissModeRequestFrom(ptGame, hMissile, nMissile, dwFlags);
     tParam.nTargetX = tParam.nX;
     tParam.nTargetY = tParam.nY;
-    tParam.nSkill = MissileGetSkill(hMissile);
-    tParam.nSkillLevel = MissileGetLevel(hMissile);
     tParam.nLoops = nLoops;
     return MissileCreate(ptGame, &tParam);
 }
@@ -223,18 +215,25 @@ int32_t sDo08(SGAMEDATA* ptGame, HUNIT hMissile)
     return MissileStep(ptGame, hMissile);
 }
 
-int32_t sDo09(SGAMEDATA* ptGame, HUNIT hMissile)
+// Drops a sub-missile where the missile stands each moved frame; false
+// without a sub-missile.
+bool sDropWhenMoved(SGAMEDATA* ptGame, HUNIT hMissile)
 {
     const SMISSILESTATS& tRow = *MissModeGetRow(hMissile);
     if (sSub(tRow, 1) < 0)
     {
-        return MISSILE_DONE;
+        return false;
     }
     if (sMoved(hMissile))
     {
         sCreateHere(ptGame, hMissile, sSub(tRow, 1), MISSILEPARAM_STARTPOS);
     }
-    return MissileStep(ptGame, hMissile);
+    return true;
+}
+
+int32_t sDo09(SGAMEDATA* ptGame, HUNIT hMissile)
+{
+    return sDropWhenMoved(ptGame, hMissile) ? MissileStep(ptGame, hMissile) : MISSILE_DONE;
 }
 
 int32_t sNearbyBySkill(SGAMEDATA* ptGame, HUNIT hMissile, uint32_t dwMask)
@@ -428,17 +427,12 @@ int32_t sDo22(SGAMEDATA* ptGame, HUNIT hMissile)
         HUNIT hOwner = SUnitGetOwner(ptGame, hMissile);
         for (const int32_t nSign : {1, -1})
         {
-            SMISSILEPARAM tParam{};
-            tParam.dwFlags = MISSILEPARAM_STARTPOS | MISSILEPARAM_TARGETOFFSET | MISSILEPARAM_LOOPS;
+            SMISSILEPARAM tParam =
+                MissModeRequestFrom(ptGame, hMissile, sSub(tRow, 1),
+                                    MISSILEPARAM_STARTPOS | MISSILEPARAM_TARGETOFFSET | MISSILEPARAM_LOOPS);
             tParam.hOwner = hOwner;
-            tParam.hSource = hMissile;
-            tParam.nMissile = sSub(tRow, 1);
-            tParam.nX = nX;
-            tParam.nY = nY;
             tParam.nTargetX = nSign * MissileGetParam(hMissile);
             tParam.nTargetY = nSign * MissileGetCounter(hMissile);
-            tParam.nSkill = MissileGetSkill(hMissile);
-            tParam.nSkillLevel = MissileGetLevel(hMissile);
             tParam.nLoops = sParam(tRow, 1);
             MissileCreate(ptGame, &tParam);
         }
@@ -657,16 +651,7 @@ int32_t sDo31(SGAMEDATA* ptGame, HUNIT hMissile)
 
 int32_t sDo32(SGAMEDATA* ptGame, HUNIT hMissile)
 {
-    const SMISSILESTATS& tRow = *MissModeGetRow(hMissile);
-    if (sSub(tRow, 1) < 0)
-    {
-        return MISSILE_DONE;
-    }
-    if (sMoved(hMissile))
-    {
-        sCreateHere(ptGame, hMissile, sSub(tRow, 1), MISSILEPARAM_STARTPOS);
-    }
-    return sDo07(ptGame, hMissile);
+    return sDropWhenMoved(ptGame, hMissile) ? sDo07(ptGame, hMissile) : MISSILE_DONE;
 }
 
 // Random bursts: one of up to three sub-missiles explodes on the spot.

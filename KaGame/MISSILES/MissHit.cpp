@@ -3,6 +3,7 @@
 // two-leg flights, portals, spawns), and the bound on hits that a new missile
 // makes at once.
 #include <algorithm>
+#include <span>
 
 #include "KaCommon/DATATBLS/MonStats.h"
 #include "KaCommon/DATATBLS/MonStats2.h"
@@ -167,16 +168,27 @@ void sAreaDamage(SGAMEDATA* ptGame, HUNIT hMissile, HUNIT hHit, HUNIT hOwner, in
 // or as given).
 HUNIT sCreateHere(SGAMEDATA* ptGame, HUNIT hMissile, HUNIT hOwner, int32_t nMissile, uint32_t dwFlags)
 {
-    SMISSILEPARAM tParam{};
-    tParam.dwFlags = dwFlags;
+    SMISSILEPARAM tParam = MissModeRequestFrom(ptGame, hMissile, nMissile, dwFlags);
     tParam.hOwner = hOwner;
-    tParam.hSource = hMissile;
-    tParam.nMissile = nMissile;
-    tParam.nX = sX(hMissile);
-    tParam.nY = sY(hMissile);
-    tParam.nSkill = MissileGetSkill(hMissile);
-    tParam.nSkillLevel = MissileGetLevel(hMissile);
     return MissileCreate(ptGame, &tParam);
+}
+
+// Sub-missiles toward every nStep-th point around the missile; each keeps its
+// point in its parameter and counter.
+void sCreateTowardPoints(SGAMEDATA* ptGame, HUNIT hMissile, HUNIT hOwner,
+                         std::span<const SMISSILEPOINT> tPoints, int32_t nStep)
+{
+    const int32_t nMissile = sHitSub(sRowOf(hMissile), 1);
+    for (size_t i = 0; i < tPoints.size(); i += static_cast<size_t>(std::max(1, nStep)))
+    {
+        HUNIT hNew = MissModeCreateToward(ptGame, hMissile, hOwner, nMissile, MISSILEPARAM_TARGETOFFSET,
+                                          tPoints[i].nX, tPoints[i].nY);
+        if (hNew != nullptr)
+        {
+            MissileSetParam(hNew, tPoints[i].nX);
+            MissileSetCounter(hNew, tPoints[i].nY);
+        }
+    }
 }
 
 HUNIT sCreateAtTarget(SGAMEDATA* ptGame, HUNIT hMissile, HUNIT hOwner, int32_t nMissile)
@@ -264,25 +276,6 @@ int32_t sHit11(SGAMEDATA* ptGame, HUNIT hMissile, HUNIT hHit)
     return sgcEnd;
 }
 
-// Sub-missiles toward the points of the circle; each keeps its point for the
-// spiral.
-void sCircle(SGAMEDATA* ptGame, HUNIT hMissile, HUNIT hOwner)
-{
-    const SMISSILESTATS& tRow = sRowOf(hMissile);
-    const size_t nStep = static_cast<size_t>(std::max(1, sHitPar(tRow, 1)));
-    for (size_t k = 0; k < gcMissileCircle.size(); k += nStep)
-    {
-        const SMISSILEPOINT& tPoint = gcMissileCircle[k];
-        HUNIT hNew = MissModeCreateToward(ptGame, hMissile, hOwner, sHitSub(tRow, 1),
-                                          MISSILEPARAM_TARGETOFFSET, tPoint.nX, tPoint.nY);
-        if (hNew != nullptr)
-        {
-            MissileSetParam(hNew, tPoint.nX);
-            MissileSetCounter(hNew, tPoint.nY);
-        }
-    }
-}
-
 int32_t sHit05(SGAMEDATA* ptGame, HUNIT hMissile, HUNIT)
 {
     HUNIT hOwner = SUnitGetOwner(ptGame, hMissile);
@@ -290,7 +283,7 @@ int32_t sHit05(SGAMEDATA* ptGame, HUNIT hMissile, HUNIT)
     {
         return sgcEnd;
     }
-    sCircle(ptGame, hMissile, hOwner);
+    sCreateTowardPoints(ptGame, hMissile, hOwner, gcMissileCircle, sHitPar(sRowOf(hMissile), 1));
     return sgcEndDamage;
 }
 
@@ -505,18 +498,12 @@ int32_t sHit12(SGAMEDATA* ptGame, HUNIT hMissile, HUNIT hHit)
     {
         return sgcEndDamage;
     }
-    SMISSILEPARAM tParam{};
-    tParam.dwFlags = MISSILEPARAM_STARTPOS | MISSILEPARAM_TARGETPOS;
+    SMISSILEPARAM tParam = MissModeRequestFrom(ptGame, hMissile, MissileGetClass(hMissile),
+                                               MISSILEPARAM_STARTPOS | MISSILEPARAM_TARGETPOS);
     tParam.hOwner = hOwner;
-    tParam.hSource = hMissile;
     tParam.hTarget = hNext;
-    tParam.nMissile = MissileGetClass(hMissile);
-    tParam.nX = sX(hMissile);
-    tParam.nY = sY(hMissile);
     tParam.nTargetX = sX(hNext);
     tParam.nTargetY = sY(hNext);
-    tParam.nSkill = MissileGetSkill(hMissile);
-    tParam.nSkillLevel = MissileGetLevel(hMissile);
     HUNIT hNew = MissileCreate(ptGame, &tParam);
     if (hNew != nullptr)
     {
@@ -770,15 +757,9 @@ int32_t sHit26(SGAMEDATA* ptGame, HUNIT hMissile, HUNIT)
     {
         return sgcEnd;
     }
-    SMISSILEPARAM tParam{};
-    tParam.dwFlags = MISSILEPARAM_STARTPOS | MISSILEPARAM_RANGE;
+    SMISSILEPARAM tParam =
+        MissModeRequestFrom(ptGame, hMissile, sHitSub(tRow, 1), MISSILEPARAM_STARTPOS | MISSILEPARAM_RANGE);
     tParam.hOwner = hOwner;
-    tParam.hSource = hMissile;
-    tParam.nMissile = sHitSub(tRow, 1);
-    tParam.nX = sX(hMissile);
-    tParam.nY = sY(hMissile);
-    tParam.nSkill = MissileGetSkill(hMissile);
-    tParam.nSkillLevel = MissileGetLevel(hMissile);
     tParam.nRange = sHitPar(tRow, 1) >= 1
                         ? sHitPar(tRow, 1)
                         : std::max(5, MissModeSkillCalc(hMissile, hOwner, sCalc(hMissile, 1)));
@@ -875,15 +856,9 @@ int32_t sHit37(SGAMEDATA*, HUNIT, HUNIT hHit)
 // A fan of sub-missiles spreading from the missile.
 void sFan(SGAMEDATA* ptGame, HUNIT hMissile, HUNIT hOwner, int32_t nCount, bool bSpread)
 {
-    SMISSILEPARAM tParam{};
-    tParam.dwFlags = MISSILEPARAM_STARTPOS | MISSILEPARAM_TARGETOFFSET;
+    SMISSILEPARAM tParam = MissModeRequestFrom(ptGame, hMissile, sHitSub(sRowOf(hMissile), 1),
+                                               MISSILEPARAM_STARTPOS | MISSILEPARAM_TARGETOFFSET);
     tParam.hOwner = hOwner;
-    tParam.hSource = hMissile;
-    tParam.nMissile = sHitSub(sRowOf(hMissile), 1);
-    tParam.nX = sX(hMissile);
-    tParam.nY = sY(hMissile);
-    tParam.nSkill = MissileGetSkill(hMissile);
-    tParam.nSkillLevel = MissileGetLevel(hMissile);
     tParam.pfnInit = bSpread ? MissModeInitSpreadPath : nullptr;
     SkillsCreateMissileFan(ptGame, nCount, &tParam);
 }
@@ -976,17 +951,10 @@ int32_t sHit48(SGAMEDATA* ptGame, HUNIT hMissile, HUNIT)
 {
     if (hMissile->hPath != nullptr && sHitSub(sRowOf(hMissile), 1) >= 0)
     {
-        SMISSILEPARAM tParam{};
-        tParam.dwFlags = MISSILEPARAM_STARTPOS | MISSILEPARAM_TARGETPOS;
-        tParam.hOwner = SUnitGetOwner(ptGame, hMissile);
-        tParam.hSource = hMissile;
-        tParam.nMissile = sHitSub(sRowOf(hMissile), 1);
-        tParam.nX = sX(hMissile);
-        tParam.nY = sY(hMissile);
+        SMISSILEPARAM tParam = MissModeRequestFrom(ptGame, hMissile, sHitSub(sRowOf(hMissile), 1),
+                                                   MISSILEPARAM_STARTPOS | MISSILEPARAM_TARGETPOS);
         tParam.nTargetX = PathGetTargetX(hMissile->hPath);
         tParam.nTargetY = PathGetTargetY(hMissile->hPath);
-        tParam.nSkill = MissileGetSkill(hMissile);
-        tParam.nSkillLevel = MissileGetLevel(hMissile);
         MissileCreate(ptGame, &tParam);
     }
     return sgcEnd;
@@ -1036,16 +1004,7 @@ int32_t sHit52(SGAMEDATA* ptGame, HUNIT hMissile, HUNIT)
     {
         return sgcEnd;
     }
-    for (size_t i = 0; i < sgcStar.size(); i += static_cast<size_t>(std::max(1, sHitPar(tRow, 1))))
-    {
-        HUNIT hNew = MissModeCreateToward(ptGame, hMissile, hOwner, sHitSub(tRow, 1),
-                                          MISSILEPARAM_TARGETOFFSET, sgcStar[i].nX, sgcStar[i].nY);
-        if (hNew != nullptr)
-        {
-            MissileSetParam(hNew, sgcStar[i].nX);
-            MissileSetCounter(hNew, sgcStar[i].nY);
-        }
-    }
+    sCreateTowardPoints(ptGame, hMissile, hOwner, sgcStar, sHitPar(tRow, 1));
     return sgcEnd;
 }
 

@@ -79,21 +79,6 @@ constexpr std::array<SMISSILEPOINT, 8> sgcSmallRing = {{
     {-2, 2},
 }};
 
-// A request of the spawning missile's owner, skill and level.
-SMISSILEPARAM sInheritedRequest(SGAMEDATA* ptGame, HUNIT hMissile, int32_t nMissile, uint32_t dwFlags)
-{
-    SMISSILEPARAM tParam{};
-    tParam.dwFlags = dwFlags;
-    tParam.hOwner = SUnitGetOwner(ptGame, hMissile);
-    tParam.hSource = hMissile;
-    tParam.nMissile = nMissile;
-    tParam.nX = UnitGetPosX(hMissile);
-    tParam.nY = UnitGetPosY(hMissile);
-    tParam.nSkill = MissileGetSkill(hMissile);
-    tParam.nSkillLevel = MissileGetLevel(hMissile);
-    return tParam;
-}
-
 // A velocity column of a row in path units.
 int32_t sRowVelocity(const SMISSILESTATS& tRow, int32_t nParam)
 {
@@ -135,6 +120,20 @@ int32_t sAimAtUnit(SGAMEDATA* ptGame, HUNIT, HUNIT hFound, void* pContext)
 }
 
 } // namespace
+
+SMISSILEPARAM MissModeRequestFrom(SGAMEDATA* ptGame, HUNIT hMissile, int32_t nMissile, uint32_t dwFlags)
+{
+    SMISSILEPARAM tParam{};
+    tParam.dwFlags = dwFlags;
+    tParam.hOwner = SUnitGetOwner(ptGame, hMissile);
+    tParam.hSource = hMissile;
+    tParam.nMissile = nMissile;
+    tParam.nX = UnitGetPosX(hMissile);
+    tParam.nY = UnitGetPosY(hMissile);
+    tParam.nSkill = MissileGetSkill(hMissile);
+    tParam.nSkillLevel = MissileGetLevel(hMissile);
+    return tParam;
+}
 
 const std::array<SMISSILEPOINT, MISSILE_CIRCLE_POINTS> gcMissileCircle = {{
     {30, 0},    {29, 2},    {29, 5},    {28, 8},    {27, 11},   {26, 14},   {24, 16},   {23, 19},
@@ -203,8 +202,8 @@ void MissileCreateInRadius(SGAMEDATA* ptGame, HUNIT hMissile, int32_t nRadius, i
         return;
     }
     nRange = std::max(0, nRange);
-    SMISSILEPARAM tParam = sInheritedRequest(ptGame, hMissile, nMissile,
-                                             MISSILEPARAM_STARTPOS | (nRange > 0 ? MISSILEPARAM_RANGE : 0));
+    SMISSILEPARAM tParam = MissModeRequestFrom(ptGame, hMissile, nMissile,
+                                               MISSILEPARAM_STARTPOS | (nRange > 0 ? MISSILEPARAM_RANGE : 0));
     tParam.nRange = nRange;
     const int32_t nX = UnitGetPosX(hMissile);
     const int32_t nY = UnitGetPosY(hMissile);
@@ -247,7 +246,7 @@ void MissileCreateTrail(SGAMEDATA* ptGame, HUNIT hMissile, int32_t nMissile, int
     {
         dwFlags |= MISSILEPARAM_RANGE;
     }
-    SMISSILEPARAM tParam = sInheritedRequest(ptGame, hMissile, nMissile, dwFlags);
+    SMISSILEPARAM tParam = MissModeRequestFrom(ptGame, hMissile, nMissile, dwFlags);
     tParam.nRange = nRange;
     tParam.nVelocity = 0;
     if (nLoopSwitch > 0)
@@ -279,7 +278,7 @@ HUNIT MissModeCreateNearby(SGAMEDATA* ptGame, HUNIT hMissile, int32_t nRadius, i
         return nullptr;
     }
     SMISSILEPARAM tParam =
-        sInheritedRequest(ptGame, hMissile, nMissile, MISSILEPARAM_STARTPOS | MISSILEPARAM_TARGETOFFSET);
+        MissModeRequestFrom(ptGame, hMissile, nMissile, MISSILEPARAM_STARTPOS | MISSILEPARAM_TARGETOFFSET);
     tParam.nX = nPointX;
     tParam.nY = nPointY;
     return MissileCreate(ptGame, &tParam);
@@ -291,8 +290,8 @@ void MissModeCreateBurst(SGAMEDATA* ptGame, HUNIT hMissile, int32_t nMissile, in
     {
         return;
     }
-    SMISSILEPARAM tParam = sInheritedRequest(ptGame, hMissile, nMissile,
-                                             MISSILEPARAM_STARTPOS | (nRange > 0 ? MISSILEPARAM_RANGE : 0));
+    SMISSILEPARAM tParam = MissModeRequestFrom(ptGame, hMissile, nMissile,
+                                               MISSILEPARAM_STARTPOS | (nRange > 0 ? MISSILEPARAM_RANGE : 0));
     tParam.nRange = nRange;
     const int32_t nX = UnitGetPosX(hMissile);
     const int32_t nY = UnitGetPosY(hMissile);
@@ -359,7 +358,7 @@ void MissModeInitSpreadPath(HUNIT hMissile, void*)
 HUNIT MissModeCreateToward(SGAMEDATA* ptGame, HUNIT hMissile, HUNIT hOwner, int32_t nMissile,
                            uint32_t dwFlags, int32_t nX, int32_t nY)
 {
-    SMISSILEPARAM tParam = sInheritedRequest(ptGame, hMissile, nMissile, dwFlags);
+    SMISSILEPARAM tParam = MissModeRequestFrom(ptGame, hMissile, nMissile, dwFlags);
     tParam.hOwner = hOwner;
     tParam.nTargetX = nX;
     tParam.nTargetY = nY;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "KaHeaders/KaTypes.h"
+#include "KaGame/MISSILES/MissileServices.h"
 #include "Platform/Win32/Win32.h"
 
 struct SGAMEDATA;
@@ -56,6 +57,10 @@ struct SMISSILEPOINT
 };
 constexpr int32_t MISSILE_CIRCLE_POINTS = 64;
 extern const std::array<SMISSILEPOINT, MISSILE_CIRCLE_POINTS> gcMissileCircle;
+
+// A request of the missile's owner, skill and level for a missile of the
+// class, starting at the missile's position with it as source.
+SMISSILEPARAM MissModeRequestFrom(SGAMEDATA* ptGame, HUNIT hMissile, int32_t nMissile, uint32_t dwFlags);
 
 // Spawn patterns shared by the do and hit handlers (the public ones are in
 // MissileServices.h).

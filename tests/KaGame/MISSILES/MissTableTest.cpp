@@ -358,6 +358,19 @@ TEST_F(MissTableTest, HitHandlers)
         EXPECT_EQ(tLog.Count("flee: monster"), 1u);
     }
 
+    // Slot 5: every sHitPar1-th circle point; each child keeps its point
+    // for the spiral.
+    m_tParent->nHitSubMissile[0] = kChild;
+    m_tParent->nSHitPar[0] = 16;
+    EXPECT_EQ(MissModeCallHitFunc(m_ptGame, hMissile, nullptr, 5), MISSILEHIT_END | MISSILEHIT_DAMAGE);
+    std::vector<Point> vKept;
+    for (HUNIT hChild : After(hMissile))
+    {
+        EXPECT_EQ(Aim(hChild, hMissile), (Point{MissileGetParam(hChild), MissileGetCounter(hChild)}));
+        vKept.push_back({MissileGetParam(hChild), MissileGetCounter(hChild)});
+    }
+    EXPECT_EQ(vKept, (std::vector<Point>{{30, 0}, {0, 30}, {-30, 0}, {0, -30}}));
+
     // Slot 55: a share of a player's stored mana, at least one unit; a
     // monster keeps its mana.
     m_tParent->nSHitPar[0] = 1;
