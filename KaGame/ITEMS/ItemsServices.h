@@ -147,3 +147,7 @@ BOOL ITEMSFindBodyLocation(HUNIT hUnit, HUNIT hItem, int32_t* pnBodyLoc, BOOL bS
 // changed (the arguments of PFNSTATSCHANGE).
 void ITEMSStatChangedCallback(void* pDatum, HUNIT hOwner, HUNIT hCause, int32_t nKey, int32_t nOld,
                               int32_t nNew);
+
+// Uses up one key (an item of type 41 on the inventory page) of the unit:
+// TRUE when one was used, FALSE without a key.
+BOOL ITEMSConsumeKey(SGAMEDATA* ptGame, HUNIT hUnit);

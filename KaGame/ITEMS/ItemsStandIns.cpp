@@ -145,3 +145,11 @@ void ITEMSStatChangedCallback(void*, HUNIT, HUNIT, int32_t, int32_t, int32_t)
     // Stand-in: no item reacts to its owner's stats yet. The real code
     // re-checks the requirements of the owner's items when a stat changes.
 }
+
+BOOL ITEMSConsumeKey(SGAMEDATA*, HUNIT)
+{
+    // Stand-in: item use is not built yet, so no key is found (FALSE). The
+    // real code uses up the first key of the inventory page and tells the
+    // owner the new quantity.
+    return 0;
+}
