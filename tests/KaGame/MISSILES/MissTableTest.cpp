@@ -210,6 +210,20 @@ TEST(MissTables, SlotZeroEmptySlotsAndIndexesOutsideMeanNoHandler)
     EXPECT_EQ(MissModeCallDmgFunc(nullptr, nullptr, nullptr, nullptr, MISSILE_DMG_SLOTS), 0);
 }
 
+TEST_F(MissTableTest, EveryRowNamesSlotsInsideTheTables)
+{
+    // Rows from 2 on hold the bundled data as loaded.
+    int32_t nRows = 0;
+    for (const SMISSILESTATS* ptRow = DataTablesGetMissileStats(0); ptRow != nullptr;
+         ptRow = DataTablesGetMissileStats(++nRows))
+    {
+        EXPECT_TRUE(ptRow->nSrvDoFunc >= 0 && ptRow->nSrvDoFunc < MISSILE_DO_SLOTS) << nRows;
+        EXPECT_TRUE(ptRow->nSrvHitFunc >= 0 && ptRow->nSrvHitFunc < MISSILE_HIT_SLOTS) << nRows;
+        EXPECT_TRUE(ptRow->nSrvDmgFunc >= 0 && ptRow->nSrvDmgFunc < MISSILE_DMG_SLOTS) << nRows;
+    }
+    EXPECT_GT(nRows, 0);
+}
+
 TEST(MissTables, TheCircleHasItsGivenPointsAndRadiusThirty)
 {
     EXPECT_EQ(gcMissileCircle[0].nX, 30);
