@@ -99,19 +99,6 @@ int32_t sCalc(HUNIT hMissile, int32_t n)
     return ptSkill != nullptr ? ptSkill->nCalc[n - 1] : 0;
 }
 
-// The skill's Param a + (level - 1) x Param b; 0 at level 0 or without a
-// valid skill.
-int32_t sSkillByLevel(HUNIT hMissile, int32_t nA, int32_t nB)
-{
-    const SSKILLSTATS* ptSkill = MissModeGetSkillRow(hMissile);
-    const int32_t nLevel = MissileGetLevel(hMissile);
-    if (ptSkill == nullptr || nLevel <= 0)
-    {
-        return 0;
-    }
-    return ptSkill->nParam[nA - 1] + (nLevel - 1) * ptSkill->nParam[nB - 1];
-}
-
 int32_t sX(HUNIT hUnit)
 {
     return UnitGetPosX(hUnit);
@@ -285,23 +272,6 @@ int32_t sHit05(SGAMEDATA* ptGame, HUNIT hMissile, HUNIT)
     }
     sCreateTowardPoints(ptGame, hMissile, hOwner, gcMissileCircle, sHitPar(sRowOf(hMissile), 1));
     return sgcEndDamage;
-}
-
-// A monster flees from the missile recorded in the parameter when near it.
-int32_t sHit28(SGAMEDATA* ptGame, HUNIT hMissile, HUNIT hHit)
-{
-    const SSKILLSTATS* ptSkill = MissModeGetSkillRow(hMissile);
-    HUNIT hFrom = MissModeFindUnit(ptGame, UNIT_MISSILE, static_cast<uint32_t>(MissileGetParam(hMissile)));
-    if (ptSkill == nullptr || hFrom == nullptr || hHit == nullptr || UnitGetType(hHit) != UNIT_MONSTER)
-    {
-        return sgcEnd;
-    }
-    const int64_t nRadius = sSkillByLevel(hMissile, 1, 2);
-    if (PathDistanceSquared(sX(hFrom), sY(hFrom), sX(hHit), sY(hHit)) < nRadius * nRadius)
-    {
-        AIMakeFlee(ptGame, hFrom, hHit, MissileGetSkill(hMissile), ptSkill->nParam[4], ptSkill->nParam[5]);
-    }
-    return sgcEnd;
 }
 
 int32_t sHit29(SGAMEDATA* ptGame, HUNIT hMissile, HUNIT hHit)
@@ -532,7 +502,7 @@ int32_t sHit14(SGAMEDATA* ptGame, HUNIT hMissile, HUNIT hHit)
         sOr(hMissile, hOwner, sHitPar(tRow, 1), sSkillFormula(hMissile, &SSKILLSTATS::nAuraRangeCalc)), true);
     if (sHitSub(tRow, 1) >= 0)
     {
-        MissModeCreateBurst(ptGame, hMissile, sHitSub(tRow, 1), sSkillByLevel(hMissile, 3, 4),
+        MissModeCreateBurst(ptGame, hMissile, sHitSub(tRow, 1), MissModeSkillByLevel(hMissile, 3, 4),
                             std::max(1, sHitPar(tRow, 2)));
     }
     return sgcEnd;
@@ -547,90 +517,6 @@ int32_t sHit15(SGAMEDATA* ptGame, HUNIT hMissile, HUNIT)
     }
     sCreateHere(ptGame, hMissile, hOwner, sHitSub(sRowOf(hMissile), 1), MISSILEPARAM_STARTPOS);
     return 0;
-}
-
-// The skill's target state on the unit for d frames: a new timed list, or
-// the unit's list of the state refreshed.
-void sTimedState(SGAMEDATA* ptGame, HUNIT hMissile, HUNIT hHit, HUNIT hOwner, int32_t nFormula)
-{
-    const SSKILLSTATS* ptSkill = MissModeGetSkillRow(hMissile);
-    if (ptSkill == nullptr || ptSkill->nAuraTargetState <= 0)
-    {
-        return;
-    }
-    const int32_t nState = ptSkill->nAuraTargetState;
-    const int32_t nFrames = std::max(sgcMinStateFrames, MissModeSkillCalc(hMissile, hOwner, nFormula));
-    const int32_t nExpire = static_cast<int32_t>(ptGame->dwFrame) + nFrames;
-    SSTATLIST* ptList = StatsGetListByState(hHit, nState);
-    if (ptList == nullptr)
-    {
-        ptList = StatsAllocList(ptGame->hMemPool, STATLIST_TIMED, nExpire,
-                                hOwner != nullptr ? UnitGetType(hOwner) : NUM_UNITTYPE,
-                                hOwner != nullptr ? UnitGetId(hOwner) : static_cast<uint32_t>(-1));
-        if (ptList == nullptr)
-        {
-            return;
-        }
-        StatsSetListState(ptList, nState);
-        StatsSetListRemoveCallback(ptList, SkillsRemoveStateCallback);
-        StatsAttachList(hHit, ptList, 1);
-        StatsSetState(hHit, nState, 1);
-    }
-    SkillsSetAuraStats(hHit, ptList, ptSkill, MissileGetSkill(hMissile), MissileGetLevel(hMissile));
-    StatsSetStateChanged(hHit, nState, 1);
-    StatsSetListExpireFrame(ptList, nExpire);
-    EventAddUnitEvent(ptGame, hHit, sgcStateEndEvent, nExpire, 0, 0);
-}
-
-int32_t sHit16(SGAMEDATA* ptGame, HUNIT hMissile, HUNIT hHit)
-{
-    if (hHit != nullptr)
-    {
-        sTimedState(ptGame, hMissile, hHit, SUnitGetOwner(ptGame, hMissile), sCalc(hMissile, 4));
-    }
-    return 0;
-}
-
-// Fear: weaker monsters outside the skill's state flee from the owner.
-int32_t sHit17(SGAMEDATA* ptGame, HUNIT hMissile, HUNIT hHit)
-{
-    HUNIT hOwner = SUnitGetOwner(ptGame, hMissile);
-    const SSKILLSTATS* ptSkill = MissModeGetSkillRow(hMissile);
-    if (hOwner == nullptr || ptSkill == nullptr || hHit == nullptr || UnitGetType(hHit) != UNIT_MONSTER ||
-        (ptSkill->nAuraTargetState > 0 && StatsGetState(hHit, ptSkill->nAuraTargetState) != 0))
-    {
-        return 0;
-    }
-    const int32_t nLevel = MissileGetLevel(hMissile);
-    const int64_t nLimit =
-        static_cast<int64_t>(StatsGetUnitStat(hOwner, sgcStatLevel, 0)) + ptSkill->nParam[1] + nLevel;
-    if (StatsGetUnitStat(hHit, sgcStatLevel, 0) < nLimit)
-    {
-        AIMakeFlee(ptGame, hOwner, hHit, MissileGetSkill(hMissile), sSkillByLevel(hMissile, 3, 4),
-                   sSkillByLevel(hMissile, 5, 6));
-    }
-    return 0;
-}
-
-int32_t sHit18(SGAMEDATA* ptGame, HUNIT hMissile, HUNIT hHit)
-{
-    HUNIT hOwner = SUnitGetOwner(ptGame, hMissile);
-    if (hHit != nullptr && hOwner != nullptr && SUnitAreAllied(ptGame, hHit, hOwner) != 0)
-    {
-        SkillsApplyAuraState(ptGame, hHit, hOwner, MissileGetSkill(hMissile), MissileGetLevel(hMissile));
-    }
-    return 0;
-}
-
-int32_t sHit19(SGAMEDATA* ptGame, HUNIT hMissile, HUNIT hHit)
-{
-    HUNIT hOwner = SUnitGetOwner(ptGame, hMissile);
-    if (hHit == nullptr || hOwner == nullptr)
-    {
-        return sgcEnd;
-    }
-    sTimedState(ptGame, hMissile, hHit, hOwner, sSkillFormula(hMissile, &SSKILLSTATS::nAuraLenCalc));
-    return sgcEndDamage;
 }
 
 int32_t sHit20(SGAMEDATA* ptGame, HUNIT hMissile, HUNIT)
@@ -648,35 +534,6 @@ int32_t sHit20(SGAMEDATA* ptGame, HUNIT hMissile, HUNIT)
         dwFilter != 0 ? dwFilter : sgcSpreadFilter,
         sOr(hMissile, hOwner, sHitPar(tRow, 2), sCalc(hMissile, 1)), sHitSub(tRow, 1), false);
     return sgcEndDamage;
-}
-
-int32_t sHit21(SGAMEDATA* ptGame, HUNIT hMissile, HUNIT hHit)
-{
-    HUNIT hOwner = SUnitGetOwner(ptGame, hMissile);
-    const SSKILLSTATS* ptSkill = MissModeGetSkillRow(hMissile);
-    if (hHit == nullptr || hOwner == nullptr || ptSkill == nullptr)
-    {
-        return sgcEnd;
-    }
-    if (SkillsTestTargetFilter(hOwner, hHit, ptSkill->nAuraFilter != 0 ? sgcSpreadFilter : 0) == 0)
-    {
-        return sgcEnd;
-    }
-    SSTATEREQUEST tRequest{};
-    tRequest.hTarget = hHit;
-    tRequest.hSource = hOwner;
-    tRequest.nState = ptSkill->nAuraTargetState;
-    tRequest.nSkill = MissileGetSkill(hMissile);
-    tRequest.nLevel = MissileGetLevel(hMissile);
-    tRequest.nFrames = MissModeSkillCalc(hMissile, hOwner, ptSkill->nAuraLenCalc);
-    tRequest.nStat = -1;
-    SkillsApplyState(&tRequest);
-    SSTATLIST* ptList = StatsGetListByState(hHit, ptSkill->nAuraTargetState);
-    if (ptList != nullptr)
-    {
-        SkillsSetAuraStats(hHit, ptList, ptSkill, tRequest.nSkill, tRequest.nLevel);
-    }
-    return 0;
 }
 
 // The recorded victim takes the damage; the spread goes to the units around.
@@ -1136,19 +993,19 @@ constexpr std::array<PFNMISSILEHIT, MISSILE_HIT_SLOTS> sgMissileSrvHitTable = {{
     /* 13 */ sHit13,
     /* 14 */ sHit14,
     /* 15 */ sHit15,
-    /* 16 */ sHit16,
-    /* 17 */ sHit17,
-    /* 18 */ sHit18,
-    /* 19 */ sHit19,
+    /* 16 */ MissModeSrvHit16,
+    /* 17 */ MissModeSrvHit17,
+    /* 18 */ MissModeSrvHit18,
+    /* 19 */ MissModeSrvHit19,
     /* 20 */ sHit20,
-    /* 21 */ sHit21,
+    /* 21 */ MissModeSrvHit21,
     /* 22 */ sHit22,
     /* 23 */ sHit23,
     /* 24 */ sHit24,
     /* 25 */ sHit25,
     /* 26 */ sHit26,
     /* 27 */ sHit27,
-    /* 28 */ sHit28,
+    /* 28 */ MissModeSrvHit28,
     /* 29 */ sHit29,
     /* 30 */ nullptr,
     /* 31 */ sHit31,

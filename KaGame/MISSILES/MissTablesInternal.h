@@ -45,6 +45,16 @@ const SMISSILESTATS* MissModeGetRow(HUNIT hMissile);
 const SSKILLSTATS* MissModeGetSkillRow(HUNIT hMissile);
 // A formula of the missile's skill for its owner; 0 without a skills row.
 int32_t MissModeSkillCalc(HUNIT hMissile, HUNIT hOwner, int32_t nFormula);
+// The skill's Param a + (level - 1) x Param b; 0 at level 0 or without a
+// valid skill.
+int32_t MissModeSkillByLevel(HUNIT hMissile, int32_t nA, int32_t nB);
+// The hit handlers that put states on units or make monsters flee.
+int32_t MissModeSrvHit16(SGAMEDATA* ptGame, HUNIT hMissile, HUNIT hHit);
+int32_t MissModeSrvHit17(SGAMEDATA* ptGame, HUNIT hMissile, HUNIT hHit);
+int32_t MissModeSrvHit18(SGAMEDATA* ptGame, HUNIT hMissile, HUNIT hHit);
+int32_t MissModeSrvHit19(SGAMEDATA* ptGame, HUNIT hMissile, HUNIT hHit);
+int32_t MissModeSrvHit21(SGAMEDATA* ptGame, HUNIT hMissile, HUNIT hHit);
+int32_t MissModeSrvHit28(SGAMEDATA* ptGame, HUNIT hMissile, HUNIT hHit);
 // A unit kept in a missile's words as type and id: found again every time;
 // null for a type outside the unit types or a unit that is gone.
 HUNIT MissModeFindUnit(SGAMEDATA* ptGame, int32_t eType, uint32_t dwUnitId);
