@@ -191,16 +191,22 @@ void sHealLife(HUNIT hUnit, int64_t nAdd)
     StatsSetUnitStat(hUnit, sgcStatLife, static_cast<int32_t>(std::clamp<int64_t>(nLife + nAdd, 0, nMax)), 0);
 }
 
-int32_t sHit01(SGAMEDATA* ptGame, HUNIT hMissile, HUNIT hHit)
+// Area damage of radius sHitPar1 (or calc1) for the owner; bAll rolls all
+// of the missile's damage, else its element only.
+int32_t sOwnerArea(SGAMEDATA* ptGame, HUNIT hMissile, HUNIT hHit, bool bAll)
 {
     HUNIT hOwner = SUnitGetOwner(ptGame, hMissile);
-    if (hOwner == nullptr)
+    if (hOwner != nullptr)
     {
-        return sgcEnd;
+        sAreaDamage(ptGame, hMissile, hHit, hOwner,
+                    sOr(hMissile, hOwner, sHitPar(sRowOf(hMissile), 1), sCalc(hMissile, 1)), bAll);
     }
-    sAreaDamage(ptGame, hMissile, hHit, hOwner,
-                sOr(hMissile, hOwner, sHitPar(sRowOf(hMissile), 1), sCalc(hMissile, 1)), false);
     return sgcEnd;
+}
+
+int32_t sHit01(SGAMEDATA* ptGame, HUNIT hMissile, HUNIT hHit)
+{
+    return sOwnerArea(ptGame, hMissile, hHit, false);
 }
 
 int32_t sHit02(SGAMEDATA* ptGame, HUNIT hMissile, HUNIT hHit)
@@ -583,14 +589,7 @@ int32_t sHit23(SGAMEDATA* ptGame, HUNIT hMissile, HUNIT hHit)
 
 int32_t sHit24(SGAMEDATA* ptGame, HUNIT hMissile, HUNIT hHit)
 {
-    HUNIT hOwner = SUnitGetOwner(ptGame, hMissile);
-    if (hOwner == nullptr)
-    {
-        return sgcEnd;
-    }
-    sAreaDamage(ptGame, hMissile, hHit, hOwner,
-                sOr(hMissile, hOwner, sHitPar(sRowOf(hMissile), 1), sCalc(hMissile, 1)), true);
-    return sgcEnd;
+    return sOwnerArea(ptGame, hMissile, hHit, true);
 }
 
 int32_t sHit25(SGAMEDATA* ptGame, HUNIT hMissile, HUNIT hHit)
