@@ -151,3 +151,14 @@ void ITEMSStatChangedCallback(void* pDatum, HUNIT hOwner, HUNIT hCause, int32_t 
 // Uses up one key (an item of type 41 on the inventory page) of the unit:
 // TRUE when one was used, FALSE without a key.
 BOOL ITEMSConsumeKey(SGAMEDATA* ptGame, HUNIT hUnit);
+
+struct SCOLLISIONPOINT;
+// A free floor spot for an item of nSize near the point (in ptOut) and its
+// room, or NULL.
+HROOM ITEMSFindDropPosition(HROOM hRoom, const SCOLLISIONPOINT* ptPoint, SCOLLISIONPOINT* ptOut,
+                            int32_t nSize);
+// Takes the item out of its owner's inventory and frees it (bNotify: the
+// owner's client is told).
+void ITEMSRemoveAndFree(SGAMEDATA* ptGame, HUNIT hOwner, HUNIT hItem, BOOL bNotify);
+// Frees the unit's cursor item when hItem is it (its client told): TRUE.
+BOOL ITEMSDestroyCursorItem(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hItem);
