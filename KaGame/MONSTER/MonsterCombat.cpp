@@ -6,11 +6,18 @@
 #include <array>
 #include <cstdint>
 
+#include "KaCommon/COLLISN/Collision.h"
+#include "KaCommon/DATATBLS/DataTbls.h"
 #include "KaCommon/DATATBLS/MonLevels.h"
 #include "KaCommon/DATATBLS/MonStats.h"
 #include "KaCommon/DATATBLS/MonStats2.h"
 #include "KaCommon/Monsters/MonsterData.h"
+#include "KaCommon/DATATBLS/Skills.h"
+#include "KaCommon/DUNGEON/Dungeon.h"
+#include "KaCommon/Monsters/Monsters.h"
+#include "KaCommon/PATH/Path.h"
 #include "KaCommon/SKILLS/Skills.h"
+#include "KaCommon/SKILLS/SkillsUse.h"
 #include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/Seed.h"
 #include "KaCommon/UNITS/UnitCombat.h"
@@ -146,6 +153,62 @@ void sSetElement(HUNIT hMonster, SSTATLIST* ptList, int32_t nType, int32_t nMin,
     sSetStat(ptList, tElement.nMinStat, sScale(nMin, tElement.nDamageFactor, 1));
     sSetStat(ptList, tElement.nMaxStat, sScale(nMax, tElement.nDamageFactor, 1));
     sSetStat(ptList, tElement.nLengthStat, sScale(nLength, tElement.nLengthFactor, 1));
+}
+
+// Skills and server do functions the use test knows.
+constexpr int32_t sgcSkillNeverUsed = 167;
+constexpr int32_t sgcSkillNeedsUnit = 164;
+constexpr int32_t sgcSkillFormation = 199;
+constexpr int32_t sgcSkillPointClear = 184;
+constexpr int32_t sgcSkillPointInRoom = 203;
+constexpr int32_t sgcDoFuncLeapA = 77;
+constexpr int32_t sgcDoFuncLeapB = 78;
+constexpr int32_t sgcDoFuncPointNear = 67;
+constexpr uint32_t sgcUnitFlagTargetable = 0x2;
+constexpr uint32_t sgcMaskPlace = 0x3C01;
+constexpr uint32_t sgcMaskLine = 0xC01;
+constexpr uint32_t sgcMaskLineLow = 0x805;
+
+bool sSkillHasFlag(const SSKILLSTATS* ptSkill, int32_t nFlag)
+{
+    return ((ptSkill->dwFlags[nFlag / 32] >> (nFlag % 32)) & 1u) != 0;
+}
+
+bool sIsBlockedFor(HUNIT hMonster, HROOM hRoom, int32_t nX, int32_t nY)
+{
+    return CollisionIsBlockedWithPattern(hRoom, nX, nY, PathGetUnitCollisionPattern(hMonster),
+                                         sgcMaskPlace) != 0;
+}
+
+bool sLineClear(HUNIT hMonster, int32_t nX, int32_t nY, uint32_t dwMask)
+{
+    return SkillsIsLineClear(UnitGetPosX(hMonster), UnitGetPosY(hMonster), nX, nY, UnitGetRoom(hMonster),
+                             dwMask) != 0;
+}
+
+// The room among the monster's room and its near rooms that holds the point,
+// when it is not in town; else null.
+HROOM sRoomOutOfTown(HUNIT hMonster, int32_t nX, int32_t nY)
+{
+    HROOM hRoom = CollisionFindRoomAt(UnitGetRoom(hMonster), nX, nY);
+    return hRoom != nullptr && !DungeonIsRoomInTown(hRoom) ? hRoom : nullptr;
+}
+
+// A leap past the target: the point mirrored through it, moved to a free
+// spot of the monster's size, reachable in a straight line.
+bool sCanLeapPast(HUNIT hMonster, HUNIT hTarget)
+{
+    if (hTarget == nullptr || MonsterIsDead(hTarget) || UnitGetRoom(hTarget) == nullptr)
+    {
+        return false;
+    }
+    SCOLLISIONPOINT tSpot{2 * UnitGetPosX(hTarget) - UnitGetPosX(hMonster),
+                          2 * UnitGetPosY(hTarget) - UnitGetPosY(hMonster)};
+    HROOM hRoom =
+        CollisionGetFreeCoordinate(UnitGetRoom(hTarget), &tSpot, UnitGetSizeX(hMonster), sgcMaskPlace, 0);
+    return hRoom != nullptr && !DungeonIsRoomInTown(hRoom) &&
+           !sIsBlockedFor(hMonster, hRoom, tSpot.nX, tSpot.nY) &&
+           sLineClear(hMonster, tSpot.nX, tSpot.nY, sgcMaskLine);
 }
 
 } // namespace
@@ -299,6 +362,54 @@ int32_t MonsterGetLifeScale(HUNIT hUnit)
         return 128;
     }
     return llLife <= 0 ? 0 : static_cast<int32_t>(llLife * 128 / llMax);
+}
+
+BOOL MonsterCheckSkillUse(SGAMEDATA*, HUNIT hMonster, const SMONSTERSKILLUSE* ptUse)
+{
+    const SSKILLSTATS* ptSkill = ptUse != nullptr ? DataTablesGetSkillStats(ptUse->nSkill) : nullptr;
+    if (ptSkill == nullptr || hMonster == nullptr || ptUse->nSkill == sgcSkillNeverUsed ||
+        UnitGetRoom(hMonster) == nullptr)
+    {
+        return 0;
+    }
+    HUNIT hTarget = ptUse->hTarget;
+    const int32_t nX = ptUse->nX;
+    const int32_t nY = ptUse->nY;
+    if (sSkillHasFlag(ptSkill, SKILLFLAG_TGTPLACECHECK))
+    {
+        return hTarget != nullptr && (hTarget->dwFlags & sgcUnitFlagTargetable) != 0 &&
+               UnitGetRoom(hTarget) != nullptr &&
+               !sIsBlockedFor(hMonster, UnitGetRoom(hTarget), UnitGetPosX(hTarget), UnitGetPosY(hTarget));
+    }
+    if (ptUse->nSkill == sgcSkillNeedsUnit)
+    {
+        return hTarget != nullptr;
+    }
+    if (ptSkill->nSrvDoFunc == sgcDoFuncLeapA || ptSkill->nSrvDoFunc == sgcDoFuncLeapB)
+    {
+        return sCanLeapPast(hMonster, hTarget);
+    }
+    if (ptUse->nSkill == sgcSkillFormation)
+    {
+        // The formation's test placement belongs to the spawning code; until
+        // it can be asked, the formation is not tried.
+        return 0;
+    }
+    if (ptUse->nSkill == sgcSkillPointClear)
+    {
+        HROOM hRoom = sRoomOutOfTown(hMonster, nX, nY);
+        return hRoom != nullptr && !sIsBlockedFor(hMonster, hRoom, nX, nY) &&
+               sLineClear(hMonster, nX, nY, sgcMaskLine);
+    }
+    if (ptSkill->nSrvDoFunc == sgcDoFuncPointNear)
+    {
+        return sRoomOutOfTown(hMonster, nX, nY) != nullptr && sLineClear(hMonster, nX, nY, sgcMaskLine);
+    }
+    if (ptUse->nSkill == sgcSkillPointInRoom)
+    {
+        return sRoomOutOfTown(hMonster, nX, nY) != nullptr && sLineClear(hMonster, nX, nY, sgcMaskLineLow);
+    }
+    return 1;
 }
 
 int32_t MonsterGetResurrectMode(HUNIT hUnit, BOOL bSetSkill)

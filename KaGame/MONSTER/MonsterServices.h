@@ -107,6 +107,16 @@ void MonsterApplyCritical(HUNIT hMonster, HUNIT hTarget, SDAMAGE* ptDamage);
 void MonsterAdjustDamageFlags(HUNIT hMonster, SDAMAGE* ptDamage);
 // A kill's experience, unless the victim is one that gives none (hirelings).
 void MonsterGrantKillExperience(HUNIT hKiller, HUNIT hVictim, SGAMEDATA* ptGame);
+// Whether the AI may use a skill at a unit or point (room, town, collision
+// and line tests by skill).
+struct SMONSTERSKILLUSE
+{
+    int32_t nSkill;
+    HUNIT hTarget; // or NULL
+    int32_t nX;
+    int32_t nY;
+};
+BOOL MonsterCheckSkillUse(SGAMEDATA* ptGame, HUNIT hMonster, const SMONSTERSKILLUSE* ptUse);
 // The mode a resurrected monster starts in (its used skill set when asked).
 int32_t MonsterGetResurrectMode(HUNIT hUnit, BOOL bSetSkill);
 // TRUE when the player is done dealing with the NPC.

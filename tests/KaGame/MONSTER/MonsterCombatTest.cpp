@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "UNIT/ServerUnitFixture.h"
@@ -11,9 +12,11 @@
 #include "KaCommon/DATATBLS/MonLevels.h"
 #include "KaCommon/DATATBLS/MonStats.h"
 #include "KaCommon/DATATBLS/MonStats2.h"
+#include "KaCommon/DATATBLS/Skills.h"
 #include "KaCommon/SKILLS/Skills.h"
 #include "KaCommon/Stats/Stats.h"
 #include "KaGame/MONSTER/MonsterServices.h"
+#include "KaGame/UNIT/SUnit.h"
 #include "KaGame/UNIT/SUnitDmg.h"
 #include "support/ScopedRow.h"
 
@@ -270,6 +273,56 @@ TEST_F(MonsterCombatTest, ResurrectModeAndSkillFromTheSecondTable)
     {
         tRow2->nResurrectMode = nMode;
         EXPECT_EQ(MonsterGetResurrectMode(m_hMonster, 1), MONMODE_NEUTRAL) << int(nMode);
+    }
+}
+
+// Which skills the AI may use where: ids outside the table and skill 167
+// never, 164 only at a unit, a point skill only at a point in a room near the
+// monster, a leap only past a living target; any other skill always.
+TEST_F(MonsterCombatTest, SkillUseByTargetAndPlace)
+{
+    constexpr int32_t kPlain = 1;
+    constexpr int32_t kLeap = 2;
+    std::vector<std::unique_ptr<ScopedRow<SSKILLSTATS>>> vRows;
+    for (const int32_t nSkill : {kPlain, kLeap, 164, 167, 203})
+    {
+        auto* ptRow = const_cast<SSKILLSTATS*>(DataTablesGetSkillStats(nSkill));
+        ASSERT_NE(ptRow, nullptr) << nSkill;
+        vRows.push_back(std::make_unique<ScopedRow<SSKILLSTATS>>(ptRow));
+        ptRow->nSrvDoFunc = nSkill == kLeap ? 77 : 0;
+        ptRow->dwFlags[SKILLFLAG_TGTPLACECHECK / 32] &= ~(1u << (SKILLFLAG_TGTPLACECHECK % 32));
+    }
+    HUNIT hTarget = Monster(1);
+    HUNIT hDead = Monster(1);
+    SUnitSetMode(m_ptGame, hDead, MONMODE_DEAD);
+    const int32_t nInX = UnitGetPosX(hTarget) + 2;
+    const int32_t nInY = UnitGetPosY(hTarget);
+    struct Case
+    {
+        int32_t nSkill;
+        HUNIT hTarget;
+        int32_t nX;
+        int32_t nY;
+        BOOL bAllowed;
+    };
+    const Case tCases[] = {
+        {-1, hTarget, nInX, nInY, 0},
+        {sgptDataTables->nSkillStats, hTarget, nInX, nInY, 0},
+        {167, hTarget, nInX, nInY, 0},
+        {164, nullptr, nInX, nInY, 0},
+        {164, hTarget, 0, 0, 1},
+        {203, nullptr, nInX, nInY, 1},
+        {203, nullptr, nInX + 500, nInY + 500, 0},
+        {kLeap, hTarget, 0, 0, 1},
+        {kLeap, hDead, 0, 0, 0},
+        {kLeap, nullptr, nInX, nInY, 0},
+        {kPlain, nullptr, -7, -7, 1},
+    };
+    for (const Case& tCase : tCases)
+    {
+        const SMONSTERSKILLUSE tUse{tCase.nSkill, tCase.hTarget, tCase.nX, tCase.nY};
+        EXPECT_EQ(MonsterCheckSkillUse(m_ptGame, m_hMonster, &tUse), tCase.bAllowed)
+            << "skill " << tCase.nSkill << " at " << tCase.nX << "," << tCase.nY;
     }
 }
 
