@@ -112,6 +112,15 @@ void PartyScreenRefreshRelations(SGAMEDATA* ptGame, HUNIT hPlayer);
 // player's limit of that stat.
 void PlayerTradeAddGold(HUNIT hPlayer, int32_t nGoldStat, int32_t nAmount);
 
+// Gold and death: the guarded setter of the gold stats (14 carried, 15
+// stash; a negative value stores 0, a player's value above its limit stores
+// 0), a gold pile dropped at the player (FALSE for a wrong unit id or an
+// amount it may not drop; TRUE also when no pile could be placed, and then
+// the player keeps its gold), and the gold and experience a death costs.
+void PlayerSetGoldStat(HUNIT hUnit, int32_t nStat, int32_t nValue);
+BOOL PlayerDropGold(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwUnitId, int32_t nAmount);
+void PlayerDeathGoldLoss(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hKiller);
+
 // A pet whose room is released: TRUE when it stays attached to its owner
 // (the hireling), which parks it; other pets are removed from the owner.
 BOOL PlayerPetsDetachPet(SGAMEDATA* ptGame, HUNIT hOwner, HUNIT hPet);

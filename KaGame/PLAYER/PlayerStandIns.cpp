@@ -212,11 +212,13 @@ BOOL PlayerPetsDetachPet(SGAMEDATA*, HUNIT, HUNIT)
     return 0;
 }
 
-void PlayerDeathStartDying(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t eMode, HUNIT)
+void PlayerDeathStartDying(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t eMode, HUNIT hKiller)
 {
-    // Stand-in: the player enters the dying mode with its mode events gone
-    // and no skill in use, and stays there. The real start plays the dying
-    // animation, at whose end the player lies dead.
+    // Stand-in: the player pays the gold and experience of its death, then
+    // enters the dying mode with its mode events gone and no skill in use,
+    // and stays there. The real start keeps the gold loss first, plays the
+    // dying animation, at whose end the player lies dead.
+    PlayerDeathGoldLoss(ptGame, hPlayer, hKiller);
     EventCancelModeEvents(ptGame, hPlayer);
     SUnitSetMode(ptGame, hPlayer, eMode);
     PlayerModeSetUsedSkill(hPlayer, nullptr);
