@@ -131,7 +131,9 @@ BOOL PlayerDropGold(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwUnitId, int32_t
     }
     StatsSetUnitStat(hGold, STAT_GOLD, std::min(nAmount, sgcMaxGoldPile), 0);
     UnitSetOwner(hGold, hPlayer);
-    PlayerSetGoldStat(hPlayer, STAT_GOLD, nCarried - nAmount);
+    // A lowered amount is stored as it is: the guard of the setter would turn
+    // carried gold above the limit into none.
+    StatsSetUnitStat(hPlayer, STAT_GOLD, nCarried - nAmount, 0);
     return 1;
 }
 
@@ -168,7 +170,7 @@ void PlayerDeathGoldLoss(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hKiller)
         {
             const int64_t nRoom = std::max<int64_t>(UnitGetInventoryGoldLimit(hPlayer) - nCarried, 0);
             const int64_t nMove = std::min(nLoss - nCarried, nRoom);
-            PlayerSetGoldStat(hPlayer, sgcStatGoldStash, static_cast<int32_t>(nStash - nMove));
+            StatsSetUnitStat(hPlayer, sgcStatGoldStash, static_cast<int32_t>(nStash - nMove), 0);
             PlayerSetGoldStat(hPlayer, STAT_GOLD, static_cast<int32_t>(nCarried + nMove));
             nLoss = nCarried + nMove;
         }
