@@ -90,7 +90,8 @@ protected:
     SCOLLISIONPOINT Middle(size_t nRoom = 0) const
     {
         const HROOM hRoom = Room(nRoom);
-        return {hRoom->tCoords.nX + hRoom->tCoords.nSizeGameX / 2, hRoom->tCoords.nY + hRoom->tCoords.nSizeGameY / 2};
+        return {hRoom->tCoords.nX + hRoom->tCoords.nSizeGameX / 2,
+                hRoom->tCoords.nY + hRoom->tCoords.nSizeGameY / 2};
     }
 };
 
@@ -102,8 +103,8 @@ TEST_F(ItemsDropTest, GoldOrItemSplitFollowsTheLevel)
         int32_t nLevel;
         double dGold, dArmor, dWeapons, dMisc;
     };
-    for (const Case& c : {Case{0, 0.65, 0.05, 0.10, 0.20}, Case{65, 0.0, 0.37, 0.43, 0.20},
-                          Case{99, 0.0, 0.37, 0.43, 0.20}})
+    for (const Case& c :
+         {Case{0, 0.65, 0.05, 0.10, 0.20}, Case{65, 0.0, 0.37, 0.43, 0.20}, Case{99, 0.0, 0.37, 0.43, 0.20}})
     {
         std::map<Share, int> tCounts;
         for (uint32_t dwSeed = 1; dwSeed <= kDraws; ++dwSeed)
@@ -113,8 +114,8 @@ TEST_F(ItemsDropTest, GoldOrItemSplitFollowsTheLevel)
             SSEED tOneDraw = tSeed;
             SeedNextRandom(&tOneDraw);
             const int32_t nRow = ITEMSPickGoldOrItem(m_ptGame, &tSeed, c.nLevel, -1, 1, 0);
-            const bool bOneDraw = SeedGetLow(&tSeed) == SeedGetLow(&tOneDraw) &&
-                                  SeedGetHigh(&tSeed) == SeedGetHigh(&tOneDraw);
+            const bool bOneDraw =
+                SeedGetLow(&tSeed) == SeedGetLow(&tOneDraw) && SeedGetHigh(&tSeed) == SeedGetHigh(&tOneDraw);
             ++tCounts[ShareOf(nRow, bOneDraw)];
         }
         SCOPED_TRACE(c.nLevel);
@@ -137,7 +138,8 @@ TEST_F(ItemsDropTest, RarityKeepsARowByTheActOfTheLevel)
         int32_t nLevel;
         double dKept;
     };
-    for (const Case& c : {Case{true, "clb", 1, 1.0 / 3}, Case{false, "key", 40, 1.0}, Case{false, "key", 1, 1.0}})
+    for (const Case& c :
+         {Case{true, "clb", 1, 1.0 / 3}, Case{false, "key", 40, 1.0}, Case{false, "key", 1, 1.0}})
     {
         const int32_t nRow = ItemIndex(c.szCode);
         const int32_t nType = ItemRow(c.szCode)->nType;
