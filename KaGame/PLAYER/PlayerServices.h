@@ -60,9 +60,14 @@ int32_t PlayerMsgInteract(HUNIT hPlayer, int32_t eUnitType, SPLAYERINTERACT* ptI
 // player that has no callback of its own.
 void PlayerDoEvent(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t eKind, int32_t nData, int32_t nValue);
 
-// Sends a notice (at most 255 characters) to every client of the game as
-// server command 0x26.
-void PlayerMsgBroadcastNotice(SGAMEDATA* ptGame, const char* szText, int32_t nFlag);
+// Text (at most 255 characters of a 256-byte buffer) to every client of the
+// game as server command 0x26: a line without sender (for quests) and a
+// notice (for the host); nValue goes out as byte 8.
+void PlayerMsgBroadcastText(SGAMEDATA* ptGame, const char* szText, int32_t nValue);
+void PlayerMsgBroadcastNotice(SGAMEDATA* ptGame, const char* szText, int32_t nValue);
+// A prepared 40-byte system message (0x5A) to every client of the game;
+// nothing is sent when its name (+8) does not end within 16 bytes.
+void PlayerMsgSendEventToAll(SGAMEDATA* ptGame, const uint8_t* pbMessage);
 
 // The client-command chart: 0 done, 1 ignored, 2 refused, 3 malformed or
 // cheating. The message stays the caller's.
@@ -104,9 +109,44 @@ void StartModeID(SGAMEDATA* ptGame, HUNIT hPlayer, SSKILL* hSkill, int32_t eMode
 void PlayerPetsRemoveAll(SGAMEDATA* ptGame, HUNIT hPlayer);
 void PlayerPetsFollowOwner(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nX, int32_t nY);
 
-// The party screen: the relation entries between the player and every other
-// player, sent both ways.
+// The party screen: commands 0..PARTY_SCREEN_COMMANDS - 1 of a player toward
+// another player of the game (0, or 3 for a refused declaration of
+// hostility); the notice a client gets about a player; and the relation
+// values between a player who left his party and every other player, sent
+// both ways.
+constexpr int32_t PARTY_SCREEN_COMMANDS = 10;
+int32_t PartyScreenDispatch(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t eCommand, uint32_t dwOtherId,
+                            int32_t nValue);
+void PartyScreenNotify(SCLIENT* ptClient, uint32_t dwUnitId, uint8_t bCode);
 void PartyScreenRefreshRelations(SGAMEDATA* ptGame, HUNIT hPlayer);
+// Party notice codes: what the player named in the notice did.
+constexpr uint8_t PARTY_NOTICE_LOOT = 1;
+constexpr uint8_t PARTY_NOTICE_LOOT_ALT = 2;
+constexpr uint8_t PARTY_NOTICE_HOSTILE = 3;
+constexpr uint8_t PARTY_NOTICE_PEACE = 4;
+constexpr uint8_t PARTY_NOTICE_INVITED = 5;
+constexpr uint8_t PARTY_NOTICE_INVITE_WITHDRAWN = 6;
+constexpr uint8_t PARTY_NOTICE_JOINED_YOURS = 7;
+constexpr uint8_t PARTY_NOTICE_YOU_JOINED = 8;
+constexpr uint8_t PARTY_NOTICE_LEFT = 9;
+constexpr uint8_t PARTY_NOTICE_NO_LOOT = 10;
+constexpr uint8_t PARTY_NOTICE_NO_LOOT_ALT = 11;
+
+// Warps the player to a level: level 0 is the town of his act, a level of
+// his act gets a town portal next to him, any other level is an act change.
+void PlayerWarpToLevel(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nLevel, int32_t nTarget);
+// Spends one unspent stat point on stat 0..3: TRUE when one was spent.
+BOOL PlayerSpendStatPoint(HUNIT hPlayer, int32_t nStat);
+// Drops an amount of the player's carried gold as a pile at his feet; FALSE
+// (nothing changed) for a unit id other than his, a negative amount or more
+// than he carries.
+BOOL PlayerDropGold(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwUnitId, int32_t nAmount);
+// A trade, stash or cube command of a player: 0 done or ignored, 1 no
+// player, 3 malformed.
+int32_t PlayerTradeCommand(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nCommand, uint32_t dwValue);
+// A trade notice (0x5A with the code and a name, null for none) to the
+// player's client.
+void PlayerTradeSendNotice(HUNIT hPlayer, int32_t nCode, const char* szName);
 
 // Adds to a gold stat (14 carried, 15 stash), clamped to 0 and to the
 // player's limit of that stat.

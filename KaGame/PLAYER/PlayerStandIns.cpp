@@ -17,6 +17,7 @@
 #include "KaGame/GAME/Client.h"
 #include "KaGame/GAME/Game.h"
 #include "KaGame/GAME/SCmd.h"
+#include "KaGame/PLAYER/PlrInternal.h"
 #include "KaGame/UNIT/PlayerList.h"
 #include "KaGame/UNIT/SUnit.h"
 #include "KaGame/UNIT/SUnitDmg.h"
@@ -60,12 +61,6 @@ void PlayerPetsRemoveAll(SGAMEDATA*, HUNIT)
 void PlayerPetsFollowOwner(SGAMEDATA*, HUNIT, int32_t, int32_t)
 {
     // Stand-in: players have no pets yet.
-}
-
-void PartyScreenRefreshRelations(SGAMEDATA*, HUNIT)
-{
-    // Stand-in: the party screen does not exist yet, so there is nothing to
-    // refresh.
 }
 
 void PlayerTradeAddGold(HUNIT hPlayer, int32_t nGoldStat, int32_t nAmount)
@@ -187,24 +182,6 @@ void PlayerApplyLevelUp(SGAMEDATA*, HUNIT hPlayer)
                      DataTablesGetLevelFromExperience(UnitGetClass(hPlayer), dwExperience), 0);
 }
 
-void PlayerMsgBroadcastNotice(SGAMEDATA* ptGame, const char* szText, int32_t)
-{
-    // Stand-in: the notice goes as a plain 0x26 chat record (chat type 4, no
-    // sender) with the text cut to 255 characters; the real one keeps that cut.
-    constexpr uint8_t NOTICE_CHAT_TYPE = 4;
-    SCHATDATA tChat{};
-    tChat.bHeader[0] = SCMD_CHAT;
-    tChat.bHeader[1] = NOTICE_CHAT_TYPE;
-    TesselCopyString(reinterpret_cast<char*>(tChat.bCustomText), szText != nullptr ? szText : "",
-                     CHAT_MAX_CHAR_LENGTH);
-    for (SCLIENT* ptClient = ClientGetFirstOfGame(ptGame); ptClient != nullptr;
-         ptClient = ClientGetNext(ptClient))
-    {
-        SCHATDATA tCopy = tChat;
-        SCmdSendChatMessage(ptClient, &tCopy);
-    }
-}
-
 BOOL PlayerPetsDetachPet(SGAMEDATA*, HUNIT, HUNIT)
 {
     // Stand-in: players have no pet lists yet, so no pet stays attached
@@ -268,4 +245,54 @@ void PlayerTradeCloseBox(SGAMEDATA*, HUNIT hPlayer, HUNIT)
     // Stand-in: box items are not opened yet; the interaction is cleared, as
     // closing the box must do.
     SUnitClearInteract(hPlayer);
+}
+
+BOOL PlayerSpendStatPoint(HUNIT hPlayer, int32_t nStat)
+{
+    // Stand-in: one unspent point (stat 4) moves to strength, energy,
+    // dexterity or vitality; FALSE without a point or for another stat. The
+    // real code also raises mana, life and stamina with energy and vitality
+    // by the class row.
+    constexpr int32_t nStatPoints = 4;
+    constexpr int32_t nLastSpendable = 3;
+    if (hPlayer == nullptr || nStat < 0 || nStat > nLastSpendable ||
+        StatsGetUnitBaseStat(hPlayer, nStatPoints, 0) <= 0)
+    {
+        return 0;
+    }
+    StatsAddUnitStat(hPlayer, nStatPoints, -1, 0);
+    StatsAddUnitStat(hPlayer, nStat, 1, 0);
+    UnitMarkChanged(hPlayer);
+    return 1;
+}
+
+BOOL PlayerDropGold(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwUnitId, int32_t nAmount)
+{
+    // Stand-in: the checks of the real code (the unit id names the player,
+    // 0 <= amount <= carried gold and the purse limit) answer FALSE; no pile
+    // can be made yet, so the player keeps his gold and the answer is TRUE,
+    // as the real code answers when the pile cannot be made.
+    if (ptGame == nullptr || hPlayer == nullptr || SUnitFindUnit(ptGame, UNIT_PLAYER, dwUnitId) != hPlayer)
+    {
+        return 0;
+    }
+    return nAmount >= 0 && nAmount <= StatsGetUnitStat(hPlayer, STAT_GOLD, 0) &&
+           nAmount <= UnitGetInventoryGoldLimit(hPlayer);
+}
+
+int32_t PlayerTradeCommand(SGAMEDATA*, HUNIT hPlayer, int32_t, uint32_t)
+{
+    // Stand-in: there is no trade yet; every command is ignored (0), and a
+    // missing player answers 1 as the real code does.
+    return hPlayer != nullptr ? 0 : 1;
+}
+
+void PlayerTradeSendNotice(HUNIT hPlayer, int32_t nCode, const char* szName)
+{
+    // Stand-in: the notice goes out as the real one must (0x5A with the code
+    // at +1 and the name at +8, cut to 15 characters).
+    SSYSTEMMESSAGE tNotice{};
+    tNotice.bEvent = static_cast<uint8_t>(nCode);
+    tNotice.szName = szName;
+    PlayerMsgSendSystemMessage(UnitGetClient(hPlayer, __FILE__, __LINE__), tNotice);
 }

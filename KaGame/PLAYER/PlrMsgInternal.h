@@ -72,3 +72,26 @@ int32_t PlayerMsgUseSkillOn(SGAMEDATA* ptGame, HUNIT hPlayer, SSKILL* hSkill, in
 // The skill a player wielding a weapon in each hand swings: the basic attack
 // alternates with the other hand's attack.
 SSKILL* sPlayerMsgSwapAttackSkill(HUNIT hPlayer, SSKILL* hSkill);
+
+// Chat and overhead text (20, 21).
+int32_t sOverheadMessage(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessage, int32_t nSize);
+int32_t sChatMessage(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessage, int32_t nSize);
+
+// The player's own state (18, 58-60, 63-65, 72, 75-77, 79-81, 88, 93, 94).
+int32_t sClearState12(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessage, int32_t nSize);
+int32_t sAddStatPoint(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessage, int32_t nSize);
+int32_t sAddSkillPoint(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessage, int32_t nSize);
+int32_t sSelectSkill(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessage, int32_t nSize);
+int32_t sQueueEventCode(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessage, int32_t nSize);
+int32_t sResendQuests(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessage, int32_t nSize);
+int32_t sReviveDeadPlayer(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessage, int32_t nSize);
+int32_t sClearBusy(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessage, int32_t nSize);
+int32_t sMarkUnit(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessage, int32_t nSize);
+int32_t sUseItemSkill(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessage, int32_t nSize);
+int32_t sClearNpcIntroFlag(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessage, int32_t nSize);
+int32_t sTradeCommand(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessage, int32_t nSize);
+int32_t sDropGold(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessage, int32_t nSize);
+int32_t sSetSkillHotkey(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessage, int32_t nSize);
+int32_t sSetQuestFlag(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessage, int32_t nSize);
+int32_t sPartyCommand(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessage, int32_t nSize);
+int32_t sPartyCommandShort(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessage, int32_t nSize);
