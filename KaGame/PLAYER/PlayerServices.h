@@ -137,10 +137,6 @@ constexpr uint8_t PARTY_NOTICE_NO_LOOT_ALT = 11;
 void PlayerWarpToLevel(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nLevel, int32_t nTarget);
 // Spends one unspent stat point on stat 0..3: TRUE when one was spent.
 BOOL PlayerSpendStatPoint(HUNIT hPlayer, int32_t nStat);
-// Drops an amount of the player's carried gold as a pile at his feet; FALSE
-// (nothing changed) for a unit id other than his, a negative amount or more
-// than he carries.
-BOOL PlayerDropGold(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwUnitId, int32_t nAmount);
 // A trade, stash or cube command of a player: 0 done or ignored, 1 no
 // player, 3 malformed.
 int32_t PlayerTradeCommand(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nCommand, uint32_t dwValue);

@@ -266,20 +266,6 @@ BOOL PlayerSpendStatPoint(HUNIT hPlayer, int32_t nStat)
     return 1;
 }
 
-BOOL PlayerDropGold(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwUnitId, int32_t nAmount)
-{
-    // Stand-in: the checks of the real code (the unit id names the player,
-    // 0 <= amount <= carried gold and the purse limit) answer FALSE; no pile
-    // can be made yet, so the player keeps his gold and the answer is TRUE,
-    // as the real code answers when the pile cannot be made.
-    if (ptGame == nullptr || hPlayer == nullptr || SUnitFindUnit(ptGame, UNIT_PLAYER, dwUnitId) != hPlayer)
-    {
-        return 0;
-    }
-    return nAmount >= 0 && nAmount <= StatsGetUnitStat(hPlayer, STAT_GOLD, 0) &&
-           nAmount <= UnitGetInventoryGoldLimit(hPlayer);
-}
-
 int32_t PlayerTradeCommand(SGAMEDATA*, HUNIT hPlayer, int32_t, uint32_t)
 {
     // Stand-in: there is no trade yet; every command is ignored (0), and a
