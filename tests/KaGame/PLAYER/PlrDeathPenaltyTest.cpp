@@ -204,18 +204,22 @@ TEST_F(PlrDeathPenaltyTest, ExperienceOfTheCurrentLevel)
 
 TEST_F(PlrDeathPenaltyTest, LargeLevelSpansLoseWithoutWrapping)
 {
+    // The span of the last level times half of it passes 32 bits.
     m_ptGame->bDifficulty = 2;
+    SDIFFICULTYLEVEL* ptDifficulty = DataTablesGetDifficultyLevel(2);
+    const int32_t nSavedPenalty = ptDifficulty->nDeathExpPenalty;
+    ptDifficulty->nDeathExpPenalty = 50;
     const int32_t nMax = DataTablesGetMaxLevel(0);
     const uint32_t dwStart = DataTablesGetExperienceForLevel(0, nMax - 1);
     const uint32_t dwEnd = DataTablesGetExperienceForLevel(0, nMax);
-    const uint64_t qwPenalty =
-        uint64_t{dwEnd - dwStart} * DataTablesGetDifficultyLevel(2)->nDeathExpPenalty / 100;
+    ASSERT_GT(uint64_t{dwEnd - dwStart} * 50, uint64_t{UINT32_MAX});
     HUNIT hVictim = Victim(nMax, 0, 0);
     StatsSetUnitStat(hVictim, STAT_EXPERIENCE, static_cast<int32_t>(dwEnd), 0);
     PlayerDeathGoldLoss(m_ptGame, hVictim, nullptr);
-    const uint32_t dwAfter = static_cast<uint32_t>(StatsGetUnitStat(hVictim, STAT_EXPERIENCE, 0));
-    EXPECT_GT(dwAfter, dwStart);
-    EXPECT_EQ(dwAfter, std::max<uint64_t>(dwEnd - qwPenalty, dwStart + 1));
+    ptDifficulty->nDeathExpPenalty = nSavedPenalty;
+    EXPECT_EQ(static_cast<uint32_t>(StatsGetUnitStat(hVictim, STAT_EXPERIENCE, 0)),
+              dwEnd - (dwEnd - dwStart) / 2);
+    EXPECT_EQ(ClientGetExpLoss(m_ptClient), static_cast<int32_t>((dwEnd - dwStart) / 2));
 }
 
 TEST_F(PlrDeathPenaltyTest, GuardedSetterAndDroppingGold)
