@@ -294,28 +294,12 @@ constexpr std::array<SAURAROW, 8> sgMonUniqueAuraTable = {{
 
 void sMonUniqueInitAura(HUNIT hMonster, int32_t, BOOL bBoss)
 {
-    if (!bBoss)
+    if (bBoss)
     {
-        return;
+        const SMONUNIQUEAURA tAura = MonUniquePickAura(hMonster);
+        SkillsGiveSkill(hMonster, tAura.nSkill, tAura.nLevel, 0);
+        SkillsSetActiveSkill(hMonster, tAura.nSkill, 0xFFFFFFFFu, 0);
     }
-    const int32_t nLevel = std::max(1, sGet(hMonster, STAT_LEVEL));
-    const int32_t nRows = std::max<int32_t>(
-        1,
-        static_cast<int32_t>(std::count_if(sgMonUniqueAuraTable.begin(), sgMonUniqueAuraTable.end(),
-                                           [nLevel](const SAURAROW& t) { return t.nMinLevel <= nLevel; })));
-    const SMONSTERDATA* ptData = sData(hMonster);
-    SSEED tSeed{};
-    SeedInit(&tSeed, ptData != nullptr ? ptData->wNameSeed : NO_MONSTER_DATA_SEED);
-    int32_t nRow = static_cast<int32_t>(SeedRandomRange(&tSeed, nRows));
-    if (ptData != nullptr && (ptData->wFlags & MONFLAG_SUPERUNIQUE) != 0 &&
-        ptData->wSuperUniqueId == SUPERUNIQUE_FIXED_AURA)
-    {
-        nRow = FIXED_AURA_ROW;
-    }
-    const SAURAROW& tRow = sgMonUniqueAuraTable[nRow];
-    const int32_t nSkillLevel = std::clamp((tRow.nAddend + nLevel) * tRow.nMultiplier / tRow.nDivisor, 1, 99);
-    SkillsGiveSkill(hMonster, tRow.nSkill, nSkillLevel, 0);
-    SkillsSetActiveSkill(hMonster, tRow.nSkill, 0xFFFFFFFFu, 0);
 }
 
 void sChampionType(HUNIT hMonster, int32_t nModifier)
@@ -461,6 +445,26 @@ constexpr std::array<PFNMONUNIQUEINIT, NUM_MONUNIQUE_INIT_ROWS> sgMonUniqueInitT
 };
 
 } // namespace
+
+SMONUNIQUEAURA MonUniquePickAura(HUNIT hMonster)
+{
+    const int32_t nLevel = std::max(1, sGet(hMonster, STAT_LEVEL));
+    const int32_t nRows = std::max<int32_t>(
+        1,
+        static_cast<int32_t>(std::count_if(sgMonUniqueAuraTable.begin(), sgMonUniqueAuraTable.end(),
+                                           [nLevel](const SAURAROW& t) { return t.nMinLevel <= nLevel; })));
+    const SMONSTERDATA* ptData = sData(hMonster);
+    SSEED tSeed{};
+    SeedInit(&tSeed, ptData != nullptr ? ptData->wNameSeed : NO_MONSTER_DATA_SEED);
+    int32_t nRow = static_cast<int32_t>(SeedRandomRange(&tSeed, nRows));
+    if (ptData != nullptr && (ptData->wFlags & MONFLAG_SUPERUNIQUE) != 0 &&
+        ptData->wSuperUniqueId == SUPERUNIQUE_FIXED_AURA)
+    {
+        nRow = FIXED_AURA_ROW;
+    }
+    const SAURAROW& tRow = sgMonUniqueAuraTable[nRow];
+    return {tRow.nSkill, std::clamp((tRow.nAddend + nLevel) * tRow.nMultiplier / tRow.nDivisor, 1, 99)};
+}
 
 const SMONUMODSTATS* MonUniqueGetModRow(int32_t nModifier)
 {

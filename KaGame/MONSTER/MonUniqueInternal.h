@@ -20,3 +20,11 @@ int32_t MonUniqueGetConstant(int32_t nIndex);
 int32_t MonUniqueGetLevelDamage(SGAMEDATA* ptGame, HUNIT hUnit);
 // The event handler of a modifier id and event; null outside the table.
 PFNMONUNIQUEEVENT MonUniqueGetEventHandler(int32_t nModifier, int32_t nEvent);
+
+// The aura a boss gets from modifier 30: skill and level.
+struct SMONUNIQUEAURA
+{
+    int32_t nSkill;
+    int32_t nLevel;
+};
+SMONUNIQUEAURA MonUniquePickAura(HUNIT hMonster);
