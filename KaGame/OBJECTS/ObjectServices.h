@@ -124,6 +124,14 @@ BOOL ObjRgnNeedGuaranteedShrine(SGAMEDATA* ptGame, LEVELID eLevelId);
 void ObjRgnCountGuaranteedShrine(SGAMEDATA* ptGame, LEVELID eLevelId);
 // The monster class the traps of the object's level raise.
 int32_t ObjRgnGetTrapMonsterClass(SOBJECTPARAM* ptParam);
+
+// Traps. One hit of an object on a unit, scaled by the object's "Damage"
+// (nKind 0 physical, 1 fire, 2 lightning, 3 cold); arming the trap of an
+// operated object (it fires 35 frames later); one trap monster placed near
+// the object in the mode.
+void ObjEvalTrapDamage(SGAMEDATA* ptGame, HUNIT hObject, HUNIT hEnemy, int32_t nKind);
+void ObjModeTriggerTrap(SOBJECTPARAM* ptParam, uint8_t bTrapType);
+void ObjSpawnTrapMonsters(SOBJECTPARAM* ptParam, int32_t nClass, int32_t eMode);
 void ObjRgnAddWarpArrival(SGAMEDATA* ptGame, HUNIT hPlayer, HROOM hRoomDest);
 void ObjRgnOpenWarpOnArrival(SOBJECTINITPARAM* ptParam);
 
