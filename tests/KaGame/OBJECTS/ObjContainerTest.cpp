@@ -213,6 +213,59 @@ TEST_F(ObjContainerTest, ContainerWithoutTreasureStaysClosedAndCanBeTriedAgain)
     EXPECT_EQ(ItemCount(), 1);
 }
 
+TEST_F(ObjContainerTest, OtherContainersOpenOnceWithTheirTreasure)
+{
+    struct Case
+    {
+        int32_t nFunction;
+        int32_t nResult;
+        int32_t nMode;     // -1: by the draw, checked below
+        int32_t nMaxItems; // at most, from one opening
+    };
+    for (const Case& tCase : {Case{14, 1, 1, 1}, Case{3, 1, 1, 1}, Case{5, 0, 1, 1}, Case{19, 1, 2, 1},
+                              Case{20, 1, 2, 1}, Case{26, 1, 2, 1}, Case{48, 0, -1, 1}})
+    {
+        SCOPED_TRACE(tCase.nFunction);
+        m_tChest->nOperateFn = static_cast<uint8_t>(tCase.nFunction);
+        HUNIT hObject = Container();
+        const uint32_t dwDraw = PeekDraw() % 100;
+        int32_t nResult = 0;
+        EXPECT_EQ(ObjModeOperate(m_ptGame, nullptr, UNIT_OBJECT, hObject->dwUnitId, &nResult), tCase.nResult);
+        const int32_t nItems = ItemCount();
+        EXPECT_LE(nItems, tCase.nMaxItems);
+        if (tCase.nFunction == 14)
+        {
+            EXPECT_EQ(nItems, 1);
+        }
+        if (tCase.nFunction == 3)
+        {
+            EXPECT_EQ(nItems, dwDraw <= 20 ? 1 : 0);
+        }
+        if (tCase.nFunction == 26)
+        {
+            const auto tItems = Items();
+            ASSERT_EQ(tItems.size(), 1u);
+            const uint32_t dwCode = tItems.begin()->first;
+            EXPECT_TRUE(dwCode == KaCode("isc ") || dwCode == KaCode("tsc ") || dwCode == KaCode("ibk ") ||
+                        dwCode == KaCode("tbk "));
+        }
+        if (tCase.nFunction == 48)
+        {
+            EXPECT_EQ(hObject->nMode, dwDraw < 90 ? 5 : 1);
+            EXPECT_EQ(nItems, dwDraw < 90 ? 1 : 0);
+        }
+        else
+        {
+            EXPECT_EQ(hObject->nMode, tCase.nMode);
+        }
+        // Opened, it gives nothing more.
+        ObjModeOperate(m_ptGame, nullptr, UNIT_OBJECT, hObject->dwUnitId, &nResult);
+        EXPECT_EQ(ItemCount(), nItems);
+        ObjectFreeAll(m_ptGame);
+        ITEMSFreeAll(m_ptGame);
+    }
+}
+
 TEST_F(ObjContainerTest, ChestTierByMonsterLevelWithinTheAct)
 {
     SLEVELDATA* ptFirst = DataTablesGetLevelData(2);
