@@ -5,6 +5,8 @@
 #include "KaCommon/INVENTORY/Inventory.h"
 #include "KaCommon/INVENTORY/InventoryBelt.h"
 #include "KaCommon/ITEMS/ItemsStream.h"
+#include "KaCommon/COLLISN/Collision.h"
+#include "KaCommon/DATATBLS/Items.h"
 #include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/ITEMS/Items.h"
 #include "KaCommon/Stats/Stats.h"
@@ -152,4 +154,114 @@ BOOL ITEMSConsumeKey(SGAMEDATA*, HUNIT)
     // real code uses up the first key of the inventory page and tells the
     // owner the new quantity.
     return 0;
+}
+
+namespace
+{
+
+constexpr int32_t sgcStandInGroundMode = 3;
+constexpr int32_t sgcStandInCursorMode = 4;
+constexpr uint32_t sgcStandInGoldCode = 'g' | 'l' << 8 | 'd' << 16 | ' ' << 24;
+
+bool sRoomHolds(HROOM hRoom, int32_t nX, int32_t nY)
+{
+    return hRoom != nullptr && nX >= hRoom->tCoords.nX && nY >= hRoom->tCoords.nY &&
+           nX < hRoom->tCoords.nX + hRoom->tCoords.nSizeGameX &&
+           nY < hRoom->tCoords.nY + hRoom->tCoords.nSizeGameY;
+}
+
+} // namespace
+
+void ITEMSGroundToCursor(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwItemId, BOOL* pbCheat)
+{
+    // Stand-in: a ground item goes to the empty cursor of a player with an
+    // inventory; nothing else is checked or sent. The real pick-up also
+    // applies the pick-up rules and tells the clients; a rule broken sets
+    // *pbCheat.
+    *pbCheat = 0;
+    HUNIT hItem = SUnitFindUnit(ptGame, UNIT_ITEM, dwItemId);
+    if (hItem == nullptr || hItem->nMode != sgcStandInGroundMode || hPlayer->ptInventory == nullptr ||
+        INVENTORYGetCursorItem(hPlayer->ptInventory) != nullptr)
+    {
+        return;
+    }
+    UnitRemoveFromRoom(hItem);
+    hItem->nMode = sgcStandInCursorMode;
+    INVENTORYSetCursorItem(hPlayer->ptInventory, hItem);
+}
+
+void ITEMSGroundToInventory(SGAMEDATA*, HUNIT, uint32_t, BOOL* pbCheat)
+{
+    // Stand-in: nothing is picked up and no rule is broken; the real code
+    // places the item in the grid, belt or body.
+    *pbCheat = 0;
+}
+
+void ITEMSDropEar(SGAMEDATA*, HUNIT)
+{
+    // Stand-in: no ear item is made yet; the real code drops one named after
+    // the player next to it.
+}
+
+HROOM ITEMSFindDropPosition(HROOM hRoom, SCOLLISIONPOINT* ptPoint, SCOLLISIONPOINT* ptOut, int32_t)
+{
+    // Stand-in: the point itself when the room holds it, else none. The real
+    // search looks for a free floor spot around the point in near rooms too.
+    if (ptPoint == nullptr || ptOut == nullptr || !sRoomHolds(hRoom, ptPoint->nX, ptPoint->nY))
+    {
+        return nullptr;
+    }
+    *ptOut = *ptPoint;
+    return hRoom;
+}
+
+void ITEMSDropToFloor(SGAMEDATA* ptGame, HUNIT, HUNIT hItem, HROOM hRoom, int32_t nX, int32_t nY)
+{
+    // Stand-in: an item held in no room lies in the room at the point (item
+    // mode 3); nothing is sent. Nothing happens without a room.
+    if (ptGame == nullptr || hItem == nullptr || hRoom == nullptr || UnitGetRoom(hItem) != nullptr)
+    {
+        return;
+    }
+    hItem->nMode = sgcStandInGroundMode;
+    SUnitRestoreToRoom(ptGame, hItem, hRoom, nX, nY);
+}
+
+HUNIT ITEMSDropRandomMiscAt(SGAMEDATA* ptGame, HROOM hRoom, SCOLLISIONPOINT* ptPoint, int32_t nType, BOOL,
+                            HUNIT hOwner)
+{
+    // Stand-in: only gold (type 4) is made, a normal "gld " pile of level 1
+    // on the ground at the point; other types give NULL.
+    const int32_t nIndex = DataTablesGetItemIndexByCode(sgcStandInGoldCode);
+    if (ptGame == nullptr || hRoom == nullptr || ptPoint == nullptr || nType != ITEMTYPE_GOLD || nIndex < 0)
+    {
+        return nullptr;
+    }
+    SITEMCREATE tCreate{};
+    tCreate.hOwner = hOwner;
+    tCreate.ptGame = ptGame;
+    tCreate.hRoom = hRoom;
+    tCreate.nItemLevel = 1;
+    tCreate.nItemIndex = nIndex;
+    tCreate.eMode = sgcStandInGroundMode;
+    tCreate.nX = ptPoint->nX;
+    tCreate.nY = ptPoint->nY;
+    tCreate.wUnitFlags = 1;
+    tCreate.wVersion = static_cast<uint16_t>(ptGame->dwExpansion != 0 ? 100 : 0);
+    tCreate.nQuality = 2;
+    return ITEMSCreateItem(ptGame, &tCreate, 0);
+}
+
+BOOL ITEMSTakeCorpseItems(SGAMEDATA*, HUNIT hPlayer, HUNIT hCorpse)
+{
+    // Stand-in: no item moves yet; TRUE only for a corpse that holds none,
+    // so a corpse with items stays and nothing is lost or doubled. The real
+    // move takes each item out of the corpse before placing it.
+    if (hPlayer == nullptr || hCorpse == nullptr || hPlayer->ptInventory == nullptr ||
+        hCorpse->ptInventory == nullptr)
+    {
+        return 0;
+    }
+    return INVENTORYGetFirstItem(hCorpse->ptInventory) == nullptr &&
+           INVENTORYGetCursorItem(hCorpse->ptInventory) == nullptr;
 }
