@@ -126,7 +126,7 @@ int32_t sInteractMonster(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hMonster, BOOL 
 int32_t sInteractObject(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hObject, BOOL bFlag)
 {
     if (UnitCanOperateObject(hPlayer, hObject) == 0 ||
-        UnitTestLineBetweenWithoutUnits(hPlayer, hObject, sgcLineMask) == 0)
+        UnitTestLineBetweenWithoutUnits(hPlayer, hObject, sgcLineMask) != 0)
     {
         return sRunTo(ptGame, hPlayer, UNIT_OBJECT, UnitGetId(hObject), bFlag);
     }
@@ -142,7 +142,7 @@ int32_t sInteractItem(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hItem, BOOL bFlag)
         return sgcInteractFailed;
     }
     if (UnitGetDistance(hPlayer, hItem) > sgcItemReach ||
-        UnitTestLineBetweenWithoutUnits(hPlayer, hItem, sgcLineMask) == 0)
+        UnitTestLineBetweenWithoutUnits(hPlayer, hItem, sgcLineMask) != 0)
     {
         return sRunTo(ptGame, hPlayer, UNIT_ITEM, UnitGetId(hItem), bFlag);
     }
