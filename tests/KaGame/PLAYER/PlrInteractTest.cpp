@@ -230,6 +230,8 @@ TEST_F(PlrInteractTest, ARunStartedOnArrivalGoesOn)
         bRanAgain = bRanAgain || (PathGetTargetUnit(hPlayer->hPath) == hNpc && SUnitIsMoving(hPlayer));
     }
     EXPECT_TRUE(bRanAgain) << "the run toward the NPC was not cancelled";
+    int32_t eType = 0;
+    EXPECT_EQ(Partner(hPlayer, &eType), UnitGetId(hNpc)) << "talking once there";
 }
 
 } // namespace
