@@ -1,0 +1,381 @@
+// A player's death: the corpse and what it takes, the corpse limit, dying
+// through the event wheel with the notice, a disguise, and taking a corpse
+// back. Belongings are tracked by their item seeds: a death or a loot may
+// move them but never lose or double one, and gold is counted with its
+// piles.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <tuple>
+#include <vector>
+
+#include "KaCommon/DATATBLS/DataTbls.h"
+#include "KaCommon/DATATBLS/RowIds.h"
+#include "KaCommon/DUNGEON/Dungeon.h"
+#include "KaCommon/INVENTORY/Inventory.h"
+#include "KaCommon/INVENTORY/InventoryBelt.h"
+#include "KaCommon/INVENTORY/InventoryBody.h"
+#include "KaCommon/ITEMS/Items.h"
+#include "KaCommon/ITEMS/ItemsQuery.h"
+#include "KaCommon/Stats/Stats.h"
+#include "KaCommon/UNITS/Units.h"
+#include "KaGame/Ai/AiServices.h"
+#include "KaGame/GAME/Client.h"
+#include "KaGame/GAME/Event.h"
+#include "KaGame/GAME/SCmd.h"
+#include "KaGame/GAME/SCmdWire.h"
+#include "KaGame/ITEMS/ItemsServices.h"
+#include "KaGame/PLAYER/PlayerServices.h"
+#include "KaGame/UNIT/PlayerList.h"
+#include "KaGame/UNIT/SUnit.h"
+#include "PlayerFixture.h"
+#include "support/ItemUnits.h"
+
+namespace
+{
+
+constexpr int32_t kRightHand = 4;
+constexpr int32_t kHead = 1;
+constexpr uint32_t kFreeAfterUpdate = 0x1;
+constexpr uint16_t kClientDead = 0x8;
+
+using Belonging = std::tuple<int32_t, uint32_t, int32_t>; // row, unit seed, quality
+
+class PlrDeathTest : public katest::PlayerFixture
+{
+protected:
+    HUNIT Named(const char* szName, SCLIENT** pptClient = nullptr)
+    {
+        HUNIT hPlayer = Player();
+        SCLIENT* ptClient = ClientAddToGame(m_ptGame, ++m_dwClientId, 0, szName, "", 0, 0);
+        ClientSetPlayerUnit(ptClient, hPlayer);
+        ClientSetUnitCached(ptClient);
+        SUnitSetClient(hPlayer, ptClient);
+        ptClient->eState = CLIENTSTATE_INGAME;
+        hPlayer->ptInventory = INVENTORYAlloc(m_ptGame->hMemPool, hPlayer);
+        if (pptClient != nullptr)
+        {
+            *pptClient = ptClient;
+        }
+        return hPlayer;
+    }
+    HUNIT Item(const char* szCode)
+    {
+        SITEMCREATE tCreate{};
+        tCreate.ptGame = m_ptGame;
+        tCreate.nItemIndex = katest::ItemIndex(szCode);
+        tCreate.nItemLevel = 5;
+        tCreate.wUnitFlags = 1;
+        tCreate.dwUnitSeed = ++m_dwSeed;
+        tCreate.dwItemSeed = m_dwSeed * 7919u;
+        HUNIT hItem = ITEMSCreateItem(m_ptGame, &tCreate, 1);
+        EXPECT_NE(hItem, nullptr) << szCode;
+        return hItem;
+    }
+    void Wear(HUNIT hPlayer, const char* szCode, int32_t nBodyLoc)
+    {
+        HUNIT hItem = Item(szCode);
+        ASSERT_TRUE(INVENTORYPlaceItemAtBodyLocation(hPlayer->ptInventory, hItem, nBodyLoc));
+        ITEMSSetBodyLocation(hItem, static_cast<uint8_t>(nBodyLoc));
+        hItem->nMode = 1;
+    }
+    void Hold(HUNIT hPlayer, const char* szCode)
+    {
+        HUNIT hItem = Item(szCode);
+        INVENTORYSetCursorItem(hPlayer->ptInventory, hItem);
+        hItem->nMode = 4;
+    }
+    // What a player has on: a full body (armour, helm, gloves, boots, belt,
+    // weapon and shield) and a cursor item.
+    void Dress(HUNIT hPlayer)
+    {
+        Wear(hPlayer, "hax", kRightHand);
+        Wear(hPlayer, "cap", kHead);
+        Hold(hPlayer, "hax");
+    }
+
+    Belonging Identity(HUNIT hItem) const
+    {
+        SITEMCREATE tParams{};
+        ITEMSGetCreateParams(m_ptGame, &tParams, hItem);
+        return {tParams.nItemIndex, tParams.dwUnitSeed, tParams.nQuality};
+    }
+    void AddHeld(SINVENTORY* ptInventory, std::vector<Belonging>* pvOut)
+    {
+        if (ptInventory == nullptr)
+        {
+            return;
+        }
+        auto fnAdd = [this, pvOut](HUNIT hItem)
+        {
+            if (ITEMSDataTestCmdFlags(hItem, kFreeAfterUpdate) == 0)
+            {
+                pvOut->push_back(Identity(hItem));
+            }
+        };
+        if (HUNIT hCursor = INVENTORYGetCursorItem(ptInventory))
+        {
+            fnAdd(hCursor);
+        }
+        for (HUNIT hItem = INVENTORYGetFirstItem(ptInventory); hItem != nullptr;
+             hItem = INVENTORYGetNextItem(hItem))
+        {
+            fnAdd(hItem);
+        }
+    }
+    // Every belonging held by the players and corpses or lying on the
+    // ground (gold piles apart), and the gold of players and piles.
+    std::vector<Belonging> Belongings(const std::vector<HUNIT>& vPlayers, int64_t* pnGold)
+    {
+        std::vector<Belonging> vOut;
+        *pnGold = 0;
+        for (HUNIT hPlayer : vPlayers)
+        {
+            AddHeld(hPlayer->ptInventory, &vOut);
+            *pnGold += StatsGetUnitStat(hPlayer, STAT_GOLD, 0);
+            for (SCORPSE* ptCorpse = INVENTORYGetFirstCorpse(hPlayer->ptInventory); ptCorpse != nullptr;
+                 ptCorpse = INVENTORYGetNextNode(ptCorpse))
+            {
+                if (HUNIT hCorpse = SUnitFindUnit(m_ptGame, UNIT_PLAYER, ptCorpse->dwUnitId))
+                {
+                    AddHeld(hCorpse->ptInventory, &vOut);
+                }
+            }
+        }
+        for (HROOM hRoom : m_vRooms)
+        {
+            for (HUNIT hUnit = hRoom->ptUnitFirst; hUnit != nullptr; hUnit = hUnit->ptRoomNext)
+            {
+                if (UnitGetType(hUnit) != UNIT_ITEM || UnitGetMode(hUnit) != 3)
+                {
+                    continue;
+                }
+                if (ITEMSGetType(hUnit) == ITEMTYPE_GOLD)
+                {
+                    *pnGold += StatsGetUnitStat(hUnit, STAT_GOLD, 0);
+                }
+                else
+                {
+                    vOut.push_back(Identity(hUnit));
+                }
+            }
+        }
+        std::sort(vOut.begin(), vOut.end());
+        return vOut;
+    }
+    std::vector<katest::ServerCommand> Sent(SCLIENT* ptClient, uint8_t bId)
+    {
+        std::vector<katest::ServerCommand> vOut;
+        for (katest::ServerCommand& tCommand : katest::TakeQueuedCommands(ptClient))
+        {
+            if (tCommand[0] == bId)
+            {
+                vOut.push_back(std::move(tCommand));
+            }
+        }
+        return vOut;
+    }
+
+    uint32_t m_dwSeed = 100;
+};
+
+TEST_F(PlrDeathTest, TheCorpseTakesWornAndCursorItemsGoldAndPartOfTheExperience)
+{
+    struct Case
+    {
+        int32_t nLoss;
+        int32_t nKept;
+    } const tCases[] = {{1000, 750}, {2000000, 1500000}, {2147483647, 1610612735}};
+    for (const Case& tCase : tCases)
+    {
+        SCOPED_TRACE(tCase.nLoss);
+        SCLIENT* ptClient = nullptr;
+        HUNIT hPlayer = Named("Victim", &ptClient);
+        Dress(hPlayer);
+        StatsSetUnitStat(hPlayer, STAT_GOLD, 500, 0);
+        ClientSetExpLoss(ptClient, tCase.nLoss);
+        int64_t nGold = 0;
+        const std::vector<Belonging> vBefore = Belongings({hPlayer}, &nGold);
+
+        HUNIT hCorpse = PlayerModeCreateCorpse(m_ptGame, hPlayer, UnitGetPosX(hPlayer), UnitGetPosY(hPlayer),
+                                               UnitGetRoom(hPlayer));
+        ASSERT_NE(hCorpse, nullptr);
+        EXPECT_NE(UnitGetId(hCorpse), UnitGetId(hPlayer));
+        EXPECT_EQ(UnitGetMode(hCorpse), PMODE_DEAD);
+        EXPECT_NE(StatsGetState(hCorpse, UNIT_STATE_CORPSE), 0);
+        EXPECT_EQ(INVENTORYGetOwnerId(hCorpse->ptInventory), static_cast<int32_t>(UnitGetId(hPlayer)));
+        EXPECT_EQ(INVENTORYGetCorpseCount(hPlayer->ptInventory), 1);
+        EXPECT_EQ(StatsGetUnitStat(hCorpse, STAT_EXPERIENCE, 0), tCase.nKept);
+        EXPECT_EQ(ClientGetExpLoss(ptClient), 0);
+        for (const int32_t nLoc : {kRightHand, kHead})
+        {
+            EXPECT_EQ(INVENTORYGetBodyItemByLocation(hPlayer->ptInventory, nLoc), nullptr) << nLoc;
+            HUNIT hWorn = INVENTORYGetBodyItemByLocation(hCorpse->ptInventory, nLoc);
+            ASSERT_NE(hWorn, nullptr) << nLoc;
+            EXPECT_EQ(UnitGetMode(hWorn), 1);
+        }
+        EXPECT_EQ(INVENTORYGetCursorItem(hPlayer->ptInventory), nullptr);
+        EXPECT_EQ(StatsGetUnitStat(hPlayer, STAT_GOLD, 0), 0) << "the gold lies as a pile";
+        int64_t nGoldAfter = 0;
+        EXPECT_EQ(Belongings({hPlayer}, &nGoldAfter), vBefore);
+        EXPECT_EQ(nGoldAfter, nGold);
+    }
+}
+
+TEST_F(PlrDeathTest, SixteenCorpsesAtMostThenEverythingDrops)
+{
+    HUNIT hPlayer = Named("Victim");
+    for (int32_t i = 0; i < 15; ++i)
+    {
+        ASSERT_NE(PlayerModeCreateCorpse(m_ptGame, hPlayer, UnitGetPosX(hPlayer), UnitGetPosY(hPlayer),
+                                         UnitGetRoom(hPlayer)),
+                  nullptr);
+    }
+    EXPECT_EQ(INVENTORYGetCorpseCount(hPlayer->ptInventory), 15);
+    EXPECT_NE(PlayerModeCreateCorpse(m_ptGame, hPlayer, UnitGetPosX(hPlayer), UnitGetPosY(hPlayer),
+                                     UnitGetRoom(hPlayer)),
+              nullptr)
+        << "a 16th";
+    EXPECT_EQ(INVENTORYGetCorpseCount(hPlayer->ptInventory), 16);
+
+    Dress(hPlayer);
+    StatsSetUnitStat(hPlayer, STAT_GOLD, 300, 0);
+    int64_t nGold = 0;
+    const std::vector<Belonging> vBefore = Belongings({hPlayer}, &nGold);
+    EXPECT_EQ(PlayerModeCreateCorpse(m_ptGame, hPlayer, UnitGetPosX(hPlayer), UnitGetPosY(hPlayer),
+                                     UnitGetRoom(hPlayer)),
+              nullptr);
+    EXPECT_EQ(INVENTORYGetCorpseCount(hPlayer->ptInventory), 16);
+    EXPECT_EQ(INVENTORYGetBodyItemByLocation(hPlayer->ptInventory, kRightHand), nullptr);
+    EXPECT_EQ(INVENTORYGetCursorItem(hPlayer->ptInventory), nullptr);
+    int64_t nGoldAfter = 0;
+    EXPECT_EQ(Belongings({hPlayer}, &nGoldAfter), vBefore) << "on the floor, nothing lost";
+    EXPECT_EQ(nGoldAfter, nGold);
+
+    // A corpse that is gone is forgotten: room for one more.
+    HUNIT hGone =
+        SUnitFindUnit(m_ptGame, UNIT_PLAYER, INVENTORYGetFirstCorpse(hPlayer->ptInventory)->dwUnitId);
+    ASSERT_NE(hGone, nullptr);
+    SUnitFreeUnit(m_ptGame, hGone);
+    EXPECT_NE(PlayerModeCreateCorpse(m_ptGame, hPlayer, UnitGetPosX(hPlayer), UnitGetPosY(hPlayer),
+                                     UnitGetRoom(hPlayer)),
+              nullptr);
+    EXPECT_EQ(INVENTORYGetCorpseCount(hPlayer->ptInventory), 16);
+}
+
+// Killed by another player's pet: the player dies through the wheel, every
+// client hears who died by whose hand, and a corpse is left.
+TEST_F(PlrDeathTest, DyingThroughTheWheelNamesThePetsOwner)
+{
+    SCLIENT* ptVictim = nullptr;
+    SCLIENT* ptKiller = nullptr;
+    HUNIT hPlayer = Named("Victim", &ptVictim);
+    HUNIT hOwner = Named("Killer", &ptKiller);
+    hOwner->nClass = 3;
+    HUNIT hPet = Monster();
+    AISetOwner(m_ptGame, hPet, UnitGetId(hOwner), UNIT_PLAYER, 0, 0);
+    Dress(hPlayer);
+    katest::TakeQueuedCommands(ptVictim);
+    katest::TakeQueuedCommands(ptKiller);
+
+    StartModeID(m_ptGame, hPlayer, nullptr, PMODE_DEATH, UNIT_MONSTER, UnitGetId(hPet), 0);
+    EXPECT_EQ(UnitGetMode(hPlayer), PMODE_DEATH);
+    EXPECT_EQ(StatsGetUnitStat(hPlayer, STAT_LIFE, 0), 0);
+    EXPECT_NE(ClientTestFlags(ptVictim, kClientDead), 0);
+    for (SCLIENT* ptClient : {ptVictim, ptKiller})
+    {
+        const std::vector<katest::ServerCommand> vNotices = Sent(ptClient, SCMD_SYSTEM_MESSAGE);
+        ASSERT_EQ(vNotices.size(), 1u);
+        const katest::ServerCommand& tNotice = vNotices[0];
+        ASSERT_EQ(tNotice.size(), 40u);
+        EXPECT_EQ(tNotice[1], 6);
+        EXPECT_EQ(tNotice[2], 4);
+        EXPECT_EQ(SCmdGetDword(tNotice.data(), 3), 3u) << "the owner's class";
+        EXPECT_EQ(tNotice[7], UNIT_PLAYER);
+        EXPECT_STREQ(reinterpret_cast<const char*>(tNotice.data() + 8), "Victim");
+        EXPECT_STREQ(reinterpret_cast<const char*>(tNotice.data() + 0x18), "Killer");
+    }
+
+    const int32_t nEnd = EventGetUnitEventFrame(hPlayer, UNIT_EVENT_MODE_END);
+    ASSERT_GT(nEnd, 0) << "the dying animation runs";
+    m_ptGame->dwFrame = static_cast<uint32_t>(nEnd);
+    EventProcessEvents(m_ptGame);
+    EXPECT_EQ(UnitGetMode(hPlayer), PMODE_DEAD);
+    EXPECT_EQ(INVENTORYGetCorpseCount(hPlayer->ptInventory), 1);
+    EXPECT_EQ(INVENTORYGetBodyItemByLocation(hPlayer->ptInventory, kRightHand), nullptr);
+}
+
+TEST_F(PlrDeathTest, ADisguiseTakesTheBlow)
+{
+    if (sgtDataTables.nDisguiseStates == 0 || sgtDataTables.pwDisguiseStates == nullptr)
+    {
+        GTEST_SKIP() << "the loaded states have no disguise";
+    }
+    HUNIT hPlayer = Named("Victim");
+    StatsSetState(hPlayer, sgtDataTables.pwDisguiseStates[0], 1);
+    ASSERT_TRUE(StatsIsDisguised(hPlayer));
+    StartModeID(m_ptGame, hPlayer, nullptr, PMODE_DEATH, UNIT_PLAYER, UnitGetId(hPlayer), 0);
+    EXPECT_NE(UnitGetMode(hPlayer), PMODE_DEATH);
+    EXPECT_FALSE(SUnitIsDead(hPlayer)) << "standing, alive";
+    EXPECT_FALSE(StatsIsDisguised(hPlayer));
+}
+
+TEST_F(PlrDeathTest, TakingACorpseBack)
+{
+    SCLIENT* ptClient = nullptr;
+    HUNIT hOwner = Named("Owner", &ptClient);
+    HUNIT hStranger = Named("Stranger");
+    HUNIT hFriend = Named("Friend");
+    ClientSetExpLoss(ptClient, 2000);
+    auto fnCorpse = [&]()
+    {
+        return PlayerModeCreateCorpse(m_ptGame, hOwner, UnitGetPosX(hOwner), UnitGetPosY(hOwner),
+                                      UnitGetRoom(hOwner));
+    };
+    HUNIT hCorpse = fnCorpse();
+    ASSERT_NE(hCorpse, nullptr);
+    const uint32_t dwCorpseId = UnitGetId(hCorpse);
+
+    // A stranger gets nothing, and nothing changes.
+    SPLAYERINTERACT tInteract{dwCorpseId, 0, m_ptGame};
+    hStranger->wEventCode = 0;
+    PlayerMsgInteract(hStranger, UNIT_PLAYER, &tInteract);
+    EXPECT_EQ(SUnitFindUnit(m_ptGame, UNIT_PLAYER, dwCorpseId), hCorpse);
+    EXPECT_EQ(StatsGetUnitStat(hCorpse, STAT_EXPERIENCE, 0), 1500);
+    EXPECT_EQ(hStranger->wEventCode, 0);
+
+    // The owner gets the experience back; the empty corpse goes.
+    const int32_t nExperience = StatsGetUnitStat(hOwner, STAT_EXPERIENCE, 0);
+    PlayerMsgInteract(hOwner, UNIT_PLAYER, &tInteract);
+    EXPECT_EQ(StatsGetUnitStat(hOwner, STAT_EXPERIENCE, 0), nExperience + 1500);
+    EXPECT_EQ(SUnitFindUnit(m_ptGame, UNIT_PLAYER, dwCorpseId), nullptr);
+    EXPECT_EQ(INVENTORYGetCorpseCount(hOwner->ptInventory), 0);
+    EXPECT_EQ(hOwner->wEventCode, 93);
+
+    // A friend allowed by the owner takes one, without its experience.
+    hCorpse = fnCorpse();
+    ASSERT_TRUE(PlayerListSetRelationFlag(m_ptGame, hOwner, hFriend, 0x1, 1) ||
+                (PlayerListEnsureRelation(m_ptGame, hOwner, hFriend),
+                 PlayerListSetRelationFlag(m_ptGame, hOwner, hFriend, 0x1, 1)));
+    const int32_t nFriendExperience = StatsGetUnitStat(hFriend, STAT_EXPERIENCE, 0);
+    tInteract.dwUnitId = UnitGetId(hCorpse);
+    PlayerMsgInteract(hFriend, UNIT_PLAYER, &tInteract);
+    EXPECT_EQ(StatsGetUnitStat(hFriend, STAT_EXPERIENCE, 0), nFriendExperience);
+    EXPECT_EQ(SUnitFindUnit(m_ptGame, UNIT_PLAYER, tInteract.dwUnitId), nullptr);
+
+    // Belongings that do not come back leave the corpse standing: code 23.
+    Dress(hOwner);
+    hCorpse = fnCorpse();
+    tInteract.dwUnitId = UnitGetId(hCorpse);
+    int64_t nGold = 0;
+    const std::vector<Belonging> vBefore = Belongings({hOwner}, &nGold);
+    PlayerMsgInteract(hOwner, UNIT_PLAYER, &tInteract);
+    int64_t nGoldAfter = 0;
+    EXPECT_EQ(Belongings({hOwner}, &nGoldAfter), vBefore);
+    if (SUnitFindUnit(m_ptGame, UNIT_PLAYER, tInteract.dwUnitId) != nullptr)
+    {
+        EXPECT_EQ(hOwner->wEventCode, 23);
+    }
+}
+
+} // namespace
