@@ -251,17 +251,3 @@ HUNIT ITEMSDropRandomMiscAt(SGAMEDATA* ptGame, HROOM hRoom, SCOLLISIONPOINT* ptP
     tCreate.nQuality = 2;
     return ITEMSCreateItem(ptGame, &tCreate, 0);
 }
-
-BOOL ITEMSTakeCorpseItems(SGAMEDATA*, HUNIT hPlayer, HUNIT hCorpse)
-{
-    // Stand-in: no item moves yet; TRUE only for a corpse that holds none,
-    // so a corpse with items stays and nothing is lost or doubled. The real
-    // move takes each item out of the corpse before placing it.
-    if (hPlayer == nullptr || hCorpse == nullptr || hPlayer->ptInventory == nullptr ||
-        hCorpse->ptInventory == nullptr)
-    {
-        return 0;
-    }
-    return INVENTORYGetFirstItem(hCorpse->ptInventory) == nullptr &&
-           INVENTORYGetCursorItem(hCorpse->ptInventory) == nullptr;
-}

@@ -363,19 +363,34 @@ TEST_F(PlrDeathTest, TakingACorpseBack)
     EXPECT_EQ(StatsGetUnitStat(hFriend, STAT_EXPERIENCE, 0), nFriendExperience);
     EXPECT_EQ(SUnitFindUnit(m_ptGame, UNIT_PLAYER, tInteract.dwUnitId), nullptr);
 
-    // Belongings that do not come back leave the corpse standing: code 23.
+    // Worn items go back onto the body, the cursor item into the pack; a
+    // looter holding a cursor item takes nothing: code 23.
+    for (const int32_t nStat : {STAT_STRENGTH, STAT_DEXTERITY})
+    {
+        StatsSetUnitStat(hOwner, nStat, 200, 0);
+    }
+    StatsSetUnitStat(hOwner, STAT_LEVEL, 50, 0);
     Dress(hOwner);
     hCorpse = fnCorpse();
     tInteract.dwUnitId = UnitGetId(hCorpse);
     int64_t nGold = 0;
     const std::vector<Belonging> vBefore = Belongings({hOwner}, &nGold);
+    Hold(hOwner, "cap");
+    const std::vector<Belonging> vHolding = Belongings({hOwner}, &nGold);
     PlayerMsgInteract(hOwner, UNIT_PLAYER, &tInteract);
-    int64_t nGoldAfter = 0;
-    EXPECT_EQ(Belongings({hOwner}, &nGoldAfter), vBefore);
-    if (SUnitFindUnit(m_ptGame, UNIT_PLAYER, tInteract.dwUnitId) != nullptr)
-    {
-        EXPECT_EQ(hOwner->wEventCode, 23);
-    }
+    EXPECT_EQ(hOwner->wEventCode, 23);
+    EXPECT_EQ(SUnitFindUnit(m_ptGame, UNIT_PLAYER, tInteract.dwUnitId), hCorpse);
+    EXPECT_EQ(Belongings({hOwner}, &nGold), vHolding);
+    HUNIT hCursor = INVENTORYGetCursorItem(hOwner->ptInventory);
+    INVENTORYSetCursorItem(hOwner->ptInventory, nullptr);
+    SUnitFreeUnit(m_ptGame, hCursor);
+
+    PlayerMsgInteract(hOwner, UNIT_PLAYER, &tInteract);
+    EXPECT_EQ(hOwner->wEventCode, 93);
+    EXPECT_EQ(SUnitFindUnit(m_ptGame, UNIT_PLAYER, tInteract.dwUnitId), nullptr);
+    EXPECT_NE(INVENTORYGetBodyItemByLocation(hOwner->ptInventory, kRightHand), nullptr);
+    EXPECT_NE(INVENTORYGetBodyItemByLocation(hOwner->ptInventory, kHead), nullptr);
+    EXPECT_EQ(Belongings({hOwner}, &nGold), vBefore);
 }
 
 } // namespace
