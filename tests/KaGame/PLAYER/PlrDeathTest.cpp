@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
+#include <random>
 #include <tuple>
 #include <vector>
 
@@ -26,6 +28,7 @@
 #include "KaGame/GAME/SCmdWire.h"
 #include "KaGame/ITEMS/ItemsServices.h"
 #include "KaGame/PLAYER/PlayerServices.h"
+#include "KaGame/PLAYER/PlrInternal.h"
 #include "KaGame/UNIT/PlayerList.h"
 #include "KaGame/UNIT/SUnit.h"
 #include "PlayerFixture.h"
@@ -98,7 +101,10 @@ protected:
     {
         SITEMCREATE tParams{};
         ITEMSGetCreateParams(m_ptGame, &tParams, hItem);
-        return {tParams.nItemIndex, tParams.dwUnitSeed, tParams.nQuality};
+        // A compact item is stored without its seed: its copy has none.
+        const SITEMSTATS* ptRow = DataTablesGetItemStats(tParams.nItemIndex);
+        const bool bCompact = ptRow != nullptr && ptRow->nCompactSave != 0;
+        return {tParams.nItemIndex, bCompact ? 0 : tParams.dwUnitSeed, tParams.nQuality};
     }
     void AddHeld(SINVENTORY* ptInventory, std::vector<Belonging>* pvOut)
     {
@@ -391,6 +397,110 @@ TEST_F(PlrDeathTest, TakingACorpseBack)
     EXPECT_NE(INVENTORYGetBodyItemByLocation(hOwner->ptInventory, kRightHand), nullptr);
     EXPECT_NE(INVENTORYGetBodyItemByLocation(hOwner->ptInventory, kHead), nullptr);
     EXPECT_EQ(Belongings({hOwner}, &nGold), vBefore);
+}
+
+// Random deaths, loots, new belongings and relation changes between three
+// players: after every step the belongings and the gold are those before
+// it, and no item is held by two inventories.
+TEST_F(PlrDeathTest, RandomDeathsAndLootsLoseAndDoubleNothing)
+{
+    struct Wearable
+    {
+        const char* szCode;
+        int32_t nBodyLoc; // -1: cursor only
+    } const tWearables[] = {{"hax", 4}, {"cap", 1}, {"buc", 5}, {"lgl", 10},
+                            {"lbt", 9}, {"lsd", 4}, {"hp1", -1}};
+    std::vector<HUNIT> vPlayers = {Named("Ann"), Named("Bob"), Named("Cid")};
+    std::mt19937 tRandom(5678);
+    auto fnPick = [&tRandom](size_t nCount) { return static_cast<size_t>(tRandom() % nCount); };
+    for (HUNIT hPlayer : vPlayers)
+    {
+        StatsSetUnitStat(hPlayer, STAT_STRENGTH, static_cast<int32_t>(fnPick(150)), 0);
+        StatsSetUnitStat(hPlayer, STAT_DEXTERITY, static_cast<int32_t>(fnPick(150)), 0);
+        StatsSetUnitStat(hPlayer, STAT_LEVEL, 1 + static_cast<int32_t>(fnPick(40)), 0);
+        StatsSetUnitStat(hPlayer, STAT_GOLD, static_cast<int32_t>(fnPick(2000)), 0);
+    }
+    int64_t nGold = 0;
+    std::vector<Belonging> vExpected = Belongings(vPlayers, &nGold);
+    const int64_t nGoldTotal = nGold;
+    for (int32_t nStep = 0; nStep < 120; ++nStep)
+    {
+        HUNIT hPlayer = vPlayers[fnPick(vPlayers.size())];
+        const size_t nAction = fnPick(4);
+        SCOPED_TRACE(testing::Message() << "step " << nStep << " action " << nAction);
+        if (nAction == 0)
+        {
+            const Wearable& tWear = tWearables[fnPick(std::size(tWearables))];
+            if (tWear.nBodyLoc >= 0 &&
+                INVENTORYGetBodyItemByLocation(hPlayer->ptInventory, tWear.nBodyLoc) == nullptr)
+            {
+                Wear(hPlayer, tWear.szCode, tWear.nBodyLoc);
+            }
+            else if (INVENTORYGetCursorItem(hPlayer->ptInventory) == nullptr)
+            {
+                Hold(hPlayer, tWear.szCode);
+            }
+            vExpected = Belongings(vPlayers, &nGold);
+        }
+        else if (nAction == 1)
+        {
+            PlayerModeCreateCorpse(m_ptGame, hPlayer, UnitGetPosX(hPlayer), UnitGetPosY(hPlayer),
+                                   UnitGetRoom(hPlayer));
+        }
+        else if (nAction == 2)
+        {
+            HUNIT hOwner = vPlayers[fnPick(vPlayers.size())];
+            const int32_t nCorpses = INVENTORYGetCorpseCount(hOwner->ptInventory);
+            SCORPSE* ptCorpse = INVENTORYGetFirstCorpse(hOwner->ptInventory);
+            for (size_t i = nCorpses > 0 ? fnPick(static_cast<size_t>(nCorpses)) : 0;
+                 i > 0 && ptCorpse != nullptr; --i)
+            {
+                ptCorpse = INVENTORYGetNextNode(ptCorpse);
+            }
+            if (ptCorpse != nullptr)
+            {
+                sPlayerLootCorpse(m_ptGame, hPlayer,
+                                  SUnitFindUnit(m_ptGame, UNIT_PLAYER, ptCorpse->dwUnitId));
+            }
+        }
+        else
+        {
+            HUNIT hOther = vPlayers[fnPick(vPlayers.size())];
+            if (hOther != hPlayer)
+            {
+                PlayerListEnsureRelation(m_ptGame, hPlayer, hOther);
+                PlayerListSetRelationFlag(m_ptGame, hPlayer, hOther, 0x1, static_cast<BOOL>(fnPick(2)));
+            }
+        }
+        EXPECT_EQ(Belongings(vPlayers, &nGold), vExpected);
+        EXPECT_EQ(nGold, nGoldTotal);
+        // Every held item in one inventory only.
+        std::vector<HUNIT> vHeld;
+        auto fnCollect = [&vHeld](SINVENTORY* ptInventory)
+        {
+            for (HUNIT hItem = INVENTORYGetFirstItem(ptInventory); hItem != nullptr;
+                 hItem = INVENTORYGetNextItem(hItem))
+            {
+                vHeld.push_back(hItem);
+            }
+        };
+        for (HUNIT hOwner : vPlayers)
+        {
+            fnCollect(hOwner->ptInventory);
+            for (SCORPSE* ptCorpse = INVENTORYGetFirstCorpse(hOwner->ptInventory); ptCorpse != nullptr;
+                 ptCorpse = INVENTORYGetNextNode(ptCorpse))
+            {
+                fnCollect(SUnitFindUnit(m_ptGame, UNIT_PLAYER, ptCorpse->dwUnitId)->ptInventory);
+            }
+        }
+        std::sort(vHeld.begin(), vHeld.end());
+        EXPECT_EQ(std::adjacent_find(vHeld.begin(), vHeld.end()), vHeld.end())
+            << "an item in two inventories";
+        if (HasFailure())
+        {
+            break;
+        }
+    }
 }
 
 } // namespace
