@@ -158,8 +158,6 @@ void ITEMSGroundToCursor(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwItemId, BO
 void ITEMSGroundToInventory(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwItemId, BOOL* pbCheat);
 // Drops the player's ear near it.
 void ITEMSDropEar(SGAMEDATA* ptGame, HUNIT hPlayer);
-// The room of a free floor position near the point (written to ptOut), or NULL.
-HROOM ITEMSFindDropPosition(HROOM hRoom, SCOLLISIONPOINT* ptPoint, SCOLLISIONPOINT* ptOut, int32_t nSize);
 // Makes the item a ground item at (x, y) in the room; nothing without a room.
 void ITEMSDropToFloor(SGAMEDATA* ptGame, HUNIT hDropper, HUNIT hItem, HROOM hRoom, int32_t nX, int32_t nY);
 // A random miscellaneous item of the type on the ground at the point, or NULL.
@@ -167,3 +165,13 @@ HUNIT ITEMSDropRandomMiscAt(SGAMEDATA* ptGame, HROOM hRoom, SCOLLISIONPOINT* ptP
                             BOOL bSkipRarity, HUNIT hOwner);
 // Moves every item of the corpse onto the player; TRUE when all were taken.
 BOOL ITEMSTakeCorpseItems(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hCorpse);
+
+// A free floor spot for an item of nSize near the point (in ptOut) and its
+// room, or NULL.
+HROOM ITEMSFindDropPosition(HROOM hRoom, const SCOLLISIONPOINT* ptPoint, SCOLLISIONPOINT* ptOut,
+                            int32_t nSize);
+// Takes the item out of its owner's inventory and frees it (bNotify: the
+// owner's client is told).
+void ITEMSRemoveAndFree(SGAMEDATA* ptGame, HUNIT hOwner, HUNIT hItem, BOOL bNotify);
+// Frees the unit's cursor item when hItem is it (its client told): TRUE.
+BOOL ITEMSDestroyCursorItem(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hItem);

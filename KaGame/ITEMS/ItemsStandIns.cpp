@@ -1,6 +1,7 @@
 // The item services that are not built yet (see ItemsServices.h).
 #include "KaGame/ITEMS/ItemsServices.h"
 
+#include "KaCommon/COLLISN/Collision.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaCommon/INVENTORY/Inventory.h"
 #include "KaCommon/INVENTORY/InventoryBelt.h"
@@ -163,13 +164,6 @@ constexpr int32_t sgcStandInGroundMode = 3;
 constexpr int32_t sgcStandInCursorMode = 4;
 constexpr uint32_t sgcStandInGoldCode = 'g' | 'l' << 8 | 'd' << 16 | ' ' << 24;
 
-bool sRoomHolds(HROOM hRoom, int32_t nX, int32_t nY)
-{
-    return hRoom != nullptr && nX >= hRoom->tCoords.nX && nY >= hRoom->tCoords.nY &&
-           nX < hRoom->tCoords.nX + hRoom->tCoords.nSizeGameX &&
-           nY < hRoom->tCoords.nY + hRoom->tCoords.nSizeGameY;
-}
-
 } // namespace
 
 void ITEMSGroundToCursor(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwItemId, BOOL* pbCheat)
@@ -201,18 +195,6 @@ void ITEMSDropEar(SGAMEDATA*, HUNIT)
 {
     // Stand-in: no ear item is made yet; the real code drops one named after
     // the player next to it.
-}
-
-HROOM ITEMSFindDropPosition(HROOM hRoom, SCOLLISIONPOINT* ptPoint, SCOLLISIONPOINT* ptOut, int32_t)
-{
-    // Stand-in: the point itself when the room holds it, else none. The real
-    // search looks for a free floor spot around the point in near rooms too.
-    if (ptPoint == nullptr || ptOut == nullptr || !sRoomHolds(hRoom, ptPoint->nX, ptPoint->nY))
-    {
-        return nullptr;
-    }
-    *ptOut = *ptPoint;
-    return hRoom;
 }
 
 void ITEMSDropToFloor(SGAMEDATA* ptGame, HUNIT, HUNIT hItem, HROOM hRoom, int32_t nX, int32_t nY)
@@ -250,4 +232,39 @@ HUNIT ITEMSDropRandomMiscAt(SGAMEDATA* ptGame, HROOM hRoom, SCOLLISIONPOINT* ptP
     tCreate.wVersion = static_cast<uint16_t>(ptGame->dwExpansion != 0 ? 100 : 0);
     tCreate.nQuality = 2;
     return ITEMSCreateItem(ptGame, &tCreate, 0);
+}
+
+HROOM ITEMSFindDropPosition(HROOM hRoom, const SCOLLISIONPOINT* ptPoint, SCOLLISIONPOINT* ptOut,
+                            int32_t nSize)
+{
+    // Stand-in: the free spot nearest to the point moved by (2, 3); the real
+    // search also keeps the spot reachable from the point.
+    *ptOut = SCOLLISIONPOINT{ptPoint->nX + 2, ptPoint->nY + 3};
+    return hRoom != nullptr ? CollisionGetFreeCoordinate(hRoom, ptOut, nSize, 0x3E01, 0) : nullptr;
+}
+
+void ITEMSRemoveAndFree(SGAMEDATA* ptGame, HUNIT hOwner, HUNIT hItem, BOOL)
+{
+    // Stand-in: the item leaves the owner's inventory and is freed; the real
+    // code also tells the owner's client when asked to.
+    if (hOwner != nullptr && hOwner->ptInventory != nullptr)
+    {
+        INVENTORYRemoveItem(hOwner->ptInventory, hItem);
+    }
+    SUnitFreeUnit(ptGame, hItem);
+}
+
+BOOL ITEMSDestroyCursorItem(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hItem)
+{
+    // Stand-in: the cursor item is taken off and freed; the real code also
+    // tells the unit's client that the cursor is empty.
+    if (hUnit == nullptr || hUnit->ptInventory == nullptr || hItem == nullptr ||
+        INVENTORYGetCursorItem(hUnit->ptInventory) != hItem)
+    {
+        return 0;
+    }
+    INVENTORYSetCursorItem(hUnit->ptInventory, nullptr);
+    INVENTORYRemoveItem(hUnit->ptInventory, hItem);
+    SUnitFreeUnit(ptGame, hItem);
+    return 1;
 }

@@ -713,6 +713,12 @@ void ObjectSetUserSlot(HUNIT hObject, uint32_t dwUnitId)
     }
 }
 
+uint32_t ObjectGetUserSlot(HUNIT hObject)
+{
+    const SOBJLINK* ptLink = sLink(hObject);
+    return ptLink != nullptr && ptLink->ptNodes != nullptr ? ptLink->ptNodes->nUnitId : sgcNoLink;
+}
+
 int32_t ObjectRegenerateMax(const SOBJECTDATA* ptTypeData)
 {
     return 2 * ptTypeData->nParm[2];

@@ -517,8 +517,9 @@ TEST_F(DrlgOutdoorActsTest, TwoThreadsRouteTheirPathsAsOneThreadDoes)
 }
 
 // Every outdoor level of act indexes 0, 3 and 4 over a thousand seeds: no
-// report, its links joined over walkable tiles, the same rooms, cells and
-// paths after a release, and the pool back where it started.
+// report, no two rooms overlapping, its links joined over walkable tiles, the
+// same rooms, cells and paths after a release, and the pool back where it
+// started.
 TEST_F(DrlgOutdoorActsTest, EveryOutdoorLevelOfTheseActsHoldsTogetherOverAThousandSeeds)
 {
     constexpr uint32_t kSeeds = 1000;
@@ -552,6 +553,7 @@ TEST_F(DrlgOutdoorActsTest, EveryOutdoorLevelOfTheseActsHoldsTogetherOverAThousa
                 DrlgGenerateLevel(ptLevel);
                 ASSERT_TRUE(tLog.Lines().empty()) << tLog.Lines().front();
                 ASSERT_GT(ptLevel->nRooms, 0);
+                ASSERT_EQ(katest::FirstRoomOverlap(ptLevel), "");
                 const std::vector<int32_t> vFirst = sPicture(ptLevel);
                 DrlgFreeLevelData(ptDrlg->hPool, ptLevel, 1);
                 DrlgGenerateLevel(ptLevel);
@@ -570,18 +572,6 @@ TEST_F(DrlgOutdoorActsTest, EveryOutdoorLevelOfTheseActsHoldsTogetherOverAThousa
                     DrlgGenerateLevel(ptWalkLevel);
                     EXPECT_EQ(sPicture(ptWalkLevel), vFirst);
                     EXPECT_TRUE(sExitsJoined(ptWalkLevel, &nJoined));
-                    // Levels 2, 17 and 108 place maze rooms of 10 x 10
-                    // tiles (rows 52, 108, 836), which overrun their cell.
-                    for (const SDRLGROOM* ptA = ptWalkLevel->ptRoomFirst;
-                         ptA != nullptr && eLevel != 2 && eLevel != 17 && eLevel != 108;
-                         ptA = ptA->ptNextRoom)
-                    {
-                        for (const SDRLGROOM* ptB = ptA->ptNextRoom; ptB != nullptr; ptB = ptB->ptNextRoom)
-                        {
-                            ASSERT_TRUE(DrlgTestRectsApart(&ptA->tTileRect, &ptB->tTileRect, 0))
-                                << "rooms overlap";
-                        }
-                    }
                     DungeonFreeAct(ptWalkAct);
                 }
             }
