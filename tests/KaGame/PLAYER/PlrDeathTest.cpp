@@ -26,9 +26,11 @@
 #include "KaGame/GAME/Event.h"
 #include "KaGame/GAME/SCmd.h"
 #include "KaGame/GAME/SCmdWire.h"
+#include "KaGame/GAME/SrvHost.h"
 #include "KaGame/ITEMS/ItemsServices.h"
 #include "KaGame/PLAYER/PlayerServices.h"
 #include "KaGame/PLAYER/PlrInternal.h"
+#include "KaGame/PLAYER/PlrSaveInternal.h"
 #include "KaGame/UNIT/PlayerList.h"
 #include "KaGame/UNIT/SUnit.h"
 #include "PlayerFixture.h"
@@ -304,9 +306,12 @@ TEST_F(PlrDeathTest, DyingThroughTheWheelNamesThePetsOwner)
 
     const int32_t nEnd = EventGetUnitEventFrame(hPlayer, UNIT_EVENT_MODE_END);
     ASSERT_GT(nEnd, 0) << "the dying animation runs";
+    ASSERT_EQ(SrvGetCallbacks(), nullptr);
+    hPlayer->dwFlags2 |= UNITFLAG2_SAVECHANGED;
     m_ptGame->dwFrame = static_cast<uint32_t>(nEnd);
     EventProcessEvents(m_ptGame);
     EXPECT_EQ(UnitGetMode(hPlayer), PMODE_DEAD);
+    EXPECT_EQ(hPlayer->dwFlags2 & UNITFLAG2_SAVECHANGED, 0u) << "saved without a host callback table";
     EXPECT_EQ(INVENTORYGetCorpseCount(hPlayer->ptInventory), 1);
     EXPECT_EQ(INVENTORYGetBodyItemByLocation(hPlayer->ptInventory, kRightHand), nullptr);
 }
