@@ -49,19 +49,11 @@ using Belonging = std::tuple<int32_t, uint32_t, int32_t>; // row, unit seed, qua
 class PlrDeathTest : public katest::PlayerFixture
 {
 protected:
+    // A player in the game with an inventory.
     HUNIT Named(const char* szName, SCLIENT** pptClient = nullptr)
     {
-        HUNIT hPlayer = Player();
-        SCLIENT* ptClient = ClientAddToGame(m_ptGame, ++m_dwClientId, 0, szName, "", 0, 0);
-        ClientSetPlayerUnit(ptClient, hPlayer);
-        ClientSetUnitCached(ptClient);
-        SUnitSetClient(hPlayer, ptClient);
-        ptClient->eState = CLIENTSTATE_INGAME;
+        HUNIT hPlayer = PlayerInGame(szName, pptClient);
         hPlayer->ptInventory = INVENTORYAlloc(m_ptGame->hMemPool, hPlayer);
-        if (pptClient != nullptr)
-        {
-            *pptClient = ptClient;
-        }
         return hPlayer;
     }
     HUNIT Item(const char* szCode)
