@@ -74,6 +74,7 @@ protected:
         HUNIT hItem = Item(szCode);
         ASSERT_TRUE(INVENTORYPlaceItemAtBodyLocation(hPlayer->ptInventory, hItem, nBodyLoc));
         ITEMSSetBodyLocation(hItem, static_cast<uint8_t>(nBodyLoc));
+        ITEMSSetItemFlag(hItem, ITEMFLAG_IDENTIFIED, 1);
         hItem->nMode = 1;
     }
     void Hold(HUNIT hPlayer, const char* szCode)
@@ -394,6 +395,60 @@ TEST_F(PlrDeathTest, TakingACorpseBack)
     EXPECT_NE(INVENTORYGetBodyItemByLocation(hOwner->ptInventory, kRightHand), nullptr);
     EXPECT_NE(INVENTORYGetBodyItemByLocation(hOwner->ptInventory, kHead), nullptr);
     EXPECT_EQ(Belongings({hOwner}, &nGold), vBefore);
+}
+
+// Where a worn corpse item goes when its own spot on the looter is taken:
+// a ring to the other hand's ring, a second one-handed weapon into the free
+// hand for a class that wields two (4), else into the pack.
+TEST_F(PlrDeathTest, WornItemsTakeThePairedSpotWhereTheyFit)
+{
+    struct Case
+    {
+        const char* szWhat;
+        int32_t nClass;
+        const char* szCode;
+        int32_t nCorpseLoc;
+        int32_t nExpectedLoc; // -1: in the pack
+    } const tCases[] = {
+        {"ring beside a ring", 0, "rin", 6, 7},
+        {"second weapon, class 4", 4, "hax", 5, 5},
+        {"second weapon, class 0", 0, "hax", 5, -1},
+    };
+    for (const Case& tCase : tCases)
+    {
+        SCOPED_TRACE(tCase.szWhat);
+        HUNIT hPlayer = Named("Owner");
+        hPlayer->nClass = tCase.nClass;
+        for (const int32_t nStat : {STAT_STRENGTH, STAT_DEXTERITY})
+        {
+            StatsSetUnitStat(hPlayer, nStat, 200, 0);
+        }
+        StatsSetUnitStat(hPlayer, STAT_LEVEL, 50, 0);
+        Wear(hPlayer, tCase.szCode, tCase.nCorpseLoc);
+        HUNIT hCorpse = PlayerModeCreateCorpse(m_ptGame, hPlayer, UnitGetPosX(hPlayer), UnitGetPosY(hPlayer),
+                                               UnitGetRoom(hPlayer));
+        ASSERT_NE(hCorpse, nullptr);
+        HUNIT hWorn = INVENTORYGetBodyItemByLocation(hCorpse->ptInventory, tCase.nCorpseLoc);
+        ASSERT_NE(hWorn, nullptr);
+        // The spot it had is taken now (by the same kind of item).
+        Wear(hPlayer, tCase.szCode, tCase.nCorpseLoc == 5 ? 4 : tCase.nCorpseLoc);
+        if (tCase.nCorpseLoc == 5)
+        {
+            Wear(hPlayer, "cap", 1);
+        }
+        EXPECT_TRUE(ITEMSTakeCorpseItems(m_ptGame, hPlayer, hCorpse));
+        if (tCase.nExpectedLoc >= 0)
+        {
+            EXPECT_EQ(INVENTORYGetBodyItemByLocation(hPlayer->ptInventory, tCase.nExpectedLoc), hWorn);
+        }
+        else
+        {
+            EXPECT_EQ(INVENTORYGetBodyItemByLocation(hPlayer->ptInventory, tCase.nCorpseLoc), nullptr);
+            EXPECT_EQ(INVENTORYGetItemNodeKind(hWorn), INVNODE_STORED);
+        }
+        EXPECT_TRUE(INVENTORYIsItemInInventory(hPlayer->ptInventory, hWorn));
+        EXPECT_FALSE(INVENTORYIsItemInInventory(hCorpse->ptInventory, hWorn));
+    }
 }
 
 // Random deaths, loots, new belongings and relation changes between three
