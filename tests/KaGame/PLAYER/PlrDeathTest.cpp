@@ -20,6 +20,7 @@
 #include "KaCommon/ITEMS/Items.h"
 #include "KaCommon/ITEMS/ItemsQuery.h"
 #include "KaCommon/Stats/Stats.h"
+#include "KaCommon/UNITS/UnitCombat.h"
 #include "KaCommon/UNITS/Units.h"
 #include "KaGame/Ai/AiServices.h"
 #include "KaGame/GAME/Client.h"
@@ -395,6 +396,37 @@ TEST_F(PlrDeathTest, TakingACorpseBack)
     EXPECT_NE(INVENTORYGetBodyItemByLocation(hOwner->ptInventory, kRightHand), nullptr);
     EXPECT_NE(INVENTORYGetBodyItemByLocation(hOwner->ptInventory, kHead), nullptr);
     EXPECT_EQ(Belongings({hOwner}, &nGold), vBefore);
+}
+
+// A looter whose pack is full and who may not wear the corpse's items gets
+// none of them: they stay on the corpse where they were, code 23.
+TEST_F(PlrDeathTest, ItemsThatDoNotFitStayOnTheCorpse)
+{
+    HUNIT hPlayer = Named("Owner");
+    Dress(hPlayer);
+    HUNIT hCorpse = PlayerModeCreateCorpse(m_ptGame, hPlayer, UnitGetPosX(hPlayer), UnitGetPosY(hPlayer),
+                                           UnitGetRoom(hPlayer));
+    ASSERT_NE(hCorpse, nullptr);
+    HUNIT hWorn = INVENTORYGetBodyItemByLocation(hCorpse->ptInventory, kRightHand);
+    ASSERT_NE(hWorn, nullptr);
+    const int32_t nRecord = UnitGetInventoryRecordIndex(hPlayer, 0, m_ptGame->dwExpansion != 0);
+    for (int32_t i = 0; i < 200; ++i)
+    {
+        HUNIT hFiller = Item("cap");
+        if (INVENTORYPlaceItemAutomatically(hPlayer->ptInventory, hFiller, nRecord, 0, 0) == 0)
+        {
+            SUnitFreeUnit(m_ptGame, hFiller);
+            break;
+        }
+    }
+    int64_t nGold = 0;
+    const std::vector<Belonging> vBefore = Belongings({hPlayer}, &nGold);
+    SPLAYERINTERACT tInteract{UnitGetId(hCorpse), 0, m_ptGame};
+    PlayerMsgInteract(hPlayer, UNIT_PLAYER, &tInteract);
+    EXPECT_EQ(hPlayer->wEventCode, 23);
+    EXPECT_EQ(SUnitFindUnit(m_ptGame, UNIT_PLAYER, UnitGetId(hCorpse)), hCorpse);
+    EXPECT_EQ(INVENTORYGetBodyItemByLocation(hCorpse->ptInventory, kRightHand), hWorn) << "back where it was";
+    EXPECT_EQ(Belongings({hPlayer}, &nGold), vBefore);
 }
 
 // Where a worn corpse item goes when its own spot on the looter is taken:
