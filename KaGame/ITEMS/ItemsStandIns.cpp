@@ -162,7 +162,6 @@ namespace
 
 constexpr int32_t sgcStandInGroundMode = 3;
 constexpr int32_t sgcStandInCursorMode = 4;
-constexpr uint32_t sgcStandInGoldCode = 'g' | 'l' << 8 | 'd' << 16 | ' ' << 24;
 
 } // namespace
 
@@ -207,31 +206,6 @@ void ITEMSDropToFloor(SGAMEDATA* ptGame, HUNIT, HUNIT hItem, HROOM hRoom, int32_
     }
     hItem->nMode = sgcStandInGroundMode;
     SUnitRestoreToRoom(ptGame, hItem, hRoom, nX, nY);
-}
-
-HUNIT ITEMSDropRandomMiscAt(SGAMEDATA* ptGame, HROOM hRoom, SCOLLISIONPOINT* ptPoint, int32_t nType, BOOL,
-                            HUNIT hOwner)
-{
-    // Stand-in: only gold (type 4) is made, a normal "gld " pile of level 1
-    // on the ground at the point; other types give NULL.
-    const int32_t nIndex = DataTablesGetItemIndexByCode(sgcStandInGoldCode);
-    if (ptGame == nullptr || hRoom == nullptr || ptPoint == nullptr || nType != ITEMTYPE_GOLD || nIndex < 0)
-    {
-        return nullptr;
-    }
-    SITEMCREATE tCreate{};
-    tCreate.hOwner = hOwner;
-    tCreate.ptGame = ptGame;
-    tCreate.hRoom = hRoom;
-    tCreate.nItemLevel = 1;
-    tCreate.nItemIndex = nIndex;
-    tCreate.eMode = sgcStandInGroundMode;
-    tCreate.nX = ptPoint->nX;
-    tCreate.nY = ptPoint->nY;
-    tCreate.wUnitFlags = 1;
-    tCreate.wVersion = static_cast<uint16_t>(ptGame->dwExpansion != 0 ? 100 : 0);
-    tCreate.nQuality = 2;
-    return ITEMSCreateItem(ptGame, &tCreate, 0);
 }
 
 HROOM ITEMSFindDropPosition(HROOM hRoom, const SCOLLISIONPOINT* ptPoint, SCOLLISIONPOINT* ptOut,

@@ -211,20 +211,6 @@ BOOL PlayerSpendStatPoint(HUNIT hPlayer, int32_t nStat)
     return 1;
 }
 
-BOOL PlayerDropGold(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwUnitId, int32_t nAmount)
-{
-    // Stand-in: the checks of the real code (the unit id names the player,
-    // 0 <= amount <= carried gold and the purse limit) answer FALSE; no pile
-    // can be made yet, so the player keeps his gold and the answer is TRUE,
-    // as the real code answers when the pile cannot be made.
-    if (ptGame == nullptr || hPlayer == nullptr || SUnitFindUnit(ptGame, UNIT_PLAYER, dwUnitId) != hPlayer)
-    {
-        return 0;
-    }
-    return nAmount >= 0 && nAmount <= StatsGetUnitStat(hPlayer, STAT_GOLD, 0) &&
-           nAmount <= UnitGetInventoryGoldLimit(hPlayer);
-}
-
 int32_t PlayerTradeCommand(SGAMEDATA*, HUNIT hPlayer, int32_t, uint32_t)
 {
     // Stand-in: there is no trade yet; every command is ignored (0), and a
@@ -246,12 +232,6 @@ void PlayerTradeRequest(SGAMEDATA*, HUNIT, HUNIT)
 {
     // Stand-in: there is no trade yet; the real request refuses a trade with
     // oneself or with a busy player and tells both clients.
-}
-
-void PlayerDeathGoldLoss(SGAMEDATA*, HUNIT, HUNIT)
-{
-    // Stand-in: no gold is lost on death yet; the real loss takes its share
-    // of the carried and stashed gold, at most what the player holds.
 }
 
 void PlayerPetsIterate(SGAMEDATA*, HUNIT, PFNPETVISIT, void*)
