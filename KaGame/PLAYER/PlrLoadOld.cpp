@@ -487,15 +487,12 @@ void sSetActiveSkills(HUNIT hPlayer, const SOLDHEADER& tHeader)
 // and frees them): FALSE when it fails.
 BOOL sReadList(SGAMEDATA* ptGame, HUNIT hOwner, SOLDREADER* ptReader, BOOL bCorpseForm)
 {
-    // The fixed-record lists of version 71 are not read yet: such a save
-    // loads without its items, corpses and hireling.
-    if (ptReader->nVersion < OLD_VERSION_STREAM_ITEMS)
-    {
-        return 0;
-    }
     int32_t nUsed = 0;
-    const int32_t nResult = PLAYERSAVEReadItemList(ptGame, hOwner, ptReader->Here(), ptReader->nVersion,
-                                                   ptReader->Left(), bCorpseForm, &nUsed);
+    const int32_t nResult =
+        ptReader->nVersion >= OLD_VERSION_STREAM_ITEMS
+            ? PLAYERSAVEReadItemList(ptGame, hOwner, ptReader->Here(), ptReader->nVersion, ptReader->Left(),
+                                     bCorpseForm, &nUsed)
+            : PlrReadItemListV71(ptGame, hOwner, ptReader->Here(), ptReader->Left(), bCorpseForm, &nUsed);
     if (nResult != 0 || nUsed < 0 || nUsed > ptReader->Left())
     {
         return 0;

@@ -3,13 +3,18 @@
 // past the skills section, and a round trip into the current format.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
+#include <string>
 
 #include "SaveFixture.h"
 #include "KaCommon/DATATBLS/DataTbls.h"
 #include "KaCommon/DATATBLS/Hirelings.h"
 #include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/INVENTORY/InventoryBelt.h"
+#include "KaCommon/ITEMS/Items.h"
+#include "KaCommon/DATATBLS/Items.h"
 #include "KaCommon/SKILLS/SkillsUse.h"
 #include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/PlayerInfo.h"
@@ -339,6 +344,210 @@ TEST_F(PlrLoadOldTest, OldSaveRoundTripsThroughTheCurrentFormat)
     ASSERT_NE(ptNew, nullptr);
     EXPECT_EQ(ClientGetHotkey(ptNew, 0)->nSkill, 36);
     EXPECT_EQ(ClientGetHotkey(ptNew, 8)->nSkill, 37);
+}
+
+// Version 71 item records, written field by field.
+struct OldItem
+{
+    uint32_t dwFlags = 0;
+    int32_t nOldIndex = 0; // fixed form
+    uint32_t dwCode = 0;   // versioned forms
+    int32_t nSocketed = 0;
+    int32_t nMode = 0;
+    int32_t nX = 0;
+    int32_t nY = 0;
+    int32_t nBodyLoc = 0;
+    const char* szName = "";
+};
+
+uint32_t Code(const char* szCode)
+{
+    uint32_t dwCode = 0x20202020;
+    for (int i = 0; i < 4 && szCode[i] != '\0'; ++i)
+    {
+        dwCode = (dwCode & ~(0xFFu << (8 * i))) | static_cast<uint32_t>(static_cast<uint8_t>(szCode[i]))
+                                                      << (8 * i);
+    }
+    return dwCode;
+}
+
+SaveBytes Record(const OldItem& t)
+{
+    SaveBytes v(64, 0);
+    SBITBUFFER tBits;
+    PaluInitBitBuffer(&tBits, v.data(), static_cast<uint32_t>(v.size()));
+    auto fnPut = [&](uint32_t dwValue, int nBits) { PaluWriteBits(&tBits, dwValue, nBits); };
+    auto fnTail = [&]()
+    {
+        fnPut(static_cast<uint32_t>(t.nMode), 3);
+        fnPut(2, 4);  // quality
+        fnPut(1, 20); // quantity
+        fnPut(10, 8); // durability
+        fnPut(20, 8); // maximum durability
+        fnPut(static_cast<uint32_t>(t.nX), 5);
+        fnPut(static_cast<uint32_t>(t.nY), 3);
+        fnPut(0, 10);  // file index
+        fnPut(11, 32); // unit seed
+        fnPut(22, 32); // item seed
+        fnPut(0, 8);   // page
+    };
+    auto fnName = [&](bool bAll)
+    {
+        const size_t nLength = strlen(t.szName);
+        for (size_t i = 0; i < 16; ++i)
+        {
+            fnPut(i < nLength ? static_cast<uint32_t>(t.szName[i]) : 0, 7);
+            if (i >= nLength && !bAll)
+            {
+                break;
+            }
+        }
+    };
+    fnPut(t.dwFlags, 32);
+    const bool bEar = (t.dwFlags & 0x10000) != 0;
+    if ((t.dwFlags & 0x100000) == 0)
+    {
+        fnPut(static_cast<uint32_t>(t.nBodyLoc), 5);
+        if (bEar)
+        {
+            fnPut(0, 10);
+            fnPut(static_cast<uint32_t>(t.nMode), 3);
+            fnPut(static_cast<uint32_t>(t.nX), 5);
+            fnPut(static_cast<uint32_t>(t.nY), 3);
+            fnPut(1, 10); // class
+            fnPut(0, 8);  // page
+            fnPut(30, 8); // ear level
+            fnName(false);
+        }
+        else
+        {
+            fnPut(static_cast<uint32_t>(t.nSocketed), 3);
+            fnPut(4, 12);
+            fnPut(static_cast<uint32_t>(t.nOldIndex) & 0x3FF, 10);
+            fnTail();
+        }
+        v.resize(25);
+        return v;
+    }
+    fnPut(0, 10); // item version
+    if ((t.dwFlags & 0x200000) == 0)
+    {
+        fnPut(t.dwCode, 32);
+        fnPut(static_cast<uint32_t>(t.nBodyLoc), 5);
+        fnPut(static_cast<uint32_t>(t.nSocketed), 3);
+        fnPut(4, 12);
+        fnTail();
+    }
+    else
+    {
+        fnPut(static_cast<uint32_t>(t.nBodyLoc), 5);
+        fnPut(static_cast<uint32_t>(t.nMode), 3);
+        fnPut(static_cast<uint32_t>(t.nX), 5);
+        fnPut(static_cast<uint32_t>(t.nY), 3);
+        fnPut(0, 8);
+        if (bEar)
+        {
+            fnPut(1, 3);
+            fnPut(30, 8);
+            fnName(true);
+        }
+        else
+        {
+            fnPut(t.dwCode, 32);
+        }
+    }
+    v.resize(PaluGetBitBufferSize(&tBits));
+    return v;
+}
+
+// A list: the marker, the count of top-level records, then each record
+// after a marker.
+SaveBytes List(uint16_t wTop, const std::vector<OldItem>& vItems)
+{
+    SaveBytes v{0x4A, 0x4D, static_cast<uint8_t>(wTop), static_cast<uint8_t>(wTop >> 8)};
+    for (const OldItem& t : vItems)
+    {
+        v.push_back(0x4A);
+        v.push_back(0x4D);
+        const SaveBytes vRecord = Record(t);
+        v.insert(v.end(), vRecord.begin(), vRecord.end());
+    }
+    return v;
+}
+
+TEST_F(PlrLoadOldTest, Version71ItemListsAreReadAndPlaced)
+{
+    int32_t nOldRing = -1;
+    for (int32_t i = 0; i < DataTablesGetItemStatsDesc()->nItemStats && nOldRing < 0; ++i)
+    {
+        nOldRing = DataTablesGetItemIndexOldToCurrent(i) == katest::ItemIndex("rin") ? i : -1;
+    }
+    const uint32_t dwVersioned = 0x100000;
+    const uint32_t dwCompact = 0x300000;
+    const OldItem tRing{0, nOldRing, 0, 0, 0, 0, 0};
+    const OldItem tAxe{dwVersioned, 0, Code("hax"), 0, 1, 0, 0, 4};
+    const OldItem tSocketedAxe{dwVersioned, 0, Code("hax"), 2, 1, 0, 0, 4};
+    const OldItem tAmulet{dwCompact, 0, Code("amu"), 0, 0, 3, 0};
+    const OldItem tBad{0, -5, 0, 0, 0, 2, 2};
+    const OldItem tFixedEar{0x10000, 0, 0, 0, 0, 5, 0, 0, "Abel"};
+    const OldItem tCompactEar{dwCompact | 0x10000, 0, 0, 0, 0, 7, 0, 0, "Cain"};
+    struct Case
+    {
+        const char* szName;
+        SaveBytes vList;
+        BOOL bCorpseForm;
+        int32_t nResult;
+        int32_t nItems; // items held by the owner afterwards
+        int32_t nSockets;
+    };
+    SaveBytes vCut = List(1, {tRing});
+    vCut.resize(vCut.size() - 1);
+    const Case tCases[] = {
+        {"count 0", SaveBytes{0x4A, 0x4D, 0, 0, 0xEE}, 0, 0, 0, 0},
+        {"fixed, versioned, compact", List(3, {tRing, tAxe, tAmulet}), 0, 0, 3, 0},
+        {"negative old index skipped", List(2, {tBad, tAmulet}), 0, 0, 1, 0},
+        {"ears", List(2, {tFixedEar, tCompactEar}), 0, 0, 2, 0},
+        {"two socketed", List(1, {tSocketedAxe, tRing, tRing}), 0, 0, 1, 2},
+        {"socketed cannot be placed", List(1, {tSocketedAxe, tRing, tBad}), 0, 12, 1, 1},
+        {"record past the end", vCut, 0, 14, 0, 0},
+        {"marker missing", SaveBytes{0x4A, 0x4C, 0, 0}, 0, 14, 0, 0},
+        {"cursor in a corpse", List(1, {OldItem{0, nOldRing, 0, 0, 4}}), 1, 13, 0, 0},
+    };
+    for (const Case& tCase : tCases)
+    {
+        SCOPED_TRACE(tCase.szName);
+        SCLIENT* ptClient = nullptr;
+        HUNIT hOwner = PlayerWithClient(&ptClient);
+        const size_t nBlocks = PaluGetPoolBlockCount(m_ptGame->hMemPool);
+        int32_t nUsed = -1;
+        EXPECT_EQ(PlrReadItemListV71(m_ptGame, hOwner, tCase.vList.data(),
+                                     static_cast<int32_t>(tCase.vList.size()), tCase.bCorpseForm, &nUsed),
+                  tCase.nResult);
+        EXPECT_EQ(INVENTORYGetItemCount(hOwner->ptInventory), tCase.nItems);
+        if (tCase.nResult == 0)
+        {
+            EXPECT_EQ(nUsed, static_cast<int32_t>(tCase.vList.size()) - (tCase.vList.size() == 5 ? 1 : 0));
+        }
+        if (tCase.nItems == 0)
+        {
+            EXPECT_EQ(PaluGetPoolBlockCount(m_ptGame->hMemPool), nBlocks); // nothing left behind
+        }
+        HUNIT hFirst = INVENTORYGetFirstItem(hOwner->ptInventory);
+        if (tCase.nSockets > 0 && hFirst != nullptr)
+        {
+            EXPECT_EQ(INVENTORYGetItemCount(hFirst->ptInventory), tCase.nSockets);
+        }
+        if (strcmp(tCase.szName, "ears") == 0)
+        {
+            ASSERT_NE(hFirst, nullptr);
+            HUNIT hSecond = INVENTORYGetNextItem(hFirst);
+            ASSERT_NE(hSecond, nullptr);
+            std::vector<std::string> vNames{ITEMSGetOwnerName(hFirst), ITEMSGetOwnerName(hSecond)};
+            std::sort(vNames.begin(), vNames.end());
+            EXPECT_EQ(vNames, (std::vector<std::string>{"Abel", "Cain"}));
+        }
+        ClientRemoveFromGame(m_ptGame, ClientGetId(ptClient), 0);
+    }
 }
 
 } // namespace
