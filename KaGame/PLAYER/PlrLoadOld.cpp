@@ -416,6 +416,14 @@ int32_t sReadStats(SGAMEDATA* ptGame, HUNIT hPlayer, SOLDREADER* ptReader)
         }
         StatsSetUnitStat(hPlayer, i, nValue, 0);
     }
+    // The level feeds the gold limits and the experience table: a level
+    // outside the class's range is brought into it.
+    const int32_t nMaxLevel = std::max(DataTablesGetMaxLevel(UnitGetClass(hPlayer)), 1);
+    const int32_t nLevel = StatsGetUnitBaseStat(hPlayer, STAT_LEVEL, 0);
+    if (nLevel < 1 || nLevel > nMaxLevel)
+    {
+        StatsSetUnitStat(hPlayer, STAT_LEVEL, std::clamp(nLevel, 1, nMaxLevel), 0);
+    }
     if (ptGame->ptArena != nullptr && ArenaTestFlag2(ptGame))
     {
         StatsSetUnitStat(hPlayer, STAT_LIFE, StatsGetUnitStat(hPlayer, STAT_MAXLIFE, 0), 0);

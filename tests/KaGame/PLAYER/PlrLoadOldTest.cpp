@@ -9,6 +9,7 @@
 #include <string>
 
 #include "SaveFixture.h"
+#include "KaCommon/DATATBLS/CharStats.h"
 #include "KaCommon/DATATBLS/DataTbls.h"
 #include "KaCommon/DATATBLS/Hirelings.h"
 #include "KaCommon/DATATBLS/RowIds.h"
@@ -232,6 +233,16 @@ TEST_F(PlrLoadOldTest, ValuesAreReadAndMapped)
     EXPECT_EQ(nSkill, 5);
     UnitGetSwitchRightSkill(hPlayer, &nSkill, &dwOwner);
     EXPECT_EQ(nSkill, 0); // names no skill
+
+    // A level beyond the class's range is brought into it before the gold
+    // limits and the experience table use it.
+    OldSaveFields tHigh = Fields(82);
+    tHigh.vStats = {{12, -1677721591}, {14, 5}};
+    ASSERT_EQ(ReadOld(katest::OldSaveBuild(tHigh), &hPlayer), 0);
+    EXPECT_EQ(StatsGetUnitBaseStat(hPlayer, STAT_LEVEL, 0), 1);
+    tHigh.vStats = {{12, 100000}};
+    ASSERT_EQ(ReadOld(katest::OldSaveBuild(tHigh), &hPlayer), 0);
+    EXPECT_EQ(StatsGetUnitBaseStat(hPlayer, STAT_LEVEL, 0), DataTablesGetMaxLevel(0));
 
     // Hotkeys 8..15 come from version 73, the switch skills from 82; a
     // hireling block of one 0 byte is followed directly by the hotkeys.
