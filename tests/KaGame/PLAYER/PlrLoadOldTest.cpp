@@ -561,4 +561,19 @@ TEST_F(PlrLoadOldTest, Version71ItemListsAreReadAndPlaced)
     }
 }
 
+TEST_F(PlrLoadOldTest, Version71SaveLoadsItsItemsAndCorpses)
+{
+    const OldItem tAmulet{0x300000, 0, Code("amu"), 0, 0, 3, 0};
+    OldSaveFields tFields = Fields(71);
+    tFields.vItems = List(2, {tAmulet, OldItem{0x300000, 0, Code("rin"), 0, 0, 0, 0}});
+    tFields.vCorpses = katest::OldSaveCorpses(2, List(1, {tAmulet}));
+    SaveBytes vSave = katest::OldSaveBuild(tFields);
+    const SaveBytes vMerc{0x4A, 0x4D, 0, 0, 0, 0, 0, 0};
+    vSave.insert(vSave.end(), vMerc.begin(), vMerc.end());
+    HUNIT hPlayer = nullptr;
+    ASSERT_EQ(ReadOld(vSave, &hPlayer), 0);
+    EXPECT_EQ(INVENTORYGetItemCount(hPlayer->ptInventory), 2);
+    EXPECT_EQ(INVENTORYGetCorpseCount(hPlayer->ptInventory), 2);
+}
+
 } // namespace
