@@ -356,13 +356,13 @@ void ObjEvalTrapDamage(SGAMEDATA* ptGame, HUNIT hObject, HUNIT hEnemy, int32_t n
     SUnitDmgApplyDamage(ptGame, hObject, hEnemy, &tDamage);
 }
 
-void ObjModeTriggerTrap(SOBJECTPARAM* ptParam, uint8_t bTrapType)
+void ObjModeTriggerTrap(SOBJECTPARAM* ptParam, int32_t nTrapType)
 {
-    if (bTrapType >= sgnObjectTrapHandlers || sgObjectTrapHandlers[bTrapType] == nullptr)
+    if (nTrapType < 0 || nTrapType >= sgnObjectTrapHandlers || sgObjectTrapHandlers[nTrapType] == nullptr)
     {
         return;
     }
-    if (sgObjectTrapHandlers[bTrapType] == sObjTrapFunc08 &&
+    if (sgObjectTrapHandlers[nTrapType] == sObjTrapFunc08 &&
         ObjRgnGetTrapMonsterClass(ptParam) == TRAP_MONSTER_FIRST_ACT &&
         sIsInFirstAct(UnitGetRoom(ptParam->hObject)))
     {
