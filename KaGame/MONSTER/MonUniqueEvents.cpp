@@ -6,7 +6,18 @@
 #include <cstdint>
 #include <vector>
 
+#include "KaCommon/COLLISN/Collision.h"
+#include "KaCommon/DATATBLS/CharStats.h"
+#include "KaCommon/DATATBLS/Levels.h"
+#include "KaCommon/DATATBLS/MonLevels.h"
+#include "KaCommon/DATATBLS/MonStats.h"
 #include "KaCommon/DATATBLS/Missiles.h"
+#include "KaCommon/DUNGEON/Dungeon.h"
+#include "KaCommon/SKILLS/Skills.h"
+#include "KaCommon/SKILLS/SkillsUse.h"
+#include "KaCommon/UNITS/UnitCombat.h"
+#include "KaGame/QUESTS/QuestsServices.h"
+#include "KaGame/UNIT/SUnitDmg.h"
 #include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/MISSILES/Missile.h"
 #include "KaCommon/Monsters/MonsterData.h"
@@ -21,6 +32,7 @@
 #include "KaGame/MONSTER/MonsterServices.h"
 #include "KaGame/SKILLS/SkillsServices.h"
 #include "KaGame/UNIT/SUnit.h"
+#include "Platform/Palu/Palu.h"
 
 namespace
 {
@@ -166,6 +178,290 @@ void sMonUniqueGroupDeath(SGAMEDATA* ptGame, HUNIT hUnit, int32_t, BOOL)
     if (hOwner != hUnit && hOwner->eType == UNIT_MONSTER && UnitGetMode(hOwner) != MONMODE_DEATH)
     {
         sSetMode(ptGame, hOwner, MONMODE_DEATH);
+    }
+}
+
+// The monster's monstats row and the game's difficulty (0..2).
+const SMONSTERSTATS* sRow(HUNIT hUnit)
+{
+    const SMONSTERDATA* ptData = sData(hUnit);
+    return ptData != nullptr ? ptData->ptMonsterStats : nullptr;
+}
+
+int32_t sDifficultyOf(SGAMEDATA* ptGame)
+{
+    return std::clamp<int32_t>(ptGame->bDifficulty, 0, NUM_DIFFICULTIES - 1);
+}
+
+// AI parameter n (1-based, as the columns are named) of the game's difficulty.
+int32_t sAip(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nParam)
+{
+    const SMONSTERSTATS* ptRow = sRow(hUnit);
+    return ptRow != nullptr ? ptRow->nAiParam[nParam - 1][sDifficultyOf(ptGame)] : 0;
+}
+
+int32_t sLevelOf(HUNIT hUnit)
+{
+    return StatsGetUnitStat(hUnit, STAT_LEVEL, 0);
+}
+
+HUNIT sMissileAtSelf(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nMissile, int32_t nLevel)
+{
+    return SkillsCreateMissile(ptGame, nMissile, hUnit, 0, nLevel, 0, 0, UnitGetPosX(hUnit),
+                               UnitGetPosY(hUnit), 1);
+}
+
+void sMonUniqueDeathMissile(SGAMEDATA* ptGame, HUNIT hUnit, int32_t, BOOL)
+{
+    if (sData(hUnit) != nullptr)
+    {
+        sMissileAtSelf(ptGame, hUnit, 155, std::max(sLevelOf(hUnit), 1));
+    }
+}
+
+void sMonUniqueMissileRing(SGAMEDATA* ptGame, HUNIT hUnit, int32_t, BOOL bBoss)
+{
+    if (bBoss && sData(hUnit) != nullptr)
+    {
+        SkillsCreateMissileRing(ptGame, hUnit, 194, 0, std::max(sLevelOf(hUnit) / 2, 1),
+                                DataTablesGetMissileVelocity(119, 0));
+    }
+}
+
+void sMonUniqueOwnerSkillRing(SGAMEDATA* ptGame, HUNIT hUnit, int32_t, BOOL bBoss)
+{
+    constexpr int32_t SKILL_OWNER_RING = 268;
+    if (!bBoss || sData(hUnit) == nullptr)
+    {
+        return;
+    }
+    int32_t nLevel = 1;
+    HUNIT hOwner = AIGetOwner(ptGame, hUnit);
+    HSKILL hSkill = hOwner != nullptr ? SkillsGetSkillById(hOwner, SKILL_OWNER_RING) : nullptr;
+    if (hSkill != nullptr && UnitGetLifePercent(hUnit) <= 10)
+    {
+        nLevel = std::clamp(SkillsGetLevel(hOwner, hSkill, 1) / 2 + 1, 1, 15);
+    }
+    SkillsCreateMissileRing(ptGame, hUnit, 90, 0, nLevel, DataTablesGetMissileVelocity(90, 0));
+}
+
+void sMonUniqueClassDeathEffect(SGAMEDATA* ptGame, HUNIT hUnit, int32_t, BOOL)
+{
+    if (hUnit == nullptr || UnitGetMode(hUnit) != MONMODE_DEATH)
+    {
+        return;
+    }
+    switch (hUnit->nClass)
+    {
+    case 156:
+        QuestsFXKillAroundSoon(ptGame, hUnit);
+        break;
+    case 229:
+        QuestsFXKillAroundWithSkill(ptGame, hUnit);
+        break;
+    case 242:
+        QuestsFXDeathMissile(ptGame, hUnit);
+        break;
+    case 256:
+        QuestsFXKillAroundWide(ptGame, hUnit);
+        break;
+    case 267:
+        QuestsFXKillAroundFlagged(ptGame, hUnit);
+        break;
+    case 479:
+        QuestsFXKillAroundLate(ptGame, hUnit);
+        break;
+    default:
+        break; // 540 to 542 have an empty quest hook
+    }
+}
+
+void sMonUniqueAreaLevel(SGAMEDATA* ptGame, HUNIT hUnit, int32_t, BOOL)
+{
+    PALU_ASSERT_TEXT(hUnit != nullptr && hUnit->eType == UNIT_MONSTER, "UnitGetType (hUnit) == UNIT_MONSTER");
+    HROOM hRoom = UnitGetRoom(hUnit);
+    const LEVELID eLevel = hRoom != nullptr ? DungeonGetRoomLevelId(hRoom) : static_cast<LEVELID>(0);
+    int32_t nL = 2;
+    if (eLevel != 0)
+    {
+        nL = std::max(1,
+                      DataTablesGetLevelMonsterLevel(eLevel, ptGame->bDifficulty, ptGame->dwExpansion != 0));
+    }
+    StatsSetUnitStat(hUnit, STAT_LEVEL, nL, 0);
+    StatsSetUnitStat(hUnit, 19, std::min(nL + 50, 90), 0);
+    SSTATLIST* ptList = StatsGetListByFlags(hUnit, 1);
+    if (ptList == nullptr)
+    {
+        return;
+    }
+    const auto fnSet = [ptList](int32_t nStat, int32_t nValue)
+    { StatsSetListStatChecked(ptList, nStat, nValue, 0); };
+    switch (hUnit->nClass)
+    {
+    case 326:
+        fnSet(21, 0), fnSet(22, 0), fnSet(48, nL / 2), fnSet(49, 3 * nL / 2);
+        break;
+    case 327:
+    case 328:
+        fnSet(21, std::min(nL / 2 + 1, nL)), fnSet(22, nL);
+        break;
+    case 329:
+        fnSet(21, 0), fnSet(22, 0), fnSet(57, nL), fnSet(58, 2 * nL), fnSet(59, 2 * nL);
+        break;
+    case 330:
+    case 369:
+        fnSet(21, 0), fnSet(22, 0), fnSet(50, nL / 2), fnSet(51, 3 * nL / 2);
+        break;
+    default:
+        break;
+    }
+}
+
+void sMonUniqueArmRevive(SGAMEDATA* ptGame, HUNIT hUnit, int32_t, BOOL)
+{
+    if (!sDyingOrNone(hUnit) || StatsGetAlignment(hUnit) != 0)
+    {
+        return;
+    }
+    EventRemoveUnitEvents(ptGame, hUnit, EVENT_MODIFIER_TIMER, 0);
+    if (static_cast<int32_t>(SeedNextRandom(&hUnit->tSeed) % 100) < sAip(ptGame, hUnit, 8))
+    {
+        sArmTimer(ptGame, hUnit, sAip(ptGame, hUnit, 1) * 10 + 1);
+    }
+}
+
+void sMonUniqueRevive(SGAMEDATA* ptGame, HUNIT hUnit, int32_t, BOOL)
+{
+    constexpr int32_t EVENT_AI = 2;
+    constexpr int32_t SKILL_RISE = 293;
+    constexpr uint32_t BLOCKING_MASK = 0x3C01;
+    constexpr uint32_t UNITFLAG_REVIVE_CLEAR = 0x20000 | 0x4000000;
+    SMONSTERDATA* ptData = sData(hUnit);
+    if (ptData == nullptr)
+    {
+        return;
+    }
+    EventRemoveUnitEvents(ptGame, hUnit, EVENT_AI, 0);
+    if (!SUnitIsDead(hUnit) || StatsTestUdeadStates(hUnit) || (ptData->wFlags & MONFLAG_COUNTED_BOSS) != 0 ||
+        StatsGetAlignment(hUnit) == 2)
+    {
+        return;
+    }
+    if (CollisionCheckMaskWithPattern(UnitGetRoom(hUnit), UnitGetPosX(hUnit), UnitGetPosY(hUnit), 1,
+                                      BLOCKING_MASK) != 0)
+    {
+        sArmTimer(ptGame, hUnit, sAip(ptGame, hUnit, 1) * 10 + 1);
+        return;
+    }
+    if (AIGetParam(hUnit, 1) < 2 && SkillsIsCorpseWithVelocity(hUnit, 0) && StatsGetAlignment(hUnit) == 0)
+    {
+        AIDoSkill(ptGame, hUnit, MONMODE_SKILL1, SKILL_RISE, nullptr, 0, 0);
+        hUnit->dwFlags &= ~UNITFLAG_REVIVE_CLEAR;
+        AISetParam(hUnit, 1, AIGetParam(hUnit, 1) + 1);
+        EventRemoveUnitEvents(ptGame, hUnit, EVENT_AI, 0);
+        EventAddUnitEvent(ptGame, hUnit, EVENT_AI, static_cast<int32_t>(ptGame->dwFrame) + 51, 0, 0);
+    }
+}
+
+// The bursts hurt hostile units around the monster.
+void sBurst(SGAMEDATA* ptGame, HUNIT hSource, HUNIT hCenter, int32_t nRadius, SDAMAGE* ptDamage,
+            uint32_t dwFilter)
+{
+    SUnitDmgIterateArea(ptGame, hSource, UnitGetPosX(hCenter), UnitGetPosY(hCenter), nRadius, ptDamage, 0, 0,
+                        nullptr, dwFilter);
+}
+
+int32_t sDrawBetween(HUNIT hUnit, int32_t nMin, int32_t nMax)
+{
+    return nMin + static_cast<int32_t>(SeedRandomRange(&hUnit->tSeed, nMax - nMin));
+}
+
+void sMonUniqueLifeBurst(SGAMEDATA* ptGame, HUNIT hUnit, int32_t, BOOL)
+{
+    if (sData(hUnit) == nullptr)
+    {
+        return;
+    }
+    HUNIT hMissile = sMissileAtSelf(ptGame, hUnit, 117, 1);
+    if (hMissile == nullptr)
+    {
+        return;
+    }
+    SMONSCALEDSTATS tScaled{};
+    DataTablesGetScaledMonStats(hUnit->nClass, ptGame->bGameType != 0 || ptGame->dwLadder != 0,
+                                ptGame->bDifficulty, sLevelOf(hUnit), MONSCALED_LIFE, &tScaled);
+    const SDIFFICULTYLEVEL* ptDifficulty = DataTablesGetDifficultyLevel(ptGame->bDifficulty);
+    const int32_t nPercent = ptDifficulty != nullptr ? ptDifficulty->nMonsterCEDamagePercent : 0;
+    const int32_t nV = MonsterMulDiv(tScaled.nMaxHP, nPercent, 100);
+    const int32_t nLow = MonsterMulDiv(nV, 60, 100);
+    const int64_t llDamage = static_cast<int64_t>(sDrawBetween(hUnit, nLow, nV)) * 16;
+    SDAMAGE tDamage{};
+    tDamage.nPhysical = static_cast<int32_t>(std::min<int64_t>(llDamage, INT32_MAX));
+    tDamage.nFire = tDamage.nPhysical;
+    sBurst(ptGame, hMissile, hUnit, ptGame->bDifficulty + 4, &tDamage, 0x581);
+}
+
+void sMonUniqueFixedBurst(SGAMEDATA* ptGame, HUNIT hUnit, int32_t, BOOL)
+{
+    if (sData(hUnit) == nullptr)
+    {
+        return;
+    }
+    HUNIT hMissile = sMissileAtSelf(ptGame, hUnit, 117, 1);
+    if (hMissile != nullptr)
+    {
+        SDAMAGE tDamage{};
+        tDamage.nPhysical = 25600;
+        tDamage.nFire = 25600;
+        sBurst(ptGame, hMissile, hUnit, 6, &tDamage, 0x583);
+    }
+}
+
+void sMonUniqueElementBurst(SGAMEDATA* ptGame, HUNIT hUnit, int32_t, BOOL)
+{
+    const SMONSTERSTATS* ptRow = sRow(hUnit);
+    if (ptRow == nullptr)
+    {
+        return;
+    }
+    SDAMAGE tDamage{};
+    const int64_t llDamage =
+        static_cast<int64_t>(sDrawBetween(hUnit, ptRow->nElMinD[0][0], ptRow->nElMaxD[0][0])) * 256;
+    tDamage.nFire = static_cast<int32_t>(std::clamp<int64_t>(llDamage, 0, INT32_MAX));
+    sBurst(ptGame, hUnit, hUnit, sLevelOf(hUnit) * sAip(ptGame, hUnit, 3), &tDamage, 0);
+}
+
+void sMonUniqueTypedBurst(SGAMEDATA* ptGame, HUNIT hUnit, int32_t, BOOL)
+{
+    if (sRow(hUnit) == nullptr)
+    {
+        return;
+    }
+    const int32_t nKind = sAip(ptGame, hUnit, 1);
+    SMONSCALEDSTATS tScaled{};
+    DataTablesGetScaledMonStats(hUnit->nClass, ptGame->bGameType != 0 || ptGame->dwLadder != 0,
+                                ptGame->bDifficulty, sLevelOf(hUnit), MONSCALED_ATTACK1, &tScaled);
+    const int64_t llDamage =
+        static_cast<int64_t>(sDrawBetween(hUnit, tScaled.nA1MinD, tScaled.nA1MaxD)) * 256;
+    SDAMAGE tDamage{};
+    tDamage.dwAttackFlags |= 0x8;
+    tDamage.nPhysical = static_cast<int32_t>(std::clamp<int64_t>(llDamage, 0, INT32_MAX));
+    int32_t nMissile = 426;
+    if (nKind == 1)
+    {
+        tDamage.nFire = tDamage.nPhysical;
+        nMissile = 427;
+    }
+    else if (nKind >= 2)
+    {
+        tDamage.nCold = tDamage.nPhysical;
+        tDamage.nColdLength = nKind;
+        nMissile = 428;
+    }
+    HUNIT hMissile = sMissileAtSelf(ptGame, hUnit, nMissile, 1);
+    if (hMissile != nullptr)
+    {
+        sBurst(ptGame, hMissile, hUnit, sAip(ptGame, hUnit, 4), &tDamage, 0x581);
     }
 }
 
@@ -432,24 +728,27 @@ using EVENTROW = std::array<PFNMONUNIQUEEVENT, NUM_MONUNIQUE_EVENTS>;
 constexpr std::array<EVENTROW, NUM_MONUNIQUE_EVENT_ROWS> sgMonUniqueEventTable = []
 {
     std::array<EVENTROW, NUM_MONUNIQUE_EVENT_ROWS> t{};
-    t[9] = {nullptr, sMonUniqueBossDeathTimer, nullptr, nullptr, nullptr, nullptr};
-    t[10] = {nullptr, sMonUniqueDeathTimer, nullptr, nullptr, nullptr, nullptr};
+    t[9] = {nullptr, sMonUniqueBossDeathTimer, sMonUniqueLifeBurst, nullptr, nullptr, nullptr};
+    t[10] = {nullptr, sMonUniqueDeathTimer, sMonUniqueDeathMissile, nullptr, nullptr, nullptr};
+    t[14] = {sMonUniqueAreaLevel, nullptr, nullptr, nullptr, nullptr, nullptr};
     t[15] = {nullptr, sMonUniqueGroupDeath, nullptr, nullptr, nullptr, nullptr};
     t[17] = {nullptr, sMonUniqueGetHitTimer,      sMonUniqueCross195,
              nullptr, sMonUniqueCross195OnGetHit, nullptr};
-    t[18] = {nullptr, sMonUniqueDeathTimer, nullptr, nullptr, nullptr, nullptr};
+    t[18] = {nullptr, sMonUniqueDeathTimer, sMonUniqueMissileRing, nullptr, nullptr, nullptr};
     t[19] = {sMonUniqueHirelingDamage, nullptr, nullptr, nullptr, nullptr, sMonUniqueHirelingMissileDamage};
     t[20] = {nullptr, sMonUniqueHitOrDeathTimer, sMonUniqueCross225, nullptr, nullptr, nullptr};
     t[21] = {nullptr, nullptr, sMonUniqueTimedDeath, nullptr, nullptr, nullptr};
+    t[22] = {nullptr, sMonUniqueClassDeathEffect, nullptr, nullptr, nullptr, nullptr};
     t[23] = {sMonUniqueCross321, nullptr, nullptr, nullptr, nullptr, nullptr};
     t[27] = {sMonUniqueRollElement, nullptr, nullptr, nullptr, nullptr, sMonUniqueRollMissileElement};
     t[29] = {nullptr, nullptr, nullptr, nullptr, nullptr, sMonUniqueMultiShot};
-    t[31] = {nullptr, sMonUniqueDeathTimer, nullptr, nullptr, nullptr, nullptr};
-    t[32] = {nullptr, sMonUniqueDeathTimer, nullptr, nullptr, nullptr, nullptr};
-    t[33] = {nullptr, sMonUniqueGetHitKill, nullptr, nullptr, nullptr, nullptr};
+    t[31] = {nullptr, sMonUniqueDeathTimer, sMonUniqueFixedBurst, nullptr, nullptr, nullptr};
+    t[32] = {nullptr, sMonUniqueDeathTimer, sMonUniqueElementBurst, nullptr, nullptr, nullptr};
+    t[33] = {nullptr, sMonUniqueGetHitKill, sMonUniqueTypedBurst, nullptr, nullptr, nullptr};
+    t[34] = {nullptr, sMonUniqueArmRevive, sMonUniqueRevive, nullptr, nullptr, nullptr};
     t[35] = {nullptr, sMonUniqueDeathState, nullptr, nullptr, nullptr, nullptr};
     t[41] = {nullptr, nullptr, sMonUniqueAiRestart, nullptr, nullptr, nullptr};
-    t[42] = {nullptr, sMonUniqueDeathTimer, nullptr, nullptr, nullptr, nullptr};
+    t[42] = {nullptr, sMonUniqueDeathTimer, sMonUniqueOwnerSkillRing, nullptr, nullptr, nullptr};
     return t;
 }();
 

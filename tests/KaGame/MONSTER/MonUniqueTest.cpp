@@ -9,6 +9,7 @@
 #include <set>
 
 #include "UNIT/ServerUnitFixture.h"
+#include "KaCommon/COLLISN/Collision.h"
 #include "KaCommon/DATATBLS/DataTbls.h"
 #include "KaCommon/DATATBLS/SuperUniques.h"
 #include "KaCommon/Monsters/MonsterData.h"
@@ -301,6 +302,36 @@ TEST_F(MonUniqueTest, MissilesOfABossRollTheirElements)
         EXPECT_LT(nWithLength, 30);
         EXPECT_EQ(Data(hOwner)->wFlags & 0x80, 0);
     }
+}
+
+// 34: a dead monster whose spot is taken (here by its own footprint) tries
+// again later; a counted boss never rises nor retries.
+TEST_F(MonUniqueTest, ReviveRetriesWhenBlockedNeverACountedBoss)
+{
+    constexpr int32_t kAiEvent = 2;
+    for (const bool bBoss : {false, true})
+    {
+        HUNIT hMonster = bBoss ? Boss() : Monster();
+        SetSlots(hMonster, {34});
+        UnitSetMode(hMonster, 12);
+        ASSERT_NE(CollisionCheckMaskWithPattern(UnitGetRoom(hMonster), UnitGetPosX(hMonster),
+                                                UnitGetPosY(hMonster), 1, 0x3C01),
+                  0u);
+        MonUniqueOnTimedEvent(m_ptGame, hMonster, 0, 0);
+        EXPECT_TRUE(Events(hMonster, {kAiEvent}).empty()) << bBoss;
+        EXPECT_EQ(Events(hMonster, {kTimerEvent}).size(), bBoss ? 0u : 1u) << bBoss;
+    }
+}
+
+// 14: the monster takes its area's level; the attack rating follows, up to 90.
+TEST_F(MonUniqueTest, AreaLevelSetsLevelAndRating)
+{
+    HUNIT hMonster = Monster();
+    SetSlots(hMonster, {14});
+    MonUniqueOnModeEvent0(m_ptGame, hMonster);
+    const int32_t nLevel = StatsGetUnitStat(hMonster, 12, 0);
+    EXPECT_GE(nLevel, 1);
+    EXPECT_EQ(StatsGetUnitBaseStat(hMonster, 19, 0), std::min(nLevel + 50, 90));
 }
 
 } // namespace
