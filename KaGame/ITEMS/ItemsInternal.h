@@ -7,6 +7,7 @@
 
 struct SITEMSTATS;
 struct SITEMTYPESTATS;
+struct SCOLLISIONPOINT;
 
 // Candidate lists of the affix choices hold at most this many rows.
 constexpr int32_t ITEMS_MAX_AFFIX_CANDIDATES = 511;
@@ -46,3 +47,8 @@ int32_t ITEMSMagicFindFactor(int32_t nQuality, int32_t nMagicFind);
 int32_t ITEMSDropPlayerCount(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hKiller);
 // The level of the magic affixes an expansion item may get.
 int32_t ITEMSGetAffixLevel(HUNIT hItem);
+
+// The free spot of a new ground item dropped at (nX, nY): searched from
+// (nX + 2, nY + 3) when that lies in the room or a near room, reachable from
+// (nX, nY). Its room, or NULL when none is free (or there is no room).
+HROOM ITEMSFindDropSpot(HROOM hRoom, int32_t nX, int32_t nY, SCOLLISIONPOINT* ptSpot);

@@ -1,6 +1,7 @@
 // The item services that are not built yet (see ItemsServices.h).
 #include "KaGame/ITEMS/ItemsServices.h"
 
+#include "KaCommon/COLLISN/Collision.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaCommon/INVENTORY/Inventory.h"
 #include "KaCommon/INVENTORY/InventoryBelt.h"
@@ -152,4 +153,39 @@ BOOL ITEMSConsumeKey(SGAMEDATA*, HUNIT)
     // real code uses up the first key of the inventory page and tells the
     // owner the new quantity.
     return 0;
+}
+
+HROOM ITEMSFindDropPosition(HROOM hRoom, const SCOLLISIONPOINT* ptPoint, SCOLLISIONPOINT* ptOut,
+                            int32_t nSize)
+{
+    // Stand-in: the free spot nearest to the point moved by (2, 3); the real
+    // search also keeps the spot reachable from the point.
+    *ptOut = SCOLLISIONPOINT{ptPoint->nX + 2, ptPoint->nY + 3};
+    return hRoom != nullptr ? CollisionGetFreeCoordinate(hRoom, ptOut, nSize, 0x3E01, 0) : nullptr;
+}
+
+void ITEMSRemoveAndFree(SGAMEDATA* ptGame, HUNIT hOwner, HUNIT hItem, BOOL)
+{
+    // Stand-in: the item leaves the owner's inventory and is freed; the real
+    // code also tells the owner's client when asked to.
+    if (hOwner != nullptr && hOwner->ptInventory != nullptr)
+    {
+        INVENTORYRemoveItem(hOwner->ptInventory, hItem);
+    }
+    SUnitFreeUnit(ptGame, hItem);
+}
+
+BOOL ITEMSDestroyCursorItem(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hItem)
+{
+    // Stand-in: the cursor item is taken off and freed; the real code also
+    // tells the unit's client that the cursor is empty.
+    if (hUnit == nullptr || hUnit->ptInventory == nullptr || hItem == nullptr ||
+        INVENTORYGetCursorItem(hUnit->ptInventory) != hItem)
+    {
+        return 0;
+    }
+    INVENTORYSetCursorItem(hUnit->ptInventory, nullptr);
+    INVENTORYRemoveItem(hUnit->ptInventory, hItem);
+    SUnitFreeUnit(ptGame, hItem);
+    return 1;
 }

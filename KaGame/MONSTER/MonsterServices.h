@@ -363,3 +363,6 @@ void MonsterDropItemsOnKill(SGAMEDATA* ptGame, HUNIT hMonster, HUNIT hKiller);
 // The death effects of the classes that hurt around them when they die.
 void MonsterDeathDamage(SGAMEDATA* ptGame, HUNIT hMonster);
 void MonsterDeathOwnerCast(SGAMEDATA* ptGame, HUNIT hMonster);
+
+// Turns an existing monster into a counted boss with random modifiers.
+void MonUniqueMakeBoss(SGAMEDATA* ptGame, HUNIT hMonster);

@@ -269,3 +269,13 @@ void MonUniqueOnTimedEvent(SGAMEDATA*, HUNIT, int32_t, int32_t)
 {
     // Stand-in: no monster has unique modifiers yet.
 }
+void MonUniqueMakeBoss(SGAMEDATA*, HUNIT hMonster)
+{
+    // Stand-in: the monster is marked a counted boss (flags 0x1 and 0x8);
+    // the real code also counts it in its region, rolls its modifiers and
+    // minions and tells the clients.
+    if (hMonster != nullptr && hMonster->uTypeData.ptMonsterData != nullptr)
+    {
+        hMonster->uTypeData.ptMonsterData->wFlags |= 0x9;
+    }
+}

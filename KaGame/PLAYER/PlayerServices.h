@@ -82,11 +82,24 @@ void PlayerFreeUnit(SGAMEDATA* ptGame, HUNIT hPlayer);
 void PlayerFreeAll(SGAMEDATA* ptGame);
 
 // The character save: loading a joining character (0 or a join error, the
-// unit through phPlayer), saving one (nonzero when the save was handled)
-// and the checksum of a save buffer.
-int32_t PLAYERSAVELoadPlayer(SGAMEDATA* ptGame, SCLIENT* ptClient, const char* szName, HUNIT* phPlayer);
-BOOL PLAYERSAVESaveCharacter(SGAMEDATA* ptGame, SCLIENT* ptClient, BOOL bSaveFlag);
+// unit through phPlayer, NULL on failure; bHasSave: the client or host sent
+// a save), saving one (1 when handled; 0 for no player, or on the host path
+// with saving off or the character unchanged) and the change-detection CRC
+// of a save buffer.
+int32_t PLAYERSAVELoadPlayer(SGAMEDATA* ptGame, SCLIENT* ptClient, const char* szName, BOOL bHasSave,
+                             HUNIT* phPlayer);
+int32_t PLAYERSAVESavePlayer(SGAMEDATA* ptGame, HUNIT hPlayer, const char* szName, int32_t nOption);
 uint32_t PLAYERSAVEChecksum(const void* pData, int32_t nSize);
+// Exports: save a player now, and the saving switch (1 at start; 0 keeps
+// saves from the host and from files).
+int32_t PLAYERSAVESaveNow(SGAMEDATA* ptGame, HUNIT hPlayer, const char* szName);
+void PLAYERSAVESetSavingEnabled(int32_t nEnabled);
+BOOL PLAYERSAVEIsSavingEnabled();
+
+// A new character's class start stats (nStartLevel 0..4 picks level 1, 15,
+// 20, 26 or 32) and its start items.
+void PlayerSetClassStartStats(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nStartLevel);
+void PlayerGiveStartItems(SGAMEDATA* ptGame, HUNIT hPlayer);
 
 // What a client is told about a player: its public stats, its current mode,
 // its items and its changed state.
@@ -137,10 +150,6 @@ constexpr uint8_t PARTY_NOTICE_NO_LOOT_ALT = 11;
 void PlayerWarpToLevel(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nLevel, int32_t nTarget);
 // Spends one unspent stat point on stat 0..3: TRUE when one was spent.
 BOOL PlayerSpendStatPoint(HUNIT hPlayer, int32_t nStat);
-// Drops an amount of the player's carried gold as a pile at his feet; FALSE
-// (nothing changed) for a unit id other than his, a negative amount or more
-// than he carries.
-BOOL PlayerDropGold(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwUnitId, int32_t nAmount);
 // A trade, stash or cube command of a player: 0 done or ignored, 1 no
 // player, 3 malformed.
 int32_t PlayerTradeCommand(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nCommand, uint32_t dwValue);
@@ -151,6 +160,15 @@ void PlayerTradeSendNotice(HUNIT hPlayer, int32_t nCode, const char* szName);
 // Adds to a gold stat (14 carried, 15 stash), clamped to 0 and to the
 // player's limit of that stat.
 void PlayerTradeAddGold(HUNIT hPlayer, int32_t nGoldStat, int32_t nAmount);
+
+// Gold and death: the guarded setter of the gold stats (14 carried, 15
+// stash; a negative value stores 0, a player's value above its limit stores
+// 0), a gold pile dropped at the player (FALSE for a wrong unit id or an
+// amount it may not drop; TRUE also when no pile could be placed, and then
+// the player keeps its gold), and the gold and experience a death costs.
+void PlayerSetGoldStat(HUNIT hUnit, int32_t nStat, int32_t nValue);
+BOOL PlayerDropGold(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwUnitId, int32_t nAmount);
+void PlayerDeathGoldLoss(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hKiller);
 
 // A pet whose room is released: TRUE when it stays attached to its owner
 // (the hireling), which parks it; other pets are removed from the owner.
@@ -259,3 +277,7 @@ constexpr int32_t PLAYER_MODE_ENDED = 2;
 int32_t PlayerModeDoFrame(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nData, int32_t nValue);
 // The trade state timer (player event 13).
 void PlayerTradeUpdate(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nData, int32_t nValue);
+
+// Calls pfnVisit for every pet of the player.
+using PFNPETVISIT = void (*)(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hPet, void* pData);
+void PlayerPetsIterate(SGAMEDATA* ptGame, HUNIT hPlayer, PFNPETVISIT pfnVisit, void* pData);

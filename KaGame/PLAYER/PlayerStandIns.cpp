@@ -24,33 +24,10 @@
 #include "Platform/Palu/Palu.h"
 #include "Platform/Tessel/Tessel.h"
 
-int32_t PLAYERSAVELoadPlayer(SGAMEDATA*, SCLIENT*, const char*, HUNIT* phPlayer)
+void PlayerGiveStartItems(SGAMEDATA*, HUNIT)
 {
-    // Stand-in: no player unit is made yet; 0 (loaded) with *phPlayer NULL.
-    // The real loader sets *phPlayer to NULL on every failure.
-    *phPlayer = nullptr;
-    return 0;
-}
-
-BOOL PLAYERSAVESaveCharacter(SGAMEDATA*, SCLIENT* ptClient, BOOL)
-{
-    // Stand-in: nothing is written; the save counts as handled when the
-    // client has a player unit, and a missing player answers FALSE, as the
-    // real saver must.
-    return ClientGetPlayerUnit(ptClient, 0) != nullptr;
-}
-
-uint32_t PLAYERSAVEChecksum(const void* pData, int32_t nSize)
-{
-    // Stand-in: each byte is added to the sum rotated left by one, until the
-    // character save format brings its own checksum.
-    const auto* pBytes = static_cast<const uint8_t*>(pData);
-    uint32_t dwSum = 0;
-    for (int32_t i = 0; i < nSize; ++i)
-    {
-        dwSum = (dwSum << 1 | dwSum >> 31) + pBytes[i];
-    }
-    return dwSum;
+    // Stand-in: new characters start with empty hands and packs. The real
+    // code gives the class's start items through the item moves.
 }
 
 void PlayerPetsRemoveAll(SGAMEDATA*, HUNIT)
@@ -189,11 +166,13 @@ BOOL PlayerPetsDetachPet(SGAMEDATA*, HUNIT, HUNIT)
     return 0;
 }
 
-void PlayerDeathStartDying(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t eMode, HUNIT)
+void PlayerDeathStartDying(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t eMode, HUNIT hKiller)
 {
-    // Stand-in: the player enters the dying mode with its mode events gone
-    // and no skill in use, and stays there. The real start plays the dying
-    // animation, at whose end the player lies dead.
+    // Stand-in: the player pays the gold and experience of its death, then
+    // enters the dying mode with its mode events gone and no skill in use,
+    // and stays there. The real start keeps the gold loss first, plays the
+    // dying animation, at whose end the player lies dead.
+    PlayerDeathGoldLoss(ptGame, hPlayer, hKiller);
     EventCancelModeEvents(ptGame, hPlayer);
     SUnitSetMode(ptGame, hPlayer, eMode);
     PlayerModeSetUsedSkill(hPlayer, nullptr);
@@ -264,20 +243,6 @@ BOOL PlayerSpendStatPoint(HUNIT hPlayer, int32_t nStat)
     return 1;
 }
 
-BOOL PlayerDropGold(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwUnitId, int32_t nAmount)
-{
-    // Stand-in: the checks of the real code (the unit id names the player,
-    // 0 <= amount <= carried gold and the purse limit) answer FALSE; no pile
-    // can be made yet, so the player keeps his gold and the answer is TRUE,
-    // as the real code answers when the pile cannot be made.
-    if (ptGame == nullptr || hPlayer == nullptr || SUnitFindUnit(ptGame, UNIT_PLAYER, dwUnitId) != hPlayer)
-    {
-        return 0;
-    }
-    return nAmount >= 0 && nAmount <= StatsGetUnitStat(hPlayer, STAT_GOLD, 0) &&
-           nAmount <= UnitGetInventoryGoldLimit(hPlayer);
-}
-
 int32_t PlayerTradeCommand(SGAMEDATA*, HUNIT hPlayer, int32_t, uint32_t)
 {
     // Stand-in: there is no trade yet; every command is ignored (0), and a
@@ -293,4 +258,10 @@ void PlayerTradeSendNotice(HUNIT hPlayer, int32_t nCode, const char* szName)
     tNotice.bEvent = static_cast<uint8_t>(nCode);
     tNotice.szName = szName;
     PlayerMsgSendSystemMessage(UnitGetClient(hPlayer, __FILE__, __LINE__), tNotice);
+}
+
+void PlayerPetsIterate(SGAMEDATA*, HUNIT, PFNPETVISIT, void*)
+{
+    // Stand-in: players keep no pet list yet, so no pet is visited; the real
+    // code walks every pet of the player's pet set.
 }
