@@ -12,6 +12,7 @@
 #include "KaCommon/DATATBLS/DataTbls.h"
 #include "KaCommon/DATATBLS/Levels.h"
 #include "KaCommon/DATATBLS/MonStats.h"
+#include "KaCommon/DATATBLS/SuperUniques.h"
 #include "KaCommon/DRLG/DrlgLogic.h"
 #include "KaCommon/DRLG/DrlgRoom.h"
 #include "KaCommon/Monsters/MonsterData.h"
@@ -236,6 +237,26 @@ TEST_F(MonsterSpawnTest, PopulationIsFullAtDensityAboveTheCapAndReplays)
     *Region() = tBefore;
     MonSpawnPopulateRoom(m_ptGame, hRoom);
     EXPECT_EQ(MonstersIn(hRoom), vFirst);
+}
+
+TEST_F(MonsterSpawnTest, PresetIdsPlaceClassesAndSpecialTwoAnswersNull)
+{
+    const HROOM hRoom = Room(1);
+    const int32_t nX = hRoom->tCoords.nX + 12;
+    const int32_t nY = hRoom->tCoords.nY + 12;
+    EXPECT_EQ(MonSpawnById(m_ptGame, hRoom, -1, nX, nY, MONMODE_NEUTRAL), nullptr);
+    HUNIT hPlain = MonSpawnById(m_ptGame, hRoom, 2, nX, nY, MONMODE_NEUTRAL);
+    ASSERT_NE(hPlain, nullptr);
+    EXPECT_EQ(hPlain->nClass, 2);
+    // Special id 2: a boss of the level's unique list, placed but not reported.
+    m_tLevel->nUMon[0] = 3;
+    m_tLevel->nUMonCount = 1;
+    const int32_t nSpecial2 = sgtDataTables.nMonsterStats + DataTablesGetSuperUniqueCount() + 2;
+    const size_t nBefore = MonstersIn(hRoom).size();
+    EXPECT_EQ(MonSpawnById(m_ptGame, hRoom, nSpecial2, nX, nY, MONMODE_NEUTRAL), nullptr);
+    const auto vAfter = MonstersIn(hRoom);
+    ASSERT_EQ(vAfter.size(), nBefore + 1);
+    EXPECT_EQ(std::get<0>(vAfter.front()) == 3 || std::get<0>(vAfter.back()) == 3, true);
 }
 
 TEST_F(MonsterSpawnTest, NoWandererInARoomAClientSees)
