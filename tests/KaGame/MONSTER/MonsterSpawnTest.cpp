@@ -356,3 +356,30 @@ TEST_F(MonsterTownTest, NegativeRegenerationInTownStopsBelowOnePoint)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(MonsterTownTest, OurFieldLevelsListSpawnableClassesAndGetRegions)
+{
+    for (const int32_t nLevelId : {2, 3})
+    {
+        const SLEVELDATA* ptLevel = DataTablesGetLevelData(nLevelId);
+        ASSERT_NE(ptLevel, nullptr);
+        ASSERT_EQ(ptLevel->nMonCount, 3) << nLevelId;
+        for (int32_t nIndex = 0; nIndex < ptLevel->nMonCount; ++nIndex)
+        {
+            const SMONSTERSTATS* ptRow = DataTablesGetMonStats(ptLevel->nMon[nIndex]);
+            ASSERT_NE(ptRow, nullptr);
+            EXPECT_TRUE(DataTablesMonStatsHasFlag(*ptRow, MONSTATSFLAG_ISSPAWN));
+            EXPECT_GT(ptRow->nRarity, 0);
+            EXPECT_LE(ptRow->nMinGrp, ptRow->nMaxGrp);
+            EXPECT_EQ(ptRow->nAlign, 0);
+        }
+        const SREGIONSTATS* ptRegion = MonRegionGet(m_ptGame->ptMonsterRegions, nLevelId);
+        ASSERT_NE(ptRegion, nullptr);
+        EXPECT_EQ(ptRegion->bLevelClasses, 3) << nLevelId;
+    }
+}
+
+} // namespace
