@@ -343,6 +343,13 @@ HUNIT MonSpawnAtUnit(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nClass, int32_t nMo
                      uint16_t wFlags);
 HUNIT MonSpawnNearUnit(SGAMEDATA* ptGame, SLOGICALROOM* ptLogicalRoom, HUNIT hUnit, int32_t nClass,
                        int32_t nMode, int32_t nDistance, uint16_t wFlags);
+BOOL MonSpawnAroundUnit(SGAMEDATA* ptGame, HUNIT hLeader, int32_t nClass, int32_t nMode, int32_t nCount,
+                        int32_t nRing, uint16_t wFlags);
+BOOL MonSpawnMinionsOf(SGAMEDATA* ptGame, HUNIT hLeader, int32_t nClass, int32_t nMode, int32_t nDistance,
+                       int32_t nCount, uint16_t wFlags);
+HUNIT MonSpawnNearUnitByType(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nClass, int32_t nMode, int32_t nDistance,
+                             uint16_t wFlags);
+BOOL MonSpawnRandomForLevel(SGAMEDATA* ptGame, HROOM hRoom, int32_t nX, int32_t nY);
 HUNIT MonSpawnGroup(SGAMEDATA* ptGame, HROOM hRoom, SLOGICALROOM* ptLogicalRoom, int32_t nClass, int32_t nMin,
                     int32_t nMax);
 int32_t MonChooseClass(SGAMEDATA* ptGame, SREGIONSTATS* ptRegion, HROOM hRoom,

@@ -322,6 +322,12 @@ void sApplySetUp(SGAMEDATA* ptGame, HUNIT hUnit, const SMONSTERSPAWNPARAM* ptPar
     }
 }
 
+void sJoinLeader(SGAMEDATA* ptGame, HUNIT hLeader, HUNIT hMinion)
+{
+    AISetOwner(ptGame, hMinion, hLeader->dwUnitId, UNIT_MONSTER, 0, 0);
+    AIAddMinion(ptGame, hLeader, hMinion);
+}
+
 void sSpawnMinions(SMONSTERSPAWNPARAM* ptParam, HUNIT hLeader)
 {
     const SMONSTERSTATS* ptRow = DataTablesGetMonStats(hLeader->nClass);
@@ -330,8 +336,9 @@ void sSpawnMinions(SMONSTERSPAWNPARAM* ptParam, HUNIT hLeader)
         return;
     }
     SGAMEDATA* ptGame = ptParam->ptGame;
+    const bool bRing = MonsterGetBaseId(hLeader) == 261;
     const bool bSetBoss = DataTablesMonStatsHasFlag(*ptRow, MONSTATSFLAG_SETBOSS);
-    if (bSetBoss)
+    if (bRing || bSetBoss)
     {
         AISetOwner(ptGame, hLeader, hLeader->dwUnitId, UNIT_MONSTER, 1,
                    DataTablesMonStatsHasFlag(*ptRow, MONSTATSFLAG_BOSSXFER));
@@ -341,6 +348,12 @@ void sSpawnMinions(SMONSTERSPAWNPARAM* ptParam, HUNIT hLeader)
             ? ptRow->nPartyMin + static_cast<int32_t>(SeedRandomRange(
                                      &hLeader->tSeed, ptRow->nPartyMax - ptRow->nPartyMin + 1))
             : ptRow->nPartyMin;
+    if (bRing)
+    {
+        MonSpawnAroundUnit(ptGame, hLeader, ptRow->nMinion[0], MONMODE_NEUTRAL, nCount,
+                           (ptParam->wFlags & MONSPAWN_MINION_RING) != 0 ? 0 : 1, MONSPAWN_NO_MINIONS);
+        return;
+    }
     const bool bTwo = DataTablesGetMonStats(ptRow->nMinion[1]) != nullptr;
     for (int32_t nMinion = 0; nMinion < nCount; ++nMinion)
     {
@@ -349,8 +362,7 @@ void sSpawnMinions(SMONSTERSPAWNPARAM* ptParam, HUNIT hLeader)
             MonSpawnNearUnit(ptGame, nullptr, hLeader, nClass, MONMODE_NEUTRAL, 4, MONSPAWN_NO_MINIONS);
         if (hMinion != nullptr && bSetBoss)
         {
-            AISetOwner(ptGame, hMinion, hLeader->dwUnitId, UNIT_MONSTER, 0, 0);
-            AIAddMinion(ptGame, hLeader, hMinion);
+            sJoinLeader(ptGame, hLeader, hMinion);
         }
     }
 }
@@ -518,6 +530,87 @@ HUNIT MonSpawnNearUnit(SGAMEDATA* ptGame, SLOGICALROOM* ptLogicalRoom, HUNIT hUn
     return hUnit != nullptr ? sPlace(ptGame, UnitGetRoom(hUnit), ptLogicalRoom, UnitGetPosX(hUnit),
                                      UnitGetPosY(hUnit), nClass, nMode, 0, nDistance, wFlags)
                             : nullptr;
+}
+
+BOOL MonSpawnAroundUnit(SGAMEDATA* ptGame, HUNIT hLeader, int32_t nClass, int32_t nMode, int32_t nCount,
+                        int32_t nRing, uint16_t wFlags)
+{
+    constexpr int32_t sgcRingPoints = 6;
+    constexpr std::array<std::array<std::array<int32_t, 2>, sgcRingPoints>, 2> sgcOffsets = {{
+        {{{-1, -4}, {1, 4}, {1, -3}, {-1, 3}, {0, 2}, {0, -2}}},
+        {{{-3, -1}, {3, 1}, {2, -1}, {-2, 1}, {1, 0}, {-1, 0}}},
+    }};
+    if (hLeader == nullptr || nRing < 0 || nRing > 1)
+    {
+        return 0;
+    }
+    BOOL bPlaced = 0;
+    int32_t nIndex = static_cast<int32_t>(SeedNextRandom(&hLeader->tSeed) % sgcRingPoints);
+    for (int32_t nMinion = 0; nMinion < nCount; ++nMinion)
+    {
+        const auto& tOffset = sgcOffsets[nRing][nIndex];
+        HUNIT hMinion = MonSpawnAt(ptGame, UnitGetRoom(hLeader), UnitGetPosX(hLeader) + tOffset[0],
+                                   UnitGetPosY(hLeader) + tOffset[1], nClass, nMode, -1, wFlags);
+        if (hMinion != nullptr)
+        {
+            sJoinLeader(ptGame, hLeader, hMinion);
+            bPlaced = 1;
+        }
+        nIndex = (nIndex + 5) % sgcRingPoints;
+    }
+    return bPlaced;
+}
+
+BOOL MonSpawnMinionsOf(SGAMEDATA* ptGame, HUNIT hLeader, int32_t nClass, int32_t nMode, int32_t nDistance,
+                       int32_t nCount, uint16_t wFlags)
+{
+    BOOL bPlaced = 0;
+    for (int32_t nMinion = 0; hLeader != nullptr && nMinion < nCount; ++nMinion)
+    {
+        HUNIT hMinion = MonSpawnNearUnit(ptGame, nullptr, hLeader, nClass, nMode, nDistance, wFlags);
+        if (hMinion != nullptr)
+        {
+            sJoinLeader(ptGame, hLeader, hMinion);
+            bPlaced = 1;
+        }
+    }
+    return bPlaced;
+}
+
+HUNIT MonSpawnNearUnitByType(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nClass, int32_t nMode, int32_t nDistance,
+                             uint16_t wFlags)
+{
+    HROOM hRoom = hUnit != nullptr ? UnitGetRoom(hUnit) : nullptr;
+    if (hRoom == nullptr || DungeonGetRoomSpawnLevelId(hRoom) == 0)
+    {
+        return nullptr;
+    }
+    return MonSpawnNearUnit(ptGame, nullptr, hUnit, MonsterGetLevelVariant(hRoom, nClass), nMode, nDistance,
+                            wFlags);
+}
+
+BOOL MonSpawnRandomForLevel(SGAMEDATA* ptGame, HROOM hRoom, int32_t nX, int32_t nY)
+{
+    const SLEVELDATA* ptLevel =
+        hRoom != nullptr ? DataTablesGetLevelData(DungeonGetRoomLevelId(hRoom)) : nullptr;
+    const int32_t nCount =
+        ptLevel != nullptr ? std::min<int32_t>(ptLevel->nMonCount, LEVEL_MONSTER_SLOTS) : 0;
+    if (nCount <= 0)
+    {
+        PaluWriteLog("ptLevelData->bMonTot");
+        return 0;
+    }
+    const int32_t nStart = static_cast<int32_t>(SeedRandomRange(&hRoom->tSeed, nCount));
+    for (int32_t nStep = 0; nStep < nCount; ++nStep)
+    {
+        const int32_t nClass = ptLevel->nMon[(nStart + nStep) % nCount];
+        if (sHasFlag(nClass, MONSTATSFLAG_ISSPAWN))
+        {
+            return MonSpawnAt(ptGame, hRoom, nX, nY, nClass, MONMODE_NEUTRAL, 5, 0) != nullptr;
+        }
+    }
+    PaluWriteLog("i < ptLevelData->bMonTot");
+    return 0;
 }
 
 BOOL MonSpawnFindPosition(SGAMEDATA* ptGame, HROOM hRoom, SLOGICALROOM* ptLogicalRoom, int32_t nClass,

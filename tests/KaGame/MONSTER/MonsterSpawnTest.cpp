@@ -2,7 +2,9 @@
 // death drop check and life regeneration, on real units and rooms.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -257,6 +259,29 @@ TEST_F(MonsterSpawnTest, PresetIdsPlaceClassesAndSpecialTwoAnswersNull)
     const auto vAfter = MonstersIn(hRoom);
     ASSERT_EQ(vAfter.size(), nBefore + 1);
     EXPECT_EQ(std::get<0>(vAfter.front()) == 3 || std::get<0>(vAfter.back()) == 3, true);
+}
+
+TEST_F(MonsterSpawnTest, MinionsAroundALeaderStandOnTheRing)
+{
+    const HROOM hRoom = Room(1);
+    HUNIT hLeader = MonSpawnAt(m_ptGame, hRoom, hRoom->tCoords.nX + 20, hRoom->tCoords.nY + 20, 2,
+                               MONMODE_NEUTRAL, -1, MONSPAWN_NO_MINIONS);
+    ASSERT_NE(hLeader, nullptr);
+    EXPECT_FALSE(MonSpawnAroundUnit(m_ptGame, hLeader, 2, MONMODE_NEUTRAL, 3, 2, 0));
+    EXPECT_TRUE(MonSpawnAroundUnit(m_ptGame, hLeader, 2, MONMODE_NEUTRAL, 3, 1, 0));
+    const std::vector<std::pair<int32_t, int32_t>> vRing = {{-3, -1}, {3, 1}, {2, -1},
+                                                            {-2, 1},  {1, 0}, {-1, 0}};
+    int32_t nMinions = 0;
+    for (const auto& [nClass, nX, nY] : MonstersIn(hRoom))
+    {
+        const std::pair<int32_t, int32_t> tOffset{nX - UnitGetPosX(hLeader), nY - UnitGetPosY(hLeader)};
+        if (tOffset != std::make_pair(0, 0))
+        {
+            EXPECT_NE(std::find(vRing.begin(), vRing.end(), tOffset), vRing.end()) << nX << "," << nY;
+            ++nMinions;
+        }
+    }
+    EXPECT_GE(nMinions, 1);
 }
 
 TEST_F(MonsterSpawnTest, NoWandererInARoomAClientSees)
