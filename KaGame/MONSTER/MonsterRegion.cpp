@@ -125,7 +125,7 @@ SREGIONSTATS* MonRegionGet(void* ptRegions, int32_t nLevelId)
 void MonRegionCreateAll(SGAMEDATA* ptGame)
 {
     SeedNextRandom(&ptGame->tGameSeed);
-    ptGame->dwMonsterRegionSeed = SeedGetLow(&ptGame->tGameSeed) & 0xFFFF;
+    ptGame->dwMonsterRegionSeed = SeedGetLow(&ptGame->tGameSeed);
     SSEED tSeed{};
     SeedInit(&tSeed, ptGame->dwMonsterRegionSeed);
     MonRegionFill(ptGame->hMemPool, &ptGame->ptMonsterRegions, &tSeed, ptGame->dwMonsterRegionSeed,
