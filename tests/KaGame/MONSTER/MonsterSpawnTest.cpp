@@ -392,6 +392,7 @@ TEST_F(MonsterTownTest, OurFieldLevelsListSpawnableClassesAndGetRegions)
         const SLEVELDATA* ptLevel = DataTablesGetLevelData(nLevelId);
         ASSERT_NE(ptLevel, nullptr);
         ASSERT_EQ(ptLevel->nMonCount, 3) << nLevelId;
+        EXPECT_EQ(ptLevel->nUMonCount, 1) << nLevelId;
         for (int32_t nIndex = 0; nIndex < ptLevel->nMonCount; ++nIndex)
         {
             const SMONSTERSTATS* ptRow = DataTablesGetMonStats(ptLevel->nMon[nIndex]);
