@@ -6,6 +6,8 @@
 #include "KaCommon/INVENTORY/Inventory.h"
 #include "KaCommon/INVENTORY/InventoryBelt.h"
 #include "KaCommon/ITEMS/ItemsStream.h"
+#include "KaCommon/COLLISN/Collision.h"
+#include "KaCommon/DATATBLS/Items.h"
 #include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/ITEMS/Items.h"
 #include "KaCommon/Stats/Stats.h"
@@ -153,6 +155,57 @@ BOOL ITEMSConsumeKey(SGAMEDATA*, HUNIT)
     // real code uses up the first key of the inventory page and tells the
     // owner the new quantity.
     return 0;
+}
+
+namespace
+{
+
+constexpr int32_t sgcStandInGroundMode = 3;
+constexpr int32_t sgcStandInCursorMode = 4;
+
+} // namespace
+
+void ITEMSGroundToCursor(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwItemId, BOOL* pbCheat)
+{
+    // Stand-in: a ground item goes to the empty cursor of a player with an
+    // inventory; nothing else is checked or sent. The real pick-up also
+    // applies the pick-up rules and tells the clients; a rule broken sets
+    // *pbCheat.
+    *pbCheat = 0;
+    HUNIT hItem = SUnitFindUnit(ptGame, UNIT_ITEM, dwItemId);
+    if (hItem == nullptr || hItem->nMode != sgcStandInGroundMode || hPlayer->ptInventory == nullptr ||
+        INVENTORYGetCursorItem(hPlayer->ptInventory) != nullptr)
+    {
+        return;
+    }
+    UnitRemoveFromRoom(hItem);
+    hItem->nMode = sgcStandInCursorMode;
+    INVENTORYSetCursorItem(hPlayer->ptInventory, hItem);
+}
+
+void ITEMSGroundToInventory(SGAMEDATA*, HUNIT, uint32_t, BOOL* pbCheat)
+{
+    // Stand-in: nothing is picked up and no rule is broken; the real code
+    // places the item in the grid, belt or body.
+    *pbCheat = 0;
+}
+
+void ITEMSDropEar(SGAMEDATA*, HUNIT)
+{
+    // Stand-in: no ear item is made yet; the real code drops one named after
+    // the player next to it.
+}
+
+void ITEMSDropToFloor(SGAMEDATA* ptGame, HUNIT, HUNIT hItem, HROOM hRoom, int32_t nX, int32_t nY)
+{
+    // Stand-in: an item held in no room lies in the room at the point (item
+    // mode 3); nothing is sent. Nothing happens without a room.
+    if (ptGame == nullptr || hItem == nullptr || hRoom == nullptr || UnitGetRoom(hItem) != nullptr)
+    {
+        return;
+    }
+    hItem->nMode = sgcStandInGroundMode;
+    SUnitRestoreToRoom(ptGame, hItem, hRoom, nX, nY);
 }
 
 HROOM ITEMSFindDropPosition(HROOM hRoom, const SCOLLISIONPOINT* ptPoint, SCOLLISIONPOINT* ptOut,

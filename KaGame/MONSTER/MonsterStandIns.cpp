@@ -20,16 +20,6 @@ void MonsterAIInteractRemove(SGAMEDATA*, HUNIT, SMONSTERINTERACT**)
     // Stand-in: no interaction lists are kept yet.
 }
 
-void MonMsgSendMode(SGAMEDATA*, HUNIT, SCLIENT*)
-{
-    // Stand-in: nothing is sent yet.
-}
-
-void MonMsgUpdateClient(SGAMEDATA*, HUNIT, SCLIENT*, BOOL)
-{
-    // Stand-in: nothing is sent yet.
-}
-
 namespace
 {
 
@@ -151,31 +141,18 @@ void MonUniqueAddModifier(SGAMEDATA*, HUNIT hMonster, int32_t nModifier, BOOL)
     }
 }
 
+BOOL MonsterAIInteractIsDone(HUNIT, HUNIT)
+{
+    // Stand-in: no interaction lists are kept yet, so no player is done with
+    // an NPC (FALSE, as for a monster without a list).
+    return 0;
+}
+
 int32_t MonsterAIInteractCount(SMONSTERINTERACT** pptList)
 {
     // Stand-in: a list whose head cell holds a node counts as one partner.
     // The real code counts the live partners of the list.
     return pptList != nullptr && *pptList != nullptr ? 1 : 0;
-}
-
-void MonsterApplyCritical(HUNIT, SDAMAGE*)
-{
-    // Stand-in: no monster strikes critically yet. The real code doubles the
-    // physical part by the monsters table's critical percent and marks the
-    // hit class through SUnitDmgSetHitFlags.
-}
-
-void MonsterAdjustDamageFlags(HUNIT, SDAMAGE*)
-{
-    // Stand-in: monsters add no reaction flags yet (the real code may add a
-    // knockback).
-}
-
-int32_t MonsterGetLifeScale(HUNIT hMonster)
-{
-    // Stand-in: the scale the monster description sends, which the real
-    // monster code must keep answering.
-    return SCmdGetMonsterLifeScale(hMonster);
 }
 
 void MonUniqueOnAttackHit(SGAMEDATA*, HUNIT, HUNIT)
@@ -243,18 +220,6 @@ void MonsterAIClearCommand(HUNIT hMonster)
     }
 }
 
-void MonsterSetAttackStats(HUNIT, int32_t)
-{
-    // Stand-in: the attack values are not set for the mode yet. The real code
-    // refills the monster's stat list of flags 1.
-}
-
-void MonsterDoMeleeHit(SGAMEDATA*, HUNIT)
-{
-    // Stand-in: no hit is queued yet; the mode applies whatever the damage
-    // code has queued on the target.
-}
-
 void MonUniqueOnModeEvent0(SGAMEDATA*, HUNIT)
 {
     // Stand-in: no monster has unique modifiers yet.
@@ -269,6 +234,7 @@ void MonUniqueOnTimedEvent(SGAMEDATA*, HUNIT, int32_t, int32_t)
 {
     // Stand-in: no monster has unique modifiers yet.
 }
+
 void MonUniqueMakeBoss(SGAMEDATA*, HUNIT hMonster)
 {
     // Stand-in: the monster is marked a counted boss (flags 0x1 and 0x8);
