@@ -206,3 +206,6 @@ HROOM ITEMSFindDropPosition(HROOM hRoom, const SCOLLISIONPOINT* ptPoint, SCOLLIS
 void ITEMSRemoveAndFree(SGAMEDATA* ptGame, HUNIT hOwner, HUNIT hItem, BOOL bNotify);
 // Frees the unit's cursor item when hItem is it (its client told): TRUE.
 BOOL ITEMSDestroyCursorItem(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hItem);
+// The healing and mana potion codes for the unit's act and difficulty.
+uint32_t ITEMSGetHealingPotionCode(HUNIT hUnit);
+uint32_t ITEMSGetManaPotionCode(HUNIT hUnit);

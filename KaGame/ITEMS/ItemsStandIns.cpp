@@ -2,6 +2,7 @@
 #include "KaGame/ITEMS/ItemsServices.h"
 
 #include "KaCommon/COLLISN/Collision.h"
+#include "KaCommon/DRLG/Drlg.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaCommon/INVENTORY/Inventory.h"
 #include "KaCommon/INVENTORY/InventoryBelt.h"
@@ -241,4 +242,37 @@ BOOL ITEMSDestroyCursorItem(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hItem)
     INVENTORYRemoveItem(hUnit->ptInventory, hItem);
     SUnitFreeUnit(ptGame, hItem);
     return 1;
+}
+
+namespace
+{
+
+// Index into the potion codes: the act of the unit's room, plus 2 above the
+// first difficulty, at most the fourth code.
+uint32_t sPotionCode(HUNIT hUnit, const char (&szBase)[4])
+{
+    const HROOM hRoom = hUnit != nullptr ? UnitGetRoom(hUnit) : nullptr;
+    int32_t nIndex = hRoom != nullptr ? DrlgGetActNum(DungeonGetRoomLevelId(hRoom)) : 0;
+    if (hUnit != nullptr && hUnit->ptGame != nullptr && hUnit->ptGame->bDifficulty > 0)
+    {
+        nIndex += 2;
+    }
+    nIndex = nIndex < 0 ? 0 : nIndex > 3 ? 3 : nIndex;
+    return static_cast<uint32_t>(szBase[0]) | static_cast<uint32_t>(szBase[1]) << 8 |
+           static_cast<uint32_t>('1' + nIndex) << 16 | static_cast<uint32_t>(' ') << 24;
+}
+
+} // namespace
+
+uint32_t ITEMSGetHealingPotionCode(HUNIT hUnit)
+{
+    // Stand-in: "hp1 " to "hp4 " by the act of the unit's room and the
+    // difficulty, as the ground-item code will answer.
+    return sPotionCode(hUnit, "hp?");
+}
+
+uint32_t ITEMSGetManaPotionCode(HUNIT hUnit)
+{
+    // Stand-in: "mp1 " to "mp4 ", the same way.
+    return sPotionCode(hUnit, "mp?");
 }
