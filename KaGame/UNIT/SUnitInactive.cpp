@@ -697,7 +697,7 @@ HUNIT sSpawnStored(SGAMEDATA* ptGame, HROOM hRoom, const SINACTIVEUNIT* ptRecord
     }
     int32_t nX = 0;
     int32_t nY = 0;
-    if (hUnit == nullptr && MonSpawnFindPosition(ptGame, hRoom, ptRecord->nClass, &nX, &nY))
+    if (hUnit == nullptr && MonSpawnFindPosition(ptGame, hRoom, nullptr, ptRecord->nClass, &nX, &nY, 0))
     {
         hUnit = fnSpawn(hRoom, nX, nY, -1);
     }
