@@ -1,90 +1,58 @@
-// The item services that are not built yet (see ItemsServices.h).
-#include "KaGame/ITEMS/ItemsServices.h"
+// The item services that are not built yet (see ItemsInternal.h).
+#include "KaCommon/ITEMS/ItemsQuery.h"
+#include "KaCommon/Stats/Stats.h"
+#include "KaCommon/DATATBLS/RowIds.h"
+#include "KaGame/ITEMS/ItemsInternal.h"
 
-#include "KaCommon/DUNGEON/Dungeon.h"
-#include "KaCommon/INVENTORY/Inventory.h"
-#include "KaCommon/ITEMS/ItemsStream.h"
-#include "KaCommon/UNITS/Units.h"
-#include "KaGame/GAME/Game.h"
-#include "KaGame/UNIT/SUnit.h"
-
-void ITEMSFireEvent(SGAMEDATA*, HUNIT, int32_t)
+BOOL sItemsCanPickUp(SGAMEDATA*, HUNIT, HUNIT)
 {
-    // Stand-in: items have no behaviour yet, so an event does nothing.
+    // Stand-in: every item may be picked up. The real rules refuse quest
+    // items a player may not hold, a second unique of a kind and gold above
+    // the limit, and must change nothing when they refuse.
+    return 1;
 }
 
-void ITEMSRemoveItemStats(SGAMEDATA*, HUNIT, HUNIT, BOOL, BOOL)
+BOOL sItemsPickUpGold(SGAMEDATA*, HUNIT, HUNIT)
 {
-    // Stand-in: items lend no stats yet.
+    // Stand-in: gold is not taken yet (the pile stays on the ground). The real
+    // code adds the pile to the player's gold and frees it, or leaves it
+    // where it lies; a pile is never lost.
+    return 0;
 }
 
-uint32_t ITEMSGetFloorExpiry(SGAMEDATA*, HUNIT hItem)
+int32_t sItemsFindBodyLocation(SGAMEDATA*, HUNIT, HUNIT, BOOL)
 {
-    // Stand-in: the frame kept with the item (0, never, until one is set).
-    // The real code gives a new ground item its time by quality and gold
-    // amount and must keep answering the value set.
-    const SITEMDATA* ptData = ITEMSGetItemData(hItem);
-    return ptData != nullptr ? ptData->dwFloorExpiry : 0;
+    // Stand-in: no free body location is found, so picked-up items go to the
+    // belt or the grid.
+    return 0;
 }
 
-void ITEMSSetFloorExpiry(HUNIT hItem, uint32_t dwFrame)
+void sItemsCheckWeaponSkills(SGAMEDATA*, HUNIT)
 {
-    // Stand-in: keeps the frame with the item, as the real code must, since
-    // stored ground items carry it.
-    if (SITEMDATA* ptData = ITEMSGetItemData(hItem); ptData != nullptr)
-    {
-        ptData->dwFloorExpiry = dwFrame;
-    }
+    // Stand-in: the selected skills are not checked against the weapons.
 }
 
-void ITEMSSendGroundItem(HUNIT, SCLIENT*)
+BOOL ITEMSAutoEquip(SGAMEDATA*, HUNIT, HUNIT, BOOL)
 {
-    // Stand-in: nothing is sent yet.
+    // Stand-in: nothing is equipped automatically; the item stays where it
+    // was.
+    return 0;
 }
 
-void ITEMSSendUpdatedGroundItem(HUNIT, SCLIENT*)
+BOOL sItemsAutoStack(SGAMEDATA*, HUNIT, HUNIT)
 {
-    // Stand-in: nothing is sent yet.
+    // Stand-in: picked-up stacks are not merged; the pick-up goes on.
+    return 0;
 }
 
-void ITEMSAddItemStats(SGAMEDATA*, HUNIT, HUNIT)
+BOOL sItemsMergeTome(SGAMEDATA*, HUNIT, HUNIT)
 {
-    // Stand-in: items lend no stats yet.
+    // Stand-in: picked-up tomes are not merged; the pick-up goes on.
+    return 0;
 }
 
-void ITEMSRemoveExpiredGroundItems(SGAMEDATA* ptGame, int32_t nAct)
+BOOL ITEMSScrollToBook(SGAMEDATA*, HUNIT, uint32_t, uint32_t)
 {
-    // Stand-in: frees every item of the act's active rooms whose floor
-    // expiry is set and not later than the current frame, telling the room.
-    // The real code also takes the item out of every player's reach.
-    SACT* ptAct = nAct >= 0 && nAct < SRV_NUM_ACTS ? ptGame->ptAct[nAct] : nullptr;
-    if (ptAct == nullptr)
-    {
-        return;
-    }
-    for (HROOM hRoom = ptAct->ptRoomFirst; hRoom != nullptr; hRoom = hRoom->ptNextRoom)
-    {
-        for (HUNIT hUnit = hRoom->ptUnitFirst; hUnit != nullptr;)
-        {
-            const HUNIT hNext = hUnit->ptRoomNext;
-            const uint32_t dwExpiry = ITEMSGetFloorExpiry(ptGame, hUnit);
-            if (UnitGetType(hUnit) == UNIT_ITEM && dwExpiry != 0 && dwExpiry <= ptGame->dwFrame)
-            {
-                DungeonAddRoomEvent(hRoom, 0, hUnit);
-                SUnitFreeUnit(ptGame, hUnit);
-            }
-            hUnit = hNext;
-        }
-    }
-}
-
-void ITEMSDamageDurability(SGAMEDATA*, HUNIT, HUNIT)
-{
-    // Stand-in: items do not wear yet.
-}
-
-void ITEMSStatChangedCallback(void*, HUNIT, HUNIT, int32_t, int32_t, int32_t)
-{
-    // Stand-in: no item reacts to its owner's stats yet. The real code
-    // re-checks the requirements of the owner's items when a stat changes.
+    // Stand-in: scrolls are not put into tomes; the pick-up goes on.
+    return 0;
 }

@@ -180,3 +180,11 @@ constexpr int32_t PLAYER_MODE_ENDED = 2;
 int32_t PlayerModeDoFrame(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nData, int32_t nValue);
 // The trade state timer (player event 13).
 void PlayerTradeUpdate(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nData, int32_t nValue);
+
+// Re-selects the player's weapons after a hand item ran out.
+void PlayerModeRestoreWeapons(SGAMEDATA* ptGame, HUNIT hPlayer);
+// Trade hooks of the item moves: whether the player trades, and an item that
+// entered or left the player's own trade page.
+BOOL PlayerTradeIsActive(HUNIT hPlayer);
+void PlayerTradeOfferItem(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hItem);
+void PlayerTradeWithdrawItem(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hItem);

@@ -266,3 +266,25 @@ void PlayerTradeCloseBox(SGAMEDATA*, HUNIT hPlayer, HUNIT)
     // closing the box must do.
     SUnitClearInteract(hPlayer);
 }
+
+void PlayerModeRestoreWeapons(SGAMEDATA*, HUNIT)
+{
+    // Stand-in: the weapons stay as they are. The real code re-selects the
+    // player's skills and weapon set once a hand item ran out.
+}
+
+BOOL PlayerTradeIsActive(HUNIT)
+{
+    // Stand-in: nobody trades yet.
+    return 0;
+}
+
+void PlayerTradeOfferItem(SGAMEDATA*, HUNIT, HUNIT)
+{
+    // Stand-in: no trade is told of the offered item.
+}
+
+void PlayerTradeWithdrawItem(SGAMEDATA*, HUNIT, HUNIT)
+{
+    // Stand-in: no trade is told of the withdrawn item.
+}

@@ -109,6 +109,29 @@ void PaluWriteLog(const char* szFormat, ...)
     sPaluEmitLine(szLine);
 }
 
+void PaluWriteChannelLog(const char* szChannel, const char* szFormat, ...)
+{
+    if (szFormat == nullptr)
+    {
+        return;
+    }
+    char szText[2048];
+    va_list tArgs;
+    va_start(tArgs, szFormat);
+    const int nWritten = std::vsnprintf(szText, sizeof(szText), szFormat, tArgs);
+    va_end(tArgs);
+    if (nWritten < 0)
+    {
+        return;
+    }
+    if (szChannel == nullptr || szChannel[0] == '\0')
+    {
+        PaluWriteLog("%s", szText);
+        return;
+    }
+    PaluWriteLog("%s %s", szChannel, szText);
+}
+
 void PaluSetLogSink(PALULOGSINK pfnSink, void* pContext)
 {
     std::lock_guard<std::mutex> tLock(sgtLogMutex);
