@@ -41,6 +41,7 @@
 #include "KaCommon/DATATBLS/TreasureClasses.h"
 #include "KaCommon/DRLG/Activate.h"
 #include "KaCommon/DRLG/Drlg.h"
+#include "KaCommon/DRLG/DrlgActObjects.h"
 #include "KaCommon/DRLG/DrlgPresetLevel.h"
 #include "KaCommon/DRLG/DrlgRoomTile.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
@@ -1185,6 +1186,8 @@ const auto sgcExports = std::to_array<SKAEXPORT>({
     sExport(11217, "MissileCalcDamage", &MissileCalcDamage),
     sExport(11218, "MissileCalcElemDamage", &MissileCalcElemDamage),
     sExport(11221, "MissileGetElemLength", &MissileGetElemLength),
+    sExport(11222, "DrlgGetActObjectCount", &DrlgGetActObjectCount),
+    sExport(11223, "DrlgGetActObject", &DrlgGetActObject),
     sExport(11226, "DataTablesLevelTypeInAct", &DataTablesLevelTypeInAct),
     sExport(11227, "DataTablesGetLevelTypeFile", &DataTablesGetLevelTypeFile),
     sExport(11229, "CommonNullFunction1Arg", &CommonNullFunction1Arg),

@@ -1,11 +1,13 @@
 // One client command through the dispatcher: a walk of the right size and a
-// walk of a wrong size, to a standing player.
+// walk of a wrong size, to a standing player; and one game frame of eight
+// players walking to and fro (their mode frames and new walks).
 #include <benchmark/benchmark.h>
 
 #include <array>
 
 #include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/Units.h"
+#include "KaGame/GAME/Event.h"
 #include "KaGame/GAME/Game.h"
 #include "KaGame/PLAYER/PlayerServices.h"
 #include "KaGame/UNIT/SUnit.h"
@@ -42,6 +44,56 @@ void BM_DispatchWrongSize(benchmark::State& tState)
     sDispatch(tState, 6);
 }
 BENCHMARK(BM_DispatchWrongSize);
+
+constexpr int32_t sgcWalkers = 8;
+constexpr int32_t sgcWalkLength = 10;
+constexpr int32_t sgcFieldLevel = 2;
+
+void BM_EightWalkingPlayersFrame(benchmark::State& tState)
+{
+    const katest::BundledTables tTables;
+    katest::UnitGame tGame(3, 1, 8, sgcFieldLevel);
+    SGAMEDATA* ptGame = tGame.Game();
+    struct SWalker
+    {
+        HUNIT hPlayer;
+        int32_t nHomeX;
+        int32_t nY;
+        bool bOut;
+    };
+    std::array<SWalker, sgcWalkers> tWalkers{};
+    for (int32_t i = 0; i < sgcWalkers; ++i)
+    {
+        const HROOM hRoom = tGame.Rooms()[static_cast<size_t>(i % 3)];
+        SWalker& tWalker = tWalkers[static_cast<size_t>(i)];
+        tWalker.nHomeX = hRoom->tCoords.nX + 4;
+        tWalker.nY = hRoom->tCoords.nY + 4 + 4 * (i / 3);
+        tWalker.hPlayer = SUnitAllocUnit(UNIT_PLAYER, 0, tWalker.nHomeX, tWalker.nY, ptGame, hRoom,
+                                         SUNIT_ALLOC_PLACE, PLAYER_MODE_NEUTRAL, 0);
+        StatsAllocUnitList(tWalker.hPlayer, 0, nullptr, nullptr);
+    }
+    for (auto _ : tState)
+    {
+        for (SWalker& tWalker : tWalkers)
+        {
+            if (tWalker.hPlayer->nMode != PMODE_WALK)
+            {
+                tWalker.bOut = !tWalker.bOut;
+                StartModeXY(ptGame, tWalker.hPlayer, nullptr, PMODE_WALK,
+                            tWalker.nHomeX + (tWalker.bOut ? sgcWalkLength : 0), tWalker.nY, 0);
+            }
+        }
+        ++ptGame->dwFrame;
+        EventProcessEvents(ptGame);
+    }
+    int64_t nWalking = 0;
+    for (const SWalker& tWalker : tWalkers)
+    {
+        nWalking += tWalker.hPlayer->nMode == PMODE_WALK ? 1 : 0;
+    }
+    tState.counters["walking"] = static_cast<double>(nWalking);
+}
+BENCHMARK(BM_EightWalkingPlayersFrame);
 
 } // namespace
 

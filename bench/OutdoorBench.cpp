@@ -22,14 +22,16 @@ const std::vector<std::vector<LEVELID>> sgvActLevels = {
     {104, 105, 106, 108},   {110, 111, 112, 117},
 };
 
-// Holds the map files of the border presets and of the desert's and the
-// jungle's pieces while it lives.
+// Holds the map files of the border presets and of the pieces the act
+// generators place while it lives.
 class HeldBorderFiles
 {
 public:
     HeldBorderFiles()
     {
-        const int32_t anRanges[][2] = {{4, 23}, {362, 412}, {529, 658}, {799, 810}, {881, 892}, {957, 968}};
+        const int32_t anRanges[][2] = {{4, 23},    {362, 412}, {529, 658}, {799, 810}, {881, 892}, {957, 968},
+                                       {2, 3},     {24, 31},   {38, 52},   {108, 108}, {160, 163}, {798, 798},
+                                       {811, 836}, {857, 880}, {893, 956}, {969, 1002}};
         for (const auto& anRange : anRanges)
         {
             for (int32_t nDef = anRange[0]; nDef <= anRange[1]; ++nDef)
@@ -104,14 +106,12 @@ void BM_GenerateOutdoorLevel(benchmark::State& tState)
     PaluFreePool(hPool);
 }
 BENCHMARK(BM_GenerateOutdoorLevel)
-    ->ArgsProduct({{2}, {0}})
+    ->ArgsProduct({{2, 3, 4, 5, 6, 7}, {0}})
     ->Args({17, 0})
     ->Args({42, 1})
     ->Args({78, 2})
-    ->Args({105, 3})
-    ->Args({108, 3})
-    ->Args({111, 4})
-    ->Args({117, 4})
+    ->ArgsProduct({{104, 105, 106, 108}, {3}})
+    ->ArgsProduct({{110, 111, 112, 117}, {4}})
     ->Unit(benchmark::kMicrosecond);
 // Each level of the desert and the jungle.
 BENCHMARK(BM_GenerateOutdoorLevel)

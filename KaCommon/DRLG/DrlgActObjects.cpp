@@ -78,3 +78,19 @@ int32_t DrlgGetActObject(int32_t nAct, int32_t nIndex)
     }
     return sgnActObjectLists[static_cast<size_t>(nRow)][static_cast<size_t>(nIndex)];
 }
+
+int32_t DrlgGetActObjectCount(int32_t nAct)
+{
+    const int32_t nRow = nAct & 0xFF;
+    if (nRow >= DRLG_ACT_OBJECT_LISTS)
+    {
+        return 0;
+    }
+    int32_t nCount = 0;
+    while (nCount < DRLG_ACT_OBJECTS &&
+           sgnActObjectLists[static_cast<size_t>(nRow)][static_cast<size_t>(nCount)] != 0)
+    {
+        ++nCount;
+    }
+    return nCount;
+}

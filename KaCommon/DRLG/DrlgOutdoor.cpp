@@ -11,6 +11,7 @@
 #include "KaCommon/DRLG/DrlgFileCycle.h"
 #include "KaCommon/DRLG/DrlgJungle.h"
 #include "KaCommon/DRLG/DrlgLogic.h"
+#include "KaCommon/DRLG/DrlgOutdoorActs.h"
 #include "KaCommon/DRLG/DrlgPresetLevel.h"
 #include "KaCommon/DRLG/DrlgRoom.h"
 #include "KaCommon/DRLG/DrlgRoomTile.h"
@@ -147,10 +148,17 @@ BOOL sRunActGenerator(SDRLGLEVEL* ptDrlgLevel)
 {
     switch (ptDrlgLevel->ptDrlg->bAct)
     {
+    case 0:
+        return OutdoorWildGenerate(ptDrlgLevel);
     case 1:
         return DesertGenerateLevel(ptDrlgLevel);
     case 2:
         return JungleGenerateLevel(ptDrlgLevel);
+    case 3:
+        OutdoorAct3Generate(ptDrlgLevel);
+        return 1;
+    case 4:
+        return OutdoorSiegeGenerate(ptDrlgLevel);
     default:
         OutdoorMarkExits(ptDrlgLevel);
         OutdoorDrawBorders(ptDrlgLevel);
@@ -607,6 +615,12 @@ void OutdoorMarkRandomCells(SDRLGLEVEL* ptDrlgLevel, int32_t nCount)
 
 void OutdoorApplyGridSubst(SDRLGLEVEL* ptDrlgLevel, int32_t nKind, int32_t nBase)
 {
+    OutdoorApplyGridSubstWith(ptDrlgLevel, nKind, nBase, nullptr, nullptr);
+}
+
+void OutdoorApplyGridSubstWith(SDRLGLEVEL* ptDrlgLevel, int32_t nKind, int32_t nBase, PFNGRIDSUBTEST pfnTest,
+                               PFNGRIDSUBMAP pfnMap)
+{
     SOUTDOORLEVEL* ptOutdoor = sLevel(ptDrlgLevel);
     SGRIDSUBST tContext{};
     tContext.ptLevel = ptDrlgLevel;
@@ -623,6 +637,8 @@ void OutdoorApplyGridSubst(SDRLGLEVEL* ptDrlgLevel, int32_t nKind, int32_t nBase
     tContext.pfnClear = sClearCell;
     tContext.pfnCover = sCoverCell;
     tContext.pfnPlace = OutdoorPlacePreset;
+    tContext.pfnTest = pfnTest;
+    tContext.pfnMap = pfnMap;
     TileSubApplyGrid(&tContext);
 }
 
@@ -689,6 +705,10 @@ void OutdoorInitRoom(SDRLGROOM* ptDrlgRoom)
             DrlgGridCellOp(&ptRoom->tFloors, nX, nY, static_cast<int32_t>(sgcOutdoorRoomFloor),
                            DRLGGRIDOP_SET);
         }
+    }
+    if (DrlgGetActNum(ptDrlgLevel->eLevelId) == 0)
+    {
+        OutdoorWildDrawRoads(ptDrlgRoom, &ptRoom->tFlags, &ptRoom->tFloors);
     }
     RoomTileAllocTiles(ptDrlgRoom);
 

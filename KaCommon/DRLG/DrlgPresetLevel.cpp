@@ -540,6 +540,27 @@ void PresetFreeLevelRegions(SDRLGLEVEL* ptDrlgLevel)
 
 const SPRESETDEF* PresetFindDef(int32_t nDef)
 {
+    // Our rows come in the order of their Defs: a halving search finds them;
+    // a table in another order is then searched row by row.
+    int32_t nLow = 0;
+    int32_t nHigh = sgtDataTables.nPresetDefs - 1;
+    while (nLow <= nHigh)
+    {
+        const int32_t nMiddle = nLow + (nHigh - nLow) / 2;
+        const int32_t nMiddleDef = sgtDataTables.ptPresetDefs[nMiddle].nDef;
+        if (nMiddleDef == nDef)
+        {
+            return &sgtDataTables.ptPresetDefs[nMiddle];
+        }
+        if (nMiddleDef < nDef)
+        {
+            nLow = nMiddle + 1;
+        }
+        else
+        {
+            nHigh = nMiddle - 1;
+        }
+    }
     for (int32_t nRow = 0; nRow < sgtDataTables.nPresetDefs; ++nRow)
     {
         if (sgtDataTables.ptPresetDefs[nRow].nDef == nDef)

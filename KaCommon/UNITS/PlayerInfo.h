@@ -72,15 +72,19 @@ struct SPLAYERINFO
     SCLIENT* ptClient;            // the player's client, kept by the game server
     SRELATION* ptRelations;       // the player's relations to others, kept by the game server
     uint32_t dwLastRelationTick;
+    // Kept by the game server: the frame of the last position of the
+    // client's that it accepted.
+    uint32_t dwLastPositionFrame;
     // Kept by the game server: the id of the one summon of its kind the
-    // player may have, and the record of the player's warps (the last
-    // targets in a ring, the target still pending and when it was warped).
+    // player may have, and the ring of the player's recent positions (warp
+    // targets, and points passed while moving), with the tick of its last
+    // entry, and the warp target still pending.
     uint32_t dwExclusiveSummonId;
     SPLAYERWARPPOINT tWarpRing[PLAYER_WARP_RING_SIZE];
-    uint8_t bWarpRingIndex; // the entry the next warp fills
+    uint8_t bWarpRingIndex; // the entry the next position fills
     uint8_t bWarpPending;   // the pending target is set
     SPLAYERWARPPOINT tPendingWarp;
-    uint32_t dwLastWarpTick;
+    uint32_t dwLastWarpTick; // milliseconds (GetTickCount) of the last entry
     // Kept by the game server: the NPC intro records per difficulty, the
     // player's town portal and the item waiting to be identified.
     SPLAYERINTRO* ptIntro[NUM_PLAYER_DIFFICULTIES];

@@ -21,6 +21,7 @@ struct SOBJECTUNITDATA
     uint8_t bAttributes;             // the object's value by kind (trap, shrine, charges, destination)
     uint8_t bFlags;                  // meaning kept by the game server
     const SSHRINEDATA* ptShrineData; // none until set
+    uint32_t nUserId;                // unit id + 1 of the last user of a shrine, 0 none
     // A portal's link, kept by the game server: the level it leads to, its
     // partner's position and the tile origin of the partner's room.
     int32_t eDestLevel;

@@ -71,11 +71,10 @@ void sItemsRemoveFromPlayer(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hItem);
 void sItemsDeleteItem(SGAMEDATA* ptGame, HUNIT hOwner, HUNIT hItem);
 
 // Neighbouring item rules that are not built yet (ItemsStandIns.cpp): the
-// pick-up rules and gold pick-up, the body location and weapon skill rules,
+// pick-up rules and gold pick-up, the weapon skill rules,
 // automatic equip, automatic stacking and tome merging, scrolls into tomes.
 BOOL sItemsCanPickUp(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hItem);
 BOOL sItemsPickUpGold(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hItem);
-int32_t sItemsFindBodyLocation(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hItem, BOOL bCheckRequirements);
 void sItemsCheckWeaponSkills(SGAMEDATA* ptGame, HUNIT hUnit);
 BOOL ITEMSAutoEquip(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hItem, BOOL bFlag);
 BOOL sItemsAutoStack(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hItem);

@@ -449,7 +449,7 @@ void ITEMSGroundToInventory(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwItemId,
     {
         return;
     }
-    if (const int32_t nLoc = sItemsFindBodyLocation(ptGame, hPlayer, hItem, 1); nLoc > 0)
+    if (int32_t nLoc = 0; ITEMSFindBodyLocation(hPlayer, hItem, &nLoc, 0) && nLoc > 0)
     {
         if (INVENTORYCanEquipItem(hPlayer, nLoc, hItem, 0) != INVEQUIP_FREE)
         {

@@ -213,3 +213,9 @@ BOOL ITEMSSocketItem(SGAMEDATA* ptGame, HUNIT hUnit, uint32_t dwFillerId, uint32
 // The class (base row) of the cube, looked up in the loaded tables on each
 // call so that no game thread keeps a copy; -1 without one.
 int32_t ITEMSGetCubeClass();
+// The free body location an item would take; FALSE when none.
+BOOL ITEMSFindBodyLocation(HUNIT hUnit, HUNIT hItem, int32_t* pnBodyLoc, BOOL bSkipRequirements);
+
+// Uses up one key (an item of type 41 on the inventory page) of the unit:
+// TRUE when one was used, FALSE without a key.
+BOOL ITEMSConsumeKey(SGAMEDATA* ptGame, HUNIT hUnit);

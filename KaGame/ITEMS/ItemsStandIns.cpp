@@ -1,7 +1,5 @@
-// The item services that are not built yet (see ItemsInternal.h).
-#include "KaCommon/ITEMS/ItemsQuery.h"
+// The item services that are not built yet (see ItemsInternal.h and ItemsServices.h).
 #include "KaCommon/Stats/Stats.h"
-#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaGame/ITEMS/ItemsInternal.h"
 
 BOOL sItemsCanPickUp(SGAMEDATA*, HUNIT, HUNIT)
@@ -20,10 +18,10 @@ BOOL sItemsPickUpGold(SGAMEDATA*, HUNIT, HUNIT)
     return 0;
 }
 
-int32_t sItemsFindBodyLocation(SGAMEDATA*, HUNIT, HUNIT, BOOL)
+BOOL ITEMSFindBodyLocation(HUNIT, HUNIT, int32_t*, BOOL)
 {
-    // Stand-in: no free body location is found, so picked-up items go to the
-    // belt or the grid.
+    // Stand-in: no location is named (FALSE), so nothing is equipped. The
+    // real one tests requirements and hand pairs.
     return 0;
 }
 
@@ -54,5 +52,13 @@ BOOL sItemsMergeTome(SGAMEDATA*, HUNIT, HUNIT)
 BOOL ITEMSScrollToBook(SGAMEDATA*, HUNIT, uint32_t, uint32_t)
 {
     // Stand-in: scrolls are not put into tomes; the pick-up goes on.
+    return 0;
+}
+
+BOOL ITEMSConsumeKey(SGAMEDATA*, HUNIT)
+{
+    // Stand-in: item use is not built yet, so no key is found (FALSE). The
+    // real code uses up the first key of the inventory page and tells the
+    // owner the new quantity.
     return 0;
 }

@@ -1,46 +1,42 @@
 // The missile services that are not built yet (see MissileServices.h).
 #include "KaGame/MISSILES/MissileServices.h"
 
-#include "KaGame/UNIT/SUnit.h"
-#include "KaGame/UNIT/SUnitDmg.h"
-
-void MissModeDoFrame(SGAMEDATA*, HUNIT, int32_t)
+namespace
 {
-    // Stand-in: missiles have no behaviour yet, so an event does nothing.
+
+// The do table has 53 slots; slots 0, 4 and 38 to 52 are empty.
+constexpr int32_t sgcDoSlots = 53;
+constexpr int32_t sgcEmptyDoSlot = 4;
+constexpr int32_t sgcLastDoSlot = 37;
+
+} // namespace
+
+int32_t MissModeCallDoFunc(SGAMEDATA* ptGame, HUNIT hMissile, int32_t nSlot)
+{
+    // Stand-in: every occupied slot of the do table only flies the missile
+    // one frame. The real table keeps the empty slots (0, 4, 38 to 52 and
+    // anything outside 0..52) answering MISSILE_NO_HANDLER, and checks each
+    // handler before the call.
+    static_assert(sgcLastDoSlot < sgcDoSlots);
+    if (nSlot < 1 || nSlot > sgcLastDoSlot || nSlot == sgcEmptyDoSlot)
+    {
+        return MISSILE_NO_HANDLER;
+    }
+    return MissileStep(ptGame, hMissile);
 }
 
-void MissileInitUnit(SGAMEDATA*, HUNIT, uint32_t)
+int32_t MissModeCallHitFunc(SGAMEDATA*, HUNIT, HUNIT, int32_t)
 {
-    // Stand-in: missiles have no data of their own yet.
+    // Stand-in: the hit table is empty. The real one answers
+    // MISSILE_NO_HANDLER for slot 0, empty slots and anything outside 0..70,
+    // and otherwise the handler's end, damage and stop bits.
+    return MISSILE_NO_HANDLER;
 }
 
-void MissileFreeUnit(SGAMEDATA*, HUNIT)
+BOOL MissModeCallDmgFunc(SGAMEDATA*, HUNIT, HUNIT, SDAMAGE*, int32_t)
 {
-    // Stand-in: missiles have no data of their own yet. The real code frees
-    // the missile data and cancels the unit's events.
-}
-
-void MissileFreeAll(SGAMEDATA* ptGame)
-{
-    // Stand-in: frees every missile with SUnitFreeUnit, as the real code
-    // must.
-    SUnitFreeAllOfType(ptGame, UNIT_MISSILE);
-}
-
-void MissileSendToClient(SCLIENT*, SGAMEDATA*, HUNIT, int32_t)
-{
-    // Stand-in: nothing is sent yet.
-}
-
-void MissModeApplyDamage(SGAMEDATA* ptGame, HUNIT hMissile, HUNIT hTarget, SDAMAGE* ptDamage)
-{
-    // Stand-in: the record hits on behalf of the missile's owner (or the
-    // missile itself without one), resolved with resistances, and the target
-    // reacts. The real code first rolls the hit chance and the blocks, and
-    // runs the missile's hit table.
-    HUNIT hOwner = SUnitGetOwner(ptGame, hMissile);
-    HUNIT hAttacker = hOwner != nullptr ? hOwner : hMissile;
-    ptDamage->wResultFlags |= HITFLAG_HIT;
-    SUnitDmgResolveHit(ptGame, hAttacker, hTarget, 1, ptDamage);
-    SUnitDmgApplyDamage(ptGame, hAttacker, hTarget, ptDamage);
+    // Stand-in: the damage table is empty. The real one answers FALSE for
+    // slot 0, empty slots and anything outside 0..30, and otherwise changes
+    // the record and answers TRUE.
+    return 0;
 }

@@ -130,3 +130,7 @@ void MonUniqueOnGetHit(SGAMEDATA* ptGame, HUNIT hMonster, HUNIT hAttacker);
 // and its stats sent to the owner.
 void MonsterAIUpdateHireling(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hHireling, int32_t nLevel);
 void MonsterAISyncHirelingStats(SGAMEDATA* ptGame, HUNIT hPlayer, BOOL bForce);
+
+// The monster classes of a level's monster region, in the region's order:
+// up to nMax are copied, and their count is the result.
+int32_t MonRegionGetClasses(SGAMEDATA* ptGame, LEVELID eLevelId, int32_t* pnClasses, int32_t nMax);

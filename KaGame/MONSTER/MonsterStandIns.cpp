@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "KaCommon/DATATBLS/Levels.h"
 #include "KaCommon/DATATBLS/MonStats.h"
 #include "KaCommon/DATATBLS/MonStats2.h"
 #include "KaCommon/Monsters/MonsterData.h"
@@ -363,4 +364,18 @@ void MonsterAIUpdateHireling(SGAMEDATA*, HUNIT, HUNIT hHireling, int32_t nLevel)
 void MonsterAISyncHirelingStats(SGAMEDATA*, HUNIT, BOOL)
 {
     // Stand-in: the owner's client is not told of its hireling's stats yet.
+}
+
+int32_t MonRegionGetClasses(SGAMEDATA*, LEVELID eLevelId, int32_t* pnClasses, int32_t nMax)
+{
+    // Stand-in: the regions keep no picked monsters yet, so the level's
+    // "mon" columns stand for them; the real code answers the region's own
+    // entries and must never write past nMax.
+    const SLEVELDATA* ptLevel = DataTablesGetLevelData(eLevelId);
+    int32_t nCount = 0;
+    for (int32_t nIndex = 0; ptLevel != nullptr && nIndex < ptLevel->nMonCount && nCount < nMax; ++nIndex)
+    {
+        pnClasses[nCount++] = ptLevel->nMon[nIndex];
+    }
+    return nCount;
 }

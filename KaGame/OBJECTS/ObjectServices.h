@@ -4,9 +4,92 @@
 // object regions and what a client is told about an object.
 #include <cstdint>
 
+#include "KaCommon/UNITS/Seed.h"
 #include "KaHeaders/KaTypes.h"
+#include "Platform/Win32/Win32.h"
 
 struct SGAMEDATA;
+struct SOBJECTDATA;
+
+constexpr int32_t NUM_OBJECTS = 573;
+
+// Object modes every class shares; modes 3 to 7 mean what each kind says.
+constexpr int32_t OBJECTMODE_NEUTRAL = 0;
+constexpr int32_t OBJECTMODE_OPERATING = 1;
+constexpr int32_t OBJECTMODE_OPENED = 2;
+
+// The shrine rows of each effect class, in rising order.
+constexpr int32_t OBJ_SHRINE_CLASSES = 8;
+struct SOBJECTSHRINEPOP
+{
+    int32_t NumShrineSubTypes[OBJ_SHRINE_CLASSES];
+    int32_t* ShrineSubTypes[OBJ_SHRINE_CLASSES];
+};
+
+struct SOBJPOINT
+{
+    int32_t nX;
+    int32_t nY;
+};
+
+constexpr int32_t OBJ_SPACED_SPOTS = 4;
+constexpr int32_t OBJ_SHRINE_SPOTS = 10;
+
+// The object counters and spacing lists of one level of a game.
+struct SOBJECTREGION
+{
+    uint8_t bAct;
+    int32_t nRoomsPopulated;
+    int32_t nRoomsTotal; // INT_MAX until counted
+    int32_t nGuaranteedShrines;
+    int32_t nShrineSpots;
+    int32_t nSpacedSpots;
+    int32_t nTrapMonsterClass; // -1 until computed
+    SOBJPOINT atSpacedSpots[OBJ_SPACED_SPOTS];
+    SOBJPOINT atShrineSpots[OBJ_SHRINE_SPOTS];
+};
+
+// A player's arrival by waypoint, newest first.
+struct SOBJWARPARRIVAL
+{
+    HROOM hRoomDest;
+    int32_t nX;
+    int32_t nY;
+    SOBJWARPARRIVAL* ptNext;
+};
+
+// A game's object regions: the object seed, the shrine lists, one region per
+// level id below the levels table's row count, and recent arrivals.
+struct SOBJECTREGIONROOT
+{
+    SSEED tSeed;
+    SOBJECTSHRINEPOP tShrinePop;
+    SOBJECTREGION** pptLevels;
+    int32_t nLevels;
+    SOBJWARPARRIVAL* ptWarpArrivals;
+};
+
+// What an object's init function is handed (valid during the call).
+struct SOBJECTINITPARAM
+{
+    SGAMEDATA* ptGame;
+    HUNIT hObject;
+    HROOM hRoom;
+    SOBJECTREGIONROOT* ptObjRgnRoot;
+    const SOBJECTDATA* ptTypeData;
+    int32_t nX;
+    int32_t nY;
+};
+
+// What an operate function is handed (valid during the call).
+struct SOBJECTPARAM
+{
+    SGAMEDATA* ptGame;
+    HUNIT hObject;
+    HUNIT hPlayer;
+    SOBJECTREGIONROOT* ptObjRgnRoot;
+    int32_t nClass;
+};
 
 // The object class handler of the event wheel.
 void ObjModeRunEvent(SGAMEDATA* ptGame, HUNIT hObject, int32_t eEventType);
@@ -26,6 +109,39 @@ HUNIT ObjectCreatePresetStuff(SGAMEDATA* ptGame, HROOM hRoom, int32_t nClass, in
 // object seed, the low word of one draw from the game seed), freed at its end.
 uint32_t ObjRgnCreate(SGAMEDATA* ptGame);
 void ObjRgnFree(SGAMEDATA* ptGame);
+
+SOBJECTREGIONROOT* ObjRgnGetRoot(SGAMEDATA* ptGame);
+// The region of a level id, or NULL outside the game's levels.
+SOBJECTREGION* ObjRgnGet(SGAMEDATA* ptGame, LEVELID eLevelId);
+SOBJECTSHRINEPOP* ObjRgnGetShrinePop(SGAMEDATA* ptGame);
+BOOL ObjRgnSpacedFull(SGAMEDATA* ptGame, LEVELID eLevelId);
+BOOL ObjRgnSpacedFarEnough(SGAMEDATA* ptGame, LEVELID eLevelId, int32_t nX, int32_t nY);
+void ObjRgnSpacedAdd(SGAMEDATA* ptGame, LEVELID eLevelId, int32_t nX, int32_t nY);
+BOOL ObjRgnShrinesFull(SGAMEDATA* ptGame, LEVELID eLevelId);
+BOOL ObjRgnShrineFarEnough(SGAMEDATA* ptGame, LEVELID eLevelId, int32_t nX, int32_t nY);
+void ObjRgnShrineAdd(SGAMEDATA* ptGame, LEVELID eLevelId, int32_t nX, int32_t nY);
+BOOL ObjRgnNeedGuaranteedShrine(SGAMEDATA* ptGame, LEVELID eLevelId);
+void ObjRgnCountGuaranteedShrine(SGAMEDATA* ptGame, LEVELID eLevelId);
+// The monster class the traps of the object's level raise.
+int32_t ObjRgnGetTrapMonsterClass(SOBJECTPARAM* ptParam);
+void ObjRgnAddWarpArrival(SGAMEDATA* ptGame, HUNIT hPlayer, HROOM hRoomDest);
+void ObjRgnOpenWarpOnArrival(SOBJECTINITPARAM* ptParam);
+
+// An object's link: the unit id it is linked to, -1 when none or when the
+// object has no link record.
+void ObjectSetLinkId(HUNIT hObject, uint32_t dwUnitId);
+uint32_t ObjectGetLinkId(HUNIT hObject);
+// The charge limits of wells.
+int32_t ObjectRegenerateMax(const SOBJECTDATA* ptTypeData);
+int32_t ObjectRegenerateModes();
+
+// Operating objects: the request of a unit (0 when the object does not
+// exist, else 1) and the operation itself.
+int32_t ObjModeOperateRequest(SGAMEDATA* ptGame, HUNIT hUnit, int32_t eType, uint32_t dwObjectId);
+int32_t ObjModeOperate(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t eType, uint32_t dwObjectId,
+                       int32_t* pnResult);
+// Refreshes a door's blocked state.
+void ObjModeUpdateCollision(SGAMEDATA* ptGame, uint32_t dwObjectId);
 
 // A per-client update of a changed object.
 void ObjModeUpdateClient(SGAMEDATA* ptGame, HUNIT hObject, SCLIENT* ptClient);

@@ -11,20 +11,63 @@
 struct SGAMEDATA;
 struct SSKILL;
 
+// The player's modes; 7, 8, 10 to 16 and 18 are the modes of skills.
+enum PLAYERMODE : int32_t
+{
+    PMODE_DEATH = 0,
+    PMODE_NEUTRAL = 1,
+    PMODE_WALK = 2,
+    PMODE_RUN = 3,
+    PMODE_GETHIT = 4,
+    PMODE_TOWNNEUTRAL = 5,
+    PMODE_TOWNWALK = 6,
+    PMODE_BLOCK = 9,
+    PMODE_DEAD = 17,
+    PMODE_SEQUENCE = 18,
+    PMODE_KNOCKBACK = 19,
+    NUM_PLAYERMODES = 20,
+};
+
 // The player's standing mode outside town.
-constexpr int32_t PLAYER_MODE_NEUTRAL = 1;
+constexpr int32_t PLAYER_MODE_NEUTRAL = PMODE_NEUTRAL;
 
 // TRUE when the player may start eMode now. Never while it is uninterruptible
 // (state 54), dying or dead; with bCheck FALSE nothing more is asked.
 BOOL PlayerModeMayStart(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t eMode, BOOL bCheck, SSKILL* hSkill);
 
+// After a skill that used up a thrown or stacked weapon: refills or replaces
+// the hand items and selects the left and right skills again.
+void PlayerModeRestoreWeapons(SGAMEDATA* ptGame, HUNIT hPlayer);
+// Marks the worn weapons whose durability ran out as broken.
+void PlayerModeCheckBrokenItems(SGAMEDATA* ptGame, HUNIT hPlayer);
+
+// Dying and lying dead: the starts of modes 0 and 17.
+void PlayerDeathStartDying(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t eMode, HUNIT hKiller);
+void PlayerDeathStartDead(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t eMode, int32_t nX, int32_t nY);
+
+// What a player's interaction with a unit names besides its type.
+struct SPLAYERINTERACT
+{
+    uint32_t dwUnitId;
+    BOOL bFlag; // the item goes to the cursor
+    SGAMEDATA* ptGame;
+};
+// Interacts with the unit now when near enough, else runs to it: 0 done or
+// started, 1 missing or too far, 3 a cheat.
+int32_t PlayerMsgInteract(HUNIT hPlayer, int32_t eUnitType, SPLAYERINTERACT* ptInteract);
+
 // The player class handler of the event wheel: runs event kind 0..14 of a
 // player that has no callback of its own.
 void PlayerDoEvent(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t eKind, int32_t nData, int32_t nValue);
 
-// Sends a notice (at most 255 characters) to every client of the game as
-// server command 0x26.
-void PlayerMsgBroadcastNotice(SGAMEDATA* ptGame, const char* szText, int32_t nFlag);
+// Text (at most 255 characters of a 256-byte buffer) to every client of the
+// game as server command 0x26: a line without sender (for quests) and a
+// notice (for the host); nValue goes out as byte 8.
+void PlayerMsgBroadcastText(SGAMEDATA* ptGame, const char* szText, int32_t nValue);
+void PlayerMsgBroadcastNotice(SGAMEDATA* ptGame, const char* szText, int32_t nValue);
+// A prepared 40-byte system message (0x5A) to every client of the game;
+// nothing is sent when its name (+8) does not end within 16 bytes.
+void PlayerMsgSendEventToAll(SGAMEDATA* ptGame, const uint8_t* pbMessage);
 
 // The client-command chart: 0 done, 1 ignored, 2 refused, 3 malformed or
 // cheating. The message stays the caller's.
@@ -52,18 +95,58 @@ void PlayerMsgSendMode(SGAMEDATA* ptGame, HUNIT hUnit, SCLIENT* ptClient);
 void PlayerSendItems(HUNIT hPlayer, SCLIENT* ptClient);
 void PlayerSendUnitState(SGAMEDATA* ptGame, HUNIT hUnit, SCLIENT* ptClient, BOOL bSkipItems);
 
-// Starts a player mode with a skill toward a point (bNoCheck: without the
-// mode's checks).
-void StartModeXY(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nSkill, int32_t nMode, int32_t nX, int32_t nY,
+// Starts player mode eMode toward the point (nX, nY), or toward the unit
+// (eTargetType, dwTargetId), with hSkill as the skill in use when it is not
+// NULL. The current mode may refuse the change; bNoCheck skips the skill's
+// checks (never the rules on leaving the current mode). A gone target is
+// logged and changes nothing.
+void StartModeXY(SGAMEDATA* ptGame, HUNIT hPlayer, SSKILL* hSkill, int32_t eMode, int32_t nX, int32_t nY,
                  BOOL bNoCheck);
+void StartModeID(SGAMEDATA* ptGame, HUNIT hPlayer, SSKILL* hSkill, int32_t eMode, int32_t eTargetType,
+                 uint32_t dwTargetId, BOOL bNoCheck);
 // Pets: all removed on the owner's death, and following the owner after a
 // move.
 void PlayerPetsRemoveAll(SGAMEDATA* ptGame, HUNIT hPlayer);
 void PlayerPetsFollowOwner(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nX, int32_t nY);
 
-// The party screen: the relation entries between the player and every other
-// player, sent both ways.
+// The party screen: commands 0..PARTY_SCREEN_COMMANDS - 1 of a player toward
+// another player of the game (0, or 3 for a refused declaration of
+// hostility); the notice a client gets about a player; and the relation
+// values between a player who left his party and every other player, sent
+// both ways.
+constexpr int32_t PARTY_SCREEN_COMMANDS = 10;
+int32_t PartyScreenDispatch(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t eCommand, uint32_t dwOtherId,
+                            int32_t nValue);
+void PartyScreenNotify(SCLIENT* ptClient, uint32_t dwUnitId, uint8_t bCode);
 void PartyScreenRefreshRelations(SGAMEDATA* ptGame, HUNIT hPlayer);
+// Party notice codes: what the player named in the notice did.
+constexpr uint8_t PARTY_NOTICE_LOOT = 1;
+constexpr uint8_t PARTY_NOTICE_LOOT_ALT = 2;
+constexpr uint8_t PARTY_NOTICE_HOSTILE = 3;
+constexpr uint8_t PARTY_NOTICE_PEACE = 4;
+constexpr uint8_t PARTY_NOTICE_INVITED = 5;
+constexpr uint8_t PARTY_NOTICE_INVITE_WITHDRAWN = 6;
+constexpr uint8_t PARTY_NOTICE_JOINED_YOURS = 7;
+constexpr uint8_t PARTY_NOTICE_YOU_JOINED = 8;
+constexpr uint8_t PARTY_NOTICE_LEFT = 9;
+constexpr uint8_t PARTY_NOTICE_NO_LOOT = 10;
+constexpr uint8_t PARTY_NOTICE_NO_LOOT_ALT = 11;
+
+// Warps the player to a level: level 0 is the town of his act, a level of
+// his act gets a town portal next to him, any other level is an act change.
+void PlayerWarpToLevel(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nLevel, int32_t nTarget);
+// Spends one unspent stat point on stat 0..3: TRUE when one was spent.
+BOOL PlayerSpendStatPoint(HUNIT hPlayer, int32_t nStat);
+// Drops an amount of the player's carried gold as a pile at his feet; FALSE
+// (nothing changed) for a unit id other than his, a negative amount or more
+// than he carries.
+BOOL PlayerDropGold(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwUnitId, int32_t nAmount);
+// A trade, stash or cube command of a player: 0 done or ignored, 1 no
+// player, 3 malformed.
+int32_t PlayerTradeCommand(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nCommand, uint32_t dwValue);
+// A trade notice (0x5A with the code and a name, null for none) to the
+// player's client.
+void PlayerTradeSendNotice(HUNIT hPlayer, int32_t nCode, const char* szName);
 
 // Adds to a gold stat (14 carried, 15 stash), clamped to 0 and to the
 // player's limit of that stat.
@@ -98,10 +181,6 @@ SPETRECORD* PlayerPetsGetPetRecord(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dw
 
 // What a player gains with a new level (stat points, skills, life).
 void PlayerApplyLevelUp(SGAMEDATA* ptGame, HUNIT hPlayer);
-
-// Starts a player mode against a unit.
-void StartModeID(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nSkill, int32_t nMode, int32_t eTargetType,
-                 uint32_t dwTargetId);
 
 // A player's NPC intro record of one difficulty: the NPCs that introduced
 // themselves, and those with news about a quest; 64 bits each.
@@ -181,8 +260,6 @@ int32_t PlayerModeDoFrame(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nData, int32
 // The trade state timer (player event 13).
 void PlayerTradeUpdate(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nData, int32_t nValue);
 
-// Re-selects the player's weapons after a hand item ran out.
-void PlayerModeRestoreWeapons(SGAMEDATA* ptGame, HUNIT hPlayer);
 // Trade hooks of the item moves: whether the player trades, and an item that
 // entered or left the player's own trade page.
 BOOL PlayerTradeIsActive(HUNIT hPlayer);

@@ -1,5 +1,6 @@
 // The player services that are not built yet (see PlayerServices.h).
 #include "KaGame/PLAYER/PlayerServices.h"
+#include "KaGame/PLAYER/PlrModesInternal.h"
 
 #include <algorithm>
 
@@ -16,9 +17,11 @@
 #include "KaGame/GAME/Client.h"
 #include "KaGame/GAME/Game.h"
 #include "KaGame/GAME/SCmd.h"
+#include "KaGame/PLAYER/PlrInternal.h"
 #include "KaGame/UNIT/PlayerList.h"
 #include "KaGame/UNIT/SUnit.h"
 #include "KaGame/UNIT/SUnitDmg.h"
+#include "Platform/Palu/Palu.h"
 #include "Platform/Tessel/Tessel.h"
 
 int32_t PLAYERSAVELoadPlayer(SGAMEDATA*, SCLIENT*, const char*, HUNIT* phPlayer)
@@ -58,12 +61,6 @@ void PlayerPetsRemoveAll(SGAMEDATA*, HUNIT)
 void PlayerPetsFollowOwner(SGAMEDATA*, HUNIT, int32_t, int32_t)
 {
     // Stand-in: players have no pets yet.
-}
-
-void PartyScreenRefreshRelations(SGAMEDATA*, HUNIT)
-{
-    // Stand-in: the party screen does not exist yet, so there is nothing to
-    // refresh.
 }
 
 void PlayerTradeAddGold(HUNIT hPlayer, int32_t nGoldStat, int32_t nAmount)
@@ -185,47 +182,6 @@ void PlayerApplyLevelUp(SGAMEDATA*, HUNIT hPlayer)
                      DataTablesGetLevelFromExperience(UnitGetClass(hPlayer), dwExperience), 0);
 }
 
-void StartModeID(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t, int32_t nMode, int32_t, uint32_t)
-{
-    // Stand-in: the mode is set as a mode change sets it (queued hits end);
-    // the real code runs the mode's start function with skill and target.
-    if (hPlayer != nullptr)
-    {
-        SUnitSetMode(ptGame, hPlayer, nMode);
-    }
-}
-
-void PlayerMsgBroadcastNotice(SGAMEDATA* ptGame, const char* szText, int32_t)
-{
-    // Stand-in: the notice goes as a plain 0x26 chat record (chat type 4, no
-    // sender) with the text cut to 255 characters; the real one keeps that cut.
-    constexpr uint8_t NOTICE_CHAT_TYPE = 4;
-    SCHATDATA tChat{};
-    tChat.bHeader[0] = SCMD_CHAT;
-    tChat.bHeader[1] = NOTICE_CHAT_TYPE;
-    TesselCopyString(reinterpret_cast<char*>(tChat.bCustomText), szText != nullptr ? szText : "",
-                     CHAT_MAX_CHAR_LENGTH);
-    for (SCLIENT* ptClient = ClientGetFirstOfGame(ptGame); ptClient != nullptr;
-         ptClient = ClientGetNext(ptClient))
-    {
-        SCHATDATA tCopy = tChat;
-        SCmdSendChatMessage(ptClient, &tCopy);
-    }
-}
-
-void StartModeXY(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t, int32_t nMode, int32_t nX, int32_t nY, BOOL)
-{
-    // Stand-in: only the mode change and the turn toward the point. The real
-    // code checks the mode, walks the path there and schedules the mode's
-    // events on the wheel.
-    if (hPlayer == nullptr)
-    {
-        return;
-    }
-    SUnitSetMode(ptGame, hPlayer, nMode);
-    UnitTurnToPoint(hPlayer, nX, nY);
-}
-
 BOOL PlayerPetsDetachPet(SGAMEDATA*, HUNIT, HUNIT)
 {
     // Stand-in: players have no pet lists yet, so no pet stays attached
@@ -233,12 +189,34 @@ BOOL PlayerPetsDetachPet(SGAMEDATA*, HUNIT, HUNIT)
     return 0;
 }
 
-int32_t PlayerModeDoFrame(SGAMEDATA*, HUNIT, int32_t, int32_t)
+void PlayerDeathStartDying(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t eMode, HUNIT)
 {
-    // Stand-in: modes have no frame functions yet, so no mode ends on a frame
-    // event (0). The real code runs the current mode's function and answers
-    // PLAYER_MODE_ENDED when the mode is over.
-    return 0;
+    // Stand-in: the player enters the dying mode with its mode events gone
+    // and no skill in use, and stays there. The real start plays the dying
+    // animation, at whose end the player lies dead.
+    EventCancelModeEvents(ptGame, hPlayer);
+    SUnitSetMode(ptGame, hPlayer, eMode);
+    PlayerModeSetUsedSkill(hPlayer, nullptr);
+}
+
+void PlayerDeathStartDead(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t eMode, int32_t, int32_t)
+{
+    // Stand-in: the player lies dead with its mode events gone and no skill
+    // in use; the real start also leaves the corpse.
+    EventCancelModeEvents(ptGame, hPlayer);
+    SUnitSetMode(ptGame, hPlayer, eMode);
+    PlayerModeSetUsedSkill(hPlayer, nullptr);
+}
+
+int32_t PlayerMsgInteract(HUNIT hPlayer, int32_t eUnitType, SPLAYERINTERACT* ptInteract)
+{
+    // Stand-in: logs "PlayerMsgInteract <player id> <type> <id> <flag>" and
+    // answers 1 (nothing done). The real code acts on a near unit or runs to
+    // it and records the interaction as pending.
+    PaluWriteLog("PlayerMsgInteract %u %d %u %d", hPlayer != nullptr ? UnitGetId(hPlayer) : 0, eUnitType,
+                 ptInteract != nullptr ? ptInteract->dwUnitId : 0,
+                 ptInteract != nullptr ? ptInteract->bFlag : 0);
+    return 1;
 }
 
 void PlayerTradeUpdate(SGAMEDATA*, HUNIT, int32_t, int32_t)
@@ -267,12 +245,6 @@ void PlayerTradeCloseBox(SGAMEDATA*, HUNIT hPlayer, HUNIT)
     SUnitClearInteract(hPlayer);
 }
 
-void PlayerModeRestoreWeapons(SGAMEDATA*, HUNIT)
-{
-    // Stand-in: the weapons stay as they are. The real code re-selects the
-    // player's skills and weapon set once a hand item ran out.
-}
-
 BOOL PlayerTradeIsActive(HUNIT)
 {
     // Stand-in: nobody trades yet.
@@ -287,4 +259,54 @@ void PlayerTradeOfferItem(SGAMEDATA*, HUNIT, HUNIT)
 void PlayerTradeWithdrawItem(SGAMEDATA*, HUNIT, HUNIT)
 {
     // Stand-in: no trade is told of the withdrawn item.
+}
+
+BOOL PlayerSpendStatPoint(HUNIT hPlayer, int32_t nStat)
+{
+    // Stand-in: one unspent point (stat 4) moves to strength, energy,
+    // dexterity or vitality; FALSE without a point or for another stat. The
+    // real code also raises mana, life and stamina with energy and vitality
+    // by the class row.
+    constexpr int32_t nStatPoints = 4;
+    constexpr int32_t nLastSpendable = 3;
+    if (hPlayer == nullptr || nStat < 0 || nStat > nLastSpendable ||
+        StatsGetUnitBaseStat(hPlayer, nStatPoints, 0) <= 0)
+    {
+        return 0;
+    }
+    StatsAddUnitStat(hPlayer, nStatPoints, -1, 0);
+    StatsAddUnitStat(hPlayer, nStat, 1, 0);
+    UnitMarkChanged(hPlayer);
+    return 1;
+}
+
+BOOL PlayerDropGold(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwUnitId, int32_t nAmount)
+{
+    // Stand-in: the checks of the real code (the unit id names the player,
+    // 0 <= amount <= carried gold and the purse limit) answer FALSE; no pile
+    // can be made yet, so the player keeps his gold and the answer is TRUE,
+    // as the real code answers when the pile cannot be made.
+    if (ptGame == nullptr || hPlayer == nullptr || SUnitFindUnit(ptGame, UNIT_PLAYER, dwUnitId) != hPlayer)
+    {
+        return 0;
+    }
+    return nAmount >= 0 && nAmount <= StatsGetUnitStat(hPlayer, STAT_GOLD, 0) &&
+           nAmount <= UnitGetInventoryGoldLimit(hPlayer);
+}
+
+int32_t PlayerTradeCommand(SGAMEDATA*, HUNIT hPlayer, int32_t, uint32_t)
+{
+    // Stand-in: there is no trade yet; every command is ignored (0), and a
+    // missing player answers 1 as the real code does.
+    return hPlayer != nullptr ? 0 : 1;
+}
+
+void PlayerTradeSendNotice(HUNIT hPlayer, int32_t nCode, const char* szName)
+{
+    // Stand-in: the notice goes out as the real one must (0x5A with the code
+    // at +1 and the name at +8, cut to 15 characters).
+    SSYSTEMMESSAGE tNotice{};
+    tNotice.bEvent = static_cast<uint8_t>(nCode);
+    tNotice.szName = szName;
+    PlayerMsgSendSystemMessage(UnitGetClient(hPlayer, __FILE__, __LINE__), tNotice);
 }

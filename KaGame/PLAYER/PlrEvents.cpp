@@ -7,7 +7,9 @@
 #include "KaCommon/Chat/Chat.h"
 #include "KaCommon/DATATBLS/CharStats.h"
 #include "KaCommon/DATATBLS/DataTbls.h"
+#include "KaCommon/DATATBLS/Skills.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
+#include "KaCommon/SKILLS/Skills.h"
 #include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/Units.h"
 #include "KaGame/GAME/Event.h"
@@ -15,6 +17,7 @@
 #include "KaGame/GAME/HandlerChart.h"
 #include "KaGame/PLAYER/PlayerServices.h"
 #include "KaGame/PLAYER/PlrInternal.h"
+#include "KaGame/PLAYER/PlrModesInternal.h"
 #include "KaGame/SKILLS/SkillsServices.h"
 #include "KaGame/UNIT/Party.h"
 #include "KaGame/UNIT/SUnit.h"
@@ -40,32 +43,51 @@ constexpr int32_t sgcModeTownNeutral = 5;
 constexpr int32_t sgcModeTownWalk = 6;
 constexpr int32_t sgcModeKnockback = 19;
 
-void sPlayerEventAfterMode(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t, int32_t)
+// Modes after which spent weapons are put back.
+bool sModeSpendsWeapons(int32_t eMode)
 {
-    const int32_t nMode = UnitGetMode(hPlayer);
-    if (nMode == sgcModeDeath)
+    return eMode == 7 || eMode == 8 || eMode == 11;
+}
+
+// The end of mode eEnded: spent weapons put back after a skill that uses
+// them up, then the next mode.
+void sAfterMode(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t eEnded)
+{
+    const HSKILL hUsed = PlayerModeGetUsedSkill(hPlayer);
+    if (sModeSpendsWeapons(eEnded) ||
+        (hUsed != nullptr &&
+         DataTablesTestSkillFlag(SkillsGetType(hUsed, __FILE__, __LINE__), SKILLFLAG_DURABILITY)))
+    {
+        PlayerModeRestoreWeapons(ptGame, hPlayer);
+        PlayerModeCheckBrokenItems(ptGame, hPlayer);
+    }
+    if (eEnded == sgcModeDeath)
     {
         // The dying animation is over: the player lies dead.
         SUnitSetMode(ptGame, hPlayer, PLAYER_MODE_DEAD);
         return;
     }
-    if (nMode == sgcModeKnockback)
+    if (eEnded == sgcModeKnockback)
     {
-        StartModeXY(ptGame, hPlayer, 0, sgcModeGetHit, 0, 0, 0);
+        StartModeXY(ptGame, hPlayer, nullptr, sgcModeGetHit, 0, 0, 0);
         return;
     }
-    const HROOM hRoom = UnitGetRoom(hPlayer);
-    EventCancelModeEvents(ptGame, hPlayer);
-    UnitSetUsedSkill(hPlayer, nullptr);
-    SUnitSetMode(ptGame, hPlayer,
-                 hRoom != nullptr && DungeonIsRoomInTown(hRoom) ? sgcModeTownNeutral : sgcModeNeutral);
+    PlayerModeStartNeutral(ptGame, hPlayer, sgcModeNeutral);
+}
+
+void sPlayerEventAfterMode(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t, int32_t)
+{
+    sAfterMode(ptGame, hPlayer, UnitGetMode(hPlayer));
 }
 
 void sPlayerEventModeFrame(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nData, int32_t nValue)
 {
+    // The mode that ends is the one whose frame ran: a walk's frame already
+    // puts the player to standing when it arrives.
+    const int32_t eMode = UnitGetMode(hPlayer);
     if (PlayerModeDoFrame(ptGame, hPlayer, nData, nValue) == PLAYER_MODE_ENDED)
     {
-        sPlayerEventAfterMode(ptGame, hPlayer, nData, nValue);
+        sAfterMode(ptGame, hPlayer, eMode);
     }
 }
 

@@ -482,12 +482,7 @@ void sConvertPhysical(HUNIT hAttacker, SDAMAGE* ptDamage)
 // monster target; its defence change is kept on the target.
 void sAddMonsterTargetBonuses(HUNIT hAttacker, HUNIT hTarget, SDAMAGE* ptDamage)
 {
-    const int32_t nDefenseChange = StatsGetUnitFullStat(hAttacker, DMGSTAT_TARGET_DEFENSE_CHANGE, 0);
-    if (nDefenseChange != 0)
-    {
-        const int64_t nDefense = static_cast<int64_t>(Stat(hTarget, DMGSTAT_DEFENSE)) + nDefenseChange;
-        StatsSetUnitStat(hTarget, DMGSTAT_DEFENSE, sNotNegative(sSaturate(nDefense)), 0);
-    }
+    SUnitDmgChangeDefense(hTarget, StatsGetUnitFullStat(hAttacker, DMGSTAT_TARGET_DEFENSE_CHANGE, 0));
     if (MonsterIsDemon(hTarget) != 0)
     {
         const int32_t nBonus = StatsGetUnitFullStat(hAttacker, DMGSTAT_DEMON_DAMAGE_PERCENT, 0);
@@ -618,6 +613,21 @@ int32_t SUnitDmgScale256(int32_t nValue, int32_t nScale)
 int32_t SUnitDmgScale128(int32_t nValue, int32_t nScale)
 {
     return sScaleOf(nValue, nScale, 128, 2048);
+}
+
+void SUnitDmgChangeDefense(HUNIT hTarget, int32_t nChange)
+{
+    if (hTarget == nullptr || nChange == 0)
+    {
+        return;
+    }
+    const int64_t nDefense = static_cast<int64_t>(Stat(hTarget, DMGSTAT_DEFENSE)) + nChange;
+    StatsSetUnitStat(hTarget, DMGSTAT_DEFENSE, sNotNegative(sSaturate(nDefense)), 0);
+}
+
+int32_t SUnitDmgMonTypeBonus(HUNIT hUnit, HUNIT hTarget, int32_t nStat)
+{
+    return sMonTypeBonus(hUnit, hTarget, nStat);
 }
 
 int32_t SUnitDmgRollRange(HUNIT hUnit, int32_t nMin, int32_t nMax, int32_t nMinPercent, int32_t nMaxPercent,

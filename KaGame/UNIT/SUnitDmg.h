@@ -181,6 +181,11 @@ using PFNDMGAREA = BOOL (*)(SGAMEDATA* ptGame, HUNIT hSource, HUNIT hUnit);
 BOOL SUnitDmgIterateArea(SGAMEDATA* ptGame, HUNIT hSource, int32_t nX, int32_t nY, int32_t nRadius,
                          SDAMAGE* ptDamage, BOOL bHitOwner, BOOL bHitOwnersOwner, PFNDMGAREA pfnCallBack,
                          uint32_t nFindFlags);
+// Adds a hit's defence change to the monster target's defence, never below 0.
+void SUnitDmgChangeDefense(HUNIT hTarget, int32_t nChange);
+// The sum of the unit's entries of an array stat whose parameter is a
+// monster type that the monster target belongs to (0 for other targets).
+int32_t SUnitDmgMonTypeBonus(HUNIT hUnit, HUNIT hTarget, int32_t nStat);
 // ORs dwFlags into the hit class unless it carries an element class already
 // (FALSE then).
 BOOL SUnitDmgSetHitFlags(SDAMAGE* ptDamage, uint32_t dwFlags);

@@ -669,10 +669,12 @@ void sMonsterReact(SGAMEDATA* ptGame, HUNIT hAttacker, HUNIT hTarget, SDAMAGE* p
     }
 }
 
-void sStartPlayerMode(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nSkill, int32_t nMode, HUNIT hOther)
+// A mode aimed at the other unit; with none, at the player itself, so that a
+// death without a known killer still starts.
+void sStartPlayerMode(SGAMEDATA* ptGame, HUNIT hPlayer, HSKILL hSkill, int32_t nMode, HUNIT hOther)
 {
-    StartModeID(ptGame, hPlayer, nSkill, nMode, hOther != nullptr ? UnitGetType(hOther) : sgcNoUnitType,
-                hOther != nullptr ? UnitGetId(hOther) : sgcNoUnitId);
+    const HUNIT hAim = hOther != nullptr ? hOther : hPlayer;
+    StartModeID(ptGame, hPlayer, hSkill, nMode, UnitGetType(hAim), UnitGetId(hAim), 0);
 }
 
 void sPlayerReact(SGAMEDATA* ptGame, HUNIT hAttacker, HUNIT hTarget, SDAMAGE* ptDamage)
@@ -687,7 +689,7 @@ void sPlayerReact(SGAMEDATA* ptGame, HUNIT hAttacker, HUNIT hTarget, SDAMAGE* pt
         if (hSkill != nullptr)
         {
             SkillsSetFlags(hSkill, SkillsGetFlags(hSkill) | sgcCounterSkillFlag);
-            sStartPlayerMode(ptGame, hTarget, nSkillId, PLRMODE_SKILL, hAttacker);
+            sStartPlayerMode(ptGame, hTarget, hSkill, PLRMODE_SKILL, hAttacker);
         }
         return;
     }
@@ -712,7 +714,8 @@ void sPlayerReact(SGAMEDATA* ptGame, HUNIT hAttacker, HUNIT hTarget, SDAMAGE* pt
         if (nFrame - Stat(hTarget, DMGSTAT_LAST_BLOCK_FRAME) >
             Stat(hTarget, DMGSTAT_FASTER_BLOCK) / 8 + sgcBlockFramesBase)
         {
-            StartModeXY(ptGame, hTarget, 0, PLRMODE_BLOCK, UnitGetPosX(hTarget), UnitGetPosY(hTarget), 0);
+            StartModeXY(ptGame, hTarget, nullptr, PLRMODE_BLOCK, UnitGetPosX(hTarget), UnitGetPosY(hTarget),
+                        0);
             StatsSetUnitStat(hTarget, DMGSTAT_LAST_BLOCK_FRAME, nFrame, 0);
         }
         return;
@@ -722,21 +725,20 @@ void sPlayerReact(SGAMEDATA* ptGame, HUNIT hAttacker, HUNIT hTarget, SDAMAGE* pt
         const int32_t nMode = UnitGetMode(hTarget);
         if (nMode != PLAYER_MODE_DEATH && nMode != PLAYER_MODE_DEAD)
         {
-            sStartPlayerMode(ptGame, hTarget, 0, PLAYER_MODE_DEATH, hAttacker);
+            sStartPlayerMode(ptGame, hTarget, nullptr, PLAYER_MODE_DEATH, hAttacker);
         }
         return;
     }
     if ((wFlags & HITFLAG_KNOCKBACK) != 0)
     {
-        sStartPlayerMode(ptGame, hTarget, 0, PLRMODE_KNOCKBACK, hAttacker);
+        sStartPlayerMode(ptGame, hTarget, nullptr, PLRMODE_KNOCKBACK, hAttacker);
         return;
     }
     if ((wFlags & HITFLAG_GETHIT) != 0 && (StatsGetListByState(hTarget, DMGSTATE_STUNNED) != nullptr ||
                                            !sUnitDmgSkipsGetHit(hTarget, ptDamage, ptDamage->dwHitClass)))
     {
-        // The mode's value is the damage taken.
-        StartModeID(ptGame, hTarget, 0, PLRMODE_GETHIT, sgcNoUnitType,
-                    static_cast<uint32_t>(ptDamage->nTotal));
+        // The hit reaction plays where the player stands.
+        StartModeXY(ptGame, hTarget, nullptr, PLRMODE_GETHIT, UnitGetPosX(hTarget), UnitGetPosY(hTarget), 0);
         return;
     }
     if ((wFlags & (HITFLAG_GETHIT | HITFLAG_NOREACTION)) != 0)

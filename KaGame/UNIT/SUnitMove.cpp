@@ -354,7 +354,7 @@ void SUnitUseWarpTile(SGAMEDATA* ptGame, HUNIT hTarget, HUNIT hWarpTile)
     // The player walks out of the arrival by the warp's exit offsets.
     const int32_t nWalkX = UnitGetPosX(hTarget) + (ptWarpDef != nullptr ? ptWarpDef->nExitWalkX : 0);
     const int32_t nWalkY = UnitGetPosY(hTarget) + (ptWarpDef != nullptr ? ptWarpDef->nExitWalkY : 0);
-    StartModeXY(ptGame, hTarget, 0, sgcPlayerModeWalk, nWalkX, nWalkY, 0);
+    StartModeXY(ptGame, hTarget, nullptr, sgcPlayerModeWalk, nWalkX, nWalkY, 0);
     if (SCLIENT* ptClient = UnitGetClient(hTarget, __FILE__, __LINE__))
     {
         SCmdSendUnitModeAt(ptClient, UnitGetType(hTarget), UnitGetId(hTarget), sgcWarpWalkMessage, nWalkX,

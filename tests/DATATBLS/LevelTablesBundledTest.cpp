@@ -3,7 +3,10 @@
 // and the arena tables answer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -15,6 +18,8 @@
 #include "KaCommon/DRLG/DrlgOutdoor.h"
 #include "KaCommon/DRLG/DrlgPreset.h"
 #include "KaCommon/DRLG/DrlgPresetLevel.h"
+#include "KaCommon/DRLG/DrlgTileCells.h"
+#include "KaCommon/DRLG/DrlgTileSub.h"
 #include "Platform/KaCMP/KaCMP.h"
 #include "support/BundledTables.h"
 
@@ -23,6 +28,113 @@ namespace
 
 constexpr int kDrlgMaze = 1;
 constexpr int kDrlgPreset = 2;
+
+// Per maze level type with a base: its rooms by exits (base + 0..15) and,
+// for the types with alternates, those (base + 15..29); its special tables
+// and fixed presets as ranges.
+struct SMAZETYPEROWS
+{
+    int32_t nLevelType;
+    int32_t nBase;
+    bool bAlternates;
+    std::vector<std::pair<int32_t, int32_t>> vRanges;
+};
+
+const SMAZETYPEROWS katMazeTypes[] = {
+    {3, 52, true, {{83, 102}}},        {4, 108, true, {{139, 154}}},
+    {7, 167, true, {{198, 205}}},      {8, 205, true, {{236, 255}}},
+    {10, 257, true, {{288, 298}}},     {13, 301, true, {{332, 352}}},
+    {14, 0, false, {{354, 357}}},      {15, 0, false, {{358, 361}}},
+    {17, 413, true, {{444, 480}}},     {18, 481, false, {{497, 505}, {509, 509}}},
+    {19, 509, false, {{525, 528}}},    {22, 753, true, {{784, 795}}},
+    {23, 0, false, {{659, 664}}},      {24, 664, true, {{695, 702}}},
+    {25, 704, true, {{735, 746}}},     {28, 836, false, {{852, 856}}},
+    {32, 0, false, {{1042, 1052}}},    {33, 1002, false, {{1018, 1041}}},
+    {34, 1058, false, {{1074, 1085}}}, {35, 0, false, {{1053, 1058}, {836, 836}}},
+};
+
+// Every row a maze rule can make for the type.
+std::vector<int32_t> sMazeTypeRows(const SMAZETYPEROWS& rtType)
+{
+    std::vector<int32_t> vPresets;
+    for (int32_t nExits = 0; rtType.nBase > 0 && nExits < 16; ++nExits)
+    {
+        vPresets.push_back(rtType.nBase + nExits);
+        if (rtType.bAlternates && nExits < 15)
+        {
+            vPresets.push_back(rtType.nBase + nExits + 15);
+        }
+    }
+    for (const auto& [nFirst, nLast] : rtType.vRanges)
+    {
+        for (int32_t nPreset = nFirst; nPreset <= nLast; ++nPreset)
+        {
+            vPresets.push_back(nPreset);
+        }
+    }
+    return vPresets;
+}
+
+// The rows the generators of act indexes 0, 3 and 4 place (the inner wall
+// keeps the file its border piece cycled to, so it needs as many files).
+struct SOUTDOORROWS
+{
+    int32_t nFirst;
+    int32_t nLast;
+    int32_t nFiles;
+};
+
+const SOUTDOORROWS katWildAct3SiegeRows[] = {
+    {2, 2, 2},     {3, 3, 3},     {24, 25, 1},   {26, 28, 4},   {29, 31, 1},   {38, 50, 1},   {51, 51, 2},
+    {52, 52, 1},   {108, 108, 1}, {160, 163, 1}, {798, 798, 1}, {811, 836, 1}, {857, 862, 1}, {865, 880, 1},
+    {893, 904, 3}, {905, 954, 1}, {955, 956, 2}, {969, 980, 3}, {981, 1002, 1}};
+
+// Every edge and corner preset of every border style, the fence corner's two
+// replacements and the desert gate pairs.
+std::vector<int32_t> sBorderRows()
+{
+    std::vector<int32_t> vBorders;
+    const int32_t anSteps[4][2] = {{-1, 0}, {0, -1}, {1, 0}, {0, 1}};
+    for (int32_t nStyle = 0; nStyle < 6; ++nStyle)
+    {
+        for (const auto& anStep : anSteps)
+        {
+            vBorders.push_back(OutdoorGetEdgePreset(anStep[0], anStep[1], nStyle));
+            for (const auto& anStep2 : anSteps)
+            {
+                for (int32_t nWide = 1; nWide <= 2; ++nWide)
+                {
+                    for (int32_t nWide2 = 1; nWide2 <= 2; ++nWide2)
+                    {
+                        vBorders.push_back(OutdoorGetCornerPreset(anStep[0] * nWide, anStep[1] * nWide,
+                                                                  anStep2[0] * nWide2, anStep2[1] * nWide2,
+                                                                  nStyle));
+                    }
+                }
+            }
+        }
+    }
+    for (int32_t nFence = 19; nFence <= 21; ++nFence)
+    {
+        vBorders.push_back(nFence);
+    }
+    for (int32_t nGate = 372; nGate <= 375; ++nGate)
+    {
+        vBorders.push_back(nGate);
+    }
+    std::erase_if(vBorders, [](int32_t nPreset) { return nPreset <= 0; });
+    return vBorders;
+}
+
+// An outdoor level lays a row over size / 8 cells: the row must be one cell
+// or more, in whole cells.
+void sExpectWholeCells(const SPRESETDEF* ptRow)
+{
+    EXPECT_GE(ptRow->nSizeX, 8) << "preset " << ptRow->nDef;
+    EXPECT_GE(ptRow->nSizeY, 8) << "preset " << ptRow->nDef;
+    EXPECT_EQ(ptRow->nSizeX % 8, 0) << "preset " << ptRow->nDef << " covers whole cells";
+    EXPECT_EQ(ptRow->nSizeY % 8, 0) << "preset " << ptRow->nDef << " covers whole cells";
+}
 
 class LevelTablesBundledTest : public ::testing::Test
 {
@@ -88,27 +200,6 @@ TEST_F(LevelTablesBundledTest, EveryLevelAMazeRuleNamesHasTheTypesTheRuleExpects
 
 TEST_F(LevelTablesBundledTest, EveryPresetAMazeRuleCanMakeHasAFileThatFitsItsRoom)
 {
-    // Per level type with a base: its rooms by exits (base + 0..15) and, for
-    // the types with alternates, those (base + 15..29); its special tables
-    // and fixed presets as ranges.
-    const struct
-    {
-        int32_t nLevelType;
-        int32_t nBase;
-        bool bAlternates;
-        std::vector<std::pair<int32_t, int32_t>> vRanges;
-    } atTypes[] = {
-        {3, 52, true, {{83, 102}}},        {4, 108, true, {{139, 154}}},
-        {7, 167, true, {{198, 205}}},      {8, 205, true, {{236, 255}}},
-        {10, 257, true, {{288, 298}}},     {13, 301, true, {{332, 352}}},
-        {14, 0, false, {{354, 357}}},      {15, 0, false, {{358, 361}}},
-        {17, 413, true, {{444, 480}}},     {18, 481, false, {{497, 505}, {509, 509}}},
-        {19, 509, false, {{525, 528}}},    {22, 753, true, {{784, 795}}},
-        {23, 0, false, {{659, 664}}},      {24, 664, true, {{695, 702}}},
-        {25, 704, true, {{735, 746}}},     {28, 836, false, {{852, 856}}},
-        {32, 0, false, {{1042, 1052}}},    {33, 1002, false, {{1018, 1041}}},
-        {34, 1058, false, {{1074, 1085}}}, {35, 0, false, {{1053, 1058}, {836, 836}}},
-    };
     std::vector<LEVELID> vMazeLevels;
     for (LEVELID eLevel = 1; eLevel < sgtDataTables.nLevelData; ++eLevel)
     {
@@ -118,24 +209,9 @@ TEST_F(LevelTablesBundledTest, EveryPresetAMazeRuleCanMakeHasAFileThatFitsItsRoo
         }
     }
     int nChecked = 0;
-    for (const auto& rtType : atTypes)
+    for (const auto& rtType : katMazeTypes)
     {
-        std::vector<int32_t> vPresets;
-        for (int32_t nExits = 0; rtType.nBase > 0 && nExits < 16; ++nExits)
-        {
-            vPresets.push_back(rtType.nBase + nExits);
-            if (rtType.bAlternates && nExits < 15)
-            {
-                vPresets.push_back(rtType.nBase + nExits + 15);
-            }
-        }
-        for (const auto& [nFirst, nLast] : rtType.vRanges)
-        {
-            for (int32_t nPreset = nFirst; nPreset <= nLast; ++nPreset)
-            {
-                vPresets.push_back(nPreset);
-            }
-        }
+        const std::vector<int32_t> vPresets = sMazeTypeRows(rtType);
         for (const LEVELID eLevel : vMazeLevels)
         {
             if (DataTablesGetLevelDef(eLevel)->nLevelType != rtType.nLevelType)
@@ -174,6 +250,96 @@ int32_t sClustersOfFile(const char* szFile)
     return nClusters;
 }
 
+TEST_F(LevelTablesBundledTest, EveryPieceTheOutdoorGeneratorsOfActIndexes0And3And4Place)
+{
+    // Every row the generators of act indexes 0, 3 and 4 place: whole cells,
+    // enough files for the file indexes the rules give, a first file that
+    // loads.
+    int nChecked = 0;
+    for (const auto& rtRange : katWildAct3SiegeRows)
+    {
+        for (int32_t nDef = rtRange.nFirst; nDef <= rtRange.nLast; ++nDef)
+        {
+            const SPRESETDEF* ptRow = PresetFindDef(nDef);
+            ASSERT_NE(ptRow, nullptr) << "preset " << nDef;
+            sExpectWholeCells(ptRow);
+            EXPECT_GE(ptRow->nFiles, rtRange.nFiles) << "preset " << nDef;
+            EXPECT_GE(sClustersOfFile(ptRow->szFile[0]), 0) << ptRow->szFile[0];
+            ++nChecked;
+        }
+    }
+    EXPECT_EQ(nChecked, 177);
+    // Level 110 holds its fifteen pieces side by side.
+    EXPECT_GE(DataTablesGetLevelDef(110)->nSizeX[0] / 8, 15 * (PresetGetSizeX(865) / 8));
+    // The siege substitution rows hold only tiles of styles 48 and 49.
+    int32_t nRows = 0;
+    STILESUB* ptRows = TileSubGetKindRows(12, &nRows);
+    ASSERT_GT(nRows, 0);
+    for (int32_t k = 0; k < nRows; ++k)
+    {
+        SDRLGFILE* ptFile = nullptr;
+        PresetLoadFile(&ptFile, nullptr, ptRows[k].szFile);
+        ASSERT_TRUE(PresetFileIsLoaded(ptFile)) << ptRows[k].szFile;
+        EXPECT_GT(ptFile->nClusters, 0);
+        for (int32_t nWall = 0; nWall < ptFile->nWalls; ++nWall)
+        {
+            for (int32_t i = 0; i < (ptFile->nSizeX + 1) * (ptFile->nSizeY + 1); ++i)
+            {
+                const uint32_t dwCell = ptFile->apdwWalls[nWall][i];
+                if ((dwCell & TILECELL_WALL) != 0)
+                {
+                    EXPECT_TRUE(TileCellStyle(dwCell) == 48 || TileCellStyle(dwCell) == 49)
+                        << ptRows[k].szFile;
+                }
+            }
+        }
+        PresetFreeFile(&ptFile);
+    }
+}
+
+TEST_F(LevelTablesBundledTest, EveryRowBothAMazeAndAnOutdoorLevelPlaceCoversWholeCells)
+{
+    // A maze gives every room its own room size; an outdoor level lays a row
+    // over size / 8 cells, so a row both place must be whole cells, or its
+    // map reaches into the next cell's room.
+    std::set<int32_t> tMaze;
+    for (const auto& rtType : katMazeTypes)
+    {
+        const std::vector<int32_t> vRows = sMazeTypeRows(rtType);
+        tMaze.insert(vRows.begin(), vRows.end());
+    }
+    std::set<int32_t> tOutdoor;
+    for (const auto& rtRange : katWildAct3SiegeRows)
+    {
+        for (int32_t nDef = rtRange.nFirst; nDef <= rtRange.nLast; ++nDef)
+        {
+            tOutdoor.insert(nDef);
+        }
+    }
+    // The desert's and the jungle's rows, every one of these ranges.
+    for (const auto& [nFirst, nLast] : {std::pair{362, 413}, std::pair{529, 658}})
+    {
+        for (int32_t nDef = nFirst; nDef <= nLast; ++nDef)
+        {
+            tOutdoor.insert(nDef);
+        }
+    }
+    const std::vector<int32_t> vBorders = sBorderRows();
+    tOutdoor.insert(vBorders.begin(), vBorders.end());
+    std::set<int32_t> tBoth;
+    std::ranges::set_intersection(tMaze, tOutdoor, std::inserter(tBoth, tBoth.begin()));
+    // The base rows of maze types 3, 4, 17 and 33 (level 2's connection, level
+    // 17's piece, a desert set piece, a siege tile translation of level 117)
+    // and type 28's filler (level 108's arrangement).
+    EXPECT_EQ(tBoth, (std::set<int32_t>{52, 108, 413, 836, 1002}));
+    for (const int32_t nDef : tBoth)
+    {
+        const SPRESETDEF* ptRow = PresetFindDef(nDef);
+        ASSERT_NE(ptRow, nullptr) << "preset " << nDef;
+        sExpectWholeCells(ptRow);
+    }
+}
+
 TEST_F(LevelTablesBundledTest, EveryRowAndKindTheOutdoorRulesReadExists)
 {
     // The levels of the act layouts with the types their borders and floors
@@ -207,49 +373,17 @@ TEST_F(LevelTablesBundledTest, EveryRowAndKindTheOutdoorRulesReadExists)
     EXPECT_GE(DataTablesFindLevelPresetByDef(40)->nFiles, 3);
     EXPECT_GE(DataTablesFindLevelPresetByDef(27)->nFiles, 3);
 
-    // Every edge and corner preset of every style, and the desert gate
-    // pairs: one cell, a file that loads, and for the styles whose gates
-    // pick file 3 (4 on level 17) those files too.
-    std::vector<int32_t> vBorders;
-    const int32_t anSteps[4][2] = {{-1, 0}, {0, -1}, {1, 0}, {0, 1}};
-    for (int32_t nStyle = 0; nStyle < 6; ++nStyle)
-    {
-        for (const auto& anStep : anSteps)
-        {
-            vBorders.push_back(OutdoorGetEdgePreset(anStep[0], anStep[1], nStyle));
-            for (const auto& anStep2 : anSteps)
-            {
-                for (int32_t nWide = 1; nWide <= 2; ++nWide)
-                {
-                    for (int32_t nWide2 = 1; nWide2 <= 2; ++nWide2)
-                    {
-                        vBorders.push_back(OutdoorGetCornerPreset(anStep[0] * nWide, anStep[1] * nWide,
-                                                                  anStep2[0] * nWide2, anStep2[1] * nWide2,
-                                                                  nStyle));
-                    }
-                }
-            }
-        }
-    }
-    for (int32_t nFence = 19; nFence <= 21; ++nFence)
-    {
-        vBorders.push_back(nFence); // the fence corner and its two replacements
-    }
-    for (int32_t nGate = 372; nGate <= 375; ++nGate)
-    {
-        vBorders.push_back(nGate);
-    }
+    // Every border row: one cell, a file that loads, and for the styles whose
+    // gates pick file 3 (4 on level 17) those files too.
     int nChecked = 0;
-    for (const int32_t nPreset : vBorders)
+    for (const int32_t nPreset : sBorderRows())
     {
-        if (nPreset <= 0)
-        {
-            continue;
-        }
         const SPRESETDEF* ptRow = PresetFindDef(nPreset);
         ASSERT_NE(ptRow, nullptr) << "border preset " << nPreset;
-        EXPECT_EQ(ptRow->nSizeX, 8) << "border preset " << nPreset;
-        EXPECT_EQ(ptRow->nSizeY, 8) << "border preset " << nPreset;
+        // The siege borders (styles 4 and 5) cover two by two cells.
+        const bool bSiege = (nPreset >= 881 && nPreset <= 892) || (nPreset >= 957 && nPreset <= 968);
+        EXPECT_EQ(ptRow->nSizeX, bSiege ? 16 : 8) << "border preset " << nPreset;
+        EXPECT_EQ(ptRow->nSizeY, bSiege ? 16 : 8) << "border preset " << nPreset;
         ASSERT_GE(ptRow->nFiles, 1) << "border preset " << nPreset;
         const bool bDesert = nPreset >= 364 && nPreset <= 375;
         for (int32_t nFile = 0; nFile < (bDesert ? 1 : 5); ++nFile)
@@ -353,7 +487,7 @@ TEST_F(LevelTablesBundledTest, EveryDesertAndJungleRowFitsThePlaceItsRuleGivesIt
         {376, 387, 16, 16, 3},
         {388, 390, 0, 0, 1},
         {392, 393, 0, 0, 1},
-        {394, 412, 0, 0, 1},
+        {394, 413, 0, 0, 1},
         {529, 572, 32, 32, 1},
         {573, 574, nPieceWidth, 32, 2},
         {575, 604, 32, 32, 3},
@@ -383,8 +517,7 @@ TEST_F(LevelTablesBundledTest, EveryDesertAndJungleRowFitsThePlaceItsRuleGivesIt
                 EXPECT_LE(ptRow->nSizeX, 32) << "preset " << nPreset;
                 EXPECT_LE(ptRow->nSizeY, 32) << "preset " << nPreset;
             }
-            EXPECT_EQ(ptRow->nSizeX % 8, 0) << "preset " << nPreset << " covers whole cells";
-            EXPECT_EQ(ptRow->nSizeY % 8, 0) << "preset " << nPreset << " covers whole cells";
+            sExpectWholeCells(ptRow);
             ASSERT_GE(ptRow->nFiles, rtRows.nFiles) << "preset " << nPreset;
             for (int32_t nFile = 0; nFile < ptRow->nFiles; ++nFile)
             {

@@ -61,7 +61,7 @@ TEST_F(ObjectsTest, ObjectGroupsAndShrines)
     EXPECT_EQ(ptGroup->nShrines, 1);
     EXPECT_EQ(DataTablesGetObjGroup(3), nullptr);
     EXPECT_EQ(DataTablesGetObjGroup(-1), nullptr);
-    ASSERT_EQ(DataTablesGetShrineCount(), 4);
+    ASSERT_EQ(DataTablesGetShrineCount(), 20);
     const SSHRINEDATA* ptShrine = DataTablesGetShrineData(1);
     EXPECT_EQ(ptShrine->nDurationInFrames, 2400);
     EXPECT_EQ(ptShrine->nResetTimeInMinutes, 2);

@@ -4,14 +4,39 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "KaCommon/DRLG/DrlgRoom.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "support/BundledTables.h"
 #include "support/PoolLeak.h"
 
 namespace katest
 {
+
+// The first two rooms of the level whose tile rectangles overlap, as text;
+// empty when every pair lies apart (touching is apart).
+inline std::string FirstRoomOverlap(const SDRLGLEVEL* ptLevel)
+{
+    for (const SDRLGROOM* ptA = ptLevel->ptRoomFirst; ptA != nullptr; ptA = ptA->ptNextRoom)
+    {
+        for (const SDRLGROOM* ptB = ptA->ptNextRoom; ptB != nullptr; ptB = ptB->ptNextRoom)
+        {
+            if (!DrlgTestRectsApart(&ptA->tTileRect, &ptB->tTileRect, 0))
+            {
+                const auto fnRect = [](const SDRLGRECT& rtRect)
+                {
+                    return "(" + std::to_string(rtRect.nX) + ", " + std::to_string(rtRect.nY) + ", " +
+                           std::to_string(rtRect.nWidth) + " x " + std::to_string(rtRect.nHeight) + ")";
+                };
+                return "level " + std::to_string(ptLevel->eLevelId) + ": room " + fnRect(ptA->tTileRect) +
+                       " overlaps room " + fnRect(ptB->tTileRect);
+            }
+        }
+    }
+    return "";
+}
 
 class DrlgActFixture : public ::testing::Test
 {

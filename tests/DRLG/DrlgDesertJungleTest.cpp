@@ -202,8 +202,9 @@ const std::vector<LEVELID> kJungle = {76, 77, 78, 79, 80, 81, 82, 83};
 
 TEST_F(DrlgDesertJungleTest, EveryDesertAndJungleLevelHoldsTogetherOverAThousandSeeds)
 {
-    // Every seed: no report, the same rooms and cells when made again, the
-    // pool as before; the first seeds also walk from exit to exit.
+    // Every seed: no report, no two rooms overlapping, the same rooms and
+    // cells when made again, the pool as before; the first seeds also walk
+    // from exit to exit.
     constexpr uint32_t kSeeds = 1000;
     constexpr uint32_t kWalkedSeeds = 40;
     const katest::PoolBlocks tBefore(m_hPool, "DrlgTests");
@@ -220,6 +221,7 @@ TEST_F(DrlgDesertJungleTest, EveryDesertAndJungleLevelHoldsTogetherOverAThousand
                 SDRLGLEVEL* ptLevel = DrlgGetLevel(ptDrlg, eLevelId);
                 DrlgGenerateLevel(ptLevel);
                 ASSERT_GT(ptLevel->nRooms, 0) << "level " << eLevelId << " seed " << dwSeed;
+                ASSERT_EQ(katest::FirstRoomOverlap(ptLevel), "") << "seed " << dwSeed;
                 const std::vector<int64_t> vFirst = sFingerprint(ptLevel);
                 DrlgFreeLevelData(ptDrlg->hPool, ptLevel, 1);
                 DrlgGenerateLevel(ptLevel);

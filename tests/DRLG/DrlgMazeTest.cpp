@@ -174,8 +174,8 @@ TEST_F(DrlgMazeTest, GoldenRecordsPinEveryDraw)
         uint8_t bDifficulty;
         const char* szDigest;
     } atCases[] = {
-        {8, 0, "12 rooms 08A7170D seed F90C22A3:34BC5FAD"},
-        {55, 2, "20 rooms B0061CCE seed 3D60D3CA:36D0BA16"},
+        {8, 0, "12 rooms BC979D75 seed F90C22A3:34BC5FAD"},
+        {55, 2, "20 rooms 661715A4 seed 3D60D3CA:36D0BA16"},
         {92, 1, "18 rooms 3C39B9DB seed 3C34B5FC:48A31576"},
     };
     for (const auto& rtCase : atCases)
@@ -221,9 +221,11 @@ TEST_F(DrlgMazeTest, RoomsMeetingOnlyAtACornerAreNeverMerged)
         DrlgAddRoomToLevel(ptLevel, ptRoom);
         return ptRoom;
     };
+    // Square rooms of the level's size; the new room goes to (nSize, 0).
+    const int32_t nSize = tMaze->nSizeX;
     SDRLGROOM* ptHost = fnRoom(0, 0);
-    SDRLGROOM* ptCorner = fnRoom(20, 10); // meets the new room at (20, 10) only
-    SDRLGROOM* ptBelow = fnRoom(10, 10);  // shares the new room's bottom side
+    SDRLGROOM* ptCorner = fnRoom(2 * nSize, nSize); // meets the new room at one corner only
+    SDRLGROOM* ptBelow = fnRoom(nSize, nSize);      // shares the new room's bottom side
     const SSEED tCornerSeed = ptCorner->tSeed;
     SDRLGROOM* ptNew = MazeGrowRoom(ptHost, 2, 1, 1);
     ASSERT_NE(ptNew, nullptr);

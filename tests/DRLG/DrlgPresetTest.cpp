@@ -292,7 +292,11 @@ TEST(DrlgPresetParse, ActObjectListsHaveTheirLengthsAndStarts)
             ++nLength;
         }
         EXPECT_EQ(nLength, anLengths[nAct]) << "act " << nAct;
+        EXPECT_EQ(DrlgGetActObjectCount(nAct), anLengths[nAct]) << "act " << nAct;
     }
+    EXPECT_EQ(DrlgGetActObjectCount(5), 0);
+    EXPECT_EQ(DrlgGetActObjectCount(-1), 0);
+    EXPECT_EQ(DrlgGetActObjectCount(0x100 + 3), 66);
     EXPECT_EQ(DrlgGetActObject(0, 0), 12);
     EXPECT_EQ(DrlgGetActObject(0, 7), 18);
     EXPECT_EQ(DrlgGetActObject(4, 0), 452);

@@ -110,6 +110,25 @@ TEST_F(MonitorTest, GameInfoReportsModeStatisticsAndClearsThemPast200)
     EXPECT_EQ(SrvGetGameInfo(77, &tInfo), 0);
 }
 
+// The monster code counts the path type a mode change ended with, and path
+// types run past the 16 counters: those are not counted, and the word after
+// the counters stays untouched.
+TEST_F(MonitorTest, CountsBeyondTheSixteenCountersAreDropped)
+{
+    const uint16_t wGameId = Game(250, 0);
+    SGAMEDATA* ptGame = SrvLockGameByKey(SrvGetSlotKey(wGameId));
+    for (const int32_t nIndex : {-1, GAME_MONSTER_MODES, GAME_MONSTER_MODES + 1, 1000})
+    {
+        SrvCountMonsterMode(ptGame, nIndex);
+    }
+    SrvCountMonsterMode(ptGame, GAME_MONSTER_MODES - 1);
+    EXPECT_EQ(ptGame->dwSpareStat, 0u);
+    EXPECT_EQ(ptGame->dwStatSamples, 1u);
+    EXPECT_EQ(ptGame->dwMonModeStats[GAME_MONSTER_MODES - 1], 1u);
+    EXPECT_EQ(ptGame->dwMonModeStats[0], 0u);
+    SrvUnlockGame(ptGame);
+}
+
 // 300 bytes of text in a read-only page: nothing is written to it, and the
 // clients get its first 255 characters.
 TEST_F(MonitorTest, AGameMessageNeverWritesTheCallersText)

@@ -203,11 +203,17 @@ TEST_F(PartyTest, PlayersAreToldOfJoiningLeavingAndRelations)
     EXPECT_EQ(Sent(ptA).size(), 2U);
     EXPECT_EQ(Sent(ptB).back(), HexBytes("8b 01000000 01"));
 
-    // A party of two that one leaves is dissolved: each hears he is in none.
+    // A party of two that one leaves is dissolved: each hears he is in none;
+    // beside that, clients only get the refreshed party-screen relations.
     PartyRemoveMember(m_ptGame, hA);
-    EXPECT_EQ(Sent(ptA), std::vector<katest::ServerCommand>{HexBytes("8d 01000000 ffff")});
-    EXPECT_EQ(Sent(ptB), std::vector<katest::ServerCommand>{HexBytes("8d 02000000 ffff")});
-    EXPECT_TRUE(Sent(ptC).empty());
+    const auto sPartyIds = [](std::vector<katest::ServerCommand> vCommands)
+    {
+        std::erase_if(vCommands, [](const katest::ServerCommand& tCommand) { return tCommand[0] == 0x75; });
+        return vCommands;
+    };
+    EXPECT_EQ(sPartyIds(Sent(ptA)), std::vector<katest::ServerCommand>{HexBytes("8d 01000000 ffff")});
+    EXPECT_EQ(sPartyIds(Sent(ptB)), std::vector<katest::ServerCommand>{HexBytes("8d 02000000 ffff")});
+    EXPECT_TRUE(sPartyIds(Sent(ptC)).empty());
 }
 
 // Member updates go to the player's client; a player without one (or a

@@ -449,12 +449,13 @@ TEST_F(SUnitWarpTileTest, APassageThatCannotEndLeavesThePlayerWhereHeWas)
     SUnitSetClient(hPlayer, ptClient);
     const int32_t nX = UnitGetPosX(hPlayer);
     const int32_t nY = UnitGetPosY(hPlayer);
+    const int32_t nMode = UnitGetMode(hPlayer);
     auto fnUnmoved = [&](const char* pszCase)
     {
         EXPECT_EQ(UnitGetRoom(hPlayer), Room(0)) << pszCase;
         EXPECT_EQ(UnitGetPosX(hPlayer), nX) << pszCase;
         EXPECT_EQ(UnitGetPosY(hPlayer), nY) << pszCase;
-        EXPECT_EQ(UnitGetMode(hPlayer), 1) << pszCase;
+        EXPECT_EQ(UnitGetMode(hPlayer), nMode) << pszCase;
         EXPECT_TRUE(Sent(ptClient).empty()) << pszCase;
     };
     std::ignore = Sent(ptClient);

@@ -85,11 +85,13 @@ TEST_F(PlayerUnitTest, EnteringTheLevelArmsRegenerationAndPartyOnceEach)
     // A tick re-arms itself; kinds outside the table and empty slots do nothing.
     Tick(hPlayer);
     EXPECT_EQ(Events(hPlayer, {PLAYER_EVENT_REGENERATE}).size(), 2u);
+    const int32_t eStanding = UnitGetMode(hPlayer);
+    EXPECT_EQ(eStanding, PMODE_TOWNNEUTRAL) << "standing in town";
     for (const int32_t eKind : {-1, 2, 4, 7, 10, 14, 15})
     {
         PlayerDoEvent(m_ptGame, hPlayer, eKind, 0, 0);
     }
-    EXPECT_EQ(UnitGetMode(hPlayer), PLAYER_MODE_NEUTRAL);
+    EXPECT_EQ(UnitGetMode(hPlayer), eStanding);
 }
 
 TEST_F(PlayerUnitTest, RegenerationTable)
@@ -216,7 +218,8 @@ TEST_F(PlayerUnitTest, TheEndOfAModeLeadsToTheNextOne)
         SCOPED_TRACE(tCase.szWhat);
         HUNIT hPlayer = Player();
         hPlayer->nMode = tCase.nMode;
-        UnitSetUsedSkill(hPlayer, SkillsGetSkillById(hPlayer, 0));
+        // A knockback runs without a skill in use (its start clears it).
+        UnitSetUsedSkill(hPlayer, tCase.nMode == 19 ? nullptr : SkillsGetSkillById(hPlayer, 0));
         EventAddUnitEvent(m_ptGame, hPlayer, PLAYER_EVENT_MODE_END,
                           static_cast<int32_t>(m_ptGame->dwFrame) + 9, 0, 0);
         PlayerDoEvent(m_ptGame, hPlayer, PLAYER_EVENT_MODE_END, 0, 0);

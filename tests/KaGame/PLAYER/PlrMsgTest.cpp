@@ -76,7 +76,7 @@ TEST_F(PlrMsgTest, CommandNumbersGateAndHandlers)
         {"empty row 43, one byte", kStanding, 43, 1, 3},
         {"empty row 43, nine bytes", kStanding, 43, 9, 3},
         {"walk of 4 bytes", kStanding, 1, 4, 3},
-        {"walk of 5 bytes", kStanding, 1, 5, 0},
+        {"walk of 5 bytes to a far point", kStanding, 1, 5, 1},
         {"walk of 6 bytes", kStanding, 1, 6, 3},
         {"walk while dead", kDead, 1, 5, 0},
         {"walk while dead, wrong size: gated", kDead, 1, 4, 0},
@@ -129,8 +129,9 @@ TEST_F(PlrMsgTest, LastInputTimeKeepsZeroAndOneAndTakesTheClockOtherwise)
     {
         SCOPED_TRACE(testing::Message() << "before " << tCase.dwBefore << " size " << tCase.nSize);
         m_ptGame->dwLastInputTime = tCase.dwBefore;
+        // An all-zero walk names a far point, which is ignored.
         const int32_t nResult = Send(hPlayer, Message(1, tCase.nSize));
-        EXPECT_EQ(nResult, tCase.nSize == 5 ? 0 : 3);
+        EXPECT_EQ(nResult, tCase.nSize == 5 ? 1 : 3);
         EXPECT_EQ(m_ptGame->dwLastInputTime, tCase.dwAfter);
     }
     Win32UseRealClock();
@@ -160,22 +161,57 @@ const SizeRule kSizes[] = {
     {94, 6, 6},   {95, 5, 5}, {96, 1, 1},   {97, 3, 3},   {98, 5, 5},   {99, 5, 5},
 };
 
+// What an all-zero message of the right size answers where what it names
+// is refused (no stat point, no skill 0 of the class or with owner 0, not
+// busy, no unit or item 0, no gold of unit 0); -1 for the other commands,
+// which may ignore or refuse it but never take it as malformed.
+int32_t ZeroMessageAnswer(int32_t bCmd)
+{
+    struct Answer
+    {
+        int32_t bCmd;
+        int32_t nResult;
+    };
+    constexpr Answer kAnswers[] = {{58, 2}, {59, 3}, {60, 3}, {72, 2}, {75, 1}, {76, 1}, {80, 3}, {81, 3}};
+    for (const Answer& tAnswer : kAnswers)
+    {
+        if (tAnswer.bCmd == bCmd)
+        {
+            return tAnswer.nResult;
+        }
+    }
+    return -1;
+}
+
+void ExpectRightSizeAnswer(int32_t bCmd, int32_t nResult)
+{
+    const int32_t nAnswer = ZeroMessageAnswer(bCmd);
+    if (nAnswer >= 0)
+    {
+        EXPECT_EQ(nResult, nAnswer);
+    }
+    else
+    {
+        EXPECT_NE(nResult, 3);
+    }
+}
+
 TEST_F(PlrMsgTest, EveryCommandTakesItsSizeAndRefusesOneMoreOrLess)
 {
     HUNIT hPlayer = PlayerIn(kStanding);
     for (const SizeRule& tRule : kSizes)
     {
         SCOPED_TRACE(testing::Message() << "command " << tRule.bCmd);
-        EXPECT_EQ(Send(hPlayer, Message(tRule.bCmd, tRule.nMin)), 0);
+        ExpectRightSizeAnswer(tRule.bCmd, Send(hPlayer, Message(tRule.bCmd, tRule.nMin)));
         EXPECT_EQ(Send(hPlayer, Message(tRule.bCmd, tRule.nMin - 1)), 3);
         if (tRule.nMax != kAny)
         {
-            EXPECT_EQ(Send(hPlayer, Message(tRule.bCmd, tRule.nMax)), 0);
+            ExpectRightSizeAnswer(tRule.bCmd, Send(hPlayer, Message(tRule.bCmd, tRule.nMax)));
             EXPECT_EQ(Send(hPlayer, Message(tRule.bCmd, tRule.nMax + 1)), 3);
         }
         else
         {
-            EXPECT_EQ(Send(hPlayer, Message(tRule.bCmd, 300)), 0);
+            ExpectRightSizeAnswer(tRule.bCmd, Send(hPlayer, Message(tRule.bCmd, 300)));
         }
     }
 }

@@ -1,0 +1,780 @@
+// Missiles in flight: the frame of a missile on the event wheel, one step of
+// flight with its contact search by collide type, contacts and the end of
+// flight, and the damage a missile hands to the unit it hits.
+#include <algorithm>
+#include <array>
+
+#include "KaCommon/COLLISN/Collision.h"
+#include "KaCommon/DATATBLS/Missiles.h"
+#include "KaCommon/DATATBLS/MonLevels.h"
+#include "KaCommon/DATATBLS/RowIds.h"
+#include "KaCommon/DUNGEON/Dungeon.h"
+#include "KaCommon/MISSILES/Missile.h"
+#include "KaCommon/Monsters/Monsters.h"
+#include "KaCommon/PATH/Path.h"
+#include "KaCommon/Stats/Stats.h"
+#include "KaCommon/UNITS/Seed.h"
+#include "KaCommon/UNITS/Units.h"
+#include "KaGame/GAME/Event.h"
+#include "KaGame/GAME/Game.h"
+#include "KaGame/MISSILES/MissModeInternal.h"
+#include "KaGame/MISSILES/MissileServices.h"
+#include "KaGame/MONSTER/MonsterServices.h"
+#include "KaGame/UNIT/SUnit.h"
+#include "KaGame/UNIT/SUnitDmg.h"
+#include "KaGame/UNIT/SUnitEvent.h"
+
+namespace
+{
+
+// Collision bits of a subtile.
+constexpr uint32_t sgcBlockWalk = 0x1;
+constexpr uint32_t sgcBlockMissile = 0x4;
+constexpr uint32_t sgcMissileFootprint = 0x40;
+
+// Bits of a hit handler's result.
+constexpr int32_t sgcHitEnd = 0x1;
+constexpr int32_t sgcHitDamage = 0x2;
+constexpr int32_t sgcHitStop = 0x4;
+
+// Result bits of the damage record set here.
+constexpr uint16_t sgcResultDoubled = 0x2000;
+constexpr uint32_t sgcAttackFlagData1 = 0x20;
+constexpr uint32_t sgcAttackFlagData2 = 0x80;
+
+constexpr int32_t sgcStateEndEvent = 12;
+constexpr int32_t sgcAlignmentEvil = 2;
+constexpr int32_t sgcMinPercent = -90;
+constexpr int32_t sgcCandidateFlags = UNITFLAG_FINDCLASSA | UNITFLAG_FINDCLASSB;
+
+// Stats of the damage roll.
+constexpr int32_t sgcNoStat = -1;
+constexpr int32_t sgcStatFireMin = 48;
+constexpr int32_t sgcStatFireMax = 49;
+constexpr int32_t sgcStatLightMin = 50;
+constexpr int32_t sgcStatLightMax = 51;
+constexpr int32_t sgcStatMagicMin = 52;
+constexpr int32_t sgcStatMagicMax = 53;
+constexpr int32_t sgcStatColdMin = 54;
+constexpr int32_t sgcStatColdMax = 55;
+constexpr int32_t sgcStatColdLength = 56;
+constexpr int32_t sgcStatPoisonMin = 57;
+constexpr int32_t sgcStatPoisonMax = 58;
+constexpr int32_t sgcStatPoisonLength = 59;
+constexpr int32_t sgcStatLifeLeech = 60;
+constexpr int32_t sgcStatManaLeech = 62;
+constexpr int32_t sgcStatStaminaDrain = 64;
+constexpr int32_t sgcStatStunLength = 66;
+constexpr int32_t sgcStatPierceUndead = 103;
+constexpr int32_t sgcStatPierceDemon = 104;
+constexpr int32_t sgcStatPierceOther = 106;
+constexpr int32_t sgcStatDemonPercent = 121;
+constexpr int32_t sgcStatUndeadPercent = 122;
+constexpr int32_t sgcStatDoubleDamage = 141;
+constexpr int32_t sgcStatMonTypePercent = 180;
+constexpr int32_t sgcStatBurnLength = 315;
+constexpr int32_t sgcStatBurnMin = 316;
+constexpr int32_t sgcStatBurnMax = 317;
+constexpr int32_t sgcStatPoisonCount = 326;
+constexpr int32_t sgcStatFirePercent = 329;
+constexpr int32_t sgcStatLightPercent = 330;
+constexpr int32_t sgcStatColdPercent = 331;
+constexpr int32_t sgcStatPoisonPercent = 332;
+constexpr int32_t sgcStatMagicPercent = 357;
+
+// What a contact search hands to the unit tests.
+struct SMISSILECOLLISION
+{
+    SGAMEDATA* ptGame;
+    HUNIT hMissile;
+    HUNIT hOwner; // may be null
+    const SMISSILESTATS* ptMissileStats;
+};
+
+bool sHasFlag(const SMISSILESTATS& tRow, uint32_t dwFlag)
+{
+    return (tRow.dwFlags & dwFlag) != 0;
+}
+
+bool sIsType(HUNIT hUnit, int32_t eType)
+{
+    return hUnit != nullptr && UnitGetType(hUnit) == eType;
+}
+
+const SMISSILESTATS* sRow(HUNIT hMissile)
+{
+    return hMissile != nullptr && UnitGetType(hMissile) == UNIT_MISSILE
+               ? DataTablesGetMissileStats(MissileGetClass(hMissile))
+               : nullptr;
+}
+
+// The rule every unit test shares once the candidate's type fits.
+BOOL sMayHit(HUNIT hCandidate, const SMISSILECOLLISION& tContext)
+{
+    const SMISSILESTATS& tRow = *tContext.ptMissileStats;
+    if ((hCandidate->dwFlags & sgcCandidateFlags) != sgcCandidateFlags)
+    {
+        return 0;
+    }
+    if (tRow.nNextHit != 0 && StatsGetState(hCandidate, MISSILESTATE_NEXT_HIT) != 0)
+    {
+        return 0;
+    }
+    if (MissileWasUnitHit(tContext.hMissile, hCandidate) != 0)
+    {
+        return 0;
+    }
+    return tContext.hOwner == nullptr || SUnitAreHostile(tContext.ptGame, tContext.hOwner, hCandidate) != 0 ||
+                   tRow.nCollideFriend != 0
+               ? 1
+               : 0;
+}
+
+BOOL sMissileCollidePlayer(HUNIT hCandidate, void* pContext)
+{
+    const bool bFits =
+        sIsType(hCandidate, UNIT_PLAYER) ||
+        (sIsType(hCandidate, UNIT_MONSTER) && StatsGetAlignment(hCandidate) == sgcAlignmentEvil);
+    return bFits ? sMayHit(hCandidate, *static_cast<SMISSILECOLLISION*>(pContext)) : 0;
+}
+
+BOOL sMissileCollideMonster(HUNIT hCandidate, void* pContext)
+{
+    return sIsType(hCandidate, UNIT_MONSTER) ? sMayHit(hCandidate, *static_cast<SMISSILECOLLISION*>(pContext))
+                                             : 0;
+}
+
+BOOL sMissileCollideUnit(HUNIT hCandidate, void* pContext)
+{
+    const bool bFits = sIsType(hCandidate, UNIT_PLAYER) || sIsType(hCandidate, UNIT_MONSTER);
+    return bFits ? sMayHit(hCandidate, *static_cast<SMISSILECOLLISION*>(pContext)) : 0;
+}
+
+BOOL sMissileCollideMissile(HUNIT hCandidate, void*)
+{
+    const SMISSILESTATS* ptRow = sRow(hCandidate);
+    return ptRow != nullptr && sHasFlag(*ptRow, MISSILEFLAG_CANDESTROY) ? 1 : 0;
+}
+
+struct SMISSILECOLLIDE
+{
+    PFNUNITOVERLAPTEST pfnCollide;
+    uint32_t dwCollideMask;
+};
+
+constexpr std::array<SMISSILECOLLIDE, NUM_MISSILE_COLLIDE_TYPES> sgMissileCollideTable = {{
+    /* 0 */ {nullptr, 0},
+    /* 1 */ {sMissileCollidePlayer, 0x84},
+    /* 2 */ {sMissileCollideMonster, 0x104},
+    /* 3 */ {sMissileCollideUnit, 0x184},
+    /* 4 */ {nullptr, 0},
+    /* 5 */ {sMissileCollideMonster, 0x104},
+    /* 6 */ {nullptr, 0x4},
+    /* 7 */ {sMissileCollideMissile, 0x40},
+    /* 8 */ {sMissileCollideUnit, 0x185},
+}};
+
+constexpr int32_t sgcCollideNone = 0;
+constexpr int32_t sgcCollidePlayer = 1;
+constexpr int32_t sgcCollideMonster = 2;
+constexpr int32_t sgcCollidePathOnly = 6;
+
+// Puts the unit into the next-hit state for the row's delay.
+void sMarkNextHit(HUNIT hMissile, HUNIT hUnit, const SMISSILESTATS& tRow)
+{
+    SGAMEDATA* ptGame = SUnitGetGame(hMissile);
+    if (ptGame == nullptr)
+    {
+        return;
+    }
+    const int32_t nExpire = static_cast<int32_t>(ptGame->dwFrame) + tRow.nNextDelay;
+    SSTATLIST* ptList =
+        StatsAllocList(ptGame->hMemPool, STATLIST_TIMED, nExpire, UnitGetType(hUnit), UnitGetId(hUnit));
+    if (ptList == nullptr)
+    {
+        return;
+    }
+    EventAddUnitEvent(ptGame, hUnit, sgcStateEndEvent, nExpire, 0, 0);
+    StatsSetListState(ptList, MISSILESTATE_NEXT_HIT);
+    StatsSetListRemoveCallback(ptList, MissModeClearStateCallback);
+    StatsAttachList(hUnit, ptList, 1);
+    StatsSetState(hUnit, MISSILESTATE_NEXT_HIT, 1);
+}
+
+// The contact is refused before anything happens to the unit.
+bool sRefusesContact(SGAMEDATA* ptGame, HUNIT hMissile, HUNIT hHit, HUNIT hOwner, const SMISSILESTATS& tRow)
+{
+    if (tRow.nNextHit != 0 && StatsGetState(hHit, MISSILESTATE_NEXT_HIT) != 0)
+    {
+        return true;
+    }
+    if (MissileWasUnitHit(hMissile, hHit) != 0)
+    {
+        return true;
+    }
+    MissileRecordHitUnit(hMissile, hHit);
+    const int32_t nCollideType = hMissile->nMode;
+    if (nCollideType == sgcCollideNone || (nCollideType == sgcCollidePlayer && !sIsType(hHit, UNIT_PLAYER)) ||
+        (nCollideType == sgcCollideMonster && !sIsType(hHit, UNIT_MONSTER)))
+    {
+        return true;
+    }
+    return hOwner != nullptr && SUnitAreHostile(ptGame, hOwner, hHit) == 0 && tRow.nCollideFriend == 0;
+}
+
+// Spends one pierce when the owner can pierce; TRUE when one was spent.
+bool sSpendPierce(HUNIT hMissile, HUNIT hHit, HUNIT hOwner, const SMISSILESTATS& tRow)
+{
+    if (hOwner == nullptr || hHit == nullptr || !sHasFlag(tRow, MISSILEFLAG_PIERCE))
+    {
+        return false;
+    }
+    if (StatsGetUnitStat(hOwner, MISSILESTAT_PIERCE_CHANCE, 0) == 0 &&
+        StatsGetUnitFullStat(hOwner, MISSILESTAT_PIERCE_BONUS, 0) == 0)
+    {
+        return false;
+    }
+    const int32_t nPierces = StatsGetUnitStat(hMissile, MISSILESTAT_PIERCES, 0);
+    if (nPierces <= 0)
+    {
+        return false;
+    }
+    StatsSetUnitStat(hMissile, MISSILESTAT_PIERCES, nPierces - 1, 0);
+    return true;
+}
+
+// The record's physical part raised by the missile's bonuses against the
+// target (with its monster-type bonuses when asked), then doubled by its
+// double-damage stat.
+void sAddTargetBonuses(HUNIT hMissile, HUNIT hTarget, SDAMAGE* ptDamage, bool bMonTypes)
+{
+    if (hTarget != nullptr)
+    {
+        int64_t nPercent = StatsGetUnitStat(hMissile, MISSILESTAT_DAMAGE_PERCENT, 0);
+        if (MonsterIsDemon(hTarget) != 0)
+        {
+            nPercent += StatsGetUnitStat(hMissile, sgcStatDemonPercent, 0);
+        }
+        if (MonsterIsUndead(hTarget) != 0)
+        {
+            nPercent += StatsGetUnitStat(hMissile, sgcStatUndeadPercent, 0);
+        }
+        if (bMonTypes)
+        {
+            nPercent += SUnitDmgMonTypeBonus(hMissile, hTarget, sgcStatMonTypePercent);
+        }
+        nPercent = std::max<int64_t>(nPercent, sgcMinPercent);
+        const int64_t nPhysical = ptDamage->nPhysical + ptDamage->nPhysical * nPercent / 100;
+        ptDamage->nPhysical = static_cast<int32_t>(std::clamp<int64_t>(nPhysical, INT32_MIN, INT32_MAX));
+    }
+    if (StatsGetUnitStat(hMissile, sgcStatDoubleDamage, 0) != 0)
+    {
+        ptDamage->nPhysical = static_cast<int32_t>(
+            std::clamp<int64_t>(static_cast<int64_t>(ptDamage->nPhysical) * 2, INT32_MIN, INT32_MAX));
+        ptDamage->wResultFlags |= sgcResultDoubled;
+    }
+}
+
+int32_t sPoisonLength(HUNIT hMissile)
+{
+    const int32_t nLength = StatsGetUnitStat(hMissile, sgcStatPoisonLength, 0);
+    const int32_t nCount = StatsGetUnitStat(hMissile, sgcStatPoisonCount, 0);
+    return nCount > 1 ? nLength / nCount : nLength;
+}
+
+// The field of an element type that adding to it changes; null for none.
+int32_t* sElemField(SDAMAGE* ptDamage, int32_t nEType)
+{
+    switch (nEType)
+    {
+    case 0:
+        return &ptDamage->nPhysical;
+    case 1:
+        return &ptDamage->nFire;
+    case 2:
+        return &ptDamage->nLightning;
+    case 3:
+        return &ptDamage->nMagic;
+    case 4:
+        return &ptDamage->nCold;
+    case 5:
+        return &ptDamage->nPoison;
+    case 6:
+        return &ptDamage->nLifeDrain;
+    case 7:
+        return &ptDamage->nManaDrain;
+    case 8:
+        return &ptDamage->nStaminaDrain;
+    case 9:
+        return &ptDamage->nStunLength;
+    case 11:
+        return &ptDamage->nBurning;
+    default:
+        return nullptr;
+    }
+}
+
+int32_t sElemType(HUNIT hMissile)
+{
+    return MissileGetElemType(MissileGetClass(hMissile));
+}
+
+// The end of a missile: its footprint goes with it.
+int32_t sLeave(HUNIT hMissile)
+{
+    const HROOM hRoom = UnitGetRoom(hMissile);
+    if (hRoom != nullptr)
+    {
+        CollisionResetMaskWithSize(hRoom, UnitGetPosX(hMissile), UnitGetPosY(hMissile),
+                                   UnitGetSizeX(hMissile), sgcMissileFootprint);
+    }
+    return MISSILE_DONE;
+}
+
+// A missile without a do handler only lives out its range.
+int32_t sCountDownRange(HUNIT hMissile)
+{
+    const int32_t nFrame = MissileGetCurrentFrame(hMissile) - 1;
+    MissileSetCurrentFrame(hMissile, nFrame);
+    return nFrame <= 0 ? MISSILE_DONE : MISSILE_FLIES;
+}
+
+bool sInTownRoom(HROOM hRoom)
+{
+    return hRoom != nullptr && DungeonIsRoomInTown(hRoom) != 0;
+}
+
+} // namespace
+
+uint32_t MissModeGetCollideMask(int32_t nCollideType)
+{
+    return nCollideType >= 0 && nCollideType < NUM_MISSILE_COLLIDE_TYPES
+               ? sgMissileCollideTable[static_cast<size_t>(nCollideType)].dwCollideMask
+               : 0;
+}
+
+void MissModeClearStateCallback(HUNIT hUnit, int32_t nState, SSTATLIST*)
+{
+    StatsSetState(hUnit, nState, 0);
+}
+
+void MissModeDoFrame(SGAMEDATA* ptGame, HUNIT hMissile, int32_t)
+{
+    const SMISSILESTATS* ptRow = sRow(hMissile);
+    if (ptRow == nullptr)
+    {
+        return;
+    }
+    if (sHasFlag(*ptRow, MISSILEFLAG_SRCTOWN))
+    {
+        HUNIT hOwner = SUnitGetOwner(ptGame, hMissile);
+        if (hOwner != nullptr && sInTownRoom(UnitGetRoom(hOwner)))
+        {
+            SUnitFreeUnit(ptGame, hMissile);
+            return;
+        }
+    }
+    if (!sHasFlag(*ptRow, MISSILEFLAG_TOWN) && sInTownRoom(UnitGetRoom(hMissile)))
+    {
+        SUnitFreeUnit(ptGame, hMissile);
+        return;
+    }
+    int32_t nResult = MissModeCallDoFunc(ptGame, hMissile, ptRow->nSrvDoFunc);
+    if (nResult == MISSILE_NO_HANDLER)
+    {
+        nResult = sCountDownRange(hMissile);
+    }
+    if (nResult == MISSILE_DONE)
+    {
+        SUnitFreeUnit(ptGame, hMissile);
+    }
+}
+
+int32_t MissileStep(SGAMEDATA* ptGame, HUNIT hMissile)
+{
+    const SMISSILESTATS* ptRow = sRow(hMissile);
+    if (ptRow == nullptr)
+    {
+        return MISSILE_DONE;
+    }
+    const HPATH hPath = hMissile->hPath;
+    if (hPath != nullptr && PathGetVelocity(hPath) != 0 && SUnitStepUnit(ptGame, hMissile) == 2)
+    {
+        return MissModeHit(ptGame, hMissile, nullptr, 1);
+    }
+    const int32_t nFrame = MissileGetCurrentFrame(hMissile) - 1;
+    MissileSetCurrentFrame(hMissile, nFrame);
+    if (nFrame <= 0)
+    {
+        return MissModeHit(ptGame, hMissile, nullptr, 1);
+    }
+    const int32_t nCollideType = hMissile->nMode;
+    if (nCollideType == sgcCollideNone)
+    {
+        return MISSILE_FLIES;
+    }
+    const HROOM hRoom = UnitGetRoom(hMissile);
+    if (hRoom == nullptr || hPath == nullptr)
+    {
+        return MISSILE_DONE;
+    }
+    const uint32_t dwHere = PathGetPositionCollision(hPath);
+    if ((dwHere & (sgcBlockWalk | sgcBlockMissile)) != 0)
+    {
+        return MISSILE_DONE;
+    }
+    if (nCollideType == sgcCollidePathOnly || nFrame > MissileGetActivateFrame(hMissile) || dwHere == 0)
+    {
+        return MISSILE_FLIES;
+    }
+    if (nCollideType < 0 || nCollideType >= NUM_MISSILE_COLLIDE_TYPES ||
+        sgMissileCollideTable[static_cast<size_t>(nCollideType)].pfnCollide == nullptr)
+    {
+        return MISSILE_DONE;
+    }
+    const SMISSILECOLLIDE& tCollide = sgMissileCollideTable[static_cast<size_t>(nCollideType)];
+    SMISSILECOLLISION tContext{ptGame, hMissile, SUnitGetOwner(ptGame, hMissile), ptRow};
+    const int32_t nSize = UnitGetSizeX(hMissile);
+    SPATHPOINT* ptSteps = nullptr;
+    const int32_t nSteps = PathGetSavedSteps(hPath, &ptSteps);
+    for (int32_t i = 0; i < nSteps; ++i)
+    {
+        const int32_t nX = ptSteps[i].wX;
+        const int32_t nY = ptSteps[i].wY;
+        const uint32_t dwBits = CollisionCheckMaskWithSize(hRoom, nX, nY, nSize, tCollide.dwCollideMask);
+        if (dwBits == 0)
+        {
+            continue;
+        }
+        HUNIT hHit = UnitFindAtPosition(hRoom, nX, nY, tCollide.pfnCollide, &tContext, nSize);
+        if (hHit != nullptr)
+        {
+            return MissModeHit(ptGame, hMissile, hHit, 0);
+        }
+        if ((dwBits & sgcBlockMissile) != 0)
+        {
+            MissModeHit(ptGame, hMissile, nullptr, 1);
+            return MISSILE_DONE;
+        }
+    }
+    return MISSILE_FLIES;
+}
+
+int32_t MissModeHit(SGAMEDATA* ptGame, HUNIT hMissile, HUNIT hHit, BOOL bEnd)
+{
+    const SMISSILESTATS* ptRow = sRow(hMissile);
+    if (ptRow == nullptr)
+    {
+        return MISSILE_DONE;
+    }
+    const SMISSILESTATS& tRow = *ptRow;
+    int32_t nResult = sHasFlag(tRow, MISSILEFLAG_EXPLOSION) ? 0 : sgcHitDamage;
+    HUNIT hOwner = SUnitGetOwner(ptGame, hMissile);
+    if (hHit != nullptr && sRefusesContact(ptGame, hMissile, hHit, hOwner, tRow))
+    {
+        return MISSILE_FLIES;
+    }
+    const bool bPierced = sSpendPierce(hMissile, hHit, hOwner, tRow);
+    if (tRow.nCollideKill != 0)
+    {
+        nResult |= sgcHitEnd;
+    }
+
+    if (hHit != nullptr && tRow.nToHit != 0 &&
+        (hOwner == nullptr ||
+         SUnitDmgGetHitChance(hOwner, hHit, StatsGetUnitStat(hMissile, MISSILESTAT_ATTACK_RATING, 0), 1) ==
+             0))
+    {
+        if (tRow.nNextHit != 0)
+        {
+            sMarkNextHit(hMissile, hHit, tRow);
+        }
+        SUnitEventFire(ptGame, 0, hHit, hMissile, nullptr);
+        if (tRow.nAlwaysExplode != 0)
+        {
+            const int32_t nHit = MissModeCallHitFunc(ptGame, hMissile, hHit, tRow.nSrvHitFunc);
+            if (nHit != MISSILE_NO_HANDLER && (nHit & sgcHitStop) != 0)
+            {
+                return MISSILE_FLIES;
+            }
+        }
+        return MISSILE_DONE;
+    }
+
+    if (hHit != nullptr || bEnd != 0 || tRow.nAlwaysExplode != 0)
+    {
+        if (hHit != nullptr)
+        {
+            if (tRow.nNextHit != 0)
+            {
+                sMarkNextHit(hMissile, hHit, tRow);
+            }
+            SUnitEventFire(ptGame, 0, hHit, hMissile, nullptr);
+        }
+        const int32_t nHit = MissModeCallHitFunc(ptGame, hMissile, hHit, tRow.nSrvHitFunc);
+        if (nHit != MISSILE_NO_HANDLER)
+        {
+            nResult = nHit;
+            if ((nResult & sgcHitStop) != 0)
+            {
+                return MISSILE_FLIES;
+            }
+        }
+        if (hHit != nullptr && (nResult & sgcHitDamage) != 0)
+        {
+            SDAMAGE tDamage{};
+            MissileRollDamage(ptGame, hMissile, hHit, &tDamage);
+            MissModeCallDmgFunc(ptGame, hMissile, hHit, &tDamage, tRow.nSrvDmgFunc);
+            MissModeApplyDamage(ptGame, hMissile, hHit, &tDamage);
+            if (sIsType(hHit, UNIT_MONSTER) && MonsterGetSpecialClass(hHit) == 0)
+            {
+                SUnitDmgChangeDefense(hHit, StatsGetUnitStat(hMissile, MISSILESTAT_DEFENSE_CHANGE, 0));
+            }
+        }
+    }
+
+    if ((nResult & sgcHitEnd) == 0 && bEnd == 0)
+    {
+        return MISSILE_FLIES;
+    }
+    if (bPierced)
+    {
+        return MISSILE_FLIES;
+    }
+    return sLeave(hMissile);
+}
+
+void MissModeApplyDamage(SGAMEDATA* ptGame, HUNIT hMissile, HUNIT hTarget, SDAMAGE* ptDamage)
+{
+    const SMISSILESTATS* ptRow = sRow(hMissile);
+    HUNIT hOwner = ptRow != nullptr ? SUnitGetOwner(ptGame, hMissile) : nullptr;
+    if (hOwner == nullptr || hTarget == nullptr || ptDamage == nullptr)
+    {
+        return;
+    }
+    const SMISSILESTATS& tRow = *ptRow;
+    const bool bGetHit = sHasFlag(tRow, MISSILEFLAG_GETHIT);
+    ptDamage->wResultFlags |= HITFLAG_HIT;
+    if (StatsGetState(hTarget, MISSILESTATE_NO_REACTION) == 0)
+    {
+        if (bGetHit)
+        {
+            ptDamage->wResultFlags |= HITFLAG_GETHIT;
+        }
+        else if (sHasFlag(tRow, MISSILEFLAG_SOFTHIT))
+        {
+            ptDamage->wResultFlags |= HITFLAG_NOREACTION;
+        }
+        if (tRow.nKnockBack > 0 && static_cast<int32_t>(SeedNextRandom(&hMissile->tSeed) % 100) <
+                                       static_cast<int32_t>(tRow.nKnockBack))
+        {
+            ptDamage->wResultFlags |= HITFLAG_KNOCKBACK;
+        }
+    }
+    int32_t nAvoid = SUnitDmgRollBlock(ptGame, hOwner, hTarget, 1, ptDamage->nPhysical != 0 ? 1 : 0);
+    constexpr int32_t sgcAvoidBits = 0x1F;
+    if ((nAvoid & sgcAvoidBits) != 0 && !bGetHit && tRow.nKnockBack == 0)
+    {
+        ptDamage->wResultFlags &= static_cast<uint16_t>(~HITFLAG_HIT);
+        ptDamage->wResultFlags |= HITFLAG_NOREACTION;
+        nAvoid &= ~sgcAvoidBits;
+    }
+    if ((nAvoid & DMGAVOID_EVADE) != 0)
+    {
+        ptDamage->wResultFlags |= HITFLAG_EVADE;
+    }
+    if ((nAvoid & DMGAVOID_AVOID) != 0)
+    {
+        ptDamage->wResultFlags |= HITFLAG_AVOID;
+    }
+    if ((nAvoid & (DMGAVOID_BLOCK | DMGAVOID_WEAPONBLOCK)) != 0)
+    {
+        ptDamage->wResultFlags |= HITFLAG_BLOCK;
+    }
+    if (nAvoid != 0)
+    {
+        ptDamage->wResultFlags &= static_cast<uint16_t>(~HITFLAG_HIT);
+    }
+    ptDamage->dwHitClass =
+        static_cast<uint32_t>(MissileGetHitClass(hMissile)) | (ptDamage->dwHitClass & HITCLASS_ELEMENT_MASK);
+    if ((ptDamage->dwHitClass & HITCLASS_ELEMENT_MASK) != 0)
+    {
+        ptDamage->bHitClassFixed = 1;
+    }
+    if (sIsType(hOwner, UNIT_MONSTER))
+    {
+        MonsterApplyCritical(hOwner, ptDamage);
+    }
+    const uint32_t dwDataFlags = MissileGetFlags(hMissile);
+    if ((dwDataFlags & MISSILEDATA_FLAG_HITFLAG20) != 0)
+    {
+        ptDamage->dwAttackFlags |= sgcAttackFlagData1;
+    }
+    if ((dwDataFlags & MISSILEDATA_FLAG_HITFLAG80) != 0)
+    {
+        ptDamage->dwAttackFlags |= sgcAttackFlagData2;
+    }
+    ptDamage->nReductionScale = StatsGetUnitStat(hMissile, MISSILESTAT_DAMAGE_RATE, 0);
+    if ((ptDamage->wResultFlags & HITFLAG_HIT) != 0)
+    {
+        SUnitDmgResolveHit(ptGame, hOwner, hTarget, 1, ptDamage);
+    }
+    SUnitDmgApplyDamage(ptGame, hOwner, hTarget, ptDamage);
+}
+
+int32_t MissileRollStatRange(HUNIT hUnit, int32_t nMinStat, int32_t nMaxStat, int32_t nPercentStat)
+{
+    int32_t nHigh = StatsGetUnitStat(hUnit, nMaxStat, 0);
+    int32_t nLow = StatsGetUnitStat(hUnit, nMinStat, 0);
+    if (nHigh <= 0 || nLow <= 0)
+    {
+        return 0;
+    }
+    if (nLow > nHigh)
+    {
+        std::swap(nLow, nHigh);
+    }
+    const int32_t nPercent = nPercentStat >= 0 ? StatsGetUnitStat(hUnit, nPercentStat, 0) : 0;
+    if (nPercent != 0)
+    {
+        nLow += MonsterMulDiv(nLow, nPercent, 100);
+        nHigh += MonsterMulDiv(nHigh, nPercent, 100);
+    }
+    if (nHigh - nLow < 1)
+    {
+        return nLow;
+    }
+    return nLow + static_cast<int32_t>(SeedRandomRange(&hUnit->tSeed, nHigh - nLow));
+}
+
+void MissileRollDamage(SGAMEDATA*, HUNIT hMissile, HUNIT hTarget, SDAMAGE* ptDamage)
+{
+    *ptDamage = SDAMAGE{};
+    ptDamage->nPhysical =
+        MissileRollStatRange(hMissile, MISSILESTAT_MIN_DAMAGE, MISSILESTAT_MAX_DAMAGE, sgcNoStat);
+    ptDamage->nFire = MissileRollStatRange(hMissile, sgcStatFireMin, sgcStatFireMax, sgcStatFirePercent);
+    ptDamage->nMagic = MissileRollStatRange(hMissile, sgcStatMagicMin, sgcStatMagicMax, sgcStatMagicPercent);
+    ptDamage->nLightning =
+        MissileRollStatRange(hMissile, sgcStatLightMin, sgcStatLightMax, sgcStatLightPercent);
+    ptDamage->nCold = MissileRollStatRange(hMissile, sgcStatColdMin, sgcStatColdMax, sgcStatColdPercent);
+    ptDamage->nColdLength = StatsGetUnitStat(hMissile, sgcStatColdLength, 0);
+    ptDamage->nPoison =
+        MissileRollStatRange(hMissile, sgcStatPoisonMin, sgcStatPoisonMax, sgcStatPoisonPercent);
+    ptDamage->nPoisonLength = sPoisonLength(hMissile);
+    ptDamage->nManaDrain = StatsGetUnitStat(hMissile, sgcStatManaLeech, 0);
+    ptDamage->nLifeDrain = StatsGetUnitStat(hMissile, sgcStatLifeLeech, 0);
+    ptDamage->nStaminaDrain = StatsGetUnitStat(hMissile, sgcStatStaminaDrain, 0);
+    ptDamage->nBurning = MissileRollStatRange(hMissile, sgcStatBurnMin, sgcStatBurnMax, sgcStatFirePercent);
+    ptDamage->nBurnLength = StatsGetUnitStat(hMissile, sgcStatBurnLength, 0);
+    ptDamage->nStunLength = StatsGetUnitStat(hMissile, sgcStatStunLength, 0);
+    sAddTargetBonuses(hMissile, hTarget, ptDamage, true);
+    constexpr std::array<std::pair<int32_t, uint32_t>, 3> sgcPierceStats = {{
+        {sgcStatPierceUndead, DAMAGEFLAG_PIERCEUNDEAD},
+        {sgcStatPierceDemon, DAMAGEFLAG_PIERCEDEMON},
+        {sgcStatPierceOther, DAMAGEFLAG_PIERCEOTHER},
+    }};
+    for (const auto& [nStat, dwFlag] : sgcPierceStats)
+    {
+        if (StatsGetUnitStat(hMissile, nStat, 0) != 0)
+        {
+            ptDamage->dwAttackFlags |= dwFlag;
+        }
+    }
+}
+
+int32_t MissileRollElemDamage(SGAMEDATA*, HUNIT hMissile, HUNIT hTarget, SDAMAGE* ptDamage)
+{
+    switch (sElemType(hMissile))
+    {
+    case 0:
+        ptDamage->nPhysical =
+            MissileRollStatRange(hMissile, MISSILESTAT_MIN_DAMAGE, MISSILESTAT_MAX_DAMAGE, sgcNoStat);
+        sAddTargetBonuses(hMissile, hTarget, ptDamage, false);
+        return ptDamage->nPhysical;
+    case 1:
+        ptDamage->nFire = MissileRollStatRange(hMissile, sgcStatFireMin, sgcStatFireMax, sgcStatFirePercent);
+        return ptDamage->nFire;
+    case 2:
+        ptDamage->nLightning =
+            MissileRollStatRange(hMissile, sgcStatLightMin, sgcStatLightMax, sgcStatLightPercent);
+        return ptDamage->nLightning;
+    case 3:
+        ptDamage->nMagic =
+            MissileRollStatRange(hMissile, sgcStatMagicMin, sgcStatMagicMax, sgcStatMagicPercent);
+        return ptDamage->nMagic;
+    case 4:
+        ptDamage->nCold = MissileRollStatRange(hMissile, sgcStatColdMin, sgcStatColdMax, sgcStatColdPercent);
+        ptDamage->nColdLength = StatsGetUnitStat(hMissile, sgcStatColdLength, 0);
+        return ptDamage->nCold;
+    case 5:
+        ptDamage->nPoison =
+            MissileRollStatRange(hMissile, sgcStatPoisonMin, sgcStatPoisonMax, sgcStatPoisonPercent);
+        ptDamage->nPoisonLength = sPoisonLength(hMissile);
+        return ptDamage->nPoison * 25;
+    case 6:
+        ptDamage->nLifeDrain = StatsGetUnitStat(hMissile, sgcStatLifeLeech, 0);
+        return 0;
+    case 7:
+        ptDamage->nManaDrain = StatsGetUnitStat(hMissile, sgcStatManaLeech, 0);
+        return 0;
+    case 8:
+        ptDamage->nStaminaDrain = StatsGetUnitStat(hMissile, sgcStatStaminaDrain, 0);
+        return 0;
+    case 9:
+        ptDamage->nStunLength = StatsGetUnitStat(hMissile, sgcStatStunLength, 0);
+        return 0;
+    case 11:
+        ptDamage->nBurning =
+            MissileRollStatRange(hMissile, sgcStatBurnMin, sgcStatBurnMax, sgcStatFirePercent);
+        ptDamage->nBurnLength = StatsGetUnitStat(hMissile, sgcStatBurnLength, 0);
+        return ptDamage->nBurning * 25;
+    case 12:
+        ptDamage->nCold = MissileRollStatRange(hMissile, sgcStatColdMin, sgcStatColdMax, sgcStatColdPercent);
+        ptDamage->nFreezeLength = StatsGetUnitStat(hMissile, sgcStatColdLength, 0);
+        return ptDamage->nCold;
+    default:
+        return 0;
+    }
+}
+
+void MissileClearDamage(SGAMEDATA*, HUNIT hMissile, SDAMAGE* ptDamage)
+{
+    ptDamage->dwAttackFlags &= ~(DAMAGEFLAG_PIERCEUNDEAD | DAMAGEFLAG_PIERCEDEMON | DAMAGEFLAG_PIERCEOTHER);
+    for (int32_t SDAMAGE::*pnField :
+         {&SDAMAGE::nPhysical, &SDAMAGE::nFire, &SDAMAGE::nBurning, &SDAMAGE::nLightning, &SDAMAGE::nMagic,
+          &SDAMAGE::nCold, &SDAMAGE::nPoison, &SDAMAGE::nLifeDrain, &SDAMAGE::nManaDrain,
+          &SDAMAGE::nStaminaDrain, &SDAMAGE::nStunLength})
+    {
+        ptDamage->*pnField = 0;
+    }
+    const int32_t nEType = sElemType(hMissile);
+    const bool bKeepCold = nEType == 4 || nEType == 12;
+    if (!bKeepCold)
+    {
+        ptDamage->nColdLength = 0;
+        ptDamage->nFreezeLength = 0;
+    }
+    if (nEType != 5)
+    {
+        ptDamage->nPoisonLength = 0;
+    }
+    if (nEType != 11)
+    {
+        ptDamage->nBurnLength = 0;
+    }
+}
+
+void MissileAddElemDamage(SGAMEDATA*, HUNIT hMissile, HUNIT, SDAMAGE* ptDamage, int32_t nValue)
+{
+    const int32_t nEType = sElemType(hMissile);
+    if (nEType == 12)
+    {
+        ptDamage->nCold = nValue;
+        return;
+    }
+    int32_t* pnField = sElemField(ptDamage, nEType);
+    if (pnField != nullptr)
+    {
+        *pnField += nValue;
+    }
+}

@@ -1,0 +1,37 @@
+#pragma once
+// What the object source files share among themselves.
+#include <cstdint>
+
+#include "KaGame/OBJECTS/ObjectServices.h"
+
+struct SOBJECTREGION;
+
+// Whether most rooms of a level have been populated (more than 96 in 128).
+BOOL ObjRgnLateInLevel(const SOBJECTREGION* ptRegion);
+
+// A draw below n from the game's object seed (0 without drawing when n is
+// not positive).
+uint32_t ObjectDrawBelow(SGAMEDATA* ptGame, int32_t nRange);
+uint32_t ObjectDraw(SGAMEDATA* ptGame);
+
+// Frames the animation of a mode lasts, plus one.
+int32_t ObjectModeFrames(const SOBJECTDATA* ptTypeData, int32_t nMode);
+// Schedules an object event nFrames after the current frame.
+void ObjectAddEvent(SGAMEDATA* ptGame, HUNIT hObject, int32_t eEvent, int32_t nFrames);
+// Mode 1 (the object operates), ending by event 1 after the mode-1 animation.
+void ObjectStartOperating(SGAMEDATA* ptGame, HUNIT hObject);
+// Unit flag 0x2 from the selectable column of the object's mode.
+void ObjectSetSelectable(HUNIT hObject);
+
+// The unit id in an object's first link node (its current user), -1 free.
+void ObjectSetUserSlot(HUNIT hObject, uint32_t dwUnitId);
+
+// Object events and their count.
+constexpr int32_t OBJ_EVENT_HURT = 0;
+constexpr int32_t OBJ_EVENT_ENDOPERATE = 1;
+constexpr int32_t OBJ_EVENT_FLOORTRAP = 3;
+constexpr int32_t OBJ_EVENT_MESSAGE = 6;
+constexpr int32_t OBJ_EVENT_QUEST = 7;
+constexpr int32_t OBJ_EVENT_LIGHTS = 8;
+constexpr int32_t OBJ_EVENT_HURTTREASURE = 9;
+constexpr int32_t OBJ_EVENT_PARTNERPORTAL = 11;

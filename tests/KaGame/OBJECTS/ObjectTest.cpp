@@ -1,0 +1,333 @@
+// Object units: init functions, preset objects, link records, regions and
+// their spacing rules, operating objects and their events.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "KaCommon/DATATBLS/Levels.h"
+#include "KaCommon/DATATBLS/Objects.h"
+#include "KaCommon/INVENTORY/InventoryBelt.h"
+#include "KaCommon/UNITS/UnitObject.h"
+#include "KaGame/OBJECTS/ObjectServices.h"
+#include "Platform/Palu/Palu.h"
+#include "Platform/Win32/Win32.h"
+#include "UNIT/ServerUnitFixture.h"
+
+namespace
+{
+
+constexpr int32_t kChest = 0;
+constexpr int32_t kDoor = 1;
+constexpr int32_t kTorch = 6;
+
+// Changes one objects row for the length of a test and puts it back.
+class RowEdit
+{
+public:
+    explicit RowEdit(int32_t nClass) : m_ptRow(&sgtObjectDataTable.ptRows[nClass]), m_tSaved(*m_ptRow) {}
+    ~RowEdit() { *m_ptRow = m_tSaved; }
+    RowEdit(const RowEdit&) = delete;
+    RowEdit& operator=(const RowEdit&) = delete;
+    SOBJECTDATA* operator->() { return m_ptRow; }
+
+private:
+    SOBJECTDATA* m_ptRow;
+    SOBJECTDATA m_tSaved;
+};
+
+class ObjectTest : public katest::ServerUnitFixture
+{
+protected:
+    ObjectTest() : ServerUnitFixture(3, 1, 2) {}
+
+    HUNIT Object(int32_t nClass, int32_t nMode = 0) { return Place(UNIT_OBJECT, nClass, 0, nMode); }
+    static uint8_t Attributes(HUNIT hObject) { return hObject->uTypeData.ptObjectData->bAttributes; }
+};
+
+TEST_F(ObjectTest, InitFunctionsWithoutBehaviourStillGiveFlagsAndALinkRecord)
+{
+    for (const uint8_t bInit : {0, 35, 36, 40})
+    {
+        RowEdit tRow(kTorch);
+        tRow->nInitFn = bInit;
+        tRow->nIsAttackable = 1;
+        tRow->nSelectable[0] = 1;
+        tRow->nPreOperate = 0;
+        HUNIT hObject = Object(kTorch, 0);
+        ASSERT_NE(hObject, nullptr);
+        EXPECT_EQ(hObject->dwFlags & 0x6, 0x6u) << int(bInit);
+        EXPECT_EQ(Attributes(hObject), 0) << int(bInit);
+        EXPECT_EQ(hObject->nMode, 0) << int(bInit);
+        EXPECT_TRUE(Events(hObject, {0, 1, 3, 8}).empty()) << int(bInit);
+        EXPECT_EQ(ObjectGetLinkId(hObject), 0xFFFFFFFFu);
+        ObjectSetLinkId(hObject, 42);
+        EXPECT_EQ(ObjectGetLinkId(hObject), 42u);
+        SUnitFreeUnit(m_ptGame, hObject);
+    }
+    EXPECT_EQ(ObjectGetLinkId(nullptr), 0xFFFFFFFFu);
+}
+
+TEST_F(ObjectTest, RowsTheChartsCannotServeAreLoggedNotFatal)
+{
+    RowEdit tRow(kTorch);
+    tRow->nInitFn = 200;
+    tRow->nOperateFn = 200;
+    HUNIT hObject = Object(kTorch, 9);
+    ASSERT_NE(hObject, nullptr);
+    EXPECT_EQ(hObject->nMode, 0);
+    int32_t nResult = 0;
+    EXPECT_EQ(ObjModeOperate(m_ptGame, nullptr, UNIT_OBJECT, hObject->dwUnitId, &nResult), 0);
+    EXPECT_EQ(nResult, 1);
+}
+
+TEST_F(ObjectTest, OurObjectsRowsIndexTheChartsInRange)
+{
+    for (int32_t nClass = 0; nClass < sgtObjectDataTable.nObjectCount; ++nClass)
+    {
+        const SOBJECTDATA& tRow = sgtObjectDataTable.ptRows[nClass];
+        EXPECT_LT(tRow.nInitFn, 80) << nClass;
+        EXPECT_LT(tRow.nOperateFn, 101) << nClass;
+        EXPECT_LT(tRow.nPopulateFn, 10) << nClass;
+    }
+    // The edges of the charts: the last rows serve, one past them does not.
+    for (const uint8_t bOperate : {100, 101, 255})
+    {
+        RowEdit tRow(kDoor);
+        tRow->nOperateFn = bOperate;
+        HUNIT hDoor = Object(kDoor);
+        int32_t nResult = 0;
+        EXPECT_EQ(ObjModeOperate(m_ptGame, nullptr, UNIT_OBJECT, hDoor->dwUnitId, &nResult), 0);
+        EXPECT_EQ(hDoor->nMode, 0);
+        SUnitFreeUnit(m_ptGame, hDoor);
+    }
+    for (const uint8_t bInit : {79, 80})
+    {
+        RowEdit tRow(kTorch);
+        tRow->nInitFn = bInit;
+        HUNIT hObject = Object(kTorch);
+        ASSERT_NE(hObject, nullptr);
+        EXPECT_NE(UnitGetExtraData(hObject), nullptr);
+        SUnitFreeUnit(m_ptGame, hObject);
+    }
+}
+
+TEST_F(ObjectTest, PresetShrinesTakeTheirRowsOnly)
+{
+    struct Case
+    {
+        int32_t nClass;
+        std::set<int> tAllowed;
+    };
+    const Case atCases[] = {{575, {7}}, {574, {2, 3}}, {576, {8, 9, 10}}, {578, {1, 2, 3}}};
+    for (const Case& tCase : atCases)
+    {
+        std::set<int> tSeen;
+        for (int nTry = 0; nTry < 60; ++nTry)
+        {
+            HUNIT hObject = ObjectCreatePresetStuff(m_ptGame, Room(1), tCase.nClass, Room(1)->tCoords.nX + 10,
+                                                    Room(1)->tCoords.nY + 10, 0);
+            ASSERT_NE(hObject, nullptr);
+            EXPECT_EQ(hObject->nClass, 136);
+            tSeen.insert(Attributes(hObject));
+            EXPECT_EQ(UnitGetShrineData(hObject), DataTablesGetShrineData(Attributes(hObject)));
+            SUnitFreeUnit(m_ptGame, hObject);
+        }
+        for (const int nRow : tSeen)
+        {
+            EXPECT_TRUE(tCase.tAllowed.contains(nRow)) << tCase.nClass << " gave row " << nRow;
+        }
+        EXPECT_EQ(tSeen.size(), tCase.tAllowed.size()) << tCase.nClass;
+    }
+    for (const int32_t nClass : {0, 573, 583, 1000})
+    {
+        EXPECT_EQ(ObjectCreatePresetStuff(m_ptGame, Room(1), nClass, 10, 10, 0), nullptr) << nClass;
+    }
+}
+
+TEST_F(ObjectTest, ChestsLockOnlyWhenLockable)
+{
+    for (const uint8_t bLockable : {0, 1})
+    {
+        RowEdit tRow(kChest);
+        tRow->nLockable = bLockable;
+        std::set<int> tTraps;
+        bool bLocked = false;
+        for (int nTry = 0; nTry < 400; ++nTry)
+        {
+            HUNIT hObject = Object(kChest);
+            ASSERT_NE(hObject, nullptr);
+            bLocked |= (Attributes(hObject) & 0x80) != 0;
+            tTraps.insert(Attributes(hObject) & 0x7F);
+            SUnitFreeUnit(m_ptGame, hObject);
+        }
+        EXPECT_EQ(bLocked, bLockable != 0);
+        EXPECT_TRUE(tTraps.contains(0));
+        EXPECT_GE(*tTraps.begin(), 0);
+        EXPECT_LE(*tTraps.rbegin(), 8);
+    }
+}
+
+TEST_F(ObjectTest, MadeAndFreedObjectsLeaveThePoolAtItsBaseline)
+{
+    const size_t nBaseline = PaluGetPoolUsage(m_ptGame->hMemPool);
+    for (int nRound = 0; nRound < 50; ++nRound)
+    {
+        for (const int32_t nClass : {kChest, kDoor, 4, kTorch, 7, 136})
+        {
+            Object(nClass);
+        }
+        ObjectCreatePresetStuff(m_ptGame, Room(0), 581, Room(0)->tCoords.nX + 20, Room(0)->tCoords.nY + 20,
+                                0);
+        ObjectFreeAll(m_ptGame);
+    }
+    EXPECT_EQ(PaluGetPoolUsage(m_ptGame->hMemPool), nBaseline);
+}
+
+TEST_F(ObjectTest, ShrineAndSpacedListsFillByTheRoomsOfTheLevel)
+{
+    SOBJECTREGION* ptRegion = ObjRgnGet(m_ptGame, 2);
+    ASSERT_NE(ptRegion, nullptr);
+    EXPECT_EQ(ObjRgnGet(m_ptGame, 0), nullptr);
+    EXPECT_EQ(ObjRgnGet(m_ptGame, 5000), nullptr);
+    EXPECT_EQ(ObjRgnGet(m_ptGame, -1), nullptr);
+    struct Case
+    {
+        int32_t nRooms;
+        int32_t nFullAt;
+    };
+    for (const Case tCase : {Case{15, 2}, Case{80, 10}, Case{200, 10}, Case{7, 1}})
+    {
+        *ptRegion = SOBJECTREGION{};
+        ptRegion->nRoomsTotal = tCase.nRooms;
+        for (int32_t nIndex = 0; nIndex < 12; ++nIndex)
+        {
+            EXPECT_EQ(ObjRgnShrinesFull(m_ptGame, 2) != 0, nIndex >= tCase.nFullAt)
+                << tCase.nRooms << " " << nIndex;
+            ObjRgnShrineAdd(m_ptGame, 2, 1000 * nIndex, 1000 * nIndex);
+        }
+        EXPECT_EQ(ptRegion->nShrineSpots, 10);
+    }
+    *ptRegion = SOBJECTREGION{};
+    ObjRgnShrineAdd(m_ptGame, 2, 100, 100);
+    EXPECT_FALSE(ObjRgnShrineFarEnough(m_ptGame, 2, 149, 300));
+    EXPECT_FALSE(ObjRgnShrineFarEnough(m_ptGame, 2, 300, 60));
+    EXPECT_TRUE(ObjRgnShrineFarEnough(m_ptGame, 2, 150, 150));
+    ObjRgnSpacedAdd(m_ptGame, 2, 100, 100);
+    EXPECT_FALSE(ObjRgnSpacedFarEnough(m_ptGame, 2, 199, 400));
+    EXPECT_TRUE(ObjRgnSpacedFarEnough(m_ptGame, 2, 200, 200));
+}
+
+TEST_F(ObjectTest, TrapMonsterClassComesFromTheLevelsMonsters)
+{
+    SLEVELDATA* ptLevel = DataTablesGetLevelData(2);
+    const SLEVELDATA tSaved = *ptLevel;
+    HUNIT hObject = Object(kChest);
+    SOBJECTPARAM tParam{m_ptGame, hObject, nullptr, ObjRgnGetRoot(m_ptGame), kChest};
+    struct Case
+    {
+        int16_t nMonster;
+        int32_t nExpected;
+    };
+    for (const Case tCase : {Case{2, 0}, Case{7, 5}, Case{172, 170}, Case{390, 387}, Case{50, 234}})
+    {
+        ptLevel->nMon[0] = 60;
+        ptLevel->nMon[1] = tCase.nMonster;
+        ptLevel->nMonCount = 2;
+        ObjRgnGet(m_ptGame, 2)->nTrapMonsterClass = -1;
+        EXPECT_EQ(ObjRgnGetTrapMonsterClass(&tParam), tCase.nExpected) << tCase.nMonster;
+    }
+    *ptLevel = tSaved;
+}
+
+TEST_F(ObjectTest, ObjectEventsWithoutHandlersDoNothing)
+{
+    HUNIT hObject = Object(kDoor);
+    for (const int32_t eKind : {2, 3, 4, 5, 9, 10, 11, 12, 13, 14, 15, -1})
+    {
+        ObjModeRunEvent(m_ptGame, hObject, eKind);
+        EXPECT_EQ(hObject->nMode, 0) << eKind;
+    }
+    hObject->nMode = 1;
+    ObjModeRunEvent(m_ptGame, hObject, 1);
+    EXPECT_EQ(hObject->nMode, 1); // the door's row has no mode 2
+}
+
+class ObjectModeTest : public ObjectTest
+{
+protected:
+    void SetUp() override { Win32SetClock(100000); }
+    void TearDown() override { Win32UseRealClock(); }
+    int32_t Operate(HUNIT hOperator, HUNIT hObject)
+    {
+        int32_t nResult = 0;
+        ObjModeOperate(m_ptGame, hOperator, UNIT_OBJECT, hObject->dwUnitId, &nResult);
+        return nResult;
+    }
+};
+
+TEST_F(ObjectModeTest, ADoorChangesOnceWithinHalfASecond)
+{
+    HUNIT hDoor = Object(kDoor);
+    Operate(nullptr, hDoor);
+    EXPECT_EQ(hDoor->nMode, 2);
+    Win32AdvanceClock(499);
+    Operate(nullptr, hDoor);
+    EXPECT_EQ(hDoor->nMode, 2);
+    Win32AdvanceClock(1);
+    Operate(nullptr, hDoor);
+    EXPECT_EQ(hDoor->nMode, 0);
+}
+
+TEST_F(ObjectModeTest, ALockedDoorWithoutAKeyStaysLocked)
+{
+    HUNIT hDoor = Object(kDoor, 6);
+    HUNIT hPlayer = Player();
+    EXPECT_EQ(Operate(hPlayer, hDoor), 1);
+    EXPECT_EQ(hDoor->nMode, 6);
+    EXPECT_EQ(hPlayer->wEventCode, 22);
+}
+
+TEST_F(ObjectModeTest, APlayerHoldingACursorItemOperatesOnlyTheStash)
+{
+    RowEdit tStash(267);
+    tStash->nOperateFn = 8; // a door's behaviour shows whether it was operated
+    HUNIT hPlayer = Player();
+    HUNIT hItem = Place(UNIT_ITEM, 0);
+    ASSERT_NE(hPlayer->ptInventory, nullptr);
+    INVENTORYSetCursorItem(hPlayer->ptInventory, hItem);
+    HUNIT hDoor = Object(kDoor);
+    HUNIT hStash = Object(267);
+    Operate(hPlayer, hDoor);
+    Operate(hPlayer, hStash);
+    EXPECT_EQ(hDoor->nMode, 0);
+    EXPECT_EQ(hStash->nMode, 2);
+    INVENTORYSetCursorItem(hPlayer->ptInventory, nullptr);
+    Win32AdvanceClock(1000);
+    Operate(hPlayer, hDoor);
+    EXPECT_EQ(hDoor->nMode, 2);
+}
+
+TEST_F(ObjectModeTest, RequestsOfUnitsTheObjectRefuses)
+{
+    EXPECT_EQ(ObjModeOperateRequest(m_ptGame, nullptr, UNIT_OBJECT, 12345), 0);
+    RowEdit tRow(kDoor);
+    tRow->nMonsterOK = 0;
+    HUNIT hDoor = Object(kDoor);
+    HUNIT hMonster = Monster();
+    EXPECT_EQ(ObjModeOperateRequest(m_ptGame, hMonster, UNIT_OBJECT, hDoor->dwUnitId), 1);
+    EXPECT_EQ(hDoor->nMode, 0);
+    // An object without an operate function never changes.
+    HUNIT hTorch = Object(kTorch);
+    EXPECT_EQ(Operate(nullptr, hTorch), 1);
+    EXPECT_EQ(hTorch->nMode, 0);
+}
+
+TEST_F(ObjectModeTest, ResetFreesTheUserSlotOrReturnsToNeutral)
+{
+    HUNIT hDoor = Object(kDoor, 2);
+    ObjModeReset(m_ptGame, hDoor);
+    EXPECT_EQ(hDoor->nMode, 0);
+    ObjModeReset(m_ptGame, nullptr);
+}
+
+} // namespace
