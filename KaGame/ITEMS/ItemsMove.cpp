@@ -289,6 +289,41 @@ void sBackToCursor(SINVENTORY* ptInventory, HUNIT hItem)
     UnitSetMode(hItem, sgcModeCursor);
 }
 
+// Whether the unit meets the new item's requirements once the old item's
+// stats are off; when not, the old item's stats go back and every client
+// learns why (event code 20).
+bool sMeetsWithout(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hNew, HUNIT hOld, BOOL bSkipRequirements)
+{
+    ITEMSRemoveItemStats(ptGame, hOld, hUnit, 0, 1);
+    if (bSkipRequirements || ITEMSCheckRequirements(hNew, hUnit, 0, nullptr, nullptr, nullptr))
+    {
+        return true;
+    }
+    sITEMSAddStatsList(ptGame, hOld, hUnit, 0);
+    SUnitQueueEventCode(hUnit, sgcEventCodeRequirements, nullptr);
+    return false;
+}
+
+// Takes the old item off the body and puts the cursor item at the location;
+// when the location refuses it, the old item goes back and the new one stays
+// in hand (false).
+bool sReplaceOnBody(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hNew, HUNIT hOld, int32_t nLoc, const char* szText)
+{
+    SINVENTORY* ptInventory = hUnit->ptInventory;
+    const int32_t nOldLoc = ITEMSGetBodyLocation(hOld);
+    INVENTORYUpdateWieldedWeaponOnRemove(ptInventory, hOld);
+    sTakeOut(ptInventory, hOld, szText);
+    INVENTORYSetCursorItem(ptInventory, nullptr);
+    if (sPutOnBody(ptGame, hUnit, hNew, nLoc))
+    {
+        return true;
+    }
+    const bool bBack = sPutOnBody(ptGame, hUnit, hOld, nOldLoc);
+    PALU_ASSERT_TEXT(bBack, szText);
+    sBackToCursor(ptInventory, hNew);
+    return false;
+}
+
 // The number of usable belt slots with the belt item (null: no belt).
 int32_t sBeltSlots(HUNIT hBelt)
 {
@@ -779,25 +814,13 @@ BOOL ITEMSCursorToBodyRemoveOpposite(SGAMEDATA* ptGame, HUNIT hUnit, uint32_t dw
     {
         return sCheat(pnCheat);
     }
-    ITEMSRemoveItemStats(ptGame, hOpposite, hUnit, 0, 1);
-    if (!bSkipRequirements && !ITEMSCheckRequirements(hItem, hUnit, 0, nullptr, nullptr, nullptr))
+    if (!sMeetsWithout(ptGame, hUnit, hItem, hOpposite, bSkipRequirements))
     {
-        sITEMSAddStatsList(ptGame, hOpposite, hUnit, 0);
-        SUnitQueueEventCode(hUnit, sgcEventCodeRequirements, nullptr);
         return 0;
     }
     sRecordSwitchWeapon(hUnit, ptInventory);
-    const int32_t nOppositeLoc = ITEMSGetBodyLocation(hOpposite);
-    INVENTORYUpdateWieldedWeaponOnRemove(ptInventory, hOpposite);
-    sTakeOut(ptInventory, hOpposite, "hOpposite == hRemove");
-    // The new item leaves the cursor before the opposite one takes it.
-    INVENTORYSetCursorItem(ptInventory, nullptr);
-    if (!sPutOnBody(ptGame, hUnit, hItem, nBodyLoc))
+    if (!sReplaceOnBody(ptGame, hUnit, hItem, hOpposite, nBodyLoc, "hOpposite == hRemove"))
     {
-        // Refused: both items go back where they were.
-        const bool bBack = sPutOnBody(ptGame, hUnit, hOpposite, nOppositeLoc);
-        PALU_ASSERT_TEXT(bBack, "hOpposite");
-        sBackToCursor(ptInventory, hItem);
         return 0;
     }
     if (ITEMSIsA(hOpposite, ITEMTYPE_BELT))
@@ -888,23 +911,13 @@ BOOL ITEMSSwapCursorWithBody(SGAMEDATA* ptGame, HUNIT hUnit, uint32_t dwItemId, 
     {
         return sCheat(pnCheat);
     }
-    ITEMSRemoveItemStats(ptGame, hBodyItem, hUnit, 0, 1);
-    if (!bSkipRequirements && !ITEMSCheckRequirements(hItem, hUnit, 0, nullptr, nullptr, nullptr))
+    if (!sMeetsWithout(ptGame, hUnit, hItem, hBodyItem, bSkipRequirements))
     {
-        sITEMSAddStatsList(ptGame, hBodyItem, hUnit, 0);
-        SUnitQueueEventCode(hUnit, sgcEventCodeRequirements, nullptr);
         return 0;
     }
     sRecordSwitchWeapon(hUnit, ptInventory);
-    const int32_t nOldLoc = ITEMSGetBodyLocation(hBodyItem);
-    INVENTORYUpdateWieldedWeaponOnRemove(ptInventory, hBodyItem);
-    sTakeOut(ptInventory, hBodyItem, "hBodyItem == hRemove");
-    INVENTORYSetCursorItem(ptInventory, nullptr);
-    if (!sPutOnBody(ptGame, hUnit, hItem, nBodyLoc))
+    if (!sReplaceOnBody(ptGame, hUnit, hItem, hBodyItem, nBodyLoc, "hBodyItem == hRemove"))
     {
-        const bool bBack = sPutOnBody(ptGame, hUnit, hBodyItem, nOldLoc);
-        PALU_ASSERT_TEXT(bBack, "hBodyItem");
-        sBackToCursor(ptInventory, hItem);
         return sCheat(pnCheat);
     }
     if (ITEMSIsA(hItem, ITEMTYPE_BELT))
@@ -975,24 +988,17 @@ BOOL ITEMSDoubleSwapCursorWithBody(SGAMEDATA* ptGame, HUNIT hUnit, uint32_t dwIt
     ITEMSDataSetCmdFlags(hOpposite, 0x4000, 1);
     sMarkChanged(hOpposite);
     sEnterUpdate(hUnit, hOpposite);
-    ITEMSRemoveItemStats(ptGame, hSelected, hUnit, 0, 1);
-    if (!ITEMSCheckRequirements(hItem, hUnit, 0, nullptr, nullptr, nullptr))
+    if (!sMeetsWithout(ptGame, hUnit, hItem, hSelected, 0))
     {
-        sITEMSAddStatsList(ptGame, hSelected, hUnit, 0);
+        // The other hand's item stays in the grid; the new one is announced
+        // in hand again.
         UnitSetMode(hItem, sgcModeCursor);
         ITEMSDataSetCmdFlags(hItem, ITEM_CMDFLAG_SETHANDITEM, 1);
         sEnterUpdate(hUnit, hItem);
-        SUnitQueueEventCode(hUnit, sgcEventCodeRequirements, nullptr);
         return 0;
     }
-    INVENTORYUpdateWieldedWeaponOnRemove(ptInventory, hSelected);
-    sTakeOut(ptInventory, hSelected, "hSelected == hRemove");
-    INVENTORYSetCursorItem(ptInventory, nullptr);
-    if (!sPutOnBody(ptGame, hUnit, hItem, nBodyLoc))
+    if (!sReplaceOnBody(ptGame, hUnit, hItem, hSelected, nBodyLoc, "hSelected == hRemove"))
     {
-        const bool bBack = sPutOnBody(ptGame, hUnit, hSelected, nBodyLoc);
-        PALU_ASSERT_TEXT(bBack, "hSelected");
-        sBackToCursor(ptInventory, hItem);
         return sCheat(pnCheat);
     }
     INVENTORYSetCursorItem(ptInventory, hSelected);
