@@ -1,15 +1,20 @@
 // Frames of 1024 empty games on one thread, and of one game with eight
-// players: the cost per game frame.
+// players: the cost per game frame. A game of 200 monsters changing modes,
+// and one monster's mode change with a path beside the path computation alone.
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
 #include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
+#include "KaCommon/PATH/Path.h"
 #include "KaCommon/Stats/Stats.h"
+#include "KaCommon/UNITS/Units.h"
 #include "KaGame/GAME/Client.h"
+#include "KaGame/GAME/Event.h"
 #include "KaGame/GAME/Frame.h"
 #include "KaGame/GAME/Game.h"
+#include "KaGame/MONSTER/MonsterServices.h"
 #include "KaGame/PLAYER/PlayerServices.h"
 #include "KaGame/UNIT/SUnit.h"
 #include "support/BundledTables.h"
@@ -107,6 +112,97 @@ void BM_FrameOfAGameWith8Players(benchmark::State& tState)
     tState.SetItemsProcessed(tState.iterations());
 }
 BENCHMARK(BM_FrameOfAGameWith8Players)->Unit(benchmark::kMicrosecond);
+
+constexpr int32_t kThrall = 2;
+constexpr int32_t kField = 2; // a level outside the town, where monsters find paths
+
+HUNIT sPlaceMonster(katest::UnitGame& tGame, int32_t nIndex)
+{
+    const std::vector<HROOM>& vRooms = tGame.Rooms();
+    const HROOM hRoom = vRooms[static_cast<size_t>(nIndex) % vRooms.size()];
+    const int32_t nSpot = nIndex / static_cast<int32_t>(vRooms.size());
+    return SUnitAllocUnit(UNIT_MONSTER, kThrall, hRoom->tCoords.nX + 4 + 4 * (nSpot % 8),
+                          hRoom->tCoords.nY + 4 + 4 * (nSpot / 8), tGame.Game(), hRoom, SUNIT_ALLOC_PLACE, 1,
+                          0);
+}
+
+void sRequestMode(SGAMEDATA* ptGame, HUNIT hMonster, int32_t eMode, int32_t nDx)
+{
+    SMONSTERMODEPARAM tParam{};
+    MonModeInitParam(hMonster, eMode, &tParam);
+    tParam.nX = UnitGetPosX(hMonster) + nDx;
+    tParam.nY = UnitGetPosY(hMonster);
+    MonModeSetMode(ptGame, &tParam, 0);
+}
+
+// A frame of a game of 200 monsters that change modes as thinking monsters
+// do, each every tenth frame (20 a frame): walks alternate with standing,
+// then the game's events run (their walks among them).
+void BM_FrameOf200MonstersChangingModes(benchmark::State& tState)
+{
+    const katest::BundledTables tTables;
+    katest::UnitGame tGame(5, 5, 8, kField);
+    std::vector<HUNIT> vMonsters;
+    for (int32_t n = 0; n < 200; ++n)
+    {
+        vMonsters.push_back(sPlaceMonster(tGame, n));
+    }
+    SGAMEDATA* ptGame = tGame.Game();
+    uint32_t dwTurn = 0;
+    for (auto _ : tState)
+    {
+        const uint32_t dwGroup = dwTurn % 10;
+        const bool bWalk = (dwTurn / 10 & 1) == 0;
+        ++dwTurn;
+        for (size_t n = dwGroup; n < vMonsters.size(); n += 10)
+        {
+            sRequestMode(ptGame, vMonsters[n], bWalk ? MONMODE_WALK : MONMODE_NEUTRAL, bWalk ? 3 : 0);
+        }
+        ++ptGame->dwFrame;
+        EventProcessEvents(ptGame);
+    }
+    tState.SetItemsProcessed(tState.iterations());
+}
+BENCHMARK(BM_FrameOf200MonstersChangingModes)->Unit(benchmark::kMicrosecond);
+
+// One walk request toward a point twelve subtiles away, path included; compare
+// with BM_MonsterPathAlone (the target: at most twice its time).
+void BM_MonsterModeChangeWithPath(benchmark::State& tState)
+{
+    const katest::BundledTables tTables;
+    katest::UnitGame tGame(3, 1, 8, kField);
+    HUNIT hMonster = sPlaceMonster(tGame, 0);
+    const int32_t nX = UnitGetPosX(hMonster);
+    const int32_t nY = UnitGetPosY(hMonster);
+    for (auto _ : tState)
+    {
+        SMONSTERMODEPARAM tParam{};
+        MonModeInitParam(hMonster, MONMODE_WALK, &tParam);
+        tParam.nX = nX + 12;
+        tParam.nY = nY;
+        benchmark::DoNotOptimize(MonModeSetMode(tGame.Game(), &tParam, 0));
+    }
+}
+BENCHMARK(BM_MonsterModeChangeWithPath);
+
+void BM_MonsterPathAlone(benchmark::State& tState)
+{
+    const katest::BundledTables tTables;
+    katest::UnitGame tGame(3, 1, 8, kField);
+    HUNIT hMonster = sPlaceMonster(tGame, 0);
+    const int32_t nX = UnitGetPosX(hMonster);
+    const int32_t nY = UnitGetPosY(hMonster);
+    for (auto _ : tState)
+    {
+        // As a walk request sets the path up.
+        PathSetTargetPos(hMonster->hPath, nX + 12, nY);
+        PathSetDistance(hMonster->hPath, 20);
+        PathSetDistMax(hMonster->hPath, 5);
+        PathSetType(hMonster->hPath, 13);
+        benchmark::DoNotOptimize(PathUpdate(hMonster->hPath, hMonster, 0));
+    }
+}
+BENCHMARK(BM_MonsterPathAlone);
 
 } // namespace
 

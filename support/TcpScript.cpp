@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 #include <thread>
+#include <utility>
 
 #include "KaGame/GAME/Client.h"
 #include "KaGame/GAME/SCmd.h"
@@ -355,6 +356,12 @@ TcpScriptResult RunInProcessScript(const TcpScriptOptions& tOptions)
     return tResult;
 }
 
+// The commands a joining player's client gets that name its unit id, and
+// where: the player's description, party entry, skill list, its own-unit
+// record and the unit reference.
+constexpr std::pair<uint8_t, size_t> sgcPlayerIdFields[] = {
+    {0x59, 1}, {0x75, 1}, {0xAA, 2}, {0x76, 2}, {0x0B, 2}};
+
 std::vector<ServerCommand> TimingFreeCommands(const TcpScriptClient& tClient, int nChannel)
 {
     std::vector<ServerCommand> vCommands;
@@ -380,6 +387,14 @@ std::vector<ServerCommand> TimingFreeCommands(const TcpScriptClient& tClient, in
         if (vCommand[0] == SCMD_ENVIRONMENT && vCommand.size() == ENVIRONMENT_SIZE)
         {
             std::fill_n(vCommand.begin() + ENVIRONMENT_CYCLE_AT, 2 * sizeof(uint32_t), 0);
+        }
+        // Player unit ids count the joins of a game, whose order is timing.
+        for (const auto& [bId, nAt] : sgcPlayerIdFields)
+        {
+            if (vCommand[0] == bId && vCommand.size() >= nAt + sizeof(uint32_t))
+            {
+                std::fill_n(vCommand.begin() + static_cast<std::ptrdiff_t>(nAt), sizeof(uint32_t), 0);
+            }
         }
         vCommands.push_back(std::move(vCommand));
     }

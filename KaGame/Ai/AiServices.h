@@ -52,3 +52,32 @@ void AIDetachOwnerLinks(HUNIT hMonster, uint32_t* pdwOwnerId, int32_t* peOwnerTy
 void AIAttachOwnerLinks(SGAMEDATA* ptGame, HUNIT hMonster, uint32_t dwOwnerId, int32_t eOwnerType,
                         BOOL bFlagA, BOOL bFlagB, SAIMINION* ptMinions);
 void AIFreeMinionList(SGAMEDATA* ptGame, SAIMINION* ptFirst);
+
+// A monster's AI control record: made zero-filled from the game's pool (no
+// owner, no forced target), freed with its script reference, minions and
+// commands.
+SAICONTROL* AIAllocControl(SGAMEDATA* ptGame);
+void AIFreeControl(SGAMEDATA* ptGame, HUNIT hUnit, SAICONTROL* ptAi);
+// The AI think (unit event 2); it schedules its next run itself.
+void AIThink(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nData, int32_t nValue);
+// The monster's queued AI commands: all freed, or one more made current.
+void AIClearCommands(SGAMEDATA* ptGame, HUNIT hMonster);
+void AIPushCommand(SGAMEDATA* ptGame, HUNIT hMonster, const SAICOMMAND* ptCommand);
+// A skill used in a mode (at most 15) toward a unit or point; on failure the
+// monster idles 10 frames.
+BOOL AIDoSkill(SGAMEDATA* ptGame, HUNIT hUnit, int32_t eMode, int32_t nSkill, HUNIT hTarget, int32_t nX,
+               int32_t nY);
+// Minions of a group: leaving the owner, joining it, visited with a callback;
+// a dying owner's first live minion leads the others.
+void AIRemoveFromOwner(SGAMEDATA* ptGame, HUNIT hMinion);
+void AIAddMinion(SGAMEDATA* ptGame, HUNIT hOwner, HUNIT hMinion);
+using PFNAIMINIONCALLBACK = void (*)(HUNIT hMinion, void* pArgument, int32_t* pnResult);
+void AIForEachMinion(HUNIT hUnit, void* pArgument, int32_t* pnResult, PFNAIMINIONCALLBACK pfnCallback);
+void AIPassLeadership(SGAMEDATA* ptGame, HUNIT hUnit);
+// A monster fleeing from a unit; fleeing when hurt; a forced target.
+void AIMakeFlee(SGAMEDATA* ptGame, HUNIT hFrom, HUNIT hMonster, int32_t nSkill, int32_t nLength1,
+                int32_t nLength2);
+void AISetFleeWhenHurt(HUNIT hUnit, BOOL bOn);
+void AISetForcedTarget(HUNIT hUnit, HUNIT hTarget);
+// A number shown over a unit to one player's client.
+void AIShowOverheadNumber(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hPlayer, int32_t nNumber, int32_t nFlag);

@@ -1,8 +1,12 @@
 // The AI services that are not built yet (see AiServices.h).
 #include "KaGame/Ai/AiServices.h"
 
+#include <cstddef>
+
 #include "KaCommon/UNITS/Units.h"
+#include "KaGame/GAME/Game.h"
 #include "KaGame/UNIT/SUnit.h"
+#include "Platform/Palu/Palu.h"
 
 namespace
 {
@@ -129,4 +133,103 @@ void AIFreeMinionList(SGAMEDATA*, SAIMINION*)
 {
     // Stand-in: no minion list is ever handed out yet, so there is nothing to
     // free. The real code frees every node to the game pool.
+}
+
+namespace
+{
+
+// What the control record holds until the AI builds it: owner id, owner type,
+// forced-target id and state.
+constexpr size_t sgcControlWords = 4;
+
+} // namespace
+
+SAICONTROL* AIAllocControl(SGAMEDATA* ptGame)
+{
+    // Stand-in: a zero-filled block from the game's pool with the owner and
+    // forced-target ids at -1, as the real record starts; it must go back
+    // through AIFreeControl.
+    auto* pdwWords =
+        static_cast<uint32_t*>(SrvAllocGameMemory(ptGame, sgcControlWords * sizeof(uint32_t), __LINE__));
+    PALU_ASSERT(pdwWords != nullptr);
+    pdwWords[0] = sgcNoOwner;
+    pdwWords[1] = 0;
+    pdwWords[2] = sgcNoOwner;
+    pdwWords[3] = 0;
+    return reinterpret_cast<SAICONTROL*>(pdwWords);
+}
+
+void AIFreeControl(SGAMEDATA* ptGame, HUNIT, SAICONTROL* ptAi)
+{
+    // Stand-in: the block goes back to the game's pool. The real code also
+    // frees the script reference, the minion list and the pending commands.
+    if (ptAi != nullptr)
+    {
+        SrvFreeGameMemory(ptGame, ptAi, __LINE__);
+    }
+}
+
+void AIThink(SGAMEDATA*, HUNIT, int32_t, int32_t)
+{
+    // Stand-in: the monster does not think yet and schedules nothing. The
+    // real think schedules its own next run.
+}
+
+void AIClearCommands(SGAMEDATA*, HUNIT)
+{
+    // Stand-in: no commands are queued yet.
+}
+
+void AIPushCommand(SGAMEDATA*, HUNIT, const SAICOMMAND*)
+{
+    // Stand-in: the command is not kept. The real code copies it and makes it
+    // current.
+}
+
+BOOL AIDoSkill(SGAMEDATA*, HUNIT, int32_t, int32_t, HUNIT, int32_t, int32_t)
+{
+    // Stand-in: no skill is used (FALSE). The real code idles the monster 10
+    // frames on failure.
+    return 0;
+}
+
+void AIRemoveFromOwner(SGAMEDATA*, HUNIT)
+{
+    // Stand-in: no minion lists are kept yet.
+}
+
+void AIAddMinion(SGAMEDATA*, HUNIT, HUNIT)
+{
+    // Stand-in: no minion lists are kept yet.
+}
+
+void AIForEachMinion(HUNIT, void*, int32_t*, PFNAIMINIONCALLBACK)
+{
+    // Stand-in: there are no minions to visit.
+}
+
+void AIPassLeadership(SGAMEDATA*, HUNIT)
+{
+    // Stand-in: no groups are kept yet. The real code makes the first live
+    // minion the owner of the others, or resets the links.
+}
+
+void AIMakeFlee(SGAMEDATA*, HUNIT, HUNIT, int32_t, int32_t, int32_t)
+{
+    // Stand-in: the monster does not flee yet.
+}
+
+void AISetFleeWhenHurt(HUNIT, BOOL)
+{
+    // Stand-in: there is no AI record to mark yet.
+}
+
+void AISetForcedTarget(HUNIT, HUNIT)
+{
+    // Stand-in: there is no AI record to hold a forced target yet.
+}
+
+void AIShowOverheadNumber(SGAMEDATA*, HUNIT, HUNIT, int32_t, int32_t)
+{
+    // Stand-in: nothing is shown yet.
 }

@@ -1,5 +1,6 @@
 // Client records, the two client tables, the record's life and its accessors.
 #include "KaGame/GAME/Client.h"
+#include "KaGame/GAME/ClientSave.h"
 
 #include <algorithm>
 #include <atomic>
@@ -381,7 +382,8 @@ int32_t ClientAddPlayerToGame(SCLIENT* ptClient, SGAMEDATA* ptGame)
     sAssertClient(ptClient, __LINE__);
     ptClient->dwStateFlags |= CLIENTSTATEFLAG_UNIT_CACHED;
     HUNIT hPlayer = nullptr;
-    const int32_t nError = PLAYERSAVELoadPlayer(ptGame, ptClient, ptClient->szName, &hPlayer);
+    const int32_t nError =
+        PLAYERSAVELoadPlayer(ptGame, ptClient, ptClient->szName, ClientGetSaveSize(ptClient) > 0, &hPlayer);
     if (nError != 0)
     {
         SrvLog(SRVLOG_LEVEL_SERVER, "[PLAYER LOAD]  ClientAddPlayerToGame()  Error Loading:%s  Error:%d=%s",

@@ -177,7 +177,7 @@ bool sCheckHeartbeats(SGAMEDATA* ptGame)
         SCLIENT* ptNext = ClientGetNext(ptClient);
         if (sHeartbeatExpired(ptClient, dwNow))
         {
-            PLAYERSAVESaveCharacter(ptGame, ptClient, 0);
+            PLAYERSAVESavePlayer(ptGame, ClientGetPlayerUnit(ptClient, 0), ClientGetName(ptClient), 0);
             SrvLog(SRVLOG_LEVEL_SERVER, "[DISCONNECT]  PLAYER:%s  REASON:Heartbeat Timeout",
                    ClientGetName(ptClient));
             SrvDisconnectClient(ptGame, ptClient, 0);
@@ -229,7 +229,7 @@ void sUpdateClients(SGAMEDATA* ptGame)
         for (SCLIENT* ptClient = ClientGetFirstOfGame(ptGame); ptClient != nullptr;
              ptClient = ClientGetNext(ptClient))
         {
-            PLAYERSAVESaveCharacter(ptGame, ptClient, 0);
+            PLAYERSAVESavePlayer(ptGame, ClientGetPlayerUnit(ptClient, 0), ClientGetName(ptClient), 0);
         }
         SrvReportAllCharacters(ptGame);
     }

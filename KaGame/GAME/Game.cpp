@@ -650,7 +650,7 @@ void SrvShutdownAllGames()
             {
                 SCLIENT* ptNext = ClientGetNext(ptClient);
                 SCmdSendConnectionEnd(ptClient->dwClientId);
-                PLAYERSAVESaveCharacter(ptGame, ptClient, 1);
+                PLAYERSAVESavePlayer(ptGame, ClientGetPlayerUnit(ptClient, 0), ClientGetName(ptClient), 1);
                 // A client whose save is refused is disconnected and freed on the way.
                 if ((ptGame->bGameType == 1 || ptGame->bGameType == 2) && !SrvSendWholeSave(ptGame, ptClient))
                 {

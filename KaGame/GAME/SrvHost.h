@@ -21,7 +21,11 @@ struct SEVENTCALLBACKTABLE
                         const char* szAccountName, uint32_t dwToken, void* pCharacterKey);
     void (*fpGetDatabaseCharacter)(void* pDatabaseRecord, const char* szCharName, uint32_t dwClientId,
                                    const char* szAccountName);
-    void (*fpSaveDatabaseCharacter)(const void* pData, uint32_t dwSize);
+    // The database record value (by address), name, account, the block (a
+    // 16-bit length + 2, then the save), its size and the join token.
+    void (*fpSaveDatabaseCharacter)(uint32_t* pdwDatabaseRecord, const char* szCharName,
+                                    const char* szAccountName, const void* pBlock, uint32_t dwSize,
+                                    uint32_t dwToken);
     void (*fpLogMessage)(int nLevel, const char* szFormat, const char* szText);
     void (*fpEnterGame)(uint16_t wGameId, const char* szCharName, int32_t nClass, int32_t nLevel,
                         uint32_t dwClientFlags);
@@ -34,7 +38,9 @@ struct SEVENTCALLBACKTABLE
     void (*fpCharacterLevelUp)(uint16_t wGameId, const char* szCharName, int32_t nClass, int32_t nLevel);
     void (*fpGetServerStatistics)(void* pStatistics);
     uint32_t (*fpGetGameHostValue)();
-    void (*fpCharacterSaved)();
+    // An unchanged character was saved: the database record value (by
+    // address, the host may change it), name, account.
+    void (*fpCharacterSaved)(uint32_t* pdwDatabaseRecord, const char* szCharName, const char* szAccountName);
     void (*fpCommonHook)();
 };
 

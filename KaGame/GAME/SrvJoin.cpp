@@ -6,8 +6,11 @@
 #include <thread>
 
 #include "KaCommon/DATATBLS/RowIds.h"
+#include "KaCommon/INVENTORY/Inventory.h"
+#include "KaCommon/INVENTORY/InventoryBelt.h"
 #include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/Units.h"
+#include "KaGame/GAME/Arena.h"
 #include "KaGame/GAME/Client.h"
 #include "KaGame/GAME/ClientSave.h"
 #include "KaGame/GAME/Frame.h"
@@ -16,6 +19,7 @@
 #include "KaGame/GAME/SCmd.h"
 #include "KaGame/GAME/SCmdQueue.h"
 #include "KaGame/PLAYER/PlayerServices.h"
+#include "KaGame/UNIT/Party.h"
 #include "Platform/KaNet/KaNet.h"
 #include "Platform/Tessel/Tessel.h"
 
@@ -104,7 +108,7 @@ void sSaveAndReportAll(SGAMEDATA* ptGame)
     for (SCLIENT* ptClient = ClientGetFirstOfGame(ptGame); ptClient != nullptr;
          ptClient = ClientGetNext(ptClient))
     {
-        PLAYERSAVESaveCharacter(ptGame, ptClient, 0);
+        PLAYERSAVESavePlayer(ptGame, ClientGetPlayerUnit(ptClient, 0), ClientGetName(ptClient), 0);
     }
     SrvReportAllCharacters(ptGame);
 }
@@ -618,10 +622,34 @@ void SrvSendActInit(uint32_t dwClientId)
     SrvUnlockGame(ptGame);
 }
 
-void SrvAnnounceNewPlayer(SGAMEDATA*, SCLIENT*)
+void SrvAnnounceNewPlayer(SGAMEDATA* ptGame, SCLIENT* ptNew)
 {
-    // The players' join records (0x5B), corpses and arena scores are built
-    // by the player service from the player units.
+    HUNIT hNew = ClientGetPlayerUnit(ptNew, 0);
+    for (SCLIENT* ptOther = ClientGetFirstOfGame(ptGame); ptOther != nullptr;
+         ptOther = ClientGetNext(ptOther))
+    {
+        HUNIT hOther = ClientGetPlayerUnit(ptOther, 0);
+        if (ptOther == ptNew || hOther == nullptr)
+        {
+            continue;
+        }
+        SCmdSendPlayerJoined(ptNew, hOther, ptOther, PartyGetPartyId(ptGame, hOther));
+        SCmdSendPlayerJoined(ptOther, hNew, ptNew, PartyGetPartyId(ptGame, hNew));
+        for (SCORPSE* ptCorpse = INVENTORYGetFirstCorpse(hOther->ptInventory); ptCorpse != nullptr;
+             ptCorpse = INVENTORYGetNextNode(ptCorpse))
+        {
+            SCmdSendCorpse(ptNew, 1, hOther->dwUnitId, INVENTORYGetCorpseUnitId(ptCorpse));
+        }
+    }
+    SCmdSendPlayerJoined(ptNew, hNew, ptNew, PartyGetPartyId(ptGame, hNew));
+    for (SCLIENT* ptOther = ClientGetFirstOfGame(ptGame); ptOther != nullptr;
+         ptOther = ClientGetNext(ptOther))
+    {
+        if (HUNIT hPlayer = ClientGetPlayerUnit(ptOther, 0); hPlayer != nullptr)
+        {
+            SCmdSendArenaScore(ptNew, hPlayer->dwUnitId, static_cast<uint16_t>(ArenaGetScore(hPlayer)));
+        }
+    }
 }
 
 void SrvAnnouncePlayerLeft(SGAMEDATA* ptGame, SCLIENT* ptLeaving)
@@ -774,7 +802,7 @@ void SrvSaveAllPlayers(SGAMEDATA* ptGame)
     {
         // The next is taken first: a client whose save is refused is dropped.
         SCLIENT* ptNext = ClientGetNext(ptClient);
-        PLAYERSAVESaveCharacter(ptGame, ptClient, 0);
+        PLAYERSAVESavePlayer(ptGame, ClientGetPlayerUnit(ptClient, 0), ClientGetName(ptClient), 0);
         SrvSendWholeSave(ptGame, ptClient);
         ptClient = ptNext;
     }
@@ -782,7 +810,7 @@ void SrvSaveAllPlayers(SGAMEDATA* ptGame)
 
 void SrvSendCharacterUpdate(SCLIENT* ptClient, SGAMEDATA* ptGame)
 {
-    if (!PLAYERSAVESaveCharacter(ptGame, ptClient, 1))
+    if (!PLAYERSAVESavePlayer(ptGame, ClientGetPlayerUnit(ptClient, 0), ClientGetName(ptClient), 1))
     {
         return;
     }
@@ -791,7 +819,7 @@ void SrvSendCharacterUpdate(SCLIENT* ptClient, SGAMEDATA* ptGame)
     {
         if (ptOther != ptClient)
         {
-            PLAYERSAVESaveCharacter(ptGame, ptOther, 0);
+            PLAYERSAVESavePlayer(ptGame, ClientGetPlayerUnit(ptOther, 0), ClientGetName(ptOther), 0);
         }
         sReportCharacter(ptOther);
     }

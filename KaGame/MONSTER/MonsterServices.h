@@ -5,12 +5,14 @@
 // told about a monster.
 #include <cstdint>
 
+#include "KaCommon/DATATBLS/MonStats.h"
 #include "KaHeaders/KaTypes.h"
 #include "Platform/Palu/Palu.h"
 #include "Platform/Win32/Win32.h"
 
 struct SGAMEDATA;
 struct SMONSTERINTERACT;
+struct SMONSTERSTATS;
 
 // The monster class handler of the event wheel.
 void MonModeRunEvent(SGAMEDATA* ptGame, HUNIT hUnit, int32_t eEvent, int32_t nData, int32_t nValue);
@@ -103,21 +105,29 @@ struct SDAMAGE;
 void MonsterApplyCritical(HUNIT hMonster, SDAMAGE* ptDamage);
 void MonsterAdjustDamageFlags(HUNIT hMonster, SDAMAGE* ptDamage);
 
-// A request to set a monster's mode toward a unit or a point.
-struct SMONMODEPARAM
+// Setting a monster's mode: the request, one change through its mode's start
+// handler (the start handler's result; 0 when nothing was started or the
+// monster is uninterruptible), and the last-mode bookkeeping.
+struct SMONSTERMODEPARAM
 {
+    int32_t eMode;
     HUNIT hMonster;
-    int32_t nMode;
     HUNIT hTarget; // the mode's unit, or NULL
-    int32_t nX;
+    int32_t nX;    // the target point without a unit
     int32_t nY;
-    int32_t nDirection; // -1 to keep the monster's own
+    uint8_t bDirection; // given to a dying monster
+    uint8_t bPathKind;  // MONMODE_PATH_NONE, MONMODE_PATH_MOVE or a path type
+    int32_t nVelocity;  // velocity percent, 0 = unchanged
+    uint8_t bDistance;  // path distance limit, 0 = the default
 };
-void MonModeInitParam(SMONMODEPARAM* ptParam, HUNIT hMonster, int32_t nMode, HUNIT hTarget, int32_t nX,
-                      int32_t nY, int32_t nDirection);
-// Sets the mode; counts it in the game's mode statistics.
-void MonModeSetMode(SGAMEDATA* ptGame, SMONMODEPARAM* ptParam);
+constexpr uint8_t MONMODE_PATH_NONE = 100;
+constexpr uint8_t MONMODE_PATH_MOVE = 101;
+// FALSE (and a log line) for a mode outside the mode table; else the request
+// is filled for the mode.
+BOOL MonModeInitParam(HUNIT hMonster, int32_t eMode, SMONSTERMODEPARAM* ptParam);
+int32_t MonModeSetMode(SGAMEDATA* ptGame, SMONSTERMODEPARAM* ptParam, BOOL bClearSkill);
 void MonsterSetLastMode(HUNIT hMonster, int32_t nMode);
+int32_t MonsterGetLastMode(HUNIT hMonster);
 // The current life as 0..128 of the maximum (128 for a NULL monster, a
 // maximum below one point and full life).
 int32_t MonsterGetLifeScale(HUNIT hMonster);
@@ -130,6 +140,109 @@ void MonUniqueOnGetHit(SGAMEDATA* ptGame, HUNIT hMonster, HUNIT hAttacker);
 // and its stats sent to the owner.
 void MonsterAIUpdateHireling(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hHireling, int32_t nLevel);
 void MonsterAISyncHirelingStats(SGAMEDATA* ptGame, HUNIT hPlayer, BOOL bForce);
+
+// The monster modes beside those the rules library names (MonStats.h).
+constexpr int32_t NUM_MONSTERMODES = 16;
+constexpr int32_t MONMODE_NEUTRAL = 1;
+constexpr int32_t MONMODE_GETHIT = 3;
+constexpr int32_t MONMODE_ATTACK1 = 4;
+constexpr int32_t MONMODE_ATTACK2 = 5;
+constexpr int32_t MONMODE_BLOCK = 6;
+constexpr int32_t MONMODE_CAST = 7;
+constexpr int32_t MONMODE_SKILL1 = 8;
+constexpr int32_t MONMODE_SKILL2 = 9;
+constexpr int32_t MONMODE_SKILL3 = 10;
+constexpr int32_t MONMODE_SKILL4 = 11;
+
+// A monster's path bookkeeping between mode changes, and the overrides of its
+// next mode change (each 0 for none; the distance at most 77).
+struct SMONMODEINFO
+{
+    uint8_t bRetry[2];
+    HUNIT hLastTarget;
+    int32_t nLastTargetX;
+    int32_t nLastTargetY;
+    int32_t nVelocity;
+    int32_t nTargetState;
+    int32_t nNextPathType;
+    int32_t nNextVelocity;
+    uint8_t bNextDistance;
+};
+SMONMODEINFO* MonModeAllocInfo(SGAMEDATA* ptGame);
+void MonModeFreeInfo(SGAMEDATA* ptGame, SMONMODEINFO* ptModeInfo);
+void MonsterSetNextModeInfo(SMONMODEINFO* ptModeInfo, int32_t nPathType, int32_t nVelocity,
+                            int32_t nDistance);
+void MonsterClearNextModeInfo(HUNIT hMonster);
+// The timed stat lists of a unit that are due now end (event 12).
+void MonModeExpireStatLists(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nData, int32_t nValue);
+
+// The player-count scaling of a monster's life and experience.
+struct SMONSTERSCALING
+{
+    int32_t nLifePercent;
+    int32_t nExperiencePercent;
+    int32_t nSkillBonus;
+    int32_t nDifficulty;
+    int32_t nPlayerCount;
+};
+int32_t MonsterGetPlayerCountBonus(int32_t nPlayers);
+void MonsterGetPlayerScaling(SGAMEDATA* ptGame, HROOM hRoom, HUNIT hUnit, SMONSTERSCALING* ptScaling);
+// value * percent / 100 without overflow for the values monsters carry.
+int32_t MonsterPercent(int32_t nValue, int32_t nPercent);
+
+// A monster's class changed in place: its data freed and made again (FALSE
+// for a class outside the table or not enabled).
+BOOL MonsterChangeClass(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nClass, int32_t nMode);
+
+// A monster's creation-time stats, skills, inventory and look; the node is its
+// class's region node or NULL.
+struct SMONSTERNODE;
+void MonsterInitStats(SGAMEDATA* ptGame, HROOM hRoom, HUNIT hUnit, const SMONSTERNODE* ptMonsterNode);
+void MonsterChooseComponents(const SMONSTERNODE* ptMonsterNode, HUNIT hUnit);
+const SMONSTERNODE* MonRegionGetRowForMonster(void* ptRegions, HROOM hRoom, HUNIT hUnit);
+
+// What the monster data answers (the defaults for any other unit).
+BOOL MonsterIsUnitMonster(HUNIT hUnit);
+const SMONSTERSTATS* MonsterGetStatsRow(int32_t nClass);
+int32_t MonsterValidateClass(int32_t nClass);
+int32_t MonsterGetBaseId(HUNIT hUnit);
+BOOL MonsterStats2TestFlag(int32_t nClass, int32_t nBit);
+BOOL MonsterHasComponents(HUNIT hUnit);
+BOOL MonsterHasModifiers(HUNIT hUnit);
+int32_t MonsterGetSuperUniqueIdIfSet(HUNIT hUnit);
+void MonsterChangeFlags(HUNIT hUnit, uint16_t wMask, BOOL bSet);
+void MonsterSetRegionIndex(HUNIT hUnit, int32_t nIndex);
+
+// One item made for a monster: {item code, body location}.
+struct SMONSTERITEMSPEC
+{
+    uint32_t dwCode;
+    uint8_t bBodyLoc;
+};
+void MonsterCreateItem(SGAMEDATA* ptGame, HUNIT hUnit, const SMONSTERITEMSPEC* ptSpec, int32_t nLevel,
+                       int32_t nQuality);
+
+// The NPC interaction list head of a monster, and its pending AI command.
+SMONSTERINTERACT** MonsterAIInteractAllocList(SGAMEDATA* ptGame);
+void MonsterAIInteractFreeList(SGAMEDATA* ptGame, SMONSTERINTERACT** pptHead);
+void MonsterAIClearCommand(HUNIT hMonster);
+
+// A monster's attack values for a mode, and its melee hit.
+void MonsterSetAttackStats(HUNIT hMonster, int32_t eMode);
+void MonsterDoMeleeHit(SGAMEDATA* ptGame, HUNIT hMonster);
+
+// Death and regeneration: the death mode's start and end, what every death
+// does, and the life regeneration event (3).
+int32_t MonModeStartDeath(SGAMEDATA* ptGame, SMONSTERMODEPARAM* ptParam);
+int32_t MonModeEndDeath(SGAMEDATA* ptGame, HUNIT hUnit);
+void MonsterDeathCommon(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nDirection);
+void MonModeRegenEvent(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nData, int32_t nValue);
+
+// The unique modifiers' mode events (0 before a mode starts, 1 after) and
+// their timer event (7).
+void MonUniqueOnModeEvent0(SGAMEDATA* ptGame, HUNIT hMonster);
+void MonUniqueOnModeEvent1(SGAMEDATA* ptGame, HUNIT hMonster);
+void MonUniqueOnTimedEvent(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nData, int32_t nValue);
 
 // The monster classes of a level's monster region, in the region's order:
 // up to nMax are copied, and their count is the result.

@@ -14,60 +14,6 @@
 #include "KaGame/UNIT/SUnit.h"
 #include "KaGame/UNIT/SUnitDmg.h"
 
-void MonModeRunEvent(SGAMEDATA*, HUNIT, int32_t, int32_t, int32_t)
-{
-    // Stand-in: monsters have no modes yet, so an event does nothing.
-}
-
-void MonsterInitUnit(SGAMEDATA*, HROOM, HUNIT hUnit, uint32_t)
-{
-    // Stand-in: the monster keeps its class row in its monster data. The
-    // real code fills that row too, with its AI and region.
-    hUnit->uTypeData.ptMonsterData->ptMonsterStats = DataTablesGetMonStats(hUnit->nClass);
-}
-
-void MonsterFree(SGAMEDATA* ptGame, HUNIT hUnit)
-{
-    // Stand-in: the monster data owns nothing yet; its queued hits go as the
-    // real code lets them go. The real code also frees its items, stats row,
-    // AI record and events.
-    SUnitDmgFreeQueuedHits(ptGame, hUnit);
-}
-
-void MonsterFreeAll(SGAMEDATA* ptGame)
-{
-    // Stand-in: frees every monster with SUnitFreeUnit, as the real code
-    // must.
-    SUnitFreeAllOfType(ptGame, UNIT_MONSTER);
-}
-
-int32_t MonsterRestartMode(SGAMEDATA*, HUNIT, HUNIT, int32_t, int32_t)
-{
-    // Stand-in: monsters have no modes yet.
-    return 0;
-}
-
-void MonsterRestartAiEvent(SGAMEDATA*, HUNIT)
-{
-    // Stand-in: monsters have no AI events yet.
-}
-
-void MonsterCancelEvents(SGAMEDATA*, HUNIT)
-{
-    // Stand-in: monsters have no AI events yet.
-}
-
-void MonsterChangeFlagsEx(HUNIT hUnit, uint16_t wMask, BOOL bSet)
-{
-    // Stand-in: sets or clears the bits in the monster data, as the real code
-    // does; a unit without monster data is left alone.
-    SMONSTERDATA* ptData = hUnit->uTypeData.ptMonsterData;
-    if (ptData != nullptr)
-    {
-        ptData->wFlags2 = static_cast<uint16_t>(bSet ? ptData->wFlags2 | wMask : ptData->wFlags2 & ~wMask);
-    }
-}
-
 void MonsterAIInteractRemove(SGAMEDATA*, HUNIT, SMONSTERINTERACT**)
 {
     // Stand-in: no interaction lists are kept yet.
@@ -106,57 +52,6 @@ void MonMsgSendMode(SGAMEDATA*, HUNIT, SCLIENT*)
 void MonMsgUpdateClient(SGAMEDATA*, HUNIT, SCLIENT*, BOOL)
 {
     // Stand-in: nothing is sent yet.
-}
-
-BOOL MonsterTestFlags(HUNIT hMonster, uint16_t wMask)
-{
-    // Stand-in: reads the monster data's flag word, as the real code does.
-    const SMONSTERDATA* ptData =
-        hMonster != nullptr && hMonster->eType == UNIT_MONSTER ? hMonster->uTypeData.ptMonsterData : nullptr;
-    return ptData != nullptr && (ptData->wFlags & wMask) != 0;
-}
-
-BOOL MonsterTestFlagsEx(HUNIT hMonster, uint16_t wMask)
-{
-    // Stand-in: reads the monster data's second flag word, as the real code
-    // does.
-    const SMONSTERDATA* ptData =
-        hMonster != nullptr && hMonster->eType == UNIT_MONSTER ? hMonster->uTypeData.ptMonsterData : nullptr;
-    return ptData != nullptr && (ptData->wFlags2 & wMask) != 0;
-}
-
-int32_t MonsterGetRegionIndex(HUNIT hMonster)
-{
-    // Stand-in: reads the monster data, as the real code does (0 without).
-    const SMONSTERDATA* ptData = hMonster != nullptr ? hMonster->uTypeData.ptMonsterData : nullptr;
-    return ptData != nullptr ? ptData->nRegionIndex : 0;
-}
-
-uint16_t MonsterGetNameSeed(HUNIT hMonster)
-{
-    // Stand-in: reads the monster data, as the real code does (0 without).
-    const SMONSTERDATA* ptData = hMonster != nullptr ? hMonster->uTypeData.ptMonsterData : nullptr;
-    return ptData != nullptr ? ptData->wNameSeed : 0;
-}
-
-const uint8_t* MonsterGetModifierIds(HUNIT hMonster)
-{
-    // Stand-in: the monster data's ids, as the real code hands them out.
-    SMONSTERDATA* ptData = hMonster != nullptr ? hMonster->uTypeData.ptMonsterData : nullptr;
-    return ptData != nullptr ? ptData->abModifierIds : nullptr;
-}
-
-uint16_t MonsterGetSuperUniqueId(HUNIT hMonster)
-{
-    // Stand-in: reads the monster data, as the real code does.
-    const SMONSTERDATA* ptData = hMonster != nullptr ? hMonster->uTypeData.ptMonsterData : nullptr;
-    return ptData != nullptr ? ptData->wSuperUniqueId : 0xFFFF;
-}
-
-const SMONSTERSTATS2* MonsterGetStats2Row(int32_t nClass)
-{
-    // Stand-in: the display row of the class, as the real code finds it.
-    return DataTablesGetMonStats2ByClass(nClass);
 }
 
 HUNIT MonSpawnAtEx(SGAMEDATA* ptGame, HROOM hRoom, int32_t nX, int32_t nY, int32_t nClass, int32_t nMode,
@@ -290,50 +185,6 @@ void MonsterAdjustDamageFlags(HUNIT, SDAMAGE*)
     // knockback).
 }
 
-void MonModeInitParam(SMONMODEPARAM* ptParam, HUNIT hMonster, int32_t nMode, HUNIT hTarget, int32_t nX,
-                      int32_t nY, int32_t nDirection)
-{
-    // Stand-in: fills the request as the real code does.
-    ptParam->hMonster = hMonster;
-    ptParam->nMode = nMode;
-    ptParam->hTarget = hTarget;
-    ptParam->nX = nX;
-    ptParam->nY = nY;
-    ptParam->nDirection = nDirection;
-}
-
-void MonModeSetMode(SGAMEDATA* ptGame, SMONMODEPARAM* ptParam)
-{
-    // Stand-in: the mode's unit becomes the path's target, the mode changes
-    // as every unit's mode changes (queued hits end) and is counted in the
-    // game's mode statistics. The real code runs
-    // the monster mode's start function toward the unit or point.
-    HUNIT hMonster = ptParam->hMonster;
-    if (ptGame == nullptr || hMonster == nullptr)
-    {
-        return;
-    }
-    if (ptParam->nMode >= 0 && ptParam->nMode < GAME_MONSTER_MODES)
-    {
-        ++ptGame->dwMonModeStats[ptParam->nMode];
-    }
-    if (ptParam->hTarget != nullptr && hMonster->hPath != nullptr)
-    {
-        UnitSetTargetUnit(hMonster, ptParam->hTarget);
-    }
-    SUnitSetMode(ptGame, hMonster, ptParam->nMode);
-}
-
-void MonsterSetLastMode(HUNIT hMonster, int32_t nMode)
-{
-    // Stand-in: records the value in the monster data as the real code does.
-    if (hMonster != nullptr && UnitGetType(hMonster) == UNIT_MONSTER &&
-        hMonster->uTypeData.ptMonsterData != nullptr)
-    {
-        hMonster->uTypeData.ptMonsterData->nLastMode = nMode;
-    }
-}
-
 int32_t MonsterGetLifeScale(HUNIT hMonster)
 {
     // Stand-in: the scale the monster description sends, which the real
@@ -364,6 +215,107 @@ void MonsterAIUpdateHireling(SGAMEDATA*, HUNIT, HUNIT hHireling, int32_t nLevel)
 void MonsterAISyncHirelingStats(SGAMEDATA*, HUNIT, BOOL)
 {
     // Stand-in: the owner's client is not told of its hireling's stats yet.
+}
+
+const SMONSTERNODE* MonRegionGetRowForMonster(void*, HROOM, HUNIT)
+{
+    // Stand-in: no regions are kept, so no monster has a region node (NULL);
+    // its look is drawn from its class alone.
+    return nullptr;
+}
+
+void MonsterCreateItem(SGAMEDATA*, HUNIT, const SMONSTERITEMSPEC*, int32_t, int32_t)
+{
+    // Stand-in: no item is made for the monster yet. The real code gives it
+    // an inventory first when it has none and frees an item it cannot wear.
+}
+
+SMONSTERINTERACT** MonsterAIInteractAllocList(SGAMEDATA* ptGame)
+{
+    // Stand-in: the empty head cell from the game's pool, as the real list
+    // starts; it must go back through MonsterAIInteractFreeList.
+    auto* pptHead =
+        static_cast<SMONSTERINTERACT**>(SrvAllocGameMemory(ptGame, sizeof(SMONSTERINTERACT*), __LINE__));
+    PALU_ASSERT(pptHead != nullptr);
+    *pptHead = nullptr;
+    return pptHead;
+}
+
+void MonsterAIInteractFreeList(SGAMEDATA* ptGame, SMONSTERINTERACT** pptHead)
+{
+    // Stand-in: the head cell goes back to the pool; no nodes are kept yet.
+    // The real code frees every node first.
+    if (pptHead != nullptr)
+    {
+        SrvFreeGameMemory(ptGame, pptHead, __LINE__);
+    }
+}
+
+void MonsterAIClearCommand(HUNIT hMonster)
+{
+    // Stand-in: the pending command and its argument are cleared in the
+    // monster data, as the real code does.
+    SMONSTERDATA* ptData =
+        hMonster != nullptr && hMonster->eType == UNIT_MONSTER ? hMonster->uTypeData.ptMonsterData : nullptr;
+    if (ptData != nullptr)
+    {
+        ptData->nAiCommand = 0;
+        ptData->nAiCommandArg = 0;
+    }
+}
+
+void MonsterSetAttackStats(HUNIT, int32_t)
+{
+    // Stand-in: the attack values are not set for the mode yet. The real code
+    // refills the monster's stat list of flags 1.
+}
+
+void MonsterDoMeleeHit(SGAMEDATA*, HUNIT)
+{
+    // Stand-in: no hit is queued yet; the mode applies whatever the damage
+    // code has queued on the target.
+}
+
+int32_t MonModeStartDeath(SGAMEDATA* ptGame, SMONSTERMODEPARAM* ptParam)
+{
+    // Stand-in: the monster enters the death mode; the real sequence also
+    // drops its treasure and counts the kill.
+    SUnitSetMode(ptGame, ptParam->hMonster, MONMODE_DEATH);
+    return 1;
+}
+
+int32_t MonModeEndDeath(SGAMEDATA* ptGame, HUNIT hUnit)
+{
+    // Stand-in: the corpse stays (mode 12). The real end may change the class
+    // in place for the classes that ask for it.
+    SUnitSetMode(ptGame, hUnit, MONMODE_DEAD);
+    return 1;
+}
+
+void MonsterDeathCommon(SGAMEDATA*, HUNIT, int32_t)
+{
+    // Stand-in: nothing more happens at a death yet.
+}
+
+void MonModeRegenEvent(SGAMEDATA*, HUNIT, int32_t, int32_t)
+{
+    // Stand-in: monsters do not regenerate yet. The real event reschedules
+    // itself.
+}
+
+void MonUniqueOnModeEvent0(SGAMEDATA*, HUNIT)
+{
+    // Stand-in: no monster has unique modifiers yet.
+}
+
+void MonUniqueOnModeEvent1(SGAMEDATA*, HUNIT)
+{
+    // Stand-in: no monster has unique modifiers yet.
+}
+
+void MonUniqueOnTimedEvent(SGAMEDATA*, HUNIT, int32_t, int32_t)
+{
+    // Stand-in: no monster has unique modifiers yet.
 }
 
 int32_t MonRegionGetClasses(SGAMEDATA*, LEVELID eLevelId, int32_t* pnClasses, int32_t nMax)

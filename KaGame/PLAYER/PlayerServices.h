@@ -82,11 +82,24 @@ void PlayerFreeUnit(SGAMEDATA* ptGame, HUNIT hPlayer);
 void PlayerFreeAll(SGAMEDATA* ptGame);
 
 // The character save: loading a joining character (0 or a join error, the
-// unit through phPlayer), saving one (nonzero when the save was handled)
-// and the checksum of a save buffer.
-int32_t PLAYERSAVELoadPlayer(SGAMEDATA* ptGame, SCLIENT* ptClient, const char* szName, HUNIT* phPlayer);
-BOOL PLAYERSAVESaveCharacter(SGAMEDATA* ptGame, SCLIENT* ptClient, BOOL bSaveFlag);
+// unit through phPlayer, NULL on failure; bHasSave: the client or host sent
+// a save), saving one (1 when handled; 0 for no player, or on the host path
+// with saving off or the character unchanged) and the change-detection CRC
+// of a save buffer.
+int32_t PLAYERSAVELoadPlayer(SGAMEDATA* ptGame, SCLIENT* ptClient, const char* szName, BOOL bHasSave,
+                             HUNIT* phPlayer);
+int32_t PLAYERSAVESavePlayer(SGAMEDATA* ptGame, HUNIT hPlayer, const char* szName, int32_t nOption);
 uint32_t PLAYERSAVEChecksum(const void* pData, int32_t nSize);
+// Exports: save a player now, and the saving switch (1 at start; 0 keeps
+// saves from the host and from files).
+int32_t PLAYERSAVESaveNow(SGAMEDATA* ptGame, HUNIT hPlayer, const char* szName);
+void PLAYERSAVESetSavingEnabled(int32_t nEnabled);
+BOOL PLAYERSAVEIsSavingEnabled();
+
+// A new character's class start stats (nStartLevel 0..4 picks level 1, 15,
+// 20, 26 or 32) and its start items.
+void PlayerSetClassStartStats(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nStartLevel);
+void PlayerGiveStartItems(SGAMEDATA* ptGame, HUNIT hPlayer);
 
 // What a client is told about a player: its public stats, its current mode,
 // its items and its changed state.

@@ -24,33 +24,10 @@
 #include "Platform/Palu/Palu.h"
 #include "Platform/Tessel/Tessel.h"
 
-int32_t PLAYERSAVELoadPlayer(SGAMEDATA*, SCLIENT*, const char*, HUNIT* phPlayer)
+void PlayerGiveStartItems(SGAMEDATA*, HUNIT)
 {
-    // Stand-in: no player unit is made yet; 0 (loaded) with *phPlayer NULL.
-    // The real loader sets *phPlayer to NULL on every failure.
-    *phPlayer = nullptr;
-    return 0;
-}
-
-BOOL PLAYERSAVESaveCharacter(SGAMEDATA*, SCLIENT* ptClient, BOOL)
-{
-    // Stand-in: nothing is written; the save counts as handled when the
-    // client has a player unit, and a missing player answers FALSE, as the
-    // real saver must.
-    return ClientGetPlayerUnit(ptClient, 0) != nullptr;
-}
-
-uint32_t PLAYERSAVEChecksum(const void* pData, int32_t nSize)
-{
-    // Stand-in: each byte is added to the sum rotated left by one, until the
-    // character save format brings its own checksum.
-    const auto* pBytes = static_cast<const uint8_t*>(pData);
-    uint32_t dwSum = 0;
-    for (int32_t i = 0; i < nSize; ++i)
-    {
-        dwSum = (dwSum << 1 | dwSum >> 31) + pBytes[i];
-    }
-    return dwSum;
+    // Stand-in: new characters start with empty hands and packs. The real
+    // code gives the class's start items through the item moves.
 }
 
 void PlayerPetsRemoveAll(SGAMEDATA*, HUNIT)

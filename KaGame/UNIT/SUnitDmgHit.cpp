@@ -596,10 +596,15 @@ void sMarkReacted(HUNIT hUnit)
 
 void sSetMonsterMode(SGAMEDATA* ptGame, HUNIT hMonster, int32_t nMode, HUNIT hOther)
 {
-    SMONMODEPARAM tParam{};
-    MonModeInitParam(&tParam, hMonster, nMode, hOther, hOther != nullptr ? UnitGetPosX(hOther) : 0,
-                     hOther != nullptr ? UnitGetPosY(hOther) : 0, -1);
-    MonModeSetMode(ptGame, &tParam);
+    SMONSTERMODEPARAM tParam{};
+    if (!MonModeInitParam(hMonster, nMode, &tParam))
+    {
+        return;
+    }
+    tParam.hTarget = hOther;
+    tParam.nX = hOther != nullptr ? UnitGetPosX(hOther) : 0;
+    tParam.nY = hOther != nullptr ? UnitGetPosY(hOther) : 0;
+    MonModeSetMode(ptGame, &tParam, 0);
 }
 
 void sMonsterReact(SGAMEDATA* ptGame, HUNIT hAttacker, HUNIT hTarget, SDAMAGE* ptDamage)
@@ -1150,10 +1155,13 @@ void SUnitDmgKillUnit(SGAMEDATA* ptGame, HUNIT hVictim, HUNIT hKiller, BOOL bPet
     const int32_t nDirection =
         hKiller != nullptr ? UnitGetDirectionToPoint(hVictim, UnitGetPosX(hKiller), UnitGetPosY(hKiller))
                            : (hVictim->hPath != nullptr ? PathGetDirection(hVictim->hPath) : 0);
-    SMONMODEPARAM tParam{};
-    MonModeInitParam(&tParam, hVictim, MONMODE_DT, hKiller, hKiller != nullptr ? UnitGetPosX(hKiller) : 0,
-                     hKiller != nullptr ? UnitGetPosY(hKiller) : 0, nDirection);
-    MonModeSetMode(ptGame, &tParam);
+    SMONSTERMODEPARAM tParam{};
+    MonModeInitParam(hVictim, MONMODE_DT, &tParam);
+    tParam.hTarget = hKiller;
+    tParam.nX = hKiller != nullptr ? UnitGetPosX(hKiller) : 0;
+    tParam.nY = hKiller != nullptr ? UnitGetPosY(hKiller) : 0;
+    tParam.bDirection = static_cast<uint8_t>(nDirection);
+    MonModeSetMode(ptGame, &tParam, 0);
     if ((hVictim->dwFlags & UNITFLAG_SUMMONED) == 0)
     {
         QUESTSMonsterKilled(ptGame, hKiller, hVictim);

@@ -310,6 +310,16 @@ uint8_t PaluHashString(const char* szText);
 void PaluEncodeWord(uint16_t wValue, uint8_t* pbOut);
 uint16_t PaluDecodeWord(const uint8_t* pbIn);
 
+// The save checksum of a character save: 32-bit FNV-1a over the bytes
+// (start 0x811C9DC5; for each byte: xor the byte, multiply by 0x01000193).
+// Clients keep their saves, so this never changes.
+uint32_t PaluComputeChecksum(const void* pData, uint32_t nSize);
+
+// The folder character saves go to, with its trailing separator (empty: the
+// working folder). The host sets it; the copy is cut to nSize bytes.
+void PaluSetSavePath(const char* szFolder);
+void PaluGetSavePath(char* szBuffer, uint32_t nSize);
+
 // ---------------------------------------------------------------------------
 // Angles
 // ---------------------------------------------------------------------------

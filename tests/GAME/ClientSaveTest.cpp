@@ -147,9 +147,9 @@ TEST_F(ClientSaveTest, UploadInOneChunkCompletesAndLogsItsChecksum)
     EXPECT_EQ(std::vector<uint8_t>(ClientGetSaveBuffer(m_ptClient), ClientGetSaveBuffer(m_ptClient) + 100),
               vSave);
     EXPECT_NE(m_ptClient->dwStateFlags & CLIENTSTATEFLAG_UPLOAD_DONE, 0u);
-    // Each byte is added to the sum rotated left by one bit: over the bytes
-    // 7 to 106 the sum ends at 0x10.
-    constexpr uint32_t dwChecksum = 0x10;
+    // The change-detection checksum: too short for a save header, so the
+    // plain CRC-32 of the bytes 7 to 106.
+    constexpr uint32_t dwChecksum = 0x9A9B83D9;
     EXPECT_EQ(ClientGetSaveChecksum(m_ptClient), dwChecksum);
     char szLine[64];
     snprintf(szLine, sizeof(szLine), "[LOAD]   CKSUM:%08X len:100  Aldric", dwChecksum);

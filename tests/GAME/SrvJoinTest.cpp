@@ -3,6 +3,8 @@
 // from the transport's thread while the games run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <atomic>
 #include <functional>
 #include <string>
@@ -272,22 +274,41 @@ TEST(SrvJoinTest, AcceptedJoinGetsGameInitItsSystemBytesAndItsPlayerUnit)
     }
     SrvSendClientMsgs(ptGame, ptClient, 0, 0);
     SrvUnlockGame(ptGame);
-    const Bytes vExpected = {
-        0x01, 2, static_cast<uint8_t>(dwArenaFlags), static_cast<uint8_t>(dwArenaFlags >> 8),
-        static_cast<uint8_t>(dwArenaFlags >> 16), static_cast<uint8_t>(dwArenaFlags >> 24), 0, 0,
-        SYSBYTE_GAME_INIT_DONE, SYSBYTE_ACT_INIT_DONE,
-        // The loaded player's unit: none yet.
-        0x0B, 6, 0xFF, 0xFF, 0xFF, 0xFF,
-        // The act init of act 0: the game's seed, the town level 1 and the object seed.
-        0x03, 0, static_cast<uint8_t>(dwSeed), static_cast<uint8_t>(dwSeed >> 8),
-        static_cast<uint8_t>(dwSeed >> 16), static_cast<uint8_t>(dwSeed >> 24), 1, 0,
-        static_cast<uint8_t>(dwObjectSeed), static_cast<uint8_t>(dwObjectSeed >> 8),
-        static_cast<uint8_t>(dwObjectSeed >> 16), static_cast<uint8_t>(dwObjectSeed >> 24)};
+    const Bytes vPrefix = {0x01,
+                           2,
+                           static_cast<uint8_t>(dwArenaFlags),
+                           static_cast<uint8_t>(dwArenaFlags >> 8),
+                           static_cast<uint8_t>(dwArenaFlags >> 16),
+                           static_cast<uint8_t>(dwArenaFlags >> 24),
+                           0,
+                           0,
+                           SYSBYTE_GAME_INIT_DONE,
+                           SYSBYTE_ACT_INIT_DONE};
+    // The loaded player's unit: a new character, player unit 1.
+    const Bytes vPlayer = {0x0B, 0, 1, 0, 0, 0};
+    // The act init of act 0: the game's seed, the town level 1 and the object seed.
+    const Bytes vActInit = {0x03,
+                            0,
+                            static_cast<uint8_t>(dwSeed),
+                            static_cast<uint8_t>(dwSeed >> 8),
+                            static_cast<uint8_t>(dwSeed >> 16),
+                            static_cast<uint8_t>(dwSeed >> 24),
+                            1,
+                            0,
+                            static_cast<uint8_t>(dwObjectSeed),
+                            static_cast<uint8_t>(dwObjectSeed >> 8),
+                            static_cast<uint8_t>(dwObjectSeed >> 16),
+                            static_cast<uint8_t>(dwObjectSeed >> 24)};
     // Then the act's day-time (see the level tests for its contents).
     const Bytes vBytes = katest::TakeGameBytes(7);
-    ASSERT_EQ(vBytes.size(), vExpected.size() + 10);
-    EXPECT_EQ(Bytes(vBytes.begin(), vBytes.end() - 10), vExpected);
-    EXPECT_EQ(vBytes[vExpected.size()], SCMD_ENVIRONMENT);
+    ASSERT_GT(vBytes.size(), vPrefix.size() + vActInit.size() + 10);
+    EXPECT_EQ(Bytes(vBytes.begin(), vBytes.begin() + vPrefix.size()), vPrefix);
+    EXPECT_EQ(vBytes[vPrefix.size()], 0x59) << "the new player is described first";
+    const auto itPlayer = std::search(vBytes.begin(), vBytes.end(), vPlayer.begin(), vPlayer.end());
+    const auto itActInit = vBytes.end() - 10 - static_cast<std::ptrdiff_t>(vActInit.size());
+    EXPECT_TRUE(itPlayer < itActInit);
+    EXPECT_EQ(Bytes(itActInit, vBytes.end() - 10), vActInit);
+    EXPECT_EQ(*(vBytes.end() - 10), SCMD_ENVIRONMENT);
 }
 
 // Each layout, one byte short, after a longer message of another client left

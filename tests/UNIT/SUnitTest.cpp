@@ -52,9 +52,13 @@ protected:
     }
 
     void FreeAllUnits() { m_tGame.FreeAllUnits(); }
-    // A player's periodic events give the event wheel its first records,
-    // which it keeps for the game's life.
-    void WarmEventWheel() { SUnitFreeUnit(m_ptGame, Make(UNIT_PLAYER, 0)); }
+    // A player's periodic events and a monster's AI event give the event
+    // wheel its first records, which it keeps for the game's life.
+    void WarmEventWheel()
+    {
+        SUnitFreeUnit(m_ptGame, Make(UNIT_PLAYER, 0));
+        SUnitFreeUnit(m_ptGame, Monster());
+    }
 
     int32_t X(int32_t nDX = 5) const { return m_hRoom->tCoords.nX + nDX; }
     int32_t Y(int32_t nDY = 5) const { return m_hRoom->tCoords.nY + nDY; }
@@ -251,14 +255,20 @@ TEST_F(ServerUnitsTest, EveryUnitFreedLeavesTheRoomAndThePoolClean)
 
 TEST_F(ServerUnitsTest, FreeingAllUnitsEmptiesEveryList)
 {
-    WarmEventWheel();
-    const katest::PoolBlocks tBlocks(m_ptGame->hMemPool, "game");
-    for (int nUnit = 0; nUnit < 300; ++nUnit)
+    const auto fnUnits = [this]
     {
-        Monster();
-    }
-    Make(UNIT_TILE, 0, 0);
-    Make(UNIT_PLAYER, 1);
+        for (int nUnit = 0; nUnit < 300; ++nUnit)
+        {
+            Monster();
+        }
+        Make(UNIT_TILE, 0, 0);
+        Make(UNIT_PLAYER, 1);
+    };
+    // The wheel keeps the records that the units' events took for reuse.
+    fnUnits();
+    FreeAllUnits();
+    const katest::PoolBlocks tBlocks(m_ptGame->hMemPool, "game");
+    fnUnits();
     FreeAllUnits();
     EXPECT_TRUE(AllListsEmpty());
     EXPECT_EQ(RoomUnitCount(m_hRoom), 0);

@@ -1,0 +1,628 @@
+// The character save: its byte layout read by the test's own reader, the
+// round trip of random characters, the refusals of damaged or unfit saves,
+// and where saves go.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <string>
+
+#include "SaveFixture.h"
+#include "KaCommon/DATATBLS/RowIds.h"
+#include "KaCommon/ITEMS/ItemsStream.h"
+#include "KaCommon/QuestRecord/QuestRecord.h"
+#include "KaCommon/Stats/Stats.h"
+#include "KaCommon/UNITS/PlayerInfo.h"
+#include "KaGame/GAME/Arena.h"
+#include "KaGame/GAME/ClientSave.h"
+#include "KaGame/GAME/Game.h"
+#include "KaGame/GAME/SCmd.h"
+#include "KaGame/GAME/SrvHost.h"
+#include "KaGame/GAME/SrvJoin.h"
+#include "KaGame/KaGameExports.h"
+#include "KaGame/PLAYER/PlayerServices.h"
+#include "support/ScriptedClient.h"
+#include "support/TestSupport.h"
+
+namespace
+{
+
+using katest::SaveBytes;
+
+// Offsets of the format, written out here rather than taken from the writer.
+constexpr size_t kQuests = 335;
+constexpr size_t kWaypoints = kQuests + 298;
+constexpr size_t kIntro = kWaypoints + 80;
+constexpr size_t kStats = kIntro + 52;
+constexpr uint8_t kSkillsMarker[] = {0x69, 0x66};
+
+// The item records of an item list at nOffset: their headers in order, and
+// the offset after the list.
+std::vector<SITEMSTREAMHEADER> ListItems(const SaveBytes& vSave, size_t nOffset, size_t* pnEnd)
+{
+    std::vector<SITEMSTREAMHEADER> vItems;
+    EXPECT_EQ(katest::SaveFixture::GetLE(vSave, nOffset, 2), 0x4D4Au);
+    const uint32_t dwCount = katest::SaveFixture::GetLE(vSave, nOffset + 2, 2);
+    size_t nPos = nOffset + 4;
+    for (uint32_t i = 0; i < dwCount; ++i)
+    {
+        SITEMSTREAMHEADER tHeader{};
+        EXPECT_TRUE(ITEMSPeekBitStreamHeader(vSave.data() + nPos, static_cast<uint32_t>(vSave.size() - nPos),
+                                             1, &tHeader));
+        vItems.push_back(tHeader);
+        // The next record starts at the next marker on a byte boundary.
+        size_t nNext = nPos + 2;
+        while (nNext + 1 < vSave.size() && katest::SaveFixture::GetLE(vSave, nNext, 2) != 0x4D4Au)
+        {
+            ++nNext;
+        }
+        nPos = nNext;
+    }
+    *pnEnd = nPos;
+    return vItems;
+}
+
+class PlrSaveTest : public katest::SaveFixture
+{
+protected:
+    // A fixed character: level 7, some gold, a cap on the head, a shield in
+    // location 4 and the wielded axe in location 5, a potion in the belt, a
+    // ring in the pack and an amulet on the cursor.
+    HUNIT FixedCharacter(SCLIENT** pptClient)
+    {
+        HUNIT hPlayer = PlayerWithClient(pptClient);
+        StatsSetUnitStat(hPlayer, STAT_LEVEL, 7, 0);
+        StatsSetUnitStat(hPlayer, STAT_STRENGTH, 33, 0);
+        StatsSetUnitStat(hPlayer, STAT_GOLD, 1234, 0);
+        EXPECT_TRUE(ToBody(hPlayer, NewGameItem("cap"), 1));
+        EXPECT_TRUE(ToBody(hPlayer, NewGameItem("sml"), 4));
+        HUNIT hAxe = NewGameItem("hax");
+        EXPECT_TRUE(ToBody(hPlayer, hAxe, 5));
+        hPlayer->ptInventory->nWieldedWeaponId = static_cast<int32_t>(UnitGetId(hAxe));
+        EXPECT_TRUE(ToBelt(hPlayer, NewGameItem("hp1"), 2));
+        EXPECT_TRUE(ToGrid(hPlayer, NewGameItem("rin"), 3, 1, kInventoryPage));
+        ToCursor(hPlayer, NewGameItem("amu"));
+        return hPlayer;
+    }
+};
+
+TEST_F(PlrSaveTest, LayoutOfAFixedCharacter)
+{
+    SCLIENT* ptClient = nullptr;
+    HUNIT hPlayer = FixedCharacter(&ptClient);
+    m_ptGame->dwInitSeed = 0x11223344;
+    const SaveBytes vSave = Write(hPlayer);
+    ASSERT_GT(vSave.size(), kStats);
+    EXPECT_LE(vSave.size(), static_cast<size_t>(CHARACTER_SAVE_LARGEST));
+    EXPECT_EQ(GetLE(vSave, 0, 4), 0xAA55AA55u);
+    EXPECT_EQ(GetLE(vSave, 4, 4), 96u);
+    EXPECT_EQ(GetLE(vSave, 8, 4), vSave.size());
+    SaveBytes vZeroed = vSave;
+    PutLE(&vZeroed, 12, 4, 0);
+    EXPECT_EQ(GetLE(vSave, 12, 4),
+              PaluComputeChecksum(vZeroed.data(), static_cast<uint32_t>(vZeroed.size())));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(vSave.data() + 20)), "Tester");
+    EXPECT_EQ(vSave[40], 0) << "class";
+    EXPECT_EQ(vSave[41], 16);
+    EXPECT_EQ(vSave[43], 7) << "level";
+    EXPECT_EQ(GetLE(vSave, 52, 4), 0xFFFFFFFFu);
+    EXPECT_EQ(vSave[168], 0x80) << "normal difficulty, act 0";
+    EXPECT_EQ(GetLE(vSave, 171, 4), 0x11223344u) << "unaligned seed";
+    for (size_t i = 175; i < 191; ++i)
+    {
+        EXPECT_EQ(vSave[i], 0) << "no hireling, offset " << i;
+    }
+    for (size_t i = 208; i < 335; ++i)
+    {
+        ASSERT_EQ(vSave[i], 0) << i;
+    }
+    EXPECT_EQ(GetLE(vSave, kQuests, 4), 0x216F6F57u);
+    EXPECT_EQ(GetLE(vSave, kQuests + 4, 4), 6u);
+    EXPECT_EQ(GetLE(vSave, kQuests + 8, 2), 298u);
+    EXPECT_EQ(GetLE(vSave, kWaypoints, 2), 0x5357u);
+    EXPECT_EQ(GetLE(vSave, kWaypoints + 6, 2), 80u);
+    EXPECT_EQ(GetLE(vSave, kIntro, 2), 0x7701u);
+    EXPECT_EQ(GetLE(vSave, kIntro + 2, 2), 52u);
+    EXPECT_EQ(GetLE(vSave, kStats, 2), 0x6667u);
+
+    // The stats stream: 9-bit ids and csvbits values, ending with 0x1FF.
+    SBITBUFFER tBits;
+    SaveBytes vStream(vSave.begin() + kStats + 2, vSave.end());
+    PaluInitBitBuffer(&tBits, vStream.data(), static_cast<uint32_t>(vStream.size()));
+    std::vector<std::pair<uint32_t, uint32_t>> vStats;
+    const std::vector<std::pair<uint32_t, int>> vBitsById = {{0, 10}, {12, 7}, {14, 25}};
+    for (uint32_t dwId = PaluReadBits(&tBits, 9); dwId != 0x1FF; dwId = PaluReadBits(&tBits, 9))
+    {
+        const auto it =
+            std::find_if(vBitsById.begin(), vBitsById.end(), [&](auto& t) { return t.first == dwId; });
+        ASSERT_NE(it, vBitsById.end()) << "unexpected stat " << dwId;
+        vStats.emplace_back(dwId, PaluReadBits(&tBits, it->second));
+    }
+    EXPECT_EQ(vStats, (std::vector<std::pair<uint32_t, uint32_t>>{{0, 33}, {12, 7}, {14, 1234}}));
+    const size_t nSkills = kStats + 2 + PaluGetBitBufferSize(&tBits);
+    EXPECT_EQ(GetLE(vSave, nSkills, 2), 0x6669u);
+    const size_t nItems = nSkills + 2 + vSave[42];
+
+    // The list: ring and potion in list order, then the wielded axe of
+    // location 5 before the shield of location 4, then the cursor item.
+    size_t nCorpse = 0;
+    const std::vector<SITEMSTREAMHEADER> vItems = ListItems(vSave, nItems, &nCorpse);
+    ASSERT_EQ(vItems.size(), 6u);
+    std::vector<std::pair<int, int>> vPlaces;
+    for (const SITEMSTREAMHEADER& tItem : vItems)
+    {
+        vPlaces.emplace_back(tItem.nMode, tItem.nMode == 1 ? tItem.nBodyLoc : tItem.wX);
+    }
+    EXPECT_EQ(vPlaces, (std::vector<std::pair<int, int>>{{1, 1}, {2, 2}, {0, 3}, {1, 5}, {1, 4}, {4, 0}}));
+    EXPECT_EQ(vItems[3].nItemIndex, katest::ItemIndex("hax"));
+    EXPECT_EQ(GetLE(vSave, nCorpse, 2), 0x4D4Au);
+    EXPECT_EQ(GetLE(vSave, nCorpse + 2, 2), 0u) << "no corpse";
+    EXPECT_EQ(nCorpse + 4, vSave.size()) << "a classic game ends after the corpses";
+}
+
+TEST_F(PlrSaveTest, RandomCharactersSurviveWriteReadWrite)
+{
+    const char* const szCodes[] = {"rin", "amu", "jew", "hp1", "cap", "sml", "hax", "cm1"};
+    for (uint32_t dwSeed = 1; dwSeed <= 12; ++dwSeed)
+    {
+        SCOPED_TRACE(dwSeed);
+        std::mt19937 tRandom(dwSeed);
+        auto fnBelow = [&](uint32_t n) { return static_cast<int32_t>(tRandom() % n); };
+        m_ptGame->dwExpansion = dwSeed % 2;
+        SCLIENT* ptClient = nullptr;
+        HUNIT hPlayer = PlayerWithClient(&ptClient);
+        for (int32_t nStat = 0; nStat <= 5; ++nStat)
+        {
+            StatsSetUnitStat(hPlayer, nStat, fnBelow(1000), 0);
+        }
+        StatsSetUnitStat(hPlayer, STAT_LEVEL, 1 + fnBelow(99), 0);
+        StatsSetUnitStat(hPlayer, STAT_EXPERIENCE, fnBelow(1 << 30), 0);
+        StatsSetUnitStat(hPlayer, STAT_GOLD, fnBelow(10000), 0);
+        SPLAYERINFO* ptInfo = UnitGetPlayerInfo(hPlayer);
+        for (int i = 0; i < 20; ++i)
+        {
+            QuestRecordSetFlag(ptInfo->ptQuestRecord[fnBelow(3)], fnBelow(40), fnBelow(16));
+        }
+        uint8_t bIntro[8];
+        for (uint8_t& b : bIntro)
+        {
+            b = static_cast<uint8_t>(tRandom());
+        }
+        PlayerIntroSetBitsA(ptInfo->ptIntro[fnBelow(3)], bIntro);
+        int32_t nPlaced = 0;
+        for (int i = 0; i < 24; ++i)
+        {
+            HUNIT hItem = NewGameItem(szCodes[fnBelow(std::size(szCodes))]);
+            const int32_t nWhere = fnBelow(4);
+            bool bPlaced = false;
+            if (nWhere == 0)
+            {
+                // Each item on a body location that takes it.
+                const std::pair<const char*, int32_t> tWorn[] = {{"cap", 1}, {"amu", 2}, {"hax", 4},
+                                                                 {"sml", 5}, {"rin", 6}, {"rin", 7}};
+                const auto& [szCode, nBodyLoc] = tWorn[fnBelow(std::size(tWorn))];
+                SUnitFreeUnit(m_ptGame, hItem);
+                hItem = NewGameItem(szCode);
+                bPlaced = ToBody(hPlayer, hItem, nBodyLoc);
+            }
+            else if (nWhere == 1)
+            {
+                bPlaced = ToBelt(hPlayer, hItem, fnBelow(16));
+            }
+            else
+            {
+                const int32_t nPages[] = {0, 3, 4};
+                bPlaced = ToGrid(hPlayer, hItem, fnBelow(10), fnBelow(8), nPages[fnBelow(3)]);
+            }
+            if (!bPlaced)
+            {
+                SUnitFreeUnit(m_ptGame, hItem);
+                continue;
+            }
+            ++nPlaced;
+        }
+        ToCursor(hPlayer, NewGameItem("rin"));
+        AddCorpse(hPlayer, "jew", fnBelow(5), 0);
+
+        const SaveBytes vFirst = Write(hPlayer);
+        HUNIT hLoaded = nullptr;
+        ASSERT_EQ(Read(vFirst, &hLoaded), 0);
+        ASSERT_NE(hLoaded, nullptr);
+        EXPECT_EQ(INVENTORYGetItemCount(hLoaded->ptInventory), nPlaced);
+        const SaveBytes vSecond = Write(hLoaded);
+        EXPECT_EQ(FirstDifference(Stable(vSecond), Stable(vFirst)), -1) << vFirst.size();
+        TearDown();
+    }
+}
+
+TEST_F(PlrSaveTest, StatsOutsideTheirBitsAreClampedAndLogged)
+{
+    katest::LogCapture tLog;
+    SCLIENT* ptClient = nullptr;
+    HUNIT hPlayer = PlayerWithClient(&ptClient);
+    StatsSetUnitStat(hPlayer, 5, 300, 0); // 8 unsigned bits
+    StatsSetUnitStat(hPlayer, 4, -5, 0);  // 10 unsigned bits
+    HUNIT hLoaded = nullptr;
+    ASSERT_EQ(Read(Write(hPlayer), &hLoaded), 0);
+    EXPECT_EQ(StatsGetUnitBaseStat(hLoaded, 5, 0), 255);
+    EXPECT_EQ(StatsGetUnitBaseStat(hLoaded, 4, 0), 0);
+    EXPECT_EQ(tLog.Count("Save error: stat:5  value:300"), 1u);
+    EXPECT_EQ(tLog.Count("Save error: stat:4  value:-5"), 1u);
+}
+
+TEST_F(PlrSaveTest, EveryCorpseWithItemsIsKept)
+{
+    SCLIENT* ptClient = nullptr;
+    HUNIT hPlayer = PlayerWithClient(&ptClient);
+    // One corpse with items: the count-1 form.
+    AddCorpse(hPlayer, "rin", 0, 0);
+    SaveBytes vSave = Write(hPlayer);
+    HUNIT hLoaded = nullptr;
+    ASSERT_EQ(Read(vSave, &hLoaded), 0);
+    EXPECT_EQ(INVENTORYGetCorpseCount(hLoaded->ptInventory), 1);
+    // Three: all three come back with their items.
+    AddCorpse(hPlayer, "amu", 1, 0);
+    AddCorpse(hPlayer, "jew", 2, 0);
+    vSave = Write(hPlayer);
+    ASSERT_EQ(Read(vSave, &hLoaded), 0);
+    ASSERT_EQ(INVENTORYGetCorpseCount(hLoaded->ptInventory), 3);
+    for (SCORPSE* ptCorpse = INVENTORYGetFirstCorpse(hLoaded->ptInventory); ptCorpse != nullptr;
+         ptCorpse = INVENTORYGetNextNode(ptCorpse))
+    {
+        HUNIT hCorpse = SUnitFindUnit(m_ptGame, UNIT_PLAYER, INVENTORYGetCorpseUnitId(ptCorpse));
+        ASSERT_NE(hCorpse, nullptr);
+        EXPECT_EQ(INVENTORYGetItemCount(hCorpse->ptInventory), 1);
+    }
+}
+
+TEST_F(PlrSaveTest, AnItemThatCannotBePlacedIsLoggedAndDropped)
+{
+    katest::LogCapture tLog;
+    SCLIENT* ptClient = nullptr;
+    HUNIT hPlayer = PlayerWithClient(&ptClient);
+    ASSERT_TRUE(ToGrid(hPlayer, NewGameItem("rin"), 0, 0, kInventoryPage));
+    ASSERT_TRUE(ToGrid(hPlayer, NewGameItem("amu"), 1, 0, kInventoryPage));
+    SaveBytes vSave = Write(hPlayer);
+    // Move the amulet onto the ring's cell: its x field is bits 65..68 of
+    // its record (marker 16, flags 32, version 10, mode 3, body location 4).
+    size_t nEnd = 0;
+    size_t nList =
+        std::search(vSave.begin() + kStats, vSave.end(), std::begin(kSkillsMarker), std::end(kSkillsMarker)) -
+        vSave.begin() + 2 + vSave[42];
+    ASSERT_EQ(ListItems(vSave, nList, &nEnd).size(), 2u);
+    size_t nSecond = nList + 6;
+    while (GetLE(vSave, nSecond, 2) != 0x4D4A)
+    {
+        ++nSecond;
+    }
+    vSave[nSecond + 8] &= static_cast<uint8_t>(~0x1E);
+    Reseal(&vSave);
+    HUNIT hLoaded = nullptr;
+    ASSERT_EQ(Read(vSave, &hLoaded), 0);
+    EXPECT_EQ(INVENTORYGetItemCount(hLoaded->ptInventory), 1);
+    EXPECT_EQ(tLog.Count("[LOAD] item 'amu' in mode 0 cannot be placed and is dropped"), 1u);
+}
+
+// Loading through the client record with a host table installed.
+class PlrSaveLoadTest : public PlrSaveTest
+{
+protected:
+    // *pnBlocks: the game pool's blocks just before the load.
+    int32_t Load(const SaveBytes& vSave, HUNIT* phPlayer, size_t* pnBlocks)
+    {
+        SCLIENT* ptClient = ClientAddToGame(m_ptGame, ++m_dwClientId, 0, "Tester", "", 0, 0);
+        ClientSetSaveBuffer(ptClient, vSave.data(), static_cast<int32_t>(vSave.size()));
+        *pnBlocks = PaluGetPoolBlockCount(m_ptGame->hMemPool);
+        return PLAYERSAVELoadPlayer(m_ptGame, ptClient, "Tester", 1, phPlayer);
+    }
+    katest::HostCallbacks m_tCallbacks;
+};
+
+TEST_F(PlrSaveLoadTest, RefusalsAnswerTheirJoinErrors)
+{
+    SCLIENT* ptClient = nullptr;
+    HUNIT hPlayer = PlayerWithClient(&ptClient);
+    HUNIT hItem = NewGameItem("rin");
+    ASSERT_TRUE(ToGrid(hPlayer, hItem, 0, 0, kInventoryPage));
+    m_ptGame->dwExpansion = 1;
+    const SaveBytes vExpansion = Write(hPlayer);
+    m_ptGame->dwExpansion = 0;
+    const SaveBytes vClassic = Write(hPlayer);
+    const size_t nSkills =
+        static_cast<size_t>(std::search(vClassic.begin() + kStats, vClassic.end(), std::begin(kSkillsMarker),
+                                        std::end(kSkillsMarker)) -
+                            vClassic.begin());
+    const size_t nItems = nSkills + 2 + vClassic[42];
+    size_t nCorpse = 0;
+    ListItems(vClassic, nItems, &nCorpse);
+
+    auto fnStatus = [](uint32_t dwSet, uint32_t dwClear)
+    {
+        return [=](SaveBytes* pv)
+        {
+            PutLE(pv, 36, 4, (GetLE(*pv, 36, 4) | dwSet) & ~dwClear);
+            Reseal(pv);
+        };
+    };
+    auto fnCut = [](size_t nAt)
+    {
+        return [=](SaveBytes* pv)
+        {
+            pv->resize(nAt);
+            Reseal(pv);
+        };
+    };
+    struct Case
+    {
+        const char* szName;
+        bool bExpansionSave;
+        std::function<void(SaveBytes*)> fnMutate;
+        uint32_t dwExpansion;
+        uint32_t dwHardcoreGame;
+        uint8_t bDifficulty;
+        int32_t nError; // -1: a new level-1 character
+    };
+    const Case tCases[] = {
+        {"checksum wrong, version too", false,
+         [](SaveBytes* pv)
+         {
+             (*pv)[12] ^= 1;
+             (*pv)[4] = 97;
+         },
+         0, 0, 0, 14},
+        {"length wrong, checksum right", false,
+         [](SaveBytes* pv)
+         {
+             pv->push_back(0);
+             PutLE(pv, 12, 4, 0);
+             PutLE(pv, 12, 4, PaluComputeChecksum(pv->data(), static_cast<uint32_t>(pv->size())));
+         },
+         0, 0, 0, 14},
+        {"size 0", false, [](SaveBytes* pv) { pv->clear(); }, 0, 0, 0, 14},
+        {"bad magic", false, [](SaveBytes* pv) { (*pv)[0] = 0; }, 0, 0, 0, 9},
+        {"header short", false, fnCut(300), 0, 0, 0, 9},
+        {"class 8", false,
+         [](SaveBytes* pv)
+         {
+             (*pv)[40] = 8;
+             Reseal(pv);
+         },
+         0, 0, 0, 9},
+        {"version 97", false,
+         [](SaveBytes* pv)
+         {
+             (*pv)[4] = 97;
+             Reseal(pv);
+         },
+         0, 0, 0, 1},
+        {"version 91", false,
+         [](SaveBytes* pv)
+         {
+             (*pv)[4] = 91;
+             Reseal(pv);
+         },
+         0, 0, 0, 1},
+        {"name differs", false,
+         [](SaveBytes* pv)
+         {
+             (*pv)[20] = 'X';
+             Reseal(pv);
+         },
+         0, 0, 0, 1},
+        {"name differs in case", false,
+         [](SaveBytes* pv)
+         {
+             (*pv)[21] = 'E';
+             Reseal(pv);
+         },
+         0, 0, 0, 0},
+        {"expansion save, classic game", true, [](SaveBytes*) {}, 0, 0, 0, 24},
+        {"classic save, expansion game", false, [](SaveBytes*) {}, 1, 0, 0, 23},
+        {"hardcore, died", false, fnStatus(0x0C, 0), 0, 1, 0, 21},
+        {"hardcore into softcore", false, fnStatus(0x04, 0), 0, 0, 0, 20},
+        {"softcore into hardcore", false, [](SaveBytes*) {}, 0, 1, 0, 19},
+        {"classic progression 3, nightmare", false, fnStatus(3 << 8, 0), 0, 0, 1, 17},
+        {"classic progression 4, nightmare", false, fnStatus(4 << 8, 0), 0, 0, 1, 0},
+        {"expansion progression 9, hell", true, fnStatus(9 << 8, 0), 1, 0, 2, 18},
+        {"header only, new", false,
+         [fnStatus](SaveBytes* pv)
+         {
+             pv->resize(335);
+             fnStatus(1, 0)(pv);
+         },
+         0, 0, 0, -1},
+        {"header only, new, one byte more", false,
+         [fnStatus](SaveBytes* pv)
+         {
+             pv->resize(336);
+             fnStatus(1, 0)(pv);
+         },
+         0, 0, 0, 9},
+        {"cut in quests", false, fnCut(kQuests + 100), 0, 0, 0, 2},
+        {"cut in waypoints", false, fnCut(kWaypoints + 40), 0, 0, 0, 3},
+        {"cut in intro", false, fnCut(kIntro + 10), 0, 0, 0, 11},
+        {"cut in stats", false, fnCut(kStats + 3), 0, 0, 0, 4},
+        {"cut in skills", false, fnCut(nSkills + 3), 0, 0, 0, 5},
+        {"cut in items", false, fnCut(nItems + 8), 0, 0, 0, 7},
+        {"cut in corpses", false, fnCut(nCorpse + 2), 0, 0, 0, 8},
+        {"expansion save ends before hireling items", true, fnCut(nCorpse + 4), 1, 0, 0, 0},
+    };
+    for (const Case& tCase : tCases)
+    {
+        SCOPED_TRACE(tCase.szName);
+        SaveBytes vSave = tCase.bExpansionSave ? vExpansion : vClassic;
+        tCase.fnMutate(&vSave);
+        m_ptGame->dwExpansion = tCase.dwExpansion;
+        m_ptGame->bDifficulty = tCase.bDifficulty;
+        m_ptGame->ptArena->dwFlags = tCase.dwHardcoreGame != 0 ? 0x800 : 0;
+        size_t nBlocks = 0;
+        HUNIT hLoaded = reinterpret_cast<HUNIT>(1);
+        const int32_t nError = Load(vSave, &hLoaded, &nBlocks);
+        const size_t nBlocksAfter = PaluGetPoolBlockCount(m_ptGame->hMemPool);
+        struct SRemove
+        {
+            SGAMEDATA* ptGame;
+            uint32_t dwClientId;
+            ~SRemove() { ClientRemoveFromGame(ptGame, dwClientId, 0); }
+        } const tRemove{m_ptGame, m_dwClientId};
+        if (tCase.nError < 0)
+        {
+            ASSERT_EQ(nError, 0);
+            ASSERT_NE(hLoaded, nullptr);
+            EXPECT_EQ(StatsGetUnitBaseStat(hLoaded, STAT_LEVEL, 0), 1);
+            EXPECT_EQ(INVENTORYGetItemCount(hLoaded->ptInventory), 0);
+            continue;
+        }
+        EXPECT_EQ(nError, tCase.nError);
+        EXPECT_EQ(hLoaded != nullptr, nError == 0);
+        if (nError != 0)
+        {
+            // A refusal leaves no player and no item behind.
+            EXPECT_EQ(nBlocksAfter, nBlocks);
+        }
+    }
+}
+
+TEST_F(PlrSaveTest, SavingGoesToTheHostOnlyWhenTheCharacterChanged)
+{
+    static int snSaves = 0;
+    static int snUnchanged = 0;
+    static uint32_t sdwSize = 0;
+    snSaves = snUnchanged = 0;
+    katest::HostCallbacks tCallbacks;
+    tCallbacks.Table()->fpSaveDatabaseCharacter =
+        [](uint32_t*, const char*, const char*, const void* pBlock, uint32_t dwSize, uint32_t)
+    {
+        ++snSaves;
+        sdwSize = dwSize;
+        EXPECT_EQ(katest::SaveFixture::GetLE(
+                      SaveBytes(static_cast<const uint8_t*>(pBlock), static_cast<const uint8_t*>(pBlock) + 2),
+                      0, 2),
+                  dwSize);
+    };
+    tCallbacks.Table()->fpCharacterSaved = [](uint32_t*, const char*, const char*) { ++snUnchanged; };
+    SCLIENT* ptClient = nullptr;
+    HUNIT hPlayer = PlayerWithClient(&ptClient);
+    EXPECT_EQ(PLAYERSAVESavePlayer(m_ptGame, hPlayer, "Tester", 0), 1);
+    Win32AdvanceClock(5000); // a later writing time changes nothing that counts
+    EXPECT_EQ(PLAYERSAVESavePlayer(m_ptGame, hPlayer, "Tester", 0), 0);
+    EXPECT_EQ(snSaves, 1);
+    EXPECT_EQ(snUnchanged, 1);
+    EXPECT_EQ(sdwSize, static_cast<uint32_t>(ClientGetSaveSize(ptClient) + 2));
+    StatsSetUnitStat(hPlayer, STAT_GOLD, 77, 0);
+    EXPECT_EQ(PLAYERSAVESavePlayer(m_ptGame, hPlayer, "Tester", 0), 1);
+    EXPECT_EQ(snSaves, 2);
+
+    // The switch off: nothing reaches the host.
+    StatsSetUnitStat(hPlayer, STAT_GOLD, 78, 0);
+    auto* pfnSwitch = reinterpret_cast<void (*)(int32_t)>(KaGameGetExport(10036));
+    ASSERT_EQ(pfnSwitch, &PLAYERSAVESetSavingEnabled);
+    pfnSwitch(0);
+    auto* pfnSaveNow = reinterpret_cast<int32_t (*)(SGAMEDATA*, HUNIT, const char*)>(KaGameGetExport(10029));
+    ASSERT_EQ(pfnSaveNow, &PLAYERSAVESaveNow);
+    EXPECT_EQ(pfnSaveNow(m_ptGame, hPlayer, "Tester"), 0);
+    pfnSwitch(1);
+    EXPECT_EQ(snSaves, 2);
+    EXPECT_EQ(pfnSaveNow(m_ptGame, hPlayer, "Tester"), 1);
+    EXPECT_EQ(snSaves, 3);
+}
+
+TEST_F(PlrSaveTest, TheClientKeepsItsSaveWhateverTheSwitch)
+{
+    m_ptGame->bGameType = 1;
+    SCLIENT* ptClient = nullptr;
+    HUNIT hPlayer = PlayerWithClient(&ptClient);
+    PLAYERSAVESetSavingEnabled(0);
+    EXPECT_EQ(PLAYERSAVESavePlayer(m_ptGame, hPlayer, "Tester", 0), 1);
+    PLAYERSAVESetSavingEnabled(1);
+    EXPECT_TRUE(ClientIsSendingSave(ptClient));
+    EXPECT_EQ(Stable(SaveBytes(ClientGetSaveBuffer(ptClient),
+                               ClientGetSaveBuffer(ptClient) + ClientGetSaveSize(ptClient))),
+              Stable(Write(hPlayer)));
+}
+
+TEST_F(PlrSaveTest, ACharacterTooBigFailsAndKeepsTheLastSave)
+{
+    katest::LogCapture tLog;
+    const katest::HostCallbacks tCallbacks; // the server's lines reach the log
+    m_ptGame->bGameType = 1;
+    SCLIENT* ptClient = nullptr;
+    HUNIT hPlayer = PlayerWithClient(&ptClient);
+    EXPECT_EQ(PLAYERSAVESavePlayer(m_ptGame, hPlayer, "Tester", 0), 1);
+    const SaveBytes vLast(ClientGetSaveBuffer(ptClient),
+                          ClientGetSaveBuffer(ptClient) + ClientGetSaveSize(ptClient));
+    // Fill corpses with rings until the items pass the buffer.
+    for (int nCorpse = 0; nCorpse < SAVE_MAX_CORPSES; ++nCorpse)
+    {
+        HUNIT hCorpse = AddCorpse(hPlayer, "rin", 0, 0);
+        for (int32_t nPage : {0, 3, 4})
+        {
+            for (int i = 0; i < 100; ++i)
+            {
+                HUNIT hItem = NewGameItem("rin");
+                if (!ToGrid(hCorpse, hItem, i % 10, i / 10, nPage))
+                {
+                    SUnitFreeUnit(m_ptGame, hItem);
+                }
+            }
+        }
+    }
+    Write(hPlayer, 4); // the corpse item lists no longer fit
+    EXPECT_EQ(PLAYERSAVESavePlayer(m_ptGame, hPlayer, "Tester", 0), 1);
+    EXPECT_EQ(
+        SaveBytes(ClientGetSaveBuffer(ptClient), ClientGetSaveBuffer(ptClient) + ClientGetSaveSize(ptClient)),
+        vLast);
+    EXPECT_GE(tLog.Count("[SAVE ERROR] Tester could not be saved (error 4); the last save is kept"), 1u);
+}
+
+TEST_F(PlrSaveTest, FileSavesStayInTheirFolderAndLoadBack)
+{
+    const katest::ScratchDir tFolder;
+    char szOldFolder[1024];
+    PaluGetSavePath(szOldFolder, sizeof(szOldFolder));
+    PaluSetSavePath((tFolder.Path() / "saves").c_str());
+    std::filesystem::create_directories(tFolder.Path() / "saves");
+    SCLIENT* ptClient = nullptr;
+    HUNIT hPlayer = PlayerWithClient(&ptClient);
+    EXPECT_EQ(PLAYERSAVESavePlayer(m_ptGame, hPlayer, "../x", 0), 1);
+    EXPECT_EQ(PLAYERSAVESavePlayer(m_ptGame, hPlayer, "Tester", 0), 1);
+    std::vector<std::string> vFiles;
+    for (const auto& tEntry : std::filesystem::recursive_directory_iterator(tFolder.Path()))
+    {
+        vFiles.push_back(std::filesystem::relative(tEntry.path(), tFolder.Path()).string());
+    }
+    std::sort(vFiles.begin(), vFiles.end());
+    EXPECT_EQ(vFiles, (std::vector<std::string>{"saves", "saves/Tester.kas"}));
+
+    SCLIENT* ptOther = ClientAddToGame(m_ptGame, ++m_dwClientId, 0, "Tester", "", 0, 0);
+    HUNIT hLoaded = nullptr;
+    EXPECT_EQ(PLAYERSAVELoadPlayer(m_ptGame, ptOther, "Tester", 1, &hLoaded), 0);
+    EXPECT_NE(hLoaded, nullptr);
+    PaluSetSavePath(szOldFolder);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(PlrSaveTest, AnEnteringPlayerMeetsTheOthersAndTheirCorpses)
+{
+    SCLIENT* ptOld = nullptr;
+    HUNIT hOld = PlayerWithClient(&ptOld);
+    AddCorpse(hOld, "rin", 0, 0);
+    SCLIENT* ptNew = nullptr;
+    PlayerWithClient(&ptNew);
+    SentIds(ptOld);
+    SentIds(ptNew);
+    SrvAnnounceNewPlayer(m_ptGame, ptNew);
+    // The other player, its corpse, the new player itself, then every score.
+    EXPECT_EQ(SentIds(ptNew), (std::vector<uint8_t>{SCMD_PLAYERJOINED, SCMD_CORPSE, SCMD_PLAYERJOINED,
+                                                    SCMD_ARENASCORE, SCMD_ARENASCORE}));
+    EXPECT_EQ(SentIds(ptOld), std::vector<uint8_t>{SCMD_PLAYERJOINED});
+}
+
+} // namespace
