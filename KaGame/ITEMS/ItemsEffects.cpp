@@ -569,10 +569,11 @@ void ITEMSStripInventory(HUNIT hUnit, SGAMEDATA* ptGame)
         if (nKind == INVNODE_BODY || (nKind == INVNODE_STORED && ITEMSIsActiveCharm(hItem, hUnit)))
         {
             INVENTORYUpdateWieldedWeaponOnRemove(ptInventory, hItem);
+            // Taking an item out detaches its list, so its stats come off first.
+            ITEMSRemoveItemStats(ptGame, hItem, hUnit, 0, 1);
             const HUNIT hRemove = INVENTORYRemoveItem(ptInventory, hItem);
             PALU_ASSERT_TEXT(hRemove != nullptr, "hRemove");
             PALU_ASSERT_TEXT(hItem == hRemove, "hInvItem == hRemove");
-            ITEMSRemoveItemStats(ptGame, hItem, hUnit, 0, 1);
             ITEMSUpdateItemEffects(ptGame, hUnit, 0);
         }
         hItem = hNext;

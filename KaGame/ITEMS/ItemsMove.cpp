@@ -713,8 +713,9 @@ BOOL ITEMSGridToCursor(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwItemId, int3
     }
     sNewItemMarks(hPlayer);
     hItem->dwFlags &= ~sgcUnitFlagListed;
-    sTakeOut(ptInventory, hItem, "hItem == hRemove");
+    // Taking an item out detaches its list, so its stats come off first.
     ITEMSRemoveItemStats(ptGame, hItem, hPlayer, 0, 1);
+    sTakeOut(ptInventory, hItem, "hItem == hRemove");
     if (ITEMSIsActiveCharm(hItem, hPlayer))
     {
         ITEMSUpdateItemEffects(ptGame, hPlayer, 0);
@@ -864,6 +865,7 @@ BOOL ITEMSBodyToCursor(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nBodyLoc, BOOL bN
         return sCheat(pnCheat);
     }
     INVENTORYUpdateWieldedWeaponOnRemove(ptInventory, hItem);
+    ITEMSRemoveItemStats(ptGame, hItem, hUnit, 0, 1);
     sTakeOut(ptInventory, hItem, "hItem == hRemove");
     if (ITEMSIsA(hItem, ITEMTYPE_BELT))
     {
@@ -877,7 +879,6 @@ BOOL ITEMSBodyToCursor(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nBodyLoc, BOOL bN
     {
         INVENTORYSetCursorItem(ptInventory, hItem);
     }
-    ITEMSRemoveItemStats(ptGame, hItem, hUnit, 0, 1);
     hItem->dwFlags &= ~sgcUnitFlagListed;
     UnitSetMode(hItem, sgcModeCursor);
     ITEMSDataSetCmdFlags(hItem, 0x10, 1);
@@ -969,8 +970,8 @@ BOOL ITEMSDoubleSwapCursorWithBody(SGAMEDATA* ptGame, HUNIT hUnit, uint32_t dwIt
         return sCheat(pnCheat);
     }
     INVENTORYUpdateWieldedWeaponOnRemove(ptInventory, hOpposite);
-    sTakeOut(ptInventory, hOpposite, "hOpposite == hRemove");
     ITEMSRemoveItemStats(ptGame, hOpposite, hUnit, 0, 1);
+    sTakeOut(ptInventory, hOpposite, "hOpposite == hRemove");
     if (!INVENTORYPlaceItemAutomatically(ptInventory, hOpposite, sPageRecord(hUnit, sgcPageMain), 0,
                                          sgcPageMain) ||
         !sAddToInventory(ptInventory, hOpposite, INVNODE_STORED))
@@ -1084,6 +1085,7 @@ BOOL ITEMSSwapCursorWithGrid(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwCursor
     const int32_t nRecord = sPageRecord(hPlayer, nPage);
     // Take the grid item out, then test the place: a refused place puts
     // everything back.
+    ITEMSRemoveItemStats(ptGame, hGrid, hPlayer, 0, 1);
     INVENTORYRemoveItem(ptInventory, hGrid);
     INVENTORYSetCursorItem(ptInventory, nullptr);
     if (!INVENTORYPlaceItemAtPosition(ptInventory, hCursor, nX, nY, nRecord, 0, nPage) ||
@@ -1093,10 +1095,10 @@ BOOL ITEMSSwapCursorWithGrid(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwCursor
         const BOOL bBack =
             INVENTORYPlaceItemAtPosition(ptInventory, hGrid, nGridX, nGridY, nRecord, 0, nPage);
         PALU_ASSERT_TEXT(bBack, "hGridItem");
+        sAddActiveCharmStats(ptGame, hPlayer, hGrid);
         sBackToCursor(ptInventory, hCursor);
         return sCheat(pnCheat);
     }
-    ITEMSRemoveItemStats(ptGame, hGrid, hPlayer, 0, 1);
     ITEMSSetInvPage(hGrid, ITEMS_NO_PAGE);
     INVENTORYSetCursorItem(ptInventory, hGrid);
     sGiveSkill(hPlayer, hGrid, 0);
@@ -1250,6 +1252,10 @@ void sItemsTrimBelt(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hNewBelt)
         {
             SCmdSendItemAction0F(ptClient, hItem, sgcGoneFlags);
         }
+        if (!bGrid)
+        {
+            ITEMSRemoveItemStats(ptGame, hItem, hUnit, 0, 1);
+        }
         sTakeOut(ptInventory, hItem, "hItem == hRemove");
         UnitSetMode(hItem, sgcModeCursor);
         sGiveSkill(hUnit, hItem, 0);
@@ -1267,7 +1273,6 @@ void sItemsTrimBelt(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hNewBelt)
         }
         else
         {
-            ITEMSRemoveItemStats(ptGame, hItem, hUnit, 0, 1);
             ITEMSSetInvPage(hItem, ITEMS_NO_PAGE);
             ITEMSDropToFloor(ptGame, hUnit, hItem, hRoom, tSpot.nX, tSpot.nY);
         }

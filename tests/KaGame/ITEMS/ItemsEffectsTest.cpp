@@ -3,10 +3,12 @@
 // skills, broken and repaired items.
 #include <gtest/gtest.h>
 
+#include "KaCommon/DATATBLS/CharStats.h"
 #include "KaCommon/DATATBLS/GemsBooks.h"
 #include "KaCommon/DATATBLS/Items.h"
 #include "KaCommon/DATATBLS/MonStats.h"
 #include "KaCommon/DATATBLS/RowIds.h"
+#include "KaCommon/INVENTORY/InventoryBody.h"
 #include "KaCommon/ITEMS/Items.h"
 #include "KaCommon/SKILLS/Skills.h"
 #include "KaCommon/Stats/Stats.h"
@@ -164,6 +166,36 @@ TEST_F(ItemsEffectsTest, ScrollsGrantTheirSkillWithoutSkillPoints)
     ASSERT_EQ(SkillsGetSkillByIdAndOwner(hOther, nSkill, 0xFFFFFFFFu), nullptr);
     EXPECT_FALSE(ITEMSSetGrantedSkill(hOther, hScroll, 0));
     EXPECT_TRUE(Logged("[ITEMSSetGrantedSkill]"));
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(ItemsEffectsTest, ASecondWeaponCountsOnlyOnceTheWieldedOneComesOff)
+{
+    HUNIT hWarrior = Place(UNIT_PLAYER, CHARCLASS_WARRIOR);
+    StatsSetUnitStat(hWarrior, STAT_LEVEL, 10, 0);
+    StatsSetUnitStat(hWarrior, STAT_STRENGTH, 50, 0);
+    StatsSetUnitStat(hWarrior, STAT_DEXTERITY, 50, 0);
+    HUNIT hRight = nullptr;
+    HUNIT hLeft = nullptr;
+    ASSERT_TRUE(Wear(hWarrior, "hax", INVBODYLOC_RARM, &hRight));
+    ASSERT_TRUE(Wear(hWarrior, "hax", INVBODYLOC_LARM, &hLeft));
+    const HUNIT hWielded = INVENTORYGetWieldedWeapon(hWarrior->ptInventory);
+    ASSERT_TRUE(hWielded == hRight || hWielded == hLeft);
+    const HUNIT hSecond = hWielded == hRight ? hLeft : hRight;
+    BOOL bEnabled = 1;
+    EXPECT_EQ(StatsGetAttachedToUnit(hSecond, &bEnabled), hWarrior);
+    EXPECT_FALSE(bEnabled) << "the second weapon is attached disabled";
+    EXPECT_EQ(StatsGetAttachedToUnit(hWielded, &bEnabled), hWarrior);
+    EXPECT_TRUE(bEnabled);
+
+    int32_t nCheat = 0;
+    ASSERT_TRUE(ITEMSBodyToCursor(m_ptGame, hWarrior, ITEMSGetBodyLocation(hWielded), 0, &nCheat));
+    EXPECT_EQ(StatsGetAttachedToUnit(hSecond, &bEnabled), hWarrior);
+    EXPECT_TRUE(bEnabled) << "the other weapon counts again";
 }
 
 } // namespace
