@@ -249,6 +249,8 @@ void DataTablesLoadItems(void* pArchive)
     {
         DataTablesLinkCodes(sgtDataTables.hItemStatsLink, ptRows, nRows, &SITEMSTATS::dwCode);
     }
+    constexpr uint32_t dwGoldCode = 'g' | 'l' << 8 | 'd' << 16 | ' ' << 24;
+    tDesc.nGoldIndex = DataTablesGetItemIndexByCode(dwGoldCode);
     sDataTablesReportRepeatedCodes(ptRows, nRows);
     sDataTablesRejectDefenseRanges(ptRows, nRows, anFirst);
     sDataTablesBuildIndexOldToCurrent(ptRows, nRows);

@@ -259,6 +259,9 @@ struct SITEMSTATSDATATBLDESC
     // Entry k: the current index of the k-th version-0 row (the numbering of
     // the older save format); ITEMS_NO_OLD_INDEX after the last of them.
     uint16_t* pwIndexOldToCurrent;
+    // The row of the gold code "gld ", found once the rows are linked; -1
+    // when the tables have none.
+    int32_t nGoldIndex = -1;
 };
 
 extern SITEMSTATSDATATBLDESC sgtItemStatsDataTblDesc;

@@ -162,6 +162,11 @@ void DataTablesFreeMonStats2()
                        sgtDataTables.hMonsterStats2Link);
 }
 
+const SMONSTERSTATS2* DataTablesGetMonStats2(int nIndex)
+{
+    return DataTablesGetRow(sgtDataTables.ptMonsterStats2, sgtDataTables.nMonsterStats2, nIndex);
+}
+
 const SMONSTERSTATS2* DataTablesGetMonStats2ByClass(int nClass)
 {
     const SMONSTERSTATS* ptRow = DataTablesGetMonStats(nClass);

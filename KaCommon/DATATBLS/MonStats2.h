@@ -120,6 +120,8 @@ inline bool DataTablesMonStats2HasFlag(const SMONSTERSTATS2& tRow, int nFlag)
 // The display row of a monster class (through its MonStatsEx), or null when
 // the class or its MonStatsEx lies outside its table.
 const SMONSTERSTATS2* DataTablesGetMonStats2ByClass(int nClass);
+// The display row of an index; null outside the table.
+const SMONSTERSTATS2* DataTablesGetMonStats2(int nIndex);
 
 // The kind 23 callback of the sixteen variant columns (nOffset: the component).
 void sDataTablesParseCompVariants(const char* szText, void* pRow, int32_t nComponent, int32_t nRow);

@@ -214,9 +214,14 @@ void AIPassLeadership(SGAMEDATA*, HUNIT)
     // minion the owner of the others, or resets the links.
 }
 
-void AIMakeFlee(SGAMEDATA*, HUNIT, HUNIT, int32_t, int32_t, int32_t)
+void AIMakeFlee(SGAMEDATA*, HUNIT hFrom, HUNIT hMonster, int32_t nSkill, int32_t nLength1, int32_t nLength2)
 {
-    // Stand-in: the monster does not flee yet.
+    // Stand-in: the monster does not flee yet; the request is only logged.
+    if (hFrom != nullptr && hMonster != nullptr)
+    {
+        PaluWriteLog("flee: monster %u from unit %u, skill %d, %d/%d frames", UnitGetId(hMonster),
+                     UnitGetId(hFrom), nSkill, nLength1, nLength2);
+    }
 }
 
 void AISetFleeWhenHurt(HUNIT, BOOL)

@@ -7,6 +7,7 @@
 
 struct SITEMSTATS;
 struct SITEMTYPESTATS;
+struct SCOLLISIONPOINT;
 
 // Candidate lists of the affix choices hold at most this many rows.
 constexpr int32_t ITEMS_MAX_AFFIX_CANDIDATES = 511;
@@ -87,3 +88,8 @@ void sItemsTrimBelt(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hNewBelt);
 // Places the item at the first free place of the page.
 BOOL sItemsPlaceInGrid(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hItem, BOOL bFromGround, int32_t nPage,
                        const char* szFile, int32_t nLine);
+
+// The free spot of a new ground item dropped at (nX, nY): searched from
+// (nX + 2, nY + 3) when that lies in the room or a near room, reachable from
+// (nX, nY). Its room, or NULL when none is free (or there is no room).
+HROOM ITEMSFindDropSpot(HROOM hRoom, int32_t nX, int32_t nY, SCOLLISIONPOINT* ptSpot);

@@ -11,6 +11,7 @@
 struct SGAMEDATA;
 struct SINVENTORY;
 struct SSEED;
+struct SCOLLISIONPOINT;
 struct STREASURECLASSEX;
 
 // Bits of SITEMCREATE::dwCreateFlags.
@@ -102,11 +103,43 @@ void ITEMSDropMonsterTreasure(SGAMEDATA* ptGame, HUNIT hMonster, HUNIT hKiller, 
 // The level of the items a unit drops, at least 1.
 int32_t ITEMSGetDropLevel(HUNIT hUnit, int32_t nLevelId);
 
+// Random base-item drops. The gold share of ITEMSPickGoldOrItem is
+// BASE_GOLD_RAND - level percent; levels outside 0..BASE_GOLD_RAND are
+// clamped. The pickers answer a row of their segment of the item base list
+// (nType -1: any item type), -1 when no row qualifies; every draw comes from
+// ptSeed.
+constexpr int32_t BASE_GOLD_RAND = 65;
+int32_t ITEMSPickRandomWeapon(SGAMEDATA* ptGame, SSEED* ptSeed, int32_t nLevel, int32_t nType,
+                              BOOL bSkipRarity);
+int32_t ITEMSPickRandomArmor(SGAMEDATA* ptGame, SSEED* ptSeed, int32_t nLevel, int32_t nType,
+                             BOOL bSkipRarity);
+int32_t ITEMSPickRandomMisc(SGAMEDATA* ptGame, SSEED* ptSeed, int32_t nLevel, int32_t nType, BOOL bSkipRarity,
+                            BOOL bAllowType40);
+int32_t ITEMSPickGoldOrItem(SGAMEDATA* ptGame, SSEED* ptSeed, int32_t nLevelId, int32_t nType,
+                            BOOL bSkipRarity, BOOL bAllowType40);
+// Ground items near a point of the room by the room's area level: gold or a
+// random item (the creation record copied out when asked), a gold pile, or
+// a random armor, weapon or miscellaneous item for an owner. NULL when no row
+// qualifies, no spot is free or the creation fails.
+HUNIT ITEMSDropRandomAt(SGAMEDATA* ptGame, HROOM hRoom, const SCOLLISIONPOINT* ptPoint,
+                        SITEMCREATE* ptCreateOut);
+HUNIT ITEMSDropGoldAt(SGAMEDATA* ptGame, HROOM hRoom, const SCOLLISIONPOINT* ptPoint);
+HUNIT ITEMSDropRandomArmorAt(SGAMEDATA* ptGame, HROOM hRoom, const SCOLLISIONPOINT* ptPoint, int32_t nType,
+                             BOOL bSkipRarity, HUNIT hOwner);
+HUNIT ITEMSDropRandomWeaponAt(SGAMEDATA* ptGame, HROOM hRoom, const SCOLLISIONPOINT* ptPoint, int32_t nType,
+                              BOOL bSkipRarity, HUNIT hOwner);
+HUNIT ITEMSDropRandomMiscAt(SGAMEDATA* ptGame, HROOM hRoom, const SCOLLISIONPOINT* ptPoint, int32_t nType,
+                            BOOL bSkipRarity, HUNIT hOwner);
+// One item of a monster or object at a free spot near it: its fixed drop
+// code, else gold or an item by its drop level (written to *pnLevel). A
+// magic request keeps only rows that may be magic. NULL when nothing drops.
+HUNIT ITEMSDropItemFromUnit(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nQuality, int32_t* pnLevel,
+                            SITEMCREATE* ptCreateOut, int32_t nType, BOOL bSkipRarity);
+
 // Ground items: the free floor spot near a point (its room, null when none),
 // putting an item on the floor, the frame at which it vanishes (0 never) and
 // keeping that frame with it, telling a client of a ground item (or of one
 // that changed), and the sweep of an act's expired ground items.
-struct SCOLLISIONPOINT;
 HROOM ITEMSFindDropPosition(HROOM hRoom, const SCOLLISIONPOINT* ptPoint, SCOLLISIONPOINT* ptOut,
                             int32_t nSize);
 void ITEMSDropToFloor(SGAMEDATA* ptGame, HUNIT hDropper, HUNIT hItem, HROOM hRoom, int32_t nX, int32_t nY);

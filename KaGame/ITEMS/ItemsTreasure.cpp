@@ -39,8 +39,6 @@ constexpr int32_t sgcSpecialSetMonster = 391;
 constexpr int32_t sgcMaxGoldPile = 2000000000;
 constexpr uint16_t sgcNoItem = 0xFFFF;
 constexpr int32_t sgcChanceScale = 128;
-constexpr uint32_t sgcPlaceMask = 0x3E01;
-constexpr uint32_t sgcPlacePathMask = 0x801;
 constexpr uint32_t sgcFallbackCode = 'l' | 's' << 8 | 'd' << 16 | ' ' << 24;
 
 enum eModifier
@@ -448,17 +446,9 @@ void ITEMSDropTreasureClass(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hKiller, const
                 continue;
             }
         }
-        const HROOM hRoom = UnitGetRoom(hUnit);
-        SCOLLISIONPOINT tUnitPoint{UnitGetPosX(hUnit), UnitGetPosY(hUnit)};
-        SCOLLISIONPOINT tPoint = tUnitPoint;
-        if (hRoom != nullptr && CollisionFindRoomAt(hRoom, tUnitPoint.nX + 2, tUnitPoint.nY + 3) != nullptr)
-        {
-            tPoint = {tUnitPoint.nX + 2, tUnitPoint.nY + 3};
-        }
-        const HROOM hDropRoom = hRoom != nullptr
-                                    ? CollisionGetFreeCoordinateReachable(hRoom, &tPoint, &tUnitPoint, 1,
-                                                                          sgcPlaceMask, sgcPlacePathMask, 1)
-                                    : nullptr;
+        SCOLLISIONPOINT tPoint{};
+        const HROOM hDropRoom =
+            ITEMSFindDropSpot(UnitGetRoom(hUnit), UnitGetPosX(hUnit), UnitGetPosY(hUnit), &tPoint);
         if (hDropRoom == nullptr)
         {
             continue;

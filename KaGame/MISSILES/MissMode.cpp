@@ -23,6 +23,7 @@
 #include "KaGame/UNIT/SUnit.h"
 #include "KaGame/UNIT/SUnitDmg.h"
 #include "KaGame/UNIT/SUnitEvent.h"
+#include "Platform/Palu/Palu.h"
 
 namespace
 {
@@ -383,6 +384,11 @@ void MissModeDoFrame(SGAMEDATA* ptGame, HUNIT hMissile, int32_t)
     if (nResult == MISSILE_NO_HANDLER)
     {
         nResult = sCountDownRange(hMissile);
+        if (nResult == MISSILE_DONE)
+        {
+            PaluWriteLog("missile row %d has no do handler (slot %d): freed at the end of its range",
+                         MissileGetClass(hMissile), ptRow->nSrvDoFunc);
+        }
     }
     if (nResult == MISSILE_DONE)
     {

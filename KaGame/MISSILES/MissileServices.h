@@ -94,3 +94,21 @@ struct SSTATLIST;
 // The remove callback of a timed state list: the list's state ends on the
 // unit with it.
 void MissModeClearStateCallback(HUNIT hUnit, int32_t nState, SSTATLIST* ptStatList);
+
+// Spawn patterns that skills use too. MissileCreateAimed: FALSE for an
+// invalid row or without owner or aim unit; otherwise missiles toward the
+// square ring around hAim (every nStep1-th point, then from point 1 every
+// nStep2-th with the second velocity when nStep2 is not 0).
+BOOL MissileCreateAimed(SGAMEDATA* ptGame, HUNIT hOwner, HUNIT hAim, int32_t nMissile, int32_t nSkill,
+                        int32_t nSkillLevel, int32_t nStep2, int32_t nStep1, int32_t nLoops);
+// A missile on every subtile within the radius that the missile sees.
+void MissileCreateInRadius(SGAMEDATA* ptGame, HUNIT hMissile, int32_t nRadius, int32_t nMissile,
+                           int32_t nRange);
+// A standing missile where the missile stands, when it moved last step.
+void MissileCreateTrail(SGAMEDATA* ptGame, HUNIT hMissile, int32_t nMissile, int32_t nRange,
+                        int32_t nLoopSwitch);
+
+struct SMONSTERSTATS2;
+// The monstats2 row of an index (a monstats row's MonStatsEx); null when it
+// is negative or beyond the table.
+const SMONSTERSTATS2* MonsterGetStats2RowByIndex(int32_t nIndex);

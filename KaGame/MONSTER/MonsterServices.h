@@ -247,3 +247,6 @@ void MonUniqueOnTimedEvent(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nData, int32_
 // The monster classes of a level's monster region, in the region's order:
 // up to nMax are copied, and their count is the result.
 int32_t MonRegionGetClasses(SGAMEDATA* ptGame, LEVELID eLevelId, int32_t* pnClasses, int32_t nMax);
+
+// Turns an existing monster into a counted boss with random modifiers.
+void MonUniqueMakeBoss(SGAMEDATA* ptGame, HUNIT hMonster);

@@ -331,3 +331,14 @@ int32_t MonRegionGetClasses(SGAMEDATA*, LEVELID eLevelId, int32_t* pnClasses, in
     }
     return nCount;
 }
+
+void MonUniqueMakeBoss(SGAMEDATA*, HUNIT hMonster)
+{
+    // Stand-in: the monster is marked a counted boss (flags 0x1 and 0x8);
+    // the real code also counts it in its region, rolls its modifiers and
+    // minions and tells the clients.
+    if (hMonster != nullptr && hMonster->uTypeData.ptMonsterData != nullptr)
+    {
+        hMonster->uTypeData.ptMonsterData->wFlags |= 0x9;
+    }
+}

@@ -16,6 +16,7 @@
 #include "KaCommon/UNITS/Units.h"
 #include "KaGame/GAME/Game.h"
 #include "KaGame/GAME/HandlerChart.h"
+#include "KaGame/ITEMS/ItemsServices.h"
 #include "KaGame/OBJECTS/ObjectInternal.h"
 #include "KaGame/UNIT/SUnit.h"
 
@@ -585,11 +586,30 @@ int32_t sObjThemeField(SGAMEDATA* ptGame, HROOM hRoom, const SRECTI& r)
     return 1;
 }
 
-int32_t sObjThemeTreasure(SGAMEDATA*, HROOM, const SRECTI&)
+int32_t sObjThemeTreasure(SGAMEDATA* ptGame, HROOM hRoom, const SRECTI& r)
 {
-    // Stand-in: the random items and gold of this theme come with the
-    // random drops of a later change; the room stays without objects, as
-    // the real theme leaves it.
+    constexpr int32_t sgcTreasureSpan = 12;
+    constexpr int32_t sgcTreasureMaxItems = 32;
+    int32_t nDropped = 0;
+    for (int32_t px = r.nX + 1; px < r.nX + std::min(r.nW, sgcTreasureSpan); px += 2)
+    {
+        for (int32_t py = r.nY + 1; py < r.nY + std::min(r.nH, sgcTreasureSpan); py += 2)
+        {
+            if (nDropped >= sgcTreasureMaxItems)
+            {
+                return 1;
+            }
+            if (px > r.nX + 2 && px < r.nX + r.nW - 1 && py > r.nY + 2 && py < r.nY + r.nH - 1 &&
+                sFree(hRoom, px, py, 3, 3, sgcMaskBlock))
+            {
+                const SCOLLISIONPOINT tPoint{px, py};
+                if (ITEMSDropRandomAt(ptGame, hRoom, &tPoint, nullptr) != nullptr)
+                {
+                    ++nDropped;
+                }
+            }
+        }
+    }
     return 1;
 }
 

@@ -2,6 +2,7 @@
 // classes that become a randomly chosen object, and their release.
 #include <array>
 
+#include "KaCommon/COLLISN/Collision.h"
 #include "KaCommon/Chat/Chat.h"
 #include "KaCommon/DATATBLS/Levels.h"
 #include "KaCommon/DATATBLS/Objects.h"
@@ -13,6 +14,7 @@
 #include "KaGame/GAME/Event.h"
 #include "KaGame/GAME/Game.h"
 #include "KaGame/GAME/HandlerChart.h"
+#include "KaGame/ITEMS/ItemsServices.h"
 #include "KaGame/OBJECTS/ObjectInternal.h"
 #include "KaGame/QUESTS/QuestsServices.h"
 #include "KaGame/UNIT/SUnit.h"
@@ -291,12 +293,28 @@ void sObjInitFunc27(SOBJECTINITPARAM* ptParam)
 
 void sObjInitFunc28(SOBJECTINITPARAM* ptParam)
 {
-    // Stand-in: the gold piles of this object need the gold drops of the
-    // random-drop code, not built yet; the object only opens. The real code
-    // draws 1 + draw mod 9 piles and two draws per pile.
-    if (ptParam->hObject->nMode == OBJECTMODE_NEUTRAL)
+    constexpr uint32_t sgcGoldSpotMask = 0x3F11;
+    constexpr uint32_t sgcGoldPiles = 9;
+    HUNIT hObject = ptParam->hObject;
+    if (hObject->nMode != OBJECTMODE_NEUTRAL)
     {
-        ptParam->hObject->nMode = OBJECTMODE_OPENED;
+        return;
+    }
+    hObject->nMode = OBJECTMODE_OPENED;
+    SCOORDS tRoom{};
+    DungeonGetRoomCoords(ptParam->hRoom, &tRoom);
+    const uint32_t nPiles = 1 + ObjectDraw(ptParam->ptGame) % sgcGoldPiles;
+    for (uint32_t i = 0; i < nPiles; ++i)
+    {
+        const int32_t nX = ptParam->nX + static_cast<int32_t>(ObjectDraw(ptParam->ptGame) & 3);
+        const int32_t nY = ptParam->nY + static_cast<int32_t>(ObjectDraw(ptParam->ptGame) & 3);
+        const bool bInRoom = nX >= tRoom.nX && nX < tRoom.nX + tRoom.nSizeGameX && nY >= tRoom.nY &&
+                             nY < tRoom.nY + tRoom.nSizeGameY;
+        if (bInRoom && CollisionCheckMaskInRect(ptParam->hRoom, nX, nY, 1, 1, sgcGoldSpotMask) == 0)
+        {
+            const SCOLLISIONPOINT tPoint{nX, nY};
+            ITEMSDropGoldAt(ptParam->ptGame, ptParam->hRoom, &tPoint);
+        }
     }
 }
 
@@ -711,6 +729,12 @@ void ObjectSetUserSlot(HUNIT hObject, uint32_t dwUnitId)
     {
         ptLink->ptNodes->nUnitId = dwUnitId;
     }
+}
+
+uint32_t ObjectGetUserSlot(HUNIT hObject)
+{
+    const SOBJLINK* ptLink = sLink(hObject);
+    return ptLink != nullptr && ptLink->ptNodes != nullptr ? ptLink->ptNodes->nUnitId : sgcNoLink;
 }
 
 int32_t ObjectRegenerateMax(const SOBJECTDATA* ptTypeData)

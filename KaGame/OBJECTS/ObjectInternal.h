@@ -25,11 +25,31 @@ void ObjectSetSelectable(HUNIT hObject);
 
 // The unit id in an object's first link node (its current user), -1 free.
 void ObjectSetUserSlot(HUNIT hObject, uint32_t dwUnitId);
+uint32_t ObjectGetUserSlot(HUNIT hObject);
+
+// Operate functions and events that live in their own files.
+int32_t ObjModeOperateShrine(SOBJECTPARAM* ptParam);
+void ObjEventFunc05(SGAMEDATA* ptGame, HUNIT hObject);
+int32_t ObjOperateFunc17(SOBJECTPARAM* ptParam);
+int32_t ObjOperateFunc22(SOBJECTPARAM* ptParam);
+void ObjModeWellRegenerate(SGAMEDATA* ptGame, HUNIT hObject);
+int32_t ObjOperateFunc15(SOBJECTPARAM* ptParam);
+int32_t ObjOperateFunc16(SOBJECTPARAM* ptParam);
+int32_t ObjOperateFunc23(SOBJECTPARAM* ptParam);
+int32_t ObjOperateFunc27(SOBJECTPARAM* ptParam);
+int32_t ObjOperateFunc34(SOBJECTPARAM* ptParam);
+int32_t ObjOperateFunc43(SOBJECTPARAM* ptParam);
+int32_t ObjOperateFunc46(SOBJECTPARAM* ptParam);
+int32_t ObjOperateFunc47(SOBJECTPARAM* ptParam);
+int32_t ObjOperateFunc50(SOBJECTPARAM* ptParam);
+void ObjEventFunc11(SGAMEDATA* ptGame, HUNIT hObject);
 
 // Object events and their count.
 constexpr int32_t OBJ_EVENT_HURT = 0;
 constexpr int32_t OBJ_EVENT_ENDOPERATE = 1;
+constexpr int32_t OBJ_EVENT_WELL = 2;
 constexpr int32_t OBJ_EVENT_FLOORTRAP = 3;
+constexpr int32_t OBJ_EVENT_SHRINE = 5;
 constexpr int32_t OBJ_EVENT_MESSAGE = 6;
 constexpr int32_t OBJ_EVENT_QUEST = 7;
 constexpr int32_t OBJ_EVENT_LIGHTS = 8;

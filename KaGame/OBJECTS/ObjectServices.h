@@ -151,3 +151,13 @@ void ObjectPopulateRoom(SGAMEDATA* ptGame, HROOM hRoom);
 
 // Ends a player's interaction with an object.
 void ObjModeEndInteraction(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hObject);
+
+// The exchange of an item-placing object: kind 2 closes its dialog, kind 3
+// places the player's cursor item (item dwItemId). Always 1.
+int32_t ObjModeObeliskPowerup(SGAMEDATA* ptGame, uint32_t dwPlayerId, uint32_t dwObjectId, uint32_t dwItemId,
+                              int32_t nKind);
+// Waypoint travel of a player from the waypoint object to a level.
+void ObjModeTakeWarp(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwObjectId, uint16_t wLevelId);
+// Gives the town portal of hPlayer a new destination level; FALSE when
+// refused, with nothing changed.
+BOOL ObjModeRetargetPortal(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwObjectId, uint32_t dwParam2);

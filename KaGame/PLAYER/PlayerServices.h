@@ -150,10 +150,6 @@ constexpr uint8_t PARTY_NOTICE_NO_LOOT_ALT = 11;
 void PlayerWarpToLevel(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nLevel, int32_t nTarget);
 // Spends one unspent stat point on stat 0..3: TRUE when one was spent.
 BOOL PlayerSpendStatPoint(HUNIT hPlayer, int32_t nStat);
-// Drops an amount of the player's carried gold as a pile at his feet; FALSE
-// (nothing changed) for a unit id other than his, a negative amount or more
-// than he carries.
-BOOL PlayerDropGold(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwUnitId, int32_t nAmount);
 // A trade, stash or cube command of a player: 0 done or ignored, 1 no
 // player, 3 malformed.
 int32_t PlayerTradeCommand(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nCommand, uint32_t dwValue);
@@ -164,6 +160,15 @@ void PlayerTradeSendNotice(HUNIT hPlayer, int32_t nCode, const char* szName);
 // Adds to a gold stat (14 carried, 15 stash), clamped to 0 and to the
 // player's limit of that stat.
 void PlayerTradeAddGold(HUNIT hPlayer, int32_t nGoldStat, int32_t nAmount);
+
+// Gold and death: the guarded setter of the gold stats (14 carried, 15
+// stash; a negative value stores 0, a player's value above its limit stores
+// 0), a gold pile dropped at the player (FALSE for a wrong unit id or an
+// amount it may not drop; TRUE also when no pile could be placed, and then
+// the player keeps its gold), and the gold and experience a death costs.
+void PlayerSetGoldStat(HUNIT hUnit, int32_t nStat, int32_t nValue);
+BOOL PlayerDropGold(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwUnitId, int32_t nAmount);
+void PlayerDeathGoldLoss(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hKiller);
 
 // A pet whose room is released: TRUE when it stays attached to its owner
 // (the hireling), which parks it; other pets are removed from the owner.
@@ -278,3 +283,7 @@ void PlayerTradeUpdate(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nData, int32_t 
 BOOL PlayerTradeIsActive(HUNIT hPlayer);
 void PlayerTradeOfferItem(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hItem);
 void PlayerTradeWithdrawItem(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hItem);
+
+// Calls pfnVisit for every pet of the player.
+using PFNPETVISIT = void (*)(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hPet, void* pData);
+void PlayerPetsIterate(SGAMEDATA* ptGame, HUNIT hPlayer, PFNPETVISIT pfnVisit, void* pData);

@@ -166,11 +166,13 @@ BOOL PlayerPetsDetachPet(SGAMEDATA*, HUNIT, HUNIT)
     return 0;
 }
 
-void PlayerDeathStartDying(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t eMode, HUNIT)
+void PlayerDeathStartDying(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t eMode, HUNIT hKiller)
 {
-    // Stand-in: the player enters the dying mode with its mode events gone
-    // and no skill in use, and stays there. The real start plays the dying
-    // animation, at whose end the player lies dead.
+    // Stand-in: the player pays the gold and experience of its death, then
+    // enters the dying mode with its mode events gone and no skill in use,
+    // and stays there. The real start keeps the gold loss first, plays the
+    // dying animation, at whose end the player lies dead.
+    PlayerDeathGoldLoss(ptGame, hPlayer, hKiller);
     EventCancelModeEvents(ptGame, hPlayer);
     SUnitSetMode(ptGame, hPlayer, eMode);
     PlayerModeSetUsedSkill(hPlayer, nullptr);
@@ -257,20 +259,6 @@ BOOL PlayerSpendStatPoint(HUNIT hPlayer, int32_t nStat)
     return 1;
 }
 
-BOOL PlayerDropGold(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwUnitId, int32_t nAmount)
-{
-    // Stand-in: the checks of the real code (the unit id names the player,
-    // 0 <= amount <= carried gold and the purse limit) answer FALSE; no pile
-    // can be made yet, so the player keeps his gold and the answer is TRUE,
-    // as the real code answers when the pile cannot be made.
-    if (ptGame == nullptr || hPlayer == nullptr || SUnitFindUnit(ptGame, UNIT_PLAYER, dwUnitId) != hPlayer)
-    {
-        return 0;
-    }
-    return nAmount >= 0 && nAmount <= StatsGetUnitStat(hPlayer, STAT_GOLD, 0) &&
-           nAmount <= UnitGetInventoryGoldLimit(hPlayer);
-}
-
 int32_t PlayerTradeCommand(SGAMEDATA*, HUNIT hPlayer, int32_t, uint32_t)
 {
     // Stand-in: there is no trade yet; every command is ignored (0), and a
@@ -286,4 +274,10 @@ void PlayerTradeSendNotice(HUNIT hPlayer, int32_t nCode, const char* szName)
     tNotice.bEvent = static_cast<uint8_t>(nCode);
     tNotice.szName = szName;
     PlayerMsgSendSystemMessage(UnitGetClient(hPlayer, __FILE__, __LINE__), tNotice);
+}
+
+void PlayerPetsIterate(SGAMEDATA*, HUNIT, PFNPETVISIT, void*)
+{
+    // Stand-in: players keep no pet list yet, so no pet is visited; the real
+    // code walks every pet of the player's pet set.
 }

@@ -158,6 +158,9 @@ void SUnitSetMode(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nMode);
 // Dead: null, the dead bit of the first flag word, neither player nor
 // monster, or in the death or dead mode of its type.
 BOOL SUnitIsDead(HUNIT hUnit);
+// Removes the stat list of every curable state the unit has: TRUE when one
+// went.
+BOOL SUnitRemoveCurableStates(HUNIT hUnit);
 // Removes the unit's frame-mark and mode-end events.
 void EventCancelModeEvents(SGAMEDATA* ptGame, HUNIT hUnit);
 // Prepares the animation (or skill sequence) of the unit's new mode.

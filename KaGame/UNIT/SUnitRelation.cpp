@@ -8,6 +8,7 @@
 
 #include "KaCommon/DATATBLS/MonStats.h"
 #include "KaCommon/DATATBLS/Skills.h"
+#include "KaCommon/DATATBLS/States.h"
 #include "KaCommon/Monsters/MonsterData.h"
 #include "KaCommon/PATH/Path.h"
 #include "KaCommon/Stats/Stats.h"
@@ -355,4 +356,23 @@ int32_t SUnitGetMonsterDifficultyValue(SGAMEDATA* ptGame, HUNIT hUnit)
     }
     const int32_t nDifficulty = std::min<int32_t>(ptGame->bDifficulty, NUM_DIFFICULTIES - 1);
     return static_cast<int8_t>(ptRow->nColdEffect[nDifficulty]);
+}
+
+BOOL SUnitRemoveCurableStates(HUNIT hUnit)
+{
+    BOOL bRemoved = 0;
+    for (int32_t nState = 0; DataTablesGetStateStats(nState) != nullptr; ++nState)
+    {
+        if (StatsIsCurableState(nState) == 0 || StatsGetState(hUnit, nState) == 0)
+        {
+            continue;
+        }
+        if (SSTATLIST* ptList = StatsGetListByState(hUnit, nState))
+        {
+            StatsDetachList(hUnit, ptList);
+            StatsFreeList(ptList);
+            bRemoved = 1;
+        }
+    }
+    return bRemoved;
 }

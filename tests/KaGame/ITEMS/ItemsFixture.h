@@ -18,6 +18,9 @@ namespace katest
 class ItemsFixture : public ServerUnitFixture
 {
 protected:
+    // Rooms of the level given (level 1 is the town).
+    explicit ItemsFixture(int32_t nLevel = 1) : ServerUnitFixture(3, 1, nLevel) {}
+
     void SetUp() override { PaluSetLogSink(&ItemsFixture::Sink, this); }
     void TearDown() override { PaluSetLogSink(nullptr, nullptr); }
 

@@ -23,6 +23,7 @@
 #include "support/PacketReader.h"
 #include "support/PoolLeak.h"
 #include "support/ScopedRow.h"
+#include "support/TestSupport.h"
 #include "tests/UNIT/ServerUnitFixture.h"
 
 namespace
@@ -323,7 +324,9 @@ TEST_F(MissileTest, RangeExpiryAndTheMissileWithoutADoHandler)
         tParam.nFrame = tCase.nFrame;
         HUNIT hMissile = Fire(tParam);
         ASSERT_NE(hMissile, nullptr);
+        katest::LogCapture tLog;
         EXPECT_EQ(FramesUntilFreed(hMissile, 100), tCase.nExpected);
+        EXPECT_EQ(tLog.Count("has no do handler"), tCase.nDoSlot == 1 ? 0u : 1u);
     }
     EXPECT_EQ(MissileCount(), 0);
 }

@@ -12,6 +12,7 @@
 #include "Platform/Palu/Palu.h"
 #include "Platform/Win32/Win32.h"
 #include "UNIT/ServerUnitFixture.h"
+#include "RowEdit.h"
 
 namespace
 {
@@ -19,21 +20,6 @@ namespace
 constexpr int32_t kChest = 0;
 constexpr int32_t kDoor = 1;
 constexpr int32_t kTorch = 6;
-
-// Changes one objects row for the length of a test and puts it back.
-class RowEdit
-{
-public:
-    explicit RowEdit(int32_t nClass) : m_ptRow(&sgtObjectDataTable.ptRows[nClass]), m_tSaved(*m_ptRow) {}
-    ~RowEdit() { *m_ptRow = m_tSaved; }
-    RowEdit(const RowEdit&) = delete;
-    RowEdit& operator=(const RowEdit&) = delete;
-    SOBJECTDATA* operator->() { return m_ptRow; }
-
-private:
-    SOBJECTDATA* m_ptRow;
-    SOBJECTDATA m_tSaved;
-};
 
 class ObjectTest : public katest::ServerUnitFixture
 {

@@ -1,0 +1,651 @@
+// The missile handler tables: slots and bounds, the do, hit and damage
+// handlers on real units in real rooms, the spawn patterns, the bound on
+// immediate hits and the determinism of seeded sub-missiles.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "KaCommon/DATATBLS/MonStats.h"
+#include "KaCommon/DATATBLS/MonStats2.h"
+#include "KaCommon/DATATBLS/Missiles.h"
+#include "KaCommon/DATATBLS/Skills.h"
+#include "KaCommon/MISSILES/Missile.h"
+#include "KaCommon/PATH/Path.h"
+#include "KaCommon/Stats/Stats.h"
+#include "KaCommon/UNITS/Units.h"
+#include "KaGame/GAME/Event.h"
+#include "KaGame/GAME/Game.h"
+#include "KaGame/GAME/SrvMonitor.h"
+#include "KaGame/MISSILES/MissTablesInternal.h"
+#include "KaGame/MISSILES/MissileServices.h"
+#include "KaGame/UNIT/SUnit.h"
+#include "KaGame/UNIT/SUnitDmg.h"
+#include "support/ScopedRow.h"
+#include "support/TestSupport.h"
+#include "tests/UNIT/ServerUnitFixture.h"
+
+namespace
+{
+
+constexpr int32_t kWildLevel = 2;
+constexpr int32_t kParent = 0;
+constexpr int32_t kChild = 1;
+constexpr int32_t kStatLife = 6;
+constexpr int32_t kStatMaxLife = 7;
+constexpr int32_t kStatMana = 8;
+constexpr int32_t kStatLevel = 12;
+constexpr int32_t kStatColdLength = 56;
+constexpr int32_t kStateOwnerSafe = 13;
+
+using Point = std::pair<int32_t, int32_t>;
+
+class MissTableTest : public katest::ServerUnitFixture
+{
+protected:
+    MissTableTest()
+        : ServerUnitFixture(3, 1, kWildLevel),
+          m_tParent(const_cast<SMISSILESTATS*>(DataTablesGetMissileStats(kParent))),
+          m_tChild(const_cast<SMISSILESTATS*>(DataTablesGetMissileStats(kChild)))
+    {
+        for (SMISSILESTATS* ptRow : {&*m_tParent, &*m_tChild})
+        {
+            ptRow->dwFlags = 0;
+            ptRow->nSrvDoFunc = 1;
+            ptRow->nSrvHitFunc = 0;
+            ptRow->nSrvDmgFunc = 0;
+            ptRow->nRange = 40;
+            ptRow->nLevRange = 0;
+            ptRow->nVel = 0;
+            ptRow->nVelLev = 0;
+            ptRow->nMaxVel = 255;
+            ptRow->nAccel = 0;
+            ptRow->nActivate = 0;
+            ptRow->nCollideType = 0;
+            ptRow->nCollideKill = 0;
+            ptRow->nToHit = 0;
+            ptRow->nAlwaysExplode = 0;
+            ptRow->nSize = 1;
+            ptRow->nSubStart = 0;
+            ptRow->nSubStop = 0;
+            ptRow->nSubLoop = 0;
+            std::fill(std::begin(ptRow->nParam), std::end(ptRow->nParam), 0);
+            std::fill(std::begin(ptRow->nSHitPar), std::end(ptRow->nSHitPar), 0);
+            std::fill(std::begin(ptRow->nDParam), std::end(ptRow->nDParam), 0);
+            std::fill(std::begin(ptRow->nSubMissile), std::end(ptRow->nSubMissile), int16_t{-1});
+            std::fill(std::begin(ptRow->nHitSubMissile), std::end(ptRow->nHitSubMissile), int16_t{-1});
+        }
+        m_hHero = Player();
+        SUnitSetAlignment(m_hHero, ALIGNMENT_GOOD, 0);
+    }
+
+    // A missile of the hero at its position, aimed (dx, dy) away.
+    HUNIT Fire(int32_t nRow = kParent, int32_t nDX = 10, int32_t nDY = 0, int32_t nLevel = 1)
+    {
+        SMISSILEPARAM tParam{};
+        tParam.dwFlags = MISSILEPARAM_TARGETOFFSET;
+        tParam.hOwner = m_hHero;
+        tParam.hSource = m_hHero;
+        tParam.nMissile = nRow;
+        tParam.nTargetX = nDX;
+        tParam.nTargetY = nDY;
+        tParam.nSkill = 0;
+        tParam.nSkillLevel = nLevel;
+        return MissileCreate(m_ptGame, &tParam);
+    }
+
+    // The missiles of the game in the order they were made.
+    std::vector<HUNIT> Missiles() const
+    {
+        std::vector<HUNIT> vUnits;
+        for (SUNIT* ptBucket : m_ptGame->ptUnitLists[UNITKIND_MISSILE])
+        {
+            for (SUNIT* ptUnit = ptBucket; ptUnit != nullptr; ptUnit = ptUnit->ptGameListNext)
+            {
+                vUnits.push_back(ptUnit);
+            }
+        }
+        std::sort(vUnits.begin(), vUnits.end(), [](HUNIT a, HUNIT b) { return UnitGetId(a) < UnitGetId(b); });
+        return vUnits;
+    }
+    // The missiles made after hFirst, in order.
+    std::vector<HUNIT> After(HUNIT hFirst) const
+    {
+        std::vector<HUNIT> vUnits;
+        for (HUNIT hUnit : Missiles())
+        {
+            if (UnitGetId(hUnit) > UnitGetId(hFirst))
+            {
+                vUnits.push_back(hUnit);
+            }
+        }
+        return vUnits;
+    }
+    // Where a missile aims, relative to a unit.
+    static Point Aim(HUNIT hMissile, HUNIT hFrom)
+    {
+        return {PathGetTargetX(hMissile->hPath) - UnitGetPosX(hFrom),
+                PathGetTargetY(hMissile->hPath) - UnitGetPosY(hFrom)};
+    }
+    static Point Offset(HUNIT hMissile, HUNIT hFrom)
+    {
+        return {UnitGetPosX(hMissile) - UnitGetPosX(hFrom), UnitGetPosY(hMissile) - UnitGetPosY(hFrom)};
+    }
+    HUNIT Foe()
+    {
+        HUNIT hUnit = Monster();
+        SUnitSetAlignment(hUnit, ALIGNMENT_EVIL, 0);
+        hUnit->dwFlags |= UNITFLAG_FINDCLASSA | UNITFLAG_FINDCLASSB;
+        return hUnit;
+    }
+    // Runs the event wheel frame by frame until the missile is freed; the
+    // frames it lived, or -1 when it outlived nMax frames.
+    int32_t FramesUntilFreed(HUNIT hMissile, int32_t nMax)
+    {
+        const uint32_t dwId = UnitGetId(hMissile);
+        for (int32_t nFrame = 1; nFrame <= nMax; ++nFrame)
+        {
+            ++m_ptGame->dwFrame;
+            EventProcessEvents(m_ptGame);
+            if (SUnitFindUnit(m_ptGame, UNIT_MISSILE, dwId) == nullptr)
+            {
+                return nFrame;
+            }
+        }
+        return -1;
+    }
+    int32_t Do(HUNIT hMissile)
+    {
+        return MissModeCallDoFunc(m_ptGame, hMissile, MissModeGetRow(hMissile)->nSrvDoFunc);
+    }
+
+    katest::ScopedRow<SMISSILESTATS> m_tParent;
+    katest::ScopedRow<SMISSILESTATS> m_tChild;
+    HUNIT m_hHero = nullptr;
+};
+
+TEST(MissTables, SlotZeroEmptySlotsAndIndexesOutsideMeanNoHandler)
+{
+    struct SChart
+    {
+        const char* szName;
+        bool (*pfnHas)(int32_t);
+        int32_t nSlots;
+        std::vector<int32_t> vEmpty;
+    };
+    std::vector<int32_t> vDoEmpty = {0, 4, 13, 18};
+    std::vector<int32_t> vHitEmpty = {0, 30, 34, 39, 41, 42, 46, 49};
+    for (int32_t n = 38; n < MISSILE_DO_SLOTS; ++n)
+    {
+        vDoEmpty.push_back(n);
+    }
+    for (int32_t n = 60; n < MISSILE_HIT_SLOTS; ++n)
+    {
+        vHitEmpty.push_back(n);
+    }
+    std::vector<int32_t> vDmgEmpty = {0};
+    for (int32_t n = 15; n < MISSILE_DMG_SLOTS; ++n)
+    {
+        vDmgEmpty.push_back(n);
+    }
+    const SChart kCharts[] = {
+        {"do", MissModeHasDoFunc, MISSILE_DO_SLOTS, vDoEmpty},
+        {"hit", MissModeHasHitFunc, MISSILE_HIT_SLOTS, vHitEmpty},
+        {"damage", MissModeHasDmgFunc, MISSILE_DMG_SLOTS, vDmgEmpty},
+    };
+    for (const SChart& tChart : kCharts)
+    {
+        SCOPED_TRACE(tChart.szName);
+        for (int32_t nSlot = -2; nSlot <= tChart.nSlots + 1; ++nSlot)
+        {
+            const bool bEmpty = nSlot < 0 || nSlot >= tChart.nSlots ||
+                                std::count(tChart.vEmpty.begin(), tChart.vEmpty.end(), nSlot) != 0;
+            EXPECT_EQ(tChart.pfnHas(nSlot), !bEmpty) << "slot " << nSlot;
+        }
+    }
+    EXPECT_EQ(MissModeCallDoFunc(nullptr, nullptr, MISSILE_DO_SLOTS), MISSILE_NO_HANDLER);
+    EXPECT_EQ(MissModeCallHitFunc(nullptr, nullptr, nullptr, -1), MISSILE_NO_HANDLER);
+    EXPECT_EQ(MissModeCallDmgFunc(nullptr, nullptr, nullptr, nullptr, MISSILE_DMG_SLOTS), 0);
+}
+
+TEST_F(MissTableTest, EveryRowNamesSlotsInsideTheTables)
+{
+    // Rows from 2 on hold the bundled data as loaded.
+    int32_t nRows = 0;
+    for (const SMISSILESTATS* ptRow = DataTablesGetMissileStats(0); ptRow != nullptr;
+         ptRow = DataTablesGetMissileStats(++nRows))
+    {
+        EXPECT_TRUE(ptRow->nSrvDoFunc >= 0 && ptRow->nSrvDoFunc < MISSILE_DO_SLOTS) << nRows;
+        EXPECT_TRUE(ptRow->nSrvHitFunc >= 0 && ptRow->nSrvHitFunc < MISSILE_HIT_SLOTS) << nRows;
+        EXPECT_TRUE(ptRow->nSrvDmgFunc >= 0 && ptRow->nSrvDmgFunc < MISSILE_DMG_SLOTS) << nRows;
+    }
+    EXPECT_GT(nRows, 0);
+}
+
+TEST(MissTables, TheCircleHasItsGivenPointsAndRadiusThirty)
+{
+    EXPECT_EQ(gcMissileCircle[0].nX, 30);
+    EXPECT_EQ(gcMissileCircle[0].nY, 0);
+    EXPECT_EQ(gcMissileCircle[1].nX, 29);
+    EXPECT_EQ(gcMissileCircle[1].nY, 2);
+    EXPECT_EQ(gcMissileCircle[16].nX, 0);
+    EXPECT_EQ(gcMissileCircle[16].nY, 30);
+    for (size_t k = 0; k < gcMissileCircle.size(); ++k)
+    {
+        const int32_t nSquare =
+            gcMissileCircle[k].nX * gcMissileCircle[k].nX + gcMissileCircle[k].nY * gcMissileCircle[k].nY;
+        EXPECT_LE(nSquare, 900) << k;
+        EXPECT_GT(nSquare, 28 * 28) << k;
+        // A quarter turn further is the point turned by 90 degrees.
+        const auto& tTurned = gcMissileCircle[(k + 16) % gcMissileCircle.size()];
+        EXPECT_EQ(tTurned.nX, -gcMissileCircle[k].nY) << k;
+        EXPECT_EQ(tTurned.nY, gcMissileCircle[k].nX) << k;
+    }
+}
+
+TEST_F(MissTableTest, DoHandlers)
+{
+    // Rotating emitter: every frame one child toward circle points 0, 16, 32, 48.
+    {
+        m_tParent->nSrvDoFunc = 15;
+        m_tParent->nSubMissile[0] = kChild;
+        m_tParent->nParam[0] = 1;
+        m_tParent->nParam[1] = 16;
+        HUNIT hEmitter = Fire();
+        ASSERT_NE(hEmitter, nullptr);
+        for (int32_t i = 0; i < 4; ++i)
+        {
+            EXPECT_EQ(Do(hEmitter), MISSILE_FLIES);
+        }
+        std::vector<Point> vAims;
+        for (HUNIT hChild : After(hEmitter))
+        {
+            vAims.push_back(Aim(hChild, hEmitter));
+        }
+        EXPECT_EQ(vAims, (std::vector<Point>{{30, 0}, {0, 30}, {-30, 0}, {0, -30}}));
+        MissileFreeAll(m_ptGame);
+    }
+    // Spiral closing in from (16, 0).
+    {
+        m_tParent->nSrvDoFunc = 16;
+        m_tParent->nParam[0] = 100;
+        m_tParent->nParam[1] = 1;
+        HUNIT hSpiral = Fire();
+        MissileSetParam(hSpiral, 16);
+        MissileSetCounter(hSpiral, 0);
+        std::vector<Point> vOffsets;
+        for (int32_t i = 0; i < 4; ++i)
+        {
+            Do(hSpiral);
+            vOffsets.push_back({MissileGetParam(hSpiral), MissileGetCounter(hSpiral)});
+        }
+        EXPECT_EQ(vOffsets, (std::vector<Point>{{8, 8}, {0, 8}, {-4, 4}, {-4, 0}}));
+        MissileFreeAll(m_ptGame);
+    }
+    // Wander: never a zero component, whatever the seed and vector.
+    {
+        m_tParent->nSrvDoFunc = 35;
+        m_tParent->nParam[0] = 1;
+        HUNIT hWander = Fire();
+        int32_t nZero = 0;
+        for (int32_t nSeed = 0; nSeed < 1000; ++nSeed)
+        {
+            const int32_t nDX = nSeed % 7 - 3;
+            const int32_t nDY = nSeed / 7 % 7 - 3;
+            MissileSetParam(hWander, nSeed * 7919);
+            MissileSetCounter(hWander, static_cast<int32_t>((static_cast<uint32_t>(nDY) << 16) |
+                                                            (static_cast<uint32_t>(nDX) & 0xFFFF)));
+            MissileSetCurrentFrame(hWander, 40);
+            Do(hWander);
+            const uint32_t dwVector = static_cast<uint32_t>(MissileGetCounter(hWander));
+            nZero +=
+                static_cast<int16_t>(dwVector & 0xFFFF) == 0 || static_cast<int16_t>(dwVector >> 16) == 0;
+        }
+        EXPECT_EQ(nZero, 0);
+        MissileFreeAll(m_ptGame);
+    }
+}
+
+TEST_F(MissTableTest, BoundMissilesEndWithWhatTheyAreBoundTo)
+{
+    // Bound to the owner: never runs out while the owner lives.
+    m_tParent->nSrvDoFunc = 20;
+    m_tParent->nRange = 5;
+    HUNIT hAura = Fire();
+    ASSERT_NE(hAura, nullptr);
+    EXPECT_EQ(FramesUntilFreed(hAura, 60), -1);
+    MissileFreeAll(m_ptGame);
+
+    // Bound emitter: ends with MissModeHit once the bound unit is gone, or
+    // for a type outside the unit types.
+    m_tParent->nSrvDoFunc = 30;
+    m_tParent->nRange = 200;
+    m_tParent->nSubMissile[0] = kChild;
+    m_tParent->nParam[0] = 50;
+    m_tParent->nParam[1] = 2;
+    m_tParent->nSrvHitFunc = 33; // leaves a trace-free end: the room may be released
+    for (const bool bBadType : {false, true})
+    {
+        SCOPED_TRACE(bBadType ? "type outside the unit types" : "bound unit freed");
+        HUNIT hFoe = Foe();
+        HUNIT hEmitter = Fire();
+        ASSERT_NE(hEmitter, nullptr);
+        MissileSetParam(hEmitter, bBadType ? 9 : UNIT_MONSTER);
+        MissileSetCounter(hEmitter, static_cast<int32_t>(UnitGetId(hFoe)));
+        if (!bBadType)
+        {
+            EXPECT_EQ(Do(hEmitter), MISSILE_FLIES);
+            SUnitFreeUnit(m_ptGame, hFoe);
+        }
+        EXPECT_EQ(Do(hEmitter), MISSILE_DONE);
+        MissileFreeAll(m_ptGame);
+    }
+}
+
+TEST_F(MissTableTest, HitHandlers)
+{
+    HUNIT hFoe = Foe();
+    // Slot 8: the owner passes with state 13 and is damaged without it.
+    m_tParent->nSrvHitFunc = 8;
+    HUNIT hMissile = Fire();
+    StatsSetState(m_hHero, kStateOwnerSafe, 1);
+    EXPECT_EQ(MissModeCallHitFunc(m_ptGame, hMissile, m_hHero, 8), 0);
+    StatsSetState(m_hHero, kStateOwnerSafe, 0);
+    EXPECT_EQ(MissModeCallHitFunc(m_ptGame, hMissile, m_hHero, 8), MISSILEHIT_DAMAGE);
+    EXPECT_EQ(MissModeCallHitFunc(m_ptGame, hMissile, hFoe, 8), MISSILEHIT_DAMAGE);
+
+    // Slot 12: a chain with one jump left hits once and jumps no further.
+    MissileSetParam(hMissile, 1);
+    const size_t nBefore = Missiles().size();
+    EXPECT_EQ(MissModeCallHitFunc(m_ptGame, hMissile, hFoe, 12), MISSILEHIT_END | MISSILEHIT_DAMAGE);
+    EXPECT_EQ(Missiles().size(), nBefore);
+
+    // Slot 17: a weaker monster flees from the owner; the owner never does.
+    {
+        katest::LogCapture tLog;
+        StatsSetUnitStat(m_hHero, kStatLevel, 10, 0);
+        StatsSetUnitStat(hFoe, kStatLevel, 5, 0);
+        EXPECT_EQ(MissModeCallHitFunc(m_ptGame, hMissile, hFoe, 17), 0);
+        EXPECT_EQ(MissModeCallHitFunc(m_ptGame, hMissile, m_hHero, 17), 0);
+        EXPECT_EQ(tLog.Count("flee: monster"), 1u);
+    }
+
+    // Slot 5: every sHitPar1-th circle point; each child keeps its point
+    // for the spiral.
+    m_tParent->nHitSubMissile[0] = kChild;
+    m_tParent->nSHitPar[0] = 16;
+    EXPECT_EQ(MissModeCallHitFunc(m_ptGame, hMissile, nullptr, 5), MISSILEHIT_END | MISSILEHIT_DAMAGE);
+    std::vector<Point> vKept;
+    for (HUNIT hChild : After(hMissile))
+    {
+        EXPECT_EQ(Aim(hChild, hMissile), (Point{MissileGetParam(hChild), MissileGetCounter(hChild)}));
+        vKept.push_back({MissileGetParam(hChild), MissileGetCounter(hChild)});
+    }
+    EXPECT_EQ(vKept, (std::vector<Point>{{30, 0}, {0, 30}, {-30, 0}, {0, -30}}));
+
+    // Slot 55: a share of a player's stored mana, at least one unit; a
+    // monster keeps its mana.
+    m_tParent->nSHitPar[0] = 1;
+    struct SBurn
+    {
+        HUNIT hUnit;
+        int32_t nMana;
+        int32_t nLeft;
+    };
+    for (const SBurn& tCase :
+         {SBurn{m_hHero, 10240, 10138}, SBurn{m_hHero, 90, 89}, SBurn{hFoe, 10240, 10240}})
+    {
+        StatsSetUnitStat(tCase.hUnit, kStatMana, tCase.nMana, 0);
+        EXPECT_EQ(MissModeCallHitFunc(m_ptGame, hMissile, tCase.hUnit, 55), MISSILEHIT_DAMAGE);
+        EXPECT_EQ(StatsGetUnitStat(tCase.hUnit, kStatMana, 0), tCase.nLeft);
+    }
+}
+
+TEST_F(MissTableTest, TwoLegFlightPassesUnitsThenEndsOnItsSecondLeg)
+{
+    m_tParent->nSrvHitFunc = 10;
+    m_tParent->nRange = 12;
+    HUNIT hFoe = Foe();
+    HUNIT hMissile = Fire();
+    MissileSetParam(hMissile, 0x2);
+    MissileSetCounter(hMissile,
+                      static_cast<int32_t>((static_cast<uint32_t>(static_cast<uint16_t>(-5)) << 16) | 7));
+    // First leg: through every unit.
+    EXPECT_EQ(MissModeCallHitFunc(m_ptGame, hMissile, hFoe, 10), MISSILEHIT_STOP);
+    // The first leg is over: no unit around, so it turns to the point of its
+    // counter and flies on.
+    MissileSetCurrentFrame(hMissile, 0);
+    EXPECT_EQ(MissModeCallHitFunc(m_ptGame, hMissile, nullptr, 10), MISSILEHIT_STOP);
+    EXPECT_EQ(MissileGetParam(hMissile), 0x6);
+    EXPECT_EQ(MissileGetCurrentFrame(hMissile), 12);
+    EXPECT_EQ(Aim(hMissile, hMissile), (Point{7, -5}));
+    // Second leg: a contact ends it with damage, the end of flight ends it.
+    EXPECT_EQ(MissModeCallHitFunc(m_ptGame, hMissile, hFoe, 10), MISSILEHIT_END | MISSILEHIT_DAMAGE);
+    EXPECT_EQ(MissModeCallHitFunc(m_ptGame, hMissile, nullptr, 10), MISSILEHIT_END);
+}
+
+TEST_F(MissTableTest, ATimedStateIsCreatedOrRefreshed)
+{
+    katest::ScopedRow<SSKILLSTATS> tSkill(const_cast<SSKILLSTATS*>(DataTablesGetSkillStats(0)));
+    constexpr int32_t kState = 20;
+    tSkill->nAuraTargetState = kState;
+    tSkill->nCalc[3] = -1; // no formula: the shortest duration, 5 frames
+    HUNIT hFoe = Foe();
+    HUNIT hMissile = Fire();
+    ASSERT_EQ(StatsGetListByState(hFoe, kState), nullptr);
+    EXPECT_EQ(MissModeCallHitFunc(m_ptGame, hMissile, hFoe, 16), 0);
+    SSTATLIST* ptList = StatsGetListByState(hFoe, kState);
+    ASSERT_NE(ptList, nullptr);
+    EXPECT_NE(StatsGetState(hFoe, kState), 0);
+    EXPECT_EQ(StatsGetListExpireFrame(ptList), static_cast<int32_t>(m_ptGame->dwFrame) + 5);
+    m_ptGame->dwFrame += 3;
+    EXPECT_EQ(MissModeCallHitFunc(m_ptGame, hMissile, hFoe, 16), 0);
+    EXPECT_EQ(StatsGetListByState(hFoe, kState), ptList);
+    EXPECT_EQ(StatsGetListExpireFrame(ptList), static_cast<int32_t>(m_ptGame->dwFrame) + 5);
+}
+
+TEST_F(MissTableTest, DamageHandlers)
+{
+    HUNIT hFoe = Foe();
+    // Slot 1: DmgCalc1 percent of the physical part moves to the element.
+    m_tParent->nEType = 1;
+    m_tParent->nDmgCalc1 = DataTablesGetMissileStats(kParent)->nSrvCalc1; // par1 + lvl
+    HUNIT hMissile = Fire();
+    for (const auto& [nParam, nMoved] : {std::pair{49, 100}, std::pair{249, 200}})
+    {
+        m_tParent->nParam[0] = nParam;
+        SDAMAGE tDamage{};
+        tDamage.nPhysical = 200;
+        EXPECT_NE(MissModeCallDmgFunc(m_ptGame, hMissile, hFoe, &tDamage, 1), 0);
+        EXPECT_EQ(tDamage.nPhysical, 200 - nMoved);
+        EXPECT_EQ(tDamage.nFire, nMoved);
+    }
+    // Slot 3: dParam1 128 always gives a soft hit.
+    m_tParent->nDParam[0] = 128;
+    for (int32_t i = 0; i < 200; ++i)
+    {
+        SDAMAGE tDamage{};
+        MissModeCallDmgFunc(m_ptGame, hMissile, hFoe, &tDamage, 3);
+        ASSERT_NE(tDamage.wResultFlags & 0x4000, 0);
+    }
+    // Slot 11: a parameter 9 frames or less ahead clears the poison.
+    MissileSetParam(hMissile, static_cast<int32_t>(m_ptGame->dwFrame) + 9);
+    SDAMAGE tPoison{};
+    tPoison.nPoison = 50;
+    tPoison.nPoisonLength = 100;
+    MissModeCallDmgFunc(m_ptGame, hMissile, hFoe, &tPoison, 11);
+    EXPECT_EQ(tPoison.nPoison, 0);
+    EXPECT_EQ(tPoison.nPoisonLength, 0);
+    // Slot 2: freeze by dParam1 percent of the cold length.
+    StatsSetUnitStat(hMissile, kStatColdLength, 50, 0);
+    m_tParent->nDParam[0] = 40;
+    SDAMAGE tCold{};
+    tCold.nColdLength = 50;
+    MissModeCallDmgFunc(m_ptGame, hMissile, hFoe, &tCold, 2);
+    EXPECT_EQ(tCold.nFreezeLength, 20);
+    EXPECT_EQ(tCold.nColdLength, 0);
+}
+
+TEST_F(MissTableTest, KnockbackBySize)
+{
+    const SMONSTERSTATS* ptMon = DataTablesGetMonStats(kMonsterClass);
+    ASSERT_NE(ptMon, nullptr);
+    const SMONSTERSTATS2* ptRow2 = MonsterGetStats2RowByIndex(ptMon->nMonStatsEx);
+    ASSERT_NE(ptRow2, nullptr);
+    EXPECT_EQ(MonsterGetStats2RowByIndex(-1), nullptr);
+    EXPECT_EQ(MonsterGetStats2RowByIndex(100000), nullptr);
+    katest::ScopedRow<SMONSTERSTATS2> tRow2(const_cast<SMONSTERSTATS2*>(ptRow2));
+    HUNIT hFoe = Foe();
+    HUNIT hMissile = Fire();
+    struct SCase
+    {
+        const char* szCase;
+        uint32_t dwSizeFlags;
+        int32_t nKind;
+        int32_t nChance;
+        bool bEver;
+    };
+    const SCase kCases[] = {
+        {"large, dParam1 1", 1u << MONSTATS2FLAG_LARGE, 1, 100, false},
+        {"large, dParam1 2", 1u << MONSTATS2FLAG_LARGE, 2, 100, true},
+        {"small, dParam1 0", 1u << MONSTATS2FLAG_SMALL, 0, 50, true},
+        {"neither, dParam1 0", 0, 0, 100, false},
+    };
+    for (const SCase& tCase : kCases)
+    {
+        SCOPED_TRACE(tCase.szCase);
+        tRow2->dwFlags = (ptRow2->dwFlags & ~((1u << MONSTATS2FLAG_LARGE) | (1u << MONSTATS2FLAG_SMALL))) |
+                         tCase.dwSizeFlags;
+        m_tParent->nDParam[0] = tCase.nKind;
+        m_tParent->nDParam[1] = tCase.nChance;
+        bool bKnocked = false;
+        for (int32_t i = 0; i < 100; ++i)
+        {
+            SDAMAGE tDamage{};
+            MissModeCallDmgFunc(m_ptGame, hMissile, hFoe, &tDamage, 14);
+            bKnocked = bKnocked || (tDamage.wResultFlags & 0x8) != 0;
+        }
+        EXPECT_EQ(bKnocked, tCase.bEver);
+    }
+}
+
+TEST_F(MissTableTest, SpawnPatterns)
+{
+    HUNIT hCentre = Fire();
+    ASSERT_NE(hCentre, nullptr);
+    const auto sAims = [this](HUNIT hFrom, HUNIT hAfter)
+    {
+        std::vector<Point> vAims;
+        for (HUNIT hUnit : After(hAfter))
+        {
+            vAims.push_back(Aim(hUnit, hFrom));
+        }
+        return vAims;
+    };
+    const std::vector<Point> kCross = {{0, 2}, {2, 0}, {0, -2}, {-2, 0}};
+    // Aimed with step 4 and the ring with step 2: the same four points.
+    EXPECT_NE(MissileCreateAimed(m_ptGame, m_hHero, hCentre, kChild, 0, 1, 0, 4, 0), 0);
+    EXPECT_EQ(sAims(hCentre, hCentre), kCross);
+    EXPECT_EQ(MissileCreateAimed(m_ptGame, m_hHero, hCentre, 9999, 0, 1, 0, 4, 0), 0);
+    MissileFreeAll(m_ptGame);
+    hCentre = Fire();
+    EXPECT_NE(MissModeCreateRing(m_ptGame, m_hHero, hCentre, kChild, 0, 1, 2), 0);
+    EXPECT_EQ(sAims(hCentre, hCentre), kCross);
+    MissileFreeAll(m_ptGame);
+
+    // In a radius: 0 gives the own subtile, 1 the centre and its four neighbours.
+    for (const auto& [nRadius, nCount] : {std::pair{0, size_t{1}}, std::pair{1, size_t{5}}})
+    {
+        hCentre = Fire();
+        MissileCreateInRadius(m_ptGame, hCentre, nRadius, kChild, 0);
+        const std::vector<HUNIT> vMade = After(hCentre);
+        EXPECT_EQ(vMade.size(), nCount);
+        for (HUNIT hUnit : vMade)
+        {
+            const Point tOffset = Offset(hUnit, hCentre);
+            EXPECT_LE(std::abs(tOffset.first) + std::abs(tOffset.second), nRadius);
+        }
+        MissileFreeAll(m_ptGame);
+    }
+
+    // Nearby with radius 1: always the own subtile.
+    hCentre = Fire();
+    for (int32_t nFlown = 0; nFlown < 5; ++nFlown)
+    {
+        HUNIT hNew = MissModeCreateNearby(m_ptGame, hCentre, 1, 1, kChild, 0);
+        ASSERT_NE(hNew, nullptr);
+        EXPECT_EQ(Offset(hNew, hCentre), (Point{0, 0}));
+        MissileSetCurrentFrame(hCentre, MissileGetCurrentFrame(hCentre) - 1);
+    }
+    MissileFreeAll(m_ptGame);
+
+    // A trail of a level-1 skill loops 0 times; of level 3, 4 times.
+    m_tChild->nSubStart = 0;
+    m_tChild->nSubStop = 3;
+    m_tChild->nSubLoop = 1;
+    m_tChild->nRange = 10;
+    for (const auto& [nLevel, nFrames] : {std::pair{1, 10}, std::pair{3, 22}})
+    {
+        m_tParent->nVel = 8;
+        HUNIT hMover = Fire(kParent, 20, 0, nLevel);
+        ASSERT_NE(hMover, nullptr);
+        for (int32_t i = 0; i < 10 && PathTestMoved(hMover->hPath) == 0; ++i)
+        {
+            MissileStep(m_ptGame, hMover);
+        }
+        MissileCreateTrail(m_ptGame, hMover, kChild, 0, 1);
+        const std::vector<HUNIT> vMade = After(hMover);
+        ASSERT_EQ(vMade.size(), 1u);
+        EXPECT_EQ(MissileGetTotalFrames(vMade[0]), nFrames);
+        EXPECT_EQ(PathGetVelocity(vMade[0]->hPath), 0);
+        MissileFreeAll(m_ptGame);
+    }
+}
+
+TEST_F(MissTableTest, AHitThatMakesItsOwnRowStopsAtTheNestingBound)
+{
+    katest::LogCapture tLog;
+    m_tChild->nSrvHitFunc = 4;
+    m_tChild->nHitSubMissile[0] = kChild;
+    m_tChild->nSHitPar[0] = 1;
+    HUNIT hMissile = Fire(kChild);
+    ASSERT_NE(hMissile, nullptr);
+    MissModeHit(m_ptGame, hMissile, nullptr, 1);
+    const size_t nMade = After(hMissile).size();
+    EXPECT_EQ(nMade, static_cast<size_t>(MISSILE_MAX_HIT_NESTING + 1));
+    EXPECT_EQ(tLog.Count("nest too deep"), 1u);
+}
+
+TEST_F(MissTableTest, TheSameSeedAndRowGiveTheSameSubMissilesInTheSameOrder)
+{
+    m_tParent->nSrvDoFunc = 28;
+    m_tParent->nSubMissile[0] = kChild;
+    m_tParent->nParam[0] = 1;
+    m_tParent->nParam[1] = 6;
+    m_tParent->nParam[2] = -1;
+    m_tParent->nParam[3] = 30;
+    const auto sRun = [this]()
+    {
+        HUNIT hScatter = Fire();
+        MissileSetParam(hScatter, 12345);
+        for (int32_t i = 0; i < 10; ++i)
+        {
+            Do(hScatter);
+        }
+        std::vector<Point> vAims;
+        for (HUNIT hUnit : After(hScatter))
+        {
+            vAims.push_back(Aim(hUnit, hScatter));
+        }
+        MissileFreeAll(m_ptGame);
+        return vAims;
+    };
+    const std::vector<Point> vFirst = sRun();
+    EXPECT_EQ(vFirst.size(), 10u);
+    EXPECT_EQ(sRun(), vFirst);
+    EXPECT_GT(std::set<Point>(vFirst.begin(), vFirst.end()).size(), 1u);
+}
+
+} // namespace

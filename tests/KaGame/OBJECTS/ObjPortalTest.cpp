@@ -1,0 +1,207 @@
+// Portals between rooms, who may use them and when, the removal of a
+// player's own pair, retargeting, waypoints and the warp objects.
+#include <gtest/gtest.h>
+
+#include "KaCommon/UNITS/PlayerInfo.h"
+#include "KaCommon/UNITS/UnitObject.h"
+#include "KaGame/OBJECTS/ObjectServices.h"
+#include "KaGame/PLAYER/PlayerServices.h"
+#include "KaGame/UNIT/Friendly.h"
+#include "KaGame/UNIT/Party.h"
+#include "Platform/Win32/Win32.h"
+#include "RowEdit.h"
+#include "UNIT/ServerUnitFixture.h"
+
+namespace
+{
+
+constexpr int32_t kPortalClass = 59;
+constexpr int32_t kWaypointClass = 7;
+constexpr DWORD kNow = 1000000;
+
+class ObjPortalTest : public katest::ServerUnitFixture
+{
+protected:
+    ObjPortalTest() : ServerUnitFixture(3, 1, 2), m_tPortal(kPortalClass), m_tWaypoint(kWaypointClass)
+    {
+        m_tPortal->nInitFn = 0;
+        m_tPortal->nOperateFn = 15;
+        m_tWaypoint->nInitFn = 0;
+        m_tWaypoint->nOperateFn = 23;
+    }
+    void SetUp() override { Win32SetClock(kNow); }
+    void TearDown() override { Win32UseRealClock(); }
+
+    // A pair of portals in rooms 0 and 2 leading to level 2, opened by the
+    // owner (-1: nobody).
+    std::pair<HUNIT, HUNIT> Pair(uint32_t dwOwnerId)
+    {
+        HUNIT hHere = Place(UNIT_OBJECT, kPortalClass, 0, 0);
+        HUNIT hThere = Place(UNIT_OBJECT, kPortalClass, 2, 0);
+        SUnitLinkUnitPair(hHere, hThere);
+        UnitSetOwner(hHere, hThere);
+        UnitSetOwner(hThere, hHere);
+        for (HUNIT hPortal : {hHere, hThere})
+        {
+            hPortal->uTypeData.ptObjectData->bAttributes = 2;
+            ObjectSetLinkId(hPortal, dwOwnerId);
+        }
+        return {hHere, hThere};
+    }
+
+    HUNIT Traveller(DWORD dwSinceRelationChange = 60000)
+    {
+        HUNIT hPlayer = Player(1);
+        UnitGetPlayerInfo(hPlayer)->dwLastRelationTick = kNow - dwSinceRelationChange;
+        PlayerSetPortalId(hPlayer, 0xFFFFFFFF);
+        return hPlayer;
+    }
+
+    void Operate(HUNIT hPlayer, HUNIT hObject)
+    {
+        int32_t nResult = 0;
+        ObjModeOperate(m_ptGame, hPlayer, UNIT_OBJECT, hObject->dwUnitId, &nResult);
+    }
+
+    bool Travelled(HUNIT hPlayer) const { return UnitGetRoom(hPlayer) == Room(2); }
+
+    RowEdit m_tPortal;
+    RowEdit m_tWaypoint;
+};
+
+TEST_F(ObjPortalTest, APortalWaitsFiveSecondsAfterARelationChange)
+{
+    for (const auto& [dwSince, bTravels] : {std::pair{4999u, false}, std::pair{5000u, true}})
+    {
+        auto [hHere, hThere] = Pair(0xFFFFFFFF);
+        HUNIT hPlayer = Traveller(dwSince);
+        Operate(hPlayer, hHere);
+        EXPECT_EQ(Travelled(hPlayer), bTravels) << dwSince;
+        EXPECT_EQ(hPlayer->wEventCode == 19, !bTravels) << dwSince;
+    }
+}
+
+TEST_F(ObjPortalTest, AnotherPlayersPortalServesHisPartyOnly)
+{
+    enum class Party
+    {
+        None,
+        Same,
+        Other,
+        OwnerLeft,
+    };
+    for (const Party eParty : {Party::None, Party::Same, Party::Other, Party::OwnerLeft})
+    {
+        HUNIT hOwner = Player(0);
+        HUNIT hPlayer = Traveller();
+        if (eParty == Party::Same || eParty == Party::Other || eParty == Party::OwnerLeft)
+        {
+            const uint16_t wParty = PartyCreateParty(m_ptGame);
+            PartyAddMember(m_ptGame, wParty, hPlayer);
+            if (eParty == Party::Same)
+            {
+                PartyAddMember(m_ptGame, wParty, hOwner);
+            }
+            else if (eParty == Party::Other)
+            {
+                PartyAddMember(m_ptGame, PartyCreateParty(m_ptGame), hOwner);
+            }
+        }
+        auto [hHere, hThere] = Pair(hOwner->dwUnitId);
+        if (eParty == Party::OwnerLeft)
+        {
+            SUnitFreeUnit(m_ptGame, hOwner);
+        }
+        Operate(hPlayer, hHere);
+        const bool bAllowed = eParty == Party::Same || eParty == Party::OwnerLeft;
+        EXPECT_EQ(Travelled(hPlayer), bAllowed) << static_cast<int>(eParty);
+        EXPECT_EQ(hPlayer->wEventCode == 19, !bAllowed) << static_cast<int>(eParty);
+        PartyRemoveMember(m_ptGame, hPlayer);
+    }
+}
+
+TEST_F(ObjPortalTest, AHostilePlayerTravelsOnlyThroughHisOwnPortalAndIsNotTold)
+{
+    HUNIT hEnemy = Player(0);
+    HUNIT hPlayer = Traveller();
+    FriendlySetHostile(m_ptGame, hPlayer, hEnemy);
+    auto [hNobodys, hNobodysPartner] = Pair(0xFFFFFFFF);
+    Operate(hPlayer, hNobodys);
+    EXPECT_FALSE(Travelled(hPlayer));
+    EXPECT_NE(hPlayer->wEventCode, 19);
+    auto [hOwn, hOwnPartner] = Pair(hPlayer->dwUnitId);
+    Operate(hPlayer, hOwn);
+    EXPECT_TRUE(Travelled(hPlayer));
+}
+
+TEST_F(ObjPortalTest, GoingBackThroughOnesOwnPairRemovesItOnly)
+{
+    for (const bool bOwn : {false, true})
+    {
+        HUNIT hPlayer = Traveller();
+        auto [hHere, hThere] = Pair(bOwn ? hPlayer->dwUnitId : 0xFFFFFFFF);
+        const uint32_t dwHere = hHere->dwUnitId;
+        const uint32_t dwThere = hThere->dwUnitId;
+        // The player's own portal is the one the pair leads back to.
+        PlayerSetPortalId(hPlayer, bOwn ? dwThere : 0xFFFFFFFF);
+        Operate(hPlayer, hHere);
+        EXPECT_TRUE(Travelled(hPlayer));
+        EXPECT_EQ(SUnitFindUnit(m_ptGame, UNIT_OBJECT, dwHere) == nullptr, bOwn);
+        EXPECT_EQ(SUnitFindUnit(m_ptGame, UNIT_OBJECT, dwThere) == nullptr, bOwn);
+        EXPECT_NE(StatsGetState(hPlayer, 102), 0) << "arrival protection";
+    }
+}
+
+TEST_F(ObjPortalTest, RetargetingIsRefusedWithNothingChanged)
+{
+    HUNIT hOwner = Traveller();
+    HUNIT hOther = Traveller();
+    auto [hHere, hThere] = Pair(hOwner->dwUnitId);
+    const uint32_t dwThere = hThere->dwUnitId;
+    // Another player's portal, and a destination without a partner portal.
+    EXPECT_FALSE(ObjModeRetargetPortal(m_ptGame, hOther, hHere->dwUnitId, 3));
+    EXPECT_FALSE(ObjModeRetargetPortal(m_ptGame, hOwner, hHere->dwUnitId, 3));
+    EXPECT_FALSE(ObjModeRetargetPortal(m_ptGame, hOwner, hHere->dwUnitId, 256));
+    EXPECT_EQ(hHere->uTypeData.ptObjectData->bAttributes, 2);
+    EXPECT_EQ(UnitGetObjectFlags(hHere), 0);
+    EXPECT_EQ(hHere->nMode, 0);
+    EXPECT_EQ(SUnitFindUnit(m_ptGame, UNIT_OBJECT, dwThere), hThere);
+}
+
+TEST_F(ObjPortalTest, WaypointTravelThatCannotHappenOnlyEndsTheMenu)
+{
+    HUNIT hWaypoint = Place(UNIT_OBJECT, kWaypointClass, 0, 0);
+    for (const auto& [dwSince, bMenu] : {std::pair{9999u, false}, std::pair{10000u, true}})
+    {
+        HUNIT hPlayer = Traveller(dwSince);
+        hWaypoint->nMode = 2;
+        Operate(hPlayer, hWaypoint);
+        EXPECT_EQ(SUnitGetInteractUnit(m_ptGame, hPlayer) == hWaypoint, bMenu) << dwSince;
+        EXPECT_EQ(hPlayer->wEventCode == 19, !bMenu) << dwSince;
+    }
+    HUNIT hPlayer = Traveller();
+    const HROOM hRoom = UnitGetRoom(hPlayer);
+    for (const uint16_t wLevel : {0, 2, 3})
+    {
+        SUnitSetInteract(hPlayer, UNIT_OBJECT, hWaypoint->dwUnitId);
+        ObjModeTakeWarp(m_ptGame, hPlayer, hWaypoint->dwUnitId, wLevel);
+        EXPECT_EQ(SUnitGetInteractUnit(m_ptGame, hPlayer), nullptr) << wLevel;
+        EXPECT_EQ(UnitGetRoom(hPlayer), hRoom) << wLevel;
+    }
+}
+
+TEST_F(ObjPortalTest, WarpObjectsWithoutAWayOnRefuseQuietly)
+{
+    for (const uint8_t bOperate : {16, 43, 47, 50})
+    {
+        RowEdit tRow(kWaypointClass);
+        tRow->nOperateFn = bOperate;
+        HUNIT hObject = Place(UNIT_OBJECT, kWaypointClass, 0, 2);
+        HUNIT hPlayer = Traveller();
+        const HROOM hRoom = UnitGetRoom(hPlayer);
+        Operate(hPlayer, hObject);
+        EXPECT_EQ(UnitGetRoom(hPlayer), hRoom) << int(bOperate);
+    }
+}
+
+} // namespace
