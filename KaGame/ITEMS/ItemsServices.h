@@ -243,6 +243,9 @@ BOOL ITEMSCursorToBelt(SGAMEDATA* ptGame, HUNIT hUnit, uint32_t dwItemId, int32_
 BOOL ITEMSSocketItem(SGAMEDATA* ptGame, HUNIT hUnit, uint32_t dwFillerId, uint32_t dwHolderId,
                      int32_t* pnCheat, BOOL bNotify, BOOL bClearCursor, BOOL bHolderPlaced);
 
+// Moves every item of the corpse onto the player; TRUE when all were taken.
+BOOL ITEMSTakeCorpseItems(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hCorpse);
+
 // The class (base row) of the cube, looked up in the loaded tables on each
 // call so that no game thread keeps a copy; -1 without one.
 int32_t ITEMSGetCubeClass();
