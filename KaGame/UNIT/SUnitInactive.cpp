@@ -479,7 +479,7 @@ void sStoreItem(SGAMEDATA* ptGame, HUNIT hItem)
         return;
     }
     SINACTIVEITEM* ptRecord = sAlloc<SINACTIVEITEM>(ptGame, sizeof(SINACTIVEITEM) + nSize);
-    ptRecord->dwExpiry = ITEMSGetFloorExpiry(ptGame, hItem);
+    ptRecord->dwExpiry = ITEMSGetStoredFloorExpiry(hItem);
     ptRecord->dwOwnerId = ITEMSGetOwnerId(hItem);
     ptRecord->wStreamSize = static_cast<uint16_t>(nSize);
     std::memcpy(InactiveItemStream(ptRecord), pbStream, nSize);
