@@ -495,7 +495,7 @@ int32_t MonUniqueGetLevelDamage(SGAMEDATA* ptGame, HUNIT hUnit)
     return sgptDataTables->ptMonLevelStats[nRow].nPercent[MONLEVEL_DM][nColumns][nDifficulty];
 }
 
-void MonUniqueAddModifier(SGAMEDATA*, HUNIT hMonster, int32_t nModifier, BOOL bBoss)
+void MonUniqueAddModifier(SGAMEDATA* ptGame, HUNIT hMonster, int32_t nModifier, BOOL bBoss)
 {
     SMONSTERDATA* ptData = sData(hMonster);
     if (ptData == nullptr)
@@ -504,6 +504,13 @@ void MonUniqueAddModifier(SGAMEDATA*, HUNIT hMonster, int32_t nModifier, BOOL bB
     }
     if (bBoss)
     {
+        // A boss counts once in its region however many modifiers it gets.
+        SREGIONSTATS* ptRegion =
+            ptGame != nullptr ? MonRegionGet(ptGame->ptMonsterRegions, ptData->nRegionIndex) : nullptr;
+        if (ptRegion != nullptr && (ptData->wFlags & MONFLAG_COUNTED_BOSS) == 0)
+        {
+            ++ptRegion->nUniques;
+        }
         ptData->wFlags |= MONFLAG_COUNTED_BOSS;
     }
     uint8_t* pbSlot = std::find(std::begin(ptData->abModifierIds), std::end(ptData->abModifierIds), 0);

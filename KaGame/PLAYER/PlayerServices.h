@@ -288,6 +288,12 @@ int32_t PlayerModeDoFrame(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nData, int32
 // The trade state timer (player event 13).
 void PlayerTradeUpdate(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nData, int32_t nValue);
 
+// Trade hooks of the item moves: whether the player trades, and an item that
+// entered or left the player's own trade page.
+BOOL PlayerTradeIsActive(HUNIT hPlayer);
+void PlayerTradeOfferItem(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hItem);
+void PlayerTradeWithdrawItem(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hItem);
+
 // Calls pfnVisit for every pet of the player.
 using PFNPETVISIT = void (*)(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hPet, void* pData);
 void PlayerPetsIterate(SGAMEDATA* ptGame, HUNIT hPlayer, PFNPETVISIT pfnVisit, void* pData);

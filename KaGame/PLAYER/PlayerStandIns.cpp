@@ -192,6 +192,22 @@ void PlayerTradeCloseBox(SGAMEDATA*, HUNIT hPlayer, HUNIT)
     SUnitClearInteract(hPlayer);
 }
 
+BOOL PlayerTradeIsActive(HUNIT)
+{
+    // Stand-in: nobody trades yet.
+    return 0;
+}
+
+void PlayerTradeOfferItem(SGAMEDATA*, HUNIT, HUNIT)
+{
+    // Stand-in: no trade is told of the offered item.
+}
+
+void PlayerTradeWithdrawItem(SGAMEDATA*, HUNIT, HUNIT)
+{
+    // Stand-in: no trade is told of the withdrawn item.
+}
+
 BOOL PlayerSpendStatPoint(HUNIT hPlayer, int32_t nStat)
 {
     // Stand-in: one unspent point (stat 4) moves to strength, energy,
