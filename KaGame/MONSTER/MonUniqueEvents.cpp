@@ -11,7 +11,10 @@
 #include "KaCommon/DATATBLS/Levels.h"
 #include "KaCommon/DATATBLS/MonLevels.h"
 #include "KaCommon/DATATBLS/MonStats.h"
+#include "KaCommon/DATATBLS/DataTbls.h"
 #include "KaCommon/DATATBLS/Missiles.h"
+#include "KaCommon/DATATBLS/Skills.h"
+#include "KaCommon/SKILLS/SkillsCalc.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaCommon/SKILLS/Skills.h"
 #include "KaCommon/SKILLS/SkillsUse.h"
@@ -465,6 +468,60 @@ void sMonUniqueTypedBurst(SGAMEDATA* ptGame, HUNIT hUnit, int32_t, BOOL)
     }
 }
 
+constexpr int32_t SKILL_CURSE = 66;
+
+bool sValidState(int32_t nState)
+{
+    return nState >= 0 && sgptDataTables != nullptr && nState < sgptDataTables->nStateStats;
+}
+
+int32_t sMonUniqueApplyCurse(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hCaster, int32_t nLevel)
+{
+    const SSKILLSTATS* ptSkill = DataTablesGetSkillStats(SKILL_CURSE);
+    if (ptSkill == nullptr || hUnit == nullptr || !SUnitAreHostile(ptGame, hCaster, hUnit) ||
+        ptSkill->nAuraStat[0] < -1 || !sValidState(ptSkill->nAuraTargetState))
+    {
+        return 0;
+    }
+    SSTATEREQUEST tRequest{};
+    tRequest.hTarget = hUnit;
+    tRequest.hSource = hCaster;
+    tRequest.nState = ptSkill->nAuraTargetState;
+    tRequest.nSkill = SKILL_CURSE;
+    tRequest.nLevel = nLevel;
+    tRequest.nFrames = SkillsEvalCalc(hUnit, ptSkill->nAuraLenCalc, SKILL_CURSE, nLevel);
+    tRequest.nStat = ptSkill->nAuraStat[0];
+    tRequest.nValue = SkillsEvalCalc(hUnit, ptSkill->nAuraStatCalc[0], SKILL_CURSE, nLevel);
+    SkillsApplyState(&tRequest);
+    SSTATLIST* ptList = StatsGetListByState(hUnit, tRequest.nState);
+    for (int32_t i = 1; ptList != nullptr && i < 6; ++i)
+    {
+        const int32_t nValue = SkillsEvalCalc(hUnit, ptSkill->nAuraStatCalc[i], SKILL_CURSE, nLevel);
+        if (ptSkill->nAuraStat[i] >= 0 && nValue != 0)
+        {
+            StatsSetListStatChecked(ptList, ptSkill->nAuraStat[i], nValue, 0);
+        }
+    }
+    return 0;
+}
+
+void sMonUniqueCurseOnHit(SGAMEDATA* ptGame, HUNIT hUnit, int32_t, BOOL bBoss)
+{
+    if (!bBoss || sData(hUnit) == nullptr || (SeedNextRandom(&hUnit->tSeed) & 0x3) == 0)
+    {
+        return;
+    }
+    const int32_t nLevel = std::max(sLevelOf(hUnit) / 5 + 1, 1);
+    const SSKILLSTATS* ptSkill = DataTablesGetSkillStats(SKILL_CURSE);
+    if (ptSkill == nullptr)
+    {
+        return;
+    }
+    const int32_t nRadius =
+        std::clamp(SkillsEvalCalc(hUnit, ptSkill->nAuraRangeCalc, SKILL_CURSE, nLevel), 1, 40);
+    SkillsCurseArea(ptGame, 3, hUnit, nLevel, nRadius, sMonUniqueApplyCurse);
+}
+
 void sMonUniqueTimedDeath(SGAMEDATA* ptGame, HUNIT hUnit, int32_t, BOOL)
 {
     if (hUnit == nullptr || SUnitIsDead(hUnit))
@@ -728,6 +785,7 @@ using EVENTROW = std::array<PFNMONUNIQUEEVENT, NUM_MONUNIQUE_EVENTS>;
 constexpr std::array<EVENTROW, NUM_MONUNIQUE_EVENT_ROWS> sgMonUniqueEventTable = []
 {
     std::array<EVENTROW, NUM_MONUNIQUE_EVENT_ROWS> t{};
+    t[7] = {nullptr, nullptr, nullptr, sMonUniqueCurseOnHit, nullptr, nullptr};
     t[9] = {nullptr, sMonUniqueBossDeathTimer, sMonUniqueLifeBurst, nullptr, nullptr, nullptr};
     t[10] = {nullptr, sMonUniqueDeathTimer, sMonUniqueDeathMissile, nullptr, nullptr, nullptr};
     t[14] = {sMonUniqueAreaLevel, nullptr, nullptr, nullptr, nullptr, nullptr};
