@@ -13,6 +13,7 @@
 #include "KaGame/GAME/Client.h"
 #include "KaGame/GAME/SCmd.h"
 #include "KaGame/GAME/SCmdQueue.h"
+#include "KaGame/MONSTER/MonsterServices.h"
 #include "Platform/Palu/Palu.h"
 
 namespace
@@ -593,19 +594,7 @@ void SCmdSendMonsterStopAt(SCLIENT* ptClient, uint32_t dwUnitId, int32_t nX, int
 
 int32_t SCmdGetMonsterLifeScale(HUNIT hMonster)
 {
-    if (hMonster == nullptr)
-    {
-        return 128;
-    }
-    // Whole points of life and maximum: full (or no maximum) is 128, and life
-    // at or below 0 gives 0 rather than a negative scale.
-    const int64_t nMax = StatsGetMaxLife(hMonster) >> 8;
-    const int64_t nLife = StatsGetUnitStat(hMonster, STAT_LIFE, 0) >> 8;
-    if (nMax <= 0 || nLife >= nMax)
-    {
-        return 128;
-    }
-    return nLife <= 0 ? 0 : static_cast<int32_t>(nLife * 128 / nMax);
+    return MonsterGetLifeScale(hMonster);
 }
 
 namespace

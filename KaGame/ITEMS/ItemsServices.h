@@ -185,8 +185,18 @@ void ITEMSStatChangedCallback(void* pDatum, HUNIT hOwner, HUNIT hCause, int32_t 
 // Uses up one key (an item of type 41 on the inventory page) of the unit:
 // TRUE when one was used, FALSE without a key.
 BOOL ITEMSConsumeKey(SGAMEDATA* ptGame, HUNIT hUnit);
-
 struct SCOLLISIONPOINT;
+// Picking a ground item up onto the cursor or into the inventory; *pbCheat
+// tells a broken rule.
+void ITEMSGroundToCursor(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwItemId, BOOL* pbCheat);
+void ITEMSGroundToInventory(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwItemId, BOOL* pbCheat);
+// Drops the player's ear near it.
+void ITEMSDropEar(SGAMEDATA* ptGame, HUNIT hPlayer);
+// Makes the item a ground item at (x, y) in the room; nothing without a room.
+void ITEMSDropToFloor(SGAMEDATA* ptGame, HUNIT hDropper, HUNIT hItem, HROOM hRoom, int32_t nX, int32_t nY);
+// Moves every item of the corpse onto the player; TRUE when all were taken.
+BOOL ITEMSTakeCorpseItems(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hCorpse);
+
 // A free floor spot for an item of nSize near the point (in ptOut) and its
 // room, or NULL.
 HROOM ITEMSFindDropPosition(HROOM hRoom, const SCOLLISIONPOINT* ptPoint, SCOLLISIONPOINT* ptOut,
@@ -196,3 +206,6 @@ HROOM ITEMSFindDropPosition(HROOM hRoom, const SCOLLISIONPOINT* ptPoint, SCOLLIS
 void ITEMSRemoveAndFree(SGAMEDATA* ptGame, HUNIT hOwner, HUNIT hItem, BOOL bNotify);
 // Frees the unit's cursor item when hItem is it (its client told): TRUE.
 BOOL ITEMSDestroyCursorItem(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hItem);
+// The healing and mana potion codes for the unit's act and difficulty.
+uint32_t ITEMSGetHealingPotionCode(HUNIT hUnit);
+uint32_t ITEMSGetManaPotionCode(HUNIT hUnit);

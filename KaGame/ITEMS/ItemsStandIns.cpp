@@ -2,10 +2,13 @@
 #include "KaGame/ITEMS/ItemsServices.h"
 
 #include "KaCommon/COLLISN/Collision.h"
+#include "KaCommon/DRLG/Drlg.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaCommon/INVENTORY/Inventory.h"
 #include "KaCommon/INVENTORY/InventoryBelt.h"
 #include "KaCommon/ITEMS/ItemsStream.h"
+#include "KaCommon/COLLISN/Collision.h"
+#include "KaCommon/DATATBLS/Items.h"
 #include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/ITEMS/Items.h"
 #include "KaCommon/Stats/Stats.h"
@@ -155,6 +158,57 @@ BOOL ITEMSConsumeKey(SGAMEDATA*, HUNIT)
     return 0;
 }
 
+namespace
+{
+
+constexpr int32_t sgcStandInGroundMode = 3;
+constexpr int32_t sgcStandInCursorMode = 4;
+
+} // namespace
+
+void ITEMSGroundToCursor(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwItemId, BOOL* pbCheat)
+{
+    // Stand-in: a ground item goes to the empty cursor of a player with an
+    // inventory; nothing else is checked or sent. The real pick-up also
+    // applies the pick-up rules and tells the clients; a rule broken sets
+    // *pbCheat.
+    *pbCheat = 0;
+    HUNIT hItem = SUnitFindUnit(ptGame, UNIT_ITEM, dwItemId);
+    if (hItem == nullptr || hItem->nMode != sgcStandInGroundMode || hPlayer->ptInventory == nullptr ||
+        INVENTORYGetCursorItem(hPlayer->ptInventory) != nullptr)
+    {
+        return;
+    }
+    UnitRemoveFromRoom(hItem);
+    hItem->nMode = sgcStandInCursorMode;
+    INVENTORYSetCursorItem(hPlayer->ptInventory, hItem);
+}
+
+void ITEMSGroundToInventory(SGAMEDATA*, HUNIT, uint32_t, BOOL* pbCheat)
+{
+    // Stand-in: nothing is picked up and no rule is broken; the real code
+    // places the item in the grid, belt or body.
+    *pbCheat = 0;
+}
+
+void ITEMSDropEar(SGAMEDATA*, HUNIT)
+{
+    // Stand-in: no ear item is made yet; the real code drops one named after
+    // the player next to it.
+}
+
+void ITEMSDropToFloor(SGAMEDATA* ptGame, HUNIT, HUNIT hItem, HROOM hRoom, int32_t nX, int32_t nY)
+{
+    // Stand-in: an item held in no room lies in the room at the point (item
+    // mode 3); nothing is sent. Nothing happens without a room.
+    if (ptGame == nullptr || hItem == nullptr || hRoom == nullptr || UnitGetRoom(hItem) != nullptr)
+    {
+        return;
+    }
+    hItem->nMode = sgcStandInGroundMode;
+    SUnitRestoreToRoom(ptGame, hItem, hRoom, nX, nY);
+}
+
 HROOM ITEMSFindDropPosition(HROOM hRoom, const SCOLLISIONPOINT* ptPoint, SCOLLISIONPOINT* ptOut,
                             int32_t nSize)
 {
@@ -188,4 +242,37 @@ BOOL ITEMSDestroyCursorItem(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hItem)
     INVENTORYRemoveItem(hUnit->ptInventory, hItem);
     SUnitFreeUnit(ptGame, hItem);
     return 1;
+}
+
+namespace
+{
+
+// Index into the potion codes: the act of the unit's room, plus 2 above the
+// first difficulty, at most the fourth code.
+uint32_t sPotionCode(HUNIT hUnit, const char (&szBase)[4])
+{
+    const HROOM hRoom = hUnit != nullptr ? UnitGetRoom(hUnit) : nullptr;
+    int32_t nIndex = hRoom != nullptr ? DrlgGetActNum(DungeonGetRoomLevelId(hRoom)) : 0;
+    if (hUnit != nullptr && hUnit->ptGame != nullptr && hUnit->ptGame->bDifficulty > 0)
+    {
+        nIndex += 2;
+    }
+    nIndex = nIndex < 0 ? 0 : nIndex > 3 ? 3 : nIndex;
+    return static_cast<uint32_t>(szBase[0]) | static_cast<uint32_t>(szBase[1]) << 8 |
+           static_cast<uint32_t>('1' + nIndex) << 16 | static_cast<uint32_t>(' ') << 24;
+}
+
+} // namespace
+
+uint32_t ITEMSGetHealingPotionCode(HUNIT hUnit)
+{
+    // Stand-in: "hp1 " to "hp4 " by the act of the unit's room and the
+    // difficulty, as the ground-item code will answer.
+    return sPotionCode(hUnit, "hp?");
+}
+
+uint32_t ITEMSGetManaPotionCode(HUNIT hUnit)
+{
+    // Stand-in: "mp1 " to "mp4 ", the same way.
+    return sPotionCode(hUnit, "mp?");
 }

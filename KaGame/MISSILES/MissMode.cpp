@@ -609,7 +609,7 @@ void MissModeApplyDamage(SGAMEDATA* ptGame, HUNIT hMissile, HUNIT hTarget, SDAMA
     }
     if (sIsType(hOwner, UNIT_MONSTER))
     {
-        MonsterApplyCritical(hOwner, ptDamage);
+        MonsterApplyCritical(hOwner, hTarget, ptDamage);
     }
     const uint32_t dwDataFlags = MissileGetFlags(hMissile);
     if ((dwDataFlags & MISSILEDATA_FLAG_HITFLAG20) != 0)

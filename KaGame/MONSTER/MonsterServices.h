@@ -100,10 +100,27 @@ int32_t MonsterAIInteractCount(SMONSTERINTERACT** pptList);
 
 struct SDAMAGE;
 
-// The monster's own changes of a damage record: a critical hit, and the
-// reaction flags (knockback).
-void MonsterApplyCritical(HUNIT hMonster, SDAMAGE* ptDamage);
+// The monster's own changes of a damage record: a critical hit (marked on the
+// record, or the target's overlay cleared, when a target is given), and the
+// reaction flags (a stun with a knockback).
+void MonsterApplyCritical(HUNIT hMonster, HUNIT hTarget, SDAMAGE* ptDamage);
 void MonsterAdjustDamageFlags(HUNIT hMonster, SDAMAGE* ptDamage);
+// A kill's experience, unless the victim is one that gives none (hirelings).
+void MonsterGrantKillExperience(HUNIT hKiller, HUNIT hVictim, SGAMEDATA* ptGame);
+// Whether the AI may use a skill at a unit or point (room, town, collision
+// and line tests by skill).
+struct SMONSTERSKILLUSE
+{
+    int32_t nSkill;
+    HUNIT hTarget; // or NULL
+    int32_t nX;
+    int32_t nY;
+};
+BOOL MonsterCheckSkillUse(SGAMEDATA* ptGame, HUNIT hMonster, const SMONSTERSKILLUSE* ptUse);
+// The mode a resurrected monster starts in (its used skill set when asked).
+int32_t MonsterGetResurrectMode(HUNIT hUnit, BOOL bSetSkill);
+// TRUE when the player is done dealing with the NPC.
+BOOL MonsterAIInteractIsDone(HUNIT hNpc, HUNIT hPlayer);
 
 // Setting a monster's mode: the request, one change through its mode's start
 // handler (the start handler's result; 0 when nothing was started or the
@@ -227,7 +244,10 @@ SMONSTERINTERACT** MonsterAIInteractAllocList(SGAMEDATA* ptGame);
 void MonsterAIInteractFreeList(SGAMEDATA* ptGame, SMONSTERINTERACT** pptHead);
 void MonsterAIClearCommand(HUNIT hMonster);
 
-// A monster's attack values for a mode, and its melee hit.
+// A monster's attack values for a mode, and its melee hit. The player-count
+// damage bonus is in 128ths (0 for a monster with an alignment, in the first
+// difficulty or alone).
+int32_t MonsterGetDamageBonus(SGAMEDATA* ptGame, HUNIT hMonster);
 void MonsterSetAttackStats(HUNIT hMonster, int32_t eMode);
 void MonsterDoMeleeHit(SGAMEDATA* ptGame, HUNIT hMonster);
 

@@ -44,16 +44,6 @@ HUNIT MonSpawnById(SGAMEDATA* ptGame, HROOM hRoom, int32_t nId, int32_t nX, int3
     return SUnitAllocUnit(UNIT_MONSTER, nId, nX, nY, ptGame, hRoom, SUNIT_ALLOC_PLACE, nMode, 0);
 }
 
-void MonMsgSendMode(SGAMEDATA*, HUNIT, SCLIENT*)
-{
-    // Stand-in: nothing is sent yet.
-}
-
-void MonMsgUpdateClient(SGAMEDATA*, HUNIT, SCLIENT*, BOOL)
-{
-    // Stand-in: nothing is sent yet.
-}
-
 HUNIT MonSpawnAtEx(SGAMEDATA* ptGame, HROOM hRoom, int32_t nX, int32_t nY, int32_t nClass, int32_t nMode,
                    uint32_t dwUnitId, int32_t, uint32_t dwSpawnFlags)
 {
@@ -165,31 +155,18 @@ void MonSpawnPopulateRoom(SGAMEDATA*, HROOM)
     // Stand-in: rooms are not populated with monsters yet.
 }
 
+BOOL MonsterAIInteractIsDone(HUNIT, HUNIT)
+{
+    // Stand-in: no interaction lists are kept yet, so no player is done with
+    // an NPC (FALSE, as for a monster without a list).
+    return 0;
+}
+
 int32_t MonsterAIInteractCount(SMONSTERINTERACT** pptList)
 {
     // Stand-in: a list whose head cell holds a node counts as one partner.
     // The real code counts the live partners of the list.
     return pptList != nullptr && *pptList != nullptr ? 1 : 0;
-}
-
-void MonsterApplyCritical(HUNIT, SDAMAGE*)
-{
-    // Stand-in: no monster strikes critically yet. The real code doubles the
-    // physical part by the monsters table's critical percent and marks the
-    // hit class through SUnitDmgSetHitFlags.
-}
-
-void MonsterAdjustDamageFlags(HUNIT, SDAMAGE*)
-{
-    // Stand-in: monsters add no reaction flags yet (the real code may add a
-    // knockback).
-}
-
-int32_t MonsterGetLifeScale(HUNIT hMonster)
-{
-    // Stand-in: the scale the monster description sends, which the real
-    // monster code must keep answering.
-    return SCmdGetMonsterLifeScale(hMonster);
 }
 
 void MonUniqueOnAttackHit(SGAMEDATA*, HUNIT, HUNIT)
@@ -262,18 +239,6 @@ void MonsterAIClearCommand(HUNIT hMonster)
         ptData->nAiCommand = 0;
         ptData->nAiCommandArg = 0;
     }
-}
-
-void MonsterSetAttackStats(HUNIT, int32_t)
-{
-    // Stand-in: the attack values are not set for the mode yet. The real code
-    // refills the monster's stat list of flags 1.
-}
-
-void MonsterDoMeleeHit(SGAMEDATA*, HUNIT)
-{
-    // Stand-in: no hit is queued yet; the mode applies whatever the damage
-    // code has queued on the target.
 }
 
 int32_t MonModeStartDeath(SGAMEDATA* ptGame, SMONSTERMODEPARAM* ptParam)

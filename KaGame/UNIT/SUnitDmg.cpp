@@ -799,7 +799,7 @@ void SUnitDmgRollAttackDamage(SGAMEDATA* ptGame, HUNIT hAttacker, HUNIT hTarget,
     {
         sConvertPhysical(hAttacker, ptDamage);
     }
-    MonsterApplyCritical(hAttacker, ptDamage);
+    MonsterApplyCritical(hAttacker, hTarget, ptDamage);
     PlayerActivateWeapon(ptGame, hAttacker, nWeaponSwitch);
 }
 

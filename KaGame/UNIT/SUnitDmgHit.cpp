@@ -1142,10 +1142,7 @@ void SUnitDmgKillUnit(SGAMEDATA* ptGame, HUNIT hVictim, HUNIT hKiller, BOOL bPet
     }
     if (hKiller != nullptr)
     {
-        if ((hVictim->dwFlags & UNITFLAG_NOKILLEXP) == 0)
-        {
-            SUnitDmgAwardKillExperience(ptGame, hKiller, hVictim);
-        }
+        MonsterGrantKillExperience(hKiller, hVictim, ptGame);
         ArenaUnitKilled(ptGame, hVictim, hKiller);
     }
     if (!IsMonster(hVictim))
