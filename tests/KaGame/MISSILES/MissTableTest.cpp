@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <set>
 #include <utility>
 #include <vector>
 
 #include "KaCommon/DATATBLS/MonStats.h"
 #include "KaCommon/DATATBLS/MonStats2.h"
+#include "KaCommon/DATATBLS/Levels.h"
 #include "KaCommon/DATATBLS/Missiles.h"
 #include "KaCommon/ITEMS/ItemsQuery.h"
 #include "KaCommon/DATATBLS/Skills.h"
@@ -177,7 +179,7 @@ TEST(MissTables, SlotZeroEmptySlotsAndIndexesOutsideMeanNoHandler)
         std::vector<int32_t> vEmpty;
     };
     std::vector<int32_t> vDoEmpty = {0, 4, 13};
-    std::vector<int32_t> vHitEmpty = {0, 30, 34, 39, 41, 42, 46, 49};
+    std::vector<int32_t> vHitEmpty = {0, 30, 34, 41, 42, 46, 49};
     for (int32_t n = 38; n < MISSILE_DO_SLOTS; ++n)
     {
         vDoEmpty.push_back(n);
@@ -447,6 +449,40 @@ TEST_F(MissTableTest, HitHandlers)
         StatsSetUnitStat(tCase.hUnit, kStatMana, tCase.nMana, 0);
         EXPECT_EQ(MissModeCallHitFunc(m_ptGame, hMissile, tCase.hUnit, 55), MISSILEHIT_DAMAGE);
         EXPECT_EQ(StatsGetUnitStat(tCase.hUnit, kStatMana, 0), tCase.nLeft);
+    }
+}
+
+TEST_F(MissTableTest, ARandomMonsterOfTheLevelAppearsWhereTheMissileHits)
+{
+    auto Monsters = [this]
+    {
+        std::vector<HUNIT> vUnits;
+        for (SUNIT* ptBucket : m_ptGame->ptUnitLists[UNITKIND_MONSTER])
+        {
+            for (SUNIT* ptUnit = ptBucket; ptUnit != nullptr; ptUnit = ptUnit->ptGameListNext)
+            {
+                vUnits.push_back(ptUnit);
+            }
+        }
+        return vUnits;
+    };
+    HUNIT hMissile = Fire();
+    const std::vector<HUNIT> vBefore = Monsters();
+    EXPECT_EQ(MissModeCallHitFunc(m_ptGame, hMissile, nullptr, 39), MISSILEHIT_END);
+    const std::vector<HUNIT> vAfter = Monsters();
+    ASSERT_EQ(vAfter.size(), vBefore.size() + 1);
+    const SLEVELDATA* ptLevel = DataTablesGetLevelData(kWildLevel);
+    ASSERT_NE(ptLevel, nullptr);
+    for (HUNIT hUnit : vAfter)
+    {
+        if (std::count(vBefore.begin(), vBefore.end(), hUnit) != 0)
+        {
+            continue;
+        }
+        const int16_t* pnEnd = ptLevel->nMon + ptLevel->nMonCount;
+        EXPECT_NE(std::find(ptLevel->nMon, pnEnd, UnitGetClass(hUnit)), pnEnd);
+        EXPECT_LE(std::abs(UnitGetPosX(hUnit) - UnitGetPosX(hMissile)), 5);
+        EXPECT_LE(std::abs(UnitGetPosY(hUnit) - UnitGetPosY(hMissile)), 5);
     }
 }
 
