@@ -178,7 +178,7 @@ TEST(MissTables, SlotZeroEmptySlotsAndIndexesOutsideMeanNoHandler)
         int32_t nSlots;
         std::vector<int32_t> vEmpty;
     };
-    std::vector<int32_t> vDoEmpty = {0, 4, 13};
+    std::vector<int32_t> vDoEmpty = {0, 4};
     std::vector<int32_t> vHitEmpty = {0, 30, 34, 41, 42, 46, 49};
     for (int32_t n = 38; n < MISSILE_DO_SLOTS; ++n)
     {
@@ -285,6 +285,31 @@ TEST_F(MissTableTest, DoHandlers)
             vOffsets.push_back({MissileGetParam(hSpiral), MissileGetCounter(hSpiral)});
         }
         EXPECT_EQ(vOffsets, (std::vector<Point>{{8, 8}, {0, 8}, {-4, 4}, {-4, 0}}));
+        MissileFreeAll(m_ptGame);
+    }
+    // Summoner: ends without a count; flies while it stands still; once it
+    // moves and the owner's skill has no summon class it answers 0 without
+    // a flight step and keeps its count.
+    {
+        m_tParent->nSrvDoFunc = 13;
+        HUNIT hSummoner = Fire();
+        MissileSetCounter(hSummoner, 0);
+        EXPECT_EQ(Do(hSummoner), MISSILE_DONE);
+        MissileSetCounter(hSummoner, 3);
+        EXPECT_EQ(Do(hSummoner), MISSILE_FLIES);
+        m_tParent->nVel = 8;
+        HUNIT hMoving = Fire(kParent, 20, 0);
+        MissileSetCounter(hMoving, 3);
+        for (int32_t i = 0; i < 10 && PathTestMoved(hMoving->hPath) == 0; ++i)
+        {
+            MissileStep(m_ptGame, hMoving);
+        }
+        ASSERT_NE(PathTestMoved(hMoving->hPath), 0);
+        const Point tAt{UnitGetPosX(hMoving), UnitGetPosY(hMoving)};
+        EXPECT_EQ(Do(hMoving), 0);
+        EXPECT_EQ((Point{UnitGetPosX(hMoving), UnitGetPosY(hMoving)}), tAt);
+        EXPECT_EQ(MissileGetCounter(hMoving), 3);
+        m_tParent->nVel = 0;
         MissileFreeAll(m_ptGame);
     }
     // Wander: never a zero component, whatever the seed and vector.
