@@ -698,12 +698,28 @@ BOOL MonSpawnRandomForLevel(SGAMEDATA* ptGame, HROOM hRoom, int32_t nX, int32_t 
 }
 
 BOOL MonSpawnFindPosition(SGAMEDATA* ptGame, HROOM hRoom, SLOGICALROOM* ptLogicalRoom, int32_t nClass,
-                          int32_t* pnX, int32_t* pnY, BOOL)
+                          int32_t* pnX, int32_t* pnY, BOOL bAvoidWarps)
 {
     if (hRoom == nullptr)
     {
         return 0;
     }
+    const SLEVELDATA* ptLevel = bAvoidWarps ? DataTablesGetLevelData(DungeonGetRoomLevelId(hRoom)) : nullptr;
+    // Monsters keep the level's distance from the room's warps.
+    const auto sNearWarp = [hRoom, ptLevel](int32_t nX, int32_t nY)
+    {
+        for (HUNIT hUnit = hRoom->ptUnitFirst; ptLevel != nullptr && hUnit != nullptr;
+             hUnit = hUnit->ptRoomNext)
+        {
+            const int64_t llDX = UnitGetPosX(hUnit) - nX;
+            const int64_t llDY = UnitGetPosY(hUnit) - nY;
+            if (hUnit->eType == UNIT_TILE && llDX * llDX + llDY * llDY < ptLevel->nWarpDist)
+            {
+                return true;
+            }
+        }
+        return false;
+    };
     RECT rc = ptLogicalRoom != nullptr ? sLogicalRect(ptLogicalRoom) : sRoomRect(hRoom);
     const int32_t nWidth = rc.right - rc.left - 1;
     const int32_t nHeight = rc.bottom - rc.top - 1;
@@ -712,11 +728,12 @@ BOOL MonSpawnFindPosition(SGAMEDATA* ptGame, HROOM hRoom, SLOGICALROOM* ptLogica
         const int32_t nX = rc.left + 1 + static_cast<int32_t>(SeedRandomRange(&hRoom->tSeed, nWidth));
         const int32_t nY = rc.top + 1 + static_cast<int32_t>(SeedRandomRange(&hRoom->tSeed, nHeight));
         const bool bFits =
-            ptLogicalRoom == nullptr
-                ? MonSpawnAt(ptGame, hRoom, nX, nY, nClass, MONMODE_NEUTRAL, -1, MONSPAWN_TEST) != nullptr
-                : sLogicalAt(hRoom, nX, nY) == ptLogicalRoom &&
-                      MonSpawnAtLogical(ptGame, hRoom, ptLogicalRoom, nX, nY, nClass, MONMODE_NEUTRAL, -1,
-                                        MONSPAWN_TEST) != nullptr;
+            !sNearWarp(nX, nY) &&
+            (ptLogicalRoom == nullptr
+                 ? MonSpawnAt(ptGame, hRoom, nX, nY, nClass, MONMODE_NEUTRAL, -1, MONSPAWN_TEST) != nullptr
+                 : sLogicalAt(hRoom, nX, nY) == ptLogicalRoom &&
+                       MonSpawnAtLogical(ptGame, hRoom, ptLogicalRoom, nX, nY, nClass, MONMODE_NEUTRAL, -1,
+                                         MONSPAWN_TEST) != nullptr);
         if (bFits)
         {
             *pnX = nX;

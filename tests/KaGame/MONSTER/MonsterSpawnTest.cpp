@@ -262,6 +262,40 @@ TEST_F(MonsterSpawnTest, TheWallClosesAroundAUnitOrIsOnlyTested)
     EXPECT_FALSE(MonSpawnSpecialClass(m_ptGame, hRoom, hCentre, 340, MONSPAWN_TEST));
 }
 
+// Spots drawn for a group keep the level's squared distance from the room's
+// warps; without avoidance, or far enough away, the room is free to use.
+TEST_F(MonsterSpawnTest, SpotsKeepTheirDistanceFromWarps)
+{
+    const HROOM hRoom = Room(1);
+    const int32_t nWarpX = hRoom->tCoords.nX + 20;
+    const int32_t nWarpY = hRoom->tCoords.nY + 20;
+    ASSERT_NE(SUnitAllocUnit(UNIT_TILE, 0, nWarpX, nWarpY, m_ptGame, hRoom, SUNIT_ALLOC_PLACE, 0, 0),
+              nullptr);
+    struct Case
+    {
+        BOOL bAvoid;
+        int32_t nWarpDist;
+        bool bFound;
+    };
+    for (const Case& tCase :
+         {Case{1, 100000, false}, Case{0, 100000, true}, Case{1, 400, true}, Case{1, 0, true}})
+    {
+        m_tLevel->nWarpDist = tCase.nWarpDist;
+        for (int32_t nTry = 0; nTry < 10; ++nTry)
+        {
+            int32_t nX = 0;
+            int32_t nY = 0;
+            const bool bFound =
+                MonSpawnFindPosition(m_ptGame, hRoom, nullptr, 2, &nX, &nY, tCase.bAvoid) != 0;
+            ASSERT_EQ(bFound, tCase.bFound) << tCase.bAvoid << " " << tCase.nWarpDist;
+            if (bFound && tCase.bAvoid)
+            {
+                EXPECT_GE((nX - nWarpX) * (nX - nWarpX) + (nY - nWarpY) * (nY - nWarpY), tCase.nWarpDist);
+            }
+        }
+    }
+}
+
 TEST_F(MonsterSpawnTest, CountsFollowSidesAndDeaths)
 {
     SREGIONSTATS* ptRegion = Region();
