@@ -24,12 +24,6 @@
 #include "Platform/Palu/Palu.h"
 #include "Platform/Tessel/Tessel.h"
 
-void PlayerGiveStartItems(SGAMEDATA*, HUNIT)
-{
-    // Stand-in: new characters start with empty hands and packs. The real
-    // code gives the class's start items through the item moves.
-}
-
 void PlayerPetsRemoveAll(SGAMEDATA*, HUNIT)
 {
     // Stand-in: players have no pets yet.
@@ -146,19 +140,6 @@ SPETRECORD* PlayerPetsGetPetRecord(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dw
     return &tRecord;
 }
 
-void PlayerApplyLevelUp(SGAMEDATA*, HUNIT hPlayer)
-{
-    // Stand-in: the level stat follows the experience; the real code also
-    // hands out stat and skill points, life and mana and tells the client.
-    if (hPlayer == nullptr)
-    {
-        return;
-    }
-    const uint32_t dwExperience = static_cast<uint32_t>(StatsGetUnitStat(hPlayer, STAT_EXPERIENCE, 0));
-    StatsSetUnitStat(hPlayer, STAT_LEVEL,
-                     DataTablesGetLevelFromExperience(UnitGetClass(hPlayer), dwExperience), 0);
-}
-
 BOOL PlayerPetsDetachPet(SGAMEDATA*, HUNIT, HUNIT)
 {
     // Stand-in: players have no pet lists yet, so no pet stays attached
@@ -222,25 +203,6 @@ void PlayerTradeCloseBox(SGAMEDATA*, HUNIT hPlayer, HUNIT)
     // Stand-in: box items are not opened yet; the interaction is cleared, as
     // closing the box must do.
     SUnitClearInteract(hPlayer);
-}
-
-BOOL PlayerSpendStatPoint(HUNIT hPlayer, int32_t nStat)
-{
-    // Stand-in: one unspent point (stat 4) moves to strength, energy,
-    // dexterity or vitality; FALSE without a point or for another stat. The
-    // real code also raises mana, life and stamina with energy and vitality
-    // by the class row.
-    constexpr int32_t nStatPoints = 4;
-    constexpr int32_t nLastSpendable = 3;
-    if (hPlayer == nullptr || nStat < 0 || nStat > nLastSpendable ||
-        StatsGetUnitBaseStat(hPlayer, nStatPoints, 0) <= 0)
-    {
-        return 0;
-    }
-    StatsAddUnitStat(hPlayer, nStatPoints, -1, 0);
-    StatsAddUnitStat(hPlayer, nStat, 1, 0);
-    UnitMarkChanged(hPlayer);
-    return 1;
 }
 
 int32_t PlayerTradeCommand(SGAMEDATA*, HUNIT hPlayer, int32_t, uint32_t)
