@@ -1,5 +1,6 @@
 // The AI services that are not built yet (see AiServices.h).
 #include "KaGame/Ai/AiServices.h"
+#include "KaGame/PLAYER/PlayerServices.h"
 
 #include <cstddef>
 
@@ -133,6 +134,21 @@ void AIFreeMinionList(SGAMEDATA*, SAIMINION*)
 {
     // Stand-in: no minion list is ever handed out yet, so there is nothing to
     // free. The real code frees every node to the game pool.
+}
+
+void MonsterAINpcInteractStart(SGAMEDATA*, HUNIT hPlayer, HUNIT hNpc, SMONSTERINTERACT**, int32_t)
+{
+    // Stand-in: no NPC list, texts or quest data yet; the talk is recorded
+    // on the player (type 1, the NPC's id). Refused, as the real code must,
+    // for a missing NPC, a busy player or one already interacting.
+    int32_t eType = 0;
+    uint32_t dwId = 0;
+    if (hPlayer == nullptr || hNpc == nullptr || PlayerIsBusy(hPlayer) != 0 ||
+        SUnitGetInteract(hPlayer, &eType, &dwId) != 0)
+    {
+        return;
+    }
+    SUnitSetInteract(hPlayer, UNIT_MONSTER, UnitGetId(hNpc));
 }
 
 namespace

@@ -71,6 +71,7 @@ struct SGAMEDATA
     SSEED tGameSeed;
     void* ptInactiveUnits[SRV_NUM_ACTS];
     void* ptMonsterRegions;
+    uint32_t dwMonsterRegionSeed; // the seed value the monster regions were made from
     void* ptObjectRegions;
     void* ptQuestHead;
     STARGETNODE* ptTargetLists[GAME_TARGET_LISTS];

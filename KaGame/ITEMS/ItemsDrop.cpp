@@ -151,17 +151,8 @@ HUNIT sDropKindAt(SGAMEDATA* ptGame, HROOM hRoom, const SCOLLISIONPOINT* ptPoint
 
 HROOM ITEMSFindDropSpot(HROOM hRoom, int32_t nX, int32_t nY, SCOLLISIONPOINT* ptSpot)
 {
-    if (hRoom == nullptr)
-    {
-        return nullptr;
-    }
     const SCOLLISIONPOINT tFrom{nX, nY};
-    *ptSpot = tFrom;
-    if (CollisionFindRoomAt(hRoom, nX + 2, nY + 3) != nullptr)
-    {
-        *ptSpot = {nX + 2, nY + 3};
-    }
-    return CollisionGetFreeCoordinateReachable(hRoom, ptSpot, &tFrom, 1, sgcPlaceMask, sgcPlacePathMask, 1);
+    return ITEMSFindDropPosition(hRoom, &tFrom, ptSpot, 1);
 }
 
 int32_t ITEMSPickRandomWeapon(SGAMEDATA* ptGame, SSEED* ptSeed, int32_t nLevel, int32_t nType,

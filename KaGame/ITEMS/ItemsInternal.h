@@ -48,6 +48,47 @@ int32_t ITEMSDropPlayerCount(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hKiller);
 // The level of the magic affixes an expansion item may get.
 int32_t ITEMSGetAffixLevel(HUNIT hItem);
 
+struct SINVENTORY;
+
+// The skills selected in each hand and the items that grant them (-1: the
+// unit's own skill), kept over a re-evaluation of the unit's items.
+struct SITEMSKILLSNAPSHOT
+{
+    int32_t nRightSkill;
+    int32_t nLeftSkill;
+    uint32_t dwRightOwner;
+    uint32_t dwLeftOwner;
+};
+void sItemsSaveSelectedSkills(HUNIT hUnit, SITEMSKILLSNAPSHOT* ptSnapshot);
+void sItemsRestoreSelectedSkills(HUNIT hUnit, const SITEMSKILLSNAPSHOT* ptSnapshot);
+
+// Item effects on the owner, shared by the moves.
+void sITEMSAddStatsList(SGAMEDATA* ptGame, HUNIT hItem, HUNIT hOwner, BOOL bForce);
+void sItemsAddTomeCharges(HUNIT hUnit, HUNIT hItem, int32_t nCharges);
+
+// A player no longer holds the item (in the item list or on the cursor).
+void sItemsRemoveFromPlayer(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hItem);
+// Takes an item out of the owner's inventory and frees it.
+void sItemsDeleteItem(SGAMEDATA* ptGame, HUNIT hOwner, HUNIT hItem);
+
+// Neighbouring item rules that are not built yet (ItemsStandIns.cpp): the
+// pick-up rules and gold pick-up, the weapon skill rules,
+// automatic equip, automatic stacking and tome merging, scrolls into tomes.
+BOOL sItemsCanPickUp(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hItem);
+BOOL sItemsPickUpGold(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hItem);
+void sItemsCheckWeaponSkills(SGAMEDATA* ptGame, HUNIT hUnit);
+BOOL ITEMSAutoEquip(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hItem, BOOL bFlag);
+BOOL sItemsAutoStack(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hItem);
+BOOL sItemsMergeTome(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hTome);
+BOOL ITEMSScrollToBook(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwScrollId, uint32_t dwTomeId);
+
+// The belt trimmed to the slots of the new belt (null: no belt); what no
+// longer fits goes to the main grid, else the floor, else stays in its slot.
+void sItemsTrimBelt(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hNewBelt);
+// Places the item at the first free place of the page.
+BOOL sItemsPlaceInGrid(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hItem, BOOL bFromGround, int32_t nPage,
+                       const char* szFile, int32_t nLine);
+
 // The free spot of a new ground item dropped at (nX, nY): searched from
 // (nX + 2, nY + 3) when that lies in the room or a near room, reachable from
 // (nX, nY). Its room, or NULL when none is free (or there is no room).

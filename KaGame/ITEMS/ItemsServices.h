@@ -9,6 +9,7 @@
 #include "Platform/Win32/Win32.h"
 
 struct SGAMEDATA;
+struct SINVENTORY;
 struct SSEED;
 struct SCOLLISIONPOINT;
 struct STREASURECLASSEX;
@@ -135,22 +136,32 @@ HUNIT ITEMSDropRandomMiscAt(SGAMEDATA* ptGame, HROOM hRoom, const SCOLLISIONPOIN
 HUNIT ITEMSDropItemFromUnit(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nQuality, int32_t* pnLevel,
                             SITEMCREATE* ptCreateOut, int32_t nType, BOOL bSkipRarity);
 
-// Takes an item's stats off its owner.
-void ITEMSRemoveItemStats(SGAMEDATA* ptGame, HUNIT hItem, HUNIT hOwner, BOOL bForce, BOOL bClamp);
-
-// Ground items: the frame at which one vanishes (0 never), keeping that
-// frame with the item, and telling a client of a ground item or of one that
-// changed.
+// Ground items: the free floor spot near a point (its room, null when none),
+// putting an item on the floor, the frame at which it vanishes (0 never) and
+// keeping that frame with it, telling a client of a ground item (or of one
+// that changed), and the sweep of an act's expired ground items.
+HROOM ITEMSFindDropPosition(HROOM hRoom, const SCOLLISIONPOINT* ptPoint, SCOLLISIONPOINT* ptOut,
+                            int32_t nSize);
+void ITEMSDropToFloor(SGAMEDATA* ptGame, HUNIT hDropper, HUNIT hItem, HROOM hRoom, int32_t nX, int32_t nY);
 uint32_t ITEMSGetFloorExpiry(SGAMEDATA* ptGame, HUNIT hItem);
 void ITEMSSetFloorExpiry(HUNIT hItem, uint32_t dwFrame);
+// The frame kept with the item (0 never, or not an item).
+uint32_t ITEMSGetStoredFloorExpiry(HUNIT hItem);
 void ITEMSSendGroundItem(HUNIT hItem, SCLIENT* ptClient);
 void ITEMSSendUpdatedGroundItem(HUNIT hItem, SCLIENT* ptClient);
+void ITEMSRemoveExpiredGroundItems(SGAMEDATA* ptGame, int32_t nAct);
 
-struct SINVENTORY;
-
-// TRUE when the item is the unit's cursor item or in hInventory (the unit's
-// own inventory when NULL, which it must then have).
-BOOL ITEMSIsInInventory(HUNIT hUnit, HUNIT hItem, SINVENTORY* hInventory);
+// Gold and ears near a unit. ITEMSDropGold answers the gold it found no floor
+// for (0 when all of it lies on the ground), which stays with the caller;
+// ITEMSAddGold keeps that gold on the unit.
+uint32_t ITEMSDropGold(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nAmount);
+void ITEMSAddGold(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nAmount);
+void ITEMSDropEar(SGAMEDATA* ptGame, HUNIT hPlayer);
+// The 4-character code of the act's healing and mana potion.
+uint32_t ITEMSGetHealingPotionCode(HUNIT hUnit);
+uint32_t ITEMSGetManaPotionCode(HUNIT hUnit);
+// An item used by hUnit may lose durability.
+void ITEMSDamageDurability(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hItem);
 
 struct SITEMSTREAMHEADER;
 
@@ -160,39 +171,87 @@ struct SITEMSTREAMHEADER;
 HUNIT ITEMSReadItem(SGAMEDATA* ptGame, HROOM hRoom, const uint8_t* pBuffer, uint32_t nBufferSize,
                     BOOL bCheckMarker, const SITEMSTREAMHEADER* ptHeader, uint32_t* pnBytesRead,
                     int32_t nStreamVersion);
-// Applies a socketed item's stats to its carrier.
-void ITEMSAddItemStats(SGAMEDATA* ptGame, HUNIT hItem, HUNIT hCarrier);
-// Frees the ground items of an act whose floor time has passed.
-void ITEMSRemoveExpiredGroundItems(SGAMEDATA* ptGame, int32_t nAct);
 
-// An item loses durability from a hit.
-void ITEMSDamageDurability(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hItem);
+// Lookup and release: freeing an item (every player lets go of it first),
+// whether a unit holds it, a player's item by code (quest items by
+// difficulty), taking a rune word off an item, and whether an item holds
+// socketed items.
+void ITEMSFreeItem(SGAMEDATA* ptGame, HUNIT hItem);
+BOOL ITEMSIsInInventory(HUNIT hUnit, HUNIT hItem, SINVENTORY* ptInventory);
+HUNIT ITEMSFindPlayerItemByCode(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwCode);
+void ITEMSRemoveRuneWord(SGAMEDATA* ptGame, HUNIT hItem);
+BOOL ITEMSHasSocketedItems(HUNIT hItem);
 
-// Item moves and states used after a skill: a worn item marked broken, a
-// body item taken to the cursor (bNoCursor: set aside instead), a stored item
-// put on the body, and the free body location an item would take. The moves
-// answer TRUE when the item moved; *pbCheat tells a broken rule.
+// Removal of items that leave an inventory for good.
+void ITEMSRemoveAndFree(SGAMEDATA* ptGame, HUNIT hOwner, HUNIT hItem, BOOL bNotify);
+void ITEMSDeleteInventoryItem(SGAMEDATA* ptGame, HUNIT hOwner, HUNIT hItem);
+BOOL ITEMSDestroyCursorItem(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hItem);
+void ITEMSDeletePlayerItem(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hItem);
+BOOL ITEMSSetHandItem(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hItem);
+
+// Item effects on the owner: stats attached and detached, every worn item
+// re-checked, granted skills of scrolls and tomes, broken, repaired and
+// identified items, and the change callback of unit stat lists (the
+// arguments of PFNSTATSCHANGE).
+void ITEMSAddItemStats(SGAMEDATA* ptGame, HUNIT hItem, HUNIT hOwner);
+void ITEMSRemoveItemStats(SGAMEDATA* ptGame, HUNIT hItem, HUNIT hOwner, BOOL bForce, BOOL bClamp);
+void ITEMSUpdateItemEffects(SGAMEDATA* ptGame, HUNIT hUnit, BOOL bSendState);
+void ITEMSRefreshItemEffects(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nIgnored, BOOL bSendState);
+void ITEMSRefreshItemEffectsMark(SGAMEDATA* ptGame, HUNIT hUnit, BOOL bMark);
+void ITEMSReattachItemStats(HUNIT hUnit);
+void ITEMSStripInventory(HUNIT hUnit, SGAMEDATA* ptGame);
+BOOL ITEMSSetGrantedSkill(HUNIT hUnit, HUNIT hItem, BOOL bAdd);
+void ITEMSUpdateGrantedSkills(SGAMEDATA* ptGame, HUNIT hUnit);
+void ITEMSClearGrantedSkillQuantity(HUNIT hUnit, HUNIT hItem);
 void ITEMSSetBroken(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hItem);
-BOOL ITEMSBodyToCursor(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nBodyLoc, BOOL bNoCursor, BOOL* pbCheat);
-BOOL ITEMSGridToBody(SGAMEDATA* ptGame, HUNIT hUnit, uint32_t dwItemId, int32_t nBodyLoc);
-BOOL ITEMSFindBodyLocation(HUNIT hUnit, HUNIT hItem, int32_t* pnBodyLoc, BOOL bSkipRequirements);
-
-// The change callback of a player's stat list: a stat that items depend on
-// changed (the arguments of PFNSTATSCHANGE).
+void ITEMSSetRepaired(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hItem);
+void ITEMSActivateItem(SGAMEDATA* ptGame, HUNIT hItem, HUNIT hUnit);
 void ITEMSStatChangedCallback(void* pDatum, HUNIT hOwner, HUNIT hCause, int32_t nKey, int32_t nOld,
                               int32_t nNew);
+
+// Item moves. Each repeats every rule check and answers TRUE or FALSE; a
+// request that breaks a rule also sets *pnCheat to 1 (a cheat), one that
+// merely cannot be done now leaves it 0 (a refusal).
+void ITEMSGroundToCursor(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwItemId, int32_t* pnCheat);
+void ITEMSGroundToInventory(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwItemId, int32_t* pnCheat);
+void ITEMSCursorToGround(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwItemId);
+BOOL ITEMSInsertInventoryGrid(const char* szFile, int32_t nLine, SGAMEDATA* ptGame, HUNIT hPlayer,
+                              uint32_t dwItemId, int32_t nX, int32_t nY, BOOL bAuto, BOOL bNotify,
+                              SINVENTORY* ptInventory);
+BOOL ITEMSGridToCursor(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwItemId, int32_t* pnCheat, BOOL bNotify,
+                       BOOL bMarkRemoved, SINVENTORY* ptInventory, BOOL bAllowWithCursor);
+BOOL ITEMSCursorToBody(SGAMEDATA* ptGame, HUNIT hUnit, uint32_t dwItemId, int32_t nBodyLoc,
+                       BOOL bSkipRequirements, int32_t* pnCheat);
+BOOL ITEMSCursorToBodyRemoveOpposite(SGAMEDATA* ptGame, HUNIT hUnit, uint32_t dwItemId, int32_t nBodyLoc,
+                                     BOOL bSkipRequirements, int32_t* pnCheat);
+BOOL ITEMSBodyToCursor(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nBodyLoc, BOOL bNoCursor, int32_t* pnCheat);
+BOOL ITEMSSwapCursorWithBody(SGAMEDATA* ptGame, HUNIT hUnit, uint32_t dwItemId, int32_t nBodyLoc,
+                             BOOL bSkipRequirements, int32_t* pnCheat);
+BOOL ITEMSDoubleSwapCursorWithBody(SGAMEDATA* ptGame, HUNIT hUnit, uint32_t dwItemId, int32_t nBodyLoc,
+                                   int32_t* pnCheat);
+BOOL ITEMSSwapCursorWithGrid(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwCursorId, uint32_t dwGridId,
+                             int32_t nX, int32_t nY, int32_t* pnCheat);
+BOOL ITEMSGridToBody(SGAMEDATA* ptGame, HUNIT hUnit, uint32_t dwItemId, int32_t nBodyLoc);
+BOOL ITEMSItemToCube(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwItemId, uint32_t dwCubeId,
+                     int32_t* pnCheat);
+BOOL ITEMSRemoveFromStack(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwItemId, int32_t* pnCheat);
+// The cursor item into a belt slot (bAuto: the first free usable slot; else
+// the given slot 0 to 15, as stored items come back).
+BOOL ITEMSCursorToBelt(SGAMEDATA* ptGame, HUNIT hUnit, uint32_t dwItemId, int32_t nSlot, BOOL bAuto,
+                       int32_t* pnCheat);
+// The cursor item (a socket filler) into a socket of the holder.
+BOOL ITEMSSocketItem(SGAMEDATA* ptGame, HUNIT hUnit, uint32_t dwFillerId, uint32_t dwHolderId,
+                     int32_t* pnCheat, BOOL bNotify, BOOL bClearCursor, BOOL bHolderPlaced);
+
+// Moves every item of the corpse onto the player; TRUE when all were taken.
+BOOL ITEMSTakeCorpseItems(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hCorpse);
+
+// The class (base row) of the cube, looked up in the loaded tables on each
+// call so that no game thread keeps a copy; -1 without one.
+int32_t ITEMSGetCubeClass();
+// The free body location an item would take; FALSE when none.
+BOOL ITEMSFindBodyLocation(HUNIT hUnit, HUNIT hItem, int32_t* pnBodyLoc, BOOL bSkipRequirements);
 
 // Uses up one key (an item of type 41 on the inventory page) of the unit:
 // TRUE when one was used, FALSE without a key.
 BOOL ITEMSConsumeKey(SGAMEDATA* ptGame, HUNIT hUnit);
-
-struct SCOLLISIONPOINT;
-// A free floor spot for an item of nSize near the point (in ptOut) and its
-// room, or NULL.
-HROOM ITEMSFindDropPosition(HROOM hRoom, const SCOLLISIONPOINT* ptPoint, SCOLLISIONPOINT* ptOut,
-                            int32_t nSize);
-// Takes the item out of its owner's inventory and frees it (bNotify: the
-// owner's client is told).
-void ITEMSRemoveAndFree(SGAMEDATA* ptGame, HUNIT hOwner, HUNIT hItem, BOOL bNotify);
-// Frees the unit's cursor item when hItem is it (its client told): TRUE.
-BOOL ITEMSDestroyCursorItem(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hItem);

@@ -1,136 +1,20 @@
-// The item services that are not built yet (see ItemsServices.h).
-#include "KaGame/ITEMS/ItemsServices.h"
-
-#include "KaCommon/COLLISN/Collision.h"
-#include "KaCommon/DUNGEON/Dungeon.h"
-#include "KaCommon/INVENTORY/Inventory.h"
-#include "KaCommon/INVENTORY/InventoryBelt.h"
-#include "KaCommon/ITEMS/ItemsStream.h"
-#include "KaCommon/DATATBLS/RowIds.h"
-#include "KaCommon/ITEMS/Items.h"
+// The item services that are not built yet (see ItemsInternal.h and ItemsServices.h).
 #include "KaCommon/Stats/Stats.h"
-#include "KaCommon/UNITS/Units.h"
-#include "KaGame/GAME/Game.h"
-#include "KaGame/UNIT/SUnit.h"
-#include "Platform/Palu/Palu.h"
+#include "KaGame/ITEMS/ItemsInternal.h"
 
-void ITEMSFireEvent(SGAMEDATA*, HUNIT, int32_t)
+BOOL sItemsCanPickUp(SGAMEDATA*, HUNIT, HUNIT)
 {
-    // Stand-in: items have no behaviour yet, so an event does nothing.
+    // Stand-in: every item may be picked up. The real rules refuse quest
+    // items a player may not hold, a second unique of a kind and gold above
+    // the limit, and must change nothing when they refuse.
+    return 1;
 }
 
-void ITEMSRemoveItemStats(SGAMEDATA*, HUNIT, HUNIT, BOOL, BOOL)
+BOOL sItemsPickUpGold(SGAMEDATA*, HUNIT, HUNIT)
 {
-    // Stand-in: items lend no stats yet.
-}
-
-uint32_t ITEMSGetFloorExpiry(SGAMEDATA*, HUNIT hItem)
-{
-    // Stand-in: the frame kept with the item (0, never, until one is set).
-    // The real code gives a new ground item its time by quality and gold
-    // amount and must keep answering the value set.
-    const SITEMDATA* ptData = ITEMSGetItemData(hItem);
-    return ptData != nullptr ? ptData->dwFloorExpiry : 0;
-}
-
-void ITEMSSetFloorExpiry(HUNIT hItem, uint32_t dwFrame)
-{
-    // Stand-in: keeps the frame with the item, as the real code must, since
-    // stored ground items carry it.
-    if (SITEMDATA* ptData = ITEMSGetItemData(hItem); ptData != nullptr)
-    {
-        ptData->dwFloorExpiry = dwFrame;
-    }
-}
-
-void ITEMSSendGroundItem(HUNIT, SCLIENT*)
-{
-    // Stand-in: nothing is sent yet.
-}
-
-void ITEMSSendUpdatedGroundItem(HUNIT, SCLIENT*)
-{
-    // Stand-in: nothing is sent yet.
-}
-
-void ITEMSAddItemStats(SGAMEDATA*, HUNIT, HUNIT)
-{
-    // Stand-in: items lend no stats yet.
-}
-
-BOOL ITEMSIsInInventory(HUNIT hUnit, HUNIT hItem, SINVENTORY* hInventory)
-{
-    // Stand-in: the cursor item of the inventory or an item listed in it, as
-    // the real test answers; a missing inventory fails "hInventory" there too.
-    if (hInventory == nullptr)
-    {
-        hInventory = hUnit != nullptr ? hUnit->ptInventory : nullptr;
-    }
-    PALU_ASSERT_TEXT(hInventory != nullptr, "hInventory");
-    if (hItem == nullptr)
-    {
-        return 0;
-    }
-    return INVENTORYGetCursorItem(hInventory) == hItem || INVENTORYIsItemInInventory(hInventory, hItem);
-}
-
-void ITEMSRemoveExpiredGroundItems(SGAMEDATA* ptGame, int32_t nAct)
-{
-    // Stand-in: frees every item of the act's active rooms whose floor
-    // expiry is set and not later than the current frame, telling the room.
-    // The real code also takes the item out of every player's reach.
-    SACT* ptAct = nAct >= 0 && nAct < SRV_NUM_ACTS ? ptGame->ptAct[nAct] : nullptr;
-    if (ptAct == nullptr)
-    {
-        return;
-    }
-    for (HROOM hRoom = ptAct->ptRoomFirst; hRoom != nullptr; hRoom = hRoom->ptNextRoom)
-    {
-        for (HUNIT hUnit = hRoom->ptUnitFirst; hUnit != nullptr;)
-        {
-            const HUNIT hNext = hUnit->ptRoomNext;
-            const uint32_t dwExpiry = ITEMSGetFloorExpiry(ptGame, hUnit);
-            if (UnitGetType(hUnit) == UNIT_ITEM && dwExpiry != 0 && dwExpiry <= ptGame->dwFrame)
-            {
-                DungeonAddRoomEvent(hRoom, 0, hUnit);
-                SUnitFreeUnit(ptGame, hUnit);
-            }
-            hUnit = hNext;
-        }
-    }
-}
-
-void ITEMSDamageDurability(SGAMEDATA*, HUNIT, HUNIT)
-{
-    // Stand-in: items do not wear yet.
-}
-
-void ITEMSSetBroken(SGAMEDATA*, HUNIT, HUNIT hItem)
-{
-    // Stand-in: the item gets the broken flag and durability 0. The real code
-    // also takes its stats off the wearer and tells the client.
-    if (hItem == nullptr)
-    {
-        return;
-    }
-    ITEMSSetItemFlag(hItem, ITEMFLAG_BROKEN, 1);
-    StatsSetUnitStat(hItem, STAT_DURABILITY, 0, 0);
-}
-
-BOOL ITEMSBodyToCursor(SGAMEDATA*, HUNIT, int32_t, BOOL, BOOL* pbCheat)
-{
-    // Stand-in: nothing moves (FALSE, no cheat), so nothing is lost. The
-    // real move checks the location and takes the item to the cursor.
-    if (pbCheat != nullptr)
-    {
-        *pbCheat = 0;
-    }
-    return 0;
-}
-
-BOOL ITEMSGridToBody(SGAMEDATA*, HUNIT, uint32_t, int32_t)
-{
-    // Stand-in: nothing moves (FALSE); the item stays in the grid.
+    // Stand-in: gold is not taken yet (the pile stays on the ground). The real
+    // code adds the pile to the player's gold and frees it, or leaves it
+    // where it lies; a pile is never lost.
     return 0;
 }
 
@@ -141,10 +25,34 @@ BOOL ITEMSFindBodyLocation(HUNIT, HUNIT, int32_t*, BOOL)
     return 0;
 }
 
-void ITEMSStatChangedCallback(void*, HUNIT, HUNIT, int32_t, int32_t, int32_t)
+void sItemsCheckWeaponSkills(SGAMEDATA*, HUNIT)
 {
-    // Stand-in: no item reacts to its owner's stats yet. The real code
-    // re-checks the requirements of the owner's items when a stat changes.
+    // Stand-in: the selected skills are not checked against the weapons.
+}
+
+BOOL ITEMSAutoEquip(SGAMEDATA*, HUNIT, HUNIT, BOOL)
+{
+    // Stand-in: nothing is equipped automatically; the item stays where it
+    // was.
+    return 0;
+}
+
+BOOL sItemsAutoStack(SGAMEDATA*, HUNIT, HUNIT)
+{
+    // Stand-in: picked-up stacks are not merged; the pick-up goes on.
+    return 0;
+}
+
+BOOL sItemsMergeTome(SGAMEDATA*, HUNIT, HUNIT)
+{
+    // Stand-in: picked-up tomes are not merged; the pick-up goes on.
+    return 0;
+}
+
+BOOL ITEMSScrollToBook(SGAMEDATA*, HUNIT, uint32_t, uint32_t)
+{
+    // Stand-in: scrolls are not put into tomes; the pick-up goes on.
+    return 0;
 }
 
 BOOL ITEMSConsumeKey(SGAMEDATA*, HUNIT)
@@ -153,39 +61,4 @@ BOOL ITEMSConsumeKey(SGAMEDATA*, HUNIT)
     // real code uses up the first key of the inventory page and tells the
     // owner the new quantity.
     return 0;
-}
-
-HROOM ITEMSFindDropPosition(HROOM hRoom, const SCOLLISIONPOINT* ptPoint, SCOLLISIONPOINT* ptOut,
-                            int32_t nSize)
-{
-    // Stand-in: the free spot nearest to the point moved by (2, 3); the real
-    // search also keeps the spot reachable from the point.
-    *ptOut = SCOLLISIONPOINT{ptPoint->nX + 2, ptPoint->nY + 3};
-    return hRoom != nullptr ? CollisionGetFreeCoordinate(hRoom, ptOut, nSize, 0x3E01, 0) : nullptr;
-}
-
-void ITEMSRemoveAndFree(SGAMEDATA* ptGame, HUNIT hOwner, HUNIT hItem, BOOL)
-{
-    // Stand-in: the item leaves the owner's inventory and is freed; the real
-    // code also tells the owner's client when asked to.
-    if (hOwner != nullptr && hOwner->ptInventory != nullptr)
-    {
-        INVENTORYRemoveItem(hOwner->ptInventory, hItem);
-    }
-    SUnitFreeUnit(ptGame, hItem);
-}
-
-BOOL ITEMSDestroyCursorItem(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hItem)
-{
-    // Stand-in: the cursor item is taken off and freed; the real code also
-    // tells the unit's client that the cursor is empty.
-    if (hUnit == nullptr || hUnit->ptInventory == nullptr || hItem == nullptr ||
-        INVENTORYGetCursorItem(hUnit->ptInventory) != hItem)
-    {
-        return 0;
-    }
-    INVENTORYSetCursorItem(hUnit->ptInventory, nullptr);
-    INVENTORYRemoveItem(hUnit->ptInventory, hItem);
-    SUnitFreeUnit(ptGame, hItem);
-    return 1;
 }

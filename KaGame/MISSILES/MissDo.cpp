@@ -4,6 +4,8 @@
 #include <algorithm>
 
 #include "KaCommon/COLLISN/Collision.h"
+#include "KaCommon/DATATBLS/Items.h"
+#include "KaCommon/DATATBLS/Levels.h"
 #include "KaCommon/DATATBLS/Missiles.h"
 #include "KaCommon/DATATBLS/Skills.h"
 #include "KaCommon/DATATBLS/MonLevels.h"
@@ -17,6 +19,8 @@
 #include "KaCommon/UNITS/UnitCombat.h"
 #include "KaCommon/UNITS/Units.h"
 #include "KaGame/GAME/Game.h"
+#include "KaGame/ITEMS/ItemsServices.h"
+#include "KaGame/OBJECTS/ObjectServices.h"
 #include "KaGame/MISSILES/MissModeInternal.h"
 #include "KaGame/MISSILES/MissTablesInternal.h"
 #include "KaGame/MISSILES/MissileServices.h"
@@ -39,6 +43,8 @@ constexpr int32_t sgcPortalObject = 60;
 constexpr int32_t sgcBoundCountdown = 10;
 constexpr int32_t sgcHomingMinDistance = 3;
 constexpr int32_t sgcHomingMaxDistance = 25;
+constexpr uint16_t sgcContainerOpenedCode = 92;
+constexpr uint16_t sgcExpansionItems = 100;
 
 int32_t sParam(const SMISSILESTATS& tRow, int32_t n)
 {
@@ -348,6 +354,68 @@ int32_t sDo17(SGAMEDATA* ptGame, HUNIT hMissile)
         SkillsCreatePortal(ptGame, SUnitGetOwner(ptGame, hMissile), hRoom, UnitGetPosX(hMissile),
                            UnitGetPosY(hMissile), sParam(tRow, 4), nullptr, sgcPortalObject, 1);
         DungeonSetRoomReleaseFlag(hRoom, 1);
+    }
+    return MissileStep(ptGame, hMissile);
+}
+
+// One gold pile at a free spot drawn around the missile.
+void sDropGoldAround(SGAMEDATA* ptGame, HUNIT hMissile, int32_t nReach)
+{
+    const int32_t nSpread = 2 * nReach + 1;
+    const int32_t nX =
+        UnitGetPosX(hMissile) + static_cast<int32_t>(SeedRandomRange(&hMissile->tSeed, nSpread)) - nReach;
+    const int32_t nY =
+        UnitGetPosY(hMissile) + static_cast<int32_t>(SeedRandomRange(&hMissile->tSeed, nSpread)) - nReach;
+    const SCOLLISIONPOINT tPoint{nX, nY};
+    SCOLLISIONPOINT tSpot{};
+    const HROOM hRoom = ITEMSFindDropPosition(UnitGetRoom(hMissile), &tPoint, &tSpot, 1);
+    const int32_t nGold = DataTablesGetItemIndexByCode(KaCode("gld "));
+    if (hRoom == nullptr || nGold < 0)
+    {
+        return;
+    }
+    SITEMCREATE tCreate{};
+    tCreate.hOwner = hMissile;
+    tCreate.ptGame = ptGame;
+    tCreate.nItemLevel = DataTablesGetLevelMonsterLevel(DungeonGetRoomLevelId(hRoom), ptGame->bDifficulty,
+                                                        ptGame->dwExpansion != 0 ? 1 : 0);
+    tCreate.nItemIndex = nGold;
+    tCreate.eMode = 3;
+    tCreate.nX = tSpot.nX;
+    tCreate.nY = tSpot.nY;
+    tCreate.hRoom = hRoom;
+    tCreate.wUnitFlags = 1;
+    tCreate.wVersion = ptGame->dwExpansion != 0 ? sgcExpansionItems : 0;
+    tCreate.nQuality = 2;
+    ITEMSCreateItem(ptGame, &tCreate, 0);
+}
+
+// Opens the container whose id the missile holds and scatters gold while
+// its counter is set.
+int32_t sDo18(SGAMEDATA* ptGame, HUNIT hMissile)
+{
+    const SMISSILESTATS& tRow = *MissModeGetRow(hMissile);
+    const int32_t nCountdown = MissileGetCurrentFrame(hMissile);
+    const uint32_t dwObjectId = static_cast<uint32_t>(MissileGetParam(hMissile));
+    if (nCountdown == 1)
+    {
+        if (HUNIT hObject = SUnitFindUnit(ptGame, UNIT_OBJECT, dwObjectId); hObject != nullptr)
+        {
+            SUnitQueueEventCode(hObject, sgcContainerOpenedCode, nullptr);
+        }
+    }
+    if (nCountdown == tRow.nRange - sParam(tRow, 1))
+    {
+        if (HUNIT hObject = SUnitFindUnit(ptGame, UNIT_OBJECT, dwObjectId); hObject != nullptr)
+        {
+            SOBJECTPARAM tParam{ptGame, hObject, nullptr, ObjRgnGetRoot(ptGame), hObject->nClass};
+            ObjModeOpenByMissile(&tParam);
+        }
+        MissileSetCounter(hMissile, 1);
+    }
+    if (MissileGetCounter(hMissile) != 0 && sEvery(nCountdown, 4 * sParam(tRow, 2)))
+    {
+        sDropGoldAround(ptGame, hMissile, sParam(tRow, 3));
     }
     return MissileStep(ptGame, hMissile);
 }
@@ -762,7 +830,7 @@ constexpr std::array<PFNMISSILEDO, MISSILE_DO_SLOTS> sgMissileSrvDoTable = {{
     /* 15 */ sDo15,
     /* 16 */ sDo16,
     /* 17 */ sDo17,
-    /* 18 */ nullptr, // container and gold: needs the object-open and drop services
+    /* 18 */ sDo18,
     /* 19 */ sDo19,
     /* 20 */ sDo20,
     /* 21 */ sDo21,

@@ -11,6 +11,7 @@
 #include "Platform/Win32/Win32.h"
 
 struct SGAMEDATA;
+struct SLOGICALROOM;
 struct SMONSTERINTERACT;
 struct SMONSTERSTATS;
 
@@ -79,7 +80,8 @@ const SMONSTERSTATS2* MonsterGetStats2Row(int32_t nClass);
 // the room.
 HUNIT MonSpawnAtEx(SGAMEDATA* ptGame, HROOM hRoom, int32_t nX, int32_t nY, int32_t nClass, int32_t nMode,
                    uint32_t dwUnitId, int32_t nOption, uint32_t dwSpawnFlags);
-BOOL MonSpawnFindPosition(SGAMEDATA* ptGame, HROOM hRoom, int32_t nClass, int32_t* pnX, int32_t* pnY);
+BOOL MonSpawnFindPosition(SGAMEDATA* ptGame, HROOM hRoom, SLOGICALROOM* ptLogicalRoom, int32_t nClass,
+                          int32_t* pnX, int32_t* pnY, BOOL bAvoidWarps);
 // Unique monsters brought back from storage, and adding a modifier.
 HUNIT MonUniqueSpawnAt(SGAMEDATA* ptGame, HROOM hRoom, int32_t nX, int32_t nY, int32_t nClass,
                        uint32_t dwUnitId, const uint8_t* pbModifierIds);
@@ -267,6 +269,127 @@ void MonUniqueOnTimedEvent(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nData, int32_
 // The monster classes of a level's monster region, in the region's order:
 // up to nMax are copied, and their count is the result.
 int32_t MonRegionGetClasses(SGAMEDATA* ptGame, LEVELID eLevelId, int32_t* pnClasses, int32_t nMax);
+
+// ---------------------------------------------------------------------------
+// Monster regions and spawning
+// ---------------------------------------------------------------------------
+
+struct SSEED;
+struct SLOGICALROOM;
+
+constexpr int MONSTER_NODES = 13;
+constexpr int MONSTER_NODE_SETS = 3;
+constexpr int MONSTER_COMPONENTS = 16;
+// The monster's second flag word: not counted in its region.
+constexpr uint16_t MONFLAGEX_UNCOUNTED = 0x2;
+
+// A monster class of a level with its rarity and up to three remembered
+// component sets, so that monsters of one class in one level look alike.
+struct SMONSTERNODE
+{
+    uint16_t wClass;
+    uint8_t bRarity;
+    uint8_t bSetCount;
+    uint8_t abSets[MONSTER_NODE_SETS][MONSTER_COMPONENTS];
+};
+
+// The monsters of one level of a game.
+struct SREGIONSTATS
+{
+    uint8_t bAct;
+    int32_t nRoomsActivated;
+    int32_t nRoomsPopulated;
+    int32_t nRoomCount; // rooms that may hold spawns; -1 until the first population
+    uint8_t bLevelClasses;
+    uint8_t bTotalRarity; // a byte: larger sums wrap
+    uint8_t bNodeCount;
+    SMONSTERNODE tNodes[MONSTER_NODES];
+    int32_t nDensity;
+    uint8_t bUniqueMin;
+    uint8_t bUniqueMax;
+    uint8_t bWandererChance;
+    int32_t nLevelId;
+    int32_t nUniques;
+    int32_t nLiveCount;
+    int32_t nKillCount;
+    int32_t nWanderers;
+    int32_t nReserved;
+    uint8_t bQuestLevel;
+    int32_t nMonsterLevel[2];
+};
+
+// Spawn flags of SMONSTERSPAWNPARAM.
+constexpr uint16_t MONSPAWN_TEST = 0x1;
+constexpr uint16_t MONSPAWN_NO_MODIFIERS = 0x2;
+constexpr uint16_t MONSPAWN_MINION_RING = 0x4;
+constexpr uint16_t MONSPAWN_UNCOUNTED = 0x8;
+constexpr uint16_t MONSPAWN_ALLOC3 = 0x20;
+constexpr uint16_t MONSPAWN_NO_MINIONS = 0x40;
+constexpr uint16_t MONSPAWN_IGNORE_COLLISION = 0x80;
+
+// One placement request.
+struct SMONSTERSPAWNPARAM
+{
+    SGAMEDATA* ptGame;
+    HROOM hRoom;
+    SLOGICALROOM* ptLogicalRoom;
+    int32_t nClass;
+    int32_t nMode;
+    int32_t nExtra;
+    int32_t nX;
+    int32_t nY;
+    int32_t nDistance; // steps of 3 subtiles; negative: the exact point only
+    uint16_t wFlags;
+};
+
+// The region array of a game (entry 0 unused) and one region (NULL outside
+// the array or for a level without one).
+SREGIONSTATS* MonRegionGet(void* ptRegions, int32_t nLevelId);
+void MonRegionFill(HPALUPOOL hPool, void** ppRegions, SSEED* hRand, uint32_t dwSeed, int32_t nDifficulty,
+                   BOOL bExpansion);
+void MonChooseComponentSets(SSEED* hRand, SMONSTERNODE* ptMonsterNode, int32_t nSets);
+void MonRegionOnSpawn(void* ptRegions, HROOM hRoom, HUNIT hUnit, BOOL bNotCounted);
+void MonRegionOnDeath(void* ptRegions, HUNIT hUnit);
+void MonRegionOnRemove(void* ptRegions, HUNIT hUnit);
+
+HUNIT MonSpawnPlace(SMONSTERSPAWNPARAM* ptParam);
+HUNIT MonSpawnAt(SGAMEDATA* ptGame, HROOM hRoom, int32_t nX, int32_t nY, int32_t nClass, int32_t nMode,
+                 int32_t nDistance, uint16_t wFlags);
+HUNIT MonSpawnAtDefault(SGAMEDATA* ptGame, HROOM hRoom, int32_t nX, int32_t nY, int32_t nClass, int32_t nMode,
+                        uint16_t wFlags);
+HUNIT MonSpawnAtLogical(SGAMEDATA* ptGame, HROOM hRoom, SLOGICALROOM* ptLogicalRoom, int32_t nX, int32_t nY,
+                        int32_t nClass, int32_t nMode, int32_t nDistance, uint16_t wFlags);
+HUNIT MonSpawnAtUnit(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nClass, int32_t nMode, int32_t nDistance,
+                     uint16_t wFlags);
+HUNIT MonSpawnNearUnit(SGAMEDATA* ptGame, SLOGICALROOM* ptLogicalRoom, HUNIT hUnit, int32_t nClass,
+                       int32_t nMode, int32_t nDistance, uint16_t wFlags);
+BOOL MonSpawnAroundUnit(SGAMEDATA* ptGame, HUNIT hLeader, int32_t nClass, int32_t nMode, int32_t nCount,
+                        int32_t nRing, uint16_t wFlags);
+BOOL MonSpawnMinionsOf(SGAMEDATA* ptGame, HUNIT hLeader, int32_t nClass, int32_t nMode, int32_t nDistance,
+                       int32_t nCount, uint16_t wFlags);
+HUNIT MonSpawnNearUnitByType(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nClass, int32_t nMode, int32_t nDistance,
+                             uint16_t wFlags);
+BOOL MonSpawnRandomForLevel(SGAMEDATA* ptGame, HROOM hRoom, int32_t nX, int32_t nY);
+HUNIT MonSpawnGroup(SGAMEDATA* ptGame, HROOM hRoom, SLOGICALROOM* ptLogicalRoom, int32_t nClass, int32_t nMin,
+                    int32_t nMax);
+int32_t MonChooseClass(SGAMEDATA* ptGame, SREGIONSTATS* ptRegion, HROOM hRoom,
+                       const SMONSTERSTATS** pptMonsterStats, int32_t nKeepPercent, BOOL bUniqueList);
+int32_t MonChooseSpawnKind(SREGIONSTATS* ptRegion, HROOM hRoom);
+BOOL MonsterCanPlaceAt(int32_t nClass, HROOM hRoom, int32_t nX, int32_t nY, BOOL bFlag);
+
+// Unique, champion and superunique spawning used by the population.
+HUNIT MonUniqueSpawnBoss(SGAMEDATA* ptGame, HROOM hRoom, SLOGICALROOM* ptLogicalRoom, int32_t nClass,
+                         BOOL bFlag);
+BOOL MonUniqueMakeChampion(SGAMEDATA* ptGame, HUNIT hMonster, uint16_t wFlags);
+HUNIT MonUniqueSpawnSuperUnique(SGAMEDATA* ptGame, HROOM hRoom, int32_t nX, int32_t nY, int32_t nId);
+
+// Death drops: the drop check of a dying monster, its drop for a killer.
+void MonsterDeathDropCheck(SGAMEDATA* ptGame, SMONSTERMODEPARAM* ptParam, BOOL bFlag);
+void MonsterDropItems(SGAMEDATA* ptGame, HUNIT hMonster, BOOL bFlag, SMONSTERMODEPARAM* ptParam);
+void MonsterDropItemsOnKill(SGAMEDATA* ptGame, HUNIT hMonster, HUNIT hKiller);
+// The death effects of the classes that hurt around them when they die.
+void MonsterDeathDamage(SGAMEDATA* ptGame, HUNIT hMonster);
+void MonsterDeathOwnerCast(SGAMEDATA* ptGame, HUNIT hMonster);
 
 // Turns an existing monster into a counted boss with random modifiers.
 void MonUniqueMakeBoss(SGAMEDATA* ptGame, HUNIT hMonster);

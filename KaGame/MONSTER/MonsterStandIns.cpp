@@ -6,6 +6,7 @@
 #include "KaCommon/DATATBLS/Levels.h"
 #include "KaCommon/DATATBLS/MonStats.h"
 #include "KaCommon/DATATBLS/MonStats2.h"
+#include "KaCommon/DATATBLS/SuperUniques.h"
 #include "KaCommon/Monsters/MonsterData.h"
 #include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/Units.h"
@@ -17,60 +18,6 @@
 void MonsterAIInteractRemove(SGAMEDATA*, HUNIT, SMONSTERINTERACT**)
 {
     // Stand-in: no interaction lists are kept yet.
-}
-
-void MonRegionCreateAll(SGAMEDATA* ptGame)
-{
-    // Stand-in: no regions are kept. The real code steps the game seed once
-    // for the region seed, so every later draw of the game seed moves.
-    ptGame->ptMonsterRegions = nullptr;
-}
-
-void MonRegionFreeAll(HPALUPOOL, void** ppRegions)
-{
-    // Stand-in: no regions are kept; the game's slot is cleared.
-    *ppRegions = nullptr;
-}
-
-void MonRegionOnAlignChange(SGAMEDATA*, HUNIT, int32_t, int32_t)
-{
-    // Stand-in: no regions are kept, so there are no side counts to move.
-}
-
-HUNIT MonSpawnById(SGAMEDATA* ptGame, HROOM hRoom, int32_t nId, int32_t nX, int32_t nY, int32_t nMode)
-{
-    // Stand-in: the plain monster of the class nId in the mode, placed.
-    // Superuniques and special ids come with the spawning code.
-    return SUnitAllocUnit(UNIT_MONSTER, nId, nX, nY, ptGame, hRoom, SUNIT_ALLOC_PLACE, nMode, 0);
-}
-
-HUNIT MonSpawnAtEx(SGAMEDATA* ptGame, HROOM hRoom, int32_t nX, int32_t nY, int32_t nClass, int32_t nMode,
-                   uint32_t dwUnitId, int32_t, uint32_t dwSpawnFlags)
-{
-    // Stand-in: the plain monster at the point, with the given id when the
-    // flags ask for it (0x20); no spot is searched and no collision tested.
-    // The real spawner places it by the search reach and fails on a blocked
-    // point.
-    constexpr uint32_t SPAWN_GIVEN_ID = 0x20;
-    if (hRoom == nullptr)
-    {
-        return nullptr;
-    }
-    const uint32_t dwAlloc =
-        SUNIT_ALLOC_PLACE | ((dwSpawnFlags & SPAWN_GIVEN_ID) != 0 ? SUNIT_ALLOC_GIVEN_ID : 0);
-    HUNIT hMonster = SUnitAllocUnit(UNIT_MONSTER, nClass, nX, nY, ptGame, hRoom, dwAlloc, nMode, dwUnitId);
-    // Every spawned monster carries its stats.
-    if (hMonster != nullptr && hMonster->ptStatList == nullptr)
-    {
-        StatsAllocUnitList(hMonster, 0, nullptr, nullptr);
-    }
-    return hMonster;
-}
-
-BOOL MonSpawnFindPosition(SGAMEDATA*, HROOM, int32_t, int32_t*, int32_t*)
-{
-    // Stand-in: no free spot is searched yet (FALSE).
-    return 0;
 }
 
 namespace
@@ -86,6 +33,60 @@ void sCopyModifiers(HUNIT hMonster, const uint8_t* pbModifierIds)
 }
 
 } // namespace
+
+HUNIT MonUniqueSpawnBoss(SGAMEDATA* ptGame, HROOM hRoom, SLOGICALROOM* ptLogicalRoom, int32_t nClass, BOOL)
+{
+    // Stand-in: the plain monster of the class at a free spot, flagged unique
+    // and counted in its region's bosses. The real code names it, gives it
+    // its modifiers and minions, and may make a champion pack instead.
+    int32_t nX = 0;
+    int32_t nY = 0;
+    if (!MonSpawnFindPosition(ptGame, hRoom, ptLogicalRoom, nClass, &nX, &nY, 1))
+    {
+        return nullptr;
+    }
+    HUNIT hBoss = MonSpawnAtLogical(ptGame, hRoom, ptLogicalRoom, nX, nY, nClass, MONMODE_NEUTRAL, -1, 0);
+    if (hBoss != nullptr)
+    {
+        MonsterChangeFlags(hBoss, MONFLAG_UNIQUE, 1);
+        SREGIONSTATS* ptRegion = MonRegionGet(ptGame->ptMonsterRegions, MonsterGetRegionIndex(hBoss));
+        if (ptRegion != nullptr)
+        {
+            ++ptRegion->nUniques;
+        }
+    }
+    return hBoss;
+}
+
+BOOL MonUniqueMakeChampion(SGAMEDATA*, HUNIT hMonster, uint16_t)
+{
+    // Stand-in: the monster is flagged a champion (TRUE); the real code also
+    // raises its level, life and treasure and may refuse some classes.
+    if (hMonster == nullptr || hMonster->uTypeData.ptMonsterData == nullptr)
+    {
+        return 0;
+    }
+    MonsterChangeFlags(hMonster, MONFLAG_CHAMPION, 1);
+    return 1;
+}
+
+HUNIT MonUniqueSpawnSuperUnique(SGAMEDATA* ptGame, HROOM hRoom, int32_t nX, int32_t nY, int32_t nId)
+{
+    // Stand-in: the superunique's class at the point with its index and
+    // flags; the real code places its minions and modifiers too.
+    const SSUPERUNIQUESTATS* ptRow = DataTablesGetSuperUnique(nId);
+    if (ptRow == nullptr)
+    {
+        return nullptr;
+    }
+    HUNIT hMonster = MonSpawnAt(ptGame, hRoom, nX, nY, ptRow->nClass, MONMODE_NEUTRAL, 4, 0);
+    if (hMonster != nullptr)
+    {
+        hMonster->uTypeData.ptMonsterData->wSuperUniqueId = static_cast<uint16_t>(nId);
+        MonsterChangeFlags(hMonster, MONFLAG_UNIQUE | MONFLAG_SUPERUNIQUE, 1);
+    }
+    return hMonster;
+}
 
 HUNIT MonUniqueSpawnAt(SGAMEDATA* ptGame, HROOM hRoom, int32_t nX, int32_t nY, int32_t nClass,
                        uint32_t dwUnitId, const uint8_t* pbModifierIds)
@@ -140,21 +141,6 @@ void MonUniqueAddModifier(SGAMEDATA*, HUNIT hMonster, int32_t nModifier, BOOL)
     }
 }
 
-void MonRegionMoveMonster(void*, int32_t, int32_t, int32_t, BOOL, BOOL, HUNIT)
-{
-    // Stand-in: no regions are kept, so there are no counts to move.
-}
-
-void MonSpawnWanderer(SGAMEDATA*, HROOM)
-{
-    // Stand-in: no wandering monsters are spawned yet.
-}
-
-void MonSpawnPopulateRoom(SGAMEDATA*, HROOM)
-{
-    // Stand-in: rooms are not populated with monsters yet.
-}
-
 BOOL MonsterAIInteractIsDone(HUNIT, HUNIT)
 {
     // Stand-in: no interaction lists are kept yet, so no player is done with
@@ -192,13 +178,6 @@ void MonsterAIUpdateHireling(SGAMEDATA*, HUNIT, HUNIT hHireling, int32_t nLevel)
 void MonsterAISyncHirelingStats(SGAMEDATA*, HUNIT, BOOL)
 {
     // Stand-in: the owner's client is not told of its hireling's stats yet.
-}
-
-const SMONSTERNODE* MonRegionGetRowForMonster(void*, HROOM, HUNIT)
-{
-    // Stand-in: no regions are kept, so no monster has a region node (NULL);
-    // its look is drawn from its class alone.
-    return nullptr;
 }
 
 void MonsterCreateItem(SGAMEDATA*, HUNIT, const SMONSTERITEMSPEC*, int32_t, int32_t)
@@ -241,33 +220,6 @@ void MonsterAIClearCommand(HUNIT hMonster)
     }
 }
 
-int32_t MonModeStartDeath(SGAMEDATA* ptGame, SMONSTERMODEPARAM* ptParam)
-{
-    // Stand-in: the monster enters the death mode; the real sequence also
-    // drops its treasure and counts the kill.
-    SUnitSetMode(ptGame, ptParam->hMonster, MONMODE_DEATH);
-    return 1;
-}
-
-int32_t MonModeEndDeath(SGAMEDATA* ptGame, HUNIT hUnit)
-{
-    // Stand-in: the corpse stays (mode 12). The real end may change the class
-    // in place for the classes that ask for it.
-    SUnitSetMode(ptGame, hUnit, MONMODE_DEAD);
-    return 1;
-}
-
-void MonsterDeathCommon(SGAMEDATA*, HUNIT, int32_t)
-{
-    // Stand-in: nothing more happens at a death yet.
-}
-
-void MonModeRegenEvent(SGAMEDATA*, HUNIT, int32_t, int32_t)
-{
-    // Stand-in: monsters do not regenerate yet. The real event reschedules
-    // itself.
-}
-
 void MonUniqueOnModeEvent0(SGAMEDATA*, HUNIT)
 {
     // Stand-in: no monster has unique modifiers yet.
@@ -281,20 +233,6 @@ void MonUniqueOnModeEvent1(SGAMEDATA*, HUNIT)
 void MonUniqueOnTimedEvent(SGAMEDATA*, HUNIT, int32_t, int32_t)
 {
     // Stand-in: no monster has unique modifiers yet.
-}
-
-int32_t MonRegionGetClasses(SGAMEDATA*, LEVELID eLevelId, int32_t* pnClasses, int32_t nMax)
-{
-    // Stand-in: the regions keep no picked monsters yet, so the level's
-    // "mon" columns stand for them; the real code answers the region's own
-    // entries and must never write past nMax.
-    const SLEVELDATA* ptLevel = DataTablesGetLevelData(eLevelId);
-    int32_t nCount = 0;
-    for (int32_t nIndex = 0; ptLevel != nullptr && nIndex < ptLevel->nMonCount && nCount < nMax; ++nIndex)
-    {
-        pnClasses[nCount++] = ptLevel->nMon[nIndex];
-    }
-    return nCount;
 }
 
 void MonUniqueMakeBoss(SGAMEDATA*, HUNIT hMonster)

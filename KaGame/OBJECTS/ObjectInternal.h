@@ -43,6 +43,20 @@ int32_t ObjOperateFunc46(SOBJECTPARAM* ptParam);
 int32_t ObjOperateFunc47(SOBJECTPARAM* ptParam);
 int32_t ObjOperateFunc50(SOBJECTPARAM* ptParam);
 void ObjEventFunc11(SGAMEDATA* ptGame, HUNIT hObject);
+int32_t ObjOperateFunc01(SOBJECTPARAM* ptParam);
+int32_t ObjOperateFunc03(SOBJECTPARAM* ptParam);
+int32_t ObjOperateFunc04(SOBJECTPARAM* ptParam);
+int32_t ObjOperateFunc05(SOBJECTPARAM* ptParam);
+int32_t ObjOperateFunc14(SOBJECTPARAM* ptParam);
+int32_t ObjOperateFunc19(SOBJECTPARAM* ptParam);
+int32_t ObjOperateFunc20(SOBJECTPARAM* ptParam);
+int32_t ObjOperateFunc26(SOBJECTPARAM* ptParam);
+int32_t ObjOperateFunc33(SOBJECTPARAM* ptParam);
+int32_t ObjOperateFunc48(SOBJECTPARAM* ptParam);
+int32_t ObjOperateFunc51(SOBJECTPARAM* ptParam);
+int32_t ObjOperateFunc68(SOBJECTPARAM* ptParam);
+void ObjEventFunc09(SGAMEDATA* ptGame, HUNIT hObject);
+void ObjEventFunc10(SGAMEDATA* ptGame, HUNIT hObject);
 
 // Object events and their count.
 constexpr int32_t OBJ_EVENT_HURT = 0;
@@ -54,4 +68,5 @@ constexpr int32_t OBJ_EVENT_MESSAGE = 6;
 constexpr int32_t OBJ_EVENT_QUEST = 7;
 constexpr int32_t OBJ_EVENT_LIGHTS = 8;
 constexpr int32_t OBJ_EVENT_HURTTREASURE = 9;
+constexpr int32_t OBJ_EVENT_DELAYEDTREASURE = 10;
 constexpr int32_t OBJ_EVENT_PARTNERPORTAL = 11;

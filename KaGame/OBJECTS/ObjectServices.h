@@ -161,3 +161,20 @@ void ObjModeTakeWarp(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwObjectId, uint
 // Gives the town portal of hPlayer a new destination level; FALSE when
 // refused, with nothing changed.
 BOOL ObjModeRetargetPortal(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwObjectId, uint32_t dwParam2);
+
+// Treasure of a container: one drop of the chest treasure class of its
+// level's tier (0 to 2 by the monster level within the act) with the quality
+// wish (0 rolls it); the first item dropped, or NULL.
+HUNIT ObjModeDropTreasure(SOBJECTPARAM* ptParam, int32_t nForcedQuality);
+int32_t ObjModeChestTier(SGAMEDATA* ptGame, LEVELID eLevel);
+// One item of the code on the floor near the unit, or NULL.
+HUNIT ObjModeDropItem(SGAMEDATA* ptGame, HUNIT hUnit, uint32_t dwCode, int32_t nQuality);
+// A closed container hit by a missile that opens it: treasure and potions.
+void ObjModeOpenByMissile(SOBJECTPARAM* ptParam);
+
+// Traps: fires the trap type of an operated object, places one monster of
+// the class near the object (nothing for a class outside the monster rows),
+// and one hit of an object on a unit by damage kind.
+void ObjModeTriggerTrap(SOBJECTPARAM* ptParam, int32_t nTrapType);
+void ObjSpawnTrapMonsters(SOBJECTPARAM* ptParam, int32_t nClass, int32_t eMode);
+void ObjEvalTrapDamage(SGAMEDATA* ptGame, HUNIT hObject, HUNIT hEnemy, int32_t nKind);

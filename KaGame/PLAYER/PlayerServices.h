@@ -44,6 +44,16 @@ void PlayerModeCheckBrokenItems(SGAMEDATA* ptGame, HUNIT hPlayer);
 // Dying and lying dead: the starts of modes 0 and 17.
 void PlayerDeathStartDying(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t eMode, HUNIT hKiller);
 void PlayerDeathStartDead(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t eMode, int32_t nX, int32_t nY);
+// The end of the dying mode: the corpse is left and the player lies dead.
+void PlayerDeathAfterDying(SGAMEDATA* ptGame, HUNIT hPlayer);
+// A corpse holding the player's worn items, cursor item and part of the lost
+// experience at (x, y), or NULL when the player has 16 already (everything
+// then drops to the floor). Gold falls as a pile at the corpse.
+HUNIT PlayerModeCreateCorpse(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nX, int32_t nY, HROOM hRoom);
+// Tells every client of the game who died and by whose hand (0x5A).
+void PlayerMsgSendDeathNotice(SGAMEDATA* ptGame, HUNIT hKiller, HUNIT hVictim);
+// One player asks another to trade.
+void PlayerTradeRequest(SGAMEDATA* ptGame, HUNIT hRequester, HUNIT hTarget);
 
 // What a player's interaction with a unit names besides its type.
 struct SPLAYERINTERACT
@@ -308,6 +318,12 @@ constexpr int32_t PLAYER_MODE_ENDED = 2;
 int32_t PlayerModeDoFrame(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nData, int32_t nValue);
 // The trade state timer (player event 13).
 void PlayerTradeUpdate(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nData, int32_t nValue);
+
+// Trade hooks of the item moves: whether the player trades, and an item that
+// entered or left the player's own trade page.
+BOOL PlayerTradeIsActive(HUNIT hPlayer);
+void PlayerTradeOfferItem(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hItem);
+void PlayerTradeWithdrawItem(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hItem);
 
 // Calls pfnVisit for every live listed pet of the player (the visit may
 // remove pets).

@@ -57,38 +57,6 @@ void PlayerActivateWeapon(SGAMEDATA*, HUNIT, int32_t)
     // Stand-in: nothing was switched (see PlayerSwitchActiveWeapon).
 }
 
-void PlayerDeathStartDying(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t eMode, HUNIT hKiller)
-{
-    // Stand-in: the player pays the gold and experience of its death, then
-    // enters the dying mode with its mode events gone and no skill in use,
-    // and stays there. The real start keeps the gold loss first, plays the
-    // dying animation, at whose end the player lies dead.
-    PlayerDeathGoldLoss(ptGame, hPlayer, hKiller);
-    EventCancelModeEvents(ptGame, hPlayer);
-    SUnitSetMode(ptGame, hPlayer, eMode);
-    PlayerModeSetUsedSkill(hPlayer, nullptr);
-}
-
-void PlayerDeathStartDead(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t eMode, int32_t, int32_t)
-{
-    // Stand-in: the player lies dead with its mode events gone and no skill
-    // in use; the real start also leaves the corpse.
-    EventCancelModeEvents(ptGame, hPlayer);
-    SUnitSetMode(ptGame, hPlayer, eMode);
-    PlayerModeSetUsedSkill(hPlayer, nullptr);
-}
-
-int32_t PlayerMsgInteract(HUNIT hPlayer, int32_t eUnitType, SPLAYERINTERACT* ptInteract)
-{
-    // Stand-in: logs "PlayerMsgInteract <player id> <type> <id> <flag>" and
-    // answers 1 (nothing done). The real code acts on a near unit or runs to
-    // it and records the interaction as pending.
-    PaluWriteLog("PlayerMsgInteract %u %d %u %d", hPlayer != nullptr ? UnitGetId(hPlayer) : 0, eUnitType,
-                 ptInteract != nullptr ? ptInteract->dwUnitId : 0,
-                 ptInteract != nullptr ? ptInteract->bFlag : 0);
-    return 1;
-}
-
 void PlayerTradeUpdate(SGAMEDATA*, HUNIT, int32_t, int32_t)
 {
     // Stand-in: there is no trade yet, so its timer has nothing to do.
@@ -115,6 +83,22 @@ void PlayerTradeCloseBox(SGAMEDATA*, HUNIT hPlayer, HUNIT)
     SUnitClearInteract(hPlayer);
 }
 
+BOOL PlayerTradeIsActive(HUNIT)
+{
+    // Stand-in: nobody trades yet.
+    return 0;
+}
+
+void PlayerTradeOfferItem(SGAMEDATA*, HUNIT, HUNIT)
+{
+    // Stand-in: no trade is told of the offered item.
+}
+
+void PlayerTradeWithdrawItem(SGAMEDATA*, HUNIT, HUNIT)
+{
+    // Stand-in: no trade is told of the withdrawn item.
+}
+
 int32_t PlayerTradeCommand(SGAMEDATA*, HUNIT hPlayer, int32_t, uint32_t)
 {
     // Stand-in: there is no trade yet; every command is ignored (0), and a
@@ -130,4 +114,10 @@ void PlayerTradeSendNotice(HUNIT hPlayer, int32_t nCode, const char* szName)
     tNotice.bEvent = static_cast<uint8_t>(nCode);
     tNotice.szName = szName;
     PlayerMsgSendSystemMessage(UnitGetClient(hPlayer, __FILE__, __LINE__), tNotice);
+}
+
+void PlayerTradeRequest(SGAMEDATA*, HUNIT, HUNIT)
+{
+    // Stand-in: there is no trade yet; the real request refuses a trade with
+    // oneself or with a busy player and tells both clients.
 }

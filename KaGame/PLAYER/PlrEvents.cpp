@@ -63,8 +63,8 @@ void sAfterMode(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t eEnded)
     }
     if (eEnded == sgcModeDeath)
     {
-        // The dying animation is over: the player lies dead.
-        SUnitSetMode(ptGame, hPlayer, PLAYER_MODE_DEAD);
+        // The dying animation is over: the corpse is left, the player lies dead.
+        PlayerDeathAfterDying(ptGame, hPlayer);
         return;
     }
     if (eEnded == sgcModeKnockback)

@@ -41,3 +41,8 @@ struct SSYSTEMMESSAGE
 };
 struct SCLIENT;
 void PlayerMsgSendSystemMessage(SCLIENT* ptClient, const SSYSTEMMESSAGE& tMessage);
+
+struct SGAMEDATA;
+// A player takes the items of a corpse within reach: its own, or one whose
+// owner allows it (relation flag 1).
+void sPlayerLootCorpse(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hCorpse);

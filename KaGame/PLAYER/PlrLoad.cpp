@@ -957,3 +957,9 @@ int32_t PLAYERSAVENewCharacter(SGAMEDATA* ptGame, SCLIENT* ptClient, HUNIT* phPl
     QUESTSPlayerEnterGame(ptGame, hPlayer, 1);
     return 0;
 }
+
+BOOL PlrSavePlaceItem(SGAMEDATA* ptGame, HUNIT hOwner, HUNIT hItem, HUNIT hParent,
+                      const SITEMSTREAMHEADER& tHeader, BOOL bCorpseForm)
+{
+    return sPlaceItem(ptGame, hOwner, hItem, hParent, tHeader, bCorpseForm);
+}

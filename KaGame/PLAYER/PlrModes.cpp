@@ -336,6 +336,11 @@ void sDrainRun(SGAMEDATA* ptGame, HUNIT hPlayer)
     }
 }
 
+bool sIsMoveMode(int32_t eMode)
+{
+    return eMode == PMODE_WALK || eMode == PMODE_RUN || eMode == PMODE_TOWNWALK;
+}
+
 // A walk that arrived with an interaction pending: the skill starts toward
 // its target (1: the new mode runs on), or the player stands and interacts.
 int32_t sRunPendingInteraction(SGAMEDATA* ptGame, HUNIT hPlayer, SPLAYERINFO* ptInfo)
@@ -359,7 +364,8 @@ int32_t sRunPendingInteraction(SGAMEDATA* ptGame, HUNIT hPlayer, SPLAYERINFO* pt
     PlayerModeStartNeutral(ptGame, hPlayer, PMODE_NEUTRAL);
     SPLAYERINTERACT tInteract{dwId, nAction == -2 ? 1 : 0, ptGame};
     PlayerMsgInteract(hPlayer, eType, &tInteract);
-    return 2;
+    // A unit that moved on makes the player run again: that run goes on.
+    return sIsMoveMode(UnitGetMode(hPlayer)) ? 1 : 2;
 }
 
 int32_t sPlayerModeDoMove(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t, int32_t)

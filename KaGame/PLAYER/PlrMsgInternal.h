@@ -73,6 +73,10 @@ int32_t PlayerMsgUseSkillOn(SGAMEDATA* ptGame, HUNIT hPlayer, SSKILL* hSkill, in
 // alternates with the other hand's attack.
 SSKILL* sPlayerMsgSwapAttackSkill(HUNIT hPlayer, SSKILL* hSkill);
 
+// Clicks on a unit (19, 22).
+int32_t sInteractUnit(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessage, int32_t nSize);
+int32_t sInteractUnitEx(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessage, int32_t nSize);
+
 // Chat and overhead text (20, 21).
 int32_t sOverheadMessage(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessage, int32_t nSize);
 int32_t sChatMessage(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessage, int32_t nSize);

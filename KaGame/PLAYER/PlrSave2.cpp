@@ -135,8 +135,8 @@ void sSaveToFile(SGAMEDATA* ptGame, HUNIT hPlayer, const char* szName, BOOL bTra
     }
 }
 
-// Reads a save of any version from bytes: the old versions belong to the
-// old-save reader, which does not exist yet.
+// Reads a save of any version from bytes: versions up to 91 go to the
+// old-save reader.
 int32_t sReadBytes(SGAMEDATA* ptGame, SCLIENT* ptClient, const uint8_t* pData, int32_t nSize, HUNIT* phPlayer)
 {
     if (nSize < static_cast<int32_t>(SAVE_FILE_HEAD) || PlrSaveGet(pData, SAVE_MAGIC_FIELD) != SAVE_MAGIC)
@@ -145,9 +145,7 @@ int32_t sReadBytes(SGAMEDATA* ptGame, SCLIENT* ptClient, const uint8_t* pData, i
     }
     if (PlrSaveGet(pData, SAVE_VERSION_FIELD) <= SAVE_OLD_VERSION_LAST)
     {
-        SrvLog(SRVLOG_LEVEL_SERVER, "[PLAYER LOAD] %s: save version %u is not read", ClientGetName(ptClient),
-               PlrSaveGet(pData, SAVE_VERSION_FIELD));
-        return 1;
+        return PLAYERSAVEReadOldSave(ptGame, ptClient, pData, nSize, phPlayer);
     }
     return PLAYERSAVEReadSave(ptGame, ptClient, pData, nSize, phPlayer);
 }

@@ -13,6 +13,7 @@
 #include "Platform/Win32/Win32.h"
 
 struct SGAMEDATA;
+struct SITEMSTREAMHEADER;
 
 constexpr uint32_t SAVE_MAGIC = 0xAA55AA55;
 constexpr uint32_t SAVE_VERSION = 96;
@@ -194,3 +195,27 @@ int32_t PLAYERSAVEReadItemList(SGAMEDATA* ptGame, HUNIT hOwner, const uint8_t* p
 // The save-file path of a character name; FALSE when the name could leave
 // the save folder (separators, "..") or is empty.
 BOOL PlrSaveFormPath(const char* szName, char* szPath, int32_t nSize);
+
+// Reads a save of version 71..91 into a new player of the client: 0 or a
+// join error; *phPlayer is NULL on every failure.
+int32_t PLAYERSAVEReadOldSave(SGAMEDATA* ptGame, SCLIENT* ptClient, const uint8_t* pData, int32_t nSize,
+                              HUNIT* phPlayer);
+// The skill of an old save's one-byte skill code; -1 for none or a code that
+// names no skill.
+int32_t PlrOldSkillFromCode(uint8_t bCode);
+// The old hireling experience scale: the factor of a hireling id at a level,
+// the old level of an experience (at most 98), and the experience converted
+// to the current scale.
+int32_t PlrOldHirelingExpFactor(int32_t nId, int32_t nLevel);
+int32_t PlrOldHirelingLevel(int32_t nId, uint32_t dwOldExperience);
+uint32_t PlrOldHirelingExperience(SGAMEDATA* ptGame, int32_t nId, uint32_t dwOldExperience);
+// Puts an item where the record header says (mode, page, position, body
+// location) in the owner, or in a socket of hParent: FALSE when it cannot.
+BOOL PlrSavePlaceItem(SGAMEDATA* ptGame, HUNIT hOwner, HUNIT hItem, HUNIT hParent,
+                      const SITEMSTREAMHEADER& tHeader, BOOL bCorpseForm);
+// Reads a version 71 item list (fixed and versioned item records) into the
+// owner: 0, 14 (a marker missing or the data ends), 12 (a socketed item
+// cannot be placed) or 13 (an item of a corpse cannot be placed). *pnUsed
+// receives the bytes read.
+int32_t PlrReadItemListV71(SGAMEDATA* ptGame, HUNIT hOwner, const uint8_t* pData, int32_t nSize,
+                           BOOL bCorpseForm, int32_t* pnUsed);

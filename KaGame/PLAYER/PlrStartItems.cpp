@@ -25,9 +25,6 @@
 namespace
 {
 
-constexpr int32_t ITEM_MODE_STORED = 0;
-constexpr int32_t ITEM_MODE_BODY = 1;
-constexpr int32_t ITEM_MODE_BELT = 2;
 constexpr int32_t ITEM_MODE_CURSOR = 4;
 constexpr int32_t ITEM_QUALITY_NORMAL = 2;
 // Arrows: a full quiver when equipped, a partial one in the pack.
@@ -35,22 +32,8 @@ constexpr int32_t ITEM_TYPE_ARROWS = 5;
 constexpr int32_t ARROWS_EQUIPPED = 250;
 constexpr int32_t ARROWS_IN_GRID = 100;
 
-bool sIsExpansion(const SGAMEDATA* ptGame)
-{
-    return ptGame != nullptr && ptGame->dwExpansion != 0;
-}
-
-void sSetMode(HUNIT hItem, int32_t nMode)
-{
-    if (ITEMSGetItemData(hItem) != nullptr)
-    {
-        hItem->nMode = nMode;
-    }
-}
-
-// Puts the item into page 0 of the player's grid at its own x, y, or with
-// bAuto anywhere it fits. The moves between cursor, belt, body and grid live
-// here until the inventory moves take them over.
+// Puts the cursor item into page 0 of the player's grid at its own x, y
+// (bAuto: anywhere it fits).
 BOOL sPlayerPutItemInGrid(HUNIT hItem, HUNIT hPlayer, SGAMEDATA* ptGame, BOOL bAuto)
 {
     if (hItem == nullptr)
@@ -61,53 +44,9 @@ BOOL sPlayerPutItemInGrid(HUNIT hItem, HUNIT hPlayer, SGAMEDATA* ptGame, BOOL bA
     {
         PaluAssertFail("hPlayer", __FILE__, __LINE__);
     }
-    SINVENTORY* ptInventory = hPlayer->ptInventory;
-    if (ptInventory == nullptr)
-    {
-        return 0;
-    }
     ITEMSSetInvPage(hItem, 0);
-    const int32_t nRecord = UnitGetInventoryRecordIndex(hPlayer, 0, sIsExpansion(ptGame));
-    BOOL bPlaced = INVENTORYPlaceItemAtPosition(ptInventory, hItem, UnitGetPosX(hItem), UnitGetPosY(hItem),
-                                                nRecord, 0, 0);
-    if (!bPlaced && bAuto)
-    {
-        bPlaced = INVENTORYPlaceItemAutomatically(ptInventory, hItem, nRecord, 0, 0);
-    }
-    if (!bPlaced)
-    {
-        return 0;
-    }
-    sSetMode(hItem, ITEM_MODE_STORED);
-    INVENTORYAddItemId(ptInventory, hItem);
-    return 1;
-}
-
-BOOL sPutItemInBelt(HUNIT hItem, HUNIT hPlayer)
-{
-    SINVENTORY* ptInventory = hPlayer->ptInventory;
-    if (ptInventory == nullptr || (!INVENTORYPlaceItemInBeltSlot(ptInventory, hItem, UnitGetPosX(hItem)) &&
-                                   !INVENTORYPlaceItemInBelt(ptInventory, hItem)))
-    {
-        return 0;
-    }
-    sSetMode(hItem, ITEM_MODE_BELT);
-    INVENTORYAddItemId(ptInventory, hItem);
-    return 1;
-}
-
-BOOL sPutItemOnBody(HUNIT hItem, HUNIT hPlayer)
-{
-    SINVENTORY* ptInventory = hPlayer->ptInventory;
-    if (ptInventory == nullptr ||
-        !INVENTORYPlaceItemAtBodyLocation(ptInventory, hItem, ITEMSGetBodyLocation(hItem)))
-    {
-        return 0;
-    }
-    sSetMode(hItem, ITEM_MODE_BODY);
-    INVENTORYUpdateWieldedWeaponOnEquip(ptInventory, hItem);
-    INVENTORYAddItemId(ptInventory, hItem);
-    return 1;
+    return ITEMSInsertInventoryGrid(__FILE__, __LINE__, ptGame, hPlayer, UnitGetId(hItem), UnitGetPosX(hItem),
+                                    UnitGetPosY(hItem), bAuto, 1, hPlayer->ptInventory);
 }
 
 bool sHasStartSkill(const SCHARSTATS& tRow)
@@ -137,14 +76,23 @@ void sSetStartProperties(HUNIT hItem, const SCHARSTATS& tRow, int32_t nEntry)
 // player has no floor yet to drop it on.
 void sPlaceStartItem(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hItem, const SCHARSTARTITEM& tEntry)
 {
+    SINVENTORY* ptInventory = hPlayer->ptInventory;
+    const uint32_t dwItemId = UnitGetId(hItem);
+    int32_t nCheat = 0;
     BOOL bPlaced = 0;
+    if (ptInventory != nullptr && INVENTORYGetCursorItem(ptInventory) == nullptr)
+    {
+        INVENTORYSetCursorItem(ptInventory, hItem);
+    }
     if (ITEMSIsBeltable(hItem))
     {
-        bPlaced = sPutItemInBelt(hItem, hPlayer) || sPlayerPutItemInGrid(hItem, hPlayer, ptGame, 1);
+        bPlaced = ITEMSCursorToBelt(ptGame, hPlayer, dwItemId, UnitGetPosX(hItem), 1, &nCheat) ||
+                  sPlayerPutItemInGrid(hItem, hPlayer, ptGame, 1);
     }
     else if (tEntry.nItemLoc > 0)
     {
-        bPlaced = sPutItemOnBody(hItem, hPlayer) || sPlayerPutItemInGrid(hItem, hPlayer, ptGame, 1);
+        bPlaced = ITEMSCursorToBody(ptGame, hPlayer, dwItemId, ITEMSGetBodyLocation(hItem), 1, &nCheat) ||
+                  sPlayerPutItemInGrid(hItem, hPlayer, ptGame, 1);
         if (ITEMSIsA(hItem, ITEM_TYPE_ARROWS))
         {
             StatsSetUnitStat(hItem, STAT_QUANTITY, ARROWS_EQUIPPED, 0);
@@ -168,6 +116,10 @@ void sPlaceStartItem(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hItem, const SCHARS
     }
     if (!bPlaced)
     {
+        if (ptInventory != nullptr && INVENTORYGetCursorItem(ptInventory) == hItem)
+        {
+            INVENTORYSetCursorItem(ptInventory, nullptr);
+        }
         const uint32_t dwCode = ITEMSGetCode(hItem);
         PaluWriteLog("[START ITEMS] item '%.4s' of %s fits nowhere and is freed",
                      reinterpret_cast<const char*>(&dwCode), UnitGetPlayerInfo(hPlayer)->szName);

@@ -12,6 +12,7 @@
 #include "KaGame/GAME/Game.h"
 #include "KaGame/GAME/SCmd.h"
 #include "KaGame/GAME/SrvHost.h"
+#include "KaGame/ITEMS/ItemsServices.h"
 #include "KaGame/PLAYER/PlrInternal.h"
 #include "KaGame/UNIT/PlayerList.h"
 #include "KaGame/UNIT/Proxy.h"
@@ -48,17 +49,15 @@ void sSendMemberInfo(SGAMEDATA*, HUNIT hReceiver, void* pData)
                             static_cast<uint16_t>(PlayerListGetRelationValue(hReceiver, hPlayer)));
 }
 
-// Raises a maximum and its current value by nAdd, the current value cut to
-// the new maximum.
-void sRaisePool(HUNIT hPlayer, int32_t nStat, int32_t nMaxStat, int32_t nAdd)
+// Raises a maximum and its current value by nAdd (the current value cut to
+// the new maximum when asked). The current value is set last: raising the
+// maximum alone rescales it.
+void sRaisePool(HUNIT hPlayer, int32_t nStat, int32_t nMaxStat, int32_t nAdd, bool bCut)
 {
+    const int32_t nCurrent = StatsGetUnitBaseStat(hPlayer, nStat, 0) + nAdd;
     StatsAddUnitStat(hPlayer, nMaxStat, nAdd, 0);
-    StatsAddUnitStat(hPlayer, nStat, nAdd, 0);
     const int32_t nMax = StatsGetUnitBaseStat(hPlayer, nMaxStat, 0);
-    if (StatsGetUnitBaseStat(hPlayer, nStat, 0) > nMax)
-    {
-        StatsSetUnitStat(hPlayer, nStat, nMax, 0);
-    }
+    StatsSetUnitStat(hPlayer, nStat, bCut && nCurrent > nMax ? nMax : nCurrent, 0);
 }
 
 } // namespace
@@ -118,8 +117,9 @@ void PlayerApplyLevelUp(SGAMEDATA* ptGame, HUNIT hPlayer)
     {
         return;
     }
+    const bool bAlive = StatsGetUnitBaseStat(hPlayer, STAT_LIFE, 0) > 0;
     StatsAddUnitStat(hPlayer, STAT_MAXLIFE, ptRow->nLifePerLevel * nGain * QUARTER_POINT, 0);
-    if (StatsGetUnitBaseStat(hPlayer, STAT_LIFE, 0) > 0)
+    if (bAlive)
     {
         StatsSetUnitStat(hPlayer, STAT_LIFE, StatsGetMaxLife(hPlayer), 0);
     }
@@ -135,6 +135,8 @@ void PlayerApplyLevelUp(SGAMEDATA* ptGame, HUNIT hPlayer)
         ProxyQueueStoreRefresh(ptGame, 0);
         SUnitQueueEventCode(hPlayer, EVENT_CODE_LEVEL_UP, nullptr);
         SUnitIterateLivePlayers(ptGame, sSendMemberInfo, hPlayer);
+        ITEMSReattachItemStats(hPlayer);
+        ITEMSRefreshItemEffectsMark(ptGame, hPlayer, 1);
     }
     UnitMarkChanged(hPlayer);
 
@@ -175,13 +177,12 @@ BOOL PlayerSpendStatPoint(HUNIT hPlayer, int32_t nStat)
     const SCHARSTATS* ptRow = sClassRow(hPlayer);
     if (nStat == STAT_ENERGY)
     {
-        StatsAddUnitStat(hPlayer, STAT_MAXMANA, ptRow->nManaPerMagic * QUARTER_POINT, 0);
-        StatsAddUnitStat(hPlayer, STAT_MANA, ptRow->nManaPerMagic * QUARTER_POINT, 0);
+        sRaisePool(hPlayer, STAT_MANA, STAT_MAXMANA, ptRow->nManaPerMagic * QUARTER_POINT, false);
     }
     else if (nStat == STAT_VITALITY)
     {
-        sRaisePool(hPlayer, STAT_LIFE, STAT_MAXLIFE, ptRow->nLifePerVitality * QUARTER_POINT);
-        sRaisePool(hPlayer, STAT_STAMINA, STAT_MAXSTAMINA, ptRow->nStaminaPerVitality * QUARTER_POINT);
+        sRaisePool(hPlayer, STAT_LIFE, STAT_MAXLIFE, ptRow->nLifePerVitality * QUARTER_POINT, true);
+        sRaisePool(hPlayer, STAT_STAMINA, STAT_MAXSTAMINA, ptRow->nStaminaPerVitality * QUARTER_POINT, true);
     }
     UnitMarkChanged(hPlayer);
     return 1;

@@ -479,7 +479,7 @@ void sStoreItem(SGAMEDATA* ptGame, HUNIT hItem)
         return;
     }
     SINACTIVEITEM* ptRecord = sAlloc<SINACTIVEITEM>(ptGame, sizeof(SINACTIVEITEM) + nSize);
-    ptRecord->dwExpiry = ITEMSGetFloorExpiry(ptGame, hItem);
+    ptRecord->dwExpiry = ITEMSGetStoredFloorExpiry(hItem);
     ptRecord->dwOwnerId = ITEMSGetOwnerId(hItem);
     ptRecord->wStreamSize = static_cast<uint16_t>(nSize);
     std::memcpy(InactiveItemStream(ptRecord), pbStream, nSize);
@@ -697,7 +697,7 @@ HUNIT sSpawnStored(SGAMEDATA* ptGame, HROOM hRoom, const SINACTIVEUNIT* ptRecord
     }
     int32_t nX = 0;
     int32_t nY = 0;
-    if (hUnit == nullptr && MonSpawnFindPosition(ptGame, hRoom, ptRecord->nClass, &nX, &nY))
+    if (hUnit == nullptr && MonSpawnFindPosition(ptGame, hRoom, nullptr, ptRecord->nClass, &nX, &nY, 0))
     {
         hUnit = fnSpawn(hRoom, nX, nY, -1);
     }

@@ -22,6 +22,10 @@ void PaluAssertWarn(const char* szText, const char* szFile, int nLine);
 
 // One printf-style log line (a line end is added when missing).
 void PaluWriteLog(const char* szFormat, ...) __attribute__((format(printf, 1, 2)));
+// The same with a leading channel text: "<channel> <text>" (no channel: the
+// text alone).
+void PaluWriteChannelLog(const char* szChannel, const char* szFormat, ...)
+    __attribute__((format(printf, 2, 3)));
 
 // A log sink sees every finished line (without its line end). Tests install
 // one to read the log; null removes it. The sink is called under the log lock.

@@ -2,6 +2,7 @@
 #include "Platform/Palu/Palu.h"
 
 #include <cstdarg>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -85,18 +86,20 @@ void PaluFatalErrorEx(int nLevel, const char* szText, const char* szFile, int nL
     sPaluExit();
 }
 
-void PaluWriteLog(const char* szFormat, ...)
+namespace
 {
-    if (szFormat == nullptr)
-    {
-        return;
-    }
+
+// One log line from a format, after the channel text when there is one.
+void sPaluWriteLine(const char* szChannel, const char* szFormat, va_list tArgs)
+{
     char szLine[2048];
-    va_list tArgs;
-    va_start(tArgs, szFormat);
-    const int nWritten = std::vsnprintf(szLine, sizeof(szLine), szFormat, tArgs);
-    va_end(tArgs);
-    if (nWritten < 0)
+    int nUsed = 0;
+    if (szChannel != nullptr && szChannel[0] != '\0')
+    {
+        nUsed = std::snprintf(szLine, sizeof(szLine), "%s ", szChannel);
+        nUsed = nUsed < 0 ? 0 : std::min<int>(nUsed, sizeof(szLine) - 1);
+    }
+    if (std::vsnprintf(szLine + nUsed, sizeof(szLine) - static_cast<size_t>(nUsed), szFormat, tArgs) < 0)
     {
         return;
     }
@@ -107,6 +110,32 @@ void PaluWriteLog(const char* szFormat, ...)
         szLine[--nLength] = '\0';
     }
     sPaluEmitLine(szLine);
+}
+
+} // namespace
+
+void PaluWriteLog(const char* szFormat, ...)
+{
+    if (szFormat == nullptr)
+    {
+        return;
+    }
+    va_list tArgs;
+    va_start(tArgs, szFormat);
+    sPaluWriteLine(nullptr, szFormat, tArgs);
+    va_end(tArgs);
+}
+
+void PaluWriteChannelLog(const char* szChannel, const char* szFormat, ...)
+{
+    if (szFormat == nullptr)
+    {
+        return;
+    }
+    va_list tArgs;
+    va_start(tArgs, szFormat);
+    sPaluWriteLine(szChannel, szFormat, tArgs);
+    va_end(tArgs);
 }
 
 void PaluSetLogSink(PALULOGSINK pfnSink, void* pContext)

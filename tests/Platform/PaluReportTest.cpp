@@ -43,4 +43,13 @@ TEST(PaluReport, LogLinesReachTheCaptureWithoutTheirLineEnd)
     EXPECT_EQ(tLog.Lines(), vExpected);
 }
 
+TEST(PaluReport, ChannelLinesLeadWithTheirChannel)
+{
+    katest::LogCapture tLog;
+    PaluWriteChannelLog("[items]", "deleted %s", "unit");
+    PaluWriteChannelLog(nullptr, "no channel\n");
+    const std::vector<std::string> vExpected = {"[items] deleted unit", "no channel"};
+    EXPECT_EQ(tLog.Lines(), vExpected);
+}
+
 } // namespace

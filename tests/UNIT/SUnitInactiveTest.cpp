@@ -171,7 +171,7 @@ TEST_F(InactiveTest, StoredItemsComeBackWithTimeEnoughOrNotAtAll)
         ASSERT_EQ(vItems.size(), tCase.bBack ? 1u : 0u) << "expiry " << tCase.dwExpiry;
         if (tCase.bBack)
         {
-            const uint32_t dwExpiry = ITEMSGetFloorExpiry(m_ptGame, vItems[0]);
+            const uint32_t dwExpiry = ITEMSGetStoredFloorExpiry(vItems[0]);
             EXPECT_EQ(dwExpiry == 0, tCase.dwExpiry == 0);
             EXPECT_GE(dwExpiry, tCase.dwMinimum);
             EXPECT_EQ(UnitGetClass(vItems[0]), katest::ItemIndex("hax"));

@@ -11,6 +11,7 @@
 #include "KaCommon/DATATBLS/MonStats.h"
 #include "KaCommon/DATATBLS/MonStats2.h"
 #include "KaCommon/DATATBLS/Missiles.h"
+#include "KaCommon/ITEMS/ItemsQuery.h"
 #include "KaCommon/DATATBLS/Skills.h"
 #include "KaCommon/MISSILES/Missile.h"
 #include "KaCommon/PATH/Path.h"
@@ -175,7 +176,7 @@ TEST(MissTables, SlotZeroEmptySlotsAndIndexesOutsideMeanNoHandler)
         int32_t nSlots;
         std::vector<int32_t> vEmpty;
     };
-    std::vector<int32_t> vDoEmpty = {0, 4, 13, 18};
+    std::vector<int32_t> vDoEmpty = {0, 4, 13};
     std::vector<int32_t> vHitEmpty = {0, 30, 34, 39, 41, 42, 46, 49};
     for (int32_t n = 38; n < MISSILE_DO_SLOTS; ++n)
     {
@@ -306,6 +307,52 @@ TEST_F(MissTableTest, DoHandlers)
         EXPECT_EQ(nZero, 0);
         MissileFreeAll(m_ptGame);
     }
+}
+
+TEST_F(MissTableTest, ContainerMissileOpensItsObjectOnceAndScattersGold)
+{
+    constexpr int32_t kChest = 371;
+    m_tParent->nSrvDoFunc = 18;
+    m_tParent->nParam[0] = 5;
+    m_tParent->nParam[1] = 1;
+    m_tParent->nParam[2] = 2;
+    HUNIT hChest = Place(UNIT_OBJECT, kChest, 1, 0);
+    ASSERT_NE(hChest, nullptr);
+    auto Gold = [&]()
+    {
+        int32_t nGold = 0;
+        for (const HROOM hRoom : m_vRooms)
+        {
+            for (HUNIT hUnit = hRoom->ptUnitFirst; hUnit != nullptr; hUnit = hUnit->ptRoomNext)
+            {
+                nGold += UnitGetType(hUnit) == UNIT_ITEM && ITEMSGetCode(hUnit) == KaCode("gld ") ? 1 : 0;
+            }
+        }
+        return nGold;
+    };
+    HUNIT hMissile = Fire();
+    MissileSetParam(hMissile, static_cast<int32_t>(hChest->dwUnitId));
+    MissileSetCounter(hMissile, 0);
+    MissileSetCurrentFrame(hMissile, 36);
+    Do(hMissile);
+    EXPECT_EQ(hChest->nMode, 0);
+    EXPECT_EQ(Gold(), 0);
+    MissileSetCurrentFrame(hMissile, 35);
+    Do(hMissile);
+    EXPECT_NE(hChest->nMode, 0);
+    EXPECT_EQ(MissileGetCounter(hMissile), 1);
+    const int32_t nAfterOpen = Gold();
+    for (int32_t nFrame = 34; nFrame >= 2; --nFrame)
+    {
+        MissileSetCurrentFrame(hMissile, nFrame);
+        Do(hMissile);
+    }
+    // A pile every fourth frame of the countdown (32, 28, ..., 4).
+    EXPECT_EQ(Gold() - nAfterOpen, 8);
+    MissileSetCurrentFrame(hMissile, 1);
+    Do(hMissile);
+    EXPECT_EQ(hChest->wEventCode, 92);
+    MissileFreeAll(m_ptGame);
 }
 
 TEST_F(MissTableTest, BoundMissilesEndWithWhatTheyAreBoundTo)

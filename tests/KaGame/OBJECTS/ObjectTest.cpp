@@ -8,6 +8,7 @@
 #include "KaCommon/DATATBLS/Objects.h"
 #include "KaCommon/INVENTORY/InventoryBelt.h"
 #include "KaCommon/UNITS/UnitObject.h"
+#include "KaGame/MONSTER/MonsterServices.h"
 #include "KaGame/OBJECTS/ObjectServices.h"
 #include "Platform/Palu/Palu.h"
 #include "Platform/Win32/Win32.h"
@@ -205,8 +206,8 @@ TEST_F(ObjectTest, ShrineAndSpacedListsFillByTheRoomsOfTheLevel)
 
 TEST_F(ObjectTest, TrapMonsterClassComesFromTheLevelsMonsters)
 {
-    SLEVELDATA* ptLevel = DataTablesGetLevelData(2);
-    const SLEVELDATA tSaved = *ptLevel;
+    SREGIONSTATS* ptMonsters = MonRegionGet(m_ptGame->ptMonsterRegions, 2);
+    ASSERT_NE(ptMonsters, nullptr);
     HUNIT hObject = Object(kChest);
     SOBJECTPARAM tParam{m_ptGame, hObject, nullptr, ObjRgnGetRoot(m_ptGame), kChest};
     struct Case
@@ -216,13 +217,12 @@ TEST_F(ObjectTest, TrapMonsterClassComesFromTheLevelsMonsters)
     };
     for (const Case tCase : {Case{2, 0}, Case{7, 5}, Case{172, 170}, Case{390, 387}, Case{50, 234}})
     {
-        ptLevel->nMon[0] = 60;
-        ptLevel->nMon[1] = tCase.nMonster;
-        ptLevel->nMonCount = 2;
+        ptMonsters->tNodes[0].wClass = 60;
+        ptMonsters->tNodes[1].wClass = static_cast<uint16_t>(tCase.nMonster);
+        ptMonsters->bNodeCount = 2;
         ObjRgnGet(m_ptGame, 2)->nTrapMonsterClass = -1;
         EXPECT_EQ(ObjRgnGetTrapMonsterClass(&tParam), tCase.nExpected) << tCase.nMonster;
     }
-    *ptLevel = tSaved;
 }
 
 TEST_F(ObjectTest, ObjectEventsWithoutHandlersDoNothing)

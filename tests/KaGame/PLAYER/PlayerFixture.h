@@ -37,6 +37,22 @@ protected:
         return hPlayer;
     }
 
+    // A placed player of a client in the game with the character name given.
+    HUNIT PlayerInGame(const char* szName, SCLIENT** pptClient = nullptr)
+    {
+        HUNIT hPlayer = Player();
+        SCLIENT* ptClient = ClientAddToGame(m_ptGame, ++m_dwClientId, 0, szName, "", 0, 0);
+        ClientSetPlayerUnit(ptClient, hPlayer);
+        ClientSetUnitCached(ptClient);
+        ClientSetState(ptClient, CLIENTSTATE_INGAME);
+        SUnitSetClient(hPlayer, ptClient);
+        if (pptClient != nullptr)
+        {
+            *pptClient = ptClient;
+        }
+        return hPlayer;
+    }
+
     static void MoveTo(HUNIT hPlayer, int32_t nX, int32_t nY)
     {
         PathSetFixedX(hPlayer->hPath, static_cast<uint32_t>(nX) << 16 | 0x8000);

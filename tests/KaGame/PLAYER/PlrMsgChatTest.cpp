@@ -52,20 +52,11 @@ std::vector<uint8_t> ChatMessage(uint8_t bCmd, const std::string& sText, const s
 class PlrMsgChatTest : public katest::PlayerFixture
 {
 protected:
-    // A player of a client in the game with the character name given.
+    // A player of a client in the game, of level 5.
     HUNIT Named(const char* szName, SCLIENT** pptClient = nullptr)
     {
-        HUNIT hPlayer = Player();
-        SCLIENT* ptClient = ClientAddToGame(m_ptGame, ++m_dwClientId, 0, szName, "", 0, 0);
-        ClientSetPlayerUnit(ptClient, hPlayer);
-        ClientSetUnitCached(ptClient);
-        ClientSetState(ptClient, CLIENTSTATE_INGAME);
-        SUnitSetClient(hPlayer, ptClient);
+        HUNIT hPlayer = PlayerInGame(szName, pptClient);
         StatsSetUnitStat(hPlayer, STAT_LEVEL, 5, 0);
-        if (pptClient != nullptr)
-        {
-            *pptClient = ptClient;
-        }
         return hPlayer;
     }
     int32_t Send(HUNIT hPlayer, const std::vector<uint8_t>& vMessage)

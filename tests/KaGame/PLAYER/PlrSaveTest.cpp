@@ -400,13 +400,15 @@ TEST_F(PlrSaveLoadTest, RefusalsAnswerTheirJoinErrors)
              Reseal(pv);
          },
          0, 0, 0, 1},
+        // Version 91 goes to the old-form reader, whose header size field
+        // this save lacks: under a host that is a new character.
         {"version 91", false,
          [](SaveBytes* pv)
          {
              (*pv)[4] = 91;
              Reseal(pv);
          },
-         0, 0, 0, 1},
+         0, 0, 0, -1},
         {"name differs", false,
          [](SaveBytes* pv)
          {

@@ -1,0 +1,1070 @@
+// Monster placement: the one placement routine and its wrappers, the
+// population of a room that becomes active, wanderers and preset monsters
+// by id.
+#include <algorithm>
+#include <array>
+
+#include "KaCommon/COLLISN/Collision.h"
+#include "KaCommon/DATATBLS/DataTbls.h"
+#include "KaCommon/DATATBLS/Levels.h"
+#include "KaCommon/DATATBLS/MonStats.h"
+#include "KaCommon/DATATBLS/MonStats2.h"
+#include "KaCommon/DATATBLS/SuperUniques.h"
+#include "KaCommon/DRLG/DrlgLogic.h"
+#include "KaCommon/DRLG/DrlgRoom.h"
+#include "KaCommon/DRLG/DrlgTile.h"
+#include "KaCommon/DUNGEON/Dungeon.h"
+#include "KaCommon/Monsters/MonsterData.h"
+#include "KaCommon/Monsters/Monsters.h"
+#include "KaCommon/Stats/Stats.h"
+#include "KaCommon/UNITS/Seed.h"
+#include "KaCommon/UNITS/Units.h"
+#include "KaGame/Ai/AiServices.h"
+#include "KaGame/GAME/Game.h"
+#include "KaGame/GAME/Targets.h"
+#include "KaGame/MONSTER/MonsterServices.h"
+#include "KaGame/QUESTS/QuestsServices.h"
+#include "KaGame/UNIT/SUnit.h"
+#include "Platform/KaCMP/KaCMP.h"
+
+namespace
+{
+
+constexpr int32_t sgcSubtilesPerTile = 5;
+constexpr int32_t sgcCellSize = 3;
+constexpr int32_t sgcFindTries = 20;
+constexpr int32_t sgcDensityFull = 10000;
+constexpr int32_t sgcDensityRange = 100000;
+constexpr int32_t sgcKeepPercent = 20;
+constexpr int32_t sgcMaxWanderers = 3;
+constexpr int32_t sgcWandererActs = 5;
+constexpr int32_t sgcWandererClass = 270;
+constexpr int32_t sgcLevelA4Q2 = 108;
+constexpr uint32_t sgcTileFlagSpawn = 0x2;
+constexpr uint32_t sgcTileCentreBlock = 0x100;
+constexpr uint32_t sgcTileSideMask = 0x1C09;
+constexpr int32_t sgcAlignFromRowAlly = 1;
+constexpr int32_t sgcAlignFromRowNeutral = 2;
+
+struct SMODIFIERINIT
+{
+    int32_t nFirst;
+    int32_t nLast;
+    int32_t nModifier;
+    BOOL bArgument;
+};
+
+// Built-in modifiers by base class.
+constexpr std::array<SMODIFIERINIT, 12> sgcBuiltInModifiers = {{
+    {24, 24, 13, 0},
+    {91, 91, 20, 0},
+    {96, 96, 10, 0},
+    {211, 211, 11, 0},
+    {211, 211, 22, 1},
+    {326, 330, 14, 0},
+    {340, 343, 15, 0},
+    {354, 354, 14, 0},
+    {436, 436, 34, 0},
+    {461, 461, 33, 0},
+    {501, 501, 35, 0},
+    {540, 542, 22, 1},
+}};
+
+struct SCLASSSETUP
+{
+    int32_t nBase;
+    int32_t nQuestA;
+    int32_t nQuestB;
+    int32_t nModifier; // with argument 1; 0 for none
+    BOOL bNoItem;
+};
+
+// Quest links and fixed modifiers by base class.
+constexpr std::array<SCLASSSETUP, 16> sgcClassSetups = {{
+    {156, 6, 0, 22, 0},
+    {211, 13, 9, 0, 0},
+    {229, 8, 0, 0, 0},
+    {242, 20, 0, 22, 0},
+    {243, 23, 0, 22, 0},
+    {250, 12, 0, 0, 0},
+    {256, 22, 0, 22, 0},
+    {267, 2, 0, 22, 0},
+    {284, 0, 0, 22, 0},
+    {366, 19, 0, 22, 1},
+    {402, 0, 0, 22, 0},
+    {407, 17, 0, 0, 0},
+    {409, 24, 0, 0, 0},
+    {434, 32, 0, 0, 0},
+    {526, 34, 0, 22, 0},
+    {544, 36, 0, 22, 0},
+}};
+
+// Rooms made without logical rooms (some generated kinds) answer none here
+// instead of failing.
+bool sHasLogical(HROOM hRoom)
+{
+    const SDRLGROOM* ptDrlgRoom = hRoom != nullptr ? DungeonGetRoomDrlgRoom(hRoom) : nullptr;
+    return ptDrlgRoom != nullptr && ptDrlgRoom->ptLogicalRoomInfo != nullptr;
+}
+
+SLOGICALROOM* sLogicalAt(HROOM hRoom, int32_t nX, int32_t nY)
+{
+    return sHasLogical(hRoom) ? DungeonGetLogicalInfo(hRoom, nX, nY) : nullptr;
+}
+
+const SMONSTERSTATS2* sRow2(int32_t nClass)
+{
+    return DataTablesGetMonStats(nClass) != nullptr ? DataTablesGetMonStats2ByClass(nClass) : nullptr;
+}
+
+bool sHasFlag(int32_t nClass, int32_t nFlag)
+{
+    const SMONSTERSTATS* ptRow = DataTablesGetMonStats(nClass);
+    return ptRow != nullptr && DataTablesMonStatsHasFlag(*ptRow, nFlag);
+}
+
+RECT sLogicalRect(const SLOGICALROOM* ptLogical)
+{
+    return RECT{ptLogical->nX0 * sgcSubtilesPerTile, ptLogical->nY0 * sgcSubtilesPerTile,
+                ptLogical->nX1 * sgcSubtilesPerTile, ptLogical->nY1 * sgcSubtilesPerTile};
+}
+
+RECT sRoomRect(HROOM hRoom)
+{
+    SCOORDS tCoords{};
+    DungeonGetRoomCoords(hRoom, &tCoords);
+    return RECT{tCoords.nX, tCoords.nY, tCoords.nX + tCoords.nSizeGameX, tCoords.nY + tCoords.nSizeGameY};
+}
+
+bool sInRect(const RECT& rc, int32_t nX, int32_t nY)
+{
+    return nX >= rc.left && nX < rc.right && nY >= rc.top && nY < rc.bottom;
+}
+
+uint32_t sSpawnMask(int32_t nSpawnCol)
+{
+    switch (nSpawnCol)
+    {
+    case 1:
+        return 0x1C0;
+    case 2:
+        return 0x3F11;
+    case 3:
+        return 0;
+    default:
+        return 0x3C01;
+    }
+}
+
+bool sUsesTilePlacement(const SMONSTERSTATS2* ptRow2, int32_t nClass)
+{
+    return ptRow2->nSpawnCol == 1 && nClass != 153 && (nClass < 258 || nClass > 263);
+}
+
+// A tile with the spawn flag whose centre and one side are free.
+bool sFindTilePosition(HROOM hRoom, int32_t* pnX, int32_t* pnY)
+{
+    int32_t nTiles = 0;
+    SDRLGTILE* ptTiles = DungeonGetRoomWallTiles(hRoom, &nTiles);
+    if (ptTiles == nullptr || nTiles <= 0)
+    {
+        return false;
+    }
+    SCOORDS tCoords{};
+    DungeonGetRoomCoords(hRoom, &tCoords);
+    constexpr std::array<std::array<int32_t, 2>, 4> sgcSides = {{{0, -3}, {3, 0}, {0, 3}, {-3, 0}}};
+    const int32_t nStart = std::max<int32_t>(1, static_cast<int32_t>(SeedRandomRange(&hRoom->tSeed, nTiles)));
+    for (int32_t nStep = 0; nStep < nTiles; ++nStep)
+    {
+        const SDRLGTILE& tTile = ptTiles[(nStart + nStep) % nTiles];
+        if ((KaCMPGetTileFlags(tTile.hTile) & sgcTileFlagSpawn) == 0)
+        {
+            continue;
+        }
+        const int32_t nX = (tCoords.nTileX + tTile.nTileX) * sgcSubtilesPerTile + 3;
+        const int32_t nY = (tCoords.nTileY + tTile.nTileY) * sgcSubtilesPerTile + 3;
+        if (CollisionCheckMask(hRoom, nX, nY, sgcTileCentreBlock) != 0)
+        {
+            continue;
+        }
+        for (const auto& tSide : sgcSides)
+        {
+            if (CollisionCheckMaskWithSize(hRoom, nX + tSide[0], nY + tSide[1], 2, sgcTileSideMask) == 0)
+            {
+                *pnX = nX;
+                *pnY = nY;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// The square rings around the point, from a drawn start on each ring.
+bool sFindRingPosition(const SMONSTERSPAWNPARAM* ptParam, const SMONSTERSTATS2* ptRow2, uint32_t dwMask,
+                       const RECT& rcArea, int32_t* pnX, int32_t* pnY)
+{
+    HROOM hRoom = ptParam->hRoom;
+    SSEED* ptSeed = &hRoom->tSeed;
+    const int32_t nStart = ptParam->nDistance < 0 ? 0 : sgcCellSize;
+    const int32_t nMax = ptParam->nDistance < 0 ? 0 : sgcCellSize * ptParam->nDistance;
+    for (int32_t nR = nStart; nR <= nMax; nR += sgcCellSize)
+    {
+        int32_t nDx = 0;
+        int32_t nDy = 0;
+        if (nR > 0)
+        {
+            const int32_t nAlong = static_cast<int32_t>(SeedRandomRange(ptSeed, nR));
+            const int32_t nSign = (SeedNextRandom(ptSeed) & 1) != 0 ? -1 : 1;
+            const bool bHorizontal = (SeedNextRandom(ptSeed) & 1) != 0;
+            nDx = bHorizontal ? nAlong * nSign : nR * nSign;
+            nDy = bHorizontal ? nR * nSign : nAlong * nSign;
+        }
+        const int32_t nPoints = nR > 0 ? 8 * nR : 1;
+        for (int32_t nPoint = 0; nPoint < nPoints; ++nPoint)
+        {
+            const int32_t nX = ptParam->nX + nDx;
+            const int32_t nY = ptParam->nY + nDy;
+            const bool bLogicalOk =
+                ptParam->ptLogicalRoom == nullptr || sLogicalAt(hRoom, nX, nY) == ptParam->ptLogicalRoom;
+            if (sInRect(rcArea, nX, nY) && bLogicalOk &&
+                MonsterCanPlaceAt(ptParam->nClass, hRoom, nX, nY, 1) &&
+                ((ptParam->wFlags & MONSPAWN_IGNORE_COLLISION) != 0 ||
+                 CollisionCheckMaskWithSize(hRoom, nX, nY, ptRow2->nSizeX, dwMask) == 0))
+            {
+                *pnX = nX;
+                *pnY = nY;
+                return true;
+            }
+            // Walk the ring clockwise, turning at the corners.
+            if (nDy == -nR && nDx < nR)
+            {
+                ++nDx;
+            }
+            else if (nDx == nR && nDy < nR)
+            {
+                ++nDy;
+            }
+            else if (nDy == nR && nDx > -nR)
+            {
+                --nDx;
+            }
+            else
+            {
+                --nDy;
+            }
+        }
+    }
+    return false;
+}
+
+void sApplySetUp(SGAMEDATA* ptGame, HUNIT hUnit, const SMONSTERSPAWNPARAM* ptParam)
+{
+    const int32_t nBase = MonsterGetBaseId(hUnit);
+    if ((ptParam->wFlags & MONSPAWN_NO_MODIFIERS) == 0)
+    {
+        for (const SMODIFIERINIT& tInit : sgcBuiltInModifiers)
+        {
+            if (nBase >= tInit.nFirst && nBase <= tInit.nLast)
+            {
+                MonUniqueAddModifier(ptGame, hUnit, tInit.nModifier, tInit.bArgument);
+            }
+        }
+    }
+    for (const SCLASSSETUP& tSetUp : sgcClassSetups)
+    {
+        if (tSetUp.nBase != nBase)
+        {
+            continue;
+        }
+        if (tSetUp.nModifier != 0)
+        {
+            MonUniqueAddModifier(ptGame, hUnit, tSetUp.nModifier, 1);
+        }
+        if (tSetUp.nQuestA != 0)
+        {
+            QUESTSAttachUnitToQuest(ptGame, hUnit, tSetUp.nQuestA);
+        }
+        if (tSetUp.nQuestB != 0)
+        {
+            QUESTSAttachUnitToQuest(ptGame, hUnit, tSetUp.nQuestB);
+        }
+        if (tSetUp.bNoItem)
+        {
+            hUnit->dwFlags |= UNIT_MASK_SPAWNNOITEM;
+        }
+    }
+    if (nBase == 175)
+    {
+        QUESTSMonsterSpawned(ptGame, ptParam->hRoom, UnitGetPosX(hUnit), UnitGetPosY(hUnit), 175);
+    }
+    else if (nBase == 250)
+    {
+        hUnit->dwFlags |= 0x800;
+        MonsterChangeFlagsEx(hUnit, 0x1, 1);
+    }
+    else if (nBase == 267)
+    {
+        MonUniqueAddModifier(ptGame, hUnit, 12, 1);
+        StatsSetState(hUnit, 118, 1);
+    }
+    else if (nBase == 284)
+    {
+        MonUniqueAddModifier(ptGame, hUnit, 23, 1);
+    }
+    else if (nBase == 292)
+    {
+        MonUniqueAddModifier(ptGame, hUnit, 31, 0);
+    }
+    else if (nBase >= 340 && nBase <= 343)
+    {
+        hUnit->dwFlags |= UNIT_MASK_SPAWNNOITEM;
+    }
+}
+
+void sJoinLeader(SGAMEDATA* ptGame, HUNIT hLeader, HUNIT hMinion)
+{
+    AISetOwner(ptGame, hMinion, hLeader->dwUnitId, UNIT_MONSTER, 0, 0);
+    AIAddMinion(ptGame, hLeader, hMinion);
+}
+
+void sSpawnMinions(SMONSTERSPAWNPARAM* ptParam, HUNIT hLeader)
+{
+    const SMONSTERSTATS* ptRow = DataTablesGetMonStats(hLeader->nClass);
+    if (ptRow == nullptr || DataTablesGetMonStats(ptRow->nMinion[0]) == nullptr)
+    {
+        return;
+    }
+    SGAMEDATA* ptGame = ptParam->ptGame;
+    const bool bRing = MonsterGetBaseId(hLeader) == 261;
+    const bool bSetBoss = DataTablesMonStatsHasFlag(*ptRow, MONSTATSFLAG_SETBOSS);
+    if (bRing || bSetBoss)
+    {
+        AISetOwner(ptGame, hLeader, hLeader->dwUnitId, UNIT_MONSTER, 1,
+                   DataTablesMonStatsHasFlag(*ptRow, MONSTATSFLAG_BOSSXFER));
+    }
+    const int32_t nCount =
+        ptRow->nPartyMin < ptRow->nPartyMax
+            ? ptRow->nPartyMin + static_cast<int32_t>(SeedRandomRange(
+                                     &hLeader->tSeed, ptRow->nPartyMax - ptRow->nPartyMin + 1))
+            : ptRow->nPartyMin;
+    if (bRing)
+    {
+        MonSpawnAroundUnit(ptGame, hLeader, ptRow->nMinion[0], MONMODE_NEUTRAL, nCount,
+                           (ptParam->wFlags & MONSPAWN_MINION_RING) != 0 ? 0 : 1, MONSPAWN_NO_MINIONS);
+        return;
+    }
+    const bool bTwo = DataTablesGetMonStats(ptRow->nMinion[1]) != nullptr;
+    for (int32_t nMinion = 0; nMinion < nCount; ++nMinion)
+    {
+        const int32_t nClass = bTwo ? ptRow->nMinion[nMinion & 1] : ptRow->nMinion[0];
+        HUNIT hMinion =
+            MonSpawnNearUnit(ptGame, nullptr, hLeader, nClass, MONMODE_NEUTRAL, 4, MONSPAWN_NO_MINIONS);
+        if (hMinion != nullptr && bSetBoss)
+        {
+            sJoinLeader(ptGame, hLeader, hMinion);
+        }
+    }
+}
+
+void sMakeChampions(SGAMEDATA* ptGame, SLOGICALROOM* ptLogical, HUNIT hBoss, int32_t nClass)
+{
+    const int32_t nMore = 1 + static_cast<int32_t>(SeedRandomRange(&hBoss->tSeed, 3));
+    for (int32_t nIndex = 0; nIndex < nMore; ++nIndex)
+    {
+        HUNIT hChampion = MonSpawnNearUnit(ptGame, ptLogical, hBoss, nClass, MONMODE_NEUTRAL, 4, 0);
+        if (hChampion != nullptr)
+        {
+            MonUniqueMakeChampion(ptGame, hChampion, MONFLAG_MINION);
+        }
+    }
+}
+
+HUNIT sPlace(SGAMEDATA* ptGame, HROOM hRoom, SLOGICALROOM* ptLogical, int32_t nX, int32_t nY, int32_t nClass,
+             int32_t nMode, int32_t nExtra, int32_t nDistance, uint16_t wFlags)
+{
+    SMONSTERSPAWNPARAM tParam{ptGame, hRoom, ptLogical, nClass, nMode, nExtra, nX, nY, nDistance, wFlags};
+    return MonSpawnPlace(&tParam);
+}
+
+} // namespace
+
+BOOL MonsterCanPlaceAt(int32_t nClass, HROOM hRoom, int32_t nX, int32_t nY, BOOL bFlag)
+{
+    const SMONSTERSTATS* ptRow = DataTablesGetMonStats(nClass);
+    const int32_t nBase = ptRow != nullptr ? ptRow->nBaseId : nClass;
+    const auto sFree = [hRoom](int32_t nPx, int32_t nPy, uint32_t dwMask) -> BOOL
+    {
+        HROOM hAt = CollisionFindRoomAt(hRoom, nPx, nPy);
+        return hAt != nullptr && CollisionCheckMaskWithSize(hAt, nPx, nPy, 2, dwMask) == 0;
+    };
+    switch (nBase)
+    {
+    case 206:
+        return sFree(nX, nY + 3, 0x3C01);
+    case 228:
+        return sFree(nX, nY + 2, 0x3C01);
+    case 298:
+        return bFlag ? 1 : sFree(nX, nY, 0x3C01);
+    case 334:
+        return sFree(nX - 2, nY - 2, 0x1C0);
+    case 528:
+        return bFlag ? 1 : sFree(nX + 2, nY + 4, 0x3C01);
+    default:
+        return 1;
+    }
+}
+
+HUNIT MonSpawnPlace(SMONSTERSPAWNPARAM* ptParam)
+{
+    const SMONSTERSTATS* ptRow = DataTablesGetMonStats(ptParam->nClass);
+    const SMONSTERSTATS2* ptRow2 = sRow2(ptParam->nClass);
+    if (ptRow == nullptr || ptRow2 == nullptr || ptParam->hRoom == nullptr)
+    {
+        return nullptr;
+    }
+    const uint32_t dwMask = sSpawnMask(ptRow2->nSpawnCol);
+    const RECT rcArea =
+        ptParam->ptLogicalRoom != nullptr ? sLogicalRect(ptParam->ptLogicalRoom) : sRoomRect(ptParam->hRoom);
+    int32_t nX = 0;
+    int32_t nY = 0;
+    HROOM hRoom = ptParam->hRoom;
+    if (sUsesTilePlacement(ptRow2, ptParam->nClass))
+    {
+        if (!sFindTilePosition(hRoom, &nX, &nY))
+        {
+            return nullptr;
+        }
+        hRoom = CollisionFindRoomAt(hRoom, nX, nY);
+        if (hRoom == nullptr)
+        {
+            return nullptr;
+        }
+    }
+    else if (!sFindRingPosition(ptParam, ptRow2, dwMask, rcArea, &nX, &nY))
+    {
+        return nullptr;
+    }
+    if ((ptParam->wFlags & MONSPAWN_TEST) != 0)
+    {
+        // Any non-NULL value: the caller only tests it.
+        return reinterpret_cast<HUNIT>(hRoom);
+    }
+    const uint32_t dwAlloc = (ptParam->wFlags & MONSPAWN_ALLOC3) != 0
+                                 ? SUNIT_ALLOC_PLACE | SUNIT_ALLOC_GIVEN_ID
+                                 : SUNIT_ALLOC_PLACE;
+    HUNIT hUnit = SUnitAllocUnit(UNIT_MONSTER, ptParam->nClass, nX, nY, ptParam->ptGame, hRoom, dwAlloc,
+                                 ptParam->nMode, static_cast<uint32_t>(ptParam->nExtra));
+    if (hUnit == nullptr)
+    {
+        return nullptr;
+    }
+    if (hUnit->ptStatList == nullptr)
+    {
+        StatsAllocUnitList(hUnit, 0, nullptr, nullptr);
+    }
+    const BOOL bNotCounted = (ptParam->wFlags & MONSPAWN_UNCOUNTED) != 0 ||
+                             DataTablesMonStatsHasFlag(*ptRow, MONSTATSFLAG_NEVERCOUNT);
+    MonRegionOnSpawn(ptParam->ptGame->ptMonsterRegions, hRoom, hUnit, bNotCounted);
+    SMONSTERDATA* ptData = hUnit->uTypeData.ptMonsterData;
+    if (ptData != nullptr)
+    {
+        ptData->ptLogicalRoom =
+            ptParam->ptLogicalRoom != nullptr ? ptParam->ptLogicalRoom : sLogicalAt(hRoom, nX, nY);
+    }
+    if (ptRow->nAlign == sgcAlignFromRowAlly)
+    {
+        SUnitSetAlignment(hUnit, 2, 1);
+        hUnit->dwFlags |= UNIT_MASK_SPAWNNOITEM;
+    }
+    else
+    {
+        SUnitSetAlignment(hUnit, ptRow->nAlign == sgcAlignFromRowNeutral ? 1 : 0, 1);
+    }
+    SMONSTERSPAWNPARAM tPlaced = *ptParam;
+    tPlaced.hRoom = hRoom;
+    sApplySetUp(ptParam->ptGame, hUnit, &tPlaced);
+    if ((ptParam->wFlags & MONSPAWN_NO_MINIONS) == 0)
+    {
+        sSpawnMinions(&tPlaced, hUnit);
+    }
+    return hUnit;
+}
+
+HUNIT MonSpawnAt(SGAMEDATA* ptGame, HROOM hRoom, int32_t nX, int32_t nY, int32_t nClass, int32_t nMode,
+                 int32_t nDistance, uint16_t wFlags)
+{
+    return sPlace(ptGame, hRoom, nullptr, nX, nY, nClass, nMode, 0, nDistance, wFlags);
+}
+
+HUNIT MonSpawnAtDefault(SGAMEDATA* ptGame, HROOM hRoom, int32_t nX, int32_t nY, int32_t nClass, int32_t nMode,
+                        uint16_t wFlags)
+{
+    return sPlace(ptGame, hRoom, nullptr, nX, nY, nClass, nMode, 0, -1, wFlags);
+}
+
+HUNIT MonSpawnAtEx(SGAMEDATA* ptGame, HROOM hRoom, int32_t nX, int32_t nY, int32_t nClass, int32_t nMode,
+                   uint32_t dwExtra, int32_t nDistance, uint32_t dwSpawnFlags)
+{
+    return sPlace(ptGame, hRoom, nullptr, nX, nY, nClass, nMode, static_cast<int32_t>(dwExtra), nDistance,
+                  static_cast<uint16_t>(dwSpawnFlags));
+}
+
+HUNIT MonSpawnAtLogical(SGAMEDATA* ptGame, HROOM hRoom, SLOGICALROOM* ptLogicalRoom, int32_t nX, int32_t nY,
+                        int32_t nClass, int32_t nMode, int32_t nDistance, uint16_t wFlags)
+{
+    return sPlace(ptGame, hRoom, ptLogicalRoom, nX, nY, nClass, nMode, 0, nDistance, wFlags);
+}
+
+HUNIT MonSpawnAtUnit(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nClass, int32_t nMode, int32_t nDistance,
+                     uint16_t wFlags)
+{
+    return hUnit != nullptr ? sPlace(ptGame, UnitGetRoom(hUnit), nullptr, UnitGetPosX(hUnit),
+                                     UnitGetPosY(hUnit), nClass, nMode, 0, nDistance, wFlags)
+                            : nullptr;
+}
+
+HUNIT MonSpawnNearUnit(SGAMEDATA* ptGame, SLOGICALROOM* ptLogicalRoom, HUNIT hUnit, int32_t nClass,
+                       int32_t nMode, int32_t nDistance, uint16_t wFlags)
+{
+    return hUnit != nullptr ? sPlace(ptGame, UnitGetRoom(hUnit), ptLogicalRoom, UnitGetPosX(hUnit),
+                                     UnitGetPosY(hUnit), nClass, nMode, 0, nDistance, wFlags)
+                            : nullptr;
+}
+
+BOOL MonSpawnAroundUnit(SGAMEDATA* ptGame, HUNIT hLeader, int32_t nClass, int32_t nMode, int32_t nCount,
+                        int32_t nRing, uint16_t wFlags)
+{
+    constexpr int32_t sgcRingPoints = 6;
+    constexpr std::array<std::array<std::array<int32_t, 2>, sgcRingPoints>, 2> sgcOffsets = {{
+        {{{-1, -4}, {1, 4}, {1, -3}, {-1, 3}, {0, 2}, {0, -2}}},
+        {{{-3, -1}, {3, 1}, {2, -1}, {-2, 1}, {1, 0}, {-1, 0}}},
+    }};
+    if (hLeader == nullptr || nRing < 0 || nRing > 1)
+    {
+        return 0;
+    }
+    BOOL bPlaced = 0;
+    int32_t nIndex = static_cast<int32_t>(SeedNextRandom(&hLeader->tSeed) % sgcRingPoints);
+    for (int32_t nMinion = 0; nMinion < nCount; ++nMinion)
+    {
+        const auto& tOffset = sgcOffsets[nRing][nIndex];
+        HUNIT hMinion = MonSpawnAt(ptGame, UnitGetRoom(hLeader), UnitGetPosX(hLeader) + tOffset[0],
+                                   UnitGetPosY(hLeader) + tOffset[1], nClass, nMode, -1, wFlags);
+        if (hMinion != nullptr)
+        {
+            sJoinLeader(ptGame, hLeader, hMinion);
+            bPlaced = 1;
+        }
+        nIndex = (nIndex + 5) % sgcRingPoints;
+    }
+    return bPlaced;
+}
+
+BOOL MonSpawnMinionsOf(SGAMEDATA* ptGame, HUNIT hLeader, int32_t nClass, int32_t nMode, int32_t nDistance,
+                       int32_t nCount, uint16_t wFlags)
+{
+    BOOL bPlaced = 0;
+    for (int32_t nMinion = 0; hLeader != nullptr && nMinion < nCount; ++nMinion)
+    {
+        HUNIT hMinion = MonSpawnNearUnit(ptGame, nullptr, hLeader, nClass, nMode, nDistance, wFlags);
+        if (hMinion != nullptr)
+        {
+            sJoinLeader(ptGame, hLeader, hMinion);
+            bPlaced = 1;
+        }
+    }
+    return bPlaced;
+}
+
+HUNIT MonSpawnNearUnitByType(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nClass, int32_t nMode, int32_t nDistance,
+                             uint16_t wFlags)
+{
+    HROOM hRoom = hUnit != nullptr ? UnitGetRoom(hUnit) : nullptr;
+    if (hRoom == nullptr || DungeonGetRoomSpawnLevelId(hRoom) == 0)
+    {
+        return nullptr;
+    }
+    return MonSpawnNearUnit(ptGame, nullptr, hUnit, MonsterGetLevelVariant(hRoom, nClass), nMode, nDistance,
+                            wFlags);
+}
+
+BOOL MonSpawnRandomForLevel(SGAMEDATA* ptGame, HROOM hRoom, int32_t nX, int32_t nY)
+{
+    const SLEVELDATA* ptLevel =
+        hRoom != nullptr ? DataTablesGetLevelData(DungeonGetRoomLevelId(hRoom)) : nullptr;
+    const int32_t nCount =
+        ptLevel != nullptr ? std::min<int32_t>(ptLevel->nMonCount, LEVEL_MONSTER_SLOTS) : 0;
+    if (nCount <= 0)
+    {
+        PaluWriteLog("ptLevelData->bMonTot");
+        return 0;
+    }
+    const int32_t nStart = static_cast<int32_t>(SeedRandomRange(&hRoom->tSeed, nCount));
+    for (int32_t nStep = 0; nStep < nCount; ++nStep)
+    {
+        const int32_t nClass = ptLevel->nMon[(nStart + nStep) % nCount];
+        if (sHasFlag(nClass, MONSTATSFLAG_ISSPAWN))
+        {
+            return MonSpawnAt(ptGame, hRoom, nX, nY, nClass, MONMODE_NEUTRAL, 5, 0) != nullptr;
+        }
+    }
+    PaluWriteLog("i < ptLevelData->bMonTot");
+    return 0;
+}
+
+BOOL MonSpawnFindPosition(SGAMEDATA* ptGame, HROOM hRoom, SLOGICALROOM* ptLogicalRoom, int32_t nClass,
+                          int32_t* pnX, int32_t* pnY, BOOL)
+{
+    if (hRoom == nullptr)
+    {
+        return 0;
+    }
+    RECT rc = ptLogicalRoom != nullptr ? sLogicalRect(ptLogicalRoom) : sRoomRect(hRoom);
+    const int32_t nWidth = rc.right - rc.left - 1;
+    const int32_t nHeight = rc.bottom - rc.top - 1;
+    for (int32_t nTry = 0; nTry < sgcFindTries; ++nTry)
+    {
+        const int32_t nX = rc.left + 1 + static_cast<int32_t>(SeedRandomRange(&hRoom->tSeed, nWidth));
+        const int32_t nY = rc.top + 1 + static_cast<int32_t>(SeedRandomRange(&hRoom->tSeed, nHeight));
+        const bool bFits =
+            ptLogicalRoom == nullptr
+                ? MonSpawnAt(ptGame, hRoom, nX, nY, nClass, MONMODE_NEUTRAL, -1, MONSPAWN_TEST) != nullptr
+                : sLogicalAt(hRoom, nX, nY) == ptLogicalRoom &&
+                      MonSpawnAtLogical(ptGame, hRoom, ptLogicalRoom, nX, nY, nClass, MONMODE_NEUTRAL, -1,
+                                        MONSPAWN_TEST) != nullptr;
+        if (bFits)
+        {
+            *pnX = nX;
+            *pnY = nY;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+HUNIT MonSpawnGroup(SGAMEDATA* ptGame, HROOM hRoom, SLOGICALROOM* ptLogicalRoom, int32_t nClass, int32_t nMin,
+                    int32_t nMax)
+{
+    if (nMin < 1 || nMin > nMax)
+    {
+        return nullptr;
+    }
+    int32_t nX = 0;
+    int32_t nY = 0;
+    if (!MonSpawnFindPosition(ptGame, hRoom, ptLogicalRoom, nClass, &nX, &nY, 1))
+    {
+        return nullptr;
+    }
+    HUNIT hLeader = MonSpawnAtLogical(ptGame, hRoom, ptLogicalRoom, nX, nY, nClass, MONMODE_NEUTRAL, -1, 0);
+    if (hLeader == nullptr)
+    {
+        return nullptr;
+    }
+    const SMONSTERSTATS2* ptRow2 = sRow2(nClass);
+    if (nClass == 528 && ptRow2 != nullptr && DataTablesMonStats2HasFlag(*ptRow2, MONSTATS2FLAG_OBJCOL))
+    {
+        SUnitAllocUnit(UNIT_OBJECT, 562, nX, nY, ptGame, UnitGetRoom(hLeader), SUNIT_ALLOC_PLACE, 0, 0);
+    }
+    const int32_t nMore = nMin - 1 + static_cast<int32_t>(SeedRandomRange(&hLeader->tSeed, nMax - nMin + 1));
+    for (int32_t nIndex = 0; nIndex < nMore; ++nIndex)
+    {
+        MonSpawnNearUnit(ptGame, ptLogicalRoom, hLeader, nClass, MONMODE_NEUTRAL, 3, 0);
+    }
+    return hLeader;
+}
+
+int32_t MonChooseClass(SGAMEDATA*, SREGIONSTATS* ptRegion, HROOM hRoom, const SMONSTERSTATS** pptMonsterStats,
+                       int32_t nKeepPercent, BOOL bUniqueList)
+{
+    *pptMonsterStats = nullptr;
+    SSEED* ptSeed = &hRoom->tSeed;
+    if (bUniqueList)
+    {
+        // Every difficulty reads the unique list: its entries are classes of
+        // the level at any difficulty.
+        const SLEVELDATA* ptLevel = DataTablesGetLevelData(ptRegion->nLevelId);
+        const int32_t nCount =
+            ptLevel != nullptr ? std::min<int32_t>(ptLevel->nUMonCount, LEVEL_MONSTER_SLOTS) : 0;
+        if (nCount <= 0)
+        {
+            return 0;
+        }
+        const int32_t nClass = ptLevel->nUMon[SeedRandomRange(ptSeed, nCount)];
+        *pptMonsterStats = DataTablesGetMonStats(nClass);
+        return *pptMonsterStats != nullptr ? nClass : 0;
+    }
+    if (ptRegion->bLevelClasses == 0)
+    {
+        return 0;
+    }
+    int32_t nLeft = static_cast<int32_t>(SeedRandomRange(ptSeed, ptRegion->bTotalRarity)) + 1;
+    int32_t nClass = ptRegion->tNodes[ptRegion->bLevelClasses - 1].wClass;
+    for (int32_t nNode = 0; nNode < ptRegion->bLevelClasses; ++nNode)
+    {
+        nLeft -= ptRegion->tNodes[nNode].bRarity;
+        if (nLeft <= 0)
+        {
+            nClass = ptRegion->tNodes[nNode].wClass;
+            break;
+        }
+    }
+    const SMONSTERSTATS* ptRow = DataTablesGetMonStats(nClass);
+    if (ptRow != nullptr && DataTablesGetMonStats(ptRow->nSpawn) != nullptr &&
+        DataTablesMonStatsHasFlag(*ptRow, MONSTATSFLAG_PLACESPAWN) &&
+        static_cast<int32_t>(SeedRandomRange(ptSeed, 100)) > nKeepPercent)
+    {
+        nClass = ptRow->nSpawn;
+        ptRow = DataTablesGetMonStats(nClass);
+    }
+    *pptMonsterStats = ptRow;
+    return ptRow != nullptr ? nClass : 0;
+}
+
+int32_t MonChooseSpawnKind(SREGIONSTATS* ptRegion, HROOM hRoom)
+{
+    const int32_t nPercent = static_cast<int32_t>(SeedNextRandom(&hRoom->tSeed) % 100);
+    if (ptRegion->nUniques < ptRegion->bUniqueMin && ptRegion->nRoomCount != 0 &&
+        nPercent < ptRegion->nRoomsActivated * 100 / ptRegion->nRoomCount)
+    {
+        return 0;
+    }
+    if (ptRegion->nUniques < ptRegion->bUniqueMax && nPercent <= 5)
+    {
+        return 0;
+    }
+    return nPercent < 36 ? 1 : 2;
+}
+
+void MonSpawnPopulateRoom(SGAMEDATA* ptGame, HROOM hRoom)
+{
+    SREGIONSTATS* ptRegion = MonRegionGet(ptGame->ptMonsterRegions, DungeonGetRoomLevelId(hRoom));
+    if (ptRegion == nullptr)
+    {
+        return;
+    }
+    ++ptRegion->nRoomsActivated;
+    const LEVELID eSpawnLevel = DungeonGetRoomSpawnLevelId(hRoom);
+    if (eSpawnLevel == 0)
+    {
+        return;
+    }
+    if (ptRegion->nRoomCount < 0)
+    {
+        ptRegion->nRoomCount = DrlgCountLevelRooms(ptGame->ptAct[ptRegion->bAct], eSpawnLevel);
+    }
+    if (ptRegion->nDensity == 0 || ptRegion->nRoomCount == 0 ||
+        (DungeonGetRoomLevelId(hRoom) == sgcLevelA4Q2 && A4Q2IsSpawnBlocked(ptGame)))
+    {
+        return;
+    }
+    SLOGICALROOM* ptLogical = sHasLogical(hRoom) ? DungeonGetLogicalRooms(hRoom) : nullptr;
+    SREGIONSTATS* ptSpawn = MonRegionGet(ptGame->ptMonsterRegions, eSpawnLevel);
+    if (ptLogical == nullptr || ptSpawn == nullptr)
+    {
+        return;
+    }
+    ptSpawn->nDensity = std::min(ptSpawn->nDensity, sgcDensityFull);
+    bool bPopulated = false;
+    for (; ptLogical != nullptr; ptLogical = ptLogical->ptNext)
+    {
+        if (ptLogical->nRegionId == 0 || ptLogical->bKind || (ptLogical->nX0 == 0 && ptLogical->nX1 == 0))
+        {
+            continue;
+        }
+        const RECT rc = sLogicalRect(ptLogical);
+        const int32_t nCells = ((rc.right - rc.left) / sgcCellSize) * ((rc.bottom - rc.top) / sgcCellSize);
+        for (int32_t nCell = 0; nCell < nCells; ++nCell)
+        {
+            if (static_cast<int32_t>(SeedNextRandom(&ptGame->tGameSeed) % sgcDensityRange) >
+                ptSpawn->nDensity)
+            {
+                continue;
+            }
+            const SMONSTERSTATS* ptRow = nullptr;
+            const int32_t nClass = MonChooseClass(ptGame, ptSpawn, hRoom, &ptRow, sgcKeepPercent, 0);
+            if (ptRow == nullptr)
+            {
+                if (bPopulated)
+                {
+                    ++ptSpawn->nRoomsPopulated;
+                }
+                return;
+            }
+            const int32_t nKind = MonChooseSpawnKind(ptSpawn, hRoom);
+            HUNIT hPlaced = nullptr;
+            if (nKind == 0)
+            {
+                const SMONSTERSTATS* ptUniqueRow = nullptr;
+                const int32_t nUnique = MonChooseClass(ptGame, ptSpawn, hRoom, &ptUniqueRow, 0, 1);
+                hPlaced = ptUniqueRow != nullptr ? MonUniqueSpawnBoss(ptGame, hRoom, ptLogical, nUnique, 1)
+                                                 : nullptr;
+                if (hPlaced != nullptr && MonsterTestFlags(hPlaced, MONFLAG_CHAMPION))
+                {
+                    sMakeChampions(ptGame, ptLogical, hPlaced, nUnique);
+                }
+            }
+            else
+            {
+                const bool bSingle = ptRow->nBaseId == 19 || ptRow->nBaseId == 91;
+                const int32_t nMin = bSingle ? 1 : ptRow->nMinGrp;
+                const int32_t nMax = bSingle ? 1 : ptRow->nMaxGrp;
+                if (ptRow->nSparsePopulate != 0 &&
+                    static_cast<int32_t>(SeedNextRandom(&ptGame->tGameSeed) % 100) > ptRow->nSparsePopulate)
+                {
+                    continue;
+                }
+                hPlaced = MonSpawnGroup(ptGame, hRoom, ptLogical, nClass, nMin, nMax);
+            }
+            bPopulated = bPopulated || hPlaced != nullptr;
+        }
+    }
+    if (bPopulated)
+    {
+        ++ptSpawn->nRoomsPopulated;
+    }
+}
+
+void MonSpawnWanderer(SGAMEDATA* ptGame, HROOM hRoom)
+{
+    if ((SeedNextRandom(&hRoom->tSeed) & 0x7FFF) != 0 || hRoom->nNumClients != 0)
+    {
+        return;
+    }
+    const SLEVELDATA* ptLevel = DataTablesGetLevelData(DungeonGetRoomLevelId(hRoom));
+    if (ptLevel == nullptr || ptLevel->nMonWndr == 0 || SeedNextRandom(&hRoom->tSeed) % 100 >= 3)
+    {
+        return;
+    }
+    SREGIONSTATS* ptRegion = MonRegionGet(ptGame->ptMonsterRegions, DungeonGetRoomLevelId(hRoom));
+    if (ptRegion == nullptr || ptRegion->nWanderers >= sgcMaxWanderers || ptRegion->bAct >= sgcWandererActs ||
+        ptRegion->bAct != 0)
+    {
+        return;
+    }
+    // Only the first act has a wanderer class; the draw is kept for its list.
+    const int32_t nClass = std::array<int32_t, 1>{sgcWandererClass}[SeedRandomRange(&hRoom->tSeed, 1)];
+    int32_t nX = 0;
+    int32_t nY = 0;
+    if (!MonSpawnFindPosition(ptGame, hRoom, nullptr, nClass, &nX, &nY, 0))
+    {
+        return;
+    }
+    HUNIT hWanderer = MonSpawnAt(ptGame, hRoom, nX, nY, nClass, MONMODE_NEUTRAL, -1, 0);
+    if (hWanderer != nullptr)
+    {
+        TargetsAddTargetEx(ptGame, hWanderer, 0, TARGETS_LIST_PLAYERSIDE);
+        ++ptRegion->nWanderers;
+    }
+}
+
+namespace
+{
+
+constexpr int32_t sgcLevelThrone = 110;
+constexpr int32_t sgcQuestThrone = 31;
+constexpr int32_t sgcQuestCorpse = 32;
+
+bool sNeverRetries(int32_t nClass)
+{
+    return nClass == 229 || (nClass >= 284 && nClass <= 288) || nClass == 392 || nClass == 393;
+}
+
+uint16_t sCountFlags(int32_t nClass)
+{
+    return sHasFlag(nClass, MONSTATSFLAG_NEVERCOUNT) ? MONSPAWN_UNCOUNTED : 0;
+}
+
+HUNIT sPlaceWithRetry(SGAMEDATA* ptGame, HROOM hRoom, int32_t nX, int32_t nY, int32_t nClass, int32_t nMode)
+{
+    const uint16_t wFlags = sCountFlags(nClass);
+    HUNIT hUnit = MonSpawnAt(ptGame, hRoom, nX, nY, nClass, nMode, -1, wFlags);
+    return hUnit != nullptr ? hUnit : MonSpawnAt(ptGame, hRoom, nX, nY, nClass, nMode, 4, wFlags);
+}
+
+HUNIT sSpawnClass(SGAMEDATA* ptGame, HROOM hRoom, int32_t nClass, int32_t nX, int32_t nY, int32_t nMode)
+{
+    const LEVELID eLevel = DungeonGetRoomLevelId(hRoom);
+    if (eLevel == sgcLevelThrone && QUESTSIsQuestInGame(ptGame, sgcQuestThrone))
+    {
+        nClass = nClass == 498 ? 499 : nClass == 517 ? 518 : nClass;
+    }
+    if (ptGame->bDifficulty != 0 && eLevel == sgcLevelThrone && (nClass == 453 || nClass == 529))
+    {
+        return nullptr;
+    }
+    if (nClass == 434)
+    {
+        --nX;
+        nMode = QUESTSIsQuestInGame(ptGame, sgcQuestCorpse) ? nMode : MONMODE_DEAD;
+    }
+    const SMONSTERSTATS2* ptRow2 = sRow2(nClass);
+    if (ptRow2 == nullptr || DataTablesMonStats2HasFlag(*ptRow2, MONSTATS2FLAG_CRITTER))
+    {
+        return nullptr;
+    }
+    const uint16_t wFlags = sCountFlags(nClass);
+    HUNIT hUnit = MonSpawnAt(ptGame, hRoom, nX, nY, nClass, nMode, -1, wFlags);
+    if (hUnit == nullptr && !sNeverRetries(nClass))
+    {
+        hUnit = MonSpawnAt(ptGame, hRoom, nX, nY, nClass, nMode, 4, wFlags);
+    }
+    if (hUnit != nullptr && DataTablesMonStats2HasFlag(*ptRow2, MONSTATS2FLAG_OBJCOL) &&
+        (nClass == 432 || nClass == 433))
+    {
+        SUnitAllocUnit(UNIT_OBJECT, nClass == 432 ? 571 : 572, UnitGetPosX(hUnit), UnitGetPosY(hUnit), ptGame,
+                       UnitGetRoom(hUnit), SUNIT_ALLOC_PLACE, 0, 0);
+    }
+    return hUnit;
+}
+
+// The level's variant of a class, with the fixed choices of some levels.
+int32_t sVariantFor(HROOM hRoom, int32_t nClass)
+{
+    const LEVELID eLevel = DungeonGetRoomLevelId(hRoom);
+    if (nClass == 58 && (eLevel == 6 || eLevel == 7))
+    {
+        return 59;
+    }
+    if (nClass == 58 && (eLevel == 12 || eLevel == 16))
+    {
+        return 60;
+    }
+    if (nClass == 19 && eLevel == 6)
+    {
+        return 20;
+    }
+    if (nClass == 19 && (eLevel == 7 || eLevel == 12 || eLevel == 16))
+    {
+        return 21;
+    }
+    return MonsterGetLevelVariant(hRoom, nClass);
+}
+
+HUNIT sSpawnCorpseGroup(SGAMEDATA* ptGame, HROOM hRoom, int32_t nClass, int32_t nX, int32_t nY)
+{
+    const SMONSTERSTATS* ptRow = DataTablesGetMonStats(nClass);
+    if (ptGame->bDifficulty != 0 || ptRow == nullptr || ptRow->nMinGrp == 0 || ptRow->nMaxGrp == 0 ||
+        ptRow->nMinGrp > ptRow->nMaxGrp)
+    {
+        return nullptr;
+    }
+    HUNIT hLeader = MonSpawnAtLogical(ptGame, hRoom, sLogicalAt(hRoom, nX, nY), nX, nY, nClass,
+                                      MONMODE_NEUTRAL, -1, sCountFlags(nClass));
+    if (hLeader == nullptr)
+    {
+        return nullptr;
+    }
+    const int32_t nMore =
+        ptRow->nMinGrp - 1 +
+        static_cast<int32_t>(SeedRandomRange(&hLeader->tSeed, ptRow->nMaxGrp - ptRow->nMinGrp + 1));
+    for (int32_t nIndex = 0; nIndex < nMore; ++nIndex)
+    {
+        MonSpawnNearUnit(ptGame, nullptr, hLeader, nClass, MONMODE_NEUTRAL, 3, sCountFlags(nClass));
+    }
+    return hLeader;
+}
+
+HUNIT sSpawnSpecial(SGAMEDATA* ptGame, HROOM hRoom, int32_t nSpecial, int32_t nX, int32_t nY, int32_t nMode)
+{
+    const LEVELID eLevel = DungeonGetRoomLevelId(hRoom);
+    SREGIONSTATS* ptSpawn = MonRegionGet(ptGame->ptMonsterRegions, DungeonGetRoomSpawnLevelId(hRoom));
+    switch (nSpecial)
+    {
+    case 2:
+    case 3:
+    {
+        const SMONSTERSTATS* ptRow = nullptr;
+        const int32_t nClass = ptSpawn != nullptr ? MonChooseClass(ptGame, ptSpawn, hRoom, &ptRow, 0, 1) : 0;
+        if (ptRow == nullptr)
+        {
+            return nullptr;
+        }
+        if (nSpecial == 2)
+        {
+            // The boss is placed, but its caller is told nothing.
+            MonUniqueSpawnBoss(ptGame, hRoom, nullptr, nClass, 1);
+            return nullptr;
+        }
+        HUNIT hUnit = MonSpawnAt(ptGame, hRoom, nX, nY, nClass, nMode, -1, 0);
+        if (hUnit != nullptr && MonUniqueMakeChampion(ptGame, hUnit, MONFLAG_MINION))
+        {
+            sMakeChampions(ptGame, nullptr, hUnit, nClass);
+        }
+        return hUnit;
+    }
+    case 4:
+        return MonSpawnAt(ptGame, hRoom, nX, nY, 266, nMode, -1, 0);
+    case 5:
+        return MonSpawnAt(ptGame, hRoom, nX, nY, 267, nMode, -1, 0);
+    case 8:
+        return MonSpawnAt(ptGame, hRoom, nX, nY, 284, nMode, -1, MONSPAWN_UNCOUNTED);
+    case 10:
+    case 11:
+    {
+        int32_t nClass = 261;
+        const int32_t nSteps = (eLevel >= 76 && eLevel <= 78) ? 1 : (eLevel == 92 || eLevel == 93) ? 2 : 0;
+        for (int32_t nStep = 0; nStep < nSteps; ++nStep)
+        {
+            const SMONSTERSTATS* ptRow = DataTablesGetMonStats(nClass);
+            nClass = ptRow != nullptr && DataTablesGetMonStats(ptRow->nNextInClass) != nullptr
+                         ? ptRow->nNextInClass
+                         : nClass;
+        }
+        return MonSpawnAt(ptGame, hRoom, nX, nY, nClass, nMode, -1,
+                          nSpecial == 10 ? MONSPAWN_MINION_RING : 0);
+    }
+    case 17:
+    case 18:
+    case 22:
+    case 23:
+    {
+        const int32_t nBase = nSpecial == 17 ? 19 : nSpecial == 18 ? 58 : nSpecial == 22 ? 141 : 278;
+        return sPlaceWithRetry(ptGame, hRoom, nX, nY, sVariantFor(hRoom, nBase), nMode);
+    }
+    case 24:
+        return sSpawnCorpseGroup(ptGame, hRoom,
+                                 MonsterGetLevelVariant(hRoom, eLevel == sgcLevelThrone ? 529 : 492), nX, nY);
+    case 26:
+        return sSpawnCorpseGroup(ptGame, hRoom, MonsterGetLevelVariant(hRoom, 453), nX, nY);
+    case 29:
+    case 30:
+    case 31:
+    case 32:
+    {
+        const int32_t nClass = nSpecial == 29   ? 453
+                               : nSpecial == 30 ? (eLevel == sgcLevelThrone ? 529 : 492)
+                               : nSpecial == 31 ? 522
+                                                : 438;
+        HUNIT hUnit = sPlaceWithRetry(ptGame, hRoom, nX, nY, nClass, MONMODE_DEAD);
+        if (hUnit != nullptr)
+        {
+            hUnit->dwFlags |= UNITFLAG_PRESETB;
+        }
+        return hUnit;
+    }
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
+
+HUNIT MonSpawnById(SGAMEDATA* ptGame, HROOM hRoom, int32_t nId, int32_t nX, int32_t nY, int32_t nMode)
+{
+    if (nId < 0 || hRoom == nullptr)
+    {
+        return nullptr;
+    }
+    const int32_t nClasses = sgtDataTables.nMonsterStats;
+    if (nId < nClasses)
+    {
+        return sSpawnClass(ptGame, hRoom, nId, nX, nY, nMode);
+    }
+    const int32_t nSuperUniques = DataTablesGetSuperUniqueCount();
+    if (nId < nClasses + nSuperUniques)
+    {
+        return MonUniqueSpawnSuperUnique(ptGame, hRoom, nX, nY, nId - nClasses);
+    }
+    return sSpawnSpecial(ptGame, hRoom, nId - nClasses - nSuperUniques, nX, nY, nMode);
+}

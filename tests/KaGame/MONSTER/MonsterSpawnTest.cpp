@@ -1,0 +1,411 @@
+// Monster regions, placement, room population and the region counts, the
+// death drop check and life regeneration, on real units and rooms.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "UNIT/ServerUnitFixture.h"
+#include "KaCommon/COLLISN/Collision.h"
+#include "KaCommon/DATATBLS/DataTbls.h"
+#include "KaCommon/DATATBLS/Levels.h"
+#include "KaCommon/DATATBLS/MonStats.h"
+#include "KaCommon/DATATBLS/SuperUniques.h"
+#include "KaCommon/DRLG/DrlgLogic.h"
+#include "KaCommon/DRLG/DrlgRoom.h"
+#include "KaCommon/Monsters/MonsterData.h"
+#include "KaCommon/Stats/Stats.h"
+#include "KaCommon/UNITS/Seed.h"
+#include "KaGame/GAME/Game.h"
+#include "KaGame/MONSTER/MonsterServices.h"
+#include "KaGame/UNIT/SUnit.h"
+#include "support/ScopedRow.h"
+
+namespace
+{
+
+using katest::ScopedRow;
+using katest::ServerUnitFixture;
+
+constexpr int32_t kLevel = 2;
+constexpr int32_t kClasses[] = {2, 3, 4};
+// The classes seed 1234 picks for the level, in their order.
+constexpr int32_t kRecordedOrder[] = {4, 2, 3};
+
+SMONSTERSTATS* MutableRow(int32_t nClass)
+{
+    return const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(nClass));
+}
+
+// Rooms of a non-town level whose row lists three spawnable classes.
+class MonsterSpawnTest : public ServerUnitFixture
+{
+protected:
+    MonsterSpawnTest()
+        : ServerUnitFixture(3, 1, kLevel), m_tLevel(DataTablesGetLevelData(kLevel)), m_tRow0(MutableRow(2)),
+          m_tRow1(MutableRow(3)), m_tRow2(MutableRow(4))
+    {
+        for (int32_t nIndex = 0; nIndex < 3; ++nIndex)
+        {
+            m_tLevel->nMon[nIndex] = static_cast<int16_t>(kClasses[nIndex]);
+            m_tLevel->nNMon[nIndex] = static_cast<int16_t>(kClasses[nIndex]);
+            SMONSTERSTATS* ptRow = MutableRow(kClasses[nIndex]);
+            ptRow->dwFlags |= 1u << MONSTATSFLAG_ISSPAWN;
+            ptRow->dwFlags &= ~(1u << MONSTATSFLAG_NEVERCOUNT);
+            ptRow->nRarity = static_cast<uint8_t>(1 + nIndex);
+            ptRow->nMinGrp = 1;
+            ptRow->nMaxGrp = 2;
+            ptRow->nAlign = 0;
+        }
+        m_tLevel->nMonCount = 3;
+        m_tLevel->nNMonCount = 3;
+        m_tLevel->nUMonCount = 0;
+        m_tLevel->nNumMon = 3;
+        m_tLevel->nRangedSpawn = 0;
+        m_tLevel->nMonDen[0] = 20000;
+        MonRegionFreeAll(m_ptGame->hMemPool, &m_ptGame->ptMonsterRegions);
+        SSEED tSeed{};
+        SeedInit(&tSeed, 1234);
+        MonRegionFill(m_ptGame->hMemPool, &m_ptGame->ptMonsterRegions, &tSeed, 1234, 0, 0);
+    }
+
+    SREGIONSTATS* Region() { return MonRegionGet(m_ptGame->ptMonsterRegions, kLevel); }
+
+    std::vector<std::tuple<int32_t, int32_t, int32_t>> MonstersIn(HROOM hRoom)
+    {
+        std::vector<std::tuple<int32_t, int32_t, int32_t>> vUnits;
+        for (HUNIT hUnit = hRoom->ptUnitFirst; hUnit != nullptr; hUnit = hUnit->ptRoomNext)
+        {
+            if (hUnit->eType == UNIT_MONSTER)
+            {
+                vUnits.emplace_back(hUnit->nClass, UnitGetPosX(hUnit), UnitGetPosY(hUnit));
+            }
+        }
+        return vUnits;
+    }
+
+    ScopedRow<SLEVELDATA> m_tLevel;
+    ScopedRow<SMONSTERSTATS> m_tRow0;
+    ScopedRow<SMONSTERSTATS> m_tRow1;
+    ScopedRow<SMONSTERSTATS> m_tRow2;
+};
+
+TEST_F(MonsterSpawnTest, RegionsAreDrawnFromTheSeedAndBounded)
+{
+    SREGIONSTATS* ptRegion = Region();
+    ASSERT_NE(ptRegion, nullptr);
+    EXPECT_EQ(ptRegion->bLevelClasses, 3);
+    EXPECT_EQ(ptRegion->bTotalRarity, 6);
+    EXPECT_EQ(ptRegion->nDensity, 20000);
+    EXPECT_EQ(ptRegion->nRoomCount, -1);
+    // The draws of seed 1234, recorded: the order the classes were picked.
+    std::vector<int32_t> vOrder;
+    for (int32_t nNode = 0; nNode < ptRegion->bNodeCount; ++nNode)
+    {
+        vOrder.push_back(ptRegion->tNodes[nNode].wClass);
+    }
+    EXPECT_EQ(vOrder, (std::vector<int32_t>{kRecordedOrder[0], kRecordedOrder[1], kRecordedOrder[2]}));
+
+    // The same seed gives the same classes and appearance sets.
+    void* ptOther = nullptr;
+    SSEED tSeed{};
+    SeedInit(&tSeed, 1234);
+    MonRegionFill(nullptr, &ptOther, &tSeed, 1234, 0, 0);
+    const SREGIONSTATS* ptCopy = MonRegionGet(ptOther, kLevel);
+    ASSERT_NE(ptCopy, nullptr);
+    EXPECT_EQ(std::memcmp(ptCopy->tNodes, ptRegion->tNodes, sizeof(ptRegion->tNodes)), 0);
+    MonRegionFreeAll(nullptr, &ptOther);
+    EXPECT_EQ(ptOther, nullptr);
+
+    for (const int32_t nLevelId : {-1, 0, sgtDataTables.nLevelData, 100000})
+    {
+        EXPECT_EQ(MonRegionGet(m_ptGame->ptMonsterRegions, nLevelId), nullptr) << nLevelId;
+    }
+    EXPECT_EQ(MonRegionGet(nullptr, kLevel), nullptr);
+}
+
+TEST_F(MonsterSpawnTest, TotalRarityIsAByteThatWraps)
+{
+    for (const int32_t nClass : kClasses)
+    {
+        MutableRow(nClass)->nRarity = 200;
+    }
+    MonRegionFreeAll(m_ptGame->hMemPool, &m_ptGame->ptMonsterRegions);
+    SSEED tSeed{};
+    SeedInit(&tSeed, 1234);
+    MonRegionFill(m_ptGame->hMemPool, &m_ptGame->ptMonsterRegions, &tSeed, 1234, 0, 0);
+    EXPECT_EQ(Region()->bTotalRarity, static_cast<uint8_t>(600));
+}
+
+TEST_F(MonsterSpawnTest, TheFourteenthClassGetsNoNode)
+{
+    SREGIONSTATS* ptRegion = Region();
+    HUNIT hMonster = Monster();
+    ptRegion->bNodeCount = MONSTER_NODES;
+    for (SMONSTERNODE& tNode : ptRegion->tNodes)
+    {
+        tNode.wClass = 9999;
+    }
+    EXPECT_EQ(MonRegionGetRowForMonster(m_ptGame->ptMonsterRegions, Room(), hMonster), nullptr);
+    ptRegion->tNodes[4].wClass = static_cast<uint16_t>(hMonster->nClass);
+    EXPECT_EQ(MonRegionGetRowForMonster(m_ptGame->ptMonsterRegions, Room(), hMonster), &ptRegion->tNodes[4]);
+}
+
+TEST_F(MonsterSpawnTest, PlacementByDistanceAndFlags)
+{
+    const HROOM hRoom = Room(1);
+    const int32_t nX = hRoom->tCoords.nX + 20;
+    const int32_t nY = hRoom->tCoords.nY + 20;
+    SREGIONSTATS* ptRegion = Region();
+    EXPECT_EQ(MonSpawnAt(m_ptGame, hRoom, nX, nY, 2, MONMODE_NEUTRAL, 0, 0), nullptr);
+    EXPECT_TRUE(MonstersIn(hRoom).empty());
+
+    EXPECT_NE(MonSpawnAt(m_ptGame, hRoom, nX, nY, 2, MONMODE_NEUTRAL, -1, MONSPAWN_TEST), nullptr);
+    EXPECT_TRUE(MonstersIn(hRoom).empty());
+    EXPECT_EQ(ptRegion->nLiveCount, 0);
+
+    HUNIT hExact = MonSpawnAt(m_ptGame, hRoom, nX, nY, 2, MONMODE_NEUTRAL, -1, 0);
+    ASSERT_NE(hExact, nullptr);
+    EXPECT_EQ(UnitGetPosX(hExact), nX);
+    EXPECT_EQ(UnitGetPosY(hExact), nY);
+    EXPECT_EQ(ptRegion->nLiveCount, 1);
+    // The exact point is taken now, so only the search finds a spot.
+    EXPECT_EQ(MonSpawnAt(m_ptGame, hRoom, nX, nY, 2, MONMODE_NEUTRAL, -1, 0), nullptr);
+    HUNIT hNear = MonSpawnAt(m_ptGame, hRoom, nX, nY, 2, MONMODE_NEUTRAL, 2, MONSPAWN_UNCOUNTED);
+    ASSERT_NE(hNear, nullptr);
+    EXPECT_NE(std::make_pair(UnitGetPosX(hNear), UnitGetPosY(hNear)), std::make_pair(nX, nY));
+    EXPECT_EQ(ptRegion->nLiveCount, 1);
+    EXPECT_TRUE(MonsterTestFlagsEx(hNear, MONFLAGEX_UNCOUNTED));
+}
+
+TEST_F(MonsterSpawnTest, CountsFollowSidesAndDeaths)
+{
+    SREGIONSTATS* ptRegion = Region();
+    HUNIT hMonster = MonSpawnAt(m_ptGame, Room(), Room()->tCoords.nX + 10, Room()->tCoords.nY + 10, 2,
+                                MONMODE_NEUTRAL, 3, 0);
+    ASSERT_NE(hMonster, nullptr);
+    EXPECT_EQ(ptRegion->nLiveCount, 1);
+    struct Case
+    {
+        int32_t eOld;
+        int32_t eNew;
+        int32_t nChange;
+    };
+    for (const Case tCase : {Case{0, 2, -1}, Case{2, 0, 1}, Case{0, 1, -1}, Case{4, 0, 0}, Case{1, 1, 0}})
+    {
+        const int32_t nBefore = ptRegion->nLiveCount;
+        MonRegionOnAlignChange(m_ptGame, hMonster, tCase.eOld, tCase.eNew);
+        EXPECT_EQ(ptRegion->nLiveCount - nBefore, tCase.nChange) << tCase.eOld << " -> " << tCase.eNew;
+    }
+    MonRegionOnDeath(m_ptGame->ptMonsterRegions, hMonster);
+    EXPECT_EQ(ptRegion->nKillCount, 1);
+    MonsterChangeFlagsEx(hMonster, MONFLAGEX_UNCOUNTED, 1);
+    MonRegionOnDeath(m_ptGame->ptMonsterRegions, hMonster);
+    MonRegionOnAlignChange(m_ptGame, hMonster, 0, 2);
+    EXPECT_EQ(ptRegion->nKillCount, 1);
+}
+
+TEST_F(MonsterSpawnTest, PopulationIsFullAtDensityAboveTheCapAndReplays)
+{
+    const HROOM hRoom = Room(1);
+    DrlgBuildUniformLogicalRoom(hRoom->ptDrlgRoom);
+    const SSEED tGameSeed = m_ptGame->tGameSeed;
+    const SSEED tRoomSeed = hRoom->tSeed;
+    const SREGIONSTATS tBefore = *Region();
+
+    MonSpawnPopulateRoom(m_ptGame, hRoom);
+    const auto vFirst = MonstersIn(hRoom);
+    EXPECT_EQ(Region()->nDensity, 10000);
+    EXPECT_EQ(Region()->nRoomsActivated, 1);
+    EXPECT_EQ(Region()->nRoomsPopulated, 1);
+    ASSERT_FALSE(vFirst.empty());
+    for (const auto& tUnit : vFirst)
+    {
+        EXPECT_TRUE(std::get<0>(tUnit) >= 2 && std::get<0>(tUnit) <= 4) << std::get<0>(tUnit);
+    }
+
+    for (HUNIT hUnit = hRoom->ptUnitFirst; hUnit != nullptr;)
+    {
+        HUNIT hNext = hUnit->ptRoomNext;
+        SUnitFreeUnit(m_ptGame, hUnit);
+        hUnit = hNext;
+    }
+    m_ptGame->tGameSeed = tGameSeed;
+    hRoom->tSeed = tRoomSeed;
+    *Region() = tBefore;
+    MonSpawnPopulateRoom(m_ptGame, hRoom);
+    EXPECT_EQ(MonstersIn(hRoom), vFirst);
+}
+
+TEST_F(MonsterSpawnTest, PresetIdsPlaceClassesAndSpecialTwoAnswersNull)
+{
+    const HROOM hRoom = Room(1);
+    const int32_t nX = hRoom->tCoords.nX + 12;
+    const int32_t nY = hRoom->tCoords.nY + 12;
+    EXPECT_EQ(MonSpawnById(m_ptGame, hRoom, -1, nX, nY, MONMODE_NEUTRAL), nullptr);
+    HUNIT hPlain = MonSpawnById(m_ptGame, hRoom, 2, nX, nY, MONMODE_NEUTRAL);
+    ASSERT_NE(hPlain, nullptr);
+    EXPECT_EQ(hPlain->nClass, 2);
+    // Special id 2: a boss of the level's unique list, placed but not reported.
+    m_tLevel->nUMon[0] = 3;
+    m_tLevel->nUMonCount = 1;
+    const int32_t nSpecial2 = sgtDataTables.nMonsterStats + DataTablesGetSuperUniqueCount() + 2;
+    const size_t nBefore = MonstersIn(hRoom).size();
+    EXPECT_EQ(MonSpawnById(m_ptGame, hRoom, nSpecial2, nX, nY, MONMODE_NEUTRAL), nullptr);
+    const auto vAfter = MonstersIn(hRoom);
+    ASSERT_EQ(vAfter.size(), nBefore + 1);
+    EXPECT_EQ(std::get<0>(vAfter.front()) == 3 || std::get<0>(vAfter.back()) == 3, true);
+}
+
+TEST_F(MonsterSpawnTest, MinionsAroundALeaderStandOnTheRing)
+{
+    const HROOM hRoom = Room(1);
+    HUNIT hLeader = MonSpawnAt(m_ptGame, hRoom, hRoom->tCoords.nX + 20, hRoom->tCoords.nY + 20, 2,
+                               MONMODE_NEUTRAL, -1, MONSPAWN_NO_MINIONS);
+    ASSERT_NE(hLeader, nullptr);
+    EXPECT_FALSE(MonSpawnAroundUnit(m_ptGame, hLeader, 2, MONMODE_NEUTRAL, 3, 2, 0));
+    EXPECT_TRUE(MonSpawnAroundUnit(m_ptGame, hLeader, 2, MONMODE_NEUTRAL, 3, 1, 0));
+    const std::vector<std::pair<int32_t, int32_t>> vRing = {{-3, -1}, {3, 1}, {2, -1},
+                                                            {-2, 1},  {1, 0}, {-1, 0}};
+    int32_t nMinions = 0;
+    for (const auto& [nClass, nX, nY] : MonstersIn(hRoom))
+    {
+        const std::pair<int32_t, int32_t> tOffset{nX - UnitGetPosX(hLeader), nY - UnitGetPosY(hLeader)};
+        if (tOffset != std::make_pair(0, 0))
+        {
+            EXPECT_NE(std::find(vRing.begin(), vRing.end(), tOffset), vRing.end()) << nX << "," << nY;
+            ++nMinions;
+        }
+    }
+    EXPECT_GE(nMinions, 1);
+}
+
+TEST_F(MonsterSpawnTest, NoWandererInARoomAClientSees)
+{
+    m_tLevel->nMonWndr = 100;
+    const HROOM hRoom = Room(2);
+    hRoom->nNumClients = 1;
+    for (int32_t nTry = 0; nTry < 200000; ++nTry)
+    {
+        MonSpawnWanderer(m_ptGame, hRoom);
+    }
+    hRoom->nNumClients = 0;
+    EXPECT_TRUE(MonstersIn(hRoom).empty());
+    EXPECT_EQ(Region()->nWanderers, 0);
+}
+
+void CountLines(const char* szLine, void* pContext)
+{
+    static_cast<std::vector<std::string>*>(pContext)->emplace_back(szLine);
+}
+
+TEST_F(MonsterSpawnTest, DropCheckRefusesWithoutEndingTheProcess)
+{
+    std::vector<std::string> vLines;
+    PaluSetLogSink(&CountLines, &vLines);
+    HUNIT hMonster = Monster(1);
+    const int32_t nClass = hMonster->nClass;
+    SMONSTERMODEPARAM tParam{};
+    tParam.hMonster = hMonster;
+    // A bone wall without the no-item flag: logged, nothing dropped.
+    hMonster->nClass = 344;
+    MonsterDeathDropCheck(m_ptGame, &tParam, 0);
+    hMonster->nClass = nClass;
+    // No room: logged, nothing dropped.
+    MonsterDropItems(m_ptGame, nullptr, 0, &tParam);
+    PaluSetLogSink(nullptr, nullptr);
+    ASSERT_EQ(vLines.size(), 2u);
+    EXPECT_NE(vLines[0].find("bone wall"), std::string::npos);
+    EXPECT_NE(vLines[1].find("hUnit"), std::string::npos);
+
+    // A subtile with collision 0x801 takes nothing.
+    CollisionSetMask(Room(1), UnitGetPosX(hMonster), UnitGetPosY(hMonster), 0x800);
+    const size_t nUnits = MonstersIn(Room(1)).size();
+    MonsterDeathDropCheck(m_ptGame, &tParam, 0);
+    size_t nItems = 0;
+    for (HUNIT hUnit = Room(1)->ptUnitFirst; hUnit != nullptr; hUnit = hUnit->ptRoomNext)
+    {
+        nItems += hUnit->eType == UNIT_ITEM ? 1 : 0;
+    }
+    EXPECT_EQ(nItems, 0u);
+    EXPECT_EQ(MonstersIn(Room(1)).size(), nUnits);
+}
+
+TEST_F(MonsterSpawnTest, NegativeRegenerationStopsBelowOnePointWithoutARoomOrInTown)
+{
+    HUNIT hMonster = Monster(1);
+    StatsSetUnitStat(hMonster, 7, 1000 << 8, 0);
+    StatsSetUnitStat(hMonster, 74, -100, 0);
+    struct Case
+    {
+        int32_t nLife;
+        int32_t nExpected;
+    };
+    // Outside town the life runs down to 0.
+    for (const Case tCase : {Case{300, 200}, Case{200, 100}, Case{60, 0}})
+    {
+        StatsSetUnitStat(hMonster, 6, tCase.nLife, 0);
+        MonModeRegenEvent(m_ptGame, hMonster, 0, 0);
+        EXPECT_EQ(StatsGetUnitStat(hMonster, 6, 0), tCase.nExpected) << tCase.nLife;
+    }
+}
+
+class MonsterTownTest : public ServerUnitFixture
+{
+protected:
+    MonsterTownTest() : ServerUnitFixture(3, 1, 1) {}
+};
+
+TEST_F(MonsterTownTest, NegativeRegenerationInTownStopsBelowOnePoint)
+{
+    HUNIT hMonster = Monster();
+    StatsSetUnitStat(hMonster, 7, 1000 << 8, 0);
+    StatsSetUnitStat(hMonster, 74, -100, 0);
+    struct Case
+    {
+        int32_t nLife;
+        int32_t nExpected;
+    };
+    // From one point or more a step still takes life; below it nothing does.
+    for (const Case tCase : {Case{300, 200}, Case{200, 200}, Case{60, 60}})
+    {
+        StatsSetUnitStat(hMonster, 6, tCase.nLife, 0);
+        MonModeRegenEvent(m_ptGame, hMonster, 0, 0);
+        EXPECT_EQ(StatsGetUnitStat(hMonster, 6, 0), tCase.nExpected) << tCase.nLife;
+    }
+    EXPECT_NE(hMonster->nMode, MONMODE_DEATH);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(MonsterTownTest, OurFieldLevelsListSpawnableClassesAndGetRegions)
+{
+    for (const int32_t nLevelId : {2, 3})
+    {
+        const SLEVELDATA* ptLevel = DataTablesGetLevelData(nLevelId);
+        ASSERT_NE(ptLevel, nullptr);
+        ASSERT_EQ(ptLevel->nMonCount, 3) << nLevelId;
+        EXPECT_EQ(ptLevel->nUMonCount, 1) << nLevelId;
+        for (int32_t nIndex = 0; nIndex < ptLevel->nMonCount; ++nIndex)
+        {
+            const SMONSTERSTATS* ptRow = DataTablesGetMonStats(ptLevel->nMon[nIndex]);
+            ASSERT_NE(ptRow, nullptr);
+            EXPECT_TRUE(DataTablesMonStatsHasFlag(*ptRow, MONSTATSFLAG_ISSPAWN));
+            EXPECT_GT(ptRow->nRarity, 0);
+            EXPECT_LE(ptRow->nMinGrp, ptRow->nMaxGrp);
+            EXPECT_EQ(ptRow->nAlign, 0);
+        }
+        const SREGIONSTATS* ptRegion = MonRegionGet(m_ptGame->ptMonsterRegions, nLevelId);
+        ASSERT_NE(ptRegion, nullptr);
+        EXPECT_EQ(ptRegion->bLevelClasses, 3) << nLevelId;
+    }
+}
+
+} // namespace
