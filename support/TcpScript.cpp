@@ -33,6 +33,17 @@ constexpr size_t ACTINIT_INIT_SEED_AT = 2;
 constexpr size_t ACTINIT_OBJECT_SEED_AT = 8;
 constexpr size_t ENVIRONMENT_SIZE = 10;
 constexpr size_t ENVIRONMENT_CYCLE_AT = 1;
+// Where units stand depends on the game's seed and on who came first and
+// how long the townsfolk walked: command, size, where the x and y pair lies
+// (a room's tile position, a unit's position).
+struct SPOSITIONFIELD
+{
+    uint8_t bCommand;
+    size_t nSize;
+    size_t nAt;
+};
+constexpr uint8_t SCMD_PLAYER_STATE_CMD = 0x0D;
+constexpr SPOSITIONFIELD sgcPositionFields[] = {{0x07, 6, 1}, {0x15, 11, 6}, {0xAC, 15, 7}, {0x59, 26, 22}};
 constexpr size_t EVENT_KIND_AT = 1;
 constexpr int LETTERS = 26;
 // Where a game list entry holds the game's name and id.
@@ -358,10 +369,10 @@ TcpScriptResult RunInProcessScript(const TcpScriptOptions& tOptions)
 
 // The commands a joining player's client gets that name its unit id, and
 // where: the player's description, party entry, skill list, its own-unit
-// record, the unit reference, and the skills and skill quantities that a
-// new character's starting items grant.
+// record, the unit reference, its stats (0x20), and the skills and skill
+// quantities that a new character's starting items grant.
 constexpr std::pair<uint8_t, size_t> sgcPlayerIdFields[] = {{0x59, 1}, {0x75, 1}, {0xAA, 2}, {0x76, 2},
-                                                            {0x0B, 2}, {0x21, 3}, {0x22, 3}};
+                                                            {0x0B, 2}, {0x20, 1}, {0x21, 3}, {0x22, 3}};
 
 std::vector<ServerCommand> TimingFreeCommands(const TcpScriptClient& tClient, int nChannel)
 {
@@ -370,6 +381,12 @@ std::vector<ServerCommand> TimingFreeCommands(const TcpScriptClient& tClient, in
     {
         ServerCommand vCommand = tClient.vCommands[nCommand];
         if (tClient.vChannels[nCommand] != nChannel || vCommand[0] == SCMD_GAME_LIST_ENTRY)
+        {
+            continue;
+        }
+        // A player's state goes out every so many frames while it stands in
+        // view: how many depends on how long the script took.
+        if (vCommand[0] == SCMD_PLAYER_STATE_CMD)
         {
             continue;
         }
@@ -388,6 +405,14 @@ std::vector<ServerCommand> TimingFreeCommands(const TcpScriptClient& tClient, in
         if (vCommand[0] == SCMD_ENVIRONMENT && vCommand.size() == ENVIRONMENT_SIZE)
         {
             std::fill_n(vCommand.begin() + ENVIRONMENT_CYCLE_AT, 2 * sizeof(uint32_t), 0);
+        }
+        for (const SPOSITIONFIELD& tField : sgcPositionFields)
+        {
+            if (vCommand[0] == tField.bCommand && vCommand.size() == tField.nSize)
+            {
+                std::fill_n(vCommand.begin() + static_cast<std::ptrdiff_t>(tField.nAt), 2 * sizeof(uint16_t),
+                            0);
+            }
         }
         // Player unit ids count the joins of a game, whose order is timing.
         for (const auto& [bId, nAt] : sgcPlayerIdFields)

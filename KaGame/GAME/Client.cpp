@@ -7,7 +7,9 @@
 #include <iterator>
 #include <cstring>
 
+#include "KaCommon/COLLISN/Collision.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
+#include "KaCommon/INVENTORY/InventoryBelt.h"
 #include "KaCommon/UNITS/Units.h"
 #include "KaGame/GAME/Arena.h"
 #include "KaGame/GAME/Game.h"
@@ -216,6 +218,40 @@ void sRecreateGolem(SCLIENT* ptClient, HUNIT hPlayer, SGAMEDATA* ptGame, HROOM h
     SkillsSrvDo(ptGame, hPlayer, SKILL_ITEM_GOLEM, SkillsGetLevel(hPlayer, hSkill, 1), 1, 0, 0);
 }
 
+// The player's corpses go to free spots of its act's town. Entries that name
+// no corpse are dropped; the hirelings they would bring back come with the
+// hireling service.
+void sPlaceCorpses(SGAMEDATA* ptGame, SACT* ptAct, LEVELID eTown, HUNIT hPlayer)
+{
+    if (hPlayer->ptInventory == nullptr)
+    {
+        return;
+    }
+    SCORPSE* ptCorpse = INVENTORYGetFirstCorpse(hPlayer->ptInventory);
+    while (ptCorpse != nullptr)
+    {
+        SCORPSE* ptNext = INVENTORYGetNextNode(ptCorpse);
+        if (ptCorpse->nFlag != 0)
+        {
+            if (SUnitFindUnit(ptGame, UNIT_PLAYER, ptCorpse->dwUnitId) != nullptr)
+            {
+                SCOLLISIONPOINT tPoint{};
+                const HROOM hRoom =
+                    DungeonFindSpawnLocation(ptAct, eTown, 0, &tPoint.nX, &tPoint.nY, UnitGetSizeX(hPlayer));
+                if (hRoom != nullptr)
+                {
+                    PlayerPlaceCorpse(ptGame, hRoom, ptCorpse->dwUnitId, &tPoint);
+                }
+            }
+        }
+        else
+        {
+            INVENTORYRemoveCorpse(hPlayer->ptInventory, ptCorpse->dwUnitId, 0);
+        }
+        ptCorpse = ptNext;
+    }
+}
+
 // What a loaded player tells its client: its unit, its portal levels and its
 // hotkeys. Its stats, items and selected skills go out with the player and
 // item services.
@@ -407,14 +443,31 @@ int32_t ClientAddPlayerToGame(SCLIENT* ptClient, SGAMEDATA* ptGame)
 
 void ClientPlacePlayer(SCLIENT* ptClient, HUNIT hUnit, SGAMEDATA* ptGame, HROOM hRoom, int32_t nX, int32_t nY)
 {
-    if (ptGame == nullptr || hUnit == nullptr || ptClient == nullptr || hRoom == nullptr)
+    if (ptGame == nullptr || hUnit == nullptr || ptClient == nullptr)
     {
-        // Searching a spawn spot in town and putting the unit into the room
-        // come with the server units: without a unit or a room nothing is placed.
         return;
     }
-    ClientSetRoom(ptClient, hRoom);
+    SACT* ptAct = LevelGetAct(ptGame, ClientGetAct(ptClient));
+    const LEVELID eTown = DungeonGetActTownLevel(ClientGetAct(ptClient));
+    if (hRoom == nullptr)
+    {
+        hRoom = DungeonFindSpawnLocation(ptAct, eTown, 0, &nX, &nY, UnitGetSizeX(hUnit));
+        PALU_ASSERT_TEXT(hRoom != nullptr, "hRoom");
+        SCOORDS tCoords{};
+        DungeonGetRoomCoords(hRoom, &tCoords);
+        SCmdSendLoadRoom(ptClient, tCoords.nTileX, tCoords.nTileY, DungeonGetRoomLevelId(hRoom));
+    }
+    if (ptClient->hRoom != hRoom)
+    {
+        ClientChangeRoom(ptClient, hRoom);
+    }
+    ptClient->hRoom = hRoom;
+    SUnitAddToGame(hUnit, nX, nY, ptGame, hRoom, 0);
     ptClient->dwStateFlags &= ~CLIENTSTATEFLAG_UNIT_CACHED;
+    SCmdSendUnitPosition(ptClient, hUnit->eType, hUnit->dwUnitId, nX, nY, 1);
+    SCmdSendCmd7E(ptClient);
+    sPlaceCorpses(ptGame, ptAct, eTown, hUnit);
+    // Bringing the hireling to its owner comes with the hireling service.
     sRecreateGolem(ptClient, hUnit, ptGame, hRoom, nX, nY);
 }
 

@@ -18,6 +18,7 @@
 #include "KaGame/GAME/SrvMonitor.h"
 #include "KaGame/MISSILES/MissModeInternal.h"
 #include "KaGame/MISSILES/MissileServices.h"
+#include "KaGame/MONSTER/MonsterServices.h"
 #include "KaGame/PLAYER/PlayerServices.h"
 #include "KaGame/UNIT/SUnit.h"
 
@@ -296,6 +297,10 @@ HUNIT MissileCreate(SGAMEDATA* ptGame, const SMISSILEPARAM* ptParam)
     if ((tParam.dwFlags & MISSILEPARAM_DATAFLAG) != 0)
     {
         MissileSetFlags(hMissile, MissileGetFlags(hMissile) | MISSILEDATA_FLAG_HITFLAG80);
+    }
+    if (tParam.hOwner->eType == UNIT_MONSTER)
+    {
+        MonUniqueOnMissile(ptGame, tParam.hOwner, hMissile);
     }
     StatsSetUnitStat(hMissile, MISSILESTAT_DAMAGE_RATE, ptRow->nDamageRate, 0);
     return hMissile;

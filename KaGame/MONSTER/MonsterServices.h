@@ -14,6 +14,7 @@ struct SGAMEDATA;
 struct SLOGICALROOM;
 struct SMONSTERINTERACT;
 struct SMONSTERSTATS;
+struct SMONUMODSTATS;
 
 // The monster class handler of the event wheel.
 void MonModeRunEvent(SGAMEDATA* ptGame, HUNIT hUnit, int32_t eEvent, int32_t nData, int32_t nValue);
@@ -89,6 +90,11 @@ HUNIT MonUniqueSpawnWithMods(SGAMEDATA* ptGame, HROOM hRoom, int32_t nX, int32_t
                              uint32_t dwUnitId, uint16_t wNameSeed, BOOL bChampion, BOOL bSuperUnique,
                              uint16_t wSuperUniqueId, const uint8_t* pbModifierIds);
 void MonUniqueAddModifier(SGAMEDATA* ptGame, HUNIT hMonster, int32_t nModifier, BOOL bFlag);
+// The modifier row of an id, null past the table; the six modifier events
+// of a monster (the unit handed on is the missile for event 5).
+const SMONUMODSTATS* MonUniqueGetModRow(int32_t nModifier);
+void MonUniqueRaiseEvent(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hOther, int32_t nEvent);
+void MonUniqueOnMissile(SGAMEDATA* ptGame, HUNIT hMonster, HUNIT hMissile);
 // Moves a monster's counts between the regions of the game.
 void MonRegionMoveMonster(void* ptRegions, int32_t nRegionIndex, int32_t nLevelId, int32_t eAlignment,
                           BOOL bDead, BOOL bFlag, HUNIT hMonster);

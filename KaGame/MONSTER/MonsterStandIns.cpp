@@ -122,25 +122,6 @@ HUNIT MonUniqueSpawnWithMods(SGAMEDATA* ptGame, HROOM hRoom, int32_t nX, int32_t
     return hMonster;
 }
 
-void MonUniqueAddModifier(SGAMEDATA*, HUNIT hMonster, int32_t nModifier, BOOL)
-{
-    // Stand-in: the modifier goes to the first free slot; its init does not
-    // run yet.
-    SMONSTERDATA* ptData = hMonster != nullptr ? hMonster->uTypeData.ptMonsterData : nullptr;
-    if (ptData == nullptr)
-    {
-        return;
-    }
-    for (uint8_t& bId : ptData->abModifierIds)
-    {
-        if (bId == 0)
-        {
-            bId = static_cast<uint8_t>(nModifier);
-            return;
-        }
-    }
-}
-
 BOOL MonsterAIInteractIsDone(HUNIT, HUNIT)
 {
     // Stand-in: no interaction lists are kept yet, so no player is done with
@@ -153,16 +134,6 @@ int32_t MonsterAIInteractCount(SMONSTERINTERACT** pptList)
     // Stand-in: a list whose head cell holds a node counts as one partner.
     // The real code counts the live partners of the list.
     return pptList != nullptr && *pptList != nullptr ? 1 : 0;
-}
-
-void MonUniqueOnAttackHit(SGAMEDATA*, HUNIT, HUNIT)
-{
-    // Stand-in: no monster has unique modifiers yet.
-}
-
-void MonUniqueOnGetHit(SGAMEDATA*, HUNIT, HUNIT)
-{
-    // Stand-in: no monster has unique modifiers yet.
 }
 
 void MonsterAIUpdateHireling(SGAMEDATA*, HUNIT, HUNIT hHireling, int32_t nLevel)
@@ -218,21 +189,6 @@ void MonsterAIClearCommand(HUNIT hMonster)
         ptData->nAiCommand = 0;
         ptData->nAiCommandArg = 0;
     }
-}
-
-void MonUniqueOnModeEvent0(SGAMEDATA*, HUNIT)
-{
-    // Stand-in: no monster has unique modifiers yet.
-}
-
-void MonUniqueOnModeEvent1(SGAMEDATA*, HUNIT)
-{
-    // Stand-in: no monster has unique modifiers yet.
-}
-
-void MonUniqueOnTimedEvent(SGAMEDATA*, HUNIT, int32_t, int32_t)
-{
-    // Stand-in: no monster has unique modifiers yet.
 }
 
 void MonUniqueMakeBoss(SGAMEDATA*, HUNIT hMonster)

@@ -236,7 +236,7 @@ constexpr std::array<PTOBJECTOPERATE, OBJ_OPERATE_FUNCTIONS> sgOperateFunctionTa
     /* 4 */ ObjOperateFunc04,
     /* 5 */ ObjOperateFunc05,
     /* 6 */ A1Q5ObjOperateFunc06,
-    /* 7 */ nullptr,
+    /* 7 */ ObjOperateFunc07,
     /* 8 */ sObjOperateFunc08,
     /* 9 */ A1Q4ObjOperateFunc09,
     /* 10 */ A1Q4ObjOperateFunc10,
@@ -259,7 +259,7 @@ constexpr std::array<PTOBJECTOPERATE, OBJ_OPERATE_FUNCTIONS> sgOperateFunctionTa
     /* 27 */ ObjOperateFunc27,
     /* 28 */ A3Q1ObjOperateFunc28,
     /* 29 */ sObjOperateFunc29,
-    /* 30 */ nullptr,
+    /* 30 */ ObjOperateFunc30,
     /* 31 */ A3Q3ObjOperateFunc31,
     /* 32 */ nullptr,
     /* 33 */ ObjOperateFunc33,
@@ -339,8 +339,7 @@ void sObjEventFunc00(SGAMEDATA* ptGame, HUNIT hObject)
     {
         sSetModeWord(hObject, OBJECTMODE_OPENED);
     }
-    // Stand-in: the burn of the players nearby is trap damage, built with
-    // the traps; the event keeps its rhythm and its one draw.
+    ObjTrapBurnPlayers(ptGame, hObject);
     ObjectAddEvent(ptGame, hObject, OBJ_EVENT_HURT, 15 + static_cast<int32_t>(ObjectDraw(ptGame) % 35));
 }
 
@@ -427,8 +426,8 @@ constexpr std::array<PTOBJECTEVENT, OBJ_EVENT_KINDS> scpfnEventFunctions = {
     /* 0 */ sObjEventFunc00,
     /* 1 */ sObjEventFunc01,
     /* 2 */ ObjModeWellRegenerate,
-    /* 3 */ nullptr,
-    /* 4 */ nullptr,
+    /* 3 */ ObjEventFunc03,
+    /* 4 */ ObjModeFireTrap,
     /* 5 */ ObjEventFunc05,
     /* 6 */ sObjEventFunc06,
     /* 7 */ sObjEventFunc07,

@@ -57,6 +57,17 @@ int32_t ObjOperateFunc51(SOBJECTPARAM* ptParam);
 int32_t ObjOperateFunc68(SOBJECTPARAM* ptParam);
 void ObjEventFunc09(SGAMEDATA* ptGame, HUNIT hObject);
 void ObjEventFunc10(SGAMEDATA* ptGame, HUNIT hObject);
+// Traps and hurting objects: the fire of a burning object on the players
+// near it, a floor trap's cycle (event 3), firing a trap (event 4), the
+// explosive object (operate 7) and the object that hurts its user (30).
+void ObjTrapBurnPlayers(SGAMEDATA* ptGame, HUNIT hObject);
+void ObjEventFunc03(SGAMEDATA* ptGame, HUNIT hObject);
+void ObjModeFireTrap(SGAMEDATA* ptGame, HUNIT hObject);
+// The trap type that fires for a trap of the type in the level: early levels
+// fire the fire-bolt trap (2) instead of some types.
+int32_t ObjTrapResolveType(int32_t nType, int32_t nLevel);
+int32_t ObjOperateFunc07(SOBJECTPARAM* ptParam);
+int32_t ObjOperateFunc30(SOBJECTPARAM* ptParam);
 
 // Object events and their count.
 constexpr int32_t OBJ_EVENT_HURT = 0;

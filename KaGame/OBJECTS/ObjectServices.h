@@ -124,6 +124,7 @@ BOOL ObjRgnNeedGuaranteedShrine(SGAMEDATA* ptGame, LEVELID eLevelId);
 void ObjRgnCountGuaranteedShrine(SGAMEDATA* ptGame, LEVELID eLevelId);
 // The monster class the traps of the object's level raise.
 int32_t ObjRgnGetTrapMonsterClass(SOBJECTPARAM* ptParam);
+
 void ObjRgnAddWarpArrival(SGAMEDATA* ptGame, HUNIT hPlayer, HROOM hRoomDest);
 void ObjRgnOpenWarpOnArrival(SOBJECTINITPARAM* ptParam);
 

@@ -152,6 +152,9 @@ void sPlayerGiveStartItem(SGAMEDATA* ptGame, HUNIT hPlayer, const SCHARSTATS& tR
             StatsSetUnitStat(hItem, STAT_QUANTITY, ITEMSGetTotalMaxStack(hItem), 0);
         }
         ITEMSSetItemFlag(hItem, ITEMFLAG_STARTITEM, 1);
+        // Part of the character from the start, not a new find: a reloaded
+        // save then matches the first one.
+        ITEMSSetItemFlag(hItem, ITEMFLAG_NEWITEM, 0);
         ITEMSSetBodyLocation(hItem, static_cast<uint8_t>(tEntry.nItemLoc > 0 ? tEntry.nItemLoc : 0));
         sPlaceStartItem(ptGame, hPlayer, hItem, tEntry);
     }

@@ -461,3 +461,61 @@ TEST(DungeonRooms, RectanglesAndShapes)
 }
 
 } // namespace
+
+// Unit positions are 16-bit subtile coordinates (5 per tile): every level the
+// outdoor layout places must lie inside that plane, whatever the act seed, and
+// the town's spawn point must be a position a unit can stand on in its room.
+TEST_F(DungeonActTest, EveryLaidOutLevelAndTheTownSpawnLieInTheUnitPlane)
+{
+    constexpr int32_t kSubtiles = 5;
+    constexpr int32_t kPlaneTiles = 0xFFFF / kSubtiles;
+    for (uint8_t bAct = 0; bAct < 5; ++bAct)
+    {
+        // The act's bounds over every seed, named by the level that set them.
+        SDRLGRECT tLow{0x7FFFFFFF, 0x7FFFFFFF, 0, 0};
+        SDRLGRECT tHigh{0, 0, 0, 0};
+        LEVELID aeBound[4] = {};
+        for (uint32_t dwSeed = 1; dwSeed <= 300; ++dwSeed)
+        {
+            SACT* ptAct = DungeonAllocAct(bAct, dwSeed * 2654435761U, 1, nullptr, 0, m_hPool, LEVEL_ID_NONE,
+                                          nullptr, nullptr);
+            for (const SDRLGLEVEL* ptLevel = DungeonGetActDrlg(ptAct)->ptLevelFirst; ptLevel != nullptr;
+                 ptLevel = ptLevel->ptNextLevel)
+            {
+                const SDRLGRECT& tRect = ptLevel->tTileRect;
+                const int32_t anEdge[4] = {tRect.nX, tRect.nY, tRect.nX + tRect.nWidth,
+                                           tRect.nY + tRect.nHeight};
+                int32_t* apnBound[4] = {&tLow.nX, &tLow.nY, &tHigh.nX, &tHigh.nY};
+                for (int nEdge = 0; nEdge < 4; ++nEdge)
+                {
+                    if (nEdge < 2 ? anEdge[nEdge] < *apnBound[nEdge] : anEdge[nEdge] > *apnBound[nEdge])
+                    {
+                        *apnBound[nEdge] = anEdge[nEdge];
+                        aeBound[nEdge] = ptLevel->eLevelId;
+                    }
+                }
+            }
+            DungeonFreeAct(ptAct);
+        }
+        SCOPED_TRACE(testing::Message() << "act " << int{bAct});
+        EXPECT_GE(tLow.nX, 0) << "level " << aeBound[0];
+        EXPECT_GE(tLow.nY, 0) << "level " << aeBound[1];
+        EXPECT_LE(tHigh.nX, kPlaneTiles) << "level " << aeBound[2];
+        EXPECT_LE(tHigh.nY, kPlaneTiles) << "level " << aeBound[3];
+    }
+    const LEVELID aeTowns[] = {1, 40, 75, 103, 109};
+    for (uint8_t bAct = 0; bAct < 5; ++bAct)
+    {
+        SCOPED_TRACE(testing::Message() << "act " << int{bAct});
+        SACT* ptAct = Act(bAct, 4321, aeTowns[bAct]);
+        int32_t nX = -1;
+        int32_t nY = -1;
+        const HROOM hRoom = DungeonFindSpawnLocation(ptAct, aeTowns[bAct], 0, &nX, &nY, 1);
+        ASSERT_NE(hRoom, nullptr);
+        EXPECT_GE(nX, 0);
+        EXPECT_GE(nY, 0);
+        EXPECT_LE(nX, 0xFFFF);
+        EXPECT_LE(nY, 0xFFFF);
+        EXPECT_TRUE(DungeonTestCoordsContain(&hRoom->tCoords, nX, nY)) << nX << ", " << nY;
+    }
+}

@@ -11,6 +11,8 @@
 #include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/PlayerInfo.h"
 #include "KaCommon/UNITS/Units.h"
+#include "KaCommon/INVENTORY/Inventory.h"
+#include "KaCommon/INVENTORY/InventoryBelt.h"
 #include "KaGame/GAME/Client.h"
 #include "KaGame/GAME/Frame.h"
 #include "KaGame/GAME/Game.h"
@@ -403,6 +405,43 @@ TEST_F(LevelUnitsTest, ARoomEventOutlivesItsUnit)
     EXPECT_EQ(vSent[0][1], UNIT_ITEM);
     EXPECT_EQ(vSent[0][2], 77);
     LevelFreeRoomEvents(m_ptGame);
+}
+
+// Placing a joining player with no room: it stands at its act's town entry,
+// a corpse it left goes to a free spot of the town, and a corpse entry that
+// names no corpse is dropped.
+TEST_F(LevelTest, AJoiningPlayerAndItsCorpseArePlacedInTown)
+{
+    m_ptClient = ClientAddToGame(m_ptGame, 51, 0, "Mourner", "", 0, 0);
+    ASSERT_NE(m_ptClient, nullptr);
+    ClientSetAct(m_ptClient, 0);
+    LevelGetAct(m_ptGame, 0);
+    HUNIT hPlayer = SUnitAllocUnit(UNIT_PLAYER, 0, 0, 0, m_ptGame, nullptr, 0, 1, 0);
+    ASSERT_NE(hPlayer, nullptr);
+    ASSERT_NE(hPlayer->ptInventory, nullptr);
+    ClientSetPlayerUnit(m_ptClient, hPlayer);
+    ClientSetUnitCached(m_ptClient);
+    HUNIT hCorpse =
+        SUnitAllocUnit(UNIT_PLAYER, 0, 20, 30, m_ptGame, nullptr, SUNIT_ALLOC_PLACE, PLAYER_MODE_DEAD, 0);
+    ASSERT_NE(hCorpse, nullptr);
+    INVENTORYAddCorpse(hPlayer->ptInventory, UnitGetId(hCorpse), 0, 1);
+    INVENTORYAddCorpse(hPlayer->ptInventory, 4321, 7, 0);
+
+    ClientPlacePlayer(m_ptClient, hPlayer, m_ptGame, nullptr, 0, 0);
+    const LEVELID eTown = DungeonGetActTownLevel(0);
+    ASSERT_NE(UnitGetRoom(hPlayer), nullptr);
+    EXPECT_EQ(DungeonGetRoomLevelId(UnitGetRoom(hPlayer)), eTown);
+    EXPECT_EQ(m_ptClient->hRoom, UnitGetRoom(hPlayer));
+    EXPECT_EQ(SUnitFindUnit(m_ptGame, UNIT_PLAYER, UnitGetId(hPlayer)), hPlayer);
+    ASSERT_NE(UnitGetRoom(hCorpse), nullptr);
+    EXPECT_EQ(DungeonGetRoomLevelId(UnitGetRoom(hCorpse)), eTown);
+    EXPECT_EQ(UnitGetMode(hCorpse), PLAYER_MODE_DEAD);
+    SCORPSE* ptEntry = INVENTORYGetFirstCorpse(hPlayer->ptInventory);
+    ASSERT_NE(ptEntry, nullptr);
+    EXPECT_EQ(INVENTORYGetCorpseUnitId(ptEntry), UnitGetId(hCorpse));
+    EXPECT_EQ(INVENTORYGetNextNode(ptEntry), nullptr) << "the entry without a corpse is gone";
+    ClientRemoveFromGame(m_ptGame, 51, 0);
+    m_ptClient = nullptr;
 }
 
 } // namespace

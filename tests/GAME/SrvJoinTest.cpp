@@ -299,16 +299,31 @@ TEST(SrvJoinTest, AcceptedJoinGetsGameInitItsSystemBytesAndItsPlayerUnit)
                             static_cast<uint8_t>(dwObjectSeed >> 8),
                             static_cast<uint8_t>(dwObjectSeed >> 16),
                             static_cast<uint8_t>(dwObjectSeed >> 24)};
-    // Then the act's day-time (see the level tests for its contents).
+    // Then the act's day-time (see the level tests for its contents), and the
+    // player placed in town: its rooms (0x07), its spot (0x15 with player 1)
+    // and 0x7E last.
     const Bytes vBytes = katest::TakeGameBytes(7);
     ASSERT_GT(vBytes.size(), vPrefix.size() + vActInit.size() + 10);
     EXPECT_EQ(Bytes(vBytes.begin(), vBytes.begin() + vPrefix.size()), vPrefix);
     EXPECT_EQ(vBytes[vPrefix.size()], 0x59) << "the new player is described first";
     const auto itPlayer = std::search(vBytes.begin(), vBytes.end(), vPlayer.begin(), vPlayer.end());
-    const auto itActInit = vBytes.end() - 10 - static_cast<std::ptrdiff_t>(vActInit.size());
+    const auto itActInit = std::search(itPlayer, vBytes.end(), vActInit.begin(), vActInit.end());
+    ASSERT_NE(itActInit, vBytes.end());
     EXPECT_TRUE(itPlayer < itActInit);
-    EXPECT_EQ(Bytes(itActInit, vBytes.end() - 10), vActInit);
-    EXPECT_EQ(*(vBytes.end() - 10), SCMD_ENVIRONMENT);
+    auto itNext = itActInit + static_cast<std::ptrdiff_t>(vActInit.size());
+    ASSERT_GE(vBytes.end() - itNext, 10 + 6 + 11 + 5);
+    EXPECT_EQ(*itNext, SCMD_ENVIRONMENT);
+    itNext += 10;
+    int nRooms = 0;
+    for (; vBytes.end() - itNext >= 6 && *itNext == 0x07; itNext += 6, ++nRooms)
+    {
+        EXPECT_EQ(itNext[5], 1) << "a room of the town";
+    }
+    EXPECT_GT(nRooms, 0);
+    ASSERT_EQ(vBytes.end() - itNext, 11 + 5);
+    EXPECT_EQ(Bytes(itNext, itNext + 6), (Bytes{0x15, 0, 1, 0, 0, 0}));
+    EXPECT_EQ(itNext[10], 1);
+    EXPECT_EQ(Bytes(itNext + 11, vBytes.end()), (Bytes{0x7E, 0, 0, 0, 0}));
 }
 
 // Each layout, one byte short, after a longer message of another client left

@@ -1,0 +1,187 @@
+// A client joins a host game over the in-process transport with a new
+// character, a save it uploads or a save the host holds, is placed in town and
+// reaches the game; leaving hands the host the same save.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "KaGame/GAME/Client.h"
+#include "KaGame/GAME/Game.h"
+#include "KaGame/GAME/SCmdQueue.h"
+#include "KaGame/GAME/SrvHost.h"
+#include "KaGame/GAME/SrvJoin.h"
+#include "KaGame/GAME/SrvNetwork.h"
+#include "support/BundledTables.h"
+#include "support/GameHost.h"
+#include "support/PacketReader.h"
+#include "support/ScriptedClient.h"
+
+namespace
+{
+
+using katest::Bytes;
+
+constexpr uint32_t CLIENT = 9;
+constexpr size_t UPLOAD_CHUNK = 200;
+
+// What the host was handed on leaving.
+struct SHOSTSAVES
+{
+    std::vector<Bytes> vSaves;
+    int nUnchanged = 0;
+};
+SHOSTSAVES sgtSaves;
+
+void sSave(uint32_t*, const char*, const char*, const void* pBlock, uint32_t dwSize, uint32_t)
+{
+    const auto* pbBlock = static_cast<const uint8_t*>(pBlock);
+    sgtSaves.vSaves.emplace_back(pbBlock, pbBlock + dwSize);
+}
+
+void sUnchanged(uint32_t*, const char*, const char*)
+{
+    ++sgtSaves.nUnchanged;
+}
+
+enum class ESource
+{
+    NEW,
+    UPLOADED,
+    HOST,
+};
+
+// The game commands' ids in the order sent.
+std::vector<uint8_t> sCommandIds(const std::vector<katest::ServerCommand>& vCommands)
+{
+    std::vector<uint8_t> vIds;
+    for (const katest::ServerCommand& vCommand : vCommands)
+    {
+        vIds.push_back(vCommand[0]);
+    }
+    return vIds;
+}
+
+class JoinPlayerTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { sm_pTables = std::make_unique<katest::BundledTables>(); }
+    static void TearDownTestSuite() { sm_pTables.reset(); }
+
+    void SetUp() override
+    {
+        sgtSaves = SHOSTSAVES{};
+        m_tCallbacks.Table()->fpSaveDatabaseCharacter = &sSave;
+        m_tCallbacks.Table()->fpCharacterSaved = &sUnchanged;
+    }
+
+    // Joins with the save from the source, runs frames until the client is
+    // in the game and answers the game commands' ids it got.
+    std::vector<uint8_t> Enter(ESource eSource, const Bytes& vSave)
+    {
+        const uint16_t wGameId = m_tHost.CreateGame("Entry");
+        katest::ScriptedClient tClient(CLIENT, wGameId, "Entrant");
+        tClient.Join();
+        SrvPumpNetwork();
+        if (eSource == ESource::UPLOADED)
+        {
+            SGAMEDATA* ptGame = SrvLockGame(CLIENT);
+            EXPECT_NE(ptGame, nullptr);
+            ptGame->bGameType = 1; // a game whose clients keep their saves
+            SrvUnlockGame(ptGame);
+            for (size_t nAt = 0; nAt < vSave.size(); nAt += UPLOAD_CHUNK)
+            {
+                const size_t nLength = std::min(UPLOAD_CHUNK, vSave.size() - nAt);
+                katest::SendSystem(
+                    CLIENT,
+                    katest::SysUpload(static_cast<uint8_t>(nLength), static_cast<uint32_t>(vSave.size()),
+                                      Bytes(vSave.begin() + static_cast<std::ptrdiff_t>(nAt),
+                                            vSave.begin() + static_cast<std::ptrdiff_t>(nAt + nLength))));
+            }
+            SrvPumpNetwork();
+        }
+        if (eSource == ESource::HOST)
+        {
+            uint64_t qwKey = 0x55;
+            EXPECT_EQ(SrvRecvDatabaseCharacter(CLIENT, vSave.data(), static_cast<uint32_t>(vSave.size()),
+                                               static_cast<uint32_t>(vSave.size()), 0, 0, &qwKey,
+                                               katest::HostCallbacks::TokenFor(CLIENT)),
+                      static_cast<uint32_t>(vSave.size()));
+        }
+        tClient.JoinAct();
+        SrvPumpNetwork();
+        std::vector<katest::ServerCommand> vGame;
+        bool bInGame = false;
+        for (int nFrame = 0; nFrame < 50 && !bInGame; ++nFrame)
+        {
+            m_tHost.Step(40);
+            bool bValid = false;
+            const std::vector<katest::ServerCommand> vMore = katest::TakeServerCommands(CLIENT, &bValid);
+            EXPECT_TRUE(bValid);
+            bInGame =
+                std::find(vMore.begin(), vMore.end(), katest::ServerCommand{SYSBYTE_IN_GAME}) != vMore.end();
+            vGame.insert(vGame.end(), vMore.begin(), vMore.end());
+        }
+        EXPECT_TRUE(bInGame);
+        return sCommandIds(vGame);
+    }
+
+    void Leave()
+    {
+        katest::ScriptedClient(CLIENT, 0, "Entrant").Leave();
+        SrvPumpNetwork();
+        for (int nFrame = 0; nFrame < 10; ++nFrame)
+        {
+            m_tHost.Step(40);
+        }
+    }
+
+    static inline std::unique_ptr<katest::BundledTables> sm_pTables;
+    katest::GameHost m_tHost;
+    katest::HostCallbacks m_tCallbacks;
+};
+
+// The act init, the player's unit, its rooms, its spot and 0x7E, in that
+// order.
+void sExpectPlacement(const std::vector<uint8_t>& vIds)
+{
+    const auto itAct = std::find(vIds.begin(), vIds.end(), 0x03);
+    const auto itUnit = std::find(vIds.begin(), vIds.end(), 0x0B);
+    const auto itRoom = std::find(itAct, vIds.end(), 0x07);
+    const auto itSpot = std::find(itRoom, vIds.end(), 0x15);
+    const auto itLast = std::find(itSpot, vIds.end(), 0x7E);
+    EXPECT_TRUE(itUnit < itAct);
+    EXPECT_NE(itRoom, vIds.end());
+    EXPECT_NE(itSpot, vIds.end());
+    EXPECT_NE(itLast, vIds.end());
+}
+
+TEST_F(JoinPlayerTest, NewUploadedAndHostSavesEnterTheGameAndAnUnchangedSaveComesBack)
+{
+    // A new character; leaving hands its first save to the host.
+    sExpectPlacement(Enter(ESource::NEW, {}));
+    Leave();
+    ASSERT_EQ(sgtSaves.vSaves.size(), 1u);
+    const Bytes vBlock = sgtSaves.vSaves[0];
+    ASSERT_GT(vBlock.size(), 2u);
+    // The host's block is the save after its 16-bit length.
+    const Bytes vSave(vBlock.begin() + 2, vBlock.end());
+
+    for (const ESource eSource : {ESource::UPLOADED, ESource::HOST})
+    {
+        SCOPED_TRACE(eSource == ESource::HOST ? "host save" : "uploaded save");
+        sgtSaves = SHOSTSAVES{};
+        sExpectPlacement(Enter(eSource, vSave));
+        Leave();
+        if (eSource == ESource::HOST)
+        {
+            // Nothing changed: the host is told so and gets no save.
+            EXPECT_EQ(sgtSaves.nUnchanged, 1);
+            EXPECT_TRUE(sgtSaves.vSaves.empty());
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,337 @@
+// Boss modifiers: which slots reach their handlers, ids past the tables,
+// the aura pick, life bonuses and their limits, the timers and the cross
+// cool-down, and the extra shots on a boss's missiles.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <limits>
+#include <set>
+
+#include "UNIT/ServerUnitFixture.h"
+#include "KaCommon/COLLISN/Collision.h"
+#include "KaCommon/DATATBLS/DataTbls.h"
+#include "KaCommon/DATATBLS/SuperUniques.h"
+#include "KaCommon/Monsters/MonsterData.h"
+#include "KaCommon/SKILLS/Skills.h"
+#include "KaCommon/Stats/Stats.h"
+#include "KaCommon/UNITS/UnitMode.h"
+#include "KaGame/GAME/SrvMonitor.h"
+#include "KaGame/MISSILES/MissileServices.h"
+#include "KaGame/MONSTER/MonUniqueInternal.h"
+#include "KaGame/MONSTER/MonsterServices.h"
+#include "KaGame/SKILLS/SkillsServices.h"
+#include "support/ScopedRow.h"
+
+namespace
+{
+
+constexpr int32_t kTimerEvent = 7;
+constexpr int32_t kDeathMark = 107;
+constexpr std::array<int32_t, 8> kAuraSkills = {98, 102, 108, 114, 123, 122, 118, 103};
+
+class MonUniqueTest : public katest::ServerUnitFixture
+{
+protected:
+    MonUniqueTest() : ServerUnitFixture(3, 1, 2) {}
+
+    HUNIT Boss(int32_t nLevel = 10)
+    {
+        HUNIT hMonster = Monster();
+        StatsSetUnitStat(hMonster, 12, nLevel, 0);
+        Data(hMonster)->wFlags |= MONFLAG_UNIQUE | MONFLAG_COUNTED_BOSS;
+        return hMonster;
+    }
+    static SMONSTERDATA* Data(HUNIT hMonster) { return hMonster->uTypeData.ptMonsterData; }
+    static void SetSlots(HUNIT hMonster, std::initializer_list<uint8_t> tIds)
+    {
+        std::fill(std::begin(Data(hMonster)->abModifierIds), std::end(Data(hMonster)->abModifierIds), 0);
+        std::copy(tIds.begin(), tIds.end(), Data(hMonster)->abModifierIds);
+    }
+    int32_t CountMissiles() const
+    {
+        int32_t nCount = 0;
+        for (SUNIT* ptHead : m_ptGame->ptUnitLists[UNITKIND_MISSILE])
+        {
+            for (SUNIT* ptUnit = ptHead; ptUnit != nullptr; ptUnit = ptUnit->ptGameListNext)
+            {
+                ++nCount;
+            }
+        }
+        return nCount;
+    }
+};
+
+// Modifier 10 arms a timer and 35 marks the monster when it starts dying:
+// the fan-out visits every slot, but only when the first one is filled.
+TEST_F(MonUniqueTest, EventFanOutBySlots)
+{
+    struct Case
+    {
+        std::initializer_list<uint8_t> tSlots;
+        bool bTimer;
+        bool bMark;
+    };
+    const Case tCases[] = {
+        {{0, 10, 35}, false, false}, {{10, 0, 35}, true, true},
+        {{35}, false, true},         {{60, 200, 255, 43}, false, false}, // past both tables
+        {{60, 10}, true, false},
+    };
+    for (const Case& tCase : tCases)
+    {
+        HUNIT hMonster = Boss();
+        SetSlots(hMonster, tCase.tSlots);
+        UnitSetMode(hMonster, 0);
+        MonUniqueOnModeEvent1(m_ptGame, hMonster);
+        EXPECT_EQ(!Events(hMonster, {kTimerEvent}).empty(), tCase.bTimer) << int(*tCase.tSlots.begin());
+        EXPECT_EQ(StatsGetState(hMonster, kDeathMark) != 0, tCase.bMark) << int(*tCase.tSlots.begin());
+    }
+}
+
+TEST_F(MonUniqueTest, IdsPastTheTablesHaveNoHandlers)
+{
+    for (int32_t nId = 43; nId < 256; ++nId)
+    {
+        for (int32_t nEvent = 0; nEvent < NUM_MONUNIQUE_EVENTS; ++nEvent)
+        {
+            EXPECT_EQ(MonUniqueGetEventHandler(nId, nEvent), nullptr) << nId;
+        }
+    }
+    EXPECT_EQ(MonUniqueGetEventHandler(9, 6), nullptr);
+    EXPECT_EQ(MonUniqueGetEventHandler(-1, 0), nullptr);
+    EXPECT_EQ(MonUniqueGetModRow(sgptDataTables->nMonUModStats), nullptr);
+    EXPECT_EQ(MonUniqueGetModRow(-1), nullptr);
+
+    // Added from data: stored, no init, no event handler, nothing read past.
+    HUNIT hMonster = Boss();
+    const int32_t nLife = StatsGetUnitStat(hMonster, 7, 0);
+    MonUniqueAddModifier(m_ptGame, hMonster, 60, 1);
+    MonUniqueAddModifier(m_ptGame, hMonster, 44, 1);
+    EXPECT_EQ(Data(hMonster)->abModifierIds[0], 60);
+    EXPECT_EQ(Data(hMonster)->abModifierIds[1], 44);
+    for (int32_t nEvent = 0; nEvent < NUM_MONUNIQUE_EVENTS; ++nEvent)
+    {
+        MonUniqueRaiseEvent(m_ptGame, hMonster, nullptr, nEvent);
+    }
+    EXPECT_EQ(StatsGetUnitStat(hMonster, 7, 0), nLife);
+    EXPECT_TRUE(Events(hMonster, {kTimerEvent}).empty());
+}
+
+TEST_F(MonUniqueTest, FullSlotsDropTheModifierButCountTheBoss)
+{
+    HUNIT hMonster = Monster();
+    SetSlots(hMonster, {3, 3, 3, 3, 3, 3, 3, 3, 3});
+    MonUniqueAddModifier(m_ptGame, hMonster, 41, 1);
+    EXPECT_NE(Data(hMonster)->wFlags & MONFLAG_COUNTED_BOSS, 0);
+    EXPECT_TRUE(Events(hMonster, {kTimerEvent}).empty()); // 41's init did not run
+}
+
+TEST_F(MonUniqueTest, AuraRowsByLevel)
+{
+    struct Case
+    {
+        int32_t nLevel;
+        size_t nRows;
+    };
+    HUNIT hMonster = Boss();
+    for (const Case& tCase : {Case{19, 6}, Case{20, 7}, Case{75, 8}})
+    {
+        StatsSetUnitStat(hMonster, 12, tCase.nLevel, 0);
+        std::set<int32_t> tSeen;
+        for (uint32_t dwSeed = 0; dwSeed < 400; ++dwSeed)
+        {
+            Data(hMonster)->wNameSeed = static_cast<uint16_t>(dwSeed * 163);
+            tSeen.insert(MonUniquePickAura(hMonster).nSkill);
+        }
+        const std::set<int32_t> tExpected(kAuraSkills.begin(), kAuraSkills.begin() + tCase.nRows);
+        EXPECT_EQ(tSeen, tExpected) << tCase.nLevel;
+    }
+}
+
+TEST_F(MonUniqueTest, AuraFixedSuperuniqueAndLowLevel)
+{
+    HUNIT hSuper = Boss(60);
+    Data(hSuper)->wFlags |= MONFLAG_SUPERUNIQUE;
+    Data(hSuper)->wSuperUniqueId = 37;
+    for (uint16_t wSeed : {0, 1, 2, 3, 77})
+    {
+        Data(hSuper)->wNameSeed = wSeed;
+        EXPECT_EQ(MonUniquePickAura(hSuper).nSkill, 122);
+        EXPECT_EQ(MonUniquePickAura(hSuper).nLevel, 15);
+    }
+    HUNIT hLow = Boss(1);
+    for (uint16_t wSeed : {0, 1, 2, 3, 77})
+    {
+        Data(hLow)->wNameSeed = wSeed;
+        EXPECT_EQ(MonUniquePickAura(hLow).nLevel, 1); // a quarter of 1 is clamped up
+    }
+    // Same seed, same aura.
+    Data(hLow)->wNameSeed = 4242;
+    EXPECT_EQ(MonUniquePickAura(hLow).nSkill, MonUniquePickAura(hLow).nSkill);
+}
+
+TEST_F(MonUniqueTest, LifeBonusByDifficultyAndKind)
+{
+    ASSERT_GT(sgptDataTables->nMonUModStats, 7);
+    katest::ScopedRow<SMONUMODSTATS> tMinion(&sgptDataTables->ptMonUModStats[1]);
+    katest::ScopedRow<SMONUMODSTATS> tBoss(&sgptDataTables->ptMonUModStats[7]);
+    tMinion->nConstants = 50;
+    tBoss->nConstants = 200;
+    struct Case
+    {
+        int32_t nDifficulty;
+        BOOL bBoss;
+        int32_t nExpected;
+    };
+    for (const Case& tCase : {Case{0, 0, 1500}, Case{0, 1, 3000}, Case{3, 0, 1000}, Case{3, 1, 1000}})
+    {
+        m_ptGame->bDifficulty = static_cast<uint8_t>(tCase.nDifficulty);
+        HUNIT hMonster = Monster();
+        StatsSetUnitStat(hMonster, 7, 1000, 0);
+        StatsSetUnitStat(hMonster, 6, 1000, 0);
+        StatsSetUnitStat(hMonster, 74, 9, 0);
+        MonUniqueAddModifier(m_ptGame, hMonster, 2, tCase.bBoss);
+        EXPECT_EQ(StatsGetUnitStat(hMonster, 7, 0), tCase.nExpected) << tCase.nDifficulty << tCase.bBoss;
+        EXPECT_EQ(StatsGetUnitStat(hMonster, 6, 0), tCase.nExpected);
+        if (tCase.bBoss && tCase.nDifficulty < 3)
+        {
+            EXPECT_EQ(StatsGetUnitStat(hMonster, 74, 0), 0);
+        }
+    }
+    m_ptGame->bDifficulty = 0;
+}
+
+TEST_F(MonUniqueTest, DoubledLifeSaturates)
+{
+    for (int32_t nLife : {1 << 30, (1 << 30) + 12345, std::numeric_limits<int32_t>::max()})
+    {
+        HUNIT hMonster = Boss();
+        StatsSetUnitStat(hMonster, 7, nLife, 0);
+        MonUniqueAddModifier(m_ptGame, hMonster, 38, 1);
+        EXPECT_GE(StatsGetUnitStat(hMonster, 7, 0), nLife);
+        EXPECT_GT(StatsGetUnitStat(hMonster, 6, 0), 0);
+    }
+}
+
+TEST_F(MonUniqueTest, DeathTimersOnlyWhenDying)
+{
+    HUNIT hMonster = Boss();
+    SetSlots(hMonster, {9});
+    UnitSetMode(hMonster, 1);
+    MonUniqueOnModeEvent1(m_ptGame, hMonster);
+    EXPECT_TRUE(Events(hMonster, {kTimerEvent}).empty());
+    UnitSetMode(hMonster, 0);
+    MonUniqueOnModeEvent1(m_ptGame, hMonster);
+    const int32_t nDue = static_cast<int32_t>(m_ptGame->dwFrame) + 4;
+    EXPECT_EQ(Events(hMonster, {kTimerEvent}), (std::vector<katest::UnitEvent>{{kTimerEvent, nDue, 0, 0}}));
+    // 9 is for counted bosses only.
+    HUNIT hPlain = Monster();
+    SetSlots(hPlain, {9});
+    UnitSetMode(hPlain, 0);
+    MonUniqueOnModeEvent1(m_ptGame, hPlain);
+    EXPECT_TRUE(Events(hPlain, {kTimerEvent}).empty());
+}
+
+TEST_F(MonUniqueTest, CrossFiresAtMostOncePerTenFrames)
+{
+    HUNIT hMonster = Boss();
+    SetSlots(hMonster, {17});
+    struct Step
+    {
+        uint32_t dwFrame;
+        bool bFired;
+    };
+    Data(hMonster)->dwTimerValue = 0xFFFFFFF0u;
+    for (const Step& tStep : {Step{100, true}, Step{105, false}, Step{109, false}, Step{110, true},
+                              Step{0xFFFFFFFCu, true}, Step{3, false}, Step{6, true}})
+    {
+        m_ptGame->dwFrame = tStep.dwFrame;
+        const int32_t nBefore = CountMissiles();
+        MonUniqueOnTimedEvent(m_ptGame, hMonster, 0, 0);
+        EXPECT_EQ((Data(hMonster)->wFlags & 0x100) != 0, tStep.bFired) << tStep.dwFrame;
+        if (!tStep.bFired)
+        {
+            EXPECT_EQ(CountMissiles(), nBefore) << tStep.dwFrame;
+        }
+    }
+}
+
+TEST_F(MonUniqueTest, TimedDeathWaitsOutUninterruptable)
+{
+    HUNIT hMonster = Monster();
+    SetSlots(hMonster, {21});
+    StatsSetState(hMonster, 54, 1);
+    MonUniqueOnTimedEvent(m_ptGame, hMonster, 0, 0);
+    EXPECT_EQ(Events(hMonster, {kTimerEvent}).size(), 1u);
+    EXPECT_NE(UnitGetMode(hMonster), 0);
+    StatsSetState(hMonster, 54, 0);
+    MonUniqueOnTimedEvent(m_ptGame, hMonster, 0, 0);
+    EXPECT_EQ(UnitGetMode(hMonster), 0);
+}
+
+// Every missile a boss creates reaches its modifiers: with 27 each one rolls
+// its own element (a third of the rolls carry a length), with 29 the side
+// shots leave the owner's flag clear. A plain monster's missiles roll nothing.
+TEST_F(MonUniqueTest, MissilesOfABossRollTheirElements)
+{
+    HUNIT hTarget = Player();
+    struct Case
+    {
+        bool bBoss;
+        bool bLengths;
+    };
+    for (const Case& tCase : {Case{true, true}, Case{false, false}})
+    {
+        HUNIT hOwner = tCase.bBoss ? Boss() : Monster();
+        SetSlots(hOwner, {27, 29});
+        int32_t nWithLength = 0;
+        for (int32_t i = 0; i < 30; ++i)
+        {
+            SMISSILEPARAM tParam{};
+            tParam.dwFlags = MISSILEPARAM_TARGETPOS;
+            tParam.hOwner = hOwner;
+            tParam.hSource = hOwner;
+            tParam.nMissile = kMissileClass;
+            tParam.nTargetX = UnitGetPosX(hTarget);
+            tParam.nTargetY = UnitGetPosY(hTarget);
+            HUNIT hMissile = MissileCreate(m_ptGame, &tParam);
+            ASSERT_NE(hMissile, nullptr);
+            nWithLength += StatsGetUnitStat(hMissile, 56, 0) >= 40 || StatsGetUnitStat(hMissile, 59, 0) >= 40;
+        }
+        EXPECT_EQ(nWithLength > 0, tCase.bLengths);
+        EXPECT_LT(nWithLength, 30);
+        EXPECT_EQ(Data(hOwner)->wFlags & 0x80, 0);
+    }
+}
+
+// 34: a dead monster whose spot is taken (here by its own footprint) tries
+// again later; a counted boss never rises nor retries.
+TEST_F(MonUniqueTest, ReviveRetriesWhenBlockedNeverACountedBoss)
+{
+    constexpr int32_t kAiEvent = 2;
+    for (const bool bBoss : {false, true})
+    {
+        HUNIT hMonster = bBoss ? Boss() : Monster();
+        SetSlots(hMonster, {34});
+        UnitSetMode(hMonster, 12);
+        ASSERT_NE(CollisionCheckMaskWithPattern(UnitGetRoom(hMonster), UnitGetPosX(hMonster),
+                                                UnitGetPosY(hMonster), 1, 0x3C01),
+                  0u);
+        MonUniqueOnTimedEvent(m_ptGame, hMonster, 0, 0);
+        EXPECT_TRUE(Events(hMonster, {kAiEvent}).empty()) << bBoss;
+        EXPECT_EQ(Events(hMonster, {kTimerEvent}).size(), bBoss ? 0u : 1u) << bBoss;
+    }
+}
+
+// 14: the monster takes its area's level; the attack rating follows, up to 90.
+TEST_F(MonUniqueTest, AreaLevelSetsLevelAndRating)
+{
+    HUNIT hMonster = Monster();
+    SetSlots(hMonster, {14});
+    MonUniqueOnModeEvent0(m_ptGame, hMonster);
+    const int32_t nLevel = StatsGetUnitStat(hMonster, 12, 0);
+    EXPECT_GE(nLevel, 1);
+    EXPECT_EQ(StatsGetUnitBaseStat(hMonster, 19, 0), std::min(nLevel + 50, 90));
+}
+
+} // namespace
