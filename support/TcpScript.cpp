@@ -369,9 +369,10 @@ TcpScriptResult RunInProcessScript(const TcpScriptOptions& tOptions)
 
 // The commands a joining player's client gets that name its unit id, and
 // where: the player's description, party entry, skill list, its own-unit
-// record and the unit reference.
-constexpr std::pair<uint8_t, size_t> sgcPlayerIdFields[] = {{0x59, 1}, {0x75, 1}, {0xAA, 2},
-                                                            {0x76, 2}, {0x0B, 2}, {0x20, 1}};
+// record, the unit reference, its stats (0x20), and the skills and skill
+// quantities that a new character's starting items grant.
+constexpr std::pair<uint8_t, size_t> sgcPlayerIdFields[] = {{0x59, 1}, {0x75, 1}, {0xAA, 2}, {0x76, 2},
+                                                            {0x0B, 2}, {0x20, 1}, {0x21, 3}, {0x22, 3}};
 
 std::vector<ServerCommand> TimingFreeCommands(const TcpScriptClient& tClient, int nChannel)
 {

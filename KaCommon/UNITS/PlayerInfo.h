@@ -50,6 +50,8 @@ struct SPLAYERWARPPOINT
     int32_t nY;
 };
 
+struct SPLAYERPETS;
+
 struct SPLAYERINFO
 {
     char szName[PLAYER_NAME_SIZE];
@@ -90,6 +92,7 @@ struct SPLAYERINFO
     SPLAYERINTRO* ptIntro[NUM_PLAYER_DIFFICULTIES];
     uint32_t dwPortalId;
     uint32_t dwIdentifyItemId;
+    SPLAYERPETS* ptPets; // kept by the game server: the player's pet lists
 };
 
 // Allocates the record with its three quest records and waypoint histories;

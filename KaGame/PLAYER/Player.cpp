@@ -140,6 +140,7 @@ void PlayerInitUnit(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwUnitId)
     }
     ptInfo->dwIdentifyItemId = 0;
     ptInfo->dwPortalId = sgcNoPortal;
+    PlayerPetsInit(ptGame, hPlayer);
     SUnitSetClient(hPlayer, nullptr);
     EventInitUnitEvents(ptGame, hPlayer);
     ArenaAllocUnit(ptGame, hPlayer);
@@ -159,6 +160,7 @@ void PlayerFreeUnit(SGAMEDATA* ptGame, HUNIT hPlayer)
     if (SPLAYERINFO* ptInfo = hPlayer->uTypeData.ptPlrInfo)
     {
         ArenaFreeUnit(ptGame, hPlayer);
+        PlayerPetsFree(ptGame, hPlayer);
         for (SPLAYERINTRO*& ptIntro : ptInfo->ptIntro)
         {
             PlayerIntroFree(ptGame, ptIntro);

@@ -127,10 +127,6 @@ void StartModeXY(SGAMEDATA* ptGame, HUNIT hPlayer, SSKILL* hSkill, int32_t eMode
                  BOOL bNoCheck);
 void StartModeID(SGAMEDATA* ptGame, HUNIT hPlayer, SSKILL* hSkill, int32_t eMode, int32_t eTargetType,
                  uint32_t dwTargetId, BOOL bNoCheck);
-// Pets: all removed on the owner's death, and following the owner after a
-// move.
-void PlayerPetsRemoveAll(SGAMEDATA* ptGame, HUNIT hPlayer);
-void PlayerPetsFollowOwner(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nX, int32_t nY);
 
 // The party screen: commands 0..PARTY_SCREEN_COMMANDS - 1 of a player toward
 // another player of the game (0, or 3 for a refused declaration of
@@ -180,32 +176,67 @@ void PlayerSetGoldStat(HUNIT hUnit, int32_t nStat, int32_t nValue);
 BOOL PlayerDropGold(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwUnitId, int32_t nAmount);
 void PlayerDeathGoldLoss(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hKiller);
 
-// A pet whose room is released: TRUE when it stays attached to its owner
-// (the hireling), which parks it; other pets are removed from the owner.
-BOOL PlayerPetsDetachPet(SGAMEDATA* ptGame, HUNIT hOwner, HUNIT hPet);
-
 // The weapon a player's current skill swings, and switching to the other
 // weapon set for one attack (nWeaponSwitch nonzero) and back.
 HUNIT PlayerGetActiveWeapon(SGAMEDATA* ptGame, HUNIT hPlayer);
 void PlayerSwitchActiveWeapon(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nWeaponSwitch);
 void PlayerActivateWeapon(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nWeaponSwitch);
 
-// Pet kinds of PlayerPetGetFirstOfType.
+// The pets of a player: one list per pet kind (a row of the pet type
+// table), each with its maximum. Kind 7 is the hireling, kept as a dead
+// record when it dies; kind 3 the golem.
 constexpr int32_t PLAYER_PET_HIRELING = 7;
+constexpr int32_t PLAYER_PET_GOLEM = 3;
 
-// The saved data of a pet: a hireling's name, row and level.
+// The data a pet carries: for a hireling its seed, name string id and the
+// hireling table's id; 0 for other pets.
 struct SPETRECORD
 {
+    uint32_t dwSeed;
     uint32_t dwNameId;
-    int32_t nHirelingId; // the hireling table's id
-    int32_t nLevel;
+    int32_t nHirelingId;
 };
 
-// The first pet of the kind (bAny: also a pet marked dead), or NULL; a pet
-// died; the saved data of a pet, or NULL.
-HUNIT PlayerPetGetFirstOfType(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nPetType, BOOL bAny);
+// The lists made with the player (every maximum from the pet types) and
+// freed with it (hirelings freed, other pets killed).
+void PlayerPetsInit(SGAMEDATA* ptGame, HUNIT hPlayer);
+void PlayerPetsFree(SGAMEDATA* ptGame, HUNIT hPlayer);
+// The owner died: every pet dies, the hireling stays as a dead record.
+void PlayerPetsRemoveAll(SGAMEDATA* ptGame, HUNIT hPlayer);
+// The maximum of a kind (kind 1 takes only 1); the oldest pets above it die
+// (never the hireling). The maxima from the player's skills, else the pet
+// types' base maxima.
+void PlayerPetsSetMax(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nKind, int32_t nMax);
+void PlayerPetsUpdateMax(SGAMEDATA* ptGame, HUNIT hPlayer);
+// A summoned pet joins its kind (other kinds of its group die first) under
+// the maximum; a pet with data (the hireling) joins its kind. A full list
+// loses its oldest pet; a kind that allows none kills the new pet.
+void PlayerPetsAddSummon(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hPet, int32_t nKind, int32_t nMax);
+void PlayerPetsAdd(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hPet, int32_t nKind, const SPETRECORD& tData);
+void PlayerPetsSetData(HUNIT hPlayer, int32_t nKind, uint32_t dwPetId, const SPETRECORD& tData);
+// A pet leaves its list (bKill: and dies); a pet died; a pet whose room is
+// released (TRUE when it stays listed: the hireling); a dead record lives
+// again (FALSE when not listed).
+void PlayerPetsRemovePet(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwPetId, BOOL bKill);
 void PlayerPetsOnPetDeath(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hPet);
+BOOL PlayerPetsDetachPet(SGAMEDATA* ptGame, HUNIT hOwner, HUNIT hPet);
+BOOL PlayerPetsOnPetRevive(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hPet);
+// The kind listing a pet (0 for none), its data (NULL for none), the first
+// pet of a kind (bAny: also a dead record; NULL when none or its unit is
+// gone) and the number of listed pets.
+int32_t PlayerPetsGetPetType(HUNIT hPlayer, uint32_t dwPetId);
 SPETRECORD* PlayerPetsGetPetRecord(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwPetId);
+HUNIT PlayerPetsGetFirstOfType(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nKind, BOOL bAny);
+HUNIT PlayerPetGetFirstOfType(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nKind, BOOL bAny);
+int32_t PlayerPetsCount(HUNIT hPlayer);
+// After the owner was moved: warping kinds follow, ranged kinds further than
+// 40 subtiles die, the rest die.
+void PlayerPetsFollowOwner(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nX, int32_t nY);
+// Every 30 frames: gone or dead summons leave their lists, and the owner
+// hears of the pets its party screen shows.
+void PlayerPetsRefresh(SGAMEDATA* ptGame, HUNIT hPlayer);
+// Tells one client about all of a player's pets.
+void PlayerPetsSendList(SCLIENT* ptClient, HUNIT hPlayer);
 
 // What a player gains with a new level (stat points, skills, life).
 void PlayerApplyLevelUp(SGAMEDATA* ptGame, HUNIT hPlayer);
@@ -294,6 +325,7 @@ BOOL PlayerTradeIsActive(HUNIT hPlayer);
 void PlayerTradeOfferItem(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hItem);
 void PlayerTradeWithdrawItem(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hItem);
 
-// Calls pfnVisit for every pet of the player.
+// Calls pfnVisit for every live listed pet of the player (the visit may
+// remove pets).
 using PFNPETVISIT = void (*)(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hPet, void* pData);
 void PlayerPetsIterate(SGAMEDATA* ptGame, HUNIT hPlayer, PFNPETVISIT pfnVisit, void* pData);

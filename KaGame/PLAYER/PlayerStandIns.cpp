@@ -24,22 +24,6 @@
 #include "Platform/Palu/Palu.h"
 #include "Platform/Tessel/Tessel.h"
 
-void PlayerGiveStartItems(SGAMEDATA*, HUNIT)
-{
-    // Stand-in: new characters start with empty hands and packs. The real
-    // code gives the class's start items through the item moves.
-}
-
-void PlayerPetsRemoveAll(SGAMEDATA*, HUNIT)
-{
-    // Stand-in: players have no pets yet.
-}
-
-void PlayerPetsFollowOwner(SGAMEDATA*, HUNIT, int32_t, int32_t)
-{
-    // Stand-in: players have no pets yet.
-}
-
 void PlayerTradeAddGold(HUNIT hPlayer, int32_t nGoldStat, int32_t nAmount)
 {
     // Stand-in: the stat changes, clamped to 0 and to the player's limit of
@@ -71,99 +55,6 @@ void PlayerSwitchActiveWeapon(SGAMEDATA*, HUNIT, int32_t)
 void PlayerActivateWeapon(SGAMEDATA*, HUNIT, int32_t)
 {
     // Stand-in: nothing was switched (see PlayerSwitchActiveWeapon).
-}
-
-namespace
-{
-
-struct SPETSEARCH
-{
-    uint32_t dwOwnerId;
-    HUNIT hFound;
-};
-
-int32_t sFindHireling(SGAMEDATA*, HUNIT hUnit, void* pData)
-{
-    auto* ptSearch = static_cast<SPETSEARCH*>(pData);
-    uint32_t dwOwnerId = 0;
-    int32_t eOwnerType = 0;
-    AIGetOwnerId(hUnit, &dwOwnerId, &eOwnerType);
-    if (eOwnerType != UNIT_PLAYER || dwOwnerId != ptSearch->dwOwnerId || MonsterGetSpecialClass(hUnit) == 0)
-    {
-        return 0;
-    }
-    ptSearch->hFound = hUnit;
-    return 1;
-}
-
-} // namespace
-
-HUNIT PlayerPetGetFirstOfType(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nPetType, BOOL)
-{
-    // Stand-in: players keep no pet list yet; a hireling is found as the
-    // first living monster of a special class whose owner link names the
-    // player. Other pet kinds are not found.
-    if (ptGame == nullptr || hPlayer == nullptr || nPetType != PLAYER_PET_HIRELING)
-    {
-        return nullptr;
-    }
-    SPETSEARCH tSearch{UnitGetId(hPlayer), nullptr};
-    SUnitIterateUnits(ptGame, SUNIT_LIST_MONSTERS, &tSearch, sFindHireling);
-    return tSearch.hFound;
-}
-
-void PlayerPetsOnPetDeath(SGAMEDATA*, HUNIT, HUNIT)
-{
-    // Stand-in: players keep no pet list yet; the real code marks a hireling
-    // dead in its owner's list.
-}
-
-SPETRECORD* PlayerPetsGetPetRecord(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwPetId)
-{
-    // Stand-in: players keep no pet records yet; the record is made up from
-    // the pet itself (its class's first hireling row and its level) in a
-    // per-thread record that the next call overwrites. The real record lives
-    // with the player's pet list.
-    thread_local SPETRECORD tRecord{};
-    if (ptGame == nullptr || hPlayer == nullptr)
-    {
-        return nullptr;
-    }
-    HUNIT hPet = SUnitFindUnit(ptGame, UNIT_MONSTER, dwPetId);
-    if (hPet == nullptr)
-    {
-        return nullptr;
-    }
-    const SHIRELINGSTATS* ptRow =
-        DataTablesGetNextHirelingByClass(ptGame->dwExpansion != 0, UnitGetClass(hPet), nullptr);
-    if (ptRow == nullptr)
-    {
-        return nullptr;
-    }
-    tRecord.dwNameId = 0;
-    tRecord.nHirelingId = ptRow->nId;
-    tRecord.nLevel = StatsGetUnitStat(hPet, STAT_LEVEL, 0);
-    return &tRecord;
-}
-
-void PlayerApplyLevelUp(SGAMEDATA*, HUNIT hPlayer)
-{
-    // Stand-in: the level stat follows the experience; the real code also
-    // hands out stat and skill points, life and mana and tells the client.
-    if (hPlayer == nullptr)
-    {
-        return;
-    }
-    const uint32_t dwExperience = static_cast<uint32_t>(StatsGetUnitStat(hPlayer, STAT_EXPERIENCE, 0));
-    StatsSetUnitStat(hPlayer, STAT_LEVEL,
-                     DataTablesGetLevelFromExperience(UnitGetClass(hPlayer), dwExperience), 0);
-}
-
-BOOL PlayerPetsDetachPet(SGAMEDATA*, HUNIT, HUNIT)
-{
-    // Stand-in: players have no pet lists yet, so no pet stays attached
-    // (FALSE). The real code keeps the hireling listed and answers TRUE for it.
-    return 0;
 }
 
 void PlayerTradeUpdate(SGAMEDATA*, HUNIT, int32_t, int32_t)
@@ -208,25 +99,6 @@ void PlayerTradeWithdrawItem(SGAMEDATA*, HUNIT, HUNIT)
     // Stand-in: no trade is told of the withdrawn item.
 }
 
-BOOL PlayerSpendStatPoint(HUNIT hPlayer, int32_t nStat)
-{
-    // Stand-in: one unspent point (stat 4) moves to strength, energy,
-    // dexterity or vitality; FALSE without a point or for another stat. The
-    // real code also raises mana, life and stamina with energy and vitality
-    // by the class row.
-    constexpr int32_t nStatPoints = 4;
-    constexpr int32_t nLastSpendable = 3;
-    if (hPlayer == nullptr || nStat < 0 || nStat > nLastSpendable ||
-        StatsGetUnitBaseStat(hPlayer, nStatPoints, 0) <= 0)
-    {
-        return 0;
-    }
-    StatsAddUnitStat(hPlayer, nStatPoints, -1, 0);
-    StatsAddUnitStat(hPlayer, nStat, 1, 0);
-    UnitMarkChanged(hPlayer);
-    return 1;
-}
-
 int32_t PlayerTradeCommand(SGAMEDATA*, HUNIT hPlayer, int32_t, uint32_t)
 {
     // Stand-in: there is no trade yet; every command is ignored (0), and a
@@ -248,10 +120,4 @@ void PlayerTradeRequest(SGAMEDATA*, HUNIT, HUNIT)
 {
     // Stand-in: there is no trade yet; the real request refuses a trade with
     // oneself or with a busy player and tells both clients.
-}
-
-void PlayerPetsIterate(SGAMEDATA*, HUNIT, PFNPETVISIT, void*)
-{
-    // Stand-in: players keep no pet list yet, so no pet is visited; the real
-    // code walks every pet of the player's pet set.
 }

@@ -109,8 +109,8 @@ void sWriteMercHeader(SGAMEDATA* ptGame, HUNIT hPlayer, uint8_t* pHeader)
     {
         return;
     }
-    const SHIRELINGSTATS* ptRow = DataTablesGetHirelingStats(sIsExpansion(ptGame), ptRecord->nHirelingId,
-                                                             std::max(ptRecord->nLevel, 1));
+    const SHIRELINGSTATS* ptRow = DataTablesGetHirelingStats(
+        sIsExpansion(ptGame), ptRecord->nHirelingId, std::max(StatsGetUnitStat(hMerc, STAT_LEVEL, 0), 1));
     if (ptRow == nullptr)
     {
         return;

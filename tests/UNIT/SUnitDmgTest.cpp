@@ -6,12 +6,14 @@
 #include <vector>
 
 #include "KaCommon/DATATBLS/CharStats.h"
+#include "KaCommon/DATATBLS/Hirelings.h"
 #include "KaCommon/DATATBLS/MonStats.h"
 #include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/Units.h"
 #include "KaGame/Ai/AiServices.h"
 #include "KaGame/GAME/Arena.h"
 #include "KaGame/GAME/Game.h"
+#include "KaGame/PLAYER/PlayerServices.h"
 #include "KaGame/UNIT/Party.h"
 #include "KaGame/UNIT/SUnit.h"
 #include "KaGame/UNIT/SUnitDmg.h"
@@ -556,6 +558,10 @@ TEST_F(SUnitDmgTest, AHirelingThatDidNotKillGets86Of256)
     HUNIT hHireling = Foe(kHirelingClass);
     SUnitSetAlignment(hHireling, ALIGNMENT_GOOD, 0);
     AISetOwner(m_ptGame, hHireling, UnitGetId(hHero), UNIT_PLAYER, 0, 0);
+    const SHIRELINGSTATS* ptRow = DataTablesGetNextHirelingByClass(0, kHirelingClass, nullptr);
+    ASSERT_NE(ptRow, nullptr);
+    PlayerPetsAdd(m_ptGame, hHero, hHireling, PLAYER_PET_HIRELING,
+                  SPETRECORD{1, ptRow->wNameFirst, ptRow->nId});
     Set(hHireling, kStatLevel, 5);
     HUNIT hVictim = Foe();
     Set(hVictim, kStatExperience, 100);

@@ -11,6 +11,8 @@
 #include <string>
 
 #include "SaveFixture.h"
+#include "KaCommon/DATATBLS/CharStats.h"
+#include "KaCommon/DATATBLS/Items.h"
 #include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/ITEMS/ItemsStream.h"
 #include "KaCommon/QuestRecord/QuestRecord.h"
@@ -475,7 +477,16 @@ TEST_F(PlrSaveLoadTest, RefusalsAnswerTheirJoinErrors)
             ASSERT_EQ(nError, 0);
             ASSERT_NE(hLoaded, nullptr);
             EXPECT_EQ(StatsGetUnitBaseStat(hLoaded, STAT_LEVEL, 0), 1);
-            EXPECT_EQ(INVENTORYGetItemCount(hLoaded->ptInventory), 0);
+            // A new character holds its class's starting items.
+            int nStartItems = 0;
+            for (const SCHARSTARTITEM& tEntry : sgptDataTables->ptCharStats[UnitGetClass(hLoaded)].tItems)
+            {
+                nStartItems += DataTablesGetItemStatsByCode(tEntry.dwItemCode, nullptr) != nullptr
+                                   ? tEntry.nItemCount
+                                   : 0;
+            }
+            EXPECT_GT(nStartItems, 0);
+            EXPECT_EQ(INVENTORYGetItemCount(hLoaded->ptInventory), nStartItems);
             continue;
         }
         EXPECT_EQ(nError, tCase.nError);
