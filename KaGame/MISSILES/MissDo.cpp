@@ -18,12 +18,16 @@
 #include "KaCommon/UNITS/Seed.h"
 #include "KaCommon/UNITS/UnitCombat.h"
 #include "KaCommon/UNITS/Units.h"
+#include "KaCommon/DATATBLS/States.h"
+#include "KaGame/Ai/AiServices.h"
 #include "KaGame/GAME/Game.h"
+#include "KaGame/GAME/Targets.h"
 #include "KaGame/ITEMS/ItemsServices.h"
 #include "KaGame/OBJECTS/ObjectServices.h"
 #include "KaGame/MISSILES/MissModeInternal.h"
 #include "KaGame/MISSILES/MissTablesInternal.h"
 #include "KaGame/MISSILES/MissileServices.h"
+#include "KaGame/MONSTER/MonsterServices.h"
 #include "KaGame/QUESTS/QuestsServices.h"
 #include "KaGame/SKILLS/SkillsServices.h"
 #include "KaGame/UNIT/SUnit.h"
@@ -45,6 +49,8 @@ constexpr int32_t sgcHomingMinDistance = 3;
 constexpr int32_t sgcHomingMaxDistance = 25;
 constexpr uint16_t sgcContainerOpenedCode = 92;
 constexpr uint16_t sgcExpansionItems = 100;
+constexpr int32_t sgcSummonedModifier = 15;
+constexpr int32_t sgcSummonedTargetList = 9;
 
 int32_t sParam(const SMISSILESTATS& tRow, int32_t n)
 {
@@ -281,6 +287,59 @@ int32_t sDo11(SGAMEDATA* ptGame, HUNIT hMissile)
         const int32_t nX = UnitGetPosX(hMissile);
         const int32_t nY = UnitGetPosY(hMissile);
         sRetarget(hMissile, sToward(nX, UnitGetPosX(hTarget)), sToward(nY, UnitGetPosY(hTarget)));
+    }
+    return MissileStep(ptGame, hMissile);
+}
+
+// Summoner: while it moves and its counter lasts, each step summons a pet of
+// the owner's skill at its position and gives it to the monster whose id it
+// carries as that monster's minion.
+int32_t sDo13(SGAMEDATA* ptGame, HUNIT hMissile)
+{
+    HUNIT hOwner = SUnitGetOwner(ptGame, hMissile);
+    const int32_t nCounter = MissileGetCounter(hMissile);
+    if (hOwner == nullptr || nCounter == 0)
+    {
+        return MISSILE_DONE;
+    }
+    if (sMoved(hMissile))
+    {
+        const int32_t nSkill = MissileGetSkill(hMissile);
+        const int32_t nLevel = MissileGetLevel(hMissile);
+        int32_t nMode = 0;
+        const int32_t nClass = SkillsGetSummonClass(hOwner, 0, nSkill, nLevel, &nMode, 0, 0);
+        if (nClass < 0)
+        {
+            return 0;
+        }
+        const SSKILLSTATS* ptSkill = DataTablesGetSkillStats(nSkill);
+        const int32_t nPetType = ptSkill != nullptr && DataTablesGetPetTypeStats(ptSkill->nPetType) != nullptr
+                                     ? ptSkill->nPetType
+                                     : 0;
+        HUNIT hLeader = SUnitFindUnit(ptGame, UNIT_MONSTER, static_cast<uint32_t>(MissileGetParam(hMissile)));
+        if (hLeader != nullptr)
+        {
+            SSKILLSUMMONREQUEST tRequest{SUMMON_AT_POINT | SUMMON_NO_SECOND_TRY | SUMMON_NO_SUMMONED_FLAG,
+                                         hOwner,
+                                         nClass,
+                                         0,
+                                         nMode,
+                                         UnitGetPosX(hMissile),
+                                         UnitGetPosY(hMissile),
+                                         nPetType,
+                                         0};
+            HUNIT hPet = SkillsSummonPet(ptGame, &tRequest);
+            if (hPet != nullptr)
+            {
+                AISetOwner(ptGame, hPet, UnitGetId(hLeader), UNIT_MONSTER, 0, 0);
+                AIAddMinion(ptGame, hLeader, hPet);
+                MonUniqueAddModifier(ptGame, hPet, sgcSummonedModifier, 0);
+                SkillsInitPet(ptGame, hOwner, hPet, nSkill, nLevel, 0);
+                UnitSetOwner(hPet, hOwner);
+                TargetsAddTargetEx(ptGame, hPet, 0, sgcSummonedTargetList);
+            }
+            MissileSetCounter(hMissile, nCounter - 1);
+        }
     }
     return MissileStep(ptGame, hMissile);
 }
@@ -825,7 +884,7 @@ constexpr std::array<PFNMISSILEDO, MISSILE_DO_SLOTS> sgMissileSrvDoTable = {{
     /* 10 */ sDo10,
     /* 11 */ sDo11,
     /* 12 */ sDo06,
-    /* 13 */ nullptr, // summoner: needs the pet request and minion services
+    /* 13 */ sDo13,
     /* 14 */ sDo14,
     /* 15 */ sDo15,
     /* 16 */ sDo16,

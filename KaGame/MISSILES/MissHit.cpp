@@ -736,6 +736,13 @@ int32_t sHit38(SGAMEDATA* ptGame, HUNIT hMissile, HUNIT)
     return sgcEnd;
 }
 
+// A random monster of the level where the missile is.
+int32_t sHit39(SGAMEDATA* ptGame, HUNIT hMissile, HUNIT)
+{
+    MonSpawnRandomForLevel(ptGame, UnitGetRoom(hMissile), sX(hMissile), sY(hMissile));
+    return sgcEnd;
+}
+
 int32_t sHit40(SGAMEDATA* ptGame, HUNIT hMissile, HUNIT)
 {
     HUNIT hOwner = SUnitGetOwner(ptGame, hMissile);
@@ -1015,7 +1022,7 @@ constexpr std::array<PFNMISSILEHIT, MISSILE_HIT_SLOTS> sgMissileSrvHitTable = {{
     /* 36 */ sHit36,
     /* 37 */ sHit37,
     /* 38 */ sHit38,
-    /* 39 */ nullptr, // a random monster of the level: needs the spawn service
+    /* 39 */ sHit39,
     /* 40 */ sHit40,
     /* 41 */ nullptr,
     /* 42 */ nullptr,

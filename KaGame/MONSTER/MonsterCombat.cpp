@@ -159,6 +159,7 @@ void sSetElement(HUNIT hMonster, SSTATLIST* ptList, int32_t nType, int32_t nMin,
 constexpr int32_t sgcSkillNeverUsed = 167;
 constexpr int32_t sgcSkillNeedsUnit = 164;
 constexpr int32_t sgcSkillFormation = 199;
+constexpr int32_t sgcFormationClass = 340;
 constexpr int32_t sgcSkillPointClear = 184;
 constexpr int32_t sgcSkillPointInRoom = 203;
 constexpr int32_t sgcDoFuncLeapA = 77;
@@ -364,7 +365,7 @@ int32_t MonsterGetLifeScale(HUNIT hUnit)
     return llLife <= 0 ? 0 : static_cast<int32_t>(llLife * 128 / llMax);
 }
 
-BOOL MonsterCheckSkillUse(SGAMEDATA*, HUNIT hMonster, const SMONSTERSKILLUSE* ptUse)
+BOOL MonsterCheckSkillUse(SGAMEDATA* ptGame, HUNIT hMonster, const SMONSTERSKILLUSE* ptUse)
 {
     const SSKILLSTATS* ptSkill = ptUse != nullptr ? DataTablesGetSkillStats(ptUse->nSkill) : nullptr;
     if (ptSkill == nullptr || hMonster == nullptr || ptUse->nSkill == sgcSkillNeverUsed ||
@@ -391,9 +392,9 @@ BOOL MonsterCheckSkillUse(SGAMEDATA*, HUNIT hMonster, const SMONSTERSKILLUSE* pt
     }
     if (ptUse->nSkill == sgcSkillFormation)
     {
-        // The formation's test placement belongs to the spawning code; until
-        // it can be asked, the formation is not tried.
-        return 0;
+        // The wall must fit around the target: a test placement only.
+        return hTarget != nullptr &&
+               MonSpawnSpecialClass(ptGame, UnitGetRoom(hTarget), hTarget, sgcFormationClass, MONSPAWN_TEST);
     }
     if (ptUse->nSkill == sgcSkillPointClear)
     {

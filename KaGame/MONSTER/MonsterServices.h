@@ -348,6 +348,32 @@ struct SMONSTERSPAWNPARAM
     uint16_t wFlags;
 };
 
+// A formation: entries placed at offsets from a point. Entry kinds: 0 plain,
+// 1 leader, 2 leader that hands its owner on, 3 minion of the last leader,
+// 4 plain and required (a failure ends the formation), 5 owned by the
+// caller's unit; above 5 skipped.
+constexpr uint8_t MONFORMATION_GROWING_CLASS = 0x1; // each entry takes the next class
+constexpr uint8_t MONFORMATION_PLAIN = 0;
+constexpr uint8_t MONFORMATION_LEADER = 1;
+constexpr uint8_t MONFORMATION_LEADER_HANDOVER = 2;
+constexpr uint8_t MONFORMATION_MINION = 3;
+constexpr uint8_t MONFORMATION_REQUIRED = 4;
+constexpr uint8_t MONFORMATION_OWNED = 5;
+
+struct SMONFORMATIONENTRY
+{
+    int8_t nDX;
+    int8_t nDY;
+    uint8_t nKind;
+};
+
+struct SMONFORMATION
+{
+    uint8_t nCount;
+    uint8_t bFlags;
+    const SMONFORMATIONENTRY* ptEntries;
+};
+
 // The region array of a game (entry 0 unused) and one region (NULL outside
 // the array or for a level without one).
 SREGIONSTATS* MonRegionGet(void* ptRegions, int32_t nLevelId);
@@ -382,6 +408,9 @@ int32_t MonChooseClass(SGAMEDATA* ptGame, SREGIONSTATS* ptRegion, HROOM hRoom,
                        const SMONSTERSTATS** pptMonsterStats, int32_t nKeepPercent, BOOL bUniqueList);
 int32_t MonChooseSpawnKind(SREGIONSTATS* ptRegion, HROOM hRoom);
 BOOL MonsterCanPlaceAt(int32_t nClass, HROOM hRoom, int32_t nX, int32_t nY, BOOL bFlag);
+BOOL MonSpawnFormation(SGAMEDATA* ptGame, HROOM hRoom, int32_t nX, int32_t nY, HUNIT hOwner, int32_t nClass,
+                       int32_t nMode, const SMONFORMATION* ptFormation, uint16_t wFlags);
+BOOL MonSpawnSpecialClass(SGAMEDATA* ptGame, HROOM hRoom, HUNIT hUnit, int32_t nClass, uint16_t wFlags);
 
 // Unique, champion and superunique spawning used by the population.
 HUNIT MonUniqueSpawnBoss(SGAMEDATA* ptGame, HROOM hRoom, SLOGICALROOM* ptLogicalRoom, int32_t nClass,

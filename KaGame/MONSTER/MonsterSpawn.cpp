@@ -46,6 +46,19 @@ constexpr uint32_t sgcTileSideMask = 0x1C09;
 constexpr int32_t sgcAlignFromRowAlly = 1;
 constexpr int32_t sgcAlignFromRowNeutral = 2;
 
+// The wall that closes around a unit: four pieces of the classes 340 to 343
+// on the four sides of the point, placed in mode 8.
+constexpr int32_t sgcWallClass = 340;
+constexpr int32_t sgcWallMode = 8;
+constexpr std::array<SMONFORMATIONENTRY, 4> sgcWallPieces = {{
+    {0, -3, MONFORMATION_PLAIN},
+    {3, 0, MONFORMATION_PLAIN},
+    {0, 3, MONFORMATION_PLAIN},
+    {-3, 0, MONFORMATION_PLAIN},
+}};
+constexpr SMONFORMATION sgcWallFormation = {static_cast<uint8_t>(sgcWallPieces.size()),
+                                            MONFORMATION_GROWING_CLASS, sgcWallPieces.data()};
+
 struct SMODIFIERINIT
 {
     int32_t nFirst;
@@ -589,6 +602,77 @@ HUNIT MonSpawnNearUnitByType(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nClass, int
                             wFlags);
 }
 
+BOOL MonSpawnFormation(SGAMEDATA* ptGame, HROOM hRoom, int32_t nX, int32_t nY, HUNIT hOwner, int32_t nClass,
+                       int32_t nMode, const SMONFORMATION* ptFormation, uint16_t wFlags)
+{
+    if (ptGame == nullptr || hRoom == nullptr || ptFormation == nullptr || ptFormation->ptEntries == nullptr)
+    {
+        return 0;
+    }
+    BOOL bPlaced = 0;
+    HUNIT hLeader = nullptr;
+    for (int32_t nEntry = 0; nEntry < ptFormation->nCount; ++nEntry)
+    {
+        const SMONFORMATIONENTRY& tEntry = ptFormation->ptEntries[nEntry];
+        const int32_t nKind = (wFlags & MONSPAWN_TEST) != 0 ? MONFORMATION_REQUIRED : tEntry.nKind;
+        if (nKind > MONFORMATION_OWNED)
+        {
+            continue;
+        }
+        const int32_t nEntryClass =
+            (ptFormation->bFlags & MONFORMATION_GROWING_CLASS) != 0 ? nClass + nEntry : nClass;
+        const int32_t nPx = nX + tEntry.nDX;
+        const int32_t nPy = nY + tEntry.nDY;
+        HROOM hAt = CollisionFindRoomAt(hRoom, nPx, nPy);
+        HUNIT hUnit =
+            hAt != nullptr ? MonSpawnAt(ptGame, hAt, nPx, nPy, nEntryClass, nMode, -1, wFlags) : nullptr;
+        if (hUnit == nullptr)
+        {
+            if (nKind == MONFORMATION_REQUIRED)
+            {
+                return 0;
+            }
+            continue;
+        }
+        bPlaced = 1;
+        if ((wFlags & MONSPAWN_TEST) != 0 || nKind == MONFORMATION_PLAIN || nKind == MONFORMATION_REQUIRED)
+        {
+            continue;
+        }
+        if (nKind == MONFORMATION_MINION)
+        {
+            if (hLeader != nullptr)
+            {
+                sJoinLeader(ptGame, hLeader, hUnit);
+            }
+        }
+        else if (nKind == MONFORMATION_OWNED)
+        {
+            if (hOwner != nullptr)
+            {
+                AISetOwner(ptGame, hUnit, hOwner->dwUnitId, static_cast<int32_t>(UnitGetType(hOwner)), 0, 0);
+            }
+        }
+        else
+        {
+            AISetOwner(ptGame, hUnit, hUnit->dwUnitId, UNIT_MONSTER, 1,
+                       nKind == MONFORMATION_LEADER_HANDOVER);
+            hLeader = hUnit;
+        }
+    }
+    return bPlaced;
+}
+
+BOOL MonSpawnSpecialClass(SGAMEDATA* ptGame, HROOM hRoom, HUNIT hUnit, int32_t nClass, uint16_t wFlags)
+{
+    if (nClass != sgcWallClass || hUnit == nullptr)
+    {
+        return 0;
+    }
+    return MonSpawnFormation(ptGame, hRoom, UnitGetPosX(hUnit), UnitGetPosY(hUnit), nullptr, nClass,
+                             sgcWallMode, &sgcWallFormation, wFlags);
+}
+
 BOOL MonSpawnRandomForLevel(SGAMEDATA* ptGame, HROOM hRoom, int32_t nX, int32_t nY)
 {
     const SLEVELDATA* ptLevel =
@@ -614,12 +698,28 @@ BOOL MonSpawnRandomForLevel(SGAMEDATA* ptGame, HROOM hRoom, int32_t nX, int32_t 
 }
 
 BOOL MonSpawnFindPosition(SGAMEDATA* ptGame, HROOM hRoom, SLOGICALROOM* ptLogicalRoom, int32_t nClass,
-                          int32_t* pnX, int32_t* pnY, BOOL)
+                          int32_t* pnX, int32_t* pnY, BOOL bAvoidWarps)
 {
     if (hRoom == nullptr)
     {
         return 0;
     }
+    const SLEVELDATA* ptLevel = bAvoidWarps ? DataTablesGetLevelData(DungeonGetRoomLevelId(hRoom)) : nullptr;
+    // Monsters keep the level's distance from the room's warps.
+    const auto sNearWarp = [hRoom, ptLevel](int32_t nX, int32_t nY)
+    {
+        for (HUNIT hUnit = hRoom->ptUnitFirst; ptLevel != nullptr && hUnit != nullptr;
+             hUnit = hUnit->ptRoomNext)
+        {
+            const int64_t llDX = UnitGetPosX(hUnit) - nX;
+            const int64_t llDY = UnitGetPosY(hUnit) - nY;
+            if (hUnit->eType == UNIT_TILE && llDX * llDX + llDY * llDY < ptLevel->nWarpDist)
+            {
+                return true;
+            }
+        }
+        return false;
+    };
     RECT rc = ptLogicalRoom != nullptr ? sLogicalRect(ptLogicalRoom) : sRoomRect(hRoom);
     const int32_t nWidth = rc.right - rc.left - 1;
     const int32_t nHeight = rc.bottom - rc.top - 1;
@@ -628,11 +728,12 @@ BOOL MonSpawnFindPosition(SGAMEDATA* ptGame, HROOM hRoom, SLOGICALROOM* ptLogica
         const int32_t nX = rc.left + 1 + static_cast<int32_t>(SeedRandomRange(&hRoom->tSeed, nWidth));
         const int32_t nY = rc.top + 1 + static_cast<int32_t>(SeedRandomRange(&hRoom->tSeed, nHeight));
         const bool bFits =
-            ptLogicalRoom == nullptr
-                ? MonSpawnAt(ptGame, hRoom, nX, nY, nClass, MONMODE_NEUTRAL, -1, MONSPAWN_TEST) != nullptr
-                : sLogicalAt(hRoom, nX, nY) == ptLogicalRoom &&
-                      MonSpawnAtLogical(ptGame, hRoom, ptLogicalRoom, nX, nY, nClass, MONMODE_NEUTRAL, -1,
-                                        MONSPAWN_TEST) != nullptr;
+            !sNearWarp(nX, nY) &&
+            (ptLogicalRoom == nullptr
+                 ? MonSpawnAt(ptGame, hRoom, nX, nY, nClass, MONMODE_NEUTRAL, -1, MONSPAWN_TEST) != nullptr
+                 : sLogicalAt(hRoom, nX, nY) == ptLogicalRoom &&
+                       MonSpawnAtLogical(ptGame, hRoom, ptLogicalRoom, nX, nY, nClass, MONMODE_NEUTRAL, -1,
+                                         MONSPAWN_TEST) != nullptr);
         if (bFits)
         {
             *pnX = nX;

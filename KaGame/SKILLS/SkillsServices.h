@@ -45,7 +45,25 @@ void SkillsRollElementalDamage(HUNIT hUnit, int32_t nSkill, int32_t nLevel, SDAM
 
 struct SSKILLSTATS;
 struct SMISSILEPARAM;
-struct SPETREQUEST;
+// A summon request: where and what to summon for whom, and how many pets of
+// the type the owner may keep.
+constexpr uint32_t SUMMON_AT_POINT = 0x1;         // nX/nY is the spawn point
+constexpr uint32_t SUMMON_KEEP_ONE = 0x2;         // the owner's previous such summon is killed
+constexpr uint32_t SUMMON_NO_SECOND_TRY = 0x4;    // no second spawn attempt
+constexpr uint32_t SUMMON_NO_SUMMONED_FLAG = 0x8; // the summon does not get unit flag 0x80000000
+
+struct SSKILLSUMMONREQUEST
+{
+    uint32_t dwSummonFlags;
+    HUNIT hOwner;
+    int32_t nMonsterClass;
+    int32_t nAiParam;
+    int32_t nMode;
+    int32_t nX;
+    int32_t nY;
+    int32_t nPetType;
+    int32_t nPetMax; // 0 or less counts as 1
+};
 
 // Auras and target states: the aura's state on a unit, a timed state of the
 // owner's skill on a target, and an aura's stats in a list.
@@ -127,7 +145,7 @@ void SkillsEquipSummonedMonster(SGAMEDATA* ptGame, HUNIT hOwner, HUNIT hMonster,
 void SkillsGetMonsterSkillDamage(HUNIT hMonster, SMONSKILLDAMAGE* ptOut);
 int32_t SkillsGetSummonClass(HUNIT hOwner, int32_t nReserved, int32_t nSkill, int32_t nLevel, int32_t* pnMode,
                              int32_t nReserved2, int32_t nReserved3);
-HUNIT SkillsSummonPet(SGAMEDATA* ptGame, SPETREQUEST* ptRequest);
+HUNIT SkillsSummonPet(SGAMEDATA* ptGame, SSKILLSUMMONREQUEST* ptRequest);
 void SkillsInitPet(SGAMEDATA* ptGame, HUNIT hOwner, HUNIT hPet, int32_t nSkill, int32_t nLevel,
                    int32_t nFlag);
 void SkillsUpdatePetMax(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill);

@@ -240,7 +240,7 @@ int32_t SkillsGetSummonClass(HUNIT, int32_t, int32_t, int32_t, int32_t*, int32_t
     return -1;
 }
 
-HUNIT SkillsSummonPet(SGAMEDATA*, SPETREQUEST*)
+HUNIT SkillsSummonPet(SGAMEDATA*, SSKILLSUMMONREQUEST*)
 {
     // Stand-in: no pet is made (NULL).
     return nullptr;

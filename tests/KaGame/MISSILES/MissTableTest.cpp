@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <set>
 #include <utility>
 #include <vector>
 
 #include "KaCommon/DATATBLS/MonStats.h"
 #include "KaCommon/DATATBLS/MonStats2.h"
+#include "KaCommon/DATATBLS/Levels.h"
 #include "KaCommon/DATATBLS/Missiles.h"
 #include "KaCommon/ITEMS/ItemsQuery.h"
 #include "KaCommon/DATATBLS/Skills.h"
@@ -176,8 +178,8 @@ TEST(MissTables, SlotZeroEmptySlotsAndIndexesOutsideMeanNoHandler)
         int32_t nSlots;
         std::vector<int32_t> vEmpty;
     };
-    std::vector<int32_t> vDoEmpty = {0, 4, 13};
-    std::vector<int32_t> vHitEmpty = {0, 30, 34, 39, 41, 42, 46, 49};
+    std::vector<int32_t> vDoEmpty = {0, 4};
+    std::vector<int32_t> vHitEmpty = {0, 30, 34, 41, 42, 46, 49};
     for (int32_t n = 38; n < MISSILE_DO_SLOTS; ++n)
     {
         vDoEmpty.push_back(n);
@@ -283,6 +285,31 @@ TEST_F(MissTableTest, DoHandlers)
             vOffsets.push_back({MissileGetParam(hSpiral), MissileGetCounter(hSpiral)});
         }
         EXPECT_EQ(vOffsets, (std::vector<Point>{{8, 8}, {0, 8}, {-4, 4}, {-4, 0}}));
+        MissileFreeAll(m_ptGame);
+    }
+    // Summoner: ends without a count; flies while it stands still; once it
+    // moves and the owner's skill has no summon class it answers 0 without
+    // a flight step and keeps its count.
+    {
+        m_tParent->nSrvDoFunc = 13;
+        HUNIT hSummoner = Fire();
+        MissileSetCounter(hSummoner, 0);
+        EXPECT_EQ(Do(hSummoner), MISSILE_DONE);
+        MissileSetCounter(hSummoner, 3);
+        EXPECT_EQ(Do(hSummoner), MISSILE_FLIES);
+        m_tParent->nVel = 8;
+        HUNIT hMoving = Fire(kParent, 20, 0);
+        MissileSetCounter(hMoving, 3);
+        for (int32_t i = 0; i < 10 && PathTestMoved(hMoving->hPath) == 0; ++i)
+        {
+            MissileStep(m_ptGame, hMoving);
+        }
+        ASSERT_NE(PathTestMoved(hMoving->hPath), 0);
+        const Point tAt{UnitGetPosX(hMoving), UnitGetPosY(hMoving)};
+        EXPECT_EQ(Do(hMoving), 0);
+        EXPECT_EQ((Point{UnitGetPosX(hMoving), UnitGetPosY(hMoving)}), tAt);
+        EXPECT_EQ(MissileGetCounter(hMoving), 3);
+        m_tParent->nVel = 0;
         MissileFreeAll(m_ptGame);
     }
     // Wander: never a zero component, whatever the seed and vector.
@@ -447,6 +474,40 @@ TEST_F(MissTableTest, HitHandlers)
         StatsSetUnitStat(tCase.hUnit, kStatMana, tCase.nMana, 0);
         EXPECT_EQ(MissModeCallHitFunc(m_ptGame, hMissile, tCase.hUnit, 55), MISSILEHIT_DAMAGE);
         EXPECT_EQ(StatsGetUnitStat(tCase.hUnit, kStatMana, 0), tCase.nLeft);
+    }
+}
+
+TEST_F(MissTableTest, ARandomMonsterOfTheLevelAppearsWhereTheMissileHits)
+{
+    auto Monsters = [this]
+    {
+        std::vector<HUNIT> vUnits;
+        for (SUNIT* ptBucket : m_ptGame->ptUnitLists[UNITKIND_MONSTER])
+        {
+            for (SUNIT* ptUnit = ptBucket; ptUnit != nullptr; ptUnit = ptUnit->ptGameListNext)
+            {
+                vUnits.push_back(ptUnit);
+            }
+        }
+        return vUnits;
+    };
+    HUNIT hMissile = Fire();
+    const std::vector<HUNIT> vBefore = Monsters();
+    EXPECT_EQ(MissModeCallHitFunc(m_ptGame, hMissile, nullptr, 39), MISSILEHIT_END);
+    const std::vector<HUNIT> vAfter = Monsters();
+    ASSERT_EQ(vAfter.size(), vBefore.size() + 1);
+    const SLEVELDATA* ptLevel = DataTablesGetLevelData(kWildLevel);
+    ASSERT_NE(ptLevel, nullptr);
+    for (HUNIT hUnit : vAfter)
+    {
+        if (std::count(vBefore.begin(), vBefore.end(), hUnit) != 0)
+        {
+            continue;
+        }
+        const int16_t* pnEnd = ptLevel->nMon + ptLevel->nMonCount;
+        EXPECT_NE(std::find(ptLevel->nMon, pnEnd, UnitGetClass(hUnit)), pnEnd);
+        EXPECT_LE(std::abs(UnitGetPosX(hUnit) - UnitGetPosX(hMissile)), 5);
+        EXPECT_LE(std::abs(UnitGetPosY(hUnit) - UnitGetPosY(hMissile)), 5);
     }
 }
 

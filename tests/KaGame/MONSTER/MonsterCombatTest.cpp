@@ -278,13 +278,14 @@ TEST_F(MonsterCombatTest, ResurrectModeAndSkillFromTheSecondTable)
 
 // Which skills the AI may use where: ids outside the table and skill 167
 // never, 164 only at a unit, a point skill only at a point in a room near the
-// monster, a leap only past a living target; any other skill always.
+// monster, a leap only past a living target, the wall only where it fits;
+// any other skill always.
 TEST_F(MonsterCombatTest, SkillUseByTargetAndPlace)
 {
     constexpr int32_t kPlain = 1;
     constexpr int32_t kLeap = 2;
     std::vector<std::unique_ptr<ScopedRow<SSKILLSTATS>>> vRows;
-    for (const int32_t nSkill : {kPlain, kLeap, 164, 167, 203})
+    for (const int32_t nSkill : {kPlain, kLeap, 164, 167, 199, 203})
     {
         auto* ptRow = const_cast<SSKILLSTATS*>(DataTablesGetSkillStats(nSkill));
         ASSERT_NE(ptRow, nullptr) << nSkill;
@@ -292,9 +293,22 @@ TEST_F(MonsterCombatTest, SkillUseByTargetAndPlace)
         ptRow->nSrvDoFunc = nSkill == kLeap ? 77 : 0;
         ptRow->dwFlags[SKILLFLAG_TGTPLACECHECK / 32] &= ~(1u << (SKILLFLAG_TGTPLACECHECK % 32));
     }
+    // Our tables keep the wall's rows reserved: they stand in for a placeable class.
+    std::vector<std::unique_ptr<ScopedRow<SMONSTERSTATS>>> vWall;
+    for (int32_t nClass = 340; nClass <= 343; ++nClass)
+    {
+        vWall.push_back(std::make_unique<ScopedRow<SMONSTERSTATS>>(
+            const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(nClass))));
+        **vWall.back() = *DataTablesGetMonStats(kMonsterClass);
+    }
     HUNIT hTarget = Monster(1);
     HUNIT hDead = Monster(1);
     SUnitSetMode(m_ptGame, hDead, MONMODE_DEAD);
+    // The wall of skill 199 fits around a unit in the open, not around one
+    // at the top edge of the rooms.
+    HUNIT hOpen = SUnitAllocUnit(UNIT_MONSTER, kMonsterClass, Room(1)->tCoords.nX + 20,
+                                 Room(1)->tCoords.nY + 20, m_ptGame, Room(1), SUNIT_ALLOC_PLACE, 1, 0);
+    ASSERT_NE(hOpen, nullptr);
     const int32_t nInX = UnitGetPosX(hTarget) + 2;
     const int32_t nInY = UnitGetPosY(hTarget);
     struct Case
@@ -317,6 +331,9 @@ TEST_F(MonsterCombatTest, SkillUseByTargetAndPlace)
         {kLeap, hDead, 0, 0, 0},
         {kLeap, nullptr, nInX, nInY, 0},
         {kPlain, nullptr, -7, -7, 1},
+        {199, hOpen, 0, 0, 1},
+        {199, hTarget, 0, 0, 0},
+        {199, nullptr, nInX, nInY, 0},
     };
     for (const Case& tCase : tCases)
     {

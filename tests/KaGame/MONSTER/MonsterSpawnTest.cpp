@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <utility>
 #include <string>
 #include <tuple>
@@ -20,6 +21,7 @@
 #include "KaCommon/Monsters/MonsterData.h"
 #include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/Seed.h"
+#include "KaGame/Ai/AiServices.h"
 #include "KaGame/GAME/Game.h"
 #include "KaGame/MONSTER/MonsterServices.h"
 #include "KaGame/UNIT/SUnit.h"
@@ -180,6 +182,118 @@ TEST_F(MonsterSpawnTest, PlacementByDistanceAndFlags)
     EXPECT_NE(std::make_pair(UnitGetPosX(hNear), UnitGetPosY(hNear)), std::make_pair(nX, nY));
     EXPECT_EQ(ptRegion->nLiveCount, 1);
     EXPECT_TRUE(MonsterTestFlagsEx(hNear, MONFLAGEX_UNCOUNTED));
+}
+
+// A formation places every entry at its offset and links leaders, minions
+// and owned entries; a kind above 5 is skipped and a required entry that does
+// not fit ends it with FALSE.
+TEST_F(MonsterSpawnTest, FormationPlacesEntriesAndLinksThem)
+{
+    const HROOM hRoom = Room(1);
+    const int32_t nX = hRoom->tCoords.nX + 5;
+    const int32_t nY = hRoom->tCoords.nY + 20;
+    HUNIT hOwner = Player(1);
+    constexpr SMONFORMATIONENTRY kEntries[] = {
+        {0, 0, MONFORMATION_LEADER}, {4, 0, MONFORMATION_MINION}, {8, 0, MONFORMATION_OWNED}, {12, 0, 7},
+        {16, 0, MONFORMATION_PLAIN},
+    };
+    const SMONFORMATION tFormation{5, 0, kEntries};
+    ASSERT_TRUE(MonSpawnFormation(m_ptGame, hRoom, nX, nY, hOwner, 2, MONMODE_NEUTRAL, &tFormation, 0));
+    using Spot = std::tuple<int32_t, int32_t, int32_t>;
+    std::vector<Spot> vUnits = MonstersIn(hRoom);
+    std::sort(vUnits.begin(), vUnits.end());
+    EXPECT_EQ(vUnits, (std::vector<Spot>{{2, nX, nY}, {2, nX + 4, nY}, {2, nX + 8, nY}, {2, nX + 16, nY}}));
+    auto OwnerOf = [this, hRoom](int32_t nPx)
+    {
+        for (HUNIT hUnit = hRoom->ptUnitFirst; hUnit != nullptr; hUnit = hUnit->ptRoomNext)
+        {
+            if (hUnit->eType == UNIT_MONSTER && UnitGetPosX(hUnit) == nPx)
+            {
+                return AIGetOwner(m_ptGame, hUnit);
+            }
+        }
+        return HUNIT{nullptr};
+    };
+    HUNIT hLeader = OwnerOf(nX);
+    ASSERT_NE(hLeader, nullptr);
+    EXPECT_EQ(UnitGetPosX(hLeader), nX);
+    EXPECT_EQ(OwnerOf(nX + 4), hLeader);
+    EXPECT_EQ(OwnerOf(nX + 8), hOwner);
+    EXPECT_EQ(OwnerOf(nX + 16), nullptr);
+
+    // The first entry's spot is taken now: a required entry ends it there.
+    constexpr SMONFORMATIONENTRY kRequired[] = {{0, 0, MONFORMATION_REQUIRED}, {20, 0, MONFORMATION_PLAIN}};
+    const SMONFORMATION tRequired{2, 0, kRequired};
+    EXPECT_FALSE(MonSpawnFormation(m_ptGame, hRoom, nX, nY, nullptr, 2, MONMODE_NEUTRAL, &tRequired, 0));
+    EXPECT_EQ(MonstersIn(hRoom).size(), 4u);
+    EXPECT_FALSE(MonSpawnFormation(m_ptGame, hRoom, nX, nY, nullptr, 2, MONMODE_NEUTRAL, nullptr, 0));
+}
+
+// The wall of classes 340 to 343 is placed around a unit, or only tested.
+TEST_F(MonsterSpawnTest, TheWallClosesAroundAUnitOrIsOnlyTested)
+{
+    // Our tables keep the wall's rows reserved: they stand in for a placeable class.
+    std::vector<std::unique_ptr<ScopedRow<SMONSTERSTATS>>> vWall;
+    for (int32_t nClass = 340; nClass <= 343; ++nClass)
+    {
+        vWall.push_back(std::make_unique<ScopedRow<SMONSTERSTATS>>(MutableRow(nClass)));
+        **vWall.back() = *DataTablesGetMonStats(2);
+    }
+    const HROOM hRoom = Room(1);
+    HUNIT hCentre = SUnitAllocUnit(UNIT_PLAYER, 0, hRoom->tCoords.nX + 20, hRoom->tCoords.nY + 20, m_ptGame,
+                                   hRoom, SUNIT_ALLOC_PLACE, 1, 0);
+    ASSERT_NE(hCentre, nullptr);
+    HUNIT hAtEdge = Player(1); // two subtiles below the top edge of the row of rooms
+    EXPECT_FALSE(MonSpawnSpecialClass(m_ptGame, hRoom, hCentre, 341, 0));
+    EXPECT_FALSE(MonSpawnSpecialClass(m_ptGame, hRoom, nullptr, 340, 0));
+    EXPECT_FALSE(MonSpawnSpecialClass(m_ptGame, hRoom, hAtEdge, 340, MONSPAWN_TEST));
+    EXPECT_TRUE(MonSpawnSpecialClass(m_ptGame, hRoom, hCentre, 340, MONSPAWN_TEST));
+    EXPECT_TRUE(MonstersIn(hRoom).empty());
+
+    ASSERT_TRUE(MonSpawnSpecialClass(m_ptGame, hRoom, hCentre, 340, 0));
+    using Spot = std::tuple<int32_t, int32_t, int32_t>;
+    std::vector<Spot> vUnits = MonstersIn(hRoom);
+    std::sort(vUnits.begin(), vUnits.end());
+    const int32_t nX = UnitGetPosX(hCentre);
+    const int32_t nY = UnitGetPosY(hCentre);
+    EXPECT_EQ(vUnits, (std::vector<Spot>{
+                          {340, nX, nY - 3}, {341, nX + 3, nY}, {342, nX, nY + 3}, {343, nX - 3, nY}}));
+    // Its spots are taken now.
+    EXPECT_FALSE(MonSpawnSpecialClass(m_ptGame, hRoom, hCentre, 340, MONSPAWN_TEST));
+}
+
+// Spots drawn for a group keep the level's squared distance from the room's
+// warps; without avoidance, or far enough away, the room is free to use.
+TEST_F(MonsterSpawnTest, SpotsKeepTheirDistanceFromWarps)
+{
+    const HROOM hRoom = Room(1);
+    const int32_t nWarpX = hRoom->tCoords.nX + 20;
+    const int32_t nWarpY = hRoom->tCoords.nY + 20;
+    ASSERT_NE(SUnitAllocUnit(UNIT_TILE, 0, nWarpX, nWarpY, m_ptGame, hRoom, SUNIT_ALLOC_PLACE, 0, 0),
+              nullptr);
+    struct Case
+    {
+        BOOL bAvoid;
+        int32_t nWarpDist;
+        bool bFound;
+    };
+    for (const Case& tCase :
+         {Case{1, 100000, false}, Case{0, 100000, true}, Case{1, 400, true}, Case{1, 0, true}})
+    {
+        m_tLevel->nWarpDist = tCase.nWarpDist;
+        for (int32_t nTry = 0; nTry < 10; ++nTry)
+        {
+            int32_t nX = 0;
+            int32_t nY = 0;
+            const bool bFound =
+                MonSpawnFindPosition(m_ptGame, hRoom, nullptr, 2, &nX, &nY, tCase.bAvoid) != 0;
+            ASSERT_EQ(bFound, tCase.bFound) << tCase.bAvoid << " " << tCase.nWarpDist;
+            if (bFound && tCase.bAvoid)
+            {
+                EXPECT_GE((nX - nWarpX) * (nX - nWarpX) + (nY - nWarpY) * (nY - nWarpY), tCase.nWarpDist);
+            }
+        }
+    }
 }
 
 TEST_F(MonsterSpawnTest, CountsFollowSidesAndDeaths)
