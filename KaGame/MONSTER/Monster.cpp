@@ -9,6 +9,7 @@
 #include "KaCommon/DATATBLS/CharStats.h"
 #include "KaCommon/DATATBLS/DataTbls.h"
 #include "KaCommon/DATATBLS/ItemProperty.h"
+#include "KaCommon/DATATBLS/Items.h"
 #include "KaCommon/DATATBLS/Levels.h"
 #include "KaCommon/DATATBLS/MonLevels.h"
 #include "KaCommon/DATATBLS/MonStats.h"
@@ -16,17 +17,21 @@
 #include "KaCommon/DATATBLS/MonTypes.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaCommon/INVENTORY/Inventory.h"
+#include "KaCommon/INVENTORY/InventoryBelt.h"
+#include "KaCommon/ITEMS/Items.h"
 #include "KaCommon/ITEMS/ItemMods.h"
 #include "KaCommon/Monsters/MonsterData.h"
 #include "KaCommon/Monsters/Monsters.h"
 #include "KaCommon/PATH/Path.h"
 #include "KaCommon/SKILLS/Skills.h"
 #include "KaCommon/Stats/Stats.h"
+#include "KaCommon/UNITS/UnitCombat.h"
 #include "KaCommon/UNITS/UnitMode.h"
 #include "KaCommon/UNITS/Units.h"
 #include "KaGame/Ai/AiServices.h"
 #include "KaGame/GAME/Event.h"
 #include "KaGame/GAME/Game.h"
+#include "KaGame/GAME/SrvHost.h"
 #include "KaGame/ITEMS/ItemsServices.h"
 #include "KaGame/MONSTER/MonsterServices.h"
 #include "KaGame/PLAYER/PlayerServices.h"
@@ -564,4 +569,68 @@ int32_t MonsterGetRegionIndex(HUNIT hMonster)
 {
     const SMONSTERDATA* ptData = sData(hMonster);
     return ptData != nullptr ? ptData->nRegionIndex : 0;
+}
+
+namespace
+{
+constexpr int32_t sgcMonsterItemMode = 4;
+constexpr uint32_t sgcMonsterItemFlag = 0x1000;
+constexpr int32_t sgcItemModeStored = 0;
+constexpr int32_t sgcMainPage = 0;
+
+// An item made for no body location stays in the monster's main page when
+// it fits there; otherwise it is freed, never left held nowhere.
+void sStoreOrFree(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hItem)
+{
+    const int32_t nRecord = UnitGetInventoryRecordIndex(hUnit, sgcMainPage, ptGame->dwExpansion != 0);
+    if (INVENTORYPlaceItemAutomatically(hUnit->ptInventory, hItem, nRecord, 0, sgcMainPage) != 0)
+    {
+        ITEMSSetInvPage(hItem, sgcMainPage);
+        UnitSetMode(hItem, sgcItemModeStored);
+        return;
+    }
+    SrvLog(SRVLOG_LEVEL_SERVER, "Monster %u has no room for item %u; the item is freed", UnitGetId(hUnit),
+           UnitGetId(hItem));
+    SUnitFreeUnit(ptGame, hItem);
+}
+} // namespace
+
+void MonsterCreateItem(SGAMEDATA* ptGame, HUNIT hUnit, const SMONSTERITEMSPEC* ptSpec, int32_t nLevel,
+                       int32_t nQuality)
+{
+    if (hUnit == nullptr || hUnit->eType != UNIT_MONSTER || ptSpec == nullptr)
+    {
+        return;
+    }
+    if (hUnit->ptInventory == nullptr)
+    {
+        INVENTORYAlloc(hUnit->hPool, hUnit);
+    }
+    int nIndex = -1;
+    if (DataTablesGetItemStatsByCode(ptSpec->dwCode, &nIndex) == nullptr)
+    {
+        return;
+    }
+    HUNIT hItem =
+        ITEMSCreateItemForOwner(hUnit, nIndex, ptGame, sgcMonsterItemMode, nQuality, 1, 1, nLevel, 0, 0, 0);
+    if (hItem == nullptr)
+    {
+        return;
+    }
+    ITEMSSetItemFlag(hItem, sgcMonsterItemFlag, 1);
+    ITEMSSetBodyLocation(hItem, ptSpec->bBodyLoc);
+    if (ptSpec->bBodyLoc == 0)
+    {
+        sStoreOrFree(ptGame, hUnit, hItem);
+        return;
+    }
+    // The body move takes the item from the unit's hand.
+    INVENTORYSetCursorItem(hUnit->ptInventory, hItem);
+    if (ITEMSCursorToBody(ptGame, hUnit, UnitGetId(hItem), ptSpec->bBodyLoc, 1, nullptr) == 0)
+    {
+        INVENTORYSetCursorItem(hUnit->ptInventory, nullptr);
+        SUnitFreeUnit(ptGame, hItem);
+        return;
+    }
+    StatsSetUnitStat(hItem, STAT_DURABILITY, StatsGetMaxDurability(hItem), 0);
 }

@@ -6,6 +6,8 @@
 
 #include "KaCommon/COLLISN/Collision.h"
 #include "KaCommon/DATATBLS/DataTbls.h"
+#include "KaCommon/DATATBLS/Items.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DATATBLS/Levels.h"
 #include "KaCommon/DATATBLS/MonStats.h"
 #include "KaCommon/DATATBLS/MonStats2.h"
@@ -93,7 +95,7 @@ struct SCLASSSETUP
 };
 
 // Quest links and fixed modifiers by base class.
-constexpr std::array<SCLASSSETUP, 16> sgcClassSetups = {{
+constexpr std::array<SCLASSSETUP, 17> sgcClassSetups = {{
     {156, 6, 0, 22, 0},
     {211, 13, 9, 0, 0},
     {229, 8, 0, 0, 0},
@@ -109,6 +111,7 @@ constexpr std::array<SCLASSSETUP, 16> sgcClassSetups = {{
     {409, 24, 0, 0, 0},
     {434, 32, 0, 0, 0},
     {526, 34, 0, 22, 0},
+    {540, 0, 0, 41, 0},
     {544, 36, 0, 22, 0},
 }};
 
@@ -271,6 +274,41 @@ bool sFindRingPosition(const SMONSTERSPAWNPARAM* ptParam, const SMONSTERSTATS2* 
     return false;
 }
 
+constexpr int32_t sgcEquippedBase = 540;
+constexpr int32_t sgcEquippedItemQuality = 4;
+
+// The four items each of the classes 540 to 542 wears.
+constexpr std::array<std::array<SMONSTERITEMSPEC, 4>, 3> sgcEquippedItems = {{
+    {{{KaCode("bsd "), 4}, {KaCode("tow "), 5}, {KaCode("fld "), 3}, {KaCode("hbt "), 9}}},
+    {{{KaCode("tax "), 4}, {KaCode("tax "), 5}, {KaCode("hgl "), 10}, {KaCode("hbt "), 9}}},
+    {{{KaCode("vou "), 4}, {KaCode("rin "), 6}, {KaCode("fld "), 3}, {KaCode("crn "), 1}}},
+}};
+
+// Equips a monster of the classes 540 to 542 at its level; the harder
+// difficulties swap each item for its better row.
+void sEquipClass540(SGAMEDATA* ptGame, HUNIT hMonster)
+{
+    const int32_t nRow = hMonster->nClass - sgcEquippedBase;
+    if (nRow < 0 || nRow >= static_cast<int32_t>(sgcEquippedItems.size()))
+    {
+        return;
+    }
+    const int32_t nLevel = StatsGetUnitStat(hMonster, STAT_LEVEL, 0);
+    for (SMONSTERITEMSPEC tSpec : sgcEquippedItems[static_cast<size_t>(nRow)])
+    {
+        const SITEMSTATS* ptItem = DataTablesGetItemStatsByCode(tSpec.dwCode, nullptr);
+        if (ptItem != nullptr && ptGame->bDifficulty == 1)
+        {
+            tSpec.dwCode = ptItem->dwUberCode;
+        }
+        else if (ptItem != nullptr && ptGame->bDifficulty == 2)
+        {
+            tSpec.dwCode = ptItem->dwUltraCode;
+        }
+        MonsterCreateItem(ptGame, hMonster, &tSpec, nLevel, sgcEquippedItemQuality);
+    }
+}
+
 void sApplySetUp(SGAMEDATA* ptGame, HUNIT hUnit, const SMONSTERSPAWNPARAM* ptParam)
 {
     const int32_t nBase = MonsterGetBaseId(hUnit);
@@ -283,6 +321,10 @@ void sApplySetUp(SGAMEDATA* ptGame, HUNIT hUnit, const SMONSTERSPAWNPARAM* ptPar
                 MonUniqueAddModifier(ptGame, hUnit, tInit.nModifier, tInit.bArgument);
             }
         }
+    }
+    if (nBase == sgcEquippedBase)
+    {
+        sEquipClass540(ptGame, hUnit);
     }
     for (const SCLASSSETUP& tSetUp : sgcClassSetups)
     {

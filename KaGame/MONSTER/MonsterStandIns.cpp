@@ -151,12 +151,6 @@ void MonsterAISyncHirelingStats(SGAMEDATA*, HUNIT, BOOL)
     // Stand-in: the owner's client is not told of its hireling's stats yet.
 }
 
-void MonsterCreateItem(SGAMEDATA*, HUNIT, const SMONSTERITEMSPEC*, int32_t, int32_t)
-{
-    // Stand-in: no item is made for the monster yet. The real code gives it
-    // an inventory first when it has none and frees an item it cannot wear.
-}
-
 SMONSTERINTERACT** MonsterAIInteractAllocList(SGAMEDATA* ptGame)
 {
     // Stand-in: the empty head cell from the game's pool, as the real list

@@ -18,6 +18,9 @@
 #include "KaCommon/DATATBLS/SuperUniques.h"
 #include "KaCommon/DRLG/DrlgLogic.h"
 #include "KaCommon/DRLG/DrlgRoom.h"
+#include "KaCommon/INVENTORY/InventoryBelt.h"
+#include "KaCommon/INVENTORY/InventoryBody.h"
+#include "KaCommon/ITEMS/Items.h"
 #include "KaCommon/Monsters/MonsterData.h"
 #include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/Seed.h"
@@ -25,6 +28,7 @@
 #include "KaGame/GAME/Game.h"
 #include "KaGame/MONSTER/MonsterServices.h"
 #include "KaGame/UNIT/SUnit.h"
+#include "support/ItemUnits.h"
 #include "support/ScopedRow.h"
 
 namespace
@@ -373,6 +377,42 @@ TEST_F(MonsterSpawnTest, PresetIdsPlaceClassesAndSpecialTwoAnswersNull)
     const auto vAfter = MonstersIn(hRoom);
     ASSERT_EQ(vAfter.size(), nBefore + 1);
     EXPECT_EQ(std::get<0>(vAfter.front()) == 3 || std::get<0>(vAfter.back()) == 3, true);
+}
+
+// Class 540 comes out wearing its four items; the harder difficulties take
+// each item row's better code.
+TEST_F(MonsterSpawnTest, ClassFiveFortyIsEquippedByDifficulty)
+{
+    constexpr int32_t kEquipped = 540;
+    const ScopedRow<SMONSTERSTATS> tRow(MutableRow(kEquipped));
+    *tRow = *MutableRow(2);
+    tRow->wId = kEquipped;
+    tRow->nBaseId = kEquipped;
+    const ScopedRow<SITEMSTATS> tSword(katest::ItemRow("bsd"));
+    tSword->dwUberCode = KaCode("tax ");
+    tSword->dwUltraCode = KaCode("vou ");
+    const HROOM hRoom = Room(1);
+    const char* const szWeapons[] = {"bsd", "tax", "vou"};
+    for (uint8_t bDifficulty = 0; bDifficulty < 3; ++bDifficulty)
+    {
+        m_ptGame->bDifficulty = bDifficulty;
+        HUNIT hMonster = MonSpawnById(m_ptGame, hRoom, kEquipped, hRoom->tCoords.nX + 12,
+                                      hRoom->tCoords.nY + 12 + 4 * bDifficulty, MONMODE_NEUTRAL);
+        ASSERT_NE(hMonster, nullptr);
+        ASSERT_NE(hMonster->ptInventory, nullptr);
+        HUNIT hWeapon = INVENTORYGetBodyItemByLocation(hMonster->ptInventory, INVBODYLOC_RARM);
+        ASSERT_NE(hWeapon, nullptr) << int(bDifficulty);
+        EXPECT_EQ(hWeapon->nClass, katest::ItemIndex(szWeapons[bDifficulty]));
+        // The two-handed weapon of the hardest difficulty leaves no room for the shield.
+        EXPECT_EQ(INVENTORYGetBodyItemByLocation(hMonster->ptInventory, INVBODYLOC_LARM) != nullptr,
+                  bDifficulty < 2);
+        EXPECT_EQ(INVENTORYGetCursorItem(hMonster->ptInventory), nullptr);
+        for (int32_t nLoc : {INVBODYLOC_TORSO, INVBODYLOC_FEET})
+        {
+            EXPECT_NE(INVENTORYGetBodyItemByLocation(hMonster->ptInventory, nLoc), nullptr)
+                << nLoc << " at " << int(bDifficulty);
+        }
+    }
 }
 
 TEST_F(MonsterSpawnTest, MinionsAroundALeaderStandOnTheRing)

@@ -11,6 +11,10 @@
 #include "KaCommon/DATATBLS/MonStats.h"
 #include "KaCommon/DATATBLS/MonStats2.h"
 #include "KaCommon/DATATBLS/MonTypes.h"
+#include "KaCommon/INVENTORY/Inventory.h"
+#include "KaCommon/INVENTORY/InventoryBelt.h"
+#include "KaCommon/INVENTORY/InventoryBody.h"
+#include "KaCommon/ITEMS/Items.h"
 #include "KaCommon/Monsters/MonsterData.h"
 #include "KaCommon/PATH/Path.h"
 #include "KaCommon/Stats/Stats.h"
@@ -19,6 +23,7 @@
 #include "KaGame/MONSTER/MonsterServices.h"
 #include "KaGame/UNIT/SUnit.h"
 #include "KaGame/UNIT/SUnitDmg.h"
+#include "support/ItemUnits.h"
 #include "support/PoolLeak.h"
 #include "support/ScopedRow.h"
 
@@ -453,6 +458,37 @@ TEST_F(MonsterTest, TheWheelSurvivesAHandlerThatRemakesItsUnitsEvents)
     EXPECT_NE(hMonster->uTypeData.ptMonsterData->ptModeInfo, nullptr);
     const katest::PoolBlocks tBlocks(m_ptGame->hMemPool, "game");
     EXPECT_TRUE(MonsterChangeClass(m_ptGame, hMonster, kMonsterClass, MONMODE_NEUTRAL));
+    EXPECT_TRUE(tBlocks.Unchanged());
+}
+
+// A monster wears a made item whole and marked; an unknown code makes
+// nothing, and a location the item does not fit frees it again.
+TEST_F(MonsterTest, MadeItemsAreWornOrGone)
+{
+    HUNIT hMonster = Monster();
+    const SMONSTERITEMSPEC tCap{PaluMakeCode("cap"), INVBODYLOC_HEAD};
+    MonsterCreateItem(m_ptGame, hMonster, &tCap, 5, 2);
+    ASSERT_NE(hMonster->ptInventory, nullptr);
+    HUNIT hCap = INVENTORYGetBodyItemByLocation(hMonster->ptInventory, INVBODYLOC_HEAD);
+    ASSERT_NE(hCap, nullptr);
+    EXPECT_EQ(hCap->nClass, katest::ItemIndex("cap"));
+    EXPECT_NE(ITEMSCheckItemFlag(hCap, 0x1000, __LINE__, __FILE__), 0);
+    EXPECT_GT(StatsGetMaxDurability(hCap), 0);
+    EXPECT_EQ(StatsGetUnitStat(hCap, STAT_DURABILITY, 0), StatsGetMaxDurability(hCap));
+    EXPECT_EQ(INVENTORYGetCursorItem(hMonster->ptInventory), nullptr);
+
+    HUNIT hOther = Monster();
+    if (hOther->ptInventory == nullptr)
+    {
+        INVENTORYAlloc(hOther->hPool, hOther);
+    }
+    const katest::PoolBlocks tBlocks(m_ptGame->hMemPool, "game");
+    const SMONSTERITEMSPEC tUnknown{PaluMakeCode("zz9"), INVBODYLOC_HEAD};
+    const SMONSTERITEMSPEC tCapOnFeet{PaluMakeCode("cap"), INVBODYLOC_FEET};
+    MonsterCreateItem(m_ptGame, hOther, &tUnknown, 5, 2);
+    MonsterCreateItem(m_ptGame, hOther, &tCapOnFeet, 5, 2);
+    EXPECT_EQ(INVENTORYGetFirstItem(hOther->ptInventory), nullptr);
+    EXPECT_EQ(INVENTORYGetCursorItem(hOther->ptInventory), nullptr);
     EXPECT_TRUE(tBlocks.Unchanged());
 }
 
