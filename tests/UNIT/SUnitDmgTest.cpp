@@ -311,6 +311,9 @@ TEST_F(SUnitDmgTest, HitChanceStaysWithin5And95AndTwoLevelZeroUnitsDivideByNothi
         Set(hVictim, kStatDefense, tCase.nDefense);
         Set(hFoe, kStatLevel, tCase.nAttackerLevel);
         Set(hVictim, kStatLevel, tCase.nTargetLevel);
+        // The draws come from the attacker's seed: a fixed one keeps the
+        // count the same in every build, whatever the game's seed was.
+        SeedSet(&hFoe->tSeed, 12345, 666);
         int nHits = 0;
         for (int nRoll = 0; nRoll < 1000; ++nRoll)
         {
