@@ -50,15 +50,9 @@ int32_t sRunID(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessage, int32
 int32_t sLeftSkillXY(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessage, int32_t nSize);
 int32_t sLeftSkillID(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessage, int32_t nSize);
 int32_t sLeftSkillIDNoMove(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessage, int32_t nSize);
-int32_t sLeftSkillXYRepeat(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessage, int32_t nSize);
-int32_t sLeftSkillIDRepeat(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessage, int32_t nSize);
-int32_t sLeftSkillIDRepeatNoMove(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessage, int32_t nSize);
 int32_t sRightSkillXY(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessage, int32_t nSize);
 int32_t sRightSkillID(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessage, int32_t nSize);
 int32_t sRightSkillIDNoMove(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessage, int32_t nSize);
-int32_t sRightSkillXYRepeat(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessage, int32_t nSize);
-int32_t sRightSkillIDRepeat(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessage, int32_t nSize);
-int32_t sRightSkillIDRepeatNoMove(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessage, int32_t nSize);
 int32_t sRunToggleOn(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessage, int32_t nSize);
 int32_t sRunToggleOff(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessage, int32_t nSize);
 int32_t sUpdatePosition(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessage, int32_t nSize);

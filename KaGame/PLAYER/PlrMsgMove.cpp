@@ -562,21 +562,6 @@ int32_t sLeftSkillIDNoMove(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMe
     return sSkillOn(ptGame, hPlayer, pbMessage, nSize, true, 0);
 }
 
-int32_t sLeftSkillXYRepeat(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessage, int32_t nSize)
-{
-    return sSkillAt(ptGame, hPlayer, pbMessage, nSize, true);
-}
-
-int32_t sLeftSkillIDRepeat(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessage, int32_t nSize)
-{
-    return sSkillOn(ptGame, hPlayer, pbMessage, nSize, true, 1);
-}
-
-int32_t sLeftSkillIDRepeatNoMove(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessage, int32_t nSize)
-{
-    return sSkillOn(ptGame, hPlayer, pbMessage, nSize, true, 0);
-}
-
 int32_t sRightSkillXY(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessage, int32_t nSize)
 {
     return sSkillAt(ptGame, hPlayer, pbMessage, nSize, false);
@@ -588,21 +573,6 @@ int32_t sRightSkillID(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessage
 }
 
 int32_t sRightSkillIDNoMove(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessage, int32_t nSize)
-{
-    return sSkillOn(ptGame, hPlayer, pbMessage, nSize, false, 0);
-}
-
-int32_t sRightSkillXYRepeat(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessage, int32_t nSize)
-{
-    return sSkillAt(ptGame, hPlayer, pbMessage, nSize, false);
-}
-
-int32_t sRightSkillIDRepeat(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessage, int32_t nSize)
-{
-    return sSkillOn(ptGame, hPlayer, pbMessage, nSize, false, 1);
-}
-
-int32_t sRightSkillIDRepeatNoMove(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessage, int32_t nSize)
 {
     return sSkillOn(ptGame, hPlayer, pbMessage, nSize, false, 0);
 }
