@@ -65,6 +65,11 @@ void sItemsRestoreSelectedSkills(HUNIT hUnit, const SITEMSKILLSNAPSHOT* ptSnapsh
 // Item effects on the owner, shared by the moves.
 void sITEMSAddStatsList(SGAMEDATA* ptGame, HUNIT hItem, HUNIT hOwner, BOOL bForce);
 void sItemsAddTomeCharges(HUNIT hUnit, HUNIT hItem, int32_t nCharges);
+// The skill a scroll or tome grants (-1 for none), and one use of it.
+int32_t sItemsGetGrantedSkill(HUNIT hItem);
+void sItemsUseSkillCharge(HUNIT hUnit, int32_t nSkill);
+// Every newly placed item of the unit loses its mark (the client is told).
+void sItemsNewItemMarks(HUNIT hUnit);
 
 // A player no longer holds the item (in the item list or on the cursor).
 void sItemsRemoveFromPlayer(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hItem);
@@ -73,14 +78,13 @@ void sItemsDeleteItem(SGAMEDATA* ptGame, HUNIT hOwner, HUNIT hItem);
 
 // Neighbouring item rules that are not built yet (ItemsStandIns.cpp): the
 // pick-up rules and gold pick-up, the weapon skill rules,
-// automatic equip, automatic stacking and tome merging, scrolls into tomes.
+// automatic equip, automatic stacking and tome merging.
 BOOL sItemsCanPickUp(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hItem);
 BOOL sItemsPickUpGold(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hItem);
 void sItemsCheckWeaponSkills(SGAMEDATA* ptGame, HUNIT hUnit);
 BOOL ITEMSAutoEquip(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hItem, BOOL bFlag);
 BOOL sItemsAutoStack(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hItem);
 BOOL sItemsMergeTome(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hTome);
-BOOL ITEMSScrollToBook(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwScrollId, uint32_t dwTomeId);
 
 // The belt trimmed to the slots of the new belt (null: no belt); what no
 // longer fits goes to the main grid, else the floor, else stays in its slot.

@@ -348,6 +348,11 @@ HROOM sDropSpot(HUNIT hUnit, SCOLLISIONPOINT* ptSpot)
 
 } // namespace
 
+void sItemsNewItemMarks(HUNIT hUnit)
+{
+    sNewItemMarks(hUnit);
+}
+
 int32_t ITEMSGetCubeClass()
 {
     return DataTablesGetItemIndexByCode(sgcCubeCode);
@@ -468,7 +473,8 @@ void ITEMSGroundToInventory(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwItemId,
     else if (ITEMSIsA(hItem, ITEMTYPE_SCROLL))
     {
         const HUNIT hTome = INVENTORYFindMatchingTome(ptInventory, hItem, nullptr);
-        if (hTome != nullptr && ITEMSScrollToBook(ptGame, hPlayer, UnitGetId(hItem), UnitGetId(hTome)))
+        if (int32_t nTomeCheat = 0; hTome != nullptr && ITEMSScrollToBook(ptGame, hPlayer, UnitGetId(hItem),
+                                                                          UnitGetId(hTome), &nTomeCheat))
         {
             return;
         }

@@ -252,6 +252,38 @@ int32_t ITEMSGetCubeClass();
 // The free body location an item would take; FALSE when none.
 BOOL ITEMSFindBodyLocation(HUNIT hUnit, HUNIT hItem, int32_t* pnBodyLoc, BOOL bSkipRequirements);
 
+// Item use. The use backends answer TRUE or FALSE and set *pnCheat for a
+// request that breaks a rule; a refused use changes nothing. A scroll goes
+// into a tome of its spell from the ground or the cursor.
+BOOL ITEMSUseItem(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwItemId, int32_t nX, int32_t nY,
+                  int32_t* pnCheat);
+BOOL ITEMSUseBeltItem(SGAMEDATA* ptGame, HUNIT hUnit, uint32_t dwItemId, int32_t nX, int32_t nY,
+                      int32_t* pnCheat, BOOL bOnHireling);
+BOOL ITEMSUseItemOnItem(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwTargetId, uint32_t dwUsedId,
+                        int32_t* pnCheat);
+BOOL ITEMSScrollToBook(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwScrollId, uint32_t dwTomeId,
+                       int32_t* pnCheat);
+// The first tome of the main page that takes the scroll, with the room left
+// in *pnRoom; NULL when none.
+HUNIT ITEMSFindBookForScroll(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hScroll, int32_t* pnRoom);
+// Adds n to a tome's quantity and to its granted skill.
+void ITEMSAddQuantity(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hItem, int32_t nCount);
+void ITEMSIdentifyItem(SGAMEDATA* ptGame, HUNIT hOwner, HUNIT hItem);
 // Uses up one key (an item of type 41 on the inventory page) of the unit:
 // TRUE when one was used, FALSE without a key.
 BOOL ITEMSConsumeKey(SGAMEDATA* ptGame, HUNIT hUnit);
+// Turns a stored item into its row's result; FALSE (nothing changed) when the
+// row does not allow it or the result finds no place.
+BOOL ITEMSTransmogrify(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hItem);
+// Fills every charged skill of the item; TRUE when one changed.
+BOOL ITEMSRechargeSkills(SGAMEDATA* ptGame, HUNIT hOwner, HUNIT hItem);
+
+// Belt, stack and weapon-set moves that are not built yet
+// (ItemsStandIns.cpp).
+BOOL ITEMSBeltToCursor(SGAMEDATA* ptGame, HUNIT hUnit, uint32_t dwItemId, int32_t* pnCheat);
+BOOL ITEMSSwapCursorWithBelt(SGAMEDATA* ptGame, HUNIT hUnit, uint32_t dwCursorId, uint32_t dwBeltId,
+                             int32_t* pnCheat);
+void ITEMSBeltShiftColumn(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSlot);
+BOOL ITEMSCursorToStack(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwSourceId, uint32_t dwTargetId,
+                        int32_t* pnCheat);
+BOOL ITEMSSwapWeaponSet(SGAMEDATA* ptGame, HUNIT hUnit, int32_t* pnCheat);

@@ -49,16 +49,42 @@ BOOL sItemsMergeTome(SGAMEDATA*, HUNIT, HUNIT)
     return 0;
 }
 
-BOOL ITEMSScrollToBook(SGAMEDATA*, HUNIT, uint32_t, uint32_t)
+BOOL ITEMSBeltToCursor(SGAMEDATA*, HUNIT, uint32_t, int32_t* pnCheat)
 {
-    // Stand-in: scrolls are not put into tomes; the pick-up goes on.
+    // Stand-in: belt items are not taken onto the cursor yet (FALSE, no
+    // cheat). The real move closes the column's gap (ITEMSBeltShiftColumn).
+    *pnCheat = 0;
     return 0;
 }
 
-BOOL ITEMSConsumeKey(SGAMEDATA*, HUNIT)
+BOOL ITEMSSwapCursorWithBelt(SGAMEDATA*, HUNIT, uint32_t, uint32_t, int32_t* pnCheat)
 {
-    // Stand-in: item use is not built yet, so no key is found (FALSE). The
-    // real code uses up the first key of the inventory page and tells the
-    // owner the new quantity.
+    // Stand-in: no swap with a belt item yet (FALSE, no cheat); the real one
+    // refuses a cursor item the slot does not take without any change.
+    *pnCheat = 0;
+    return 0;
+}
+
+void ITEMSBeltShiftColumn(SGAMEDATA*, HUNIT, int32_t)
+{
+    // Stand-in: the items above an emptied belt slot stay where they are;
+    // the real code moves them down the column in order.
+}
+
+BOOL ITEMSCursorToStack(SGAMEDATA*, HUNIT, uint32_t, uint32_t, int32_t* pnCheat)
+{
+    // Stand-in: nothing is stacked (FALSE, no cheat); the real one must
+    // refuse a source that is not the cursor item without touching the
+    // cursor.
+    *pnCheat = 0;
+    return 0;
+}
+
+BOOL ITEMSSwapWeaponSet(SGAMEDATA*, HUNIT, int32_t* pnCheat)
+{
+    // Stand-in: the weapon sets are not swapped (FALSE, no cheat); the real
+    // swap tests every placement first and on failure leaves both sets and
+    // the switch skills as they were.
+    *pnCheat = 0;
     return 0;
 }

@@ -129,6 +129,9 @@ BOOL MonsterCheckSkillUse(SGAMEDATA* ptGame, HUNIT hMonster, const SMONSTERSKILL
 int32_t MonsterGetResurrectMode(HUNIT hUnit, BOOL bSetSkill);
 // TRUE when the player is done dealing with the NPC.
 BOOL MonsterAIInteractIsDone(HUNIT hNpc, HUNIT hPlayer);
+// TRUE while the player deals with the NPC (a player not in its list
+// counts); FALSE for a unit that is not an NPC with a list.
+BOOL MonsterAIInteractIsActive(HUNIT hNpc, HUNIT hPlayer);
 
 // Setting a monster's mode: the request, one change through its mode's start
 // handler (the start handler's result; 0 when nothing was started or the

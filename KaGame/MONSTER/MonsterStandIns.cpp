@@ -129,6 +129,13 @@ BOOL MonsterAIInteractIsDone(HUNIT, HUNIT)
     return 0;
 }
 
+BOOL MonsterAIInteractIsActive(HUNIT hNpc, HUNIT)
+{
+    // Stand-in: no interaction lists are kept yet; a monster counts as one
+    // the player deals with (TRUE), anything else does not.
+    return hNpc != nullptr && UnitGetType(hNpc) == UNIT_MONSTER ? 1 : 0;
+}
+
 int32_t MonsterAIInteractCount(SMONSTERINTERACT** pptList)
 {
     // Stand-in: a list whose head cell holds a node counts as one partner.

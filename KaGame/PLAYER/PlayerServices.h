@@ -274,6 +274,9 @@ void PlayerMsgSendStat(HUNIT hUnit, int32_t nStat, int32_t nValue, HUNIT hReceiv
 // Busy players may not move items or start interactions.
 BOOL PlayerIsBusy(HUNIT hPlayer);
 void PlayerClearBusy(HUNIT hPlayer);
+// Whether the player may move the item (null: any item) now: not while busy
+// outside an interaction, and by the partner's rules inside one.
+BOOL PlayerCheckItemAccess(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hItem);
 // Ends the player's interaction on request (the client is told), or when
 // the player dies (nobody is told).
 void PlayerEndInteraction(SGAMEDATA* ptGame, HUNIT hPlayer);
@@ -324,6 +327,10 @@ void PlayerTradeUpdate(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nData, int32_t 
 BOOL PlayerTradeIsActive(HUNIT hPlayer);
 void PlayerTradeOfferItem(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hItem);
 void PlayerTradeWithdrawItem(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hItem);
+// Whether the player may move an item now (trade rules while trading), and
+// whether a body item may come off while trading.
+BOOL PlayerTradeCheckItemMove(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hItem);
+BOOL PlayerTradeMayMoveBodyItem(HUNIT hPlayer);
 
 // Calls pfnVisit for every live listed pet of the player (the visit may
 // remove pets).

@@ -121,3 +121,17 @@ void PlayerTradeRequest(SGAMEDATA*, HUNIT, HUNIT)
     // Stand-in: there is no trade yet; the real request refuses a trade with
     // oneself or with a busy player and tells both clients.
 }
+
+BOOL PlayerTradeCheckItemMove(SGAMEDATA*, HUNIT hPlayer, HUNIT)
+{
+    // Stand-in: there is no trade yet; outside a trade an item may move. The
+    // real rule refuses quest items the partner owns, the cube with a full
+    // cube page, and unique carry-one items, and sets the trade states.
+    return hPlayer != nullptr ? 1 : 0;
+}
+
+BOOL PlayerTradeMayMoveBodyItem(HUNIT)
+{
+    // Stand-in: there is no trade yet, so a body item may come off (TRUE).
+    return 1;
+}

@@ -2,6 +2,7 @@
 #include "KaGame/SKILLS/SkillsServices.h"
 
 #include "KaCommon/DATATBLS/RowIds.h"
+#include "KaCommon/ITEMS/ItemsQuery.h"
 #include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/Units.h"
 #include "KaGame/GAME/Event.h"
@@ -326,10 +327,11 @@ void SkillsItemPeriodicEvent(SGAMEDATA*, HUNIT, int32_t, int32_t)
     // Stand-in: the tick does nothing and is not rescheduled.
 }
 
-BOOL SkillsUseItem(SGAMEDATA*, HUNIT, HUNIT, HUNIT, int32_t, int32_t)
+BOOL SkillsUseItem(SGAMEDATA*, HUNIT, HUNIT hItem, HUNIT, int32_t, int32_t)
 {
-    // Stand-in: no item is used (FALSE).
-    return 0;
+    // Stand-in: a usable item is used without an effect (TRUE), anything
+    // else is refused. The real handlers apply the item's skill or potion.
+    return hItem != nullptr && ITEMSIsUseable(hItem, __FILE__, __LINE__) ? 1 : 0;
 }
 
 BOOL SkillsUseTargetItem(SGAMEDATA*, HUNIT, HUNIT)
