@@ -269,7 +269,7 @@ HUNIT ITEMSFindBookForScroll(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hScroll, int3
 // Adds n to a tome's quantity and to its granted skill.
 void ITEMSAddQuantity(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hItem, int32_t nCount);
 void ITEMSIdentifyItem(SGAMEDATA* ptGame, HUNIT hOwner, HUNIT hItem);
-// Uses up one key (an item of type 41 on the inventory page) of the unit:
+// Uses up one key (an item of the key type on the inventory page) of the unit:
 // TRUE when one was used, FALSE without a key.
 BOOL ITEMSConsumeKey(SGAMEDATA* ptGame, HUNIT hUnit);
 // Turns a stored item into its row's result; FALSE (nothing changed) when the

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "KaCommon/COLLISN/Collision.h"
+#include "KaCommon/DATATBLS/ItemTypes.h"
 #include "KaCommon/DATATBLS/Items.h"
 #include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
@@ -43,7 +44,7 @@ constexpr int32_t sgcModeGround = 3;
 constexpr int32_t sgcModeCursor = 4;
 constexpr uint8_t sgcPageMain = 0;
 constexpr uint8_t sgcPageMirror = 1;
-constexpr int32_t sgcItemTypeKey = 41;
+constexpr uint32_t sgcKeyTypeCode = 0x2079656B; // "key "
 constexpr uint32_t sgcGoneFlags = 0x20;
 constexpr uint32_t sgcUnitFlagListed = 0x2;
 constexpr int32_t sgcRoomEventUnitGone = 1;
@@ -122,6 +123,19 @@ bool sHeldInMode(SINVENTORY* ptInventory, HUNIT hItem, int32_t nMode)
 bool sStoredOutsideMirror(SINVENTORY* ptInventory, HUNIT hItem)
 {
     return sHeldInMode(ptInventory, hItem, sgcModeStored) && ITEMSGetInvPage(hItem) != sgcPageMirror;
+}
+
+// The item type of keys, found by its code in the type table.
+int32_t sKeyType()
+{
+    for (int32_t nType = 0; const SITEMTYPESTATS* ptType = DataTablesGetItemTypeStats(nType); ++nType)
+    {
+        if (ptType->dwCode == sgcKeyTypeCode)
+        {
+            return nType;
+        }
+    }
+    return -1;
 }
 
 bool sIsTome(HUNIT hItem)
@@ -618,10 +632,11 @@ BOOL ITEMSConsumeKey(SGAMEDATA* ptGame, HUNIT hUnit)
         return 0;
     }
     sItemsNewItemMarks(hUnit);
-    for (HUNIT hItem = INVENTORYGetFirstItem(hUnit->ptInventory); hItem != nullptr;
+    const int32_t nKeyType = sKeyType();
+    for (HUNIT hItem = INVENTORYGetFirstItem(hUnit->ptInventory); hItem != nullptr && nKeyType >= 0;
          hItem = INVENTORYGetNextItem(hItem))
     {
-        if (!ITEMSIsA(hItem, sgcItemTypeKey) || ITEMSGetInvPage(hItem) != sgcPageMain)
+        if (!ITEMSIsA(hItem, nKeyType) || ITEMSGetInvPage(hItem) != sgcPageMain)
         {
             continue;
         }
