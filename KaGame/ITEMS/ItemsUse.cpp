@@ -53,8 +53,6 @@ constexpr uint16_t sgcEventCodeIdentified = 6;
 constexpr uint32_t sgcNoOwner = 0xFFFFFFFFu;
 constexpr int32_t sgcPetTypeHireling = 7;
 constexpr int32_t sgcMaxChargedEntries = 64;
-constexpr uint32_t sgcItemFlagNew = 0x4000;
-constexpr uint32_t sgcItemFlagUpdated = 0x1;
 
 // The quest items used from the grid: the quest and flag they need, and what
 // they give.
@@ -618,8 +616,8 @@ void ITEMSIdentifyItem(SGAMEDATA* ptGame, HUNIT hOwner, HUNIT hItem)
         ITEMSUpdateItemEffects(ptGame, hOwner, 0);
         UnitSetUpdateFlags(hOwner, 1);
     }
-    ITEMSSetItemFlag(hItem, sgcItemFlagUpdated, 1);
-    ITEMSSetItemFlag(hItem, sgcItemFlagNew, 0);
+    ITEMSSetItemFlag(hItem, ITEMFLAG_CHANGED, 1);
+    ITEMSSetItemFlag(hItem, ITEMFLAG_DISABLED, 0);
     INVENTORYAddItemId(hOwner->ptInventory, hItem);
     UnitSetUpdateFlags(hOwner, 1);
     SUnitQueueEventCode(hOwner, sgcEventCodeIdentified, hOwner);

@@ -341,7 +341,7 @@ int32_t sRemoveItemGrid(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessa
         return sgcMsgDone;
     }
     int32_t nCheat = 0;
-    if (!ITEMSGridToCursor(ptGame, hPlayer, dwItemId, &nCheat, 1, 1, nullptr, 0) && nCheat != 0)
+    if (!ITEMSGridToCursor(ptGame, hPlayer, dwItemId, &nCheat, 1, 0, nullptr, 0) && nCheat != 0)
     {
         SrvLog(SRVLOG_LEVEL_HACKLIST, "[sRemoveItemGrid] error #2 item '%s' from player %s",
                sItemName(hItem).szText, sPlayerName(hPlayer));

@@ -152,6 +152,33 @@ TEST_F(ItemsUseTest, ScrollsGoIntoTomesOfTheirSpellOnly)
     EXPECT_EQ(nCheat, 1);
 }
 
+TEST_F(ItemsUseTest, ATomeForAScrollIsTheFirstWithRoom)
+{
+    HUNIT hPlayer = Hero();
+    HUNIT hScroll = Make(hPlayer, "tsc");
+    int32_t nRoom = 0;
+    EXPECT_EQ(ITEMSFindBookForScroll(m_ptGame, hPlayer, hScroll, &nRoom), nullptr);
+    Stored(hPlayer, "tbk", 20);
+    Stored(hPlayer, "ibk", 3);
+    HUNIT hTome = Stored(hPlayer, "tbk", 17);
+    EXPECT_EQ(ITEMSFindBookForScroll(m_ptGame, hPlayer, hScroll, &nRoom), hTome);
+    EXPECT_EQ(nRoom, 3);
+    ITEMSAddQuantity(m_ptGame, hPlayer, hTome, 2);
+    EXPECT_EQ(Quantity(hTome), 19);
+    EXPECT_EQ(SkillQuantity(hPlayer, hTome), 20 + 19);
+}
+
+TEST_F(ItemsUseTest, AnItemJustPutBackInHandIsIdentifiedAsUsual)
+{
+    HUNIT hPlayer = Hero();
+    HUNIT hCap = Stored(hPlayer, "cap", 0);
+    ITEMSSetItemFlag(hCap, ITEMFLAG_IDENTIFIED, 0);
+    ITEMSDataSetCmdFlags(hCap, ITEM_CMDFLAG_SETHANDITEM, 1);
+    ITEMSIdentifyItem(m_ptGame, hPlayer, hCap);
+    EXPECT_NE(ITEMSCheckItemFlag(hCap, ITEMFLAG_IDENTIFIED, __LINE__, __FILE__), 0U);
+    EXPECT_NE(ITEMSCheckItemFlag(hCap, ITEMFLAG_CHANGED, __LINE__, __FILE__), 0U);
+}
+
 TEST_F(ItemsUseTest, AUseOnABeltOrCursorTargetTakesNothing)
 {
     HUNIT hPlayer = Hero();

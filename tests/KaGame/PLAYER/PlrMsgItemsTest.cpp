@@ -249,7 +249,8 @@ TEST_F(PlrMsgItemsTest, EachCommandAnswersItsRules)
         katest::TakeQueuedCommands(ptClient, nullptr);
         const auto mBefore = Snapshot(hPlayer);
         EXPECT_EQ(Send(hPlayer, vMessage), c.nResult);
-        if (c.nResult != 0)
+        // A refusal, and command 34 (which does nothing), leave every item.
+        if (c.nResult != 0 || vMessage[0] == 34)
         {
             EXPECT_TRUE(Snapshot(hPlayer) == mBefore);
         }
