@@ -70,6 +70,14 @@ int32_t sItemsGetGrantedSkill(HUNIT hItem);
 void sItemsUseSkillCharge(HUNIT hUnit, int32_t nSkill);
 // Every newly placed item of the unit loses its mark (the client is told).
 void sItemsNewItemMarks(HUNIT hUnit);
+// The cheat flag of a move (a null flag is skipped); sItemsCheat sets it and
+// answers FALSE.
+void sItemsSetCheat(int32_t* pnCheat, int32_t nValue);
+BOOL sItemsCheat(int32_t* pnCheat);
+// The item unit of the id (null when none), and whether the inventory holds
+// it in the mode.
+HUNIT sItemsFindItem(SGAMEDATA* ptGame, uint32_t dwItemId);
+bool sItemsHeldInMode(SINVENTORY* ptInventory, HUNIT hItem, int32_t nMode);
 
 // A player no longer holds the item (in the item list or on the cursor).
 void sItemsRemoveFromPlayer(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hItem);

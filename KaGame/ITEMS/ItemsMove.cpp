@@ -353,6 +353,26 @@ void sItemsNewItemMarks(HUNIT hUnit)
     sNewItemMarks(hUnit);
 }
 
+void sItemsSetCheat(int32_t* pnCheat, int32_t nValue)
+{
+    sSetCheat(pnCheat, nValue);
+}
+
+BOOL sItemsCheat(int32_t* pnCheat)
+{
+    return sCheat(pnCheat);
+}
+
+HUNIT sItemsFindItem(SGAMEDATA* ptGame, uint32_t dwItemId)
+{
+    return sFindItem(ptGame, dwItemId);
+}
+
+bool sItemsHeldInMode(SINVENTORY* ptInventory, HUNIT hItem, int32_t nMode)
+{
+    return sHeldInMode(ptInventory, hItem, nMode);
+}
+
 int32_t ITEMSGetCubeClass()
 {
     return DataTablesGetItemIndexByCode(sgcCubeCode);

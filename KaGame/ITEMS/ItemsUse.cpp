@@ -80,20 +80,6 @@ constexpr std::array<SQUESTITEMUSE, 3> sgcQuestItemUses = {{
 constexpr int32_t sgcMaxLifeGift = 20 * 256;
 constexpr int32_t sgcStatSkillPoints = 5;
 
-void sSetCheat(int32_t* pnCheat, int32_t nValue)
-{
-    if (pnCheat != nullptr)
-    {
-        *pnCheat = nValue;
-    }
-}
-
-BOOL sCheat(int32_t* pnCheat)
-{
-    sSetCheat(pnCheat, 1);
-    return 0;
-}
-
 SCLIENT* sClientOf(HUNIT hUnit)
 {
     return hUnit != nullptr && UnitGetType(hUnit) == UNIT_PLAYER ? UnitGetClient(hUnit, __FILE__, __LINE__)
@@ -107,20 +93,10 @@ SINVENTORY* sInventoryOf(HUNIT hUnit)
     return hUnit->ptInventory;
 }
 
-HUNIT sFindItem(SGAMEDATA* ptGame, uint32_t dwItemId)
-{
-    return INVENTORYUnitIsItem(SUnitFindUnit(ptGame, UNIT_ITEM, dwItemId));
-}
-
-bool sHeldInMode(SINVENTORY* ptInventory, HUNIT hItem, int32_t nMode)
-{
-    return UnitGetMode(hItem) == nMode && INVENTORYGetOwnedItem(ptInventory, hItem) == hItem;
-}
-
 // A stored item of the trade mirror page is a copy: it is never used.
 bool sStoredOutsideMirror(SINVENTORY* ptInventory, HUNIT hItem)
 {
-    return sHeldInMode(ptInventory, hItem, sgcModeStored) && ITEMSGetInvPage(hItem) != sgcPageMirror;
+    return sItemsHeldInMode(ptInventory, hItem, sgcModeStored) && ITEMSGetInvPage(hItem) != sgcPageMirror;
 }
 
 // The item type of keys, found by its code in the type table.
@@ -327,13 +303,13 @@ BOOL ITEMSUseItem(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwItemId, int32_t n
                   int32_t* pnCheat)
 {
     PALU_ASSERT_TEXT(ptGame != nullptr, "ptGame");
-    sSetCheat(pnCheat, 0);
+    sItemsSetCheat(pnCheat, 0);
     SINVENTORY* ptInventory = sInventoryOf(hPlayer);
     sItemsNewItemMarks(hPlayer);
-    const HUNIT hItem = sFindItem(ptGame, dwItemId);
+    const HUNIT hItem = sItemsFindItem(ptGame, dwItemId);
     if (hItem == nullptr)
     {
-        return sCheat(pnCheat);
+        return sItemsCheat(pnCheat);
     }
     if (INVENTORYGetCursorItem(ptInventory) != nullptr)
     {
@@ -341,7 +317,7 @@ BOOL ITEMSUseItem(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwItemId, int32_t n
     }
     if (!sStoredOutsideMirror(ptInventory, hItem) || !ITEMSIsUseable(hItem, __FILE__, __LINE__))
     {
-        return sCheat(pnCheat);
+        return sItemsCheat(pnCheat);
     }
     if ((sIsTome(hItem) && sQuantity(hItem) < 1) || PlayerTradeIsActive(hPlayer))
     {
@@ -367,21 +343,21 @@ BOOL ITEMSUseBeltItem(SGAMEDATA* ptGame, HUNIT hUnit, uint32_t dwItemId, int32_t
                       int32_t* pnCheat, BOOL bOnHireling)
 {
     PALU_ASSERT_TEXT(ptGame != nullptr, "ptGame");
-    sSetCheat(pnCheat, 0);
+    sItemsSetCheat(pnCheat, 0);
     SINVENTORY* ptInventory = sInventoryOf(hUnit);
     sItemsNewItemMarks(hUnit);
-    const HUNIT hItem = sFindItem(ptGame, dwItemId);
+    const HUNIT hItem = sItemsFindItem(ptGame, dwItemId);
     if (hItem == nullptr)
     {
-        return sCheat(pnCheat);
+        return sItemsCheat(pnCheat);
     }
     if (INVENTORYGetCursorItem(ptInventory) != nullptr)
     {
         return 0;
     }
-    if (!sHeldInMode(ptInventory, hItem, sgcModeBelt) || !ITEMSIsUseable(hItem, __FILE__, __LINE__))
+    if (!sItemsHeldInMode(ptInventory, hItem, sgcModeBelt) || !ITEMSIsUseable(hItem, __FILE__, __LINE__))
     {
-        return sCheat(pnCheat);
+        return sItemsCheat(pnCheat);
     }
     if (UnitGetType(hUnit) == UNIT_PLAYER && PlayerTradeIsActive(hUnit))
     {
@@ -414,14 +390,14 @@ BOOL ITEMSUseItemOnItem(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwTargetId, u
                         int32_t* pnCheat)
 {
     PALU_ASSERT_TEXT(ptGame != nullptr, "ptGame");
-    sSetCheat(pnCheat, 0);
+    sItemsSetCheat(pnCheat, 0);
     SINVENTORY* ptInventory = sInventoryOf(hPlayer);
-    const HUNIT hUsed = sFindItem(ptGame, dwUsedId);
+    const HUNIT hUsed = sItemsFindItem(ptGame, dwUsedId);
     if (hUsed == nullptr)
     {
-        return sCheat(pnCheat);
+        return sItemsCheat(pnCheat);
     }
-    const HUNIT hTarget = sFindItem(ptGame, dwTargetId);
+    const HUNIT hTarget = sItemsFindItem(ptGame, dwTargetId);
     if (hTarget == nullptr || hTarget == hUsed)
     {
         sItemsNewItemMarks(hPlayer);
@@ -431,20 +407,20 @@ BOOL ITEMSUseItemOnItem(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwTargetId, u
     {
         return 0;
     }
-    const bool bUsedInBelt = sHeldInMode(ptInventory, hUsed, sgcModeBelt);
+    const bool bUsedInBelt = sItemsHeldInMode(ptInventory, hUsed, sgcModeBelt);
     const bool bUsedStored = sStoredOutsideMirror(ptInventory, hUsed);
-    const bool bTargetPlaced =
-        (sHeldInMode(ptInventory, hTarget, sgcModeStored) && ITEMSGetInvPage(hTarget) != sgcPageMirror) ||
-        sHeldInMode(ptInventory, hTarget, sgcModeBody);
+    const bool bTargetPlaced = (sItemsHeldInMode(ptInventory, hTarget, sgcModeStored) &&
+                                ITEMSGetInvPage(hTarget) != sgcPageMirror) ||
+                               sItemsHeldInMode(ptInventory, hTarget, sgcModeBody);
     if (!bTargetPlaced)
     {
         // A target in the belt or on the cursor takes no use: nothing is
         // consumed, and a used item the player does not hold is a cheat.
-        return bUsedInBelt || bUsedStored ? 0 : sCheat(pnCheat);
+        return bUsedInBelt || bUsedStored ? 0 : sItemsCheat(pnCheat);
     }
     if (!bUsedInBelt && !bUsedStored)
     {
-        return sCheat(pnCheat);
+        return sItemsCheat(pnCheat);
     }
     if (sIsTome(hUsed) && sQuantity(hUsed) <= 0)
     {
@@ -490,11 +466,11 @@ BOOL ITEMSScrollToBook(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwScrollId, ui
 {
     PALU_ASSERT_TEXT(ptGame != nullptr, "ptGame");
     sItemsNewItemMarks(hPlayer);
-    sSetCheat(pnCheat, 0);
+    sItemsSetCheat(pnCheat, 0);
     const HUNIT hScroll = SUnitFindUnit(ptGame, UNIT_ITEM, dwScrollId);
     if (hScroll == nullptr)
     {
-        return sCheat(pnCheat);
+        return sItemsCheat(pnCheat);
     }
     if (INVENTORYUnitIsItem(hScroll) == nullptr)
     {
@@ -505,12 +481,12 @@ BOOL ITEMSScrollToBook(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwScrollId, ui
     const bool bOnCursor = nScrollMode == sgcModeCursor && INVENTORYGetCursorItem(ptInventory) == hScroll;
     if ((nScrollMode != sgcModeGround && !bOnCursor) || !ITEMSIsA(hScroll, ITEMTYPE_SCROLL))
     {
-        return sCheat(pnCheat);
+        return sItemsCheat(pnCheat);
     }
     const HUNIT hTome = SUnitFindUnit(ptGame, UNIT_ITEM, dwTomeId);
     if (hTome == nullptr)
     {
-        return sCheat(pnCheat);
+        return sItemsCheat(pnCheat);
     }
     if (INVENTORYUnitIsItem(hTome) == nullptr)
     {
@@ -518,12 +494,12 @@ BOOL ITEMSScrollToBook(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwScrollId, ui
     }
     if (!sStoredOutsideMirror(ptInventory, hTome) || !sIsTome(hTome))
     {
-        return sCheat(pnCheat);
+        return sItemsCheat(pnCheat);
     }
     // A scroll of another spell is refused before anything moves.
     if (ITEMSGetMagicSuffix(hTome, 0) != ITEMSGetMagicSuffix(hScroll, 0))
     {
-        return sCheat(pnCheat);
+        return sItemsCheat(pnCheat);
     }
     if (sQuantity(hTome) >= ITEMSGetTotalMaxStack(hTome))
     {

@@ -77,6 +77,28 @@ const char* sPlayerName(HUNIT hPlayer)
     return ptInfo != nullptr ? ptInfo->szName : "";
 }
 
+// The game is always given; a message of another size is malformed.
+bool sWrongSize(SGAMEDATA* ptGame, int32_t nSize, int32_t nExpected)
+{
+    PALU_ASSERT_TEXT(ptGame != nullptr, "ptGame");
+    return nSize != nExpected;
+}
+
+// The answer to a backend's result: a failure with the cheat flag is 3 and
+// writes the line (one %s: the player's name) when one is given.
+int32_t sBackendAnswer(BOOL bDone, int32_t nCheat, const char* szLine, HUNIT hPlayer)
+{
+    if (bDone || nCheat == 0)
+    {
+        return sgcMsgDone;
+    }
+    if (szLine != nullptr)
+    {
+        PaluWriteLog(szLine, sPlayerName(hPlayer));
+    }
+    return sgcMsgMalformed;
+}
+
 struct SITEMNAME
 {
     char szText[sgcNameSize];
@@ -187,6 +209,24 @@ int32_t sBodyLocRule(int32_t nLoc)
     return nLoc == 0 || nLoc > sgcLastCommandBodyLoc ? sgcMsgRefused : sgcMsgDone;
 }
 
+// Commands 26, 27, 29 and 30: the cursor item and a body location that a
+// command may name; 0 with both written, else the answer.
+int32_t sCursorToBodyLoc(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessage, int32_t nSize,
+                         uint32_t* pdwItemId, int32_t* pnLoc)
+{
+    if (sWrongSize(ptGame, nSize, 9))
+    {
+        return sgcMsgMalformed;
+    }
+    *pdwItemId = sDword(pbMessage, sgcFieldFirst);
+    if (sItemAt(ptGame, hPlayer, *pdwItemId, ItemPlace::Cursor) == nullptr)
+    {
+        return sgcMsgIgnored;
+    }
+    *pnLoc = pbMessage[sgcFieldSecond];
+    return sBodyLocRule(*pnLoc);
+}
+
 int32_t sPageRule(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nPage)
 {
     (void)ptGame;
@@ -255,8 +295,7 @@ int32_t sPlayerMsgCheckItemAccess(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwI
 
 int32_t sDropCursorItem(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessage, int32_t nSize)
 {
-    PALU_ASSERT_TEXT(ptGame != nullptr, "ptGame");
-    if (nSize != 5)
+    if (sWrongSize(ptGame, nSize, 5))
     {
         return sgcMsgMalformed;
     }
@@ -358,18 +397,10 @@ using PFNBODYMOVE = BOOL (*)(SGAMEDATA*, HUNIT, uint32_t, int32_t, BOOL, int32_t
 int32_t sInsertBody(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessage, int32_t nSize,
                     PFNBODYMOVE pfnMove, bool bRemoveOpposite)
 {
-    PALU_ASSERT_TEXT(ptGame != nullptr, "ptGame");
-    if (nSize != 9)
-    {
-        return sgcMsgMalformed;
-    }
-    const uint32_t dwItemId = sDword(pbMessage, sgcFieldFirst);
-    if (sItemAt(ptGame, hPlayer, dwItemId, ItemPlace::Cursor) == nullptr)
-    {
-        return sgcMsgIgnored;
-    }
-    const int32_t nLoc = pbMessage[sgcFieldSecond];
-    if (const int32_t nResult = sBodyLocRule(nLoc); nResult != sgcMsgDone)
+    uint32_t dwItemId = 0;
+    int32_t nLoc = 0;
+    if (const int32_t nResult = sCursorToBodyLoc(ptGame, hPlayer, pbMessage, nSize, &dwItemId, &nLoc);
+        nResult != sgcMsgDone)
     {
         return nResult;
     }
@@ -408,8 +439,7 @@ int32_t sInsertItemBodyRmvOpp(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* p
 
 int32_t sRemoveItemBody(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessage, int32_t nSize)
 {
-    PALU_ASSERT_TEXT(ptGame != nullptr, "ptGame");
-    if (nSize != 3)
+    if (sWrongSize(ptGame, nSize, 3))
     {
         return sgcMsgMalformed;
     }
@@ -425,27 +455,16 @@ int32_t sRemoveItemBody(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessa
         return sgcMsgDone;
     }
     int32_t nCheat = 0;
-    if (!ITEMSBodyToCursor(ptGame, hPlayer, nLoc, 0, &nCheat) && nCheat != 0)
-    {
-        return sgcMsgMalformed;
-    }
-    return sgcMsgDone;
+    const BOOL bDone = ITEMSBodyToCursor(ptGame, hPlayer, nLoc, 0, &nCheat);
+    return sBackendAnswer(bDone, nCheat, nullptr, hPlayer);
 }
 
 int32_t sSwapItemBody(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessage, int32_t nSize)
 {
-    PALU_ASSERT_TEXT(ptGame != nullptr, "ptGame");
-    if (nSize != 9)
-    {
-        return sgcMsgMalformed;
-    }
-    const uint32_t dwItemId = sDword(pbMessage, sgcFieldFirst);
-    if (sItemAt(ptGame, hPlayer, dwItemId, ItemPlace::Cursor) == nullptr)
-    {
-        return sgcMsgIgnored;
-    }
-    const int32_t nLoc = pbMessage[sgcFieldSecond];
-    if (const int32_t nResult = sBodyLocRule(nLoc); nResult != sgcMsgDone)
+    uint32_t dwItemId = 0;
+    int32_t nLoc = 0;
+    if (const int32_t nResult = sCursorToBodyLoc(ptGame, hPlayer, pbMessage, nSize, &dwItemId, &nLoc);
+        nResult != sgcMsgDone)
     {
         return nResult;
     }
@@ -460,28 +479,16 @@ int32_t sSwapItemBody(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessage
         return sgcMsgDone;
     }
     int32_t nCheat = 0;
-    if (!ITEMSSwapCursorWithBody(ptGame, hPlayer, dwItemId, nLoc, 0, &nCheat) && nCheat != 0)
-    {
-        PaluWriteLog("sSwapItemBody Cheat detected for player %s\n", sPlayerName(hPlayer));
-        return sgcMsgMalformed;
-    }
-    return sgcMsgDone;
+    const BOOL bDone = ITEMSSwapCursorWithBody(ptGame, hPlayer, dwItemId, nLoc, 0, &nCheat);
+    return sBackendAnswer(bDone, nCheat, "sSwapItemBody Cheat detected for player %s\n", hPlayer);
 }
 
 int32_t sDoubleSwapItemBody(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessage, int32_t nSize)
 {
-    PALU_ASSERT_TEXT(ptGame != nullptr, "ptGame");
-    if (nSize != 9)
-    {
-        return sgcMsgMalformed;
-    }
-    const uint32_t dwItemId = sDword(pbMessage, sgcFieldFirst);
-    if (sItemAt(ptGame, hPlayer, dwItemId, ItemPlace::Cursor) == nullptr)
-    {
-        return sgcMsgIgnored;
-    }
-    const int32_t nLoc = pbMessage[sgcFieldSecond];
-    if (const int32_t nResult = sBodyLocRule(nLoc); nResult != sgcMsgDone)
+    uint32_t dwItemId = 0;
+    int32_t nLoc = 0;
+    if (const int32_t nResult = sCursorToBodyLoc(ptGame, hPlayer, pbMessage, nSize, &dwItemId, &nLoc);
+        nResult != sgcMsgDone)
     {
         return nResult;
     }
@@ -499,18 +506,13 @@ int32_t sDoubleSwapItemBody(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbM
         return sgcMsgDone;
     }
     int32_t nCheat = 0;
-    if (!ITEMSDoubleSwapCursorWithBody(ptGame, hPlayer, dwItemId, nLoc, &nCheat) && nCheat != 0)
-    {
-        PaluWriteLog("sDoubleSwapItemBody Cheat detected for player %s\n", sPlayerName(hPlayer));
-        return sgcMsgMalformed;
-    }
-    return sgcMsgDone;
+    const BOOL bDone = ITEMSDoubleSwapCursorWithBody(ptGame, hPlayer, dwItemId, nLoc, &nCheat);
+    return sBackendAnswer(bDone, nCheat, "sDoubleSwapItemBody Cheat detected for player %s\n", hPlayer);
 }
 
 int32_t sSwapItemGrid(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessage, int32_t nSize)
 {
-    PALU_ASSERT_TEXT(ptGame != nullptr, "ptGame");
-    if (nSize != 17)
+    if (sWrongSize(ptGame, nSize, 17))
     {
         return sgcMsgMalformed;
     }
@@ -555,8 +557,7 @@ int32_t sSwapItemGrid(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessage
 
 int32_t sUseItemGridXY(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessage, int32_t nSize)
 {
-    PALU_ASSERT_TEXT(ptGame != nullptr, "ptGame");
-    if (nSize != 13)
+    if (sWrongSize(ptGame, nSize, 13))
     {
         return sgcMsgMalformed;
     }
@@ -596,8 +597,7 @@ int32_t sUseItemGridXY(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessag
 
 int32_t sInsertStackItem(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessage, int32_t nSize)
 {
-    PALU_ASSERT_TEXT(ptGame != nullptr, "ptGame");
-    if (nSize != 9)
+    if (sWrongSize(ptGame, nSize, 9))
     {
         return sgcMsgMalformed;
     }
@@ -616,17 +616,13 @@ int32_t sInsertStackItem(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMess
         return sgcMsgMalformed;
     }
     int32_t nCheat = 0;
-    if (!ITEMSCursorToStack(ptGame, hPlayer, dwSourceId, dwTargetId, &nCheat) && nCheat != 0)
-    {
-        return sgcMsgMalformed;
-    }
-    return sgcMsgDone;
+    const BOOL bDone = ITEMSCursorToStack(ptGame, hPlayer, dwSourceId, dwTargetId, &nCheat);
+    return sBackendAnswer(bDone, nCheat, nullptr, hPlayer);
 }
 
 int32_t sRemoveStackItem(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessage, int32_t nSize)
 {
-    PALU_ASSERT_TEXT(ptGame != nullptr, "ptGame");
-    if (nSize != 5)
+    if (sWrongSize(ptGame, nSize, 5))
     {
         return sgcMsgMalformed;
     }
@@ -642,8 +638,7 @@ int32_t sRemoveStackItem(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMess
 
 int32_t sInsertItemBelt(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessage, int32_t nSize)
 {
-    PALU_ASSERT_TEXT(ptGame != nullptr, "ptGame");
-    if (nSize != 9)
+    if (sWrongSize(ptGame, nSize, 9))
     {
         return sgcMsgMalformed;
     }
@@ -659,19 +654,13 @@ int32_t sInsertItemBelt(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessa
         return sgcMsgRefused;
     }
     int32_t nCheat = 0;
-    if (!ITEMSCursorToBelt(ptGame, hPlayer, dwItemId, static_cast<int32_t>(dwSlot), 0, &nCheat) &&
-        nCheat != 0)
-    {
-        PaluWriteLog("sInsertItemBelt cheat detected %s\n", sPlayerName(hPlayer));
-        return sgcMsgMalformed;
-    }
-    return sgcMsgDone;
+    const BOOL bDone = ITEMSCursorToBelt(ptGame, hPlayer, dwItemId, static_cast<int32_t>(dwSlot), 0, &nCheat);
+    return sBackendAnswer(bDone, nCheat, "sInsertItemBelt cheat detected %s\n", hPlayer);
 }
 
 int32_t sRemoveItemBelt(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessage, int32_t nSize)
 {
-    PALU_ASSERT_TEXT(ptGame != nullptr, "ptGame");
-    if (nSize != 5)
+    if (sWrongSize(ptGame, nSize, 5))
     {
         return sgcMsgMalformed;
     }
@@ -689,18 +678,13 @@ int32_t sRemoveItemBelt(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessa
         return sgcMsgRefused;
     }
     int32_t nCheat = 0;
-    if (!ITEMSBeltToCursor(ptGame, hPlayer, dwItemId, &nCheat) && nCheat != 0)
-    {
-        PaluWriteLog("sRemoveItemBelt cheat detected%s\n", sPlayerName(hPlayer));
-        return sgcMsgMalformed;
-    }
-    return sgcMsgDone;
+    const BOOL bDone = ITEMSBeltToCursor(ptGame, hPlayer, dwItemId, &nCheat);
+    return sBackendAnswer(bDone, nCheat, "sRemoveItemBelt cheat detected%s\n", hPlayer);
 }
 
 int32_t sSwapItemBelt(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessage, int32_t nSize)
 {
-    PALU_ASSERT_TEXT(ptGame != nullptr, "ptGame");
-    if (nSize != 9)
+    if (sWrongSize(ptGame, nSize, 9))
     {
         return sgcMsgMalformed;
     }
@@ -712,18 +696,13 @@ int32_t sSwapItemBelt(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessage
         return sgcMsgIgnored;
     }
     int32_t nCheat = 0;
-    if (!ITEMSSwapCursorWithBelt(ptGame, hPlayer, dwCursorId, dwBeltId, &nCheat) && nCheat != 0)
-    {
-        PaluWriteLog("sSwapItemBelt cheat detected for player %s\n", sPlayerName(hPlayer));
-        return sgcMsgMalformed;
-    }
-    return sgcMsgDone;
+    const BOOL bDone = ITEMSSwapCursorWithBelt(ptGame, hPlayer, dwCursorId, dwBeltId, &nCheat);
+    return sBackendAnswer(bDone, nCheat, "sSwapItemBelt cheat detected for player %s\n", hPlayer);
 }
 
 int32_t sUseItemBelt(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessage, int32_t nSize)
 {
-    PALU_ASSERT_TEXT(ptGame != nullptr, "ptGame");
-    if (nSize != 13)
+    if (sWrongSize(ptGame, nSize, 13))
     {
         return sgcMsgMalformed;
     }
@@ -733,19 +712,14 @@ int32_t sUseItemBelt(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessage,
         return sgcMsgIgnored;
     }
     int32_t nCheat = 0;
-    if (!ITEMSUseBeltItem(ptGame, hPlayer, dwItemId, UnitGetPosX(hPlayer), UnitGetPosY(hPlayer), &nCheat,
-                          static_cast<BOOL>(sDword(pbMessage, sgcFieldSecond))) &&
-        nCheat != 0)
-    {
-        return sgcMsgMalformed;
-    }
-    return sgcMsgDone;
+    const BOOL bDone = ITEMSUseBeltItem(ptGame, hPlayer, dwItemId, UnitGetPosX(hPlayer), UnitGetPosY(hPlayer),
+                                        &nCheat, static_cast<BOOL>(sDword(pbMessage, sgcFieldSecond)));
+    return sBackendAnswer(bDone, nCheat, nullptr, hPlayer);
 }
 
 int32_t sUseItemAction(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessage, int32_t nSize)
 {
-    PALU_ASSERT_TEXT(ptGame != nullptr, "ptGame");
-    if (nSize != 9)
+    if (sWrongSize(ptGame, nSize, 9))
     {
         return sgcMsgMalformed;
     }
@@ -762,18 +736,13 @@ int32_t sUseItemAction(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessag
         return sgcMsgMalformed;
     }
     int32_t nCheat = 0;
-    if (!ITEMSUseItemOnItem(ptGame, hPlayer, dwTargetId, dwUsedId, &nCheat) && nCheat != 0)
-    {
-        PaluWriteLog("sUseItemAction Cheat detected for player %s\n", sPlayerName(hPlayer));
-        return sgcMsgMalformed;
-    }
-    return sgcMsgDone;
+    const BOOL bDone = ITEMSUseItemOnItem(ptGame, hPlayer, dwTargetId, dwUsedId, &nCheat);
+    return sBackendAnswer(bDone, nCheat, "sUseItemAction Cheat detected for player %s\n", hPlayer);
 }
 
 int32_t sInsertItemSocket(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessage, int32_t nSize)
 {
-    PALU_ASSERT_TEXT(ptGame != nullptr, "ptGame");
-    if (nSize != 9)
+    if (sWrongSize(ptGame, nSize, 9))
     {
         return sgcMsgMalformed;
     }
@@ -801,11 +770,8 @@ int32_t sInsertItemSocket(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMes
         return sgcMsgDone;
     }
     int32_t nCheat = 0;
-    if (!ITEMSSocketItem(ptGame, hPlayer, dwFillerId, dwHolderId, &nCheat, 1, 1, 1) && nCheat != 0)
-    {
-        return sgcMsgMalformed;
-    }
-    return sgcMsgDone;
+    const BOOL bDone = ITEMSSocketItem(ptGame, hPlayer, dwFillerId, dwHolderId, &nCheat, 1, 1, 1);
+    return sBackendAnswer(bDone, nCheat, nullptr, hPlayer);
 }
 
 namespace
@@ -818,8 +784,7 @@ using PFNTWOITEMMOVE = BOOL (*)(SGAMEDATA*, HUNIT, uint32_t, uint32_t, int32_t*)
 int32_t sIntoStoredItem(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessage, int32_t nSize,
                         PFNTWOITEMMOVE pfnMove)
 {
-    PALU_ASSERT_TEXT(ptGame != nullptr, "ptGame");
-    if (nSize != 9)
+    if (sWrongSize(ptGame, nSize, 9))
     {
         return sgcMsgMalformed;
     }
@@ -872,12 +837,8 @@ int32_t sWeaponSwap(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t*, int32_t nS
         return sgcMsgDone;
     }
     int32_t nCheat = 0;
-    if (!ITEMSSwapWeaponSet(ptGame, hPlayer, &nCheat) && nCheat != 0)
-    {
-        PaluWriteLog("sWeaponSwap Cheat detected for player %s\n", sPlayerName(hPlayer));
-        return sgcMsgMalformed;
-    }
-    return sgcMsgDone;
+    const BOOL bDone = ITEMSSwapWeaponSet(ptGame, hPlayer, &nCheat);
+    return sBackendAnswer(bDone, nCheat, "sWeaponSwap Cheat detected for player %s\n", hPlayer);
 }
 
 int32_t sGridToBelt(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessage, int32_t nSize)
