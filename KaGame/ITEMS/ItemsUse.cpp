@@ -662,9 +662,19 @@ BOOL ITEMSTransmogrify(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hItem)
     tCreate.dwUnitSeed = hItem->dwInitSeed;
     // The new item is made and given its place before the old one goes, so
     // that a full inventory refuses without losing anything.
+    SSEED* ptOldSeed = ITEMSGetSeed(hItem);
+    const SSEED tSeedBefore = ptOldSeed != nullptr ? *ptOldSeed : SSEED{};
+    const auto fnRestoreSeed = [&]
+    {
+        if (ptOldSeed != nullptr)
+        {
+            *ptOldSeed = tSeedBefore;
+        }
+    };
     const HUNIT hNew = ITEMSCreateItem(ptGame, &tCreate, 0);
     if (hNew == nullptr)
     {
+        fnRestoreSeed();
         PaluWriteLog("[ITEMSTransmogrify] no item made for row %d", nNewIndex);
         return 0;
     }
@@ -673,6 +683,7 @@ BOOL ITEMSTransmogrify(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hItem)
     if (ePlace == TmogPlace::None)
     {
         ITEMSFreeItem(ptGame, hNew);
+        fnRestoreSeed();
         return 0;
     }
     const int32_t nOldX = UnitGetPosX(hItem);

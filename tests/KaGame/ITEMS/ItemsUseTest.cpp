@@ -241,8 +241,11 @@ TEST_F(ItemsUseTest, TransmogrifyGivesTheRangeWithoutItsTopAndNeedsAPlace)
     int32_t nX = 0;
     int32_t nY = 0;
     const HROOM hRoom = Leave(hPlayer, &nX, &nY);
+    const SSEED tSeed = *ITEMSGetSeed(hTorch);
     EXPECT_FALSE(ITEMSTransmogrify(m_ptGame, hPlayer, hTorch));
     EXPECT_TRUE(Exists(hTorch));
+    EXPECT_EQ(ITEMSGetSeed(hTorch)->dwLow, tSeed.dwLow);
+    EXPECT_EQ(ITEMSGetSeed(hTorch)->dwHigh, tSeed.dwHigh);
     EXPECT_EQ(UnitGetMode(hTorch), 0);
     Reenter(hPlayer, hRoom, nX, nY);
     *ptRow = tSavedRow;
