@@ -479,10 +479,12 @@ void MonUniqueSpawnMinions(SGAMEDATA* ptGame, HROOM, SLOGICALROOM* ptLogicalRoom
         const int32_t nMinionClass =
             ptStats != nullptr && DataTablesGetMonStats(ptStats->nMinion[0]) != nullptr ? ptStats->nMinion[0]
                                                                                         : hBoss->nClass;
-        const int64_t llRange = static_cast<int64_t>(nMax) - nMin + 1;
-        const int32_t nCount =
-            nMin + static_cast<int32_t>(SeedRandomRange(
-                       &hBoss->tSeed, static_cast<int32_t>(std::clamp<int64_t>(llRange, 0, INT32_MAX))));
+        // Group sizes come from data: the sum is taken in 64 bits and a
+        // maximum below the minimum draws nothing.
+        const int64_t llRange = std::clamp<int64_t>(static_cast<int64_t>(nMax) - nMin + 1, 0, INT32_MAX);
+        const int64_t llCount =
+            nMin + static_cast<int64_t>(SeedRandomRange(&hBoss->tSeed, static_cast<int32_t>(llRange)));
+        const int32_t nCount = static_cast<int32_t>(std::min<int64_t>(llCount, INT32_MAX));
         for (int32_t nIndex = 0; nIndex < nCount; ++nIndex)
         {
             HUNIT hMinion = ptLogicalRoom != nullptr
@@ -600,8 +602,10 @@ HUNIT MonUniqueSpawnSuperUnique(SGAMEDATA* ptGame, HROOM hRoom, int32_t nX, int3
     int32_t nMax = ptRow->nMaxGrp;
     if (nMin != 0 && nMax != 0)
     {
-        nMin += ptGame->bDifficulty;
-        nMax += ptGame->bDifficulty;
+        nMin = static_cast<int32_t>(
+            std::min<int64_t>(static_cast<int64_t>(nMin) + ptGame->bDifficulty, INT32_MAX));
+        nMax = static_cast<int32_t>(
+            std::min<int64_t>(static_cast<int64_t>(nMax) + ptGame->bDifficulty, INT32_MAX));
     }
     MonUniqueSpawnMinions(ptGame, hRoom, nullptr, hBoss, 1, nMin, nMax);
     if (bAura)
