@@ -262,6 +262,48 @@ TEST_F(MonUniqueSpawnTest, SuperUniqueGroupSizes)
     }
 }
 
+// The special set-up by the row's fixed index: extra monsters around the boss
+// and the quest state.
+TEST_F(MonUniqueSpawnTest, SuperUniqueSpecialSetUpByFixedIndex)
+{
+    const ScopedRow<SSUPERUNIQUESTATS> tRow(SuperRow());
+    tRow->nStacks = 1;
+    tRow->nMinGrp = 0;
+    tRow->nMaxGrp = 0;
+    const auto fnCount = [this](int32_t nClass)
+    {
+        int32_t nCount = 0;
+        for (HUNIT hUnit : MonstersWith(0))
+        {
+            nCount += hUnit->nClass == nClass && !MonsterTestFlags(hUnit, MONFLAG_UNIQUE) ? 1 : 0;
+        }
+        return nCount;
+    };
+    struct Case
+    {
+        int32_t nHcIdx;
+        int32_t nClass;
+        int32_t nLow;
+        int32_t nHigh;
+        bool bQuestState;
+    };
+    // (Classes 276 and 453 of the bundled tables cannot be placed here.)
+    const Case tCases[] = {
+        {6, 4, 0, 0, true},     {10, 4, 2, 6, false}, {42, 453, 0, 20, true},
+        {62, 634, 0, 0, false}, {12, 4, 0, 0, false},
+    };
+    for (const Case& tCase : tCases)
+    {
+        tRow->nHcIdx = tCase.nHcIdx;
+        HUNIT hBoss = SpawnSuperUnique();
+        ASSERT_NE(hBoss, nullptr);
+        EXPECT_GE(fnCount(tCase.nClass), tCase.nLow) << tCase.nHcIdx;
+        EXPECT_LE(fnCount(tCase.nClass), tCase.nHigh) << tCase.nHcIdx;
+        EXPECT_EQ(StatsGetState(hBoss, 118) != 0, tCase.bQuestState) << tCase.nHcIdx;
+        FreeMonsters();
+    }
+}
+
 TEST_F(MonUniqueSpawnTest, MinionsInheritOnlyTransferModifiers)
 {
     ModRow(1)->nXfer = 1;
