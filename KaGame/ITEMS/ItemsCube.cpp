@@ -404,7 +404,8 @@ int32_t sOutputRow(SGAMEDATA* ptGame, const SCUBEOUTPUT& tOutput, const SCUBERES
     switch (tOutput.nType)
     {
     case CUBEOUTPUT_TYPE_USEITEM:
-        return std::max(tResult.nRow, 0);
+        // Without a better tier the item keeps its own base.
+        return tResult.nRow >= 0 || tResult.hItem == nullptr ? tResult.nRow : UnitGetClass(tResult.hItem);
     case CUBEOUTPUT_TYPE_USETYPE:
         return tResult.nRow;
     case CUBEOUTPUT_TYPE_ITEM:

@@ -2,6 +2,8 @@
 // the transmutation leaves behind (outputs, inputs gone, nothing lost).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "KaCommon/DATATBLS/DataTbls.h"
 #include "KaCommon/DATATBLS/Properties.h"
 #include "KaCommon/ITEMS/ItemsQuery.h"
+#include "KaCommon/ITEMS/ItemsSockets.h"
 #include "KaCommon/UNITS/Seed.h"
 #include "KaGame/GAME/Game.h"
 #include "KaGame/ITEMS/ItemsMoveFixture.h"
@@ -119,6 +122,19 @@ protected:
     }
 
     HUNIT InCube(const char* szCode) { return InGrid(m_hPlayer, szCode, kPageCube); }
+    // Frees what lies on the cube page, so that a table's next case starts empty.
+    void ClearCube()
+    {
+        for (HUNIT hItem = INVENTORYGetFirstItem(m_hPlayer->ptInventory); hItem != nullptr;)
+        {
+            const HUNIT hNext = INVENTORYGetNextItem(hItem);
+            if (ITEMSGetInvPage(hItem) == kPageCube)
+            {
+                ITEMSRemoveAndFree(m_ptGame, m_hPlayer, hItem, 0);
+            }
+            hItem = hNext;
+        }
+    }
 
     // The codes of the player's items on a page, in list order.
     std::vector<std::string> Page(uint8_t nPage) const
@@ -174,14 +190,13 @@ TEST_F(ItemsCubeTest, CountsAndQuantities)
     {
         SCOPED_TRACE(std::string(tCase.szCode) + " x" + std::to_string(tCase.nItems) + " numinputs " +
                      std::to_string(tCase.nNumInputs));
-        HUNIT hPlayer = Hero();
-        m_hPlayer = hPlayer;
+        ClearCube();
         m_tBook.Set(0, Recipe(tCase.nNumInputs, {Input(tCase.szCode, 3)}, Output("rvs")));
         for (int i = 0; i < tCase.nItems; ++i)
         {
             InCube(tCase.szCode);
         }
-        const HUNIT hOut = PlayerTradeTransmute(m_ptGame, hPlayer);
+        const HUNIT hOut = PlayerTradeTransmute(m_ptGame, m_hPlayer);
         EXPECT_EQ(hOut != nullptr, tCase.bMatch);
         if (tCase.bMatch)
         {
@@ -221,7 +236,7 @@ TEST_F(ItemsCubeTest, TierMatching)
     for (const Case& tCase : atCases)
     {
         SCOPED_TRACE(std::string(tCase.szInput) + " <- " + tCase.szItem);
-        m_hPlayer = Hero();
+        ClearCube();
         m_tBook.Set(0, Recipe(1, {Input(tCase.szInput, 0, CUBEINPUT_UPGRADED)}, Output("rvs")));
         InCube(tCase.szItem);
         EXPECT_EQ(PlayerTradeTransmute(m_ptGame, m_hPlayer) != nullptr, tCase.bMatch);
@@ -356,7 +371,7 @@ TEST_F(ItemsCubeTest, DateRecipes)
     {
         SCOPED_TRACE("op " + std::to_string(tCase.nOp) + " day " + std::to_string(tCase.wDay) + " weekday " +
                      std::to_string(tCase.wDayOfWeek));
-        m_hPlayer = Hero();
+        ClearCube();
         SCUBERECIPE tRecipe = Recipe(1, {Input("hp1")}, Output("rvs"));
         tRecipe.nOp = tCase.nOp;
         tRecipe.nParam = tCase.nParam;
@@ -384,6 +399,105 @@ TEST_F(ItemsCubeTest, UniqueOutputStaysAvailableToDrops)
     EXPECT_EQ(ITEMSGetItemQuality(hOut), 7);
     EXPECT_EQ(ITEMSGetFileIndex(hOut), nRow);
     EXPECT_EQ(m_ptGame->dwUniqueDropped[nRow / 32] & (1u << nRow % 32), 0u);
+}
+
+// A recipe runs only where the game, the player and its condition allow it.
+TEST_F(ItemsCubeTest, RecipeConditions)
+{
+    struct Case
+    {
+        const char* szName;
+        std::function<void(SCUBERECIPE&, SGAMEDATA*)> fnSet;
+        bool bMatch;
+    };
+    const auto fnStat = [](uint8_t nOp, int32_t nParam, int32_t nValue)
+    {
+        return [=](SCUBERECIPE& tRecipe, SGAMEDATA*)
+        {
+            tRecipe.nOp = nOp;
+            tRecipe.nParam = nParam;
+            tRecipe.nValue = nValue;
+        };
+    };
+    const Case atCases[] = {
+        {"expansion recipe, classic game",
+         [](SCUBERECIPE& t, SGAMEDATA* g) { t.nVersion = 100, g->dwExpansion = 0; }, false},
+        {"expansion recipe", [](SCUBERECIPE& t, SGAMEDATA*) { t.nVersion = 100; }, true},
+        {"ladder recipe, open game", [](SCUBERECIPE& t, SGAMEDATA*) { t.nLadder = 1; }, false},
+        {"ladder recipe, ladder game", [](SCUBERECIPE& t, SGAMEDATA* g) { t.nLadder = 1, g->dwLadder = 1; },
+         true},
+        {"ladder recipe, game type 1", [](SCUBERECIPE& t, SGAMEDATA* g) { t.nLadder = 1, g->bGameType = 1; },
+         true},
+        {"harder difficulty", [](SCUBERECIPE& t, SGAMEDATA*) { t.nMinDiff = 1; }, false},
+        {"difficulty reached", [](SCUBERECIPE& t, SGAMEDATA* g) { t.nMinDiff = 1, g->bDifficulty = 1; },
+         true},
+        {"other class", [](SCUBERECIPE& t, SGAMEDATA*) { t.nClass = 1; }, false},
+        {"own class", [](SCUBERECIPE& t, SGAMEDATA*) { t.nClass = 0; }, true},
+        {"level >= 10", fnStat(3, STAT_LEVEL, 10), true},
+        {"level >= 11", fnStat(3, STAT_LEVEL, 11), false},
+        {"level <= 9", fnStat(4, STAT_LEVEL, 9), false},
+        {"level != 10", fnStat(5, STAT_LEVEL, 10), false},
+        {"level == 10", fnStat(6, STAT_LEVEL, 10), true},
+        {"base level == 10", fnStat(10, STAT_LEVEL, 10), true},
+        {"level bonus >= 1", fnStat(11, STAT_LEVEL, 1), false},
+        {"no stat: no test", fnStat(3, -1, 99), true},
+        {"stat past the table: no test", fnStat(3, 100000, 99), true},
+        {"quantity of the potion == 5", fnStat(18, STAT_QUANTITY, 5), false},
+        {"file index differs from 3", fnStat(27, 0, 3), true},
+        {"file index differs from -1", fnStat(27, 0, -1), false},
+    };
+    for (const Case& tCase : atCases)
+    {
+        SCOPED_TRACE(tCase.szName);
+        ClearCube();
+        SCUBERECIPE tRecipe = Recipe(1, {Input("hp1")}, Output("rvs"));
+        const SGAMEDATA tSaved = *m_ptGame;
+        tCase.fnSet(tRecipe, m_ptGame);
+        m_tBook.Set(0, tRecipe);
+        InCube("hp1");
+        EXPECT_EQ(PlayerTradeTransmute(m_ptGame, m_hPlayer) != nullptr, tCase.bMatch);
+        m_ptGame->dwExpansion = tSaved.dwExpansion;
+        m_ptGame->dwLadder = tSaved.dwLadder;
+        m_ptGame->bGameType = tSaved.bGameType;
+        m_ptGame->bDifficulty = tSaved.bDifficulty;
+    }
+}
+
+// The matched item made again: raised to its better tier, or given sockets.
+TEST_F(ItemsCubeTest, MatchedItemRemade)
+{
+    SCUBEOUTPUT tUpgrade = Output("ktr");
+    tUpgrade.nType = CUBEOUTPUT_TYPE_USEITEM;
+    tUpgrade.nFlags = CUBEOUTPUT_MOD | CUBEOUTPUT_EXCEPTIONAL;
+    m_tBook.Set(0, Recipe(1, {Input("ktr")}, tUpgrade));
+    HUNIT hClaw = InCube("ktr");
+    const int32_t nLevel = ITEMSGetItemLevel(hClaw);
+    HUNIT hOut = PlayerTradeTransmute(m_ptGame, m_hPlayer);
+    ASSERT_NE(hOut, nullptr);
+    EXPECT_EQ(Code(hOut), "9ar");
+    EXPECT_EQ(ITEMSGetItemLevel(hOut), nLevel);
+    EXPECT_EQ(Cube(), std::vector<std::string>{"9ar"});
+
+    // Without a better tier the game allows, the item keeps its base.
+    ClearCube();
+    InCube("ktr");
+    SetExpansion(false);
+    hOut = PlayerTradeTransmute(m_ptGame, m_hPlayer);
+    ASSERT_NE(hOut, nullptr);
+    EXPECT_EQ(Code(hOut), "ktr");
+    SetExpansion(true);
+
+    // The bundled rune recipe: a plain weapon without sockets gets two.
+    m_tBook.Set(0, m_tBook.Saved(3));
+    ClearCube();
+    InCube("hax");
+    InCube("r01");
+    hOut = PlayerTradeTransmute(m_ptGame, m_hPlayer);
+    ASSERT_NE(hOut, nullptr);
+    EXPECT_EQ(Code(hOut), "hax");
+    EXPECT_NE(ITEMSCheckItemFlag(hOut, ITEMFLAG_SOCKETED, __LINE__, __FILE__), 0u);
+    EXPECT_EQ(StatsGetUnitStat(hOut, STAT_SOCKETS, 0), std::min(2, ITEMSGetMaxSockets(hOut)));
+    EXPECT_EQ(Cube(), std::vector<std::string>{"hax"});
 }
 
 // The trade command's cube transmutation runs on the open cube.
