@@ -500,6 +500,29 @@ TEST_F(ItemsCubeTest, MatchedItemRemade)
     EXPECT_EQ(Cube(), std::vector<std::string>{"hax"});
 }
 
+// The bundled tier and date recipes, by themselves.
+TEST_F(ItemsCubeTest, BundledTierAndDateRecipes)
+{
+    m_tBook.Set(11, m_tBook.Saved(11));
+    m_tBook.Set(12, m_tBook.Saved(12));
+    InCube("ktr");
+    InCube("r01");
+    HUNIT hOut = PlayerTradeTransmute(m_ptGame, m_hPlayer);
+    ASSERT_NE(hOut, nullptr);
+    EXPECT_EQ(Cube(), std::vector<std::string>{"9ar"});
+
+    PlayerTradeSetCubeDateSource(&FixedDate);
+    for (uint16_t wDay : {2, 1})
+    {
+        ClearCube();
+        g_tDate = SYSTEMTIME{};
+        g_tDate.wDay = wDay;
+        InCube("sku");
+        EXPECT_EQ(PlayerTradeTransmute(m_ptGame, m_hPlayer) != nullptr, wDay == 1) << wDay;
+        EXPECT_EQ(Cube(), std::vector<std::string>{wDay == 1 ? "gsr" : "sku"});
+    }
+}
+
 // The trade command's cube transmutation runs on the open cube.
 TEST_F(ItemsCubeTest, TransmuteCommandUsesTheOpenCube)
 {
