@@ -500,6 +500,41 @@ TEST_F(ItemsCubeTest, MatchedItemRemade)
     EXPECT_EQ(Cube(), std::vector<std::string>{"hax"});
 }
 
+// Taking the socketed items out gives them back beside the emptied item;
+// unsocketing without giving back leaves only the item.
+TEST_F(ItemsCubeTest, SocketedItemsComeBackWithRemove)
+{
+    // The bundled axes hold no items; this one may for the test.
+    struct AxeHoldsItems
+    {
+        SITEMSTATS* ptRow = DataTablesGetItemStats(ItemIndex("hax"));
+        const uint8_t nSaved = ptRow->nHasInv;
+        AxeHoldsItems() { ptRow->nHasInv = 1; }
+        ~AxeHoldsItems() { ptRow->nHasInv = nSaved; }
+    } tAxe;
+    for (uint8_t nFlag : {CUBEOUTPUT_REMOVE, CUBEOUTPUT_UNSOCKET})
+    {
+        SCOPED_TRACE(nFlag == CUBEOUTPUT_REMOVE ? "remove" : "unsocket");
+        ClearCube();
+        HUNIT hAxe = InCube("hax");
+        ITEMSSetItemFlag(hAxe, ITEMFLAG_SOCKETED, 1);
+        ITEMSSetSockets(hAxe, 2);
+        HUNIT hGem = OnCursor(m_hPlayer, "gcv");
+        int32_t nCheat = 0;
+        ASSERT_TRUE(ITEMSSocketItem(m_ptGame, m_hPlayer, UnitGetId(hGem), UnitGetId(hAxe), &nCheat, 0, 1, 1));
+        ASSERT_TRUE(ITEMSHasSocketedItems(hAxe));
+        SCUBEOUTPUT tOutput = Output("hax");
+        tOutput.nType = CUBEOUTPUT_TYPE_USEITEM;
+        tOutput.nFlags = nFlag;
+        m_tBook.Set(0, Recipe(1, {Input("hax", 0, CUBEINPUT_SOCKETED)}, tOutput));
+        HUNIT hOut = PlayerTradeTransmute(m_ptGame, m_hPlayer);
+        ASSERT_NE(hOut, nullptr);
+        EXPECT_FALSE(ITEMSHasSocketedItems(hOut));
+        EXPECT_EQ(Cube(), nFlag == CUBEOUTPUT_REMOVE ? (std::vector<std::string>{"hax", "gcv"})
+                                                     : std::vector<std::string>{"hax"});
+    }
+}
+
 // The bundled tier and date recipes, by themselves.
 TEST_F(ItemsCubeTest, BundledTierAndDateRecipes)
 {
