@@ -463,6 +463,31 @@ TEST_F(ItemsCubeTest, RecipeConditions)
     }
 }
 
+// Op 28: a quest item that checks the difficulty must carry the game's
+// difficulty or more.
+TEST_F(ItemsCubeTest, QuestItemsCarryTheirDifficulty)
+{
+    struct PotionIsQuestItem
+    {
+        SITEMSTATS* ptRow = DataTablesGetItemStats(ItemIndex("hp1"));
+        const SITEMSTATS tSaved = *ptRow;
+        PotionIsQuestItem() { ptRow->nQuest = 1, ptRow->nQuestDiffCheck = 1; }
+        ~PotionIsQuestItem() { *ptRow = tSaved; }
+    } tPotion;
+    SCUBERECIPE tRecipe = Recipe(1, {Input("hp1")}, Output("rvs"));
+    tRecipe.nOp = 28;
+    m_tBook.Set(0, tRecipe);
+    for (uint8_t nCarried : {0, 1, 2})
+    {
+        ClearCube();
+        m_ptGame->bDifficulty = nCarried; // made in that difficulty
+        InCube("hp1");
+        m_ptGame->bDifficulty = 1;
+        EXPECT_EQ(PlayerTradeTransmute(m_ptGame, m_hPlayer) != nullptr, nCarried >= 1) << int{nCarried};
+    }
+    m_ptGame->bDifficulty = 0;
+}
+
 // The matched item made again: raised to its better tier, or given sockets.
 TEST_F(ItemsCubeTest, MatchedItemRemade)
 {
