@@ -287,3 +287,12 @@ void ITEMSBeltShiftColumn(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSlot);
 BOOL ITEMSCursorToStack(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwSourceId, uint32_t dwTargetId,
                         int32_t* pnCheat);
 BOOL ITEMSSwapWeaponSet(SGAMEDATA* ptGame, HUNIT hUnit, int32_t* pnCheat);
+
+// The cube: the items on the player's cube page become the outputs of the
+// first recipe they match (the first output, or NULL when none matched or
+// nothing was made). Recipes by date read the local date through the
+// source set here (NULL: the machine's local time); the previous source is
+// answered.
+using PFNCUBELOCALDATE = void (*)(SYSTEMTIME* ptDate);
+HUNIT PlayerTradeTransmute(SGAMEDATA* ptGame, HUNIT hPlayer);
+PFNCUBELOCALDATE PlayerTradeSetCubeDateSource(PFNCUBELOCALDATE pfnDate);
