@@ -329,9 +329,12 @@ void SkillsItemPeriodicEvent(SGAMEDATA*, HUNIT, int32_t, int32_t)
 
 BOOL SkillsUseItem(SGAMEDATA*, HUNIT, HUNIT hItem, HUNIT, int32_t, int32_t)
 {
-    // Stand-in: a usable item is used without an effect (TRUE), anything
-    // else is refused. The real handlers apply the item's skill or potion.
-    return hItem != nullptr && ITEMSIsUseable(hItem, __FILE__, __LINE__) ? 1 : 0;
+    // Stand-in: a usable item is used without an effect (TRUE); quest items,
+    // which no use function serves, and anything else are refused. The real
+    // handlers pick the item's use function and apply its effect.
+    return hItem != nullptr && ITEMSIsUseable(hItem, __FILE__, __LINE__) && !ITEMSIsA(hItem, ITEMTYPE_QUEST)
+               ? 1
+               : 0;
 }
 
 BOOL SkillsUseTargetItem(SGAMEDATA*, HUNIT, HUNIT)

@@ -12,7 +12,9 @@
 #include "KaCommon/ITEMS/ItemMods.h"
 #include "KaCommon/ITEMS/ItemsPacked.h"
 #include "KaCommon/ITEMS/ItemsQuery.h"
+#include "KaCommon/QuestRecord/QuestRecord.h"
 #include "KaCommon/SKILLS/Skills.h"
+#include "KaCommon/UNITS/PlayerInfo.h"
 #include "KaGame/ITEMS/ItemsInternal.h"
 #include "KaGame/ITEMS/ItemsMoveFixture.h"
 #include "KaGame/SKILLS/SkillsServices.h"
@@ -91,6 +93,37 @@ TEST_F(ItemsUseTest, ATomeGivesOneChargeAndAScrollIsUsedUp)
         EXPECT_EQ(nCheat, 1);
     }
     EXPECT_TRUE(Exists(hCopy));
+}
+
+TEST_F(ItemsUseTest, QuestItemsNeedTheirQuestFlag)
+{
+    struct Case
+    {
+        const char* szCode;
+        int32_t nQuest;
+        int32_t nNeedFlag;
+        int32_t nStat;
+        int32_t nGain;
+    };
+    for (const Case& c : {Case{"ass", 9, 5, 5, 1}, Case{"xyz", 20, 5, STAT_MAXLIFE, 5120}})
+    {
+        SCOPED_TRACE(c.szCode);
+        HUNIT hPlayer = Hero();
+        HQUESTRECORD hRecord = UnitGetPlayerInfo(hPlayer)->ptQuestRecord[m_ptGame->bDifficulty];
+        ASSERT_NE(hRecord, nullptr);
+        HUNIT hItem = Stored(hPlayer, c.szCode, 0);
+        const int32_t nBefore = StatsGetUnitBaseStat(hPlayer, c.nStat, 0);
+        int32_t nCheat = 0;
+        // Without the flag the item stays and the player is told why.
+        EXPECT_TRUE(ITEMSUseItem(m_ptGame, hPlayer, UnitGetId(hItem), 0, 0, &nCheat));
+        EXPECT_TRUE(Exists(hItem));
+        EXPECT_EQ(StatsGetUnitBaseStat(hPlayer, c.nStat, 0), nBefore);
+        QuestRecordSetFlag(hRecord, c.nQuest, c.nNeedFlag);
+        EXPECT_TRUE(ITEMSUseItem(m_ptGame, hPlayer, UnitGetId(hItem), 0, 0, &nCheat));
+        EXPECT_FALSE(Exists(hItem));
+        EXPECT_EQ(StatsGetUnitBaseStat(hPlayer, c.nStat, 0), nBefore + c.nGain);
+        EXPECT_EQ(QuestRecordGetFlag(hRecord, c.nQuest, c.nNeedFlag), 0);
+    }
 }
 
 TEST_F(ItemsUseTest, AKeyIsUsedOneAtATime)
