@@ -165,6 +165,17 @@ void MonUniqueOnGetHit(SGAMEDATA* ptGame, HUNIT hMonster, HUNIT hAttacker);
 // and its stats sent to the owner.
 void MonsterAIUpdateHireling(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hHireling, int32_t nLevel);
 void MonsterAISyncHirelingStats(SGAMEDATA* ptGame, HUNIT hPlayer, BOOL bForce);
+// A hire: the name string id and the seed that picks the hireling's row and
+// level (one seed always yields the same offer).
+struct SHIRELINGHIRE
+{
+    uint16_t wNameId;
+    uint32_t dwSeed;
+};
+// Makes the monster the player's hireling, replacing the one it had. A new
+// hire (wRevive 0xFFFF) gets the stats of its level; others keep theirs.
+void MonsterAIHireling(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hMonster, uint16_t wRevive,
+                       const SHIRELINGHIRE* ptHire, BOOL bNoTarget);
 
 // The monster modes beside those the rules library names (MonStats.h).
 constexpr int32_t NUM_MONSTERMODES = 16;

@@ -117,21 +117,6 @@ HUNIT MonUniqueSpawnWithMods(SGAMEDATA* ptGame, HROOM hRoom, int32_t nX, int32_t
     return hMonster;
 }
 
-void MonsterAIUpdateHireling(SGAMEDATA*, HUNIT, HUNIT hHireling, int32_t nLevel)
-{
-    // Stand-in: the hireling's level stat takes the new level; the real code
-    // also recomputes its life, defence, damage and skills from its row.
-    if (hHireling != nullptr)
-    {
-        StatsSetUnitStat(hHireling, 12, nLevel, 0);
-    }
-}
-
-void MonsterAISyncHirelingStats(SGAMEDATA*, HUNIT, BOOL)
-{
-    // Stand-in: the owner's client is not told of its hireling's stats yet.
-}
-
 void MonUniqueMakeBoss(SGAMEDATA*, HUNIT hMonster)
 {
     // Stand-in: the monster is marked a counted boss (flags 0x1 and 0x8);
