@@ -223,9 +223,9 @@ TEST_F(MonsterAITest, ReleasingEndsEveryTalkAndTellsEachClient)
     EXPECT_TRUE(HasStore(hSecond, hNpc)) << "releasing keeps the stores";
 }
 
-// A node outlives its player's record (the record was cleared elsewhere), so
-// freeing the player does not take it out of the list: the NPC must not
-// reach the freed player afterwards.
+// A node outlives its player's record (the record was cleared elsewhere):
+// freeing the player still takes it out of the list, and the NPC never
+// reaches the freed player afterwards.
 TEST_F(MonsterAITest, APlayerFreedWhileStillListedIsNeverReachedAgain)
 {
     HUNIT hGone = Player();
@@ -236,6 +236,7 @@ TEST_F(MonsterAITest, APlayerFreedWhileStillListedIsNeverReachedAgain)
     SUnitClearInteract(hGone);
     SUnitFreeUnit(m_ptGame, hGone);
     EXPECT_TRUE(MonsterAIInteractContains(List(hNpc), hStaying));
+    EXPECT_EQ(MonsterAIInteractCount(List(hNpc)), 1);
     static int s_nReleased = 0;
     s_nReleased = 0;
     MonsterAIReleaseInteractions(m_ptGame, hNpc, [](HUNIT) { ++s_nReleased; });
