@@ -17,6 +17,7 @@
 #include "KaGame/GAME/SCmd.h"
 #include "KaGame/MONSTER/MonsterServices.h"
 #include "KaGame/PLAYER/PlayerServices.h"
+#include "KaGame/UNIT/SUnitMsg.h"
 #include "support/ScopedRow.h"
 #include "tests/KaGame/PLAYER/PlayerFixture.h"
 
@@ -163,6 +164,30 @@ TEST_F(MonsterAIHirelingTest, TheNextLevelsExperienceEndsBeforeTheMaximumLevel)
         EXPECT_GE(static_cast<uint32_t>(Stat(hHireling, STAT_EXPERIENCE)),
                   DataTablesGetHirelingExperience(nLevel, ptRow->nExpPerLvl));
     }
+}
+
+TEST_F(MonsterAIHirelingTest, TheOwnersClientHearsTheHirelingsStatsInOrder)
+{
+    SCLIENT* ptClient = nullptr;
+    HUNIT hPlayer = PlayerWithClient(&ptClient);
+    HUNIT hHireling = Hireling(hPlayer);
+    MonsterAIUpdateHireling(m_ptGame, hPlayer, hHireling, 5);
+    SUnitMsgFreeQueue(hHireling);
+    SentIds(ptClient);
+    MonsterAISyncHirelingStats(m_ptGame, hPlayer, 1);
+    SUnitMsgSendQueued(hHireling, ptClient);
+    bool bValid = false;
+    std::vector<uint8_t> vStats;
+    for (const katest::ServerCommand& tCommand : katest::TakeQueuedCommands(ptClient, &bValid))
+    {
+        if (tCommand[0] == SCMD_UNITSTATBYTE || tCommand[0] == SCMD_UNITSTATWORD ||
+            tCommand[0] == SCMD_UNITSTATFULL)
+        {
+            vStats.push_back(tCommand[1]);
+        }
+    }
+    EXPECT_TRUE(bValid);
+    EXPECT_EQ(vStats, (std::vector<uint8_t>{12, 0, 2, 7, 6, 31, 13, 30, 21, 22, 39, 41, 43, 45}));
 }
 
 } // namespace
