@@ -236,9 +236,15 @@ void MonsterAINpcInteractStart(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hNpc, SMO
     ptNode->nState = MONINTERACT_OPENED;
     ptNode->ptNext = *pptHead;
     *pptHead = ptNode;
-    NpcSendHireList(ptClient != nullptr ? ClientGetGame(ptClient) : ptGame, ptClient, hNpc,
-                    bWasEmpty ? 1 : 0);
+    if (ptClient != nullptr)
+    {
+        NpcSendHireList(ClientGetGame(ptClient), ptClient, hNpc, bWasEmpty ? 1 : 0);
+    }
     SUnitSetInteract(hPlayer, UNIT_MONSTER, UnitGetId(hNpc));
+    if (ptClient == nullptr)
+    {
+        return;
+    }
     sSendNpcTexts(ptGame, ptClient, hPlayer, hNpc);
     QUESTSSendGameRecord(ptGame, ptClient);
     const SPLAYERINFO* ptInfo = UnitGetPlayerInfo(hPlayer);
