@@ -3,6 +3,7 @@
 
 #include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/ITEMS/ItemsQuery.h"
+#include "KaCommon/SKILLS/Skills.h"
 #include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/Units.h"
 #include "KaGame/GAME/Event.h"
@@ -257,9 +258,11 @@ void SkillsUpdatePetMax(SGAMEDATA*, HUNIT, int32_t)
     // Stand-in: the maximum is left as it was.
 }
 
-void SkillsGiveSkill(HUNIT, int32_t, int32_t, int32_t)
+void SkillsGiveSkill(HUNIT hUnit, int32_t nSkill, int32_t nLevel, int32_t)
 {
-    // Stand-in: the unit gets no skill; the real one also refreshes passive states.
+    // Stand-in: the unit's own skill takes the level; the real one also
+    // refreshes passive states.
+    SkillsSetLevel(hUnit, nSkill, nLevel, 0, __FILE__, __LINE__);
 }
 
 BOOL SkillsIsClassSkill(HUNIT, int32_t)
@@ -327,12 +330,14 @@ void SkillsItemPeriodicEvent(SGAMEDATA*, HUNIT, int32_t, int32_t)
     // Stand-in: the tick does nothing and is not rescheduled.
 }
 
-BOOL SkillsUseItem(SGAMEDATA*, HUNIT, HUNIT hItem, HUNIT, int32_t, int32_t)
+BOOL SkillsUseItem(SGAMEDATA*, HUNIT hUser, HUNIT hItem, HUNIT, int32_t, int32_t)
 {
-    // Stand-in: a usable item is used without an effect (TRUE); quest items,
-    // which no use function serves, and anything else are refused. The real
-    // handlers pick the item's use function and apply its effect.
-    return hItem != nullptr && ITEMSIsUseable(hItem, __FILE__, __LINE__) && !ITEMSIsA(hItem, ITEMTYPE_QUEST)
+    // Stand-in: a player uses a usable item without an effect (TRUE); quest
+    // items, which no use function serves, uses by monsters and anything
+    // else are refused. The real handlers pick the item's use function and
+    // apply its effect.
+    return hUser != nullptr && UnitGetType(hUser) == UNIT_PLAYER && hItem != nullptr &&
+                   ITEMSIsUseable(hItem, __FILE__, __LINE__) && !ITEMSIsA(hItem, ITEMTYPE_QUEST)
                ? 1
                : 0;
 }
