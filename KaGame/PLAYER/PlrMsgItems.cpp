@@ -227,9 +227,8 @@ int32_t sCursorToBodyLoc(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMess
     return sBodyLocRule(*pnLoc);
 }
 
-int32_t sPageRule(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nPage)
+int32_t sPageRule(HUNIT hPlayer, int32_t nPage)
 {
-    (void)ptGame;
     if (UnitGetType(hPlayer) != UNIT_PLAYER)
     {
         return nPage >= sgcPageMain && nPage <= sgcPageStash ? sgcMsgDone : sgcMsgRefused;
@@ -326,7 +325,7 @@ int32_t sInsertItemGrid(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessa
         return sgcMsgIgnored;
     }
     const int32_t nPage = static_cast<int32_t>(sDword(pbMessage, sgcFieldFourth));
-    if (const int32_t nResult = sPageRule(ptGame, hPlayer, nPage); nResult != sgcMsgDone)
+    if (const int32_t nResult = sPageRule(hPlayer, nPage); nResult != sgcMsgDone)
     {
         return nResult;
     }
