@@ -428,3 +428,11 @@ void MonsterDeathOwnerCast(SGAMEDATA* ptGame, HUNIT hMonster);
 
 // Turns an existing monster into a counted boss with random modifiers.
 void MonUniqueMakeBoss(SGAMEDATA* ptGame, HUNIT hMonster);
+
+// NPC services: a player done choosing at an NPC, and a monster made the
+// player's hireling (pet type 7, replacing an old one) from a hireling row id
+// (0xFFFF: the name's offer) and a name entry {name id, seed}.
+struct SNPCHIRENAME;
+void MonsterAIInteractSetDone(HUNIT hNpc, HUNIT hPlayer);
+void MonsterAIHireling(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hMonster, uint16_t wHirelingId,
+                       const SNPCHIRENAME* ptName, BOOL bDead);

@@ -12,6 +12,8 @@
 #include "KaCommon/UNITS/Units.h"
 #include "KaGame/GAME/Game.h"
 #include "KaGame/GAME/SCmd.h"
+#include "KaGame/PLAYER/PlayerServices.h"
+#include "KaGame/UNIT/Npc.h"
 #include "KaGame/UNIT/SUnit.h"
 #include "KaGame/UNIT/SUnitDmg.h"
 
@@ -194,4 +196,32 @@ void MonUniqueMakeBoss(SGAMEDATA*, HUNIT hMonster)
     {
         hMonster->uTypeData.ptMonsterData->wFlags |= 0x9;
     }
+}
+
+void MonsterAIInteractSetDone(HUNIT, HUNIT)
+{
+    // Stand-in: no interaction lists are kept yet. The real code marks the
+    // player's node of the NPC's list done.
+}
+
+void MonsterAIHireling(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hMonster, uint16_t wHirelingId,
+                       const SNPCHIRENAME* ptName, BOOL)
+{
+    // Stand-in: an old hireling leaves (freed) and the monster joins the
+    // player's pets as the hireling with its name and seed. The real code
+    // also sets the owner link, the hireling's stats from its row and its AI.
+    if (hPlayer == nullptr || hMonster == nullptr)
+    {
+        return;
+    }
+    if (HUNIT hOld = PlayerPetGetFirstOfType(ptGame, hPlayer, 7, 1); hOld != nullptr && hOld != hMonster)
+    {
+        PlayerPetsRemovePet(ptGame, hPlayer, UnitGetId(hOld), 0);
+        SUnitFreeUnit(ptGame, hOld);
+    }
+    SPETRECORD tRecord{};
+    tRecord.dwSeed = ptName != nullptr ? ptName->dwSeed : 0;
+    tRecord.dwNameId = ptName != nullptr ? ptName->wNameId : 0;
+    tRecord.nHirelingId = wHirelingId;
+    PlayerPetsAdd(ptGame, hPlayer, hMonster, 7, tRecord);
 }
