@@ -10,6 +10,7 @@
 #include "KaCommon/DATATBLS/Hirelings.h"
 #include "KaCommon/DATATBLS/MonStats.h"
 #include "KaCommon/DATATBLS/Npcs.h"
+#include "KaCommon/ITEMS/ItemsQuery.h"
 #include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/PlayerInfo.h"
 #include "KaCommon/UNITS/UnitCombat.h"
@@ -56,16 +57,20 @@ protected:
             m_vNpcRows.push_back(std::make_unique<ScopedRow<SNPCSTATS>>(ptRow));
             ptRow->nNpc = nRow == 0 ? kSmith : kGambler;
         }
+        // The bundled hireling rows are sold by this seller and hire a
+        // plain monster.
         for (int nBoth : {0, 1})
         {
-            for (const SHIRELINGSTATS* ptRow =
-                     DataTablesGetNextHirelingBySeller(nBoth, kHirelingSellerRow, 0, nullptr);
-                 ptRow != nullptr;
-                 ptRow = DataTablesGetNextHirelingBySeller(nBoth, kHirelingSellerRow, 0, nullptr))
+            for (int nDifficulty : {0, 1, 2})
             {
-                auto* ptEdit = const_cast<SHIRELINGSTATS*>(ptRow);
-                m_vHireRows.push_back(std::make_unique<ScopedRow<SHIRELINGSTATS>>(ptEdit));
-                ptEdit->nSeller = kHireSeller;
+                while (const SHIRELINGSTATS* ptRow =
+                           DataTablesGetNextHirelingBySeller(nBoth, kHirelingSellerRow, nDifficulty, nullptr))
+                {
+                    auto* ptEdit = const_cast<SHIRELINGSTATS*>(ptRow);
+                    m_vHireRows.push_back(std::make_unique<ScopedRow<SHIRELINGSTATS>>(ptEdit));
+                    ptEdit->nSeller = kHireSeller;
+                    ptEdit->nClass = kMonsterClass;
+                }
             }
         }
         ProxyTableFree(m_ptGame);

@@ -1,0 +1,223 @@
+// Town services besides trade: hirelings, healing, identifying, improving an
+// item, and a saved hireling restored.
+#include <gtest/gtest.h>
+
+#include "KaCommon/ITEMS/Items.h"
+#include "KaGame/PLAYER/PlayerServices.h"
+#include "UNIT/NpcFixture.h"
+
+namespace
+{
+
+using katest::NpcAnswer;
+
+class NpcServiceTest : public katest::NpcFixture
+{
+protected:
+    void SetUp() override
+    {
+        NpcFixture::SetUp();
+        m_hPlayer = Hero(&m_ptClient);
+    }
+
+    // The names the client was offered since the last look, and whether a
+    // hire list began.
+    std::vector<uint16_t> Offers(bool* pbListStarted = nullptr)
+    {
+        std::vector<uint16_t> vNames;
+        bool bStarted = false;
+        for (const katest::ServerCommand& tCommand : katest::TakeQueuedCommands(m_ptClient, nullptr))
+        {
+            bStarted |= tCommand[0] == 0x4F;
+            if (tCommand[0] == 0x4E && tCommand.size() == 7)
+            {
+                vNames.push_back(static_cast<uint16_t>(tCommand[1] | tCommand[2] << 8));
+            }
+        }
+        if (pbListStarted != nullptr)
+        {
+            *pbListStarted = bStarted;
+        }
+        return vNames;
+    }
+    std::vector<uint16_t> AskHireList(HUNIT hSeller)
+    {
+        NpcSendHireList(m_ptGame, m_ptClient, hSeller, 0);
+        return Offers();
+    }
+    // Hires and answers the one transaction answer.
+    NpcAnswer Hire(HUNIT hSeller, uint16_t wName)
+    {
+        NpcHireHireling(m_ptGame, m_hPlayer, UnitGetId(hSeller), wName);
+        const std::vector<NpcAnswer> vAnswers = Answers(m_ptClient);
+        EXPECT_EQ(vAnswers.size(), 1u);
+        return vAnswers.empty() ? NpcAnswer{} : vAnswers[0];
+    }
+    uint8_t OnlyResult()
+    {
+        const std::vector<NpcAnswer> vAnswers = Answers(m_ptClient);
+        EXPECT_EQ(vAnswers.size(), 1u);
+        return vAnswers.empty() ? 0xFF : vAnswers[0].bResult;
+    }
+
+    HUNIT m_hPlayer = nullptr;
+    SCLIENT* m_ptClient = nullptr;
+};
+
+TEST_F(NpcServiceTest, HiringTheLastNameOnOfferBuildsNewNames)
+{
+    HUNIT hSeller = Npc(kHireSeller, m_hPlayer);
+    const std::vector<uint16_t> vFirst = AskHireList(hSeller);
+    ASSERT_FALSE(vFirst.empty());
+    EXPECT_LE(vFirst.size(), static_cast<size_t>(NPC_HIRE_OFFERS));
+    for (size_t i = 0; i < vFirst.size(); ++i)
+    {
+        SetGold(m_hPlayer, 100000);
+        NpcHireHireling(m_ptGame, m_hPlayer, UnitGetId(hSeller), vFirst[i]);
+        bool bListed = false;
+        // The hire list goes out again before the answer.
+        std::vector<NpcAnswer> vAnswers;
+        const std::vector<uint16_t> vShown = [&]
+        {
+            std::vector<uint16_t> vNames;
+            for (const katest::ServerCommand& tCommand : katest::TakeQueuedCommands(m_ptClient, nullptr))
+            {
+                bListed |= tCommand[0] == 0x4F;
+                if (tCommand[0] == 0x4E)
+                {
+                    vNames.push_back(static_cast<uint16_t>(tCommand[1] | tCommand[2] << 8));
+                }
+                if (tCommand[0] == 0x2A)
+                {
+                    vAnswers.push_back({tCommand[1], tCommand[2], 0, 0});
+                }
+            }
+            return vNames;
+        }();
+        ASSERT_EQ(vAnswers.size(), 1u) << i;
+        EXPECT_EQ(vAnswers[0].bResult, NPCRESULT_HIRED) << i;
+        EXPECT_TRUE(bListed);
+        EXPECT_EQ(vShown.size(), vFirst.size() - i - 1) << i;
+        EXPECT_LT(Gold(m_hPlayer), 100000);
+        ASSERT_NE(PlayerPetGetFirstOfType(m_ptGame, m_hPlayer, 7, 1), nullptr);
+    }
+    // The next list offers the names again, with new offers.
+    const std::vector<uint16_t> vNext = AskHireList(hSeller);
+    EXPECT_FALSE(vNext.empty());
+    EXPECT_LE(vNext.size(), static_cast<size_t>(NPC_HIRE_OFFERS));
+}
+
+TEST_F(NpcServiceTest, TheQuestGateOfTheFirstSellerEndsAtLevelEight)
+{
+    HUNIT hSeller = Npc(kHireSeller, m_hPlayer);
+    const std::vector<uint16_t> vNames = AskHireList(hSeller);
+    ASSERT_FALSE(vNames.empty());
+    struct SCASE
+    {
+        int32_t nLevel;
+        uint8_t bResult;
+    };
+    for (const SCASE& tCase : {SCASE{7, NPCRESULT_REQUIREMENT}, SCASE{8, NPCRESULT_HIRED}})
+    {
+        StatsSetUnitStat(m_hPlayer, STAT_LEVEL, tCase.nLevel, 0);
+        SetGold(m_hPlayer, 50000);
+        EXPECT_EQ(Hire(hSeller, vNames[0]).bResult, tCase.bResult) << tCase.nLevel;
+        Offers();
+    }
+}
+
+TEST_F(NpcServiceTest, AHirelingWithoutAPlaceCostsNothing)
+{
+    HUNIT hSeller = Npc(kHireSeller, m_hPlayer);
+    const std::vector<uint16_t> vNames = AskHireList(hSeller);
+    ASSERT_FALSE(vNames.empty());
+    SetGold(m_hPlayer, 50000);
+    int32_t anX[2];
+    int32_t anY[2];
+    const HROOM hSellerRoom = Leave(hSeller, &anX[0], &anY[0]);
+    const HROOM hPlayerRoom = Leave(m_hPlayer, &anX[1], &anY[1]);
+    EXPECT_EQ(Hire(hSeller, vNames[0]).bResult, NPCRESULT_NO_PLACE);
+    EXPECT_EQ(Gold(m_hPlayer), 50000);
+    EXPECT_EQ(PlayerPetGetFirstOfType(m_ptGame, m_hPlayer, 7, 1), nullptr);
+    Reenter(hSeller, hSellerRoom, anX[0], anY[0]);
+    Reenter(m_hPlayer, hPlayerRoom, anX[1], anY[1]);
+    // The name is still on offer.
+    EXPECT_EQ(Hire(hSeller, vNames[0]).bResult, NPCRESULT_HIRED);
+}
+
+TEST_F(NpcServiceTest, RefusedServicesTakeNoGold)
+{
+    HUNIT hSeller = Npc(kHireSeller, m_hPlayer);
+    const std::vector<uint16_t> vNames = AskHireList(hSeller);
+    ASSERT_FALSE(vNames.empty());
+    SetGold(m_hPlayer, 50000);
+    ASSERT_EQ(Hire(hSeller, vNames[0]).bResult, NPCRESULT_HIRED);
+    Offers();
+    const int32_t nGold = Gold(m_hPlayer);
+
+    // A living hireling needs no resurrection.
+    NpcResurrectHireling(m_ptGame, m_hPlayer, UnitGetId(hSeller));
+    EXPECT_EQ(OnlyResult(), NPCRESULT_REFUSED);
+
+    // Full life, mana and stamina: nothing to heal.
+    for (int32_t nStat : {STAT_LIFE, STAT_MANA, STAT_STAMINA})
+    {
+        StatsSetUnitStat(m_hPlayer, nStat + 1, 40 * 256, 0);
+        StatsSetUnitStat(m_hPlayer, nStat, 40 * 256, 0);
+    }
+    NpcHealForGold(m_ptGame, m_hPlayer, UnitGetId(hSeller));
+    EXPECT_EQ(OnlyResult(), NPCRESULT_NOTHING_TO_HEAL);
+
+    // Nothing unidentified.
+    HUNIT hIdentifier = Npc(kIdentifier, m_hPlayer);
+    InGrid(m_hPlayer, "cap");
+    NpcIdentifyItems(m_ptGame, m_hPlayer, UnitGetId(hIdentifier));
+    EXPECT_EQ(OnlyResult(), NPCRESULT_REFUSED);
+
+    // Not the interaction partner.
+    NpcHireHireling(m_ptGame, m_hPlayer, UnitGetId(hSeller), vNames.back());
+    EXPECT_EQ(OnlyResult(), NPCRESULT_REFUSED);
+    EXPECT_EQ(Gold(m_hPlayer), nGold);
+}
+
+TEST_F(NpcServiceTest, IdentifyingChargesPerItemAndIdentifiesThem)
+{
+    HUNIT hIdentifier = Npc(kIdentifier, m_hPlayer);
+    HUNIT hCap = InGrid(m_hPlayer, "cap");
+    ITEMSSetItemFlag(hCap, ITEMFLAG_IDENTIFIED, 0);
+    SetGold(m_hPlayer, 150);
+    NpcIdentifyItems(m_ptGame, m_hPlayer, UnitGetId(hIdentifier));
+    EXPECT_EQ(OnlyResult(), NPCRESULT_IDENTIFIED);
+    EXPECT_EQ(Gold(m_hPlayer), 50);
+    EXPECT_NE(ITEMSCheckItemFlag(hCap, ITEMFLAG_IDENTIFIED, __LINE__, __FILE__), 0u);
+}
+
+TEST_F(NpcServiceTest, AnImprovedItemGoesToTheFloorWhenTheInventoryIsFull)
+{
+    HUNIT hSmith = Npc(kSmith, m_hPlayer);
+    SetQuestFlag(m_hPlayer, 3, 1);
+    FillGrid(m_hPlayer);
+    HUNIT hCursor = OnCursor(m_hPlayer, "cap");
+    EXPECT_EQ(NpcProcessTalkAction(m_ptGame, m_hPlayer, 0, UnitGetId(hSmith), UnitGetId(hCursor)), 0);
+    EXPECT_EQ(INVENTORYGetCursorItem(m_hPlayer->ptInventory), nullptr);
+    int32_t nRareOnFloor = 0;
+    for (HUNIT hItem : AllItems())
+    {
+        nRareOnFloor += UnitGetMode(hItem) == 3 && ITEMSGetItemQuality(hItem) == 6 ? 1 : 0;
+    }
+    EXPECT_EQ(nRareOnFloor, 1);
+    // The cursor item must be the one named, else nothing happens.
+    HUNIT hOther = OnCursor(m_hPlayer, "cap");
+    EXPECT_EQ(NpcProcessTalkAction(m_ptGame, m_hPlayer, 0, UnitGetId(hSmith), UnitGetId(hOther) + 1), 3);
+    EXPECT_EQ(INVENTORYGetCursorItem(m_hPlayer->ptInventory), hOther);
+}
+
+TEST_F(NpcServiceTest, ASavedHirelingWithAnUnknownIdIsDroppedAndReported)
+{
+    m_vLog.clear();
+    EXPECT_EQ(NpcCreateHireling(m_ptGame, m_hPlayer, 0, 1234, 250, 0, 0), nullptr);
+    EXPECT_TRUE(Logged("[NpcCreateHireling]"));
+    EXPECT_EQ(PlayerPetGetFirstOfType(m_ptGame, m_hPlayer, 7, 1), nullptr);
+}
+
+} // namespace
