@@ -8,6 +8,7 @@
 #include "KaCommon/DATATBLS/GemsBooks.h"
 #include "KaCommon/DATATBLS/ItemRatio.h"
 #include "KaCommon/DATATBLS/Items.h"
+#include "KaCommon/DATATBLS/Npcs.h"
 #include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DATATBLS/UniqueItems.h"
 #include "KaCommon/INVENTORY/Inventory.h"
@@ -892,6 +893,14 @@ bool sPartialRepair(HUNIT hPlayer, HUNIT hItem, int64_t nPrice)
     return true;
 }
 
+// The partner NPC when it has trade prices: a client may name any NPC, and
+// pricing at one without them is a fatal error.
+HUNIT sNpcGetTrader(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwNpcId)
+{
+    HUNIT hNpc = sNpcGetPartner(ptGame, hPlayer, dwNpcId);
+    return hNpc != nullptr && DataTablesFindNpcStats(UnitGetClass(hNpc)) != nullptr ? hNpc : nullptr;
+}
+
 } // namespace
 
 HUNIT sNpcGetPartner(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwNpcId)
@@ -1031,7 +1040,7 @@ int32_t NpcBuyItem(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwNpcId, uint32_t 
                    uint32_t dwMode, int32_t, BOOL bFill)
 {
     PALU_ASSERT_TEXT(ptGame != nullptr, "ptGame");
-    HUNIT hNpc = sNpcGetPartner(ptGame, hPlayer, dwNpcId);
+    HUNIT hNpc = sNpcGetTrader(ptGame, hPlayer, dwNpcId);
     if (hNpc == nullptr || hPlayer->ptInventory == nullptr)
     {
         NpcSendTransaction(hPlayer, NPCKIND_NONE, NPCRESULT_REFUSED, UINT32_MAX);
@@ -1048,7 +1057,7 @@ int32_t NpcSellItem(SGAMEDATA* ptGame, HUNIT hPlayer, const SNPCSELL& tSell)
     {
         return 1;
     }
-    HUNIT hNpc = sNpcGetPartner(ptGame, hPlayer, tSell.dwNpcId);
+    HUNIT hNpc = sNpcGetTrader(ptGame, hPlayer, tSell.dwNpcId);
     if (hNpc == nullptr || hPlayer->ptInventory == nullptr)
     {
         NpcSendTransaction(hPlayer, NPCKIND_NONE, NPCRESULT_REFUSED, UINT32_MAX);
@@ -1113,7 +1122,7 @@ int32_t NpcRepairItem(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwNpcId, uint32
                       int32_t nAll)
 {
     PALU_ASSERT_TEXT(ptGame != nullptr, "ptGame");
-    HUNIT hNpc = sNpcGetPartner(ptGame, hPlayer, dwNpcId);
+    HUNIT hNpc = sNpcGetTrader(ptGame, hPlayer, dwNpcId);
     if (hNpc == nullptr || !sIn(sgcRepairers, UnitGetClass(hNpc)))
     {
         NpcSendTransaction(hPlayer, NPCKIND_NONE, NPCRESULT_REFUSED, UINT32_MAX);

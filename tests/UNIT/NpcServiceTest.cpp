@@ -221,3 +221,166 @@ TEST_F(NpcServiceTest, ASavedHirelingWithAnUnknownIdIsDroppedAndReported)
 }
 
 } // namespace
+
+namespace
+{
+
+// Seeded random trade and service commands from two players, hostile ids,
+// modes and items mixed in.
+class NpcPropertyTest : public katest::NpcFixture
+{
+};
+
+TEST_F(NpcPropertyTest, RandomCommandsKeepGoldItemsAndAnswersSound)
+{
+    SCLIENT* aptClients[2] = {};
+    HUNIT ahPlayers[2] = {Hero(&aptClients[0]), Hero(&aptClients[1], 1)};
+    Template(kSmith, {{{3, 5, 0, 0}, KaCode("cap "), 0}, {{1, 2, 0, 0}, KaCode("qui "), 0}},
+             {KaCode("hp1 "), KaCode("tsc ")});
+    const HUNIT ahNpcs[] = {Npc(kSmith, nullptr), Npc(kGambler, nullptr), Npc(kHireSeller, nullptr),
+                            Npc(kIdentifier, nullptr)};
+    uint32_t dwState = 20261215;
+    const auto fnRandom = [&](uint32_t dwRange)
+    {
+        dwState = dwState * 1103515245u + 12345u;
+        return (dwState >> 8) % dwRange;
+    };
+    for (HUNIT hPlayer : ahPlayers)
+    {
+        SetGold(hPlayer, 40000, 20000);
+        InGrid(hPlayer, "qui");
+        InGrid(hPlayer, "cap");
+    }
+    const auto fnPickItem = [&](SINVENTORY* ptInventory) -> uint32_t
+    {
+        const std::vector<HUNIT> vItems = Items(ptInventory);
+        if (vItems.empty() || fnRandom(8) == 0)
+        {
+            return fnRandom(400);
+        }
+        return UnitGetId(vItems[fnRandom(static_cast<uint32_t>(vItems.size()))]);
+    };
+    for (int nStep = 0; nStep < 400; ++nStep)
+    {
+        const int nWho = static_cast<int>(fnRandom(2));
+        HUNIT hPlayer = ahPlayers[nWho];
+        HUNIT hNpc = ahNpcs[fnRandom(4)];
+        SUnitClearInteract(hPlayer);
+        if (fnRandom(10) != 0)
+        {
+            SUnitSetInteract(hPlayer, UNIT_MONSTER, UnitGetId(hNpc));
+        }
+        const uint32_t dwNpc = fnRandom(12) == 0 ? fnRandom(100) : UnitGetId(hNpc);
+        if (fnRandom(6) == 0)
+        {
+            NpcProcessTalkAction(m_ptGame, hPlayer, 1 + static_cast<int32_t>(fnRandom(3)), dwNpc, 0);
+        }
+        const int32_t nCarried = Gold(hPlayer);
+        const int32_t nStash = StatsGetUnitStat(hPlayer, 15, 0);
+        const uint32_t dwCommand = fnRandom(8);
+        SINVENTORY* ptStore = Entry(UnitGetClass(hNpc))->ptStore;
+        switch (dwCommand)
+        {
+        case 0:
+        {
+            SINVENTORY* ptOffers = ProxyGetPlayerStore(m_ptGame, hPlayer, hNpc);
+            const uint32_t dwMode = fnRandom(4);
+            NpcBuyItem(m_ptGame, hPlayer, dwNpc, fnPickItem(dwMode == 2 && ptOffers ? ptOffers : ptStore), 0,
+                       dwMode, static_cast<int32_t>(fnRandom(1000)), fnRandom(2));
+            break;
+        }
+        case 1:
+        {
+            const uint32_t dwItem = fnPickItem(hPlayer->ptInventory);
+            HUNIT hItem = SUnitFindUnit(m_ptGame, UNIT_ITEM, dwItem);
+            const uint16_t wMode = hItem != nullptr && fnRandom(5) != 0
+                                       ? static_cast<uint16_t>(UnitGetMode(hItem))
+                                       : static_cast<uint16_t>(fnRandom(8));
+            NpcSellItem(m_ptGame, hPlayer, SNPCSELL{dwNpc, dwItem, wMode, 0});
+            break;
+        }
+        case 2:
+        {
+            if (HUNIT hItem = SUnitFindUnit(m_ptGame, UNIT_ITEM, fnPickItem(hPlayer->ptInventory));
+                hItem != nullptr && ITEMSIsInInventory(hPlayer, hItem, nullptr))
+            {
+                StatsSetUnitStat(hItem, STAT_DURABILITY, static_cast<int32_t>(fnRandom(4)), 0);
+            }
+            NpcRepairItem(m_ptGame, hPlayer, dwNpc, fnPickItem(hPlayer->ptInventory), 0,
+                          fnRandom(3) == 0 ? -1 : 0);
+            break;
+        }
+        case 3:
+            NpcHealForGold(m_ptGame, hPlayer, dwNpc);
+            break;
+        case 4:
+            NpcIdentifyItems(m_ptGame, hPlayer, dwNpc);
+            break;
+        case 5:
+        {
+            const SNPCHIRENAME* ptNames = Entry(kHireSeller)->ptHireNames;
+            const int32_t nName = ptNames != nullptr && fnRandom(3) != 0
+                                      ? ptNames[fnRandom(4)].wNameId
+                                      : static_cast<int32_t>(fnRandom(0x10000));
+            NpcHireHireling(m_ptGame, hPlayer, dwNpc, nName);
+            break;
+        }
+        case 6:
+            NpcResurrectHireling(m_ptGame, hPlayer, dwNpc);
+            break;
+        default:
+            SetGold(hPlayer, static_cast<int32_t>(fnRandom(60000)), static_cast<int32_t>(fnRandom(3000)));
+            continue;
+        }
+        const std::vector<NpcAnswer> vAnswers = Answers(aptClients[nWho]);
+        Answers(aptClients[1 - nWho]);
+        ASSERT_LE(vAnswers.size(), 1u) << nStep;
+        for (HUNIT hEach : ahPlayers)
+        {
+            ASSERT_GE(Gold(hEach), 0);
+            ASSERT_LE(Gold(hEach), UnitGetInventoryGoldLimit(hEach));
+            ASSERT_GE(StatsGetUnitStat(hEach, 15, 0), 0);
+            ASSERT_LE(StatsGetUnitStat(hEach, 15, 0), UnitGetStashGoldLimit(hEach));
+        }
+        // A refusal, or no answer, takes and gives nothing.
+        const bool bDone = !vAnswers.empty() && (vAnswers[0].bResult <= NPCRESULT_HEALED);
+        if (!bDone)
+        {
+            ASSERT_EQ(Gold(hPlayer), nCarried) << nStep << " command " << dwCommand;
+            ASSERT_EQ(StatsGetUnitStat(hPlayer, 15, 0), nStash) << nStep;
+        }
+        else
+        {
+            ASSERT_EQ(vAnswers[0].dwGold, static_cast<uint32_t>(Gold(hPlayer)));
+        }
+        // No item is held twice.
+        std::vector<HUNIT> vHeld;
+        for (HUNIT hEach : ahPlayers)
+        {
+            for (HUNIT hItem : Items(hEach->ptInventory))
+            {
+                vHeld.push_back(hItem);
+            }
+        }
+        for (HUNIT hNpcEach : ahNpcs)
+        {
+            SNPCPROXY* ptEntry = Entry(UnitGetClass(hNpcEach));
+            for (HUNIT hItem : Items(ptEntry->ptStore))
+            {
+                vHeld.push_back(hItem);
+            }
+            for (SNPCPLAYERSTORE* ptNode = ptEntry->ptPlayerStores; ptNode != nullptr;
+                 ptNode = ptNode->ptNext)
+            {
+                for (HUNIT hItem : Items(ptNode->ptInventory))
+                {
+                    vHeld.push_back(hItem);
+                }
+            }
+        }
+        std::sort(vHeld.begin(), vHeld.end());
+        ASSERT_EQ(std::adjacent_find(vHeld.begin(), vHeld.end()), vHeld.end()) << nStep;
+    }
+}
+
+} // namespace
