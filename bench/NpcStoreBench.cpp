@@ -84,7 +84,13 @@ public:
             static_cast<uint32_t*>(SrvAllocGameMemory(m_ptGame, sizeof(uint32_t), __LINE__));
         ptEntry->pdwTemplateCodes[0] = sCode("hp1 ");
     }
-    ~Town() { ProxyTableFree(m_ptGame); }
+    ~Town()
+    {
+        // The stores are the proxies': the NPC units let go of them first.
+        m_hSmith->ptInventory = nullptr;
+        m_hGambler->ptInventory = nullptr;
+        ProxyTableFree(m_ptGame);
+    }
 
     void Deal(HUNIT hNpc)
     {

@@ -82,6 +82,11 @@ protected:
         {
             ClientRemoveFromGame(m_ptGame, ClientGetId(ptClient), 0);
         }
+        // The stores are the proxies': the NPC units let go of them first.
+        for (HUNIT hNpc : m_vNpcs)
+        {
+            hNpc->ptInventory = nullptr;
+        }
         ProxyTableFree(m_ptGame);
     }
 
@@ -91,6 +96,7 @@ protected:
     HUNIT Npc(int32_t nClass, HUNIT hPlayer)
     {
         HUNIT hNpc = Place(UNIT_MONSTER, nClass);
+        m_vNpcs.push_back(hNpc);
         if (hPlayer != nullptr)
         {
             SUnitClearInteract(hPlayer);
@@ -170,6 +176,7 @@ protected:
         QuestRecordSetFlag(UnitGetPlayerInfo(hPlayer)->ptQuestRecord[m_ptGame->bDifficulty], nQuest, nFlag);
     }
 
+    std::vector<HUNIT> m_vNpcs;
     std::vector<std::unique_ptr<ScopedRow<SMONSTERSTATS>>> m_vMonRows;
     std::vector<std::unique_ptr<ScopedRow<SNPCSTATS>>> m_vNpcRows;
     std::vector<std::unique_ptr<ScopedRow<SHIRELINGSTATS>>> m_vHireRows;
