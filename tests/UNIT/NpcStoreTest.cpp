@@ -191,6 +191,41 @@ TEST_F(NpcStoreTest, FillingBeltPotionsStopsAtTheFirstThatDoesNotFit)
     }
 }
 
+TEST_F(NpcStoreTest, ScrollsGoIntoTheTomeOneOrAsManyAsFitAndAreAffordable)
+{
+    SINVENTORY* ptStore = OpenStore(m_hSmith);
+    HUNIT hScroll = FindCode(ptStore, "tsc ");
+    ASSERT_NE(hScroll, nullptr);
+    HUNIT hTome = InGrid(m_hPlayer, "tbk");
+    const int32_t nMax = ITEMSGetTotalMaxStack(hTome);
+    ASSERT_GT(nMax, 3);
+    const int32_t nPrice = Price(hScroll, ITEMTRADE_BUY);
+    struct SCASE
+    {
+        BOOL bFill;
+        int32_t nGold;
+        int32_t nExpected;
+    };
+    for (const SCASE& tCase : {SCASE{0, 100000, 2}, SCASE{1, nPrice * 2 + 1, 4}, SCASE{1, 100000, nMax}})
+    {
+        SetGold(m_hPlayer, tCase.nGold);
+        const int32_t nBefore = StatsGetUnitStat(hTome, STAT_QUANTITY, 0);
+        if (nBefore == 0)
+        {
+            StatsSetUnitStat(hTome, STAT_QUANTITY, 1, 0);
+        }
+        EXPECT_EQ(
+            NpcBuyItem(m_ptGame, m_hPlayer, UnitGetId(m_hSmith), UnitGetId(hScroll), 0, 0, 0, tCase.bFill),
+            0);
+        const std::vector<NpcAnswer> vAnswers = Answers(m_ptClient);
+        ASSERT_EQ(vAnswers.size(), 1u);
+        EXPECT_EQ(vAnswers[0].bKind, NPCKIND_ADDED);
+        EXPECT_EQ(vAnswers[0].dwId, UnitGetId(hTome));
+        EXPECT_EQ(StatsGetUnitStat(hTome, STAT_QUANTITY, 0), tCase.nExpected) << tCase.nGold;
+    }
+    EXPECT_NE(FindCode(ptStore, "tsc "), nullptr) << "an unlimited item stays";
+}
+
 TEST_F(NpcStoreTest, SellingIntoAFullPurseIsClampedToTheLimit)
 {
     OpenStore(m_hSmith);
