@@ -165,8 +165,13 @@ TEST_F(NpcServiceTest, RefusedServicesTakeNoGold)
         StatsSetUnitStat(m_hPlayer, nStat + 1, 40 * 256, 0);
         StatsSetUnitStat(m_hPlayer, nStat, 40 * 256, 0);
     }
+    // Poison alone does not count.
+    SSTATLIST* ptPoison = StatsAllocList(m_hPlayer->hPool, 0, 0, UNIT_PLAYER, UnitGetId(m_hPlayer));
+    StatsSetListState(ptPoison, 2);
+    StatsAttachList(m_hPlayer, ptPoison, 1);
     NpcHealForGold(m_ptGame, m_hPlayer, UnitGetId(hSeller));
     EXPECT_EQ(OnlyResult(), NPCRESULT_NOTHING_TO_HEAL);
+    EXPECT_EQ(StatsGetListByState(m_hPlayer, 2), ptPoison);
 
     // Nothing unidentified.
     HUNIT hIdentifier = Npc(kIdentifier, m_hPlayer);
@@ -178,6 +183,23 @@ TEST_F(NpcServiceTest, RefusedServicesTakeNoGold)
     NpcHireHireling(m_ptGame, m_hPlayer, UnitGetId(hSeller), vNames.back());
     EXPECT_EQ(OnlyResult(), NPCRESULT_REFUSED);
     EXPECT_EQ(Gold(m_hPlayer), nGold);
+}
+
+TEST_F(NpcServiceTest, PaidHealingRestoresLifeAndCuresPoison)
+{
+    HUNIT hSmith = Npc(kSmith, m_hPlayer);
+    StatsSetUnitStat(m_hPlayer, STAT_MAXLIFE, 40 * 256, 0);
+    StatsSetUnitStat(m_hPlayer, STAT_LIFE, 10 * 256, 0);
+    SSTATLIST* ptPoison = StatsAllocList(m_hPlayer->hPool, 0, 0, UNIT_PLAYER, UnitGetId(m_hPlayer));
+    StatsSetListState(ptPoison, 2);
+    StatsAttachList(m_hPlayer, ptPoison, 1);
+    SetGold(m_hPlayer, 0, 50000);
+    const int32_t nCost = std::max(UnitGetRestoreCost(m_hPlayer), 1);
+    NpcHealForGold(m_ptGame, m_hPlayer, UnitGetId(hSmith));
+    EXPECT_EQ(OnlyResult(), NPCRESULT_HEALED);
+    EXPECT_EQ(StatsGetUnitStat(m_hPlayer, STAT_LIFE, 0), 40 * 256);
+    EXPECT_EQ(StatsGetListByState(m_hPlayer, 2), nullptr);
+    EXPECT_EQ(StatsGetUnitStat(m_hPlayer, 15, 0), 50000 - nCost);
 }
 
 TEST_F(NpcServiceTest, IdentifyingChargesPerItemAndIdentifiesThem)
