@@ -917,6 +917,10 @@ BOOL NpcCheckItemOperation(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hNpc, HUNIT h
     {
         return 1;
     }
+    if (hPlayer == nullptr || hItem == nullptr)
+    {
+        return 0;
+    }
     if (ProxyGetPlayerRecord(ptGame, ptEntry, hPlayer)->dwValue == 1)
     {
         if (bRemoval)
