@@ -129,12 +129,6 @@ BOOL ITEMSHasSubItemUpdates(HUNIT hItem, const char*, int32_t)
                : 0;
 }
 
-void ITEMSRechargeSkills(SGAMEDATA*, HUNIT, HUNIT)
-{
-    // Stand-in: charges are not refilled yet. The real code sets every
-    // charged skill of the item to its maximum and tells the owner.
-}
-
 void ITEMSIdentifyItem(SGAMEDATA*, HUNIT, HUNIT hItem)
 {
     // Stand-in: the identified flag is set and the item marked changed. The
@@ -144,4 +138,12 @@ void ITEMSIdentifyItem(SGAMEDATA*, HUNIT, HUNIT hItem)
     {
         ITEMSSetItemFlag(hItem, ITEMFLAG_IDENTIFIED | ITEMFLAG_CHANGED, 1);
     }
+}
+
+BOOL ITEMSRechargeSkills(SGAMEDATA*, HUNIT, HUNIT)
+{
+    // Stand-in: charged skills are not refilled yet (FALSE). The real code
+    // sets each charged skill's charges to its maximum and tells the owner's
+    // client of every entry it changed.
+    return 0;
 }
