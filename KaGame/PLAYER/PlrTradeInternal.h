@@ -1,0 +1,103 @@
+#pragma once
+// The trade record of a trading player, its states and the trade actions
+// its client is sent.
+#include <cstdint>
+
+#include "KaHeaders/KaTypes.h"
+
+struct SGAMEDATA;
+
+// One offered item: its id on the player's trade page and the id of its copy
+// on the partner's mirror page.
+struct STRADEOFFER
+{
+    uint32_t dwItemId;
+    uint32_t dwCopyId;
+    STRADEOFFER* ptNext;
+};
+
+// One per trading player, from the game's pool.
+struct STRADERECORD
+{
+    int32_t nSaveLen;       // bytes of the item-list copy
+    uint8_t* pbItemList;    // the item list when the trade opened (save form)
+    STRADEOFFER* ptOffers;  // newest first
+    uint32_t dwOfferedGold; // gold this player offers
+    int32_t nGoldAtStart;   // carried gold at the start, raised by gold arriving since
+    uint32_t dwAcceptDelay; // tick before which accepting waits; 0 for none
+};
+
+// The room the item-list copy has; a player whose items need more cannot
+// open a trade.
+constexpr int32_t TRADE_COPY_SIZE = 8192;
+
+enum TRADESTATE : int32_t
+{
+    TRADESTATE_NONE = 0,
+    TRADESTATE_ASKING = 1,
+    TRADESTATE_ASKED = 2,
+    TRADESTATE_OPEN = 3,
+    TRADESTATE_ACCEPTED = 4,
+    TRADESTATE_ROLLEDBACK = 5,
+    TRADESTATE_ROLLEDBACK2 = 6,
+    TRADESTATE_MOVED = 7,
+    TRADESTATE_MOVED2 = 8,
+    TRADESTATE_CLOSING = 9,
+    TRADESTATE_CLOSING2 = 10,
+    TRADESTATE_DELAY = 11,
+    TRADESTATE_BAD = 12,
+    TRADESTATE_BAD2 = 13,
+    TRADESTATE_PENDING = 14,
+    TRADESTATE_PENDING2 = 15,
+    TRADESTATE_SETTLING = 16,
+};
+
+// Trade actions (server command 0x77).
+enum TRADEACTION : uint8_t
+{
+    TRADEACTION_REQUEST_SENT = 0,
+    TRADEACTION_REQUEST_CAME = 1,
+    TRADEACTION_PARTNER_ACCEPTED = 5,
+    TRADEACTION_SHOWN = 6,
+    TRADEACTION_NO_ROOM = 9,
+    TRADEACTION_PARTNER_NO_ROOM = 10,
+    TRADEACTION_ENDED = 12,
+    TRADEACTION_DONE = 13,
+    TRADEACTION_WITHDRAWN = 14,
+    TRADEACTION_DELAY_OVER = 15,
+    TRADEACTION_STASH_OPEN = 16,
+};
+
+// Trade commands (client command 79).
+enum TRADECOMMAND : int32_t
+{
+    TRADECMD_CANCEL = 2,
+    TRADECMD_ACCEPT_REQUEST = 3,
+    TRADECMD_ACCEPT = 4,
+    TRADECMD_UNACCEPT = 7,
+    TRADECMD_GOLD = 8,
+    TRADECMD_STASH_CLOSE = 18,
+    TRADECMD_STASH_WITHDRAW = 19,
+    TRADECMD_STASH_DEPOSIT = 20,
+    TRADECMD_CUBE_CLOSE = 23,
+    TRADECMD_CUBE_TRANSMUTE = 24,
+};
+
+// Notice codes (0x5A) of trade requests.
+constexpr int32_t TRADE_NOTICE_BUSY = 8;
+constexpr int32_t TRADE_NOTICE_TOO_SOON = 9;
+constexpr int32_t TRADE_NOTICE_CUBE = 10;
+
+// Ticks between notices, between trades and the accept delay.
+constexpr uint32_t TRADE_NOTICE_MS = 1000;
+constexpr uint32_t TRADE_BETWEEN_MS = 5000;
+constexpr uint32_t TRADE_ACCEPT_DELAY_MS = 10000;
+
+// The player's trade state, record, trade time and notice time (0 for
+// players without player info).
+int32_t PlrTradeGetState(HUNIT hPlayer);
+STRADERECORD* PlrTradeGetRecord(HUNIT hPlayer);
+
+// Creates the player's record with the copy of its item list: TRUE when
+// created; FALSE when one exists or the items do not fit the copy.
+BOOL PlayerTradeSaveInventory(SGAMEDATA* ptGame, HUNIT hPlayer);
