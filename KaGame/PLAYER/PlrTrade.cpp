@@ -40,23 +40,14 @@
 namespace
 {
 
-constexpr int32_t sgcStatStashGold = 15;
-constexpr int32_t sgcStashClass = 267;
 constexpr uint32_t sgcFlag2ItemMoved = 0x400000; // an item moved during the trade
 constexpr uint32_t sgcFlag2Rebuilt = 0x800000;   // the inventory was rebuilt, the client lags
 constexpr uint8_t sgcPageMirror = 1;
 constexpr uint8_t sgcPageTrade = 2;
-constexpr uint8_t sgcPageCube = 3;
-constexpr int32_t sgcItemModeStored = 0;
 constexpr int32_t sgcItemModeCursor = 4;
-constexpr int32_t sgcNodeBelt = 2;
-constexpr uint32_t sgcCmdFlagFree = 0x1;
-constexpr uint32_t sgcCubeCode = 0x20786F62; // "box "
 constexpr int16_t sgcItemTypeEar = 7;
 constexpr uint16_t sgcClientFlagEarCopy = 0x4;
 constexpr uint32_t sgcItemFlagEarCopy = 0x8000;
-constexpr uint16_t sgcEventCodeNoRoom = 19;
-constexpr int32_t sgcCopyVersion = 96;
 constexpr uint8_t sgcGoldToPartner = 0;
 constexpr uint8_t sgcGoldOwn = 1;
 constexpr int32_t sgcAcceptDelayFrames = 125;
@@ -64,48 +55,9 @@ constexpr int32_t sgcDelayRecheckFrames = 25;
 constexpr int32_t sgcDropFrames = 4;
 constexpr int32_t sgcSettleFrames = 5;
 
-SPLAYERINFO* sInfo(HUNIT hPlayer)
-{
-    return hPlayer != nullptr && UnitGetType(hPlayer) == UNIT_PLAYER ? UnitGetPlayerInfo(hPlayer) : nullptr;
-}
-
-int32_t sState(HUNIT hPlayer)
-{
-    const SPLAYERINFO* ptInfo = sInfo(hPlayer);
-    return ptInfo != nullptr ? ptInfo->nTradeState : TRADESTATE_NONE;
-}
-
-void sSetState(HUNIT hPlayer, int32_t nState)
-{
-    if (SPLAYERINFO* ptInfo = sInfo(hPlayer))
-    {
-        ptInfo->nTradeState = nState;
-    }
-}
-
-// Ticks of 0 read as "never", so a real tick of 0 is kept as 1.
-uint32_t sStamp(uint32_t dwTick)
-{
-    return dwTick != 0 ? dwTick : 1;
-}
-
 bool sWithin(uint32_t dwSince, uint32_t dwNow, uint32_t dwSpan)
 {
     return dwSince != 0 && TickElapsed(dwNow, dwSince) < dwSpan;
-}
-
-void sAction(HUNIT hPlayer, uint8_t bCode)
-{
-    if (SCLIENT* ptClient = UnitGetClient(hPlayer, __FILE__, __LINE__))
-    {
-        SCmdSendTradeAction(ptClient, bCode);
-    }
-}
-
-void sActionBoth(HUNIT hA, HUNIT hB, uint8_t bCode)
-{
-    sAction(hA, bCode);
-    sAction(hB, bCode);
 }
 
 void sGold(HUNIT hPlayer, uint8_t bSide, uint32_t dwAmount)
@@ -116,48 +68,9 @@ void sGold(HUNIT hPlayer, uint8_t bSide, uint32_t dwAmount)
     }
 }
 
-// Both offers shown as 0 to both players, and recorded as 0.
-void sClearGoldOffers(HUNIT hA, HUNIT hB)
-{
-    for (HUNIT hPlayer : {hA, hB})
-    {
-        if (STRADERECORD* ptRecord = PlrTradeGetRecord(hPlayer))
-        {
-            ptRecord->dwOfferedGold = 0;
-        }
-        sGold(hPlayer, sgcGoldToPartner, 0);
-        sGold(hPlayer, sgcGoldOwn, 0);
-    }
-}
-
-void sNextEvent(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nFrames)
-{
-    EventRemoveUnitEvents(ptGame, hPlayer, PLAYER_EVENT_TRADE, 0);
-    EventAddUnitEvent(ptGame, hPlayer, PLAYER_EVENT_TRADE, static_cast<int32_t>(ptGame->dwFrame) + nFrames, 0,
-                      0);
-}
-
-bool sInTown(HUNIT hUnit)
-{
-    const HROOM hRoom = UnitGetRoom(hUnit);
-    return hRoom != nullptr && DungeonIsRoomInTown(hRoom) != 0;
-}
-
 bool sPending(SGAMEDATA* ptGame, HUNIT hPlayer)
 {
     return InvModeHasPendingUpdates(ptGame, hPlayer) != 0;
-}
-
-// The player unit the player's interaction names, when it exists.
-HUNIT sPartner(SGAMEDATA* ptGame, HUNIT hPlayer)
-{
-    int32_t eType = 0;
-    uint32_t dwId = 0;
-    if (SUnitGetInteract(hPlayer, &eType, &dwId) == 0 || eType != UNIT_PLAYER)
-    {
-        return nullptr;
-    }
-    return SUnitFindUnit(ptGame, UNIT_PLAYER, dwId);
 }
 
 bool sNames(HUNIT hPlayer, HUNIT hOther)
@@ -165,144 +78,6 @@ bool sNames(HUNIT hPlayer, HUNIT hOther)
     int32_t eType = 0;
     uint32_t dwId = 0;
     return SUnitGetInteract(hPlayer, &eType, &dwId) != 0 && eType == UNIT_PLAYER && dwId == UnitGetId(hOther);
-}
-
-int32_t sGoldOf(HUNIT hPlayer)
-{
-    return StatsGetUnitStat(hPlayer, STAT_GOLD, 0);
-}
-
-int64_t sRoomFor(HUNIT hPlayer)
-{
-    return std::max<int64_t>(static_cast<int64_t>(UnitGetInventoryGoldLimit(hPlayer)) - sGoldOf(hPlayer), 0);
-}
-
-void sFreeOffers(HPALUPOOL hPool, STRADERECORD* ptRecord)
-{
-    for (STRADEOFFER* ptOffer = ptRecord->ptOffers; ptOffer != nullptr;)
-    {
-        STRADEOFFER* ptNext = ptOffer->ptNext;
-        PaluFreePoolMemory(hPool, ptOffer, __FILE__, __LINE__);
-        ptOffer = ptNext;
-    }
-    ptRecord->ptOffers = nullptr;
-}
-
-void sFreeRecord(SGAMEDATA* ptGame, HUNIT hPlayer)
-{
-    SPLAYERINFO* ptInfo = sInfo(hPlayer);
-    if (ptInfo == nullptr || ptInfo->hTrade == nullptr)
-    {
-        return;
-    }
-    STRADERECORD* ptRecord = ptInfo->hTrade;
-    ptInfo->hTrade = nullptr;
-    sFreeOffers(ptGame->hMemPool, ptRecord);
-    PaluFreePoolMemory(ptGame->hMemPool, ptRecord->pbItemList, __FILE__, __LINE__);
-    PaluFreePoolMemory(ptGame->hMemPool, ptRecord, __FILE__, __LINE__);
-}
-
-enum class RecordResult
-{
-    Created,
-    Exists,
-    TooLarge,
-};
-
-RecordResult sCreateRecord(SGAMEDATA* ptGame, HUNIT hPlayer)
-{
-    SPLAYERINFO* ptInfo = sInfo(hPlayer);
-    if (ptInfo == nullptr || ptInfo->hTrade != nullptr)
-    {
-        return RecordResult::Exists;
-    }
-    auto* pbList =
-        static_cast<uint8_t*>(PaluAllocPoolMemory(ptGame->hMemPool, TRADE_COPY_SIZE, __FILE__, __LINE__));
-    const int32_t nLength = PLAYERSAVEWriteItemList(ptGame, hPlayer, pbList, TRADE_COPY_SIZE, 0, 0);
-    if (nLength <= 0)
-    {
-        // The items need more room than the copy has: no trade rather than
-        // a trade that could not be rolled back.
-        PaluFreePoolMemory(ptGame->hMemPool, pbList, __FILE__, __LINE__);
-        return RecordResult::TooLarge;
-    }
-    auto* ptRecord = static_cast<STRADERECORD*>(
-        PaluAllocPoolMemory(ptGame->hMemPool, sizeof(STRADERECORD), __FILE__, __LINE__));
-    *ptRecord = STRADERECORD{};
-    ptRecord->nSaveLen = nLength;
-    ptRecord->pbItemList = pbList;
-    ptRecord->nGoldAtStart = sGoldOf(hPlayer);
-    ptInfo->hTrade = ptRecord;
-    return RecordResult::Created;
-}
-
-void sNotifyRestored(SGAMEDATA* ptGame, HUNIT hPlayer)
-{
-    for (SCLIENT* ptClient = ClientGetFirstOfGame(ptGame); ptClient != nullptr;
-         ptClient = ClientGetNext(ptClient))
-    {
-        if (ClientGetPlayerUnit(ptClient, 1) != nullptr)
-        {
-            SCmdSendUnitRef(ptClient, SCMD_INVENTORYRESTORED, UNIT_PLAYER, UnitGetId(hPlayer));
-        }
-    }
-}
-
-void sMarkForRemoval(HUNIT hPlayer, HUNIT hItem)
-{
-    if (UnitGetMode(hItem) == sgcItemModeStored)
-    {
-        ITEMSSetGrantedSkill(hPlayer, hItem, 0);
-    }
-    INVENTORYAddItemId(hPlayer->ptInventory, hItem);
-    ITEMSDataSetCmdFlags(hItem, sgcCmdFlagFree, 1);
-}
-
-// Puts back the items and gold of the player's record: the live items are
-// taken out (freed once the clients were told) and the copy is read back.
-void sRestoreInventoryCopy(SGAMEDATA* ptGame, HUNIT hPlayer)
-{
-    STRADERECORD* ptRecord = PlrTradeGetRecord(hPlayer);
-    SINVENTORY* ptInventory = hPlayer->ptInventory;
-    if (ptRecord == nullptr || ptInventory == nullptr)
-    {
-        return;
-    }
-    sNotifyRestored(ptGame, hPlayer);
-    for (HUNIT hItem = INVENTORYGetFirstItem(ptInventory); hItem != nullptr;
-         hItem = INVENTORYGetNextItem(hItem))
-    {
-        sMarkForRemoval(hPlayer, hItem);
-    }
-    if (HUNIT hCursor = INVENTORYGetCursorItem(ptInventory))
-    {
-        if (UnitGetType(hCursor) == UNIT_ITEM)
-        {
-            sMarkForRemoval(hPlayer, hCursor);
-        }
-        else
-        {
-            PaluWriteLog("[sPlayerRestoreInventoryCopy] Deleted/non-item in hand");
-        }
-    }
-    ITEMSStripInventory(hPlayer, ptGame);
-    int32_t nUsed = 0;
-    PLAYERSAVEReadItemList(ptGame, hPlayer, ptRecord->pbItemList, sgcCopyVersion, ptRecord->nSaveLen, 0,
-                           &nUsed);
-    // The items of the offers are gone with the rest; new offers start over.
-    sFreeOffers(ptGame->hMemPool, ptRecord);
-    const int32_t nMode = UnitGetMode(hPlayer);
-    if (sGoldOf(hPlayer) > 0 && nMode != PMODE_DEATH && nMode != PMODE_DEAD)
-    {
-        PlayerSetGoldStat(hPlayer, STAT_GOLD, ptRecord->nGoldAtStart);
-    }
-    ITEMSUpdateItemEffects(ptGame, hPlayer, 0);
-}
-
-void sRestoreAndFree(SGAMEDATA* ptGame, HUNIT hPlayer)
-{
-    sRestoreInventoryCopy(ptGame, hPlayer);
-    sFreeRecord(ptGame, hPlayer);
 }
 
 void sSkills(SGAMEDATA* ptGame, HUNIT hA, HUNIT hB)
@@ -316,19 +91,116 @@ void sSkills(SGAMEDATA* ptGame, HUNIT hA, HUNIT hB)
 
 void sTradeTimes(HUNIT hA, HUNIT hB)
 {
-    const uint32_t dwNow = sStamp(GetTickCount());
+    const uint32_t dwNow = PlrTradeStamp(GetTickCount());
     for (HUNIT hPlayer : {hA, hB})
     {
-        if (SPLAYERINFO* ptInfo = sInfo(hPlayer))
+        if (SPLAYERINFO* ptInfo = PlrTradeInfo(hPlayer))
         {
             ptInfo->dwTradeTime = dwNow;
         }
     }
 }
 
+} // namespace
+
+SPLAYERINFO* PlrTradeInfo(HUNIT hPlayer)
+{
+    return hPlayer != nullptr && UnitGetType(hPlayer) == UNIT_PLAYER ? UnitGetPlayerInfo(hPlayer) : nullptr;
+}
+
+void PlrTradeSetState(HUNIT hPlayer, int32_t nState)
+{
+    if (SPLAYERINFO* ptInfo = PlrTradeInfo(hPlayer))
+    {
+        ptInfo->nTradeState = nState;
+    }
+}
+
+// Ticks of 0 read as "never", so a real tick of 0 is kept as 1.
+uint32_t PlrTradeStamp(uint32_t dwTick)
+{
+    return dwTick != 0 ? dwTick : 1;
+}
+
+void PlrTradeAction(HUNIT hPlayer, uint8_t bCode)
+{
+    if (SCLIENT* ptClient = UnitGetClient(hPlayer, __FILE__, __LINE__))
+    {
+        SCmdSendTradeAction(ptClient, bCode);
+    }
+}
+
+void PlrTradeActionBoth(HUNIT hA, HUNIT hB, uint8_t bCode)
+{
+    PlrTradeAction(hA, bCode);
+    PlrTradeAction(hB, bCode);
+}
+
+// Both offers shown as 0 to both players, and recorded as 0.
+void PlrTradeClearGoldOffers(HUNIT hA, HUNIT hB)
+{
+    for (HUNIT hPlayer : {hA, hB})
+    {
+        if (STRADERECORD* ptRecord = PlrTradeGetRecord(hPlayer))
+        {
+            ptRecord->dwOfferedGold = 0;
+        }
+        sGold(hPlayer, sgcGoldToPartner, 0);
+        sGold(hPlayer, sgcGoldOwn, 0);
+    }
+}
+
+void PlrTradeResetAccepts(HUNIT hA, HUNIT hB)
+{
+    if (PlrTradeGetState(hA) != TRADESTATE_ACCEPTED && PlrTradeGetState(hB) != TRADESTATE_ACCEPTED)
+    {
+        return;
+    }
+    PlrTradeClearGoldOffers(hA, hB);
+    PlrTradeActionBoth(hA, hB, TRADEACTION_SHOWN);
+    PlrTradeSetState(hA, TRADESTATE_OPEN);
+    PlrTradeSetState(hB, TRADESTATE_OPEN);
+}
+
+void PlrTradeNextEvent(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nFrames)
+{
+    EventRemoveUnitEvents(ptGame, hPlayer, PLAYER_EVENT_TRADE, 0);
+    EventAddUnitEvent(ptGame, hPlayer, PLAYER_EVENT_TRADE, static_cast<int32_t>(ptGame->dwFrame) + nFrames, 0,
+                      0);
+}
+
+bool PlrTradeInTown(HUNIT hUnit)
+{
+    const HROOM hRoom = UnitGetRoom(hUnit);
+    return hRoom != nullptr && DungeonIsRoomInTown(hRoom) != 0;
+}
+
+// The player unit the player's interaction names, when it exists.
+HUNIT PlrTradeGetPartner(SGAMEDATA* ptGame, HUNIT hPlayer)
+{
+    int32_t eType = 0;
+    uint32_t dwId = 0;
+    if (SUnitGetInteract(hPlayer, &eType, &dwId) == 0 || eType != UNIT_PLAYER)
+    {
+        return nullptr;
+    }
+    return SUnitFindUnit(ptGame, UNIT_PLAYER, dwId);
+}
+
+int32_t PlrTradeGold(HUNIT hPlayer)
+{
+    return StatsGetUnitStat(hPlayer, STAT_GOLD, 0);
+}
+
+int64_t PlrTradeGoldRoom(HUNIT hPlayer)
+{
+    return std::max<int64_t>(static_cast<int64_t>(UnitGetInventoryGoldLimit(hPlayer)) - PlrTradeGold(hPlayer),
+                             0);
+}
+
 // Ends the trade without an exchange: I goes to nState (9 or 12), the
 // partner (when it trades with I) to 9, and both get their items back.
-void sAbort(SGAMEDATA* ptGame, HUNIT hI, HUNIT hP, int32_t nState)
+void PlrTradeAbort(SGAMEDATA* ptGame, HUNIT hI, HUNIT hP, int32_t nState)
 {
     // A partner in a trade of its own with someone else is left alone.
     if (hP != nullptr && !sNames(hP, hI))
@@ -342,20 +214,23 @@ void sAbort(SGAMEDATA* ptGame, HUNIT hI, HUNIT hP, int32_t nState)
             UnitSetUpdateFlags(hPlayer, 1);
             hPlayer->dwFlags2 |= sgcFlag2Rebuilt;
             SUnitClearInteract(hPlayer);
-            sRestoreAndFree(ptGame, hPlayer);
+            PlrTradeRestoreAndFree(ptGame, hPlayer);
         }
     }
-    sSetState(hI, nState);
+    PlrTradeSetState(hI, nState);
     sSkills(ptGame, hI, hP);
-    sAction(hI, TRADEACTION_ENDED);
-    sNextEvent(ptGame, hI, 1);
+    PlrTradeAction(hI, TRADEACTION_ENDED);
+    PlrTradeNextEvent(ptGame, hI, 1);
     if (hP != nullptr)
     {
-        sSetState(hP, TRADESTATE_CLOSING);
-        sAction(hP, TRADEACTION_ENDED);
-        sNextEvent(ptGame, hP, 1);
+        PlrTradeSetState(hP, TRADESTATE_CLOSING);
+        PlrTradeAction(hP, TRADEACTION_ENDED);
+        PlrTradeNextEvent(ptGame, hP, 1);
     }
 }
+
+namespace
+{
 
 // A failed exchange: both players are back at the start of the trade and
 // may try again.
@@ -367,21 +242,21 @@ void sUndoExchange(SGAMEDATA* ptGame, HUNIT hA, HUNIT hB)
         UnitSetUpdateFlags(hPlayer, 1);
         hPlayer->dwFlags2 |= sgcFlag2Rebuilt;
     }
-    sClearGoldOffers(hA, hB);
-    sRestoreInventoryCopy(ptGame, hA);
-    sRestoreInventoryCopy(ptGame, hB);
-    sActionBoth(hA, hB, TRADEACTION_SHOWN);
-    sSetState(hA, TRADESTATE_ROLLEDBACK);
-    sSetState(hB, TRADESTATE_ROLLEDBACK);
+    PlrTradeClearGoldOffers(hA, hB);
+    PlrTradeRestoreInventory(ptGame, hA);
+    PlrTradeRestoreInventory(ptGame, hB);
+    PlrTradeActionBoth(hA, hB, TRADEACTION_SHOWN);
+    PlrTradeSetState(hA, TRADESTATE_ROLLEDBACK);
+    PlrTradeSetState(hB, TRADESTATE_ROLLEDBACK);
     sSkills(ptGame, hA, hB);
-    sNextEvent(ptGame, hA, 1);
-    sNextEvent(ptGame, hB, 1);
+    PlrTradeNextEvent(ptGame, hA, 1);
+    PlrTradeNextEvent(ptGame, hB, 1);
 }
 
 void sNoRoom(HUNIT hLacking, HUNIT hOther)
 {
-    sAction(hLacking, TRADEACTION_NO_ROOM);
-    sAction(hOther, TRADEACTION_PARTNER_NO_ROOM);
+    PlrTradeAction(hLacking, TRADEACTION_NO_ROOM);
+    PlrTradeAction(hOther, TRADEACTION_PARTNER_NO_ROOM);
 }
 
 // The copy of an offered item that the receiver gets: an ear keeps whose it
@@ -466,12 +341,12 @@ bool sMoveOffer(SGAMEDATA* ptGame, HUNIT hGiver, HUNIT hReceiver)
 // One transfer of gold: the receiver gains exactly what the giver loses.
 void sMoveGold(HUNIT hGiver, HUNIT hReceiver, uint32_t dwAmount)
 {
-    const int64_t nMove = std::min<int64_t>(dwAmount, std::max(sGoldOf(hGiver), 0));
+    const int64_t nMove = std::min<int64_t>(dwAmount, std::max(PlrTradeGold(hGiver), 0));
     if (nMove <= 0)
     {
         return;
     }
-    if (nMove > sRoomFor(hReceiver))
+    if (nMove > PlrTradeGoldRoom(hReceiver))
     {
         PaluWriteLog("[PlayerTradeExchange] gold transfer of %lld refused: no room",
                      static_cast<long long>(nMove));
@@ -513,24 +388,24 @@ void sExchange(SGAMEDATA* ptGame, HUNIT hA, HUNIT hB)
     };
     if (ptA == nullptr || ptB == nullptr)
     {
-        sAbort(ptGame, hA, hB, TRADESTATE_CLOSING);
+        PlrTradeAbort(ptGame, hA, hB, TRADESTATE_CLOSING);
         sTradeTimes(hA, hB);
         return;
     }
-    if (static_cast<int64_t>(sGoldOf(hA)) < ptA->dwOfferedGold)
+    if (static_cast<int64_t>(PlrTradeGold(hA)) < ptA->dwOfferedGold)
     {
         return fnFail();
     }
-    if (ptA->dwOfferedGold > sRoomFor(hB))
+    if (ptA->dwOfferedGold > PlrTradeGoldRoom(hB))
     {
         sNoRoom(hB, hA);
         return fnFail();
     }
-    if (static_cast<int64_t>(sGoldOf(hB)) < ptB->dwOfferedGold)
+    if (static_cast<int64_t>(PlrTradeGold(hB)) < ptB->dwOfferedGold)
     {
         return fnFail();
     }
-    if (ptB->dwOfferedGold > sRoomFor(hA))
+    if (ptB->dwOfferedGold > PlrTradeGoldRoom(hA))
     {
         sNoRoom(hA, hB);
         return fnFail();
@@ -558,8 +433,8 @@ void sExchange(SGAMEDATA* ptGame, HUNIT hA, HUNIT hB)
     for (HUNIT hPlayer : {hA, hB})
     {
         hPlayer->dwFlags2 |= sgcFlag2Rebuilt;
-        sSetState(hPlayer, TRADESTATE_CLOSING);
-        sNextEvent(ptGame, hPlayer, 1);
+        PlrTradeSetState(hPlayer, TRADESTATE_CLOSING);
+        PlrTradeNextEvent(ptGame, hPlayer, 1);
     }
     if (!sMoveOffer(ptGame, hA, hB) || !sMoveOffer(ptGame, hB, hA))
     {
@@ -569,17 +444,17 @@ void sExchange(SGAMEDATA* ptGame, HUNIT hA, HUNIT hB)
     sMoveGold(hB, hA, ptB->dwOfferedGold);
     SUnitClearInteract(hA);
     SUnitClearInteract(hB);
-    sFreeRecord(ptGame, hA);
-    sFreeRecord(ptGame, hB);
+    PlrTradeFreeRecord(ptGame, hA);
+    PlrTradeFreeRecord(ptGame, hB);
     sSkills(ptGame, hA, hB);
-    sActionBoth(hA, hB, TRADEACTION_DONE);
+    PlrTradeActionBoth(hA, hB, TRADEACTION_DONE);
     sTradeTimes(hA, hB);
 }
 
 void sSendPartnerRecord(HUNIT hTo, HUNIT hAbout)
 {
     SCLIENT* ptClient = UnitGetClient(hTo, __FILE__, __LINE__);
-    const SPLAYERINFO* ptInfo = sInfo(hAbout);
+    const SPLAYERINFO* ptInfo = PlrTradeInfo(hAbout);
     if (ptClient == nullptr || ptInfo == nullptr)
     {
         return;
@@ -595,52 +470,54 @@ void sAcceptRequest(SGAMEDATA* ptGame, HUNIT hI, HUNIT hP)
 {
     if (sPending(ptGame, hI) || sPending(ptGame, hP))
     {
-        const int32_t nState = sState(hI);
+        const int32_t nState = PlrTradeGetState(hI);
         if (nState == TRADESTATE_MOVED)
         {
-            sSetState(hI, TRADESTATE_PENDING);
+            PlrTradeSetState(hI, TRADESTATE_PENDING);
         }
         else if (nState == TRADESTATE_MOVED2)
         {
-            sSetState(hI, TRADESTATE_PENDING2);
+            PlrTradeSetState(hI, TRADESTATE_PENDING2);
         }
         else
         {
-            sAbort(ptGame, hI, hP, TRADESTATE_BAD);
+            PlrTradeAbort(ptGame, hI, hP, TRADESTATE_BAD);
         }
         return;
     }
     if (A4Q2TestTradeLock(ptGame, hI))
     {
-        return sAbort(ptGame, hI, hP, TRADESTATE_CLOSING);
+        return PlrTradeAbort(ptGame, hI, hP, TRADESTATE_CLOSING);
     }
-    if (sState(hI) != TRADESTATE_ASKED || sState(hP) != TRADESTATE_ASKING || !sNames(hP, hI))
+    if (PlrTradeGetState(hI) != TRADESTATE_ASKED || PlrTradeGetState(hP) != TRADESTATE_ASKING ||
+        !sNames(hP, hI))
     {
-        return sAbort(ptGame, hI, hP, TRADESTATE_BAD);
+        return PlrTradeAbort(ptGame, hI, hP, TRADESTATE_BAD);
     }
-    const RecordResult eI = sCreateRecord(ptGame, hI);
-    const RecordResult eP = eI == RecordResult::Created ? sCreateRecord(ptGame, hP) : RecordResult::Exists;
-    if (eI != RecordResult::Created || eP != RecordResult::Created)
+    const TRADERECORDRESULT eI = PlrTradeCreateRecord(ptGame, hI);
+    const TRADERECORDRESULT eP =
+        eI == TRADERECORDRESULT::Created ? PlrTradeCreateRecord(ptGame, hP) : TRADERECORDRESULT::Exists;
+    if (eI != TRADERECORDRESULT::Created || eP != TRADERECORDRESULT::Created)
     {
         // No trade: nothing was copied or moved, both stand as before.
-        if (eI == RecordResult::Created)
+        if (eI == TRADERECORDRESULT::Created)
         {
-            sFreeRecord(ptGame, hI);
+            PlrTradeFreeRecord(ptGame, hI);
         }
         for (HUNIT hPlayer : {hI, hP})
         {
             if (PlrTradeGetRecord(hPlayer) == nullptr)
             {
                 SUnitClearInteract(hPlayer);
-                sSetState(hPlayer, TRADESTATE_NONE);
+                PlrTradeSetState(hPlayer, TRADESTATE_NONE);
             }
         }
-        sActionBoth(hI, hP, TRADEACTION_ENDED);
+        PlrTradeActionBoth(hI, hP, TRADEACTION_ENDED);
         return;
     }
-    sActionBoth(hI, hP, TRADEACTION_SHOWN);
-    sSetState(hI, TRADESTATE_OPEN);
-    sSetState(hP, TRADESTATE_OPEN);
+    PlrTradeActionBoth(hI, hP, TRADEACTION_SHOWN);
+    PlrTradeSetState(hI, TRADESTATE_OPEN);
+    PlrTradeSetState(hP, TRADESTATE_OPEN);
     sSendPartnerRecord(hI, hP);
     sSendPartnerRecord(hP, hI);
 }
@@ -649,19 +526,19 @@ void sAccept(SGAMEDATA* ptGame, HUNIT hI, HUNIT hP)
 {
     if (sPending(ptGame, hI) || sPending(ptGame, hP))
     {
-        return sAction(hI, TRADEACTION_SHOWN);
+        return PlrTradeAction(hI, TRADEACTION_SHOWN);
     }
     if (A4Q2TestTradeLock(ptGame, hI))
     {
-        return sAbort(ptGame, hI, hP, TRADESTATE_CLOSING);
+        return PlrTradeAbort(ptGame, hI, hP, TRADESTATE_CLOSING);
     }
-    if (sState(hI) != TRADESTATE_OPEN || INVENTORYGetCursorItem(hI->ptInventory) != nullptr)
+    if (PlrTradeGetState(hI) != TRADESTATE_OPEN || INVENTORYGetCursorItem(hI->ptInventory) != nullptr)
     {
-        return sAction(hI, TRADEACTION_SHOWN);
+        return PlrTradeAction(hI, TRADEACTION_SHOWN);
     }
-    sAction(hP, TRADEACTION_PARTNER_ACCEPTED);
-    sSetState(hI, TRADESTATE_ACCEPTED);
-    if (sState(hP) == TRADESTATE_ACCEPTED && sNames(hP, hI))
+    PlrTradeAction(hP, TRADEACTION_PARTNER_ACCEPTED);
+    PlrTradeSetState(hI, TRADESTATE_ACCEPTED);
+    if (PlrTradeGetState(hP) == TRADESTATE_ACCEPTED && sNames(hP, hI))
     {
         sExchange(ptGame, hI, hP);
     }
@@ -669,11 +546,11 @@ void sAccept(SGAMEDATA* ptGame, HUNIT hI, HUNIT hP)
 
 void sOfferGold(SGAMEDATA* ptGame, HUNIT hI, HUNIT hP, uint32_t dwValue)
 {
-    if (static_cast<int64_t>(dwValue) > sGoldOf(hI))
+    if (static_cast<int64_t>(dwValue) > PlrTradeGold(hI))
     {
         if (!sPending(ptGame, hI) && !sPending(ptGame, hP))
         {
-            sAbort(ptGame, hI, hP, TRADESTATE_CLOSING);
+            PlrTradeAbort(ptGame, hI, hP, TRADESTATE_CLOSING);
         }
         return;
     }
@@ -682,7 +559,7 @@ void sOfferGold(SGAMEDATA* ptGame, HUNIT hI, HUNIT hP, uint32_t dwValue)
     {
         return;
     }
-    const auto dwOffer = static_cast<uint32_t>(std::min<int64_t>(dwValue, sRoomFor(hP)));
+    const auto dwOffer = static_cast<uint32_t>(std::min<int64_t>(dwValue, PlrTradeGoldRoom(hP)));
     ptRecord->dwOfferedGold = dwOffer;
     sGold(hP, sgcGoldToPartner, dwOffer);
     sGold(hI, sgcGoldOwn, dwOffer);
@@ -695,15 +572,15 @@ int32_t sPlayerCommand(SGAMEDATA* ptGame, HUNIT hI, int32_t nCommand, uint32_t d
     {
         if (!sPending(ptGame, hI))
         {
-            sAction(hI, TRADEACTION_ENDED);
+            PlrTradeAction(hI, TRADEACTION_ENDED);
         }
         // The partner is gone: nothing of it may stay on the mirror page.
         SUnitClearInteract(hI);
-        sRestoreAndFree(ptGame, hI);
-        if (sState(hI) != TRADESTATE_NONE)
+        PlrTradeRestoreAndFree(ptGame, hI);
+        if (PlrTradeGetState(hI) != TRADESTATE_NONE)
         {
-            sSetState(hI, TRADESTATE_CLOSING);
-            sNextEvent(ptGame, hI, 1);
+            PlrTradeSetState(hI, TRADESTATE_CLOSING);
+            PlrTradeNextEvent(ptGame, hI, 1);
         }
         return 0;
     }
@@ -711,11 +588,13 @@ int32_t sPlayerCommand(SGAMEDATA* ptGame, HUNIT hI, int32_t nCommand, uint32_t d
     {
     case TRADECMD_CANCEL:
     {
-        const auto fnAsking = [](HUNIT hPlayer)
-        { return sState(hPlayer) == TRADESTATE_ASKING || sState(hPlayer) == TRADESTATE_ASKED; };
+        const auto fnAsking = [](HUNIT hPlayer) {
+            return PlrTradeGetState(hPlayer) == TRADESTATE_ASKING ||
+                   PlrTradeGetState(hPlayer) == TRADESTATE_ASKED;
+        };
         if ((fnAsking(hI) && fnAsking(hP)) || (!sPending(ptGame, hI) && !sPending(ptGame, hP)))
         {
-            sAbort(ptGame, hI, hP, TRADESTATE_CLOSING);
+            PlrTradeAbort(ptGame, hI, hP, TRADESTATE_CLOSING);
             sTradeTimes(hI, hP);
         }
         break;
@@ -729,12 +608,12 @@ int32_t sPlayerCommand(SGAMEDATA* ptGame, HUNIT hI, int32_t nCommand, uint32_t d
     case TRADECMD_UNACCEPT:
         for (HUNIT hPlayer : {hI, hP})
         {
-            if (sState(hPlayer) == TRADESTATE_ACCEPTED)
+            if (PlrTradeGetState(hPlayer) == TRADESTATE_ACCEPTED)
             {
-                sSetState(hPlayer, TRADESTATE_OPEN);
+                PlrTradeSetState(hPlayer, TRADESTATE_OPEN);
             }
         }
-        sActionBoth(hI, hP, TRADEACTION_SHOWN);
+        PlrTradeActionBoth(hI, hP, TRADEACTION_SHOWN);
         break;
     case TRADECMD_GOLD:
         sOfferGold(ptGame, hI, hP, dwValue);
@@ -745,118 +624,39 @@ int32_t sPlayerCommand(SGAMEDATA* ptGame, HUNIT hI, int32_t nCommand, uint32_t d
     return 0;
 }
 
-bool sAtStash(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hObject)
-{
-    (void)ptGame;
-    return hObject != nullptr && UnitGetClass(hObject) == sgcStashClass && sInTown(hObject) &&
-           sInTown(hPlayer);
-}
-
-void sWithdraw(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwValue)
-{
-    const int64_t nValue = dwValue;
-    if (nValue <= 0 || nValue > StatsGetUnitStat(hPlayer, sgcStatStashGold, 0))
-    {
-        return;
-    }
-    if (nValue > sRoomFor(hPlayer))
-    {
-        SUnitQueueEventCode(hPlayer, sgcEventCodeNoRoom, nullptr);
-        return;
-    }
-    ITEMSAddGold(ptGame, hPlayer, static_cast<int32_t>(nValue));
-    PlayerTradeAddGold(hPlayer, sgcStatStashGold, static_cast<int32_t>(-nValue));
-}
-
-void sDeposit(HUNIT hPlayer, uint32_t dwValue)
-{
-    const int64_t nValue = dwValue;
-    if (nValue <= 0 || nValue > sGoldOf(hPlayer))
-    {
-        return;
-    }
-    const int64_t nRoom =
-        static_cast<int64_t>(UnitGetStashGoldLimit(hPlayer)) - StatsGetUnitStat(hPlayer, sgcStatStashGold, 0);
-    const int64_t nMove = std::min(nValue, nRoom);
-    if (nMove <= 0)
-    {
-        return;
-    }
-    PlayerTradeAddGold(hPlayer, STAT_GOLD, static_cast<int32_t>(-nMove));
-    PlayerTradeAddGold(hPlayer, sgcStatStashGold, static_cast<int32_t>(nMove));
-}
-
 // Clears the marks of an item move once the client caught up.
 void sClearMarks(HUNIT hPlayer)
 {
     hPlayer->dwFlags2 &= ~(sgcFlag2ItemMoved | sgcFlag2Rebuilt);
 }
 
-bool sItemMayLeave(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hPartner, HUNIT hItem)
-{
-    if (hItem == nullptr || UnitGetType(hItem) != UNIT_ITEM)
-    {
-        return true;
-    }
-    const SITEMSTATS* ptRow = DataTablesGetItemStats(UnitGetClass(hItem));
-    const bool bQuest = ptRow != nullptr && ptRow->nQuest != 0;
-    if (bQuest && ITEMSFindPlayerItemByCode(ptGame, hPartner, ptRow->dwCode) != nullptr)
-    {
-        return false;
-    }
-    if (ITEMSGetCode(hItem) == sgcCubeCode)
-    {
-        for (HUNIT hOwn = INVENTORYGetFirstItem(hPlayer->ptInventory); hOwn != nullptr;
-             hOwn = INVENTORYGetNextItem(hOwn))
-        {
-            if (ITEMSGetInvPage(hOwn) == sgcPageCube)
-            {
-                PlayerTradeSendNotice(hPlayer, TRADE_NOTICE_CUBE, nullptr);
-                return false;
-            }
-        }
-    }
-    if (!bQuest && ITEMSCheckItemFlag(hItem, ITEMFLAG_NOSELL, __LINE__, __FILE__) != 0)
-    {
-        return false;
-    }
-    if (ITEMSGetItemQuality(hItem) == ITEMQUALITY_UNIQUE)
-    {
-        const SUNIQUEITEMSTATS* ptUnique = DataTablesGetUniqueItemStats(ITEMSGetFileIndex(hItem));
-        if (ptUnique != nullptr && (ptUnique->dwFlags & (1u << UNIQUEFLAG_CARRY1)) != 0)
-        {
-            return false;
-        }
-    }
-    return true;
-}
-
 // Ends the player's side of a trade: its own items come back, and so do the
 // partner's when the partner trades with it.
 void sCancel(SGAMEDATA* ptGame, HUNIT hPlayer)
 {
-    HUNIT hPartner = sPartner(ptGame, hPlayer);
+    HUNIT hPartner = PlrTradeGetPartner(ptGame, hPlayer);
     if (hPartner != nullptr && !sNames(hPartner, hPlayer))
     {
         hPartner = nullptr;
     }
     SUnitClearInteract(hPlayer);
-    const bool bTrading = sState(hPlayer) != TRADESTATE_NONE || PlrTradeGetRecord(hPlayer) != nullptr;
-    sRestoreAndFree(ptGame, hPlayer);
+    const bool bTrading =
+        PlrTradeGetState(hPlayer) != TRADESTATE_NONE || PlrTradeGetRecord(hPlayer) != nullptr;
+    PlrTradeRestoreAndFree(ptGame, hPlayer);
     if (bTrading || hPartner != nullptr)
     {
-        sSetState(hPlayer, TRADESTATE_CLOSING);
-        sNextEvent(ptGame, hPlayer, 1);
+        PlrTradeSetState(hPlayer, TRADESTATE_CLOSING);
+        PlrTradeNextEvent(ptGame, hPlayer, 1);
     }
     if (hPartner == nullptr)
     {
         return;
     }
-    sRestoreAndFree(ptGame, hPartner);
-    sAction(hPartner, TRADEACTION_ENDED);
+    PlrTradeRestoreAndFree(ptGame, hPartner);
+    PlrTradeAction(hPartner, TRADEACTION_ENDED);
     SUnitClearInteract(hPartner);
-    sSetState(hPartner, TRADESTATE_CLOSING);
-    sNextEvent(ptGame, hPartner, 1);
+    PlrTradeSetState(hPartner, TRADESTATE_CLOSING);
+    PlrTradeNextEvent(ptGame, hPartner, 1);
     sSkills(ptGame, hPlayer, hPartner);
 }
 
@@ -864,55 +664,8 @@ void sCancel(SGAMEDATA* ptGame, HUNIT hPlayer)
 
 int32_t PlrTradeGetState(HUNIT hPlayer)
 {
-    return sState(hPlayer);
-}
-
-STRADERECORD* PlrTradeGetRecord(HUNIT hPlayer)
-{
-    const SPLAYERINFO* ptInfo = sInfo(hPlayer);
-    return ptInfo != nullptr ? ptInfo->hTrade : nullptr;
-}
-
-BOOL PlayerTradeSaveInventory(SGAMEDATA* ptGame, HUNIT hPlayer)
-{
-    return sCreateRecord(ptGame, hPlayer) == RecordResult::Created;
-}
-
-void PlayerTradeAddGold(HUNIT hPlayer, int32_t nGoldStat, int32_t nAmount)
-{
-    if (hPlayer == nullptr)
-    {
-        return;
-    }
-    const int64_t nCurrent = StatsGetUnitStat(hPlayer, nGoldStat, 0);
-    const int64_t nNew = nCurrent + nAmount;
-    if (nNew < 0)
-    {
-        StatsSetUnitStat(hPlayer, nGoldStat, 0, 0);
-        return;
-    }
-    if (UnitGetType(hPlayer) == UNIT_PLAYER)
-    {
-        const int64_t nLimit =
-            nGoldStat == STAT_GOLD ? UnitGetInventoryGoldLimit(hPlayer) : UnitGetStashGoldLimit(hPlayer);
-        if (nNew > nLimit)
-        {
-            // Refused whole: zeroing here would wipe the purse.
-            PaluWriteLog("[PlayerTradeAddGold] %d gold to stat %d refused: %lld is above the limit %lld",
-                         nAmount, nGoldStat, static_cast<long long>(nNew), static_cast<long long>(nLimit));
-            return;
-        }
-    }
-    StatsSetUnitStat(hPlayer, nGoldStat, static_cast<int32_t>(nNew), 0);
-    // Gold that arrives during a trade stays when the trade is rolled back.
-    if (nGoldStat == STAT_GOLD)
-    {
-        if (STRADERECORD* ptRecord = PlrTradeGetRecord(hPlayer))
-        {
-            ptRecord->nGoldAtStart =
-                static_cast<int32_t>(std::max<int64_t>(ptRecord->nGoldAtStart + (nNew - nCurrent), 0));
-        }
-    }
+    const SPLAYERINFO* ptInfo = PlrTradeInfo(hPlayer);
+    return ptInfo != nullptr ? ptInfo->nTradeState : TRADESTATE_NONE;
 }
 
 void PlayerTradeSendNotice(HUNIT hPlayer, int32_t nCode, const char* szName)
@@ -925,8 +678,8 @@ void PlayerTradeSendNotice(HUNIT hPlayer, int32_t nCode, const char* szName)
 
 void PlayerTradeRequest(SGAMEDATA* ptGame, HUNIT hRequester, HUNIT hTarget)
 {
-    SPLAYERINFO* ptRequester = sInfo(hRequester);
-    SPLAYERINFO* ptTarget = sInfo(hTarget);
+    SPLAYERINFO* ptRequester = PlrTradeInfo(hRequester);
+    SPLAYERINFO* ptTarget = PlrTradeInfo(hTarget);
     if (ptGame == nullptr || ptRequester == nullptr || ptTarget == nullptr || hRequester == hTarget ||
         PlayerIsBusy(hRequester) || A4Q2TestTradeLock(ptGame, hRequester))
     {
@@ -938,7 +691,7 @@ void PlayerTradeRequest(SGAMEDATA* ptGame, HUNIT hRequester, HUNIT hTarget)
     {
         if (bNoticeDue)
         {
-            ptRequester->dwNoticeTime = sStamp(dwNow);
+            ptRequester->dwNoticeTime = PlrTradeStamp(dwNow);
             PlayerTradeSendNotice(hRequester,
                                   PlayerIsBusy(hTarget) ? TRADE_NOTICE_BUSY : TRADE_NOTICE_TOO_SOON,
                                   ptTarget->szName);
@@ -953,12 +706,12 @@ void PlayerTradeRequest(SGAMEDATA* ptGame, HUNIT hRequester, HUNIT hTarget)
     {
         if (bNoticeDue)
         {
-            ptRequester->dwNoticeTime = sStamp(dwNow);
+            ptRequester->dwNoticeTime = PlrTradeStamp(dwNow);
             PlayerTradeSendNotice(hRequester, TRADE_NOTICE_TOO_SOON, nullptr);
         }
         return;
     }
-    if (!sInTown(hRequester) || !sInTown(hTarget))
+    if (!PlrTradeInTown(hRequester) || !PlrTradeInTown(hTarget))
     {
         PlayerEndInteraction(ptGame, hRequester);
         PlayerEndInteraction(ptGame, hTarget);
@@ -966,15 +719,15 @@ void PlayerTradeRequest(SGAMEDATA* ptGame, HUNIT hRequester, HUNIT hTarget)
     }
     SUnitSetInteract(hRequester, UNIT_PLAYER, UnitGetId(hTarget));
     SUnitSetInteract(hTarget, UNIT_PLAYER, UnitGetId(hRequester));
-    sAction(hRequester, TRADEACTION_REQUEST_SENT);
-    sAction(hTarget, TRADEACTION_REQUEST_CAME);
+    PlrTradeAction(hRequester, TRADEACTION_REQUEST_SENT);
+    PlrTradeAction(hTarget, TRADEACTION_REQUEST_CAME);
     ptRequester->nTradeState = TRADESTATE_ASKING;
     ptTarget->nTradeState = TRADESTATE_ASKED;
 }
 
 int32_t PlayerTradeCommand(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nCommand, uint32_t dwValue)
 {
-    if (ptGame == nullptr || sInfo(hPlayer) == nullptr)
+    if (ptGame == nullptr || PlrTradeInfo(hPlayer) == nullptr)
     {
         return 1;
     }
@@ -982,7 +735,7 @@ int32_t PlayerTradeCommand(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nCommand, u
     uint32_t dwId = 0;
     if (SUnitGetInteract(hPlayer, &eType, &dwId) == 0)
     {
-        sAction(hPlayer, TRADEACTION_ENDED);
+        PlrTradeAction(hPlayer, TRADEACTION_ENDED);
         return 0;
     }
     switch (nCommand)
@@ -990,30 +743,7 @@ int32_t PlayerTradeCommand(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nCommand, u
     case TRADECMD_STASH_CLOSE:
     case TRADECMD_STASH_WITHDRAW:
     case TRADECMD_STASH_DEPOSIT:
-    {
-        if (eType != UNIT_OBJECT)
-        {
-            return 1;
-        }
-        HUNIT hStash = SUnitGetInteractUnit(ptGame, hPlayer);
-        if (!sAtStash(ptGame, hPlayer, hStash))
-        {
-            return 0;
-        }
-        if (nCommand == TRADECMD_STASH_CLOSE)
-        {
-            PlayerTradeCloseBox(ptGame, hPlayer, hStash);
-        }
-        else if (nCommand == TRADECMD_STASH_WITHDRAW)
-        {
-            sWithdraw(ptGame, hPlayer, dwValue);
-        }
-        else
-        {
-            sDeposit(hPlayer, dwValue);
-        }
-        return 0;
-    }
+        return eType == UNIT_OBJECT ? PlrTradeStashCommand(ptGame, hPlayer, nCommand, dwValue) : 1;
     case TRADECMD_CUBE_CLOSE:
     case TRADECMD_CUBE_TRANSMUTE:
         if (eType != UNIT_ITEM)
@@ -1034,7 +764,7 @@ int32_t PlayerTradeCommand(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nCommand, u
     }
     if (eType != UNIT_PLAYER)
     {
-        sAction(hPlayer, TRADEACTION_DONE);
+        PlrTradeAction(hPlayer, TRADEACTION_DONE);
         return 3;
     }
     return sPlayerCommand(ptGame, hPlayer, nCommand, dwValue);
@@ -1042,7 +772,7 @@ int32_t PlayerTradeCommand(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nCommand, u
 
 void PlayerTradeUpdate(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t, int32_t)
 {
-    SPLAYERINFO* ptInfo = sInfo(hPlayer);
+    SPLAYERINFO* ptInfo = PlrTradeInfo(hPlayer);
     if (ptGame == nullptr || ptInfo == nullptr)
     {
         return;
@@ -1053,7 +783,7 @@ void PlayerTradeUpdate(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t, int32_t)
     {
     case TRADESTATE_ROLLEDBACK:
         ptInfo->nTradeState = TRADESTATE_ROLLEDBACK2;
-        sNextEvent(ptGame, hPlayer, 1);
+        PlrTradeNextEvent(ptGame, hPlayer, 1);
         break;
     case TRADESTATE_ROLLEDBACK2:
         ptInfo->nTradeState = TRADESTATE_OPEN;
@@ -1061,14 +791,14 @@ void PlayerTradeUpdate(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t, int32_t)
         break;
     case TRADESTATE_MOVED:
         ptInfo->nTradeState = TRADESTATE_MOVED2;
-        sNextEvent(ptGame, hPlayer, 1);
+        PlrTradeNextEvent(ptGame, hPlayer, 1);
         break;
     case TRADESTATE_MOVED2:
         hPlayer->dwFlags2 &= ~sgcFlag2ItemMoved;
         if (ptRecord != nullptr && ptRecord->dwAcceptDelay != 0)
         {
             ptInfo->nTradeState = TRADESTATE_DELAY;
-            sNextEvent(ptGame, hPlayer, sgcAcceptDelayFrames);
+            PlrTradeNextEvent(ptGame, hPlayer, sgcAcceptDelayFrames);
         }
         else
         {
@@ -1077,7 +807,7 @@ void PlayerTradeUpdate(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t, int32_t)
         break;
     case TRADESTATE_CLOSING:
         ptInfo->nTradeState = TRADESTATE_CLOSING2;
-        sNextEvent(ptGame, hPlayer, 1);
+        PlrTradeNextEvent(ptGame, hPlayer, 1);
         break;
     case TRADESTATE_CLOSING2:
         ptInfo->nTradeState = TRADESTATE_NONE;
@@ -1092,17 +822,17 @@ void PlayerTradeUpdate(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t, int32_t)
             {
                 ptRecord->dwAcceptDelay = 0;
             }
-            sAction(hPlayer, TRADEACTION_DELAY_OVER);
+            PlrTradeAction(hPlayer, TRADEACTION_DELAY_OVER);
         }
         else
         {
-            sNextEvent(ptGame, hPlayer, sgcDelayRecheckFrames);
+            PlrTradeNextEvent(ptGame, hPlayer, sgcDelayRecheckFrames);
         }
         break;
     case TRADESTATE_BAD:
         PaluWriteChannelLog("TRADE", "  time: %d", nFrame);
         ptInfo->nTradeState = TRADESTATE_BAD2;
-        sNextEvent(ptGame, hPlayer, sgcDropFrames);
+        PlrTradeNextEvent(ptGame, hPlayer, sgcDropFrames);
         break;
     case TRADESTATE_BAD2:
     {
@@ -1119,24 +849,24 @@ void PlayerTradeUpdate(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t, int32_t)
     }
     case TRADESTATE_PENDING:
         ptInfo->nTradeState = TRADESTATE_PENDING2;
-        sNextEvent(ptGame, hPlayer, 1);
+        PlrTradeNextEvent(ptGame, hPlayer, 1);
         break;
     case TRADESTATE_PENDING2:
         hPlayer->dwFlags2 &= ~sgcFlag2ItemMoved;
         ptInfo->nTradeState = TRADESTATE_SETTLING;
-        sNextEvent(ptGame, hPlayer, sgcSettleFrames);
+        PlrTradeNextEvent(ptGame, hPlayer, sgcSettleFrames);
         break;
     case TRADESTATE_SETTLING:
     {
-        HUNIT hPartner = sPartner(ptGame, hPlayer);
+        HUNIT hPartner = PlrTradeGetPartner(ptGame, hPlayer);
         if (hPartner != nullptr && !sPending(ptGame, hPlayer) && !sPending(ptGame, hPartner))
         {
-            sAbort(ptGame, hPlayer, hPartner, TRADESTATE_BAD);
+            PlrTradeAbort(ptGame, hPlayer, hPartner, TRADESTATE_BAD);
             sTradeTimes(hPlayer, hPartner);
         }
         else
         {
-            sNextEvent(ptGame, hPlayer, sgcSettleFrames);
+            PlrTradeNextEvent(ptGame, hPlayer, sgcSettleFrames);
         }
         break;
     }
@@ -1147,7 +877,7 @@ void PlayerTradeUpdate(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t, int32_t)
 
 void PlayerTradeCancel(SGAMEDATA* ptGame, HUNIT hPlayer)
 {
-    if (ptGame == nullptr || sInfo(hPlayer) == nullptr)
+    if (ptGame == nullptr || PlrTradeInfo(hPlayer) == nullptr)
     {
         return;
     }
@@ -1159,189 +889,24 @@ void PlayerTradeEnd(SGAMEDATA* ptGame, HUNIT hPlayer)
     PlayerTradeCancel(ptGame, hPlayer);
 }
 
-void PlayerTradeCloseBox(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT)
-{
-    SUnitClearInteract(hPlayer);
-    if (ptGame != nullptr && hPlayer != nullptr)
-    {
-        ITEMSUpdateGrantedSkills(ptGame, hPlayer);
-    }
-}
-
 BOOL PlayerTradeIsActive(HUNIT hPlayer)
 {
-    if (sInfo(hPlayer) == nullptr || hPlayer->ptGame == nullptr)
+    if (PlrTradeInfo(hPlayer) == nullptr || hPlayer->ptGame == nullptr)
     {
         return 0;
     }
-    return sPartner(hPlayer->ptGame, hPlayer) != nullptr;
-}
-
-void PlayerTradeOfferItem(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hItem)
-{
-    HUNIT hPartner = sPartner(ptGame, hPlayer);
-    STRADERECORD* ptRecord = PlrTradeGetRecord(hPlayer);
-    if (hPartner == nullptr || ptRecord == nullptr || hItem == nullptr)
-    {
-        return sAction(hPlayer, TRADEACTION_ENDED);
-    }
-    HUNIT hCopy = ITEMSCopyItem(ptGame, hItem, 0, 1);
-    bool bPlaced = false;
-    if (hCopy != nullptr)
-    {
-        UnitSetMode(hCopy, sgcItemModeCursor);
-        ITEMSSetInvPage(hCopy, sgcPageMirror);
-        bPlaced = ITEMSInsertInventoryGrid(__FILE__, __LINE__, ptGame, hPartner, UnitGetId(hCopy),
-                                           UnitGetPosX(hItem), UnitGetPosY(hItem), 0, 1, nullptr) != 0;
-        if (!bPlaced)
-        {
-            ITEMSFreeItem(ptGame, hCopy);
-        }
-    }
-    if (!bPlaced)
-    {
-        return sAbort(ptGame, hPlayer, hPartner, TRADESTATE_CLOSING);
-    }
-    auto* ptOffer = static_cast<STRADEOFFER*>(
-        PaluAllocPoolMemory(ptGame->hMemPool, sizeof(STRADEOFFER), __FILE__, __LINE__));
-    *ptOffer = STRADEOFFER{UnitGetId(hItem), UnitGetId(hCopy), ptRecord->ptOffers};
-    ptRecord->ptOffers = ptOffer;
-    if (sState(hPlayer) == TRADESTATE_ACCEPTED || sState(hPartner) == TRADESTATE_ACCEPTED)
-    {
-        sClearGoldOffers(hPlayer, hPartner);
-        sActionBoth(hPlayer, hPartner, TRADEACTION_SHOWN);
-        sSetState(hPlayer, TRADESTATE_OPEN);
-        sSetState(hPartner, TRADESTATE_OPEN);
-    }
-}
-
-void PlayerTradeWithdrawItem(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hItem)
-{
-    HUNIT hPartner = sPartner(ptGame, hPlayer);
-    STRADERECORD* ptRecord = PlrTradeGetRecord(hPlayer);
-    if (hPartner == nullptr || ptRecord == nullptr || hItem == nullptr)
-    {
-        return sAction(hPlayer, TRADEACTION_ENDED);
-    }
-    for (STRADEOFFER** pptOffer = &ptRecord->ptOffers; *pptOffer != nullptr; pptOffer = &(*pptOffer)->ptNext)
-    {
-        STRADEOFFER* ptOffer = *pptOffer;
-        if (ptOffer->dwItemId != UnitGetId(hItem))
-        {
-            continue;
-        }
-        // The partner's copy leaves the mirror page for good.
-        HUNIT hCopy = SUnitFindUnit(ptGame, UNIT_ITEM, ptOffer->dwCopyId);
-        if (hCopy != nullptr && ITEMSIsInInventory(hPartner, hCopy, hPartner->ptInventory))
-        {
-            ITEMSSetPrevInvPage(hCopy, sgcPageMirror);
-            ITEMSRemoveAndFree(ptGame, hPartner, hCopy, 1);
-        }
-        *pptOffer = ptOffer->ptNext;
-        PaluFreePoolMemory(ptGame->hMemPool, ptOffer, __FILE__, __LINE__);
-        break;
-    }
-    const uint32_t dwDelay = sStamp(GetTickCount() + TRADE_ACCEPT_DELAY_MS);
-    ptRecord->dwAcceptDelay = dwDelay;
-    if (STRADERECORD* ptPartnerRecord = PlrTradeGetRecord(hPartner))
-    {
-        ptPartnerRecord->dwAcceptDelay = dwDelay;
-    }
-    sActionBoth(hPlayer, hPartner, TRADEACTION_WITHDRAWN);
-    if (sState(hPlayer) == TRADESTATE_ACCEPTED || sState(hPartner) == TRADESTATE_ACCEPTED)
-    {
-        sClearGoldOffers(hPlayer, hPartner);
-        sActionBoth(hPlayer, hPartner, TRADEACTION_SHOWN);
-        sSetState(hPlayer, TRADESTATE_OPEN);
-        sSetState(hPartner, TRADESTATE_OPEN);
-    }
-}
-
-BOOL PlayerTradeCheckItemMove(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hItem)
-{
-    if (ptGame == nullptr || sInfo(hPlayer) == nullptr)
-    {
-        return 0;
-    }
-    int32_t eType = 0;
-    uint32_t dwId = 0;
-    const bool bBusy = SUnitGetInteract(hPlayer, &eType, &dwId) != 0;
-    if (bBusy && eType != UNIT_PLAYER)
-    {
-        return 1;
-    }
-    HUNIT hPartner = sPartner(ptGame, hPlayer);
-    if (hPartner == nullptr)
-    {
-        return sState(hPlayer) <= TRADESTATE_ACCEPTED;
-    }
-    if (PlrTradeGetRecord(hPartner) == nullptr || A4Q2TestTradeLock(ptGame, hPlayer) ||
-        ((hPlayer->dwFlags2 | hPartner->dwFlags2) & sgcFlag2Rebuilt) != 0)
-    {
-        return 0;
-    }
-    // A partner with a record and no record of one's own: not a trade this
-    // player is in.
-    if (PlrTradeGetRecord(hPlayer) == nullptr)
-    {
-        return 0;
-    }
-    const bool bAllowed =
-        sState(hPlayer) != TRADESTATE_ACCEPTED && sItemMayLeave(ptGame, hPlayer, hPartner, hItem);
-    hPlayer->dwFlags2 |= sgcFlag2ItemMoved;
-    for (HUNIT hUnit : {hPlayer, hPartner})
-    {
-        sSetState(hUnit, TRADESTATE_MOVED);
-        sNextEvent(ptGame, hUnit, 1);
-    }
-    sActionBoth(hPlayer, hPartner, TRADEACTION_SHOWN);
-    return bAllowed;
-}
-
-BOOL PlayerTradeMayMoveBodyItem(SGAMEDATA* ptGame, HUNIT hPlayer)
-{
-    if (ptGame == nullptr || hPlayer == nullptr || hPlayer->ptInventory == nullptr ||
-        sPartner(ptGame, hPlayer) == nullptr)
-    {
-        return 1;
-    }
-    for (HUNIT hItem = INVENTORYGetFirstItem(hPlayer->ptInventory); hItem != nullptr;
-         hItem = INVENTORYGetNextItem(hItem))
-    {
-        if (INVENTORYGetItemNodeKind(hItem) == sgcNodeBelt)
-        {
-            return 0;
-        }
-    }
-    return 1;
-}
-
-int32_t PlayerTradeOpenStash(SOBJECTPARAM* ptParam)
-{
-    if (ptParam == nullptr || ptParam->hObject == nullptr || sInfo(ptParam->hPlayer) == nullptr)
-    {
-        return 0;
-    }
-    HUNIT hPlayer = ptParam->hPlayer;
-    if (UnitGetClass(ptParam->hObject) != sgcStashClass || !sInTown(ptParam->hObject) || !sInTown(hPlayer))
-    {
-        return 0;
-    }
-    SUnitSetInteract(hPlayer, UNIT_OBJECT, UnitGetId(ptParam->hObject));
-    sAction(hPlayer, TRADEACTION_STASH_OPEN);
-    ITEMSUpdateGrantedSkills(ptParam->ptGame, hPlayer);
-    return 1;
+    return PlrTradeGetPartner(hPlayer->ptGame, hPlayer) != nullptr;
 }
 
 void PlayerTradeFreeUnit(SGAMEDATA* ptGame, HUNIT hPlayer)
 {
-    if (ptGame == nullptr || sInfo(hPlayer) == nullptr)
+    if (ptGame == nullptr || PlrTradeInfo(hPlayer) == nullptr)
     {
         return;
     }
-    if (sPartner(ptGame, hPlayer) != nullptr || PlrTradeGetRecord(hPlayer) != nullptr)
+    if (PlrTradeGetPartner(ptGame, hPlayer) != nullptr || PlrTradeGetRecord(hPlayer) != nullptr)
     {
         sCancel(ptGame, hPlayer);
     }
-    sFreeRecord(ptGame, hPlayer);
+    PlrTradeFreeRecord(ptGame, hPlayer);
 }

@@ -93,11 +93,53 @@ constexpr uint32_t TRADE_NOTICE_MS = 1000;
 constexpr uint32_t TRADE_BETWEEN_MS = 5000;
 constexpr uint32_t TRADE_ACCEPT_DELAY_MS = 10000;
 
-// The player's trade state, record, trade time and notice time (0 for
-// players without player info).
-int32_t PlrTradeGetState(HUNIT hPlayer);
-STRADERECORD* PlrTradeGetRecord(HUNIT hPlayer);
+struct SPLAYERINFO;
 
-// Creates the player's record with the copy of its item list: TRUE when
-// created; FALSE when one exists or the items do not fit the copy.
+// The player info of a player unit (NULL for anything else), its trade
+// state (0 without player info) and its trade record (NULL when none).
+SPLAYERINFO* PlrTradeInfo(HUNIT hPlayer);
+int32_t PlrTradeGetState(HUNIT hPlayer);
+void PlrTradeSetState(HUNIT hPlayer, int32_t nState);
+STRADERECORD* PlrTradeGetRecord(HUNIT hPlayer);
+// A tick as kept in the trade fields, where 0 means "never".
+uint32_t PlrTradeStamp(uint32_t dwTick);
+
+// The trade action to the player's client, or to both players' clients.
+void PlrTradeAction(HUNIT hPlayer, uint8_t bCode);
+void PlrTradeActionBoth(HUNIT hA, HUNIT hB, uint8_t bCode);
+// Both gold offers set to 0 and shown so to both players.
+void PlrTradeClearGoldOffers(HUNIT hA, HUNIT hB);
+// When either player had pressed accept: both accepts and gold offers are
+// cleared and both windows shown again.
+void PlrTradeResetAccepts(HUNIT hA, HUNIT hB);
+// Replaces the player's trade event by one nFrames from now.
+void PlrTradeNextEvent(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nFrames);
+bool PlrTradeInTown(HUNIT hUnit);
+// The player unit the player's interaction names, when it exists.
+HUNIT PlrTradeGetPartner(SGAMEDATA* ptGame, HUNIT hPlayer);
+// Carried gold, and the room left below its limit.
+int32_t PlrTradeGold(HUNIT hPlayer);
+int64_t PlrTradeGoldRoom(HUNIT hPlayer);
+// Ends the trade without an exchange: I to nState (9 or 12), the partner
+// (when it trades with I) to 9, and both get their items back.
+void PlrTradeAbort(SGAMEDATA* ptGame, HUNIT hI, HUNIT hP, int32_t nState);
+
+// The trade record with the copy of the player's item list.
+enum class TRADERECORDRESULT
+{
+    Created,
+    Exists,   // the player has one already
+    TooLarge, // the items need more room than the copy has
+};
+TRADERECORDRESULT PlrTradeCreateRecord(SGAMEDATA* ptGame, HUNIT hPlayer);
+void PlrTradeFreeRecord(SGAMEDATA* ptGame, HUNIT hPlayer);
+// Puts back the items (and the gold at start) of the record; the offers are
+// forgotten. Nothing without a record.
+void PlrTradeRestoreInventory(SGAMEDATA* ptGame, HUNIT hPlayer);
+void PlrTradeRestoreAndFree(SGAMEDATA* ptGame, HUNIT hPlayer);
+// TRUE when it created the player's record; FALSE when one exists or the
+// items do not fit the copy.
 BOOL PlayerTradeSaveInventory(SGAMEDATA* ptGame, HUNIT hPlayer);
+
+// Stash commands 18 to 20 of a player interacting with an object: 0.
+int32_t PlrTradeStashCommand(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nCommand, uint32_t dwValue);
