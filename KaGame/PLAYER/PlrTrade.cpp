@@ -814,7 +814,7 @@ void PlayerTradeUpdate(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t, int32_t)
         sClearMarks(hPlayer);
         break;
     case TRADESTATE_DELAY:
-        if (ptRecord == nullptr || TickReached(GetTickCount(), ptRecord->dwAcceptDelay))
+        if (ptRecord == nullptr || !TickReached(ptRecord->dwAcceptDelay, GetTickCount()))
         {
             ptInfo->nTradeState = TRADESTATE_OPEN;
             sClearMarks(hPlayer);
