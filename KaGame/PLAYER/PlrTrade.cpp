@@ -40,11 +40,6 @@
 namespace
 {
 
-constexpr uint32_t sgcFlag2ItemMoved = 0x400000; // an item moved during the trade
-constexpr uint32_t sgcFlag2Rebuilt = 0x800000;   // the inventory was rebuilt, the client lags
-constexpr uint8_t sgcPageMirror = 1;
-constexpr uint8_t sgcPageTrade = 2;
-constexpr int32_t sgcItemModeCursor = 4;
 constexpr int16_t sgcItemTypeEar = 7;
 constexpr uint16_t sgcClientFlagEarCopy = 0x4;
 constexpr uint32_t sgcItemFlagEarCopy = 0x8000;
@@ -212,7 +207,7 @@ void PlrTradeAbort(SGAMEDATA* ptGame, HUNIT hI, HUNIT hP, int32_t nState)
         if (hPlayer != nullptr)
         {
             UnitSetUpdateFlags(hPlayer, 1);
-            hPlayer->dwFlags2 |= sgcFlag2Rebuilt;
+            hPlayer->dwFlags2 |= TRADE_FLAG2_REBUILT;
             SUnitClearInteract(hPlayer);
             PlrTradeRestoreAndFree(ptGame, hPlayer);
         }
@@ -240,7 +235,7 @@ void sUndoExchange(SGAMEDATA* ptGame, HUNIT hA, HUNIT hB)
     for (HUNIT hPlayer : {hA, hB})
     {
         UnitSetUpdateFlags(hPlayer, 1);
-        hPlayer->dwFlags2 |= sgcFlag2Rebuilt;
+        hPlayer->dwFlags2 |= TRADE_FLAG2_REBUILT;
     }
     PlrTradeClearGoldOffers(hA, hB);
     PlrTradeRestoreInventory(ptGame, hA);
@@ -294,7 +289,7 @@ bool sMoveOffer(SGAMEDATA* ptGame, HUNIT hGiver, HUNIT hReceiver)
     for (HUNIT hItem = INVENTORYGetFirstItem(ptInventory); hItem != nullptr;
          hItem = INVENTORYGetNextItem(hItem))
     {
-        if (ITEMSGetInvPage(hItem) != sgcPageTrade || INVENTORYGetItemNodeKind(hItem) != INVNODE_STORED)
+        if (ITEMSGetInvPage(hItem) != TRADE_PAGE_OWN || INVENTORYGetItemNodeKind(hItem) != INVNODE_STORED)
         {
             continue;
         }
@@ -302,7 +297,7 @@ bool sMoveOffer(SGAMEDATA* ptGame, HUNIT hGiver, HUNIT hReceiver)
         bool bPlaced = false;
         if (hCopy != nullptr)
         {
-            UnitSetMode(hCopy, sgcItemModeCursor);
+            UnitSetMode(hCopy, TRADE_ITEM_MODE_CURSOR);
             ITEMSSetInvPage(hCopy, 0);
             INVENTORYSetCursorItem(hReceiver->ptInventory, hCopy);
             bPlaced = ITEMSInsertInventoryGrid(__FILE__, __LINE__, ptGame, hReceiver, UnitGetId(hCopy), 0, 0,
@@ -323,10 +318,10 @@ bool sMoveOffer(SGAMEDATA* ptGame, HUNIT hGiver, HUNIT hReceiver)
     {
         HUNIT hNext = INVENTORYGetNextItem(hItem);
         const uint8_t nPage = ITEMSGetInvPage(hItem);
-        if ((nPage == sgcPageTrade || nPage == sgcPageMirror) &&
+        if ((nPage == TRADE_PAGE_OWN || nPage == TRADE_PAGE_MIRROR) &&
             INVENTORYGetItemNodeKind(hItem) == INVNODE_STORED)
         {
-            if (nPage == sgcPageTrade)
+            if (nPage == TRADE_PAGE_OWN)
             {
                 ITEMSSetGrantedSkill(hGiver, hItem, 0);
             }
@@ -362,7 +357,7 @@ bool sMayReceive(SGAMEDATA* ptGame, HUNIT hGiver, HUNIT hReceiver)
     for (HUNIT hItem = INVENTORYGetFirstItem(hGiver->ptInventory); hItem != nullptr;
          hItem = INVENTORYGetNextItem(hItem))
     {
-        if (ITEMSGetInvPage(hItem) != sgcPageTrade)
+        if (ITEMSGetInvPage(hItem) != TRADE_PAGE_OWN)
         {
             continue;
         }
@@ -432,7 +427,7 @@ void sExchange(SGAMEDATA* ptGame, HUNIT hA, HUNIT hB)
     }
     for (HUNIT hPlayer : {hA, hB})
     {
-        hPlayer->dwFlags2 |= sgcFlag2Rebuilt;
+        hPlayer->dwFlags2 |= TRADE_FLAG2_REBUILT;
         PlrTradeSetState(hPlayer, TRADESTATE_CLOSING);
         PlrTradeNextEvent(ptGame, hPlayer, 1);
     }
@@ -627,7 +622,7 @@ int32_t sPlayerCommand(SGAMEDATA* ptGame, HUNIT hI, int32_t nCommand, uint32_t d
 // Clears the marks of an item move once the client caught up.
 void sClearMarks(HUNIT hPlayer)
 {
-    hPlayer->dwFlags2 &= ~(sgcFlag2ItemMoved | sgcFlag2Rebuilt);
+    hPlayer->dwFlags2 &= ~(TRADE_FLAG2_ITEM_MOVED | TRADE_FLAG2_REBUILT);
 }
 
 // Ends the player's side of a trade: its own items come back, and so do the
@@ -794,7 +789,7 @@ void PlayerTradeUpdate(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t, int32_t)
         PlrTradeNextEvent(ptGame, hPlayer, 1);
         break;
     case TRADESTATE_MOVED2:
-        hPlayer->dwFlags2 &= ~sgcFlag2ItemMoved;
+        hPlayer->dwFlags2 &= ~TRADE_FLAG2_ITEM_MOVED;
         if (ptRecord != nullptr && ptRecord->dwAcceptDelay != 0)
         {
             ptInfo->nTradeState = TRADESTATE_DELAY;
@@ -852,7 +847,7 @@ void PlayerTradeUpdate(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t, int32_t)
         PlrTradeNextEvent(ptGame, hPlayer, 1);
         break;
     case TRADESTATE_PENDING2:
-        hPlayer->dwFlags2 &= ~sgcFlag2ItemMoved;
+        hPlayer->dwFlags2 &= ~TRADE_FLAG2_ITEM_MOVED;
         ptInfo->nTradeState = TRADESTATE_SETTLING;
         PlrTradeNextEvent(ptGame, hPlayer, sgcSettleFrames);
         break;

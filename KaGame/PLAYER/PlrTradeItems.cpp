@@ -41,12 +41,8 @@ namespace
 
 constexpr int32_t sgcStatStashGold = 15;
 constexpr int32_t sgcStashClass = 267;
-constexpr uint32_t sgcFlag2ItemMoved = 0x400000; // an item moved during the trade
-constexpr uint32_t sgcFlag2Rebuilt = 0x800000;   // the inventory was rebuilt, the client lags
-constexpr uint8_t sgcPageMirror = 1;
 constexpr uint8_t sgcPageCube = 3;
 constexpr int32_t sgcItemModeStored = 0;
-constexpr int32_t sgcItemModeCursor = 4;
 constexpr int32_t sgcNodeBelt = 2;
 constexpr uint32_t sgcCmdFlagFree = 0x1;
 constexpr uint32_t sgcCubeCode = 0x20786F62; // "box "
@@ -131,6 +127,11 @@ bool sItemMayLeave(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hPartner, HUNIT hItem
     if (hItem == nullptr || UnitGetType(hItem) != UNIT_ITEM)
     {
         return true;
+    }
+    // A copy of the partner's offer is only shown, never used or moved.
+    if (ITEMSGetInvPage(hItem) == TRADE_PAGE_MIRROR)
+    {
+        return false;
     }
     const SITEMSTATS* ptRow = DataTablesGetItemStats(UnitGetClass(hItem));
     const bool bQuest = ptRow != nullptr && ptRow->nQuest != 0;
@@ -346,8 +347,8 @@ void PlayerTradeOfferItem(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hItem)
     bool bPlaced = false;
     if (hCopy != nullptr)
     {
-        UnitSetMode(hCopy, sgcItemModeCursor);
-        ITEMSSetInvPage(hCopy, sgcPageMirror);
+        UnitSetMode(hCopy, TRADE_ITEM_MODE_CURSOR);
+        ITEMSSetInvPage(hCopy, TRADE_PAGE_MIRROR);
         bPlaced = ITEMSInsertInventoryGrid(__FILE__, __LINE__, ptGame, hPartner, UnitGetId(hCopy),
                                            UnitGetPosX(hItem), UnitGetPosY(hItem), 0, 1, nullptr) != 0;
         if (!bPlaced)
@@ -385,7 +386,7 @@ void PlayerTradeWithdrawItem(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hItem)
         HUNIT hCopy = SUnitFindUnit(ptGame, UNIT_ITEM, ptOffer->dwCopyId);
         if (hCopy != nullptr && ITEMSIsInInventory(hPartner, hCopy, hPartner->ptInventory))
         {
-            ITEMSSetPrevInvPage(hCopy, sgcPageMirror);
+            ITEMSSetPrevInvPage(hCopy, TRADE_PAGE_MIRROR);
             ITEMSRemoveAndFree(ptGame, hPartner, hCopy, 1);
         }
         *pptOffer = ptOffer->ptNext;
@@ -421,7 +422,7 @@ BOOL PlayerTradeCheckItemMove(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hItem)
         return PlrTradeGetState(hPlayer) <= TRADESTATE_ACCEPTED;
     }
     if (PlrTradeGetRecord(hPartner) == nullptr || A4Q2TestTradeLock(ptGame, hPlayer) ||
-        ((hPlayer->dwFlags2 | hPartner->dwFlags2) & sgcFlag2Rebuilt) != 0)
+        ((hPlayer->dwFlags2 | hPartner->dwFlags2) & TRADE_FLAG2_REBUILT) != 0)
     {
         return 0;
     }
@@ -433,7 +434,7 @@ BOOL PlayerTradeCheckItemMove(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hItem)
     }
     const bool bAllowed =
         PlrTradeGetState(hPlayer) != TRADESTATE_ACCEPTED && sItemMayLeave(ptGame, hPlayer, hPartner, hItem);
-    hPlayer->dwFlags2 |= sgcFlag2ItemMoved;
+    hPlayer->dwFlags2 |= TRADE_FLAG2_ITEM_MOVED;
     for (HUNIT hUnit : {hPlayer, hPartner})
     {
         PlrTradeSetState(hUnit, TRADESTATE_MOVED);

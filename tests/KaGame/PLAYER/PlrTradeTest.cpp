@@ -505,12 +505,21 @@ TEST_F(PlrTradeTest, ItemsBeyondTheCopyKeepTheTradeClosed)
     EXPECT_EQ(Items(m_hA), tA);
 }
 
-TEST_F(PlrTradeTest, MovesOfAPlayerWithoutItsOwnRecordAreRefused)
+TEST_F(PlrTradeTest, MovesTheTradeRefuses)
 {
     HUNIT hCap = Give(m_hA, "cap");
+    HUNIT hRing = Give(m_hB, "rin");
     Open();
+    ASSERT_TRUE(MoveTo(m_hB, hRing, kTradePage));
+    Frames(2);
+    HUNIT hCopy = FirstOnPage(m_hA, kMirrorPage);
+    ASSERT_NE(hCopy, nullptr);
+    EXPECT_FALSE(PlayerTradeCheckItemMove(m_ptGame, m_hA, hCopy)) << "a copy of the partner's offer";
+    Frames(2);
+    EXPECT_TRUE(PlayerTradeCheckItemMove(m_ptGame, m_hA, hCap)) << "an own item";
+    Frames(2);
     PlrTradeFreeRecord(m_ptGame, m_hA);
-    EXPECT_FALSE(PlayerTradeCheckItemMove(m_ptGame, m_hA, hCap));
+    EXPECT_FALSE(PlayerTradeCheckItemMove(m_ptGame, m_hA, hCap)) << "a partner's record but none of its own";
 }
 
 TEST_F(PlrTradeTest, ASaveDuringTheTradeHoldsTheItemsAsTheTradeFoundThem)
