@@ -260,8 +260,12 @@ void PlrTradeRestoreInventory(SGAMEDATA* ptGame, HUNIT hPlayer)
     }
     ITEMSStripInventory(hPlayer, ptGame);
     int32_t nUsed = 0;
-    PLAYERSAVEReadItemList(ptGame, hPlayer, ptRecord->pbItemList, sgcCopyVersion, ptRecord->nSaveLen, 0,
-                           &nUsed);
+    if (PLAYERSAVEReadItemList(ptGame, hPlayer, ptRecord->pbItemList, sgcCopyVersion, ptRecord->nSaveLen, 0,
+                               &nUsed) != 0)
+    {
+        PaluWriteLog("[sPlayerRestoreInventoryCopy] the items of %s could not all be read back",
+                     PlrTradeInfo(hPlayer)->szName);
+    }
     // The items of the offers are gone with the rest; new offers start over.
     sFreeOffers(ptGame->hMemPool, ptRecord);
     const int32_t nMode = UnitGetMode(hPlayer);

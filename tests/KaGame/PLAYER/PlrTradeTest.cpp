@@ -416,6 +416,15 @@ TEST_F(PlrTradeTest, RequestsThatStartNoTrade)
     EXPECT_TRUE(katest::TakeQueuedCommands(m_ptB, nullptr).empty());
     EXPECT_EQ(PlrTradeGetState(m_hB), TRADESTATE_NONE);
     EXPECT_FALSE(PlayerTradeIsActive(m_hB));
+
+    // Outside town (here: in no room at all): both interactions end.
+    Win32AdvanceClock(6000);
+    UnitRemoveFromRoom(m_hA);
+    PlayerTradeRequest(m_ptGame, m_hB, m_hA);
+    EXPECT_EQ(PlrTradeGetState(m_hA), TRADESTATE_NONE);
+    EXPECT_EQ(PlrTradeGetState(m_hB), TRADESTATE_NONE);
+    EXPECT_FALSE(PlayerIsBusy(m_hA));
+    EXPECT_FALSE(PlayerIsBusy(m_hB));
 }
 
 TEST_F(PlrTradeTest, EndingTheTradeMidwayRollsBothBack)
