@@ -295,7 +295,7 @@ BOOL PlayerTradeSaveInventory(SGAMEDATA* ptGame, HUNIT hPlayer)
 
 void PlayerTradeAddGold(HUNIT hPlayer, int32_t nGoldStat, int32_t nAmount)
 {
-    if (hPlayer == nullptr)
+    if (hPlayer == nullptr || nAmount == 0)
     {
         return;
     }

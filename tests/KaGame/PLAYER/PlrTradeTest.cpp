@@ -29,6 +29,7 @@
 #include "KaGame/PLAYER/PlayerServices.h"
 #include "KaGame/PLAYER/PlrSaveInternal.h"
 #include "KaGame/PLAYER/PlrTradeInternal.h"
+#include "KaGame/UNIT/Party.h"
 #include "Platform/Win32/Win32.h"
 #include "support/ScriptedClient.h"
 #include "support/TestSupport.h"
@@ -465,15 +466,20 @@ TEST_F(PlrTradeTest, EndingTheTradeMidwayRollsBothBack)
 
 TEST_F(PlrTradeTest, GoldThatArrivesDuringATradeStaysAfterTheRollback)
 {
+    HUNIT hCarol = Trader("Carol", nullptr);
+    const uint16_t wParty = PartyCreateParty(m_ptGame);
+    PartyAddMember(m_ptGame, wParty, hCarol);
+    PartyAddMember(m_ptGame, wParty, m_hA);
     StatsSetUnitStat(m_hA, STAT_GOLD, 1000, 0);
     Open();
-    PlayerTradeAddGold(m_hA, STAT_GOLD, 250); // the party's share
+    EXPECT_EQ(PartyShareGold(m_ptGame, hCarol, 600), 0); // A's share as a member: 300
+    EXPECT_EQ(PartyShareGold(m_ptGame, m_hA, 500), 0);   // A picks up: 250 stay with A
     EXPECT_EQ(PlayerTradeCommand(m_ptGame, m_hA, TRADECMD_CANCEL, 0), 0);
-    EXPECT_EQ(Gold(m_hA), 1250);
+    EXPECT_EQ(Gold(m_hA), 1550);
 
     // A change above the limit is refused whole, not zeroed.
     PlayerTradeAddGold(m_hA, STAT_GOLD, 99000);
-    EXPECT_EQ(Gold(m_hA), 1250);
+    EXPECT_EQ(Gold(m_hA), 1550);
 }
 
 TEST_F(PlrTradeTest, ItemsBeyondTheCopyKeepTheTradeClosed)
