@@ -537,6 +537,30 @@ TEST_F(PlrTradeTest, MovesTheTradeRefuses)
     EXPECT_FALSE(PlayerTradeCheckItemMove(m_ptGame, m_hA, hCap)) << "a partner's record but none of its own";
 }
 
+TEST_F(PlrTradeTest, CopiesOnTheMirrorPageCannotBeTakenSwappedOrFilled)
+{
+    HUNIT hAxe = Give(m_hA, "hax");
+    Open();
+    ASSERT_TRUE(MoveTo(m_hA, hAxe, kTradePage));
+    Frames(2);
+    HUNIT hCopy = FirstOnPage(m_hB, kMirrorPage);
+    ASSERT_NE(hCopy, nullptr);
+    const auto tMirror = Items(m_hB, kMirrorPage);
+    HUNIT hGem = Give(m_hB, "gcv");
+    int32_t nCheat = 0;
+    ASSERT_TRUE(ITEMSGridToCursor(m_ptGame, m_hB, UnitGetId(hGem), &nCheat, 1, 0, nullptr, 0));
+
+    EXPECT_FALSE(ITEMSGridToCursor(m_ptGame, m_hB, UnitGetId(hCopy), &nCheat, 1, 0, nullptr, 1)) << "taken";
+    EXPECT_FALSE(ITEMSSwapCursorWithGrid(m_ptGame, m_hB, UnitGetId(hGem), UnitGetId(hCopy),
+                                         UnitGetPosX(hCopy), UnitGetPosY(hCopy), &nCheat))
+        << "swapped";
+    EXPECT_FALSE(ITEMSSocketItem(m_ptGame, m_hB, UnitGetId(hGem), UnitGetId(hCopy), &nCheat, 1, 1, 1))
+        << "filled";
+    EXPECT_EQ(nCheat, 1) << "a holder on the mirror page is a cheat";
+    EXPECT_EQ(INVENTORYGetCursorItem(m_hB->ptInventory), hGem);
+    EXPECT_EQ(Items(m_hB, kMirrorPage), tMirror);
+}
+
 TEST_F(PlrTradeTest, ASaveDuringTheTradeHoldsTheItemsAsTheTradeFoundThem)
 {
     HUNIT hAxe = Give(m_hA, "hax");
