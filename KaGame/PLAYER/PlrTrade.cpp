@@ -555,9 +555,18 @@ void sOfferGold(SGAMEDATA* ptGame, HUNIT hI, HUNIT hP, uint32_t dwValue)
         return;
     }
     const auto dwOffer = static_cast<uint32_t>(std::min<int64_t>(dwValue, PlrTradeGoldRoom(hP)));
+    const bool bChanged = dwOffer != ptRecord->dwOfferedGold;
     ptRecord->dwOfferedGold = dwOffer;
     sGold(hP, sgcGoldToPartner, dwOffer);
     sGold(hI, sgcGoldOwn, dwOffer);
+    // A changed offer is accepted anew, as a moved item is.
+    if (bChanged &&
+        (PlrTradeGetState(hI) == TRADESTATE_ACCEPTED || PlrTradeGetState(hP) == TRADESTATE_ACCEPTED))
+    {
+        PlrTradeSetState(hI, TRADESTATE_OPEN);
+        PlrTradeSetState(hP, TRADESTATE_OPEN);
+        PlrTradeActionBoth(hI, hP, TRADEACTION_SHOWN);
+    }
 }
 
 int32_t sPlayerCommand(SGAMEDATA* ptGame, HUNIT hI, int32_t nCommand, uint32_t dwValue)

@@ -287,8 +287,10 @@ TEST_F(PlrTradeTest, GoldOffersMoveAsOneTransferAndAreCutToThePartnersRoom)
     StatsSetUnitStat(m_hB, STAT_GOLD, 99500, 0); // 500 below the limit of level 10
     Open();
     Drain();
+    PlayerTradeCommand(m_ptGame, m_hA, TRADECMD_ACCEPT, 0);
     EXPECT_EQ(PlayerTradeCommand(m_ptGame, m_hA, TRADECMD_GOLD, 800), 0);
     EXPECT_EQ(PlrTradeGetRecord(m_hA)->dwOfferedGold, 500u);
+    EXPECT_EQ(PlrTradeGetState(m_hA), TRADESTATE_OPEN) << "a changed offer is accepted anew";
     PlayerTradeCommand(m_ptGame, m_hA, TRADECMD_ACCEPT, 0);
     PlayerTradeCommand(m_ptGame, m_hB, TRADECMD_ACCEPT, 0);
     EXPECT_EQ(Gold(m_hA), 98500);
