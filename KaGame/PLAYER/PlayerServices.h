@@ -336,8 +336,6 @@ int32_t PlayerTradeOpenStash(SOBJECTPARAM* ptParam);
 // A leaving player: its trade ends with both players' items back, and its
 // trade record is freed.
 void PlayerTradeFreeUnit(SGAMEDATA* ptGame, HUNIT hPlayer);
-// Transmutes the items of the player's open cube: the first output, or NULL.
-HUNIT PlayerTradeTransmute(SGAMEDATA* ptGame, HUNIT hPlayer);
 
 // Calls pfnVisit for every live listed pet of the player (the visit may
 // remove pets).

@@ -42,10 +42,3 @@ void PlayerActivateWeapon(SGAMEDATA*, HUNIT, int32_t)
 {
     // Stand-in: nothing was switched (see PlayerSwitchActiveWeapon).
 }
-
-HUNIT PlayerTradeTransmute(SGAMEDATA*, HUNIT)
-{
-    // Stand-in: no recipe is tried yet; the real code tests the cube's page
-    // against the recipes in order and carries out the first that matches.
-    return nullptr;
-}

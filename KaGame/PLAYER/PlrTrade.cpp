@@ -750,13 +750,17 @@ int32_t PlayerTradeCommand(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nCommand, u
         return eType == UNIT_OBJECT ? PlrTradeStashCommand(ptGame, hPlayer, nCommand, dwValue) : 1;
     case TRADECMD_CUBE_CLOSE:
     case TRADECMD_CUBE_TRANSMUTE:
+        if (SUnitGetInteractUnit(ptGame, hPlayer) == nullptr)
+        {
+            return 0;
+        }
         if (eType != UNIT_ITEM)
         {
             return 3;
         }
         if (nCommand == TRADECMD_CUBE_CLOSE)
         {
-            PlayerTradeCloseBox(ptGame, hPlayer, SUnitGetInteractUnit(ptGame, hPlayer));
+            PlayerEndInteraction(ptGame, hPlayer);
         }
         else
         {
