@@ -163,9 +163,9 @@ int32_t PlayerTradeCommand(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nCommand, u
 // player's client.
 void PlayerTradeSendNotice(HUNIT hPlayer, int32_t nCode, const char* szName);
 
-// Adds to a gold stat (14 carried, 15 stash): a result below 0 stores 0, a
-// player's result above its limit is refused (logged, nothing changes).
-// Carried gold that arrives during a trade stays when the trade rolls back.
+// Adds to a gold stat (14 carried, 15 stash), clamped to 0 and to the
+// player's limit of that stat (a purse above it keeps its gold). Carried
+// gold that arrives during a trade stays when the trade rolls back.
 void PlayerTradeAddGold(HUNIT hPlayer, int32_t nGoldStat, int32_t nAmount);
 
 // Gold and death: the guarded setter of the gold stats (14 carried, 15

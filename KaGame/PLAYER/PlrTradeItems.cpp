@@ -300,26 +300,24 @@ void PlayerTradeAddGold(HUNIT hPlayer, int32_t nGoldStat, int32_t nAmount)
         return;
     }
     const int64_t nCurrent = StatsGetUnitStat(hPlayer, nGoldStat, 0);
-    const int64_t nNew = nCurrent + nAmount;
-    if (nNew < 0)
+    int64_t nNew = std::max<int64_t>(nCurrent + nAmount, 0);
+    if (UnitGetType(hPlayer) == UNIT_PLAYER && nAmount > 0)
     {
-        StatsSetUnitStat(hPlayer, nGoldStat, 0, 0);
-        return;
-    }
-    if (UnitGetType(hPlayer) == UNIT_PLAYER)
-    {
+        // Gold never grows a purse past its limit (the rest is logged, not
+        // kept), and a purse already above it from a loaded save keeps what
+        // it has: zeroing here would wipe it.
         const int64_t nLimit =
             nGoldStat == STAT_GOLD ? UnitGetInventoryGoldLimit(hPlayer) : UnitGetStashGoldLimit(hPlayer);
         if (nNew > nLimit)
         {
-            // Refused whole: zeroing here would wipe the purse.
-            PaluWriteLog("[PlayerTradeAddGold] %d gold to stat %d refused: %lld is above the limit %lld",
-                         nAmount, nGoldStat, static_cast<long long>(nNew), static_cast<long long>(nLimit));
-            return;
+            nNew = std::max(nCurrent, nLimit);
+            PaluWriteLog("[PlayerTradeAddGold] %d gold to stat %d cut to %lld by the limit %lld", nAmount,
+                         nGoldStat, static_cast<long long>(nNew - nCurrent), static_cast<long long>(nLimit));
         }
     }
     StatsSetUnitStat(hPlayer, nGoldStat, static_cast<int32_t>(nNew), 0);
-    // Gold that arrives during a trade stays when the trade is rolled back.
+    // Gold that arrives or leaves during a trade stays so when the trade is
+    // rolled back.
     if (nGoldStat == STAT_GOLD)
     {
         if (STRADERECORD* ptRecord = PlrTradeGetRecord(hPlayer))

@@ -479,9 +479,9 @@ TEST_F(PlrTradeTest, GoldThatArrivesDuringATradeStaysAfterTheRollback)
     EXPECT_EQ(PlayerTradeCommand(m_ptGame, m_hA, TRADECMD_CANCEL, 0), 0);
     EXPECT_EQ(Gold(m_hA), 1550);
 
-    // A change above the limit is refused whole, not zeroed.
-    PlayerTradeAddGold(m_hA, STAT_GOLD, 99000);
-    EXPECT_EQ(Gold(m_hA), 1550);
+    // A change above the limit stops at the limit; the purse is not zeroed.
+    PlayerTradeAddGold(m_hA, STAT_GOLD, 199000);
+    EXPECT_EQ(Gold(m_hA), UnitGetInventoryGoldLimit(m_hA));
 }
 
 TEST_F(PlrTradeTest, ItemsBeyondTheCopyKeepTheTradeClosed)
