@@ -68,14 +68,6 @@ BOOL ITEMSConsumeKey(SGAMEDATA*, HUNIT)
     return 0;
 }
 
-BOOL ITEMSRechargeSkills(SGAMEDATA*, HUNIT, HUNIT)
-{
-    // Stand-in: charged skills are not refilled yet (FALSE). The real code
-    // sets each charged skill's charges to its maximum and tells the owner's
-    // client of every entry it changed.
-    return 0;
-}
-
 HUNIT ITEMSFindBookForScroll(SGAMEDATA*, HUNIT hPlayer, HUNIT hScroll, int32_t* pnRoom)
 {
     // Stand-in: the first tome of the player's inventory that takes this
@@ -146,4 +138,12 @@ void ITEMSIdentifyItem(SGAMEDATA*, HUNIT, HUNIT hItem)
     {
         ITEMSSetItemFlag(hItem, ITEMFLAG_IDENTIFIED | ITEMFLAG_CHANGED, 1);
     }
+}
+
+BOOL ITEMSRechargeSkills(SGAMEDATA*, HUNIT, HUNIT)
+{
+    // Stand-in: charged skills are not refilled yet (FALSE). The real code
+    // sets each charged skill's charges to its maximum and tells the owner's
+    // client of every entry it changed.
+    return 0;
 }

@@ -90,8 +90,8 @@ void NpcEndInteract(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hNpc);
 // A talk action (0x38): 0, or 3 when the cursor item is not the one named.
 int32_t NpcProcessTalkAction(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nKind, uint32_t dwNpcId,
                              uint32_t dwItemId);
-// The hire list of an NPC to a client (nFlag is not used).
-void NpcSendHireList(SGAMEDATA* ptGame, SCLIENT* ptClient, HUNIT hNpc, int32_t nFlag);
+// The hire list of an NPC to a client (bFirst is not used).
+void NpcSendHireList(SGAMEDATA* ptGame, SCLIENT* ptClient, HUNIT hNpc, BOOL bFirst);
 // Hirelings: hire (0x36), resurrect (0x62), restore a saved one (NULL when
 // the save names no hireling this game can make), put it at its owner,
 // revive, and a quest's gift.

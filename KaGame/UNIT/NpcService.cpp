@@ -89,14 +89,6 @@ int32_t sFlag(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nQuest, int32_t nFlag)
     return hRecord != nullptr ? QuestRecordGetFlag(hRecord, nQuest, nFlag) : 0;
 }
 
-// Makes the monster the player's hireling under the given name entry.
-void sMakeHireling(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hHireling, uint16_t wHirelingId,
-                   const SNPCHIRENAME& tName, BOOL bDead)
-{
-    const SHIRELINGHIRE tHire{tName.wNameId, tName.dwSeed};
-    MonsterAIHireling(ptGame, hPlayer, hHireling, wHirelingId, &tHire, bDead);
-}
-
 void sAnswer(HUNIT hPlayer, uint8_t bResult, uint32_t dwId = UINT32_MAX)
 {
     NpcSendTransaction(hPlayer, NPCKIND_NONE, bResult, dwId);
@@ -501,7 +493,8 @@ void sNpcHireHireling(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hNpc, int32_t nNam
     }
     NpcPayGold(hPlayer, tOffer.nGold);
     ptName->bHired = 1;
-    sMakeHireling(ptGame, hPlayer, hHireling, sgcNoHirelingId, *ptName, 0);
+    const SHIRELINGHIRE tHire{ptName->wNameId, ptName->dwSeed};
+    MonsterAIHireling(ptGame, hPlayer, hHireling, sgcNoHirelingId, &tHire, 0);
     NpcSendHireList(ptGame, SCmdGetPlayerClient(hPlayer), hNpc, 0);
     sAnswer(hPlayer, NPCRESULT_HIRED, UnitGetId(hHireling));
     if (!sAnyOnOffer(ptEntry->ptHireNames))
@@ -619,7 +612,7 @@ int32_t NpcProcessTalkAction(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nKind, ui
     }
 }
 
-void NpcSendHireList(SGAMEDATA* ptGame, SCLIENT* ptClient, HUNIT hNpc, int32_t)
+void NpcSendHireList(SGAMEDATA* ptGame, SCLIENT* ptClient, HUNIT hNpc, BOOL)
 {
     if (hNpc == nullptr || !sIn(sgcHireSellers, UnitGetClass(hNpc)))
     {
@@ -768,10 +761,8 @@ HUNIT NpcCreateHireling(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nNameId, uint3
     {
         return nullptr;
     }
-    SNPCHIRENAME tName{};
-    tName.wNameId = static_cast<uint16_t>(nNameId);
-    tName.dwSeed = dwSeed;
-    sMakeHireling(ptGame, hPlayer, hHireling, wHirelingId, tName, bDead);
+    const SHIRELINGHIRE tHire{static_cast<uint16_t>(nNameId), dwSeed};
+    MonsterAIHireling(ptGame, hPlayer, hHireling, wHirelingId, &tHire, bDead);
     return hHireling;
 }
 
@@ -825,7 +816,8 @@ void NpcSpawnQuestHireling(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nNpcClass)
             }
             if (hHireling != nullptr)
             {
-                sMakeHireling(ptGame, hPlayer, hHireling, sgcNoHirelingId, ptNames[i], 0);
+                const SHIRELINGHIRE tHire{ptNames[i].wNameId, ptNames[i].dwSeed};
+                MonsterAIHireling(ptGame, hPlayer, hHireling, sgcNoHirelingId, &tHire, 0);
             }
             break;
         }
