@@ -18,6 +18,7 @@
 #include "KaGame/OBJECTS/ObjectServices.h"
 #include "KaGame/OBJECTS/RowEdit.h"
 #include "KaGame/PLAYER/PlayerServices.h"
+#include "KaGame/PLAYER/PlrTradeInternal.h"
 #include "PlayerFixture.h"
 #include "support/ScopedRow.h"
 
@@ -192,6 +193,23 @@ TEST_F(PlrMsgObjectTest, ExchangeKindsAndTheCursorItem)
     HUNIT hFar = At(hPlayer, UNIT_OBJECT, kWaypointClass, 51);
     EXPECT_EQ(Send(hPlayer, 68, 17, {{5, UnitGetId(hFar)}, {13, 2}}), 1);
     EXPECT_EQ(Send(hPlayer, 68, 17, {{5, 0xDEAD}, {13, 2}}), 1);
+}
+
+TEST_F(PlrMsgObjectTest, ATradingPlayerMayNotExchange)
+{
+    HUNIT hPlayer = PlayerInGame("Alice");
+    HUNIT hPartner = PlayerInGame("Bob");
+    for (HUNIT hUnit : {hPlayer, hPartner})
+    {
+        UnitSetPlayerName(hUnit, hUnit == hPlayer ? "Alice" : "Bob");
+        hUnit->ptInventory = INVENTORYAlloc(m_ptGame->hMemPool, hUnit);
+    }
+    HUNIT hObject = At(hPlayer, UNIT_OBJECT, kWaypointClass, 3);
+    PlayerTradeRequest(m_ptGame, hPlayer, hPartner);
+    ASSERT_EQ(PlayerTradeCommand(m_ptGame, hPartner, TRADECMD_ACCEPT_REQUEST, 0), 0);
+    ASSERT_EQ(PlrTradeGetState(hPlayer), TRADESTATE_OPEN);
+    EXPECT_EQ(Send(hPlayer, 68, 17, {{5, UnitGetId(hObject)}, {13, 2}}), 3);
+    PlayerTradeEnd(m_ptGame, hPlayer);
 }
 
 TEST_F(PlrMsgObjectTest, OrdersGoToTheOwnHirelingOnly)
