@@ -449,7 +449,7 @@ int32_t sRemoveItemBody(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessa
     }
     const HUNIT hBodyItem = INVENTORYGetBodyItemByLocation(sInventory(hPlayer), nLoc);
     if (!PlayerCheckItemAccess(ptGame, hPlayer, hBodyItem) ||
-        (nLoc == sgcBodyLocBelt && !PlayerTradeMayMoveBodyItem(hPlayer)))
+        (nLoc == sgcBodyLocBelt && !PlayerTradeMayMoveBodyItem(ptGame, hPlayer)))
     {
         return sgcMsgDone;
     }
@@ -472,7 +472,7 @@ int32_t sSwapItemBody(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessage
     {
         return sgcMsgIgnored;
     }
-    if ((nLoc == sgcBodyLocBelt && !PlayerTradeMayMoveBodyItem(hPlayer)) ||
+    if ((nLoc == sgcBodyLocBelt && !PlayerTradeMayMoveBodyItem(ptGame, hPlayer)) ||
         !PlayerCheckItemAccess(ptGame, hPlayer, hBodyItem))
     {
         return sgcMsgDone;
