@@ -116,7 +116,7 @@ void sWriteMercHeader(SGAMEDATA* ptGame, HUNIT hPlayer, uint8_t* pHeader)
     }
     const BOOL bDead = UnitGetMode(hMerc) == SAVE_HIRELING_DEAD_MODE;
     PlrSavePut(pHeader, SAVE_MERCFLAGS_FIELD, bDead ? SAVE_MERC_DEAD : 0);
-    PlrSavePut(pHeader, SAVE_MERCSEED_FIELD, hMerc->dwInitSeed);
+    PlrSavePut(pHeader, SAVE_MERCSEED_FIELD, ptRecord->dwSeed);
     const uint32_t dwNameIndex =
         ptRecord->dwNameId >= ptRow->wNameFirst ? ptRecord->dwNameId - ptRow->wNameFirst : 0;
     PlrSavePut(pHeader, SAVE_MERCNAME_FIELD, dwNameIndex);
