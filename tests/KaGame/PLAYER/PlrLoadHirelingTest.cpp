@@ -61,11 +61,13 @@ protected:
     // Reads an old save as a new client: the join error.
     int32_t ReadOld(const SaveBytes& vSave, HUNIT* phPlayer)
     {
-        SCLIENT* ptClient = ClientAddToGame(m_ptGame, ++m_dwClientId, 0, "Tester", "", 0, 0);
-        ClientSetUnitCached(ptClient);
-        return PLAYERSAVEReadOldSave(m_ptGame, ptClient, vSave.data(), static_cast<int32_t>(vSave.size()),
+        m_ptReader = ClientAddToGame(m_ptGame, ++m_dwClientId, 0, "Tester", "", 0, 0);
+        ClientSetUnitCached(m_ptReader);
+        return PLAYERSAVEReadOldSave(m_ptGame, m_ptReader, vSave.data(), static_cast<int32_t>(vSave.size()),
                                      phPlayer);
     }
+
+    SCLIENT* m_ptReader = nullptr;
 
     std::vector<std::unique_ptr<katest::ScopedRow<SHIRELINGSTATS>>> m_vRows;
 };
@@ -163,6 +165,16 @@ TEST_F(PlrLoadHirelingTest, OlderSavesMakeTheirHireling)
     ASSERT_NE(ptRecord, nullptr);
     EXPECT_EQ(ptRecord->dwSeed, 0x3039u);
     EXPECT_EQ(ptRecord->dwNameId, wName);
+
+    // A hireling of another act than the character's is not made in a
+    // classic game; its item list is read past and the hotkeys still found.
+    tFields.dwVersion = 89;
+    tFields.bActByte = 1;
+    tFields.vMerc = katest::OldSaveMerc(0, 99, 1, 0, 500, {0x4A, 0x4D, 0, 0});
+    tFields.vTrailing = katest::OldSaveTrailing({40}, true, 0, 0);
+    ASSERT_EQ(ReadOld(katest::OldSaveBuild(tFields), &hPlayer), 0);
+    EXPECT_EQ(Hireling(hPlayer), nullptr);
+    EXPECT_EQ(ClientGetHotkey(m_ptReader, 8)->nSkill, 40);
 
     // Version 89: the hireling block with its experience in the old scale
     // and an item list, saved dead.
