@@ -214,7 +214,7 @@ BOOL sItemsFindBodyLocation(HUNIT hUnit, HUNIT hItem, int32_t* pnBodyLoc, BOOL b
     {
         return 0;
     }
-    if (ITEMSGetQuiverType(hItem) != 0)
+    if (ITEMSGetQuiverType(hItem) > 0)
     {
         // Ammunition goes on the body only beside a weapon that shoots it.
         const auto fnShoots = [&](int32_t nLoc)

@@ -110,7 +110,7 @@ BOOL sItemsAutoStack(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hItem)
         return 0;
     }
     // Ammunition goes to the worn stacks first, then to the main page.
-    bool bBody = ITEMSGetQuiverType(hItem) != 0;
+    bool bBody = ITEMSGetQuiverType(hItem) > 0;
     HUNIT hCandidate = nullptr;
     for (;;)
     {
