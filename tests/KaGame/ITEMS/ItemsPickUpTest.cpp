@@ -14,6 +14,7 @@
 #include "KaGame/ITEMS/ItemsInternal.h"
 #include "KaGame/ITEMS/ItemsMoveFixture.h"
 #include "KaGame/UNIT/Party.h"
+#include "support/ScopedRow.h"
 
 namespace
 {
@@ -127,17 +128,14 @@ TEST_F(ItemsPickUpTest, QuestValuesCloseWithTheirQuest)
     };
     for (const SCASE& tCase : atCases)
     {
-        SITEMSTATS* ptRow = DataTablesGetItemStats(katest::ItemIndex(tCase.szCode));
-        ASSERT_NE(ptRow, nullptr) << tCase.szCode;
-        const uint8_t nOld = ptRow->nQuest;
-        ptRow->nQuest = tCase.nValue;
+        katest::ScopedRow tRow(katest::ItemRow(tCase.szCode));
+        tRow->nQuest = tCase.nValue;
         HUNIT hPlayer = Hero();
         HUNIT hItem = OnGround(hPlayer, tCase.szCode);
         EXPECT_TRUE(sItemsCanPickUp(m_ptGame, hPlayer, hItem)) << tCase.szCode;
         QuestRecordSetFlag(Quests(hPlayer), tCase.nQuest, 0);
         EXPECT_EQ(sItemsCanPickUp(m_ptGame, hPlayer, hItem) != 0, tCase.bAfter)
             << tCase.szCode << " " << +tCase.nValue;
-        ptRow->nQuest = nOld;
     }
 }
 

@@ -12,6 +12,7 @@
 #include "KaCommon/SKILLS/Skills.h"
 #include "KaGame/ITEMS/ItemsInternal.h"
 #include "KaGame/ITEMS/ItemsMoveFixture.h"
+#include "support/ScopedRow.h"
 
 namespace
 {
@@ -164,6 +165,34 @@ TEST_F(ItemsStackTest, AScrollGoesOnlyIntoAStoredTomeOfItsSpellWithRoom)
     }
 }
 
+TEST_F(ItemsStackTest, SocketedItemsAreCopiedOrNothingIsLeftBehind)
+{
+    katest::ScopedRow tAxe(katest::ItemRow("hax"));
+    tAxe->nHasInv = 1;
+    HUNIT hPlayer = Hero();
+    const auto fnHolder = [&](bool bSockets)
+    {
+        HUNIT hHolder = InGrid(hPlayer, "hax");
+        ITEMSSetItemFlag(hHolder, ITEMFLAG_SOCKETED, bSockets ? 1 : 0);
+        StatsSetUnitStat(hHolder, 194, bSockets ? 2 : 0, 0);
+        return hHolder;
+    };
+    HUNIT hSource = fnHolder(true);
+    int32_t nCheat = 0;
+    ASSERT_TRUE(ITEMSSocketItem(m_ptGame, hPlayer, UnitGetId(OnCursor(hPlayer, "gcv")), UnitGetId(hSource),
+                                &nCheat, 1, 1, 1));
+    HUNIT hTarget = fnHolder(true);
+    HUNIT hPlain = fnHolder(false);
+    const size_t nItems = AllItems().size();
+    EXPECT_FALSE(ITEMSCopySocketedItems(m_ptGame, hPlayer, hSource, hPlain, 1));
+    EXPECT_EQ(AllItems().size(), nItems);
+    ASSERT_TRUE(ITEMSCopySocketedItems(m_ptGame, hPlayer, hSource, hTarget, 1));
+    EXPECT_EQ(AllItems().size(), nItems + 1);
+    ASSERT_NE(hTarget->ptInventory, nullptr);
+    EXPECT_EQ(INVENTORYGetItemCount(hTarget->ptInventory), 1);
+    EXPECT_EQ(INVENTORYGetItemCount(hSource->ptInventory), 1);
+}
+
 TEST_F(ItemsStackTest, TakingABeltItemClosesItsColumn)
 {
     struct SCASE
@@ -208,11 +237,12 @@ TEST_F(ItemsStackTest, TheBeltSwapRefusesAnItemLargerThanASlot)
     int32_t nCheat = 0;
     ASSERT_TRUE(ITEMSCursorToBelt(m_ptGame, hPlayer, UnitGetId(hBelted), 0, 0, &nCheat));
     HUNIT hWide = OnCursor(hPlayer, "mp1");
-    SITEMSTATS* ptRow = DataTablesGetItemStats(UnitGetClass(hWide));
-    const uint8_t nOldWidth = ptRow->nInvWidth;
-    ptRow->nInvWidth = 2;
-    EXPECT_FALSE(ITEMSSwapCursorWithBelt(m_ptGame, hPlayer, UnitGetId(hWide), UnitGetId(hBelted), &nCheat));
-    ptRow->nInvWidth = nOldWidth;
+    {
+        katest::ScopedRow tRow(katest::ItemRow("mp1"));
+        tRow->nInvWidth = 2;
+        EXPECT_FALSE(
+            ITEMSSwapCursorWithBelt(m_ptGame, hPlayer, UnitGetId(hWide), UnitGetId(hBelted), &nCheat));
+    }
     EXPECT_EQ(nCheat, 0);
     EXPECT_EQ(INVENTORYGetBeltItem(hPlayer->ptInventory, 0), hBelted);
     EXPECT_EQ(INVENTORYGetCursorItem(hPlayer->ptInventory), hWide);
