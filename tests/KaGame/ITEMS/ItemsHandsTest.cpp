@@ -81,6 +81,18 @@ TEST_F(ItemsHandsTest, AGroundWeaponGoesIntoTheFreeHandOrTheGrid)
     EXPECT_EQ(ITEMSGetInvPage(hSecond), 0);
 }
 
+TEST_F(ItemsHandsTest, AMissileWeaponWithoutARangedLeftSkillSelectsTheFallback)
+{
+    for (const auto& [szWeapon, bFallback] : {std::pair{"sbw", true}, std::pair{"ssd", false}})
+    {
+        HUNIT hPlayer = Hero();
+        m_vLog.clear();
+        InHand(hPlayer, szWeapon, INVBODYLOC_RARM);
+        const std::string sLine = "SkillsSetActiveSkill 0 " + std::to_string(UnitGetId(hPlayer)) + " 2 1";
+        EXPECT_EQ(Logged(sLine), bFallback) << szWeapon;
+    }
+}
+
 TEST_F(ItemsHandsTest, TwoSwapsRestoreBothSetsAndTheSwitchSkills)
 {
     SCLIENT* ptClient = nullptr;
