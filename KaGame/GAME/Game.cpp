@@ -3,15 +3,18 @@
 #include "KaGame/GAME/Level.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <chrono>
 #include <thread>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <string>
 #include <unordered_map>
 
+#include "KaCommon/DATATBLS/SuperUniques.h"
 #include "KaGame/GAME/Arena.h"
 #include "KaGame/GAME/Client.h"
 #include "KaGame/GAME/ClientSave.h"
@@ -199,6 +202,31 @@ struct SJOINREQUEST
 // Builds the game in a reserved slot and publishes it. With a joining client
 // the client is added and the game is answered locked (NULL when the client
 // could not be added: the game stays, empty); otherwise NULL.
+// The superunique bits are sized to the rows loaded when the game is made.
+void sAllocSuperUniqueBits(SGAMEDATA* ptGame)
+{
+    const int32_t nRows = std::max(0, DataTablesGetSuperUniqueCount());
+    const size_t nBytes = static_cast<size_t>(nRows + 7) / 8;
+    ptGame->pbSuperUniqueSpawned =
+        nBytes > 0 ? static_cast<uint8_t*>(PaluAllocPoolMemory(ptGame->hMemPool, nBytes, __FILE__, __LINE__))
+                   : nullptr;
+    ptGame->nSuperUniqueBits = ptGame->pbSuperUniqueSpawned != nullptr ? nRows : 0;
+    if (ptGame->pbSuperUniqueSpawned != nullptr)
+    {
+        std::memset(ptGame->pbSuperUniqueSpawned, 0, nBytes);
+    }
+}
+
+void sFreeSuperUniqueBits(SGAMEDATA* ptGame)
+{
+    if (ptGame->pbSuperUniqueSpawned != nullptr)
+    {
+        PaluFreePoolMemory(ptGame->hMemPool, ptGame->pbSuperUniqueSpawned, __FILE__, __LINE__);
+    }
+    ptGame->pbSuperUniqueSpawned = nullptr;
+    ptGame->nSuperUniqueBits = 0;
+}
+
 SGAMEDATA* sBuildGame(uint16_t wGameId, const SGAMEREQUEST& tRequest, const SJOINREQUEST* ptJoin)
 {
     SGAMEDATATBL* ptTable = GameTableGet();
@@ -235,6 +263,7 @@ SGAMEDATA* sBuildGame(uint16_t wGameId, const SGAMEREQUEST& tRequest, const SJOI
     {
         dwWord = 0;
     }
+    sAllocSuperUniqueBits(ptGame);
 
     ptGame->wGameId = wGameId;
     ptGame->dwCreated = 1;
@@ -598,6 +627,7 @@ void SrvFreeGame(uint32_t dwGameKey, SGAMEDATA* ptGame)
     PartySystemFree(ptGame);
     ArenaFree(ptGame);
     sFreeGameActs(ptGame);
+    sFreeSuperUniqueBits(ptGame);
     if (ptGame->hMemPool != nullptr)
     {
         PaluFreePool(ptGame->hMemPool);

@@ -100,6 +100,10 @@ struct SGAMEDATA
     uint8_t bHitClassCounter;
     // The unique items that have dropped in this game, clear when it is made.
     uint32_t dwUniqueDropped[GAME_UNIQUE_DROP_BITS / 32];
+    // The superuniques placed in this game, one bit per row of the loaded
+    // table (bit i is bit i % 8 of byte i / 8), clear when it is made.
+    uint8_t* pbSuperUniqueSpawned;
+    int32_t nSuperUniqueBits;
 };
 
 // Lifecycle and settings.

@@ -519,10 +519,15 @@ void MonUniqueAddModifier(SGAMEDATA* ptGame, HUNIT hMonster, int32_t nModifier, 
         return;
     }
     *pbSlot = static_cast<uint8_t>(nModifier);
-    const int32_t nId = *pbSlot;
-    if (nId < NUM_MONUNIQUE_INIT_ROWS && sgMonUniqueInitTable[nId] != nullptr)
+    MonUniqueRunInit(hMonster, *pbSlot, bBoss);
+}
+
+void MonUniqueRunInit(HUNIT hMonster, int32_t nModifier, BOOL bBoss)
+{
+    if (sData(hMonster) != nullptr && nModifier >= 0 && nModifier < NUM_MONUNIQUE_INIT_ROWS &&
+        sgMonUniqueInitTable[nModifier] != nullptr)
     {
-        sgMonUniqueInitTable[nId](hMonster, nId, bBoss);
+        sgMonUniqueInitTable[nModifier](hMonster, nModifier, bBoss);
     }
 }
 

@@ -18,6 +18,9 @@ using PFNMONUNIQUEEVENT = void (*)(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nModi
 int32_t MonUniqueGetConstant(int32_t nIndex);
 // The level damage D of the monster's level for the game's difficulty.
 int32_t MonUniqueGetLevelDamage(SGAMEDATA* ptGame, HUNIT hUnit);
+// Runs the init handler of a modifier id for a monster with monster data;
+// nothing for an id without one or outside the table.
+void MonUniqueRunInit(HUNIT hMonster, int32_t nModifier, BOOL bBoss);
 // The event handler of a modifier id and event; null outside the table.
 PFNMONUNIQUEEVENT MonUniqueGetEventHandler(int32_t nModifier, int32_t nEvent);
 
@@ -28,3 +31,14 @@ struct SMONUNIQUEAURA
     int32_t nLevel;
 };
 SMONUNIQUEAURA MonUniquePickAura(HUNIT hMonster);
+
+struct SLOGICALROOM;
+// The steps of a boss spawn: the boss placed and counted (unit id -1 for a
+// new one; x and y both 0 for a searched spot), its random modifiers (a
+// champion's single one, or a unique's by difficulty), and its minions
+// (only when bSpawn) with the init handlers of the whole group.
+HUNIT MonUniqueSpawnOne(SGAMEDATA* ptGame, HROOM hRoom, SLOGICALROOM* ptLogicalRoom, int32_t nX, int32_t nY,
+                        uint32_t dwUnitId, int32_t nClass, BOOL bSearch);
+void MonUniqueSetModifiers(SGAMEDATA* ptGame, HUNIT hMonster, BOOL bChampionAllowed);
+void MonUniqueSpawnMinions(SGAMEDATA* ptGame, HROOM hRoom, SLOGICALROOM* ptLogicalRoom, HUNIT hBoss,
+                           BOOL bSpawn, int32_t nMin, int32_t nMax);

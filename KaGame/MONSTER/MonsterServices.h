@@ -412,10 +412,15 @@ BOOL MonSpawnFormation(SGAMEDATA* ptGame, HROOM hRoom, int32_t nX, int32_t nY, H
                        int32_t nMode, const SMONFORMATION* ptFormation, uint16_t wFlags);
 BOOL MonSpawnSpecialClass(SGAMEDATA* ptGame, HROOM hRoom, HUNIT hUnit, int32_t nClass, uint16_t wFlags);
 
-// Unique, champion and superunique spawning used by the population.
+// Unique, champion and superunique spawning used by the population: a boss
+// of the class with its modifiers and minions (x and y both 0: a searched
+// spot); an existing monster made a champion with one modifier (TRUE when it
+// became one); the superunique of an index, once per game unless its row
+// stacks.
+constexpr int32_t MONUNIQUE_MOD_CHAMPION = 16; // the modifier the population's champions get
 HUNIT MonUniqueSpawnBoss(SGAMEDATA* ptGame, HROOM hRoom, SLOGICALROOM* ptLogicalRoom, int32_t nClass,
-                         BOOL bFlag);
-BOOL MonUniqueMakeChampion(SGAMEDATA* ptGame, HUNIT hMonster, uint16_t wFlags);
+                         BOOL bChampionAllowed, int32_t nX = 0, int32_t nY = 0, BOOL bSearch = 1);
+BOOL MonUniqueMakeChampion(SGAMEDATA* ptGame, HUNIT hMonster, int32_t nModifier);
 HUNIT MonUniqueSpawnSuperUnique(SGAMEDATA* ptGame, HROOM hRoom, int32_t nX, int32_t nY, int32_t nId);
 
 // Death drops: the drop check of a dying monster, its drop for a killer.

@@ -430,7 +430,7 @@ void sMakeChampions(SGAMEDATA* ptGame, SLOGICALROOM* ptLogical, HUNIT hBoss, int
         HUNIT hChampion = MonSpawnNearUnit(ptGame, ptLogical, hBoss, nClass, MONMODE_NEUTRAL, 4, 0);
         if (hChampion != nullptr)
         {
-            MonUniqueMakeChampion(ptGame, hChampion, MONFLAG_MINION);
+            MonUniqueMakeChampion(ptGame, hChampion, MONUNIQUE_MOD_CHAMPION);
         }
     }
 }
@@ -1130,7 +1130,7 @@ HUNIT sSpawnSpecial(SGAMEDATA* ptGame, HROOM hRoom, int32_t nSpecial, int32_t nX
             return nullptr;
         }
         HUNIT hUnit = MonSpawnAt(ptGame, hRoom, nX, nY, nClass, nMode, -1, 0);
-        if (hUnit != nullptr && MonUniqueMakeChampion(ptGame, hUnit, MONFLAG_MINION))
+        if (hUnit != nullptr && MonUniqueMakeChampion(ptGame, hUnit, MONUNIQUE_MOD_CHAMPION))
         {
             sMakeChampions(ptGame, nullptr, hUnit, nClass);
         }

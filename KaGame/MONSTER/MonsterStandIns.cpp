@@ -20,108 +20,6 @@ void MonsterAIInteractRemove(SGAMEDATA*, HUNIT, SMONSTERINTERACT**)
     // Stand-in: no interaction lists are kept yet.
 }
 
-namespace
-{
-
-void sCopyModifiers(HUNIT hMonster, const uint8_t* pbModifierIds)
-{
-    SMONSTERDATA* ptData = hMonster != nullptr ? hMonster->uTypeData.ptMonsterData : nullptr;
-    if (ptData != nullptr && pbModifierIds != nullptr)
-    {
-        std::copy_n(pbModifierIds, NUM_MONSTER_MODIFIERS, ptData->abModifierIds);
-    }
-}
-
-} // namespace
-
-HUNIT MonUniqueSpawnBoss(SGAMEDATA* ptGame, HROOM hRoom, SLOGICALROOM* ptLogicalRoom, int32_t nClass, BOOL)
-{
-    // Stand-in: the plain monster of the class at a free spot, flagged unique
-    // and counted in its region's bosses. The real code names it, gives it
-    // its modifiers and minions, and may make a champion pack instead.
-    int32_t nX = 0;
-    int32_t nY = 0;
-    if (!MonSpawnFindPosition(ptGame, hRoom, ptLogicalRoom, nClass, &nX, &nY, 1))
-    {
-        return nullptr;
-    }
-    HUNIT hBoss = MonSpawnAtLogical(ptGame, hRoom, ptLogicalRoom, nX, nY, nClass, MONMODE_NEUTRAL, -1, 0);
-    if (hBoss != nullptr)
-    {
-        MonsterChangeFlags(hBoss, MONFLAG_UNIQUE, 1);
-        SREGIONSTATS* ptRegion = MonRegionGet(ptGame->ptMonsterRegions, MonsterGetRegionIndex(hBoss));
-        if (ptRegion != nullptr)
-        {
-            ++ptRegion->nUniques;
-        }
-    }
-    return hBoss;
-}
-
-BOOL MonUniqueMakeChampion(SGAMEDATA*, HUNIT hMonster, uint16_t)
-{
-    // Stand-in: the monster is flagged a champion (TRUE); the real code also
-    // raises its level, life and treasure and may refuse some classes.
-    if (hMonster == nullptr || hMonster->uTypeData.ptMonsterData == nullptr)
-    {
-        return 0;
-    }
-    MonsterChangeFlags(hMonster, MONFLAG_CHAMPION, 1);
-    return 1;
-}
-
-HUNIT MonUniqueSpawnSuperUnique(SGAMEDATA* ptGame, HROOM hRoom, int32_t nX, int32_t nY, int32_t nId)
-{
-    // Stand-in: the superunique's class at the point with its index and
-    // flags; the real code places its minions and modifiers too.
-    const SSUPERUNIQUESTATS* ptRow = DataTablesGetSuperUnique(nId);
-    if (ptRow == nullptr)
-    {
-        return nullptr;
-    }
-    HUNIT hMonster = MonSpawnAt(ptGame, hRoom, nX, nY, ptRow->nClass, MONMODE_NEUTRAL, 4, 0);
-    if (hMonster != nullptr)
-    {
-        hMonster->uTypeData.ptMonsterData->wSuperUniqueId = static_cast<uint16_t>(nId);
-        MonsterChangeFlags(hMonster, MONFLAG_UNIQUE | MONFLAG_SUPERUNIQUE, 1);
-    }
-    return hMonster;
-}
-
-HUNIT MonUniqueSpawnAt(SGAMEDATA* ptGame, HROOM hRoom, int32_t nX, int32_t nY, int32_t nClass,
-                       uint32_t dwUnitId, const uint8_t* pbModifierIds)
-{
-    // Stand-in: the monster with its id and modifier ids and the minion flag.
-    // The real code runs each modifier's init.
-    HUNIT hMonster = MonSpawnAtEx(ptGame, hRoom, nX, nY, nClass, 1, dwUnitId, -1, 0x62);
-    sCopyModifiers(hMonster, pbModifierIds);
-    if (hMonster != nullptr && hMonster->uTypeData.ptMonsterData != nullptr)
-    {
-        hMonster->uTypeData.ptMonsterData->wFlags |= MONFLAG_MINION;
-    }
-    return hMonster;
-}
-
-HUNIT MonUniqueSpawnWithMods(SGAMEDATA* ptGame, HROOM hRoom, int32_t nX, int32_t nY, int32_t nClass,
-                             uint32_t dwUnitId, uint16_t wNameSeed, BOOL bChampion, BOOL bSuperUnique,
-                             uint16_t wSuperUniqueId, const uint8_t* pbModifierIds)
-{
-    // Stand-in: the monster with its id, name seed, flags, superunique index
-    // and modifier ids. The real code names it and runs each modifier's init.
-    HUNIT hMonster = MonSpawnAtEx(ptGame, hRoom, nX, nY, nClass, 1, dwUnitId, -1, 0x62);
-    SMONSTERDATA* ptData = hMonster != nullptr ? hMonster->uTypeData.ptMonsterData : nullptr;
-    if (ptData == nullptr)
-    {
-        return hMonster;
-    }
-    sCopyModifiers(hMonster, pbModifierIds);
-    ptData->wNameSeed = wNameSeed;
-    ptData->wFlags |=
-        MONFLAG_UNIQUE | (bChampion ? MONFLAG_CHAMPION : 0) | (bSuperUnique ? MONFLAG_SUPERUNIQUE : 0);
-    ptData->wSuperUniqueId = bSuperUnique ? wSuperUniqueId : 0xFFFF;
-    return hMonster;
-}
-
 BOOL MonsterAIInteractIsDone(HUNIT, HUNIT)
 {
     // Stand-in: no interaction lists are kept yet, so no player is done with
@@ -182,16 +80,5 @@ void MonsterAIClearCommand(HUNIT hMonster)
     {
         ptData->nAiCommand = 0;
         ptData->nAiCommandArg = 0;
-    }
-}
-
-void MonUniqueMakeBoss(SGAMEDATA*, HUNIT hMonster)
-{
-    // Stand-in: the monster is marked a counted boss (flags 0x1 and 0x8);
-    // the real code also counts it in its region, rolls its modifiers and
-    // minions and tells the clients.
-    if (hMonster != nullptr && hMonster->uTypeData.ptMonsterData != nullptr)
-    {
-        hMonster->uTypeData.ptMonsterData->wFlags |= 0x9;
     }
 }

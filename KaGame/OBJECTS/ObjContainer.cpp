@@ -250,16 +250,11 @@ int32_t sBossClass(SGAMEDATA* ptGame, HROOM hRoom)
     return -1;
 }
 
-// A boss of the class near the object.
+// A boss of the class, with its modifiers and minions, at a free spot of
+// the object's room.
 void sSpawnBoss(SGAMEDATA* ptGame, HUNIT hObject, int32_t nClass)
 {
-    constexpr int32_t sgcBossSearchReach = 3;
-    HUNIT hBoss = MonSpawnAtEx(ptGame, UnitGetRoom(hObject), UnitGetPosX(hObject), UnitGetPosY(hObject),
-                               nClass, 1, 0, sgcBossSearchReach, 0);
-    if (hBoss != nullptr)
-    {
-        MonUniqueMakeBoss(ptGame, hBoss);
-    }
+    MonUniqueSpawnBoss(ptGame, UnitGetRoom(hObject), nullptr, nClass, 1, 0, 0, 1);
 }
 
 // Treasure with quality 0; the container opens only when something dropped.

@@ -374,9 +374,20 @@ TEST_F(MonsterSpawnTest, PresetIdsPlaceClassesAndSpecialTwoAnswersNull)
     const int32_t nSpecial2 = sgtDataTables.nMonsterStats + DataTablesGetSuperUniqueCount() + 2;
     const size_t nBefore = MonstersIn(hRoom).size();
     EXPECT_EQ(MonSpawnById(m_ptGame, hRoom, nSpecial2, nX, nY, MONMODE_NEUTRAL), nullptr);
-    const auto vAfter = MonstersIn(hRoom);
-    ASSERT_EQ(vAfter.size(), nBefore + 1);
-    EXPECT_EQ(std::get<0>(vAfter.front()) == 3 || std::get<0>(vAfter.back()) == 3, true);
+    // One new boss of class 3; every other new monster is one of its minions.
+    int32_t nBosses = 0;
+    size_t nMinions = 0;
+    for (HUNIT hUnit = hRoom->ptUnitFirst; hUnit != nullptr; hUnit = hUnit->ptRoomNext)
+    {
+        if (hUnit->eType == UNIT_MONSTER && MonsterTestFlags(hUnit, MONFLAG_UNIQUE))
+        {
+            EXPECT_EQ(hUnit->nClass, 3);
+            ++nBosses;
+        }
+        nMinions += hUnit->eType == UNIT_MONSTER && MonsterTestFlags(hUnit, MONFLAG_MINION) ? 1 : 0;
+    }
+    EXPECT_EQ(nBosses, 1);
+    EXPECT_EQ(MonstersIn(hRoom).size(), nBefore + 1 + nMinions);
 }
 
 // Class 540 comes out wearing its four items; the harder difficulties take
