@@ -231,6 +231,10 @@ BOOL sItemsFindBodyLocation(HUNIT hUnit, HUNIT hItem, int32_t* pnBodyLoc, BOOL b
     int32_t nFirst = 0;
     int32_t nSecond = 0;
     ITEMSGetBodyLocations(hItem, &nFirst, &nSecond);
+    if (nFirst <= INVBODYLOC_NONE || nSecond <= INVBODYLOC_NONE)
+    {
+        return 0;
+    }
     const HUNIT hFirst = INVENTORYGetBodyItemByLocation(ptInventory, nFirst);
     if (nFirst == nSecond)
     {
