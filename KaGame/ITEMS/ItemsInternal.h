@@ -74,7 +74,8 @@ void sItemsDeleteItem(SGAMEDATA* ptGame, HUNIT hOwner, HUNIT hItem);
 // Pick-up rules (ItemsPickUp.cpp): whether the player may take the item (a
 // carry-once unique, quest items by quest state), whether a list from
 // ptFirst holds an item that forbids it, and a gold pile into the purse
-// (TRUE when gold changed hands; a pile that stays keeps what was not taken).
+// (TRUE when all of it was taken; else event code 23 is queued, what did not
+// fit lies on the ground again, in the original pile when no floor is free).
 BOOL sItemsCanPickUp(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hItem);
 BOOL sItemsHasConflictingItem(HUNIT hItem, const SITEMSTATS* ptRow, HUNIT hFirst);
 BOOL sItemsPickUpGold(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hItem);

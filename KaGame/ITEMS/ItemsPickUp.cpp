@@ -224,11 +224,11 @@ BOOL sItemsPickUpGold(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hPile)
         {
             // No floor for all of it: the original pile holds what is left.
             sKeepPile(hPlayer, hPile, nKept);
-            return 1;
+            return 0;
         }
     }
     sItemsLeaveGround(hPile);
     hPile->dwFlags &= ~sgcUnitFlagListed;
     ITEMSFreeItem(ptGame, hPile);
-    return 1;
+    return nExcess == 0 ? 1 : 0;
 }

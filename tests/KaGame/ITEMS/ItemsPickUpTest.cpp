@@ -141,15 +141,28 @@ TEST_F(ItemsPickUpTest, QuestValuesCloseWithTheirQuest)
 
 TEST_F(ItemsPickUpTest, GoldAboveTheLimitIsDroppedAgain)
 {
-    HUNIT hPlayer = Hero();
-    const int32_t nLimit = UnitGetInventoryGoldLimit(hPlayer);
-    StatsSetUnitStat(hPlayer, STAT_GOLD, nLimit - 1000, 0);
-    HUNIT hPile = Pile(hPlayer, 5000);
-    int32_t nCheat = 0;
-    ITEMSGroundToInventory(m_ptGame, hPlayer, UnitGetId(hPile), &nCheat);
-    EXPECT_EQ(StatsGetUnitStat(hPlayer, STAT_GOLD, 0), nLimit);
-    EXPECT_EQ(GroundGold(), std::vector<int32_t>{4000});
-    EXPECT_EQ(hPlayer->wEventCode, 23);
+    for (const auto pfnPickUp : {&ITEMSGroundToInventory, &ITEMSGroundToCursor})
+    {
+        HUNIT hPlayer = Hero();
+        const int32_t nLimit = UnitGetInventoryGoldLimit(hPlayer);
+        StatsSetUnitStat(hPlayer, STAT_GOLD, nLimit - 1000, 0);
+        HUNIT hPile = Pile(hPlayer, 5000);
+        int32_t nCheat = 0;
+        pfnPickUp(m_ptGame, hPlayer, UnitGetId(hPile), &nCheat);
+        EXPECT_EQ(StatsGetUnitStat(hPlayer, STAT_GOLD, 0), nLimit);
+        EXPECT_EQ(GroundGold(), std::vector<int32_t>{4000});
+        EXPECT_EQ(hPlayer->wEventCode, 23);
+        EXPECT_EQ(INVENTORYGetCursorItem(hPlayer->ptInventory), nullptr);
+        // The dropped rest is taken by the next player.
+        for (HUNIT hItem : AllItems())
+        {
+            if (UnitGetMode(hItem) == 3 && ITEMSGetType(hItem) == ITEMTYPE_GOLD)
+            {
+                ITEMSGroundToInventory(m_ptGame, Hero(), UnitGetId(hItem), &nCheat);
+            }
+        }
+        EXPECT_TRUE(GroundGold().empty());
+    }
 }
 
 TEST_F(ItemsPickUpTest, WithoutFloorThePileKeepsTheRest)
@@ -161,7 +174,7 @@ TEST_F(ItemsPickUpTest, WithoutFloorThePileKeepsTheRest)
     int32_t nX = 0;
     int32_t nY = 0;
     const HROOM hRoom = Leave(hPlayer, &nX, &nY);
-    EXPECT_TRUE(sItemsPickUpGold(m_ptGame, hPlayer, hPile));
+    EXPECT_FALSE(sItemsPickUpGold(m_ptGame, hPlayer, hPile));
     Reenter(hPlayer, hRoom, nX, nY);
     EXPECT_EQ(StatsGetUnitStat(hPlayer, STAT_GOLD, 0), nLimit);
     EXPECT_EQ(GroundGold(), std::vector<int32_t>{4000});
