@@ -277,3 +277,16 @@ BOOL ITEMSAutoEquip(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hItem, BOOL bSkipRequi
 // Uses up one key (an item of type 41 on the inventory page) of the unit:
 // TRUE when one was used, FALSE without a key.
 BOOL ITEMSConsumeKey(SGAMEDATA* ptGame, HUNIT hUnit);
+
+// Refills every charged skill of the item to its maximum and tells the
+// owner's client; TRUE when a charge changed.
+BOOL ITEMSRechargeSkills(SGAMEDATA* ptGame, HUNIT hOwner, HUNIT hItem);
+
+// The cube: the items on the player's cube page become the outputs of the
+// first recipe they match (the first output, or NULL when none matched or
+// nothing was made). Recipes by date read the local date through the
+// source set here (NULL: the machine's local time); the previous source is
+// answered.
+using PFNCUBELOCALDATE = void (*)(SYSTEMTIME* ptDate);
+HUNIT PlayerTradeTransmute(SGAMEDATA* ptGame, HUNIT hPlayer);
+PFNCUBELOCALDATE PlayerTradeSetCubeDateSource(PFNCUBELOCALDATE pfnDate);

@@ -9,3 +9,11 @@ BOOL ITEMSConsumeKey(SGAMEDATA*, HUNIT)
     // owner the new quantity.
     return 0;
 }
+
+BOOL ITEMSRechargeSkills(SGAMEDATA*, HUNIT, HUNIT)
+{
+    // Stand-in: charged skills are not refilled yet (FALSE). The real code
+    // sets each charged skill's charges to its maximum and tells the owner's
+    // client of every entry it changed.
+    return 0;
+}

@@ -17,6 +17,7 @@
 #include "KaGame/GAME/Client.h"
 #include "KaGame/GAME/Game.h"
 #include "KaGame/GAME/SCmd.h"
+#include "KaGame/ITEMS/ItemsServices.h"
 #include "KaGame/PLAYER/PlrInternal.h"
 #include "KaGame/UNIT/PlayerList.h"
 #include "KaGame/UNIT/SUnit.h"
@@ -99,11 +100,40 @@ void PlayerTradeWithdrawItem(SGAMEDATA*, HUNIT, HUNIT)
     // Stand-in: no trade is told of the withdrawn item.
 }
 
-int32_t PlayerTradeCommand(SGAMEDATA*, HUNIT hPlayer, int32_t, uint32_t)
+int32_t PlayerTradeCommand(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nCommand, uint32_t)
 {
-    // Stand-in: there is no trade yet; every command is ignored (0), and a
-    // missing player answers 1 as the real code does.
-    return hPlayer != nullptr ? 0 : 1;
+    // Stand-in: there is no trade yet; trade and stash commands are ignored
+    // (0), and a missing player answers 1 as the real code does. The cube's
+    // two commands run as the real code must: they need an item
+    // interaction (else 3); 23 closes it, 24 transmutes.
+    constexpr int32_t kCubeClose = 23;
+    constexpr int32_t kCubeTransmute = 24;
+    if (hPlayer == nullptr)
+    {
+        return 1;
+    }
+    int32_t eType = 0;
+    uint32_t dwUnitId = 0;
+    SUnitGetInteract(hPlayer, &eType, &dwUnitId);
+    if ((nCommand != kCubeClose && nCommand != kCubeTransmute) ||
+        SUnitGetInteractUnit(ptGame, hPlayer) == nullptr)
+    {
+        return 0;
+    }
+    if (eType != UNIT_ITEM)
+    {
+        return 3;
+    }
+    if (nCommand == kCubeClose)
+    {
+        PlayerEndInteraction(ptGame, hPlayer);
+        ITEMSUpdateGrantedSkills(ptGame, hPlayer);
+    }
+    else
+    {
+        PlayerTradeTransmute(ptGame, hPlayer);
+    }
+    return 0;
 }
 
 void PlayerTradeSendNotice(HUNIT hPlayer, int32_t nCode, const char* szName)
