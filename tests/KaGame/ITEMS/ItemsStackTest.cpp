@@ -92,6 +92,37 @@ TEST_F(ItemsStackTest, TomesStackTheirChargesAndTheSkillFollows)
     EXPECT_EQ(TomeSkillQuantity(hPlayer, hTarget), nSkillBefore + 5);
 }
 
+TEST_F(ItemsStackTest, APickedUpTomeGivesItsChargesToAMatchingTome)
+{
+    struct SCASE
+    {
+        int32_t nStored;
+        int32_t nPicked;
+        int32_t nStoredAfter;
+        int32_t nLeftOnGround; // 0: the picked tome is gone
+    };
+    for (const SCASE& tCase : {SCASE{15, 10, 20, 5}, SCASE{5, 10, 15, 0}})
+    {
+        HUNIT hPlayer = Hero();
+        HUNIT hStored = InGrid(hPlayer, "tbk");
+        SetQuantity(hStored, tCase.nStored);
+        ITEMSUpdateGrantedSkills(m_ptGame, hPlayer);
+        const int32_t nSkillBefore = TomeSkillQuantity(hPlayer, hStored);
+        HUNIT hPicked = OnGround(hPlayer, "tbk");
+        SetQuantity(hPicked, tCase.nPicked);
+        int32_t nCheat = 0;
+        ITEMSGroundToInventory(m_ptGame, hPlayer, UnitGetId(hPicked), &nCheat);
+        EXPECT_EQ(Quantity(hStored), tCase.nStoredAfter);
+        EXPECT_EQ(TomeSkillQuantity(hPlayer, hStored), nSkillBefore + tCase.nStoredAfter - tCase.nStored);
+        EXPECT_EQ(Exists(hPicked), tCase.nLeftOnGround > 0);
+        if (tCase.nLeftOnGround > 0)
+        {
+            EXPECT_EQ(Quantity(hPicked), tCase.nLeftOnGround);
+            EXPECT_EQ(UnitGetMode(hPicked), 3);
+        }
+    }
+}
+
 TEST_F(ItemsStackTest, StackRequestsThatBreakARuleChangeNothing)
 {
     HUNIT hPlayer = Hero();
