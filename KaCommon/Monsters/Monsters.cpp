@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 
 #include "KaCommon/DATATBLS/CharStats.h"
 #include "KaCommon/DATATBLS/Hirelings.h"
@@ -789,7 +790,10 @@ int32_t MonsterPickRandomRow(int32_t bExpansion, HUNIT hPlayer, uint32_t dwSeed,
     tOffer.nStrength = sAtLeast(tRow.nStr + ((g * tRow.nStrPerLvl) >> 3), 10);
     tOffer.nDexterity = sAtLeast(tRow.nDex + ((g * tRow.nDexPerLvl) >> 3), 10);
     tOffer.nGold = sAtLeast((15 * g + 100) * tRow.nGold / 100, tRow.nGold);
-    tOffer.nExperience = sPositive((nLevel + 1) * tRow.nExpPerLvl * nLevel * nLevel);
+    // The hireling's own experience formula (64-bit, saturated), so that the
+    // offer agrees with the hire and its level-ups.
+    tOffer.nExperience = static_cast<int32_t>(std::min<uint32_t>(
+        DataTablesGetHirelingExperience(nLevel, tRow.nExpPerLvl), std::numeric_limits<int32_t>::max()));
     tOffer.nDefense = sPositive(tRow.nDefense + g * tRow.nDefPerLvl);
     tOffer.nMinDamage = sPositive(tRow.nDmgMin + ((g * tRow.nDmgPerLvl) >> 3));
     tOffer.nMaxDamage = sAtLeast(tRow.nDmgMax + ((g * tRow.nDmgPerLvl) >> 3), 1);

@@ -52,12 +52,6 @@ void AIDetachOwnerLinks(HUNIT hMonster, uint32_t* pdwOwnerId, int32_t* peOwnerTy
 void AIAttachOwnerLinks(SGAMEDATA* ptGame, HUNIT hMonster, uint32_t dwOwnerId, int32_t eOwnerType,
                         BOOL bFlagA, BOOL bFlagB, SAIMINION* ptMinions);
 void AIFreeMinionList(SGAMEDATA* ptGame, SAIMINION* ptFirst);
-struct SMONSTERINTERACT;
-// A player starts talking with an NPC (pptHead: the NPC's list of players
-// talking to it, may be NULL); refused for a busy player or one already
-// interacting.
-void MonsterAINpcInteractStart(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hNpc, SMONSTERINTERACT** pptHead,
-                               int32_t nFlag);
 
 // A monster's AI control record: made zero-filled from the game's pool (no
 // owner, no forced target), freed with its script reference, minions and

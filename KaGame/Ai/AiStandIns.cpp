@@ -136,21 +136,6 @@ void AIFreeMinionList(SGAMEDATA*, SAIMINION*)
     // free. The real code frees every node to the game pool.
 }
 
-void MonsterAINpcInteractStart(SGAMEDATA*, HUNIT hPlayer, HUNIT hNpc, SMONSTERINTERACT**, int32_t)
-{
-    // Stand-in: no NPC list, texts or quest data yet; the talk is recorded
-    // on the player (type 1, the NPC's id). Refused, as the real code must,
-    // for a missing NPC, a busy player or one already interacting.
-    int32_t eType = 0;
-    uint32_t dwId = 0;
-    if (hPlayer == nullptr || hNpc == nullptr || PlayerIsBusy(hPlayer) != 0 ||
-        SUnitGetInteract(hPlayer, &eType, &dwId) != 0)
-    {
-        return;
-    }
-    SUnitSetInteract(hPlayer, UNIT_MONSTER, UnitGetId(hNpc));
-}
-
 namespace
 {
 

@@ -165,6 +165,17 @@ void MonUniqueOnGetHit(SGAMEDATA* ptGame, HUNIT hMonster, HUNIT hAttacker);
 // and its stats sent to the owner.
 void MonsterAIUpdateHireling(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hHireling, int32_t nLevel);
 void MonsterAISyncHirelingStats(SGAMEDATA* ptGame, HUNIT hPlayer, BOOL bForce);
+// A hire: the name string id and the seed that picks the hireling's row and
+// level (one seed always yields the same offer).
+struct SHIRELINGHIRE
+{
+    uint16_t wNameId;
+    uint32_t dwSeed;
+};
+// Makes the monster the player's hireling, replacing the one it had. A new
+// hire (wRevive 0xFFFF) gets the stats of its level; others keep theirs.
+void MonsterAIHireling(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hMonster, uint16_t wRevive,
+                       const SHIRELINGHIRE* ptHire, BOOL bNoTarget);
 
 // The monster modes beside those the rules library names (MonStats.h).
 constexpr int32_t NUM_MONSTERMODES = 16;
@@ -251,6 +262,34 @@ void MonsterCreateItem(SGAMEDATA* ptGame, HUNIT hUnit, const SMONSTERITEMSPEC* p
 SMONSTERINTERACT** MonsterAIInteractAllocList(SGAMEDATA* ptGame);
 void MonsterAIInteractFreeList(SGAMEDATA* ptGame, SMONSTERINTERACT** pptHead);
 void MonsterAIClearCommand(HUNIT hMonster);
+
+// The players talking to an NPC. A talk is opened (the player's record names
+// the NPC), begun by the client, and done once the NPC served the request;
+// it ends with the client, with the NPC (every talk at once) or with either
+// unit. Count and Any read the players in the list; IsActive answers TRUE
+// for a player not in it and FALSE for a unit without a list.
+constexpr int32_t MONINTERACT_OPENED = 0;
+constexpr int32_t MONINTERACT_ACTIVE = 1;
+constexpr int32_t MONINTERACT_DONE = 2;
+BOOL MonsterAIInteractAny(SMONSTERINTERACT** pptHead);
+BOOL MonsterAIInteractContains(SMONSTERINTERACT** pptHead, HUNIT hUnit);
+void MonsterAIInteractBegin(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hNpc, SMONSTERINTERACT** pptHead);
+void MonsterAIInteractSetDone(HUNIT hNpc, HUNIT hPlayer);
+BOOL MonsterAIInteractIsActive(HUNIT hNpc, HUNIT hPlayer);
+// A player starts talking with an NPC (pptHead: the NPC's list); refused
+// without a word for a busy player, one already interacting or in the list,
+// a dead NPC or one that does not talk.
+void MonsterAINpcInteractStart(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hNpc, SMONSTERINTERACT** pptHead,
+                               int32_t nFlag);
+void MonsterAINpcInteractEnd(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hNpc, SMONSTERINTERACT** pptHead);
+using PFNNPCRELEASE = void (*)(HUNIT hPlayer);
+void MonsterAIReleaseInteractions(SGAMEDATA* ptGame, HUNIT hNpc, PFNNPCRELEASE pfnOnRelease);
+// The pending AI command (0 none, 1 a player, 2 a monster, 4 a missile by id
+// in the argument, 3 a target of the AI's choice): set only for a class with
+// switchai and a command below 5.
+BOOL MonsterAISetCommand(HUNIT hUnit, int32_t nCommand, int32_t nArg);
+int32_t MonsterAIGetCommand(HUNIT hUnit);
+int32_t MonsterAIGetCommandArg(HUNIT hUnit);
 
 // A monster's attack values for a mode, and its melee hit. The player-count
 // damage bonus is in 128ths (0 for a monster with an alignment, in the first

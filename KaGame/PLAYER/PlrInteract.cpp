@@ -12,6 +12,7 @@
 #include "KaGame/GAME/Game.h"
 #include "KaGame/GAME/SCmdWire.h"
 #include "KaGame/ITEMS/ItemsServices.h"
+#include "KaGame/MONSTER/MonsterServices.h"
 #include "KaGame/OBJECTS/ObjectServices.h"
 #include "KaGame/PLAYER/PlayerServices.h"
 #include "KaGame/PLAYER/PlrInternal.h"

@@ -140,7 +140,7 @@ constexpr std::array<SPLRMSGROW, PLRMSG_CHART_SIZE> sgcptIncomingMessageChart = 
     /*  94 */ {sPartyCommandShort, 6, 6, PlrMsgGate::MayStart},
     /*  95 */ {sUpdatePosition, 5, 5, PlrMsgGate::MayStart},
     /*  96 */ {sSizeOnly, 1, 1, PlrMsgGate::MayStart},
-    /*  97 */ {sSizeOnly, 3, 3, PlrMsgGate::MayStart},
+    /*  97 */ {sHirelingItem, 3, 3, PlrMsgGate::MayStart},
     /*  98 */ {sSizeOnly, 5, 5, PlrMsgGate::MayStart},
     /*  99 */ {sSizeOnly, 5, 5, PlrMsgGate::MayStart},
     /* 100 */ {sIgnoreCommand, 0, PLRMSG_ANY_SIZE, PlrMsgGate::MayStart},

@@ -67,6 +67,9 @@ int32_t PlayerMsgUseSkillOn(SGAMEDATA* ptGame, HUNIT hPlayer, SSKILL* hSkill, in
 // alternates with the other hand's attack.
 SSKILL* sPlayerMsgSwapAttackSkill(HUNIT hPlayer, SSKILL* hSkill);
 
+// The hireling's items: given from the cursor, drunk or taken back (97).
+int32_t sHirelingItem(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessage, int32_t nSize);
+
 // Clicks on a unit (19, 22).
 int32_t sInteractUnit(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessage, int32_t nSize);
 int32_t sInteractUnitEx(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessage, int32_t nSize);

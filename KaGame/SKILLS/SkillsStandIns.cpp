@@ -2,6 +2,7 @@
 #include "KaGame/SKILLS/SkillsServices.h"
 
 #include "KaCommon/DATATBLS/RowIds.h"
+#include "KaCommon/SKILLS/Skills.h"
 #include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/Units.h"
 #include "KaGame/GAME/Event.h"
@@ -256,9 +257,11 @@ void SkillsUpdatePetMax(SGAMEDATA*, HUNIT, int32_t)
     // Stand-in: the maximum is left as it was.
 }
 
-void SkillsGiveSkill(HUNIT, int32_t, int32_t, int32_t)
+void SkillsGiveSkill(HUNIT hUnit, int32_t nSkill, int32_t nLevel, int32_t)
 {
-    // Stand-in: the unit gets no skill; the real one also refreshes passive states.
+    // Stand-in: the unit's own skill takes the level; the real one also
+    // refreshes passive states.
+    SkillsSetLevel(hUnit, nSkill, nLevel, 0, __FILE__, __LINE__);
 }
 
 BOOL SkillsIsClassSkill(HUNIT, int32_t)

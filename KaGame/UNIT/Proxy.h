@@ -115,6 +115,11 @@ void ProxyRemovePlayerStores(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hNpc);
 // Ends a player's interaction with an NPC: the player's record is cleared and
 // the player leaves the NPC's list of talking players.
 void NpcEndInteract(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hNpc);
+// The start of a talk with an NPC (certain town NPCs heal the player), and
+// the hire offers of a hiring NPC to a client (bFirst: nobody else talked to
+// it); nothing for other NPCs.
+void NpcInteractBegin(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hNpc);
+void NpcSendHireList(SGAMEDATA* ptGame, SCLIENT* ptClient, HUNIT hNpc, BOOL bFirst);
 // Drops a player's store at an NPC.
 void ProxyFreeNpcItems(SGAMEDATA* ptGame, HUNIT hNpc, HUNIT hPlayer);
 // A level-up: a refresh request for every active, stocked vendor.

@@ -624,14 +624,45 @@ void SUnitIterateLivePlayers(SGAMEDATA* ptGame, PFNPLAYERITERATE pfnIterate, voi
 // Freeing
 // ---------------------------------------------------------------------------
 
+namespace
+{
+
+// A talk can outlive the player's interaction record (cleared by a warp or a
+// trade), so a freed player leaves every NPC's list, not only the list of
+// the NPC its record names.
+void sLeaveEveryNpcList(SGAMEDATA* ptGame, HUNIT hPlayer)
+{
+    sWalkTable(ptGame, sTableOf(UNIT_MONSTER),
+               [&](HUNIT hMonster)
+               {
+                   const SMONSTERDATA* ptData = hMonster->uTypeData.ptMonsterData;
+                   if (ptData != nullptr)
+                   {
+                       MonsterAIInteractRemove(ptGame, hPlayer, ptData->pptInteractList);
+                   }
+                   return false;
+               });
+}
+
+} // namespace
+
 void SUnitFreeUnit(SGAMEDATA* ptGame, HUNIT hUnit)
 {
     PALU_ASSERT_TEXT(ptGame != nullptr, "ptGame != 0");
     PALU_ASSERT_TEXT(hUnit != nullptr, "ptUnit");
     PALU_ASSERT_TEXT(static_cast<uint32_t>(hUnit->eType) < NUM_UNITTYPE, "ptUnit->eType < NUM_UNITTYPE");
+    if (hUnit->eType == UNIT_PLAYER)
+    {
+        // A trade ends with both players' items back.
+        PlayerTradeFreeUnit(ptGame, hUnit);
+    }
     if (hUnit->eType == UNIT_PLAYER && hUnit->bInteractBusy)
     {
         sEndInteraction(ptGame, hUnit);
+    }
+    if (hUnit->eType == UNIT_PLAYER)
+    {
+        sLeaveEveryNpcList(ptGame, hUnit);
     }
     if (!UnitIsStaticType(hUnit->eType) || hUnit->eType == UNIT_OBJECT)
     {

@@ -408,6 +408,20 @@ TEST_F(MonstersTest, HirelingOffersGrowFromTheRowAndFloorBelowIt)
     EXPECT_EQ(tOffer.nMinDamage, 0);
     EXPECT_EQ(tOffer.nGold, ptFirst->nGold);
     EXPECT_EQ(tOffer.nExperience, 2 * ptFirst->nExpPerLvl);
+    // A large row saturates the experience instead of wrapping it.
+    const int32_t nExpPerLvl = tRow->nExpPerLvl;
+    tRow->nExpPerLvl = 100000000;
+    StatsSetUnitStat(hPlayer, STAT_LEVEL, 99, 0);
+    bool bSaturated = false;
+    for (uint32_t dwSeed = 1; dwSeed < 50; ++dwSeed)
+    {
+        ASSERT_EQ(MonsterPickRandomRow(1, hPlayer, dwSeed, 0, 0, &tOffer), 1);
+        EXPECT_GT(tOffer.nExperience, 0) << dwSeed;
+        bSaturated = bSaturated || tOffer.nExperience == INT32_MAX;
+    }
+    EXPECT_TRUE(bSaturated);
+    tRow->nExpPerLvl = nExpPerLvl;
+    StatsSetUnitStat(hPlayer, STAT_LEVEL, 1, 0);
     // No row of that act: no offer, the record untouched.
     SHIRELINGOFFER tUntouched{};
     tUntouched.nId = 77;

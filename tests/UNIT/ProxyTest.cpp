@@ -7,6 +7,7 @@
 
 #include "KaCommon/DATATBLS/MonStats.h"
 #include "KaCommon/Monsters/MonsterData.h"
+#include "KaGame/MONSTER/MonsterServices.h"
 #include "KaGame/UNIT/Proxy.h"
 #include "tests/UNIT/InactiveFixture.h"
 
@@ -82,9 +83,11 @@ TEST_F(ProxyTest, TheLastPlayerLeavingTheTownResetsItsVendorsExceptOneDealingWit
     // Vendor B's unit stands in the world with a player dealing with it.
     HUNIT hNpc = Place(UNIT_MONSTER, kVendorB);
     ptB->dwNpcUnitId = UnitGetId(hNpc);
-    int nPartner = 0;
-    SMONSTERINTERACT* ptFirst = reinterpret_cast<SMONSTERINTERACT*>(&nPartner);
-    hNpc->uTypeData.ptMonsterData->pptInteractList = &ptFirst;
+    const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(kVendorB))->dwFlags |= 1u << MONSTATSFLAG_INTERACT;
+    HUNIT hPlayer = Place(UNIT_PLAYER, 0);
+    SMONSTERINTERACT** pptList = hNpc->uTypeData.ptMonsterData->pptInteractList;
+    MonsterAINpcInteractStart(m_ptGame, hPlayer, hNpc, pptList, 0);
+    ASSERT_EQ(MonsterAIInteractCount(pptList), 1);
 
     ProxyPlayerChangedLevel(m_ptGame, nullptr, 40, 41);
     EXPECT_EQ(ptA->bStocked, 0);
@@ -92,7 +95,6 @@ TEST_F(ProxyTest, TheLastPlayerLeavingTheTownResetsItsVendorsExceptOneDealingWit
     EXPECT_EQ(ptA->bRefreshDue, 0);
     EXPECT_EQ(ptB->bStocked, 1);
     EXPECT_EQ(ptB->bRefreshDue, 1);
-    hNpc->uTypeData.ptMonsterData->pptInteractList = nullptr;
 }
 
 TEST_F(ProxyTest, TheTimedRefreshFollowsTheUnsignedTickDifference)

@@ -2,6 +2,7 @@
 // arrival, the units that cannot be clicked, and clicking oneself.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "KaCommon/DATATBLS/MonStats.h"
@@ -19,6 +20,7 @@
 #include "KaGame/UNIT/SUnit.h"
 #include "PlayerFixture.h"
 #include "support/ItemUnits.h"
+#include "support/ScopedRow.h"
 
 namespace
 {
@@ -29,6 +31,15 @@ class PlrInteractTest : public katest::PlayerFixture
 {
 protected:
     // A standing player with stamina to run and an inventory.
+    // A monster whose class talks (for the length of the test).
+    HUNIT Talker()
+    {
+        auto* ptRow = const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(kMonsterClass));
+        m_pTalkRow = std::make_unique<katest::ScopedRow<SMONSTERSTATS>>(ptRow);
+        ptRow->dwFlags |= 1u << MONSTATSFLAG_INTERACT;
+        return Monster();
+    }
+    std::unique_ptr<katest::ScopedRow<SMONSTERSTATS>> m_pTalkRow;
     HUNIT Clicker()
     {
         HUNIT hPlayer = Player();
@@ -115,7 +126,7 @@ protected:
 TEST_F(PlrInteractTest, ANpcWithinRunningReachIsRunToAndTalkedToOnArrival)
 {
     HUNIT hPlayer = Clicker();
-    HUNIT hNpc = Monster();
+    HUNIT hNpc = Talker();
     PutBeside(hPlayer, hNpc, 8);
     ASSERT_EQ(UnitGetDistance(hPlayer, hNpc), 8);
     EXPECT_EQ(Send(hPlayer, 19, UNIT_MONSTER, UnitGetId(hNpc)), 0);
@@ -214,7 +225,7 @@ TEST_F(PlrInteractTest, ClickingOneselfChangesNothing)
 TEST_F(PlrInteractTest, ARunStartedOnArrivalGoesOn)
 {
     HUNIT hPlayer = Clicker();
-    HUNIT hNpc = Monster();
+    HUNIT hNpc = Talker();
     StartModeXY(m_ptGame, hPlayer, nullptr, PMODE_RUN, UnitGetPosX(hPlayer) + 4, UnitGetPosY(hPlayer), 0);
     ASSERT_EQ(hPlayer->nMode, PMODE_RUN);
     UnitSetPendingInteract(hPlayer, -1, UNIT_MONSTER, UnitGetId(hNpc));
