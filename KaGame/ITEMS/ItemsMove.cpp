@@ -348,11 +348,6 @@ HROOM sDropSpot(HUNIT hUnit, SCOLLISIONPOINT* ptSpot)
 
 } // namespace
 
-void sItemsNewItemMarks(HUNIT hUnit)
-{
-    sNewItemMarks(hUnit);
-}
-
 void sItemsSetCheat(int32_t* pnCheat, int32_t nValue)
 {
     sSetCheat(pnCheat, nValue);
@@ -361,11 +356,6 @@ void sItemsSetCheat(int32_t* pnCheat, int32_t nValue)
 BOOL sItemsCheat(int32_t* pnCheat)
 {
     return sCheat(pnCheat);
-}
-
-HUNIT sItemsFindItem(SGAMEDATA* ptGame, uint32_t dwItemId)
-{
-    return sFindItem(ptGame, dwItemId);
 }
 
 bool sItemsHeldInMode(SINVENTORY* ptInventory, HUNIT hItem, int32_t nMode)
@@ -485,16 +475,17 @@ void ITEMSGroundToInventory(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwItemId,
     SUnitQueueEventCode(hPlayer, sgcEventCodePickUp, hPlayer);
     if (ITEMSGetType(hItem) == ITEMTYPE_GOLD)
     {
-        if (sItemsPickUpGold(ptGame, hPlayer, hItem))
-        {
-            return;
-        }
+        // A pile is never an item the player keeps: what did not fit stays
+        // on the ground.
+        sItemsPickUpGold(ptGame, hPlayer, hItem);
+        return;
     }
-    else if (ITEMSIsA(hItem, ITEMTYPE_SCROLL))
+    if (ITEMSIsA(hItem, ITEMTYPE_SCROLL))
     {
         const HUNIT hTome = INVENTORYFindMatchingTome(ptInventory, hItem, nullptr);
-        if (int32_t nTomeCheat = 0; hTome != nullptr && ITEMSScrollToBook(ptGame, hPlayer, UnitGetId(hItem),
-                                                                          UnitGetId(hTome), &nTomeCheat))
+        int32_t nScrollCheat = 0;
+        if (hTome != nullptr &&
+            ITEMSScrollToBook(ptGame, hPlayer, UnitGetId(hItem), UnitGetId(hTome), &nScrollCheat))
         {
             return;
         }
@@ -510,7 +501,7 @@ void ITEMSGroundToInventory(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwItemId,
     {
         return;
     }
-    if (int32_t nLoc = 0; ITEMSFindBodyLocation(hPlayer, hItem, &nLoc, 0) && nLoc > 0)
+    if (int32_t nLoc = 0; sItemsFindBodyLocation(hPlayer, hItem, &nLoc, 0) && nLoc > 0)
     {
         if (INVENTORYCanEquipItem(hPlayer, nLoc, hItem, 0) != INVEQUIP_FREE)
         {
@@ -1393,4 +1384,48 @@ BOOL ITEMSSocketItem(SGAMEDATA* ptGame, HUNIT hUnit, uint32_t dwFillerId, uint32
         sEnterUpdate(hUnit, hHolder);
     }
     return 1;
+}
+
+// ---------------------------------------------------------------------------
+// Steps the other move files share
+// ---------------------------------------------------------------------------
+
+void sItemsClearNewMarks(HUNIT hUnit)
+{
+    sNewItemMarks(hUnit);
+}
+
+void sItemsEnterUpdate(HUNIT hOwner, HUNIT hItem)
+{
+    sEnterUpdate(hOwner, hItem);
+}
+
+void sItemsLeaveGround(HUNIT hItem)
+{
+    sLeaveGround(hItem);
+}
+
+HUNIT sItemsFindItem(SGAMEDATA* ptGame, uint32_t dwItemId)
+{
+    return sFindItem(ptGame, dwItemId);
+}
+
+void sItemsTakeOut(SINVENTORY* ptInventory, HUNIT hItem, const char* szText)
+{
+    sTakeOut(ptInventory, hItem, szText);
+}
+
+SCLIENT* sItemsClientOf(HUNIT hUnit)
+{
+    return sClientOf(hUnit);
+}
+
+BOOL sItemsPutOnBody(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hItem, int32_t nBodyLoc)
+{
+    return sPutOnBody(ptGame, hUnit, hItem, nBodyLoc) ? 1 : 0;
+}
+
+int32_t sItemsBeltSlots(HUNIT hBelt)
+{
+    return sBeltSlots(hBelt);
 }

@@ -242,6 +242,25 @@ BOOL ITEMSCursorToBelt(SGAMEDATA* ptGame, HUNIT hUnit, uint32_t dwItemId, int32_
 // The cursor item (a socket filler) into a socket of the holder.
 BOOL ITEMSSocketItem(SGAMEDATA* ptGame, HUNIT hUnit, uint32_t dwFillerId, uint32_t dwHolderId,
                      int32_t* pnCheat, BOOL bNotify, BOOL bClearCursor, BOOL bHolderPlaced);
+// A belt item onto the empty cursor; the cursor item swapped with a belt
+// item; the items above an emptied belt slot moved down its column (the
+// first argument is not read).
+BOOL ITEMSBeltToCursor(SGAMEDATA* ptGame, HUNIT hUnit, uint32_t dwItemId, int32_t* pnCheat);
+BOOL ITEMSSwapCursorWithBelt(SGAMEDATA* ptGame, HUNIT hUnit, uint32_t dwCursorId, uint32_t dwBeltId,
+                             int32_t* pnCheat);
+void ITEMSBeltShiftColumn(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSlot);
+// The cursor item stacked onto another item of its kind; the socketed items
+// of one item copied into another; a scroll (ground or cursor) into a
+// stored tome of its spell.
+BOOL ITEMSCursorToStack(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwSourceId, uint32_t dwTargetId,
+                        int32_t* pnCheat);
+BOOL ITEMSCopySocketedItems(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hSource, HUNIT hTarget, BOOL bNotify);
+BOOL ITEMSScrollToBook(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwScrollId, uint32_t dwTomeId,
+                       int32_t* pnCheat);
+// The weapon sets exchanged (hands 4 and 5 with 11 and 12) with their
+// switch skills; a request that cannot be done is a cheat and changes
+// nothing.
+BOOL ITEMSSwapWeaponSet(SGAMEDATA* ptGame, HUNIT hUnit, int32_t* pnCheat);
 
 // Moves every item of the corpse onto the player; TRUE when all were taken.
 BOOL ITEMSTakeCorpseItems(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hCorpse);
@@ -251,18 +270,18 @@ BOOL ITEMSTakeCorpseItems(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hCorpse);
 int32_t ITEMSGetCubeClass();
 // The free body location an item would take; FALSE when none.
 BOOL ITEMSFindBodyLocation(HUNIT hUnit, HUNIT hItem, int32_t* pnBodyLoc, BOOL bSkipRequirements);
+// The item equipped at the free body location it would take; FALSE (nothing
+// changed) when there is none.
+BOOL ITEMSAutoEquip(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hItem, BOOL bSkipRequirements);
 
 // Item use. The use backends answer TRUE or FALSE and set *pnCheat for a
-// request that breaks a rule; a refused use changes nothing. A scroll goes
-// into a tome of its spell from the ground or the cursor.
+// request that breaks a rule; a refused use changes nothing.
 BOOL ITEMSUseItem(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwItemId, int32_t nX, int32_t nY,
                   int32_t* pnCheat);
 BOOL ITEMSUseBeltItem(SGAMEDATA* ptGame, HUNIT hUnit, uint32_t dwItemId, int32_t nX, int32_t nY,
                       int32_t* pnCheat, BOOL bOnHireling);
 BOOL ITEMSUseItemOnItem(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwTargetId, uint32_t dwUsedId,
                         int32_t* pnCheat);
-BOOL ITEMSScrollToBook(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwScrollId, uint32_t dwTomeId,
-                       int32_t* pnCheat);
 // The first tome of the main page that takes the scroll, with the room left
 // in *pnRoom; NULL when none.
 HUNIT ITEMSFindBookForScroll(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hScroll, int32_t* pnRoom);
@@ -283,16 +302,6 @@ BOOL ITEMSRechargeSkills(SGAMEDATA* ptGame, HUNIT hOwner, HUNIT hItem);
 // own inventory has changed items to send.
 BOOL ITEMSEquipWeapon(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hItem, int32_t nFlag);
 BOOL ITEMSHasSubItemUpdates(HUNIT hItem, const char* szFile, int32_t nLine);
-
-// Belt, stack and weapon-set moves that are not built yet
-// (ItemsStandIns.cpp).
-BOOL ITEMSBeltToCursor(SGAMEDATA* ptGame, HUNIT hUnit, uint32_t dwItemId, int32_t* pnCheat);
-BOOL ITEMSSwapCursorWithBelt(SGAMEDATA* ptGame, HUNIT hUnit, uint32_t dwCursorId, uint32_t dwBeltId,
-                             int32_t* pnCheat);
-void ITEMSBeltShiftColumn(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSlot);
-BOOL ITEMSCursorToStack(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwSourceId, uint32_t dwTargetId,
-                        int32_t* pnCheat);
-BOOL ITEMSSwapWeaponSet(SGAMEDATA* ptGame, HUNIT hUnit, int32_t* pnCheat);
 
 // The cube: the items on the player's cube page become the outputs of the
 // first recipe they match (the first output, or NULL when none matched or

@@ -40,14 +40,12 @@ namespace
 constexpr int32_t sgcModeStored = 0;
 constexpr int32_t sgcModeBody = 1;
 constexpr int32_t sgcModeBelt = 2;
-constexpr int32_t sgcModeGround = 3;
 constexpr int32_t sgcModeCursor = 4;
 constexpr uint8_t sgcPageMain = 0;
 constexpr uint8_t sgcPageMirror = 1;
 constexpr uint32_t sgcKeyTypeCode = 0x2079656B; // "key "
 constexpr uint32_t sgcGoneFlags = 0x20;
 constexpr uint32_t sgcUnitFlagListed = 0x2;
-constexpr int32_t sgcRoomEventUnitGone = 1;
 constexpr uint16_t sgcEventCodeRefused = 19;
 constexpr uint16_t sgcEventCodeIdentified = 6;
 constexpr uint32_t sgcNoOwner = 0xFFFFFFFFu;
@@ -305,7 +303,7 @@ BOOL ITEMSUseItem(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwItemId, int32_t n
     PALU_ASSERT_TEXT(ptGame != nullptr, "ptGame");
     sItemsSetCheat(pnCheat, 0);
     SINVENTORY* ptInventory = sInventoryOf(hPlayer);
-    sItemsNewItemMarks(hPlayer);
+    sItemsClearNewMarks(hPlayer);
     const HUNIT hItem = sItemsFindItem(ptGame, dwItemId);
     if (hItem == nullptr)
     {
@@ -331,11 +329,11 @@ BOOL ITEMSUseItem(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwItemId, int32_t n
             return 1;
         }
         sUseGrantedCharge(hPlayer, hItem);
-        sItemsNewItemMarks(hPlayer);
+        sItemsClearNewMarks(hPlayer);
         sConsume(ptGame, hPlayer, hItem);
         return 1;
     }
-    sItemsNewItemMarks(hPlayer);
+    sItemsClearNewMarks(hPlayer);
     return sUseQuestItem(ptGame, hPlayer, hItem);
 }
 
@@ -345,7 +343,7 @@ BOOL ITEMSUseBeltItem(SGAMEDATA* ptGame, HUNIT hUnit, uint32_t dwItemId, int32_t
     PALU_ASSERT_TEXT(ptGame != nullptr, "ptGame");
     sItemsSetCheat(pnCheat, 0);
     SINVENTORY* ptInventory = sInventoryOf(hUnit);
-    sItemsNewItemMarks(hUnit);
+    sItemsClearNewMarks(hUnit);
     const HUNIT hItem = sItemsFindItem(ptGame, dwItemId);
     if (hItem == nullptr)
     {
@@ -378,7 +376,7 @@ BOOL ITEMSUseBeltItem(SGAMEDATA* ptGame, HUNIT hUnit, uint32_t dwItemId, int32_t
         return 0;
     }
     sUseGrantedCharge(hUnit, hItem);
-    sItemsNewItemMarks(hUnit);
+    sItemsClearNewMarks(hUnit);
     sSendBeltItemGone(hUnit, hItem);
     hItem->dwFlags &= ~sgcUnitFlagListed;
     sItemsDeleteItem(ptGame, hUnit, hItem);
@@ -400,7 +398,7 @@ BOOL ITEMSUseItemOnItem(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwTargetId, u
     const HUNIT hTarget = sItemsFindItem(ptGame, dwTargetId);
     if (hTarget == nullptr || hTarget == hUsed)
     {
-        sItemsNewItemMarks(hPlayer);
+        sItemsClearNewMarks(hPlayer);
         return 0;
     }
     if (INVENTORYGetCursorItem(ptInventory) != nullptr)
@@ -424,7 +422,7 @@ BOOL ITEMSUseItemOnItem(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwTargetId, u
     }
     if (sIsTome(hUsed) && sQuantity(hUsed) <= 0)
     {
-        sItemsNewItemMarks(hPlayer);
+        sItemsClearNewMarks(hPlayer);
         sSendUsed(hPlayer, hUsed);
         return 0;
     }
@@ -446,87 +444,18 @@ BOOL ITEMSUseItemOnItem(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwTargetId, u
         {
             sSendUsed(hPlayer, hUsed);
         }
-        sItemsNewItemMarks(hPlayer);
+        sItemsClearNewMarks(hPlayer);
         return 1;
     }
     if (sIsTome(hUsed))
     {
         sUseTomeCharge(hPlayer, hUsed);
-        sItemsNewItemMarks(hPlayer);
+        sItemsClearNewMarks(hPlayer);
         return 1;
     }
     sUseGrantedCharge(hPlayer, hUsed);
     sConsume(ptGame, hPlayer, hUsed);
-    sItemsNewItemMarks(hPlayer);
-    return 1;
-}
-
-BOOL ITEMSScrollToBook(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwScrollId, uint32_t dwTomeId,
-                       int32_t* pnCheat)
-{
-    PALU_ASSERT_TEXT(ptGame != nullptr, "ptGame");
-    sItemsNewItemMarks(hPlayer);
-    sItemsSetCheat(pnCheat, 0);
-    const HUNIT hScroll = SUnitFindUnit(ptGame, UNIT_ITEM, dwScrollId);
-    if (hScroll == nullptr)
-    {
-        return sItemsCheat(pnCheat);
-    }
-    if (INVENTORYUnitIsItem(hScroll) == nullptr)
-    {
-        return 0;
-    }
-    SINVENTORY* ptInventory = sInventoryOf(hPlayer);
-    const int32_t nScrollMode = UnitGetMode(hScroll);
-    const bool bOnCursor = nScrollMode == sgcModeCursor && INVENTORYGetCursorItem(ptInventory) == hScroll;
-    if ((nScrollMode != sgcModeGround && !bOnCursor) || !ITEMSIsA(hScroll, ITEMTYPE_SCROLL))
-    {
-        return sItemsCheat(pnCheat);
-    }
-    const HUNIT hTome = SUnitFindUnit(ptGame, UNIT_ITEM, dwTomeId);
-    if (hTome == nullptr)
-    {
-        return sItemsCheat(pnCheat);
-    }
-    if (INVENTORYUnitIsItem(hTome) == nullptr)
-    {
-        return 0;
-    }
-    if (!sStoredOutsideMirror(ptInventory, hTome) || !sIsTome(hTome))
-    {
-        return sItemsCheat(pnCheat);
-    }
-    // A scroll of another spell is refused before anything moves.
-    if (ITEMSGetMagicSuffix(hTome, 0) != ITEMSGetMagicSuffix(hScroll, 0))
-    {
-        return sItemsCheat(pnCheat);
-    }
-    if (sQuantity(hTome) >= ITEMSGetTotalMaxStack(hTome))
-    {
-        return 0;
-    }
-    if (bOnCursor)
-    {
-        if (SCLIENT* ptClient = sClientOf(hPlayer))
-        {
-            SCmdSendClearCursor(ptClient, UnitGetType(hPlayer), UnitGetId(hPlayer));
-        }
-        INVENTORYSetCursorItem(ptInventory, nullptr);
-        ITEMSFreeItem(ptGame, hScroll);
-    }
-    else
-    {
-        if (const HROOM hRoom = UnitGetRoom(hScroll); hRoom != nullptr)
-        {
-            DungeonAddRoomEvent(hRoom, sgcRoomEventUnitGone, hScroll);
-            UnitResetCollision(hScroll);
-            UnitRemoveFromRoom(hScroll);
-        }
-        hScroll->dwFlags &= ~sgcUnitFlagListed;
-        ITEMSFreeItem(ptGame, hScroll);
-    }
-    sSetQuantity(hPlayer, hTome, sQuantity(hTome) + 1);
-    sItemsAddTomeCharges(hPlayer, hTome, 1);
+    sItemsClearNewMarks(hPlayer);
     return 1;
 }
 
@@ -605,7 +534,7 @@ BOOL ITEMSConsumeKey(SGAMEDATA* ptGame, HUNIT hUnit)
     {
         return 0;
     }
-    sItemsNewItemMarks(hUnit);
+    sItemsClearNewMarks(hUnit);
     const int32_t nKeyType = sKeyType();
     for (HUNIT hItem = INVENTORYGetFirstItem(hUnit->ptInventory); hItem != nullptr && nKeyType >= 0;
          hItem = INVENTORYGetNextItem(hItem))
