@@ -40,8 +40,14 @@ protected:
     static constexpr int32_t kHireSeller = 150;
     static constexpr int32_t kIdentifier = 244;
 
-    NpcFixture()
+    // bPatchRows: mark the classes above as town characters and give them
+    // trade and hireling rows (the bundled rows without it).
+    explicit NpcFixture(bool bPatchRows = true)
     {
+        if (!bPatchRows)
+        {
+            return;
+        }
         for (int32_t nClass : {kSmith, kGambler, kHireSeller, kIdentifier})
         {
             auto* ptRow = const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(nClass));
