@@ -399,6 +399,9 @@ TEST_F(PlrSaveTest, LoadedItemsTakeEffectAsTheMovesGaveIt)
         EXPECT_EQ(StatsGetUnitStat(hLoaded, nStat, 0), StatsGetUnitStat(hPlayer, nStat, 0)) << nStat;
     }
     EXPECT_EQ(fnTomeCharges(hLoaded), 5);
+    // The joining client is not told of the charges one by one.
+    const std::vector<uint8_t> vSent = SentIds(UnitGetClient(hLoaded, __FILE__, __LINE__));
+    EXPECT_EQ(std::count(vSent.begin(), vSent.end(), uint8_t{SCMD_SKILLQUANTITY}), 0);
     // Saved again and loaded again, the bytes stay (the first load only
     // clears the new-item marks of the items just made).
     const SaveBytes vLoaded = Write(hLoaded);
