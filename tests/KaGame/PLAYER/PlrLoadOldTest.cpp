@@ -548,6 +548,13 @@ TEST_F(PlrLoadOldTest, Version71ItemListsAreReadAndPlaced)
         if (tCase.nSockets > 0 && hFirst != nullptr)
         {
             EXPECT_EQ(INVENTORYGetItemCount(hFirst->ptInventory), tCase.nSockets);
+            // Each socketed item adds to its holder, as socketing does.
+            for (HUNIT hIn = INVENTORYGetFirstItem(hFirst->ptInventory); hIn != nullptr;
+                 hIn = INVENTORYGetNextItem(hIn))
+            {
+                BOOL bEnabled = 0;
+                EXPECT_EQ(StatsGetAttachedToUnit(hIn, &bEnabled), hFirst);
+            }
         }
         if (strcmp(tCase.szName, "ears") == 0)
         {
