@@ -2,6 +2,7 @@
 #include "KaCommon/DATATBLS/Hirelings.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -124,6 +125,14 @@ void DataTablesLoadHirelings(void* pArchive)
                 tRow.wNameLast > tRow.wNameFirst,
                 "sgtDataTables.ptHirelingStats[ii].wNameLast > sgtDataTables.ptHirelingStats[ii].wNameFirst");
             sAssertRow(tRow.nId < MAX_HIRELING_ID, "sgtDataTables.ptHirelingStats[ii].nId < MAX_HIRELING_ID");
+        }
+        // An NPC's name list holds HIRELING_MAX_NAMES names.
+        if (tRow.wNameLast - tRow.wNameFirst >= HIRELING_MAX_NAMES)
+        {
+            char szMessage[128];
+            std::snprintf(szMessage, sizeof(szMessage), "hireling: row %d names more than %d hirelings", nRow,
+                          HIRELING_MAX_NAMES);
+            PaluFatalErrorEx(3, szMessage, __FILE__, __LINE__);
         }
         // A negative id would index before the arrays: only 0 .. 255 are kept.
         if (tRow.nId < 0 || tRow.nId >= MAX_HIRELING_ID)

@@ -10,6 +10,8 @@ constexpr int MAX_HIRELING_ID = NUM_HIRELING_INDEXES;
 constexpr int NUM_HIRELING_SKILLS = 6;
 constexpr int HIRELING_NAME_SIZE = 32;
 constexpr int16_t HIRELING_VERSION_EXPANSION = 100;
+// The most names one row's name range may hold (an NPC's name list).
+constexpr int HIRELING_MAX_NAMES = 69;
 
 // One row of "hireling", 280 bytes (the compiled row format).
 struct SHIRELINGSTATS

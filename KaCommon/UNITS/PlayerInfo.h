@@ -51,6 +51,7 @@ struct SPLAYERWARPPOINT
 };
 
 struct SPLAYERPETS;
+struct STRADERECORD;
 
 struct SPLAYERINFO
 {
@@ -93,6 +94,13 @@ struct SPLAYERINFO
     uint32_t dwPortalId;
     uint32_t dwIdentifyItemId;
     SPLAYERPETS* ptPets; // kept by the game server: the player's pet lists
+    // Kept by the game server: the trade record (NULL when not trading), the
+    // trade state (0..16), the tick the last trade ended and the tick of the
+    // last busy or too-soon notice the player was sent (0: never).
+    STRADERECORD* hTrade;
+    int32_t nTradeState;
+    uint32_t dwTradeTime;
+    uint32_t dwNoticeTime;
 };
 
 // Allocates the record with its three quest records and waypoint histories;

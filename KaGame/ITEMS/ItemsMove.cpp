@@ -703,7 +703,8 @@ BOOL ITEMSGridToCursor(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwItemId, int3
         return sCheat(pnCheat);
     }
     const uint8_t nPage = ITEMSGetInvPage(hItem);
-    if (bPlayer && !PlayerIsBusy(hPlayer) && nPage != sgcPageMain)
+    // A copy of a trade partner's offer is only shown, never taken.
+    if (bPlayer && ((!PlayerIsBusy(hPlayer) && nPage != sgcPageMain) || nPage == sgcPageMirror))
     {
         return sCheat(pnCheat);
     }
@@ -1072,7 +1073,7 @@ BOOL ITEMSSwapCursorWithGrid(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwCursor
     {
         return 0;
     }
-    if (nPage == sgcPageTrade)
+    if (nPage == sgcPageTrade || nPage == sgcPageMirror)
     {
         return sCheat(pnCheat);
     }
@@ -1305,7 +1306,8 @@ BOOL ITEMSSocketItem(SGAMEDATA* ptGame, HUNIT hUnit, uint32_t dwFillerId, uint32
         return sCheat(pnCheat);
     }
     const HUNIT hHolder = sFindItem(ptGame, dwHolderId);
-    if (hHolder == nullptr || hHolder == hFiller)
+    if (hHolder == nullptr || hHolder == hFiller ||
+        (hUnit != nullptr && sIsPlayer(hUnit) && ITEMSGetInvPage(hHolder) == sgcPageMirror))
     {
         return sCheat(pnCheat);
     }

@@ -263,6 +263,16 @@ BOOL ITEMSFindBodyLocation(HUNIT hUnit, HUNIT hItem, int32_t* pnBodyLoc, BOOL bS
 // TRUE when one was used, FALSE without a key.
 BOOL ITEMSConsumeKey(SGAMEDATA* ptGame, HUNIT hUnit);
 
+// What the town characters' trade uses of the item code: the player's tome
+// with room for a scroll (its room in *pnRoom), adding to an item's quantity
+// (the owner told), equipping a bought weapon, whether an item's own
+// inventory has changed items to send, and identifying an item.
+HUNIT ITEMSFindBookForScroll(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hScroll, int32_t* pnRoom);
+void ITEMSSetQuantity(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hItem, int32_t nAdd);
+BOOL ITEMSEquipWeapon(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hItem, int32_t nFlag);
+BOOL ITEMSHasSubItemUpdates(HUNIT hItem, const char* szFile, int32_t nLine);
+void ITEMSIdentifyItem(SGAMEDATA* ptGame, HUNIT hOwner, HUNIT hItem);
+
 // Refills every charged skill of the item to its maximum and tells the
 // owner's client; TRUE when a charge changed.
 BOOL ITEMSRechargeSkills(SGAMEDATA* ptGame, HUNIT hOwner, HUNIT hItem);

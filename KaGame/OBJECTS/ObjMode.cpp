@@ -18,6 +18,7 @@
 #include "KaGame/INVENTORY/InventoryServices.h"
 #include "KaGame/ITEMS/ItemsServices.h"
 #include "KaGame/OBJECTS/ObjectInternal.h"
+#include "KaGame/PLAYER/PlayerServices.h"
 #include "KaGame/QUESTS/QuestsServices.h"
 #include "KaGame/UNIT/SUnit.h"
 #include "KaGame/UNIT/SUnitMsg.h"
@@ -261,7 +262,7 @@ constexpr std::array<PTOBJECTOPERATE, OBJ_OPERATE_FUNCTIONS> sgOperateFunctionTa
     /* 29 */ sObjOperateFunc29,
     /* 30 */ ObjOperateFunc30,
     /* 31 */ A3Q3ObjOperateFunc31,
-    /* 32 */ nullptr,
+    /* 32 */ PlayerTradeOpenStash,
     /* 33 */ ObjOperateFunc33,
     /* 34 */ ObjOperateFunc34,
     /* 35 */ nullptr,

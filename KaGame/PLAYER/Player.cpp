@@ -149,6 +149,7 @@ void PlayerInitUnit(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwUnitId)
 
 void PlayerFreeUnit(SGAMEDATA* ptGame, HUNIT hPlayer)
 {
+    PlayerTradeFreeUnit(ptGame, hPlayer);
     PlayerListFree(ptGame, hPlayer);
     SUnitDmgFreeQueuedHits(ptGame, hPlayer);
     if (hPlayer->ptInventory != nullptr)

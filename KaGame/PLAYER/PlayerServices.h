@@ -164,7 +164,8 @@ int32_t PlayerTradeCommand(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nCommand, u
 void PlayerTradeSendNotice(HUNIT hPlayer, int32_t nCode, const char* szName);
 
 // Adds to a gold stat (14 carried, 15 stash), clamped to 0 and to the
-// player's limit of that stat.
+// player's limit of that stat (a purse above it keeps its gold). Carried
+// gold that arrives during a trade stays when the trade rolls back.
 void PlayerTradeAddGold(HUNIT hPlayer, int32_t nGoldStat, int32_t nAmount);
 
 // Gold and death: the guarded setter of the gold stats (14 carried, 15
@@ -324,6 +325,17 @@ void PlayerTradeUpdate(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nData, int32_t 
 BOOL PlayerTradeIsActive(HUNIT hPlayer);
 void PlayerTradeOfferItem(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hItem);
 void PlayerTradeWithdrawItem(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hItem);
+// Whether the player may move the item now (a move during a trade resets
+// both accepts), and whether body items may move (not with a belt while
+// trading).
+BOOL PlayerTradeCheckItemMove(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hItem);
+BOOL PlayerTradeMayMoveBodyItem(SGAMEDATA* ptGame, HUNIT hPlayer);
+// Operate function of the stash object: the player opens it (1 when opened).
+struct SOBJECTPARAM;
+int32_t PlayerTradeOpenStash(SOBJECTPARAM* ptParam);
+// A leaving player: its trade ends with both players' items back, and its
+// trade record is freed.
+void PlayerTradeFreeUnit(SGAMEDATA* ptGame, HUNIT hPlayer);
 
 // Calls pfnVisit for every live listed pet of the player (the visit may
 // remove pets).

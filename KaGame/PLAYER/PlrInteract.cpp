@@ -86,24 +86,9 @@ int32_t sInteractPlayer(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hTarget, BOOL bF
     return sgcInteractDone;
 }
 
-// A talking NPC stops where it stands and thinks again next frame.
-void sHoldNpc(SGAMEDATA* ptGame, HUNIT hMonster)
-{
-    const SMONSTERSTATS* ptRow = DataTablesGetMonStats(UnitGetClass(hMonster));
-    if (ptRow == nullptr || !DataTablesMonStatsHasFlag(*ptRow, MONSTATSFLAG_NPC) ||
-        !DataTablesMonStatsHasFlag(*ptRow, MONSTATSFLAG_INTERACT))
-    {
-        return;
-    }
-    sClearPathSteps(hMonster);
-    AISetParam(hMonster, sgcNpcHoldParam, sgcNpcHoldValue);
-    EventRemoveUnitEvents(ptGame, hMonster, sgcAiEventKind, 0);
-    EventAddUnitEvent(ptGame, hMonster, sgcAiEventKind, static_cast<int32_t>(ptGame->dwFrame + 1), 0, 0);
-}
-
 int32_t sInteractMonster(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hMonster, BOOL bFlag)
 {
-    sHoldNpc(ptGame, hMonster);
+    PlayerMsgHoldNpc(ptGame, hMonster);
     const int32_t nDistance = UnitGetDistance(hPlayer, hMonster);
     if (nDistance > sgcMonsterRunReach)
     {
@@ -181,6 +166,22 @@ int32_t sInteractFromMessage(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pb
 }
 
 } // namespace
+
+// A talking NPC stops where it stands and thinks again next frame.
+BOOL PlayerMsgHoldNpc(SGAMEDATA* ptGame, HUNIT hMonster)
+{
+    const SMONSTERSTATS* ptRow = DataTablesGetMonStats(UnitGetClass(hMonster));
+    if (ptRow == nullptr || !DataTablesMonStatsHasFlag(*ptRow, MONSTATSFLAG_NPC) ||
+        !DataTablesMonStatsHasFlag(*ptRow, MONSTATSFLAG_INTERACT))
+    {
+        return 0;
+    }
+    sClearPathSteps(hMonster);
+    AISetParam(hMonster, sgcNpcHoldParam, sgcNpcHoldValue);
+    EventRemoveUnitEvents(ptGame, hMonster, sgcAiEventKind, 0);
+    EventAddUnitEvent(ptGame, hMonster, sgcAiEventKind, static_cast<int32_t>(ptGame->dwFrame + 1), 0, 0);
+    return 1;
+}
 
 int32_t PlayerMsgInteract(HUNIT hPlayer, int32_t eUnitType, SPLAYERINTERACT* ptInteract)
 {

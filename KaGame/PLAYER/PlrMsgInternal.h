@@ -96,3 +96,35 @@ int32_t sSetSkillHotkey(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessa
 int32_t sSetQuestFlag(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessage, int32_t nSize);
 int32_t sPartyCommand(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessage, int32_t nSize);
 int32_t sPartyCommandShort(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessage, int32_t nSize);
+
+// NPC, object, waypoint and hireling commands (47-57, 61, 62, 68-71, 73, 89,
+// 98).
+int32_t sNpcInteractBegin(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessage, int32_t nSize);
+int32_t sNpcInteractEnd(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessage, int32_t nSize);
+int32_t sNpcQuestMessage(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessage, int32_t nSize);
+int32_t sNpcBuyItem(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessage, int32_t nSize);
+int32_t sNpcSellItem(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessage, int32_t nSize);
+int32_t sNpcIdentifyAll(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessage, int32_t nSize);
+int32_t sNpcRepair(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessage, int32_t nSize);
+int32_t sNpcHire(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessage, int32_t nSize);
+int32_t sNpcIdentifyItem(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessage, int32_t nSize);
+int32_t sNpcAction(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessage, int32_t nSize);
+int32_t sNpcHeal(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessage, int32_t nSize);
+int32_t sNpcResurrectHireling(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessage, int32_t nSize);
+int32_t sHaltNpc(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessage, int32_t nSize);
+int32_t sObjectCollide(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessage, int32_t nSize);
+int32_t sUseQuestItem(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessage, int32_t nSize);
+int32_t sObjectExchange(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessage, int32_t nSize);
+int32_t sUseTownPortal(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessage, int32_t nSize);
+int32_t sUseWaypoint(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessage, int32_t nSize);
+int32_t sHirelingAttack(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessage, int32_t nSize);
+int32_t sHirelingMoveXY(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessage, int32_t nSize);
+
+// Whether a unit a command names may be acted on: 0 when in a room of the
+// player's act and inside the box of nReach around the player, 2 in another
+// act, 1 otherwise (a unit without a room included).
+int32_t PlayerMsgCheckReach(HUNIT hPlayer, HUNIT hUnit, int32_t nReach);
+// A town character that talks stops where it stands and thinks again next
+// frame; FALSE, with nothing changed, for a monster whose row lacks the
+// npc or interact flag.
+BOOL PlayerMsgHoldNpc(SGAMEDATA* ptGame, HUNIT hMonster);

@@ -172,23 +172,7 @@ int32_t sPlayerMsgCheckTarget(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* p
     {
         return sgcMsgDone;
     }
-    HROOM hPlayerRoom = UnitGetRoom(hPlayer);
-    HROOM hTargetRoom = UnitGetRoom(hTarget);
-    if (hPlayerRoom == nullptr || hTargetRoom == nullptr)
-    {
-        return sgcMsgIgnored;
-    }
-    if (DrlgGetActNum(DungeonGetRoomLevelId(hPlayerRoom)) !=
-        DrlgGetActNum(DungeonGetRoomLevelId(hTargetRoom)))
-    {
-        return sgcMsgRefused;
-    }
-    if (std::abs(UnitGetPosX(hTarget) - UnitGetPosX(hPlayer)) > sgcReachBox ||
-        std::abs(UnitGetPosY(hTarget) - UnitGetPosY(hPlayer)) > sgcReachBox)
-    {
-        return sgcMsgIgnored;
-    }
-    return sgcMsgDone;
+    return PlayerMsgCheckReach(hPlayer, hTarget, sgcReachBox);
 }
 
 bool sIsSwingingWeapon(HUNIT hItem)

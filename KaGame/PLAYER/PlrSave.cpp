@@ -25,6 +25,7 @@
 #include "KaGame/GAME/SrvHost.h"
 #include "KaGame/PLAYER/PlayerServices.h"
 #include "KaGame/PLAYER/PlrSaveInternal.h"
+#include "KaGame/PLAYER/PlrTradeInternal.h"
 #include "KaGame/UNIT/SUnit.h"
 #include "KaHell/SRC/CRC/CRC.h"
 #include "Platform/Palu/Palu.h"
@@ -647,10 +648,16 @@ uint32_t PLAYERSAVEChecksum(const void* pData, int32_t nSize)
     return PlrSaveChecksum(static_cast<const uint8_t*>(pData), nSize);
 }
 
-int32_t PLAYERSAVEWriteItemList(SGAMEDATA*, HUNIT hUnit, uint8_t* pBuffer, int32_t nRoom, BOOL, BOOL)
+int32_t PLAYERSAVEWriteItemList(SGAMEDATA*, HUNIT hUnit, uint8_t* pBuffer, int32_t nRoom, BOOL bTrading, BOOL)
 {
-    // A trade's saved item list comes with trading; until then the live
-    // items are written, as the room check below allows.
+    // While a trade is open the items stand as the trade found them.
+    const STRADERECORD* ptTrade =
+        bTrading && UnitGetType(hUnit) == UNIT_PLAYER ? PlrTradeGetRecord(hUnit) : nullptr;
+    if (ptTrade != nullptr && ptTrade->nSaveLen > 0 && ptTrade->nSaveLen <= nRoom)
+    {
+        std::memcpy(pBuffer, ptTrade->pbItemList, static_cast<size_t>(ptTrade->nSaveLen));
+        return ptTrade->nSaveLen;
+    }
     if (nRoom < 2)
     {
         return -1;

@@ -180,3 +180,10 @@ void QUESTSSendQuestUpdate(HUNIT hPlayer, int32_t nNumber);
 void QUESTSUniqueSpawned(SGAMEDATA* ptGame, HUNIT hMonster);
 void QUESTSSuperUniqueSpawned(SGAMEDATA* ptGame, HUNIT hMonster);
 void QUESTSUseItem(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwItemId);
+
+// After an NPC used a quest's reward (improve, sockets, name): the quest's
+// flag 0 is set and flag 1 cleared. The quest side of an NPC's act travel.
+void A1Q3Deactivate(SGAMEDATA* ptGame, HUNIT hPlayer);
+void A5Q1Deactivate(SGAMEDATA* ptGame, HUNIT hPlayer);
+void A5Q4Deactivate(SGAMEDATA* ptGame, HUNIT hPlayer);
+void QUESTSNpcActTravel(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hNpc, int32_t nLevel, int32_t nFromLevel);

@@ -775,3 +775,25 @@ void QUESTSUseItem(SGAMEDATA*, HUNIT, uint32_t)
 {
     // Stand-in: no quest item is used this way yet.
 }
+
+void A1Q3Deactivate(SGAMEDATA*, HUNIT)
+{
+    // Stand-in: the reward stays marked. The real code sets flag 0 and clears
+    // flag 1 of quest 3 in the player's record and tells the client.
+}
+
+void A5Q1Deactivate(SGAMEDATA*, HUNIT)
+{
+    // Stand-in: as above, for quest 35.
+}
+
+void A5Q4Deactivate(SGAMEDATA*, HUNIT)
+{
+    // Stand-in: as above, for quest 38.
+}
+
+void QUESTSNpcActTravel(SGAMEDATA*, HUNIT, HUNIT, int32_t, int32_t)
+{
+    // Stand-in: nothing on the quest side of an act travel yet. The real code
+    // updates the quest record and intro flags and tells the client.
+}

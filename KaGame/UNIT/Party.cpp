@@ -338,7 +338,9 @@ int32_t PartyShareGold(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nAmount)
         {
             continue;
         }
-        const int32_t nOver = sPartyFitGold(hMember, nShare, false);
+        // Through the trade's gold change, so that a member who trades keeps
+        // the share when the trade rolls back.
+        const int32_t nOver = sPartyFitGold(hMember, nShare, true);
         nAmount += nOver - nShare;
     }
     return sPartyFitGold(hPlayer, nAmount, true);

@@ -16,6 +16,7 @@
 #include "KaGame/INVENTORY/InventoryServices.h"
 #include "KaGame/MONSTER/MonsterServices.h"
 #include "KaGame/QUESTS/QuestsServices.h"
+#include "KaGame/UNIT/Npc.h"
 #include "KaGame/UNIT/SUnit.h"
 
 namespace
@@ -504,8 +505,7 @@ void ProxyTableFree(SGAMEDATA* ptGame)
         {
             SrvFreeGameMemory(ptGame, tEntry.pdwTemplateCodes, __LINE__);
         }
-        // The hireling names are the hireling code's; none is built yet.
-        PALU_ASSERT_TEXT(tEntry.ptHireNames == nullptr, "ptHireNames");
+        NpcFreeHireNames(ptGame, &tEntry.ptHireNames);
     }
     SrvFreeGameMemory(ptGame, ptTable->ptEntries, __LINE__);
     SrvFreeGameMemory(ptGame, ptTable, __LINE__);

@@ -132,6 +132,15 @@ TEST_P(HirelingsTest, ExpansionContentRequiresNameRanges)
     }
 }
 
+TEST_P(HirelingsTest, ANameRangeLongerThanAnNpcListIsRefusedNamingItsRow)
+{
+    UseStrings({{100, "hire1"}, {168, "hire69"}, {169, "hire70"}});
+    WriteTable("hireling", kHeader + "100\t1\t1\t1\t1\t1\t1\thire1\thire69\n"
+                                     "100\t2\t1\t1\t1\t1\t1\thire1\thire70\n");
+    EXPECT_EXIT(Load({kHirelingStep}, GetParam()), ::testing::ExitedWithCode(255),
+                "row 1 names more than 69");
+}
+
 TEST_P(HirelingsTest, NpcRowsAreFoundByClass)
 {
     WriteTable("npc", "npc\tsell mult\tmax buy (H)\n");

@@ -163,8 +163,8 @@ const SizeRule kSizes[] = {
 
 // What an all-zero message of the right size answers where what it names
 // is refused (no stat point, no skill 0 of the class or with owner 0, not
-// busy, no unit or item 0, no gold of unit 0; the hireling's items outside an
-// expansion game); -1 for the other commands,
+// busy, no unit or item 0, no gold of unit 0; the hireling's items and its
+// resurrection outside an expansion game); -1 for the other commands,
 // which may ignore or refuse it but never take it as malformed.
 int32_t ZeroMessageAnswer(int32_t bCmd)
 {
@@ -174,7 +174,7 @@ int32_t ZeroMessageAnswer(int32_t bCmd)
         int32_t nResult;
     };
     constexpr Answer kAnswers[] = {{58, 2}, {59, 3}, {60, 3}, {72, 2}, {75, 1},
-                                   {76, 1}, {80, 3}, {81, 3}, {97, 3}};
+                                   {76, 1}, {80, 3}, {81, 3}, {97, 3}, {98, 3}};
     for (const Answer& tAnswer : kAnswers)
     {
         if (tAnswer.bCmd == bCmd)
