@@ -71,16 +71,54 @@ void sItemsRemoveFromPlayer(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hItem);
 // Takes an item out of the owner's inventory and frees it.
 void sItemsDeleteItem(SGAMEDATA* ptGame, HUNIT hOwner, HUNIT hItem);
 
-// Neighbouring item rules that are not built yet (ItemsStandIns.cpp): the
-// pick-up rules and gold pick-up, the weapon skill rules,
-// automatic equip, automatic stacking and tome merging, scrolls into tomes.
+// Pick-up rules (ItemsPickUp.cpp): whether the player may take the item (a
+// carry-once unique, quest items by quest state), whether a list from
+// ptFirst holds an item that forbids it, and a gold pile into the purse
+// (TRUE when all of it was taken; else event code 23 is queued, what did not
+// fit lies on the ground again, in the original pile when no floor is free).
 BOOL sItemsCanPickUp(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hItem);
+BOOL sItemsHasConflictingItem(HUNIT hItem, const SITEMSTATS* ptRow, HUNIT hFirst);
 BOOL sItemsPickUpGold(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hItem);
+
+// Hands (ItemsHands.cpp): the flags by which two hand items may be held
+// together, the free body location an item would take, and the selected
+// skills kept in line with the weapons held.
+struct SITEMHANDPROFILE
+{
+    uint32_t bType27;
+    uint32_t bType35;
+    uint32_t bType5;
+    uint32_t bType6;
+    uint32_t bType51;
+    uint32_t bWeapon;
+    uint32_t bTwoHanded;
+    uint32_t bDualHolder;
+    uint32_t bType10;
+};
+void sItemsGetHandProfile(HUNIT hUnit, HUNIT hItem, SITEMHANDPROFILE* ptProfile);
+BOOL sItemsHandsCompatible(const SITEMHANDPROFILE* ptA, const SITEMHANDPROFILE* ptB);
+BOOL sItemsFindBodyLocation(HUNIT hUnit, HUNIT hItem, int32_t* pnBodyLoc, BOOL bSkipRequirements);
 void sItemsCheckWeaponSkills(SGAMEDATA* ptGame, HUNIT hUnit);
-BOOL ITEMSAutoEquip(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hItem, BOOL bFlag);
+
+// Stacks and tomes (ItemsStack.cpp): a picked-up item spread over the
+// player's stacks (TRUE when nothing of it is left), a picked-up tome's
+// charges into a matching tome.
 BOOL sItemsAutoStack(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hItem);
 BOOL sItemsMergeTome(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hTome);
-BOOL ITEMSScrollToBook(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwScrollId, uint32_t dwTomeId);
+
+// Steps the move files share (ItemsMove.cpp): new-item marks cleared, an
+// item entered in the owner's update list, an item out of its room, the
+// item unit of an id, a removal that must give the item back, a player's
+// client, an item put on the body (FALSE: nothing changed), and the usable
+// belt slots with a belt item (null: none).
+void sItemsClearNewMarks(HUNIT hUnit);
+void sItemsEnterUpdate(HUNIT hOwner, HUNIT hItem);
+void sItemsLeaveGround(HUNIT hItem);
+HUNIT sItemsFindItem(SGAMEDATA* ptGame, uint32_t dwItemId);
+void sItemsTakeOut(SINVENTORY* ptInventory, HUNIT hItem, const char* szText);
+SCLIENT* sItemsClientOf(HUNIT hUnit);
+BOOL sItemsPutOnBody(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hItem, int32_t nBodyLoc);
+int32_t sItemsBeltSlots(HUNIT hBelt);
 
 // The belt trimmed to the slots of the new belt (null: no belt); what no
 // longer fits goes to the main grid, else the floor, else stays in its slot.

@@ -460,15 +460,17 @@ void ITEMSGroundToInventory(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwItemId,
     SUnitQueueEventCode(hPlayer, sgcEventCodePickUp, hPlayer);
     if (ITEMSGetType(hItem) == ITEMTYPE_GOLD)
     {
-        if (sItemsPickUpGold(ptGame, hPlayer, hItem))
-        {
-            return;
-        }
+        // A pile is never an item the player keeps: what did not fit stays
+        // on the ground.
+        sItemsPickUpGold(ptGame, hPlayer, hItem);
+        return;
     }
-    else if (ITEMSIsA(hItem, ITEMTYPE_SCROLL))
+    if (ITEMSIsA(hItem, ITEMTYPE_SCROLL))
     {
         const HUNIT hTome = INVENTORYFindMatchingTome(ptInventory, hItem, nullptr);
-        if (hTome != nullptr && ITEMSScrollToBook(ptGame, hPlayer, UnitGetId(hItem), UnitGetId(hTome)))
+        int32_t nScrollCheat = 0;
+        if (hTome != nullptr &&
+            ITEMSScrollToBook(ptGame, hPlayer, UnitGetId(hItem), UnitGetId(hTome), &nScrollCheat))
         {
             return;
         }
@@ -484,7 +486,7 @@ void ITEMSGroundToInventory(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwItemId,
     {
         return;
     }
-    if (int32_t nLoc = 0; ITEMSFindBodyLocation(hPlayer, hItem, &nLoc, 0) && nLoc > 0)
+    if (int32_t nLoc = 0; sItemsFindBodyLocation(hPlayer, hItem, &nLoc, 0) && nLoc > 0)
     {
         if (INVENTORYCanEquipItem(hPlayer, nLoc, hItem, 0) != INVEQUIP_FREE)
         {
@@ -1367,4 +1369,48 @@ BOOL ITEMSSocketItem(SGAMEDATA* ptGame, HUNIT hUnit, uint32_t dwFillerId, uint32
         sEnterUpdate(hUnit, hHolder);
     }
     return 1;
+}
+
+// ---------------------------------------------------------------------------
+// Steps the other move files share
+// ---------------------------------------------------------------------------
+
+void sItemsClearNewMarks(HUNIT hUnit)
+{
+    sNewItemMarks(hUnit);
+}
+
+void sItemsEnterUpdate(HUNIT hOwner, HUNIT hItem)
+{
+    sEnterUpdate(hOwner, hItem);
+}
+
+void sItemsLeaveGround(HUNIT hItem)
+{
+    sLeaveGround(hItem);
+}
+
+HUNIT sItemsFindItem(SGAMEDATA* ptGame, uint32_t dwItemId)
+{
+    return sFindItem(ptGame, dwItemId);
+}
+
+void sItemsTakeOut(SINVENTORY* ptInventory, HUNIT hItem, const char* szText)
+{
+    sTakeOut(ptInventory, hItem, szText);
+}
+
+SCLIENT* sItemsClientOf(HUNIT hUnit)
+{
+    return sClientOf(hUnit);
+}
+
+BOOL sItemsPutOnBody(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hItem, int32_t nBodyLoc)
+{
+    return sPutOnBody(ptGame, hUnit, hItem, nBodyLoc) ? 1 : 0;
+}
+
+int32_t sItemsBeltSlots(HUNIT hBelt)
+{
+    return sBeltSlots(hBelt);
 }

@@ -249,6 +249,25 @@ BOOL ITEMSCursorToBelt(SGAMEDATA* ptGame, HUNIT hUnit, uint32_t dwItemId, int32_
 // The cursor item (a socket filler) into a socket of the holder.
 BOOL ITEMSSocketItem(SGAMEDATA* ptGame, HUNIT hUnit, uint32_t dwFillerId, uint32_t dwHolderId,
                      int32_t* pnCheat, BOOL bNotify, BOOL bClearCursor, BOOL bHolderPlaced);
+// A belt item onto the empty cursor; the cursor item swapped with a belt
+// item; the items above an emptied belt slot moved down its column (the
+// first argument is not read).
+BOOL ITEMSBeltToCursor(SGAMEDATA* ptGame, HUNIT hUnit, uint32_t dwItemId, int32_t* pnCheat);
+BOOL ITEMSSwapCursorWithBelt(SGAMEDATA* ptGame, HUNIT hUnit, uint32_t dwCursorId, uint32_t dwBeltId,
+                             int32_t* pnCheat);
+void ITEMSBeltShiftColumn(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSlot);
+// The cursor item stacked onto another item of its kind; the socketed items
+// of one item copied into another; a scroll (ground or cursor) into a
+// stored tome of its spell.
+BOOL ITEMSCursorToStack(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwSourceId, uint32_t dwTargetId,
+                        int32_t* pnCheat);
+BOOL ITEMSCopySocketedItems(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hSource, HUNIT hTarget, BOOL bNotify);
+BOOL ITEMSScrollToBook(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwScrollId, uint32_t dwTomeId,
+                       int32_t* pnCheat);
+// The weapon sets exchanged (hands 4 and 5 with 11 and 12) with their
+// switch skills; a request that cannot be done is a cheat and changes
+// nothing.
+BOOL ITEMSSwapWeaponSet(SGAMEDATA* ptGame, HUNIT hUnit, int32_t* pnCheat);
 
 // Moves every item of the corpse onto the player; TRUE when all were taken.
 BOOL ITEMSTakeCorpseItems(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hCorpse);
@@ -258,6 +277,9 @@ BOOL ITEMSTakeCorpseItems(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hCorpse);
 int32_t ITEMSGetCubeClass();
 // The free body location an item would take; FALSE when none.
 BOOL ITEMSFindBodyLocation(HUNIT hUnit, HUNIT hItem, int32_t* pnBodyLoc, BOOL bSkipRequirements);
+// The item equipped at the free body location it would take; FALSE (nothing
+// changed) when there is none.
+BOOL ITEMSAutoEquip(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hItem, BOOL bSkipRequirements);
 
 // Uses up one key (an item of type 41 on the inventory page) of the unit:
 // TRUE when one was used, FALSE without a key.

@@ -218,6 +218,7 @@ void sPlayerEventOverheadExpire(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t, int32
 void sPlayerEventPartyRefresh(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t, int32_t)
 {
     PartySendMemberUpdates(ptGame, hPlayer);
+    PlayerPetsRefresh(ptGame, hPlayer);
     EventAddUnitEvent(ptGame, hPlayer, PLAYER_EVENT_PARTY,
                       static_cast<int32_t>(ptGame->dwFrame) + sgcPartyRefreshFrames, 0, 0);
 }

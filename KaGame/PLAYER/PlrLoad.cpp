@@ -31,6 +31,7 @@
 #include "KaGame/GAME/SCmd.h"
 #include "KaGame/GAME/SrvHost.h"
 #include "KaGame/ITEMS/ItemsServices.h"
+#include "KaGame/MONSTER/MonsterServices.h"
 #include "KaGame/PLAYER/PlayerServices.h"
 #include "KaGame/PLAYER/PlrInternal.h"
 #include "KaGame/PLAYER/PlrSaveInternal.h"
@@ -720,9 +721,21 @@ int32_t sReadCorpses(SGAMEDATA* ptGame, HUNIT hPlayer, SCLIENT* ptClient, SSAVER
     return 0;
 }
 
-// The hireling's items. Hirelings are not made from saves yet, so a list
-// saved with one is read and its items freed.
-int32_t sReadMercItems(SGAMEDATA* ptGame, HUNIT hPlayer, SSAVEREADER* ptReader)
+// The hireling the header names (offsets 175..190), made for the player;
+// NULL when the save has none or this game cannot make it.
+HUNIT sReadMerc(SGAMEDATA* ptGame, HUNIT hPlayer, const SSAVEREADER* ptReader)
+{
+    const SSAVEDHIRELING tSaved{PlrSaveGet(ptReader->pData, SAVE_MERCFLAGS_FIELD),
+                                PlrSaveGet(ptReader->pData, SAVE_MERCSEED_FIELD),
+                                PlrSaveGet(ptReader->pData, SAVE_MERCNAME_FIELD),
+                                static_cast<int32_t>(PlrSaveGet(ptReader->pData, SAVE_MERCID_FIELD)),
+                                PlrSaveGet(ptReader->pData, SAVE_MERCEXP_FIELD)};
+    return PlrSavedHirelingPresent(tSaved) ? PlrLoadHireling(ptGame, hPlayer, tSaved) : nullptr;
+}
+
+// The hireling's items. A list saved with a hireling this game did not make
+// is read and its items freed.
+int32_t sReadMercItems(SGAMEDATA* ptGame, HUNIT hMerc, SSAVEREADER* ptReader)
 {
     if (ptReader->Left() == 0)
     {
@@ -739,8 +752,19 @@ int32_t sReadMercItems(SGAMEDATA* ptGame, HUNIT hPlayer, SSAVEREADER* ptReader)
     {
         return 0;
     }
-    HUNIT hMerc = PlayerPetGetFirstOfType(ptGame, hPlayer, PLAYER_PET_HIRELING, 1);
-    return sReadItemStream(ptGame, hMerc, ptReader, 0) != 0 ? SAVECODE_MERCITEMS : 0;
+    if (sReadItemStream(ptGame, hMerc, ptReader, 0) != 0)
+    {
+        return SAVECODE_MERCITEMS;
+    }
+    if (hMerc != nullptr)
+    {
+        ITEMSRefreshItemEffects(ptGame, hMerc, 0, 0);
+        if (UnitGetMode(hMerc) != SAVE_HIRELING_DEAD_MODE)
+        {
+            StatsSetUnitStat(hMerc, STAT_LIFE, StatsGetMaxLife(hMerc), 0);
+        }
+    }
+    return 0;
 }
 
 int32_t sReadGolem(SGAMEDATA* ptGame, HUNIT hPlayer, SCLIENT* ptClient, SSAVEREADER* ptReader)
@@ -890,10 +914,22 @@ int32_t sReadSave(SGAMEDATA* ptGame, SCLIENT* ptClient, SSAVEREADER* ptReader, H
         return SAVECODE_ITEMS;
     }
     nCode = sReadCorpses(ptGame, hPlayer, ptClient, ptReader);
+    if (nCode != 0)
+    {
+        return nCode;
+    }
+    HUNIT hMerc = sReadMerc(ptGame, hPlayer, ptReader);
+    if (sIsExpansion(ptGame))
+    {
+        nCode = sReadMercItems(ptGame, hMerc, ptReader);
+    }
+    if (hMerc != nullptr)
+    {
+        MonsterAISyncHirelingStats(ptGame, hPlayer, 1);
+    }
     if (nCode == 0 && sIsExpansion(ptGame))
     {
-        nCode = sReadMercItems(ptGame, hPlayer, ptReader);
-        nCode = nCode != 0 ? nCode : sReadGolem(ptGame, hPlayer, ptClient, ptReader);
+        nCode = sReadGolem(ptGame, hPlayer, ptClient, ptReader);
     }
     if (nCode != 0)
     {

@@ -27,11 +27,14 @@
 #include "KaGame/GAME/Game.h"
 #include "KaGame/GAME/SCmd.h"
 #include "KaGame/GAME/SrvHost.h"
+#include "KaGame/ITEMS/ItemsServices.h"
+#include "KaGame/MONSTER/MonsterServices.h"
 #include "KaGame/PLAYER/PlayerServices.h"
 #include "KaGame/PLAYER/PlrInternal.h"
 #include "KaGame/PLAYER/PlrSaveInternal.h"
 #include "KaGame/QUESTS/QuestsServices.h"
 #include "KaGame/SKILLS/SkillsServices.h"
+#include "KaGame/UNIT/Npc.h"
 #include "KaGame/UNIT/SUnit.h"
 #include "KaGame/UNIT/SUnitMsg.h"
 #include "Platform/Palu/Palu.h"
@@ -79,6 +82,8 @@ constexpr int32_t OLD_GAMETYPE_SEEDED = 3;
 constexpr uint32_t OLD_ARENA_HARDCORE = 0x800;
 constexpr int32_t OLD_MERC71_SIZE = 8;
 constexpr int32_t OLD_MERC_HEAD = 18;
+// The hireling id that lets the hire service pick the row of the act.
+constexpr uint16_t OLD_MERC_ANY_ID = 0xFFFF;
 constexpr int32_t OLD_HOTKEY_RECORD = 6;
 constexpr int32_t OLD_TRAILING_HOTKEYS = 8;
 constexpr int32_t OLD_CORPSE_MODE = 17;
@@ -562,10 +567,11 @@ int32_t sReadCorpses(SGAMEDATA* ptGame, HUNIT hPlayer, SCLIENT* ptClient, SOLDRE
     return 0;
 }
 
-// The hireling block of versions 72 and up. Hirelings are not made from
-// saves yet: the block is checked and its item list read and freed, so the
-// records after it are found. FALSE ends the reading.
-BOOL sReadMerc(SGAMEDATA* ptGame, SOLDREADER* ptReader)
+// The hireling block of versions 72 and up: the hireling made at the level of
+// its experience, with its items. A hireling this game cannot make still has
+// its item list read (and freed), so that the records after it are found.
+// FALSE ends the reading.
+BOOL sReadMerc(SGAMEDATA* ptGame, HUNIT hPlayer, SOLDREADER* ptReader)
 {
     if (ptReader->Left() < 1)
     {
@@ -582,14 +588,47 @@ BOOL sReadMerc(SGAMEDATA* ptGame, SOLDREADER* ptReader)
         PaluWriteLog("Premature end of save data.");
         return 0;
     }
-    const auto nId = static_cast<int32_t>(ptReader->At(12, 2));
-    if (DataTablesGetHirelingStats(ptGame->dwExpansion != 0, nId, 1) == nullptr)
+    SSAVEDHIRELING tSaved{ptReader->At(2, 4), ptReader->At(6, 4), ptReader->At(10, 2),
+                          static_cast<int32_t>(ptReader->At(12, 2)), ptReader->At(14, 4)};
+    if (DataTablesGetHirelingStats(ptGame->dwExpansion != 0, tSaved.nId, 1) == nullptr)
     {
         PaluWriteLog("Unable to load merc.");
         return 0;
     }
+    if (ptReader->nVersion <= OLD_VERSION_OLD_MERC_EXP)
+    {
+        tSaved.dwExperience = PlrOldHirelingExperience(ptGame, tSaved.nId, tSaved.dwExperience);
+    }
     ptReader->nPos += OLD_MERC_HEAD;
-    return sReadList(ptGame, nullptr, ptReader, 0);
+    HUNIT hMerc = PlrLoadHireling(ptGame, hPlayer, tSaved);
+    if (!sReadList(ptGame, hMerc, ptReader, 0))
+    {
+        return 0;
+    }
+    if (hMerc != nullptr)
+    {
+        ITEMSRefreshItemEffects(ptGame, hMerc, 0, 0);
+        StatsSetUnitStat(hMerc, STAT_LIFE, StatsGetMaxLife(hMerc), 0);
+        MonsterAISyncHirelingStats(ptGame, hPlayer, 1);
+    }
+    return 1;
+}
+
+// The version 71 hireling record: a marker, the seed and the name string
+// id. The hire service takes the row of the act and the game's difficulty.
+void sReadMerc71(SGAMEDATA* ptGame, HUNIT hPlayer, SOLDREADER* ptReader)
+{
+    if (ptReader->Left() < OLD_MERC71_SIZE || ptReader->At(0, 2) != SAVE_ITEMS_MARKER)
+    {
+        return;
+    }
+    const uint32_t dwSeed = ptReader->At(2, 4);
+    const uint32_t dwNameId = ptReader->At(6, 2);
+    ptReader->nPos += OLD_MERC71_SIZE;
+    if (dwSeed != 0 && dwNameId != 0)
+    {
+        NpcCreateHireling(ptGame, hPlayer, static_cast<int32_t>(dwNameId), dwSeed, OLD_MERC_ANY_ID, 0, 0);
+    }
 }
 
 void sReadTrailingHotkeys(HUNIT hPlayer, SCLIENT* ptClient, SOLDREADER* ptReader)
@@ -631,15 +670,10 @@ void sReadRest(SGAMEDATA* ptGame, HUNIT hPlayer, SCLIENT* ptClient, SOLDREADER* 
     }
     if (ptReader->nVersion < OLD_VERSION_STREAM_ITEMS)
     {
-        // The version 71 hireling record: a marker, the seed and the name.
-        // Hirelings are not made from saves yet.
-        if (ptReader->Left() >= OLD_MERC71_SIZE && ptReader->At(0, 2) == SAVE_ITEMS_MARKER)
-        {
-            ptReader->nPos += OLD_MERC71_SIZE;
-        }
+        sReadMerc71(ptGame, hPlayer, ptReader);
         return;
     }
-    if (!sReadMerc(ptGame, ptReader))
+    if (!sReadMerc(ptGame, hPlayer, ptReader))
     {
         return;
     }

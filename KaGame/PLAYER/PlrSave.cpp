@@ -41,8 +41,6 @@ constexpr int32_t SAVE_ERROR_MERC = 5;
 constexpr int32_t SAVE_MAX_STATS = 512;
 constexpr int32_t SAVE_BODY_LEFT_HAND = 4;
 constexpr int32_t SAVE_BODY_RIGHT_HAND = 5;
-constexpr uint32_t SAVE_MERC_DEAD = 0x10000;
-constexpr int32_t SAVE_HIRELING_DEAD_MODE = 12;
 constexpr uint32_t SAVE_RESERVED_VALUE = 0xFFFFFFFF;
 
 // The cursor of a section writer: the save buffer, its end, the next byte.
@@ -118,7 +116,7 @@ void sWriteMercHeader(SGAMEDATA* ptGame, HUNIT hPlayer, uint8_t* pHeader)
     }
     const BOOL bDead = UnitGetMode(hMerc) == SAVE_HIRELING_DEAD_MODE;
     PlrSavePut(pHeader, SAVE_MERCFLAGS_FIELD, bDead ? SAVE_MERC_DEAD : 0);
-    PlrSavePut(pHeader, SAVE_MERCSEED_FIELD, hMerc->dwInitSeed);
+    PlrSavePut(pHeader, SAVE_MERCSEED_FIELD, ptRecord->dwSeed);
     const uint32_t dwNameIndex =
         ptRecord->dwNameId >= ptRow->wNameFirst ? ptRecord->dwNameId - ptRow->wNameFirst : 0;
     PlrSavePut(pHeader, SAVE_MERCNAME_FIELD, dwNameIndex);

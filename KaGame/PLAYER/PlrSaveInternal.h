@@ -119,6 +119,9 @@ constexpr int32_t SAVE_STAT_ID_BITS = 9;
 constexpr uint16_t SAVE_SKILLS_MARKER = 0x6669;
 constexpr uint16_t SAVE_ITEMS_MARKER = 0x4D4A;
 constexpr uint16_t SAVE_MERCITEMS_MARKER = 0x666A;
+// The hireling's saved flags (dead) and the mode of a dead hireling.
+constexpr uint32_t SAVE_MERC_DEAD = 0x10000;
+constexpr int32_t SAVE_HIRELING_DEAD_MODE = 12;
 constexpr uint16_t SAVE_GOLEM_MARKER = 0x666B;
 constexpr int32_t SAVE_CORPSE_BYTES = 12;
 // Corpses read back from one save. The form that writes one corpse holds
@@ -209,6 +212,23 @@ int32_t PlrOldSkillFromCode(uint8_t bCode);
 int32_t PlrOldHirelingExpFactor(int32_t nId, int32_t nLevel);
 int32_t PlrOldHirelingLevel(int32_t nId, uint32_t dwOldExperience);
 uint32_t PlrOldHirelingExperience(SGAMEDATA* ptGame, int32_t nId, uint32_t dwOldExperience);
+// A hireling as a save keeps it: flags (SAVE_MERC_DEAD), seed, name index
+// from the row's first name, hireling id and experience.
+struct SSAVEDHIRELING
+{
+    uint32_t dwFlags;
+    uint32_t dwSeed;
+    uint32_t dwNameIndex;
+    int32_t nId;
+    uint32_t dwExperience;
+};
+// Whether the fields name a hireling at all (not all of seed, name and
+// experience 0).
+BOOL PlrSavedHirelingPresent(const SSAVEDHIRELING& tSaved);
+// Makes the player's saved hireling at the level of its experience, dead
+// when saved dead, with an inventory: NULL (reported) when this game cannot
+// make it, e.g. for an unknown hireling id.
+HUNIT PlrLoadHireling(SGAMEDATA* ptGame, HUNIT hPlayer, const SSAVEDHIRELING& tSaved);
 // Puts an item where the record header says (mode, page, position, body
 // location) in the owner, or in a socket of hParent: FALSE when it cannot.
 BOOL PlrSavePlaceItem(SGAMEDATA* ptGame, HUNIT hOwner, HUNIT hItem, HUNIT hParent,

@@ -10,6 +10,7 @@
 #include "KaCommon/DATATBLS/MonStats.h"
 #include "KaCommon/DATATBLS/States.h"
 #include "KaGame/Ai/AiServices.h"
+#include "KaGame/GAME/Event.h"
 #include "KaGame/PLAYER/PlayerFixture.h"
 #include "KaGame/PLAYER/PlayerServices.h"
 #include "KaGame/UNIT/SUnit.h"
@@ -231,6 +232,24 @@ TEST_F(PlrPetsTest, RefreshDropsGoneSummonsButNeverTheHireling)
     EXPECT_EQ(PlayerPetsGetPetType(hOwner, vIds[0]), 0);
     EXPECT_EQ(PlayerPetsGetPetType(hOwner, vIds[1]), kSummon);
     EXPECT_EQ(PlayerPetsGetPetType(hOwner, UnitGetId(hHireling)), PLAYER_PET_HIRELING);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(PlrPetsTest, ThePartyRefreshEventDropsGoneSummons)
+{
+    HUNIT hOwner = Player();
+    const std::vector<uint32_t> vIds = Summon(hOwner, 2, 2);
+    SUnitFreeUnit(m_ptGame, SUnitFindUnit(m_ptGame, UNIT_MONSTER, vIds[0]));
+    EventAddUnitEvent(m_ptGame, hOwner, PLAYER_EVENT_PARTY, static_cast<int32_t>(m_ptGame->dwFrame) + 1, 0,
+                      0);
+    m_ptGame->dwFrame += 1;
+    EventProcessEvents(m_ptGame);
+    EXPECT_EQ(PlayerPetsGetPetType(hOwner, vIds[0]), 0);
+    EXPECT_EQ(PlayerPetsGetPetType(hOwner, vIds[1]), kSummon);
 }
 
 } // namespace
