@@ -179,7 +179,7 @@ TEST_F(ItemsQueryTest, TypeRowColumnsOfBundledItems)
     } kCases[] = {
         // code  shoots       quiver    auto store          thr belt staff      class      loc1 loc2 body
         {"sbw", kTypeArrows, -1, 0, kStoreWeapons, 0, 0, ITEMS_NO_CLASS, ITEMS_NO_CLASS, 4, 5, 1},
-        {"aqv", -1, kTypeBow, 0, kStoreMisc, 0, 0, ITEMS_NO_CLASS, ITEMS_NO_CLASS, 4, 5, 1},
+        {"aqv", -1, kTypeBow, 1, kStoreMisc, 0, 0, ITEMS_NO_CLASS, ITEMS_NO_CLASS, 4, 5, 1},
         {"key", -1, -1, 1, kStoreMisc, 0, 0, ITEMS_NO_CLASS, ITEMS_NO_CLASS, 0, 0, 0},
         {"jav", -1, -1, 0, kStoreWeapons, 1, 0, ITEMS_NO_CLASS, ITEMS_NO_CLASS, 4, 5, 1},
         {"tsc", -1, -1, 0, kStoreMisc, 0, 1, ITEMS_NO_CLASS, ITEMS_NO_CLASS, 0, 0, 0},

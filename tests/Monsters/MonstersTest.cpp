@@ -422,10 +422,10 @@ TEST_F(MonstersTest, HirelingOffersGrowFromTheRowAndFloorBelowIt)
     EXPECT_TRUE(bSaturated);
     tRow->nExpPerLvl = nExpPerLvl;
     StatsSetUnitStat(hPlayer, STAT_LEVEL, 1, 0);
-    // No row of that act: no offer, the record untouched.
+    // No row of that act (the fourth sells no hirelings): no offer, the record untouched.
     SHIRELINGOFFER tUntouched{};
     tUntouched.nId = 77;
-    EXPECT_EQ(MonsterPickRandomRow(1, hPlayer, 7, 4, 0, &tUntouched), 0);
+    EXPECT_EQ(MonsterPickRandomRow(1, hPlayer, 7, 3, 0, &tUntouched), 0);
     EXPECT_EQ(tUntouched.nId, 77);
 }
 

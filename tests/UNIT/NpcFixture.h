@@ -39,10 +39,15 @@ protected:
     static constexpr int32_t kGambler = 147; // store and gamble offers
     static constexpr int32_t kHireSeller = 150;
     static constexpr int32_t kIdentifier = 244;
-    static constexpr int32_t kHirelingSellerRow = 2; // the seller the bundled rows name
 
-    NpcFixture()
+    // bPatchRows: mark the classes above as town characters and give them
+    // trade and hireling rows (the bundled rows without it).
+    explicit NpcFixture(bool bPatchRows = true)
     {
+        if (!bPatchRows)
+        {
+            return;
+        }
         for (int32_t nClass : {kSmith, kGambler, kHireSeller, kIdentifier})
         {
             auto* ptRow = const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(nClass));
@@ -57,18 +62,18 @@ protected:
             m_vNpcRows.push_back(std::make_unique<ScopedRow<SNPCSTATS>>(ptRow));
             ptRow->nNpc = nRow == 0 ? kSmith : kGambler;
         }
-        // The bundled hireling rows are sold by this seller and hire a
-        // plain monster.
+        // The seller's bundled hireling rows hire a plain monster here.
         for (int nBoth : {0, 1})
         {
             for (int nDifficulty : {0, 1, 2})
             {
-                while (const SHIRELINGSTATS* ptRow =
-                           DataTablesGetNextHirelingBySeller(nBoth, kHirelingSellerRow, nDifficulty, nullptr))
+                for (const SHIRELINGSTATS* ptRow =
+                         DataTablesGetNextHirelingBySeller(nBoth, kHireSeller, nDifficulty, nullptr);
+                     ptRow != nullptr;
+                     ptRow = DataTablesGetNextHirelingBySeller(nBoth, kHireSeller, nDifficulty, ptRow))
                 {
                     auto* ptEdit = const_cast<SHIRELINGSTATS*>(ptRow);
                     m_vHireRows.push_back(std::make_unique<ScopedRow<SHIRELINGSTATS>>(ptEdit));
-                    ptEdit->nSeller = kHireSeller;
                     ptEdit->nClass = kMonsterClass;
                 }
             }

@@ -2,6 +2,7 @@
 // refreshed (players leaving a town, the timed refresh, a level-up).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -62,10 +63,22 @@ TEST_F(ProxyTest, TheTableHoldsEveryNpcRowInOrderWithItsVendorData)
 {
     const auto* ptTable = static_cast<const SNPCPROXYTABLE*>(m_ptGame->ptNpcProxies);
     ASSERT_NE(ptTable, nullptr);
-    ASSERT_EQ(ptTable->nEntries, 3);
-    EXPECT_EQ(ptTable->ptEntries[0].nClass, kNonVendor);
-    EXPECT_EQ(ptTable->ptEntries[1].nClass, kVendorA);
-    EXPECT_EQ(ptTable->ptEntries[2].nClass, kVendorB);
+    // The bundled town characters and the three marked here, in row order.
+    std::vector<int32_t> vExpected;
+    for (int32_t nClass = 0; nClass < sgtDataTables.nMonsterStats; ++nClass)
+    {
+        if (DataTablesMonStatsHasFlag(*DataTablesGetMonStats(nClass), MONSTATSFLAG_NPC))
+        {
+            vExpected.push_back(nClass);
+        }
+    }
+    std::vector<int32_t> vClasses;
+    for (int32_t i = 0; i < ptTable->nEntries; ++i)
+    {
+        vClasses.push_back(ptTable->ptEntries[i].nClass);
+    }
+    EXPECT_EQ(vClasses, vExpected);
+    EXPECT_NE(std::find(vClasses.begin(), vClasses.end(), kNonVendor), vClasses.end());
     EXPECT_EQ(Entry(kNonVendor)->bVendor, 0);
     EXPECT_EQ(Entry(kVendorA)->bVendor, 1);
     EXPECT_EQ(Entry(kVendorA)->bAct, 1);

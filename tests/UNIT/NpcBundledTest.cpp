@@ -1,0 +1,106 @@
+// The bundled town characters as they ship: a player in the first town buys
+// from the smith's own stock, sells it back, and hires from the watch captain.
+#include <gtest/gtest.h>
+
+#include "KaCommon/ITEMS/ItemsPrice.h"
+#include "KaGame/PLAYER/PlayerServices.h"
+#include "UNIT/NpcFixture.h"
+
+namespace
+{
+
+using katest::NpcAnswer;
+
+class NpcBundledTest : public katest::NpcFixture
+{
+protected:
+    NpcBundledTest() : NpcFixture(false)
+    {
+        // The stock lists come from the bundled item tables.
+        ProxyBuildTemplates();
+        ProxyTableFree(m_ptGame);
+        ProxyTableCreate(m_ptGame);
+    }
+
+    NpcAnswer OnlyAnswer()
+    {
+        const std::vector<NpcAnswer> vAnswers = Answers(m_ptClient);
+        EXPECT_EQ(vAnswers.size(), 1u);
+        return vAnswers.empty() ? NpcAnswer{0xFF, 0xFF, 0, 0} : vAnswers[0];
+    }
+
+    SCLIENT* m_ptClient = nullptr;
+};
+
+TEST_F(NpcBundledTest, APlayerInTownBuysSellsAndHires)
+{
+    HUNIT hPlayer = Hero(&m_ptClient);
+    SetGold(hPlayer, 50000);
+
+    // The smith stocks its store on the first trade talk.
+    HUNIT hSmith = Npc(kSmith, hPlayer);
+    ASSERT_EQ(NpcProcessTalkAction(m_ptGame, hPlayer, 1, UnitGetId(hSmith), 0), 0);
+    Answers(m_ptClient);
+    const std::vector<HUNIT> vStock = Items(Entry(kSmith)->ptStore);
+    ASSERT_FALSE(vStock.empty());
+    HUNIT hWare = nullptr;
+    for (HUNIT hItem : vStock)
+    {
+        if (ITEMSGetCode(hItem) != KaCode("aqv ") && ITEMSGetCode(hItem) != KaCode("cqv "))
+        {
+            hWare = hItem;
+            break;
+        }
+    }
+    ASSERT_NE(hWare, nullptr);
+    const int32_t nPrice =
+        ITEMSGetTradePrice(hPlayer, hWare, m_ptGame->bDifficulty, nullptr, kSmith, ITEMTRADE_BUY);
+    ASSERT_GT(nPrice, 0);
+    EXPECT_EQ(NpcBuyItem(m_ptGame, hPlayer, UnitGetId(hSmith), UnitGetId(hWare), 0, 0, 0, 0), 0);
+    const NpcAnswer tBought = OnlyAnswer();
+    EXPECT_EQ(tBought.bResult, NPCRESULT_BOUGHT);
+    EXPECT_EQ(Gold(hPlayer), 50000 - nPrice);
+    HUNIT hBought = SUnitFindUnit(m_ptGame, UNIT_ITEM, tBought.dwId);
+    ASSERT_NE(hBought, nullptr);
+    EXPECT_EQ(ITEMSGetCode(hBought), ITEMSGetCode(hWare));
+
+    // Sold back for less than it cost.
+    const SNPCSELL tSell{UnitGetId(hSmith), UnitGetId(hBought), static_cast<uint16_t>(UnitGetMode(hBought)),
+                         0};
+    EXPECT_EQ(NpcSellItem(m_ptGame, hPlayer, tSell), 0);
+    EXPECT_EQ(OnlyAnswer().bResult, NPCRESULT_SOLD);
+    EXPECT_GT(Gold(hPlayer), 50000 - nPrice);
+    EXPECT_LT(Gold(hPlayer), 50000);
+
+    // The captain offers names from the bundled range and hires one out.
+    HUNIT hCaptain = Npc(kHireSeller, hPlayer);
+    NpcSendHireList(m_ptGame, m_ptClient, hCaptain, 0);
+    std::vector<uint16_t> vNames;
+    for (const katest::ServerCommand& tCommand : katest::TakeQueuedCommands(m_ptClient, nullptr))
+    {
+        if (tCommand[0] == 0x4E && tCommand.size() == 7)
+        {
+            vNames.push_back(static_cast<uint16_t>(tCommand[1] | tCommand[2] << 8));
+        }
+    }
+    ASSERT_FALSE(vNames.empty());
+    const SHIRELINGSTATS* ptRow =
+        DataTablesGetNextHirelingBySeller(m_ptGame->dwExpansion, kHireSeller, 0, nullptr);
+    ASSERT_NE(ptRow, nullptr);
+    for (uint16_t wName : vNames)
+    {
+        EXPECT_GE(wName, ptRow->wNameFirst);
+        EXPECT_LE(wName, ptRow->wNameLast);
+    }
+    const int32_t nBefore = Gold(hPlayer);
+    NpcHireHireling(m_ptGame, hPlayer, UnitGetId(hCaptain), vNames[0]);
+    const NpcAnswer tHired = OnlyAnswer();
+    EXPECT_EQ(tHired.bResult, NPCRESULT_HIRED);
+    EXPECT_LT(Gold(hPlayer), nBefore);
+    HUNIT hHireling = PlayerPetGetFirstOfType(m_ptGame, hPlayer, 7, 1);
+    ASSERT_NE(hHireling, nullptr);
+    EXPECT_EQ(UnitGetId(hHireling), tHired.dwId);
+    EXPECT_EQ(UnitGetClass(hHireling), ptRow->nClass);
+}
+
+} // namespace
