@@ -14,6 +14,7 @@
 #include "KaCommon/UNITS/UnitMode.h"
 #include "KaCommon/UNITS/Units.h"
 #include "KaGame/GAME/Game.h"
+#include "KaGame/ITEMS/ItemsInternal.h"
 #include "KaGame/ITEMS/ItemsServices.h"
 #include "KaGame/QUESTS/QuestsServices.h"
 #include "Platform/Palu/Palu.h"
@@ -25,7 +26,6 @@ constexpr int32_t sgcFirstWornLoc = 1;
 constexpr int32_t sgcLastWornLoc = 12;
 constexpr int32_t sgcMainPage = 0;
 constexpr uint8_t sgcNoPage = 255;
-constexpr int32_t sgcModeStored = 0;
 constexpr int32_t sgcModeBody = 1;
 constexpr int32_t sgcModeBelt = 2;
 constexpr uint32_t sgcCmdWorn = 0x8;
@@ -213,23 +213,25 @@ bool sPutOnBody(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hItem, int32_t nLoc)
     {
         INVENTORYUpdateWieldedWeaponOnEquip(ptInventory, hItem);
         ITEMSAddItemStats(ptGame, hItem, hPlayer);
+        sItemsCheckWeaponSkills(ptGame, hPlayer);
     }
     QUESTSItemPickedUp(ptGame, hPlayer, hItem);
     sEnterUpdate(ptGame, hPlayer, hItem);
     return true;
 }
 
+// The grid placement of a picked-up item: a tome grants its skill, an
+// active charm adds its stats.
 bool sPutInGrid(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hItem)
 {
-    const int32_t nRecord = UnitGetInventoryRecordIndex(hPlayer, sgcMainPage, ptGame->dwExpansion != 0);
-    if (INVENTORYPlaceItemAutomatically(hPlayer->ptInventory, hItem, nRecord, 0, sgcMainPage) == 0)
+    if (sItemsPlaceInGrid(ptGame, hPlayer, hItem, 0, sgcMainPage, __FILE__, __LINE__) == 0)
     {
         return false;
     }
-    ITEMSSetInvPage(hItem, sgcMainPage);
-    UnitSetMode(hItem, sgcModeStored);
-    hItem->dwFlags &= ~sgcUnitFlagSelectable;
-    sEnterUpdate(ptGame, hPlayer, hItem);
+    UnitMarkChanged(hPlayer);
+    ITEMSScheduleDurabilityReplenish(ptGame, hItem);
+    ITEMSScheduleReplenish(ptGame, hItem);
+    ITEMSSetItemFlag(hItem, sgcItemFlagChanged, 1);
     return true;
 }
 
@@ -239,7 +241,15 @@ bool sPutInBelt(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hItem)
     {
         return false;
     }
+    if (UnitGetType(hPlayer) == UNIT_PLAYER)
+    {
+        ITEMSSetGrantedSkill(hPlayer, hItem, 1);
+    }
     hItem->dwFlags &= ~sgcUnitFlagSelectable;
+    if (ITEMSIsActiveCharm(hItem, hPlayer))
+    {
+        ITEMSAddItemStats(ptGame, hItem, hPlayer);
+    }
     UnitSetMode(hItem, sgcModeBelt);
     hItem->dwFlags2 &= ~UNITFLAG2_REQUIREMENTS;
     ITEMSDataSetCmdFlags(hItem, sgcCmdBelt, 1);
@@ -341,5 +351,6 @@ BOOL ITEMSTakeCorpseItems(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hCorpse)
             bGrid = true;
         }
     }
+    ITEMSUpdateItemEffects(ptGame, hPlayer, 0);
     return bAll != 0 && INVENTORYGetFirstItem(hCorpse->ptInventory) == nullptr;
 }

@@ -48,6 +48,7 @@ constexpr int32_t sgcBodyFirst = 1;
 constexpr int32_t sgcBodyLast = 10;
 constexpr int32_t sgcItemModeStored = 0;
 constexpr int32_t sgcItemModeBody = 1;
+constexpr uint8_t sgcPageStash = 4;
 constexpr uint32_t sgcUnitFlagEffects = 0x200;
 constexpr uint32_t sgcNoOwner = 0xFFFFFFFFu;
 constexpr int32_t sgcHandlerKindItem = 2;
@@ -244,6 +245,8 @@ void sItemGivenState(HUNIT hUnit, int32_t nState, int32_t nNew)
     StatsSetStateChanged(hUnit, nState, 1);
 }
 
+BOOL sSetGrantedSkill(HUNIT hUnit, HUNIT hItem, BOOL bAdd, BOOL bNotify);
+
 void sClassPassives(HUNIT hUnit, int32_t nClass)
 {
     bool bMatch = (UnitGetType(hUnit) == UNIT_PLAYER && UnitGetClass(hUnit) == nClass) ||
@@ -366,6 +369,49 @@ void ITEMSRemoveItemStats(SGAMEDATA*, HUNIT hItem, HUNIT hOwner, BOOL bForce, BO
         {
             StatsClampLifeManaStamina(hOwner);
         }
+    }
+}
+
+void ITEMSAttachLoadedItem(SGAMEDATA* ptGame, HUNIT hOwner, HUNIT hItem)
+{
+    if (hOwner == nullptr || hItem == nullptr || UnitGetType(hItem) != UNIT_ITEM)
+    {
+        return;
+    }
+    if (UnitGetType(hOwner) == UNIT_ITEM)
+    {
+        // In a socket: the filler adds to its holder, as socketing does. A
+        // rune word's own list was saved with the holder.
+        sITEMSAddStatsList(ptGame, hItem, hOwner, 0);
+        StatsRecalcOp6And7Stats(hItem, hOwner);
+        return;
+    }
+    if (sInCorpseState(hOwner) || sIsAttached(hItem))
+    {
+        return;
+    }
+    const bool bPlayer = UnitGetType(hOwner) == UNIT_PLAYER;
+    switch (INVENTORYGetItemNodeKind(hItem))
+    {
+    case INVNODE_BODY:
+        ITEMSSetItemFlag(hItem, ITEMFLAG_DISABLED, 0);
+        sITEMSAddStatsList(ptGame, hItem, hOwner, 0);
+        break;
+    case INVNODE_STORED:
+    case INVNODE_BELT:
+        // The owner has not joined yet: its client hears of the granted
+        // skills with the rest of the character.
+        if (bPlayer && ITEMSGetInvPage(hItem) != sgcPageStash)
+        {
+            sSetGrantedSkill(hOwner, hItem, 1, 0);
+        }
+        if (ITEMSIsActiveCharm(hItem, hOwner))
+        {
+            sITEMSAddStatsList(ptGame, hItem, hOwner, 0);
+        }
+        break;
+    default:
+        break;
     }
 }
 
@@ -585,7 +631,12 @@ void ITEMSStripInventory(HUNIT hUnit, SGAMEDATA* ptGame)
 // Granted skills of scrolls and tomes
 // ---------------------------------------------------------------------------
 
-BOOL ITEMSSetGrantedSkill(HUNIT hUnit, HUNIT hItem, BOOL bAdd)
+namespace
+{
+
+// Adds or takes back the skill an item grants; the unit's client hears the
+// new quantity when bNotify is set.
+BOOL sSetGrantedSkill(HUNIT hUnit, HUNIT hItem, BOOL bAdd, BOOL bNotify)
 {
     PALU_ASSERT_TEXT(hItem != nullptr, "hItem");
     bool bTome = false;
@@ -628,12 +679,22 @@ BOOL ITEMSSetGrantedSkill(HUNIT hUnit, HUNIT hItem, BOOL bAdd)
         nQuantity = nCount;
     }
     SkillsSetQuantity(hSkill, nQuantity);
-    sSendQuantity(hUnit, nSkill, nQuantity);
+    if (bNotify)
+    {
+        sSendQuantity(hUnit, nSkill, nQuantity);
+    }
     if (nQuantity == 0)
     {
         sDeselectIfSelected(hUnit, hSkill);
     }
     return 1;
+}
+
+} // namespace
+
+BOOL ITEMSSetGrantedSkill(HUNIT hUnit, HUNIT hItem, BOOL bAdd)
+{
+    return sSetGrantedSkill(hUnit, hItem, bAdd, 1);
 }
 
 int32_t sItemsGetGrantedSkill(HUNIT hItem)

@@ -206,6 +206,13 @@ void ITEMSClearGrantedSkillQuantity(HUNIT hUnit, HUNIT hItem);
 void ITEMSSetBroken(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hItem);
 void ITEMSSetRepaired(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hItem);
 void ITEMSActivateItem(SGAMEDATA* ptGame, HUNIT hItem, HUNIT hUnit);
+// An item read from a save and put straight into hOwner's inventory (or into
+// the sockets of hOwner, an item) takes effect as the move there would make
+// it: worn items and active charms add their stats, scrolls and tomes grant
+// their skills (without telling the client), socketed items add to their
+// holder. Requirements are not checked again; ITEMSUpdateItemEffects after
+// the whole list settles which items stay active.
+void ITEMSAttachLoadedItem(SGAMEDATA* ptGame, HUNIT hOwner, HUNIT hItem);
 void ITEMSStatChangedCallback(void* pDatum, HUNIT hOwner, HUNIT hCause, int32_t nKey, int32_t nOld,
                               int32_t nNew);
 

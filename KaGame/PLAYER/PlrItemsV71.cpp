@@ -293,6 +293,10 @@ int32_t PlrReadItemListV71(SGAMEDATA* ptGame, HUNIT hOwner, const uint8_t* pData
             }
         }
     }
+    if (!bCorpseForm)
+    {
+        ITEMSUpdateItemEffects(ptGame, hOwner, 0);
+    }
     *pnUsed = nPos;
     return OLDLIST_OK;
 }

@@ -150,8 +150,8 @@ void sSetPlace(HUNIT hItem, int32_t nMode)
 
 // Puts a read item where its header says, in the owner's inventory or in the
 // socket of hParent. FALSE when it cannot be placed.
-BOOL sPlaceItem(SGAMEDATA* ptGame, HUNIT hOwner, HUNIT hItem, HUNIT hParent, const SITEMSTREAMHEADER& tHeader,
-                BOOL bCorpseForm)
+BOOL sPutItem(SGAMEDATA* ptGame, HUNIT hOwner, HUNIT hItem, HUNIT hParent, const SITEMSTREAMHEADER& tHeader,
+              BOOL bCorpseForm)
 {
     SINVENTORY* ptInventory = hOwner->ptInventory;
     if (ptInventory == nullptr || hItem == nullptr)
@@ -230,6 +230,18 @@ BOOL sPlaceItem(SGAMEDATA* ptGame, HUNIT hOwner, HUNIT hItem, HUNIT hParent, con
     default:
         return 0;
     }
+}
+
+// Places a read item and gives it the effects the move to its place gives.
+BOOL sPlaceItem(SGAMEDATA* ptGame, HUNIT hOwner, HUNIT hItem, HUNIT hParent, const SITEMSTREAMHEADER& tHeader,
+                BOOL bCorpseForm)
+{
+    if (!sPutItem(ptGame, hOwner, hItem, hParent, tHeader, bCorpseForm))
+    {
+        return 0;
+    }
+    ITEMSAttachLoadedItem(ptGame, hParent != nullptr ? hParent : hOwner, hItem);
+    return 1;
 }
 
 // Reads one item record: the item (NULL when it was stepped over) and the
@@ -318,6 +330,10 @@ int32_t sReadItemStream(SGAMEDATA* ptGame, HUNIT hOwner, SSAVEREADER* ptReader, 
         {
             return 1;
         }
+    }
+    if (hOwner != nullptr && !bCorpseForm)
+    {
+        ITEMSUpdateItemEffects(ptGame, hOwner, 0);
     }
     return 0;
 }

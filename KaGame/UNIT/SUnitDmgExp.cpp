@@ -373,7 +373,9 @@ void SUnitDmgAwardPetExperience(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nLevel)
     const uint32_t nExperience = sBaseExperience(hUnit);
     if (IsPlayer(hUnit))
     {
-        const uint32_t nNeeded = DataTablesGetExperienceForLevel(UnitGetClass(hUnit), nLevel);
+        // The table's experience of a level is where the next one begins:
+        // level n is reached with the experience of level n - 1.
+        const uint32_t nNeeded = DataTablesGetExperienceForLevel(UnitGetClass(hUnit), nLevel - 1);
         if (nNeeded > nExperience)
         {
             sUnitDmgAddPlayerExperience(ptGame, hUnit, sBaseLevel(hUnit), nNeeded - nExperience);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "KaCommon/DATATBLS/DataTbls.h"
+#include "KaCommon/DATATBLS/GemsBooks.h"
 #include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaCommon/INVENTORY/Inventory.h"
@@ -19,6 +20,7 @@
 #include "KaCommon/INVENTORY/InventoryBody.h"
 #include "KaCommon/ITEMS/Items.h"
 #include "KaCommon/ITEMS/ItemsQuery.h"
+#include "KaCommon/SKILLS/Skills.h"
 #include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/UnitCombat.h"
 #include "KaCommon/UNITS/Units.h"
@@ -427,6 +429,63 @@ TEST_F(PlrDeathTest, ItemsThatDoNotFitStayOnTheCorpse)
     EXPECT_EQ(SUnitFindUnit(m_ptGame, UNIT_PLAYER, UnitGetId(hCorpse)), hCorpse);
     EXPECT_EQ(INVENTORYGetBodyItemByLocation(hCorpse->ptInventory, kRightHand), hWorn) << "back where it was";
     EXPECT_EQ(Belongings({hPlayer}, &nGold), vBefore);
+}
+
+// Items taken back from a corpse work as picked-up items do: a charm in the
+// pack adds its stats, a tome in the pack and a scroll in the belt grant
+// their skills.
+TEST_F(PlrDeathTest, TakenBackItemsTakeEffect)
+{
+    m_ptGame->dwExpansion = 1; // charms are expansion items
+    HUNIT hPlayer = Named("Owner");
+    for (const int32_t nStat : {STAT_STRENGTH, STAT_DEXTERITY, STAT_VITALITY})
+    {
+        StatsSetUnitStat(hPlayer, nStat, 200, 0);
+    }
+    StatsSetUnitStat(hPlayer, STAT_LEVEL, 50, 0);
+    HUNIT hCorpse = PlayerModeCreateCorpse(m_ptGame, hPlayer, UnitGetPosX(hPlayer), UnitGetPosY(hPlayer),
+                                           UnitGetRoom(hPlayer));
+    ASSERT_NE(hCorpse, nullptr);
+    // A belt whose first column holds scrolls already (they count for
+    // nothing here: they were put there directly).
+    Wear(hPlayer, "lbl", INVBODYLOC_BELT);
+    ASSERT_TRUE(INVENTORYPlaceItemInBeltSlot(hPlayer->ptInventory, Item("tsc"), 0));
+    const int32_t nRecord = UnitGetInventoryRecordIndex(hCorpse, 0, 1);
+    auto fnOnCorpse = [&](const char* szCode, int32_t nQuantity)
+    {
+        HUNIT hItem = Item(szCode);
+        ITEMSSetItemFlag(hItem, ITEMFLAG_IDENTIFIED, 1);
+        StatsSetUnitStat(hItem, STAT_QUANTITY, nQuantity, 0);
+        EXPECT_TRUE(INVENTORYPlaceItemAutomatically(hCorpse->ptInventory, hItem, nRecord, 0, 0));
+        ITEMSSetInvPage(hItem, 0);
+        hItem->nMode = 0;
+        return hItem;
+    };
+    HUNIT hCharm = fnOnCorpse("cm1", 0);
+    StatsSetUnitStat(hCharm, STAT_VITALITY, 2, 0);
+    const int32_t nCharmVitality = StatsGetUnitStat(hCharm, STAT_VITALITY, 0);
+    HUNIT hTome = fnOnCorpse("ibk", 6);
+    HUNIT hScroll = fnOnCorpse("tsc", 1);
+    EXPECT_TRUE(ITEMSTakeCorpseItems(m_ptGame, hPlayer, hCorpse));
+    ASSERT_EQ(INVENTORYGetItemNodeKind(hScroll), INVNODE_BELT);
+    BOOL bEnabled = 0;
+    EXPECT_EQ(StatsGetAttachedToUnit(hCharm, &bEnabled), hPlayer);
+    EXPECT_EQ(StatsGetUnitStat(hPlayer, STAT_VITALITY, 0), 200 + nCharmVitality);
+    struct Granted
+    {
+        HUNIT hItem;
+        bool bTome;
+        int32_t nCharges;
+    };
+    for (const Granted& tGranted : {Granted{hTome, true, 6}, Granted{hScroll, false, 1}})
+    {
+        const SBOOKITEMMODS* ptBook = DataTablesGetBookMods(ITEMSGetMagicSuffix(tGranted.hItem, 0));
+        ASSERT_NE(ptBook, nullptr);
+        HSKILL hSkill = SkillsGetSkillByIdAndOwner(
+            hPlayer, tGranted.bTome ? ptBook->nBookSkill : ptBook->nScrollSkill, 0xFFFFFFFFu);
+        ASSERT_NE(hSkill, nullptr) << tGranted.bTome;
+        EXPECT_EQ(SkillsGetQuantity(hSkill), tGranted.nCharges);
+    }
 }
 
 // Where a worn corpse item goes when its own spot on the looter is taken:

@@ -331,7 +331,8 @@ TEST_F(PlrLoadOldTest, OldSaveRoundTripsThroughTheCurrentFormat)
     HUNIT hSource = nullptr;
     OldSaveFields tFields = Fields(89);
     tFields.vItems = ItemList(&hSource);
-    tFields.vStats = {{0, 40}, {12, 9}, {14, 500}};
+    // Enough strength and dexterity for the worn cap, which stays active.
+    tFields.vStats = {{0, 40}, {2, 40}, {12, 9}, {14, 500}};
     tFields.bHotkeys[0] = 36;
     tFields.vTrailing = katest::OldSaveTrailing({37}, true, 0, 0);
     tFields.vMerc = katest::OldSaveMerc(0, 77, 1, 0, 1000, {0x4A, 0x4D, 0, 0});
@@ -547,6 +548,13 @@ TEST_F(PlrLoadOldTest, Version71ItemListsAreReadAndPlaced)
         if (tCase.nSockets > 0 && hFirst != nullptr)
         {
             EXPECT_EQ(INVENTORYGetItemCount(hFirst->ptInventory), tCase.nSockets);
+            // Each socketed item adds to its holder, as socketing does.
+            for (HUNIT hIn = INVENTORYGetFirstItem(hFirst->ptInventory); hIn != nullptr;
+                 hIn = INVENTORYGetNextItem(hIn))
+            {
+                BOOL bEnabled = 0;
+                EXPECT_EQ(StatsGetAttachedToUnit(hIn, &bEnabled), hFirst);
+            }
         }
         if (strcmp(tCase.szName, "ears") == 0)
         {

@@ -12,10 +12,13 @@
 
 #include "SaveFixture.h"
 #include "KaCommon/DATATBLS/CharStats.h"
+#include "KaCommon/DATATBLS/GemsBooks.h"
 #include "KaCommon/DATATBLS/Items.h"
 #include "KaCommon/DATATBLS/RowIds.h"
+#include "KaCommon/ITEMS/ItemsSockets.h"
 #include "KaCommon/ITEMS/ItemsStream.h"
 #include "KaCommon/QuestRecord/QuestRecord.h"
+#include "KaCommon/SKILLS/Skills.h"
 #include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/PlayerInfo.h"
 #include "KaGame/GAME/Arena.h"
@@ -24,8 +27,10 @@
 #include "KaGame/GAME/SCmd.h"
 #include "KaGame/GAME/SrvHost.h"
 #include "KaGame/GAME/SrvJoin.h"
+#include "KaGame/ITEMS/ItemsServices.h"
 #include "KaGame/KaGameExports.h"
 #include "KaGame/PLAYER/PlayerServices.h"
+#include "support/ScopedRow.h"
 #include "support/ScriptedClient.h"
 #include "support/TestSupport.h"
 
@@ -306,6 +311,105 @@ TEST_F(PlrSaveTest, AnItemThatCannotBePlacedIsLoggedAndDropped)
     ASSERT_EQ(Read(vSave, &hLoaded), 0);
     EXPECT_EQ(INVENTORYGetItemCount(hLoaded->ptInventory), 1);
     EXPECT_EQ(tLog.Count("[LOAD] item 'amu' in mode 0 cannot be placed and is dropped"), 1u);
+}
+
+// A character given a magic amulet, a worn cap with a gem in a socket, a
+// magic charm and a tome by the item moves. Its load gives it the same stats and
+// skills, and its save comes out unchanged.
+TEST_F(PlrSaveTest, LoadedItemsTakeEffectAsTheMovesGaveIt)
+{
+    m_ptGame->dwExpansion = 1; // charms are expansion items
+    SCLIENT* ptClient = nullptr;
+    HUNIT hPlayer = PlayerWithClient(&ptClient);
+    for (int32_t nStat : {STAT_STRENGTH, STAT_DEXTERITY, STAT_VITALITY, STAT_ENERGY})
+    {
+        StatsSetUnitStat(hPlayer, nStat, 20, 0);
+    }
+    StatsSetUnitStat(hPlayer, STAT_LEVEL, 30, 0);
+    auto fnOnCursor = [&](const char* szCode, int32_t nQuality)
+    {
+        HUNIT hItem = ITEMSCreateItemForOwner(hPlayer, katest::ItemIndex(szCode), m_ptGame, 4, nQuality, 1, 1,
+                                              30, 1, 7, 9);
+        EXPECT_NE(hItem, nullptr) << szCode;
+        INVENTORYSetCursorItem(hPlayer->ptInventory, hItem);
+        return hItem;
+    };
+    auto fnToGrid = [&](HUNIT hItem)
+    {
+        ITEMSSetInvPage(hItem, kInventoryPage);
+        return ITEMSInsertInventoryGrid(__FILE__, __LINE__, m_ptGame, hPlayer, UnitGetId(hItem), 0, 0, 1, 1,
+                                        nullptr);
+    };
+    katest::ScopedRow<SITEMSTATS> tCapRow(DataTablesGetItemStats(katest::ItemIndex("cap")));
+    tCapRow->nHasInv = 1;
+    int32_t nCheat = 0;
+    HUNIT hCap = fnOnCursor("cap", ITEMQUALITY_NORMAL);
+    ITEMSSetItemFlag(hCap, ITEMFLAG_SOCKETED, 1);
+    ITEMSSetSockets(hCap, 2);
+    ASSERT_TRUE(ITEMSCursorToBody(m_ptGame, hPlayer, UnitGetId(hCap), INVBODYLOC_HEAD, 0, &nCheat));
+    HUNIT hAmulet = fnOnCursor("amu", ITEMQUALITY_MAGIC);
+    ASSERT_TRUE(ITEMSCursorToBody(m_ptGame, hPlayer, UnitGetId(hAmulet), INVBODYLOC_NECK, 0, &nCheat));
+    HUNIT hGem = fnOnCursor("gcv", ITEMQUALITY_NORMAL);
+    ASSERT_TRUE(ITEMSSocketItem(m_ptGame, hPlayer, UnitGetId(hGem), UnitGetId(hCap), &nCheat, 1, 1, 1));
+    ASSERT_TRUE(fnToGrid(fnOnCursor("cm1", ITEMQUALITY_MAGIC)));
+    HUNIT hTome = fnOnCursor("ibk", ITEMQUALITY_NORMAL);
+    StatsSetUnitStat(hTome, STAT_QUANTITY, 5, 0);
+    ASSERT_TRUE(fnToGrid(hTome));
+    const SBOOKITEMMODS* ptBook = DataTablesGetBookMods(ITEMSGetMagicSuffix(hTome, 0));
+    ASSERT_NE(ptBook, nullptr);
+    auto fnTomeCharges = [&](HUNIT hUnit)
+    {
+        HSKILL hSkill = SkillsGetSkillByIdAndOwner(hUnit, ptBook->nBookSkill, 0xFFFFFFFFu);
+        return hSkill != nullptr ? SkillsGetQuantity(hSkill) : -1;
+    };
+    // Item lists attached to the player, and gems to their holders.
+    auto fnAttached = [](HUNIT hUnit)
+    {
+        int32_t nCount = 0;
+        BOOL bEnabled = 0;
+        for (HUNIT hItem = INVENTORYGetFirstItem(hUnit->ptInventory); hItem != nullptr;
+             hItem = INVENTORYGetNextItem(hItem))
+        {
+            nCount += StatsGetAttachedToUnit(hItem, &bEnabled) == hUnit ? 1 : 0;
+            for (HUNIT hIn = hItem->ptInventory != nullptr ? INVENTORYGetFirstItem(hItem->ptInventory)
+                                                           : nullptr;
+                 hIn != nullptr; hIn = INVENTORYGetNextItem(hIn))
+            {
+                nCount += StatsGetAttachedToUnit(hIn, &bEnabled) == hItem ? 1 : 0;
+            }
+        }
+        return nCount;
+    };
+    // Each item counts on the character built by the moves.
+    ASSERT_EQ(fnAttached(hPlayer), 4);
+    ASSERT_EQ(StatsGetUnitStat(hPlayer, STAT_ATTACK_RATING, 0), 40); // the gem, in a cap
+    ASSERT_EQ(fnTomeCharges(hPlayer), 5);
+
+    const SaveBytes vSave = Write(hPlayer);
+    HUNIT hLoaded = nullptr;
+    ASSERT_EQ(Read(vSave, &hLoaded), 0);
+    EXPECT_EQ(fnAttached(hLoaded), 4);
+    // Every stat but those a load sets anew (30, 67 to 69).
+    for (int32_t nStat = 0; nStat < 200; ++nStat)
+    {
+        if (nStat == 30 || (nStat >= 67 && nStat <= 69))
+        {
+            continue;
+        }
+        EXPECT_EQ(StatsGetUnitStat(hLoaded, nStat, 0), StatsGetUnitStat(hPlayer, nStat, 0)) << nStat;
+    }
+    EXPECT_EQ(fnTomeCharges(hLoaded), 5);
+    // The joining client is not told of the charges one by one.
+    const std::vector<uint8_t> vSent = SentIds(UnitGetClient(hLoaded, __FILE__, __LINE__));
+    EXPECT_EQ(std::count(vSent.begin(), vSent.end(), uint8_t{SCMD_SKILLQUANTITY}), 0);
+    // Saved again and loaded again, the bytes stay (the first load only
+    // clears the new-item marks of the items just made).
+    const SaveBytes vLoaded = Write(hLoaded);
+    HUNIT hAgain = nullptr;
+    ASSERT_EQ(Read(vLoaded, &hAgain), 0);
+    EXPECT_EQ(fnAttached(hAgain), 4);
+    EXPECT_EQ(StatsGetUnitStat(hAgain, STAT_VITALITY, 0), StatsGetUnitStat(hPlayer, STAT_VITALITY, 0));
+    EXPECT_EQ(FirstDifference(Stable(Write(hAgain)), Stable(vLoaded)), -1);
 }
 
 // Loading through the client record with a host table installed.

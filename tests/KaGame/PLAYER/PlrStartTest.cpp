@@ -126,17 +126,18 @@ TEST_F(PlrStartTest, StartStatsByStartLevelIndex)
     struct Case
     {
         int32_t nIndex;
-        int32_t nChartLevel;
+        int32_t nLevel;
     };
-    for (const Case& tCase : {Case{0, 1}, Case{1, 15}, Case{2, 20}, Case{4, 32}, Case{7, 32}, Case{-3, 1}})
+    for (const Case& tCase :
+         {Case{0, 1}, Case{1, 15}, Case{2, 20}, Case{3, 26}, Case{4, 32}, Case{7, 32}, Case{-3, 1}})
     {
         SCOPED_TRACE(tCase.nIndex);
         HUNIT hPlayer = NewPlayer(tCase.nIndex);
-        // The chart's level is reached by awarding the experience of that
-        // level; the level follows from the experience table.
-        const uint32_t dwExperience =
-            tCase.nChartLevel == 1 ? 0 : DataTablesGetExperienceForLevel(0, tCase.nChartLevel);
-        const int32_t nLevel = tCase.nChartLevel == 1 ? 1 : DataTablesGetLevelFromExperience(0, dwExperience);
+        // The chart's level exactly, with the experience at which it begins
+        // (the table's experience of the level below).
+        const int32_t nLevel = tCase.nLevel;
+        const uint32_t dwExperience = DataTablesGetExperienceForLevel(0, nLevel - 1);
+        ASSERT_EQ(DataTablesGetLevelFromExperience(0, dwExperience), nLevel);
         EXPECT_EQ(static_cast<uint32_t>(Stat(hPlayer, STAT_EXPERIENCE)), dwExperience);
         EXPECT_EQ(Stat(hPlayer, STAT_LEVEL), nLevel);
         EXPECT_EQ(static_cast<uint32_t>(Stat(hPlayer, kLevelExperience)),
