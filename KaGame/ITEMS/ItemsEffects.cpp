@@ -697,6 +697,11 @@ BOOL ITEMSSetGrantedSkill(HUNIT hUnit, HUNIT hItem, BOOL bAdd)
     return sSetGrantedSkill(hUnit, hItem, bAdd, 1);
 }
 
+int32_t sItemsGetGrantedSkill(HUNIT hItem)
+{
+    return sGrantedSkillId(hItem, nullptr);
+}
+
 void sItemsAddTomeCharges(HUNIT hUnit, HUNIT hItem, int32_t nCharges)
 {
     PALU_ASSERT_TEXT(hUnit != nullptr, "hUnit");

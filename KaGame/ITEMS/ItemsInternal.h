@@ -65,6 +65,14 @@ void sItemsRestoreSelectedSkills(HUNIT hUnit, const SITEMSKILLSNAPSHOT* ptSnapsh
 // Item effects on the owner, shared by the moves.
 void sITEMSAddStatsList(SGAMEDATA* ptGame, HUNIT hItem, HUNIT hOwner, BOOL bForce);
 void sItemsAddTomeCharges(HUNIT hUnit, HUNIT hItem, int32_t nCharges);
+// The skill a scroll or tome grants (-1 for none), and one use of it.
+int32_t sItemsGetGrantedSkill(HUNIT hItem);
+void sItemsUseSkillCharge(HUNIT hUnit, int32_t nSkill);
+// The cheat flag of a move (a null flag is skipped); sItemsCheat sets it and
+// answers FALSE. Whether the inventory holds the item in the mode.
+void sItemsSetCheat(int32_t* pnCheat, int32_t nValue);
+BOOL sItemsCheat(int32_t* pnCheat);
+bool sItemsHeldInMode(SINVENTORY* ptInventory, HUNIT hItem, int32_t nMode);
 
 // A player no longer holds the item (in the item list or on the cursor).
 void sItemsRemoveFromPlayer(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hItem);

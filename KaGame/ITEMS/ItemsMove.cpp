@@ -348,6 +348,21 @@ HROOM sDropSpot(HUNIT hUnit, SCOLLISIONPOINT* ptSpot)
 
 } // namespace
 
+void sItemsSetCheat(int32_t* pnCheat, int32_t nValue)
+{
+    sSetCheat(pnCheat, nValue);
+}
+
+BOOL sItemsCheat(int32_t* pnCheat)
+{
+    return sCheat(pnCheat);
+}
+
+bool sItemsHeldInMode(SINVENTORY* ptInventory, HUNIT hItem, int32_t nMode)
+{
+    return sHeldInMode(ptInventory, hItem, nMode);
+}
+
 int32_t ITEMSGetCubeClass()
 {
     return DataTablesGetItemIndexByCode(sgcCubeCode);

@@ -281,23 +281,34 @@ BOOL ITEMSFindBodyLocation(HUNIT hUnit, HUNIT hItem, int32_t* pnBodyLoc, BOOL bS
 // changed) when there is none.
 BOOL ITEMSAutoEquip(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hItem, BOOL bSkipRequirements);
 
-// Uses up one key (an item of type 41 on the inventory page) of the unit:
+// Item use. The use backends answer TRUE or FALSE and set *pnCheat for a
+// request that breaks a rule; a refused use changes nothing.
+BOOL ITEMSUseItem(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwItemId, int32_t nX, int32_t nY,
+                  int32_t* pnCheat);
+BOOL ITEMSUseBeltItem(SGAMEDATA* ptGame, HUNIT hUnit, uint32_t dwItemId, int32_t nX, int32_t nY,
+                      int32_t* pnCheat, BOOL bOnHireling);
+BOOL ITEMSUseItemOnItem(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwTargetId, uint32_t dwUsedId,
+                        int32_t* pnCheat);
+// The first tome of the main page that takes the scroll, with the room left
+// in *pnRoom; NULL when none.
+HUNIT ITEMSFindBookForScroll(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hScroll, int32_t* pnRoom);
+// Adds n to a tome's quantity and to its granted skill.
+void ITEMSAddQuantity(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hItem, int32_t nCount);
+void ITEMSIdentifyItem(SGAMEDATA* ptGame, HUNIT hOwner, HUNIT hItem);
+// Uses up one key (an item of the key type on the inventory page) of the unit:
 // TRUE when one was used, FALSE without a key.
 BOOL ITEMSConsumeKey(SGAMEDATA* ptGame, HUNIT hUnit);
+// Turns a stored item into its row's result; FALSE (nothing changed) when the
+// row does not allow it or the result finds no place.
+BOOL ITEMSTransmogrify(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hItem);
+// Fills every charged skill of the item; TRUE when one changed.
+BOOL ITEMSRechargeSkills(SGAMEDATA* ptGame, HUNIT hOwner, HUNIT hItem);
 
-// What the town characters' trade uses of the item code: the player's tome
-// with room for a scroll (its room in *pnRoom), adding to an item's quantity
-// (the owner told), equipping a bought weapon, whether an item's own
-// inventory has changed items to send, and identifying an item.
-HUNIT ITEMSFindBookForScroll(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hScroll, int32_t* pnRoom);
-void ITEMSSetQuantity(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hItem, int32_t nAdd);
+// What the town characters' trade uses of the item code that is not built
+// yet (ItemsStandIns.cpp): equipping a bought weapon, and whether an item's
+// own inventory has changed items to send.
 BOOL ITEMSEquipWeapon(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hItem, int32_t nFlag);
 BOOL ITEMSHasSubItemUpdates(HUNIT hItem, const char* szFile, int32_t nLine);
-void ITEMSIdentifyItem(SGAMEDATA* ptGame, HUNIT hOwner, HUNIT hItem);
-
-// Refills every charged skill of the item to its maximum and tells the
-// owner's client; TRUE when a charge changed.
-BOOL ITEMSRechargeSkills(SGAMEDATA* ptGame, HUNIT hOwner, HUNIT hItem);
 
 // The cube: the items on the player's cube page become the outputs of the
 // first recipe they match (the first output, or NULL when none matched or

@@ -21,6 +21,7 @@
 #include "KaGame/GAME/Game.h"
 #include "KaGame/GAME/SCmd.h"
 #include "KaGame/ITEMS/ItemsServices.h"
+#include "KaGame/MONSTER/MonsterServices.h"
 #include "KaGame/OBJECTS/ObjectServices.h"
 #include "KaGame/PLAYER/PlayerServices.h"
 #include "KaGame/QUESTS/QuestsServices.h"
@@ -255,6 +256,32 @@ BOOL PlayerIsBusy(HUNIT hPlayer)
     }
     const SPLAYERINFO* ptInfo = UnitGetPlayerInfo(hPlayer);
     return ptInfo != nullptr && ptInfo->bBusy != 0;
+}
+
+BOOL PlayerCheckItemAccess(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hItem)
+{
+    int32_t eType = 0;
+    uint32_t dwPartnerId = 0;
+    if (SUnitGetInteract(hPlayer, &eType, &dwPartnerId) != 0)
+    {
+        const HUNIT hPartner = SUnitGetInteractUnit(ptGame, hPlayer);
+        if (hPartner == nullptr)
+        {
+            SUnitClearInteract(hPlayer);
+            return 0;
+        }
+        if (eType == sgcPartnerMonster)
+        {
+            return MonsterAIInteractIsActive(hPartner, hPlayer);
+        }
+        return PlayerTradeCheckItemMove(ptGame, hPlayer, hItem);
+    }
+    const SPLAYERINFO* ptInfo = UnitGetPlayerInfo(hPlayer);
+    if (ptInfo != nullptr && ptInfo->bBusy != 0)
+    {
+        return 0;
+    }
+    return PlayerTradeCheckItemMove(ptGame, hPlayer, hItem);
 }
 
 void PlayerClearBusy(HUNIT hPlayer)

@@ -275,6 +275,9 @@ void PlayerMsgSendStat(HUNIT hUnit, int32_t nStat, int32_t nValue, HUNIT hReceiv
 // Busy players may not move items or start interactions.
 BOOL PlayerIsBusy(HUNIT hPlayer);
 void PlayerClearBusy(HUNIT hPlayer);
+// Whether the player may move the item (null: any item) now: not while busy
+// outside an interaction, and by the partner's rules inside one.
+BOOL PlayerCheckItemAccess(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hItem);
 // Ends the player's interaction on request (the client is told), or when
 // the player dies (nobody is told).
 void PlayerEndInteraction(SGAMEDATA* ptGame, HUNIT hPlayer);

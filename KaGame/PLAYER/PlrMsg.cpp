@@ -34,13 +34,6 @@ int32_t sCheckSizeOnly(SGAMEDATA*, HUNIT, const uint8_t*, int32_t nSize)
     return nSize == 1 ? sgcMsgDone : sgcMsgMalformed;
 }
 
-// A command whose action is not built yet: a message of the command's size
-// is taken without effect, any other size is malformed.
-int32_t sSizeOnly(SGAMEDATA*, HUNIT, const uint8_t* pbMessage, int32_t nSize)
-{
-    return PlrMsgMessageSizeFits(pbMessage, nSize) ? sgcMsgDone : sgcMsgMalformed;
-}
-
 constexpr std::array<SPLRMSGROW, PLRMSG_CHART_SIZE> sgcptIncomingMessageChart = {{
     /*   0 */ {nullptr, 0, 0, PlrMsgGate::MayStart},
     /*   1 */ {sWalkXY, 5, 5, PlrMsgGate::MayStart},
@@ -66,26 +59,26 @@ constexpr std::array<SPLRMSGROW, PLRMSG_CHART_SIZE> sgcptIncomingMessageChart = 
     /*  20 */ {sOverheadMessage, 4, 275, PlrMsgGate::None},
     /*  21 */ {sChatMessage, 5, PLRMSG_ANY_SIZE, PlrMsgGate::None},
     /*  22 */ {sInteractUnitEx, 13, 13, PlrMsgGate::MayStart},
-    /*  23 */ {sSizeOnly, 5, 5, PlrMsgGate::MayStart},
-    /*  24 */ {sSizeOnly, 17, 17, PlrMsgGate::MayStart},
-    /*  25 */ {sSizeOnly, 5, 5, PlrMsgGate::MayStart},
-    /*  26 */ {sSizeOnly, 9, 9, PlrMsgGate::MayStart},
-    /*  27 */ {sSizeOnly, 9, 9, PlrMsgGate::MayStart},
-    /*  28 */ {sSizeOnly, 3, 3, PlrMsgGate::MayStart},
-    /*  29 */ {sSizeOnly, 9, 9, PlrMsgGate::MayStart},
-    /*  30 */ {sSizeOnly, 9, 9, PlrMsgGate::MayStart},
-    /*  31 */ {sSizeOnly, 17, 17, PlrMsgGate::MayStart},
-    /*  32 */ {sSizeOnly, 13, 13, PlrMsgGate::MayStart},
-    /*  33 */ {sSizeOnly, 9, 9, PlrMsgGate::MayStart},
-    /*  34 */ {sSizeOnly, 5, 5, PlrMsgGate::MayStart},
-    /*  35 */ {sSizeOnly, 9, 9, PlrMsgGate::MayStart},
-    /*  36 */ {sSizeOnly, 5, 5, PlrMsgGate::MayStart},
-    /*  37 */ {sSizeOnly, 9, 9, PlrMsgGate::MayStart},
-    /*  38 */ {sSizeOnly, 13, 13, PlrMsgGate::MayStart},
-    /*  39 */ {sSizeOnly, 9, 9, PlrMsgGate::MayStart},
-    /*  40 */ {sSizeOnly, 9, 9, PlrMsgGate::MayStart},
-    /*  41 */ {sSizeOnly, 9, 9, PlrMsgGate::MayStart},
-    /*  42 */ {sSizeOnly, 9, 9, PlrMsgGate::MayStart},
+    /*  23 */ {sDropCursorItem, 5, 5, PlrMsgGate::MayStart},
+    /*  24 */ {sInsertItemGrid, 17, 17, PlrMsgGate::MayStart},
+    /*  25 */ {sRemoveItemGrid, 5, 5, PlrMsgGate::MayStart},
+    /*  26 */ {sInsertItemBody, 9, 9, PlrMsgGate::MayStart},
+    /*  27 */ {sInsertItemBodyRmvOpp, 9, 9, PlrMsgGate::MayStart},
+    /*  28 */ {sRemoveItemBody, 3, 3, PlrMsgGate::MayStart},
+    /*  29 */ {sSwapItemBody, 9, 9, PlrMsgGate::MayStart},
+    /*  30 */ {sDoubleSwapItemBody, 9, 9, PlrMsgGate::MayStart},
+    /*  31 */ {sSwapItemGrid, 17, 17, PlrMsgGate::MayStart},
+    /*  32 */ {sUseItemGridXY, 13, 13, PlrMsgGate::MayStart},
+    /*  33 */ {sInsertStackItem, 9, 9, PlrMsgGate::MayStart},
+    /*  34 */ {sRemoveStackItem, 5, 5, PlrMsgGate::MayStart},
+    /*  35 */ {sInsertItemBelt, 9, 9, PlrMsgGate::MayStart},
+    /*  36 */ {sRemoveItemBelt, 5, 5, PlrMsgGate::MayStart},
+    /*  37 */ {sSwapItemBelt, 9, 9, PlrMsgGate::MayStart},
+    /*  38 */ {sUseItemBelt, 13, 13, PlrMsgGate::MayStart},
+    /*  39 */ {sUseItemAction, 9, 9, PlrMsgGate::MayStart},
+    /*  40 */ {sInsertItemSocket, 9, 9, PlrMsgGate::MayStart},
+    /*  41 */ {sScrollToBook, 9, 9, PlrMsgGate::MayStart},
+    /*  42 */ {sItemToCube, 9, 9, PlrMsgGate::MayStart},
     /*  43 */ {nullptr, 0, 0, PlrMsgGate::MayStart},
     /*  44 */ {sRejectCommand, 0, PLRMSG_ANY_SIZE, PlrMsgGate::MayStart},
     /*  45 */ {sRejectCommand, 0, PLRMSG_ANY_SIZE, PlrMsgGate::MayStart},
@@ -139,10 +132,10 @@ constexpr std::array<SPLRMSGROW, PLRMSG_CHART_SIZE> sgcptIncomingMessageChart = 
     /*  93 */ {sPartyCommand, 7, 7, PlrMsgGate::MayStart},
     /*  94 */ {sPartyCommandShort, 6, 6, PlrMsgGate::MayStart},
     /*  95 */ {sUpdatePosition, 5, 5, PlrMsgGate::MayStart},
-    /*  96 */ {sSizeOnly, 1, 1, PlrMsgGate::MayStart},
+    /*  96 */ {sWeaponSwap, 1, 1, PlrMsgGate::MayStart},
     /*  97 */ {sHirelingItem, 3, 3, PlrMsgGate::MayStart},
     /*  98 */ {sNpcResurrectHireling, 5, 5, PlrMsgGate::MayStart},
-    /*  99 */ {sSizeOnly, 5, 5, PlrMsgGate::MayStart},
+    /*  99 */ {sGridToBelt, 5, 5, PlrMsgGate::MayStart},
     /* 100 */ {sIgnoreCommand, 0, PLRMSG_ANY_SIZE, PlrMsgGate::MayStart},
     /* 101 */ {sIgnoreCommand, 0, PLRMSG_ANY_SIZE, PlrMsgGate::MayStart},
 }};

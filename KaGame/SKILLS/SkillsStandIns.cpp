@@ -2,6 +2,7 @@
 #include "KaGame/SKILLS/SkillsServices.h"
 
 #include "KaCommon/DATATBLS/RowIds.h"
+#include "KaCommon/ITEMS/ItemsQuery.h"
 #include "KaCommon/SKILLS/Skills.h"
 #include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/Units.h"
@@ -329,10 +330,16 @@ void SkillsItemPeriodicEvent(SGAMEDATA*, HUNIT, int32_t, int32_t)
     // Stand-in: the tick does nothing and is not rescheduled.
 }
 
-BOOL SkillsUseItem(SGAMEDATA*, HUNIT, HUNIT, HUNIT, int32_t, int32_t)
+BOOL SkillsUseItem(SGAMEDATA*, HUNIT hUser, HUNIT hItem, HUNIT, int32_t, int32_t)
 {
-    // Stand-in: no item is used (FALSE).
-    return 0;
+    // Stand-in: a player uses a usable item without an effect (TRUE); quest
+    // items, which no use function serves, uses by monsters and anything
+    // else are refused. The real handlers pick the item's use function and
+    // apply its effect.
+    return hUser != nullptr && UnitGetType(hUser) == UNIT_PLAYER && hItem != nullptr &&
+                   ITEMSIsUseable(hItem, __FILE__, __LINE__) && !ITEMSIsA(hItem, ITEMTYPE_QUEST)
+               ? 1
+               : 0;
 }
 
 BOOL SkillsUseTargetItem(SGAMEDATA*, HUNIT, HUNIT)

@@ -753,7 +753,7 @@ int32_t sNpcProcessPurchase(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hNpc, uint32
                 return 1;
             }
             NpcPayGold(hPlayer, nPrice * nCount);
-            ITEMSSetQuantity(ptGame, hPlayer, hTome, nCount);
+            ITEMSAddQuantity(ptGame, hPlayer, hTome, nCount);
             sNpcOnItemBought(ptGame, hNpc, hItem, hPlayer, dwMode);
             NpcSendTransaction(hPlayer, NPCKIND_ADDED, NPCRESULT_BOUGHT, UnitGetId(hTome));
             return 0;

@@ -26,6 +26,9 @@ namespace katest
 class ItemsMoveFixture : public ItemsFixture
 {
 protected:
+    // Rooms of the level given (level 1 is the town).
+    explicit ItemsMoveFixture(int32_t nLevel = 1) : ItemsFixture(nLevel) {}
+
     void TearDown() override
     {
         while (SCLIENT* ptClient = ClientGetFirstOfGame(m_ptGame))

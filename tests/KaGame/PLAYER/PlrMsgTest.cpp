@@ -173,8 +173,8 @@ int32_t ZeroMessageAnswer(int32_t bCmd)
         int32_t bCmd;
         int32_t nResult;
     };
-    constexpr Answer kAnswers[] = {{58, 2}, {59, 3}, {60, 3}, {72, 2}, {75, 1},
-                                   {76, 1}, {80, 3}, {81, 3}, {97, 3}, {98, 3}};
+    constexpr Answer kAnswers[] = {{58, 2}, {59, 3}, {60, 3}, {72, 2}, {75, 1}, {76, 1},
+                                   {80, 3}, {81, 3}, {96, 3}, {97, 3}, {98, 3}};
     for (const Answer& tAnswer : kAnswers)
     {
         if (tAnswer.bCmd == bCmd)
