@@ -25,15 +25,6 @@ constexpr uint32_t sgcItemFlagBelt = 0x400;
 constexpr uint32_t sgcCmdFlagToCursor = 0x800;
 constexpr uint32_t sgcCmdFlagSwapped = 0x1000;
 
-BOOL sCheat(int32_t* pnCheat)
-{
-    if (pnCheat != nullptr)
-    {
-        *pnCheat = 1;
-    }
-    return 0;
-}
-
 void sClearCheat(int32_t* pnCheat)
 {
     if (pnCheat != nullptr)
@@ -86,7 +77,7 @@ BOOL ITEMSBeltToCursor(SGAMEDATA* ptGame, HUNIT hUnit, uint32_t dwItemId, int32_
     const HUNIT hItem = sItemsFindItem(ptGame, dwItemId);
     if (hItem == nullptr || !sInBelt(ptInventory, hItem))
     {
-        return sCheat(pnCheat);
+        return sItemsCheat(pnCheat);
     }
     sItemsClearNewMarks(hUnit);
     const int32_t nSlot = INVENTORYGetItemX(ptInventory, hItem);
@@ -113,7 +104,7 @@ BOOL ITEMSSwapCursorWithBelt(SGAMEDATA* ptGame, HUNIT hUnit, uint32_t dwCursorId
     }
     if (!sInBelt(ptInventory, hBelt))
     {
-        return sCheat(pnCheat);
+        return sItemsCheat(pnCheat);
     }
     // Only a 1x1 item takes a slot; a larger one marked beltable is refused
     // before anything moves.

@@ -30,15 +30,6 @@ constexpr uint32_t sgcUnitFlagListed = 0x2;
 constexpr uint32_t sgcItemFlagStacked = 0x8;
 constexpr uint32_t sgcCmdFlagStacked = 0x100;
 
-BOOL sCheat(int32_t* pnCheat)
-{
-    if (pnCheat != nullptr)
-    {
-        *pnCheat = 1;
-    }
-    return 0;
-}
-
 // Sets a stat of the item and tells the player's client.
 void sTell(HUNIT hPlayer, HUNIT hItem, int32_t nStat, int32_t nValue)
 {
@@ -188,7 +179,7 @@ BOOL ITEMSCursorToStack(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwSourceId, u
     SINVENTORY* ptInventory = hPlayer->ptInventory;
     if (dwSourceId == dwTargetId || ptInventory == nullptr)
     {
-        return sCheat(pnCheat);
+        return sItemsCheat(pnCheat);
     }
     const HUNIT hSource = sItemsFindItem(ptGame, dwSourceId);
     const HUNIT hTarget = sItemsFindItem(ptGame, dwTargetId);
@@ -199,7 +190,7 @@ BOOL ITEMSCursorToStack(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwSourceId, u
         UnitGetMode(hSource) != sgcModeCursor || INVENTORYGetOwnedItem(ptInventory, hTarget) != hTarget ||
         ITEMSGetInvPage(hTarget) == sgcPageTrade || ITEMSGetInvPage(hTarget) == sgcPageMirror)
     {
-        return sCheat(pnCheat);
+        return sItemsCheat(pnCheat);
     }
     if (!ITEMSCanStack(hSource, hTarget))
     {
@@ -243,7 +234,7 @@ BOOL ITEMSScrollToBook(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwScrollId, ui
     const HUNIT hTome = sItemsFindItem(ptGame, dwTomeId);
     if (hScroll == nullptr || hTome == nullptr || !ITEMSIsA(hScroll, ITEMTYPE_SCROLL))
     {
-        return sCheat(pnCheat);
+        return sItemsCheat(pnCheat);
     }
     const int32_t nScrollMode = UnitGetMode(hScroll);
     const bool bOnCursor = nScrollMode == sgcModeCursor && INVENTORYGetCursorItem(ptInventory) == hScroll;
@@ -255,7 +246,7 @@ BOOL ITEMSScrollToBook(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwScrollId, ui
         ITEMSGetInvPage(hTome) == sgcPageMirror || ITEMSGetInvPage(hTome) == sgcPageTrade ||
         ITEMSGetMagicSuffix(hTome, 0) != ITEMSGetMagicSuffix(hScroll, 0))
     {
-        return sCheat(pnCheat);
+        return sItemsCheat(pnCheat);
     }
     const int32_t nCharges = sQuantity(hTome);
     if (nCharges >= ITEMSGetTotalMaxStack(hTome))
