@@ -91,22 +91,10 @@ bool sRestore(HUNIT hPlayer, int32_t nStat, int32_t nMax, int32_t nPart)
     return true;
 }
 
-bool sRemoveStateList(HUNIT hUnit, int32_t nState)
-{
-    SSTATLIST* ptList = StatsGetListByState(hUnit, nState);
-    if (ptList == nullptr)
-    {
-        return false;
-    }
-    StatsDetachList(hUnit, ptList);
-    StatsFreeList(ptList);
-    return true;
-}
-
 bool sCure(HUNIT hUnit)
 {
-    bool bUsed = sRemoveStateList(hUnit, sgcStatePoison);
-    bUsed |= sRemoveStateList(hUnit, sgcStateFreeze);
+    bool bUsed = SUnitRemoveStateList(hUnit, sgcStatePoison);
+    bUsed |= SUnitRemoveStateList(hUnit, sgcStateFreeze);
     bUsed |= SUnitRemoveCurableStates(hUnit) != 0;
     return bUsed;
 }

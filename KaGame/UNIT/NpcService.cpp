@@ -167,18 +167,6 @@ void sMarkNameHired(SGAMEDATA* ptGame, int32_t nSellerClass, int32_t nNameId)
     }
 }
 
-bool sRemoveStateList(HUNIT hUnit, int32_t nState)
-{
-    SSTATLIST* ptList = StatsGetListByState(hUnit, nState);
-    if (ptList == nullptr)
-    {
-        return false;
-    }
-    StatsDetachList(hUnit, ptList);
-    StatsFreeList(ptList);
-    return true;
-}
-
 // Life (and for players mana and stamina) to the maximum, the poison,
 // freeze and curable states removed; TRUE when anything changed.
 bool sHealUnit(HUNIT hUnit, bool bPlayer)
@@ -199,8 +187,8 @@ bool sHealUnit(HUNIT hUnit, bool bPlayer)
             bChanged = true;
         }
     }
-    bChanged |= sRemoveStateList(hUnit, sgcStatePoison);
-    bChanged |= sRemoveStateList(hUnit, sgcStateFreeze);
+    bChanged |= SUnitRemoveStateList(hUnit, sgcStatePoison);
+    bChanged |= SUnitRemoveStateList(hUnit, sgcStateFreeze);
     bChanged |= SUnitRemoveCurableStates(hUnit) != 0;
     return bChanged;
 }
@@ -706,10 +694,10 @@ void NpcReviveHireling(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hHireling)
     StatsSetUnitStat(hHireling, STAT_LIFE, StatsGetMaxLife(hHireling), 0);
     PlayerPetsOnPetRevive(ptGame, hPlayer, hHireling);
     TargetsAddTarget(ptGame, hHireling, 0, hPlayer->nTargetListNo);
-    sRemoveStateList(hHireling, sgcStateFreeze);
+    SUnitRemoveStateList(hHireling, sgcStateFreeze);
     for (const int32_t nState : sgcReviveStates)
     {
-        sRemoveStateList(hHireling, nState);
+        SUnitRemoveStateList(hHireling, nState);
     }
     hHireling->dwFlags |= sgcRevivedFlags;
     hHireling->dwFlags2 &= ~sgcRevivedClearFlags2;

@@ -943,3 +943,15 @@ void SUnitGetInfo(HUNIT hUnit, SUNITINFO* ptInfo)
     const SPLAYERINFO* ptPlayer = hUnit->eType == UNIT_PLAYER ? hUnit->uTypeData.ptPlrInfo : nullptr;
     std::snprintf(ptInfo->szName, sizeof(ptInfo->szName), "%s", ptPlayer != nullptr ? ptPlayer->szName : "");
 }
+
+bool SUnitRemoveStateList(HUNIT hUnit, int32_t nState)
+{
+    SSTATLIST* ptList = StatsGetListByState(hUnit, nState);
+    if (ptList == nullptr)
+    {
+        return false;
+    }
+    StatsDetachList(hUnit, ptList);
+    StatsFreeList(ptList);
+    return true;
+}

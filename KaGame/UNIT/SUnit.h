@@ -255,3 +255,6 @@ uint16_t SUnitGetPartyId(HUNIT hUnit);
 // A monster's cold effect for the game's difficulty; -50 for a null unit, a
 // non-monster or a class outside the table.
 int32_t SUnitGetMonsterDifficultyValue(SGAMEDATA* ptGame, HUNIT hUnit);
+// Takes the stat list of a state off the unit and frees it; FALSE when the
+// unit has no list of that state.
+bool SUnitRemoveStateList(HUNIT hUnit, int32_t nState);
