@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "KaCommon/COLLISN/Collision.h"
+#include "KaCommon/INVENTORY/InventoryBelt.h"
+#include "KaCommon/ITEMS/Items.h"
 #include "KaCommon/DATATBLS/CharStats.h"
 #include "KaCommon/DATATBLS/Levels.h"
 #include "KaCommon/DATATBLS/MonLevels.h"
@@ -30,6 +32,7 @@
 #include "KaCommon/UNITS/Units.h"
 #include "KaGame/Ai/AiServices.h"
 #include "KaGame/GAME/Event.h"
+#include "KaGame/ITEMS/ItemsServices.h"
 #include "KaGame/MISSILES/MissileServices.h"
 #include "KaGame/MONSTER/MonUniqueInternal.h"
 #include "KaGame/MONSTER/MonsterServices.h"
@@ -44,6 +47,11 @@ constexpr int32_t EVENT_MODIFIER_TIMER = 7;
 constexpr int32_t MONMODE_DEATH = 0;
 constexpr int32_t MONMODE_DEAD = 12;
 constexpr int32_t STATE_DEATH_MARK = 107;
+constexpr int32_t STATE_DEATH_SPAWNED = 104;
+constexpr int32_t DEATH_SPAWN_CLASS = 551;
+constexpr int32_t BELT_SLOTS = 16;
+constexpr int32_t ITEMMODE_BELT = 2;
+constexpr uint32_t KNOCK_CHANCE_FLOOR = 30;
 constexpr int32_t STATE_UNINTERRUPTABLE = 54;
 constexpr int32_t HIRELING_CLASS = 271;
 constexpr uint16_t MONFLAG_MULTISHOT = 0x80;
@@ -133,6 +141,15 @@ void sMonUniqueDeathState(SGAMEDATA*, HUNIT hUnit, int32_t, BOOL)
     if (hUnit != nullptr && UnitGetMode(hUnit) == MONMODE_DEATH)
     {
         StatsSetState(hUnit, STATE_DEATH_MARK, 1);
+    }
+}
+
+void sMonUniqueDeathSpawn(SGAMEDATA* ptGame, HUNIT hUnit, int32_t, BOOL)
+{
+    if (sData(hUnit) != nullptr && UnitGetMode(hUnit) == MONMODE_DEATH)
+    {
+        MonSpawnNearUnitByType(ptGame, hUnit, DEATH_SPAWN_CLASS, MONMODE_NEUTRAL, 1, 0);
+        StatsSetState(hUnit, STATE_DEATH_SPAWNED, 1);
     }
 }
 
@@ -522,6 +539,50 @@ void sMonUniqueCurseOnHit(SGAMEDATA* ptGame, HUNIT hUnit, int32_t, BOOL bBoss)
     SkillsCurseArea(ptGame, 3, hUnit, nLevel, nRadius, sMonUniqueApplyCurse);
 }
 
+// A hit knocks the first belt item of the player it targets onto the floor.
+// The floor spot is found first and the item is copied before the original
+// goes, so a knock with nowhere to land, or a failed copy, takes nothing.
+void sMonUniqueKnockPotion(SGAMEDATA* ptGame, HUNIT hUnit, int32_t, BOOL bBoss)
+{
+    if (!bBoss || sData(hUnit) == nullptr || SeedNextRandom(&hUnit->tSeed) % 100 < KNOCK_CHANCE_FLOOR)
+    {
+        return;
+    }
+    const HUNIT hPlayer = hUnit->hPath != nullptr ? SUnitGetPathTarget(ptGame, hUnit) : nullptr;
+    if (hPlayer == nullptr || UnitGetType(hPlayer) != UNIT_PLAYER || hPlayer->ptInventory == nullptr)
+    {
+        return;
+    }
+    SINVENTORY* ptInventory = hPlayer->ptInventory;
+    int32_t nSlot = 0;
+    while (nSlot < BELT_SLOTS && INVENTORYGetBeltItem(ptInventory, nSlot) == nullptr)
+    {
+        ++nSlot;
+    }
+    const HUNIT hItem = INVENTORYGetBeltItem(ptInventory, nSlot);
+    if (hItem == nullptr || UnitGetMode(hItem) != ITEMMODE_BELT ||
+        INVENTORYGetCursorItem(ptInventory) != nullptr)
+    {
+        return;
+    }
+    const SCOLLISIONPOINT tPoint{UnitGetPosX(hPlayer), UnitGetPosY(hPlayer)};
+    SCOLLISIONPOINT tSpot{};
+    const HROOM hRoom = ITEMSFindDropPosition(UnitGetRoom(hPlayer), &tPoint, &tSpot, 1);
+    if (hRoom == nullptr)
+    {
+        return;
+    }
+    const HUNIT hCopy = ITEMSCopyItem(ptGame, hItem, 0, 1);
+    if (hCopy == nullptr)
+    {
+        return;
+    }
+    ITEMSSetItemFlag(hCopy, ITEMFLAG_NEWITEM, 1);
+    ITEMSDropToFloor(ptGame, hPlayer, hCopy, hRoom, tSpot.nX, tSpot.nY);
+    ITEMSDeleteInventoryItem(ptGame, hPlayer, hItem);
+    ITEMSBeltShiftColumn(ptGame, hPlayer, nSlot);
+}
+
 void sMonUniqueTimedDeath(SGAMEDATA* ptGame, HUNIT hUnit, int32_t, BOOL)
 {
     if (hUnit == nullptr || SUnitIsDead(hUnit))
@@ -780,8 +841,7 @@ void sMonUniqueCross321(SGAMEDATA* ptGame, HUNIT hUnit, int32_t, BOOL)
 
 using EVENTROW = std::array<PFNMONUNIQUEEVENT, NUM_MONUNIQUE_EVENTS>;
 
-// Rows not listed are empty. Handlers of timed effects that are not built yet
-// are left empty: their timers come due and do nothing.
+// Rows not listed are empty.
 constexpr std::array<EVENTROW, NUM_MONUNIQUE_EVENT_ROWS> sgMonUniqueEventTable = []
 {
     std::array<EVENTROW, NUM_MONUNIQUE_EVENT_ROWS> t{};
@@ -798,6 +858,7 @@ constexpr std::array<EVENTROW, NUM_MONUNIQUE_EVENT_ROWS> sgMonUniqueEventTable =
     t[21] = {nullptr, nullptr, sMonUniqueTimedDeath, nullptr, nullptr, nullptr};
     t[22] = {nullptr, sMonUniqueClassDeathEffect, nullptr, nullptr, nullptr, nullptr};
     t[23] = {sMonUniqueCross321, nullptr, nullptr, nullptr, nullptr, nullptr};
+    t[24] = {nullptr, nullptr, nullptr, sMonUniqueKnockPotion, nullptr, nullptr};
     t[27] = {sMonUniqueRollElement, nullptr, nullptr, nullptr, nullptr, sMonUniqueRollMissileElement};
     t[29] = {nullptr, nullptr, nullptr, nullptr, nullptr, sMonUniqueMultiShot};
     t[31] = {nullptr, sMonUniqueDeathTimer, sMonUniqueFixedBurst, nullptr, nullptr, nullptr};
@@ -805,6 +866,7 @@ constexpr std::array<EVENTROW, NUM_MONUNIQUE_EVENT_ROWS> sgMonUniqueEventTable =
     t[33] = {nullptr, sMonUniqueGetHitKill, sMonUniqueTypedBurst, nullptr, nullptr, nullptr};
     t[34] = {nullptr, sMonUniqueArmRevive, sMonUniqueRevive, nullptr, nullptr, nullptr};
     t[35] = {nullptr, sMonUniqueDeathState, nullptr, nullptr, nullptr, nullptr};
+    t[40] = {nullptr, sMonUniqueDeathSpawn, nullptr, nullptr, nullptr, nullptr};
     t[41] = {nullptr, nullptr, sMonUniqueAiRestart, nullptr, nullptr, nullptr};
     t[42] = {nullptr, sMonUniqueDeathTimer, sMonUniqueOwnerSkillRing, nullptr, nullptr, nullptr};
     return t;
