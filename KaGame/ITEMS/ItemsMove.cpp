@@ -1,10 +1,10 @@
 // Item moves: the backends that move an item between the ground, the cursor,
-// the page grids, the body and the cube (the belt and sockets are in
-// ItemsMoveBelt.cpp). A client may name any item, so each repeats every rule
-// check; a request that breaks a rule sets the cheat flag, one that merely
-// cannot be done now is refused quietly, and a refused request leaves
-// everything as it was. Moves only mark what happened on the item; the
-// update sender tells the clients.
+// the page grids and the body (a swap with a grid item, the cube, the belt
+// and sockets are in ItemsMoveStore.cpp). A client may name any item, so
+// each repeats every rule check; a request that breaks a rule sets the cheat
+// flag, one that merely cannot be done now is refused quietly, and a refused
+// request leaves everything as it was. Moves only mark what happened on the
+// item; the update sender tells the clients.
 #include <cstdint>
 
 #include "KaCommon/DATATBLS/Belts.h"
@@ -1071,130 +1071,6 @@ BOOL ITEMSGridToBody(SGAMEDATA* ptGame, HUNIT hUnit, uint32_t dwItemId, int32_t 
     return 1;
 }
 
-BOOL ITEMSSwapCursorWithGrid(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwCursorId, uint32_t dwGridId,
-                             int32_t nX, int32_t nY, int32_t* pnCheat)
-{
-    sCheckGame(ptGame, hPlayer);
-    sSetCheat(pnCheat, 0);
-    SINVENTORY* ptInventory = sInventoryOf(hPlayer);
-    sNewItemMarks(hPlayer);
-    const HUNIT hCursor = sFindItem(ptGame, dwCursorId);
-    const HUNIT hGrid = sFindItem(ptGame, dwGridId);
-    if (hCursor == nullptr || hGrid == nullptr || hCursor == hGrid || !sOnCursor(ptInventory, hCursor))
-    {
-        return 0;
-    }
-    const uint8_t nPage = ITEMSGetInvPage(hGrid);
-    if (nPage == sgcPageCube && UnitGetClass(hCursor) == ITEMSGetCubeClass())
-    {
-        return 0;
-    }
-    if (nPage == sgcPageTrade || nPage == sgcPageMirror)
-    {
-        return sCheat(pnCheat);
-    }
-    if (!sHeldInMode(ptInventory, hGrid, sgcModeStored))
-    {
-        return 0;
-    }
-    const int32_t nGridX = UnitGetPosX(hGrid);
-    const int32_t nGridY = UnitGetPosY(hGrid);
-    const int32_t nRecord = sPageRecord(hPlayer, nPage);
-    // Take the grid item out, then test the place: a refused place puts
-    // everything back.
-    ITEMSRemoveItemStats(ptGame, hGrid, hPlayer, 0, 1);
-    INVENTORYRemoveItem(ptInventory, hGrid);
-    INVENTORYSetCursorItem(ptInventory, nullptr);
-    if (!INVENTORYPlaceItemAtPosition(ptInventory, hCursor, nX, nY, nRecord, 0, nPage) ||
-        !sAddToInventory(ptInventory, hCursor, INVNODE_STORED))
-    {
-        INVENTORYRemoveItem(ptInventory, hCursor);
-        const BOOL bBack =
-            INVENTORYPlaceItemAtPosition(ptInventory, hGrid, nGridX, nGridY, nRecord, 0, nPage);
-        PALU_ASSERT_TEXT(bBack, "hGridItem");
-        sAddActiveCharmStats(ptGame, hPlayer, hGrid);
-        sBackToCursor(ptInventory, hCursor);
-        return sCheat(pnCheat);
-    }
-    ITEMSSetInvPage(hGrid, ITEMS_NO_PAGE);
-    INVENTORYSetCursorItem(ptInventory, hGrid);
-    sGiveSkill(hPlayer, hGrid, 0);
-    ITEMSSetSourcePage(hGrid, nPage);
-    hGrid->dwFlags &= ~sgcUnitFlagListed;
-    UnitSetMode(hGrid, sgcModeCursor);
-    ITEMSDataSetCmdFlags(hGrid, 0x40000, 1);
-    sMarkChangedIfHolding(hGrid);
-    ITEMSSetItemFlag(hGrid, ITEMFLAG_DISABLED, 0);
-    sEnterUpdate(hPlayer, hGrid);
-
-    ITEMSSetSourcePage(hCursor, 0);
-    ITEMSSetInvPage(hCursor, nPage);
-    UnitSetStaticX(hCursor, nX);
-    UnitSetStaticY(hCursor, nY);
-    hCursor->dwFlags &= ~sgcUnitFlagListed;
-    sGiveSkill(hPlayer, hCursor, 1);
-    UnitSetMode(hCursor, sgcModeStored);
-    sAddActiveCharmStats(ptGame, hPlayer, hCursor);
-    sMarkChangedIfHolding(hCursor);
-    ITEMSSetItemFlag(hCursor, ITEMFLAG_DISABLED, 0);
-    ITEMSDataSetCmdFlags(hCursor, 0x40000, 1);
-    sEnterUpdate(hPlayer, hCursor);
-    if (ITEMSIsActiveCharm(hGrid, hPlayer) || ITEMSIsActiveCharm(hCursor, hPlayer))
-    {
-        ITEMSUpdateItemEffects(ptGame, hPlayer, 0);
-        UnitSetUpdateFlags(hPlayer, 1);
-    }
-    return 1;
-}
-
-BOOL ITEMSItemToCube(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwItemId, uint32_t dwCubeId, int32_t* pnCheat)
-{
-    sCheckGame(ptGame, hPlayer);
-    SINVENTORY* ptInventory = sInventoryOf(hPlayer);
-    sNewItemMarks(hPlayer);
-    sSetCheat(pnCheat, 0);
-    const HUNIT hCube = sFindItem(ptGame, dwCubeId);
-    if (hCube == nullptr || !sHeldInMode(ptInventory, hCube, sgcModeStored) ||
-        ITEMSGetCode(hCube) != sgcCubeCode)
-    {
-        return sCheat(pnCheat);
-    }
-    if (PlayerTradeIsActive(hPlayer) && ITEMSGetInvPage(hCube) != sgcPageMain)
-    {
-        SUnitQueueEventCode(hPlayer, sgcEventCodeRefused, hPlayer);
-        return 0;
-    }
-    const HUNIT hItem = INVENTORYUnitIsItem(SUnitFindUnit(ptGame, UNIT_ITEM, dwItemId));
-    if (hItem == nullptr || hItem == hCube)
-    {
-        return sCheat(pnCheat);
-    }
-    const int32_t nMode = UnitGetMode(hItem);
-    if (nMode == sgcModeGround)
-    {
-        // A ground item is picked up first.
-        return 0;
-    }
-    if (!sOnCursor(ptInventory, hItem))
-    {
-        return sCheat(pnCheat);
-    }
-    const uint8_t nPage = ITEMSGetInvPage(hItem);
-    ITEMSSetInvPage(hItem, sgcPageCube);
-    if (!ITEMSInsertInventoryGrid(__FILE__, __LINE__, ptGame, hPlayer, dwItemId, 0, 0, 1, 1, nullptr))
-    {
-        // A full cube: the item stays in hand as it was.
-        ITEMSSetInvPage(hItem, nPage);
-        return 0;
-    }
-    return 1;
-}
-
-BOOL ITEMSRemoveFromStack(SGAMEDATA*, HUNIT, uint32_t, int32_t*)
-{
-    return 0;
-}
-
 // ---------------------------------------------------------------------------
 // Steps the other move files share
 // ---------------------------------------------------------------------------
@@ -1277,4 +1153,14 @@ bool sItemsHasGridRoom(HUNIT hUnit, HUNIT hItem, int32_t nPage)
 HROOM sItemsDropSpot(HUNIT hUnit, SCOLLISIONPOINT* ptSpot)
 {
     return sDropSpot(hUnit, ptSpot);
+}
+
+int32_t sItemsPageRecord(HUNIT hUnit, int32_t nPage)
+{
+    return sPageRecord(hUnit, nPage);
+}
+
+void sItemsMarkChangedIfHolding(HUNIT hItem)
+{
+    sMarkChangedIfHolding(hItem);
 }

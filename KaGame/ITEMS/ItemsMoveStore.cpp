@@ -1,8 +1,8 @@
-// Item moves onto the belt and into sockets: the cursor item put in a belt
-// slot, the belt trimmed to a smaller belt, and a filler socketed into a
-// holder. The same rule checks as the other moves apply: a request that
-// breaks a rule sets the cheat flag, one that cannot be done now is refused
-// quietly and leaves everything as it was.
+// Item moves that store the cursor item: swapped with an item of a page grid,
+// put in the cube, put in a belt slot, or socketed into a holder; and the
+// belt trimmed to a smaller belt. The same rule checks as the other moves
+// apply: a request that breaks a rule sets the cheat flag, one that cannot
+// be done now is refused quietly and leaves everything as it was.
 #include <algorithm>
 #include <cstdint>
 
@@ -12,6 +12,7 @@
 #include "KaCommon/ITEMS/ItemMods.h"
 #include "KaCommon/ITEMS/Items.h"
 #include "KaCommon/ITEMS/ItemsQuery.h"
+#include "KaCommon/ITEMS/ItemsRequirements.h"
 #include "KaCommon/ITEMS/ItemsSockets.h"
 #include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/UnitMode.h"
@@ -19,23 +20,158 @@
 #include "KaGame/GAME/Game.h"
 #include "KaGame/GAME/SCmd.h"
 #include "KaGame/ITEMS/ItemsInternal.h"
+#include "KaGame/PLAYER/PlayerServices.h"
+#include "KaGame/UNIT/SUnit.h"
 #include "Platform/Palu/Palu.h"
 
 namespace
 {
 
+constexpr uint32_t sgcCubeCode = 0x20786F62; // "box "
 constexpr uint32_t sgcUnitFlagListed = 0x2;
 constexpr int32_t sgcModeStored = 0;
 constexpr int32_t sgcModeBody = 1;
 constexpr int32_t sgcModeBelt = 2;
+constexpr int32_t sgcModeGround = 3;
 constexpr int32_t sgcModeCursor = 4;
 constexpr int32_t sgcModeSocketed = 6;
 constexpr uint8_t sgcPageMain = 0;
 constexpr uint8_t sgcPageMirror = 1;
+constexpr uint8_t sgcPageTrade = 2;
+constexpr uint8_t sgcPageCube = 3;
 constexpr int32_t sgcBeltSlots = 16;
+constexpr uint16_t sgcEventCodeRefused = 19;
 constexpr uint32_t sgcGoneFlags = 0x20;
 
 } // namespace
+
+// ---------------------------------------------------------------------------
+// The page grids and the cube
+// ---------------------------------------------------------------------------
+
+BOOL ITEMSSwapCursorWithGrid(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwCursorId, uint32_t dwGridId,
+                             int32_t nX, int32_t nY, int32_t* pnCheat)
+{
+    PALU_ASSERT_TEXT(ptGame != nullptr, "ptGame");
+    SINVENTORY* ptInventory = sItemsInventoryOf(hPlayer);
+    sItemsSetCheat(pnCheat, 0);
+    sItemsClearNewMarks(hPlayer);
+    const HUNIT hCursor = sItemsFindItem(ptGame, dwCursorId);
+    const HUNIT hGrid = sItemsFindItem(ptGame, dwGridId);
+    if (hCursor == nullptr || hGrid == nullptr || hCursor == hGrid || !sItemsOnCursor(ptInventory, hCursor))
+    {
+        return 0;
+    }
+    const uint8_t nPage = ITEMSGetInvPage(hGrid);
+    if (nPage == sgcPageCube && UnitGetClass(hCursor) == ITEMSGetCubeClass())
+    {
+        return 0;
+    }
+    if (nPage == sgcPageTrade || nPage == sgcPageMirror)
+    {
+        return sItemsCheat(pnCheat);
+    }
+    if (!sItemsHeldInMode(ptInventory, hGrid, sgcModeStored))
+    {
+        return 0;
+    }
+    const int32_t nGridX = UnitGetPosX(hGrid);
+    const int32_t nGridY = UnitGetPosY(hGrid);
+    const int32_t nRecord = sItemsPageRecord(hPlayer, nPage);
+    // Take the grid item out, then test the place: a refused place puts
+    // everything back.
+    ITEMSRemoveItemStats(ptGame, hGrid, hPlayer, 0, 1);
+    INVENTORYRemoveItem(ptInventory, hGrid);
+    INVENTORYSetCursorItem(ptInventory, nullptr);
+    if (!INVENTORYPlaceItemAtPosition(ptInventory, hCursor, nX, nY, nRecord, 0, nPage) ||
+        !sItemsAddToInventory(ptInventory, hCursor, INVNODE_STORED))
+    {
+        INVENTORYRemoveItem(ptInventory, hCursor);
+        const BOOL bBack =
+            INVENTORYPlaceItemAtPosition(ptInventory, hGrid, nGridX, nGridY, nRecord, 0, nPage);
+        PALU_ASSERT_TEXT(bBack, "hGridItem");
+        sItemsAddActiveCharmStats(ptGame, hPlayer, hGrid);
+        sItemsBackToCursor(ptInventory, hCursor);
+        return sItemsCheat(pnCheat);
+    }
+    ITEMSSetInvPage(hGrid, ITEMS_NO_PAGE);
+    INVENTORYSetCursorItem(ptInventory, hGrid);
+    sItemsGiveSkill(hPlayer, hGrid, 0);
+    ITEMSSetSourcePage(hGrid, nPage);
+    hGrid->dwFlags &= ~sgcUnitFlagListed;
+    UnitSetMode(hGrid, sgcModeCursor);
+    ITEMSDataSetCmdFlags(hGrid, 0x40000, 1);
+    sItemsMarkChangedIfHolding(hGrid);
+    ITEMSSetItemFlag(hGrid, ITEMFLAG_DISABLED, 0);
+    sItemsEnterUpdate(hPlayer, hGrid);
+
+    ITEMSSetSourcePage(hCursor, 0);
+    ITEMSSetInvPage(hCursor, nPage);
+    UnitSetStaticX(hCursor, nX);
+    UnitSetStaticY(hCursor, nY);
+    hCursor->dwFlags &= ~sgcUnitFlagListed;
+    sItemsGiveSkill(hPlayer, hCursor, 1);
+    UnitSetMode(hCursor, sgcModeStored);
+    sItemsAddActiveCharmStats(ptGame, hPlayer, hCursor);
+    sItemsMarkChangedIfHolding(hCursor);
+    ITEMSSetItemFlag(hCursor, ITEMFLAG_DISABLED, 0);
+    ITEMSDataSetCmdFlags(hCursor, 0x40000, 1);
+    sItemsEnterUpdate(hPlayer, hCursor);
+    if (ITEMSIsActiveCharm(hGrid, hPlayer) || ITEMSIsActiveCharm(hCursor, hPlayer))
+    {
+        ITEMSUpdateItemEffects(ptGame, hPlayer, 0);
+        UnitSetUpdateFlags(hPlayer, 1);
+    }
+    return 1;
+}
+
+BOOL ITEMSItemToCube(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwItemId, uint32_t dwCubeId, int32_t* pnCheat)
+{
+    PALU_ASSERT_TEXT(ptGame != nullptr, "ptGame");
+    SINVENTORY* ptInventory = sItemsInventoryOf(hPlayer);
+    sItemsClearNewMarks(hPlayer);
+    sItemsSetCheat(pnCheat, 0);
+    const HUNIT hCube = sItemsFindItem(ptGame, dwCubeId);
+    if (hCube == nullptr || !sItemsHeldInMode(ptInventory, hCube, sgcModeStored) ||
+        ITEMSGetCode(hCube) != sgcCubeCode)
+    {
+        return sItemsCheat(pnCheat);
+    }
+    if (PlayerTradeIsActive(hPlayer) && ITEMSGetInvPage(hCube) != sgcPageMain)
+    {
+        SUnitQueueEventCode(hPlayer, sgcEventCodeRefused, hPlayer);
+        return 0;
+    }
+    const HUNIT hItem = INVENTORYUnitIsItem(SUnitFindUnit(ptGame, UNIT_ITEM, dwItemId));
+    if (hItem == nullptr || hItem == hCube)
+    {
+        return sItemsCheat(pnCheat);
+    }
+    const int32_t nMode = UnitGetMode(hItem);
+    if (nMode == sgcModeGround)
+    {
+        // A ground item is picked up first.
+        return 0;
+    }
+    if (!sItemsOnCursor(ptInventory, hItem))
+    {
+        return sItemsCheat(pnCheat);
+    }
+    const uint8_t nPage = ITEMSGetInvPage(hItem);
+    ITEMSSetInvPage(hItem, sgcPageCube);
+    if (!ITEMSInsertInventoryGrid(__FILE__, __LINE__, ptGame, hPlayer, dwItemId, 0, 0, 1, 1, nullptr))
+    {
+        // A full cube: the item stays in hand as it was.
+        ITEMSSetInvPage(hItem, nPage);
+        return 0;
+    }
+    return 1;
+}
+
+BOOL ITEMSRemoveFromStack(SGAMEDATA*, HUNIT, uint32_t, int32_t*)
+{
+    return 0;
+}
 
 // ---------------------------------------------------------------------------
 // The belt
