@@ -36,6 +36,7 @@
 #include "KaGame/MISSILES/MissileServices.h"
 #include "KaGame/MONSTER/MonUniqueInternal.h"
 #include "KaGame/MONSTER/MonsterServices.h"
+#include "KaGame/PLAYER/PlayerServices.h"
 #include "KaGame/SKILLS/SkillsServices.h"
 #include "KaGame/UNIT/SUnit.h"
 #include "Platform/Palu/Palu.h"
@@ -592,6 +593,12 @@ void sMonUniqueTimedDeath(SGAMEDATA* ptGame, HUNIT hUnit, int32_t, BOOL)
     if (StatsGetState(hUnit, STATE_UNINTERRUPTABLE))
     {
         sArmTimer(ptGame, hUnit, 3);
+        return;
+    }
+    // A player's summon leaves its owner's pets as it dies.
+    if (HUNIT hOwner = AIGetOwner(ptGame, hUnit); hOwner != nullptr && UnitGetType(hOwner) == UNIT_PLAYER)
+    {
+        PlayerPetsRemovePet(ptGame, hOwner, UnitGetId(hUnit), 1);
         return;
     }
     sSetMode(ptGame, hUnit, MONMODE_DEATH);

@@ -19,7 +19,9 @@
 #include "KaGame/GAME/SrvMonitor.h"
 #include "KaGame/MISSILES/MissileServices.h"
 #include "KaGame/MONSTER/MonUniqueInternal.h"
+#include "KaGame/Ai/AiServices.h"
 #include "KaGame/MONSTER/MonsterServices.h"
+#include "KaGame/PLAYER/PlayerServices.h"
 #include "KaGame/SKILLS/SkillsServices.h"
 #include "support/ScopedRow.h"
 
@@ -267,6 +269,22 @@ TEST_F(MonUniqueTest, TimedDeathWaitsOutUninterruptable)
     StatsSetState(hMonster, 54, 0);
     MonUniqueOnTimedEvent(m_ptGame, hMonster, 0, 0);
     EXPECT_EQ(UnitGetMode(hMonster), 0);
+}
+
+// A player's summon with the timed death leaves its owner's pets and dies.
+TEST_F(MonUniqueTest, TimedDeathOfASummonRemovesItFromItsOwnersPets)
+{
+    HUNIT hOwner = Player();
+    HUNIT hSummon = Monster();
+    PlayerPetsAddSummon(m_ptGame, hOwner, hSummon, 4, 5);
+    AISetOwner(m_ptGame, hSummon, UnitGetId(hOwner), UNIT_PLAYER, 0, 0);
+    ASSERT_EQ(PlayerPetsCount(hOwner), 1);
+    SetSlots(hSummon, {21});
+    const uint32_t dwSummon = UnitGetId(hSummon);
+    MonUniqueOnTimedEvent(m_ptGame, hSummon, 0, 0);
+    EXPECT_EQ(PlayerPetsCount(hOwner), 0);
+    HUNIT hAfter = SUnitFindUnit(m_ptGame, UNIT_MONSTER, dwSummon);
+    EXPECT_TRUE(hAfter == nullptr || SUnitIsDead(hAfter));
 }
 
 // Every missile a boss creates reaches its modifiers: with 27 each one rolls
