@@ -25,22 +25,6 @@ constexpr uint32_t sgcItemFlagBelt = 0x400;
 constexpr uint32_t sgcCmdFlagToCursor = 0x800;
 constexpr uint32_t sgcCmdFlagSwapped = 0x1000;
 
-void sClearCheat(int32_t* pnCheat)
-{
-    if (pnCheat != nullptr)
-    {
-        *pnCheat = 0;
-    }
-}
-
-void sGiveSkill(HUNIT hUnit, HUNIT hItem, BOOL bAdd)
-{
-    if (UnitGetType(hUnit) == UNIT_PLAYER)
-    {
-        ITEMSSetGrantedSkill(hUnit, hItem, bAdd);
-    }
-}
-
 // The item is in this unit's belt.
 bool sInBelt(SINVENTORY* ptInventory, HUNIT hItem)
 {
@@ -54,7 +38,7 @@ void sBeltItemToCursor(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hItem, uint32_t dwC
     SINVENTORY* ptInventory = hUnit->ptInventory;
     sItemsTakeOut(ptInventory, hItem, "hBeltItem == hRemove");
     INVENTORYSetCursorItem(ptInventory, hItem);
-    sGiveSkill(hUnit, hItem, 0);
+    sItemsGiveSkill(hUnit, hItem, 0);
     hItem->dwFlags &= ~sgcUnitFlagListed;
     ITEMSRemoveItemStats(ptGame, hItem, hUnit, 0, 1);
     UnitSetMode(hItem, sgcModeCursor);
@@ -68,7 +52,7 @@ BOOL ITEMSBeltToCursor(SGAMEDATA* ptGame, HUNIT hUnit, uint32_t dwItemId, int32_
 {
     PALU_ASSERT_TEXT(ptGame != nullptr, "ptGame");
     PALU_ASSERT_TEXT(hUnit != nullptr, "hUnit");
-    sClearCheat(pnCheat);
+    sItemsSetCheat(pnCheat, 0);
     SINVENTORY* ptInventory = hUnit->ptInventory;
     if (ptInventory == nullptr || INVENTORYGetCursorItem(ptInventory) != nullptr)
     {
@@ -91,7 +75,7 @@ BOOL ITEMSSwapCursorWithBelt(SGAMEDATA* ptGame, HUNIT hUnit, uint32_t dwCursorId
 {
     PALU_ASSERT_TEXT(ptGame != nullptr, "ptGame");
     PALU_ASSERT_TEXT(hUnit != nullptr, "hUnit");
-    sClearCheat(pnCheat);
+    sItemsSetCheat(pnCheat, 0);
     sItemsClearNewMarks(hUnit);
     SINVENTORY* ptInventory = hUnit->ptInventory;
     const HUNIT hCursor = sItemsFindItem(ptGame, dwCursorId);
@@ -123,7 +107,7 @@ BOOL ITEMSSwapCursorWithBelt(SGAMEDATA* ptGame, HUNIT hUnit, uint32_t dwCursorId
                      "0");
     UnitSetStaticX(hCursor, nSlot);
     UnitSetStaticY(hCursor, 0);
-    sGiveSkill(hUnit, hCursor, 1);
+    sItemsGiveSkill(hUnit, hCursor, 1);
     hCursor->dwFlags &= ~sgcUnitFlagListed;
     if (ITEMSIsActiveCharm(hCursor, hUnit))
     {

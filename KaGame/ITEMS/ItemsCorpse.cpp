@@ -26,7 +26,6 @@ constexpr int32_t sgcFirstWornLoc = 1;
 constexpr int32_t sgcLastWornLoc = 12;
 constexpr int32_t sgcMainPage = 0;
 constexpr uint8_t sgcNoPage = 255;
-constexpr int32_t sgcModeBody = 1;
 constexpr int32_t sgcModeBelt = 2;
 constexpr uint32_t sgcCmdWorn = 0x8;
 constexpr uint32_t sgcCmdBelt = 0x2000;
@@ -185,9 +184,10 @@ int32_t sTakeFromCorpse(HUNIT hCorpse, HUNIT hItem, int32_t* pnBodyLoc)
     return nNodeKind;
 }
 
-void sEnterUpdate(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hItem)
+// A looted item is the player's now: its replenish events run and the
+// clients learn of it.
+void sTaken(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hItem)
 {
-    INVENTORYAddItemId(hPlayer->ptInventory, hItem);
     UnitMarkChanged(hPlayer);
     ITEMSScheduleDurabilityReplenish(ptGame, hItem);
     ITEMSScheduleReplenish(ptGame, hItem);
@@ -199,24 +199,25 @@ bool sPutOnBody(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hItem, int32_t nLoc)
     SINVENTORY* ptInventory = hPlayer->ptInventory;
     PALU_ASSERT_TEXT(INVENTORYGetBodyItemByLocation(ptInventory, nLoc) == nullptr,
                      "INVENTORYGetBodyItemByLocation( hPlayerInventory, eLoc ) == NULL");
-    if (INVENTORYPlaceItemAtBodyLocation(ptInventory, hItem, nLoc) == 0)
+    // The shared placement adds the item (node kind by weapon set), and for
+    // the first set updates the wielded weapon and attaches the stats.
+    if (sItemsPutOnBody(ptGame, hPlayer, hItem, nLoc) == 0)
     {
         return false;
     }
-    ITEMSSetBodyLocation(hItem, static_cast<uint8_t>(nLoc));
-    hItem->dwFlags &= ~sgcUnitFlagSelectable;
-    UnitSetMode(hItem, sgcModeBody);
     ITEMSDataSetCmdFlags(hItem, sgcCmdWorn, 1);
+    sItemsEnterUpdate(hPlayer, hItem);
     hItem->dwFlags2 &= ~UNITFLAG2_REQUIREMENTS;
-    ITEMSSetInvPage(hItem, sgcNoPage);
     if (INVENTORYGetItemNodeKind(hItem) == INVNODE_BODY)
     {
-        INVENTORYUpdateWieldedWeaponOnEquip(ptInventory, hItem);
-        ITEMSAddItemStats(ptGame, hItem, hPlayer);
+        if (UnitGetType(hPlayer) == UNIT_PLAYER)
+        {
+            ITEMSSetGrantedSkill(hPlayer, hItem, 1);
+        }
         sItemsCheckWeaponSkills(ptGame, hPlayer);
     }
     QUESTSItemPickedUp(ptGame, hPlayer, hItem);
-    sEnterUpdate(ptGame, hPlayer, hItem);
+    sTaken(ptGame, hPlayer, hItem);
     return true;
 }
 
@@ -228,10 +229,18 @@ bool sPutInGrid(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hItem)
     {
         return false;
     }
-    UnitMarkChanged(hPlayer);
-    ITEMSScheduleDurabilityReplenish(ptGame, hItem);
-    ITEMSScheduleReplenish(ptGame, hItem);
-    ITEMSSetItemFlag(hItem, sgcItemFlagChanged, 1);
+    sTaken(ptGame, hPlayer, hItem);
+    return true;
+}
+
+// The automatic equip with the player's requirements.
+bool sPutOnBodyAuto(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hItem)
+{
+    if (ITEMSAutoEquip(ptGame, hPlayer, hItem, 0) == 0)
+    {
+        return false;
+    }
+    sTaken(ptGame, hPlayer, hItem);
     return true;
 }
 
@@ -254,7 +263,8 @@ bool sPutInBelt(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hItem)
     hItem->dwFlags2 &= ~UNITFLAG2_REQUIREMENTS;
     ITEMSDataSetCmdFlags(hItem, sgcCmdBelt, 1);
     ITEMSSetInvPage(hItem, sgcNoPage);
-    sEnterUpdate(ptGame, hPlayer, hItem);
+    sItemsEnterUpdate(hPlayer, hItem);
+    sTaken(ptGame, hPlayer, hItem);
     return true;
 }
 
@@ -330,9 +340,17 @@ BOOL ITEMSTakeCorpseItems(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hCorpse)
         }
         for (HUNIT hItem : vItems)
         {
+            // An item the player may not carry (a second carry-once unique,
+            // a quest item of the wrong state) stays untouched.
+            if (sItemsCanPickUp(ptGame, hPlayer, hItem) == 0)
+            {
+                bAll = 0;
+                continue;
+            }
             int32_t nBodyLoc = 0;
             const int32_t nNodeKind = sTakeFromCorpse(hCorpse, hItem, &nBodyLoc);
-            if (sPutInBelt(ptGame, hPlayer, hItem) || (bGrid && sPutInGrid(ptGame, hPlayer, hItem)))
+            if (sPutOnBodyAuto(ptGame, hPlayer, hItem) || sPutInBelt(ptGame, hPlayer, hItem) ||
+                (bGrid && sPutInGrid(ptGame, hPlayer, hItem)))
             {
                 bMoved = true;
             }

@@ -127,9 +127,27 @@ void sItemsTakeOut(SINVENTORY* ptInventory, HUNIT hItem, const char* szText);
 SCLIENT* sItemsClientOf(HUNIT hUnit);
 BOOL sItemsPutOnBody(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hItem, int32_t nBodyLoc);
 int32_t sItemsBeltSlots(HUNIT hBelt);
+// More shared move steps: the unit's inventory (asserted), whether the item
+// is the unit's cursor item, a refused placement undone back to the cursor,
+// whether a placed item is held in a node of the kind, the skill an item
+// grants given or taken (players only), an active charm's stats on the
+// unit, whether the page has room for the item, a free floor spot by the
+// unit (its room, or null), the inventory record of a page, and the changed
+// mark of an item that holds items.
+SINVENTORY* sItemsInventoryOf(HUNIT hUnit);
+bool sItemsOnCursor(SINVENTORY* ptInventory, HUNIT hItem);
+void sItemsBackToCursor(SINVENTORY* ptInventory, HUNIT hItem);
+bool sItemsAddToInventory(SINVENTORY* ptInventory, HUNIT hItem, int32_t nKind);
+void sItemsGiveSkill(HUNIT hUnit, HUNIT hItem, BOOL bAdd);
+void sItemsAddActiveCharmStats(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hItem);
+bool sItemsHasGridRoom(HUNIT hUnit, HUNIT hItem, int32_t nPage);
+HROOM sItemsDropSpot(HUNIT hUnit, SCOLLISIONPOINT* ptSpot);
+int32_t sItemsPageRecord(HUNIT hUnit, int32_t nPage);
+void sItemsMarkChangedIfHolding(HUNIT hItem);
 
 // The belt trimmed to the slots of the new belt (null: no belt); what no
-// longer fits goes to the main grid, else the floor, else stays in its slot.
+// longer fits goes to the main grid, else the floor, else stays in its slot
+// (ItemsMoveStore.cpp).
 void sItemsTrimBelt(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hNewBelt);
 // Places the item at the first free place of the page.
 BOOL sItemsPlaceInGrid(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hItem, BOOL bFromGround, int32_t nPage,

@@ -1,9 +1,10 @@
 // Item moves: the backends that move an item between the ground, the cursor,
-// the page grids, the body, the belt, the cube and sockets. A client may name
-// any item, so each repeats every rule check; a request that breaks a rule
-// sets the cheat flag, one that merely cannot be done now is refused
-// quietly, and a refused request leaves everything as it was. Moves only
-// mark what happened on the item; the update sender tells the clients.
+// the page grids and the body (a swap with a grid item, the cube, the belt
+// and sockets are in ItemsMoveStore.cpp). A client may name any item, so
+// each repeats every rule check; a request that breaks a rule sets the cheat
+// flag, one that merely cannot be done now is refused quietly, and a refused
+// request leaves everything as it was. Moves only mark what happened on the
+// item; the update sender tells the clients.
 #include <cstdint>
 
 #include "KaCommon/DATATBLS/Belts.h"
@@ -45,13 +46,11 @@ constexpr int32_t sgcModeBody = 1;
 constexpr int32_t sgcModeBelt = 2;
 constexpr int32_t sgcModeGround = 3;
 constexpr int32_t sgcModeCursor = 4;
-constexpr int32_t sgcModeSocketed = 6;
 constexpr uint8_t sgcPageMain = 0;
 constexpr uint8_t sgcPageMirror = 1;
 constexpr uint8_t sgcPageTrade = 2;
 constexpr uint8_t sgcPageCube = 3;
 constexpr uint8_t sgcPageStash = 4;
-constexpr int32_t sgcBeltSlots = 16;
 constexpr int32_t sgcDefaultBeltKind = 2;
 constexpr uint16_t sgcEventCodePickUp = 1;
 constexpr uint16_t sgcEventCodeRefused = 19;
@@ -1072,320 +1071,6 @@ BOOL ITEMSGridToBody(SGAMEDATA* ptGame, HUNIT hUnit, uint32_t dwItemId, int32_t 
     return 1;
 }
 
-BOOL ITEMSSwapCursorWithGrid(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwCursorId, uint32_t dwGridId,
-                             int32_t nX, int32_t nY, int32_t* pnCheat)
-{
-    sCheckGame(ptGame, hPlayer);
-    sSetCheat(pnCheat, 0);
-    SINVENTORY* ptInventory = sInventoryOf(hPlayer);
-    sNewItemMarks(hPlayer);
-    const HUNIT hCursor = sFindItem(ptGame, dwCursorId);
-    const HUNIT hGrid = sFindItem(ptGame, dwGridId);
-    if (hCursor == nullptr || hGrid == nullptr || hCursor == hGrid || !sOnCursor(ptInventory, hCursor))
-    {
-        return 0;
-    }
-    const uint8_t nPage = ITEMSGetInvPage(hGrid);
-    if (nPage == sgcPageCube && UnitGetClass(hCursor) == ITEMSGetCubeClass())
-    {
-        return 0;
-    }
-    if (nPage == sgcPageTrade || nPage == sgcPageMirror)
-    {
-        return sCheat(pnCheat);
-    }
-    if (!sHeldInMode(ptInventory, hGrid, sgcModeStored))
-    {
-        return 0;
-    }
-    const int32_t nGridX = UnitGetPosX(hGrid);
-    const int32_t nGridY = UnitGetPosY(hGrid);
-    const int32_t nRecord = sPageRecord(hPlayer, nPage);
-    // Take the grid item out, then test the place: a refused place puts
-    // everything back.
-    ITEMSRemoveItemStats(ptGame, hGrid, hPlayer, 0, 1);
-    INVENTORYRemoveItem(ptInventory, hGrid);
-    INVENTORYSetCursorItem(ptInventory, nullptr);
-    if (!INVENTORYPlaceItemAtPosition(ptInventory, hCursor, nX, nY, nRecord, 0, nPage) ||
-        !sAddToInventory(ptInventory, hCursor, INVNODE_STORED))
-    {
-        INVENTORYRemoveItem(ptInventory, hCursor);
-        const BOOL bBack =
-            INVENTORYPlaceItemAtPosition(ptInventory, hGrid, nGridX, nGridY, nRecord, 0, nPage);
-        PALU_ASSERT_TEXT(bBack, "hGridItem");
-        sAddActiveCharmStats(ptGame, hPlayer, hGrid);
-        sBackToCursor(ptInventory, hCursor);
-        return sCheat(pnCheat);
-    }
-    ITEMSSetInvPage(hGrid, ITEMS_NO_PAGE);
-    INVENTORYSetCursorItem(ptInventory, hGrid);
-    sGiveSkill(hPlayer, hGrid, 0);
-    ITEMSSetSourcePage(hGrid, nPage);
-    hGrid->dwFlags &= ~sgcUnitFlagListed;
-    UnitSetMode(hGrid, sgcModeCursor);
-    ITEMSDataSetCmdFlags(hGrid, 0x40000, 1);
-    sMarkChangedIfHolding(hGrid);
-    ITEMSSetItemFlag(hGrid, ITEMFLAG_DISABLED, 0);
-    sEnterUpdate(hPlayer, hGrid);
-
-    ITEMSSetSourcePage(hCursor, 0);
-    ITEMSSetInvPage(hCursor, nPage);
-    UnitSetStaticX(hCursor, nX);
-    UnitSetStaticY(hCursor, nY);
-    hCursor->dwFlags &= ~sgcUnitFlagListed;
-    sGiveSkill(hPlayer, hCursor, 1);
-    UnitSetMode(hCursor, sgcModeStored);
-    sAddActiveCharmStats(ptGame, hPlayer, hCursor);
-    sMarkChangedIfHolding(hCursor);
-    ITEMSSetItemFlag(hCursor, ITEMFLAG_DISABLED, 0);
-    ITEMSDataSetCmdFlags(hCursor, 0x40000, 1);
-    sEnterUpdate(hPlayer, hCursor);
-    if (ITEMSIsActiveCharm(hGrid, hPlayer) || ITEMSIsActiveCharm(hCursor, hPlayer))
-    {
-        ITEMSUpdateItemEffects(ptGame, hPlayer, 0);
-        UnitSetUpdateFlags(hPlayer, 1);
-    }
-    return 1;
-}
-
-BOOL ITEMSItemToCube(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwItemId, uint32_t dwCubeId, int32_t* pnCheat)
-{
-    sCheckGame(ptGame, hPlayer);
-    SINVENTORY* ptInventory = sInventoryOf(hPlayer);
-    sNewItemMarks(hPlayer);
-    sSetCheat(pnCheat, 0);
-    const HUNIT hCube = sFindItem(ptGame, dwCubeId);
-    if (hCube == nullptr || !sHeldInMode(ptInventory, hCube, sgcModeStored) ||
-        ITEMSGetCode(hCube) != sgcCubeCode)
-    {
-        return sCheat(pnCheat);
-    }
-    if (PlayerTradeIsActive(hPlayer) && ITEMSGetInvPage(hCube) != sgcPageMain)
-    {
-        SUnitQueueEventCode(hPlayer, sgcEventCodeRefused, hPlayer);
-        return 0;
-    }
-    const HUNIT hItem = INVENTORYUnitIsItem(SUnitFindUnit(ptGame, UNIT_ITEM, dwItemId));
-    if (hItem == nullptr || hItem == hCube)
-    {
-        return sCheat(pnCheat);
-    }
-    const int32_t nMode = UnitGetMode(hItem);
-    if (nMode == sgcModeGround)
-    {
-        // A ground item is picked up first.
-        return 0;
-    }
-    if (!sOnCursor(ptInventory, hItem))
-    {
-        return sCheat(pnCheat);
-    }
-    const uint8_t nPage = ITEMSGetInvPage(hItem);
-    ITEMSSetInvPage(hItem, sgcPageCube);
-    if (!ITEMSInsertInventoryGrid(__FILE__, __LINE__, ptGame, hPlayer, dwItemId, 0, 0, 1, 1, nullptr))
-    {
-        // A full cube: the item stays in hand as it was.
-        ITEMSSetInvPage(hItem, nPage);
-        return 0;
-    }
-    return 1;
-}
-
-BOOL ITEMSRemoveFromStack(SGAMEDATA*, HUNIT, uint32_t, int32_t*)
-{
-    return 0;
-}
-
-// ---------------------------------------------------------------------------
-// The belt
-// ---------------------------------------------------------------------------
-
-BOOL ITEMSCursorToBelt(SGAMEDATA* ptGame, HUNIT hUnit, uint32_t dwItemId, int32_t nSlot, BOOL bAuto,
-                       int32_t* pnCheat)
-{
-    sCheckGame(ptGame, hUnit);
-    sSetCheat(pnCheat, 0);
-    SINVENTORY* ptInventory = sInventoryOf(hUnit);
-    sNewItemMarks(hUnit);
-    const HUNIT hItem = sFindItem(ptGame, dwItemId);
-    if (hItem == nullptr || !sOnCursor(ptInventory, hItem))
-    {
-        return sCheat(pnCheat);
-    }
-    if (!ITEMSIsBeltable(hItem))
-    {
-        return 0;
-    }
-    INVENTORYSetCursorItem(ptInventory, nullptr);
-    // A stored slot may be any free one of the 16 (as the save holds it);
-    // automatic placing keeps to the usable ones.
-    const BOOL bPlaced = bAuto ? INVENTORYPlaceItemInBelt(ptInventory, hItem)
-                               : (nSlot >= 0 && nSlot < sgcBeltSlots &&
-                                  INVENTORYPlaceItemInBeltSlot(ptInventory, hItem, nSlot));
-    if (!bPlaced)
-    {
-        sBackToCursor(ptInventory, hItem);
-        return 0;
-    }
-    if (!sAddToInventory(ptInventory, hItem, INVNODE_BELT))
-    {
-        INVENTORYRemoveItem(ptInventory, hItem);
-        sBackToCursor(ptInventory, hItem);
-        return sCheat(pnCheat);
-    }
-    sGiveSkill(hUnit, hItem, 1);
-    hItem->dwFlags &= ~sgcUnitFlagListed;
-    sAddActiveCharmStats(ptGame, hUnit, hItem);
-    UnitSetMode(hItem, sgcModeBelt);
-    ITEMSSetInvPage(hItem, ITEMS_NO_PAGE);
-    ITEMSDataSetCmdFlags(hItem, 0x400, 1);
-    sEnterUpdate(hUnit, hItem);
-    return 1;
-}
-
-void sItemsTrimBelt(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hNewBelt)
-{
-    SINVENTORY* ptInventory = sInventoryOf(hUnit);
-    const int32_t nSlots = sBeltSlots(hNewBelt);
-    SCLIENT* ptClient = sClientOf(hUnit);
-    for (int32_t nSlot = std::max(nSlots, 0); nSlot < sgcBeltSlots; ++nSlot)
-    {
-        const HUNIT hItem = INVENTORYGetBeltItem(ptInventory, nSlot);
-        if (hItem == nullptr)
-        {
-            continue;
-        }
-        // Room first: an item that fits neither the grid nor the floor stays
-        // in its slot rather than be lost.
-        SCOLLISIONPOINT tSpot{};
-        const bool bGrid = sHasGridRoom(hUnit, hItem, sgcPageMain);
-        const HROOM hRoom = bGrid ? nullptr : sDropSpot(hUnit, &tSpot);
-        if (!bGrid && hRoom == nullptr)
-        {
-            PaluWriteLog("[sItemsTrimBelt] belt item %u finds no place and stays in slot %d",
-                         UnitGetId(hItem), nSlot);
-            continue;
-        }
-        if (ptClient != nullptr)
-        {
-            SCmdSendItemAction0F(ptClient, hItem, sgcGoneFlags);
-        }
-        if (!bGrid)
-        {
-            ITEMSRemoveItemStats(ptGame, hItem, hUnit, 0, 1);
-        }
-        sTakeOut(ptInventory, hItem, "hItem == hRemove");
-        UnitSetMode(hItem, sgcModeCursor);
-        sGiveSkill(hUnit, hItem, 0);
-        if (bGrid)
-        {
-            ITEMSSetInvPage(hItem, sgcPageMain);
-            const HUNIT hHeld = INVENTORYGetCursorItem(ptInventory);
-            INVENTORYSetCursorItem(ptInventory, hItem);
-            ITEMSInsertInventoryGrid(__FILE__, __LINE__, ptGame, hUnit, UnitGetId(hItem), 0, 0, 1, 1,
-                                     nullptr);
-            if (hHeld != nullptr)
-            {
-                INVENTORYSetCursorItem(ptInventory, hHeld);
-            }
-        }
-        else
-        {
-            ITEMSSetInvPage(hItem, ITEMS_NO_PAGE);
-            ITEMSDropToFloor(ptGame, hUnit, hItem, hRoom, tSpot.nX, tSpot.nY);
-        }
-    }
-}
-
-// ---------------------------------------------------------------------------
-// Sockets
-// ---------------------------------------------------------------------------
-
-BOOL ITEMSSocketItem(SGAMEDATA* ptGame, HUNIT hUnit, uint32_t dwFillerId, uint32_t dwHolderId,
-                     int32_t* pnCheat, BOOL bNotify, BOOL bClearCursor, BOOL bHolderPlaced)
-{
-    PALU_ASSERT_TEXT(ptGame != nullptr, "ptGame");
-    sSetCheat(pnCheat, 0);
-    if (hUnit != nullptr)
-    {
-        sNewItemMarks(hUnit);
-    }
-    const HUNIT hFiller = sFindItem(ptGame, dwFillerId);
-    if (hFiller == nullptr || UnitGetMode(hFiller) != sgcModeCursor)
-    {
-        return sCheat(pnCheat);
-    }
-    // A unit's filler is its own cursor item (unless the caller places a read
-    // item itself).
-    if (hUnit != nullptr && hUnit->ptInventory != nullptr && bClearCursor &&
-        INVENTORYGetCursorItem(hUnit->ptInventory) != hFiller)
-    {
-        return sCheat(pnCheat);
-    }
-    const HUNIT hHolder = sFindItem(ptGame, dwHolderId);
-    if (hHolder == nullptr || hHolder == hFiller ||
-        (hUnit != nullptr && sIsPlayer(hUnit) && ITEMSGetInvPage(hHolder) == sgcPageMirror))
-    {
-        return sCheat(pnCheat);
-    }
-    if (ITEMSCheckItemFlag(hHolder, ITEMFLAG_IDENTIFIED, __LINE__, __FILE__) == 0)
-    {
-        return 0;
-    }
-    if (bHolderPlaced)
-    {
-        const int32_t nMode = UnitGetMode(hHolder);
-        const bool bHeld = hUnit == nullptr || hUnit->ptInventory == nullptr ||
-                           INVENTORYGetOwnedItem(hUnit->ptInventory, hHolder) == hHolder;
-        if ((nMode != sgcModeStored && nMode != sgcModeBody) || !bHeld)
-        {
-            return 0;
-        }
-    }
-    if (!ITEMSIsOfType53(hFiller) ||
-        ITEMSCheckItemFlag(hFiller, ITEMFLAG_IDENTIFIED, __LINE__, __FILE__) == 0 ||
-        ITEMSCheckItemFlag(hHolder, ITEMFLAG_SOCKETED, __LINE__, __FILE__) == 0 ||
-        !ITEMSHasInventory(hHolder))
-    {
-        return 0;
-    }
-    if (hHolder->ptInventory == nullptr && INVENTORYAlloc(hHolder->hPool, hHolder) == nullptr)
-    {
-        return 0;
-    }
-    if (INVENTORYGetItemCount(hHolder->ptInventory) >= ITEMSGetSockets(hHolder))
-    {
-        return 0;
-    }
-    if (bClearCursor && hUnit != nullptr && hUnit->ptInventory != nullptr &&
-        INVENTORYGetCursorItem(hUnit->ptInventory) == hFiller)
-    {
-        INVENTORYSetCursorItem(hUnit->ptInventory, nullptr);
-    }
-    PALU_ASSERT_TEXT(INVENTORYAddItem(hHolder->ptInventory, hFiller, INVNODE_STORED), "0");
-    hFiller->dwFlags &= ~sgcUnitFlagListed;
-    sITEMSAddStatsList(ptGame, hFiller, hHolder, 0);
-    StatsRecalcOp6And7Stats(hFiller, hHolder);
-    UnitSetMode(hFiller, sgcModeSocketed);
-    if (ITEMSFindRuneWord(hHolder) != nullptr)
-    {
-        ITEMSApplyRuneWord(hHolder, hFiller, 0);
-        ITEMSScheduleDurabilityReplenish(ptGame, hHolder);
-        ITEMSScheduleReplenish(ptGame, hHolder);
-    }
-    else if (!bNotify)
-    {
-        return 1;
-    }
-    sMarkChanged(hHolder);
-    ITEMSSetItemFlag(hHolder, ITEMFLAG_DISABLED, 0);
-    if (hUnit != nullptr && hUnit->ptInventory != nullptr)
-    {
-        sEnterUpdate(hUnit, hHolder);
-    }
-    return 1;
-}
-
 // ---------------------------------------------------------------------------
 // Steps the other move files share
 // ---------------------------------------------------------------------------
@@ -1428,4 +1113,54 @@ BOOL sItemsPutOnBody(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hItem, int32_t nBodyL
 int32_t sItemsBeltSlots(HUNIT hBelt)
 {
     return sBeltSlots(hBelt);
+}
+
+SINVENTORY* sItemsInventoryOf(HUNIT hUnit)
+{
+    return sInventoryOf(hUnit);
+}
+
+bool sItemsOnCursor(SINVENTORY* ptInventory, HUNIT hItem)
+{
+    return sOnCursor(ptInventory, hItem);
+}
+
+void sItemsBackToCursor(SINVENTORY* ptInventory, HUNIT hItem)
+{
+    sBackToCursor(ptInventory, hItem);
+}
+
+bool sItemsAddToInventory(SINVENTORY* ptInventory, HUNIT hItem, int32_t nKind)
+{
+    return sAddToInventory(ptInventory, hItem, nKind);
+}
+
+void sItemsGiveSkill(HUNIT hUnit, HUNIT hItem, BOOL bAdd)
+{
+    sGiveSkill(hUnit, hItem, bAdd);
+}
+
+void sItemsAddActiveCharmStats(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hItem)
+{
+    sAddActiveCharmStats(ptGame, hUnit, hItem);
+}
+
+bool sItemsHasGridRoom(HUNIT hUnit, HUNIT hItem, int32_t nPage)
+{
+    return sHasGridRoom(hUnit, hItem, nPage);
+}
+
+HROOM sItemsDropSpot(HUNIT hUnit, SCOLLISIONPOINT* ptSpot)
+{
+    return sDropSpot(hUnit, ptSpot);
+}
+
+int32_t sItemsPageRecord(HUNIT hUnit, int32_t nPage)
+{
+    return sPageRecord(hUnit, nPage);
+}
+
+void sItemsMarkChangedIfHolding(HUNIT hItem)
+{
+    sMarkChangedIfHolding(hItem);
 }

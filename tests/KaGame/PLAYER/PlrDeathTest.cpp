@@ -542,6 +542,55 @@ TEST_F(PlrDeathTest, WornItemsTakeThePairedSpotWhereTheyFit)
     }
 }
 
+// Pack items of a corpse pass the pick-up rules and the automatic equip: a
+// carry-once unique the looter already has stays on the corpse, items the
+// looter can wear go onto the body.
+TEST_F(PlrDeathTest, PackItemsArePickedUpByTheRules)
+{
+    constexpr int32_t kCarryOnceRow = 5; // a ring row marked carry-once
+    constexpr int32_t kOtherUniqueRow = 1;
+    HUNIT hPlayer = Named("Owner");
+    for (const int32_t nStat : {STAT_STRENGTH, STAT_DEXTERITY})
+    {
+        StatsSetUnitStat(hPlayer, nStat, 200, 0);
+    }
+    StatsSetUnitStat(hPlayer, STAT_LEVEL, 50, 0);
+    HUNIT hCorpse = PlayerModeCreateCorpse(m_ptGame, hPlayer, UnitGetPosX(hPlayer), UnitGetPosY(hPlayer),
+                                           UnitGetRoom(hPlayer));
+    ASSERT_NE(hCorpse, nullptr);
+    auto fnInPack = [&](HUNIT hOwner, const char* szCode, int32_t nUniqueRow)
+    {
+        HUNIT hItem = Item(szCode);
+        ITEMSSetItemFlag(hItem, ITEMFLAG_IDENTIFIED, 1);
+        if (nUniqueRow >= 0)
+        {
+            ITEMSSetItemQuality(hItem, ITEMQUALITY_UNIQUE);
+            ITEMSSetFileIndex(hItem, nUniqueRow);
+        }
+        const int32_t nRecord = UnitGetInventoryRecordIndex(hOwner, 0, m_ptGame->dwExpansion != 0);
+        EXPECT_TRUE(INVENTORYPlaceItemAutomatically(hOwner->ptInventory, hItem, nRecord, 0, 0));
+        ITEMSSetInvPage(hItem, 0);
+        hItem->nMode = 0;
+        return hItem;
+    };
+    fnInPack(hPlayer, "rin", kCarryOnceRow);
+    HUNIT hSecondCopy = fnInPack(hCorpse, "rin", kCarryOnceRow);
+    HUNIT hOtherUnique = fnInPack(hCorpse, "rin", kOtherUniqueRow);
+    HUNIT hCap = fnInPack(hCorpse, "cap", -1);
+    int64_t nGold = 0;
+    const std::vector<Belonging> vBefore = Belongings({hPlayer}, &nGold);
+
+    EXPECT_FALSE(ITEMSTakeCorpseItems(m_ptGame, hPlayer, hCorpse));
+    EXPECT_TRUE(INVENTORYIsItemInInventory(hCorpse->ptInventory, hSecondCopy));
+    EXPECT_FALSE(INVENTORYIsItemInInventory(hPlayer->ptInventory, hSecondCopy));
+    EXPECT_EQ(INVENTORYGetBodyItemByLocation(hPlayer->ptInventory, kHead), hCap);
+    EXPECT_EQ(INVENTORYGetItemNodeKind(hCap), INVNODE_BODY);
+    EXPECT_EQ(ITEMSGetBodyLocation(hCap), kHead);
+    EXPECT_EQ(INVENTORYGetItemNodeKind(hOtherUnique), INVNODE_BODY);
+    EXPECT_FALSE(INVENTORYIsItemInInventory(hCorpse->ptInventory, hOtherUnique));
+    EXPECT_EQ(Belongings({hPlayer}, &nGold), vBefore);
+}
+
 // Random deaths, loots, new belongings and relation changes between three
 // players: after every step the belongings and the gold are those before
 // it, and no item is held by two inventories.
