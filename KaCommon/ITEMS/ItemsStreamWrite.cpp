@@ -417,6 +417,15 @@ void sWriteFullBody(SBITBUFFER* ptBits, HUNIT hItem, const SITEMSTATS* ptItemSta
 
 // One item from the buffer's first bit; 0 when it does not fit or cannot be
 // read back.
+void sClearPadBits(SBITBUFFER* ptBits)
+{
+    const uint32_t nUsed = ptBits->nBitPos & 7;
+    if (nUsed != 0)
+    {
+        ptBits->pData[ptBits->nBitPos >> 3] &= static_cast<uint8_t>((1u << nUsed) - 1);
+    }
+}
+
 uint32_t sWriteItem(HUNIT hItem, uint8_t* pBuffer, uint32_t nBufferSize, BOOL bSave, BOOL bSocketed,
                     BOOL bSimple)
 {
@@ -453,13 +462,11 @@ uint32_t sWriteItem(HUNIT hItem, uint8_t* pBuffer, uint32_t nBufferSize, BOOL bS
         return 0;
     }
 
+    // Every bit is written in place, so only the bytes the item takes are
+    // touched; callers hand over the whole rest of large buffers.
     if (pBuffer == nullptr)
     {
         nBufferSize = 0;
-    }
-    else
-    {
-        std::memset(pBuffer, 0, nBufferSize);
     }
     SBITBUFFER tBits;
     PaluInitBitBuffer(&tBits, pBuffer, nBufferSize);
@@ -503,8 +510,12 @@ uint32_t sWriteItem(HUNIT hItem, uint8_t* pBuffer, uint32_t nBufferSize, BOOL bS
     }
     if (tBits.bOverflow != 0)
     {
+        // Leave no half-written item behind.
+        std::fill_n(pBuffer, std::min(PaluGetBitBufferSize(&tBits), nBufferSize), uint8_t{0});
         return 0;
     }
+    // The pad bits of the last byte are 0 whatever the buffer held.
+    sClearPadBits(&tBits);
     uint32_t nBytes = PaluGetBitBufferSize(&tBits);
     if (!bSocketed || bSimple || nSocketed == 0)
     {

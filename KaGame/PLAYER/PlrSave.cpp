@@ -334,7 +334,6 @@ int32_t sWriteStats(HUNIT hPlayer, SSAVEWRITER* ptWriter)
     std::array<SSTATENTRY, SAVE_MAX_STATS> tEntries{};
     const int32_t nCount = StatsCopyListStats(hPlayer->ptStatList, tEntries.data(), SAVE_MAX_STATS);
     SBITBUFFER tBits;
-    memset(ptWriter->Here(), 0, static_cast<size_t>(ptWriter->Room()));
     PaluInitBitBuffer(&tBits, ptWriter->Here(), static_cast<uint32_t>(ptWriter->Room()));
     for (int32_t i = 0; i < nCount; ++i)
     {
@@ -362,6 +361,11 @@ int32_t sWriteStats(HUNIT hPlayer, SSAVEWRITER* ptWriter)
     if (tBits.bOverflow != 0)
     {
         return SAVE_ERROR_ROOM;
+    }
+    // Bits are written in place; only the pad bits of the last byte are left to clear.
+    if ((tBits.nBitPos & 7) != 0)
+    {
+        tBits.pData[tBits.nBitPos >> 3] &= static_cast<uint8_t>((1u << (tBits.nBitPos & 7)) - 1);
     }
     ptWriter->nPos += static_cast<int32_t>(PaluGetBitBufferSize(&tBits));
     return 0;

@@ -661,4 +661,45 @@ TEST_F(ItemsStreamWriteTest, SocketedItemsFollowAtByteBoundaries)
               0u);
 }
 
+// The writer touches only the bytes of the item: whatever the buffer held
+// before, the item's bytes are the same, and the bytes after it are kept.
+TEST_F(ItemsStreamWriteTest, WritingIgnoresAndKeepsTheRestOfTheBuffer)
+{
+    ScopedRow tRow(katest::ItemRow("lsd"));
+    tRow->nHasInv = 1;
+    HUNIT hSword = Item("lsd");
+    ITEMSSetItemFlag(hSword, ITEMFLAG_IDENTIFIED | ITEMFLAG_SOCKETED, 1);
+    StatsSetUnitStat(hSword, 194, 2, 0);
+    SINVENTORY* hInventory = INVENTORYAlloc(m_hPool, hSword);
+    ASSERT_NE(hInventory, nullptr);
+    HUNIT hJewel = Item("jew");
+    ITEMSSetItemQuality(hJewel, ITEMQUALITY_MAGIC);
+    ITEMSSetItemFlag(hJewel, ITEMFLAG_IDENTIFIED, 1);
+    ITEMSSetMagicSuffix(hJewel, 4, 0);
+    ASSERT_TRUE(INVENTORYAddItem(hInventory, Item("r01"), 0));
+    ASSERT_TRUE(INVENTORYAddItem(hInventory, hJewel, 0));
+    HUNIT hGold = Item("gld");
+    StatsSetUnitStat(hGold, STAT_GOLD, 777, 0);
+
+    for (HUNIT hItem : {hSword, hJewel, hGold})
+    {
+        for (const bool bSave : {true, false})
+        {
+            for (const bool bSimple : {false, true})
+            {
+                SCOPED_TRACE(testing::Message() << UnitGetClass(hItem) << " " << bSave << " " << bSimple);
+                const std::vector<uint8_t> vZeroed = Write(hItem, bSave, true, bSimple);
+                ASSERT_FALSE(vZeroed.empty());
+                std::vector<uint8_t> vFilled(vZeroed.size() + 16, 0xFF);
+                const uint32_t nBytes = ITEMSWriteToBitStream(
+                    hItem, vFilled.data(), static_cast<uint32_t>(vFilled.size()), bSave, 1, bSimple);
+                ASSERT_EQ(nBytes, vZeroed.size());
+                EXPECT_EQ(std::vector<uint8_t>(vFilled.begin(), vFilled.begin() + nBytes), vZeroed);
+                EXPECT_EQ(std::vector<uint8_t>(vFilled.begin() + nBytes, vFilled.end()),
+                          std::vector<uint8_t>(16, 0xFF));
+            }
+        }
+    }
+}
+
 } // namespace itemsstreamtest

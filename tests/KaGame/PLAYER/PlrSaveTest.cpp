@@ -245,6 +245,30 @@ TEST_F(PlrSaveTest, RandomCharactersSurviveWriteReadWrite)
     }
 }
 
+// The writer touches only the bytes of the save: a buffer full of 0xFF gives
+// the same save as a zeroed one and keeps its bytes past the end.
+TEST_F(PlrSaveTest, TheSaveDoesNotDependOnTheBufferItIsWrittenInto)
+{
+    SCLIENT* ptClient = nullptr;
+    HUNIT hPlayer = PlayerWithClient(&ptClient);
+    StatsSetUnitStat(hPlayer, STAT_GOLD, 1234, 0);
+    StatsSetUnitStat(hPlayer, STAT_EXPERIENCE, 98765, 0);
+    ASSERT_TRUE(ToGrid(hPlayer, NewGameItem("jew"), 0, 0, kInventoryPage));
+    ASSERT_TRUE(ToBelt(hPlayer, NewGameItem("hp1"), 3));
+    ASSERT_TRUE(ToBody(hPlayer, NewGameItem("rin"), 6));
+    const SaveBytes vZeroed = Write(hPlayer);
+    ASSERT_FALSE(vZeroed.empty());
+
+    SaveBytes vFilled(SAVE_BUFFER_SIZE, 0xFF);
+    int32_t nLength = -1;
+    ASSERT_EQ(PLAYERSAVEWriteSave(m_ptGame, hPlayer, vFilled.data(), &nLength, CHARACTER_SAVE_LARGEST, 0, 0),
+              0);
+    ASSERT_EQ(static_cast<size_t>(nLength), vZeroed.size());
+    EXPECT_TRUE(std::all_of(vFilled.begin() + nLength, vFilled.end(), [](uint8_t b) { return b == 0xFF; }));
+    vFilled.resize(static_cast<size_t>(nLength));
+    EXPECT_EQ(FirstDifference(Stable(vFilled), Stable(vZeroed)), -1);
+}
+
 TEST_F(PlrSaveTest, StatsOutsideTheirBitsAreClampedAndLogged)
 {
     katest::LogCapture tLog;
