@@ -297,6 +297,22 @@ BOOL ITEMSAutoEquip(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hItem, BOOL bSkipRequi
     return 1;
 }
 
+BOOL ITEMSEquipWeapon(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hItem, int32_t nFlag)
+{
+    return hPlayer != nullptr && hItem != nullptr && hPlayer->ptInventory != nullptr &&
+                   ITEMSAutoEquip(ptGame, hPlayer, hItem, nFlag)
+               ? 1
+               : 0;
+}
+
+BOOL ITEMSHasSubItemUpdates(HUNIT hItem, const char*, int32_t)
+{
+    return hItem != nullptr && hItem->ptInventory != nullptr &&
+                   INVENTORYGetFirstIdNode(hItem->ptInventory) != nullptr
+               ? 1
+               : 0;
+}
+
 void sItemsCheckWeaponSkills(SGAMEDATA*, HUNIT hUnit)
 {
     if (hUnit == nullptr || UnitGetType(hUnit) != UNIT_PLAYER || hUnit->ptInventory == nullptr)

@@ -304,9 +304,9 @@ BOOL ITEMSTransmogrify(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hItem);
 // Fills every charged skill of the item; TRUE when one changed.
 BOOL ITEMSRechargeSkills(SGAMEDATA* ptGame, HUNIT hOwner, HUNIT hItem);
 
-// What the town characters' trade uses of the item code that is not built
-// yet (ItemsStandIns.cpp): equipping a bought weapon, and whether an item's
-// own inventory has changed items to send.
+// What the town characters' trade uses of the item code: equipping a bought
+// weapon, quiver or shield where the hands allow it (the flag skips the
+// requirements), and whether an item's own inventory has changed items to send.
 BOOL ITEMSEquipWeapon(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hItem, int32_t nFlag);
 BOOL ITEMSHasSubItemUpdates(HUNIT hItem, const char* szFile, int32_t nLine);
 

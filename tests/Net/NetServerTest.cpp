@@ -274,7 +274,12 @@ TEST_F(NetServerTest, HostileNetworkNeverCrashesNorHangsOthersNorGrowsWithoutBou
                  nServed += nRound % 100 == 0 && NetRig::MonitorRoundTripMs(tClient) >= 0.0;
              }
              EXPECT_EQ(nServed, 100);
+             // The last connects may be accepted only after the count first reads 1
+             // (their sockets are already closed): wait until the list holds the held
+             // client alone as well.
              EXPECT_TRUE(sWaitFor([] { return KaNetTcpGetStats().nConnections == 1; }));
+             EXPECT_TRUE(
+                 sWaitFor([dwHeld] { return KaNetTcpListClients() == std::vector<uint32_t>{dwHeld}; }));
              EXPECT_EQ(KaNetTcpListClients(), std::vector<uint32_t>{dwHeld});
              EXPECT_EQ(sCountOpenFds(), nFds);
              EXPECT_TRUE(tHeap.Unchanged());

@@ -103,4 +103,35 @@ TEST_F(NpcBundledTest, APlayerInTownBuysSellsAndHires)
     EXPECT_EQ(UnitGetClass(hHireling), ptRow->nClass);
 }
 
+// A weapon bought with empty hands goes straight into them.
+TEST_F(NpcBundledTest, AWeaponBoughtWithEmptyHandsIsEquipped)
+{
+    HUNIT hPlayer = Hero(&m_ptClient);
+    SetGold(hPlayer, 50000);
+    StatsSetUnitStat(hPlayer, STAT_STRENGTH, 500, 0);
+    StatsSetUnitStat(hPlayer, STAT_DEXTERITY, 500, 0);
+    ASSERT_EQ(PlayerGetActiveWeapon(m_ptGame, hPlayer), nullptr);
+    HUNIT hSmith = Npc(kSmith, hPlayer);
+    ASSERT_EQ(NpcProcessTalkAction(m_ptGame, hPlayer, 1, UnitGetId(hSmith), 0), 0);
+    Answers(m_ptClient);
+    HUNIT hWeapon = nullptr;
+    int32_t nLoc = 0;
+    for (HUNIT hItem : Items(Entry(kSmith)->ptStore))
+    {
+        if (ITEMSIsA(hItem, ITEMTYPE_WEAPON) && ITEMSFindBodyLocation(hPlayer, hItem, &nLoc, 0))
+        {
+            hWeapon = hItem;
+            break;
+        }
+    }
+    ASSERT_NE(hWeapon, nullptr);
+    EXPECT_EQ(NpcBuyItem(m_ptGame, hPlayer, UnitGetId(hSmith), UnitGetId(hWeapon), 0, 0, 0, 0), 0);
+    const NpcAnswer tBought = OnlyAnswer();
+    ASSERT_EQ(tBought.bResult, NPCRESULT_BOUGHT);
+    HUNIT hBought = SUnitFindUnit(m_ptGame, UNIT_ITEM, tBought.dwId);
+    ASSERT_NE(hBought, nullptr);
+    EXPECT_EQ(UnitGetMode(hBought), 1) << "worn";
+    EXPECT_EQ(PlayerGetActiveWeapon(m_ptGame, hPlayer), hBought);
+}
+
 } // namespace
