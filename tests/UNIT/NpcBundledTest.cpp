@@ -2,6 +2,7 @@
 // from the smith's own stock, sells it back, and hires from the watch captain.
 #include <gtest/gtest.h>
 
+#include "KaCommon/INVENTORY/InventoryBody.h"
 #include "KaCommon/ITEMS/ItemsPrice.h"
 #include "KaGame/PLAYER/PlayerServices.h"
 #include "UNIT/NpcFixture.h"
@@ -110,7 +111,7 @@ TEST_F(NpcBundledTest, AWeaponBoughtWithEmptyHandsIsEquipped)
     SetGold(hPlayer, 50000);
     StatsSetUnitStat(hPlayer, STAT_STRENGTH, 500, 0);
     StatsSetUnitStat(hPlayer, STAT_DEXTERITY, 500, 0);
-    ASSERT_EQ(PlayerGetActiveWeapon(m_ptGame, hPlayer), nullptr);
+    ASSERT_EQ(INVENTORYGetWieldedWeapon(hPlayer->ptInventory), nullptr);
     HUNIT hSmith = Npc(kSmith, hPlayer);
     ASSERT_EQ(NpcProcessTalkAction(m_ptGame, hPlayer, 1, UnitGetId(hSmith), 0), 0);
     Answers(m_ptClient);
@@ -131,7 +132,7 @@ TEST_F(NpcBundledTest, AWeaponBoughtWithEmptyHandsIsEquipped)
     HUNIT hBought = SUnitFindUnit(m_ptGame, UNIT_ITEM, tBought.dwId);
     ASSERT_NE(hBought, nullptr);
     EXPECT_EQ(UnitGetMode(hBought), 1) << "worn";
-    EXPECT_EQ(PlayerGetActiveWeapon(m_ptGame, hPlayer), hBought);
+    EXPECT_EQ(INVENTORYGetWieldedWeapon(hPlayer->ptInventory), hBought);
 }
 
 } // namespace
