@@ -9,7 +9,7 @@
 
 #include "KaCommon/ITEMS/ItemsStream.h"
 #include "KaGame/ITEMS/ItemsServices.h"
-#include "UNIT/ServerUnitFixture.h"
+#include "KaGame/UNIT/ServerUnitFixture.h"
 #include "support/ItemUnits.h"
 
 namespace katest

@@ -28,7 +28,7 @@
 #include "KaGame/UNIT/SUnitDmg.h"
 #include "support/ScopedRow.h"
 #include "support/TestSupport.h"
-#include "tests/UNIT/ServerUnitFixture.h"
+#include "tests/KaGame/UNIT/ServerUnitFixture.h"
 
 namespace
 {

@@ -24,7 +24,7 @@
 #include "support/PoolLeak.h"
 #include "support/ScopedRow.h"
 #include "support/TestSupport.h"
-#include "tests/UNIT/ServerUnitFixture.h"
+#include "tests/KaGame/UNIT/ServerUnitFixture.h"
 
 namespace
 {

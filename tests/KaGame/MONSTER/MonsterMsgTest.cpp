@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "UNIT/ServerUnitFixture.h"
+#include "KaGame/UNIT/ServerUnitFixture.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaCommon/Monsters/MonsterData.h"
 #include "KaCommon/PATH/Path.h"

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "UNIT/ServerUnitFixture.h"
+#include "KaGame/UNIT/ServerUnitFixture.h"
 #include "KaCommon/DATATBLS/DataTbls.h"
 #include "KaCommon/DATATBLS/MonLevels.h"
 #include "KaCommon/DATATBLS/MonStats.h"

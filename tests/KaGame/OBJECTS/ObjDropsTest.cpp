@@ -9,7 +9,7 @@
 #include "KaCommon/UNITS/UnitObject.h"
 #include "KaGame/ITEMS/ItemsServices.h"
 #include "KaGame/OBJECTS/ObjectServices.h"
-#include "UNIT/ServerUnitFixture.h"
+#include "KaGame/UNIT/ServerUnitFixture.h"
 
 namespace
 {

@@ -9,7 +9,7 @@
 #include "KaCommon/DATATBLS/Objects.h"
 #include "KaCommon/UNITS/Seed.h"
 #include "KaGame/OBJECTS/ObjectServices.h"
-#include "UNIT/ServerUnitFixture.h"
+#include "KaGame/UNIT/ServerUnitFixture.h"
 
 namespace
 {

@@ -10,7 +10,7 @@
 #include "KaGame/UNIT/Party.h"
 #include "Platform/Win32/Win32.h"
 #include "RowEdit.h"
-#include "UNIT/ServerUnitFixture.h"
+#include "KaGame/UNIT/ServerUnitFixture.h"
 
 namespace
 {

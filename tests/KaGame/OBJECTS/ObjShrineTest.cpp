@@ -17,7 +17,7 @@
 #include "KaGame/MISSILES/MissileServices.h"
 #include "KaGame/OBJECTS/ObjectServices.h"
 #include "RowEdit.h"
-#include "UNIT/ServerUnitFixture.h"
+#include "KaGame/UNIT/ServerUnitFixture.h"
 
 namespace
 {

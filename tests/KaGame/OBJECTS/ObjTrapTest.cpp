@@ -7,7 +7,7 @@
 #include "KaGame/OBJECTS/ObjectInternal.h"
 #include "KaGame/OBJECTS/ObjectServices.h"
 #include "RowEdit.h"
-#include "UNIT/ServerUnitFixture.h"
+#include "KaGame/UNIT/ServerUnitFixture.h"
 
 namespace
 {

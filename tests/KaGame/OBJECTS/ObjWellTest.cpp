@@ -9,7 +9,7 @@
 #include "KaGame/OBJECTS/ObjectServices.h"
 #include "Platform/Win32/Win32.h"
 #include "RowEdit.h"
-#include "UNIT/ServerUnitFixture.h"
+#include "KaGame/UNIT/ServerUnitFixture.h"
 
 namespace
 {

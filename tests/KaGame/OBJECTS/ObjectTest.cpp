@@ -12,7 +12,7 @@
 #include "KaGame/OBJECTS/ObjectServices.h"
 #include "Platform/Palu/Palu.h"
 #include "Platform/Win32/Win32.h"
-#include "UNIT/ServerUnitFixture.h"
+#include "KaGame/UNIT/ServerUnitFixture.h"
 #include "RowEdit.h"
 
 namespace

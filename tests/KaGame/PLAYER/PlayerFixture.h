@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "UNIT/ServerUnitFixture.h"
+#include "KaGame/UNIT/ServerUnitFixture.h"
 #include "KaCommon/PATH/Path.h"
 #include "KaGame/GAME/Client.h"
 #include "KaGame/UNIT/SUnit.h"

@@ -24,7 +24,7 @@
 #include "KaGame/GAME/Event.h"
 #include "KaGame/PLAYER/PlayerServices.h"
 #include "KaGame/PLAYER/PlrModesInternal.h"
-#include "UNIT/ServerUnitFixture.h"
+#include "KaGame/UNIT/ServerUnitFixture.h"
 #include "Platform/Win32/Win32.h"
 #include "support/ItemUnits.h"
 #include "support/TestSupport.h"

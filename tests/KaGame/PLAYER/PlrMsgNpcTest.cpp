@@ -14,7 +14,7 @@
 #include "KaGame/GAME/SCmdWire.h"
 #include "KaGame/MONSTER/MonsterServices.h"
 #include "KaGame/PLAYER/PlayerServices.h"
-#include "UNIT/NpcFixture.h"
+#include "KaGame/UNIT/NpcFixture.h"
 
 namespace
 {

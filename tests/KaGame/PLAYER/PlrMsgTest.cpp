@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "UNIT/ServerUnitFixture.h"
+#include "KaGame/UNIT/ServerUnitFixture.h"
 #include "KaCommon/Stats/Stats.h"
 #include "KaGame/PLAYER/PlayerServices.h"
 #include "KaGame/PLAYER/PlrMsgInternal.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "KaGame/SKILLS/SkillsServices.h"
-#include "UNIT/ServerUnitFixture.h"
+#include "KaGame/UNIT/ServerUnitFixture.h"
 #include "support/TestSupport.h"
 
 namespace

@@ -17,7 +17,7 @@
 #include "KaCommon/DRLG/DrlgTileCells.h"
 #include "KaCommon/DRLG/DrlgTileSub.h"
 #include "support/ScopedRow.h"
-#include "tests/DRLG/DrlgActFixture.h"
+#include "tests/KaCommon/DRLG/DrlgActFixture.h"
 #include "tools/MapFiles/MapFileWriter.h"
 
 namespace

@@ -26,7 +26,7 @@
 #include "support/KaDrlg.h"
 #include "support/ScopedRow.h"
 #include "support/TestSupport.h"
-#include "tests/DRLG/DrlgActFixture.h"
+#include "tests/KaCommon/DRLG/DrlgActFixture.h"
 #include "tools/MapFiles/MapFileWriter.h"
 #include "tools/TileFiles/TileFileWriter.h"
 

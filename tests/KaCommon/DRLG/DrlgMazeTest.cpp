@@ -22,7 +22,7 @@
 #include "KaCommon/DRLG/DrlgTile.h"
 #include "support/ScopedRow.h"
 #include "support/TestSupport.h"
-#include "tests/DRLG/DrlgActFixture.h"
+#include "tests/KaCommon/DRLG/DrlgActFixture.h"
 
 namespace
 {

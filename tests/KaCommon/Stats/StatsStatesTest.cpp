@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "Stats/StatsFixture.h"
+#include "KaCommon/Stats/StatsFixture.h"
 
 namespace
 {

@@ -16,7 +16,7 @@
 #include "KaGame/UNIT/Party.h"
 #include "KaGame/UNIT/SUnit.h"
 #include "support/ScopedRow.h"
-#include "tests/UNIT/ServerUnitFixture.h"
+#include "tests/KaGame/UNIT/ServerUnitFixture.h"
 
 namespace
 {

@@ -5,7 +5,7 @@
 #include "KaCommon/INVENTORY/InventoryBody.h"
 #include "KaCommon/ITEMS/ItemsPrice.h"
 #include "KaGame/PLAYER/PlayerServices.h"
-#include "UNIT/NpcFixture.h"
+#include "KaGame/UNIT/NpcFixture.h"
 
 namespace
 {

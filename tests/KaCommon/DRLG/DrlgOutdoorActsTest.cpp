@@ -28,7 +28,7 @@
 #include "KaCommon/DRLG/DrlgTileSub.h"
 #include "support/ScopedRow.h"
 #include "support/TestSupport.h"
-#include "tests/DRLG/DrlgActFixture.h"
+#include "tests/KaCommon/DRLG/DrlgActFixture.h"
 #include "tools/MapFiles/MapFileWriter.h"
 
 namespace

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "KaCommon/UNITS/Units.h"
-#include "Stats/StatsFixture.h"
+#include "KaCommon/Stats/StatsFixture.h"
 #include "support/KaWorld.h"
 
 namespace

@@ -18,7 +18,7 @@
 #include "KaGame/UNIT/SUnit.h"
 #include "KaGame/UNIT/SUnitDmg.h"
 #include "support/ScopedRow.h"
-#include "tests/UNIT/ServerUnitFixture.h"
+#include "tests/KaGame/UNIT/ServerUnitFixture.h"
 
 namespace
 {

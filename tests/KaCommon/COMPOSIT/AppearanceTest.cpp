@@ -5,7 +5,7 @@
 #include <array>
 #include <set>
 
-#include "INVENTORY/InventoryRulesFixture.h"
+#include "KaCommon/INVENTORY/InventoryRulesFixture.h"
 #include "KaCommon/COMPOSIT/Appearance.h"
 #include "KaCommon/DATATBLS/ItemTypes.h"
 #include "KaCommon/DATATBLS/RowIds.h"

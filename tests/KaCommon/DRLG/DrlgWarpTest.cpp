@@ -25,7 +25,7 @@
 #include "support/KaDrlg.h"
 #include "support/ScopedRow.h"
 #include "support/TestSupport.h"
-#include "tests/DRLG/DrlgActFixture.h"
+#include "tests/KaCommon/DRLG/DrlgActFixture.h"
 
 namespace
 {

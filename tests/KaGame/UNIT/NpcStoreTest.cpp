@@ -4,7 +4,7 @@
 
 #include "KaCommon/ITEMS/ItemsPrice.h"
 #include "KaCommon/ITEMS/ItemsQuery.h"
-#include "UNIT/NpcFixture.h"
+#include "KaGame/UNIT/NpcFixture.h"
 
 namespace
 {

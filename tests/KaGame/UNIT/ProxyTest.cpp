@@ -10,7 +10,7 @@
 #include "KaCommon/Monsters/MonsterData.h"
 #include "KaGame/MONSTER/MonsterServices.h"
 #include "KaGame/UNIT/Proxy.h"
-#include "tests/UNIT/InactiveFixture.h"
+#include "tests/KaGame/UNIT/InactiveFixture.h"
 
 namespace
 {

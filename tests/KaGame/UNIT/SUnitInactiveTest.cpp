@@ -14,7 +14,7 @@
 #include "KaGame/GAME/Event.h"
 #include "KaGame/GAME/Targets.h"
 #include "support/TestSupport.h"
-#include "tests/UNIT/InactiveFixture.h"
+#include "tests/KaGame/UNIT/InactiveFixture.h"
 
 namespace
 {

@@ -19,7 +19,7 @@
 #include "KaCommon/DRLG/DrlgRoom.h"
 #include "support/ScopedRow.h"
 #include "support/TestSupport.h"
-#include "tests/DRLG/DrlgActFixture.h"
+#include "tests/KaCommon/DRLG/DrlgActFixture.h"
 
 namespace
 {

@@ -24,7 +24,7 @@
 #include "KaGame/GAME/SCmdWire.h"
 #include "KaGame/UNIT/SUnit.h"
 #include "support/PacketReader.h"
-#include "tests/UNIT/ServerUnitFixture.h"
+#include "tests/KaGame/UNIT/ServerUnitFixture.h"
 
 namespace
 {

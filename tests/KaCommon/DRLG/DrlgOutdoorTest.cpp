@@ -18,7 +18,7 @@
 #include "KaCommon/DRLG/DrlgTileSub.h"
 #include "support/ScopedRow.h"
 #include "support/TestSupport.h"
-#include "tests/DRLG/DrlgActFixture.h"
+#include "tests/KaCommon/DRLG/DrlgActFixture.h"
 
 namespace
 {

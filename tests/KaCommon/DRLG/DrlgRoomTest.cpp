@@ -13,7 +13,7 @@
 #include "KaCommon/DRLG/DrlgTile.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "support/KaDrlg.h"
-#include "tests/DRLG/DrlgActFixture.h"
+#include "tests/KaCommon/DRLG/DrlgActFixture.h"
 
 namespace
 {

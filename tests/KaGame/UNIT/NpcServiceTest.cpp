@@ -4,7 +4,7 @@
 
 #include "KaCommon/ITEMS/Items.h"
 #include "KaGame/PLAYER/PlayerServices.h"
-#include "UNIT/NpcFixture.h"
+#include "KaGame/UNIT/NpcFixture.h"
 
 namespace
 {
