@@ -32,8 +32,6 @@ constexpr int32_t sgcMagicMixedRepicks = 10;
 constexpr int32_t sgcMagicWeaponRepicks = 100;
 constexpr int32_t sgcWeaponPicks = 6;
 constexpr int32_t sgcRandomAtMaxLevel = 64;
-constexpr uint32_t sgcPlaceMask = 0x3E01;
-constexpr uint32_t sgcPlacePathMask = 0x801;
 
 enum class eSegment
 {

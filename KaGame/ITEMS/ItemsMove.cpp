@@ -60,7 +60,6 @@ constexpr uint32_t sgcItemFlagNew = 0x4;
 constexpr uint32_t sgcItemFlagNoCursor = 0x20;
 constexpr uint32_t sgcItemFlagSwapOn = 0x40;
 constexpr uint32_t sgcItemFlagSwapOff = 0x80;
-constexpr uint32_t sgcItemFlagBelt = 0x400;
 constexpr uint32_t sgcItemFlagDoubleSwap = 0x8;
 constexpr uint32_t sgcGoneFlags = 0x20;
 

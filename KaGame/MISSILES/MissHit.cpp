@@ -44,12 +44,9 @@ constexpr int32_t sgcStop = MISSILEHIT_STOP;
 
 constexpr int32_t sgcStatLife = 6;
 constexpr int32_t sgcStatMana = 8;
-constexpr int32_t sgcStatLevel = 12;
 constexpr int32_t sgcStatColdLength = 56;
 constexpr int32_t sgcStatFireMastery = 134;
 constexpr int32_t sgcStateOwnerSafe = 13;
-constexpr int32_t sgcStateEndEvent = 12;
-constexpr int32_t sgcMinStateFrames = 5;
 constexpr int32_t sgcQuestSpawner = 36;
 constexpr int32_t sgcPortalObject = 60;
 constexpr uint32_t sgcSpreadFilter = 0xA783;

@@ -60,7 +60,6 @@ constexpr int32_t STATE_SLOWAI = 21;
 constexpr int32_t STATE_WALKMISSILE = 13;
 constexpr int32_t STATE_WALKAHEAD = 22;
 
-constexpr int32_t EVENT_REGEN = 3;
 constexpr int32_t EVENT_OVERHEAD = 6;
 constexpr int32_t EVENT_SKILLTIMER = 8;
 constexpr int32_t EVENT_ITEMSKILLTIMER = 9;

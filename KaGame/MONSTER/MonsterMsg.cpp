@@ -70,7 +70,6 @@ constexpr uint16_t sgcMonFlagExBoss = 0x1;
 
 constexpr int32_t sgcStatLifeShown = 352;
 constexpr int32_t sgcStatNeutralReports = 328;
-constexpr uint8_t sgcUpdateHitReaction = 19;
 // Path types of a walk that heads for a spot rather than its target.
 constexpr int32_t sgcPathToSpotA = 5;
 constexpr int32_t sgcPathToSpotB = 6;

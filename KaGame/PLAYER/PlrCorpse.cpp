@@ -52,7 +52,6 @@ constexpr uint32_t sgcItemFlagTakenOff = 0x20;
 constexpr uint32_t sgcUnitFlagSelectable = 0x2;
 constexpr uint32_t sgcUnitFlag2Corpse = 0x1000;
 constexpr int32_t sgcExperienceShare = 75;
-constexpr int32_t sgcExperienceWide = 1048576;
 constexpr int32_t sgcRoomEventUnitGone = 1;
 constexpr uint32_t sgcLootRelation = 0x1;
 constexpr uint16_t sgcEventLooted = 93;

@@ -78,7 +78,6 @@ constexpr uint32_t SAVE_CORPSE_CLEAR_FLAGS = 0x4 | 0x10;
 constexpr uint32_t SAVE_CORPSE_ITEM_UNITFLAGS = 0x2;
 constexpr uint32_t SAVE_CORPSE_ITEM_UNITFLAGS2 = 0x2000000;
 constexpr uint32_t SAVE_ITEM_CMDFLAG_BODY = 8;
-constexpr int32_t SAVE_BODY_SECOND_SET = 11;
 constexpr int32_t SAVE_ITEMMODE_STORED = 0;
 constexpr int32_t SAVE_ITEMMODE_BODY = 1;
 constexpr int32_t SAVE_ITEMMODE_BELT = 2;

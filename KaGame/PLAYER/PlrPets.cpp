@@ -57,7 +57,6 @@ namespace
 {
 
 constexpr uint32_t PET_DEAD_RECORD = 0x1;
-constexpr int32_t PET_KIND_GOLEM_GROUP_FIRST = 1;
 constexpr int32_t PET_KIND_ONE_ONLY = 1;
 constexpr uint32_t PET_UNIT_NO_KILL = 0x100;    // second flag word: freed, never killed
 constexpr uint32_t PET_UNIT_DYING = 0x4000000;  // unit flag of a pet being removed

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "KaCommon/DATATBLS/ItemStatCost.h"
+#include "KaCommon/DATATBLS/Items.h"
 #include "KaCommon/DATATBLS/ItemTypes.h"
 #include "KaCommon/ITEMS/ItemsStream.h"
 #include "support/BundledTables.h"
@@ -18,9 +19,9 @@ namespace
 constexpr SFUZZTABLE sgcItemStreamTables[] = {
     {"itemstatcost", offsetof(SSTATSDESC, nOp), offsetof(SSTATSDESC, awBaseList) - offsetof(SSTATSDESC, nOp)},
     {"itemtypes", offsetof(SITEMTYPESTATS, nEquiv1), 2 * sizeof(int16_t)},
-    {"weapons", 0, 0},
-    {"armor", 0, 0},
-    {"misc", 0, 0},
+    {"weapons", offsetof(SITEMSTATS, nMinAc), 2 * sizeof(int32_t)},
+    {"armor", offsetof(SITEMSTATS, nMinAc), 2 * sizeof(int32_t)},
+    {"misc", offsetof(SITEMSTATS, nMinAc), 2 * sizeof(int32_t)},
     {"magicsuffix", 0, 0},
     {"magicprefix", 0, 0},
     {"automagic", 0, 0},

@@ -23,7 +23,8 @@ std::filesystem::path CompiledTablePath(const char* szTable);
 
 // A table the item stream reads and writes through, and the bytes of each
 // row that a damaged copy keeps: the loaders refuse op relations and item
-// type equivalents that form a cycle by ending the process.
+// type equivalents that form a cycle, and a base item whose minac lies above
+// its maxac, by ending the process.
 struct SFUZZTABLE
 {
     const char* szName;

@@ -18,8 +18,6 @@
 namespace
 {
 
-constexpr const char* kExcel = "DATA/GLOBAL/EXCEL/";
-
 // A one-column table of names "<prefix>1".."<prefix>n".
 std::string sNameTable(const char* szPrefix, int nRows)
 {

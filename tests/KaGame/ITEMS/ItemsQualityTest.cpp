@@ -132,9 +132,10 @@ TEST_F(ItemsQualityTest, SocketsEtherealAndHighQualityRows)
     }
     // Ethereal asked for: a set item stays plain, a magic one does not.
     SetExpansion(true);
-    for (const auto& [nQuality, bEthereal] :
-         {std::pair{ITEMQUALITY_SET, false}, std::pair{ITEMQUALITY_MAGIC, true}})
+    for (const auto& tCase : {std::pair{ITEMQUALITY_SET, false}, std::pair{ITEMQUALITY_MAGIC, true}})
     {
+        const auto nQuality = tCase.first;
+        const bool bEthereal = tCase.second;
         SITEMCREATE tCreate = Request("crn", 40, nQuality);
         tCreate.dwCreateFlags = ITEMCREATE_ETHEREAL;
         Each(tCreate,
