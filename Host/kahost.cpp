@@ -61,9 +61,47 @@ void sHostTableLoaded(const char* szTable, int nRows, int nRowSize, double dSeco
     sgtTotals.dSeconds += dSeconds;
 }
 
-void sHostPrintLogLine(const char* szLine, void*)
+// Where the server's log lines go: a file (kalog.txt unless --log-file says
+// otherwise), the terminal too with --print-log, nowhere with --quiet-log.
+struct SHOSTLOG
 {
-    std::fprintf(stderr, "[log] %s\n", szLine);
+    std::string sFile = "kalog.txt";
+    bool bPrint = false;
+    bool bQuiet = false;
+};
+
+std::atomic<long long> sgnLogLines{0};
+
+void sHostLogLine(const char* szLine, void* pContext)
+{
+    ++sgnLogLines;
+    if (static_cast<const SHOSTLOG*>(pContext)->bPrint)
+    {
+        std::fprintf(stderr, "[log] %s\n", szLine);
+    }
+}
+
+void sHostStartLog(const SHOSTLOG& tLog)
+{
+    if (tLog.bQuiet)
+    {
+        return;
+    }
+    PaluSetLogFile(tLog.sFile.c_str());
+    PaluSetLogSink(&sHostLogLine, const_cast<SHOSTLOG*>(&tLog));
+}
+
+// The closing word on the log: how many lines went where.
+void sHostEndLog(const SHOSTLOG& tLog, const char* szPrefix)
+{
+    if (tLog.bQuiet)
+    {
+        return;
+    }
+    PaluSetLogSink(nullptr, nullptr);
+    PaluSetLogFile(nullptr);
+    std::printf("%s%lld server log lines are in %s%s\n", szPrefix, sgnLogLines.load(), tLog.sFile.c_str(),
+                tLog.bPrint ? " (and were printed above)" : " (--print-log prints them here too)");
 }
 
 constexpr int HOST_DEMO_GAMES = 4;
@@ -324,11 +362,15 @@ void sHostRunServer(int nWorkers)
 int sHostUsage(const char* szProgram)
 {
     std::fprintf(stderr,
-                 "usage: %s --data <data folder> --out <build data folder> [--workers N] [--quiet-log]\n"
+                 "usage: %s --data <data folder> --out <build data folder> [--workers N] [log options]\n"
                  "       %s --listen ADDR:PORT [--port-file F] [--workers N] [--max-connections N]\n"
-                 "          [--data <data folder> --out <build data folder>] [--quiet-log]\n"
-                 "  --workers N  run the games on N worker threads fed by the task queues (up to 64;\n"
-                 "               past 32 workers share queues)\n",
+                 "          [--data <data folder> --out <build data folder>] [log options]\n"
+                 "  --workers N     run the games on N worker threads fed by the task queues (up to 64;\n"
+                 "                  past 32 workers share queues)\n"
+                 "  --log-file F    append the server's log lines to F (default kalog.txt)\n"
+                 "  --print-log     print the server's log lines on the terminal too\n"
+                 "  --quiet-log     keep no log lines at all\n"
+                 "A server started with --listen runs until it gets SIGINT (Ctrl-C) or SIGTERM.\n",
                  szProgram, szProgram);
     return 2;
 }
@@ -422,16 +464,17 @@ void sHostServe(const SHOSTLISTEN& tListen, const sigset_t& tSignals)
     std::fflush(stdout);
     const SKANETTCPSTATS tStats = KaNetTcpGetStats();
     const int nClients = tServer.Shutdown(HOST_DRAIN_MS);
-    std::printf("kahost: %d connections closed; %llu accepted, %llu refused at accept, %llu dropped, "
-                "%llu frames in, %llu frames out\n",
+    std::printf("kahost: %d connections closed; %llu accepted, %llu refused at accept, %llu closed by their "
+                "clients, %llu dropped, %llu frames in, %llu frames out\n",
                 nClients, static_cast<unsigned long long>(tStats.nAccepted),
                 static_cast<unsigned long long>(tStats.nRefusedAtAccept),
+                static_cast<unsigned long long>(tStats.nClosedByPeer),
                 static_cast<unsigned long long>(tStats.nDropped),
                 static_cast<unsigned long long>(tStats.nFramesIn),
                 static_cast<unsigned long long>(tStats.nFramesOut));
 }
 
-bool sHostListenMain(const std::string& sData, const std::string& sOut, bool bQuietLog,
+bool sHostListenMain(const std::string& sData, const std::string& sOut, const SHOSTLOG& tLog,
                      const SHOSTLISTEN& tListen)
 {
     // Blocked before any thread starts, so every thread inherits the mask.
@@ -440,10 +483,7 @@ bool sHostListenMain(const std::string& sData, const std::string& sOut, bool bQu
     sigaddset(&tSignals, SIGINT);
     sigaddset(&tSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &tSignals, nullptr);
-    if (!bQuietLog)
-    {
-        PaluSetLogSink(&sHostPrintLogLine, nullptr);
-    }
+    sHostStartLog(tLog);
     try
     {
         std::optional<katest::BundledTables> tTables;
@@ -463,6 +503,7 @@ bool sHostListenMain(const std::string& sData, const std::string& sOut, bool bQu
         std::printf("kahost: tables loaded\n");
         sHostServe(tListen, tSignals);
         tTables.reset();
+        sHostEndLog(tLog, "kahost: ");
         std::printf("kahost: games ended, pools freed (%zu heap blocks left)\n",
                     PaluGetPoolBlockCount(nullptr));
     }
@@ -480,7 +521,7 @@ int main(int argc, char** argv)
 {
     std::string sData;
     std::string sOut;
-    bool bQuietLog = false;
+    SHOSTLOG tLog;
     bool bListen = false;
     SHOSTLISTEN tListen;
     for (int nArg = 1; nArg < argc; ++nArg)
@@ -520,7 +561,15 @@ int main(int argc, char** argv)
         }
         else if (std::strcmp(argv[nArg], "--quiet-log") == 0)
         {
-            bQuietLog = true;
+            tLog.bQuiet = true;
+        }
+        else if (std::strcmp(argv[nArg], "--print-log") == 0)
+        {
+            tLog.bPrint = true;
+        }
+        else if (std::strcmp(argv[nArg], "--log-file") == 0 && nArg + 1 < argc)
+        {
+            tLog.sFile = argv[++nArg];
         }
         else
         {
@@ -529,7 +578,7 @@ int main(int argc, char** argv)
     }
     if (bListen)
     {
-        return sHostListenMain(sData, sOut, bQuietLog, tListen) ? 0 : 1;
+        return sHostListenMain(sData, sOut, tLog, tListen) ? 0 : 1;
     }
     if (sData.empty() || sOut.empty())
     {
@@ -537,10 +586,7 @@ int main(int argc, char** argv)
     }
 
     std::filesystem::create_directories(sOut);
-    if (!bQuietLog)
-    {
-        PaluSetLogSink(&sHostPrintLogLine, nullptr);
-    }
+    sHostStartLog(tLog);
     try
     {
         std::printf("Translating the rules tables of %s into %s\n", sData.c_str(), sOut.c_str());
@@ -553,10 +599,15 @@ int main(int argc, char** argv)
         std::printf("Loaded %d tables, %lld rows, %lld bytes in %.3f ms\n", sgtTotals.nTables,
                     sgtTotals.nRows, sgtTotals.nBytes, sgtTotals.dSeconds * 1000.0);
         sHostRunServer(tListen.nWorkers);
+        sHostEndLog(tLog, "");
     }
     catch (const std::runtime_error& tError)
     {
         std::fprintf(stderr, "%s\n", tError.what());
+        if (!tLog.bQuiet)
+        {
+            std::fprintf(stderr, "The server's log lines are in %s\n", tLog.sFile.c_str());
+        }
         return 1;
     }
     return 0;

@@ -84,6 +84,9 @@ constexpr int LISTEN_BACKLOG = 1024;
 // Serialises starting and stopping; the state lock guards the rest.
 std::mutex sgtLifeMutex;
 
+// The reason of a connection whose client closed it: an ordinary end, not a drop.
+constexpr const char* sgcszClosedByPeer = "closed by the peer";
+
 struct SDROP
 {
     uint32_t dwId;
@@ -269,7 +272,7 @@ const char* sRead(SKANETTCP& tTcp, SKANETCONN& tConn)
         const ssize_t nGot = recv(tConn.nFd, stbBuffer + tConn.nPartial, READ_CHUNK, MSG_DONTWAIT);
         if (nGot == 0)
         {
-            return "closed by the peer";
+            return sgcszClosedByPeer;
         }
         if (nGot < 0)
         {
@@ -365,7 +368,11 @@ void sEndConnection(SKANETTCP& tTcp, const SDROP& tDrop)
         epoll_ctl(tTcp.nEpollFd, EPOLL_CTL_DEL, ptConn->nFd, nullptr);
         shutdown(ptConn->nFd, SHUT_RDWR);
         pfnCallback = tState.pfnRemoveClient;
-        if (tDrop.szReason != nullptr)
+        if (tDrop.szReason == sgcszClosedByPeer)
+        {
+            ++tTcp.tStats.nClosedByPeer;
+        }
+        else if (tDrop.szReason != nullptr)
         {
             ++tTcp.tStats.nDropped;
         }
@@ -511,7 +518,11 @@ void sNetworkThread(SKANETTCP* ptTcp)
         }
         for (const SDROP& tDrop : vDrops)
         {
-            if (tDrop.szReason != nullptr)
+            if (tDrop.szReason == sgcszClosedByPeer)
+            {
+                PaluWriteLog("[KANET]  connection %u closed by its client", tDrop.dwId);
+            }
+            else if (tDrop.szReason != nullptr)
             {
                 PaluWriteLog("[KANET]  connection %u dropped: %s", tDrop.dwId, tDrop.szReason);
             }

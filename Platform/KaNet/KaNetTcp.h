@@ -37,7 +37,10 @@ struct SKANETTCPSTATS
     int nConnections;
     uint64_t nAccepted;
     uint64_t nRefusedAtAccept;
+    // Connections the server ended for a fault (bad frames, time-outs, errors).
     uint64_t nDropped;
+    // Connections whose client closed them.
+    uint64_t nClosedByPeer;
     uint64_t nRefusedSends;
     uint64_t nFramesIn;
     uint64_t nFramesOut;

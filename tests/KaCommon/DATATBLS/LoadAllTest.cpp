@@ -1,5 +1,6 @@
 // Load-all and free-all on the bundled data: the code lists in compile and
-// normal mode, the dropped sounds list and the transform stub.
+// normal mode, the string keys found, the dropped sounds list and the
+// transform stub.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -215,6 +216,17 @@ TEST_F(LoadAllTest, NormalModeKeepsOnlyCompCode)
     DataTablesFreeAll();
     EXPECT_EQ(1, PaluGetLinkCount(hPlanted));
     PaluFreeLinkTable(hPlanted);
+}
+
+// Every string key that a bundled table names is in the bundled string table,
+// so a start logs no missing string.
+TEST_F(LoadAllTest, EveryStringKeyOfTheBundledTablesIsInTheStringTable)
+{
+    katest::LogCapture tLog;
+    LoadAll(true);
+    DataTablesFreeAll();
+    LoadAll(false);
+    EXPECT_EQ(0u, tLog.Count("Couldn't find string hash"));
 }
 
 TEST_F(LoadAllTest, SoundsKeyListIsDroppedWholeAtTheEnd)

@@ -401,6 +401,25 @@ TEST_F(NetServerTest, HostileNetworkNeverCrashesNorHangsOthersNorGrowsWithoutBou
     }
 }
 
+// A client that closes its connection is an ordinary end: counted and logged
+// as closed by its client, not as a drop; a bad frame still counts as a drop.
+TEST_F(NetServerTest, AClientThatClosesIsNotReportedAsDropped)
+{
+    NetRig tRig(sQuickSettings());
+    const SKANETTCPSTATS tBefore = KaNetTcpGetStats();
+    TcpClient tClosing = tRig.Connect();
+    ASSERT_GE(NetRig::MonitorRoundTripMs(tClosing), 0.0);
+    const uint32_t dwClosing = NetRig::NewestId();
+    tClosing.Close();
+    const std::string sClosed = "connection " + std::to_string(dwClosing) + " closed by its client";
+    EXPECT_TRUE(sWaitFor([&] { return tRig.m_tLog.Count(sClosed) == 1; })) << sClosed;
+    EXPECT_EQ(tRig.m_tLog.Count("dropped"), 0u);
+    EXPECT_EQ(KaNetTcpGetStats().nClosedByPeer, tBefore.nClosedByPeer + 1);
+    EXPECT_EQ(KaNetTcpGetStats().nDropped, tBefore.nDropped);
+    sDroppedFor(tRig, {0, 0, 1, 0x66}, "dropped: frame length 0");
+    EXPECT_EQ(KaNetTcpGetStats().nDropped, tBefore.nDropped + 1);
+}
+
 TEST_F(NetServerTest, ShutdownSendsTheConnectionEndToAllThenClosesEveryConnection)
 {
     SKANETTCPSETTINGS tSettings = sQuickSettings();
