@@ -17,6 +17,7 @@
 #include "KaCommon/DATATBLS/DataTbls.h"
 #include "KaCommon/DATATBLS/LevelPresets.h"
 #include "KaCommon/DATATBLS/Levels.h"
+#include "KaCommon/DATATBLS/Objects.h"
 #include "KaCommon/DRLG/Activate.h"
 #include "KaCommon/DRLG/DrlgPresetLevel.h"
 #include "KaCommon/DRLG/DrlgRoom.h"
@@ -590,32 +591,43 @@ TEST_F(DrlgPresetLevelTest, APopAreaFadesItsStyleOutWhileThePositionIsInsideAndB
     EXPECT_EQ(Region(ptLevel)->pnPopTimes[0], 0);
 }
 
+// Every town, in either of its maps, with its chest, well and one waypoint
+// (an object whose operate function is the waypoint's).
 TEST_F(DrlgPresetLevelTest, EveryTownGeneratesFromItsMapIntoRoomsWithTilesAndUnits)
 {
+    constexpr int32_t kWaypointOperateFn = 23;
     for (uint8_t bAct = 0; bAct < 5; ++bAct)
     {
-        SCOPED_TRACE(static_cast<int>(bAct));
-        SACT* ptAct =
-            DungeonAllocAct(bAct, 11, 0, nullptr, 0, m_hPool, DungeonGetActTownLevel(bAct), nullptr, nullptr);
-        m_vActs.push_back(ptAct);
-        SDRLGLEVEL* ptLevel = DrlgGetLevel(DungeonGetActDrlg(ptAct), DungeonGetActTownLevel(bAct));
-        ASSERT_EQ(ptLevel->nRooms, 64) << "a 64 x 64 map in rooms of 8 x 8";
-        BuildAll(ptLevel);
-        int32_t nUnits = 0;
-        int32_t nFloors = 0;
-        for (SDRLGROOM* ptRoom : Rooms(ptLevel))
+        for (const uint32_t dwSeed : {11u, 12u, 13u, 14u})
         {
-            ASSERT_NE(ptRoom->ptTiles, nullptr);
-            nFloors += ptRoom->ptTiles->nFloors;
-            for (const SPRESETUNIT* ptUnit = ptRoom->ptPresetUnitFirst; ptUnit != nullptr;
-                 ptUnit = ptUnit->ptNext)
+            SCOPED_TRACE(testing::Message() << "act " << static_cast<int>(bAct) << " seed " << dwSeed);
+            SACT* ptAct = DungeonAllocAct(bAct, dwSeed, 0, nullptr, 0, m_hPool, DungeonGetActTownLevel(bAct),
+                                          nullptr, nullptr);
+            m_vActs.push_back(ptAct);
+            SDRLGLEVEL* ptLevel = DrlgGetLevel(DungeonGetActDrlg(ptAct), DungeonGetActTownLevel(bAct));
+            ASSERT_EQ(ptLevel->nRooms, 64) << "a 64 x 64 map in rooms of 8 x 8";
+            BuildAll(ptLevel);
+            int32_t nUnits = 0;
+            int32_t nFloors = 0;
+            int32_t nWaypoints = 0;
+            for (SDRLGROOM* ptRoom : Rooms(ptLevel))
             {
-                ++nUnits;
+                ASSERT_NE(ptRoom->ptTiles, nullptr);
+                nFloors += ptRoom->ptTiles->nFloors;
+                for (const SPRESETUNIT* ptUnit = ptRoom->ptPresetUnitFirst; ptUnit != nullptr;
+                     ptUnit = ptUnit->ptNext)
+                {
+                    ++nUnits;
+                    const SOBJECTDATA* ptObject =
+                        ptUnit->eType == UNIT_OBJECT ? DataTablesGetObjectData(ptUnit->nClass) : nullptr;
+                    nWaypoints += ptObject != nullptr && ptObject->nOperateFn == kWaypointOperateFn ? 1 : 0;
+                }
             }
+            EXPECT_EQ(nFloors, 64 * 64) << "every cell but the empty far edges";
+            EXPECT_GE(nUnits, 3) << "the chest, the well and the waypoint";
+            EXPECT_EQ(nWaypoints, 1);
+            EXPECT_EQ(Region(ptLevel)->ptUnitFirst, nullptr);
         }
-        EXPECT_EQ(nFloors, 64 * 64) << "every cell but the empty far edges";
-        EXPECT_GE(nUnits, 2) << "the chest and the well";
-        EXPECT_EQ(Region(ptLevel)->ptUnitFirst, nullptr);
     }
 }
 
