@@ -2,7 +2,9 @@
 // the input is {player byte, command byte, then 0..300 message bytes}, the
 // command byte becoming byte 0 of the message. Every answer must be 0..3, a
 // message of a size its command does not take must change nothing of the
-// player, and nothing may crash or leak.
+// player, and nothing may crash or leak. The game is made once per process;
+// each input frees the units it left, which brings the game back to its
+// prepared state.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -36,13 +38,21 @@ SPLAYERLOOK sLook(HUNIT hPlayer)
     return {hPlayer->nMode, UnitGetPosX(hPlayer), UnitGetPosY(hPlayer)};
 }
 
+// The prepared game, made with the tables on the first input.
+katest::UnitGame& sPreparedGame()
+{
+    kafuzz::LoadBundledTables();
+    static katest::UnitGame stGame(1, 1);
+    return stGame;
+}
+
 void sRun(const uint8_t* pData, size_t nSize)
 {
     if (nSize < 1)
     {
         return;
     }
-    katest::UnitGame tGame(1, 1);
+    katest::UnitGame& tGame = sPreparedGame();
     SGAMEDATA* ptGame = tGame.Game();
     const HROOM hRoom = tGame.Rooms()[0];
     HUNIT hPlayer = SUnitAllocUnit(UNIT_PLAYER, 0, hRoom->tCoords.nX + 2, hRoom->tCoords.nY + 2, ptGame,
@@ -84,13 +94,14 @@ void sRun(const uint8_t* pData, size_t nSize)
             std::abort();
         }
     }
-    SUnitFreeUnit(ptGame, hPlayer);
+    tGame.FreeAllUnits();
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
 {
+    sPreparedGame();
     kafuzz::RunWithoutLeaks(sRun, pData, nSize);
     return 0;
 }
