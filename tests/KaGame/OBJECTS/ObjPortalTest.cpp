@@ -2,8 +2,10 @@
 // player's own pair, retargeting, waypoints and the warp objects.
 #include <gtest/gtest.h>
 
+#include "KaCommon/DATATBLS/Objects.h"
 #include "KaCommon/UNITS/PlayerInfo.h"
 #include "KaCommon/UNITS/UnitObject.h"
+#include "KaCommon/Waypoint/Waypoint.h"
 #include "KaGame/OBJECTS/ObjectServices.h"
 #include "KaGame/PLAYER/PlayerServices.h"
 #include "KaGame/UNIT/Friendly.h"
@@ -188,6 +190,28 @@ TEST_F(ObjPortalTest, WaypointTravelThatCannotHappenOnlyEndsTheMenu)
         EXPECT_EQ(SUnitGetInteractUnit(m_ptGame, hPlayer), nullptr) << wLevel;
         EXPECT_EQ(UnitGetRoom(hPlayer), hRoom) << wLevel;
     }
+}
+
+// The bundled waypoint row as it stands: the first touch opens it and marks
+// the level's waypoint as found; once open, a touch shows the menu.
+TEST_F(ObjPortalTest, TheBundledWaypointOpensOnTheFirstTouchAndThenShowsItsMenu)
+{
+    constexpr int32_t kBundledWaypointClass = 400;
+    ASSERT_EQ(DataTablesGetObjectData(kBundledWaypointClass)->nOperateFn, 23);
+    HUNIT hWaypoint = Place(UNIT_OBJECT, kBundledWaypointClass, 0, 0);
+    ASSERT_NE(hWaypoint, nullptr);
+    HUNIT hPlayer = Traveller();
+    uint16_t wField = 0;
+    ASSERT_TRUE(WaypointGetFromLevel(2, &wField));
+    SWAYPOINTHISTORY* ptHistory = UnitGetPlayerInfo(hPlayer)->ptWaypointHistory[m_ptGame->bDifficulty];
+    EXPECT_EQ(WaypointTest(ptHistory, wField), 0);
+    Operate(hPlayer, hWaypoint);
+    EXPECT_EQ(hWaypoint->nMode, 1);
+    EXPECT_NE(WaypointTest(ptHistory, wField), 0);
+    EXPECT_EQ(SUnitGetInteractUnit(m_ptGame, hPlayer), nullptr);
+    hWaypoint->nMode = 2;
+    Operate(hPlayer, hWaypoint);
+    EXPECT_EQ(SUnitGetInteractUnit(m_ptGame, hPlayer), hWaypoint);
 }
 
 TEST_F(ObjPortalTest, WarpObjectsWithoutAWayOnRefuseQuietly)
