@@ -1,12 +1,17 @@
 // The bundled levels over many seeds: every exit of every level, walked over
 // or warped through, is carried by at least one of its rooms, and the level
-// it leads to leads back the same way (a warp's partner is a warp).
+// it leads to leads back the same way (a warp's partner is a warp); and a
+// player can walk out of every town into the level beside it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <deque>
 #include <string>
 #include <vector>
 
+#include "KaCommon/COLLISN/Collision.h"
 #include "KaCommon/DATATBLS/Levels.h"
+#include "KaCommon/DRLG/Activate.h"
 #include "KaCommon/DRLG/DrlgRoom.h"
 #include "tests/KaCommon/DRLG/DrlgActFixture.h"
 
@@ -15,6 +20,8 @@ namespace
 
 constexpr uint32_t kSeeds = 20;
 constexpr int32_t kActs = 5;
+constexpr int32_t kSubtiles = 5;
+constexpr uint32_t kPlayerBlock = 0x1C09;
 
 class DrlgLevelExitsTest : public katest::DrlgActFixture
 {
@@ -114,6 +121,97 @@ TEST_F(DrlgLevelExitsTest, EveryExitOfEveryBundledLevelIsCarriedByARoomAndLeadsB
     }
     // Every level but the last of each chain has two exits.
     EXPECT_GT(nExitsSeen, 200 * static_cast<int32_t>(kSeeds));
+}
+
+// Whether a player standing in the middle of the town can walk, over
+// subtiles free of its blocking bits in the rooms' collision maps, into the
+// level that the town's exit names.
+bool sWalksOutOfTown(SDRLG* ptDrlg, LEVELID eTown, LEVELID eNeighbour)
+{
+    SDRLGLEVEL* ptTown = DrlgGetLevel(ptDrlg, eTown);
+    SDRLGLEVEL* ptOther = DrlgGetLevel(ptDrlg, eNeighbour);
+    for (SDRLGLEVEL* ptLevel : {ptTown, ptOther})
+    {
+        DrlgGenerateLevel(ptLevel);
+        for (SDRLGROOM* ptRoom = ptLevel->ptRoomFirst; ptRoom != nullptr; ptRoom = ptRoom->ptNextRoom)
+        {
+            DrlgEnsureActiveRoom(ptRoom);
+        }
+    }
+    const SDRLGRECT& rtTown = ptTown->tTileRect;
+    const SDRLGRECT& rtOther = ptOther->tTileRect;
+    const int32_t nX0 = std::min(rtTown.nX, rtOther.nX) * kSubtiles;
+    const int32_t nY0 = std::min(rtTown.nY, rtOther.nY) * kSubtiles;
+    const int32_t nW = std::max(rtTown.nX + rtTown.nWidth, rtOther.nX + rtOther.nWidth) * kSubtiles - nX0;
+    const int32_t nH = std::max(rtTown.nY + rtTown.nHeight, rtOther.nY + rtOther.nHeight) * kSubtiles - nY0;
+    // 0 blocked or outside both levels, 1 free in the town, 2 free in the neighbour.
+    const auto fnFree = [&](int32_t nX, int32_t nY)
+    {
+        for (SDRLGLEVEL* ptLevel : {ptTown, ptOther})
+        {
+            const SDRLGROOM* ptRoom = DrlgFindLevelRoomAtTile(ptLevel, nX / kSubtiles, nY / kSubtiles);
+            if (ptRoom != nullptr && ptRoom->hRoom != nullptr)
+            {
+                return CollisionCheckMask(ptRoom->hRoom, nX, nY, kPlayerBlock) != 0 ? 0
+                       : ptLevel == ptTown                                          ? 1
+                                                                                    : 2;
+            }
+        }
+        return 0;
+    };
+    // The free subtile nearest the town's middle along its middle row.
+    int32_t nStartX = (rtTown.nX + rtTown.nWidth / 2) * kSubtiles;
+    const int32_t nStartY = (rtTown.nY + rtTown.nHeight / 2) * kSubtiles;
+    while (nStartX < (rtTown.nX + rtTown.nWidth) * kSubtiles && fnFree(nStartX, nStartY) != 1)
+    {
+        ++nStartX;
+    }
+    std::vector<uint8_t> vSeen(static_cast<size_t>(nW * nH), 0);
+    std::deque<std::pair<int32_t, int32_t>> vQueue = {{nStartX, nStartY}};
+    while (!vQueue.empty())
+    {
+        const auto [nX, nY] = vQueue.front();
+        vQueue.pop_front();
+        const int32_t nKind = fnFree(nX, nY);
+        if (nKind == 2)
+        {
+            return true;
+        }
+        uint8_t& bSeen = vSeen[static_cast<size_t>((nY - nY0) * nW + (nX - nX0))];
+        if (nKind == 0 || bSeen != 0)
+        {
+            continue;
+        }
+        bSeen = 1;
+        for (const auto& [nDX, nDY] : {std::pair{1, 0}, std::pair{-1, 0}, std::pair{0, 1}, std::pair{0, -1}})
+        {
+            if (nX + nDX >= nX0 && nY + nDY >= nY0 && nX + nDX < nX0 + nW && nY + nDY < nY0 + nH)
+            {
+                vQueue.emplace_back(nX + nDX, nY + nDY);
+            }
+        }
+    }
+    return false;
+}
+
+TEST_F(DrlgLevelExitsTest, APlayerWalksOutOfEveryTownIntoTheLevelBesideIt)
+{
+    for (uint8_t bAct = 0; bAct < kActs; ++bAct)
+    {
+        const LEVELID eTown = DungeonGetActTownLevel(bAct);
+        for (const uint32_t dwSeed : {1u, 2u, 3u, 4u})
+        {
+            SACT* ptAct = DungeonAllocAct(bAct, dwSeed, 0, nullptr, 0, m_hPool, eTown, nullptr, nullptr);
+            m_vActs.push_back(ptAct);
+            SDRLG* ptDrlg = DungeonGetActDrlg(ptAct);
+            const LEVELID* peVis = DrlgGetLevelVisIds(ptDrlg, eTown);
+            const LEVELID* peExit = std::find_if(peVis, peVis + DRLG_LEVEL_NEIGHBOURS,
+                                                 [](LEVELID eLevel) { return eLevel != LEVEL_ID_NONE; });
+            ASSERT_NE(peExit, peVis + DRLG_LEVEL_NEIGHBOURS) << "town " << eTown;
+            EXPECT_TRUE(sWalksOutOfTown(ptDrlg, eTown, *peExit))
+                << "town " << eTown << " to level " << *peExit << " seed " << dwSeed;
+        }
+    }
 }
 
 } // namespace
