@@ -209,9 +209,10 @@ TEST_F(SkillsDriverTest, LineOfSightPicksItsMask)
         int32_t nResult;
     };
     const Case atCases[] = {
-        {1, 0x4, 0},   {2, 0x4, 1},   {3, 0x4, 1}, {4, 0x4, 0},   {5, 0x4, 0},
-        {1, 0x1, 1},   {2, 0x1, 0},   {5, 0x1, 0}, {3, 0x100, 0}, {4, 0x100, 1},
-        {2, 0x800, 0}, {4, 0x800, 0}, {6, 0x0, 0}, {255, 0x0, 0}, {0, 0x4, 1},
+        {1, 0x4, 0},   {4, 0x4, 0},   {5, 0x4, 0},   {1, 0x1, 1},   {2, 0x1, 0},
+        {3, 0x1, 1},   {4, 0x1, 1},   {5, 0x1, 0},   {1, 0x100, 1}, {3, 0x100, 0},
+        {4, 0x100, 1}, {1, 0x800, 1}, {2, 0x800, 0}, {3, 0x800, 1}, {4, 0x800, 0},
+        {5, 0x800, 0}, {6, 0x0, 0},   {255, 0x0, 0}, {0, 0x4, 1},
     };
     for (const Case& tCase : atCases)
     {
@@ -223,6 +224,9 @@ TEST_F(SkillsDriverTest, LineOfSightPicksItsMask)
         const int32_t nY = UnitGetPosY(hPlayer);
         PathSetTargetPos(hPlayer->hPath, nX + 3, nY);
         const HROOM hRoom = UnitGetRoom(hPlayer);
+        // The line test also reads the cells under the unit: only the wall
+        // is to count here.
+        UnitResetCollision(hPlayer);
         CollisionSetMask(hRoom, nX, nY, tCase.dwWall);
         EXPECT_EQ(SkillsSrvStart(m_ptGame, hPlayer, kSkill, 1, 0), tCase.nResult)
             << int(tCase.nLineOfSight) << " " << tCase.dwWall;

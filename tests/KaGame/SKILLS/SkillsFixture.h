@@ -12,6 +12,7 @@
 #include "KaCommon/PATH/Path.h"
 #include "KaCommon/SKILLS/Skills.h"
 #include "KaCommon/Stats/Stats.h"
+#include "KaGame/GAME/SrvMonitor.h"
 #include "KaGame/SKILLS/SkillsInternal.h"
 #include "KaGame/SKILLS/SkillsServices.h"
 #include "KaGame/UNIT/ServerUnitFixture.h"
@@ -106,7 +107,7 @@ protected:
     int32_t MissileCount() const
     {
         int32_t nCount = 0;
-        for (SUNIT* ptBucket : m_ptGame->ptUnitLists[UNIT_MISSILE])
+        for (SUNIT* ptBucket : m_ptGame->ptUnitLists[UNITKIND_MISSILE])
         {
             for (SUNIT* ptUnit = ptBucket; ptUnit != nullptr; ptUnit = ptUnit->ptGameListNext)
             {
@@ -118,7 +119,7 @@ protected:
     std::vector<HUNIT> Missiles() const
     {
         std::vector<HUNIT> vUnits;
-        for (SUNIT* ptBucket : m_ptGame->ptUnitLists[UNIT_MISSILE])
+        for (SUNIT* ptBucket : m_ptGame->ptUnitLists[UNITKIND_MISSILE])
         {
             for (SUNIT* ptUnit = ptBucket; ptUnit != nullptr; ptUnit = ptUnit->ptGameListNext)
             {
