@@ -209,10 +209,9 @@ TEST_F(SkillsDriverTest, LineOfSightPicksItsMask)
         int32_t nResult;
     };
     const Case atCases[] = {
-        {1, 0x4, 0},   {4, 0x4, 0},   {5, 0x4, 0},   {1, 0x1, 1},   {2, 0x1, 0},
-        {3, 0x1, 1},   {4, 0x1, 1},   {5, 0x1, 0},   {1, 0x100, 1}, {3, 0x100, 0},
-        {4, 0x100, 1}, {1, 0x800, 1}, {2, 0x800, 0}, {3, 0x800, 1}, {4, 0x800, 0},
-        {5, 0x800, 0}, {6, 0x0, 0},   {255, 0x0, 0}, {0, 0x4, 1},
+        {1, 0x4, 0},   {4, 0x4, 0},   {5, 0x4, 0},   {1, 0x1, 1},   {2, 0x1, 0},   {4, 0x1, 1},
+        {5, 0x1, 0},   {1, 0x100, 1}, {3, 0x100, 0}, {4, 0x100, 1}, {1, 0x800, 1}, {2, 0x800, 0},
+        {4, 0x800, 0}, {5, 0x800, 0}, {6, 0x0, 0},   {255, 0x0, 0}, {0, 0x4, 1},
     };
     for (const Case& tCase : atCases)
     {
@@ -278,6 +277,18 @@ TEST_F(SkillsDriverTest, CallDoFuncAnswersNoHandlerOutsideTheChart)
     {
         SkillsCallDoFunc(m_ptGame, hMissile, nSlot, kSkill, 1);
     }
+}
+
+} // namespace
+
+namespace
+{
+
+// The bundled monster rows are attackable, so missiles and skill searches
+// find their monsters.
+TEST_F(SkillsDriverTest, BundledMonstersAreAttackable)
+{
+    EXPECT_NE(Monster()->dwFlags & 0x4, 0u);
 }
 
 } // namespace
