@@ -244,7 +244,7 @@ void sMonUniqueMissileRing(SGAMEDATA* ptGame, HUNIT hUnit, int32_t, BOOL bBoss)
 {
     if (bBoss && sData(hUnit) != nullptr)
     {
-        SkillsCreateMissileRing(ptGame, hUnit, 194, 0, std::max(sLevelOf(hUnit) / 2, 1),
+        SkillsCreateMissileRing(ptGame, hUnit, hUnit, 194, 0, std::max(sLevelOf(hUnit) / 2, 1),
                                 DataTablesGetMissileVelocity(119, 0));
     }
 }
@@ -263,7 +263,7 @@ void sMonUniqueOwnerSkillRing(SGAMEDATA* ptGame, HUNIT hUnit, int32_t, BOOL bBos
     {
         nLevel = std::clamp(SkillsGetLevel(hOwner, hSkill, 1) / 2 + 1, 1, 15);
     }
-    SkillsCreateMissileRing(ptGame, hUnit, 90, 0, nLevel, DataTablesGetMissileVelocity(90, 0));
+    SkillsCreateMissileRing(ptGame, hUnit, hUnit, 90, 0, nLevel, DataTablesGetMissileVelocity(90, 0));
 }
 
 void sMonUniqueClassDeathEffect(SGAMEDATA* ptGame, HUNIT hUnit, int32_t, BOOL)
