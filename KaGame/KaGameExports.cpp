@@ -14,6 +14,7 @@
 #include "KaGame/GAME/SrvNetwork.h"
 #include "KaGame/GAME/Task.h"
 #include "KaGame/PLAYER/PlayerServices.h"
+#include "KaGame/QUESTS/QuestsServices.h"
 #include "KaGame/UNIT/SUnitDmg.h"
 
 namespace
@@ -59,6 +60,8 @@ const auto sgcExports = std::to_array<SKAEXPORT>({
     sExport(10033, "SUnitDmgRollContest", &SUnitDmgRollContest),
     sExport(10035, "DebugQuestHook", &DebugQuestHook),
     sExport(10036, "PLAYERSAVESetSavingEnabled", &PLAYERSAVESetSavingEnabled),
+    sExport(10037, "QUESTSGetPickedSet", &QUESTSGetPickedSet),
+    sExport(10038, "QUESTSIsQuestInGame", &QUESTSIsQuestInGame),
     sExport(10039, "TaskInitTimer", &TaskInitTimer),
     sExport(10040, "TaskFreeQueues", &TaskFreeQueues),
     sExport(10041, "TaskCreateQueue", &TaskCreateQueue),

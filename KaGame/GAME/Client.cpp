@@ -25,6 +25,7 @@
 #include "KaGame/GAME/SCmdQueue.h"
 #include "KaGame/GAME/SrvJoin.h"
 #include "KaGame/PLAYER/PlayerServices.h"
+#include "KaGame/QUESTS/QuestsServices.h"
 #include "KaGame/UNIT/Party.h"
 #include "KaGame/UNIT/Proxy.h"
 #include "KaGame/UNIT/SUnit.h"
@@ -511,9 +512,10 @@ int32_t ClientRemoveFromGame(SGAMEDATA* ptGame, uint32_t dwClientId, BOOL bRepor
             static_cast<uint64_t>(static_cast<int64_t>(StatsGetUnitStat(hPlayer, STAT_EXPERIENCE, 0)));
         PartyRemoveMember(ptGame, hPlayer);
         ProxyPlayerLeave(ptGame, hPlayer);
-        // Pets, quests and trade come with their services. The
-        // others see the player go, the unit is freed and the rooms around
-        // the client lose its activation.
+        QUESTSPlayerLeaveGame(ptGame, hPlayer);
+        // Pets and trade come with their services. The others see the player
+        // go, the unit is freed and the rooms around the client lose its
+        // activation.
         DungeonAddRoomEvent(UnitGetRoom(hPlayer), ROOMEVENT_UNIT_GONE, hPlayer);
         SUnitFreeUnit(ptGame, hPlayer);
         ClientSetPlayerUnit(ptClient, nullptr);
@@ -814,6 +816,7 @@ void ClientUpdateFrame(SGAMEDATA* ptGame, SCLIENT* ptClient)
         const auto nNewLevel = static_cast<int32_t>(DungeonGetRoomLevelId(hUnitRoom));
         if (ptClient->hRoom != nullptr && hUnitRoom != nullptr && nOldLevel != nNewLevel)
         {
+            QUESTSChangedLevel(ptGame, nOldLevel, nNewLevel, hPlayer);
             ProxyPlayerChangedLevel(ptGame, hPlayer, nOldLevel, nNewLevel);
         }
         ClientChangeRoom(ptClient, hUnitRoom);

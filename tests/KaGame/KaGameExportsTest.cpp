@@ -3,6 +3,7 @@
 
 #include "KaGame/GAME/Game.h"
 #include "KaGame/KaGameExports.h"
+#include "KaGame/QUESTS/QuestsServices.h"
 
 namespace
 {
@@ -18,6 +19,8 @@ TEST(KaGameExports, TableIsSortedAndEveryOrdinalIsFound)
         EXPECT_EQ(KaGameGetExport(tEntry.nOrdinal), tEntry.pAddress) << tEntry.szName;
     }
     EXPECT_EQ(KaGameGetExport(10046), reinterpret_cast<void*>(&SrvInitServer));
+    EXPECT_EQ(KaGameGetExport(10037), reinterpret_cast<void*>(&QUESTSGetPickedSet));
+    EXPECT_EQ(KaGameGetExport(10038), reinterpret_cast<void*>(&QUESTSIsQuestInGame));
     for (const int nUnassigned : {0, 10030, 10031, 10032, 10063})
     {
         EXPECT_EQ(KaGameGetExport(nUnassigned), nullptr) << nUnassigned;
