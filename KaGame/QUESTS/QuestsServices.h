@@ -165,6 +165,8 @@ void QuestsFXKillAroundWide(SGAMEDATA* ptGame, HUNIT hMonster);
 void QuestsFXKillAroundFlagged(SGAMEDATA* ptGame, HUNIT hMonster);
 void QuestsFXKillAroundLate(SGAMEDATA* ptGame, HUNIT hMonster);
 BOOL QUESTSIsQuestInGame(SGAMEDATA* ptGame, int32_t nQuest);
+// Whether the NPC has something to say to the player for a quest.
+BOOL QUESTSCheckNpcActive(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hNpc);
 void QUESTSItemDropped(SGAMEDATA* ptGame, HUNIT hDropper, HUNIT hItem);
 void QUESTSItemPickedUp(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hItem);
 void QUESTSMonsterSpawned(SGAMEDATA* ptGame, HROOM hRoom, int32_t nX, int32_t nY, int32_t nClass);

@@ -797,3 +797,10 @@ void QUESTSNpcActTravel(SGAMEDATA*, HUNIT, HUNIT, int32_t, int32_t)
     // Stand-in: nothing on the quest side of an act travel yet. The real code
     // updates the quest record and intro flags and tells the client.
 }
+
+BOOL QUESTSCheckNpcActive(SGAMEDATA*, HUNIT, HUNIT)
+{
+    // Stand-in: no quest marks an NPC yet (FALSE). The real code also tells
+    // the player's client which NPCs have something to say.
+    return 0;
+}

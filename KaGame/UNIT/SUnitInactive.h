@@ -12,7 +12,7 @@
 struct SGAMEDATA;
 struct SPRESETPATH;
 struct SAICONTROL;
-struct SAIMINION;
+struct SAIMINIONNODE;
 
 constexpr int INACTIVE_MODIFIER_IDS = 9;
 
@@ -54,7 +54,7 @@ struct SINACTIVEUNIT
     uint32_t dwFlags2;
     uint32_t dwRecordFlags; // INACTIVEFLAG_*
     uint32_t dwOwnerId;     // the owning monster, -1 none
-    SAIMINION* ptMinions;   // the owner-link list handed out by the AI
+    SAIMINIONNODE* ptMinions;   // the owner-link list handed out by the AI
     SPRESETPATH* ptNpcScript;
     int32_t nAiState;
     int32_t nRegionIndex;

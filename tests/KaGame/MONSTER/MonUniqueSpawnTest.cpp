@@ -320,9 +320,9 @@ TEST_F(MonUniqueSpawnTest, MinionsInheritOnlyTransferModifiers)
     {
         EXPECT_EQ(Slots(hMinion), (std::vector<int32_t>{1, 7}));
         EXPECT_FALSE(MonsterTestFlags(hMinion, MONFLAG_UNIQUE));
-        EXPECT_EQ(AIGetOwner(m_ptGame, hMinion), hBoss);
+        EXPECT_EQ(AIGetOwner(hMinion), hBoss);
     }
-    EXPECT_EQ(AIGetOwner(m_ptGame, hBoss), hBoss);
+    EXPECT_EQ(AIGetOwner(hBoss), hBoss);
 }
 
 // A restored minion runs the life bonus with the minion's constant

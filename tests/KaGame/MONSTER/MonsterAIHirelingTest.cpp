@@ -69,7 +69,7 @@ TEST_F(MonsterAIHirelingTest, HiringASecondRemovesTheFirstFromTheWorldAndThePets
     HUNIT hFirst = Monster();
     MonsterAIHireling(m_ptGame, hPlayer, hFirst, 0xFFFF, &tHire, 1);
     ASSERT_EQ(PlayerPetsGetFirstOfType(m_ptGame, hPlayer, PLAYER_PET_HIRELING, 1), hFirst);
-    EXPECT_EQ(AIGetOwner(m_ptGame, hFirst), hPlayer);
+    EXPECT_EQ(AIGetOwner(hFirst), hPlayer);
     EXPECT_NE(hFirst->dwFlags & 0x80000000u, 0u);
     // A new hire starts with the experience of its level.
     const int32_t nLevel = Stat(hFirst, STAT_LEVEL);
