@@ -26,8 +26,8 @@ struct SMONSTERDATA
     SMONMODEINFO* ptModeInfo;
     SMONSTERINTERACT** pptInteractList; // head cell of the players talking to it
     int32_t nAiCommandArg;
-    int32_t nAiCommand;          // pending AI command, 0 = none
-    void* pUpdateRecords;        // per-client update records of the server packet code
+    int32_t nAiCommand;   // pending AI command, 0 = none
+    void* pUpdateRecords; // per-client update records of the server packet code
     // The logical region the monster was placed in, by level and region id
     // (0: none), so that it never outlives the region's room.
     int32_t nSpawnLevelId;

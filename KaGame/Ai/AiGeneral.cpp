@@ -256,10 +256,17 @@ void AISetParam(HUNIT hUnit, int32_t nParam, int32_t nValue)
     }
     switch (nParam)
     {
-    case 1: ptAi->nParam1 = nValue; break;
-    case 2: ptAi->nParam2 = nValue; break;
-    case 3: ptAi->nParam3 = nValue; break;
-    default: break;
+    case 1:
+        ptAi->nParam1 = nValue;
+        break;
+    case 2:
+        ptAi->nParam2 = nValue;
+        break;
+    case 3:
+        ptAi->nParam3 = nValue;
+        break;
+    default:
+        break;
     }
 }
 
@@ -272,10 +279,14 @@ int32_t AIGetParam(HUNIT hUnit, int32_t nParam)
     }
     switch (nParam)
     {
-    case 1: return ptAi->nParam1;
-    case 2: return ptAi->nParam2;
-    case 3: return ptAi->nParam3;
-    default: return 0;
+    case 1:
+        return ptAi->nParam1;
+    case 2:
+        return ptAi->nParam2;
+    case 3:
+        return ptAi->nParam3;
+    default:
+        return 0;
     }
 }
 
@@ -393,12 +404,14 @@ void AIBroadcastCommand(SGAMEDATA* ptGame, HUNIT hUnit, const SAICOMMAND* ptTemp
     {
         return;
     }
-    sVisitMinions(sGameOf(hOwner), ptOwnerAi, [&](HUNIT hMinion) {
-        if (SAICONTROL* ptAi = sControl(hMinion))
-        {
-            sPushCopy(ptGame, ptAi, ptTemplate);
-        }
-    });
+    sVisitMinions(sGameOf(hOwner), ptOwnerAi,
+                  [&](HUNIT hMinion)
+                  {
+                      if (SAICONTROL* ptAi = sControl(hMinion))
+                      {
+                          sPushCopy(ptGame, ptAi, ptTemplate);
+                      }
+                  });
 }
 
 // ---------------------------------------------------------------------------
@@ -512,8 +525,7 @@ void AIForEachMinion(HUNIT hUnit, void* pArgument, int32_t* pnResult, PFNAIMINIO
     {
         return;
     }
-    sVisitMinions(sGameOf(hOwner), ptOwnerAi,
-                  [&](HUNIT hMinion) { pfnParty(hMinion, pArgument, pnResult); });
+    sVisitMinions(sGameOf(hOwner), ptOwnerAi, [&](HUNIT hMinion) { pfnParty(hMinion, pArgument, pnResult); });
 }
 
 void AIDetachOwnerLinks(HUNIT hUnit, uint32_t* pdwId, int32_t* peType, BOOL* pbGroup, BOOL* pbPassLeader,
@@ -569,12 +581,14 @@ void AIPassLeadership(HUNIT hUnit)
     SGAMEDATA* ptGame = sGameOf(hUnit);
     if ((ptAi->wFlags & AIFLAG_PASS_LEADER) == 0)
     {
-        sVisitMinions(ptGame, ptAi, [&](HUNIT hMinion) {
-            if (SAICONTROL* ptMinionAi = sControl(hMinion))
-            {
-                sResetOwnerLink(ptMinionAi, ptAi->ptOwnerGame);
-            }
-        });
+        sVisitMinions(ptGame, ptAi,
+                      [&](HUNIT hMinion)
+                      {
+                          if (SAICONTROL* ptMinionAi = sControl(hMinion))
+                          {
+                              sResetOwnerLink(ptMinionAi, ptAi->ptOwnerGame);
+                          }
+                      });
         return;
     }
     sPruneMinions(ptGame, ptAi);
@@ -598,11 +612,13 @@ void AIPassLeadership(HUNIT hUnit)
     ptAi->eOwnerType = UNIT_MONSTER;
     ptAi->ptOwnerGame = ptGame;
     sPushMinion(ptGame, ptLeaderAi, UnitGetId(hUnit));
-    sVisitMinions(ptGame, ptAi, [&](HUNIT hMinion) {
-        if (hMinion != hLeader)
-        {
-            AISetOwner(ptGame, hMinion, dwLeaderId, UNIT_MONSTER, 0, 0);
-            AIAddMinion(ptGame, hLeader, hMinion);
-        }
-    });
+    sVisitMinions(ptGame, ptAi,
+                  [&](HUNIT hMinion)
+                  {
+                      if (hMinion != hLeader)
+                      {
+                          AISetOwner(ptGame, hMinion, dwLeaderId, UNIT_MONSTER, 0, 0);
+                          AIAddMinion(ptGame, hLeader, hMinion);
+                      }
+                  });
 }

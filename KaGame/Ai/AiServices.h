@@ -60,12 +60,12 @@ struct SAICONTROL
 };
 
 // Behaviour flags of SAICONTROL::wFlags.
-constexpr uint16_t AIFLAG_GROUP = 0x01;         // the owner link is a group link
-constexpr uint16_t AIFLAG_PASS_LEADER = 0x02;   // the group outlives its leader
-constexpr uint16_t AIFLAG_HAD_TARGET = 0x08;    // later searches skip the line test
-constexpr uint16_t AIFLAG_SIGHT_PAUSED = 0x10;  // the first-sight pause was made
+constexpr uint16_t AIFLAG_GROUP = 0x01;        // the owner link is a group link
+constexpr uint16_t AIFLAG_PASS_LEADER = 0x02;  // the group outlives its leader
+constexpr uint16_t AIFLAG_HAD_TARGET = 0x08;   // later searches skip the line test
+constexpr uint16_t AIFLAG_SIGHT_PAUSED = 0x10; // the first-sight pause was made
 constexpr uint16_t AIFLAG_FLEE_WHEN_HURT = 0x20;
-constexpr uint16_t AIFLAG_MOVE_FAILED = 0x40;   // the next search tests lines
+constexpr uint16_t AIFLAG_MOVE_FAILED = 0x40; // the next search tests lines
 
 // Command types with fixed meanings for callers outside the AI.
 constexpr int32_t AI_COMMAND_HOME = 10;
@@ -228,7 +228,8 @@ int32_t AICircleTarget(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hTarget, int32_t nD
 int32_t AIKeepDistance(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hOther, int32_t eMode, int32_t nMaxStep,
                        int32_t nWanted);
 int32_t AIWalkKeepDistance(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hOther, int32_t nMaxStep, int32_t nWanted);
-int32_t AIWalkToDistanceFrom(SGAMEDATA* ptGame, HUNIT hUnit, SAICONTROL* ptAi, HUNIT hOther, int32_t nDistance);
+int32_t AIWalkToDistanceFrom(SGAMEDATA* ptGame, HUNIT hUnit, SAICONTROL* ptAi, HUNIT hOther,
+                             int32_t nDistance);
 
 // Predicates and small actions.
 BOOL AIWasJustHit(HUNIT hUnit);

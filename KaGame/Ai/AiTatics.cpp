@@ -163,7 +163,8 @@ void sEdgePoint(HUNIT hUnit, int32_t nRadius, int32_t nX, int32_t nY, int32_t* p
     *pnY = nY + nDY;
 }
 
-int32_t sStepFrom(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hOther, int32_t nSteps, BOOL bCancelEvents, int32_t eMode)
+int32_t sStepFrom(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hOther, int32_t nSteps, BOOL bCancelEvents,
+                  int32_t eMode)
 {
     if (hUnit == nullptr || hOther == nullptr)
     {
@@ -451,7 +452,8 @@ int32_t AICircleTarget(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hTarget, int32_t nD
     const uint32_t dwRoll = SeedNextRandom(&hUnit->tSeed);
     const int32_t eType = (dwRoll & 0xFF) >= 128 ? sgcPathTypeCircleRight : sgcPathTypeCircleLeft;
     MonsterSetNextModeInfo(sModeInfo(hUnit), eType, 0, nDistance);
-    return AIMoveUnit(ptGame, hUnit, hTarget, MONMODE_WALK, 0, 0, 1, bCancelEvents ? AIMOVE_CANCEL_EVENTS : 0);
+    return AIMoveUnit(ptGame, hUnit, hTarget, MONMODE_WALK, 0, 0, 1,
+                      bCancelEvents ? AIMOVE_CANCEL_EVENTS : 0);
 }
 
 int32_t AIKeepDistance(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hOther, int32_t eMode, int32_t nMaxStep,

@@ -363,9 +363,9 @@ bool sFleeWhenHurt(SGAMEDATA* ptGame, HUNIT hUnit, SAICONTROL* ptAi, const SAIPA
         return false;
     }
     const int32_t nBaseId = MonsterGetBaseId(hUnit);
-    const bool bStands = sHasFlag(tAiParms.ptMonsterStats, MONSTATSFLAG_ISMELEE) ||
-                         std::find(sgcStandingBaseIds.begin(), sgcStandingBaseIds.end(), nBaseId) !=
-                             sgcStandingBaseIds.end();
+    const bool bStands =
+        sHasFlag(tAiParms.ptMonsterStats, MONSTATSFLAG_ISMELEE) ||
+        std::find(sgcStandingBaseIds.begin(), sgcStandingBaseIds.end(), nBaseId) != sgcStandingBaseIds.end();
     const int32_t nLife = UnitGetLifePercent(hUnit);
     if (!(nLife < 30 || (!bStands && tAiParms.nDistance < 10)) || AIDraw(hUnit, 100) >= 15)
     {
@@ -401,7 +401,8 @@ bool sFleeWhenHurt(SGAMEDATA* ptGame, HUNIT hUnit, SAICONTROL* ptAi, const SAIPA
 bool sAICommonBehaviours(SGAMEDATA* ptGame, HUNIT hUnit, SAICONTROL* ptAi, SAIPARMS* ptParms)
 {
     const bool bPauses = MonsterTestFlags(hUnit, MONFLAG_COUNTED_BOSS) != 0 ||
-                         MonsterIsBoss(ptParms->ptMonsterStats, hUnit) != 0 || UnitGetClass(hUnit) == sgcSightedClass;
+                         MonsterIsBoss(ptParms->ptMonsterStats, hUnit) != 0 ||
+                         UnitGetClass(hUnit) == sgcSightedClass;
     if (bPauses && ptParms->nDistance < 20 && UnitGetType(ptParms->hTarget) == UNIT_PLAYER &&
         (ptAi->wFlags & AIFLAG_SIGHT_PAUSED) == 0)
     {
@@ -419,7 +420,8 @@ bool sAICommonBehaviours(SGAMEDATA* ptGame, HUNIT hUnit, SAICONTROL* ptAi, SAIPA
         return false;
     }
     const HROOM hRoom = UnitGetRoom(hUnit);
-    const SLEVELDATA* ptLevel = hRoom != nullptr ? DataTablesGetLevelData(DungeonGetRoomLevelId(hRoom)) : nullptr;
+    const SLEVELDATA* ptLevel =
+        hRoom != nullptr ? DataTablesGetLevelData(DungeonGetRoomLevelId(hRoom)) : nullptr;
     const int32_t nSpecialWalk = ptLevel != nullptr ? ptLevel->nMonSpcWalk : 0;
     if (nSpecialWalk <= 0 || ptParms->nDistance <= nSpecialWalk || AIHasApproachLine(hUnit, ptParms->hTarget))
     {
@@ -444,7 +446,8 @@ bool sSearchTarget(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nTargetMode, SAIPARMS
     SAICONTROL* ptAi = ptParms->ptAi;
     switch (nTargetMode)
     {
-    case AITARGET_NONE: return true;
+    case AITARGET_NONE:
+        return true;
     case AITARGET_ACQUIRE:
         ptParms->hTarget = AIAcquireTarget(ptGame, hUnit, ptAi, &ptParms->nDistance, &ptParms->bInRange);
         return ptParms->hTarget != nullptr;
@@ -452,12 +455,15 @@ bool sSearchTarget(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nTargetMode, SAIPARMS
         ptParms->hTarget = AIFindTarget(ptGame, hUnit, ptAi, &ptParms->nDistance, &ptParms->bInRange);
         return true;
     case AITARGET_ACQUIRE_OR_WAIT:
-        ptParms->hTarget = AIAcquireTargetOrWait(ptGame, hUnit, ptAi, &ptParms->nDistance, &ptParms->bInRange);
+        ptParms->hTarget =
+            AIAcquireTargetOrWait(ptGame, hUnit, ptAi, &ptParms->nDistance, &ptParms->bInRange);
         return ptParms->hTarget != nullptr;
     case AITARGET_WAIT_THEN_THINK:
-        ptParms->hTarget = AIAcquireTargetOrWait(ptGame, hUnit, ptAi, &ptParms->nDistance, &ptParms->bInRange);
+        ptParms->hTarget =
+            AIAcquireTargetOrWait(ptGame, hUnit, ptAi, &ptParms->nDistance, &ptParms->bInRange);
         return true;
-    default: return false;
+    default:
+        return false;
     }
 }
 
@@ -483,8 +489,8 @@ bool sSwitchesAi(HUNIT hUnit)
 const SAIFUNCTIONENTRY* AIGetFunctionEntry(HUNIT hUnit, int32_t nState)
 {
     const SAICHARTS& tCharts = AIGetCharts();
-    const bool bOwnRow =
-        nState == 0 || (nState >= sgcFirstSwitchedState && nState <= sgcLastSwitchedState && !sSwitchesAi(hUnit));
+    const bool bOwnRow = nState == 0 || (nState >= sgcFirstSwitchedState && nState <= sgcLastSwitchedState &&
+                                         !sSwitchesAi(hUnit));
     if (!bOwnRow)
     {
         return ChartGetRow(*tCharts.ptStates, nState);

@@ -109,7 +109,8 @@ int32_t sOctagonal(int32_t nDX, int32_t nDY)
 
 int32_t sPlainDistance(HUNIT hA, HUNIT hB)
 {
-    return sOctagonal(std::abs(UnitGetPosX(hA) - UnitGetPosX(hB)), std::abs(UnitGetPosY(hA) - UnitGetPosY(hB)));
+    return sOctagonal(std::abs(UnitGetPosX(hA) - UnitGetPosX(hB)),
+                      std::abs(UnitGetPosY(hA) - UnitGetPosY(hB)));
 }
 
 // --- Search modes -----------------------------------------------------------
@@ -161,22 +162,24 @@ template <typename FN> HUNIT sSearchAll(HUNIT hUnit, FN&& fnVisit)
 // Mode 1: the players of the clients of the near rooms.
 template <typename FN> HUNIT sSearchClients(HUNIT hUnit, FN&& fnVisit)
 {
-    return sEachNearRoom(hUnit, [&](HROOM hRoom) -> HUNIT {
-        for (int32_t i = 0; i < hRoom->nNumClients; ++i)
-        {
-            HUNIT hPlayer = hRoom->phClients != nullptr && hRoom->phClients[i] != nullptr
-                                ? ClientGetPlayerUnit(hRoom->phClients[i], 1)
-                                : nullptr;
-            if (hPlayer != nullptr)
-            {
-                if (HUNIT hFound = fnVisit(hPlayer))
-                {
-                    return hFound;
-                }
-            }
-        }
-        return nullptr;
-    });
+    return sEachNearRoom(hUnit,
+                         [&](HROOM hRoom) -> HUNIT
+                         {
+                             for (int32_t i = 0; i < hRoom->nNumClients; ++i)
+                             {
+                                 HUNIT hPlayer = hRoom->phClients != nullptr && hRoom->phClients[i] != nullptr
+                                                     ? ClientGetPlayerUnit(hRoom->phClients[i], 1)
+                                                     : nullptr;
+                                 if (hPlayer != nullptr)
+                                 {
+                                     if (HUNIT hFound = fnVisit(hPlayer))
+                                     {
+                                         return hFound;
+                                     }
+                                 }
+                             }
+                             return nullptr;
+                         });
 }
 
 // Mode 2: a live fighter's near rooms outside town that a client sees.
@@ -186,13 +189,15 @@ template <typename FN> HUNIT sSearchWatched(HUNIT hUnit, FN&& fnVisit)
     {
         return nullptr;
     }
-    return sEachNearRoom(hUnit, [&](HROOM hRoom) -> HUNIT {
-        if (DungeonIsRoomInTown(hRoom) || hRoom->nNumClients <= 0)
-        {
-            return nullptr;
-        }
-        return sEachUnitOfRoom(hRoom, fnVisit);
-    });
+    return sEachNearRoom(hUnit,
+                         [&](HROOM hRoom) -> HUNIT
+                         {
+                             if (DungeonIsRoomInTown(hRoom) || hRoom->nNumClients <= 0)
+                             {
+                                 return nullptr;
+                             }
+                             return sEachUnitOfRoom(hRoom, fnVisit);
+                         });
 }
 
 // --- Search callbacks of the kinds ------------------------------------------
@@ -245,8 +250,8 @@ namespace
 HUNIT sAllyTarget(SGAMEDATA* ptGame, HUNIT hSearcher, HUNIT hCandidate, void* pUserData)
 {
     auto* ptRecord = static_cast<SAISEARCHALLY*>(pUserData);
-    if (sIsFighter(hCandidate) && sIsAlive(hCandidate) && (hCandidate->dwFlags & sgcUnitFlagTargetable) != 0 &&
-        SUnitAreHostile(ptGame, hSearcher, hCandidate))
+    if (sIsFighter(hCandidate) && sIsAlive(hCandidate) &&
+        (hCandidate->dwFlags & sgcUnitFlagTargetable) != 0 && SUnitAreHostile(ptGame, hSearcher, hCandidate))
     {
         const int32_t nDistance = AIGetDistance(hCandidate, hSearcher);
         if (nDistance > ptRecord->nMax)
@@ -274,8 +279,8 @@ HUNIT sAllyTarget(SGAMEDATA* ptGame, HUNIT hSearcher, HUNIT hCandidate, void* pU
     {
         const SAICONTROL* ptAi = sControl(hCandidate);
         if (ptAi != nullptr && (ptAi->wFlags & AIFLAG_HAD_TARGET) != 0 &&
-            DungeonGetLogicalRoomAt(UnitGetRoom(hCandidate), UnitGetPosX(hCandidate), UnitGetPosY(hCandidate)) ==
-                ptRecord->nLogicalRoom)
+            DungeonGetLogicalRoomAt(UnitGetRoom(hCandidate), UnitGetPosX(hCandidate),
+                                    UnitGetPosY(hCandidate)) == ptRecord->nLogicalRoom)
         {
             ptRecord->bLineCheck = 0;
         }
@@ -385,7 +390,8 @@ HUNIT sDeadMinion(SGAMEDATA*, HUNIT hSearcher, HUNIT hCandidate, void* pUserData
 HUNIT sClassCount(SGAMEDATA*, HUNIT hSearcher, HUNIT hCandidate, void* pUserData)
 {
     auto* ptRecord = static_cast<SAISEARCHCLASS*>(pUserData);
-    if (sIsType(hCandidate, UNIT_MONSTER) && sIsAlive(hCandidate) && UnitGetClass(hCandidate) == ptRecord->nClass &&
+    if (sIsType(hCandidate, UNIT_MONSTER) && sIsAlive(hCandidate) &&
+        UnitGetClass(hCandidate) == ptRecord->nClass &&
         AIGetDistance(hSearcher, hCandidate) <= ptRecord->nMax)
     {
         ++ptRecord->nCount;
@@ -435,19 +441,25 @@ void sVisitMinion(HUNIT hMinion, void* pArgument, int32_t*)
     auto* ptVisit = static_cast<SMINIONVISIT*>(pArgument);
     if (ptVisit->hFound == nullptr)
     {
-        ptVisit->hFound = ptVisit->pfnCallback(ptVisit->ptGame, ptVisit->hSearcher, hMinion, ptVisit->pUserData);
+        ptVisit->hFound =
+            ptVisit->pfnCallback(ptVisit->ptGame, ptVisit->hSearcher, hMinion, ptVisit->pUserData);
     }
 }
 
-HUNIT sRunSearch(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nMode, PFNAISEARCHCALLBACK pfnCallback, void* pUserData)
+HUNIT sRunSearch(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nMode, PFNAISEARCHCALLBACK pfnCallback,
+                 void* pUserData)
 {
     const auto fnVisit = [&](HUNIT hCandidate) { return pfnCallback(ptGame, hUnit, hCandidate, pUserData); };
     switch (nMode)
     {
-    case SEARCH_ALL: return sSearchAll(hUnit, fnVisit);
-    case SEARCH_CLIENTS: return sSearchClients(hUnit, fnVisit);
-    case SEARCH_WATCHED: return sSearchWatched(hUnit, fnVisit);
-    default: break;
+    case SEARCH_ALL:
+        return sSearchAll(hUnit, fnVisit);
+    case SEARCH_CLIENTS:
+        return sSearchClients(hUnit, fnVisit);
+    case SEARCH_WATCHED:
+        return sSearchWatched(hUnit, fnVisit);
+    default:
+        break;
     }
     HUNIT hOwner = AIGetOwner(hUnit);
     if (!sIsType(hOwner, UNIT_MONSTER))
@@ -479,7 +491,8 @@ SLOGICALROOM* sSpawnRegion(HUNIT hUnit)
     {
         return nullptr;
     }
-    for (SLOGICALROOM* ptRegion = DungeonGetLogicalRooms(hRoom); ptRegion != nullptr; ptRegion = ptRegion->ptNext)
+    for (SLOGICALROOM* ptRegion = DungeonGetLogicalRooms(hRoom); ptRegion != nullptr;
+         ptRegion = ptRegion->ptNext)
     {
         if (ptRegion->nRegionId == ptData->nSpawnRegionId)
         {
@@ -496,7 +509,8 @@ struct STARGETSEARCH
     int32_t nSeen = AI_NO_DISTANCE;
 };
 
-void sOfferListed(HUNIT hMonster, HUNIT hCandidate, int32_t nDistance, BOOL bLineCheck, STARGETSEARCH* ptSearch)
+void sOfferListed(HUNIT hMonster, HUNIT hCandidate, int32_t nDistance, BOOL bLineCheck,
+                  STARGETSEARCH* ptSearch)
 {
     if (nDistance < ptSearch->nLimit && (!bLineCheck || sLineClear(hMonster, hCandidate)))
     {
@@ -551,7 +565,8 @@ HUNIT sSearchTargetLists(SGAMEDATA* ptGame, HUNIT hUnit, BOOL bLineCheck, int32_
         {
             if (ptNode->hUnit != nullptr)
             {
-                sOfferListed(hUnit, ptNode->hUnit, sPlainDistance(hUnit, ptNode->hUnit), bLineCheck, &tSearch);
+                sOfferListed(hUnit, ptNode->hUnit, sPlainDistance(hUnit, ptNode->hUnit), bLineCheck,
+                             &tSearch);
             }
         }
     }
@@ -594,9 +609,13 @@ HUNIT sSearchTargetLists(SGAMEDATA* ptGame, HUNIT hUnit, BOOL bLineCheck, int32_
 
 HUNIT sAllySearch(SGAMEDATA* ptGame, HUNIT hUnit, BOOL bLineCheck)
 {
-    SAISEARCHALLY tRecord{nullptr, AI_NO_DISTANCE, bLineCheck, sgcDefaultAiDist,
+    SAISEARCHALLY tRecord{nullptr,
+                          AI_NO_DISTANCE,
+                          bLineCheck,
+                          sgcDefaultAiDist,
                           DungeonGetLogicalRoomAt(UnitGetRoom(hUnit), UnitGetPosX(hUnit), UnitGetPosY(hUnit)),
-                          nullptr, AI_NO_DISTANCE};
+                          nullptr,
+                          AI_NO_DISTANCE};
     sRunSearch(ptGame, hUnit, SEARCH_WATCHED, sAllyTarget, &tRecord);
     HUNIT hBest = tRecord.hBest;
     if (tRecord.hWeak != nullptr)
@@ -618,9 +637,9 @@ bool sCanWalk(const SMONSTERSTATS2* ptRow2)
 bool sStandsOnBlockedSpot(HUNIT hUnit)
 {
     const HROOM hRoom = UnitGetRoom(hUnit);
-    return hRoom != nullptr && CollisionIsBlockedWithPattern(hRoom, UnitGetPosX(hUnit), UnitGetPosY(hUnit),
-                                                             PathGetUnitCollisionPattern(hUnit),
-                                                             sgcCollisionBlockedHere) != 0;
+    return hRoom != nullptr &&
+           CollisionIsBlockedWithPattern(hRoom, UnitGetPosX(hUnit), UnitGetPosY(hUnit),
+                                         PathGetUnitCollisionPattern(hUnit), sgcCollisionBlockedHere) != 0;
 }
 
 void sScheduleIn(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nFrames)
@@ -674,7 +693,8 @@ HUNIT AISearchUnits(SGAMEDATA* ptGame, HUNIT hUnit, const SAISEARCH* ptSearch)
     {
         return nullptr;
     }
-    const PFNAISEARCHCALLBACK pfnCallback = ptKind->pfnCallback != nullptr ? ptKind->pfnCallback : ptSearch->pfnCallback;
+    const PFNAISEARCHCALLBACK pfnCallback =
+        ptKind->pfnCallback != nullptr ? ptKind->pfnCallback : ptSearch->pfnCallback;
     if (pfnCallback == nullptr)
     {
         return nullptr;
@@ -684,8 +704,8 @@ HUNIT AISearchUnits(SGAMEDATA* ptGame, HUNIT hUnit, const SAISEARCH* ptSearch)
 
 BOOL AIIsValidEnemy(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hOther)
 {
-    if (!sIsFighter(hUnit) || !sIsFighter(hOther) || !sIsAlive(hUnit) || !sIsAlive(hOther) || sInTown(hOther) ||
-        (hOther->dwFlags & sgcUnitFlagTargetable) == 0)
+    if (!sIsFighter(hUnit) || !sIsFighter(hOther) || !sIsAlive(hUnit) || !sIsAlive(hOther) ||
+        sInTown(hOther) || (hOther->dwFlags & sgcUnitFlagTargetable) == 0)
     {
         return 0;
     }
@@ -753,10 +773,12 @@ BOOL AIGetCommandedTarget(SGAMEDATA* ptGame, HUNIT hUnit, BOOL bLineCheck, BOOL 
     const int32_t nCommand = MonsterAIGetCommand(hUnit);
     switch (nCommand)
     {
-    case 0: return 0;
+    case 0:
+        return 0;
     case 1:
     case 2:
-    case 4: {
+    case 4:
+    {
         constexpr std::array<int32_t, 5> sgcCommandTypes = {0, UNIT_PLAYER, UNIT_MONSTER, 0, UNIT_MISSILE};
         hFound = SUnitFindUnit(ptGame, sgcCommandTypes[static_cast<size_t>(nCommand)],
                                static_cast<uint32_t>(MonsterAIGetCommandArg(hUnit)));
@@ -767,7 +789,8 @@ BOOL AIGetCommandedTarget(SGAMEDATA* ptGame, HUNIT hUnit, BOOL bLineCheck, BOOL 
         }
         break;
     }
-    case 3: {
+    case 3:
+    {
         const int32_t nAlignment = StatsGetAlignment(hUnit);
         const uint32_t dwDraw = SeedNextRandom(&hUnit->tSeed);
         int32_t nConfused = nAlignment;
@@ -790,20 +813,23 @@ BOOL AIGetCommandedTarget(SGAMEDATA* ptGame, HUNIT hUnit, BOOL bLineCheck, BOOL 
         }
         else
         {
-            SAISEARCHALLY tRecord{nullptr,
-                                  AI_NO_DISTANCE,
-                                  bLineCheck,
-                                  sgcDefaultAiDist,
-                                  DungeonGetLogicalRoomAt(UnitGetRoom(hUnit), UnitGetPosX(hUnit), UnitGetPosY(hUnit)),
-                                  nullptr,
-                                  AI_NO_DISTANCE};
+            SAISEARCHALLY tRecord{
+                nullptr,
+                AI_NO_DISTANCE,
+                bLineCheck,
+                sgcDefaultAiDist,
+                DungeonGetLogicalRoomAt(UnitGetRoom(hUnit), UnitGetPosX(hUnit), UnitGetPosY(hUnit)),
+                nullptr,
+                AI_NO_DISTANCE};
             sRunSearch(ptGame, hUnit, SEARCH_WATCHED, sAllyTarget, &tRecord);
             hFound = tRecord.hBest;
         }
         SUnitSetAlignment(hUnit, nAlignment, 0);
         break;
     }
-    default: MonsterAIClearCommand(hUnit); return 0;
+    default:
+        MonsterAIClearCommand(hUnit);
+        return 0;
     }
     if (hFound == nullptr || !((sIsFighter(hFound) && sIsAlive(hFound)) || sIsType(hFound, UNIT_MISSILE)))
     {
@@ -1022,8 +1048,8 @@ int32_t AIGetLifePercent(HUNIT hUnit)
 BOOL AIMonsterHasSkill(HUNIT hUnit, int32_t nSkill)
 {
     const SMONSTERSTATS* ptRow = sMonRow(hUnit);
-    return ptRow != nullptr && std::find(std::begin(ptRow->nSkill), std::end(ptRow->nSkill), nSkill) !=
-                                   std::end(ptRow->nSkill);
+    return ptRow != nullptr &&
+           std::find(std::begin(ptRow->nSkill), std::end(ptRow->nSkill), nSkill) != std::end(ptRow->nSkill);
 }
 
 HUNIT AIGetLastAttacker(SGAMEDATA* ptGame, HUNIT hUnit)
@@ -1048,7 +1074,8 @@ BOOL AITestFlag(const SAICONTROL* ptAi, uint16_t wMask)
 
 void AISetFlag(SAICONTROL* ptAi, uint16_t wMask, BOOL bSet)
 {
-    ptAi->wFlags = bSet ? static_cast<uint16_t>(ptAi->wFlags | wMask) : static_cast<uint16_t>(ptAi->wFlags & ~wMask);
+    ptAi->wFlags =
+        bSet ? static_cast<uint16_t>(ptAi->wFlags | wMask) : static_cast<uint16_t>(ptAi->wFlags & ~wMask);
 }
 
 void AISetFleeWhenHurt(HUNIT hUnit, BOOL bSet)

@@ -164,7 +164,8 @@ HUNIT sOwnHireling(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwId)
 }
 
 // The order replaces whatever the hireling had queued.
-void sOrderHireling(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hHireling, int32_t eType, int32_t nArg0, int32_t nArg1)
+void sOrderHireling(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hHireling, int32_t eType, int32_t nArg0,
+                    int32_t nArg1)
 {
     SAICOMMAND tCommand{};
     tCommand.eType = eType;

@@ -166,6 +166,35 @@ TEST_F(MonsterAIHirelingTest, TheNextLevelsExperienceEndsBeforeTheMaximumLevel)
     }
 }
 
+// A level-up shows the owner's client the number 3452 over the hireling.
+TEST_F(MonsterAIHirelingTest, ALevelUpShowsItsNumberToTheOwner)
+{
+    SCLIENT* ptClient = nullptr;
+    HUNIT hPlayer = PlayerWithClient(&ptClient);
+    HUNIT hHireling = Hireling(hPlayer);
+    SentIds(ptClient);
+    MonsterAIUpdateHireling(m_ptGame, hPlayer, hHireling, 5);
+    bool bValid = false;
+    int32_t nShown = 0;
+    for (const katest::ServerCommand& tCommand : katest::TakeQueuedCommands(ptClient, &bValid))
+    {
+        if (tCommand[0] == 0x27)
+        {
+            ASSERT_EQ(tCommand.size(), 40u);
+            EXPECT_EQ(tCommand[1], UNIT_MONSTER);
+            EXPECT_EQ(tCommand[2] | tCommand[3] << 8 | tCommand[4] << 16 |
+                          static_cast<uint32_t>(tCommand[5]) << 24,
+                      UnitGetId(hHireling));
+            EXPECT_EQ(tCommand[6], 1);
+            EXPECT_EQ(tCommand[8], 3);
+            EXPECT_EQ(tCommand[10] | tCommand[11] << 8, 3452);
+            ++nShown;
+        }
+    }
+    EXPECT_TRUE(bValid);
+    EXPECT_EQ(nShown, 1);
+}
+
 TEST_F(MonsterAIHirelingTest, TheOwnersClientHearsTheHirelingsStatsInOrder)
 {
     SCLIENT* ptClient = nullptr;
