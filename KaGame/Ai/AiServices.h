@@ -65,7 +65,8 @@ constexpr uint16_t AIFLAG_PASS_LEADER = 0x02;  // the group outlives its leader
 constexpr uint16_t AIFLAG_HAD_TARGET = 0x08;   // later searches skip the line test
 constexpr uint16_t AIFLAG_SIGHT_PAUSED = 0x10; // the first-sight pause was made
 constexpr uint16_t AIFLAG_FLEE_WHEN_HURT = 0x20;
-constexpr uint16_t AIFLAG_MOVE_FAILED = 0x40; // the next search tests lines
+constexpr uint16_t AIFLAG_MOVE_FAILED = 0x40;   // the next search tests lines
+constexpr uint16_t AIFLAG_LEAVE_PENDING = 0x80; // a leave function stands in for the next think
 
 // Command types with fixed meanings for callers outside the AI.
 constexpr int32_t AI_COMMAND_HOME = 10;

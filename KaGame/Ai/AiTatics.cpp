@@ -325,11 +325,10 @@ int32_t AIMoveUnit(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hTarget, int32_t eMode,
     }
     if ((nFlags & AIMOVE_FALLBACK) != 0)
     {
-        if (AIRoll(hUnit) < 70)
-        {
-            AIWander(ptGame, hUnit, 4);
-        }
-        else
+        // A wander that cannot start either leaves the monster waiting, not
+        // without a next think.
+        const bool bWander = AIRoll(hUnit) < 70;
+        if (!bWander || AIWander(ptGame, hUnit, 4) == 0)
         {
             AIIdle(ptGame, hUnit, 10);
         }

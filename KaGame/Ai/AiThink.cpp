@@ -326,7 +326,11 @@ bool sAIHandleForcedTarget(SGAMEDATA* ptGame, HUNIT hUnit, SAICONTROL* ptAi, con
     {
         return false;
     }
-    AIWanderNear(ptGame, hUnit, hTarget, 19);
+    // A walk that cannot start would leave the monster without a next think.
+    if (AIWanderNear(ptGame, hUnit, hTarget, 19) == 0)
+    {
+        AIIdle(ptGame, hUnit, 10);
+    }
     return true;
 }
 
@@ -375,7 +379,9 @@ bool sFleeWhenHurt(SGAMEDATA* ptGame, HUNIT hUnit, SAICONTROL* ptAi, const SAIPA
     int32_t nX = UnitGetPosX(hUnit);
     int32_t nY = UnitGetPosY(hUnit);
     if (hRoom == nullptr ||
-        !MonSpawnFindPosition(ptGame, hRoom, DungeonGetLogicalInfo(hRoom, nX, nY), nBaseId, &nX, &nY, 0))
+        !MonSpawnFindPosition(ptGame, hRoom,
+                              AIHasLogicalRegions(hRoom) ? DungeonGetLogicalInfo(hRoom, nX, nY) : nullptr,
+                              nBaseId, &nX, &nY, 0))
     {
         return false;
     }
@@ -432,7 +438,10 @@ bool sAICommonBehaviours(SGAMEDATA* ptGame, HUNIT hUnit, SAICONTROL* ptAi, SAIPA
     AISearchUnits(ptGame, hUnit, &tSearch);
     if (tRecord.hBest == nullptr)
     {
-        AIWander(ptGame, hUnit, 4);
+        if (AIWander(ptGame, hUnit, 4) == 0)
+        {
+            AIIdle(ptGame, hUnit, 10);
+        }
         return true;
     }
     ptParms->hTarget = tRecord.hBest;
@@ -529,6 +538,8 @@ void AIThink(SGAMEDATA* ptGame, HUNIT hUnit, int32_t, int32_t)
     }
     const PFNAIFUNCTION pfnAi = tAiParms.ptAi->pfnAi;
     ChartCheckHandler(pfnAi, "tAiParms.ptAi->pfnAi");
+    // A leave function runs now: its own state change installs the new state.
+    tAiParms.ptAi->wFlags &= static_cast<uint16_t>(~AIFLAG_LEAVE_PENDING);
     // The think may free the monster or change its class: nothing of the unit
     // is read after it.
     pfnAi(ptGame, hUnit, &tAiParms);
@@ -580,6 +591,13 @@ void AISetState(SGAMEDATA* ptGame, HUNIT hUnit, SAICONTROL* ptAi, int32_t nState
     {
         nState = sgcSleepState;
     }
+    // While a leave function waits for its event, further changes only name
+    // the state it will hand over to.
+    if ((ptAi->wFlags & AIFLAG_LEAVE_PENDING) != 0)
+    {
+        ptAi->eState = nState;
+        return;
+    }
     if (ptAi->pfnAi != nullptr)
     {
         const SAIFUNCTIONENTRY* ptOld = AIGetFunctionEntry(hUnit, ptAi->eState);
@@ -587,6 +605,7 @@ void AISetState(SGAMEDATA* ptGame, HUNIT hUnit, SAICONTROL* ptAi, int32_t nState
         {
             ptAi->eState = nState;
             ptAi->pfnAi = ptOld->pfnLeave;
+            ptAi->wFlags |= AIFLAG_LEAVE_PENDING;
             return;
         }
     }

@@ -60,6 +60,11 @@ void AIInstallCharts(const SAICHARTS* ptCharts);
 // for a class that can switch AI, other states their state row.
 const SAIFUNCTIONENTRY* AIGetFunctionEntry(HUNIT hUnit, int32_t nState);
 
+// The logical regions of rooms; rooms made without them answer none (0, or
+// FALSE) instead of failing.
+BOOL AIHasLogicalRegions(HROOM hRoom);
+int32_t AIGetLogicalRegionAt(HROOM hRoom, int32_t nX, int32_t nY);
+
 // Rolls and draws on the monster's own seed: one step whose low word modulo
 // 100 is the roll; a bounded draw; and the aip column n (1..8) for the game's
 // difficulty.

@@ -10,6 +10,7 @@
 #include "KaCommon/DATATBLS/MonStats.h"
 #include "KaCommon/DATATBLS/MonStats2.h"
 #include "KaCommon/DRLG/DrlgLogic.h"
+#include "KaCommon/DRLG/DrlgRoom.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaCommon/Monsters/MonsterData.h"
 #include "KaCommon/Monsters/Monsters.h"
@@ -279,8 +280,8 @@ HUNIT sAllyTarget(SGAMEDATA* ptGame, HUNIT hSearcher, HUNIT hCandidate, void* pU
     {
         const SAICONTROL* ptAi = sControl(hCandidate);
         if (ptAi != nullptr && (ptAi->wFlags & AIFLAG_HAD_TARGET) != 0 &&
-            DungeonGetLogicalRoomAt(UnitGetRoom(hCandidate), UnitGetPosX(hCandidate),
-                                    UnitGetPosY(hCandidate)) == ptRecord->nLogicalRoom)
+            AIGetLogicalRegionAt(UnitGetRoom(hCandidate), UnitGetPosX(hCandidate), UnitGetPosY(hCandidate)) ==
+                ptRecord->nLogicalRoom)
         {
             ptRecord->bLineCheck = 0;
         }
@@ -491,8 +492,8 @@ SLOGICALROOM* sSpawnRegion(HUNIT hUnit)
     {
         return nullptr;
     }
-    for (SLOGICALROOM* ptRegion = DungeonGetLogicalRooms(hRoom); ptRegion != nullptr;
-         ptRegion = ptRegion->ptNext)
+    for (SLOGICALROOM* ptRegion = AIHasLogicalRegions(hRoom) ? DungeonGetLogicalRooms(hRoom) : nullptr;
+         ptRegion != nullptr; ptRegion = ptRegion->ptNext)
     {
         if (ptRegion->nRegionId == ptData->nSpawnRegionId)
         {
@@ -613,7 +614,7 @@ HUNIT sAllySearch(SGAMEDATA* ptGame, HUNIT hUnit, BOOL bLineCheck)
                           AI_NO_DISTANCE,
                           bLineCheck,
                           sgcDefaultAiDist,
-                          DungeonGetLogicalRoomAt(UnitGetRoom(hUnit), UnitGetPosX(hUnit), UnitGetPosY(hUnit)),
+                          AIGetLogicalRegionAt(UnitGetRoom(hUnit), UnitGetPosX(hUnit), UnitGetPosY(hUnit)),
                           nullptr,
                           AI_NO_DISTANCE};
     sRunSearch(ptGame, hUnit, SEARCH_WATCHED, sAllyTarget, &tRecord);
@@ -647,7 +648,33 @@ void sScheduleIn(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nFrames)
     AIScheduleThink(ptGame, hUnit, nFrames);
 }
 
+// A wander that cannot start would leave the monster with nothing to wake
+// it: it waits instead.
+void sWanderOrWait(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nRadius, int32_t nWait)
+{
+    if (AIWander(ptGame, hUnit, nRadius) == 0)
+    {
+        AIIdle(ptGame, hUnit, nWait);
+    }
+}
+
 } // namespace
+
+// ---------------------------------------------------------------------------
+// Logical regions
+// ---------------------------------------------------------------------------
+
+BOOL AIHasLogicalRegions(HROOM hRoom)
+{
+    const SDRLGROOM* ptDrlgRoom = hRoom != nullptr ? DungeonGetRoomDrlgRoom(hRoom) : nullptr;
+    return ptDrlgRoom != nullptr && ptDrlgRoom->ptLogicalRoomInfo != nullptr;
+}
+
+int32_t AIGetLogicalRegionAt(HROOM hRoom, int32_t nX, int32_t nY)
+{
+    const HROOM hHolder = hRoom != nullptr ? CollisionFindRoomAt(hRoom, nX, nY) : nullptr;
+    return AIHasLogicalRegions(hHolder) ? DungeonGetLogicalRoomAt(hRoom, nX, nY) : 0;
+}
 
 // ---------------------------------------------------------------------------
 // Distances
@@ -818,7 +845,7 @@ BOOL AIGetCommandedTarget(SGAMEDATA* ptGame, HUNIT hUnit, BOOL bLineCheck, BOOL 
                 AI_NO_DISTANCE,
                 bLineCheck,
                 sgcDefaultAiDist,
-                DungeonGetLogicalRoomAt(UnitGetRoom(hUnit), UnitGetPosX(hUnit), UnitGetPosY(hUnit)),
+                AIGetLogicalRegionAt(UnitGetRoom(hUnit), UnitGetPosX(hUnit), UnitGetPosY(hUnit)),
                 nullptr,
                 AI_NO_DISTANCE};
             sRunSearch(ptGame, hUnit, SEARCH_WATCHED, sAllyTarget, &tRecord);
@@ -910,13 +937,13 @@ HUNIT AIAcquireTarget(SGAMEDATA* ptGame, HUNIT hUnit, SAICONTROL* ptAi, int32_t*
         return hTarget;
     }
     const bool bWalks = sCanWalk(MonsterGetStats2Row(UnitGetClass(hUnit)));
-    if (bWalks && (AIWasJustHit(hUnit) || sStandsOnBlockedSpot(hUnit)))
-    {
-        AIWander(ptGame, hUnit, 5);
-        return nullptr;
-    }
     const int32_t nSeen = *pnDistance;
     const int32_t nWait = nSeen >= 35 ? 25 : nSeen >= 25 ? nSeen - 10 : 10;
+    if (bWalks && (AIWasJustHit(hUnit) || sStandsOnBlockedSpot(hUnit)))
+    {
+        sWanderOrWait(ptGame, hUnit, 5, nWait);
+        return nullptr;
+    }
     AIIdle(ptGame, hUnit, nWait);
     return nullptr;
 }
@@ -930,7 +957,7 @@ HUNIT AIAcquireTargetOrWait(SGAMEDATA* ptGame, HUNIT hUnit, SAICONTROL* ptAi, in
     }
     if (sCanWalk(MonsterGetStats2Row(UnitGetClass(hUnit))) && sStandsOnBlockedSpot(hUnit))
     {
-        AIWander(ptGame, hUnit, 5);
+        sWanderOrWait(ptGame, hUnit, 5, 20);
         return nullptr;
     }
     sScheduleIn(ptGame, hUnit, 20);

@@ -3,6 +3,9 @@
 // other than a player, and the search kinds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "KaCommon/UNITS/Units.h"
 #include "KaGame/UNIT/SUnit.h"
 #include "support/TestSupport.h"
@@ -46,18 +49,36 @@ protected:
 
 TEST_F(AiSearchTest, DistancesReduceByTheFirstUnitsSize)
 {
-    const std::array<int32_t, 2> anSizes = {1, 3};
     HUNIT hSmall = MonsterAt(30, 30);
     HUNIT hLarge = MonsterAt(38, 33);
-    m_tRow2->nSizeX = static_cast<uint8_t>(anSizes[0]);
+    const int32_t nDX = std::abs(UnitGetPosX(hLarge) - UnitGetPosX(hSmall));
+    const int32_t nDY = std::abs(UnitGetPosY(hLarge) - UnitGetPosY(hSmall));
+    ASSERT_GE(std::min(nDX, nDY), 3);
+    const auto fnOctagonal = [](int32_t nA, int32_t nB)
+    { return (std::min(nA, nB) + 2 * std::max(nA, nB)) / 2; };
+    // The class is shared, so its size is set between the two measures: the
+    // first unit's size is what is taken off.
+    m_tRow2->nSizeX = 1;
     const int32_t nSmallFirst = AIGetDistance(hSmall, hLarge);
-    m_tRow2->nSizeX = static_cast<uint8_t>(anSizes[1]);
+    m_tRow2->nSizeX = 3;
     const int32_t nLargeFirst = AIGetDistance(hSmall, hLarge);
-    // dx 8, dy 3: size 1 gives (2 + 14) / 2, size 3 gives (0 + 10) / 2.
-    EXPECT_EQ(nSmallFirst, 8);
-    EXPECT_EQ(nLargeFirst, 5);
+    EXPECT_EQ(nSmallFirst, fnOctagonal(nDX - 1, nDY - 1));
+    EXPECT_EQ(nLargeFirst, fnOctagonal(nDX - 3, nDY - 3));
+    EXPECT_NE(nSmallFirst, nLargeFirst);
+    // Between a size-1 monster and a size-3 one (here a player of another
+    // size) the order of the arguments matters.
+    HUNIT hPlayer = PlayerAt(46, 36);
+    for (const uint8_t nSize : {uint8_t{1}, uint8_t{3}})
+    {
+        m_tRow2->nSizeX = nSize;
+        if (UnitGetSizeX(hPlayer) != nSize)
+        {
+            EXPECT_NE(AIGetDistance(hLarge, hPlayer), AIGetDistance(hPlayer, hLarge)) << int(nSize);
+        }
+    }
     EXPECT_EQ(AIGetDistanceToPoint(hSmall, UnitGetPosX(hSmall) + 8, UnitGetPosY(hSmall) + 3), 9);
-    EXPECT_EQ(AIGetEdgeDistanceToPoint(hSmall, UnitGetPosX(hSmall) + 8, UnitGetPosY(hSmall) + 3), 5);
+    EXPECT_EQ(AIGetEdgeDistanceToPoint(hSmall, UnitGetPosX(hSmall) + 8, UnitGetPosY(hSmall) + 3),
+              fnOctagonal(8 - (3 / 2 + 1), 3 - (3 / 2 + 1)));
 }
 
 TEST_F(AiSearchTest, APlayerFarAwayHidesHisWholeList)

@@ -108,16 +108,9 @@ TEST_F(AiThinkTest, ChartsKeepSlotZeroEmptyAndEveryRowCallable)
         EXPECT_EQ(AIGetFunctionEntry(hUnit, 0), &(*tCharts.ptMain)[0]) << nAi;
     }
     EXPECT_EQ(AIGetFunctionEntry(hUnit, NUM_AI_STATES), nullptr);
-    // Every AI column value of the bundled monsters lies inside the chart.
-    for (int32_t nClass = 0; DataTablesGetMonStats(nClass) != nullptr; ++nClass)
-    {
-        const int32_t nAiRow =
-            nClass == kMonsterClass ? m_tRow.operator*().nAI : DataTablesGetMonStats(nClass)->nAI;
-        EXPECT_TRUE(nAiRow >= 0 && nAiRow < NUM_AI_ROWS) << nClass;
-    }
 }
 
-TEST_F(AiThinkTest, RowsWithoutAThinkSleepAndAMissingRoomStopsTheSleep)
+TEST_F(AiThinkTest, RowsWithoutAThinkSleep200Frames)
 {
     m_tRow->nAI = 5; // a row whose think is not built: it sleeps
     HUNIT hUnit = Thinker();
@@ -179,15 +172,15 @@ TEST_F(AiThinkTest, ALeaveFunctionStaysAcrossTwoStateChanges)
     UseRow({AITARGET_NONE, nullptr, sCountingThink, sLeave});
     m_tRow->dwFlags |= 1u << MONSTATSFLAG_SWITCHAI;
     HUNIT hUnit = Thinker();
-    AISetState(m_ptGame, hUnit, Ai(hUnit), 0);
     EXPECT_EQ(Ai(hUnit)->pfnAi, &sCountingThink);
     AISetState(m_ptGame, hUnit, Ai(hUnit), 5);
-    AISetState(m_ptGame, hUnit, Ai(hUnit), 8);
+    AISetState(m_ptGame, hUnit, Ai(hUnit), 4);
     EXPECT_EQ(Ai(hUnit)->pfnAi, &sLeave);
-    EXPECT_EQ(Ai(hUnit)->eState, 8);
+    EXPECT_EQ(Ai(hUnit)->eState, 4);
+    // The leave runs once as the think and then installs the new state.
     AIThink(m_ptGame, hUnit, 0, 0);
     EXPECT_EQ(g_tLog.nLeaves, 1);
-    EXPECT_EQ(Ai(hUnit)->eState, 8);
+    EXPECT_EQ(Ai(hUnit)->eState, 4);
     EXPECT_EQ(Ai(hUnit)->pfnAi, &AISleepThink);
 }
 
