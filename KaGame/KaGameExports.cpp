@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "KaGame/Ai/AiServices.h"
 #include "KaGame/DEBUG/Debug.h"
 #include "KaGame/GAME/Frame.h"
 #include "KaGame/GAME/Game.h"
@@ -71,6 +72,8 @@ const auto sgcExports = std::to_array<SKAEXPORT>({
     sExport(10045, "sSrvTaskProcessGame", &sSrvTaskProcessGame),
     sExport(10046, "SrvInitServer", &SrvInitServer),
     sExport(10047, "SrvCreateNewEmptyGame", &SrvCreateNewEmptyGame),
+    sExport(10048, "AIReturnTrueExport", &AIReturnTrueExport),
+    sExport(10049, "AIReturnTrueExport", &AIReturnTrueExport),
     sExport(10050, "SrvShutdownServer", &SrvShutdownServer),
     sExport(10051, "SrvGetFramesPerSecond", &SrvGetFramesPerSecond),
     sExport(10052, "SrvGetMemoryUse", &SrvGetMemoryUse),

@@ -369,7 +369,7 @@ void MonsterFree(SGAMEDATA* ptGame, HUNIT hUnit)
     {
         ChatFreeMessage(hUnit->hPool, std::exchange(hUnit->ptOverheadMsg, nullptr));
     }
-    AIFreeControl(ptGame, hUnit, std::exchange(ptData->ptAi, nullptr));
+    AIFreeControl(ptGame, std::exchange(ptData->ptAi, nullptr));
     MonModeFreeInfo(ptGame, std::exchange(ptData->ptModeInfo, nullptr));
     MonsterAIInteractFreeList(ptGame, std::exchange(ptData->pptInteractList, nullptr));
     EventFreeUnitEvents(ptGame, hUnit);

@@ -88,7 +88,7 @@ HUNIT sQuestKiller(SGAMEDATA* ptGame, HUNIT hKiller)
 {
     if (hKiller != nullptr && hKiller->eType != UNIT_PLAYER)
     {
-        HUNIT hOwner = AIGetOwner(ptGame, hKiller);
+        HUNIT hOwner = AIGetOwner(hKiller);
         hKiller = hOwner != nullptr ? hOwner : hKiller;
         if (StatsTestExpStates(hKiller))
         {
@@ -168,7 +168,7 @@ void MonsterDeathCommon(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nDirection)
         UnitMarkChanged(hUnit);
         hUnit->dwFlags |= sgcOverheadChanged;
     }
-    AIPassLeadership(ptGame, hUnit);
+    AIPassLeadership(hUnit);
     TargetsRemoveUnit(ptGame, hUnit);
     hUnit->dwFlags &= ~sgcDeathClearedFlags;
     StatsFreeAttachedLists(hUnit);

@@ -524,8 +524,10 @@ HUNIT MonSpawnPlace(SMONSTERSPAWNPARAM* ptParam)
     SMONSTERDATA* ptData = hUnit->uTypeData.ptMonsterData;
     if (ptData != nullptr)
     {
-        ptData->ptLogicalRoom =
+        const SLOGICALROOM* ptRegion =
             ptParam->ptLogicalRoom != nullptr ? ptParam->ptLogicalRoom : sLogicalAt(hRoom, nX, nY);
+        ptData->nSpawnLevelId = DungeonGetRoomLevelId(hRoom);
+        ptData->nSpawnRegionId = ptRegion != nullptr ? ptRegion->nRegionId : 0;
     }
     if (ptRow->nAlign == sgcAlignFromRowAlly)
     {

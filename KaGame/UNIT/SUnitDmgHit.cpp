@@ -1129,7 +1129,7 @@ void SUnitDmgKillUnit(SGAMEDATA* ptGame, HUNIT hVictim, HUNIT hKiller, BOOL bPet
         }
         if (bPetDeath)
         {
-            HUNIT hOwner = AIGetOwner(ptGame, hVictim);
+            HUNIT hOwner = AIGetOwner(hVictim);
             if (IsPlayer(hOwner))
             {
                 PlayerPetsOnPetDeath(ptGame, hOwner, hVictim);

@@ -213,7 +213,7 @@ TEST_F(MonsterSpawnTest, FormationPlacesEntriesAndLinksThem)
         {
             if (hUnit->eType == UNIT_MONSTER && UnitGetPosX(hUnit) == nPx)
             {
-                return AIGetOwner(m_ptGame, hUnit);
+                return AIGetOwner(hUnit);
             }
         }
         return HUNIT{nullptr};
