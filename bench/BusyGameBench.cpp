@@ -8,10 +8,11 @@
 // on the benchmark thread; many field games (64, 256, 1024) run on 1, 2 or 4
 // workers fed by the task queues while this thread pumps the network.
 //
-// items_per_second is game frames a second; cpu_us_per_game_frame is the CPU
-// time of one game frame (the commands' dispatch, the frame and its send step;
-// with workers, their thread time per game). The machine may be shared:
-// compare figures of one run.
+// items_per_second is game frames a second. For one game the CPU time is that
+// of one game frame (the commands' dispatch, the frame and its send step);
+// with workers worker_cpu_us_per_game_frame is their CPU time per game frame
+// (the pump runs on this thread). The machine may be shared: compare figures
+// of one run. BUSY_SEED in the environment picks other game layouts.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -456,12 +457,9 @@ public:
         SrvPumpNetwork();
         if (m_nWorkers == 0)
         {
-            const int64_t nStart = sThreadNanos();
             ForEachGame([&](SGAMEDATA* ptGame, SBUSYGAME& tGame) { sDriveGame(ptGame, tGame, m_eScene); });
             SrvProcessAllGames(1);
             SrvSendAllMsgs(0, 0);
-            m_nOwnNanos += sThreadNanos() - nStart;
-            m_nOwnFrames += m_nGames;
             return true;
         }
         const int64_t nTarget = m_nRun.load() + m_nGames;
@@ -497,13 +495,11 @@ public:
         }
     }
 
-    // CPU nanoseconds and game frames since the last call.
+    // The workers' CPU nanoseconds and game frames since the last call.
     void TakeFigures(int64_t* pnNanos, int64_t* pnFrames)
     {
-        *pnNanos = m_nOwnNanos;
-        *pnFrames = m_nOwnFrames;
-        m_nOwnNanos = 0;
-        m_nOwnFrames = 0;
+        *pnNanos = 0;
+        *pnFrames = 0;
         for (SBUSYWORKER& tWorker : m_tWorkers)
         {
             *pnNanos += tWorker.nNanos.exchange(0);
@@ -567,12 +563,16 @@ private:
         const int32_t nSlot = m_vSlots[static_cast<size_t>(nWorker)];
         SBUSYWORKER& tFigures = m_tWorkers[static_cast<size_t>(nWorker)];
         uint64_t nSeen = 0;
+        // The thread's CPU time is read as it wakes and before it sleeps
+        // (reading it is a system call, too dear for every task).
+        int64_t nAwake = sThreadNanos();
         for (;;)
         {
             STASK* ptTask = nullptr;
             TaskPopDueTask(nSlot, &ptTask);
             if (ptTask == nullptr)
             {
+                tFigures.nNanos.fetch_add(sThreadNanos() - nAwake);
                 std::unique_lock tLock(m_tGateLock);
                 m_tGate.wait(tLock, [&] { return m_bStop || m_nGeneration != nSeen; });
                 if (m_bStop)
@@ -580,9 +580,10 @@ private:
                     return;
                 }
                 nSeen = m_nGeneration;
+                tLock.unlock();
+                nAwake = sThreadNanos();
                 continue;
             }
-            const int64_t nStart = sThreadNanos();
             if (SGAMEDATA* ptGame = SrvLockGameByKey(ptTask->dwGameKey))
             {
                 if (const std::unique_ptr<SBUSYGAME>& pGame = m_vGames[ptGame->wGameId])
@@ -592,7 +593,6 @@ private:
                 SrvUnlockGame(ptGame);
             }
             sSrvTaskProcessGame(nSlot, ptTask);
-            tFigures.nNanos.fetch_add(sThreadNanos() - nStart);
             tFigures.nFrames.fetch_add(1);
             m_nRun.fetch_add(1);
         }
@@ -613,8 +613,6 @@ private:
     uint64_t m_nGeneration = 0;
     bool m_bStop = false;
     std::atomic<int64_t> m_nRun{0};
-    int64_t m_nOwnNanos = 0;
-    int64_t m_nOwnFrames = 0;
 };
 
 void sRunScene(benchmark::State& tState, EScene eScene, int nGames, int nWorkers)
@@ -650,8 +648,11 @@ void sRunScene(benchmark::State& tState, EScene eScene, int nGames, int nWorkers
     int64_t nMissiles = 0;
     tWorld.CountUnits(&nMonsters, &nMissiles);
     tState.SetItemsProcessed(tState.iterations() * nGames);
-    tState.counters["cpu_us_per_game_frame"] =
-        nFrames == 0 ? 0.0 : static_cast<double>(nNanos) / 1e3 / static_cast<double>(nFrames);
+    if (nWorkers > 0)
+    {
+        tState.counters["worker_cpu_us_per_game_frame"] =
+            nFrames == 0 ? 0.0 : static_cast<double>(nNanos) / 1e3 / static_cast<double>(nFrames);
+    }
     tState.counters["monsters_per_game"] = static_cast<double>(nMonsters) / nGames;
     tState.counters["missiles_per_game"] = static_cast<double>(nMissiles) / nGames;
 }
@@ -660,19 +661,19 @@ void BM_OneGameInTown(benchmark::State& tState)
 {
     sRunScene(tState, EScene::Town, 1, 0);
 }
-BENCHMARK(BM_OneGameInTown)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OneGameInTown)->Iterations(5000)->Unit(benchmark::kMicrosecond);
 
 void BM_OneGameInTheField(benchmark::State& tState)
 {
     sRunScene(tState, EScene::Field, 1, 0);
 }
-BENCHMARK(BM_OneGameInTheField)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OneGameInTheField)->Iterations(5000)->Unit(benchmark::kMicrosecond);
 
 void BM_OneGameInTheFieldWithArrows(benchmark::State& tState)
 {
     sRunScene(tState, EScene::FieldWithArrows, 1, 0);
 }
-BENCHMARK(BM_OneGameInTheFieldWithArrows)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OneGameInTheFieldWithArrows)->Iterations(5000)->Unit(benchmark::kMicrosecond);
 
 // Arguments: games, workers.
 void BM_FieldGamesOnWorkers(benchmark::State& tState)
