@@ -441,7 +441,8 @@ public:
         {
             if (!Step())
             {
-                return "a warm-up step did not run every game";
+                return "a warm-up step did not run every game (" + std::to_string(m_nRun.load()) +
+                       " frames run, " + std::to_string(InGame()) + " clients in game)";
             }
             Drain(nFrame % BUSY_DRAIN_STEPS == 0);
         }
