@@ -500,6 +500,16 @@ HUNIT MonSpawnPlace(SMONSTERSPAWNPARAM* ptParam)
     {
         return nullptr;
     }
+    else
+    {
+        // A logical room's area reaches one tile past its room: the spot
+        // may lie in the neighbour, which then takes the monster.
+        hRoom = CollisionFindRoomAt(hRoom, nX, nY);
+        if (hRoom == nullptr)
+        {
+            return nullptr;
+        }
+    }
     if ((ptParam->wFlags & MONSPAWN_TEST) != 0)
     {
         // Any non-NULL value: the caller only tests it.

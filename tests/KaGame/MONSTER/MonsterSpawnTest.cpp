@@ -17,6 +17,7 @@
 #include "KaCommon/DATATBLS/MonStats.h"
 #include "KaCommon/DATATBLS/SuperUniques.h"
 #include "KaCommon/DRLG/DrlgLogic.h"
+#include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaCommon/DRLG/DrlgRoom.h"
 #include "KaCommon/INVENTORY/InventoryBelt.h"
 #include "KaCommon/INVENTORY/InventoryBody.h"
@@ -424,6 +425,24 @@ TEST_F(MonsterSpawnTest, ClassFiveFortyIsEquippedByDifficulty)
                 << nLoc << " at " << int(bDifficulty);
         }
     }
+}
+
+// Generated rooms' logical areas reach one tile into the next room: a spot
+// found there puts the monster into that room.
+TEST_F(MonsterSpawnTest, ASpotPastTheRoomsEdgeGoesToTheNeighbour)
+{
+    const HROOM hRoom = Room(1);
+    DrlgBuildUniformLogicalRoom(hRoom->ptDrlgRoom);
+    SLOGICALROOM* ptLogical = DungeonGetLogicalRooms(hRoom);
+    ASSERT_NE(ptLogical, nullptr);
+    ++ptLogical->nX1;
+    const int32_t nX = hRoom->tCoords.nX + hRoom->tCoords.nSizeGameX + 2;
+    const int32_t nY = hRoom->tCoords.nY + 20;
+    HUNIT hMonster = MonSpawnAtLogical(m_ptGame, hRoom, ptLogical, nX, nY, 2, MONMODE_NEUTRAL, -1, 0);
+    ASSERT_NE(hMonster, nullptr);
+    EXPECT_EQ(UnitGetRoom(hMonster), Room(2));
+    EXPECT_EQ(UnitGetPosX(hMonster), nX);
+    EXPECT_TRUE(MonstersIn(hRoom).empty());
 }
 
 TEST_F(MonsterSpawnTest, MinionsAroundALeaderStandOnTheRing)
