@@ -501,17 +501,9 @@ HUNIT MonSpawnPlace(SMONSTERSPAWNPARAM* ptParam)
     }
     else if (!sFindRingPosition(ptParam, ptRow2, dwMask, rcArea, &nX, &nY, &hRoom))
     {
+        // The ring answers the room that holds its point: a logical room's
+        // area reaches one tile past its room, into the neighbour.
         return nullptr;
-    }
-    else
-    {
-        // A logical room's area reaches one tile past its room: the spot
-        // may lie in the neighbour, which then takes the monster.
-        hRoom = CollisionFindRoomAt(hRoom, nX, nY);
-        if (hRoom == nullptr)
-        {
-            return nullptr;
-        }
     }
     if ((ptParam->wFlags & MONSPAWN_TEST) != 0)
     {
