@@ -38,6 +38,8 @@ BOOL PlayerModeMayStart(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t eMode, BOOL bC
 // After a skill that used up a thrown or stacked weapon: refills or replaces
 // the hand items and selects the left and right skills again.
 void PlayerModeRestoreWeapons(SGAMEDATA* ptGame, HUNIT hPlayer);
+// The start step of skills that need nothing at their start: always 1.
+int32_t PlayerModeReturnTrue(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
 // Marks the worn weapons whose durability ran out as broken.
 void PlayerModeCheckBrokenItems(SGAMEDATA* ptGame, HUNIT hPlayer);
 

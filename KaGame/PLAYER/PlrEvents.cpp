@@ -15,6 +15,7 @@
 #include "KaGame/GAME/Event.h"
 #include "KaGame/GAME/Game.h"
 #include "KaGame/GAME/HandlerChart.h"
+#include "KaGame/MONSTER/MonsterServices.h"
 #include "KaGame/PLAYER/PlayerServices.h"
 #include "KaGame/PLAYER/PlrInternal.h"
 #include "KaGame/PLAYER/PlrModesInternal.h"
@@ -238,7 +239,7 @@ constexpr std::array<PFNPLAYEREVENT, PLAYER_EVENT_KINDS> scpfnPlayerEventFunctio
     /* 9 */ SkillsItemPeriodicEvent,
     /* 10 */ nullptr,
     /* 11 */ sPlayerEventPartyRefresh,
-    /* 12 */ nullptr,
+    /* 12 */ MonModeExpireStatLists,
     /* 13 */ PlayerTradeUpdate,
     /* 14 */ nullptr,
 };

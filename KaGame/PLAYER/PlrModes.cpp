@@ -743,6 +743,11 @@ void StartModeID(SGAMEDATA* ptGame, HUNIT hPlayer, SSKILL* hSkill, int32_t eMode
     ptRow->pfnStartID(ptGame, hPlayer, eMode, hTarget);
 }
 
+int32_t PlayerModeReturnTrue(SGAMEDATA*, HUNIT, int32_t, int32_t)
+{
+    return 1;
+}
+
 void PlayerModeRestoreWeapons(SGAMEDATA* ptGame, HUNIT hPlayer)
 {
     if (hPlayer == nullptr || hPlayer->ptInventory == nullptr)

@@ -7,11 +7,43 @@
 
 struct SGAMEDATA;
 
-// The do step of a skill: bCosts pays what is due and starts the cooldown,
-// bItemSkill lets a skill that is not the unit's own run, bItemEvent marks an
-// item-event cast.
+// The skill driver. The start step of a skill (bFree skips the cost test and
+// the payment) and its do step: bCosts pays what is due and starts the
+// cooldown, bItemSkill lets a skill that is not the unit's own run,
+// bItemEvent marks an item-event cast.
+int32_t SkillsSrvStart(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel, BOOL bFree);
 int32_t SkillsSrvDo(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel, BOOL bCosts,
                     BOOL bItemSkill, BOOL bItemEvent);
+// The answer of SkillsCallDoFunc for a slot outside the do chart or an empty
+// one (no handler ran).
+constexpr int32_t SKILLS_NO_HANDLER = -2147483647 - 1;
+// Calls a slot of the do chart directly; the unit may be any unit (missiles
+// hand themselves to it).
+int32_t SkillsCallDoFunc(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSlot, int32_t nSkill, int32_t nLevel);
+
+// Costs: whether the unit can pay its skill in use now, one payment of a
+// use, a given amount of mana (life while the unit pays with life), and a
+// cost out of life.
+BOOL SkillsCheckCost(HUNIT hUnit);
+BOOL SkillsPayCost(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+BOOL SkillsPayMana(HUNIT hUnit, int32_t nAmount);
+BOOL SkillsPayLifeCost(HUNIT hUnit, int32_t nCost);
+// Ammunition and thrown weapons of a player: whether the skill in use may go,
+// one item used (the quantity before, 0 for none), one taken from a stack.
+BOOL SkillsCheckQuantity(HUNIT hUnit);
+int32_t SkillsUseQuantity(SGAMEDATA* ptGame, HUNIT hUnit);
+int32_t SkillsConsumeItemQuantity(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hItem);
+// Cooldowns (players only): the skill's `delay` at the level, and a delay of
+// frames (a running cooldown that ends later is kept).
+void SkillsStartDelay(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+void SkillsSetDelay(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nFrames);
+// Periodic ticks of auras and periodic skills.
+struct SSKILLSTATS;
+int32_t SkillsGetPeriodFrame(SGAMEDATA* ptGame, HUNIT hUnit, const SSKILLSTATS* ptSkillsRow, int32_t nSkill,
+                             int32_t nLevel);
+BOOL SkillsSchedulePeriodic(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel, BOOL bRightSkill);
+BOOL SkillsScheduleItemPeriodic(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nKey, int32_t nSkill, int32_t nLevel,
+                                BOOL bRightSkill);
 
 struct SDAMAGE;
 struct SSTATLIST;
@@ -43,7 +75,6 @@ void SkillsReturnDamage(SGAMEDATA* ptGame, HUNIT hAttacker, HUNIT hTarget, SDAMA
 void SkillsRollPhysicalDamage(HUNIT hUnit, int32_t nSkill, int32_t nLevel, SDAMAGE* ptDamage);
 void SkillsRollElementalDamage(HUNIT hUnit, int32_t nSkill, int32_t nLevel, SDAMAGE* ptDamage);
 
-struct SSKILLSTATS;
 struct SMISSILEPARAM;
 // A summon request: where and what to summon for whom, and how many pets of
 // the type the owner may keep.
@@ -77,26 +108,37 @@ void SkillsSetAuraStats(HUNIT hUnit, SSTATLIST* ptList, const SSKILLSTATS* ptSki
 // always 1.
 int32_t SkillsAreaDamage(SGAMEDATA* ptGame, HUNIT hAttacker, int32_t nX, int32_t nY, int32_t nRadius,
                          SDAMAGE* ptDamage, uint32_t dwFilter);
-// Runs a do handler of the skill tables.
-void SkillsCallDoFunc(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSlot, int32_t nSkill, int32_t nLevel);
 
 // Missiles of skills: from the unit's position plus the offsets toward the
-// target; ahead in the unit's facing direction; starting at and aimed at a
-// point (the owner's path target when both are 0, none beyond 100
-// subtiles); a fan; scattered around a missile; a ring around the unit; the
-// missile of the skill kept in state 13's list.
+// target point (tx, ty), else toward the unit's path target (with
+// bUseQuantity a player uses one item of ammunition); lobbed from the unit;
+// ahead in the unit's facing direction; starting at and aimed at a point
+// (the owner's path target when both are 0, none beyond 100 subtiles); a fan
+// of a prepared request; scattered around a missile; a ring of 64 around the
+// unit (the last one made); the missile of the skill kept in state 13's
+// list.
 HUNIT SkillsCreateMissile(SGAMEDATA* ptGame, int32_t nMissile, HUNIT hUnit, int32_t nSkill, int32_t nLevel,
                           int32_t nOffsetX, int32_t nOffsetY, int32_t nTargetX, int32_t nTargetY,
-                          int32_t nFlag);
+                          BOOL bUseQuantity);
+HUNIT SkillsCreateLobMissile(SGAMEDATA* ptGame, int32_t nMissile, HUNIT hUnit, int32_t nSkill, int32_t nLevel,
+                             int32_t nOffsetX, int32_t nOffsetY, int32_t nTargetX, int32_t nTargetY,
+                             BOOL bUseQuantity);
 HUNIT SkillsCreateMissileAhead(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nMissile);
 HUNIT SkillsCreateMissileAtTarget(SGAMEDATA* ptGame, HUNIT hOwner, int32_t nSkill, int32_t nLevel,
                                   int32_t nMissile, int32_t nX, int32_t nY);
 void SkillsCreateMissileFan(SGAMEDATA* ptGame, int32_t nCount, SMISSILEPARAM* ptParam);
 void SkillsCreateScatteredMissiles(SGAMEDATA* ptGame, HUNIT hMissile, HUNIT hOwner, int32_t nMissile,
                                    int32_t nCount, int32_t nSpread, int32_t nSkill, int32_t nLevel);
-void SkillsCreateMissileRing(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nMissile, int32_t nSkill, int32_t nLevel,
-                             int32_t nVelocity);
+HUNIT SkillsCreateMissileRing(SGAMEDATA* ptGame, HUNIT hOwner, HUNIT hUnit, int32_t nMissile, int32_t nSkill,
+                              int32_t nLevel, int32_t nVelocity);
 void SkillsFireStateSkillMissile(SGAMEDATA* ptGame, HUNIT hUnit);
+// Whether the missile's square at the unit's path target point is free of
+// walls; the point a unit aims at (FALSE when a coordinate is 0); a short
+// vector made longer, and a short vector at a right angle.
+BOOL SkillsIsMissilePlaceFree(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nMissile);
+BOOL SkillsGetTargetCoords(SGAMEDATA* ptGame, HUNIT hUnit, int32_t* pnX, int32_t* pnY);
+void SkillsExtendVector(int32_t* pnX, int32_t* pnY);
+void SkillsPerpendicularVector(int32_t* pnX, int32_t* pnY);
 // The missile creation callback: range, seed and path of a new missile.
 void SkillsInitMissilePath(HUNIT hMissile, int32_t nArgument);
 
@@ -128,8 +170,9 @@ int32_t SkillsCreatePortal(SGAMEDATA* ptGame, HUNIT hUnit, HROOM hRoom, int32_t 
 HUNIT SkillsCreatePartnerPortal(SGAMEDATA* ptGame, HUNIT hPortal, const SPORTALLEVELS* ptLevels);
 
 // The skill in use of a unit: its start step (a failure puts a player back
-// to standing) and its do step with its periodic timer.
-void SkillsStartUnitSkill(SGAMEDATA* ptGame, HUNIT hUnit);
+// to standing; the answer is the start's) and its do step with its periodic
+// timer.
+int32_t SkillsStartUnitSkill(SGAMEDATA* ptGame, HUNIT hUnit);
 void SkillsDoUnitSkill(SGAMEDATA* ptGame, HUNIT hUnit);
 
 // Monsters of skills: their items, the owner's damage of the summoning

@@ -18,13 +18,6 @@ constexpr int32_t sgcStateEndEvent = 12;
 
 } // namespace
 
-int32_t SkillsSrvDo(SGAMEDATA*, HUNIT, int32_t, int32_t, BOOL, BOOL, BOOL)
-{
-    // Stand-in: performing a skill comes with the skill driver; nothing is
-    // done (0).
-    return 0;
-}
-
 void SkillsApplyState(SSTATEREQUEST* ptRequest)
 {
     // Stand-in: a timed stat list of the state with its one stat, owned by
@@ -114,41 +107,13 @@ int32_t SkillsAreaDamage(SGAMEDATA*, HUNIT, int32_t, int32_t, int32_t, SDAMAGE*,
     return 1;
 }
 
-void SkillsCallDoFunc(SGAMEDATA*, HUNIT, int32_t, int32_t, int32_t)
-{
-    // Stand-in: no do handler runs.
-}
-
-HUNIT SkillsCreateMissile(SGAMEDATA*, int32_t, HUNIT, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
-                          int32_t)
-{
-    // Stand-in: no missile is made (NULL); the real one draws the missile's seed from the unit.
-    return nullptr;
-}
-
 HUNIT SkillsCreateMissileAhead(SGAMEDATA*, HUNIT, int32_t)
 {
     // Stand-in: no missile is made (NULL).
     return nullptr;
 }
 
-HUNIT SkillsCreateMissileAtTarget(SGAMEDATA*, HUNIT, int32_t, int32_t, int32_t, int32_t, int32_t)
-{
-    // Stand-in: no missile is made (NULL).
-    return nullptr;
-}
-
-void SkillsCreateMissileFan(SGAMEDATA*, int32_t, SMISSILEPARAM*)
-{
-    // Stand-in: no missile is made.
-}
-
 void SkillsCreateScatteredMissiles(SGAMEDATA*, HUNIT, HUNIT, int32_t, int32_t, int32_t, int32_t, int32_t)
-{
-    // Stand-in: no missile is made.
-}
-
-void SkillsCreateMissileRing(SGAMEDATA*, HUNIT, int32_t, int32_t, int32_t, int32_t)
 {
     // Stand-in: no missile is made.
 }
@@ -208,22 +173,6 @@ HUNIT SkillsCreatePartnerPortal(SGAMEDATA*, HUNIT, const SPORTALLEVELS*)
 {
     // Stand-in: no partner is made (NULL).
     return nullptr;
-}
-
-void SkillsStartUnitSkill(SGAMEDATA*, HUNIT hUnit)
-{
-    // Stand-in: logs "SkillsStartUnitSkill %d %u" (unit type, id) and starts nothing; the real start puts a
-    // player whose skill fails back to standing.
-    PaluWriteLog("SkillsStartUnitSkill %d %u", hUnit != nullptr ? UnitGetType(hUnit) : -1,
-                 hUnit != nullptr ? UnitGetId(hUnit) : 0);
-}
-
-void SkillsDoUnitSkill(SGAMEDATA*, HUNIT hUnit)
-{
-    // Stand-in: logs "SkillsDoUnitSkill %d %u" (unit type, id) and does nothing; the real step also
-    // reschedules the skill's periodic timer.
-    PaluWriteLog("SkillsDoUnitSkill %d %u", hUnit != nullptr ? UnitGetType(hUnit) : -1,
-                 hUnit != nullptr ? UnitGetId(hUnit) : 0);
 }
 
 void SkillsEquipSummonedMonster(SGAMEDATA*, HUNIT, HUNIT, int32_t, int32_t, int32_t, BOOL)
@@ -313,21 +262,6 @@ void SkillsStartItemAura(SGAMEDATA*, HUNIT, uint32_t, int32_t, int32_t)
 void SkillsStopItemAura(SGAMEDATA*, HUNIT, uint32_t, int32_t)
 {
     // Stand-in: no aura was started, so none stops.
-}
-
-void SkillsStateActiveEvent(SGAMEDATA*, HUNIT, int32_t, int32_t)
-{
-    // Stand-in: the tick does nothing.
-}
-
-void SkillsPeriodicEvent(SGAMEDATA*, HUNIT, int32_t, int32_t)
-{
-    // Stand-in: the tick does nothing and is not rescheduled.
-}
-
-void SkillsItemPeriodicEvent(SGAMEDATA*, HUNIT, int32_t, int32_t)
-{
-    // Stand-in: the tick does nothing and is not rescheduled.
 }
 
 BOOL SkillsUseItem(SGAMEDATA*, HUNIT hUser, HUNIT hItem, HUNIT, int32_t, int32_t)

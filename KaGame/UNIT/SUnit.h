@@ -181,6 +181,11 @@ void SUnitSetContinuousUpdate(SGAMEDATA* ptGame, HUNIT hUnit);
 // Switches the uninterruptable state; switching it off kills a unit that took
 // a killing blow meanwhile. A monster's AI events go either way.
 void SUnitSetUninterruptable(HUNIT hUnit, BOOL bOn);
+// The same switch under the name the skill code uses.
+inline void SUnitSetTimedDeathState(HUNIT hUnit, BOOL bOn)
+{
+    SUnitSetUninterruptable(hUnit, bOn);
+}
 // The removal callback of a freeze's stat list: ends the freeze, puts the unit
 // back in its neutral mode and lets a monster think again after its delay.
 void sSUnitStateEndCb(HUNIT hUnit, int32_t nState, SSTATLIST* ptList);

@@ -440,7 +440,7 @@ TEST_F(PathFootprintTest, MonsterClassPatternFromTheDisplayRow)
     struct SCASE
     {
         int32_t nClass;
-        uint32_t dwFlags; // monstats2 flag bits to add
+        uint32_t dwFlags; // monstats2 flag bits to add (isAtt only where the case names it)
         int32_t nPattern;
     };
     constexpr uint32_t kRevive = 1u << MONSTATS2FLAG_REVIVE;
@@ -460,7 +460,7 @@ TEST_F(PathFootprintTest, MonsterClassPatternFromTheDisplayRow)
         if (Row2(tCase.nClass) != nullptr)
         {
             pRow = std::make_unique<katest::ScopedRow<SMONSTERSTATS2>>(Row2(tCase.nClass));
-            (*pRow)->dwFlags |= tCase.dwFlags;
+            (*pRow)->dwFlags = ((*pRow)->dwFlags & ~kIsAtt) | tCase.dwFlags;
         }
         EXPECT_EQ(PathGetMonsterClassPattern(tCase.nClass), tCase.nPattern) << tCase.nClass;
     }

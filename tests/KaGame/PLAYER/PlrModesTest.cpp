@@ -615,12 +615,13 @@ TEST_F(PlrModesTest, HandItemsAfterASkill)
 TEST_F(PlrModesTest, ASkillModeRunsItsSkillAndEndsStanding)
 {
     HUNIT hPlayer = Standing();
-    HSKILL hSkill = SkillsAddSkill(hPlayer, SKILL_ATTACK);
-    katest::LogCapture tTrace;
+    // A skill with a server missile (ember_bolt) and a mana cost.
+    constexpr int32_t kMissileSkill = 47;
+    HSKILL hSkill = SkillsAddSkill(hPlayer, kMissileSkill);
+    StatsSetUnitStat(hPlayer, STAT_MANA, 100 * 256, 0);
     StartModeXY(m_ptGame, hPlayer, hSkill, 7, UnitGetPosX(hPlayer) + 3, UnitGetPosY(hPlayer), 0);
     ASSERT_EQ(hPlayer->nMode, 7);
     EXPECT_EQ(UnitGetUsedSkill(hPlayer), hSkill);
-    EXPECT_EQ(tTrace.Count("SkillsStartUnitSkill"), 1u);
     const auto dwEnd = static_cast<uint32_t>(EventGetUnitEventFrame(hPlayer, UNIT_EVENT_MODE_END));
     ASSERT_NE(dwEnd, 0u);
     while (m_ptGame->dwFrame + 1 < dwEnd && hPlayer->nMode == 7)
@@ -628,6 +629,7 @@ TEST_F(PlrModesTest, ASkillModeRunsItsSkillAndEndsStanding)
         RunFrame();
     }
     EXPECT_EQ(hPlayer->nMode, 7) << "until its end frame";
+    EXPECT_LT(StatsGetUnitStat(hPlayer, STAT_MANA, 0), 100 * 256) << "the skill paid its mana";
     RunFrame();
     EXPECT_EQ(hPlayer->nMode, PMODE_NEUTRAL);
     EXPECT_EQ(UnitGetUsedSkill(hPlayer), nullptr);

@@ -1,0 +1,197 @@
+#pragma once
+// The handlers of the do chart (slot n: sSrvDoFunc with n in three digits), by the source file that holds
+// them.
+//
+// Filling a slot replaces its null constant here by the handler's
+// declaration, e.g.
+//   int32_t sSrvDoFunc006(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+// and defines the handler in the source file its group names. Each group
+// is kept apart from the next by its comment line, so that the groups can
+// be built independently.
+#include <cstdint>
+
+#include "KaGame/SKILLS/SkillsInternal.h"
+
+// Skills: generic attack handlers
+inline constexpr PTSKILLDOFUNC sSrvDoFunc001 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc002 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc003 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc004 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc005 = nullptr;
+
+// SkillItem: item skill events and casts
+inline constexpr PTSKILLDOFUNC sSrvDoFunc113 = nullptr;
+
+// SkillMag: elemental spells
+inline constexpr PTSKILLDOFUNC sSrvDoFunc017 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc018 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc019 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc020 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc021 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc022 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc023 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc024 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc025 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc026 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc027 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc028 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc029 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc144 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc151 = nullptr;
+
+// SkillRan: bow, spear and javelin skills
+inline constexpr PTSKILLDOFUNC sSrvDoFunc006 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc007 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc008 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc010 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc011 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc012 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc013 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc014 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc015 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc016 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc033 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc034 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc035 = nullptr;
+
+// SkillShd: melee strikes, kicks and release effects
+inline constexpr PTSKILLDOFUNC sSrvDoFunc036 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc037 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc038 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc039 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc040 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc041 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc042 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc043 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc046 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc050 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc052 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc053 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc054 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc142 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc143 = nullptr;
+
+// SkillWar: strikes, corpse skills, taunt and two summons
+inline constexpr PTSKILLDOFUNC sSrvDoFunc009 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc068 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc069 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc070 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc071 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc072 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc074 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc075 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc114 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc115 = nullptr;
+
+// SkilPal: auras and returned damage
+inline constexpr PTSKILLDOFUNC sSrvDoFunc065 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc066 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc081 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc082 = nullptr;
+
+// SkillShd: channelled missiles, summons, self states and control of monsters
+inline constexpr PTSKILLDOFUNC sSrvDoFunc044 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc045 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc047 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc048 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc049 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc051 = nullptr;
+
+// SkillWar: spinning run, leap attack and charge
+inline constexpr PTSKILLDOFUNC sSrvDoFunc076 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc077 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc078 = nullptr;
+
+// SkilPal: strikes, charge, missiles and conversion
+inline constexpr PTSKILLDOFUNC sSrvDoFunc064 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc067 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc073 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc079 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc080 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc150 = nullptr;
+
+// SkillShaman: shape-change, summoning and stacking skills
+inline constexpr PTSKILLDOFUNC sSrvDoFunc116 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc117 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc118 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc119 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc120 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc121 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc122 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc123 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc124 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc125 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc126 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc127 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc130 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc132 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc134 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc136 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc137 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc138 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc139 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc141 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc145 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc146 = nullptr;
+
+// SkillMonst: monster blows, movement, summons and healing
+inline constexpr PTSKILLDOFUNC sSrvDoFunc083 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc084 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc086 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc087 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc089 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc090 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc091 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc094 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc096 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc097 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc098 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc100 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc103 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc104 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc107 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc108 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc109 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc111 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc112 = nullptr;
+
+// SkillWlk: corpse and summon handlers
+inline constexpr PTSKILLDOFUNC sSrvDoFunc031 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc032 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc055 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc056 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc057 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc058 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc060 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc062 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc063 = nullptr;
+
+// SkillWlk: curses
+inline constexpr PTSKILLDOFUNC sSrvDoFunc030 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc059 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc061 = nullptr;
+
+// SkillShaman: mounts, class changes and death spawns
+inline constexpr PTSKILLDOFUNC sSrvDoFunc128 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc129 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc131 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc133 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc135 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc140 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc147 = nullptr;
+
+// SkillMonst: monster missiles
+inline constexpr PTSKILLDOFUNC sSrvDoFunc085 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc088 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc092 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc093 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc095 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc099 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc101 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc102 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc105 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc106 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc110 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc148 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc149 = nullptr;
+inline constexpr PTSKILLDOFUNC sSrvDoFunc152 = nullptr;

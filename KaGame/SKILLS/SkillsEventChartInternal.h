@@ -1,0 +1,54 @@
+#pragma once
+// The handlers of the event chart (slot n: sEventFunc with n in two digits), by the source file that holds
+// them.
+//
+// Filling a slot replaces its null constant here by the handler's
+// declaration, e.g.
+//   int32_t sEventFunc06(SGAMEDATA*, int32_t, HUNIT, HUNIT, SDAMAGE*, int32_t, int32_t);
+// and defines the handler in the source file its group names. Each group
+// is kept apart from the next by its comment line, so that the groups can
+// be built independently.
+#include <cstdint>
+
+#include "KaGame/SKILLS/SkillsInternal.h"
+
+// SkillItem: item stat events
+inline constexpr PTSKILLEVENTFUNC sEventFunc06 = nullptr;
+inline constexpr PTSKILLEVENTFUNC sEventFunc07 = nullptr;
+inline constexpr PTSKILLEVENTFUNC sEventFunc08 = nullptr;
+inline constexpr PTSKILLEVENTFUNC sEventFunc09 = nullptr;
+inline constexpr PTSKILLEVENTFUNC sEventFunc10 = nullptr;
+inline constexpr PTSKILLEVENTFUNC sEventFunc11 = nullptr;
+inline constexpr PTSKILLEVENTFUNC sEventFunc12 = nullptr;
+inline constexpr PTSKILLEVENTFUNC sEventFunc13 = nullptr;
+inline constexpr PTSKILLEVENTFUNC sEventFunc14 = nullptr;
+inline constexpr PTSKILLEVENTFUNC sEventFunc15 = nullptr;
+inline constexpr PTSKILLEVENTFUNC sEventFunc16 = nullptr;
+inline constexpr PTSKILLEVENTFUNC sEventFunc17 = nullptr;
+inline constexpr PTSKILLEVENTFUNC sEventFunc18 = nullptr;
+inline constexpr PTSKILLEVENTFUNC sEventFunc19 = nullptr;
+inline constexpr PTSKILLEVENTFUNC sEventFunc20 = nullptr;
+inline constexpr PTSKILLEVENTFUNC sEventFunc21 = nullptr;
+inline constexpr PTSKILLEVENTFUNC sEventFunc28 = nullptr;
+inline constexpr PTSKILLEVENTFUNC sEventFunc29 = nullptr;
+inline constexpr PTSKILLEVENTFUNC sEventFunc30 = nullptr;
+inline constexpr PTSKILLEVENTFUNC sEventFunc31 = nullptr;
+
+// SkillMag: elemental spells
+inline constexpr PTSKILLEVENTFUNC sEventFunc24 = nullptr;
+
+// SkilPal: aura events
+inline constexpr PTSKILLEVENTFUNC sEventFunc01 = nullptr;
+inline constexpr PTSKILLEVENTFUNC sEventFunc02 = nullptr;
+inline constexpr PTSKILLEVENTFUNC sEventFunc03 = nullptr;
+
+// SkillShaman: shape-change skills
+inline constexpr PTSKILLEVENTFUNC sEventFunc25 = nullptr;
+
+// SkillWlk: curses
+inline constexpr PTSKILLEVENTFUNC sEventFunc04 = nullptr;
+inline constexpr PTSKILLEVENTFUNC sEventFunc05 = nullptr;
+inline constexpr PTSKILLEVENTFUNC sEventFunc22 = nullptr;
+inline constexpr PTSKILLEVENTFUNC sEventFunc23 = nullptr;
+inline constexpr PTSKILLEVENTFUNC sEventFunc26 = nullptr;
+inline constexpr PTSKILLEVENTFUNC sEventFunc27 = nullptr;

@@ -1,0 +1,102 @@
+#pragma once
+// The handlers of the start chart (slot n: sSrvStFunc with n in two digits), by the source file that holds
+// them.
+//
+// Filling a slot replaces its null constant here by the handler's
+// declaration, e.g.
+//   int32_t sSrvStFunc07(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+// and defines the handler in the source file its group names. Each group
+// is kept apart from the next by its comment line, so that the groups can
+// be built independently. Slot 18 holds the player code's
+// PlayerModeReturnTrue and slot 64 shares sSrvStFunc25.
+#include <cstdint>
+
+#include "KaGame/SKILLS/SkillsInternal.h"
+
+// Skills: generic attack handlers
+inline constexpr PTSKILLSTARTFUNC sSrvStFunc01 = nullptr;
+inline constexpr PTSKILLSTARTFUNC sSrvStFunc02 = nullptr;
+inline constexpr PTSKILLSTARTFUNC sSrvStFunc03 = nullptr;
+inline constexpr PTSKILLSTARTFUNC sSrvStFunc04 = nullptr;
+inline constexpr PTSKILLSTARTFUNC sSrvStFunc05 = nullptr;
+inline constexpr PTSKILLSTARTFUNC sSrvStFunc06 = nullptr;
+inline constexpr PTSKILLSTARTFUNC sSrvStFunc65 = nullptr;
+
+// SkillMag: elemental spells
+inline constexpr PTSKILLSTARTFUNC sSrvStFunc11 = nullptr;
+inline constexpr PTSKILLSTARTFUNC sSrvStFunc12 = nullptr;
+inline constexpr PTSKILLSTARTFUNC sSrvStFunc13 = nullptr;
+inline constexpr PTSKILLSTARTFUNC sSrvStFunc14 = nullptr;
+
+// SkillRan: bow, spear and javelin skills
+inline constexpr PTSKILLSTARTFUNC sSrvStFunc07 = nullptr;
+inline constexpr PTSKILLSTARTFUNC sSrvStFunc08 = nullptr;
+inline constexpr PTSKILLSTARTFUNC sSrvStFunc09 = nullptr;
+inline constexpr PTSKILLSTARTFUNC sSrvStFunc10 = nullptr;
+inline constexpr PTSKILLSTARTFUNC sSrvStFunc22 = nullptr;
+inline constexpr PTSKILLSTARTFUNC sSrvStFunc23 = nullptr;
+inline constexpr PTSKILLSTARTFUNC sSrvStFunc37 = nullptr;
+
+// SkillShd: melee strikes, kicks and release effects
+inline constexpr PTSKILLSTARTFUNC sSrvStFunc24 = nullptr;
+inline constexpr PTSKILLSTARTFUNC sSrvStFunc27 = nullptr;
+
+// SkillWar: strikes, corpse skills, taunt and two summons
+inline constexpr PTSKILLSTARTFUNC sSrvStFunc32 = nullptr;
+inline constexpr PTSKILLSTARTFUNC sSrvStFunc33 = nullptr;
+inline constexpr PTSKILLSTARTFUNC sSrvStFunc34 = nullptr;
+inline constexpr PTSKILLSTARTFUNC sSrvStFunc39 = nullptr;
+
+// SkillShd: channelled missiles, summons, self states and control of monsters
+inline constexpr PTSKILLSTARTFUNC sSrvStFunc26 = nullptr;
+inline constexpr PTSKILLSTARTFUNC sSrvStFunc28 = nullptr;
+
+// SkillWar: spinning run, leap attack and charge
+inline constexpr PTSKILLSTARTFUNC sSrvStFunc38 = nullptr;
+inline constexpr PTSKILLSTARTFUNC sSrvStFunc40 = nullptr;
+inline constexpr PTSKILLSTARTFUNC sSrvStFunc41 = nullptr;
+
+// SkilPal: strikes, charge, missiles and conversion
+inline constexpr PTSKILLSTARTFUNC sSrvStFunc29 = nullptr;
+inline constexpr PTSKILLSTARTFUNC sSrvStFunc31 = nullptr;
+inline constexpr PTSKILLSTARTFUNC sSrvStFunc35 = nullptr;
+inline constexpr PTSKILLSTARTFUNC sSrvStFunc36 = nullptr;
+
+// SkillShaman: shape-change, summoning and stacking skills
+inline constexpr PTSKILLSTARTFUNC sSrvStFunc56 = nullptr;
+inline constexpr PTSKILLSTARTFUNC sSrvStFunc57 = nullptr;
+inline constexpr PTSKILLSTARTFUNC sSrvStFunc58 = nullptr;
+inline constexpr PTSKILLSTARTFUNC sSrvStFunc59 = nullptr;
+inline constexpr PTSKILLSTARTFUNC sSrvStFunc60 = nullptr;
+
+// SkillMonst: monster blows, movement, summons and healing
+inline constexpr PTSKILLSTARTFUNC sSrvStFunc25 = nullptr;
+inline constexpr PTSKILLSTARTFUNC sSrvStFunc42 = nullptr;
+inline constexpr PTSKILLSTARTFUNC sSrvStFunc43 = nullptr;
+inline constexpr PTSKILLSTARTFUNC sSrvStFunc44 = nullptr;
+inline constexpr PTSKILLSTARTFUNC sSrvStFunc45 = nullptr;
+inline constexpr PTSKILLSTARTFUNC sSrvStFunc47 = nullptr;
+inline constexpr PTSKILLSTARTFUNC sSrvStFunc48 = nullptr;
+inline constexpr PTSKILLSTARTFUNC sSrvStFunc49 = nullptr;
+inline constexpr PTSKILLSTARTFUNC sSrvStFunc50 = nullptr;
+inline constexpr PTSKILLSTARTFUNC sSrvStFunc51 = nullptr;
+inline constexpr PTSKILLSTARTFUNC sSrvStFunc52 = nullptr;
+inline constexpr PTSKILLSTARTFUNC sSrvStFunc54 = nullptr;
+inline constexpr PTSKILLSTARTFUNC sSrvStFunc55 = nullptr;
+
+// SkillWlk: corpse and summon handlers
+inline constexpr PTSKILLSTARTFUNC sSrvStFunc15 = nullptr;
+inline constexpr PTSKILLSTARTFUNC sSrvStFunc16 = nullptr;
+inline constexpr PTSKILLSTARTFUNC sSrvStFunc17 = nullptr;
+inline constexpr PTSKILLSTARTFUNC sSrvStFunc19 = nullptr;
+inline constexpr PTSKILLSTARTFUNC sSrvStFunc20 = nullptr;
+inline constexpr PTSKILLSTARTFUNC sSrvStFunc21 = nullptr;
+
+// SkillShaman: mounts, class changes and death spawns
+inline constexpr PTSKILLSTARTFUNC sSrvStFunc61 = nullptr;
+inline constexpr PTSKILLSTARTFUNC sSrvStFunc62 = nullptr;
+inline constexpr PTSKILLSTARTFUNC sSrvStFunc63 = nullptr;
+
+// SkillMonst: monster missiles
+inline constexpr PTSKILLSTARTFUNC sSrvStFunc46 = nullptr;
+inline constexpr PTSKILLSTARTFUNC sSrvStFunc53 = nullptr;
