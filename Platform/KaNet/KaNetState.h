@@ -57,7 +57,8 @@ struct SKANETCLIENT
     bool bRemoved = false;
 };
 
-constexpr uint32_t KANET_TABLE_SHARDS = 64;
+// Few enough that holding them all stays within what lock checkers follow (64 held locks).
+constexpr uint32_t KANET_TABLE_SHARDS = 16;
 
 // A shard of the table on its own cache line, so that operations on clients
 // of different shards share no memory.
