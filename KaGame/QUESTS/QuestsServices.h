@@ -186,6 +186,12 @@ void QuestsFXDeathMissile(SGAMEDATA* ptGame, HUNIT hMonster);
 void QuestsFXKillAroundWide(SGAMEDATA* ptGame, HUNIT hMonster);
 void QuestsFXKillAroundFlagged(SGAMEDATA* ptGame, HUNIT hMonster);
 void QuestsFXKillAroundLate(SGAMEDATA* ptGame, HUNIT hMonster);
+// Schedules the death of the hostile monsters (only the undead with
+// bUndeadOnly) within the radius, each after its own random delay.
+void QuestsFXScheduleMonsters(SGAMEDATA* ptGame, HUNIT hSource, int32_t nRadius, int32_t nDelayMin,
+                              int32_t nDelayMax, BOOL bUndeadOnly);
+// Fires the stairs missile from the unit at the stairs near it (or opens them).
+void QuestsFXStairsMissile(SGAMEDATA* ptGame, HUNIT hUnit);
 BOOL QUESTSIsQuestInGame(SGAMEDATA* ptGame, int32_t nQuest);
 void QUESTSItemPickedUp(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hItem);
 void QUESTSMonsterSpawned(SGAMEDATA* ptGame, HROOM hRoom, int32_t nX, int32_t nY, int32_t nClass);

@@ -560,36 +560,6 @@ void A5Q6SpawnMonsterNear(SGAMEDATA*, HROOM, HUNIT)
     // Stand-in: no quest monster is created yet.
 }
 
-void QuestsFXKillAroundSoon(SGAMEDATA*, HUNIT)
-{
-    // Stand-in: the death effect of the quest monster is not played yet.
-}
-
-void QuestsFXKillAroundWithSkill(SGAMEDATA*, HUNIT)
-{
-    // Stand-in: the death effect of the quest monster is not played yet.
-}
-
-void QuestsFXDeathMissile(SGAMEDATA*, HUNIT)
-{
-    // Stand-in: the death effect of the quest monster is not played yet.
-}
-
-void QuestsFXKillAroundWide(SGAMEDATA*, HUNIT)
-{
-    // Stand-in: the death effect of the quest monster is not played yet.
-}
-
-void QuestsFXKillAroundFlagged(SGAMEDATA*, HUNIT)
-{
-    // Stand-in: the death effect of the quest monster is not played yet.
-}
-
-void QuestsFXKillAroundLate(SGAMEDATA*, HUNIT)
-{
-    // Stand-in: the death effect of the quest monster is not played yet.
-}
-
 void A1Q3Deactivate(SGAMEDATA*, HUNIT)
 {
     // Stand-in: the reward stays marked. The real code sets flag 0 and clears
