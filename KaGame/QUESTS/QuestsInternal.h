@@ -244,6 +244,14 @@ int32_t QUESTSGetPlayerAct(HUNIT hPlayer);
 // Timers, state, status and messages (QuestsStatus.cpp)
 // ---------------------------------------------------------------------------
 void QUESTSAddTimer(SQUESTINFO* pQuest, PFNQUESTTIMER pfnCallback, int32_t nInterval);
+// Filters of quests that never mark an NPC or show a status (both forms),
+// and the status filter of the act introductions (status 0, no byte).
+uint8_t QUESTSFalseFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT hPlayer, SQUESTRECORD* hPlayerRecord,
+                          HUNIT hNpc);
+uint8_t QUESTSFalseFilter(SQUESTINFO* pQuest, HUNIT hPlayer, SQUESTRECORD* hGameRecord,
+                          SQUESTRECORD* hPlayerRecord, uint8_t* pbStatus);
+uint8_t QUESTSIntroStatusFilter(SQUESTINFO* pQuest, HUNIT hPlayer, SQUESTRECORD* hGameRecord,
+                                SQUESTRECORD* hPlayerRecord, uint8_t* pbStatus);
 void QUESTSSetState(SQUESTINFO* pQuest, uint8_t bState, const char* szFile, int nLine);
 void QUESTSSetStatus(SQUESTINFO* pQuest, uint8_t bStatus, HUNIT hUnit, PFNUNITITERATE pfnIterate,
                      BOOL bIterate);
