@@ -445,6 +445,29 @@ TEST_F(MonsterSpawnTest, ASpotPastTheRoomsEdgeGoesToTheNeighbour)
     EXPECT_TRUE(MonstersIn(hRoom).empty());
 }
 
+// The corpse that special id 32 lays down gets up again: its modifiers' timer
+// (unit event 7) is due 250 frames on plus a draw below 50.
+TEST_F(MonsterSpawnTest, TheCorpseOfSpecialThirtyTwoIsWokenByItsTimer)
+{
+    constexpr int32_t kRising = 438;
+    const ScopedRow<SMONSTERSTATS> tRow(MutableRow(kRising));
+    *tRow = *MutableRow(2);
+    tRow->wId = kRising;
+    tRow->nBaseId = kRising;
+    m_ptGame->dwFrame = 1000;
+    const HROOM hRoom = Room(1);
+    const int32_t nSpecial32 = sgtDataTables.nMonsterStats + DataTablesGetSuperUniqueCount() + 32;
+    HUNIT hCorpse = MonSpawnById(m_ptGame, hRoom, nSpecial32, hRoom->tCoords.nX + 12, hRoom->tCoords.nY + 12,
+                                 MONMODE_NEUTRAL);
+    ASSERT_NE(hCorpse, nullptr);
+    EXPECT_EQ(hCorpse->nClass, kRising);
+    EXPECT_EQ(hCorpse->nMode, MONMODE_DEAD);
+    const std::vector<katest::UnitEvent> vTimers = Events(hCorpse, {7});
+    ASSERT_EQ(vTimers.size(), 1u);
+    EXPECT_GE(vTimers[0].nFrame, 1000 + 250);
+    EXPECT_LT(vTimers[0].nFrame, 1000 + 250 + 50);
+}
+
 TEST_F(MonsterSpawnTest, MinionsAroundALeaderStandOnTheRing)
 {
     const HROOM hRoom = Room(1);
