@@ -245,7 +245,8 @@ bool sFindRingPosition(const SMONSTERSPAWNPARAM* ptParam, const SMONSTERSTATS2* 
             const int32_t nY = ptParam->nY + nDy;
             const HROOM hAt = sInRect(rcArea, nX, nY) ? CollisionFindRoomAt(ptParam->hRoom, nX, nY) : nullptr;
             if (hAt != nullptr &&
-                (ptParam->ptLogicalRoom == nullptr || sLogicalAt(ptParam->hRoom, nX, nY) == ptParam->ptLogicalRoom) &&
+                (ptParam->ptLogicalRoom == nullptr ||
+                 sLogicalAt(ptParam->hRoom, nX, nY) == ptParam->ptLogicalRoom) &&
                 MonsterCanPlaceAt(ptParam->nClass, hAt, nX, nY, 1) &&
                 ((ptParam->wFlags & MONSPAWN_IGNORE_COLLISION) != 0 ||
                  CollisionCheckMaskWithSize(hAt, nX, nY, ptRow2->nSizeX, dwMask) == 0))
