@@ -59,6 +59,7 @@ const auto sgcExports = std::to_array<SKAEXPORT>({
     sExport(10028, "DebugGetRoomAt", &DebugGetRoomAt),
     sExport(10029, "PLAYERSAVESaveNow", &PLAYERSAVESaveNow),
     sExport(10033, "SUnitDmgRollContest", &SUnitDmgRollContest),
+    sExport(10034, "QUESTSNullHook", &QUESTSNullHook),
     sExport(10035, "DebugQuestHook", &DebugQuestHook),
     sExport(10036, "PLAYERSAVESetSavingEnabled", &PLAYERSAVESetSavingEnabled),
     sExport(10037, "QUESTSGetPickedSet", &QUESTSGetPickedSet),
@@ -84,6 +85,8 @@ const auto sgcExports = std::to_array<SKAEXPORT>({
     sExport(10057, "SrvGetExpansionGameCount", &SrvGetExpansionGameCount),
     sExport(10058, "SrvCountFlag20Clients", &SrvCountFlag20Clients),
     sExport(10059, "PlayerSetMinPlayerCount", &PlayerSetMinPlayerCount),
+    sExport(10060, "QUESTSNullExport", &QUESTSNullExport),
+    sExport(10061, "QUESTSNullExport", &QUESTSNullExport),
     sExport(10062, "SrvReturnArgument", &SrvReturnArgument),
 });
 

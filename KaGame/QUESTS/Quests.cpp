@@ -346,3 +346,22 @@ void QUESTSNullFunction(SOBJECTINITPARAM*) {}
 void QUESTSNullExport(SOBJECTINITPARAM*) {}
 
 void QUESTSNullHook(SGAMEDATA*, HUNIT) {}
+
+uint8_t QUESTSFalseFilter(SQUESTINFO*, int32_t, HUNIT, SQUESTRECORD*, HUNIT)
+{
+    return 0;
+}
+
+uint8_t QUESTSFalseFilter(SQUESTINFO*, HUNIT, SQUESTRECORD*, SQUESTRECORD*, uint8_t*)
+{
+    return 0;
+}
+
+uint8_t QUESTSIntroStatusFilter(SQUESTINFO*, HUNIT, SQUESTRECORD*, SQUESTRECORD*, uint8_t* pbStatus)
+{
+    if (pbStatus != nullptr)
+    {
+        *pbStatus = QUESTSTATUS_NONE;
+    }
+    return 0;
+}

@@ -244,12 +244,22 @@ int32_t QUESTSGetPlayerAct(HUNIT hPlayer);
 // Timers, state, status and messages (QuestsStatus.cpp)
 // ---------------------------------------------------------------------------
 void QUESTSAddTimer(SQUESTINFO* pQuest, PFNQUESTTIMER pfnCallback, int32_t nInterval);
+// Filters of quests that never mark an NPC or show a status (both forms),
+// and the status filter of the act introductions (status 0, no byte).
+uint8_t QUESTSFalseFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT hPlayer, SQUESTRECORD* hPlayerRecord,
+                          HUNIT hNpc);
+uint8_t QUESTSFalseFilter(SQUESTINFO* pQuest, HUNIT hPlayer, SQUESTRECORD* hGameRecord,
+                          SQUESTRECORD* hPlayerRecord, uint8_t* pbStatus);
+uint8_t QUESTSIntroStatusFilter(SQUESTINFO* pQuest, HUNIT hPlayer, SQUESTRECORD* hGameRecord,
+                                SQUESTRECORD* hPlayerRecord, uint8_t* pbStatus);
 void QUESTSSetState(SQUESTINFO* pQuest, uint8_t bState, const char* szFile, int nLine);
 void QUESTSSetStatus(SQUESTINFO* pQuest, uint8_t bStatus, HUNIT hUnit, PFNUNITITERATE pfnIterate,
                      BOOL bIterate);
 uint8_t QUESTSDefaultStatusFilter(SQUESTINFO* pQuest, SQUESTRECORD* hPlayerRecord);
 void QUESTSSendQuestStatus(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nId);
 void QUESTSSendQuestDone(HUNIT hPlayer, int32_t nId, int32_t nAct);
+// 0x5D with a notice code and no status.
+void QUESTSSendQuestNotice(HUNIT hPlayer, int32_t nId, uint8_t bNotice);
 void QUESTSSendPlayerRecord(SGAMEDATA* ptGame, HUNIT hPlayer);
 void QUESTSBroadcastNotice(SGAMEDATA* ptGame, uint8_t bCode);
 void QUESTSSendObjectText(HUNIT hPlayer, HUNIT hObject, uint16_t wTextId);
@@ -264,3 +274,43 @@ void QUESTSSendNpcTexts(SCLIENT* ptClient, HUNIT hSpeaker, const STEXTLIST* ptTe
 // Takes the object text the player was last shown when it is the text id;
 // FALSE when it is not.
 BOOL QUESTSTakeObjectText(SGAMEDATA* ptGame, HUNIT hPlayer, uint16_t wTextId);
+
+// ---------------------------------------------------------------------------
+// Script services (QuestsTools.cpp)
+// ---------------------------------------------------------------------------
+
+struct SOBJECTPARAM;
+struct SUNITPOINT;
+
+// An item of the code for the player, in his inventory; with bDropIfFull on
+// the ground beside him when it is full (null otherwise, nothing left).
+HUNIT QUESTSCreateItemForPlayer(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwCode, int32_t nLevel,
+                                int32_t nQuality, BOOL bDropIfFull);
+// The first free square (side 2 * nSize + 1, none of dwMask's bits) on rings
+// around the point; *phRoomOut is null and the point unchanged when none.
+void QUESTSFindFreeSpot(HROOM hRoom, SUNITPOINT* ptPoint, int32_t nSize, uint32_t dwMask, HROOM* phRoomOut);
+// A monster near the point, trying further along the diagonal when the spot
+// is taken; bFlag marks it as a quest monster.
+HUNIT QUESTSSpawnMonsterNear(SGAMEDATA* ptGame, int32_t nX, int32_t nY, HROOM hRoom, BOOL bFlag,
+                             int32_t nClass);
+// The monster of (kind, index) at the point, in the room near the unit that
+// holds it; null when none does.
+struct SQUESTSPAWNAT
+{
+    int32_t nX;
+    int32_t nY;
+    int32_t nKind;
+    int32_t nIndex;
+};
+HUNIT QUESTSSpawnMonsterAt(SGAMEDATA* ptGame, HUNIT hUnit, const SQUESTSPAWNAT& tAt);
+// Opens a closed chest-like object once: FALSE when it is not closed.
+BOOL QUESTSOpenObject(SOBJECTPARAM* ptParam);
+// Credits each player of the list who has neither taken nor been given the
+// quest at the record index, and queues the event code on him (0: none).
+void QUESTSCreditPlayers(SGAMEDATA* ptGame, const SQUESTGUIDLIST* ptList, int32_t nRecord,
+                         uint16_t wEventCode);
+// Leave handlers: drop the player from tPlayers when he is done with the
+// quest (both names), or always.
+void QUESTSQuestRemoveDonePlayer(SQUESTINFO* pQuest, SQUESTPARAM* pqParam);
+void QUESTSLeaveRemoveDonePlayer(SQUESTINFO* pQuest, SQUESTPARAM* pqParam);
+void QUESTSLeaveRemovePlayer(SQUESTINFO* pQuest, SQUESTPARAM* pqParam);

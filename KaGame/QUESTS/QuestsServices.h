@@ -186,6 +186,12 @@ void QuestsFXDeathMissile(SGAMEDATA* ptGame, HUNIT hMonster);
 void QuestsFXKillAroundWide(SGAMEDATA* ptGame, HUNIT hMonster);
 void QuestsFXKillAroundFlagged(SGAMEDATA* ptGame, HUNIT hMonster);
 void QuestsFXKillAroundLate(SGAMEDATA* ptGame, HUNIT hMonster);
+// Schedules the death of the hostile monsters (only the undead with
+// bUndeadOnly) within the radius, each after its own random delay.
+void QuestsFXScheduleMonsters(SGAMEDATA* ptGame, HUNIT hSource, int32_t nRadius, int32_t nDelayMin,
+                              int32_t nDelayMax, BOOL bUndeadOnly);
+// Fires the stairs missile from the unit at the stairs near it (or opens them).
+void QuestsFXStairsMissile(SGAMEDATA* ptGame, HUNIT hUnit);
 BOOL QUESTSIsQuestInGame(SGAMEDATA* ptGame, int32_t nQuest);
 void QUESTSItemPickedUp(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hItem);
 void QUESTSMonsterSpawned(SGAMEDATA* ptGame, HROOM hRoom, int32_t nX, int32_t nY, int32_t nClass);
@@ -206,3 +212,15 @@ void A1Q3Deactivate(SGAMEDATA* ptGame, HUNIT hPlayer);
 void A5Q1Deactivate(SGAMEDATA* ptGame, HUNIT hPlayer);
 void A5Q4Deactivate(SGAMEDATA* ptGame, HUNIT hPlayer);
 void QUESTSNpcActTravel(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hNpc, int32_t nLevel, int32_t nFromLevel);
+// Sets the NPC quest flag of each class in the player's intro record of the
+// game's difficulty.
+void QUESTSSetNpcQuestFlags(SGAMEDATA* ptGame, HUNIT hPlayer, const int32_t* pnClasses, int32_t nCount);
+// Takes a quest item from the player wherever he holds it (grid, body or
+// cursor); by code: nothing when he has none.
+struct SINVENTORY;
+void QUESTSRemoveItem(SGAMEDATA* ptGame, HUNIT hPlayer, SINVENTORY* ptInventory, HUNIT hItem);
+void QUESTSRemovePlayerItem(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwCode);
+// Lets a quest choose where a portal from the level leads (TRUE: the point
+// and the room were written).
+struct SUNITPOINT;
+BOOL QUESTSSkillHook(SGAMEDATA* ptGame, SUNITPOINT* ptPoint, int32_t nLevel, HROOM* phRoom);

@@ -6,25 +6,9 @@
 #include "KaGame/GAME/Game.h"
 #include "KaGame/QUESTS/QuestsScriptsInternal.h"
 
-void QUESTSPresetObjectPlaced(SGAMEDATA*, HUNIT, SPRESETPATH*)
-{
-    // Stand-in: no quest takes preset scripts yet.
-}
-
 void A2Q3OnActCreated(SGAMEDATA*, int32_t)
 {
     // Stand-in: acts have no quest hooks yet.
-}
-
-BOOL QUESTSIsLevelEntryBlocked(SGAMEDATA*, HUNIT, int32_t, int32_t)
-{
-    // Stand-in: no quest runs yet, so no level is closed (FALSE).
-    return 0;
-}
-
-void QUESTSUnitDeactivated(SGAMEDATA*, HUNIT)
-{
-    // Stand-in: no quest follows a unique monster yet.
 }
 
 BOOL A4Q2IsSpawnBlocked(SGAMEDATA*)
@@ -78,12 +62,6 @@ void A1Q4ObjInitFunc06(SOBJECTINITPARAM* ptParam)
     sQuestObjectInit(ptParam);
 }
 
-void QUESTSObjInitFunc07(SOBJECTINITPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectInit.
-    sQuestObjectInit(ptParam);
-}
-
 void A1Q4ObjInitFunc09(SOBJECTINITPARAM* ptParam)
 {
     // Stand-in: see sQuestObjectInit.
@@ -96,37 +74,7 @@ void A1Q4ObjInitFunc13(SOBJECTINITPARAM* ptParam)
     sQuestObjectInit(ptParam);
 }
 
-void QUESTSObjInitFunc15(SOBJECTINITPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectInit.
-    sQuestObjectInit(ptParam);
-}
-
-void QUESTSObjInitFunc18(SOBJECTINITPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectInit.
-    sQuestObjectInit(ptParam);
-}
-
-void QUESTSObjInitFunc19(SOBJECTINITPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectInit.
-    sQuestObjectInit(ptParam);
-}
-
-void QUESTSObjInitFunc20(SOBJECTINITPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectInit.
-    sQuestObjectInit(ptParam);
-}
-
 void A2Q6ObjInitFunc21(SOBJECTINITPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectInit.
-    sQuestObjectInit(ptParam);
-}
-
-void QUESTSObjInitFunc23(SOBJECTINITPARAM* ptParam)
 {
     // Stand-in: see sQuestObjectInit.
     sQuestObjectInit(ptParam);
@@ -612,67 +560,6 @@ void A5Q6SpawnMonsterNear(SGAMEDATA*, HROOM, HUNIT)
     // Stand-in: no quest monster is created yet.
 }
 
-void QuestsFXKillAroundSoon(SGAMEDATA*, HUNIT)
-{
-    // Stand-in: the death effect of the quest monster is not played yet.
-}
-
-void QuestsFXKillAroundWithSkill(SGAMEDATA*, HUNIT)
-{
-    // Stand-in: the death effect of the quest monster is not played yet.
-}
-
-void QuestsFXDeathMissile(SGAMEDATA*, HUNIT)
-{
-    // Stand-in: the death effect of the quest monster is not played yet.
-}
-
-void QuestsFXKillAroundWide(SGAMEDATA*, HUNIT)
-{
-    // Stand-in: the death effect of the quest monster is not played yet.
-}
-
-void QuestsFXKillAroundFlagged(SGAMEDATA*, HUNIT)
-{
-    // Stand-in: the death effect of the quest monster is not played yet.
-}
-
-void QuestsFXKillAroundLate(SGAMEDATA*, HUNIT)
-{
-    // Stand-in: the death effect of the quest monster is not played yet.
-}
-
-void QUESTSMonsterSpawned(SGAMEDATA*, HROOM, int32_t, int32_t, int32_t)
-{
-    // Stand-in: the hooks of classes 201 and 331 do nothing, and no
-    // other class has one.
-}
-
-void QUESTSObjectHook(SGAMEDATA*, HUNIT)
-{
-    // Stand-in: no quest script takes objects yet.
-}
-
-void QUESTSObjectOperated(SGAMEDATA*, HUNIT, int32_t, HUNIT)
-{
-    // Stand-in: no quest gates a portal yet.
-}
-
-void QUESTSUniqueSpawned(SGAMEDATA*, HUNIT)
-{
-    // Stand-in: no quest follows bosses yet.
-}
-
-void QUESTSSuperUniqueSpawned(SGAMEDATA*, HUNIT)
-{
-    // Stand-in: no quest follows bosses yet.
-}
-
-void QUESTSUseItem(SGAMEDATA*, HUNIT, uint32_t)
-{
-    // Stand-in: no quest item is used this way yet.
-}
-
 void A1Q3Deactivate(SGAMEDATA*, HUNIT)
 {
     // Stand-in: the reward stays marked. The real code sets flag 0 and clears
@@ -687,12 +574,6 @@ void A5Q1Deactivate(SGAMEDATA*, HUNIT)
 void A5Q4Deactivate(SGAMEDATA*, HUNIT)
 {
     // Stand-in: as above, for quest 38.
-}
-
-void QUESTSNpcActTravel(SGAMEDATA*, HUNIT, HUNIT, int32_t, int32_t)
-{
-    // Stand-in: nothing on the quest side of an act travel yet. The real code
-    // updates the quest record and intro flags and tells the client.
 }
 
 // The interim quest inits: a quest whose script is not written yet gets its

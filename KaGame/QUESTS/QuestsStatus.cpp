@@ -304,6 +304,14 @@ void QUESTSSendQuestUpdate(HUNIT hPlayer, int32_t nId)
     }
 }
 
+void QUESTSSendQuestNotice(HUNIT hPlayer, int32_t nId, uint8_t bNotice)
+{
+    if (SCLIENT* ptClient = sClientOf(hPlayer))
+    {
+        sSendQuestNotice(ptClient, nId, bNotice, 0, 0);
+    }
+}
+
 void QUESTSSendQuestDone(HUNIT hPlayer, int32_t nId, int32_t nAct)
 {
     SCLIENT* ptClient = sClientOf(hPlayer);

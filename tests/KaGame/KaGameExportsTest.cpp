@@ -22,6 +22,9 @@ TEST(KaGameExports, TableIsSortedAndEveryOrdinalIsFound)
     EXPECT_EQ(KaGameGetExport(10046), reinterpret_cast<void*>(&SrvInitServer));
     EXPECT_EQ(KaGameGetExport(10037), reinterpret_cast<void*>(&QUESTSGetPickedSet));
     EXPECT_EQ(KaGameGetExport(10038), reinterpret_cast<void*>(&QUESTSIsQuestInGame));
+    EXPECT_EQ(KaGameGetExport(10034), reinterpret_cast<void*>(&QUESTSNullHook));
+    EXPECT_EQ(KaGameGetExport(10060), reinterpret_cast<void*>(&QUESTSNullExport));
+    EXPECT_EQ(KaGameGetExport(10061), KaGameGetExport(10060));
     // Two ordinals share the body that answers 1 whatever it is given.
     EXPECT_EQ(KaGameGetExport(10048), reinterpret_cast<void*>(&AIReturnTrueExport));
     EXPECT_EQ(KaGameGetExport(10049), KaGameGetExport(10048));

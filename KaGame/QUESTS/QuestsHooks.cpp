@@ -1,0 +1,605 @@
+// The fixed points where objects, monsters, warps, items and town characters
+// call into the quests: each finds one quest by id and hands the call to its
+// script through a chart row. Rows of scripts not written yet hold no hook
+// (nothing happens, nothing is blocked). Act travel updates the player's
+// records here.
+#include <array>
+
+#include "KaCommon/DATATBLS/Items.h"
+#include "KaCommon/DATATBLS/MonStats.h"
+#include "KaCommon/DRLG/Drlg.h"
+#include "KaCommon/DUNGEON/Dungeon.h"
+#include "KaCommon/INVENTORY/Inventory.h"
+#include "KaCommon/INVENTORY/InventoryBelt.h"
+#include "KaCommon/ITEMS/Items.h"
+#include "KaCommon/ITEMS/ItemsQuery.h"
+#include "KaCommon/COMPOSIT/Appearance.h"
+#include "KaCommon/UNITS/PlayerInfo.h"
+#include "KaCommon/UNITS/Units.h"
+#include "KaCommon/UNITS/UnitMode.h"
+#include "KaGame/GAME/Game.h"
+#include "KaGame/GAME/HandlerChart.h"
+#include "KaGame/GAME/SCmd.h"
+#include "KaGame/ITEMS/ItemsServices.h"
+#include "KaGame/MONSTER/MonsterServices.h"
+#include "KaGame/OBJECTS/ObjectServices.h"
+#include "KaGame/PLAYER/PlayerServices.h"
+#include "KaGame/QUESTS/QuestsInternal.h"
+#include "KaGame/QUESTS/QuestsScriptsInternal.h"
+
+namespace
+{
+
+constexpr int32_t sgcObjectModeOperating = 1;
+constexpr int32_t sgcObjectModeOpened = 2;
+constexpr int32_t sgcNoQuest = -1;
+
+// ---------------------------------------------------------------------------
+// Object event 7, by object class
+// ---------------------------------------------------------------------------
+
+// A script's object hook: pQuest is null for rows that need no quest.
+using PFNQUESTOBJECTHOOK = void (*)(SGAMEDATA* ptGame, SQUESTINFO* pQuest, HUNIT hObject);
+
+struct SQUESTOBJECTHOOKROW
+{
+    int32_t nClass;
+    int32_t nQuest; // sgcNoQuest: the hook runs without one
+    PFNQUESTOBJECTHOOK pfnHook;
+};
+
+// Classes 131 and 189 have their own branches below.
+constexpr std::array<SQUESTOBJECTHOOKROW, 12> sgcObjectHooks = {{
+    {26, sgcNoQuest, nullptr},
+    {122, 11, nullptr},
+    {268, 4, nullptr},
+    {341, 20, nullptr},
+    {367, 16, nullptr},
+    {371, 5, nullptr},
+    {376, 24, nullptr},
+    {459, sgcNoQuest, nullptr},
+    {460, sgcNoQuest, nullptr},
+    {461, sgcNoQuest, nullptr},
+    {474, 35, nullptr},
+    {475, 35, nullptr},
+}};
+constexpr SQUESTOBJECTHOOKROW sgcObjectHook476 = {476, 35, nullptr};
+
+// The exit objects (class 189) by where they stand.
+constexpr int32_t sgcExitClass = 189;
+constexpr PFNQUESTOBJECTHOOK sgcExitHookAct1 = nullptr;  // quest 4
+constexpr PFNQUESTOBJECTHOOK sgcExitHookHold = nullptr;  // quest 33: level 109, 113 and above
+constexpr PFNQUESTOBJECTHOOK sgcExitHookOther = nullptr; // quest 32
+
+// The shrine-like object of class 131: opens, and wakes a guard or a quest.
+constexpr int32_t sgcAltarClass = 131;
+constexpr int32_t sgcAltarGuardLevel = 76;
+constexpr int32_t sgcAltarGuardClass = 301;
+constexpr int32_t sgcAltarQuestLevel = 108;
+constexpr PFNQUESTOBJECTHOOK sgcAltarHook = nullptr; // quest 23
+
+// Calls a row's hook: with its quest when the row names one that exists.
+void sCallObjectHook(SGAMEDATA* ptGame, int32_t nQuest, PFNQUESTOBJECTHOOK pfnHook, HUNIT hObject)
+{
+    SQUESTINFO* pQuest = nQuest != sgcNoQuest ? QUESTSGetQuestInfo(ptGame, nQuest) : nullptr;
+    if (pfnHook == nullptr || (nQuest != sgcNoQuest && pQuest == nullptr))
+    {
+        return;
+    }
+    pfnHook(ptGame, pQuest, hObject);
+}
+
+int32_t sUnitLevel(HUNIT hUnit)
+{
+    const HROOM hRoom = hUnit != nullptr ? UnitGetRoom(hUnit) : nullptr;
+    return hRoom != nullptr ? DungeonGetRoomLevelId(hRoom) : 0;
+}
+
+void sAltarHook(SGAMEDATA* ptGame, HUNIT hObject)
+{
+    if (UnitGetRoom(hObject) == nullptr)
+    {
+        return;
+    }
+    if (UnitGetMode(hObject) == sgcObjectModeOperating)
+    {
+        UnitSetMode(hObject, sgcObjectModeOpened);
+    }
+    const int32_t nLevel = sUnitLevel(hObject);
+    if (nLevel == sgcAltarGuardLevel)
+    {
+        MonSpawnAtUnit(ptGame, hObject, sgcAltarGuardClass, 1, 0, 0);
+    }
+    else if (nLevel == sgcAltarQuestLevel && sgcAltarHook != nullptr)
+    {
+        sgcAltarHook(ptGame, nullptr, hObject);
+    }
+}
+
+void sExitHook(SGAMEDATA* ptGame, HUNIT hObject)
+{
+    const int32_t nLevel = sUnitLevel(hObject);
+    if (DrlgGetActNum(nLevel) == 0)
+    {
+        sCallObjectHook(ptGame, 4, sgcExitHookAct1, hObject);
+    }
+    else if (nLevel == 109 || nLevel >= 113)
+    {
+        sCallObjectHook(ptGame, 33, sgcExitHookHold, hObject);
+    }
+    else
+    {
+        sCallObjectHook(ptGame, 32, sgcExitHookOther, hObject);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Object init functions 7, 15, 18, 19, 20 and 23
+// ---------------------------------------------------------------------------
+
+using PFNQUESTOBJECTINIT = void (*)(SQUESTINFO* pQuest, SOBJECTINITPARAM* ptParam);
+
+struct SQUESTOBJECTINITROW
+{
+    int32_t nQuest;
+    PFNQUESTOBJECTINIT pfnHook;
+    BOOL bOpenWithout; // without the quest (or its script) the object opens
+};
+
+constexpr SQUESTOBJECTINITROW sgcInit07 = {4, nullptr, 1};
+constexpr SQUESTOBJECTINITROW sgcInit15 = {3, nullptr, 1};
+constexpr SQUESTOBJECTINITROW sgcInit18 = {11, nullptr, 0};
+constexpr SQUESTOBJECTINITROW sgcInit19 = {11, nullptr, 0};
+constexpr SQUESTOBJECTINITROW sgcInit20 = {10, nullptr, 1};
+// Without quest 15 this object opens like the others (it cannot wait for a
+// quest that is not in the game).
+constexpr SQUESTOBJECTINITROW sgcInit23 = {15, nullptr, 1};
+
+void sObjectInit(const SQUESTOBJECTINITROW& tRow, SOBJECTINITPARAM* ptParam)
+{
+    SQUESTINFO* pQuest = QUESTSGetQuestInfo(ptParam->ptGame, tRow.nQuest);
+    if (pQuest != nullptr && tRow.pfnHook != nullptr)
+    {
+        tRow.pfnHook(pQuest, ptParam);
+        return;
+    }
+    if (tRow.bOpenWithout && UnitGetMode(ptParam->hObject) != sgcObjectModeOpened)
+    {
+        UnitSetMode(ptParam->hObject, sgcObjectModeOpened);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Level entry, by target level
+// ---------------------------------------------------------------------------
+
+using PFNQUESTENTRYTEST = BOOL (*)(SQUESTINFO* pQuest, HUNIT hPlayer, int32_t nToLevel);
+
+struct SQUESTENTRYROW
+{
+    int32_t nQuest;     // 0: the level is not gated
+    int32_t nFromLevel; // 0: from anywhere
+    PFNQUESTENTRYTEST pfnTest;
+};
+
+constexpr int32_t sgcEntryLevels = 133;
+constexpr std::array<SQUESTENTRYROW, sgcEntryLevels> sMakeEntryChart()
+{
+    std::array<SQUESTENTRYROW, sgcEntryLevels> tChart{};
+    tChart[73] = {13, 0, nullptr};
+    tChart[100] = {19, 0, nullptr};
+    tChart[118] = {35, 120, nullptr};
+    tChart[128] = {35, 120, nullptr};
+    tChart[132] = {36, 0, nullptr};
+    return tChart;
+}
+constexpr std::array<SQUESTENTRYROW, sgcEntryLevels> sgcEntryChart = sMakeEntryChart();
+
+// ---------------------------------------------------------------------------
+// Items used with the use command, by code
+// ---------------------------------------------------------------------------
+
+using PFNQUESTUSEITEM = void (*)(SGAMEDATA* ptGame, HUNIT hPlayer);
+
+struct SQUESTUSEROW
+{
+    uint32_t dwCode;
+    int32_t nQuest;
+    PFNQUESTUSEITEM pfnHook;
+};
+
+constexpr std::array<SQUESTUSEROW, 2> sgcUseItems = {{
+    {KaCode("bkd "), 4, nullptr},
+    {KaCode("trs "), 13, nullptr},
+}};
+
+// ---------------------------------------------------------------------------
+// Act travel
+// ---------------------------------------------------------------------------
+
+constexpr int32_t sgcTravelNpcAct1 = 155;
+constexpr int32_t sgcTravelNpcAct2 = 210;
+constexpr int32_t sgcTravelNpcAct4 = 367;
+constexpr int32_t sgcTravelLevelAct3 = 102;
+constexpr uint32_t sgcTravelItemsAct2[] = {KaCode("msf "), KaCode("vip ")};
+constexpr uint32_t sgcTravelItemsAct3[] = {KaCode("qey "), KaCode("qhr "), KaCode("qbr "), KaCode("qf1 "),
+                                           KaCode("qf2 ")};
+
+BOOL sFlag(SQUESTRECORD* hRecord, int32_t nIndex, int32_t nFlag)
+{
+    return QuestRecordGetFlag(hRecord, nIndex, nFlag) != 0;
+}
+
+void sSetDone(SQUESTRECORD* hRecord, int32_t nIndex)
+{
+    QuestRecordSetFlag(hRecord, nIndex, QUESTFLAG_DONE);
+    QuestRecordSetFlag(hRecord, nIndex, QUESTFLAG_CREDITED);
+}
+
+// Marks the player busy and sends the UI code, unless he already is busy.
+BOOL sTakeBusy(HUNIT hPlayer)
+{
+    SPLAYERINFO* ptInfo = UnitGetPlayerInfo(hPlayer);
+    if (ptInfo == nullptr || ptInfo->bBusy == 1)
+    {
+        return 0;
+    }
+    ptInfo->bBusy = 1;
+    return 1;
+}
+
+void sSendUiCode(HUNIT hPlayer, uint8_t bCode)
+{
+    if (!sTakeBusy(hPlayer))
+    {
+        return;
+    }
+    if (SCLIENT* ptClient = UnitGetClient(hPlayer, __FILE__, __LINE__))
+    {
+        SCmdSendQuestUiCode(ptClient, bCode);
+    }
+}
+
+void sSetActNpcFlags(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nAct)
+{
+    const std::span<const int32_t> tList = QUESTSGetNpcList(nAct);
+    QUESTSSetNpcQuestFlags(ptGame, hPlayer, tList.data(), static_cast<int32_t>(tList.size()));
+}
+
+template <size_t N> void sRemoveItems(SGAMEDATA* ptGame, HUNIT hPlayer, const uint32_t (&dwCodes)[N])
+{
+    for (const uint32_t dwCode : dwCodes)
+    {
+        QUESTSRemovePlayerItem(ptGame, hPlayer, dwCode);
+    }
+}
+
+void sTravelFromAct1(SGAMEDATA* ptGame, HUNIT hPlayer, SQUESTRECORD* hRecord)
+{
+    if (!sFlag(hRecord, 7, QUESTFLAG_DONE))
+    {
+        sSetDone(hRecord, 7);
+        QUESTSSendPlayerRecord(ptGame, hPlayer);
+        sSendUiCode(hPlayer, 2);
+        sSetActNpcFlags(ptGame, hPlayer, 0);
+    }
+    SQUESTINFO* pQuest6 = QUESTSGetQuestInfo(ptGame, 6);
+    if (sFlag(hRecord, 6, QUESTFLAG_CREDITED) && sFlag(hRecord, 6, QUESTFLAG_DONE) && pQuest6 != nullptr &&
+        pQuest6->bInGame)
+    {
+        // A quest whose script takes no level changes is left alone.
+        if (const PFNQUESTCALLBACK pfnChanged = pQuest6->pCallback[QUESTCALLBACK_CHANGEDLEVEL])
+        {
+            SQUESTPARAM tParam{};
+            tParam.ptGame = ptGame;
+            tParam.eCallback = QUESTCALLBACK_CHANGEDLEVEL;
+            tParam.hPlayer = hPlayer;
+            tParam.nArg1 = 1;
+            tParam.nArg2 = 40;
+            pfnChanged(pQuest6, &tParam);
+        }
+    }
+    A1Q4StartQuest(ptGame, hPlayer);
+}
+
+void sTravelFromAct2(SGAMEDATA* ptGame, HUNIT hPlayer, SQUESTRECORD* hRecord)
+{
+    if (sFlag(hRecord, 15, QUESTFLAG_DONE))
+    {
+        return;
+    }
+    if (!sFlag(hRecord, 10, QUESTFLAG_DONE))
+    {
+        sSetDone(hRecord, 10);
+        sRemoveItems(ptGame, hPlayer, sgcTravelItemsAct2);
+    }
+    sSetDone(hRecord, 15);
+    sSetActNpcFlags(ptGame, hPlayer, 1);
+    QUESTSSendPlayerRecord(ptGame, hPlayer);
+    sSendUiCode(hPlayer, 3);
+}
+
+void sTravelFromAct3(SGAMEDATA* ptGame, HUNIT hPlayer, SQUESTRECORD* hRecord)
+{
+    if (sFlag(hRecord, 23, QUESTFLAG_DONE))
+    {
+        return;
+    }
+    if (!sFlag(hRecord, 18, QUESTFLAG_DONE))
+    {
+        sSetDone(hRecord, 18);
+        sRemoveItems(ptGame, hPlayer, sgcTravelItemsAct3);
+    }
+    sSetDone(hRecord, 23);
+    sSetActNpcFlags(ptGame, hPlayer, 2);
+    QUESTSSendPlayerRecord(ptGame, hPlayer);
+    sSendUiCode(hPlayer, 4);
+}
+
+void sTravelFromAct4(SGAMEDATA* ptGame, HUNIT hPlayer, SQUESTRECORD* hRecord)
+{
+    if (sFlag(hRecord, 28, QUESTFLAG_DONE) || ptGame->dwExpansion == 0)
+    {
+        return;
+    }
+    sSetDone(hRecord, 28);
+    // Act index 3 has no town list; the act-2 list is the one set here.
+    sSetActNpcFlags(ptGame, hPlayer, 1);
+    QUESTSSendPlayerRecord(ptGame, hPlayer);
+    if (!sTakeBusy(hPlayer))
+    {
+        return;
+    }
+    QUESTSSendQuestNotice(hPlayer, 23, 2);
+    if (SCLIENT* ptClient = UnitGetClient(hPlayer, __FILE__, __LINE__))
+    {
+        SCmdSendQuestUiCode(ptClient, 5);
+    }
+}
+
+} // namespace
+
+void QUESTSObjectHook(SGAMEDATA* ptGame, HUNIT hObject)
+{
+    if (ptGame == nullptr || hObject == nullptr)
+    {
+        return;
+    }
+    const int32_t nClass = UnitGetClass(hObject);
+    if (nClass == sgcAltarClass)
+    {
+        sAltarHook(ptGame, hObject);
+        return;
+    }
+    if (nClass == sgcExitClass)
+    {
+        sExitHook(ptGame, hObject);
+        return;
+    }
+    if (nClass == sgcObjectHook476.nClass)
+    {
+        sCallObjectHook(ptGame, sgcObjectHook476.nQuest, sgcObjectHook476.pfnHook, hObject);
+        return;
+    }
+    for (const SQUESTOBJECTHOOKROW& tRow : sgcObjectHooks)
+    {
+        if (tRow.nClass == nClass)
+        {
+            sCallObjectHook(ptGame, tRow.nQuest, tRow.pfnHook, hObject);
+            return;
+        }
+    }
+}
+
+void QUESTSObjInitFunc07(SOBJECTINITPARAM* ptParam)
+{
+    sObjectInit(sgcInit07, ptParam);
+}
+
+void QUESTSObjInitFunc15(SOBJECTINITPARAM* ptParam)
+{
+    sObjectInit(sgcInit15, ptParam);
+}
+
+void QUESTSObjInitFunc18(SOBJECTINITPARAM* ptParam)
+{
+    sObjectInit(sgcInit18, ptParam);
+}
+
+void QUESTSObjInitFunc19(SOBJECTINITPARAM* ptParam)
+{
+    sObjectInit(sgcInit19, ptParam);
+}
+
+void QUESTSObjInitFunc20(SOBJECTINITPARAM* ptParam)
+{
+    sObjectInit(sgcInit20, ptParam);
+}
+
+void QUESTSObjInitFunc23(SOBJECTINITPARAM* ptParam)
+{
+    sObjectInit(sgcInit23, ptParam);
+}
+
+void QUESTSObjectOperated(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nLevelId, HUNIT)
+{
+    // The act-3 travel object stands in its level; other callers belong to
+    // quest 20, whose operate hook is not written yet.
+    if (nLevelId != sgcTravelLevelAct3 || ptGame == nullptr)
+    {
+        return;
+    }
+    if (SQUESTRECORD* hRecord = QUESTSGetPlayerRecord(ptGame, hPlayer))
+    {
+        sTravelFromAct3(ptGame, hPlayer, hRecord);
+    }
+}
+
+void QUESTSPresetObjectPlaced(SGAMEDATA*, HUNIT, SPRESETPATH*)
+{
+    // Classes 459 and 461 go to quest 33's script, 543 to quest 31's; neither
+    // is written yet.
+}
+
+void QUESTSMonsterSpawned(SGAMEDATA*, HROOM, int32_t, int32_t, int32_t)
+{
+    // Placing a monster has no quest effect.
+}
+
+void QUESTSUniqueSpawned(SGAMEDATA* ptGame, HUNIT hMonster)
+{
+    if (ptGame == nullptr || hMonster == nullptr || DrlgGetActNum(sUnitLevel(hMonster)) != 2)
+    {
+        return;
+    }
+    SQUESTINFO* pQuest = QUESTSGetQuestInfo(ptGame, 18);
+    const SMONSTERSTATS* ptRow = DataTablesGetMonStats(UnitGetClass(hMonster));
+    if (pQuest == nullptr || !pQuest->bInGame || UnitGetClass(hMonster) == 407 || ptRow == nullptr ||
+        DataTablesMonStatsHasFlag(*ptRow, MONSTATSFLAG_FLYING))
+    {
+        return;
+    }
+    // Quest 18's unique hook: its script is not written yet.
+}
+
+void QUESTSSuperUniqueSpawned(SGAMEDATA* ptGame, HUNIT hMonster)
+{
+    if (ptGame == nullptr || hMonster == nullptr || sUnitLevel(hMonster) >= 108)
+    {
+        return;
+    }
+    // Quest 19's hook: its script is not written yet.
+}
+
+void QUESTSUnitDeactivated(SGAMEDATA* ptGame, HUNIT hUnit)
+{
+    if (ptGame == nullptr || hUnit == nullptr || hUnit->ptQuestLinks == nullptr ||
+        DrlgGetActNum(sUnitLevel(hUnit)) != 2)
+    {
+        return;
+    }
+    const SQUESTINFO* pQuest = hUnit->ptQuestLinks->pQuest;
+    if (pQuest == nullptr || pQuest->eFilter != 20 || !pQuest->bActive)
+    {
+        return;
+    }
+    // Quest 18's unit-gone hook: its script is not written yet.
+}
+
+BOOL QUESTSIsLevelEntryBlocked(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nFromLevel, int32_t nToLevel)
+{
+    const SQUESTENTRYROW* ptRow = ChartGetRow(sgcEntryChart, nToLevel);
+    if (ptGame == nullptr || ptRow == nullptr || ptRow->pfnTest == nullptr ||
+        (ptRow->nFromLevel != 0 && ptRow->nFromLevel != nFromLevel))
+    {
+        return 0;
+    }
+    SQUESTINFO* pQuest = QUESTSGetQuestInfo(ptGame, ptRow->nQuest);
+    return pQuest != nullptr ? ptRow->pfnTest(pQuest, hPlayer, nToLevel) : 0;
+}
+
+BOOL QUESTSSkillHook(SGAMEDATA*, SUNITPOINT*, int32_t, HROOM*)
+{
+    // Level 73's portal goes to quest 13's script, not written yet.
+    return 0;
+}
+
+void QUESTSUseItem(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwItemId)
+{
+    if (ptGame == nullptr || hPlayer == nullptr)
+    {
+        return;
+    }
+    const HUNIT hItem = SUnitFindUnit(ptGame, UNIT_ITEM, dwItemId);
+    if (hItem == nullptr || !ITEMSIsInInventory(hPlayer, hItem, hPlayer->ptInventory))
+    {
+        return;
+    }
+    const SITEMSTATS* ptRow = DataTablesGetItemStatsByCode(ITEMSGetCode(hItem), nullptr);
+    if (ptRow == nullptr)
+    {
+        return;
+    }
+    for (const SQUESTUSEROW& tRow : sgcUseItems)
+    {
+        if (tRow.dwCode == ptRow->dwCode && tRow.pfnHook != nullptr &&
+            QUESTSGetQuestInfo(ptGame, tRow.nQuest) != nullptr)
+        {
+            tRow.pfnHook(ptGame, hPlayer);
+        }
+    }
+}
+
+void QUESTSNpcActTravel(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hNpc, int32_t, int32_t)
+{
+    if (ptGame == nullptr || hNpc == nullptr || UnitGetType(hNpc) != UNIT_MONSTER)
+    {
+        return;
+    }
+    SQUESTRECORD* hRecord = QUESTSGetPlayerRecord(ptGame, hPlayer);
+    if (hRecord == nullptr)
+    {
+        return;
+    }
+    switch (UnitGetClass(hNpc))
+    {
+    case sgcTravelNpcAct1:
+        sTravelFromAct1(ptGame, hPlayer, hRecord);
+        break;
+    case sgcTravelNpcAct2:
+        sTravelFromAct2(ptGame, hPlayer, hRecord);
+        break;
+    case sgcTravelNpcAct4:
+        sTravelFromAct4(ptGame, hPlayer, hRecord);
+        break;
+    default:
+        break;
+    }
+}
+
+void QUESTSSetNpcQuestFlags(SGAMEDATA* ptGame, HUNIT hPlayer, const int32_t* pnClasses, int32_t nCount)
+{
+    SPLAYERINFO* ptInfo = hPlayer != nullptr ? UnitGetPlayerInfo(hPlayer) : nullptr;
+    if (ptGame == nullptr || ptInfo == nullptr || pnClasses == nullptr ||
+        ptGame->bDifficulty >= NUM_PLAYER_DIFFICULTIES)
+    {
+        return;
+    }
+    SPLAYERINTRO* ptIntro = ptInfo->ptIntro[ptGame->bDifficulty];
+    if (ptIntro == nullptr)
+    {
+        return;
+    }
+    for (int32_t i = 0; i < nCount; ++i)
+    {
+        PlayerIntroSetQuestFlag(ptIntro, pnClasses[i]);
+    }
+}
+
+void QUESTSRemoveItem(SGAMEDATA* ptGame, HUNIT hPlayer, SINVENTORY* ptInventory, HUNIT hItem)
+{
+    if (ptGame == nullptr || hPlayer == nullptr || ptInventory == nullptr || hItem == nullptr)
+    {
+        return;
+    }
+    // A worn item goes to the cursor first, and is destroyed there like a
+    // held one: the quest takes it in either case.
+    const bool bWorn = UnitGetMode(hItem) == ITEMMODE_EQUIPPED;
+    ITEMSDeletePlayerItem(ptGame, hPlayer, hItem);
+    if (bWorn && INVENTORYGetCursorItem(ptInventory) == hItem)
+    {
+        ITEMSDestroyCursorItem(ptGame, hPlayer, hItem);
+    }
+}
+
+void QUESTSRemovePlayerItem(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwCode)
+{
+    if (hPlayer == nullptr)
+    {
+        return;
+    }
+    if (const HUNIT hItem = ITEMSFindPlayerItemByCode(ptGame, hPlayer, dwCode))
+    {
+        QUESTSRemoveItem(ptGame, hPlayer, hPlayer->ptInventory, hItem);
+    }
+}
