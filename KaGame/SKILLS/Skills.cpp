@@ -116,7 +116,24 @@ bool sLineOfSightClear(SGAMEDATA* ptGame, HUNIT hUnit, const SSKILLSTATS* ptRow)
     {
         return false;
     }
-    return SkillsIsLineClearToUnit(nX, nY, hUnit, sgcLineOfSightMasks[ptRow->nLineOfSight]) != 0;
+    // The line runs from the aim point to the caster: the footprints of the
+    // caster and of the unit it aims at lie on its ends and must not block
+    // it (the player and monster masks would refuse every cast). They are
+    // lifted for the test and stamped back.
+    const HUNIT hTarget = SUnitGetPathTarget(ptGame, hUnit);
+    const bool bLiftedSelf = PathRemoveUnitCollision(hUnit, 0) != 0;
+    const bool bLiftedTarget = hTarget != nullptr && hTarget != hUnit && UnitGetRoom(hTarget) != nullptr &&
+                               PathRemoveUnitCollision(hTarget, 0) != 0;
+    const bool bClear = SkillsIsLineClearToUnit(nX, nY, hUnit, sgcLineOfSightMasks[ptRow->nLineOfSight]) != 0;
+    if (bLiftedTarget)
+    {
+        PathAddUnitCollision(hTarget);
+    }
+    if (bLiftedSelf)
+    {
+        PathAddUnitCollision(hUnit);
+    }
+    return bClear;
 }
 
 // The start slot of the row, empty when outside the start chart.

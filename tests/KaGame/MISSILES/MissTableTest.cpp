@@ -483,6 +483,69 @@ TEST_F(MissTableTest, HitHandlers)
     }
 }
 
+// Fan rows (hit 45: sHitPar1 missiles; hit 38: sHitPar1 + (level - 1) x
+// sHitPar2) fire exactly their count of sub-missiles; at-target rows (hit 36
+// without a unit hit, do 21 once moved) make one at the missile's place.
+TEST_F(MissTableTest, FanAndAtTargetRowsMakeTheirMissiles)
+{
+    m_tParent->nHitSubMissile[0] = kChild;
+    struct SFan
+    {
+        int32_t nSlot;
+        int32_t nPar1;
+        int32_t nPar2;
+        int32_t nLevel;
+        size_t nMissiles;
+    };
+    for (const SFan& tCase :
+         {SFan{45, 1, 0, 1, 1}, SFan{45, 2, 0, 1, 2}, SFan{45, 9, 1, 1, 9}, SFan{45, 10, 0, 1, 10},
+          SFan{45, 40, 0, 1, 40}, SFan{38, 3, 2, 1, 3}, SFan{38, 3, 2, 4, 9}, SFan{38, 1, 1, 30, 30}})
+    {
+        SCOPED_TRACE(::testing::Message() << "slot " << tCase.nSlot << " par " << tCase.nPar1 << "/"
+                                          << tCase.nPar2 << " level " << tCase.nLevel);
+        m_tParent->nSHitPar[0] = tCase.nPar1;
+        m_tParent->nSHitPar[1] = tCase.nPar2;
+        HUNIT hMissile = Fire(kParent, 10, 0, tCase.nLevel);
+        ASSERT_NE(hMissile, nullptr);
+        EXPECT_EQ(MissModeCallHitFunc(m_ptGame, hMissile, nullptr, tCase.nSlot) & MISSILEHIT_END,
+                  MISSILEHIT_END);
+        const std::vector<HUNIT> vMade = After(hMissile);
+        EXPECT_EQ(vMade.size(), tCase.nMissiles);
+        for (HUNIT hChild : vMade)
+        {
+            EXPECT_EQ(UnitGetClass(hChild), kChild);
+        }
+        MissileFreeAll(m_ptGame);
+    }
+
+    HUNIT hMissile = Fire();
+    EXPECT_EQ(MissModeCallHitFunc(m_ptGame, hMissile, nullptr, 36), MISSILEHIT_END);
+    std::vector<HUNIT> vMade = After(hMissile);
+    ASSERT_EQ(vMade.size(), 1u);
+    EXPECT_EQ(Offset(vMade[0], hMissile), (Point{0, 0}));
+    EXPECT_EQ(MissModeCallHitFunc(m_ptGame, hMissile, m_hHero, 36), 0) << "a unit hit makes none";
+    EXPECT_EQ(After(hMissile).size(), 1u);
+    MissileFreeAll(m_ptGame);
+
+    m_tParent->nSrvDoFunc = 21;
+    m_tParent->nSubMissile[0] = kChild;
+    m_tParent->nVel = 8;
+    HUNIT hMoving = Fire(kParent, 20, 0);
+    ASSERT_NE(hMoving, nullptr);
+    for (int32_t i = 0; i < 10 && PathTestMoved(hMoving->hPath) == 0; ++i)
+    {
+        MissileStep(m_ptGame, hMoving);
+    }
+    ASSERT_NE(PathTestMoved(hMoving->hPath), 0);
+    const Point tAt{UnitGetPosX(hMoving), UnitGetPosY(hMoving)};
+    Do(hMoving);
+    vMade = After(hMoving);
+    ASSERT_EQ(vMade.size(), 1u);
+    EXPECT_EQ(UnitGetClass(vMade[0]), kChild);
+    EXPECT_EQ((Point{UnitGetPosX(vMade[0]), UnitGetPosY(vMade[0])}), tAt) << "where the missile was";
+    MissileFreeAll(m_ptGame);
+}
+
 TEST_F(MissTableTest, ARandomMonsterOfTheLevelAppearsWhereTheMissileHits)
 {
     auto Monsters = [this]

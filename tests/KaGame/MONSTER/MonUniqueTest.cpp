@@ -288,8 +288,9 @@ TEST_F(MonUniqueTest, TimedDeathOfASummonRemovesItFromItsOwnersPets)
 }
 
 // Every missile a boss creates reaches its modifiers: with 27 each one rolls
-// its own element (a third of the rolls carry a length), with 29 the side
-// shots leave the owner's flag clear. A plain monster's missiles roll nothing.
+// its own element (a third of the rolls carry a length), with 29 two side
+// shots go with it (they do not multiply again) and leave the owner's flag
+// clear. A plain monster's missiles roll nothing and have no side shots.
 TEST_F(MonUniqueTest, MissilesOfABossRollTheirElements)
 {
     HUNIT hTarget = Player();
@@ -312,8 +313,10 @@ TEST_F(MonUniqueTest, MissilesOfABossRollTheirElements)
             tParam.nMissile = kMissileClass;
             tParam.nTargetX = UnitGetPosX(hTarget);
             tParam.nTargetY = UnitGetPosY(hTarget);
+            const int32_t nBefore = CountMissiles();
             HUNIT hMissile = MissileCreate(m_ptGame, &tParam);
             ASSERT_NE(hMissile, nullptr);
+            EXPECT_EQ(CountMissiles() - nBefore, tCase.bBoss ? 3 : 1);
             nWithLength += StatsGetUnitStat(hMissile, 56, 0) >= 40 || StatsGetUnitStat(hMissile, 59, 0) >= 40;
         }
         EXPECT_EQ(nWithLength > 0, tCase.bLengths);

@@ -22,6 +22,7 @@
 #include "KaCommon/UNITS/PlayerInfo.h"
 #include "KaCommon/UNITS/Seed.h"
 #include "KaGame/GAME/Event.h"
+#include "KaGame/GAME/SrvMonitor.h"
 #include "KaGame/PLAYER/PlayerServices.h"
 #include "KaGame/PLAYER/PlrModesInternal.h"
 #include "KaGame/UNIT/ServerUnitFixture.h"
@@ -76,6 +77,18 @@ protected:
     {
         StartModeXY(m_ptGame, hPlayer, nullptr, eMode, UnitGetPosX(hPlayer) + kWalkDistance,
                     UnitGetPosY(hPlayer), 0);
+    }
+    int32_t MissileCount() const
+    {
+        int32_t nCount = 0;
+        for (SUNIT* ptBucket : m_ptGame->ptUnitLists[UNITKIND_MISSILE])
+        {
+            for (SUNIT* ptUnit = ptBucket; ptUnit != nullptr; ptUnit = ptUnit->ptGameListNext)
+            {
+                ++nCount;
+            }
+        }
+        return nCount;
     }
     void RunFrame()
     {
@@ -614,21 +627,43 @@ TEST_F(PlrModesTest, HandItemsAfterASkill)
 
 TEST_F(PlrModesTest, ASkillModeRunsItsSkillAndEndsStanding)
 {
-    HUNIT hPlayer = Standing();
-    // A skill with a server missile (ember_bolt) and a mana cost.
+    // A mage (its cast animation has an action frame) with a skill that
+    // fires a server missile and costs mana, chosen as the right skill and
+    // used at a point by the client's command 12 {x, y}.
+    constexpr int32_t kMage = 1;
     constexpr int32_t kMissileSkill = 47;
-    HSKILL hSkill = SkillsAddSkill(hPlayer, kMissileSkill);
+    constexpr uint8_t kRightSkillAtPoint = 12;
+    HUNIT hPlayer = Standing(kMage);
+    SkillsAddSkill(hPlayer, kMissileSkill);
+    SkillsSetRightSkill(hPlayer, kMissileSkill, SKILLS_OWN_SKILL);
+    HSKILL hSkill = UnitGetRightSkill(hPlayer);
     StatsSetUnitStat(hPlayer, STAT_MANA, 100 * 256, 0);
-    StartModeXY(m_ptGame, hPlayer, hSkill, 7, UnitGetPosX(hPlayer) + 3, UnitGetPosY(hPlayer), 0);
-    ASSERT_EQ(hPlayer->nMode, 7);
+    const int32_t nX = UnitGetPosX(hPlayer) + 3;
+    const int32_t nY = UnitGetPosY(hPlayer);
+    const uint8_t bCommand[] = {kRightSkillAtPoint, static_cast<uint8_t>(nX), static_cast<uint8_t>(nX >> 8),
+                                static_cast<uint8_t>(nY), static_cast<uint8_t>(nY >> 8)};
+    ASSERT_EQ(PlayerMsgDispatch(m_ptGame, hPlayer, bCommand, sizeof(bCommand)), 0);
+    const int32_t eMode = SkillsGetAnimMode(hPlayer, hSkill);
+    ASSERT_EQ(hPlayer->nMode, eMode);
     EXPECT_EQ(UnitGetUsedSkill(hPlayer), hSkill);
     const auto dwEnd = static_cast<uint32_t>(EventGetUnitEventFrame(hPlayer, UNIT_EVENT_MODE_END));
     ASSERT_NE(dwEnd, 0u);
-    while (m_ptGame->dwFrame + 1 < dwEnd && hPlayer->nMode == 7)
+    // The missile may fly out of sight before the mode ends: count it on the
+    // frame the skill action is carried out.
+    const int32_t nMissiles = MissileCount();
+    int32_t nFired = 0;
+    while (m_ptGame->dwFrame + 1 < dwEnd && hPlayer->nMode == eMode)
     {
+        const bool bDone = (hPlayer->dwFlags & 0x40) != 0;
         RunFrame();
+        if (!bDone && (hPlayer->dwFlags & 0x40) != 0)
+        {
+            nFired = MissileCount() - nMissiles;
+        }
     }
-    EXPECT_EQ(hPlayer->nMode, 7) << "until its end frame";
+    EXPECT_EQ(hPlayer->nMode, eMode) << "until its end frame";
+    EXPECT_NE(hPlayer->dwFlags & 0x40, 0u) << "the skill action was carried out";
+    EXPECT_EQ(nFired, 1) << "the server missile";
     EXPECT_LT(StatsGetUnitStat(hPlayer, STAT_MANA, 0), 100 * 256) << "the skill paid its mana";
     RunFrame();
     EXPECT_EQ(hPlayer->nMode, PMODE_NEUTRAL);

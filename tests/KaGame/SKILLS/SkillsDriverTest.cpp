@@ -223,13 +223,46 @@ TEST_F(SkillsDriverTest, LineOfSightPicksItsMask)
         const int32_t nY = UnitGetPosY(hPlayer);
         PathSetTargetPos(hPlayer->hPath, nX + 3, nY);
         const HROOM hRoom = UnitGetRoom(hPlayer);
-        // The line test also reads the cells under the unit: only the wall
-        // is to count here.
-        UnitResetCollision(hPlayer);
         CollisionSetMask(hRoom, nX, nY, tCase.dwWall);
         EXPECT_EQ(SkillsSrvStart(m_ptGame, hPlayer, kSkill, 1, 0), tCase.nResult)
             << int(tCase.nLineOfSight) << " " << tCase.dwWall;
         CollisionResetMask(hRoom, nX, nY, tCase.dwWall);
+    }
+}
+
+// The footprints of the caster and of the unit it aims at are not in the
+// way of its own line: every mask lets a clear line pass, aimed at a point
+// or at a monster, and the footprints are back in the map afterwards.
+TEST_F(SkillsDriverTest, TheLineOfSightPassesOverTheCasterAndItsTarget)
+{
+    HUNIT hMonster = Monster();
+    hMonster->dwFlags |= 0x4;
+    HUNIT hPlayer = ArmedPlayer(); // the next spot on the monster's row
+    for (const bool bAtUnit : {false, true})
+    {
+        for (uint8_t nLineOfSight = 1; nLineOfSight <= 5; ++nLineOfSight)
+        {
+            ScopedRow<SSKILLSTATS> tRow(Row(kSkill));
+            Shape(&*tRow, false, false, true);
+            tRow->nLineOfSight = nLineOfSight;
+            if (bAtUnit)
+            {
+                UnitSetTargetUnit(hPlayer, hMonster);
+            }
+            const HROOM hRoom = UnitGetRoom(hPlayer);
+            const uint32_t dwUnder =
+                CollisionCheckMask(hRoom, UnitGetPosX(hPlayer), UnitGetPosY(hPlayer), 0xFFFF);
+            const uint32_t dwUnderTarget = CollisionCheckMask(UnitGetRoom(hMonster), UnitGetPosX(hMonster),
+                                                              UnitGetPosY(hMonster), 0xFFFF);
+            ASSERT_NE(dwUnder & 0x80, 0u) << "the caster stands on its footprint";
+            EXPECT_EQ(SkillsSrvStart(m_ptGame, hPlayer, kSkill, 1, 0), 1)
+                << int(nLineOfSight) << (bAtUnit ? " at a monster" : " at a point");
+            EXPECT_EQ(CollisionCheckMask(hRoom, UnitGetPosX(hPlayer), UnitGetPosY(hPlayer), 0xFFFF), dwUnder);
+            EXPECT_EQ(CollisionCheckMask(UnitGetRoom(hMonster), UnitGetPosX(hMonster), UnitGetPosY(hMonster),
+                                         0xFFFF),
+                      dwUnderTarget);
+            UnitSetTargetUnit(hPlayer, nullptr);
+        }
     }
 }
 
