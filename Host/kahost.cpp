@@ -12,15 +12,18 @@
 // driving thread) and serves clients until SIGINT or SIGTERM, then
 // stops accepting, sends every client the connection end, ends every game,
 // closes every connection after its last message, frees the pools and exits 0.
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <pthread.h>
 #include <stdexcept>
@@ -122,7 +125,10 @@ SHOSTSTATUS sHostReadStatus()
 }
 
 // Worker threads that run the games' tasks: each attaches to a queue, takes
-// the due task, runs it, and counts the game frames and their cost.
+// the due tasks, runs them, and counts the game frames and their cost. With
+// nothing due a worker sleeps until the host moves the clock on (the host's
+// set clock is the only thing that makes a task due), so idle workers take no
+// processor time.
 class CHostWorkers
 {
 public:
@@ -133,21 +139,28 @@ public:
         const auto pfnPop = sHostExport<int32_t (*)(int32_t, STASK**)>(10043);
         const auto pfnRun = sHostExport<void (*)(int32_t, STASK*)>(10045);
         m_pfnWait = sHostExport<int32_t (*)(int32_t)>(10044);
+        m_vCaughtUp.assign(static_cast<size_t>(nWorkers), 0);
         for (int nWorker = 0; nWorker < nWorkers; ++nWorker)
         {
             // Queues exist before the games, so every game is queued as it is made.
             const int32_t nSlot = pfnCreateQueue();
             m_vSlots.push_back(nSlot);
             m_vThreads.emplace_back(
-                [this, nSlot, pfnPop, pfnRun]
+                [this, nWorker, nSlot, pfnPop, pfnRun]
                 {
-                    while (!m_bStop)
+                    for (;;)
                     {
                         STASK* ptTask = nullptr;
+                        // The step is read before the queue, so a step that
+                        // comes meanwhile is not taken as seen.
+                        const uint64_t nStep = Step();
                         pfnPop(nSlot, &ptTask);
                         if (ptTask == nullptr)
                         {
-                            std::this_thread::yield();
+                            if (!SleepAfter(nWorker, nStep))
+                            {
+                                return;
+                            }
                             continue;
                         }
                         const auto tStart = std::chrono::steady_clock::now();
@@ -166,24 +179,40 @@ public:
 
     void Stop()
     {
-        m_bStop = true;
+        {
+            const std::lock_guard tLock(m_tLock);
+            m_bStop = true;
+        }
+        m_tWake.notify_all();
         for (std::thread& tThread : m_vThreads)
         {
             tThread.join();
         }
         m_vThreads.clear();
     }
-    // Waits until no queue has a task due: the host's set clock moves on only
-    // when the workers have caught up with it.
-    void WaitUntilCaughtUp() const
+    // The host moved its clock on: when a queue has a task due, the workers
+    // look at their queues again, and the host waits until every worker found
+    // nothing due: the host's set clock moves on only when the workers have
+    // caught up with it.
+    void RunDueTasks()
     {
-        for (const int32_t nSlot : m_vSlots)
+        if (std::none_of(m_vSlots.begin(), m_vSlots.end(),
+                         [this](int32_t nSlot) { return m_pfnWait(nSlot) <= 0; }))
         {
-            while (m_pfnWait(nSlot) <= 0)
-            {
-                std::this_thread::yield();
-            }
+            return;
         }
+        {
+            const std::lock_guard tLock(m_tLock);
+            ++m_nStep;
+        }
+        m_tWake.notify_all();
+        std::unique_lock tLock(m_tLock);
+        m_tCaughtUp.wait(tLock,
+                         [this]
+                         {
+                             return std::all_of(m_vCaughtUp.begin(), m_vCaughtUp.end(),
+                                                [this](uint64_t nStep) { return nStep == m_nStep; });
+                         });
     }
     // Game frames run and their cost since the last call.
     void Take(long long* pnFrames, long long* pnNanos)
@@ -193,7 +222,28 @@ public:
     }
 
 private:
-    std::atomic<bool> m_bStop{false};
+    uint64_t Step()
+    {
+        const std::lock_guard tLock(m_tLock);
+        return m_nStep;
+    }
+    // Marks the worker caught up with step nStep and sleeps until the next
+    // step; false when the workers stop.
+    bool SleepAfter(int nWorker, uint64_t nStep)
+    {
+        std::unique_lock tLock(m_tLock);
+        m_vCaughtUp[static_cast<size_t>(nWorker)] = nStep;
+        m_tCaughtUp.notify_all();
+        m_tWake.wait(tLock, [&] { return m_bStop || m_nStep != nStep; });
+        return !m_bStop;
+    }
+
+    std::mutex m_tLock;
+    std::condition_variable m_tWake;
+    std::condition_variable m_tCaughtUp;
+    uint64_t m_nStep = 0;
+    bool m_bStop = false;
+    std::vector<uint64_t> m_vCaughtUp; // the step each worker last found nothing due in
     std::atomic<long long> m_nFrames{0};
     std::atomic<long long> m_nNanos{0};
     std::vector<std::thread> m_vThreads;
@@ -271,7 +321,7 @@ void sHostRunServer(int nWorkers)
         pfnPump();
         if (pWorkers != nullptr)
         {
-            pWorkers->WaitUntilCaughtUp();
+            pWorkers->RunDueTasks();
         }
         else
         {

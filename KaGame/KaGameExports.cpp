@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "KaGame/Ai/AiServices.h"
 #include "KaGame/DEBUG/Debug.h"
 #include "KaGame/GAME/Frame.h"
 #include "KaGame/GAME/Game.h"
@@ -14,6 +15,7 @@
 #include "KaGame/GAME/SrvNetwork.h"
 #include "KaGame/GAME/Task.h"
 #include "KaGame/PLAYER/PlayerServices.h"
+#include "KaGame/QUESTS/QuestsServices.h"
 #include "KaGame/UNIT/SUnitDmg.h"
 
 namespace
@@ -59,6 +61,8 @@ const auto sgcExports = std::to_array<SKAEXPORT>({
     sExport(10033, "SUnitDmgRollContest", &SUnitDmgRollContest),
     sExport(10035, "DebugQuestHook", &DebugQuestHook),
     sExport(10036, "PLAYERSAVESetSavingEnabled", &PLAYERSAVESetSavingEnabled),
+    sExport(10037, "QUESTSGetPickedSet", &QUESTSGetPickedSet),
+    sExport(10038, "QUESTSIsQuestInGame", &QUESTSIsQuestInGame),
     sExport(10039, "TaskInitTimer", &TaskInitTimer),
     sExport(10040, "TaskFreeQueues", &TaskFreeQueues),
     sExport(10041, "TaskCreateQueue", &TaskCreateQueue),
@@ -68,6 +72,8 @@ const auto sgcExports = std::to_array<SKAEXPORT>({
     sExport(10045, "sSrvTaskProcessGame", &sSrvTaskProcessGame),
     sExport(10046, "SrvInitServer", &SrvInitServer),
     sExport(10047, "SrvCreateNewEmptyGame", &SrvCreateNewEmptyGame),
+    sExport(10048, "AIReturnTrueExport", &AIReturnTrueExport),
+    sExport(10049, "AIReturnTrueExport", &AIReturnTrueExport),
     sExport(10050, "SrvShutdownServer", &SrvShutdownServer),
     sExport(10051, "SrvGetFramesPerSecond", &SrvGetFramesPerSecond),
     sExport(10052, "SrvGetMemoryUse", &SrvGetMemoryUse),

@@ -31,6 +31,7 @@ function(ka_add_test NAME)
     return()
   endif()
   add_executable(${NAME} ${SOURCES})
+  target_compile_options(${NAME} PRIVATE ${KA_TEST_COMPILE_OPTIONS})
   target_include_directories(${NAME} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${NAME} PRIVATE ${ARG_LIBS} KaTestSupport GTest::gtest_main GTest::gmock)
   gtest_discover_tests(${NAME}

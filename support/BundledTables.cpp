@@ -1,6 +1,7 @@
 #include "support/BundledTables.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -31,10 +32,58 @@ BundledTables::BundledTables(Load eLoad, const std::filesystem::path& tData,
     Start(eLoad, tData);
 }
 
+std::filesystem::path PreparedBundleDir()
+{
+    const char* szBinary = std::getenv("KA_BINARY_DIR");
+    if (szBinary == nullptr || szBinary[0] == '\0')
+    {
+        return {};
+    }
+    const std::filesystem::path tDir = std::filesystem::path(szBinary) / "bundled";
+    std::error_code tError;
+    return std::filesystem::is_regular_file(tDir / kBundleStamp, tError) ? tDir : std::filesystem::path();
+}
+
+void PrepareBundle(const std::filesystem::path& tDir)
+{
+    std::filesystem::path tBuilding = tDir;
+    tBuilding += ".building";
+    std::filesystem::remove_all(tBuilding);
+    std::filesystem::create_directories(tBuilding);
+    {
+        const BundledTables tTables(BundledTables::Load::Normal, SourceDir() / "data", tBuilding);
+    }
+    // The data folder itself beside what was built from it, so that the bundle
+    // alone serves as a data root.
+    std::filesystem::copy(SourceDir() / "data", tBuilding,
+                          std::filesystem::copy_options::recursive |
+                              std::filesystem::copy_options::skip_existing);
+    std::ofstream(tBuilding / kBundleStamp)
+        << "bundled tables translated from " << (SourceDir() / "data").string() << "\n";
+    std::filesystem::remove_all(tDir);
+    std::filesystem::rename(tBuilding, tDir);
+}
+
 void BundledTables::Start(Load eLoad, const std::filesystem::path& tData)
 {
     PaluSetDataRoot(tData.c_str());
     PaluSetOutputRoot(m_tOut.c_str());
+    // The bundled data translated once by the build serves as the data root:
+    // every table is read from there and what a test writes goes to its own
+    // output folder, so only the normal load is left to do.
+    const std::filesystem::path tPrepared =
+        eLoad == Load::Normal && m_tScratch && tData == SourceDir() / "data" ? PreparedBundleDir()
+                                                                             : std::filesystem::path();
+    if (!tPrepared.empty())
+    {
+        PaluSetDataRoot(tPrepared.c_str());
+        if (!KaLangLoadStrings(nullptr))
+        {
+            throw std::runtime_error("the localised strings under " + tPrepared.string() + " did not load");
+        }
+        LoadCompiled();
+        return;
+    }
     // The walk field and the tile files are binary: they are built from their
     // listings, as the build does.
     std::string sError;

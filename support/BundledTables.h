@@ -12,6 +12,15 @@
 namespace katest
 {
 
+// The file that marks a finished prepared bundle.
+inline constexpr const char* kBundleStamp = "bundle.stamp";
+
+// The bundled data translated once by the build (KA_BINARY_DIR/bundled, made
+// by KaBundlePrep), or an empty path when there is none.
+std::filesystem::path PreparedBundleDir();
+// Translates the bundled data into the folder (built aside, then renamed).
+void PrepareBundle(const std::filesystem::path& tDir);
+
 // Points the data root at a data folder (the bundled data/ of the source
 // tree unless named) and the output root at an output folder (a scratch
 // folder unless named), builds the walk field, the animation data file, the
@@ -19,7 +28,10 @@ namespace katest
 // localised strings; throws std::runtime_error when any of these fails. Then,
 // as asked, translates every table with load-all in compile mode and loads
 // them again from the compiled files in normal mode. The destructor frees the
-// tables it loaded, leaves normal mode on and frees the strings.
+// tables it loaded, leaves normal mode on and frees the strings. A normal
+// load of the bundled data into a scratch folder takes the prepared bundle
+// as its data root when the build made one (the scratch folder stays the
+// output root, for whatever the caller writes).
 class BundledTables
 {
 public:

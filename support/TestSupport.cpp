@@ -1,5 +1,6 @@
 #include "support/TestSupport.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
@@ -70,6 +71,25 @@ std::string ScratchDir::Read(const std::string& sRelative) const
     std::ostringstream tContent;
     tContent << tIn.rdbuf();
     return tContent.str();
+}
+
+uint32_t PropertySeeds(uint32_t nFull)
+{
+#ifdef KA_SANITIZED_BUILD
+    uint64_t nPercent = 10;
+#else
+    uint64_t nPercent = 100;
+#endif
+    if (const char* szPercent = std::getenv("KA_PROPERTY_SEEDS_PERCENT"))
+    {
+        const long nAsked = std::strtol(szPercent, nullptr, 10);
+        if (nAsked >= 1 && nAsked <= 100)
+        {
+            nPercent = static_cast<uint64_t>(nAsked);
+        }
+    }
+    const uint64_t nShare = nFull * nPercent / 100;
+    return static_cast<uint32_t>(std::max<uint64_t>(nShare, std::min<uint64_t>(nFull, 10)));
 }
 
 std::filesystem::path SourceDir()

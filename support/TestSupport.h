@@ -1,6 +1,7 @@
 #pragma once
 // Helpers shared by the tests, benchmarks, fuzz targets and the host: a log
 // capture, scratch folders and the source tree. No GoogleTest in here.
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -44,6 +45,13 @@ public:
 private:
     std::filesystem::path m_tPath;
 };
+
+// How many seeds a property test walks of the full count it names: all of
+// them in an ordinary build; under the sanitizers, whose point is memory
+// faults rather than the seeds' coverage, a tenth (never fewer than ten, nor
+// more than the full count). KA_PROPERTY_SEEDS_PERCENT (1..100) overrides the
+// share.
+uint32_t PropertySeeds(uint32_t nFull);
 
 // The source tree (for the bundled data/), from KA_SOURCE_DIR or the build's definition.
 std::filesystem::path SourceDir();

@@ -249,29 +249,47 @@ bool sCompositObjectParts(int32_t nClass, int32_t nMode, SCMFPARTS* ptParts)
     return true;
 }
 
+bool sCompositParts(HUNIT hUnit, int32_t nClass, int32_t nMode, int32_t eUnitType, SINVENTORY* hInventory,
+                    uint32_t dwCodeIn, BOOL bComputeWeapon, SCMFPARTS* ptParts)
+{
+    switch (eUnitType)
+    {
+    case UNIT_PLAYER:
+        return sCompositPlayerParts(hUnit, nClass, nMode, hInventory, dwCodeIn, bComputeWeapon, ptParts);
+    case UNIT_MONSTER:
+        return sCompositMonsterParts(hUnit, nClass, nMode, hInventory, ptParts);
+    case UNIT_OBJECT:
+        return sCompositObjectParts(nClass, nMode, ptParts);
+    default:
+        return false;
+    }
+}
+
 } // namespace
+
+BOOL CompositGetCmfCodes(HUNIT hUnit, int32_t nClass, int32_t nMode, int32_t eUnitType,
+                         SINVENTORY* hInventory, uint32_t* pdwTypeToken, uint32_t* pdwModeToken,
+                         uint32_t* pdwCode)
+{
+    SCMFPARTS tParts{};
+    if (!sCompositParts(hUnit, nClass, nMode, eUnitType, hInventory, sgcHandToHand, 1, &tParts))
+    {
+        return 0;
+    }
+    *pdwTypeToken = tParts.dwTypeToken;
+    *pdwModeToken = tParts.dwModeToken;
+    *pdwCode = tParts.dwCode;
+    return 1;
+}
 
 int CompositBuildCmfName(HUNIT hUnit, int32_t nClass, int32_t nMode, int32_t eUnitType,
                          SINVENTORY* hInventory, char* szBuffer, uint32_t* pdwCode, BOOL bFullPath,
                          BOOL bComputeWeapon)
 {
     SCMFPARTS tParts{};
-    bool bBuilt = false;
-    switch (eUnitType)
-    {
-    case UNIT_PLAYER:
-        bBuilt = sCompositPlayerParts(hUnit, nClass, nMode, hInventory,
-                                      pdwCode != nullptr ? *pdwCode : sgcHandToHand, bComputeWeapon, &tParts);
-        break;
-    case UNIT_MONSTER:
-        bBuilt = sCompositMonsterParts(hUnit, nClass, nMode, hInventory, &tParts);
-        break;
-    case UNIT_OBJECT:
-        bBuilt = sCompositObjectParts(nClass, nMode, &tParts);
-        break;
-    default:
-        break;
-    }
+    const bool bBuilt =
+        sCompositParts(hUnit, nClass, nMode, eUnitType, hInventory,
+                       pdwCode != nullptr ? *pdwCode : sgcHandToHand, bComputeWeapon, &tParts);
     if (!bBuilt || szBuffer == nullptr)
     {
         return 0;

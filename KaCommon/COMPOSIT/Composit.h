@@ -24,6 +24,12 @@ constexpr int32_t WEAPONCLASS_CROSSBOW = 7;
 int CompositBuildCmfName(HUNIT hUnit, int32_t nClass, int32_t nMode, int32_t eUnitType,
                          SINVENTORY* hInventory, char* szBuffer, uint32_t* pdwCode, BOOL bFullPath,
                          BOOL bComputeWeapon);
+// The three codes such a name is made of (type token, mode token, weapon
+// class, each up to its first blank or zero byte), the weapon class computed
+// as CompositBuildCmfName does; FALSE where it writes nothing.
+BOOL CompositGetCmfCodes(HUNIT hUnit, int32_t nClass, int32_t nMode, int32_t eUnitType,
+                         SINVENTORY* hInventory, uint32_t* pdwTypeToken, uint32_t* pdwModeToken,
+                         uint32_t* pdwCode);
 // The same for a unit's own type, class and mode (-1: its current one), as
 // its disguise shows it.
 int CompositBuildUnitCmfName(HUNIT hUnit, char* szBuffer, uint32_t* pdwCode, BOOL bFullPath,

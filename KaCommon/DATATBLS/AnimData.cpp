@@ -4,6 +4,8 @@
 #include "KaCommon/DATATBLS/AnimData.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
@@ -111,6 +113,47 @@ SANIMNAME sAnimNameFrom(const char* szBuilt)
     return tName;
 }
 
+// Appends a code's characters up to its first blank or zero byte (at most
+// three, as names are built) while the name has room.
+void sAppendCode(SANIMNAME* ptName, int* pnLength, uint32_t dwCode)
+{
+    for (int nChar = 0; nChar < 3 && *pnLength < ANIMDATA_NAME_SIZE; ++nChar)
+    {
+        const char cChar = static_cast<char>((dwCode >> (8 * nChar)) & 0xFF);
+        if (cChar == ' ' || cChar == '\0')
+        {
+            return;
+        }
+        ptName->szName[(*pnLength)++] = cChar;
+    }
+}
+
+// Each table image gets a new generation, so that answers kept for an
+// earlier one are never used.
+std::atomic<uint32_t> sgdwAnimGeneration{1};
+
+// The answers a thread looked up, by the codes the name is made of. Mode
+// changes ask for the same few animations over and over; the name need not
+// be formatted and searched each time.
+struct SANIMCACHEENTRY
+{
+    const SANIMDATATABLE* ptTable;
+    const uint8_t* pImage;
+    uint32_t dwGeneration;
+    uint32_t dwTypeToken;
+    uint32_t dwModeToken;
+    uint32_t dwCode;
+    const SANIMDATA* ptRecord;
+};
+constexpr size_t sgcAnimCacheSize = 256;
+thread_local std::array<SANIMCACHEENTRY, sgcAnimCacheSize> sgtAnimCache{};
+
+size_t sAnimCacheSlot(uint32_t dwType, uint32_t dwMode, uint32_t dwCode)
+{
+    const uint32_t dwHash = (dwType * 0x9E3779B1u) ^ (dwMode * 0x85EBCA77u) ^ (dwCode * 0xC2B2AE3Du);
+    return (dwHash >> 24) % sgcAnimCacheSize;
+}
+
 } // namespace
 
 int DataTablesAnimDataBucket(const char* szName)
@@ -131,6 +174,7 @@ bool DataTablesAnimDataAttachImage(SANIMDATATABLE* ptTable, uint8_t* pImage, siz
     }
     sAnimDataWalk(pImage, nSize, ptTable->ptBuckets);
     ptTable->pFileImage = pImage;
+    ++sgdwAnimGeneration;
     ptTable->tDefault = SANIMDATA{};
     ptTable->tDefault.dwFramesPerDir = ANIMDATA_DEFAULT_FRAMES;
     ptTable->tDefault.dwAnimSpeed = ANIMDATA_DEFAULT_SPEED;
@@ -164,6 +208,7 @@ void DataTablesFreeAnimData(SANIMDATATABLE* ptTable)
     {
         return;
     }
+    ++sgdwAnimGeneration;
     PaluFreeMemory(ptTable->pFileImage, __FILE__, __LINE__);
     PaluFreeMemory(ptTable, __FILE__, __LINE__);
 }
@@ -193,16 +238,34 @@ int DataTablesGetAnimDataFrameInfo(char* szName, int32_t* pnFrames, int32_t* pnR
 const SANIMDATA* DataTablesGetUnitAnimData(HUNIT hUnit, int32_t nClass, int32_t nMode, int32_t eUnitType,
                                            SINVENTORY* hInventory)
 {
-    char szBuilt[COMPOSIT_NAME_SIZE] = {};
+    const SANIMDATA* ptDefault =
+        sgtDataTables.pAnimData != nullptr ? &sgtDataTables.pAnimData->tDefault : nullptr;
+    uint32_t dwType = 0;
+    uint32_t dwMode = 0;
     uint32_t dwCode = 0;
-    CompositBuildCmfName(hUnit, nClass, nMode, eUnitType, hInventory, szBuilt, &dwCode, 0, 1);
-    SANIMNAME tName = sAnimNameFrom(szBuilt);
-    const SANIMDATA* ptRecord = sAnimDataFind(tName.szName);
-    if (ptRecord != nullptr)
+    SANIMNAME tName{};
+    if (CompositGetCmfCodes(hUnit, nClass, nMode, eUnitType, hInventory, &dwType, &dwMode, &dwCode))
     {
-        return ptRecord;
+        const SANIMDATATABLE* ptTable = sgtDataTables.pAnimData;
+        const uint8_t* pImage = ptTable != nullptr ? ptTable->pFileImage : nullptr;
+        const uint32_t dwGeneration = sgdwAnimGeneration.load(std::memory_order_relaxed);
+        SANIMCACHEENTRY& tEntry = sgtAnimCache[sAnimCacheSlot(dwType, dwMode, dwCode)];
+        if (tEntry.ptTable == ptTable && tEntry.pImage == pImage && tEntry.dwGeneration == dwGeneration &&
+            tEntry.dwTypeToken == dwType && tEntry.dwModeToken == dwMode && tEntry.dwCode == dwCode)
+        {
+            return tEntry.ptRecord != nullptr ? tEntry.ptRecord : ptDefault;
+        }
+        int nLength = 0;
+        sAppendCode(&tName, &nLength, dwType);
+        sAppendCode(&tName, &nLength, dwMode);
+        sAppendCode(&tName, &nLength, dwCode);
+        const SANIMDATA* ptRecord = sAnimDataFind(tName.szName);
+        tEntry = SANIMCACHEENTRY{ptTable, pImage, dwGeneration, dwType, dwMode, dwCode, ptRecord};
+        return ptRecord != nullptr ? ptRecord : ptDefault;
     }
-    return sgtDataTables.pAnimData != nullptr ? &sgtDataTables.pAnimData->tDefault : nullptr;
+    // No name: the search of an empty name, as before.
+    const SANIMDATA* ptRecord = sAnimDataFind(tName.szName);
+    return ptRecord != nullptr ? ptRecord : ptDefault;
 }
 
 void DataTablesUnitAnimInfoDebugSet(HUNIT hUnit, int32_t nRate)

@@ -4,6 +4,7 @@
 #include "KaCommon/DATATBLS/Levels.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace
@@ -74,6 +75,8 @@ void sBuildPortalLevels()
     }
 }
 
+constexpr int sgcLevelActs = 5;
+
 const char* const sgcMonDenColumns[] = {"MonDen", "MonDen(N)", "MonDen(H)"};
 const char* const sgcMonUMinColumns[] = {"MonUMin", "MonUMin(N)", "MonUMin(H)"};
 const char* const sgcMonUMaxColumns[] = {"MonUMax", "MonUMax(N)", "MonUMax(H)"};
@@ -130,6 +133,13 @@ void DataTablesLoadLevels(void* pArchive)
     for (int nLevel = 0; nLevel < tTables.nLevelData; ++nLevel)
     {
         SLEVELDATA& tRow = tTables.ptLevelData[nLevel];
+        // The act indexes the game's five acts: a row outside them is refused.
+        if (tRow.nAct >= sgcLevelActs)
+        {
+            char szWhy[64];
+            std::snprintf(szWhy, sizeof(szWhy), "Act %d lies outside 0..%d", tRow.nAct, sgcLevelActs - 1);
+            DataTablesRefuseRow("levels", nLevel, szWhy);
+        }
         sLocalizeLevelText(tRow.wszLevelName, tRow.szLevelName);
         sLocalizeLevelText(tRow.wszLevelWarp, tRow.szLevelWarp);
         tRow.nMonCount = sCountMonsters(tRow.nMon);

@@ -24,6 +24,7 @@ struct SLOGICALROOM
     int32_t nClipY1;
     BOOL bKind;
     int32_t nRegionId; // 28 bits
+    int32_t nAlert;    // set by the monster AI: a monster of the region found a target
     SLOGICALROOM* ptNext;
 };
 

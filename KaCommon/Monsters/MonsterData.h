@@ -8,7 +8,6 @@ struct SMONSTERSTATS;
 struct SAICONTROL;
 struct SMONMODEINFO;
 struct SMONSTERINTERACT;
-struct SLOGICALROOM;
 struct Unicode;
 
 constexpr int NUM_COMPONENTS = 16;
@@ -27,9 +26,12 @@ struct SMONSTERDATA
     SMONMODEINFO* ptModeInfo;
     SMONSTERINTERACT** pptInteractList; // head cell of the players talking to it
     int32_t nAiCommandArg;
-    int32_t nAiCommand;          // pending AI command, 0 = none
-    void* pUpdateRecords;        // per-client update records of the server packet code
-    SLOGICALROOM* ptLogicalRoom; // logical room the monster was placed in
+    int32_t nAiCommand;   // pending AI command, 0 = none
+    void* pUpdateRecords; // per-client update records of the server packet code
+    // The logical region the monster was placed in, by level and region id
+    // (0: none), so that it never outlives the region's room.
+    int32_t nSpawnLevelId;
+    int32_t nSpawnRegionId;
     int32_t nLastMode;
     int32_t nRegionIndex; // level id whose monster region counts it
     uint16_t wFlags2;

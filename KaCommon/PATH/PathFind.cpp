@@ -121,12 +121,19 @@ int32_t sPathStepsFromRoute(SPATH* ptPath, int32_t nEnd, PARENT&& pfnParent, int
 
 constexpr int32_t sgcAStarNodes = 200;
 constexpr int32_t sgcAStarStack = 200;
-constexpr int32_t sgcHashChains = 128;
+// The cells one A* search looked at: at most 8 per node and the start, so
+// a table of twice that many never fills.
+constexpr size_t sgcAStarCells = 4096;
+static_assert(sgcAStarCells >= 2 * (8 * sgcAStarNodes + 1) && (sgcAStarCells & (sgcAStarCells - 1)) == 0);
 constexpr int32_t sgcIdaNodes = 900;
 constexpr int32_t sgcIdaVisits = 10000;
 constexpr int32_t MAXPROOM = 50000;
 constexpr int32_t sgcIdaBorder = 3;
 constexpr int32_t sgcIdaGrow = 10;
+// Entry points into the A* open list, one per f above the start's.
+constexpr int32_t sgcAStarFingers = 1024;
+// How many lower f values an insertion looks at for an entry point.
+constexpr int32_t sgcAStarFingerScan = 64;
 // The cost grid covers the area's cells (width + 1 by height + 1) and a
 // border of three on each side; the largest such grid of an area of at
 // most MAXPROOM cells is a line one cell wide.
@@ -142,10 +149,19 @@ struct SASTARNODE
     int16_t nG;
     int16_t nH;
     int16_t nParent;
-    int16_t nHashNext;
     int16_t nOpenNext;
     int16_t nLinks;
     std::array<int16_t, 8> anLinks;
+};
+
+// A cell an A* search looked at: whether a unit fits there and its node.
+struct SASTARCELL
+{
+    uint32_t dwStamp;
+    int32_t nX;
+    int32_t nY;
+    int16_t nNode;
+    int8_t nFree; // -1 not yet tested
 };
 
 struct SIDANODE
@@ -164,9 +180,11 @@ struct SIDANODE
 struct SPATHSCRATCH
 {
     std::array<SASTARNODE, sgcAStarNodes> tAStar;
-    std::array<int16_t, sgcHashChains> anOpenHash;
-    std::array<int16_t, sgcHashChains> anClosedHash;
+    std::array<SASTARCELL, sgcAStarCells> tCells;
+    // Stamps the cells of the current search; older stamps read as empty.
+    uint32_t dwCellStamp = 0;
     std::array<int16_t, sgcAStarStack> anStack;
+    std::array<int16_t, sgcAStarFingers> anFingers;
     std::array<SIDANODE, sgcIdaNodes> tIda;
     std::vector<int32_t> vIdaGrid;
 };
@@ -186,27 +204,6 @@ SPATHSCRATCH& sPathScratch()
 // A*
 // ---------------------------------------------------------------------------
 
-// Two fixed permutations of 0..127 for the cell hash.
-constexpr std::array<uint8_t, sgcHashChains> sPathHashTable(uint32_t nFactor, uint32_t nOffset)
-{
-    std::array<uint8_t, sgcHashChains> tTable{};
-    for (uint32_t i = 0; i < sgcHashChains; ++i)
-    {
-        tTable[i] = static_cast<uint8_t>((i * nFactor + nOffset) & (sgcHashChains - 1));
-    }
-    return tTable;
-}
-
-constexpr std::array<uint8_t, sgcHashChains> sgcHashX = sPathHashTable(37, 11);
-constexpr std::array<uint8_t, sgcHashChains> sgcHashY = sPathHashTable(91, 53);
-
-size_t sPathHash(int32_t nX, int32_t nY)
-{
-    const size_t nHashX = sgcHashX[static_cast<size_t>(nX & (sgcHashChains - 1))];
-    const size_t nHashY = sgcHashY[static_cast<size_t>(nY & (sgcHashChains - 1))];
-    return (nHashX + nHashY) & (sgcHashChains - 1);
-}
-
 int32_t sPathMoveCost(int32_t nDX, int32_t nDY)
 {
     return nDX != 0 && nDY != 0 ? 3 : 2;
@@ -217,14 +214,23 @@ class CAStar
 public:
     CAStar(SPATHSCRATCH& tScratch, const SPATHINFO* ptInfo) : m_t(tScratch), m_ptInfo(ptInfo)
     {
-        m_t.anOpenHash.fill(-1);
-        m_t.anClosedHash.fill(-1);
+        m_t.anFingers.fill(-1);
+        if (++m_t.dwCellStamp == 0)
+        {
+            for (SASTARCELL& tCell : m_t.tCells)
+            {
+                tCell.dwStamp = 0;
+            }
+            m_t.dwCellStamp = 1;
+        }
     }
 
     // The node nearest to the target that the search reached.
     int32_t Run()
     {
         const int16_t nStart = NewNode(m_ptInfo->tStartCoord.wX, m_ptInfo->tStartCoord.wY, -1, 0);
+        Cell(Node(nStart).nX, Node(nStart).nY).nNode = nStart;
+        m_nBaseF = Node(nStart).nF;
         AddOpen(nStart);
         int32_t nBest = -1;
         while (m_nOpenFirst >= 0)
@@ -232,8 +238,7 @@ public:
             const int16_t nNode = m_nOpenFirst;
             SASTARNODE& tNode = Node(nNode);
             m_nOpenFirst = tNode.nOpenNext;
-            Unhash(m_t.anOpenHash, nNode);
-            Hash(m_t.anClosedHash, nNode);
+            tNode.nOpenNext = sgcClosedMark;
             if (nBest < 0 || tNode.nH < Node(nBest).nH ||
                 (tNode.nH == Node(nBest).nH && tNode.nG > Node(nBest).nG + 5))
             {
@@ -282,55 +287,80 @@ private:
         tNode.nG = static_cast<int16_t>(nG);
         tNode.nH = static_cast<int16_t>(PathEstimate(nX, nY, m_ptInfo->tTarget.wX, m_ptInfo->tTarget.wY));
         tNode.nF = static_cast<int16_t>(tNode.nG + tNode.nH);
-        tNode.nHashNext = -1;
         tNode.nOpenNext = -1;
         return nNode;
     }
 
-    void Hash(std::array<int16_t, sgcHashChains>& anTable, int16_t nNode)
+    // The cell's entry in this search's table, made empty on first sight.
+    SASTARCELL& Cell(int32_t nX, int32_t nY)
     {
-        int16_t& nChain = anTable[sPathHash(Node(nNode).nX, Node(nNode).nY)];
-        Node(nNode).nHashNext = nChain;
-        nChain = nNode;
-    }
-
-    void Unhash(std::array<int16_t, sgcHashChains>& anTable, int16_t nNode)
-    {
-        int16_t* pnLink = &anTable[sPathHash(Node(nNode).nX, Node(nNode).nY)];
-        while (*pnLink >= 0 && *pnLink != nNode)
+        size_t nAt =
+            (static_cast<uint32_t>(nX) * 0x9E3779B1u ^ static_cast<uint32_t>(nY) * 0x85EBCA77u) >> 20;
+        for (;; nAt = (nAt + 1) & (sgcAStarCells - 1))
         {
-            pnLink = &Node(*pnLink).nHashNext;
-        }
-        if (*pnLink == nNode)
-        {
-            *pnLink = Node(nNode).nHashNext;
-        }
-    }
-
-    int16_t Find(const std::array<int16_t, sgcHashChains>& anTable, int32_t nX, int32_t nY)
-    {
-        for (int16_t nNode = anTable[sPathHash(nX, nY)]; nNode >= 0; nNode = Node(nNode).nHashNext)
-        {
-            if (Node(nNode).nX == nX && Node(nNode).nY == nY)
+            SASTARCELL& tCell = m_t.tCells[nAt & (sgcAStarCells - 1)];
+            if (tCell.dwStamp != m_t.dwCellStamp)
             {
-                return nNode;
+                tCell = {m_t.dwCellStamp, nX, nY, -1, -1};
+                return tCell;
+            }
+            if (tCell.nX == nX && tCell.nY == nY)
+            {
+                return tCell;
             }
         }
-        return -1;
     }
 
-    // Into the open hash and into the open list before the first node whose
-    // f is equal or greater.
+    bool IsCellFree(SASTARCELL& tCell)
+    {
+        if (tCell.nFree < 0)
+        {
+            tCell.nFree = PathIsCellFree(m_ptInfo, tCell.nX, tCell.nY) ? 1 : 0;
+        }
+        return tCell.nFree != 0;
+    }
+
+    // Into the open list before the first node whose
+    // f is equal or greater. Costs only fall, so every node before an open
+    // node has an f at most the one that node entered with: the walk may
+    // start after an open node that entered with a lower f (its finger).
     void AddOpen(int16_t nNode)
     {
-        Hash(m_t.anOpenHash, nNode);
+        const int32_t nF = Node(nNode).nF;
         int16_t* pnLink = &m_nOpenFirst;
+        if (const int16_t nFrom = FingerBelow(nF); nFrom >= 0)
+        {
+            pnLink = &Node(nFrom).nOpenNext;
+        }
         while (*pnLink >= 0 && Node(*pnLink).nF < Node(nNode).nF)
         {
             pnLink = &Node(*pnLink).nOpenNext;
         }
         Node(nNode).nOpenNext = *pnLink;
         *pnLink = nNode;
+        if (const int32_t nAt = nF - m_nBaseF; nAt >= 0 && nAt < sgcAStarFingers)
+        {
+            m_t.anFingers[static_cast<size_t>(nAt)] = nNode;
+        }
+    }
+
+    // An open node that entered the list with an f below nF, or -1.
+    int16_t FingerBelow(int32_t nF)
+    {
+        const int32_t nTop = std::min(nF - m_nBaseF, sgcAStarFingers) - 1;
+        for (int32_t nAt = nTop; nAt >= 0 && nAt > nTop - sgcAStarFingerScan; --nAt)
+        {
+            int16_t& nFinger = m_t.anFingers[static_cast<size_t>(nAt)];
+            if (nFinger >= 0 && Node(nFinger).nOpenNext == sgcClosedMark)
+            {
+                nFinger = -1;
+            }
+            if (nFinger >= 0)
+            {
+                return nFinger;
+            }
+        }
+        return -1;
     }
 
     void Link(int16_t nFrom, int16_t nTo)
@@ -388,22 +418,23 @@ private:
         {
             const int32_t nX = Node(nNode).nX + sgcOrderX[i];
             const int32_t nY = Node(nNode).nY + sgcOrderY[i];
-            if (!PathIsCellFree(m_ptInfo, nX, nY))
+            SASTARCELL& tCell = Cell(nX, nY);
+            if (!IsCellFree(tCell))
             {
                 continue;
             }
             const int32_t nG = Node(nNode).nG + sPathMoveCost(sgcOrderX[i], sgcOrderY[i]);
-            if (const int16_t nOpen = Find(m_t.anOpenHash, nX, nY); nOpen >= 0)
+            if (const int16_t nKnown = tCell.nNode; nKnown >= 0 && Node(nKnown).nOpenNext != sgcClosedMark)
             {
-                Link(nNode, nOpen);
-                Improve(nOpen, nNode, nG);
+                Link(nNode, nKnown);
+                Improve(nKnown, nNode, nG);
             }
-            else if (const int16_t nClosed = Find(m_t.anClosedHash, nX, nY); nClosed >= 0)
+            else if (nKnown >= 0)
             {
-                Link(nNode, nClosed);
-                if (Improve(nClosed, nNode, nG))
+                Link(nNode, nKnown);
+                if (Improve(nKnown, nNode, nG))
                 {
-                    Propagate(nClosed);
+                    Propagate(nKnown);
                 }
             }
             else
@@ -413,6 +444,7 @@ private:
                     return false;
                 }
                 const int16_t nNew = NewNode(nX, nY, nNode, nG);
+                tCell.nNode = nNew;
                 AddOpen(nNew);
                 Link(nNode, nNew);
             }
@@ -422,8 +454,12 @@ private:
 
     SPATHSCRATCH& m_t;
     const SPATHINFO* m_ptInfo;
+    // A closed node's open-list link.
+    static constexpr int16_t sgcClosedMark = -2;
+
     int16_t m_nUsed = 0;
     int16_t m_nOpenFirst = -1;
+    int32_t m_nBaseF = 0;
 };
 
 // Whether the eight cells two away from the target are all blocked.

@@ -141,13 +141,23 @@ HUNIT sUnitFindOverlap(HROOM hRoom, int32_t nX, int32_t nY, int32_t nSize, PFNUN
     return UnitFindsVisitNearRooms(hRoom,
                                    [&](HUNIT hUnit)
                                    {
-                                       if (hUnit == ptExclude || sUnitPassedByOverlapSearch(hUnit))
+                                       if (hUnit == ptExclude)
+                                       {
+                                           return false;
+                                       }
+                                       // No two footprints overlap further apart than this:
+                                       // most units are passed before their size is read.
+                                       const int32_t nDX = std::abs(UnitGetPosX(hUnit) - nX);
+                                       if (nDX >= sgcMaxFootprint)
+                                       {
+                                           return false;
+                                       }
+                                       const int32_t nDY = std::abs(UnitGetPosY(hUnit) - nY);
+                                       if (nDY >= sgcMaxFootprint || sUnitPassedByOverlapSearch(hUnit))
                                        {
                                            return false;
                                        }
                                        const int32_t nOtherSize = std::min(sUnitSize(hUnit), sgcMaxFootprint);
-                                       const int32_t nDX = std::abs(UnitGetPosX(hUnit) - nX);
-                                       const int32_t nDY = std::abs(UnitGetPosY(hUnit) - nY);
                                        return nOtherSize > 0 &&
                                               UnitFootprintsOverlap(nSize, nOtherSize, nDX, nDY) &&
                                               (pfnTest == nullptr || pfnTest(hUnit, pData));

@@ -24,7 +24,9 @@
 #include "KaGame/GAME/SCmd.h"
 #include "KaGame/GAME/SCmdQueue.h"
 #include "KaGame/GAME/SrvJoin.h"
+#include "KaGame/INVENTORY/InventoryServices.h"
 #include "KaGame/PLAYER/PlayerServices.h"
+#include "KaGame/QUESTS/QuestsServices.h"
 #include "KaGame/UNIT/Party.h"
 #include "KaGame/UNIT/Proxy.h"
 #include "KaGame/UNIT/SUnit.h"
@@ -33,6 +35,9 @@
 
 namespace
 {
+
+constexpr uint8_t CLIENT_HAND_LEFT = 1;
+constexpr uint8_t CLIENT_HAND_RIGHT = 0;
 
 SCLIENT* sgptClientsById[CLIENT_TABLE_BUCKETS];
 SCLIENT* sgptClientsByName[CLIENT_TABLE_BUCKETS];
@@ -255,7 +260,37 @@ void sPlaceCorpses(SGAMEDATA* ptGame, SACT* ptAct, LEVELID eTown, HUNIT hPlayer)
 // What a loaded player tells its client: its unit, its portal levels and its
 // hotkeys. Its stats, items and selected skills go out with the player and
 // item services.
-void sSendPlayerRecords(SCLIENT* ptClient, HUNIT hPlayer)
+// One changed stat of the joining player to its own client (the stat
+// messages carry ids below 255 only).
+void sSendJoinStat(HUNIT hPlayer, int32_t nStat, int32_t nValue, void* pReceiver)
+{
+    if (nStat >= 0 && nStat < 0xFF)
+    {
+        PlayerMsgSendStat(hPlayer, nStat, nValue, static_cast<HUNIT>(pReceiver));
+    }
+}
+
+// The selected skill of one hand as the player info stored it.
+void sSendStoredSkill(SCLIENT* ptClient, HUNIT hPlayer, uint8_t bHand)
+{
+    int32_t nSkill = 0;
+    uint32_t dwOwnerId = static_cast<uint32_t>(CLIENT_NO_VALUE);
+    if (bHand == CLIENT_HAND_LEFT)
+    {
+        UnitGetStoredLeftSkill(hPlayer, &nSkill, &dwOwnerId);
+    }
+    else
+    {
+        UnitGetStoredRightSkill(hPlayer, &nSkill, &dwOwnerId);
+    }
+    SCmdSendSelectSkill(ptClient, hPlayer->eType, hPlayer->dwUnitId, bHand, static_cast<uint16_t>(nSkill),
+                        dwOwnerId);
+}
+
+// What a joining client learns of its own character: its unit, the portal
+// levels, its stats and items, its hotkeys, the skills in both hands and its
+// vitals.
+void sSendPlayerRecords(SGAMEDATA* ptGame, SCLIENT* ptClient, HUNIT hPlayer)
 {
     SCmdSendUnitRef(ptClient, SCMD_PLAYERUNIT, hPlayer != nullptr ? hPlayer->eType : NUM_UNITTYPE,
                     hPlayer != nullptr ? hPlayer->dwUnitId : static_cast<uint32_t>(CLIENT_NO_VALUE));
@@ -264,6 +299,11 @@ void sSendPlayerRecords(SCLIENT* ptClient, HUNIT hPlayer)
         return;
     }
     SCmdSendPlayerInfoValue(ptClient, UnitGetPortalLevelMask(hPlayer));
+    StatsForEachChangedStatValue(hPlayer, hPlayer, sSendJoinStat);
+    if ((hPlayer->dwFlags2 & UNITFLAG2_UPDATE) != 0 && hPlayer->ptInventory != nullptr)
+    {
+        InvModeSendItemUpdates(ptGame, hPlayer, ptClient, hPlayer->ptInventory);
+    }
     const int32_t nSkills = sgptDataTables != nullptr ? sgptDataTables->nSkillStats : 0;
     for (int nKey = 0; nKey < CLIENT_HOTKEYS; ++nKey)
     {
@@ -273,6 +313,17 @@ void sSendPlayerRecords(SCLIENT* ptClient, HUNIT hPlayer)
             SCmdSendHotkey(ptClient, static_cast<uint8_t>(nKey), tHotkey.nSkill, tHotkey.bFlag,
                            tHotkey.dwValue);
         }
+    }
+    if (UnitGetPlayerInfo(hPlayer) != nullptr)
+    {
+        sSendStoredSkill(ptClient, hPlayer, CLIENT_HAND_LEFT);
+        sSendStoredSkill(ptClient, hPlayer, CLIENT_HAND_RIGHT);
+    }
+    StatsForEachChangedStatValue(hPlayer, hPlayer, sSendJoinStat);
+    PlayerMsgSendLife(hPlayer, hPlayer, 1);
+    if (hPlayer->ptInventory != nullptr)
+    {
+        InvModeClearItemFlags(ptGame, hPlayer);
     }
 }
 
@@ -437,7 +488,7 @@ int32_t ClientAddPlayerToGame(SCLIENT* ptClient, SGAMEDATA* ptGame)
     {
         ClientSetPlayerUnit(ptClient, hPlayer);
     }
-    sSendPlayerRecords(ptClient, hPlayer);
+    sSendPlayerRecords(ptGame, ptClient, hPlayer);
     return 0;
 }
 
@@ -511,9 +562,10 @@ int32_t ClientRemoveFromGame(SGAMEDATA* ptGame, uint32_t dwClientId, BOOL bRepor
             static_cast<uint64_t>(static_cast<int64_t>(StatsGetUnitStat(hPlayer, STAT_EXPERIENCE, 0)));
         PartyRemoveMember(ptGame, hPlayer);
         ProxyPlayerLeave(ptGame, hPlayer);
-        // Pets, quests and trade come with their services. The
-        // others see the player go, the unit is freed and the rooms around
-        // the client lose its activation.
+        QUESTSPlayerLeaveGame(ptGame, hPlayer);
+        // Pets and trade come with their services. The others see the player
+        // go, the unit is freed and the rooms around the client lose its
+        // activation.
         DungeonAddRoomEvent(UnitGetRoom(hPlayer), ROOMEVENT_UNIT_GONE, hPlayer);
         SUnitFreeUnit(ptGame, hPlayer);
         ClientSetPlayerUnit(ptClient, nullptr);
@@ -814,6 +866,7 @@ void ClientUpdateFrame(SGAMEDATA* ptGame, SCLIENT* ptClient)
         const auto nNewLevel = static_cast<int32_t>(DungeonGetRoomLevelId(hUnitRoom));
         if (ptClient->hRoom != nullptr && hUnitRoom != nullptr && nOldLevel != nNewLevel)
         {
+            QUESTSChangedLevel(ptGame, nOldLevel, nNewLevel, hPlayer);
             ProxyPlayerChangedLevel(ptGame, hPlayer, nOldLevel, nNewLevel);
         }
         ClientChangeRoom(ptClient, hUnitRoom);

@@ -255,7 +255,27 @@ void sRunEvent(SGAMEDATA* ptGame, SEVENT* ptEvent, int nClass)
     const PFNEVENTCALLBACK pfnRun = ptEvent->pfnCallback != nullptr
                                         ? ptEvent->pfnCallback
                                         : sgcClassHandlers[static_cast<size_t>(nClass)];
-    pfnRun(ptGame, ptEvent->hUnit, ptEvent->eKind, ptEvent->nData, ptEvent->nValue);
+    SEVENTQUEUE* ptQueue = ptGame->ptEventQueue;
+    HUNIT hUnit = ptEvent->hUnit;
+    const bool bMonster = hUnit != nullptr && UnitGetType(hUnit) == UNIT_MONSTER;
+    const HUNIT hOuter = ptQueue->hRunningMonster;
+    const BOOL bOuterDeferred = ptQueue->bFreeDeferred;
+    if (bMonster)
+    {
+        ptQueue->hRunningMonster = hUnit;
+        ptQueue->bFreeDeferred = 0;
+    }
+    pfnRun(ptGame, hUnit, ptEvent->eKind, ptEvent->nData, ptEvent->nValue);
+    if (bMonster)
+    {
+        const BOOL bFree = ptQueue->bFreeDeferred;
+        ptQueue->hRunningMonster = hOuter;
+        ptQueue->bFreeDeferred = bOuterDeferred;
+        if (bFree)
+        {
+            SUnitFreeUnit(ptGame, hUnit);
+        }
+    }
     ptEvent->wFlags &= static_cast<uint16_t>(~EVENTFLAG_RUNNING);
 }
 
@@ -413,6 +433,17 @@ void EventFreeUnitEvents(SGAMEDATA* ptGame, HUNIT hUnit)
         }
         ptEvent = ptNext;
     }
+}
+
+BOOL EventDeferUnitFree(SGAMEDATA* ptGame, HUNIT hUnit)
+{
+    SEVENTQUEUE* ptQueue = ptGame != nullptr ? ptGame->ptEventQueue : nullptr;
+    if (ptQueue == nullptr || hUnit == nullptr || ptQueue->hRunningMonster != hUnit)
+    {
+        return 0;
+    }
+    ptQueue->bFreeDeferred = 1;
+    return 1;
 }
 
 void EventInitUnitEvents(SGAMEDATA* ptGame, HUNIT hUnit)

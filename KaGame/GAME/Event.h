@@ -62,6 +62,9 @@ struct SEVENTQUEUE
     SEVENT* ptUntimedHeads[EVENT_CLASSES];
     SEVENT* ptRunCursor;
     SEVENTBLOCK* ptFirstBlock;
+    // The monster whose event runs, and whether it asked to be freed.
+    HUNIT hRunningMonster;
+    BOOL bFreeDeferred;
 };
 
 void EventAllocQueue(SGAMEDATA* ptGame);
@@ -78,5 +81,9 @@ void EventFreeUnitEvents(SGAMEDATA* ptGame, HUNIT hUnit);
 void EventInitUnitEvents(SGAMEDATA* ptGame, HUNIT hUnit);
 int32_t EventGetUnitEventFrame(HUNIT hUnit, int32_t eKind);
 void EventProcessEvents(SGAMEDATA* ptGame);
+// A monster freed while its own event runs is freed when the event ends, so
+// the code after the free (the rest of its think, the driver, the mode
+// handler) never reads a freed unit: TRUE when the free was put off.
+BOOL EventDeferUnitFree(SGAMEDATA* ptGame, HUNIT hUnit);
 // The number of pool blocks of a game's queue (monitoring and tests).
 int32_t EventCountBlocks(const SGAMEDATA* ptGame);

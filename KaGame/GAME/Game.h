@@ -75,6 +75,7 @@ struct SGAMEDATA
     void* ptObjectRegions;
     void* ptQuestHead;
     STARGETNODE* ptTargetLists[GAME_TARGET_LISTS];
+    uint8_t bAiBadTargetListLogged; // a target list not headed by a player was reported
     SUNIT* ptUnitLists[GAME_UNIT_KINDS][GAME_UNIT_BUCKETS];
     SUNIT* ptWarpTileList;
     uint32_t dwExtra[GAME_EXTRA_WORDS];

@@ -559,7 +559,7 @@ void ITEMSUpdateItemEffects(SGAMEDATA* ptGame, HUNIT hUnit, BOOL bSendState)
     {
         return;
     }
-    HUNIT hReceiver = UnitGetType(hUnit) == UNIT_PLAYER ? hUnit : AIGetOwner(ptGame, hUnit);
+    HUNIT hReceiver = UnitGetType(hUnit) == UNIT_PLAYER ? hUnit : AIGetOwner(hUnit);
     if (SCLIENT* ptClient = sClientOf(hReceiver))
     {
         SCmdSendUnitState48(ptClient, UnitGetType(hUnit), 0, UnitGetId(hUnit));

@@ -214,6 +214,26 @@ uint32_t ITEMSDropGold(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nAmount)
     return 0;
 }
 
+BOOL ITEMSCanAddGold(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nAmount)
+{
+    if (hUnit == nullptr)
+    {
+        return 0;
+    }
+    const int64_t nRoom =
+        static_cast<int64_t>(UnitGetInventoryGoldLimit(hUnit)) - StatsGetUnitStat(hUnit, STAT_GOLD, 0);
+    if (nAmount <= 0 || nAmount <= nRoom)
+    {
+        return 1;
+    }
+    // The rest needs a floor: a gold row and a free spot near the unit.
+    SCOLLISIONPOINT tSpot{};
+    return ptGame != nullptr && DataTablesGetItemIndexByCode(sgcGoldCode) >= 0 &&
+                   sFindSpotNear(hUnit, &tSpot) != nullptr
+               ? 1
+               : 0;
+}
+
 void ITEMSAddGold(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nAmount)
 {
     if (hUnit == nullptr)

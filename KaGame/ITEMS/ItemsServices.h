@@ -156,6 +156,9 @@ void ITEMSRemoveExpiredGroundItems(SGAMEDATA* ptGame, int32_t nAct);
 // ITEMSAddGold keeps that gold on the unit.
 uint32_t ITEMSDropGold(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nAmount);
 void ITEMSAddGold(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nAmount);
+// Whether the amount fits the unit's purse, or its excess a floor beside it:
+// what a caller checks before it takes anything in exchange for the gold.
+BOOL ITEMSCanAddGold(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nAmount);
 void ITEMSDropEar(SGAMEDATA* ptGame, HUNIT hPlayer);
 // The 4-character code of the act's healing and mana potion.
 uint32_t ITEMSGetHealingPotionCode(HUNIT hUnit);

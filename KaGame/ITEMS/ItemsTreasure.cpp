@@ -86,7 +86,7 @@ int32_t sPicks(const STREASURECLASSEX* ptTC)
     return std::max(std::abs(ptTC->nPicks), 1);
 }
 
-HUNIT sPlayerOf(SGAMEDATA* ptGame, HUNIT hKiller)
+HUNIT sPlayerOf(SGAMEDATA*, HUNIT hKiller)
 {
     if (hKiller == nullptr)
     {
@@ -96,13 +96,13 @@ HUNIT sPlayerOf(SGAMEDATA* ptGame, HUNIT hKiller)
     {
         return hKiller;
     }
-    const HUNIT hOwner = hKiller->eType == UNIT_MONSTER ? AIGetOwner(ptGame, hKiller) : nullptr;
+    const HUNIT hOwner = hKiller->eType == UNIT_MONSTER ? AIGetOwner(hKiller) : nullptr;
     return hOwner != nullptr && hOwner->eType == UNIT_PLAYER ? hOwner : nullptr;
 }
 
-HUNIT sAIOwner(SGAMEDATA* ptGame, HUNIT hUnit)
+HUNIT sAIOwner(SGAMEDATA*, HUNIT hUnit)
 {
-    return hUnit != nullptr && hUnit->eType == UNIT_MONSTER ? AIGetOwner(ptGame, hUnit) : nullptr;
+    return hUnit != nullptr && hUnit->eType == UNIT_MONSTER ? AIGetOwner(hUnit) : nullptr;
 }
 
 } // namespace

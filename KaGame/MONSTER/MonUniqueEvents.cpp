@@ -167,7 +167,7 @@ void sCollectMinion(HUNIT hMinion, void* pArgument, int32_t*)
 
 void sMonUniqueKillMinion(SGAMEDATA* ptGame, HUNIT hMinion)
 {
-    AIRemoveFromOwner(ptGame, hMinion);
+    AIRemoveFromOwner(hMinion);
     sClearOwner(ptGame, hMinion);
     if (UnitGetMode(hMinion) != MONMODE_DEATH)
     {
@@ -181,7 +181,7 @@ void sMonUniqueGroupDeath(SGAMEDATA* ptGame, HUNIT hUnit, int32_t, BOOL)
     {
         return;
     }
-    HUNIT hOwner = AIGetOwner(ptGame, hUnit);
+    HUNIT hOwner = AIGetOwner(hUnit);
     if (hOwner == nullptr)
     {
         return;
@@ -257,7 +257,7 @@ void sMonUniqueOwnerSkillRing(SGAMEDATA* ptGame, HUNIT hUnit, int32_t, BOOL bBos
         return;
     }
     int32_t nLevel = 1;
-    HUNIT hOwner = AIGetOwner(ptGame, hUnit);
+    HUNIT hOwner = AIGetOwner(hUnit);
     HSKILL hSkill = hOwner != nullptr ? SkillsGetSkillById(hOwner, SKILL_OWNER_RING) : nullptr;
     if (hSkill != nullptr && UnitGetLifePercent(hUnit) <= 10)
     {
@@ -595,7 +595,7 @@ void sMonUniqueTimedDeath(SGAMEDATA* ptGame, HUNIT hUnit, int32_t, BOOL)
         return;
     }
     // A player's summon leaves its owner's pets as it dies.
-    if (HUNIT hOwner = AIGetOwner(ptGame, hUnit); hOwner != nullptr && UnitGetType(hOwner) == UNIT_PLAYER)
+    if (HUNIT hOwner = AIGetOwner(hUnit); hOwner != nullptr && UnitGetType(hOwner) == UNIT_PLAYER)
     {
         PlayerPetsRemovePet(ptGame, hOwner, UnitGetId(hUnit), 1);
         return;

@@ -3,6 +3,7 @@
 // place, and the accessors of the monster data.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "KaCommon/Chat/Chat.h"
@@ -204,12 +205,21 @@ void MonsterGetPlayerScaling(SGAMEDATA* ptGame, HROOM, HUNIT hUnit, SMONSTERSCAL
     ptScaling->nDifficulty = ptGame->bDifficulty;
 }
 
-void MonsterChooseComponents(const SMONSTERNODE*, HUNIT hUnit)
+void MonsterChooseComponents(const SMONSTERNODE* ptMonsterNode, HUNIT hUnit)
 {
-    // Region nodes keep no component sets yet, so every part is drawn.
     SMONSTERDATA* ptData = sData(hUnit);
     if (ptData == nullptr)
     {
+        return;
+    }
+    // Monsters of a class share one of the looks their level's region drew.
+    const int32_t nSets =
+        ptMonsterNode != nullptr ? std::min<int32_t>(ptMonsterNode->bSetCount, MONSTER_NODE_SETS) : 0;
+    if (nSets > 0)
+    {
+        const auto nSet = static_cast<size_t>(SeedRandomRange(&hUnit->tSeed, nSets));
+        static_assert(sizeof(ptData->abComponents) == sizeof(ptMonsterNode->abSets[0]));
+        std::memcpy(ptData->abComponents, ptMonsterNode->abSets[nSet], sizeof(ptData->abComponents));
         return;
     }
     for (int nPart = 0; nPart < NUM_COMPONENTS; ++nPart)
@@ -369,7 +379,7 @@ void MonsterFree(SGAMEDATA* ptGame, HUNIT hUnit)
     {
         ChatFreeMessage(hUnit->hPool, std::exchange(hUnit->ptOverheadMsg, nullptr));
     }
-    AIFreeControl(ptGame, hUnit, std::exchange(ptData->ptAi, nullptr));
+    AIFreeControl(ptGame, std::exchange(ptData->ptAi, nullptr));
     MonModeFreeInfo(ptGame, std::exchange(ptData->ptModeInfo, nullptr));
     MonsterAIInteractFreeList(ptGame, std::exchange(ptData->pptInteractList, nullptr));
     EventFreeUnitEvents(ptGame, hUnit);

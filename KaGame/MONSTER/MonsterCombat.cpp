@@ -8,6 +8,7 @@
 
 #include "KaCommon/COLLISN/Collision.h"
 #include "KaCommon/DATATBLS/DataTbls.h"
+#include "KaCommon/DATATBLS/ItemStatCost.h"
 #include "KaCommon/DATATBLS/MonLevels.h"
 #include "KaCommon/DATATBLS/MonStats.h"
 #include "KaCommon/DATATBLS/MonStats2.h"
@@ -105,12 +106,68 @@ int32_t sScale(int32_t nValue, int32_t nFactor, int32_t nDivisor)
     return sClampToInt(static_cast<int64_t>(nValue) * nFactor / nDivisor);
 }
 
-void sSetStat(SSTATLIST* ptList, int32_t nStat, int32_t nValue)
+// The stats an attack list is to hold, in the order they are worked out.
+struct SATTACKSTATS
 {
-    if (nStat != sgcNoStat)
+    static constexpr int MAX_SETS = 3 + 3 * NUM_MONSTER_ELEMENTS;
+    std::array<SSTATENTRY, MAX_SETS> tSets; // stat and value, in order
+    int nSets = 0;
+};
+
+void sSetStat(SATTACKSTATS* ptStats, int32_t nStat, int32_t nValue)
+{
+    if (nStat != sgcNoStat && ptStats->nSets < SATTACKSTATS::MAX_SETS)
     {
-        StatsSetListStat(ptList, nStat, nValue, 0);
+        ptStats->tSets[static_cast<size_t>(ptStats->nSets++)] = SSTATENTRY{nStat, nValue};
     }
+}
+
+// Whether the list already holds exactly the stats (the last value of each,
+// zeros absent) and none of them calls back on change: then clearing and
+// setting them again would change nothing.
+bool sListHolds(SSTATLIST* ptList, const SATTACKSTATS& tStats)
+{
+    std::array<SSTATENTRY, SATTACKSTATS::MAX_SETS> tWanted{};
+    int nWanted = 0;
+    for (int nSet = 0; nSet < tStats.nSets; ++nSet)
+    {
+        const SSTATENTRY& tSet = tStats.tSets[static_cast<size_t>(nSet)];
+        const SSTATSDESC* ptRow = DataTablesGetStatsDesc(tSet.nKey);
+        if (ptRow == nullptr || (ptRow->dwFlags & STATSDESCFLAG_FCALLBACK) != 0)
+        {
+            return false;
+        }
+        const int32_t nKey = StatsMakeKey(tSet.nKey, 0);
+        auto* ptEnd = tWanted.begin() + nWanted;
+        auto* ptAt =
+            std::find_if(tWanted.begin(), ptEnd, [&](const SSTATENTRY& t) { return t.nKey == nKey; });
+        if (ptAt == ptEnd)
+        {
+            ++nWanted;
+        }
+        *ptAt = SSTATENTRY{nKey, tSet.nValue};
+    }
+    auto* ptEnd = std::remove_if(tWanted.begin(), tWanted.begin() + nWanted,
+                                 [](const SSTATENTRY& t) { return t.nValue == 0; });
+    nWanted = static_cast<int>(ptEnd - tWanted.begin());
+    std::sort(tWanted.begin(), ptEnd,
+              [](const SSTATENTRY& a, const SSTATENTRY& b) { return a.nKey < b.nKey; });
+    std::array<SSTATENTRY, SATTACKSTATS::MAX_SETS + 1> tHeld{};
+    const int32_t nHeld = StatsCopyListStats(ptList, tHeld.data(), static_cast<int32_t>(tHeld.size()));
+    if (nHeld != nWanted)
+    {
+        return false;
+    }
+    for (int nIndex = 0; nIndex < nWanted; ++nIndex)
+    {
+        const SSTATENTRY& tHas = tHeld[static_cast<size_t>(nIndex)];
+        const SSTATENTRY& tWants = tWanted[static_cast<size_t>(nIndex)];
+        if (tHas.nKey != tWants.nKey || tHas.nValue != tWants.nValue)
+        {
+            return false;
+        }
+    }
+    return true;
 }
 
 // The scaled group a mode reads its attack values from.
@@ -134,7 +191,7 @@ SATTACKGROUP sGroupOfMode(int32_t eMode)
     return {MONSCALED_ATTACK1, &SMONSCALEDSTATS::nA1MinD, &SMONSCALEDSTATS::nA1MaxD};
 }
 
-void sSetElement(HUNIT hMonster, SSTATLIST* ptList, int32_t nType, int32_t nMin, int32_t nMax,
+void sSetElement(HUNIT hMonster, SATTACKSTATS* ptList, int32_t nType, int32_t nMin, int32_t nMax,
                  int32_t nLength)
 {
     if (nType == sgcElementDrawn)
@@ -238,12 +295,14 @@ void MonsterSetAttackStats(HUNIT hMonster, int32_t eMode)
     }
     SMONSKILLDAMAGE tSkill{};
     SkillsGetMonsterSkillDamage(hMonster, &tSkill);
-    SSTATLIST* ptList = StatsGetListByFlags(hMonster, sgcAttackListFlags);
-    if (ptList == nullptr)
+    SSTATLIST* ptAttackList = StatsGetListByFlags(hMonster, sgcAttackListFlags);
+    if (ptAttackList == nullptr)
     {
         return;
     }
-    StatsClearList(ptList);
+    // Worked out first (with the same draws), then written only when they differ.
+    SATTACKSTATS tStats;
+    SATTACKSTATS* ptList = &tStats;
 
     const int32_t nBonus = MonsterGetDamageBonus(ptGame, hMonster);
     const bool bExpansion = ptGame->dwExpansion != 0;
@@ -270,9 +329,9 @@ void MonsterSetAttackStats(HUNIT hMonster, int32_t eMode)
         nMax = sAddBonus(nMax, nBonus);
         nRating = sAddBonus(nRating, nBonus);
     }
-    StatsSetListStat(ptList, sgcStatMinDamage, nMin, 0);
-    StatsSetListStat(ptList, sgcStatMaxDamage, nMax, 0);
-    StatsSetListStat(ptList, sgcStatAttackRating, nRating, 0);
+    sSetStat(ptList, sgcStatMinDamage, nMin);
+    sSetStat(ptList, sgcStatMaxDamage, nMax);
+    sSetStat(ptList, sgcStatAttackRating, nRating);
 
     for (int32_t nElement = 0; nElement < NUM_MONSTER_ELEMENTS; ++nElement)
     {
@@ -296,6 +355,16 @@ void MonsterSetAttackStats(HUNIT hMonster, int32_t eMode)
         }
         sSetElement(hMonster, ptList, ptRow->nElType[nElement], tElement.nElMinD, tElement.nElMaxD,
                     tElement.nElDur);
+    }
+    if (sListHolds(ptAttackList, tStats))
+    {
+        return;
+    }
+    StatsClearList(ptAttackList);
+    for (int nSet = 0; nSet < tStats.nSets; ++nSet)
+    {
+        const SSTATENTRY& tSet = tStats.tSets[static_cast<size_t>(nSet)];
+        StatsSetListStat(ptAttackList, tSet.nKey, tSet.nValue, 0);
     }
 }
 

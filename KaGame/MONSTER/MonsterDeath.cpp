@@ -1,10 +1,13 @@
 // A monster's death: the death sequence, its treasure drop, its death
 // effects, and the life regeneration event that may also kill it.
+#include <algorithm>
+#include <cstdint>
 #include <utility>
 
 #include "KaCommon/COLLISN/Collision.h"
 #include "KaCommon/Chat/Chat.h"
 #include "KaCommon/DATATBLS/CharStats.h"
+#include "KaCommon/DATATBLS/MonLevels.h"
 #include "KaCommon/DATATBLS/MonStats.h"
 #include "KaCommon/DATATBLS/MonStats2.h"
 #include "KaCommon/DATATBLS/SuperUniques.h"
@@ -37,6 +40,7 @@ constexpr uint32_t sgcNoDropMask = 0x801;
 constexpr int32_t sgcEventRegen = 3;
 constexpr int32_t sgcEventAi = 2;
 constexpr int32_t sgcStatLife = 6;
+constexpr int32_t sgcStatLevel = 12;
 constexpr int32_t sgcStatRegen = 74;
 constexpr int32_t sgcStatLifeScale = 352;
 constexpr int32_t sgcStateNoRegen = 52;
@@ -88,7 +92,7 @@ HUNIT sQuestKiller(SGAMEDATA* ptGame, HUNIT hKiller)
 {
     if (hKiller != nullptr && hKiller->eType != UNIT_PLAYER)
     {
-        HUNIT hOwner = AIGetOwner(ptGame, hKiller);
+        HUNIT hOwner = AIGetOwner(hKiller);
         hKiller = hOwner != nullptr ? hOwner : hKiller;
         if (StatsTestExpStates(hKiller))
         {
@@ -146,11 +150,18 @@ void sDeathExplosion(SGAMEDATA* ptGame, HUNIT hUnit)
     {
         return;
     }
-    const int32_t nDamage = MonsterPercent(StatsGetMaxLife(hUnit), ptLevel->nMonsterCEDamagePercent);
-    const int32_t nLow = MonsterPercent(nDamage, 60);
-    const int32_t nRoll = nLow + static_cast<int32_t>(SeedRandomRange(&hUnit->tSeed, nDamage - nLow));
+    // The class's life at the unit's level in whole points (not the unit's
+    // own life, which is in 256ths and carries its bonuses).
+    SMONSCALEDSTATS tScaled{};
+    DataTablesGetScaledMonStats(hUnit->nClass, ptGame->dwLadder != 0, ptGame->bDifficulty,
+                                StatsGetUnitStat(hUnit, sgcStatLevel, 0), MONSCALED_LIFE, &tScaled);
+    const int64_t llDamage =
+        std::max<int64_t>(static_cast<int64_t>(tScaled.nMaxHP) * ptLevel->nMonsterCEDamagePercent / 100, 0);
+    const int64_t llLow = llDamage * 60 / 100;
+    const auto nSpan = static_cast<int32_t>(std::min<int64_t>(llDamage - llLow, INT32_MAX));
+    const int64_t llRoll = llLow + SeedRandomRange(&hUnit->tSeed, nSpan);
     SDAMAGE tDamage{};
-    tDamage.nPhysical = nRoll * 128;
+    tDamage.nPhysical = static_cast<int32_t>(std::min<int64_t>(llRoll * 128, INT32_MAX));
     SUnitDmgIterateArea(ptGame, hMissile, tParam.nX, tParam.nY, 5, &tDamage, 0, 0, nullptr, 0x581);
 }
 
@@ -168,7 +179,7 @@ void MonsterDeathCommon(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nDirection)
         UnitMarkChanged(hUnit);
         hUnit->dwFlags |= sgcOverheadChanged;
     }
-    AIPassLeadership(ptGame, hUnit);
+    AIPassLeadership(hUnit);
     TargetsRemoveUnit(ptGame, hUnit);
     hUnit->dwFlags &= ~sgcDeathClearedFlags;
     StatsFreeAttachedLists(hUnit);
@@ -370,8 +381,9 @@ void MonModeRegenEvent(SGAMEDATA* ptGame, HUNIT hUnit, int32_t, int32_t)
         EventRemoveUnitEvents(ptGame, hUnit, sgcEventRegen, 0);
         return;
     }
-    int32_t nLife = StatsGetUnitStat(hUnit, sgcStatLife, 0);
-    const int32_t nMax = StatsGetMaxLife(hUnit);
+    // In 64 bits: a step at a life near the 32-bit limit must not wrap.
+    int64_t nLife = StatsGetUnitStat(hUnit, sgcStatLife, 0);
+    const int64_t nMax = StatsGetMaxLife(hUnit);
     if (nRegen < 0 && nLife < 256)
     {
         HROOM hRoom = UnitGetRoom(hUnit);
@@ -387,7 +399,7 @@ void MonModeRegenEvent(SGAMEDATA* ptGame, HUNIT hUnit, int32_t, int32_t)
         nLife = nMax;
     }
     nLife = nLife < 1 ? 0 : nLife;
-    StatsSetUnitStat(hUnit, sgcStatLife, nLife, 0);
+    StatsSetUnitStat(hUnit, sgcStatLife, static_cast<int32_t>(std::min<int64_t>(nLife, INT32_MAX)), 0);
     const int32_t nScale = MonsterGetLifeScale(hUnit);
     const int32_t nOldScale = StatsGetUnitStat(hUnit, sgcStatLifeScale, 0);
     if (nScale - nOldScale > 4 || nOldScale - nScale > 4)

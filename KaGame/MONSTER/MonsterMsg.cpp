@@ -292,7 +292,7 @@ void MonMsgUpdateClient(SGAMEDATA* ptGame, HUNIT hMonster, SCLIENT* ptClient, BO
             {
                 ProxySendNpcInventory(ptGame, hMonster, hPlayer, ptClient);
             }
-            else if (MonsterGetSpecialClass(hMonster) != 0 && AIGetOwner(ptGame, hMonster) == hPlayer)
+            else if (MonsterGetSpecialClass(hMonster) != 0 && AIGetOwner(hMonster) == hPlayer)
             {
                 InvModeSendItemUpdates(ptGame, hMonster, ptClient, hMonster->ptInventory);
             }

@@ -22,6 +22,7 @@
 #include "KaCommon/UNITS/Seed.h"
 #include "KaCommon/UNITS/Units.h"
 #include "KaGame/Ai/AiServices.h"
+#include "KaGame/GAME/Event.h"
 #include "KaGame/GAME/Game.h"
 #include "KaGame/GAME/Targets.h"
 #include "KaGame/MONSTER/MonsterServices.h"
@@ -216,12 +217,13 @@ bool sFindTilePosition(HROOM hRoom, int32_t* pnX, int32_t* pnY)
     return false;
 }
 
-// The square rings around the point, from a drawn start on each ring.
+// The square rings around the point, from a drawn start on each ring. A point
+// is taken only in a room that holds it (the area may reach past the room's
+// edge), and that room is answered with it.
 bool sFindRingPosition(const SMONSTERSPAWNPARAM* ptParam, const SMONSTERSTATS2* ptRow2, uint32_t dwMask,
-                       const RECT& rcArea, int32_t* pnX, int32_t* pnY)
+                       const RECT& rcArea, int32_t* pnX, int32_t* pnY, HROOM* phRoom)
 {
-    HROOM hRoom = ptParam->hRoom;
-    SSEED* ptSeed = &hRoom->tSeed;
+    SSEED* ptSeed = &ptParam->hRoom->tSeed;
     const int32_t nStart = ptParam->nDistance < 0 ? 0 : sgcCellSize;
     const int32_t nMax = ptParam->nDistance < 0 ? 0 : sgcCellSize * ptParam->nDistance;
     for (int32_t nR = nStart; nR <= nMax; nR += sgcCellSize)
@@ -241,15 +243,17 @@ bool sFindRingPosition(const SMONSTERSPAWNPARAM* ptParam, const SMONSTERSTATS2* 
         {
             const int32_t nX = ptParam->nX + nDx;
             const int32_t nY = ptParam->nY + nDy;
-            const bool bLogicalOk =
-                ptParam->ptLogicalRoom == nullptr || sLogicalAt(hRoom, nX, nY) == ptParam->ptLogicalRoom;
-            if (sInRect(rcArea, nX, nY) && bLogicalOk &&
-                MonsterCanPlaceAt(ptParam->nClass, hRoom, nX, nY, 1) &&
+            const HROOM hAt = sInRect(rcArea, nX, nY) ? CollisionFindRoomAt(ptParam->hRoom, nX, nY) : nullptr;
+            if (hAt != nullptr &&
+                (ptParam->ptLogicalRoom == nullptr ||
+                 sLogicalAt(ptParam->hRoom, nX, nY) == ptParam->ptLogicalRoom) &&
+                MonsterCanPlaceAt(ptParam->nClass, hAt, nX, nY, 1) &&
                 ((ptParam->wFlags & MONSPAWN_IGNORE_COLLISION) != 0 ||
-                 CollisionCheckMaskWithSize(hRoom, nX, nY, ptRow2->nSizeX, dwMask) == 0))
+                 CollisionCheckMaskWithSize(hAt, nX, nY, ptRow2->nSizeX, dwMask) == 0))
             {
                 *pnX = nX;
                 *pnY = nY;
+                *phRoom = hAt;
                 return true;
             }
             // Walk the ring clockwise, turning at the corners.
@@ -496,8 +500,10 @@ HUNIT MonSpawnPlace(SMONSTERSPAWNPARAM* ptParam)
             return nullptr;
         }
     }
-    else if (!sFindRingPosition(ptParam, ptRow2, dwMask, rcArea, &nX, &nY))
+    else if (!sFindRingPosition(ptParam, ptRow2, dwMask, rcArea, &nX, &nY, &hRoom))
     {
+        // The ring answers the room that holds its point: a logical room's
+        // area reaches one tile past its room, into the neighbour.
         return nullptr;
     }
     if ((ptParam->wFlags & MONSPAWN_TEST) != 0)
@@ -524,8 +530,10 @@ HUNIT MonSpawnPlace(SMONSTERSPAWNPARAM* ptParam)
     SMONSTERDATA* ptData = hUnit->uTypeData.ptMonsterData;
     if (ptData != nullptr)
     {
-        ptData->ptLogicalRoom =
+        const SLOGICALROOM* ptRegion =
             ptParam->ptLogicalRoom != nullptr ? ptParam->ptLogicalRoom : sLogicalAt(hRoom, nX, nY);
+        ptData->nSpawnLevelId = DungeonGetRoomLevelId(hRoom);
+        ptData->nSpawnRegionId = ptRegion != nullptr ? ptRegion->nRegionId : 0;
     }
     if (ptRow->nAlign == sgcAlignFromRowAlly)
     {
@@ -1007,6 +1015,10 @@ namespace
 constexpr int32_t sgcLevelThrone = 110;
 constexpr int32_t sgcQuestThrone = 31;
 constexpr int32_t sgcQuestCorpse = 32;
+constexpr int32_t sgcSpecialRisingCorpse = 32;
+constexpr int32_t sgcEventModifierTimer = 7;
+constexpr int32_t sgcRiseDelay = 250;
+constexpr int32_t sgcRiseSpread = 50;
 
 bool sNeverRetries(int32_t nClass)
 {
@@ -1183,6 +1195,14 @@ HUNIT sSpawnSpecial(SGAMEDATA* ptGame, HROOM hRoom, int32_t nSpecial, int32_t nX
         if (hUnit != nullptr)
         {
             hUnit->dwFlags |= UNITFLAG_PRESETB;
+        }
+        if (hUnit != nullptr && nSpecial == sgcSpecialRisingCorpse)
+        {
+            // This corpse gets up again: its modifiers' timer wakes it.
+            const int32_t nDelay =
+                sgcRiseDelay + static_cast<int32_t>(SeedRandomRange(&hUnit->tSeed, sgcRiseSpread));
+            EventAddUnitEvent(ptGame, hUnit, sgcEventModifierTimer,
+                              static_cast<int32_t>(ptGame->dwFrame) + nDelay, 0, 0);
         }
         return hUnit;
     }

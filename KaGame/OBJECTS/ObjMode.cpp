@@ -162,7 +162,8 @@ int32_t sObjOperateFunc13(SOBJECTPARAM* ptParam)
     {
         sSetMode(hObject, OBJECTMODE_NEUTRAL);
     }
-    return 0;
+    // A toggle always operates: its answer must not read as a broken rule.
+    return 1;
 }
 
 int32_t sObjOperateFunc18(SOBJECTPARAM* ptParam)
@@ -526,7 +527,11 @@ int32_t ObjModeOperate(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t eType, uint32_t
         return 0;
     }
     SOBJECTPARAM tParam{ptGame, hObject, hPlayer, ObjRgnGetRoot(ptGame), hObject->nClass};
-    return (*ppfnOperate)(&tParam);
+    // What the object's function answers reaches the caller: 0 tells an
+    // interaction that the operation broke the object's rules.
+    const int32_t nResult = (*ppfnOperate)(&tParam);
+    *pnResult = nResult;
+    return nResult;
 }
 
 void ObjModeRunEvent(SGAMEDATA* ptGame, HUNIT hObject, int32_t eEventType)

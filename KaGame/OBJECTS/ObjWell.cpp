@@ -292,9 +292,15 @@ int32_t ObjOperateFunc22(SOBJECTPARAM* ptParam)
     HUNIT hWell = ptParam->hObject;
     HUNIT hPlayer = ptParam->hPlayer;
     SOBJECTUNITDATA* ptData = sData(hWell);
-    if (ptData->bAttributes == 0 || hPlayer == nullptr || hPlayer->eType != UNIT_PLAYER)
+    if (hPlayer == nullptr || hPlayer->eType != UNIT_PLAYER)
     {
         return 0;
+    }
+    // An empty well, or one that finds nothing to restore, was still used
+    // within the rules: only a refused operator answers 0.
+    if (ptData->bAttributes == 0)
+    {
+        return 1;
     }
     const SOBJECTDATA* ptRow = UnitGetObjectRow(hWell);
     const int32_t nPart = ptRow->nParm[sgcWellParmPart];
@@ -314,13 +320,13 @@ int32_t ObjOperateFunc22(SOBJECTPARAM* ptParam)
     PlayerPetsIterate(ptParam->ptGame, hPlayer, sObjWellRestorePet, &bPetUsed);
     if (!bUsed && bPetUsed == 0)
     {
-        return 0;
+        return 1;
     }
     const int32_t nCharges = ptData->bAttributes - 1;
     sShowCharges(hWell, ptRow, nCharges);
     ptData->bAttributes = static_cast<uint8_t>(nCharges);
     ObjectAddEvent(ptParam->ptGame, hWell, OBJ_EVENT_WELL, ptRow->nParm[sgcWellParmRegen] + 1);
-    return 0;
+    return 1;
 }
 
 void ObjModeWellRegenerate(SGAMEDATA*, HUNIT hWell)

@@ -76,7 +76,7 @@ void sLayDown(SGAMEDATA* ptGame, HUNIT hPlayer)
 
 // The player on whose behalf the unit killed: a player, or the player that
 // owns a killing monster; NULL for anyone else.
-HUNIT sKillingPlayer(SGAMEDATA* ptGame, HUNIT hKiller)
+HUNIT sKillingPlayer(SGAMEDATA*, HUNIT hKiller)
 {
     if (hKiller == nullptr)
     {
@@ -88,7 +88,7 @@ HUNIT sKillingPlayer(SGAMEDATA* ptGame, HUNIT hKiller)
     }
     if (UnitGetType(hKiller) == UNIT_MONSTER)
     {
-        HUNIT hOwner = AIGetOwner(ptGame, hKiller);
+        HUNIT hOwner = AIGetOwner(hKiller);
         if (hOwner != nullptr && UnitGetType(hOwner) == UNIT_PLAYER)
         {
             return hOwner;

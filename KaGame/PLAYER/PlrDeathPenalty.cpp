@@ -35,7 +35,7 @@ int64_t sStat(HUNIT hUnit, int32_t nStat)
 }
 
 // A killer that is a player or a monster a player owns.
-bool sKillerIsPlayerSide(SGAMEDATA* ptGame, HUNIT hKiller)
+bool sKillerIsPlayerSide(SGAMEDATA*, HUNIT hKiller)
 {
     if (hKiller == nullptr)
     {
@@ -45,7 +45,7 @@ bool sKillerIsPlayerSide(SGAMEDATA* ptGame, HUNIT hKiller)
     {
         return true;
     }
-    const HUNIT hOwner = hKiller->eType == UNIT_MONSTER ? AIGetOwner(ptGame, hKiller) : nullptr;
+    const HUNIT hOwner = hKiller->eType == UNIT_MONSTER ? AIGetOwner(hKiller) : nullptr;
     return hOwner != nullptr && hOwner->eType == UNIT_PLAYER;
 }
 

@@ -148,6 +148,79 @@ void sSetPlace(HUNIT hItem, int32_t nMode)
     }
 }
 
+// Moves a read item into the owner's grid, belt or body through the item
+// moves, which take it from the cursor: a cursor item read before it is put
+// aside meanwhile, and the switch weapon the body move records is kept.
+// The moves give the item its effects and, unless bNotify is 0, its command
+// flag, the owner's change mark and its entry in the update list, so that the
+// joining client is told of it.
+BOOL sMoveFromCursor(SGAMEDATA* ptGame, HUNIT hOwner, HUNIT hItem, const SITEMSTREAMHEADER& tHeader,
+                     BOOL bNotify)
+{
+    SINVENTORY* ptInventory = hOwner->ptInventory;
+    // What the record holds and the moves rewrite: the page of a worn or
+    // belt item and the changed mark, kept so that a save reads back as it
+    // was written.
+    const uint8_t nRecordPage = ITEMSGetInvPage(hItem);
+    const BOOL bRecordChanged = ITEMSCheckItemFlag(hItem, ITEMFLAG_CHANGED, __LINE__, __FILE__) != 0;
+    const HUNIT hHeld = INVENTORYGetCursorItem(ptInventory);
+    // The owner has not joined yet: its client hears of the items (and of
+    // the skills they grant) with the rest of the character, not move by move.
+    SCLIENT* ptClient =
+        UnitGetType(hOwner) == UNIT_PLAYER ? UnitGetClient(hOwner, __FILE__, __LINE__) : nullptr;
+    if (ptClient != nullptr)
+    {
+        SUnitSetClient(hOwner, nullptr);
+    }
+    INVENTORYSetCursorItem(ptInventory, hItem);
+    hItem->nMode = SAVE_ITEMMODE_CURSOR;
+    int32_t nCheat = 0;
+    BOOL bPlaced = 0;
+    switch (tHeader.nMode)
+    {
+    case SAVE_ITEMMODE_STORED:
+        ITEMSSetInvPage(hItem, static_cast<uint8_t>(tHeader.nPage));
+        bPlaced = ITEMSInsertInventoryGrid(__FILE__, __LINE__, ptGame, hOwner, UnitGetId(hItem), tHeader.wX,
+                                           tHeader.wY, 0, bNotify, ptInventory);
+        break;
+    case SAVE_ITEMMODE_BODY:
+    {
+        const bool bPlayer = UnitGetType(hOwner) == UNIT_PLAYER && UnitGetPlayerInfo(hOwner) != nullptr;
+        const uint32_t dwSwitchId = bPlayer ? UnitGetSwitchWeaponId(hOwner) : 0;
+        bPlaced = ITEMSCursorToBody(ptGame, hOwner, UnitGetId(hItem), tHeader.nBodyLoc, 1, &nCheat);
+        if (bPlayer)
+        {
+            UnitSetSwitchWeaponId(hOwner,
+                                  dwSwitchId != 0 ? SUnitFindUnit(ptGame, UNIT_ITEM, dwSwitchId) : nullptr);
+        }
+        break;
+    }
+    case SAVE_ITEMMODE_BELT:
+        bPlaced = ITEMSCursorToBelt(ptGame, hOwner, UnitGetId(hItem), tHeader.wX, 0, &nCheat);
+        break;
+    default:
+        break;
+    }
+    if (INVENTORYGetCursorItem(ptInventory) == hItem)
+    {
+        INVENTORYSetCursorItem(ptInventory, nullptr);
+    }
+    INVENTORYSetCursorItem(ptInventory, hHeld);
+    if (ptClient != nullptr)
+    {
+        SUnitSetClient(hOwner, ptClient);
+    }
+    if (bPlaced)
+    {
+        ITEMSSetItemFlag(hItem, ITEMFLAG_CHANGED, bRecordChanged);
+        if (tHeader.nMode != SAVE_ITEMMODE_STORED)
+        {
+            ITEMSSetInvPage(hItem, nRecordPage);
+        }
+    }
+    return bPlaced;
+}
+
 // Puts a read item where its header says, in the owner's inventory or in the
 // socket of hParent. FALSE when it cannot be placed.
 BOOL sPutItem(SGAMEDATA* ptGame, HUNIT hOwner, HUNIT hItem, HUNIT hParent, const SITEMSTREAMHEADER& tHeader,
@@ -161,49 +234,29 @@ BOOL sPutItem(SGAMEDATA* ptGame, HUNIT hOwner, HUNIT hItem, HUNIT hParent, const
     switch (tHeader.nMode)
     {
     case SAVE_ITEMMODE_STORED:
-    {
-        if (tHeader.nPage == ITEMS_NO_PAGE)
-        {
-            return 0;
-        }
-        const int32_t nRecord = UnitGetInventoryRecordIndex(hOwner, tHeader.nPage, sIsExpansion(ptGame));
-        if (!INVENTORYPlaceItemAtPosition(ptInventory, hItem, tHeader.wX, tHeader.wY, nRecord, 0,
-                                          tHeader.nPage))
-        {
-            return 0;
-        }
-        sSetPlace(hItem, SAVE_ITEMMODE_STORED);
+        // A corpse's grid items come back without telling anyone.
+        return tHeader.nPage != ITEMS_NO_PAGE &&
+               sMoveFromCursor(ptGame, hOwner, hItem, tHeader, !bCorpseForm);
+    case SAVE_ITEMMODE_BODY:
         if (!bCorpseForm)
         {
-            INVENTORYAddItemId(ptInventory, hItem);
+            return sMoveFromCursor(ptGame, hOwner, hItem, tHeader, 1);
         }
-        return 1;
-    }
-    case SAVE_ITEMMODE_BODY:
         if (!INVENTORYPlaceItemAtBodyLocation(ptInventory, hItem, tHeader.nBodyLoc))
         {
             return 0;
         }
         sSetPlace(hItem, SAVE_ITEMMODE_BODY);
         INVENTORYUpdateWieldedWeaponOnEquip(ptInventory, hItem);
-        if (bCorpseForm)
-        {
-            UnitChangeFlags(hItem, SAVE_CORPSE_ITEM_UNITFLAGS, 0);
-            sClearFlags2(hItem, SAVE_CORPSE_ITEM_UNITFLAGS2);
-            ITEMSDataSetCmdFlags(hItem, SAVE_ITEM_CMDFLAG_BODY, 1);
-            UnitSetUpdateFlags(hOwner, 1);
-            QUESTSItemPickedUp(ptGame, hOwner, hItem);
-        }
+        UnitChangeFlags(hItem, SAVE_CORPSE_ITEM_UNITFLAGS, 0);
+        sClearFlags2(hItem, SAVE_CORPSE_ITEM_UNITFLAGS2);
+        ITEMSDataSetCmdFlags(hItem, SAVE_ITEM_CMDFLAG_BODY, 1);
+        UnitSetUpdateFlags(hOwner, 1);
+        QUESTSItemPickedUp(ptGame, hOwner, hItem);
         INVENTORYAddItemId(ptInventory, hItem);
         return 1;
     case SAVE_ITEMMODE_BELT:
-        if (bCorpseForm || !INVENTORYPlaceItemInBeltSlot(ptInventory, hItem, tHeader.wX))
-        {
-            return 0;
-        }
-        sSetPlace(hItem, SAVE_ITEMMODE_BELT);
-        INVENTORYAddItemId(ptInventory, hItem);
-        return 1;
+        return !bCorpseForm && sMoveFromCursor(ptGame, hOwner, hItem, tHeader, 1);
     case SAVE_ITEMMODE_CURSOR:
         if (bCorpseForm || INVENTORYGetCursorItem(ptInventory) != nullptr)
         {
@@ -232,7 +285,8 @@ BOOL sPutItem(SGAMEDATA* ptGame, HUNIT hOwner, HUNIT hItem, HUNIT hParent, const
     }
 }
 
-// Places a read item and gives it the effects the move to its place gives.
+// Places a read item and gives it the effects the move to its place gives
+// (the moves through the cursor gave them already).
 BOOL sPlaceItem(SGAMEDATA* ptGame, HUNIT hOwner, HUNIT hItem, HUNIT hParent, const SITEMSTREAMHEADER& tHeader,
                 BOOL bCorpseForm)
 {
@@ -240,7 +294,13 @@ BOOL sPlaceItem(SGAMEDATA* ptGame, HUNIT hOwner, HUNIT hItem, HUNIT hParent, con
     {
         return 0;
     }
-    ITEMSAttachLoadedItem(ptGame, hParent != nullptr ? hParent : hOwner, hItem);
+    const bool bMoved =
+        tHeader.nMode == SAVE_ITEMMODE_STORED ||
+        (!bCorpseForm && (tHeader.nMode == SAVE_ITEMMODE_BODY || tHeader.nMode == SAVE_ITEMMODE_BELT));
+    if (!bMoved)
+    {
+        ITEMSAttachLoadedItem(ptGame, hParent != nullptr ? hParent : hOwner, hItem);
+    }
     return 1;
 }
 

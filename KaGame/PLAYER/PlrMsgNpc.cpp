@@ -50,8 +50,6 @@ constexpr int32_t sgcExchangeClose = 2;
 constexpr int32_t sgcExchangePlace = 3;
 constexpr int32_t sgcItemModeCursor = 4;
 
-constexpr int32_t sgcHirelingAttackCommand = 12;
-constexpr int32_t sgcHirelingMoveCommand = 13;
 constexpr uint16_t sgcHirelingOrderEvent = 15;
 constexpr int32_t sgcHaltPointParamX = 2;
 constexpr int32_t sgcHaltPointParamY = 3;
@@ -165,8 +163,14 @@ HUNIT sOwnHireling(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwId)
     return hHireling;
 }
 
-void sOrderHireling(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hHireling, const SAICOMMAND& tCommand)
+// The order replaces whatever the hireling had queued.
+void sOrderHireling(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hHireling, int32_t eType, int32_t nArg0,
+                    int32_t nArg1)
 {
+    SAICOMMAND tCommand{};
+    tCommand.eType = eType;
+    tCommand.anArgs[0] = nArg0;
+    tCommand.anArgs[1] = nArg1;
     AIClearCommands(ptGame, hHireling);
     AIPushCommand(ptGame, hHireling, &tCommand);
     SUnitQueueEventCode(hHireling, sgcHirelingOrderEvent, hPlayer);
@@ -551,9 +555,8 @@ int32_t sHirelingAttack(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessa
     {
         return sgcMsgIgnored;
     }
-    sOrderHireling(
-        ptGame, hPlayer, hHireling,
-        {sgcHirelingAttackCommand, {static_cast<int32_t>(dwTargetId), static_cast<int32_t>(dwType), 0}});
+    sOrderHireling(ptGame, hPlayer, hHireling, AI_COMMAND_HIRELING_ATTACK, static_cast<int32_t>(dwTargetId),
+                   static_cast<int32_t>(dwType));
     return sgcMsgDone;
 }
 
@@ -571,7 +574,7 @@ int32_t sHirelingMoveXY(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessa
     }
     if (HUNIT hHireling = sOwnHireling(ptGame, hPlayer, SCmdGetDword(pbMessage, 1)))
     {
-        sOrderHireling(ptGame, hPlayer, hHireling, {sgcHirelingMoveCommand, {nX, nY, 0}});
+        sOrderHireling(ptGame, hPlayer, hHireling, AI_COMMAND_HIRELING_MOVE, nX, nY);
     }
     return sgcMsgDone;
 }

@@ -1,5 +1,345 @@
-// The empty quest services that stand in table rows where no quest acts.
-#include "KaGame/QUESTS/QuestsServices.h"
+// A game's quest records: the rows every game's quests are made from, the
+// head with the game quest record, the quest seed and the timers, the rule by
+// which the first player's record decides the game's set, and the player
+// lists that quests keep. Also the empty services that stand in table rows
+// where no quest acts.
+#include <new>
+
+#include "KaCommon/UNITS/PlayerInfo.h"
+#include "KaGame/GAME/Game.h"
+#include "KaGame/GAME/HandlerChart.h"
+#include "KaGame/GAME/SrvHost.h"
+#include "KaGame/QUESTS/QuestsScriptsInternal.h"
+#include "KaGame/QUESTS/QuestsInternal.h"
+
+namespace
+{
+
+// The 36 quests of the acts, in the order their records are made.
+constexpr std::array<SQUESTINITROW, QUEST_INIT_ROWS> sgQuestInit = {{
+    /* 0 */ {Quest0Init, 0, 1, 0, 0},
+    /* 1 */ {A1Q1Init, 0, 0, 1, 1},
+    /* 2 */ {A1Q2Init, 0, 0, 2, 2},
+    /* 3 */ {A1Q3Init, 0, 0, 3, 3},
+    /* 4 */ {A1Q4Init, 0, 0, 4, 4},
+    /* 5 */ {A1Q5Init, 0, 0, 5, 5},
+    /* 6 */ {A1Q6Init, 0, 0, 6, 6},
+    /* 7 */ {A2Q0Init, 1, 1, 7, 8},
+    /* 8 */ {A2Q1Init, 1, 0, 8, 9},
+    /* 9 */ {A2Q2Init, 1, 1, 9, 10},
+    /* 10 */ {A2Q3Init, 1, 0, 10, 11},
+    /* 11 */ {A2Q4Init, 1, 0, 11, 12},
+    /* 12 */ {A2Q5Init, 1, 0, 12, 13},
+    /* 13 */ {A2Q6Init, 1, 0, 13, 14},
+    /* 14 */ {A2Q7Init, 1, 1, 26, 30},
+    /* 15 */ {A2Q8Init, 1, 1, 27, 31},
+    /* 16 */ {A3Q0Init, 2, 1, 14, 16},
+    /* 17 */ {A3Q1Init, 2, 0, 15, 17},
+    /* 18 */ {A3Q2Init, 2, 0, 16, 18},
+    /* 19 */ {A3Q3Init, 2, 0, 17, 19},
+    /* 20 */ {A3Q4Init, 2, 0, 18, 20},
+    /* 21 */ {A3Q5Init, 2, 0, 19, 21},
+    /* 22 */ {A3Q6Init, 2, 0, 20, 22},
+    /* 23 */ {A3Q7Init, 2, 0, 28, 32},
+    /* 24 */ {Quest21Init, 3, 1, 21, 24},
+    /* 25 */ {A4Q1Init, 3, 0, 22, 25},
+    /* 26 */ {A4Q2Init, 3, 0, 23, 26},
+    /* 27 */ {A4Q3Init, 3, 0, 24, 27},
+    /* 28 */ {Quest25Init, 0, 1, 25, 29},
+    /* 29 */ {Quest29Init, 3, 1, 29, 33},
+    /* 30 */ {A5Q1Init, 4, 0, 31, 35},
+    /* 31 */ {A5Q2Init, 4, 0, 32, 36},
+    /* 32 */ {A5Q3Init, 4, 0, 33, 37},
+    /* 33 */ {A5Q4Init, 4, 0, 34, 38},
+    /* 34 */ {A5Q5Init, 4, 0, 35, 39},
+    /* 35 */ {A5Q6Init, 4, 0, 36, 40},
+}};
+static_assert(sgQuestInit.size() == QUEST_INIT_ROWS);
+
+// The act introductions; row i makes quest 37 + i.
+constexpr std::array<SQUESTINTROROW, QUEST_INTRO_ROWS> sgQuestIntro = {{
+    /* 0 */ {A1IntroInit, 0},
+    /* 1 */ {A2IntroInit, 1},
+    /* 2 */ {A3IntroInit, 2},
+    /* 3 */ {A5IntroInit, 4},
+}};
+static_assert(sgQuestIntro.size() == QUEST_INTRO_ROWS);
+static_assert(QUEST_FIRST_INTRO_ID + QUEST_INTRO_ROWS == NUM_QUEST_IDS);
+
+// The town characters of each act index.
+constexpr std::array<int32_t, 6> sgcNpcsAct1 = {148, 154, 150, 147, 155, 265};
+constexpr std::array<int32_t, 11> sgcNpcsAct2 = {175, 176, 177, 178, 202, 200, 210, 201, 198, 199, 244};
+constexpr std::array<int32_t, 7> sgcNpcsAct3 = {245, 252, 253, 254, 255, 264, 297};
+constexpr std::array<int32_t, 7> sgcNpcsAct5 = {520, 521, 511, 512, 513, 514, 515};
+constexpr std::array<std::span<const int32_t>, QUEST_NUM_ACTS> sgQuestNpcLists = {
+    sgcNpcsAct1, sgcNpcsAct2, sgcNpcsAct3, std::span<const int32_t>(), sgcNpcsAct5};
+
+SQUESTINITTABLES sgtInitTables{sgQuestInit, sgQuestIntro};
+std::atomic<bool> sgbQuestPickSet{true};
+
+SQUESTINFO* sNewQuest(SGAMEDATA* ptGame, int32_t nId, uint8_t bAct, SQUESTINFO* ptPrevious)
+{
+    void* pBlock = SrvAllocGameMemory(ptGame, sizeof(SQUESTINFO), __LINE__);
+    PALU_ASSERT(pBlock != nullptr);
+    auto* pQuest = new (pBlock) SQUESTINFO{};
+    pQuest->Id = nId;
+    pQuest->ptGame = ptGame;
+    pQuest->bAct = bAct;
+    pQuest->pNext = ptPrevious;
+    return pQuest;
+}
+
+// The unit's quest record of the game's difficulty.
+SQUESTRECORD* sPlayerRecord(SGAMEDATA* ptGame, HUNIT hPlayer)
+{
+    if (hPlayer == nullptr || UnitGetType(hPlayer) != UNIT_PLAYER ||
+        ptGame->bDifficulty >= NUM_PLAYER_DIFFICULTIES)
+    {
+        return nullptr;
+    }
+    const SPLAYERINFO* ptInfo = UnitGetPlayerInfo(hPlayer);
+    return ptInfo != nullptr ? ptInfo->ptQuestRecord[ptGame->bDifficulty] : nullptr;
+}
+
+} // namespace
+
+SQUESTINITTABLES& QUESTSInitTables()
+{
+    return sgtInitTables;
+}
+
+std::atomic<bool>& QUESTSPickSetSwitch()
+{
+    return sgbQuestPickSet;
+}
+
+std::span<const int32_t> QUESTSGetNpcList(int32_t nAct)
+{
+    return nAct >= 0 && nAct < QUEST_NUM_ACTS ? sgQuestNpcLists[static_cast<size_t>(nAct)]
+                                              : std::span<const int32_t>();
+}
+
+void QUESTSInitGame(SGAMEDATA* ptGame)
+{
+    PALU_ASSERT_TEXT(ptGame != nullptr, "ptGame != NULL");
+    const SQUESTINITTABLES& tTables = sgtInitTables;
+    // The head comes first so that init functions find the quests made before
+    // theirs by Id; the list is handed to it when every record exists.
+    void* pBlock = SrvAllocGameMemory(ptGame, sizeof(SQUESTHEAD), __LINE__);
+    PALU_ASSERT(pBlock != nullptr);
+    auto* ptHead = new (pBlock) SQUESTHEAD{};
+    ptGame->ptQuestHead = ptHead;
+
+    SQUESTINFO* ptLast = nullptr;
+    for (const SQUESTINITROW& tRow : tTables.tRows)
+    {
+        PALU_ASSERT(tRow.Id >= 0 && tRow.Id < NUM_QUEST_IDS && ptHead->pById[tRow.Id] == nullptr);
+        SQUESTINFO* pQuest = sNewQuest(ptGame, tRow.Id, tRow.bAct, ptLast);
+        pQuest->bInGame = 1;
+        ptHead->pById[tRow.Id] = pQuest;
+        ptLast = pQuest;
+        if (tRow.pQuestInit != nullptr)
+        {
+            ChartCheckHandler(tRow.pQuestInit, "sgQuestInit[Index].pQuestInit");
+            tRow.pQuestInit(pQuest);
+        }
+    }
+    int32_t nIntro = 0;
+    for (const SQUESTINTROROW& tRow : tTables.tIntro)
+    {
+        const int32_t nId = QUEST_FIRST_INTRO_ID + nIntro++;
+        PALU_ASSERT(nId < NUM_QUEST_IDS && ptHead->pById[nId] == nullptr);
+        SQUESTINFO* pQuest = sNewQuest(ptGame, nId, tRow.bAct, ptLast);
+        pQuest->bActive = 1;
+        ptHead->pById[nId] = pQuest;
+        ptLast = pQuest;
+        ChartCheckHandler(tRow.pQuestInit, "sgQuestIntro[Index].pQuestInit");
+        tRow.pQuestInit(pQuest);
+    }
+    ptHead->pQuestList = ptLast;
+    SeedNextRandom(&ptGame->tGameSeed);
+    SeedInit(&ptHead->tSeed, SeedGetLow(&ptGame->tGameSeed));
+    ptHead->hQuestRecord = QuestRecordAlloc(ptGame->hMemPool);
+}
+
+void QUESTSFreeGame(SGAMEDATA* ptGame)
+{
+    SQUESTHEAD* ptHead = QUESTSGetHead(ptGame);
+    if (ptHead == nullptr)
+    {
+        return;
+    }
+    for (SQUESTINFO* pQuest = ptHead->pQuestList; pQuest != nullptr;)
+    {
+        SQUESTINFO* pNext = pQuest->pNext;
+        if (pQuest->pData != nullptr)
+        {
+            SrvFreeGameMemory(ptGame, pQuest->pData, __LINE__);
+        }
+        SrvFreeGameMemory(ptGame, pQuest, __LINE__);
+        pQuest = pNext;
+    }
+    for (SQUESTTIMER* ptList : {ptHead->pTimers, ptHead->pAddedTimers})
+    {
+        while (ptList != nullptr)
+        {
+            SQUESTTIMER* ptNext = ptList->pNext;
+            SrvFreeGameMemory(ptGame, ptList, __LINE__);
+            ptList = ptNext;
+        }
+    }
+    QuestRecordFree(ptGame->hMemPool, ptHead->hQuestRecord);
+    SrvFreeGameMemory(ptGame, ptHead, __LINE__);
+    ptGame->ptQuestHead = nullptr;
+}
+
+SQUESTHEAD* QUESTSGetHead(SGAMEDATA* ptGame)
+{
+    return ptGame != nullptr ? static_cast<SQUESTHEAD*>(ptGame->ptQuestHead) : nullptr;
+}
+
+SQUESTINFO* QUESTSGetQuestInfo(SGAMEDATA* ptGame, int32_t nId)
+{
+    PALU_ASSERT_TEXT(nId >= 0, "nId >= 0");
+    SQUESTHEAD* ptHead = QUESTSGetHead(ptGame);
+    return ptHead != nullptr && nId < NUM_QUEST_IDS ? ptHead->pById[nId] : nullptr;
+}
+
+SSEED* QUESTSGetSeed(SGAMEDATA* ptGame)
+{
+    SQUESTHEAD* ptHead = QUESTSGetHead(ptGame);
+    PALU_ASSERT_TEXT(ptHead != nullptr, "pQuestHead != NULL");
+    return &ptHead->tSeed;
+}
+
+BOOL QUESTSGetPickedSet(SGAMEDATA* ptGame)
+{
+    PALU_ASSERT_TEXT(ptGame != nullptr, "ptGame != NULL");
+    const SQUESTHEAD* ptHead = QUESTSGetHead(ptGame);
+    return ptHead != nullptr ? ptHead->bPickedSet : 0;
+}
+
+BOOL QUESTSIsQuestInGame(SGAMEDATA* ptGame, int32_t nId)
+{
+    PALU_ASSERT_TEXT(ptGame != nullptr, "ptGame != NULL");
+    // Rooms populate before the first player enters: until the set is picked
+    // every quest counts as in the game.
+    const SQUESTHEAD* ptHead = QUESTSGetHead(ptGame);
+    if (ptHead == nullptr || ptHead->bPickedSet == 0 || nId < 0)
+    {
+        return 1;
+    }
+    const SQUESTINFO* pQuest = QUESTSGetQuestInfo(ptGame, nId);
+    return pQuest == nullptr || pQuest->bInGame == 1 ? 1 : 0;
+}
+
+void QUESTSDisablePickSet()
+{
+    sgbQuestPickSet.store(false);
+}
+
+void QUESTSGameRecordSetFlag(SGAMEDATA* ptGame, int32_t nRecord, int32_t nFlag)
+{
+    SQUESTHEAD* ptHead = QUESTSGetHead(ptGame);
+    if (ptHead == nullptr)
+    {
+        return;
+    }
+    if (ptHead->bPickedSet == 0)
+    {
+        SrvLog(SRVLOG_LEVEL_SERVER,
+               "[SERVER]  QUESTSGameRecordSetFlag: flag (%d, %d) refused before the game's quests are picked",
+               nRecord, nFlag);
+        return;
+    }
+    QuestRecordSetFlag(ptHead->hQuestRecord, nRecord, nFlag);
+}
+
+BOOL QUESTSGameRecordGetFlag(SGAMEDATA* ptGame, int32_t nRecord, int32_t nFlag)
+{
+    SQUESTHEAD* ptHead = QUESTSGetHead(ptGame);
+    return ptHead != nullptr && QuestRecordGetFlag(ptHead->hQuestRecord, nRecord, nFlag) != 0 ? 1 : 0;
+}
+
+SQUESTRECORD* QUESTSGetPlayerRecord(SGAMEDATA* ptGame, HUNIT hPlayer)
+{
+    return sPlayerRecord(ptGame, hPlayer);
+}
+
+void QUESTSListAddGuid(SQUESTGUIDLIST* ptList, uint32_t dwGuid)
+{
+    if (ptList->wCount >= QUEST_GUID_LIST_SIZE || QUESTSListHasGuid(ptList, dwGuid))
+    {
+        return;
+    }
+    ptList->dwGuids[ptList->wCount++] = dwGuid;
+}
+
+BOOL QUESTSListRemoveGuid(SQUESTGUIDLIST* ptList, uint32_t dwGuid)
+{
+    for (uint16_t i = 0; i < ptList->wCount && i < QUEST_GUID_LIST_SIZE; ++i)
+    {
+        if (ptList->dwGuids[i] == dwGuid)
+        {
+            ptList->dwGuids[i] = ptList->dwGuids[--ptList->wCount];
+            return 1;
+        }
+    }
+    return 0;
+}
+
+BOOL QUESTSListHasGuid(const SQUESTGUIDLIST* ptList, uint32_t dwGuid)
+{
+    for (uint16_t i = 0; i < ptList->wCount && i < QUEST_GUID_LIST_SIZE; ++i)
+    {
+        if (ptList->dwGuids[i] == dwGuid)
+        {
+            return 1;
+        }
+    }
+    return 0;
+}
+
+void QUESTSListClear(SQUESTGUIDLIST* ptList)
+{
+    ptList->wCount = 0;
+}
+
+BOOL QUESTSQuestHasPlayer(SQUESTINFO* pQuest, uint32_t dwGuid)
+{
+    return QUESTSListHasGuid(&pQuest->tPlayers, dwGuid);
+}
+
+void QUESTSQuestRemovePlayer(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
+{
+    const uint32_t dwGuid = pqParam->hPlayer != nullptr ? UnitGetId(pqParam->hPlayer) : 0xFFFFFFFF;
+    QUESTSListRemoveGuid(&pQuest->tPlayers, dwGuid);
+}
+
+void QUESTSApplyPickedSet(SGAMEDATA* ptGame, HUNIT hPlayer)
+{
+    SQUESTHEAD* ptHead = QUESTSGetHead(ptGame);
+    SQUESTRECORD* hRecord = sPlayerRecord(ptGame, hPlayer);
+    if (!sgbQuestPickSet.load() || ptHead == nullptr || hRecord == nullptr)
+    {
+        return;
+    }
+    for (const SQUESTINITROW& tRow : sgtInitTables.tRows)
+    {
+        PALU_ASSERT_TEXT(tRow.bAct < QUEST_NUM_ACTS, "sgQuestInit[Index].bAct < NUM_ACTS");
+        if (tRow.bNoPick == 1 || (QuestRecordGetFlag(hRecord, tRow.nRecord, QUESTFLAG_DONE) == 0 &&
+                                  QuestRecordGetFlag(hRecord, tRow.nRecord, QUESTFLAG_CLOSED) == 0))
+        {
+            continue;
+        }
+        SQUESTINFO* pQuest = QUESTSGetQuestInfo(ptGame, tRow.Id);
+        PALU_ASSERT_TEXT(pQuest != nullptr, "pQuestInfo != NULL");
+        pQuest->bInGame = 0;
+        pQuest->bActive = 0;
+        pQuest->bStatus = 0;
+        QuestRecordSetFlag(ptHead->hQuestRecord, tRow.nRecord, QUESTFLAG_CLOSED);
+    }
+}
 
 void QUESTSNullFunction(SOBJECTINITPARAM*) {}
 

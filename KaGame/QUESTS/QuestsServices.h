@@ -6,8 +6,10 @@
 #include "KaHeaders/KaTypes.h"
 #include "Platform/Win32/Win32.h"
 
+struct SCLIENT;
 struct SGAMEDATA;
 struct SPRESETPATH;
+struct STEXTLIST;
 struct SQUESTUNITLINK;
 
 // A game's quests: made once per game before any player joins, freed with it.
@@ -17,11 +19,37 @@ void QUESTSFreeGame(SGAMEDATA* ptGame);
 // Runs the due quest timers (every 20 frames).
 void QUESTSRunTimers(SGAMEDATA* ptGame);
 
-// The quest switch that a debugging export reaches.
+// Keeps every new game's first player from taking quests out of its set (a
+// debugging export reaches it); whether a game's set is decided yet; whether
+// a quest belongs to the game (TRUE too for an id without a quest, and for
+// every quest before the set is decided).
 void QUESTSDisablePickSet();
+BOOL QUESTSGetPickedSet(SGAMEDATA* ptGame);
 
 // Frees every node of a unit's quest links.
 void QUESTSFreeUnitLinks(SGAMEDATA* ptGame, SQUESTUNITLINK* ptFirst);
+// Links the unit to the quest with the id: FALSE for no such quest or a link
+// that exists. Links the unit to the quest its room's level names.
+BOOL QUESTSAttachUnitToQuest(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nQuest);
+
+// The events that reach the quests.
+void QUESTSMonsterKilled(SGAMEDATA* ptGame, HUNIT hMonster, HUNIT hKiller);
+void QUESTSItemDropped(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hItem);
+// A player entered the game (bNoStart: a new character, whose record
+// decides nothing) or is leaving it (before its unit is freed).
+void QUESTSPlayerEnterGame(SGAMEDATA* ptGame, HUNIT hPlayer, BOOL bNoStart);
+void QUESTSPlayerLeaveGame(SGAMEDATA* ptGame, HUNIT hPlayer);
+// A player's talk with an NPC begins (the texts it is about to send) and
+// ends; a word the player sends about an NPC, or without one (id -1) about
+// the last text an object showed him.
+// Whether a town character has something for the player (the player is told).
+BOOL QUESTSCheckNpcActive(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hNpc);
+
+// Quest messages: the whole quest picture (0x28, 0x50, 0x52), the game quest
+// record (0x29), a quest's update notice (0x5D) and the quest list of an
+// act's town characters (0x91).
+void QUESTSSendQuestUpdate(HUNIT hPlayer, int32_t nQuest);
+void QUESTSSendNpcQuestList(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nAct);
 
 // Hands a preset object's script to its quest.
 void QUESTSPresetObjectPlaced(SGAMEDATA* ptGame, HUNIT hUnit, SPRESETPATH* ptScript);
@@ -36,13 +64,8 @@ void A2Q3OnActCreated(SGAMEDATA* ptGame, int32_t nAct);
 void QUESTSUnitDeactivated(SGAMEDATA* ptGame, HUNIT hUnit);
 // Whether the act-4 quest keeps monsters out of level 108.
 BOOL A4Q2IsSpawnBlocked(SGAMEDATA* ptGame);
-// Sends the player the quest list of an act's town characters (0x91), and
-// starts quest 4 of act 1 for the player.
-void QUESTSSendNpcQuestList(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nAct);
+// Starts quest 4 of act 1 for the player.
 void A1Q4StartQuest(SGAMEDATA* ptGame, HUNIT hPlayer);
-
-// Tells the dead monster's linked quests of the kill.
-void QUESTSMonsterKilled(SGAMEDATA* ptGame, HUNIT hKiller, HUNIT hVictim);
 
 // The act-5 quest level: a town portal was removed; the level is reset when
 // no portal and no live player is left.
@@ -156,7 +179,6 @@ BOOL A4Q2TestTradeLock(SGAMEDATA* ptGame, HUNIT hPlayer);
 void A5Q3ApplyRewardStats(SGAMEDATA* ptGame, HUNIT hPlayer);
 void A5Q6SpawnMonsterNear(SGAMEDATA* ptGame, HROOM hRoom, HUNIT hUnit);
 void QUESTSAttachUnitToLevelQuest(SGAMEDATA* ptGame, HUNIT hUnit, HROOM hRoom, BOOL bExpected);
-void QUESTSAttachUnitToQuest(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nQuest);
 void QUESTSChangedLevel(SGAMEDATA* ptGame, int32_t nOldLevel, int32_t nNewLevel, HUNIT hPlayer);
 void QuestsFXKillAroundSoon(SGAMEDATA* ptGame, HUNIT hMonster);
 void QuestsFXKillAroundWithSkill(SGAMEDATA* ptGame, HUNIT hMonster);
@@ -165,7 +187,6 @@ void QuestsFXKillAroundWide(SGAMEDATA* ptGame, HUNIT hMonster);
 void QuestsFXKillAroundFlagged(SGAMEDATA* ptGame, HUNIT hMonster);
 void QuestsFXKillAroundLate(SGAMEDATA* ptGame, HUNIT hMonster);
 BOOL QUESTSIsQuestInGame(SGAMEDATA* ptGame, int32_t nQuest);
-void QUESTSItemDropped(SGAMEDATA* ptGame, HUNIT hDropper, HUNIT hItem);
 void QUESTSItemPickedUp(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hItem);
 void QUESTSMonsterSpawned(SGAMEDATA* ptGame, HROOM hRoom, int32_t nX, int32_t nY, int32_t nClass);
 void QUESTSNpcActivate(SCLIENT* ptClient, HUNIT hPlayer, HUNIT hNpc, STEXTLIST* ptTextList);
@@ -173,10 +194,8 @@ void QUESTSNpcDeactivate(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hNpc);
 void QUESTSNpcMessage(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwNpcId, int32_t nMessage);
 void QUESTSObjectHook(SGAMEDATA* ptGame, HUNIT hObject);
 void QUESTSObjectOperated(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nLevelId, HUNIT hObject);
-void QUESTSPlayerEnterGame(SGAMEDATA* ptGame, HUNIT hPlayer, BOOL bNew);
 void QUESTSSendAllStatus(SGAMEDATA* ptGame, HUNIT hPlayer);
 void QUESTSSendGameRecord(SGAMEDATA* ptGame, SCLIENT* ptClient);
-void QUESTSSendQuestUpdate(HUNIT hPlayer, int32_t nNumber);
 void QUESTSUniqueSpawned(SGAMEDATA* ptGame, HUNIT hMonster);
 void QUESTSSuperUniqueSpawned(SGAMEDATA* ptGame, HUNIT hMonster);
 void QUESTSUseItem(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwItemId);

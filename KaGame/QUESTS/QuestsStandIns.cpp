@@ -1,35 +1,10 @@
-// The quest services that are not built yet (see QuestsServices.h).
+// The quest services that are not built yet (see QuestsServices.h), and the
+// interim init functions of the quest scripts not written yet (see
+// QuestsScriptsInternal.h).
 #include "KaGame/QUESTS/QuestsServices.h"
 
 #include "KaGame/GAME/Game.h"
-
-void QUESTSInitGame(SGAMEDATA* ptGame)
-{
-    // Stand-in: a game has no quest records yet.
-    ptGame->ptQuestHead = nullptr;
-}
-
-void QUESTSFreeGame(SGAMEDATA* ptGame)
-{
-    // Stand-in: a game has no quest records yet.
-    ptGame->ptQuestHead = nullptr;
-}
-
-void QUESTSRunTimers(SGAMEDATA*)
-{
-    // Stand-in: a game has no quest timers yet.
-}
-
-void QUESTSDisablePickSet()
-{
-    // Stand-in: the quests keep no switch yet, so there is nothing to disable.
-}
-
-void QUESTSFreeUnitLinks(SGAMEDATA*, SQUESTUNITLINK*)
-{
-    // Stand-in: no unit carries quest links yet. The real code frees every
-    // node; the caller clears the unit's link.
-}
+#include "KaGame/QUESTS/QuestsScriptsInternal.h"
 
 void QUESTSPresetObjectPlaced(SGAMEDATA*, HUNIT, SPRESETPATH*)
 {
@@ -39,11 +14,6 @@ void QUESTSPresetObjectPlaced(SGAMEDATA*, HUNIT, SPRESETPATH*)
 void A2Q3OnActCreated(SGAMEDATA*, int32_t)
 {
     // Stand-in: acts have no quest hooks yet.
-}
-
-void QUESTSMonsterKilled(SGAMEDATA*, HUNIT, HUNIT)
-{
-    // Stand-in: no quest listens to kills yet.
 }
 
 BOOL QUESTSIsLevelEntryBlocked(SGAMEDATA*, HUNIT, int32_t, int32_t)
@@ -61,11 +31,6 @@ BOOL A4Q2IsSpawnBlocked(SGAMEDATA*)
 {
     // Stand-in: no quest blocks spawning yet (FALSE).
     return 0;
-}
-
-void QUESTSSendNpcQuestList(SGAMEDATA*, HUNIT, int32_t)
-{
-    // Stand-in: there are no quest records to list yet, so nothing is sent.
 }
 
 void A1Q4StartQuest(SGAMEDATA*, HUNIT)
@@ -647,22 +612,6 @@ void A5Q6SpawnMonsterNear(SGAMEDATA*, HROOM, HUNIT)
     // Stand-in: no quest monster is created yet.
 }
 
-void QUESTSAttachUnitToLevelQuest(SGAMEDATA*, HUNIT, HROOM, BOOL)
-{
-    // Stand-in: no level quest takes units yet.
-}
-
-void QUESTSAttachUnitToQuest(SGAMEDATA*, HUNIT, int32_t)
-{
-    // Stand-in: no unit is linked to a quest yet; the real code
-    // links it through the unit's quest links, which the unit's release frees.
-}
-
-void QUESTSChangedLevel(SGAMEDATA*, int32_t, int32_t, HUNIT)
-{
-    // Stand-in: no quest listens to level changes yet.
-}
-
 void QuestsFXKillAroundSoon(SGAMEDATA*, HUNIT)
 {
     // Stand-in: the death effect of the quest monster is not played yet.
@@ -693,41 +642,10 @@ void QuestsFXKillAroundLate(SGAMEDATA*, HUNIT)
     // Stand-in: the death effect of the quest monster is not played yet.
 }
 
-BOOL QUESTSIsQuestInGame(SGAMEDATA*, int32_t)
-{
-    // Stand-in: a game has no quests yet (FALSE).
-    return 0;
-}
-
-void QUESTSItemDropped(SGAMEDATA*, HUNIT, HUNIT)
-{
-    // Stand-in: no item is linked to a quest yet.
-}
-
-void QUESTSItemPickedUp(SGAMEDATA*, HUNIT, HUNIT)
-{
-    // Stand-in: no item is linked to a quest yet.
-}
-
 void QUESTSMonsterSpawned(SGAMEDATA*, HROOM, int32_t, int32_t, int32_t)
 {
     // Stand-in: the hooks of classes 201 and 331 do nothing, and no
     // other class has one.
-}
-
-void QUESTSNpcActivate(SCLIENT*, HUNIT, HUNIT, STEXTLIST*)
-{
-    // Stand-in: no quest adds texts to an NPC yet.
-}
-
-void QUESTSNpcDeactivate(SGAMEDATA*, HUNIT, HUNIT)
-{
-    // Stand-in: no quest follows NPC talks yet.
-}
-
-void QUESTSNpcMessage(SGAMEDATA*, HUNIT, uint32_t, int32_t)
-{
-    // Stand-in: no quest answers NPC messages yet.
 }
 
 void QUESTSObjectHook(SGAMEDATA*, HUNIT)
@@ -738,27 +656,6 @@ void QUESTSObjectHook(SGAMEDATA*, HUNIT)
 void QUESTSObjectOperated(SGAMEDATA*, HUNIT, int32_t, HUNIT)
 {
     // Stand-in: no quest gates a portal yet.
-}
-
-void QUESTSPlayerEnterGame(SGAMEDATA*, HUNIT, BOOL)
-{
-    // Stand-in: no quest sets up entering players yet.
-}
-
-void QUESTSSendAllStatus(SGAMEDATA*, HUNIT)
-{
-    // Stand-in: there is no quest status to send yet (0x52, 0x50).
-}
-
-void QUESTSSendGameRecord(SGAMEDATA*, SCLIENT*)
-{
-    // Stand-in: the game keeps no quest record yet, so nothing is sent;
-    // the real code sends 0x29 and asserts "pQuestHead->bPickedSet".
-}
-
-void QUESTSSendQuestUpdate(HUNIT, int32_t)
-{
-    // Stand-in: there are no quest updates to send yet (0x5D).
 }
 
 void QUESTSUniqueSpawned(SGAMEDATA*, HUNIT)
@@ -796,4 +693,339 @@ void QUESTSNpcActTravel(SGAMEDATA*, HUNIT, HUNIT, int32_t, int32_t)
 {
     // Stand-in: nothing on the quest side of an act travel yet. The real code
     // updates the quest record and intro flags and tells the client.
+}
+
+// The interim quest inits: a quest whose script is not written yet gets its
+// status byte index, no callbacks, no NPC marks, and a chain step that stops
+// the act's chain at it.
+namespace
+{
+
+uint8_t sInterimStep(SQUESTINFO*)
+{
+    return 1;
+}
+
+uint8_t sInterimNoMark(SQUESTINFO*, int32_t, HUNIT, SQUESTRECORD*, HUNIT)
+{
+    return 0;
+}
+
+void sInterimInit(SQUESTINFO* pQuest, int32_t eFilter)
+{
+    pQuest->eFilter = eFilter;
+    pQuest->pSequence = sInterimStep;
+    pQuest->pActiveFilter = sInterimNoMark;
+}
+
+} // namespace
+
+// Act 1.
+
+void A1IntroInit(SQUESTINFO* pQuest)
+{
+    // Stand-in: see sInterimInit. The real init fills the quest's slots,
+    // filters, data block and starting state.
+    sInterimInit(pQuest, 41);
+}
+
+void Quest0Init(SQUESTINFO* pQuest)
+{
+    // Stand-in: see sInterimInit. The real init fills the quest's slots,
+    // filters, data block and starting state.
+    sInterimInit(pQuest, 0);
+}
+
+void A1Q1Init(SQUESTINFO* pQuest)
+{
+    // Stand-in: see sInterimInit. The real init fills the quest's slots,
+    // filters, data block and starting state.
+    sInterimInit(pQuest, 1);
+}
+
+void A1Q2Init(SQUESTINFO* pQuest)
+{
+    // Stand-in: see sInterimInit. The real init fills the quest's slots,
+    // filters, data block and starting state.
+    sInterimInit(pQuest, 2);
+}
+
+void A1Q3Init(SQUESTINFO* pQuest)
+{
+    // Stand-in: see sInterimInit. The real init fills the quest's slots,
+    // filters, data block and starting state.
+    sInterimInit(pQuest, 3);
+}
+
+void A1Q4Init(SQUESTINFO* pQuest)
+{
+    // Stand-in: see sInterimInit. The real init fills the quest's slots,
+    // filters, data block and starting state.
+    sInterimInit(pQuest, 4);
+}
+
+void A1Q5Init(SQUESTINFO* pQuest)
+{
+    // Stand-in: see sInterimInit. The real init fills the quest's slots,
+    // filters, data block and starting state.
+    sInterimInit(pQuest, 5);
+}
+
+void A1Q6Init(SQUESTINFO* pQuest)
+{
+    // Stand-in: see sInterimInit. The real init fills the quest's slots,
+    // filters, data block and starting state.
+    sInterimInit(pQuest, 6);
+}
+
+void Quest25Init(SQUESTINFO* pQuest)
+{
+    // Stand-in: see sInterimInit. The real init fills the quest's slots,
+    // filters, data block and starting state.
+    sInterimInit(pQuest, 29);
+}
+
+// Act 2.
+
+void A2IntroInit(SQUESTINFO* pQuest)
+{
+    // Stand-in: see sInterimInit. The real init fills the quest's slots,
+    // filters, data block and starting state.
+    sInterimInit(pQuest, 41);
+}
+
+void A2Q0Init(SQUESTINFO* pQuest)
+{
+    // Stand-in: see sInterimInit. The real init fills the quest's slots,
+    // filters, data block and starting state.
+    sInterimInit(pQuest, 8);
+}
+
+void A2Q1Init(SQUESTINFO* pQuest)
+{
+    // Stand-in: see sInterimInit. The real init fills the quest's slots,
+    // filters, data block and starting state.
+    sInterimInit(pQuest, 9);
+}
+
+void A2Q2Init(SQUESTINFO* pQuest)
+{
+    // Stand-in: see sInterimInit. The real init fills the quest's slots,
+    // filters, data block and starting state.
+    sInterimInit(pQuest, 10);
+}
+
+void A2Q3Init(SQUESTINFO* pQuest)
+{
+    // Stand-in: see sInterimInit. The real init fills the quest's slots,
+    // filters, data block and starting state.
+    sInterimInit(pQuest, 11);
+}
+
+void A2Q4Init(SQUESTINFO* pQuest)
+{
+    // Stand-in: see sInterimInit. The real init fills the quest's slots,
+    // filters, data block and starting state.
+    sInterimInit(pQuest, 12);
+}
+
+void A2Q5Init(SQUESTINFO* pQuest)
+{
+    // Stand-in: see sInterimInit. The real init fills the quest's slots,
+    // filters, data block and starting state.
+    sInterimInit(pQuest, 13);
+}
+
+void A2Q6Init(SQUESTINFO* pQuest)
+{
+    // Stand-in: see sInterimInit. The real init fills the quest's slots,
+    // filters, data block and starting state.
+    sInterimInit(pQuest, 14);
+}
+
+void A2Q7Init(SQUESTINFO* pQuest)
+{
+    // Stand-in: see sInterimInit. The real init fills the quest's slots,
+    // filters, data block and starting state.
+    sInterimInit(pQuest, 30);
+}
+
+void A2Q8Init(SQUESTINFO* pQuest)
+{
+    // Stand-in: see sInterimInit. The real init fills the quest's slots,
+    // filters, data block and starting state.
+    sInterimInit(pQuest, 31);
+}
+
+// Act 3.
+
+void A3IntroInit(SQUESTINFO* pQuest)
+{
+    // Stand-in: see sInterimInit. The real init fills the quest's slots,
+    // filters, data block and starting state.
+    sInterimInit(pQuest, 41);
+}
+
+void A3Q0Init(SQUESTINFO* pQuest)
+{
+    // Stand-in: see sInterimInit. The real init fills the quest's slots,
+    // filters, data block and starting state.
+    sInterimInit(pQuest, 16);
+}
+
+void A3Q1Init(SQUESTINFO* pQuest)
+{
+    // Stand-in: see sInterimInit. The real init fills the quest's slots,
+    // filters, data block and starting state.
+    sInterimInit(pQuest, 17);
+}
+
+void A3Q2Init(SQUESTINFO* pQuest)
+{
+    // Stand-in: see sInterimInit. The real init fills the quest's slots,
+    // filters, data block and starting state.
+    sInterimInit(pQuest, 18);
+}
+
+void A3Q3Init(SQUESTINFO* pQuest)
+{
+    // Stand-in: see sInterimInit. The real init fills the quest's slots,
+    // filters, data block and starting state.
+    sInterimInit(pQuest, 19);
+}
+
+void A3Q4Init(SQUESTINFO* pQuest)
+{
+    // Stand-in: see sInterimInit. The real init fills the quest's slots,
+    // filters, data block and starting state.
+    sInterimInit(pQuest, 20);
+}
+
+void A3Q5Init(SQUESTINFO* pQuest)
+{
+    // Stand-in: see sInterimInit. The real init fills the quest's slots,
+    // filters, data block and starting state.
+    sInterimInit(pQuest, 21);
+}
+
+void A3Q6Init(SQUESTINFO* pQuest)
+{
+    // Stand-in: see sInterimInit. The real init fills the quest's slots,
+    // filters, data block and starting state.
+    sInterimInit(pQuest, 22);
+}
+
+void A3Q7Init(SQUESTINFO* pQuest)
+{
+    // Stand-in: see sInterimInit. The real init fills the quest's slots,
+    // filters, data block and starting state.
+    sInterimInit(pQuest, 16);
+}
+
+// Act 4.
+
+void Quest21Init(SQUESTINFO* pQuest)
+{
+    // Stand-in: see sInterimInit. The real init fills the quest's slots,
+    // filters, data block and starting state.
+    sInterimInit(pQuest, 24);
+}
+
+void A4Q1Init(SQUESTINFO* pQuest)
+{
+    // Stand-in: see sInterimInit. The real init fills the quest's slots,
+    // filters, data block and starting state.
+    sInterimInit(pQuest, 25);
+}
+
+void A4Q2Init(SQUESTINFO* pQuest)
+{
+    // Stand-in: see sInterimInit. The real init fills the quest's slots,
+    // filters, data block and starting state.
+    sInterimInit(pQuest, 26);
+}
+
+void A4Q3Init(SQUESTINFO* pQuest)
+{
+    // Stand-in: see sInterimInit. The real init fills the quest's slots,
+    // filters, data block and starting state.
+    sInterimInit(pQuest, 27);
+}
+
+void Quest29Init(SQUESTINFO* pQuest)
+{
+    // Stand-in: see sInterimInit. The real init fills the quest's slots,
+    // filters, data block and starting state.
+    sInterimInit(pQuest, 33);
+}
+
+// Act 5.
+
+void A5IntroInit(SQUESTINFO* pQuest)
+{
+    // Stand-in: see sInterimInit. The real init fills the quest's slots,
+    // filters, data block and starting state.
+    sInterimInit(pQuest, 41);
+}
+
+void A5Q1Init(SQUESTINFO* pQuest)
+{
+    // Stand-in: see sInterimInit. The real init fills the quest's slots,
+    // filters, data block and starting state.
+    sInterimInit(pQuest, 35);
+}
+
+void A5Q2Init(SQUESTINFO* pQuest)
+{
+    // Stand-in: see sInterimInit. The real init fills the quest's slots,
+    // filters, data block and starting state.
+    sInterimInit(pQuest, 36);
+}
+
+void A5Q3Init(SQUESTINFO* pQuest)
+{
+    // Stand-in: see sInterimInit. The real init fills the quest's slots,
+    // filters, data block and starting state.
+    sInterimInit(pQuest, 37);
+}
+
+void A5Q4Init(SQUESTINFO* pQuest)
+{
+    // Stand-in: see sInterimInit. The real init fills the quest's slots,
+    // filters, data block and starting state.
+    sInterimInit(pQuest, 38);
+}
+
+void A5Q5Init(SQUESTINFO* pQuest)
+{
+    // Stand-in: see sInterimInit. The real init fills the quest's slots,
+    // filters, data block and starting state.
+    sInterimInit(pQuest, 39);
+}
+
+void A5Q6Init(SQUESTINFO* pQuest)
+{
+    // Stand-in: see sInterimInit. The real init fills the quest's slots,
+    // filters, data block and starting state.
+    sInterimInit(pQuest, 40);
+}
+
+// Script hooks the quest framework calls.
+
+int32_t A1Q1GetMonstersLeft(SQUESTINFO*)
+{
+    // Stand-in: the clearing quest counts no monsters yet (0).
+    return 0;
+}
+
+int32_t A5Q2CountRemaining(SQUESTINFO*)
+{
+    // Stand-in: the captives quest counts no captives yet (0).
+    return 0;
+}
+
+void A1Q4AttachPortalObject(SGAMEDATA*, HUNIT)
+{
+    // Stand-in: the quest keeps no portal object yet. The real hook stores
+    // the object's id in the quest's data.
 }

@@ -13,6 +13,7 @@
 #include "KaCommon/DATATBLS/UniqueItems.h"
 #include "KaCommon/INVENTORY/Inventory.h"
 #include "KaCommon/INVENTORY/InventoryBelt.h"
+#include "KaCommon/INVENTORY/InventoryBody.h"
 #include "KaCommon/ITEMS/Items.h"
 #include "KaCommon/ITEMS/ItemsPrice.h"
 #include "KaCommon/ITEMS/ItemsQuery.h"
@@ -668,9 +669,10 @@ int32_t sBuyCopies(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hNpc, HUNIT hItem, ui
         INVENTORYSetCursorItem(hPlayer->ptInventory, hCopy);
         if (!sPlaceBought(ptGame, hPlayer, hCopy, !bBought, &bFill))
         {
-            PlayerTradeAddGold(hPlayer, STAT_GOLD, nCarried - StatsGetUnitStat(hPlayer, STAT_GOLD, 0));
-            PlayerTradeAddGold(hPlayer, NPC_STAT_GOLD_STASH,
-                               nStash - StatsGetUnitStat(hPlayer, NPC_STAT_GOLD_STASH, 0));
+            // The noted purses come back exactly, even one a loaded save left
+            // above its limit (an add would cut it there).
+            StatsSetUnitStat(hPlayer, STAT_GOLD, nCarried, 0);
+            StatsSetUnitStat(hPlayer, NPC_STAT_GOLD_STASH, nStash, 0);
             if (INVENTORYGetCursorItem(hPlayer->ptInventory) == hCopy)
             {
                 INVENTORYSetCursorItem(hPlayer->ptInventory, nullptr);
@@ -817,22 +819,17 @@ bool sKeepsSoldCopy(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hNpc, HUNIT hItem)
     return !sIsUnlimitedPotion(ptGame, dwCode) && !sIsPermanent(ptEntry, dwCode);
 }
 
-// The NPC's copy of a sold item goes into its store; FALSE when no copy
-// could be made.
-bool sStockSoldCopy(SGAMEDATA* ptGame, HUNIT hNpc, HUNIT hItem)
+// The NPC's copy of a sold item (held nowhere) goes into its store, or is
+// freed when the store has no place for it.
+void sStockSoldCopy(SGAMEDATA* ptGame, HUNIT hNpc, HUNIT hCopy)
 {
-    HUNIT hCopy = ITEMSCopyItem(ptGame, hItem, 0, 1);
-    if (hCopy == nullptr)
-    {
-        return false;
-    }
     UnitSetMode(hCopy, sgcModeCursor);
     const uint8_t nPage = ITEMSGetStorePage(hCopy);
     SINVENTORY* ptStore = sStoreOf(ProxyFindEntryOfUnit(ptGame, hNpc, nullptr), hNpc);
     if (nPage == sgcNoStorePage || ptStore == nullptr || !sPlaceInStore(ptGame, hNpc, ptStore, hCopy, nPage))
     {
         SUnitFreeUnit(ptGame, hCopy);
-        return true;
+        return;
     }
     ITEMSSetItemFlag(hCopy, ITEMFLAG_IDENTIFIED, 1);
     sQueueStoreItem(ptStore, hCopy);
@@ -845,7 +842,25 @@ bool sStockSoldCopy(SGAMEDATA* ptGame, HUNIT hNpc, HUNIT hItem)
     {
         StatsSetUnitStat(hCopy, STAT_QUANTITY, ITEMSGetTotalMaxStack(hCopy), 0);
     }
-    return true;
+}
+
+// Whether the player can give the sold item up: a stored item always; a
+// cursor item when it is the cursor's; anything else only from its own body
+// location onto an empty cursor (a belt item has no body location).
+bool sCanGiveUpSoldItem(HUNIT hPlayer, HUNIT hItem, int32_t nMode)
+{
+    SINVENTORY* ptInventory = hPlayer->ptInventory;
+    if (nMode == sgcModeStored)
+    {
+        return true;
+    }
+    if (nMode == sgcModeCursor)
+    {
+        return INVENTORYGetCursorItem(ptInventory) == hItem;
+    }
+    const int32_t nBodyLoc = ITEMSGetBodyLocation(hItem);
+    return nBodyLoc != 0 && INVENTORYGetCursorItem(ptInventory) == nullptr &&
+           INVENTORYGetBodyItemByLocation(ptInventory, nBodyLoc) == hItem;
 }
 
 void sRepairAllCallback(void* pContext, HUNIT hItem, HUNIT hUnit)
@@ -1077,10 +1092,24 @@ int32_t NpcSellItem(SGAMEDATA* ptGame, HUNIT hPlayer, const SNPCSELL& tSell)
     const int32_t nPrice =
         ITEMSGetTradePrice(hPlayer, hItem, ptGame->bDifficulty, sNpcQuestRecord(ptGame, hPlayer),
                            UnitGetClass(hNpc), ITEMTRADE_SELL);
-    if (sKeepsSoldCopy(ptGame, hPlayer, hNpc, hItem) && !sStockSoldCopy(ptGame, hNpc, hItem))
+    // Every refusal comes before anything changes: a refused sale leaves the
+    // store, the player and the gold as they were.
+    if (!sCanGiveUpSoldItem(hPlayer, hItem, nMode) || !ITEMSCanAddGold(ptGame, hPlayer, nPrice))
     {
         NpcSendTransaction(hPlayer, NPCKIND_NONE, NPCRESULT_REFUSED, UINT32_MAX);
-        return 3;
+        return 1;
+    }
+    // The NPC's copy is made while the item still exists and is stocked only
+    // once the player has given the item up.
+    HUNIT hCopy = nullptr;
+    if (sKeepsSoldCopy(ptGame, hPlayer, hNpc, hItem))
+    {
+        hCopy = ITEMSCopyItem(ptGame, hItem, 0, 1);
+        if (hCopy == nullptr)
+        {
+            NpcSendTransaction(hPlayer, NPCKIND_NONE, NPCRESULT_REFUSED, UINT32_MAX);
+            return 3;
+        }
     }
     const uint32_t dwItemId = UnitGetId(hItem);
     SCLIENT* ptClient = sClient(hPlayer);
@@ -1101,19 +1130,24 @@ int32_t NpcSellItem(SGAMEDATA* ptGame, HUNIT hPlayer, const SNPCSELL& tSell)
         // A worn item goes through the cursor, and the cursor item is
         // destroyed: the player never keeps what it was paid for.
         int32_t nCheat = 0;
-        if (nMode != sgcModeCursor &&
-            !ITEMSBodyToCursor(ptGame, hPlayer, ITEMSGetBodyLocation(hItem), 0, &nCheat))
+        if ((nMode != sgcModeCursor &&
+             !ITEMSBodyToCursor(ptGame, hPlayer, ITEMSGetBodyLocation(hItem), 0, &nCheat)) ||
+            !ITEMSDestroyCursorItem(ptGame, hPlayer, hItem))
         {
-            NpcSendTransaction(hPlayer, NPCKIND_NONE, NPCRESULT_REFUSED, UINT32_MAX);
-            return 1;
-        }
-        if (!ITEMSDestroyCursorItem(ptGame, hPlayer, hItem))
-        {
+            if (hCopy != nullptr)
+            {
+                SUnitFreeUnit(ptGame, hCopy);
+            }
             NpcSendTransaction(hPlayer, NPCKIND_NONE, NPCRESULT_REFUSED, UINT32_MAX);
             return 1;
         }
     }
-    PlayerTradeAddGold(hPlayer, STAT_GOLD, nPrice);
+    if (hCopy != nullptr)
+    {
+        sStockSoldCopy(ptGame, hNpc, hCopy);
+    }
+    // What the purse cannot hold goes to the floor beside the player.
+    ITEMSAddGold(ptGame, hPlayer, nPrice);
     NpcSendTransaction(hPlayer, NPCKIND_SOLD, NPCRESULT_SOLD, dwItemId);
     return 0;
 }

@@ -651,6 +651,10 @@ void SUnitFreeUnit(SGAMEDATA* ptGame, HUNIT hUnit)
     PALU_ASSERT_TEXT(ptGame != nullptr, "ptGame != 0");
     PALU_ASSERT_TEXT(hUnit != nullptr, "ptUnit");
     PALU_ASSERT_TEXT(static_cast<uint32_t>(hUnit->eType) < NUM_UNITTYPE, "ptUnit->eType < NUM_UNITTYPE");
+    if (EventDeferUnitFree(ptGame, hUnit))
+    {
+        return;
+    }
     if (hUnit->eType == UNIT_PLAYER)
     {
         // A trade ends with both players' items back.

@@ -55,9 +55,9 @@ uint32_t sBaseExperience(HUNIT hUnit)
 }
 
 // The player that owns a monster through its AI owner link, or null.
-HUNIT sOwningPlayer(SGAMEDATA* ptGame, HUNIT hMonster)
+HUNIT sOwningPlayer(SGAMEDATA*, HUNIT hMonster)
 {
-    HUNIT hOwner = IsMonster(hMonster) ? AIGetOwner(ptGame, hMonster) : nullptr;
+    HUNIT hOwner = IsMonster(hMonster) ? AIGetOwner(hMonster) : nullptr;
     return IsPlayer(hOwner) ? hOwner : nullptr;
 }
 
@@ -186,7 +186,7 @@ HUNIT sKillReceiver(SGAMEDATA* ptGame, HUNIT hKiller, HUNIT hVictim)
     {
         return SUnitFindUnit(ptGame, StatsGetListOwnerType(ptList), StatsGetListOwnerId(ptList));
     }
-    return AIGetOwner(ptGame, hKiller);
+    return AIGetOwner(hKiller);
 }
 
 } // namespace

@@ -1129,7 +1129,7 @@ void SUnitDmgKillUnit(SGAMEDATA* ptGame, HUNIT hVictim, HUNIT hKiller, BOOL bPet
         }
         if (bPetDeath)
         {
-            HUNIT hOwner = AIGetOwner(ptGame, hVictim);
+            HUNIT hOwner = AIGetOwner(hVictim);
             if (IsPlayer(hOwner))
             {
                 PlayerPetsOnPetDeath(ptGame, hOwner, hVictim);
@@ -1161,7 +1161,7 @@ void SUnitDmgKillUnit(SGAMEDATA* ptGame, HUNIT hVictim, HUNIT hKiller, BOOL bPet
     MonModeSetMode(ptGame, &tParam, 0);
     if ((hVictim->dwFlags & UNITFLAG_SUMMONED) == 0)
     {
-        QUESTSMonsterKilled(ptGame, hKiller, hVictim);
+        QUESTSMonsterKilled(ptGame, hVictim, hKiller);
     }
     const SMONSTERSTATS2* ptRow2 = sMonStats2(hVictim);
     const int32_t nClass = UnitGetClass(hVictim);

@@ -220,10 +220,10 @@ void sStoreAiValues(SGAMEDATA* ptGame, HUNIT hUnit, SINACTIVEUNIT* ptRecord)
     if (sIsNpcLike(ptRow))
     {
         const SAICOMMAND* ptCommand = AIGetCommand(ptGame, hUnit, AI_COMMAND_HOME, 0);
-        if (ptCommand != nullptr && ptCommand->nParam[0] != 0)
+        if (ptCommand != nullptr && ptCommand->anArgs[0] != 0)
         {
-            ptRecord->dwAiValueA = static_cast<uint32_t>(ptCommand->nParam[0]);
-            ptRecord->dwAiValueB = static_cast<uint32_t>(ptCommand->nParam[1]);
+            ptRecord->dwAiValueA = static_cast<uint32_t>(ptCommand->anArgs[0]);
+            ptRecord->dwAiValueB = static_cast<uint32_t>(ptCommand->anArgs[1]);
         }
         if (SPRESETPATH** pptSlot = AIGetNpcScriptSlot(hUnit); pptSlot != nullptr)
         {
@@ -235,8 +235,8 @@ void sStoreAiValues(SGAMEDATA* ptGame, HUNIT hUnit, SINACTIVEUNIT* ptRecord)
         if (const SAICOMMAND* ptCommand = AIGetCommand(ptGame, hUnit, AI_COMMAND_HOME, 0);
             ptCommand != nullptr)
         {
-            ptRecord->dwAiValueA = static_cast<uint32_t>(ptCommand->nParam[0]);
-            ptRecord->dwAiValueB = static_cast<uint32_t>(ptCommand->nParam[1]);
+            ptRecord->dwAiValueA = static_cast<uint32_t>(ptCommand->anArgs[0]);
+            ptRecord->dwAiValueB = static_cast<uint32_t>(ptCommand->anArgs[1]);
         }
     }
     const int32_t nBaseId = ptRow != nullptr ? ptRow->nBaseId : -1;
@@ -264,9 +264,9 @@ void sRestoreAiValues(SGAMEDATA* ptGame, HUNIT hUnit, SINACTIVEUNIT* ptRecord)
         {
             if (SAICOMMAND* ptCommand = AIGetCommand(ptGame, hUnit, AI_COMMAND_HOME, 0); ptCommand != nullptr)
             {
-                ptCommand->nParam[0] = static_cast<int32_t>(ptRecord->dwAiValueA);
-                ptCommand->nParam[1] = static_cast<int32_t>(ptRecord->dwAiValueB);
-                ptCommand->nParam[2] = 0;
+                ptCommand->anArgs[0] = static_cast<int32_t>(ptRecord->dwAiValueA);
+                ptCommand->anArgs[1] = static_cast<int32_t>(ptRecord->dwAiValueB);
+                ptCommand->anArgs[2] = 0;
             }
         }
         if (SPRESETPATH** pptSlot = AIGetNpcScriptSlot(hUnit); pptSlot != nullptr)
@@ -278,8 +278,8 @@ void sRestoreAiValues(SGAMEDATA* ptGame, HUNIT hUnit, SINACTIVEUNIT* ptRecord)
     {
         if (SAICOMMAND* ptCommand = AIGetCommand(ptGame, hUnit, AI_COMMAND_HOME, 0); ptCommand != nullptr)
         {
-            ptCommand->nParam[0] = static_cast<int32_t>(ptRecord->dwAiValueA);
-            ptCommand->nParam[1] = static_cast<int32_t>(ptRecord->dwAiValueB);
+            ptCommand->anArgs[0] = static_cast<int32_t>(ptRecord->dwAiValueA);
+            ptCommand->anArgs[1] = static_cast<int32_t>(ptRecord->dwAiValueB);
         }
     }
     const int32_t nBaseId = ptRow != nullptr ? ptRow->nBaseId : -1;
@@ -401,7 +401,7 @@ void sStoreMonster(SGAMEDATA* ptGame, HUNIT hUnit)
     int32_t eOwnerType = NUM_UNITTYPE;
     BOOL bFlagA = 0;
     BOOL bFlagB = 0;
-    SAIMINION* ptMinions = nullptr;
+    SAIMINIONNODE* ptMinions = nullptr;
     AIDetachOwnerLinks(hUnit, &dwOwnerId, &eOwnerType, &bFlagA, &bFlagB, &ptMinions);
     if (dwOwnerId != sgcNoId && eOwnerType == UNIT_MONSTER)
     {
@@ -597,7 +597,7 @@ void sReleaseMonster(SGAMEDATA* ptGame, HUNIT hUnit)
     if ((hUnit->dwFlags & sgcFlagPet) != 0)
     {
         bSave = false;
-        const HUNIT hOwner = AIGetOwner(ptGame, hUnit);
+        const HUNIT hOwner = AIGetOwner(hUnit);
         if (hOwner != nullptr && UnitGetType(hOwner) == UNIT_PLAYER)
         {
             bPark = PlayerPetsDetachPet(ptGame, hOwner, hUnit) != 0;

@@ -12,7 +12,7 @@
 struct SGAMEDATA;
 struct SPRESETPATH;
 struct SAICONTROL;
-struct SAIMINION;
+struct SAIMINIONNODE;
 
 constexpr int INACTIVE_MODIFIER_IDS = 9;
 
@@ -52,9 +52,9 @@ struct SINACTIVEUNIT
     uint32_t dwUnitId;
     uint32_t dwFlags;
     uint32_t dwFlags2;
-    uint32_t dwRecordFlags; // INACTIVEFLAG_*
-    uint32_t dwOwnerId;     // the owning monster, -1 none
-    SAIMINION* ptMinions;   // the owner-link list handed out by the AI
+    uint32_t dwRecordFlags;   // INACTIVEFLAG_*
+    uint32_t dwOwnerId;       // the owning monster, -1 none
+    SAIMINIONNODE* ptMinions; // the owner-link list handed out by the AI
     SPRESETPATH* ptNpcScript;
     int32_t nAiState;
     int32_t nRegionIndex;

@@ -187,7 +187,7 @@ void SUnitUpdateRoomClients(SGAMEDATA* ptGame, HUNIT hUnit, HROOM hRoomPrev)
     }
     if (UnitGetType(hUnit) == UNIT_MONSTER && hUnit->uTypeData.ptMonsterData != nullptr)
     {
-        hUnit->uTypeData.ptMonsterData->ptLogicalRoom = nullptr;
+        hUnit->uTypeData.ptMonsterData->nSpawnRegionId = 0;
     }
     // Both lists are sorted by the clients' handles: one merge finds who
     // sees only the new room, only the old one, or both.

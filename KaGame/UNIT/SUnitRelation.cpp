@@ -41,11 +41,11 @@ HUNIT sFind(SGAMEDATA* ptGame, int32_t eType, uint32_t dwUnitId)
 }
 
 // A monster fights for its owner when it has one.
-HUNIT sResolveMonsterOnce(SGAMEDATA* ptGame, HUNIT hUnit)
+HUNIT sResolveMonsterOnce(SGAMEDATA*, HUNIT hUnit)
 {
     if (hUnit != nullptr && UnitGetType(hUnit) == UNIT_MONSTER)
     {
-        if (HUNIT hOwner = AIGetOwner(ptGame, hUnit))
+        if (HUNIT hOwner = AIGetOwner(hUnit))
         {
             return hOwner;
         }
@@ -66,7 +66,7 @@ HUNIT sResolveFirst(SGAMEDATA* ptGame, HUNIT hUnit)
 // The second unit of a hostility test: a monster's chain of owners. The chain
 // is followed at most UNIT_OWNER_CHAIN_MAX steps and never back into a unit
 // already passed, so monsters owning each other give an answer.
-HUNIT sResolveOwnerChain(SGAMEDATA* ptGame, HUNIT hUnit)
+HUNIT sResolveOwnerChain(SGAMEDATA*, HUNIT hUnit)
 {
     std::array<HUNIT, UNIT_OWNER_CHAIN_MAX + 1> ahSeen{};
     size_t nSeen = 0;
@@ -77,7 +77,7 @@ HUNIT sResolveOwnerChain(SGAMEDATA* ptGame, HUNIT hUnit)
         {
             break;
         }
-        HUNIT hOwner = AIGetOwner(ptGame, hUnit);
+        HUNIT hOwner = AIGetOwner(hUnit);
         if (hOwner == nullptr ||
             std::find(ahSeen.begin(), ahSeen.begin() + static_cast<std::ptrdiff_t>(nSeen), hOwner) !=
                 ahSeen.begin() + static_cast<std::ptrdiff_t>(nSeen))
@@ -122,6 +122,11 @@ uint32_t* sTypeDataValue(HUNIT hUnit)
 
 HUNIT SUnitGetOwner(SGAMEDATA* ptGame, HUNIT hUnit)
 {
+    // A monster's owner (summoner, master, group leader) is kept by its AI.
+    if (hUnit != nullptr && UnitGetType(hUnit) == UNIT_MONSTER)
+    {
+        return AIGetOwner(hUnit);
+    }
     if (hUnit == nullptr || (hUnit->dwFlags2 & UNITFLAG2_HASOWNER) == 0)
     {
         return nullptr;

@@ -1,10 +1,11 @@
-// The network transport over in-process queues, guarded by one lock. While
-// the TCP side runs (KaNetTcp.cpp), sends, keys and removals reach its
-// connections and its network thread fills the same receive queues.
+// The network transport over in-process queues. Each client has its own record
+// and lock, the receive queues another lock (KaNetState.h). While the TCP side
+// runs (KaNetTcp.cpp), sends, keys and removals reach its connections and its
+// network thread fills the same receive queues.
 #include "Platform/KaNet/KaNet.h"
 
-#include <cstring>
 #include <algorithm>
+#include <cstring>
 #include <thread>
 
 #include "Platform/KaNet/KaNetState.h"
@@ -14,6 +15,80 @@ SKANETSTATE& KaNetGetState()
 {
     static SKANETSTATE stState;
     return stState;
+}
+
+void KaNetRingPush(SKANETRING& tRing, uint32_t dwClientId, const uint8_t* pbMessage, size_t nLength)
+{
+    if (tRing.nCount == tRing.vSlots.size())
+    {
+        // Full: unroll into a ring twice the size.
+        std::vector<SKANETMESSAGE> vGrown(std::max<size_t>(16, tRing.vSlots.size() * 2));
+        for (size_t nAt = 0; nAt < tRing.nCount; ++nAt)
+        {
+            vGrown[nAt] = tRing.vSlots[(tRing.nHead + nAt) % tRing.vSlots.size()];
+        }
+        tRing.vSlots.swap(vGrown);
+        tRing.nHead = 0;
+    }
+    SKANETMESSAGE& tSlot = tRing.vSlots[(tRing.nHead + tRing.nCount) % tRing.vSlots.size()];
+    tSlot.nLength = static_cast<uint32_t>(4 + nLength);
+    std::memcpy(tSlot.bData, &dwClientId, 4);
+    if (nLength > 0)
+    {
+        std::memcpy(tSlot.bData + 4, pbMessage, nLength);
+    }
+    ++tRing.nCount;
+}
+
+const SKANETMESSAGE* KaNetRingFront(const SKANETRING& tRing)
+{
+    return tRing.nCount == 0 ? nullptr : &tRing.vSlots[tRing.nHead];
+}
+
+void KaNetRingPop(SKANETRING& tRing)
+{
+    if (tRing.nCount > 0)
+    {
+        tRing.nHead = (tRing.nHead + 1) % tRing.vSlots.size();
+        --tRing.nCount;
+    }
+}
+
+void KaNetRingDropClient(SKANETRING& tRing, uint32_t dwClientId)
+{
+    const size_t nSlots = tRing.vSlots.size();
+    size_t nKept = 0;
+    for (size_t nAt = 0; nAt < tRing.nCount; ++nAt)
+    {
+        SKANETMESSAGE& tSlot = tRing.vSlots[(tRing.nHead + nAt) % nSlots];
+        uint32_t dwOwner = 0;
+        std::memcpy(&dwOwner, tSlot.bData, 4);
+        if (dwOwner == dwClientId)
+        {
+            continue;
+        }
+        if (nKept != nAt)
+        {
+            tRing.vSlots[(tRing.nHead + nKept) % nSlots] = tSlot;
+        }
+        ++nKept;
+    }
+    tRing.nCount = nKept;
+}
+
+void KaNetRingClear(SKANETRING& tRing)
+{
+    tRing.nHead = 0;
+    tRing.nCount = 0;
+}
+
+void KaNetDropQueuedMessages(SKANETSTATE& tState, uint32_t dwClientId)
+{
+    const std::lock_guard tLock(tState.tInMutex);
+    for (SKANETRING& tRing : tState.tIncoming)
+    {
+        KaNetRingDropClient(tRing, dwClientId);
+    }
 }
 
 namespace
@@ -26,30 +101,98 @@ SKANETSTATE& sState()
 
 int sReceive(int nChannel, void* pBuffer, int nSize)
 {
-    SKANETSTATE& tState = sState();
-    const std::lock_guard tLock(tState.tMutex);
-    auto& tQueue = tState.tIncoming[nChannel];
-    if (tQueue.empty() || pBuffer == nullptr || nSize <= 0)
+    if (pBuffer == nullptr || nSize <= 0)
     {
         return -1;
     }
-    const std::vector<uint8_t> vMessage = std::move(tQueue.front());
-    tQueue.pop_front();
-    if (tState.ptTcp != nullptr && vMessage.size() >= 4)
+    SKANETSTATE& tState = sState();
+    uint32_t dwClientId = 0;
+    int nLength = 0;
     {
-        uint32_t dwClientId = 0;
-        std::memcpy(&dwClientId, vMessage.data(), sizeof(dwClientId));
-        KaNetTcpMessageTakenLocked(tState, dwClientId);
+        const std::lock_guard tLock(tState.tInMutex);
+        SKANETRING& tRing = tState.tIncoming[nChannel];
+        const SKANETMESSAGE* ptMessage = KaNetRingFront(tRing);
+        if (ptMessage == nullptr)
+        {
+            return -1;
+        }
+        // A message longer than the buffer is cut, never written past it.
+        nLength = std::min(static_cast<int>(ptMessage->nLength), nSize);
+        std::memcpy(pBuffer, ptMessage->bData, static_cast<size_t>(nLength));
+        std::memcpy(&dwClientId, ptMessage->bData, sizeof(dwClientId));
+        KaNetRingPop(tRing);
     }
-    // A message longer than the buffer is cut, never written past it.
-    const int nLength = std::min(static_cast<int>(vMessage.size()), nSize);
-    std::memcpy(pBuffer, vMessage.data(), static_cast<size_t>(nLength));
+    const std::shared_lock tTable(KaNetShardOf(tState, dwClientId).tMutex);
+    if (tState.ptTcp != nullptr)
+    {
+        KaNetTcpMessageTaken(tState, dwClientId);
+    }
     return nLength;
 }
 
 bool sValidChannel(int nChannel)
 {
     return nChannel >= 0 && nChannel < KANET_NUM_CHANNELS;
+}
+
+// The client's record, or null when it has none (its shard held).
+SKANETCLIENT* sFindClient(SKANETSHARD& tShard, uint32_t dwClientId)
+{
+    const auto tFound = tShard.tClients.find(dwClientId);
+    return tFound == tShard.tClients.end() ? nullptr : tFound->second.get();
+}
+
+// Runs fnTcp while the TCP side runs; else fnUse on the client's record under
+// its lock, making the record when bMake is set and none exists.
+template <typename FNTCP, typename FNUSE>
+void sWithClient(uint32_t dwClientId, bool bMake, FNTCP fnTcp, FNUSE fnUse)
+{
+    SKANETSTATE& tState = sState();
+    SKANETSHARD& tShard = KaNetShardOf(tState, dwClientId);
+    {
+        const std::shared_lock tTable(tShard.tMutex);
+        if (tState.ptTcp != nullptr)
+        {
+            fnTcp(tState);
+            return;
+        }
+        if (SKANETCLIENT* ptClient = sFindClient(tShard, dwClientId); ptClient != nullptr || !bMake)
+        {
+            if (ptClient != nullptr)
+            {
+                const std::lock_guard tLock(ptClient->tMutex);
+                fnUse(*ptClient);
+            }
+            return;
+        }
+    }
+    const std::unique_lock tTable(tShard.tMutex);
+    if (tState.ptTcp != nullptr)
+    {
+        fnTcp(tState);
+        return;
+    }
+    auto& ptClient = tShard.tClients[dwClientId];
+    if (ptClient == nullptr)
+    {
+        ptClient = std::make_unique<SKANETCLIENT>();
+    }
+    const std::lock_guard tLock(ptClient->tMutex);
+    fnUse(*ptClient);
+}
+
+// Takes one of the refusals asked for by KaNetRefuseSends; false when none is left.
+bool sTakeRefusal(SKANETSTATE& tState)
+{
+    int nLeft = tState.nRefuseSends.load(std::memory_order_relaxed);
+    while (nLeft > 0)
+    {
+        if (tState.nRefuseSends.compare_exchange_weak(nLeft, nLeft - 1, std::memory_order_relaxed))
+        {
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -71,91 +214,71 @@ int KaNetReceiveMonitorMessage(void* pBuffer, int nSize)
 
 int KaNetSendToClient(int nChannel, uint32_t dwClientId, const void* pData, int nLength)
 {
-    SKANETSTATE& tState = sState();
-    const std::lock_guard tLock(tState.tMutex);
     if (!sValidChannel(nChannel) || pData == nullptr || nLength <= 0)
     {
         return 0;
     }
-    if (tState.ptTcp != nullptr)
-    {
-        return KaNetTcpSendLocked(tState, nChannel, dwClientId, pData, nLength);
-    }
-    if (tState.tRemoved.count(dwClientId) != 0)
-    {
-        return 0;
-    }
-    if (tState.nRefuseSends > 0)
-    {
-        --tState.nRefuseSends;
-        return 0;
-    }
-    const auto* pBytes = static_cast<const uint8_t*>(pData);
-    tState.tOutboxes[{nChannel, dwClientId}].emplace_back(pBytes, pBytes + nLength);
-    return nLength;
+    int nSent = 0;
+    sWithClient(
+        dwClientId, true,
+        [&](SKANETSTATE& tState) { nSent = KaNetTcpSend(tState, nChannel, dwClientId, pData, nLength); },
+        [&](SKANETCLIENT& tClient)
+        {
+            if (tClient.bRemoved || sTakeRefusal(sState()))
+            {
+                return;
+            }
+            const auto* pBytes = static_cast<const uint8_t*>(pData);
+            tClient.tOutbox[nChannel].emplace_back(pBytes, pBytes + nLength);
+            nSent = nLength;
+        });
+    return nSent;
 }
 
 void KaNetReportSendFailure()
 {
-    SKANETSTATE& tState = sState();
-    const std::lock_guard tLock(tState.tMutex);
-    ++tState.nSendFailures;
+    sState().nSendFailures.fetch_add(1, std::memory_order_relaxed);
 }
 
 void KaNetSetClientGameKey(uint32_t dwClientId, uint32_t dwGameKey)
 {
-    SKANETSTATE& tState = sState();
-    const std::lock_guard tLock(tState.tMutex);
-    if (tState.ptTcp != nullptr)
-    {
-        KaNetTcpSetGameKeyLocked(tState, dwClientId, dwGameKey);
-        return;
-    }
-    tState.tGameKeys[dwClientId] = dwGameKey;
+    sWithClient(
+        dwClientId, true, [&](SKANETSTATE& tState) { KaNetTcpSetGameKey(tState, dwClientId, dwGameKey); },
+        [&](SKANETCLIENT& tClient) { tClient.dwGameKey = dwGameKey; });
 }
 
 uint32_t KaNetGetClientGameKey(uint32_t dwClientId)
 {
-    SKANETSTATE& tState = sState();
-    const std::lock_guard tLock(tState.tMutex);
-    if (tState.ptTcp != nullptr)
-    {
-        return KaNetTcpGetGameKeyLocked(tState, dwClientId);
-    }
-    const auto tFound = tState.tGameKeys.find(dwClientId);
-    return tFound == tState.tGameKeys.end() ? 0 : tFound->second;
+    uint32_t dwGameKey = 0;
+    sWithClient(
+        dwClientId, false, [&](SKANETSTATE& tState) { dwGameKey = KaNetTcpGetGameKey(tState, dwClientId); },
+        [&](SKANETCLIENT& tClient) { dwGameKey = tClient.dwGameKey; });
+    return dwGameKey;
 }
 
 void KaNetRemoveClient(uint32_t dwClientId, const char*, int)
 {
-    SKANETSTATE& tState = sState();
-    const std::lock_guard tLock(tState.tMutex);
-    if (tState.ptTcp != nullptr)
-    {
-        KaNetTcpRemoveLocked(tState, dwClientId);
-        return;
-    }
-    tState.tRemoved.insert(dwClientId);
-    tState.tGameKeys.erase(dwClientId);
+    sWithClient(
+        dwClientId, true, [&](SKANETSTATE& tState) { KaNetTcpRemove(tState, dwClientId); },
+        [&](SKANETCLIENT& tClient)
+        {
+            tClient.bRemoved = true;
+            tClient.dwGameKey = 0;
+            // What the client sent before it went is never taken after.
+            KaNetDropQueuedMessages(sState(), dwClientId);
+        });
 }
 
 void KaNetCloseClient(uint32_t dwClientId)
 {
-    SKANETSTATE& tState = sState();
-    const std::lock_guard tLock(tState.tMutex);
-    if (tState.ptTcp != nullptr)
-    {
-        KaNetTcpCloseLocked(tState, dwClientId);
-        return;
-    }
-    tState.tClosed.insert(dwClientId);
+    sWithClient(
+        dwClientId, true, [&](SKANETSTATE& tState) { KaNetTcpClose(tState, dwClientId); },
+        [](SKANETCLIENT& tClient) { tClient.bClosed = true; });
 }
 
 void KaNetSetRemoveClientCallback(PFNKANETREMOVECLIENT pfnCallback)
 {
-    SKANETSTATE& tState = sState();
-    const std::lock_guard tLock(tState.tMutex);
-    tState.pfnRemoveClient = pfnCallback;
+    sState().pfnRemoveClient.store(pfnCallback);
 }
 
 void KaNetGetClientInfo(uint32_t, void* pBuffer, int nSize)
@@ -168,72 +291,71 @@ void KaNetGetClientInfo(uint32_t, void* pBuffer, int nSize)
 
 void KaNetQueueIncoming(int nChannel, uint32_t dwClientId, const void* pData, int nLength)
 {
-    if (!sValidChannel(nChannel) || nLength < 0 || nLength + 4 > KANET_MAX_MESSAGE)
+    if (!sValidChannel(nChannel) || nLength < 0 || nLength + 4 > KANET_MAX_MESSAGE ||
+        (pData == nullptr && nLength > 0))
     {
         return;
     }
-    std::vector<uint8_t> vMessage(4 + static_cast<size_t>(nLength));
-    std::memcpy(vMessage.data(), &dwClientId, 4);
-    if (nLength > 0)
-    {
-        std::memcpy(vMessage.data() + 4, pData, static_cast<size_t>(nLength));
-    }
     SKANETSTATE& tState = sState();
-    const std::lock_guard tLock(tState.tMutex);
-    tState.tIncoming[nChannel].push_back(std::move(vMessage));
+    const std::lock_guard tLock(tState.tInMutex);
+    KaNetRingPush(tState.tIncoming[nChannel], dwClientId, static_cast<const uint8_t*>(pData),
+                  static_cast<size_t>(nLength));
     tState.tArrived.notify_all();
 }
 
 bool KaNetTakeOutgoing(int nChannel, uint32_t dwClientId, std::vector<uint8_t>* pvMessage)
 {
-    SKANETSTATE& tState = sState();
-    const std::lock_guard tLock(tState.tMutex);
-    const auto tFound = tState.tOutboxes.find({nChannel, dwClientId});
-    if (tFound == tState.tOutboxes.end() || tFound->second.empty())
+    if (!sValidChannel(nChannel))
     {
         return false;
     }
-    *pvMessage = std::move(tFound->second.front());
-    tFound->second.pop_front();
-    return true;
+    bool bTaken = false;
+    sWithClient(
+        dwClientId, false, [](SKANETSTATE&) {},
+        [&](SKANETCLIENT& tClient)
+        {
+            auto& tOutbox = tClient.tOutbox[nChannel];
+            if (!tOutbox.empty())
+            {
+                *pvMessage = std::move(tOutbox.front());
+                tOutbox.pop_front();
+                bTaken = true;
+            }
+        });
+    return bTaken;
 }
 
 void KaNetRefuseSends(int nCount)
 {
-    SKANETSTATE& tState = sState();
-    const std::lock_guard tLock(tState.tMutex);
-    tState.nRefuseSends = nCount;
+    sState().nRefuseSends.store(nCount);
 }
 
 int KaNetGetSendFailureCount()
 {
-    SKANETSTATE& tState = sState();
-    const std::lock_guard tLock(tState.tMutex);
-    return tState.nSendFailures;
+    return sState().nSendFailures.load();
 }
 
 bool KaNetIsClientClosed(uint32_t dwClientId)
 {
-    SKANETSTATE& tState = sState();
-    const std::lock_guard tLock(tState.tMutex);
-    return tState.tClosed.count(dwClientId) != 0;
+    bool bClosed = false;
+    sWithClient(
+        dwClientId, false, [](SKANETSTATE&) {}, [&](SKANETCLIENT& tClient) { bClosed = tClient.bClosed; });
+    return bClosed;
 }
 
 bool KaNetIsClientRemoved(uint32_t dwClientId)
 {
-    SKANETSTATE& tState = sState();
-    const std::lock_guard tLock(tState.tMutex);
-    return tState.tRemoved.count(dwClientId) != 0;
+    bool bRemoved = false;
+    sWithClient(
+        dwClientId, false, [](SKANETSTATE&) {}, [&](SKANETCLIENT& tClient) { bRemoved = tClient.bRemoved; });
+    return bRemoved;
 }
 
 void KaNetDropClient(uint32_t dwClientId, const char* szFile, int nLine)
 {
-    PFNKANETREMOVECLIENT pfnCallback = nullptr;
-    {
-        SKANETSTATE& tState = sState();
-        const std::lock_guard tLock(tState.tMutex);
-        pfnCallback = tState.pfnRemoveClient;
-    }
+    const PFNKANETREMOVECLIENT pfnCallback = sState().pfnRemoveClient.load();
+    // The connection is gone: what it sent and nobody took yet goes with it.
+    KaNetDropQueuedMessages(sState(), dwClientId);
     // The callback runs on the transport's own thread, never the caller's.
     std::thread tThread(
         [=]
@@ -253,13 +375,13 @@ void KaNetDropClient(uint32_t dwClientId, const char* szFile, int nLine)
 bool KaNetWaitForMessage(uint32_t dwTimeoutMs)
 {
     SKANETSTATE& tState = sState();
-    std::unique_lock tLock(tState.tMutex);
+    std::unique_lock tLock(tState.tInMutex);
     return tState.tArrived.wait_for(tLock, std::chrono::milliseconds(dwTimeoutMs),
                                     [&tState]
                                     {
                                         return std::any_of(
                                             std::begin(tState.tIncoming), std::end(tState.tIncoming),
-                                            [](const auto& tQueue) { return !tQueue.empty(); });
+                                            [](const SKANETRING& tRing) { return tRing.nCount > 0; });
                                     });
 }
 
@@ -267,16 +389,21 @@ void KaNetReset()
 {
     KaNetTcpStop();
     SKANETSTATE& tState = sState();
-    const std::lock_guard tLock(tState.tMutex);
-    for (auto& tQueue : tState.tIncoming)
     {
-        tQueue.clear();
+        const KaNetWholeTable tTable(tState);
+        for (SKANETSHARD& tShard : tState.tShards)
+        {
+            tShard.tClients.clear();
+        }
     }
-    tState.tOutboxes.clear();
-    tState.tGameKeys.clear();
-    tState.tClosed.clear();
-    tState.tRemoved.clear();
-    tState.nRefuseSends = 0;
-    tState.nSendFailures = 0;
-    tState.pfnRemoveClient = nullptr;
+    {
+        const std::lock_guard tLock(tState.tInMutex);
+        for (SKANETRING& tRing : tState.tIncoming)
+        {
+            KaNetRingClear(tRing);
+        }
+    }
+    tState.nRefuseSends.store(0);
+    tState.nSendFailures.store(0);
+    tState.pfnRemoveClient.store(nullptr);
 }

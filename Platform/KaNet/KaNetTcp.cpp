@@ -1,6 +1,9 @@
 // The transport over TCP: one network thread with epoll on non-blocking
-// sockets. Sockets are closed only on that thread and only under the state
-// lock, so a sender holding the lock may write to a connection directly.
+// sockets. Only that thread adds or forgets connections, holding every shard
+// of the table exclusively, so a sender holding its client's shard may use a
+// connection, and the network thread reads the table without a lock. A connection's sends, queue
+// and flags are under its own lock: senders to different connections never
+// wait for each other.
 #include "Platform/KaNet/KaNetTcp.h"
 
 #include <arpa/inet.h>
@@ -36,7 +39,8 @@ struct SKANETCONN
     KaNetClock::time_point tLastByte;
     KaNetClock::time_point tPartialSince;
     uint32_t dwInterest = 0;
-    // Under the state lock.
+    // The rest under tMutex.
+    std::mutex tMutex;
     uint32_t dwGameKey = 0;
     std::vector<uint8_t> vOut;
     size_t nOutAt = 0;
@@ -47,6 +51,9 @@ struct SKANETCONN
     // Ended: sends are refused and the network thread forgets it.
     bool bGone = false;
     bool bDirty = false;
+    uint64_t nFramesOut = 0;
+    uint64_t nBytesOut = 0;
+    uint64_t nRefusedSends = 0;
 };
 
 struct SKANETTCP
@@ -58,15 +65,17 @@ struct SKANETTCP
     uint16_t wPort = 0;
     std::thread tThread;
     std::atomic<bool> bStop{false};
-    // Under the state lock.
+    // Changed with every shard of the table held exclusively.
     std::unordered_map<uint32_t, std::unique_ptr<SKANETCONN>> tConns;
+    uint32_t dwNextId = 1;
+    // Under the state's tTcpMutex.
     std::vector<uint32_t> vDirty;
     std::vector<uint32_t> vEnded;
     bool bStopAccepting = false;
     bool bWakePending = false;
-    uint32_t dwNextId = 1;
+    int nOpen = 0;
+    // The counters of the connections already forgotten included.
     SKANETTCPSTATS tStats{};
-    std::condition_variable tNoClients;
 };
 
 namespace
@@ -81,7 +90,7 @@ constexpr size_t READ_CHUNK = 16384;
 constexpr int READS_PER_EVENT = 4;
 constexpr int LISTEN_BACKLOG = 1024;
 
-// Serialises starting and stopping; the state lock guards the rest.
+// Serialises starting and stopping; the state's locks guard the rest.
 std::mutex sgtLifeMutex;
 
 struct SDROP
@@ -92,6 +101,15 @@ struct SDROP
     int nLine;
 };
 
+// A whole frame read, pointing into the read buffer.
+struct SREADFRAME
+{
+    int nChannel;
+    const uint8_t* pbMessage;
+    size_t nLength;
+};
+
+// tTcpMutex held.
 void sWake(SKANETTCP& tTcp)
 {
     if (!tTcp.bWakePending)
@@ -102,8 +120,10 @@ void sWake(SKANETTCP& tTcp)
     }
 }
 
+// The connection's lock held.
 void sMarkDirty(SKANETTCP& tTcp, SKANETCONN& tConn)
 {
+    const std::lock_guard tLock(KaNetGetState().tTcpMutex);
     if (!tConn.bDirty)
     {
         tConn.bDirty = true;
@@ -112,6 +132,7 @@ void sMarkDirty(SKANETTCP& tTcp, SKANETCONN& tConn)
     sWake(tTcp);
 }
 
+// The table held (or the network thread).
 SKANETCONN* sFind(SKANETTCP& tTcp, uint32_t dwId)
 {
     const auto tFound = tTcp.tConns.find(dwId);
@@ -123,8 +144,8 @@ size_t sPendingOut(const SKANETCONN& tConn)
     return tConn.vOut.size() - tConn.nOutAt;
 }
 
-// Writes what the socket takes now (state lock held); false on a write error.
-bool sFlush(SKANETTCP& tTcp, SKANETCONN& tConn)
+// Writes what the socket takes now (the connection's lock held); false on a write error.
+bool sFlush(SKANETCONN& tConn)
 {
     while (sPendingOut(tConn) > 0)
     {
@@ -139,14 +160,14 @@ bool sFlush(SKANETTCP& tTcp, SKANETCONN& tConn)
             return errno == EAGAIN || errno == EWOULDBLOCK;
         }
         tConn.nOutAt += static_cast<size_t>(nSent);
-        tTcp.tStats.nBytesOut += static_cast<uint64_t>(nSent);
+        tConn.nBytesOut += static_cast<uint64_t>(nSent);
     }
     tConn.vOut.clear();
     tConn.nOutAt = 0;
     return true;
 }
 
-// Sets what epoll reports for the connection (network thread, state lock held).
+// Sets what epoll reports for the connection (network thread, its lock held).
 void sUpdateInterest(SKANETTCP& tTcp, SKANETCONN& tConn)
 {
     uint32_t dwInterest = 0;
@@ -168,7 +189,8 @@ void sUpdateInterest(SKANETTCP& tTcp, SKANETCONN& tConn)
     }
 }
 
-// Closes the socket and forgets the connection (network thread, state lock held).
+// Closes the socket and forgets the connection, keeping its counters
+// (network thread, every shard held exclusively).
 void sForget(SKANETTCP& tTcp, uint32_t dwId)
 {
     const auto tFound = tTcp.tConns.find(dwId);
@@ -176,12 +198,18 @@ void sForget(SKANETTCP& tTcp, uint32_t dwId)
     {
         return;
     }
-    epoll_ctl(tTcp.nEpollFd, EPOLL_CTL_DEL, tFound->second->nFd, nullptr);
-    close(tFound->second->nFd);
+    const SKANETCONN& tConn = *tFound->second;
+    epoll_ctl(tTcp.nEpollFd, EPOLL_CTL_DEL, tConn.nFd, nullptr);
+    close(tConn.nFd);
+    SKANETSTATE& tState = KaNetGetState();
+    const std::lock_guard tLock(tState.tTcpMutex);
+    tTcp.tStats.nFramesOut += tConn.nFramesOut;
+    tTcp.tStats.nBytesOut += tConn.nBytesOut;
+    tTcp.tStats.nRefusedSends += tConn.nRefusedSends;
     tTcp.tConns.erase(tFound);
-    if (tTcp.tConns.empty())
+    if (--tTcp.nOpen == 0)
     {
-        tTcp.tNoClients.notify_all();
+        tState.tNoClients.notify_all();
     }
 }
 
@@ -222,11 +250,13 @@ void sAccept(SKANETTCP& tTcp)
         }
         char szPeer[INET_ADDRSTRLEN] = {};
         inet_ntop(AF_INET, &tPeer.sin_addr, szPeer, sizeof(szPeer));
-        const std::lock_guard tLock(tState.tMutex);
         if (static_cast<int>(tTcp.tConns.size()) >= tTcp.tSettings.nMaxConnections)
         {
             close(nFd);
-            ++tTcp.tStats.nRefusedAtAccept;
+            {
+                const std::lock_guard tLock(tState.tTcpMutex);
+                ++tTcp.tStats.nRefusedAtAccept;
+            }
             PaluWriteLog("[KANET]  connection from %s:%u refused at accept: %d connections at the limit",
                          szPeer, ntohs(tPeer.sin_port), tTcp.tSettings.nMaxConnections);
             continue;
@@ -252,9 +282,41 @@ void sAccept(SKANETTCP& tTcp)
             close(nFd);
             continue;
         }
+        const KaNetWholeTable tTable(tState);
+        const std::lock_guard tLock(tState.tTcpMutex);
         ++tTcp.tStats.nAccepted;
+        ++tTcp.nOpen;
         tTcp.tConns.emplace(ptConn->dwId, std::move(ptConn));
     }
+}
+
+// Queues the connection's whole frames unless it is gone; true when its
+// reading must pause (network thread). *pnQueued: its messages now waiting.
+bool sQueueFrames(SKANETTCP& tTcp, SKANETCONN& tConn, const std::vector<SREADFRAME>& vFrames, int* pnQueued)
+{
+    SKANETSTATE& tState = KaNetGetState();
+    const std::lock_guard tLock(tConn.tMutex);
+    if (tConn.bGone)
+    {
+        return false;
+    }
+    if (!vFrames.empty())
+    {
+        const std::lock_guard tIn(tState.tInMutex);
+        for (const SREADFRAME& tFrame : vFrames)
+        {
+            KaNetRingPush(tState.tIncoming[tFrame.nChannel], tConn.dwId, tFrame.pbMessage, tFrame.nLength);
+        }
+        tState.tArrived.notify_all();
+    }
+    tConn.nQueuedIn += static_cast<int>(vFrames.size());
+    *pnQueued = tConn.nQueuedIn;
+    if (tConn.nQueuedIn >= tTcp.tSettings.nReceiveQueueMessages)
+    {
+        tConn.bReadPaused = true;
+        sUpdateInterest(tTcp, tConn);
+    }
+    return tConn.bReadPaused;
 }
 
 // Reads what the connection sent and queues its whole frames; the reason
@@ -263,6 +325,7 @@ const char* sRead(SKANETTCP& tTcp, SKANETCONN& tConn)
 {
     SKANETSTATE& tState = KaNetGetState();
     static thread_local uint8_t stbBuffer[KANET_MAX_CLIENT_FRAME + READ_CHUNK];
+    static thread_local std::vector<SREADFRAME> stvFrames;
     for (int nRead = 0; nRead < READS_PER_EVENT; ++nRead)
     {
         std::memcpy(stbBuffer, tConn.bPartial, tConn.nPartial);
@@ -283,7 +346,7 @@ const char* sRead(SKANETTCP& tTcp, SKANETCONN& tConn)
         tConn.tLastByte = tNow;
         const size_t nSize = tConn.nPartial + static_cast<size_t>(nGot);
         size_t nAt = 0;
-        std::vector<std::pair<int, std::vector<uint8_t>>> vFrames;
+        stvFrames.clear();
         KaNetFrameResult eResult = KaNetFrameResult::Whole;
         for (;;)
         {
@@ -295,10 +358,7 @@ const char* sRead(SKANETTCP& tTcp, SKANETCONN& tConn)
             {
                 break;
             }
-            std::vector<uint8_t> vMessage(4 + static_cast<size_t>(tFrame.nLength));
-            std::memcpy(vMessage.data(), &tConn.dwId, 4);
-            std::memcpy(vMessage.data() + 4, tFrame.pbMessage, static_cast<size_t>(tFrame.nLength));
-            vFrames.emplace_back(tFrame.nChannel, std::move(vMessage));
+            stvFrames.push_back({tFrame.nChannel, tFrame.pbMessage, static_cast<size_t>(tFrame.nLength)});
             nAt += nUsed;
         }
         const size_t nLeft = nSize - nAt;
@@ -307,31 +367,13 @@ const char* sRead(SKANETTCP& tTcp, SKANETCONN& tConn)
         {
             tConn.tPartialSince = tNow;
         }
-        bool bPaused = false;
+        int nQueued = 0;
+        const bool bPaused = sQueueFrames(tTcp, tConn, stvFrames, &nQueued);
         {
-            const std::lock_guard tLock(tState.tMutex);
+            const std::lock_guard tLock(tState.tTcpMutex);
             tTcp.tStats.nBytesIn += static_cast<uint64_t>(nGot);
-            tTcp.tStats.nFramesIn += vFrames.size();
-            if (tConn.bGone)
-            {
-                return nullptr;
-            }
-            for (auto& [nChannel, vMessage] : vFrames)
-            {
-                tState.tIncoming[nChannel].push_back(std::move(vMessage));
-            }
-            if (!vFrames.empty())
-            {
-                tState.tArrived.notify_all();
-            }
-            tConn.nQueuedIn += static_cast<int>(vFrames.size());
-            tTcp.tStats.nPeakQueuedIn = std::max(tTcp.tStats.nPeakQueuedIn, tConn.nQueuedIn);
-            if (tConn.nQueuedIn >= tTcp.tSettings.nReceiveQueueMessages)
-            {
-                tConn.bReadPaused = true;
-                sUpdateInterest(tTcp, tConn);
-                bPaused = true;
-            }
+            tTcp.tStats.nFramesIn += stvFrames.size();
+            tTcp.tStats.nPeakQueuedIn = std::max(tTcp.tStats.nPeakQueuedIn, nQueued);
         }
         if (eResult != KaNetFrameResult::Incomplete)
         {
@@ -348,56 +390,78 @@ const char* sRead(SKANETTCP& tTcp, SKANETCONN& tConn)
     return nullptr;
 }
 
-// Ends a connection: its socket stops, the callback (or the removal) runs
-// with no lock held, then the connection is forgotten.
+// Ends a connection: its socket stops and what it sent that nobody took yet
+// is dropped, the callback (or the removal) runs with no lock held, then the
+// connection is forgotten (network thread).
 void sEndConnection(SKANETTCP& tTcp, const SDROP& tDrop)
 {
     SKANETSTATE& tState = KaNetGetState();
-    PFNKANETREMOVECLIENT pfnCallback = nullptr;
+    SKANETCONN* ptConn = sFind(tTcp, tDrop.dwId);
+    if (ptConn == nullptr)
     {
-        const std::lock_guard tLock(tState.tMutex);
-        SKANETCONN* ptConn = sFind(tTcp, tDrop.dwId);
-        if (ptConn == nullptr || ptConn->bGone)
+        return;
+    }
+    {
+        const std::lock_guard tLock(ptConn->tMutex);
+        if (ptConn->bGone)
         {
             return;
         }
         ptConn->bGone = true;
         epoll_ctl(tTcp.nEpollFd, EPOLL_CTL_DEL, ptConn->nFd, nullptr);
         shutdown(ptConn->nFd, SHUT_RDWR);
-        pfnCallback = tState.pfnRemoveClient;
-        if (tDrop.szReason != nullptr)
-        {
-            ++tTcp.tStats.nDropped;
-        }
+        KaNetDropQueuedMessages(tState, tDrop.dwId);
     }
+    if (tDrop.szReason != nullptr)
+    {
+        const std::lock_guard tLock(tState.tTcpMutex);
+        ++tTcp.tStats.nDropped;
+    }
+    const PFNKANETREMOVECLIENT pfnCallback = tState.pfnRemoveClient.load();
     if (pfnCallback != nullptr)
     {
         pfnCallback(tDrop.dwId, __FILE__, tDrop.nLine);
     }
-    const std::lock_guard tLock(tState.tMutex);
+    const KaNetWholeTable tTable(tState);
     sForget(tTcp, tDrop.dwId);
 }
 
 // Flushes the connections with bytes to write, resumes paused reading,
-// closes what is closed and finds the time-outs (state lock held).
+// closes what is closed and finds the time-outs (network thread).
 void sService(SKANETTCP& tTcp, bool bCheckTimes, std::vector<SDROP>* pvDrops)
 {
-    for (const uint32_t dwId : tTcp.vEnded)
-    {
-        sForget(tTcp, dwId);
-    }
-    tTcp.vEnded.clear();
+    SKANETSTATE& tState = KaNetGetState();
+    std::vector<uint32_t> vEnded;
     std::vector<uint32_t> vDirty;
-    vDirty.swap(tTcp.vDirty);
+    bool bStopAccepting = false;
+    {
+        const std::lock_guard tLock(tState.tTcpMutex);
+        vEnded.swap(tTcp.vEnded);
+        vDirty.swap(tTcp.vDirty);
+        bStopAccepting = tTcp.bStopAccepting;
+    }
+    if (!vEnded.empty())
+    {
+        const KaNetWholeTable tTable(tState);
+        for (const uint32_t dwId : vEnded)
+        {
+            sForget(tTcp, dwId);
+        }
+    }
     for (const uint32_t dwId : vDirty)
     {
         SKANETCONN* ptConn = sFind(tTcp, dwId);
-        if (ptConn == nullptr || ptConn->bGone)
+        if (ptConn == nullptr)
+        {
+            continue;
+        }
+        const std::lock_guard tLock(ptConn->tMutex);
+        if (ptConn->bGone)
         {
             continue;
         }
         ptConn->bDirty = false;
-        if (!sFlush(tTcp, *ptConn))
+        if (!sFlush(*ptConn))
         {
             pvDrops->push_back({dwId, "write error", __LINE__});
             continue;
@@ -409,7 +473,7 @@ void sService(SKANETTCP& tTcp, bool bCheckTimes, std::vector<SDROP>* pvDrops)
         }
         sUpdateInterest(tTcp, *ptConn);
     }
-    if (tTcp.bStopAccepting && tTcp.nListenFd >= 0)
+    if (bStopAccepting && tTcp.nListenFd >= 0)
     {
         epoll_ctl(tTcp.nEpollFd, EPOLL_CTL_DEL, tTcp.nListenFd, nullptr);
         close(tTcp.nListenFd);
@@ -424,6 +488,7 @@ void sService(SKANETTCP& tTcp, bool bCheckTimes, std::vector<SDROP>* pvDrops)
     { return std::chrono::duration_cast<std::chrono::milliseconds>(tNow - tSince).count(); };
     for (const auto& [dwId, ptConn] : tTcp.tConns)
     {
+        const std::lock_guard tLock(ptConn->tMutex);
         if (ptConn->bGone)
         {
             continue;
@@ -466,20 +531,24 @@ void sNetworkThread(SKANETTCP* ptTcp)
             {
                 uint64_t qwCount = 0;
                 [[maybe_unused]] const ssize_t nRead = read(tTcp.nWakeFd, &qwCount, sizeof(qwCount));
-                const std::lock_guard tLock(tState.tMutex);
+                const std::lock_guard tLock(tState.tTcpMutex);
                 tTcp.bWakePending = false;
                 continue;
             }
             const auto dwId = static_cast<uint32_t>(tEvent.data.u64);
-            SKANETCONN* ptConn = nullptr;
+            // Only this thread forgets connections, so the record stays while it reads.
+            SKANETCONN* ptConn = sFind(tTcp, dwId);
+            if (ptConn == nullptr)
             {
-                const std::lock_guard tLock(tState.tMutex);
-                ptConn = sFind(tTcp, dwId);
-                if (ptConn == nullptr || ptConn->bGone)
+                continue;
+            }
+            {
+                const std::lock_guard tLock(ptConn->tMutex);
+                if (ptConn->bGone)
                 {
                     continue;
                 }
-                if ((tEvent.events & EPOLLOUT) != 0 && !sFlush(tTcp, *ptConn))
+                if ((tEvent.events & EPOLLOUT) != 0 && !sFlush(*ptConn))
                 {
                     vDrops.push_back({dwId, "write error", __LINE__});
                     continue;
@@ -489,7 +558,6 @@ void sNetworkThread(SKANETTCP* ptTcp)
                     sMarkDirty(tTcp, *ptConn);
                 }
             }
-            // Only this thread forgets connections, so the record stays while it reads.
             const bool bReadable = (tEvent.events & (EPOLLIN | EPOLLHUP | EPOLLERR)) != 0;
             const char* szReason = bReadable ? sRead(tTcp, *ptConn) : nullptr;
             if (szReason != nullptr)
@@ -505,10 +573,7 @@ void sNetworkThread(SKANETTCP* ptTcp)
         {
             tLastCheck = tNow;
         }
-        {
-            const std::lock_guard tLock(tState.tMutex);
-            sService(tTcp, bCheckTimes, &vDrops);
-        }
+        sService(tTcp, bCheckTimes, &vDrops);
         for (const SDROP& tDrop : vDrops)
         {
             if (tDrop.szReason != nullptr)
@@ -544,7 +609,7 @@ bool KaNetTcpStart(const SKANETTCPSETTINGS& tSettings, std::string* psError)
     const std::lock_guard tLife(sgtLifeMutex);
     SKANETSTATE& tState = KaNetGetState();
     {
-        const std::lock_guard tLock(tState.tMutex);
+        const std::shared_lock tTable(tState.tShards[0].tMutex);
         if (tState.ptTcp != nullptr)
         {
             errno = 0;
@@ -597,8 +662,10 @@ bool KaNetTcpStart(const SKANETTCPSETTINGS& tSettings, std::string* psError)
     tEvent.data.u64 = TAG_WAKE;
     epoll_ctl(ptTcp->nEpollFd, EPOLL_CTL_ADD, ptTcp->nWakeFd, &tEvent);
     {
-        const std::lock_guard tLock(tState.tMutex);
+        const KaNetWholeTable tTable(tState);
+        const std::lock_guard tLock(tState.tTcpMutex);
         tState.ptTcp = ptTcp;
+        tState.ptTcpLive = ptTcp;
     }
     ptTcp->tThread = std::thread(sNetworkThread, ptTcp);
     return true;
@@ -607,23 +674,24 @@ bool KaNetTcpStart(const SKANETTCPSETTINGS& tSettings, std::string* psError)
 bool KaNetTcpIsRunning()
 {
     SKANETSTATE& tState = KaNetGetState();
-    const std::lock_guard tLock(tState.tMutex);
+    const std::shared_lock tTable(tState.tShards[0].tMutex);
     return tState.ptTcp != nullptr;
 }
 
 uint16_t KaNetTcpGetPort()
 {
     SKANETSTATE& tState = KaNetGetState();
-    const std::lock_guard tLock(tState.tMutex);
+    const std::shared_lock tTable(tState.tShards[0].tMutex);
     return tState.ptTcp != nullptr ? tState.ptTcp->wPort : 0;
 }
 
 void KaNetTcpStopAccepting()
 {
     SKANETSTATE& tState = KaNetGetState();
-    const std::lock_guard tLock(tState.tMutex);
+    const std::shared_lock tTable(tState.tShards[0].tMutex);
     if (tState.ptTcp != nullptr)
     {
+        const std::lock_guard tLock(tState.tTcpMutex);
         tState.ptTcp->bStopAccepting = true;
         sWake(*tState.ptTcp);
     }
@@ -632,12 +700,13 @@ void KaNetTcpStopAccepting()
 std::vector<uint32_t> KaNetTcpListClients()
 {
     SKANETSTATE& tState = KaNetGetState();
-    const std::lock_guard tLock(tState.tMutex);
+    const std::shared_lock tTable(tState.tShards[0].tMutex);
     std::vector<uint32_t> vIds;
     if (tState.ptTcp != nullptr)
     {
         for (const auto& [dwId, ptConn] : tState.ptTcp->tConns)
         {
+            const std::lock_guard tLock(ptConn->tMutex);
             if (!ptConn->bGone)
             {
                 vIds.push_back(dwId);
@@ -650,15 +719,16 @@ std::vector<uint32_t> KaNetTcpListClients()
 bool KaNetTcpWaitNoClients(uint32_t dwTimeoutMs)
 {
     SKANETSTATE& tState = KaNetGetState();
-    std::unique_lock tLock(tState.tMutex);
-    if (tState.ptTcp == nullptr)
+    std::unique_lock tLock(tState.tTcpMutex);
+    SKANETTCP* ptTcp = tState.ptTcpLive;
+    if (ptTcp == nullptr)
     {
         return true;
     }
-    SKANETTCP* ptTcp = tState.ptTcp;
-    return ptTcp->tNoClients.wait_for(tLock, std::chrono::milliseconds(dwTimeoutMs),
+    // A stop clears ptTcpLive under the lock before the record goes.
+    return tState.tNoClients.wait_for(tLock, std::chrono::milliseconds(dwTimeoutMs),
                                       [&tState, ptTcp]
-                                      { return tState.ptTcp != ptTcp || ptTcp->tConns.empty(); });
+                                      { return tState.ptTcpLive != ptTcp || ptTcp->nOpen == 0; });
 }
 
 void KaNetTcpStop()
@@ -667,63 +737,88 @@ void KaNetTcpStop()
     SKANETSTATE& tState = KaNetGetState();
     SKANETTCP* ptTcp = nullptr;
     {
-        const std::lock_guard tLock(tState.tMutex);
+        const std::shared_lock tTable(tState.tShards[0].tMutex);
         ptTcp = tState.ptTcp;
         if (ptTcp == nullptr)
         {
             return;
         }
         ptTcp->bStop = true;
+        const std::lock_guard tLock(tState.tTcpMutex);
         sWake(*ptTcp);
     }
     ptTcp->tThread.join();
-    const std::lock_guard tLock(tState.tMutex);
-    for (auto& [dwId, ptConn] : ptTcp->tConns)
     {
-        close(ptConn->nFd);
-    }
-    ptTcp->tConns.clear();
-    ptTcp->tNoClients.notify_all();
-    for (const int nFd : {ptTcp->nListenFd, ptTcp->nEpollFd, ptTcp->nWakeFd})
-    {
-        if (nFd >= 0)
+        const KaNetWholeTable tTable(tState);
+        for (auto& [dwId, ptConn] : ptTcp->tConns)
         {
-            close(nFd);
+            close(ptConn->nFd);
+        }
+        ptTcp->tConns.clear();
+        for (const int nFd : {ptTcp->nListenFd, ptTcp->nEpollFd, ptTcp->nWakeFd})
+        {
+            if (nFd >= 0)
+            {
+                close(nFd);
+            }
+        }
+        tState.ptTcp = nullptr;
+        const std::lock_guard tLock(tState.tTcpMutex);
+        tState.ptTcpLive = nullptr;
+        tState.tNoClients.notify_all();
+    }
+    {
+        const std::lock_guard tIn(tState.tInMutex);
+        for (SKANETRING& tRing : tState.tIncoming)
+        {
+            KaNetRingClear(tRing);
         }
     }
-    for (auto& tQueue : tState.tIncoming)
-    {
-        tQueue.clear();
-    }
-    tState.ptTcp = nullptr;
     delete ptTcp;
 }
 
 SKANETTCPSTATS KaNetTcpGetStats()
 {
     SKANETSTATE& tState = KaNetGetState();
-    const std::lock_guard tLock(tState.tMutex);
+    const std::shared_lock tTable(tState.tShards[0].tMutex);
     if (tState.ptTcp == nullptr)
     {
         return {};
     }
-    SKANETTCPSTATS tStats = tState.ptTcp->tStats;
-    tStats.nConnections = static_cast<int>(tState.ptTcp->tConns.size());
+    SKANETTCP& tTcp = *tState.ptTcp;
+    SKANETTCPSTATS tStats{};
+    {
+        const std::lock_guard tLock(tState.tTcpMutex);
+        tStats = tTcp.tStats;
+    }
+    for (const auto& [dwId, ptConn] : tTcp.tConns)
+    {
+        const std::lock_guard tLock(ptConn->tMutex);
+        tStats.nFramesOut += ptConn->nFramesOut;
+        tStats.nBytesOut += ptConn->nBytesOut;
+        tStats.nRefusedSends += ptConn->nRefusedSends;
+    }
+    tStats.nConnections = static_cast<int>(tTcp.tConns.size());
     return tStats;
 }
 
-int KaNetTcpSendLocked(SKANETSTATE& tState, int nChannel, uint32_t dwClientId, const void* pData, int nLength)
+int KaNetTcpSend(SKANETSTATE& tState, int nChannel, uint32_t dwClientId, const void* pData, int nLength)
 {
     SKANETTCP& tTcp = *tState.ptTcp;
     SKANETCONN* ptConn = sFind(tTcp, dwClientId);
-    if (ptConn == nullptr || ptConn->bGone || ptConn->bClosing || nLength > KANET_MAX_SERVER_MESSAGE)
+    if (ptConn == nullptr || nLength > KANET_MAX_SERVER_MESSAGE)
+    {
+        return 0;
+    }
+    const std::lock_guard tLock(ptConn->tMutex);
+    if (ptConn->bGone || ptConn->bClosing)
     {
         return 0;
     }
     const size_t nFrame = KANET_FRAME_HEAD + static_cast<size_t>(nLength);
     if (sPendingOut(*ptConn) + nFrame > tTcp.tSettings.nSendQueueBytes)
     {
-        ++tTcp.tStats.nRefusedSends;
+        ++ptConn->nRefusedSends;
         return 0;
     }
     const bool bWasEmpty = sPendingOut(*ptConn) == 0;
@@ -732,16 +827,16 @@ int KaNetTcpSendLocked(SKANETSTATE& tState, int nChannel, uint32_t dwClientId, c
     const auto* pbData = static_cast<const uint8_t*>(pData);
     ptConn->vOut.insert(ptConn->vOut.end(), bHead, bHead + KANET_FRAME_HEAD);
     ptConn->vOut.insert(ptConn->vOut.end(), pbData, pbData + nLength);
-    ++tTcp.tStats.nFramesOut;
+    ++ptConn->nFramesOut;
     // An idle socket takes the frame at once; the network thread writes the rest.
-    if (!bWasEmpty || !sFlush(tTcp, *ptConn) || sPendingOut(*ptConn) > 0)
+    if (!bWasEmpty || !sFlush(*ptConn) || sPendingOut(*ptConn) > 0)
     {
         sMarkDirty(tTcp, *ptConn);
     }
     return nLength;
 }
 
-void KaNetTcpRemoveLocked(SKANETSTATE& tState, uint32_t dwClientId)
+void KaNetTcpRemove(SKANETSTATE& tState, uint32_t dwClientId)
 {
     SKANETTCP& tTcp = *tState.ptTcp;
     SKANETCONN* ptConn = sFind(tTcp, dwClientId);
@@ -749,20 +844,29 @@ void KaNetTcpRemoveLocked(SKANETSTATE& tState, uint32_t dwClientId)
     {
         return;
     }
+    const std::lock_guard tLock(ptConn->tMutex);
     ptConn->dwGameKey = 0;
     if (!ptConn->bGone)
     {
         ptConn->bGone = true;
+        // What the client sent before it went is never taken after.
+        KaNetDropQueuedMessages(tState, dwClientId);
+        const std::lock_guard tTcpLock(tState.tTcpMutex);
         tTcp.vEnded.push_back(dwClientId);
         sWake(tTcp);
     }
 }
 
-void KaNetTcpCloseLocked(SKANETSTATE& tState, uint32_t dwClientId)
+void KaNetTcpClose(SKANETSTATE& tState, uint32_t dwClientId)
 {
     SKANETTCP& tTcp = *tState.ptTcp;
     SKANETCONN* ptConn = sFind(tTcp, dwClientId);
-    if (ptConn == nullptr || ptConn->bGone || ptConn->bClosing)
+    if (ptConn == nullptr)
+    {
+        return;
+    }
+    const std::lock_guard tLock(ptConn->tMutex);
+    if (ptConn->bGone || ptConn->bClosing)
     {
         return;
     }
@@ -771,22 +875,31 @@ void KaNetTcpCloseLocked(SKANETSTATE& tState, uint32_t dwClientId)
     sMarkDirty(tTcp, *ptConn);
 }
 
-void KaNetTcpSetGameKeyLocked(SKANETSTATE& tState, uint32_t dwClientId, uint32_t dwGameKey)
+void KaNetTcpSetGameKey(SKANETSTATE& tState, uint32_t dwClientId, uint32_t dwGameKey)
 {
     SKANETCONN* ptConn = sFind(*tState.ptTcp, dwClientId);
-    if (ptConn != nullptr && !ptConn->bGone)
+    if (ptConn != nullptr)
     {
-        ptConn->dwGameKey = dwGameKey;
+        const std::lock_guard tLock(ptConn->tMutex);
+        if (!ptConn->bGone)
+        {
+            ptConn->dwGameKey = dwGameKey;
+        }
     }
 }
 
-uint32_t KaNetTcpGetGameKeyLocked(SKANETSTATE& tState, uint32_t dwClientId)
+uint32_t KaNetTcpGetGameKey(SKANETSTATE& tState, uint32_t dwClientId)
 {
-    const SKANETCONN* ptConn = sFind(*tState.ptTcp, dwClientId);
-    return ptConn != nullptr ? ptConn->dwGameKey : 0;
+    SKANETCONN* ptConn = sFind(*tState.ptTcp, dwClientId);
+    if (ptConn == nullptr)
+    {
+        return 0;
+    }
+    const std::lock_guard tLock(ptConn->tMutex);
+    return ptConn->dwGameKey;
 }
 
-void KaNetTcpMessageTakenLocked(SKANETSTATE& tState, uint32_t dwClientId)
+void KaNetTcpMessageTaken(SKANETSTATE& tState, uint32_t dwClientId)
 {
     SKANETTCP& tTcp = *tState.ptTcp;
     SKANETCONN* ptConn = sFind(tTcp, dwClientId);
@@ -794,6 +907,7 @@ void KaNetTcpMessageTakenLocked(SKANETSTATE& tState, uint32_t dwClientId)
     {
         return;
     }
+    const std::lock_guard tLock(ptConn->tMutex);
     --ptConn->nQueuedIn;
     // Reading resumes once half the bound has been taken.
     if (ptConn->bReadPaused && ptConn->nQueuedIn <= tTcp.tSettings.nReceiveQueueMessages / 2)

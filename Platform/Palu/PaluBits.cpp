@@ -6,6 +6,7 @@
 #include "Platform/Palu/Palu.h"
 
 #include <algorithm>
+#include <cstring>
 
 const uint32_t gdwBitMasks[32] = {
     0x00000001, 0x00000002, 0x00000004, 0x00000008, 0x00000010, 0x00000020, 0x00000040, 0x00000080,
@@ -75,6 +76,19 @@ uint32_t PaluReadBits(SBITBUFFER* ptBuffer, int nBits)
 {
     sPaluCheckBitCount(ptBuffer, nBits);
     const uint32_t nCapacity = sPaluBitCapacity(ptBuffer);
+    const uint32_t nAt = ptBuffer->nBitPos;
+    // Away from the end, one 8-byte load holds every bit asked for (at most 32 after a shift of 7).
+    if constexpr (std::endian::native == std::endian::little)
+    {
+        if (uint64_t{nAt >> 3} + 8 <= ptBuffer->nBytes &&
+            uint64_t{nAt} + static_cast<uint32_t>(nBits) <= nCapacity)
+        {
+            uint64_t qwBits = 0;
+            std::memcpy(&qwBits, ptBuffer->pData + (nAt >> 3), sizeof(qwBits));
+            ptBuffer->nBitPos = nAt + static_cast<uint32_t>(nBits);
+            return static_cast<uint32_t>((qwBits >> (nAt & 7)) & ((uint64_t{1} << nBits) - 1));
+        }
+    }
     uint32_t nLeft = static_cast<uint32_t>(nBits);
     uint32_t nDone = 0;
     uint32_t dwValue = 0;

@@ -2,6 +2,14 @@
 // front of the caller's bytes (pool, size, allocating file and line, list
 // links) so that usage and block counts are exact and a block freed into the
 // wrong pool is caught. Blocks are zero-filled and aligned to 16 bytes.
+//
+// A named pool keeps the small blocks given back to it on free lists by size
+// class and hands them out again, so that the records a game makes and frees
+// every frame (units, missiles, stat arrays, events) cost neither a system
+// allocation nor a trip through the process's allocator. The lists go with the
+// pool. The general heap keeps no lists (a forgotten block stays visible to
+// leak checkers), nor does any pool under the address sanitizer, which must
+// see every release to catch a use after it.
 #include "Platform/Palu/Palu.h"
 
 #include <cstring>
@@ -28,6 +36,40 @@ struct alignas(sgcBlockAlignment) SPALUBLOCK
 };
 static_assert(sizeof(SPALUBLOCK) % sgcBlockAlignment == 0, "block header keeps the caller's bytes aligned");
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool sgcKeepFreeBlocks = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool sgcKeepFreeBlocks = false;
+#else
+constexpr bool sgcKeepFreeBlocks = true;
+#endif
+#else
+constexpr bool sgcKeepFreeBlocks = true;
+#endif
+
+// Sizes up to this many bytes come in classes of 16 bytes; each class keeps
+// at most this many free blocks.
+constexpr size_t sgcLargestClassBytes = 512;
+constexpr size_t sgcFreeClasses = sgcLargestClassBytes / sgcBlockAlignment;
+constexpr size_t sgcMostFreeBlocks = 4096;
+
+// The class of a block of nBytes (0 for none: too large, or nothing kept).
+size_t sPaluSizeClass(size_t nBytes)
+{
+    if (!sgcKeepFreeBlocks || nBytes == 0 || nBytes > sgcLargestClassBytes)
+    {
+        return 0;
+    }
+    return (nBytes + sgcBlockAlignment - 1) / sgcBlockAlignment;
+}
+
+// The caller's bytes a block of the class has room for.
+size_t sPaluClassBytes(size_t nClass)
+{
+    return nClass * sgcBlockAlignment;
+}
+
 } // namespace
 
 // A pool: its blocks are linked so that freeing the pool frees them all. The
@@ -40,6 +82,9 @@ struct PALUPOOL
     size_t nUsage = 0;
     size_t nBlocks = 0;
     char szName[sgcPoolNameSize] = {};
+    // Free blocks by size class (slot 0 unused), linked through ptNext.
+    SPALUBLOCK* ptFree[sgcFreeClasses + 1] = {};
+    size_t nFree[sgcFreeClasses + 1] = {};
 };
 
 namespace
@@ -73,6 +118,18 @@ void sPaluReleaseRaw(SPALUBLOCK* ptHeader)
     ::operator delete (static_cast<void*>(ptHeader), std::align_val_t{sgcBlockAlignment});
 }
 
+// A free block of the class taken off the pool's list (the pool is locked), or null.
+SPALUBLOCK* sPaluTakeFree(PALUPOOL* ptPool, size_t nClass)
+{
+    SPALUBLOCK* ptHeader = ptPool->ptFree[nClass];
+    if (ptHeader != nullptr)
+    {
+        ptPool->ptFree[nClass] = ptHeader->ptNext;
+        --ptPool->nFree[nClass];
+    }
+    return ptHeader;
+}
+
 // Allocates a zero-filled block and accounts it to the pool.
 void* sPaluAllocate(PALUPOOL* ptPool, size_t nBytes, const char* szFile, int nLine)
 {
@@ -80,14 +137,28 @@ void* sPaluAllocate(PALUPOOL* ptPool, size_t nBytes, const char* szFile, int nLi
     {
         return nullptr;
     }
-    const size_t nTotal = sizeof(SPALUBLOCK) + nBytes;
-    void* pRaw = ::operator new (nTotal, std::align_val_t{sgcBlockAlignment}, std::nothrow);
-    if (pRaw == nullptr)
+    const size_t nClass = sPaluLinksBlocks(ptPool) ? sPaluSizeClass(nBytes) : 0;
+    SPALUBLOCK* ptHeader = nullptr;
+    if (nClass != 0)
     {
-        return nullptr;
+        std::lock_guard<std::mutex> tLock(ptPool->tLock);
+        ptHeader = sPaluTakeFree(ptPool, nClass);
     }
-    std::memset(pRaw, 0, nTotal);
-    auto* ptHeader = static_cast<SPALUBLOCK*>(pRaw);
+    if (ptHeader != nullptr)
+    {
+        std::memset(ptHeader, 0, sizeof(SPALUBLOCK) + nBytes);
+    }
+    else
+    {
+        const size_t nTotal = sizeof(SPALUBLOCK) + (nClass != 0 ? sPaluClassBytes(nClass) : nBytes);
+        void* pRaw = ::operator new (nTotal, std::align_val_t{sgcBlockAlignment}, std::nothrow);
+        if (pRaw == nullptr)
+        {
+            return nullptr;
+        }
+        std::memset(pRaw, 0, nTotal);
+        ptHeader = static_cast<SPALUBLOCK*>(pRaw);
+    }
     ptHeader->ptPool = ptPool;
     ptHeader->nBytes = nBytes;
     ptHeader->szFile = szFile;
@@ -122,6 +193,7 @@ void sPaluRelease(PALUPOOL* ptPool, SPALUBLOCK* ptHeader)
 {
     {
         std::lock_guard<std::mutex> tLock(ptPool->tLock);
+        const size_t nClass = sPaluLinksBlocks(ptPool) ? sPaluSizeClass(ptHeader->nBytes) : 0;
         if (sPaluLinksBlocks(ptPool))
         {
             if (ptHeader->ptPrev != nullptr)
@@ -139,6 +211,15 @@ void sPaluRelease(PALUPOOL* ptPool, SPALUBLOCK* ptHeader)
         }
         ptPool->nUsage -= ptHeader->nBytes;
         --ptPool->nBlocks;
+        if (nClass != 0 && ptPool->nFree[nClass] < sgcMostFreeBlocks)
+        {
+            ptHeader->dwMagic = sgcFreedBlockMagic;
+            ptHeader->ptPrev = nullptr;
+            ptHeader->ptNext = ptPool->ptFree[nClass];
+            ptPool->ptFree[nClass] = ptHeader;
+            ++ptPool->nFree[nClass];
+            return;
+        }
     }
     sPaluReleaseRaw(ptHeader);
 }
@@ -193,6 +274,13 @@ void PaluFreePool(HPALUPOOL hPool)
         hPool->ptFirst = nullptr;
         hPool->nUsage = 0;
         hPool->nBlocks = 0;
+        for (size_t nClass = 1; nClass <= sgcFreeClasses; ++nClass)
+        {
+            while (SPALUBLOCK* ptFree = sPaluTakeFree(hPool, nClass))
+            {
+                sPaluReleaseRaw(ptFree);
+            }
+        }
     }
     delete hPool;
 }

@@ -1,5 +1,5 @@
-// The in-process transport: receive queues, outboxes, refused sends, game keys
-// and the remove callback on another thread.
+// The in-process transport: receive queues, outboxes, refused sends, game keys,
+// the remove callback on another thread and what a client sent before it went.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -83,6 +83,75 @@ TEST_F(KaNetTest, DropCallsTheRemoveCallbackOnAnotherThread)
     EXPECT_EQ(KaNetGetClientGameKey(9), 0u);
     const uint8_t bByte = 0xAF;
     EXPECT_EQ(KaNetSendToClient(KANET_CHANNEL_SYSTEM, 9, &bByte, 1), 0);
+}
+
+TEST_F(KaNetTest, MessagesOfAGoneClientAreNeverTakenAfterItWent)
+{
+    using PFNGO = void (*)(uint32_t);
+    const struct
+    {
+        const char* szName;
+        PFNGO pfnGo;
+    } tCases[] = {
+        {"dropped by the transport", [](uint32_t dwId) { KaNetDropClient(dwId, __FILE__, __LINE__); }},
+        {"removed by the server", [](uint32_t dwId) { KaNetRemoveClient(dwId, __FILE__, __LINE__); }}};
+    for (const auto& tCase : tCases)
+    {
+        SCOPED_TRACE(tCase.szName);
+        KaNetReset();
+        const uint8_t bCreate[] = {0x66, 1, 2};
+        const uint8_t bOther[] = {0x67};
+        KaNetQueueIncoming(KANET_CHANNEL_SYSTEM, 9, bCreate, sizeof(bCreate));
+        KaNetQueueIncoming(KANET_CHANNEL_SYSTEM, 10, bOther, sizeof(bOther));
+        KaNetQueueIncoming(KANET_CHANNEL_GAME, 9, bCreate, sizeof(bCreate));
+        KaNetQueueIncoming(KANET_CHANNEL_SYSTEM, 9, bOther, sizeof(bOther));
+        tCase.pfnGo(9);
+        // Only the other client's message is left, and a message queued later is taken.
+        KaNetQueueIncoming(KANET_CHANNEL_SYSTEM, 9, bOther, sizeof(bOther));
+        uint8_t bBuffer[KANET_MAX_MESSAGE];
+        uint32_t dwClient = 0;
+        ASSERT_EQ(KaNetReceiveSystemMessage(bBuffer, sizeof(bBuffer)), 5);
+        std::memcpy(&dwClient, bBuffer, 4);
+        EXPECT_EQ(dwClient, 10u);
+        ASSERT_EQ(KaNetReceiveSystemMessage(bBuffer, sizeof(bBuffer)), 5);
+        std::memcpy(&dwClient, bBuffer, 4);
+        EXPECT_EQ(dwClient, 9u);
+        EXPECT_EQ(KaNetReceiveSystemMessage(bBuffer, sizeof(bBuffer)), -1);
+        EXPECT_EQ(KaNetReceiveGameMessage(bBuffer, sizeof(bBuffer)), -1);
+    }
+}
+
+TEST_F(KaNetTest, ReceiveQueuesKeepOrderPastTheirGrowth)
+{
+    // More messages than the queue first holds, taken while more arrive.
+    uint8_t bBuffer[KANET_MAX_MESSAGE];
+    uint32_t dwNextOut = 0;
+    for (uint32_t dwIn = 0; dwIn < 100; ++dwIn)
+    {
+        const uint8_t bByte = static_cast<uint8_t>(dwIn);
+        KaNetQueueIncoming(KANET_CHANNEL_GAME, dwIn, &bByte, 1);
+        if (dwIn % 3 == 0)
+        {
+            ASSERT_EQ(KaNetReceiveGameMessage(bBuffer, sizeof(bBuffer)), 5);
+            uint32_t dwClient = 0;
+            std::memcpy(&dwClient, bBuffer, 4);
+            EXPECT_EQ(dwClient, dwNextOut);
+            EXPECT_EQ(bBuffer[4], static_cast<uint8_t>(dwNextOut));
+            ++dwNextOut;
+        }
+    }
+    while (KaNetReceiveGameMessage(bBuffer, sizeof(bBuffer)) == 5)
+    {
+        uint32_t dwClient = 0;
+        std::memcpy(&dwClient, bBuffer, 4);
+        EXPECT_EQ(dwClient, dwNextOut++);
+    }
+    EXPECT_EQ(dwNextOut, 100u);
+    // A message longer than the buffer is cut.
+    const uint8_t bLong[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    KaNetQueueIncoming(KANET_CHANNEL_MONITOR, 1, bLong, sizeof(bLong));
+    EXPECT_EQ(KaNetReceiveMonitorMessage(bBuffer, 6), 6);
+    EXPECT_EQ(bBuffer[5], 2);
 }
 
 } // namespace

@@ -79,6 +79,33 @@ TEST(PaluBits, EveryWidthRoundTrips)
     }
 }
 
+TEST(PaluBits, ReadsAtEveryPositionAndWidthMatchTheBitsUpToTheEnd)
+{
+    std::array<uint8_t, 12> abData{};
+    for (size_t i = 0; i < abData.size(); ++i)
+    {
+        abData[i] = static_cast<uint8_t>(0x9D * (i + 1) ^ 0x5A);
+    }
+    const auto nTotal = static_cast<int>(abData.size() * 8);
+    for (int nBits = 1; nBits <= 32; ++nBits)
+    {
+        for (int nAt = 0; nAt + nBits <= nTotal; ++nAt)
+        {
+            uint32_t dwExpected = 0;
+            for (int nBit = 0; nBit < nBits; ++nBit)
+            {
+                dwExpected |= static_cast<uint32_t>(PaluTestBit(abData.data(), nAt + nBit)) << nBit;
+            }
+            SBITBUFFER tBuffer;
+            PaluInitBitBuffer(&tBuffer, abData.data(), static_cast<uint32_t>(abData.size()));
+            tBuffer.nBitPos = static_cast<uint32_t>(nAt);
+            ASSERT_EQ(PaluReadBits(&tBuffer, nBits), dwExpected) << nBits << " bits at " << nAt;
+            EXPECT_EQ(tBuffer.nBitPos, static_cast<uint32_t>(nAt + nBits));
+            EXPECT_EQ(tBuffer.bOverflow, 0u);
+        }
+    }
+}
+
 TEST(PaluBits, SignedReadsExtendTheTopBit)
 {
     struct SCase

@@ -92,6 +92,38 @@ INSTANTIATE_TEST_SUITE_P(HeapAndPool, PaluMemoryTest, ::testing::Values(false, t
                          [](const ::testing::TestParamInfo<bool>& tInfo)
                          { return tInfo.param ? std::string("Pool") : std::string("GeneralHeap"); });
 
+// A pool hands small blocks it was given back out again: each comes zero
+// filled whatever its last owner wrote, for any size of its class, and the
+// counts stay exact.
+TEST(PaluMemory, BlocksGivenBackComeOutZeroFilledWithExactCounts)
+{
+    HPALUPOOL hPool = PaluCreatePool("reuse");
+    for (int nRound = 0; nRound < 3; ++nRound)
+    {
+        std::vector<void*> vBlocks;
+        size_t nTotal = 0;
+        for (const size_t nBytes : {1u, 16u, 17u, 24u, 31u, 32u, 200u, 512u, 513u, 2000u})
+        {
+            const size_t nAsked = nBytes - static_cast<size_t>(nRound) % 2;
+            void* pBlock = PaluAllocPoolMemory(hPool, nAsked, __FILE__, __LINE__);
+            ASSERT_NE(pBlock, nullptr);
+            EXPECT_TRUE(sIsZero(pBlock, nAsked)) << nAsked << " bytes in round " << nRound;
+            std::memset(pBlock, 0x5A, nAsked);
+            vBlocks.push_back(pBlock);
+            nTotal += nAsked;
+        }
+        EXPECT_EQ(PaluGetPoolBlockCount(hPool), vBlocks.size());
+        EXPECT_EQ(PaluGetPoolUsage(hPool), nTotal);
+        for (void* pBlock : vBlocks)
+        {
+            PaluFreePoolMemory(hPool, pBlock, __FILE__, __LINE__);
+        }
+        EXPECT_EQ(PaluGetPoolBlockCount(hPool), 0u);
+        EXPECT_EQ(PaluGetPoolUsage(hPool), 0u);
+    }
+    PaluFreePool(hPool);
+}
+
 TEST(PaluMemory, GeneralHeapEntryPointsShareTheNullPool)
 {
     const size_t nBlocks = PaluGetPoolBlockCount(nullptr);

@@ -209,6 +209,24 @@ TEST_F(LevelsTest, ALevelsTableOf1024RowsEndsTheProcess)
                 "sgtDataTables.nLevelData < MAX_LEVEL_ID");
 }
 
+// The act of a row indexes the game's five acts: one outside them stops the
+// load and names the row.
+TEST_F(LevelsTest, ALevelRowWithAnActOutsideTheFiveIsRefusedByName)
+{
+    WriteTable("levels", sTable({"Id", "Act"}, {{"0", "0"}, {"1", "4"}}));
+    Load();
+    EXPECT_EQ(DataTablesGetLevelData(1)->nAct, 4);
+    TearDown();
+    for (const char* szAct : {"5", "-1"})
+    {
+        SCOPED_TRACE(szAct);
+        WriteTable("levels", sTable({"Id", "Act"}, {{"0", "0"}, {"1", "4"}, {"2", szAct}}));
+        DataTablesSetCompileMode(0);
+        EXPECT_EXIT(DataTablesLoadLevels(nullptr), ::testing::ExitedWithCode(255),
+                    "Table 'levels' row 2: Act [0-9]+ lies outside 0..4");
+    }
+}
+
 TEST_F(LevelsTest, BundledLevelsHaveTownsWaypointsAndPortalsOfFiveActs)
 {
     UseBundledData();

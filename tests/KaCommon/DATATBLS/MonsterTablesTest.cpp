@@ -182,8 +182,10 @@ TEST_F(BundledMonsterTest, SequencesEquipmentSoundsAndPresets)
     EXPECT_EQ(nullptr, DataTablesGetMonSoundStats(sgtDataTables.nMonSoundStats));
     EXPECT_EQ(0, sgtDataTables.nSounds);
 
-    // Acts 1, 1, 1, 3, 3, 5.
-    const int kCounts[NUM_ACTS] = {3, 0, 2, 0, 1};
+    // Each act's rows follow the earlier acts': the first town's walker, boss and
+    // pack rows with its six town characters, then the other towns' characters
+    // (act 3 after its two rows, act 5 after its one).
+    const int kCounts[NUM_ACTS] = {9, 10, 7, 4, 5};
     for (int nAct = 0; nAct < NUM_ACTS; ++nAct)
     {
         int nCount = -1;
@@ -191,8 +193,9 @@ TEST_F(BundledMonsterTest, SequencesEquipmentSoundsAndPresets)
         EXPECT_EQ(kCounts[nAct], nCount) << nAct;
     }
     int nCount = 0;
-    EXPECT_EQ(&sgtDataTables.ptMonPresetStats[3], DataTablesGetActMonPresets(1, &nCount));
-    EXPECT_EQ(&sgtDataTables.ptMonPresetStats[5], DataTablesGetActMonPresets(3, &nCount)); // act 4: none
+    EXPECT_EQ(&sgtDataTables.ptMonPresetStats[9], DataTablesGetActMonPresets(1, &nCount));
+    EXPECT_EQ(&sgtDataTables.ptMonPresetStats[26], DataTablesGetActMonPresets(3, &nCount));
+    EXPECT_EQ(&sgtDataTables.ptMonPresetStats[30], DataTablesGetActMonPresets(4, &nCount));
     EXPECT_EQ(nullptr, DataTablesGetActMonPresets(5, &nCount));
     EXPECT_EQ(0, nCount);
     EXPECT_EQ(nullptr, DataTablesGetActMonPresets(0, nullptr));

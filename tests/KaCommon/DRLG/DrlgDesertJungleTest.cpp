@@ -205,7 +205,7 @@ TEST_F(DrlgDesertJungleTest, EveryDesertAndJungleLevelHoldsTogetherOverAThousand
     // Every seed: no report, no two rooms overlapping, the same rooms and
     // cells when made again, the pool as before; the first seeds also walk
     // from exit to exit.
-    constexpr uint32_t kSeeds = 1000;
+    const uint32_t kSeeds = katest::PropertySeeds(1000);
     constexpr uint32_t kWalkedSeeds = 40;
     const katest::PoolBlocks tBefore(m_hPool, "DrlgTests");
     for (uint32_t dwSeed = 1; dwSeed <= kSeeds; ++dwSeed)

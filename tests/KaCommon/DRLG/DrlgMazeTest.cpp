@@ -612,7 +612,7 @@ std::vector<std::pair<int32_t, int32_t>> SpecialRanges(const SDRLG* ptDrlg, LEVE
 // room's tiles.
 TEST_F(DrlgMazeTest, EveryMazeLevelHoldsTogetherOverAThousandSeeds)
 {
-    constexpr uint32_t kSeeds = 1000;
+    const uint32_t kSeeds = katest::PropertySeeds(1000);
     constexpr uint32_t kTiledSeeds = 2;
     std::map<int, SDRLG*> mDrlgs;
     const auto tStart = std::chrono::steady_clock::now();

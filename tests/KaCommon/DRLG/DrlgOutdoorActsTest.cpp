@@ -522,7 +522,7 @@ TEST_F(DrlgOutdoorActsTest, TwoThreadsRouteTheirPathsAsOneThreadDoes)
 // started.
 TEST_F(DrlgOutdoorActsTest, EveryOutdoorLevelOfTheseActsHoldsTogetherOverAThousandSeeds)
 {
-    constexpr uint32_t kSeeds = 1000;
+    const uint32_t kSeeds = katest::PropertySeeds(1000);
     constexpr uint32_t kWalkedSeeds = 20;
     int nJoined = 0; // walks over a level with two exits or more
     const struct

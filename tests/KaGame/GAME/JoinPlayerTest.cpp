@@ -125,6 +125,7 @@ protected:
             vGame.insert(vGame.end(), vMore.begin(), vMore.end());
         }
         EXPECT_TRUE(bInGame);
+        m_vLastCommands = vGame;
         return sCommandIds(vGame);
     }
 
@@ -139,6 +140,7 @@ protected:
     }
 
     static inline std::unique_ptr<katest::BundledTables> sm_pTables;
+    std::vector<katest::ServerCommand> m_vLastCommands;
     katest::GameHost m_tHost;
     katest::HostCallbacks m_tCallbacks;
 };
@@ -182,6 +184,52 @@ TEST_F(JoinPlayerTest, NewUploadedAndHostSavesEnterTheGameAndAnUnchangedSaveCome
             EXPECT_TRUE(sgtSaves.vSaves.empty());
         }
     }
+}
+
+// The item commands (0x9C, 0x9D) among the commands.
+size_t sItemCommands(const std::vector<katest::ServerCommand>& vCommands)
+{
+    return static_cast<size_t>(std::count_if(vCommands.begin(), vCommands.end(),
+                                             [](const katest::ServerCommand& v)
+                                             { return v[0] == 0x9C || v[0] == 0x9D; }));
+}
+
+// A character that comes back from its save is told of every item it carries
+// and, after its hotkeys, of the skill in its left and then its right hand,
+// followed by its vitals.
+TEST_F(JoinPlayerTest, AReturningCharacterLearnsItsItemsAndTheSkillsInItsHands)
+{
+    Enter(ESource::NEW, {});
+    const size_t nNewItems = sItemCommands(m_vLastCommands);
+    Leave();
+    ASSERT_EQ(sgtSaves.vSaves.size(), 1u);
+    const Bytes vSave(sgtSaves.vSaves[0].begin() + 2, sgtSaves.vSaves[0].end());
+    EXPECT_GT(nNewItems, 0u) << "a new character starts with items";
+
+    Enter(ESource::UPLOADED, vSave);
+    const std::vector<katest::ServerCommand>& vCommands = m_vLastCommands;
+    EXPECT_EQ(sItemCommands(vCommands), nNewItems) << "the same items, announced again";
+    const auto itUnit = std::find_if(vCommands.begin(), vCommands.end(),
+                                     [](const katest::ServerCommand& v) { return v[0] == 0x0B; });
+    ASSERT_NE(itUnit, vCommands.end());
+    std::vector<uint8_t> vHands;
+    auto itLastHand = vCommands.end();
+    for (auto it = itUnit; it != vCommands.end(); ++it)
+    {
+        if ((*it)[0] == 0x23)
+        {
+            ASSERT_EQ(it->size(), 13u);
+            vHands.push_back((*it)[6]);
+            itLastHand = it;
+        }
+    }
+    EXPECT_EQ(vHands, (std::vector<uint8_t>{1, 0})) << "left hand, then right hand";
+    ASSERT_NE(itLastHand, vCommands.end());
+    const bool bVitals =
+        std::any_of(itLastHand, vCommands.end(),
+                    [](const katest::ServerCommand& v) { return v[0] == 0x18 || v[0] == 0x95; });
+    EXPECT_TRUE(bVitals) << "a forced life update follows";
+    Leave();
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include "KaCommon/PATH/Path.h"
 #include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/Units.h"
+#include "KaGame/Ai/AiServices.h"
 #include "KaGame/GAME/Event.h"
 #include "KaGame/GAME/Game.h"
 #include "KaGame/GAME/SrvMonitor.h"
@@ -26,6 +27,8 @@
 #include "KaGame/MISSILES/MissileServices.h"
 #include "KaGame/UNIT/SUnit.h"
 #include "KaGame/UNIT/SUnitDmg.h"
+#include "KaGame/UNIT/SUnitInactive.h"
+#include "KaGame/MONSTER/MonsterServices.h"
 #include "support/ScopedRow.h"
 #include "support/TestSupport.h"
 #include "tests/KaGame/UNIT/ServerUnitFixture.h"
@@ -437,13 +440,18 @@ TEST_F(MissTableTest, HitHandlers)
     EXPECT_EQ(Missiles().size(), nBefore);
 
     // Slot 17: a weaker monster flees from the owner; the owner never does.
+    // Fleeing needs a class that can switch its AI and walk.
     {
-        katest::LogCapture tLog;
+        katest::ScopedRow tRow(const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(kMonsterClass)));
+        katest::ScopedRow tRow2(const_cast<SMONSTERSTATS2*>(MonsterGetStats2Row(kMonsterClass)));
+        tRow->dwFlags |= 1u << MONSTATSFLAG_SWITCHAI;
+        tRow2->dwModes |= 1u << MONMODE_WALK;
         StatsSetUnitStat(m_hHero, kStatLevel, 10, 0);
         StatsSetUnitStat(hFoe, kStatLevel, 5, 0);
         EXPECT_EQ(MissModeCallHitFunc(m_ptGame, hMissile, hFoe, 17), 0);
         EXPECT_EQ(MissModeCallHitFunc(m_ptGame, hMissile, m_hHero, 17), 0);
-        EXPECT_EQ(tLog.Count("flee: monster"), 1u);
+        EXPECT_EQ(AIGetState(SUnitGetAiControl(hFoe)), 11);
+        EXPECT_EQ(SUnitGetPathTarget(m_ptGame, hFoe), m_hHero);
     }
 
     // Slot 5: every sHitPar1-th circle point; each child keeps its point

@@ -320,9 +320,31 @@ TEST_F(MonUniqueSpawnTest, MinionsInheritOnlyTransferModifiers)
     {
         EXPECT_EQ(Slots(hMinion), (std::vector<int32_t>{1, 7}));
         EXPECT_FALSE(MonsterTestFlags(hMinion, MONFLAG_UNIQUE));
-        EXPECT_EQ(AIGetOwner(m_ptGame, hMinion), hBoss);
+        EXPECT_EQ(AIGetOwner(hMinion), hBoss);
     }
-    EXPECT_EQ(AIGetOwner(m_ptGame, hBoss), hBoss);
+    EXPECT_EQ(AIGetOwner(hBoss), hBoss);
+}
+
+// The boss's modifier inits reach every minion through its minion list: each
+// gets the minion's life bonus.
+TEST_F(MonUniqueSpawnTest, TheInitWalkReachesEveryMinion)
+{
+    for (int32_t nRow = 1; nRow <= 9; ++nRow)
+    {
+        ModRow(nRow)->nConstants = nRow * 10;
+    }
+    const ScopedRow<SMONSTERSTATS> tClass(const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(kMonsterClass)));
+    std::copy(std::begin(tClass->nMinHP), std::end(tClass->nMinHP), tClass->nMaxHP);
+    const int64_t llBase = StatsGetMaxLife(Monster(1));
+    HUNIT hBoss = MonUniqueSpawnOne(m_ptGame, Room(1), nullptr, 0, 0, kNewId, kMonsterClass, 1);
+    ASSERT_NE(hBoss, nullptr);
+    MonUniqueSpawnMinions(m_ptGame, Room(1), nullptr, hBoss, 1, 4, 4);
+    const std::vector<HUNIT> vMinions = MonstersWith(MONFLAG_MINION);
+    ASSERT_EQ(vMinions.size(), 4u);
+    for (HUNIT hMinion : vMinions)
+    {
+        EXPECT_EQ(StatsGetMaxLife(hMinion), llBase + llBase * 10 / 100);
+    }
 }
 
 // A restored minion runs the life bonus with the minion's constant

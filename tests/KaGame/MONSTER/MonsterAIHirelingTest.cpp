@@ -69,7 +69,7 @@ TEST_F(MonsterAIHirelingTest, HiringASecondRemovesTheFirstFromTheWorldAndThePets
     HUNIT hFirst = Monster();
     MonsterAIHireling(m_ptGame, hPlayer, hFirst, 0xFFFF, &tHire, 1);
     ASSERT_EQ(PlayerPetsGetFirstOfType(m_ptGame, hPlayer, PLAYER_PET_HIRELING, 1), hFirst);
-    EXPECT_EQ(AIGetOwner(m_ptGame, hFirst), hPlayer);
+    EXPECT_EQ(AIGetOwner(hFirst), hPlayer);
     EXPECT_NE(hFirst->dwFlags & 0x80000000u, 0u);
     // A new hire starts with the experience of its level.
     const int32_t nLevel = Stat(hFirst, STAT_LEVEL);
@@ -164,6 +164,35 @@ TEST_F(MonsterAIHirelingTest, TheNextLevelsExperienceEndsBeforeTheMaximumLevel)
         EXPECT_GE(static_cast<uint32_t>(Stat(hHireling, STAT_EXPERIENCE)),
                   DataTablesGetHirelingExperience(nLevel, ptRow->nExpPerLvl));
     }
+}
+
+// A level-up shows the owner's client the number 3452 over the hireling.
+TEST_F(MonsterAIHirelingTest, ALevelUpShowsItsNumberToTheOwner)
+{
+    SCLIENT* ptClient = nullptr;
+    HUNIT hPlayer = PlayerWithClient(&ptClient);
+    HUNIT hHireling = Hireling(hPlayer);
+    SentIds(ptClient);
+    MonsterAIUpdateHireling(m_ptGame, hPlayer, hHireling, 5);
+    bool bValid = false;
+    int32_t nShown = 0;
+    for (const katest::ServerCommand& tCommand : katest::TakeQueuedCommands(ptClient, &bValid))
+    {
+        if (tCommand[0] == 0x27)
+        {
+            ASSERT_EQ(tCommand.size(), 40u);
+            EXPECT_EQ(tCommand[1], UNIT_MONSTER);
+            EXPECT_EQ(tCommand[2] | tCommand[3] << 8 | tCommand[4] << 16 |
+                          static_cast<uint32_t>(tCommand[5]) << 24,
+                      UnitGetId(hHireling));
+            EXPECT_EQ(tCommand[6], 1);
+            EXPECT_EQ(tCommand[8], 3);
+            EXPECT_EQ(tCommand[10] | tCommand[11] << 8, 3452);
+            ++nShown;
+        }
+    }
+    EXPECT_TRUE(bValid);
+    EXPECT_EQ(nShown, 1);
 }
 
 TEST_F(MonsterAIHirelingTest, TheOwnersClientHearsTheHirelingsStatsInOrder)

@@ -17,6 +17,7 @@
 #include "KaCommon/DATATBLS/MonStats.h"
 #include "KaCommon/DATATBLS/SuperUniques.h"
 #include "KaCommon/DRLG/DrlgLogic.h"
+#include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaCommon/DRLG/DrlgRoom.h"
 #include "KaCommon/INVENTORY/InventoryBelt.h"
 #include "KaCommon/INVENTORY/InventoryBody.h"
@@ -213,7 +214,7 @@ TEST_F(MonsterSpawnTest, FormationPlacesEntriesAndLinksThem)
         {
             if (hUnit->eType == UNIT_MONSTER && UnitGetPosX(hUnit) == nPx)
             {
-                return AIGetOwner(m_ptGame, hUnit);
+                return AIGetOwner(hUnit);
             }
         }
         return HUNIT{nullptr};
@@ -424,6 +425,47 @@ TEST_F(MonsterSpawnTest, ClassFiveFortyIsEquippedByDifficulty)
                 << nLoc << " at " << int(bDifficulty);
         }
     }
+}
+
+// Generated rooms' logical areas reach one tile into the next room: a spot
+// found there puts the monster into that room.
+TEST_F(MonsterSpawnTest, ASpotPastTheRoomsEdgeGoesToTheNeighbour)
+{
+    const HROOM hRoom = Room(1);
+    DrlgBuildUniformLogicalRoom(hRoom->ptDrlgRoom);
+    SLOGICALROOM* ptLogical = DungeonGetLogicalRooms(hRoom);
+    ASSERT_NE(ptLogical, nullptr);
+    ++ptLogical->nX1;
+    const int32_t nX = hRoom->tCoords.nX + hRoom->tCoords.nSizeGameX + 2;
+    const int32_t nY = hRoom->tCoords.nY + 20;
+    HUNIT hMonster = MonSpawnAtLogical(m_ptGame, hRoom, ptLogical, nX, nY, 2, MONMODE_NEUTRAL, -1, 0);
+    ASSERT_NE(hMonster, nullptr);
+    EXPECT_EQ(UnitGetRoom(hMonster), Room(2));
+    EXPECT_EQ(UnitGetPosX(hMonster), nX);
+    EXPECT_TRUE(MonstersIn(hRoom).empty());
+}
+
+// The corpse that special id 32 lays down gets up again: its modifiers' timer
+// (unit event 7) is due 250 frames on plus a draw below 50.
+TEST_F(MonsterSpawnTest, TheCorpseOfSpecialThirtyTwoIsWokenByItsTimer)
+{
+    constexpr int32_t kRising = 438;
+    const ScopedRow<SMONSTERSTATS> tRow(MutableRow(kRising));
+    *tRow = *MutableRow(2);
+    tRow->wId = kRising;
+    tRow->nBaseId = kRising;
+    m_ptGame->dwFrame = 1000;
+    const HROOM hRoom = Room(1);
+    const int32_t nSpecial32 = sgtDataTables.nMonsterStats + DataTablesGetSuperUniqueCount() + 32;
+    HUNIT hCorpse = MonSpawnById(m_ptGame, hRoom, nSpecial32, hRoom->tCoords.nX + 12, hRoom->tCoords.nY + 12,
+                                 MONMODE_NEUTRAL);
+    ASSERT_NE(hCorpse, nullptr);
+    EXPECT_EQ(hCorpse->nClass, kRising);
+    EXPECT_EQ(hCorpse->nMode, MONMODE_DEAD);
+    const std::vector<katest::UnitEvent> vTimers = Events(hCorpse, {7});
+    ASSERT_EQ(vTimers.size(), 1u);
+    EXPECT_GE(vTimers[0].nFrame, 1000 + 250);
+    EXPECT_LT(vTimers[0].nFrame, 1000 + 250 + 50);
 }
 
 TEST_F(MonsterSpawnTest, MinionsAroundALeaderStandOnTheRing)

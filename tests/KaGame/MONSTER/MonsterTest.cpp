@@ -3,21 +3,27 @@
 // monster's data in place.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "KaGame/UNIT/ServerUnitFixture.h"
+#include "KaCommon/DATATBLS/CharStats.h"
 #include "KaCommon/DATATBLS/DataTbls.h"
+#include "KaCommon/DATATBLS/Missiles.h"
 #include "KaCommon/DATATBLS/MonLevels.h"
 #include "KaCommon/DATATBLS/MonStats.h"
 #include "KaCommon/DATATBLS/MonStats2.h"
 #include "KaCommon/DATATBLS/MonTypes.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/INVENTORY/Inventory.h"
 #include "KaCommon/INVENTORY/InventoryBelt.h"
 #include "KaCommon/INVENTORY/InventoryBody.h"
 #include "KaCommon/ITEMS/Items.h"
 #include "KaCommon/Monsters/MonsterData.h"
+#include "KaCommon/Monsters/Monsters.h"
 #include "KaCommon/PATH/Path.h"
 #include "KaCommon/Stats/Stats.h"
+#include "KaCommon/UNITS/Seed.h"
 #include "KaGame/GAME/Event.h"
 #include "KaGame/MONSTER/MonsterModeInternal.h"
 #include "KaGame/MONSTER/MonsterServices.h"
@@ -133,6 +139,137 @@ TEST_F(MonsterTest, LifeIsCappedAndItsRegenerationComputedWide)
     EXPECT_EQ(StatsGetUnitStat(hMonster, 7, 0), 0x7FFFFF * 256);
     EXPECT_EQ(StatsGetUnitStat(hMonster, 6, 0), 0x7FFFFF * 256);
     EXPECT_EQ(StatsGetUnitStat(hMonster, 74, 0), 2097151);
+}
+
+// A region node with stored looks gives each monster of its class one of
+// them, chosen by one draw of the unit's seed; without any, every component
+// is drawn.
+TEST_F(MonsterTest, ComponentsComeFromTheRegionNodesLooks)
+{
+    SMONSTERNODE tNode{};
+    tNode.wClass = kMonsterClass;
+    tNode.bSetCount = 2;
+    for (int nPart = 0; nPart < MONSTER_COMPONENTS; ++nPart)
+    {
+        tNode.abSets[0][nPart] = static_cast<uint8_t>(40 + nPart);
+        tNode.abSets[1][nPart] = static_cast<uint8_t>(80 + nPart);
+    }
+    bool abSeen[2] = {false, false};
+    for (int nMonster = 0; nMonster < 12; ++nMonster)
+    {
+        HUNIT hMonster = Monster();
+        SSEED tExpected = hMonster->tSeed;
+        const auto nSet = static_cast<size_t>(SeedRandomRange(&tExpected, tNode.bSetCount));
+        MonsterChooseComponents(&tNode, hMonster);
+        const uint8_t* pbParts = hMonster->uTypeData.ptMonsterData->abComponents;
+        EXPECT_EQ(std::vector<uint8_t>(pbParts, pbParts + MONSTER_COMPONENTS),
+                  std::vector<uint8_t>(tNode.abSets[nSet], tNode.abSets[nSet] + MONSTER_COMPONENTS));
+        EXPECT_EQ(hMonster->tSeed.dwLow, tExpected.dwLow) << "one draw";
+        EXPECT_EQ(hMonster->tSeed.dwHigh, tExpected.dwHigh);
+        abSeen[nSet] = true;
+    }
+    EXPECT_TRUE(abSeen[0] && abSeen[1]);
+
+    tNode.bSetCount = 0;
+    HUNIT hMonster = Monster();
+    MonsterChooseComponents(&tNode, hMonster);
+    for (int nPart = 0; nPart < MONSTER_COMPONENTS; ++nPart)
+    {
+        const int32_t nCount = MonsterGetComponentCount(hMonster, nPart);
+        EXPECT_LT(hMonster->uTypeData.ptMonsterData->abComponents[nPart], std::max(nCount, 1)) << nPart;
+    }
+}
+
+// One regeneration step from a point below that capped life ends at the
+// maximum: the sum is taken wide, so it neither wraps nor kills the monster.
+TEST_F(MonsterTest, RegenerationAtTheLifeCapStopsAtTheMaximum)
+{
+    const ScopedRow<SMONSTERSTATS> tRow(MutableRow(kMonsterClass));
+    for (int d = 0; d < NUM_DIFFICULTIES; ++d)
+    {
+        tRow->nLevel[d] = 1;
+        tRow->nMinHP[d] = 1024;
+        tRow->nMaxHP[d] = 1024;
+    }
+    tRow->nDamageRegen = 4;
+    const ScopedRow<SMONLEVELSTATS> tLevel(&sgptDataTables->ptMonLevelStats[1]);
+    for (auto& tByExpansion : tLevel->nPercent[MONLEVEL_HP])
+    {
+        for (int32_t& nPercent : tByExpansion)
+        {
+            nPercent = 819200;
+        }
+    }
+    HUNIT hMonster = Monster();
+    constexpr int32_t kMax = 0x7FFFFF * 256;
+    ASSERT_EQ(StatsGetMaxLife(hMonster), kMax);
+    StatsSetUnitStat(hMonster, 6, kMax - 256, 0);
+    MonModeRegenEvent(m_ptGame, hMonster, 0, 0);
+    EXPECT_EQ(StatsGetUnitStat(hMonster, 6, 0), kMax);
+    EXPECT_NE(hMonster->nMode, MONMODE_DEATH);
+    EXPECT_NE(hMonster->nMode, MONMODE_DEAD);
+}
+
+// The exploding class hurts those around it by its class's life at its level
+// in whole points (60 to 100 % of it, times the difficulty's percent), not by
+// its own life in 256ths.
+TEST_F(MonsterTest, TheExplodingClassHurtsByItsTablesLifeInWholePoints)
+{
+    constexpr int32_t kLevel = 3;
+    constexpr int32_t kTableLife = 14;
+    const ScopedRow<SMONSTERSTATS> tRow(MutableRow(kMonsterClass));
+    tRow->nBaseId = 212;
+    tRow->dwFlags |= 1u << MONSTATSFLAG_DEATHDMG;
+    for (int d = 0; d < NUM_DIFFICULTIES; ++d)
+    {
+        tRow->nLevel[d] = kLevel;
+        tRow->nMinHP[d] = kTableLife;
+        tRow->nMaxHP[d] = kTableLife;
+    }
+    SMONSCALEDSTATS tScaled{};
+    ASSERT_TRUE(DataTablesGetScaledMonStats(kMonsterClass, 0, 0, kLevel, MONSCALED_LIFE, &tScaled));
+    const int64_t nHigh =
+        static_cast<int64_t>(tScaled.nMaxHP) * DataTablesGetDifficultyLevel(0)->nMonsterCEDamagePercent / 100;
+    const int64_t nLow = nHigh * 60 / 100;
+    ASSERT_GT(nHigh, 0);
+    // Our missile table stops short of the blast's missile: for this test it
+    // runs on, every further row a copy of the first.
+    constexpr int32_t kBlast = 117;
+    std::vector<SMISSILESTATS> vMissiles(kBlast + 1, sgtDataTables.ptMissileStats[0]);
+    std::copy(sgtDataTables.ptMissileStats, sgtDataTables.ptMissileStats + sgtDataTables.nMissileStats,
+              vMissiles.begin());
+    struct MissileTable
+    {
+        SMISSILESTATS* ptRows = sgtDataTables.ptMissileStats;
+        int32_t nRows = sgtDataTables.nMissileStats;
+        ~MissileTable()
+        {
+            sgtDataTables.ptMissileStats = ptRows;
+            sgtDataTables.nMissileStats = nRows;
+        }
+    } const tKept;
+    sgtDataTables.ptMissileStats = vMissiles.data();
+    sgtDataTables.nMissileStats = kBlast + 1;
+    HUNIT hPlayer = Player();
+    constexpr int32_t kFull = 100000 * 256;
+    StatsSetUnitStat(hPlayer, STAT_MAXLIFE, kFull, 0);
+    HUNIT hMonster = Monster();
+    // The player stands right beside it, inside the blast.
+    PathSetFixedX(hPlayer->hPath, static_cast<uint32_t>(UnitGetPosX(hMonster) + 1) << 16 | 0x8000);
+    PathSetFixedY(hPlayer->hPath, static_cast<uint32_t>(UnitGetPosY(hMonster)) << 16 | 0x8000);
+    int64_t nTaken = 0;
+    for (int nDeath = 0; nDeath < 20; ++nDeath)
+    {
+        StatsSetUnitStat(hPlayer, STAT_LIFE, kFull, 0);
+        hMonster->nMode = MONMODE_NEUTRAL;
+        SMONSTERMODEPARAM tParam{};
+        tParam.hMonster = hMonster;
+        MonModeStartDeath(m_ptGame, &tParam);
+        const int64_t nLoss = kFull - StatsGetUnitStat(hPlayer, STAT_LIFE, 0);
+        EXPECT_LE(nLoss, nHigh * 128) << "death " << nDeath;
+        nTaken += nLoss;
+    }
+    EXPECT_GE(nTaken, nLow * 128) << "the blast reached the player";
 }
 
 // Slot 0 has chance 0 and applies; slot 1 always wins its draw; slot 2 has no

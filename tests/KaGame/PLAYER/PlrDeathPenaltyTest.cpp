@@ -12,6 +12,7 @@
 #include "KaCommon/ITEMS/ItemsQuery.h"
 #include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/UnitCombat.h"
+#include "KaGame/Ai/AiServices.h"
 #include "KaGame/GAME/Client.h"
 #include "KaGame/PLAYER/PlayerFixture.h"
 #include "KaGame/PLAYER/PlayerServices.h"
@@ -60,7 +61,7 @@ protected:
         case Killer::PlayerPet:
         {
             HUNIT hPet = Monster(1);
-            UnitSetOwner(hPet, Player(2));
+            AISetOwner(m_ptGame, hPet, UnitGetId(Player(2)), UNIT_PLAYER, 0, 0);
             return hPet;
         }
         case Killer::None:

@@ -12,6 +12,7 @@
 #include "KaCommon/INVENTORY/InventoryBelt.h"
 #include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/PlayerInfo.h"
+#include "KaCommon/UNITS/UnitObject.h"
 #include "KaCommon/UNITS/Units.h"
 #include "KaGame/GAME/Event.h"
 #include "KaGame/GAME/SCmdWire.h"
@@ -243,6 +244,38 @@ TEST_F(PlrInteractTest, ARunStartedOnArrivalGoesOn)
     EXPECT_TRUE(bRanAgain) << "the run toward the NPC was not cancelled";
     int32_t eType = 0;
     EXPECT_EQ(Partner(hPlayer, &eType), UnitGetId(hNpc)) << "talking once there";
+}
+
+// Clicking an object in reach operates it; what the object answers decides
+// the command's result, and an object that refuses the operator (a shrine
+// someone already used) reports the click as a broken rule.
+TEST_F(PlrInteractTest, AnObjectThatRefusesTheOperatorReportsACheat)
+{
+    constexpr int32_t kDoor = 1;
+    constexpr int32_t kWell = 7;
+    constexpr int32_t kShrine = 4;
+    struct Case
+    {
+        const char* szWhat;
+        int32_t nClass;
+        uint32_t dwUserId;
+        int32_t nResult;
+    } const tCases[] = {
+        {"door", kDoor, 0, 0},
+        {"well", kWell, 0, 0},
+        {"shrine someone used", kShrine, 77, 3},
+    };
+    for (const Case& tCase : tCases)
+    {
+        SCOPED_TRACE(tCase.szWhat);
+        HUNIT hPlayer = Clicker();
+        HUNIT hObject = Place(UNIT_OBJECT, tCase.nClass, 0, 0);
+        ASSERT_NE(hObject, nullptr);
+        hObject->uTypeData.ptObjectData->nUserId = tCase.dwUserId;
+        MoveTo(hPlayer, UnitGetPosX(hObject) + 1, UnitGetPosY(hObject));
+        ASSERT_TRUE(UnitCanOperateObject(hPlayer, hObject));
+        EXPECT_EQ(Send(hPlayer, 19, UNIT_OBJECT, UnitGetId(hObject)), tCase.nResult);
+    }
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "KaCommon/UNITS/PlayerInfo.h"
 #include "KaCommon/UNITS/UnitObject.h"
 #include "KaCommon/Waypoint/Waypoint.h"
+#include "KaGame/Ai/AiServices.h"
 #include "KaGame/GAME/SCmdWire.h"
 #include "KaGame/OBJECTS/ObjectServices.h"
 #include "KaGame/OBJECTS/RowEdit.h"
@@ -232,9 +233,22 @@ TEST_F(PlrMsgObjectTest, OrdersGoToTheOwnHirelingOnly)
     EXPECT_EQ(Send(hPlayer, 70, 13, {{1, UnitGetId(hHireling)}, {5, UnitGetId(hTarget)}, {9, UNIT_MONSTER}}),
               0);
     EXPECT_EQ(hHireling->wEventCode, 15);
+    const SAICOMMAND* ptAttack = AIGetCurrentCommand(hHireling);
+    ASSERT_NE(ptAttack, nullptr);
+    EXPECT_EQ(ptAttack->eType, AI_COMMAND_HIRELING_ATTACK);
+    EXPECT_EQ(static_cast<uint32_t>(ptAttack->anArgs[0]), UnitGetId(hTarget));
+    EXPECT_EQ(ptAttack->anArgs[1], UNIT_MONSTER);
+    EXPECT_EQ(AIGetCurrentCommand(hForeign), nullptr);
     hHireling->wEventCode = 0;
     EXPECT_EQ(Send(hPlayer, 71, 13, {{1, UnitGetId(hHireling)}, {5, dwX}, {9, dwY}}), 0);
     EXPECT_EQ(hHireling->wEventCode, 15);
+    // A new order replaces the old one: the ring holds the move alone.
+    const SAICOMMAND* ptMove = AIGetCurrentCommand(hHireling);
+    ASSERT_NE(ptMove, nullptr);
+    EXPECT_EQ(ptMove->eType, AI_COMMAND_HIRELING_MOVE);
+    EXPECT_EQ(ptMove->anArgs[0], static_cast<int32_t>(dwX));
+    EXPECT_EQ(ptMove->anArgs[1], static_cast<int32_t>(dwY));
+    EXPECT_EQ(ptMove->ptNext, ptMove);
 }
 
 // Holding an NPC: only a talking NPC near the player, with its standing
@@ -282,10 +296,13 @@ TEST_F(PlrMsgObjectTest, HoldingAnNpcNeedsBothFlagsAndANearPoint)
             const auto vAfter = Events(hNpc, {kAiEventKind});
             ASSERT_EQ(vAfter.size(), 1u);
             EXPECT_EQ(vAfter[0].nFrame, static_cast<int32_t>(m_ptGame->dwFrame + 1));
+            EXPECT_EQ(AIGetParam(hNpc, 2), UnitGetPosX(hPlayer) + tCase.nPointDx);
+            EXPECT_EQ(AIGetParam(hNpc, 3), UnitGetPosY(hPlayer));
         }
         else
         {
             EXPECT_EQ(Events(hNpc, {kAiEventKind}), vBefore);
+            EXPECT_EQ(AIGetParam(hNpc, 2), 0);
         }
     }
 }

@@ -4,6 +4,8 @@
 
 #include "KaCommon/ITEMS/ItemsPrice.h"
 #include "KaCommon/ITEMS/ItemsQuery.h"
+#include "KaGame/GAME/SCmdWire.h"
+#include "KaGame/PLAYER/PlayerServices.h"
 #include "KaGame/UNIT/NpcFixture.h"
 
 namespace
@@ -34,6 +36,29 @@ protected:
     int32_t Price(HUNIT hItem, int32_t nKind, int32_t nClass = kSmith)
     {
         return ITEMSGetTradePrice(m_hPlayer, hItem, m_ptGame->bDifficulty, nullptr, nClass, nKind);
+    }
+
+    // Command 0x33 as the client sends it: NPC, item, the item's mode, cost.
+    int32_t SendSell(HUNIT hItem)
+    {
+        uint8_t bMessage[17] = {0x33};
+        SCmdPutDword(bMessage, 1, UnitGetId(m_hSmith));
+        SCmdPutDword(bMessage, 5, UnitGetId(hItem));
+        SCmdPutWord(bMessage, 9, static_cast<uint16_t>(UnitGetMode(hItem)));
+        SCmdPutDword(bMessage, 13, 0);
+        return PlayerMsgDispatch(m_ptGame, m_hPlayer, bMessage, sizeof(bMessage));
+    }
+    // The game's gold piles and what they hold.
+    int64_t GoldOnTheFloor() const
+    {
+        int64_t nGold = 0;
+        for (HUNIT hItem : AllItems())
+        {
+            nGold += UnitGetMode(hItem) == 3 && ITEMSGetCode(hItem) == KaCode("gld ")
+                         ? StatsGetUnitStat(hItem, STAT_GOLD, 0)
+                         : 0;
+        }
+        return nGold;
     }
 
     HUNIT m_hPlayer = nullptr;
@@ -230,11 +255,14 @@ TEST_F(NpcStoreTest, SellingIntoAFullPurseIsClampedToTheLimit)
 {
     OpenStore(m_hSmith);
     HUNIT hCap = InGrid(m_hPlayer, "cap");
+    const int32_t nPrice = Price(hCap, ITEMTRADE_SELL);
+    ASSERT_GT(nPrice, 1);
     const int32_t nLimit = UnitGetInventoryGoldLimit(m_hPlayer);
     SetGold(m_hPlayer, nLimit - 1);
     const SNPCSELL tSell{UnitGetId(m_hSmith), UnitGetId(hCap), static_cast<uint16_t>(UnitGetMode(hCap)), 0};
     EXPECT_EQ(NpcSellItem(m_ptGame, m_hPlayer, tSell), 0);
     EXPECT_EQ(Gold(m_hPlayer), nLimit);
+    EXPECT_EQ(GoldOnTheFloor(), nPrice - 1) << "what the purse cannot hold lies beside the player";
     EXPECT_EQ(SUnitFindUnit(m_ptGame, UNIT_ITEM, tSell.dwItemId), nullptr);
     // The smith keeps a copy to sell again.
     EXPECT_NE(FindCode(Entry(kSmith)->ptStore, "cap "), nullptr);
@@ -242,6 +270,85 @@ TEST_F(NpcStoreTest, SellingIntoAFullPurseIsClampedToTheLimit)
     ASSERT_EQ(vAnswers.size(), 1u);
     EXPECT_EQ(vAnswers[0].bResult, NPCRESULT_SOLD);
     EXPECT_EQ(vAnswers[0].dwId, tSell.dwItemId);
+}
+
+// A sale the player cannot complete is refused before the smith takes a
+// copy: a worn item while the cursor holds another, and a belt item (which
+// has no body location to leave). Store, player and gold stay as they were.
+TEST_F(NpcStoreTest, ARefusedSaleLeavesNoCopyInTheStore)
+{
+    OpenStore(m_hSmith);
+    int32_t nCheat = 0;
+    HUNIT hWorn = OnCursor(m_hPlayer, "cap");
+    ASSERT_TRUE(ITEMSCursorToBody(m_ptGame, m_hPlayer, UnitGetId(hWorn), INVBODYLOC_HEAD, 1, &nCheat));
+    HUNIT hHeld = OnCursor(m_hPlayer, "hax");
+    HUNIT hBelted = OnCursor(m_hPlayer, "mp1");
+    INVENTORYSetCursorItem(m_hPlayer->ptInventory, hHeld);
+    struct Case
+    {
+        const char* szWhat;
+        HUNIT hItem;
+        HUNIT hCursor;
+    } const tCases[] = {{"worn, with a cursor item", hWorn, hHeld}, {"in the belt", hBelted, nullptr}};
+    for (const Case& tCase : tCases)
+    {
+        SCOPED_TRACE(tCase.szWhat);
+        if (tCase.hItem == hBelted)
+        {
+            INVENTORYSetCursorItem(m_hPlayer->ptInventory, hBelted);
+            ASSERT_TRUE(ITEMSCursorToBelt(m_ptGame, m_hPlayer, UnitGetId(hBelted), 0, 1, &nCheat));
+        }
+        ASSERT_EQ(INVENTORYGetCursorItem(m_hPlayer->ptInventory), tCase.hCursor);
+        SetGold(m_hPlayer, 1000);
+        Answers(m_ptClient);
+        const size_t nItems = AllItems().size();
+        const size_t nStore = Items(Entry(kSmith)->ptStore).size();
+        const int32_t nMode = UnitGetMode(tCase.hItem);
+        EXPECT_EQ(SendSell(tCase.hItem), 1);
+        const std::vector<NpcAnswer> vAnswers = Answers(m_ptClient);
+        ASSERT_EQ(vAnswers.size(), 1u);
+        EXPECT_EQ(vAnswers[0].bResult, NPCRESULT_REFUSED);
+        EXPECT_EQ(AllItems().size(), nItems) << "no item was made or lost";
+        EXPECT_EQ(Items(Entry(kSmith)->ptStore).size(), nStore);
+        EXPECT_EQ(UnitGetMode(tCase.hItem), nMode);
+        EXPECT_TRUE(ITEMSIsInInventory(m_hPlayer, tCase.hItem, nullptr));
+        EXPECT_EQ(Gold(m_hPlayer), 1000);
+    }
+}
+
+// A full purse beside no floor cannot take the price: the sale is refused
+// and nothing changes. A purse a loaded save left above its limit keeps
+// every coin when a purchase that found no room is undone.
+TEST_F(NpcStoreTest, GoldWithNowhereToGoRefusesTheSaleAndAnUndoneBuyKeepsThePurse)
+{
+    SINVENTORY* ptStore = OpenStore(m_hSmith);
+    HUNIT hCap = InGrid(m_hPlayer, "cap");
+    const int32_t nLimit = UnitGetInventoryGoldLimit(m_hPlayer);
+    SetGold(m_hPlayer, nLimit);
+    int32_t nX = 0;
+    int32_t nY = 0;
+    const HROOM hRoom = Leave(m_hPlayer, &nX, &nY);
+    Answers(m_ptClient);
+    const size_t nItems = AllItems().size();
+    EXPECT_EQ(SendSell(hCap), 1);
+    const std::vector<NpcAnswer> vAnswers = Answers(m_ptClient);
+    ASSERT_EQ(vAnswers.size(), 1u);
+    EXPECT_EQ(vAnswers[0].bResult, NPCRESULT_REFUSED);
+    EXPECT_EQ(AllItems().size(), nItems);
+    EXPECT_EQ(SUnitFindUnit(m_ptGame, UNIT_ITEM, UnitGetId(hCap)), hCap);
+    EXPECT_EQ(Gold(m_hPlayer), nLimit);
+    Reenter(m_hPlayer, hRoom, nX, nY);
+
+    // No room for a bought cap: the grid is full and a cap is worn.
+    FillGrid(m_hPlayer);
+    int32_t nCheat = 0;
+    HUNIT hWorn = OnCursor(m_hPlayer, "cap");
+    ASSERT_TRUE(ITEMSCursorToBody(m_ptGame, m_hPlayer, UnitGetId(hWorn), INVBODYLOC_HEAD, 1, &nCheat));
+    HUNIT hOffer = FindCode(ptStore, "cap ");
+    ASSERT_NE(hOffer, nullptr);
+    SetGold(m_hPlayer, nLimit + 1000, 0);
+    EXPECT_EQ(NpcBuyItem(m_ptGame, m_hPlayer, UnitGetId(m_hSmith), UnitGetId(hOffer), 0, 0, 0, 0), 1);
+    EXPECT_EQ(Gold(m_hPlayer), nLimit + 1000);
 }
 
 TEST_F(NpcStoreTest, RepairsFullPartialAndNothingToDo)

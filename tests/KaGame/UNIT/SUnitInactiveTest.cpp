@@ -11,6 +11,7 @@
 #include "KaCommon/UNITS/Seed.h"
 #include "KaCommon/UNITS/UnitMode.h"
 #include "KaCommon/UNITS/UnitObject.h"
+#include "KaGame/Ai/AiServices.h"
 #include "KaGame/GAME/Event.h"
 #include "KaGame/GAME/Targets.h"
 #include "support/TestSupport.h"
@@ -113,7 +114,9 @@ TEST_F(InactiveTest, ARestoredMonsterKeepsItsIdLifeOwnerAndNeutralList)
     StatsSetUnitStat(hMonster, STAT_MAXLIFE, 40 << 8, 0);
     StatsSetUnitStat(hMonster, STAT_LIFE, 15 << 8, 0);
     StatsSetUnitStat(hMonster, STAT_EXPERIENCE, 77, 0);
-    UnitSetOwner(hMonster, hOwner);
+    HUNIT hMinion = Monster(2);
+    AISetOwner(m_ptGame, hMonster, UnitGetId(hOwner), UNIT_MONSTER, 1, 1);
+    AIAddMinion(m_ptGame, hMonster, hMinion);
     SUnitSetAlignment(hMonster, ALIGNMENT_NEUTRAL, 0);
     TargetsAddTargetEx(m_ptGame, hMonster, 0, TARGETS_LIST_NEUTRAL);
     const uint32_t dwId = UnitGetId(hMonster);
@@ -125,7 +128,16 @@ TEST_F(InactiveTest, ARestoredMonsterKeepsItsIdLifeOwnerAndNeutralList)
     EXPECT_EQ(StatsGetUnitStat(hBack, STAT_LIFE, 0), 15 << 8);
     EXPECT_EQ(StatsGetUnitStat(hBack, STAT_MAXLIFE, 0), 40 << 8);
     EXPECT_EQ(StatsGetUnitStat(hBack, STAT_EXPERIENCE, 0), 77);
-    EXPECT_EQ(hBack->dwOwnerId, UnitGetId(hOwner));
+    uint32_t dwOwnerId = 0;
+    int32_t eOwnerType = -1;
+    AIGetOwnerId(hBack, &dwOwnerId, &eOwnerType);
+    EXPECT_EQ(dwOwnerId, UnitGetId(hOwner));
+    EXPECT_EQ(eOwnerType, UNIT_MONSTER);
+    const SAICONTROL* ptAi = SUnitGetAiControl(hBack);
+    EXPECT_EQ(ptAi->wFlags & (AIFLAG_GROUP | AIFLAG_PASS_LEADER), AIFLAG_GROUP | AIFLAG_PASS_LEADER);
+    ASSERT_NE(ptAi->ptMinions, nullptr);
+    EXPECT_EQ(ptAi->ptMinions->dwUnitId, UnitGetId(hMinion));
+    EXPECT_EQ(ptAi->ptMinions->ptNext, nullptr);
     EXPECT_EQ(StatsGetAlignment(hBack), ALIGNMENT_NEUTRAL);
     EXPECT_EQ(hBack->nTargetListNo, TARGETS_LIST_NEUTRAL);
     EXPECT_EQ(hBack->dwFlags & (UNITFLAG_PRESET | UNITFLAG_PRESETB), UNITFLAG_PRESET | UNITFLAG_PRESETB);

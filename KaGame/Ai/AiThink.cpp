@@ -1,0 +1,680 @@
+// The AI driver: the two charts, the AI event of a monster with its door,
+// forced-target, target and common steps before the installed think, the
+// state changes, flight from a caster, and the sleep think that stands in
+// for every row without a think of its own.
+#include <algorithm>
+#include <array>
+
+#include "KaCommon/DATATBLS/Levels.h"
+#include "KaCommon/DATATBLS/MonStats.h"
+#include "KaCommon/DATATBLS/MonStats2.h"
+#include "KaCommon/DATATBLS/Objects.h"
+#include "KaCommon/DUNGEON/Dungeon.h"
+#include "KaCommon/Monsters/MonsterData.h"
+#include "KaCommon/Monsters/Monsters.h"
+#include "KaCommon/PATH/Path.h"
+#include "KaCommon/Stats/Stats.h"
+#include "KaCommon/UNITS/UnitCombat.h"
+#include "KaCommon/UNITS/UnitObject.h"
+#include "KaCommon/UNITS/Units.h"
+#include "KaGame/Ai/AiThinkInternal.h"
+#include "KaGame/GAME/Event.h"
+#include "KaGame/GAME/Game.h"
+#include "KaGame/GAME/HandlerChart.h"
+#include "KaGame/MONSTER/MonsterServices.h"
+#include "KaGame/OBJECTS/ObjectServices.h"
+#include "KaGame/SKILLS/SkillsServices.h"
+#include "KaGame/UNIT/SUnit.h"
+#include "Platform/Palu/Palu.h"
+
+// ---------------------------------------------------------------------------
+// The charts
+// ---------------------------------------------------------------------------
+
+namespace
+{
+
+// Rows are {target mode, init, think, leave}, commented with the row's name
+// in the AI column's table. A NULL think sleeps until the row's think exists.
+constexpr AIMAINCHART sgAiFunctionTable = {{
+    /* 0 None */ {0, nullptr, AIEmptyThink, nullptr},
+    /* 1 Sleep */ {0, nullptr, AISleepThink, nullptr},
+    /* 2 Melee2 */ {1, nullptr, nullptr, nullptr},
+    /* 3 Melee3 */ {1, nullptr, nullptr, nullptr},
+    /* 4 Skirmish4 */ {1, nullptr, nullptr, nullptr},
+    /* 5 Skirmish5 */ {1, nullptr, nullptr, nullptr},
+    /* 6 Group6 */ {1, nullptr, nullptr, nullptr},
+    /* 7 Skirmish7 */ {1, nullptr, nullptr, nullptr},
+    /* 8 Group8 */ {1, nullptr, nullptr, nullptr},
+    /* 9 Melee9 */ {1, nullptr, nullptr, nullptr},
+    /* 10 Skirmish10 */ {1, nullptr, nullptr, nullptr},
+    /* 11 Skirmish11 */ {1, nullptr, nullptr, nullptr},
+    /* 12 Melee12 */ {1, nullptr, nullptr, nullptr},
+    /* 13 Group13 */ {1, nullptr, nullptr, nullptr},
+    /* 14 Group14 */ {1, nullptr, nullptr, nullptr},
+    /* 15 Caster15 */ {4, nullptr, nullptr, nullptr},
+    /* 16 Caster16 */ {1, nullptr, nullptr, nullptr},
+    /* 17 Caster17 */ {1, nullptr, nullptr, nullptr},
+    /* 18 Group18 */ {1, nullptr, nullptr, nullptr},
+    /* 19 Melee19 */ {1, nullptr, nullptr, nullptr},
+    /* 20 Group20 */ {1, nullptr, nullptr, nullptr},
+    /* 21 Skirmish21 */ {1, nullptr, nullptr, nullptr},
+    /* 22 Group22 */ {1, nullptr, nullptr, nullptr},
+    /* 23 Burrow23 */ {1, nullptr, nullptr, nullptr},
+    /* 24 Skirmish24 */ {1, nullptr, nullptr, nullptr},
+    /* 25 RitualDance */ {1, nullptr, nullptr, nullptr},
+    /* 26 Skirmish26 */ {1, nullptr, nullptr, nullptr},
+    /* 27 Caster27 */ {1, nullptr, nullptr, nullptr},
+    /* 28 Skirmish28 */ {1, nullptr, nullptr, nullptr},
+    /* 29 Skirmish29 */ {1, nullptr, nullptr, nullptr},
+    /* 30 Group30 */ {1, nullptr, nullptr, nullptr},
+    /* 31 ExitingNpc */ {0, nullptr, nullptr, nullptr},
+    /* 32 TownNpc */ {0, nullptr, nullptr, nullptr},
+    /* 33 Shooter33 */ {1, nullptr, nullptr, nullptr},
+    /* 34 Caster34 */ {1, nullptr, nullptr, nullptr},
+    /* 35 Caster35 */ {1, nullptr, nullptr, nullptr},
+    /* 36 Caster36 */ {1, nullptr, nullptr, nullptr},
+    /* 37 Skirmish37 */ {1, nullptr, nullptr, nullptr},
+    /* 38 Melee38 */ {1, nullptr, nullptr, nullptr},
+    /* 39 Melee39 */ {1, nullptr, nullptr, nullptr},
+    /* 40 Spawn40 */ {1, nullptr, nullptr, nullptr},
+    /* 41 ScriptedNpc */ {0, nullptr, nullptr, nullptr},
+    /* 42 OccasionalCast */ {0, nullptr, nullptr, nullptr},
+    /* 43 Spawn43 */ {1, nullptr, nullptr, nullptr},
+    /* 44 Caster44 */ {1, nullptr, nullptr, nullptr},
+    /* 45 Spawn45 */ {1, nullptr, nullptr, nullptr},
+    /* 46 Spawn46 */ {1, nullptr, nullptr, nullptr},
+    /* 47 Melee47 */ {1, nullptr, nullptr, nullptr},
+    /* 48 Skirmish48 */ {1, nullptr, nullptr, nullptr},
+    /* 49 Caster49 */ {1, nullptr, nullptr, nullptr},
+    /* 50 Shooter50 */ {1, nullptr, nullptr, nullptr},
+    /* 51 BossTwin */ {1, nullptr, nullptr, nullptr},
+    /* 52 Burrow52 */ {5, nullptr, nullptr, nullptr},
+    /* 53 Caster53 */ {1, nullptr, nullptr, nullptr},
+    /* 54 LeavingNpc */ {0, nullptr, nullptr, nullptr},
+    /* 55 Caster55 */ {1, nullptr, nullptr, nullptr},
+    /* 56 Burrow56 */ {2, nullptr, nullptr, nullptr},
+    /* 57 Burrow57 */ {2, nullptr, nullptr, nullptr},
+    /* 58 GuardNpc */ {0, nullptr, nullptr, nullptr},
+    /* 59 HomeGuard */ {1, nullptr, nullptr, nullptr},
+    /* 60 NeutralFightNear */ {0, nullptr, nullptr, nullptr},
+    /* 61 Hireling */ {0, nullptr, nullptr, nullptr},
+    /* 62 AttackNearest */ {1, nullptr, nullptr, nullptr},
+    /* 63 Shooter63 */ {1, nullptr, nullptr, nullptr},
+    /* 64 Shooter64 */ {1, nullptr, nullptr, nullptr},
+    /* 65 Group65 */ {1, nullptr, nullptr, nullptr},
+    /* 66 Spawn66 */ {0, nullptr, nullptr, nullptr},
+    /* 67 SummonedCaster */ {0, nullptr, nullptr, nullptr},
+    /* 68 Spawn68 */ {1, nullptr, nullptr, nullptr},
+    /* 69 Melee69 */ {1, nullptr, nullptr, nullptr},
+    /* 70 Skirmish70 */ {1, nullptr, nullptr, nullptr},
+    /* 71 Group71 */ {1, nullptr, nullptr, nullptr},
+    /* 72 Melee72 */ {1, nullptr, nullptr, nullptr},
+    /* 73 Skirmish73 */ {1, nullptr, nullptr, nullptr},
+    /* 74 Shooter74 */ {1, nullptr, nullptr, nullptr},
+    /* 75 Group75 */ {1, nullptr, nullptr, nullptr},
+    /* 76 Spawn76 */ {1, nullptr, nullptr, nullptr},
+    /* 77 Spawn77 */ {2, nullptr, nullptr, nullptr},
+    /* 78 Shooter78 */ {1, nullptr, nullptr, nullptr},
+    /* 79 Shooter79 */ {1, nullptr, nullptr, nullptr},
+    /* 80 Spawn80 */ {2, nullptr, nullptr, nullptr},
+    /* 81 QuestFollowerNpc */ {0, nullptr, nullptr, nullptr},
+    /* 82 Spawn82 */ {1, nullptr, nullptr, nullptr},
+    /* 83 Spawn83 */ {0, nullptr, nullptr, nullptr},
+    /* 84 Spawn84 */ {0, nullptr, nullptr, nullptr},
+    /* 85 Shooter85 */ {1, nullptr, nullptr, nullptr},
+    /* 86 TimedCaster */ {2, nullptr, nullptr, nullptr},
+    /* 87 Melee87 */ {1, nullptr, nullptr, nullptr},
+    /* 88 SingleStrike */ {1, nullptr, nullptr, nullptr},
+    /* 89 Caster89 */ {1, nullptr, nullptr, nullptr},
+    /* 90 PlainMelee */ {1, nullptr, nullptr, nullptr},
+    /* 91 QuestWalkerNpc */ {1, nullptr, nullptr, nullptr},
+    /* 92 Spawn92 */ {1, nullptr, nullptr, nullptr},
+    /* 93 Shooter93 */ {1, nullptr, nullptr, nullptr},
+    /* 94 Shooter94 */ {1, nullptr, nullptr, nullptr},
+    /* 95 Group95 */ {1, nullptr, nullptr, nullptr},
+    /* 96 Group96 */ {1, nullptr, nullptr, nullptr},
+    /* 97 Melee97 */ {1, nullptr, nullptr, nullptr},
+    /* 98 Melee98 */ {1, nullptr, nullptr, nullptr},
+    /* 99 DirectionalAttack */ {1, nullptr, nullptr, nullptr},
+    /* 100 Dormant */ {0, nullptr, AISleepThink, nullptr},
+    /* 101 ChargedShooter */ {0, nullptr, nullptr, nullptr},
+    /* 102 Shuttle */ {0, nullptr, nullptr, nullptr},
+    /* 103 OwnerCaster */ {0, nullptr, nullptr, nullptr},
+    /* 104 CorpseShooter */ {0, nullptr, nullptr, nullptr},
+    /* 105 Mimic */ {2, nullptr, nullptr, nullptr},
+    /* 106 SkillPet */ {2, nullptr, nullptr, nullptr},
+    /* 107 Familiar */ {2, nullptr, nullptr, nullptr},
+    /* 108 Companion */ {0, nullptr, nullptr, nullptr},
+    /* 109 WarpingPet */ {0, nullptr, nullptr, nullptr},
+    /* 110 PoisonerPet */ {2, nullptr, nullptr, nullptr},
+    /* 111 SupportPet */ {2, nullptr, nullptr, nullptr},
+    /* 112 GuardianPet */ {0, nullptr, nullptr, nullptr},
+    /* 113 Rider113 */ {1, nullptr, nullptr, nullptr},
+    /* 114 Caster114 */ {1, nullptr, nullptr, nullptr},
+    /* 115 Rider115 */ {1, nullptr, nullptr, nullptr},
+    /* 116 Group116 */ {1, nullptr, nullptr, nullptr},
+    /* 117 SelfDestruct */ {1, nullptr, nullptr, nullptr},
+    /* 118 Shooter118 */ {1, nullptr, nullptr, nullptr},
+    /* 119 Shooter119 */ {1, nullptr, nullptr, nullptr},
+    /* 120 Group120 */ {1, nullptr, nullptr, nullptr},
+    /* 121 Shooter121 */ {1, nullptr, nullptr, nullptr},
+    /* 122 Rider122 */ {1, nullptr, nullptr, nullptr},
+    /* 123 Melee123 */ {1, nullptr, nullptr, nullptr},
+    /* 124 Caster124 */ {1, nullptr, nullptr, nullptr},
+    /* 125 Melee125 */ {1, nullptr, nullptr, nullptr},
+    /* 126 Artillery */ {1, nullptr, nullptr, nullptr},
+    /* 127 Roamer */ {2, nullptr, nullptr, nullptr},
+    /* 128 SupportCaster */ {2, nullptr, nullptr, nullptr},
+    /* 129 Spawner */ {1, nullptr, nullptr, nullptr},
+    /* 130 SimpleCaster */ {1, nullptr, nullptr, nullptr},
+    /* 131 GroupExit */ {2, nullptr, nullptr, nullptr},
+    /* 132 PortalWatch */ {0, nullptr, nullptr, nullptr},
+    /* 133 Trio */ {2, nullptr, nullptr, nullptr},
+    /* 134 WaveMaster */ {2, nullptr, nullptr, nullptr},
+    /* 135 Boss */ {0, nullptr, nullptr, nullptr},
+    /* 136 Stalker */ {1, nullptr, nullptr, nullptr},
+    /* 137 MonsterHunter */ {1, nullptr, nullptr, nullptr},
+    /* 138 ExitSeeker */ {1, nullptr, nullptr, nullptr},
+    /* 139 TimedMinion */ {1, nullptr, nullptr, nullptr},
+    /* 140 BossClone */ {0, nullptr, nullptr, nullptr},
+    /* 141 PlainSkill */ {1, nullptr, nullptr, nullptr},
+    /* 142 Caster142 */ {1, nullptr, nullptr, nullptr},
+    /* 143 SkillPetBasic */ {2, nullptr, nullptr, nullptr},
+}};
+static_assert(sgAiFunctionTable.size() == NUM_AI_ROWS);
+
+constexpr AISTATECHART sgAiSpecialStateTable = {{
+    /* 0 (the main chart) */ {0, nullptr, nullptr, nullptr},
+    /* 1 sleep */ {0, nullptr, AISleepThink, nullptr},
+    /* 2 */ {1, nullptr, nullptr, nullptr},
+    /* 3 group patrol */ {1, nullptr, nullptr, nullptr},
+    /* 4 */ {0, nullptr, nullptr, nullptr},
+    /* 5 neutral fight near */ {0, nullptr, nullptr, nullptr},
+    /* 6 neutral fight */ {0, nullptr, nullptr, nullptr},
+    /* 7 */ {0, nullptr, nullptr, nullptr},
+    /* 8 attack nearest */ {1, nullptr, nullptr, nullptr},
+    /* 9 group wait */ {1, nullptr, nullptr, nullptr},
+    /* 10 melee only */ {1, nullptr, nullptr, nullptr},
+    /* 11 flee */ {1, nullptr, nullptr, nullptr},
+    /* 12 attracted */ {0, nullptr, nullptr, nullptr},
+    /* 13 guard home */ {1, nullptr, nullptr, nullptr},
+    /* 14 */ {1, nullptr, nullptr, nullptr},
+    /* 15 */ {1, nullptr, nullptr, nullptr},
+    /* 16 */ {1, nullptr, nullptr, nullptr},
+    /* 17 melee only */ {2, nullptr, nullptr, nullptr},
+}};
+static_assert(sgAiSpecialStateTable.size() == NUM_AI_STATES);
+
+constexpr SAICHARTS sgcBuiltInCharts = {&sgAiFunctionTable, &sgAiSpecialStateTable};
+// The charts in force; only tests install others.
+const SAICHARTS* sgptCharts = &sgcBuiltInCharts;
+
+} // namespace
+
+const SAICHARTS& AIGetCharts()
+{
+    return *sgptCharts;
+}
+
+const SAICHARTS& AIGetBuiltInCharts()
+{
+    return sgcBuiltInCharts;
+}
+
+void AIInstallCharts(const SAICHARTS* ptCharts)
+{
+    sgptCharts = ptCharts != nullptr ? ptCharts : &sgcBuiltInCharts;
+}
+
+namespace
+{
+
+constexpr uint32_t sgcNoId = 0xFFFFFFFF;
+constexpr int32_t sgcStateSlowAi = 21;
+constexpr int32_t sgcStateNoHeal = 52;
+constexpr int32_t sgcStateFear = 56;
+constexpr int32_t sgcFearSkill = 77;
+constexpr int32_t sgcFleeSkill = 184;
+constexpr int32_t sgcNoStat = -1;
+constexpr int32_t sgcLastSwitchedState = 12;
+constexpr int32_t sgcFirstSwitchedState = 10;
+constexpr int32_t sgcFleeState = 11;
+constexpr int32_t sgcAnyStateAllowed = 19;
+constexpr int32_t sgcSleepState = 1;
+constexpr uint16_t sgcCollisionDoor = 0x800;
+constexpr int32_t sgcDoorSearchSquared = 9;
+constexpr int32_t sgcDoorSearchKind = 8;
+constexpr int32_t sgcApproachSearchKind = 11;
+constexpr uint16_t sgcEventCodeSighted = 16;
+constexpr int32_t sgcSightedClass = 250;
+constexpr std::array<int32_t, 3> sgcStandingBaseIds = {10, 345, 557};
+constexpr uint32_t sgcUnitFlagTargetable = 0x4;
+constexpr int32_t sgcStatLife = 6;
+constexpr int32_t sgcStatMaxLife = 7;
+constexpr int32_t sgcStatLevel = 12;
+constexpr int32_t sgcSleepFrames = 200;
+
+SAICONTROL* sControl(HUNIT hUnit)
+{
+    if (hUnit == nullptr || UnitGetType(hUnit) != UNIT_MONSTER || hUnit->uTypeData.ptMonsterData == nullptr)
+    {
+        return nullptr;
+    }
+    return hUnit->uTypeData.ptMonsterData->ptAi;
+}
+
+bool sCanWalk(const SMONSTERSTATS2* ptRow2)
+{
+    return ptRow2 != nullptr && (ptRow2->dwModes >> MONMODE_WALK & 1) != 0;
+}
+
+bool sHasFlag(const SMONSTERSTATS* ptRow, int nFlag)
+{
+    return ptRow != nullptr && DataTablesMonStatsHasFlag(*ptRow, nFlag);
+}
+
+// The door a monster stands in, when it may open it: asks to operate it and
+// waits 5 frames.
+bool sOpenDoor(SGAMEDATA* ptGame, HUNIT hUnit, const SMONSTERSTATS* ptRow)
+{
+    if (!sHasFlag(ptRow, MONSTATSFLAG_OPENDOORS) || hUnit->hPath == nullptr ||
+        (PathGetPositionCollision(hUnit->hPath) & sgcCollisionDoor) == 0)
+    {
+        return false;
+    }
+    SAISEARCHDOOR tRecord{nullptr, sgcDoorSearchSquared};
+    const SAISEARCH tSearch{&tRecord, nullptr, sgcDoorSearchKind};
+    AISearchUnits(ptGame, hUnit, &tSearch);
+    const SOBJECTDATA* ptObject = tRecord.hBest != nullptr ? UnitGetObjectRow(tRecord.hBest) : nullptr;
+    if (ptObject == nullptr || ptObject->nMonsterOK == 0)
+    {
+        return false;
+    }
+    ObjModeOperateRequest(ptGame, hUnit, UNIT_OBJECT, UnitGetId(tRecord.hBest));
+    AIIdle(ptGame, hUnit, 5);
+    return true;
+}
+
+// A monster with a forced target keeps near it; true when that ended the
+// event.
+bool sAIHandleForcedTarget(SGAMEDATA* ptGame, HUNIT hUnit, SAICONTROL* ptAi, const SMONSTERSTATS2* ptRow2)
+{
+    if (ptAi->dwForcedTargetId == sgcNoId)
+    {
+        return false;
+    }
+    HUNIT hTarget = SUnitFindUnit(ptGame, ptAi->eForcedTargetType, ptAi->dwForcedTargetId);
+    if (!sCanWalk(ptRow2) || hTarget == nullptr || SUnitIsDead(hTarget))
+    {
+        ptAi->dwForcedTargetId = sgcNoId;
+        return false;
+    }
+    const int32_t nDistance = AIGetDistance(hUnit, hTarget);
+    if (nDistance <= 1 && UnitGetType(hTarget) == UNIT_PLAYER)
+    {
+        if (AIStepFromUnit(ptGame, hUnit, hTarget, 19, 1) != 0)
+        {
+            return true;
+        }
+    }
+    else if (nDistance > 20)
+    {
+        AISetPathParams(hUnit, 7, 0, 40);
+    }
+    else
+    {
+        return false;
+    }
+    // A walk that cannot start would leave the monster without a next think.
+    if (AIWanderNear(ptGame, hUnit, hTarget, 19) == 0)
+    {
+        AIIdle(ptGame, hUnit, 10);
+    }
+    return true;
+}
+
+// The room of the active rooms around the unit that holds the point.
+HROOM sRoomAt(HUNIT hUnit, int32_t nX, int32_t nY)
+{
+    const HROOM hRoom = UnitGetRoom(hUnit);
+    if (hRoom == nullptr)
+    {
+        return nullptr;
+    }
+    HROOM* phRooms = nullptr;
+    int32_t nRooms = 0;
+    DungeonGetNearRooms(hRoom, &phRooms, &nRooms);
+    if (DungeonTestCoordsContain(&hRoom->tCoords, nX, nY))
+    {
+        return hRoom;
+    }
+    for (int32_t i = 0; i < nRooms; ++i)
+    {
+        if (phRooms[i] != nullptr && DungeonTestCoordsContain(&phRooms[i]->tCoords, nX, nY))
+        {
+            return phRooms[i];
+        }
+    }
+    return nullptr;
+}
+
+// A hurt monster that may flee runs off to a free spot, sometimes healing.
+bool sFleeWhenHurt(SGAMEDATA* ptGame, HUNIT hUnit, SAICONTROL* ptAi, const SAIPARMS& tAiParms)
+{
+    if ((ptAi->wFlags & AIFLAG_FLEE_WHEN_HURT) == 0 || SUnitIsDead(hUnit) || AIRoll(hUnit) >= 40)
+    {
+        return false;
+    }
+    const int32_t nBaseId = MonsterGetBaseId(hUnit);
+    const bool bStands =
+        sHasFlag(tAiParms.ptMonsterStats, MONSTATSFLAG_ISMELEE) ||
+        std::find(sgcStandingBaseIds.begin(), sgcStandingBaseIds.end(), nBaseId) != sgcStandingBaseIds.end();
+    const int32_t nLife = UnitGetLifePercent(hUnit);
+    if (!(nLife < 30 || (!bStands && tAiParms.nDistance < 10)) || AIDraw(hUnit, 100) >= 15)
+    {
+        return false;
+    }
+    const HROOM hRoom = UnitGetRoom(hUnit);
+    int32_t nX = UnitGetPosX(hUnit);
+    int32_t nY = UnitGetPosY(hUnit);
+    if (hRoom == nullptr ||
+        !MonSpawnFindPosition(ptGame, hRoom,
+                              AIHasLogicalRegions(hRoom) ? DungeonGetLogicalInfo(hRoom, nX, nY) : nullptr,
+                              nBaseId, &nX, &nY, 0))
+    {
+        return false;
+    }
+    const HROOM hTo = sRoomAt(hUnit, nX, nY);
+    if (hTo == nullptr || DungeonIsRoomInTown(hTo))
+    {
+        return false;
+    }
+    if (nLife < 30 && AIDraw(hUnit, 100) < 25 && StatsGetState(hUnit, sgcStateNoHeal) == 0)
+    {
+        const int32_t nHp = StatsGetUnitStat(hUnit, sgcStatLife, 0);
+        const int32_t nMax = StatsGetUnitStat(hUnit, sgcStatMaxLife, 0);
+        const int32_t nAdd = std::min(StatsGetUnitStat(hUnit, sgcStatLevel, 0) * 256, nMax - nHp);
+        StatsSetUnitStat(hUnit, sgcStatLife, nHp + std::max(0, nAdd), 0);
+    }
+    AIDoSkill(ptGame, hUnit, MONMODE_ATTACK1, sgcFleeSkill, nullptr, nX, nY);
+    return true;
+}
+
+// What every monster does before its think once it has a target: the pause
+// on first sight of a player, flight when hurt, and a new target for a melee
+// walker that cannot reach a far one. True when that ended the event.
+bool sAICommonBehaviours(SGAMEDATA* ptGame, HUNIT hUnit, SAICONTROL* ptAi, SAIPARMS* ptParms)
+{
+    const bool bPauses = MonsterTestFlags(hUnit, MONFLAG_COUNTED_BOSS) != 0 ||
+                         MonsterIsBoss(ptParms->ptMonsterStats, hUnit) != 0 ||
+                         UnitGetClass(hUnit) == sgcSightedClass;
+    if (bPauses && ptParms->nDistance < 20 && UnitGetType(ptParms->hTarget) == UNIT_PLAYER &&
+        (ptAi->wFlags & AIFLAG_SIGHT_PAUSED) == 0)
+    {
+        SUnitQueueEventCode(hUnit, sgcEventCodeSighted, nullptr);
+        ptAi->wFlags |= AIFLAG_SIGHT_PAUSED;
+        AIIdle(ptGame, hUnit, 20);
+        return true;
+    }
+    if (sFleeWhenHurt(ptGame, hUnit, ptAi, *ptParms))
+    {
+        return true;
+    }
+    if (!sHasFlag(ptParms->ptMonsterStats, MONSTATSFLAG_ISMELEE) || !sCanWalk(ptParms->ptMonsterStats2))
+    {
+        return false;
+    }
+    const HROOM hRoom = UnitGetRoom(hUnit);
+    const SLEVELDATA* ptLevel =
+        hRoom != nullptr ? DataTablesGetLevelData(DungeonGetRoomLevelId(hRoom)) : nullptr;
+    const int32_t nSpecialWalk = ptLevel != nullptr ? ptLevel->nMonSpcWalk : 0;
+    if (nSpecialWalk <= 0 || ptParms->nDistance <= nSpecialWalk || AIHasApproachLine(hUnit, ptParms->hTarget))
+    {
+        return false;
+    }
+    SAISEARCHREACHABLE tRecord{nullptr, AI_NO_DISTANCE, ptParms->hTarget};
+    const SAISEARCH tSearch{&tRecord, nullptr, sgcApproachSearchKind};
+    AISearchUnits(ptGame, hUnit, &tSearch);
+    if (tRecord.hBest == nullptr)
+    {
+        if (AIWander(ptGame, hUnit, 4) == 0)
+        {
+            AIIdle(ptGame, hUnit, 10);
+        }
+        return true;
+    }
+    ptParms->hTarget = tRecord.hBest;
+    ptParms->nDistance = tRecord.nBest;
+    return false;
+}
+
+// The target of the row's mode; false when the event ends here.
+bool sSearchTarget(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nTargetMode, SAIPARMS* ptParms)
+{
+    SAICONTROL* ptAi = ptParms->ptAi;
+    switch (nTargetMode)
+    {
+    case AITARGET_NONE:
+        return true;
+    case AITARGET_ACQUIRE:
+        ptParms->hTarget = AIAcquireTarget(ptGame, hUnit, ptAi, &ptParms->nDistance, &ptParms->bInRange);
+        return ptParms->hTarget != nullptr;
+    case AITARGET_FIND:
+        ptParms->hTarget = AIFindTarget(ptGame, hUnit, ptAi, &ptParms->nDistance, &ptParms->bInRange);
+        return true;
+    case AITARGET_ACQUIRE_OR_WAIT:
+        ptParms->hTarget =
+            AIAcquireTargetOrWait(ptGame, hUnit, ptAi, &ptParms->nDistance, &ptParms->bInRange);
+        return ptParms->hTarget != nullptr;
+    case AITARGET_WAIT_THEN_THINK:
+        ptParms->hTarget =
+            AIAcquireTargetOrWait(ptGame, hUnit, ptAi, &ptParms->nDistance, &ptParms->bInRange);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool sFillRows(HUNIT hUnit, SAIPARMS* ptParms)
+{
+    ptParms->ptMonsterStats = DataTablesGetMonStats(UnitGetClass(hUnit));
+    ptParms->ptMonsterStats2 =
+        ptParms->ptMonsterStats != nullptr ? MonsterGetStats2Row(UnitGetClass(hUnit)) : nullptr;
+    return ptParms->ptMonsterStats != nullptr && ptParms->ptMonsterStats2 != nullptr;
+}
+
+bool sSwitchesAi(HUNIT hUnit)
+{
+    return MonsterCanSwitchAi(UnitGetClass(hUnit)) != 0;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// The driver
+// ---------------------------------------------------------------------------
+
+const SAIFUNCTIONENTRY* AIGetFunctionEntry(HUNIT hUnit, int32_t nState)
+{
+    const SAICHARTS& tCharts = AIGetCharts();
+    const bool bOwnRow = nState == 0 || (nState >= sgcFirstSwitchedState && nState <= sgcLastSwitchedState &&
+                                         !sSwitchesAi(hUnit));
+    if (!bOwnRow)
+    {
+        return ChartGetRow(*tCharts.ptStates, nState);
+    }
+    const SMONSTERSTATS* ptRow = DataTablesGetMonStats(UnitGetClass(hUnit));
+    const SAIFUNCTIONENTRY* ptEntry = ptRow != nullptr ? ChartGetRow(*tCharts.ptMain, ptRow->nAI) : nullptr;
+    return ptEntry != nullptr ? ptEntry : &(*tCharts.ptMain)[0];
+}
+
+void AIThink(SGAMEDATA* ptGame, HUNIT hUnit, int32_t, int32_t)
+{
+    SAIPARMS tAiParms{};
+    tAiParms.ptAi = sControl(hUnit);
+    if (tAiParms.ptAi == nullptr || !sFillRows(hUnit, &tAiParms))
+    {
+        return;
+    }
+    if (StatsGetState(hUnit, sgcStateSlowAi) != 0)
+    {
+        AIIdle(ptGame, hUnit, 3);
+        return;
+    }
+    if (sOpenDoor(ptGame, hUnit, tAiParms.ptMonsterStats) ||
+        sAIHandleForcedTarget(ptGame, hUnit, tAiParms.ptAi, tAiParms.ptMonsterStats2))
+    {
+        return;
+    }
+    const SAIFUNCTIONENTRY* ptEntry = AIGetFunctionEntry(hUnit, tAiParms.ptAi->eState);
+    if (ptEntry == nullptr || !sSearchTarget(ptGame, hUnit, ptEntry->nTargetMode, &tAiParms))
+    {
+        return;
+    }
+    if (tAiParms.hTarget != nullptr && sAICommonBehaviours(ptGame, hUnit, tAiParms.ptAi, &tAiParms))
+    {
+        return;
+    }
+    const PFNAIFUNCTION pfnAi = tAiParms.ptAi->pfnAi;
+    ChartCheckHandler(pfnAi, "tAiParms.ptAi->pfnAi");
+    // A leave function runs now: its own state change installs the new state.
+    tAiParms.ptAi->wFlags &= static_cast<uint16_t>(~AIFLAG_LEAVE_PENDING);
+    // The think may free the monster or change its class: nothing of the unit
+    // is read after it.
+    pfnAi(ptGame, hUnit, &tAiParms);
+}
+
+BOOL AIStateAllowed(HUNIT hUnit, int32_t nState, BOOL bTestSuperUnique)
+{
+    if (nState < sgcFirstSwitchedState || nState > sgcLastSwitchedState)
+    {
+        return 1;
+    }
+    if (bTestSuperUnique && MonsterTestFlags(hUnit, MONFLAG_SUPERUNIQUE))
+    {
+        return 0;
+    }
+    return sSwitchesAi(hUnit) ? 1 : 0;
+}
+
+BOOL AICanEnterState(HUNIT hUnit, int32_t nState)
+{
+    if (hUnit == nullptr || UnitGetType(hUnit) != UNIT_MONSTER || nState > sgcAnyStateAllowed ||
+        StatsGetState(hUnit, UNIT_STATE_UNINTERRUPTABLE) != 0 || !sSwitchesAi(hUnit))
+    {
+        return 0;
+    }
+    if (!SUnitIsDead(hUnit) && (hUnit->dwFlags & sgcUnitFlagTargetable) == 0)
+    {
+        return 0;
+    }
+    if (MonsterTestFlags(hUnit, MONFLAG_SUPERUNIQUE | MONFLAG_COUNTED_BOSS))
+    {
+        return 0;
+    }
+    return nState == sgcAnyStateAllowed ? 1 : AIStateAllowed(hUnit, nState, 1);
+}
+
+void AISetState(SGAMEDATA* ptGame, HUNIT hUnit, SAICONTROL* ptAi, int32_t nState)
+{
+    if (hUnit != nullptr && StatsGetState(hUnit, UNIT_STATE_UNINTERRUPTABLE) != 0)
+    {
+        PaluAssertWarn("! StatsGetState (hUnit, UNIT_STATE_UNINTERRUPTABLE)", __FILE__, __LINE__);
+    }
+    if (ptGame == nullptr || hUnit == nullptr || ptAi == nullptr || nState >= NUM_AI_STATES || nState < 0 ||
+        UnitGetType(hUnit) != UNIT_MONSTER)
+    {
+        return;
+    }
+    if (DataTablesGetMonStats(UnitGetClass(hUnit)) == nullptr)
+    {
+        nState = sgcSleepState;
+    }
+    // While a leave function waits for its event, further changes only name
+    // the state it will hand over to.
+    if ((ptAi->wFlags & AIFLAG_LEAVE_PENDING) != 0)
+    {
+        ptAi->eState = nState;
+        return;
+    }
+    if (ptAi->pfnAi != nullptr)
+    {
+        const SAIFUNCTIONENTRY* ptOld = AIGetFunctionEntry(hUnit, ptAi->eState);
+        if (ptOld != nullptr && ptAi->pfnAi == ptOld->pfnThink && ptOld->pfnLeave != nullptr)
+        {
+            ptAi->eState = nState;
+            ptAi->pfnAi = ptOld->pfnLeave;
+            ptAi->wFlags |= AIFLAG_LEAVE_PENDING;
+            return;
+        }
+    }
+    ptAi->nParam1 = 0;
+    ptAi->nParam2 = 0;
+    ptAi->nParam3 = 0;
+    AIClearCommands(ptGame, hUnit);
+    const SAIFUNCTIONENTRY* ptEntry = AIGetFunctionEntry(hUnit, nState);
+    if (ptEntry != nullptr && ptEntry->pfnInit != nullptr)
+    {
+        SAIPARMS tAiParms{};
+        tAiParms.ptAi = ptAi;
+        if (!sFillRows(hUnit, &tAiParms))
+        {
+            return;
+        }
+        ptEntry->pfnInit(ptGame, hUnit, &tAiParms);
+    }
+    ptAi->eState = nState;
+    ptAi->pfnAi = ptEntry != nullptr && ptEntry->pfnThink != nullptr ? ptEntry->pfnThink : AISleepThink;
+    ChartCheckHandler(ptAi->pfnAi, "pfnFunction");
+}
+
+void AIMakeFlee(SGAMEDATA* ptGame, HUNIT hCaster, HUNIT hUnit, int32_t, int32_t, int32_t nFrames)
+{
+    if (hUnit == nullptr || SUnitIsDead(hUnit) || !AICanEnterState(hUnit, sgcFleeState))
+    {
+        return;
+    }
+    SSTATEREQUEST tRequest{};
+    tRequest.hSource = hCaster;
+    tRequest.hTarget = hUnit;
+    tRequest.nSkill = sgcFearSkill;
+    tRequest.nLevel = 1;
+    tRequest.nFrames = nFrames;
+    tRequest.nStat = sgcNoStat;
+    tRequest.nValue = 0;
+    tRequest.nState = sgcStateFear;
+    tRequest.pfnRemove = nullptr;
+    SkillsApplyState(&tRequest);
+    UnitSetTargetUnit(hUnit, hCaster);
+    AISetState(ptGame, hUnit, sControl(hUnit), sgcFleeState);
+    AIScheduleThink(ptGame, hUnit, 1);
+}
+
+extern "C" int32_t AIReturnTrueExport(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t)
+{
+    return 1;
+}
+
+BOOL AIIsFrozen(HUNIT hUnit)
+{
+    if (hUnit == nullptr || UnitGetType(hUnit) != UNIT_MONSTER || SUnitIsDead(hUnit))
+    {
+        return 0;
+    }
+    return EventGetUnitEventFrame(hUnit, UNIT_EVENT_AI) == 0 && UnitGetMode(hUnit) == MONMODE_NEUTRAL;
+}
+
+// ---------------------------------------------------------------------------
+// The rows of this file
+// ---------------------------------------------------------------------------
+
+void AIEmptyThink(SGAMEDATA*, HUNIT, SAIPARMS*) {}
+
+void AISleepThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS*)
+{
+    if (UnitGetRoom(hUnit) != nullptr)
+    {
+        AIIdle(ptGame, hUnit, sgcSleepFrames);
+    }
+}

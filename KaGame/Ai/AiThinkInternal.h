@@ -1,0 +1,118 @@
+#pragma once
+// The two AI charts (the main table by the monstats AI column, the special
+// states by state number), the record a think gets, and the think, init and
+// leave functions the charts name. Each topic file of the AI declares its
+// chart functions here, in its own block, and fills their rows in AiThink.cpp.
+#include <array>
+#include <cstdint>
+
+#include "KaGame/Ai/AiServices.h"
+
+struct SMONSTERSTATS;
+struct SMONSTERSTATS2;
+
+// What one think is handed: the monster's record, the target the driver found
+// (or NULL), its distance (without a target, the smallest player distance the
+// search saw), whether it is in melee reach, and the monster's table rows.
+struct SAIPARMS
+{
+    SAICONTROL* ptAi;
+    HUNIT hTarget;
+    int32_t nDistance;
+    BOOL bInRange;
+    const SMONSTERSTATS* ptMonsterStats;
+    const SMONSTERSTATS2* ptMonsterStats2;
+};
+
+// How the driver looks for a target before the think (nTargetMode).
+constexpr int32_t AITARGET_NONE = 0;            // the think runs without a target
+constexpr int32_t AITARGET_ACQUIRE = 1;         // AIAcquireTarget; nothing found ends the event
+constexpr int32_t AITARGET_FIND = 2;            // AIFindTarget; the think runs without one
+constexpr int32_t AITARGET_SKIP = 3;            // no think and nothing scheduled
+constexpr int32_t AITARGET_ACQUIRE_OR_WAIT = 4; // AIAcquireTargetOrWait; nothing found ends the event
+constexpr int32_t AITARGET_WAIT_THEN_THINK = 5; // AIAcquireTargetOrWait; the think runs without one
+
+// One row of either chart; a NULL think installs the sleep think.
+struct SAIFUNCTIONENTRY
+{
+    int32_t nTargetMode;
+    PFNAIFUNCTION pfnInit;
+    PFNAIFUNCTION pfnThink;
+    PFNAIFUNCTION pfnLeave;
+};
+
+using AIMAINCHART = std::array<SAIFUNCTIONENTRY, NUM_AI_ROWS>;
+using AISTATECHART = std::array<SAIFUNCTIONENTRY, NUM_AI_STATES>;
+
+// The charts in force: the built-in ones, or those a test installed (NULL
+// puts the built-in ones back).
+struct SAICHARTS
+{
+    const AIMAINCHART* ptMain;
+    const AISTATECHART* ptStates;
+};
+const SAICHARTS& AIGetCharts();
+const SAICHARTS& AIGetBuiltInCharts();
+void AIInstallCharts(const SAICHARTS* ptCharts);
+
+// The entry in force for a state of the monster: state 0 its main row (AI
+// values outside the chart give row 0), states 10 to 12 the state row only
+// for a class that can switch AI, other states their state row.
+const SAIFUNCTIONENTRY* AIGetFunctionEntry(HUNIT hUnit, int32_t nState);
+
+// The logical regions of rooms; rooms made without them answer none (0, or
+// FALSE) instead of failing.
+BOOL AIHasLogicalRegions(HROOM hRoom);
+int32_t AIGetLogicalRegionAt(HROOM hRoom, int32_t nX, int32_t nY);
+
+// Rolls and draws on the monster's own seed: one step whose low word modulo
+// 100 is the roll; a bounded draw; and the aip column n (1..8) for the game's
+// difficulty.
+int32_t AIRoll(HUNIT hUnit);
+int32_t AIDraw(HUNIT hUnit, int32_t nRange);
+int32_t AIGetAip(SGAMEDATA* ptGame, const SAIPARMS* ptParms, int32_t nParam);
+
+// Search records shared with the thinks (distances AI_NO_DISTANCE for none).
+struct SAISEARCHENEMY // kind 6
+{
+    HUNIT hBest;
+    int32_t nBest;
+    HUNIT hWeak;
+    int32_t nWeak;
+};
+struct SAISEARCHREACHABLE // kinds 7 and 11
+{
+    HUNIT hBest;
+    int32_t nBest;
+    HUNIT hExcluded;
+};
+struct SAISEARCHFRIENDS // kind 3
+{
+    HUNIT hBest;
+    int32_t nBest;
+    int32_t nCount;
+    int32_t nMax;
+};
+struct SAISEARCHDOOR // kind 8
+{
+    HUNIT hBest;
+    int32_t nBestSquared;
+};
+struct SAISEARCHDEADMINION // kind 9
+{
+    HUNIT hLast;
+    int32_t nCount;
+    int32_t nDistance;
+    int32_t nMax;
+};
+struct SAISEARCHCLASS // kind 12
+{
+    int32_t nClass;
+    int32_t nMax;
+    int32_t nCount;
+};
+
+// --- AiThink.cpp: the row that does nothing, the sleep think of special
+// state 1 (rows 1 and 100 and every row without a think of its own).
+void AIEmptyThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AISleepThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);

@@ -1,0 +1,209 @@
+// The monster AI: frames of a game of 200 awake monsters of one melee row
+// around 4 players, the AI's own share of such a frame, one think that starts
+// a walk (compare with GameFrameBench's BM_MonsterModeChangeWithPath), and
+// the target finder over 8 full target lists.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "KaCommon/DATATBLS/MonStats.h"
+#include "KaCommon/DATATBLS/MonStats2.h"
+#include "KaCommon/Stats/Stats.h"
+#include "KaCommon/UNITS/Units.h"
+#include "KaGame/Ai/AiServices.h"
+#include "KaGame/Ai/AiThinkInternal.h"
+#include "KaGame/GAME/Event.h"
+#include "KaGame/GAME/Game.h"
+#include "KaGame/GAME/Targets.h"
+#include "KaGame/MONSTER/MonsterServices.h"
+#include "KaGame/UNIT/SUnit.h"
+#include "KaGame/UNIT/SUnitInactive.h"
+#include "support/BundledTables.h"
+#include "support/ScopedRow.h"
+#include "support/UnitGame.h"
+
+namespace
+{
+
+constexpr int32_t kWild = 2;
+constexpr int32_t kClass = 2;
+constexpr int32_t kMeleeRow = 2;
+constexpr uint32_t kTargetable = 0x4;
+
+// A plain melee think: strike what is in reach, else walk up to it.
+void sMeleeThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
+{
+    if (ptParms->bInRange && AIDoModeAtUnit(ptGame, hUnit, MONMODE_ATTACK1, ptParms->hTarget) != 0)
+    {
+        return;
+    }
+    if (AIWalkToUnit(ptGame, hUnit, ptParms->hTarget, AIMOVE_FALLBACK) == 0)
+    {
+        AIIdle(ptGame, hUnit, 10);
+    }
+}
+
+// The bundled tables with the fixture class on the melee row, whose think the
+// charts name.
+class AiBench
+{
+public:
+    AiBench()
+        : m_tRow(const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(kClass))),
+          m_tRow2(const_cast<SMONSTERSTATS2*>(MonsterGetStats2Row(kClass))), m_tGame(3, 3, 8, kWild)
+    {
+        m_tRow->nAI = kMeleeRow;
+        m_tRow2->dwModes |= 1u << MONMODE_WALK | 1u << MONMODE_ATTACK1 | 1u << MONMODE_NEUTRAL;
+        m_tMain = *AIGetBuiltInCharts().ptMain;
+        m_tMain[kMeleeRow] = {AITARGET_ACQUIRE, nullptr, sMeleeThink, nullptr};
+        m_tCharts = {&m_tMain, AIGetBuiltInCharts().ptStates};
+        AIInstallCharts(&m_tCharts);
+    }
+    ~AiBench() { AIInstallCharts(nullptr); }
+    AiBench(const AiBench&) = delete;
+    AiBench& operator=(const AiBench&) = delete;
+
+    SGAMEDATA* Game() { return m_tGame.Game(); }
+    HUNIT Place(int32_t eType, int32_t nRoom, int32_t nDX, int32_t nDY)
+    {
+        const HROOM hRoom = m_tGame.Rooms()[static_cast<size_t>(nRoom)];
+        HUNIT hUnit = SUnitAllocUnit(eType, eType == UNIT_MONSTER ? kClass : 0, hRoom->tCoords.nX + nDX,
+                                     hRoom->tCoords.nY + nDY, Game(), hRoom, SUNIT_ALLOC_PLACE, 1, 0);
+        if (hUnit != nullptr)
+        {
+            if (hUnit->ptStatList == nullptr)
+            {
+                StatsAllocUnitList(hUnit, 0, nullptr, nullptr);
+            }
+            hUnit->dwFlags |= kTargetable;
+        }
+        return hUnit;
+    }
+    HUNIT Player(int32_t nRoom, int32_t nDX, int32_t nDY)
+    {
+        HUNIT hPlayer = Place(UNIT_PLAYER, nRoom, nDX, nDY);
+        TargetsCreatePlayerList(Game(), hPlayer, 0);
+        return hPlayer;
+    }
+    // 200 monsters spread over the nine rooms, awake and hostile.
+    std::vector<HUNIT> Monsters()
+    {
+        std::vector<HUNIT> vMonsters;
+        for (int32_t n = 0; vMonsters.size() < 200 && n < 400; ++n)
+        {
+            const int32_t nSpot = n / 9;
+            if (HUNIT hUnit = Place(UNIT_MONSTER, n % 9, 3 + 5 * (nSpot % 7), 3 + 5 * (nSpot / 7)))
+            {
+                SUnitSetAlignment(hUnit, 0, 0);
+                AIScheduleThink(Game(), hUnit, 1 + n % 15);
+                vMonsters.push_back(hUnit);
+            }
+        }
+        return vMonsters;
+    }
+
+private:
+    katest::BundledTables m_tTables;
+    katest::ScopedRow<SMONSTERSTATS> m_tRow;
+    katest::ScopedRow<SMONSTERSTATS2> m_tRow2;
+    katest::UnitGame m_tGame;
+    AIMAINCHART m_tMain{};
+    SAICHARTS m_tCharts{};
+};
+
+// Whole frames: the 200 monsters think on their AI events and walk, strike
+// and stand; the players stand in four rooms.
+void BM_FrameOf200AwakeMonsters(benchmark::State& tState)
+{
+    AiBench tBench;
+    for (const int32_t nRoom : {0, 2, 4, 8})
+    {
+        tBench.Player(nRoom, 20, 20);
+    }
+    const std::vector<HUNIT> vMonsters = tBench.Monsters();
+    SGAMEDATA* ptGame = tBench.Game();
+    for (auto _ : tState)
+    {
+        ++ptGame->dwFrame;
+        EventProcessEvents(ptGame);
+    }
+    tState.counters["monsters"] = static_cast<double>(vMonsters.size());
+    tState.SetItemsProcessed(tState.iterations());
+}
+BENCHMARK(BM_FrameOf200AwakeMonsters)->Unit(benchmark::kMicrosecond)->Iterations(500);
+
+// The AI's part of such a frame: one fifteenth of the monsters think (their
+// think interval), and nothing else runs. The modes they start are part of
+// the think.
+void BM_AiShareOfAFrame(benchmark::State& tState)
+{
+    AiBench tBench;
+    for (const int32_t nRoom : {0, 2, 4, 8})
+    {
+        tBench.Player(nRoom, 20, 20);
+    }
+    const std::vector<HUNIT> vMonsters = tBench.Monsters();
+    SGAMEDATA* ptGame = tBench.Game();
+    size_t nNext = 0;
+    for (auto _ : tState)
+    {
+        for (size_t n = 0; n < vMonsters.size() / 15; ++n)
+        {
+            AIThink(ptGame, vMonsters[nNext], 0, 0);
+            nNext = (nNext + 1) % vMonsters.size();
+        }
+    }
+    tState.SetItemsProcessed(tState.iterations());
+}
+BENCHMARK(BM_AiShareOfAFrame)->Unit(benchmark::kMicrosecond)->Iterations(500);
+
+// One think that finds the player 12 subtiles away and starts a walk to him.
+void BM_AiThinkThatStartsAWalk(benchmark::State& tState)
+{
+    AiBench tBench;
+    HUNIT hPlayer = tBench.Player(4, 26, 20);
+    HUNIT hMonster = tBench.Place(UNIT_MONSTER, 4, 14, 20);
+    SUnitSetAlignment(hMonster, 0, 0);
+    SAICONTROL* ptAi = SUnitGetAiControl(hMonster);
+    ptAi->wFlags |= AIFLAG_HAD_TARGET;
+    for (auto _ : tState)
+    {
+        AIThink(tBench.Game(), hMonster, 0, 0);
+        benchmark::DoNotOptimize(UnitGetMode(hMonster));
+    }
+    benchmark::DoNotOptimize(hPlayer);
+}
+BENCHMARK(BM_AiThinkThatStartsAWalk);
+
+// The target finder of a monster over 8 players' lists, each with 6 summons.
+void BM_AiFindTargetOver8Lists(benchmark::State& tState)
+{
+    AiBench tBench;
+    for (int32_t nPlayer = 0; nPlayer < 8; ++nPlayer)
+    {
+        HUNIT hPlayer = tBench.Player(nPlayer, 20, 20);
+        for (int32_t nPet = 0; nPet < 6; ++nPet)
+        {
+            if (HUNIT hPet = tBench.Place(UNIT_MONSTER, nPlayer, 5 + 5 * nPet, 30))
+            {
+                AISetOwner(tBench.Game(), hPet, UnitGetId(hPlayer), UNIT_PLAYER, 0, 0);
+                TargetsAddTarget(tBench.Game(), hPet, 0, hPlayer->nTargetListNo);
+            }
+        }
+    }
+    HUNIT hMonster = tBench.Place(UNIT_MONSTER, 8, 20, 20);
+    SUnitSetAlignment(hMonster, 0, 0);
+    SAICONTROL* ptAi = SUnitGetAiControl(hMonster);
+    ptAi->wFlags |= AIFLAG_HAD_TARGET;
+    for (auto _ : tState)
+    {
+        int32_t nDistance = 0;
+        BOOL bInRange = 0;
+        benchmark::DoNotOptimize(AIFindTarget(tBench.Game(), hMonster, ptAi, &nDistance, &bInRange));
+    }
+}
+BENCHMARK(BM_AiFindTargetOver8Lists);
+
+} // namespace
+
+BENCHMARK_MAIN();

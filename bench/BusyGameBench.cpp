@@ -1,0 +1,693 @@
+// Busy games: eight players, one of each class and a second of the first,
+// join a host game through the scripted system messages with new characters,
+// reach the town and are warped to the field level next to it, whose rooms
+// fill with monsters from the level's region as they come into view. There
+// they walk and attack the nearest monster through client commands while the
+// monsters walk to the nearest player and hit it; a third scene adds 240
+// arrows in flight. Scenes of one game (town, field, field with arrows) run
+// on the benchmark thread; many field games (64, 256, 1024) run on 1, 2 or 4
+// workers fed by the task queues while this thread pumps the network.
+//
+// items_per_second is game frames a second. For one game the CPU time is that
+// of one game frame (the commands' dispatch, the frame and its send step);
+// with workers worker_cpu_us_per_game_frame is their CPU time per game frame
+// (the pump runs on this thread). The machine may be shared: compare figures
+// of one run. BUSY_SEED in the environment picks other game layouts.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "KaCommon/DATATBLS/RowIds.h"
+#include "KaCommon/Stats/Stats.h"
+#include "KaCommon/UNITS/Units.h"
+#include "KaGame/GAME/Client.h"
+#include "KaGame/GAME/Frame.h"
+#include "KaGame/GAME/Game.h"
+#include "KaGame/GAME/Level.h"
+#include "KaGame/GAME/SrvMonitor.h"
+#include "KaGame/GAME/SrvHost.h"
+#include "KaGame/GAME/SrvNetwork.h"
+#include "KaGame/GAME/Task.h"
+#include "KaGame/MISSILES/MissileServices.h"
+#include "KaGame/MONSTER/MonsterServices.h"
+#include "KaGame/PLAYER/PlayerServices.h"
+#include "KaGame/UNIT/SUnit.h"
+#include "Platform/KaNet/KaNet.h"
+#include "support/BundledTables.h"
+#include "support/GameHost.h"
+#include "support/ScriptedClient.h"
+
+namespace
+{
+
+int sgnSeed = std::getenv("BUSY_SEED") ? std::atoi(std::getenv("BUSY_SEED")) : 1;
+constexpr int BUSY_PLAYERS = 8;
+constexpr int BUSY_CLASSES = 7;
+constexpr int32_t BUSY_FIELD_LEVEL = 2;
+// Frames a join may take, and frames in the field before the timing starts
+// (the monsters close in meanwhile).
+constexpr int BUSY_JOIN_FRAMES = 100;
+constexpr int BUSY_WARM_FRAMES = 100;
+// A player sends a command every this many frames, the players of a game in turn.
+constexpr uint32_t BUSY_COMMAND_FRAMES = 4;
+// A player attacks monsters this near (subtiles), else walks about its spot.
+constexpr int32_t BUSY_ENGAGE_DISTANCE = 12;
+constexpr int32_t BUSY_WANDER = 8;
+// Monsters this near a player go for it; one in this many decides each frame.
+constexpr int32_t BUSY_HUNT_DISTANCE = 40;
+constexpr int32_t BUSY_MELEE_DISTANCE = 2;
+constexpr uint32_t BUSY_THINK_FRAMES = 5;
+constexpr int32_t BUSY_ARROW = 0; // the arrow row of the missile table
+constexpr int BUSY_ARROWS_PER_GAME = 240;
+constexpr int BUSY_ARROWS_PER_FRAME = 24;
+// What the clients were sent is taken every this many steps, outside the
+// timing; pings keep them alive (every 10 s of game time).
+constexpr int BUSY_DRAIN_STEPS = 4;
+constexpr int BUSY_PING_STEPS = 250;
+constexpr auto BUSY_STEP_LIMIT = std::chrono::seconds(30);
+
+enum class EScene
+{
+    Town,
+    Field,
+    FieldWithArrows,
+};
+
+// The client commands the players send.
+constexpr uint8_t BUSY_CMD_WALK = 0x01;
+constexpr uint8_t BUSY_CMD_LEFT_SKILL_ON_UNIT = 0x06;
+
+std::string sLetterName(uint32_t dwClientId)
+{
+    std::string sName = "B";
+    for (uint32_t dwRest = dwClientId; dwRest != 0; dwRest /= 26)
+    {
+        sName.push_back(static_cast<char>('a' + dwRest % 26));
+    }
+    return sName;
+}
+
+int64_t sThreadNanos()
+{
+    timespec tNow{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &tNow);
+    return static_cast<int64_t>(tNow.tv_sec) * 1000000000 + tNow.tv_nsec;
+}
+
+int32_t sDistance(HUNIT hA, HUNIT hB)
+{
+    return std::max(std::abs(UnitGetPosX(hA) - UnitGetPosX(hB)), std::abs(UnitGetPosY(hA) - UnitGetPosY(hB)));
+}
+
+bool sIsAlive(HUNIT hUnit)
+{
+    return hUnit != nullptr && UnitGetRoom(hUnit) != nullptr && !SUnitIsDead(hUnit);
+}
+
+// Keeps a unit at least at half its life, so that the scene stays as it is.
+void sTopUpLife(HUNIT hUnit)
+{
+    const int32_t nMax = StatsGetUnitStat(hUnit, STAT_MAXLIFE, 0);
+    if (StatsGetUnitStat(hUnit, STAT_LIFE, 0) < nMax / 2)
+    {
+        StatsSetUnitStat(hUnit, STAT_LIFE, nMax, 0);
+    }
+}
+
+template <typename FN> void sForEachUnit(SGAMEDATA* ptGame, int32_t eKind, FN&& fn)
+{
+    for (SUNIT* ptBucket : ptGame->ptUnitLists[eKind])
+    {
+        for (SUNIT* ptUnit = ptBucket; ptUnit != nullptr; ptUnit = ptUnit->ptGameListNext)
+        {
+            fn(ptUnit);
+        }
+    }
+}
+
+HUNIT sNearest(HUNIT hFrom, const std::vector<HUNIT>& vUnits, int32_t nWithin)
+{
+    HUNIT hBest = nullptr;
+    int32_t nBest = nWithin + 1;
+    for (HUNIT hUnit : vUnits)
+    {
+        const int32_t nDistance = sDistance(hFrom, hUnit);
+        if (nDistance < nBest)
+        {
+            nBest = nDistance;
+            hBest = hUnit;
+        }
+    }
+    return hBest;
+}
+
+// One game's players and what drives them.
+struct SBUSYGAME
+{
+    uint16_t wGameId = 0;
+    uint32_t dwKey = 0;
+    std::array<uint32_t, BUSY_PLAYERS> dwClients{};
+    // Each player's spot: where it arrived; it wanders around it.
+    std::array<int32_t, BUSY_PLAYERS> nSpotX{};
+    std::array<int32_t, BUSY_PLAYERS> nSpotY{};
+    uint32_t dwRandom = 1;
+    bool bPlaying = false;
+    std::vector<HUNIT> vPlayers;
+    std::vector<HUNIT> vMonsters;
+};
+
+int32_t sRandom(SBUSYGAME& tGame, int32_t nRange)
+{
+    tGame.dwRandom = tGame.dwRandom * 1664525u + 1013904223u;
+    return static_cast<int32_t>((tGame.dwRandom >> 8) % static_cast<uint32_t>(2 * nRange + 1)) - nRange;
+}
+
+void sQueueCommand(uint32_t dwClientId, const uint8_t* pbCommand, int nSize)
+{
+    KaNetQueueIncoming(KANET_CHANNEL_GAME, dwClientId, pbCommand, nSize);
+}
+
+// A player's client: attack the nearest monster in reach, else walk to a
+// point about the player's spot. The commands are dispatched by the next pump.
+void sPlayerCommand(SGAMEDATA* ptGame, SBUSYGAME& tGame, int nPlayer, HUNIT hPlayer)
+{
+    const uint32_t dwClientId = tGame.dwClients[static_cast<size_t>(nPlayer)];
+    if (HUNIT hMonster = sNearest(hPlayer, tGame.vMonsters, BUSY_ENGAGE_DISTANCE))
+    {
+        uint8_t bCommand[9] = {BUSY_CMD_LEFT_SKILL_ON_UNIT};
+        const uint32_t dwType = UNIT_MONSTER;
+        const uint32_t dwId = UnitGetId(hMonster);
+        for (int nByte = 0; nByte < 4; ++nByte)
+        {
+            bCommand[1 + nByte] = static_cast<uint8_t>(dwType >> (8 * nByte));
+            bCommand[5 + nByte] = static_cast<uint8_t>(dwId >> (8 * nByte));
+        }
+        sQueueCommand(dwClientId, bCommand, sizeof(bCommand));
+        return;
+    }
+    const auto nX =
+        static_cast<uint16_t>(tGame.nSpotX[static_cast<size_t>(nPlayer)] + sRandom(tGame, BUSY_WANDER));
+    const auto nY =
+        static_cast<uint16_t>(tGame.nSpotY[static_cast<size_t>(nPlayer)] + sRandom(tGame, BUSY_WANDER));
+    const uint8_t bCommand[5] = {BUSY_CMD_WALK, static_cast<uint8_t>(nX), static_cast<uint8_t>(nX >> 8),
+                                 static_cast<uint8_t>(nY), static_cast<uint8_t>(nY >> 8)};
+    sQueueCommand(dwClientId, bCommand, sizeof(bCommand));
+    (void)ptGame;
+}
+
+// A stand-in for the monsters' AI, until monsters think for themselves
+// (remove it then): a tenth of the monsters decide each frame; one near a
+// player walks to the nearest and attacks it when beside it.
+void sMoveMonsters(SGAMEDATA* ptGame, SBUSYGAME& tGame)
+{
+    for (size_t nMonster = 0; nMonster < tGame.vMonsters.size(); ++nMonster)
+    {
+        HUNIT hMonster = tGame.vMonsters[nMonster];
+        if ((ptGame->dwFrame + nMonster) % BUSY_THINK_FRAMES != 0 ||
+            (hMonster->nMode != MONMODE_NEUTRAL && hMonster->nMode != MONMODE_WALK))
+        {
+            continue;
+        }
+        HUNIT hPlayer = sNearest(hMonster, tGame.vPlayers, BUSY_HUNT_DISTANCE);
+        if (hPlayer == nullptr)
+        {
+            continue;
+        }
+        const bool bBeside = sDistance(hMonster, hPlayer) <= BUSY_MELEE_DISTANCE;
+        if (!bBeside && hMonster->nMode == MONMODE_WALK)
+        {
+            continue;
+        }
+        SMONSTERMODEPARAM tParam{};
+        if (!MonModeInitParam(hMonster, bBeside ? MONMODE_ATTACK1 : MONMODE_WALK, &tParam))
+        {
+            continue;
+        }
+        tParam.hTarget = bBeside ? hPlayer : nullptr;
+        tParam.nX = UnitGetPosX(hPlayer);
+        tParam.nY = UnitGetPosY(hPlayer);
+        MonModeSetMode(ptGame, &tParam, 0);
+    }
+}
+
+// Arrows from the players at the nearest monsters (or ahead of them) until
+// 240 fly. Until the players' bow skills are driven through client commands,
+// the arrows are made here.
+void sShootArrows(SGAMEDATA* ptGame, SBUSYGAME& tGame)
+{
+    int nArrows = 0;
+    sForEachUnit(ptGame, UNITKIND_MISSILE, [&](HUNIT) { ++nArrows; });
+    for (int nMade = 0; nArrows < BUSY_ARROWS_PER_GAME && nMade < BUSY_ARROWS_PER_FRAME; ++nMade)
+    {
+        HUNIT hPlayer = tGame.vPlayers[static_cast<size_t>(nMade) % tGame.vPlayers.size()];
+        HUNIT hMonster = sNearest(hPlayer, tGame.vMonsters, BUSY_HUNT_DISTANCE);
+        SMISSILEPARAM tParam{};
+        tParam.dwFlags = MISSILEPARAM_TARGETPOS;
+        tParam.hOwner = hPlayer;
+        tParam.hSource = hPlayer;
+        tParam.nMissile = BUSY_ARROW;
+        tParam.nTargetX =
+            hMonster != nullptr ? UnitGetPosX(hMonster) : UnitGetPosX(hPlayer) + sRandom(tGame, 20);
+        tParam.nTargetY = hMonster != nullptr ? UnitGetPosY(hMonster) : UnitGetPosY(hPlayer) + 20;
+        if (MissileCreate(ptGame, &tParam) == nullptr)
+        {
+            break;
+        }
+        ++nArrows;
+    }
+}
+
+// What the game's clients and its monsters do before its frame (the game is
+// locked).
+void sDriveGame(SGAMEDATA* ptGame, SBUSYGAME& tGame, EScene eScene)
+{
+    if (!tGame.bPlaying)
+    {
+        return;
+    }
+    tGame.vPlayers.clear();
+    tGame.vMonsters.clear();
+    int nPlayer = 0;
+    for (const uint32_t dwClientId : tGame.dwClients)
+    {
+        SCLIENT* ptClient = ClientGetFromId(ptGame, dwClientId);
+        HUNIT hPlayer = ptClient != nullptr ? ClientGetPlayerUnit(ptClient, 0) : nullptr;
+        if (sIsAlive(hPlayer))
+        {
+            sTopUpLife(hPlayer);
+            tGame.vPlayers.push_back(hPlayer);
+        }
+        ++nPlayer;
+    }
+    if (tGame.vPlayers.empty())
+    {
+        return;
+    }
+    if (eScene != EScene::Town)
+    {
+        sForEachUnit(ptGame, UNITKIND_MONSTER,
+                     [&](HUNIT hMonster)
+                     {
+                         if (sIsAlive(hMonster))
+                         {
+                             sTopUpLife(hMonster);
+                             tGame.vMonsters.push_back(hMonster);
+                         }
+                     });
+    }
+    const uint32_t dwTurn = ptGame->dwFrame % BUSY_COMMAND_FRAMES;
+    nPlayer = 0;
+    for (const uint32_t dwClientId : tGame.dwClients)
+    {
+        SCLIENT* ptClient = ClientGetFromId(ptGame, dwClientId);
+        HUNIT hPlayer = ptClient != nullptr ? ClientGetPlayerUnit(ptClient, 0) : nullptr;
+        if (static_cast<uint32_t>(nPlayer) % BUSY_COMMAND_FRAMES == dwTurn && sIsAlive(hPlayer))
+        {
+            sPlayerCommand(ptGame, tGame, nPlayer, hPlayer);
+        }
+        ++nPlayer;
+    }
+    if (eScene == EScene::Town)
+    {
+        return;
+    }
+    sMoveMonsters(ptGame, tGame);
+    if (eScene == EScene::FieldWithArrows)
+    {
+        sShootArrows(ptGame, tGame);
+    }
+}
+
+// A worker's figures, on a cache line of its own.
+struct alignas(64) SBUSYWORKER
+{
+    std::atomic<int64_t> nFrames{0};
+    std::atomic<int64_t> nNanos{0};
+};
+
+// Busy games and whatever runs them: the benchmark thread alone, or workers
+// fed by the task queues.
+class CBusyWorld
+{
+public:
+    CBusyWorld(int nGames, int nWorkers, EScene eScene) : m_nWorkers(nWorkers), m_eScene(eScene)
+    {
+        for (int nWorker = 0; nWorker < nWorkers; ++nWorker)
+        {
+            // The queues exist before the games, so every game is queued as it is made.
+            m_vSlots.push_back(TaskCreateQueue());
+        }
+        m_vGames.resize(static_cast<size_t>(MAX_GAMES) + 1);
+        uint32_t dwClientId = 0;
+        for (int nGame = 0; nGame < nGames; ++nGame)
+        {
+            auto pGame = std::make_unique<SBUSYGAME>();
+            // Each game its own layout, the same in every run.
+            SrvSetFixedSeed(sgnSeed + nGame);
+            pGame->wGameId = m_tHost.CreateGame("busy");
+            pGame->dwKey = SrvGetSlotKey(pGame->wGameId);
+            pGame->dwRandom = static_cast<uint32_t>(nGame + 1);
+            for (int nPlayer = 0; nPlayer < BUSY_PLAYERS; ++nPlayer)
+            {
+                katest::JoinRequest tJoin;
+                tJoin.dwToken = katest::HostCallbacks::TokenFor(++dwClientId);
+                tJoin.wGameId = pGame->wGameId;
+                tJoin.bClass = static_cast<uint8_t>(nPlayer % BUSY_CLASSES);
+                tJoin.sCharName = sLetterName(dwClientId);
+                katest::SendSystem(dwClientId, katest::SysJoin(tJoin));
+                pGame->dwClients[static_cast<size_t>(nPlayer)] = dwClientId;
+            }
+            SrvPumpNetwork();
+            for (const uint32_t dwId : pGame->dwClients)
+            {
+                katest::SendSystem(dwId, katest::SysByte(KaCLTSYS_JOINACT));
+            }
+            SrvPumpNetwork();
+            m_vClients.insert(m_vClients.end(), pGame->dwClients.begin(), pGame->dwClients.end());
+            m_vGames[pGame->wGameId] = std::move(pGame);
+        }
+        m_nGames = nGames;
+        for (int nWorker = 0; nWorker < nWorkers; ++nWorker)
+        {
+            m_vThreads.emplace_back(&CBusyWorld::Work, this, nWorker);
+        }
+    }
+
+    ~CBusyWorld()
+    {
+        {
+            const std::lock_guard tLock(m_tGateLock);
+            m_bStop = true;
+        }
+        m_tGate.notify_all();
+        for (std::thread& tThread : m_vThreads)
+        {
+            tThread.join();
+        }
+        if (m_nWorkers > 0)
+        {
+            TaskFreeQueues();
+        }
+    }
+    CBusyWorld(const CBusyWorld&) = delete;
+    CBusyWorld& operator=(const CBusyWorld&) = delete;
+
+    // Frames until every client is in its game, then to the field, then the
+    // warm-up frames. An empty text when all went well.
+    std::string Prepare()
+    {
+        for (int nFrame = 0; nFrame < BUSY_JOIN_FRAMES && InGame() < m_vClients.size(); ++nFrame)
+        {
+            if (!Step())
+            {
+                return "a join step did not run every game";
+            }
+            Drain(false);
+        }
+        if (InGame() != m_vClients.size())
+        {
+            return "only " + std::to_string(InGame()) + " of " + std::to_string(m_vClients.size()) +
+                   " clients reached their games";
+        }
+        ForEachGame(
+            [&](SGAMEDATA* ptGame, SBUSYGAME& tGame)
+            {
+                int nPlayer = 0;
+                for (const uint32_t dwClientId : tGame.dwClients)
+                {
+                    HUNIT hPlayer = ClientGetPlayerUnit(ClientGetFromId(ptGame, dwClientId), 0);
+                    if (m_eScene != EScene::Town)
+                    {
+                        LevelWarpPlayer(ptGame, hPlayer, BUSY_FIELD_LEVEL, 0);
+                    }
+                    tGame.nSpotX[static_cast<size_t>(nPlayer)] = UnitGetPosX(hPlayer);
+                    tGame.nSpotY[static_cast<size_t>(nPlayer)] = UnitGetPosY(hPlayer);
+                    ++nPlayer;
+                }
+                tGame.bPlaying = true;
+            });
+        for (int nFrame = 0; nFrame < BUSY_WARM_FRAMES; ++nFrame)
+        {
+            if (!Step())
+            {
+                return "a warm-up step did not run every game (" + std::to_string(m_nRun.load()) +
+                       " frames run, " + std::to_string(InGame()) + " clients in game)";
+            }
+            Drain(nFrame % BUSY_DRAIN_STEPS == 0);
+        }
+        return InGame() == m_vClients.size() ? std::string() : "clients were dropped in the field";
+    }
+
+    // One frame of every game: the clock moves on 40 ms; the network is
+    // pumped (the clients' commands) and every game runs its frame and send
+    // step. False when a step did not run every game in time.
+    bool Step()
+    {
+        Win32AdvanceClock(SrvGetFramePeriod());
+        SrvPumpNetwork();
+        if (m_nWorkers == 0)
+        {
+            ForEachGame([&](SGAMEDATA* ptGame, SBUSYGAME& tGame) { sDriveGame(ptGame, tGame, m_eScene); });
+            SrvProcessAllGames(1);
+            SrvSendAllMsgs(0, 0);
+            return true;
+        }
+        const int64_t nTarget = m_nRun.load() + m_nGames;
+        {
+            const std::lock_guard tLock(m_tGateLock);
+            ++m_nGeneration;
+        }
+        m_tGate.notify_all();
+        const auto tLimit = std::chrono::steady_clock::now() + BUSY_STEP_LIMIT;
+        while (m_nRun.load() < nTarget)
+        {
+            SrvPumpNetwork();
+            std::this_thread::yield();
+            if (std::chrono::steady_clock::now() > tLimit)
+            {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Takes what the clients were sent; with bPing they also ping.
+    void Drain(bool bPing)
+    {
+        for (const uint32_t dwClientId : m_vClients)
+        {
+            katest::TakeGameBytes(dwClientId);
+            katest::TakeSystemMessages(dwClientId);
+            if (bPing)
+            {
+                katest::SendSystem(dwClientId, katest::SysPing(GetTickCount(), 0));
+            }
+        }
+    }
+
+    // The workers' CPU nanoseconds and game frames since the last call.
+    void TakeFigures(int64_t* pnNanos, int64_t* pnFrames)
+    {
+        *pnNanos = 0;
+        *pnFrames = 0;
+        for (SBUSYWORKER& tWorker : m_tWorkers)
+        {
+            *pnNanos += tWorker.nNanos.exchange(0);
+            *pnFrames += tWorker.nFrames.exchange(0);
+        }
+    }
+
+    // Monsters and missiles of all games now.
+    void CountUnits(int64_t* pnMonsters, int64_t* pnMissiles)
+    {
+        *pnMonsters = 0;
+        *pnMissiles = 0;
+        ForEachGame(
+            [&](SGAMEDATA* ptGame, SBUSYGAME&)
+            {
+                sForEachUnit(ptGame, UNITKIND_MONSTER, [&](HUNIT hUnit) { *pnMonsters += sIsAlive(hUnit); });
+                sForEachUnit(ptGame, UNITKIND_MISSILE, [&](HUNIT) { ++*pnMissiles; });
+            });
+    }
+
+    int Games() const { return m_nGames; }
+
+private:
+    template <typename FN> void ForEachGame(FN&& fn)
+    {
+        for (const std::unique_ptr<SBUSYGAME>& pGame : m_vGames)
+        {
+            if (pGame == nullptr)
+            {
+                continue;
+            }
+            SGAMEDATA* ptGame = SrvLockGameByKey(pGame->dwKey);
+            if (ptGame != nullptr)
+            {
+                fn(ptGame, *pGame);
+                SrvUnlockGame(ptGame);
+            }
+        }
+    }
+
+    size_t InGame()
+    {
+        size_t nInGame = 0;
+        ForEachGame(
+            [&](SGAMEDATA* ptGame, SBUSYGAME& tGame)
+            {
+                for (const uint32_t dwClientId : tGame.dwClients)
+                {
+                    SCLIENT* ptClient = ClientGetFromId(ptGame, dwClientId);
+                    nInGame += ptClient != nullptr && ClientGetState(ptClient) == CLIENTSTATE_INGAME &&
+                               ClientGetPlayerUnit(ptClient, 0) != nullptr;
+                }
+            });
+        return nInGame;
+    }
+
+    // A worker: runs the due tasks of its queue (each game's drive, frame and
+    // send step), then sleeps until the next step.
+    void Work(int nWorker)
+    {
+        const int32_t nSlot = m_vSlots[static_cast<size_t>(nWorker)];
+        SBUSYWORKER& tFigures = m_tWorkers[static_cast<size_t>(nWorker)];
+        uint64_t nSeen = 0;
+        // The thread's CPU time is read as it wakes and before it sleeps
+        // (reading it is a system call, too dear for every task).
+        int64_t nAwake = sThreadNanos();
+        for (;;)
+        {
+            STASK* ptTask = nullptr;
+            TaskPopDueTask(nSlot, &ptTask);
+            if (ptTask == nullptr)
+            {
+                tFigures.nNanos.fetch_add(sThreadNanos() - nAwake);
+                std::unique_lock tLock(m_tGateLock);
+                m_tGate.wait(tLock, [&] { return m_bStop || m_nGeneration != nSeen; });
+                if (m_bStop)
+                {
+                    return;
+                }
+                nSeen = m_nGeneration;
+                tLock.unlock();
+                nAwake = sThreadNanos();
+                continue;
+            }
+            if (SGAMEDATA* ptGame = SrvLockGameByKey(ptTask->dwGameKey))
+            {
+                if (const std::unique_ptr<SBUSYGAME>& pGame = m_vGames[ptGame->wGameId])
+                {
+                    sDriveGame(ptGame, *pGame, m_eScene);
+                }
+                SrvUnlockGame(ptGame);
+            }
+            sSrvTaskProcessGame(nSlot, ptTask);
+            tFigures.nFrames.fetch_add(1);
+            m_nRun.fetch_add(1);
+        }
+    }
+
+    katest::GameHost m_tHost;
+    katest::HostCallbacks m_tCallbacks;
+    int m_nWorkers;
+    EScene m_eScene;
+    int m_nGames = 0;
+    std::vector<std::unique_ptr<SBUSYGAME>> m_vGames; // by game id
+    std::vector<uint32_t> m_vClients;
+    std::vector<int32_t> m_vSlots;
+    std::vector<std::thread> m_vThreads;
+    std::array<SBUSYWORKER, 8> m_tWorkers;
+    std::mutex m_tGateLock;
+    std::condition_variable m_tGate;
+    uint64_t m_nGeneration = 0;
+    bool m_bStop = false;
+    std::atomic<int64_t> m_nRun{0};
+};
+
+void sRunScene(benchmark::State& tState, EScene eScene, int nGames, int nWorkers)
+{
+    const katest::BundledTables tTables;
+    CBusyWorld tWorld(nGames, nWorkers, eScene);
+    const std::string sError = tWorld.Prepare();
+    if (!sError.empty())
+    {
+        tState.SkipWithError(sError.c_str());
+        return;
+    }
+    int64_t nNanos = 0;
+    int64_t nFrames = 0;
+    tWorld.TakeFigures(&nNanos, &nFrames);
+    int nStep = 0;
+    for (auto _ : tState)
+    {
+        if (!tWorld.Step())
+        {
+            tState.SkipWithError("a step did not run every game");
+            return;
+        }
+        if (++nStep % BUSY_DRAIN_STEPS == 0)
+        {
+            tState.PauseTiming();
+            tWorld.Drain(nStep % BUSY_PING_STEPS < BUSY_DRAIN_STEPS);
+            tState.ResumeTiming();
+        }
+    }
+    tWorld.TakeFigures(&nNanos, &nFrames);
+    int64_t nMonsters = 0;
+    int64_t nMissiles = 0;
+    tWorld.CountUnits(&nMonsters, &nMissiles);
+    tState.SetItemsProcessed(tState.iterations() * nGames);
+    if (nWorkers > 0)
+    {
+        tState.counters["worker_cpu_us_per_game_frame"] =
+            nFrames == 0 ? 0.0 : static_cast<double>(nNanos) / 1e3 / static_cast<double>(nFrames);
+    }
+    tState.counters["monsters_per_game"] = static_cast<double>(nMonsters) / nGames;
+    tState.counters["missiles_per_game"] = static_cast<double>(nMissiles) / nGames;
+}
+
+void BM_OneGameInTown(benchmark::State& tState)
+{
+    sRunScene(tState, EScene::Town, 1, 0);
+}
+BENCHMARK(BM_OneGameInTown)->Iterations(5000)->Unit(benchmark::kMicrosecond);
+
+void BM_OneGameInTheField(benchmark::State& tState)
+{
+    sRunScene(tState, EScene::Field, 1, 0);
+}
+BENCHMARK(BM_OneGameInTheField)->Iterations(5000)->Unit(benchmark::kMicrosecond);
+
+void BM_OneGameInTheFieldWithArrows(benchmark::State& tState)
+{
+    sRunScene(tState, EScene::FieldWithArrows, 1, 0);
+}
+BENCHMARK(BM_OneGameInTheFieldWithArrows)->Iterations(5000)->Unit(benchmark::kMicrosecond);
+
+// Arguments: games, workers.
+void BM_FieldGamesOnWorkers(benchmark::State& tState)
+{
+    sRunScene(tState, EScene::Field, static_cast<int>(tState.range(0)), static_cast<int>(tState.range(1)));
+}
+BENCHMARK(BM_FieldGamesOnWorkers)
+    ->ArgsProduct({{64, 256, 1024}, {1, 2, 4}})
+    ->ArgNames({"games", "workers"})
+    ->Iterations(50)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,112 @@
+// Quests: the kill of a monster no quest follows, a timer run with ten
+// timers, the whole quest picture sent to a player, and making and freeing a
+// game's forty quests.
+#include <benchmark/benchmark.h>
+
+#include "KaCommon/Stats/Stats.h"
+#include "KaCommon/UNITS/Units.h"
+#include "KaGame/GAME/Client.h"
+#include "KaGame/GAME/Game.h"
+#include "KaGame/QUESTS/QuestsInternal.h"
+#include "KaGame/UNIT/SUnit.h"
+#include "support/BundledTables.h"
+#include "support/PacketReader.h"
+#include "support/UnitGame.h"
+
+namespace
+{
+
+HUNIT sPlace(SGAMEDATA* ptGame, HROOM hRoom, int32_t eType, int32_t nClass, int32_t nOffset)
+{
+    HUNIT hUnit = SUnitAllocUnit(eType, nClass, hRoom->tCoords.nX + nOffset, hRoom->tCoords.nY + 4, ptGame,
+                                 hRoom, SUNIT_ALLOC_PLACE, 1, 0);
+    if (hUnit != nullptr && hUnit->ptStatList == nullptr)
+    {
+        StatsAllocUnitList(hUnit, 0, nullptr, nullptr);
+    }
+    return hUnit;
+}
+
+void BM_KillOfAnUnlinkedMonster(benchmark::State& tState)
+{
+    const katest::BundledTables tTables;
+    katest::UnitGame tGame(1, 1, 16);
+    SGAMEDATA* ptGame = tGame.Game();
+    const HROOM hRoom = tGame.Rooms()[0];
+    HUNIT hPlayer = sPlace(ptGame, hRoom, UNIT_PLAYER, 0, 4);
+    HUNIT hMonster = sPlace(ptGame, hRoom, UNIT_MONSTER, 2, 10);
+    for (auto _ : tState)
+    {
+        QUESTSMonsterKilled(ptGame, hMonster, hPlayer);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_KillOfAnUnlinkedMonster);
+
+void BM_TimerRunWithTenTimers(benchmark::State& tState)
+{
+    const katest::BundledTables tTables;
+    katest::UnitGame tGame(1, 1, 16);
+    SGAMEDATA* ptGame = tGame.Game();
+    // Half the timers are due at every run, the others every fourth.
+    for (int32_t i = 0; i < 10; ++i)
+    {
+        QUESTSAddTimer(
+            QUESTSGetQuestInfo(ptGame, i), [](SGAMEDATA*, SQUESTINFO*) -> uint8_t { return 0; },
+            i % 2 == 0 ? 0 : 3);
+    }
+    for (auto _ : tState)
+    {
+        QUESTSRunTimers(ptGame);
+    }
+}
+BENCHMARK(BM_TimerRunWithTenTimers);
+
+void BM_SendAllStatus(benchmark::State& tState)
+{
+    const katest::BundledTables tTables;
+    katest::UnitGame tGame(1, 1, 16);
+    SGAMEDATA* ptGame = tGame.Game();
+    HUNIT hPlayer = sPlace(ptGame, tGame.Rooms()[0], UNIT_PLAYER, 0, 4);
+    SCLIENT* ptClient = ClientAddToGame(ptGame, 1, 0, "Bench", "", 0, 0);
+    ClientSetPlayerUnit(ptClient, hPlayer);
+    ClientSetUnitCached(ptClient);
+    SUnitSetClient(hPlayer, ptClient);
+    QUESTSPlayerEnterGame(ptGame, hPlayer, 0);
+    for (int32_t nId : {1, 2, 3, 4, 5, 6, 8, 9, 10})
+    {
+        QUESTSGetQuestInfo(ptGame, nId)->bStatus = 2;
+    }
+    int nSends = 0;
+    for (auto _ : tState)
+    {
+        QUESTSSendAllStatus(ptGame, hPlayer);
+        if (++nSends == 100)
+        {
+            tState.PauseTiming();
+            katest::TakeQueuedCommands(ptClient);
+            nSends = 0;
+            tState.ResumeTiming();
+        }
+    }
+    SUnitSetClient(hPlayer, nullptr);
+    ClientRemoveFromGame(ptGame, 1, 0);
+}
+BENCHMARK(BM_SendAllStatus);
+
+void BM_InitAndFreeFortyQuests(benchmark::State& tState)
+{
+    const katest::BundledTables tTables;
+    katest::UnitGame tGame(1, 1, 16);
+    SGAMEDATA* ptGame = tGame.Game();
+    for (auto _ : tState)
+    {
+        QUESTSFreeGame(ptGame);
+        QUESTSInitGame(ptGame);
+    }
+}
+BENCHMARK(BM_InitAndFreeFortyQuests);
+
+} // namespace
+
+BENCHMARK_MAIN();

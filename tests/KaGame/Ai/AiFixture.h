@@ -1,0 +1,100 @@
+#pragma once
+// A wild level of 3 x 3 rooms with the bundled tables, a fighting monster
+// class whose rows the tests may change, units placed at exact spots, and the
+// frames of the event wheel.
+#include <gtest/gtest.h>
+
+#include "KaCommon/DATATBLS/MonStats.h"
+#include "KaCommon/DATATBLS/MonStats2.h"
+#include "KaCommon/DUNGEON/Dungeon.h"
+#include "KaCommon/PATH/Path.h"
+#include "KaCommon/Stats/Stats.h"
+#include "KaGame/Ai/AiServices.h"
+#include "KaGame/Ai/AiThinkInternal.h"
+#include "KaGame/GAME/Event.h"
+#include "KaGame/GAME/Targets.h"
+#include "KaGame/MONSTER/MonsterServices.h"
+#include "KaGame/UNIT/SUnitInactive.h"
+#include "support/ScopedRow.h"
+#include "tests/KaGame/UNIT/ServerUnitFixture.h"
+
+namespace katest
+{
+
+class AiFixture : public ServerUnitFixture
+{
+protected:
+    static constexpr int32_t kWildLevel = 2;
+    static constexpr uint32_t kTargetable = 0x4;
+
+    AiFixture()
+        : ServerUnitFixture(3, 3, kWildLevel),
+          m_tRow(const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(kMonsterClass))),
+          m_tRow2(const_cast<SMONSTERSTATS2*>(MonsterGetStats2Row(kMonsterClass)))
+    {
+        m_tRow->nAI = 1;
+        m_tRow->dwFlags |= 1u << MONSTATSFLAG_ENABLED;
+        m_tRow2->dwModes |=
+            1u << MONMODE_WALK | 1u << MONMODE_NEUTRAL | 1u << MONMODE_ATTACK1 | 1u << MONMODE_RUN;
+    }
+    ~AiFixture() override { AIInstallCharts(nullptr); }
+
+    // The room that holds the subtile; the grid's origin is room 0's corner.
+    HROOM RoomAt(int32_t nX, int32_t nY) const
+    {
+        for (HROOM hRoom : m_vRooms)
+        {
+            if (DungeonTestCoordsContain(&hRoom->tCoords, nX, nY))
+            {
+                return hRoom;
+            }
+        }
+        return nullptr;
+    }
+    int32_t OriginX() const { return Room(0)->tCoords.nX; }
+    int32_t OriginY() const { return Room(0)->tCoords.nY; }
+
+    // A unit at (origin + dx, origin + dy), targetable, with a stat list.
+    HUNIT At(int32_t eType, int32_t nClass, int32_t nDX, int32_t nDY)
+    {
+        const int32_t nX = OriginX() + nDX;
+        const int32_t nY = OriginY() + nDY;
+        HUNIT hUnit =
+            SUnitAllocUnit(eType, nClass, nX, nY, m_ptGame, RoomAt(nX, nY), SUNIT_ALLOC_PLACE, 1, 0);
+        EXPECT_NE(hUnit, nullptr);
+        if (hUnit != nullptr)
+        {
+            if (hUnit->ptStatList == nullptr)
+            {
+                StatsAllocUnitList(hUnit, 0, nullptr, nullptr);
+            }
+            hUnit->dwFlags |= kTargetable;
+        }
+        return hUnit;
+    }
+    HUNIT MonsterAt(int32_t nDX, int32_t nDY) { return At(UNIT_MONSTER, kMonsterClass, nDX, nDY); }
+    // A player with a target list of his own.
+    HUNIT PlayerAt(int32_t nDX, int32_t nDY)
+    {
+        HUNIT hPlayer = At(UNIT_PLAYER, 0, nDX, nDY);
+        TargetsCreatePlayerList(m_ptGame, hPlayer, 0);
+        return hPlayer;
+    }
+    static SAICONTROL* Ai(HUNIT hUnit) { return SUnitGetAiControl(hUnit); }
+    int32_t Now() const { return static_cast<int32_t>(m_ptGame->dwFrame); }
+    int32_t NextThink(HUNIT hUnit) const { return EventGetUnitEventFrame(hUnit, UNIT_EVENT_AI); }
+
+    void RunFrames(int32_t nFrames)
+    {
+        for (int32_t i = 0; i < nFrames; ++i)
+        {
+            ++m_ptGame->dwFrame;
+            EventProcessEvents(m_ptGame);
+        }
+    }
+
+    ScopedRow<SMONSTERSTATS> m_tRow;
+    ScopedRow<SMONSTERSTATS2> m_tRow2;
+};
+
+} // namespace katest
