@@ -846,7 +846,7 @@ void SkillsGetMonsterSkillDamage(HUNIT hMonster, SMONSKILLDAMAGE* ptOut)
     }
     const SMONSTERSTATS* ptRow = DataTablesGetMonStats(UnitGetClass(hMonster));
     SGAMEDATA* ptGame = hMonster->ptGame;
-    const HUNIT hOwner = ptGame != nullptr ? AIGetOwner(ptGame, hMonster) : nullptr;
+    const HUNIT hOwner = ptGame != nullptr ? AIGetOwner(hMonster) : nullptr;
     if (ptRow == nullptr || hOwner == nullptr || DataTablesGetSkillStats(ptRow->nSkillDamage) == nullptr)
     {
         return;

@@ -225,7 +225,7 @@ int32_t sSrvStFunc03(SGAMEDATA* ptGame, HUNIT hUnit, int32_t, int32_t)
     const HUNIT hTarget = SUnitGetPathTarget(ptGame, hUnit);
     const HSKILL hUsed = UnitGetUsedSkill(hUnit);
     if (hTarget == nullptr || hUsed == nullptr || UnitGetType(hTarget) != UNIT_MONSTER || !sIsPlayer(hUnit) ||
-        AIGetOwner(ptGame, hTarget) != hUnit)
+        AIGetOwner(hTarget) != hUnit)
     {
         return 0;
     }
@@ -419,7 +419,7 @@ int32_t sSrvDoFunc004(SGAMEDATA* ptGame, HUNIT hUnit, int32_t, int32_t)
     }
     const auto dwPetId = static_cast<uint32_t>(SkillsGetValueA(hUsed));
     const HUNIT hPet = SUnitFindUnit(ptGame, UNIT_MONSTER, dwPetId);
-    if (hPet != nullptr && AIGetOwner(ptGame, hPet) == hUnit)
+    if (hPet != nullptr && AIGetOwner(hPet) == hUnit)
     {
         PlayerPetsRemovePet(ptGame, hUnit, dwPetId, 1);
     }
