@@ -635,16 +635,15 @@ void AIMakeFlee(SGAMEDATA* ptGame, HUNIT hCaster, HUNIT hUnit, int32_t, int32_t,
     {
         return;
     }
-    SSTATEREQUEST tRequest{};
+    SSKILLSTATEREQUEST tRequest{};
     tRequest.hSource = hCaster;
     tRequest.hTarget = hUnit;
     tRequest.nSkill = sgcFearSkill;
-    tRequest.nLevel = 1;
-    tRequest.nFrames = nFrames;
+    tRequest.nSkillLevel = 1;
+    tRequest.nDuration = nFrames;
     tRequest.nStat = sgcNoStat;
-    tRequest.nValue = 0;
+    tRequest.nStatValue = 0;
     tRequest.nState = sgcStateFear;
-    tRequest.pfnRemove = nullptr;
     SkillsApplyState(&tRequest);
     UnitSetTargetUnit(hUnit, hCaster);
     AISetState(ptGame, hUnit, sControl(hUnit), sgcFleeState);

@@ -479,12 +479,12 @@ int32_t sDo18(SGAMEDATA* ptGame, HUNIT hMissile)
     return MissileStep(ptGame, hMissile);
 }
 
-int32_t sHealCallbackA(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hCaster, int32_t)
+int32_t sHealCallbackA(SGAMEDATA* ptGame, HUNIT hCaster, HUNIT hUnit, int32_t, int32_t)
 {
     return SkillsTryHealUnit(ptGame, hCaster, hUnit, sgcHealSkill, nullptr, 0);
 }
 
-int32_t sHealCallbackB(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hCaster, int32_t)
+int32_t sHealCallbackB(SGAMEDATA* ptGame, HUNIT hCaster, HUNIT hUnit, int32_t, int32_t)
 {
     return SkillsTryHealUnit(ptGame, hCaster, hUnit, sgcHealSkill, nullptr, 1);
 }

@@ -168,19 +168,17 @@ int32_t MissModeSrvHit21(SGAMEDATA* ptGame, HUNIT hMissile, HUNIT hHit)
     {
         return sgcEnd;
     }
-    SSTATEREQUEST tRequest{};
-    tRequest.hTarget = hHit;
+    SSKILLSTATEREQUEST tRequest{};
     tRequest.hSource = hOwner;
-    tRequest.nState = ptSkill->nAuraTargetState;
+    tRequest.hTarget = hHit;
     tRequest.nSkill = MissileGetSkill(hMissile);
-    tRequest.nLevel = MissileGetLevel(hMissile);
-    tRequest.nFrames = MissModeSkillCalc(hMissile, hOwner, ptSkill->nAuraLenCalc);
+    tRequest.nSkillLevel = MissileGetLevel(hMissile);
+    tRequest.nDuration = MissModeSkillCalc(hMissile, hOwner, ptSkill->nAuraLenCalc);
     tRequest.nStat = -1;
-    SkillsApplyState(&tRequest);
-    SSTATLIST* ptList = StatsGetListByState(hHit, ptSkill->nAuraTargetState);
-    if (ptList != nullptr)
+    tRequest.nState = ptSkill->nAuraTargetState;
+    if (SSTATLIST* ptList = SkillsApplyState(&tRequest))
     {
-        SkillsSetAuraStats(hHit, ptList, ptSkill, tRequest.nSkill, tRequest.nLevel);
+        SkillsSetAuraStats(hHit, ptList, ptSkill, tRequest.nSkill, tRequest.nSkillLevel);
     }
     return 0;
 }

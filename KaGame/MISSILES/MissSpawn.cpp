@@ -97,9 +97,10 @@ struct SAIMCONTEXT
     bool bUnlimited;
 };
 
-int32_t sAimAtUnit(SGAMEDATA* ptGame, HUNIT, HUNIT hFound, void* pContext)
+int32_t sAimAtUnit(SSKILLRADIUSCONTEXT* ptRadius, HUNIT hFound)
 {
-    SAIMCONTEXT& tContext = *static_cast<SAIMCONTEXT*>(pContext);
+    SGAMEDATA* ptGame = ptRadius->ptGame;
+    SAIMCONTEXT& tContext = *static_cast<SAIMCONTEXT*>(ptRadius->pData);
     const bool bLimited = !tContext.bUnlimited || tContext.nLimit > 0;
     if (hFound == nullptr || (bLimited && tContext.nServed >= tContext.nLimit))
     {

@@ -493,7 +493,7 @@ bool sValidState(int32_t nState)
     return nState >= 0 && sgptDataTables != nullptr && nState < sgptDataTables->nStateStats;
 }
 
-int32_t sMonUniqueApplyCurse(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hCaster, int32_t nLevel)
+int32_t sMonUniqueApplyCurse(SGAMEDATA* ptGame, HUNIT hCaster, HUNIT hUnit, int32_t nLevel)
 {
     const SSKILLSTATS* ptSkill = DataTablesGetSkillStats(SKILL_CURSE);
     if (ptSkill == nullptr || hUnit == nullptr || !SUnitAreHostile(ptGame, hCaster, hUnit) ||
@@ -501,17 +501,16 @@ int32_t sMonUniqueApplyCurse(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hCaster, int3
     {
         return 0;
     }
-    SSTATEREQUEST tRequest{};
-    tRequest.hTarget = hUnit;
+    SSKILLSTATEREQUEST tRequest{};
     tRequest.hSource = hCaster;
-    tRequest.nState = ptSkill->nAuraTargetState;
+    tRequest.hTarget = hUnit;
     tRequest.nSkill = SKILL_CURSE;
-    tRequest.nLevel = nLevel;
-    tRequest.nFrames = SkillsEvalCalc(hUnit, ptSkill->nAuraLenCalc, SKILL_CURSE, nLevel);
+    tRequest.nSkillLevel = nLevel;
+    tRequest.nDuration = SkillsEvalCalc(hUnit, ptSkill->nAuraLenCalc, SKILL_CURSE, nLevel);
     tRequest.nStat = ptSkill->nAuraStat[0];
-    tRequest.nValue = SkillsEvalCalc(hUnit, ptSkill->nAuraStatCalc[0], SKILL_CURSE, nLevel);
-    SkillsApplyState(&tRequest);
-    SSTATLIST* ptList = StatsGetListByState(hUnit, tRequest.nState);
+    tRequest.nStatValue = SkillsEvalCalc(hUnit, ptSkill->nAuraStatCalc[0], SKILL_CURSE, nLevel);
+    tRequest.nState = ptSkill->nAuraTargetState;
+    SSTATLIST* ptList = SkillsApplyState(&tRequest);
     for (int32_t i = 1; ptList != nullptr && i < 6; ++i)
     {
         const int32_t nValue = SkillsEvalCalc(hUnit, ptSkill->nAuraStatCalc[i], SKILL_CURSE, nLevel);

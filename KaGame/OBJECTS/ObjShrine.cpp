@@ -84,16 +84,15 @@ constexpr uint16_t sgcExpansionItems = 100;
 SSTATLIST* sApplyState(SOBJECTPARAM* ptParam, const SSHRINEDATA* ptShrine, int32_t nStat, int32_t nValue,
                        int32_t nState, PFNSTATSREMOVE pfnRemove)
 {
-    SSTATEREQUEST tRequest{};
+    SSKILLSTATEREQUEST tRequest{};
     tRequest.hSource = ptParam->hObject;
     tRequest.hTarget = ptParam->hPlayer;
-    tRequest.nFrames = ptShrine->nDurationInFrames;
+    tRequest.nDuration = ptShrine->nDurationInFrames;
     tRequest.nStat = nStat;
-    tRequest.nValue = nValue;
+    tRequest.nStatValue = nValue;
     tRequest.nState = nState;
     tRequest.pfnRemove = pfnRemove;
-    SkillsApplyState(&tRequest);
-    return StatsGetListByState(ptParam->hPlayer, nState);
+    return SkillsApplyState(&tRequest);
 }
 
 int32_t sPercentOf(int32_t nArg, int32_t nValue)

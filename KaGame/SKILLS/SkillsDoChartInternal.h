@@ -13,11 +13,11 @@
 #include "KaGame/SKILLS/SkillsInternal.h"
 
 // Skills: generic attack handlers
-inline constexpr PTSKILLDOFUNC sSrvDoFunc001 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc002 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc003 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc004 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc005 = nullptr;
+int32_t sSrvDoFunc001(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc002(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc003(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc004(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc005(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
 
 // SkillItem: item skill events and casts
 inline constexpr PTSKILLDOFUNC sSrvDoFunc113 = nullptr;

@@ -4,7 +4,7 @@
 //
 // Filling a slot replaces its null constant here by the handler's
 // declaration, e.g.
-//   int32_t sEventFunc06(SGAMEDATA*, int32_t, HUNIT, HUNIT, SDAMAGE*, int32_t, int32_t);
+//   int32_t sEventFunc06(SGAMEDATA*, int32_t, HUNIT, HUNIT, SDAMAGE*, uint32_t, uint32_t);
 // and defines the handler in the source file its group names. Each group
 // is kept apart from the next by its comment line, so that the groups can
 // be built independently.

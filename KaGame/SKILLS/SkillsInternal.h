@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "KaGame/GAME/HandlerChart.h"
+#include "KaGame/UNIT/SUnitEvent.h"
 #include "KaHeaders/KaTypes.h"
 #include "Platform/Win32/Win32.h"
 
@@ -27,9 +28,8 @@ struct SDAMAGE;
 using PTSKILLSTARTFUNC = int32_t (*)(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
 using PTSKILLDOFUNC = int32_t (*)(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
 // Event handlers: (game, event kind, unit, other unit, damage record, data,
-// user data).
-using PTSKILLEVENTFUNC = int32_t (*)(SGAMEDATA* ptGame, int32_t nEvent, HUNIT hUnit, HUNIT hOther,
-                                     SDAMAGE* ptDamage, int32_t nData, int32_t nUserData);
+// user data); the unit event list calls them as it calls any handler.
+using PTSKILLEVENTFUNC = PFNUNITEVENT;
 // Item-use handlers: (game, unit, item, target item or unit, x, y, value).
 using PTITEMUSEFUNC = int32_t (*)(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hItem, HUNIT hTarget, int32_t nX,
                                   int32_t nY, int32_t nValue);
@@ -87,3 +87,10 @@ bool SkillsGetAimPoint(SGAMEDATA* ptGame, HUNIT hUnit, int32_t* pnX, int32_t* pn
 // Whether the unit can pay one use of the skill at the level now (players
 // only; everyone else can).
 bool SkillsCanPay(HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+// One draw below n > 0 from the unit's seed (0 for n <= 0, which draws
+// nothing).
+int32_t SkillsDrawBelow(HUNIT hUnit, int32_t nRange);
+// Whether the state is a row of the states table, the stat a row of
+// itemstatcost, the overlay a row of the overlays.
+bool SkillsIsStateRow(int32_t nState);
+bool SkillsIsStatRow(int32_t nStat);

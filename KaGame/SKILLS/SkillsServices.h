@@ -47,33 +47,150 @@ BOOL SkillsScheduleItemPeriodic(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nKey, in
 
 struct SDAMAGE;
 struct SSTATLIST;
+struct SUNITEVENT;
+struct SUNITFIND;
 
-// A request to put a timed state with one stat on a unit.
-struct SSTATEREQUEST
+// A request to put a state with its stat list on a unit; the caller owns it
+// (zero-filled before use). SkillsApplyState may lower nDuration.
+struct SSKILLSTATEREQUEST
 {
+    HUNIT hSource; // owns the state's stat list (may be none)
     HUNIT hTarget;
-    HUNIT hSource; // owns the state's stat list
-    int32_t nState;
     int32_t nSkill;
-    int32_t nLevel;
-    int32_t nFrames; // the state lasts this many frames
-    int32_t nStat;   // the one stat of the list
-    int32_t nValue;
-    void (*pfnRemove)(HUNIT hUnit, int32_t nState, SSTATLIST* ptList); // NULL: none
+    int32_t nSkillLevel; // decides refresh and replacement
+    int32_t nDuration;   // frames; 0 for a state without an end
+    int32_t nStat;       // the one stat of the list, -1 for none
+    int32_t nStatValue;
+    int32_t nState;
+    void (*pfnRemove)(HUNIT hUnit, int32_t nState, SSTATLIST* ptList); // null: SkillsRemoveStateCallback
 };
 
-// Puts the timed state on the target, or renews it.
-void SkillsApplyState(SSTATEREQUEST* ptStateRequest);
-// The default removal of a timed state's list: the state goes from the unit.
+// Timed states: the state's list put on the target, refreshed or replaced
+// (null when refused); a request built from a skill's parameters; the
+// default end of a state's list; the removal of the unit's other states of
+// the state's group (TRUE when one went); a state carrying a skill's aura
+// stats for its aura length.
+SSTATLIST* SkillsApplyState(SSKILLSTATEREQUEST* ptRequest);
+SSTATLIST* SkillsApplySkillState(HUNIT hSource, HUNIT hTarget, int32_t nSkill, int32_t nLevel, int32_t nStat,
+                                 int32_t nState, void (*pfnRemove)(HUNIT, int32_t, SSTATLIST*));
 void SkillsRemoveStateCallback(HUNIT hUnit, int32_t nState, SSTATLIST* ptList);
+BOOL SkillsRemoveStateGroup(HUNIT hUnit, int32_t nState, BOOL bIncludeSelf);
+SSTATLIST* SkillsSetTimedAuraState(SGAMEDATA* ptGame, HUNIT hSource, HUNIT hTarget, int32_t nState,
+                                   int32_t nSkill, int32_t nLevel);
+// Puts the event chart's slot on the unit's handler list (data and user data
+// go to the callback; the persistence and key find it again); null for an
+// empty slot or one outside the chart.
+SUNITEVENT* SkillsRegisterEventFunc(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nEvent, int32_t nData,
+                                    int32_t nUserData, int32_t nSlot, int32_t nPersistence, int32_t nKey);
 // Removes the states that the states table ends on a hit.
 void SkillsRemoveFlaggedStates(SGAMEDATA* ptGame, HUNIT hUnit);
 // Returns damage from the target's stat 131 to the attacker.
 void SkillsReturnDamage(SGAMEDATA* ptGame, HUNIT hAttacker, HUNIT hTarget, SDAMAGE* ptDamage);
-// Roll a skill's physical and elemental damage into a record with the
-// unit's seed.
-void SkillsRollPhysicalDamage(HUNIT hUnit, int32_t nSkill, int32_t nLevel, SDAMAGE* ptDamage);
-void SkillsRollElementalDamage(HUNIT hUnit, int32_t nSkill, int32_t nLevel, SDAMAGE* ptDamage);
+
+// The target filter word of the area searches (bits: 0x1 players, 0x2
+// monsters, 0x4 undead only, 0x8 missiles, 0x10 objects, 0x20 items, 0x80
+// unit flag 0x4, 0x100 not in town, 0x200 line of sight, 0x400 unit flag
+// 0x8, 0x1000 corpses, 0x2000 town rooms skipped, 0x4000 no bosses, 0x8000
+// hostile, 0x10000 allied, 0x20000 in attack range, 0x40000 no archfiends,
+// 0x80000 not in state 86) and its standard words.
+constexpr uint32_t SKILLS_FILTER_RADIUS = 0x583;      // the radius walk's default
+constexpr uint32_t SKILLS_FILTER_AREADAMAGE = 0x8583; // area damage's default
+constexpr uint32_t SKILLS_FILTER_PICK = 0xA783;       // the count and pick searches
+constexpr uint32_t SKILLS_FILTER_NEAREST = 0x8783;    // the nearest-unit search
+BOOL SkillsTestTargetFilter(HUNIT hSource, HUNIT hTarget, uint32_t dwFilter);
+
+// The context handed to each callback of a radius walk; a nonzero answer
+// counts the unit.
+struct SSKILLRADIUSCONTEXT
+{
+    SGAMEDATA* ptGame;
+    HUNIT hSource;
+    int32_t nCount;
+    void* pData;
+};
+using PFN_SKILLSRADIUSCALLBACK = int32_t (*)(SSKILLRADIUSCONTEXT* ptContext, HUNIT hUnit);
+using PFN_SKILLSTARGETCALLBACK = void (*)(HUNIT hUnit, void* pData);
+// Every admitted unit around (x, y) (the unit's position when either is 0),
+// never the unit itself; bNoAura passes over monsters with `noaura`.
+void SkillsForEachUnitInRadius(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nX, int32_t nY, int32_t nRadius,
+                               uint32_t dwFilter, PFN_SKILLSRADIUSCALLBACK pfnCallback, void* pData,
+                               BOOL bNoAura, const char* szFile, int32_t nLine);
+// Every admitted unit around the unit's path target (FALSE without one).
+BOOL SkillsForEachUnitAroundTarget(SGAMEDATA* ptGame, uint32_t dwFilter, HUNIT hUnit, int32_t nRadius,
+                                   PFN_SKILLSTARGETCALLBACK pfnCallback, void* pData);
+int32_t SkillsApplyAreaCallbackToSelf(SGAMEDATA* ptGame, HUNIT hUnit, PFN_SKILLSRADIUSCALLBACK pfnCallback,
+                                      void* pData);
+// Area damage: a copy of the record on each admitted unit (0x8583 when the
+// filter is 0); always 1. One unit's share of it.
+int32_t SkillsAreaDamage(SGAMEDATA* ptGame, HUNIT hAttacker, int32_t nX, int32_t nY, int32_t nRadius,
+                         SDAMAGE* ptDamage, uint32_t dwFilter);
+void SkillsApplyAreaHit(SGAMEDATA* ptGame, HUNIT hAttacker, HUNIT hTarget, SDAMAGE* ptDamage);
+// Counts and picks among the units admitted by 0xA783 and the extra bits:
+// the count, a round-robin pick by unit id after the last one (the count to
+// the optional out), the nearest hostile unit in sight that the optional
+// test accepts.
+int32_t SkillsCountUnitsInRadius(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nX, int32_t nY, int32_t nRadius,
+                                 uint32_t dwExtraFilter);
+HUNIT SkillsFindUnitInRadius(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nX, int32_t nY, int32_t nRadius,
+                             uint32_t dwExtraFilter, uint32_t dwLastId, int32_t* pnCount);
+HUNIT SkillsFindNearestUnit(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nRadius, BOOL (*pfnTest)(HUNIT hUnit));
+// A unit find of players and monsters (0x583) around (x, y), collected; and
+// its release.
+SUNITFIND* SkillsCreateUnitFind(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nRadius, int32_t nX, int32_t nY);
+void SkillsFreeUnitFind(SGAMEDATA* ptGame, SUNITFIND* ptFind);
+
+// An area effect: the callback runs (game, owner, unit, level, param) for
+// each unit the filter word finds around the centre; the caller owns the
+// request (zero-filled before use).
+using PFN_SKILLSAREAAFFECT = int32_t (*)(SGAMEDATA* ptGame, HUNIT hOwner, HUNIT hUnit, int32_t nLevel,
+                                         int32_t nParam);
+struct SSKILLAREAEFFECT
+{
+    uint32_t filter;
+    HUNIT hOwner;
+    int32_t nSkill;
+    int32_t nX;
+    int32_t nY;
+    int32_t nRadius; // 0: from the skill's Param1 and Param2
+    int32_t nSkillLevel;
+    int32_t nParam;
+    PFN_SKILLSAREAAFFECT pfnAreaAffect;
+};
+void SkillsAreaEffect(SGAMEDATA* ptGame, SSKILLAREAEFFECT* ptEffect);
+void SkillsDoAreaEffect(SGAMEDATA* ptGame, uint32_t dwFilter, int32_t nX, int32_t nY, HUNIT hOwner,
+                        int32_t nSkill, int32_t nLevel, PFN_SKILLSAREAAFFECT pfnCallback);
+// A curse on each unit the filter word finds around the unit's path target:
+// (game, caster, found unit, param).
+using PFN_SKILLSCURSE = int32_t (*)(SGAMEDATA* ptGame, HUNIT hCaster, HUNIT hUnit, int32_t nParam);
+void SkillsCurseArea(SGAMEDATA* ptGame, uint32_t dwFilter, HUNIT hUnit, int32_t nParam, int32_t nRadius,
+                     PFN_SKILLSCURSE pfnCurse);
+
+// Damage rolls on the unit's seed: the skill's elemental damage (the value
+// rolled), its physical damage; elemental damage of a type into the record
+// (the stat and the type used to the optional outs); the length of the
+// skill's element.
+int32_t SkillsRollElementalDamage(HUNIT hUnit, SDAMAGE* ptDamage, int32_t nSkill, int32_t nLevel);
+void SkillsRollPhysicalDamage(HUNIT hUnit, SDAMAGE* ptDamage, int32_t nSkill, int32_t nLevel);
+void SkillsAddElementalDamage(HUNIT hUnit, SDAMAGE* ptDamage, int32_t nType, int32_t nValue, int32_t nLength,
+                              int32_t* pnStat, int32_t* pnType);
+void SkillsSetElemLength(HUNIT hUnit, SDAMAGE* ptDamage, int32_t nLength, int32_t nSkill);
+// Hit rolls with a skill's to-hit and result flags, or with given ones.
+int32_t SkillsRollHitWithSkill(SGAMEDATA* ptGame, HUNIT hAttacker, HUNIT hTarget,
+                               const SSKILLSTATS* ptSkillsRow, int32_t nLevel, int32_t nSkill,
+                               SDAMAGE* ptDamage, int32_t nBonus);
+int32_t SkillsRollHitWithFlags(SGAMEDATA* ptGame, HUNIT hAttacker, HUNIT hTarget, int32_t nForcedFlags,
+                               int32_t nToHit, SDAMAGE* ptDamage, int32_t nBonus);
+
+// Progressive charges: the missile and formula by the charges, the damage
+// percent and the extra damage the charges give a landed hit, and the
+// finishing blow that spends them.
+int16_t SkillsGetProgressiveMissile(HUNIT hUnit, int32_t nSkill);
+int32_t SkillsGetProgressiveCalc(HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+void SkillsAddProgressiveDamagePercent(HUNIT hAttacker, SDAMAGE* ptDamage);
+void SkillsAddProgressiveDamage(HUNIT hAttacker, SDAMAGE* ptDamage);
+void SkillsReleaseProgressiveCharges(SGAMEDATA* ptGame, HUNIT hAttacker, SDAMAGE* ptDamage);
+// The plain attack of a unit in a shape-change state.
+int32_t SkillsStartShapeAttack(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nLevel);
 
 struct SMISSILEPARAM;
 // A summon request: where and what to summon for whom, and how many pets of
@@ -103,11 +220,8 @@ void SkillsApplyTargetState(SGAMEDATA* ptGame, HUNIT hOwner, HUNIT hTarget, int3
                             int32_t nLevel);
 void SkillsSetAuraStats(HUNIT hUnit, SSTATLIST* ptList, const SSKILLSTATS* ptSkillsRow, int32_t nSkill,
                         int32_t nLevel);
-
-// Damages the units in the radius that pass the filter (0x8583 when 0);
-// always 1.
-int32_t SkillsAreaDamage(SGAMEDATA* ptGame, HUNIT hAttacker, int32_t nX, int32_t nY, int32_t nRadius,
-                         SDAMAGE* ptDamage, uint32_t dwFilter);
+void SkillsSetPassiveStats(HUNIT hUnit, SSTATLIST* ptList, const SSKILLSTATS* ptSkillsRow, int32_t nSkill,
+                           int32_t nLevel);
 
 // Missiles of skills: from the unit's position plus the offsets toward the
 // target point (tx, ty), else toward the unit's path target (with
@@ -142,19 +256,7 @@ void SkillsPerpendicularVector(int32_t* pnX, int32_t* pnY);
 // The missile creation callback: range, seed and path of a new missile.
 void SkillsInitMissilePath(HUNIT hMissile, int32_t nArgument);
 
-// Units around a point or a caster.
-using PFN_SKILLSUNITCALLBACK = int32_t (*)(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hCaster, int32_t nLevel);
-void SkillsDoAreaEffect(SGAMEDATA* ptGame, uint32_t dwFlags, int32_t nX, int32_t nY, HUNIT hUnit,
-                        int32_t nSkill, int32_t nLevel, PFN_SKILLSUNITCALLBACK pfnCallback);
-void SkillsCurseArea(SGAMEDATA* ptGame, int32_t nKind, HUNIT hCaster, int32_t nLevel, int32_t nRadius,
-                     PFN_SKILLSUNITCALLBACK pfnCallback);
-using PFN_SKILLSRADIUSCALLBACK = int32_t (*)(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hOther, void* pContext);
-void SkillsForEachUnitInRadius(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nX, int32_t nY, int32_t nRadius,
-                               uint32_t dwFilter, PFN_SKILLSRADIUSCALLBACK pfnCallback, void* pContext,
-                               BOOL bFlag, const char* szFile, int32_t nLine);
-HUNIT SkillsFindUnitInRadius(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nX, int32_t nY, int32_t nRadius,
-                             uint32_t dwFilter, uint32_t dwExcludeId, void* pReserved);
-BOOL SkillsTestTargetFilter(HUNIT hUnit, HUNIT hTarget, uint32_t dwFilter);
+// A unit healed by a healing area (TRUE when healed).
 BOOL SkillsTryHealUnit(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hOther, int32_t nSkill, void* pContext,
                        BOOL bLast);
 
@@ -198,11 +300,8 @@ void SkillsGiveSkill(HUNIT hUnit, int32_t nSkill, int32_t nLevel, int32_t nFlag)
 BOOL SkillsIsClassSkill(HUNIT hPlayer, int32_t nSkill);
 void SkillsRefreshUnitSkills(HUNIT hUnit);
 void SkillsSetPassiveStates(HUNIT hUnit, int32_t nFlag);
-void SkillsRemoveStateGroup(HUNIT hUnit, int32_t nState, BOOL bFlag);
 void SkillsSetActiveSkill(HUNIT hUnit, int32_t nSkill, uint32_t dwOwnerItemId, BOOL bLeft);
 BOOL SkillsSpendSkillPoint(HUNIT hUnit, int32_t nSkill);
-void SkillsRegisterEventFunc(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nEvent, int32_t nKey, int32_t nReserved,
-                             int32_t nFunction, int32_t nKind, int32_t nKey2);
 
 // Auras that items grant.
 void SkillsStartItemAura(SGAMEDATA* ptGame, HUNIT hUnit, uint32_t dwItemId, int32_t nSkill, int32_t nLevel);

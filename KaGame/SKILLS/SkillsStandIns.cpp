@@ -10,60 +10,6 @@
 #include "KaGame/GAME/Game.h"
 #include "Platform/Palu/Palu.h"
 
-namespace
-{
-
-constexpr uint32_t sgcTimedList = STATLIST_TIMED;
-constexpr int32_t sgcStateEndEvent = 12;
-
-} // namespace
-
-void SkillsApplyState(SSTATEREQUEST* ptRequest)
-{
-    // Stand-in: a timed stat list of the state with its one stat, owned by
-    // the source, expiring after the frames; a list of the state already
-    // there just takes the new expiry and value. The real code also tells
-    // the clients and runs the state's skill callbacks.
-    HUNIT hTarget = ptRequest->hTarget;
-    if (hTarget == nullptr || hTarget->ptGame == nullptr)
-    {
-        return;
-    }
-    SGAMEDATA* ptGame = hTarget->ptGame;
-    const int32_t nExpire = static_cast<int32_t>(ptGame->dwFrame) + ptRequest->nFrames;
-    SSTATLIST* ptList = StatsGetListByState(hTarget, ptRequest->nState);
-    if (ptList == nullptr)
-    {
-        HUNIT hSource = ptRequest->hSource;
-        ptList = StatsAllocList(hTarget->hPool, sgcTimedList, nExpire,
-                                hSource != nullptr ? UnitGetType(hSource) : 6,
-                                hSource != nullptr ? UnitGetId(hSource) : 0xFFFFFFFF);
-        if (ptList == nullptr)
-        {
-            return;
-        }
-        StatsSetListState(ptList, ptRequest->nState);
-        StatsSetListSkill(ptList, ptRequest->nSkill);
-        StatsSetListSkillLevel(ptList, ptRequest->nLevel);
-        StatsSetListRemoveCallback(ptList, ptRequest->pfnRemove);
-        StatsAttachList(hTarget, ptList, 1);
-        StatsSetState(hTarget, ptRequest->nState, 1);
-    }
-    StatsSetListExpireFrame(ptList, nExpire);
-    StatsSetListStat(ptList, ptRequest->nStat, ptRequest->nValue, 0);
-    EventAddUnitEvent(ptGame, hTarget, sgcStateEndEvent, nExpire, 0, 0);
-}
-
-void SkillsRemoveStateCallback(HUNIT hUnit, int32_t nState, SSTATLIST*)
-{
-    // Stand-in: the state goes from the unit; the real code also runs the
-    // state's end callbacks and tells the clients.
-    if (hUnit != nullptr)
-    {
-        StatsSetState(hUnit, nState, 0);
-    }
-}
-
 void SkillsRemoveFlaggedStates(SGAMEDATA*, HUNIT)
 {
     // Stand-in: no state ends on a hit yet.
@@ -74,18 +20,6 @@ void SkillsReturnDamage(SGAMEDATA*, HUNIT, HUNIT, SDAMAGE*)
     // Stand-in: no damage is returned yet.
 }
 
-void SkillsRollPhysicalDamage(HUNIT, int32_t, int32_t, SDAMAGE*)
-{
-    // Stand-in: skills add no physical damage yet; the real roll draws from
-    // the unit's seed.
-}
-
-void SkillsRollElementalDamage(HUNIT, int32_t, int32_t, SDAMAGE*)
-{
-    // Stand-in: skills add no elemental damage yet; the real roll draws from
-    // the unit's seed.
-}
-
 void SkillsApplyAuraState(SGAMEDATA*, HUNIT, HUNIT, int32_t, int32_t)
 {
     // Stand-in: no aura state is set; the real code puts the aura's state list on the unit.
@@ -94,17 +28,6 @@ void SkillsApplyAuraState(SGAMEDATA*, HUNIT, HUNIT, int32_t, int32_t)
 void SkillsApplyTargetState(SGAMEDATA*, HUNIT, HUNIT, int32_t, int32_t, int32_t)
 {
     // Stand-in: no state is set; the real code puts the skill's timed state on the target.
-}
-
-void SkillsSetAuraStats(HUNIT, SSTATLIST*, const SSKILLSTATS*, int32_t, int32_t)
-{
-    // Stand-in: no stat is added to the list.
-}
-
-int32_t SkillsAreaDamage(SGAMEDATA*, HUNIT, int32_t, int32_t, int32_t, SDAMAGE*, uint32_t)
-{
-    // Stand-in: no unit is damaged; the answer is always 1, as the real one's.
-    return 1;
 }
 
 HUNIT SkillsCreateMissileAhead(SGAMEDATA*, HUNIT, int32_t)
@@ -128,35 +51,6 @@ void SkillsInitMissilePath(HUNIT, int32_t)
     // Stand-in: the missile keeps the path it was made with.
 }
 
-void SkillsDoAreaEffect(SGAMEDATA*, uint32_t, int32_t, int32_t, HUNIT, int32_t, int32_t,
-                        PFN_SKILLSUNITCALLBACK)
-{
-    // Stand-in: no unit is visited.
-}
-
-void SkillsCurseArea(SGAMEDATA*, int32_t, HUNIT, int32_t, int32_t, PFN_SKILLSUNITCALLBACK)
-{
-    // Stand-in: no unit is visited.
-}
-
-void SkillsForEachUnitInRadius(SGAMEDATA*, HUNIT, int32_t, int32_t, int32_t, uint32_t,
-                               PFN_SKILLSRADIUSCALLBACK, void*, BOOL, const char*, int32_t)
-{
-    // Stand-in: no unit is visited.
-}
-
-HUNIT SkillsFindUnitInRadius(SGAMEDATA*, HUNIT, int32_t, int32_t, int32_t, uint32_t, uint32_t, void*)
-{
-    // Stand-in: no unit is found (NULL).
-    return nullptr;
-}
-
-BOOL SkillsTestTargetFilter(HUNIT, HUNIT, uint32_t)
-{
-    // Stand-in: no unit passes a filter (FALSE).
-    return 0;
-}
-
 BOOL SkillsTryHealUnit(SGAMEDATA*, HUNIT, HUNIT, int32_t, void*, BOOL)
 {
     // Stand-in: no unit is healed (FALSE).
@@ -178,11 +72,6 @@ HUNIT SkillsCreatePartnerPortal(SGAMEDATA*, HUNIT, const SPORTALLEVELS*)
 void SkillsEquipSummonedMonster(SGAMEDATA*, HUNIT, HUNIT, int32_t, int32_t, int32_t, BOOL)
 {
     // Stand-in: the monster gets no items.
-}
-
-void SkillsGetMonsterSkillDamage(HUNIT, SMONSKILLDAMAGE*)
-{
-    // Stand-in: the record stays as the caller set it, as for a monster without an owner.
 }
 
 int32_t SkillsGetSummonClass(HUNIT, int32_t, int32_t, int32_t, int32_t*, int32_t, int32_t)
@@ -230,11 +119,6 @@ void SkillsSetPassiveStates(HUNIT, int32_t)
     // Stand-in: no passive state is set.
 }
 
-void SkillsRemoveStateGroup(HUNIT, int32_t, BOOL)
-{
-    // Stand-in: no state is removed.
-}
-
 void SkillsSetActiveSkill(HUNIT hUnit, int32_t nSkill, uint32_t, BOOL bLeft)
 {
     // Stand-in: logs "SkillsSetActiveSkill %d %u %d %d" (unit type, id, skill, left) and selects nothing; the
@@ -247,11 +131,6 @@ BOOL SkillsSpendSkillPoint(HUNIT, int32_t)
 {
     // Stand-in: no point is spent (FALSE, stat 5 unchanged, as the real answer for too few points).
     return 0;
-}
-
-void SkillsRegisterEventFunc(SGAMEDATA*, HUNIT, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t)
-{
-    // Stand-in: no event function is registered.
 }
 
 void SkillsStartItemAura(SGAMEDATA*, HUNIT, uint32_t, int32_t, int32_t)

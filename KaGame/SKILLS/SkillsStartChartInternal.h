@@ -14,13 +14,13 @@
 #include "KaGame/SKILLS/SkillsInternal.h"
 
 // Skills: generic attack handlers
-inline constexpr PTSKILLSTARTFUNC sSrvStFunc01 = nullptr;
-inline constexpr PTSKILLSTARTFUNC sSrvStFunc02 = nullptr;
-inline constexpr PTSKILLSTARTFUNC sSrvStFunc03 = nullptr;
-inline constexpr PTSKILLSTARTFUNC sSrvStFunc04 = nullptr;
-inline constexpr PTSKILLSTARTFUNC sSrvStFunc05 = nullptr;
-inline constexpr PTSKILLSTARTFUNC sSrvStFunc06 = nullptr;
-inline constexpr PTSKILLSTARTFUNC sSrvStFunc65 = nullptr;
+int32_t sSrvStFunc01(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvStFunc02(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvStFunc03(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvStFunc04(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvStFunc05(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvStFunc06(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvStFunc65(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
 
 // SkillMag: elemental spells
 inline constexpr PTSKILLSTARTFUNC sSrvStFunc11 = nullptr;

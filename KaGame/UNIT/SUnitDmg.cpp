@@ -805,8 +805,8 @@ void SUnitDmgRollAttackDamage(SGAMEDATA* ptGame, HUNIT hAttacker, HUNIT hTarget,
 
 void SUnitDmgRollSkillDamage(HUNIT hUnit, int32_t nSkill, int32_t nSkillLevel, SDAMAGE* ptDamage)
 {
-    SkillsRollPhysicalDamage(hUnit, nSkill, nSkillLevel, ptDamage);
-    SkillsRollElementalDamage(hUnit, nSkill, nSkillLevel, ptDamage);
+    SkillsRollPhysicalDamage(hUnit, ptDamage, nSkill, nSkillLevel);
+    SkillsRollElementalDamage(hUnit, ptDamage, nSkill, nSkillLevel);
 }
 
 void SUnitDmgRollSkillWeaponDamage(HUNIT hUnit, int32_t nSkill, int32_t nSkillLevel, SDAMAGE* ptDamage)
@@ -818,7 +818,7 @@ void SUnitDmgRollSkillWeaponDamage(HUNIT hUnit, int32_t nSkill, int32_t nSkillLe
     ptDamage->nPhysical =
         SUnitDmgRollWeaponDamage(hUnit, 0, nullptr, SkillsGetMinDamage(hUnit, nSkill, nSkillLevel, 0),
                                  SkillsGetMaxDamage(hUnit, nSkill, nSkillLevel, 0), 0, 0, sgcFullScale);
-    SkillsRollElementalDamage(hUnit, nSkill, nSkillLevel, ptDamage);
+    SkillsRollElementalDamage(hUnit, ptDamage, nSkill, nSkillLevel);
 }
 
 void SUnitDmgApplyResistances(SGAMEDATA* ptGame, HUNIT hAttacker, HUNIT hTarget, SDAMAGE* ptDamage)
@@ -980,16 +980,15 @@ BOOL SUnitDmgGetHitChance(HUNIT hAttacker, HUNIT hTarget, int32_t nBonus, BOOL b
     if (IsPlayer(hAttacker) && IsMonster(hTarget) &&
         StatsGetUnitFullStat(hAttacker, DMGSTAT_HIT_BLINDS, 0) != 0)
     {
-        SSTATEREQUEST tRequest{};
-        tRequest.hTarget = hTarget;
+        SSKILLSTATEREQUEST tRequest{};
         tRequest.hSource = hAttacker;
-        tRequest.nState = DMGSTATE_BLINDED;
+        tRequest.hTarget = hTarget;
         tRequest.nSkill = 0;
-        tRequest.nLevel = 1;
-        tRequest.nFrames = sgcBlindFrames;
+        tRequest.nSkillLevel = 1;
+        tRequest.nDuration = sgcBlindFrames;
         tRequest.nStat = DMGSTAT_DEFENSE;
-        tRequest.nValue = 0;
-        tRequest.pfnRemove = nullptr;
+        tRequest.nStatValue = 0;
+        tRequest.nState = DMGSTATE_BLINDED;
         SkillsApplyState(&tRequest);
     }
     return 1;

@@ -344,6 +344,36 @@ TEST_F(MonUniqueTest, ReviveRetriesWhenBlockedNeverACountedBoss)
     }
 }
 
+// 7: a boss's hits curse the units around its target (three hits in four),
+// one curse list at a time; a plain monster curses nobody.
+TEST_F(MonUniqueTest, ABossHitCursesAroundItsTarget)
+{
+    constexpr int32_t kCurseState = 14;
+    for (const bool bBoss : {false, true})
+    {
+        HUNIT hTarget = Player();
+        SUnitSetAlignment(hTarget, ALIGNMENT_GOOD, 0);
+        HUNIT hMonster = bBoss ? Boss() : Monster();
+        SUnitSetAlignment(hMonster, ALIGNMENT_EVIL, 0);
+        SetSlots(hMonster, {7});
+        UnitSetTargetUnit(hMonster, hTarget);
+        hMonster->tSeed.dwLow = 777;
+        hMonster->tSeed.dwHigh = 5;
+        for (int32_t i = 0; i < 8; ++i)
+        {
+            MonUniqueOnAttackHit(m_ptGame, hMonster, hTarget);
+        }
+        EXPECT_EQ(StatsGetState(hTarget, kCurseState) != 0, bBoss);
+        int32_t nCurses = 0;
+        for (SSTATLIST* ptList = StatsGetListByFlags(hTarget, 0x20); ptList != nullptr;
+             ptList = StatsGetNextListByFlags(ptList, 0x20))
+        {
+            ++nCurses;
+        }
+        EXPECT_EQ(nCurses, bBoss ? 1 : 0);
+    }
+}
+
 // 14: the monster takes its area's level; the attack rating follows, up to 90.
 TEST_F(MonUniqueTest, AreaLevelSetsLevelAndRating)
 {
