@@ -156,11 +156,11 @@ void sDeselectIfSelected(HUNIT hUnit, HSKILL hSkill)
     }
     if (SkillsGetLeftSkill(ptList) == hSkill)
     {
-        SkillsSetActiveSkill(hUnit, 0, sgcNoOwner, 1);
+        SkillsSetActiveSkill(hUnit, 1, 0, sgcNoOwner);
     }
     if (SkillsGetRightSkill(ptList) == hSkill)
     {
-        SkillsSetActiveSkill(hUnit, 0, sgcNoOwner, 0);
+        SkillsSetActiveSkill(hUnit, 0, 0, sgcNoOwner);
     }
 }
 
@@ -261,7 +261,7 @@ void sClassPassives(HUNIT hUnit, int32_t nClass)
     }
     if (bMatch)
     {
-        SkillsSetPassiveStates(hUnit, 0);
+        SkillsSetPassiveStates(hUnit);
     }
 }
 
@@ -460,7 +460,7 @@ void sItemsRestoreSelectedSkills(HUNIT hUnit, const SITEMSKILLSNAPSHOT* ptSnapsh
         const int32_t nUse = SkillsCheckUse(hUnit, hSkill);
         if (nUse != SKILLUSE_NO_ITEM && nUse != SKILLUSE_NO_LEVEL)
         {
-            SkillsSetActiveSkill(hUnit, nSkill, dwOwner, bLeft);
+            SkillsSetActiveSkill(hUnit, bLeft, nSkill, dwOwner);
         }
     };
     fnRestore(ptSnapshot->nLeftSkill, ptSnapshot->dwLeftOwner, SkillsGetLeftSkill(ptList), 1);
@@ -906,7 +906,7 @@ void ITEMSStatChangedCallback(void* pDatum, HUNIT hUnit, HUNIT hItem, int32_t nK
         break;
     case STAT_ELEMENTAL_SKILL_LEVEL:
     case STAT_ALL_SKILL_LEVELS:
-        SkillsSetPassiveStates(hUnit, 0);
+        SkillsSetPassiveStates(hUnit);
         break;
     case STAT_GRANTED_SKILL_LEVEL:
     case STAT_CLASS_SKILL_LEVEL:

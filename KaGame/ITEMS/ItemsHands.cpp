@@ -104,7 +104,7 @@ void sCheckHandSkill(HUNIT hUnit, HUNIT hWeapon, BOOL bLeft)
         {
             UnitStoreRightSkill(hUnit);
         }
-        SkillsSetActiveSkill(hUnit, bLeft ? sgcLeftFallbackSkill : sgcRightFallbackSkill, sgcNoOwner, bLeft);
+        SkillsSetActiveSkill(hUnit, bLeft, bLeft ? sgcLeftFallbackSkill : sgcRightFallbackSkill, sgcNoOwner);
     }
     const HSKILL hCurrent = fnCurrent();
     if (hCurrent == nullptr || !sIsUnusable(hUnit, hCurrent))
@@ -124,7 +124,7 @@ void sCheckHandSkill(HUNIT hUnit, HUNIT hWeapon, BOOL bLeft)
     const HSKILL hStored = SkillsGetSkillByIdAndOwner(hUnit, nStored, dwOwner);
     if (hStored != nullptr && hStored != hCurrent && !sIsUnusable(hUnit, hStored))
     {
-        SkillsSetActiveSkill(hUnit, nStored, dwOwner, bLeft);
+        SkillsSetActiveSkill(hUnit, bLeft, nStored, dwOwner);
     }
 }
 
@@ -148,7 +148,7 @@ void sSelectSwitchSkill(HUNIT hUnit, int32_t nSkill, uint32_t dwOwner, BOOL bLef
     const HSKILL hSwitch = SkillsGetSkillByIdAndOwner(hUnit, nSkill, dwOwner);
     if (hSwitch != nullptr && !sIsUnusable(hUnit, hSwitch))
     {
-        SkillsSetActiveSkill(hUnit, nSkill, dwOwner, bLeft);
+        SkillsSetActiveSkill(hUnit, bLeft, nSkill, dwOwner);
     }
     const HSKILL hTold = hSwitch != nullptr && !sIsUnusable(hUnit, hSwitch)
                              ? hSwitch

@@ -298,7 +298,7 @@ void sMonUniqueInitAura(HUNIT hMonster, int32_t, BOOL bBoss)
     {
         const SMONUNIQUEAURA tAura = MonUniquePickAura(hMonster);
         SkillsGiveSkill(hMonster, tAura.nSkill, tAura.nLevel, 0);
-        SkillsSetActiveSkill(hMonster, tAura.nSkill, 0xFFFFFFFFu, 0);
+        SkillsSetActiveSkill(hMonster, 0, tAura.nSkill, 0xFFFFFFFFu);
     }
 }
 

@@ -449,11 +449,11 @@ BOOL ObjModeRetargetPortal(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwObjectId
     {
         return 0;
     }
-    const SPORTALLEVELS tLevels{static_cast<int32_t>(dwParam2),
-                                static_cast<int32_t>(DungeonGetRoomLevelId(UnitGetRoom(hPortal)))};
     // The new partner is made first: a destination without one changes
     // nothing.
-    HUNIT hNewPartner = SkillsCreatePartnerPortal(ptGame, hPortal, &tLevels);
+    HUNIT hNewPartner =
+        SkillsCreatePartnerPortal(ptGame, hPortal, static_cast<int32_t>(dwParam2),
+                                  static_cast<int32_t>(DungeonGetRoomLevelId(UnitGetRoom(hPortal))));
     if (hNewPartner == nullptr)
     {
         PaluWriteLog("portal %u: no partner portal at level %u (hOtherPortal)\n", dwObjectId, dwParam2);
@@ -473,8 +473,7 @@ void ObjEventFunc11(SGAMEDATA* ptGame, HUNIT hPortal)
     HROOM hRoom = UnitGetRoom(hPortal);
     const LEVELID eLevel = DungeonGetRoomLevelId(hRoom);
     const int32_t nDest = eLevel == 111 ? 125 : eLevel == 112 ? 126 : 127;
-    const SPORTALLEVELS tLevels{nDest, static_cast<int32_t>(eLevel)};
-    if (HUNIT hPartner = SkillsCreatePartnerPortal(ptGame, hPortal, &tLevels))
+    if (HUNIT hPartner = SkillsCreatePartnerPortal(ptGame, hPortal, nDest, static_cast<int32_t>(eLevel)))
     {
         sAddObjectFlags(hPartner, sgcFlagUsed | sgcFlagPartner);
         if (HROOM hPartnerRoom = UnitGetRoom(hPartner))

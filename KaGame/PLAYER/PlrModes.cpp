@@ -450,7 +450,7 @@ void sReselectSkill(HUNIT hPlayer, const SNOTEDSKILL& tNoted, HSKILL hCurrent, B
     const int32_t nUse = SkillsCheckUse(hPlayer, hSkill);
     if (nUse != sgcSkillUnusableA && nUse != sgcSkillUnusableB)
     {
-        SkillsSetActiveSkill(hPlayer, tNoted.nSkillId, tNoted.dwOwnerId, bLeft);
+        SkillsSetActiveSkill(hPlayer, bLeft, tNoted.nSkillId, tNoted.dwOwnerId);
     }
 }
 

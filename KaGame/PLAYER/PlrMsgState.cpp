@@ -176,7 +176,7 @@ int32_t sSelectSkill(SGAMEDATA*, HUNIT hPlayer, const uint8_t* pbMessage, int32_
     {
         return sgcMsgMalformed;
     }
-    SkillsSetActiveSkill(hPlayer, nSkill, dwOwner, bLeft);
+    SkillsSetActiveSkill(hPlayer, bLeft, nSkill, dwOwner);
     if (bLeft)
     {
         UnitStoreLeftSkill(hPlayer);
@@ -239,7 +239,7 @@ int32_t sReviveDeadPlayer(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t*, int3
         SrvDisconnectClient(ptGame, ptClient, sgcReviveDisconnect);
         return sgcMsgDone;
     }
-    SkillsSetPassiveStates(hPlayer, 0);
+    SkillsSetPassiveStates(hPlayer);
     const struct
     {
         int32_t nStat;
@@ -262,9 +262,9 @@ int32_t sReviveDeadPlayer(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t*, int3
     int32_t nSkill = 0;
     uint32_t dwOwner = 0;
     UnitGetStoredLeftSkill(hPlayer, &nSkill, &dwOwner);
-    SkillsSetActiveSkill(hPlayer, nSkill, dwOwner, 1);
+    SkillsSetActiveSkill(hPlayer, 1, nSkill, dwOwner);
     UnitGetStoredRightSkill(hPlayer, &nSkill, &dwOwner);
-    SkillsSetActiveSkill(hPlayer, nSkill, dwOwner, 0);
+    SkillsSetActiveSkill(hPlayer, 0, nSkill, dwOwner);
     return sgcMsgDone;
 }
 

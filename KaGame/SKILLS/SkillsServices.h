@@ -261,15 +261,13 @@ BOOL SkillsTryHealUnit(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hOther, int32_t nSk
                        BOOL bLast);
 
 // Portals: a portal object of the class near the point with its partner in
-// the level (nonzero when made), and the partner of a portal.
-struct SPORTALLEVELS
-{
-    int32_t nDestinationLevel;
-    int32_t nSourceLevel;
-};
+// the destination level of the same act (nonzero when made; the portal to
+// the optional out, which is null on failure), and the partner of a portal
+// in the destination level (none when it cannot be placed; the portal is
+// left to the caller).
 int32_t SkillsCreatePortal(SGAMEDATA* ptGame, HUNIT hUnit, HROOM hRoom, int32_t nX, int32_t nY,
-                           int32_t nLevel, HUNIT* phPortal, int32_t nObjectClass, BOOL bExact);
-HUNIT SkillsCreatePartnerPortal(SGAMEDATA* ptGame, HUNIT hPortal, const SPORTALLEVELS* ptLevels);
+                           int32_t nDestination, HUNIT* phPortal, int32_t nObjectClass, BOOL bExact);
+HUNIT SkillsCreatePartnerPortal(SGAMEDATA* ptGame, HUNIT hPortal, int32_t nDestination, int32_t nSource);
 
 // The skill in use of a unit: its start step (a failure puts a player back
 // to standing; the answer is the start's) and its do step with its periodic
@@ -288,19 +286,30 @@ struct SMONSKILLDAMAGE
 void SkillsEquipSummonedMonster(SGAMEDATA* ptGame, HUNIT hOwner, HUNIT hMonster, int32_t nSkill,
                                 int32_t nLevelMin, int32_t nLevelMax, BOOL bInitOnly);
 void SkillsGetMonsterSkillDamage(HUNIT hMonster, SMONSKILLDAMAGE* ptOut);
-int32_t SkillsGetSummonClass(HUNIT hOwner, int32_t nReserved, int32_t nSkill, int32_t nLevel, int32_t* pnMode,
-                             int32_t nReserved2, int32_t nReserved3);
+// The class a skill summons (from a monster's own spawn columns with
+// bFromMonster), else a monster's AI spawn class, else -1; each out is
+// filled only when given.
+int32_t SkillsGetSummonClass(HUNIT hUnit, int32_t bFromMonster, int32_t nSkill, int32_t nLevel,
+                             int32_t* pnMode, int32_t* pnX, int32_t* pnY);
+// A summon made a pet of its owner (none when no spot or room is found), and
+// the end of the owner's one kept summon.
 HUNIT SkillsSummonPet(SGAMEDATA* ptGame, SSKILLSUMMONREQUEST* ptRequest);
+void SkillsKillPreviousSummon(SGAMEDATA* ptGame, HUNIT hOwner);
 void SkillsInitPet(SGAMEDATA* ptGame, HUNIT hOwner, HUNIT hPet, int32_t nSkill, int32_t nLevel,
                    int32_t nFlag);
 void SkillsUpdatePetMax(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill);
 
-// A unit's own skills.
-void SkillsGiveSkill(HUNIT hUnit, int32_t nSkill, int32_t nLevel, int32_t nFlag);
-BOOL SkillsIsClassSkill(HUNIT hPlayer, int32_t nSkill);
+// A unit's own skills: a base level set or added (then refreshed), the
+// class-skill test, the refresh of passive states (and a player's pet
+// maxima), the passive state of every skill set, the left (bLeft) or right
+// skill selected (a right aura starts, the previous one ends; a skill
+// without a level is not selected), and a skill point spent (FALSE when too
+// few are left or the skill cannot be raised; nothing is taken then).
+void SkillsGiveSkill(HUNIT hUnit, int32_t nSkill, int32_t nLevel, BOOL bAdd);
+BOOL SkillsIsClassSkill(HUNIT hUnit, int32_t nSkill);
 void SkillsRefreshUnitSkills(HUNIT hUnit);
-void SkillsSetPassiveStates(HUNIT hUnit, int32_t nFlag);
-void SkillsSetActiveSkill(HUNIT hUnit, int32_t nSkill, uint32_t dwOwnerItemId, BOOL bLeft);
+void SkillsSetPassiveStates(HUNIT hUnit);
+void SkillsSetActiveSkill(HUNIT hUnit, BOOL bLeft, int32_t nSkill, uint32_t dwOwnerItemId);
 BOOL SkillsSpendSkillPoint(HUNIT hUnit, int32_t nSkill);
 
 // Auras that items grant.
@@ -314,6 +323,9 @@ void SkillsPeriodicEvent(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nData, int32_t 
 void SkillsItemPeriodicEvent(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nData, int32_t nValue);
 
 // Items used through skills: an item's use (TRUE when it took place), and an
-// item as the target of the skill in use.
+// inventory item as the target of a skill used on items: it acts only once
+// per selection of such a skill (the mark below, in the second flags word),
+// and the client always hears back.
 BOOL SkillsUseItem(SGAMEDATA* ptGame, HUNIT hUser, HUNIT hItem, HUNIT hTargetItem, int32_t nX, int32_t nY);
-BOOL SkillsUseTargetItem(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hItem);
+constexpr uint32_t SKILLS_TARGETITEM_ARMED = 0x40;
+void SkillsUseTargetItem(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hItem);

@@ -57,80 +57,14 @@ BOOL SkillsTryHealUnit(SGAMEDATA*, HUNIT, HUNIT, int32_t, void*, BOOL)
     return 0;
 }
 
-int32_t SkillsCreatePortal(SGAMEDATA*, HUNIT, HROOM, int32_t, int32_t, int32_t, HUNIT*, int32_t, BOOL)
-{
-    // Stand-in: no portal is made (0, *phPortal left as it was).
-    return 0;
-}
-
-HUNIT SkillsCreatePartnerPortal(SGAMEDATA*, HUNIT, const SPORTALLEVELS*)
-{
-    // Stand-in: no partner is made (NULL).
-    return nullptr;
-}
-
 void SkillsEquipSummonedMonster(SGAMEDATA*, HUNIT, HUNIT, int32_t, int32_t, int32_t, BOOL)
 {
     // Stand-in: the monster gets no items.
 }
 
-int32_t SkillsGetSummonClass(HUNIT, int32_t, int32_t, int32_t, int32_t*, int32_t, int32_t)
-{
-    // Stand-in: no class is summoned (-1, the mode left as it was).
-    return -1;
-}
-
-HUNIT SkillsSummonPet(SGAMEDATA*, SSKILLSUMMONREQUEST*)
-{
-    // Stand-in: no pet is made (NULL).
-    return nullptr;
-}
-
 void SkillsInitPet(SGAMEDATA*, HUNIT, HUNIT, int32_t, int32_t, int32_t)
 {
     // Stand-in: the pet is left as it was made.
-}
-
-void SkillsUpdatePetMax(SGAMEDATA*, HUNIT, int32_t)
-{
-    // Stand-in: the maximum is left as it was.
-}
-
-void SkillsGiveSkill(HUNIT hUnit, int32_t nSkill, int32_t nLevel, int32_t)
-{
-    // Stand-in: the unit's own skill takes the level; the real one also
-    // refreshes passive states.
-    SkillsSetLevel(hUnit, nSkill, nLevel, 0, __FILE__, __LINE__);
-}
-
-BOOL SkillsIsClassSkill(HUNIT, int32_t)
-{
-    // Stand-in: no skill counts as a class skill (FALSE).
-    return 0;
-}
-
-void SkillsRefreshUnitSkills(HUNIT)
-{
-    // Stand-in: nothing is recomputed; the real one also refreshes a player's pets.
-}
-
-void SkillsSetPassiveStates(HUNIT, int32_t)
-{
-    // Stand-in: no passive state is set.
-}
-
-void SkillsSetActiveSkill(HUNIT hUnit, int32_t nSkill, uint32_t, BOOL bLeft)
-{
-    // Stand-in: logs "SkillsSetActiveSkill %d %u %d %d" (unit type, id, skill, left) and selects nothing; the
-    // real one tells the client and switches aura states and timers.
-    PaluWriteLog("SkillsSetActiveSkill %d %u %d %d", hUnit != nullptr ? UnitGetType(hUnit) : -1,
-                 hUnit != nullptr ? UnitGetId(hUnit) : 0, nSkill, bLeft);
-}
-
-BOOL SkillsSpendSkillPoint(HUNIT, int32_t)
-{
-    // Stand-in: no point is spent (FALSE, stat 5 unchanged, as the real answer for too few points).
-    return 0;
 }
 
 void SkillsStartItemAura(SGAMEDATA*, HUNIT, uint32_t, int32_t, int32_t)
@@ -153,10 +87,4 @@ BOOL SkillsUseItem(SGAMEDATA*, HUNIT hUser, HUNIT hItem, HUNIT, int32_t, int32_t
                    ITEMSIsUseable(hItem, __FILE__, __LINE__) && !ITEMSIsA(hItem, ITEMTYPE_QUEST)
                ? 1
                : 0;
-}
-
-BOOL SkillsUseTargetItem(SGAMEDATA*, HUNIT, HUNIT)
-{
-    // Stand-in: no item is used (FALSE, no event queued, nothing sent).
-    return 0;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "KaCommon/INVENTORY/InventoryBody.h"
+#include "KaCommon/SKILLS/Skills.h"
 #include "KaCommon/UNITS/PlayerInfo.h"
 #include "KaGame/ITEMS/ItemsInternal.h"
 #include "KaGame/ITEMS/ItemsMoveFixture.h"
@@ -85,11 +86,14 @@ TEST_F(ItemsHandsTest, AMissileWeaponWithoutARangedLeftSkillSelectsTheFallback)
 {
     for (const auto& [szWeapon, bFallback] : {std::pair{"sbw", true}, std::pair{"ssd", false}})
     {
-        HUNIT hPlayer = Hero();
-        m_vLog.clear();
+        SCLIENT* ptClient = nullptr;
+        HUNIT hPlayer = Hero(&ptClient);
+        SkillSelections(ptClient);
         InHand(hPlayer, szWeapon, INVBODYLOC_RARM);
-        const std::string sLine = "SkillsSetActiveSkill 0 " + std::to_string(UnitGetId(hPlayer)) + " 2 1";
-        EXPECT_EQ(Logged(sLine), bFallback) << szWeapon;
+        // The left hand falls back on the throw (skill 2).
+        const std::vector<std::pair<uint8_t, uint16_t>> vThrow = {{1, 2}};
+        EXPECT_EQ(SkillSelections(ptClient) == vThrow, bFallback) << szWeapon;
+        EXPECT_EQ(SkillsGetType(UnitGetLeftSkill(hPlayer), __FILE__, __LINE__) == 2, bFallback) << szWeapon;
     }
 }
 

@@ -152,6 +152,21 @@ protected:
         return vActions;
     }
 
+    // The (hand, skill) of each skill selection (0x23) the client was sent
+    // since the commands were last taken; hand 1 is the left one.
+    static std::vector<std::pair<uint8_t, uint16_t>> SkillSelections(SCLIENT* ptClient)
+    {
+        std::vector<std::pair<uint8_t, uint16_t>> vSelections;
+        for (const ServerCommand& tCommand : TakeQueuedCommands(ptClient, nullptr))
+        {
+            if (tCommand[0] == 0x23 && tCommand.size() >= 9)
+            {
+                vSelections.emplace_back(tCommand[6], static_cast<uint16_t>(tCommand[7] | tCommand[8] << 8));
+            }
+        }
+        return vSelections;
+    }
+
     uint32_t m_dwClientId = 0;
 };
 

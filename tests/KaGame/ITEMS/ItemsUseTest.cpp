@@ -61,7 +61,8 @@ protected:
 
 TEST_F(ItemsUseTest, ATomeGivesOneChargeAndAScrollIsUsedUp)
 {
-    HUNIT hPlayer = Hero();
+    SCLIENT* ptClient = nullptr;
+    HUNIT hPlayer = Hero(&ptClient);
     HUNIT hTome = Stored(hPlayer, "tbk", 5);
     ASSERT_EQ(SkillQuantity(hPlayer, hTome), 5);
     int32_t nCheat = 0;
@@ -76,11 +77,12 @@ TEST_F(ItemsUseTest, ATomeGivesOneChargeAndAScrollIsUsedUp)
     SkillsSetRightSkill(hPlayer, nSkill, kNoOwner);
     ASSERT_EQ(SkillsGetType(SkillsGetRightSkill(hPlayer->ptSkillList), __FILE__, __LINE__), nSkill);
     const uint32_t dwScrollId = UnitGetId(hScroll);
-    m_vLog.clear();
+    SkillSelections(ptClient);
     EXPECT_TRUE(ITEMSUseItem(m_ptGame, hPlayer, dwScrollId, 0, 0, &nCheat));
     EXPECT_FALSE(Exists(hScroll));
     EXPECT_EQ(SkillsGetQuantity(SkillsGetSkillByIdAndOwner(hPlayer, nSkill, kNoOwner)), 0);
-    EXPECT_TRUE(Logged("SkillsSetActiveSkill 0 " + std::to_string(UnitGetId(hPlayer)) + " 0 0"));
+    EXPECT_EQ(SkillSelections(ptClient), (std::vector<std::pair<uint8_t, uint16_t>>{{0, 0}}));
+    EXPECT_EQ(SkillsGetType(UnitGetRightSkill(hPlayer), __FILE__, __LINE__), 0);
 
     // An empty tome, a missing item and a page-1 copy are refused.
     HUNIT hEmpty = Stored(hPlayer, "ibk", 0);

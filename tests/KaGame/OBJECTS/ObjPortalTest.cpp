@@ -160,9 +160,10 @@ TEST_F(ObjPortalTest, RetargetingIsRefusedWithNothingChanged)
     HUNIT hOther = Traveller();
     auto [hHere, hThere] = Pair(hOwner->dwUnitId);
     const uint32_t dwThere = hThere->dwUnitId;
-    // Another player's portal, and a destination without a partner portal.
+    // Another player's portal, and a destination without a partner portal
+    // (a level of an act the game has not made).
     EXPECT_FALSE(ObjModeRetargetPortal(m_ptGame, hOther, hHere->dwUnitId, 3));
-    EXPECT_FALSE(ObjModeRetargetPortal(m_ptGame, hOwner, hHere->dwUnitId, 3));
+    EXPECT_FALSE(ObjModeRetargetPortal(m_ptGame, hOwner, hHere->dwUnitId, 40));
     EXPECT_FALSE(ObjModeRetargetPortal(m_ptGame, hOwner, hHere->dwUnitId, 256));
     EXPECT_EQ(hHere->uTypeData.ptObjectData->bAttributes, 2);
     EXPECT_EQ(UnitGetObjectFlags(hHere), 0);

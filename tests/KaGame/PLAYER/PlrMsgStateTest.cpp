@@ -57,10 +57,11 @@ protected:
         return PlayerMsgDispatch(m_ptGame, hPlayer != nullptr ? hPlayer : m_hPlayer, vMessage.data(),
                                  static_cast<int32_t>(vMessage.size()));
     }
-    // A skill of the table the player does not have.
+    // A skill of the table the player does not have (never skill 5, which is
+    // never selected).
     uint32_t MissingSkill() const
     {
-        uint32_t dwSkill = 1;
+        uint32_t dwSkill = 6;
         while (SkillsGetSkillById(m_hPlayer, static_cast<int32_t>(dwSkill)) != nullptr)
         {
             ++dwSkill;
@@ -103,11 +104,28 @@ TEST_F(PlrMsgStateTest, SelectingASkillSetsTheSideAndStoresIt)
     HSKILL hSkill = SkillsAddSkill(m_hPlayer, kSkill);
     ASSERT_NE(hSkill, nullptr);
     SkillsSetLevel(m_hPlayer, kSkill, 1, 0, __FILE__, __LINE__);
-    SkillsSetLeftSkill(m_hPlayer, kSkill, 0xFFFFFFFF);
-    katest::LogCapture tLog;
-    const std::string sId = std::to_string(UnitGetId(m_hPlayer));
+    SentIds(m_ptClient);
     EXPECT_EQ(Send(Dwords(60, {0x80000000 | static_cast<uint32_t>(kSkill), 0xFFFFFFFF})), 0);
-    EXPECT_EQ(tLog.Count("SkillsSetActiveSkill 0 " + sId + " " + std::to_string(kSkill) + " 1"), 1U);
+    EXPECT_EQ(SkillsGetType(UnitGetLeftSkill(m_hPlayer), __FILE__, __LINE__), kSkill);
+    bool bValid = false;
+    const std::vector<katest::ServerCommand> vSent = katest::TakeQueuedCommands(m_ptClient, &bValid);
+    ASSERT_EQ(vSent.size(), 1U);
+    // 0x23: unit type, id, hand 1 (left), skill, owner item id (-1: own).
+    const uint32_t dwId = UnitGetId(m_hPlayer);
+    const katest::ServerCommand vSelect = {0x23,
+                                           0,
+                                           static_cast<uint8_t>(dwId),
+                                           static_cast<uint8_t>(dwId >> 8),
+                                           static_cast<uint8_t>(dwId >> 16),
+                                           static_cast<uint8_t>(dwId >> 24),
+                                           1,
+                                           static_cast<uint8_t>(kSkill),
+                                           static_cast<uint8_t>(kSkill >> 8),
+                                           0xFF,
+                                           0xFF,
+                                           0xFF,
+                                           0xFF};
+    EXPECT_EQ(vSent[0], vSelect);
     int32_t nStored = -1;
     uint32_t dwOwner = 0;
     UnitGetStoredLeftSkill(m_hPlayer, &nStored, &dwOwner);
