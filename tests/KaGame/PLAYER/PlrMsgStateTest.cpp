@@ -14,6 +14,7 @@
 #include "KaGame/GAME/Client.h"
 #include "KaGame/GAME/Game.h"
 #include "KaGame/PLAYER/PlayerServices.h"
+#include "KaGame/SKILLS/SkillsServices.h"
 #include "KaGame/UNIT/PlayerList.h"
 #include "KaGame/UNIT/SUnit.h"
 #include "support/ItemUnits.h"
@@ -23,6 +24,8 @@ namespace
 {
 
 constexpr int32_t kStatPoints = 4;
+constexpr int32_t kSkillPoints = 5;
+constexpr uint8_t kClassSkill = 6; // a skill of class 0 without a prerequisite
 constexpr int32_t kTownNeutral = 5;
 
 std::vector<uint8_t> Bytes(std::initializer_list<uint8_t> tBytes)
@@ -93,9 +96,48 @@ TEST_F(PlrMsgStateTest, SkillPointsOutsideTheTableOrTheClassAreRefused)
     SentIds(m_ptClient);
     EXPECT_EQ(Send(Bytes({59, 0xFF, 0xFF})), 2);
     EXPECT_EQ(SentIds(m_ptClient), std::vector<uint8_t>{0x21});
-    // No skill counts as a class skill of the player yet.
-    EXPECT_EQ(Send(Bytes({59, 1, 0})), 3);
+    StatsSetUnitStat(m_hPlayer, STAT_LEVEL, 50, 0);
+    StatsSetUnitStat(m_hPlayer, kSkillPoints, 3, 0);
+    // A skill of no class, one of another class (97 belongs to class 6) and
+    // one whose prerequisite (6) the player lacks are malformed; at `maxlvl`
+    // the client hears the refusal. No point is taken.
+    constexpr int32_t kMaxLevel = 20;
+    const struct
+    {
+        int32_t nSkill;
+        int32_t nAnswer;
+        std::vector<uint8_t> vSent;
+    } tCases[] = {{1, 3, {}}, {97, 3, {}}, {kClassSkill + 1, 3, {}}, {kClassSkill, 2, {0x21}}};
+    for (const auto& tCase : tCases)
+    {
+        SkillsSetLevel(m_hPlayer, kClassSkill, tCase.nSkill == kClassSkill ? kMaxLevel : 0, 1, __FILE__,
+                       __LINE__);
+        EXPECT_EQ(Send(Bytes({59, static_cast<uint8_t>(tCase.nSkill), 0})), tCase.nAnswer) << tCase.nSkill;
+        EXPECT_EQ(SentIds(m_ptClient), tCase.vSent) << tCase.nSkill;
+        EXPECT_EQ(StatsGetUnitBaseStat(m_hPlayer, kSkillPoints, 0), 3) << tCase.nSkill;
+    }
+    // A skill of another class that an item grants is created all the same.
+    SkillsGiveSkill(m_hPlayer, 97, 2, 0);
+    HSKILL hGiven = SkillsGetSkillById(m_hPlayer, 97);
+    ASSERT_NE(hGiven, nullptr);
+    EXPECT_EQ(SkillsGetLevel(m_hPlayer, hGiven, 0), 2);
+}
+
+TEST_F(PlrMsgStateTest, ASkillPointRaisesAClassSkillAndTellsTheClient)
+{
+    StatsSetUnitStat(m_hPlayer, STAT_LEVEL, 50, 0);
+    StatsSetUnitStat(m_hPlayer, kSkillPoints, 1, 0);
+    SentIds(m_ptClient);
+    EXPECT_EQ(Send(Bytes({59, kClassSkill, 0})), 0);
+    HSKILL hSkill = SkillsGetSkillById(m_hPlayer, kClassSkill);
+    ASSERT_NE(hSkill, nullptr);
+    EXPECT_EQ(SkillsGetLevel(m_hPlayer, hSkill, 0), 1);
+    EXPECT_EQ(StatsGetUnitBaseStat(m_hPlayer, kSkillPoints, 0), 0);
+    EXPECT_EQ(SentIds(m_ptClient), std::vector<uint8_t>{0x21});
+    // No point left: refused, the level kept.
+    EXPECT_EQ(Send(Bytes({59, kClassSkill, 0})), 2);
     EXPECT_TRUE(SentIds(m_ptClient).empty());
+    EXPECT_EQ(SkillsGetLevel(m_hPlayer, hSkill, 0), 1);
 }
 
 TEST_F(PlrMsgStateTest, SelectingASkillSetsTheSideAndStoresIt)
@@ -212,7 +254,7 @@ TEST_F(PlrMsgStateTest, ItemSkillsTakeOnlyTheSendersOwnStoredItems)
 
 TEST_F(PlrMsgStateTest, GoldDropsAreCheckedAndRefusedWhileTrading)
 {
-    StatsSetUnitStat(m_hPlayer, STAT_LEVEL, 1, 0);
+    StatsSetUnitStat(m_hPlayer, STAT_LEVEL, 50, 0);
     StatsSetUnitStat(m_hPlayer, STAT_GOLD, 500, 0);
     EXPECT_EQ(Send(Dwords(80, {UnitGetId(m_hPlayer), 501})), 3);
     EXPECT_EQ(StatsGetUnitStat(m_hPlayer, STAT_GOLD, 0), 500);
