@@ -271,7 +271,16 @@ void SkillsGiveSkill(HUNIT hUnit, int32_t nSkill, int32_t nLevel, BOOL bAdd)
     {
         return;
     }
-    SkillsSetLevel(hUnit, nSkill, nLevel, bAdd, __FILE__, __LINE__);
+    int64_t nNewLevel = nLevel;
+    if (bAdd)
+    {
+        HSKILL hOwn = SkillsGetSkillByIdAndOwner(hUnit, nSkill, sgcOwnSkill);
+        nNewLevel += hOwn != nullptr ? SkillsGetLevel(hUnit, hOwn, 0) : 0;
+    }
+    SkillsSetLevel(
+        hUnit, nSkill,
+        static_cast<int32_t>(std::clamp<int64_t>(nNewLevel, 0, std::numeric_limits<int32_t>::max())), 0,
+        __FILE__, __LINE__);
     SkillsRefreshUnitSkills(hUnit);
 }
 
