@@ -287,6 +287,55 @@ TEST_F(ItemsUseTest, TransmogrifyGivesTheRangeWithoutItsTopAndNeedsAPlace)
     *ptKey = tSavedKey;
 }
 
+TEST_F(ItemsUseTest, TheItemSkillCommandConvertsOnlyForAnArmedSkill)
+{
+    SCLIENT* ptClient = nullptr;
+    HUNIT hPlayer = Hero(&ptClient);
+    SITEMSTATS* ptRow = DataTablesGetItemStatsByCode(ITEMSGetCode(Make(hPlayer, "tch")), nullptr);
+    SITEMSTATS* ptKey = DataTablesGetItemStatsByCode(ITEMSGetCode(Make(hPlayer, "key")), nullptr);
+    ASSERT_NE(ptRow, nullptr);
+    ASSERT_NE(ptKey, nullptr);
+    const SITEMSTATS tSavedRow = *ptRow;
+    ptRow->nTransmogrify = 1;
+    ptRow->dwTMogType = ptKey->dwCode;
+    // A skill used on items, which the player knows.
+    constexpr int32_t kItemSkill = 6;
+    auto* ptSkill = const_cast<SSKILLSTATS*>(DataTablesGetSkillStats(kItemSkill));
+    const SSKILLSTATS tSavedSkill = *ptSkill;
+    ptSkill->dwFlags[SKILLFLAG_TARGETITEM / 32] |= 1u << (SKILLFLAG_TARGETITEM % 32);
+    SkillsSetLevel(hPlayer, kItemSkill, 1, 0, __FILE__, __LINE__);
+    const auto fnNotices = [ptClient]
+    {
+        int32_t nNotices = 0;
+        for (const katest::ServerCommand& tCommand : katest::TakeQueuedCommands(ptClient, nullptr))
+        {
+            nNotices += tCommand[0] == 0x3F ? 1 : 0;
+        }
+        return nNotices;
+    };
+
+    // Not armed: nothing is converted, the client hears back.
+    HUNIT hTorch = Stored(hPlayer, "tch", 0);
+    fnNotices();
+    SkillsUseTargetItem(m_ptGame, hPlayer, hTorch);
+    EXPECT_TRUE(Exists(hTorch));
+    EXPECT_EQ(hPlayer->dwFlags & UNITFLAG_EVENTCODE, 0U);
+    EXPECT_EQ(fnNotices(), 1);
+
+    // Armed by selecting the skill: one conversion, then disarmed.
+    SkillsSetActiveSkill(hPlayer, 0, kItemSkill, kNoOwner);
+    EXPECT_NE(hPlayer->dwFlags2 & SKILLS_TARGETITEM_ARMED, 0U);
+    SkillsUseTargetItem(m_ptGame, hPlayer, hTorch);
+    EXPECT_FALSE(Exists(hTorch));
+    EXPECT_NE(hPlayer->dwFlags & UNITFLAG_EVENTCODE, 0U);
+    EXPECT_EQ(hPlayer->dwFlags2 & SKILLS_TARGETITEM_ARMED, 0U);
+    HUNIT hSecond = Stored(hPlayer, "tch", 0);
+    SkillsUseTargetItem(m_ptGame, hPlayer, hSecond);
+    EXPECT_TRUE(Exists(hSecond));
+    *ptRow = tSavedRow;
+    *ptSkill = tSavedSkill;
+}
+
 TEST_F(ItemsUseTest, RechargeFillsOnlyTheEntriesBelowTheirMaximum)
 {
     HUNIT hPlayer = Hero();
