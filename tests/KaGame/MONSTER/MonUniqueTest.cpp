@@ -3,6 +3,7 @@
 // cool-down, and the extra shots on a boss's missiles.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <limits>
@@ -11,6 +12,7 @@
 #include "KaGame/UNIT/ServerUnitFixture.h"
 #include "KaCommon/COLLISN/Collision.h"
 #include "KaCommon/DATATBLS/DataTbls.h"
+#include "KaCommon/DATATBLS/Skills.h"
 #include "KaCommon/DATATBLS/SuperUniques.h"
 #include "KaCommon/Monsters/MonsterData.h"
 #include "KaCommon/SKILLS/Skills.h"
@@ -170,6 +172,30 @@ TEST_F(MonUniqueTest, AuraFixedSuperuniqueAndLowLevel)
     // Same seed, same aura.
     Data(hLow)->wNameSeed = 4242;
     EXPECT_EQ(MonUniquePickAura(hLow).nSkill, MonUniquePickAura(hLow).nSkill);
+}
+
+TEST_F(MonUniqueTest, TheAuraModifierTwiceLeavesOneRightAuraTicking)
+{
+    constexpr int32_t kAuraModifier = 30;
+    constexpr int32_t kRightSkillTick = 8;
+    HUNIT hBoss = Boss(75);
+    // Two name seeds whose picks are auras of the bundled table.
+    int nRuns = 0;
+    for (uint16_t wSeed = 0; wSeed < 2000 && nRuns < 2; ++wSeed)
+    {
+        Data(hBoss)->wNameSeed = wSeed;
+        if (DataTablesTestSkillFlag(MonUniquePickAura(hBoss).nSkill, SKILLFLAG_AURA) != 0)
+        {
+            MonUniqueAddModifier(m_ptGame, hBoss, kAuraModifier, 1);
+            ++nRuns;
+        }
+    }
+    ASSERT_EQ(nRuns, 2);
+    const int32_t nRight = SkillsGetType(UnitGetRightSkill(hBoss), __FILE__, __LINE__);
+    EXPECT_NE(std::find(kAuraSkills.begin(), kAuraSkills.end(), nRight), kAuraSkills.end());
+    const std::vector<katest::UnitEvent> vTicks = Events(hBoss, {kRightSkillTick});
+    ASSERT_EQ(vTicks.size(), 1U);
+    EXPECT_EQ(vTicks[0].nData, -1);
 }
 
 TEST_F(MonUniqueTest, LifeBonusByDifficultyAndKind)
