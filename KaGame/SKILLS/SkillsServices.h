@@ -312,6 +312,23 @@ void SkillsSetPassiveStates(HUNIT hUnit);
 void SkillsSetActiveSkill(HUNIT hUnit, BOOL bLeft, int32_t nSkill, uint32_t dwOwnerItemId);
 BOOL SkillsSpendSkillPoint(HUNIT hUnit, int32_t nSkill);
 
+// Unit helpers of skill handlers: a forced attack at the target (1), a stun
+// of a monster that can be stunned, the mode time scaled, whether a monster
+// may enter an AI special state, a selectable corpse within 10 subtiles of
+// the centre unit (none below level 1), the melee reach, a permanent list of
+// stat 68, leaving a monster owner, the walking velocity × 256 and life,
+// mana and stamina kept at their maxima.
+int32_t SkillsForceAttack(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hTarget);
+void SkillsStunMonster(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hMonster, int32_t nLength);
+void SkillsScaleModeTime(HUNIT hUnit, int32_t nPercent);
+BOOL SkillsCanApplySpecialState(HUNIT hMonster, int32_t nSpecialState);
+HUNIT SkillsFindTargetNear(HUNIT hUnit, HUNIT hCentre, int32_t nSkill, int32_t nLevel);
+int32_t SkillsGetMeleeReach(HUNIT hUnit);
+void SkillsAttachStat68List(HUNIT hUnit, int32_t nValue);
+void SkillsDetachFromMonsterOwner(HUNIT hUnit);
+int32_t SkillsGetBaseVelocity(HUNIT hUnit);
+void SkillsClampVitals(HUNIT hUnit);
+
 // Auras that items grant.
 void SkillsStartItemAura(SGAMEDATA* ptGame, HUNIT hUnit, uint32_t dwItemId, int32_t nSkill, int32_t nLevel);
 void SkillsStopItemAura(SGAMEDATA* ptGame, HUNIT hUnit, uint32_t dwItemId, int32_t nSkill);
