@@ -286,15 +286,14 @@ struct SMONSKILLDAMAGE
 void SkillsEquipSummonedMonster(SGAMEDATA* ptGame, HUNIT hOwner, HUNIT hMonster, int32_t nSkill,
                                 int32_t nLevelMin, int32_t nLevelMax, BOOL bInitOnly);
 void SkillsGetMonsterSkillDamage(HUNIT hMonster, SMONSKILLDAMAGE* ptOut);
-// The class a skill summons (from a monster's own spawn columns with
-// bFromMonster), else a monster's AI spawn class, else -1; each out is
-// filled only when given.
+// The end of an owner's one kept summon; the class a skill summons (from a
+// monster's own spawn columns with bFromMonster), else a monster's AI spawn
+// class, else -1 (each out filled only when given); a summon made a pet of
+// its owner (none when no spot or room is found).
+void SkillsKillPreviousSummon(SGAMEDATA* ptGame, HUNIT hOwner);
 int32_t SkillsGetSummonClass(HUNIT hUnit, int32_t bFromMonster, int32_t nSkill, int32_t nLevel,
                              int32_t* pnMode, int32_t* pnX, int32_t* pnY);
-// A summon made a pet of its owner (none when no spot or room is found), and
-// the end of the owner's one kept summon.
 HUNIT SkillsSummonPet(SGAMEDATA* ptGame, SSKILLSUMMONREQUEST* ptRequest);
-void SkillsKillPreviousSummon(SGAMEDATA* ptGame, HUNIT hOwner);
 void SkillsInitPet(SGAMEDATA* ptGame, HUNIT hOwner, HUNIT hPet, int32_t nSkill, int32_t nLevel,
                    int32_t nFlag);
 void SkillsUpdatePetMax(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill);
