@@ -265,6 +265,38 @@ TEST_F(PlrLoadOldTest, ValuesAreReadAndMapped)
     }
 }
 
+TEST_F(PlrLoadOldTest, ALoadedRightAuraTicks)
+{
+    constexpr uint16_t kAuraClass = 3;
+    constexpr int32_t kAura = 97; // an aura of class 3
+    constexpr int32_t kRightSkillTick = 8;
+    OldSaveFields tFields = Fields(82);
+    tFields.wClass = kAuraClass;
+    tFields.vSkillLevels.assign(static_cast<size_t>(SkillsGetClassSkillCount(kAuraClass)), 0);
+    bool bListed = false;
+    for (size_t i = 0; i < tFields.vSkillLevels.size(); ++i)
+    {
+        if (SkillsGetClassSkill(kAuraClass, static_cast<int32_t>(i)) == kAura)
+        {
+            tFields.vSkillLevels[i] = 2;
+            bListed = true;
+        }
+    }
+    ASSERT_TRUE(bListed);
+    tFields.bRightSkill = kAura;
+    HUNIT hPlayer = nullptr;
+    ASSERT_EQ(ReadOld(katest::OldSaveBuild(tFields), &hPlayer), 0);
+    ASSERT_NE(hPlayer, nullptr);
+    EXPECT_EQ(SkillsGetType(UnitGetRightSkill(hPlayer), __FILE__, __LINE__), kAura);
+    int nTicks = 0;
+    for (const SEVENT* ptEvent = SUnitGetEventList(hPlayer); ptEvent != nullptr;
+         ptEvent = ptEvent->ptUnitNext)
+    {
+        nTicks += ptEvent->eKind == kRightSkillTick && ptEvent->nData == -1 ? 1 : 0;
+    }
+    EXPECT_EQ(nTicks, 1);
+}
+
 TEST_F(PlrLoadOldTest, HirelingExperienceConvertsFromTheOldScale)
 {
     EXPECT_EQ(PlrOldHirelingLevel(0, 0), 1);

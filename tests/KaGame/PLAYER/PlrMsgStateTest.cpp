@@ -98,7 +98,7 @@ TEST_F(PlrMsgStateTest, SkillPointsOutsideTheTableOrTheClassAreRefused)
     EXPECT_EQ(SentIds(m_ptClient), std::vector<uint8_t>{0x21});
     StatsSetUnitStat(m_hPlayer, STAT_LEVEL, 50, 0);
     StatsSetUnitStat(m_hPlayer, kSkillPoints, 3, 0);
-    // A skill of no class, one of another class (97 belongs to class 6) and
+    // A skill of no class, one of another class (97 belongs to class 3) and
     // one whose prerequisite (6) the player lacks are malformed; at `maxlvl`
     // the client hears the refusal. No point is taken.
     constexpr int32_t kMaxLevel = 20;
