@@ -200,76 +200,6 @@ void sSelectPetRightSkill(HUNIT hPet, int32_t nSkill)
     SkillsSetActiveSkill(hPet, nSkill, SKILLS_OWN_SKILL, 0);
 }
 
-// The owner's resistance bonus for pets, in a list of its own on the pet.
-void sSkillsAddPetResistBonus(HUNIT hOwner, HUNIT hPet)
-{
-    const int32_t nBonus = StatsGetUnitStat(hOwner, sgcStatPetResistBonus, 0);
-    if (nBonus == 0)
-    {
-        return;
-    }
-    SSTATLIST* ptList = StatsAllocList(hPet->hPool, 0, 0, UnitGetType(hPet), UnitGetId(hPet));
-    if (ptList == nullptr)
-    {
-        return;
-    }
-    StatsAttachList(hPet, ptList, 1);
-    for (const SRESISTBONUS& tBonus : sgcPetResistBonus)
-    {
-        if (tBonus.nAbsorb < 0 || StatsGetUnitStat(hPet, tBonus.nAbsorb, 0) <= 0)
-        {
-            StatsSetListStatChecked(ptList, tBonus.nResist, nBonus, 0);
-        }
-    }
-}
-
-void sSkillsSetMonsterComponent(HUNIT hMonster, int32_t nComponent, int32_t nValue)
-{
-    SMONSTERDATA* ptData =
-        UnitGetType(hMonster) == UNIT_MONSTER ? hMonster->uTypeData.ptMonsterData : nullptr;
-    if (ptData != nullptr && nComponent >= 0 && nComponent < NUM_COMPONENTS)
-    {
-        ptData->abComponents[nComponent] = static_cast<uint8_t>(nValue);
-    }
-}
-
-// The look of a raised monster: the table's row of the tier, its columns
-// put on the components (column 1 only for the extra variant, column 8 only
-// without the random pair).
-void sSkillsSetPetComponents(HUNIT hCaster, HUNIT hPet, int32_t nTier, bool bExtra, bool bRandom)
-{
-    if (UnitGetType(hPet) != UNIT_MONSTER || hPet->uTypeData.ptMonsterData == nullptr)
-    {
-        return;
-    }
-    const auto& tRow = sgcRaisedPetComponentTable[std::clamp(nTier, 0, sgcComponentTiers - 1)];
-    struct SCOLUMN
-    {
-        int32_t nColumn;
-        int32_t nComponent;
-    };
-    constexpr std::array<SCOLUMN, 7> tAlways{{{0, 0}, {2, 1}, {3, 8}, {4, 9}, {5, 2}, {6, 3}, {7, 4}}};
-    for (const SCOLUMN& tColumn : tAlways)
-    {
-        sSkillsSetMonsterComponent(hPet, tColumn.nComponent, tRow[tColumn.nColumn]);
-    }
-    if (bExtra)
-    {
-        sSkillsSetMonsterComponent(hPet, 7, tRow[1]);
-    }
-    if (bRandom)
-    {
-        const uint32_t dwDraw = SeedNextRandom(&hCaster->tSeed);
-        sSkillsSetMonsterComponent(hPet, 11, static_cast<int32_t>(dwDraw & 3));
-        sSkillsSetMonsterComponent(hPet, 12, static_cast<int32_t>(dwDraw & 3));
-        AISetParams(hPet->uTypeData.ptMonsterData->ptAi, 1, 0, AI_PARAM_KEEP);
-    }
-    else
-    {
-        sSkillsSetMonsterComponent(hPet, 5, tRow[8]);
-    }
-}
-
 // A necromancer pays for a raise with an eighth of its maximum life.
 void sSelfHit(SGAMEDATA* ptGame, HUNIT hCaster)
 {
@@ -416,6 +346,76 @@ int32_t sRaiseTier(HUNIT hCaster)
 }
 
 } // namespace
+
+// The owner's resistance bonus for pets, in a list of its own on the pet.
+void sSkillsAddPetResistBonus(HUNIT hOwner, HUNIT hPet)
+{
+    const int32_t nBonus = StatsGetUnitStat(hOwner, sgcStatPetResistBonus, 0);
+    if (nBonus == 0)
+    {
+        return;
+    }
+    SSTATLIST* ptList = StatsAllocList(hPet->hPool, 0, 0, UnitGetType(hPet), UnitGetId(hPet));
+    if (ptList == nullptr)
+    {
+        return;
+    }
+    StatsAttachList(hPet, ptList, 1);
+    for (const SRESISTBONUS& tBonus : sgcPetResistBonus)
+    {
+        if (tBonus.nAbsorb < 0 || StatsGetUnitStat(hPet, tBonus.nAbsorb, 0) <= 0)
+        {
+            StatsSetListStatChecked(ptList, tBonus.nResist, nBonus, 0);
+        }
+    }
+}
+
+static void sSkillsSetMonsterComponent(HUNIT hMonster, int32_t nComponent, int32_t nValue)
+{
+    SMONSTERDATA* ptData =
+        UnitGetType(hMonster) == UNIT_MONSTER ? hMonster->uTypeData.ptMonsterData : nullptr;
+    if (ptData != nullptr && nComponent >= 0 && nComponent < NUM_COMPONENTS)
+    {
+        ptData->abComponents[nComponent] = static_cast<uint8_t>(nValue);
+    }
+}
+
+// The look of a raised monster: the table's row of the tier, its columns
+// put on the components (column 1 only for the extra variant, column 8 only
+// without the random pair).
+void sSkillsSetPetComponents(HUNIT hCaster, HUNIT hPet, int32_t nTier, bool bExtra, bool bRandom)
+{
+    if (UnitGetType(hPet) != UNIT_MONSTER || hPet->uTypeData.ptMonsterData == nullptr)
+    {
+        return;
+    }
+    const auto& tRow = sgcRaisedPetComponentTable[std::clamp(nTier, 0, sgcComponentTiers - 1)];
+    struct SCOLUMN
+    {
+        int32_t nColumn;
+        int32_t nComponent;
+    };
+    constexpr std::array<SCOLUMN, 7> tAlways{{{0, 0}, {2, 1}, {3, 8}, {4, 9}, {5, 2}, {6, 3}, {7, 4}}};
+    for (const SCOLUMN& tColumn : tAlways)
+    {
+        sSkillsSetMonsterComponent(hPet, tColumn.nComponent, tRow[tColumn.nColumn]);
+    }
+    if (bExtra)
+    {
+        sSkillsSetMonsterComponent(hPet, 7, tRow[1]);
+    }
+    if (bRandom)
+    {
+        const uint32_t dwDraw = SeedNextRandom(&hCaster->tSeed);
+        sSkillsSetMonsterComponent(hPet, 11, static_cast<int32_t>(dwDraw & 3));
+        sSkillsSetMonsterComponent(hPet, 12, static_cast<int32_t>(dwDraw & 3));
+        AISetParams(hPet->uTypeData.ptMonsterData->ptAi, 1, 0, AI_PARAM_KEEP);
+    }
+    else
+    {
+        sSkillsSetMonsterComponent(hPet, 5, tRow[8]);
+    }
+}
 
 // ---------------------------------------------------------------------------
 // Pet set-up
