@@ -7,9 +7,11 @@
 #include "KaCommon/DATATBLS/CharStats.h"
 #include "KaCommon/DATATBLS/MonStats.h"
 #include "KaCommon/DATATBLS/MonStats2.h"
+#include "KaCommon/Monsters/MonsterData.h"
 #include "KaCommon/SKILLS/SkillsCalc.h"
 #include "KaCommon/UNITS/Units.h"
 #include "KaGame/Ai/AiServices.h"
+#include "KaGame/GAME/Event.h"
 #include "KaGame/SKILLS/SkillsDoChartInternal.h"
 #include "KaGame/SKILLS/SkillsEventChartInternal.h"
 #include "KaGame/UNIT/SUnitDmg.h"
@@ -285,6 +287,36 @@ TEST_F(SkillWlkCurseTest, ASlowingHitIsCappedByTheVictim)
     }
     HUNIT hWeak = Player();
     EXPECT_EQ(sEventFunc27(m_ptGame, 0, hWeak, Monster(), nullptr, 0, 0), 0) << "no slow strength";
+}
+
+// A take-over: every fitting monster around the point changes sides with
+// the skill's later stats and AI command 3, and goes back when its state
+// ends.
+TEST_F(SkillWlkCurseTest, ATakeOverLastsUntilItsStateEnds)
+{
+    constexpr int32_t kTakeOver = 95; // Dominion
+    const SSKILLSTATS* ptRow = Row(kTakeOver);
+    HUNIT hCaster = Player();
+    HUNIT hVictim = Victim();
+    UnitSetTargetUnit(hCaster, hVictim);
+    EXPECT_EQ(sSrvDoFunc061(m_ptGame, hCaster, kTakeOver, 1), 1);
+    SSTATLIST* ptList = StatsGetListByState(hVictim, ptRow->nAuraTargetState);
+    ASSERT_NE(ptList, nullptr);
+    EXPECT_EQ(StatsGetAlignment(hVictim), 1);
+    EXPECT_EQ(StatsGetListStat(ptList, ptRow->nAuraStat[1], 0),
+              SkillsEvalCalc(hCaster, ptRow->nAuraStatCalc[1], kTakeOver, 1));
+    EXPECT_EQ(StatsGetListStat(ptList, ptRow->nAuraStat[0], 0), 0) << "the first stat is not taken";
+    EXPECT_EQ(hVictim->uTypeData.ptMonsterData->nAiCommand, 3);
+    const int32_t nEnd = StatsGetListExpireFrame(ptList);
+    ASSERT_GT(nEnd, Now());
+    while (Now() <= nEnd)
+    {
+        ++m_ptGame->dwFrame;
+        EventProcessEvents(m_ptGame);
+    }
+    EXPECT_EQ(StatsGetAlignment(hVictim), 0);
+    EXPECT_EQ(StatsGetState(hVictim, ptRow->nAuraTargetState), 0);
+    EXPECT_EQ(sSrvDoFunc061(m_ptGame, hCaster, 0, 1), 0) << "no skill";
 }
 
 } // namespace

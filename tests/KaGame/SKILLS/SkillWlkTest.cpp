@@ -67,6 +67,21 @@ protected:
         return Place(UNIT_MONSTER, kMonsterClass, 0, MONSTER_MODE_DEAD);
     }
 
+    static constexpr int32_t kFullLife = 100000 * 256;
+    // A hostile monster at a spot, with plenty of life.
+    HUNIT Target(int32_t nX, int32_t nY)
+    {
+        HUNIT hUnit = SUnitAllocUnit(UNIT_MONSTER, kMonsterClass, nX, nY, m_ptGame,
+                                     CollisionFindRoomAt(Room(), nX, nY), SUNIT_ALLOC_PLACE, 1, 0);
+        EXPECT_NE(hUnit, nullptr);
+        hUnit->dwFlags |= 0x2 | 0x4 | 0x8;
+        SUnitSetAlignment(hUnit, 0, 0);
+        StatsSetUnitStat(hUnit, STAT_MAXLIFE, kFullLife, 0);
+        StatsSetUnitStat(hUnit, STAT_LIFE, kFullLife, 0);
+        EXPECT_EQ(UnitGetPosX(hUnit), nX);
+        EXPECT_EQ(UnitGetPosY(hUnit), nY);
+        return hUnit;
+    }
     // Walls over every room, or none.
     void BlockRooms(bool bBlock) const
     {
@@ -272,6 +287,52 @@ TEST_F(SkillWlkTest, ARevivedMonsterFollowsItsReviverOrNothingChanges)
     EXPECT_EQ(AIGetOwner(hCorpse), hCaster);
     EXPECT_GT(Stat(hCorpse, STAT_LIFE), 0);
     EXPECT_EQ(sSrvDoFunc058(m_ptGame, hCaster, 0, 1), 0) << "skill 0";
+}
+
+// Corpse explosion: a share of the corpse's life, half fire here; units
+// beyond the inner radius take only the fire, units beyond the area nothing;
+// a corpse above the caster's level hits for its share of the levels.
+TEST_F(SkillWlkTest, ACorpseExplosionHitsByDistanceAndLevel)
+{
+    constexpr int32_t kExplosion = 72; // Corpse Burst: radius ln56, 60 .. 100 percent, half fire
+    ScopedRow<SSKILLSTATS> tSkill(Row(kExplosion));
+    tSkill->nCalc[1] = tSkill->nCalc[0]; // no draw
+    struct Case
+    {
+        int32_t nCorpseLevel;
+        int32_t nCasterLevel;
+    };
+    for (const Case& tCase : {Case{15, 15}, Case{30, 15}})
+    {
+        HUNIT hCaster = Player();
+        StatsSetUnitStat(hCaster, kStatLevel, tCase.nCasterLevel, 0);
+        HUNIT hCorpse = Corpse();
+        StatsSetUnitStat(hCorpse, kStatLevel, tCase.nCorpseLevel, 0);
+        const int32_t nX = UnitGetPosX(hCorpse);
+        const int32_t nY = UnitGetPosY(hCorpse);
+        HUNIT hNear = Target(nX + 2, nY);
+        HUNIT hEdge = Target(nX, nY + 3);
+        HUNIT hFar = Target(nX + 9, nY);
+        UnitSetTargetUnit(hCaster, hCorpse);
+        ASSERT_EQ(sSrvStFunc17(m_ptGame, hCaster, kExplosion, 3), 1);
+        EXPECT_EQ(sSrvDoFunc055(m_ptGame, hCaster, kExplosion, 3), 1);
+        EXPECT_NE(StatsGetState(hCorpse, 104), 0);
+        const int32_t nNear = kFullLife - Stat(hNear, STAT_LIFE);
+        const int32_t nEdge = kFullLife - Stat(hEdge, STAT_LIFE);
+        EXPECT_GT(nNear, 0);
+        EXPECT_NEAR(nEdge * 2, nNear, 2) << "beyond the inner radius only the fire half";
+        EXPECT_EQ(Stat(hFar, STAT_LIFE), kFullLife);
+        // The corpse's class life at its level (average, in 1/256 points), calc1 percent of it,
+        // scaled down by the levels.
+        SMONSCALEDSTATS tScaled{};
+        DataTablesGetScaledMonStats(kMonsterClass, 0, 0, tCase.nCorpseLevel, MONSCALED_LIFE, &tScaled);
+        const int64_t nShare = static_cast<int64_t>(tScaled.nMinHP + tScaled.nMaxHP) * 128 *
+                               SkillsEvalCalc(hCaster, tSkill->nCalc[0], kExplosion, 3) / 100;
+        EXPECT_NEAR(nNear, nShare * tCase.nCasterLevel / tCase.nCorpseLevel, 2) << tCase.nCorpseLevel;
+        SUnitFreeUnit(m_ptGame, hNear);
+        SUnitFreeUnit(m_ptGame, hEdge);
+        SUnitFreeUnit(m_ptGame, hFar);
+    }
 }
 
 } // namespace
