@@ -319,4 +319,62 @@ TEST_F(SkillWlkCurseTest, ATakeOverLastsUntilItsStateEnds)
     EXPECT_EQ(sSrvDoFunc061(m_ptGame, hCaster, 0, 1), 0) << "no skill";
 }
 
+// The attacker of a unit in the curse's state gains calc1 percent of the
+// physical damage as life, up to its maximum.
+TEST_F(SkillWlkCurseTest, AnAttackerOfACursedUnitGainsLife)
+{
+    HUNIT hCaster = Player();
+    HUNIT hCursed = Victim();
+    SSKILLCURSE tCurse = Curse(hCaster, 0, Row(kCurseSkill)->nAuraTargetState);
+    ASSERT_EQ(SkillsCurseUnitCallback(hCursed, &tCurse), 1);
+    const int32_t nGain = SkillsEvalCalc(hCaster, Row(kCurseSkill)->nCalc[0], kCurseSkill, 1);
+    ASSERT_GT(nGain, 0);
+    struct Case
+    {
+        int32_t nLife;
+        int32_t nExpected;
+    };
+    for (const Case& tCase :
+         {Case{100 * kPoint, 100 * kPoint + 20 * kPoint * nGain / 100}, Case{199 * kPoint, 200 * kPoint}})
+    {
+        HUNIT hAttacker = Player();
+        StatsSetUnitStat(hAttacker, STAT_MAXLIFE, 200 * kPoint, 0);
+        StatsSetUnitStat(hAttacker, STAT_LIFE, tCase.nLife, 0);
+        SDAMAGE tDamage{};
+        tDamage.nPhysical = 20 * kPoint;
+        EXPECT_EQ(sEventFunc05(m_ptGame, 0, hCursed, hAttacker, &tDamage, kCurseSkill, 1), 1);
+        EXPECT_EQ(StatsGetUnitStat(hAttacker, STAT_LIFE, 0), tCase.nExpected);
+    }
+    SDAMAGE tNone{};
+    EXPECT_EQ(sEventFunc05(m_ptGame, 0, hCursed, Player(), &tNone, kCurseSkill, 1), 0)
+        << "no physical damage";
+    EXPECT_EQ(sEventFunc05(m_ptGame, 0, Victim(), Player(), &tNone, kCurseSkill, 1), 0) << "not cursed";
+}
+
+// Life steal shared with the owner: the owner takes its Param3 share first,
+// the unit what it can hold, the owner the rest.
+TEST_F(SkillWlkCurseTest, StolenLifeIsSharedWithTheOwner)
+{
+    HUNIT hOwner = Player();
+    HUNIT hPet = Monster();
+    AISetOwner(m_ptGame, hPet, UnitGetId(hOwner), UNIT_PLAYER, 0, 0);
+    StatsSetUnitStat(hOwner, STAT_MAXLIFE, 500 * kPoint, 0);
+    StatsSetUnitStat(hOwner, STAT_LIFE, 100 * kPoint, 0);
+    StatsSetUnitStat(hPet, STAT_MAXLIFE, 100 * kPoint, 0);
+    StatsSetUnitStat(hPet, STAT_LIFE, 99 * kPoint, 0);
+    HUNIT hVictim = Player(); // a player drains at 100
+    StatsSetUnitStat(hVictim, STAT_LIFE, 1000 * kPoint, 0);
+    SUnitSetAlignment(hVictim, 0, 0);
+    SDAMAGE tDamage{};
+    tDamage.nPhysical = 100 * kPoint;
+    ASSERT_EQ(sEventFunc23(m_ptGame, 0, hPet, hVictim, &tDamage, kCurseSkill, 1), 1);
+    const int32_t nSteal = 100 * kPoint * SkillsCalcParam12(1, kCurseSkill) / 100;
+    const int32_t nOwnerShare = nSteal * Row(kCurseSkill)->nParam[2] / 100;
+    EXPECT_EQ(StatsGetUnitStat(hPet, STAT_LIFE, 0), 100 * kPoint);
+    EXPECT_EQ(StatsGetUnitStat(hOwner, STAT_LIFE, 0), 100 * kPoint + nSteal - kPoint);
+    EXPECT_GT(nOwnerShare, 0);
+    SUnitSetAlignment(hVictim, ALIGNMENT_GOOD, 0);
+    EXPECT_EQ(sEventFunc23(m_ptGame, 0, hPet, hVictim, &tDamage, kCurseSkill, 1), 0) << "alignment";
+}
+
 } // namespace

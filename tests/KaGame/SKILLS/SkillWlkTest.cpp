@@ -335,4 +335,24 @@ TEST_F(SkillWlkTest, ACorpseExplosionHitsByDistanceAndLevel)
     }
 }
 
+// A missile from a corpse uses the corpse up; without a valid missile the
+// skill does nothing and answers 1.
+TEST_F(SkillWlkTest, ACorpseMissileUsesTheCorpse)
+{
+    ScopedRow<SSKILLSTATS> tSkill(Row(kCurseSkill));
+    HUNIT hCaster = Player();
+    HUNIT hCorpse = Corpse();
+    UnitSetTargetUnit(hCaster, hCorpse);
+    tSkill->nSrvMissileA = -1;
+    EXPECT_EQ(sSrvDoFunc063(m_ptGame, hCaster, kCurseSkill, 1), 1);
+    EXPECT_EQ(StatsGetState(hCorpse, 118), 0);
+    tSkill->nSrvMissileA = kMissileClass;
+    const int32_t nMissiles = MissileCount();
+    EXPECT_EQ(sSrvDoFunc063(m_ptGame, hCaster, kCurseSkill, 1), 1);
+    EXPECT_NE(StatsGetState(hCorpse, 118), 0);
+    EXPECT_GT(MissileCount(), nMissiles);
+    UnitSetTargetUnit(hCaster, Monster());
+    EXPECT_EQ(sSrvDoFunc063(m_ptGame, hCaster, kCurseSkill, 1), 0) << "a living monster";
+}
+
 } // namespace
