@@ -93,11 +93,17 @@ void sLeaveGroup(SGAMEDATA* ptGame, HUNIT hUnit, SAICONTROL* ptAi)
     AIIdle(ptGame, hUnit, 10);
 }
 
+// Every member and the leader get the break command.
 void sBreakGroup(SGAMEDATA* ptGame, HUNIT hUnit)
 {
     SAICOMMAND tCommand{};
     tCommand.eType = sgcCommandGroupBreak;
     AIBroadcastCommand(ptGame, hUnit, &tCommand);
+    HUNIT hOwner = AIGetOwner(hUnit);
+    if (hOwner != nullptr && hOwner != hUnit && UnitGetType(hOwner) == UNIT_MONSTER)
+    {
+        AIPushCommand(ptGame, hOwner, &tCommand);
+    }
 }
 
 bool sGroupLostMember(HUNIT hUnit)
@@ -116,11 +122,7 @@ void sLeadPatrol(SGAMEDATA* ptGame, HUNIT hUnit, SAICONTROL* ptAi)
         AIIdle(ptGame, hUnit, 10);
         return;
     }
-    int32_t nPhase = ptAi->nParam3 + 1;
-    if (nPhase >= 100)
-    {
-        nPhase = 0;
-    }
+    int32_t nPhase = (ptAi->nParam3 + 1) % 100;
     int32_t nM = AIRoll(hUnit) % 10;
     if ((AIRoll(hUnit) & 1) != 0)
     {
