@@ -278,7 +278,6 @@ TEST_F(AiRowsPropertyTest, EveryRowAndStateKeepsThinking)
         AISetOwner(m_ptGame, hUnit, dwId, UNIT_MONSTER, 1, 0);
         AISetState(m_ptGame, hUnit, Ai(hUnit), 0);
         AIScheduleThink(m_ptGame, hUnit, 1);
-        int32_t nModes = 0;
         int32_t nInMode = 0;
         int32_t eLastMode = UnitGetMode(hUnit);
         for (int32_t nFrame = 0; nFrame < kRowFrames; ++nFrame)
@@ -322,19 +321,17 @@ TEST_F(AiRowsPropertyTest, EveryRowAndStateKeepsThinking)
             ASSERT_LE(StatsGetUnitStat(hUnit, kStatRegen, 0), 2 * kRegenBase) << "frame " << nFrame;
             // The fixture class has no animations: a mode ends after 12 frames.
             nInMode = UnitGetMode(hUnit) != eLastMode ? 0 : nInMode + 1;
-            nModes += UnitGetMode(hUnit) != eLastMode ? 1 : 0;
             eLastMode = UnitGetMode(hUnit);
             if (nInMode >= kModeFrames && eLastMode != MONMODE_NEUTRAL && !SUnitIsDead(hUnit))
             {
                 MonModeEndAction(m_ptGame, hUnit, 0);
             }
         }
-                hUnit ? UnitGetMode(hUnit) : -1, hUnit != nullptr);
-                if (hUnit != nullptr)
-                {
-                    SUnitFreeUnit(m_ptGame, hUnit);
-                }
-                SUnitFreeUnit(m_ptGame, hTarget);
+        if (hUnit != nullptr)
+        {
+            SUnitFreeUnit(m_ptGame, hUnit);
+        }
+        SUnitFreeUnit(m_ptGame, hTarget);
     }
 }
 
