@@ -347,4 +347,50 @@ TEST_F(AiSkirmishTest, Row11WithoutRegenerationRetreatsWithoutABoost)
     }
 }
 
+// Two monsters with equal seeds, placed alike about one target and hit at
+// the same thinks, decide alike for 500 thinks on every row.
+TEST_F(AiSkirmishTest, EqualSeedsDecideAlikeOnEveryRow)
+{
+    GiveSkill1();
+    SetAip({50, 30, 50, 50, 8, 5, 30, 15});
+    PlayerAt(14, 62);
+    for (const int32_t nRow : {4, 5, 7, 10, 11, 21, 24, 26, 28, 29, 37, 48, 70, 73})
+    {
+        SCOPED_TRACE(testing::Message() << "row " << nRow);
+        HUNIT hA = Thinker(nRow, 60);
+        HUNIT hB = MonsterAt(10, 64);
+        SUnitSetAlignment(hB, 0, 0);
+        Ai(hB)->wFlags |= AIFLAG_HAD_TARGET;
+        StatsSetUnitStat(hB, kStatMaxLife, 100 << 8, 0);
+        StatsSetUnitStat(hB, kStatLife, 60 << 8, 0);
+        if ((Ai(hB)->wFlags & AIFLAG_LEAVE_PENDING) != 0)
+        {
+            AIThink(m_ptGame, hB, 0, 0);
+        }
+        hA->tSeed = SSEED{4242, 7};
+        hB->tSeed = hA->tSeed;
+        for (int32_t i = 0; i < 500; ++i)
+        {
+            if (i % 7 == 0)
+            {
+                ThinkHit(hA);
+                ThinkHit(hB);
+            }
+            else
+            {
+                Think(hA);
+                Think(hB);
+            }
+            ASSERT_EQ(UnitGetMode(hA), UnitGetMode(hB)) << i;
+            ASSERT_EQ(Wait(hA), Wait(hB)) << i;
+            ASSERT_EQ(hA->tSeed.dwLow, hB->tSeed.dwLow) << i;
+            ASSERT_EQ(Ai(hA)->nParam1, Ai(hB)->nParam1) << i;
+            ASSERT_EQ(Ai(hA)->nParam2, Ai(hB)->nParam2) << i;
+            ASSERT_EQ(Ai(hA)->nParam3, Ai(hB)->nParam3) << i;
+        }
+        SUnitFreeUnit(m_ptGame, hA);
+        SUnitFreeUnit(m_ptGame, hB);
+    }
+}
+
 } // namespace
