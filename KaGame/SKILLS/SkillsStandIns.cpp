@@ -62,11 +62,6 @@ void SkillsEquipSummonedMonster(SGAMEDATA*, HUNIT, HUNIT, int32_t, int32_t, int3
     // Stand-in: the monster gets no items.
 }
 
-void SkillsInitPet(SGAMEDATA*, HUNIT, HUNIT, int32_t, int32_t, int32_t)
-{
-    // Stand-in: the pet is left as it was made.
-}
-
 void SkillsStartItemAura(SGAMEDATA*, HUNIT, uint32_t, int32_t, int32_t)
 {
     // Stand-in: no aura starts.
