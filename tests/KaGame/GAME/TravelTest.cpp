@@ -49,8 +49,9 @@ constexpr int32_t SUBTILES = 5;
 constexpr uint32_t PLAYER_BLOCK = 0x1C09;
 // How far ahead along the route each walk command aims.
 constexpr size_t HOP = 8;
-// A layout of the first act whose town gate meets the level beside it.
-constexpr int32_t FIXED_SEED = 0x5EED;
+// A layout of the first act whose level 2 lies west of the town, with plain
+// border cells beside the town's west gate.
+constexpr int32_t FIXED_SEED = 15838;
 
 std::vector<Bytes> sgvSaves;
 
