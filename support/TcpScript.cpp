@@ -154,6 +154,7 @@ public:
         }
         sSendAll(SysByte(KaCLTSYS_JOINACT));
         sWaitEntered();
+        sWaitPlaced();
         for (int nPing = 0; nPing < m_tOptions.nPings; ++nPing)
         {
             sSendAll(SysPing(sNowMs(), 0));
@@ -332,6 +333,47 @@ private:
                 sError(std::to_string(m_tOptions.nClients - nEntered) + " clients did not enter their game");
                 return;
             }
+        }
+    }
+
+    // Whether the client heard every placement command on the game channel.
+    bool sPlaced(const TcpScriptClient& tClient) const
+    {
+        for (const uint8_t bKind : m_tOptions.vPlacedCommands)
+        {
+            bool bHeard = false;
+            for (size_t nAt = 0; nAt < tClient.vCommands.size() && !bHeard; ++nAt)
+            {
+                bHeard = tClient.vChannels[nAt] == KANET_CHANNEL_GAME && !tClient.vCommands[nAt].empty() &&
+                         tClient.vCommands[nAt][0] == bKind;
+            }
+            if (!bHeard)
+            {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    void sWaitPlaced()
+    {
+        const auto tEnd = Clock::now() + std::chrono::milliseconds(m_tOptions.nStepTimeoutMs);
+        for (;;)
+        {
+            const auto nPlaced =
+                std::count_if(m_tResult.vClients.begin(), m_tResult.vClients.end(),
+                              [this](const TcpScriptClient& tClient) { return sPlaced(tClient); });
+            if (nPlaced == m_tOptions.nClients)
+            {
+                return;
+            }
+            if (Clock::now() >= tEnd)
+            {
+                sError(std::to_string(m_tOptions.nClients - nPlaced) +
+                       " clients were not placed in their act");
+                return;
+            }
+            sDrainFor(5);
         }
     }
 

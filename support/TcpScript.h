@@ -23,6 +23,10 @@ struct TcpScriptOptions
     int nPingMs = 200;
     // The longest wait for any one step.
     int nStepTimeoutMs = 15000;
+    // The game-channel commands every client waits for after entering its act
+    // (act, own player, position, stats), so that a busy server's late frames
+    // do not cut the play short.
+    std::vector<uint8_t> vPlacedCommands = {0x03, 0x07, 0x0B, 0x15, 0x7E};
 };
 
 struct TcpScriptClient
