@@ -32,6 +32,12 @@ function(ka_add_test NAME)
   endif()
   add_executable(${NAME} ${SOURCES})
   target_compile_options(${NAME} PRIVATE ${KA_TEST_COMPILE_OPTIONS})
+  # Every test runs in its own process: a position-dependent program skips the
+  # loader's relocation of its own image, a quarter of a short test's time
+  # under the sanitizers. (ThreadSanitizer wants position-independent programs.)
+  if(NOT KA_TSAN)
+    target_link_options(${NAME} PRIVATE -no-pie)
+  endif()
   target_include_directories(${NAME} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${NAME} PRIVATE ${ARG_LIBS} KaTestSupport GTest::gtest_main GTest::gmock)
   gtest_discover_tests(${NAME}
