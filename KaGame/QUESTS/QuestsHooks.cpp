@@ -24,6 +24,7 @@
 #include "KaGame/MONSTER/MonsterServices.h"
 #include "KaGame/OBJECTS/ObjectServices.h"
 #include "KaGame/PLAYER/PlayerServices.h"
+#include "KaGame/QUESTS/QuestsAct1.h"
 #include "KaGame/QUESTS/QuestsInternal.h"
 #include "KaGame/QUESTS/QuestsScriptsInternal.h"
 
@@ -55,7 +56,7 @@ constexpr std::array<SQUESTOBJECTHOOKROW, 12> sgcObjectHooks = {{
     {268, 4, nullptr},
     {341, 20, nullptr},
     {367, 16, nullptr},
-    {371, 5, nullptr},
+    {371, 5, A1Q5TargetObjectEvent},
     {376, 24, nullptr},
     {459, sgcNoQuest, nullptr},
     {460, sgcNoQuest, nullptr},
@@ -147,7 +148,7 @@ struct SQUESTOBJECTINITROW
 };
 
 constexpr SQUESTOBJECTINITROW sgcInit07 = {4, nullptr, 1};
-constexpr SQUESTOBJECTINITROW sgcInit15 = {3, nullptr, 1};
+constexpr SQUESTOBJECTINITROW sgcInit15 = {3, A1Q3InitObject, 1};
 constexpr SQUESTOBJECTINITROW sgcInit18 = {11, nullptr, 0};
 constexpr SQUESTOBJECTINITROW sgcInit19 = {11, nullptr, 0};
 constexpr SQUESTOBJECTINITROW sgcInit20 = {10, nullptr, 1};

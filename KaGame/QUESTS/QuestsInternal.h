@@ -314,3 +314,6 @@ void QUESTSCreditPlayers(SGAMEDATA* ptGame, const SQUESTGUIDLIST* ptList, int32_
 void QUESTSQuestRemoveDonePlayer(SQUESTINFO* pQuest, SQUESTPARAM* pqParam);
 void QUESTSLeaveRemoveDonePlayer(SQUESTINFO* pQuest, SQUESTPARAM* pqParam);
 void QUESTSLeaveRemovePlayer(SQUESTINFO* pQuest, SQUESTPARAM* pqParam);
+// Leave handler of quests whose data block starts with an id list: drops the
+// player from tPlayers and from that list.
+void QUESTSLeaveRemovePlayerFromLists(SQUESTINFO* pQuest, SQUESTPARAM* pqParam);

@@ -50,12 +50,6 @@ int32_t sQuestObjectOperate(SOBJECTPARAM*)
 
 } // namespace
 
-void A1Q5ObjInitFunc04(SOBJECTINITPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectInit.
-    sQuestObjectInit(ptParam);
-}
-
 void A1Q4ObjInitFunc06(SOBJECTINITPARAM* ptParam)
 {
     // Stand-in: see sQuestObjectInit.
@@ -141,12 +135,6 @@ void A3Q6ObjInitFunc44(SOBJECTINITPARAM* ptParam)
 }
 
 void A3Q6ObjInitFunc45(SOBJECTINITPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectInit.
-    sQuestObjectInit(ptParam);
-}
-
-void A1Q5ObjInitFunc47(SOBJECTINITPARAM* ptParam)
 {
     // Stand-in: see sQuestObjectInit.
     sQuestObjectInit(ptParam);
@@ -308,12 +296,6 @@ void A5Q6ObjInitFunc79(SOBJECTINITPARAM* ptParam)
     sQuestObjectInit(ptParam);
 }
 
-int32_t A1Q5ObjOperateFunc06(SOBJECTPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectOperate.
-    return sQuestObjectOperate(ptParam);
-}
-
 int32_t A1Q4ObjOperateFunc09(SOBJECTPARAM* ptParam)
 {
     // Stand-in: see sQuestObjectOperate.
@@ -327,12 +309,6 @@ int32_t A1Q4ObjOperateFunc10(SOBJECTPARAM* ptParam)
 }
 
 int32_t A1Q4ObjOperateFunc12(SOBJECTPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectOperate.
-    return sQuestObjectOperate(ptParam);
-}
-
-int32_t A1Q3ObjOperateFunc21(SOBJECTPARAM* ptParam)
 {
     // Stand-in: see sQuestObjectOperate.
     return sQuestObjectOperate(ptParam);
@@ -560,12 +536,6 @@ void A5Q6SpawnMonsterNear(SGAMEDATA*, HROOM, HUNIT)
     // Stand-in: no quest monster is created yet.
 }
 
-void A1Q3Deactivate(SGAMEDATA*, HUNIT)
-{
-    // Stand-in: the reward stays marked. The real code sets flag 0 and clears
-    // flag 1 of quest 3 in the player's record and tells the client.
-}
-
 void A5Q1Deactivate(SGAMEDATA*, HUNIT)
 {
     // Stand-in: as above, for quest 35.
@@ -617,39 +587,11 @@ void Quest0Init(SQUESTINFO* pQuest)
     sInterimInit(pQuest, 0);
 }
 
-void A1Q1Init(SQUESTINFO* pQuest)
-{
-    // Stand-in: see sInterimInit. The real init fills the quest's slots,
-    // filters, data block and starting state.
-    sInterimInit(pQuest, 1);
-}
-
-void A1Q2Init(SQUESTINFO* pQuest)
-{
-    // Stand-in: see sInterimInit. The real init fills the quest's slots,
-    // filters, data block and starting state.
-    sInterimInit(pQuest, 2);
-}
-
-void A1Q3Init(SQUESTINFO* pQuest)
-{
-    // Stand-in: see sInterimInit. The real init fills the quest's slots,
-    // filters, data block and starting state.
-    sInterimInit(pQuest, 3);
-}
-
 void A1Q4Init(SQUESTINFO* pQuest)
 {
     // Stand-in: see sInterimInit. The real init fills the quest's slots,
     // filters, data block and starting state.
     sInterimInit(pQuest, 4);
-}
-
-void A1Q5Init(SQUESTINFO* pQuest)
-{
-    // Stand-in: see sInterimInit. The real init fills the quest's slots,
-    // filters, data block and starting state.
-    sInterimInit(pQuest, 5);
 }
 
 void A1Q6Init(SQUESTINFO* pQuest)
@@ -892,12 +834,6 @@ void A5Q6Init(SQUESTINFO* pQuest)
 }
 
 // Script hooks the quest framework calls.
-
-int32_t A1Q1GetMonstersLeft(SQUESTINFO*)
-{
-    // Stand-in: the clearing quest counts no monsters yet (0).
-    return 0;
-}
 
 int32_t A5Q2CountRemaining(SQUESTINFO*)
 {

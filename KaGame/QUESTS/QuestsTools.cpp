@@ -317,3 +317,19 @@ void QUESTSLeaveRemovePlayer(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         QUESTSQuestRemovePlayer(pQuest, pqParam);
     }
 }
+
+void QUESTSLeaveRemovePlayerFromLists(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
+{
+    if (pQuest == nullptr || pqParam == nullptr)
+    {
+        return;
+    }
+    const uint32_t dwGuid = pqParam->hPlayer != nullptr ? UnitGetId(pqParam->hPlayer) : 0xFFFFFFFF;
+    QUESTSListRemoveGuid(&pQuest->tPlayers, dwGuid);
+    // Every quest that installs this handler keeps an id list at the head of
+    // its data block.
+    if (pQuest->pData != nullptr)
+    {
+        QUESTSListRemoveGuid(static_cast<SQUESTGUIDLIST*>(pQuest->pData), dwGuid);
+    }
+}
