@@ -87,8 +87,9 @@ template <typename Fn> void A1ForEachPartyMember(SGAMEDATA* ptGame, HUNIT hPlaye
     {
         return;
     }
-    PartyForEachMember(ptGame, wPartyId,
-                       [](SGAMEDATA*, HUNIT hMember, void* pData) { (*static_cast<Fn*>(pData))(hMember); }, &fn);
+    PartyForEachMember(
+        ptGame, wPartyId, [](SGAMEDATA*, HUNIT hMember, void* pData) { (*static_cast<Fn*>(pData))(hMember); },
+        &fn);
 }
 
 // For every player with flag 13 at the index, each member of his party who
@@ -158,7 +159,8 @@ inline void A1OperateObject(SGAMEDATA* ptGame, HUNIT hObject)
 {
     UnitSetMode(hObject, 1);
     const SOBJECTDATA* ptRow = UnitGetObjectRow(hObject);
-    A1ScheduleEvent(ptGame, hObject, A1_OBJECT_EVENT_END_OPERATE, ptRow != nullptr ? ptRow->nFrameCnt[1] / 256 : 0);
+    A1ScheduleEvent(ptGame, hObject, A1_OBJECT_EVENT_END_OPERATE,
+                    ptRow != nullptr ? ptRow->nFrameCnt[1] / 256 : 0);
 }
 
 // The room that holds the point: the unit's room or one of its near rooms.

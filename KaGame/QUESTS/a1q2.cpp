@@ -166,6 +166,11 @@ void A1Q2ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
     if (pqParam->nArg2 == sgcLevel && pQuest->bInGame == 1)
     {
+        // A quest the chain has not opened yet is not moved on.
+        if (pQuest->bState == 0)
+        {
+            return;
+        }
         const bool bChanged = pQuest->bState < 3;
         if (bChanged)
         {
@@ -252,18 +257,16 @@ void A1Q2MonsterKilled(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
                         }
                         if (A1Flag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CREDITED))
                         {
-                            A1ForEachPartyMember(ptGame, hPlayer,
-                                                 [&](HUNIT hMember)
-                                                 {
-                                                     if (A1IsOpenFor(ptGame, hMember, sgcIndex) &&
-                                                         A1UnitAct(hMember) == 0)
-                                                     {
-                                                         A1SetFlag(ptGame, hMember, sgcIndex,
-                                                                   QUESTFLAG_CREDITED);
-                                                         A1SetFlag(ptGame, hMember, sgcIndex,
-                                                                   QUESTFLAG_REWARD_DUE);
-                                                     }
-                                                 });
+                            A1ForEachPartyMember(
+                                ptGame, hPlayer,
+                                [&](HUNIT hMember)
+                                {
+                                    if (A1IsOpenFor(ptGame, hMember, sgcIndex) && A1UnitAct(hMember) == 0)
+                                    {
+                                        A1SetFlag(ptGame, hMember, sgcIndex, QUESTFLAG_CREDITED);
+                                        A1SetFlag(ptGame, hMember, sgcIndex, QUESTFLAG_REWARD_DUE);
+                                    }
+                                });
                         }
                         if (A1IsOpenFor(ptGame, hPlayer, sgcIndex))
                         {
@@ -284,7 +287,8 @@ void A1Q2PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
     SGAMEDATA* ptGame = pQuest->ptGame;
     const HUNIT hPlayer = pqParam->hPlayer;
-    if (A1Flag(ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE) || A1Flag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CLOSED))
+    if (A1Flag(ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE) ||
+        A1Flag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CLOSED))
     {
         return;
     }

@@ -119,7 +119,8 @@ void A1Q3NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         return;
     }
     QUESTSListAddGuid(&ptData->tReporters, UnitGetId(hPlayer));
-    if (sCarries(ptGame, hPlayer))
+    const bool bDelivered = sCarries(ptGame, hPlayer);
+    if (bDelivered)
     {
         A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CREDITED);
         A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
@@ -139,7 +140,9 @@ void A1Q3NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     }
     if (pQuest->bInGame)
     {
-        if (pQuest->bState == 4)
+        // Only the delivery ends the quest: a report without the item
+        // changes nothing.
+        if (pQuest->bState == 4 && bDelivered)
         {
             QUESTSSetState(pQuest, 5, __FILE__, __LINE__);
             ptData->bRewardPending = 1;
@@ -147,7 +150,7 @@ void A1Q3NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
             pQuest->pSequence(pQuest);
             QUESTSNpcTalk(ptGame, hPlayer, pqParam->hUnit);
         }
-        else if (ptData->bStartedWithItem)
+        else if (pQuest->bState != 4 && ptData->bStartedWithItem)
         {
             QUESTSSequenceFollow(pQuest);
         }
@@ -222,7 +225,7 @@ uint8_t A1Q3ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT hPlayer, S
 }
 
 uint8_t A1Q3StatusFilter(SQUESTINFO* pQuest, HUNIT hPlayer, SQUESTRECORD* hGameRecord, SQUESTRECORD* hRecord,
-                      uint8_t* pbStatus)
+                         uint8_t* pbStatus)
 {
     SGAMEDATA* ptGame = pQuest->ptGame;
     SA1Q3DATA* ptData = sData(pQuest);

@@ -324,8 +324,8 @@ void A1Q5SpawnGuard(SQUESTINFO* pQuest)
             HROOM hRoom = A1RoomHolding(hObjectRoom, ptData->nGuardX, ptData->nGuardY);
             if (hRoom != nullptr)
             {
-                hGuard = MonSpawnAt(ptGame, hRoom, ptData->nGuardX, ptData->nGuardY, sgcGuardClass, sgcGuardMode,
-                                    -1, sgcGuardFlags);
+                hGuard = MonSpawnAt(ptGame, hRoom, ptData->nGuardX, ptData->nGuardY, sgcGuardClass,
+                                    sgcGuardMode, -1, sgcGuardFlags);
             }
             if (hGuard == nullptr)
             {
@@ -402,16 +402,16 @@ void A1Q5MonsterKilled(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
                             {
                                 return;
                             }
-                            A1ForEachPartyMember(ptGame, hPlayer,
-                                                 [&](HUNIT hMember)
-                                                 {
-                                                     if (!sFlag(ptGame, hMember, QUESTFLAG_DONE) &&
-                                                         A1UnitAct(hMember) == 0)
-                                                     {
-                                                         A1SetFlag(ptGame, hMember, sgcIndex, QUESTFLAG_CREDITED);
-                                                         A1SetFlag(ptGame, hMember, sgcIndex, QUESTFLAG_DONE);
-                                                     }
-                                                 });
+                            A1ForEachPartyMember(
+                                ptGame, hPlayer,
+                                [&](HUNIT hMember)
+                                {
+                                    if (!sFlag(ptGame, hMember, QUESTFLAG_DONE) && A1UnitAct(hMember) == 0)
+                                    {
+                                        A1SetFlag(ptGame, hMember, sgcIndex, QUESTFLAG_CREDITED);
+                                        A1SetFlag(ptGame, hMember, sgcIndex, QUESTFLAG_DONE);
+                                    }
+                                });
                         });
         A1ForEachPlayer(ptGame,
                         [&](HUNIT hPlayer)
@@ -457,7 +457,8 @@ void A1Q5PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         uint8_t bState;
         uint8_t bStatus;
     };
-    static constexpr std::array<SRESUME, 5> sgcResume = {{{4, 3, 1}, {6, 3, 4}, {5, 2, 3}, {3, 3, 1}, {2, 2, 1}}};
+    static constexpr std::array<SRESUME, 5> sgcResume = {
+        {{4, 3, 1}, {6, 3, 4}, {5, 2, 3}, {3, 3, 1}, {2, 2, 1}}};
     for (const SRESUME& tResume : sgcResume)
     {
         if (sFlag(ptGame, hPlayer, tResume.nFlag))

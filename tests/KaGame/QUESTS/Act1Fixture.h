@@ -7,6 +7,7 @@
 
 #include <map>
 
+#include "KaCommon/ITEMS/ItemsQuery.h"
 #include "KaCommon/Monsters/MonsterData.h"
 #include "KaCommon/QuestRecord/QuestRecord.h"
 #include "KaCommon/Stats/Stats.h"
@@ -35,7 +36,8 @@ protected:
             if (nBefore != 0)
             {
                 // A second room of the level beside the first.
-                SDRLGROOM* ptRoom = AddDrlgRoom(ptLevel, ptLevel->tTileRect.nX + 8, ptLevel->tTileRect.nY, 8, 8);
+                SDRLGROOM* ptRoom =
+                    AddDrlgRoom(ptLevel, ptLevel->tTileRect.nX + 8, ptLevel->tTileRect.nY, 8, 8);
                 LinkNearRooms(ptLevel);
                 m_vRooms.push_back(BuildActiveRoom(ptAct, ptRoom));
             }
@@ -78,7 +80,10 @@ protected:
         return hPlayer;
     }
     // The quests hear of a level change (the player stays where he stands).
-    void ChangeLevel(HUNIT hPlayer, int32_t nFrom, int32_t nTo) { QUESTSChangedLevel(m_ptGame, nFrom, nTo, hPlayer); }
+    void ChangeLevel(HUNIT hPlayer, int32_t nFrom, int32_t nTo)
+    {
+        QUESTSChangedLevel(m_ptGame, nFrom, nTo, hPlayer);
+    }
     HUNIT MonsterIn(int32_t nLevel, int32_t nClass = kMonsterClass)
     {
         return Place(UNIT_MONSTER, nClass, RoomOf(nLevel));
@@ -87,8 +92,14 @@ protected:
     static SMONSTERINTERACT** Talkers(HUNIT hNpc) { return hNpc->uTypeData.ptMonsterData->pptInteractList; }
     // The player starts talking to the NPC (the quests add their texts) and
     // says the word.
-    void Talk(HUNIT hPlayer, HUNIT hNpc) { MonsterAINpcInteractStart(m_ptGame, hPlayer, hNpc, Talkers(hNpc), 0); }
-    void EndTalk(HUNIT hPlayer, HUNIT hNpc) { MonsterAINpcInteractEnd(m_ptGame, hPlayer, hNpc, Talkers(hNpc)); }
+    void Talk(HUNIT hPlayer, HUNIT hNpc)
+    {
+        MonsterAINpcInteractStart(m_ptGame, hPlayer, hNpc, Talkers(hNpc), 0);
+    }
+    void EndTalk(HUNIT hPlayer, HUNIT hNpc)
+    {
+        MonsterAINpcInteractEnd(m_ptGame, hPlayer, hNpc, Talkers(hNpc));
+    }
     void Word(HUNIT hPlayer, HUNIT hNpc, int32_t nWord)
     {
         QUESTSNpcMessage(m_ptGame, hPlayer, hNpc != nullptr ? UnitGetId(hNpc) : 0xFFFFFFFF, nWord);
@@ -101,9 +112,34 @@ protected:
         }
     }
 
+    // The game's items of the code.
+    std::vector<HUNIT> Items(uint32_t dwCode) const
+    {
+        constexpr int kItemTable = 3;
+        std::vector<HUNIT> vItems;
+        for (int32_t nList = 0; nList < GAME_UNIT_BUCKETS; ++nList)
+        {
+            for (HUNIT hUnit = m_ptGame->ptUnitLists[kItemTable][nList]; hUnit != nullptr;
+                 hUnit = SUnitGetNextUnit(hUnit))
+            {
+                if (ITEMSGetCode(hUnit) == dwCode)
+                {
+                    vItems.push_back(hUnit);
+                }
+            }
+        }
+        return vItems;
+    }
+
     SQUESTRECORD* Record(HUNIT hPlayer) { return QUESTSGetPlayerRecord(m_ptGame, hPlayer); }
-    bool Flag(HUNIT hPlayer, int32_t nIndex, int nFlag) { return QuestRecordGetFlag(Record(hPlayer), nIndex, nFlag) != 0; }
-    void SetFlag(HUNIT hPlayer, int32_t nIndex, int nFlag) { QuestRecordSetFlag(Record(hPlayer), nIndex, nFlag); }
+    bool Flag(HUNIT hPlayer, int32_t nIndex, int nFlag)
+    {
+        return QuestRecordGetFlag(Record(hPlayer), nIndex, nFlag) != 0;
+    }
+    void SetFlag(HUNIT hPlayer, int32_t nIndex, int nFlag)
+    {
+        QuestRecordSetFlag(Record(hPlayer), nIndex, nFlag);
+    }
     bool GameFlag(int32_t nIndex, int nFlag) { return QUESTSGameRecordGetFlag(m_ptGame, nIndex, nFlag) != 0; }
     void SetLevel(HUNIT hPlayer, int32_t nLevel) { StatsSetUnitStat(hPlayer, 12, nLevel, 0); }
 
