@@ -28,7 +28,8 @@ protected:
         for (int32_t i = 0; i < nCount; ++i)
         {
             HUNIT hMonster = MonsterIn(kLevel);
-            EXPECT_TRUE(QUESTSAttachUnitToQuest(m_ptGame, hMonster, 1));
+            // The bundled level row links the monsters placed in it.
+            EXPECT_FALSE(QUESTSAttachUnitToQuest(m_ptGame, hMonster, 1)) << "linked already";
             vMonsters.push_back(hMonster);
             ++m_ptRegion->nLiveCount;
         }
