@@ -573,20 +573,6 @@ void sInterimInit(SQUESTINFO* pQuest, int32_t eFilter)
 
 // Act 1.
 
-void A1IntroInit(SQUESTINFO* pQuest)
-{
-    // Stand-in: see sInterimInit. The real init fills the quest's slots,
-    // filters, data block and starting state.
-    sInterimInit(pQuest, 41);
-}
-
-void Quest0Init(SQUESTINFO* pQuest)
-{
-    // Stand-in: see sInterimInit. The real init fills the quest's slots,
-    // filters, data block and starting state.
-    sInterimInit(pQuest, 0);
-}
-
 void A1Q4Init(SQUESTINFO* pQuest)
 {
     // Stand-in: see sInterimInit. The real init fills the quest's slots,
@@ -599,13 +585,6 @@ void A1Q6Init(SQUESTINFO* pQuest)
     // Stand-in: see sInterimInit. The real init fills the quest's slots,
     // filters, data block and starting state.
     sInterimInit(pQuest, 6);
-}
-
-void Quest25Init(SQUESTINFO* pQuest)
-{
-    // Stand-in: see sInterimInit. The real init fills the quest's slots,
-    // filters, data block and starting state.
-    sInterimInit(pQuest, 29);
 }
 
 // Act 2.
