@@ -580,13 +580,6 @@ void A1Q4Init(SQUESTINFO* pQuest)
     sInterimInit(pQuest, 4);
 }
 
-void A1Q6Init(SQUESTINFO* pQuest)
-{
-    // Stand-in: see sInterimInit. The real init fills the quest's slots,
-    // filters, data block and starting state.
-    sInterimInit(pQuest, 6);
-}
-
 // Act 2.
 
 void A2IntroInit(SQUESTINFO* pQuest)
