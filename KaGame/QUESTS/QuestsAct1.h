@@ -208,6 +208,14 @@ void A1Q4CageOpened(SGAMEDATA* ptGame, SQUESTINFO* pQuest, HUNIT hCage);
 void A1Q4ExitObjectStep(SGAMEDATA* ptGame, SQUESTINFO* pQuest, HUNIT hObject);
 void A1Q4DropGold(SGAMEDATA* ptGame, SQUESTINFO* pQuest, HUNIT hObject);
 void A1Q4UseBook(SGAMEDATA* ptGame, HUNIT hPlayer);
+int32_t A1Q4OperateScrollObject(SOBJECTPARAM* ptParam);
+int32_t A1Q4OperateStone(SOBJECTPARAM* ptParam);
+int32_t A1Q4OperateCage(SOBJECTPARAM* ptParam);
+void A1Q4InitStone(SOBJECTINITPARAM* ptParam);
+void A1Q4InitScrollObject(SOBJECTINITPARAM* ptParam);
+void A1Q4InitLinked(SOBJECTINITPARAM* ptParam);
+void A1Q4InitTownSpot(SOBJECTINITPARAM* ptParam);
+void A1Q4InitExitObject(SOBJECTINITPARAM* ptParam);
 
 // Quest 5.
 int32_t A1Q5OperateObject(SOBJECTPARAM* ptParam);

@@ -17,11 +17,6 @@ BOOL A4Q2IsSpawnBlocked(SGAMEDATA*)
     return 0;
 }
 
-void A1Q4StartQuest(SGAMEDATA*, HUNIT)
-{
-    // Stand-in: there are no quest records to start yet.
-}
-
 void A5Q5PortalRemoved(SGAMEDATA*, HUNIT)
 {
     // Stand-in: no quest counts portals yet.
@@ -49,24 +44,6 @@ int32_t sQuestObjectOperate(SOBJECTPARAM*)
 }
 
 } // namespace
-
-void A1Q4ObjInitFunc06(SOBJECTINITPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectInit.
-    sQuestObjectInit(ptParam);
-}
-
-void A1Q4ObjInitFunc09(SOBJECTINITPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectInit.
-    sQuestObjectInit(ptParam);
-}
-
-void A1Q4ObjInitFunc13(SOBJECTINITPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectInit.
-    sQuestObjectInit(ptParam);
-}
 
 void A2Q6ObjInitFunc21(SOBJECTINITPARAM* ptParam)
 {
@@ -170,12 +147,6 @@ void A3Q5ObjInitFunc53(SOBJECTINITPARAM* ptParam)
     sQuestObjectInit(ptParam);
 }
 
-void A1Q4ObjInitFunc54(SOBJECTINITPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectInit.
-    sQuestObjectInit(ptParam);
-}
-
 void A4Q2ObjInitFunc55(SOBJECTINITPARAM* ptParam)
 {
     // Stand-in: see sQuestObjectInit.
@@ -183,12 +154,6 @@ void A4Q2ObjInitFunc55(SOBJECTINITPARAM* ptParam)
 }
 
 void A3Q5ObjInitFunc60(SOBJECTINITPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectInit.
-    sQuestObjectInit(ptParam);
-}
-
-void A1Q4ObjInitFunc61(SOBJECTINITPARAM* ptParam)
 {
     // Stand-in: see sQuestObjectInit.
     sQuestObjectInit(ptParam);
@@ -294,24 +259,6 @@ void A5Q6ObjInitFunc79(SOBJECTINITPARAM* ptParam)
 {
     // Stand-in: see sQuestObjectInit.
     sQuestObjectInit(ptParam);
-}
-
-int32_t A1Q4ObjOperateFunc09(SOBJECTPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectOperate.
-    return sQuestObjectOperate(ptParam);
-}
-
-int32_t A1Q4ObjOperateFunc10(SOBJECTPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectOperate.
-    return sQuestObjectOperate(ptParam);
-}
-
-int32_t A1Q4ObjOperateFunc12(SOBJECTPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectOperate.
-    return sQuestObjectOperate(ptParam);
 }
 
 int32_t A2Q3ObjOperateFunc24(SOBJECTPARAM* ptParam)
@@ -482,17 +429,6 @@ int32_t A4Q2ObjOperateFunc73(SOBJECTPARAM* ptParam)
     return sQuestObjectOperate(ptParam);
 }
 
-BOOL A1Q4BlocksNpcTalk(SGAMEDATA*)
-{
-    // Stand-in: no quest runs, so nothing forbids a talk (FALSE).
-    return 0;
-}
-
-void A1Q4OpenCubePortal(SGAMEDATA*, HUNIT)
-{
-    // Stand-in: no quest state allows the portal yet, so none opens.
-}
-
 void A2Q4ItemTransmuted(SGAMEDATA*, HUNIT)
 {
     // Stand-in: no quest waits for the item yet.
@@ -572,13 +508,6 @@ void sInterimInit(SQUESTINFO* pQuest, int32_t eFilter)
 } // namespace
 
 // Act 1.
-
-void A1Q4Init(SQUESTINFO* pQuest)
-{
-    // Stand-in: see sInterimInit. The real init fills the quest's slots,
-    // filters, data block and starting state.
-    sInterimInit(pQuest, 4);
-}
 
 // Act 2.
 
@@ -811,10 +740,4 @@ int32_t A5Q2CountRemaining(SQUESTINFO*)
 {
     // Stand-in: the captives quest counts no captives yet (0).
     return 0;
-}
-
-void A1Q4AttachPortalObject(SGAMEDATA*, HUNIT)
-{
-    // Stand-in: the quest keeps no portal object yet. The real hook stores
-    // the object's id in the quest's data.
 }
