@@ -5,6 +5,7 @@
 // act-1 scripts call.
 #include <cstdint>
 #include <new>
+#include <type_traits>
 
 #include "KaCommon/DRLG/Drlg.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
@@ -73,7 +74,7 @@ template <typename Fn> void A1ForEachPlayer(SGAMEDATA* ptGame, Fn&& fn)
     SUnitIterateUnits(ptGame, SUNIT_LIST_PLAYERS, &fn,
                       [](SGAMEDATA*, HUNIT hPlayer, void* pData) -> int32_t
                       {
-                          (*static_cast<Fn*>(pData))(hPlayer);
+                          (*static_cast<std::remove_reference_t<Fn>*>(pData))(hPlayer);
                           return 0;
                       });
 }
@@ -88,7 +89,9 @@ template <typename Fn> void A1ForEachPartyMember(SGAMEDATA* ptGame, HUNIT hPlaye
         return;
     }
     PartyForEachMember(
-        ptGame, wPartyId, [](SGAMEDATA*, HUNIT hMember, void* pData) { (*static_cast<Fn*>(pData))(hMember); },
+        ptGame, wPartyId,
+        [](SGAMEDATA*, HUNIT hMember, void* pData)
+        { (*static_cast<std::remove_reference_t<Fn>*>(pData))(hMember); },
         &fn);
 }
 

@@ -128,7 +128,7 @@ void A5Q6ObjInitFunc77(SOBJECTINITPARAM* ptParam);
 void A4Q2ObjInitFunc78(SOBJECTINITPARAM* ptParam);
 void A5Q6ObjInitFunc79(SOBJECTINITPARAM* ptParam);
 // Object operate functions of the quest scripts: their result goes back to
-// the operating code, which does not depend on it.
+// the operating code (0 marks the operation as against the object's rules).
 int32_t A1Q5ObjOperateFunc06(SOBJECTPARAM* ptParam);
 int32_t A1Q4ObjOperateFunc09(SOBJECTPARAM* ptParam);
 int32_t A1Q4ObjOperateFunc10(SOBJECTPARAM* ptParam);

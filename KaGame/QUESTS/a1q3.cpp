@@ -478,7 +478,10 @@ int32_t A1Q3OperateObject(SOBJECTPARAM* ptParam)
 
 int32_t A1Q3ObjOperateFunc21(SOBJECTPARAM* ptParam)
 {
-    return A1Q3OperateObject(ptParam);
+    // The quest answers a refusal with an event code; the operation itself
+    // was a lawful one (0 would tell the interaction the player cheated).
+    A1Q3OperateObject(ptParam);
+    return 1;
 }
 
 void A1Q3Deactivate(SGAMEDATA* ptGame, HUNIT hPlayer)

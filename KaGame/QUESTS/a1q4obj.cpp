@@ -758,15 +758,24 @@ void A1Q4ObjInitFunc61(SOBJECTINITPARAM* ptParam)
 
 int32_t A1Q4ObjOperateFunc09(SOBJECTPARAM* ptParam)
 {
-    return A1Q4OperateStone(ptParam);
+    // The quest answers a refusal with an event code; the operation itself
+    // was a lawful one (0 would tell the interaction the player cheated).
+    A1Q4OperateStone(ptParam);
+    return 1;
 }
 
 int32_t A1Q4ObjOperateFunc10(SOBJECTPARAM* ptParam)
 {
-    return A1Q4OperateCage(ptParam);
+    // The quest answers a refusal with an event code; the operation itself
+    // was a lawful one (0 would tell the interaction the player cheated).
+    A1Q4OperateCage(ptParam);
+    return 1;
 }
 
 int32_t A1Q4ObjOperateFunc12(SOBJECTPARAM* ptParam)
 {
-    return A1Q4OperateScrollObject(ptParam);
+    // The quest answers a refusal with an event code; the operation itself
+    // was a lawful one (0 would tell the interaction the player cheated).
+    A1Q4OperateScrollObject(ptParam);
+    return 1;
 }

@@ -586,5 +586,8 @@ void A1Q5ObjInitFunc47(SOBJECTINITPARAM* ptParam)
 
 int32_t A1Q5ObjOperateFunc06(SOBJECTPARAM* ptParam)
 {
-    return A1Q5OperateObject(ptParam);
+    // The quest answers a refusal with an event code; the operation itself
+    // was a lawful one (0 would tell the interaction the player cheated).
+    A1Q5OperateObject(ptParam);
+    return 1;
 }

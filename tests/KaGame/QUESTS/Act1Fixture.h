@@ -29,23 +29,13 @@ protected:
     Act1Fixture()
     {
         SACT* ptAct = m_ptGame->ptAct[0];
-        for (const int32_t nLevel : {8, 8, 17, 20, 25, 34, 35, 36, 37, 38, 39})
+        for (const int32_t nLevel : {8, 17, 20, 25, 34, 35, 36, 37, 38, 39})
         {
+            // Level 8 gets two rooms side by side, the others one.
             SDRLGLEVEL* ptLevel = DrlgGetLevel(DungeonGetActDrlg(ptAct), nLevel);
-            const int32_t nBefore = m_tLevelRooms.count(nLevel) != 0 ? 1 : 0;
-            if (nBefore != 0)
-            {
-                // A second room of the level beside the first.
-                SDRLGROOM* ptRoom =
-                    AddDrlgRoom(ptLevel, ptLevel->tTileRect.nX + 8, ptLevel->tTileRect.nY, 8, 8);
-                LinkNearRooms(ptLevel);
-                m_vRooms.push_back(BuildActiveRoom(ptAct, ptRoom));
-            }
-            else
-            {
-                m_vRooms.push_back(BuildRoomGrid(ptAct, ptLevel, 1, 1, 8)[0]);
-                m_tLevelRooms[nLevel] = m_vRooms.size() - 1;
-            }
+            const std::vector<HROOM> vRooms = BuildRoomGrid(ptAct, ptLevel, nLevel == 8 ? 2 : 1, 1, 8);
+            m_tLevelRooms[nLevel] = m_vRooms.size();
+            m_vRooms.insert(m_vRooms.end(), vRooms.begin(), vRooms.end());
         }
         ProxyTableFree(m_ptGame);
         ProxyTableCreate(m_ptGame);

@@ -14,6 +14,7 @@ class A1Q5Test : public katest::Act1Fixture
 protected:
     static constexpr int32_t kKillLevel = 25;
     static constexpr int32_t kObjectClass = 0;
+    static constexpr int kMissileTable = 4; // the game's unit lists: missiles
 
     struct SA1Q5VIEW
     {
@@ -64,7 +65,7 @@ protected:
         int32_t nCount = 0;
         for (int32_t nList = 0; nList < GAME_UNIT_BUCKETS; ++nList)
         {
-            for (HUNIT hUnit = m_ptGame->ptUnitLists[UNIT_MISSILE][nList]; hUnit != nullptr;
+            for (HUNIT hUnit = m_ptGame->ptUnitLists[kMissileTable][nList]; hUnit != nullptr;
                  hUnit = SUnitGetNextUnit(hUnit))
             {
                 nCount += UnitGetClass(hUnit) == nClass ? 1 : 0;
