@@ -1,7 +1,9 @@
 // The monster AI: frames of a game of 200 awake monsters of one melee row
-// around 4 players, the AI's own share of such a frame, one think that starts
-// a walk (compare with GameFrameBench's BM_MonsterModeChangeWithPath), and
-// the target finder over 8 full target lists.
+// around 4 players, the AI's own share of such a frame, the same with the
+// bundled classes on their own fighting rows, one think of each fighting row,
+// one think that starts a walk (compare with GameFrameBench's
+// BM_MonsterModeChangeWithPath), and the target finder over 8 full target
+// lists.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -64,10 +66,10 @@ public:
     AiBench& operator=(const AiBench&) = delete;
 
     SGAMEDATA* Game() { return m_tGame.Game(); }
-    HUNIT Place(int32_t eType, int32_t nRoom, int32_t nDX, int32_t nDY)
+    HUNIT Place(int32_t eType, int32_t nRoom, int32_t nDX, int32_t nDY, int32_t nClass = kClass)
     {
         const HROOM hRoom = m_tGame.Rooms()[static_cast<size_t>(nRoom)];
-        HUNIT hUnit = SUnitAllocUnit(eType, eType == UNIT_MONSTER ? kClass : 0, hRoom->tCoords.nX + nDX,
+        HUNIT hUnit = SUnitAllocUnit(eType, eType == UNIT_MONSTER ? nClass : 0, hRoom->tCoords.nX + nDX,
                                      hRoom->tCoords.nY + nDY, Game(), hRoom, SUNIT_ALLOC_PLACE, 1, 0);
         if (hUnit != nullptr)
         {
@@ -85,14 +87,16 @@ public:
         TargetsCreatePlayerList(Game(), hPlayer, 0);
         return hPlayer;
     }
-    // 200 monsters spread over the nine rooms, awake and hostile.
-    std::vector<HUNIT> Monsters()
+    // 200 monsters spread over the nine rooms, awake and hostile: of the
+    // fixture class, or drawn in turn from the given classes.
+    std::vector<HUNIT> Monsters(const std::vector<int32_t>& vClasses = {kClass})
     {
         std::vector<HUNIT> vMonsters;
         for (int32_t n = 0; vMonsters.size() < 200 && n < 400; ++n)
         {
             const int32_t nSpot = n / 9;
-            if (HUNIT hUnit = Place(UNIT_MONSTER, n % 9, 3 + 5 * (nSpot % 7), 3 + 5 * (nSpot / 7)))
+            const int32_t nClass = vClasses[static_cast<size_t>(n) % vClasses.size()];
+            if (HUNIT hUnit = Place(UNIT_MONSTER, n % 9, 3 + 5 * (nSpot % 7), 3 + 5 * (nSpot / 7), nClass))
             {
                 SUnitSetAlignment(hUnit, 0, 0);
                 AIScheduleThink(Game(), hUnit, 1 + n % 15);
@@ -156,6 +160,116 @@ void BM_AiShareOfAFrame(benchmark::State& tState)
     tState.SetItemsProcessed(tState.iterations());
 }
 BENCHMARK(BM_AiShareOfAFrame)->Unit(benchmark::kMicrosecond)->Iterations(500);
+
+// The bundled classes that fight, each on its own row of the built-in chart
+// (plain melee, skirmishers, chargers, retreaters, stationary plants).
+const std::vector<int32_t> sgcFightingClasses = {3, 4, 5, 6, 7, 8, 9, 10, 12, 14, 15, 19, 409, 410};
+
+// Whole frames as above, with the bundled classes on their own rows.
+void BM_FrameOf200MonstersOnTheirRows(benchmark::State& tState)
+{
+    AiBench tBench;
+    AIInstallCharts(nullptr);
+    for (const int32_t nRoom : {0, 2, 4, 8})
+    {
+        tBench.Player(nRoom, 20, 20);
+    }
+    const std::vector<HUNIT> vMonsters = tBench.Monsters(sgcFightingClasses);
+    SGAMEDATA* ptGame = tBench.Game();
+    for (auto _ : tState)
+    {
+        ++ptGame->dwFrame;
+        EventProcessEvents(ptGame);
+    }
+    tState.counters["monsters"] = static_cast<double>(vMonsters.size());
+    tState.SetItemsProcessed(tState.iterations());
+}
+BENCHMARK(BM_FrameOf200MonstersOnTheirRows)->Unit(benchmark::kMicrosecond)->Iterations(500);
+
+// The AI's part of such a frame: one fifteenth of the monsters think.
+void BM_AiShareOfAFrameOnTheirRows(benchmark::State& tState)
+{
+    AiBench tBench;
+    AIInstallCharts(nullptr);
+    for (const int32_t nRoom : {0, 2, 4, 8})
+    {
+        tBench.Player(nRoom, 20, 20);
+    }
+    const std::vector<HUNIT> vMonsters = tBench.Monsters(sgcFightingClasses);
+    SGAMEDATA* ptGame = tBench.Game();
+    size_t nNext = 0;
+    for (auto _ : tState)
+    {
+        for (size_t n = 0; n < vMonsters.size() / 15; ++n)
+        {
+            AIThink(ptGame, vMonsters[nNext], 0, 0);
+            nNext = (nNext + 1) % vMonsters.size();
+        }
+    }
+    tState.SetItemsProcessed(tState.iterations());
+}
+BENCHMARK(BM_AiShareOfAFrameOnTheirRows)->Unit(benchmark::kMicrosecond)->Iterations(500);
+
+// One think of a row: the fixture class on the row, its player 12 subtiles
+// away, middling aip values; the think is run from the neutral mode each time.
+void BM_ThinkOfARow(benchmark::State& tState)
+{
+    AiBench tBench;
+    AIInstallCharts(nullptr);
+    auto* ptRow = const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(kClass));
+    ptRow->nAI = static_cast<int16_t>(tState.range(0));
+    const int16_t anAip[8] = {50, 20, 50, 50, 8, 5, 30, 15};
+    for (int32_t i = 0; i < 8; ++i)
+    {
+        ptRow->nAiParam[i][0] = anAip[i];
+    }
+    HUNIT hPlayer = tBench.Player(4, 26, 20);
+    HUNIT hMonster = tBench.Place(UNIT_MONSTER, 4, 14, 20);
+    SUnitSetAlignment(hMonster, 0, 0);
+    SAICONTROL* ptAi = SUnitGetAiControl(hMonster);
+    ptAi->wFlags |= AIFLAG_HAD_TARGET;
+    AISetState(tBench.Game(), hMonster, ptAi, 0);
+    for (auto _ : tState)
+    {
+        AIIdle(tBench.Game(), hMonster, 1);
+        AIThink(tBench.Game(), hMonster, 0, 0);
+        benchmark::DoNotOptimize(UnitGetMode(hMonster));
+    }
+    benchmark::DoNotOptimize(hPlayer);
+}
+BENCHMARK(BM_ThinkOfARow)
+    ->ArgName("row")
+    ->Arg(2)
+    ->Arg(3)
+    ->Arg(4)
+    ->Arg(5)
+    ->Arg(7)
+    ->Arg(9)
+    ->Arg(10)
+    ->Arg(11)
+    ->Arg(12)
+    ->Arg(21)
+    ->Arg(24)
+    ->Arg(26)
+    ->Arg(28)
+    ->Arg(29)
+    ->Arg(37)
+    ->Arg(38)
+    ->Arg(39)
+    ->Arg(47)
+    ->Arg(48)
+    ->Arg(60)
+    ->Arg(62)
+    ->Arg(69)
+    ->Arg(70)
+    ->Arg(72)
+    ->Arg(73)
+    ->Arg(87)
+    ->Arg(97)
+    ->Arg(98)
+    ->Arg(117)
+    ->Arg(123)
+    ->Arg(125);
 
 // One think that finds the player 12 subtiles away and starts a walk to him.
 void BM_AiThinkThatStartsAWalk(benchmark::State& tState)

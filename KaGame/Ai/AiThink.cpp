@@ -41,8 +41,8 @@ constexpr AIMAINCHART sgAiFunctionTable = {{
     /* 1 Sleep */ {0, nullptr, AISleepThink, nullptr},
     /* 2 Melee2 */ {1, nullptr, AIThinkRow2, nullptr},
     /* 3 Melee3 */ {1, nullptr, AIThinkRow3, nullptr},
-    /* 4 Skirmish4 */ {1, nullptr, nullptr, nullptr},
-    /* 5 Skirmish5 */ {1, nullptr, nullptr, nullptr},
+    /* 4 Skirmish4 */ {1, nullptr, AIThinkRow4, nullptr},
+    /* 5 Skirmish5 */ {1, nullptr, AIThinkRow5, nullptr},
     /* 6 Group6 */ {1, nullptr, nullptr, nullptr},
     /* 7 Skirmish7 */ {1, nullptr, AIThinkRow7, nullptr},
     /* 8 Group8 */ {1, nullptr, nullptr, nullptr},
@@ -61,12 +61,12 @@ constexpr AIMAINCHART sgAiFunctionTable = {{
     /* 21 Skirmish21 */ {1, nullptr, AIThinkRow21, nullptr},
     /* 22 Group22 */ {1, nullptr, nullptr, nullptr},
     /* 23 Burrow23 */ {1, nullptr, nullptr, nullptr},
-    /* 24 Skirmish24 */ {1, nullptr, nullptr, nullptr},
+    /* 24 Skirmish24 */ {1, nullptr, AIThinkRow24, nullptr},
     /* 25 RitualDance */ {1, nullptr, nullptr, nullptr},
-    /* 26 Skirmish26 */ {1, nullptr, nullptr, nullptr},
+    /* 26 Skirmish26 */ {1, nullptr, AIThinkRow26, nullptr},
     /* 27 Caster27 */ {1, nullptr, nullptr, nullptr},
-    /* 28 Skirmish28 */ {1, nullptr, nullptr, nullptr},
-    /* 29 Skirmish29 */ {1, nullptr, nullptr, nullptr},
+    /* 28 Skirmish28 */ {1, nullptr, AIThinkRow28, nullptr},
+    /* 29 Skirmish29 */ {1, nullptr, AIThinkRow29, AILeaveRow29},
     /* 30 Group30 */ {1, nullptr, nullptr, nullptr},
     /* 31 ExitingNpc */ {0, nullptr, nullptr, nullptr},
     /* 32 TownNpc */ {0, nullptr, nullptr, nullptr},
@@ -74,7 +74,7 @@ constexpr AIMAINCHART sgAiFunctionTable = {{
     /* 34 Caster34 */ {1, nullptr, nullptr, nullptr},
     /* 35 Caster35 */ {1, nullptr, nullptr, nullptr},
     /* 36 Caster36 */ {1, nullptr, nullptr, nullptr},
-    /* 37 Skirmish37 */ {1, nullptr, nullptr, nullptr},
+    /* 37 Skirmish37 */ {1, nullptr, AIThinkRow37, nullptr},
     /* 38 Melee38 */ {1, nullptr, AIThinkRow38, nullptr},
     /* 39 Melee39 */ {1, nullptr, AIThinkRow39, nullptr},
     /* 40 Spawn40 */ {1, nullptr, nullptr, nullptr},
@@ -85,7 +85,7 @@ constexpr AIMAINCHART sgAiFunctionTable = {{
     /* 45 Spawn45 */ {1, nullptr, nullptr, nullptr},
     /* 46 Spawn46 */ {1, nullptr, nullptr, nullptr},
     /* 47 Melee47 */ {1, nullptr, AIThinkRow47, nullptr},
-    /* 48 Skirmish48 */ {1, nullptr, nullptr, nullptr},
+    /* 48 Skirmish48 */ {1, nullptr, AIThinkRow48, nullptr},
     /* 49 Caster49 */ {1, nullptr, nullptr, nullptr},
     /* 50 Shooter50 */ {1, nullptr, nullptr, nullptr},
     /* 51 BossTwin */ {1, nullptr, nullptr, nullptr},
@@ -97,9 +97,9 @@ constexpr AIMAINCHART sgAiFunctionTable = {{
     /* 57 Burrow57 */ {2, nullptr, nullptr, nullptr},
     /* 58 GuardNpc */ {0, nullptr, nullptr, nullptr},
     /* 59 HomeGuard */ {1, nullptr, nullptr, nullptr},
-    /* 60 NeutralFightNear */ {0, nullptr, nullptr, nullptr},
+    /* 60 NeutralFightNear */ {0, nullptr, AINeutralFightNearThink, nullptr},
     /* 61 Hireling */ {0, nullptr, nullptr, nullptr},
-    /* 62 AttackNearest */ {1, nullptr, nullptr, nullptr},
+    /* 62 AttackNearest */ {1, nullptr, AIAttackNearestThink, nullptr},
     /* 63 Shooter63 */ {1, nullptr, nullptr, nullptr},
     /* 64 Shooter64 */ {1, nullptr, nullptr, nullptr},
     /* 65 Group65 */ {1, nullptr, nullptr, nullptr},
@@ -107,10 +107,10 @@ constexpr AIMAINCHART sgAiFunctionTable = {{
     /* 67 SummonedCaster */ {0, nullptr, nullptr, nullptr},
     /* 68 Spawn68 */ {1, nullptr, nullptr, nullptr},
     /* 69 Melee69 */ {1, nullptr, AIThinkRow69, nullptr},
-    /* 70 Skirmish70 */ {1, nullptr, nullptr, nullptr},
+    /* 70 Skirmish70 */ {1, nullptr, AIThinkRow70, nullptr},
     /* 71 Group71 */ {1, nullptr, nullptr, nullptr},
     /* 72 Melee72 */ {1, nullptr, AIThinkRow72, nullptr},
-    /* 73 Skirmish73 */ {1, nullptr, nullptr, nullptr},
+    /* 73 Skirmish73 */ {1, nullptr, AIThinkRow73, nullptr},
     /* 74 Shooter74 */ {1, nullptr, nullptr, nullptr},
     /* 75 Group75 */ {1, nullptr, nullptr, nullptr},
     /* 76 Spawn76 */ {1, nullptr, nullptr, nullptr},
@@ -188,21 +188,21 @@ constexpr AISTATECHART sgAiSpecialStateTable = {{
     /* 0 (the main chart) */ {0, nullptr, nullptr, nullptr},
     /* 1 sleep */ {0, nullptr, AISleepThink, nullptr},
     /* 2 */ {1, nullptr, nullptr, nullptr},
-    /* 3 group patrol */ {1, nullptr, nullptr, nullptr},
+    /* 3 group patrol */ {1, AIGroupPatrolInit, AIGroupPatrolThink, nullptr},
     /* 4 */ {0, nullptr, nullptr, nullptr},
-    /* 5 neutral fight near */ {0, nullptr, nullptr, nullptr},
-    /* 6 neutral fight */ {0, nullptr, nullptr, nullptr},
+    /* 5 neutral fight near */ {0, nullptr, AINeutralFightNearThink, nullptr},
+    /* 6 neutral fight */ {0, nullptr, AINeutralFightThink, nullptr},
     /* 7 */ {0, nullptr, nullptr, nullptr},
-    /* 8 attack nearest */ {1, nullptr, nullptr, nullptr},
-    /* 9 group wait */ {1, nullptr, nullptr, nullptr},
-    /* 10 melee only */ {1, nullptr, nullptr, nullptr},
-    /* 11 flee */ {1, nullptr, nullptr, nullptr},
-    /* 12 attracted */ {0, nullptr, nullptr, nullptr},
-    /* 13 guard home */ {1, nullptr, nullptr, nullptr},
+    /* 8 attack nearest */ {1, nullptr, AIAttackNearestThink, nullptr},
+    /* 9 group wait */ {1, nullptr, AIGroupWaitThink, nullptr},
+    /* 10 melee only */ {1, nullptr, AIMeleeOnlyThink, nullptr},
+    /* 11 flee */ {1, AIFleeInit, AIFleeThink, nullptr},
+    /* 12 attracted */ {0, nullptr, AIAttractedThink, nullptr},
+    /* 13 guard home */ {1, nullptr, AIGuardHomeThink, nullptr},
     /* 14 */ {1, nullptr, AIThinkState14, nullptr},
     /* 15 */ {1, nullptr, AIThinkState15, nullptr},
     /* 16 */ {1, nullptr, nullptr, nullptr},
-    /* 17 melee only */ {2, nullptr, nullptr, nullptr},
+    /* 17 melee only */ {2, nullptr, AIMeleeOnlyThink, nullptr},
 }};
 static_assert(sgAiSpecialStateTable.size() == NUM_AI_STATES);
 
@@ -622,7 +622,14 @@ void AISetState(SGAMEDATA* ptGame, HUNIT hUnit, SAICONTROL* ptAi, int32_t nState
         {
             return;
         }
+        // An init that cannot set its state up hands over to another state
+        // through AISetState; that change stands.
+        ptAi->eState = nState;
         ptEntry->pfnInit(ptGame, hUnit, &tAiParms);
+        if (ptAi->eState != nState)
+        {
+            return;
+        }
     }
     ptAi->eState = nState;
     ptAi->pfnAi = ptEntry != nullptr && ptEntry->pfnThink != nullptr ? ptEntry->pfnThink : AISleepThink;

@@ -149,3 +149,32 @@ void AIThinkRow10(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
 void AIThinkRow11(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
 void AILeaveRow11(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
 void AIThinkRow21(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIThinkRow4(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIThinkRow5(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIThinkRow24(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIThinkRow26(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIThinkRow28(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIThinkRow29(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AILeaveRow29(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIThinkRow37(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIThinkRow48(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIThinkRow70(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIThinkRow73(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+
+// --- AiThinkStates.cpp: the special states (group patrol and wait, neutral
+// fight, attack nearest, melee only, flight, attraction, guarding home) and
+// main rows 60 and 62. The dead-member callback flags a dead or missing
+// group member; the guard's scripted skill reports whether it acted.
+void AIGroupPatrolInit(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIGroupPatrolThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIGroupMemberDeadCallback(HUNIT hMinion, void* pArgument, int32_t* pnResult);
+void AINeutralFightNearThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AINeutralFightThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIAttackNearestThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIGroupWaitThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIMeleeOnlyThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIFleeInit(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIFleeThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIAttractedThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIGuardHomeThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+BOOL AIGuardScriptSkill(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);

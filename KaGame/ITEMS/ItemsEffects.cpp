@@ -862,8 +862,9 @@ void ITEMSStatChangedCallback(void* pDatum, HUNIT hUnit, HUNIT hItem, int32_t nK
     {
         if (nNew != 0)
         {
+            // Handlers are keyed and identified by the stat's full identifier.
             if (SUnitEventFindHandler(ptGame, hUnit, sgcHandlerKindItem, static_cast<uint32_t>(nKey),
-                                      static_cast<uint32_t>(ptDesc->nItemEvent1)) == nullptr)
+                                      static_cast<uint32_t>(nKey)) == nullptr)
             {
                 SkillsRegisterEventFunc(ptGame, hUnit, ptDesc->nItemEvent1, nKey, 0, ptDesc->nItemEventFunc1,
                                         sgcHandlerKindItem, nKey);

@@ -156,20 +156,20 @@ inline constexpr PTSKILLDOFUNC sSrvDoFunc111 = nullptr;
 inline constexpr PTSKILLDOFUNC sSrvDoFunc112 = nullptr;
 
 // SkillWlk: corpse and summon handlers
-inline constexpr PTSKILLDOFUNC sSrvDoFunc031 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc032 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc055 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc056 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc057 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc058 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc060 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc062 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc063 = nullptr;
+int32_t sSrvDoFunc031(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc032(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc055(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc056(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc057(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc058(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc060(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc062(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc063(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
 
 // SkillWlk: curses
-inline constexpr PTSKILLDOFUNC sSrvDoFunc030 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc059 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc061 = nullptr;
+int32_t sSrvDoFunc030(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc059(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc061(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
 
 // SkillShaman: mounts, class changes and death spawns
 inline constexpr PTSKILLDOFUNC sSrvDoFunc128 = nullptr;

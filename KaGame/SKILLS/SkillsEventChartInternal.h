@@ -46,9 +46,15 @@ inline constexpr PTSKILLEVENTFUNC sEventFunc03 = nullptr;
 inline constexpr PTSKILLEVENTFUNC sEventFunc25 = nullptr;
 
 // SkillWlk: curses
-inline constexpr PTSKILLEVENTFUNC sEventFunc04 = nullptr;
-inline constexpr PTSKILLEVENTFUNC sEventFunc05 = nullptr;
-inline constexpr PTSKILLEVENTFUNC sEventFunc22 = nullptr;
-inline constexpr PTSKILLEVENTFUNC sEventFunc23 = nullptr;
-inline constexpr PTSKILLEVENTFUNC sEventFunc26 = nullptr;
-inline constexpr PTSKILLEVENTFUNC sEventFunc27 = nullptr;
+int32_t sEventFunc04(SGAMEDATA* ptGame, int32_t nEvent, HUNIT hUnit, HUNIT hOther, SDAMAGE* ptDamage,
+                     uint32_t dwSkill, uint32_t dwLevel);
+int32_t sEventFunc05(SGAMEDATA* ptGame, int32_t nEvent, HUNIT hUnit, HUNIT hOther, SDAMAGE* ptDamage,
+                     uint32_t dwSkill, uint32_t dwLevel);
+int32_t sEventFunc22(SGAMEDATA* ptGame, int32_t nEvent, HUNIT hUnit, HUNIT hOther, SDAMAGE* ptDamage,
+                     uint32_t dwSkill, uint32_t dwLevel);
+int32_t sEventFunc23(SGAMEDATA* ptGame, int32_t nEvent, HUNIT hUnit, HUNIT hOther, SDAMAGE* ptDamage,
+                     uint32_t dwSkill, uint32_t dwLevel);
+int32_t sEventFunc26(SGAMEDATA* ptGame, int32_t nEvent, HUNIT hUnit, HUNIT hOther, SDAMAGE* ptDamage,
+                     uint32_t dwSkill, uint32_t dwLevel);
+int32_t sEventFunc27(SGAMEDATA* ptGame, int32_t nEvent, HUNIT hUnit, HUNIT hOther, SDAMAGE* ptDamage,
+                     uint32_t dwSkill, uint32_t dwLevel);

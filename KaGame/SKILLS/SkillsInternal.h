@@ -94,3 +94,8 @@ int32_t SkillsDrawBelow(HUNIT hUnit, int32_t nRange);
 // itemstatcost, the overlay a row of the overlays.
 bool SkillsIsStateRow(int32_t nState);
 bool SkillsIsStatRow(int32_t nStat);
+// Pet set-up steps of the raising skills: the look of a raised monster by
+// its tier (bExtra: the extra variant; bRandom: the random pair drawn from the
+// caster's seed), and the owner's resistance bonus for pets.
+void sSkillsSetPetComponents(HUNIT hCaster, HUNIT hPet, int32_t nTier, bool bExtra, bool bRandom);
+void sSkillsAddPetResistBonus(HUNIT hOwner, HUNIT hPet);

@@ -291,9 +291,50 @@ void SkillsGetMonsterSkillDamage(HUNIT hMonster, SMONSKILLDAMAGE* ptOut);
 int32_t SkillsGetSummonClass(HUNIT hOwner, int32_t nReserved, int32_t nSkill, int32_t nLevel, int32_t* pnMode,
                              int32_t nReserved2, int32_t nReserved3);
 HUNIT SkillsSummonPet(SGAMEDATA* ptGame, SSKILLSUMMONREQUEST* ptRequest);
-void SkillsInitPet(SGAMEDATA* ptGame, HUNIT hOwner, HUNIT hPet, int32_t nSkill, int32_t nLevel,
-                   int32_t nFlag);
 void SkillsUpdatePetMax(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill);
+// Whether a monster may be put into an AI special state now, and the release
+// of a unit from its monster owner (a leader lets its minions go).
+BOOL SkillsCanApplySpecialState(HUNIT hMonster, int32_t nState);
+void SkillsDetachFromMonsterOwner(HUNIT hUnit);
+
+// The set-up every summoning skill gives its pet: its level from the owner's
+// level (nLevel 0 or less) with the level's defence and to-hit, then the
+// skill's stats, skills, events, modifier, overlay and gear (nItemLevel 0:
+// from the owner's level). Each answers 1 when done, 0 when refused.
+int32_t SkillsSetPetLevel(SGAMEDATA* ptGame, HUNIT hOwner, HUNIT hPet, int32_t nLevel, int32_t nSkillLevel);
+int32_t SkillsInitPet(SGAMEDATA* ptGame, HUNIT hOwner, HUNIT hPet, int32_t nSkill, int32_t nLevel,
+                      int32_t nItemLevel);
+// The player's blood-bound golem takes its share of a potion's healing (an
+// amount of 0 fills it); the answer is what is left for the player.
+int32_t SkillsShareHealingWithPet(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nAmount);
+
+// A curse request, applied unit by unit by SkillsCurseUnitCallback; its
+// builder zero-fills it before filling it.
+constexpr int32_t SKILLS_CURSE_STATS = 6;
+constexpr int32_t SKILLS_CURSE_EVENTS = 3;
+struct SSKILLCURSE
+{
+    SGAMEDATA* ptGame;
+    HUNIT hCaster;        // the source of the state
+    BOOL bAiCurse;        // the curse changes the monster's AI state
+    BOOL bUpdateAnimRate; // a stat changes the animation rate and velocity
+    int32_t nSkill;
+    int32_t nSkillLevel;
+    int32_t nDuration;                 // frames
+    int32_t nStat[SKILLS_CURSE_STATS]; // -1 (or an invalid id) for none
+    int32_t nValue[SKILLS_CURSE_STATS];
+    int32_t nState;
+    int32_t nEvent[SKILLS_CURSE_EVENTS];     // unit event kinds; below 0 for none
+    int32_t nEventFunc[SKILLS_CURSE_EVENTS]; // event chart slots; below 1 for none
+};
+// The curse on one unit (1 when it took), whether the caster may curse the
+// target, the softened resistance reduction against strong monsters, the
+// end of an AI-changing curse, and the curse that an item's hit casts.
+int32_t SkillsCurseUnitCallback(HUNIT hUnit, SSKILLCURSE* ptCurse);
+BOOL SkillsCanCurseTarget(SGAMEDATA* ptGame, HUNIT hCaster, HUNIT hTarget);
+int32_t SkillsScaleResistReduction(HUNIT hUnit, int32_t nStat, int32_t nValue);
+void SkillsRemoveAiCurseCallback(HUNIT hUnit, int32_t nState, SSTATLIST* ptList);
+void SkillsApplyItemCurse(SGAMEDATA* ptGame, HUNIT hCaster, HUNIT hTarget, int32_t nLevel);
 
 // A unit's own skills.
 void SkillsGiveSkill(HUNIT hUnit, int32_t nSkill, int32_t nLevel, int32_t nFlag);

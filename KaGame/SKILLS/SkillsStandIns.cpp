@@ -6,6 +6,7 @@
 #include "KaCommon/SKILLS/Skills.h"
 #include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/Units.h"
+#include "KaGame/Ai/AiServices.h"
 #include "KaGame/GAME/Event.h"
 #include "KaGame/GAME/Game.h"
 #include "Platform/Palu/Palu.h"
@@ -86,9 +87,30 @@ HUNIT SkillsSummonPet(SGAMEDATA*, SSKILLSUMMONREQUEST*)
     return nullptr;
 }
 
-void SkillsInitPet(SGAMEDATA*, HUNIT, HUNIT, int32_t, int32_t, int32_t)
+BOOL SkillsCanApplySpecialState(HUNIT hMonster, int32_t nState)
 {
-    // Stand-in: the pet is left as it was made.
+    // Stand-in: asks the AI only; the real one also refuses a mounted monster
+    // of base class 492 (state 143).
+    return AICanEnterState(hMonster, nState);
+}
+
+void SkillsDetachFromMonsterOwner(HUNIT hUnit)
+{
+    // Stand-in: a unit whose AI owner is a monster leaves it, and a unit that
+    // owns itself lets its minions go, as the real one does.
+    const HUNIT hOwner = hUnit != nullptr ? AIGetOwner(hUnit) : nullptr;
+    if (hOwner == nullptr || UnitGetType(hOwner) != UNIT_MONSTER)
+    {
+        return;
+    }
+    if (hOwner == hUnit)
+    {
+        AIReleaseMinions(hUnit);
+    }
+    else
+    {
+        AIRemoveFromOwner(hUnit);
+    }
 }
 
 void SkillsUpdatePetMax(SGAMEDATA*, HUNIT, int32_t)

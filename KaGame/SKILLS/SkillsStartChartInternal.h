@@ -85,12 +85,12 @@ inline constexpr PTSKILLSTARTFUNC sSrvStFunc54 = nullptr;
 inline constexpr PTSKILLSTARTFUNC sSrvStFunc55 = nullptr;
 
 // SkillWlk: corpse and summon handlers
-inline constexpr PTSKILLSTARTFUNC sSrvStFunc15 = nullptr;
-inline constexpr PTSKILLSTARTFUNC sSrvStFunc16 = nullptr;
-inline constexpr PTSKILLSTARTFUNC sSrvStFunc17 = nullptr;
-inline constexpr PTSKILLSTARTFUNC sSrvStFunc19 = nullptr;
-inline constexpr PTSKILLSTARTFUNC sSrvStFunc20 = nullptr;
-inline constexpr PTSKILLSTARTFUNC sSrvStFunc21 = nullptr;
+int32_t sSrvStFunc15(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvStFunc16(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvStFunc17(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvStFunc19(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvStFunc20(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvStFunc21(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
 
 // SkillShaman: mounts, class changes and death spawns
 inline constexpr PTSKILLSTARTFUNC sSrvStFunc61 = nullptr;

@@ -83,6 +83,16 @@ protected:
     static SAICONTROL* Ai(HUNIT hUnit) { return SUnitGetAiControl(hUnit); }
     int32_t Now() const { return static_cast<int32_t>(m_ptGame->dwFrame); }
     int32_t NextThink(HUNIT hUnit) const { return EventGetUnitEventFrame(hUnit, UNIT_EVENT_AI); }
+    // The AI events pending for the unit.
+    static int32_t AiEvents(HUNIT hUnit)
+    {
+        int32_t nCount = 0;
+        for (const SEVENT* ptEvent = hUnit->ptTimedEvents; ptEvent != nullptr; ptEvent = ptEvent->ptUnitNext)
+        {
+            nCount += ptEvent->eKind == UNIT_EVENT_AI ? 1 : 0;
+        }
+        return nCount;
+    }
 
     void RunFrames(int32_t nFrames)
     {

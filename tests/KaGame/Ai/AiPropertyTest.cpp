@@ -1,13 +1,18 @@
 // Many monsters thinking for many frames over every target mode and every
-// primitive while players come and go: nothing crashes, no monster is left
-// without a way to think again, and every block goes back to the pool.
+// primitive while players come and go, and every fighting row and special
+// state against a moving target: nothing crashes, no monster is left without
+// a way to think again, and every block goes back to the pool.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <utility>
 #include <vector>
 
+#include "KaCommon/DATATBLS/Skills.h"
 #include "KaCommon/UNITS/Seed.h"
 #include "KaCommon/UNITS/Units.h"
+#include "KaGame/MONSTER/MonsterModeInternal.h"
 #include "KaGame/UNIT/SUnit.h"
 #include "tests/KaGame/Ai/AiFixture.h"
 
@@ -189,6 +194,145 @@ TEST_F(AiPropertyTest, MonstersKeepThinkingWhilePlayersComeAndGo)
         }
     }
     EXPECT_EQ(PoolBlocksBesidesEvents(), nBaseline);
+}
+
+} // namespace
+
+namespace
+{
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int32_t kRowFrames = 3000;
+#else
+constexpr int32_t kRowFrames = 1500;
+#endif
+constexpr int32_t kStatLife = 6;
+constexpr int32_t kStatMaxLife = 7;
+constexpr int32_t kStatRegen = 74;
+constexpr int32_t kRegenBase = 16;
+constexpr int32_t kModeFrames = 12;
+
+class AiRowsPropertyTest : public katest::AiFixture
+{
+protected:
+    AiRowsPropertyTest()
+    {
+        m_tRow->dwFlags |= 1u << MONSTATSFLAG_SWITCHAI;
+        m_tRow2->dwModes |=
+            1u << MONMODE_ATTACK2 | 1u << 7 | 1u << 9 | 1u << 10 | 1u << 11 | 1u << MONMODE_DEATH;
+        // Middling chances and distances, a boost of one regeneration (aip5 8).
+        const std::array<int16_t, 8> anAip = {50, 20, 50, 50, 8, 5, 30, 15};
+        for (size_t i = 0; i < anAip.size(); ++i)
+        {
+            m_tRow->nAiParam[i][0] = anAip[i];
+        }
+        int32_t nSkill = 1;
+        while (DataTablesGetSkillStats(nSkill) == nullptr)
+        {
+            ++nSkill;
+        }
+        for (int32_t nSlot = 0; nSlot < 4; ++nSlot)
+        {
+            m_tRow->nSkill[nSlot] = static_cast<int16_t>(nSkill);
+            m_tRow->nSkillMode[nSlot] = 7;
+        }
+    }
+    HUNIT Target(SSEED* ptSeed)
+    {
+        return PlayerAt(20 + static_cast<int32_t>(SeedRandomRange(ptSeed, 50)),
+                        40 + static_cast<int32_t>(SeedRandomRange(ptSeed, 40)));
+    }
+};
+
+// Every row and special state built here, one monster against a target that
+// moves, is hit now and then and changes life: it never freezes and never
+// carries more than one regeneration boost.
+TEST_F(AiRowsPropertyTest, EveryRowAndStateKeepsThinking)
+{
+    const int32_t anRows[] = {2,  3,  4,  5,  7,  9,  10, 11, 12, 19, 21, 24, 26, 28,  29,  37,
+                              38, 39, 47, 48, 60, 62, 69, 70, 72, 73, 87, 97, 98, 117, 123, 125};
+    const int32_t anStates[] = {3, 5, 6, 8, 9, 10, 11, 12, 13, 14, 15, 17};
+    std::vector<std::pair<int32_t, int32_t>> vCases; // (row, state)
+    for (const int32_t nRow : anRows)
+    {
+        vCases.emplace_back(nRow, 0);
+    }
+    for (const int32_t nState : anStates)
+    {
+        // Over the two rows that boost their regeneration.
+        vCases.emplace_back(nState % 2 != 0 ? 11 : 29, nState);
+    }
+    for (const auto& [nRow, nState] : vCases)
+    {
+        SCOPED_TRACE(testing::Message() << "row " << nRow << " state " << nState);
+        m_tRow->nAI = static_cast<int16_t>(nRow);
+        SSEED tSeed{static_cast<uint32_t>(nRow * 31 + nState), 7};
+        HUNIT hTarget = Target(&tSeed);
+        HUNIT hUnit = MonsterAt(40, 60);
+        ASSERT_NE(hUnit, nullptr);
+        const uint32_t dwId = UnitGetId(hUnit);
+        SUnitSetAlignment(hUnit, 0, 0);
+        StatsSetUnitStat(hUnit, kStatMaxLife, 100 << 8, 0);
+        StatsSetUnitStat(hUnit, kStatLife, 100 << 8, 0);
+        StatsSetUnitStat(hUnit, kStatRegen, kRegenBase, 0);
+        AISetOwner(m_ptGame, hUnit, dwId, UNIT_MONSTER, 1, 0);
+        AISetState(m_ptGame, hUnit, Ai(hUnit), 0);
+        AIScheduleThink(m_ptGame, hUnit, 1);
+        int32_t nInMode = 0;
+        int32_t eLastMode = UnitGetMode(hUnit);
+        for (int32_t nFrame = 0; nFrame < kRowFrames; ++nFrame)
+        {
+            hUnit = SUnitFindUnit(m_ptGame, UNIT_MONSTER, dwId);
+            if (hUnit == nullptr)
+            {
+                break;
+            }
+            if (nFrame % 97 == 0)
+            {
+                SUnitFreeUnit(m_ptGame, hTarget);
+                hTarget = Target(&tSeed);
+            }
+            if (nFrame % 13 == 0 && !SUnitIsDead(hUnit))
+            {
+                hUnit->uTypeData.ptMonsterData->nLastMode = MONMODE_GETHIT;
+                StatsSetUnitStat(hUnit, kStatLife,
+                                 (5 + static_cast<int32_t>(SeedRandomRange(&tSeed, 95))) << 8, 0);
+            }
+            if (nState != 0 && nFrame % 400 == 0 && !SUnitIsDead(hUnit))
+            {
+                if (nState == 11)
+                {
+                    AIMakeFlee(m_ptGame, hTarget, hUnit, 0, 0, 120);
+                }
+                else
+                {
+                    UnitSetTargetUnit(hUnit, hTarget);
+                    AISetState(m_ptGame, hUnit, Ai(hUnit), nState);
+                    AIScheduleThink(m_ptGame, hUnit, 1);
+                }
+            }
+            RunFrames(1);
+            hUnit = SUnitFindUnit(m_ptGame, UNIT_MONSTER, dwId);
+            if (hUnit == nullptr)
+            {
+                break;
+            }
+            ASSERT_FALSE(AIIsFrozen(hUnit)) << "frame " << nFrame;
+            ASSERT_LE(StatsGetUnitStat(hUnit, kStatRegen, 0), 2 * kRegenBase) << "frame " << nFrame;
+            // The fixture class has no animations: a mode ends after 12 frames.
+            nInMode = UnitGetMode(hUnit) != eLastMode ? 0 : nInMode + 1;
+            eLastMode = UnitGetMode(hUnit);
+            if (nInMode >= kModeFrames && eLastMode != MONMODE_NEUTRAL && !SUnitIsDead(hUnit))
+            {
+                MonModeEndAction(m_ptGame, hUnit, 0);
+            }
+        }
+        if (hUnit != nullptr)
+        {
+            SUnitFreeUnit(m_ptGame, hUnit);
+        }
+        SUnitFreeUnit(m_ptGame, hTarget);
+    }
 }
 
 } // namespace

@@ -199,7 +199,7 @@ TEST_F(AiThinkTest, SwitchedStatesNeedAClassThatSwitches)
     EXPECT_EQ(AICanEnterState(hUnit, 11), 1);
     EXPECT_EQ(AICanEnterState(hUnit, 20), 0);
     AISetState(m_ptGame, hUnit, Ai(hUnit), 10);
-    EXPECT_EQ(Ai(hUnit)->pfnAi, &AISleepThink);
+    EXPECT_EQ(Ai(hUnit)->pfnAi, &AIMeleeOnlyThink);
     // States of 18 and above are refused.
     AISetState(m_ptGame, hUnit, Ai(hUnit), NUM_AI_STATES);
     EXPECT_EQ(Ai(hUnit)->eState, 10);

@@ -23,6 +23,7 @@
 #include "KaGame/GAME/Event.h"
 #include "KaGame/GAME/Game.h"
 #include "KaGame/GAME/SrvMonitor.h"
+#include "KaGame/GAME/Targets.h"
 #include "KaGame/MISSILES/MissTablesInternal.h"
 #include "KaGame/MISSILES/MissileServices.h"
 #include "KaGame/UNIT/SUnit.h"
@@ -481,6 +482,44 @@ TEST_F(MissTableTest, HitHandlers)
         EXPECT_EQ(MissModeCallHitFunc(m_ptGame, hMissile, tCase.hUnit, 55), MISSILEHIT_DAMAGE);
         EXPECT_EQ(StatsGetUnitStat(tCase.hUnit, kStatMana, 0), tCase.nLeft);
     }
+}
+
+// A flight from a missile's owner (slot 17) ends, once the fear is over, in
+// the monster's own row with exactly one AI event pending.
+TEST_F(MissTableTest, Slot17FlightEndsInTheOwnRowWithOneAiEvent)
+{
+    katest::ScopedRow tRow(const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(kMonsterClass)));
+    katest::ScopedRow tRow2(const_cast<SMONSTERSTATS2*>(MonsterGetStats2Row(kMonsterClass)));
+    tRow->dwFlags |= 1u << MONSTATSFLAG_SWITCHAI;
+    tRow2->dwModes |= 1u << MONMODE_WALK;
+    // The fear lasts the skill's param5 frames at level 1.
+    katest::ScopedRow<SSKILLSTATS> tSkill(const_cast<SSKILLSTATS*>(DataTablesGetSkillStats(0)));
+    constexpr int32_t kFearFrames = 40;
+    tSkill->nParam[4] = kFearFrames;
+    HUNIT hFoe = Foe();
+    m_tParent->nSrvHitFunc = 17;
+    HUNIT hMissile = Fire();
+    StatsSetUnitStat(m_hHero, kStatLevel, 10, 0);
+    StatsSetUnitStat(hFoe, kStatLevel, 5, 0);
+    // As in a game, the hero's units can be targeted.
+    TargetsCreatePlayerList(m_ptGame, m_hHero, 0);
+    m_hHero->dwFlags |= 0x4;
+    EXPECT_EQ(MissModeCallHitFunc(m_ptGame, hMissile, hFoe, 17), 0);
+    ASSERT_EQ(AIGetState(SUnitGetAiControl(hFoe)), 11);
+    int32_t nFrames = 0;
+    for (; AIGetState(SUnitGetAiControl(hFoe)) == 11 && nFrames < 3000; ++nFrames)
+    {
+        ++m_ptGame->dwFrame;
+        EventProcessEvents(m_ptGame);
+    }
+    EXPECT_EQ(AIGetState(SUnitGetAiControl(hFoe)), 0);
+    EXPECT_GE(nFrames, kFearFrames);
+    int32_t nAiEvents = 0;
+    for (const SEVENT* ptEvent = hFoe->ptTimedEvents; ptEvent != nullptr; ptEvent = ptEvent->ptUnitNext)
+    {
+        nAiEvents += ptEvent->eKind == UNIT_EVENT_AI ? 1 : 0;
+    }
+    EXPECT_EQ(nAiEvents, 1);
 }
 
 // Fan rows (hit 45: sHitPar1 missiles; hit 38: sHitPar1 + (level - 1) x

@@ -19,9 +19,12 @@
 #include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/Seed.h"
 #include "KaGame/Ai/AiServices.h"
+#include "KaGame/Ai/AiThinkInternal.h"
+#include "KaGame/GAME/Targets.h"
 #include "KaGame/MONSTER/MonUniqueInternal.h"
 #include "KaGame/MONSTER/MonsterServices.h"
 #include "KaGame/UNIT/SUnit.h"
+#include "KaGame/UNIT/SUnitInactive.h"
 #include "support/ScopedRow.h"
 
 namespace
@@ -450,6 +453,51 @@ TEST_F(MonUniqueSpawnTest, ChampionsAndMadeBossesAreCountedOnce)
     const uint8_t abIds[NUM_MONSTER_MODIFIERS] = {5};
     EXPECT_NE(MonUniqueSpawnWithMods(m_ptGame, Room(2), 0, 0, kMonsterClass, 5151u, 1, 0, 0, 0, abIds),
               nullptr);
+}
+
+} // namespace
+
+namespace
+{
+
+// A superunique whose fixed index makes it a guard thinks in the guard state:
+// its first think takes its spawn point as home.
+TEST_F(MonUniqueSpawnTest, AGuardingSuperUniqueThinksAsAGuard)
+{
+    const ScopedRow<SSUPERUNIQUESTATS> tRow(SuperRow());
+    tRow->nStacks = 1;
+    tRow->nMinGrp = 0;
+    tRow->nMaxGrp = 0;
+    tRow->nHcIdx = 6;
+    HUNIT hBoss = SpawnSuperUnique();
+    ASSERT_NE(hBoss, nullptr);
+    SAICONTROL* ptAi = SUnitGetAiControl(hBoss);
+    EXPECT_EQ(AIGetState(ptAi), 13);
+    EXPECT_EQ(ptAi->pfnAi, &AIGuardHomeThink);
+    const HROOM hRoom = Room(1);
+    HUNIT hPlayer = SUnitAllocUnit(UNIT_PLAYER, 0, UnitGetPosX(hBoss) + 3, UnitGetPosY(hBoss), m_ptGame,
+                                   hRoom, SUNIT_ALLOC_PLACE, 1, 0);
+    ASSERT_NE(hPlayer, nullptr);
+    if (hPlayer->ptStatList == nullptr)
+    {
+        StatsAllocUnitList(hPlayer, 0, nullptr, nullptr);
+    }
+    hPlayer->dwFlags |= 0x4;
+    TargetsCreatePlayerList(m_ptGame, hPlayer, 0);
+    SUnitSetAlignment(hBoss, 0, 0);
+    ptAi->wFlags |= AIFLAG_HAD_TARGET;
+    const int32_t nX = UnitGetPosX(hBoss);
+    const int32_t nY = UnitGetPosY(hBoss);
+    // The first think is the pause on first sight of a player.
+    AIThink(m_ptGame, hBoss, 0, 0);
+    AIThink(m_ptGame, hBoss, 0, 0);
+    const SAICOMMAND* ptHome = AIFindCommand(hBoss, AI_COMMAND_HOME, 0);
+    ASSERT_NE(ptHome, nullptr);
+    EXPECT_EQ(ptHome->anArgs[0], nX);
+    EXPECT_EQ(ptHome->anArgs[1], nY);
+    EXPECT_EQ(AIGetState(ptAi), 13);
+    FreeMonsters();
+    SUnitFreeUnit(m_ptGame, hPlayer);
 }
 
 } // namespace

@@ -1,0 +1,146 @@
+// Summoned pets and curses: 1000 monsters spawned, given the pet set-up of
+// a summoning skill (level, stats, life, events) and freed, beside the same
+// spawns without the set-up (goal: within 3x of the plain spawn); and one
+// area curse on 50 monsters (the cost of one cast, with the count cursed).
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "KaCommon/DATATBLS/MonStats.h"
+#include "KaCommon/DATATBLS/MonStats2.h"
+#include "KaCommon/Stats/Stats.h"
+#include "KaCommon/UNITS/Units.h"
+#include "KaGame/GAME/Game.h"
+#include "KaGame/MONSTER/MonsterServices.h"
+#include "KaGame/SKILLS/SkillsServices.h"
+#include "KaGame/UNIT/SUnit.h"
+#include "support/BundledTables.h"
+#include "support/UnitGame.h"
+
+namespace
+{
+
+constexpr int32_t kWildLevel = 2;
+constexpr int32_t kMonsterClass = 2;
+constexpr int32_t kPetSkill = 71; // a skill with a life percent and an aura stat
+constexpr int32_t kCurseSkill = 71;
+constexpr int32_t kCurseSlot = 30;
+constexpr int32_t kCurseState = 23;
+constexpr int32_t kPets = 1000;
+
+HUNIT sMake(katest::UnitGame& tGame, HROOM hRoom, int32_t eType, int32_t nClass, int32_t nDX, int32_t nDY)
+{
+    HUNIT hUnit = SUnitAllocUnit(eType, nClass, hRoom->tCoords.nX + nDX, hRoom->tCoords.nY + nDY,
+                                 tGame.Game(), hRoom, SUNIT_ALLOC_PLACE, 1, 0);
+    if (hUnit->ptStatList == nullptr)
+    {
+        StatsAllocUnitList(hUnit, 0, nullptr, nullptr);
+    }
+    return hUnit;
+}
+
+void sSpawnPets(benchmark::State& tState, bool bSetUp)
+{
+    katest::BundledTables tTables;
+    katest::UnitGame tGame(3, 3, 8, kWildLevel);
+    SGAMEDATA* ptGame = tGame.Game();
+    const HROOM hRoom = tGame.Rooms()[4];
+    HUNIT hOwner = sMake(tGame, hRoom, UNIT_PLAYER, 0, 20, 20);
+    StatsSetUnitStat(hOwner, STAT_LEVEL, 20, 0);
+    std::vector<HUNIT> vPets;
+    vPets.reserve(kPets);
+    for (auto _ : tState)
+    {
+        for (int32_t i = 0; i < kPets; ++i)
+        {
+            HUNIT hPet =
+                MonSpawnAt(ptGame, hRoom, hRoom->tCoords.nX + 4 + 3 * (i % 10),
+                           hRoom->tCoords.nY + 4 + 3 * (i / 10 % 10), kMonsterClass, MONMODE_NEUTRAL, 4, 0);
+            if (hPet == nullptr)
+            {
+                continue;
+            }
+            if (bSetUp)
+            {
+                SkillsSetPetLevel(ptGame, hOwner, hPet, 0, 5);
+                SkillsInitPet(ptGame, hOwner, hPet, kPetSkill, 5, 0);
+            }
+            vPets.push_back(hPet);
+            if (vPets.size() == 100)
+            {
+                for (HUNIT hGone : vPets)
+                {
+                    SUnitFreeUnit(ptGame, hGone);
+                }
+                vPets.clear();
+            }
+        }
+    }
+    for (HUNIT hGone : vPets)
+    {
+        SUnitFreeUnit(ptGame, hGone);
+    }
+}
+
+void BM_PlainSpawn(benchmark::State& tState)
+{
+    sSpawnPets(tState, false);
+}
+BENCHMARK(BM_PlainSpawn)->Unit(benchmark::kMicrosecond);
+
+void BM_PetSpawnAndSetUp(benchmark::State& tState)
+{
+    sSpawnPets(tState, true);
+}
+BENCHMARK(BM_PetSpawnAndSetUp)->Unit(benchmark::kMicrosecond);
+
+void BM_CurseOn50(benchmark::State& tState)
+{
+    katest::BundledTables tTables;
+    katest::UnitGame tGame(3, 3, 8, kWildLevel);
+    auto* ptClass = const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(kMonsterClass));
+    auto* ptDisplay = const_cast<SMONSTERSTATS2*>(DataTablesGetMonStats2ByClass(kMonsterClass));
+    ptClass->dwFlags |= 1u << MONSTATSFLAG_SWITCHAI;
+    ptDisplay->dwModes |= 1u << 2;
+    const HROOM hRoom = tGame.Rooms()[4];
+    HUNIT hCaster = sMake(tGame, hRoom, UNIT_PLAYER, 0, 20, 20);
+    SUnitSetAlignment(hCaster, ALIGNMENT_GOOD, 0);
+    std::vector<HUNIT> vFoes;
+    for (int i = 0; i < 50; ++i)
+    {
+        HUNIT hFoe = sMake(tGame, hRoom, UNIT_MONSTER, kMonsterClass, 6 + 3 * (i % 10), 8 + 3 * (i / 10));
+        SUnitSetAlignment(hFoe, ALIGNMENT_EVIL, 0);
+        hFoe->dwFlags |= 0x2 | 0x4 | 0x8;
+        vFoes.push_back(hFoe);
+    }
+    UnitSetTargetUnit(hCaster, vFoes[25]);
+    int64_t nCursed = 0;
+    for (auto _ : tState)
+    {
+        tState.PauseTiming();
+        for (HUNIT hFoe : vFoes)
+        {
+            if (SSTATLIST* ptList = StatsGetListByState(hFoe, kCurseState))
+            {
+                StatsSetState(hFoe, kCurseState, 0);
+                StatsDetachList(hFoe, ptList);
+                StatsFreeList(ptList);
+            }
+        }
+        tState.ResumeTiming();
+        SkillsCallDoFunc(tGame.Game(), hCaster, kCurseSlot, kCurseSkill, 20);
+        tState.PauseTiming();
+        for (HUNIT hFoe : vFoes)
+        {
+            nCursed += StatsGetState(hFoe, kCurseState) != 0 ? 1 : 0;
+        }
+        tState.ResumeTiming();
+    }
+    tState.counters["cursed"] =
+        benchmark::Counter(static_cast<double>(nCursed), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_CurseOn50)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

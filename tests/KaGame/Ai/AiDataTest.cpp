@@ -1,0 +1,116 @@
+// The bundled monster table against the AI charts: every class names a row
+// that thinks (but for rows still to come), the classes the wild levels place
+// fight, the town walkers of the act maps stay out of fighting rows, and
+// every class that strikes has the animation its strike ends with.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+
+#include "KaCommon/DATATBLS/AnimData.h"
+#include "KaCommon/DATATBLS/DataTbls.h"
+#include "KaCommon/DATATBLS/Levels.h"
+#include "KaCommon/DATATBLS/MonStats.h"
+#include "KaCommon/DATATBLS/MonTables.h"
+#include "KaGame/Ai/AiThinkInternal.h"
+#include "KaGame/MONSTER/MonsterServices.h"
+#include "Platform/Palu/Palu.h"
+#include "support/BundledTables.h"
+
+namespace
+{
+
+// Rows that still sleep until their own work lands: town characters and
+// hirelings.
+const std::set<int32_t> sgcRowsStillToCome = {32, 61};
+// The wild levels the bundled act 1 places monsters on.
+constexpr LEVELID kWildLevels[] = {2, 3};
+
+const SAIFUNCTIONENTRY& Row(int32_t nAi)
+{
+    return (*AIGetBuiltInCharts().ptMain)[static_cast<size_t>(nAi)];
+}
+
+bool Fights(int32_t nAi)
+{
+    return nAi > 0 && nAi < NUM_AI_ROWS && Row(nAi).nTargetMode != AITARGET_NONE &&
+           Row(nAi).pfnThink != nullptr;
+}
+
+class AiDataTest : public testing::Test
+{
+protected:
+    static void SetUpTestSuite() { sm_pTables = std::make_unique<katest::BundledTables>(); }
+    static void TearDownTestSuite() { sm_pTables.reset(); }
+    static inline std::unique_ptr<katest::BundledTables> sm_pTables;
+};
+
+TEST_F(AiDataTest, EveryClassNamesARowThatThinks)
+{
+    ASSERT_GT(sgtDataTables.nMonsterStats, 0);
+    for (int32_t nClass = 0; nClass < sgtDataTables.nMonsterStats; ++nClass)
+    {
+        const SMONSTERSTATS* ptRow = DataTablesGetMonStats(nClass);
+        ASSERT_NE(ptRow, nullptr);
+        if (ptRow->nAI < 0)
+        {
+            continue; // an empty AI cell: the driver takes row 0
+        }
+        ASSERT_LT(ptRow->nAI, NUM_AI_ROWS) << nClass;
+        EXPECT_TRUE(Row(ptRow->nAI).pfnThink != nullptr || sgcRowsStillToCome.count(ptRow->nAI) != 0)
+            << "class " << nClass << " row " << ptRow->nAI;
+    }
+}
+
+TEST_F(AiDataTest, TheWildLevelsClassesFightAndCanFinishTheirStrike)
+{
+    std::set<int32_t> vPlaced;
+    for (const LEVELID eLevel : kWildLevels)
+    {
+        const SLEVELDATA* ptLevel = DataTablesGetLevelData(eLevel);
+        ASSERT_NE(ptLevel, nullptr);
+        for (int32_t i = 0; i < ptLevel->nMonCount; ++i)
+        {
+            vPlaced.insert(ptLevel->nMon[i]);
+        }
+    }
+    EXPECT_FALSE(vPlaced.empty());
+    for (const int32_t nClass : vPlaced)
+    {
+        const SMONSTERSTATS* ptRow = DataTablesGetMonStats(nClass);
+        ASSERT_NE(ptRow, nullptr);
+        EXPECT_TRUE(Fights(ptRow->nAI)) << "class " << nClass;
+    }
+    // A strike without its animation would never end.
+    for (int32_t nClass = 0; nClass < sgtDataTables.nMonsterStats; ++nClass)
+    {
+        const SMONSTERSTATS* ptRow = DataTablesGetMonStats(nClass);
+        if (Fights(ptRow->nAI))
+        {
+            EXPECT_NE(DataTablesGetUnitAnimData(nullptr, nClass, MONMODE_ATTACK1, UNIT_MONSTER, nullptr),
+                      &sgtDataTables.pAnimData->tDefault)
+                << "class " << nClass;
+        }
+    }
+}
+
+TEST_F(AiDataTest, TheTownWalkersOfTheActMapsDoNotFight)
+{
+    for (int32_t nAct = 0; nAct < NUM_ACTS; ++nAct)
+    {
+        if (sgtDataTables.anMonPresetByAct[nAct] == 0)
+        {
+            continue;
+        }
+        const SMONPRESETSTATS& tFirst = sgtDataTables.aptMonPresetByAct[nAct][0];
+        if (tFirst.nPlace != MONPRESET_CLASS)
+        {
+            continue;
+        }
+        const SMONSTERSTATS* ptRow = DataTablesGetMonStats(tFirst.nIndex);
+        ASSERT_NE(ptRow, nullptr);
+        EXPECT_FALSE(Fights(ptRow->nAI)) << "act " << nAct << " class " << tFirst.nIndex;
+    }
+}
+
+} // namespace
