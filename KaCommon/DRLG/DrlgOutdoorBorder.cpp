@@ -228,10 +228,9 @@ uint32_t OutdoorGetExitFlag(SDRLGLEVEL* ptDrlgLevel, const SDRLGVERTEX* ptVertex
         {
             continue;
         }
-        if (ptOther->eDrlgType == DRLGTYPE_PRESET)
-        {
-            return 0;
-        }
+        // A preset neighbour (a town) gets its exit like any other: plain
+        // border cells beside its gate must link to its rooms, or the gate
+        // leads nowhere.
         const LEVELID* peVis = DrlgGetLevelVisIds(ptDrlgLevel->ptDrlg, ptDrlgLevel->eLevelId);
         for (int32_t i = 0; i < DRLG_LEVEL_NEIGHBOURS; ++i)
         {

@@ -22,6 +22,9 @@ constexpr uint32_t kSeeds = 20;
 constexpr int32_t kActs = 5;
 constexpr int32_t kSubtiles = 5;
 constexpr uint32_t kPlayerBlock = 0x1C09;
+// Act seeds for the walk out of town; the last two lay the first act's
+// level 2 with plain border cells beside the town's west gate.
+constexpr uint32_t kWalkSeeds[] = {1, 2, 3, 4, 15838, 31676};
 
 class DrlgLevelExitsTest : public katest::DrlgActFixture
 {
@@ -124,15 +127,21 @@ TEST_F(DrlgLevelExitsTest, EveryExitOfEveryBundledLevelIsCarriedByARoomAndLeadsB
 }
 
 // Whether a player standing in the middle of the town can walk, over
-// subtiles free of its blocking bits in the rooms' collision maps, into the
-// level that the town's exit names.
+// subtiles free of its blocking bits in the rooms' collision maps and from
+// room to room only into near rooms (as the game moves units), into the level
+// that the town's exit names.
 bool sWalksOutOfTown(SDRLG* ptDrlg, LEVELID eTown, LEVELID eNeighbour)
 {
     SDRLGLEVEL* ptTown = DrlgGetLevel(ptDrlg, eTown);
     SDRLGLEVEL* ptOther = DrlgGetLevel(ptDrlg, eNeighbour);
     for (SDRLGLEVEL* ptLevel : {ptTown, ptOther})
     {
-        DrlgGenerateLevel(ptLevel);
+        // The town comes generated with its act, the level beside it with
+        // the town's exit links: generating again would double their rooms.
+        if (ptLevel->ptRoomFirst == nullptr)
+        {
+            DrlgGenerateLevel(ptLevel);
+        }
         for (SDRLGROOM* ptRoom = ptLevel->ptRoomFirst; ptRoom != nullptr; ptRoom = ptRoom->ptNextRoom)
         {
             DrlgEnsureActiveRoom(ptRoom);
@@ -144,20 +153,36 @@ bool sWalksOutOfTown(SDRLG* ptDrlg, LEVELID eTown, LEVELID eNeighbour)
     const int32_t nY0 = std::min(rtTown.nY, rtOther.nY) * kSubtiles;
     const int32_t nW = std::max(rtTown.nX + rtTown.nWidth, rtOther.nX + rtOther.nWidth) * kSubtiles - nX0;
     const int32_t nH = std::max(rtTown.nY + rtTown.nHeight, rtOther.nY + rtOther.nHeight) * kSubtiles - nY0;
-    // 0 blocked or outside both levels, 1 free in the town, 2 free in the neighbour.
-    const auto fnFree = [&](int32_t nX, int32_t nY)
+    // The room of either level at the subtile, null outside both.
+    const auto fnRoom = [&](int32_t nX, int32_t nY) -> SDRLGROOM*
     {
         for (SDRLGLEVEL* ptLevel : {ptTown, ptOther})
         {
-            const SDRLGROOM* ptRoom = DrlgFindLevelRoomAtTile(ptLevel, nX / kSubtiles, nY / kSubtiles);
+            SDRLGROOM* ptRoom = DrlgFindLevelRoomAtTile(ptLevel, nX / kSubtiles, nY / kSubtiles);
             if (ptRoom != nullptr && ptRoom->hRoom != nullptr)
             {
-                return CollisionCheckMask(ptRoom->hRoom, nX, nY, kPlayerBlock) != 0 ? 0
-                       : ptLevel == ptTown                                          ? 1
-                                                                                    : 2;
+                return ptRoom;
             }
         }
-        return 0;
+        return nullptr;
+    };
+    // 0 blocked or outside both levels, 1 free in the town, 2 free in the neighbour.
+    const auto fnFree = [&](int32_t nX, int32_t nY)
+    {
+        const SDRLGROOM* ptRoom = fnRoom(nX, nY);
+        if (ptRoom == nullptr || CollisionCheckMask(ptRoom->hRoom, nX, nY, kPlayerBlock) != 0)
+        {
+            return 0;
+        }
+        return ptRoom->ptDrlgLevel == ptTown ? 1 : 2;
+    };
+    // A step into another room only reaches a room the game counts as near.
+    const auto fnReaches = [&](int32_t nX, int32_t nY, int32_t nToX, int32_t nToY)
+    {
+        SDRLGROOM* ptFrom = fnRoom(nX, nY);
+        SDRLGROOM* ptTo = fnRoom(nToX, nToY);
+        return ptFrom == ptTo || std::find(ptFrom->pptRoomsNear, ptFrom->pptRoomsNear + ptFrom->nRoomsNear,
+                                           ptTo) != ptFrom->pptRoomsNear + ptFrom->nRoomsNear;
     };
     // The free subtile nearest the town's middle along its middle row.
     int32_t nStartX = (rtTown.nX + rtTown.nWidth / 2) * kSubtiles;
@@ -185,7 +210,8 @@ bool sWalksOutOfTown(SDRLG* ptDrlg, LEVELID eTown, LEVELID eNeighbour)
         bSeen = 1;
         for (const auto& [nDX, nDY] : {std::pair{1, 0}, std::pair{-1, 0}, std::pair{0, 1}, std::pair{0, -1}})
         {
-            if (nX + nDX >= nX0 && nY + nDY >= nY0 && nX + nDX < nX0 + nW && nY + nDY < nY0 + nH)
+            if (nX + nDX >= nX0 && nY + nDY >= nY0 && nX + nDX < nX0 + nW && nY + nDY < nY0 + nH &&
+                fnFree(nX + nDX, nY + nDY) != 0 && fnReaches(nX, nY, nX + nDX, nY + nDY))
             {
                 vQueue.emplace_back(nX + nDX, nY + nDY);
             }
@@ -199,7 +225,7 @@ TEST_F(DrlgLevelExitsTest, APlayerWalksOutOfEveryTownIntoTheLevelBesideIt)
     for (uint8_t bAct = 0; bAct < kActs; ++bAct)
     {
         const LEVELID eTown = DungeonGetActTownLevel(bAct);
-        for (const uint32_t dwSeed : {1u, 2u, 3u, 4u})
+        for (const uint32_t dwSeed : kWalkSeeds)
         {
             SACT* ptAct = DungeonAllocAct(bAct, dwSeed, 0, nullptr, 0, m_hPool, eTown, nullptr, nullptr);
             m_vActs.push_back(ptAct);

@@ -232,24 +232,9 @@ TEST_F(MonsterTest, TheExplodingClassHurtsByItsTablesLifeInWholePoints)
         static_cast<int64_t>(tScaled.nMaxHP) * DataTablesGetDifficultyLevel(0)->nMonsterCEDamagePercent / 100;
     const int64_t nLow = nHigh * 60 / 100;
     ASSERT_GT(nHigh, 0);
-    // Our missile table stops short of the blast's missile: for this test it
-    // runs on, every further row a copy of the first.
+    // The blast's missile is the bundled table's row 117.
     constexpr int32_t kBlast = 117;
-    std::vector<SMISSILESTATS> vMissiles(kBlast + 1, sgtDataTables.ptMissileStats[0]);
-    std::copy(sgtDataTables.ptMissileStats, sgtDataTables.ptMissileStats + sgtDataTables.nMissileStats,
-              vMissiles.begin());
-    struct MissileTable
-    {
-        SMISSILESTATS* ptRows = sgtDataTables.ptMissileStats;
-        int32_t nRows = sgtDataTables.nMissileStats;
-        ~MissileTable()
-        {
-            sgtDataTables.ptMissileStats = ptRows;
-            sgtDataTables.nMissileStats = nRows;
-        }
-    } const tKept;
-    sgtDataTables.ptMissileStats = vMissiles.data();
-    sgtDataTables.nMissileStats = kBlast + 1;
+    ASSERT_GT(sgtDataTables.nMissileStats, kBlast);
     HUNIT hPlayer = Player();
     constexpr int32_t kFull = 100000 * 256;
     StatsSetUnitStat(hPlayer, STAT_MAXLIFE, kFull, 0);

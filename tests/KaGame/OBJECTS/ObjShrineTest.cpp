@@ -242,8 +242,10 @@ TEST_F(ObjShrineTest, TheAreaShrineFiresSixteenMissilesAtTheOperatorsLevel)
         StatsSetUnitStat(hPlayer, STAT_LIFE, 100 * 256, 0);
         Operate(hPlayer, Shrine());
         EXPECT_EQ(Life(hPlayer), 50 * 256);
+        // The game keeps missiles in its fifth table.
+        constexpr int kMissileTable = 4;
         int32_t nMissiles = 0;
-        for (SUNIT* ptBucket : m_ptGame->ptUnitLists[UNIT_MISSILE])
+        for (SUNIT* ptBucket : m_ptGame->ptUnitLists[kMissileTable])
         {
             for (SUNIT* ptUnit = ptBucket; ptUnit != nullptr; ptUnit = ptUnit->ptGameListNext)
             {
@@ -251,9 +253,7 @@ TEST_F(ObjShrineTest, TheAreaShrineFiresSixteenMissilesAtTheOperatorsLevel)
                 ++nMissiles;
             }
         }
-        // Our missiles table may not have the shrine's missile class yet:
-        // then none is made, else all sixteen.
-        EXPECT_EQ(nMissiles, DataTablesGetMissileStats(62) != nullptr ? 16 : 0);
+        EXPECT_EQ(nMissiles, 16);
         MissileFreeAll(m_ptGame);
     }
 }

@@ -1,0 +1,346 @@
+// Two players beside the first town's smith, each with gold and a few items
+// (one of them a cube), driven by the item, NPC, trade and cube commands. The
+// input is a run of records {selector byte, palette byte, then the command's
+// bytes after its id}: bit 7 of the selector picks the player, the rest the
+// command; the palette byte's low four bits say which of the dwords at
+// offsets 1, 5, 9 and 13 are replaced by the id of a unit of the game (the
+// high four bits choose which). After every command each item lives in
+// exactly one place (one inventory or the floor), the gold of players and
+// floor changes only by a store's rules (buying and services take it, a sale
+// pays it against an item the player gave up), and nothing may crash or leak.
+// The game and the store templates are made once per process; each input
+// removes its clients, frees its units and makes the stores again.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <map>
+#include <vector>
+
+#include "KaCommon/DATATBLS/RowIds.h"
+#include "KaCommon/INVENTORY/Inventory.h"
+#include "KaCommon/INVENTORY/InventoryBelt.h"
+#include "KaCommon/ITEMS/Items.h"
+#include "KaCommon/Stats/Stats.h"
+#include "KaCommon/UNITS/PlayerInfo.h"
+#include "KaCommon/UNITS/UnitMode.h"
+#include "KaCommon/UNITS/Units.h"
+#include "KaGame/GAME/Client.h"
+#include "KaGame/GAME/SCmdWire.h"
+#include "KaGame/ITEMS/ItemsServices.h"
+#include "KaGame/PLAYER/PlayerServices.h"
+#include "KaGame/PLAYER/PlrMsgInternal.h"
+#include "KaGame/UNIT/Proxy.h"
+#include "KaGame/UNIT/SUnit.h"
+#include "Platform/Palu/Palu.h"
+#include "fuzz/support/FuzzTables.h"
+#include "support/ItemUnits.h"
+#include "support/UnitGame.h"
+
+namespace
+{
+
+constexpr int32_t SMITH_CLASS = 154;
+constexpr int32_t STASH_GOLD_STAT = 15;
+constexpr int32_t GROUND_MODE = 3;
+constexpr int32_t ITEM_TABLE = 3;
+constexpr size_t RECORD_HEAD = 2;
+constexpr uint8_t SELL_COMMAND = 51;
+constexpr uint8_t FIRST_NPC_COMMAND = 47;
+constexpr uint8_t LAST_NPC_COMMAND = 57;
+constexpr uint8_t RESURRECT_COMMAND = 98;
+// The commands the players send: item moves and uses, the cube, the NPC
+// talks, trades and services, interaction, gold, trade.
+constexpr uint8_t sgcCommands[] = {19, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38,
+                                   39, 40, 41, 42, 47, 48, 50, 51, 52, 53, 55, 56, 57, 79, 80, 96, 97, 99};
+// What each player starts with in its grid.
+constexpr const char* sgcItems[] = {"box", "cap", "hp1", "hp1", "tsc", "buc", "ssd"};
+
+void sFail()
+{
+    std::abort();
+}
+
+struct SPREPARED
+{
+    katest::UnitGame tGame{3, 1};
+};
+
+// The game, made with the tables and the store templates on the first input.
+SPREPARED& sPrepared()
+{
+    kafuzz::LoadBundledTables();
+    static SPREPARED stPrepared;
+    static const bool sbStores = []
+    {
+        // Each input makes the game's stores afresh.
+        ProxyBuildTemplates();
+        ProxyTableFree(stPrepared.tGame.Game());
+        return true;
+    }();
+    (void)sbStores;
+    return stPrepared;
+}
+
+HUNIT sPlace(SGAMEDATA* ptGame, HROOM hRoom, int32_t eType, int32_t nClass, int32_t nOffset)
+{
+    HUNIT hUnit = SUnitAllocUnit(eType, nClass, hRoom->tCoords.nX + 4 + nOffset, hRoom->tCoords.nY + 4,
+                                 ptGame, hRoom, SUNIT_ALLOC_PLACE, 1, 0);
+    if (hUnit != nullptr && hUnit->ptStatList == nullptr)
+    {
+        StatsAllocUnitList(hUnit, 0, nullptr, nullptr);
+    }
+    return hUnit;
+}
+
+HUNIT sPlayer(SGAMEDATA* ptGame, HROOM hRoom, uint32_t dwClientId, int32_t nOffset, const char* szName)
+{
+    HUNIT hPlayer = sPlace(ptGame, hRoom, UNIT_PLAYER, 0, nOffset);
+    if (hPlayer == nullptr)
+    {
+        return nullptr;
+    }
+    StatsSetUnitStat(hPlayer, STAT_LEVEL, 10, 0);
+    StatsSetUnitStat(hPlayer, STAT_STRENGTH, 40, 0);
+    StatsSetUnitStat(hPlayer, STAT_DEXTERITY, 40, 0);
+    StatsSetUnitStat(hPlayer, STAT_GOLD, 5000, 0);
+    StatsSetUnitStat(hPlayer, STASH_GOLD_STAT, 1000, 0);
+    UnitSetPlayerName(hPlayer, szName);
+    SCLIENT* ptClient = ClientAddToGame(ptGame, dwClientId, 0, szName, "", 0, 0);
+    ClientSetPlayerUnit(ptClient, hPlayer);
+    ClientSetUnitCached(ptClient);
+    ClientSetState(ptClient, CLIENTSTATE_INGAME);
+    SUnitSetClient(hPlayer, ptClient);
+    uint32_t dwSeed = dwClientId * 1000;
+    for (const char* szCode : sgcItems)
+    {
+        ++dwSeed;
+        HUNIT hItem = ITEMSCreateItemForOwner(hPlayer, katest::ItemIndex(szCode), ptGame, 4, 2, 1, 1, 5, 1,
+                                              dwSeed, dwSeed * 7);
+        if (hItem == nullptr)
+        {
+            continue;
+        }
+        INVENTORYSetCursorItem(hPlayer->ptInventory, hItem);
+        UnitSetMode(hItem, 4);
+        ITEMSSetInvPage(hItem, 0);
+        if (!ITEMSInsertInventoryGrid(__FILE__, __LINE__, ptGame, hPlayer, UnitGetId(hItem), 0, 0, 1, 0,
+                                      nullptr))
+        {
+            INVENTORYSetCursorItem(hPlayer->ptInventory, nullptr);
+            SUnitFreeUnit(ptGame, hItem);
+        }
+    }
+    return hPlayer;
+}
+
+std::vector<HUNIT> sAllItems(SGAMEDATA* ptGame)
+{
+    std::vector<HUNIT> vItems;
+    for (int32_t nList = 0; nList < GAME_UNIT_BUCKETS; ++nList)
+    {
+        for (HUNIT hUnit = ptGame->ptUnitLists[ITEM_TABLE][nList]; hUnit != nullptr;
+             hUnit = SUnitGetNextUnit(hUnit))
+        {
+            vItems.push_back(hUnit);
+        }
+    }
+    return vItems;
+}
+
+// Every item in exactly one place: one inventory's list (a player's, a
+// store's, a player's own store's, another item's) or the floor; an item a
+// store queued for freeing may be nowhere.
+void sCheckPlaces(SGAMEDATA* ptGame, const std::vector<HUNIT>& vHolders)
+{
+    const std::vector<HUNIT> vItems = sAllItems(ptGame);
+    std::map<HUNIT, int> mPlaces;
+    const auto fnCount = [&](SINVENTORY* ptInventory)
+    {
+        for (HUNIT hItem = INVENTORYGetFirstItem(ptInventory); ptInventory != nullptr && hItem != nullptr;
+             hItem = INVENTORYGetNextItem(hItem))
+        {
+            ++mPlaces[hItem];
+        }
+    };
+    for (HUNIT hHolder : vHolders)
+    {
+        if (UnitGetType(hHolder) == UNIT_PLAYER)
+        {
+            fnCount(hHolder->ptInventory);
+            // The cursor holds its item outside the inventory's list.
+            HUNIT hCursor = INVENTORYGetCursorItem(hHolder->ptInventory);
+            if (hCursor != nullptr && mPlaces[hCursor] == 0)
+            {
+                ++mPlaces[hCursor];
+            }
+        }
+    }
+    std::vector<uint32_t> vQueued;
+    const auto* ptProxies = static_cast<const SNPCPROXYTABLE*>(ptGame->ptNpcProxies);
+    for (int32_t nEntry = 0; ptProxies != nullptr && nEntry < MAX_NPC; ++nEntry)
+    {
+        const SNPCPROXY& tEntry = ptProxies->ptEntries[nEntry];
+        fnCount(tEntry.ptStore);
+        for (const SNPCPLAYERSTORE* ptStore = tEntry.ptPlayerStores; ptStore != nullptr;
+             ptStore = ptStore->ptNext)
+        {
+            fnCount(ptStore->ptInventory);
+        }
+        for (const SNPCPENDING* ptPending = tEntry.ptPending; ptPending != nullptr;
+             ptPending = ptPending->ptNext)
+        {
+            if (ptPending->bIsItem)
+            {
+                vQueued.push_back(ptPending->dwValue);
+            }
+        }
+    }
+    for (HUNIT hItem : vItems)
+    {
+        fnCount(hItem->ptInventory);
+        if (UnitGetMode(hItem) == GROUND_MODE && UnitGetRoom(hItem) != nullptr)
+        {
+            ++mPlaces[hItem];
+        }
+    }
+    for (HUNIT hItem : vItems)
+    {
+        const int nPlaces = mPlaces[hItem];
+        const bool bQueued = std::find(vQueued.begin(), vQueued.end(), UnitGetId(hItem)) != vQueued.end();
+        if (nPlaces > 1 || (nPlaces == 0 && !bQueued))
+        {
+            sFail();
+        }
+    }
+}
+
+// The gold of the players (carried and stashed) and of the piles on the floor.
+int64_t sAllGold(SGAMEDATA* ptGame, const std::vector<HUNIT>& vPlayers)
+{
+    int64_t nGold = 0;
+    for (HUNIT hPlayer : vPlayers)
+    {
+        nGold += StatsGetUnitStat(hPlayer, STAT_GOLD, 0);
+        nGold += StatsGetUnitStat(hPlayer, STASH_GOLD_STAT, 0);
+    }
+    for (HUNIT hItem : sAllItems(ptGame))
+    {
+        if (UnitGetMode(hItem) == GROUND_MODE)
+        {
+            nGold += StatsGetUnitStat(hItem, STAT_GOLD, 0);
+        }
+    }
+    return nGold;
+}
+
+// The items a player holds anywhere (inside other items included).
+size_t sHeldItems(HUNIT hPlayer)
+{
+    size_t nCount = 0;
+    for (HUNIT hItem = INVENTORYGetFirstItem(hPlayer->ptInventory); hItem != nullptr;
+         hItem = INVENTORYGetNextItem(hItem))
+    {
+        ++nCount;
+    }
+    return nCount;
+}
+
+// The id a palette byte names: one of the game's units, cycling over items,
+// the smith and the players.
+uint32_t sPaletteId(SGAMEDATA* ptGame, const std::vector<HUNIT>& vUnits, uint8_t bChoice)
+{
+    std::vector<HUNIT> vAll = vUnits;
+    const std::vector<HUNIT> vItems = sAllItems(ptGame);
+    vAll.insert(vAll.end(), vItems.begin(), vItems.end());
+    std::sort(vAll.begin(), vAll.end(),
+              [](HUNIT a, HUNIT b) {
+                  return UnitGetType(a) != UnitGetType(b) ? UnitGetType(a) < UnitGetType(b)
+                                                          : UnitGetId(a) < UnitGetId(b);
+              });
+    return vAll.empty() ? 0 : UnitGetId(vAll[bChoice % vAll.size()]);
+}
+
+void sRun(const uint8_t* pData, size_t nSize)
+{
+    SPREPARED& tPrepared = sPrepared();
+    SGAMEDATA* ptGame = tPrepared.tGame.Game();
+    const HROOM hRoom = tPrepared.tGame.Rooms()[0];
+    ProxyTableCreate(ptGame);
+    HUNIT hSmith = sPlace(ptGame, hRoom, UNIT_MONSTER, SMITH_CLASS, 0);
+    HUNIT hFirst = sPlayer(ptGame, hRoom, 1, 3, "Ada");
+    HUNIT hSecond = sPlayer(ptGame, hRoom, 2, 6, "Bea");
+    if (hSmith != nullptr && hFirst != nullptr && hSecond != nullptr)
+    {
+        const std::vector<HUNIT> vPlayers = {hFirst, hSecond};
+        const std::vector<HUNIT> vHolders = {hFirst, hSecond, hSmith};
+        const auto& tChart = PlrMsgGetChart();
+        size_t nAt = 0;
+        while (nAt + RECORD_HEAD <= nSize)
+        {
+            const uint8_t bSelector = pData[nAt];
+            const uint8_t bPalette = pData[nAt + 1];
+            nAt += RECORD_HEAD;
+            HUNIT hPlayer = vPlayers[bSelector >> 7];
+            const uint8_t bCommand = sgcCommands[(bSelector & 0x7F) % std::size(sgcCommands)];
+            const auto nLength = static_cast<size_t>(tChart[bCommand].nMinSize);
+            std::vector<uint8_t> vMessage(std::max<size_t>(nLength, 1), 0);
+            vMessage[0] = bCommand;
+            const size_t nTake = std::min(nLength - 1, nSize - nAt);
+            std::copy_n(pData + nAt, nTake, vMessage.begin() + 1);
+            nAt += nTake;
+            for (size_t nSlot = 0; nSlot < 4; ++nSlot)
+            {
+                const size_t nOffset = 1 + 4 * nSlot;
+                if ((bPalette >> nSlot & 1) != 0 && nOffset + 4 <= vMessage.size())
+                {
+                    SCmdPutDword(vMessage.data(), static_cast<int32_t>(nOffset),
+                                 sPaletteId(ptGame, vHolders, static_cast<uint8_t>(bPalette >> 4 ^ nSlot)));
+                }
+            }
+            const int64_t nGoldBefore = sAllGold(ptGame, vPlayers);
+            const size_t nHeldBefore = sHeldItems(hPlayer);
+            const int32_t nResult =
+                PlayerMsgDispatch(ptGame, hPlayer, vMessage.data(), static_cast<int32_t>(vMessage.size()));
+            if (nResult < 0 || nResult > 3)
+            {
+                sFail();
+            }
+            sCheckPlaces(ptGame, vHolders);
+            const int64_t nGoldAfter = sAllGold(ptGame, vPlayers);
+            const bool bStoreRule = (bCommand >= FIRST_NPC_COMMAND && bCommand <= LAST_NPC_COMMAND) ||
+                                    bCommand == RESURRECT_COMMAND;
+            if (nGoldAfter > nGoldBefore && !(bCommand == SELL_COMMAND && sHeldItems(hPlayer) < nHeldBefore))
+            {
+                sFail();
+            }
+            if (nGoldAfter < nGoldBefore && !bStoreRule)
+            {
+                sFail();
+            }
+        }
+    }
+    for (HUNIT hPlayer : {hFirst, hSecond})
+    {
+        if (hPlayer != nullptr)
+        {
+            ClientRemoveFromGame(ptGame, ClientGetId(UnitGetClient(hPlayer, __FILE__, __LINE__)), 0);
+        }
+    }
+    // The store belongs to the smith's proxy, which goes with the table.
+    if (hSmith != nullptr)
+    {
+        hSmith->ptInventory = nullptr;
+    }
+    ProxyTableFree(ptGame);
+    tPrepared.tGame.FreeAllUnits();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
+{
+    sPrepared();
+    kafuzz::RunWithoutLeaks(sRun, pData, nSize);
+    return 0;
+}
