@@ -1,12 +1,16 @@
 // Quests: the kill of a monster no quest follows, a timer run with ten
-// timers, the whole quest picture sent to a player, and making and freeing a
-// game's forty quests.
+// timers, the whole quest picture sent to a player, making and freeing a
+// game's forty quests, and the clearing quest's kill in a level of 400 rooms
+// (one kill, and a fight of ten kills in one frame).
 #include <benchmark/benchmark.h>
+
+#include <vector>
 
 #include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/Units.h"
 #include "KaGame/GAME/Client.h"
 #include "KaGame/GAME/Game.h"
+#include "KaGame/MONSTER/MonsterServices.h"
 #include "KaGame/QUESTS/QuestsInternal.h"
 #include "KaGame/UNIT/SUnit.h"
 #include "support/BundledTables.h"
@@ -106,6 +110,63 @@ void BM_InitAndFreeFortyQuests(benchmark::State& tState)
     }
 }
 BENCHMARK(BM_InitAndFreeFortyQuests);
+
+// Level 8 as a grid of 20 x 20 rooms whose monsters the clearing quest
+// follows; the region counts keep the level far from cleared.
+struct SClearingLevel
+{
+    static constexpr int32_t kLevel = 8;
+    katest::BundledTables tTables;
+    katest::UnitGame tGame{20, 20, 8, kLevel};
+    SGAMEDATA* ptGame = tGame.Game();
+    HUNIT hPlayer = sPlace(ptGame, tGame.Rooms()[0], UNIT_PLAYER, 0, 2);
+
+    SClearingLevel()
+    {
+        if (SREGIONSTATS* ptRegion = MonRegionGet(ptGame->ptMonsterRegions, kLevel))
+        {
+            ptRegion->nLiveCount = 1000000;
+            ptRegion->nKillCount = 0;
+        }
+    }
+    HUNIT Monster(size_t nRoom) { return sPlace(ptGame, tGame.Rooms()[nRoom], UNIT_MONSTER, 2, 4); }
+};
+
+void BM_ClearingQuestKillIn400Rooms(benchmark::State& tState)
+{
+    SClearingLevel tLevel;
+    HUNIT hMonster = tLevel.Monster(200);
+    if (hMonster == nullptr || hMonster->ptQuestLinks == nullptr)
+    {
+        tState.SkipWithError("the monster is not linked to the clearing quest");
+        return;
+    }
+    for (auto _ : tState)
+    {
+        QUESTSMonsterKilled(tLevel.ptGame, hMonster, tLevel.hPlayer);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_ClearingQuestKillIn400Rooms);
+
+void BM_ClearingFightOfTenKillsInOneFrame(benchmark::State& tState)
+{
+    SClearingLevel tLevel;
+    std::vector<HUNIT> vMonsters;
+    for (size_t i = 0; i < 10; ++i)
+    {
+        vMonsters.push_back(tLevel.Monster(i * 37));
+    }
+    for (auto _ : tState)
+    {
+        for (HUNIT hMonster : vMonsters)
+        {
+            QUESTSMonsterKilled(tLevel.ptGame, hMonster, tLevel.hPlayer);
+        }
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_ClearingFightOfTenKillsInOneFrame);
 
 } // namespace
 

@@ -24,6 +24,7 @@
 #include "KaGame/MONSTER/MonsterServices.h"
 #include "KaGame/OBJECTS/ObjectServices.h"
 #include "KaGame/PLAYER/PlayerServices.h"
+#include "KaGame/QUESTS/QuestsAct1.h"
 #include "KaGame/QUESTS/QuestsInternal.h"
 #include "KaGame/QUESTS/QuestsScriptsInternal.h"
 
@@ -50,12 +51,12 @@ struct SQUESTOBJECTHOOKROW
 
 // Classes 131 and 189 have their own branches below.
 constexpr std::array<SQUESTOBJECTHOOKROW, 12> sgcObjectHooks = {{
-    {26, sgcNoQuest, nullptr},
+    {26, sgcNoQuest, A1Q4CageOpened},
     {122, 11, nullptr},
-    {268, 4, nullptr},
+    {268, 4, A1Q4DropGold},
     {341, 20, nullptr},
     {367, 16, nullptr},
-    {371, 5, nullptr},
+    {371, 5, A1Q5TargetObjectEvent},
     {376, 24, nullptr},
     {459, sgcNoQuest, nullptr},
     {460, sgcNoQuest, nullptr},
@@ -67,9 +68,9 @@ constexpr SQUESTOBJECTHOOKROW sgcObjectHook476 = {476, 35, nullptr};
 
 // The exit objects (class 189) by where they stand.
 constexpr int32_t sgcExitClass = 189;
-constexpr PFNQUESTOBJECTHOOK sgcExitHookAct1 = nullptr;  // quest 4
-constexpr PFNQUESTOBJECTHOOK sgcExitHookHold = nullptr;  // quest 33: level 109, 113 and above
-constexpr PFNQUESTOBJECTHOOK sgcExitHookOther = nullptr; // quest 32
+constexpr PFNQUESTOBJECTHOOK sgcExitHookAct1 = A1Q4ExitObjectStep; // quest 4
+constexpr PFNQUESTOBJECTHOOK sgcExitHookHold = nullptr;            // quest 33: level 109, 113 and above
+constexpr PFNQUESTOBJECTHOOK sgcExitHookOther = nullptr;           // quest 32
 
 // The shrine-like object of class 131: opens, and wakes a guard or a quest.
 constexpr int32_t sgcAltarClass = 131;
@@ -146,8 +147,8 @@ struct SQUESTOBJECTINITROW
     BOOL bOpenWithout; // without the quest (or its script) the object opens
 };
 
-constexpr SQUESTOBJECTINITROW sgcInit07 = {4, nullptr, 1};
-constexpr SQUESTOBJECTINITROW sgcInit15 = {3, nullptr, 1};
+constexpr SQUESTOBJECTINITROW sgcInit07 = {4, A1Q4InitCage, 1};
+constexpr SQUESTOBJECTINITROW sgcInit15 = {3, A1Q3InitObject, 1};
 constexpr SQUESTOBJECTINITROW sgcInit18 = {11, nullptr, 0};
 constexpr SQUESTOBJECTINITROW sgcInit19 = {11, nullptr, 0};
 constexpr SQUESTOBJECTINITROW sgcInit20 = {10, nullptr, 1};
@@ -209,7 +210,7 @@ struct SQUESTUSEROW
 };
 
 constexpr std::array<SQUESTUSEROW, 2> sgcUseItems = {{
-    {KaCode("bkd "), 4, nullptr},
+    {KaCode("bkd "), 4, A1Q4UseBook},
     {KaCode("trs "), 13, nullptr},
 }};
 

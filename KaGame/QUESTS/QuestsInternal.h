@@ -267,6 +267,8 @@ void QUESTSSendObjectText(HUNIT hPlayer, HUNIT hObject, uint16_t wTextId);
 void QUESTSSendInGameList(SGAMEDATA* ptGame, HUNIT hPlayer);
 // 0x8A: the NPC has something for the player.
 void QUESTSSendNpcMark(HUNIT hPlayer, HUNIT hNpc);
+// 0x50 of kind 4: the order of the stones (values 0 to 4), at most five.
+void QUESTSSendStoneOrder(HUNIT hPlayer, const uint16_t* pwOrder, int32_t nCount);
 // 0x89 to one player.
 void QUESTSSendNotice(HUNIT hPlayer, uint8_t bCode);
 // 0x27: the speaker (null: none) says the list's texts.
@@ -314,3 +316,6 @@ void QUESTSCreditPlayers(SGAMEDATA* ptGame, const SQUESTGUIDLIST* ptList, int32_
 void QUESTSQuestRemoveDonePlayer(SQUESTINFO* pQuest, SQUESTPARAM* pqParam);
 void QUESTSLeaveRemoveDonePlayer(SQUESTINFO* pQuest, SQUESTPARAM* pqParam);
 void QUESTSLeaveRemovePlayer(SQUESTINFO* pQuest, SQUESTPARAM* pqParam);
+// Leave handler of quests whose data block starts with an id list: drops the
+// player from tPlayers and from that list.
+void QUESTSLeaveRemovePlayerFromLists(SQUESTINFO* pQuest, SQUESTPARAM* pqParam);

@@ -64,8 +64,9 @@ void A2Q3OnActCreated(SGAMEDATA* ptGame, int32_t nAct);
 void QUESTSUnitDeactivated(SGAMEDATA* ptGame, HUNIT hUnit);
 // Whether the act-4 quest keeps monsters out of level 108.
 BOOL A4Q2IsSpawnBlocked(SGAMEDATA* ptGame);
-// Starts quest 4 of act 1 for the player.
-void A1Q4StartQuest(SGAMEDATA* ptGame, HUNIT hPlayer);
+// Ends the captive's part of act 1's quest 4 when the player travels or
+// enters a town (TRUE at once for a player done with the quest).
+BOOL A1Q4StartQuest(SGAMEDATA* ptGame, HUNIT hPlayer);
 
 // The act-5 quest level: a town portal was removed; the level is reset when
 // no portal and no live player is left.
@@ -127,7 +128,7 @@ void A5Q6ObjInitFunc77(SOBJECTINITPARAM* ptParam);
 void A4Q2ObjInitFunc78(SOBJECTINITPARAM* ptParam);
 void A5Q6ObjInitFunc79(SOBJECTINITPARAM* ptParam);
 // Object operate functions of the quest scripts: their result goes back to
-// the operating code, which does not depend on it.
+// the operating code (0 marks the operation as against the object's rules).
 int32_t A1Q5ObjOperateFunc06(SOBJECTPARAM* ptParam);
 int32_t A1Q4ObjOperateFunc09(SOBJECTPARAM* ptParam);
 int32_t A1Q4ObjOperateFunc10(SOBJECTPARAM* ptParam);
@@ -168,7 +169,17 @@ void QUESTSNullHook(SGAMEDATA* ptGame, HUNIT hUnit);
 
 // Quest hooks that the player, item, monster and object code raise.
 BOOL A1Q4BlocksNpcTalk(SGAMEDATA* ptGame);
-void A1Q4OpenCubePortal(SGAMEDATA* ptGame, HUNIT hPlayer);
+BOOL A1Q4OpenCubePortal(SGAMEDATA* ptGame, HUNIT hPlayer);
+// The hooks of the freed captive and the scout in town: the scout's walk
+// target and its arrival; the captive's exit point, its exit object and its
+// leaving.
+struct SUNITPOINT;
+BOOL A1Q4GetNpcPoint(SGAMEDATA* ptGame, SUNITPOINT* ptPoint);
+void A1Q4SetNpcDone(SGAMEDATA* ptGame);
+BOOL A1Q4NpcExitStart(SGAMEDATA* ptGame, HUNIT hNpc);
+BOOL A1Q4NpcGetExitPoint(SGAMEDATA* ptGame, HUNIT hNpc, SUNITPOINT* ptPoint);
+BOOL A1Q4NpcOpenExit(SGAMEDATA* ptGame, HUNIT hNpc);
+void A1Q4NpcExitDone(SGAMEDATA* ptGame);
 void A2Q4ItemTransmuted(SGAMEDATA* ptGame, HUNIT hPlayer);
 void A3Q2ItemTransmuted(SGAMEDATA* ptGame, HUNIT hPlayer);
 void A2Q4LevelWarpUsed(SGAMEDATA* ptGame, int32_t nLevel);

@@ -17,11 +17,6 @@ BOOL A4Q2IsSpawnBlocked(SGAMEDATA*)
     return 0;
 }
 
-void A1Q4StartQuest(SGAMEDATA*, HUNIT)
-{
-    // Stand-in: there are no quest records to start yet.
-}
-
 void A5Q5PortalRemoved(SGAMEDATA*, HUNIT)
 {
     // Stand-in: no quest counts portals yet.
@@ -49,30 +44,6 @@ int32_t sQuestObjectOperate(SOBJECTPARAM*)
 }
 
 } // namespace
-
-void A1Q5ObjInitFunc04(SOBJECTINITPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectInit.
-    sQuestObjectInit(ptParam);
-}
-
-void A1Q4ObjInitFunc06(SOBJECTINITPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectInit.
-    sQuestObjectInit(ptParam);
-}
-
-void A1Q4ObjInitFunc09(SOBJECTINITPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectInit.
-    sQuestObjectInit(ptParam);
-}
-
-void A1Q4ObjInitFunc13(SOBJECTINITPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectInit.
-    sQuestObjectInit(ptParam);
-}
 
 void A2Q6ObjInitFunc21(SOBJECTINITPARAM* ptParam)
 {
@@ -146,12 +117,6 @@ void A3Q6ObjInitFunc45(SOBJECTINITPARAM* ptParam)
     sQuestObjectInit(ptParam);
 }
 
-void A1Q5ObjInitFunc47(SOBJECTINITPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectInit.
-    sQuestObjectInit(ptParam);
-}
-
 void A4Q3ObjInitFunc48(SOBJECTINITPARAM* ptParam)
 {
     // Stand-in: see sQuestObjectInit.
@@ -182,12 +147,6 @@ void A3Q5ObjInitFunc53(SOBJECTINITPARAM* ptParam)
     sQuestObjectInit(ptParam);
 }
 
-void A1Q4ObjInitFunc54(SOBJECTINITPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectInit.
-    sQuestObjectInit(ptParam);
-}
-
 void A4Q2ObjInitFunc55(SOBJECTINITPARAM* ptParam)
 {
     // Stand-in: see sQuestObjectInit.
@@ -195,12 +154,6 @@ void A4Q2ObjInitFunc55(SOBJECTINITPARAM* ptParam)
 }
 
 void A3Q5ObjInitFunc60(SOBJECTINITPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectInit.
-    sQuestObjectInit(ptParam);
-}
-
-void A1Q4ObjInitFunc61(SOBJECTINITPARAM* ptParam)
 {
     // Stand-in: see sQuestObjectInit.
     sQuestObjectInit(ptParam);
@@ -306,36 +259,6 @@ void A5Q6ObjInitFunc79(SOBJECTINITPARAM* ptParam)
 {
     // Stand-in: see sQuestObjectInit.
     sQuestObjectInit(ptParam);
-}
-
-int32_t A1Q5ObjOperateFunc06(SOBJECTPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectOperate.
-    return sQuestObjectOperate(ptParam);
-}
-
-int32_t A1Q4ObjOperateFunc09(SOBJECTPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectOperate.
-    return sQuestObjectOperate(ptParam);
-}
-
-int32_t A1Q4ObjOperateFunc10(SOBJECTPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectOperate.
-    return sQuestObjectOperate(ptParam);
-}
-
-int32_t A1Q4ObjOperateFunc12(SOBJECTPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectOperate.
-    return sQuestObjectOperate(ptParam);
-}
-
-int32_t A1Q3ObjOperateFunc21(SOBJECTPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectOperate.
-    return sQuestObjectOperate(ptParam);
 }
 
 int32_t A2Q3ObjOperateFunc24(SOBJECTPARAM* ptParam)
@@ -506,17 +429,6 @@ int32_t A4Q2ObjOperateFunc73(SOBJECTPARAM* ptParam)
     return sQuestObjectOperate(ptParam);
 }
 
-BOOL A1Q4BlocksNpcTalk(SGAMEDATA*)
-{
-    // Stand-in: no quest runs, so nothing forbids a talk (FALSE).
-    return 0;
-}
-
-void A1Q4OpenCubePortal(SGAMEDATA*, HUNIT)
-{
-    // Stand-in: no quest state allows the portal yet, so none opens.
-}
-
 void A2Q4ItemTransmuted(SGAMEDATA*, HUNIT)
 {
     // Stand-in: no quest waits for the item yet.
@@ -560,12 +472,6 @@ void A5Q6SpawnMonsterNear(SGAMEDATA*, HROOM, HUNIT)
     // Stand-in: no quest monster is created yet.
 }
 
-void A1Q3Deactivate(SGAMEDATA*, HUNIT)
-{
-    // Stand-in: the reward stays marked. The real code sets flag 0 and clears
-    // flag 1 of quest 3 in the player's record and tells the client.
-}
-
 void A5Q1Deactivate(SGAMEDATA*, HUNIT)
 {
     // Stand-in: as above, for quest 35.
@@ -602,69 +508,6 @@ void sInterimInit(SQUESTINFO* pQuest, int32_t eFilter)
 } // namespace
 
 // Act 1.
-
-void A1IntroInit(SQUESTINFO* pQuest)
-{
-    // Stand-in: see sInterimInit. The real init fills the quest's slots,
-    // filters, data block and starting state.
-    sInterimInit(pQuest, 41);
-}
-
-void Quest0Init(SQUESTINFO* pQuest)
-{
-    // Stand-in: see sInterimInit. The real init fills the quest's slots,
-    // filters, data block and starting state.
-    sInterimInit(pQuest, 0);
-}
-
-void A1Q1Init(SQUESTINFO* pQuest)
-{
-    // Stand-in: see sInterimInit. The real init fills the quest's slots,
-    // filters, data block and starting state.
-    sInterimInit(pQuest, 1);
-}
-
-void A1Q2Init(SQUESTINFO* pQuest)
-{
-    // Stand-in: see sInterimInit. The real init fills the quest's slots,
-    // filters, data block and starting state.
-    sInterimInit(pQuest, 2);
-}
-
-void A1Q3Init(SQUESTINFO* pQuest)
-{
-    // Stand-in: see sInterimInit. The real init fills the quest's slots,
-    // filters, data block and starting state.
-    sInterimInit(pQuest, 3);
-}
-
-void A1Q4Init(SQUESTINFO* pQuest)
-{
-    // Stand-in: see sInterimInit. The real init fills the quest's slots,
-    // filters, data block and starting state.
-    sInterimInit(pQuest, 4);
-}
-
-void A1Q5Init(SQUESTINFO* pQuest)
-{
-    // Stand-in: see sInterimInit. The real init fills the quest's slots,
-    // filters, data block and starting state.
-    sInterimInit(pQuest, 5);
-}
-
-void A1Q6Init(SQUESTINFO* pQuest)
-{
-    // Stand-in: see sInterimInit. The real init fills the quest's slots,
-    // filters, data block and starting state.
-    sInterimInit(pQuest, 6);
-}
-
-void Quest25Init(SQUESTINFO* pQuest)
-{
-    // Stand-in: see sInterimInit. The real init fills the quest's slots,
-    // filters, data block and starting state.
-    sInterimInit(pQuest, 29);
-}
 
 // Act 2.
 
@@ -893,20 +736,8 @@ void A5Q6Init(SQUESTINFO* pQuest)
 
 // Script hooks the quest framework calls.
 
-int32_t A1Q1GetMonstersLeft(SQUESTINFO*)
-{
-    // Stand-in: the clearing quest counts no monsters yet (0).
-    return 0;
-}
-
 int32_t A5Q2CountRemaining(SQUESTINFO*)
 {
     // Stand-in: the captives quest counts no captives yet (0).
     return 0;
-}
-
-void A1Q4AttachPortalObject(SGAMEDATA*, HUNIT)
-{
-    // Stand-in: the quest keeps no portal object yet. The real hook stores
-    // the object's id in the quest's data.
 }

@@ -506,3 +506,21 @@ void QUESTSSendNpcQuestList(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nAct)
     }
     SCmdSendNpcQuestList(ptClient, bPacket);
 }
+
+void QUESTSSendStoneOrder(HUNIT hPlayer, const uint16_t* pwOrder, int32_t nCount)
+{
+    SCLIENT* ptClient = sClientOf(hPlayer);
+    if (ptClient == nullptr || pwOrder == nullptr)
+    {
+        return;
+    }
+    constexpr uint16_t sgcSpecialKindStones = 4;
+    constexpr int32_t sgcMaxStones = 5;
+    uint8_t bSpecial[SCMD_LENGTH<SCMD_QUESTSPECIAL>] = {SCMD_QUESTSPECIAL};
+    SCmdPutWord(bSpecial, 1, sgcSpecialKindStones);
+    for (int32_t i = 0; i < nCount && i < sgcMaxStones; ++i)
+    {
+        SCmdPutWord(bSpecial, 3 + 2 * i, pwOrder[i]);
+    }
+    SCmdSendQuestSpecial(ptClient, bSpecial);
+}

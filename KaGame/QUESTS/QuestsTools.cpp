@@ -9,6 +9,8 @@
 #include "KaCommon/DATATBLS/Objects.h"
 #include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
+#include "KaCommon/INVENTORY/Inventory.h"
+#include "KaCommon/INVENTORY/InventoryBelt.h"
 #include "KaCommon/ITEMS/Items.h"
 #include "KaCommon/ITEMS/ItemsQuery.h"
 #include "KaCommon/Stats/Stats.h"
@@ -100,8 +102,13 @@ HUNIT QUESTSCreateItemForPlayer(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwCod
         StatsSetUnitStat(hItem, STAT_DURABILITY, nMax, 0);
     }
     ITEMSSetInvPage(hItem, 0);
-    if (ITEMSInsertInventoryGrid(__FILE__, __LINE__, ptGame, hPlayer, UnitGetId(hItem), 0, 0, 1, 1,
-                                 hPlayer->ptInventory))
+    // The insertion takes the cursor item: the one the player holds waits.
+    const HUNIT hHeld = INVENTORYGetCursorItem(hPlayer->ptInventory);
+    INVENTORYSetCursorItem(hPlayer->ptInventory, hItem);
+    const BOOL bPlaced = ITEMSInsertInventoryGrid(__FILE__, __LINE__, ptGame, hPlayer, UnitGetId(hItem), 0, 0,
+                                                  1, 1, hPlayer->ptInventory);
+    INVENTORYSetCursorItem(hPlayer->ptInventory, hHeld);
+    if (bPlaced)
     {
         if ((ITEMSGetItemFlags(hItem) & sgcItemFlagIdentified) == 0)
         {
@@ -315,5 +322,21 @@ void QUESTSLeaveRemovePlayer(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     if (pQuest != nullptr && pqParam != nullptr)
     {
         QUESTSQuestRemovePlayer(pQuest, pqParam);
+    }
+}
+
+void QUESTSLeaveRemovePlayerFromLists(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
+{
+    if (pQuest == nullptr || pqParam == nullptr)
+    {
+        return;
+    }
+    const uint32_t dwGuid = pqParam->hPlayer != nullptr ? UnitGetId(pqParam->hPlayer) : 0xFFFFFFFF;
+    QUESTSListRemoveGuid(&pQuest->tPlayers, dwGuid);
+    // Every quest that installs this handler keeps an id list at the head of
+    // its data block.
+    if (pQuest->pData != nullptr)
+    {
+        QUESTSListRemoveGuid(static_cast<SQUESTGUIDLIST*>(pQuest->pData), dwGuid);
     }
 }

@@ -147,13 +147,13 @@ TEST_F(QuestsEventsTest, ItemMovesReachTheItemsActiveQuests)
     HUNIT hItem =
         ITEMSCreateItemForOwner(hPlayer, katest::ItemIndex("bks"), m_ptGame, 4, 2, 1, 1, 1, 1, 77, 78);
     ASSERT_NE(hItem, nullptr);
-    // The items row names quest 0: creating the item linked it.
+    // The items row names quest 4: creating the item linked it.
     QUESTSItemPickedUp(m_ptGame, hPlayer, hItem);
     QUESTSItemDropped(m_ptGame, hPlayer, hItem);
-    Quest(0)->bActive = 0;
+    Quest(4)->bActive = 0;
     QUESTSItemPickedUp(m_ptGame, hPlayer, hItem);
-    EXPECT_EQ(m_vCalls, (std::vector<QuestCall>{{0, QUESTCALLBACK_ITEMPICKEDUP, hItem, hPlayer, 0, 0},
-                                                {0, QUESTCALLBACK_ITEMDROPPED, hItem, hPlayer, 0, 0}}));
+    EXPECT_EQ(m_vCalls, (std::vector<QuestCall>{{4, QUESTCALLBACK_ITEMPICKEDUP, hItem, hPlayer, 0, 0},
+                                                {4, QUESTCALLBACK_ITEMDROPPED, hItem, hPlayer, 0, 0}}));
 }
 
 TEST_F(QuestsEventsTest, LeavingWithQuestItemsRaisesTheirQuestThenEveryQuest)
@@ -168,13 +168,13 @@ TEST_F(QuestsEventsTest, LeavingWithQuestItemsRaisesTheirQuestThenEveryQuest)
         ASSERT_TRUE(INVENTORYPlaceItemAutomatically(hPlayer->ptInventory, hItem, 0, 0, 0)) << szCode;
         vItems.push_back(hItem);
     }
-    Quest(0)->bActive = 0;
+    Quest(4)->bActive = 0;
     QUESTSPlayerLeaveGame(m_ptGame, hPlayer);
     const std::vector<QuestCall> vDropped = CallsOf(QUESTCALLBACK_PLAYERDROPPEDWITHQUESTITEM);
     ASSERT_EQ(vDropped.size(), 2u);
     for (const QuestCall& tCall : vDropped)
     {
-        EXPECT_EQ(tCall.nQuest, 0);
+        EXPECT_EQ(tCall.nQuest, 4);
         EXPECT_EQ(tCall.hPlayer, hPlayer);
         EXPECT_TRUE(tCall.hUnit == vItems[0] || tCall.hUnit == vItems[1]);
     }

@@ -75,9 +75,9 @@ TEST_F(QuestsHooksTest, QuestObjectsWithoutTheirScriptOpen)
         int32_t nMode; // after the init, from mode 0
     };
     for (const Case& tCase :
-         {Case{QUESTSObjInitFunc07, 4, false, 2}, Case{QUESTSObjInitFunc07, 4, true, 2},
-          Case{QUESTSObjInitFunc15, 3, true, 2}, Case{QUESTSObjInitFunc20, 10, true, 2},
-          Case{QUESTSObjInitFunc18, 11, true, 0}, Case{QUESTSObjInitFunc19, 11, false, 0},
+         {Case{QUESTSObjInitFunc07, 4, true, 2}, Case{QUESTSObjInitFunc15, 3, true, 2},
+          Case{QUESTSObjInitFunc20, 10, true, 2}, Case{QUESTSObjInitFunc18, 11, true, 0},
+          Case{QUESTSObjInitFunc19, 11, false, 0},
           // Quest 15 missing: the object opens (no assertion).
           Case{QUESTSObjInitFunc23, 15, true, 2}, Case{QUESTSObjInitFunc23, 15, false, 2}})
     {

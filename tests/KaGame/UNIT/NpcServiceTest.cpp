@@ -234,6 +234,33 @@ TEST_F(NpcServiceTest, AnImprovedItemGoesToTheFloorWhenTheInventoryIsFull)
     EXPECT_EQ(INVENTORYGetCursorItem(m_hPlayer->ptInventory), hOther);
 }
 
+TEST_F(NpcServiceTest, TheSmithImprovesOneItemPerQuestReward)
+{
+    HUNIT hSmith = Npc(kSmith, m_hPlayer);
+    SetQuestFlag(m_hPlayer, 3, 1);
+    const auto fnRares = [&]
+    {
+        int32_t nRares = 0;
+        for (HUNIT hItem : AllItems())
+        {
+            nRares += ITEMSGetItemQuality(hItem) == 6 ? 1 : 0;
+        }
+        return nRares;
+    };
+    HUNIT hFirst = OnCursor(m_hPlayer, "cap");
+    EXPECT_EQ(NpcProcessTalkAction(m_ptGame, m_hPlayer, 0, UnitGetId(hSmith), UnitGetId(hFirst)), 0);
+    EXPECT_EQ(fnRares(), 1);
+    SQUESTRECORD* hRecord = UnitGetPlayerInfo(m_hPlayer)->ptQuestRecord[m_ptGame->bDifficulty];
+    EXPECT_NE(QuestRecordGetFlag(hRecord, 3, 0), 0);
+    EXPECT_EQ(QuestRecordGetFlag(hRecord, 3, 1), 0);
+
+    HUNIT hSecond = OnCursor(m_hPlayer, "cap");
+    const int32_t nQuality = ITEMSGetItemQuality(hSecond);
+    EXPECT_EQ(NpcProcessTalkAction(m_ptGame, m_hPlayer, 0, UnitGetId(hSmith), UnitGetId(hSecond)), 0);
+    EXPECT_EQ(fnRares(), 1) << "the reward was used: the second improve is refused";
+    EXPECT_EQ(ITEMSGetItemQuality(hSecond), nQuality);
+}
+
 TEST_F(NpcServiceTest, ASavedHirelingWithAnUnknownIdIsDroppedAndReported)
 {
     m_vLog.clear();

@@ -1,0 +1,227 @@
+#pragma once
+// What the act-1 quest scripts share: the player's flags at a record index,
+// walks over the game's players and over a player's party, where a unit
+// stands, and the script entry points that the quest hooks and the other
+// act-1 scripts call.
+#include <cstdint>
+#include <new>
+#include <type_traits>
+
+#include "KaCommon/DRLG/Drlg.h"
+#include "KaCommon/DUNGEON/Dungeon.h"
+#include "KaCommon/ITEMS/Items.h"
+#include "KaCommon/QuestRecord/QuestRecord.h"
+#include "KaCommon/Stats/Stats.h"
+#include "KaCommon/UNITS/UnitMode.h"
+#include "KaCommon/UNITS/UnitObject.h"
+#include "KaCommon/UNITS/Units.h"
+#include "KaCommon/DATATBLS/Objects.h"
+#include "KaGame/GAME/Event.h"
+#include "KaGame/GAME/Game.h"
+#include "KaGame/QUESTS/QuestsInternal.h"
+#include "KaGame/UNIT/Party.h"
+#include "KaGame/UNIT/SUnit.h"
+
+// A player's flag at a record index of the game's difficulty (FALSE without
+// a record).
+inline bool A1Flag(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nIndex, int nFlag)
+{
+    SQUESTRECORD* hRecord = QUESTSGetPlayerRecord(ptGame, hPlayer);
+    return hRecord != nullptr && QuestRecordGetFlag(hRecord, nIndex, nFlag) != 0;
+}
+inline void A1SetFlag(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nIndex, int nFlag)
+{
+    if (SQUESTRECORD* hRecord = QUESTSGetPlayerRecord(ptGame, hPlayer))
+    {
+        QuestRecordSetFlag(hRecord, nIndex, nFlag);
+    }
+}
+inline void A1ClearFlag(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nIndex, int nFlag)
+{
+    if (SQUESTRECORD* hRecord = QUESTSGetPlayerRecord(ptGame, hPlayer))
+    {
+        QuestRecordClearFlag(hRecord, nIndex, nFlag);
+    }
+}
+// Neither taken the reward nor been given it.
+inline bool A1IsOpenFor(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nIndex)
+{
+    return !A1Flag(ptGame, hPlayer, nIndex, QUESTFLAG_DONE) &&
+           !A1Flag(ptGame, hPlayer, nIndex, QUESTFLAG_REWARD_DUE);
+}
+
+// The level a unit stands in, 0 without a room; its act index, -1 without.
+inline int32_t A1UnitLevel(HUNIT hUnit)
+{
+    const HROOM hRoom = hUnit != nullptr ? UnitGetRoom(hUnit) : nullptr;
+    return hRoom != nullptr ? DungeonGetRoomLevelId(hRoom) : 0;
+}
+inline int32_t A1UnitAct(HUNIT hUnit)
+{
+    const HROOM hRoom = hUnit != nullptr ? UnitGetRoom(hUnit) : nullptr;
+    return hRoom != nullptr ? DrlgGetActNum(DungeonGetRoomLevelId(hRoom)) : -1;
+}
+
+// The player's character level (his base stat 12).
+inline int32_t A1PlayerLevel(HUNIT hPlayer)
+{
+    return StatsGetUnitBaseStat(hPlayer, 12, 0);
+}
+
+// Calls fn(hPlayer) for every player of the game.
+template <typename Fn> void A1ForEachPlayer(SGAMEDATA* ptGame, Fn&& fn)
+{
+    SUnitIterateUnits(ptGame, SUNIT_LIST_PLAYERS, &fn,
+                      [](SGAMEDATA*, HUNIT hPlayer, void* pData) -> int32_t
+                      {
+                          (*static_cast<std::remove_reference_t<Fn>*>(pData))(hPlayer);
+                          return 0;
+                      });
+}
+
+// Calls fn(hMember) for every member of the player's party (nothing when he
+// is in none).
+template <typename Fn> void A1ForEachPartyMember(SGAMEDATA* ptGame, HUNIT hPlayer, Fn&& fn)
+{
+    const uint16_t wPartyId = SUnitGetPartyId(hPlayer);
+    if (wPartyId == PARTY_NONE)
+    {
+        return;
+    }
+    PartyForEachMember(
+        ptGame, wPartyId,
+        [](SGAMEDATA*, HUNIT hMember, void* pData)
+        { (*static_cast<std::remove_reference_t<Fn>*>(pData))(hMember); },
+        &fn);
+}
+
+// For every player with flag 13 at the index, each member of his party who
+// has neither flag 0 nor flag 1 there and stands in act index 0 gets flags
+// 13 and 1.
+inline void A1CreditParties(SGAMEDATA* ptGame, int32_t nIndex)
+{
+    A1ForEachPlayer(ptGame,
+                    [&](HUNIT hPlayer)
+                    {
+                        if (!A1Flag(ptGame, hPlayer, nIndex, QUESTFLAG_CREDITED))
+                        {
+                            return;
+                        }
+                        A1ForEachPartyMember(ptGame, hPlayer,
+                                             [&](HUNIT hMember)
+                                             {
+                                                 if (A1IsOpenFor(ptGame, hMember, nIndex) &&
+                                                     A1UnitAct(hMember) == 0)
+                                                 {
+                                                     A1SetFlag(ptGame, hMember, nIndex, QUESTFLAG_CREDITED);
+                                                     A1SetFlag(ptGame, hMember, nIndex, QUESTFLAG_REWARD_DUE);
+                                                 }
+                                             });
+                    });
+}
+
+// The data block of a script, from the game's pool and zeroed.
+template <typename T> T* A1AllocData(SQUESTINFO* pQuest)
+{
+    void* pMemory = SrvAllocGameMemory(pQuest->ptGame, sizeof(T), __LINE__);
+    PALU_ASSERT(pMemory != nullptr);
+    T* ptData = new (pMemory) T{};
+    pQuest->pData = ptData;
+    return ptData;
+}
+template <typename T> T* A1Data(SQUESTINFO* pQuest)
+{
+    return static_cast<T*>(pQuest->pData);
+}
+
+// Whether the unit id is in a plain id list of nCount entries.
+inline bool A1ArrayHas(const uint32_t* pdwIds, uint16_t wCount, uint32_t dwId)
+{
+    for (uint16_t i = 0; i < wCount; ++i)
+    {
+        if (pdwIds[i] == dwId)
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+// An object's quest event (7) and its end of operation (1).
+constexpr int32_t A1_OBJECT_EVENT_END_OPERATE = 1;
+constexpr int32_t A1_OBJECT_EVENT_QUEST = 7;
+
+// Schedules the unit's event of the kind nDelay frames from now.
+inline void A1ScheduleEvent(SGAMEDATA* ptGame, HUNIT hUnit, int32_t eKind, int32_t nDelay)
+{
+    EventAddUnitEvent(ptGame, hUnit, eKind, static_cast<int32_t>(ptGame->dwFrame) + nDelay, 0, 0);
+}
+
+// Puts the object into mode 1 and ends that mode after its row's frames.
+inline void A1OperateObject(SGAMEDATA* ptGame, HUNIT hObject)
+{
+    UnitSetMode(hObject, 1);
+    const SOBJECTDATA* ptRow = UnitGetObjectRow(hObject);
+    A1ScheduleEvent(ptGame, hObject, A1_OBJECT_EVENT_END_OPERATE,
+                    ptRow != nullptr ? ptRow->nFrameCnt[1] / 256 : 0);
+}
+
+// The room that holds the point: the unit's room or one of its near rooms.
+inline HROOM A1RoomHolding(HROOM hRoom, int32_t nX, int32_t nY)
+{
+    if (hRoom == nullptr)
+    {
+        return nullptr;
+    }
+    const auto fnHolds = [&](HROOM hCandidate)
+    {
+        const auto& rc = hCandidate->tCoords;
+        return nX >= rc.nX && nX < rc.nX + rc.nSizeGameX && nY >= rc.nY && nY < rc.nY + rc.nSizeGameY;
+    };
+    if (fnHolds(hRoom))
+    {
+        return hRoom;
+    }
+    HROOM* phNear = nullptr;
+    int32_t nNear = 0;
+    DungeonGetNearRooms(hRoom, &phNear, &nNear);
+    for (int32_t i = 0; i < nNear; ++i)
+    {
+        if (phNear[i] != nullptr && fnHolds(phNear[i]))
+        {
+            return phNear[i];
+        }
+    }
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Script entry points reached from the hooks and other scripts
+// ---------------------------------------------------------------------------
+struct SOBJECTINITPARAM;
+struct SOBJECTPARAM;
+
+// Quest 3.
+void A1Q3InitObject(SQUESTINFO* pQuest, SOBJECTINITPARAM* ptParam);
+int32_t A1Q3OperateObject(SOBJECTPARAM* ptParam);
+
+// Quest 4.
+void A1Q4InitCage(SQUESTINFO* pQuest, SOBJECTINITPARAM* ptParam);
+void A1Q4CageOpened(SGAMEDATA* ptGame, SQUESTINFO* pQuest, HUNIT hCage);
+void A1Q4ExitObjectStep(SGAMEDATA* ptGame, SQUESTINFO* pQuest, HUNIT hObject);
+void A1Q4DropGold(SGAMEDATA* ptGame, SQUESTINFO* pQuest, HUNIT hObject);
+void A1Q4UseBook(SGAMEDATA* ptGame, HUNIT hPlayer);
+int32_t A1Q4OperateScrollObject(SOBJECTPARAM* ptParam);
+int32_t A1Q4OperateStone(SOBJECTPARAM* ptParam);
+int32_t A1Q4OperateCage(SOBJECTPARAM* ptParam);
+void A1Q4InitStone(SOBJECTINITPARAM* ptParam);
+void A1Q4InitScrollObject(SOBJECTINITPARAM* ptParam);
+void A1Q4InitLinked(SOBJECTINITPARAM* ptParam);
+void A1Q4InitTownSpot(SOBJECTINITPARAM* ptParam);
+void A1Q4InitExitObject(SOBJECTINITPARAM* ptParam);
+
+// Quest 5.
+int32_t A1Q5OperateObject(SOBJECTPARAM* ptParam);
+void A1Q5InitObject(SOBJECTINITPARAM* ptParam);
+void A1Q5InitTargetObject(SOBJECTINITPARAM* ptParam);
+void A1Q5TargetObjectEvent(SGAMEDATA* ptGame, SQUESTINFO* pQuest, HUNIT hObject);

@@ -1,0 +1,373 @@
+// Quest 1 of act 1: clear level 8. NPC 148 gives it; the quest is done when
+// every hostile monster of level 8 is dead and every room of the level was
+// populated; the players who killed one, those standing with them in their
+// party in act 1, are credited; NPC 148 then hands out one skill point.
+#include <array>
+
+#include "KaGame/MONSTER/MonsterServices.h"
+#include "KaGame/QUESTS/QuestsAct1.h"
+#include "KaGame/QUESTS/QuestsScriptsInternal.h"
+
+namespace
+{
+
+constexpr int32_t sgcIndex = 1;
+constexpr int32_t sgcNpc = 148;
+constexpr int32_t sgcLevel = 8;
+constexpr int32_t sgcTown = 1;
+constexpr int32_t sgcWordAccept = 64;
+constexpr int32_t sgcWordReward = 76;
+constexpr int32_t sgcFewLeft = 5;
+constexpr int32_t sgcStatSkillPoints = 5;
+constexpr uint8_t sgcNoticeFewLeft = 32;
+constexpr uint16_t sgcEventCleared = 35;
+
+struct SA1Q1DATA
+{
+    SQUESTGUIDLIST tKillers; // first: the shared leave handler clears it
+    uint8_t bTalkPending;
+    uint8_t bTimerArmed;
+    int32_t nMonstersLeft;
+};
+
+constexpr std::array<SQUESTNPCTEXTROW, 5> sgcTexts = {{
+    {{{148, 64, 0}}, 1},
+    {{{148, 65, 2}, {155, 70, 2}, {147, 69, 2}, {150, 66, 2}, {154, 67, 2}}, 5},
+    {{{150, 72, 2}, {155, 75, 2}, {154, 73, 2}, {148, 71, 2}, {147, 74, 2}}, 5},
+    {{{150, 77, 2}, {155, 80, 2}, {154, 78, 2}, {148, 76, 0}, {147, 79, 2}}, 5},
+    {{{155, 80, 2}, {154, 78, 2}, {147, 79, 2}}, 3},
+}};
+
+SA1Q1DATA* sData(SQUESTINFO* pQuest)
+{
+    return A1Data<SA1Q1DATA>(pQuest);
+}
+
+bool sFlag(SQUESTINFO* pQuest, HUNIT hPlayer, int nFlag)
+{
+    return A1Flag(pQuest->ptGame, hPlayer, sgcIndex, nFlag);
+}
+
+int32_t A1Q1UpdatePlayerStatus(SGAMEDATA* ptGame, HUNIT hPlayer, void*)
+{
+    const bool bShown = (!A1Flag(ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE) &&
+                         !A1Flag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CLOSED)) ||
+                        A1Flag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CREDITED) ||
+                        A1Flag(ptGame, hPlayer, sgcIndex, QUESTFLAG_SAW_DONE);
+    if (bShown)
+    {
+        QUESTSSendQuestStatus(ptGame, hPlayer, 1);
+    }
+    return 0;
+}
+
+void sUpdateAll(SQUESTINFO* pQuest, uint8_t bStatus, uint8_t bNotice = 0)
+{
+    pQuest->bNotice = bNotice;
+    QUESTSSetStatus(pQuest, bStatus, nullptr, A1Q1UpdatePlayerStatus, 1);
+}
+
+void A1Q1SetProgressFlags(SQUESTINFO* pQuest)
+{
+    SGAMEDATA* ptGame = pQuest->ptGame;
+    A1ForEachPlayer(ptGame,
+                    [&](HUNIT hPlayer)
+                    {
+                        if (!A1IsOpenFor(ptGame, hPlayer, sgcIndex))
+                        {
+                            return;
+                        }
+                        if (pQuest->bState == 2)
+                        {
+                            A1SetFlag(ptGame, hPlayer, sgcIndex, 2);
+                        }
+                        else if (pQuest->bState == 3)
+                        {
+                            A1SetFlag(ptGame, hPlayer, sgcIndex, pQuest->bStatus == 1 ? 3 : 4);
+                        }
+                    });
+}
+
+void A1Q1NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
+{
+    if (pqParam->nArg1 != sgcNpc || pqParam->hPlayer == nullptr)
+    {
+        return;
+    }
+    SGAMEDATA* ptGame = pQuest->ptGame;
+    const HUNIT hPlayer = pqParam->hPlayer;
+    if (pqParam->nArg2 == sgcWordAccept)
+    {
+        sData(pQuest)->bTalkPending = 1;
+        QUESTSSetState(pQuest, 2, __FILE__, __LINE__);
+        A1Q1SetProgressFlags(pQuest);
+    }
+    else if (pqParam->nArg2 == sgcWordReward && sFlag(pQuest, hPlayer, QUESTFLAG_REWARD_DUE))
+    {
+        const bool bCredited = sFlag(pQuest, hPlayer, QUESTFLAG_CREDITED);
+        if (bCredited && pQuest->bState != 5)
+        {
+            QUESTSSetState(pQuest, 5, __FILE__, __LINE__);
+            pQuest->pSequence(pQuest);
+            pQuest->bNotice = 0;
+            QUESTSSetStatus(pQuest, 13, nullptr, nullptr, 0);
+        }
+        if (bCredited)
+        {
+            pQuest->pCallback[QUESTCALLBACK_NPCDEACTIVATE] = nullptr;
+        }
+        // Flag 1 goes first: the point is given once per player.
+        SQUESTRECORD* hRecord = QUESTSGetPlayerRecord(ptGame, hPlayer);
+        QuestRecordSetFlag(hRecord, sgcIndex, QUESTFLAG_DONE);
+        QuestRecordClearFlag(hRecord, sgcIndex, QUESTFLAG_REWARD_DUE);
+        QuestRecordResetQuest(hRecord, sgcIndex);
+        StatsAddUnitStat(hPlayer, sgcStatSkillPoints, 1, 0);
+        QUESTSListAddGuid(&pQuest->tPlayers, UnitGetId(hPlayer));
+    }
+    QUESTSNpcTalk(ptGame, hPlayer, pqParam->hUnit);
+}
+
+void A1Q1NpcDeactivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
+{
+    SA1Q1DATA* ptData = sData(pQuest);
+    if (pqParam->hUnit == nullptr || UnitGetClass(pqParam->hUnit) != sgcNpc || ptData->bTalkPending != 1)
+    {
+        return;
+    }
+    sUpdateAll(pQuest, 1);
+    ptData->bTalkPending = 0;
+    pQuest->pCallback[QUESTCALLBACK_NPCDEACTIVATE] = nullptr;
+}
+
+void A1Q1NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
+{
+    const HUNIT hPlayer = pqParam->hPlayer;
+    if (pqParam->hUnit == nullptr || hPlayer == nullptr)
+    {
+        return;
+    }
+    const int32_t nNpc = UnitGetClass(pqParam->hUnit);
+    if (sFlag(pQuest, hPlayer, QUESTFLAG_REWARD_DUE))
+    {
+        QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, nNpc, 3);
+        return;
+    }
+    if (QUESTSListHasGuid(&pQuest->tPlayers, UnitGetId(hPlayer)))
+    {
+        QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, nNpc, 4);
+        return;
+    }
+    if (sFlag(pQuest, hPlayer, QUESTFLAG_DONE) ||
+        (pQuest->bState >= 4 && !sFlag(pQuest, hPlayer, QUESTFLAG_CREDITED)) || pQuest->bInGame == 0)
+    {
+        return;
+    }
+    if (pQuest->bState >= 1 && pQuest->bState <= 5)
+    {
+        QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, nNpc, pQuest->bState - 1);
+    }
+}
+
+uint8_t A1Q1ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT hPlayer, SQUESTRECORD* hRecord, HUNIT)
+{
+    if (nNpcClass != sgcNpc || hRecord == nullptr || QuestRecordGetFlag(hRecord, sgcIndex, QUESTFLAG_DONE))
+    {
+        return 0;
+    }
+    (void)hPlayer;
+    return QuestRecordGetFlag(hRecord, sgcIndex, QUESTFLAG_REWARD_DUE) ||
+                   (pQuest->bInGame && pQuest->bState == 1)
+               ? 1
+               : 0;
+}
+
+void A1Q1ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
+{
+    if (pqParam->nArg2 == sgcLevel)
+    {
+        if (pQuest->bInGame == 0)
+        {
+            return;
+        }
+        const bool bChanged = pQuest->bState == 1 || pQuest->bState == 2;
+        if (bChanged)
+        {
+            QUESTSSetState(pQuest, 3, __FILE__, __LINE__);
+        }
+        if (pQuest->bStatus < 2)
+        {
+            sUpdateAll(pQuest, 2);
+            pQuest->pCallback[QUESTCALLBACK_NPCDEACTIVATE] = nullptr;
+            A1Q1SetProgressFlags(pQuest);
+        }
+        else if (bChanged)
+        {
+            A1Q1SetProgressFlags(pQuest);
+        }
+        return;
+    }
+    if (pqParam->nArg1 != sgcTown)
+    {
+        return;
+    }
+    QUESTSQuestRemovePlayer(pQuest, pqParam);
+    if (pQuest->bState == 2 && pqParam->hPlayer != nullptr &&
+        A1IsOpenFor(pQuest->ptGame, pqParam->hPlayer, sgcIndex))
+    {
+        QUESTSSetState(pQuest, 3, __FILE__, __LINE__);
+        A1Q1SetProgressFlags(pQuest);
+        if (pQuest->bStatus != 1)
+        {
+            sUpdateAll(pQuest, 1);
+            pQuest->pCallback[QUESTCALLBACK_NPCDEACTIVATE] = nullptr;
+        }
+    }
+}
+
+uint8_t A1Q1FinishTimer(SGAMEDATA*, SQUESTINFO* pQuest)
+{
+    if (pQuest->bState == 4)
+    {
+        sUpdateAll(pQuest, 5);
+    }
+    sData(pQuest)->bTimerArmed = 0;
+    return 1;
+}
+
+void sLevelCleared(SQUESTINFO* pQuest)
+{
+    SGAMEDATA* ptGame = pQuest->ptGame;
+    SA1Q1DATA* ptData = sData(pQuest);
+    pQuest->pCallback[QUESTCALLBACK_NPCDEACTIVATE] = nullptr;
+    pQuest->pCallback[QUESTCALLBACK_MONSTERKILLED] = nullptr;
+    QUESTSSetState(pQuest, 4, __FILE__, __LINE__);
+    QUESTSGameRecordSetFlag(ptGame, sgcIndex, QUESTFLAG_CREDITED);
+    QUESTSCreditPlayers(ptGame, &ptData->tKillers, sgcIndex, 0);
+    A1CreditParties(ptGame, sgcIndex);
+    A1ForEachPlayer(ptGame,
+                    [&](HUNIT hPlayer)
+                    {
+                        if (A1IsOpenFor(ptGame, hPlayer, sgcIndex))
+                        {
+                            A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_SAW_DONE);
+                            QUESTSSendQuestDone(hPlayer, 1, 0);
+                            QUESTSSendPlayerRecord(ptGame, hPlayer);
+                        }
+                    });
+    A1ForEachPlayer(ptGame,
+                    [&](HUNIT hPlayer)
+                    {
+                        if (A1Flag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CREDITED))
+                        {
+                            SUnitQueueEventCode(hPlayer, sgcEventCleared, nullptr);
+                        }
+                    });
+    QUESTSBroadcastNotice(ptGame, 0);
+    if (!ptData->bTimerArmed)
+    {
+        ptData->bTimerArmed = 1;
+        QUESTSAddTimer(pQuest, A1Q1FinishTimer, 8);
+    }
+}
+
+void A1Q1MonsterKilled(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
+{
+    if (pQuest->bInGame == 0)
+    {
+        return;
+    }
+    SGAMEDATA* ptGame = pQuest->ptGame;
+    SA1Q1DATA* ptData = sData(pQuest);
+    // A level without its region record (no room of it was ever made) is
+    // not cleared.
+    const SREGIONSTATS* ptRegion = MonRegionGet(ptGame->ptMonsterRegions, sgcLevel);
+    SACT* ptAct = ptGame->ptAct[DrlgGetActNum(sgcLevel)];
+    if (ptRegion == nullptr || ptAct == nullptr)
+    {
+        return;
+    }
+    ptData->nMonstersLeft = ptRegion->nLiveCount - ptRegion->nKillCount;
+    if (pqParam->hPlayer != nullptr)
+    {
+        QUESTSListAddGuid(&ptData->tKillers, UnitGetId(pqParam->hPlayer));
+    }
+    const bool bAllRooms = DrlgCountLevelRooms(ptAct, sgcLevel) <= ptRegion->nRoomsActivated;
+    if (bAllRooms && ptRegion->nKillCount == ptRegion->nLiveCount)
+    {
+        sLevelCleared(pQuest);
+        return;
+    }
+    if (bAllRooms && ptData->nMonstersLeft <= sgcFewLeft)
+    {
+        sUpdateAll(pQuest, 4, sgcNoticeFewLeft);
+        pQuest->pCallback[QUESTCALLBACK_NPCDEACTIVATE] = nullptr;
+    }
+    else if (pQuest->bStatus == 4 && ptData->nMonstersLeft > sgcFewLeft)
+    {
+        sUpdateAll(pQuest, 4, sgcNoticeFewLeft);
+    }
+}
+
+void A1Q1PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
+{
+    SGAMEDATA* ptGame = pQuest->ptGame;
+    const HUNIT hPlayer = pqParam->hPlayer;
+    const int32_t nIndex = pQuest->eFilter;
+    if (A1Flag(ptGame, hPlayer, nIndex, QUESTFLAG_DONE) || A1Flag(ptGame, hPlayer, nIndex, QUESTFLAG_CLOSED))
+    {
+        return;
+    }
+    if (A1Flag(ptGame, hPlayer, nIndex, 4))
+    {
+        pQuest->bStatus = 2;
+        pQuest->bState = 3;
+    }
+    else if (A1Flag(ptGame, hPlayer, nIndex, 3))
+    {
+        pQuest->bState = 3;
+        pQuest->bStatus = 1;
+    }
+    else if (A1Flag(ptGame, hPlayer, nIndex, 2))
+    {
+        pQuest->bState = 2;
+        pQuest->bStatus = 1;
+    }
+}
+
+uint8_t A1Q1Sequence(SQUESTINFO* pQuest)
+{
+    if (pQuest->bState != 5 && pQuest->bInGame)
+    {
+        return 1;
+    }
+    return QUESTSSequenceFollow(pQuest);
+}
+
+} // namespace
+
+void A1Q1Init(SQUESTINFO* pQuest)
+{
+    pQuest->pCallback.fill(nullptr);
+    pQuest->pCallback[QUESTCALLBACK_NPCACTIVATE] = A1Q1NpcActivate;
+    pQuest->pCallback[QUESTCALLBACK_NPCDEACTIVATE] = A1Q1NpcDeactivate;
+    pQuest->pCallback[QUESTCALLBACK_CHANGEDLEVEL] = A1Q1ChangedLevel;
+    pQuest->pCallback[QUESTCALLBACK_MONSTERKILLED] = A1Q1MonsterKilled;
+    pQuest->pCallback[QUESTCALLBACK_PLAYERLEAVINGGAME] = QUESTSLeaveRemovePlayerFromLists;
+    pQuest->pCallback[QUESTCALLBACK_NPCMESSAGE] = A1Q1NpcMessage;
+    pQuest->pCallback[QUESTCALLBACK_PLAYERSTARTEDGAME] = A1Q1PlayerStarted;
+    pQuest->pNpcTexts = sgcTexts;
+    pQuest->bActive = 1;
+    pQuest->bState = 1;
+    A1AllocData<SA1Q1DATA>(pQuest);
+    pQuest->eFilter = sgcIndex;
+    pQuest->pStatusFilter = nullptr;
+    pQuest->bDoneState = 4;
+    pQuest->pActiveFilter = A1Q1ActiveFilter;
+    pQuest->pSequence = A1Q1Sequence;
+    pQuest->nNextQuest = 2;
+}
+
+int32_t A1Q1GetMonstersLeft(SQUESTINFO* pQuest)
+{
+    return pQuest != nullptr && pQuest->pData != nullptr ? sData(pQuest)->nMonstersLeft : 0;
+}

@@ -1,0 +1,348 @@
+// Quest 2 of act 1: the boss of level 17. NPC 150 gives it once the act's
+// chain opened it; the players near the boss when it dies, and their party
+// members in act 1, are credited; NPC 150 then offers a hireling.
+#include <array>
+
+#include "KaGame/QUESTS/QuestsAct1.h"
+#include "KaGame/QUESTS/QuestsScriptsInternal.h"
+#include "KaGame/UNIT/Npc.h"
+
+namespace
+{
+
+constexpr int32_t sgcIndex = 2;
+constexpr int32_t sgcNpc = 150;
+constexpr int32_t sgcLevel = 17;
+constexpr int32_t sgcTown = 1;
+constexpr int32_t sgcWordAccept = 81;
+constexpr int32_t sgcWordReward = 92;
+constexpr uint16_t sgcEventKilled = 34;
+
+struct SA1Q2DATA
+{
+    uint8_t bBossKilled;
+    uint8_t bTalkPending;
+    uint32_t nBossId;
+};
+
+constexpr std::array<SQUESTNPCTEXTROW, 5> sgcTexts = {{
+    {{{150, 81, 1}}, 1},
+    {{{150, 82, 2}, {155, 86, 2}, {154, 83, 2}, {148, 85, 2}, {147, 84, 2}}, 5},
+    {{{150, 87, 2}, {155, 91, 2}, {154, 89, 2}, {148, 88, 2}, {147, 90, 2}}, 5},
+    {{{150, 92, 0}, {155, 96, 2}, {154, 94, 2}, {148, 93, 2}, {147, 95, 2}}, 5},
+    {{{155, 96, 2}, {150, 92, 2}, {148, 93, 2}, {147, 95, 2}}, 4},
+}};
+
+SA1Q2DATA* sData(SQUESTINFO* pQuest)
+{
+    return A1Data<SA1Q2DATA>(pQuest);
+}
+
+bool sFlag(SQUESTINFO* pQuest, HUNIT hPlayer, int nFlag)
+{
+    return A1Flag(pQuest->ptGame, hPlayer, sgcIndex, nFlag);
+}
+
+int32_t A1Q2UpdatePlayerStatus(SGAMEDATA* ptGame, HUNIT hPlayer, void*)
+{
+    const bool bShown = (!A1Flag(ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE) &&
+                         !A1Flag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CLOSED)) ||
+                        A1Flag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CREDITED) ||
+                        A1Flag(ptGame, hPlayer, sgcIndex, QUESTFLAG_SAW_DONE);
+    if (bShown)
+    {
+        QUESTSSendQuestStatus(ptGame, hPlayer, 2);
+    }
+    return 0;
+}
+
+void sUpdateAll(SQUESTINFO* pQuest, uint8_t bStatus)
+{
+    pQuest->bNotice = 0;
+    QUESTSSetStatus(pQuest, bStatus, nullptr, A1Q2UpdatePlayerStatus, 1);
+}
+
+void A1Q2SetProgressFlags(SQUESTINFO* pQuest)
+{
+    SGAMEDATA* ptGame = pQuest->ptGame;
+    A1ForEachPlayer(ptGame,
+                    [&](HUNIT hPlayer)
+                    {
+                        if (!A1IsOpenFor(ptGame, hPlayer, sgcIndex))
+                        {
+                            return;
+                        }
+                        if (pQuest->bState == 2)
+                        {
+                            A1SetFlag(ptGame, hPlayer, sgcIndex, 2);
+                        }
+                        else if (pQuest->bState == 3)
+                        {
+                            A1SetFlag(ptGame, hPlayer, sgcIndex, pQuest->bStatus == 1 ? 3 : 4);
+                        }
+                    });
+}
+
+void A1Q2NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
+{
+    if (pqParam->nArg1 != sgcNpc || pqParam->hPlayer == nullptr)
+    {
+        return;
+    }
+    SGAMEDATA* ptGame = pQuest->ptGame;
+    const HUNIT hPlayer = pqParam->hPlayer;
+    if (pqParam->nArg2 == sgcWordAccept)
+    {
+        sData(pQuest)->bTalkPending = 1;
+        QUESTSSetState(pQuest, 2, __FILE__, __LINE__);
+        A1Q2SetProgressFlags(pQuest);
+    }
+    else if (pqParam->nArg2 == sgcWordReward && sFlag(pQuest, hPlayer, QUESTFLAG_REWARD_DUE))
+    {
+        if (sFlag(pQuest, hPlayer, QUESTFLAG_CREDITED) && pQuest->bState != 5)
+        {
+            QUESTSSetStatus(pQuest, 13, nullptr, nullptr, 0);
+            QUESTSSetState(pQuest, 5, __FILE__, __LINE__);
+            pQuest->pSequence(pQuest);
+        }
+        // Flag 1 goes before the offer: one hireling per player.
+        A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE);
+        A1ClearFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
+        QUESTSSendPlayerRecord(ptGame, hPlayer);
+        QUESTSListAddGuid(&pQuest->tPlayers, UnitGetId(hPlayer));
+        NpcSpawnQuestHireling(ptGame, hPlayer, sgcNpc);
+    }
+    QUESTSNpcTalk(ptGame, hPlayer, pqParam->hUnit);
+}
+
+void A1Q2NpcDeactivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
+{
+    SA1Q2DATA* ptData = sData(pQuest);
+    if (pqParam->hUnit == nullptr || UnitGetClass(pqParam->hUnit) != sgcNpc || ptData->bTalkPending != 1)
+    {
+        return;
+    }
+    sUpdateAll(pQuest, 1);
+    ptData->bTalkPending = 0;
+    pQuest->pCallback[QUESTCALLBACK_NPCDEACTIVATE] = nullptr;
+    A1Q2SetProgressFlags(pQuest);
+}
+
+void A1Q2NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
+{
+    const HUNIT hPlayer = pqParam->hPlayer;
+    if (pqParam->hUnit == nullptr || hPlayer == nullptr)
+    {
+        return;
+    }
+    const int32_t nNpc = UnitGetClass(pqParam->hUnit);
+    if (sFlag(pQuest, hPlayer, QUESTFLAG_REWARD_DUE))
+    {
+        QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, nNpc, 3);
+        return;
+    }
+    if (QUESTSListHasGuid(&pQuest->tPlayers, UnitGetId(hPlayer)))
+    {
+        QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, nNpc, 4);
+        return;
+    }
+    if (pQuest->bState == 0 || sFlag(pQuest, hPlayer, QUESTFLAG_DONE) || pQuest->bState > 3)
+    {
+        return;
+    }
+    QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, nNpc, pQuest->bState - 1);
+}
+
+uint8_t A1Q2ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT, SQUESTRECORD* hRecord, HUNIT)
+{
+    if (nNpcClass != sgcNpc || hRecord == nullptr || QuestRecordGetFlag(hRecord, sgcIndex, QUESTFLAG_DONE))
+    {
+        return 0;
+    }
+    return QuestRecordGetFlag(hRecord, sgcIndex, QUESTFLAG_REWARD_DUE) || pQuest->bState == 1 ? 1 : 0;
+}
+
+void A1Q2ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
+{
+    if (pqParam->nArg2 == sgcLevel && pQuest->bInGame == 1)
+    {
+        // A quest the chain has not opened yet is not moved on.
+        if (pQuest->bState == 0)
+        {
+            return;
+        }
+        const bool bChanged = pQuest->bState < 3;
+        if (bChanged)
+        {
+            pQuest->bNotice = 0;
+            QUESTSSetState(pQuest, 3, __FILE__, __LINE__);
+        }
+        if (pQuest->bStatus == 0 || pQuest->bStatus == 1)
+        {
+            sUpdateAll(pQuest, 2);
+            A1Q2SetProgressFlags(pQuest);
+        }
+        else if (bChanged)
+        {
+            A1Q2SetProgressFlags(pQuest);
+        }
+        return;
+    }
+    if (pqParam->nArg1 != sgcTown)
+    {
+        return;
+    }
+    QUESTSQuestRemovePlayer(pQuest, pqParam);
+    if (pQuest->bState == 2 && pqParam->hPlayer != nullptr &&
+        A1IsOpenFor(pQuest->ptGame, pqParam->hPlayer, sgcIndex))
+    {
+        QUESTSSetState(pQuest, 3, __FILE__, __LINE__);
+        A1Q2SetProgressFlags(pQuest);
+    }
+}
+
+uint8_t A1Q2StatusTimer(SGAMEDATA*, SQUESTINFO* pQuest)
+{
+    sUpdateAll(pQuest, 3);
+    return 1;
+}
+
+// Whether the player stands in the boss's room or one near it.
+bool sNearBoss(HUNIT hPlayer, HROOM hBossRoom)
+{
+    const HROOM hPlayerRoom = UnitGetRoom(hPlayer);
+    if (hPlayerRoom == nullptr || hBossRoom == nullptr)
+    {
+        return false;
+    }
+    if (hPlayerRoom == hBossRoom)
+    {
+        return true;
+    }
+    HROOM* phNear = nullptr;
+    int32_t nNear = 0;
+    DungeonGetNearRooms(hPlayerRoom, &phNear, &nNear);
+    for (int32_t i = 0; i < nNear; ++i)
+    {
+        if (phNear[i] == hBossRoom)
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+void A1Q2MonsterKilled(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
+{
+    if (pQuest->bInGame == 0)
+    {
+        return;
+    }
+    SGAMEDATA* ptGame = pQuest->ptGame;
+    SA1Q2DATA* ptData = sData(pQuest);
+    const HUNIT hBoss = pqParam->hUnit;
+    QUESTSSetState(pQuest, 4, __FILE__, __LINE__);
+    ptData->bBossKilled = 1;
+    ptData->nBossId = hBoss != nullptr ? UnitGetId(hBoss) : 0xFFFFFFFF;
+    const HROOM hBossRoom = hBoss != nullptr ? UnitGetRoom(hBoss) : nullptr;
+    A1ForEachPlayer(ptGame,
+                    [&](HUNIT hPlayer)
+                    {
+                        // A player without a room (joining, changing act) is
+                        // not near the boss.
+                        if (sNearBoss(hPlayer, hBossRoom) && A1IsOpenFor(ptGame, hPlayer, sgcIndex))
+                        {
+                            A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CREDITED);
+                            A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
+                        }
+                        if (A1Flag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CREDITED))
+                        {
+                            A1ForEachPartyMember(
+                                ptGame, hPlayer,
+                                [&](HUNIT hMember)
+                                {
+                                    if (A1IsOpenFor(ptGame, hMember, sgcIndex) && A1UnitAct(hMember) == 0)
+                                    {
+                                        A1SetFlag(ptGame, hMember, sgcIndex, QUESTFLAG_CREDITED);
+                                        A1SetFlag(ptGame, hMember, sgcIndex, QUESTFLAG_REWARD_DUE);
+                                    }
+                                });
+                        }
+                        if (A1IsOpenFor(ptGame, hPlayer, sgcIndex))
+                        {
+                            A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_SAW_DONE);
+                            QUESTSSendQuestDone(hPlayer, 2, 0);
+                        }
+                        if (A1Flag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CREDITED))
+                        {
+                            SUnitQueueEventCode(hPlayer, sgcEventKilled, nullptr);
+                        }
+                    });
+    QUESTSAddTimer(pQuest, A1Q2StatusTimer, 15);
+    pQuest->pCallback[QUESTCALLBACK_NPCDEACTIVATE] = nullptr;
+    QUESTSGameRecordSetFlag(ptGame, sgcIndex, QUESTFLAG_CREDITED);
+}
+
+void A1Q2PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
+{
+    SGAMEDATA* ptGame = pQuest->ptGame;
+    const HUNIT hPlayer = pqParam->hPlayer;
+    if (A1Flag(ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE) ||
+        A1Flag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CLOSED))
+    {
+        return;
+    }
+    if (A1Flag(ptGame, hPlayer, sgcIndex, 4))
+    {
+        pQuest->bStatus = 2;
+        pQuest->bState = 3;
+    }
+    else if (A1Flag(ptGame, hPlayer, sgcIndex, 3))
+    {
+        pQuest->bState = 3;
+        pQuest->bStatus = 1;
+    }
+    else if (A1Flag(ptGame, hPlayer, sgcIndex, 2))
+    {
+        pQuest->bState = 2;
+        pQuest->bStatus = 1;
+    }
+}
+
+uint8_t A1Q2Sequence(SQUESTINFO* pQuest)
+{
+    if (pQuest->bState == 0 && pQuest->bInGame == 1)
+    {
+        QUESTSSetState(pQuest, 1, __FILE__, __LINE__);
+        return 1;
+    }
+    if (pQuest->bState == 5 || pQuest->bInGame == 0)
+    {
+        return QUESTSSequenceFollow(pQuest);
+    }
+    return 1;
+}
+
+} // namespace
+
+void A1Q2Init(SQUESTINFO* pQuest)
+{
+    pQuest->pCallback.fill(nullptr);
+    pQuest->pCallback[QUESTCALLBACK_NPCACTIVATE] = A1Q2NpcActivate;
+    pQuest->pCallback[QUESTCALLBACK_NPCDEACTIVATE] = A1Q2NpcDeactivate;
+    pQuest->pCallback[QUESTCALLBACK_CHANGEDLEVEL] = A1Q2ChangedLevel;
+    pQuest->pCallback[QUESTCALLBACK_MONSTERKILLED] = A1Q2MonsterKilled;
+    pQuest->pCallback[QUESTCALLBACK_PLAYERLEAVINGGAME] = QUESTSLeaveRemovePlayer;
+    pQuest->pCallback[QUESTCALLBACK_NPCMESSAGE] = A1Q2NpcMessage;
+    pQuest->pCallback[QUESTCALLBACK_PLAYERSTARTEDGAME] = A1Q2PlayerStarted;
+    pQuest->pNpcTexts = sgcTexts;
+    pQuest->eFilter = sgcIndex;
+    pQuest->bActive = 1;
+    A1AllocData<SA1Q2DATA>(pQuest);
+    pQuest->pStatusFilter = nullptr;
+    pQuest->bDoneState = 4;
+    pQuest->nNextQuest = 4;
+    pQuest->pActiveFilter = A1Q2ActiveFilter;
+    pQuest->pSequence = A1Q2Sequence;
+    pQuest->bState = 0;
+}

@@ -1,0 +1,724 @@
+// Quest 4 of act 1: the scroll, the book, the five stones, the portal, the
+// cage and its captive, who later stands in town and leaves through an exit;
+// the ring at NPC 148. This file holds the record, its callbacks and the
+// steps its objects share; the objects and characters are in a1q4obj.cpp.
+#include <array>
+
+#include "KaCommon/ITEMS/ItemsQuery.h"
+#include "KaCommon/Monsters/MonsterData.h"
+#include "KaGame/GAME/Client.h"
+#include "KaGame/ITEMS/ItemsServices.h"
+#include "KaGame/MONSTER/MonsterServices.h"
+#include "KaGame/OBJECTS/ObjectServices.h"
+#include "KaGame/QUESTS/a1q4.h"
+#include "KaGame/QUESTS/QuestsScriptsInternal.h"
+#include "KaGame/SKILLS/SkillsServices.h"
+#include "KaGame/UNIT/SUnitInactive.h"
+#include "Platform/Palu/Palu.h"
+
+namespace
+{
+
+constexpr std::array<SQUESTNPCTEXTROW, 10> sgcTexts = {{
+    {{{148, 97, 1}}, 1},
+    {{{148, 99, 2}, {150, 98, 2}, {154, 100, 2}, {147, 102, 2}, {155, 101, 2}}, 5},
+    {{{150, 105, 2}, {155, 107, 2}, {154, 103, 2}, {148, 104, 2}, {147, 106, 2}}, 5},
+    {{{150, 108, 2}, {155, 111, 2}, {154, 109, 2}, {148, 112, 0}, {147, 110, 2}}, 5},
+    {{{150, 113, 2}, {155, 116, 2}, {154, 114, 2}, {148, 117, 2}, {147, 115, 2}}, 5},
+    {{{150, 119, 2}, {155, 122, 2}, {154, 121, 2}, {265, 123, 1}, {148, 118, 1}, {147, 120, 2}}, 6},
+    {{{265, 125, 1}}, 1},
+    {{{265, 123, 2}, {148, 118, 2}, {147, 120, 2}}, 3},
+    {{{265, 125, 2}}, 1},
+    {{{146, 124, 1}}, 1},
+}};
+
+bool sFlag(SGAMEDATA* ptGame, HUNIT hPlayer, int nFlag)
+{
+    return A1Flag(ptGame, hPlayer, sgcIndex, nFlag);
+}
+
+int32_t A1Q4UpdatePlayerStatus(SGAMEDATA* ptGame, HUNIT hPlayer, void*)
+{
+    if ((!sFlag(ptGame, hPlayer, QUESTFLAG_DONE) && !sFlag(ptGame, hPlayer, QUESTFLAG_CLOSED)) ||
+        sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED) || sFlag(ptGame, hPlayer, QUESTFLAG_SAW_DONE))
+    {
+        QUESTSSendQuestStatus(ptGame, hPlayer, 4);
+    }
+    return 0;
+}
+
+// Credits the player: flags 13 and 1 and his record.
+void sCredit(SGAMEDATA* ptGame, HUNIT hPlayer)
+{
+    A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CREDITED);
+    A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
+    QUESTSSendPlayerRecord(ptGame, hPlayer);
+}
+
+// Ends every talk of the captives (each talker is told), or parks a captive
+// nobody talks to.
+int32_t sEndCaptiveTalks(SGAMEDATA* ptGame, HUNIT hNpc, void* pData)
+{
+    if (UnitGetClass(hNpc) != sgcCaptive || hNpc->uTypeData.ptMonsterData == nullptr)
+    {
+        return 0;
+    }
+    SA1Q4DATA* ptData = static_cast<SA1Q4DATA*>(pData);
+    SMONSTERINTERACT** pptTalkers = hNpc->uTypeData.ptMonsterData->pptInteractList;
+    if (pptTalkers != nullptr && MonsterAIInteractAny(pptTalkers))
+    {
+        A1ForEachPlayer(ptGame,
+                        [&](HUNIT hPlayer)
+                        {
+                            if (MonsterAIInteractContains(pptTalkers, hPlayer))
+                            {
+                                MonsterAINpcInteractEnd(ptGame, hPlayer, hNpc, pptTalkers);
+                                QUESTSSendQuestNotice(hPlayer, 4, 1);
+                            }
+                        });
+    }
+    else
+    {
+        UnitSetMode(hNpc, 0);
+        ptData->bNpcStuck = 1;
+    }
+    return 0;
+}
+
+uint8_t sNpcTimer(SGAMEDATA* ptGame, SQUESTINFO* pQuest)
+{
+    SA1Q4DATA* ptData = A1Q4GetData(pQuest);
+    SUnitIterateUnits(ptGame, SUNIT_LIST_MONSTERS, ptData, sEndCaptiveTalks);
+    ptData->bNpcTimer = 0;
+    return 1;
+}
+
+void A1Q4NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
+{
+    SGAMEDATA* ptGame = pQuest->ptGame;
+    SA1Q4DATA* ptData = A1Q4GetData(pQuest);
+    const HUNIT hPlayer = pqParam->hPlayer;
+    if (hPlayer == nullptr)
+    {
+        return;
+    }
+    const uint32_t dwId = UnitGetId(hPlayer);
+    if (pqParam->nArg1 == sgcHerbwife)
+    {
+        switch (pqParam->nArg2)
+        {
+        case 97:
+            ptData->bTalkPending = 1;
+            QUESTSSetState(pQuest, 2, __FILE__, __LINE__);
+            QUESTSNpcTalk(ptGame, hPlayer, pqParam->hUnit);
+            break;
+        case 112:
+        {
+            if (!A1Q4Carries(ptGame, hPlayer, sgcScroll))
+            {
+                return;
+            }
+            QUESTSRemovePlayerItem(ptGame, hPlayer, sgcScroll);
+            const HUNIT hBook = QUESTSCreateItemForPlayer(ptGame, hPlayer, sgcBook, 0, 2, 1);
+            if (hBook == nullptr)
+            {
+                --ptData->nBookCount;
+                return;
+            }
+            ptData->bRewardTalk = 1;
+            ptData->bScrollMade = 1;
+            ptData->bBookMade = 1;
+            ptData->nBookItemId = UnitGetId(hBook);
+            QUESTSSetState(pQuest, 5, __FILE__, __LINE__);
+            pQuest->bNotice = 0;
+            QUESTSSetStatus(pQuest, 3, nullptr, nullptr, 0);
+            break;
+        }
+        case 118:
+        {
+            if (!sFlag(ptGame, hPlayer, QUESTFLAG_REWARD_DUE))
+            {
+                return;
+            }
+            // Flag 1 goes first: one ring per player.
+            A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE);
+            A1ClearFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
+            QUESTSListAddGuid(&pQuest->tPlayers, dwId);
+            QUESTSSendPlayerRecord(ptGame, hPlayer);
+            struct SRING
+            {
+                int32_t nLevel;
+                int32_t nQuality;
+            };
+            static constexpr std::array<SRING, 3> sgcRings = {{{7, 4}, {30, 6}, {60, 6}}};
+            const SRING& tRing = sgcRings[std::min<size_t>(ptGame->bDifficulty, sgcRings.size() - 1)];
+            QUESTSCreateItemForPlayer(ptGame, hPlayer, sgcRing, tRing.nLevel, tRing.nQuality, 1);
+            QUESTSSendQuestUpdate(hPlayer, 4);
+            QUESTSNpcTalk(ptGame, hPlayer, pqParam->hUnit);
+            if (sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED))
+            {
+                pQuest->bStatus = 13;
+                QUESTSSetState(pQuest, 6, __FILE__, __LINE__);
+                if (!QUESTSGameRecordGetFlag(ptGame, sgcIndex, QUESTFLAG_CREDITED))
+                {
+                    QUESTSGameRecordSetFlag(ptGame, sgcIndex, QUESTFLAG_CREDITED);
+                    pQuest->pSequence(pQuest);
+                }
+            }
+            if (ptData->bAllDone)
+            {
+                QUESTSGameRecordSetFlag(ptGame, sgcIndex, QUESTFLAG_CREDITED);
+            }
+            break;
+        }
+        default:
+            break;
+        }
+        return;
+    }
+    if (pqParam->nArg1 == sgcScout)
+    {
+        if (pqParam->nArg2 == 123 || pqParam->nArg2 == 126)
+        {
+            QUESTSListAddGuid(&ptData->tTalkedToNpc, dwId);
+        }
+        else if (pqParam->nArg2 == 125)
+        {
+            QUESTSListAddGuid(&pQuest->tPlayers, dwId);
+            QUESTSListRemoveGuid(&ptData->tSawRescue, dwId);
+        }
+        QUESTSNpcTalk(ptGame, hPlayer, pqParam->hUnit);
+    }
+}
+
+void A1Q4NpcDeactivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
+{
+    SA1Q4DATA* ptData = A1Q4GetData(pQuest);
+    if (pqParam->hUnit == nullptr)
+    {
+        return;
+    }
+    const int32_t nNpc = UnitGetClass(pqParam->hUnit);
+    if (nNpc == sgcHerbwife && ptData->bTalkPending)
+    {
+        A1Q4UpdateAll(pQuest, 1, pqParam->hPlayer);
+        ptData->bTalkPending = 0;
+        A1Q4SetProgressFlags(pQuest);
+    }
+    else if (nNpc == sgcHerbwife && ptData->bRewardTalk)
+    {
+        A1Q4UpdateAll(pQuest, 3);
+        A1Q4SetProgressFlags(pQuest);
+        ptData->bRewardTalk = 0;
+    }
+    else if (nNpc == sgcCaptive)
+    {
+        ptData->bNpc146Left = 1;
+    }
+}
+
+void A1Q4NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
+{
+    SGAMEDATA* ptGame = pQuest->ptGame;
+    SA1Q4DATA* ptData = A1Q4GetData(pQuest);
+    const HUNIT hPlayer = pqParam->hPlayer;
+    if (pqParam->hUnit == nullptr || hPlayer == nullptr)
+    {
+        return;
+    }
+    const int32_t nNpc = UnitGetClass(pqParam->hUnit);
+    const uint32_t dwId = UnitGetId(hPlayer);
+    const auto fnRow = [&](int32_t nRow) { QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, nNpc, nRow); };
+    if (nNpc == sgcCaptive)
+    {
+        fnRow(9);
+    }
+    if (ptData->bStonesDone && A1Q4Carries(ptGame, hPlayer, sgcBook))
+    {
+        QUESTSRemovePlayerItem(ptGame, hPlayer, sgcBook);
+        --ptData->nBookCount;
+    }
+    const bool bTalked = QUESTSListHasGuid(&ptData->tTalkedToNpc, dwId);
+    if (nNpc == sgcScout && !bTalked && sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED))
+    {
+        fnRow(5);
+        return;
+    }
+    if (sFlag(ptGame, hPlayer, QUESTFLAG_REWARD_DUE))
+    {
+        fnRow(nNpc == sgcScout && bTalked ? 7 : 5);
+        return;
+    }
+    if (QUESTSListHasGuid(&ptData->tSawRescue, dwId))
+    {
+        fnRow(6);
+        return;
+    }
+    if (QUESTSListHasGuid(&pQuest->tPlayers, dwId))
+    {
+        if (nNpc == sgcScout && !bTalked)
+        {
+            fnRow(5);
+        }
+        else if (sFlag(ptGame, hPlayer, QUESTFLAG_SAW_DONE))
+        {
+            fnRow(8);
+        }
+        else if (sFlag(ptGame, hPlayer, QUESTFLAG_DONE))
+        {
+            fnRow(7);
+        }
+        return;
+    }
+    if (sFlag(ptGame, hPlayer, QUESTFLAG_SAW_DONE) || sFlag(ptGame, hPlayer, QUESTFLAG_DONE) ||
+        sFlag(ptGame, hPlayer, QUESTFLAG_CLOSED) || pQuest->bState == 0)
+    {
+        return;
+    }
+    if (A1Q4Carries(ptGame, hPlayer, sgcScroll))
+    {
+        fnRow(3);
+    }
+    else if (pQuest->bState == 4)
+    {
+        fnRow(2);
+    }
+    else if (pQuest->bState <= 5)
+    {
+        fnRow(pQuest->bState - 1);
+    }
+}
+
+uint8_t A1Q4ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT hPlayer, SQUESTRECORD* hRecord, HUNIT)
+{
+    SGAMEDATA* ptGame = pQuest->ptGame;
+    SA1Q4DATA* ptData = A1Q4GetData(pQuest);
+    if (hPlayer == nullptr || hRecord == nullptr)
+    {
+        return 0;
+    }
+    const bool bDone = QuestRecordGetFlag(hRecord, sgcIndex, QUESTFLAG_DONE) != 0;
+    const bool bDue = QuestRecordGetFlag(hRecord, sgcIndex, QUESTFLAG_REWARD_DUE) != 0;
+    const bool bCredited = QuestRecordGetFlag(hRecord, sgcIndex, QUESTFLAG_CREDITED) != 0;
+    const uint32_t dwId = UnitGetId(hPlayer);
+    if (nNpcClass == sgcHerbwife)
+    {
+        return (pQuest->bState == 4 && !bDone && !bDue && A1Q4Carries(ptGame, hPlayer, sgcScroll)) ||
+                       (pQuest->bState == 1 && !bDone && !bDue) ||
+                       (pQuest->bState == 6 && bCredited && !bDone) || bDue
+                   ? 1
+                   : 0;
+    }
+    if (nNpcClass == sgcScout)
+    {
+        return QUESTSListHasGuid(&ptData->tSawRescue, dwId) ||
+                       (!QUESTSListHasGuid(&ptData->tTalkedToNpc, dwId) && bCredited)
+                   ? 1
+                   : 0;
+    }
+    return 0;
+}
+
+void A1Q4ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
+{
+    SGAMEDATA* ptGame = pQuest->ptGame;
+    SA1Q4DATA* ptData = A1Q4GetData(pQuest);
+    const HUNIT hPlayer = pqParam->hPlayer;
+    const int32_t nOld = pqParam->nArg1;
+    const int32_t nNew = pqParam->nArg2;
+    if (nNew == sgcPortalLevel && !ptData->bTownNpcSpawned && !ptData->bNpcFreed && pQuest->bState >= 6)
+    {
+        QUESTSSetState(pQuest, 5, __FILE__, __LINE__);
+        pQuest->bNotice = 0;
+        QUESTSSetStatus(pQuest, 4, hPlayer, nullptr, 0);
+        A1Q4SetProgressFlags(pQuest);
+    }
+    if (nOld == sgcTown && hPlayer != nullptr)
+    {
+        QUESTSQuestRemovePlayer(pQuest, pqParam);
+        QUESTSListRemoveGuid(&ptData->tSawRescue, UnitGetId(hPlayer));
+        if (A1IsOpenFor(ptGame, hPlayer, sgcIndex) && pQuest->bState == 2)
+        {
+            QUESTSSetState(pQuest, 3, __FILE__, __LINE__);
+        }
+    }
+    if (nNew == sgcTown && ptData->bTownSpotKnown && ptData->bTownNpcWanted && !ptData->bTownNpcSpawned)
+    {
+        const HUNIT hSpot = SUnitFindUnit(ptGame, UNIT_OBJECT, ptData->nTownSpotObjectId);
+        if (hSpot != nullptr)
+        {
+            A1Q4SpawnTownNpc(pQuest, UnitGetRoom(hSpot), ptData->tTownSpot.nX, ptData->tTownSpot.nY);
+        }
+    }
+    if (nNew == sgcNextTown && hPlayer != nullptr && A1IsOpenFor(ptGame, hPlayer, sgcIndex) &&
+        !ptData->bNpcFreed && pQuest->bState <= 5)
+    {
+        A1Q4EndCaptivePart(pQuest, hPlayer);
+        ptData->nScrollObjectMode = 1;
+    }
+}
+
+void A1Q4PlayerLeaving(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
+{
+    QUESTSQuestRemoveDonePlayer(pQuest, pqParam);
+    if (pqParam->hPlayer == nullptr)
+    {
+        return;
+    }
+    SA1Q4DATA* ptData = A1Q4GetData(pQuest);
+    QUESTSListRemoveGuid(&ptData->tSawRescue, UnitGetId(pqParam->hPlayer));
+    QUESTSListRemoveGuid(&ptData->tTalkedToNpc, UnitGetId(pqParam->hPlayer));
+}
+
+void A1Q4ItemPickedUp(SQUESTINFO* pQuest, SQUESTPARAM*)
+{
+    if (pQuest->bInGame)
+    {
+        A1Q4SetProgressFlags(pQuest);
+    }
+}
+
+int32_t sCountBooks(SGAMEDATA* ptGame, HUNIT hPlayer)
+{
+    return (A1Q4Carries(ptGame, hPlayer, sgcBook) ? 1 : 0) +
+           (A1Q4Carries(ptGame, hPlayer, sgcScroll) ? 1 : 0);
+}
+
+void A1Q4PlayerJoined(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
+{
+    A1Q4GetData(pQuest)->nBookCount += sCountBooks(pQuest->ptGame, pqParam->hPlayer);
+}
+
+void A1Q4PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
+{
+    SGAMEDATA* ptGame = pQuest->ptGame;
+    SA1Q4DATA* ptData = A1Q4GetData(pQuest);
+    const HUNIT hPlayer = pqParam->hPlayer;
+    if (sFlag(ptGame, hPlayer, QUESTFLAG_DONE) || sFlag(ptGame, hPlayer, QUESTFLAG_CLOSED))
+    {
+        ptData->bTownNpcWanted = 1;
+        if (sFlag(ptGame, hPlayer, QUESTFLAG_DONE))
+        {
+            QUESTSGameRecordSetFlag(ptGame, sgcIndex, QUESTFLAG_CREDITED);
+        }
+        else
+        {
+            ptData->bAllDone = 1;
+        }
+        ptData->nCageMode = 3;
+        ptData->bResetStones = 1;
+        ptData->bStonesLocked = 1;
+    }
+    else if (sFlag(ptGame, hPlayer, 4))
+    {
+        pQuest->bStatus = 4;
+        pQuest->bState = 5;
+        ptData->bResetStones = 1;
+        ptData->bBookMade = 1;
+        ptData->bStonesLocked = 1;
+        ptData->nScrollObjectMode = 1;
+    }
+    else if (sFlag(ptGame, hPlayer, 3))
+    {
+        pQuest->bState = 3;
+        pQuest->bStatus = 1;
+    }
+    else if (sFlag(ptGame, hPlayer, 2))
+    {
+        pQuest->bState = 2;
+        pQuest->bStatus = 1;
+    }
+    ptData->nBookCount += sCountBooks(ptGame, hPlayer);
+    if (A1Q4Carries(ptGame, hPlayer, sgcBook))
+    {
+        pQuest->bState = 5;
+        pQuest->bStatus = 3;
+        ptData->bBookMade = 1;
+        ptData->nScrollObjectMode = 1;
+    }
+    else if (A1Q4Carries(ptGame, hPlayer, sgcScroll))
+    {
+        pQuest->bState = 4;
+        pQuest->bStatus = 2;
+        ptData->nScrollObjectMode = 1;
+    }
+}
+
+void A1Q4MonsterKilled(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
+{
+    SGAMEDATA* ptGame = pQuest->ptGame;
+    const HUNIT hKiller = pqParam->hPlayer;
+    const int32_t nGate = ptGame->dwExpansion != 0 ? 40 : 26;
+    if (hKiller != nullptr && !sFlag(ptGame, hKiller, 10) && A1Flag(ptGame, hKiller, nGate, QUESTFLAG_DONE))
+    {
+        A1SetFlag(ptGame, hKiller, sgcIndex, 10);
+    }
+    A1ForEachPlayer(ptGame,
+                    [&](HUNIT hPlayer)
+                    {
+                        if (A1UnitLevel(hPlayer) == sgcCubeLevel)
+                        {
+                            A1SetFlag(ptGame, hPlayer, sgcIndex, 10);
+                        }
+                    });
+    const HUNIT hMonster = pqParam->hUnit;
+    if (hMonster == nullptr)
+    {
+        return;
+    }
+    for (int32_t i = 0; i < 8; ++i)
+    {
+        hMonster->dwDropCode = sgcCowDrop;
+        int32_t nLevel = 0;
+        ITEMSDropItemFromUnit(ptGame, hMonster, ITEMQUALITY_NORMAL, &nLevel, nullptr, -1, 0);
+    }
+    hMonster->dwDropCode = 0;
+}
+
+uint8_t A1Q4Sequence(SQUESTINFO* pQuest)
+{
+    if (pQuest->bState == 0 && pQuest->bInGame == 1)
+    {
+        QUESTSSetState(pQuest, 1, __FILE__, __LINE__);
+        return 1;
+    }
+    if (pQuest->bState == 6 || pQuest->bInGame == 0)
+    {
+        return QUESTSSequenceFollow(pQuest);
+    }
+    return 1;
+}
+
+} // namespace
+
+// Quest 4 with its data block; null when it is not in the game (or a
+// record of another making stands in its place).
+SQUESTINFO* A1Q4GetQuest(SGAMEDATA* ptGame)
+{
+    SQUESTINFO* pQuest = QUESTSGetQuestInfo(ptGame, 4);
+    return pQuest != nullptr && pQuest->pData != nullptr && pQuest->pNpcTexts.data() == sgcTexts.data()
+               ? pQuest
+               : nullptr;
+}
+
+SA1Q4DATA* A1Q4GetData(SQUESTINFO* pQuest)
+{
+    return A1Data<SA1Q4DATA>(pQuest);
+}
+
+bool A1Q4Carries(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwCode)
+{
+    return hPlayer != nullptr && ITEMSFindPlayerItemByCode(ptGame, hPlayer, dwCode) != nullptr;
+}
+
+void A1Q4UpdateAll(SQUESTINFO* pQuest, uint8_t bStatus, HUNIT hUnit)
+{
+    pQuest->bNotice = 0;
+    QUESTSSetStatus(pQuest, bStatus, hUnit, A1Q4UpdatePlayerStatus, 1);
+}
+
+void A1Q4SetProgressFlags(SQUESTINFO* pQuest)
+{
+    SGAMEDATA* ptGame = pQuest->ptGame;
+    A1ForEachPlayer(ptGame,
+                    [&](HUNIT hPlayer)
+                    {
+                        if (!A1IsOpenFor(ptGame, hPlayer, sgcIndex))
+                        {
+                            return;
+                        }
+                        if (pQuest->bState == 2)
+                        {
+                            A1SetFlag(ptGame, hPlayer, sgcIndex, 2);
+                        }
+                        else if (pQuest->bState >= 3 && pQuest->bState <= 5)
+                        {
+                            A1SetFlag(ptGame, hPlayer, sgcIndex, 3);
+                        }
+                    });
+}
+
+// Credits the player and the members of his party who stand in act 1.
+void A1Q4CreditWithParty(SGAMEDATA* ptGame, HUNIT hPlayer)
+{
+    sCredit(ptGame, hPlayer);
+    A1ForEachPartyMember(ptGame, hPlayer,
+                         [&](HUNIT hMember)
+                         {
+                             if (A1IsOpenFor(ptGame, hMember, sgcIndex) && A1UnitAct(hMember) == 0)
+                             {
+                                 sCredit(ptGame, hMember);
+                             }
+                         });
+}
+
+void A1Q4MakeStoneOrder(SQUESTINFO* pQuest)
+{
+    SA1Q4DATA* ptData = A1Q4GetData(pQuest);
+    std::fill(std::begin(ptData->awStoneOrder), std::end(ptData->awStoneOrder), 0);
+    ptData->wStonesDone = 0;
+    for (int32_t nClass = sgcFirstStone; nClass <= sgcLastStone; ++nClass)
+    {
+        for (;;)
+        {
+            const uint32_t dwStep = SeedNextRandom(QUESTSGetSeed(pQuest->ptGame)) % sgcStones;
+            if (ptData->awStoneOrder[dwStep] == 0)
+            {
+                ptData->awStoneOrder[dwStep] = static_cast<uint16_t>(nClass);
+                break;
+            }
+        }
+    }
+    ptData->bOrderMade = 1;
+}
+
+// The player's party members in act 1 get progress flag f, unless done.
+void A1Q4PartyProgress(SGAMEDATA* ptGame, HUNIT hPlayer, int nFlag)
+{
+    A1ForEachPartyMember(ptGame, hPlayer,
+                         [&](HUNIT hMember)
+                         {
+                             if (A1IsOpenFor(ptGame, hMember, sgcIndex) && A1UnitAct(hMember) == 0)
+                             {
+                                 A1SetFlag(ptGame, hMember, sgcIndex, nFlag);
+                             }
+                         });
+}
+
+void A1Q4EndNpcPart(SQUESTINFO* pQuest, bool bTimer, bool bRemove)
+{
+    SGAMEDATA* ptGame = pQuest->ptGame;
+    SA1Q4DATA* ptData = A1Q4GetData(pQuest);
+    if (ptData->bCageKnown)
+    {
+        const HUNIT hCage = SUnitFindUnit(ptGame, UNIT_OBJECT, ptData->nCageId);
+        if (hCage != nullptr && UnitGetClass(hCage) == sgcCageClass && UnitGetMode(hCage) != 3)
+        {
+            UnitSetMode(hCage, 3);
+        }
+    }
+    ptData->nCageMode = 3;
+    if (ptData->bScrollObjectKnown)
+    {
+        if (const HUNIT hScroll = SUnitFindUnit(ptGame, UNIT_OBJECT, ptData->nScrollObjectId))
+        {
+            UnitSetMode(hScroll, 1);
+        }
+    }
+    if (!bTimer && !bRemove)
+    {
+        ptData->bNpcFreed = 1;
+    }
+    if (bRemove && !bTimer)
+    {
+        SUnitIterateUnits(ptGame, SUNIT_LIST_MONSTERS, ptData, sEndCaptiveTalks);
+    }
+    if (bTimer && !ptData->bNpcTimer)
+    {
+        ptData->bNpcTimer = 1;
+        QUESTSAddTimer(pQuest, sNpcTimer, 1);
+    }
+    if (bRemove)
+    {
+        if (!ptData->bNpcStuck)
+        {
+            SUnitInactiveRemoveClass(ptGame, UNIT_MONSTER, sgcCaptive, 0);
+        }
+        ptData->bNpcFreed = 1;
+        if (!ptData->bTownNpcSpawned)
+        {
+            ptData->bTownNpcWanted = 1;
+        }
+    }
+}
+
+// The captive's part ends: state 7, everyone sees status 5, the players
+// without the quest saw the rescue.
+void A1Q4EndCaptivePart(SQUESTINFO* pQuest, HUNIT hPlayer)
+{
+    SGAMEDATA* ptGame = pQuest->ptGame;
+    SA1Q4DATA* ptData = A1Q4GetData(pQuest);
+    A1Q4EndNpcPart(pQuest, false, true);
+    QUESTSSetState(pQuest, 7, __FILE__, __LINE__);
+    A1Q4UpdateAll(pQuest, 5, hPlayer);
+    QUESTSGameRecordSetFlag(ptGame, sgcIndex, QUESTFLAG_CREDITED);
+    A1ForEachPlayer(ptGame,
+                    [&](HUNIT hOther)
+                    {
+                        if (A1IsOpenFor(ptGame, hOther, sgcIndex))
+                        {
+                            A1SetFlag(ptGame, hOther, sgcIndex, QUESTFLAG_SAW_DONE);
+                            QUESTSListAddGuid(&ptData->tSawRescue, UnitGetId(hOther));
+                        }
+                    });
+}
+
+// NPC 265 near the town spot, with the fallbacks of a quest monster.
+void A1Q4SpawnTownNpc(SQUESTINFO* pQuest, HROOM hRoom, int32_t nX, int32_t nY)
+{
+    SA1Q4DATA* ptData = A1Q4GetData(pQuest);
+    const HUNIT hNpc = QUESTSSpawnMonsterNear(pQuest->ptGame, nX, nY, hRoom, 1, sgcScout);
+    if (hNpc == nullptr)
+    {
+        return;
+    }
+    UnitChangeFlags(hNpc, sgcQuestSpawnFlags, 1);
+    ptData->bTownNpcSpawned = 1;
+    ptData->bTownNpcWanted = 0;
+    ptData->nTownNpcId = UnitGetId(hNpc);
+}
+
+void A1Q4PlayerDroppedWithItem(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
+{
+    SGAMEDATA* ptGame = pQuest->ptGame;
+    SA1Q4DATA* ptData = A1Q4GetData(pQuest);
+    if (!pQuest->bInGame || pQuest->bState == 6 || pqParam->hUnit == nullptr)
+    {
+        return;
+    }
+    const uint32_t dwCode = ITEMSGetCode(pqParam->hUnit);
+    if (dwCode != sgcBook && dwCode != sgcScroll)
+    {
+        return;
+    }
+    if (--ptData->nBookCount != 0 || pQuest->bState > 5 || ptData->bStonesDone || !ptData->bScrollObjectKnown)
+    {
+        return;
+    }
+    QUESTSSetState(pQuest, 3, __FILE__, __LINE__);
+    const HUNIT hScroll = SUnitFindUnit(ptGame, UNIT_OBJECT, ptData->nScrollObjectId);
+    if (hScroll != nullptr && UnitGetClass(hScroll) == sgcScrollObjectClass)
+    {
+        UnitSetMode(hScroll, 0);
+    }
+    A1Q4UpdateAll(pQuest, 1);
+    ptData->nScrollObjectMode = 0;
+    A1Q4SetProgressFlags(pQuest);
+}
+
+void A1Q4Init(SQUESTINFO* pQuest)
+{
+    pQuest->pCallback.fill(nullptr);
+    pQuest->pCallback[QUESTCALLBACK_NPCACTIVATE] = A1Q4NpcActivate;
+    pQuest->pCallback[QUESTCALLBACK_NPCDEACTIVATE] = A1Q4NpcDeactivate;
+    pQuest->pCallback[QUESTCALLBACK_CHANGEDLEVEL] = A1Q4ChangedLevel;
+    pQuest->pCallback[QUESTCALLBACK_ITEMPICKEDUP] = A1Q4ItemPickedUp;
+    pQuest->pCallback[QUESTCALLBACK_MONSTERKILLED] = A1Q4MonsterKilled;
+    pQuest->pCallback[QUESTCALLBACK_PLAYERDROPPEDWITHQUESTITEM] = A1Q4PlayerDroppedWithItem;
+    pQuest->pCallback[QUESTCALLBACK_PLAYERLEAVINGGAME] = A1Q4PlayerLeaving;
+    pQuest->pCallback[QUESTCALLBACK_NPCMESSAGE] = A1Q4NpcMessage;
+    pQuest->pCallback[QUESTCALLBACK_PLAYERSTARTEDGAME] = A1Q4PlayerStarted;
+    pQuest->pCallback[QUESTCALLBACK_PLAYERJOINEDGAME] = A1Q4PlayerJoined;
+    pQuest->pNpcTexts = sgcTexts;
+    pQuest->eFilter = sgcIndex;
+    pQuest->bStatus = 0;
+    pQuest->bActive = 1;
+    pQuest->pStatusFilter = nullptr;
+    pQuest->bDoneState = 6;
+    pQuest->pActiveFilter = A1Q4ActiveFilter;
+    pQuest->pSequence = A1Q4Sequence;
+    pQuest->nNextQuest = 3;
+    SA1Q4DATA* ptData = A1AllocData<SA1Q4DATA>(pQuest);
+    QUESTSListClear(&ptData->tSawRescue);
+    QUESTSListClear(&ptData->tTalkedToNpc);
+}

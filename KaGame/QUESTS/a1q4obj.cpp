@@ -1,0 +1,781 @@
+// Quest 4 of act 1, its objects and characters: the scroll object, the
+// stones and their portal, the cage and its captive, the scout in town and
+// the exits they leave by, the gold object, the book's use and the cube
+// portal, and the hooks the object, item and AI code call.
+#include <array>
+
+#include "KaCommon/ITEMS/ItemsQuery.h"
+#include "KaCommon/Monsters/MonsterData.h"
+#include "KaGame/GAME/Client.h"
+#include "KaGame/ITEMS/ItemsServices.h"
+#include "KaGame/MONSTER/MonsterServices.h"
+#include "KaGame/OBJECTS/ObjectServices.h"
+#include "KaGame/QUESTS/a1q4.h"
+#include "KaGame/QUESTS/QuestsScriptsInternal.h"
+#include "KaGame/SKILLS/SkillsServices.h"
+#include "KaGame/UNIT/SUnitInactive.h"
+#include "Platform/Palu/Palu.h"
+
+namespace
+{
+
+bool sFlag(SGAMEDATA* ptGame, HUNIT hPlayer, int nFlag)
+{
+    return A1Flag(ptGame, hPlayer, sgcIndex, nFlag);
+}
+
+uint8_t A1Q4StonePortalTimer(SGAMEDATA* ptGame, SQUESTINFO* pQuest)
+{
+    SA1Q4DATA* ptData = A1Q4GetData(pQuest);
+    if (const HUNIT hStone = SUnitFindUnit(ptGame, UNIT_OBJECT, ptData->nStone17Id))
+    {
+        SUNITPOINT tPoint{};
+        UnitGetCoords(hStone, &tPoint);
+        if (SkillsCreatePortal(ptGame, hStone, UnitGetRoom(hStone), tPoint.nX, tPoint.nY + 4, sgcPortalLevel,
+                               nullptr, sgcLevelPortalClass, 1) == 0)
+        {
+            return 0;
+        }
+        ptData->bStonePortalMade = 1;
+    }
+    ptData->bPortalTimer = 0;
+    return 1;
+}
+
+// The stone of class 21 for the missile: the one touched, else one in its
+// room or a near room.
+HUNIT sLastStone(HUNIT hStone)
+{
+    if (UnitGetClass(hStone) == sgcLastStone)
+    {
+        return hStone;
+    }
+    HROOM* phNear = nullptr;
+    int32_t nNear = 0;
+    if (const HROOM hRoom = UnitGetRoom(hStone))
+    {
+        DungeonGetNearRooms(hRoom, &phNear, &nNear);
+    }
+    for (int32_t i = 0; i < nNear; ++i)
+    {
+        for (HUNIT hUnit = phNear[i] != nullptr ? phNear[i]->ptUnitFirst : nullptr; hUnit != nullptr;
+             hUnit = hUnit->ptRoomNext)
+        {
+            if (UnitGetType(hUnit) == UNIT_OBJECT && UnitGetClass(hUnit) == sgcLastStone)
+            {
+                return hUnit;
+            }
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+int32_t A1Q4OperateScrollObject(SOBJECTPARAM* ptParam)
+{
+    SGAMEDATA* ptGame = ptParam->ptGame;
+    SQUESTINFO* pQuest = A1Q4GetQuest(ptGame);
+    const HUNIT hObject = ptParam->hObject;
+    const HUNIT hPlayer = ptParam->hPlayer;
+    // Without quest 4 the object keeps its default mode.
+    if (pQuest == nullptr || hObject == nullptr || hPlayer == nullptr)
+    {
+        return 0;
+    }
+    SA1Q4DATA* ptData = A1Q4GetData(pQuest);
+    if (!pQuest->bInGame)
+    {
+        UnitSetMode(hObject, 1);
+        return 0;
+    }
+    if (pQuest->bState >= 6 || UnitGetMode(hObject) != 0)
+    {
+        return 0;
+    }
+    if (!A1IsOpenFor(ptGame, hPlayer, sgcIndex) || A1Q4Carries(ptGame, hPlayer, sgcBook) ||
+        A1Q4Carries(ptGame, hPlayer, sgcScroll))
+    {
+        SUnitQueueEventCode(hPlayer, sgcEventRefused, nullptr);
+        return 0;
+    }
+    SUnitQueueEventCode(hPlayer, sgcEventScroll, nullptr);
+    hObject->dwDropCode = sgcScroll;
+    QUESTSSetState(pQuest, 4, __FILE__, __LINE__);
+    int32_t nLevel = 0;
+    const HUNIT hItem = ITEMSDropItemFromUnit(ptGame, hObject, ITEMQUALITY_NORMAL, &nLevel, nullptr, -1, 0);
+    hObject->dwDropCode = 0;
+    if (hItem != nullptr)
+    {
+        pQuest->pCallback[QUESTCALLBACK_PLAYERDROPPEDWITHQUESTITEM] = A1Q4PlayerDroppedWithItem;
+        A1Q4UpdateAll(pQuest, 2, hPlayer);
+        ptData->bScrollMade = 1;
+        ptData->nBookItemId = UnitGetId(hItem);
+        ptData->nScrollObjectMode = 1;
+        ++ptData->nBookCount;
+        UnitSetMode(hObject, 1);
+    }
+    ptData->bScrollObjectKnown = 1;
+    ptData->nScrollObjectId = UnitGetId(hObject);
+    return 0;
+}
+
+int32_t A1Q4OperateStone(SOBJECTPARAM* ptParam)
+{
+    SGAMEDATA* ptGame = ptParam->ptGame;
+    SQUESTINFO* pQuest = A1Q4GetQuest(ptGame);
+    const HUNIT hStone = ptParam->hObject;
+    const HUNIT hPlayer = ptParam->hPlayer;
+    if (pQuest == nullptr || hStone == nullptr || hPlayer == nullptr)
+    {
+        return 0;
+    }
+    SA1Q4DATA* ptData = A1Q4GetData(pQuest);
+    if (!ptData->bOrderMade)
+    {
+        A1Q4MakeStoneOrder(pQuest);
+    }
+    if (!A1IsOpenFor(ptGame, hPlayer, sgcIndex))
+    {
+        SUnitQueueEventCode(hPlayer, sgcEventRefused, nullptr);
+        return 0;
+    }
+    if (!A1Q4Carries(ptGame, hPlayer, sgcBook))
+    {
+        if (ptData->wBooklessTouches % 64 == 0 && !sFlag(ptGame, hPlayer, 3) && !sFlag(ptGame, hPlayer, 4))
+        {
+            SUnitQueueEventCode(hPlayer, sgcEventStoneHint, nullptr);
+        }
+        ++ptData->wBooklessTouches;
+        return 0;
+    }
+    if (!pQuest->bInGame || pQuest->bState >= 6)
+    {
+        return 0;
+    }
+    HUNIT hPortal = nullptr;
+    if (ptData->bPortalObjectKnown)
+    {
+        hPortal = SUnitFindUnit(ptGame, UNIT_OBJECT, ptData->nPortalObjectId);
+        if (hPortal != nullptr && UnitGetClass(hPortal) != sgcPortalObjectClass)
+        {
+            hPortal = nullptr;
+        }
+        if (hPortal == nullptr && !ptData->bBookMade)
+        {
+            return 0;
+        }
+    }
+    if (ptData->bStonesDone)
+    {
+        return 0;
+    }
+    if (pQuest->bState != 5)
+    {
+        QUESTSSetState(pQuest, 5, __FILE__, __LINE__);
+    }
+    if (UnitGetClass(hStone) != ptData->awStoneOrder[ptData->wStonesDone])
+    {
+        return 0;
+    }
+    ptData->adwStoneIds[ptData->wStonesDone] = UnitGetId(hStone);
+    ++ptData->wStonesDone;
+    if (UnitGetMode(hStone) != 0)
+    {
+        return 0;
+    }
+    UnitSetMode(hStone, 1);
+    if (ptData->wStonesDone < sgcStones)
+    {
+        if (hPortal != nullptr)
+        {
+            UnitSetMode(hPortal, ptData->wStonesDone + 1);
+        }
+        return 0;
+    }
+    if (hPortal != nullptr)
+    {
+        UnitSetMode(hPortal, 6);
+    }
+    ptData->bStonesDone = 1;
+    QUESTSRemovePlayerItem(ptGame, hPlayer, sgcBook);
+    --ptData->nBookCount;
+    if (const HUNIT hLast = sLastStone(hStone))
+    {
+        SUNITPOINT tPoint{};
+        UnitGetCoords(hLast, &tPoint);
+        const HUNIT hMissile =
+            SkillsCreateMissileAtTarget(ptGame, hLast, 0, 1, sgcStoneMissile, tPoint.nX, tPoint.nY);
+        if (hMissile != nullptr && UnitGetRoom(hMissile) != nullptr)
+        {
+            DungeonSetRoomReleaseFlag(UnitGetRoom(hMissile), 0);
+        }
+    }
+    if (pQuest->bStatus < 4)
+    {
+        A1Q4UpdateAll(pQuest, 4, hPlayer);
+        A1Q4PartyProgress(ptGame, hPlayer, 4);
+        A1SetFlag(ptGame, hPlayer, sgcIndex, 4);
+    }
+    QUESTSBroadcastNotice(ptGame, 1);
+    return 0;
+}
+
+int32_t A1Q4OperateCage(SOBJECTPARAM* ptParam)
+{
+    SGAMEDATA* ptGame = ptParam->ptGame;
+    SQUESTINFO* pQuest = A1Q4GetQuest(ptGame);
+    const HUNIT hCage = ptParam->hObject;
+    const HUNIT hPlayer = ptParam->hPlayer;
+    if (pQuest == nullptr || hCage == nullptr || hPlayer == nullptr)
+    {
+        return 0;
+    }
+    SA1Q4DATA* ptData = A1Q4GetData(pQuest);
+    if (!pQuest->bInGame || ptData->bNpcFreed || pQuest->bState > 5)
+    {
+        return 0;
+    }
+    if (!A1IsOpenFor(ptGame, hPlayer, sgcIndex))
+    {
+        SUnitQueueEventCode(hPlayer, sgcEventRefused, nullptr);
+        return 0;
+    }
+    if (UnitGetMode(hCage) != 0)
+    {
+        return 0;
+    }
+    A1OperateObject(ptGame, hCage);
+    ptData->nCageMode = 3;
+    ptData->nCageOpenerId = UnitGetId(hPlayer);
+    A1ScheduleEvent(ptGame, hCage, A1_OBJECT_EVENT_QUEST, 17);
+    if (const HROOM hRoom = UnitGetRoom(hCage))
+    {
+        DungeonSetRoomReleaseFlag(hRoom, 0);
+    }
+    A1Q4CreditWithParty(ptGame, hPlayer);
+    return 0;
+}
+
+void A1Q4InitStone(SOBJECTINITPARAM* ptParam)
+{
+    SQUESTINFO* pQuest = A1Q4GetQuest(ptParam->ptGame);
+    const HUNIT hStone = ptParam->hObject;
+    if (pQuest == nullptr)
+    {
+        if (UnitGetMode(hStone) != 2)
+        {
+            UnitSetMode(hStone, 2);
+        }
+        return;
+    }
+    SA1Q4DATA* ptData = A1Q4GetData(pQuest);
+    if (!pQuest->bInGame || ptData->bResetStones)
+    {
+        ptData->bResetStones = 0;
+        if (UnitGetClass(hStone) == sgcFirstStone && !ptData->bStonePortalMade)
+        {
+            ptData->nStone17Id = UnitGetId(hStone);
+            if (!ptData->bPortalTimer)
+            {
+                ptData->bPortalTimer = 1;
+                QUESTSAddTimer(pQuest, A1Q4StonePortalTimer, 1);
+            }
+        }
+        UnitSetMode(hStone, 2);
+    }
+    else if (ptData->bStonesLocked || ptData->bNpcFreed)
+    {
+        UnitSetMode(hStone, 2);
+    }
+}
+
+void A1Q4InitCage(SQUESTINFO* pQuest, SOBJECTINITPARAM* ptParam)
+{
+    if (pQuest != A1Q4GetQuest(pQuest->ptGame))
+    {
+        return;
+    }
+    SA1Q4DATA* ptData = A1Q4GetData(pQuest);
+    UnitSetMode(ptParam->hObject, ptData->nCageMode);
+    ptData->bCageKnown = 1;
+    ptData->nCageId = UnitGetId(ptParam->hObject);
+}
+
+void A1Q4InitScrollObject(SOBJECTINITPARAM* ptParam)
+{
+    SQUESTINFO* pQuest = A1Q4GetQuest(ptParam->ptGame);
+    if (pQuest == nullptr)
+    {
+        return;
+    }
+    SA1Q4DATA* ptData = A1Q4GetData(pQuest);
+    ptData->bScrollObjectKnown = 1;
+    ptData->nScrollObjectId = UnitGetId(ptParam->hObject);
+    if (!pQuest->bInGame || ptData->bNpcFreed)
+    {
+        ptData->nScrollObjectMode = 1;
+    }
+    UnitSetMode(ptParam->hObject, ptData->nScrollObjectMode);
+}
+
+void A1Q4InitLinked(SOBJECTINITPARAM* ptParam)
+{
+    SQUESTINFO* pQuest = A1Q4GetQuest(ptParam->ptGame);
+    if (pQuest == nullptr)
+    {
+        if (UnitGetMode(ptParam->hObject) != 2)
+        {
+            UnitSetMode(ptParam->hObject, 2);
+        }
+        return;
+    }
+    QUESTSAttachUnitToQuest(ptParam->ptGame, ptParam->hObject, 4);
+}
+
+void A1Q4InitTownSpot(SOBJECTINITPARAM* ptParam)
+{
+    SQUESTINFO* pQuest = A1Q4GetQuest(ptParam->ptGame);
+    if (pQuest == nullptr)
+    {
+        return;
+    }
+    SA1Q4DATA* ptData = A1Q4GetData(pQuest);
+    SUNITPOINT tPoint{};
+    UnitGetCoords(ptParam->hObject, &tPoint);
+    ptData->nTownSpotObjectId = UnitGetId(ptParam->hObject);
+    ptData->bTownSpotKnown = 1;
+    ptData->tTownSpot = {tPoint.nX, tPoint.nY};
+    if (ptData->bTownNpcWanted && !ptData->bTownNpcSpawned)
+    {
+        A1Q4SpawnTownNpc(pQuest, UnitGetRoom(ptParam->hObject), tPoint.nX, tPoint.nY);
+    }
+}
+
+void A1Q4InitExitObject(SOBJECTINITPARAM* ptParam)
+{
+    UnitSetMode(ptParam->hObject, 1);
+    A1ScheduleEvent(ptParam->ptGame, ptParam->hObject, A1_OBJECT_EVENT_QUEST, 25);
+}
+
+void A1Q4AttachPortalObject(SGAMEDATA* ptGame, HUNIT hObject)
+{
+    SQUESTINFO* pQuest = A1Q4GetQuest(ptGame);
+    if (pQuest == nullptr || hObject == nullptr)
+    {
+        return;
+    }
+    SA1Q4DATA* ptData = A1Q4GetData(pQuest);
+    ptData->nPortalObjectId = UnitGetId(hObject);
+    ptData->bPortalObjectKnown = 1;
+}
+
+void A1Q4CageOpened(SGAMEDATA* ptGame, SQUESTINFO*, HUNIT hCage)
+{
+    SQUESTINFO* pQuest = A1Q4GetQuest(ptGame);
+    if (pQuest == nullptr)
+    {
+        PaluWriteLog("A1Q4CageOpened: quest 4 is not in the game\n");
+        return;
+    }
+    SA1Q4DATA* ptData = A1Q4GetData(pQuest);
+    if (!pQuest->bInGame || ptData->bNpcFreed || hCage == nullptr)
+    {
+        return;
+    }
+    ptData->nCageMode = 3;
+    UnitSetMode(hCage, 3);
+    SUNITPOINT tCage{};
+    UnitGetCoords(hCage, &tCage);
+    const HROOM hCageRoom = UnitGetRoom(hCage);
+    HUNIT hCaptive = MonSpawnAt(ptGame, hCageRoom, tCage.nX + 3, tCage.nY + 3, sgcCaptive, 1, -1, 0);
+    if (hCaptive == nullptr)
+    {
+        SUNITPOINT tSpot{tCage.nX + 3, tCage.nY + 3};
+        HROOM hSpotRoom = nullptr;
+        QUESTSFindFreeSpot(hCageRoom, &tSpot, 2, 0x100, &hSpotRoom);
+        if (hSpotRoom != nullptr)
+        {
+            hCaptive = MonSpawnAt(ptGame, hSpotRoom, tSpot.nX, tSpot.nY, sgcCaptive, 1, -1, 0);
+        }
+    }
+    if (hCaptive != nullptr)
+    {
+        UnitChangeFlags(hCaptive, sgcQuestSpawnFlags, 1);
+        if (const HUNIT hOpener = SUnitFindUnit(ptGame, UNIT_PLAYER, ptData->nCageOpenerId))
+        {
+            SUnitQueueEventCode(hOpener, sgcEventFreed, nullptr);
+        }
+    }
+    else
+    {
+        // A player standing in level 38: a local, not kept in the block.
+        HUNIT hInLevel = nullptr;
+        A1ForEachPlayer(ptGame,
+                        [&](HUNIT hPlayer)
+                        {
+                            if (hInLevel == nullptr && A1UnitLevel(hPlayer) == sgcPortalLevel)
+                            {
+                                hInLevel = hPlayer;
+                            }
+                        });
+        if (hInLevel != nullptr && !ptData->bCagePortalMade)
+        {
+            SkillsCreatePortal(ptGame, hInLevel, hCageRoom, tCage.nX + 6, tCage.nY + 6, sgcTown, nullptr,
+                               sgcTownPortalClass, 0);
+            ptData->bCagePortalMade = 1;
+        }
+        if (!ptData->bTownNpcSpawned)
+        {
+            ptData->bTownNpcWanted = 1;
+        }
+    }
+    A1ForEachPlayer(ptGame,
+                    [&](HUNIT hPlayer)
+                    {
+                        if (A1UnitLevel(hPlayer) == sgcPortalLevel && A1IsOpenFor(ptGame, hPlayer, sgcIndex))
+                        {
+                            A1Q4CreditWithParty(ptGame, hPlayer);
+                        }
+                    });
+    A1ForEachPlayer(ptGame,
+                    [&](HUNIT hPlayer)
+                    {
+                        if (A1IsOpenFor(ptGame, hPlayer, sgcIndex))
+                        {
+                            A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_SAW_DONE);
+                            QUESTSSendQuestDone(hPlayer, 4, 0);
+                        }
+                    });
+    A1Q4UpdateAll(pQuest, 6);
+}
+
+void A1Q4ExitObjectStep(SGAMEDATA* ptGame, SQUESTINFO* pQuest, HUNIT hObject)
+{
+    if (pQuest != A1Q4GetQuest(pQuest->ptGame))
+    {
+        return;
+    }
+    SA1Q4DATA* ptData = A1Q4GetData(pQuest);
+    switch (UnitGetMode(hObject))
+    {
+    case 1:
+        UnitSetMode(hObject, 2);
+        break;
+    case 2:
+        if (A1UnitLevel(hObject) == sgcTown)
+        {
+            if (++ptData->nExitTicks > 5)
+            {
+                ptData->bTownNpcGone = 1;
+            }
+            if (ptData->bTownNpcGone)
+            {
+                UnitSetMode(hObject, 3);
+            }
+        }
+        else if (ptData->bExitDone)
+        {
+            UnitSetMode(hObject, 3);
+        }
+        break;
+    case 3:
+        UnitSetMode(hObject, 4);
+        break;
+    default:
+        break;
+    }
+    A1ScheduleEvent(ptGame, hObject, A1_OBJECT_EVENT_QUEST, 25);
+}
+
+void A1Q4DropGold(SGAMEDATA* ptGame, SQUESTINFO* pQuest, HUNIT hObject)
+{
+    if (pQuest != A1Q4GetQuest(pQuest->ptGame))
+    {
+        return;
+    }
+    SA1Q4DATA* ptData = A1Q4GetData(pQuest);
+    if (!ptData->bGoldStarted)
+    {
+        ptData->bGoldStarted = 1;
+        ptData->nGoldLeft = 10 + static_cast<int32_t>(SeedNextRandom(QUESTSGetSeed(ptGame)) % 10);
+    }
+    if (ptData->nGoldLeft <= 0)
+    {
+        return;
+    }
+    hObject->dwDropCode = sgcGold;
+    int32_t nLevel = 0;
+    if (ITEMSDropItemFromUnit(ptGame, hObject, ITEMQUALITY_NORMAL, &nLevel, nullptr, -1, 0) != nullptr)
+    {
+        --ptData->nGoldLeft;
+    }
+    if (ptData->nGoldLeft > 0)
+    {
+        A1ScheduleEvent(ptGame, hObject, A1_OBJECT_EVENT_QUEST, 10);
+    }
+}
+
+BOOL A1Q4StartQuest(SGAMEDATA* ptGame, HUNIT hPlayer)
+{
+    SQUESTINFO* pQuest = A1Q4GetQuest(ptGame);
+    if (pQuest == nullptr || hPlayer == nullptr)
+    {
+        return 0;
+    }
+    if (!A1IsOpenFor(ptGame, hPlayer, sgcIndex))
+    {
+        return 1;
+    }
+    if (A1Q4GetData(pQuest)->bNpcFreed || pQuest->bState > 5)
+    {
+        return 0;
+    }
+    A1Q4EndCaptivePart(pQuest, hPlayer);
+    return 0;
+}
+
+void A1Q4UseBook(SGAMEDATA* ptGame, HUNIT hPlayer)
+{
+    SQUESTINFO* pQuest = A1Q4GetQuest(ptGame);
+    if (pQuest == nullptr)
+    {
+        return;
+    }
+    SA1Q4DATA* ptData = A1Q4GetData(pQuest);
+    if (!ptData->bOrderMade)
+    {
+        A1Q4MakeStoneOrder(pQuest);
+    }
+    std::array<uint16_t, sgcStones> wOrder{};
+    for (int32_t i = 0; i < sgcStones; ++i)
+    {
+        const int32_t nOrder = ptData->awStoneOrder[i] - sgcFirstStone;
+        PALU_ASSERT_TEXT(nOrder >= 0 && nOrder < 5, "Cmd.wOrder[idx]<5");
+        wOrder[static_cast<size_t>(i)] = static_cast<uint16_t>(nOrder);
+    }
+    QUESTSSendStoneOrder(hPlayer, wOrder.data(), sgcStones);
+}
+
+BOOL A1Q4OpenCubePortal(SGAMEDATA* ptGame, HUNIT hPlayer)
+{
+    if (hPlayer == nullptr)
+    {
+        return 0;
+    }
+    const bool bGate = A1Flag(ptGame, hPlayer, ptGame->dwExpansion != 0 ? 40 : 26, QUESTFLAG_DONE);
+    if (!QUESTSGameRecordGetFlag(ptGame, sgcIndex, 11) && !sFlag(ptGame, hPlayer, 10) && bGate &&
+        A1UnitLevel(hPlayer) == sgcTown)
+    {
+        SUNITPOINT tPoint{};
+        UnitGetCoords(hPlayer, &tPoint);
+        HROOM hRoom = nullptr;
+        QUESTSFindFreeSpot(UnitGetRoom(hPlayer), &tPoint, 3, 0x400, &hRoom);
+        if (hRoom != nullptr && SkillsCreatePortal(ptGame, hPlayer, hRoom, tPoint.nX, tPoint.nY, sgcCubeLevel,
+                                                   nullptr, sgcLevelPortalClass, 0) != 0)
+        {
+            QUESTSGameRecordSetFlag(ptGame, sgcIndex, 11);
+            return 1;
+        }
+    }
+    SUnitQueueEventCode(hPlayer, sgcEventNoPortal, nullptr);
+    return 0;
+}
+
+BOOL A1Q4GetNpcPoint(SGAMEDATA* ptGame, SUNITPOINT* ptPoint)
+{
+    SQUESTINFO* pQuest = A1Q4GetQuest(ptGame);
+    if (pQuest == nullptr || !pQuest->bInGame || ptPoint == nullptr)
+    {
+        return 0;
+    }
+    const SA1Q4DATA* ptData = A1Q4GetData(pQuest);
+    if (!ptData->bTownExitMade || ptData->bTownNpcGone)
+    {
+        return 0;
+    }
+    ptPoint->nX = ptData->tTownExitPoint.nX;
+    ptPoint->nY = ptData->tTownExitPoint.nY;
+    return 1;
+}
+
+void A1Q4SetNpcDone(SGAMEDATA* ptGame)
+{
+    if (SQUESTINFO* pQuest = A1Q4GetQuest(ptGame))
+    {
+        A1Q4GetData(pQuest)->bTownNpcGone = 1;
+    }
+}
+
+BOOL A1Q4BlocksNpcTalk(SGAMEDATA* ptGame)
+{
+    SQUESTINFO* pQuest = ptGame != nullptr ? A1Q4GetQuest(ptGame) : nullptr;
+    return pQuest != nullptr ? A1Q4GetData(pQuest)->bNpc146Left : 0;
+}
+
+BOOL A1Q4NpcExitStart(SGAMEDATA* ptGame, HUNIT hNpc)
+{
+    SQUESTINFO* pQuest = A1Q4GetQuest(ptGame);
+    if (pQuest == nullptr || hNpc == nullptr)
+    {
+        return 0;
+    }
+    SA1Q4DATA* ptData = A1Q4GetData(pQuest);
+    if (ptData->bExitPointSet)
+    {
+        return 0;
+    }
+    SUNITPOINT tPoint{};
+    UnitGetCoords(hNpc, &tPoint);
+    ptData->tExitPoint = {tPoint.nX, tPoint.nY};
+    ptData->bExitPointSet = 1;
+    return 1;
+}
+
+BOOL A1Q4NpcGetExitPoint(SGAMEDATA* ptGame, HUNIT hNpc, SUNITPOINT* ptPoint)
+{
+    SQUESTINFO* pQuest = A1Q4GetQuest(ptGame);
+    if (ptPoint == nullptr || hNpc == nullptr)
+    {
+        return 0;
+    }
+    const SA1Q4DATA* ptData = pQuest != nullptr ? A1Q4GetData(pQuest) : nullptr;
+    if (ptData != nullptr && ptData->bExitObjectMade)
+    {
+        ptPoint->nX = ptData->tExitPoint.nX;
+        ptPoint->nY = ptData->tExitPoint.nY;
+    }
+    else
+    {
+        UnitGetCoords(hNpc, ptPoint);
+    }
+    return 1;
+}
+
+BOOL A1Q4NpcOpenExit(SGAMEDATA* ptGame, HUNIT hNpc)
+{
+    SQUESTINFO* pQuest = A1Q4GetQuest(ptGame);
+    if (pQuest == nullptr || hNpc == nullptr)
+    {
+        return 1;
+    }
+    SA1Q4DATA* ptData = A1Q4GetData(pQuest);
+    if (ptData->bExitObjectMade)
+    {
+        return 1;
+    }
+    const HROOM hRoom = A1RoomHolding(UnitGetRoom(hNpc), ptData->tExitPoint.nX, ptData->tExitPoint.nY);
+    if (hRoom == nullptr)
+    {
+        ptData->tExitPoint.nX += 3;
+        ptData->tExitPoint.nY += 3;
+        return 0;
+    }
+    const HUNIT hExit = SUnitAllocUnit(UNIT_OBJECT, sgcExitClass, ptData->tExitPoint.nX,
+                                       ptData->tExitPoint.nY, ptGame, hRoom, SUNIT_ALLOC_PLACE, 0, 0);
+    if (hExit == nullptr)
+    {
+        return 0;
+    }
+    ptData->bExitObjectMade = 1;
+    ptData->nExitObjectId = UnitGetId(hExit);
+    return 1;
+}
+
+void A1Q4NpcExitDone(SGAMEDATA* ptGame)
+{
+    SQUESTINFO* pQuest = A1Q4GetQuest(ptGame);
+    if (pQuest == nullptr)
+    {
+        return;
+    }
+    SA1Q4DATA* ptData = A1Q4GetData(pQuest);
+    ptData->bExitDone = 1;
+    ptData->bTownNpcWanted = 1;
+    if (ptData->bTownSpotKnown)
+    {
+        if (const HUNIT hSpot = SUnitFindUnit(ptGame, UNIT_OBJECT, ptData->nTownSpotObjectId))
+        {
+            SUNITPOINT tPoint{};
+            UnitGetCoords(hSpot, &tPoint);
+            ptData->tTownSpot = {tPoint.nX, tPoint.nY};
+            if (!ptData->bTownNpcSpawned)
+            {
+                A1Q4SpawnTownNpc(pQuest, UnitGetRoom(hSpot), tPoint.nX, tPoint.nY);
+            }
+        }
+    }
+    if (!ptData->bTownNpcSpawned || ptData->bTownExitMade)
+    {
+        return;
+    }
+    const HUNIT hScout = SUnitFindUnit(ptGame, UNIT_MONSTER, ptData->nTownNpcId);
+    if (hScout == nullptr)
+    {
+        return;
+    }
+    SUNITPOINT tPoint{};
+    UnitGetCoords(hScout, &tPoint);
+    const HROOM hRoom = A1RoomHolding(UnitGetRoom(hScout), tPoint.nX, tPoint.nY);
+    const HUNIT hExit = hRoom != nullptr ? SUnitAllocUnit(UNIT_OBJECT, sgcExitClass, tPoint.nX, tPoint.nY,
+                                                          ptGame, hRoom, SUNIT_ALLOC_PLACE, 0, 0)
+                                         : nullptr;
+    if (hExit == nullptr)
+    {
+        return;
+    }
+    ptData->bTownExitMade = 1;
+    ptData->nTownExitId = UnitGetId(hExit);
+    // The point the scout walks to: where its exit stands.
+    ptData->tTownExitPoint = {tPoint.nX, tPoint.nY};
+}
+
+// The object rows' functions.
+void A1Q4ObjInitFunc06(SOBJECTINITPARAM* ptParam)
+{
+    A1Q4InitStone(ptParam);
+}
+
+void A1Q4ObjInitFunc09(SOBJECTINITPARAM* ptParam)
+{
+    A1Q4InitScrollObject(ptParam);
+}
+
+void A1Q4ObjInitFunc13(SOBJECTINITPARAM* ptParam)
+{
+    A1Q4InitLinked(ptParam);
+}
+
+void A1Q4ObjInitFunc54(SOBJECTINITPARAM* ptParam)
+{
+    A1Q4InitTownSpot(ptParam);
+}
+
+void A1Q4ObjInitFunc61(SOBJECTINITPARAM* ptParam)
+{
+    A1Q4InitExitObject(ptParam);
+}
+
+int32_t A1Q4ObjOperateFunc09(SOBJECTPARAM* ptParam)
+{
+    // The quest answers a refusal with an event code; the operation itself
+    // was a lawful one (0 would tell the interaction the player cheated).
+    A1Q4OperateStone(ptParam);
+    return 1;
+}
+
+int32_t A1Q4ObjOperateFunc10(SOBJECTPARAM* ptParam)
+{
+    // The quest answers a refusal with an event code; the operation itself
+    // was a lawful one (0 would tell the interaction the player cheated).
+    A1Q4OperateCage(ptParam);
+    return 1;
+}
+
+int32_t A1Q4ObjOperateFunc12(SOBJECTPARAM* ptParam)
+{
+    // The quest answers a refusal with an event code; the operation itself
+    // was a lawful one (0 would tell the interaction the player cheated).
+    A1Q4OperateScrollObject(ptParam);
+    return 1;
+}

@@ -1,0 +1,524 @@
+// Quest 6 of act 1: the end of the act. The chain opens it some time after
+// reaching it; NPC 265 gives it; the death of its monster in level 37
+// credits the killer (with three drops), the players standing there and
+// their parties; a town portal opens later; the credited players report and
+// finish it at the elder or by travelling to the next act.
+#include <array>
+
+#include "KaGame/GAME/Client.h"
+#include "KaGame/ITEMS/ItemsServices.h"
+#include "KaGame/QUESTS/QuestsAct1.h"
+#include "KaGame/QUESTS/QuestsScriptsInternal.h"
+#include "KaGame/SKILLS/SkillsServices.h"
+
+namespace
+{
+
+constexpr int32_t sgcIndex = 6;
+constexpr int32_t sgcTown = 1;
+constexpr int32_t sgcFirstLevel = 34;
+constexpr int32_t sgcKillLevel = 37;
+constexpr int32_t sgcNextTown = 40;
+constexpr int32_t sgcGiver = 265;
+constexpr int32_t sgcElder = 155;
+constexpr int32_t sgcHerbwife = 148;
+constexpr int32_t sgcCaptain = 150;
+constexpr uint16_t sgcEventDone = 33;
+constexpr int32_t sgcPortalClass = 59;
+constexpr uint32_t sgcNoUnit = 0xFFFFFFFF;
+
+struct SA1Q6DATA
+{
+    SQUESTGUIDLIST tPending265;
+    SQUESTGUIDLIST tPending148;
+    SQUESTGUIDLIST tPending150;
+    uint32_t nMonsterId;
+    uint16_t wTicks;
+    uint8_t bTalkPending;
+};
+
+constexpr std::array<SQUESTNPCTEXTROW, 6> sgcTexts = {{
+    {{{265, 166, 1}}, 1},
+    {{{148, 168, 2}, {150, 172, 2}, {154, 169, 2}, {265, 167, 2}, {147, 170, 2}, {155, 171, 2}}, 6},
+    {{{150, 178, 2}, {155, 177, 2}, {147, 175, 2}, {265, 173, 2}, {154, 176, 2}, {148, 174, 2}}, 6},
+    {{{150, 181, 0}, {265, 184, 0}, {154, 180, 2}, {147, 182, 2}, {155, 183, 0}, {148, 179, 0}}, 6},
+    {{{150, 181, 2}, {265, 184, 2}, {154, 180, 2}, {147, 182, 2}, {155, 183, 2}, {148, 179, 2}}, 6},
+    {{}, 0},
+}};
+
+// The killer's drops: two codes of the first table, one of the second.
+constexpr std::array<uint32_t, 7> sgcDropsA = {KaCode("gcv "), KaCode("gcr "), KaCode("gcb "), KaCode("gcy "),
+                                               KaCode("gcg "), KaCode("gcw "), KaCode("skc ")};
+constexpr std::array<uint32_t, 7> sgcDropsB = {KaCode("gsv "), KaCode("gsr "), KaCode("gsb "), KaCode("gsy "),
+                                               KaCode("gsg "), KaCode("gsw "), KaCode("sku ")};
+
+SA1Q6DATA* sData(SQUESTINFO* pQuest)
+{
+    return A1Data<SA1Q6DATA>(pQuest);
+}
+
+bool sFlag(SGAMEDATA* ptGame, HUNIT hPlayer, int nFlag)
+{
+    return A1Flag(ptGame, hPlayer, sgcIndex, nFlag);
+}
+
+// The report list of an NPC, null for NPCs without one.
+SQUESTGUIDLIST* sPendingOf(SA1Q6DATA* ptData, int32_t nNpc)
+{
+    switch (nNpc)
+    {
+    case sgcGiver:
+        return &ptData->tPending265;
+    case sgcHerbwife:
+        return &ptData->tPending148;
+    case sgcCaptain:
+        return &ptData->tPending150;
+    default:
+        return nullptr;
+    }
+}
+
+int32_t A1Q6UpdatePlayerStatus(SGAMEDATA* ptGame, HUNIT hPlayer, void*)
+{
+    if ((!sFlag(ptGame, hPlayer, QUESTFLAG_DONE) && !sFlag(ptGame, hPlayer, QUESTFLAG_CLOSED)) ||
+        sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED) || sFlag(ptGame, hPlayer, QUESTFLAG_SAW_DONE))
+    {
+        QUESTSSendQuestStatus(ptGame, hPlayer, 6);
+    }
+    return 0;
+}
+
+void sSetStatus(SQUESTINFO* pQuest, uint8_t bStatus, BOOL bUpdate)
+{
+    pQuest->bNotice = 0;
+    QUESTSSetStatus(pQuest, bStatus, nullptr, A1Q6UpdatePlayerStatus, bUpdate);
+}
+
+void A1Q6SetProgressFlags(SQUESTINFO* pQuest)
+{
+    SGAMEDATA* ptGame = pQuest->ptGame;
+    A1ForEachPlayer(ptGame,
+                    [&](HUNIT hPlayer)
+                    {
+                        if (!A1IsOpenFor(ptGame, hPlayer, sgcIndex))
+                        {
+                            return;
+                        }
+                        if (pQuest->bState == 2)
+                        {
+                            A1SetFlag(ptGame, hPlayer, sgcIndex, 2);
+                        }
+                        else if (pQuest->bState == 3)
+                        {
+                            A1SetFlag(ptGame, hPlayer, sgcIndex, pQuest->bStatus == 1 ? 3 : 4);
+                        }
+                    });
+}
+
+void sRaiseProgress(SGAMEDATA* ptGame, HUNIT hPlayer)
+{
+    if (SCLIENT* ptClient = UnitGetClient(hPlayer, __FILE__, __LINE__))
+    {
+        ClientUpdateProgress(ptClient, 1, ptGame->bDifficulty);
+    }
+}
+
+uint8_t A1Q6OpenTimer(SGAMEDATA*, SQUESTINFO* pQuest)
+{
+    if (pQuest->bState == 0)
+    {
+        QUESTSSetState(pQuest, 1, __FILE__, __LINE__);
+    }
+    return 1;
+}
+
+uint8_t A1Q6Sequence(SQUESTINFO* pQuest)
+{
+    if (pQuest->bState == 0 && pQuest->bInGame)
+    {
+        QUESTSAddTimer(pQuest, A1Q6OpenTimer, 20);
+    }
+    return 1;
+}
+
+void A1Q6NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
+{
+    SGAMEDATA* ptGame = pQuest->ptGame;
+    SA1Q6DATA* ptData = sData(pQuest);
+    const HUNIT hPlayer = pqParam->hPlayer;
+    if (hPlayer == nullptr)
+    {
+        return;
+    }
+    const uint32_t dwId = UnitGetId(hPlayer);
+    const int32_t nNpc = pqParam->nArg1;
+    const int32_t nWord = pqParam->nArg2;
+    if (nNpc == sgcGiver && nWord == 166)
+    {
+        QUESTSSetState(pQuest, 2, __FILE__, __LINE__);
+        ptData->bTalkPending = 1;
+        A1Q6SetProgressFlags(pQuest);
+        QUESTSNpcTalk(ptGame, hPlayer, pqParam->hUnit);
+    }
+    else if (nNpc == sgcGiver && nWord == 184)
+    {
+        QUESTSListRemoveGuid(&ptData->tPending265, dwId);
+    }
+    else if (nNpc == sgcHerbwife && nWord == 179)
+    {
+        QUESTSListRemoveGuid(&ptData->tPending148, dwId);
+    }
+    else if (nNpc == sgcCaptain && nWord == 181)
+    {
+        QUESTSListRemoveGuid(&ptData->tPending150, dwId);
+    }
+    else if (nNpc == sgcElder && nWord == 183)
+    {
+        QUESTSNpcTalk(ptGame, hPlayer, pqParam->hUnit);
+        if (!sFlag(ptGame, hPlayer, QUESTFLAG_REWARD_DUE))
+        {
+            return;
+        }
+        if (sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED))
+        {
+            sSetStatus(pQuest, 13, 0);
+            QUESTSSetState(pQuest, 5, __FILE__, __LINE__);
+            QUESTSGameRecordSetFlag(ptGame, sgcIndex, QUESTFLAG_CREDITED);
+        }
+        A1ClearFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
+        A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE);
+        QUESTSListAddGuid(&pQuest->tPlayers, dwId);
+        QUESTSSendPlayerRecord(ptGame, hPlayer);
+    }
+}
+
+void A1Q6NpcDeactivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
+{
+    SA1Q6DATA* ptData = sData(pQuest);
+    if (pqParam->hUnit == nullptr || UnitGetClass(pqParam->hUnit) != sgcGiver || ptData->bTalkPending != 1)
+    {
+        return;
+    }
+    sSetStatus(pQuest, 1, 1);
+    ptData->bTalkPending = 0;
+    pQuest->pCallback[QUESTCALLBACK_NPCDEACTIVATE] = nullptr;
+}
+
+void A1Q6NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
+{
+    SGAMEDATA* ptGame = pQuest->ptGame;
+    SA1Q6DATA* ptData = sData(pQuest);
+    const HUNIT hPlayer = pqParam->hPlayer;
+    if (pqParam->hUnit == nullptr || hPlayer == nullptr)
+    {
+        return;
+    }
+    const int32_t nNpc = UnitGetClass(pqParam->hUnit);
+    const uint32_t dwId = UnitGetId(hPlayer);
+    const SQUESTGUIDLIST* ptPending = sPendingOf(ptData, nNpc);
+    const auto fnRow = [&](int32_t nRow) { QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, nNpc, nRow); };
+    if (ptPending != nullptr && QUESTSListHasGuid(ptPending, dwId))
+    {
+        fnRow(3);
+        return;
+    }
+    if (sFlag(ptGame, hPlayer, QUESTFLAG_REWARD_DUE))
+    {
+        fnRow(ptPending != nullptr ? 4 : 3);
+        return;
+    }
+    if (QUESTSListHasGuid(&pQuest->tPlayers, dwId))
+    {
+        fnRow(4);
+        return;
+    }
+    const bool bDone = sFlag(ptGame, hPlayer, QUESTFLAG_DONE);
+    if (pQuest->bState == 1 && nNpc == sgcGiver && !bDone)
+    {
+        fnRow(0);
+        return;
+    }
+    if (pQuest->bState == 0 || bDone || (pQuest->bState >= 4 && !sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED)))
+    {
+        return;
+    }
+    if (pQuest->bState <= 5)
+    {
+        fnRow(pQuest->bState - 1);
+    }
+}
+
+uint8_t A1Q6ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT hPlayer, SQUESTRECORD* hRecord, HUNIT)
+{
+    SA1Q6DATA* ptData = sData(pQuest);
+    if (hPlayer == nullptr || hRecord == nullptr)
+    {
+        return 0;
+    }
+    const uint32_t dwId = UnitGetId(hPlayer);
+    const bool bDone = QuestRecordGetFlag(hRecord, sgcIndex, QUESTFLAG_DONE) != 0;
+    const bool bDue = QuestRecordGetFlag(hRecord, sgcIndex, QUESTFLAG_REWARD_DUE) != 0;
+    switch (nNpcClass)
+    {
+    case sgcGiver:
+        return QUESTSListHasGuid(&ptData->tPending265, dwId) || (!bDone && pQuest->bState == 1 && !bDue) ? 1
+                                                                                                         : 0;
+    case sgcElder:
+        return !bDone && bDue ? 1 : 0;
+    case sgcHerbwife:
+        return QUESTSListHasGuid(&ptData->tPending148, dwId) ? 1 : 0;
+    case sgcCaptain:
+        return QUESTSListHasGuid(&ptData->tPending150, dwId) ? 1 : 0;
+    default:
+        return 0;
+    }
+}
+
+void A1Q6ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
+{
+    const int32_t nOld = pqParam->nArg1;
+    const int32_t nNew = pqParam->nArg2;
+    if (nNew >= sgcFirstLevel && nNew <= sgcKillLevel && pQuest->bInGame)
+    {
+        const bool bChanged = pQuest->bState < 3;
+        if (bChanged)
+        {
+            QUESTSSetState(pQuest, 3, __FILE__, __LINE__);
+        }
+        if (nNew == sgcKillLevel)
+        {
+            if (pQuest->bStatus < 2)
+            {
+                sSetStatus(pQuest, 2, 1);
+                A1Q6SetProgressFlags(pQuest);
+            }
+            else if (bChanged)
+            {
+                A1Q6SetProgressFlags(pQuest);
+            }
+        }
+        else if (pQuest->bStatus == 0)
+        {
+            sSetStatus(pQuest, 1, 0);
+            A1Q6SetProgressFlags(pQuest);
+        }
+        else if (bChanged)
+        {
+            A1Q6SetProgressFlags(pQuest);
+        }
+        return;
+    }
+    if (pQuest->bState == 4 && nNew == sgcNextTown)
+    {
+        QUESTSSetState(pQuest, 5, __FILE__, __LINE__);
+        return;
+    }
+    if (nOld != sgcTown)
+    {
+        return;
+    }
+    QUESTSQuestRemovePlayer(pQuest, pqParam);
+    if (pQuest->bState == 2 && pqParam->hPlayer != nullptr &&
+        A1IsOpenFor(pQuest->ptGame, pqParam->hPlayer, sgcIndex))
+    {
+        QUESTSSetState(pQuest, 3, __FILE__, __LINE__);
+        A1Q6SetProgressFlags(pQuest);
+    }
+}
+
+// Credits the player: the three report lists, flags 13 and 1, his progress.
+void A1Q6CreditPlayer(SQUESTINFO* pQuest, HUNIT hPlayer)
+{
+    SGAMEDATA* ptGame = pQuest->ptGame;
+    SA1Q6DATA* ptData = sData(pQuest);
+    const uint32_t dwId = UnitGetId(hPlayer);
+    QUESTSListAddGuid(&ptData->tPending265, dwId);
+    QUESTSListAddGuid(&ptData->tPending148, dwId);
+    QUESTSListAddGuid(&ptData->tPending150, dwId);
+    A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CREDITED);
+    A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
+    sRaiseProgress(ptGame, hPlayer);
+}
+
+// The walk over the players at the portal's time: the first one standing in
+// level 37 gets the town portal.
+int32_t A1Q6OpenTownPortal(SGAMEDATA* ptGame, HUNIT hPlayer, void*)
+{
+    if (A1UnitLevel(hPlayer) != sgcKillLevel)
+    {
+        return 0;
+    }
+    SUNITPOINT tPoint{};
+    UnitGetCoords(hPlayer, &tPoint);
+    SkillsCreatePortal(ptGame, hPlayer, UnitGetRoom(hPlayer), tPoint.nX, tPoint.nY, sgcTown, nullptr,
+                       sgcPortalClass, 0);
+    return 1;
+}
+
+uint8_t A1Q6AfterKillTimer(SGAMEDATA* ptGame, SQUESTINFO* pQuest)
+{
+    SA1Q6DATA* ptData = sData(pQuest);
+    ++ptData->wTicks;
+    if (ptData->wTicks == 10)
+    {
+        const HUNIT hMonster = SUnitFindUnit(ptGame, UNIT_MONSTER, ptData->nMonsterId);
+        SUnitIterateUnits(ptGame, SUNIT_LIST_PLAYERS, hMonster, A1Q6OpenTownPortal);
+        return 0;
+    }
+    if (ptData->wTicks == 12)
+    {
+        if (pQuest->bStatus != 3 && pQuest->bStatus != 13)
+        {
+            sSetStatus(pQuest, 3, 1);
+        }
+        return 1;
+    }
+    return 0;
+}
+
+void A1Q6PlayerLeaving(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
+{
+    QUESTSQuestRemoveDonePlayer(pQuest, pqParam);
+    if (pqParam->hPlayer == nullptr)
+    {
+        return;
+    }
+    SA1Q6DATA* ptData = sData(pQuest);
+    const uint32_t dwId = UnitGetId(pqParam->hPlayer);
+    QUESTSListRemoveGuid(&ptData->tPending265, dwId);
+    QUESTSListRemoveGuid(&ptData->tPending148, dwId);
+    QUESTSListRemoveGuid(&ptData->tPending150, dwId);
+}
+
+void A1Q6MonsterKilled(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
+{
+    SGAMEDATA* ptGame = pQuest->ptGame;
+    SA1Q6DATA* ptData = sData(pQuest);
+    const HUNIT hMonster = pqParam->hUnit;
+    const HUNIT hKiller = pqParam->hPlayer;
+    pQuest->pCallback[QUESTCALLBACK_NPCDEACTIVATE] = nullptr;
+    if (pQuest->bInGame)
+    {
+        if (hKiller != nullptr && A1IsOpenFor(ptGame, hKiller, sgcIndex))
+        {
+            A1SetFlag(ptGame, hKiller, sgcIndex, QUESTFLAG_CREDITED);
+            A1SetFlag(ptGame, hKiller, sgcIndex, QUESTFLAG_REWARD_DUE);
+            sRaiseProgress(ptGame, hKiller);
+            if (hMonster != nullptr)
+            {
+                for (const auto* ptTable : {&sgcDropsA, &sgcDropsA, &sgcDropsB})
+                {
+                    const uint32_t dwDraw = SeedNextRandom(QUESTSGetSeed(ptGame));
+                    hMonster->dwDropCode = (*ptTable)[dwDraw % ptTable->size()];
+                    int32_t nLevel = 0;
+                    ITEMSDropItemFromUnit(ptGame, hMonster, ITEMQUALITY_NORMAL, &nLevel, nullptr, -1, 0);
+                }
+                hMonster->dwDropCode = 0;
+            }
+        }
+        A1ForEachPlayer(ptGame,
+                        [&](HUNIT hPlayer)
+                        {
+                            if (!sFlag(ptGame, hPlayer, QUESTFLAG_DONE) &&
+                                !sFlag(ptGame, hPlayer, QUESTFLAG_CLOSED) &&
+                                A1UnitLevel(hPlayer) == sgcKillLevel)
+                            {
+                                A1Q6CreditPlayer(pQuest, hPlayer);
+                            }
+                        });
+        A1ForEachPlayer(ptGame,
+                        [&](HUNIT hPlayer)
+                        {
+                            if (!sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED))
+                            {
+                                return;
+                            }
+                            A1ForEachPartyMember(ptGame, hPlayer,
+                                                 [&](HUNIT hMember)
+                                                 {
+                                                     if (A1IsOpenFor(ptGame, hMember, sgcIndex) &&
+                                                         A1UnitAct(hMember) == 0)
+                                                     {
+                                                         A1Q6CreditPlayer(pQuest, hMember);
+                                                     }
+                                                 });
+                        });
+        A1ForEachPlayer(ptGame,
+                        [&](HUNIT hPlayer)
+                        {
+                            if (A1IsOpenFor(ptGame, hPlayer, sgcIndex))
+                            {
+                                A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_SAW_DONE);
+                                QUESTSSendQuestDone(hPlayer, 6, 0);
+                            }
+                        });
+    }
+    ptData->nMonsterId = hMonster != nullptr ? UnitGetId(hMonster) : sgcNoUnit;
+    ptData->wTicks = 1;
+    if (pQuest->bInGame)
+    {
+        QUESTSAddTimer(pQuest, A1Q6AfterKillTimer, 1);
+        A1ForEachPlayer(ptGame,
+                        [&](HUNIT hPlayer)
+                        {
+                            if (sFlag(ptGame, hPlayer, QUESTFLAG_REWARD_DUE) &&
+                                sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED))
+                            {
+                                SUnitQueueEventCode(hPlayer, sgcEventDone, nullptr);
+                            }
+                        });
+    }
+    QUESTSSetState(pQuest, 4, __FILE__, __LINE__);
+    pQuest->pCallback[QUESTCALLBACK_PLAYERLEAVINGGAME] = A1Q6PlayerLeaving;
+    pQuest->pCallback[QUESTCALLBACK_MONSTERKILLED] = nullptr;
+}
+
+void A1Q6PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
+{
+    SGAMEDATA* ptGame = pQuest->ptGame;
+    const HUNIT hPlayer = pqParam->hPlayer;
+    if (sFlag(ptGame, hPlayer, QUESTFLAG_DONE) || sFlag(ptGame, hPlayer, QUESTFLAG_CLOSED))
+    {
+        return;
+    }
+    if (sFlag(ptGame, hPlayer, 4))
+    {
+        pQuest->bState = 3;
+        pQuest->bStatus = 2;
+    }
+    else if (sFlag(ptGame, hPlayer, 3))
+    {
+        pQuest->bState = 3;
+        pQuest->bStatus = 1;
+    }
+    else if (sFlag(ptGame, hPlayer, 2))
+    {
+        pQuest->bState = 2;
+        pQuest->bStatus = 1;
+    }
+}
+
+} // namespace
+
+void A1Q6Init(SQUESTINFO* pQuest)
+{
+    pQuest->pCallback.fill(nullptr);
+    pQuest->pCallback[QUESTCALLBACK_NPCACTIVATE] = A1Q6NpcActivate;
+    pQuest->pCallback[QUESTCALLBACK_NPCDEACTIVATE] = A1Q6NpcDeactivate;
+    pQuest->pCallback[QUESTCALLBACK_CHANGEDLEVEL] = A1Q6ChangedLevel;
+    pQuest->pCallback[QUESTCALLBACK_MONSTERKILLED] = A1Q6MonsterKilled;
+    pQuest->pCallback[QUESTCALLBACK_NPCMESSAGE] = A1Q6NpcMessage;
+    pQuest->pCallback[QUESTCALLBACK_PLAYERSTARTEDGAME] = A1Q6PlayerStarted;
+    pQuest->pNpcTexts = sgcTexts;
+    pQuest->eFilter = sgcIndex;
+    pQuest->bActive = 1;
+    pQuest->bStatus = 0;
+    pQuest->bState = 0;
+    pQuest->bDoneState = 4;
+    pQuest->pStatusFilter = nullptr;
+    pQuest->pActiveFilter = A1Q6ActiveFilter;
+    pQuest->pSequence = A1Q6Sequence;
+    pQuest->nNextQuest = 37;
+    SA1Q6DATA* ptData = A1AllocData<SA1Q6DATA>(pQuest);
+    ptData->nMonsterId = sgcNoUnit;
+}

@@ -1,0 +1,139 @@
+#pragma once
+// A game of act 1 with the bundled quest scripts: the town (three rooms of
+// level 1) and one room in each of the quest levels 8, 17, 20, 25, 34 to 39
+// (two in level 8), players placed where a test wants them, town characters
+// to talk to, and the quest set decided as after a first entry.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "KaCommon/ITEMS/ItemsQuery.h"
+#include "KaCommon/Monsters/MonsterData.h"
+#include "KaCommon/QuestRecord/QuestRecord.h"
+#include "KaCommon/Stats/Stats.h"
+#include "KaGame/MONSTER/MonsterServices.h"
+#include "KaGame/QUESTS/QuestsInternal.h"
+#include "KaGame/UNIT/Party.h"
+#include "KaGame/UNIT/Proxy.h"
+#include "support/KaDrlg.h"
+#include "tests/KaGame/PLAYER/PlayerFixture.h"
+
+namespace katest
+{
+
+class Act1Fixture : public PlayerFixture
+{
+protected:
+    static constexpr int32_t kTown = 1;
+
+    Act1Fixture()
+    {
+        SACT* ptAct = m_ptGame->ptAct[0];
+        for (const int32_t nLevel : {8, 17, 20, 25, 34, 35, 36, 37, 38, 39})
+        {
+            // Level 8 gets two rooms side by side, the others one.
+            SDRLGLEVEL* ptLevel = DrlgGetLevel(DungeonGetActDrlg(ptAct), nLevel);
+            const std::vector<HROOM> vRooms = BuildRoomGrid(ptAct, ptLevel, nLevel == 8 ? 2 : 1, 1, 8);
+            m_tLevelRooms[nLevel] = m_vRooms.size();
+            m_vRooms.insert(m_vRooms.end(), vRooms.begin(), vRooms.end());
+        }
+        ProxyTableFree(m_ptGame);
+        ProxyTableCreate(m_ptGame);
+        RemakeQuests();
+    }
+    ~Act1Fixture() override { ProxyTableFree(m_ptGame); }
+
+    // A new quest set, decided as after the first player's entry.
+    void RemakeQuests()
+    {
+        QUESTSFreeGame(m_ptGame);
+        QUESTSInitGame(m_ptGame);
+        Head()->bPickedSet = 1;
+    }
+    SQUESTHEAD* Head() { return QUESTSGetHead(m_ptGame); }
+    SQUESTINFO* Quest(int32_t nId) { return QUESTSGetQuestInfo(m_ptGame, nId); }
+
+    // The room index of a level's (first) room; the town is room 0.
+    size_t RoomOf(int32_t nLevel) const { return nLevel == kTown ? 0 : m_tLevelRooms.at(nLevel); }
+    // A player with a client standing in the level's room.
+    HUNIT PlayerIn(int32_t nLevel, SCLIENT** pptClient = nullptr)
+    {
+        HUNIT hPlayer = Place(UNIT_PLAYER, 0, RoomOf(nLevel));
+        SCLIENT* ptClient = ClientAddToGame(m_ptGame, ++m_dwClientId, 0, "Tester", "", 0, 0);
+        ClientSetPlayerUnit(ptClient, hPlayer);
+        ClientSetUnitCached(ptClient);
+        SUnitSetClient(hPlayer, ptClient);
+        if (pptClient != nullptr)
+        {
+            *pptClient = ptClient;
+        }
+        return hPlayer;
+    }
+    // The quests hear of a level change (the player stays where he stands).
+    void ChangeLevel(HUNIT hPlayer, int32_t nFrom, int32_t nTo)
+    {
+        QUESTSChangedLevel(m_ptGame, nFrom, nTo, hPlayer);
+    }
+    HUNIT MonsterIn(int32_t nLevel, int32_t nClass = kMonsterClass)
+    {
+        return Place(UNIT_MONSTER, nClass, RoomOf(nLevel));
+    }
+    HUNIT Npc(int32_t nClass) { return Place(UNIT_MONSTER, nClass, 0); }
+    static SMONSTERINTERACT** Talkers(HUNIT hNpc) { return hNpc->uTypeData.ptMonsterData->pptInteractList; }
+    // The player starts talking to the NPC (the quests add their texts) and
+    // says the word.
+    void Talk(HUNIT hPlayer, HUNIT hNpc)
+    {
+        MonsterAINpcInteractStart(m_ptGame, hPlayer, hNpc, Talkers(hNpc), 0);
+    }
+    void EndTalk(HUNIT hPlayer, HUNIT hNpc)
+    {
+        MonsterAINpcInteractEnd(m_ptGame, hPlayer, hNpc, Talkers(hNpc));
+    }
+    void Word(HUNIT hPlayer, HUNIT hNpc, int32_t nWord)
+    {
+        QUESTSNpcMessage(m_ptGame, hPlayer, hNpc != nullptr ? UnitGetId(hNpc) : 0xFFFFFFFF, nWord);
+    }
+    void RunTimers(int32_t nTimes)
+    {
+        for (int32_t i = 0; i < nTimes; ++i)
+        {
+            QUESTSRunTimers(m_ptGame);
+        }
+    }
+
+    // The game's items of the code.
+    std::vector<HUNIT> Items(uint32_t dwCode) const
+    {
+        constexpr int kItemTable = 3;
+        std::vector<HUNIT> vItems;
+        for (int32_t nList = 0; nList < GAME_UNIT_BUCKETS; ++nList)
+        {
+            for (HUNIT hUnit = m_ptGame->ptUnitLists[kItemTable][nList]; hUnit != nullptr;
+                 hUnit = SUnitGetNextUnit(hUnit))
+            {
+                if (ITEMSGetCode(hUnit) == dwCode)
+                {
+                    vItems.push_back(hUnit);
+                }
+            }
+        }
+        return vItems;
+    }
+
+    SQUESTRECORD* Record(HUNIT hPlayer) { return QUESTSGetPlayerRecord(m_ptGame, hPlayer); }
+    bool Flag(HUNIT hPlayer, int32_t nIndex, int nFlag)
+    {
+        return QuestRecordGetFlag(Record(hPlayer), nIndex, nFlag) != 0;
+    }
+    void SetFlag(HUNIT hPlayer, int32_t nIndex, int nFlag)
+    {
+        QuestRecordSetFlag(Record(hPlayer), nIndex, nFlag);
+    }
+    bool GameFlag(int32_t nIndex, int nFlag) { return QUESTSGameRecordGetFlag(m_ptGame, nIndex, nFlag) != 0; }
+    void SetLevel(HUNIT hPlayer, int32_t nLevel) { StatsSetUnitStat(hPlayer, 12, nLevel, 0); }
+
+    std::map<int32_t, size_t> m_tLevelRooms;
+};
+
+} // namespace katest

@@ -1,0 +1,96 @@
+// Quest 2 of act 1: opened by the chain, the boss kill with its credit by
+// nearness and by party, the status timer and the hireling reward.
+#include <gtest/gtest.h>
+
+#include "KaCommon/PATH/Path.h"
+#include "tests/KaGame/QUESTS/Act1Fixture.h"
+
+namespace
+{
+
+class A1Q2Test : public katest::Act1Fixture
+{
+protected:
+    static constexpr int32_t kLevel = 17;
+
+    // Quest 1 done in this game: the chain opens quest 2.
+    void OpenQuest()
+    {
+        Quest(1)->bState = 5;
+        QUESTSSequenceStep(m_ptGame, 1);
+    }
+    HUNIT Boss()
+    {
+        HUNIT hBoss = MonsterIn(kLevel);
+        EXPECT_TRUE(QUESTSAttachUnitToQuest(m_ptGame, hBoss, 2));
+        return hBoss;
+    }
+};
+
+TEST_F(A1Q2Test, TheChainOpensTheQuestAndLevel17BeforeThatChangesNothing)
+{
+    SQUESTINFO* pQuest = Quest(2);
+    const HUNIT hPlayer = PlayerIn(kLevel);
+    ChangeLevel(hPlayer, kTown, kLevel);
+    EXPECT_EQ(pQuest->bState, 0);
+    EXPECT_EQ(pQuest->bStatus, 0);
+    OpenQuest();
+    EXPECT_EQ(pQuest->bState, 1);
+}
+
+TEST_F(A1Q2Test, TheBossCreditsThePlayersNearItAndSkipsOneWithoutARoom)
+{
+    SQUESTINFO* pQuest = Quest(2);
+    OpenQuest();
+    const HUNIT hNear = PlayerIn(kLevel);
+    const HUNIT hFar = PlayerIn(kTown);
+    const HUNIT hChanging = PlayerIn(kTown);
+    const HUNIT hFriend = PlayerIn(8);
+    const uint16_t wParty = PartyCreateParty(m_ptGame);
+    PartyAddMember(m_ptGame, wParty, hNear);
+    PartyAddMember(m_ptGame, wParty, hFriend);
+    const HROOM hRoom = UnitGetRoom(hChanging);
+    PathSetRoom(hChanging->hPath, nullptr);
+    QUESTSMonsterKilled(m_ptGame, Boss(), hNear);
+    PathSetRoom(hChanging->hPath, hRoom);
+
+    EXPECT_EQ(pQuest->bState, 4);
+    EXPECT_TRUE(Flag(hNear, 2, 13));
+    EXPECT_TRUE(Flag(hNear, 2, 1));
+    EXPECT_TRUE(Flag(hFriend, 2, 13)) << "a party member in act 1";
+    EXPECT_FALSE(Flag(hFar, 2, 13));
+    EXPECT_TRUE(Flag(hFar, 2, 14));
+    EXPECT_FALSE(Flag(hChanging, 2, 13)) << "no room: not near the boss";
+    EXPECT_TRUE(GameFlag(2, 13));
+
+    RunTimers(15);
+    EXPECT_NE(pQuest->bStatus, 3);
+    RunTimers(1);
+    EXPECT_EQ(pQuest->bStatus, 3) << "the sixteenth quest tick after the kill";
+}
+
+TEST_F(A1Q2Test, TheRewardWordActsOnceAndOnlyWithItsGuard)
+{
+    SQUESTINFO* pQuest = Quest(2);
+    OpenQuest();
+    const HUNIT hNpc = Npc(150);
+    const HUNIT hPlayer = PlayerIn(kTown);
+    Talk(hPlayer, hNpc);
+    Word(hPlayer, hNpc, 92);
+    EXPECT_FALSE(Flag(hPlayer, 2, 0)) << "not credited";
+    EXPECT_EQ(pQuest->tPlayers.wCount, 0);
+
+    SetFlag(hPlayer, 2, 13);
+    SetFlag(hPlayer, 2, 1);
+    Word(hPlayer, hNpc, 92);
+    EXPECT_TRUE(Flag(hPlayer, 2, 0));
+    EXPECT_FALSE(Flag(hPlayer, 2, 1));
+    EXPECT_EQ(pQuest->bState, 5);
+    EXPECT_EQ(pQuest->bStatus, 13);
+    EXPECT_EQ(pQuest->tPlayers.wCount, 1);
+    Word(hPlayer, hNpc, 92);
+    EXPECT_EQ(pQuest->tPlayers.wCount, 1);
+    EXPECT_TRUE(Flag(hPlayer, 2, 0));
+}
+
+} // namespace
