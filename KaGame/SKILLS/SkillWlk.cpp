@@ -20,6 +20,8 @@
 #include "KaCommon/DATATBLS/Missiles.h"
 #include "KaCommon/DATATBLS/MonLevels.h"
 #include "KaCommon/DATATBLS/MonStats.h"
+#include "KaCommon/INVENTORY/Inventory.h"
+#include "KaCommon/INVENTORY/InventoryBelt.h"
 #include "KaCommon/DATATBLS/MonStats2.h"
 #include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DATATBLS/Skills.h"
@@ -805,7 +807,9 @@ int32_t sSrvDoFunc057(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
     }
     int32_t nMode = 0;
     const int32_t nClass = SkillsGetSummonClass(hUnit, 0, nSkill, nLevel, &nMode, 0, 0);
-    if (nClass < 0)
+    // The pet wears the item: a class without an inventory could not hold it.
+    const SMONSTERSTATS* ptClass = nClass >= 0 ? DataTablesGetMonStats(nClass) : nullptr;
+    if (ptClass == nullptr || !DataTablesMonStatsHasFlag(*ptClass, MONSTATSFLAG_INVENTORY))
     {
         return 0;
     }
@@ -827,6 +831,13 @@ int32_t sSrvDoFunc057(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
     int32_t nBodyLoc = 0;
     int32_t nOtherLoc = 0;
     ITEMSGetBodyLocations(hItem, &nBodyLoc, &nOtherLoc);
+    // The body move takes the item from the pet's hand; should the move be
+    // refused the pet keeps holding it, so the item is never lost.
+    if (hPet->ptInventory == nullptr)
+    {
+        INVENTORYAlloc(hPet->hPool, hPet);
+    }
+    INVENTORYSetCursorItem(hPet->ptInventory, hItem);
     ITEMSCursorToBody(ptGame, hPet, UnitGetId(hItem), nBodyLoc, 1, nullptr);
     sSetUpSummon(ptGame, hUnit, hPet, nSkill, nLevel);
     return 1;
