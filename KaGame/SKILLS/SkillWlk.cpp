@@ -827,6 +827,9 @@ int32_t sSrvDoFunc057(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
     }
     UnitResetCollision(hItem);
     UnitRemoveFromRoom(hItem);
+    // An item only given a spot (the golem's item of a joining player) was
+    // never listed in the room: a worn item keeps no room either way.
+    UnitClearRoom(hItem);
     UnitSetMode(hItem, sgcItemModeEquipped);
     int32_t nBodyLoc = 0;
     int32_t nOtherLoc = 0;
