@@ -15,6 +15,7 @@
 #include "KaCommon/DATATBLS/MonStats2.h"
 #include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/Units.h"
+#include "KaGame/GAME/Event.h"
 #include "KaGame/GAME/Game.h"
 #include "KaGame/MONSTER/MonsterServices.h"
 #include "KaGame/PLAYER/PlayerServices.h"
@@ -33,6 +34,7 @@ constexpr int32_t kPetSkill = 71; // a skill with a life percent and an aura sta
 constexpr int32_t kCurseSkill = 71;
 constexpr int32_t kCurseSlot = 30;
 constexpr int32_t kCurseState = 23;
+constexpr int32_t kStateEndEvent = 12; // the timer that ends a timed state
 constexpr int32_t kPets = 1000;
 
 HUNIT sMake(katest::UnitGame& tGame, HROOM hRoom, int32_t eType, int32_t nClass, int32_t nDX, int32_t nDY)
@@ -125,6 +127,8 @@ void BM_CurseOn50(benchmark::State& tState)
     for (auto _ : tState)
     {
         tState.PauseTiming();
+        // The curses end as in a game: their lists go and so do their end
+        // timers, whose records the next curse takes again.
         for (HUNIT hFoe : vFoes)
         {
             if (SSTATLIST* ptList = StatsGetListByState(hFoe, kCurseState))
@@ -133,6 +137,7 @@ void BM_CurseOn50(benchmark::State& tState)
                 StatsDetachList(hFoe, ptList);
                 StatsFreeList(ptList);
             }
+            EventRemoveUnitEvents(tGame.Game(), hFoe, kStateEndEvent, 0);
         }
         tState.ResumeTiming();
         SkillsCallDoFunc(tGame.Game(), hCaster, kCurseSlot, kCurseSkill, 20);
