@@ -1,6 +1,6 @@
 // The bundled act 1 as a host game plays it: a scripted client takes quest 1
-// at the herbwife, then plays quest 3: it opens the anvil that holds the
-// hammer, picks the hammer up and brings it to the smith.
+// at the herbwife, then plays quest 3: it opens the town's anvil that holds
+// the hammer, picks the hammer up and brings it to the smith.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -203,19 +203,12 @@ TEST_F(A1HostTest, AClientTakesQuestOneAndBringsTheHammerBack)
     SendUnitCommand(48, UNIT_MONSTER, dwHerbwife);
     Step(2);
 
-    // Quest 3: an anvil beside the player (the levels place none yet), a
+    // Quest 3: the town's anvil, as the town map places it, opened by a
     // player of character level 8.
-    uint32_t dwAnvil = 0;
-    WithGame(
-        [&](SGAMEDATA* ptGame, HUNIT hPlayer)
-        {
-            StatsSetUnitStat(hPlayer, 12, 8, 0);
-            HUNIT hAnvil =
-                SUnitAllocUnit(UNIT_OBJECT, kAnvilClass, UnitGetPosX(hPlayer) + 3, UnitGetPosY(hPlayer),
-                               ptGame, UnitGetRoom(hPlayer), SUNIT_ALLOC_PLACE, 0, 0);
-            dwAnvil = hAnvil != nullptr ? UnitGetId(hAnvil) : 0;
-        });
-    ASSERT_NE(dwAnvil, 0u);
+    WithGame([&](SGAMEDATA*, HUNIT hPlayer) { StatsSetUnitStat(hPlayer, 12, 8, 0); });
+    const uint32_t dwAnvil = FindUnit(UNIT_OBJECT, kAnvilClass);
+    ASSERT_NE(dwAnvil, 0u) << "the town places the anvil";
+    ASSERT_TRUE(WalkUpTo(UNIT_OBJECT, dwAnvil));
     SendUnitCommand(19, UNIT_OBJECT, dwAnvil);
     Step(30);
     EXPECT_EQ(QuestState(3), 4) << "the anvil dropped the hammer";
