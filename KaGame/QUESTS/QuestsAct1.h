@@ -120,6 +120,30 @@ inline void A1CreditParties(SGAMEDATA* ptGame, int32_t nIndex)
                     });
 }
 
+// Every player for whom the quest at the index is open gets flag 2 while the
+// quest runs (state 2), and flag 3 or 4 once it was completed (state 3, by
+// status 1 or another).
+inline void A1SetProgressFlags(SQUESTINFO* pQuest, int32_t nIndex)
+{
+    SGAMEDATA* ptGame = pQuest->ptGame;
+    A1ForEachPlayer(ptGame,
+                    [&](HUNIT hPlayer)
+                    {
+                        if (!A1IsOpenFor(ptGame, hPlayer, nIndex))
+                        {
+                            return;
+                        }
+                        if (pQuest->bState == 2)
+                        {
+                            A1SetFlag(ptGame, hPlayer, nIndex, 2);
+                        }
+                        else if (pQuest->bState == 3)
+                        {
+                            A1SetFlag(ptGame, hPlayer, nIndex, pQuest->bStatus == 1 ? 3 : 4);
+                        }
+                    });
+}
+
 // The data block of a script, from the game's pool and zeroed.
 template <typename T> T* A1AllocData(SQUESTINFO* pQuest)
 {

@@ -69,23 +69,7 @@ void sUpdateAll(SQUESTINFO* pQuest, uint8_t bStatus, uint8_t bNotice = 0)
 
 void A1Q1SetProgressFlags(SQUESTINFO* pQuest)
 {
-    SGAMEDATA* ptGame = pQuest->ptGame;
-    A1ForEachPlayer(ptGame,
-                    [&](HUNIT hPlayer)
-                    {
-                        if (!A1IsOpenFor(ptGame, hPlayer, sgcIndex))
-                        {
-                            return;
-                        }
-                        if (pQuest->bState == 2)
-                        {
-                            A1SetFlag(ptGame, hPlayer, sgcIndex, 2);
-                        }
-                        else if (pQuest->bState == 3)
-                        {
-                            A1SetFlag(ptGame, hPlayer, sgcIndex, pQuest->bStatus == 1 ? 3 : 4);
-                        }
-                    });
+    A1SetProgressFlags(pQuest, sgcIndex);
 }
 
 void A1Q1NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)

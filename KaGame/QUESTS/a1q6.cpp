@@ -96,23 +96,7 @@ void sSetStatus(SQUESTINFO* pQuest, uint8_t bStatus, BOOL bUpdate)
 
 void A1Q6SetProgressFlags(SQUESTINFO* pQuest)
 {
-    SGAMEDATA* ptGame = pQuest->ptGame;
-    A1ForEachPlayer(ptGame,
-                    [&](HUNIT hPlayer)
-                    {
-                        if (!A1IsOpenFor(ptGame, hPlayer, sgcIndex))
-                        {
-                            return;
-                        }
-                        if (pQuest->bState == 2)
-                        {
-                            A1SetFlag(ptGame, hPlayer, sgcIndex, 2);
-                        }
-                        else if (pQuest->bState == 3)
-                        {
-                            A1SetFlag(ptGame, hPlayer, sgcIndex, pQuest->bStatus == 1 ? 3 : 4);
-                        }
-                    });
+    A1SetProgressFlags(pQuest, sgcIndex);
 }
 
 void sRaiseProgress(SGAMEDATA* ptGame, HUNIT hPlayer)
