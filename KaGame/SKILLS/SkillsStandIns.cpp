@@ -20,11 +20,6 @@ void SkillsReturnDamage(SGAMEDATA*, HUNIT, HUNIT, SDAMAGE*)
     // Stand-in: no damage is returned yet.
 }
 
-void SkillsApplyAuraState(SGAMEDATA*, HUNIT, HUNIT, int32_t, int32_t)
-{
-    // Stand-in: no aura state is set; the real code puts the aura's state list on the unit.
-}
-
 void SkillsApplyTargetState(SGAMEDATA*, HUNIT, HUNIT, int32_t, int32_t, int32_t)
 {
     // Stand-in: no state is set; the real code puts the skill's timed state on the target.
@@ -34,11 +29,6 @@ HUNIT SkillsCreateMissileAhead(SGAMEDATA*, HUNIT, int32_t)
 {
     // Stand-in: no missile is made (NULL).
     return nullptr;
-}
-
-void SkillsCreateScatteredMissiles(SGAMEDATA*, HUNIT, HUNIT, int32_t, int32_t, int32_t, int32_t, int32_t)
-{
-    // Stand-in: no missile is made.
 }
 
 void SkillsFireStateSkillMissile(SGAMEDATA*, HUNIT)
