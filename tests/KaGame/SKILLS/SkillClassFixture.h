@@ -57,7 +57,8 @@ protected:
 
     SSKILLSTATS& Skill() { return *m_tRow; }
 
-    // A formula of the test's own, compiled into the skills code.
+    // A constant formula of the test's own, compiled into the skills code
+    // (names need the loader's tables and compile to 0 here).
     static int32_t Calc(const char* szText)
     {
         int32_t nPosition = -1;

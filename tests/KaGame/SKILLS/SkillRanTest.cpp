@@ -42,7 +42,8 @@ protected:
         return static_cast<int32_t>(static_cast<int64_t>(m_ptGame->dwFrame) - m_hCaster->nModeStartFrame);
     }
 
-    static constexpr int32_t kSpots[8][2] = {{3, 0}, {0, 3}, {-3, 0}, {0, -3}, {3, 3}, {-3, -3}, {3, -3}, {-3, 3}};
+    static constexpr int32_t kSpots[8][2] = {{3, 0}, {0, 3},   {-3, 0}, {0, -3},
+                                             {3, 3}, {-3, -3}, {3, -3}, {-3, 3}};
 };
 
 // The count lies between calc3 and calc1: the enemies in range when there
@@ -58,8 +59,11 @@ TEST_F(SkillRanTest, AVolleyCountsTheEnemiesBetweenItsBounds)
         bool bPathTarget;
         int32_t nShots;
     };
-    const Case atCases[] = {{"3", "5", 2, true, 3},   {"6", "2", 4, true, 4},    {"6", "2", 1, false, 2},
-                            {"6", "2", 8, false, 6}, {"500", "500", 1, true, 64}};
+    const Case atCases[] = {{"3", "5", 2, true, 3},
+                            {"6", "2", 4, true, 4},
+                            {"6", "2", 1, false, 2},
+                            {"6", "2", 8, false, 6},
+                            {"500", "500", 1, true, 64}};
     for (const Case& tCase : atCases)
     {
         SCOPED_TRACE(::testing::Message() << tCase.szMost << "/" << tCase.szLeast << " foes " << tCase.nFoes);
@@ -178,7 +182,8 @@ TEST_F(SkillRanFanTest, AFanFlagsItsOuterMissiles)
             vAimY.push_back(PathGetTargetY(hMissile->hPath));
         }
         EXPECT_EQ(vFlagged, tCase.vFlagged);
-        EXPECT_TRUE(std::is_sorted(vAimY.begin(), vAimY.end()) || std::is_sorted(vAimY.rbegin(), vAimY.rend()));
+        EXPECT_TRUE(std::is_sorted(vAimY.begin(), vAimY.end()) ||
+                    std::is_sorted(vAimY.rbegin(), vAimY.rend()));
         EXPECT_NE(vAimY.front(), vAimY.back()) << "the fan spreads across the aim line";
         MissileFreeAll(m_ptGame);
     }

@@ -12,8 +12,8 @@
 namespace
 {
 
-constexpr int32_t kRingSkill = 262;   // Wake of Fire: a ring at the target point
-constexpr int32_t kMissile = 6;       // scatter_bolt
+constexpr int32_t kRingSkill = 262; // Wake of Fire: a ring at the target point
+constexpr int32_t kMissile = 6;     // scatter_bolt
 constexpr int32_t kKickToHitStat = 325;
 
 class SkillShdTest : public katest::SkillClassFixture
@@ -58,8 +58,8 @@ protected:
 // 64 one; a step below 1 is taken as 1, so the ring ends with all 64.
 TEST_F(SkillShdTest, ARingTakesEveryStepthPointAndAlwaysEnds)
 {
-    for (const auto& [szStep, nMissiles] :
-         {std::pair{"3", 22}, std::pair{"64", 1}, std::pair{"100", 1}, std::pair{"0", 64}, std::pair{"-5", 64}})
+    for (const auto& [szStep, nMissiles] : {std::pair{"3", 22}, std::pair{"64", 1}, std::pair{"100", 1},
+                                            std::pair{"0", 64}, std::pair{"-5", 64}})
     {
         SCOPED_TRACE(szStep);
         Skill().nAuraRangeCalc = Calc(szStep);
@@ -138,7 +138,8 @@ TEST_F(SkillShdTest, AMultiKickOfOneKnocksBackAtOnce)
     Skill().nParam[1] = 5;
     const HUNIT hFoe = Foe(1, 0);
     const HSKILL hSkill = Use(3, hFoe);
-    SeedForHit(hFoe, SkillsGetToHit(m_hCaster, m_nSkill, 3) + StatsGetUnitStat(m_hCaster, kKickToHitStat, 0), true);
+    SeedForHit(hFoe, SkillsGetToHit(m_hCaster, m_nSkill, 3) + StatsGetUnitStat(m_hCaster, kKickToHitStat, 0),
+               true);
     EXPECT_EQ(sSrvStFunc24(m_ptGame, m_hCaster, m_nSkill, 3), 1);
     EXPECT_EQ(SkillsGetValueA(hSkill), 0);
     const SDAMAGE* ptKick = SUnitDmgFindQueuedHit(m_hCaster, hFoe);
@@ -171,7 +172,8 @@ TEST_F(SkillShdTest, AMissedKickRefusesTheStartAndCostsNothing)
     const HUNIT hFoe = Foe(1, 0);
     Use(1, hFoe);
     SetMana(m_hCaster, 100 * kPoint);
-    const int32_t nBonus = SkillsGetToHit(m_hCaster, m_nSkill, 1) + StatsGetUnitStat(m_hCaster, kKickToHitStat, 0);
+    const int32_t nBonus =
+        SkillsGetToHit(m_hCaster, m_nSkill, 1) + StatsGetUnitStat(m_hCaster, kKickToHitStat, 0);
     SeedForHit(hFoe, nBonus, false);
     EXPECT_EQ(SkillsSrvStart(m_ptGame, m_hCaster, m_nSkill, 1, 0), 0);
     EXPECT_EQ(Mana(m_hCaster), 100 * kPoint);
