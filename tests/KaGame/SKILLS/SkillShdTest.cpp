@@ -2,11 +2,17 @@
 // their patterns come from.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <set>
 #include <utility>
 #include <vector>
 
+#include "KaCommon/INVENTORY/Inventory.h"
+#include "KaCommon/INVENTORY/InventoryBody.h"
+#include "KaCommon/ITEMS/Items.h"
+#include "KaCommon/ITEMS/ItemsQuery.h"
 #include "KaGame/SKILLS/SkillsServices.h"
+#include "support/ItemUnits.h"
 #include "SkillClassFixture.h"
 
 namespace
@@ -181,6 +187,72 @@ TEST_F(SkillShdTest, AMissedKickRefusesTheStartAndCostsNothing)
     SeedForHit(hFoe, nBonus, true);
     EXPECT_NE(SkillsSrvStart(m_ptGame, m_hCaster, m_nSkill, 1, 0), 0);
     EXPECT_NE(SUnitDmgFindQueuedHit(m_hCaster, hFoe), nullptr);
+}
+
+// A kick takes both hands' weapons out of its attack roll and gives both
+// their stats back after it, the other hand's too.
+TEST_F(SkillShdTest, AKickGivesBothHandsTheirStatsBack)
+{
+    Skill().nParam[3] = 0;
+    INVENTORYAlloc(m_hCaster->hPool, m_hCaster);
+    HUNIT ahWeapons[2] = {};
+    for (int32_t nHand = 0; nHand < 2; ++nHand)
+    {
+        HUNIT hItem = katest::NewItem(m_ptGame->hMemPool, "axe");
+        ASSERT_NE(hItem, nullptr);
+        ASSERT_NE(ITEMSIsA(hItem, 45), 0u) << "a weapon";
+        ASSERT_TRUE(INVENTORYPlaceItemAtBodyLocation(m_hCaster->ptInventory, hItem, 4 + nHand));
+        ITEMSSetBodyLocation(hItem, static_cast<uint8_t>(4 + nHand));
+        StatsAttachItemList(m_hCaster, hItem, 1);
+        ahWeapons[nHand] = hItem;
+    }
+    m_hCaster->ptInventory->nWieldedWeaponId = static_cast<int32_t>(UnitGetId(ahWeapons[0]));
+    const HUNIT hWielded = INVENTORYGetWieldedWeapon(m_hCaster->ptInventory);
+    ASSERT_TRUE(hWielded == ahWeapons[0] || hWielded == ahWeapons[1]);
+    const HUNIT hFoe = Foe(1, 0);
+    Use(1, hFoe);
+    SeedForHit(hFoe, SkillsGetToHit(m_hCaster, m_nSkill, 1) + StatsGetUnitStat(m_hCaster, kKickToHitStat, 0),
+               true);
+    ASSERT_EQ(sSrvStFunc27(m_ptGame, m_hCaster, m_nSkill, 1), 1);
+    for (HUNIT hItem : ahWeapons)
+    {
+        BOOL bEnabled = 0;
+        EXPECT_EQ(StatsGetAttachedToUnit(hItem, &bEnabled), m_hCaster);
+        EXPECT_NE(bEnabled, 0) << (hItem == hWielded ? "wielded" : "other hand");
+    }
+    for (HUNIT hItem : ahWeapons)
+    {
+        INVENTORYUnlinkItem(hItem);
+    }
+}
+
+// The leap of the even step goes to the target's spot only within the
+// skill's range.
+TEST_F(SkillShdTest, ALeapStaysWithinItsRange)
+{
+    Skill().nAuraRangeCalc = Calc("10");
+    m_hCaster->nSeqPosition = 2 * 256; // an even sequence frame: the leap
+    struct Case
+    {
+        int32_t nDX;
+        int32_t nDY;
+        int32_t nResult;
+    };
+    for (const Case& tCase : {Case{25, 0, 0}, Case{6, 6, 1}})
+    {
+        const HUNIT hFoe = Foe(tCase.nDX, tCase.nDY);
+        Use(1, hFoe);
+        const int32_t nX = UnitGetPosX(m_hCaster);
+        EXPECT_EQ(sSrvDoFunc052(m_ptGame, m_hCaster, m_nSkill, 1), tCase.nResult) << tCase.nDX;
+        if (tCase.nResult == 0)
+        {
+            EXPECT_EQ(UnitGetPosX(m_hCaster), nX) << "not moved";
+        }
+        else
+        {
+            EXPECT_LE(std::abs(UnitGetPosX(m_hCaster) - UnitGetPosX(hFoe)), 3) << "next to the target";
+        }
+    }
 }
 
 } // namespace
