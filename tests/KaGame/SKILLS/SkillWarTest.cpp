@@ -6,9 +6,11 @@
 #include <set>
 #include <utility>
 
+#include "KaCommon/DATATBLS/MonStats.h"
 #include "KaCommon/DATATBLS/MonStats2.h"
 #include "KaCommon/ITEMS/ItemsQuery.h"
 #include "KaCommon/UNITS/UnitMode.h"
+#include "KaGame/Ai/AiServices.h"
 #include "KaGame/GAME/Event.h"
 #include "KaGame/SKILLS/SkillsServices.h"
 #include "SkillClassFixture.h"
@@ -61,7 +63,25 @@ protected:
         return m_dwItems - dwBefore == 1 ? dwCode : 0;
     }
 
+    // The one monster that came into the game since the last call.
+    HUNIT NewMonster()
+    {
+        HUNIT hNew = nullptr;
+        for (SUNIT* ptBucket : m_ptGame->ptUnitLists[UNITKIND_MONSTER])
+        {
+            for (SUNIT* ptUnit = ptBucket; ptUnit != nullptr; ptUnit = ptUnit->ptGameListNext)
+            {
+                if (m_tSeenMonsters.insert(ptUnit).second && ptUnit != m_hCaster)
+                {
+                    hNew = ptUnit;
+                }
+            }
+        }
+        return hNew;
+    }
+
     katest::ScopedRow<SMONSTERSTATS2> m_tDisplay;
+    std::set<HUNIT> m_tSeenMonsters;
     std::set<uint32_t> m_tSeen;
     uint32_t m_dwItems = 0;
 };
@@ -216,6 +236,80 @@ TEST_F(SkillWarTest, AnAuraStateCarriesTheCastersStatsForItsLength)
     EXPECT_EQ(StatsGetListExpireFrame(ptList), static_cast<int32_t>(m_ptGame->dwFrame) + 30);
     Skill().nAuraState = -1;
     EXPECT_EQ(SkillsApplyAuraState(m_ptGame, hAlly, m_hCaster, m_nSkill, 2), 0);
+}
+
+// A corpse bursts with the missile of its size, and is spent.
+TEST_F(SkillWarTest, ACorpseBurstsByItsSize)
+{
+    Skill().nSrvMissileA = 6;
+    Skill().nSrvMissileB = 7;
+    Skill().nSrvMissileC = 8;
+    constexpr uint32_t kSmall = 1u << MONSTATS2FLAG_SMALL;
+    constexpr uint32_t kLarge = 1u << MONSTATS2FLAG_LARGE;
+    for (const auto& [dwSize, nMissile] : {std::pair{0u, 6}, std::pair{kSmall, 7}, std::pair{kLarge, 8}})
+    {
+        m_tDisplay->dwFlags = (m_tDisplay->dwFlags & ~(kSmall | kLarge)) | dwSize;
+        const HUNIT hCorpse = Corpse();
+        Use(1, hCorpse);
+        EXPECT_EQ(sSrvStFunc33(m_ptGame, m_hCaster, m_nSkill, 1), 1);
+        EXPECT_EQ(sSrvDoFunc075(m_ptGame, m_hCaster, m_nSkill, 1), 1);
+        const std::vector<HUNIT> vMade = MissilesOf(-1);
+        ASSERT_EQ(vMade.size(), 1u);
+        EXPECT_EQ(UnitGetClass(vMade[0]), nMissile);
+        EXPECT_EQ(UnitGetPosX(vMade[0]), UnitGetPosX(hCorpse));
+        EXPECT_NE(StatsGetState(hCorpse, kCorpseUsed), 0);
+        EXPECT_NE(StatsGetState(hCorpse, 104), 0);
+        EXPECT_EQ(sSrvStFunc33(m_ptGame, m_hCaster, m_nSkill, 1), 0) << "spent";
+        MissileFreeAll(m_ptGame);
+    }
+}
+
+// The two summons: DO114's pet is levelled by calc2 and not selectable, DO115's
+// guardian comes in mode 8 with state 150 at level calc2.
+TEST_F(SkillWarTest, TwoSummonsLevelTheirPetsByCalc2)
+{
+    constexpr int32_t kHawkSkill = 21;                      // calc2: lvl
+    constexpr int32_t kGuardianSkill = 30;                  // calc2: lvl + 2
+    PathSetTargetPos(m_hCaster->hPath, m_nX + 4, m_nY + 4); // summons come at the aim point
+    SkillsSetLevel(m_hCaster, kHawkSkill, 4, 0, __FILE__, __LINE__);
+    SkillsSetLevel(m_hCaster, kGuardianSkill, 3, 0, __FILE__, __LINE__);
+    const size_t nBefore = m_tSeenMonsters.size();
+    ASSERT_EQ(sSrvDoFunc114(m_ptGame, m_hCaster, kHawkSkill, 4), 1);
+    const HUNIT hHawk = NewMonster();
+    ASSERT_NE(hHawk, nullptr);
+    EXPECT_EQ(StatsGetUnitStat(hHawk, 12, 0), 4);
+    EXPECT_EQ(hHawk->dwFlags & 0x4, 0u);
+    EXPECT_EQ(StatsGetUnitStat(hHawk, 74, 0), 0);
+    ASSERT_EQ(sSrvDoFunc115(m_ptGame, m_hCaster, kGuardianSkill, 3), 1);
+    const HUNIT hGuardian = NewMonster();
+    ASSERT_NE(hGuardian, nullptr);
+    EXPECT_EQ(StatsGetUnitStat(hGuardian, 12, 0), 5);
+    EXPECT_NE(StatsGetState(hGuardian, 150), 0);
+    EXPECT_NE(m_hCaster->dwFlags & 0x40, 0u);
+    EXPECT_EQ(m_tSeenMonsters.size(), nBefore + 2);
+}
+
+// A taunt curses a monster into coming for the taunter; a player's pet is
+// never taunted.
+TEST_F(SkillWarTest, ATauntTakesAMonsterButNoPlayersPet)
+{
+    constexpr int32_t kTaunted = 116;
+    katest::ScopedRow<SMONSTERSTATS> tClass(const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(kMonsterClass)));
+    tClass->dwFlags |= 1u << MONSTATSFLAG_SWITCHAI; // its AI may be turned
+    Skill().nAuraTargetState = kTaunted;
+    Skill().nAuraStat[0] = kAuraStat;
+    Skill().nAuraStatCalc[0] = Calc("-5");
+    Skill().nAuraLenCalc = Calc("100");
+    const HUNIT hPet = Foe(2, 0);
+    AISetOwner(m_ptGame, hPet, UnitGetId(m_hCaster), UNIT_PLAYER, 0, 0);
+    Use(1, hPet);
+    EXPECT_EQ(sSrvDoFunc071(m_ptGame, m_hCaster, m_nSkill, 1), 0) << "only a player's pet around";
+    EXPECT_EQ(StatsGetState(hPet, kTaunted), 0);
+    const HUNIT hFoe = Foe(-3, 0);
+    EXPECT_EQ(sSrvDoFunc071(m_ptGame, m_hCaster, m_nSkill, 1), 1) << "the nearest other monster";
+    EXPECT_NE(StatsGetState(hFoe, kTaunted), 0);
+    EXPECT_EQ(SUnitGetPathTarget(m_ptGame, m_hCaster), hFoe);
+    EXPECT_EQ(StatsGetState(hPet, kTaunted), 0);
 }
 
 } // namespace
