@@ -311,6 +311,24 @@ HUNIT AIChooseWeakestHostile(SGAMEDATA* ptGame, HUNIT hUnit, const SAIPARMS* ptP
     return hTarget;
 }
 
+int32_t AIChooseVolleySkill(int32_t nSkills, int32_t nRoll, BOOL bHard, BOOL bBlocked, int32_t nDistance)
+{
+    const int32_t nShare = 100 / std::max(1, nSkills);
+    if (bHard && (bBlocked || nDistance >= 31))
+    {
+        return 6;
+    }
+    if (nDistance < 15 && nRoll < nShare && bHard)
+    {
+        return 5;
+    }
+    if (nRoll < 2 * nShare)
+    {
+        return 4;
+    }
+    return nRoll < 3 * nShare ? 2 : 1;
+}
+
 int32_t AIGetTurretFacing(int32_t nDirection)
 {
     const int32_t nDir = nDirection & 63;
@@ -422,26 +440,9 @@ void AIThinkRow50(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         }
         else
         {
-            const int32_t nRoll = AIRoll(hUnit);
-            const int32_t nShare = 100 / nSkills;
-            const bool bHard = ptGame->bDifficulty != 0;
-            int32_t nSlot = 1;
-            if (bHard && (UnitTestLineBetween(hUnit, hVictim, sgcLineMask) != 0 || nDistance >= 31))
-            {
-                nSlot = 6;
-            }
-            else if (nDistance < 15 && nRoll < nShare && bHard)
-            {
-                nSlot = 5;
-            }
-            else if (nRoll < 2 * nShare)
-            {
-                nSlot = 4;
-            }
-            else if (nRoll < 3 * nShare)
-            {
-                nSlot = 2;
-            }
+            const BOOL bBlocked = UnitTestLineBetween(hUnit, hVictim, sgcLineMask);
+            const int32_t nSlot =
+                AIChooseVolleySkill(nSkills, AIRoll(hUnit), ptGame->bDifficulty != 0, bBlocked, nDistance);
             // An empty column takes the skill start's failure path.
             AIUseClassSkill(ptGame, hUnit, ptParms, nSlot, hVictim);
         }

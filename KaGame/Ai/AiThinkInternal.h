@@ -288,6 +288,9 @@ HUNIT AISearchGuardian(SGAMEDATA* ptGame, HUNIT hSearcher, HUNIT hCandidate, voi
 HUNIT AISearchWoundedAlly(SGAMEDATA* ptGame, HUNIT hSearcher, HUNIT hCandidate, void* pUserData);
 HUNIT AICountKin(SGAMEDATA* ptGame, HUNIT hSearcher, HUNIT hCandidate, void* pUserData);
 HUNIT AIChooseWeakestHostile(SGAMEDATA* ptGame, HUNIT hUnit, const SAIPARMS* ptParms, HUNIT hTarget);
+// Row 50's volley skill column by the count of leading skill columns, the roll,
+// the difficulty (not the first), a blocked line to the victim and the distance.
+int32_t AIChooseVolleySkill(int32_t nSkills, int32_t nRoll, BOOL bHard, BOOL bBlocked, int32_t nDistance);
 int32_t AIGetTurretFacing(int32_t nDirection);
 int32_t AIGetNextAim(int32_t nClass, int32_t nAim);
 void AIThinkRow33(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);

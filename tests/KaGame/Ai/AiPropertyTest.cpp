@@ -249,9 +249,13 @@ protected:
 // carries more than one regeneration boost.
 TEST_F(AiRowsPropertyTest, EveryRowAndStateKeepsThinking)
 {
-    const int32_t anRows[] = {2,  3,  4,  5,  7,  9,  10, 11, 12, 19, 21, 24, 26, 28,  29,  37,
-                              38, 39, 47, 48, 60, 62, 69, 70, 72, 73, 87, 97, 98, 117, 123, 125};
-    const int32_t anStates[] = {3, 5, 6, 8, 9, 10, 11, 12, 13, 14, 15, 17};
+    const int32_t anRows[] = {2, 3, 4, 5, 7, 9, 10, 11, 12, 19, 21, 24, 26, 28, 29, 37, 38, 39, 47, 48, 60,
+                              62, 69, 70, 72, 73, 87, 97, 98, 117, 123, 125,
+                              // groups, casters and shooters
+                              6, 8, 13, 14, 15, 16, 17, 18, 20, 22, 27, 30, 33, 34, 35, 36, 44, 49, 50, 53,
+                              55, 63, 64, 65, 71, 74, 75, 78, 79, 85, 89, 93, 94, 95, 96, 114, 116, 118, 119,
+                              120, 121, 124, 142};
+    const int32_t anStates[] = {2, 3, 5, 6, 8, 9, 10, 11, 12, 13, 14, 15, 17};
     std::vector<std::pair<int32_t, int32_t>> vCases; // (row, state)
     for (const int32_t nRow : anRows)
     {
@@ -317,7 +321,9 @@ TEST_F(AiRowsPropertyTest, EveryRowAndStateKeepsThinking)
             {
                 break;
             }
-            ASSERT_FALSE(AIIsFrozen(hUnit)) << "frame " << nFrame;
+            // Row 121 stops thinking for good after its last cast.
+            const bool bRetired = nRow == 121 && Ai(hUnit)->nParam2 >= m_tRow->nAiParam[0][0];
+            ASSERT_FALSE(AIIsFrozen(hUnit) && !bRetired) << "frame " << nFrame;
             ASSERT_LE(StatsGetUnitStat(hUnit, kStatRegen, 0), 2 * kRegenBase) << "frame " << nFrame;
             // The fixture class has no animations: a mode ends after 12 frames.
             nInMode = UnitGetMode(hUnit) != eLastMode ? 0 : nInMode + 1;
