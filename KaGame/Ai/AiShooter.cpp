@@ -43,6 +43,8 @@ constexpr int32_t sgcRow74Component = 10;
 constexpr int32_t sgcRow74ComponentBelow = 4;
 // Levels past this one draw their shooters' attack choice.
 constexpr int32_t sgcLastPlainLevel = 39;
+// The missile column of the first skill mode ("MissS1").
+constexpr int32_t sgcMissileSkill1 = 2;
 
 // Facing of row 63 by quadrant of the direction to its facing point.
 constexpr std::array<int32_t, 4> sgcTurretFacing = {31, 49, 0, 17};
@@ -713,7 +715,7 @@ void AIThinkRow85(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
             ptAi->nParam2 = nNow + 100;
             return;
         }
-        const int32_t nMissile = ptParms->ptMonsterStats->nMissile[0];
+        const int32_t nMissile = ptParms->ptMonsterStats->nMissile[sgcMissileSkill1];
         const SMISSILESTATS* ptMissile = nMissile > 0 ? DataTablesGetMissileStats(nMissile) : nullptr;
         if (sAip(ptGame, ptParms, 5) > 0 && ptMissile != nullptr && nDistance < ptMissile->nRange - 2 &&
             AIChance(hUnit, sAip(ptGame, ptParms, 5)))
