@@ -236,9 +236,11 @@ void AIInitTimerParams(SGAMEDATA* ptGame, HUNIT, SAIPARMS* ptParms)
 HUNIT AISearchHostiles(SGAMEDATA* ptGame, HUNIT hSearcher, HUNIT hCandidate, void* pUserData)
 {
     auto* ptRecord = static_cast<SAISEARCHNEAREST*>(pUserData);
-    if (hCandidate == hSearcher || hCandidate == nullptr || SUnitIsDead(hCandidate) ||
+    // The cheap tests first: most units of a crowded room set are far or friends.
+    if (hCandidate == hSearcher || hCandidate == nullptr ||
         (hCandidate->dwFlags & sgcUnitFlagTargetable) == 0 ||
-        !SUnitAreHostile(ptGame, hSearcher, hCandidate) || sSquared(hSearcher, hCandidate) > sgcHostileReach)
+        sSquared(hSearcher, hCandidate) > sgcHostileReach || SUnitIsDead(hCandidate) ||
+        !SUnitAreHostile(ptGame, hSearcher, hCandidate))
     {
         return nullptr;
     }

@@ -132,6 +132,44 @@ TEST_F(AiGroupTest, AComradeDyingNearbyMakesItStepAway)
     EXPECT_EQ(UnitGetMode(hUnit), MONMODE_WALK);
     EXPECT_EQ(Ai(hUnit)->nParam1, 1);
     EXPECT_EQ(AIGetCurrentCommand(hUnit), nullptr);
+    // One step in about twenty shows the fear to the clients (code 17).
+    int32_t nShown = 0;
+    for (uint32_t nSeed = 1; nSeed <= 400; ++nSeed)
+    {
+        hUnit->wEventCode = 0;
+        hUnit->tSeed = SSEED{nSeed, 3};
+        Think(hUnit);
+        ASSERT_EQ(UnitGetMode(hUnit), MONMODE_WALK);
+        nShown += hUnit->wEventCode == 17 ? 1 : 0;
+    }
+    EXPECT_GT(nShown, 5);
+    EXPECT_LT(nShown, 45);
+}
+
+TEST_F(AiGroupTest, ARaiserSearchesItsOwnDeadByReachOrItsKindBySquaredDistance)
+{
+    m_tRow2->dwModes |= 1u << MONMODE_SEQUENCE;
+    m_tRow->nBaseId = 19;
+    GiveSkills({{1, MONMODE_CAST}});
+    SetAip({100, 0, 0, 4});
+    PlayerAt(40, 60);
+    for (const bool bUnique : {false, true})
+    {
+        SCOPED_TRACE(bUnique);
+        HUNIT hRaiser = Thinker(13);
+        HUNIT hCorpse = Corpse(20, 60);
+        Lead(hRaiser, {hCorpse});
+        if (bUnique)
+        {
+            MonsterChangeFlags(hRaiser, MONFLAG_COUNTED_BOSS, 1);
+        }
+        Think(hRaiser);
+        // A non-unique reaches its dead minion 10 away (octagonal, within 4 x 4);
+        // a unique compares 10 x 10 with the limit and finds nothing.
+        EXPECT_EQ(UnitGetMode(hRaiser) == MONMODE_SEQUENCE, !bUnique);
+        SUnitFreeUnit(m_ptGame, hRaiser);
+        SUnitFreeUnit(m_ptGame, hCorpse);
+    }
 }
 
 TEST_F(AiGroupTest, EachRowTakesItsOneAction)
