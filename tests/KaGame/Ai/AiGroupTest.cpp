@@ -232,12 +232,13 @@ TEST_F(AiGroupTest, EachRowTakesItsOneAction)
 TEST_F(AiGroupTest, OrdersNamingAGoneUnitAreDroppedAndTheThinkGoesOn)
 {
     PlayerAt(11, 60);
-    HUNIT hGone = MonsterAt(30, 30);
     for (const int32_t nRow : {14, 30, 96, 116})
     {
         SCOPED_TRACE(nRow);
         SetAip({100, 0, 100});
         HUNIT hUnit = Thinker(nRow);
+        // Each row reads the order its producer writes, naming a unit since freed.
+        HUNIT hGone = MonsterAt(30, 30);
         SAICOMMAND tCommand{};
         tCommand.eType = kCharge;
         if (nRow == 30 || nRow == 96)
@@ -248,13 +249,8 @@ TEST_F(AiGroupTest, OrdersNamingAGoneUnitAreDroppedAndTheThinkGoesOn)
         {
             AIOrderTimedAttack(&tCommand, hGone, Now() + 100);
         }
+        SUnitFreeUnit(m_ptGame, hGone);
         AIPushCommand(m_ptGame, hUnit, &tCommand);
-        HUNIT hCopy = MonsterAt(31, 30);
-        SUnitFreeUnit(m_ptGame, hCopy);
-        SAICOMMAND tStale = tCommand;
-        tStale.anArgs[nRow == 30 || nRow == 96 ? 0 : 1] = static_cast<int32_t>(UnitGetId(hCopy));
-        AIClearCommands(m_ptGame, hUnit);
-        AIPushCommand(m_ptGame, hUnit, &tStale);
         Think(hUnit);
         EXPECT_EQ(AIGetCurrentCommand(hUnit), nullptr);
         EXPECT_EQ(UnitGetMode(hUnit), MONMODE_ATTACK1);
