@@ -7,6 +7,7 @@
 #include <array>
 #include <tuple>
 
+#include "KaCommon/Monsters/Monsters.h"
 #include "KaGame/GAME/Game.h"
 #include "KaGame/MONSTER/MonsterServices.h"
 #include "tests/KaGame/Ai/AiRowFixture.h"
@@ -113,6 +114,37 @@ TEST_F(AiShooterTest, TheAimTurnsOnePlaceAStep)
     for (int32_t nClass = 0; nClass < 8; ++nClass)
     {
         EXPECT_EQ(AIGetNextAim(nClass, nClass), nClass);
+    }
+}
+
+TEST_F(AiShooterTest, TheSweepingCasterTurnsItsAimStepByStepTowardItsTarget)
+{
+    GiveSkills({{1, MONMODE_CAST}});
+    SetAip({5, 100, 50, 40, 6});
+    HUNIT hUnit = Thinker(94, 30, 60);
+    // A spot for the target whose direction class is 4.
+    HUNIT hPlayer = nullptr;
+    for (int32_t nDX = -12; nDX <= 12 && hPlayer == nullptr; nDX += 3)
+    {
+        for (int32_t nDY = -12; nDY <= 12 && hPlayer == nullptr; nDY += 3)
+        {
+            const int32_t nDirection =
+                UnitGetDirectionToPoint(hUnit, UnitGetPosX(hUnit) + nDX, UnitGetPosY(hUnit) + nDY);
+            if ((nDX != 0 || nDY != 0) && MonsterGetDirectionTableB(nDirection) % 8 == 4)
+            {
+                hPlayer = PlayerAt(30 + nDX, 60 + nDY);
+            }
+        }
+    }
+    ASSERT_NE(hPlayer, nullptr);
+    m_ptGame->dwFrame += 5;
+    Think(hUnit); // the opening cast
+    EXPECT_EQ(Ai(hUnit)->nParam1, Now());
+    for (const int32_t nAim : {1, 2, 3, 4, 4})
+    {
+        Ai(hUnit)->nParam1 = Now();
+        Think(hUnit);
+        EXPECT_EQ(Ai(hUnit)->nParam3, nAim);
     }
 }
 
