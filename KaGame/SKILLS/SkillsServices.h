@@ -231,9 +231,9 @@ void SkillsSetPassiveStats(HUNIT hUnit, SSTATLIST* ptList, const SSKILLSTATS* pt
 // bUseQuantity a player uses one item of ammunition); lobbed from the unit;
 // ahead in the unit's facing direction; starting at and aimed at a point
 // (the owner's path target when both are 0, none beyond 100 subtiles); a fan
-// of a prepared request; scattered around the unit's target point (1 when made); a ring of 64 around the
-// unit (the last one made); the missile of the skill kept in state 13's
-// list.
+// of a prepared request; scattered around the unit's target point (1 when
+// made); a ring of 64 around the unit (the last one made); the missile of the
+// skill kept in state 13's list.
 HUNIT SkillsCreateMissile(SGAMEDATA* ptGame, int32_t nMissile, HUNIT hUnit, int32_t nSkill, int32_t nLevel,
                           int32_t nOffsetX, int32_t nOffsetY, int32_t nTargetX, int32_t nTargetY,
                           BOOL bUseQuantity);
