@@ -6,78 +6,17 @@
 #include <map>
 #include <vector>
 
-#include "KaCommon/Text/Text.h"
 #include "KaGame/PLAYER/PlayerServices.h"
 #include "KaGame/QUESTS/QuestsAct1.h"
-#include "tests/KaGame/QUESTS/Act1Fixture.h"
+#include "tests/KaGame/QUESTS/Act2Fixture.h"
 
 namespace
 {
 
-constexpr int32_t kAct2Town = 40;
 constexpr int32_t kGuide = 201;
 constexpr int32_t kKeeper = 244;
 
-// The act-1 game with the town of act 2 beside it (act index 1).
-class A2Q0Test : public katest::Act1Fixture
-{
-protected:
-    A2Q0Test()
-    {
-        m_ptAct2 = DungeonAllocAct(1, 1, 0, m_ptGame, 0, m_ptGame->hMemPool, 1, nullptr, nullptr);
-        m_ptGame->ptAct[1] = m_ptAct2;
-        const std::vector<HROOM> vRooms =
-            katest::BuildRoomGrid(m_ptAct2, DrlgGetLevel(DungeonGetActDrlg(m_ptAct2), kAct2Town), 1, 1, 8);
-        m_nAct2Room = m_vRooms.size();
-        m_vRooms.insert(m_vRooms.end(), vRooms.begin(), vRooms.end());
-        ProxyTableFree(m_ptGame);
-        ProxyTableCreate(m_ptGame);
-    }
-    void TearDown() override
-    {
-        PlayerFixture::TearDown();
-        m_tGame.FreeAllUnits();
-        DungeonFreeAct(m_ptAct2);
-        m_ptGame->ptAct[1] = nullptr;
-    }
-
-    // A player of the character class in the act-2 town, his client in act 2.
-    HUNIT Act2Player(int32_t nClass = 0)
-    {
-        HUNIT hPlayer = Place(UNIT_PLAYER, nClass, m_nAct2Room);
-        SCLIENT* ptClient = ClientAddToGame(m_ptGame, ++m_dwClientId, 0, "Tester", "", 0, 0);
-        ClientSetPlayerUnit(ptClient, hPlayer);
-        ClientSetUnitCached(ptClient);
-        ClientSetAct(ptClient, 1);
-        SUnitSetClient(hPlayer, ptClient);
-        return hPlayer;
-    }
-    HUNIT Act2Npc(int32_t nClass) { return Place(UNIT_MONSTER, nClass, m_nAct2Room); }
-
-    // The texts the quests add when the player starts talking to the NPC.
-    std::vector<uint16_t> Offered(HUNIT hPlayer, HUNIT hNpc)
-    {
-        STEXTLIST* ptTexts = TextAllocList(m_ptGame->hMemPool);
-        QUESTSNpcActivate(UnitGetClient(hPlayer, __FILE__, __LINE__), hPlayer, hNpc, ptTexts);
-        std::vector<uint16_t> vIds;
-        for (const STEXTNODE* ptNode = ptTexts->ptHead; ptNode != nullptr; ptNode = ptNode->ptNext)
-        {
-            vIds.push_back(ptNode->wTextId);
-        }
-        TextFreeList(ptTexts);
-        return vIds;
-    }
-    bool Marked(HUNIT hPlayer, HUNIT hNpc) { return QUESTSCheckNpcActive(m_ptGame, hPlayer, hNpc) != 0; }
-    void Say(HUNIT hPlayer, HUNIT hNpc, int32_t nWord)
-    {
-        Talk(hPlayer, hNpc);
-        Word(hPlayer, hNpc, nWord);
-        EndTalk(hPlayer, hNpc);
-    }
-
-    SACT* m_ptAct2 = nullptr;
-    size_t m_nAct2Room = 0;
-};
+using A2Q0Test = katest::Act2Fixture;
 
 using Texts = std::vector<uint16_t>;
 
