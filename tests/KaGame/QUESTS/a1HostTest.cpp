@@ -1,18 +1,26 @@
 // The bundled act 1 as a host game plays it: a scripted client takes quest 1
 // at the herbwife, then plays quest 3: it opens the town's anvil that holds
-// the hammer, picks the hammer up and brings it to the smith.
+// the hammer, picks the hammer up and brings it to the smith. Another goes to
+// level 38, finds the cage that the level's quest room holds and frees the
+// captive of quest 4.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <memory>
 #include <vector>
 
+#include "KaCommon/DRLG/Activate.h"
+#include "KaCommon/DRLG/Drlg.h"
+#include "KaCommon/DRLG/DrlgPresetLevel.h"
+#include "KaCommon/DRLG/DrlgRoom.h"
+#include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaCommon/ITEMS/ItemsQuery.h"
 #include "KaCommon/QuestRecord/QuestRecord.h"
 #include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/Units.h"
 #include "KaGame/GAME/Client.h"
 #include "KaGame/GAME/Game.h"
+#include "KaGame/GAME/Level.h"
 #include "KaGame/GAME/SCmdQueue.h"
 #include "KaGame/GAME/SCmdWire.h"
 #include "KaGame/GAME/SrvNetwork.h"
@@ -30,6 +38,13 @@ namespace
 
 constexpr uint32_t CLIENT = 22;
 constexpr int32_t kAnvilClass = 22;
+constexpr int32_t kCageClass = 26;
+constexpr int32_t kCaptiveClass = 146;
+constexpr LEVELID kCageLevel = 38;
+// Level 38's quest room (lvlprest 1099 to 1102) and the cage's spot in its map.
+constexpr int32_t kCageRoomFirst = 1099;
+constexpr int32_t kCageRoomLast = 1102;
+constexpr int32_t kCageInRoom = 20;
 constexpr uint32_t kHammer = KaCode("hdm ");
 constexpr int kItemTable = 3; // the game's unit lists: items
 
@@ -175,6 +190,19 @@ protected:
         return nState;
     }
 
+    void JoinGame(const char* pszGame, const char* pszName,
+                  std::unique_ptr<katest::ScriptedClient>* pptClient)
+    {
+        const uint16_t wGameId = m_tHost.CreateGame(pszGame);
+        *pptClient = std::make_unique<katest::ScriptedClient>(CLIENT, wGameId, pszName);
+        (*pptClient)->Join();
+        SrvPumpNetwork();
+        (*pptClient)->JoinAct();
+        SrvPumpNetwork();
+        ASSERT_TRUE(StepUntil(SYSBYTE_IN_GAME, 50));
+        Step(25);
+    }
+
     static inline std::unique_ptr<katest::BundledTables> sm_pTables;
     katest::GameHost m_tHost;
     katest::HostCallbacks m_tCallbacks;
@@ -234,6 +262,58 @@ TEST_F(A1HostTest, AClientTakesQuestOneAndBringsTheHammerBack)
              { EXPECT_EQ(ITEMSFindPlayerItemByCode(ptGame, hPlayer, kHammer), nullptr) << "delivered"; });
 
     tClient.Leave();
+    SrvPumpNetwork();
+    Step(5);
+}
+
+TEST_F(A1HostTest, AClientFindsTheCageOfLevel38AndFreesTheCaptive)
+{
+    std::unique_ptr<katest::ScriptedClient> pClient;
+    JoinGame("Act one cage", "Warden", &pClient);
+
+    // Into level 38, then beside its quest room: the maze is not walked.
+    WithGame([&](SGAMEDATA* ptGame, HUNIT hPlayer) { LevelWarpPlayer(ptGame, hPlayer, kCageLevel, 0); });
+    Step(25);
+    bool bWarped = false;
+    WithGame(
+        [&](SGAMEDATA* ptGame, HUNIT hPlayer)
+        {
+            ASSERT_EQ(DungeonGetRoomLevelId(UnitGetRoom(hPlayer)), kCageLevel);
+            SDRLGLEVEL* ptLevel = DrlgGetLevel(DungeonGetActDrlg(ptGame->ptAct[0]), kCageLevel);
+            ASSERT_NE(ptLevel, nullptr);
+            SDRLGROOM* ptCageRoom = nullptr;
+            for (SDRLGROOM* ptRoom = ptLevel->ptRoomFirst; ptRoom != nullptr; ptRoom = ptRoom->ptNextRoom)
+            {
+                const int32_t nDef = PresetGetRoomDef(ptRoom);
+                // The quest room's map is cut into rooms; the cage stands in the top-left one.
+                if (nDef >= kCageRoomFirst && nDef <= kCageRoomLast &&
+                    (ptCageRoom == nullptr || ptRoom->tTileRect.nX < ptCageRoom->tTileRect.nX ||
+                     ptRoom->tTileRect.nY < ptCageRoom->tTileRect.nY))
+                {
+                    ptCageRoom = ptRoom;
+                }
+            }
+            ASSERT_NE(ptCageRoom, nullptr) << "level 38 has its quest room";
+            const HROOM hRoom = DrlgEnsureActiveRoom(ptCageRoom);
+            bWarped = SUnitWarpUnit(ptGame, hPlayer, hRoom, ptCageRoom->tTileRect.nX * 5 + kCageInRoom + 6,
+                                    ptCageRoom->tTileRect.nY * 5 + kCageInRoom, 0, 1) != 0;
+        });
+    ASSERT_TRUE(bWarped);
+    Step(25);
+
+    const uint32_t dwCage = FindUnit(UNIT_OBJECT, kCageClass);
+    ASSERT_NE(dwCage, 0u) << "the quest room's cage was made with its room";
+    ASSERT_TRUE(WalkUpTo(UNIT_OBJECT, dwCage));
+    SendUnitCommand(19, UNIT_OBJECT, dwCage);
+    Step(40);
+    EXPECT_TRUE(Flag(4, 13)) << "the opener is credited";
+    EXPECT_TRUE(Flag(4, 1));
+    EXPECT_NE(FindUnit(UNIT_MONSTER, kCaptiveClass), 0u) << "the captive stands beside the cage";
+    WithGame(
+        [&](SGAMEDATA* ptGame, HUNIT)
+        { EXPECT_EQ(UnitGetMode(SUnitFindUnit(ptGame, UNIT_OBJECT, dwCage)), 3) << "the cage is open"; });
+
+    pClient->Leave();
     SrvPumpNetwork();
     Step(5);
 }
