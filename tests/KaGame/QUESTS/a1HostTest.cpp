@@ -2,7 +2,8 @@
 // at the herbwife, then plays quest 3: it opens the town's anvil that holds
 // the hammer, picks the hammer up and brings it to the smith. Another goes to
 // level 38, finds the cage that the level's quest room holds and frees the
-// captive of quest 4.
+// captive of quest 4; another visits the quest rooms of levels 8, 17, 20 and
+// 25 and finds their objects made with the rooms, and reads the tome.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -102,6 +103,59 @@ TEST_F(A1HostTest, AClientFindsTheCageOfLevel38AndFreesTheCaptive)
     WithGame(
         [&](SGAMEDATA* ptGame, HUNIT)
         { EXPECT_EQ(UnitGetMode(SUnitFindUnit(ptGame, UNIT_OBJECT, dwCage)), 3) << "the cage is open"; });
+
+    pClient->Leave();
+    SrvPumpNetwork();
+    Step(5);
+}
+
+// The objects the act's quest rooms hold, met in a game: the player is put
+// beside each room and finds every class there.
+TEST_F(A1HostTest, AClientFindsTheQuestObjectsOfTheActsLevelsAndReadsTheTome)
+{
+    std::unique_ptr<katest::ScriptedClient> pClient;
+    JoinGame("Act one rooms", "Seeker", &pClient);
+    const struct
+    {
+        LEVELID eLevelId;
+        int32_t nFirstDef;
+        int32_t nLastDef;
+        int32_t nX;
+        int32_t nY;
+        std::vector<int32_t> vClasses;
+    } atRooms[] = {
+        {8, 95, 98, 11, 17, {30}},                        // the scroll stand in the exit room
+        {17, 108, 108, 20, 24, {17, 18, 19, 20, 21, 61}}, // the stone circle
+        {25, 1095, 1098, 20, 20, {24}},                   // the ward stones
+        {20, 1091, 1094, 20, 26, {23}},                   // the tome, read below
+    };
+    for (const auto& rtRoom : atRooms)
+    {
+        SCOPED_TRACE(testing::Message() << "level " << rtRoom.eLevelId);
+        WithGame([&](SGAMEDATA* ptGame, HUNIT hPlayer)
+                 { LevelWarpPlayer(ptGame, hPlayer, rtRoom.eLevelId, 0); });
+        Step(25);
+        ASSERT_EQ(PlayerLevel(), rtRoom.eLevelId);
+        ASSERT_TRUE(
+            WarpIntoQuestRoom(rtRoom.eLevelId, rtRoom.nFirstDef, rtRoom.nLastDef, rtRoom.nX, rtRoom.nY));
+        for (const int32_t nClass : rtRoom.vClasses)
+        {
+            EXPECT_NE(FindUnit(UNIT_OBJECT, nClass), 0u) << "class " << nClass;
+        }
+    }
+
+    // Quest 5's tome (the levels entered moved the quest on already): reading
+    // it opens the book and keeps the client in the game.
+    EXPECT_EQ(QuestState(5), 3);
+    const uint32_t dwTome = FindUnit(UNIT_OBJECT, 23);
+    ASSERT_TRUE(WalkUpTo(UNIT_OBJECT, dwTome));
+    SendUnitCommand(19, UNIT_OBJECT, dwTome);
+    Step(10);
+    WithGame(
+        [&](SGAMEDATA* ptGame, HUNIT)
+        { EXPECT_NE(UnitGetMode(SUnitFindUnit(ptGame, UNIT_OBJECT, dwTome)), 0) << "the tome was opened"; });
+    EXPECT_EQ(PlayerLevel(), 20);
+    EXPECT_EQ(QuestState(5), 3);
 
     pClient->Leave();
     SrvPumpNetwork();
