@@ -20,6 +20,7 @@
 #include "KaGame/GAME/Game.h"
 #include "KaGame/GAME/SCmdQueue.h"
 #include "KaGame/GAME/SCmdWire.h"
+#include "KaGame/GAME/SrvHost.h"
 #include "KaGame/GAME/SrvNetwork.h"
 #include "KaGame/QUESTS/QuestsInternal.h"
 #include "KaGame/UNIT/SUnit.h"
@@ -230,9 +231,29 @@ protected:
         return eLevelId;
     }
 
+    // Games made after this take the seed (the generated levels with it).
+    void FixSeed(int32_t nSeed)
+    {
+        if (!m_bSeedFixed)
+        {
+            m_nOldSeed = SrvGetFixedSeed();
+            m_bSeedFixed = true;
+        }
+        SrvSetFixedSeed(nSeed);
+    }
+    void TearDown() override
+    {
+        if (m_bSeedFixed)
+        {
+            SrvSetFixedSeed(m_nOldSeed);
+        }
+    }
+
     static inline std::unique_ptr<BundledTables> sm_pTables;
     GameHost m_tHost;
     HostCallbacks m_tCallbacks;
+    int32_t m_nOldSeed = -1;
+    bool m_bSeedFixed = false;
 };
 
 } // namespace katest

@@ -23,11 +23,13 @@ constexpr int32_t kGateRoomFirst = 1103;
 constexpr int32_t kGateRoomLast = 1106;
 constexpr int32_t kGateX = 25;
 constexpr int32_t kGateY = 20;
+constexpr int32_t kSeed = 4242; // the same levels every run
 
 using QuestsTravelHostTest = katest::QuestHostFixture;
 
 TEST_F(QuestsTravelHostTest, TheGateOfLevel102TakesAClientToTheNextActsTown)
 {
+    FixSeed(kSeed);
     std::unique_ptr<katest::ScriptedClient> pClient;
     JoinGame("Gate", "Pilgrim", &pClient);
     WithGame([&](SGAMEDATA* ptGame, HUNIT hPlayer) { LevelWarpPlayer(ptGame, hPlayer, kGateLevel, 0); });

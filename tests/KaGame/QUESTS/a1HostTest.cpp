@@ -24,6 +24,9 @@ constexpr LEVELID kCageLevel = 38;
 constexpr int32_t kCageRoomFirst = 1099;
 constexpr int32_t kCageRoomLast = 1102;
 constexpr int32_t kCageInRoom = 20;
+// The games of the quest-room tests are made from one seed, so that they meet
+// the same levels every run.
+constexpr int32_t kSeed = 4242;
 constexpr uint32_t kHammer = KaCode("hdm ");
 
 using A1HostTest = katest::QuestHostFixture;
@@ -82,6 +85,7 @@ TEST_F(A1HostTest, AClientTakesQuestOneAndBringsTheHammerBack)
 
 TEST_F(A1HostTest, AClientFindsTheCageOfLevel38AndFreesTheCaptive)
 {
+    FixSeed(kSeed);
     std::unique_ptr<katest::ScriptedClient> pClient;
     JoinGame("Act one cage", "Warden", &pClient);
 
@@ -109,12 +113,12 @@ TEST_F(A1HostTest, AClientFindsTheCageOfLevel38AndFreesTheCaptive)
     Step(5);
 }
 
-// The objects the act's quest rooms hold, met in a game: the player is put
-// beside each room and finds every class there.
+// The objects the act's quest rooms hold, met in a game: for each level a
+// client comes from town into the level and is put beside its quest room,
+// where it finds every class.
 TEST_F(A1HostTest, AClientFindsTheQuestObjectsOfTheActsLevelsAndReadsTheTome)
 {
-    std::unique_ptr<katest::ScriptedClient> pClient;
-    JoinGame("Act one rooms", "Seeker", &pClient);
+    FixSeed(kSeed);
     const struct
     {
         LEVELID eLevelId;
@@ -132,6 +136,8 @@ TEST_F(A1HostTest, AClientFindsTheQuestObjectsOfTheActsLevelsAndReadsTheTome)
     for (const auto& rtRoom : atRooms)
     {
         SCOPED_TRACE(testing::Message() << "level " << rtRoom.eLevelId);
+        std::unique_ptr<katest::ScriptedClient> pClient;
+        JoinGame("Act one rooms", "Seeker", &pClient);
         WithGame([&](SGAMEDATA* ptGame, HUNIT hPlayer)
                  { LevelWarpPlayer(ptGame, hPlayer, rtRoom.eLevelId, 0); });
         Step(25);
@@ -142,24 +148,24 @@ TEST_F(A1HostTest, AClientFindsTheQuestObjectsOfTheActsLevelsAndReadsTheTome)
         {
             EXPECT_NE(FindUnit(UNIT_OBJECT, nClass), 0u) << "class " << nClass;
         }
+        if (rtRoom.eLevelId == 20)
+        {
+            // Quest 5's tome (entering level 20 opened the quest): reading it
+            // opens the book and keeps the client in the game.
+            EXPECT_EQ(QuestState(5), 2);
+            const uint32_t dwTome = FindUnit(UNIT_OBJECT, 23);
+            ASSERT_TRUE(WalkUpTo(UNIT_OBJECT, dwTome));
+            SendUnitCommand(19, UNIT_OBJECT, dwTome);
+            Step(10);
+            WithGame([&](SGAMEDATA* ptGame, HUNIT)
+                     { EXPECT_NE(UnitGetMode(SUnitFindUnit(ptGame, UNIT_OBJECT, dwTome)), 0) << "opened"; });
+            EXPECT_EQ(PlayerLevel(), 20);
+            EXPECT_EQ(QuestState(5), 2);
+        }
+        pClient->Leave();
+        SrvPumpNetwork();
+        Step(5);
     }
-
-    // Quest 5's tome (the levels entered moved the quest on already): reading
-    // it opens the book and keeps the client in the game.
-    EXPECT_EQ(QuestState(5), 3);
-    const uint32_t dwTome = FindUnit(UNIT_OBJECT, 23);
-    ASSERT_TRUE(WalkUpTo(UNIT_OBJECT, dwTome));
-    SendUnitCommand(19, UNIT_OBJECT, dwTome);
-    Step(10);
-    WithGame(
-        [&](SGAMEDATA* ptGame, HUNIT)
-        { EXPECT_NE(UnitGetMode(SUnitFindUnit(ptGame, UNIT_OBJECT, dwTome)), 0) << "the tome was opened"; });
-    EXPECT_EQ(PlayerLevel(), 20);
-    EXPECT_EQ(QuestState(5), 3);
-
-    pClient->Leave();
-    SrvPumpNetwork();
-    Step(5);
 }
 
 } // namespace
