@@ -86,7 +86,7 @@ constexpr int32_t sgcResurrectSkill = 158;
 constexpr int32_t sgcFleeSkill = 130;
 constexpr int32_t sgcFleeDistance = 20;
 constexpr int32_t sgcFleeFrames = 20;
-constexpr int32_t sgcEventKindStruck = 6;
+constexpr int32_t sgcEventKindDamageDealt = 6;
 constexpr int32_t sgcOnePoint = 256;
 constexpr int32_t sgcItemModeBelt = 2;
 
@@ -636,7 +636,7 @@ int32_t sEventFunc09(SGAMEDATA* ptGame, int32_t nKind, HUNIT hUnit, HUNIT hOther
     }
     int64_t nChance =
         (static_cast<int64_t>(sLevel(hUnit)) + 4 * static_cast<int64_t>(nValue) - sLevel(hOther) + 6) * 5;
-    if (nKind == sgcEventKindStruck && nChance > 0)
+    if (nKind == sgcEventKindDamageDealt && nChance > 0)
     {
         nChance /= 3;
     }
@@ -692,10 +692,10 @@ int32_t sEventFunc14(SGAMEDATA* ptGame, int32_t nKind, HUNIT hUnit, HUNIT hOther
     {
         return 0;
     }
-    const bool bStruck = nKind == sgcEventKindStruck;
+    const bool bDealt = nKind == sgcEventKindDamageDealt;
     int64_t nChance =
-        (4 * std::max<int64_t>(nValue - 1, 0) + sLevel(hUnit) - (bStruck ? 6 : 0) - sLevel(hOther) + 10) * 5;
-    if (bStruck)
+        (4 * std::max<int64_t>(nValue - 1, 0) + sLevel(hUnit) - (bDealt ? 6 : 0) - sLevel(hOther) + 10) * 5;
+    if (bDealt)
     {
         nChance /= 3;
     }
@@ -723,7 +723,7 @@ int32_t sEventFunc15(SGAMEDATA*, int32_t nKind, HUNIT hUnit, HUNIT hOther, SDAMA
     int64_t nAmount = sBleedTable(sLevel(hUnit)) + 40;
     if (sIsType(hOther, UNIT_PLAYER))
     {
-        nAmount /= nKind == sgcEventKindStruck ? 8 : 4;
+        nAmount /= nKind == sgcEventKindDamageDealt ? 8 : 4;
     }
     else if (sIsType(hOther, UNIT_MONSTER) && MonsterTestFlags(hOther, sgcStrongMonster))
     {
@@ -757,7 +757,7 @@ int32_t sEventFunc16(SGAMEDATA*, int32_t nKind, HUNIT hUnit, HUNIT hOther, SDAMA
             MonsterGetPlayerCountBonus(std::max(StatsGetUnitStat(hOther, sgcStatPlayerCount, 0), 1));
         nDivisor = nBonus != 0 ? nBase + nBase * nBonus / 100 : nBase;
     }
-    if (nKind == sgcEventKindStruck)
+    if (nKind == sgcEventKindDamageDealt)
     {
         nDivisor *= 2;
     }

@@ -240,6 +240,16 @@ TEST_F(SkillItemTest, AClassScaledPotionMayBeDoubled)
         const int32_t nGain = (45 + 45 / 2) * (nVitality != 0 ? 2 : 1) * kPoint;
         EXPECT_EQ(Stat(hPlayer, STAT_LIFE), 10 * kPoint + nGain) << nVitality;
     }
+    // A blood golem takes its share of the gain first.
+    HUNIT hOwner = Wounded();
+    HUNIT hGolem = Place(UNIT_MONSTER, 290);
+    PlayerPetsAddSummon(m_ptGame, hOwner, hGolem, 3, 1);
+    Set(hGolem, STAT_MAXLIFE, 100 * kPoint);
+    Set(hGolem, STAT_LIFE, 10 * kPoint);
+    EXPECT_EQ(Use(hOwner, InGrid(hOwner, "hp1")), 1);
+    const int32_t nGolemGain = Stat(hGolem, STAT_LIFE) - 10 * kPoint;
+    EXPECT_GT(nGolemGain, 0);
+    EXPECT_EQ(Stat(hOwner, STAT_LIFE) - 10 * kPoint + nGolemGain, 67 * kPoint);
     // A monster's life gain is doubled by its scale; the cap holds.
     HUNIT hMonster = Monster();
     Set(hMonster, STAT_MAXLIFE, 50 * kPoint);
