@@ -2,6 +2,7 @@
 // skill's `ItemTarget`, and the hit and kill callbacks of item stats.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "SkillsFixture.h"
@@ -264,6 +265,51 @@ TEST_F(SkillItemEventTest, BleedingFollowsTheLevelTable)
     }
     // Nothing without the stat.
     EXPECT_EQ(Fire(15, kStrike, Player(), Monster(), nullptr, kOpenWounds), 0);
+}
+
+// The item curse's level grows as the draw falls below the chance, within
+// 1..20; a weak wearer curses only on the lowest draw.
+TEST_F(SkillItemEventTest, AnItemCurseIsLevelledByTheDraw)
+{
+    constexpr int32_t kCurseOnHit = 86;
+    constexpr int32_t kItemCurse = 71;
+    const int32_t nState = Row(kItemCurse)->nAuraTargetState;
+    ASSERT_GT(nState, 0);
+    // A monster class whose AI a curse may switch, able to walk.
+    katest::ScopedRow<SMONSTERSTATS> tClass(const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(kMonsterClass)));
+    katest::ScopedRow<SMONSTERSTATS2> tDisplay(
+        const_cast<SMONSTERSTATS2*>(DataTablesGetMonStats2ByClass(kMonsterClass)));
+    tClass->dwFlags |= 1u << MONSTATSFLAG_SWITCHAI;
+    tDisplay->dwModes |= 1u << 2;
+    for (const int32_t nWearerLevel : {99, 1})
+    {
+        // (99 + 4 x 50 - 90 + 6) x 5 is far above 99; (1 + 4 - 90 + 6) x 5 far
+        // below 1.
+        HUNIT hUnit = Wearer(kCurseOnHit, nWearerLevel == 99 ? 50 : 1);
+        StatsSetUnitStat(hUnit, 12, nWearerLevel, 0);
+        for (int i = 0; i < 40; ++i)
+        {
+            HUNIT hMonster = Monster();
+            hMonster->dwFlags |= 0x2 | 0x4 | 0x8;
+            SUnitSetAlignment(hMonster, 0, 0);
+            StatsSetUnitStat(hMonster, 12, 90, 0);
+            SSEED tSeed = hUnit->tSeed;
+            const int32_t nDraw = static_cast<int32_t>(SeedRandomRange(&tSeed, 100));
+            // Chance 99 for the strong wearer, 1 for the weak one.
+            const int32_t nChance = nWearerLevel == 99 ? 99 : 1;
+            Fire(9, kStrike, hUnit, hMonster, nullptr, kCurseOnHit);
+            SSTATLIST* ptList = StatsGetListByState(hMonster, nState);
+            ASSERT_EQ(ptList != nullptr, nDraw < nChance) << nWearerLevel << " " << nDraw;
+            if (ptList != nullptr)
+            {
+                const int32_t nLevel = StatsGetListSkillLevel(ptList);
+                EXPECT_EQ(nLevel, std::clamp((nChance - nDraw) / 5 + 1, 1, 20));
+                EXPECT_GE(nLevel, 1);
+                EXPECT_LE(nLevel, 20);
+            }
+            SUnitFreeUnit(m_ptGame, hMonster);
+        }
+    }
 }
 
 TEST_F(SkillItemEventTest, ManaAndLifeGainsStopAtTheMaximum)

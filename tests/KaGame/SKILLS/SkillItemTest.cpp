@@ -352,6 +352,30 @@ TEST_F(SkillItemTest, AnElixirRaisesTheStatItsIndexNames)
     }
 }
 
+// Uses meant for players refuse a hireling (it takes nothing) and a bolt
+// from an item goes only to a point the user could reach.
+TEST_F(SkillItemTest, PlayerOnlyUsesAndCastPoints)
+{
+    HUNIT hMonster = Monster();
+    HUNIT hPlayer = Hero();
+    for (const int32_t nSpell : {2, 7, 8})
+    {
+        katest::ScopedRow<SITEMSTATS> tRow(katest::ItemRow("hp1"));
+        tRow->nSpell = nSpell;
+        EXPECT_EQ(Use(hMonster, InGrid(hPlayer, "hp1")), 0) << nSpell;
+    }
+    katest::ScopedRow<SITEMSTATS> tRow(katest::ItemRow("hp1"));
+    tRow->nSpell = 11;
+    HUNIT hBolt = InGrid(hPlayer, "hp1");
+    const int32_t nX = UnitGetPosX(hPlayer);
+    const int32_t nY = UnitGetPosY(hPlayer);
+    for (const auto& [nAtX, nAtY] : {std::pair{nX + 5000, nY}, std::pair{nX, nY - 3000}, std::pair{-5, -5}})
+    {
+        EXPECT_EQ(SkillsUseItem(m_ptGame, hPlayer, hBolt, hBolt, nAtX, nAtY), 0) << nAtX << " " << nAtY;
+    }
+    EXPECT_EQ(SkillsUseItem(m_ptGame, hPlayer, hBolt, hBolt, nX + 6, nY + 3), 1);
+}
+
 TEST_F(SkillItemTest, TheScrollSkillUsesTheFirstScrollOrChargedTome)
 {
     constexpr int32_t kTomeOfPassage = 219;
