@@ -673,8 +673,13 @@ int32_t sEventFunc12(SGAMEDATA* ptGame, int32_t, HUNIT hUnit, HUNIT hOther, SDAM
 // Mana from the damage dealt.
 int32_t sEventFunc13(SGAMEDATA*, int32_t, HUNIT hUnit, HUNIT, SDAMAGE* ptDamage, uint32_t dwData, uint32_t)
 {
+    // The cheap tests first: this runs on every strike.
+    if (!sIsType(hUnit, UNIT_PLAYER) || ptDamage == nullptr || ptDamage->nTotal <= 0)
+    {
+        return 0;
+    }
     const int32_t nValue = sValue(hUnit, dwData);
-    if (nValue <= 0 || !sIsType(hUnit, UNIT_PLAYER) || ptDamage == nullptr || ptDamage->nTotal <= 0)
+    if (nValue <= 0)
     {
         return 0;
     }
@@ -838,9 +843,12 @@ int32_t sEventFunc19(SGAMEDATA*, int32_t, HUNIT hUnit, HUNIT hOther, SDAMAGE*, u
 int32_t sEventFunc20(SGAMEDATA*, int32_t, HUNIT hUnit, HUNIT hOther, SDAMAGE* ptDamage, uint32_t dwData,
                      uint32_t)
 {
+    if (ptDamage == nullptr || (ptDamage->dwAttackFlags & DAMAGEFLAG_ATTACK) == 0)
+    {
+        return 0;
+    }
     const int32_t nValue = sValue(hUnit, dwData);
-    if (nValue <= 0 || ptDamage == nullptr || (ptDamage->dwAttackFlags & DAMAGEFLAG_ATTACK) == 0 ||
-        !sChance(hUnit, nValue))
+    if (nValue <= 0 || !sChance(hUnit, nValue))
     {
         return 0;
     }
@@ -859,9 +867,12 @@ int32_t sEventFunc20(SGAMEDATA*, int32_t, HUNIT hUnit, HUNIT hOther, SDAMAGE* pt
 int32_t sEventFunc21(SGAMEDATA*, int32_t, HUNIT hUnit, HUNIT hOther, SDAMAGE* ptDamage, uint32_t dwData,
                      uint32_t)
 {
+    if (ptDamage == nullptr || (ptDamage->wResultFlags & HITFLAG_GETHIT) == 0)
+    {
+        return 0;
+    }
     const int32_t nValue = sValue(hUnit, dwData);
-    if (nValue <= 0 || ptDamage == nullptr || (ptDamage->wResultFlags & HITFLAG_GETHIT) == 0 ||
-        !sChance(hUnit, nValue))
+    if (nValue <= 0 || !sChance(hUnit, nValue))
     {
         return 0;
     }
