@@ -25,6 +25,7 @@
 #include "KaCommon/ITEMS/Items.h"
 #include "KaCommon/Monsters/Monsters.h"
 #include "KaCommon/PATH/Path.h"
+#include "KaCommon/SKILLS/Skills.h"
 #include "KaCommon/SKILLS/SkillsUse.h"
 #include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/UnitCombat.h"
@@ -39,6 +40,7 @@
 #include "KaGame/UNIT/SUnit.h"
 #include "KaGame/UNIT/SUnitDmg.h"
 #include "KaGame/UNIT/SUnitEvent.h"
+#include "KaGame/UNIT/SUnitInactive.h"
 #include "KaGame/UNIT/SUnitMsg.h"
 
 namespace
@@ -301,6 +303,10 @@ int32_t sRaiseAsPet(SGAMEDATA* ptGame, int32_t, HUNIT hCorpse, HUNIT, SDAMAGE*, 
         return 0;
     }
     hPet->dwFlags |= sgcRaisedUnitFlags | sgcRaisedUnitFlagHigh;
+    if (SAICONTROL* ptAi = SUnitGetAiControl(hPet))
+    {
+        AISetState(ptGame, hPet, ptAi, 0);
+    }
     AISetOwner(ptGame, hPet, UnitGetId(hPlayer), UNIT_PLAYER, 0, 0);
     AISetForcedTarget(hPet, hPlayer);
     AIScheduleThink(ptGame, hPet, sgcRaisedThinkDelay);
@@ -309,12 +315,12 @@ int32_t sRaiseAsPet(SGAMEDATA* ptGame, int32_t, HUNIT hCorpse, HUNIT, SDAMAGE*, 
     MonUniqueAddModifier(ptGame, hPet, sgcRaisedModifier, 0);
     EventAddUnitEvent(ptGame, hPet, sgcRaisedEndEvent,
                       sSaturate(static_cast<int64_t>(ptGame->dwFrame) + sgcRaisedFrames), 0, 0);
-    TargetsAddTargetEx(ptGame, hPet, 0, 0);
+    TargetsAddTarget(ptGame, hPet, 0, hPlayer->nTargetListNo);
     PathUpdateSize(hPet);
     const SMONSTERSTATS2* ptRow2 = DataTablesGetMonStats2ByClass(nClass);
     if (ptRow2 != nullptr && ptRow2->nResurrectMode == sgcResurrectMode)
     {
-        SkillsSetActiveSkill(hPet, 0, sgcResurrectSkill, 0xFFFFFFFF);
+        UnitSetUsedSkill(hPet, SkillsGetSkillByIdAndOwner(hPet, sgcResurrectSkill, 0xFFFFFFFF));
         SUnitSetMode(ptGame, hPet, sgcResurrectMode);
     }
     return 1;
