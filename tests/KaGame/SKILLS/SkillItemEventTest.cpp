@@ -312,6 +312,65 @@ TEST_F(SkillItemEventTest, AnItemCurseIsLevelledByTheDraw)
     }
 }
 
+// A crushing blow takes a share of the other's life: a quarter of a plain
+// monster's, less against stronger or more numerous foes and on the
+// damage-dealt event, less the other's damage resistance.
+TEST_F(SkillItemEventTest, ACrushingBlowTakesAShareOfTheLife)
+{
+    constexpr int32_t kCrushingBlow = 128;
+    struct Case
+    {
+        bool bPlayer;
+        uint16_t wFlags;
+        int32_t nPlayers;
+        int32_t nKind;
+        int32_t nResist;
+        int32_t nLoss; // points of 1000
+    };
+    for (const Case& c : {Case{false, 0, 1, kStrike, 0, 250}, Case{false, 0, 3, kStrike, 0, 125},
+                          Case{false, MONFLAG_SUPERUNIQUE, 1, kStrike, 0, 125},
+                          Case{true, 0, 1, kStrike, 0, 100}, Case{false, 0, 1, kDealt, 0, 125},
+                          Case{false, 0, 1, kStrike, 50, 125}, Case{false, 0, 1, kStrike, 300, 0}})
+    {
+        HUNIT hUnit = Wearer(kCrushingBlow, 100);
+        HUNIT hOther = c.bPlayer ? Player() : Monster();
+        if (!c.bPlayer)
+        {
+            MonsterChangeFlags(hOther, c.wFlags, 1);
+        }
+        StatsSetUnitStat(hOther, 100, c.nPlayers, 0);
+        StatsSetUnitStat(hOther, 36, c.nResist, 0);
+        StatsSetUnitStat(hOther, STAT_MAXLIFE, 1000 * kPoint, 0);
+        StatsSetUnitStat(hOther, STAT_LIFE, 1000 * kPoint, 0);
+        SDAMAGE tDamage{};
+        EXPECT_EQ(Fire(16, c.nKind, hUnit, hOther, &tDamage, kCrushingBlow), 1);
+        EXPECT_EQ(StatsGetUnitStat(hOther, STAT_LIFE, 0), (1000 - c.nLoss) * kPoint)
+            << c.bPlayer << " " << c.wFlags << " " << c.nPlayers << " " << c.nKind << " " << c.nResist;
+        EXPECT_EQ(tDamage.wResultFlags & HITFLAG_KILL, 0);
+    }
+}
+
+// A cast on a strike that got through goes at the other; a tag marks it.
+TEST_F(SkillItemEventTest, ACastOnStrikeAndATag)
+{
+    constexpr int32_t kCastOnStrike = 198;
+    constexpr int32_t kMarkTarget = 135;
+    const int32_t nParam = kSkill << sgtDataTables.nStatParamBits | 1;
+    HUNIT hUnit = Wearer(kCastOnStrike, 100, nParam);
+    SetMana(hUnit, 0);
+    HUNIT hMonster = Monster();
+    SDAMAGE tDamage{};
+    EXPECT_EQ(Fire(21, kStrike, hUnit, hMonster, &tDamage, kCastOnStrike, nParam), 0) << "no hit got through";
+    const int32_t nMissiles = MissileCount();
+    tDamage.wResultFlags = HITFLAG_GETHIT;
+    EXPECT_EQ(Fire(21, kStrike, hUnit, hMonster, &tDamage, kCastOnStrike, nParam), 1);
+    EXPECT_EQ(MissileCount(), nMissiles + 1);
+
+    StatsSetUnitStat(hUnit, kMarkTarget, 1, 0);
+    EXPECT_EQ(Fire(29, kStrike, hUnit, hMonster, &tDamage, kMarkTarget), 1);
+    EXPECT_NE(StatsGetState(hMonster, 172), 0);
+}
+
 TEST_F(SkillItemEventTest, ManaAndLifeGainsStopAtTheMaximum)
 {
     constexpr int32_t kManaLeech = 112;

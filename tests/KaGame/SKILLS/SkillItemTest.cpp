@@ -322,6 +322,11 @@ TEST_F(SkillItemTest, TimedStatesCuresAndStamina)
     SSTATLIST* ptBoost = StatsGetListByState(hPlayer, kStaminaBoost);
     ASSERT_NE(ptBoost, nullptr);
     EXPECT_EQ(StatsGetListStat(ptBoost, 28, 0), 50);
+    // With 40 frames left a second one makes one list of 750 + 40 frames.
+    m_ptGame->dwFrame += 710;
+    EXPECT_EQ(Use(hPlayer, InGrid(hPlayer, "vps")), 1);
+    EXPECT_EQ(StatsGetListByState(hPlayer, kStaminaBoost), ptBoost);
+    EXPECT_EQ(StatsGetListExpireFrame(ptBoost), static_cast<int32_t>(m_ptGame->dwFrame) + 790);
 
     // Without a length or a state a timed row does nothing.
     katest::ScopedRow<SITEMSTATS> tRow(katest::ItemRow("vps"));
