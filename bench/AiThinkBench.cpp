@@ -210,6 +210,89 @@ void BM_AiShareOfAFrameOnTheirRows(benchmark::State& tState)
 }
 BENCHMARK(BM_AiShareOfAFrameOnTheirRows)->Unit(benchmark::kMicrosecond)->Iterations(500);
 
+// A leader's order to 15 minions; each minion pops it again so that the
+// rings stay as small as in a game (the pops are part of the figure).
+void BM_LeaderBroadcastTo15Minions(benchmark::State& tState)
+{
+    AiBench tBench;
+    SGAMEDATA* ptGame = tBench.Game();
+    HUNIT hLeader = tBench.Place(UNIT_MONSTER, 4, 20, 20);
+    AISetOwner(ptGame, hLeader, UnitGetId(hLeader), UNIT_MONSTER, 1, 1);
+    std::vector<HUNIT> vMinions;
+    for (int32_t i = 0; i < 15; ++i)
+    {
+        vMinions.push_back(tBench.Place(UNIT_MONSTER, 4, 3 + 3 * (i % 5), 3 + 3 * (i / 5)));
+        AISetOwner(ptGame, vMinions.back(), UnitGetId(hLeader), UNIT_MONSTER, 1, 1);
+        AIAddMinion(ptGame, hLeader, vMinions.back());
+    }
+    SAICOMMAND tCommand{};
+    tCommand.eType = 1;
+    for (auto _ : tState)
+    {
+        AIBroadcastCommand(ptGame, hLeader, &tCommand);
+        for (HUNIT hMinion : vMinions)
+        {
+            AIPopCommand(ptGame, hMinion);
+        }
+    }
+}
+BENCHMARK(BM_LeaderBroadcastTo15Minions);
+
+// The tactician's search for the weakest hostile among 200 monsters and four
+// players in the 3 x 3 rooms.
+void BM_Row50HostileSearch(benchmark::State& tState)
+{
+    AiBench tBench;
+    for (const int32_t nRoom : {0, 2, 4, 8})
+    {
+        tBench.Player(nRoom, 20, 20);
+    }
+    const std::vector<HUNIT> vMonsters = tBench.Monsters();
+    for (auto _ : tState)
+    {
+        SAISEARCHNEAREST tRecord{nullptr, AI_NO_DISTANCE};
+        const SAISEARCH tSearch{&tRecord, AISearchHostiles, 1};
+        AISearchUnits(tBench.Game(), vMonsters[100], &tSearch);
+        benchmark::DoNotOptimize(tRecord.hBest);
+    }
+}
+BENCHMARK(BM_Row50HostileSearch);
+
+// The AI's part of a frame with 200 monsters on the group, caster and shooter
+// rows (the fixture class with two skills, a row per monster in turn).
+void BM_AiShareOfAFrameOnGroupAndShooterRows(benchmark::State& tState)
+{
+    AiBench tBench;
+    AIInstallCharts(nullptr);
+    auto* ptRow = const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(kClass));
+    const int16_t anAip[8] = {50, 20, 50, 50, 8, 5, 30, 15};
+    for (int32_t i = 0; i < 8; ++i)
+    {
+        ptRow->nAiParam[i][0] = anAip[i];
+    }
+    for (const int32_t nRoom : {0, 2, 4, 8})
+    {
+        tBench.Player(nRoom, 20, 20);
+    }
+    const std::vector<HUNIT> vMonsters = tBench.Monsters();
+    const int16_t anRows[] = {6,  8,  13, 14, 15, 16,  17,  18,  20,  22,  27,  30,  33, 34, 35,
+                              36, 44, 49, 50, 53, 55,  63,  64,  65,  71,  74,  75,  78, 79, 85,
+                              89, 93, 94, 95, 96, 114, 116, 118, 119, 120, 121, 124, 142};
+    SGAMEDATA* ptGame = tBench.Game();
+    size_t nNext = 0;
+    for (auto _ : tState)
+    {
+        for (size_t n = 0; n < vMonsters.size() / 15; ++n)
+        {
+            ptRow->nAI = anRows[nNext % std::size(anRows)];
+            AIThink(ptGame, vMonsters[nNext], 0, 0);
+            nNext = (nNext + 1) % vMonsters.size();
+        }
+    }
+    tState.SetItemsProcessed(tState.iterations());
+}
+BENCHMARK(BM_AiShareOfAFrameOnGroupAndShooterRows)->Unit(benchmark::kMicrosecond)->Iterations(500);
+
 // One think of a row: the fixture class on the row, its player 12 subtiles
 // away, middling aip values; the think is run from the neutral mode each time.
 void BM_ThinkOfARow(benchmark::State& tState)

@@ -6,6 +6,7 @@
 
 #include "KaCommon/DATATBLS/MonStats.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
+#include "KaCommon/SKILLS/Skills.h"
 #include "KaCommon/UNITS/Units.h"
 #include "KaGame/Ai/AiServices.h"
 #include "KaGame/Ai/AiThinkInternal.h"
@@ -70,6 +71,36 @@ int32_t AIGetRunBonus(const SMONSTERSTATS* ptStats)
         return 0;
     }
     return nQuotient >= 220 ? 120 : nQuotient - 100;
+}
+
+BOOL AIOrWait(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nStarted, int32_t nFrames)
+{
+    if (nStarted == 0)
+    {
+        AIIdle(ptGame, hUnit, nFrames);
+        return 0;
+    }
+    return 1;
+}
+
+BOOL AITrySkill(SGAMEDATA* ptGame, HUNIT hUnit, const SAIPARMS* ptParms, int32_t nSlot, HUNIT hTarget)
+{
+    if (AIGetClassSkill(ptParms, nSlot) < 0)
+    {
+        return 0;
+    }
+    AIUseClassSkill(ptGame, hUnit, ptParms, nSlot, hTarget);
+    return 1;
+}
+
+int32_t AIGetOwnSkillLevel(HUNIT hUnit, int32_t nSkill)
+{
+    if (nSkill < 0)
+    {
+        return 0;
+    }
+    HSKILL hSkill = SkillsGetSkillByIdAndOwner(hUnit, nSkill, 0xFFFFFFFF);
+    return hSkill != nullptr ? SkillsGetLevel(hUnit, hSkill, 1) : 0;
 }
 
 // ---------------------------------------------------------------------------

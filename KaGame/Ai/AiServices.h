@@ -98,6 +98,9 @@ SAICOMMAND* AIFindCommand(HUNIT hUnit, int32_t eType, BOOL bMakeCurrent);
 void AIPushCommand(SGAMEDATA* ptGame, HUNIT hUnit, const SAICOMMAND* ptTemplate);
 SAICOMMAND* AIGetCommand(SGAMEDATA* ptGame, HUNIT hUnit, int32_t eType, BOOL bMakeCurrent);
 void AIBroadcastCommand(SGAMEDATA* ptGame, HUNIT hUnit, const SAICOMMAND* ptTemplate);
+// The order a summoner gives its creature: attack hUnit until nLastFrame
+// (a type-1 command naming the unit as (type, id), the frame third).
+void AIOrderTimedAttack(SAICOMMAND* ptCommand, HUNIT hUnit, int32_t nLastFrame);
 
 // Owner and minion links. Links name units by (game, type, id) and resolve
 // only while the unit is found; a minion list never holds an id twice and

@@ -69,6 +69,7 @@ int32_t AIGetLogicalRegionAt(HROOM hRoom, int32_t nX, int32_t nY);
 // 100 is the roll; a bounded draw; and the aip column n (1..8) for the game's
 // difficulty.
 int32_t AIRoll(HUNIT hUnit);
+uint32_t AISeedStep(HUNIT hUnit);
 int32_t AIDraw(HUNIT hUnit, int32_t nRange);
 int32_t AIGetAip(SGAMEDATA* ptGame, const SAIPARMS* ptParms, int32_t nParam);
 
@@ -112,6 +113,43 @@ struct SAISEARCHCLASS // kind 12
     int32_t nCount;
 };
 
+// Search records of the group, caster and shooter rows (distances squared,
+// AI_NO_DISTANCE for none).
+struct SAISEARCHNEAREST
+{
+    HUNIT hBest;
+    int32_t nBest;
+};
+struct SAISEARCHHEAL
+{
+    HUNIT hCorpse;
+    HUNIT hHurt;
+    int32_t nSeen;
+    int32_t nCount;
+    int32_t nMax;
+    BOOL bUndeadMode;
+    BOOL bUniquesAllowed;
+};
+struct SAISEARCHCORPSEORKIN
+{
+    HUNIT hCorpse;
+    int32_t nCorpse;
+    int32_t nMax;
+    HUNIT hLive;
+    int32_t nLive;
+    int32_t nLiveCount;
+    int32_t nMode;
+};
+struct SAISEARCHSUPPORT
+{
+    HUNIT hWeak;
+    HUNIT hCommon;
+    int32_t nCount;
+    int32_t nWeakMax;
+    int32_t nCommonMax;
+    int32_t nLifeBelow;
+};
+
 // --- AiThink.cpp: the row that does nothing, the sleep think of special
 // state 1 (rows 1 and 100 and every row without a think of its own).
 void AIEmptyThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
@@ -126,6 +164,14 @@ void AIAttackByAip(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms, int32_t nP
 int32_t AIGetClassSkill(const SAIPARMS* ptParms, int32_t nSlot);
 BOOL AIUseClassSkill(SGAMEDATA* ptGame, HUNIT hUnit, const SAIPARMS* ptParms, int32_t nSlot, HUNIT hTarget);
 int32_t AIGetRunBonus(const SMONSTERSTATS* ptStats);
+// An action that could not start would leave the monster without a next
+// think: it waits nFrames instead. Returns whether the action started.
+BOOL AIOrWait(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nStarted, int32_t nFrames);
+// Skill column nSlot used at hTarget when the column is 0 or more (FALSE
+// when it is not, nothing done).
+BOOL AITrySkill(SGAMEDATA* ptGame, HUNIT hUnit, const SAIPARMS* ptParms, int32_t nSlot, HUNIT hTarget);
+// The level with bonuses of the monster's own skill, or 0 without one.
+int32_t AIGetOwnSkillLevel(HUNIT hUnit, int32_t nSkill);
 void AIThinkRow2(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
 void AIThinkRow3(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
 void AIThinkRow9(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
@@ -178,3 +224,85 @@ void AIFleeThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
 void AIAttractedThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
 void AIGuardHomeThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
 BOOL AIGuardScriptSkill(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+
+// --- AiGroup.cpp: group leaders and followers, corpse users, special state 2.
+// Orders name a unit by (id, type) (rows 65's charge and corpse orders) or by
+// (type, id) (row 75's charge, the timed attack order of a summoner); each
+// reader resolves in its producer's order and answers NULL for a gone unit.
+void AIOrderNameIdType(SAICOMMAND* ptCommand, HUNIT hUnit);
+HUNIT AIOrderUnitIdType(SGAMEDATA* ptGame, const SAICOMMAND* ptCommand);
+void AIOrderNameTypeId(SAICOMMAND* ptCommand, HUNIT hUnit);
+HUNIT AIOrderUnitTypeId(SGAMEDATA* ptGame, const SAICOMMAND* ptCommand);
+HUNIT AISearchNearestAlly(SGAMEDATA* ptGame, HUNIT hSearcher, HUNIT hCandidate, void* pUserData);
+HUNIT AISearchRaisableCorpse(SGAMEDATA* ptGame, HUNIT hSearcher, HUNIT hCandidate, void* pUserData);
+HUNIT AISearchNearestKin(SGAMEDATA* ptGame, HUNIT hSearcher, HUNIT hCandidate, void* pUserData);
+HUNIT AISearchHealTarget(SGAMEDATA* ptGame, HUNIT hSearcher, HUNIT hCandidate, void* pUserData);
+HUNIT AISearchCorpseOrKin(SGAMEDATA* ptGame, HUNIT hSearcher, HUNIT hCandidate, void* pUserData);
+HUNIT AISearchSoftCorpse(SGAMEDATA* ptGame, HUNIT hSearcher, HUNIT hCandidate, void* pUserData);
+HUNIT AISearchSupportTargets(SGAMEDATA* ptGame, HUNIT hSearcher, HUNIT hCandidate, void* pUserData);
+void AIThinkRow6(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIThinkRow8(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIThinkRow13(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIThinkRow14(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIThinkRow18(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIThinkRow20(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIThinkRow22(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIThinkRow30(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIThinkRow65(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIThinkRow71(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIThinkRow75(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIThinkRow95(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIThinkRow96(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIThinkRow116(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIThinkRow120(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIThinkState2(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+
+// --- AiCaster.cpp: skill users with cooldowns and phases. Row 15's leave
+// casts a pending order's skill before it completes the change, keeping
+// nParam3 over it.
+HUNIT AISearchWoundedKin(SGAMEDATA* ptGame, HUNIT hSearcher, HUNIT hCandidate, void* pUserData);
+void AILeaveRow15(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIThinkRow15(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIThinkRow16(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIThinkRow17(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIThinkRow27(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIThinkRow34(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIThinkRow35(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIThinkRow36(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIThinkRow44(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIThinkRow49(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIThinkRow53(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIThinkRow55(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIThinkRow89(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIThinkRow114(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIThinkRow124(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIThinkRow142(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+
+// --- AiShooter.cpp: shooters, turrets and tacticians. The timer init of
+// rows 43, 45 and 121 (first cast allowed at once); the weakest hostile of
+// row 50 (or hTarget); row 63's facing by the direction to its facing point;
+// row 94's next aim index by the target's direction class and the last aim.
+void AIInitTimerParams(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+HUNIT AISearchHostiles(SGAMEDATA* ptGame, HUNIT hSearcher, HUNIT hCandidate, void* pUserData);
+HUNIT AISearchGuardian(SGAMEDATA* ptGame, HUNIT hSearcher, HUNIT hCandidate, void* pUserData);
+HUNIT AISearchWoundedAlly(SGAMEDATA* ptGame, HUNIT hSearcher, HUNIT hCandidate, void* pUserData);
+HUNIT AICountKin(SGAMEDATA* ptGame, HUNIT hSearcher, HUNIT hCandidate, void* pUserData);
+HUNIT AIChooseWeakestHostile(SGAMEDATA* ptGame, HUNIT hUnit, const SAIPARMS* ptParms, HUNIT hTarget);
+// Row 50's volley skill column by the count of leading skill columns, the roll,
+// the difficulty (not the first), a blocked line to the victim and the distance.
+int32_t AIChooseVolleySkill(int32_t nSkills, int32_t nRoll, BOOL bHard, BOOL bBlocked, int32_t nDistance);
+int32_t AIGetTurretFacing(int32_t nDirection);
+int32_t AIGetNextAim(int32_t nClass, int32_t nAim);
+void AIThinkRow33(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIThinkRow50(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIThinkRow63(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIThinkRow64(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIThinkRow74(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIThinkRow78(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIThinkRow79(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIThinkRow85(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIThinkRow93(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIThinkRow94(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIThinkRow118(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIThinkRow119(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIThinkRow121(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);

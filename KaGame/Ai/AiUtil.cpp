@@ -1118,6 +1118,11 @@ int32_t AIRoll(HUNIT hUnit)
     return static_cast<int32_t>(SeedNextRandom(&hUnit->tSeed) % 100);
 }
 
+uint32_t AISeedStep(HUNIT hUnit)
+{
+    return SeedNextRandom(&hUnit->tSeed);
+}
+
 int32_t AIDraw(HUNIT hUnit, int32_t nRange)
 {
     return static_cast<int32_t>(SeedRandomRange(&hUnit->tSeed, nRange));

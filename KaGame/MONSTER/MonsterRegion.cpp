@@ -60,7 +60,7 @@ void sFillRegion(SREGIONSTATS* ptRegion, const SLEVELDATA* ptLevel, int32_t nLev
         bExpansion ? ptLevel->nMonLvlEx[nDifficulty] : ptLevel->nMonLvl[nDifficulty];
     ptRegion->nMonsterLevel[0] = nMonsterLevel;
     ptRegion->nMonsterLevel[1] = nMonsterLevel;
-    ptRegion->nReserved = -1;
+    ptRegion->nAttackChoice = -1;
     ptRegion->nRoomCount = -1;
 }
 

@@ -358,7 +358,7 @@ struct SREGIONSTATS
     int32_t nLiveCount;
     int32_t nKillCount;
     int32_t nWanderers;
-    int32_t nReserved;
+    int32_t nAttackChoice; // how rows 78 and 79 fire on the level, -1 until the first shot
     uint8_t bQuestLevel;
     int32_t nMonsterLevel[2];
 };

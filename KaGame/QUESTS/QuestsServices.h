@@ -60,6 +60,16 @@ BOOL QUESTSIsLevelEntryBlocked(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nFromLe
 // Runs right after an act record is created.
 void A2Q3OnActCreated(SGAMEDATA* ptGame, int32_t nAct);
 
+// Quest hooks of AI rows: a raiser of the second act's first quest (every
+// think of row 22's class 229), the caster of the second act's fifth quest and
+// the fourth act's first quest (first think of rows 53 and 55), and the
+// support casters of the fifth act's first quest (every think of row 120).
+// Each does nothing, at O(1), when its quest is not in the game.
+void A2Q1AiRaiseStatus(SGAMEDATA* ptGame, HUNIT hUnit);
+void A2Q5AiRaiseStatus(SGAMEDATA* ptGame);
+void A4Q1AiRaiseStatus(SGAMEDATA* ptGame);
+void A5Q1AiRaiseStatus(SGAMEDATA* ptGame, HUNIT hUnit);
+
 // A unique monster is being stored as an inactive unit.
 void QUESTSUnitDeactivated(SGAMEDATA* ptGame, HUNIT hUnit);
 // Whether the act-4 quest keeps monsters out of level 108.

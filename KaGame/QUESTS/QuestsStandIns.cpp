@@ -32,6 +32,26 @@ void A5Q5CheckLevelEmpty(SGAMEDATA*, HUNIT)
     // Stand-in: no quest level keeps a state to reset yet.
 }
 
+void A2Q1AiRaiseStatus(SGAMEDATA*, HUNIT)
+{
+    // Stand-in: the second act's quests are not written yet.
+}
+
+void A2Q5AiRaiseStatus(SGAMEDATA*)
+{
+    // Stand-in: the second act's quests are not written yet.
+}
+
+void A4Q1AiRaiseStatus(SGAMEDATA*)
+{
+    // Stand-in: the fourth act's quests are not written yet.
+}
+
+void A5Q1AiRaiseStatus(SGAMEDATA*, HUNIT)
+{
+    // Stand-in: the fifth act's quests are not written yet.
+}
+
 // The object init and operate functions of the quest scripts.
 namespace
 {

@@ -12,6 +12,7 @@
 #include "KaCommon/DATATBLS/Levels.h"
 #include "KaCommon/DATATBLS/MonStats.h"
 #include "KaCommon/DATATBLS/MonTables.h"
+#include "KaCommon/DATATBLS/Skills.h"
 #include "KaGame/Ai/AiThinkInternal.h"
 #include "KaGame/MONSTER/MonsterServices.h"
 #include "Platform/Palu/Palu.h"
@@ -111,6 +112,34 @@ TEST_F(AiDataTest, TheTownWalkersOfTheActMapsDoNotFight)
         ASSERT_NE(ptRow, nullptr);
         EXPECT_FALSE(Fights(ptRow->nAI)) << "act " << nAct << " class " << tFirst.nIndex;
     }
+}
+
+// The wild levels hold a pack whose bosses lead it (a group row that orders
+// its minions) and a shooter whose skill column names a skill.
+TEST_F(AiDataTest, TheWildLevelsHoldALeadingPackAndAShooter)
+{
+    const std::set<int32_t> vLeaderRows = {6, 13, 20, 65, 75};
+    const std::set<int32_t> vShooterRows = {33, 50, 63, 64, 74, 78, 79, 85, 93, 94, 118, 119, 121};
+    bool bLeader = false;
+    bool bShooter = false;
+    for (const LEVELID eLevel : kWildLevels)
+    {
+        const SLEVELDATA* ptLevel = DataTablesGetLevelData(eLevel);
+        ASSERT_NE(ptLevel, nullptr);
+        for (int32_t i = 0; i < ptLevel->nMonCount; ++i)
+        {
+            const SMONSTERSTATS* ptRow = DataTablesGetMonStats(ptLevel->nMon[i]);
+            ASSERT_NE(ptRow, nullptr);
+            bLeader = bLeader || vLeaderRows.count(ptRow->nAI) != 0;
+            if (vShooterRows.count(ptRow->nAI) != 0)
+            {
+                bShooter = true;
+                EXPECT_NE(DataTablesGetSkillStats(ptRow->nSkill[0]), nullptr) << ptLevel->nMon[i];
+            }
+        }
+    }
+    EXPECT_TRUE(bLeader);
+    EXPECT_TRUE(bShooter);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/Units.h"
+#include "KaGame/Ai/AiServices.h"
 #include "KaGame/GAME/Client.h"
 #include "KaGame/GAME/Game.h"
 #include "KaGame/GAME/Level.h"
@@ -70,6 +71,7 @@ protected:
     {
         std::set<uint32_t> vWalkers;
         std::set<uint32_t> vStrikers;
+        std::set<uint32_t> vCharging; // minions under a leader's charge order
         int32_t nLife = 0;
     };
     void Look(SSEEN* ptSeen)
@@ -90,6 +92,13 @@ protected:
                               [](SGAMEDATA* ptInGame, HUNIT hUnit, void* pData)
                               {
                                   auto* ptVisit = static_cast<SVISIT*>(pData);
+                                  const SAICOMMAND* ptOrder = AIGetCurrentCommand(hUnit);
+                                  HUNIT hLeader = AIGetOwner(hUnit);
+                                  if (ptOrder != nullptr && ptOrder->eType == 1 && hLeader != nullptr &&
+                                      hLeader != hUnit)
+                                  {
+                                      ptVisit->ptSeen->vCharging.insert(UnitGetId(hUnit));
+                                  }
                                   if (SUnitGetPathTarget(ptInGame, hUnit) != ptVisit->hPlayer)
                                   {
                                       return 0;
@@ -207,11 +216,24 @@ TEST_F(AiHostTest, TheWildLevelsMonstersWalkUpAndStrikeAPlayerWhoStandsStill)
     }
     // Let the level's rooms around the player fill, then come near the wolves.
     Step(25);
+    {
+        // A pack with its boss in the player's room, as the population makes.
+        SGAMEDATA* ptGame = SrvLockGame(CLIENT);
+        ASSERT_NE(ptGame, nullptr);
+        HUNIT hPlayer = ClientGetPlayerUnit(ClientGetFromId(ptGame, CLIENT), 0);
+        EXPECT_NE(MonUniqueSpawnBoss(ptGame, UnitGetRoom(hPlayer), nullptr, kWolf, 0,
+                                     UnitGetPosX(hPlayer) + 8, UnitGetPosY(hPlayer)),
+                  nullptr);
+        SrvUnlockGame(ptGame);
+    }
     ASSERT_TRUE(ComeIntoSight()) << "no wolf on the level";
     SSEEN tSeen;
     Look(&tSeen);
     const int32_t nFullLife = tSeen.nLife;
-    for (int nFrame = 0; nFrame < 3000 && (tSeen.vWalkers.empty() || tSeen.vStrikers.empty()); ++nFrame)
+    int32_t nLowest = nFullLife;
+    for (int nFrame = 0;
+         nFrame < 3000 && (tSeen.vWalkers.empty() || tSeen.vStrikers.empty() || tSeen.vCharging.empty());
+         ++nFrame)
     {
         Step(1);
         if (nFrame % 100 == 0)
@@ -220,12 +242,23 @@ TEST_F(AiHostTest, TheWildLevelsMonstersWalkUpAndStrikeAPlayerWhoStandsStill)
             SrvPumpNetwork();
         }
         Look(&tSeen);
+        nLowest = std::min(nLowest, tSeen.nLife);
+        if (tSeen.nLife < nFullLife / 2)
+        {
+            // The player stands until the pack has shown itself.
+            SGAMEDATA* ptGame = SrvLockGame(CLIENT);
+            ASSERT_NE(ptGame, nullptr);
+            StatsSetUnitStat(ClientGetPlayerUnit(ClientGetFromId(ptGame, CLIENT), 0), kStatLife, nFullLife,
+                             0);
+            SrvUnlockGame(ptGame);
+        }
     }
     EXPECT_FALSE(tSeen.vWalkers.empty()) << "no monster walked up to the player";
     EXPECT_FALSE(tSeen.vStrikers.empty()) << "no monster struck the player";
+    EXPECT_FALSE(tSeen.vCharging.empty()) << "no pack charged at its leader's order";
     Step(50);
     Look(&tSeen);
-    EXPECT_LT(tSeen.nLife, nFullLife) << "the strikes did no harm";
+    EXPECT_LT(std::min(nLowest, tSeen.nLife), nFullLife) << "the strikes did no harm";
     tClient.Leave();
     SrvPumpNetwork();
     Step(5);

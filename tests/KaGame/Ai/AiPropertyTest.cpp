@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "KaCommon/UNITS/Units.h"
 #include "KaGame/MONSTER/MonsterModeInternal.h"
 #include "KaGame/UNIT/SUnit.h"
+#include "KaGame/UNIT/SUnitDmg.h"
 #include "tests/KaGame/Ai/AiFixture.h"
 
 namespace
@@ -249,9 +251,13 @@ protected:
 // carries more than one regeneration boost.
 TEST_F(AiRowsPropertyTest, EveryRowAndStateKeepsThinking)
 {
-    const int32_t anRows[] = {2,  3,  4,  5,  7,  9,  10, 11, 12, 19, 21, 24, 26, 28,  29,  37,
-                              38, 39, 47, 48, 60, 62, 69, 70, 72, 73, 87, 97, 98, 117, 123, 125};
-    const int32_t anStates[] = {3, 5, 6, 8, 9, 10, 11, 12, 13, 14, 15, 17};
+    const int32_t anRows[] = {2, 3, 4, 5, 7, 9, 10, 11, 12, 19, 21, 24, 26, 28, 29, 37, 38, 39, 47, 48, 60,
+                              62, 69, 70, 72, 73, 87, 97, 98, 117, 123, 125,
+                              // groups, casters and shooters
+                              6, 8, 13, 14, 15, 16, 17, 18, 20, 22, 27, 30, 33, 34, 35, 36, 44, 49, 50, 53,
+                              55, 63, 64, 65, 71, 74, 75, 78, 79, 85, 89, 93, 94, 95, 96, 114, 116, 118, 119,
+                              120, 121, 124, 142};
+    const int32_t anStates[] = {2, 3, 5, 6, 8, 9, 10, 11, 12, 13, 14, 15, 17};
     std::vector<std::pair<int32_t, int32_t>> vCases; // (row, state)
     for (const int32_t nRow : anRows)
     {
@@ -317,7 +323,9 @@ TEST_F(AiRowsPropertyTest, EveryRowAndStateKeepsThinking)
             {
                 break;
             }
-            ASSERT_FALSE(AIIsFrozen(hUnit)) << "frame " << nFrame;
+            // Row 121 stops thinking for good after its last cast.
+            const bool bRetired = nRow == 121 && Ai(hUnit)->nParam2 >= m_tRow->nAiParam[0][0];
+            ASSERT_FALSE(AIIsFrozen(hUnit) && !bRetired) << "frame " << nFrame;
             ASSERT_LE(StatsGetUnitStat(hUnit, kStatRegen, 0), 2 * kRegenBase) << "frame " << nFrame;
             // The fixture class has no animations: a mode ends after 12 frames.
             nInMode = UnitGetMode(hUnit) != eLastMode ? 0 : nInMode + 1;
@@ -333,6 +341,157 @@ TEST_F(AiRowsPropertyTest, EveryRowAndStateKeepsThinking)
         }
         SUnitFreeUnit(m_ptGame, hTarget);
     }
+}
+
+// The group rows share the fixture class: each monster runs one of them by
+// its id, as a mixed pack would.
+void sMixedGroupThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
+{
+    constexpr std::array<PFNAIFUNCTION, 4> apfnRows = {AIThinkRow6, AIThinkRow20, AIThinkRow30, AIThinkRow96};
+    apfnRows[UnitGetId(hUnit) % apfnRows.size()](ptGame, hUnit, ptParms);
+}
+
+class AiGroupPropertyTest : public AiRowsPropertyTest
+{
+protected:
+    AiGroupPropertyTest()
+    {
+        m_tMain = *AIGetBuiltInCharts().ptMain;
+        m_tMain[kGroupRow] = {AITARGET_ACQUIRE, nullptr, sMixedGroupThink, nullptr};
+        m_tCharts = {&m_tMain, AIGetBuiltInCharts().ptStates};
+        AIInstallCharts(&m_tCharts);
+        m_tRow->nAI = kGroupRow;
+        m_tRow->nAiParam[0][0] = 100; // leaders always cry
+    }
+    // The live monsters of the game.
+    std::vector<HUNIT> Monsters() const
+    {
+        std::vector<HUNIT> vUnits;
+        for (SUNIT* ptHead : m_ptGame->ptUnitLists[UNIT_MONSTER])
+        {
+            for (SUNIT* ptUnit = ptHead; ptUnit != nullptr; ptUnit = ptUnit->ptGameListNext)
+            {
+                vUnits.push_back(ptUnit);
+            }
+        }
+        return vUnits;
+    }
+    static constexpr int32_t kGroupRow = 6;
+    AIMAINCHART m_tMain{};
+    SAICHARTS m_tCharts{};
+};
+
+// A boss with its minions and a leader of 15 minions on the group rows fight
+// two players; the leader dies at frame 1000, minions die and are freed at
+// random. No order reaches a freed unit, leadership passes, no minion list
+// keeps a dead monster after a walk and nobody freezes.
+TEST_F(AiGroupPropertyTest, GroupsFightOnWhileTheirMembersDie)
+{
+    constexpr int32_t kGroupFrames = 3000;
+    constexpr int32_t kLeaderDies = 1000;
+    SSEED tSeed{4242, 7};
+    HUNIT ahPlayers[2] = {Target(&tSeed), Target(&tSeed)};
+    HUNIT hBoss = MonUniqueSpawnBoss(m_ptGame, Room(4), nullptr, kMonsterClass, 1);
+    ASSERT_NE(hBoss, nullptr);
+    HUNIT hLeader = MonsterAt(30, 50);
+    AISetOwner(m_ptGame, hLeader, UnitGetId(hLeader), UNIT_MONSTER, 1, 1);
+    for (int32_t i = 0; i < 15; ++i)
+    {
+        HUNIT hMinion = MonsterAt(22 + 4 * (i % 5), 56 + 4 * (i / 5));
+        ASSERT_NE(hMinion, nullptr);
+        AISetOwner(m_ptGame, hMinion, UnitGetId(hLeader), UNIT_MONSTER, 1, 1);
+        AIAddMinion(m_ptGame, hLeader, hMinion);
+    }
+    const uint32_t dwLeaderId = UnitGetId(hLeader);
+    for (HUNIT hUnit : Monsters())
+    {
+        SUnitSetAlignment(hUnit, 0, 0);
+        StatsSetUnitStat(hUnit, kStatMaxLife, 100 << 8, 0);
+        StatsSetUnitStat(hUnit, kStatLife, 100 << 8, 0);
+        AISetState(m_ptGame, hUnit, Ai(hUnit), 0);
+        AIScheduleThink(m_ptGame, hUnit, 1 + static_cast<int32_t>(SeedRandomRange(&tSeed, 10)));
+    }
+    std::map<uint32_t, int32_t> mInMode;
+    int32_t nOrders = 0;
+    int32_t nStrikes = 0;
+    for (int32_t nFrame = 0; nFrame < kGroupFrames; ++nFrame)
+    {
+        if (nFrame % 211 == 0)
+        {
+            const size_t nWhich = static_cast<size_t>(nFrame / 211) % 2;
+            SUnitFreeUnit(m_ptGame, ahPlayers[nWhich]);
+            ahPlayers[nWhich] = Target(&tSeed);
+        }
+        std::vector<HUNIT> vMonsters = Monsters();
+        if (nFrame == kLeaderDies)
+        {
+            if (HUNIT hDying = SUnitFindUnit(m_ptGame, UNIT_MONSTER, dwLeaderId))
+            {
+                SUnitDmgKillUnit(m_ptGame, hDying, nullptr, 0);
+            }
+        }
+        else if (nFrame % 150 == 75 && !vMonsters.empty())
+        {
+            // One monster dies, another one is freed outright.
+            HUNIT hVictim = vMonsters[SeedRandomRange(&tSeed, static_cast<uint32_t>(vMonsters.size()))];
+            if (!SUnitIsDead(hVictim))
+            {
+                SUnitDmgKillUnit(m_ptGame, hVictim, nullptr, 0);
+            }
+            HUNIT hGone = vMonsters[SeedRandomRange(&tSeed, static_cast<uint32_t>(vMonsters.size()))];
+            if (hGone != hVictim)
+            {
+                SUnitFreeUnit(m_ptGame, hGone);
+            }
+        }
+        RunFrames(1);
+        for (HUNIT hUnit : Monsters())
+        {
+            nOrders += AIGetCurrentCommand(hUnit) != nullptr ? 1 : 0;
+            nStrikes += UnitGetMode(hUnit) == MONMODE_ATTACK1 ? 1 : 0;
+            ASSERT_FALSE(AIIsFrozen(hUnit)) << "frame " << nFrame << " monster " << UnitGetId(hUnit);
+            // Every order names a unit that is found, or is dropped when read.
+            for (const SAICOMMAND* ptCommand = AIGetCurrentCommand(hUnit); ptCommand != nullptr;)
+            {
+                ASSERT_LE(ptCommand->eType, 14);
+                ptCommand = ptCommand->ptNext != AIGetCurrentCommand(hUnit) ? ptCommand->ptNext : nullptr;
+            }
+            int32_t& nInMode = mInMode[UnitGetId(hUnit)];
+            nInMode = UnitGetMode(hUnit) == MONMODE_NEUTRAL || SUnitIsDead(hUnit) ? 0 : nInMode + 1;
+            if (nInMode >= kModeFrames)
+            {
+                MonModeEndAction(m_ptGame, hUnit, 0);
+                nInMode = 0;
+            }
+            if (AIGetOwner(hUnit) != hUnit)
+            {
+                continue;
+            }
+            // A walk of a leader's list drops the dead and the gone.
+            AIForEachMinion(hUnit, nullptr, nullptr,
+                            [](HUNIT hMinion, void*, int32_t*)
+                            {
+                                ASSERT_NE(hMinion, nullptr);
+                                EXPECT_NE(UnitGetId(hMinion), 0xFFFFFFFFu);
+                            });
+        }
+        if (nFrame == kLeaderDies + 1)
+        {
+            // The group outlived its leader: one of its minions leads it.
+            int32_t nLeaders = 0;
+            for (HUNIT hUnit : Monsters())
+            {
+                nLeaders += !SUnitIsDead(hUnit) && AIGetOwner(hUnit) == hUnit &&
+                                    Ai(hUnit)->ptMinions != nullptr && UnitGetId(hUnit) != dwLeaderId
+                                ? 1
+                                : 0;
+            }
+            EXPECT_GE(nLeaders, 1);
+        }
+    }
+    // The groups did give orders and fight.
+    EXPECT_GT(nOrders, 0);
+    EXPECT_GT(nStrikes, 0);
 }
 
 } // namespace

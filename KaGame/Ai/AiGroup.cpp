@@ -1,0 +1,1391 @@
+// Monsters that act as groups: leaders that cry a charge their minions obey,
+// followers of a leader's orders, monsters that flee when a comrade falls,
+// regroup with their kin or seek help, healers and raisers of their side, and
+// feeders on corpses. Orders name units by (type, id), each producer in its
+// own argument order; a named unit that is gone is dropped.
+#include <algorithm>
+
+#include "KaCommon/DATATBLS/MonStats.h"
+#include "KaCommon/DATATBLS/MonStats2.h"
+#include "KaCommon/DUNGEON/Dungeon.h"
+#include "KaCommon/Monsters/MonsterData.h"
+#include "KaCommon/Monsters/Monsters.h"
+#include "KaCommon/Stats/Stats.h"
+#include "KaCommon/UNITS/UnitCombat.h"
+#include "KaCommon/UNITS/Units.h"
+#include "KaGame/Ai/AiServices.h"
+#include "KaGame/Ai/AiThinkInternal.h"
+#include "KaGame/GAME/Event.h"
+#include "KaGame/GAME/Game.h"
+#include "KaGame/MONSTER/MonsterServices.h"
+#include "KaGame/QUESTS/QuestsServices.h"
+#include "KaGame/UNIT/SUnit.h"
+
+namespace
+{
+
+constexpr int32_t sgcCommandCharge = 1;
+constexpr int32_t sgcCommandGoToCorpse = 14;
+constexpr int32_t sgcNoUnitType = 6;
+constexpr int32_t sgcModeCry = MONMODE_SKILL2;
+constexpr uint16_t sgcFearEventCode = 17;
+constexpr int32_t sgcFearDistance = 15;
+constexpr int32_t sgcStatLife = 6;
+constexpr uint32_t sgcUnitFlagCorpse = 0x02;
+constexpr uint32_t sgcUnitFlagEaten = 0x200;
+// The monster-data flags of uniques and champions.
+constexpr uint16_t sgcFlagUnique = MONFLAG_COUNTED_BOSS;
+constexpr uint16_t sgcFlagChampion = MONFLAG_CHAMPION;
+// Row 22's class that tends the dead of the second act's first quest.
+constexpr int32_t sgcRaiserClass = 229;
+// Base classes the searches of rows 13, 65 and 120 look for.
+constexpr int32_t sgcRaisableBaseA = 19;
+constexpr int32_t sgcRaisableBaseB = 58;
+constexpr int32_t sgcRow65BaseA = 141;
+constexpr int32_t sgcRow65BaseB = 396;
+constexpr int32_t sgcRow120Base = 453;
+constexpr int32_t sgcRow120SkipState = 141;
+constexpr int32_t sgcStateMarkOwn = 12;
+
+int32_t sAip(SGAMEDATA* ptGame, const SAIPARMS* ptParms, int32_t nParam)
+{
+    return AIGetAip(ptGame, ptParms, nParam);
+}
+
+bool sHasSkill(const SAIPARMS* ptParms, int32_t nSlot)
+{
+    return AIGetClassSkill(ptParms, nSlot) >= 0;
+}
+
+bool sIsMonster(HUNIT hUnit)
+{
+    return hUnit != nullptr && UnitGetType(hUnit) == UNIT_MONSTER;
+}
+
+int32_t sSquared(HUNIT hA, HUNIT hB)
+{
+    const int64_t nDX = UnitGetPosX(hA) - UnitGetPosX(hB);
+    const int64_t nDY = UnitGetPosY(hA) - UnitGetPosY(hB);
+    return static_cast<int32_t>(std::min<int64_t>(nDX * nDX + nDY * nDY, AI_NO_DISTANCE));
+}
+
+int32_t sBaseId(HUNIT hUnit)
+{
+    const SMONSTERSTATS* ptRow = DataTablesGetMonStats(UnitGetClass(hUnit));
+    return ptRow != nullptr ? ptRow->nBaseId : -1;
+}
+
+bool sRowFlag(HUNIT hUnit, int32_t eFlag)
+{
+    const SMONSTERSTATS* ptRow = DataTablesGetMonStats(UnitGetClass(hUnit));
+    return ptRow != nullptr && (ptRow->dwFlags & (1u << eFlag)) != 0;
+}
+
+bool sIsBoss(HUNIT hUnit)
+{
+    return MonsterTestFlags(hUnit, sgcFlagUnique | sgcFlagChampion) != 0;
+}
+
+HUNIT sSearch(SGAMEDATA* ptGame, HUNIT hUnit, void* pRecord, PFNAISEARCHCALLBACK pfnCallback)
+{
+    const SAISEARCH tSearch{pRecord, pfnCallback, 1};
+    return AISearchUnits(ptGame, hUnit, &tSearch);
+}
+
+SAICOMMAND sCommand(int32_t eType)
+{
+    SAICOMMAND tCommand{};
+    tCommand.eType = eType;
+    return tCommand;
+}
+
+// The leader's charge: its group and itself get the order.
+void sOrderCharge(SGAMEDATA* ptGame, HUNIT hUnit)
+{
+    const SAICOMMAND tCommand = sCommand(sgcCommandCharge);
+    AIBroadcastCommand(ptGame, hUnit, &tCommand);
+    AIPushCommand(ptGame, hUnit, &tCommand);
+}
+
+void sMode(SGAMEDATA* ptGame, HUNIT hUnit, int32_t eMode, HUNIT hTarget)
+{
+    AIOrWait(ptGame, hUnit, AIDoModeAtUnit(ptGame, hUnit, eMode, hTarget), 10);
+}
+
+void sWalkTo(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hTarget, int32_t nFlags)
+{
+    AIOrWait(ptGame, hUnit, AIWalkToUnit(ptGame, hUnit, hTarget, nFlags), 10);
+}
+
+void sCircle(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hTarget, int32_t nDistance)
+{
+    AIOrWait(ptGame, hUnit, AICircleTarget(ptGame, hUnit, hTarget, nDistance, 0), 10);
+}
+
+void sWander(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nRadius)
+{
+    AIOrWait(ptGame, hUnit, AIWander(ptGame, hUnit, nRadius), 10);
+}
+
+bool sCheckSkill(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, HUNIT hOn)
+{
+    const SMONSTERSKILLUSE tUse{nSkill, hOn, UnitGetPosX(hOn), UnitGetPosY(hOn)};
+    return nSkill >= 0 && MonsterCheckSkillUse(ptGame, hUnit, &tUse) != 0;
+}
+
+void sSkillNow(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, HUNIT hOn)
+{
+    AIOrWait(ptGame, hUnit, AIDoSkillNow(ptGame, hUnit, nSkill, hOn, UnitGetPosX(hOn), UnitGetPosY(hOn)), 10);
+}
+
+// The reach of a skill by its level: at least 1.
+int32_t sSkillReach(HUNIT hUnit, int32_t nSkill)
+{
+    return std::max(1, AIGetOwnSkillLevel(hUnit, nSkill));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Orders that name a unit
+// ---------------------------------------------------------------------------
+
+void AIOrderNameIdType(SAICOMMAND* ptCommand, HUNIT hUnit)
+{
+    ptCommand->anArgs[0] = hUnit != nullptr ? static_cast<int32_t>(UnitGetId(hUnit)) : -1;
+    ptCommand->anArgs[1] = hUnit != nullptr ? static_cast<int32_t>(UnitGetType(hUnit)) : sgcNoUnitType;
+}
+
+HUNIT AIOrderUnitIdType(SGAMEDATA* ptGame, const SAICOMMAND* ptCommand)
+{
+    const int32_t eType = ptCommand->anArgs[1];
+    if (eType < 0 || eType >= sgcNoUnitType)
+    {
+        return nullptr;
+    }
+    return SUnitFindUnit(ptGame, eType, static_cast<uint32_t>(ptCommand->anArgs[0]));
+}
+
+void AIOrderNameTypeId(SAICOMMAND* ptCommand, HUNIT hUnit)
+{
+    ptCommand->anArgs[0] = hUnit != nullptr ? static_cast<int32_t>(UnitGetType(hUnit)) : sgcNoUnitType;
+    ptCommand->anArgs[1] = hUnit != nullptr ? static_cast<int32_t>(UnitGetId(hUnit)) : -1;
+}
+
+HUNIT AIOrderUnitTypeId(SGAMEDATA* ptGame, const SAICOMMAND* ptCommand)
+{
+    const int32_t eType = ptCommand->anArgs[0];
+    if (eType < 0 || eType >= sgcNoUnitType)
+    {
+        return nullptr;
+    }
+    return SUnitFindUnit(ptGame, eType, static_cast<uint32_t>(ptCommand->anArgs[1]));
+}
+
+void AIOrderTimedAttack(SAICOMMAND* ptCommand, HUNIT hUnit, int32_t nLastFrame)
+{
+    *ptCommand = SAICOMMAND{};
+    ptCommand->eType = sgcCommandCharge;
+    AIOrderNameTypeId(ptCommand, hUnit);
+    ptCommand->anArgs[2] = nLastFrame;
+}
+
+// ---------------------------------------------------------------------------
+// Search callbacks
+// ---------------------------------------------------------------------------
+
+HUNIT AISearchNearestAlly(SGAMEDATA*, HUNIT hSearcher, HUNIT hCandidate, void* pUserData)
+{
+    auto* ptRecord = static_cast<SAISEARCHNEAREST*>(pUserData);
+    if (hCandidate != hSearcher && sIsMonster(hCandidate) && StatsGetAlignment(hCandidate) == 0 &&
+        MonsterIsDead(hCandidate) == 0)
+    {
+        const int32_t nSquared = sSquared(hSearcher, hCandidate);
+        if (nSquared < ptRecord->nBest)
+        {
+            ptRecord->hBest = hCandidate;
+            ptRecord->nBest = nSquared;
+        }
+    }
+    return nullptr;
+}
+
+HUNIT AISearchRaisableCorpse(SGAMEDATA*, HUNIT hSearcher, HUNIT hCandidate, void* pUserData)
+{
+    auto* ptRecord = static_cast<SAISEARCHDEADMINION*>(pUserData);
+    if (hCandidate == hSearcher || !sIsMonster(hCandidate))
+    {
+        return nullptr;
+    }
+    const int32_t nBase = sBaseId(hCandidate);
+    const int32_t nSquared = sSquared(hSearcher, hCandidate);
+    if ((nBase == sgcRaisableBaseA || nBase == sgcRaisableBaseB) && StatsGetAlignment(hCandidate) == 0 &&
+        (hCandidate->dwFlags & sgcUnitFlagCorpse) != 0 && StatsTestUdeadStates(hCandidate) == 0 &&
+        UnitGetMode(hCandidate) == MONMODE_DEAD && StatsTestHideStates(hCandidate) == 0 &&
+        !sIsBoss(hCandidate) && nSquared <= ptRecord->nMax)
+    {
+        ptRecord->hLast = hCandidate;
+        ptRecord->nDistance = nSquared;
+        ++ptRecord->nCount;
+    }
+    return nullptr;
+}
+
+HUNIT AISearchNearestKin(SGAMEDATA*, HUNIT hSearcher, HUNIT hCandidate, void* pUserData)
+{
+    auto* ptRecord = static_cast<SAISEARCHNEAREST*>(pUserData);
+    if (hCandidate != hSearcher && sIsMonster(hCandidate) && MonsterIsDead(hCandidate) == 0 &&
+        sBaseId(hCandidate) == sBaseId(hSearcher))
+    {
+        const int32_t nSquared = sSquared(hSearcher, hCandidate);
+        if (nSquared < ptRecord->nBest)
+        {
+            ptRecord->hBest = hCandidate;
+            ptRecord->nBest = nSquared;
+        }
+    }
+    return nullptr;
+}
+
+HUNIT AISearchHealTarget(SGAMEDATA*, HUNIT hSearcher, HUNIT hCandidate, void* pUserData)
+{
+    auto* ptRecord = static_cast<SAISEARCHHEAL*>(pUserData);
+    if (hCandidate == hSearcher || !sIsMonster(hCandidate) ||
+        StatsIsSameAlignment(hSearcher, hCandidate) == 0 || StatsGetAlignment(hCandidate) == 2 ||
+        (hCandidate->dwFlags & sgcUnitFlagCorpse) == 0 || StatsTestUdeadStates(hCandidate) != 0)
+    {
+        return nullptr;
+    }
+    const bool bUndead =
+        ptRecord->bUndeadMode ? MonsterIsUndead(hCandidate) != 0 : sRowFlag(hCandidate, MONSTATSFLAG_LUNDEAD);
+    if (!bUndead || (!ptRecord->bUniquesAllowed && MonsterTestFlags(hCandidate, sgcFlagUnique) != 0) ||
+        sSquared(hSearcher, hCandidate) > ptRecord->nMax)
+    {
+        return nullptr;
+    }
+    ++ptRecord->nSeen;
+    if (UnitGetMode(hCandidate) == MONMODE_DEAD)
+    {
+        if (StatsTestHideStates(hCandidate) == 0)
+        {
+            ptRecord->hCorpse = hCandidate;
+            ++ptRecord->nCount;
+        }
+    }
+    else if (StatsGetUnitStat(hCandidate, sgcStatLife, 0) < StatsGetMaxLife(hCandidate) &&
+             UnitGetMode(hCandidate) != MONMODE_DEATH)
+    {
+        ptRecord->hHurt = hCandidate;
+        ++ptRecord->nCount;
+    }
+    return nullptr;
+}
+
+HUNIT AISearchCorpseOrKin(SGAMEDATA*, HUNIT hSearcher, HUNIT hCandidate, void* pUserData)
+{
+    auto* ptRecord = static_cast<SAISEARCHCORPSEORKIN*>(pUserData);
+    if (hCandidate == hSearcher || !sIsMonster(hCandidate) ||
+        (hCandidate->dwFlags & sgcUnitFlagCorpse) == 0 || StatsTestUdeadStates(hCandidate) != 0)
+    {
+        return nullptr;
+    }
+    if (ptRecord->nMode == 0 && AIGetOwner(hCandidate) != hSearcher)
+    {
+        return nullptr;
+    }
+    const int32_t nBase = sBaseId(hCandidate);
+    if (nBase != sgcRow65BaseA && (nBase != sgcRow65BaseB || ptRecord->nMode == 1))
+    {
+        return nullptr;
+    }
+    const int32_t nSquared = sSquared(hSearcher, hCandidate);
+    if (StatsGetAlignment(hCandidate) != 0 || (ptRecord->nMode < 3 && sIsBoss(hCandidate)) ||
+        nSquared > ptRecord->nMax)
+    {
+        return nullptr;
+    }
+    if (UnitGetMode(hCandidate) == MONMODE_DEAD)
+    {
+        if (nSquared < ptRecord->nCorpse)
+        {
+            ptRecord->hCorpse = hCandidate;
+            ptRecord->nCorpse = nSquared;
+        }
+        return nullptr;
+    }
+    ++ptRecord->nLiveCount;
+    if (nSquared < ptRecord->nLive)
+    {
+        ptRecord->hLive = hCandidate;
+        ptRecord->nLive = nSquared;
+    }
+    return nullptr;
+}
+
+HUNIT AISearchSoftCorpse(SGAMEDATA*, HUNIT hSearcher, HUNIT hCandidate, void* pUserData)
+{
+    auto* ptRecord = static_cast<SAISEARCHDEADMINION*>(pUserData);
+    if (hCandidate == hSearcher || !sIsMonster(hCandidate) || (hCandidate->dwFlags & sgcUnitFlagEaten) != 0 ||
+        (hCandidate->dwFlags & sgcUnitFlagCorpse) == 0 || MonsterIsDead(hCandidate) == 0 ||
+        StatsTestUdeadStates(hCandidate) != 0 || StatsGetAlignment(hCandidate) != 0)
+    {
+        return nullptr;
+    }
+    const SMONSTERSTATS2* ptRow2 = MonsterGetStats2Row(UnitGetClass(hCandidate));
+    const int32_t nSquared = sSquared(hSearcher, hCandidate);
+    // A later candidate at the same distance wins.
+    if (ptRow2 != nullptr && (ptRow2->dwFlags & (1u << MONSTATS2FLAG_SOFT)) != 0 &&
+        nSquared <= ptRecord->nMax && nSquared <= ptRecord->nDistance)
+    {
+        ptRecord->hLast = hCandidate;
+        ptRecord->nDistance = nSquared;
+        ++ptRecord->nCount;
+    }
+    return nullptr;
+}
+
+HUNIT AISearchSupportTargets(SGAMEDATA* ptGame, HUNIT hSearcher, HUNIT hCandidate, void* pUserData)
+{
+    auto* ptRecord = static_cast<SAISEARCHSUPPORT*>(pUserData);
+    if (hCandidate == hSearcher || !sIsMonster(hCandidate) || MonsterIsDead(hCandidate) != 0 ||
+        sBaseId(hCandidate) != sgcRow120Base || SUnitAreHostile(ptGame, hSearcher, hCandidate) != 0 ||
+        StatsGetState(hCandidate, sgcRow120SkipState) != 0)
+    {
+        return nullptr;
+    }
+    ++ptRecord->nCount;
+    const int32_t nSquared = sSquared(hSearcher, hCandidate);
+    if (ptRecord->hWeak == nullptr && nSquared <= ptRecord->nWeakMax &&
+        AIGetLifePercent(hCandidate) < ptRecord->nLifeBelow)
+    {
+        ptRecord->hWeak = hCandidate;
+    }
+    if (ptRecord->hCommon == nullptr && nSquared <= ptRecord->nCommonMax &&
+        MonsterTestFlags(hCandidate, sgcFlagUnique) == 0)
+    {
+        ptRecord->hCommon = hCandidate;
+    }
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// The thinks
+// ---------------------------------------------------------------------------
+
+namespace
+{
+
+// Row 6's fear: a monster dying within 15 of it makes it step away. TRUE when
+// the monster stepped (the think ends).
+bool sFleeFromDying(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
+{
+    HROOM* phRooms = nullptr;
+    int32_t nRooms = 0;
+    DungeonGetNearRooms(UnitGetRoom(hUnit), &phRooms, &nRooms);
+    for (int32_t i = 0; i < nRooms; ++i)
+    {
+        HROOM hRoom = phRooms[i];
+        if (hRoom == nullptr)
+        {
+            continue;
+        }
+        for (const uint32_t dwId : hRoom->dwCorpseIds)
+        {
+            HUNIT hDying = SUnitFindUnit(ptGame, UNIT_MONSTER, dwId);
+            if (hDying == nullptr || UnitGetMode(hDying) != MONMODE_DEATH ||
+                AIGetDistanceToPoint(hUnit, UnitGetPosX(hDying), UnitGetPosY(hDying)) >= sgcFearDistance)
+            {
+                continue;
+            }
+            ptParms->ptAi->nParam1 = 1;
+            AIPopCommand(ptGame, hUnit);
+            AISetPathParams(hUnit, 0, 50, 0);
+            if (AIStepFromUnit(ptGame, hUnit, ptParms->hTarget, 12, 1) == 0)
+            {
+                return false;
+            }
+            if (AISeedStep(hUnit) % 20 == 0)
+            {
+                SUnitQueueEventCode(hUnit, sgcFearEventCode, nullptr);
+            }
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+void AIThinkRow6(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
+{
+    if (hUnit == nullptr || UnitGetMode(hUnit) == MONMODE_DEATH || UnitGetMode(hUnit) == MONMODE_DEAD)
+    {
+        return;
+    }
+    EventRemoveUnitEvents(ptGame, hUnit, UNIT_EVENT_AI, 0);
+    HUNIT hTarget = ptParms->hTarget;
+    if (sFleeFromDying(ptGame, hUnit, ptParms))
+    {
+        return;
+    }
+    if (UnitGetMode(hUnit) != MONMODE_NEUTRAL)
+    {
+        AIIdle(ptGame, hUnit, 10);
+        return;
+    }
+    if (const SAICOMMAND* ptCommand = AIGetCurrentCommand(hUnit))
+    {
+        if (ptCommand->eType != sgcCommandCharge)
+        {
+            AIPopCommand(ptGame, hUnit);
+            AIIdle(ptGame, hUnit, 10);
+            return;
+        }
+        if (!ptParms->bInRange)
+        {
+            if (AIWalkToUnit(ptGame, hUnit, hTarget, 0) == 0)
+            {
+                AIPopCommand(ptGame, hUnit);
+                AIIdle(ptGame, hUnit, 10);
+            }
+            return;
+        }
+        if (AIRoll(hUnit) >= sAip(ptGame, ptParms, 3))
+        {
+            AIIdle(ptGame, hUnit, 5);
+            return;
+        }
+        AIAttackByAip(ptGame, hUnit, ptParms, 4);
+        return;
+    }
+    if (!ptParms->bInRange && AIWasJustHit(hUnit))
+    {
+        sWalkTo(ptGame, hUnit, hTarget, 0);
+        return;
+    }
+    if (ptParms->nDistance < sgcFearDistance && AIGetOwner(hUnit) == hUnit &&
+        AIChance(hUnit, sAip(ptGame, ptParms, 1)))
+    {
+        sOrderCharge(ptGame, hUnit);
+        sMode(ptGame, hUnit, sgcModeCry, hTarget);
+        return;
+    }
+    if (!ptParms->bInRange)
+    {
+        if (ptParms->nDistance <= sAip(ptGame, ptParms, 2))
+        {
+            sWalkTo(ptGame, hUnit, hTarget, 7);
+        }
+        else if (AIRoll(hUnit) > 29)
+        {
+            AIIdle(ptGame, hUnit, 10);
+        }
+        else
+        {
+            sWander(ptGame, hUnit, 3);
+        }
+        return;
+    }
+    if (ptParms->ptAi->nParam1 == 0 && AIRoll(hUnit) >= sAip(ptGame, ptParms, 3))
+    {
+        if (AIRoll(hUnit) > 29)
+        {
+            AIIdle(ptGame, hUnit, 10);
+        }
+        else
+        {
+            sMode(ptGame, hUnit, sgcModeCry, hTarget);
+        }
+        return;
+    }
+    ptParms->ptAi->nParam1 = 0;
+    AIAttackByAip(ptGame, hUnit, ptParms, 4);
+}
+
+void AIThinkRow8(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
+{
+    SAICONTROL* ptAi = ptParms->ptAi;
+    HUNIT hTarget = ptParms->hTarget;
+    const int32_t nCycle = sAip(ptGame, ptParms, 5);
+    const bool bBlessed = sAip(ptGame, ptParms, 6) == 1;
+    if (ptAi->nParam1 == 0)
+    {
+        StatsSetState(hUnit, 90, 0);
+        StatsSetState(hUnit, 91, 0);
+        ptAi->nParam2 = 0;
+    }
+    ++ptAi->nParam1;
+    if (ptAi->nParam1 == nCycle)
+    {
+        UnitSetStateStat(hUnit, bBlessed ? 150 : 46, 0);
+        AIIdle(ptGame, hUnit, ptParms->ptMonsterStats->nAiDel[std::min<int32_t>(ptGame->bDifficulty, 2)] + 1);
+        return;
+    }
+    if (ptAi->nParam1 > nCycle)
+    {
+        StatsSetState(hUnit, bBlessed ? 90 : 91, 1);
+        ptAi->nParam2 = 1;
+    }
+    if (ptAi->nParam3 < 7 && AIGetLifePercent(hUnit) < sAip(ptGame, ptParms, 1))
+    {
+        SAISEARCHNEAREST tRecord{nullptr, AI_NO_DISTANCE};
+        sSearch(ptGame, hUnit, &tRecord, AISearchNearestAlly);
+        if (tRecord.hBest != nullptr)
+        {
+            sWalkTo(ptGame, hUnit, tRecord.hBest, 0);
+            return;
+        }
+        ++ptAi->nParam3;
+    }
+    if (ptParms->nDistance > 4 && ptAi->nParam2 == 0 && AIChance(hUnit, sAip(ptGame, ptParms, 2)))
+    {
+        sCircle(ptGame, hUnit, hTarget, 0);
+        return;
+    }
+    if (ptParms->bInRange)
+    {
+        if (ptAi->nParam2 == 1 && sHasSkill(ptParms, 1))
+        {
+            AIUseClassSkill(ptGame, hUnit, ptParms, 1, hTarget);
+            ptAi->nParam1 = 0;
+            ptAi->nParam2 = 0;
+            return;
+        }
+        if (AIChance(hUnit, sAip(ptGame, ptParms, 3)))
+        {
+            sMode(ptGame, hUnit,
+                  AIChance(hUnit, sAip(ptGame, ptParms, 7)) ? MONMODE_ATTACK2 : MONMODE_ATTACK1, hTarget);
+            return;
+        }
+    }
+    else if (ptAi->nParam2 != 0 || AIChance(hUnit, sAip(ptGame, ptParms, 4)))
+    {
+        sWalkTo(ptGame, hUnit, hTarget, 0);
+        return;
+    }
+    if (ptAi->nParam1 > nCycle + (nCycle < 19 ? 24 - nCycle : 6))
+    {
+        ptAi->nParam1 = 0;
+        ptAi->nParam2 = 0;
+    }
+    AIIdle(ptGame, hUnit, 15);
+}
+
+void AIThinkRow13(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
+{
+    HUNIT hTarget = ptParms->hTarget;
+    if (ptParms->bInRange && AIChance(hUnit, sAip(ptGame, ptParms, 3)))
+    {
+        sMode(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
+        return;
+    }
+    const int32_t nReach = sAip(ptGame, ptParms, 4);
+    SAISEARCHDEADMINION tRecord{nullptr, 0, 0, nReach * nReach};
+    const bool bUnique = MonsterTestFlags(hUnit, sgcFlagUnique) != 0;
+    const bool bChampion = MonsterTestFlags(hUnit, sgcFlagChampion) != 0;
+    if (!bUnique || bChampion)
+    {
+        const SAISEARCH tSearch{&tRecord, nullptr, 9};
+        AISearchUnits(ptGame, hUnit, &tSearch);
+    }
+    else
+    {
+        sSearch(ptGame, hUnit, &tRecord, AISearchRaisableCorpse);
+    }
+    if (AIChance(hUnit, sAip(ptGame, ptParms, 1)))
+    {
+        const SAICOMMAND tCommand = sCommand(sgcCommandCharge);
+        AIBroadcastCommand(ptGame, hUnit, &tCommand);
+    }
+    const int32_t nRaise = AIGetClassSkill(ptParms, 1);
+    if (tRecord.hLast != nullptr && AIChance(hUnit, sAip(ptGame, ptParms, 1)) &&
+        sCheckSkill(ptGame, hUnit, nRaise, tRecord.hLast))
+    {
+        sSkillNow(ptGame, hUnit, nRaise, tRecord.hLast);
+        return;
+    }
+    const int32_t nCastReach = sAip(ptGame, ptParms, 5);
+    if (ptParms->nDistance < nCastReach && AIChance(hUnit, sAip(ptGame, ptParms, 2)) &&
+        AITrySkill(ptGame, hUnit, ptParms, 2, hTarget))
+    {
+        return;
+    }
+    int32_t nNear = AI_NO_DISTANCE;
+    HUNIT hNear = AIFindTargetNear(ptGame, hUnit, &nNear, nullptr);
+    if (hNear != nullptr && nNear < nCastReach && AIChance(hUnit, sAip(ptGame, ptParms, 2)) &&
+        AITrySkill(ptGame, hUnit, ptParms, 2, hNear))
+    {
+        return;
+    }
+    if (AIChance(hUnit, sAip(ptGame, ptParms, 3)))
+    {
+        sCircle(ptGame, hUnit, hTarget, 3);
+        return;
+    }
+    AIIdle(ptGame, hUnit, 10);
+}
+
+void AIThinkRow14(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
+{
+    HUNIT hTarget = ptParms->hTarget;
+    if (const SAICOMMAND* ptCommand = AIGetCurrentCommand(hUnit))
+    {
+        const bool bNamed = AIOrderUnitTypeId(ptGame, ptCommand) != nullptr;
+        AIPopCommand(ptGame, hUnit);
+        if (bNamed)
+        {
+            sMode(ptGame, hUnit, MONMODE_ATTACK2, hTarget);
+            return;
+        }
+    }
+    if (ptParms->bInRange)
+    {
+        sMode(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
+        return;
+    }
+    if (!AIWasJustHit(hUnit))
+    {
+        const int32_t nRadius = std::max(3, sAip(ptGame, ptParms, 4));
+        if (ptParms->nDistance >= sAip(ptGame, ptParms, 1))
+        {
+            sWander(ptGame, hUnit, nRadius);
+            return;
+        }
+        if (AIRoll(hUnit) >= sAip(ptGame, ptParms, 2))
+        {
+            if (AIStepFromUnit(ptGame, hUnit, hTarget, sAip(ptGame, ptParms, 4), 1) != 0)
+            {
+                return;
+            }
+            if (ptParms->nDistance > 3)
+            {
+                sWander(ptGame, hUnit, nRadius);
+                return;
+            }
+        }
+    }
+    sMode(ptGame, hUnit, MONMODE_ATTACK2, hTarget);
+}
+
+void AIThinkRow18(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
+{
+    HUNIT hTarget = ptParms->hTarget;
+    if (ptParms->bInRange)
+    {
+        if (AIChance(hUnit, sAip(ptGame, ptParms, 2)))
+        {
+            sMode(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
+            return;
+        }
+        AIIdle(ptGame, hUnit, sAip(ptGame, ptParms, 4));
+        return;
+    }
+    if (AIChance(hUnit, sAip(ptGame, ptParms, 1)))
+    {
+        AISetPathParams(hUnit, 0, 75, 0);
+        AIOrWait(ptGame, hUnit, AIWalkToUnitType13(ptGame, hUnit, hTarget, 7), 10);
+        return;
+    }
+    SAISEARCHNEAREST tRecord{nullptr, AI_NO_DISTANCE};
+    sSearch(ptGame, hUnit, &tRecord, AISearchNearestKin);
+    const int32_t nApart = sAip(ptGame, ptParms, 3);
+    if (tRecord.hBest != nullptr && tRecord.nBest > nApart * nApart)
+    {
+        AISetPathParams(hUnit, 0, 75, 0);
+        sWalkTo(ptGame, hUnit, tRecord.hBest, 7);
+        return;
+    }
+    if (AIRoll(hUnit) > 24)
+    {
+        AIIdle(ptGame, hUnit, sAip(ptGame, ptParms, 4));
+        return;
+    }
+    sCircle(ptGame, hUnit, hTarget, 3);
+}
+
+void AIThinkRow20(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
+{
+    SAICONTROL* ptAi = ptParms->ptAi;
+    HUNIT hTarget = ptParms->hTarget;
+    if (AIGetCurrentCommand(hUnit) == nullptr)
+    {
+        if (!(ptParms->nDistance >= 20 || AIGetOwner(hUnit) != hUnit ||
+              AIRoll(hUnit) >= sAip(ptGame, ptParms, 5)))
+        {
+            sOrderCharge(ptGame, hUnit);
+        }
+    }
+    if (const SAICOMMAND* ptCommand = AIGetCurrentCommand(hUnit);
+        ptCommand != nullptr && ptCommand->eType == sgcCommandCharge)
+    {
+        if (ptParms->bInRange && sHasSkill(ptParms, 1))
+        {
+            AIPopCommand(ptGame, hUnit);
+            AIUseClassSkill(ptGame, hUnit, ptParms, 1, hTarget);
+            return;
+        }
+        AISetPathParams(hUnit, 2, 100, 0);
+        if (AIWalkToUnit(ptGame, hUnit, hTarget, 0) == 0)
+        {
+            AIPopCommand(ptGame, hUnit);
+            AIIdle(ptGame, hUnit, 10);
+        }
+        return;
+    }
+    if (ptParms->bInRange)
+    {
+        if (!AIChance(hUnit, sAip(ptGame, ptParms, 1)))
+        {
+            AIIdle(ptGame, hUnit, sAip(ptGame, ptParms, 3));
+            return;
+        }
+        if (sHasSkill(ptParms, 1) && AIChance(hUnit, sAip(ptGame, ptParms, 4)))
+        {
+            AIUseClassSkill(ptGame, hUnit, ptParms, 1, hTarget);
+            return;
+        }
+        sMode(ptGame, hUnit, AIChance(hUnit, sAip(ptGame, ptParms, 2)) ? MONMODE_ATTACK1 : MONMODE_ATTACK2,
+              hTarget);
+        return;
+    }
+    if (ptAi->nParam1 != 0)
+    {
+        AISetPathParams(hUnit, 2, 0, 4);
+        sWalkTo(ptGame, hUnit, hTarget, 7);
+        if (AIRoll(hUnit) > 10)
+        {
+            ptAi->nParam1 = 0;
+        }
+        return;
+    }
+    sCircle(ptGame, hUnit, hTarget, 0);
+    ptAi->nParam1 = 1;
+}
+
+void AIThinkRow22(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
+{
+    HUNIT hTarget = ptParms->hTarget;
+    if (ptParms->bInRange && AIChance(hUnit, sAip(ptGame, ptParms, 1)))
+    {
+        sMode(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
+        return;
+    }
+    if (ptParms->nDistance < 5 && AIChance(hUnit, sAip(ptGame, ptParms, 1)))
+    {
+        sMode(ptGame, hUnit, MONMODE_ATTACK2, hTarget);
+        return;
+    }
+    const int32_t nReach = sAip(ptGame, ptParms, 5);
+    SAISEARCHHEAL tRecord{};
+    tRecord.nMax = nReach * nReach;
+    if (UnitGetClass(hUnit) == sgcRaiserClass && DataTablesGetMonStats(sgcRaiserClass) != nullptr)
+    {
+        A2Q1AiRaiseStatus(ptGame, hUnit);
+        tRecord.bUndeadMode = 1;
+        tRecord.nMax = (nReach + 10) * (nReach + 10);
+        tRecord.bUniquesAllowed = ptGame->bDifficulty == 0 ? 1 : 0;
+    }
+    sSearch(ptGame, hUnit, &tRecord, AISearchHealTarget);
+    if (sHasSkill(ptParms, 2) && tRecord.hHurt != nullptr && AIChance(hUnit, sAip(ptGame, ptParms, 3)))
+    {
+        UnitSetTargetUnit(hUnit, tRecord.hHurt);
+        AIUseClassSkill(ptGame, hUnit, ptParms, 2, tRecord.hHurt);
+        return;
+    }
+    const int32_t nRaise = AIGetClassSkill(ptParms, 1);
+    if (tRecord.hCorpse != nullptr && AIChance(hUnit, sAip(ptGame, ptParms, 2)) &&
+        sCheckSkill(ptGame, hUnit, nRaise, tRecord.hCorpse))
+    {
+        UnitSetTargetUnit(hUnit, tRecord.hCorpse);
+        sSkillNow(ptGame, hUnit, nRaise, tRecord.hCorpse);
+        return;
+    }
+    if (sHasSkill(ptParms, 3) && AIChance(hUnit, sAip(ptGame, ptParms, 4)))
+    {
+        if (HUNIT hNear = AIFindTargetNear(ptGame, hUnit, nullptr, nullptr))
+        {
+            AIUseClassSkill(ptGame, hUnit, ptParms, 3, hNear);
+            return;
+        }
+    }
+    if (tRecord.nCount > 0)
+    {
+        if (AIRoll(hUnit) > 49)
+        {
+            AIIdle(ptGame, hUnit, 6);
+            return;
+        }
+        sCircle(ptGame, hUnit, hTarget, 3);
+        return;
+    }
+    AISetPathParams(hUnit, 0, 50, 0);
+    AIOrWait(ptGame, hUnit, AIWalkToUnitRange(ptGame, hUnit, hTarget, 3), 10);
+}
+
+void AIThinkRow30(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
+{
+    SAICONTROL* ptAi = ptParms->ptAi;
+    HUNIT hTarget = ptParms->hTarget;
+    if (const SAICOMMAND* ptCommand = AIGetCurrentCommand(hUnit))
+    {
+        HUNIT hNamed = ptCommand->eType == sgcCommandCharge || ptCommand->eType == sgcCommandGoToCorpse
+                           ? AIOrderUnitIdType(ptGame, ptCommand)
+                           : nullptr;
+        AIPopCommand(ptGame, hUnit);
+        if (hNamed != nullptr)
+        {
+            ptAi->nParam1 = 0;
+            ptAi->nParam2 = 0;
+            AISetPathParams(hUnit, 13, 50, 0);
+            sWalkTo(ptGame, hUnit, hNamed, 0);
+            return;
+        }
+    }
+    const int32_t nTargetLife = AIGetLifePercent(hTarget);
+    const auto sStrikeOrWait = [&]
+    {
+        if (AIChance(hUnit, sAip(ptGame, ptParms, 1)))
+        {
+            sMode(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
+            return;
+        }
+        AIIdle(ptGame, hUnit, sAip(ptGame, ptParms, 2));
+    };
+    switch (ptAi->nParam1)
+    {
+    case 0:
+        if (ptParms->bInRange)
+        {
+            ptAi->nParam1 = 1;
+            ptAi->nParam2 = 0;
+            sStrikeOrWait();
+            return;
+        }
+        break;
+    case 1:
+        ++ptAi->nParam2;
+        if (ptAi->nParam2 > sAip(ptGame, ptParms, 3) && nTargetLife > sAip(ptGame, ptParms, 4))
+        {
+            ptAi->nParam1 = 2;
+            ptAi->nParam2 = 0;
+            AISetPathParams(hUnit, 2, 50, 0);
+            AIOrWait(ptGame, hUnit, AIStepFromUnit(ptGame, hUnit, hTarget, 14, 1), 10);
+            return;
+        }
+        if (ptParms->bInRange)
+        {
+            sStrikeOrWait();
+            return;
+        }
+        break;
+    case 2:
+        if (ptParms->nDistance < 13)
+        {
+            AISetPathParams(hUnit, 2, 50, 0);
+            if (AIStepFromUnit(ptGame, hUnit, hTarget, 14, 1) != 0)
+            {
+                return;
+            }
+            ptAi->nParam1 = 0;
+            ptAi->nParam2 = 0;
+            AIIdle(ptGame, hUnit, 10);
+            return;
+        }
+        if (++ptAi->nParam2 > 1)
+        {
+            ptAi->nParam1 = 0;
+            ptAi->nParam2 = 0;
+        }
+        if (AIRoll(hUnit) < 20)
+        {
+            sCircle(ptGame, hUnit, hTarget, 4);
+            return;
+        }
+        AIIdle(ptGame, hUnit, 10);
+        return;
+    default:
+        AIIdle(ptGame, hUnit, 10);
+        return;
+    }
+    AISetPathParams(hUnit, 13, 50, 0);
+    sWalkTo(ptGame, hUnit, hTarget, 7);
+}
+
+void AIThinkRow65(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
+{
+    HUNIT hTarget = ptParms->hTarget;
+    const int32_t nSkill1 = AIGetClassSkill(ptParms, 1);
+    if (nSkill1 >= 0 && ptParms->nDistance < sSkillReach(hUnit, nSkill1) &&
+        StatsGetState(hUnit, sgcStateMarkOwn) == 0)
+    {
+        SAICOMMAND tCommand = sCommand(sgcCommandCharge);
+        AIOrderNameIdType(&tCommand, hTarget);
+        AIBroadcastCommand(ptGame, hUnit, &tCommand);
+        AIUseClassSkill(ptGame, hUnit, ptParms, 1, hTarget);
+        return;
+    }
+    if (StatsGetState(hUnit, sgcStateMarkOwn) != 0)
+    {
+        StatsSetState(hUnit, sgcStateMarkOwn, 0);
+    }
+    const int32_t nReach = sAip(ptGame, ptParms, 5);
+    SAISEARCHCORPSEORKIN tRecord{};
+    tRecord.nCorpse = AI_NO_DISTANCE;
+    tRecord.nLive = AI_NO_DISTANCE;
+    tRecord.nMax = nReach * nReach;
+    tRecord.nMode = sAip(ptGame, ptParms, 2);
+    sSearch(ptGame, hUnit, &tRecord, AISearchCorpseOrKin);
+    const int32_t nSkill3 = AIGetClassSkill(ptParms, 3);
+    if (tRecord.hCorpse != nullptr && AIChance(hUnit, sAip(ptGame, ptParms, 1)) &&
+        sCheckSkill(ptGame, hUnit, nSkill3, tRecord.hCorpse))
+    {
+        SAICOMMAND tCommand = sCommand(sgcCommandGoToCorpse);
+        AIOrderNameIdType(&tCommand, tRecord.hCorpse);
+        AIBroadcastCommand(ptGame, hUnit, &tCommand);
+        if (tRecord.nCorpse > sAip(ptGame, ptParms, 3))
+        {
+            AIOrWait(ptGame, hUnit, AIWanderNear(ptGame, hUnit, tRecord.hCorpse, 10), 10);
+            return;
+        }
+        sSkillNow(ptGame, hUnit, nSkill3, tRecord.hCorpse);
+        return;
+    }
+    if (AIChance(hUnit, sAip(ptGame, ptParms, 4)))
+    {
+        sCircle(ptGame, hUnit, hTarget, 4);
+        return;
+    }
+    AIIdle(ptGame, hUnit, 10);
+}
+
+void AIThinkRow71(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
+{
+    SAICONTROL* ptAi = ptParms->ptAi;
+    HUNIT hTarget = ptParms->hTarget;
+    const auto sReset = [&]
+    {
+        ptAi->nParam1 = 0;
+        ptAi->nParam2 = 0;
+        ptAi->nParam3 = 0;
+        sWander(ptGame, hUnit, 8);
+    };
+    const auto sCorpse = [&]() -> HUNIT
+    {
+        HUNIT hCorpse = SUnitFindUnit(ptGame, UNIT_MONSTER, static_cast<uint32_t>(ptAi->nParam2));
+        return hCorpse != nullptr && UnitGetMode(hCorpse) == MONMODE_DEAD ? hCorpse : nullptr;
+    };
+    switch (ptAi->nParam1)
+    {
+    case 5:
+        AIOrWait(ptGame, hUnit, AIStepFromUnit(ptGame, hUnit, hTarget, 16, 1), 10);
+        ptAi->nParam1 = 0;
+        return;
+    case 2:
+        if (HUNIT hCorpse = sCorpse())
+        {
+            if (sSquared(hUnit, hCorpse) <= 4)
+            {
+                ptAi->nParam1 = 3;
+                AIIdle(ptGame, hUnit, 8);
+                return;
+            }
+            if (ptAi->nParam3 <= 5)
+            {
+                AIWalkToUnitRange(ptGame, hUnit, hCorpse, 1);
+                ++ptAi->nParam3;
+                ptAi->nParam1 = 3;
+                AIIdle(ptGame, hUnit, 8);
+                return;
+            }
+        }
+        sReset();
+        return;
+    case 3:
+        if (HUNIT hCorpse = sCorpse(); hCorpse != nullptr && sHasSkill(ptParms, 1))
+        {
+            AIUseClassSkill(ptGame, hUnit, ptParms, 1, hCorpse);
+            ptAi->nParam1 = 4;
+            return;
+        }
+        sReset();
+        return;
+    case 4:
+        if (ptParms->bInRange)
+        {
+            AIOrWait(ptGame, hUnit, AIStepFromUnit(ptGame, hUnit, hTarget, 8, 1), 10);
+            return;
+        }
+        sMode(ptGame, hUnit, MONMODE_ATTACK2, hTarget);
+        ptAi->nParam1 = 5;
+        return;
+    default:
+        break;
+    }
+    const int32_t nReach = sAip(ptGame, ptParms, 6);
+    SAISEARCHDEADMINION tRecord{nullptr, 0, AI_NO_DISTANCE, nReach * nReach};
+    sSearch(ptGame, hUnit, &tRecord, AISearchSoftCorpse);
+    HUNIT hFound = tRecord.hLast;
+    const auto sGoTo = [&]
+    {
+        AIOrWait(ptGame, hUnit, AIWalkToUnitRange(ptGame, hUnit, hFound, 1), 10);
+        ptAi->nParam1 = 2;
+        ptAi->nParam2 = static_cast<int32_t>(UnitGetId(hFound));
+    };
+    if (ptAi->nParam1 == 1)
+    {
+        if (hFound != nullptr)
+        {
+            ptAi->nParam2 = static_cast<int32_t>(UnitGetId(hFound));
+            if (tRecord.nDistance < 3)
+            {
+                AIIdle(ptGame, hUnit, 8);
+                ptAi->nParam1 = 3;
+            }
+            else
+            {
+                AIOrWait(ptGame, hUnit, AIWalkToUnitRange(ptGame, hUnit, hFound, 1), 10);
+                ptAi->nParam1 = 2;
+            }
+        }
+        else if (AIRoll(hUnit) > 19)
+        {
+            sWander(ptGame, hUnit, 8);
+        }
+        else
+        {
+            ptAi->nParam1 = 0;
+            ptAi->nParam2 = 0;
+            AIIdle(ptGame, hUnit, 8);
+        }
+        ptAi->nParam3 = 0;
+        return;
+    }
+    if (hFound != nullptr && ((tRecord.nDistance <= 8 && AIChance(hUnit, sAip(ptGame, ptParms, 2))) ||
+                              AIChance(hUnit, sAip(ptGame, ptParms, 5))))
+    {
+        sGoTo();
+    }
+    else if (ptParms->bInRange)
+    {
+        if (AIChance(hUnit, sAip(ptGame, ptParms, 1)))
+        {
+            sMode(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
+        }
+        else
+        {
+            AIIdle(ptGame, hUnit, 15);
+        }
+        return;
+    }
+    else if (AIChance(hUnit, sAip(ptGame, ptParms, 3)))
+    {
+        sWalkTo(ptGame, hUnit, hTarget, 0);
+    }
+    else if (hFound == nullptr || AIRoll(hUnit) >= sAip(ptGame, ptParms, 4))
+    {
+        AIIdle(ptGame, hUnit, 8);
+    }
+    else
+    {
+        sGoTo();
+    }
+    ptAi->nParam3 = 0;
+}
+
+void AIThinkRow75(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
+{
+    HUNIT hTarget = ptParms->hTarget;
+    if (AIWasJustHit(hUnit))
+    {
+        SAICOMMAND tCommand = sCommand(sgcCommandCharge);
+        AIOrderNameTypeId(&tCommand, hTarget);
+        AIBroadcastCommand(ptGame, hUnit, &tCommand);
+        if (!ptParms->bInRange)
+        {
+            sWalkTo(ptGame, hUnit, hTarget, 7);
+            return;
+        }
+        sMode(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
+        return;
+    }
+    if (!ptParms->bInRange)
+    {
+        if (AIChance(hUnit, sAip(ptGame, ptParms, 2)))
+        {
+            sWalkTo(ptGame, hUnit, hTarget, 7);
+            return;
+        }
+        AIIdle(ptGame, hUnit, sAip(ptGame, ptParms, 4));
+        return;
+    }
+    if (AIRoll(hUnit) >= sAip(ptGame, ptParms, 1))
+    {
+        AIIdle(ptGame, hUnit, sAip(ptGame, ptParms, 3));
+        return;
+    }
+    sMode(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
+}
+
+void AIThinkRow95(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
+{
+    HUNIT hTarget = ptParms->hTarget;
+    int32_t nNear = AI_NO_DISTANCE;
+    HUNIT hNear = AIFindTargetNear(ptGame, hUnit, &nNear, nullptr);
+    if (hNear == nullptr)
+    {
+        nNear = AI_NO_DISTANCE;
+    }
+    const int32_t nKeep = sAip(ptGame, ptParms, 6);
+    if (nNear < 8 && AIChance(hUnit, sAip(ptGame, ptParms, 4)))
+    {
+        AIOrWait(ptGame, hUnit, AIStepFromUnit(ptGame, hUnit, hTarget, 16, 1), 10);
+        return;
+    }
+    if (nNear > nKeep - 6 && AIChance(hUnit, sAip(ptGame, ptParms, 1)))
+    {
+        AIOrWait(ptGame, hUnit, AIWanderNear(ptGame, hUnit, hTarget, 4), 10);
+        return;
+    }
+    if (hNear != nullptr && nNear < nKeep)
+    {
+        if (AIChance(hUnit, sAip(ptGame, ptParms, 2)))
+        {
+            sMode(ptGame, hUnit, MONMODE_ATTACK1, hNear);
+            return;
+        }
+        AIIdle(ptGame, hUnit, sAip(ptGame, ptParms, 5));
+        return;
+    }
+    SAISEARCHNEAREST tRecord{nullptr, AI_NO_DISTANCE};
+    sSearch(ptGame, hUnit, &tRecord, AISearchNearestKin);
+    if (tRecord.hBest != nullptr && tRecord.nBest > sAip(ptGame, ptParms, 3))
+    {
+        sWalkTo(ptGame, hUnit, tRecord.hBest, 7);
+        return;
+    }
+    AIIdle(ptGame, hUnit, sAip(ptGame, ptParms, 5));
+}
+
+void AIThinkRow96(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
+{
+    SAICONTROL* ptAi = ptParms->ptAi;
+    HUNIT hTarget = ptParms->hTarget;
+    const auto sClear = [&]
+    {
+        ptAi->nParam1 = 0;
+        ptAi->nParam2 = 0;
+    };
+    if (const SAICOMMAND* ptCommand = AIGetCurrentCommand(hUnit))
+    {
+        const int32_t eType = ptCommand->eType;
+        HUNIT hNamed = AIOrderUnitIdType(ptGame, ptCommand);
+        AIPopCommand(ptGame, hUnit);
+        if (hNamed != nullptr && eType == sgcCommandCharge)
+        {
+            sClear();
+            sMode(ptGame, hUnit, MONMODE_ATTACK1, hNamed);
+            return;
+        }
+        if (hNamed != nullptr && eType == sgcCommandGoToCorpse)
+        {
+            sClear();
+            AISetPathParams(hUnit, 13, 50, 0);
+            sWalkTo(ptGame, hUnit, hNamed, 0);
+            return;
+        }
+    }
+    if (!ptParms->bInRange && ptParms->nDistance > sAip(ptGame, ptParms, 1))
+    {
+        AISetPathParams(hUnit, 0, 50, 0);
+        AIOrWait(ptGame, hUnit, AIWanderNear(ptGame, hUnit, hTarget, 6), 10);
+        return;
+    }
+    if ((ptParms->bInRange || ptParms->nDistance <= 5) && AIChance(hUnit, sAip(ptGame, ptParms, 2)))
+    {
+        ptAi->nParam1 = 2;
+    }
+    HUNIT hNear = AIFindTargetNear(ptGame, hUnit, nullptr, nullptr);
+    switch (ptAi->nParam1)
+    {
+    case 0:
+        if (++ptAi->nParam2 > static_cast<int32_t>(AISeedStep(hUnit) % 3) + 3)
+        {
+            ptAi->nParam1 = 1;
+            ptAi->nParam2 = 0;
+        }
+        if (hNear != nullptr)
+        {
+            sMode(ptGame, hUnit, MONMODE_ATTACK1, hNear);
+        }
+        else
+        {
+            sCircle(ptGame, hUnit, hTarget, 4);
+        }
+        return;
+    case 1:
+        sClear();
+        AISetPathParams(hUnit, 0, 50, 0);
+        if (AICircleTarget(ptGame, hUnit, hTarget, 6, 1) != 0)
+        {
+            return;
+        }
+        break;
+    case 2:
+        if (ptParms->nDistance < 13)
+        {
+            AISetPathParams(hUnit, 2, 50, 0);
+            if (AIStepFromUnit(ptGame, hUnit, hTarget, 14, 1) != 0)
+            {
+                return;
+            }
+            sClear();
+            if (hNear != nullptr)
+            {
+                sMode(ptGame, hUnit, MONMODE_ATTACK1, hNear);
+                return;
+            }
+            break;
+        }
+        if (AIRoll(hUnit) < 20 && AICircleTarget(ptGame, hUnit, hTarget, 4, 1) != 0)
+        {
+            return;
+        }
+        sClear();
+        break;
+    default:
+        break;
+    }
+    AIIdle(ptGame, hUnit, 10);
+}
+
+void AIThinkRow116(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
+{
+    HUNIT hTarget = ptParms->hTarget;
+    BOOL bInRange = ptParms->bInRange;
+    bool bForced = false;
+    if (const SAICOMMAND* ptCommand = AIGetCurrentCommand(hUnit))
+    {
+        HUNIT hNamed = ptCommand->eType == sgcCommandCharge &&
+                               ptCommand->anArgs[2] > static_cast<int32_t>(ptGame->dwFrame)
+                           ? AIOrderUnitTypeId(ptGame, ptCommand)
+                           : nullptr;
+        if (hNamed == nullptr || SUnitIsDead(hNamed))
+        {
+            AIPopCommand(ptGame, hUnit);
+        }
+        else
+        {
+            bForced = true;
+            hTarget = hNamed;
+            bInRange = UnitIsInAttackRange(hUnit, hNamed, 0);
+        }
+    }
+    if (bInRange)
+    {
+        if (!bForced && AIRoll(hUnit) >= sAip(ptGame, ptParms, 1))
+        {
+            AIIdle(ptGame, hUnit, sAip(ptGame, ptParms, 2));
+            return;
+        }
+        sMode(ptGame, hUnit, AIChance(hUnit, sAip(ptGame, ptParms, 2)) ? MONMODE_ATTACK2 : MONMODE_ATTACK1,
+              hTarget);
+        return;
+    }
+    if (!bForced && AIRoll(hUnit) >= sAip(ptGame, ptParms, 3))
+    {
+        AIIdle(ptGame, hUnit, sAip(ptGame, ptParms, 4));
+        return;
+    }
+    sWalkTo(ptGame, hUnit, hTarget, 0);
+}
+
+void AIThinkRow120(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
+{
+    SAICONTROL* ptAi = ptParms->ptAi;
+    HUNIT hTarget = ptParms->hTarget;
+    A5Q1AiRaiseStatus(ptGame, hUnit);
+    const int32_t nNow = static_cast<int32_t>(ptGame->dwFrame);
+    HUNIT hAttacker = AIGetLastAttacker(ptGame, hUnit);
+    if (sHasSkill(ptParms, 1) && AIWasJustHit(hUnit) && ptAi->nParam1 < nNow && hAttacker != nullptr &&
+        AIMonsterHasSkill(hUnit, AIGetClassSkill(ptParms, 1)))
+    {
+        AIUseClassSkill(ptGame, hUnit, ptParms, 1, hAttacker);
+        ptAi->nParam1 = nNow + sAip(ptGame, ptParms, 1);
+        return;
+    }
+    if (ptParms->bInRange && AIChance(hUnit, sAip(ptGame, ptParms, 6)))
+    {
+        sMode(ptGame, hUnit, AIChance(hUnit, sAip(ptGame, ptParms, 7)) ? MONMODE_ATTACK2 : MONMODE_ATTACK1,
+              hTarget);
+        return;
+    }
+    SAISEARCHSUPPORT tRecord{nullptr, nullptr, 0, 576, 400, 50};
+    sSearch(ptGame, hUnit, &tRecord, AISearchSupportTargets);
+    if (sHasSkill(ptParms, 2) && tRecord.hWeak != nullptr && AIChance(hUnit, sAip(ptGame, ptParms, 2)) &&
+        AIMonsterHasSkill(hUnit, AIGetClassSkill(ptParms, 2)))
+    {
+        AIUseClassSkill(ptGame, hUnit, ptParms, 2, tRecord.hWeak);
+        return;
+    }
+    if (AIGetClassSkill(ptParms, 3) != 0 && sHasSkill(ptParms, 3) && tRecord.hCommon != nullptr &&
+        AIChance(hUnit, sAip(ptGame, ptParms, 3)) && StatsGetAlignment(hUnit) != 2 &&
+        AIMonsterHasSkill(hUnit, AIGetClassSkill(ptParms, 3)))
+    {
+        AIUseClassSkill(ptGame, hUnit, ptParms, 3, tRecord.hCommon);
+        return;
+    }
+    const int32_t nBand = sAip(ptGame, ptParms, 4);
+    const int32_t nSlack = sAip(ptGame, ptParms, 5);
+    if (tRecord.nCount > 0)
+    {
+        if (ptParms->nDistance < nBand - nSlack)
+        {
+            AIOrWait(ptGame, hUnit, AIStepFromUnit(ptGame, hUnit, hTarget, nBand - ptParms->nDistance, 0),
+                     10);
+            return;
+        }
+        if (ptParms->nDistance > nBand + nSlack)
+        {
+            sWalkTo(ptGame, hUnit, hTarget, 0);
+            return;
+        }
+        if (AIRoll(hUnit) < 50)
+        {
+            sCircle(ptGame, hUnit, hTarget, 5);
+            return;
+        }
+    }
+    else if (AIRoll(hUnit) < 60)
+    {
+        sWalkTo(ptGame, hUnit, hTarget, 0);
+        return;
+    }
+    AIIdle(ptGame, hUnit, 10);
+}
+
+void AIThinkState2(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
+{
+    SAICONTROL* ptAi = ptParms->ptAi;
+    if (AIWasJustHit(hUnit) || ptParms->nDistance < 4)
+    {
+        AISetState(ptGame, hUnit, ptAi, 0);
+        AIIdle(ptGame, hUnit, 10);
+        return;
+    }
+    if (ptParms->nDistance > 10 && ptAi->nParam1 == 0)
+    {
+        ptAi->nParam1 = 1;
+        AIOrWait(ptGame, hUnit, AIWanderNear(ptGame, hUnit, ptParms->hTarget, 12), 10);
+        return;
+    }
+    if (AIDraw(hUnit, 256) < 77)
+    {
+        sWander(ptGame, hUnit, 4);
+        return;
+    }
+    if (AIDraw(hUnit, 256) < 26)
+    {
+        ptAi->nParam1 = 0;
+    }
+    AIIdle(ptGame, hUnit, 10);
+}
