@@ -381,6 +381,26 @@ TEST_F(SkillItemTest, PlayerOnlyUsesAndCastPoints)
     EXPECT_EQ(SkillsUseItem(m_ptGame, hPlayer, hBolt, hBolt, nX + 6, nY + 3), 1);
 }
 
+// The cube opens its own screen: the player operates the item (trade code
+// 21) and the cube stays.
+TEST_F(SkillItemTest, TheCubeOpensItsScreen)
+{
+    SCLIENT* ptClient = nullptr;
+    HUNIT hPlayer = Hero(&ptClient);
+    HUNIT hCube = InGrid(hPlayer, "box");
+    Sent(ptClient, 0);
+    EXPECT_EQ(Use(hPlayer, hCube), 0);
+    int32_t eType = -1;
+    uint32_t dwId = 0;
+    SUnitGetInteract(hPlayer, &eType, &dwId);
+    EXPECT_EQ(eType, UNIT_ITEM);
+    EXPECT_EQ(dwId, UnitGetId(hCube));
+    const std::vector<katest::ServerCommand> vTrade = Sent(ptClient, 0x77);
+    ASSERT_FALSE(vTrade.empty());
+    EXPECT_EQ(vTrade[0][1], 21);
+    EXPECT_FALSE(Armed(hCube));
+}
+
 TEST_F(SkillItemTest, TheScrollSkillUsesTheFirstScrollOrChargedTome)
 {
     constexpr int32_t kTomeOfPassage = 219;
