@@ -20,7 +20,7 @@ int32_t sSrvDoFunc004(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
 int32_t sSrvDoFunc005(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
 
 // SkillItem: item skill events and casts
-inline constexpr PTSKILLDOFUNC sSrvDoFunc113 = nullptr;
+int32_t sSrvDoFunc113(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
 
 // SkillMag: elemental spells
 inline constexpr PTSKILLDOFUNC sSrvDoFunc017 = nullptr;

@@ -371,6 +371,31 @@ void SkillsClampVitals(HUNIT hUnit);
 // Auras that items grant.
 void SkillsStartItemAura(SGAMEDATA* ptGame, HUNIT hUnit, uint32_t dwItemId, int32_t nSkill, int32_t nLevel);
 void SkillsStopItemAura(SGAMEDATA* ptGame, HUNIT hUnit, uint32_t dwItemId, int32_t nSkill);
+// Skills cast from an item or an item event (not the unit's own): aimed by
+// the skill's `ItemTarget` (the chosen target to the outs: type 6, id -1 and
+// point 0, 0 when none was chosen), the do step's result; the caster's path
+// target and its action flag are as before afterwards. At a unit or a point:
+// TRUE when the cast went, the clients told. A free spot within 20 subtiles
+// becomes the unit's path target (FALSE when 10 tries find none).
+int32_t SkillsCastFromItem(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel, HUNIT hTarget,
+                           int32_t nX, int32_t nY, int32_t* peTargetType, uint32_t* pdwTargetId,
+                           int32_t* pnXOut, int32_t* pnYOut, BOOL bItemEvent);
+struct SSKILLITEMUNITCAST
+{
+    int32_t nLevel;
+    HUNIT hTarget;
+    BOOL bItemEvent;
+};
+struct SSKILLITEMPOINTCAST
+{
+    int32_t nLevel;
+    int32_t nX;
+    int32_t nY;
+    BOOL bItemEvent;
+};
+BOOL SkillsCastItemSkillAtUnit(HUNIT hUnit, int32_t nSkill, SSKILLITEMUNITCAST tCast);
+BOOL SkillsCastItemSkillAtPoint(HUNIT hUnit, int32_t nSkill, SSKILLITEMPOINTCAST tCast);
+BOOL SkillsPickRandomFreeSpot(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
 
 // The unit event handlers of kinds 5 (a state's active tick), 8 (an aura's
 // or item skill's periodic tick) and 9 (an item-granted skill's tick).

@@ -51,25 +51,3 @@ void SkillsEquipSummonedMonster(SGAMEDATA*, HUNIT, HUNIT, int32_t, int32_t, int3
 {
     // Stand-in: the monster gets no items.
 }
-
-void SkillsStartItemAura(SGAMEDATA*, HUNIT, uint32_t, int32_t, int32_t)
-{
-    // Stand-in: no aura starts.
-}
-
-void SkillsStopItemAura(SGAMEDATA*, HUNIT, uint32_t, int32_t)
-{
-    // Stand-in: no aura was started, so none stops.
-}
-
-BOOL SkillsUseItem(SGAMEDATA*, HUNIT hUser, HUNIT hItem, HUNIT, int32_t, int32_t)
-{
-    // Stand-in: a player uses a usable item without an effect (TRUE); quest
-    // items, which no use function serves, uses by monsters and anything
-    // else are refused. The real handlers pick the item's use function and
-    // apply its effect.
-    return hUser != nullptr && UnitGetType(hUser) == UNIT_PLAYER && hItem != nullptr &&
-                   ITEMSIsUseable(hItem, __FILE__, __LINE__) && !ITEMSIsA(hItem, ITEMTYPE_QUEST)
-               ? 1
-               : 0;
-}
