@@ -227,6 +227,7 @@ TEST_F(LoadAllTest, EveryStringKeyOfTheBundledTablesIsInTheStringTable)
     DataTablesFreeAll();
     LoadAll(false);
     EXPECT_EQ(0u, tLog.Count("Couldn't find string hash"));
+    DataTablesFreeAll();
 }
 
 TEST_F(LoadAllTest, SoundsKeyListIsDroppedWholeAtTheEnd)
