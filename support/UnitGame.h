@@ -8,6 +8,7 @@
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaGame/GAME/Game.h"
 #include "KaGame/GAME/Level.h"
+#include "KaGame/GAME/SrvHost.h"
 #include "support/GameHost.h"
 #include "support/KaDrlg.h"
 
@@ -18,10 +19,18 @@ class UnitGame
 {
 public:
     // A grid of nColumns x nRows rooms of nSize tiles in a level of act 0
-    // (level 1 is the town).
-    UnitGame(int32_t nColumns, int32_t nRows, int32_t nSize = 8, int32_t nLevel = 1)
+    // (level 1 is the town); a game seed other than -1 makes the game's
+    // random draws the same on every run.
+    UnitGame(int32_t nColumns, int32_t nRows, int32_t nSize = 8, int32_t nLevel = 1, int32_t nSeed = -1)
     {
-        m_ptGame = SrvLockGameByKey(SrvGetSlotKey(m_tHost.CreateGame("units")));
+        const int32_t nHostSeed = SrvGetFixedSeed();
+        if (nSeed != -1)
+        {
+            SrvSetFixedSeed(nSeed);
+        }
+        const uint16_t wGameId = m_tHost.CreateGame("units");
+        SrvSetFixedSeed(nHostSeed);
+        m_ptGame = SrvLockGameByKey(SrvGetSlotKey(wGameId));
         m_ptAct = DungeonAllocAct(0, 1, 0, m_ptGame, 0, m_ptGame->hMemPool, 1, nullptr, nullptr);
         m_ptGame->ptAct[0] = m_ptAct;
         m_vRooms =

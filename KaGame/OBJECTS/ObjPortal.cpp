@@ -247,20 +247,22 @@ int32_t ObjOperateFunc15(SOBJECTPARAM* ptParam)
     SGAMEDATA* ptGame = ptParam->ptGame;
     HUNIT hPortal = ptParam->hObject;
     HUNIT hPlayer = ptParam->hPlayer;
-    if (!sRequirePlayer(ptParam) || PlayerIsBusy(hPlayer))
+    if (!sRequirePlayer(ptParam))
     {
         return 0;
     }
+    // A busy player, or a hostile one at another's portal, is quietly not
+    // taken: his click is no cheat.
     const uint32_t dwOwnerId = ObjectGetLinkId(hPortal);
-    if (PlayerIsHostileToAnyone(ptGame, hPlayer) && dwOwnerId != hPlayer->dwUnitId)
+    if (PlayerIsBusy(hPlayer) || (PlayerIsHostileToAnyone(ptGame, hPlayer) && dwOwnerId != hPlayer->dwUnitId))
     {
-        return 0;
+        return 1;
     }
     if (TickElapsed(GetTickCount(), PlayerListGetRelationTick(hPlayer, nullptr)) < sgcPortalDelayMs ||
         !sMayUsePortal(ptGame, hPlayer, dwOwnerId))
     {
         sRefuse(hPlayer);
-        return 0;
+        return 1;
     }
     HUNIT hPartner = SUnitGetPortalPartner(ptGame, hPortal);
     if (hPartner != nullptr && hPartner->eType != UNIT_OBJECT)
@@ -276,7 +278,7 @@ int32_t ObjOperateFunc15(SOBJECTPARAM* ptParam)
         if (hRecord == nullptr || ptDest == nullptr)
         {
             sRefuse(hPlayer);
-            return 0;
+            return 1;
         }
         if (hPortal->nClass == sgcTownPortalClass && hPartner != nullptr &&
             dwOwnPortal != hPortal->dwUnitId && dwOwnPortal != hPartner->dwUnitId)
@@ -285,7 +287,7 @@ int32_t ObjOperateFunc15(SOBJECTPARAM* ptParam)
             if (nQuest > 0 && QuestRecordGetFlag(hRecord, nQuest, 0) == 0)
             {
                 sRefuse(hPlayer);
-                return 0;
+                return 1;
             }
         }
     }
@@ -308,7 +310,8 @@ int32_t ObjOperateFunc15(SOBJECTPARAM* ptParam)
     }
     if (!sWarpNear(ptGame, hPlayer, hDestRoom, &tSpot, UnitGetSizeX(hPlayer), hPortal))
     {
-        return 0;
+        // No room to arrive in is the level's lack, not the player's fault.
+        return 1;
     }
     SUnitQueueEventCode(hPlayer, sgcCodeArrived, nullptr);
     StartModeXY(ptGame, hPlayer, nullptr, sgcPlayerModeWalk, tSpot.nX + 5, tSpot.nY + 5, 0);
@@ -333,7 +336,9 @@ int32_t ObjOperateFunc15(SOBJECTPARAM* ptParam)
                        ObjectModeFrames(UnitGetObjectRow(hPortal), OBJECTMODE_OPERATING));
     }
     sProtectArrival(ptGame, hPlayer);
-    return 0;
+    // A player's use of a portal is lawful, refused or not: 0 would make the
+    // interaction drop him as a cheat.
+    return 1;
 }
 
 int32_t ObjOperateFunc23(SOBJECTPARAM* ptParam)
@@ -538,16 +543,22 @@ int32_t ObjOperateFunc27(SOBJECTPARAM* ptParam)
     HUNIT hObject = ptParam->hObject;
     HUNIT hPlayer = ptParam->hPlayer;
     HUNIT hTwin = sFindNear(hObject, [hObject](HROOM hRoom) { return sFirstOfClass(hRoom, hObject); });
-    if (hTwin == nullptr || !sRequirePlayer(ptParam))
+    if (!sRequirePlayer(ptParam))
     {
         return 0;
+    }
+    // From here on the touch is a player's and lawful: 0 would make the
+    // interaction drop him as a cheat, also when there is no way to go.
+    if (hTwin == nullptr)
+    {
+        return 1;
     }
     HROOM hRoom = UnitGetRoom(hTwin);
     SCOLLISIONPOINT tSpot{UnitGetPosX(hTwin), UnitGetPosY(hTwin)};
     if (hRoom == nullptr || CollisionGetFreeCoordinate(hRoom, &tSpot, 3, sgcSpotMask, 0) == nullptr ||
         SUnitWarpUnit(ptParam->ptGame, hPlayer, hRoom, tSpot.nX, tSpot.nY, 0, 0) == 0)
     {
-        return 0;
+        return 1;
     }
     if (SCLIENT* ptClient = UnitGetClient(hPlayer, __FILE__, __LINE__))
     {
@@ -557,7 +568,7 @@ int32_t ObjOperateFunc27(SOBJECTPARAM* ptParam)
     }
     UnitMarkChanged(hPlayer);
     hPlayer->dwFlags2 |= sgcFlag2LoadRoom;
-    return 0;
+    return 1;
 }
 
 int32_t ObjOperateFunc34(SOBJECTPARAM* ptParam)
@@ -567,7 +578,9 @@ int32_t ObjOperateFunc34(SOBJECTPARAM* ptParam)
     {
         ObjectStartOperating(ptParam->ptGame, hObject);
         UnitSetMode(hObject, OBJECTMODE_OPERATING);
-        return 0;
+        // Opening it is a lawful touch: 0 would make the interaction drop
+        // the player as a cheat.
+        return 1;
     }
     if (!sRequirePlayer(ptParam))
     {
@@ -584,7 +597,7 @@ int32_t ObjOperateFunc34(SOBJECTPARAM* ptParam)
         LevelWarpPlayer(ptParam->ptGame, ptParam->hPlayer, 74, 11);
         A2Q4LevelWarpUsed(ptParam->ptGame, 54);
     }
-    return 0;
+    return 1;
 }
 
 int32_t ObjOperateFunc43(SOBJECTPARAM* ptParam)
@@ -605,9 +618,11 @@ int32_t ObjOperateFunc43(SOBJECTPARAM* ptParam)
     {
         eDest = sData(hObject)->bAttributes;
     }
+    // From here on the touch is a player's and lawful: 0 would make the
+    // interaction drop him as a cheat, also when there is no way to go.
     if (eDest == LEVEL_ID_NONE)
     {
-        return 0;
+        return 1;
     }
     SACT* ptAct = sActOfLevel(ptParam->ptGame, eDest);
     SCOLLISIONPOINT tSpot{};
@@ -618,10 +633,10 @@ int32_t ObjOperateFunc43(SOBJECTPARAM* ptParam)
     {
         PaluWriteLog("object %u class %d: level %d has no entry spot (hRoomDest)\n", hObject->dwUnitId,
                      hObject->nClass, eDest);
-        return 0;
+        return 1;
     }
     sWarpNear(ptParam->ptGame, hPlayer, hRoomDest, &tSpot, UnitGetSizeX(hPlayer), hObject);
-    return 0;
+    return 1;
 }
 
 int32_t ObjOperateFunc46(SOBJECTPARAM* ptParam)

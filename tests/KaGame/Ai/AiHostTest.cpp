@@ -19,6 +19,7 @@
 #include "KaGame/GAME/SCmdQueue.h"
 #include "KaGame/GAME/SCmdWire.h"
 #include "Platform/KaNet/KaNet.h"
+#include "KaGame/GAME/SrvHost.h"
 #include "KaGame/GAME/SrvNetwork.h"
 #include "KaGame/MONSTER/MonsterServices.h"
 #include "KaGame/UNIT/SUnit.h"
@@ -35,12 +36,17 @@ constexpr int32_t kWildLevel = 2;
 constexpr int32_t kStatLife = 6;
 constexpr int32_t kWolf = 10;
 constexpr int32_t kSight = 25;
+constexpr int32_t kSeed = 90210; // the same level, population and monster draws on every run
 
 class AiHostTest : public ::testing::Test
 {
 protected:
     static void SetUpTestSuite() { sm_pTables = std::make_unique<katest::BundledTables>(); }
     static void TearDownTestSuite() { sm_pTables.reset(); }
+
+    // Games made in the test take the fixed seed; the host's setting comes back after.
+    void SetUp() override { SrvSetFixedSeed(kSeed); }
+    void TearDown() override { SrvSetFixedSeed(m_nHostSeed); }
 
     void Step(int nFrames)
     {
@@ -190,6 +196,7 @@ protected:
     static inline std::unique_ptr<katest::BundledTables> sm_pTables;
     int32_t m_nPlayerX = 0;
     int32_t m_nPlayerY = 0;
+    int32_t m_nHostSeed = SrvGetFixedSeed();
     katest::GameHost m_tHost;
     katest::HostCallbacks m_tCallbacks;
 };

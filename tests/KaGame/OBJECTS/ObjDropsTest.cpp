@@ -17,13 +17,14 @@ namespace
 constexpr int32_t kLevel = 2;
 constexpr int32_t kTorch = 6;
 constexpr int32_t kTreasureThemeBit = 1 << 3;
+constexpr int32_t kSeed = 4711; // the rooms' themes and drops are the same on every run
 
 class ObjDropsTest : public katest::ServerUnitFixture
 {
 protected:
     ObjDropsTest()
-        : ServerUnitFixture(2, 2, kLevel), m_ptLevel(DataTablesGetLevelData(kLevel)), m_tLevel(*m_ptLevel),
-          m_tTorch(sgtObjectDataTable.ptRows[kTorch])
+        : ServerUnitFixture(2, 2, kLevel, kSeed), m_ptLevel(DataTablesGetLevelData(kLevel)),
+          m_tLevel(*m_ptLevel), m_tTorch(sgtObjectDataTable.ptRows[kTorch])
     {
     }
     ~ObjDropsTest() override

@@ -10,7 +10,7 @@
 #include "KaGame/GAME/SCmd.h"
 #include "KaGame/PLAYER/PlrSaveInternal.h"
 #include "Platform/Palu/Palu.h"
-#include "tests/KaGame/QUESTS/HostGameFixture.h"
+#include "tests/KaGame/QUESTS/QuestHostFixture.h"
 
 namespace
 {
@@ -18,10 +18,10 @@ namespace
 constexpr uint32_t CLIENT = 23;
 constexpr int32_t kWaypointClass = 400;
 
-class ActTravelHostTest : public katest::HostGameFixture
+class ActTravelHostTest : public katest::QuestHostFixture
 {
 protected:
-    ActTravelHostTest() : HostGameFixture(CLIENT) {}
+    ActTravelHostTest() : QuestHostFixture(CLIENT) {}
 
     template <typename Fn> static void WithGameId(uint16_t wGameId, Fn&& fn)
     {

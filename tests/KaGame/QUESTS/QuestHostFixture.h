@@ -1,7 +1,9 @@
 #pragma once
-// A host game with one scripted client, for tests that play quests as a
-// client does: steps, commands, finds of units by class, walking up to a unit,
-// the player's quest flags and a warp into a level's quest room.
+// A host game played by one scripted client, for tests that play as a client
+// does: joins (new or from a save) and leaves, frames, the client's commands
+// (unit commands, words to an NPC, runs toward a unit), finds of units by
+// class, the player's quest flags, a warp into a level's quest room, a fixed
+// game seed and the saves the host is handed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -39,6 +41,8 @@ protected:
     static constexpr uint32_t kClient = 22;
     static constexpr int kItemTable = 3; // the game's unit lists: items
 
+    explicit QuestHostFixture(uint32_t dwClient = kClient) : m_dwClient(dwClient) {}
+
     static void SetUpTestSuite() { sm_pTables = std::make_unique<BundledTables>(); }
     static void TearDownTestSuite() { sm_pTables.reset(); }
 
@@ -47,7 +51,7 @@ protected:
         for (int nFrame = 0; nFrame < nFrames; ++nFrame)
         {
             m_tHost.Step(40);
-            TakeServerCommands(kClient, nullptr);
+            TakeServerCommands(m_dwClient, nullptr);
         }
     }
     bool StepUntil(uint8_t bId, int nFrames)
@@ -55,7 +59,7 @@ protected:
         for (int nFrame = 0; nFrame < nFrames; ++nFrame)
         {
             m_tHost.Step(40);
-            for (const ServerCommand& tCommand : TakeServerCommands(kClient, nullptr))
+            for (const ServerCommand& tCommand : TakeServerCommands(m_dwClient, nullptr))
             {
                 if (tCommand[0] == bId)
                 {
@@ -67,7 +71,8 @@ protected:
     }
     void SendGame(std::vector<uint8_t> vCommand)
     {
-        KaNetQueueIncoming(KANET_CHANNEL_GAME, kClient, vCommand.data(), static_cast<int>(vCommand.size()));
+        KaNetQueueIncoming(KANET_CHANNEL_GAME, m_dwClient, vCommand.data(),
+                           static_cast<int>(vCommand.size()));
         SrvPumpNetwork();
     }
     void SendUnitCommand(uint8_t bCommand, int32_t eType, uint32_t dwId)
@@ -90,9 +95,9 @@ protected:
     // Runs fn(game, player) under the game's lock.
     template <typename Fn> void WithGame(Fn&& fn)
     {
-        SGAMEDATA* ptGame = SrvLockGame(kClient);
+        SGAMEDATA* ptGame = SrvLockGame(m_dwClient);
         ASSERT_NE(ptGame, nullptr);
-        SCLIENT* ptClient = ClientGetFromId(ptGame, kClient);
+        SCLIENT* ptClient = ClientGetFromId(ptGame, m_dwClient);
         HUNIT hPlayer = ptClient != nullptr ? ClientGetPlayerUnit(ptClient, 0) : nullptr;
         if (hPlayer != nullptr)
         {
@@ -102,7 +107,9 @@ protected:
         ASSERT_NE(hPlayer, nullptr);
     }
 
-    uint32_t FindUnit(int32_t eType, int32_t nClass)
+    // A unit of the class (an item: of the code) in the game; with a level,
+    // only one standing in that level.
+    uint32_t FindUnit(int32_t eType, int32_t nClass, LEVELID eLevelId = LEVEL_ID_NONE)
     {
         uint32_t dwId = 0;
         WithGame(
@@ -116,7 +123,10 @@ protected:
                         const bool bMatch = eType == UNIT_ITEM
                                                 ? ITEMSGetCode(hUnit) == static_cast<uint32_t>(nClass)
                                                 : UnitGetClass(hUnit) == nClass;
-                        dwId = bMatch ? UnitGetId(hUnit) : dwId;
+                        const bool bWhere = eLevelId == LEVEL_ID_NONE ||
+                                            (UnitGetRoom(hUnit) != nullptr &&
+                                             DungeonGetRoomLevelId(UnitGetRoom(hUnit)) == eLevelId);
+                        dwId = bMatch && bWhere ? UnitGetId(hUnit) : dwId;
                     }
                 }
             });
@@ -171,6 +181,12 @@ protected:
                  { bSet = QuestRecordGetFlag(QUESTSGetPlayerRecord(ptGame, hPlayer), nIndex, nFlag) != 0; });
         return bSet;
     }
+    // Marks the quest flag as the player's save would carry it.
+    void SetFlag(int32_t nIndex, int nFlag)
+    {
+        WithGame([&](SGAMEDATA* ptGame, HUNIT hPlayer)
+                 { QuestRecordSetFlag(QUESTSGetPlayerRecord(ptGame, hPlayer), nIndex, nFlag); });
+    }
     int32_t QuestState(int32_t nId)
     {
         int32_t nState = -1;
@@ -178,16 +194,45 @@ protected:
         return nState;
     }
 
+    // Makes a game and joins it as a new character.
     void JoinGame(const char* pszGame, const char* pszName, std::unique_ptr<ScriptedClient>* pptClient)
     {
         const uint16_t wGameId = m_tHost.CreateGame(pszGame);
-        *pptClient = std::make_unique<ScriptedClient>(kClient, wGameId, pszName);
+        *pptClient = std::make_unique<ScriptedClient>(m_dwClient, wGameId, pszName);
         (*pptClient)->Join();
         SrvPumpNetwork();
         (*pptClient)->JoinAct();
         SrvPumpNetwork();
         ASSERT_TRUE(StepUntil(SYSBYTE_IN_GAME, 50));
         Step(25);
+    }
+    // Joins the game as a new character (or with the save, uploaded as its
+    // client sends it) and runs frames until it is in.
+    void Enter(uint16_t wGameId, const char* pszName, const Bytes& vSave = {})
+    {
+        ScriptedClient tClient(m_dwClient, wGameId, pszName);
+        tClient.Join();
+        SrvPumpNetwork();
+        constexpr size_t kChunk = 200;
+        for (size_t nAt = 0; nAt < vSave.size(); nAt += kChunk)
+        {
+            const size_t nLength = std::min(kChunk, vSave.size() - nAt);
+            SendSystem(m_dwClient,
+                       SysUpload(static_cast<uint8_t>(nLength), static_cast<uint32_t>(vSave.size()),
+                                 Bytes(vSave.begin() + static_cast<std::ptrdiff_t>(nAt),
+                                       vSave.begin() + static_cast<std::ptrdiff_t>(nAt + nLength))));
+        }
+        SrvPumpNetwork();
+        tClient.JoinAct();
+        SrvPumpNetwork();
+        ASSERT_TRUE(StepUntil(SYSBYTE_IN_GAME, 50));
+        Step(25);
+    }
+    void Leave()
+    {
+        ScriptedClient(m_dwClient, 0, "").Leave();
+        SrvPumpNetwork();
+        Step(5);
     }
 
     // Moves the player of a game in the level to a spot of the level's quest
@@ -224,10 +269,16 @@ protected:
         Step(25);
         return bWarped;
     }
+    // The level the player stands in, LEVEL_ID_NONE without a room.
     LEVELID PlayerLevel()
     {
         LEVELID eLevelId = LEVEL_ID_NONE;
-        WithGame([&](SGAMEDATA*, HUNIT hPlayer) { eLevelId = DungeonGetRoomLevelId(UnitGetRoom(hPlayer)); });
+        WithGame(
+            [&](SGAMEDATA*, HUNIT hPlayer)
+            {
+                eLevelId = UnitGetRoom(hPlayer) != nullptr ? DungeonGetRoomLevelId(UnitGetRoom(hPlayer))
+                                                           : LEVEL_ID_NONE;
+            });
         return eLevelId;
     }
 
@@ -241,8 +292,26 @@ protected:
         }
         SrvSetFixedSeed(nSeed);
     }
+
+    // Keeps the saves the host is handed (the two bytes before each save are
+    // not part of it).
+    void KeepSaves()
+    {
+        sm_pvSaves = &m_vSaves;
+        m_tCallbacks.Table()->fpSaveDatabaseCharacter =
+            [](uint32_t*, const char*, const char*, const void* pBlock, uint32_t dwSize, uint32_t)
+        {
+            const auto* pbBlock = static_cast<const uint8_t*>(pBlock);
+            if (sm_pvSaves != nullptr && dwSize > 2)
+            {
+                sm_pvSaves->emplace_back(pbBlock + 2, pbBlock + dwSize);
+            }
+        };
+    }
+
     void TearDown() override
     {
+        sm_pvSaves = nullptr;
         if (m_bSeedFixed)
         {
             SrvSetFixedSeed(m_nOldSeed);
@@ -250,8 +319,11 @@ protected:
     }
 
     static inline std::unique_ptr<BundledTables> sm_pTables;
+    static inline std::vector<Bytes>* sm_pvSaves = nullptr;
+    std::vector<Bytes> m_vSaves;
     GameHost m_tHost;
     HostCallbacks m_tCallbacks;
+    uint32_t m_dwClient;
     int32_t m_nOldSeed = -1;
     bool m_bSeedFixed = false;
 };

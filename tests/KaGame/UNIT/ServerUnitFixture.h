@@ -49,9 +49,11 @@ protected:
     }
     static void TearDownTestSuite() { sm_pTables.reset(); }
 
-    // Level 1 of act 0 is the town; level 2 is not.
-    explicit ServerUnitFixture(int32_t nColumns = 3, int32_t nRows = 1, int32_t nLevel = 1)
-        : m_tGame(nColumns, nRows, 8, nLevel)
+    // Level 1 of act 0 is the town; level 2 is not. A seed other than -1
+    // fixes the game's random draws.
+    explicit ServerUnitFixture(int32_t nColumns = 3, int32_t nRows = 1, int32_t nLevel = 1,
+                               int32_t nSeed = -1)
+        : m_tGame(nColumns, nRows, 8, nLevel, nSeed)
     {
         m_ptGame = m_tGame.Game();
         m_vRooms = m_tGame.Rooms();
