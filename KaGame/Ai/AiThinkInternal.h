@@ -306,3 +306,25 @@ void AIThinkRow94(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
 void AIThinkRow118(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
 void AIThinkRow119(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
 void AIThinkRow121(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+
+// --- AiBurrow.cpp: burrowers and bound forms. Surfacing answers 1 when the
+// monster is back on the surface; the weak-unit search keeps the nearest
+// player or monster within nLimit (squared) whose life is at most nPercent
+// of its maximum; a burrow destination near the target (nDrawX, nDrawY below
+// 2 (nMoves + 8)) is pushed away from the monster until far enough, inside
+// the rooms around both.
+struct SAISEARCHWEAK
+{
+    HUNIT hUnit;
+    int32_t nLimit;
+    int32_t nPercent;
+};
+BOOL AIBurrowEmerge(SGAMEDATA* ptGame, HUNIT hUnit);
+HUNIT AISearchWeakUnit(SGAMEDATA* ptGame, HUNIT hSearcher, HUNIT hCandidate, void* pUserData);
+void AIPickBurrowDestination(HUNIT hUnit, HUNIT hTarget, int32_t nMoves, int32_t nDrawX, int32_t nDrawY,
+                             int32_t* pnX, int32_t* pnY);
+void AIThinkRow23(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIThinkRow52(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AILeaveRow52(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIThinkRow56(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIThinkRow57(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);

@@ -256,7 +256,9 @@ TEST_F(AiRowsPropertyTest, EveryRowAndStateKeepsThinking)
                               // groups, casters and shooters
                               6, 8, 13, 14, 15, 16, 17, 18, 20, 22, 27, 30, 33, 34, 35, 36, 44, 49, 50, 53,
                               55, 63, 64, 65, 71, 74, 75, 78, 79, 85, 89, 93, 94, 95, 96, 114, 116, 118, 119,
-                              120, 121, 124, 142};
+                              120, 121, 124, 142,
+                              // burrowers and bound forms
+                              23, 52, 56, 57};
     const int32_t anStates[] = {2, 3, 5, 6, 8, 9, 10, 11, 12, 13, 14, 15, 17};
     std::vector<std::pair<int32_t, int32_t>> vCases; // (row, state)
     for (const int32_t nRow : anRows)
