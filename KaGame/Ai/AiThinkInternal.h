@@ -328,3 +328,21 @@ void AIThinkRow52(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
 void AILeaveRow52(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
 void AIThinkRow56(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
 void AIThinkRow57(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+
+// --- AiSpawn.cpp: spawners, nests, timed and self-destroying monsters. Row
+// 68's summon class for a summoner of the class (-1 when the table is too
+// short); row 84's init takes its life time from its first skill.
+int32_t AIGetRow68SummonClass(int32_t nOwnClass);
+void AIInitRow84(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIThinkRow40(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIThinkRow43(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIThinkRow45(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIThinkRow46(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIThinkRow66(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIThinkRow68(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIThinkRow76(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIThinkRow77(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIThinkRow80(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIThinkRow82(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIThinkRow83(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIThinkRow84(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
