@@ -1,14 +1,20 @@
 // Quests: the kill of a monster no quest follows, a timer run with ten
 // timers, the whole quest picture sent to a player, making and freeing a
-// game's forty quests, and the clearing quest's kill in a level of 400 rooms
-// (one kill, and a fight of ten kills in one frame).
+// game's forty quests, the clearing quest's kill in a level of 400 rooms
+// (one kill, and a fight of ten kills in one frame), the hooks every object
+// event and warp asks when no quest answers, a free spot in a crowded room
+// and a boss's death taking forty monsters with it.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <vector>
 
+#include "KaCommon/COLLISN/Collision.h"
+#include "KaCommon/Monsters/MonsterData.h"
 #include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/Units.h"
 #include "KaGame/GAME/Client.h"
+#include "KaGame/GAME/Event.h"
 #include "KaGame/GAME/Game.h"
 #include "KaGame/MONSTER/MonsterServices.h"
 #include "KaGame/QUESTS/QuestsInternal.h"
@@ -167,6 +173,98 @@ void BM_ClearingFightOfTenKillsInOneFrame(benchmark::State& tState)
     }
 }
 BENCHMARK(BM_ClearingFightOfTenKillsInOneFrame);
+
+void BM_ObjectHookWithoutARow(benchmark::State& tState)
+{
+    const katest::BundledTables tTables;
+    katest::UnitGame tGame(1, 1, 16);
+    SGAMEDATA* ptGame = tGame.Game();
+    // A chest: no quest follows its class.
+    HUNIT hObject = sPlace(ptGame, tGame.Rooms()[0], UNIT_OBJECT, 0, 6);
+    for (auto _ : tState)
+    {
+        QUESTSObjectHook(ptGame, hObject);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_ObjectHookWithoutARow);
+
+void BM_LevelEntryWithoutARow(benchmark::State& tState)
+{
+    const katest::BundledTables tTables;
+    katest::UnitGame tGame(1, 1, 16);
+    SGAMEDATA* ptGame = tGame.Game();
+    HUNIT hPlayer = sPlace(ptGame, tGame.Rooms()[0], UNIT_PLAYER, 0, 4);
+    int32_t nTo = 2;
+    for (auto _ : tState)
+    {
+        benchmark::DoNotOptimize(QUESTSIsLevelEntryBlocked(ptGame, hPlayer, 1, nTo));
+        nTo = nTo == 2 ? 3 : 2;
+    }
+}
+BENCHMARK(BM_LevelEntryWithoutARow);
+
+// A room of 16 x 16 tiles with a pack of twenty monsters, four subtiles
+// apart, around the point: the search walks out of the pack.
+void BM_FreeSpotInACrowdedRoom(benchmark::State& tState)
+{
+    const katest::BundledTables tTables;
+    katest::UnitGame tGame(1, 1, 16);
+    SGAMEDATA* ptGame = tGame.Game();
+    const HROOM hRoom = tGame.Rooms()[0];
+    const int32_t nX = hRoom->tCoords.nX + 40;
+    const int32_t nY = hRoom->tCoords.nY + 40;
+    for (int32_t i = 0; i < 20; ++i)
+    {
+        SUnitAllocUnit(UNIT_MONSTER, 2, nX - 8 + 4 * (i % 5), nY - 6 + 4 * (i / 5), ptGame, hRoom,
+                       SUNIT_ALLOC_PLACE, 1, 0);
+    }
+    for (auto _ : tState)
+    {
+        SUNITPOINT tPoint = {nX, nY};
+        HROOM hFound = nullptr;
+        QUESTSFindFreeSpot(hRoom, &tPoint, 2, 0x100, &hFound);
+        benchmark::DoNotOptimize(hFound);
+    }
+}
+BENCHMARK(BM_FreeSpotInACrowdedRoom);
+
+// A boss dies among forty monsters: each gets its death scheduled. The
+// deaths and death marks are taken back between runs, as their deaths would.
+void BM_BossDeathAmongFortyMonsters(benchmark::State& tState)
+{
+    constexpr int32_t kDeathEvent = 7;
+    const katest::BundledTables tTables;
+    katest::UnitGame tGame(2, 2, 8, 2);
+    SGAMEDATA* ptGame = tGame.Game();
+    const std::vector<HROOM>& vRooms = tGame.Rooms();
+    std::vector<HUNIT> vCrowd;
+    for (int32_t i = 0; i < 40; ++i)
+    {
+        HUNIT hUnit = sPlace(ptGame, vRooms[static_cast<size_t>(i) % vRooms.size()], UNIT_MONSTER, 2,
+                             2 + 3 * (i / 4 % 10));
+        if (hUnit != nullptr)
+        {
+            hUnit->dwFlags |= UNITFLAG_FINDCLASSA | UNITFLAG_FINDCLASSB;
+            vCrowd.push_back(hUnit);
+        }
+    }
+    HUNIT hBoss = sPlace(ptGame, vRooms[0], UNIT_MONSTER, 2, 20);
+    for (auto _ : tState)
+    {
+        QuestsFXKillAroundWide(ptGame, hBoss);
+        tState.PauseTiming();
+        for (HUNIT hUnit : vCrowd)
+        {
+            EventRemoveUnitEvents(ptGame, hUnit, kDeathEvent, 0);
+            std::fill(std::begin(hUnit->uTypeData.ptMonsterData->abModifierIds),
+                      std::end(hUnit->uTypeData.ptMonsterData->abModifierIds), 0);
+        }
+        tState.ResumeTiming();
+    }
+    tState.counters["scheduled"] = static_cast<double>(vCrowd.size());
+}
+BENCHMARK(BM_BossDeathAmongFortyMonsters);
 
 } // namespace
 

@@ -360,6 +360,15 @@ void LevelChangeAct(SGAMEDATA* ptGame, SCLIENT* ptClient, int32_t nLevel, int32_
     {
         return;
     }
+    // A talk, trade or object in use stays behind: the partner is in the old
+    // act, and a player left marked busy could never interact again.
+    int32_t eInteractType = 0;
+    uint32_t dwInteractId = 0;
+    if (SUnitGetInteract(hUnit, &eInteractType, &dwInteractId) != 0)
+    {
+        PlayerEndInteraction(ptGame, hUnit);
+        SUnitClearInteract(hUnit);
+    }
     if (!ptGame->dwExpansion)
     {
         PlayerPetsRemoveAll(ptGame, hUnit);

@@ -235,6 +235,9 @@ void A1Q4CageOpened(SGAMEDATA* ptGame, SQUESTINFO* pQuest, HUNIT hCage);
 void A1Q4ExitObjectStep(SGAMEDATA* ptGame, SQUESTINFO* pQuest, HUNIT hObject);
 void A1Q4DropGold(SGAMEDATA* ptGame, SQUESTINFO* pQuest, HUNIT hObject);
 void A1Q4UseBook(SGAMEDATA* ptGame, HUNIT hPlayer);
+// The players who saw the captive rescued without taking part; null when
+// the game has no rescue quest with its data.
+SQUESTGUIDLIST* A1Q4GetRescueWitnesses(SGAMEDATA* ptGame);
 int32_t A1Q4OperateScrollObject(SOBJECTPARAM* ptParam);
 int32_t A1Q4OperateStone(SOBJECTPARAM* ptParam);
 int32_t A1Q4OperateCage(SOBJECTPARAM* ptParam);

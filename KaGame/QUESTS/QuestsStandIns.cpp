@@ -531,20 +531,6 @@ void sInterimInit(SQUESTINFO* pQuest, int32_t eFilter)
 
 // Act 2.
 
-void A2IntroInit(SQUESTINFO* pQuest)
-{
-    // Stand-in: see sInterimInit. The real init fills the quest's slots,
-    // filters, data block and starting state.
-    sInterimInit(pQuest, 41);
-}
-
-void A2Q0Init(SQUESTINFO* pQuest)
-{
-    // Stand-in: see sInterimInit. The real init fills the quest's slots,
-    // filters, data block and starting state.
-    sInterimInit(pQuest, 8);
-}
-
 void A2Q1Init(SQUESTINFO* pQuest)
 {
     // Stand-in: see sInterimInit. The real init fills the quest's slots,

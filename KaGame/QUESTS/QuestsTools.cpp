@@ -2,6 +2,7 @@
 // near a point, place a monster near or at a point, open a chest-like
 // object, credit the players of a list, and the shared leave handlers.
 #include <algorithm>
+#include <bitset>
 
 #include "KaCommon/COLLISN/Collision.h"
 #include "KaCommon/DATATBLS/Items.h"
@@ -30,6 +31,8 @@ namespace
 constexpr int32_t sgcItemModeCursor = 4;
 constexpr uint32_t sgcItemFlagIdentified = 0x10;
 constexpr int32_t sgcFreeSpotRings = 100;
+// The offsets of the candidates along one axis, -100 to 100.
+constexpr int32_t sgcFreeSpotOffsets = 2 * sgcFreeSpotRings + 1;
 constexpr int32_t sgcDropSize = 1;
 constexpr uint32_t sgcDropMask = 0x3E01;
 constexpr int32_t sgcMonsterSize = 2;
@@ -147,6 +150,9 @@ void QUESTSFindFreeSpot(HROOM hRoom, SUNITPOINT* ptPoint, int32_t nSize, uint32_
     const int32_t nOriginY = ptPoint->nY - nHalf;
     const int32_t nSide = 2 * nSize + 1;
     HROOM hLast = hRoom;
+    // Every second ring repeats the candidates of the ring two before it: a
+    // square found taken is remembered rather than tested again.
+    std::bitset<sgcFreeSpotOffsets * sgcFreeSpotOffsets> tTaken;
     for (int32_t k = 1; - k > -sgcFreeSpotRings; ++k)
     {
         for (int32_t dy = k; dy >= -k + 1; dy -= 2)
@@ -161,8 +167,15 @@ void QUESTSFindFreeSpot(HROOM hRoom, SUNITPOINT* ptPoint, int32_t nSize, uint32_
                     continue;
                 }
                 hLast = hHolder;
+                const auto nTaken =
+                    static_cast<size_t>((dy + sgcFreeSpotRings) * sgcFreeSpotOffsets + dx + sgcFreeSpotRings);
+                if (tTaken.test(nTaken))
+                {
+                    continue;
+                }
                 if (CollisionCheckMaskInRect(hHolder, nX, nY, nSide, nSide, dwMask) != 0)
                 {
+                    tTaken.set(nTaken);
                     continue;
                 }
                 ptPoint->nX = nX + nHalf;

@@ -506,6 +506,12 @@ SA1Q4DATA* A1Q4GetData(SQUESTINFO* pQuest)
     return A1Data<SA1Q4DATA>(pQuest);
 }
 
+SQUESTGUIDLIST* A1Q4GetRescueWitnesses(SGAMEDATA* ptGame)
+{
+    SQUESTINFO* pQuest = A1Q4GetQuest(ptGame);
+    return pQuest != nullptr ? &A1Q4GetData(pQuest)->tSawRescue : nullptr;
+}
+
 bool A1Q4Carries(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwCode)
 {
     return hPlayer != nullptr && ITEMSFindPlayerItemByCode(ptGame, hPlayer, dwCode) != nullptr;

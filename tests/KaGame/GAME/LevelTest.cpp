@@ -215,6 +215,24 @@ TEST_F(LevelTest, AnActChangeSendsTheOldRoomsOutTheNewActAndItsRooms)
     EXPECT_EQ(vSent[nOld + 2], sEnvironment(ptNewAct));
 }
 
+// What the player was busy with stays in the old act: after the change he
+// is free to talk, trade or use an object again.
+TEST_F(LevelTest, AnActChangeLeavesThePlayersInteractionBehind)
+{
+    PlaceClient(0);
+    HUNIT hPlayer = ClientGetPlayerUnit(m_ptClient, 1);
+    constexpr uint32_t kPartnerId = 4321;
+    SUnitSetInteract(hPlayer, UNIT_OBJECT, kPartnerId);
+    Sent();
+    Town(1);
+    LevelChangeAct(m_ptGame, m_ptClient, 40, 0);
+    ASSERT_EQ(ClientGetAct(m_ptClient), 1);
+    int32_t eType = 0;
+    uint32_t dwId = 0;
+    EXPECT_EQ(SUnitGetInteract(hPlayer, &eType, &dwId), 0);
+    EXPECT_NE(dwId, kPartnerId);
+}
+
 // Without an arrival spot nothing of the player is changed: it stays in its
 // act and room, and only its state waits for the frame to put it back.
 TEST_F(LevelTest, AnActChangeWithoutAnArrivalSpotLeavesThePlayerWhereItWas)

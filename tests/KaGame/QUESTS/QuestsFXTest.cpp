@@ -3,11 +3,15 @@
 
 #include <vector>
 
+#include "KaCommon/DATATBLS/DataTbls.h"
+#include "KaCommon/DATATBLS/MonStats.h"
+#include "KaCommon/Monsters/Monsters.h"
 #include "KaCommon/Stats/Stats.h"
 #include "KaGame/GAME/Event.h"
 #include "KaGame/GAME/Game.h"
 #include "KaGame/QUESTS/QuestsServices.h"
 #include "KaGame/UNIT/SUnit.h"
+#include "support/ScopedRow.h"
 #include "tests/KaGame/UNIT/ServerUnitFixture.h"
 
 namespace
@@ -22,9 +26,9 @@ protected:
     static constexpr int32_t kDeathEvent = 7;
 
     // A monster that unit finds accept, as placed monsters are.
-    HUNIT Hostile(size_t nRoom = 0)
+    HUNIT Hostile(size_t nRoom = 0, int32_t nClass = kMonsterClass)
     {
-        const HUNIT hUnit = Monster(nRoom);
+        const HUNIT hUnit = Place(UNIT_MONSTER, nClass, nRoom);
         hUnit->dwFlags |= UNITFLAG_FINDCLASSA | UNITFLAG_FINDCLASSB;
         return hUnit;
     }
@@ -70,6 +74,24 @@ TEST_F(QuestsFXTest, DelaysStayInsideTheirWindow)
         EXPECT_LT(nFrame, nNow + 125);
     }
     EXPECT_DEATH(QuestsFXScheduleMonsters(m_ptGame, hBoss, 35, 5, 5, 0), "nDelayMax > nDelayMin");
+}
+
+TEST_F(QuestsFXTest, TheFlaggedDeathTakesOnlyTheUndead)
+{
+    // No bundled class is undead: one is made so for the test.
+    constexpr int32_t kUndeadClass = 3;
+    katest::ScopedRow<SMONSTERSTATS> tRow(&sgtDataTables.ptMonsterStats[kUndeadClass]);
+    tRow->dwFlags |= 1u << MONSTATSFLAG_LUNDEAD;
+    const HUNIT hUndead = Hostile(0, kUndeadClass);
+    const HUNIT hLiving = Hostile(0);
+    ASSERT_TRUE(MonsterIsUndead(hUndead));
+    const HUNIT hBoss = Monster();
+    QuestsFXKillAroundFlagged(m_ptGame, hBoss);
+    const auto nNow = static_cast<int32_t>(m_ptGame->dwFrame);
+    const int32_t nFrame = EventGetUnitEventFrame(hUndead, kDeathEvent);
+    EXPECT_GE(nFrame, nNow + 25);
+    EXPECT_LT(nFrame, nNow + 125);
+    EXPECT_EQ(EventGetUnitEventFrame(hLiving, kDeathEvent), 0) << "the living are spared";
 }
 
 TEST_F(QuestsFXTest, TheStairsMissileWithoutStairsDoesNothing)

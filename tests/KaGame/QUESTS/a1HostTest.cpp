@@ -3,27 +3,9 @@
 // the hammer, picks the hammer up and brings it to the smith.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <memory>
-#include <vector>
-
-#include "KaCommon/ITEMS/ItemsQuery.h"
-#include "KaCommon/QuestRecord/QuestRecord.h"
 #include "KaCommon/Stats/Stats.h"
-#include "KaCommon/UNITS/Units.h"
-#include "KaGame/GAME/Client.h"
-#include "KaGame/GAME/Game.h"
-#include "KaGame/GAME/SCmdQueue.h"
-#include "KaGame/GAME/SCmdWire.h"
-#include "KaGame/GAME/SrvNetwork.h"
 #include "KaGame/ITEMS/ItemsServices.h"
-#include "KaGame/QUESTS/QuestsInternal.h"
-#include "KaGame/UNIT/SUnit.h"
-#include "Platform/KaNet/KaNet.h"
-#include "support/BundledTables.h"
-#include "support/GameHost.h"
-#include "support/PacketReader.h"
-#include "support/ScriptedClient.h"
+#include "tests/KaGame/QUESTS/HostGameFixture.h"
 
 namespace
 {
@@ -31,165 +13,17 @@ namespace
 constexpr uint32_t CLIENT = 22;
 constexpr int32_t kAnvilClass = 22;
 constexpr uint32_t kHammer = KaCode("hdm ");
-constexpr int kItemTable = 3; // the game's unit lists: items
 
-class A1HostTest : public ::testing::Test
+class A1HostTest : public katest::HostGameFixture
 {
 protected:
-    static void SetUpTestSuite() { sm_pTables = std::make_unique<katest::BundledTables>(); }
-    static void TearDownTestSuite() { sm_pTables.reset(); }
-
-    void Step(int nFrames)
-    {
-        for (int nFrame = 0; nFrame < nFrames; ++nFrame)
-        {
-            m_tHost.Step(40);
-            katest::TakeServerCommands(CLIENT, nullptr);
-        }
-    }
-    bool StepUntil(uint8_t bId, int nFrames)
-    {
-        for (int nFrame = 0; nFrame < nFrames; ++nFrame)
-        {
-            m_tHost.Step(40);
-            for (const katest::ServerCommand& tCommand : katest::TakeServerCommands(CLIENT, nullptr))
-            {
-                if (tCommand[0] == bId)
-                {
-                    return true;
-                }
-            }
-        }
-        return false;
-    }
-    void SendGame(std::vector<uint8_t> vCommand)
-    {
-        KaNetQueueIncoming(KANET_CHANNEL_GAME, CLIENT, vCommand.data(), static_cast<int>(vCommand.size()));
-        SrvPumpNetwork();
-    }
-    void SendUnitCommand(uint8_t bCommand, int32_t eType, uint32_t dwId)
-    {
-        std::vector<uint8_t> vCommand(9, bCommand);
-        SCmdPutDword(vCommand.data(), 1, static_cast<uint32_t>(eType));
-        SCmdPutDword(vCommand.data(), 5, dwId);
-        SendGame(vCommand);
-    }
-    void SendWord(uint32_t dwNpcId, uint16_t wWord)
-    {
-        std::vector<uint8_t> vCommand(9, 0);
-        vCommand[0] = 49;
-        SCmdPutDword(vCommand.data(), 1, dwNpcId);
-        SCmdPutWord(vCommand.data(), 5, wWord);
-        SendGame(vCommand);
-        Step(2);
-    }
-
-    // Runs fn(game, player) under the game's lock.
-    template <typename Fn> void WithGame(Fn&& fn)
-    {
-        SGAMEDATA* ptGame = SrvLockGame(CLIENT);
-        ASSERT_NE(ptGame, nullptr);
-        SCLIENT* ptClient = ClientGetFromId(ptGame, CLIENT);
-        HUNIT hPlayer = ptClient != nullptr ? ClientGetPlayerUnit(ptClient, 0) : nullptr;
-        if (hPlayer != nullptr)
-        {
-            fn(ptGame, hPlayer);
-        }
-        SrvUnlockGame(ptGame);
-        ASSERT_NE(hPlayer, nullptr);
-    }
-
-    uint32_t FindUnit(int32_t eType, int32_t nClass)
-    {
-        uint32_t dwId = 0;
-        WithGame(
-            [&](SGAMEDATA* ptGame, HUNIT)
-            {
-                for (int32_t nList = 0; nList < GAME_UNIT_BUCKETS; ++nList)
-                {
-                    for (HUNIT hUnit = ptGame->ptUnitLists[eType == UNIT_ITEM ? kItemTable : eType][nList];
-                         hUnit != nullptr; hUnit = SUnitGetNextUnit(hUnit))
-                    {
-                        const bool bMatch = eType == UNIT_ITEM
-                                                ? ITEMSGetCode(hUnit) == static_cast<uint32_t>(nClass)
-                                                : UnitGetClass(hUnit) == nClass;
-                        dwId = bMatch ? UnitGetId(hUnit) : dwId;
-                    }
-                }
-            });
-        return dwId;
-    }
-
-    // Runs toward the unit until it is within talking reach.
-    bool WalkUpTo(int32_t eType, uint32_t dwId)
-    {
-        for (int nTry = 0; nTry < 60; ++nTry)
-        {
-            int32_t nDistance = -1;
-            int32_t nX = 0;
-            int32_t nY = 0;
-            int32_t nPlayerX = 0;
-            int32_t nPlayerY = 0;
-            WithGame(
-                [&](SGAMEDATA* ptGame, HUNIT hPlayer)
-                {
-                    if (HUNIT hUnit = SUnitFindUnit(ptGame, eType, dwId))
-                    {
-                        nDistance = UnitGetDistance(hPlayer, hUnit);
-                        nX = UnitGetPosX(hUnit);
-                        nY = UnitGetPosY(hUnit);
-                        nPlayerX = UnitGetPosX(hPlayer);
-                        nPlayerY = UnitGetPosY(hPlayer);
-                    }
-                });
-            if (nDistance < 0)
-            {
-                return false;
-            }
-            if (nDistance <= 4)
-            {
-                return true;
-            }
-            const auto Toward = [](int32_t nFrom, int32_t nTo)
-            { return nFrom + std::clamp(nTo - nFrom, -30, 30); };
-            std::vector<uint8_t> vRun(5, 3);
-            SCmdPutWord(vRun.data(), 1, static_cast<uint32_t>(Toward(nPlayerX, nX + 2)));
-            SCmdPutWord(vRun.data(), 3, static_cast<uint32_t>(Toward(nPlayerY, nY + 2)));
-            SendGame(vRun);
-            Step(10);
-        }
-        return false;
-    }
-
-    bool Flag(int32_t nIndex, int nFlag)
-    {
-        bool bSet = false;
-        WithGame([&](SGAMEDATA* ptGame, HUNIT hPlayer)
-                 { bSet = QuestRecordGetFlag(QUESTSGetPlayerRecord(ptGame, hPlayer), nIndex, nFlag) != 0; });
-        return bSet;
-    }
-    int32_t QuestState(int32_t nId)
-    {
-        int32_t nState = -1;
-        WithGame([&](SGAMEDATA* ptGame, HUNIT) { nState = QUESTSGetQuestInfo(ptGame, nId)->bState; });
-        return nState;
-    }
-
-    static inline std::unique_ptr<katest::BundledTables> sm_pTables;
-    katest::GameHost m_tHost;
-    katest::HostCallbacks m_tCallbacks;
+    A1HostTest() : HostGameFixture(CLIENT) {}
 };
 
 TEST_F(A1HostTest, AClientTakesQuestOneAndBringsTheHammerBack)
 {
     const uint16_t wGameId = m_tHost.CreateGame("Act one");
-    katest::ScriptedClient tClient(CLIENT, wGameId, "Smithy");
-    tClient.Join();
-    SrvPumpNetwork();
-    tClient.JoinAct();
-    SrvPumpNetwork();
-    ASSERT_TRUE(StepUntil(SYSBYTE_IN_GAME, 50));
-    Step(25);
+    Enter(wGameId, "Smithy");
 
     // Quest 1: the herbwife's word.
     const uint32_t dwHerbwife = FindUnit(UNIT_MONSTER, 148);
@@ -233,9 +67,7 @@ TEST_F(A1HostTest, AClientTakesQuestOneAndBringsTheHammerBack)
     WithGame([&](SGAMEDATA* ptGame, HUNIT hPlayer)
              { EXPECT_EQ(ITEMSFindPlayerItemByCode(ptGame, hPlayer, kHammer), nullptr) << "delivered"; });
 
-    tClient.Leave();
-    SrvPumpNetwork();
-    Step(5);
+    Leave();
 }
 
 } // namespace

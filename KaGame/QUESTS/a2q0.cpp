@@ -1,0 +1,225 @@
+// The small records of act 2 that only choose what town characters say: the
+// act's introduction (each town character's first greeting, heard once per
+// player and difficulty) and quest 7 (the first talk with the caravan
+// guide, and the oasis keeper's word to the players who saw the captive
+// rescued in act 1). Neither changes its state or status.
+#include <array>
+
+#include "KaGame/PLAYER/PlayerServices.h"
+#include "KaGame/QUESTS/QuestsAct1.h"
+#include "KaGame/QUESTS/QuestsScriptsInternal.h"
+
+namespace
+{
+
+// ---------------------------------------------------------------------------
+// The introduction
+// ---------------------------------------------------------------------------
+
+// Row 1 holds the greetings for a player of the character's favoured class.
+constexpr std::array<SQUESTNPCTEXTROW, 2> sgcIntroTexts = {{
+    {{{199, 203, 0},
+      {198, 190, 0},
+      {176, 221, 0},
+      {200, 230, 0},
+      {210, 241, 0},
+      {178, 263, 0},
+      {175, 215, 0},
+      {202, 274, 0},
+      {177, 285, 0}},
+     9},
+    {{{199, 204, 0},
+      {198, 190, 0},
+      {176, 221, 0},
+      {200, 231, 0},
+      {210, 242, 0},
+      {178, 264, 0},
+      {175, 215, 0},
+      {202, 274, 0},
+      {177, 286, 0}},
+     9},
+}};
+
+// A character class no player has: the greeting is the same for everyone.
+constexpr int32_t sgcNoFavouredClass = 7;
+
+// Each greeting character, the character class it greets specially, and the
+// words that mean the player heard it (the same word twice when it has one).
+struct SA2INTRONPC
+{
+    int32_t nNpc;
+    int32_t nPlayerClass;
+    int32_t nWordA;
+    int32_t nWordB;
+};
+constexpr std::array<SA2INTRONPC, 8> sgcIntroNpcs = {{
+    {175, sgcNoFavouredClass, 215, 215},
+    {177, 1, 285, 286},
+    {178, 3, 263, 264},
+    {198, sgcNoFavouredClass, 190, 190},
+    {199, 2, 203, 204},
+    {200, 4, 230, 231},
+    {202, sgcNoFavouredClass, 274, 274},
+    {210, 0, 241, 242},
+}};
+
+const SA2INTRONPC* sIntroNpc(int32_t nNpc)
+{
+    for (const SA2INTRONPC& tNpc : sgcIntroNpcs)
+    {
+        if (tNpc.nNpc == nNpc)
+        {
+            return &tNpc;
+        }
+    }
+    return nullptr;
+}
+
+void A2IntroNpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
+{
+    const HUNIT hPlayer = pqParam->hPlayer;
+    const SA2INTRONPC* ptNpc = pqParam->hUnit != nullptr ? sIntroNpc(UnitGetClass(pqParam->hUnit)) : nullptr;
+    if (ptNpc == nullptr || hPlayer == nullptr || PlayerIntroTest(pQuest->ptGame, hPlayer, ptNpc->nNpc))
+    {
+        return;
+    }
+    const int32_t nRow = UnitGetClass(hPlayer) == ptNpc->nPlayerClass ? 1 : 0;
+    QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, ptNpc->nNpc, nRow);
+}
+
+void A2IntroNpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
+{
+    const SA2INTRONPC* ptNpc = sIntroNpc(pqParam->nArg1);
+    if (ptNpc != nullptr && pqParam->hPlayer != nullptr &&
+        (pqParam->nArg2 == ptNpc->nWordA || pqParam->nArg2 == ptNpc->nWordB))
+    {
+        PlayerIntroSet(pQuest->ptGame, pqParam->hPlayer, ptNpc->nNpc);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Quest 7
+// ---------------------------------------------------------------------------
+
+// The record index of quest 7's flags, and that of act 1's rescue quest.
+constexpr int32_t sgcIndex = 8;
+constexpr int32_t sgcRescueIndex = 4;
+constexpr int32_t sgcGuide = 201;
+constexpr int32_t sgcKeeper = 244;
+constexpr int32_t sgcGuideWord = 253;
+constexpr int32_t sgcKeeperWord = 125;
+constexpr uint32_t sgcNoPlayer = 0xFFFFFFFF;
+
+constexpr std::array<SQUESTNPCTEXTROW, 2> sgcQuest7Texts = {{
+    {{{sgcGuide, sgcGuideWord, 0}}, 1},
+    {{{sgcKeeper, sgcKeeperWord, 0}}, 1},
+}};
+
+// The players who heard the oasis keeper's word in this game.
+struct SA2Q0DATA
+{
+    SQUESTGUIDLIST tHeardKeeper;
+};
+
+uint32_t sPlayerId(HUNIT hPlayer)
+{
+    return hPlayer != nullptr ? UnitGetId(hPlayer) : sgcNoPlayer;
+}
+
+void A2Q0NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
+{
+    SGAMEDATA* ptGame = pQuest->ptGame;
+    const HUNIT hPlayer = pqParam->hPlayer;
+    if (pqParam->hUnit == nullptr || hPlayer == nullptr)
+    {
+        return;
+    }
+    const int32_t nNpc = UnitGetClass(pqParam->hUnit);
+    if (nNpc == sgcGuide && !A1Flag(ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE))
+    {
+        QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, sgcGuide, 0);
+    }
+    else if (nNpc == sgcKeeper && A1Flag(ptGame, hPlayer, sgcRescueIndex, QUESTFLAG_SAW_DONE) &&
+             !QUESTSListHasGuid(&A1Data<SA2Q0DATA>(pQuest)->tHeardKeeper, sPlayerId(hPlayer)))
+    {
+        QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, sgcKeeper, 1);
+        // The rescue quest stops telling him of the rescue he saw; a game
+        // without that quest (or without its data) has no list to leave.
+        if (SQUESTGUIDLIST* ptWitnesses = A1Q4GetRescueWitnesses(ptGame))
+        {
+            QUESTSListRemoveGuid(ptWitnesses, sPlayerId(hPlayer));
+        }
+    }
+}
+
+void A2Q0NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
+{
+    SGAMEDATA* ptGame = pQuest->ptGame;
+    const HUNIT hPlayer = pqParam->hPlayer;
+    if (pqParam->nArg1 == sgcGuide && pqParam->nArg2 == sgcGuideWord && hPlayer != nullptr)
+    {
+        A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE);
+        QUESTSGameRecordSetFlag(ptGame, sgcIndex, QUESTFLAG_CREDITED);
+    }
+    else if (pqParam->nArg1 == sgcKeeper && pqParam->nArg2 == sgcKeeperWord)
+    {
+        QUESTSListAddGuid(&A1Data<SA2Q0DATA>(pQuest)->tHeardKeeper, sPlayerId(hPlayer));
+    }
+}
+
+void A2Q0PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
+{
+    if (pqParam->hPlayer != nullptr && A1Flag(pQuest->ptGame, pqParam->hPlayer, sgcIndex, QUESTFLAG_DONE))
+    {
+        QUESTSGameRecordSetFlag(pQuest->ptGame, sgcIndex, QUESTFLAG_CREDITED);
+    }
+}
+
+void A2Q0PlayerLeaving(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
+{
+    QUESTSListRemoveGuid(&A1Data<SA2Q0DATA>(pQuest)->tHeardKeeper, sPlayerId(pqParam->hPlayer));
+}
+
+uint8_t A2Q0ActiveFilter(SQUESTINFO*, int32_t nNpcClass, HUNIT, SQUESTRECORD* hRecord, HUNIT)
+{
+    return nNpcClass == sgcGuide && hRecord != nullptr &&
+                   !QuestRecordGetFlag(hRecord, sgcIndex, QUESTFLAG_DONE)
+               ? 1
+               : 0;
+}
+
+// The fields both inits share.
+void sSmallInit(SQUESTINFO* pQuest, int32_t eFilter)
+{
+    pQuest->pCallback.fill(nullptr);
+    pQuest->bActive = 1;
+    pQuest->bState = 0;
+    pQuest->bStatus = 0;
+    pQuest->pData = nullptr;
+    pQuest->eFilter = eFilter;
+}
+
+} // namespace
+
+void A2IntroInit(SQUESTINFO* pQuest)
+{
+    sSmallInit(pQuest, 41);
+    pQuest->pCallback[QUESTCALLBACK_NPCACTIVATE] = A2IntroNpcActivate;
+    pQuest->pCallback[QUESTCALLBACK_NPCMESSAGE] = A2IntroNpcMessage;
+    pQuest->pNpcTexts = sgcIntroTexts;
+    pQuest->pStatusFilter = QUESTSIntroStatusFilter;
+    pQuest->pActiveFilter = QUESTSFalseFilter;
+}
+
+void A2Q0Init(SQUESTINFO* pQuest)
+{
+    sSmallInit(pQuest, sgcIndex);
+    pQuest->pCallback[QUESTCALLBACK_NPCACTIVATE] = A2Q0NpcActivate;
+    pQuest->pCallback[QUESTCALLBACK_PLAYERLEAVINGGAME] = A2Q0PlayerLeaving;
+    pQuest->pCallback[QUESTCALLBACK_NPCMESSAGE] = A2Q0NpcMessage;
+    pQuest->pCallback[QUESTCALLBACK_PLAYERSTARTEDGAME] = A2Q0PlayerStarted;
+    pQuest->pNpcTexts = sgcQuest7Texts;
+    pQuest->pStatusFilter = QUESTSFalseFilter;
+    pQuest->pActiveFilter = A2Q0ActiveFilter;
+    QUESTSListClear(&A1AllocData<SA2Q0DATA>(pQuest)->tHeardKeeper);
+}

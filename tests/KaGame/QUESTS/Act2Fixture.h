@@ -1,0 +1,82 @@
+#pragma once
+// The act-1 game of Act1Fixture with rooms of act 2 (act index 1) beside it:
+// its town (level 40) and any other levels a test names, players whose
+// clients stand in act 2, and the texts the quests add for a talk.
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <vector>
+
+#include "KaCommon/Text/Text.h"
+#include "tests/KaGame/QUESTS/Act1Fixture.h"
+
+namespace katest
+{
+
+class Act2Fixture : public Act1Fixture
+{
+protected:
+    static constexpr int32_t kAct2Town = 40;
+
+    explicit Act2Fixture(std::initializer_list<int32_t> tLevels = {kAct2Town})
+    {
+        m_ptAct2 = DungeonAllocAct(1, 1, 0, m_ptGame, 0, m_ptGame->hMemPool, 1, nullptr, nullptr);
+        m_ptGame->ptAct[1] = m_ptAct2;
+        for (const int32_t nLevel : tLevels)
+        {
+            const std::vector<HROOM> vRooms =
+                BuildRoomGrid(m_ptAct2, DrlgGetLevel(DungeonGetActDrlg(m_ptAct2), nLevel), 1, 1, 8);
+            m_tLevelRooms[nLevel] = m_vRooms.size();
+            m_vRooms.insert(m_vRooms.end(), vRooms.begin(), vRooms.end());
+        }
+        ProxyTableFree(m_ptGame);
+        ProxyTableCreate(m_ptGame);
+    }
+    void TearDown() override
+    {
+        PlayerFixture::TearDown();
+        m_tGame.FreeAllUnits();
+        DungeonFreeAct(m_ptAct2);
+        m_ptGame->ptAct[1] = nullptr;
+    }
+
+    // A player of the character class in the level's room of act 2, his
+    // client in act 2.
+    HUNIT Act2Player(int32_t nClass = 0, int32_t nLevel = kAct2Town)
+    {
+        HUNIT hPlayer = Place(UNIT_PLAYER, nClass, RoomOf(nLevel));
+        SCLIENT* ptClient = ClientAddToGame(m_ptGame, ++m_dwClientId, 0, "Tester", "", 0, 0);
+        ClientSetPlayerUnit(ptClient, hPlayer);
+        ClientSetUnitCached(ptClient);
+        ClientSetAct(ptClient, 1);
+        SUnitSetClient(hPlayer, ptClient);
+        return hPlayer;
+    }
+    HUNIT Act2Npc(int32_t nClass) { return Place(UNIT_MONSTER, nClass, RoomOf(kAct2Town)); }
+
+    // The texts the quests add when the player starts talking to the NPC.
+    std::vector<uint16_t> Offered(HUNIT hPlayer, HUNIT hNpc)
+    {
+        STEXTLIST* ptTexts = TextAllocList(m_ptGame->hMemPool);
+        QUESTSNpcActivate(UnitGetClient(hPlayer, __FILE__, __LINE__), hPlayer, hNpc, ptTexts);
+        std::vector<uint16_t> vIds;
+        for (const STEXTNODE* ptNode = ptTexts->ptHead; ptNode != nullptr; ptNode = ptNode->ptNext)
+        {
+            vIds.push_back(ptNode->wTextId);
+        }
+        TextFreeList(ptTexts);
+        return vIds;
+    }
+    bool Marked(HUNIT hPlayer, HUNIT hNpc) { return QUESTSCheckNpcActive(m_ptGame, hPlayer, hNpc) != 0; }
+    // The player talks to the NPC, says the word and ends the talk.
+    void Say(HUNIT hPlayer, HUNIT hNpc, int32_t nWord)
+    {
+        Talk(hPlayer, hNpc);
+        Word(hPlayer, hNpc, nWord);
+        EndTalk(hPlayer, hNpc);
+    }
+
+    SACT* m_ptAct2 = nullptr;
+};
+
+} // namespace katest
