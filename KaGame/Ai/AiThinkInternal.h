@@ -10,6 +10,7 @@
 
 struct SMONSTERSTATS;
 struct SMONSTERSTATS2;
+struct SUNITPOINT;
 
 // What one think is handed: the monster's record, the target the driver found
 // (or NULL), its distance (without a target, the smallest player distance the
@@ -154,6 +155,16 @@ struct SAISEARCHSUPPORT
 // state 1 (rows 1 and 100 and every row without a think of its own).
 void AIEmptyThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
 void AISleepThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+// The small rows that stand alone (42, 59, 86, 88, 90, 99); row 99's attack
+// mode by where the target stands (unsigned comparisons of unit coordinates).
+void AIOccasionalCastThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIHomeGuardInit(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIHomeGuardThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AITimedCasterThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AISingleStrikeThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIPlainMeleeThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+int32_t AIGetDirectionalAttackMode(const SUNITPOINT& tMonster, const SUNITPOINT& tTarget);
+void AIDirectionalAttackThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
 
 // --- AiMelee.cpp: the steps the thinks share and the plain melee thinks.
 // A chance of nPercent on the seed (negative never passes); mode 5 at the

@@ -260,7 +260,9 @@ TEST_F(AiRowsPropertyTest, EveryRowAndStateKeepsThinking)
                               // burrowers and bound forms
                               23, 52, 56, 57,
                               // spawners, timed and self-destroying monsters
-                              40, 43, 45, 46, 66, 68, 76, 77, 80, 82, 83, 84, 92};
+                              40, 43, 45, 46, 66, 68, 76, 77, 80, 82, 83, 84, 92,
+                              // small rows
+                              42, 59, 86, 88, 90, 99};
     const int32_t anStates[] = {2, 3, 5, 6, 8, 9, 10, 11, 12, 13, 14, 15, 17};
     std::vector<std::pair<int32_t, int32_t>> vCases; // (row, state)
     for (const int32_t nRow : anRows)
