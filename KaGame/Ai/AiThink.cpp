@@ -60,7 +60,7 @@ constexpr AIMAINCHART sgAiFunctionTable = {{
     /* 20 Group20 */ {1, nullptr, AIThinkRow20, nullptr},
     /* 21 Skirmish21 */ {1, nullptr, AIThinkRow21, nullptr},
     /* 22 Group22 */ {1, nullptr, AIThinkRow22, nullptr},
-    /* 23 Burrow23 */ {1, nullptr, nullptr, nullptr},
+    /* 23 Burrow23 */ {1, nullptr, AIThinkRow23, nullptr},
     /* 24 Skirmish24 */ {1, nullptr, AIThinkRow24, nullptr},
     /* 25 RitualDance */ {1, nullptr, nullptr, nullptr},
     /* 26 Skirmish26 */ {1, nullptr, AIThinkRow26, nullptr},
@@ -77,35 +77,35 @@ constexpr AIMAINCHART sgAiFunctionTable = {{
     /* 37 Skirmish37 */ {1, nullptr, AIThinkRow37, nullptr},
     /* 38 Melee38 */ {1, nullptr, AIThinkRow38, nullptr},
     /* 39 Melee39 */ {1, nullptr, AIThinkRow39, nullptr},
-    /* 40 Spawn40 */ {1, nullptr, nullptr, nullptr},
+    /* 40 Spawn40 */ {1, nullptr, AIThinkRow40, nullptr},
     /* 41 ScriptedNpc */ {0, nullptr, nullptr, nullptr},
-    /* 42 OccasionalCast */ {0, nullptr, nullptr, nullptr},
-    /* 43 Spawn43 */ {1, nullptr, nullptr, nullptr},
+    /* 42 OccasionalCast */ {0, nullptr, AIOccasionalCastThink, nullptr},
+    /* 43 Spawn43 */ {1, AIInitTimerParams, AIThinkRow43, nullptr},
     /* 44 Caster44 */ {1, nullptr, AIThinkRow44, nullptr},
-    /* 45 Spawn45 */ {1, nullptr, nullptr, nullptr},
-    /* 46 Spawn46 */ {1, nullptr, nullptr, nullptr},
+    /* 45 Spawn45 */ {1, AIInitTimerParams, AIThinkRow45, nullptr},
+    /* 46 Spawn46 */ {1, nullptr, AIThinkRow46, nullptr},
     /* 47 Melee47 */ {1, nullptr, AIThinkRow47, nullptr},
     /* 48 Skirmish48 */ {1, nullptr, AIThinkRow48, nullptr},
     /* 49 Caster49 */ {1, nullptr, AIThinkRow49, nullptr},
     /* 50 Shooter50 */ {1, nullptr, AIThinkRow50, nullptr},
     /* 51 BossTwin */ {1, nullptr, nullptr, nullptr},
-    /* 52 Burrow52 */ {5, nullptr, nullptr, nullptr},
+    /* 52 Burrow52 */ {5, nullptr, AIThinkRow52, AILeaveRow52},
     /* 53 Caster53 */ {1, nullptr, AIThinkRow53, nullptr},
     /* 54 LeavingNpc */ {0, nullptr, nullptr, nullptr},
     /* 55 Caster55 */ {1, nullptr, AIThinkRow55, nullptr},
-    /* 56 Burrow56 */ {2, nullptr, nullptr, nullptr},
-    /* 57 Burrow57 */ {2, nullptr, nullptr, nullptr},
+    /* 56 Burrow56 */ {2, nullptr, AIThinkRow56, nullptr},
+    /* 57 Burrow57 */ {2, nullptr, AIThinkRow57, nullptr},
     /* 58 GuardNpc */ {0, nullptr, nullptr, nullptr},
-    /* 59 HomeGuard */ {1, nullptr, nullptr, nullptr},
+    /* 59 HomeGuard */ {1, AIHomeGuardInit, AIHomeGuardThink, nullptr},
     /* 60 NeutralFightNear */ {0, nullptr, AINeutralFightNearThink, nullptr},
     /* 61 Hireling */ {0, nullptr, nullptr, nullptr},
     /* 62 AttackNearest */ {1, nullptr, AIAttackNearestThink, nullptr},
     /* 63 Shooter63 */ {1, nullptr, AIThinkRow63, nullptr},
     /* 64 Shooter64 */ {1, nullptr, AIThinkRow64, nullptr},
     /* 65 Group65 */ {1, nullptr, AIThinkRow65, nullptr},
-    /* 66 Spawn66 */ {0, nullptr, nullptr, nullptr},
+    /* 66 Spawn66 */ {0, nullptr, AIThinkRow66, nullptr},
     /* 67 SummonedCaster */ {0, nullptr, nullptr, nullptr},
-    /* 68 Spawn68 */ {1, nullptr, nullptr, nullptr},
+    /* 68 Spawn68 */ {1, nullptr, AIThinkRow68, nullptr},
     /* 69 Melee69 */ {1, nullptr, AIThinkRow69, nullptr},
     /* 70 Skirmish70 */ {1, nullptr, AIThinkRow70, nullptr},
     /* 71 Group71 */ {1, nullptr, AIThinkRow71, nullptr},
@@ -113,30 +113,30 @@ constexpr AIMAINCHART sgAiFunctionTable = {{
     /* 73 Skirmish73 */ {1, nullptr, AIThinkRow73, nullptr},
     /* 74 Shooter74 */ {1, nullptr, AIThinkRow74, nullptr},
     /* 75 Group75 */ {1, nullptr, AIThinkRow75, nullptr},
-    /* 76 Spawn76 */ {1, nullptr, nullptr, nullptr},
-    /* 77 Spawn77 */ {2, nullptr, nullptr, nullptr},
+    /* 76 Spawn76 */ {1, nullptr, AIThinkRow76, nullptr},
+    /* 77 Spawn77 */ {2, nullptr, AIThinkRow77, nullptr},
     /* 78 Shooter78 */ {1, nullptr, AIThinkRow78, nullptr},
     /* 79 Shooter79 */ {1, nullptr, AIThinkRow79, nullptr},
-    /* 80 Spawn80 */ {2, nullptr, nullptr, nullptr},
+    /* 80 Spawn80 */ {2, nullptr, AIThinkRow80, nullptr},
     /* 81 QuestFollowerNpc */ {0, nullptr, nullptr, nullptr},
-    /* 82 Spawn82 */ {1, nullptr, nullptr, nullptr},
-    /* 83 Spawn83 */ {0, nullptr, nullptr, nullptr},
-    /* 84 Spawn84 */ {0, nullptr, nullptr, nullptr},
+    /* 82 Spawn82 */ {1, nullptr, AIThinkRow82, nullptr},
+    /* 83 Spawn83 */ {0, nullptr, AIThinkRow83, nullptr},
+    /* 84 Spawn84 */ {0, AIInitRow84, AIThinkRow84, nullptr},
     /* 85 Shooter85 */ {1, nullptr, AIThinkRow85, nullptr},
-    /* 86 TimedCaster */ {2, nullptr, nullptr, nullptr},
+    /* 86 TimedCaster */ {2, nullptr, AITimedCasterThink, nullptr},
     /* 87 Melee87 */ {1, nullptr, AIThinkRow87, nullptr},
-    /* 88 SingleStrike */ {1, nullptr, nullptr, nullptr},
+    /* 88 SingleStrike */ {1, nullptr, AISingleStrikeThink, nullptr},
     /* 89 Caster89 */ {1, nullptr, AIThinkRow89, nullptr},
-    /* 90 PlainMelee */ {1, nullptr, nullptr, nullptr},
+    /* 90 PlainMelee */ {1, nullptr, AIPlainMeleeThink, nullptr},
     /* 91 QuestWalkerNpc */ {1, nullptr, nullptr, nullptr},
-    /* 92 Spawn92 */ {1, nullptr, nullptr, nullptr},
+    /* 92 Spawn92 */ {1, nullptr, AIThinkRow80, nullptr},
     /* 93 Shooter93 */ {1, nullptr, AIThinkRow93, nullptr},
     /* 94 Shooter94 */ {1, nullptr, AIThinkRow94, nullptr},
     /* 95 Group95 */ {1, nullptr, AIThinkRow95, nullptr},
     /* 96 Group96 */ {1, nullptr, AIThinkRow96, nullptr},
     /* 97 Melee97 */ {1, nullptr, AIThinkRow97, nullptr},
     /* 98 Melee98 */ {1, nullptr, AIThinkRow98, nullptr},
-    /* 99 DirectionalAttack */ {1, nullptr, nullptr, nullptr},
+    /* 99 DirectionalAttack */ {1, nullptr, AIDirectionalAttackThink, nullptr},
     /* 100 Dormant */ {0, nullptr, AISleepThink, nullptr},
     /* 101 ChargedShooter */ {0, nullptr, nullptr, nullptr},
     /* 102 Shuttle */ {0, nullptr, nullptr, nullptr},
@@ -683,4 +683,306 @@ void AISleepThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS*)
     {
         AIIdle(ptGame, hUnit, sgcSleepFrames);
     }
+}
+
+// ---------------------------------------------------------------------------
+// Small rows that stand alone
+// ---------------------------------------------------------------------------
+
+namespace
+{
+
+constexpr int32_t sgcModeDeath = 0;
+constexpr uint32_t sgcNoDropFlag = 0x20000;
+constexpr int32_t sgcHomeCommand = AI_COMMAND_HOME;
+
+int32_t sFrame(const SGAMEDATA* ptGame)
+{
+    return static_cast<int32_t>(ptGame->dwFrame);
+}
+
+// A move that did not start leaves the monster without a next think: it
+// waits instead of dropping its pending events.
+void sMoveOrWait(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nStarted)
+{
+    AIOrWait(ptGame, hUnit, nStarted, 10);
+}
+
+void sModeAt(SGAMEDATA* ptGame, HUNIT hUnit, int32_t eMode, HUNIT hTarget)
+{
+    AIOrWait(ptGame, hUnit, AIDoModeAtUnit(ptGame, hUnit, eMode, hTarget), 10);
+}
+
+void sDieInPlace(SGAMEDATA* ptGame, HUNIT hUnit)
+{
+    AIOrWait(ptGame, hUnit, AIDoModeAtPoint(ptGame, hUnit, sgcModeDeath, 0, 0), 10);
+}
+
+} // namespace
+
+void AIOccasionalCastThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS*)
+{
+    if (AIChance(hUnit, 20))
+    {
+        AIOrWait(ptGame, hUnit, AIDoModeAtPoint(ptGame, hUnit, MONMODE_SKILL1, 0, 0), 30);
+        return;
+    }
+    AIIdle(ptGame, hUnit, 30);
+}
+
+void AIPlainMeleeThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
+{
+    if (ptParms->bInRange)
+    {
+        if (AIChance(hUnit, 80))
+        {
+            sModeAt(ptGame, hUnit, MONMODE_ATTACK1, ptParms->hTarget);
+            return;
+        }
+    }
+    else if (AIChance(hUnit, 50))
+    {
+        sMoveOrWait(ptGame, hUnit, AIWalkToUnit(ptGame, hUnit, ptParms->hTarget, 7));
+        return;
+    }
+    AIIdle(ptGame, hUnit, 10);
+}
+
+void AITimedCasterThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
+{
+    if (sFrame(ptGame) > ptParms->ptAi->nParam1)
+    {
+        sDieInPlace(ptGame, hUnit);
+        return;
+    }
+    if (ptParms->hTarget != nullptr && ptParms->nDistance < 25 && AIChance(hUnit, 60) &&
+        AITrySkill(ptGame, hUnit, ptParms, 1, ptParms->hTarget))
+    {
+        return;
+    }
+    AIIdle(ptGame, hUnit, 10);
+}
+
+void AISingleStrikeThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
+{
+    if (ptParms->ptAi->nParam2 == 1)
+    {
+        hUnit->dwFlags |= sgcNoDropFlag;
+        sDieInPlace(ptGame, hUnit);
+        return;
+    }
+    AIOrWait(ptGame, hUnit,
+             AIDoModeAtPoint(ptGame, hUnit, MONMODE_ATTACK1, UnitGetPosX(hUnit) - 10, UnitGetPosY(hUnit)),
+             10);
+    ptParms->ptAi->nParam2 = 1;
+}
+
+int32_t AIGetDirectionalAttackMode(const SUNITPOINT& tMonster, const SUNITPOINT& tTarget)
+{
+    const auto nMX = static_cast<uint32_t>(tMonster.nX);
+    const auto nMY = static_cast<uint32_t>(tMonster.nY);
+    const auto nTX = static_cast<uint32_t>(tTarget.nX);
+    const auto nTY = static_cast<uint32_t>(tTarget.nY);
+    if (nTX <= nMX && nTY >= nMY)
+    {
+        return MONMODE_ATTACK1;
+    }
+    if (nTX >= nMX && nTY <= nMY)
+    {
+        return MONMODE_ATTACK2;
+    }
+    return MONMODE_SKILL1;
+}
+
+void AIDirectionalAttackThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
+{
+    SAICONTROL* ptAi = ptParms->ptAi;
+    HUNIT hTarget = ptParms->hTarget;
+    const int32_t nNow = sFrame(ptGame);
+    hUnit->dwFlags |= sgcNoDropFlag;
+    if (ptParms->nDistance < 5)
+    {
+        if (ptAi->nParam1 == 0)
+        {
+            sModeAt(ptGame, hUnit, MONMODE_SKILL2, hTarget);
+            ptAi->nParam1 = 1;
+            ptAi->nParam2 = nNow;
+            return;
+        }
+        if (ptParms->bInRange && nNow > ptAi->nParam2)
+        {
+            SUNITPOINT tMonster{};
+            SUNITPOINT tTarget{};
+            UnitGetCoords(hUnit, &tMonster);
+            UnitGetCoords(hTarget, &tTarget);
+            const int32_t eMode = AIGetDirectionalAttackMode(tMonster, tTarget);
+            ptAi->nParam2 = nNow + (eMode == MONMODE_SKILL1 ? 5 : 35);
+            sModeAt(ptGame, hUnit, eMode, hTarget);
+            return;
+        }
+        sModeAt(ptGame, hUnit, MONMODE_SKILL1, hTarget);
+        return;
+    }
+    if (ptAi->nParam1 == 0)
+    {
+        AIIdle(ptGame, hUnit, 15);
+        return;
+    }
+    sModeAt(ptGame, hUnit, MONMODE_SKILL1, hTarget);
+}
+
+void AIHomeGuardInit(SGAMEDATA*, HUNIT, SAIPARMS* ptParms)
+{
+    ptParms->ptAi->nParam3 = 0;
+}
+
+namespace
+{
+
+// Runs to the point (home, or near the target): TRUE when the run started;
+// a run that did not start drops the pending AI events and the think goes on.
+BOOL sRunHome(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nX, int32_t nY)
+{
+    AISetPathParams(hUnit, 7, 100, 0);
+    if (AIRunToPoint(ptGame, hUnit, nX, nY) != 0)
+    {
+        return 1;
+    }
+    EventRemoveUnitEvents(ptGame, hUnit, UNIT_EVENT_AI, 0);
+    return 0;
+}
+
+BOOL sRunNear(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hTarget, int32_t nDistance)
+{
+    AISetPathParams(hUnit, 7, 100, 0);
+    if (AIRunNear(ptGame, hUnit, hTarget, nDistance) != 0)
+    {
+        return 1;
+    }
+    EventRemoveUnitEvents(ptGame, hUnit, UNIT_EVENT_AI, 0);
+    return 0;
+}
+
+// Row 59's burst: skill 1 at a point L subtiles off the target on one axis
+// and less on the other, signs drawn.
+void sHomeGuardBurst(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
+{
+    const int32_t nL = static_cast<int32_t>(AISeedStep(hUnit) % 15) + 5;
+    int32_t nDX = 0;
+    int32_t nDY = 0;
+    if ((AISeedStep(hUnit) & 1) != 0)
+    {
+        nDX = nL;
+        nDY = AIDraw(hUnit, nL);
+    }
+    else
+    {
+        nDX = AIDraw(hUnit, nL);
+        nDY = nL;
+    }
+    nDX = (AISeedStep(hUnit) & 1) != 0 ? -nDX : nDX;
+    nDY = (AISeedStep(hUnit) & 1) != 0 ? -nDY : nDY;
+    const int32_t eMode = ptParms->ptMonsterStats->nSkillMode[0];
+    AIOrWait(ptGame, hUnit,
+             AIDoSkill(ptGame, hUnit, eMode, AIGetClassSkill(ptParms, 1), nullptr,
+                       UnitGetPosX(ptParms->hTarget) + nDX, UnitGetPosY(ptParms->hTarget) + nDY),
+             10);
+}
+
+} // namespace
+
+void AIHomeGuardThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
+{
+    SAICONTROL* ptAi = ptParms->ptAi;
+    HUNIT hTarget = ptParms->hTarget;
+    int32_t nD = ptParms->nDistance;
+    SAICOMMAND* ptHome = AIFindCommand(hUnit, sgcHomeCommand, 0);
+    if (ptHome == nullptr)
+    {
+        SAICOMMAND tHome{};
+        tHome.eType = sgcHomeCommand;
+        tHome.anArgs[0] = UnitGetPosX(hUnit);
+        tHome.anArgs[1] = UnitGetPosY(hUnit);
+        AIPushCommand(ptGame, hUnit, &tHome);
+        ptHome = AIFindCommand(hUnit, sgcHomeCommand, 0);
+    }
+    const int32_t nHomeX = ptHome != nullptr ? ptHome->anArgs[0] : UnitGetPosX(hUnit);
+    const int32_t nHomeY = ptHome != nullptr ? ptHome->anArgs[1] : UnitGetPosY(hUnit);
+    const int32_t nC = AIGetEdgeDistanceToPoint(hTarget, nHomeX, nHomeY);
+    if (nD > 45)
+    {
+        AIIdle(ptGame, hUnit, 5);
+        return;
+    }
+    if (nC >= 50 || AIGetEdgeDistanceToPoint(hUnit, nHomeX, nHomeY) > 50)
+    {
+        ptAi->nParam3 = 1;
+        if (sRunHome(ptGame, hUnit, nHomeX, nHomeY))
+        {
+            return;
+        }
+    }
+    if (ptAi->nParam3 != 0 && AIGetEdgeDistanceToPoint(hUnit, nHomeX, nHomeY) > 5 &&
+        sRunHome(ptGame, hUnit, nHomeX, nHomeY))
+    {
+        return;
+    }
+    ptAi->nParam3 = 0;
+    if (nD > 20 && nC < 50)
+    {
+        nD = nD > 23 ? nD / 2 : 12;
+        if (sRunNear(ptGame, hUnit, hTarget, nD))
+        {
+            return;
+        }
+    }
+    const int32_t nDifficulty = std::min<int32_t>(ptGame->bDifficulty, 2);
+    ptAi->nParam1 += 3;
+    if (AIGetClassSkill(ptParms, 1) >= 0 && !ptParms->bInRange && ptAi->nParam2 < 2 * nDifficulty + 8 &&
+        AIChance(hUnit, ptAi->nParam1))
+    {
+        sHomeGuardBurst(ptGame, hUnit, ptParms);
+        ptAi->nParam1 = 0;
+        ++ptAi->nParam2;
+        return;
+    }
+    if (nD > 5)
+    {
+        if (AIChance(hUnit, 5) && nC < 50)
+        {
+            AISetPathParams(hUnit, 7, 100, 0);
+            AIOrWait(ptGame, hUnit, AIRunNear(ptGame, hUnit, hTarget, 12), 10);
+            return;
+        }
+        int32_t nNear = AI_NO_DISTANCE;
+        BOOL bNearInRange = 0;
+        HUNIT hNear = AIFindTargetNear(ptGame, hUnit, &nNear, &bNearInRange);
+        if (hNear != nullptr && !AIWasJustHit(hUnit) && AIChance(hUnit, 80))
+        {
+            if (AIGetClassSkill(ptParms, 2) >= 0 && AIChance(hUnit, 10 * (nDifficulty + 4)))
+            {
+                AIUseClassSkill(ptGame, hUnit, ptParms, 2, hNear);
+            }
+            else
+            {
+                sModeAt(ptGame, hUnit, MONMODE_ATTACK1, hNear);
+            }
+            return;
+        }
+        AISetPathParams(hUnit, 0, 50, 0);
+        if (AICircleTarget(ptGame, hUnit, hTarget, 4, 1) != 0)
+        {
+            return;
+        }
+    }
+    if (AIChance(hUnit, 30) && nD < 12)
+    {
+        AISetPathParams(hUnit, 7, 100, 0);
+        if (AIRunFromUnit(ptGame, hUnit, hTarget, 12 - nD, 0) != 0)
+        {
+            return;
+        }
+        EventRemoveUnitEvents(ptGame, hUnit, UNIT_EVENT_AI, 0);
+    }
+    sModeAt(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
 }

@@ -10,6 +10,7 @@
 
 struct SMONSTERSTATS;
 struct SMONSTERSTATS2;
+struct SUNITPOINT;
 
 // What one think is handed: the monster's record, the target the driver found
 // (or NULL), its distance (without a target, the smallest player distance the
@@ -154,6 +155,16 @@ struct SAISEARCHSUPPORT
 // state 1 (rows 1 and 100 and every row without a think of its own).
 void AIEmptyThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
 void AISleepThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+// The small rows that stand alone (42, 59, 86, 88, 90, 99); row 99's attack
+// mode by where the target stands (unsigned comparisons of unit coordinates).
+void AIOccasionalCastThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIHomeGuardInit(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIHomeGuardThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AITimedCasterThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AISingleStrikeThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIPlainMeleeThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+int32_t AIGetDirectionalAttackMode(const SUNITPOINT& tMonster, const SUNITPOINT& tTarget);
+void AIDirectionalAttackThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
 
 // --- AiMelee.cpp: the steps the thinks share and the plain melee thinks.
 // A chance of nPercent on the seed (negative never passes); mode 5 at the
@@ -306,3 +317,43 @@ void AIThinkRow94(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
 void AIThinkRow118(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
 void AIThinkRow119(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
 void AIThinkRow121(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+
+// --- AiBurrow.cpp: burrowers and bound forms. Surfacing answers 1 when the
+// monster is back on the surface; the weak-unit search keeps the nearest
+// player or monster within nLimit (squared) whose life is at most nPercent
+// of its maximum; a burrow destination near the target (nDrawX, nDrawY below
+// 2 (nMoves + 8)) is pushed away from the monster until far enough, inside
+// the rooms around both.
+struct SAISEARCHWEAK
+{
+    HUNIT hUnit;
+    int32_t nLimit;
+    int32_t nPercent;
+};
+BOOL AIBurrowEmerge(SGAMEDATA* ptGame, HUNIT hUnit);
+HUNIT AISearchWeakUnit(SGAMEDATA* ptGame, HUNIT hSearcher, HUNIT hCandidate, void* pUserData);
+void AIPickBurrowDestination(HUNIT hUnit, HUNIT hTarget, int32_t nMoves, int32_t nDrawX, int32_t nDrawY,
+                             int32_t* pnX, int32_t* pnY);
+void AIThinkRow23(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIThinkRow52(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AILeaveRow52(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIThinkRow56(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIThinkRow57(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+
+// --- AiSpawn.cpp: spawners, nests, timed and self-destroying monsters. Row
+// 68's summon class for a summoner of the class (-1 when the table is too
+// short); row 84's init takes its life time from its first skill.
+int32_t AIGetRow68SummonClass(int32_t nOwnClass);
+void AIInitRow84(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIThinkRow40(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIThinkRow43(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIThinkRow45(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIThinkRow46(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIThinkRow66(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIThinkRow68(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIThinkRow76(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIThinkRow77(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIThinkRow80(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIThinkRow82(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIThinkRow83(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIThinkRow84(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);

@@ -1,5 +1,6 @@
 // Object units: their flags, init functions and link record, the preset
 // classes that become a randomly chosen object, and their release.
+#include <algorithm>
 #include <array>
 
 #include "KaCommon/COLLISN/Collision.h"
@@ -15,6 +16,7 @@
 #include "KaGame/GAME/Game.h"
 #include "KaGame/GAME/HandlerChart.h"
 #include "KaGame/ITEMS/ItemsServices.h"
+#include "KaGame/MONSTER/MonsterServices.h"
 #include "KaGame/OBJECTS/ObjectInternal.h"
 #include "KaGame/QUESTS/QuestsServices.h"
 #include "KaGame/UNIT/SUnit.h"
@@ -326,10 +328,84 @@ void sObjInitFunc34(SOBJECTINITPARAM* ptParam)
     }
 }
 
-void sObjInitFunc46(SOBJECTINITPARAM*)
+// A monster nest fills its room with a few groups of its two classes, each
+// member on a spot with room around it.
+constexpr int32_t sgcNestClassA = 403;
+constexpr int32_t sgcNestClassB = 404;
+constexpr int32_t sgcNestStarts = 12;
+constexpr uint32_t sgcNestWideMask = 0xC01;
+constexpr uint32_t sgcNestNearMask = 0x3F11;
+constexpr std::array<int32_t, 8> sgcNestDx = {-1, 0, 1, -1, 1, -1, 0, 1};
+constexpr std::array<int32_t, 8> sgcNestDy = {-1, -1, -1, 0, 0, 1, 1, 1};
+
+bool sNestSpotUsable(HROOM hRoom, int32_t nX, int32_t nY)
 {
-    // Stand-in: monster nests spawn through the monster spawning of a later
-    // change; until then the nest stays closed and draws nothing.
+    const SCOORDS& r = hRoom->tCoords;
+    const int32_t w = r.nSizeGameX;
+    const int32_t h = r.nSizeGameY;
+    return w > 4 && h > 4 && nX > r.nX + 1 && nY > r.nY + 1 && nX < r.nX + w - 5 && nY < r.nY + h - 5 &&
+           CollisionCheckMaskInRect(hRoom, nX - 5, nY - 5, 10, 10, sgcNestWideMask) == 0 &&
+           CollisionCheckMaskInRect(hRoom, nX - 1, nY - 1, 3, 3, sgcNestNearMask) == 0;
+}
+
+// One nest monster at the spot; the nest opens once one came out.
+bool sNestSpawn(SGAMEDATA* ptGame, HUNIT hObject, HROOM hRoom, int32_t nX, int32_t nY)
+{
+    const int32_t nClass = (ObjectDraw(ptGame) & 1) != 0 ? sgcNestClassB : sgcNestClassA;
+    if (MonSpawnAt(ptGame, hRoom, nX, nY, nClass, 1, -1, 0) == nullptr)
+    {
+        return false;
+    }
+    hObject->nMode = OBJECTMODE_OPENED;
+    return true;
+}
+
+void sObjInitFunc46(SOBJECTINITPARAM* ptParam)
+{
+    SGAMEDATA* ptGame = ptParam->ptGame;
+    HUNIT hObject = ptParam->hObject;
+    HROOM hRoom = ptParam->hRoom;
+    if (hObject->nMode != 0 || hRoom == nullptr)
+    {
+        return;
+    }
+    const SCOORDS& r = hRoom->tCoords;
+    if (r.nSizeGameX <= 4 || r.nSizeGameY <= 4)
+    {
+        return;
+    }
+    int32_t nCount = ((r.nSizeGameY * r.nSizeGameX) >> 7) * 30 >> 8;
+    for (int32_t nStart = 0; nStart < sgcNestStarts && nCount > 0; ++nStart)
+    {
+        int32_t nX = r.nX + static_cast<int32_t>(ObjectDrawBelow(ptGame, r.nSizeGameX - 4));
+        int32_t nY = r.nY + static_cast<int32_t>(ObjectDrawBelow(ptGame, r.nSizeGameY - 4));
+        if (!sNestSpotUsable(hRoom, nX, nY))
+        {
+            continue;
+        }
+        nCount -= sNestSpawn(ptGame, hObject, hRoom, nX, nY) ? 1 : 0;
+        // The group grows from the spot: the first two always, then member k
+        // with a chance of 1 in k / 2, each on the first usable spot of its
+        // walk; a member without one ends the group.
+        for (int32_t nMember = 1; nMember < 2 || ObjectDrawBelow(ptGame, nMember / 2) == 0; ++nMember)
+        {
+            const int32_t nAttempts = std::max(nCount, 4) * 3;
+            bool bPlaced = false;
+            for (int32_t nTry = 0; nTry < nAttempts && !bPlaced; ++nTry)
+            {
+                const uint32_t dwDirection = ObjectDraw(ptGame) & 7;
+                const int32_t nStep = (5 + static_cast<int32_t>(ObjectDraw(ptGame) % 5)) * 2;
+                nX += sgcNestDx[dwDirection] * nStep;
+                nY += sgcNestDy[dwDirection] * nStep;
+                bPlaced = sNestSpotUsable(hRoom, nX, nY);
+            }
+            if (!bPlaced)
+            {
+                break;
+            }
+            nCount -= sNestSpawn(ptGame, hObject, hRoom, nX, nY) ? 1 : 0;
+        }
+    }
 }
 
 void sObjInitFunc51(SOBJECTINITPARAM* ptParam)

@@ -256,7 +256,13 @@ TEST_F(AiRowsPropertyTest, EveryRowAndStateKeepsThinking)
                               // groups, casters and shooters
                               6, 8, 13, 14, 15, 16, 17, 18, 20, 22, 27, 30, 33, 34, 35, 36, 44, 49, 50, 53,
                               55, 63, 64, 65, 71, 74, 75, 78, 79, 85, 89, 93, 94, 95, 96, 114, 116, 118, 119,
-                              120, 121, 124, 142};
+                              120, 121, 124, 142,
+                              // burrowers and bound forms
+                              23, 52, 56, 57,
+                              // spawners, timed and self-destroying monsters
+                              40, 43, 45, 46, 66, 68, 76, 77, 80, 82, 83, 84, 92,
+                              // small rows
+                              42, 59, 86, 88, 90, 99};
     const int32_t anStates[] = {2, 3, 5, 6, 8, 9, 10, 11, 12, 13, 14, 15, 17};
     std::vector<std::pair<int32_t, int32_t>> vCases; // (row, state)
     for (const int32_t nRow : anRows)
@@ -324,7 +330,10 @@ TEST_F(AiRowsPropertyTest, EveryRowAndStateKeepsThinking)
                 break;
             }
             // Row 121 stops thinking for good after its last cast.
-            const bool bRetired = nRow == 121 && Ai(hUnit)->nParam2 >= m_tRow->nAiParam[0][0];
+            // Row 66 stops once spent; a dying monster thinks no more.
+            const bool bRetired = (nRow == 121 && Ai(hUnit)->nParam2 >= m_tRow->nAiParam[0][0]) ||
+                                  (nRow == 66 && Ai(hUnit)->nParam1 >= m_tRow->nAiParam[0][0]) ||
+                                  SUnitIsDead(hUnit);
             ASSERT_FALSE(AIIsFrozen(hUnit) && !bRetired) << "frame " << nFrame;
             ASSERT_LE(StatsGetUnitStat(hUnit, kStatRegen, 0), 2 * kRegenBase) << "frame " << nFrame;
             // The fixture class has no animations: a mode ends after 12 frames.

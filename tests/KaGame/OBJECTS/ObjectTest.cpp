@@ -2,9 +2,12 @@
 // their spacing rules, operating objects and their events.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
+#include <vector>
 
 #include "KaCommon/DATATBLS/Levels.h"
+#include "KaCommon/DATATBLS/MonStats.h"
 #include "KaCommon/DATATBLS/Objects.h"
 #include "KaCommon/INVENTORY/InventoryBelt.h"
 #include "KaCommon/UNITS/UnitObject.h"
@@ -14,6 +17,7 @@
 #include "Platform/Win32/Win32.h"
 #include "KaGame/UNIT/ServerUnitFixture.h"
 #include "RowEdit.h"
+#include "support/ScopedRow.h"
 
 namespace
 {
@@ -52,6 +56,64 @@ TEST_F(ObjectTest, InitFunctionsWithoutBehaviourStillGiveFlagsAndALinkRecord)
         SUnitFreeUnit(m_ptGame, hObject);
     }
     EXPECT_EQ(ObjectGetLinkId(nullptr), 0xFFFFFFFFu);
+}
+
+// A nest in a room of 40 x 40 makes monsters of its two classes on spots
+// away from the room's edges and opens; the same seed gives the same spots.
+TEST_F(ObjectTest, ANestSpawnsItsTwoClassesOnUsableSpotsAndOpens)
+{
+    katest::ScopedRow<SMONSTERSTATS> tRowA(const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(403)));
+    katest::ScopedRow<SMONSTERSTATS> tRowB(const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(404)));
+    *tRowA = *DataTablesGetMonStats(kMonsterClass);
+    *tRowB = *DataTablesGetMonStats(kMonsterClass);
+    tRowA->wId = 403;
+    tRowB->wId = 404;
+    RowEdit tRow(kTorch);
+    tRow->nInitFn = 46;
+    tRow->nPreOperate = 0;
+    const SCOORDS& r = Room(0)->tCoords;
+    ASSERT_EQ(r.nSizeGameX, 40);
+    std::vector<std::pair<int32_t, int32_t>> vFirst;
+    for (int32_t nRun = 0; nRun < 2; ++nRun)
+    {
+        ObjRgnGetRoot(m_ptGame)->tSeed = {1234, 99};
+        HUNIT hObject = Object(kTorch, 0);
+        ASSERT_NE(hObject, nullptr);
+        std::vector<std::pair<int32_t, int32_t>> vSpots;
+        std::vector<HUNIT> vMonsters;
+        for (SUNIT* ptHead : m_ptGame->ptUnitLists[UNIT_MONSTER])
+        {
+            for (SUNIT* ptUnit = ptHead; ptUnit != nullptr; ptUnit = ptUnit->ptGameListNext)
+            {
+                const int32_t nClass = UnitGetClass(ptUnit);
+                EXPECT_TRUE(nClass == 403 || nClass == 404) << nClass;
+                const int32_t nX = UnitGetPosX(ptUnit);
+                const int32_t nY = UnitGetPosY(ptUnit);
+                EXPECT_GT(nX, r.nX + 1);
+                EXPECT_GT(nY, r.nY + 1);
+                EXPECT_LT(nX, r.nX + 40 - 3); // the spot, or one step beside it
+                EXPECT_LT(nY, r.nY + 40 - 3);
+                vSpots.emplace_back(nX, nY);
+                vMonsters.push_back(ptUnit);
+            }
+        }
+        EXPECT_FALSE(vSpots.empty());
+        EXPECT_EQ(hObject->nMode, vSpots.empty() ? 0 : 2);
+        std::sort(vSpots.begin(), vSpots.end());
+        if (nRun == 0)
+        {
+            vFirst = vSpots;
+        }
+        else
+        {
+            EXPECT_EQ(vSpots, vFirst);
+        }
+        for (HUNIT hMonster : vMonsters)
+        {
+            SUnitFreeUnit(m_ptGame, hMonster);
+        }
+        SUnitFreeUnit(m_ptGame, hObject);
+    }
 }
 
 TEST_F(ObjectTest, RowsTheChartsCannotServeAreLoggedNotFatal)

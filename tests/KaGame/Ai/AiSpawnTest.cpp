@@ -1,0 +1,143 @@
+// Spawners, nests, timed and self-destroying monsters: how each ends, the
+// budgets of skill uses, the nest that opens only near its target, the
+// spawner that rests and then stops, and the summon class of a short table.
+#include <gtest/gtest.h>
+
+#include "KaCommon/DATATBLS/Skills.h"
+#include "KaCommon/UNITS/Units.h"
+#include "tests/KaGame/Ai/AiRowFixture.h"
+
+namespace
+{
+
+constexpr int32_t kModeDeath = 0;
+
+class AiSpawnTest : public katest::AiRowFixture
+{
+protected:
+    AiSpawnTest()
+    {
+        m_tRow2->dwModes |= 1u << kModeDeath;
+        m_tRow->dwFlags |= 1u << MONSTATSFLAG_KILLABLE;
+    }
+    static bool Dying(HUNIT hUnit) { return UnitGetMode(hUnit) == kModeDeath || UnitGetMode(hUnit) == 12; }
+    static bool NoDrop(HUNIT hUnit) { return (hUnit->dwFlags & UNIT_MASK_SPAWNNOITEM) != 0; }
+};
+
+// The rows that end themselves at once, each in its own way.
+TEST_F(AiSpawnTest, EachRowEndsAsItsRowSays)
+{
+    struct SCASE
+    {
+        int32_t nRow;
+        bool bPlayer;
+        std::array<int16_t, 8> anAip;
+        bool bDies;
+        bool bNoDrop;
+    };
+    const SCASE atCases[] = {
+        {77, false, {20, 3, 5}, true, true},  // no target: dies without drop at once
+        {77, true, {20, 3, 5}, false, false}, // strikes
+        {80, false, {20, 3, 5}, true, true},  // the same for the skill user
+        {92, true, {20, 0, 5}, true, true},   // budget 0: used up
+        {84, true, {}, true, false},          // no positive skill 1: dies first think
+        {43, true, {0, 0, 0}, true, true},    // budget 0
+        {45, true, {0, 0, -1}, true, true},   // budget -1 + 1 uses
+        {45, true, {0, 0, 0}, false, false},  // one use left
+        {40, true, {10}, false, false},       // waits for its one skill
+        {83, true, {-1, 50}, true, true},     // budget used
+        {82, true, {0, 50}, true, false},     // no spawns left
+        {76, true, {0, 0, 0, 0, 0}, false, false},
+    };
+    RunFrames(1); // a game's frames start at 1
+    for (const SCASE& tCase : atCases)
+    {
+        SCOPED_TRACE(testing::Message() << "row " << tCase.nRow << " player " << tCase.bPlayer);
+        SetAip(tCase.anAip);
+        HUNIT hPlayer = tCase.bPlayer ? PlayerAt(14, 60) : nullptr;
+        HUNIT hUnit = Thinker(tCase.nRow);
+        Think(hUnit);
+        EXPECT_EQ(Dying(hUnit), tCase.bDies);
+        EXPECT_EQ(NoDrop(hUnit), tCase.bNoDrop);
+        SUnitFreeUnit(m_ptGame, hUnit);
+        if (hPlayer != nullptr)
+        {
+            SUnitFreeUnit(m_ptGame, hPlayer);
+        }
+    }
+}
+
+// Row 43 uses its skill aip3 times and row 45 aip3 + 1 times, then each
+// dies without drop; row 84 lives for its skill's Param2 frames.
+TEST_F(AiSpawnTest, BudgetsOfUsesAndTheTimedMonster)
+{
+    GiveSkills({{1, MONMODE_SKILL1}});
+    HUNIT hPlayer = PlayerAt(14, 60);
+    for (const auto& [nRow, nUses] : {std::pair{43, 3}, std::pair{45, 4}})
+    {
+        SCOPED_TRACE(nRow);
+        SetAip({0, 0, 3});
+        HUNIT hUnit = Thinker(nRow);
+        int32_t nThinks = 0;
+        while (!Dying(hUnit) && nThinks < 20)
+        {
+            Think(hUnit);
+            ++nThinks;
+        }
+        EXPECT_EQ(Ai(hUnit)->nParam2, nUses);
+        EXPECT_EQ(nThinks, nUses + 1);
+        EXPECT_TRUE(NoDrop(hUnit));
+        SUnitFreeUnit(m_ptGame, hUnit);
+    }
+
+    const int32_t nLife = DataTablesGetSkillStats(m_tRow->nSkill[0])->nParam[1];
+    HUNIT hUnit = Thinker(84);
+    EXPECT_EQ(Ai(hUnit)->nParam1, Now() + nLife);
+    Think(hUnit);
+    EXPECT_EQ(Dying(hUnit), nLife < 0);
+    Ai(hUnit)->nParam1 = Now() - 1;
+    Think(hUnit);
+    EXPECT_TRUE(Dying(hUnit));
+    SUnitFreeUnit(m_ptGame, hUnit);
+    SUnitFreeUnit(m_ptGame, hPlayer);
+}
+
+// The nest stays closed far from its target and opens near it; the
+// spawner rests 25 x aip2 frames after an attempt and stops once spent.
+TEST_F(AiSpawnTest, TheNestOpensNearItsTargetAndTheSpawnerRestsThenStops)
+{
+    SetAip({2, 4});
+    HUNIT hPlayer = PlayerAt(30, 60);
+    HUNIT hNest = Thinker(76);
+    Think(hNest);
+    EXPECT_EQ(UnitGetMode(hNest), MONMODE_NEUTRAL);
+    EXPECT_EQ(Wait(hNest), 5);
+    EXPECT_EQ(Ai(hNest)->nParam2, 2);
+    SUnitFreeUnit(m_ptGame, hNest);
+
+    HUNIT hSpawner = Thinker(66);
+    Think(hSpawner);
+    EXPECT_EQ(Ai(hSpawner)->nParam2, 1);
+    Ai(hSpawner)->nParam3 = 1;
+    Think(hSpawner);
+    EXPECT_EQ(Wait(hSpawner), 100);
+    EXPECT_EQ(Ai(hSpawner)->nParam3, 0);
+    Ai(hSpawner)->nParam1 = 2;
+    Ai(hSpawner)->nParam2 = 0;
+    Think(hSpawner);
+    EXPECT_EQ(Wait(hSpawner), kNoThink);
+    SUnitFreeUnit(m_ptGame, hSpawner);
+    SUnitFreeUnit(m_ptGame, hPlayer);
+}
+
+// A table without class 301 gives row 68 no summon class: no kin counted,
+// no read past the table; the bundled table gives a class of it.
+TEST_F(AiSpawnTest, TheSummonClassOfAShortTableIsNone)
+{
+    const bool bHasRow = DataTablesGetMonStats(301) != nullptr;
+    EXPECT_EQ(AIGetRow68SummonClass(kMonsterClass) >= 0, bHasRow);
+    EXPECT_EQ(AIGetRow68SummonClass(-5) >= 0, bHasRow);
+    EXPECT_EQ(AIGetRow68SummonClass(100000) >= 0, bHasRow);
+}
+
+} // namespace
