@@ -27,11 +27,6 @@ void A5Q5CheckLevelEmpty(SGAMEDATA*, HUNIT)
     // Stand-in: no quest level keeps a state to reset yet.
 }
 
-void A2Q1AiRaiseStatus(SGAMEDATA*, HUNIT)
-{
-    // Stand-in: the second act's quests are not written yet.
-}
-
 void A2Q5AiRaiseStatus(SGAMEDATA*)
 {
     // Stand-in: the second act's quests are not written yet.
@@ -530,13 +525,6 @@ void sInterimInit(SQUESTINFO* pQuest, int32_t eFilter)
 // Act 1.
 
 // Act 2.
-
-void A2Q1Init(SQUESTINFO* pQuest)
-{
-    // Stand-in: see sInterimInit. The real init fills the quest's slots,
-    // filters, data block and starting state.
-    sInterimInit(pQuest, 9);
-}
 
 void A2Q2Init(SQUESTINFO* pQuest)
 {
