@@ -108,6 +108,23 @@ constexpr std::array<SMAZESPECIAL, 4> sgcSummitSecond = {{{1042, 1049, MAZE_FILE
 constexpr SMAZESPECIAL sgcLair64First = {485, 509, MAZE_FILE_ANY, 1};
 constexpr SMAZESPECIAL sgcLair64Second = {482, 505, MAZE_FILE_ANY, 2};
 
+// Rooms of our own that hold the objects of a level's quests, for levels
+// whose tables above give them no room of their own: one dead-end table each
+// (rows as in the other tables), placed after the level's other special
+// rooms so that none of those changes.
+struct SQUESTROOM
+{
+    LEVELID eLevelId;
+    int32_t nBase;
+    PRESETS anPresets;
+};
+constexpr SQUESTROOM sgcQuestRooms[] = {
+    {20, BASE_CRYPT, {1094, 1092, 1093, 1091}},     // the warden's tome
+    {25, BASE_CRYPT, {1098, 1096, 1097, 1095}},     // the ward stones
+    {38, BASE_HALLS, {1102, 1100, 1101, 1099}},     // the wooden cage
+    {102, BASE_DUNGEON3, {1106, 1104, 1105, 1103}}, // the gate to the next act
+};
+
 int32_t sRow(int32_t nRow)
 {
     return ((nRow % 4) + 4) % 4;
@@ -121,6 +138,18 @@ int32_t sDraw4(SDRLGLEVEL* ptDrlgLevel)
 bool sLevelIn(LEVELID eLevelId, LEVELID eFirst, LEVELID eLast)
 {
     return eLevelId >= eFirst && eLevelId <= eLast;
+}
+
+// The level's quest room, at table row nRow; nothing for other levels.
+void sPlaceQuestRoom(SDRLGLEVEL* ptDrlgLevel, int32_t nRow)
+{
+    for (const SQUESTROOM& rtRoom : sgcQuestRooms)
+    {
+        if (rtRoom.eLevelId == ptDrlgLevel->eLevelId)
+        {
+            MazePlaceDeadEndRow(ptDrlgLevel, rtRoom.nBase, rtRoom.anPresets, nRow, nullptr);
+        }
+    }
 }
 
 // Level type 13, level 47: two passages grown from the edges of the maze.
@@ -272,6 +301,7 @@ void sPlaceStuffType22(SDRLGLEVEL* ptDrlgLevel)
     {
         MazePlaceDeadEndRow(ptDrlgLevel, BASE_DUNGEON3, sgcDungeon3Exit, nCursor + 1, nullptr);
     }
+    sPlaceQuestRoom(ptDrlgLevel, nCursor + 1);
 }
 
 void sPlaceTwoRows(SDRLGLEVEL* ptDrlgLevel, int32_t nBase, const PRESETS& rnFirst, const PRESETS& rnSecond)
@@ -438,6 +468,7 @@ void MazePlaceRecipeSpecials(SDRLGLEVEL* ptDrlgLevel)
     default:
         break;
     }
+    sPlaceQuestRoom(ptDrlgLevel, nCursor);
 }
 
 void MazePlaceLevelStuff(SDRLGLEVEL* ptDrlgLevel)

@@ -107,6 +107,14 @@ void sPathChangeRoom(SPATH* ptPath, HROOM hFallback)
     }
     const int32_t nX = PathGetX(ptPath);
     const int32_t nY = PathGetY(ptPath);
+    // A unit put into a given room at a point of that room stands in it. The
+    // levels of an act may share coordinates: asked first, the room left (or
+    // its near rooms) could hold the same point in the level left behind.
+    if (hFallback != nullptr && hFallback != ptPath->hRoom && sPathInRoomRect(hFallback, nX, nY))
+    {
+        sPathMoveToRoom(ptPath, hFallback);
+        return;
+    }
     if (sPathInRoomRect(ptPath->hRoom, nX, nY))
     {
         return;

@@ -628,9 +628,15 @@ int32_t ObjOperateFunc46(SOBJECTPARAM* ptParam)
 {
     HUNIT hObject = ptParam->hObject;
     HUNIT hPlayer = ptParam->hPlayer;
-    if (hObject->nMode == OBJECTMODE_NEUTRAL || !sRequirePlayer(ptParam))
+    if (!sRequirePlayer(ptParam))
     {
         return 0;
+    }
+    // A player's touch is lawful whether or not the gate is open yet: 0
+    // would make the interaction drop him as a cheat.
+    if (hObject->nMode == OBJECTMODE_NEUTRAL)
+    {
+        return 1;
     }
     HQUESTRECORD hRecord = sQuestRecord(ptParam->ptGame, hPlayer);
     const LEVELID eLevel = DungeonGetRoomLevelId(UnitGetRoom(hObject));
@@ -649,5 +655,5 @@ int32_t ObjOperateFunc46(SOBJECTPARAM* ptParam)
         }
         LevelWarpPlayer(ptParam->ptGame, hPlayer, 103, 0);
     }
-    return 0;
+    return 1;
 }

@@ -1,5 +1,6 @@
 #include "tools/MazeMaps/MazeMapWriter.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 
@@ -117,12 +118,86 @@ bool sParseMask(const std::string& sWord, uint32_t* pdwExits)
     return true;
 }
 
-bool sParseLine(const std::string& sLine, int nLine, std::vector<SMAZEMAP>* pvMaps, std::string* psError)
+struct SUNITTYPEWORD
+{
+    const char* szWord;
+    int32_t nType;
+};
+
+constexpr SUNITTYPEWORD sgcUnitTypes[] = {
+    {"monster", 1},
+    {"object", 2},
+    {"item", 4},
+    {"tile", 5},
+};
+
+// "unit <type> <id> <x> <y> [<flags>]": a unit of the map of the last map line.
+bool sParseUnit(std::istringstream& rtWords, int nLine, bool bAfterMap, std::vector<SMAZEMAP>* pvMaps,
+                std::string* psError)
+{
+    if (!bAfterMap || pvMaps->empty())
+    {
+        return sFail(psError, nLine, "a unit line follows a map line");
+    }
+    SMAZEMAP& rtMap = pvMaps->back();
+    std::vector<std::string> vWords;
+    std::string sWord;
+    while (rtWords >> sWord)
+    {
+        vWords.push_back(sWord);
+    }
+    if (vWords.size() < 4 || vWords.size() > 5)
+    {
+        return sFail(psError, nLine, "expected 'unit <type> <id> <x> <y> [<flags>]'");
+    }
+    SMAPFILEUNIT tUnit{};
+    int64_t nValue = 0;
+    const auto* ptType =
+        std::find_if(std::begin(sgcUnitTypes), std::end(sgcUnitTypes),
+                     [&](const SUNITTYPEWORD& rtType) { return vWords[0] == rtType.szWord; });
+    if (ptType != std::end(sgcUnitTypes))
+    {
+        tUnit.nType = ptType->nType;
+    }
+    else if (ListingParseNumber(vWords[0], 0, 5, &nValue))
+    {
+        tUnit.nType = static_cast<int32_t>(nValue);
+    }
+    else
+    {
+        return sFail(psError, nLine, "the unit type must be monster, object, item, tile or a number 0 to 5");
+    }
+    int64_t nId = 0;
+    int64_t nX = 0;
+    int64_t nY = 0;
+    int64_t nFlags = 0;
+    if (!ListingParseNumber(vWords[1], 0, INT32_MAX, &nId) ||
+        !ListingParseNumber(vWords[2], 0, 5 * rtMap.nWidth - 1, &nX) ||
+        !ListingParseNumber(vWords[3], 0, 5 * rtMap.nHeight - 1, &nY) ||
+        (vWords.size() == 5 && !ListingParseNumber(vWords[4], 0, UINT32_MAX, &nFlags)))
+    {
+        return sFail(psError, nLine, "a unit needs an id of 0 or more and a position inside its map");
+    }
+    tUnit.nId = static_cast<int32_t>(nId);
+    tUnit.nX = static_cast<int32_t>(nX);
+    tUnit.nY = static_cast<int32_t>(nY);
+    tUnit.dwFlags = static_cast<uint32_t>(nFlags);
+    rtMap.vUnits.push_back(tUnit);
+    return true;
+}
+
+bool sParseLine(const std::string& sLine, int nLine, bool bAfterMap, std::vector<SMAZEMAP>* pvMaps,
+                std::string* psError)
 {
     std::istringstream tWords(sLine);
     std::string sKind;
+    tWords >> sKind;
+    if (sKind == "unit")
+    {
+        return sParseUnit(tWords, nLine, bAfterMap, pvMaps, psError);
+    }
     std::string sName;
-    tWords >> sKind >> sName;
+    tWords >> sName;
     SMAZEMAP tMap;
     if (sName.empty() || !sParseShape(tWords, &tMap))
     {
@@ -260,6 +335,8 @@ bool MazeMapParseListing(const std::string& sText, std::vector<SMAZEMAP>* pvMaps
     std::istringstream tStream(sText);
     std::string sLine;
     int nLine = 0;
+    // Unit lines belong to the map line before them (comments may come between).
+    bool bAfterMap = false;
     while (std::getline(tStream, sLine))
     {
         ++nLine;
@@ -272,10 +349,13 @@ bool MazeMapParseListing(const std::string& sText, std::vector<SMAZEMAP>* pvMaps
         {
             continue;
         }
-        if (!sParseLine(sLine, nLine, pvMaps, psError))
+        if (!sParseLine(sLine, nLine, bAfterMap, pvMaps, psError))
         {
             return false;
         }
+        std::string sKind;
+        std::istringstream(sLine) >> sKind;
+        bAfterMap = sKind == "map" || (bAfterMap && sKind == "unit");
     }
     return true;
 }
@@ -330,6 +410,7 @@ std::vector<uint8_t> MazeMapBuildImage(const SMAZEMAP& rtMap)
             CELL_HIDDEN | CELL_WALL | dwStyle << CELL_STYLE_SHIFT;
         MapFileCell(tSource.vOrientations[0], tSource, nW / 2, nH / 2) = MAZEMAP_MARKER_ORIENTATION;
     }
+    tSource.vUnits = rtMap.vUnits;
     return MapFileBuildImage(tSource);
 }
 

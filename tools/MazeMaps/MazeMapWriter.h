@@ -19,12 +19,19 @@
 //       the special rooms "<folder>/S<mm><k>" (k the kind's first letter)
 //   map <name> <act> <width> <height> <mask> [<entrance|exit|point>]
 //       one room of its own name
+//   unit <monster|object|item|tile|number> <id> <x> <y> [<flags>]
+//       a preset unit of the map named by the map line above (any number of
+//       unit lines may follow one); x, y in subtiles from the top-left corner,
+//       inside the map. The ids are the map file's (objects of 150 and more
+//       are class + 150).
 //   series <prefix> <act> <width> <height> <mask> <count>
 //       the rooms "<prefix><nn>" for nn = 00 .. count - 1 (1 to 100)
 // Sizes are 3 to 64 tiles, acts 0 to 4, masks 0 to 15.
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "tools/MapFiles/MapFileWriter.h"
 
 enum class EMAZEMARKER
 {
@@ -44,6 +51,7 @@ struct SMAZEMAP
     uint32_t dwExits = 0;
     int32_t nVariant = 0;
     EMAZEMARKER eMarker = EMAZEMARKER::None;
+    std::vector<SMAPFILEUNIT> vUnits;
 };
 
 // The cell words of the marker kinds: hidden wall cells of orientation 10

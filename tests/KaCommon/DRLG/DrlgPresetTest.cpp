@@ -23,6 +23,7 @@
 #include "support/ScopedRow.h"
 #include "support/TestSupport.h"
 #include "tools/MapFiles/MapFileWriter.h"
+#include "tools/MazeMaps/MazeMapWriter.h"
 
 namespace
 {
@@ -152,6 +153,56 @@ TEST(DrlgPresetParse, EveryVersionLaysOutItsLayersUnitsPathsAndClusters)
             EXPECT_EQ(rtCluster.nHeight, 2);
             EXPECT_EQ(rtCluster.nVariants, tCase.nVariants);
         }
+    }
+}
+
+// The maze listing's unit lines give the map of the map line before them its
+// units; a unit line elsewhere, or one outside its map, fails naming the line.
+TEST(DrlgPresetParse, MazeListingUnitLinesBelongToTheirMapLine)
+{
+    std::vector<SMAZEMAP> vMaps;
+    std::string sError;
+    ASSERT_TRUE(MazeMapParseListing("map Quest/Room 0 8 8 1 exit\n"
+                                    "# the stand\n"
+                                    "unit object 180 11 11\n"
+                                    "unit tile 9 39 0 0x20\n"
+                                    "map Quest/Other 0 8 8 15\n",
+                                    &vMaps, &sError))
+        << sError;
+    ASSERT_EQ(vMaps.size(), 2u);
+    EXPECT_TRUE(vMaps[1].vUnits.empty());
+    const SPARSED tParsed(MazeMapBuildImage(vMaps[0]));
+    ASSERT_TRUE(tParsed.bParsed) << tParsed.szError;
+    const std::vector<const SPRESETUNIT*> vUnits = tParsed.Units();
+    ASSERT_EQ(vUnits.size(), 2u);
+    EXPECT_EQ(vUnits[1]->eType, UNIT_OBJECT);
+    EXPECT_EQ(vUnits[1]->nClass, 30);
+    EXPECT_EQ(vUnits[1]->nX, 11);
+    EXPECT_EQ(vUnits[1]->nY, 11);
+    EXPECT_EQ(vUnits[0]->eType, UNIT_TILE);
+    EXPECT_EQ(vUnits[0]->nX, 39);
+    EXPECT_EQ(vUnits[0]->dwFlags, 0x20u);
+
+    const struct
+    {
+        const char* pszListing;
+        const char* pszError;
+    } atRefused[] = {
+        {"unit object 180 1 1\n", "line 1: a unit line follows a map line"},
+        {"rooms Act1/Maze 0 8 8 1\nunit object 180 1 1\n", "line 2: a unit line follows a map line"},
+        {"map A 0 8 8 1\nunit object 180 40 1\n",
+         "line 2: a unit needs an id of 0 or more and a position inside its map"},
+        {"map A 0 8 8 1\nunit object -1 1 1\n",
+         "line 2: a unit needs an id of 0 or more and a position inside its map"},
+        {"map A 0 8 8 1\nunit chair 180 1 1\n",
+         "line 2: the unit type must be monster, object, item, tile or a number 0 to 5"},
+        {"map A 0 8 8 1\nunit object 180 1\n", "line 2: expected 'unit <type> <id> <x> <y> [<flags>]'"},
+    };
+    for (const auto& rtCase : atRefused)
+    {
+        std::vector<SMAZEMAP> vRefused;
+        EXPECT_FALSE(MazeMapParseListing(rtCase.pszListing, &vRefused, &sError)) << rtCase.pszListing;
+        EXPECT_EQ(sError, rtCase.pszError) << rtCase.pszListing;
     }
 }
 

@@ -1,11 +1,14 @@
-// The bundled levels place the act-1 quest objects: generating the level (for
-// several seeds, so that every map the level may draw is met) puts a preset
-// unit of each object class into one of its rooms.
+// The bundled levels place the quest objects: generating the level (for
+// several seeds, so that every map and every side the level may draw is met)
+// puts the preset units of each object class into its rooms, as many as the
+// quest needs, and a level of the same type (drawing from the same shared
+// maps) holds none of them.
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "KaCommon/DRLG/Activate.h"
+#include "KaCommon/DRLG/Drlg.h"
 #include "KaCommon/DRLG/DrlgPreset.h"
 #include "KaCommon/DRLG/DrlgRoom.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
@@ -19,12 +22,26 @@ struct SQUESTOBJECTPLACE
 {
     LEVELID eLevelId;
     int32_t nClass;
+    int32_t nCount;
+    LEVELID eSameTypeLevel; // a level of the same type that holds none (0: none checked)
     const char* pszWhat;
 };
 
 constexpr SQUESTOBJECTPLACE kPlaces[] = {
-    {1, 22, "the anvil holding the smith's hammer"},
-    {1, 25, "the spot the freed scout walks to"},
+    {1, 22, 1, 0, "the anvil holding the smith's hammer"},
+    {1, 25, 1, 0, "the spot the freed scout walks to"},
+    {8, 30, 1, 9, "the scroll stand, in the exit room"},
+    {17, 17, 1, 7, "the first cairn stone, the portal's anchor"},
+    {17, 18, 1, 7, "the second cairn stone"},
+    {17, 19, 1, 7, "the third cairn stone"},
+    {17, 20, 1, 7, "the fourth cairn stone"},
+    {17, 21, 1, 7, "the fifth cairn stone"},
+    {17, 61, 1, 7, "the portal the stones open"},
+    {20, 23, 1, 21, "the warden's tome that opens quest 5"},
+    {25, 24, 3, 24, "the ward stones the guard fires at"},
+    {38, 26, 1, 37, "the cage of the captive"},
+    {102, 342, 1, 101, "the gate to the next act"},
+    {123, 400, 1, 124, "the waypoint, in the exit room"},
 };
 
 class DrlgQuestObjectsTest : public katest::DrlgActFixture
@@ -47,20 +64,30 @@ protected:
     }
 };
 
-TEST_F(DrlgQuestObjectsTest, EachQuestObjectIsPlacedOnceInItsLevelForEverySeed)
+TEST_F(DrlgQuestObjectsTest, EachQuestObjectIsPlacedInItsLevelAndNotBesideItForEverySeed)
 {
-    for (const uint32_t dwSeed : {3u, 11u, 12u, 13u, 14u, 977u})
+    for (const uint32_t dwSeed : {3u, 11u, 12u, 13u, 14u, 977u, 2000u, 2001u})
     {
         for (const SQUESTOBJECTPLACE& tPlace : kPlaces)
         {
             SCOPED_TRACE(testing::Message()
                          << "level " << tPlace.eLevelId << ", " << tPlace.pszWhat << ", seed " << dwSeed);
-            SACT* ptAct =
-                DungeonAllocAct(0, dwSeed, 0, nullptr, 0, m_hPool, tPlace.eLevelId, nullptr, nullptr);
+            SACT* ptAct = DungeonAllocAct(DrlgGetActNum(tPlace.eLevelId), dwSeed, 0, nullptr, 0, m_hPool,
+                                          tPlace.eLevelId, nullptr, nullptr);
             m_vActs.push_back(ptAct);
             SDRLGLEVEL* ptLevel = DrlgGetLevel(DungeonGetActDrlg(ptAct), tPlace.eLevelId);
             ASSERT_NE(ptLevel, nullptr);
-            EXPECT_EQ(CountObjects(ptLevel, tPlace.nClass), 1);
+            EXPECT_EQ(CountObjects(ptLevel, tPlace.nClass), tPlace.nCount);
+            if (tPlace.eSameTypeLevel != 0)
+            {
+                SDRLGLEVEL* ptOther = DrlgGetLevel(DungeonGetActDrlg(ptAct), tPlace.eSameTypeLevel);
+                ASSERT_NE(ptOther, nullptr);
+                if (ptOther->ptRoomFirst == nullptr)
+                {
+                    DrlgGenerateLevel(ptOther);
+                }
+                EXPECT_EQ(CountObjects(ptOther, tPlace.nClass), 0) << "in level " << tPlace.eSameTypeLevel;
+            }
         }
     }
 }

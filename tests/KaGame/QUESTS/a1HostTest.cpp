@@ -1,29 +1,40 @@
 // The bundled act 1 as a host game plays it: a scripted client takes quest 1
 // at the herbwife, then plays quest 3: it opens the town's anvil that holds
-// the hammer, picks the hammer up and brings it to the smith.
+// the hammer, picks the hammer up and brings it to the smith. Another goes to
+// level 38, finds the cage that the level's quest room holds and frees the
+// captive of quest 4; another visits the quest rooms of levels 8, 17, 20 and
+// 25 and finds their objects made with the rooms, and reads the tome.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "KaCommon/Stats/Stats.h"
+#include "KaGame/GAME/Level.h"
 #include "KaGame/ITEMS/ItemsServices.h"
-#include "tests/KaGame/QUESTS/HostGameFixture.h"
+#include "tests/KaGame/QUESTS/QuestHostFixture.h"
 
 namespace
 {
 
-constexpr uint32_t CLIENT = 22;
 constexpr int32_t kAnvilClass = 22;
+constexpr int32_t kCageClass = 26;
+constexpr int32_t kCaptiveClass = 146;
+constexpr LEVELID kCageLevel = 38;
+// Level 38's quest room (lvlprest 1099 to 1102) and the cage's spot in its map.
+constexpr int32_t kCageRoomFirst = 1099;
+constexpr int32_t kCageRoomLast = 1102;
+constexpr int32_t kCageInRoom = 20;
+// The games of the quest-room tests are made from one seed, so that they meet
+// the same levels every run.
+constexpr int32_t kSeed = 4242;
 constexpr uint32_t kHammer = KaCode("hdm ");
 
-class A1HostTest : public katest::HostGameFixture
-{
-protected:
-    A1HostTest() : HostGameFixture(CLIENT) {}
-};
+using A1HostTest = katest::QuestHostFixture;
 
 TEST_F(A1HostTest, AClientTakesQuestOneAndBringsTheHammerBack)
 {
-    const uint16_t wGameId = m_tHost.CreateGame("Act one");
-    Enter(wGameId, "Smithy");
+    std::unique_ptr<katest::ScriptedClient> pClient;
+    JoinGame("Act one", "Smithy", &pClient);
 
     // Quest 1: the herbwife's word.
     const uint32_t dwHerbwife = FindUnit(UNIT_MONSTER, 148);
@@ -67,7 +78,94 @@ TEST_F(A1HostTest, AClientTakesQuestOneAndBringsTheHammerBack)
     WithGame([&](SGAMEDATA* ptGame, HUNIT hPlayer)
              { EXPECT_EQ(ITEMSFindPlayerItemByCode(ptGame, hPlayer, kHammer), nullptr) << "delivered"; });
 
-    Leave();
+    pClient->Leave();
+    SrvPumpNetwork();
+    Step(5);
+}
+
+TEST_F(A1HostTest, AClientFindsTheCageOfLevel38AndFreesTheCaptive)
+{
+    FixSeed(kSeed);
+    std::unique_ptr<katest::ScriptedClient> pClient;
+    JoinGame("Act one cage", "Warden", &pClient);
+
+    // Into level 38, then beside the cage in its quest room.
+    WithGame([&](SGAMEDATA* ptGame, HUNIT hPlayer) { LevelWarpPlayer(ptGame, hPlayer, kCageLevel, 0); });
+    Step(25);
+    ASSERT_EQ(PlayerLevel(), kCageLevel);
+    ASSERT_TRUE(WarpIntoQuestRoom(kCageLevel, kCageRoomFirst, kCageRoomLast, kCageInRoom + 6, kCageInRoom))
+        << "level 38 has its quest room";
+
+    const uint32_t dwCage = FindUnit(UNIT_OBJECT, kCageClass);
+    ASSERT_NE(dwCage, 0u) << "the quest room's cage was made with its room";
+    ASSERT_TRUE(WalkUpTo(UNIT_OBJECT, dwCage));
+    SendUnitCommand(19, UNIT_OBJECT, dwCage);
+    Step(40);
+    EXPECT_TRUE(Flag(4, 13)) << "the opener is credited";
+    EXPECT_TRUE(Flag(4, 1));
+    EXPECT_NE(FindUnit(UNIT_MONSTER, kCaptiveClass), 0u) << "the captive stands beside the cage";
+    WithGame(
+        [&](SGAMEDATA* ptGame, HUNIT)
+        { EXPECT_EQ(UnitGetMode(SUnitFindUnit(ptGame, UNIT_OBJECT, dwCage)), 3) << "the cage is open"; });
+
+    pClient->Leave();
+    SrvPumpNetwork();
+    Step(5);
+}
+
+// The objects the act's quest rooms hold, met in a game: for each level a
+// client comes from town into the level and is put beside its quest room,
+// where it finds every class.
+TEST_F(A1HostTest, AClientFindsTheQuestObjectsOfTheActsLevelsAndReadsTheTome)
+{
+    FixSeed(kSeed);
+    const struct
+    {
+        LEVELID eLevelId;
+        int32_t nFirstDef;
+        int32_t nLastDef;
+        int32_t nX;
+        int32_t nY;
+        std::vector<int32_t> vClasses;
+    } atRooms[] = {
+        {8, 95, 98, 11, 17, {30}},                        // the scroll stand in the exit room
+        {17, 108, 108, 20, 24, {17, 18, 19, 20, 21, 61}}, // the stone circle
+        {25, 1095, 1098, 20, 20, {24}},                   // the ward stones
+        {20, 1091, 1094, 20, 26, {23}},                   // the tome, read below
+    };
+    for (const auto& rtRoom : atRooms)
+    {
+        SCOPED_TRACE(testing::Message() << "level " << rtRoom.eLevelId);
+        std::unique_ptr<katest::ScriptedClient> pClient;
+        JoinGame("Act one rooms", "Seeker", &pClient);
+        WithGame([&](SGAMEDATA* ptGame, HUNIT hPlayer)
+                 { LevelWarpPlayer(ptGame, hPlayer, rtRoom.eLevelId, 0); });
+        Step(25);
+        ASSERT_EQ(PlayerLevel(), rtRoom.eLevelId);
+        ASSERT_TRUE(
+            WarpIntoQuestRoom(rtRoom.eLevelId, rtRoom.nFirstDef, rtRoom.nLastDef, rtRoom.nX, rtRoom.nY));
+        for (const int32_t nClass : rtRoom.vClasses)
+        {
+            EXPECT_NE(FindUnit(UNIT_OBJECT, nClass), 0u) << "class " << nClass;
+        }
+        if (rtRoom.eLevelId == 20)
+        {
+            // Quest 5's tome (entering level 20 opened the quest): reading it
+            // opens the book and keeps the client in the game.
+            EXPECT_EQ(QuestState(5), 2);
+            const uint32_t dwTome = FindUnit(UNIT_OBJECT, 23);
+            ASSERT_TRUE(WalkUpTo(UNIT_OBJECT, dwTome));
+            SendUnitCommand(19, UNIT_OBJECT, dwTome);
+            Step(10);
+            WithGame([&](SGAMEDATA* ptGame, HUNIT)
+                     { EXPECT_NE(UnitGetMode(SUnitFindUnit(ptGame, UNIT_OBJECT, dwTome)), 0) << "opened"; });
+            EXPECT_EQ(PlayerLevel(), 20);
+            EXPECT_EQ(QuestState(5), 2);
+        }
+        pClient->Leave();
+        SrvPumpNetwork();
+        Step(5);
+    }
 }
 
 } // namespace

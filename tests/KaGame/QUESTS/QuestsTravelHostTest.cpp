@@ -1,0 +1,78 @@
+// The gate of level 102 as a host game has it: the level's quest room holds
+// it (objects row 342, open from its creation); a client that operates it
+// arrives in level 103, the next act's town, whose waypoint it now knows. A
+// closed gate takes nobody, and touching it does not drop the client.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "KaCommon/UNITS/PlayerInfo.h"
+#include "KaCommon/UNITS/UnitMode.h"
+#include "KaCommon/Waypoint/Waypoint.h"
+#include "KaGame/GAME/Level.h"
+#include "tests/KaGame/QUESTS/QuestHostFixture.h"
+
+namespace
+{
+
+constexpr LEVELID kGateLevel = 102;
+constexpr LEVELID kNextTown = 103;
+constexpr int32_t kGateClass = 342;
+// Level 102's quest room (lvlprest 1103 to 1106) and the gate's spot in its map.
+constexpr int32_t kGateRoomFirst = 1103;
+constexpr int32_t kGateRoomLast = 1106;
+constexpr int32_t kGateX = 25;
+constexpr int32_t kGateY = 20;
+constexpr int32_t kSeed = 4242; // the same levels every run
+
+using QuestsTravelHostTest = katest::QuestHostFixture;
+
+TEST_F(QuestsTravelHostTest, TheGateOfLevel102TakesAClientToTheNextActsTown)
+{
+    FixSeed(kSeed);
+    std::unique_ptr<katest::ScriptedClient> pClient;
+    JoinGame("Gate", "Pilgrim", &pClient);
+    WithGame([&](SGAMEDATA* ptGame, HUNIT hPlayer) { LevelWarpPlayer(ptGame, hPlayer, kGateLevel, 0); });
+    ASSERT_TRUE(StepUntil(SYSBYTE_IN_GAME, 50)) << "arrived in the third act";
+    ASSERT_EQ(PlayerLevel(), kGateLevel);
+    ASSERT_TRUE(WarpIntoQuestRoom(kGateLevel, kGateRoomFirst, kGateRoomLast, kGateX, kGateY + 6))
+        << "level 102 has its quest room";
+
+    const uint32_t dwGate = FindUnit(UNIT_OBJECT, kGateClass);
+    ASSERT_NE(dwGate, 0u) << "the quest room's gate was made with its room";
+    ASSERT_TRUE(WalkUpTo(UNIT_OBJECT, dwGate));
+
+    // Closed, the gate takes nobody, and touching it is no cheat.
+    int32_t nOpenMode = 0;
+    WithGame(
+        [&](SGAMEDATA* ptGame, HUNIT)
+        {
+            HUNIT hGate = SUnitFindUnit(ptGame, UNIT_OBJECT, dwGate);
+            nOpenMode = UnitGetMode(hGate);
+            UnitSetMode(hGate, 0);
+        });
+    EXPECT_EQ(nOpenMode, 2) << "open from its creation";
+    SendUnitCommand(19, UNIT_OBJECT, dwGate);
+    Step(10);
+    EXPECT_EQ(PlayerLevel(), kGateLevel) << "still in the game, where he was";
+
+    WithGame([&](SGAMEDATA* ptGame, HUNIT) { UnitSetMode(SUnitFindUnit(ptGame, UNIT_OBJECT, dwGate), 2); });
+    SendUnitCommand(19, UNIT_OBJECT, dwGate);
+    ASSERT_TRUE(StepUntil(SYSBYTE_IN_GAME, 50)) << "arrived in the fourth act";
+    EXPECT_EQ(PlayerLevel(), kNextTown);
+    WithGame(
+        [&](SGAMEDATA* ptGame, HUNIT hPlayer)
+        {
+            uint16_t wWaypoint = 0;
+            ASSERT_TRUE(WaypointGetFromLevel(kNextTown, &wWaypoint));
+            const SPLAYERINFO* ptInfo = UnitGetPlayerInfo(hPlayer);
+            ASSERT_NE(ptInfo, nullptr);
+            EXPECT_NE(WaypointTest(ptInfo->ptWaypointHistory[ptGame->bDifficulty], wWaypoint), 0u);
+        });
+
+    pClient->Leave();
+    SrvPumpNetwork();
+    Step(5);
+}
+
+} // namespace
