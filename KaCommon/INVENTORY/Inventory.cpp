@@ -776,6 +776,9 @@ HUNIT INVENTORYRemoveItem(SINVENTORY* hInventory, HUNIT hItem)
         return nullptr;
     }
     sInventoryUnlinkItem(hItem);
+    // An item armed for a second step of its use waits for nothing once it
+    // has left its owner.
+    ITEMSSetItemFlag(hItem, ITEMFLAG_INUSE, 0);
     return hItem;
 }
 

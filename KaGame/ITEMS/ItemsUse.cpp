@@ -194,6 +194,7 @@ BOOL sUseQuestItem(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hItem)
     {
         return 0;
     }
+    sItemsClearNewMarks(hPlayer);
     SPLAYERINFO* ptInfo = UnitGetPlayerInfo(hPlayer);
     const uint8_t bDifficulty = ptGame->bDifficulty;
     HQUESTRECORD hRecord = ptInfo != nullptr && bDifficulty < NUM_PLAYER_DIFFICULTIES
@@ -333,7 +334,8 @@ BOOL ITEMSUseItem(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwItemId, int32_t n
         sConsume(ptGame, hPlayer, hItem);
         return 1;
     }
-    sItemsClearNewMarks(hPlayer);
+    // A refused use leaves the marks: an item armed for a second step stays
+    // armed. Only a quest item's use clears them.
     return sUseQuestItem(ptGame, hPlayer, hItem);
 }
 

@@ -81,6 +81,8 @@ BOOL A1Q4StartQuest(SGAMEDATA* ptGame, HUNIT hPlayer);
 // The act-5 quest level: a town portal was removed; the level is reset when
 // no portal and no live player is left.
 void A5Q5PortalRemoved(SGAMEDATA* ptGame, HUNIT hPortal);
+// A town portal was opened (both of its ends are reported).
+void A5Q5PortalOpened(SGAMEDATA* ptGame, HUNIT hPortal);
 void A5Q5CheckLevelEmpty(SGAMEDATA* ptGame, HUNIT hPlayer);
 
 // Object init functions of the quest scripts: called once when an object

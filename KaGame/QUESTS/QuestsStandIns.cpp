@@ -46,6 +46,11 @@ void A5Q5PortalRemoved(SGAMEDATA*, HUNIT)
     // Stand-in: no quest counts portals yet.
 }
 
+void A5Q5PortalOpened(SGAMEDATA*, HUNIT)
+{
+    // Stand-in: no quest counts portals yet.
+}
+
 void A5Q5CheckLevelEmpty(SGAMEDATA*, HUNIT)
 {
     // Stand-in: no quest level keeps a state to reset yet.

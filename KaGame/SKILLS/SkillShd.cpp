@@ -2,16 +2,33 @@
 // caster (state `aurastate`, count in `aurastat1`, skill and level in stats
 // 350 and 351). The count chooses the skill's missile and formula, every
 // landed blow of the caster gains damage from it, and a finishing blow
-// spends the charges through the skill's effect slots.
+// spends the charges through the skill's effect slots. Then the Shade's
+// martial arts: kicks and claw blows, and the rings, blasts, scatters,
+// missile fields and leaps that finishing blows release.
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cstdint>
 #include <limits>
 #include <vector>
 
+#include "KaGame/SKILLS/SkillsClassInternal.h"
+#include "KaGame/SKILLS/SkillsDoChartInternal.h"
 #include "KaGame/SKILLS/SkillsInternal.h"
 #include "KaGame/SKILLS/SkillsServices.h"
+#include "KaGame/SKILLS/SkillsStartChartInternal.h"
 
+#include "KaCommon/COLLISN/Collision.h"
 #include "KaCommon/DATATBLS/DataTbls.h"
+#include "KaCommon/DATATBLS/Levels.h"
+#include "KaCommon/DATATBLS/Missiles.h"
+#include "KaCommon/DATATBLS/MonStats.h"
+#include "KaCommon/DUNGEON/Dungeon.h"
+#include "KaCommon/INVENTORY/InventoryBody.h"
+#include "KaCommon/ITEMS/ItemsQuery.h"
+#include "KaCommon/MISSILES/Missile.h"
+#include "KaCommon/Monsters/Monsters.h"
+#include "KaCommon/PATH/Path.h"
 #include "KaCommon/DATATBLS/Skills.h"
 #include "KaCommon/SKILLS/Skills.h"
 #include "KaCommon/SKILLS/SkillsCalc.h"
@@ -20,9 +37,12 @@
 #include "KaCommon/UNITS/UnitCombat.h"
 #include "KaCommon/UNITS/Units.h"
 #include "KaGame/GAME/Game.h"
+#include "KaGame/MISSILES/MissileServices.h"
+#include "KaGame/MONSTER/MonsterServices.h"
 #include "KaGame/UNIT/SUnit.h"
 #include "KaGame/UNIT/SUnitDmg.h"
 #include "KaGame/UNIT/SUnitMsg.h"
+#include "Platform/Palu/Palu.h"
 
 namespace
 {
@@ -324,4 +344,849 @@ void SkillsReleaseProgressiveCharges(SGAMEDATA* ptGame, HUNIT hAttacker, SDAMAGE
         StatsFreeList(ptList);
     }
     StatsClearPgsvStates(hAttacker);
+}
+
+// ---------------------------------------------------------------------------
+// Martial arts and kicks, and the effects a release of charges triggers
+// ---------------------------------------------------------------------------
+
+namespace
+{
+
+constexpr uint16_t sgcHitGetHit = 0x4;
+constexpr uint16_t sgcHitKnockback = 0x8;
+constexpr uint32_t sgcDamageRolled = 0x1;
+constexpr uint32_t sgcDamageNoWeaponRoll = 0x2;
+constexpr uint32_t sgcKickHitClass = 1;
+constexpr int32_t sgcFullShare = 128;
+constexpr int32_t sgcStatKickToHit = 325;
+constexpr int32_t sgcStatBurstPercent = 329;
+constexpr int32_t sgcWeaponItemType = 45;
+constexpr int32_t sgcBodyRightHand = 4;
+constexpr int32_t sgcBodyLeftHand = 5;
+constexpr uint16_t sgcMonsterFlagChampion = 8;
+constexpr int32_t sgcRingSkill = 280;
+constexpr int32_t sgcRingPoints = 64;
+constexpr int32_t sgcRingFrameCap = 77;
+constexpr int32_t sgcRingPathType = 10;
+constexpr int32_t sgcWanderingMissile = 568;
+constexpr int32_t sgcWanderTurnEvery = 15;
+constexpr std::array<int32_t, 8> sgcWanderX = {2, 2, 0, -2, -2, -2, 0, 2};
+constexpr std::array<int32_t, 8> sgcWanderY = {0, 2, 2, 2, 0, -2, -2, -2};
+constexpr int32_t sgcScatterSpread = 20;
+constexpr uint32_t sgcLeapLineMask = 0x804;
+constexpr int32_t sgcTeleportNever = 0;
+constexpr int32_t sgcTeleportInSight = 2;
+
+std::atomic<bool> sgbRingStepLogged{false};
+
+int32_t sEval(HUNIT hUnit, int32_t nCalc, int32_t nSkill, int32_t nLevel)
+{
+    return SkillsEvalCalc(hUnit, nCalc, nSkill, nLevel);
+}
+
+HUNIT sPathTarget(SGAMEDATA* ptGame, HUNIT hUnit)
+{
+    return SkillsClassIsActor(hUnit) ? SUnitGetPathTarget(ptGame, hUnit) : nullptr;
+}
+
+// v + v x p / 100 in 64 bits, clamped.
+int32_t sRaise(int64_t nValue, int64_t nPercent)
+{
+    return sSaturate(nValue + nValue * nPercent / 100);
+}
+
+// A draw below a span that may not fit 32 bits.
+int32_t sDrawSpan(HUNIT hUnit, int64_t nSpan)
+{
+    return SkillsDrawBelow(
+        hUnit, static_cast<int32_t>(std::min<int64_t>(nSpan, std::numeric_limits<int32_t>::max())));
+}
+
+// A progressive skill's formula by its charges, else `aurarangecalc`.
+int32_t sProgressiveOrRange(HUNIT hUnit, const SSKILLSTATS* ptRow, int32_t nSkill, int32_t nLevel)
+{
+    const int32_t nValue = SkillsGetProgressiveCalc(hUnit, nSkill, nLevel);
+    return nValue != 0 ? nValue : sEval(hUnit, ptRow->nAuraRangeCalc, nSkill, nLevel);
+}
+
+// The kick's damage: the skill's, the kick damage of the boots and the
+// attacker's attack damage, raised by the damage percent. Both hands'
+// weapons leave the attack roll and come back after it.
+void sSkillsKickDamage(SGAMEDATA* ptGame, SDAMAGE* ptDamage, HUNIT hAttacker, HUNIT hTarget, int32_t nSkill,
+                       int32_t nLevel)
+{
+    SkillsAddProgressiveDamagePercent(hAttacker, ptDamage);
+    ptDamage->dwAttackFlags |= sgcDamageRolled | sgcDamageNoWeaponRoll;
+    const int64_t nPercent = ptDamage->nDamagePercent;
+    const int32_t nMin = sRaise(SkillsGetMinDamage(hAttacker, nSkill, nLevel, 0), nPercent);
+    const int32_t nMax = sRaise(SkillsGetMaxDamage(hAttacker, nSkill, nLevel, 0), nPercent);
+    int32_t nArmorMin = 0;
+    int32_t nArmorMax = 0;
+    int32_t nArmorPercent = ptDamage->nDamagePercent;
+    SkillsGetArmorItemDamage(hAttacker, &nArmorMin, &nArmorMax, &nArmorPercent);
+    const int64_t nLow =
+        static_cast<int64_t>(sRaise(static_cast<int64_t>(nArmorMin) * 256, nArmorPercent)) + nMin;
+    const int64_t nHigh =
+        static_cast<int64_t>(sRaise(static_cast<int64_t>(nArmorMax) * 256, nArmorPercent)) + nMax;
+    sAdd(&ptDamage->nPhysical, nLow + (nHigh > nLow ? sDrawSpan(hAttacker, nHigh - nLow) : 0));
+    SkillsRollElementalDamage(hAttacker, ptDamage, nSkill, nLevel);
+    std::array<HUNIT, 2> ahDisabled{};
+    if (SINVENTORY* ptInventory = hAttacker->ptInventory; ptInventory != nullptr)
+    {
+        const HUNIT hWeapon = INVENTORYGetWieldedWeapon(ptInventory);
+        const HUNIT hRight = INVENTORYGetBodyItemByLocation(ptInventory, sgcBodyRightHand);
+        const HUNIT hOther = INVENTORYGetBodyItemByLocation(
+            ptInventory, hWeapon != nullptr && hWeapon == hRight ? sgcBodyLeftHand : sgcBodyRightHand);
+        const std::array<HUNIT, 2> ahHands{hWeapon, hOther != hWeapon ? hOther : nullptr};
+        for (size_t i = 0; i < ahHands.size(); ++i)
+        {
+            const HUNIT hItem = ahHands[i];
+            if (hItem != nullptr && ITEMSIsA(hItem, sgcWeaponItemType) != 0 && ITEMSIsNotDisabled(hItem) &&
+                StatsGetAttachedToUnit(hItem, nullptr) != nullptr)
+            {
+                StatsAttachItemList(hAttacker, hItem, 0);
+                ahDisabled[i] = hItem;
+            }
+        }
+    }
+    SUnitDmgRollAttackDamage(ptGame, hAttacker, hTarget, ptDamage, 1, sgcFullShare);
+    SkillsAddProgressiveDamage(hAttacker, ptDamage);
+    // Every list the kick took away comes back, the other hand's too.
+    for (const HUNIT hItem : ahDisabled)
+    {
+        if (hItem != nullptr)
+        {
+            StatsAttachItemList(hAttacker, hItem, 1);
+        }
+    }
+}
+
+// One kick, queued; the knockback with bKnockback.
+void sSkillsKickHit(SGAMEDATA* ptGame, HUNIT hAttacker, HUNIT hTarget, const SSKILLSTATS* ptRow,
+                    int32_t nSkill, int32_t nLevel, bool bKnockback)
+{
+    SDAMAGE tDamage{};
+    tDamage.wResultFlags =
+        SUnitDmgRollHit(ptGame, hAttacker, hTarget,
+                        sSaturate(static_cast<int64_t>(SkillsGetToHit(hAttacker, nSkill, nLevel)) +
+                                  StatsGetUnitStat(hAttacker, sgcStatKickToHit, 0)),
+                        0);
+    if ((tDamage.wResultFlags & sgcHitLanded) != 0)
+    {
+        if (bKnockback)
+        {
+            tDamage.wResultFlags |= sgcHitGetHit | sgcHitKnockback;
+        }
+        tDamage.nDamagePercent =
+            nLevel > 0 ? sSaturate(ptRow->nParam[0] + static_cast<int64_t>(nLevel - 1) * ptRow->nParam[1])
+                       : 0;
+        sSkillsKickDamage(ptGame, &tDamage, hAttacker, hTarget, nSkill, nLevel);
+    }
+    tDamage.dwHitClass = sgcKickHitClass;
+    SUnitDmgQueueHit(ptGame, hAttacker, hTarget, &tDamage, SkillsClassShare(ptRow));
+}
+
+// The knockback of the last kick: by chance against players, special
+// monsters, bosses and champions, certain against the rest; one draw always.
+bool sLastKickKnocksBack(HUNIT hUnit, HUNIT hTarget, const SSKILLSTATS* ptRow, int32_t nSkill, int32_t nLevel)
+{
+    int32_t nCalc = -1;
+    if (UnitGetType(hTarget) == UNIT_PLAYER || MonsterGetSpecialClass(hTarget) != 0)
+    {
+        nCalc = ptRow->nCalc[3];
+    }
+    else if (UnitGetType(hTarget) == UNIT_MONSTER &&
+             MonsterIsBoss(DataTablesGetMonStats(UnitGetClass(hTarget)), hTarget) != 0)
+    {
+        nCalc = ptRow->nCalc[2];
+    }
+    else if (UnitGetType(hTarget) == UNIT_MONSTER && MonsterTestFlags(hTarget, sgcMonsterFlagChampion))
+    {
+        nCalc = ptRow->nCalc[1];
+    }
+    const int32_t nDraw = SkillsDrawBelow(hUnit, 100);
+    return nCalc < 0 || nDraw < sEval(hUnit, nCalc, nSkill, nLevel);
+}
+
+// One blow with the weapon, queued (a miss too).
+void sSkillsClawHit(SGAMEDATA* ptGame, HUNIT hAttacker, HUNIT hTarget, const SSKILLSTATS* ptRow,
+                    int32_t nSkill, int32_t nLevel)
+{
+    SDAMAGE tDamage{};
+    tDamage.wResultFlags =
+        SUnitDmgRollHit(ptGame, hAttacker, hTarget,
+                        sSaturate(static_cast<int64_t>(SkillsGetToHit(hAttacker, nSkill, nLevel)) +
+                                  StatsGetUnitStat(hAttacker, sgcStatKickToHit, 0)),
+                        0);
+    if ((tDamage.wResultFlags & sgcHitLanded) != 0)
+    {
+        tDamage.dwAttackFlags |= sgcDamageNoWeaponRoll;
+        SkillsAddProgressiveDamagePercent(hAttacker, &tDamage);
+        sAdd(&tDamage.nDamagePercent, sEval(hAttacker, ptRow->nCalc[0], nSkill, nLevel));
+        if (ptRow->nEType != 0)
+        {
+            SkillsClassConvert(hAttacker, ptRow, nSkill, nLevel, &tDamage);
+            SkillsRollElementalDamage(hAttacker, &tDamage, nSkill, nLevel);
+        }
+        SUnitDmgRollAttackDamage(ptGame, hAttacker, hTarget, &tDamage, 0, SkillsClassShare(ptRow));
+        SkillsAddProgressiveDamage(hAttacker, &tDamage);
+    }
+    SUnitDmgQueueHit(ptGame, hAttacker, hTarget, &tDamage, sgcFullShare);
+}
+
+// The queued hit on the target spends the attacker's charges and lands.
+void sReleaseAndApply(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hTarget)
+{
+    if (SDAMAGE* ptQueued = SUnitDmgFindQueuedHit(hUnit, hTarget); ptQueued != nullptr)
+    {
+        SDAMAGE tCopy = *ptQueued;
+        SkillsReleaseProgressiveCharges(ptGame, hUnit, &tCopy);
+    }
+    SUnitDmgApplyQueuedHit(ptGame, hUnit, hTarget);
+}
+
+// The ring missiles' paths: at most 77 frames, their own seed, a path of the
+// missile's frame count.
+void sRingPathStart(HUNIT hMissile, uint32_t dwSeed)
+{
+    if (MissileGetTotalFrames(hMissile) > sgcRingFrameCap)
+    {
+        MissileSetTotalFrames(hMissile, sgcRingFrameCap);
+        MissileSetCurrentFrame(hMissile, sgcRingFrameCap);
+    }
+    SeedInit(&hMissile->tSeed, dwSeed);
+    if (hMissile->hPath != nullptr)
+    {
+        PathSetType(hMissile->hPath, sgcRingPathType);
+        PathSetDistMax(hMissile->hPath, MissileGetTotalFrames(hMissile));
+    }
+}
+
+void sSkillsRingMissilePathCallback(HUNIT hMissile, void* pValue)
+{
+    sRingPathStart(hMissile, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(pValue)));
+    if (hMissile->hPath != nullptr)
+    {
+        PathUpdate(hMissile->hPath, hMissile, 0);
+    }
+}
+
+// A wandering path: the missile turns a few 64ths of a circle each step and
+// swings the other way every 15 steps.
+void sSkillsWanderingPathCallback(HUNIT hMissile, void* pValue)
+{
+    sRingPathStart(hMissile, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(pValue)));
+    HPATH hPath = hMissile->hPath;
+    if (hPath == nullptr)
+    {
+        return;
+    }
+    SPATHPOINT* ptSteps = nullptr;
+    PathGetSteps(hPath, &ptSteps);
+    const int32_t nSteps = std::clamp(MissileGetTotalFrames(hMissile), 0, MAXPATHLEN);
+    int32_t nDirection = UnitGetDirectionToPoint(hMissile, PathGetTargetX(hPath), PathGetTargetY(hPath));
+    int32_t nSign = (SeedNextRandom(&hMissile->tSeed) & 1) != 0 ? 1 : -1;
+    int32_t nTurn = 2 + static_cast<int32_t>(SeedRandomRange(&hMissile->tSeed, 3));
+    int32_t nX = UnitGetPosX(hMissile);
+    int32_t nY = UnitGetPosY(hMissile);
+    for (int32_t i = 0; i < nSteps; ++i)
+    {
+        nDirection += nTurn * nSign;
+        const int32_t nWay = MonsterGetDirectionTableB(((nDirection % 64) + 64) % 64) & 7;
+        nX += sgcWanderX[static_cast<size_t>(nWay)];
+        nY += sgcWanderY[static_cast<size_t>(nWay)];
+        ptSteps[i].wX = static_cast<uint16_t>(nX);
+        ptSteps[i].wY = static_cast<uint16_t>(nY);
+        if (i % sgcWanderTurnEvery == 0)
+        {
+            nSign = -nSign;
+            nTurn = 2 + static_cast<int32_t>(SeedRandomRange(&hMissile->tSeed, 3));
+        }
+    }
+    PathSetNumSteps(hPath, nSteps);
+}
+
+// A ring of missiles from the point, every step-th point of 64, each with a
+// seed of its own from the local seed.
+void sCreateRing(SGAMEDATA* ptGame, HUNIT hUnit, uint32_t dwSeed, int32_t nMissile, int32_t nX, int32_t nY,
+                 int32_t nSkill, int32_t nLevel, int32_t nStep, PFNMISSILEINIT pfnPath, bool bWandering)
+{
+    if (nStep < 1)
+    {
+        // A step below 1 would never reach the end of the ring.
+        if (!sgbRingStepLogged.exchange(true))
+        {
+            PaluWriteLog("skill %d: ring step %d taken as 1", nSkill, nStep);
+        }
+        nStep = 1;
+    }
+    const SSKILLSTATS* ptRingRow = DataTablesGetSkillStats(sgcRingSkill);
+    const int32_t nParam =
+        ptRingRow != nullptr ? sSaturate(static_cast<int64_t>(ptRingRow->nParam[1]) + 1) : 1;
+    SSEED tSeed{};
+    SeedInit(&tSeed, dwSeed);
+    SMISSILEPARAM tParam{};
+    tParam.dwFlags = MISSILEPARAM_STARTPOS | MISSILEPARAM_TARGETOFFSET;
+    tParam.hOwner = hUnit;
+    tParam.hSource = hUnit;
+    tParam.nMissile = nMissile;
+    tParam.nX = nX;
+    tParam.nY = nY;
+    tParam.nSkill = nSkill;
+    tParam.nSkillLevel = nLevel;
+    tParam.pfnInit = pfnPath;
+    for (int32_t i = 0; i < sgcRingPoints; i += nStep)
+    {
+        SkillsGetRingPoint(i, &tParam.nTargetX, &tParam.nTargetY);
+        tParam.pInitArg = reinterpret_cast<void*>(static_cast<uintptr_t>(SeedNextRandom(&tSeed)));
+        const HUNIT hMissile = MissileCreate(ptGame, &tParam);
+        if (hMissile != nullptr && (!bWandering || nMissile == sgcWanderingMissile))
+        {
+            MissileSetParam(hMissile, nParam);
+        }
+    }
+}
+
+// DO37 and DO143: a ring at the target point.
+int32_t sRingAtTarget(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel, PFNMISSILEINIT pfnPath,
+                      bool bWandering)
+{
+    const SSKILLSTATS* ptRow = SkillsClassRow(nSkill);
+    if (ptRow == nullptr || !SkillsClassIsActor(hUnit))
+    {
+        return 0;
+    }
+    const uint32_t dwSeed = SeedNextRandom(&hUnit->tSeed);
+    const int32_t nMissile = SkillsGetProgressiveMissile(hUnit, nSkill);
+    int32_t nX = 0;
+    int32_t nY = 0;
+    if (nMissile <= 0 || !SkillsIsMissileRow(nMissile) || !SkillsGetTargetCoords(ptGame, hUnit, &nX, &nY))
+    {
+        return 0;
+    }
+    sCreateRing(ptGame, hUnit, dwSeed, nMissile, nX, nY, nSkill, nLevel,
+                sProgressiveOrRange(hUnit, ptRow, nSkill, nLevel), pfnPath, bWandering);
+    return 1;
+}
+
+// The record of the blasts around the unit (DO53, DO142).
+SDAMAGE sBlastRecord(HUNIT hUnit, const SSKILLSTATS* ptRow, int32_t nSkill, int32_t nLevel)
+{
+    SDAMAGE tDamage{};
+    tDamage.dwAttackFlags = sgcDamageNoWeaponRoll;
+    SkillsRollPhysicalDamage(hUnit, &tDamage, nSkill, nLevel);
+    SkillsRollElementalDamage(hUnit, &tDamage, nSkill, nLevel);
+    if (ptRow->dwHitClass != 0)
+    {
+        tDamage.dwHitClass = ptRow->dwHitClass;
+    }
+    return tDamage;
+}
+
+// The area attack of DO142: each unit is attacked with a copy of the record.
+struct SAREAATTACK
+{
+    SDAMAGE tDamage;
+    int32_t nResultFlags;
+    uint32_t dwHitFlags;
+    int32_t nShare;
+    int32_t nToHit;
+};
+
+int32_t sSkillsAreaAttackCallback(SSKILLRADIUSCONTEXT* ptContext, HUNIT hUnit)
+{
+    const auto* ptAttack = static_cast<const SAREAATTACK*>(ptContext->pData);
+    SGAMEDATA* ptGame = ptContext->ptGame;
+    HUNIT hAttacker = ptContext->hSource;
+    SDAMAGE tCopy = ptAttack->tDamage;
+    SkillsRollHitWithFlags(ptGame, hAttacker, hUnit, ptAttack->nResultFlags, ptAttack->nToHit, &tCopy, 0);
+    if ((tCopy.wResultFlags & sgcHitLanded) == 0)
+    {
+        return 0;
+    }
+    tCopy.dwAttackFlags |= ptAttack->dwHitFlags;
+    if (ptAttack->nShare > 0)
+    {
+        SUnitDmgRollAttackDamage(ptGame, hAttacker, hUnit, &tCopy, 0, ptAttack->nShare);
+    }
+    SUnitDmgQueueHit(ptGame, hAttacker, hUnit, &tCopy, sgcFullShare);
+    SUnitDmgApplyQueuedHit(ptGame, hAttacker, hUnit);
+    return 1;
+}
+
+} // namespace
+
+int32_t SkillsCreateScatteredMissiles(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hSource, int32_t nMissile,
+                                      int32_t nCount, int32_t nSpread, int32_t nSkill, int32_t nLevel)
+{
+    int32_t nX = 0;
+    int32_t nY = 0;
+    if (ptGame == nullptr || hUnit == nullptr || hSource == nullptr ||
+        !SkillsGetTargetCoords(ptGame, hUnit, &nX, &nY))
+    {
+        return 0;
+    }
+    // The scatter draws from a local seed: the target point comes from the
+    // client, so it must not steer the unit's own later rolls.
+    SSEED tSeed{};
+    SkillsClassLocalSeed(hUnit, &tSeed);
+    SMISSILEPARAM tParam{};
+    tParam.dwFlags = MISSILEPARAM_TARGETPOS | MISSILEPARAM_RANGETOTARGET;
+    // A missile cannot own missiles: a scatter out of a missile belongs to
+    // the one who fired it.
+    tParam.hOwner = SkillsClassIsActor(hUnit) ? hUnit : hSource;
+    tParam.hSource = hSource;
+    tParam.nMissile = nMissile;
+    tParam.nSkill = nSkill;
+    tParam.nSkillLevel = nLevel;
+    if (nCount < 2 || nSpread < 2)
+    {
+        tParam.nTargetX = nX;
+        tParam.nTargetY = nY;
+        MissileCreate(ptGame, &tParam);
+        return 1;
+    }
+    nCount = SkillsClassCap(nCount, nSkill, "missiles");
+    const int32_t nRange =
+        static_cast<int32_t>(std::min<int64_t>(2 * static_cast<int64_t>(nSpread), 1 << 20));
+    const int32_t nHalf = nRange / 2;
+    for (int32_t i = 0; i < nCount; ++i)
+    {
+        tParam.nTargetX = nX + SkillsClassDraw(&tSeed, nRange) - nHalf;
+        tParam.nTargetY = nY + SkillsClassDraw(&tSeed, nRange) - nHalf;
+        if (PathDistanceSquared(UnitGetPosX(hUnit), UnitGetPosY(hUnit), tParam.nTargetX, tParam.nTargetY) > 3)
+        {
+            MissileCreate(ptGame, &tParam);
+        }
+    }
+    return 1;
+}
+
+// A multi-kick: calc1 kicks, the first now.
+int32_t sSrvStFunc24(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel)
+{
+    const SSKILLSTATS* ptRow = SkillsClassRow(nSkill);
+    const HSKILL hSkill = SkillsClassIsActor(hUnit) ? UnitGetUsedSkill(hUnit) : nullptr;
+    if (ptRow == nullptr || hSkill == nullptr)
+    {
+        return 0;
+    }
+    const HUNIT hTarget = SUnitGetPathTarget(ptGame, hUnit);
+    if (hTarget == nullptr)
+    {
+        SkillsSetValueA(hSkill, 0);
+        return 0;
+    }
+    if (!UnitIsInAttackRange(hUnit, hTarget, 0))
+    {
+        return 0;
+    }
+    const int32_t nKicks = SkillsClassCap(sEval(hUnit, ptRow->nCalc[0], nSkill, nLevel), nSkill, "kicks");
+    SkillsSetValueA(hSkill, nKicks - 1);
+    sSkillsKickHit(ptGame, hUnit, hTarget, ptRow, nSkill, nLevel, nKicks == 1);
+    return 1;
+}
+
+// A single kick: a miss refuses the start.
+int32_t sSrvStFunc27(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel)
+{
+    const SSKILLSTATS* ptRow = SkillsClassRow(nSkill);
+    if (ptRow == nullptr || !SkillsClassIsActor(hUnit))
+    {
+        return 0;
+    }
+    SkillsAttachStat68List(hUnit, ptRow->nParam[3]);
+    const HUNIT hTarget = SUnitGetPathTarget(ptGame, hUnit);
+    if (hTarget == nullptr)
+    {
+        return 0;
+    }
+    SDAMAGE tDamage{};
+    tDamage.wResultFlags =
+        SUnitDmgRollHit(ptGame, hUnit, hTarget,
+                        sSaturate(static_cast<int64_t>(SkillsGetToHit(hUnit, nSkill, nLevel)) +
+                                  StatsGetUnitStat(hUnit, sgcStatKickToHit, 0)),
+                        0);
+    if ((tDamage.wResultFlags & sgcHitLanded) == 0)
+    {
+        return 0;
+    }
+    sSkillsKickDamage(ptGame, &tDamage, hUnit, hTarget, nSkill, nLevel);
+    SUnitDmgQueueHit(ptGame, hUnit, hTarget, &tDamage, SkillsClassShare(ptRow));
+    return 1;
+}
+
+// A ring of 64 around the target, faster by calc1.
+int32_t sSrvDoFunc036(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel)
+{
+    const SSKILLSTATS* ptRow = SkillsClassRow(nSkill);
+    const HUNIT hTarget = sPathTarget(ptGame, hUnit);
+    if (ptRow == nullptr || hTarget == nullptr || nLevel <= 0)
+    {
+        return 0;
+    }
+    const int32_t nMissile = SkillsGetProgressiveMissile(hUnit, nSkill);
+    if (nMissile <= 0 || !SkillsIsMissileRow(nMissile))
+    {
+        return 0;
+    }
+    SkillsCreateMissileRing(ptGame, hUnit, hTarget, nMissile, nSkill, nLevel,
+                            sSaturate(static_cast<int64_t>(DataTablesGetMissileVelocity(nMissile, nLevel)) +
+                                      sEval(hUnit, ptRow->nCalc[0], nSkill, nLevel)));
+    return 1;
+}
+
+int32_t sSrvDoFunc037(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel)
+{
+    return sRingAtTarget(ptGame, hUnit, nSkill, nLevel, sSkillsRingMissilePathCallback, false);
+}
+
+// A blast at the target point.
+int32_t sSrvDoFunc038(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel)
+{
+    const SSKILLSTATS* ptRow = SkillsClassRow(nSkill);
+    if (ptRow == nullptr || !SkillsClassIsActor(hUnit))
+    {
+        return 0;
+    }
+    if (const HUNIT hTarget = SUnitGetPathTarget(ptGame, hUnit); hTarget != nullptr)
+    {
+        SUnitDmgApplyQueuedHit(ptGame, hUnit, hTarget);
+    }
+    int32_t nX = 0;
+    int32_t nY = 0;
+    if (!SkillsGetTargetCoords(ptGame, hUnit, &nX, &nY))
+    {
+        return 0;
+    }
+    SDAMAGE tDamage{};
+    SkillsRollPhysicalDamage(hUnit, &tDamage, nSkill, nLevel);
+    SkillsRollElementalDamage(hUnit, &tDamage, nSkill, nLevel);
+    tDamage.wResultFlags |= sgcHitLanded;
+    tDamage.dwAttackFlags |= sgcDamageRolled;
+    SkillsForEachUnitInRadius(ptGame, hUnit, nX, nY, sProgressiveOrRange(hUnit, ptRow, nSkill, nLevel),
+                              static_cast<uint32_t>(ptRow->nAuraFilter), SkillsAreaHitCallback, &tDamage, 0,
+                              __FILE__, __LINE__);
+    return 1;
+}
+
+// A field of missiles on random points of a disc around the target point.
+int32_t sSrvDoFunc039(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel)
+{
+    const SSKILLSTATS* ptRow = SkillsClassRow(nSkill);
+    if (ptRow == nullptr || !SkillsClassIsActor(hUnit))
+    {
+        return 0;
+    }
+    SSEED tSeed{};
+    SkillsClassLocalSeed(hUnit, &tSeed);
+    int32_t nX = 0;
+    int32_t nY = 0;
+    const int32_t nMissile = SkillsGetProgressiveMissile(hUnit, nSkill);
+    if (!SkillsGetTargetCoords(ptGame, hUnit, &nX, &nY) || nMissile <= 0 || !SkillsIsMissileRow(nMissile))
+    {
+        return 0;
+    }
+    const int32_t nRadius = std::clamp(sProgressiveOrRange(hUnit, ptRow, nSkill, nLevel), 0, 1 << 20);
+    const int64_t nTries = SkillsClassCap(
+        static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(nRadius) * nRadius, 1 << 30)), nSkill,
+        "tries");
+    const int64_t nRadiusSquared = static_cast<int64_t>(nRadius) * nRadius;
+    const HROOM hRoom = UnitGetRoom(hUnit);
+    SMISSILEPARAM tParam{};
+    tParam.dwFlags = MISSILEPARAM_STARTPOS;
+    tParam.hOwner = hUnit;
+    tParam.hSource = hUnit;
+    tParam.nMissile = nMissile;
+    tParam.nSkill = nSkill;
+    tParam.nSkillLevel = nLevel;
+    for (int64_t i = 0; i < nTries; ++i)
+    {
+        const int64_t nE = nRadius - SkillsClassDraw(&tSeed, 2 * nRadius);
+        const int64_t nW = nRadius - SkillsClassDraw(&tSeed, 2 * nRadius);
+        if (nE * nE + nW * nW > nRadiusSquared)
+        {
+            continue;
+        }
+        tParam.nX = nX + static_cast<int32_t>(nE);
+        tParam.nY = nY + static_cast<int32_t>(nW);
+        if (hRoom != nullptr && CollisionFindRoomAt(hRoom, tParam.nX, tParam.nY) != nullptr)
+        {
+            MissileCreate(ptGame, &tParam);
+        }
+    }
+    return 1;
+}
+
+// A missile standing at the target point.
+int32_t sSrvDoFunc040(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel)
+{
+    int32_t nX = 0;
+    int32_t nY = 0;
+    if (SkillsClassRow(nSkill) == nullptr || !SkillsClassIsActor(hUnit) || nLevel <= 0 ||
+        !SkillsGetTargetCoords(ptGame, hUnit, &nX, &nY))
+    {
+        return 0;
+    }
+    const int32_t nMissile = SkillsGetProgressiveMissile(hUnit, nSkill);
+    if (nMissile <= 0 || !SkillsIsMissileRow(nMissile))
+    {
+        return 0;
+    }
+    SkillsCreateMissileAtTarget(ptGame, hUnit, nSkill, nLevel, nMissile, nX, nY);
+    return 1;
+}
+
+// Missiles scattered from the target point, never with a zero offset.
+int32_t sSrvDoFunc041(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel)
+{
+    if (SkillsClassRow(nSkill) == nullptr || !SkillsClassIsActor(hUnit))
+    {
+        return 0;
+    }
+    SSEED tSeed{};
+    SkillsClassLocalSeed(hUnit, &tSeed);
+    int32_t nX = 0;
+    int32_t nY = 0;
+    const int32_t nMissile = SkillsGetProgressiveMissile(hUnit, nSkill);
+    if (!SkillsGetTargetCoords(ptGame, hUnit, &nX, &nY) || nMissile <= 0 || !SkillsIsMissileRow(nMissile))
+    {
+        return 0;
+    }
+    const int32_t nCount =
+        SkillsClassCap(SkillsGetProgressiveCalc(hUnit, nSkill, nLevel), nSkill, "missiles");
+    if (nCount == 0)
+    {
+        return 0;
+    }
+    SMISSILEPARAM tParam{};
+    tParam.dwFlags = MISSILEPARAM_STARTPOS | MISSILEPARAM_TARGETOFFSET;
+    tParam.hOwner = hUnit;
+    tParam.hSource = hUnit;
+    tParam.nMissile = nMissile;
+    tParam.nX = nX;
+    tParam.nY = nY;
+    tParam.nSkill = nSkill;
+    tParam.nSkillLevel = nLevel;
+    for (int32_t i = 0; i < nCount; ++i)
+    {
+        tParam.nTargetX = SkillsClassDraw(&tSeed, 2 * sgcScatterSpread) - sgcScatterSpread;
+        tParam.nTargetY = SkillsClassDraw(&tSeed, 2 * sgcScatterSpread) - sgcScatterSpread;
+        if (tParam.nTargetX == 0 && tParam.nTargetY == 0)
+        {
+            tParam.nTargetX = sgcScatterSpread;
+        }
+        if (const HUNIT hMissile = MissileCreate(ptGame, &tParam); hMissile != nullptr)
+        {
+            MissileSetParam(hMissile, static_cast<int32_t>(SeedGetLow(&tSeed)));
+            MissileSetCounter(hMissile,
+                              static_cast<int32_t>((static_cast<uint32_t>(tParam.nTargetY) << 16) |
+                                                   (static_cast<uint32_t>(tParam.nTargetX) & 0xFFFF)));
+        }
+    }
+    return 1;
+}
+
+// One kick of a multi-kick; the mode restarts until the last.
+int32_t sSrvDoFunc042(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel)
+{
+    const SSKILLSTATS* ptRow = SkillsClassRow(nSkill);
+    const HUNIT hTarget = sPathTarget(ptGame, hUnit);
+    const HSKILL hSkill = hTarget != nullptr ? UnitGetUsedSkill(hUnit) : nullptr;
+    if (ptRow == nullptr || hTarget == nullptr || hSkill == nullptr)
+    {
+        return 0;
+    }
+    sReleaseAndApply(ptGame, hUnit, hTarget);
+    const int32_t nLeft = SkillsGetValueA(hSkill);
+    if (nLeft - 1 >= 0)
+    {
+        SkillsSetValueA(hSkill, nLeft - 1);
+    }
+    const bool bLast = nLeft - 1 < 0 || nLeft == 1;
+    const bool bKnockback = bLast && sLastKickKnocksBack(hUnit, hTarget, ptRow, nSkill, nLevel);
+    sSkillsKickHit(ptGame, hUnit, hTarget, ptRow, nSkill, nLevel, bKnockback);
+    SUnitDmgApplyQueuedHit(ptGame, hUnit, hTarget);
+    if (bLast)
+    {
+        return 1;
+    }
+    hUnit->dwFlags &= ~sgcSkillDoneFlag;
+    SUnitScaleModeTime(ptGame, hUnit, 100);
+    return 1;
+}
+
+// Missiles scattered around the target point.
+int32_t sSrvDoFunc043(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel)
+{
+    const SSKILLSTATS* ptRow = SkillsClassRow(nSkill);
+    if (ptRow == nullptr || !SkillsClassIsActor(hUnit))
+    {
+        return 0;
+    }
+    const int32_t nMissile = SkillsGetProgressiveMissile(hUnit, nSkill);
+    const int32_t nCount = SkillsGetProgressiveCalc(hUnit, nSkill, nLevel);
+    if (!SkillsIsMissileRow(nMissile) || nCount <= 0)
+    {
+        return 0;
+    }
+    return SkillsCreateScatteredMissiles(ptGame, hUnit, hUnit, nMissile, nCount,
+                                         sEval(hUnit, ptRow->nAuraRangeCalc, nSkill, nLevel), nSkill, nLevel);
+}
+
+// Claw blows with both hands in turn.
+int32_t sSrvDoFunc046(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel)
+{
+    const SSKILLSTATS* ptRow = SkillsClassRow(nSkill);
+    const HUNIT hTarget = sPathTarget(ptGame, hUnit);
+    if (ptRow == nullptr || hTarget == nullptr)
+    {
+        return 0;
+    }
+    sSkillsClawHit(ptGame, hUnit, hTarget, ptRow, nSkill, nLevel);
+    sReleaseAndApply(ptGame, hUnit, hTarget);
+    if (SkillsClassSequenceOdd(hUnit))
+    {
+        hUnit->dwFlags |= sgcSkillDoneFlag;
+    }
+    else
+    {
+        hUnit->dwFlags &= ~sgcSkillDoneFlag;
+    }
+    return 1;
+}
+
+// A fire burst around the target out of the blow's physical damage.
+int32_t sSrvDoFunc050(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel)
+{
+    const SSKILLSTATS* ptRow = SkillsClassRow(nSkill);
+    const HUNIT hTarget = sPathTarget(ptGame, hUnit);
+    const SDAMAGE* ptQueued = hTarget != nullptr ? SUnitDmgFindQueuedHit(hUnit, hTarget) : nullptr;
+    if (ptRow == nullptr || ptQueued == nullptr)
+    {
+        return 0;
+    }
+    const SDAMAGE tKept = *ptQueued;
+    const int32_t nX = UnitGetPosX(hTarget);
+    const int32_t nY = UnitGetPosY(hTarget);
+    sReleaseAndApply(ptGame, hUnit, hTarget);
+    if (SUnitIsDead(hUnit))
+    {
+        return 1;
+    }
+    SDAMAGE tDamage{};
+    const int64_t nPercent = static_cast<int64_t>(sEval(hUnit, ptRow->nCalc[0], nSkill, nLevel)) +
+                             StatsGetUnitStat(hUnit, sgcStatBurstPercent, 0);
+    tDamage.nFire = sSaturate(static_cast<int64_t>(tKept.nPhysical) * nPercent / 100);
+    tDamage.wResultFlags = sgcHitLanded | sgcHitKnockback;
+    SkillsAreaDamage(ptGame, hUnit, nX, nY, sEval(hUnit, ptRow->nAuraRangeCalc, nSkill, nLevel), &tDamage, 0);
+    return 1;
+}
+
+// A kick on odd sequence frames, a leap to the target point on even ones.
+int32_t sSrvDoFunc052(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel)
+{
+    const SSKILLSTATS* ptRow = SkillsClassRow(nSkill);
+    const HUNIT hTarget = sPathTarget(ptGame, hUnit);
+    if (ptRow == nullptr || hTarget == nullptr)
+    {
+        return 0;
+    }
+    if (SkillsClassSequenceOdd(hUnit))
+    {
+        sSkillsKickHit(ptGame, hUnit, hTarget, ptRow, nSkill, nLevel, false);
+        sReleaseAndApply(ptGame, hUnit, hTarget);
+        return 1;
+    }
+    const HROOM hRoom = UnitGetRoom(hUnit);
+    if (hRoom == nullptr)
+    {
+        return 0;
+    }
+    hUnit->dwFlags &= ~sgcSkillDoneFlag;
+    int32_t nX = 0;
+    int32_t nY = 0;
+    if (!SkillsGetTargetCoords(ptGame, hUnit, &nX, &nY))
+    {
+        return 0;
+    }
+    const SLEVELDATA* ptLevel = DataTablesGetLevelData(DungeonGetRoomLevelId(hRoom));
+    const int32_t nTeleport = ptLevel != nullptr ? ptLevel->nTeleport : sgcTeleportNever;
+    if (nTeleport == sgcTeleportNever)
+    {
+        return 0;
+    }
+    if (nTeleport == sgcTeleportInSight && UnitTestLineToPoint(hUnit, nX, nY, sgcLeapLineMask))
+    {
+        return 0;
+    }
+    // The point comes from the client: the leap goes no farther than the
+    // skill's range, and only into the rooms around the unit.
+    const int64_t nRange = sEval(hUnit, ptRow->nAuraRangeCalc, nSkill, nLevel);
+    if (CollisionFindRoomAt(hRoom, nX, nY) == nullptr ||
+        PathDistanceSquared(UnitGetPosX(hUnit), UnitGetPosY(hUnit), nX, nY) > nRange * nRange)
+    {
+        return 0;
+    }
+    SUnitWarpUnit(ptGame, hUnit, nullptr, nX, nY, 0, 0);
+    return 1;
+}
+
+// A blast around the unit.
+int32_t sSrvDoFunc053(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel)
+{
+    const SSKILLSTATS* ptRow = SkillsClassRow(nSkill);
+    if (ptRow == nullptr || !SkillsClassIsActor(hUnit))
+    {
+        return 0;
+    }
+    SDAMAGE tDamage = sBlastRecord(hUnit, ptRow, nSkill, nLevel);
+    SkillsForEachUnitInRadius(ptGame, hUnit, 0, 0, sProgressiveOrRange(hUnit, ptRow, nSkill, nLevel),
+                              static_cast<uint32_t>(ptRow->nAuraFilter), SkillsAreaHitCallback, &tDamage, 0,
+                              __FILE__, __LINE__);
+    return 1;
+}
+
+// The attack around the unit, outside town, for a skill the unit has.
+int32_t sSrvDoFunc054(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel)
+{
+    const SSKILLSTATS* ptRow = SkillsClassRow(nSkill);
+    if (ptRow == nullptr || !SkillsIsStateRow(ptRow->nAuraState) || !SkillsClassIsActor(hUnit) ||
+        SkillsGetSkillById(hUnit, nSkill) == nullptr)
+    {
+        return 0;
+    }
+    const HROOM hRoom = UnitGetRoom(hUnit);
+    if (hRoom != nullptr && !DungeonIsRoomInTown(hRoom))
+    {
+        sSrvDoFunc142(ptGame, hUnit, nSkill, nLevel);
+    }
+    return 1;
+}
+
+// An attack on every unit around the unit with the row's result and hit
+// flags.
+int32_t sSrvDoFunc142(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel)
+{
+    const SSKILLSTATS* ptRow = SkillsClassRow(nSkill);
+    if (ptRow == nullptr || !SkillsClassIsActor(hUnit))
+    {
+        return 0;
+    }
+    SAREAATTACK tAttack{};
+    tAttack.tDamage = sBlastRecord(hUnit, ptRow, nSkill, nLevel);
+    tAttack.nResultFlags = ptRow->nResultFlags;
+    tAttack.dwHitFlags = ptRow->dwHitFlags;
+    tAttack.nShare = ptRow->nSrcDam;
+    tAttack.nToHit = (ptRow->nResultFlags & sgcHitLanded) == 0 ? SkillsGetToHit(hUnit, nSkill, nLevel) : 0;
+    SkillsForEachUnitInRadius(ptGame, hUnit, 0, 0, sProgressiveOrRange(hUnit, ptRow, nSkill, nLevel),
+                              static_cast<uint32_t>(ptRow->nAuraFilter), sSkillsAreaAttackCallback, &tAttack,
+                              0, __FILE__, __LINE__);
+    return 1;
+}
+
+int32_t sSrvDoFunc143(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel)
+{
+    return sRingAtTarget(ptGame, hUnit, nSkill, nLevel, sSkillsWanderingPathCallback, true);
 }

@@ -20,7 +20,7 @@ int32_t sSrvDoFunc004(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
 int32_t sSrvDoFunc005(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
 
 // SkillItem: item skill events and casts
-inline constexpr PTSKILLDOFUNC sSrvDoFunc113 = nullptr;
+int32_t sSrvDoFunc113(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
 
 // SkillMag: elemental spells
 inline constexpr PTSKILLDOFUNC sSrvDoFunc017 = nullptr;
@@ -40,48 +40,48 @@ inline constexpr PTSKILLDOFUNC sSrvDoFunc144 = nullptr;
 inline constexpr PTSKILLDOFUNC sSrvDoFunc151 = nullptr;
 
 // SkillRan: bow, spear and javelin skills
-inline constexpr PTSKILLDOFUNC sSrvDoFunc006 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc007 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc008 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc010 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc011 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc012 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc013 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc014 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc015 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc016 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc033 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc034 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc035 = nullptr;
+int32_t sSrvDoFunc006(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc007(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc008(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc010(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc011(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc012(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc013(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc014(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc015(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc016(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc033(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc034(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc035(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
 
 // SkillShd: melee strikes, kicks and release effects
-inline constexpr PTSKILLDOFUNC sSrvDoFunc036 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc037 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc038 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc039 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc040 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc041 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc042 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc043 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc046 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc050 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc052 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc053 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc054 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc142 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc143 = nullptr;
+int32_t sSrvDoFunc036(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc037(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc038(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc039(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc040(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc041(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc042(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc043(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc046(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc050(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc052(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc053(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc054(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc142(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc143(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
 
 // SkillWar: strikes, corpse skills, taunt and two summons
-inline constexpr PTSKILLDOFUNC sSrvDoFunc009 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc068 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc069 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc070 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc071 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc072 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc074 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc075 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc114 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc115 = nullptr;
+int32_t sSrvDoFunc009(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc068(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc069(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc070(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc071(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc072(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc074(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc075(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc114(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc115(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
 
 // SkilPal: auras and returned damage
 inline constexpr PTSKILLDOFUNC sSrvDoFunc065 = nullptr;

@@ -13,26 +13,46 @@
 #include "KaGame/SKILLS/SkillsInternal.h"
 
 // SkillItem: item stat events
-inline constexpr PTSKILLEVENTFUNC sEventFunc06 = nullptr;
-inline constexpr PTSKILLEVENTFUNC sEventFunc07 = nullptr;
-inline constexpr PTSKILLEVENTFUNC sEventFunc08 = nullptr;
-inline constexpr PTSKILLEVENTFUNC sEventFunc09 = nullptr;
-inline constexpr PTSKILLEVENTFUNC sEventFunc10 = nullptr;
-inline constexpr PTSKILLEVENTFUNC sEventFunc11 = nullptr;
-inline constexpr PTSKILLEVENTFUNC sEventFunc12 = nullptr;
-inline constexpr PTSKILLEVENTFUNC sEventFunc13 = nullptr;
-inline constexpr PTSKILLEVENTFUNC sEventFunc14 = nullptr;
-inline constexpr PTSKILLEVENTFUNC sEventFunc15 = nullptr;
-inline constexpr PTSKILLEVENTFUNC sEventFunc16 = nullptr;
-inline constexpr PTSKILLEVENTFUNC sEventFunc17 = nullptr;
-inline constexpr PTSKILLEVENTFUNC sEventFunc18 = nullptr;
-inline constexpr PTSKILLEVENTFUNC sEventFunc19 = nullptr;
-inline constexpr PTSKILLEVENTFUNC sEventFunc20 = nullptr;
-inline constexpr PTSKILLEVENTFUNC sEventFunc21 = nullptr;
-inline constexpr PTSKILLEVENTFUNC sEventFunc28 = nullptr;
-inline constexpr PTSKILLEVENTFUNC sEventFunc29 = nullptr;
-inline constexpr PTSKILLEVENTFUNC sEventFunc30 = nullptr;
-inline constexpr PTSKILLEVENTFUNC sEventFunc31 = nullptr;
+int32_t sEventFunc06(SGAMEDATA* ptGame, int32_t nEvent, HUNIT hUnit, HUNIT hOther, SDAMAGE* ptDamage,
+                     uint32_t dwData, uint32_t dwUserData);
+int32_t sEventFunc07(SGAMEDATA* ptGame, int32_t nEvent, HUNIT hUnit, HUNIT hOther, SDAMAGE* ptDamage,
+                     uint32_t dwData, uint32_t dwUserData);
+int32_t sEventFunc08(SGAMEDATA* ptGame, int32_t nEvent, HUNIT hUnit, HUNIT hOther, SDAMAGE* ptDamage,
+                     uint32_t dwData, uint32_t dwUserData);
+int32_t sEventFunc09(SGAMEDATA* ptGame, int32_t nEvent, HUNIT hUnit, HUNIT hOther, SDAMAGE* ptDamage,
+                     uint32_t dwData, uint32_t dwUserData);
+int32_t sEventFunc10(SGAMEDATA* ptGame, int32_t nEvent, HUNIT hUnit, HUNIT hOther, SDAMAGE* ptDamage,
+                     uint32_t dwData, uint32_t dwUserData);
+int32_t sEventFunc11(SGAMEDATA* ptGame, int32_t nEvent, HUNIT hUnit, HUNIT hOther, SDAMAGE* ptDamage,
+                     uint32_t dwData, uint32_t dwUserData);
+int32_t sEventFunc12(SGAMEDATA* ptGame, int32_t nEvent, HUNIT hUnit, HUNIT hOther, SDAMAGE* ptDamage,
+                     uint32_t dwData, uint32_t dwUserData);
+int32_t sEventFunc13(SGAMEDATA* ptGame, int32_t nEvent, HUNIT hUnit, HUNIT hOther, SDAMAGE* ptDamage,
+                     uint32_t dwData, uint32_t dwUserData);
+int32_t sEventFunc14(SGAMEDATA* ptGame, int32_t nEvent, HUNIT hUnit, HUNIT hOther, SDAMAGE* ptDamage,
+                     uint32_t dwData, uint32_t dwUserData);
+int32_t sEventFunc15(SGAMEDATA* ptGame, int32_t nEvent, HUNIT hUnit, HUNIT hOther, SDAMAGE* ptDamage,
+                     uint32_t dwData, uint32_t dwUserData);
+int32_t sEventFunc16(SGAMEDATA* ptGame, int32_t nEvent, HUNIT hUnit, HUNIT hOther, SDAMAGE* ptDamage,
+                     uint32_t dwData, uint32_t dwUserData);
+int32_t sEventFunc17(SGAMEDATA* ptGame, int32_t nEvent, HUNIT hUnit, HUNIT hOther, SDAMAGE* ptDamage,
+                     uint32_t dwData, uint32_t dwUserData);
+int32_t sEventFunc18(SGAMEDATA* ptGame, int32_t nEvent, HUNIT hUnit, HUNIT hOther, SDAMAGE* ptDamage,
+                     uint32_t dwData, uint32_t dwUserData);
+int32_t sEventFunc19(SGAMEDATA* ptGame, int32_t nEvent, HUNIT hUnit, HUNIT hOther, SDAMAGE* ptDamage,
+                     uint32_t dwData, uint32_t dwUserData);
+int32_t sEventFunc20(SGAMEDATA* ptGame, int32_t nEvent, HUNIT hUnit, HUNIT hOther, SDAMAGE* ptDamage,
+                     uint32_t dwData, uint32_t dwUserData);
+int32_t sEventFunc21(SGAMEDATA* ptGame, int32_t nEvent, HUNIT hUnit, HUNIT hOther, SDAMAGE* ptDamage,
+                     uint32_t dwData, uint32_t dwUserData);
+int32_t sEventFunc28(SGAMEDATA* ptGame, int32_t nEvent, HUNIT hUnit, HUNIT hOther, SDAMAGE* ptDamage,
+                     uint32_t dwData, uint32_t dwUserData);
+int32_t sEventFunc29(SGAMEDATA* ptGame, int32_t nEvent, HUNIT hUnit, HUNIT hOther, SDAMAGE* ptDamage,
+                     uint32_t dwData, uint32_t dwUserData);
+int32_t sEventFunc30(SGAMEDATA* ptGame, int32_t nEvent, HUNIT hUnit, HUNIT hOther, SDAMAGE* ptDamage,
+                     uint32_t dwData, uint32_t dwUserData);
+int32_t sEventFunc31(SGAMEDATA* ptGame, int32_t nEvent, HUNIT hUnit, HUNIT hOther, SDAMAGE* ptDamage,
+                     uint32_t dwData, uint32_t dwUserData);
 
 // SkillMag: elemental spells
 inline constexpr PTSKILLEVENTFUNC sEventFunc24 = nullptr;

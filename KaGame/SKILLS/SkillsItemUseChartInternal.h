@@ -13,15 +13,27 @@
 #include "KaGame/SKILLS/SkillsInternal.h"
 
 // SkillItem: item use
-inline constexpr PTITEMUSEFUNC sItemUseFunc01A = nullptr;
-inline constexpr PTITEMUSEFUNC sItemUseFunc01B = nullptr;
-inline constexpr PTITEMUSEFUNC sItemUseFunc02B = nullptr;
-inline constexpr PTITEMUSEFUNC sItemUseFunc03B = nullptr;
-inline constexpr PTITEMUSEFUNC sItemUseFunc04B = nullptr;
-inline constexpr PTITEMUSEFUNC sItemUseFunc05B = nullptr;
-inline constexpr PTITEMUSEFUNC sItemUseFunc06B = nullptr;
-inline constexpr PTITEMUSEFUNC sItemUseFunc07B = nullptr;
-inline constexpr PTITEMUSEFUNC sItemUseFunc08B = nullptr;
-inline constexpr PTITEMUSEFUNC sItemUseFunc09B = nullptr;
-inline constexpr PTITEMUSEFUNC sItemUseFunc10B = nullptr;
-inline constexpr PTITEMUSEFUNC sItemUseFunc11B = nullptr;
+int32_t sItemUseFunc01A(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hItem, HUNIT hTarget, int32_t nX, int32_t nY,
+                        int32_t nValue);
+int32_t sItemUseFunc01B(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hItem, HUNIT hTarget, int32_t nX, int32_t nY,
+                        int32_t nValue);
+int32_t sItemUseFunc02B(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hItem, HUNIT hTarget, int32_t nX, int32_t nY,
+                        int32_t nValue);
+int32_t sItemUseFunc03B(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hItem, HUNIT hTarget, int32_t nX, int32_t nY,
+                        int32_t nValue);
+int32_t sItemUseFunc04B(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hItem, HUNIT hTarget, int32_t nX, int32_t nY,
+                        int32_t nValue);
+int32_t sItemUseFunc05B(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hItem, HUNIT hTarget, int32_t nX, int32_t nY,
+                        int32_t nValue);
+int32_t sItemUseFunc06B(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hItem, HUNIT hTarget, int32_t nX, int32_t nY,
+                        int32_t nValue);
+int32_t sItemUseFunc07B(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hItem, HUNIT hTarget, int32_t nX, int32_t nY,
+                        int32_t nValue);
+int32_t sItemUseFunc08B(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hItem, HUNIT hTarget, int32_t nX, int32_t nY,
+                        int32_t nValue);
+int32_t sItemUseFunc09B(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hItem, HUNIT hTarget, int32_t nX, int32_t nY,
+                        int32_t nValue);
+int32_t sItemUseFunc10B(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hItem, HUNIT hTarget, int32_t nX, int32_t nY,
+                        int32_t nValue);
+int32_t sItemUseFunc11B(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hItem, HUNIT hTarget, int32_t nX, int32_t nY,
+                        int32_t nValue);

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 
+#include "KaGame/SKILLS/SkillsClassInternal.h"
 #include "KaGame/SKILLS/SkillsInternal.h"
 #include "KaGame/SKILLS/SkillsServices.h"
 
@@ -107,6 +108,13 @@ void sFanMissile(SGAMEDATA* ptGame, const SMISSILEPARAM& tRequest, int32_t nX, i
 }
 
 } // namespace
+
+void SkillsGetRingPoint(int32_t nIndex, int32_t* pnX, int32_t* pnY)
+{
+    const SSKILLOFFSET& tEntry = sgcRing[static_cast<size_t>(nIndex) % sgcRing.size()];
+    *pnX = tEntry.nX;
+    *pnY = tEntry.nY;
+}
 
 BOOL SkillsGetTargetCoords(SGAMEDATA* ptGame, HUNIT hUnit, int32_t* pnX, int32_t* pnY)
 {

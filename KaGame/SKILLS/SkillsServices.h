@@ -215,7 +215,10 @@ struct SSKILLSUMMONREQUEST
 
 // Auras and target states: the aura's state on a unit, a timed state of the
 // owner's skill on a target, and an aura's stats in a list.
-void SkillsApplyAuraState(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hOwner, int32_t nSkill, int32_t nLevel);
+int32_t SkillsApplyAuraState(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hOwner, int32_t nSkill, int32_t nLevel);
+// A stacking state after a blow that landed (value A of the skill in use):
+// one more stack, at most the skill level, and the stats of that many.
+int32_t SkillsAddStackingState(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
 void SkillsApplyTargetState(SGAMEDATA* ptGame, HUNIT hOwner, HUNIT hTarget, int32_t nFrames, int32_t nSkill,
                             int32_t nLevel);
 void SkillsSetAuraStats(HUNIT hUnit, SSTATLIST* ptList, const SSKILLSTATS* ptSkillsRow, int32_t nSkill,
@@ -228,9 +231,9 @@ void SkillsSetPassiveStats(HUNIT hUnit, SSTATLIST* ptList, const SSKILLSTATS* pt
 // bUseQuantity a player uses one item of ammunition); lobbed from the unit;
 // ahead in the unit's facing direction; starting at and aimed at a point
 // (the owner's path target when both are 0, none beyond 100 subtiles); a fan
-// of a prepared request; scattered around a missile; a ring of 64 around the
-// unit (the last one made); the missile of the skill kept in state 13's
-// list.
+// of a prepared request; scattered around the unit's target point (1 when
+// made); a ring of 64 around the unit (the last one made); the missile of the
+// skill kept in state 13's list.
 HUNIT SkillsCreateMissile(SGAMEDATA* ptGame, int32_t nMissile, HUNIT hUnit, int32_t nSkill, int32_t nLevel,
                           int32_t nOffsetX, int32_t nOffsetY, int32_t nTargetX, int32_t nTargetY,
                           BOOL bUseQuantity);
@@ -241,8 +244,8 @@ HUNIT SkillsCreateMissileAhead(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nMissile)
 HUNIT SkillsCreateMissileAtTarget(SGAMEDATA* ptGame, HUNIT hOwner, int32_t nSkill, int32_t nLevel,
                                   int32_t nMissile, int32_t nX, int32_t nY);
 void SkillsCreateMissileFan(SGAMEDATA* ptGame, int32_t nCount, SMISSILEPARAM* ptParam);
-void SkillsCreateScatteredMissiles(SGAMEDATA* ptGame, HUNIT hMissile, HUNIT hOwner, int32_t nMissile,
-                                   int32_t nCount, int32_t nSpread, int32_t nSkill, int32_t nLevel);
+int32_t SkillsCreateScatteredMissiles(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hSource, int32_t nMissile,
+                                      int32_t nCount, int32_t nSpread, int32_t nSkill, int32_t nLevel);
 HUNIT SkillsCreateMissileRing(SGAMEDATA* ptGame, HUNIT hOwner, HUNIT hUnit, int32_t nMissile, int32_t nSkill,
                               int32_t nLevel, int32_t nVelocity);
 void SkillsFireStateSkillMissile(SGAMEDATA* ptGame, HUNIT hUnit);
@@ -368,6 +371,31 @@ void SkillsClampVitals(HUNIT hUnit);
 // Auras that items grant.
 void SkillsStartItemAura(SGAMEDATA* ptGame, HUNIT hUnit, uint32_t dwItemId, int32_t nSkill, int32_t nLevel);
 void SkillsStopItemAura(SGAMEDATA* ptGame, HUNIT hUnit, uint32_t dwItemId, int32_t nSkill);
+// Skills cast from an item or an item event (not the unit's own): aimed by
+// the skill's `ItemTarget` (the chosen target to the outs: type 6, id -1 and
+// point 0, 0 when none was chosen), the do step's result; the caster's path
+// target and its action flag are as before afterwards. At a unit or a point:
+// TRUE when the cast went, the clients told. A free spot within 20 subtiles
+// becomes the unit's path target (FALSE when 10 tries find none).
+int32_t SkillsCastFromItem(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel, HUNIT hTarget,
+                           int32_t nX, int32_t nY, int32_t* peTargetType, uint32_t* pdwTargetId,
+                           int32_t* pnXOut, int32_t* pnYOut, BOOL bItemEvent);
+struct SSKILLITEMUNITCAST
+{
+    int32_t nLevel;
+    HUNIT hTarget;
+    BOOL bItemEvent;
+};
+struct SSKILLITEMPOINTCAST
+{
+    int32_t nLevel;
+    int32_t nX;
+    int32_t nY;
+    BOOL bItemEvent;
+};
+BOOL SkillsCastItemSkillAtUnit(HUNIT hUnit, int32_t nSkill, SSKILLITEMUNITCAST tCast);
+BOOL SkillsCastItemSkillAtPoint(HUNIT hUnit, int32_t nSkill, SSKILLITEMPOINTCAST tCast);
+BOOL SkillsPickRandomFreeSpot(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
 
 // The unit event handlers of kinds 5 (a state's active tick), 8 (an aura's
 // or item skill's periodic tick) and 9 (an item-granted skill's tick).

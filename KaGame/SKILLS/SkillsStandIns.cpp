@@ -20,11 +20,6 @@ void SkillsReturnDamage(SGAMEDATA*, HUNIT, HUNIT, SDAMAGE*)
     // Stand-in: no damage is returned yet.
 }
 
-void SkillsApplyAuraState(SGAMEDATA*, HUNIT, HUNIT, int32_t, int32_t)
-{
-    // Stand-in: no aura state is set; the real code puts the aura's state list on the unit.
-}
-
 void SkillsApplyTargetState(SGAMEDATA*, HUNIT, HUNIT, int32_t, int32_t, int32_t)
 {
     // Stand-in: no state is set; the real code puts the skill's timed state on the target.
@@ -34,11 +29,6 @@ HUNIT SkillsCreateMissileAhead(SGAMEDATA*, HUNIT, int32_t)
 {
     // Stand-in: no missile is made (NULL).
     return nullptr;
-}
-
-void SkillsCreateScatteredMissiles(SGAMEDATA*, HUNIT, HUNIT, int32_t, int32_t, int32_t, int32_t, int32_t)
-{
-    // Stand-in: no missile is made.
 }
 
 void SkillsFireStateSkillMissile(SGAMEDATA*, HUNIT)
@@ -60,26 +50,4 @@ BOOL SkillsTryHealUnit(SGAMEDATA*, HUNIT, HUNIT, int32_t, void*, BOOL)
 void SkillsEquipSummonedMonster(SGAMEDATA*, HUNIT, HUNIT, int32_t, int32_t, int32_t, BOOL)
 {
     // Stand-in: the monster gets no items.
-}
-
-void SkillsStartItemAura(SGAMEDATA*, HUNIT, uint32_t, int32_t, int32_t)
-{
-    // Stand-in: no aura starts.
-}
-
-void SkillsStopItemAura(SGAMEDATA*, HUNIT, uint32_t, int32_t)
-{
-    // Stand-in: no aura was started, so none stops.
-}
-
-BOOL SkillsUseItem(SGAMEDATA*, HUNIT hUser, HUNIT hItem, HUNIT, int32_t, int32_t)
-{
-    // Stand-in: a player uses a usable item without an effect (TRUE); quest
-    // items, which no use function serves, uses by monsters and anything
-    // else are refused. The real handlers pick the item's use function and
-    // apply its effect.
-    return hUser != nullptr && UnitGetType(hUser) == UNIT_PLAYER && hItem != nullptr &&
-                   ITEMSIsUseable(hItem, __FILE__, __LINE__) && !ITEMSIsA(hItem, ITEMTYPE_QUEST)
-               ? 1
-               : 0;
 }

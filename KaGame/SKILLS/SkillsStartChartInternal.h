@@ -29,23 +29,23 @@ inline constexpr PTSKILLSTARTFUNC sSrvStFunc13 = nullptr;
 inline constexpr PTSKILLSTARTFUNC sSrvStFunc14 = nullptr;
 
 // SkillRan: bow, spear and javelin skills
-inline constexpr PTSKILLSTARTFUNC sSrvStFunc07 = nullptr;
-inline constexpr PTSKILLSTARTFUNC sSrvStFunc08 = nullptr;
-inline constexpr PTSKILLSTARTFUNC sSrvStFunc09 = nullptr;
-inline constexpr PTSKILLSTARTFUNC sSrvStFunc10 = nullptr;
-inline constexpr PTSKILLSTARTFUNC sSrvStFunc22 = nullptr;
-inline constexpr PTSKILLSTARTFUNC sSrvStFunc23 = nullptr;
-inline constexpr PTSKILLSTARTFUNC sSrvStFunc37 = nullptr;
+int32_t sSrvStFunc07(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvStFunc08(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvStFunc09(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvStFunc10(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvStFunc22(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvStFunc23(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvStFunc37(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
 
 // SkillShd: melee strikes, kicks and release effects
-inline constexpr PTSKILLSTARTFUNC sSrvStFunc24 = nullptr;
-inline constexpr PTSKILLSTARTFUNC sSrvStFunc27 = nullptr;
+int32_t sSrvStFunc24(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvStFunc27(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
 
 // SkillWar: strikes, corpse skills, taunt and two summons
-inline constexpr PTSKILLSTARTFUNC sSrvStFunc32 = nullptr;
-inline constexpr PTSKILLSTARTFUNC sSrvStFunc33 = nullptr;
-inline constexpr PTSKILLSTARTFUNC sSrvStFunc34 = nullptr;
-inline constexpr PTSKILLSTARTFUNC sSrvStFunc39 = nullptr;
+int32_t sSrvStFunc32(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvStFunc33(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvStFunc34(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvStFunc39(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
 
 // SkillShd: channelled missiles, summons, self states and control of monsters
 inline constexpr PTSKILLSTARTFUNC sSrvStFunc26 = nullptr;

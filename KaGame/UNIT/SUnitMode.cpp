@@ -112,7 +112,7 @@ void sAddMark(SGAMEDATA* ptGame, HUNIT hUnit, int64_t nFrame, int32_t nCode, int
 }
 
 // Schedules the rest of the running mode as if it had run nElapsed game
-// frames. The frame before the resume point is read again, so a mark there
+// frames at its rate. The frame before the resume point is read again, so a mark there
 // fires again when the mode resumes.
 void sRescheduleFrom(SGAMEDATA* ptGame, HUNIT hUnit, int64_t nElapsed)
 {
@@ -125,8 +125,10 @@ void sRescheduleFrom(SGAMEDATA* ptGame, HUNIT hUnit, int64_t nElapsed)
         return;
     }
     const int64_t nRate = tSource.nRate;
-    int64_t nPosition = nElapsed * sgcFrame;
-    int64_t nNext = nElapsed - 1;
+    // The animation has reached, after nElapsed game frames at its rate,
+    // this position (frames of any rate, not only of one frame a game frame).
+    int64_t nPosition = nElapsed * nRate;
+    int64_t nNext = (nPosition >= 0 ? nPosition / sgcFrame : -((-nPosition + sgcFrame - 1) / sgcFrame)) - 1;
     int64_t nEventFrame = nNow;
     // Steps that stay before the first frame read no mark: pass over them at
     // once, so that a long delay costs nothing.

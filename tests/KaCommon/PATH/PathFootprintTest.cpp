@@ -440,12 +440,14 @@ TEST_F(PathFootprintTest, MonsterClassPatternFromTheDisplayRow)
     struct SCASE
     {
         int32_t nClass;
-        uint32_t dwFlags; // monstats2 flag bits to add (isAtt only where the case names it)
+        uint32_t
+            dwFlags; // monstats2 flag bits to add (isAtt, small and large only where the case names them)
         int32_t nPattern;
     };
     constexpr uint32_t kRevive = 1u << MONSTATS2FLAG_REVIVE;
     constexpr uint32_t kIsAtt = 1u << MONSTATS2FLAG_ISATT;
     constexpr uint32_t kSmall = 1u << MONSTATS2FLAG_SMALL;
+    constexpr uint32_t kNamedOnly = kIsAtt | kSmall | 1u << MONSTATS2FLAG_LARGE;
     const SCASE atCases[] = {
         {kHawk, 0, 1},
         {kClayGolem, 0, 2},
@@ -460,7 +462,7 @@ TEST_F(PathFootprintTest, MonsterClassPatternFromTheDisplayRow)
         if (Row2(tCase.nClass) != nullptr)
         {
             pRow = std::make_unique<katest::ScopedRow<SMONSTERSTATS2>>(Row2(tCase.nClass));
-            (*pRow)->dwFlags = ((*pRow)->dwFlags & ~kIsAtt) | tCase.dwFlags;
+            (*pRow)->dwFlags = ((*pRow)->dwFlags & ~kNamedOnly) | tCase.dwFlags;
         }
         EXPECT_EQ(PathGetMonsterClassPattern(tCase.nClass), tCase.nPattern) << tCase.nClass;
     }

@@ -63,10 +63,22 @@ TEST_F(ItemsUseTest, ATomeGivesOneChargeAndAScrollIsUsedUp)
 {
     SCLIENT* ptClient = nullptr;
     HUNIT hPlayer = Hero(&ptClient);
-    HUNIT hTome = Stored(hPlayer, "tbk", 5);
+    const auto fnUnidentified = [&]
+    {
+        HUNIT hCap = Stored(hPlayer, "cap", 0);
+        ITEMSSetItemFlag(hCap, ITEMFLAG_IDENTIFIED, 0);
+        return hCap;
+    };
+    // Identifying takes two uses: the first arms the tome and takes nothing,
+    // the second on an item identifies it for one charge.
+    HUNIT hTome = Stored(hPlayer, "ibk", 5);
     ASSERT_EQ(SkillQuantity(hPlayer, hTome), 5);
     int32_t nCheat = 0;
-    EXPECT_TRUE(ITEMSUseItem(m_ptGame, hPlayer, UnitGetId(hTome), 0, 0, &nCheat));
+    HUNIT hCap = fnUnidentified();
+    EXPECT_FALSE(ITEMSUseItem(m_ptGame, hPlayer, UnitGetId(hTome), 0, 0, &nCheat));
+    EXPECT_EQ(Quantity(hTome), 5);
+    EXPECT_TRUE(ITEMSUseItemOnItem(m_ptGame, hPlayer, UnitGetId(hCap), UnitGetId(hTome), &nCheat));
+    EXPECT_NE(ITEMSCheckItemFlag(hCap, ITEMFLAG_IDENTIFIED, __LINE__, __FILE__), 0U);
     EXPECT_EQ(Quantity(hTome), 4);
     EXPECT_EQ(SkillQuantity(hPlayer, hTome), 4);
 
@@ -77,8 +89,11 @@ TEST_F(ItemsUseTest, ATomeGivesOneChargeAndAScrollIsUsedUp)
     SkillsSetRightSkill(hPlayer, nSkill, kNoOwner);
     ASSERT_EQ(SkillsGetType(SkillsGetRightSkill(hPlayer->ptSkillList), __FILE__, __LINE__), nSkill);
     const uint32_t dwScrollId = UnitGetId(hScroll);
+    hCap = fnUnidentified();
+    EXPECT_FALSE(ITEMSUseItem(m_ptGame, hPlayer, dwScrollId, 0, 0, &nCheat));
+    EXPECT_TRUE(Exists(hScroll));
     SkillSelections(ptClient);
-    EXPECT_TRUE(ITEMSUseItem(m_ptGame, hPlayer, dwScrollId, 0, 0, &nCheat));
+    EXPECT_TRUE(ITEMSUseItemOnItem(m_ptGame, hPlayer, UnitGetId(hCap), dwScrollId, &nCheat));
     EXPECT_FALSE(Exists(hScroll));
     EXPECT_EQ(SkillsGetQuantity(SkillsGetSkillByIdAndOwner(hPlayer, nSkill, kNoOwner)), 0);
     EXPECT_EQ(SkillSelections(ptClient), (std::vector<std::pair<uint8_t, uint16_t>>{{0, 0}}));
@@ -227,8 +242,10 @@ TEST_F(ItemsUseTest, AUseOnABeltOrCursorTargetTakesNothing)
     EXPECT_FALSE(ITEMSUseItemOnItem(m_ptGame, hPlayer, UnitGetId(hPotion), UnitGetId(hScroll), &nCheat));
     EXPECT_TRUE(Exists(hScroll));
     EXPECT_TRUE(Exists(hPotion));
-    // On a stored target the tome gives a charge.
+    // On a stored target the armed tome gives a charge.
     HUNIT hCap = Stored(hPlayer, "cap", 0);
+    ITEMSSetItemFlag(hCap, ITEMFLAG_IDENTIFIED, 0);
+    EXPECT_FALSE(ITEMSUseItem(m_ptGame, hPlayer, UnitGetId(hTome), 0, 0, &nCheat));
     EXPECT_TRUE(ITEMSUseItemOnItem(m_ptGame, hPlayer, UnitGetId(hCap), UnitGetId(hTome), &nCheat));
     EXPECT_EQ(Quantity(hTome), 4);
 }

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "KaCommon/DATATBLS/DataTbls.h"
 #include "KaCommon/DATATBLS/MonStats.h"
 #include "KaCommon/DATATBLS/MonStats2.h"
 #include "KaCommon/DATATBLS/Levels.h"
@@ -18,6 +19,7 @@
 #include "KaCommon/MISSILES/Missile.h"
 #include "KaCommon/PATH/Path.h"
 #include "KaCommon/Stats/Stats.h"
+#include "KaCommon/UNITS/Seed.h"
 #include "KaCommon/UNITS/Units.h"
 #include "KaGame/Ai/AiServices.h"
 #include "KaGame/GAME/Event.h"
@@ -862,6 +864,71 @@ TEST_F(MissTableTest, TheSameSeedAndRowGiveTheSameSubMissilesInTheSameOrder)
     EXPECT_EQ(vFirst.size(), 10u);
     EXPECT_EQ(sRun(), vFirst);
     EXPECT_GT(std::set<Point>(vFirst.begin(), vFirst.end()).size(), 1u);
+}
+
+} // namespace
+
+namespace
+{
+
+// Hit 40 scatters its sub-missiles around the missile's target point from a
+// local seed: the missile's seed goes one draw on, and the owner's is not
+// touched (never restarted from the point a client chose).
+// Hit 18 puts the skill's aura state on an ally the missile reaches, not on
+// a foe.
+TEST_F(MissTableTest, AScatterOutOfAMissileAndTheAuraStateOfAnAlly)
+{
+    m_tParent->nHitSubMissile[0] = kChild;
+    m_tParent->nSHitPar[0] = 12; // twelve missiles, spread 3
+    HUNIT hMissile = Fire(kParent, 10, 0);
+    ASSERT_NE(hMissile, nullptr);
+    const SSEED tMissileSeed = hMissile->tSeed;
+    const SSEED tOwnerSeed = m_hHero->tSeed;
+    EXPECT_EQ(MissModeCallHitFunc(m_ptGame, hMissile, nullptr, 40) & MISSILEHIT_END, MISSILEHIT_END);
+    const std::vector<HUNIT> vMade = After(hMissile);
+    ASSERT_FALSE(vMade.empty());
+    EXPECT_LE(vMade.size(), 12u);
+    const auto sDraws = [](SSEED tFrom, const SSEED& tNow)
+    {
+        for (int32_t n = 0; n < 100; ++n)
+        {
+            if (tFrom.dwLow == tNow.dwLow && tFrom.dwHigh == tNow.dwHigh)
+            {
+                return n;
+            }
+            SeedNextRandom(&tFrom);
+        }
+        return -1;
+    };
+    EXPECT_EQ(sDraws(tMissileSeed, hMissile->tSeed), 1);
+    EXPECT_EQ(sDraws(tOwnerSeed, m_hHero->tSeed), 0);
+    const Point tCentre = Aim(hMissile, m_hHero);
+    for (HUNIT hChild : vMade)
+    {
+        EXPECT_EQ(UnitGetClass(hChild), kChild);
+        EXPECT_EQ(SUnitGetOwner(m_ptGame, hChild), m_hHero);
+        const Point tAim = Aim(hChild, m_hHero);
+        EXPECT_LE(std::abs(tAim.first - tCentre.first), 3);
+        EXPECT_LE(std::abs(tAim.second - tCentre.second), 3);
+    }
+    MissileFreeAll(m_ptGame);
+
+    katest::ScopedRow<SSKILLSTATS> tSkill(const_cast<SSKILLSTATS*>(DataTablesGetSkillStats(0)));
+    constexpr int32_t kState = 112;
+    tSkill->nAuraState = kState;
+    sDataTablesSkillsFormula("40", &tSkill->nAuraLenCalc, 0);
+    HUNIT hAlly = Monster();
+    SUnitSetAlignment(hAlly, ALIGNMENT_GOOD, 0);
+    HUNIT hFoe = Foe();
+    HUNIT hAura = Fire();
+    ASSERT_NE(hAura, nullptr);
+    EXPECT_EQ(MissModeCallHitFunc(m_ptGame, hAura, hFoe, 18), 0);
+    EXPECT_EQ(StatsGetListByState(hFoe, kState), nullptr);
+    EXPECT_EQ(MissModeCallHitFunc(m_ptGame, hAura, hAlly, 18), 0);
+    SSTATLIST* ptList = StatsGetListByState(hAlly, kState);
+    ASSERT_NE(ptList, nullptr);
+    EXPECT_NE(StatsGetState(hAlly, kState), 0);
+    EXPECT_EQ(StatsGetListExpireFrame(ptList), static_cast<int32_t>(m_ptGame->dwFrame) + 40);
 }
 
 } // namespace

@@ -222,11 +222,28 @@ TEST_F(PlrMsgHirelingTest, TakingBackNamesALocationWithAWornItem)
 
 TEST_F(PlrMsgHirelingTest, APotionTheHirelingDoesNotUseStaysOnTheCursor)
 {
-    HUNIT hPlayer = Owner();
-    Hire(hPlayer, 561);
-    HUNIT hPotion = Hold(hPlayer, "hp1");
-    EXPECT_EQ(Send(hPlayer), 0);
-    EXPECT_EQ(Cursor(hPlayer), hPotion);
+    // A healing potion is drunk (its timed healing on the hireling) and used
+    // up; one that gives nothing (no gain in its row) stays in hand.
+    constexpr int32_t kHealing = 100;
+    constexpr int32_t kLifeRegen = 74;
+    for (const bool bGain : {true, false})
+    {
+        katest::ScopedRow<SITEMSTATS> tRow(katest::ItemRow("hp1"));
+        if (!bGain)
+        {
+            tRow->nStat1 = -1;
+        }
+        HUNIT hPlayer = Owner();
+        HUNIT hHireling = Hire(hPlayer, 561);
+        HUNIT hPotion = Hold(hPlayer, "hp1");
+        const uint32_t dwPotionId = UnitGetId(hPotion);
+        EXPECT_EQ(Send(hPlayer), 0);
+        EXPECT_EQ(Cursor(hPlayer), bGain ? nullptr : hPotion) << bGain;
+        EXPECT_EQ(Exists(dwPotionId), !bGain);
+        EXPECT_EQ(StatsGetState(hHireling, kHealing) != 0, bGain);
+        // A monster's life gain is doubled: 45 points x 2 over 175 frames.
+        EXPECT_EQ(StatsGetUnitStat(hHireling, kLifeRegen, 0), bGain ? 45 * 256 * 2 / 175 : 0);
+    }
 }
 
 TEST_F(PlrMsgHirelingTest, OnlyExpansionGamesAndPlayersWithALivingHirelingNearby)

@@ -284,6 +284,37 @@ TEST_F(PlrMsgItemsTest, APotionMovesFromTheGridToTheBelt)
     EXPECT_EQ(SUnitFindUnit(m_ptGame, UNIT_ITEM, dwId), nullptr);
 }
 
+// A client drinks a potion and reads an identify scroll through its own
+// command bytes: use in the grid (32), then use on an item (39).
+TEST_F(PlrMsgItemsTest, AClientDrinksAPotionAndReadsAScroll)
+{
+    constexpr int32_t kHealing = 100;
+    HUNIT hPlayer = Hero();
+    HUNIT hPotion = Stored(hPlayer, "hp2");
+    const uint32_t dwPotion = UnitGetId(hPotion);
+    const auto fnUse = [&](uint32_t dwId)
+    {
+        return Send(hPlayer, Message(32,
+                                     {dwId, static_cast<uint32_t>(UnitGetPosX(hPlayer)),
+                                      static_cast<uint32_t>(UnitGetPosY(hPlayer))},
+                                     13));
+    };
+    EXPECT_EQ(fnUse(dwPotion), 0);
+    EXPECT_EQ(SUnitFindUnit(m_ptGame, UNIT_ITEM, dwPotion), nullptr);
+    EXPECT_NE(StatsGetState(hPlayer, kHealing), 0);
+    EXPECT_GT(StatsGetUnitStat(hPlayer, 74, 0), 0);
+
+    HUNIT hScroll = Stored(hPlayer, "isc");
+    HUNIT hCap = Stored(hPlayer, "cap");
+    ITEMSSetItemFlag(hCap, ITEMFLAG_IDENTIFIED, 0);
+    const uint32_t dwScroll = UnitGetId(hScroll);
+    EXPECT_EQ(fnUse(dwScroll), 0);
+    EXPECT_NE(SUnitFindUnit(m_ptGame, UNIT_ITEM, dwScroll), nullptr) << "the first use only arms it";
+    EXPECT_EQ(Send(hPlayer, Message(39, {dwScroll, UnitGetId(hCap)}, 9)), 0);
+    EXPECT_NE(ITEMSCheckItemFlag(hCap, ITEMFLAG_IDENTIFIED, __LINE__, __FILE__), 0U);
+    EXPECT_EQ(SUnitFindUnit(m_ptGame, UNIT_ITEM, dwScroll), nullptr);
+}
+
 TEST_F(PlrMsgItemsOutsideTownTest, TheStashPageNeedsTheTown)
 {
     HUNIT hPlayer = Hero();

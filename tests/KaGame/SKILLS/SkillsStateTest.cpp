@@ -256,7 +256,7 @@ TEST_F(SkillsStateTest, ATimedAuraStateReusesItsList)
 TEST_F(SkillsStateTest, AnEmptyEventSlotRegistersNothing)
 {
     HUNIT hUnit = Monster();
-    for (const int32_t nSlot : {-1, 0, 6, 49, 50, 1000})
+    for (const int32_t nSlot : {-1, 0, 32, 49, 50, 1000})
     {
         EXPECT_EQ(SkillsRegisterEventFunc(m_ptGame, hUnit, 3, 1, 2, nSlot, 1, kPlainState), nullptr) << nSlot;
     }

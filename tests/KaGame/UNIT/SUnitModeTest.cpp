@@ -186,6 +186,21 @@ TEST_F(SUnitModeTest, ScalingTheTimeRunKeepsRestartsOrHalvesIt)
     }
 }
 
+// A slower animation resumes where its rate had brought it: eight game frames
+// of a rate of half a frame reached frame 4; halved, the mode resumes at
+// frame 2 with twelve game frames to go.
+TEST_F(SUnitModeTest, ScalingTheTimeOfASlowAnimationResumesAtItsFrame)
+{
+    Animate(128, 8, {{1, 1}, {5, 2}});
+    Start(kFrame);
+    m_ptGame->dwFrame = kFrame + 8;
+    SUnitScaleModeTime(m_ptGame, m_hUnit, 50);
+    const int32_t F = kFrame + 8;
+    EXPECT_EQ(m_hUnit->nModeStartFrame, F - 4);
+    EXPECT_EQ(ModeEvents(),
+              (std::vector<UnitEvent>{{kMark, F + 1, 1, 0}, {kMark, F + 6, 2, 0}, {kEnd, F + 12, 0, 0}}));
+}
+
 TEST_F(SUnitModeTest, DelaysHoldTheModeAndNothingOrLessChangesNothing)
 {
     Animate(256, 8, {{5, 1}});

@@ -1,0 +1,75 @@
+#pragma once
+// Steps that the class skill handlers (bow and spear skills, martial arts
+// and kicks, strikes and corpse skills) share: the row of a skill, the melee
+// skill hit, the missile of the weapon class, the stored target of a
+// multi-shot cast, local seeds and the most missiles or tries one cast may
+// make.
+#include <cstdint>
+
+#include "KaHeaders/KaTypes.h"
+#include "Platform/Win32/Win32.h"
+
+struct SGAMEDATA;
+struct SDAMAGE;
+struct SSKILLSTATS;
+struct SSKILLRADIUSCONTEXT;
+struct SSEED;
+struct SSKILL;
+using HSKILL = SSKILL*;
+
+// The most missiles, blows or point tries one cast makes: the size of the
+// ring. Formulas asking for more are cut to it and their row is logged once.
+constexpr int32_t SKILLS_CLASS_MAX_PER_CAST = 64;
+
+// The skills row of a valid id, else null.
+const SSKILLSTATS* SkillsClassRow(int32_t nSkill);
+// The skill's formula for the unit at the level.
+int32_t SkillsClassEval(HUNIT hUnit, int32_t nCalc, int32_t nSkill, int32_t nLevel);
+// The weapon share of the row in 128ths (`SrcDam`, 0 counting as 128).
+int32_t SkillsClassShare(const SSKILLSTATS* ptRow);
+// A count from a formula cut to the most one cast may make; the row is
+// logged the first time it asks for more.
+int32_t SkillsClassCap(int32_t nCount, int32_t nSkill, const char* szWhat);
+// Whether the class is a row of the missiles table.
+bool SkillsIsMissileRow(int32_t nMissile);
+// The missile of the unit's weapon class (`srvmissilea`, or `srvmissileb`
+// for a weapon class other than 1); -1 when that is no missile row.
+int32_t SkillsClassWeaponMissile(HUNIT hUnit, const SSKILLSTATS* ptRow);
+// Whether the unit is a player or a monster (handlers may be handed
+// missiles).
+bool SkillsClassIsActor(HUNIT hUnit);
+// The skill hit on the target: the hit roll with the skill's to-hit, and on
+// a hit the damage percent, the conversion to the skill's element and, with
+// bElemental, its elemental damage. The record is the caller's.
+void SkillsClassRollHit(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hTarget, const SSKILLSTATS* ptRow,
+                        int32_t nSkill, int32_t nLevel, int32_t nPercent, bool bElemental, SDAMAGE* ptDamage);
+// The conversion of a landed hit: the percent `calc4`, the element `EType`.
+void SkillsClassConvert(HUNIT hUnit, const SSKILLSTATS* ptRow, int32_t nSkill, int32_t nLevel,
+                        SDAMAGE* ptDamage);
+// The target a multi-shot cast keeps in the skill record (type 1 with id -1
+// for none), and the unit it names, found again by type and id.
+void SkillsClassStoreTarget(HSKILL hSkill, HUNIT hTarget);
+HUNIT SkillsClassStoredTarget(SGAMEDATA* ptGame, HSKILL hSkill);
+// A local seed started from one draw of the unit's seed.
+void SkillsClassLocalSeed(HUNIT hUnit, SSEED* ptSeed);
+// A draw below n from a seed (0 without a draw for n <= 0).
+int32_t SkillsClassDraw(SSEED* ptSeed, int32_t nRange);
+// Whether the integer part of the unit's sequence frame counter is odd.
+bool SkillsClassSequenceOdd(HUNIT hUnit);
+// The unit's charge list of a state is found or made, given the state, the
+// remove callback and the unit; timed lists end at the frame. Null when no
+// list can be made.
+using PFNSKILLSCLASSREMOVE = void (*)(HUNIT hUnit, int32_t nState, struct SSTATLIST* ptList);
+struct SSTATLIST* SkillsClassStateList(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hOwner, int32_t nState,
+                                       uint32_t dwFlags, int32_t nEndFrame, PFNSKILLSCLASSREMOVE pfnRemove,
+                                       bool* pbNew);
+// The ring's point i (0..63), 30 subtiles from the centre.
+void SkillsGetRingPoint(int32_t nIndex, int32_t* pnX, int32_t* pnY);
+
+// The kind of treasure a corpse's draw below 100 chooses: 2, 3 and 4 for
+// the bands `Param2`, `Param3` and `Param4` after `Param1`, else 1.
+int32_t SkillsTreasureKind(const SSKILLSTATS* ptRow, int32_t nDraw);
+
+// The per-unit callback of an area walk whose data is a damage record: a
+// copy of the record is applied to the unit.
+int32_t SkillsAreaHitCallback(SSKILLRADIUSCONTEXT* ptContext, HUNIT hUnit);
