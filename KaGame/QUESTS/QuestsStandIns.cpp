@@ -4,7 +4,31 @@
 #include "KaGame/QUESTS/QuestsServices.h"
 
 #include "KaGame/GAME/Game.h"
+#include "KaGame/QUESTS/QuestsAct2.h"
 #include "KaGame/QUESTS/QuestsScriptsInternal.h"
+
+BOOL A2Q3IsChestOpened(SGAMEDATA*)
+{
+    // Stand-in: quest 10's chest is not written yet, so it never opened.
+    return 0;
+}
+
+BOOL A2Q6IsItemPlaced(SGAMEDATA*)
+{
+    // Stand-in: quest 13's socket is not written yet: nothing lies in it.
+    return 0;
+}
+
+BOOL A2Q6IsWayMade(SGAMEDATA*)
+{
+    // Stand-in: as above, no way was made.
+    return 0;
+}
+
+void A2Q6SetItemLost(SGAMEDATA*, BOOL, int32_t)
+{
+    // Stand-in: quest 13 does not show a lost item yet.
+}
 
 void A2Q3OnActCreated(SGAMEDATA*, int32_t)
 {
@@ -30,11 +54,6 @@ void A5Q5PortalOpened(SGAMEDATA*, HUNIT)
 void A5Q5CheckLevelEmpty(SGAMEDATA*, HUNIT)
 {
     // Stand-in: no quest level keeps a state to reset yet.
-}
-
-void A2Q1AiRaiseStatus(SGAMEDATA*, HUNIT)
-{
-    // Stand-in: the second act's quests are not written yet.
 }
 
 void A2Q5AiRaiseStatus(SGAMEDATA*)
@@ -310,24 +329,6 @@ int32_t A3Q3ObjOperateFunc31(SOBJECTPARAM* ptParam)
     return sQuestObjectOperate(ptParam);
 }
 
-int32_t A2Q2ObjOperateFunc39(SOBJECTPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectOperate.
-    return sQuestObjectOperate(ptParam);
-}
-
-int32_t A2Q2ObjOperateFunc40(SOBJECTPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectOperate.
-    return sQuestObjectOperate(ptParam);
-}
-
-int32_t A2Q2ObjOperateFunc41(SOBJECTPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectOperate.
-    return sQuestObjectOperate(ptParam);
-}
-
 int32_t A2Q4ObjOperateFunc42(SOBJECTPARAM* ptParam)
 {
     // Stand-in: see sQuestObjectOperate.
@@ -535,20 +536,6 @@ void sInterimInit(SQUESTINFO* pQuest, int32_t eFilter)
 // Act 1.
 
 // Act 2.
-
-void A2Q1Init(SQUESTINFO* pQuest)
-{
-    // Stand-in: see sInterimInit. The real init fills the quest's slots,
-    // filters, data block and starting state.
-    sInterimInit(pQuest, 9);
-}
-
-void A2Q2Init(SQUESTINFO* pQuest)
-{
-    // Stand-in: see sInterimInit. The real init fills the quest's slots,
-    // filters, data block and starting state.
-    sInterimInit(pQuest, 10);
-}
 
 void A2Q3Init(SQUESTINFO* pQuest)
 {

@@ -287,7 +287,7 @@ TEST_F(ItemsQueryTest, BaseRowColumnsOfBundledItems)
         {"tkf", "tkf", "1ht", 3, 1, 2, 0, 1, 0, 0, 60, 160, 0},
         {"leg", "leg", "1hs", 2, 1, 3, 0, 0, 1, 0, 0, 0, 0},
         {"hp1", "hp1", "", 0, 1, 1, 0, 0, 0, 1, 0, 0, 0},
-        {"box", "box", "", 0, 2, 2, 0, 0, 1, 1, 0, 0, 1},
+        {"box", "box", "", 0, 2, 2, 0, 0, 10, 1, 0, 0, 1}, // quest 9 follows it
     };
     for (const auto& tCase : kCases)
     {

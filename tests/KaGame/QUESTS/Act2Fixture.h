@@ -7,7 +7,11 @@
 #include <initializer_list>
 #include <vector>
 
+#include "KaCommon/INVENTORY/Inventory.h"
 #include "KaCommon/Text/Text.h"
+#include "KaCommon/UNITS/UnitMode.h"
+#include "KaGame/ITEMS/ItemsServices.h"
+#include "support/ItemUnits.h"
 #include "tests/KaGame/QUESTS/Act1Fixture.h"
 
 namespace katest
@@ -74,6 +78,21 @@ protected:
         Talk(hPlayer, hNpc);
         Word(hPlayer, hNpc, nWord);
         EndTalk(hPlayer, hNpc);
+    }
+
+    // An item of the code (three letters) stored in the player's grid.
+    HUNIT GiveItem(HUNIT hPlayer, const char* szCode)
+    {
+        constexpr int32_t kStored = 0;
+        HUNIT hItem =
+            ITEMSCreateItemForOwner(hPlayer, katest::ItemIndex(szCode), m_ptGame, 4, 2, 1, 1, 1, 1, 7, 8);
+        EXPECT_NE(hItem, nullptr) << szCode;
+        if (hItem != nullptr)
+        {
+            EXPECT_TRUE(INVENTORYPlaceItemAutomatically(hPlayer->ptInventory, hItem, 0, 0, 0));
+            UnitSetMode(hItem, kStored);
+        }
+        return hItem;
     }
 
     SACT* m_ptAct2 = nullptr;

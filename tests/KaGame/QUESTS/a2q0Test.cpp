@@ -33,6 +33,9 @@ TEST_F(A2Q0Test, EachCharacterGreetsOnceWithItsFavouredClassVariant)
         {200, 4, {231}}, {210, 0, {242}}, {210, 2, {241}}, {175, 0, {215}}, {198, 5, {190}},
         {202, 1, {274}}, {176, 0, {}},    {244, 0, {}},
     };
+    // Quest 8 not yet opened: the physician's first quest talk is not a
+    // greeting.
+    Quest(8)->bState = 0;
     // One player of each character class (a game holds eight clients).
     std::map<int32_t, HUNIT> tPlayers;
     for (const SCase& tCase : tCases)

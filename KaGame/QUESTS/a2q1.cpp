@@ -1,0 +1,486 @@
+// Quest 8 of act 2: the field physician (176) sends the players after a
+// monster linked to the quest. It advances when a player leaves the act's
+// town or when the monster's think in level 49 raises it; the monster's death
+// credits the players near it, drops one book "ass" per player who earned it
+// and still lacks one, and the physician rewards them. The chain then hands
+// on to quest 13.
+#include <array>
+
+#include "KaGame/ITEMS/ItemsServices.h"
+#include "KaGame/QUESTS/QuestsAct1.h"
+#include "KaGame/QUESTS/QuestsScriptsInternal.h"
+
+namespace
+{
+
+constexpr int32_t sgcId = 8;
+constexpr int32_t sgcIndex = 9;
+constexpr int32_t sgcNextQuest = 13;
+constexpr int32_t sgcNpc = 176;
+constexpr int32_t sgcTown = 40;
+constexpr int32_t sgcRaiseLevel = 49;
+constexpr int32_t sgcWordAccept = 304;
+constexpr int32_t sgcWordReward = 334;
+constexpr int32_t sgcTimerInterval = 12;
+constexpr uint16_t sgcEventKilled = 50;
+constexpr uint32_t sgcBookCode = KaCode("ass ");
+
+// Player flags of the quest's index beside the shared ones.
+constexpr int sgcFlagEarnedBook = 5;
+
+struct SA2Q1DATA
+{
+    uint8_t bTalkPending;
+    uint8_t bFirstBroadcastDone;
+    uint8_t bTimerArmed;
+    int32_t nBookCount;
+    uint8_t bPassOn;
+};
+
+constexpr std::array<SQUESTNPCTEXTROW, 9> sgcTexts = {{
+    {{{176, 304, 0}}, 1},
+    {{{176, 310, 2},
+      {175, 307, 2},
+      {198, 305, 2},
+      {199, 306, 2},
+      {177, 312, 2},
+      {202, 313, 2},
+      {244, 314, 2},
+      {210, 311, 2},
+      {200, 308, 2},
+      {178, 309, 2}},
+     10},
+    {{{176, 317, 2},
+      {175, 315, 2},
+      {198, 318, 2},
+      {199, 320, 2},
+      {177, 322, 2},
+      {202, 321, 2},
+      {244, 324, 2},
+      {210, 316, 2},
+      {200, 319, 2},
+      {178, 323, 2}},
+     10},
+    {{{176, 334, 1},
+      {198, 325, 2},
+      {199, 330, 2},
+      {177, 326, 2},
+      {202, 327, 2},
+      {244, 333, 2},
+      {210, 328, 2},
+      {200, 329, 2},
+      {178, 332, 2}},
+     9},
+    {{{175, 331, 2},
+      {176, 334, 2},
+      {198, 325, 2},
+      {199, 330, 2},
+      {177, 326, 2},
+      {244, 333, 2},
+      {210, 328, 2},
+      {200, 329, 2},
+      {178, 332, 2}},
+     9},
+    {{}, 0},
+    {{}, 0},
+    {{}, 0},
+    {{}, 0},
+}};
+
+// The text row each state offers (-1: none).
+constexpr std::array<int32_t, 7> sgcRowByState = {-1, 0, 1, 2, 3, 4, 0};
+
+SA2Q1DATA* sData(SQUESTINFO* pQuest)
+{
+    return A1Data<SA2Q1DATA>(pQuest);
+}
+
+bool sFlag(SGAMEDATA* ptGame, HUNIT hPlayer, int nFlag)
+{
+    return A1Flag(ptGame, hPlayer, sgcIndex, nFlag);
+}
+
+bool sCarriesBook(SGAMEDATA* ptGame, HUNIT hPlayer)
+{
+    return ITEMSFindPlayerItemByCode(ptGame, hPlayer, sgcBookCode) != nullptr;
+}
+
+// The status test: the player is shown the quest's status unless he is done
+// with it or it is closed for him, or when he took part in or saw its end.
+int32_t A2Q1StatusTest(SGAMEDATA* ptGame, HUNIT hPlayer, void*)
+{
+    const bool bShown =
+        (!sFlag(ptGame, hPlayer, QUESTFLAG_DONE) && !sFlag(ptGame, hPlayer, QUESTFLAG_CLOSED)) ||
+        sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED) || sFlag(ptGame, hPlayer, QUESTFLAG_SAW_DONE);
+    if (bShown)
+    {
+        QUESTSSendQuestStatus(ptGame, hPlayer, sgcId);
+    }
+    return 0;
+}
+
+void sBroadcast(SQUESTINFO* pQuest, uint8_t bStatus, BOOL bIterate)
+{
+    pQuest->bNotice = 0;
+    QUESTSSetStatus(pQuest, bStatus, nullptr, A2Q1StatusTest, bIterate);
+}
+
+void sUpdateRecords(SQUESTINFO* pQuest)
+{
+    A1SetProgressFlags(pQuest, sgcIndex);
+}
+
+uint8_t A2Q1ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT, SQUESTRECORD* hRecord, HUNIT)
+{
+    if (nNpcClass != sgcNpc || hRecord == nullptr || QuestRecordGetFlag(hRecord, sgcIndex, QUESTFLAG_DONE))
+    {
+        return 0;
+    }
+    if (pQuest->bInGame == 1 && pQuest->bState == 1 &&
+        !QuestRecordGetFlag(hRecord, sgcIndex, QUESTFLAG_CLOSED))
+    {
+        return 1;
+    }
+    return QuestRecordGetFlag(hRecord, sgcIndex, QUESTFLAG_REWARD_DUE) ? 1 : 0;
+}
+
+void A2Q1NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
+{
+    SGAMEDATA* ptGame = pQuest->ptGame;
+    const HUNIT hPlayer = pqParam->hPlayer;
+    if (pqParam->hUnit == nullptr || hPlayer == nullptr)
+    {
+        return;
+    }
+    const int32_t nNpc = UnitGetClass(pqParam->hUnit);
+    if (sFlag(ptGame, hPlayer, QUESTFLAG_REWARD_DUE))
+    {
+        QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, nNpc, 3);
+        return;
+    }
+    if (QUESTSQuestHasPlayer(pQuest, UnitGetId(hPlayer)))
+    {
+        QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, nNpc, 4);
+        return;
+    }
+    if (sFlag(ptGame, hPlayer, QUESTFLAG_DONE) || pQuest->bState == 0 ||
+        (pQuest->bState >= 4 && !sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED)) ||
+        pQuest->bState >= sgcRowByState.size())
+    {
+        return;
+    }
+    const int32_t nRow = sgcRowByState[pQuest->bState];
+    if (nRow >= 0)
+    {
+        QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, nNpc, nRow);
+    }
+}
+
+void A2Q1NpcDeactivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
+{
+    SA2Q1DATA* ptData = sData(pQuest);
+    if (pqParam->hUnit == nullptr || UnitGetClass(pqParam->hUnit) != sgcNpc || ptData->bTalkPending == 0)
+    {
+        return;
+    }
+    sBroadcast(pQuest, 1, 1);
+    ptData->bTalkPending = 0;
+    pQuest->pCallback[QUESTCALLBACK_NPCDEACTIVATE] = nullptr;
+}
+
+void A2Q1NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
+{
+    SGAMEDATA* ptGame = pQuest->ptGame;
+    const HUNIT hPlayer = pqParam->hPlayer;
+    if (pqParam->nArg1 != sgcNpc || hPlayer == nullptr)
+    {
+        return;
+    }
+    if (pqParam->nArg2 == sgcWordAccept)
+    {
+        sData(pQuest)->bTalkPending = 1;
+        QUESTSSetState(pQuest, 2, __FILE__, __LINE__);
+        sUpdateRecords(pQuest);
+        QUESTSNpcTalk(ptGame, hPlayer, pqParam->hUnit);
+        return;
+    }
+    if (pqParam->nArg2 != sgcWordReward || !sFlag(ptGame, hPlayer, QUESTFLAG_REWARD_DUE))
+    {
+        return;
+    }
+    if (sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED))
+    {
+        if (pQuest->bState != 5)
+        {
+            sBroadcast(pQuest, 13, 1);
+            pQuest->pCallback[QUESTCALLBACK_NPCDEACTIVATE] = nullptr;
+            QUESTSSetState(pQuest, 5, __FILE__, __LINE__);
+            PALU_ASSERT_TEXT(pQuest->pSequence != nullptr, "pQuestInfo->pSequence");
+            pQuest->pSequence(pQuest);
+        }
+        if (pQuest->bInGame == 0)
+        {
+            QUESTSGameRecordSetFlag(ptGame, sgcIndex, QUESTFLAG_CREDITED);
+        }
+    }
+    else if (sData(pQuest)->bPassOn != 0)
+    {
+        SQUESTINFO* pNext = QUESTSGetQuestInfo(ptGame, sgcNextQuest);
+        if (pNext != nullptr)
+        {
+            PALU_ASSERT_TEXT(pNext->pSequence != nullptr, "pQuestInfo->pSequence");
+            pNext->pSequence(pNext);
+        }
+    }
+    A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE);
+    A1ClearFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
+    QUESTSListAddGuid(&pQuest->tPlayers, UnitGetId(hPlayer));
+    QUESTSNpcTalk(ptGame, hPlayer, pqParam->hUnit);
+}
+
+void A2Q1ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
+{
+    if (pqParam->nArg1 != sgcTown)
+    {
+        return;
+    }
+    QUESTSQuestRemovePlayer(pQuest, pqParam);
+    if (pQuest->bState == 2 && pqParam->hPlayer != nullptr &&
+        A1IsOpenFor(pQuest->ptGame, pqParam->hPlayer, sgcIndex))
+    {
+        QUESTSSetState(pQuest, 3, __FILE__, __LINE__);
+        sUpdateRecords(pQuest);
+    }
+}
+
+uint8_t A2Q1StatusTimer(SGAMEDATA*, SQUESTINFO* pQuest)
+{
+    if (pQuest->bState == 4)
+    {
+        sBroadcast(pQuest, 3, 1);
+    }
+    sData(pQuest)->bTimerArmed = 0;
+    return 1;
+}
+
+// Whether the player stands in the room or in one near his own room that is it.
+bool sNearRoom(HUNIT hPlayer, HROOM hKillRoom)
+{
+    const HROOM hPlayerRoom = UnitGetRoom(hPlayer);
+    if (hPlayerRoom == nullptr || hKillRoom == nullptr)
+    {
+        return false;
+    }
+    if (hPlayerRoom == hKillRoom)
+    {
+        return true;
+    }
+    HROOM* phNear = nullptr;
+    int32_t nNear = 0;
+    DungeonGetNearRooms(hPlayerRoom, &phNear, &nNear);
+    for (int32_t i = 0; i < nNear; ++i)
+    {
+        if (phNear[i] == hKillRoom)
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+void sCredit(SGAMEDATA* ptGame, HUNIT hPlayer)
+{
+    A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CREDITED);
+    A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
+    A1SetFlag(ptGame, hPlayer, sgcIndex, sgcFlagEarnedBook);
+    QUESTSSendPlayerRecord(ptGame, hPlayer);
+}
+
+void A2Q1MonsterKilled(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
+{
+    if (pQuest->bInGame == 0)
+    {
+        return;
+    }
+    SGAMEDATA* ptGame = pQuest->ptGame;
+    SA2Q1DATA* ptData = sData(pQuest);
+    const HUNIT hMonster = pqParam->hUnit;
+    PaluWriteLog("Quest 8: linked monster of class %d killed\n",
+                 hMonster != nullptr ? UnitGetClass(hMonster) : -1);
+    QUESTSSetState(pQuest, 4, __FILE__, __LINE__);
+    QUESTSGameRecordSetFlag(ptGame, sgcIndex, QUESTFLAG_CREDITED);
+    pQuest->pCallback[QUESTCALLBACK_NPCDEACTIVATE] = nullptr;
+    // Nothing reads the room after this call, so it is not kept.
+    const HROOM hKillRoom = hMonster != nullptr ? UnitGetRoom(hMonster) : nullptr;
+
+    A1ForEachPlayer(ptGame,
+                    [&](HUNIT hPlayer)
+                    {
+                        // A player without a room (joining, changing act) is
+                        // not near the death.
+                        if (!sNearRoom(hPlayer, hKillRoom) || !A1IsOpenFor(ptGame, hPlayer, sgcIndex))
+                        {
+                            return;
+                        }
+                        sCredit(ptGame, hPlayer);
+                        A1ForEachPartyMember(ptGame, hPlayer,
+                                             [&](HUNIT hMember)
+                                             {
+                                                 if (A1IsOpenFor(ptGame, hMember, sgcIndex) &&
+                                                     A1UnitAct(hMember) == 1)
+                                                 {
+                                                     sCredit(ptGame, hMember);
+                                                 }
+                                             });
+                    });
+    A1ForEachPlayer(ptGame,
+                    [&](HUNIT hPlayer)
+                    {
+                        if (A1IsOpenFor(ptGame, hPlayer, sgcIndex))
+                        {
+                            A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_SAW_DONE);
+                            QUESTSSendQuestDone(hPlayer, sgcId, 0);
+                        }
+                    });
+    ptData->nBookCount = 0;
+    A1ForEachPlayer(ptGame,
+                    [&](HUNIT hPlayer)
+                    {
+                        if (sFlag(ptGame, hPlayer, sgcFlagEarnedBook) && !sCarriesBook(ptGame, hPlayer))
+                        {
+                            ++ptData->nBookCount;
+                        }
+                        if (sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED))
+                        {
+                            SUnitQueueEventCode(hPlayer, sgcEventKilled, hPlayer);
+                        }
+                    });
+    if (ptData->bTimerArmed == 0)
+    {
+        ptData->bTimerArmed = 1;
+        QUESTSAddTimer(pQuest, A2Q1StatusTimer, sgcTimerInterval);
+    }
+    if (ptData->nBookCount > 0 && hMonster != nullptr)
+    {
+        // The monster's own drop afterwards must not repeat the book.
+        const uint32_t dwOldCode = hMonster->dwDropCode;
+        hMonster->dwDropCode = sgcBookCode;
+        for (int32_t i = 0; i < ptData->nBookCount; ++i)
+        {
+            int32_t nLevel = 0;
+            ITEMSDropItemFromUnit(ptGame, hMonster, ITEMQUALITY_NORMAL, &nLevel, nullptr, -1, 0);
+        }
+        hMonster->dwDropCode = dwOldCode;
+    }
+}
+
+void A2Q1PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
+{
+    SGAMEDATA* ptGame = pQuest->ptGame;
+    const HUNIT hPlayer = pqParam->hPlayer;
+    if (hPlayer == nullptr)
+    {
+        return;
+    }
+    if (sFlag(ptGame, hPlayer, QUESTFLAG_DONE))
+    {
+        // A rewarded player who lost his book may earn it again in a later
+        // game; this game still leaves the quest out.
+        if (sFlag(ptGame, hPlayer, sgcFlagEarnedBook) && !sCarriesBook(ptGame, hPlayer))
+        {
+            for (const int nFlag :
+                 {QUESTFLAG_DONE, QUESTFLAG_REWARD_DUE, QUESTFLAG_CLOSED, sgcFlagEarnedBook})
+            {
+                A1ClearFlag(ptGame, hPlayer, sgcIndex, nFlag);
+            }
+        }
+        QUESTSGameRecordSetFlag(ptGame, sgcIndex, QUESTFLAG_CREDITED);
+        pQuest->bInGame = 0;
+        pQuest->bState = 0;
+    }
+    else if (sFlag(ptGame, hPlayer, QUESTFLAG_CLOSED))
+    {
+        if (sFlag(ptGame, hPlayer, QUESTFLAG_REWARD_DUE))
+        {
+            sData(pQuest)->bPassOn = 1;
+        }
+        pQuest->bState = 0;
+        pQuest->bInGame = 0;
+    }
+    else if (sFlag(ptGame, hPlayer, 4))
+    {
+        pQuest->bStatus = 2;
+        pQuest->bState = 3;
+    }
+    else if (sFlag(ptGame, hPlayer, 3))
+    {
+        pQuest->bState = 3;
+        pQuest->bStatus = 1;
+    }
+    else if (sFlag(ptGame, hPlayer, 2))
+    {
+        pQuest->bState = 2;
+        pQuest->bStatus = 1;
+    }
+}
+
+uint8_t A2Q1Sequence(SQUESTINFO* pQuest)
+{
+    if (pQuest->bState != 5 && pQuest->bInGame == 1)
+    {
+        return 1;
+    }
+    return QUESTSSequenceFollow(pQuest);
+}
+
+} // namespace
+
+void A2Q1AiRaiseStatus(SGAMEDATA* ptGame, HUNIT hUnit)
+{
+    SQUESTINFO* pQuest = QUESTSGetQuestInfo(ptGame, sgcId);
+    // A record of another making (no data block) is not this script's.
+    if (pQuest == nullptr || pQuest->pData == nullptr || pQuest->bInGame != 1 ||
+        (pQuest->bState >= 3 && pQuest->bStatus >= 2) || A1UnitLevel(hUnit) != sgcRaiseLevel)
+    {
+        return;
+    }
+    pQuest->pCallback[QUESTCALLBACK_NPCDEACTIVATE] = nullptr;
+    const bool bChanged = pQuest->bState < 3;
+    if (bChanged)
+    {
+        QUESTSSetState(pQuest, 3, __FILE__, __LINE__);
+    }
+    if (pQuest->bStatus < 2)
+    {
+        SA2Q1DATA* ptData = sData(pQuest);
+        sBroadcast(pQuest, 2, ptData->bFirstBroadcastDone == 0 ? 1 : 0);
+        ptData->bFirstBroadcastDone = 1;
+        sUpdateRecords(pQuest);
+    }
+    else if (bChanged)
+    {
+        sUpdateRecords(pQuest);
+    }
+}
+
+void A2Q1Init(SQUESTINFO* pQuest)
+{
+    pQuest->pCallback.fill(nullptr);
+    pQuest->pCallback[QUESTCALLBACK_NPCACTIVATE] = A2Q1NpcActivate;
+    pQuest->pCallback[QUESTCALLBACK_NPCDEACTIVATE] = A2Q1NpcDeactivate;
+    pQuest->pCallback[QUESTCALLBACK_CHANGEDLEVEL] = A2Q1ChangedLevel;
+    pQuest->pCallback[QUESTCALLBACK_MONSTERKILLED] = A2Q1MonsterKilled;
+    pQuest->pCallback[QUESTCALLBACK_PLAYERLEAVINGGAME] = QUESTSLeaveRemoveDonePlayer;
+    pQuest->pCallback[QUESTCALLBACK_NPCMESSAGE] = A2Q1NpcMessage;
+    pQuest->pCallback[QUESTCALLBACK_PLAYERSTARTEDGAME] = A2Q1PlayerStarted;
+    pQuest->bActive = 1;
+    pQuest->bState = 1;
+    pQuest->nNextQuest = sgcNextQuest;
+    pQuest->pSequence = A2Q1Sequence;
+    pQuest->pNpcTexts = sgcTexts;
+    pQuest->eFilter = sgcIndex;
+    pQuest->pStatusFilter = nullptr;
+    pQuest->bDoneState = 4;
+    pQuest->pActiveFilter = A2Q1ActiveFilter;
+    A1AllocData<SA2Q1DATA>(pQuest);
+}

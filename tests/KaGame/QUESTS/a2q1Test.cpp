@@ -1,0 +1,210 @@
+// Quest 8 of act 2: the talk at the field physician, the leave of the town
+// and the raiser's think, the linked kill with one book per earning player,
+// the status timer, the reward once, and the first player's record.
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+
+#include "KaGame/QUESTS/QuestsAct1.h"
+#include "tests/KaGame/QUESTS/Act2Fixture.h"
+
+namespace
+{
+
+constexpr int32_t kIndex = 9;
+constexpr int32_t kPhysician = 176;
+constexpr int32_t kKillLevel = 49;
+constexpr uint32_t kBook = KaCode("ass ");
+
+class A2Q1Test : public katest::Act2Fixture
+{
+protected:
+    A2Q1Test() : Act2Fixture({kAct2Town, kKillLevel}) { RemakeQuests(); }
+
+    HUNIT LinkedMonster()
+    {
+        HUNIT hMonster = Place(UNIT_MONSTER, kMonsterClass, RoomOf(kKillLevel));
+        EXPECT_TRUE(QUESTSAttachUnitToQuest(m_ptGame, hMonster, 8));
+        return hMonster;
+    }
+    // The first player of a new game enters with the flags of his record.
+    HUNIT FirstPlayer(std::initializer_list<int> tFlags)
+    {
+        const HUNIT hPlayer = Act2Player();
+        for (const int nFlag : tFlags)
+        {
+            SetFlag(hPlayer, kIndex, nFlag);
+        }
+        return hPlayer;
+    }
+    void StartGame(HUNIT hPlayer)
+    {
+        Head()->bPickedSet = 0;
+        QUESTSPlayerEnterGame(m_ptGame, hPlayer, 0);
+    }
+};
+
+TEST_F(A2Q1Test, FromTheTalkToTheRewardWithOneBookPerEarningPlayer)
+{
+    SQUESTINFO* pQuest = Quest(8);
+    const HUNIT hNpc = Act2Npc(kPhysician);
+    // Three players stand where the monster will die (one of them already
+    // holds a book), the fourth in town.
+    const HUNIT hFirst = Act2Player(0, kKillLevel);
+    const HUNIT hSecond = Act2Player(1, kKillLevel);
+    const HUNIT hReader = Act2Player(2, kKillLevel);
+    const HUNIT hAway = Act2Player(3);
+    EXPECT_EQ(pQuest->bState, 1);
+    EXPECT_TRUE(Marked(hFirst, hNpc));
+    EXPECT_EQ(Offered(hFirst, hNpc), std::vector<uint16_t>{304});
+
+    Say(hFirst, hNpc, 304);
+    EXPECT_EQ(pQuest->bState, 2);
+    EXPECT_EQ(pQuest->bStatus, 1) << "the end of the first talk";
+    EXPECT_TRUE(Flag(hSecond, kIndex, 2));
+    EXPECT_EQ(Offered(hFirst, hNpc), std::vector<uint16_t>{310});
+
+    ChangeLevel(hFirst, kAct2Town, kKillLevel);
+    EXPECT_EQ(pQuest->bState, 3);
+    EXPECT_TRUE(Flag(hSecond, kIndex, 3)) << "status 1 when the town was left";
+
+    GiveItem(hReader, "ass");
+    QUESTSMonsterKilled(m_ptGame, LinkedMonster(), hFirst);
+    EXPECT_EQ(pQuest->bState, 4);
+    EXPECT_TRUE(GameFlag(kIndex, 13));
+    for (const HUNIT hPlayer : {hFirst, hSecond, hReader})
+    {
+        EXPECT_TRUE(Flag(hPlayer, kIndex, 13));
+        EXPECT_TRUE(Flag(hPlayer, kIndex, 1));
+        EXPECT_TRUE(Flag(hPlayer, kIndex, 5));
+    }
+    EXPECT_FALSE(Flag(hAway, kIndex, 13));
+    EXPECT_TRUE(Flag(hAway, kIndex, 14));
+    EXPECT_EQ(Items(kBook).size(), 3u) << "two dropped beside the one already held";
+
+    RunTimers(12);
+    EXPECT_NE(pQuest->bStatus, 3);
+    RunTimers(1);
+    EXPECT_EQ(pQuest->bStatus, 3) << "the thirteenth quest tick after the kill";
+
+    EXPECT_EQ(Offered(hFirst, hNpc), std::vector<uint16_t>{334});
+    Say(hFirst, hNpc, 334);
+    EXPECT_TRUE(Flag(hFirst, kIndex, 0));
+    EXPECT_FALSE(Flag(hFirst, kIndex, 1));
+    EXPECT_EQ(pQuest->bState, 5);
+    EXPECT_EQ(pQuest->bStatus, 13);
+    EXPECT_TRUE(QUESTSQuestHasPlayer(pQuest, UnitGetId(hFirst)));
+    EXPECT_EQ(Offered(hFirst, hNpc), std::vector<uint16_t>{334}) << "the talk after the reward";
+
+    // Again: nothing; another player's reward keeps the state.
+    Say(hFirst, hNpc, 334);
+    EXPECT_EQ(pQuest->tPlayers.wCount, 1);
+    Say(hSecond, hNpc, 334);
+    EXPECT_TRUE(Flag(hSecond, kIndex, 0));
+    EXPECT_EQ(pQuest->bState, 5);
+    EXPECT_EQ(Items(kBook).size(), 3u);
+}
+
+TEST_F(A2Q1Test, AKillOutsideTheSetAndARewardWordWithoutItsFlagChangeNothing)
+{
+    SQUESTINFO* pQuest = Quest(8);
+    const HUNIT hNpc = Act2Npc(kPhysician);
+    const HUNIT hPlayer = Act2Player(0, kKillLevel);
+    pQuest->bInGame = 0;
+    QUESTSMonsterKilled(m_ptGame, LinkedMonster(), hPlayer);
+    EXPECT_EQ(pQuest->bState, 1);
+    EXPECT_FALSE(Flag(hPlayer, kIndex, 13));
+    EXPECT_FALSE(Flag(hPlayer, kIndex, 14));
+    EXPECT_FALSE(GameFlag(kIndex, 13));
+    EXPECT_TRUE(Items(kBook).empty());
+    EXPECT_EQ(Head()->pTimers, nullptr);
+
+    pQuest->bInGame = 1;
+    Word(hPlayer, hNpc, 334);
+    EXPECT_FALSE(Flag(hPlayer, kIndex, 0));
+    EXPECT_EQ(pQuest->tPlayers.wCount, 0);
+}
+
+TEST_F(A2Q1Test, TheRaiserMovesTheQuestOnlyInItsLevelAndBroadcastsOnce)
+{
+    SQUESTINFO* pQuest = Quest(8);
+    const HUNIT hPlayer = Act2Player();
+    SCLIENT* ptClient = UnitGetClient(hPlayer, __FILE__, __LINE__);
+    const HUNIT hInTown = Act2Npc(kMonsterClass);
+    A2Q1AiRaiseStatus(m_ptGame, hInTown);
+    EXPECT_EQ(pQuest->bState, 1);
+
+    const HUNIT hRaiser = Place(UNIT_MONSTER, kMonsterClass, RoomOf(kKillLevel));
+    SentIds(ptClient);
+    A2Q1AiRaiseStatus(m_ptGame, hRaiser);
+    EXPECT_EQ(pQuest->bState, 3);
+    EXPECT_EQ(pQuest->bStatus, 2);
+    EXPECT_TRUE(Flag(hPlayer, kIndex, 4));
+    EXPECT_FALSE(SentIds(ptClient).empty()) << "status 2 to the players";
+
+    A2Q1AiRaiseStatus(m_ptGame, hRaiser);
+    EXPECT_TRUE(SentIds(ptClient).empty()) << "the second think tells no one";
+    EXPECT_EQ(pQuest->bState, 3);
+}
+
+TEST_F(A2Q1Test, TheFirstPlayersRecordSetsTheGame)
+{
+    struct SCase
+    {
+        std::initializer_list<int> tFlags;
+        bool bHoldsBook;
+        uint8_t bInGame;
+        uint8_t bState;
+        uint8_t bStatus;
+        bool bKeepsFlags;
+    };
+    const SCase tCases[] = {
+        {{0, 1, 5, 15}, false, 0, 0, 0, false}, // rewarded, lost his book: may earn it again later
+        {{0, 5}, true, 0, 0, 0, true},
+        {{4}, false, 1, 3, 2, true},
+        {{3}, false, 1, 3, 1, true},
+        {{2}, false, 1, 2, 1, true},
+        {{}, false, 1, 1, 0, true},
+    };
+    for (const SCase& tCase : tCases)
+    {
+        RemakeQuests();
+        const HUNIT hPlayer = FirstPlayer(tCase.tFlags);
+        if (tCase.bHoldsBook)
+        {
+            GiveItem(hPlayer, "ass");
+        }
+        StartGame(hPlayer);
+        const SQUESTINFO* pQuest = Quest(8);
+        const size_t nCase = static_cast<size_t>(&tCase - tCases);
+        EXPECT_EQ(pQuest->bInGame, tCase.bInGame) << nCase;
+        EXPECT_EQ(pQuest->bState, tCase.bState) << nCase;
+        EXPECT_EQ(pQuest->bStatus, tCase.bStatus) << nCase;
+        for (const int nFlag : tCase.tFlags)
+        {
+            EXPECT_EQ(Flag(hPlayer, kIndex, nFlag), tCase.bKeepsFlags) << nCase << ", flag " << nFlag;
+        }
+        if (tCase.bInGame == 0)
+        {
+            EXPECT_TRUE(GameFlag(kIndex, 13)) << nCase;
+        }
+    }
+}
+
+TEST_F(A2Q1Test, AClosedQuestWithTheRewardDuePassesTheRewardOn)
+{
+    const HUNIT hNpc = Act2Npc(kPhysician);
+    const HUNIT hPlayer = FirstPlayer({1, 15});
+    StartGame(hPlayer);
+    const SQUESTINFO* pQuest = Quest(8);
+    EXPECT_EQ(pQuest->bInGame, 0);
+    EXPECT_EQ(pQuest->bState, 0);
+    EXPECT_TRUE(Marked(hPlayer, hNpc)) << "the reward is still due";
+    EXPECT_EQ(Offered(hPlayer, hNpc), std::vector<uint16_t>{334});
+    Say(hPlayer, hNpc, 334);
+    EXPECT_TRUE(Flag(hPlayer, kIndex, 0));
+    EXPECT_FALSE(Flag(hPlayer, kIndex, 1));
+    EXPECT_EQ(pQuest->bState, 0) << "the quest itself stays out of this game";
+}
+
+} // namespace
