@@ -9,7 +9,7 @@
 #include "KaGame/PLAYER/PlrSaveInternal.h"
 #include "KaGame/QUESTS/QuestsInternal.h"
 #include "Platform/Palu/Palu.h"
-#include "tests/KaGame/QUESTS/HostGameFixture.h"
+#include "tests/KaGame/QUESTS/QuestHostFixture.h"
 
 namespace
 {
@@ -21,10 +21,10 @@ constexpr int32_t kElder = 155;
 constexpr int32_t kLinkedClass = 229;
 constexpr int kItemTable = 3; // the game's unit lists: items
 
-class A2HostTest : public katest::HostGameFixture
+class A2HostTest : public katest::QuestHostFixture
 {
 protected:
-    A2HostTest() : HostGameFixture(CLIENT) {}
+    A2HostTest() : QuestHostFixture(CLIENT) {}
 
     bool TalkTo(int32_t nClass, int32_t nLevel, uint32_t* pdwNpc)
     {
