@@ -61,6 +61,7 @@ void sDungeonReleaseRoom(SROOM* ptRoom)
         {
             ptRoom->ptUnitFirst = ptUnit->ptRoomNext;
             ptUnit->ptRoomNext = nullptr;
+            ptUnit->hListedRoom = nullptr;
         }
     }
     CollisionFreeRoomCollision(hPool, ptRoom);

@@ -81,12 +81,13 @@ BOOL UnitAddToRoomChecked(HUNIT hUnit, HROOM hRoom, int32_t /*nIgnored*/)
     }
     SUNIT** pptUnitFirst = DungeonGetRoomUnitListHead(hRoom);
     PALU_ASSERT(pptUnitFirst);
-    if (sUnitFindLink(pptUnitFirst, ptUnit, &SUNIT::ptRoomNext) != nullptr)
+    if (ptUnit->hListedRoom == hRoom && sUnitFindLink(pptUnitFirst, ptUnit, &SUNIT::ptRoomNext) != nullptr)
     {
         PaluAssertFail("Unit being added to a room it is already in", __FILE__, __LINE__);
     }
     ptUnit->ptRoomNext = *pptUnitFirst;
     *pptUnitFirst = ptUnit;
+    ptUnit->hListedRoom = hRoom;
     sUnitMarkChanged(ptUnit);
     if (sUnitIsPlayerUnit(ptUnit))
     {
@@ -113,6 +114,7 @@ void UnitRemoveFromRoom(HUNIT hUnit)
     {
         *pptLink = ptUnit->ptRoomNext;
         ptUnit->ptRoomNext = nullptr;
+        ptUnit->hListedRoom = nullptr;
         // Takes away exactly what entering the room added.
         sUnitCountPlayerUnit(ptUnit, hRoom, false);
     }

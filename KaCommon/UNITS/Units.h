@@ -159,6 +159,9 @@ struct SUNIT
     // Whether the unit is counted in its room's player-unit count, so that
     // leaving the room takes away exactly what entering added.
     uint8_t bCountedPlayerUnit;
+    // The room whose unit list took the unit in last, null once it left, so
+    // that adding need not walk the list to find a unit already there.
+    HROOM hListedRoom;
 };
 
 // Objects, items and warp tiles stand on a static path; the others move.
