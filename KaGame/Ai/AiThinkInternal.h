@@ -178,6 +178,18 @@ int32_t AIGetRunBonus(const SMONSTERSTATS* ptStats);
 // An action that could not start would leave the monster without a next
 // think: it waits nFrames instead. Returns whether the action started.
 BOOL AIOrWait(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nStarted, int32_t nFrames);
+// The common last actions of a think, each waiting 10 frames when it does
+// not start: a mode at a unit, a walk to a unit, circling it, a wander.
+void AIModeOrWait(SGAMEDATA* ptGame, HUNIT hUnit, int32_t eMode, HUNIT hTarget);
+void AIWalkToOrWait(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hTarget, int32_t nFlags);
+void AICircleOrWait(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hTarget, int32_t nDistance);
+void AIWanderOrWait(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nRadius);
+// Whether the unit is a monster; the squared distance of two unit positions
+// (at most AI_NO_DISTANCE); the monstats BaseId of a monster's class (-1
+// without a row).
+BOOL AIIsMonster(HUNIT hUnit);
+int32_t AIGetSquaredDistance(HUNIT hA, HUNIT hB);
+int32_t AIGetBaseId(HUNIT hUnit);
 // Skill column nSlot used at hTarget when the column is 0 or more (FALSE
 // when it is not, nothing done).
 BOOL AITrySkill(SGAMEDATA* ptGame, HUNIT hUnit, const SAIPARMS* ptParms, int32_t nSlot, HUNIT hTarget);
