@@ -2,11 +2,15 @@
 // trail, teleports, and the hireling's follow, fight and skill choice.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "KaCommon/DATATBLS/Hirelings.h"
 #include "KaCommon/PATH/Path.h"
 #include "KaCommon/SKILLS/Skills.h"
 #include "KaCommon/UNITS/PlayerInfo.h"
+#include "KaGame/GAME/SCmdWire.h"
 #include "KaGame/PLAYER/PlayerServices.h"
+#include "KaGame/UNIT/SUnit.h"
 #include "tests/KaGame/Ai/AiRowFixture.h"
 
 namespace
@@ -279,6 +283,50 @@ TEST_F(AiFollowTest, TheHirelingsSkillChoiceFallsBackAndKeepsHeldAuras)
     StatsSetState(hGuard, tAura->nAuraState, 0);
     AIHirelingChooseSkill(m_ptGame, hGuard, kGuardClass, 0, hTarget, &hGuard->tSeed);
     EXPECT_EQ(UnitGetRightSkill(hGuard), hAuraSkill);
+}
+
+// The owner's orders through the client commands: a move order (71) walks the
+// hireling to the point at its next think; an attack order (70, which clears
+// the ring first) sends it at the unit until the unit is dead.
+TEST_F(AiFollowTest, TheHirelingWalksToTheOrderedPointThenAttacksTheOrderedUnit)
+{
+    for (auto& nAip1 : m_tRow->nAiParam[0])
+    {
+        nAip1 = 1; // a melee hireling
+    }
+    HUNIT hOwner = Owner(kPlayerNeutral, 30);
+    PlayerPetsInit(m_ptGame, hOwner);
+    HUNIT hHireling = PetAt(hOwner, 3, kRowHireling);
+    PlayerPetsAdd(m_ptGame, hOwner, hHireling, PLAYER_PET_HIRELING, SPETRECORD{1, 2, 1});
+    SUnitSetAlignment(hHireling, 2, 0);
+    HUNIT hTarget = MonsterAt(50, 60);
+    SUnitSetAlignment(hTarget, 0, 0);
+    ASSERT_TRUE(SUnitAreHostile(m_ptGame, hHireling, hTarget));
+    const auto Send = [&](uint8_t bCommand, uint32_t dwA, uint32_t dwB)
+    {
+        std::vector<uint8_t> vMessage(13);
+        vMessage[0] = bCommand;
+        SCmdPutDword(vMessage.data(), 1, UnitGetId(hHireling));
+        SCmdPutDword(vMessage.data(), 5, dwA);
+        SCmdPutDword(vMessage.data(), 9, dwB);
+        return PlayerMsgDispatch(m_ptGame, hOwner, vMessage.data(), 13);
+    };
+    const int32_t nX = UnitGetPosX(hOwner) + 8;
+    const int32_t nY = UnitGetPosY(hOwner) + 6;
+    ASSERT_EQ(Send(71, static_cast<uint32_t>(nX), static_cast<uint32_t>(nY)), 0);
+    Think(hHireling);
+    EXPECT_EQ(UnitGetMode(hHireling), MONMODE_WALK);
+    EXPECT_EQ(PathGetTargetX(hHireling->hPath), nX);
+    EXPECT_EQ(PathGetTargetY(hHireling->hPath), nY);
+    EXPECT_EQ(AIGetCurrentCommand(hHireling), nullptr);
+    ASSERT_EQ(Send(70, UnitGetId(hTarget), UNIT_MONSTER), 0);
+    Think(hHireling);
+    EXPECT_EQ(SUnitGetPathTarget(m_ptGame, hHireling), hTarget);
+    EXPECT_NE(AIGetCurrentCommand(hHireling), nullptr);
+    // A dead target ends the order.
+    hTarget->nMode = MONMODE_DEAD;
+    Think(hHireling);
+    EXPECT_EQ(AIGetCurrentCommand(hHireling), nullptr);
 }
 
 } // namespace

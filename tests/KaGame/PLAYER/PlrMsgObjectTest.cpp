@@ -3,23 +3,17 @@
 // waypoint's checks, and orders to a hireling that is not the player's.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
 #include <vector>
 
 #include "KaCommon/DATATBLS/Levels.h"
 #include "KaCommon/DATATBLS/MonStats.h"
-#include "KaCommon/DATATBLS/MonStats2.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaCommon/INVENTORY/Inventory.h"
 #include "KaCommon/INVENTORY/InventoryBelt.h"
 #include "KaCommon/UNITS/PlayerInfo.h"
 #include "KaCommon/UNITS/UnitObject.h"
 #include "KaCommon/Waypoint/Waypoint.h"
-#include "KaCommon/PATH/Path.h"
-#include "KaGame/GAME/Event.h"
-#include "KaGame/UNIT/SUnit.h"
-#include "KaGame/MONSTER/MonsterServices.h"
 #include "KaGame/Ai/AiServices.h"
 #include "KaGame/GAME/SCmdWire.h"
 #include "KaGame/OBJECTS/ObjectServices.h"
@@ -255,58 +249,6 @@ TEST_F(PlrMsgObjectTest, OrdersGoToTheOwnHirelingOnly)
     EXPECT_EQ(ptMove->anArgs[0], static_cast<int32_t>(dwX));
     EXPECT_EQ(ptMove->anArgs[1], static_cast<int32_t>(dwY));
     EXPECT_EQ(ptMove->ptNext, ptMove);
-}
-
-// The hireling obeys: a move order walks it to the point at its next think;
-// an attack order (which clears the ring first) sends it at the unit.
-TEST_F(PlrMsgObjectTest, TheHirelingWalksToTheOrderedPointThenAttacksTheOrderedUnit)
-{
-    auto* ptRow = const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(kMonsterClass));
-    katest::ScopedRow<SMONSTERSTATS> tRow(ptRow);
-    tRow->nAI = 61;
-    for (auto& nAip1 : tRow->nAiParam[0])
-    {
-        nAip1 = 1; // a melee hireling
-    }
-    tRow->dwFlags |= 1u << MONSTATSFLAG_ENABLED;
-    katest::ScopedRow<SMONSTERSTATS2> tRow2(const_cast<SMONSTERSTATS2*>(MonsterGetStats2Row(kMonsterClass)));
-    tRow2->dwModes |= 1u << MONMODE_WALK | 1u << MONMODE_NEUTRAL | 1u << MONMODE_ATTACK1 | 1u << MONMODE_RUN;
-    HUNIT hPlayer = Player();
-    HUNIT hHireling = At(hPlayer, UNIT_MONSTER, kMonsterClass, 3);
-    HUNIT hTarget = At(hPlayer, UNIT_MONSTER, kMonsterClass, 12);
-    ASSERT_NE(hHireling, nullptr);
-    ASSERT_NE(hTarget, nullptr);
-    PlayerPetsAdd(m_ptGame, hPlayer, hHireling, PLAYER_PET_HIRELING, SPETRECORD{1, 2, 1});
-    AISetOwner(m_ptGame, hHireling, UnitGetId(hPlayer), UNIT_PLAYER, 0, 0);
-    SUnitSetAlignment(hHireling, 2, 0);
-    SUnitSetAlignment(hTarget, 0, 0);
-    hTarget->dwFlags |= 0x4;
-    ASSERT_TRUE(SUnitAreHostile(m_ptGame, hHireling, hTarget));
-    const uint32_t dwX = static_cast<uint32_t>(UnitGetPosX(hPlayer) + 9);
-    const uint32_t dwY = static_cast<uint32_t>(UnitGetPosY(hPlayer));
-    const auto ThinkNow = [&]
-    {
-        AIIdle(m_ptGame, hHireling, 1);
-        EventRemoveUnitEvents(m_ptGame, hHireling, UNIT_EVENT_AI, 0);
-        AIThink(m_ptGame, hHireling, 0, 0);
-    };
-    ASSERT_EQ(Send(hPlayer, 71, 13, {{1, UnitGetId(hHireling)}, {5, dwX}, {9, dwY}}), 0);
-    ThinkNow();
-    EXPECT_EQ(UnitGetMode(hHireling), MONMODE_WALK);
-    const auto Off = [&](int32_t nX, int32_t nY)
-    { return std::abs(nX - static_cast<int32_t>(dwX)) + std::abs(nY - static_cast<int32_t>(dwY)); };
-    EXPECT_LT(Off(PathGetTargetX(hHireling->hPath), PathGetTargetY(hHireling->hPath)),
-              Off(UnitGetPosX(hHireling), UnitGetPosY(hHireling)));
-    EXPECT_EQ(AIGetCurrentCommand(hHireling), nullptr);
-    ASSERT_EQ(Send(hPlayer, 70, 13, {{1, UnitGetId(hHireling)}, {5, UnitGetId(hTarget)}, {9, UNIT_MONSTER}}),
-              0);
-    ThinkNow();
-    EXPECT_EQ(SUnitGetPathTarget(m_ptGame, hHireling), hTarget);
-    // A dead target ends the order.
-    StatsSetUnitStat(hTarget, 6, 0, 0);
-    hTarget->nMode = 12;
-    ThinkNow();
-    EXPECT_EQ(AIGetCurrentCommand(hHireling), nullptr);
 }
 
 // Holding an NPC: only a talking NPC near the player, with its standing
