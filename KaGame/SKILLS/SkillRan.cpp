@@ -208,32 +208,6 @@ void sWearWeapon(SGAMEDATA* ptGame, HUNIT hUnit, const SSKILLSTATS* ptRow, int32
     }
 }
 
-// The pet of DO15 and DO16: the class rule's monster summoned as a pet of
-// the unit (null when refused).
-HUNIT sSummonFighter(SGAMEDATA* ptGame, HUNIT hUnit, const SSKILLSTATS* ptRow, int32_t nSkill, int32_t nLevel)
-{
-    if (!SkillsClassIsActor(hUnit))
-    {
-        return nullptr;
-    }
-    int32_t nMode = 0;
-    const int32_t nClass = SkillsGetSummonClass(hUnit, 0, nSkill, nLevel, &nMode, nullptr, nullptr);
-    if (nClass < 0)
-    {
-        return nullptr;
-    }
-    const int32_t nPetType =
-        ptRow->nPetType >= 0 && ptRow->nPetType < sgtDataTables.nPetTypeStats ? ptRow->nPetType : 0;
-    hUnit->dwFlags |= sgcSkillDoneFlag;
-    SSKILLSUMMONREQUEST tRequest{};
-    tRequest.hOwner = hUnit;
-    tRequest.nMonsterClass = nClass;
-    tRequest.nMode = nMode >= 0 && nMode < sgcFirstNonSpawnMode ? nMode : 1;
-    tRequest.nPetType = nPetType;
-    tRequest.nPetMax = SkillsClassEval(hUnit, ptRow->nPetMax, nSkill, nLevel);
-    return SkillsSummonPet(ptGame, &tRequest);
-}
-
 // The knockback chance of a blow by the kind of target: calc4 for players
 // and special monsters, calc3 for bosses, calc2 for champions, else calc1.
 int32_t sKnockbackChance(HUNIT hUnit, HUNIT hTarget, const SSKILLSTATS* ptRow, int32_t nSkill, int32_t nLevel)
@@ -342,6 +316,31 @@ HUNIT SkillsClassStoredTarget(SGAMEDATA* ptGame, HSKILL hSkill)
         return nullptr;
     }
     return SUnitFindUnit(ptGame, SkillsGetTargetType(hSkill), dwId);
+}
+
+HUNIT SkillsClassSummonFighter(SGAMEDATA* ptGame, HUNIT hUnit, const SSKILLSTATS* ptRow, int32_t nSkill,
+                               int32_t nLevel)
+{
+    if (!SkillsClassIsActor(hUnit))
+    {
+        return nullptr;
+    }
+    int32_t nMode = 0;
+    const int32_t nClass = SkillsGetSummonClass(hUnit, 0, nSkill, nLevel, &nMode, nullptr, nullptr);
+    if (nClass < 0)
+    {
+        return nullptr;
+    }
+    const int32_t nPetType =
+        ptRow->nPetType >= 0 && ptRow->nPetType < sgtDataTables.nPetTypeStats ? ptRow->nPetType : 0;
+    hUnit->dwFlags |= sgcSkillDoneFlag;
+    SSKILLSUMMONREQUEST tRequest{};
+    tRequest.hOwner = hUnit;
+    tRequest.nMonsterClass = nClass;
+    tRequest.nMode = nMode >= 0 && nMode < sgcFirstNonSpawnMode ? nMode : 1;
+    tRequest.nPetType = nPetType;
+    tRequest.nPetMax = SkillsClassEval(hUnit, ptRow->nPetMax, nSkill, nLevel);
+    return SkillsSummonPet(ptGame, &tRequest);
 }
 
 const SSKILLSTATS* SkillsClassActorRow(HUNIT hUnit, int32_t nSkill)
@@ -944,7 +943,7 @@ int32_t sSrvDoFunc015(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
     {
         return 0;
     }
-    const HUNIT hPet = sSummonFighter(ptGame, hUnit, ptRow, nSkill, nLevel);
+    const HUNIT hPet = SkillsClassSummonFighter(ptGame, hUnit, ptRow, nSkill, nLevel);
     if (hPet == nullptr)
     {
         return 0;
@@ -979,7 +978,7 @@ int32_t sSrvDoFunc016(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
     {
         return 0;
     }
-    const HUNIT hPet = sSummonFighter(ptGame, hUnit, ptRow, nSkill, nLevel);
+    const HUNIT hPet = SkillsClassSummonFighter(ptGame, hUnit, ptRow, nSkill, nLevel);
     if (hPet == nullptr)
     {
         return 0;

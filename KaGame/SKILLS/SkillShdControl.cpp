@@ -658,7 +658,7 @@ int32_t sSrvDoFunc047(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
     return 1;
 }
 
-// One channelled shot, at most once every n - 1 frames.
+// One channelled shot, at most once every n - 1 frames (n at least 2).
 int32_t sSrvDoFunc048(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel)
 {
     const SSKILLSTATS* ptRow = SkillsClassActorRow(hUnit, nSkill);
@@ -678,7 +678,9 @@ int32_t sSrvDoFunc048(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
     }
     int32_t nResult = 0;
     const int32_t nFrame = static_cast<int32_t>(ptGame->dwFrame);
-    if (SkillsGetValueA(hSkill) < nFrame)
+    // Due from the frame value A names on, as the channel's start tests it:
+    // a shot every n - 1 frames.
+    if (SkillsGetValueA(hSkill) <= nFrame)
     {
         SMISSILEPARAM tParam{};
         tParam.dwFlags = MISSILEPARAM_TARGETPOS;
@@ -709,20 +711,7 @@ int32_t sSrvDoFunc049(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
         return 0;
     }
     hUnit->dwFlags |= sgcSkillDoneFlag;
-    int32_t nMode = 0;
-    const int32_t nClass = SkillsGetSummonClass(hUnit, 0, nSkill, nLevel, &nMode, nullptr, nullptr);
-    if (nClass < 0)
-    {
-        return 0;
-    }
-    SSKILLSUMMONREQUEST tRequest{};
-    tRequest.hOwner = hUnit;
-    tRequest.nMonsterClass = nClass;
-    tRequest.nMode = nMode;
-    tRequest.nPetType =
-        ptRow->nPetType >= 0 && ptRow->nPetType < sgtDataTables.nPetTypeStats ? ptRow->nPetType : 0;
-    tRequest.nPetMax = SkillsClassEval(hUnit, ptRow->nPetMax, nSkill, nLevel);
-    const HUNIT hPet = SkillsSummonPet(ptGame, &tRequest);
+    const HUNIT hPet = SkillsClassSummonFighter(ptGame, hUnit, ptRow, nSkill, nLevel);
     if (hPet == nullptr)
     {
         return 0;

@@ -66,6 +66,10 @@ HUNIT SkillsClassStoredOrNext(SGAMEDATA* ptGame, HUNIT hUnit, HSKILL hSkill, int
 // The formula a blow uses by the kind of target: calc4 for players and
 // special monsters, calc3 for bosses, calc2 for champions, else nOther.
 int32_t SkillsClassCalcByKind(HUNIT hTarget, const SSKILLSTATS* ptRow, int32_t nOther);
+// The class rule's monster summoned as a pet of the unit, which is marked
+// done (null when refused).
+HUNIT SkillsClassSummonFighter(SGAMEDATA* ptGame, HUNIT hUnit, const SSKILLSTATS* ptRow, int32_t nSkill,
+                               int32_t nLevel);
 // A local seed started from one draw of the unit's seed.
 void SkillsClassLocalSeed(HUNIT hUnit, SSEED* ptSeed);
 // A draw below n from a seed (0 without a draw for n <= 0).
