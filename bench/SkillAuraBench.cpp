@@ -21,7 +21,7 @@ namespace
 
 constexpr int32_t kWildLevel = 2;
 constexpr int32_t kMonsterClass = 2;
-constexpr int32_t kAuraSkill = 102; // Frost Field Aura: a state with a stat on the foes around
+constexpr int32_t kAuraSkill = 122; // Storm Field Aura: a state with a stat on the foes around
 constexpr int32_t kAuraLevel = 10;
 constexpr int32_t kPlayers = 8;
 constexpr int32_t kMonsters = 50;
@@ -31,6 +31,7 @@ struct SWorld
     katest::BundledTables tTables;
     katest::UnitGame tGame{3, 3, 8, kWildLevel};
     std::vector<HUNIT> vPlayers;
+    std::vector<HUNIT> vMonsters;
 
     SWorld()
     {
@@ -40,6 +41,7 @@ struct SWorld
             HUNIT hMonster = Make(hRoom, UNIT_MONSTER, kMonsterClass, 4 + 3 * (i % 10), 14 + 3 * (i / 10));
             hMonster->dwFlags |= 0x2 | 0x4 | 0x8;
             SUnitSetAlignment(hMonster, 0, 0);
+            vMonsters.push_back(hMonster);
         }
         for (int32_t i = 0; i < kPlayers; ++i)
         {
@@ -73,12 +75,21 @@ void BM_AuraTickFrame(benchmark::State& tState)
     {
         for (HUNIT hPlayer : tWorld.vPlayers)
         {
-            sSrvDoFunc081(ptGame, hPlayer, kAuraSkill, kAuraLevel);
+            sSrvDoFunc066(ptGame, hPlayer, kAuraSkill, kAuraLevel);
         }
         ++ptGame->dwFrame;
     }
-    tState.counters["per_tick_us"] = benchmark::Counter(
-        static_cast<double>(kPlayers), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    // The monsters the last ticks reached (goal: all 50).
+    const int32_t nState = DataTablesGetSkillStats(kAuraSkill)->nAuraTargetState;
+    int32_t nReached = 0;
+    for (HUNIT hMonster : tWorld.vMonsters)
+    {
+        nReached += StatsGetState(hMonster, nState) != 0 ? 1 : 0;
+    }
+    tState.counters["reached"] = nReached;
+    tState.counters["per_tick_us"] =
+        benchmark::Counter(static_cast<double>(kPlayers),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_AuraTickFrame)->Unit(benchmark::kMicrosecond);
 
