@@ -479,14 +479,27 @@ int32_t sDo18(SGAMEDATA* ptGame, HUNIT hMissile)
     return MissileStep(ptGame, hMissile);
 }
 
-int32_t sHealCallbackA(SGAMEDATA* ptGame, HUNIT hCaster, HUNIT hUnit, int32_t, int32_t)
+// The healing cloud's owner consumes a corpse at the missile's level: by
+// chance while the cloud lasts, for certain on its last frame.
+int32_t sHeal(SGAMEDATA* ptGame, HUNIT hMissile, HUNIT hUnit, BOOL bLast)
 {
-    return SkillsTryHealUnit(ptGame, hCaster, hUnit, sgcHealSkill, nullptr, 0);
+    HUNIT hCaster = UnitGetType(hMissile) == UNIT_MISSILE ? SUnitGetOwner(ptGame, hMissile) : hMissile;
+    if (hCaster == nullptr)
+    {
+        return 0;
+    }
+    const int32_t nLevel = UnitGetType(hMissile) == UNIT_MISSILE ? MissileGetLevel(hMissile) : 1;
+    return SkillsTryHealUnit(ptGame, hCaster, hUnit, sgcHealSkill, nLevel, bLast);
 }
 
-int32_t sHealCallbackB(SGAMEDATA* ptGame, HUNIT hCaster, HUNIT hUnit, int32_t, int32_t)
+int32_t sHealCallbackA(SGAMEDATA* ptGame, HUNIT hMissile, HUNIT hUnit, int32_t, int32_t)
 {
-    return SkillsTryHealUnit(ptGame, hCaster, hUnit, sgcHealSkill, nullptr, 1);
+    return sHeal(ptGame, hMissile, hUnit, 0);
+}
+
+int32_t sHealCallbackB(SGAMEDATA* ptGame, HUNIT hMissile, HUNIT hUnit, int32_t, int32_t)
+{
+    return sHeal(ptGame, hMissile, hUnit, 1);
 }
 
 int32_t sDo19(SGAMEDATA* ptGame, HUNIT hMissile)

@@ -208,51 +208,11 @@ void sWearWeapon(SGAMEDATA* ptGame, HUNIT hUnit, const SSKILLSTATS* ptRow, int32
     }
 }
 
-// The pet of DO15 and DO16: the class rule's monster summoned as a pet of
-// the unit (null when refused).
-HUNIT sSummonFighter(SGAMEDATA* ptGame, HUNIT hUnit, const SSKILLSTATS* ptRow, int32_t nSkill, int32_t nLevel)
-{
-    if (!SkillsClassIsActor(hUnit))
-    {
-        return nullptr;
-    }
-    int32_t nMode = 0;
-    const int32_t nClass = SkillsGetSummonClass(hUnit, 0, nSkill, nLevel, &nMode, nullptr, nullptr);
-    if (nClass < 0)
-    {
-        return nullptr;
-    }
-    const int32_t nPetType =
-        ptRow->nPetType >= 0 && ptRow->nPetType < sgtDataTables.nPetTypeStats ? ptRow->nPetType : 0;
-    hUnit->dwFlags |= sgcSkillDoneFlag;
-    SSKILLSUMMONREQUEST tRequest{};
-    tRequest.hOwner = hUnit;
-    tRequest.nMonsterClass = nClass;
-    tRequest.nMode = nMode >= 0 && nMode < sgcFirstNonSpawnMode ? nMode : 1;
-    tRequest.nPetType = nPetType;
-    tRequest.nPetMax = SkillsClassEval(hUnit, ptRow->nPetMax, nSkill, nLevel);
-    return SkillsSummonPet(ptGame, &tRequest);
-}
-
 // The knockback chance of a blow by the kind of target: calc4 for players
 // and special monsters, calc3 for bosses, calc2 for champions, else calc1.
 int32_t sKnockbackChance(HUNIT hUnit, HUNIT hTarget, const SSKILLSTATS* ptRow, int32_t nSkill, int32_t nLevel)
 {
-    int32_t nCalc = ptRow->nCalc[0];
-    if (UnitGetType(hTarget) == UNIT_PLAYER || MonsterGetSpecialClass(hTarget) != 0)
-    {
-        nCalc = ptRow->nCalc[3];
-    }
-    else if (UnitGetType(hTarget) == UNIT_MONSTER &&
-             MonsterIsBoss(DataTablesGetMonStats(UnitGetClass(hTarget)), hTarget) != 0)
-    {
-        nCalc = ptRow->nCalc[2];
-    }
-    else if (UnitGetType(hTarget) == UNIT_MONSTER && MonsterTestFlags(hTarget, sgcMonsterFlagChampion))
-    {
-        nCalc = ptRow->nCalc[1];
-    }
-    return SkillsClassEval(hUnit, nCalc, nSkill, nLevel);
+    return SkillsClassEval(hUnit, SkillsClassCalcByKind(hTarget, ptRow, ptRow->nCalc[0]), nSkill, nLevel);
 }
 
 } // namespace
@@ -358,6 +318,85 @@ HUNIT SkillsClassStoredTarget(SGAMEDATA* ptGame, HSKILL hSkill)
     return SUnitFindUnit(ptGame, SkillsGetTargetType(hSkill), dwId);
 }
 
+HUNIT SkillsClassSummonFighter(SGAMEDATA* ptGame, HUNIT hUnit, const SSKILLSTATS* ptRow, int32_t nSkill,
+                               int32_t nLevel)
+{
+    if (!SkillsClassIsActor(hUnit))
+    {
+        return nullptr;
+    }
+    int32_t nMode = 0;
+    const int32_t nClass = SkillsGetSummonClass(hUnit, 0, nSkill, nLevel, &nMode, nullptr, nullptr);
+    if (nClass < 0)
+    {
+        return nullptr;
+    }
+    const int32_t nPetType =
+        ptRow->nPetType >= 0 && ptRow->nPetType < sgtDataTables.nPetTypeStats ? ptRow->nPetType : 0;
+    hUnit->dwFlags |= sgcSkillDoneFlag;
+    SSKILLSUMMONREQUEST tRequest{};
+    tRequest.hOwner = hUnit;
+    tRequest.nMonsterClass = nClass;
+    tRequest.nMode = nMode >= 0 && nMode < sgcFirstNonSpawnMode ? nMode : 1;
+    tRequest.nPetType = nPetType;
+    tRequest.nPetMax = SkillsClassEval(hUnit, ptRow->nPetMax, nSkill, nLevel);
+    return SkillsSummonPet(ptGame, &tRequest);
+}
+
+const SSKILLSTATS* SkillsClassActorRow(HUNIT hUnit, int32_t nSkill)
+{
+    return SkillsClassIsActor(hUnit) ? SkillsClassRow(nSkill) : nullptr;
+}
+
+const SSKILLSTATS* SkillsClassCastRow(HUNIT hUnit, int32_t nSkill, HSKILL* phSkill)
+{
+    *phSkill = sSkillInUse(hUnit);
+    return *phSkill != nullptr ? SkillsClassRow(nSkill) : nullptr;
+}
+
+HUNIT SkillsClassTargetAround(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nRadius, uint32_t dwFilter,
+                              int32_t* pnCount)
+{
+    const int32_t nX = UnitGetPosX(hUnit);
+    const int32_t nY = UnitGetPosY(hUnit);
+    *pnCount = 0;
+    if (HUNIT hTarget = SUnitGetPathTarget(ptGame, hUnit); hTarget != nullptr)
+    {
+        *pnCount = SkillsCountUnitsInRadius(ptGame, hUnit, nX, nY, nRadius, dwFilter);
+        return hTarget;
+    }
+    return SkillsFindUnitInRadius(ptGame, hUnit, nX, nY, nRadius, dwFilter, sgcNoTargetId, pnCount);
+}
+
+HUNIT SkillsClassStoredOrNext(SGAMEDATA* ptGame, HUNIT hUnit, HSKILL hSkill, int32_t nRadius,
+                              uint32_t dwFilter, bool bInReach)
+{
+    HUNIT hTarget = SkillsClassStoredTarget(ptGame, hSkill);
+    if (hTarget != nullptr && (!bInReach || UnitIsInAttackRange(hUnit, hTarget, 0)))
+    {
+        return hTarget;
+    }
+    return SkillsFindUnitInRadius(ptGame, hUnit, UnitGetPosX(hUnit), UnitGetPosY(hUnit), nRadius, dwFilter,
+                                  SkillsGetTargetId(hSkill), nullptr);
+}
+
+int32_t SkillsClassCalcByKind(HUNIT hTarget, const SSKILLSTATS* ptRow, int32_t nOther)
+{
+    if (UnitGetType(hTarget) == UNIT_PLAYER || MonsterGetSpecialClass(hTarget) != 0)
+    {
+        return ptRow->nCalc[3];
+    }
+    if (UnitGetType(hTarget) != UNIT_MONSTER)
+    {
+        return nOther;
+    }
+    if (MonsterIsBoss(DataTablesGetMonStats(UnitGetClass(hTarget)), hTarget) != 0)
+    {
+        return ptRow->nCalc[2];
+    }
+    return MonsterTestFlags(hTarget, sgcMonsterFlagChampion) ? ptRow->nCalc[1] : nOther;
+}
+
 void SkillsClassLocalSeed(HUNIT hUnit, SSEED* ptSeed)
 {
     SeedNextRandom(&hUnit->tSeed);
@@ -444,9 +483,9 @@ int32_t sSrvStFunc07(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLe
 // A volley's shot count: the enemies in range between calc3 and calc1.
 int32_t sSrvStFunc08(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel)
 {
-    const SSKILLSTATS* ptRow = SkillsClassRow(nSkill);
-    const HSKILL hSkill = sSkillInUse(hUnit);
-    if (ptRow == nullptr || hSkill == nullptr)
+    HSKILL hSkill = nullptr;
+    const SSKILLSTATS* ptRow = SkillsClassCastRow(hUnit, nSkill, &hSkill);
+    if (ptRow == nullptr)
     {
         return 0;
     }
@@ -459,20 +498,10 @@ int32_t sSrvStFunc08(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLe
         }
         return 0;
     }
-    const int32_t nRadius = SkillsClassEval(hUnit, ptRow->nAuraRangeCalc, nSkill, nLevel);
-    const int32_t nX = UnitGetPosX(hUnit);
-    const int32_t nY = UnitGetPosY(hUnit);
-    HUNIT hTarget = SUnitGetPathTarget(ptGame, hUnit);
     int32_t nCount = 0;
-    if (hTarget != nullptr)
-    {
-        nCount = SkillsCountUnitsInRadius(ptGame, hUnit, nX, nY, nRadius, sgcFilterEnemies);
-    }
-    else
-    {
-        hTarget =
-            SkillsFindUnitInRadius(ptGame, hUnit, nX, nY, nRadius, sgcFilterEnemies, sgcNoTargetId, &nCount);
-    }
+    const HUNIT hTarget =
+        SkillsClassTargetAround(ptGame, hUnit, SkillsClassEval(hUnit, ptRow->nAuraRangeCalc, nSkill, nLevel),
+                                sgcFilterEnemies, &nCount);
     const int32_t nMost =
         SkillsClassCap(SkillsClassEval(hUnit, ptRow->nCalc[0], nSkill, nLevel), nSkill, "shots");
     int32_t nShots = std::min(SkillsClassEval(hUnit, ptRow->nCalc[2], nSkill, nLevel), nMost);
@@ -486,26 +515,15 @@ int32_t sSrvStFunc08(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLe
 // A multi-strike's blow count: the enemies in reach, at most calc1.
 int32_t sSrvStFunc09(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel)
 {
-    const SSKILLSTATS* ptRow = SkillsClassRow(nSkill);
-    const HSKILL hSkill = sSkillInUse(hUnit);
-    if (ptRow == nullptr || hSkill == nullptr)
+    HSKILL hSkill = nullptr;
+    const SSKILLSTATS* ptRow = SkillsClassCastRow(hUnit, nSkill, &hSkill);
+    if (ptRow == nullptr)
     {
         return 0;
     }
-    const int32_t nRadius = sMeleeRadius(hUnit);
-    const int32_t nX = UnitGetPosX(hUnit);
-    const int32_t nY = UnitGetPosY(hUnit);
-    HUNIT hTarget = SUnitGetPathTarget(ptGame, hUnit);
     int32_t nCount = 0;
-    if (hTarget != nullptr)
-    {
-        nCount = SkillsCountUnitsInRadius(ptGame, hUnit, nX, nY, nRadius, sgcFilterMeleeEnemies);
-    }
-    else
-    {
-        hTarget = SkillsFindUnitInRadius(ptGame, hUnit, nX, nY, nRadius, sgcFilterMeleeEnemies, sgcNoTargetId,
-                                         &nCount);
-    }
+    const HUNIT hTarget =
+        SkillsClassTargetAround(ptGame, hUnit, sMeleeRadius(hUnit), sgcFilterMeleeEnemies, &nCount);
     if (hTarget == nullptr)
     {
         SkillsSetValueA(hSkill, 0);
@@ -571,9 +589,9 @@ int32_t sSrvStFunc23(SGAMEDATA* ptGame, HUNIT hUnit, int32_t, int32_t)
 // A multi-strike of calc1 blows on the target or the next enemy in reach.
 int32_t sSrvStFunc37(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel)
 {
-    const SSKILLSTATS* ptRow = SkillsClassRow(nSkill);
-    const HSKILL hSkill = sSkillInUse(hUnit);
-    if (ptRow == nullptr || hSkill == nullptr)
+    HSKILL hSkill = nullptr;
+    const SSKILLSTATS* ptRow = SkillsClassCastRow(hUnit, nSkill, &hSkill);
+    if (ptRow == nullptr)
     {
         return 0;
     }
@@ -625,8 +643,8 @@ int32_t sSrvDoFunc006(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
 // A skill hit applied at once.
 int32_t sSrvDoFunc007(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel)
 {
-    const SSKILLSTATS* ptRow = SkillsClassRow(nSkill);
-    if (ptRow == nullptr || !SkillsClassIsActor(hUnit))
+    const SSKILLSTATS* ptRow = SkillsClassActorRow(hUnit, nSkill);
+    if (ptRow == nullptr)
     {
         return 0;
     }
@@ -643,8 +661,8 @@ int32_t sSrvDoFunc007(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
 // A fan of arrows across the aim line; the outer ones carry the data flag.
 int32_t sSrvDoFunc008(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel)
 {
-    const SSKILLSTATS* ptRow = SkillsClassRow(nSkill);
-    if (ptRow == nullptr || !SkillsClassIsActor(hUnit))
+    const SSKILLSTATS* ptRow = SkillsClassActorRow(hUnit, nSkill);
+    if (ptRow == nullptr)
     {
         return 0;
     }
@@ -697,8 +715,8 @@ int32_t sSrvDoFunc008(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
 // counter holds the aim's offset.
 int32_t sSrvDoFunc010(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel)
 {
-    const SSKILLSTATS* ptRow = SkillsClassRow(nSkill);
-    if (ptRow == nullptr || !SkillsClassIsActor(hUnit))
+    const SSKILLSTATS* ptRow = SkillsClassActorRow(hUnit, nSkill);
+    if (ptRow == nullptr)
     {
         return 0;
     }
@@ -787,9 +805,9 @@ int32_t sSrvDoFunc011(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
 // One shot of a volley; the mode repeats while shots and targets are left.
 int32_t sSrvDoFunc012(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel)
 {
-    const SSKILLSTATS* ptRow = SkillsClassRow(nSkill);
-    const HSKILL hSkill = sSkillInUse(hUnit);
-    if (ptRow == nullptr || hSkill == nullptr)
+    HSKILL hSkill = nullptr;
+    const SSKILLSTATS* ptRow = SkillsClassCastRow(hUnit, nSkill, &hSkill);
+    if (ptRow == nullptr)
     {
         return 0;
     }
@@ -801,12 +819,7 @@ int32_t sSrvDoFunc012(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
     const int32_t nRadius = SkillsClassEval(hUnit, ptRow->nAuraRangeCalc, nSkill, nLevel);
     const int32_t nX = UnitGetPosX(hUnit);
     const int32_t nY = UnitGetPosY(hUnit);
-    HUNIT hTarget = SkillsClassStoredTarget(ptGame, hSkill);
-    if (hTarget == nullptr)
-    {
-        hTarget = SkillsFindUnitInRadius(ptGame, hUnit, nX, nY, nRadius, sgcFilterEnemies,
-                                         SkillsGetTargetId(hSkill), nullptr);
-    }
+    const HUNIT hTarget = SkillsClassStoredOrNext(ptGame, hUnit, hSkill, nRadius, sgcFilterEnemies, false);
     if (hTarget == nullptr)
     {
         return 1;
@@ -850,21 +863,17 @@ int32_t sSrvDoFunc012(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
 // left. Always 0.
 int32_t sSrvDoFunc013(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel)
 {
-    const SSKILLSTATS* ptRow = SkillsClassRow(nSkill);
-    const HSKILL hSkill = sSkillInUse(hUnit);
-    if (ptRow == nullptr || hSkill == nullptr)
+    HSKILL hSkill = nullptr;
+    const SSKILLSTATS* ptRow = SkillsClassCastRow(hUnit, nSkill, &hSkill);
+    if (ptRow == nullptr)
     {
         return 0;
     }
     const int32_t nRadius = sMeleeRadius(hUnit);
     const int32_t nX = UnitGetPosX(hUnit);
     const int32_t nY = UnitGetPosY(hUnit);
-    HUNIT hTarget = SkillsClassStoredTarget(ptGame, hSkill);
-    if (hTarget == nullptr || !UnitIsInAttackRange(hUnit, hTarget, 0))
-    {
-        hTarget = SkillsFindUnitInRadius(ptGame, hUnit, nX, nY, nRadius, sgcFilterMeleeEnemies,
-                                         SkillsGetTargetId(hSkill), nullptr);
-    }
+    const HUNIT hTarget =
+        SkillsClassStoredOrNext(ptGame, hUnit, hSkill, nRadius, sgcFilterMeleeEnemies, true);
     if (hTarget == nullptr)
     {
         return 0;
@@ -934,7 +943,7 @@ int32_t sSrvDoFunc015(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
     {
         return 0;
     }
-    const HUNIT hPet = sSummonFighter(ptGame, hUnit, ptRow, nSkill, nLevel);
+    const HUNIT hPet = SkillsClassSummonFighter(ptGame, hUnit, ptRow, nSkill, nLevel);
     if (hPet == nullptr)
     {
         return 0;
@@ -969,7 +978,7 @@ int32_t sSrvDoFunc016(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
     {
         return 0;
     }
-    const HUNIT hPet = sSummonFighter(ptGame, hUnit, ptRow, nSkill, nLevel);
+    const HUNIT hPet = SkillsClassSummonFighter(ptGame, hUnit, ptRow, nSkill, nLevel);
     if (hPet == nullptr)
     {
         return 0;

@@ -364,7 +364,6 @@ constexpr int32_t sgcStatBurstPercent = 329;
 constexpr int32_t sgcWeaponItemType = 45;
 constexpr int32_t sgcBodyRightHand = 4;
 constexpr int32_t sgcBodyLeftHand = 5;
-constexpr uint16_t sgcMonsterFlagChampion = 8;
 constexpr int32_t sgcRingSkill = 280;
 constexpr int32_t sgcRingPoints = 64;
 constexpr int32_t sgcRingFrameCap = 77;
@@ -491,20 +490,7 @@ void sSkillsKickHit(SGAMEDATA* ptGame, HUNIT hAttacker, HUNIT hTarget, const SSK
 // monsters, bosses and champions, certain against the rest; one draw always.
 bool sLastKickKnocksBack(HUNIT hUnit, HUNIT hTarget, const SSKILLSTATS* ptRow, int32_t nSkill, int32_t nLevel)
 {
-    int32_t nCalc = -1;
-    if (UnitGetType(hTarget) == UNIT_PLAYER || MonsterGetSpecialClass(hTarget) != 0)
-    {
-        nCalc = ptRow->nCalc[3];
-    }
-    else if (UnitGetType(hTarget) == UNIT_MONSTER &&
-             MonsterIsBoss(DataTablesGetMonStats(UnitGetClass(hTarget)), hTarget) != 0)
-    {
-        nCalc = ptRow->nCalc[2];
-    }
-    else if (UnitGetType(hTarget) == UNIT_MONSTER && MonsterTestFlags(hTarget, sgcMonsterFlagChampion))
-    {
-        nCalc = ptRow->nCalc[1];
-    }
+    const int32_t nCalc = SkillsClassCalcByKind(hTarget, ptRow, -1);
     const int32_t nDraw = SkillsDrawBelow(hUnit, 100);
     return nCalc < 0 || nDraw < sEval(hUnit, nCalc, nSkill, nLevel);
 }
@@ -652,8 +638,8 @@ void sCreateRing(SGAMEDATA* ptGame, HUNIT hUnit, uint32_t dwSeed, int32_t nMissi
 int32_t sRingAtTarget(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel, PFNMISSILEINIT pfnPath,
                       bool bWandering)
 {
-    const SSKILLSTATS* ptRow = SkillsClassRow(nSkill);
-    if (ptRow == nullptr || !SkillsClassIsActor(hUnit))
+    const SSKILLSTATS* ptRow = SkillsClassActorRow(hUnit, nSkill);
+    if (ptRow == nullptr)
     {
         return 0;
     }
@@ -791,8 +777,8 @@ int32_t sSrvStFunc24(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLe
 // A single kick: a miss refuses the start.
 int32_t sSrvStFunc27(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel)
 {
-    const SSKILLSTATS* ptRow = SkillsClassRow(nSkill);
-    if (ptRow == nullptr || !SkillsClassIsActor(hUnit))
+    const SSKILLSTATS* ptRow = SkillsClassActorRow(hUnit, nSkill);
+    if (ptRow == nullptr)
     {
         return 0;
     }
@@ -845,8 +831,8 @@ int32_t sSrvDoFunc037(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
 // A blast at the target point.
 int32_t sSrvDoFunc038(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel)
 {
-    const SSKILLSTATS* ptRow = SkillsClassRow(nSkill);
-    if (ptRow == nullptr || !SkillsClassIsActor(hUnit))
+    const SSKILLSTATS* ptRow = SkillsClassActorRow(hUnit, nSkill);
+    if (ptRow == nullptr)
     {
         return 0;
     }
@@ -874,8 +860,8 @@ int32_t sSrvDoFunc038(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
 // A field of missiles on random points of a disc around the target point.
 int32_t sSrvDoFunc039(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel)
 {
-    const SSKILLSTATS* ptRow = SkillsClassRow(nSkill);
-    if (ptRow == nullptr || !SkillsClassIsActor(hUnit))
+    const SSKILLSTATS* ptRow = SkillsClassActorRow(hUnit, nSkill);
+    if (ptRow == nullptr)
     {
         return 0;
     }
@@ -1020,8 +1006,8 @@ int32_t sSrvDoFunc042(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
 // Missiles scattered around the target point.
 int32_t sSrvDoFunc043(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel)
 {
-    const SSKILLSTATS* ptRow = SkillsClassRow(nSkill);
-    if (ptRow == nullptr || !SkillsClassIsActor(hUnit))
+    const SSKILLSTATS* ptRow = SkillsClassActorRow(hUnit, nSkill);
+    if (ptRow == nullptr)
     {
         return 0;
     }
@@ -1136,8 +1122,8 @@ int32_t sSrvDoFunc052(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
 // A blast around the unit.
 int32_t sSrvDoFunc053(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel)
 {
-    const SSKILLSTATS* ptRow = SkillsClassRow(nSkill);
-    if (ptRow == nullptr || !SkillsClassIsActor(hUnit))
+    const SSKILLSTATS* ptRow = SkillsClassActorRow(hUnit, nSkill);
+    if (ptRow == nullptr)
     {
         return 0;
     }
@@ -1169,8 +1155,8 @@ int32_t sSrvDoFunc054(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
 // flags.
 int32_t sSrvDoFunc142(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel)
 {
-    const SSKILLSTATS* ptRow = SkillsClassRow(nSkill);
-    if (ptRow == nullptr || !SkillsClassIsActor(hUnit))
+    const SSKILLSTATS* ptRow = SkillsClassActorRow(hUnit, nSkill);
+    if (ptRow == nullptr)
     {
         return 0;
     }

@@ -50,6 +50,26 @@ void SkillsClassConvert(HUNIT hUnit, const SSKILLSTATS* ptRow, int32_t nSkill, i
 // for none), and the unit it names, found again by type and id.
 void SkillsClassStoreTarget(HSKILL hSkill, HUNIT hTarget);
 HUNIT SkillsClassStoredTarget(SGAMEDATA* ptGame, HSKILL hSkill);
+// The skills row when the unit is a player or monster, else null.
+const SSKILLSTATS* SkillsClassActorRow(HUNIT hUnit, int32_t nSkill);
+// The skills row when the unit has a skill in use (given out), else null.
+const SSKILLSTATS* SkillsClassCastRow(HUNIT hUnit, int32_t nSkill, HSKILL* phSkill);
+// The path target with the count of units the filter takes around the
+// unit; without one, the first such unit with that count.
+HUNIT SkillsClassTargetAround(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nRadius, uint32_t dwFilter,
+                              int32_t* pnCount);
+// The stored target while it is there (and, with bInReach, in attack
+// range), else the first unit the filter takes around the unit other than
+// the stored one.
+HUNIT SkillsClassStoredOrNext(SGAMEDATA* ptGame, HUNIT hUnit, HSKILL hSkill, int32_t nRadius,
+                              uint32_t dwFilter, bool bInReach);
+// The formula a blow uses by the kind of target: calc4 for players and
+// special monsters, calc3 for bosses, calc2 for champions, else nOther.
+int32_t SkillsClassCalcByKind(HUNIT hTarget, const SSKILLSTATS* ptRow, int32_t nOther);
+// The class rule's monster summoned as a pet of the unit, which is marked
+// done (null when refused).
+HUNIT SkillsClassSummonFighter(SGAMEDATA* ptGame, HUNIT hUnit, const SSKILLSTATS* ptRow, int32_t nSkill,
+                               int32_t nLevel);
 // A local seed started from one draw of the unit's seed.
 void SkillsClassLocalSeed(HUNIT hUnit, SSEED* ptSeed);
 // A draw below n from a seed (0 without a draw for n <= 0).

@@ -84,18 +84,18 @@ int32_t sSrvDoFunc114(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
 int32_t sSrvDoFunc115(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
 
 // SkilPal: auras and returned damage
-inline constexpr PTSKILLDOFUNC sSrvDoFunc065 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc066 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc081 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc082 = nullptr;
+int32_t sSrvDoFunc065(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc066(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc081(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc082(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
 
 // SkillShd: channelled missiles, summons, self states and control of monsters
-inline constexpr PTSKILLDOFUNC sSrvDoFunc044 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc045 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc047 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc048 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc049 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc051 = nullptr;
+int32_t sSrvDoFunc044(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc045(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc047(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc048(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc049(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc051(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
 
 // SkillWar: spinning run, leap attack and charge
 inline constexpr PTSKILLDOFUNC sSrvDoFunc076 = nullptr;

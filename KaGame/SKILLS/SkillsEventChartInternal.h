@@ -58,9 +58,12 @@ int32_t sEventFunc31(SGAMEDATA* ptGame, int32_t nEvent, HUNIT hUnit, HUNIT hOthe
 inline constexpr PTSKILLEVENTFUNC sEventFunc24 = nullptr;
 
 // SkilPal: aura events
-inline constexpr PTSKILLEVENTFUNC sEventFunc01 = nullptr;
-inline constexpr PTSKILLEVENTFUNC sEventFunc02 = nullptr;
-inline constexpr PTSKILLEVENTFUNC sEventFunc03 = nullptr;
+int32_t sEventFunc01(SGAMEDATA* ptGame, int32_t nEvent, HUNIT hUnit, HUNIT hOther, SDAMAGE* ptDamage,
+                     uint32_t dwSkill, uint32_t dwLevel);
+int32_t sEventFunc02(SGAMEDATA* ptGame, int32_t nEvent, HUNIT hUnit, HUNIT hOther, SDAMAGE* ptDamage,
+                     uint32_t dwSkill, uint32_t dwLevel);
+int32_t sEventFunc03(SGAMEDATA* ptGame, int32_t nEvent, HUNIT hUnit, HUNIT hOther, SDAMAGE* ptDamage,
+                     uint32_t dwSkill, uint32_t dwLevel);
 
 // SkillShaman: shape-change skills
 inline constexpr PTSKILLEVENTFUNC sEventFunc25 = nullptr;

@@ -259,9 +259,10 @@ void SkillsPerpendicularVector(int32_t* pnX, int32_t* pnY);
 // The missile creation callback: range, seed and path of a new missile.
 void SkillsInitMissilePath(HUNIT hMissile, int32_t nArgument);
 
-// A unit healed by a healing area (TRUE when healed).
-BOOL SkillsTryHealUnit(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hOther, int32_t nSkill, void* pContext,
-                       BOOL bLast);
+// The caster consumes a corpse for life and mana: by the chance `calc1`
+// unless forced (TRUE when consumed).
+BOOL SkillsTryHealUnit(SGAMEDATA* ptGame, HUNIT hCaster, HUNIT hCorpse, int32_t nSkill, int32_t nLevel,
+                       BOOL bForce);
 
 // Portals: a portal object of the class near the point with its partner in
 // the destination level of the same act (nonzero when made; the portal to
@@ -287,7 +288,7 @@ struct SMONSKILLDAMAGE
     int32_t nAttackRating;
 };
 void SkillsEquipSummonedMonster(SGAMEDATA* ptGame, HUNIT hOwner, HUNIT hMonster, int32_t nSkill,
-                                int32_t nLevelMin, int32_t nLevelMax, BOOL bInitOnly);
+                                int32_t nLevel, int32_t nItemLevel, BOOL bOnInit);
 void SkillsGetMonsterSkillDamage(HUNIT hMonster, SMONSKILLDAMAGE* ptOut);
 // The end of an owner's one kept summon; the class a skill summons (from a
 // monster's own spawn columns with bFromMonster), else a monster's AI spawn

@@ -10,16 +10,6 @@
 #include "KaGame/GAME/Game.h"
 #include "Platform/Palu/Palu.h"
 
-void SkillsRemoveFlaggedStates(SGAMEDATA*, HUNIT)
-{
-    // Stand-in: no state ends on a hit yet.
-}
-
-void SkillsReturnDamage(SGAMEDATA*, HUNIT, HUNIT, SDAMAGE*)
-{
-    // Stand-in: no damage is returned yet.
-}
-
 void SkillsApplyTargetState(SGAMEDATA*, HUNIT, HUNIT, int32_t, int32_t, int32_t)
 {
     // Stand-in: no state is set; the real code puts the skill's timed state on the target.
@@ -41,17 +31,6 @@ void SkillsInitMissilePath(HUNIT, int32_t)
     // Stand-in: the missile keeps the path it was made with.
 }
 
-BOOL SkillsTryHealUnit(SGAMEDATA*, HUNIT, HUNIT, int32_t, void*, BOOL)
-{
-    // Stand-in: no unit is healed (FALSE).
-    return 0;
-}
-
-void SkillsEquipSummonedMonster(SGAMEDATA*, HUNIT, HUNIT, int32_t, int32_t, int32_t, BOOL)
-{
-    // Stand-in: the monster gets no items.
-}
-
 HUNIT SkillsFindTargetInRadius(SGAMEDATA*, HUNIT, HUNIT, int32_t)
 {
     // Stand-in: no corpse is found (NULL). The real search collects the dead
@@ -60,3 +39,4 @@ HUNIT SkillsFindTargetInRadius(SGAMEDATA*, HUNIT, HUNIT, int32_t)
     // frees its find in every case.
     return nullptr;
 }
+

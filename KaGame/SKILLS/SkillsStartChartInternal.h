@@ -48,8 +48,8 @@ int32_t sSrvStFunc34(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLe
 int32_t sSrvStFunc39(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
 
 // SkillShd: channelled missiles, summons, self states and control of monsters
-inline constexpr PTSKILLSTARTFUNC sSrvStFunc26 = nullptr;
-inline constexpr PTSKILLSTARTFUNC sSrvStFunc28 = nullptr;
+int32_t sSrvStFunc26(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvStFunc28(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
 
 // SkillWar: spinning run, leap attack and charge
 inline constexpr PTSKILLSTARTFUNC sSrvStFunc38 = nullptr;

@@ -427,6 +427,23 @@ TEST_F(MonsterSpawnTest, ClassFiveFortyIsEquippedByDifficulty)
     }
 }
 
+TEST_F(MonsterSpawnTest, ANewMonsterWearsTheGearOfItsFirstRows)
+{
+    // Class 2's rows: an axe (or the owner's helm, none here) from level 1,
+    // then a hand axe when the right hand is still free.
+    m_tRow0->dwFlags |= 1u << MONSTATSFLAG_INVENTORY;
+    m_tRow0->dwFlags &= ~(1u << MONSTATSFLAG_INTERACT);
+    const HROOM hRoom = Room(1);
+    HUNIT hMonster =
+        MonSpawnById(m_ptGame, hRoom, 2, hRoom->tCoords.nX + 12, hRoom->tCoords.nY + 12, MONMODE_NEUTRAL);
+    ASSERT_NE(hMonster, nullptr);
+    ASSERT_NE(hMonster->ptInventory, nullptr);
+    HUNIT hWeapon = INVENTORYGetBodyItemByLocation(hMonster->ptInventory, INVBODYLOC_RARM);
+    ASSERT_NE(hWeapon, nullptr);
+    EXPECT_TRUE(hWeapon->nClass == katest::ItemIndex("axe") || hWeapon->nClass == katest::ItemIndex("hax"));
+    EXPECT_EQ(INVENTORYGetBodyItemByLocation(hMonster->ptInventory, INVBODYLOC_HEAD), nullptr);
+}
+
 // Generated rooms' logical areas reach one tile into the next room: a spot
 // found there puts the monster into that room.
 TEST_F(MonsterSpawnTest, ASpotPastTheRoomsEdgeGoesToTheNeighbour)

@@ -8,6 +8,7 @@
 #include "KaCommon/DATATBLS/CharStats.h"
 #include "KaCommon/DATATBLS/Hirelings.h"
 #include "KaCommon/DATATBLS/MonStats.h"
+#include "KaCommon/DATATBLS/States.h"
 #include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/Units.h"
 #include "KaGame/Ai/AiServices.h"
@@ -503,6 +504,73 @@ TEST_F(SUnitDmgTest, QueuedHitsLandAtTheAttackFrameOrAreDropped)
     EXPECT_EQ(Stat(hFar, kStatLife), 1000 * kPoint);
     SUnitDmgFreeQueuedHits(m_ptGame, hHero);
     EXPECT_EQ(hHero->ptPendingHits, nullptr);
+}
+
+TEST_F(SUnitDmgTest, ALandedBlowReturnsTheDefendersShareOnce)
+{
+    constexpr int32_t kStatReturned = 131;
+    struct SCase
+    {
+        bool bPlayerAttacks;
+        int32_t nPercent;
+        bool bBothReturn;
+        int32_t nReturned; // 1/256 points the attacker loses of a 10-point blow
+    };
+    const SCase kCases[] = {
+        {true, 3, false, 0},                        // (3 + 4) / 8 = 0 against a player
+        {true, 100, false, 10 * kPoint * 13 / 100}, // (100 + 4) / 8 = 13
+        {false, 100, false, 10 * kPoint},
+        {false, 0, false, 0},
+        {true, 100, true, 10 * kPoint * 13 / 100}, // the returned blow is silent: no return of it
+    };
+    for (const SCase& tCase : kCases)
+    {
+        HUNIT hHero = Hero();
+        HUNIT hFoe = Foe();
+        HUNIT hAttacker = tCase.bPlayerAttacks ? hHero : hFoe;
+        HUNIT hDefender = tCase.bPlayerAttacks ? hFoe : hHero;
+        Set(hDefender, kStatReturned, tCase.nPercent);
+        if (tCase.bBothReturn)
+        {
+            Set(hAttacker, kStatReturned, 100);
+        }
+        SDAMAGE tDamage{};
+        tDamage.wResultFlags = HITFLAG_HIT;
+        tDamage.dwAttackFlags = DAMAGEFLAG_ROLLED;
+        tDamage.nPhysical = 10 * kPoint;
+        SUnitDmgQueueHit(m_ptGame, hAttacker, hDefender, &tDamage, 128);
+        SUnitDmgApplyQueuedHit(m_ptGame, hAttacker, hDefender);
+        EXPECT_EQ(Stat(hAttacker, kStatLife), 1000 * kPoint - tCase.nReturned) << tCase.nPercent;
+        EXPECT_EQ(Stat(hDefender, kStatLife), 990 * kPoint) << tCase.nPercent;
+    }
+}
+
+TEST_F(SUnitDmgTest, AHitEndsTheStatesThatEndOnAHit)
+{
+    constexpr int32_t kCloaked = 49; // `remhit`
+    constexpr int32_t kOther = 2;
+    ASSERT_NE(DataTablesTestStateFlag(kCloaked, STATEFLAG_REMHIT), 0);
+    ASSERT_EQ(DataTablesTestStateFlag(kOther, STATEFLAG_REMHIT), 0);
+    HUNIT hHero = Hero();
+    HUNIT hFoe = Foe();
+    SSTATLIST* ptList = StatsAllocList(m_ptGame->hMemPool, 2, 0, UNIT_MONSTER, UnitGetId(hFoe));
+    StatsSetListState(ptList, kCloaked);
+    StatsAttachList(hFoe, ptList, 1);
+    StatsSetState(hFoe, kCloaked, 1);
+    StatsSetState(hFoe, kOther, 1);
+
+    SDAMAGE tNone{};
+    tNone.wResultFlags = HITFLAG_HIT;
+    SUnitDmgResolveHit(m_ptGame, hHero, hFoe, 1, &tNone);
+    EXPECT_NE(StatsGetState(hFoe, kCloaked), 0) << "a hit that takes no life";
+
+    SDAMAGE tDamage{};
+    tDamage.wResultFlags = HITFLAG_HIT;
+    tDamage.nPhysical = 5 * kPoint;
+    SUnitDmgResolveHit(m_ptGame, hHero, hFoe, 1, &tDamage);
+    EXPECT_EQ(StatsGetState(hFoe, kCloaked), 0);
+    EXPECT_EQ(StatsGetListByState(hFoe, kCloaked), nullptr);
+    EXPECT_NE(StatsGetState(hFoe, kOther), 0);
 }
 
 TEST_F(SUnitDmgTest, ExperienceByLevelDifference)

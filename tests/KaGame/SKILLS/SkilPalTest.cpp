@@ -1,0 +1,206 @@
+// The Templar's auras: what a tick applies and pays, the shortening of
+// curses, the floors of speed stats, and the consumption of corpses.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "KaCommon/DATATBLS/MonStats.h"
+#include "KaCommon/DATATBLS/MonStats2.h"
+#include "KaCommon/SKILLS/SkillsUse.h"
+#include "KaCommon/UNITS/UnitMode.h"
+#include "KaCommon/DATATBLS/States.h"
+#include "KaGame/GAME/Game.h"
+#include "KaGame/SKILLS/SkillsEventChartInternal.h"
+#include "SkillClassFixture.h"
+
+namespace katest
+{
+namespace
+{
+
+constexpr int32_t kMightAura = 97;
+constexpr int32_t kStateMight = 3;
+constexpr int32_t kStateAuraPaid = 85;
+constexpr int32_t kStatMana = 8;
+constexpr int32_t kStatMaxMana = 9;
+constexpr int32_t kStatLife = 6;
+constexpr int32_t kStatDamagePercent = 27;
+constexpr int32_t kStatCurseShortening = 110;
+constexpr int32_t kStatSpeed = 67;
+constexpr uint32_t kFilterFoes = 0x8003;
+
+class SkilPalTest : public SkillClassFixture
+{
+protected:
+    SkilPalTest() : SkillClassFixture(kMightAura)
+    {
+        Skill().nAuraState = kStateMight;
+        Skill().nAuraTargetState = kStateMight;
+        Skill().nAuraStat[0] = kStatDamagePercent;
+        Skill().nAuraStatCalc[0] = Calc("10");
+        for (int32_t i = 1; i < 6; ++i)
+        {
+            Skill().nAuraStat[i] = -1;
+        }
+        Skill().nPassiveState = -1;
+        Skill().nAuraFilter = kFilterFoes;
+        Skill().nAuraRangeCalc = Calc("10");
+        Skill().nMana = 2;
+        Skill().nLvlMana = 0;
+        Skill().nManaShift = 8;
+        StatsSetUnitStat(m_hCaster, kStatMaxMana, 100 * kPoint, 0);
+        SetMana(m_hCaster, 100 * kPoint);
+        Use(1);
+    }
+
+    int32_t Tick() { return sSrvDoFunc065(m_ptGame, m_hCaster, kMightAura, 1); }
+    int32_t Left(HUNIT hUnit, int32_t nState)
+    {
+        SSTATLIST* ptList = StatsGetListByState(hUnit, nState);
+        return ptList != nullptr ? StatsGetListExpireFrame(ptList) - static_cast<int32_t>(m_ptGame->dwFrame)
+                                 : -1;
+    }
+    // A timed list of the state on the unit, ending in the frames.
+    void Timed(HUNIT hUnit, int32_t nState, int32_t nFrames)
+    {
+        SSTATLIST* ptList =
+            StatsAllocList(m_ptGame->hMemPool, 2, static_cast<int32_t>(m_ptGame->dwFrame) + nFrames, 0, 0);
+        StatsSetListState(ptList, nState);
+        StatsAttachList(hUnit, ptList, 1);
+        StatsSetState(hUnit, nState, 1);
+    }
+};
+
+TEST_F(SkilPalTest, ATickPaysOnlyWhenItReachesSomething)
+{
+    struct SCase
+    {
+        const char* szValue; // the aura stat's formula
+        int32_t nMana;       // the caster's mana in points
+        bool bFoe;
+        bool bPaid;      // state 85 set and 2 points paid
+        int32_t nOnSelf; // the stat in the caster's list
+    };
+    const SCase kCases[] = {
+        {"0", 100, false, false, 0},  // nothing applied anywhere
+        {"10", 100, false, true, 10}, // the caster itself counts
+        {"10", 1, true, false, 0},    // too little mana: the states without stats
+        {"10", 100, true, true, 10},
+    };
+    for (const SCase& tCase : kCases)
+    {
+        Skill().nAuraStatCalc[0] = Calc(tCase.szValue);
+        SetMana(m_hCaster, tCase.nMana * kPoint);
+        StatsSetState(m_hCaster, kStateAuraPaid, 1);
+        HUNIT hFoe = tCase.bFoe ? Foe(3, 0) : nullptr;
+        EXPECT_EQ(Tick(), 1);
+        EXPECT_EQ(StatsGetState(m_hCaster, kStateAuraPaid) != 0, tCase.bPaid) << tCase.szValue;
+        EXPECT_EQ(Mana(m_hCaster), (tCase.nMana - (tCase.bPaid ? 2 : 0)) * kPoint) << tCase.szValue;
+        EXPECT_NE(StatsGetState(m_hCaster, kStateMight), 0);
+        EXPECT_EQ(StatsGetListStat(StatsGetListByState(m_hCaster, kStateMight), kStatDamagePercent, 0),
+                  tCase.nOnSelf);
+        if (hFoe != nullptr)
+        {
+            EXPECT_NE(StatsGetState(hFoe, kStateMight), 0);
+            SUnitFreeUnit(m_ptGame, hFoe);
+        }
+    }
+}
+
+TEST_F(SkilPalTest, TheStatesLastUntilOneFrameAfterTheNextTick)
+{
+    HUNIT hFoe = Foe(3, 0);
+    Tick();
+    const int32_t nNext = SkillsGetPeriodFrame(m_ptGame, m_hCaster, &Skill(), kMightAura, 1);
+    EXPECT_EQ(Left(m_hCaster, kStateMight), nNext - static_cast<int32_t>(m_ptGame->dwFrame) + 1);
+    EXPECT_EQ(Left(hFoe, kStateMight), Left(m_hCaster, kStateMight));
+}
+
+TEST_F(SkilPalTest, ShorteningScalesPoisonAndCurableCursesOnly)
+{
+    const int32_t nCurable = []
+    {
+        for (int32_t i = 0; i < sgtDataTables.nCurseStates; ++i)
+        {
+            if (StatsIsCurableState(sgtDataTables.pwCurseStates[i]) != 0)
+            {
+                return static_cast<int32_t>(sgtDataTables.pwCurseStates[i]);
+            }
+        }
+        return -1;
+    }();
+    ASSERT_GE(nCurable, 0);
+    Skill().nAuraStat[0] = kStatCurseShortening;
+    for (const int32_t nPercent : {50, 100})
+    {
+        Skill().nAuraStatCalc[0] = Calc(nPercent == 50 ? "50" : "100");
+        Timed(m_hCaster, 2, 100);
+        Timed(m_hCaster, nCurable, 40);
+        Tick();
+        EXPECT_EQ(Left(m_hCaster, 2), 100 * nPercent / 100);
+        EXPECT_EQ(Left(m_hCaster, nCurable), 40 * nPercent / 100);
+        for (const int32_t nState : {2, nCurable})
+        {
+            SSTATLIST* ptList = StatsGetListByState(m_hCaster, nState);
+            StatsDetachList(m_hCaster, ptList);
+            StatsFreeList(ptList);
+            StatsSetState(m_hCaster, nState, 0);
+        }
+    }
+}
+
+TEST_F(SkilPalTest, ALifeAuraAtFullLifeChangesNothingAndDoesNotCount)
+{
+    Skill().nAuraStat[0] = kStatLife;
+    Skill().nAuraStatCalc[0] = Calc("5");
+    StatsSetState(m_hCaster, kStateAuraPaid, 1);
+    Tick();
+    EXPECT_EQ(StatsGetUnitStat(m_hCaster, kStatLife, 0), kFullLife);
+    EXPECT_EQ(StatsGetState(m_hCaster, kStateAuraPaid), 0);
+    EXPECT_EQ(Mana(m_hCaster), 100 * kPoint);
+
+    StatsSetUnitStat(m_hCaster, kStatLife, kFullLife - 2 * kPoint, 0);
+    Skill().nAuraStatCalc[0] = Calc("1000");
+    Tick();
+    EXPECT_EQ(StatsGetUnitStat(m_hCaster, kStatLife, 0), kFullLife) << "up to the maximum";
+    EXPECT_NE(StatsGetState(m_hCaster, kStateAuraPaid), 0);
+}
+
+TEST_F(SkilPalTest, ASlowingValueStopsAtTheMonstersFloor)
+{
+    HUNIT hFoe = Foe(3, 0);
+    const int32_t nFloor = SUnitGetMonsterDifficultyValue(m_ptGame, hFoe);
+    Skill().nAuraStat[0] = kStatSpeed;
+    Skill().nAuraStatCalc[0] = Calc("-95");
+    Tick();
+    EXPECT_EQ(StatsGetListStat(StatsGetListByState(hFoe, kStateMight), kStatSpeed, 0), std::max(-95, nFloor));
+    EXPECT_EQ(StatsGetListStat(StatsGetListByState(m_hCaster, kStateMight), kStatSpeed, 0), -50)
+        << "-50 for a unit that is no monster";
+}
+
+TEST_F(SkilPalTest, OnlyACorpseIsConsumedForLifeAndMana)
+{
+    Skill().nCalc[0] = Calc("100");
+    Skill().nCalc[1] = Calc("3");
+    Skill().nCalc[2] = Calc("4");
+    StatsSetUnitStat(m_hCaster, kStatLife, kFullLife - 10 * kPoint, 0);
+    SetMana(m_hCaster, 50 * kPoint);
+    HUNIT hFoe = Foe(3, 0);
+    EXPECT_EQ(SkillsTryHealUnit(m_ptGame, m_hCaster, hFoe, kMightAura, 1, 1), 0) << "a living monster";
+    EXPECT_EQ(StatsGetUnitStat(m_hCaster, kStatLife, 0), kFullLife - 10 * kPoint);
+
+    ScopedRow<SMONSTERSTATS2> tDisplay(
+        const_cast<SMONSTERSTATS2*>(DataTablesGetMonStats2ByClass(kMonsterClass)));
+    tDisplay->dwFlags |= 1u << MONSTATS2FLAG_CORPSESEL;
+    UnitSetMode(hFoe, MONSTER_MODE_DEAD);
+    ASSERT_NE(SkillsIsSelectableCorpse(hFoe), 0);
+    EXPECT_EQ(SkillsTryHealUnit(m_ptGame, m_hCaster, hFoe, kMightAura, 1, 0), 1);
+    EXPECT_EQ(StatsGetUnitStat(m_hCaster, kStatLife, 0), kFullLife - 7 * kPoint);
+    EXPECT_EQ(Mana(m_hCaster), 54 * kPoint);
+    EXPECT_NE(StatsGetState(hFoe, 99), 0);
+    EXPECT_EQ(hFoe->dwFlags & 0x6, 0u);
+    EXPECT_EQ(SkillsTryHealUnit(m_ptGame, m_hCaster, hFoe, kMightAura, 1, 1), 0) << "consumed once";
+}
+
+} // namespace
+} // namespace katest
