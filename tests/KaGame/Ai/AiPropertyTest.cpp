@@ -262,8 +262,10 @@ TEST_F(AiRowsPropertyTest, EveryRowAndStateKeepsThinking)
                               // spawners, timed and self-destroying monsters
                               40, 43, 45, 46, 66, 68, 76, 77, 80, 82, 83, 84, 92,
                               // small rows
-                              42, 59, 86, 88, 90, 99};
-    const int32_t anStates[] = {2, 3, 5, 6, 8, 9, 10, 11, 12, 13, 14, 15, 17};
+                              42, 59, 86, 88, 90, 99,
+                              // ritual dancers, riders and mounts, end bosses
+                              25, 113, 115, 122, 51, 135, 140};
+    const int32_t anStates[] = {2, 3, 5, 6, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17};
     std::vector<std::pair<int32_t, int32_t>> vCases; // (row, state)
     for (const int32_t nRow : anRows)
     {
