@@ -393,7 +393,7 @@ void AIBossDoAction(SGAMEDATA* ptGame, HUNIT hBoss, const SAIBOSSACTION& tAction
 void AIBossThink(SGAMEDATA* ptGame, HUNIT hBoss, SAIPARMS* ptParms);
 void AIBossCloneThink(SGAMEDATA* ptGame, HUNIT hClone, SAIPARMS* ptParms);
 void AIBossLeave(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
-// Row 51, the twin boss (in AiThink.cpp).
+// Row 51, the twin boss (AiThinkTwin.cpp).
 int32_t AIBossTwinScoreTarget(HUNIT hBoss, HUNIT hTarget, const SAICOMMAND* ptHome);
 HUNIT AIBossTwinChooseTarget(SGAMEDATA* ptGame, HUNIT hBoss, int32_t* pnScore, int32_t* pnCount,
                              const SAICOMMAND* ptHome);
