@@ -12,6 +12,7 @@
 struct SMONSTERSTATS;
 struct SMONSTERSTATS2;
 struct SUNITPOINT;
+struct SSTATLIST;
 
 // What one think is handed: the monster's record, the target the driver found
 // (or NULL), its distance (without a target, the smallest player distance the
@@ -432,3 +433,62 @@ void AIPoisonerPetThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
 void AISupportPetThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
 void AIGuardianPetThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
 void AICompanionThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+
+// --- AiBoss.cpp: end bosses. A weighted choice draws below the sum of the
+// weights (those below 0 count as 0) and answers the first index whose
+// running sum exceeds the draw, nNone (1 for the plain form) when none does.
+// The target choice walks the game's target lists with a cull and a score;
+// the home command (type 10) is made where the boss stands when missing.
+struct SAIBOSSACTION
+{
+    SAICONTROL* ptAi;
+    HUNIT hTarget;
+    int32_t nAction;
+    const SAICOMMAND* ptHome;
+};
+using PFNAIBOSSCULL = BOOL (*)(HUNIT hBoss, HUNIT hTarget);
+using PFNAIBOSSSCORE = int32_t (*)(HUNIT hBoss, HUNIT hTarget, const SAICOMMAND* ptHome);
+int32_t AIWeightedChoice(HUNIT hUnit, const int32_t* pnWeights, int32_t nCount);
+int32_t AIWeightedChoiceOr(HUNIT hUnit, const int32_t* pnWeights, int32_t nCount, int32_t nNone);
+BOOL AIBossCullTarget(HUNIT hBoss, HUNIT hTarget);
+int32_t AIBossScoreTarget(HUNIT hBoss, HUNIT hTarget, const SAICOMMAND* ptHome);
+int32_t AIBossScoreTargetWithin(HUNIT hBoss, HUNIT hTarget, const SAICOMMAND* ptHome, int32_t nHomeRange);
+HUNIT AIBossChooseTargetBy(SGAMEDATA* ptGame, HUNIT hBoss, int32_t* pnScore, int32_t* pnCount,
+                           const SAICOMMAND* ptHome, PFNAIBOSSCULL pfnCull, PFNAIBOSSSCORE pfnScore);
+HUNIT AIBossChooseTarget(SGAMEDATA* ptGame, HUNIT hBoss, int32_t* pnScore, int32_t* pnCount,
+                         const SAICOMMAND* ptHome, PFNAIBOSSCULL pfnCull);
+BOOL AIBossTargetHasEscapeSkill(HUNIT hTarget);
+void AIBossCountOthers(HUNIT hMinion, void* pArgument, int32_t* pnResult);
+SAICOMMAND* AIBossGetHome(SGAMEDATA* ptGame, HUNIT hBoss);
+int32_t AIBossChooseRangedAction(SGAMEDATA* ptGame, SAICONTROL* ptAi, HUNIT hBoss, HUNIT hTarget,
+                                 int32_t nCount, BOOL bFar, BOOL bVeryFar, int32_t nScore);
+int32_t AIBossChooseAction(SGAMEDATA* ptGame, HUNIT hBoss, SAICONTROL* ptAi, HUNIT hTarget, int32_t nScore,
+                           int32_t nCount, const SAICOMMAND* ptHome);
+void AIBossDoAction(SGAMEDATA* ptGame, HUNIT hBoss, const SAIBOSSACTION& tAction);
+void AIBossThink(SGAMEDATA* ptGame, HUNIT hBoss, SAIPARMS* ptParms);
+void AIBossCloneThink(SGAMEDATA* ptGame, HUNIT hClone, SAIPARMS* ptParms);
+void AIBossLeave(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+// Row 51, the twin boss (AiThinkTwin.cpp).
+int32_t AIBossTwinScoreTarget(HUNIT hBoss, HUNIT hTarget, const SAICOMMAND* ptHome);
+HUNIT AIBossTwinChooseTarget(SGAMEDATA* ptGame, HUNIT hBoss, int32_t* pnScore, int32_t* pnCount,
+                             const SAICOMMAND* ptHome);
+void AIBossTwinThink(SGAMEDATA* ptGame, HUNIT hBoss, SAIPARMS* ptParms);
+void AIBossTwinLeave(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+
+// --- AiRitual.cpp: ritual dancers, riders and mounts. The ritual's kin test;
+// the bonus list a ritual left on a player (one per player); the search for
+// a free rider within a squared distance.
+struct SAISEARCHRIDER
+{
+    int32_t nLimit;
+};
+BOOL AITestRitualMember(HUNIT hUnit);
+SSTATLIST* AIFindRitualBonus(HUNIT hTarget);
+HUNIT AISearchUnclaimedRider(SGAMEDATA* ptGame, HUNIT hSearcher, HUNIT hCandidate, void* pUserData);
+void AIThinkRow25(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIThinkRow113(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIThinkRow115(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIInitRow122(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIThinkRow122(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIInitState16(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIThinkState16(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);

@@ -12,6 +12,7 @@
 #include "KaCommon/DATATBLS/Levels.h"
 #include "KaCommon/DATATBLS/MonStats.h"
 #include "KaCommon/DATATBLS/MonTables.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DATATBLS/Skills.h"
 #include "KaGame/Ai/AiThinkInternal.h"
 #include "KaGame/MONSTER/MonsterServices.h"
@@ -23,6 +24,8 @@ namespace
 
 // Rows that still sleep until their own work lands: town characters.
 const std::set<int32_t> sgcRowsStillToCome = {32};
+constexpr int32_t kBurrowerRow = 23;
+constexpr int32_t kSpawnerRow = 66;
 // The wild levels the bundled act 1 places monsters on.
 constexpr LEVELID kWildLevels[] = {2, 3};
 
@@ -79,7 +82,8 @@ TEST_F(AiDataTest, TheWildLevelsClassesFightAndCanFinishTheirStrike)
     {
         const SMONSTERSTATS* ptRow = DataTablesGetMonStats(nClass);
         ASSERT_NE(ptRow, nullptr);
-        EXPECT_TRUE(Fights(ptRow->nAI)) << "class " << nClass;
+        // A spawner fights through what it makes.
+        EXPECT_TRUE(Fights(ptRow->nAI) || ptRow->nAI == kSpawnerRow) << "class " << nClass;
     }
     // A strike without its animation would never end.
     for (int32_t nClass = 0; nClass < sgtDataTables.nMonsterStats; ++nClass)
@@ -139,6 +143,48 @@ TEST_F(AiDataTest, TheWildLevelsHoldALeadingPackAndAShooter)
     }
     EXPECT_TRUE(bLeader);
     EXPECT_TRUE(bShooter);
+}
+
+// A wild level holds a burrower with the animations of its travel and
+// surfacing modes, and a spawner whose base makes a class that fights.
+TEST_F(AiDataTest, TheWildLevelsHoldABurrowerAndASpawner)
+{
+    bool bBurrower = false;
+    bool bSpawner = false;
+    for (const LEVELID eLevel : kWildLevels)
+    {
+        const SLEVELDATA* ptLevel = DataTablesGetLevelData(eLevel);
+        ASSERT_NE(ptLevel, nullptr);
+        for (int32_t i = 0; i < ptLevel->nMonCount; ++i)
+        {
+            const int32_t nClass = ptLevel->nMon[i];
+            const SMONSTERSTATS* ptRow = DataTablesGetMonStats(nClass);
+            ASSERT_NE(ptRow, nullptr);
+            if (ptRow->nAI == kBurrowerRow)
+            {
+                bBurrower = true;
+                for (const int32_t eMode : {MONMODE_ATTACK1, MONMODE_SKILL1, MONMODE_SKILL2})
+                {
+                    EXPECT_NE(DataTablesGetUnitAnimData(nullptr, nClass, eMode, UNIT_MONSTER, nullptr),
+                              &sgtDataTables.pAnimData->tDefault)
+                        << "class " << nClass << " mode " << eMode;
+                }
+            }
+            if (ptRow->nAI == kSpawnerRow)
+            {
+                bSpawner = true;
+                EXPECT_EQ(ptRow->nBaseId, MONSTER_SPAWNER_IN_PLACE) << nClass;
+                EXPECT_NE(DataTablesGetUnitAnimData(nullptr, nClass, MONMODE_SKILL1, UNIT_MONSTER, nullptr),
+                          &sgtDataTables.pAnimData->tDefault);
+                const SMONSTERSTATS* ptSpawned = DataTablesGetMonStats(MONSTER_SPAWNED_IN_PLACE);
+                ASSERT_NE(ptSpawned, nullptr);
+                EXPECT_TRUE(Fights(ptSpawned->nAI));
+                EXPECT_GT(ptRow->nAiParam[0][0], 0); // it makes monsters before it is spent
+            }
+        }
+    }
+    EXPECT_TRUE(bBurrower);
+    EXPECT_TRUE(bSpawner);
 }
 
 } // namespace

@@ -112,7 +112,7 @@ TEST_F(AiThinkTest, ChartsKeepSlotZeroEmptyAndEveryRowCallable)
 
 TEST_F(AiThinkTest, RowsWithoutAThinkSleep200Frames)
 {
-    m_tRow->nAI = 113; // a row whose think is not built: it sleeps
+    m_tRow->nAI = 136; // a row whose think is not built: it sleeps
     HUNIT hUnit = Thinker();
     EXPECT_EQ(Ai(hUnit)->pfnAi, &AISleepThink);
     SAIPARMS tParms{};

@@ -611,11 +611,12 @@ namespace
 
 TEST_F(MonsterTownTest, OurFieldLevelsListSpawnableClassesAndGetRegions)
 {
-    for (const int32_t nLevelId : {2, 3})
+    // Level 3 also holds a burrower and a spawner.
+    for (const auto& [nLevelId, nClasses] : {std::pair{2, 3}, std::pair{3, 5}})
     {
         const SLEVELDATA* ptLevel = DataTablesGetLevelData(nLevelId);
         ASSERT_NE(ptLevel, nullptr);
-        ASSERT_EQ(ptLevel->nMonCount, 3) << nLevelId;
+        ASSERT_EQ(ptLevel->nMonCount, nClasses) << nLevelId;
         EXPECT_EQ(ptLevel->nUMonCount, 1) << nLevelId;
         for (int32_t nIndex = 0; nIndex < ptLevel->nMonCount; ++nIndex)
         {
@@ -628,7 +629,7 @@ TEST_F(MonsterTownTest, OurFieldLevelsListSpawnableClassesAndGetRegions)
         }
         const SREGIONSTATS* ptRegion = MonRegionGet(m_ptGame->ptMonsterRegions, nLevelId);
         ASSERT_NE(ptRegion, nullptr);
-        EXPECT_EQ(ptRegion->bLevelClasses, 3) << nLevelId;
+        EXPECT_EQ(ptRegion->bLevelClasses, nClasses) << nLevelId;
     }
 }
 
