@@ -310,13 +310,18 @@ void sSweepPlayer(SGAMEDATA* ptGame, HUNIT hPlayer)
     {
         ptInfo->bBusy = 1;
     }
+    // Moving a player needs his client (a player without one is leaving).
+    SCLIENT* ptClient = UnitGetClient(hPlayer, __FILE__, __LINE__);
     if (sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED))
     {
-        LevelWarpPlayer(ptGame, hPlayer, sgcTown, 0);
+        if (ptClient != nullptr)
+        {
+            LevelWarpPlayer(ptGame, hPlayer, sgcTown, 0);
+        }
         QUESTSSendQuestNotice(hPlayer, sgcId, 1);
         return;
     }
-    if (SCLIENT* ptClient = UnitGetClient(hPlayer, __FILE__, __LINE__))
+    if (ptClient != nullptr)
     {
         std::array<uint8_t, SCMD_LENGTH<SCMD_QUESTSPECIAL>> bMessage{SCMD_QUESTSPECIAL};
         bMessage[1] = static_cast<uint8_t>(sgcId & 0xFF);
@@ -950,7 +955,11 @@ int32_t A4Q2ObjOperateFunc73(SOBJECTPARAM* ptParam)
             SCmdSendQuestUiCode(ptClient, 5);
         }
     }
-    PlayerWarpToLevel(ptGame, hPlayer, sgcNextLevel, 5);
+    // Moving a player to another act needs his client.
+    if (UnitGetClient(hPlayer, __FILE__, __LINE__) != nullptr)
+    {
+        PlayerWarpToLevel(ptGame, hPlayer, sgcNextLevel, 5);
+    }
     QUESTSSendPlayerRecord(ptGame, hPlayer);
     uint16_t wWaypoint = 0;
     SPLAYERINFO* ptInfo = UnitGetPlayerInfo(hPlayer);
