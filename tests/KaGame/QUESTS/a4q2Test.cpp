@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "KaCommon/UNITS/PlayerInfo.h"
+#include "KaGame/GAME/Frame.h"
 #include "KaGame/MONSTER/MonsterServices.h"
 #include "KaGame/OBJECTS/ObjectServices.h"
 #include "KaGame/QUESTS/QuestsServices.h"
@@ -238,6 +239,20 @@ TEST_F(A4Q2Test, TheBossesDeathEndsAClassicGameOnTheClockAfterTheTimerWalk)
     EXPECT_EQ(After(5'000), QUEST_REQUEST_END_GAME) << "at 95 s the frame is asked to end the game";
     EXPECT_EQ(After(10'000), 0u);
     EXPECT_EQ(Head()->pTimers, nullptr);
+}
+
+TEST_F(A4Q2Test, TheFrameTakesTheRequestsAtTheQuestTimersFrame)
+{
+    Act4Player();
+    QUESTSRequestGameAction(m_ptGame, QUEST_REQUEST_SAVE_ALL | QUEST_REQUEST_END_GAME);
+    m_ptGame->dwFrame = 1;
+    SrvProcessGameFrame(m_ptGame);
+    EXPECT_EQ(QUESTSTakeGameRequests(m_ptGame), QUEST_REQUEST_SAVE_ALL | QUEST_REQUEST_END_GAME)
+        << "kept until the timers' frame";
+    QUESTSRequestGameAction(m_ptGame, QUEST_REQUEST_SAVE_ALL | QUEST_REQUEST_END_GAME);
+    m_ptGame->dwFrame = 19;
+    SrvProcessGameFrame(m_ptGame);
+    EXPECT_EQ(QUESTSTakeGameRequests(m_ptGame), 0u) << "carried out after the timer walk";
 }
 
 TEST_F(A4Q2Test, TradeLocksWithoutTheQuestOrAfterTheEnd)
