@@ -2,8 +2,9 @@
 // timers, the whole quest picture sent to a player, making and freeing a
 // game's forty quests, the clearing quest's kill in a level of 400 rooms
 // (one kill, and a fight of ten kills in one frame), the hooks every object
-// event and warp asks when no quest answers, a free spot in a crowded room
-// and a boss's death taking forty monsters with it.
+// event and warp asks when no quest answers, a free spot in a crowded room,
+// a boss's death taking forty monsters with it, and the spawn block of
+// level 108.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include "KaGame/GAME/Game.h"
 #include "KaGame/MONSTER/MonsterServices.h"
 #include "KaGame/QUESTS/QuestsInternal.h"
+#include "KaGame/QUESTS/QuestsServices.h"
 #include "KaGame/UNIT/SUnit.h"
 #include "support/BundledTables.h"
 #include "support/PacketReader.h"
@@ -265,6 +267,20 @@ void BM_BossDeathAmongFortyMonsters(benchmark::State& tState)
     tState.counters["scheduled"] = static_cast<double>(vCrowd.size());
 }
 BENCHMARK(BM_BossDeathAmongFortyMonsters);
+
+// Every spawn and restore of a room in level 108 asks whether the act-4
+// quest keeps the level empty.
+void BM_SpawnBlockAsk(benchmark::State& tState)
+{
+    const katest::BundledTables tTables;
+    katest::UnitGame tGame(1, 1, 16);
+    SGAMEDATA* ptGame = tGame.Game();
+    for (auto _ : tState)
+    {
+        benchmark::DoNotOptimize(A4Q2IsSpawnBlocked(ptGame));
+    }
+}
+BENCHMARK(BM_SpawnBlockAsk);
 
 } // namespace
 

@@ -305,6 +305,21 @@ void sEndUnitUpdates(SGAMEDATA* ptGame)
     LevelFreeRoomEvents(ptGame);
 }
 
+// What the quest timers asked for, outside their walk: the save may drop a
+// client and the end removes the clients and frees their players.
+void sRunQuestRequests(SGAMEDATA* ptGame)
+{
+    const uint32_t dwRequests = QUESTSTakeGameRequests(ptGame);
+    if ((dwRequests & QUEST_REQUEST_SAVE_ALL) != 0)
+    {
+        SrvSaveAllPlayers(ptGame);
+    }
+    if ((dwRequests & QUEST_REQUEST_END_GAME) != 0)
+    {
+        SrvEndGameOfCreator(ptGame, nullptr);
+    }
+}
+
 // Whether an empty game goes now: after 5 minutes empty, or at once while its
 // frame counter lies between the two early marks (a game nobody joined).
 bool sEmptyGameExpired(const SGAMEDATA* ptGame, uint32_t dwNow)
@@ -361,6 +376,7 @@ void SrvProcessGameFrame(SGAMEDATA* ptGame)
     if (ptGame->dwFrame % QUEST_TIMER_FRAMES == 0)
     {
         QUESTSRunTimers(ptGame);
+        sRunQuestRequests(ptGame);
     }
     if (ptGame->dwFrame % ROOM_RELEASE_FRAMES == 0)
     {

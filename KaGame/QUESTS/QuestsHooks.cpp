@@ -25,6 +25,7 @@
 #include "KaGame/OBJECTS/ObjectServices.h"
 #include "KaGame/PLAYER/PlayerServices.h"
 #include "KaGame/QUESTS/QuestsAct1.h"
+#include "KaGame/QUESTS/QuestsAct4.h"
 #include "KaGame/QUESTS/QuestsInternal.h"
 #include "KaGame/QUESTS/QuestsScriptsInternal.h"
 
@@ -57,7 +58,7 @@ constexpr std::array<SQUESTOBJECTHOOKROW, 12> sgcObjectHooks = {{
     {341, 20, nullptr},
     {367, 16, nullptr},
     {371, 5, A1Q5TargetObjectEvent},
-    {376, 24, nullptr},
+    {376, 24, A4Q3WorkObjectDrops},
     {459, sgcNoQuest, nullptr},
     {460, sgcNoQuest, nullptr},
     {461, sgcNoQuest, nullptr},
@@ -77,7 +78,7 @@ constexpr int32_t sgcAltarClass = 131;
 constexpr int32_t sgcAltarGuardLevel = 76;
 constexpr int32_t sgcAltarGuardClass = 301;
 constexpr int32_t sgcAltarQuestLevel = 108;
-constexpr PFNQUESTOBJECTHOOK sgcAltarHook = nullptr; // quest 23
+constexpr PFNQUESTOBJECTHOOK sgcAltarHook = A4Q2MarkerHook; // quest 23
 
 // Calls a row's hook: with its quest when the row names one that exists.
 void sCallObjectHook(SGAMEDATA* ptGame, int32_t nQuest, PFNQUESTOBJECTHOOK pfnHook, HUNIT hObject)
@@ -111,7 +112,7 @@ void sAltarHook(SGAMEDATA* ptGame, HUNIT hObject)
     {
         MonSpawnAtUnit(ptGame, hObject, sgcAltarGuardClass, 1, 0, 0);
     }
-    else if (nLevel == sgcAltarQuestLevel && sgcAltarHook != nullptr)
+    else if (nLevel == sgcAltarQuestLevel)
     {
         sgcAltarHook(ptGame, nullptr, hObject);
     }

@@ -173,6 +173,9 @@ struct SQUESTHEAD
     // The depth of the chain walk under way.
     int32_t nSequenceDepth;
     std::array<SQUESTOBJECTTEXT, QUEST_OBJECT_TEXT_SLOTS> tObjectTexts;
+    // What the timers asked of the game (QUEST_REQUEST_*), carried out by the
+    // frame after the timer walk.
+    uint32_t dwGameRequests;
 };
 
 // The rows every game's quests are made from.

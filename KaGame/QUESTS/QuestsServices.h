@@ -18,6 +18,13 @@ void QUESTSFreeGame(SGAMEDATA* ptGame);
 
 // Runs the due quest timers (every 20 frames).
 void QUESTSRunTimers(SGAMEDATA* ptGame);
+// Saving every player and ending the game change the client and player
+// lists that the timers walk: a timer asks for them, and the frame takes the
+// requests (and clears them) after the timer walk and carries them out.
+constexpr uint32_t QUEST_REQUEST_SAVE_ALL = 0x1;
+constexpr uint32_t QUEST_REQUEST_END_GAME = 0x2;
+void QUESTSRequestGameAction(SGAMEDATA* ptGame, uint32_t dwRequest);
+uint32_t QUESTSTakeGameRequests(SGAMEDATA* ptGame);
 
 // Keeps every new game's first player from taking quests out of its set (a
 // debugging export reaches it); whether a game's set is decided yet; whether
@@ -68,6 +75,11 @@ void A2Q3OnActCreated(SGAMEDATA* ptGame, int32_t nAct);
 void A2Q1AiRaiseStatus(SGAMEDATA* ptGame, HUNIT hUnit);
 void A2Q5AiRaiseStatus(SGAMEDATA* ptGame);
 void A4Q1AiRaiseStatus(SGAMEDATA* ptGame);
+// The spirit of the fourth act's first quest may leave once it has spoken
+// and no live player stands within 4 of it; the players who took part are
+// told when it goes.
+BOOL A4Q1CanNpcLeave(SGAMEDATA* ptGame, HUNIT hNpc);
+void A4Q1NotifyNpcLeave(SGAMEDATA* ptGame);
 void A5Q1AiRaiseStatus(SGAMEDATA* ptGame, HUNIT hUnit);
 
 // A unique monster is being stored as an inactive unit.

@@ -35,12 +35,6 @@ void A2Q3OnActCreated(SGAMEDATA*, int32_t)
     // Stand-in: acts have no quest hooks yet.
 }
 
-BOOL A4Q2IsSpawnBlocked(SGAMEDATA*)
-{
-    // Stand-in: no quest blocks spawning yet (FALSE).
-    return 0;
-}
-
 void A5Q5PortalRemoved(SGAMEDATA*, HUNIT)
 {
     // Stand-in: no quest counts portals yet.
@@ -59,11 +53,6 @@ void A5Q5CheckLevelEmpty(SGAMEDATA*, HUNIT)
 void A2Q5AiRaiseStatus(SGAMEDATA*)
 {
     // Stand-in: the second act's quests are not written yet.
-}
-
-void A4Q1AiRaiseStatus(SGAMEDATA*)
-{
-    // Stand-in: the fourth act's quests are not written yet.
 }
 
 void A5Q1AiRaiseStatus(SGAMEDATA*, HUNIT)
@@ -161,12 +150,6 @@ void A3Q6ObjInitFunc45(SOBJECTINITPARAM* ptParam)
     sQuestObjectInit(ptParam);
 }
 
-void A4Q3ObjInitFunc48(SOBJECTINITPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectInit.
-    sQuestObjectInit(ptParam);
-}
-
 void A3Q0ObjInitFunc49(SOBJECTINITPARAM* ptParam)
 {
     // Stand-in: see sQuestObjectInit.
@@ -186,12 +169,6 @@ void A3Q6ObjInitFunc52(SOBJECTINITPARAM* ptParam)
 }
 
 void A3Q5ObjInitFunc53(SOBJECTINITPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectInit.
-    sQuestObjectInit(ptParam);
-}
-
-void A4Q2ObjInitFunc55(SOBJECTINITPARAM* ptParam)
 {
     // Stand-in: see sQuestObjectInit.
     sQuestObjectInit(ptParam);
@@ -293,12 +270,6 @@ void A5Q6ObjInitFunc77(SOBJECTINITPARAM* ptParam)
     sQuestObjectInit(ptParam);
 }
 
-void A4Q2ObjInitFunc78(SOBJECTINITPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectInit.
-    sQuestObjectInit(ptParam);
-}
-
 void A5Q6ObjInitFunc79(SOBJECTINITPARAM* ptParam)
 {
     // Stand-in: see sQuestObjectInit.
@@ -347,37 +318,7 @@ int32_t A3Q2ObjOperateFunc45(SOBJECTPARAM* ptParam)
     return sQuestObjectOperate(ptParam);
 }
 
-int32_t A4Q3ObjOperateFunc49(SOBJECTPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectOperate.
-    return sQuestObjectOperate(ptParam);
-}
-
-int32_t A4Q2ObjOperateFunc52(SOBJECTPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectOperate.
-    return sQuestObjectOperate(ptParam);
-}
-
 int32_t A3Q5ObjOperateFunc53(SOBJECTPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectOperate.
-    return sQuestObjectOperate(ptParam);
-}
-
-int32_t A4Q2ObjOperateFunc54(SOBJECTPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectOperate.
-    return sQuestObjectOperate(ptParam);
-}
-
-int32_t A4Q2ObjOperateFunc55(SOBJECTPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectOperate.
-    return sQuestObjectOperate(ptParam);
-}
-
-int32_t A4Q2ObjOperateFunc56(SOBJECTPARAM* ptParam)
 {
     // Stand-in: see sQuestObjectOperate.
     return sQuestObjectOperate(ptParam);
@@ -449,12 +390,6 @@ int32_t A5Q6ObjOperateFunc72(SOBJECTPARAM* ptParam)
     return sQuestObjectOperate(ptParam);
 }
 
-int32_t A4Q2ObjOperateFunc73(SOBJECTPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectOperate.
-    return sQuestObjectOperate(ptParam);
-}
-
 void A2Q4ItemTransmuted(SGAMEDATA*, HUNIT)
 {
     // Stand-in: no quest waits for the item yet.
@@ -480,12 +415,6 @@ int32_t A2Q6PickPresetObjectClass(SGAMEDATA*)
 void A2Q6QuestItemPlaced(SGAMEDATA*, HUNIT, HUNIT)
 {
     // Stand-in: no quest takes the item yet.
-}
-
-BOOL A4Q2TestTradeLock(SGAMEDATA*, HUNIT)
-{
-    // Stand-in: no quest forbids trading yet (FALSE).
-    return 0;
 }
 
 void A5Q3ApplyRewardStats(SGAMEDATA*, HUNIT)
@@ -644,51 +573,7 @@ void A3Q7Init(SQUESTINFO* pQuest)
     sInterimInit(pQuest, 16);
 }
 
-// Act 4.
-
-void Quest21Init(SQUESTINFO* pQuest)
-{
-    // Stand-in: see sInterimInit. The real init fills the quest's slots,
-    // filters, data block and starting state.
-    sInterimInit(pQuest, 24);
-}
-
-void A4Q1Init(SQUESTINFO* pQuest)
-{
-    // Stand-in: see sInterimInit. The real init fills the quest's slots,
-    // filters, data block and starting state.
-    sInterimInit(pQuest, 25);
-}
-
-void A4Q2Init(SQUESTINFO* pQuest)
-{
-    // Stand-in: see sInterimInit. The real init fills the quest's slots,
-    // filters, data block and starting state.
-    sInterimInit(pQuest, 26);
-}
-
-void A4Q3Init(SQUESTINFO* pQuest)
-{
-    // Stand-in: see sInterimInit. The real init fills the quest's slots,
-    // filters, data block and starting state.
-    sInterimInit(pQuest, 27);
-}
-
-void Quest29Init(SQUESTINFO* pQuest)
-{
-    // Stand-in: see sInterimInit. The real init fills the quest's slots,
-    // filters, data block and starting state.
-    sInterimInit(pQuest, 33);
-}
-
 // Act 5.
-
-void A5IntroInit(SQUESTINFO* pQuest)
-{
-    // Stand-in: see sInterimInit. The real init fills the quest's slots,
-    // filters, data block and starting state.
-    sInterimInit(pQuest, 41);
-}
 
 void A5Q1Init(SQUESTINFO* pQuest)
 {

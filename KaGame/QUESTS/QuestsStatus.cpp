@@ -150,6 +150,26 @@ void QUESTSRunTimers(SGAMEDATA* ptGame)
     }
 }
 
+void QUESTSRequestGameAction(SGAMEDATA* ptGame, uint32_t dwRequest)
+{
+    if (SQUESTHEAD* ptHead = QUESTSGetHead(ptGame))
+    {
+        ptHead->dwGameRequests |= dwRequest;
+    }
+}
+
+uint32_t QUESTSTakeGameRequests(SGAMEDATA* ptGame)
+{
+    SQUESTHEAD* ptHead = QUESTSGetHead(ptGame);
+    if (ptHead == nullptr)
+    {
+        return 0;
+    }
+    const uint32_t dwRequests = ptHead->dwGameRequests;
+    ptHead->dwGameRequests = 0;
+    return dwRequests;
+}
+
 // ---------------------------------------------------------------------------
 // State and status
 // ---------------------------------------------------------------------------

@@ -1,0 +1,239 @@
+// The small records of acts 4 and 5 that only choose what town characters
+// say: quest 21 (the act-4 town's first word), quest 29 (the smith's word
+// about the act-4 work) and the act-5 introduction (each town character's
+// first greeting, heard once per player and difficulty; the captain's also
+// starts quest 31). None of them changes its own state or status.
+#include <algorithm>
+#include <array>
+
+#include "KaGame/PLAYER/PlayerServices.h"
+#include "KaGame/QUESTS/QuestsAct1.h"
+#include "KaGame/QUESTS/QuestsAct4.h"
+#include "KaGame/QUESTS/QuestsScriptsInternal.h"
+
+namespace
+{
+
+// ---------------------------------------------------------------------------
+// Quest 21
+// ---------------------------------------------------------------------------
+
+constexpr int32_t sgcQuest21Index = 24;
+constexpr int32_t sgcQuest21Npc = 367;
+constexpr int32_t sgcQuest21Word = 664;
+
+constexpr std::array<SQUESTNPCTEXTROW, 2> sgcQuest21Texts = {{
+    {{{sgcQuest21Npc, sgcQuest21Word, 1}}, 1},
+    {{}, 0},
+}};
+
+bool sQuest21Open(SQUESTRECORD* hRecord)
+{
+    return hRecord != nullptr && !QuestRecordGetFlag(hRecord, sgcQuest21Index, QUESTFLAG_DONE);
+}
+
+void Quest21NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
+{
+    if (pqParam->hUnit != nullptr && UnitGetClass(pqParam->hUnit) == sgcQuest21Npc &&
+        sQuest21Open(QUESTSGetPlayerRecord(pQuest->ptGame, pqParam->hPlayer)))
+    {
+        QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, sgcQuest21Npc, 0);
+    }
+}
+
+void Quest21NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
+{
+    if (pqParam->nArg1 == sgcQuest21Npc && pqParam->nArg2 == sgcQuest21Word)
+    {
+        A1SetFlag(pQuest->ptGame, pqParam->hPlayer, sgcQuest21Index, QUESTFLAG_DONE);
+    }
+}
+
+uint8_t Quest21ActiveFilter(SQUESTINFO*, int32_t nNpcClass, HUNIT, SQUESTRECORD* hRecord, HUNIT)
+{
+    return nNpcClass == sgcQuest21Npc && sQuest21Open(hRecord) ? 1 : 0;
+}
+
+// ---------------------------------------------------------------------------
+// Quest 29
+// ---------------------------------------------------------------------------
+
+constexpr int32_t sgcQuest29Npc = 408;
+// The records it reads: quest 23's and quest 24's.
+constexpr int32_t sgcEndIndex = 26;
+constexpr int32_t sgcWorkIndex = 27;
+
+constexpr std::array<SQUESTNPCTEXTROW, 2> sgcQuest29Texts = {{
+    {{{sgcQuest29Npc, 668, 1}}, 1},
+    {{{sgcQuest29Npc, 669, 1}}, 1},
+}};
+
+// Neither rewarded for the work nor due its reward, nor took part in it.
+bool sWorkUntouched(SQUESTRECORD* hRecord)
+{
+    return !QuestRecordGetFlag(hRecord, sgcWorkIndex, QUESTFLAG_DONE) &&
+           !QuestRecordGetFlag(hRecord, sgcWorkIndex, QUESTFLAG_REWARD_DUE) &&
+           !QuestRecordGetFlag(hRecord, sgcWorkIndex, QUESTFLAG_CREDITED);
+}
+
+void Quest29NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
+{
+    SQUESTRECORD* hRecord = QUESTSGetPlayerRecord(pQuest->ptGame, pqParam->hPlayer);
+    if (pqParam->hUnit == nullptr || UnitGetClass(pqParam->hUnit) != sgcQuest29Npc || hRecord == nullptr)
+    {
+        return;
+    }
+    if (sWorkUntouched(hRecord))
+    {
+        QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, sgcQuest29Npc, 0);
+    }
+    else if (!A4Q2IsGameOver(pQuest->ptGame))
+    {
+        QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, sgcQuest29Npc, 1);
+    }
+}
+
+uint8_t Quest29ActiveFilter(SQUESTINFO*, int32_t nNpcClass, HUNIT, SQUESTRECORD* hRecord, HUNIT)
+{
+    if (nNpcClass != sgcQuest29Npc || hRecord == nullptr)
+    {
+        return 0;
+    }
+    if (sWorkUntouched(hRecord))
+    {
+        return 1;
+    }
+    return !QuestRecordGetFlag(hRecord, sgcEndIndex, QUESTFLAG_CREDITED) &&
+                   !QuestRecordGetFlag(hRecord, sgcEndIndex, QUESTFLAG_DONE)
+               ? 1
+               : 0;
+}
+
+// ---------------------------------------------------------------------------
+// The act-5 introduction
+// ---------------------------------------------------------------------------
+
+constexpr int32_t sgcCaptain = 513;
+constexpr int32_t sgcSiegeQuest = 31;
+// A character class no player has: the greeting is the same for everyone.
+constexpr int32_t sgcNoClass = 7;
+
+constexpr std::array<SQUESTNPCTEXTROW, 3> sgcA5IntroTexts = {{
+    {{{512, 20014, 0}, {513, 20037, 0}, {514, 20053, 0}, {515, 20065, 0}, {520, 20003, 0}}, 5},
+    {{{512, 20014, 0}, {513, 20039, 0}, {514, 20054, 0}, {515, 20067, 0}, {520, 20003, 0}}, 5},
+    {{{512, 20014, 0}, {513, 20038, 0}, {514, 20055, 0}, {515, 20066, 0}, {520, 20003, 0}}, 5},
+}};
+
+// Each greeting character, the character classes that get rows 1 and 2,
+// and the words that mean the player heard it (0: none).
+struct SA5INTRONPC
+{
+    int32_t nNpc;
+    int32_t nClassRow1;
+    int32_t nClassRow2;
+    std::array<int32_t, 3> nWords;
+};
+constexpr std::array<SA5INTRONPC, 5> sgcA5IntroNpcs = {{
+    {512, sgcNoClass, sgcNoClass, {20014, 0, 0}},
+    {513, 4, 1, {20037, 20038, 20039}},
+    {514, 6, 2, {20053, 20054, 20055}},
+    {515, 5, 3, {20065, 20066, 20067}},
+    {520, sgcNoClass, sgcNoClass, {20003, 0, 0}},
+}};
+
+const SA5INTRONPC* sA5IntroNpc(int32_t nNpc)
+{
+    for (const SA5INTRONPC& tNpc : sgcA5IntroNpcs)
+    {
+        if (tNpc.nNpc == nNpc)
+        {
+            return &tNpc;
+        }
+    }
+    return nullptr;
+}
+
+void A5IntroNpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
+{
+    const HUNIT hPlayer = pqParam->hPlayer;
+    const SA5INTRONPC* ptNpc =
+        pqParam->hUnit != nullptr ? sA5IntroNpc(UnitGetClass(pqParam->hUnit)) : nullptr;
+    if (ptNpc == nullptr || hPlayer == nullptr || PlayerIntroTest(pQuest->ptGame, hPlayer, ptNpc->nNpc))
+    {
+        return;
+    }
+    const int32_t nClass = UnitGetClass(hPlayer);
+    const int32_t nRow = nClass == ptNpc->nClassRow1 ? 1 : (nClass == ptNpc->nClassRow2 ? 2 : 0);
+    QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, ptNpc->nNpc, nRow);
+}
+
+void A5IntroNpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
+{
+    const SA5INTRONPC* ptNpc = sA5IntroNpc(pqParam->nArg1);
+    if (ptNpc == nullptr || pqParam->hPlayer == nullptr || pqParam->nArg2 == 0 ||
+        std::find(ptNpc->nWords.begin(), ptNpc->nWords.end(), pqParam->nArg2) == ptNpc->nWords.end())
+    {
+        return;
+    }
+    PlayerIntroSet(pQuest->ptGame, pqParam->hPlayer, ptNpc->nNpc);
+    if (ptNpc->nNpc != sgcCaptain)
+    {
+        return;
+    }
+    SQUESTINFO* pSiege = QUESTSGetQuestInfo(pQuest->ptGame, sgcSiegeQuest);
+    if (pSiege != nullptr && pSiege->bState == 0 && pSiege->bInGame != 0)
+    {
+        pSiege->bState = 1;
+    }
+}
+
+uint8_t A5IntroActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT hPlayer, SQUESTRECORD*, HUNIT)
+{
+    return nNpcClass == sgcCaptain && hPlayer != nullptr &&
+                   !PlayerIntroTest(pQuest->ptGame, hPlayer, sgcCaptain)
+               ? 1
+               : 0;
+}
+
+// The fields the three inits share.
+void sSmallInit(SQUESTINFO* pQuest, int32_t eFilter)
+{
+    pQuest->pCallback.fill(nullptr);
+    pQuest->bActive = 1;
+    pQuest->bState = 0;
+    pQuest->bStatus = 0;
+    pQuest->pData = nullptr;
+    pQuest->pSequence = nullptr;
+    pQuest->eFilter = eFilter;
+}
+
+} // namespace
+
+void Quest21Init(SQUESTINFO* pQuest)
+{
+    sSmallInit(pQuest, sgcQuest21Index);
+    pQuest->pCallback[QUESTCALLBACK_NPCACTIVATE] = Quest21NpcActivate;
+    pQuest->pCallback[QUESTCALLBACK_NPCMESSAGE] = Quest21NpcMessage;
+    pQuest->pNpcTexts = sgcQuest21Texts;
+    pQuest->pStatusFilter = QUESTSFalseFilter;
+    pQuest->pActiveFilter = Quest21ActiveFilter;
+}
+
+void Quest29Init(SQUESTINFO* pQuest)
+{
+    sSmallInit(pQuest, 33);
+    pQuest->pCallback[QUESTCALLBACK_NPCACTIVATE] = Quest29NpcActivate;
+    pQuest->pNpcTexts = sgcQuest29Texts;
+    pQuest->pStatusFilter = QUESTSFalseFilter;
+    pQuest->pActiveFilter = Quest29ActiveFilter;
+}
+
+void A5IntroInit(SQUESTINFO* pQuest)
+{
+    sSmallInit(pQuest, 41);
+    pQuest->pCallback[QUESTCALLBACK_NPCACTIVATE] = A5IntroNpcActivate;
+    pQuest->pCallback[QUESTCALLBACK_NPCMESSAGE] = A5IntroNpcMessage;
+    pQuest->pNpcTexts = sgcA5IntroTexts;
+    pQuest->pStatusFilter = QUESTSIntroStatusFilter;
+    pQuest->pActiveFilter = A5IntroActiveFilter;
+}

@@ -1,0 +1,178 @@
+#pragma once
+// The act-1 game of Act1Fixture with rooms of acts 4 and 5 (act indexes 3
+// and 4) beside it: the levels a test names (103 to 108, and 109, act 5's
+// town), players whose clients stand in their level's act, an expansion
+// flag per game and the settable clock.
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <vector>
+
+#include "KaCommon/INVENTORY/Inventory.h"
+#include "KaCommon/Text/Text.h"
+#include "KaCommon/UNITS/UnitMode.h"
+#include "KaGame/ITEMS/ItemsServices.h"
+#include "Platform/Win32/Win32.h"
+#include "support/ItemUnits.h"
+#include "tests/KaGame/QUESTS/Act1Fixture.h"
+
+namespace katest
+{
+
+class Act4Fixture : public Act1Fixture
+{
+protected:
+    static constexpr int32_t kAct4Town = 103;
+    static constexpr int32_t kAct4 = 3;
+    static constexpr int32_t kAct4Last = 108;
+    static constexpr int32_t kAct5 = 4;
+    static constexpr int32_t kAct5Town = 109;
+
+    explicit Act4Fixture(std::initializer_list<int32_t> tLevels = {kAct4Town}, bool bExpansion = false)
+    {
+        m_ptGame->dwExpansion = bExpansion ? 1 : 0;
+        m_ptAct4 = DungeonAllocAct(kAct4, 1, 0, m_ptGame, 0, m_ptGame->hMemPool, 1, nullptr, nullptr);
+        m_ptGame->ptAct[kAct4] = m_ptAct4;
+        m_ptAct5 = DungeonAllocAct(kAct5, 1, 0, m_ptGame, 0, m_ptGame->hMemPool, 1, nullptr, nullptr);
+        m_ptGame->ptAct[kAct5] = m_ptAct5;
+        for (const int32_t nLevel : tLevels)
+        {
+            SACT* ptAct = nLevel >= kAct5Town ? m_ptAct5 : m_ptAct4;
+            // Each level gets two rooms side by side, the last level of the
+            // act three by three (its quest objects look far around them).
+            const int32_t nSide = nLevel == kAct4Last ? 3 : 2;
+            const std::vector<HROOM> vRooms = BuildRoomGrid(
+                ptAct, DrlgGetLevel(DungeonGetActDrlg(ptAct), nLevel), nSide, nLevel == kAct4Last ? 3 : 1, 8);
+            m_tLevelRooms[nLevel] = m_vRooms.size();
+            m_vRooms.insert(m_vRooms.end(), vRooms.begin(), vRooms.end());
+        }
+        ProxyTableFree(m_ptGame);
+        ProxyTableCreate(m_ptGame);
+        Win32SetClock(1'000'000);
+        RemakeQuests();
+    }
+    void TearDown() override
+    {
+        PlayerFixture::TearDown();
+        m_tGame.FreeAllUnits();
+        DungeonFreeAct(m_ptAct4);
+        m_ptGame->ptAct[kAct4] = nullptr;
+        DungeonFreeAct(m_ptAct5);
+        m_ptGame->ptAct[kAct5] = nullptr;
+        Win32UseRealClock();
+    }
+
+    // A player of the character class in the level's (first) room of act 4,
+    // his client in act 4.
+    HUNIT Act4Player(int32_t nLevel = kAct4Town, int32_t nClass = 0, SCLIENT** pptClient = nullptr)
+    {
+        HUNIT hPlayer = Place(UNIT_PLAYER, nClass, RoomOf(nLevel));
+        SCLIENT* ptClient = ClientAddToGame(m_ptGame, ++m_dwClientId, 0, "Tester", "", 0, 0);
+        ClientSetPlayerUnit(ptClient, hPlayer);
+        ClientSetUnitCached(ptClient);
+        ClientSetAct(ptClient, nLevel >= kAct5Town ? kAct5 : kAct4);
+        SUnitSetClient(hPlayer, ptClient);
+        if (pptClient != nullptr)
+        {
+            *pptClient = ptClient;
+        }
+        return hPlayer;
+    }
+    HUNIT Act4Npc(int32_t nClass, int32_t nLevel = kAct4Town)
+    {
+        return Place(UNIT_MONSTER, nClass, RoomOf(nLevel));
+    }
+    HUNIT Act4Object(int32_t nClass, int32_t nLevel, int32_t nMode = 0)
+    {
+        return Place(UNIT_OBJECT, nClass, RoomOf(nLevel), nMode);
+    }
+
+    // A unit of the type at the point of the level's room.
+    HUNIT PlaceAt(int32_t eType, int32_t nClass, size_t nRoom, int32_t nX, int32_t nY, int32_t nMode = 0)
+    {
+        HUNIT hUnit =
+            SUnitAllocUnit(eType, nClass, nX, nY, m_ptGame, Room(nRoom), SUNIT_ALLOC_PLACE, nMode, 0);
+        EXPECT_NE(hUnit, nullptr);
+        if (hUnit != nullptr && hUnit->ptStatList == nullptr)
+        {
+            StatsAllocUnitList(hUnit, 0, nullptr, nullptr);
+        }
+        return hUnit;
+    }
+    // The centre room of the last level and its centre point.
+    size_t CentreRoom() const { return RoomOf(kAct4Last) + 4; }
+    SUNITPOINT CentreOf(size_t nRoom) const
+    {
+        const HROOM hRoom = Room(nRoom);
+        return {hRoom->tCoords.nX + hRoom->tCoords.nSizeGameX / 2,
+                hRoom->tCoords.nY + hRoom->tCoords.nSizeGameY / 2};
+    }
+
+    // The texts the quests add when the player starts talking to the NPC.
+    std::vector<uint16_t> Offered(HUNIT hPlayer, HUNIT hNpc)
+    {
+        STEXTLIST* ptTexts = TextAllocList(m_ptGame->hMemPool);
+        QUESTSNpcActivate(UnitGetClient(hPlayer, __FILE__, __LINE__), hPlayer, hNpc, ptTexts);
+        std::vector<uint16_t> vIds;
+        for (const STEXTNODE* ptNode = ptTexts->ptHead; ptNode != nullptr; ptNode = ptNode->ptNext)
+        {
+            vIds.push_back(ptNode->wTextId);
+        }
+        TextFreeList(ptTexts);
+        return vIds;
+    }
+    bool Marked(HUNIT hPlayer, HUNIT hNpc) { return QUESTSCheckNpcActive(m_ptGame, hPlayer, hNpc) != 0; }
+    // The player talks to the NPC, says the word and ends the talk.
+    void Say(HUNIT hPlayer, HUNIT hNpc, int32_t nWord)
+    {
+        Talk(hPlayer, hNpc);
+        Word(hPlayer, hNpc, nWord);
+        EndTalk(hPlayer, hNpc);
+    }
+
+    // An item of the code (three letters) stored in the player's grid.
+    HUNIT GiveItem(HUNIT hPlayer, const char* szCode)
+    {
+        constexpr int32_t kStored = 0;
+        HUNIT hItem =
+            ITEMSCreateItemForOwner(hPlayer, katest::ItemIndex(szCode), m_ptGame, 4, 2, 1, 1, 1, 1, 7, 8);
+        EXPECT_NE(hItem, nullptr) << szCode;
+        if (hItem != nullptr)
+        {
+            EXPECT_TRUE(INVENTORYPlaceItemAutomatically(hPlayer->ptInventory, hItem, 0, 0, 0));
+            UnitSetMode(hItem, kStored);
+        }
+        return hItem;
+    }
+
+    // The monsters of the class in the game.
+    std::vector<HUNIT> Monsters(int32_t nClass) const
+    {
+        std::vector<HUNIT> vMonsters;
+        for (int32_t nList = 0; nList < GAME_UNIT_BUCKETS; ++nList)
+        {
+            for (HUNIT hUnit = m_ptGame->ptUnitLists[UNIT_MONSTER][nList]; hUnit != nullptr;
+                 hUnit = SUnitGetNextUnit(hUnit))
+            {
+                if (UnitGetClass(hUnit) == nClass)
+                {
+                    vMonsters.push_back(hUnit);
+                }
+            }
+        }
+        return vMonsters;
+    }
+    void Party(std::initializer_list<HUNIT> tPlayers)
+    {
+        const uint16_t wParty = PartyCreateParty(m_ptGame);
+        for (const HUNIT hPlayer : tPlayers)
+        {
+            PartyAddMember(m_ptGame, wParty, hPlayer);
+        }
+    }
+
+    SACT* m_ptAct4 = nullptr;
+    SACT* m_ptAct5 = nullptr;
+};
+
+} // namespace katest

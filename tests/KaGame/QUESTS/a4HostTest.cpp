@@ -1,0 +1,106 @@
+// Quest 22 of act 4 as a client plays it in a host game: it arrives in the
+// act's town, takes the quest from the gate keeper, the quests hear of a
+// trip out of town, the monster linked to the quest dies beside the client,
+// the freed spirit appears there and speaks, and the gate keeper gives two
+// skill points once.
+#include <gtest/gtest.h>
+
+#include "KaCommon/Stats/Stats.h"
+#include "KaGame/GAME/Level.h"
+#include "KaGame/QUESTS/QuestsInternal.h"
+#include "KaGame/QUESTS/QuestsServices.h"
+#include "tests/KaGame/QUESTS/QuestHostFixture.h"
+
+namespace
+{
+
+constexpr uint32_t CLIENT = 26;
+constexpr int32_t kIndex = 25;
+constexpr int32_t kKeeper = 367;
+constexpr int32_t kSpirit = 406;
+constexpr int32_t kLinkedClass = 256;
+constexpr LEVELID kTown = 103;
+constexpr LEVELID kField = 104;
+constexpr int32_t kSeed = 4401;
+
+class A4HostTest : public katest::QuestHostFixture
+{
+protected:
+    A4HostTest() : QuestHostFixture(CLIENT) {}
+
+    bool TalkTo(int32_t nClass, int32_t nLevel, uint32_t* pdwNpc)
+    {
+        *pdwNpc = FindUnit(UNIT_MONSTER, nClass, nLevel);
+        if (*pdwNpc == 0 || !WalkUpTo(UNIT_MONSTER, *pdwNpc))
+        {
+            return false;
+        }
+        SendUnitCommand(19, UNIT_MONSTER, *pdwNpc);
+        return StepUntil(0x27, 50);
+    }
+    void Say(uint32_t dwNpc, uint16_t wWord)
+    {
+        SendWord(dwNpc, wWord);
+        SendUnitCommand(48, UNIT_MONSTER, dwNpc);
+        Step(2);
+    }
+    bool WarpTo(LEVELID eLevel)
+    {
+        WithGame([&](SGAMEDATA* ptGame, HUNIT hPlayer) { LevelWarpPlayer(ptGame, hPlayer, eLevel, 0); });
+        StepUntil(SYSBYTE_IN_GAME, 50);
+        Step(20);
+        return PlayerLevel() == eLevel;
+    }
+    int32_t SkillPoints()
+    {
+        int32_t nPoints = -1;
+        WithGame([&](SGAMEDATA*, HUNIT hPlayer) { nPoints = StatsGetUnitBaseStat(hPlayer, 5, 0); });
+        return nPoints;
+    }
+};
+
+TEST_F(A4HostTest, AClientTakesQuestTwentyTwoFromTheTalkToTheSkillPoints)
+{
+    FixSeed(kSeed);
+    const uint16_t wGameId = m_tHost.CreateGame("Ashes");
+    Enter(wGameId, "Seeker");
+    ASSERT_TRUE(WarpTo(kTown)) << "arrived in the fourth act";
+    const int32_t nPointsBefore = SkillPoints();
+
+    uint32_t dwNpc = 0;
+    ASSERT_TRUE(TalkTo(kKeeper, kTown, &dwNpc)) << "the act-4 town places the gate keeper";
+    Say(dwNpc, 670);
+    EXPECT_EQ(QuestState(22), 2);
+    // The quests hear of a trip out of town (the player stays in town, where
+    // the rest of the quest is played).
+    WithGame([&](SGAMEDATA* ptGame, HUNIT hPlayer) { QUESTSChangedLevel(ptGame, kTown, kField, hPlayer); });
+    EXPECT_EQ(QuestState(22), 3) << "the town was left";
+
+    // The linked monster (its class links it) dies beside the player.
+    WithGame(
+        [&](SGAMEDATA* ptGame, HUNIT hPlayer)
+        {
+            const HUNIT hMonster =
+                QUESTSSpawnMonsterNear(ptGame, UnitGetPosX(hPlayer) + 4, UnitGetPosY(hPlayer),
+                                       UnitGetRoom(hPlayer), 0, kLinkedClass);
+            ASSERT_NE(hMonster, nullptr);
+            QUESTSMonsterKilled(ptGame, hMonster, hPlayer);
+        });
+    EXPECT_EQ(QuestState(22), 4);
+    EXPECT_TRUE(Flag(kIndex, 1));
+    Step(100);
+    ASSERT_TRUE(TalkTo(kSpirit, kTown, &dwNpc)) << "the spirit appeared where the monster died";
+    Say(dwNpc, 675);
+    EXPECT_TRUE(Flag(kIndex, 5));
+
+    ASSERT_TRUE(TalkTo(kKeeper, kTown, &dwNpc));
+    Say(dwNpc, 676);
+    EXPECT_TRUE(Flag(kIndex, 0));
+    EXPECT_EQ(SkillPoints(), nPointsBefore + 2);
+    ASSERT_TRUE(TalkTo(kKeeper, kTown, &dwNpc));
+    Say(dwNpc, 676);
+    EXPECT_EQ(SkillPoints(), nPointsBefore + 2) << "once";
+    Leave();
+}
+
+} // namespace

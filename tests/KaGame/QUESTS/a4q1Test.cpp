@@ -1,0 +1,177 @@
+// Quest 22 of act 4: the talk at the captain, the leave of the town, the
+// linked kill with the spirit appearing where it died at the timer's run,
+// the two skill points once per player, and the spirit's leave tests.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
+
+#include "KaCommon/Stats/Stats.h"
+#include "KaGame/QUESTS/QuestsServices.h"
+#include "tests/KaGame/QUESTS/Act4Fixture.h"
+
+namespace
+{
+
+constexpr int32_t kIndex = 25;
+constexpr int32_t kCaptain = 367;
+constexpr int32_t kSpirit = 406;
+constexpr int32_t kKillLevel = 104;
+constexpr int32_t kSkillPoints = 5;
+
+bool Has(const std::vector<uint16_t>& vIds, uint16_t wId)
+{
+    return std::find(vIds.begin(), vIds.end(), wId) != vIds.end();
+}
+
+class A4Q1Test : public katest::Act4Fixture
+{
+protected:
+    A4Q1Test() : Act4Fixture({kAct4Town, kKillLevel}) {}
+
+    HUNIT LinkedMonster()
+    {
+        HUNIT hMonster = Place(UNIT_MONSTER, kMonsterClass, RoomOf(kKillLevel));
+        EXPECT_TRUE(QUESTSAttachUnitToQuest(m_ptGame, hMonster, 22));
+        return hMonster;
+    }
+};
+
+TEST_F(A4Q1Test, FromTheTalkToTwoSkillPointsForEachPlayerWhoTookPart)
+{
+    SQUESTINFO* pQuest = Quest(22);
+    const HUNIT hCaptain = Act4Npc(kCaptain);
+    const HUNIT hFirst = Act4Player(kKillLevel);
+    const HUNIT hSecond = Act4Player(kKillLevel, 1);
+    const HUNIT hAway = Act4Player();
+    EXPECT_EQ(pQuest->bState, 1);
+    EXPECT_TRUE(Has(Offered(hFirst, hCaptain), 670));
+
+    Say(hFirst, hCaptain, 670);
+    EXPECT_EQ(pQuest->bState, 2);
+    EXPECT_EQ(pQuest->bStatus, 1) << "the end of the first talk";
+    EXPECT_TRUE(Flag(hSecond, kIndex, 2));
+
+    ChangeLevel(hFirst, kAct4Town, kKillLevel);
+    EXPECT_EQ(pQuest->bState, 3);
+    EXPECT_TRUE(Flag(hAway, kIndex, 3));
+
+    const HUNIT hMonster = LinkedMonster();
+    const int32_t nDeathX = UnitGetPosX(hMonster);
+    const int32_t nDeathY = UnitGetPosY(hMonster);
+    QUESTSMonsterKilled(m_ptGame, hMonster, hFirst);
+    EXPECT_EQ(pQuest->bState, 4);
+    for (const HUNIT hPlayer : {hFirst, hSecond})
+    {
+        EXPECT_TRUE(Flag(hPlayer, kIndex, 13));
+        EXPECT_TRUE(Flag(hPlayer, kIndex, 1));
+    }
+    EXPECT_FALSE(Flag(hAway, kIndex, 13));
+    EXPECT_TRUE(Flag(hAway, kIndex, 14));
+
+    RunTimers(3);
+    EXPECT_TRUE(Monsters(kSpirit).empty());
+    RunTimers(1);
+    ASSERT_EQ(Monsters(kSpirit).size(), 1u) << "the spirit comes at the timer's run";
+    const HUNIT hSpirit = Monsters(kSpirit).front();
+    EXPECT_LE(std::abs(UnitGetPosX(hSpirit) - nDeathX) + std::abs(UnitGetPosY(hSpirit) - nDeathY), 10);
+    EXPECT_EQ(pQuest->bStatus, 3);
+    RunTimers(8);
+    EXPECT_EQ(Monsters(kSpirit).size(), 1u) << "the timer ran once";
+
+    EXPECT_TRUE(Marked(hFirst, hSpirit));
+    EXPECT_TRUE(Has(Offered(hFirst, hSpirit), 675));
+    Say(hFirst, hSpirit, 675);
+    EXPECT_TRUE(Flag(hFirst, kIndex, 5));
+    EXPECT_EQ(pQuest->bStatus, 4);
+
+    EXPECT_TRUE(Has(Offered(hFirst, hCaptain), 676));
+    Say(hFirst, hCaptain, 676);
+    EXPECT_EQ(StatsGetUnitBaseStat(hFirst, kSkillPoints, 0), 2);
+    EXPECT_TRUE(Flag(hFirst, kIndex, 0));
+    EXPECT_FALSE(Flag(hFirst, kIndex, 1));
+    EXPECT_EQ(pQuest->bState, 5);
+    EXPECT_EQ(pQuest->bStatus, 13);
+    EXPECT_TRUE(GameFlag(kIndex, 13));
+    EXPECT_EQ(Quest(24)->bState, 1) << "the chain passed to quest 24";
+
+    // The word again gives nothing; a second player later gets his points
+    // without the chain or the broadcast again.
+    Say(hFirst, hCaptain, 676);
+    EXPECT_EQ(StatsGetUnitBaseStat(hFirst, kSkillPoints, 0), 2);
+    Quest(24)->bState = 0;
+    pQuest->bStatus = 4;
+    Say(hSecond, hCaptain, 676);
+    EXPECT_EQ(StatsGetUnitBaseStat(hSecond, kSkillPoints, 0), 2);
+    EXPECT_TRUE(Flag(hSecond, kIndex, 0));
+    EXPECT_EQ(Quest(24)->bState, 0);
+    EXPECT_EQ(pQuest->bStatus, 4);
+    EXPECT_EQ(StatsGetUnitBaseStat(hAway, kSkillPoints, 0), 0);
+}
+
+TEST_F(A4Q1Test, AKillOutsideTheSetArmsTheTimerButGrantsNothing)
+{
+    SQUESTINFO* pQuest = Quest(22);
+    const HUNIT hPlayer = Act4Player(kKillLevel);
+    pQuest->bInGame = 0;
+    QUESTSMonsterKilled(m_ptGame, LinkedMonster(), hPlayer);
+    EXPECT_EQ(pQuest->bState, 4);
+    EXPECT_NE(Head()->pTimers, nullptr);
+    EXPECT_FALSE(Flag(hPlayer, kIndex, 13));
+    EXPECT_FALSE(Flag(hPlayer, kIndex, 14));
+    RunTimers(5);
+    EXPECT_TRUE(Monsters(kSpirit).empty());
+    // Only the first linked death counts.
+    pQuest->bInGame = 1;
+    QUESTSMonsterKilled(m_ptGame, LinkedMonster(), hPlayer);
+    EXPECT_FALSE(Flag(hPlayer, kIndex, 13));
+}
+
+TEST_F(A4Q1Test, APlayerWithoutARoomIsPassedOverByTheCredit)
+{
+    const HUNIT hNear = Act4Player(kKillLevel);
+    const HUNIT hNowhere = Act4Player(kKillLevel);
+    UnitRemoveFromRoomAny(hNowhere);
+    QUESTSMonsterKilled(m_ptGame, LinkedMonster(), nullptr);
+    EXPECT_TRUE(Flag(hNear, kIndex, 13));
+    EXPECT_FALSE(Flag(hNowhere, kIndex, 13));
+    EXPECT_TRUE(Flag(hNowhere, kIndex, 14));
+}
+
+TEST_F(A4Q1Test, TheSpiritLeavesOnlyWhenToldAndNoPlayerStandsWithinFour)
+{
+    const HUNIT hSpirit = Act4Npc(kSpirit, kKillLevel);
+    const HUNIT hPlayer = Act4Player(kKillLevel);
+    MoveTo(hPlayer, UnitGetPosX(hSpirit) + 30, UnitGetPosY(hSpirit));
+    EXPECT_FALSE(A4Q1CanNpcLeave(m_ptGame, hSpirit)) << "not told yet";
+    Say(hPlayer, hSpirit, 675);
+    for (const auto& [nDistance, bLeaves] : {std::pair{4, false}, std::pair{5, true}})
+    {
+        // The first spot east of the spirit at that distance.
+        int32_t nStep = 0;
+        do
+        {
+            MoveTo(hPlayer, UnitGetPosX(hSpirit) + ++nStep, UnitGetPosY(hSpirit));
+        } while (UnitGetDistanceToUnit(hPlayer, hSpirit) < nDistance && nStep < 40);
+        ASSERT_EQ(UnitGetDistanceToUnit(hPlayer, hSpirit), nDistance);
+        EXPECT_EQ(A4Q1CanNpcLeave(m_ptGame, hSpirit) != 0, bLeaves) << "distance " << nDistance;
+    }
+    const HUNIT hOther = Act4Player(kAct4Town);
+    SetFlag(hPlayer, kIndex, 13);
+    A4Q1NotifyNpcLeave(m_ptGame);
+    EXPECT_EQ(hPlayer->wEventCode, 74);
+    EXPECT_EQ(hOther->wEventCode, 0);
+}
+
+TEST_F(A4Q1Test, TheRaiserMovesTheStatusToTwoOnce)
+{
+    SQUESTINFO* pQuest = Quest(22);
+    A4Q1AiRaiseStatus(m_ptGame);
+    EXPECT_EQ(pQuest->bStatus, 2);
+    pQuest->bStatus = 3;
+    A4Q1AiRaiseStatus(m_ptGame);
+    EXPECT_EQ(pQuest->bStatus, 3);
+}
+
+} // namespace

@@ -1,0 +1,300 @@
+// Quest 23 of act 4: the five switches and the three wardens in any order,
+// the clearing of level 108, the boss at the spawn point, and the end of a
+// game without expansion on the wall clock (requests the frame carries out
+// after the timer walk); in an expansion game the portal to level 109.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "KaCommon/UNITS/PlayerInfo.h"
+#include "KaGame/GAME/Frame.h"
+#include "KaGame/MONSTER/MonsterServices.h"
+#include "KaGame/OBJECTS/ObjectServices.h"
+#include "KaGame/QUESTS/QuestsServices.h"
+#include "tests/KaGame/QUESTS/Act4Fixture.h"
+
+namespace
+{
+
+constexpr int32_t kIndex = 26;
+constexpr int32_t kBoss = 243;
+constexpr int32_t kMarker = 131;
+constexpr int32_t kPortal = 566;
+constexpr int32_t kCaptain = 367;
+
+using PFNOPERATE = int32_t (*)(SOBJECTPARAM*);
+
+class A4Q2Test : public katest::Act4Fixture
+{
+protected:
+    explicit A4Q2Test(bool bExpansion = false) : Act4Fixture({kAct4Town, kAct4Last}, bExpansion) {}
+
+    std::vector<HUNIT> Objects(int32_t nClass) const
+    {
+        std::vector<HUNIT> vObjects;
+        for (int32_t nList = 0; nList < GAME_UNIT_BUCKETS; ++nList)
+        {
+            for (HUNIT hUnit = m_ptGame->ptUnitLists[UNIT_OBJECT][nList]; hUnit != nullptr;
+                 hUnit = SUnitGetNextUnit(hUnit))
+            {
+                if (UnitGetClass(hUnit) == nClass)
+                {
+                    vObjects.push_back(hUnit);
+                }
+            }
+        }
+        return vObjects;
+    }
+    std::vector<HUNIT> Wardens() const
+    {
+        std::vector<HUNIT> vWardens;
+        for (int32_t nList = 0; nList < GAME_UNIT_BUCKETS; ++nList)
+        {
+            for (HUNIT hUnit = m_ptGame->ptUnitLists[UNIT_MONSTER][nList]; hUnit != nullptr;
+                 hUnit = SUnitGetNextUnit(hUnit))
+            {
+                if (MonsterGetSuperUniqueIdIfSet(hUnit) >= 0)
+                {
+                    vWardens.push_back(hUnit);
+                }
+            }
+        }
+        return vWardens;
+    }
+
+    // A switch of the class near the centre of the level, operated by the
+    // function of its row.
+    HUNIT Switch(int32_t nClass, int32_t nMode = 0)
+    {
+        const SUNITPOINT tCentre = CentreOf(CentreRoom());
+        return PlaceAt(UNIT_OBJECT, nClass, CentreRoom(), tCentre.nX - 6 + 3 * (nClass - 392), tCentre.nY,
+                       nMode);
+    }
+    void Operate(PFNOPERATE pfnOperate, HUNIT hObject, HUNIT hPlayer = nullptr)
+    {
+        SOBJECTPARAM tParam{m_ptGame, hObject, hPlayer, nullptr, UnitGetClass(hObject)};
+        EXPECT_EQ(pfnOperate(&tParam), 1);
+    }
+    // The markers call up their wardens.
+    void WakeMarkers()
+    {
+        for (const HUNIT hMarker : Objects(kMarker))
+        {
+            QUESTSObjectHook(m_ptGame, hMarker);
+        }
+    }
+    void KillLinked(HUNIT hKiller)
+    {
+        const HUNIT hMonster = Place(UNIT_MONSTER, kMonsterClass, CentreRoom());
+        ASSERT_TRUE(QUESTSAttachUnitToQuest(m_ptGame, hMonster, 23));
+        QUESTSMonsterKilled(m_ptGame, hMonster, hKiller);
+    }
+    void InitSpawnPoint()
+    {
+        const SUNITPOINT tCentre = CentreOf(CentreRoom());
+        const HUNIT hPoint = PlaceAt(UNIT_OBJECT, 0, CentreRoom(), tCentre.nX + 8, tCentre.nY + 8);
+        SOBJECTINITPARAM tInit{};
+        tInit.ptGame = m_ptGame;
+        tInit.hObject = hPoint;
+        A4Q2ObjInitFunc55(&tInit);
+    }
+    // Every switch, then the three wardens: the level clears.
+    void ClearTheLevel(HUNIT hKiller)
+    {
+        Operate(A4Q2ObjOperateFunc52, Switch(392));
+        Operate(A4Q2ObjOperateFunc52, Switch(393));
+        Operate(A4Q2ObjOperateFunc54, Switch(394));
+        Operate(A4Q2ObjOperateFunc55, Switch(395));
+        Operate(A4Q2ObjOperateFunc56, Switch(396));
+        WakeMarkers();
+        for (const HUNIT hWarden : Wardens())
+        {
+            QUESTSMonsterKilled(m_ptGame, hWarden, hKiller);
+        }
+        ASSERT_TRUE(A4Q2IsSpawnBlocked(m_ptGame));
+    }
+    HUNIT BossAfterSpawn(HUNIT hKiller)
+    {
+        ClearTheLevel(hKiller);
+        InitSpawnPoint();
+        RunTimers(20);
+        const std::vector<HUNIT> vBosses = Monsters(kBoss);
+        EXPECT_EQ(vBosses.size(), 1u);
+        return vBosses.empty() ? nullptr : vBosses.front();
+    }
+    // Runs the timer once more after the clock moved on by the milliseconds.
+    uint32_t After(uint32_t dwMilliseconds)
+    {
+        Win32AdvanceClock(dwMilliseconds);
+        RunTimers(2);
+        return QUESTSTakeGameRequests(m_ptGame);
+    }
+};
+
+class A4Q2ExpansionTest : public A4Q2Test
+{
+protected:
+    A4Q2ExpansionTest() : A4Q2Test(true) {}
+};
+
+TEST_F(A4Q2Test, SwitchesAndWardensInAnyOrderClearTheLevelEvenAfterMoreLinkedDeaths)
+{
+    const HUNIT hKiller = Act4Player(kAct4Last);
+    const HUNIT hFoe = Place(UNIT_MONSTER, kMonsterClass, CentreRoom());
+    EXPECT_FALSE(A4Q2IsSpawnBlocked(m_ptGame));
+    Operate(A4Q2ObjOperateFunc52, Switch(392));
+    Operate(A4Q2ObjOperateFunc54, Switch(394));
+    KillLinked(hKiller);
+    KillLinked(hKiller);
+    Operate(A4Q2ObjOperateFunc55, Switch(395));
+    Operate(A4Q2ObjOperateFunc56, Switch(396));
+    ASSERT_EQ(Objects(kMarker).size(), 3u);
+    WakeMarkers();
+    std::vector<HUNIT> vWardens = Wardens();
+    ASSERT_EQ(vWardens.size(), 3u);
+    QUESTSMonsterKilled(m_ptGame, vWardens[0], hKiller);
+    QUESTSMonsterKilled(m_ptGame, vWardens[1], hKiller);
+    Operate(A4Q2ObjOperateFunc52, Switch(393));
+    EXPECT_FALSE(A4Q2IsSpawnBlocked(m_ptGame)) << "a warden still lives";
+    EXPECT_NE(UnitGetMode(hFoe), MONMODE_DEATH);
+    QUESTSMonsterKilled(m_ptGame, vWardens[2], hKiller);
+    EXPECT_TRUE(A4Q2IsSpawnBlocked(m_ptGame)) << "four other linked deaths do not block the quest";
+    EXPECT_EQ(UnitGetMode(hFoe), MONMODE_DEATH);
+
+    // The boss: ten timer runs (one every second call) after the spawn point
+    // is known.
+    InitSpawnPoint();
+    RunTimers(19);
+    EXPECT_TRUE(Monsters(kBoss).empty());
+    RunTimers(1);
+    EXPECT_EQ(Monsters(kBoss).size(), 1u);
+}
+
+TEST_F(A4Q2Test, TheBossWaitsForItsSpawnPointAndSwitchesWorkOnce)
+{
+    const HUNIT hKiller = Act4Player(kAct4Last);
+    const HUNIT hUsed = Switch(392, 1);
+    Operate(A4Q2ObjOperateFunc52, hUsed);
+    EXPECT_EQ(UnitGetMode(hUsed), 1);
+    EXPECT_TRUE(Events(hUsed, {1}).empty()) << "a switch already used does nothing";
+
+    ClearTheLevel(hKiller);
+    RunTimers(40);
+    EXPECT_TRUE(Monsters(kBoss).empty()) << "no spawn point known";
+    InitSpawnPoint();
+    RunTimers(2);
+    EXPECT_EQ(Monsters(kBoss).size(), 1u);
+}
+
+TEST_F(A4Q2Test, AMarkerSpotInNoRoomIsDropped)
+{
+    // A marker switch at the north-west corner of the level: its spot lies
+    // north of every room.
+    const HROOM hCorner = Room(RoomOf(kAct4Last));
+    const HUNIT hSwitch =
+        PlaceAt(UNIT_OBJECT, 394, RoomOf(kAct4Last), hCorner->tCoords.nX + 20, hCorner->tCoords.nY + 4);
+    Operate(A4Q2ObjOperateFunc54, hSwitch);
+    EXPECT_TRUE(Objects(kMarker).empty());
+    EXPECT_EQ(UnitGetMode(hSwitch), 0);
+    // A marker standing on no marker spot calls up nothing.
+    const HUNIT hStray =
+        PlaceAt(UNIT_OBJECT, kMarker, CentreRoom(), CentreOf(CentreRoom()).nX, CentreOf(CentreRoom()).nY);
+    QUESTSObjectHook(m_ptGame, hStray);
+    EXPECT_TRUE(Wardens().empty());
+}
+
+TEST_F(A4Q2Test, TheBossesDeathEndsAClassicGameOnTheClockAfterTheTimerWalk)
+{
+    SCLIENT* ptNearClient = nullptr;
+    SCLIENT* ptTownClient = nullptr;
+    const HUNIT hNear = Act4Player(kAct4Last, 0, &ptNearClient);
+    const HUNIT hTown = Act4Player(kAct4Town, 1, &ptTownClient);
+    const HUNIT hBoss = BossAfterSpawn(hNear);
+    ASSERT_NE(hBoss, nullptr);
+    EXPECT_FALSE(A4Q2TestTradeLock(m_ptGame, hNear));
+    SentIds(ptNearClient);
+    SentIds(ptTownClient);
+
+    QUESTSMonsterKilled(m_ptGame, hBoss, hNear);
+    EXPECT_TRUE(A4Q2TestTradeLock(m_ptGame, hNear)) << "trade locks at the death";
+    EXPECT_EQ(Quest(23)->bStatus, 13);
+    for (const int nFlag : {0, 13, 6, 7})
+    {
+        EXPECT_TRUE(Flag(hNear, kIndex, nFlag)) << nFlag;
+    }
+    EXPECT_TRUE(Flag(hTown, kIndex, 14));
+    EXPECT_FALSE(Flag(hTown, kIndex, 0));
+    SentIds(ptNearClient);
+    SentIds(ptTownClient);
+
+    EXPECT_EQ(After(74'000), 0u);
+    EXPECT_EQ(After(1'500), QUEST_REQUEST_SAVE_ALL) << "one save of everyone at 75 s";
+    EXPECT_EQ(After(5'000), 0u) << "saved once";
+    EXPECT_EQ(After(10'000), 0u);
+    const std::vector<uint8_t> vNear = SentIds(ptNearClient);
+    const std::vector<uint8_t> vTown = SentIds(ptTownClient);
+    EXPECT_NE(std::find(vNear.begin(), vNear.end(), 0x5D), vNear.end()) << "the credited player goes to town";
+    EXPECT_NE(std::find(vTown.begin(), vTown.end(), 0x50), vTown.end()) << "the other is told";
+    EXPECT_EQ(UnitGetPlayerInfo(hTown)->bBusy, 1);
+    EXPECT_EQ(After(5'000), QUEST_REQUEST_END_GAME) << "at 95 s the frame is asked to end the game";
+    EXPECT_EQ(After(10'000), 0u);
+    EXPECT_EQ(Head()->pTimers, nullptr);
+}
+
+TEST_F(A4Q2Test, TheFrameTakesTheRequestsAtTheQuestTimersFrame)
+{
+    Act4Player();
+    QUESTSRequestGameAction(m_ptGame, QUEST_REQUEST_SAVE_ALL | QUEST_REQUEST_END_GAME);
+    m_ptGame->dwFrame = 1;
+    SrvProcessGameFrame(m_ptGame);
+    EXPECT_EQ(QUESTSTakeGameRequests(m_ptGame), QUEST_REQUEST_SAVE_ALL | QUEST_REQUEST_END_GAME)
+        << "kept until the timers' frame";
+    QUESTSRequestGameAction(m_ptGame, QUEST_REQUEST_SAVE_ALL | QUEST_REQUEST_END_GAME);
+    m_ptGame->dwFrame = 19;
+    SrvProcessGameFrame(m_ptGame);
+    EXPECT_EQ(QUESTSTakeGameRequests(m_ptGame), 0u) << "carried out after the timer walk";
+}
+
+TEST_F(A4Q2Test, TradeLocksWithoutTheQuestOrAfterTheEnd)
+{
+    const HUNIT hPlayer = Act4Player();
+    EXPECT_FALSE(A4Q2TestTradeLock(m_ptGame, hPlayer));
+    Quest(23)->pData = nullptr;
+    EXPECT_TRUE(A4Q2TestTradeLock(m_ptGame, hPlayer)) << "a classic game without the quest";
+    EXPECT_FALSE(A4Q2IsSpawnBlocked(m_ptGame));
+    m_ptGame->dwExpansion = 1;
+    EXPECT_FALSE(A4Q2TestTradeLock(m_ptGame, hPlayer));
+}
+
+TEST_F(A4Q2ExpansionTest, TheBossesDeathSavesOnlyAndTheCaptainOpensThePortal)
+{
+    SCLIENT* ptClient = nullptr;
+    const HUNIT hNear = Act4Player(kAct4Last, 0, &ptClient);
+    const HUNIT hBoss = Place(UNIT_MONSTER, kBoss, CentreRoom());
+    ASSERT_TRUE(QUESTSAttachUnitToQuest(m_ptGame, hBoss, 23));
+    QUESTSMonsterKilled(m_ptGame, hBoss, hNear);
+    EXPECT_FALSE(A4Q2TestTradeLock(m_ptGame, hNear));
+    EXPECT_TRUE(Flag(hNear, kIndex, 0));
+    EXPECT_FALSE(Flag(hNear, kIndex, 7)) << "no closing talk in an expansion game";
+    EXPECT_EQ(After(75'500), QUEST_REQUEST_SAVE_ALL);
+    EXPECT_EQ(After(15'000), 0u);
+    EXPECT_EQ(UnitGetPlayerInfo(hNear)->bBusy, 0) << "no sweep";
+    EXPECT_EQ(After(5'000), 0u) << "no end";
+
+    const HUNIT hCaptain = Act4Npc(kCaptain);
+    const HUNIT hTalker = Act4Player();
+    SetFlag(hTalker, kIndex, 0);
+    EXPECT_TRUE(Marked(hTalker, hCaptain));
+    Say(hTalker, hCaptain, 20000);
+    EXPECT_TRUE(Flag(hTalker, kIndex, 9));
+    EXPECT_EQ(Objects(kPortal).size(), 1u);
+    Say(hTalker, hCaptain, 20000);
+    EXPECT_EQ(Objects(kPortal).size(), 1u) << "one portal a game";
+
+    const HUNIT hStranger = Act4Player();
+    Operate(A4Q2ObjOperateFunc73, Objects(kPortal).front(), hStranger);
+    EXPECT_EQ(hStranger->wEventCode, 19);
+    EXPECT_FALSE(Flag(hStranger, 28, 0));
+}
+
+} // namespace

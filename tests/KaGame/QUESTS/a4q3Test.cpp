@@ -1,0 +1,229 @@
+// Quest 24 of act 4: the smith's stone, the work-object opened with it and
+// struck three times with the hammer wielded, the reward of the striker's
+// party and the drop waves (three items a wave for three rewarded players,
+// one rune more in an expansion game).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+
+#include "KaCommon/INVENTORY/InventoryBody.h"
+#include "KaCommon/ITEMS/Items.h"
+#include "KaGame/OBJECTS/ObjectServices.h"
+#include "KaGame/QUESTS/QuestsServices.h"
+#include "tests/KaGame/QUESTS/Act4Fixture.h"
+
+namespace
+{
+
+constexpr int32_t kIndex = 27;
+constexpr int32_t kSmith = 246;
+constexpr int32_t kWorkObject = 376;
+constexpr int32_t kLevel = 105;
+constexpr uint32_t kStone = KaCode("mss ");
+constexpr uint32_t kHammer = KaCode("hfh ");
+constexpr int32_t kRightHand = 4;
+
+constexpr std::array<uint32_t, 21> kWaveCodes = {
+    KaCode("gpv "), KaCode("gpr "), KaCode("gpb "), KaCode("gpy "), KaCode("gpg "), KaCode("gpw "),
+    KaCode("skz "), KaCode("gzv "), KaCode("glr "), KaCode("glb "), KaCode("gly "), KaCode("glg "),
+    KaCode("glw "), KaCode("skl "), KaCode("gsv "), KaCode("gsr "), KaCode("gsb "), KaCode("gsy "),
+    KaCode("gsg "), KaCode("gsw "), KaCode("sku "),
+};
+
+bool Has(const std::vector<uint16_t>& vIds, uint16_t wId)
+{
+    return std::find(vIds.begin(), vIds.end(), wId) != vIds.end();
+}
+
+class A4Q3Test : public katest::Act4Fixture
+{
+protected:
+    explicit A4Q3Test(bool bExpansion = false) : Act4Fixture({kAct4Town, kLevel}, bExpansion) {}
+
+    int32_t Operate(HUNIT hObject, HUNIT hPlayer)
+    {
+        SOBJECTPARAM tParam{m_ptGame, hObject, hPlayer, nullptr, UnitGetClass(hObject)};
+        return A4Q3ObjOperateFunc49(&tParam);
+    }
+    HUNIT Wield(HUNIT hPlayer, const char* szCode)
+    {
+        HUNIT hItem =
+            ITEMSCreateItemForOwner(hPlayer, katest::ItemIndex(szCode), m_ptGame, 4, 2, 1, 1, 1, 1, 7, 8);
+        EXPECT_NE(hItem, nullptr);
+        EXPECT_TRUE(INVENTORYPlaceItemAtBodyLocation(hPlayer->ptInventory, hItem, kRightHand));
+        hItem->nMode = 1;
+        ITEMSSetBodyLocation(hItem, static_cast<uint8_t>(kRightHand));
+        INVENTORYUpdateWieldedWeaponOnEquip(hPlayer->ptInventory, hItem);
+        EXPECT_EQ(INVENTORYGetWieldedWeapon(hPlayer->ptInventory), hItem);
+        return hItem;
+    }
+    size_t WaveItems() const
+    {
+        size_t nCount = 0;
+        for (const uint32_t dwCode : kWaveCodes)
+        {
+            nCount += Items(dwCode).size();
+        }
+        return nCount;
+    }
+    size_t Runes() const
+    {
+        size_t nCount = 0;
+        for (int32_t nRune = 1; nRune <= 11; ++nRune)
+        {
+            const char szCode[5] = {'r', static_cast<char>('0' + nRune / 10),
+                                    static_cast<char>('0' + nRune % 10), ' ', 0};
+            nCount += Items(KaCode(szCode)).size();
+        }
+        return nCount;
+    }
+
+    // Hands out the stone and opens the object with it: the object waits in
+    // mode 2 for the strikes.
+    HUNIT OpenedObject(HUNIT hPlayer)
+    {
+        const HUNIT hSmith = Act4Npc(kSmith);
+        Say(hPlayer, hSmith, 679);
+        const HUNIT hObject = Act4Object(kWorkObject, kLevel);
+        Operate(hObject, hPlayer);
+        UnitSetMode(hObject, 2);
+        return hObject;
+    }
+    // Three players in a party, each wielding the hammer; three strikes by
+    // the first.
+    void StrikeThreeTimes(HUNIT hObject, HUNIT hStriker)
+    {
+        for (int32_t i = 0; i < 3; ++i)
+        {
+            Operate(hObject, hStriker);
+        }
+    }
+};
+
+class A4Q3ExpansionTest : public A4Q3Test
+{
+protected:
+    A4Q3ExpansionTest() : A4Q3Test(true) {}
+};
+
+TEST_F(A4Q3Test, TheStoneOpensTheObjectAndTheThirdStrikeRewardsTheStrikersParty)
+{
+    SQUESTINFO* pQuest = Quest(24);
+    pQuest->bState = 1;
+    const HUNIT hSmith = Act4Npc(kSmith);
+    const HUNIT hFirst = Act4Player(kLevel);
+    const HUNIT hSecond = Act4Player(kLevel, 1);
+    const HUNIT hThird = Act4Player(kLevel, 2);
+    const HUNIT hAway = Act4Player();
+    Party({hFirst, hSecond, hThird});
+    EXPECT_TRUE(Marked(hFirst, hSmith));
+    Say(hFirst, hSmith, 679);
+    EXPECT_EQ(Items(kStone).size(), 1u);
+    EXPECT_EQ(pQuest->bState, 2);
+    EXPECT_EQ(pQuest->bStatus, 4) << "the end of the talk that handed out the stone";
+    EXPECT_TRUE(Flag(hSecond, kIndex, 5));
+    EXPECT_FALSE(Marked(hFirst, hSmith));
+
+    const HUNIT hObject = Act4Object(kWorkObject, kLevel);
+    EXPECT_EQ(Operate(hObject, hSecond), 1);
+    EXPECT_EQ(hSecond->wEventCode, 19) << "no stone";
+    EXPECT_EQ(UnitGetMode(hObject), 0);
+    Operate(hObject, hFirst);
+    EXPECT_EQ(UnitGetMode(hObject), 1);
+    EXPECT_TRUE(Items(kStone).empty());
+    EXPECT_EQ(pQuest->bStatus, 3);
+    UnitSetMode(hObject, 2);
+
+    Wield(hFirst, "hfh");
+    GiveItem(hSecond, "hfh");
+    Wield(hSecond, "hax");
+    Operate(hObject, hFirst);
+    Operate(hObject, hFirst);
+    hSecond->wEventCode = 0;
+    Operate(hObject, hSecond);
+    EXPECT_EQ(hSecond->wEventCode, 19) << "the hammer carried but another weapon wielded";
+    EXPECT_EQ(pQuest->bState, 2) << "two strikes counted";
+    Operate(hObject, hFirst);
+    EXPECT_EQ(pQuest->bState, 4);
+    EXPECT_EQ(pQuest->bStatus, 13);
+    EXPECT_EQ(UnitGetMode(hObject), 3);
+    for (const HUNIT hPlayer : {hFirst, hSecond})
+    {
+        EXPECT_EQ(ITEMSFindPlayerItemByCode(m_ptGame, hPlayer, kHammer), nullptr) << "the hammers are taken";
+    }
+    for (const HUNIT hPlayer : {hFirst, hSecond, hThird})
+    {
+        EXPECT_TRUE(Flag(hPlayer, kIndex, 13));
+        EXPECT_TRUE(Flag(hPlayer, kIndex, 1));
+    }
+    EXPECT_TRUE(Flag(hAway, kIndex, 14));
+    EXPECT_FALSE(Flag(hAway, kIndex, 1));
+
+    // The waves: three items each (three rewarded players), four waves, no
+    // rune in a game without expansion, and nothing after the last.
+    QUESTSObjectHook(m_ptGame, hObject);
+    EXPECT_EQ(UnitGetMode(hObject), 4);
+    EXPECT_EQ(WaveItems(), 3u);
+    for (int32_t i = 0; i < 4; ++i)
+    {
+        QUESTSObjectHook(m_ptGame, hObject);
+    }
+    EXPECT_EQ(WaveItems(), 12u);
+    EXPECT_EQ(Runes(), 0u);
+
+    EXPECT_TRUE(Has(Offered(hFirst, hSmith), 680));
+    Say(hFirst, hSmith, 680);
+    EXPECT_TRUE(Flag(hFirst, kIndex, 0));
+    EXPECT_EQ(pQuest->bState, 5);
+    EXPECT_EQ(Quest(23)->bState, 1) << "the chain passed to quest 23";
+}
+
+TEST_F(A4Q3Test, StrikesCountPerGameAndTheObjectComesBackInItsMode)
+{
+    SQUESTINFO* pQuest = Quest(24);
+    pQuest->bState = 1;
+    const HUNIT hFirst = Act4Player(kLevel);
+    const HUNIT hSecond = Act4Player(kLevel, 1);
+    const HUNIT hObject = OpenedObject(hFirst);
+    Wield(hFirst, "hfh");
+    Wield(hSecond, "hfh");
+    Operate(hObject, hFirst);
+    Operate(hObject, hFirst);
+    Operate(hObject, hSecond);
+    EXPECT_TRUE(Flag(hSecond, kIndex, 1)) << "the third strike of the game";
+    EXPECT_FALSE(Flag(hFirst, kIndex, 1));
+    EXPECT_TRUE(Flag(hFirst, kIndex, 14));
+
+    // Made again (its room reloaded): in its stored mode; out of the set: 3.
+    EXPECT_EQ(UnitGetMode(Act4Object(kWorkObject, kLevel)), 3);
+    RemakeQuests();
+    Quest(24)->bInGame = 0;
+    EXPECT_EQ(UnitGetMode(Act4Object(kWorkObject, kLevel)), 3);
+    const HUNIT hFresh = Act4Object(kWorkObject, kLevel);
+    SOBJECTINITPARAM tInit{};
+    tInit.ptGame = m_ptGame;
+    tInit.hObject = hFresh;
+    Quest(24)->bInGame = 1;
+    A4Q3ObjInitFunc48(&tInit);
+    EXPECT_EQ(UnitGetMode(hFresh), 0);
+}
+
+TEST_F(A4Q3ExpansionTest, TheLastWaveIsFollowedByOneRune)
+{
+    SQUESTINFO* pQuest = Quest(24);
+    pQuest->bState = 1;
+    const HUNIT hStriker = Act4Player(kLevel);
+    const HUNIT hObject = OpenedObject(hStriker);
+    Wield(hStriker, "hfh");
+    StrikeThreeTimes(hObject, hStriker);
+    ASSERT_EQ(pQuest->bState, 4);
+    for (int32_t i = 0; i < 6; ++i)
+    {
+        QUESTSObjectHook(m_ptGame, hObject);
+    }
+    EXPECT_EQ(WaveItems(), 4u);
+    EXPECT_EQ(Runes(), 1u);
+}
+
+} // namespace
