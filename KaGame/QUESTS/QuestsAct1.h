@@ -201,6 +201,20 @@ inline void A1SetProgressFlags(SQUESTINFO* pQuest, int32_t nIndex)
                     });
 }
 
+// A status broadcast's per-player step: the player is sent the quest's
+// status unless he is done with it or it is closed for him, or when he took
+// part in or saw its end.
+template <int32_t nQuestId, int32_t nIndex> int32_t A1StatusTest(SGAMEDATA* ptGame, HUNIT hPlayer, void*)
+{
+    const auto fnFlag = [&](int nFlag) { return A1Flag(ptGame, hPlayer, nIndex, nFlag); };
+    if ((!fnFlag(QUESTFLAG_DONE) && !fnFlag(QUESTFLAG_CLOSED)) || fnFlag(QUESTFLAG_CREDITED) ||
+        fnFlag(QUESTFLAG_SAW_DONE))
+    {
+        QUESTSSendQuestStatus(ptGame, hPlayer, nQuestId);
+    }
+    return 0;
+}
+
 // The data block of a script, from the game's pool and zeroed.
 template <typename T> T* A1AllocData(SQUESTINFO* pQuest)
 {
@@ -290,6 +304,11 @@ struct SQUESTINTRONPC
 // it) and NPC message (the word marks the greeting heard).
 void A1IntroActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam, std::span<const SQUESTINTRONPC> tNpcs);
 void A1IntroMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam, std::span<const SQUESTINTRONPC> tNpcs);
+
+// A hinting character's row, drawn once from the player's seed: row 0 or 1
+// (the two quest hints) while the quest is open to him, else one of the
+// general hints in rows 2 to 4.
+int32_t A1HintRow(HUNIT hPlayer, bool bQuestHints);
 
 // ---------------------------------------------------------------------------
 // Script entry points reached from the hooks and other scripts

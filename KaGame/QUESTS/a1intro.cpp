@@ -116,9 +116,7 @@ void Quest25NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         return;
     }
     const bool bOpen = sQuest25Open(pQuest, hPlayer, QUESTSGetPlayerRecord(pQuest->ptGame, hPlayer));
-    const uint32_t dwDraw = SeedNextRandom(&hPlayer->tSeed);
-    const int32_t nRow = bOpen ? static_cast<int32_t>(dwDraw & 1) : 2 + static_cast<int32_t>(dwDraw % 3);
-    QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, sgcBard, nRow);
+    QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, sgcBard, A1HintRow(hPlayer, bOpen));
 }
 
 uint8_t Quest25ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT hPlayer, SQUESTRECORD* hRecord,
@@ -210,4 +208,10 @@ void A1IntroMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam, std::span<const SQ
     {
         PlayerIntroSet(pQuest->ptGame, pqParam->hPlayer, ptNpc->nNpc);
     }
+}
+
+int32_t A1HintRow(HUNIT hPlayer, bool bQuestHints)
+{
+    const uint32_t dwDraw = SeedNextRandom(&hPlayer->tSeed);
+    return bQuestHints ? static_cast<int32_t>(dwDraw & 1) : 2 + static_cast<int32_t>(dwDraw % 3);
 }
