@@ -123,6 +123,9 @@ constexpr SQUESTROOM sgcQuestRooms[] = {
     {25, BASE_CRYPT, {1098, 1096, 1097, 1095}},     // the ward stones
     {38, BASE_HALLS, {1102, 1100, 1101, 1099}},     // the wooden cage
     {102, BASE_DUNGEON3, {1106, 1104, 1105, 1103}}, // the gate to the next act
+    {48, BASE_SEWERS, {1110, 1108, 1109, 1107}},    // the scroll chest
+    {49, BASE_SEWERS, {1114, 1112, 1113, 1111}},    // the box chest and the linked monster
+    {65, BASE_SEWERS, {1118, 1116, 1117, 1115}},    // the shaft chest
 };
 
 int32_t sRow(int32_t nRow)
@@ -218,6 +221,7 @@ void sPlaceStuffType13(SDRLGLEVEL* ptDrlgLevel)
     default:
         break;
     }
+    sPlaceQuestRoom(ptDrlgLevel, nCursor);
 }
 
 void sPlaceTombStuff(SDRLGLEVEL* ptDrlgLevel)

@@ -5,6 +5,7 @@
 // act-1 scripts call.
 #include <cstdint>
 #include <new>
+#include <span>
 #include <type_traits>
 
 #include "KaCommon/DRLG/Drlg.h"
@@ -120,6 +121,62 @@ inline void A1CreditParties(SGAMEDATA* ptGame, int32_t nIndex)
                     });
 }
 
+// Calls fn(hMember) for each member of the player's party for whom the quest
+// at the index is open and who stands in the act index.
+template <typename Fn>
+void A1ForEachOpenPartyMember(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nIndex, int32_t nAct, Fn&& fn)
+{
+    A1ForEachPartyMember(ptGame, hPlayer,
+                         [&](HUNIT hMember)
+                         {
+                             if (A1IsOpenFor(ptGame, hMember, nIndex) && A1UnitAct(hMember) == nAct)
+                             {
+                                 fn(hMember);
+                             }
+                         });
+}
+
+// Every player for whom the quest at the index is open saw its end: flag 14
+// and the quest-done message for the quest id.
+inline void A1SendSawDone(SGAMEDATA* ptGame, int32_t nIndex, int32_t nQuestId)
+{
+    A1ForEachPlayer(ptGame,
+                    [&](HUNIT hPlayer)
+                    {
+                        if (A1IsOpenFor(ptGame, hPlayer, nIndex))
+                        {
+                            A1SetFlag(ptGame, hPlayer, nIndex, QUESTFLAG_SAW_DONE);
+                            QUESTSSendQuestDone(hPlayer, nQuestId, 0);
+                        }
+                    });
+}
+
+// Whether the unit stands in the room or in a room near his own that is it
+// (FALSE without either room).
+inline bool A1InOrNearRoom(HUNIT hUnit, HROOM hRoom)
+{
+    const HROOM hUnitRoom = UnitGetRoom(hUnit);
+    if (hUnitRoom == nullptr || hRoom == nullptr)
+    {
+        return false;
+    }
+    if (hUnitRoom == hRoom)
+    {
+        return true;
+    }
+    HROOM* phNear = nullptr;
+    int32_t nNear = 0;
+    DungeonGetNearRooms(hUnitRoom, &phNear, &nNear);
+    for (int32_t i = 0; i < nNear; ++i)
+    {
+        if (phNear[i] == hRoom)
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
 // Every player for whom the quest at the index is open gets flag 2 while the
 // quest runs (state 2), and flag 3 or 4 once it was completed (state 3, by
 // status 1 or another).
@@ -142,6 +199,20 @@ inline void A1SetProgressFlags(SQUESTINFO* pQuest, int32_t nIndex)
                             A1SetFlag(ptGame, hPlayer, nIndex, pQuest->bStatus == 1 ? 3 : 4);
                         }
                     });
+}
+
+// A status broadcast's per-player step: the player is sent the quest's
+// status unless he is done with it or it is closed for him, or when he took
+// part in or saw its end.
+template <int32_t nQuestId, int32_t nIndex> int32_t A1StatusTest(SGAMEDATA* ptGame, HUNIT hPlayer, void*)
+{
+    const auto fnFlag = [&](int nFlag) { return A1Flag(ptGame, hPlayer, nIndex, nFlag); };
+    if ((!fnFlag(QUESTFLAG_DONE) && !fnFlag(QUESTFLAG_CLOSED)) || fnFlag(QUESTFLAG_CREDITED) ||
+        fnFlag(QUESTFLAG_SAW_DONE))
+    {
+        QUESTSSendQuestStatus(ptGame, hPlayer, nQuestId);
+    }
+    return 0;
 }
 
 // The data block of a script, from the game's pool and zeroed.
@@ -218,6 +289,26 @@ inline HROOM A1RoomHolding(HROOM hRoom, int32_t nX, int32_t nY)
     }
     return nullptr;
 }
+
+// An act introduction's greeting character, the character class it greets
+// specially (another greeting row), and the words that mean the player heard
+// it (the same word twice when it has one).
+struct SQUESTINTRONPC
+{
+    int32_t nNpc;
+    int32_t nPlayerClass;
+    int32_t nWordA;
+    int32_t nWordB;
+};
+// An introduction's NPC activation (the greeting row unless the player heard
+// it) and NPC message (the word marks the greeting heard).
+void A1IntroActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam, std::span<const SQUESTINTRONPC> tNpcs);
+void A1IntroMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam, std::span<const SQUESTINTRONPC> tNpcs);
+
+// A hinting character's row, drawn once from the player's seed: row 0 or 1
+// (the two quest hints) while the quest is open to him, else one of the
+// general hints in rows 2 to 4.
+int32_t A1HintRow(HUNIT hPlayer, bool bQuestHints);
 
 // ---------------------------------------------------------------------------
 // Script entry points reached from the hooks and other scripts

@@ -24,8 +24,11 @@ struct SA2Q2DATA
 // Quest 9's data block, null when the game has no quest 9 of this making.
 SA2Q2DATA* A2Q2GetData(SGAMEDATA* ptGame);
 
-// Quest 10: its chest was opened in this game.
+// Quest 10: its chest was opened in this game; the chest object is set up
+// (its init function's hook).
 BOOL A2Q3IsChestOpened(SGAMEDATA* ptGame);
+struct SOBJECTINITPARAM;
+void A2Q3ChestInit(SQUESTINFO* pQuest, SOBJECTINITPARAM* ptParam);
 
 // Quest 13: "hst" lies in the socket; the way into level 73 exists; an item
 // needed for the socket was lost (with the status to show, 8 or 9) or came

@@ -25,6 +25,7 @@
 #include "KaGame/OBJECTS/ObjectServices.h"
 #include "KaGame/PLAYER/PlayerServices.h"
 #include "KaGame/QUESTS/QuestsAct1.h"
+#include "KaGame/QUESTS/QuestsAct2.h"
 #include "KaGame/QUESTS/QuestsAct4.h"
 #include "KaGame/QUESTS/QuestsInternal.h"
 #include "KaGame/QUESTS/QuestsScriptsInternal.h"
@@ -152,7 +153,7 @@ constexpr SQUESTOBJECTINITROW sgcInit07 = {4, A1Q4InitCage, 1};
 constexpr SQUESTOBJECTINITROW sgcInit15 = {3, A1Q3InitObject, 1};
 constexpr SQUESTOBJECTINITROW sgcInit18 = {11, nullptr, 0};
 constexpr SQUESTOBJECTINITROW sgcInit19 = {11, nullptr, 0};
-constexpr SQUESTOBJECTINITROW sgcInit20 = {10, nullptr, 1};
+constexpr SQUESTOBJECTINITROW sgcInit20 = {10, A2Q3ChestInit, 1};
 // Without quest 15 this object opens like the others (it cannot wait for a
 // quest that is not in the game).
 constexpr SQUESTOBJECTINITROW sgcInit23 = {15, nullptr, 1};

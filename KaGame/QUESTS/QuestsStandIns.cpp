@@ -7,12 +7,6 @@
 #include "KaGame/QUESTS/QuestsAct2.h"
 #include "KaGame/QUESTS/QuestsScriptsInternal.h"
 
-BOOL A2Q3IsChestOpened(SGAMEDATA*)
-{
-    // Stand-in: quest 10's chest is not written yet, so it never opened.
-    return 0;
-}
-
 BOOL A2Q6IsItemPlaced(SGAMEDATA*)
 {
     // Stand-in: quest 13's socket is not written yet: nothing lies in it.
@@ -30,11 +24,6 @@ void A2Q6SetItemLost(SGAMEDATA*, BOOL, int32_t)
     // Stand-in: quest 13 does not show a lost item yet.
 }
 
-void A2Q3OnActCreated(SGAMEDATA*, int32_t)
-{
-    // Stand-in: acts have no quest hooks yet.
-}
-
 void A5Q5PortalRemoved(SGAMEDATA*, HUNIT)
 {
     // Stand-in: no quest counts portals yet.
@@ -48,11 +37,6 @@ void A5Q5PortalOpened(SGAMEDATA*, HUNIT)
 void A5Q5CheckLevelEmpty(SGAMEDATA*, HUNIT)
 {
     // Stand-in: no quest level keeps a state to reset yet.
-}
-
-void A2Q5AiRaiseStatus(SGAMEDATA*)
-{
-    // Stand-in: the second act's quests are not written yet.
 }
 
 void A5Q1AiRaiseStatus(SGAMEDATA*, HUNIT)
@@ -276,12 +260,6 @@ void A5Q6ObjInitFunc79(SOBJECTINITPARAM* ptParam)
     sQuestObjectInit(ptParam);
 }
 
-int32_t A2Q3ObjOperateFunc24(SOBJECTPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectOperate.
-    return sQuestObjectOperate(ptParam);
-}
-
 int32_t A2Q6ObjOperateFunc25(SOBJECTPARAM* ptParam)
 {
     // Stand-in: see sQuestObjectOperate.
@@ -466,13 +444,6 @@ void sInterimInit(SQUESTINFO* pQuest, int32_t eFilter)
 
 // Act 2.
 
-void A2Q3Init(SQUESTINFO* pQuest)
-{
-    // Stand-in: see sInterimInit. The real init fills the quest's slots,
-    // filters, data block and starting state.
-    sInterimInit(pQuest, 11);
-}
-
 void A2Q4Init(SQUESTINFO* pQuest)
 {
     // Stand-in: see sInterimInit. The real init fills the quest's slots,
@@ -480,32 +451,11 @@ void A2Q4Init(SQUESTINFO* pQuest)
     sInterimInit(pQuest, 12);
 }
 
-void A2Q5Init(SQUESTINFO* pQuest)
-{
-    // Stand-in: see sInterimInit. The real init fills the quest's slots,
-    // filters, data block and starting state.
-    sInterimInit(pQuest, 13);
-}
-
 void A2Q6Init(SQUESTINFO* pQuest)
 {
     // Stand-in: see sInterimInit. The real init fills the quest's slots,
     // filters, data block and starting state.
     sInterimInit(pQuest, 14);
-}
-
-void A2Q7Init(SQUESTINFO* pQuest)
-{
-    // Stand-in: see sInterimInit. The real init fills the quest's slots,
-    // filters, data block and starting state.
-    sInterimInit(pQuest, 30);
-}
-
-void A2Q8Init(SQUESTINFO* pQuest)
-{
-    // Stand-in: see sInterimInit. The real init fills the quest's slots,
-    // filters, data block and starting state.
-    sInterimInit(pQuest, 31);
 }
 
 // Act 3.

@@ -20,54 +20,21 @@ constexpr std::array<SQUESTNPCTEXTROW, 2> sgcIntroTexts = {{
     {{{148, 12, 0}, {147, 46, 0}, {154, 37, 0}, {150, 25, 0}}, 4},
 }};
 
-// Each greeting character, the character class it greets specially, and
-// the two words that mean the player heard it.
-struct SINTRONPC
-{
-    int32_t nNpc;
-    int32_t nPlayerClass;
-    int32_t nWordA;
-    int32_t nWordB;
-};
-constexpr std::array<SINTRONPC, 4> sgcIntroNpcs = {{
+constexpr std::array<SQUESTINTRONPC, 4> sgcIntroNpcs = {{
     {147, 2, 45, 46},
     {148, 1, 11, 12},
     {150, 0, 24, 25},
     {154, 4, 36, 37},
 }};
 
-const SINTRONPC* sIntroNpc(int32_t nNpc)
-{
-    for (const SINTRONPC& tNpc : sgcIntroNpcs)
-    {
-        if (tNpc.nNpc == nNpc)
-        {
-            return &tNpc;
-        }
-    }
-    return nullptr;
-}
-
 void A1IntroNpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
-    const HUNIT hPlayer = pqParam->hPlayer;
-    const SINTRONPC* ptNpc = pqParam->hUnit != nullptr ? sIntroNpc(UnitGetClass(pqParam->hUnit)) : nullptr;
-    if (ptNpc == nullptr || hPlayer == nullptr || PlayerIntroTest(pQuest->ptGame, hPlayer, ptNpc->nNpc))
-    {
-        return;
-    }
-    const int32_t nRow = UnitGetClass(hPlayer) == ptNpc->nPlayerClass ? 1 : 0;
-    QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, ptNpc->nNpc, nRow);
+    A1IntroActivate(pQuest, pqParam, sgcIntroNpcs);
 }
 
 void A1IntroNpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
-    const SINTRONPC* ptNpc = sIntroNpc(pqParam->nArg1);
-    if (ptNpc != nullptr && pqParam->hPlayer != nullptr &&
-        (pqParam->nArg2 == ptNpc->nWordA || pqParam->nArg2 == ptNpc->nWordB))
-    {
-        PlayerIntroSet(pQuest->ptGame, pqParam->hPlayer, ptNpc->nNpc);
-    }
+    A1IntroMessage(pQuest, pqParam, sgcIntroNpcs);
 }
 
 uint8_t A1IntroActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT hPlayer, SQUESTRECORD* hRecord,
@@ -149,9 +116,7 @@ void Quest25NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         return;
     }
     const bool bOpen = sQuest25Open(pQuest, hPlayer, QUESTSGetPlayerRecord(pQuest->ptGame, hPlayer));
-    const uint32_t dwDraw = SeedNextRandom(&hPlayer->tSeed);
-    const int32_t nRow = bOpen ? static_cast<int32_t>(dwDraw & 1) : 2 + static_cast<int32_t>(dwDraw % 3);
-    QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, sgcBard, nRow);
+    QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, sgcBard, A1HintRow(hPlayer, bOpen));
 }
 
 uint8_t Quest25ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT hPlayer, SQUESTRECORD* hRecord,
@@ -203,4 +168,50 @@ void Quest25Init(SQUESTINFO* pQuest)
     pQuest->pNpcTexts = sgcQuest25Texts;
     pQuest->pStatusFilter = QUESTSFalseFilter;
     pQuest->pActiveFilter = Quest25ActiveFilter;
+}
+
+namespace
+{
+
+const SQUESTINTRONPC* sIntroNpc(std::span<const SQUESTINTRONPC> tNpcs, int32_t nNpc)
+{
+    for (const SQUESTINTRONPC& tNpc : tNpcs)
+    {
+        if (tNpc.nNpc == nNpc)
+        {
+            return &tNpc;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void A1IntroActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam, std::span<const SQUESTINTRONPC> tNpcs)
+{
+    const HUNIT hPlayer = pqParam->hPlayer;
+    const SQUESTINTRONPC* ptNpc =
+        pqParam->hUnit != nullptr ? sIntroNpc(tNpcs, UnitGetClass(pqParam->hUnit)) : nullptr;
+    if (ptNpc == nullptr || hPlayer == nullptr || PlayerIntroTest(pQuest->ptGame, hPlayer, ptNpc->nNpc))
+    {
+        return;
+    }
+    const int32_t nRow = UnitGetClass(hPlayer) == ptNpc->nPlayerClass ? 1 : 0;
+    QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, ptNpc->nNpc, nRow);
+}
+
+void A1IntroMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam, std::span<const SQUESTINTRONPC> tNpcs)
+{
+    const SQUESTINTRONPC* ptNpc = sIntroNpc(tNpcs, pqParam->nArg1);
+    if (ptNpc != nullptr && pqParam->hPlayer != nullptr &&
+        (pqParam->nArg2 == ptNpc->nWordA || pqParam->nArg2 == ptNpc->nWordB))
+    {
+        PlayerIntroSet(pQuest->ptGame, pqParam->hPlayer, ptNpc->nNpc);
+    }
+}
+
+int32_t A1HintRow(HUNIT hPlayer, bool bQuestHints)
+{
+    const uint32_t dwDraw = SeedNextRandom(&hPlayer->tSeed);
+    return bQuestHints ? static_cast<int32_t>(dwDraw & 1) : 2 + static_cast<int32_t>(dwDraw % 3);
 }

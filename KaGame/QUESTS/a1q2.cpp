@@ -191,31 +191,6 @@ uint8_t A1Q2StatusTimer(SGAMEDATA*, SQUESTINFO* pQuest)
     return 1;
 }
 
-// Whether the player stands in the boss's room or one near it.
-bool sNearBoss(HUNIT hPlayer, HROOM hBossRoom)
-{
-    const HROOM hPlayerRoom = UnitGetRoom(hPlayer);
-    if (hPlayerRoom == nullptr || hBossRoom == nullptr)
-    {
-        return false;
-    }
-    if (hPlayerRoom == hBossRoom)
-    {
-        return true;
-    }
-    HROOM* phNear = nullptr;
-    int32_t nNear = 0;
-    DungeonGetNearRooms(hPlayerRoom, &phNear, &nNear);
-    for (int32_t i = 0; i < nNear; ++i)
-    {
-        if (phNear[i] == hBossRoom)
-        {
-            return true;
-        }
-    }
-    return false;
-}
-
 void A1Q2MonsterKilled(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
     if (pQuest->bInGame == 0)
@@ -234,22 +209,19 @@ void A1Q2MonsterKilled(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
                     {
                         // A player without a room (joining, changing act) is
                         // not near the boss.
-                        if (sNearBoss(hPlayer, hBossRoom) && A1IsOpenFor(ptGame, hPlayer, sgcIndex))
+                        if (A1InOrNearRoom(hPlayer, hBossRoom) && A1IsOpenFor(ptGame, hPlayer, sgcIndex))
                         {
                             A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CREDITED);
                             A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
                         }
                         if (A1Flag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CREDITED))
                         {
-                            A1ForEachPartyMember(
-                                ptGame, hPlayer,
+                            A1ForEachOpenPartyMember(
+                                ptGame, hPlayer, sgcIndex, 0,
                                 [&](HUNIT hMember)
                                 {
-                                    if (A1IsOpenFor(ptGame, hMember, sgcIndex) && A1UnitAct(hMember) == 0)
-                                    {
-                                        A1SetFlag(ptGame, hMember, sgcIndex, QUESTFLAG_CREDITED);
-                                        A1SetFlag(ptGame, hMember, sgcIndex, QUESTFLAG_REWARD_DUE);
-                                    }
+                                    A1SetFlag(ptGame, hMember, sgcIndex, QUESTFLAG_CREDITED);
+                                    A1SetFlag(ptGame, hMember, sgcIndex, QUESTFLAG_REWARD_DUE);
                                 });
                         }
                         if (A1IsOpenFor(ptGame, hPlayer, sgcIndex))

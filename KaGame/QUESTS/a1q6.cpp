@@ -417,25 +417,11 @@ void A1Q6MonsterKilled(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
                             {
                                 return;
                             }
-                            A1ForEachPartyMember(ptGame, hPlayer,
-                                                 [&](HUNIT hMember)
-                                                 {
-                                                     if (A1IsOpenFor(ptGame, hMember, sgcIndex) &&
-                                                         A1UnitAct(hMember) == 0)
-                                                     {
-                                                         A1Q6CreditPlayer(pQuest, hMember);
-                                                     }
-                                                 });
+                            A1ForEachOpenPartyMember(ptGame, hPlayer, sgcIndex, 0,
+                                                     [&](HUNIT hMember)
+                                                     { A1Q6CreditPlayer(pQuest, hMember); });
                         });
-        A1ForEachPlayer(ptGame,
-                        [&](HUNIT hPlayer)
-                        {
-                            if (A1IsOpenFor(ptGame, hPlayer, sgcIndex))
-                            {
-                                A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_SAW_DONE);
-                                QUESTSSendQuestDone(hPlayer, 6, 0);
-                            }
-                        });
+        A1SendSawDone(ptGame, sgcIndex, 6);
     }
     ptData->nMonsterId = hMonster != nullptr ? UnitGetId(hMonster) : sgcNoUnit;
     ptData->wTicks = 1;

@@ -43,16 +43,7 @@ constexpr std::array<SQUESTNPCTEXTROW, 2> sgcIntroTexts = {{
 // A character class no player has: the greeting is the same for everyone.
 constexpr int32_t sgcNoFavouredClass = 7;
 
-// Each greeting character, the character class it greets specially, and the
-// words that mean the player heard it (the same word twice when it has one).
-struct SA2INTRONPC
-{
-    int32_t nNpc;
-    int32_t nPlayerClass;
-    int32_t nWordA;
-    int32_t nWordB;
-};
-constexpr std::array<SA2INTRONPC, 8> sgcIntroNpcs = {{
+constexpr std::array<SQUESTINTRONPC, 8> sgcIntroNpcs = {{
     {175, sgcNoFavouredClass, 215, 215},
     {177, 1, 285, 286},
     {178, 3, 263, 264},
@@ -63,38 +54,14 @@ constexpr std::array<SA2INTRONPC, 8> sgcIntroNpcs = {{
     {210, 0, 241, 242},
 }};
 
-const SA2INTRONPC* sIntroNpc(int32_t nNpc)
-{
-    for (const SA2INTRONPC& tNpc : sgcIntroNpcs)
-    {
-        if (tNpc.nNpc == nNpc)
-        {
-            return &tNpc;
-        }
-    }
-    return nullptr;
-}
-
 void A2IntroNpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
-    const HUNIT hPlayer = pqParam->hPlayer;
-    const SA2INTRONPC* ptNpc = pqParam->hUnit != nullptr ? sIntroNpc(UnitGetClass(pqParam->hUnit)) : nullptr;
-    if (ptNpc == nullptr || hPlayer == nullptr || PlayerIntroTest(pQuest->ptGame, hPlayer, ptNpc->nNpc))
-    {
-        return;
-    }
-    const int32_t nRow = UnitGetClass(hPlayer) == ptNpc->nPlayerClass ? 1 : 0;
-    QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, ptNpc->nNpc, nRow);
+    A1IntroActivate(pQuest, pqParam, sgcIntroNpcs);
 }
 
 void A2IntroNpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
-    const SA2INTRONPC* ptNpc = sIntroNpc(pqParam->nArg1);
-    if (ptNpc != nullptr && pqParam->hPlayer != nullptr &&
-        (pqParam->nArg2 == ptNpc->nWordA || pqParam->nArg2 == ptNpc->nWordB))
-    {
-        PlayerIntroSet(pQuest->ptGame, pqParam->hPlayer, ptNpc->nNpc);
-    }
+    A1IntroMessage(pQuest, pqParam, sgcIntroNpcs);
 }
 
 // ---------------------------------------------------------------------------

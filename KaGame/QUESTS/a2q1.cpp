@@ -263,31 +263,6 @@ uint8_t A2Q1StatusTimer(SGAMEDATA*, SQUESTINFO* pQuest)
     return 1;
 }
 
-// Whether the player stands in the room or in one near his own room that is it.
-bool sNearRoom(HUNIT hPlayer, HROOM hKillRoom)
-{
-    const HROOM hPlayerRoom = UnitGetRoom(hPlayer);
-    if (hPlayerRoom == nullptr || hKillRoom == nullptr)
-    {
-        return false;
-    }
-    if (hPlayerRoom == hKillRoom)
-    {
-        return true;
-    }
-    HROOM* phNear = nullptr;
-    int32_t nNear = 0;
-    DungeonGetNearRooms(hPlayerRoom, &phNear, &nNear);
-    for (int32_t i = 0; i < nNear; ++i)
-    {
-        if (phNear[i] == hKillRoom)
-        {
-            return true;
-        }
-    }
-    return false;
-}
-
 void sCredit(SGAMEDATA* ptGame, HUNIT hPlayer)
 {
     A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CREDITED);
@@ -318,30 +293,15 @@ void A2Q1MonsterKilled(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
                     {
                         // A player without a room (joining, changing act) is
                         // not near the death.
-                        if (!sNearRoom(hPlayer, hKillRoom) || !A1IsOpenFor(ptGame, hPlayer, sgcIndex))
+                        if (!A1InOrNearRoom(hPlayer, hKillRoom) || !A1IsOpenFor(ptGame, hPlayer, sgcIndex))
                         {
                             return;
                         }
                         sCredit(ptGame, hPlayer);
-                        A1ForEachPartyMember(ptGame, hPlayer,
-                                             [&](HUNIT hMember)
-                                             {
-                                                 if (A1IsOpenFor(ptGame, hMember, sgcIndex) &&
-                                                     A1UnitAct(hMember) == 1)
-                                                 {
-                                                     sCredit(ptGame, hMember);
-                                                 }
-                                             });
+                        A1ForEachOpenPartyMember(ptGame, hPlayer, sgcIndex, 1,
+                                                 [&](HUNIT hMember) { sCredit(ptGame, hMember); });
                     });
-    A1ForEachPlayer(ptGame,
-                    [&](HUNIT hPlayer)
-                    {
-                        if (A1IsOpenFor(ptGame, hPlayer, sgcIndex))
-                        {
-                            A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_SAW_DONE);
-                            QUESTSSendQuestDone(hPlayer, sgcId, 0);
-                        }
-                    });
+    A1SendSawDone(ptGame, sgcIndex, sgcId);
     ptData->nBookCount = 0;
     A1ForEachPlayer(ptGame,
                     [&](HUNIT hPlayer)

@@ -25,6 +25,7 @@ struct SQUESTOBJECTPLACE
     int32_t nCount;
     LEVELID eSameTypeLevel; // a level of the same type that holds none (0: none checked)
     const char* pszWhat;
+    int32_t eUnitType = UNIT_OBJECT;
 };
 
 constexpr SQUESTOBJECTPLACE kPlaces[] = {
@@ -42,13 +43,17 @@ constexpr SQUESTOBJECTPLACE kPlaces[] = {
     {38, 26, 1, 37, "the cage of the captive"},
     {102, 342, 1, 101, "the gate to the next act"},
     {123, 400, 1, 124, "the waypoint, in the exit room"},
+    {48, 355, 1, 47, "the scroll chest"},
+    {49, 354, 1, 47, "the box chest"},
+    {49, 229, 1, 47, "the monster linked to the physician's quest", UNIT_MONSTER},
+    {65, 356, 1, 47, "the shaft chest"},
 };
 
 class DrlgQuestObjectsTest : public katest::DrlgActFixture
 {
 protected:
-    // The preset object units of the class in the level's rooms.
-    static int32_t CountObjects(SDRLGLEVEL* ptLevel, int32_t nClass)
+    // The preset units of the type and class in the level's rooms.
+    static int32_t CountUnits(SDRLGLEVEL* ptLevel, int32_t eType, int32_t nClass)
     {
         int32_t nFound = 0;
         for (SDRLGROOM* ptRoom = ptLevel->ptRoomFirst; ptRoom != nullptr; ptRoom = ptRoom->ptNextRoom)
@@ -57,7 +62,7 @@ protected:
             for (const SPRESETUNIT* ptUnit = ptRoom->ptPresetUnitFirst; ptUnit != nullptr;
                  ptUnit = ptUnit->ptNext)
             {
-                nFound += ptUnit->eType == UNIT_OBJECT && ptUnit->nClass == nClass ? 1 : 0;
+                nFound += ptUnit->eType == eType && ptUnit->nClass == nClass ? 1 : 0;
             }
         }
         return nFound;
@@ -77,7 +82,7 @@ TEST_F(DrlgQuestObjectsTest, EachQuestObjectIsPlacedInItsLevelAndNotBesideItForE
             m_vActs.push_back(ptAct);
             SDRLGLEVEL* ptLevel = DrlgGetLevel(DungeonGetActDrlg(ptAct), tPlace.eLevelId);
             ASSERT_NE(ptLevel, nullptr);
-            EXPECT_EQ(CountObjects(ptLevel, tPlace.nClass), tPlace.nCount);
+            EXPECT_EQ(CountUnits(ptLevel, tPlace.eUnitType, tPlace.nClass), tPlace.nCount);
             if (tPlace.eSameTypeLevel != 0)
             {
                 SDRLGLEVEL* ptOther = DrlgGetLevel(DungeonGetActDrlg(ptAct), tPlace.eSameTypeLevel);
@@ -86,7 +91,8 @@ TEST_F(DrlgQuestObjectsTest, EachQuestObjectIsPlacedInItsLevelAndNotBesideItForE
                 {
                     DrlgGenerateLevel(ptOther);
                 }
-                EXPECT_EQ(CountObjects(ptOther, tPlace.nClass), 0) << "in level " << tPlace.eSameTypeLevel;
+                EXPECT_EQ(CountUnits(ptOther, tPlace.eUnitType, tPlace.nClass), 0)
+                    << "in level " << tPlace.eSameTypeLevel;
             }
         }
     }

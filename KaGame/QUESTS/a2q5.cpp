@@ -1,0 +1,292 @@
+// Quest 12 of act 2: a monster's think starts it when the monster meets the
+// players; the death of the monster linked to the quest credits the players
+// near it and their party members in the act, and any of the act's town
+// characters gives the reward talk. The quest hands on to no other.
+#include <algorithm>
+#include <array>
+
+#include "KaGame/QUESTS/QuestsAct1.h"
+#include "KaGame/QUESTS/QuestsScriptsInternal.h"
+#include "KaGame/QUESTS/QuestsServices.h"
+
+namespace
+{
+
+constexpr int32_t sgcId = 12;
+constexpr int32_t sgcIndex = 13;
+constexpr int32_t sgcAct = 1;
+constexpr int32_t sgcTown = 40;
+constexpr int32_t sgcTombLevel = 74;
+constexpr int32_t sgcWordFirst = 419;
+constexpr int32_t sgcWordLast = 429;
+constexpr int32_t sgcTimerInterval = 3;
+constexpr uint16_t sgcEventKilled = 51;
+constexpr uint8_t sgcNoticeKilled = 7;
+
+struct SA2Q5DATA
+{
+    uint8_t bTimerArmed;
+    uint8_t bSecondRun; // the timer has done its first run
+};
+
+constexpr std::array<SQUESTNPCTEXTROW, 4> sgcTexts = {{
+    {{{176, 414, 2},
+      {175, 413, 2},
+      {198, 408, 2},
+      {199, 417, 2},
+      {177, 410, 2},
+      {202, 411, 2},
+      {244, 418, 2},
+      {210, 412, 2},
+      {201, 409, 2},
+      {200, 415, 2},
+      {178, 416, 2}},
+     11},
+    {{{176, 427, 1},
+      {175, 424, 1},
+      {198, 419, 1},
+      {199, 423, 1},
+      {177, 422, 1},
+      {202, 426, 1},
+      {244, 429, 1},
+      {210, 425, 1},
+      {201, 421, 1},
+      {200, 420, 1},
+      {178, 428, 1}},
+     11},
+    {{{176, 427, 2},
+      {175, 424, 2},
+      {198, 419, 2},
+      {199, 423, 2},
+      {177, 422, 2},
+      {202, 426, 2},
+      {244, 429, 2},
+      {210, 425, 2},
+      {201, 421, 2},
+      {200, 420, 2},
+      {178, 428, 2}},
+     11},
+    {{}, 0},
+}};
+
+// The text row each state offers (-1: none).
+constexpr std::array<int32_t, 4> sgcRowByState = {-1, 0, 1, 2};
+
+// The town characters the reward talk marks (198 offers it unmarked).
+constexpr std::array<int32_t, 10> sgcMarkingNpcs = {175, 176, 177, 178, 199, 200, 201, 202, 210, 244};
+
+SA2Q5DATA* sData(SQUESTINFO* pQuest)
+{
+    return A1Data<SA2Q5DATA>(pQuest);
+}
+
+bool sFlag(SGAMEDATA* ptGame, HUNIT hPlayer, int nFlag)
+{
+    return A1Flag(ptGame, hPlayer, sgcIndex, nFlag);
+}
+
+void sBroadcast(SQUESTINFO* pQuest, uint8_t bStatus, BOOL bIterate)
+{
+    QUESTSSetStatus(pQuest, bStatus, nullptr, A1StatusTest<sgcId, sgcIndex>, bIterate);
+}
+
+void sCredit(SGAMEDATA* ptGame, HUNIT hPlayer)
+{
+    A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CREDITED);
+    A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
+}
+
+uint8_t A2Q5ActiveFilter(SQUESTINFO*, int32_t nNpcClass, HUNIT, SQUESTRECORD* hRecord, HUNIT)
+{
+    const bool bMarking =
+        std::find(sgcMarkingNpcs.begin(), sgcMarkingNpcs.end(), nNpcClass) != sgcMarkingNpcs.end();
+    return bMarking && hRecord != nullptr && QuestRecordGetFlag(hRecord, sgcIndex, QUESTFLAG_REWARD_DUE) ? 1
+                                                                                                         : 0;
+}
+
+void A2Q5NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
+{
+    SGAMEDATA* ptGame = pQuest->ptGame;
+    const HUNIT hPlayer = pqParam->hPlayer;
+    if (hPlayer == nullptr)
+    {
+        return;
+    }
+    const int32_t nNpc = pqParam->hUnit != nullptr ? UnitGetClass(pqParam->hUnit) : -1;
+    if (sFlag(ptGame, hPlayer, QUESTFLAG_REWARD_DUE))
+    {
+        QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, nNpc, 1);
+        return;
+    }
+    if (QUESTSQuestHasPlayer(pQuest, UnitGetId(hPlayer)))
+    {
+        QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, nNpc, 2);
+        return;
+    }
+    const bool bCredited = sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED);
+    if (!pQuest->bInGame || pQuest->bState == 0 || (sFlag(ptGame, hPlayer, QUESTFLAG_DONE) && !bCredited) ||
+        (pQuest->bState >= 2 && !bCredited) || pQuest->bState >= sgcRowByState.size())
+    {
+        return;
+    }
+    QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, nNpc, sgcRowByState[pQuest->bState]);
+}
+
+void A2Q5NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
+{
+    SGAMEDATA* ptGame = pQuest->ptGame;
+    const HUNIT hPlayer = pqParam->hPlayer;
+    if (pqParam->nArg2 < sgcWordFirst || pqParam->nArg2 > sgcWordLast || hPlayer == nullptr)
+    {
+        return;
+    }
+    if (sFlag(ptGame, hPlayer, QUESTFLAG_REWARD_DUE))
+    {
+        if (sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED))
+        {
+            sBroadcast(pQuest, 13, 1);
+            QUESTSGameRecordSetFlag(ptGame, sgcIndex, QUESTFLAG_CREDITED);
+            QUESTSSetState(pQuest, 3, __FILE__, __LINE__);
+        }
+        QUESTSListAddGuid(&pQuest->tPlayers, UnitGetId(hPlayer));
+        A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE);
+        A1ClearFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
+    }
+    QUESTSNpcTalk(ptGame, hPlayer, pqParam->hUnit);
+}
+
+void A2Q5ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
+{
+    if (pQuest->bInGame && pqParam->nArg1 == sgcTown && pqParam->nArg2 >= sgcTown)
+    {
+        QUESTSQuestRemovePlayer(pQuest, pqParam);
+    }
+}
+
+// First run: the credited players in the tomb level hear of the death; the
+// second, three ticks later, shows the end.
+uint8_t A2Q5StatusTimer(SGAMEDATA* ptGame, SQUESTINFO* pQuest)
+{
+    SA2Q5DATA* ptData = sData(pQuest);
+    if (ptData->bSecondRun == 0)
+    {
+        ptData->bSecondRun = 1;
+        A1ForEachPlayer(ptGame,
+                        [&](HUNIT hPlayer)
+                        {
+                            if (sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED) &&
+                                A1UnitLevel(hPlayer) == sgcTombLevel)
+                            {
+                                SUnitQueueEventCode(hPlayer, sgcEventKilled, hPlayer);
+                            }
+                        });
+        return 0;
+    }
+    sBroadcast(pQuest, 4, 1);
+    ptData->bTimerArmed = 0;
+    return 1;
+}
+
+void A2Q5MonsterKilled(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
+{
+    SGAMEDATA* ptGame = pQuest->ptGame;
+    if (pQuest->bInGame)
+    {
+        SA2Q5DATA* ptData = sData(pQuest);
+        const HUNIT hMonster = pqParam->hUnit;
+        PaluWriteLog("Quest 12: linked monster of class %d killed\n",
+                     hMonster != nullptr ? UnitGetClass(hMonster) : -1);
+        QUESTSSetState(pQuest, 2, __FILE__, __LINE__);
+        if (ptData->bTimerArmed == 0)
+        {
+            ptData->bTimerArmed = 1;
+            QUESTSAddTimer(pQuest, A2Q5StatusTimer, sgcTimerInterval);
+        }
+        ptData->bSecondRun = 0;
+        // Nothing reads the room after this call, so it is not kept.
+        const HROOM hKillRoom = hMonster != nullptr ? UnitGetRoom(hMonster) : nullptr;
+        A1ForEachPlayer(ptGame,
+                        [&](HUNIT hPlayer)
+                        {
+                            if (A1InOrNearRoom(hPlayer, hKillRoom) && A1IsOpenFor(ptGame, hPlayer, sgcIndex))
+                            {
+                                sCredit(ptGame, hPlayer);
+                            }
+                        });
+        A1ForEachPlayer(ptGame,
+                        [&](HUNIT hPlayer)
+                        {
+                            if (sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED))
+                            {
+                                A1ForEachOpenPartyMember(ptGame, hPlayer, sgcIndex, sgcAct,
+                                                         [&](HUNIT hMember) { sCredit(ptGame, hMember); });
+                            }
+                        });
+        A1SendSawDone(ptGame, sgcIndex, sgcId);
+    }
+    QUESTSBroadcastNotice(ptGame, sgcNoticeKilled);
+}
+
+void A2Q5PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
+{
+    SGAMEDATA* ptGame = pQuest->ptGame;
+    const HUNIT hPlayer = pqParam->hPlayer;
+    if (hPlayer == nullptr || sFlag(ptGame, hPlayer, QUESTFLAG_DONE) ||
+        sFlag(ptGame, hPlayer, QUESTFLAG_CLOSED))
+    {
+        return;
+    }
+    if (sFlag(ptGame, hPlayer, 2))
+    {
+        pQuest->bStatus = 2;
+        pQuest->bState = 1;
+    }
+}
+
+} // namespace
+
+void A2Q5AiRaiseStatus(SGAMEDATA* ptGame)
+{
+    SQUESTINFO* pQuest = QUESTSGetQuestInfo(ptGame, sgcId);
+    // A record of another making (no data block) is not this script's.
+    if (pQuest == nullptr || pQuest->pData == nullptr || !pQuest->bInGame)
+    {
+        return;
+    }
+    if (pQuest->bState == 0)
+    {
+        QUESTSSetState(pQuest, 1, __FILE__, __LINE__);
+    }
+    if (pQuest->bStatus > 1)
+    {
+        return;
+    }
+    sBroadcast(pQuest, 2, 1);
+    A1ForEachPlayer(ptGame,
+                    [&](HUNIT hPlayer)
+                    {
+                        if (A1IsOpenFor(ptGame, hPlayer, sgcIndex) && pQuest->bState == 1)
+                        {
+                            A1SetFlag(ptGame, hPlayer, sgcIndex, 2);
+                        }
+                    });
+}
+
+void A2Q5Init(SQUESTINFO* pQuest)
+{
+    pQuest->pCallback.fill(nullptr);
+    pQuest->pCallback[QUESTCALLBACK_NPCACTIVATE] = A2Q5NpcActivate;
+    pQuest->pCallback[QUESTCALLBACK_CHANGEDLEVEL] = A2Q5ChangedLevel;
+    pQuest->pCallback[QUESTCALLBACK_MONSTERKILLED] = A2Q5MonsterKilled;
+    pQuest->pCallback[QUESTCALLBACK_NPCMESSAGE] = A2Q5NpcMessage;
+    pQuest->pCallback[QUESTCALLBACK_PLAYERSTARTEDGAME] = A2Q5PlayerStarted;
+    pQuest->pCallback[QUESTCALLBACK_PLAYERLEAVINGGAME] = QUESTSLeaveRemoveDonePlayer;
+    pQuest->pNpcTexts = sgcTexts;
+    pQuest->bActive = 1;
+    pQuest->bState = 0;
+    A1AllocData<SA2Q5DATA>(pQuest);
+    pQuest->eFilter = sgcIndex;
+    pQuest->pStatusFilter = nullptr;
+    pQuest->bDoneState = 2;
+    pQuest->pActiveFilter = A2Q5ActiveFilter;
+}

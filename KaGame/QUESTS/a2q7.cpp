@@ -1,0 +1,96 @@
+// Quest 26 of act 2: a town character (377) hints at quest 8 until the player
+// has taken part in it, then says one of three general hints. Talk only: the
+// quest keeps no state and shows no status.
+#include <array>
+
+#include "KaCommon/UNITS/Seed.h"
+#include "KaGame/QUESTS/QuestsAct1.h"
+#include "KaGame/QUESTS/QuestsScriptsInternal.h"
+
+namespace
+{
+
+constexpr int32_t sgcIndex = 30;
+constexpr int32_t sgcNpc = 377;
+constexpr int32_t sgcHintedQuest = 8;
+constexpr int32_t sgcHintedIndex = 9;
+
+constexpr std::array<SQUESTNPCTEXTROW, 6> sgcTexts = {{
+    {{{sgcNpc, 59, 1}}, 1},
+    {{{sgcNpc, 60, 1}}, 1},
+    {{{sgcNpc, 61, 1}}, 1},
+    {{{sgcNpc, 62, 1}}, 1},
+    {{{sgcNpc, 63, 1}}, 1},
+    {{}, 0},
+}};
+
+bool sHintedFlag(SQUESTRECORD* hRecord, int nFlag)
+{
+    return QuestRecordGetFlag(hRecord, sgcHintedIndex, nFlag) != 0;
+}
+
+uint8_t A2Q7ActiveFilter(SQUESTINFO*, int32_t nNpcClass, HUNIT, SQUESTRECORD* hRecord, HUNIT)
+{
+    if (nNpcClass != sgcNpc || hRecord == nullptr || QuestRecordGetFlag(hRecord, sgcIndex, QUESTFLAG_DONE))
+    {
+        return 0;
+    }
+    return !QuestRecordGetFlag(hRecord, sgcIndex, QUESTFLAG_CREDITED) ||
+                   sHintedFlag(hRecord, QUESTFLAG_CREDITED)
+               ? 1
+               : 0;
+}
+
+// The quest-8 hints while the player has not met that quest yet.
+bool sQuest8Hints(SQUESTINFO* pQuest, SQUESTRECORD* hRecord)
+{
+    SGAMEDATA* ptGame = pQuest->ptGame;
+    const SQUESTINFO* pHinted = QUESTSGetQuestInfo(ptGame, sgcHintedQuest);
+    return hRecord != nullptr && !QuestRecordGetFlag(hRecord, sgcIndex, QUESTFLAG_DONE) &&
+           !sHintedFlag(hRecord, QUESTFLAG_DONE) && !sHintedFlag(hRecord, QUESTFLAG_CREDITED) &&
+           !sHintedFlag(hRecord, QUESTFLAG_REWARD_DUE) &&
+           !QUESTSGameRecordGetFlag(ptGame, sgcHintedIndex, QUESTFLAG_CREDITED) &&
+           (pHinted == nullptr || pHinted->bInGame) &&
+           !QuestRecordGetFlag(hRecord, sgcIndex, QUESTFLAG_CREDITED);
+}
+
+void A2Q7NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
+{
+    const HUNIT hPlayer = pqParam->hPlayer;
+    if (pqParam->hUnit == nullptr || UnitGetClass(pqParam->hUnit) != sgcNpc || hPlayer == nullptr)
+    {
+        return;
+    }
+    const bool bHints = sQuest8Hints(pQuest, QUESTSGetPlayerRecord(pQuest->ptGame, hPlayer));
+    QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, sgcNpc, A1HintRow(hPlayer, bHints));
+}
+
+void A2Q7NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
+{
+    if (pqParam->nArg1 != sgcNpc || pqParam->hPlayer == nullptr)
+    {
+        return;
+    }
+    const bool bQuestHint = pqParam->nArg2 == 59 || pqParam->nArg2 == 60;
+    A1SetFlag(pQuest->ptGame, pqParam->hPlayer, sgcIndex, bQuestHint ? QUESTFLAG_CREDITED : QUESTFLAG_DONE);
+}
+
+void sNothing(SQUESTINFO*, SQUESTPARAM*) {}
+
+} // namespace
+
+void A2Q7Init(SQUESTINFO* pQuest)
+{
+    pQuest->pCallback.fill(nullptr);
+    pQuest->pCallback[QUESTCALLBACK_NPCACTIVATE] = A2Q7NpcActivate;
+    pQuest->pCallback[QUESTCALLBACK_NPCMESSAGE] = A2Q7NpcMessage;
+    pQuest->pCallback[QUESTCALLBACK_MONSTERKILLED] = sNothing;
+    pQuest->bState = 0;
+    pQuest->bStatus = 0;
+    pQuest->bActive = 1;
+    pQuest->pNpcTexts = sgcTexts;
+    A1AllocData<uint8_t>(pQuest);
+    pQuest->eFilter = sgcIndex;
+    pQuest->pStatusFilter = QUESTSFalseFilter;
+    pQuest->pActiveFilter = A2Q7ActiveFilter;
+}

@@ -1,0 +1,81 @@
+// Quest 27 of act 2: a town character (378) gives one hint between the end of
+// quest 10 and the start of quest 13. Talk only: the quest keeps no state and
+// shows no status.
+#include <array>
+
+#include "KaGame/QUESTS/QuestsAct1.h"
+#include "KaGame/QUESTS/QuestsScriptsInternal.h"
+
+namespace
+{
+
+constexpr int32_t sgcIndex = 31;
+constexpr int32_t sgcNpc = 378;
+constexpr int32_t sgcWord = 303;
+constexpr int32_t sgcLastQuest = 13;
+constexpr int32_t sgcLastIndex = 14;
+constexpr int32_t sgcChestQuest = 10;
+constexpr int32_t sgcChestIndex = 11;
+
+constexpr std::array<SQUESTNPCTEXTROW, 2> sgcTexts = {{
+    {{{sgcNpc, sgcWord, 1}}, 1},
+    {{}, 0},
+}};
+
+// Quest 13 runs in the game below state 2, and the player has neither its
+// reward due nor taken it.
+bool sHintOpen(SGAMEDATA* ptGame, SQUESTRECORD* hRecord)
+{
+    const SQUESTINFO* pLast = QUESTSGetQuestInfo(ptGame, sgcLastQuest);
+    return hRecord != nullptr && pLast != nullptr && pLast->bInGame && pLast->bState < 2 &&
+           !QuestRecordGetFlag(hRecord, sgcLastIndex, QUESTFLAG_REWARD_DUE) &&
+           !QuestRecordGetFlag(hRecord, sgcLastIndex, QUESTFLAG_DONE);
+}
+
+uint8_t A2Q8ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT, SQUESTRECORD* hRecord, HUNIT)
+{
+    return nNpcClass == sgcNpc && sHintOpen(pQuest->ptGame, hRecord) &&
+                   QUESTSGameRecordGetFlag(pQuest->ptGame, sgcChestIndex, QUESTFLAG_CREDITED)
+               ? 1
+               : 0;
+}
+
+void A2Q8NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
+{
+    SGAMEDATA* ptGame = pQuest->ptGame;
+    if (pqParam->hUnit == nullptr || UnitGetClass(pqParam->hUnit) != sgcNpc || pqParam->hPlayer == nullptr)
+    {
+        return;
+    }
+    const SQUESTINFO* pChest = QUESTSGetQuestInfo(ptGame, sgcChestQuest);
+    if (sHintOpen(ptGame, QUESTSGetPlayerRecord(ptGame, pqParam->hPlayer)) &&
+        (pChest == nullptr || !pChest->bInGame || pChest->bState >= 4))
+    {
+        QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, sgcNpc, 0);
+    }
+}
+
+void A2Q8NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
+{
+    if (pqParam->nArg1 == sgcNpc && pqParam->nArg2 == sgcWord && pqParam->hPlayer != nullptr)
+    {
+        A1SetFlag(pQuest->ptGame, pqParam->hPlayer, sgcIndex, QUESTFLAG_DONE);
+    }
+}
+
+} // namespace
+
+void A2Q8Init(SQUESTINFO* pQuest)
+{
+    pQuest->pCallback.fill(nullptr);
+    pQuest->pCallback[QUESTCALLBACK_NPCMESSAGE] = A2Q8NpcMessage;
+    pQuest->pCallback[QUESTCALLBACK_NPCACTIVATE] = A2Q8NpcActivate;
+    pQuest->bState = 0;
+    pQuest->bStatus = 0;
+    pQuest->bActive = 1;
+    pQuest->pNpcTexts = sgcTexts;
+    A1AllocData<uint16_t>(pQuest);
+    pQuest->eFilter = sgcIndex;
+    pQuest->pStatusFilter = QUESTSFalseFilter;
+    pQuest->pActiveFilter = A2Q8ActiveFilter;
+}

@@ -1,0 +1,131 @@
+// Quest 12 of act 2: the raiser's think, the linked kill crediting the players
+// near it, the two timer runs, the reward talk at the act's town characters,
+// and the kill of a quest left out of the set.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "KaGame/PLAYER/PlayerServices.h"
+#include "KaGame/QUESTS/QuestsServices.h"
+#include "tests/KaGame/QUESTS/Act2Fixture.h"
+
+namespace
+{
+
+constexpr int32_t kIndex = 13;
+constexpr int32_t kKillLevel = 74;
+constexpr uint8_t kNoticeCommand = 0x89;
+
+class A2Q5Test : public katest::Act2Fixture
+{
+protected:
+    A2Q5Test() : Act2Fixture({kAct2Town, kKillLevel}) { RemakeQuests(); }
+
+    HUNIT LinkedMonster()
+    {
+        HUNIT hMonster = Place(UNIT_MONSTER, kMonsterClass, RoomOf(kKillLevel));
+        EXPECT_TRUE(QUESTSAttachUnitToQuest(m_ptGame, hMonster, 12));
+        return hMonster;
+    }
+    static bool Has(const std::vector<uint8_t>& vIds, uint8_t bId)
+    {
+        return std::find(vIds.begin(), vIds.end(), bId) != vIds.end();
+    }
+};
+
+TEST_F(A2Q5Test, FromTheRaiserToTheRewardAtTheTownCharacters)
+{
+    SQUESTINFO* pQuest = Quest(12);
+    const HUNIT hGreiz = Act2Npc(198);
+    const HUNIT hElder = Act2Npc(177);
+    const HUNIT hNear = Act2Player(0, kKillLevel);
+    const HUNIT hAway = Act2Player(1);
+    SCLIENT* ptAway = UnitGetClient(hAway, __FILE__, __LINE__);
+    for (const HUNIT hPlayer : {hNear, hAway})
+    {
+        PlayerIntroSet(m_ptGame, hPlayer, 177);
+        PlayerIntroSet(m_ptGame, hPlayer, 198);
+    }
+    EXPECT_EQ(pQuest->bState, 0);
+    EXPECT_TRUE(Offered(hNear, hElder).empty());
+
+    A2Q5AiRaiseStatus(m_ptGame);
+    EXPECT_EQ(pQuest->bState, 1);
+    EXPECT_EQ(pQuest->bStatus, 2);
+    EXPECT_TRUE(Flag(hAway, kIndex, 2));
+    EXPECT_EQ(Offered(hNear, hElder), std::vector<uint16_t>{410});
+    SentIds(ptAway);
+    A2Q5AiRaiseStatus(m_ptGame);
+    EXPECT_TRUE(SentIds(ptAway).empty()) << "raised once";
+
+    QUESTSMonsterKilled(m_ptGame, LinkedMonster(), hNear);
+    EXPECT_EQ(pQuest->bState, 2);
+    EXPECT_TRUE(Flag(hNear, kIndex, 13));
+    EXPECT_TRUE(Flag(hNear, kIndex, 1));
+    EXPECT_FALSE(Flag(hAway, kIndex, 13));
+    EXPECT_TRUE(Flag(hAway, kIndex, 14));
+    EXPECT_EQ(Head()->bNpcNotice, 7);
+    EXPECT_TRUE(Has(SentIds(ptAway), kNoticeCommand));
+    EXPECT_TRUE(Offered(hAway, hElder).empty()) << "not credited: nothing after the kill";
+
+    // Interval 3: the runs come at the fourth and the eighth quest tick.
+    RunTimers(3);
+    EXPECT_EQ(hNear->wEventCode, 0);
+    RunTimers(1);
+    EXPECT_EQ(hNear->wEventCode, 51) << "first run, in the tomb";
+    EXPECT_EQ(hAway->wEventCode, 0);
+    RunTimers(3);
+    EXPECT_EQ(pQuest->bStatus, 2);
+    RunTimers(1);
+    EXPECT_EQ(pQuest->bStatus, 4) << "second run";
+    EXPECT_EQ(Head()->pTimers, nullptr);
+
+    EXPECT_TRUE(Marked(hNear, hElder));
+    EXPECT_FALSE(Marked(hNear, hGreiz)) << "198 offers the talk unmarked";
+    EXPECT_EQ(Offered(hNear, hGreiz), std::vector<uint16_t>{419});
+    Say(hNear, hElder, 422);
+    EXPECT_EQ(pQuest->bState, 3);
+    EXPECT_EQ(pQuest->bStatus, 13);
+    EXPECT_TRUE(GameFlag(kIndex, 13));
+    EXPECT_TRUE(Flag(hNear, kIndex, 0));
+    EXPECT_FALSE(Flag(hNear, kIndex, 1));
+    EXPECT_FALSE(Marked(hNear, hElder));
+    EXPECT_EQ(Offered(hNear, hElder), std::vector<uint16_t>{422}) << "the talk after the reward";
+
+    Say(hNear, hElder, 422);
+    EXPECT_EQ(pQuest->tPlayers.wCount, 1);
+    ChangeLevel(hNear, kAct2Town, kKillLevel);
+    EXPECT_EQ(pQuest->tPlayers.wCount, 0);
+}
+
+TEST_F(A2Q5Test, AKillOutsideTheSetOnlyTellsEveryone)
+{
+    SQUESTINFO* pQuest = Quest(12);
+    const HUNIT hNear = Act2Player(0, kKillLevel);
+    const HUNIT hAway = Act2Player(1);
+    pQuest->bInGame = 0;
+    SentIds(UnitGetClient(hAway, __FILE__, __LINE__));
+    QUESTSMonsterKilled(m_ptGame, LinkedMonster(), hNear);
+    EXPECT_EQ(Head()->bNpcNotice, 7);
+    EXPECT_TRUE(Has(SentIds(UnitGetClient(hAway, __FILE__, __LINE__)), kNoticeCommand));
+    EXPECT_EQ(pQuest->bState, 0);
+    for (const int nFlag : {1, 13, 14})
+    {
+        EXPECT_FALSE(Flag(hNear, kIndex, nFlag)) << nFlag;
+    }
+    EXPECT_EQ(Head()->pTimers, nullptr);
+    A2Q5AiRaiseStatus(m_ptGame);
+    EXPECT_EQ(pQuest->bState, 0) << "the raiser leaves a quest out of the set alone";
+}
+
+TEST_F(A2Q5Test, TheFirstPlayerWithFlagTwoResumesTheQuest)
+{
+    const HUNIT hPlayer = Act2Player();
+    SetFlag(hPlayer, kIndex, 2);
+    Head()->bPickedSet = 0;
+    QUESTSPlayerEnterGame(m_ptGame, hPlayer, 0);
+    EXPECT_EQ(Quest(12)->bState, 1);
+    EXPECT_EQ(Quest(12)->bStatus, 2);
+}
+
+} // namespace
