@@ -28,6 +28,10 @@
 #include "support/PacketReader.h"
 #include "support/ScriptedClient.h"
 
+// The file's own names, kept apart from other test files compiled in the same batch.
+namespace AiHostTestLocal
+{
+
 namespace
 {
 
@@ -272,3 +276,5 @@ TEST_F(AiHostTest, TheWildLevelsMonstersWalkUpAndStrikeAPlayerWhoStandsStill)
 }
 
 } // namespace
+
+} // namespace AiHostTestLocal
