@@ -76,6 +76,11 @@ function(ka_add_test NAME)
   ka_test_pch()
   target_precompile_headers(${NAME} REUSE_FROM KaTestPch)
   set_target_properties(${NAME} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+  # Test files share most of their headers and framework templates: compiled in
+  # batches they cost about half the time, which every build of CI pays.
+  if(KA_TEST_UNITY)
+    set_target_properties(${NAME} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${KA_TEST_UNITY_BATCH})
+  endif()
   # Every test runs in its own process: a position-dependent program skips the
   # loader's relocation of its own image, a quarter of a short test's time
   # under the sanitizers. (ThreadSanitizer wants position-independent programs.)

@@ -12,6 +12,10 @@
 #include "Platform/Palu/Palu.h"
 #include "support/TestSupport.h"
 
+// The file's own names, kept apart from other test files compiled in the same batch.
+namespace PaluFormulaTestLocal
+{
+
 namespace
 {
 
@@ -597,3 +601,5 @@ TEST_F(PaluFormulaTest, FuzzRandomText)
 }
 
 } // namespace
+
+} // namespace PaluFormulaTestLocal

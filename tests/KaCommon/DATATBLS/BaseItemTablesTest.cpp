@@ -19,6 +19,10 @@
 #include "support/TableFolder.h"
 #include "support/TestSupport.h"
 
+// The file's own names, kept apart from other test files compiled in the same batch.
+namespace BaseItemTablesTestLocal
+{
+
 namespace
 {
 
@@ -523,3 +527,5 @@ TEST_F(BaseItemTablesTest, BundledTablesLoadInBothModes)
 }
 
 } // namespace
+
+} // namespace BaseItemTablesTestLocal

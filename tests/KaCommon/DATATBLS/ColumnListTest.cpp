@@ -9,6 +9,10 @@
 
 #include "KaCommon/DATATBLS/DataTbls.h"
 
+// The file's own names, kept apart from other test files compiled in the same batch.
+namespace ColumnListTestLocal
+{
+
 namespace
 {
 
@@ -161,3 +165,5 @@ TEST(ColumnListTest, BuildsTheDescriptorsOfEveryColumnForm)
 }
 
 } // namespace
+
+} // namespace ColumnListTestLocal

@@ -8,6 +8,10 @@
 #include "KaCommon/DATATBLS/DataTbls.h"
 #include "support/TestSupport.h"
 
+// The file's own names, kept apart from other test files compiled in the same batch.
+namespace FormulaColumnTestLocal
+{
+
 namespace
 {
 
@@ -283,3 +287,5 @@ TEST_F(FormulaColumnTest, CodeFileIsWrittenInCompileModeAndReadInEveryMode)
 }
 
 } // namespace
+
+} // namespace FormulaColumnTestLocal

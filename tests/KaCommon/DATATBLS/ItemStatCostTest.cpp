@@ -13,6 +13,10 @@
 #include "support/TableFolder.h"
 #include "support/TestSupport.h"
 
+// The file's own names, kept apart from other test files compiled in the same batch.
+namespace ItemStatCostTestLocal
+{
+
 namespace
 {
 
@@ -386,3 +390,5 @@ TEST_F(ItemStatCostDeathTest, OpCycleIsRefusedNamingItsStats)
 }
 
 } // namespace
+
+} // namespace ItemStatCostTestLocal

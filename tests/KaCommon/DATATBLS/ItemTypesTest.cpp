@@ -10,6 +10,10 @@
 #include "support/TableFolder.h"
 #include "support/TestSupport.h"
 
+// The file's own names, kept apart from other test files compiled in the same batch.
+namespace ItemTypesTestLocal
+{
+
 namespace
 {
 
@@ -335,3 +339,5 @@ TEST_F(ItemTypesTest, BundledTableHoldsTheNumberedTypes)
 }
 
 } // namespace
+
+} // namespace ItemTypesTestLocal

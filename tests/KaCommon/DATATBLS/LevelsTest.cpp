@@ -10,6 +10,10 @@
 #include "Platform/KaLang/KaLang.h"
 #include "support/TableFolder.h"
 
+// The file's own names, kept apart from other test files compiled in the same batch.
+namespace LevelsTestLocal
+{
+
 namespace
 {
 
@@ -257,3 +261,5 @@ TEST_F(LevelsTest, BundledLevelsHaveTownsWaypointsAndPortalsOfFiveActs)
 }
 
 } // namespace
+
+} // namespace LevelsTestLocal

@@ -12,6 +12,10 @@
 #include "KaCommon/DATATBLS/Items.h"
 #include "support/BundledTables.h"
 
+// The file's own names, kept apart from other test files compiled in the same batch.
+namespace LoadAllWholeSetTestLocal
+{
+
 namespace
 {
 
@@ -101,3 +105,5 @@ TEST_F(LoadAllWholeSetTest, NoStepIsLeftEmpty)
 }
 
 } // namespace
+
+} // namespace LoadAllWholeSetTestLocal

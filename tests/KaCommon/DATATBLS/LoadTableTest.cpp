@@ -12,6 +12,10 @@
 #include "support/TableFolder.h"
 #include "support/TestSupport.h"
 
+// The file's own names, kept apart from other test files compiled in the same batch.
+namespace LoadTableTestLocal
+{
+
 namespace
 {
 
@@ -405,3 +409,5 @@ TEST_F(LoadTableDeathTest, EmptyFileIsFatal)
 }
 
 } // namespace
+
+} // namespace LoadTableTestLocal

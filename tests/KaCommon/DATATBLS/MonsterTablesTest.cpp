@@ -15,6 +15,10 @@
 #include "support/BundledTables.h"
 #include "support/TableFolder.h"
 
+// The file's own names, kept apart from other test files compiled in the same batch.
+namespace MonsterTablesTestLocal
+{
+
 namespace
 {
 
@@ -463,3 +467,5 @@ TEST_F(MonsterTableFolderTest, TypeMatrixWordsFollowTheTypeCount)
 }
 
 } // namespace
+
+} // namespace MonsterTablesTestLocal

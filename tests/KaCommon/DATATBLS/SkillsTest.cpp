@@ -17,6 +17,10 @@
 #include "support/TableFolder.h"
 #include "support/TestSupport.h"
 
+// The file's own names, kept apart from other test files compiled in the same batch.
+namespace SkillsTestLocal
+{
+
 namespace
 {
 
@@ -482,3 +486,5 @@ TEST_F(BundledSkillsTest, TablesLoadInBothModes)
 }
 
 } // namespace
+
+} // namespace SkillsTestLocal

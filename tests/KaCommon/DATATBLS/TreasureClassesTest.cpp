@@ -17,6 +17,10 @@
 #include "KaCommon/DATATBLS/UniqueItems.h"
 #include "support/BundledTables.h"
 
+// The file's own names, kept apart from other test files compiled in the same batch.
+namespace TreasureClassesTestLocal
+{
+
 namespace
 {
 
@@ -298,3 +302,5 @@ TEST_P(BundledMonsterTablesTest, TablesLoadAndAnswer)
 INSTANTIATE_TEST_SUITE_P(BothModes, BundledMonsterTablesTest, ::testing::Bool(), katest::ModeName);
 
 } // namespace
+
+} // namespace TreasureClassesTestLocal

@@ -15,6 +15,10 @@
 #include "KaCommon/DATATBLS/SetItems.h"
 #include "KaCommon/DATATBLS/UniqueItems.h"
 
+// The file's own names, kept apart from other test files compiled in the same batch.
+namespace UniquesGemsRunesTestLocal
+{
+
 namespace
 {
 
@@ -498,3 +502,5 @@ TEST_P(BundledItemTablesTest, TablesLoadWithTheirNamesResolved)
 INSTANTIATE_TEST_SUITE_P(BothModes, BundledItemTablesTest, ::testing::Bool(), katest::ModeName);
 
 } // namespace
+
+} // namespace UniquesGemsRunesTestLocal

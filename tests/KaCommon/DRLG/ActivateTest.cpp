@@ -17,6 +17,10 @@
 #include "support/KaDrlg.h"
 #include "tests/KaCommon/DRLG/DrlgActFixture.h"
 
+// The file's own names, kept apart from other test files compiled in the same batch.
+namespace ActivateTestLocal
+{
+
 namespace
 {
 
@@ -418,3 +422,5 @@ TEST_F(ActivateTest, ActiveRoomsAtATileAreBuiltOnDemand)
 }
 
 } // namespace
+
+} // namespace ActivateTestLocal

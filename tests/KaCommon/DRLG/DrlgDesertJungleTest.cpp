@@ -21,6 +21,10 @@
 #include "support/TestSupport.h"
 #include "tests/KaCommon/DRLG/DrlgActFixture.h"
 
+// The file's own names, kept apart from other test files compiled in the same batch.
+namespace DrlgDesertJungleTestLocal
+{
+
 namespace
 {
 
@@ -415,3 +419,5 @@ TEST_F(DrlgDesertJungleTest, AFourthSpurBlockTakesTheFileCycleInsteadOfReadingPa
 }
 
 } // namespace
+
+} // namespace DrlgDesertJungleTestLocal

@@ -15,6 +15,10 @@
 #include "KaCommon/DRLG/DrlgRoom.h"
 #include "tests/KaCommon/DRLG/DrlgActFixture.h"
 
+// The file's own names, kept apart from other test files compiled in the same batch.
+namespace DrlgLevelExitsTestLocal
+{
+
 namespace
 {
 
@@ -241,3 +245,5 @@ TEST_F(DrlgLevelExitsTest, APlayerWalksOutOfEveryTownIntoTheLevelBesideIt)
 }
 
 } // namespace
+
+} // namespace DrlgLevelExitsTestLocal

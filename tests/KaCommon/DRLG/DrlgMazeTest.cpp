@@ -24,6 +24,10 @@
 #include "support/TestSupport.h"
 #include "tests/KaCommon/DRLG/DrlgActFixture.h"
 
+// The file's own names, kept apart from other test files compiled in the same batch.
+namespace DrlgMazeTestLocal
+{
+
 namespace
 {
 
@@ -721,3 +725,5 @@ TEST_F(DrlgMazeTest, EveryMazeLevelHoldsTogetherOverAThousandSeeds)
 }
 
 } // namespace
+
+} // namespace DrlgMazeTestLocal

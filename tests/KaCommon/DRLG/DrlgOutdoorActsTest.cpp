@@ -31,6 +31,10 @@
 #include "tests/KaCommon/DRLG/DrlgActFixture.h"
 #include "tools/MapFiles/MapFileWriter.h"
 
+// The file's own names, kept apart from other test files compiled in the same batch.
+namespace DrlgOutdoorActsTestLocal
+{
+
 namespace
 {
 
@@ -581,3 +585,5 @@ TEST_F(DrlgOutdoorActsTest, EveryOutdoorLevelOfTheseActsHoldsTogetherOverAThousa
 }
 
 } // namespace
+
+} // namespace DrlgOutdoorActsTestLocal

@@ -31,6 +31,10 @@
 #include "tools/MapFiles/MapFileWriter.h"
 #include "tools/TileFiles/TileFileWriter.h"
 
+// The file's own names, kept apart from other test files compiled in the same batch.
+namespace DrlgPresetLevelTestLocal
+{
+
 namespace
 {
 
@@ -160,8 +164,6 @@ void sSetWall(SMAPFILESOURCE& rtMap, int32_t nX, int32_t nY, uint32_t dwCell, ui
     MapFileCell(rtMap.vWalls[0], rtMap, nX, nY) = dwCell;
     MapFileCell(rtMap.vOrientations[0], rtMap, nX, nY) = nOrientation;
 }
-
-} // namespace
 
 TEST_F(DrlgPresetLevelTest, ARegionIsCutIntoRoomsOfEightTilesAndScannedCellsFlagTheirRooms)
 {
@@ -790,3 +792,7 @@ TEST_F(DrlgPresetLevelTest, MapsOfAnyCellsBuildWithinTheRecordsCounted)
         m_oRow.reset();
     }
 }
+
+} // namespace
+
+} // namespace DrlgPresetLevelTestLocal

@@ -15,6 +15,10 @@
 #include "support/KaDrlg.h"
 #include "tests/KaCommon/DRLG/DrlgActFixture.h"
 
+// The file's own names, kept apart from other test files compiled in the same batch.
+namespace DrlgRoomTestLocal
+{
+
 namespace
 {
 
@@ -384,3 +388,5 @@ TEST_F(LogicalRoomTest, ARoomLargerThanAnyFixedBufferIsFilled)
 }
 
 } // namespace
+
+} // namespace DrlgRoomTestLocal

@@ -20,6 +20,10 @@
 #include "tests/KaCommon/DRLG/DrlgActFixture.h"
 #include "tools/MapFiles/MapFileWriter.h"
 
+// The file's own names, kept apart from other test files compiled in the same batch.
+namespace DrlgTileSubTestLocal
+{
+
 namespace
 {
 
@@ -278,3 +282,5 @@ TEST_F(DrlgTileSubTest, RoomRowsPlaceAtMostTheirMaxAndReplaceByTheirProbability)
 }
 
 } // namespace
+
+} // namespace DrlgTileSubTestLocal

@@ -460,8 +460,6 @@ TEST(DungeonRooms, RectanglesAndShapes)
     EXPECT_EQ(nCount, 0);
 }
 
-} // namespace
-
 // Unit positions are 16-bit subtile coordinates (5 per tile): every level the
 // outdoor layout places must lie inside that plane, whatever the act seed, and
 // the town's spawn point must be a position a unit can stand on in its room.
@@ -519,3 +517,5 @@ TEST_F(DungeonActTest, EveryLaidOutLevelAndTheTownSpawnLieInTheUnitPlane)
         EXPECT_TRUE(DungeonTestCoordsContain(&hRoom->tCoords, nX, nY)) << nX << ", " << nY;
     }
 }
+
+} // namespace

@@ -8,6 +8,10 @@
 #include "KaCommon/INVENTORY/InventoryBelt.h"
 #include "KaCommon/ITEMS/ItemsQuery.h"
 
+// The file's own names, kept apart from other test files compiled in the same batch.
+namespace InventoryBeltTestLocal
+{
+
 namespace
 {
 
@@ -258,3 +262,5 @@ TEST_F(InventoryBeltTest, ATradeFitsOnlyWhenBothOffersFindRoom)
 }
 
 } // namespace
+
+} // namespace InventoryBeltTestLocal

@@ -7,6 +7,10 @@
 #include "KaCommon/INVENTORY/InventoryBody.h"
 #include "KaCommon/ITEMS/ItemsQuery.h"
 
+// The file's own names, kept apart from other test files compiled in the same batch.
+namespace InventoryBodyTestLocal
+{
+
 namespace
 {
 
@@ -267,3 +271,5 @@ TEST_F(InventoryBodyTest, RequirementsAreCheckedUnlessSkipped)
 }
 
 } // namespace
+
+} // namespace InventoryBodyTestLocal

@@ -13,6 +13,10 @@
 #include "KaCommon/ITEMS/ItemMods.h"
 #include "support/UnitRulesFixture.h"
 
+// The file's own names, kept apart from other test files compiled in the same batch.
+namespace ItemModsQualityTestLocal
+{
+
 namespace
 {
 
@@ -199,3 +203,5 @@ TEST_F(ItemModsQualityTest, RandomFileIndexesComeWithTheirBonusValue)
 }
 
 } // namespace
+
+} // namespace ItemModsQualityTestLocal

@@ -12,6 +12,10 @@
 #include "KaCommon/ITEMS/ItemsPacked.h"
 #include "support/UnitRulesFixture.h"
 
+// The file's own names, kept apart from other test files compiled in the same batch.
+namespace ItemModsTestLocal
+{
+
 namespace
 {
 
@@ -282,3 +286,5 @@ TEST_F(ItemModsTest, ItemFormulasStayInsideTheCode)
 }
 
 } // namespace
+
+} // namespace ItemModsTestLocal

@@ -20,6 +20,10 @@
 #include "support/ScopedRow.h"
 #include "support/TestSupport.h"
 
+// The file's own names, kept apart from other test files compiled in the same batch.
+namespace ItemsQueryTestLocal
+{
+
 namespace
 {
 
@@ -825,3 +829,5 @@ TEST_F(ItemsQueryTest, AssertingFormsNameTheirCheck)
 }
 
 } // namespace
+
+} // namespace ItemsQueryTestLocal

@@ -13,6 +13,10 @@
 #include "KaCommon/ITEMS/ItemsRequirements.h"
 #include "support/UnitRulesFixture.h"
 
+// The file's own names, kept apart from other test files compiled in the same batch.
+namespace ItemsRequirementsTestLocal
+{
+
 namespace
 {
 
@@ -252,3 +256,5 @@ TEST_F(ItemsRequirementsTest, WeaponSpeedWithoutAnimationData)
 }
 
 } // namespace
+
+} // namespace ItemsRequirementsTestLocal

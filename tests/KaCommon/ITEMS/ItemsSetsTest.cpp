@@ -12,6 +12,10 @@
 #include "KaCommon/ITEMS/ItemsSets.h"
 #include "support/UnitRulesFixture.h"
 
+// The file's own names, kept apart from other test files compiled in the same batch.
+namespace ItemsSetsTestLocal
+{
+
 namespace
 {
 
@@ -196,3 +200,5 @@ TEST_F(ItemsSetsTest, ItemsWithoutASetRow)
 }
 
 } // namespace
+
+} // namespace ItemsSetsTestLocal

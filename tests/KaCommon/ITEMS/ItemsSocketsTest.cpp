@@ -19,6 +19,10 @@
 #include "support/ItemUnits.h"
 #include "support/ScopedRow.h"
 
+// The file's own names, kept apart from other test files compiled in the same batch.
+namespace ItemsSocketsTestLocal
+{
+
 namespace
 {
 
@@ -469,3 +473,5 @@ TEST_F(ItemsSocketsTest, AssertionsNameWhatIsMissing)
 }
 
 } // namespace
+
+} // namespace ItemsSocketsTestLocal

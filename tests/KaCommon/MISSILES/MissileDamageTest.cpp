@@ -18,6 +18,10 @@
 #include "support/ItemUnits.h"
 #include "support/TableFolder.h"
 
+// The file's own names, kept apart from other test files compiled in the same batch.
+namespace MissileDamageTestLocal
+{
+
 namespace
 {
 
@@ -361,3 +365,5 @@ TEST_F(MissileFormulaDepthTest, SelfReferenceEndsWithZero)
 }
 
 } // namespace
+
+} // namespace MissileDamageTestLocal

@@ -9,6 +9,10 @@
 #include "KaCommon/MISSILES/Missile.h"
 #include "support/BundledTables.h"
 
+// The file's own names, kept apart from other test files compiled in the same batch.
+namespace MissileTestLocal
+{
+
 namespace
 {
 
@@ -149,3 +153,5 @@ TEST_F(MissileDataTest, TargetAndStream)
 }
 
 } // namespace
+
+} // namespace MissileTestLocal

@@ -16,6 +16,10 @@
 #include "support/TestSupport.h"
 #include "support/UnitRulesFixture.h"
 
+// The file's own names, kept apart from other test files compiled in the same batch.
+namespace PathFindTestLocal
+{
+
 namespace
 {
 
@@ -561,3 +565,5 @@ TEST_F(PathFindTest, WalkingAcrossARoomEdgeChangesTheRoom)
 }
 
 } // namespace
+
+} // namespace PathFindTestLocal

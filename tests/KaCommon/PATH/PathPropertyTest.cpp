@@ -13,6 +13,10 @@
 #include "support/CollisionWorld.h"
 #include "support/UnitRulesFixture.h"
 
+// The file's own names, kept apart from other test files compiled in the same batch.
+namespace PathPropertyTestLocal
+{
+
 namespace
 {
 
@@ -190,3 +194,5 @@ TEST_F(PathPropertyTest, TwoGamesSearchAtOnce)
 }
 
 } // namespace
+
+} // namespace PathPropertyTestLocal

@@ -17,6 +17,10 @@
 #include "KaCommon/SKILLS/SkillsCalc.h"
 #include "support/UnitRulesFixture.h"
 
+// The file's own names, kept apart from other test files compiled in the same batch.
+namespace SkillsCalcTestLocal
+{
+
 namespace
 {
 
@@ -351,3 +355,5 @@ TEST_F(SkillsCalcTest, ItemTypeBonusFormulaByKind)
 }
 
 } // namespace
+
+} // namespace SkillsCalcTestLocal

@@ -14,6 +14,10 @@
 #include "support/TestSupport.h"
 #include "support/UnitRulesFixture.h"
 
+// The file's own names, kept apart from other test files compiled in the same batch.
+namespace SkillsTestLocal
+{
+
 namespace
 {
 
@@ -353,3 +357,5 @@ TEST_F(SkillsTest, FreeingTheUnitFreesItsSkills)
 }
 
 } // namespace
+
+} // namespace SkillsTestLocal

@@ -10,6 +10,10 @@
 #include "KaGame/UNIT/SUnitDmg.h"
 #include "tests/KaGame/Ai/AiRowFixture.h"
 
+// The file's own names, kept apart from other test files compiled in the same batch.
+namespace AiBurrowTestLocal
+{
+
 namespace
 {
 
@@ -234,3 +238,5 @@ TEST_F(AiBurrowTest, TheBoundFormDiesWithItsOwner)
 }
 
 } // namespace
+
+} // namespace AiBurrowTestLocal

@@ -29,6 +29,10 @@
 #include "support/PacketReader.h"
 #include "support/ScriptedClient.h"
 
+// The file's own names, kept apart from other test files compiled in the same batch.
+namespace AiHostTestLocal
+{
+
 namespace
 {
 
@@ -373,3 +377,5 @@ TEST_F(AiHostTest, AHiredGuardFollowsItsPlayerAcrossTheLevelAndThroughAWarp)
 }
 
 } // namespace
+
+} // namespace AiHostTestLocal

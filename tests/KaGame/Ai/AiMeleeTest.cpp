@@ -11,6 +11,10 @@
 #include "KaGame/UNIT/SUnit.h"
 #include "tests/KaGame/Ai/AiFixture.h"
 
+// The file's own names, kept apart from other test files compiled in the same batch.
+namespace AiMeleeTestLocal
+{
+
 namespace
 {
 
@@ -248,3 +252,5 @@ TEST_F(AiMeleeTest, EqualSeedsDecideAlike)
 }
 
 } // namespace
+
+} // namespace AiMeleeTestLocal

@@ -18,6 +18,10 @@
 #include "KaGame/UNIT/SUnitDmg.h"
 #include "tests/KaGame/Ai/AiFixture.h"
 
+// The file's own names, kept apart from other test files compiled in the same batch.
+namespace AiPropertyTestLocal
+{
+
 namespace
 {
 
@@ -508,3 +512,5 @@ TEST_F(AiGroupPropertyTest, GroupsFightOnWhileTheirMembersDie)
 }
 
 } // namespace
+
+} // namespace AiPropertyTestLocal

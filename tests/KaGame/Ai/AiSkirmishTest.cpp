@@ -15,6 +15,10 @@
 #include "KaGame/UNIT/SUnit.h"
 #include "tests/KaGame/Ai/AiFixture.h"
 
+// The file's own names, kept apart from other test files compiled in the same batch.
+namespace AiSkirmishTestLocal
+{
+
 namespace
 {
 
@@ -394,3 +398,5 @@ TEST_F(AiSkirmishTest, EqualSeedsDecideAlikeOnEveryRow)
 }
 
 } // namespace
+
+} // namespace AiSkirmishTestLocal

@@ -5,6 +5,10 @@
 #include "KaCommon/UNITS/Units.h"
 #include "tests/KaGame/Ai/AiRowFixture.h"
 
+// The file's own names, kept apart from other test files compiled in the same batch.
+namespace AiSmallRowsTestLocal
+{
+
 namespace
 {
 
@@ -85,3 +89,5 @@ TEST_F(AiSmallRowsTest, TheHomeGuardRunsHomeBeforeItFights)
 }
 
 } // namespace
+
+} // namespace AiSmallRowsTestLocal

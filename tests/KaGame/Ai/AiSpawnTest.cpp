@@ -7,6 +7,10 @@
 #include "KaCommon/UNITS/Units.h"
 #include "tests/KaGame/Ai/AiRowFixture.h"
 
+// The file's own names, kept apart from other test files compiled in the same batch.
+namespace AiSpawnTestLocal
+{
+
 namespace
 {
 
@@ -141,3 +145,5 @@ TEST_F(AiSpawnTest, TheSummonClassOfAShortTableIsNone)
 }
 
 } // namespace
+
+} // namespace AiSpawnTestLocal

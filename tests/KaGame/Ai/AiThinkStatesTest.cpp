@@ -18,6 +18,10 @@
 #include "KaGame/UNIT/SUnit.h"
 #include "tests/KaGame/Ai/AiFixture.h"
 
+// The file's own names, kept apart from other test files compiled in the same batch.
+namespace AiThinkStatesTestLocal
+{
+
 namespace
 {
 
@@ -347,3 +351,5 @@ TEST_F(AiThinkStatesTest, TheGuardsScriptedSkillsRestart700FramesAfterTheLastSte
 }
 
 } // namespace
+
+} // namespace AiThinkStatesTestLocal

@@ -11,6 +11,10 @@
 #include "KaGame/UNIT/SUnit.h"
 #include "tests/KaGame/Ai/AiFixture.h"
 
+// The file's own names, kept apart from other test files compiled in the same batch.
+namespace AiThinkTestLocal
+{
+
 namespace
 {
 
@@ -359,3 +363,5 @@ TEST_F(AiThinkTest, VelocitiesOutsideThePathRangeAreClampedNotFatal)
 }
 
 } // namespace
+
+} // namespace AiThinkTestLocal

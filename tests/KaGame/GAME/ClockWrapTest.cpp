@@ -12,6 +12,10 @@
 #include "support/GameHost.h"
 #include "support/ScriptedClient.h"
 
+// The file's own names, kept apart from other test files compiled in the same batch.
+namespace ClockWrapTestLocal
+{
+
 namespace
 {
 
@@ -163,3 +167,5 @@ TEST(ClockWrapTest, EmptyGamesLiveFiveMinutesAcrossTheWrap)
 }
 
 } // namespace
+
+} // namespace ClockWrapTestLocal

@@ -19,6 +19,10 @@
 #include "support/PacketReader.h"
 #include "support/ScriptedClient.h"
 
+// The file's own names, kept apart from other test files compiled in the same batch.
+namespace JoinPlayerTestLocal
+{
+
 namespace
 {
 
@@ -233,3 +237,5 @@ TEST_F(JoinPlayerTest, AReturningCharacterLearnsItsItemsAndTheSkillsInItsHands)
 }
 
 } // namespace
+
+} // namespace JoinPlayerTestLocal

@@ -16,6 +16,10 @@
 #include "KaGame/GAME/SCmdQueue.h"
 #include "support/PacketReader.h"
 
+// The file's own names, kept apart from other test files compiled in the same batch.
+namespace SCmdTestLocal
+{
+
 namespace
 {
 
@@ -427,3 +431,5 @@ TEST_F(SCmdTest, RawPacketsGoOutUnchanged)
 }
 
 } // namespace
+
+} // namespace SCmdTestLocal

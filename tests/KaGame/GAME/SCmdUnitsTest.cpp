@@ -16,6 +16,10 @@
 #include "support/PacketReader.h"
 #include "support/UnitRulesFixture.h"
 
+// The file's own names, kept apart from other test files compiled in the same batch.
+namespace SCmdUnitsTestLocal
+{
+
 namespace
 {
 
@@ -436,3 +440,5 @@ TEST_F(SCmdUnitsTest, PreviousPageIsSentAndRestored)
 }
 
 } // namespace
+
+} // namespace SCmdUnitsTestLocal

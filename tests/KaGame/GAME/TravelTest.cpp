@@ -32,6 +32,10 @@
 #include "support/PoolLeak.h"
 #include "support/ScriptedClient.h"
 
+// The file's own names, kept apart from other test files compiled in the same batch.
+namespace TravelTestLocal
+{
+
 namespace
 {
 
@@ -437,3 +441,5 @@ TEST_F(TravelTest, AClientWalksOutOfTheFirstTownAndTravelsByItsWaypoint)
 }
 
 } // namespace
+
+} // namespace TravelTestLocal

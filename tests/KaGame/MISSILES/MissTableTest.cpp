@@ -36,6 +36,10 @@
 #include "support/TestSupport.h"
 #include "tests/KaGame/UNIT/ServerUnitFixture.h"
 
+// The file's own names, kept apart from other test files compiled in the same batch.
+namespace MissTableTestLocal
+{
+
 namespace
 {
 
@@ -932,3 +936,5 @@ TEST_F(MissTableTest, AScatterOutOfAMissileAndTheAuraStateOfAnAlly)
 }
 
 } // namespace
+
+} // namespace MissTableTestLocal

@@ -26,6 +26,10 @@
 #include "support/TestSupport.h"
 #include "tests/KaGame/UNIT/ServerUnitFixture.h"
 
+// The file's own names, kept apart from other test files compiled in the same batch.
+namespace MissileTestLocal
+{
+
 namespace
 {
 
@@ -664,3 +668,5 @@ TEST_F(MissileTownTest, OnlyTownMissilesLiveInTown)
 }
 
 } // namespace
+
+} // namespace MissileTestLocal

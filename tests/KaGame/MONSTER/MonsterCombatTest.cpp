@@ -20,6 +20,10 @@
 #include "KaGame/UNIT/SUnitDmg.h"
 #include "support/ScopedRow.h"
 
+// The file's own names, kept apart from other test files compiled in the same batch.
+namespace MonsterCombatTestLocal
+{
+
 namespace
 {
 
@@ -344,3 +348,5 @@ TEST_F(MonsterCombatTest, SkillUseByTargetAndPlace)
 }
 
 } // namespace
+
+} // namespace MonsterCombatTestLocal

@@ -32,6 +32,10 @@
 #include "support/ItemUnits.h"
 #include "support/ScopedRow.h"
 
+// The file's own names, kept apart from other test files compiled in the same batch.
+namespace MonsterSpawnTestLocal
+{
+
 namespace
 {
 
@@ -208,7 +212,7 @@ TEST_F(MonsterSpawnTest, FormationPlacesEntriesAndLinksThem)
     std::vector<Spot> vUnits = MonstersIn(hRoom);
     std::sort(vUnits.begin(), vUnits.end());
     EXPECT_EQ(vUnits, (std::vector<Spot>{{2, nX, nY}, {2, nX + 4, nY}, {2, nX + 8, nY}, {2, nX + 16, nY}}));
-    auto OwnerOf = [this, hRoom](int32_t nPx)
+    auto OwnerOf = [hRoom](int32_t nPx)
     {
         for (HUNIT hUnit = hRoom->ptUnitFirst; hUnit != nullptr; hUnit = hUnit->ptRoomNext)
         {
@@ -634,3 +638,5 @@ TEST_F(MonsterTownTest, OurFieldLevelsListSpawnableClassesAndGetRegions)
 }
 
 } // namespace
+
+} // namespace MonsterSpawnTestLocal

@@ -33,6 +33,10 @@
 #include "support/PoolLeak.h"
 #include "support/ScopedRow.h"
 
+// The file's own names, kept apart from other test files compiled in the same batch.
+namespace MonsterTestLocal
+{
+
 namespace
 {
 
@@ -615,3 +619,5 @@ TEST_F(MonsterTest, MadeItemsAreWornOrGone)
 }
 
 } // namespace
+
+} // namespace MonsterTestLocal

@@ -19,6 +19,10 @@
 #include "RowEdit.h"
 #include "KaGame/UNIT/ServerUnitFixture.h"
 
+// The file's own names, kept apart from other test files compiled in the same batch.
+namespace ObjContainerTestLocal
+{
+
 namespace
 {
 
@@ -341,3 +345,5 @@ TEST_F(ObjContainerTest, HurtThenTreasureRunsByMode)
 }
 
 } // namespace
+
+} // namespace ObjContainerTestLocal

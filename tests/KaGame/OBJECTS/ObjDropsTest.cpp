@@ -11,6 +11,10 @@
 #include "KaGame/OBJECTS/ObjectServices.h"
 #include "KaGame/UNIT/ServerUnitFixture.h"
 
+// The file's own names, kept apart from other test files compiled in the same batch.
+namespace ObjDropsTestLocal
+{
+
 namespace
 {
 
@@ -96,3 +100,5 @@ TEST_F(ObjDropsTest, GoldPileObjectOpensWithOneToNinePiles)
 }
 
 } // namespace
+
+} // namespace ObjDropsTestLocal

@@ -10,6 +10,10 @@
 #include "tests/KaGame/OBJECTS/RowEdit.h"
 #include "tests/KaGame/QUESTS/QuestHostFixture.h"
 
+// The file's own names, kept apart from other test files compiled in the same batch.
+namespace ObjOperateHostTestLocal
+{
+
 namespace
 {
 
@@ -78,3 +82,5 @@ TEST_P(ObjOperateHostTest, ALawfulTouchOfAWarpObjectDoesNotDropTheClient)
 INSTANTIATE_TEST_SUITE_P(WarpObjects, ObjOperateHostTest, ::testing::ValuesIn(satCases));
 
 } // namespace
+
+} // namespace ObjOperateHostTestLocal

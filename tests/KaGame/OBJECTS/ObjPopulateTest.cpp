@@ -11,6 +11,10 @@
 #include "KaGame/OBJECTS/ObjectServices.h"
 #include "KaGame/UNIT/ServerUnitFixture.h"
 
+// The file's own names, kept apart from other test files compiled in the same batch.
+namespace ObjPopulateTestLocal
+{
+
 namespace
 {
 
@@ -193,3 +197,5 @@ TEST_F(ObjPopulateTownTest, ATownRoomGetsNothingAndIsNotCounted)
 }
 
 } // namespace
+
+} // namespace ObjPopulateTestLocal

@@ -19,6 +19,10 @@
 #include "RowEdit.h"
 #include "support/ScopedRow.h"
 
+// The file's own names, kept apart from other test files compiled in the same batch.
+namespace ObjectTestLocal
+{
+
 namespace
 {
 
@@ -379,3 +383,5 @@ TEST_F(ObjectModeTest, ResetFreesTheUserSlotOrReturnsToNeutral)
 }
 
 } // namespace
+
+} // namespace ObjectTestLocal

@@ -19,6 +19,10 @@
 #include "KaGame/UNIT/PlayerList.h"
 #include "Platform/Palu/Palu.h"
 
+// The file's own names, kept apart from other test files compiled in the same batch.
+namespace PlayerUnitTestLocal
+{
+
 namespace
 {
 
@@ -365,3 +369,5 @@ TEST_F(PlayerUnitTest, EndingAnInteractionTellsTheClientUnlessTrading)
 }
 
 } // namespace
+
+} // namespace PlayerUnitTestLocal

@@ -39,6 +39,10 @@
 #include "PlayerFixture.h"
 #include "support/ItemUnits.h"
 
+// The file's own names, kept apart from other test files compiled in the same batch.
+namespace PlrDeathTestLocal
+{
+
 namespace
 {
 
@@ -696,3 +700,5 @@ TEST_F(PlrDeathTest, RandomDeathsAndLootsLoseAndDoubleNothing)
 }
 
 } // namespace
+
+} // namespace PlrDeathTestLocal

@@ -23,6 +23,10 @@
 #include "support/ItemUnits.h"
 #include "support/ScopedRow.h"
 
+// The file's own names, kept apart from other test files compiled in the same batch.
+namespace PlrInteractTestLocal
+{
+
 namespace
 {
 
@@ -279,3 +283,5 @@ TEST_F(PlrInteractTest, AnObjectThatRefusesTheOperatorReportsACheat)
 }
 
 } // namespace
+
+} // namespace PlrInteractTestLocal

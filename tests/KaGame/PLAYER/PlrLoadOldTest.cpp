@@ -25,6 +25,10 @@
 #include "support/OldSave.h"
 #include "support/ScriptedClient.h"
 
+// The file's own names, kept apart from other test files compiled in the same batch.
+namespace PlrLoadOldTestLocal
+{
+
 namespace
 {
 
@@ -617,3 +621,5 @@ TEST_F(PlrLoadOldTest, Version71SaveLoadsItsItemsAndCorpses)
 }
 
 } // namespace
+
+} // namespace PlrLoadOldTestLocal

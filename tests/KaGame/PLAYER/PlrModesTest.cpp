@@ -30,6 +30,10 @@
 #include "support/ItemUnits.h"
 #include "support/TestSupport.h"
 
+// The file's own names, kept apart from other test files compiled in the same batch.
+namespace PlrModesTestLocal
+{
+
 namespace
 {
 
@@ -671,3 +675,5 @@ TEST_F(PlrModesTest, ASkillModeRunsItsSkillAndEndsStanding)
 }
 
 } // namespace
+
+} // namespace PlrModesTestLocal

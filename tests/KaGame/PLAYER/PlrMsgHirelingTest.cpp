@@ -21,6 +21,10 @@
 #include "support/ItemUnits.h"
 #include "support/ScopedRow.h"
 
+// The file's own names, kept apart from other test files compiled in the same batch.
+namespace PlrMsgHirelingTestLocal
+{
+
 namespace
 {
 
@@ -262,3 +266,5 @@ TEST_F(PlrMsgHirelingTest, OnlyExpansionGamesAndPlayersWithALivingHirelingNearby
 }
 
 } // namespace
+
+} // namespace PlrMsgHirelingTestLocal

@@ -23,6 +23,10 @@
 #include "PlayerFixture.h"
 #include "support/ScopedRow.h"
 
+// The file's own names, kept apart from other test files compiled in the same batch.
+namespace PlrMsgObjectTestLocal
+{
+
 namespace
 {
 
@@ -308,3 +312,5 @@ TEST_F(PlrMsgObjectTest, HoldingAnNpcNeedsBothFlagsAndANearPoint)
 }
 
 } // namespace
+
+} // namespace PlrMsgObjectTestLocal

@@ -8,6 +8,10 @@
 #include "KaCommon/Stats/Stats.h"
 #include "KaGame/PLAYER/PlayerServices.h"
 
+// The file's own names, kept apart from other test files compiled in the same batch.
+namespace PlrMsgSendTestLocal
+{
+
 namespace
 {
 
@@ -173,3 +177,5 @@ TEST_F(PlrMsgSendTest, PublicStatsGoToOthersAndChangedOnesAsOwnStats)
 }
 
 } // namespace
+
+} // namespace PlrMsgSendTestLocal

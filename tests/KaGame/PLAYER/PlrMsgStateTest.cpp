@@ -20,6 +20,10 @@
 #include "support/ItemUnits.h"
 #include "support/TestSupport.h"
 
+// The file's own names, kept apart from other test files compiled in the same batch.
+namespace PlrMsgStateTestLocal
+{
+
 namespace
 {
 
@@ -294,3 +298,5 @@ TEST_F(PlrMsgStateTest, WarpToALevelOfTheSameActLeavesThePlayerWhereHeIs)
 }
 
 } // namespace
+
+} // namespace PlrMsgStateTestLocal

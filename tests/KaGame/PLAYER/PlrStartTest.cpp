@@ -27,6 +27,10 @@
 #include "support/ScopedRow.h"
 #include "support/TestSupport.h"
 
+// The file's own names, kept apart from other test files compiled in the same batch.
+namespace PlrStartTestLocal
+{
+
 namespace
 {
 
@@ -435,3 +439,5 @@ TEST_F(PlrStartTest, ItemsThatFitNowhereAreFreedAndLogged)
 }
 
 } // namespace
+
+} // namespace PlrStartTestLocal

@@ -26,6 +26,10 @@
 #include "support/ItemUnits.h"
 #include "support/PacketReader.h"
 
+// The file's own names, kept apart from other test files compiled in the same batch.
+namespace PlrVolleyTestLocal
+{
+
 namespace
 {
 
@@ -201,3 +205,5 @@ TEST_F(PlrVolleyTest, AVolleyFromTheClientsCommandShootsEachMonsterOnce)
 }
 
 } // namespace
+
+} // namespace PlrVolleyTestLocal

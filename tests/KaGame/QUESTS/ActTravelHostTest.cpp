@@ -12,6 +12,10 @@
 #include "Platform/Palu/Palu.h"
 #include "tests/KaGame/QUESTS/QuestHostFixture.h"
 
+// The file's own names, kept apart from other test files compiled in the same batch.
+namespace ActTravelHostTestLocal
+{
+
 namespace
 {
 
@@ -138,3 +142,5 @@ TEST_F(ActTravelHostTest, AClientTravelsFromTheFirstActToTheFifth)
 }
 
 } // namespace
+
+} // namespace ActTravelHostTestLocal

@@ -18,6 +18,10 @@
 #include "support/ItemUnits.h"
 #include "tests/KaGame/QUESTS/Act2Fixture.h"
 
+// The file's own names, kept apart from other test files compiled in the same batch.
+namespace QuestsCallersTestLocal
+{
+
 namespace
 {
 
@@ -170,3 +174,5 @@ TEST_F(QuestsCallersTest, AMonsterSpawnedNearABlockedPointIsPlacedFurtherOut)
 }
 
 } // namespace
+
+} // namespace QuestsCallersTestLocal

@@ -20,6 +20,10 @@
 #include "support/PacketReader.h"
 #include "support/ScriptedClient.h"
 
+// The file's own names, kept apart from other test files compiled in the same batch.
+namespace QuestsTownTestLocal
+{
+
 namespace
 {
 
@@ -175,3 +179,5 @@ TEST_F(QuestsTownTest, AJoiningClientWalksUpToEachTownCharacterAndTalks)
 }
 
 } // namespace
+
+} // namespace QuestsTownTestLocal

@@ -12,6 +12,10 @@
 #include "KaGame/GAME/Level.h"
 #include "tests/KaGame/QUESTS/QuestHostFixture.h"
 
+// The file's own names, kept apart from other test files compiled in the same batch.
+namespace QuestsTravelHostTestLocal
+{
+
 namespace
 {
 
@@ -76,3 +80,5 @@ TEST_F(QuestsTravelHostTest, TheGateOfLevel102TakesAClientToTheNextActsTown)
 }
 
 } // namespace
+
+} // namespace QuestsTravelHostTestLocal

@@ -13,6 +13,10 @@
 #include "KaGame/ITEMS/ItemsServices.h"
 #include "tests/KaGame/QUESTS/QuestHostFixture.h"
 
+// The file's own names, kept apart from other test files compiled in the same batch.
+namespace A1HostTestLocal
+{
+
 namespace
 {
 
@@ -169,3 +173,5 @@ TEST_F(A1HostTest, AClientFindsTheQuestObjectsOfTheActsLevelsAndReadsTheTome)
 }
 
 } // namespace
+
+} // namespace A1HostTestLocal

@@ -10,6 +10,10 @@
 #include "support/ItemUnits.h"
 #include "tests/KaGame/QUESTS/Act1Fixture.h"
 
+// The file's own names, kept apart from other test files compiled in the same batch.
+namespace A1q3TestLocal
+{
+
 namespace
 {
 
@@ -129,3 +133,5 @@ TEST_F(A1Q3Test, WhenTheLastCarrierLeavesEveryoneSeesStatusThree)
 }
 
 } // namespace
+
+} // namespace A1q3TestLocal

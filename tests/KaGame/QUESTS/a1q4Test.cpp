@@ -12,6 +12,10 @@
 #include "support/ItemUnits.h"
 #include "tests/KaGame/QUESTS/Act1Fixture.h"
 
+// The file's own names, kept apart from other test files compiled in the same batch.
+namespace A1q4TestLocal
+{
+
 namespace
 {
 
@@ -292,3 +296,5 @@ TEST_F(A1Q4Test, TheObjectsWithoutTheQuestKeepTheirModes)
 }
 
 } // namespace
+
+} // namespace A1q4TestLocal

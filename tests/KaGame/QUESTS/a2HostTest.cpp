@@ -11,6 +11,10 @@
 #include "Platform/Palu/Palu.h"
 #include "tests/KaGame/QUESTS/QuestHostFixture.h"
 
+// The file's own names, kept apart from other test files compiled in the same batch.
+namespace A2HostTestLocal
+{
+
 namespace
 {
 
@@ -111,3 +115,5 @@ TEST_F(A2HostTest, AClientTakesQuestEightFromTheTalkToTheReward)
 }
 
 } // namespace
+
+} // namespace A2HostTestLocal

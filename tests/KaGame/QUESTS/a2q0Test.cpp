@@ -10,6 +10,10 @@
 #include "KaGame/QUESTS/QuestsAct1.h"
 #include "tests/KaGame/QUESTS/Act2Fixture.h"
 
+// The file's own names, kept apart from other test files compiled in the same batch.
+namespace A2q0TestLocal
+{
+
 namespace
 {
 
@@ -139,3 +143,5 @@ TEST_F(A2Q0Test, TheKeeperSpeaksWithoutTheRescueQuestOrItsData)
 }
 
 } // namespace
+
+} // namespace A2q0TestLocal

@@ -8,6 +8,10 @@
 #include "KaGame/QUESTS/QuestsAct1.h"
 #include "tests/KaGame/QUESTS/Act2Fixture.h"
 
+// The file's own names, kept apart from other test files compiled in the same batch.
+namespace A2q1TestLocal
+{
+
 namespace
 {
 
@@ -208,3 +212,5 @@ TEST_F(A2Q1Test, AClosedQuestWithTheRewardDuePassesTheRewardOn)
 }
 
 } // namespace
+
+} // namespace A2q1TestLocal

@@ -12,6 +12,10 @@
 #include "KaGame/QUESTS/QuestsAct2.h"
 #include "tests/KaGame/QUESTS/Act2Fixture.h"
 
+// The file's own names, kept apart from other test files compiled in the same batch.
+namespace A2q2TestLocal
+{
+
 namespace
 {
 
@@ -250,3 +254,5 @@ TEST_F(A2Q2Test, AChestWithNoPlayerInNeedDropsOnlyItsTreasureAndGold)
 }
 
 } // namespace
+
+} // namespace A2q2TestLocal

@@ -20,6 +20,10 @@
 #include "support/KaDrlg.h"
 #include "support/ScopedRow.h"
 
+// The file's own names, kept apart from other test files compiled in the same batch.
+namespace SkillItemTestLocal
+{
+
 namespace
 {
 
@@ -420,3 +424,5 @@ TEST_F(SkillItemTest, TheScrollSkillUsesTheFirstScrollOrChargedTome)
 }
 
 } // namespace
+
+} // namespace SkillItemTestLocal

@@ -8,6 +8,10 @@
 
 #include "SkillClassFixture.h"
 
+// The file's own names, kept apart from other test files compiled in the same batch.
+namespace SkillRanTestLocal
+{
+
 namespace
 {
 
@@ -242,3 +246,5 @@ TEST_F(SkillRanTest, ChargingBlowsBuildThreeChargesAndRenewThem)
 }
 
 } // namespace
+
+} // namespace SkillRanTestLocal

@@ -20,6 +20,10 @@
 #include "SkillsFixture.h"
 #include "support/ScopedRow.h"
 
+// The file's own names, kept apart from other test files compiled in the same batch.
+namespace SkillWlkCurseTestLocal
+{
+
 namespace
 {
 
@@ -378,3 +382,5 @@ TEST_F(SkillWlkCurseTest, StolenLifeIsSharedWithTheOwner)
 }
 
 } // namespace
+
+} // namespace SkillWlkCurseTestLocal

@@ -21,6 +21,10 @@
 #include "support/ItemUnits.h"
 #include "support/ScopedRow.h"
 
+// The file's own names, kept apart from other test files compiled in the same batch.
+namespace SkillWlkSummonTestLocal
+{
+
 namespace
 {
 
@@ -230,3 +234,5 @@ TEST_F(SkillWlkSummonTest, APointSummonAndARingOfTwelve)
 }
 
 } // namespace
+
+} // namespace SkillWlkSummonTestLocal

@@ -25,6 +25,10 @@
 #include "SkillsFixture.h"
 #include "support/ScopedRow.h"
 
+// The file's own names, kept apart from other test files compiled in the same batch.
+namespace SkillWlkTestLocal
+{
+
 namespace
 {
 
@@ -356,3 +360,5 @@ TEST_F(SkillWlkTest, ACorpseMissileUsesTheCorpse)
 }
 
 } // namespace
+
+} // namespace SkillWlkTestLocal

@@ -12,6 +12,10 @@
 #include "KaGame/UNIT/SUnitDmg.h"
 #include "SkillsFixture.h"
 
+// The file's own names, kept apart from other test files compiled in the same batch.
+namespace SkillsProgressiveTestLocal
+{
+
 namespace
 {
 
@@ -187,3 +191,5 @@ TEST_F(SkillsProgressiveTest, ChargesAddDamageByKind)
 }
 
 } // namespace
+
+} // namespace SkillsProgressiveTestLocal

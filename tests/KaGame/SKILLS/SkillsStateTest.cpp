@@ -13,6 +13,10 @@
 #include "SkillsFixture.h"
 #include "support/ScopedRow.h"
 
+// The file's own names, kept apart from other test files compiled in the same batch.
+namespace SkillsStateTestLocal
+{
+
 namespace
 {
 
@@ -279,3 +283,5 @@ TEST_F(SkillsStateTest, ASkillStateTakesItsParameters)
 }
 
 } // namespace
+
+} // namespace SkillsStateTestLocal

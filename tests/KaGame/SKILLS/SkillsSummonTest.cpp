@@ -13,6 +13,10 @@
 #include "support/KaDrlg.h"
 #include "support/TestSupport.h"
 
+// The file's own names, kept apart from other test files compiled in the same batch.
+namespace SkillsSummonTestLocal
+{
+
 namespace
 {
 
@@ -192,3 +196,5 @@ TEST_F(SkillsSummonTest, APortalToAnotherActOrWithoutAPartnerLeavesNothing)
 }
 
 } // namespace
+
+} // namespace SkillsSummonTestLocal

@@ -13,6 +13,10 @@
 #include "support/BundledTables.h"
 #include "support/UnitGame.h"
 
+// The file's own names, kept apart from other test files compiled in the same batch.
+namespace MonitorUnitsTestLocal
+{
+
 namespace
 {
 
@@ -86,3 +90,5 @@ TEST_F(MonitorUnitsTest, ClassCountsGrowAChainAfterTheHead)
 }
 
 } // namespace
+
+} // namespace MonitorUnitsTestLocal

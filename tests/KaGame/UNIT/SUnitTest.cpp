@@ -23,6 +23,10 @@
 #include "support/UnitGame.h"
 #include "support/ScopedRow.h"
 
+// The file's own names, kept apart from other test files compiled in the same batch.
+namespace SUnitTestLocal
+{
+
 namespace
 {
 
@@ -378,3 +382,5 @@ TEST_F(ServerUnitsTest, InfoDescribesTheUnit)
 }
 
 } // namespace
+
+} // namespace SUnitTestLocal

@@ -28,6 +28,10 @@
 #include "support/TcpClient.h"
 #include "support/TcpScript.h"
 
+// The file's own names, kept apart from other test files compiled in the same batch.
+namespace NetServerTestLocal
+{
+
 namespace
 {
 
@@ -548,3 +552,5 @@ TEST_F(NetServerTest, SixtyFourClientsPlayEightGamesOverLoopback)
 }
 
 } // namespace
+
+} // namespace NetServerTestLocal

@@ -15,6 +15,10 @@
 #include "Platform/KaNet/KaNetTcp.h"
 #include "support/TcpClient.h"
 
+// The file's own names, kept apart from other test files compiled in the same batch.
+namespace NetTcpTestLocal
+{
+
 namespace
 {
 
@@ -110,3 +114,5 @@ TEST_F(NetTcpTest, MessagesOfAConnectionTheServerRemovedAreDropped)
 }
 
 } // namespace
+
+} // namespace NetTcpTestLocal
