@@ -13,6 +13,10 @@
 #include "KaGame/QUESTS/QuestsServices.h"
 #include "tests/KaGame/QUESTS/Act2Fixture.h"
 
+// The file's own names, kept apart from other test files compiled in the same batch.
+namespace A2q3TestLocal
+{
+
 namespace
 {
 
@@ -187,3 +191,5 @@ TEST_F(A2Q3Test, TheSwitchWaitsForTheActToBeCreated)
 }
 
 } // namespace
+
+} // namespace A2q3TestLocal

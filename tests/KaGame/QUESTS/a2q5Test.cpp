@@ -9,6 +9,10 @@
 #include "KaGame/QUESTS/QuestsServices.h"
 #include "tests/KaGame/QUESTS/Act2Fixture.h"
 
+// The file's own names, kept apart from other test files compiled in the same batch.
+namespace A2q5TestLocal
+{
+
 namespace
 {
 
@@ -129,3 +133,5 @@ TEST_F(A2Q5Test, TheFirstPlayerWithFlagTwoResumesTheQuest)
 }
 
 } // namespace
+
+} // namespace A2q5TestLocal

@@ -11,6 +11,10 @@
 #include "KaGame/QUESTS/QuestsServices.h"
 #include "tests/KaGame/QUESTS/QuestHostFixture.h"
 
+// The file's own names, kept apart from other test files compiled in the same batch.
+namespace A4HostTestLocal
+{
+
 namespace
 {
 
@@ -104,3 +108,5 @@ TEST_F(A4HostTest, AClientTakesQuestTwentyTwoFromTheTalkToTheSkillPoints)
 }
 
 } // namespace
+
+} // namespace A4HostTestLocal

@@ -9,6 +9,10 @@
 #include "KaGame/PLAYER/PlayerServices.h"
 #include "tests/KaGame/QUESTS/Act4Fixture.h"
 
+// The file's own names, kept apart from other test files compiled in the same batch.
+namespace A4q0TestLocal
+{
+
 namespace
 {
 
@@ -148,3 +152,5 @@ TEST_F(A4Q0Test, TheCaptainsWordLeavesQuestThirtyOneOutsideTheSetOrPastItsStart)
 }
 
 } // namespace
+
+} // namespace A4q0TestLocal

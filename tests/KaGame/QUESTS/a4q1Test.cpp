@@ -11,6 +11,10 @@
 #include "KaGame/QUESTS/QuestsServices.h"
 #include "tests/KaGame/QUESTS/Act4Fixture.h"
 
+// The file's own names, kept apart from other test files compiled in the same batch.
+namespace A4q1TestLocal
+{
+
 namespace
 {
 
@@ -175,3 +179,5 @@ TEST_F(A4Q1Test, TheRaiserMovesTheStatusToTwoOnce)
 }
 
 } // namespace
+
+} // namespace A4q1TestLocal

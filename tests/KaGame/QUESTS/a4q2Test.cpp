@@ -13,6 +13,10 @@
 #include "KaGame/QUESTS/QuestsServices.h"
 #include "tests/KaGame/QUESTS/Act4Fixture.h"
 
+// The file's own names, kept apart from other test files compiled in the same batch.
+namespace A4q2TestLocal
+{
+
 namespace
 {
 
@@ -298,3 +302,5 @@ TEST_F(A4Q2ExpansionTest, TheBossesDeathSavesOnlyAndTheCaptainOpensThePortal)
 }
 
 } // namespace
+
+} // namespace A4q2TestLocal
