@@ -10,10 +10,14 @@
 #include "KaCommon/DATATBLS/CharStats.h"
 #include "KaCommon/DATATBLS/Levels.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
+#include "KaCommon/COLLISN/Collision.h"
+#include "KaCommon/INVENTORY/Inventory.h"
 #include "KaGame/GAME/Game.h"
+#include "KaGame/ITEMS/ItemsServices.h"
 #include "KaGame/SKILLS/SkillsEventChartInternal.h"
 #include "KaGame/UNIT/SUnitEvent.h"
 #include "SkillClassFixture.h"
+#include "support/ItemUnits.h"
 
 namespace
 {
@@ -159,6 +163,48 @@ TEST_F(SkillMagTest, ARingOfSixtyFourFliesFasterByCalc1)
         MissileFreeAll(m_ptGame);
     }
     EXPECT_GT(vVelocity[1], vVelocity[0]);
+}
+
+// Reach at a distance: a missile is left alone, a cube comes into the
+// inventory, a cap is dropped again where it lies with event code 0x13,
+// and nothing beyond the skill's reach is touched.
+TEST_F(SkillMagTest, ReachFetchesSomeItemsAndDropsTheRestAgain)
+{
+    Skill().nAuraRangeCalc = Calc("10");
+    const auto fnOnGround = [this](const char* szCode, int32_t nDX)
+    {
+        HUNIT hItem =
+            ITEMSCreateItemForOwner(m_hCaster, katest::ItemIndex(szCode), m_ptGame, 4, 2, 1, 1, 1, 1, 77, 78);
+        EXPECT_NE(hItem, nullptr);
+        const SCOLLISIONPOINT tPoint{m_nX + nDX, m_nY};
+        SCOLLISIONPOINT tSpot{};
+        const HROOM hRoom = ITEMSFindDropPosition(UnitGetRoom(m_hCaster), &tPoint, &tSpot, 1);
+        EXPECT_NE(hRoom, nullptr);
+        ITEMSDropToFloor(m_ptGame, nullptr, hItem, hRoom, tSpot.nX, tSpot.nY);
+        return hItem;
+    };
+    HUNIT hMissile = SkillsCreateMissile(m_ptGame, kMissile, m_hCaster, m_nSkill, 1, 0, 0, m_nX + 6, m_nY, 0);
+    ASSERT_NE(hMissile, nullptr);
+    Use(1, hMissile);
+    EXPECT_EQ(sSrvDoFunc021(m_ptGame, m_hCaster, m_nSkill, 1), 1);
+
+    HUNIT hCube = fnOnGround("box", 4);
+    Use(1, hCube);
+    EXPECT_EQ(sSrvDoFunc021(m_ptGame, m_hCaster, m_nSkill, 1), 1);
+    EXPECT_NE(UnitGetMode(hCube), 3) << "the cube left the ground";
+
+    HUNIT hCap = fnOnGround("cap", -4);
+    Use(1, hCap);
+    m_hCaster->wEventCode = 0;
+    EXPECT_EQ(sSrvDoFunc021(m_ptGame, m_hCaster, m_nSkill, 1), 1);
+    EXPECT_EQ(UnitGetMode(hCap), 3);
+    EXPECT_NE(hCap->dwFlags & 0x1000, 0u);
+    EXPECT_EQ(m_hCaster->wEventCode, 0x13);
+
+    HUNIT hFar = fnOnGround("box", 20);
+    Use(1, hFar);
+    EXPECT_EQ(sSrvDoFunc021(m_ptGame, m_hCaster, m_nSkill, 1), 0);
+    EXPECT_EQ(UnitGetMode(hFar), 3) << "beyond reach";
 }
 
 // Teleport follows the rule of the level that holds the point, within the

@@ -3,6 +3,7 @@
 // by body component.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <tuple>
 #include <utility>
@@ -49,8 +50,12 @@ protected:
     }
     HSKILL UseAt(int32_t nDX, int32_t nDY, HUNIT hTarget = nullptr)
     {
-        HSKILL hSkill = Use(1, hTarget);
+        HSKILL hSkill = Use(1);
         PathSetTargetPos(m_hCaster->hPath, m_nX + nDX, m_nY + nDY);
+        if (hTarget != nullptr)
+        {
+            UnitSetTargetUnit(m_hCaster, hTarget);
+        }
         return hSkill;
     }
     static Point Target(HUNIT hMissile)
@@ -268,6 +273,11 @@ public:
     {
         MissileFreeAll(m_ptGame);
         m_ptGame->dwFrame = 500;
+        // A charge left by the first cast would fire at once in the second.
+        while (SSTATLIST* ptCharge = StatsGetListByState(m_hCaster, kChannelling))
+        {
+            StatsFreeList(ptCharge);
+        }
         if (UnitGetPosX(m_hCaster) != m_nX || UnitGetPosY(m_hCaster) != m_nY)
         {
             SUnitWarpUnit(m_ptGame, m_hCaster, nullptr, m_nX, m_nY, 1, 0);
@@ -282,8 +292,12 @@ public:
         const SSKILLSTATS* ptRow = DataTablesGetSkillStats(nSkill);
         SkillsSrvStart(m_ptGame, m_hCaster, nSkill, 3, 1);
         SkillsCallDoFunc(m_ptGame, m_hCaster, ptRow->nSrvDoFunc, nSkill, 3);
+        // In the order made: by unit id.
+        std::vector<HUNIT> vMissiles = Missiles();
+        std::sort(vMissiles.begin(), vMissiles.end(),
+                  [](HUNIT hA, HUNIT hB) { return UnitGetId(hA) < UnitGetId(hB); });
         std::vector<Made> vMade;
-        for (HUNIT hMissile : Missiles())
+        for (HUNIT hMissile : vMissiles)
         {
             vMade.push_back({UnitGetClass(hMissile),
                              Start(hMissile),
@@ -314,6 +328,7 @@ bool sIsSpellSlot(int32_t nSlot)
 void sReplayEverySpell(SkillSpellReplayTest* ptTest, HUNIT hFoe)
 {
     int32_t nRows = 0;
+    int32_t nFiring = 0;
     for (int32_t nSkill = 0; nSkill < sgtDataTables.nSkillStats; ++nSkill)
     {
         if (!sIsSpellSlot(DataTablesGetSkillStats(nSkill)->nSrvDoFunc))
@@ -323,9 +338,11 @@ void sReplayEverySpell(SkillSpellReplayTest* ptTest, HUNIT hFoe)
         ++nRows;
         SCOPED_TRACE(nSkill);
         const auto vFirst = ptTest->Cast(nSkill, hFoe);
+        nFiring += vFirst.empty() ? 0 : 1;
         EXPECT_EQ(ptTest->Cast(nSkill, hFoe), vFirst);
     }
     EXPECT_GT(nRows, 20) << "the bundled rows name the slots";
+    EXPECT_GT(nFiring, 10) << "most of them fire missiles";
 }
 
 } // namespace
