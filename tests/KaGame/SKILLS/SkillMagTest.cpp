@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdlib>
 #include <tuple>
 #include <vector>
 
@@ -12,8 +14,10 @@
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaCommon/COLLISN/Collision.h"
 #include "KaCommon/INVENTORY/Inventory.h"
+#include "KaGame/Ai/AiServices.h"
 #include "KaGame/GAME/Game.h"
 #include "KaGame/ITEMS/ItemsServices.h"
+#include "KaGame/GAME/SrvMonitor.h"
 #include "KaGame/SKILLS/SkillsEventChartInternal.h"
 #include "KaGame/UNIT/SUnitEvent.h"
 #include "SkillClassFixture.h"
@@ -290,6 +294,63 @@ TEST_F(SkillMagTest, DamageSoaksIntoManaUntilItIsGone)
         EXPECT_EQ(StatsGetUnitStat(m_hCaster, STAT_MANA, 0), tCase.nManaLeft);
         EXPECT_EQ(StatsGetListByState(m_hCaster, kState) != nullptr, tCase.bKept);
     }
+}
+
+} // namespace
+
+namespace
+{
+
+class SkillMagMonsterTest : public katest::SkillClassFixture
+{
+protected:
+    SkillMagMonsterTest() : SkillClassFixture(kSpell, UNIT_MONSTER) {}
+};
+
+// The triple summon: three pets of the class and the next two, at (-1, -1),
+// (0, 0) and (1, -1) from the point, each with the skill, an AI end frame
+// and a monster caster's alignment.
+TEST_F(SkillMagMonsterTest, ATripleSummonStandsAroundThePoint)
+{
+    Skill().nSummon = kMonsterClass;
+    Skill().nPetType = 1;
+    Skill().nPetMax = Calc("10");
+    Skill().nParam[0] = 100;
+    Skill().nParam[1] = 10;
+    SUnitSetAlignment(m_hCaster, ALIGNMENT_GOOD, 0);
+    Use(2);
+    const int32_t nX = m_nX + 12;
+    const int32_t nY = m_nY + 4;
+    PathSetTargetPos(m_hCaster->hPath, nX, nY);
+    EXPECT_EQ(sSrvDoFunc144(m_ptGame, m_hCaster, m_nSkill, 2), 1);
+    std::vector<std::tuple<int32_t, int32_t, int32_t>> vPets;
+    for (SUNIT* ptHead : m_ptGame->ptUnitLists[UNITKIND_MONSTER])
+    {
+        for (SUNIT* ptUnit = ptHead; ptUnit != nullptr; ptUnit = ptUnit->ptGameListNext)
+        {
+            if (ptUnit == m_hCaster || AIGetOwner(ptUnit) != m_hCaster)
+            {
+                continue;
+            }
+            vPets.emplace_back(UnitGetClass(ptUnit), UnitGetPosX(ptUnit) - nX, UnitGetPosY(ptUnit) - nY);
+            EXPECT_NE(SkillsGetSkillById(ptUnit, kSpell), nullptr);
+            EXPECT_EQ(AIGetParam(ptUnit, 1), static_cast<int32_t>(m_ptGame->dwFrame) + 110);
+            EXPECT_EQ(StatsGetAlignment(ptUnit), StatsGetAlignment(m_hCaster));
+        }
+    }
+    std::sort(vPets.begin(), vPets.end());
+    ASSERT_EQ(vPets.size(), 3u);
+    // Each at its offset, or (two-subtile monsters side by side) at the
+    // nearest free spot to it.
+    const std::array<std::pair<int32_t, int32_t>, 3> tOffsets = {{{-1, -1}, {0, 0}, {1, -1}}};
+    for (size_t i = 0; i < vPets.size(); ++i)
+    {
+        const auto& [nClass, nDX, nDY] = vPets[i];
+        EXPECT_EQ(nClass, kMonsterClass + static_cast<int32_t>(i));
+        EXPECT_LE(std::abs(nDX - tOffsets[i].first) + std::abs(nDY - tOffsets[i].second), 6) << i;
+    }
+    EXPECT_EQ(std::get<1>(vPets[0]), -1);
+    EXPECT_EQ(std::get<2>(vPets[0]), -1);
 }
 
 } // namespace
