@@ -32,6 +32,7 @@ constexpr int32_t kStreamSkill = 38;  // Spark: the charged stream
 constexpr int32_t kBreathSkill = 173; // Searing Breath, also the level of the missile ahead
 constexpr int32_t kAheadMissile = 143;
 constexpr int32_t kLevel = 5;
+constexpr int32_t kStateEndEvent = 12;
 constexpr int32_t kPlayers = 8;
 constexpr int32_t kMonsters = 20;
 
@@ -101,6 +102,21 @@ void BM_SpellFrame(benchmark::State& tState)
         }
         tState.PauseTiming();
         MissileFreeAll(ptGame);
+        // The next frame: the events a real frame would run are dropped, and
+        // the breaths are started again so that they go on.
+        ptGame->dwFrame += 2; // the start and the fire step each delay the mode by one
+        for (HUNIT hCaster : tWorld.vCasters)
+        {
+            EventRemoveUnitEvents(ptGame, hCaster, kStateEndEvent, 0);
+            EventRemoveUnitEvents(ptGame, hCaster, UNIT_EVENT_FRAME_MARK, 0);
+            EventRemoveUnitEvents(ptGame, hCaster, UNIT_EVENT_MODE_END, 0);
+            // As if the cast mode had begun this frame.
+            hCaster->nModeStartFrame = ptGame->dwFrame;
+        }
+        for (HUNIT hMonster : tWorld.vBreathers)
+        {
+            sSrvStFunc53(ptGame, hMonster, kBreathSkill, kLevel);
+        }
         tState.ResumeTiming();
     }
 }
