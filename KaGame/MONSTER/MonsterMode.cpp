@@ -748,7 +748,7 @@ int32_t MonModeWalkFrame(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nCode)
     }
     if (StatsGetState(hUnit, STATE_WALKAHEAD))
     {
-        SkillsCreateMissileAhead(ptGame, hUnit, 0);
+        SkillsCreateMissileAhead(ptGame, hUnit);
     }
     return MonModeRunFrame(ptGame, hUnit, nCode);
 }

@@ -23,21 +23,21 @@ int32_t sSrvDoFunc005(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
 int32_t sSrvDoFunc113(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
 
 // SkillMag: elemental spells
-inline constexpr PTSKILLDOFUNC sSrvDoFunc017 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc018 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc019 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc020 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc021 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc022 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc023 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc024 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc025 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc026 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc027 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc028 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc029 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc144 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc151 = nullptr;
+int32_t sSrvDoFunc017(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc018(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc019(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc020(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc021(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc022(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc023(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc024(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc025(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc026(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc027(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc028(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc029(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc144(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc151(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
 
 // SkillRan: bow, spear and javelin skills
 int32_t sSrvDoFunc006(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
@@ -181,17 +181,17 @@ inline constexpr PTSKILLDOFUNC sSrvDoFunc140 = nullptr;
 inline constexpr PTSKILLDOFUNC sSrvDoFunc147 = nullptr;
 
 // SkillMonst: monster missiles
-inline constexpr PTSKILLDOFUNC sSrvDoFunc085 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc088 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc092 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc093 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc095 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc099 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc101 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc102 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc105 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc106 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc110 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc148 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc149 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc152 = nullptr;
+int32_t sSrvDoFunc085(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc088(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc092(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc093(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc095(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc099(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc101(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc102(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc105(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc106(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc110(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc148(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc149(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc152(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);

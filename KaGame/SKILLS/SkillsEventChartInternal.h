@@ -55,7 +55,8 @@ int32_t sEventFunc31(SGAMEDATA* ptGame, int32_t nEvent, HUNIT hUnit, HUNIT hOthe
                      uint32_t dwData, uint32_t dwUserData);
 
 // SkillMag: elemental spells
-inline constexpr PTSKILLEVENTFUNC sEventFunc24 = nullptr;
+int32_t sEventFunc24(SGAMEDATA* ptGame, int32_t nEvent, HUNIT hUnit, HUNIT hOther, SDAMAGE* ptDamage,
+                     uint32_t dwData, uint32_t dwUserData);
 
 // SkilPal: aura events
 int32_t sEventFunc01(SGAMEDATA* ptGame, int32_t nEvent, HUNIT hUnit, HUNIT hOther, SDAMAGE* ptDamage,

@@ -240,7 +240,7 @@ HUNIT SkillsCreateMissile(SGAMEDATA* ptGame, int32_t nMissile, HUNIT hUnit, int3
 HUNIT SkillsCreateLobMissile(SGAMEDATA* ptGame, int32_t nMissile, HUNIT hUnit, int32_t nSkill, int32_t nLevel,
                              int32_t nOffsetX, int32_t nOffsetY, int32_t nTargetX, int32_t nTargetY,
                              BOOL bUseQuantity);
-HUNIT SkillsCreateMissileAhead(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nMissile);
+HUNIT SkillsCreateMissileAhead(SGAMEDATA* ptGame, HUNIT hUnit);
 HUNIT SkillsCreateMissileAtTarget(SGAMEDATA* ptGame, HUNIT hOwner, int32_t nSkill, int32_t nLevel,
                                   int32_t nMissile, int32_t nX, int32_t nY);
 void SkillsCreateMissileFan(SGAMEDATA* ptGame, int32_t nCount, SMISSILEPARAM* ptParam);
@@ -258,6 +258,15 @@ void SkillsExtendVector(int32_t* pnX, int32_t* pnY);
 void SkillsPerpendicularVector(int32_t* pnX, int32_t* pnY);
 // The missile creation callback: range, seed and path of a new missile.
 void SkillsInitMissilePath(HUNIT hMissile, int32_t nArgument);
+// The charged stream of a missile class: its start (the charging state, or
+// one missile more while charging) and one fire step (FALSE without a
+// missile class or target point); and the remove callback of the self-buff
+// states that react to hits.
+BOOL SkillsStartChargedStream(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel,
+                              int32_t nMissile);
+BOOL SkillsFireChargedStream(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel,
+                             int32_t nMissile);
+void SkillsSorStateRemoveCallback(HUNIT hUnit, int32_t nState, SSTATLIST* ptList);
 
 // The caster consumes a corpse for life and mana: by the chance `calc1`
 // unless forced (TRUE when consumed).

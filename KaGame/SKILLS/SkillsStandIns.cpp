@@ -15,22 +15,6 @@ void SkillsApplyTargetState(SGAMEDATA*, HUNIT, HUNIT, int32_t, int32_t, int32_t)
     // Stand-in: no state is set; the real code puts the skill's timed state on the target.
 }
 
-HUNIT SkillsCreateMissileAhead(SGAMEDATA*, HUNIT, int32_t)
-{
-    // Stand-in: no missile is made (NULL).
-    return nullptr;
-}
-
-void SkillsFireStateSkillMissile(SGAMEDATA*, HUNIT)
-{
-    // Stand-in: no missile is fired.
-}
-
-void SkillsInitMissilePath(HUNIT, int32_t)
-{
-    // Stand-in: the missile keeps the path it was made with.
-}
-
 HUNIT SkillsFindTargetInRadius(SGAMEDATA*, HUNIT, HUNIT, int32_t)
 {
     // Stand-in: no corpse is found (NULL). The real search collects the dead

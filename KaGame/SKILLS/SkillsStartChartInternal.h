@@ -23,10 +23,10 @@ int32_t sSrvStFunc06(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLe
 int32_t sSrvStFunc65(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
 
 // SkillMag: elemental spells
-inline constexpr PTSKILLSTARTFUNC sSrvStFunc11 = nullptr;
-inline constexpr PTSKILLSTARTFUNC sSrvStFunc12 = nullptr;
-inline constexpr PTSKILLSTARTFUNC sSrvStFunc13 = nullptr;
-inline constexpr PTSKILLSTARTFUNC sSrvStFunc14 = nullptr;
+int32_t sSrvStFunc11(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvStFunc12(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvStFunc13(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvStFunc14(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
 
 // SkillRan: bow, spear and javelin skills
 int32_t sSrvStFunc07(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
@@ -98,5 +98,5 @@ inline constexpr PTSKILLSTARTFUNC sSrvStFunc62 = nullptr;
 inline constexpr PTSKILLSTARTFUNC sSrvStFunc63 = nullptr;
 
 // SkillMonst: monster missiles
-inline constexpr PTSKILLSTARTFUNC sSrvStFunc46 = nullptr;
-inline constexpr PTSKILLSTARTFUNC sSrvStFunc53 = nullptr;
+int32_t sSrvStFunc46(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvStFunc53(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);

@@ -10,6 +10,7 @@
 #include "KaCommon/DATATBLS/CharStats.h"
 #include "KaCommon/DATATBLS/DataTbls.h"
 #include "KaCommon/DATATBLS/Missiles.h"
+#include "KaCommon/MISSILES/Missile.h"
 #include "KaCommon/DATATBLS/MonLevels.h"
 #include "KaCommon/DATATBLS/MonStats.h"
 #include "KaCommon/DATATBLS/MonStats2.h"
@@ -22,9 +23,11 @@
 #include "KaCommon/Monsters/MonsterData.h"
 #include "KaCommon/Monsters/Monsters.h"
 #include "KaCommon/PATH/Path.h"
+#include "KaCommon/SKILLS/Skills.h"
 #include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/Seed.h"
 #include "KaGame/GAME/Event.h"
+#include "KaGame/GAME/SrvMonitor.h"
 #include "KaGame/MONSTER/MonsterModeInternal.h"
 #include "KaGame/MONSTER/MonsterServices.h"
 #include "KaGame/UNIT/SUnit.h"
@@ -589,6 +592,47 @@ TEST_F(MonsterTest, TheWheelSurvivesAHandlerThatRemakesItsUnitsEvents)
 
 // A monster wears a made item whole and marked; an unknown code makes
 // nothing, and a location the item does not fit frees it again.
+// A walking monster in state 13 fires the missile of the skill its state's
+// list names, and in state 22 drops the missile of skill 173 ahead of itself,
+// on the frames its path moves it.
+TEST_F(MonsterTest, AWalkingMonsterFiresItsStatesMissiles)
+{
+    constexpr int32_t kStateSkill = 38;  // its missile fires from a state-13 list
+    constexpr int32_t kAheadSkill = 173; // the level of the missile ahead
+    constexpr int32_t kAheadMissile = 143;
+    const int32_t nStateMissile = DataTablesGetSkillStats(kStateSkill)->nSrvMissileA;
+    ASSERT_GE(nStateMissile, 0);
+    ASSERT_GT(sgtDataTables.nMissileStats, kAheadMissile);
+    HUNIT hMonster = Monster();
+    SkillsSetLevel(hMonster, kAheadSkill, 2, 0, __FILE__, __LINE__);
+    SSTATLIST* ptList = StatsAllocList(m_ptGame->hMemPool, 0, 0, UNIT_MONSTER, UnitGetId(hMonster));
+    StatsSetListState(ptList, 13);
+    StatsSetListStat(ptList, 350, kStateSkill, 0);
+    StatsSetListStat(ptList, 351, 3, 0);
+    StatsAttachList(hMonster, ptList, 1);
+    StatsSetState(hMonster, 13, 1);
+    StatsSetState(hMonster, 22, 1);
+    ASSERT_EQ(SetMode(hMonster, MONMODE_WALK, nullptr, UnitGetPosX(hMonster) + 6, UnitGetPosY(hMonster)), 1);
+    RunFrames(4);
+    int32_t nState = 0;
+    int32_t nAhead = 0;
+    for (SUNIT* ptHead : m_ptGame->ptUnitLists[UNITKIND_MISSILE])
+    {
+        for (SUNIT* ptUnit = ptHead; ptUnit != nullptr; ptUnit = ptUnit->ptGameListNext)
+        {
+            nState += UnitGetClass(ptUnit) == nStateMissile ? 1 : 0;
+            if (UnitGetClass(ptUnit) == kAheadMissile)
+            {
+                ++nAhead;
+                EXPECT_EQ(MissileGetLevel(ptUnit), 2);
+            }
+        }
+    }
+    EXPECT_GT(nState, 0);
+    EXPECT_GT(nAhead, 0);
+    EXPECT_EQ(nState, nAhead) << "both fire on every frame that moved the monster";
+}
+
 TEST_F(MonsterTest, MadeItemsAreWornOrGone)
 {
     HUNIT hMonster = Monster();

@@ -257,6 +257,37 @@ TEST_F(PlrModesTest, AWalkEndsStanding)
     EXPECT_NEAR(UnitGetPosX(hPlayer), nTargetX, 1);
 }
 
+// A walking player in state 13 fires the missile of the skill its state's
+// list names, on the frames its path moves it.
+TEST_F(PlrModesTest, AWalkInStateThirteenFiresTheStatesMissile)
+{
+    constexpr int32_t kStateSkill = 38;
+    const int32_t nMissile = DataTablesGetSkillStats(kStateSkill)->nSrvMissileA;
+    ASSERT_GE(nMissile, 0);
+    HUNIT hPlayer = Standing();
+    SSTATLIST* ptList = StatsAllocList(m_ptGame->hMemPool, 0, 0, UNIT_PLAYER, UnitGetId(hPlayer));
+    StatsSetListState(ptList, 13);
+    StatsSetListStat(ptList, 350, kStateSkill, 0);
+    StatsSetListStat(ptList, 351, 2, 0);
+    StatsAttachList(hPlayer, ptList, 1);
+    StatsSetState(hPlayer, 13, 1);
+    WalkAhead(hPlayer, PMODE_WALK);
+    ASSERT_EQ(hPlayer->nMode, PMODE_WALK);
+    int32_t nSeen = 0;
+    for (int32_t nFrame = 0; nFrame < 100 && hPlayer->nMode == PMODE_WALK; ++nFrame)
+    {
+        RunFrame();
+        for (SUNIT* ptHead : m_ptGame->ptUnitLists[UNITKIND_MISSILE])
+        {
+            for (SUNIT* ptUnit = ptHead; ptUnit != nullptr; ptUnit = ptUnit->ptGameListNext)
+            {
+                nSeen += UnitGetClass(ptUnit) == nMissile ? 1 : 0;
+            }
+        }
+    }
+    EXPECT_GT(nSeen, 0);
+}
+
 TEST_F(PlrModesTest, AGoneTargetIsLoggedAndChangesNothing)
 {
     HUNIT hPlayer = Standing();
