@@ -23,6 +23,10 @@
 #include "SkillClassFixture.h"
 #include "support/ItemUnits.h"
 
+// The file's own names, kept apart from other test files compiled in the same batch.
+namespace SkillMagTestLocal
+{
+
 namespace
 {
 
@@ -354,3 +358,5 @@ TEST_F(SkillMagMonsterTest, ATripleSummonStandsAroundThePoint)
 }
 
 } // namespace
+
+} // namespace SkillMagTestLocal

@@ -18,6 +18,10 @@
 #include "KaGame/SKILLS/SkillsMonstInternal.h"
 #include "SkillClassFixture.h"
 
+// The file's own names, kept apart from other test files compiled in the same batch.
+namespace SkillMonstTestLocal
+{
+
 namespace
 {
 
@@ -345,8 +349,6 @@ void sReplayEverySpell(SkillSpellReplayTest* ptTest, HUNIT hFoe)
     EXPECT_GT(nFiring, 10) << "most of them fire missiles";
 }
 
-} // namespace
-
 // The same seed, frame and target give the same missiles in the same order,
 // for every bundled row of both the monster and the spell slots.
 TEST_F(SkillSpellReplayTest, AMonsterCastsTheSameMissilesAgain)
@@ -358,3 +360,7 @@ TEST_F(SkillSpellReplayPlayerTest, APlayerCastsTheSameMissilesAgain)
 {
     sReplayEverySpell(this, Foe(7, 3));
 }
+
+} // namespace
+
+} // namespace SkillMonstTestLocal

@@ -15,6 +15,10 @@
 #include "support/ItemUnits.h"
 #include "SkillClassFixture.h"
 
+// The file's own names, kept apart from other test files compiled in the same batch.
+namespace SkillShdTestLocal
+{
+
 namespace
 {
 
@@ -256,3 +260,5 @@ TEST_F(SkillShdTest, ALeapStaysWithinItsRange)
 }
 
 } // namespace
+
+} // namespace SkillShdTestLocal
