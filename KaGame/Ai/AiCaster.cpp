@@ -52,16 +52,6 @@ int32_t sNow(const SGAMEDATA* ptGame)
     return static_cast<int32_t>(ptGame->dwFrame);
 }
 
-void sMode(SGAMEDATA* ptGame, HUNIT hUnit, int32_t eMode, HUNIT hTarget)
-{
-    AIOrWait(ptGame, hUnit, AIDoModeAtUnit(ptGame, hUnit, eMode, hTarget), 10);
-}
-
-void sWalkTo(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hTarget, int32_t nFlags)
-{
-    AIOrWait(ptGame, hUnit, AIWalkToUnit(ptGame, hUnit, hTarget, nFlags), 10);
-}
-
 void sCircle(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hTarget, int32_t nDistance)
 {
     if (hTarget == nullptr)
@@ -69,7 +59,7 @@ void sCircle(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hTarget, int32_t nDistance)
         AIIdle(ptGame, hUnit, 10);
         return;
     }
-    AIOrWait(ptGame, hUnit, AICircleTarget(ptGame, hUnit, hTarget, nDistance, 0), 10);
+    AICircleOrWait(ptGame, hUnit, hTarget, nDistance);
 }
 
 // Skill column nSlot in its mode at a unit and at a point.
@@ -201,12 +191,12 @@ void AIThinkRow15(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     }
     if (ptParms->bInRange && hTarget != nullptr && AIChance(hUnit, sAip(ptGame, ptParms, 4)))
     {
-        sMode(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
+        AIModeOrWait(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
         return;
     }
     if (hNear != nullptr && nNear <= 14 && AIChance(hUnit, sAip(ptGame, ptParms, 2)))
     {
-        sMode(ptGame, hUnit, MONMODE_ATTACK2, hNear);
+        AIModeOrWait(ptGame, hUnit, MONMODE_ATTACK2, hNear);
         return;
     }
     if (AIRoll(hUnit) < 20)
@@ -276,7 +266,7 @@ void AIThinkRow16(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     }
     if (AIRoll(hUnit) < 50)
     {
-        sWalkTo(ptGame, hUnit, hTarget, 7);
+        AIWalkToOrWait(ptGame, hUnit, hTarget, 7);
         return;
     }
     AIIdle(ptGame, hUnit, sAip(ptGame, ptParms, 5));
@@ -291,7 +281,7 @@ void AIThinkRow142(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     {
         if (AIChance(hUnit, sAip(ptGame, ptParms, 3)))
         {
-            sMode(ptGame, hUnit, MONMODE_ATTACK2, hTarget);
+            AIModeOrWait(ptGame, hUnit, MONMODE_ATTACK2, hTarget);
             return;
         }
         AIIdle(ptGame, hUnit, sAip(ptGame, ptParms, 5));
@@ -308,12 +298,12 @@ void AIThinkRow142(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
             AIIdle(ptGame, hUnit, sAip(ptGame, ptParms, 5));
             return;
         }
-        sWalkTo(ptGame, hUnit, hTarget, 7);
+        AIWalkToOrWait(ptGame, hUnit, hTarget, 7);
         return;
     }
     if (ptAi->nParam2 < sNow(ptGame))
     {
-        sMode(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
+        AIModeOrWait(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
         ptAi->nParam2 = sNow(ptGame) + sAip(ptGame, ptParms, 8);
         return;
     }
@@ -334,7 +324,7 @@ void AIThinkRow17(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     {
         if (AIChance(hUnit, sAip(ptGame, ptParms, 2)))
         {
-            sMode(ptGame, hUnit, MONMODE_ATTACK2, hTarget);
+            AIModeOrWait(ptGame, hUnit, MONMODE_ATTACK2, hTarget);
             return;
         }
     }
@@ -348,7 +338,7 @@ void AIThinkRow17(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         }
         if (AIChance(hUnit, sAip(ptGame, ptParms, 3)))
         {
-            sWalkTo(ptGame, hUnit, hTarget, 7);
+            AIWalkToOrWait(ptGame, hUnit, hTarget, 7);
             return;
         }
         if (AIChance(hUnit, sAip(ptGame, ptParms, 4)))
@@ -406,8 +396,8 @@ void AIThinkRow27(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         return;
     }
     --ptAi->nParam2;
-    sMode(ptGame, hUnit, AIChance(hUnit, sAip(ptGame, ptParms, 2)) ? MONMODE_ATTACK2 : MONMODE_ATTACK1,
-          hTarget);
+    AIModeOrWait(ptGame, hUnit, AIChance(hUnit, sAip(ptGame, ptParms, 2)) ? MONMODE_ATTACK2 : MONMODE_ATTACK1,
+                 hTarget);
 }
 
 void AIThinkRow34(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
@@ -433,12 +423,12 @@ void AIThinkRow34(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
             }
         }
         AISetPathParams(hUnit, 1, 0, 0);
-        sWalkTo(ptGame, hUnit, hTarget, 7);
+        AIWalkToOrWait(ptGame, hUnit, hTarget, 7);
         return;
     }
     if (!sHasSkill(ptParms, 1) || AIRoll(hUnit) >= sAip(ptGame, ptParms, 1))
     {
-        sMode(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
+        AIModeOrWait(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
         return;
     }
     AIUseClassSkill(ptGame, hUnit, ptParms, 1, hTarget);
@@ -461,7 +451,7 @@ void AIThinkRow35(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     }
     if (AIWasJustHit(hUnit) && !ptParms->bInRange)
     {
-        sMode(ptGame, hUnit, MONMODE_ATTACK1, hNear);
+        AIModeOrWait(ptGame, hUnit, MONMODE_ATTACK1, hNear);
         return;
     }
     if (nNear < 6 && AIChance(hUnit, sAip(ptGame, ptParms, 4)))
@@ -500,7 +490,7 @@ void AIThinkRow35(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     }
     else if (!AITrySkill(ptGame, hUnit, ptParms, 1, hNear))
     {
-        sMode(ptGame, hUnit, MONMODE_ATTACK1, hNear);
+        AIModeOrWait(ptGame, hUnit, MONMODE_ATTACK1, hNear);
     }
 }
 
@@ -540,7 +530,7 @@ void AIThinkRow36(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
                 return;
             }
         }
-        sMode(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
+        AIModeOrWait(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
         return;
     }
     if (!AIChance(hUnit, sAip(ptGame, ptParms, 1)))
@@ -582,8 +572,8 @@ void AIThinkRow44(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
             AIUseClassSkill(ptGame, hUnit, ptParms, 2, hTarget);
             return;
         }
-        sMode(ptGame, hUnit, AIChance(hUnit, sAip(ptGame, ptParms, 4)) ? MONMODE_ATTACK2 : MONMODE_ATTACK1,
-              hTarget);
+        AIModeOrWait(ptGame, hUnit,
+                     AIChance(hUnit, sAip(ptGame, ptParms, 4)) ? MONMODE_ATTACK2 : MONMODE_ATTACK1, hTarget);
         return;
     }
     if (sHasSkill(ptParms, 1) && AIChance(hUnit, sAip(ptGame, ptParms, 5)))
@@ -592,7 +582,7 @@ void AIThinkRow44(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         return;
     }
     AISetPathParams(hUnit, 13, 0, 0);
-    sWalkTo(ptGame, hUnit, hTarget, 7);
+    AIWalkToOrWait(ptGame, hUnit, hTarget, 7);
 }
 
 void AIThinkRow49(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
@@ -616,7 +606,7 @@ void AIThinkRow49(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         }
         if (ptParms->bInRange && AIChance(hUnit, sAip(ptGame, ptParms, 1)))
         {
-            sMode(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
+            AIModeOrWait(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
             return;
         }
     }
@@ -782,14 +772,14 @@ void AIThinkRow55(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         {
             --ptAi->nParam3;
         }
-        sMode(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
+        AIModeOrWait(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
         return;
     }
     if (sHasSkill(ptParms, 1) && ptParms->nDistance < 10)
     {
         if (ptAi->nParam3 > 0)
         {
-            sWalkTo(ptGame, hUnit, hTarget, 7);
+            AIWalkToOrWait(ptGame, hUnit, hTarget, 7);
             return;
         }
         if (AIChance(hUnit, sAip(ptGame, ptParms, 3)))
@@ -808,7 +798,7 @@ void AIThinkRow55(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         AIOrWait(ptGame, hUnit, AIWalkKeepDistance(ptGame, hUnit, hTarget, 6, 9), 10);
         return;
     }
-    sWalkTo(ptGame, hUnit, hTarget, 7);
+    AIWalkToOrWait(ptGame, hUnit, hTarget, 7);
 }
 
 void AIThinkRow89(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
@@ -846,7 +836,7 @@ void AIThinkRow89(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         }
         else if (AIChance(hUnit, sAip(ptGame, ptParms, 3)))
         {
-            sMode(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
+            AIModeOrWait(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
         }
         else if (AIChance(hUnit, sAip(ptGame, ptParms, 5)))
         {
@@ -860,7 +850,7 @@ void AIThinkRow89(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     }
     if (AIChance(hUnit, sAip(ptGame, ptParms, 4)))
     {
-        sWalkTo(ptGame, hUnit, hTarget, 7);
+        AIWalkToOrWait(ptGame, hUnit, hTarget, 7);
         return;
     }
     AIIdle(ptGame, hUnit, 10);
@@ -874,7 +864,7 @@ void AIThinkRow114(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     {
         if (AIChance(hUnit, sAip(ptGame, ptParms, 1)))
         {
-            sMode(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
+            AIModeOrWait(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
             return;
         }
         AIIdle(ptGame, hUnit, sAip(ptGame, ptParms, 2));
@@ -888,7 +878,7 @@ void AIThinkRow114(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     }
     if (AIChance(hUnit, sAip(ptGame, ptParms, 5)))
     {
-        sWalkTo(ptGame, hUnit, hTarget, 0);
+        AIWalkToOrWait(ptGame, hUnit, hTarget, 0);
         return;
     }
     if (AIChance(hUnit, sAip(ptGame, ptParms, 6)))
@@ -923,7 +913,7 @@ void AIThinkRow124(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     {
         if (AIChance(hUnit, sAip(ptGame, ptParms, 1)))
         {
-            sMode(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
+            AIModeOrWait(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
             return;
         }
     }

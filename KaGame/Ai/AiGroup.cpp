@@ -57,24 +57,6 @@ bool sHasSkill(const SAIPARMS* ptParms, int32_t nSlot)
     return AIGetClassSkill(ptParms, nSlot) >= 0;
 }
 
-bool sIsMonster(HUNIT hUnit)
-{
-    return hUnit != nullptr && UnitGetType(hUnit) == UNIT_MONSTER;
-}
-
-int32_t sSquared(HUNIT hA, HUNIT hB)
-{
-    const int64_t nDX = UnitGetPosX(hA) - UnitGetPosX(hB);
-    const int64_t nDY = UnitGetPosY(hA) - UnitGetPosY(hB);
-    return static_cast<int32_t>(std::min<int64_t>(nDX * nDX + nDY * nDY, AI_NO_DISTANCE));
-}
-
-int32_t sBaseId(HUNIT hUnit)
-{
-    const SMONSTERSTATS* ptRow = DataTablesGetMonStats(UnitGetClass(hUnit));
-    return ptRow != nullptr ? ptRow->nBaseId : -1;
-}
-
 bool sRowFlag(HUNIT hUnit, int32_t eFlag)
 {
     const SMONSTERSTATS* ptRow = DataTablesGetMonStats(UnitGetClass(hUnit));
@@ -105,26 +87,6 @@ void sOrderCharge(SGAMEDATA* ptGame, HUNIT hUnit)
     const SAICOMMAND tCommand = sCommand(sgcCommandCharge);
     AIBroadcastCommand(ptGame, hUnit, &tCommand);
     AIPushCommand(ptGame, hUnit, &tCommand);
-}
-
-void sMode(SGAMEDATA* ptGame, HUNIT hUnit, int32_t eMode, HUNIT hTarget)
-{
-    AIOrWait(ptGame, hUnit, AIDoModeAtUnit(ptGame, hUnit, eMode, hTarget), 10);
-}
-
-void sWalkTo(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hTarget, int32_t nFlags)
-{
-    AIOrWait(ptGame, hUnit, AIWalkToUnit(ptGame, hUnit, hTarget, nFlags), 10);
-}
-
-void sCircle(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hTarget, int32_t nDistance)
-{
-    AIOrWait(ptGame, hUnit, AICircleTarget(ptGame, hUnit, hTarget, nDistance, 0), 10);
-}
-
-void sWander(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nRadius)
-{
-    AIOrWait(ptGame, hUnit, AIWander(ptGame, hUnit, nRadius), 10);
 }
 
 bool sCheckSkill(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, HUNIT hOn)
@@ -197,10 +159,10 @@ void AIOrderTimedAttack(SAICOMMAND* ptCommand, HUNIT hUnit, int32_t nLastFrame)
 HUNIT AISearchNearestAlly(SGAMEDATA*, HUNIT hSearcher, HUNIT hCandidate, void* pUserData)
 {
     auto* ptRecord = static_cast<SAISEARCHNEAREST*>(pUserData);
-    if (hCandidate != hSearcher && sIsMonster(hCandidate) && StatsGetAlignment(hCandidate) == 0 &&
+    if (hCandidate != hSearcher && AIIsMonster(hCandidate) && StatsGetAlignment(hCandidate) == 0 &&
         MonsterIsDead(hCandidate) == 0)
     {
-        const int32_t nSquared = sSquared(hSearcher, hCandidate);
+        const int32_t nSquared = AIGetSquaredDistance(hSearcher, hCandidate);
         if (nSquared < ptRecord->nBest)
         {
             ptRecord->hBest = hCandidate;
@@ -213,12 +175,12 @@ HUNIT AISearchNearestAlly(SGAMEDATA*, HUNIT hSearcher, HUNIT hCandidate, void* p
 HUNIT AISearchRaisableCorpse(SGAMEDATA*, HUNIT hSearcher, HUNIT hCandidate, void* pUserData)
 {
     auto* ptRecord = static_cast<SAISEARCHDEADMINION*>(pUserData);
-    if (hCandidate == hSearcher || !sIsMonster(hCandidate))
+    if (hCandidate == hSearcher || !AIIsMonster(hCandidate))
     {
         return nullptr;
     }
-    const int32_t nBase = sBaseId(hCandidate);
-    const int32_t nSquared = sSquared(hSearcher, hCandidate);
+    const int32_t nBase = AIGetBaseId(hCandidate);
+    const int32_t nSquared = AIGetSquaredDistance(hSearcher, hCandidate);
     if ((nBase == sgcRaisableBaseA || nBase == sgcRaisableBaseB) && StatsGetAlignment(hCandidate) == 0 &&
         (hCandidate->dwFlags & sgcUnitFlagCorpse) != 0 && StatsTestUdeadStates(hCandidate) == 0 &&
         UnitGetMode(hCandidate) == MONMODE_DEAD && StatsTestHideStates(hCandidate) == 0 &&
@@ -234,10 +196,10 @@ HUNIT AISearchRaisableCorpse(SGAMEDATA*, HUNIT hSearcher, HUNIT hCandidate, void
 HUNIT AISearchNearestKin(SGAMEDATA*, HUNIT hSearcher, HUNIT hCandidate, void* pUserData)
 {
     auto* ptRecord = static_cast<SAISEARCHNEAREST*>(pUserData);
-    if (hCandidate != hSearcher && sIsMonster(hCandidate) && MonsterIsDead(hCandidate) == 0 &&
-        sBaseId(hCandidate) == sBaseId(hSearcher))
+    if (hCandidate != hSearcher && AIIsMonster(hCandidate) && MonsterIsDead(hCandidate) == 0 &&
+        AIGetBaseId(hCandidate) == AIGetBaseId(hSearcher))
     {
-        const int32_t nSquared = sSquared(hSearcher, hCandidate);
+        const int32_t nSquared = AIGetSquaredDistance(hSearcher, hCandidate);
         if (nSquared < ptRecord->nBest)
         {
             ptRecord->hBest = hCandidate;
@@ -250,7 +212,7 @@ HUNIT AISearchNearestKin(SGAMEDATA*, HUNIT hSearcher, HUNIT hCandidate, void* pU
 HUNIT AISearchHealTarget(SGAMEDATA*, HUNIT hSearcher, HUNIT hCandidate, void* pUserData)
 {
     auto* ptRecord = static_cast<SAISEARCHHEAL*>(pUserData);
-    if (hCandidate == hSearcher || !sIsMonster(hCandidate) ||
+    if (hCandidate == hSearcher || !AIIsMonster(hCandidate) ||
         StatsIsSameAlignment(hSearcher, hCandidate) == 0 || StatsGetAlignment(hCandidate) == 2 ||
         (hCandidate->dwFlags & sgcUnitFlagCorpse) == 0 || StatsTestUdeadStates(hCandidate) != 0)
     {
@@ -259,7 +221,7 @@ HUNIT AISearchHealTarget(SGAMEDATA*, HUNIT hSearcher, HUNIT hCandidate, void* pU
     const bool bUndead =
         ptRecord->bUndeadMode ? MonsterIsUndead(hCandidate) != 0 : sRowFlag(hCandidate, MONSTATSFLAG_LUNDEAD);
     if (!bUndead || (!ptRecord->bUniquesAllowed && MonsterTestFlags(hCandidate, sgcFlagUnique) != 0) ||
-        sSquared(hSearcher, hCandidate) > ptRecord->nMax)
+        AIGetSquaredDistance(hSearcher, hCandidate) > ptRecord->nMax)
     {
         return nullptr;
     }
@@ -284,7 +246,7 @@ HUNIT AISearchHealTarget(SGAMEDATA*, HUNIT hSearcher, HUNIT hCandidate, void* pU
 HUNIT AISearchCorpseOrKin(SGAMEDATA*, HUNIT hSearcher, HUNIT hCandidate, void* pUserData)
 {
     auto* ptRecord = static_cast<SAISEARCHCORPSEORKIN*>(pUserData);
-    if (hCandidate == hSearcher || !sIsMonster(hCandidate) ||
+    if (hCandidate == hSearcher || !AIIsMonster(hCandidate) ||
         (hCandidate->dwFlags & sgcUnitFlagCorpse) == 0 || StatsTestUdeadStates(hCandidate) != 0)
     {
         return nullptr;
@@ -293,12 +255,12 @@ HUNIT AISearchCorpseOrKin(SGAMEDATA*, HUNIT hSearcher, HUNIT hCandidate, void* p
     {
         return nullptr;
     }
-    const int32_t nBase = sBaseId(hCandidate);
+    const int32_t nBase = AIGetBaseId(hCandidate);
     if (nBase != sgcRow65BaseA && (nBase != sgcRow65BaseB || ptRecord->nMode == 1))
     {
         return nullptr;
     }
-    const int32_t nSquared = sSquared(hSearcher, hCandidate);
+    const int32_t nSquared = AIGetSquaredDistance(hSearcher, hCandidate);
     if (StatsGetAlignment(hCandidate) != 0 || (ptRecord->nMode < 3 && sIsBoss(hCandidate)) ||
         nSquared > ptRecord->nMax)
     {
@@ -325,14 +287,15 @@ HUNIT AISearchCorpseOrKin(SGAMEDATA*, HUNIT hSearcher, HUNIT hCandidate, void* p
 HUNIT AISearchSoftCorpse(SGAMEDATA*, HUNIT hSearcher, HUNIT hCandidate, void* pUserData)
 {
     auto* ptRecord = static_cast<SAISEARCHDEADMINION*>(pUserData);
-    if (hCandidate == hSearcher || !sIsMonster(hCandidate) || (hCandidate->dwFlags & sgcUnitFlagEaten) != 0 ||
-        (hCandidate->dwFlags & sgcUnitFlagCorpse) == 0 || MonsterIsDead(hCandidate) == 0 ||
-        StatsTestUdeadStates(hCandidate) != 0 || StatsGetAlignment(hCandidate) != 0)
+    if (hCandidate == hSearcher || !AIIsMonster(hCandidate) ||
+        (hCandidate->dwFlags & sgcUnitFlagEaten) != 0 || (hCandidate->dwFlags & sgcUnitFlagCorpse) == 0 ||
+        MonsterIsDead(hCandidate) == 0 || StatsTestUdeadStates(hCandidate) != 0 ||
+        StatsGetAlignment(hCandidate) != 0)
     {
         return nullptr;
     }
     const SMONSTERSTATS2* ptRow2 = MonsterGetStats2Row(UnitGetClass(hCandidate));
-    const int32_t nSquared = sSquared(hSearcher, hCandidate);
+    const int32_t nSquared = AIGetSquaredDistance(hSearcher, hCandidate);
     // A later candidate at the same distance wins.
     if (ptRow2 != nullptr && (ptRow2->dwFlags & (1u << MONSTATS2FLAG_SOFT)) != 0 &&
         nSquared <= ptRecord->nMax && nSquared <= ptRecord->nDistance)
@@ -347,14 +310,14 @@ HUNIT AISearchSoftCorpse(SGAMEDATA*, HUNIT hSearcher, HUNIT hCandidate, void* pU
 HUNIT AISearchSupportTargets(SGAMEDATA* ptGame, HUNIT hSearcher, HUNIT hCandidate, void* pUserData)
 {
     auto* ptRecord = static_cast<SAISEARCHSUPPORT*>(pUserData);
-    if (hCandidate == hSearcher || !sIsMonster(hCandidate) || MonsterIsDead(hCandidate) != 0 ||
-        sBaseId(hCandidate) != sgcRow120Base || SUnitAreHostile(ptGame, hSearcher, hCandidate) != 0 ||
+    if (hCandidate == hSearcher || !AIIsMonster(hCandidate) || MonsterIsDead(hCandidate) != 0 ||
+        AIGetBaseId(hCandidate) != sgcRow120Base || SUnitAreHostile(ptGame, hSearcher, hCandidate) != 0 ||
         StatsGetState(hCandidate, sgcRow120SkipState) != 0)
     {
         return nullptr;
     }
     ++ptRecord->nCount;
-    const int32_t nSquared = sSquared(hSearcher, hCandidate);
+    const int32_t nSquared = AIGetSquaredDistance(hSearcher, hCandidate);
     if (ptRecord->hWeak == nullptr && nSquared <= ptRecord->nWeakMax &&
         AIGetLifePercent(hCandidate) < ptRecord->nLifeBelow)
     {
@@ -460,21 +423,21 @@ void AIThinkRow6(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     }
     if (!ptParms->bInRange && AIWasJustHit(hUnit))
     {
-        sWalkTo(ptGame, hUnit, hTarget, 0);
+        AIWalkToOrWait(ptGame, hUnit, hTarget, 0);
         return;
     }
     if (ptParms->nDistance < sgcFearDistance && AIGetOwner(hUnit) == hUnit &&
         AIChance(hUnit, sAip(ptGame, ptParms, 1)))
     {
         sOrderCharge(ptGame, hUnit);
-        sMode(ptGame, hUnit, sgcModeCry, hTarget);
+        AIModeOrWait(ptGame, hUnit, sgcModeCry, hTarget);
         return;
     }
     if (!ptParms->bInRange)
     {
         if (ptParms->nDistance <= sAip(ptGame, ptParms, 2))
         {
-            sWalkTo(ptGame, hUnit, hTarget, 7);
+            AIWalkToOrWait(ptGame, hUnit, hTarget, 7);
         }
         else if (AIRoll(hUnit) > 29)
         {
@@ -482,7 +445,7 @@ void AIThinkRow6(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         }
         else
         {
-            sWander(ptGame, hUnit, 3);
+            AIWanderOrWait(ptGame, hUnit, 3);
         }
         return;
     }
@@ -494,7 +457,7 @@ void AIThinkRow6(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         }
         else
         {
-            sMode(ptGame, hUnit, sgcModeCry, hTarget);
+            AIModeOrWait(ptGame, hUnit, sgcModeCry, hTarget);
         }
         return;
     }
@@ -532,14 +495,14 @@ void AIThinkRow8(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         sSearch(ptGame, hUnit, &tRecord, AISearchNearestAlly);
         if (tRecord.hBest != nullptr)
         {
-            sWalkTo(ptGame, hUnit, tRecord.hBest, 0);
+            AIWalkToOrWait(ptGame, hUnit, tRecord.hBest, 0);
             return;
         }
         ++ptAi->nParam3;
     }
     if (ptParms->nDistance > 4 && ptAi->nParam2 == 0 && AIChance(hUnit, sAip(ptGame, ptParms, 2)))
     {
-        sCircle(ptGame, hUnit, hTarget, 0);
+        AICircleOrWait(ptGame, hUnit, hTarget, 0);
         return;
     }
     if (ptParms->bInRange)
@@ -553,14 +516,15 @@ void AIThinkRow8(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         }
         if (AIChance(hUnit, sAip(ptGame, ptParms, 3)))
         {
-            sMode(ptGame, hUnit,
-                  AIChance(hUnit, sAip(ptGame, ptParms, 7)) ? MONMODE_ATTACK2 : MONMODE_ATTACK1, hTarget);
+            AIModeOrWait(ptGame, hUnit,
+                         AIChance(hUnit, sAip(ptGame, ptParms, 7)) ? MONMODE_ATTACK2 : MONMODE_ATTACK1,
+                         hTarget);
             return;
         }
     }
     else if (ptAi->nParam2 != 0 || AIChance(hUnit, sAip(ptGame, ptParms, 4)))
     {
-        sWalkTo(ptGame, hUnit, hTarget, 0);
+        AIWalkToOrWait(ptGame, hUnit, hTarget, 0);
         return;
     }
     if (ptAi->nParam1 > nCycle + (nCycle < 19 ? 24 - nCycle : 6))
@@ -576,7 +540,7 @@ void AIThinkRow13(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     HUNIT hTarget = ptParms->hTarget;
     if (ptParms->bInRange && AIChance(hUnit, sAip(ptGame, ptParms, 3)))
     {
-        sMode(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
+        AIModeOrWait(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
         return;
     }
     const int32_t nReach = sAip(ptGame, ptParms, 4);
@@ -619,7 +583,7 @@ void AIThinkRow13(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     }
     if (AIChance(hUnit, sAip(ptGame, ptParms, 3)))
     {
-        sCircle(ptGame, hUnit, hTarget, 3);
+        AICircleOrWait(ptGame, hUnit, hTarget, 3);
         return;
     }
     AIIdle(ptGame, hUnit, 10);
@@ -634,13 +598,13 @@ void AIThinkRow14(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         AIPopCommand(ptGame, hUnit);
         if (bNamed)
         {
-            sMode(ptGame, hUnit, MONMODE_ATTACK2, hTarget);
+            AIModeOrWait(ptGame, hUnit, MONMODE_ATTACK2, hTarget);
             return;
         }
     }
     if (ptParms->bInRange)
     {
-        sMode(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
+        AIModeOrWait(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
         return;
     }
     if (!AIWasJustHit(hUnit))
@@ -648,7 +612,7 @@ void AIThinkRow14(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         const int32_t nRadius = std::max(3, sAip(ptGame, ptParms, 4));
         if (ptParms->nDistance >= sAip(ptGame, ptParms, 1))
         {
-            sWander(ptGame, hUnit, nRadius);
+            AIWanderOrWait(ptGame, hUnit, nRadius);
             return;
         }
         if (AIRoll(hUnit) >= sAip(ptGame, ptParms, 2))
@@ -659,12 +623,12 @@ void AIThinkRow14(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
             }
             if (ptParms->nDistance > 3)
             {
-                sWander(ptGame, hUnit, nRadius);
+                AIWanderOrWait(ptGame, hUnit, nRadius);
                 return;
             }
         }
     }
-    sMode(ptGame, hUnit, MONMODE_ATTACK2, hTarget);
+    AIModeOrWait(ptGame, hUnit, MONMODE_ATTACK2, hTarget);
 }
 
 void AIThinkRow18(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
@@ -674,7 +638,7 @@ void AIThinkRow18(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     {
         if (AIChance(hUnit, sAip(ptGame, ptParms, 2)))
         {
-            sMode(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
+            AIModeOrWait(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
             return;
         }
         AIIdle(ptGame, hUnit, sAip(ptGame, ptParms, 4));
@@ -692,7 +656,7 @@ void AIThinkRow18(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     if (tRecord.hBest != nullptr && tRecord.nBest > nApart * nApart)
     {
         AISetPathParams(hUnit, 0, 75, 0);
-        sWalkTo(ptGame, hUnit, tRecord.hBest, 7);
+        AIWalkToOrWait(ptGame, hUnit, tRecord.hBest, 7);
         return;
     }
     if (AIRoll(hUnit) > 24)
@@ -700,7 +664,7 @@ void AIThinkRow18(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         AIIdle(ptGame, hUnit, sAip(ptGame, ptParms, 4));
         return;
     }
-    sCircle(ptGame, hUnit, hTarget, 3);
+    AICircleOrWait(ptGame, hUnit, hTarget, 3);
 }
 
 void AIThinkRow20(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
@@ -744,21 +708,21 @@ void AIThinkRow20(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
             AIUseClassSkill(ptGame, hUnit, ptParms, 1, hTarget);
             return;
         }
-        sMode(ptGame, hUnit, AIChance(hUnit, sAip(ptGame, ptParms, 2)) ? MONMODE_ATTACK1 : MONMODE_ATTACK2,
-              hTarget);
+        AIModeOrWait(ptGame, hUnit,
+                     AIChance(hUnit, sAip(ptGame, ptParms, 2)) ? MONMODE_ATTACK1 : MONMODE_ATTACK2, hTarget);
         return;
     }
     if (ptAi->nParam1 != 0)
     {
         AISetPathParams(hUnit, 2, 0, 4);
-        sWalkTo(ptGame, hUnit, hTarget, 7);
+        AIWalkToOrWait(ptGame, hUnit, hTarget, 7);
         if (AIRoll(hUnit) > 10)
         {
             ptAi->nParam1 = 0;
         }
         return;
     }
-    sCircle(ptGame, hUnit, hTarget, 0);
+    AICircleOrWait(ptGame, hUnit, hTarget, 0);
     ptAi->nParam1 = 1;
 }
 
@@ -767,12 +731,12 @@ void AIThinkRow22(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     HUNIT hTarget = ptParms->hTarget;
     if (ptParms->bInRange && AIChance(hUnit, sAip(ptGame, ptParms, 1)))
     {
-        sMode(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
+        AIModeOrWait(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
         return;
     }
     if (ptParms->nDistance < 5 && AIChance(hUnit, sAip(ptGame, ptParms, 1)))
     {
-        sMode(ptGame, hUnit, MONMODE_ATTACK2, hTarget);
+        AIModeOrWait(ptGame, hUnit, MONMODE_ATTACK2, hTarget);
         return;
     }
     const int32_t nReach = sAip(ptGame, ptParms, 5);
@@ -815,7 +779,7 @@ void AIThinkRow22(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
             AIIdle(ptGame, hUnit, 6);
             return;
         }
-        sCircle(ptGame, hUnit, hTarget, 3);
+        AICircleOrWait(ptGame, hUnit, hTarget, 3);
         return;
     }
     AISetPathParams(hUnit, 0, 50, 0);
@@ -837,7 +801,7 @@ void AIThinkRow30(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
             ptAi->nParam1 = 0;
             ptAi->nParam2 = 0;
             AISetPathParams(hUnit, 13, 50, 0);
-            sWalkTo(ptGame, hUnit, hNamed, 0);
+            AIWalkToOrWait(ptGame, hUnit, hNamed, 0);
             return;
         }
     }
@@ -846,7 +810,7 @@ void AIThinkRow30(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     {
         if (AIChance(hUnit, sAip(ptGame, ptParms, 1)))
         {
-            sMode(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
+            AIModeOrWait(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
             return;
         }
         AIIdle(ptGame, hUnit, sAip(ptGame, ptParms, 2));
@@ -898,7 +862,7 @@ void AIThinkRow30(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         }
         if (AIRoll(hUnit) < 20)
         {
-            sCircle(ptGame, hUnit, hTarget, 4);
+            AICircleOrWait(ptGame, hUnit, hTarget, 4);
             return;
         }
         AIIdle(ptGame, hUnit, 10);
@@ -908,7 +872,7 @@ void AIThinkRow30(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         return;
     }
     AISetPathParams(hUnit, 13, 50, 0);
-    sWalkTo(ptGame, hUnit, hTarget, 7);
+    AIWalkToOrWait(ptGame, hUnit, hTarget, 7);
 }
 
 void AIThinkRow65(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
@@ -952,7 +916,7 @@ void AIThinkRow65(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     }
     if (AIChance(hUnit, sAip(ptGame, ptParms, 4)))
     {
-        sCircle(ptGame, hUnit, hTarget, 4);
+        AICircleOrWait(ptGame, hUnit, hTarget, 4);
         return;
     }
     AIIdle(ptGame, hUnit, 10);
@@ -967,7 +931,7 @@ void AIThinkRow71(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         ptAi->nParam1 = 0;
         ptAi->nParam2 = 0;
         ptAi->nParam3 = 0;
-        sWander(ptGame, hUnit, 8);
+        AIWanderOrWait(ptGame, hUnit, 8);
     };
     const auto sCorpse = [&]() -> HUNIT
     {
@@ -983,7 +947,7 @@ void AIThinkRow71(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     case 2:
         if (HUNIT hCorpse = sCorpse())
         {
-            if (sSquared(hUnit, hCorpse) <= 4)
+            if (AIGetSquaredDistance(hUnit, hCorpse) <= 4)
             {
                 ptAi->nParam1 = 3;
                 AIIdle(ptGame, hUnit, 8);
@@ -1015,7 +979,7 @@ void AIThinkRow71(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
             AIOrWait(ptGame, hUnit, AIStepFromUnit(ptGame, hUnit, hTarget, 8, 1), 10);
             return;
         }
-        sMode(ptGame, hUnit, MONMODE_ATTACK2, hTarget);
+        AIModeOrWait(ptGame, hUnit, MONMODE_ATTACK2, hTarget);
         ptAi->nParam1 = 5;
         return;
     default:
@@ -1049,7 +1013,7 @@ void AIThinkRow71(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         }
         else if (AIRoll(hUnit) > 19)
         {
-            sWander(ptGame, hUnit, 8);
+            AIWanderOrWait(ptGame, hUnit, 8);
         }
         else
         {
@@ -1069,7 +1033,7 @@ void AIThinkRow71(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     {
         if (AIChance(hUnit, sAip(ptGame, ptParms, 1)))
         {
-            sMode(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
+            AIModeOrWait(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
         }
         else
         {
@@ -1079,7 +1043,7 @@ void AIThinkRow71(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     }
     else if (AIChance(hUnit, sAip(ptGame, ptParms, 3)))
     {
-        sWalkTo(ptGame, hUnit, hTarget, 0);
+        AIWalkToOrWait(ptGame, hUnit, hTarget, 0);
     }
     else if (hFound == nullptr || AIRoll(hUnit) >= sAip(ptGame, ptParms, 4))
     {
@@ -1102,17 +1066,17 @@ void AIThinkRow75(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         AIBroadcastCommand(ptGame, hUnit, &tCommand);
         if (!ptParms->bInRange)
         {
-            sWalkTo(ptGame, hUnit, hTarget, 7);
+            AIWalkToOrWait(ptGame, hUnit, hTarget, 7);
             return;
         }
-        sMode(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
+        AIModeOrWait(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
         return;
     }
     if (!ptParms->bInRange)
     {
         if (AIChance(hUnit, sAip(ptGame, ptParms, 2)))
         {
-            sWalkTo(ptGame, hUnit, hTarget, 7);
+            AIWalkToOrWait(ptGame, hUnit, hTarget, 7);
             return;
         }
         AIIdle(ptGame, hUnit, sAip(ptGame, ptParms, 4));
@@ -1123,7 +1087,7 @@ void AIThinkRow75(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         AIIdle(ptGame, hUnit, sAip(ptGame, ptParms, 3));
         return;
     }
-    sMode(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
+    AIModeOrWait(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
 }
 
 void AIThinkRow95(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
@@ -1150,7 +1114,7 @@ void AIThinkRow95(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     {
         if (AIChance(hUnit, sAip(ptGame, ptParms, 2)))
         {
-            sMode(ptGame, hUnit, MONMODE_ATTACK1, hNear);
+            AIModeOrWait(ptGame, hUnit, MONMODE_ATTACK1, hNear);
             return;
         }
         AIIdle(ptGame, hUnit, sAip(ptGame, ptParms, 5));
@@ -1160,7 +1124,7 @@ void AIThinkRow95(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     sSearch(ptGame, hUnit, &tRecord, AISearchNearestKin);
     if (tRecord.hBest != nullptr && tRecord.nBest > sAip(ptGame, ptParms, 3))
     {
-        sWalkTo(ptGame, hUnit, tRecord.hBest, 7);
+        AIWalkToOrWait(ptGame, hUnit, tRecord.hBest, 7);
         return;
     }
     AIIdle(ptGame, hUnit, sAip(ptGame, ptParms, 5));
@@ -1183,14 +1147,14 @@ void AIThinkRow96(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         if (hNamed != nullptr && eType == sgcCommandCharge)
         {
             sClear();
-            sMode(ptGame, hUnit, MONMODE_ATTACK1, hNamed);
+            AIModeOrWait(ptGame, hUnit, MONMODE_ATTACK1, hNamed);
             return;
         }
         if (hNamed != nullptr && eType == sgcCommandGoToCorpse)
         {
             sClear();
             AISetPathParams(hUnit, 13, 50, 0);
-            sWalkTo(ptGame, hUnit, hNamed, 0);
+            AIWalkToOrWait(ptGame, hUnit, hNamed, 0);
             return;
         }
     }
@@ -1215,11 +1179,11 @@ void AIThinkRow96(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         }
         if (hNear != nullptr)
         {
-            sMode(ptGame, hUnit, MONMODE_ATTACK1, hNear);
+            AIModeOrWait(ptGame, hUnit, MONMODE_ATTACK1, hNear);
         }
         else
         {
-            sCircle(ptGame, hUnit, hTarget, 4);
+            AICircleOrWait(ptGame, hUnit, hTarget, 4);
         }
         return;
     case 1:
@@ -1241,7 +1205,7 @@ void AIThinkRow96(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
             sClear();
             if (hNear != nullptr)
             {
-                sMode(ptGame, hUnit, MONMODE_ATTACK1, hNear);
+                AIModeOrWait(ptGame, hUnit, MONMODE_ATTACK1, hNear);
                 return;
             }
             break;
@@ -1287,8 +1251,8 @@ void AIThinkRow116(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
             AIIdle(ptGame, hUnit, sAip(ptGame, ptParms, 2));
             return;
         }
-        sMode(ptGame, hUnit, AIChance(hUnit, sAip(ptGame, ptParms, 2)) ? MONMODE_ATTACK2 : MONMODE_ATTACK1,
-              hTarget);
+        AIModeOrWait(ptGame, hUnit,
+                     AIChance(hUnit, sAip(ptGame, ptParms, 2)) ? MONMODE_ATTACK2 : MONMODE_ATTACK1, hTarget);
         return;
     }
     if (!bForced && AIRoll(hUnit) >= sAip(ptGame, ptParms, 3))
@@ -1296,7 +1260,7 @@ void AIThinkRow116(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         AIIdle(ptGame, hUnit, sAip(ptGame, ptParms, 4));
         return;
     }
-    sWalkTo(ptGame, hUnit, hTarget, 0);
+    AIWalkToOrWait(ptGame, hUnit, hTarget, 0);
 }
 
 void AIThinkRow120(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
@@ -1315,8 +1279,8 @@ void AIThinkRow120(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     }
     if (ptParms->bInRange && AIChance(hUnit, sAip(ptGame, ptParms, 6)))
     {
-        sMode(ptGame, hUnit, AIChance(hUnit, sAip(ptGame, ptParms, 7)) ? MONMODE_ATTACK2 : MONMODE_ATTACK1,
-              hTarget);
+        AIModeOrWait(ptGame, hUnit,
+                     AIChance(hUnit, sAip(ptGame, ptParms, 7)) ? MONMODE_ATTACK2 : MONMODE_ATTACK1, hTarget);
         return;
     }
     SAISEARCHSUPPORT tRecord{nullptr, nullptr, 0, 576, 400, 50};
@@ -1346,18 +1310,18 @@ void AIThinkRow120(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         }
         if (ptParms->nDistance > nBand + nSlack)
         {
-            sWalkTo(ptGame, hUnit, hTarget, 0);
+            AIWalkToOrWait(ptGame, hUnit, hTarget, 0);
             return;
         }
         if (AIRoll(hUnit) < 50)
         {
-            sCircle(ptGame, hUnit, hTarget, 5);
+            AICircleOrWait(ptGame, hUnit, hTarget, 5);
             return;
         }
     }
     else if (AIRoll(hUnit) < 60)
     {
-        sWalkTo(ptGame, hUnit, hTarget, 0);
+        AIWalkToOrWait(ptGame, hUnit, hTarget, 0);
         return;
     }
     AIIdle(ptGame, hUnit, 10);
@@ -1380,7 +1344,7 @@ void AIThinkState2(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     }
     if (AIDraw(hUnit, 256) < 77)
     {
-        sWander(ptGame, hUnit, 4);
+        AIWanderOrWait(ptGame, hUnit, 4);
         return;
     }
     if (AIDraw(hUnit, 256) < 26)

@@ -83,6 +83,44 @@ BOOL AIOrWait(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nStarted, int32_t nFrames)
     return 1;
 }
 
+void AIModeOrWait(SGAMEDATA* ptGame, HUNIT hUnit, int32_t eMode, HUNIT hTarget)
+{
+    AIOrWait(ptGame, hUnit, AIDoModeAtUnit(ptGame, hUnit, eMode, hTarget), 10);
+}
+
+void AIWalkToOrWait(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hTarget, int32_t nFlags)
+{
+    AIOrWait(ptGame, hUnit, AIWalkToUnit(ptGame, hUnit, hTarget, nFlags), 10);
+}
+
+void AICircleOrWait(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hTarget, int32_t nDistance)
+{
+    AIOrWait(ptGame, hUnit, AICircleTarget(ptGame, hUnit, hTarget, nDistance, 0), 10);
+}
+
+void AIWanderOrWait(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nRadius)
+{
+    AIOrWait(ptGame, hUnit, AIWander(ptGame, hUnit, nRadius), 10);
+}
+
+BOOL AIIsMonster(HUNIT hUnit)
+{
+    return hUnit != nullptr && UnitGetType(hUnit) == UNIT_MONSTER;
+}
+
+int32_t AIGetSquaredDistance(HUNIT hA, HUNIT hB)
+{
+    const int64_t nDX = UnitGetPosX(hA) - UnitGetPosX(hB);
+    const int64_t nDY = UnitGetPosY(hA) - UnitGetPosY(hB);
+    return static_cast<int32_t>(std::min<int64_t>(nDX * nDX + nDY * nDY, AI_NO_DISTANCE));
+}
+
+int32_t AIGetBaseId(HUNIT hUnit)
+{
+    const SMONSTERSTATS* ptRow = DataTablesGetMonStats(UnitGetClass(hUnit));
+    return ptRow != nullptr ? ptRow->nBaseId : -1;
+}
+
 BOOL AITrySkill(SGAMEDATA* ptGame, HUNIT hUnit, const SAIPARMS* ptParms, int32_t nSlot, HUNIT hTarget)
 {
     if (AIGetClassSkill(ptParms, nSlot) < 0)

@@ -85,44 +85,6 @@ int32_t sNow(const SGAMEDATA* ptGame)
     return static_cast<int32_t>(ptGame->dwFrame);
 }
 
-bool sIsMonster(HUNIT hUnit)
-{
-    return hUnit != nullptr && UnitGetType(hUnit) == UNIT_MONSTER;
-}
-
-int32_t sSquared(HUNIT hA, HUNIT hB)
-{
-    const int64_t nDX = UnitGetPosX(hA) - UnitGetPosX(hB);
-    const int64_t nDY = UnitGetPosY(hA) - UnitGetPosY(hB);
-    return static_cast<int32_t>(std::min<int64_t>(nDX * nDX + nDY * nDY, AI_NO_DISTANCE));
-}
-
-int32_t sBaseId(HUNIT hUnit)
-{
-    const SMONSTERSTATS* ptRow = DataTablesGetMonStats(UnitGetClass(hUnit));
-    return ptRow != nullptr ? ptRow->nBaseId : -1;
-}
-
-void sMode(SGAMEDATA* ptGame, HUNIT hUnit, int32_t eMode, HUNIT hTarget)
-{
-    AIOrWait(ptGame, hUnit, AIDoModeAtUnit(ptGame, hUnit, eMode, hTarget), 10);
-}
-
-void sWalkTo(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hTarget, int32_t nFlags)
-{
-    AIOrWait(ptGame, hUnit, AIWalkToUnit(ptGame, hUnit, hTarget, nFlags), 10);
-}
-
-void sCircle(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hTarget, int32_t nDistance)
-{
-    AIOrWait(ptGame, hUnit, AICircleTarget(ptGame, hUnit, hTarget, nDistance, 0), 10);
-}
-
-void sWander(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nRadius)
-{
-    AIOrWait(ptGame, hUnit, AIWander(ptGame, hUnit, nRadius), 10);
-}
-
 void sSkillAtPoint(SGAMEDATA* ptGame, HUNIT hUnit, const SAIPARMS* ptParms, int32_t nSlot, int32_t nX,
                    int32_t nY)
 {
@@ -210,7 +172,7 @@ void sLinedUpShooter(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms, bool bOn
         }
         if (nChoice != 1)
         {
-            sMode(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
+            AIModeOrWait(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
             return;
         }
         if (AITrySkill(ptGame, hUnit, ptParms, 1, hTarget))
@@ -239,7 +201,7 @@ HUNIT AISearchHostiles(SGAMEDATA* ptGame, HUNIT hSearcher, HUNIT hCandidate, voi
     // The cheap tests first: most units of a crowded room set are far or friends.
     if (hCandidate == hSearcher || hCandidate == nullptr ||
         (hCandidate->dwFlags & sgcUnitFlagTargetable) == 0 ||
-        sSquared(hSearcher, hCandidate) > sgcHostileReach || SUnitIsDead(hCandidate) ||
+        AIGetSquaredDistance(hSearcher, hCandidate) > sgcHostileReach || SUnitIsDead(hCandidate) ||
         !SUnitAreHostile(ptGame, hSearcher, hCandidate))
     {
         return nullptr;
@@ -257,13 +219,13 @@ HUNIT AISearchHostiles(SGAMEDATA* ptGame, HUNIT hSearcher, HUNIT hCandidate, voi
 HUNIT AISearchGuardian(SGAMEDATA*, HUNIT hSearcher, HUNIT hCandidate, void* pUserData)
 {
     auto* ptRecord = static_cast<SAISEARCHNEAREST*>(pUserData);
-    if (hCandidate == hSearcher || !sIsMonster(hCandidate) || MonsterIsDead(hCandidate) != 0 ||
-        (hCandidate->dwFlags & sgcUnitFlagCorpse) == 0 || sBaseId(hCandidate) != sgcGuardianBase ||
+    if (hCandidate == hSearcher || !AIIsMonster(hCandidate) || MonsterIsDead(hCandidate) != 0 ||
+        (hCandidate->dwFlags & sgcUnitFlagCorpse) == 0 || AIGetBaseId(hCandidate) != sgcGuardianBase ||
         StatsIsSameAlignment(hSearcher, hCandidate) == 0 || StatsGetAlignment(hCandidate) != 0)
     {
         return nullptr;
     }
-    const int32_t nSquared = sSquared(hSearcher, hCandidate);
+    const int32_t nSquared = AIGetSquaredDistance(hSearcher, hCandidate);
     if (nSquared <= sgcAllyReach && nSquared < ptRecord->nBest)
     {
         ptRecord->hBest = hCandidate;
@@ -276,9 +238,9 @@ HUNIT AISearchWoundedAlly(SGAMEDATA*, HUNIT hSearcher, HUNIT hCandidate, void* p
 {
     auto* ptRecord = static_cast<SAISEARCHNEAREST*>(pUserData);
     // The searcher itself may be the one most in need.
-    if (!sIsMonster(hCandidate) || MonsterIsDead(hCandidate) != 0 ||
+    if (!AIIsMonster(hCandidate) || MonsterIsDead(hCandidate) != 0 ||
         StatsIsSameAlignment(hSearcher, hCandidate) == 0 || StatsGetAlignment(hCandidate) != 0 ||
-        sSquared(hSearcher, hCandidate) > sgcAllyReach)
+        AIGetSquaredDistance(hSearcher, hCandidate) > sgcAllyReach)
     {
         return nullptr;
     }
@@ -294,8 +256,8 @@ HUNIT AISearchWoundedAlly(SGAMEDATA*, HUNIT hSearcher, HUNIT hCandidate, void* p
 HUNIT AICountKin(SGAMEDATA*, HUNIT hSearcher, HUNIT hCandidate, void* pUserData)
 {
     auto* pnCount = static_cast<int32_t*>(pUserData);
-    if (hCandidate != hSearcher && sIsMonster(hCandidate) && MonsterIsDead(hCandidate) == 0 &&
-        (sBaseId(hCandidate) == sgcKinBaseA || sBaseId(hCandidate) == sgcKinBaseB) &&
+    if (hCandidate != hSearcher && AIIsMonster(hCandidate) && MonsterIsDead(hCandidate) == 0 &&
+        (AIGetBaseId(hCandidate) == sgcKinBaseA || AIGetBaseId(hCandidate) == sgcKinBaseB) &&
         StatsGetAlignment(hCandidate) == 0)
     {
         ++*pnCount;
@@ -426,7 +388,7 @@ void AIThinkRow50(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
             ptAi->nParam2 = 2;
             if (AICircleTarget(ptGame, hUnit, hTarget, 3, 1) == 0)
             {
-                sWander(ptGame, hUnit, 12);
+                AIWanderOrWait(ptGame, hUnit, 12);
             }
             ptAi->nParam3 = nResume;
             return;
@@ -440,7 +402,7 @@ void AIThinkRow50(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         }
         if (nSkills == 0)
         {
-            sWander(ptGame, hUnit, 6);
+            AIWanderOrWait(ptGame, hUnit, 6);
         }
         else
         {
@@ -463,12 +425,12 @@ void AIThinkRow50(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
             AISetPathParams(hUnit, 0, 50, 0);
             if (AICircleTarget(ptGame, hUnit, hTarget, 3, 1) == 0)
             {
-                sWander(ptGame, hUnit, 12);
+                AIWanderOrWait(ptGame, hUnit, 12);
             }
         }
         else if (AIRoll(hUnit) < 80 - nFear)
         {
-            sMode(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
+            AIModeOrWait(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
         }
         else
         {
@@ -486,7 +448,7 @@ void AIThinkRow50(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         EventRemoveUnitEvents(ptGame, hUnit, UNIT_EVENT_AI, 0);
         if (AIWalkKeepDistance(ptGame, hUnit, hTarget, 12, 6) == 0)
         {
-            sWander(ptGame, hUnit, 12);
+            AIWanderOrWait(ptGame, hUnit, 12);
         }
         ptAi->nParam3 = 0;
         return;
@@ -499,12 +461,12 @@ void AIThinkRow50(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     }
     else if (AIRoll(hUnit) < 65 || nDistance > 5)
     {
-        sCircle(ptGame, hUnit, hTarget, 4);
+        AICircleOrWait(ptGame, hUnit, hTarget, 4);
     }
     else
     {
         AISetPathParams(hUnit, 0, 0, 4);
-        sWalkTo(ptGame, hUnit, hTarget, 7);
+        AIWalkToOrWait(ptGame, hUnit, hTarget, 7);
     }
     ptAi->nParam3 = 0;
 }
@@ -564,13 +526,13 @@ void AIThinkRow64(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
             AISetPathParams(hUnit, 0, 25, 0);
             if (AIStepFromUnit(ptGame, hUnit, hNear, 5, 1) == 0)
             {
-                sMode(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
+                AIModeOrWait(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
             }
             return;
         }
         if (nNear < sAip(ptGame, ptParms, 6) && AIChance(hUnit, sAip(ptGame, ptParms, 1)))
         {
-            sMode(ptGame, hUnit, MONMODE_ATTACK1, hNear);
+            AIModeOrWait(ptGame, hUnit, MONMODE_ATTACK1, hNear);
             return;
         }
     }
@@ -581,7 +543,7 @@ void AIThinkRow64(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     }
     if (AIChance(hUnit, sAip(ptGame, ptParms, 7)))
     {
-        sCircle(ptGame, hUnit, hTarget, 4);
+        AICircleOrWait(ptGame, hUnit, hTarget, 4);
         return;
     }
     AIIdle(ptGame, hUnit, sAip(ptGame, ptParms, 8));
@@ -609,8 +571,9 @@ void AIThinkRow74(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
                 return;
             }
         }
-        if (tGuardian.hBest != nullptr && static_cast<int64_t>(sSquared(tGuardian.hBest, hTarget)) >
-                                              static_cast<int64_t>(nDistance) * nDistance)
+        if (tGuardian.hBest != nullptr &&
+            static_cast<int64_t>(AIGetSquaredDistance(tGuardian.hBest, hTarget)) >
+                static_cast<int64_t>(nDistance) * nDistance)
         {
             if (AIWalkToUnit(ptGame, hUnit, tGuardian.hBest, 4) != 0)
             {
@@ -664,7 +627,7 @@ void AIThinkRow74(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         AIIdle(ptGame, hUnit, 10);
         return;
     }
-    sCircle(ptGame, hUnit, hTarget, 3);
+    AICircleOrWait(ptGame, hUnit, hTarget, 3);
 }
 
 void AIThinkRow78(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
@@ -690,7 +653,7 @@ void AIThinkRow85(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
             if (AIChance(hUnit, sAip(ptGame, ptParms, 1)))
             {
                 ptAi->nParam1 = 1;
-                sMode(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
+                AIModeOrWait(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
                 return;
             }
             AIOrWait(ptGame, hUnit, AIStepFromUnit(ptGame, hUnit, hTarget, 6, 1), 10);
@@ -722,7 +685,7 @@ void AIThinkRow85(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         if (sAip(ptGame, ptParms, 5) > 0 && ptMissile != nullptr && nDistance < ptMissile->nRange - 2 &&
             AIChance(hUnit, sAip(ptGame, ptParms, 5)))
         {
-            sMode(ptGame, hUnit, MONMODE_SKILL1, hTarget);
+            AIModeOrWait(ptGame, hUnit, MONMODE_SKILL1, hTarget);
             return;
         }
         if (AIRoll(hUnit) < 80)
@@ -733,7 +696,7 @@ void AIThinkRow85(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
             }
             else
             {
-                sCircle(ptGame, hUnit, hTarget, 3);
+                AICircleOrWait(ptGame, hUnit, hTarget, 3);
             }
             return;
         }
@@ -743,7 +706,7 @@ void AIThinkRow85(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     {
         if (AIChance(hUnit, sAip(ptGame, ptParms, 7)))
         {
-            sMode(ptGame, hUnit, MONMODE_SKILL1, hTarget);
+            AIModeOrWait(ptGame, hUnit, MONMODE_SKILL1, hTarget);
         }
         else if (AIChance(hUnit, sAip(ptGame, ptParms, 6)))
         {
@@ -752,7 +715,7 @@ void AIThinkRow85(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         }
         else if (AIRoll(hUnit) < 90)
         {
-            sMode(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
+            AIModeOrWait(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
         }
         else
         {
@@ -762,17 +725,17 @@ void AIThinkRow85(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     }
     if (nDistance < 6 && AIChance(hUnit, sAip(ptGame, ptParms, 7)))
     {
-        sMode(ptGame, hUnit, MONMODE_SKILL1, hTarget);
+        AIModeOrWait(ptGame, hUnit, MONMODE_SKILL1, hTarget);
     }
     else if (AIRoll(hUnit) >= sAip(ptGame, ptParms, 6))
     {
         if (AIRoll(hUnit) > 69)
         {
-            sWander(ptGame, hUnit, 12);
+            AIWanderOrWait(ptGame, hUnit, 12);
         }
         else
         {
-            sWalkTo(ptGame, hUnit, hTarget, 7);
+            AIWalkToOrWait(ptGame, hUnit, hTarget, 7);
         }
     }
     else
@@ -799,7 +762,7 @@ void AIThinkRow93(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     const bool bAttack = !sHasSkill(ptParms, 1) || ptAi->nParam1 != 0;
     if (bAttack)
     {
-        sMode(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
+        AIModeOrWait(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
     }
     else
     {
@@ -893,7 +856,7 @@ void AIThinkRow118(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     {
         if (AIChance(hUnit, sAip(ptGame, ptParms, 1)))
         {
-            sMode(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
+            AIModeOrWait(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
             return;
         }
         AIIdle(ptGame, hUnit, sAip(ptGame, ptParms, 5));
@@ -911,7 +874,7 @@ void AIThinkRow118(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     }
     if (AIChance(hUnit, sAip(ptGame, ptParms, 2)))
     {
-        sWalkTo(ptGame, hUnit, hTarget, 0);
+        AIWalkToOrWait(ptGame, hUnit, hTarget, 0);
         return;
     }
     AIIdle(ptGame, hUnit, sAip(ptGame, ptParms, 6));
@@ -934,7 +897,7 @@ void AIThinkRow119(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         }
         if (AIChance(hUnit, sAip(ptGame, ptParms, 1)))
         {
-            sMode(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
+            AIModeOrWait(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
             return;
         }
         AIIdle(ptGame, hUnit, sAip(ptGame, ptParms, 6));
@@ -963,13 +926,13 @@ void AIThinkRow119(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         HUNIT hNear = sNearestEnemy(ptGame, hUnit, &nNear);
         if (hNear != nullptr && AIChance(hUnit, sAip(ptGame, ptParms, 5)))
         {
-            sMode(ptGame, hUnit, MONMODE_SKILL2, hNear);
+            AIModeOrWait(ptGame, hUnit, MONMODE_SKILL2, hNear);
             return;
         }
     }
     if (AIChance(hUnit, sAip(ptGame, ptParms, 2)))
     {
-        sWalkTo(ptGame, hUnit, hTarget, 0);
+        AIWalkToOrWait(ptGame, hUnit, hTarget, 0);
         return;
     }
     if (AIRoll(hUnit) > 49 || AICircleTarget(ptGame, hUnit, hTarget, 6, 1) == 0)

@@ -47,38 +47,10 @@ constexpr int32_t sgcRow28SkillPause = 11;
 
 // An action that could not start would leave the monster without a next
 // think: it waits instead.
-void sOrWait(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nStarted, int32_t nFrames)
-{
-    if (nStarted == 0)
-    {
-        AIIdle(ptGame, hUnit, nFrames);
-    }
-}
-
-void sMode(SGAMEDATA* ptGame, HUNIT hUnit, int32_t eMode, HUNIT hTarget)
-{
-    sOrWait(ptGame, hUnit, AIDoModeAtUnit(ptGame, hUnit, eMode, hTarget), 10);
-}
-
 // A mode without a target, aimed at where the monster stands.
 void sModeInPlace(SGAMEDATA* ptGame, HUNIT hUnit, int32_t eMode)
 {
     AIDoModeAtPoint(ptGame, hUnit, eMode, UnitGetPosX(hUnit), UnitGetPosY(hUnit));
-}
-
-void sWalkTo(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hTarget, int32_t nFlags)
-{
-    sOrWait(ptGame, hUnit, AIWalkToUnit(ptGame, hUnit, hTarget, nFlags), 10);
-}
-
-void sCircle(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hTarget, int32_t nDistance)
-{
-    sOrWait(ptGame, hUnit, AICircleTarget(ptGame, hUnit, hTarget, nDistance, 0), 10);
-}
-
-void sWander(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nRadius)
-{
-    sOrWait(ptGame, hUnit, AIWander(ptGame, hUnit, nRadius), 10);
 }
 
 bool sHasSkill(const SAIPARMS* ptParms, int32_t nSlot)
@@ -324,7 +296,7 @@ void AIThinkRow4(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
             }
             if (nDistance > 15)
             {
-                sOrWait(ptGame, hUnit, AIWalkToUnitRange(ptGame, hUnit, hTarget, 6), 10);
+                AIOrWait(ptGame, hUnit, AIWalkToUnitRange(ptGame, hUnit, hTarget, 6), 10);
                 return false;
             }
             if (AIFindTargetNear(ptGame, hUnit, &nNear, &bNearInRange) == nullptr ||
@@ -332,7 +304,7 @@ void AIThinkRow4(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
             {
                 if (AIChance(hUnit, sAip(ptGame, ptParms, 2)))
                 {
-                    sCircle(ptGame, hUnit, hTarget, 3);
+                    AICircleOrWait(ptGame, hUnit, hTarget, 3);
                 }
                 else
                 {
@@ -344,20 +316,20 @@ void AIThinkRow4(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         }
         if (ptParms->bInRange)
         {
-            sMode(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
+            AIModeOrWait(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
             return false;
         }
         if (nDistance > 14 || AIFindTargetNear(ptGame, hUnit, &nNear, &bNearInRange) == nullptr ||
             AIRoll(hUnit) >= sAip(ptGame, ptParms, 3))
         {
-            sWalkTo(ptGame, hUnit, hTarget, 7);
+            AIWalkToOrWait(ptGame, hUnit, hTarget, 7);
             return false;
         }
         return true;
     }();
     if (bShoot)
     {
-        sMode(ptGame, hUnit, MONMODE_ATTACK2, hTarget);
+        AIModeOrWait(ptGame, hUnit, MONMODE_ATTACK2, hTarget);
     }
 }
 
@@ -368,7 +340,7 @@ void AIThinkRow5(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     if (ptAi->nParam1 == 1 && ptParms->bInRange)
     {
         ptAi->nParam1 = 0;
-        sMode(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
+        AIModeOrWait(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
         return;
     }
     ptAi->nParam1 = 0;
@@ -376,7 +348,7 @@ void AIThinkRow5(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     {
         if (AIChance(hUnit, sAip(ptGame, ptParms, 3)))
         {
-            sMode(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
+            AIModeOrWait(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
             return;
         }
     }
@@ -384,7 +356,7 @@ void AIThinkRow5(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     {
         AISetPathParams(hUnit, 0, sAip(ptGame, ptParms, 5), ptParms->nDistance);
         ptAi->nParam1 = 1;
-        sWalkTo(ptGame, hUnit, hTarget, 0);
+        AIWalkToOrWait(ptGame, hUnit, hTarget, 0);
         return;
     }
     else if (ptParms->nDistance > 3)
@@ -392,17 +364,17 @@ void AIThinkRow5(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         if (AIChance(hUnit, sAip(ptGame, ptParms, 2)))
         {
             AISetPathParams(hUnit, 0, -50, 0);
-            sWander(ptGame, hUnit, 4);
+            AIWanderOrWait(ptGame, hUnit, 4);
             return;
         }
         AISetPathParams(hUnit, 0, 0, 0);
-        sWander(ptGame, hUnit, 3);
+        AIWanderOrWait(ptGame, hUnit, 3);
         return;
     }
     AISetPathParams(hUnit, 0, sAip(ptGame, ptParms, 4), 0);
     if (AIStepFromUnit(ptGame, hUnit, hTarget, 4, 1) == 0)
     {
-        sMode(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
+        AIModeOrWait(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
     }
 }
 
@@ -420,7 +392,7 @@ void AIThinkRow24(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
                 AIUseClassSkill(ptGame, hUnit, ptParms, 1, hTarget);
                 return;
             }
-            sMode(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
+            AIModeOrWait(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
             return;
         }
         if (AIRoll(hUnit) > 20)
@@ -435,11 +407,11 @@ void AIThinkRow24(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     {
     case 0:
         AISetPathParams(hUnit, 13, 100, 0);
-        sWalkTo(ptGame, hUnit, hTarget, 0);
+        AIWalkToOrWait(ptGame, hUnit, hTarget, 0);
         break;
     case 1:
         AISetPathParams(hUnit, 0, 50, 0);
-        sWander(ptGame, hUnit, 4);
+        AIWanderOrWait(ptGame, hUnit, 4);
         if (++ptAi->nParam2 > sAip(ptGame, ptParms, 5))
         {
             ptAi->nParam1 = 0;
@@ -448,7 +420,7 @@ void AIThinkRow24(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         break;
     case 2:
         AISetPathParams(hUnit, 2, 100, 0);
-        sOrWait(ptGame, hUnit, AIStepFromUnit(ptGame, hUnit, hTarget, 10, 1), 10);
+        AIOrWait(ptGame, hUnit, AIStepFromUnit(ptGame, hUnit, hTarget, 10, 1), 10);
         ptAi->nParam1 = 1;
         ptAi->nParam2 = 0;
         break;
@@ -473,23 +445,23 @@ void AIThinkRow26(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
             const int32_t nAip1 = sAip(ptGame, ptParms, 1);
             if (ptParms->bInRange && nAip1 > 25 && AIChance(hUnit, nAip1 - 25))
             {
-                sMode(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
+                AIModeOrWait(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
             }
             else if (ptParms->nDistance >= sAip(ptGame, ptParms, 4) && !AIWasJustHit(hUnit))
             {
                 ptAi->nParam1 = 0;
-                sCircle(ptGame, hUnit, hTarget, 12);
+                AICircleOrWait(ptGame, hUnit, hTarget, 12);
             }
             else
             {
-                sOrWait(ptGame, hUnit, AIStepFromUnit(ptGame, hUnit, hTarget, 4, 0), 10);
+                AIOrWait(ptGame, hUnit, AIStepFromUnit(ptGame, hUnit, hTarget, 4, 0), 10);
             }
             return;
         }
         ptAi->nParam1 = 0;
         if (AIRoll(hUnit) >= sAip(ptGame, ptParms, 3))
         {
-            sCircle(ptGame, hUnit, hTarget, 6);
+            AICircleOrWait(ptGame, hUnit, hTarget, 6);
             return;
         }
         ptAi->nParam1 = 2;
@@ -499,7 +471,7 @@ void AIThinkRow26(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         ptAi->nParam1 = 2;
         if (AIChance(hUnit, sAip(ptGame, ptParms, 1)))
         {
-            sMode(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
+            AIModeOrWait(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
         }
         else if (nLife < sAip(ptGame, ptParms, 5))
         {
@@ -510,12 +482,12 @@ void AIThinkRow26(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
             }
             else
             {
-                sOrWait(ptGame, hUnit, AIStepFromUnit(ptGame, hUnit, hTarget, 8, 0), 10);
+                AIOrWait(ptGame, hUnit, AIStepFromUnit(ptGame, hUnit, hTarget, 8, 0), 10);
             }
         }
         else if (AIChance(hUnit, sAip(ptGame, ptParms, 2)))
         {
-            sCircle(ptGame, hUnit, hTarget, 4);
+            AICircleOrWait(ptGame, hUnit, hTarget, 4);
         }
         else
         {
@@ -540,14 +512,14 @@ void AIThinkRow26(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
                 }
                 else
                 {
-                    sWander(ptGame, hUnit, 6);
+                    AIWanderOrWait(ptGame, hUnit, 6);
                 }
                 return;
             }
         }
         ptAi->nParam2 = 1;
     }
-    sOrWait(ptGame, hUnit, AIWalkToUnitType13(ptGame, hUnit, hTarget, 0), 10);
+    AIOrWait(ptGame, hUnit, AIWalkToUnitType13(ptGame, hUnit, hTarget, 0), 10);
 }
 
 namespace
@@ -607,7 +579,7 @@ void AIThinkRow28(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         {
             if (AIRoll(hUnit) > 30 || !bMaySwitch)
             {
-                sMode(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
+                AIModeOrWait(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
                 return;
             }
             sRow28Pick(ptGame, hUnit, ptParms, hTarget);
@@ -632,7 +604,7 @@ void AIThinkRow28(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
             {
                 if (!bMaySwitch || hNear == nullptr || AIRoll(hUnit) > 30)
                 {
-                    sMode(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
+                    AIModeOrWait(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
                     return;
                 }
                 if (nNear <= 20)
@@ -648,7 +620,7 @@ void AIThinkRow28(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
             {
                 if (ptAi->nParam1 == 1)
                 {
-                    sWalkTo(ptGame, hUnit, hTarget, 7);
+                    AIWalkToOrWait(ptGame, hUnit, hTarget, 7);
                 }
                 else
                 {
@@ -665,7 +637,7 @@ void AIThinkRow28(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
                 }
                 if (!bMaySwitch || hNear == nullptr || nNear > 20)
                 {
-                    sWalkTo(ptGame, hUnit, hTarget, 7);
+                    AIWalkToOrWait(ptGame, hUnit, hTarget, 7);
                 }
                 else if (AIChance(hUnit, 75))
                 {
@@ -673,13 +645,13 @@ void AIThinkRow28(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
                 }
                 else
                 {
-                    sCircle(ptGame, hUnit, hTarget, 4);
+                    AICircleOrWait(ptGame, hUnit, hTarget, 4);
                 }
                 return;
             }
             if (nDistance > 20)
             {
-                sWalkTo(ptGame, hUnit, hTarget, 7);
+                AIWalkToOrWait(ptGame, hUnit, hTarget, 7);
                 return;
             }
             if (nDistance < 9 && AIChance(hUnit, 50) && AIStepFromUnit(ptGame, hUnit, hTarget, 8, 0) != 0)
@@ -693,7 +665,7 @@ void AIThinkRow28(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         if (AIGetLifePercent(hUnit) > 74)
         {
             ptAi->nParam1 = 1;
-            sWalkTo(ptGame, hUnit, hTarget, 7);
+            AIWalkToOrWait(ptGame, hUnit, hTarget, 7);
             return;
         }
         if (nDistance < 14 || nDistance <= ptAi->nParam2)
@@ -715,7 +687,7 @@ void AIThinkRow28(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         }
         if (!bMaySwitch || hNear == nullptr || nNear > 20)
         {
-            sCircle(ptGame, hUnit, hTarget, 4);
+            AICircleOrWait(ptGame, hUnit, hTarget, 4);
         }
         else
         {
@@ -725,7 +697,7 @@ void AIThinkRow28(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     }
     if (AIChance(hUnit, nThreshold))
     {
-        sCircle(ptGame, hUnit, hTarget, 4);
+        AICircleOrWait(ptGame, hUnit, hTarget, 4);
         return;
     }
     AIIdle(ptGame, hUnit, 10);
@@ -801,11 +773,11 @@ void AIThinkRow29(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
             }
             else
             {
-                sWander(ptGame, hUnit, 6);
+                AIWanderOrWait(ptGame, hUnit, 6);
             }
             return;
         }
-        sWalkTo(ptGame, hUnit, hTarget, 0);
+        AIWalkToOrWait(ptGame, hUnit, hTarget, 0);
         ptAi->nParam1 = 3;
         return;
     case 3:
@@ -815,7 +787,7 @@ void AIThinkRow29(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         }
         if (!ptParms->bInRange)
         {
-            sWalkTo(ptGame, hUnit, hTarget, 0);
+            AIWalkToOrWait(ptGame, hUnit, hTarget, 0);
             return;
         }
         if (ptAi->nParam2 < 1)
@@ -831,17 +803,18 @@ void AIThinkRow29(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
                 AIIdle(ptGame, hUnit, 10);
                 return;
             }
-            sMode(ptGame, hUnit,
-                  AIChance(hUnit, sAip(ptGame, ptParms, 4)) ? MONMODE_ATTACK2 : MONMODE_ATTACK1, hTarget);
+            AIModeOrWait(ptGame, hUnit,
+                         AIChance(hUnit, sAip(ptGame, ptParms, 4)) ? MONMODE_ATTACK2 : MONMODE_ATTACK1,
+                         hTarget);
             return;
         }
-        sMode(ptGame, hUnit, MONMODE_ATTACK2, hTarget);
+        AIModeOrWait(ptGame, hUnit, MONMODE_ATTACK2, hTarget);
         ptAi->nParam2 = 0;
         return;
     default:
         if (nDistance < 15)
         {
-            sWalkTo(ptGame, hUnit, hTarget, 0);
+            AIWalkToOrWait(ptGame, hUnit, hTarget, 0);
             ptAi->nParam1 = 3;
             return;
         }
@@ -884,7 +857,7 @@ void AIThinkRow37(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     HUNIT hNear = AIFindTargetNear(ptGame, hUnit, &nNear, &bNearInRange);
     if (AIWasJustHit(hUnit) && hNear != nullptr)
     {
-        sMode(ptGame, hUnit, MONMODE_ATTACK1, hNear);
+        AIModeOrWait(ptGame, hUnit, MONMODE_ATTACK1, hNear);
         return;
     }
     HUNIT hTarget = ptParms->hTarget;
@@ -892,10 +865,10 @@ void AIThinkRow37(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     {
         if (AIChance(hUnit, sAip(ptGame, ptParms, 3)))
         {
-            sOrWait(ptGame, hUnit,
-                    AIWalkKeepDistance(ptGame, hUnit, hTarget, sAip(ptGame, ptParms, 4),
-                                       sAip(ptGame, ptParms, 5)),
-                    20);
+            AIOrWait(ptGame, hUnit,
+                     AIWalkKeepDistance(ptGame, hUnit, hTarget, sAip(ptGame, ptParms, 4),
+                                        sAip(ptGame, ptParms, 5)),
+                     20);
             return;
         }
         AIIdle(ptGame, hUnit, 20);
@@ -908,10 +881,10 @@ void AIThinkRow37(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
             AIIdle(ptGame, hUnit, sAip(ptGame, ptParms, 2));
             return;
         }
-        sCircle(ptGame, hUnit, hTarget, 3);
+        AICircleOrWait(ptGame, hUnit, hTarget, 3);
         return;
     }
-    sMode(ptGame, hUnit, MONMODE_ATTACK1, hNear);
+    AIModeOrWait(ptGame, hUnit, MONMODE_ATTACK1, hNear);
 }
 
 namespace
@@ -967,7 +940,7 @@ void AIThinkRow48(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         AISetPathParams(hUnit, 0, nRunBonus, 0);
         if (AIRunFromUnit(ptGame, hUnit, hTarget, 8, 1) == 0)
         {
-            sWander(ptGame, hUnit, 6);
+            AIWanderOrWait(ptGame, hUnit, 6);
         }
         return;
     }
@@ -989,11 +962,11 @@ void AIThinkRow48(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         {
             if (ptParms->bInRange)
             {
-                sCircle(ptGame, hUnit, hTarget, 4);
+                AICircleOrWait(ptGame, hUnit, hTarget, 4);
             }
             else
             {
-                sWalkTo(ptGame, hUnit, hTarget, 7);
+                AIWalkToOrWait(ptGame, hUnit, hTarget, 7);
             }
             return;
         }
@@ -1009,7 +982,7 @@ void AIThinkRow48(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
             ptAi->nParam1 = 0;
             if (AIRoll(hUnit) > 79)
             {
-                sCircle(ptGame, hUnit, hTarget, 4);
+                AICircleOrWait(ptGame, hUnit, hTarget, 4);
             }
             else
             {
@@ -1018,18 +991,18 @@ void AIThinkRow48(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
             return;
         }
         ptAi->nParam1 = 1;
-        sMode(ptGame, hUnit, AIChance(hUnit, sAip(ptGame, ptParms, 2)) ? MONMODE_ATTACK2 : MONMODE_ATTACK1,
-              hTarget);
+        AIModeOrWait(ptGame, hUnit,
+                     AIChance(hUnit, sAip(ptGame, ptParms, 2)) ? MONMODE_ATTACK2 : MONMODE_ATTACK1, hTarget);
         return;
     }
     ptAi->nParam1 = 0;
     if (AIChance(hUnit, sAip(ptGame, ptParms, 4)))
     {
         AISetPathParams(hUnit, 0, nRunBonus, 0);
-        sOrWait(ptGame, hUnit, AIRunToUnitPlain(ptGame, hUnit, hTarget), 10);
+        AIOrWait(ptGame, hUnit, AIRunToUnitPlain(ptGame, hUnit, hTarget), 10);
         return;
     }
-    sWalkTo(ptGame, hUnit, hTarget, 7);
+    AIWalkToOrWait(ptGame, hUnit, hTarget, 7);
 }
 
 void AIThinkRow70(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
@@ -1043,7 +1016,7 @@ void AIThinkRow70(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         ptAi->nParam1 = 0;
         if (ptParms->bInRange)
         {
-            sMode(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
+            AIModeOrWait(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
             return;
         }
         if (sHasSkill(ptParms, 1) && nDistance < sAip(ptGame, ptParms, 5))
@@ -1058,18 +1031,18 @@ void AIThinkRow70(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         {
             ptAi->nParam1 = 1;
             ptAi->nParam2 = 0;
-            sOrWait(ptGame, hUnit, AIStepFromUnit(ptGame, hUnit, hTarget, 9, 0), 15);
+            AIOrWait(ptGame, hUnit, AIStepFromUnit(ptGame, hUnit, hTarget, 9, 0), 15);
             return;
         }
         if (ptParms->bInRange)
         {
             if (AIChance(hUnit, sAip(ptGame, ptParms, 1)))
             {
-                sMode(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
+                AIModeOrWait(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
             }
             else if (!sHasSkill(ptParms, 1) || AIRoll(hUnit) >= sAip(ptGame, ptParms, 2))
             {
-                sCircle(ptGame, hUnit, hTarget, 5);
+                AICircleOrWait(ptGame, hUnit, hTarget, 5);
             }
             else
             {
@@ -1081,7 +1054,7 @@ void AIThinkRow70(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         {
             if (nDistance < sAip(ptGame, ptParms, 7))
             {
-                sWalkTo(ptGame, hUnit, hTarget, 7);
+                AIWalkToOrWait(ptGame, hUnit, hTarget, 7);
             }
             else
             {
@@ -1093,7 +1066,7 @@ void AIThinkRow70(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         {
             if (StatsGetState(hTarget, sgcStateMarked) != 0)
             {
-                sWalkTo(ptGame, hUnit, hTarget, 0);
+                AIWalkToOrWait(ptGame, hUnit, hTarget, 0);
             }
             else
             {
@@ -1140,7 +1113,7 @@ void AIThinkRow73(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     {
         if (AIChance(hUnit, sAip(ptGame, ptParms, 3)))
         {
-            sMode(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
+            AIModeOrWait(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
             return;
         }
         AIIdle(ptGame, hUnit, sAip(ptGame, ptParms, 4));
@@ -1166,12 +1139,12 @@ void AIThinkRow73(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     if (AIChance(hUnit, sAip(ptGame, ptParms, 7)))
     {
         AISetPathParams(hUnit, 2, 0, 6 + AIRoll(hUnit) % 2);
-        sWalkTo(ptGame, hUnit, hTarget, 7);
+        AIWalkToOrWait(ptGame, hUnit, hTarget, 7);
         return;
     }
     if (nDistance < sAip(ptGame, ptParms, 8))
     {
-        sCircle(ptGame, hUnit, hTarget, 3);
+        AICircleOrWait(ptGame, hUnit, hTarget, 3);
         return;
     }
     AIIdle(ptGame, hUnit, 15);

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 
+#include "KaCommon/UNITS/Seed.h"
 #include "KaGame/Ai/AiServices.h"
 
 struct SMONSTERSTATS;
@@ -178,6 +179,18 @@ int32_t AIGetRunBonus(const SMONSTERSTATS* ptStats);
 // An action that could not start would leave the monster without a next
 // think: it waits nFrames instead. Returns whether the action started.
 BOOL AIOrWait(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nStarted, int32_t nFrames);
+// The common last actions of a think, each waiting 10 frames when it does
+// not start: a mode at a unit, a walk to a unit, circling it, a wander.
+void AIModeOrWait(SGAMEDATA* ptGame, HUNIT hUnit, int32_t eMode, HUNIT hTarget);
+void AIWalkToOrWait(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hTarget, int32_t nFlags);
+void AICircleOrWait(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hTarget, int32_t nDistance);
+void AIWanderOrWait(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nRadius);
+// Whether the unit is a monster; the squared distance of two unit positions
+// (at most AI_NO_DISTANCE); the monstats BaseId of a monster's class (-1
+// without a row).
+BOOL AIIsMonster(HUNIT hUnit);
+int32_t AIGetSquaredDistance(HUNIT hA, HUNIT hB);
+int32_t AIGetBaseId(HUNIT hUnit);
 // Skill column nSlot used at hTarget when the column is 0 or more (FALSE
 // when it is not, nothing done).
 BOOL AITrySkill(SGAMEDATA* ptGame, HUNIT hUnit, const SAIPARMS* ptParms, int32_t nSlot, HUNIT hTarget);
@@ -357,3 +370,65 @@ void AIThinkRow80(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
 void AIThinkRow82(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
 void AIThinkRow83(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
 void AIThinkRow84(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+
+// --- AiFollow.cpp: monsters that follow a player. A move request names the
+// pet, the kind of move, whether it runs, its speed (0: the kind's own) and
+// the kind's parameter; the moves answer whether they started something or
+// paused the pet. The kind chosen for a pet (AIPETMOVE_NONE: do not move)
+// and its spread; the crowd count over the owner's pets; the hireling's attack
+// chance after nMisses misses.
+constexpr int32_t AIPETMOVE_NONE = -1;
+constexpr int32_t AIPETMOVE_AHEAD = 0;
+constexpr int32_t AIPETMOVE_TRAIL = 1;
+constexpr int32_t AIPETMOVE_IDLE = 2;
+constexpr int32_t AIPETMOVE_TELEPORT = 3;
+constexpr int32_t AIPETMOVE_UNCROWD = 4;
+constexpr int32_t AIPETMOVE_CLOSE = 5;
+struct SAIPETMOVE
+{
+    HUNIT hPet;
+    int32_t eKind;
+    BOOL bRun;
+    int32_t nSpeed;
+    int32_t nParam;
+};
+struct SAICROWD
+{
+    HUNIT hPet;
+    HUNIT hLast;
+    int32_t nCount;
+};
+
+BOOL AIPetMoveNearOwner(SGAMEDATA* ptGame, HUNIT hOwner, const SAIPETMOVE& tMove);
+BOOL AIHirelingMoveNearOwner(SGAMEDATA* ptGame, HUNIT hOwner, const SAIPETMOVE& tMove);
+void AICountCrowdingPets(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hPet, void* pData);
+int32_t AIPetChooseKind(SGAMEDATA* ptGame, HUNIT hPet, HUNIT hTarget, HUNIT hOwner, BOOL bInRange, BOOL bFlag,
+                        int32_t nParam, int32_t* pnSpread);
+BOOL AIPetChooseMove(SGAMEDATA* ptGame, HUNIT hPet, HUNIT hTarget, HUNIT hOwner, BOOL bInRange,
+                     const SAIPARMS* ptParms, BOOL bFlag, int32_t nParam);
+void AIThinkState7(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIThinkState4(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AILeaveState4(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+int32_t AIHirelingAttackChance(HUNIT hHireling, int32_t nMisses);
+// A pet's run speed over its walk speed as a velocity bonus (100 at most).
+int32_t AIGetPetSpeedBonus(const SMONSTERSTATS* ptStats);
+void AIHirelingFight(SGAMEDATA* ptGame, HUNIT hHireling, int32_t nClass, HUNIT hOwner, HUNIT hTarget,
+                     SSEED* ptSeed, SAIPARMS* ptParms);
+void AIHirelingChooseSkill(SGAMEDATA* ptGame, HUNIT hHireling, int32_t nClass, int32_t nHirelingId,
+                           HUNIT hTarget, SSEED* ptSeed);
+
+// --- AiPets.cpp: summoned pets of rows 101 to 104 and 107 to 112.
+void AIChargedPetInit(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIChargedShooterThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AICorpseShooterThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIShuttleInit(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIShuttleThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIOwnerCasterThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIFamiliarInit(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIFamiliarThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIWarpingPetThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIHelperPetInit(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIPoisonerPetThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AISupportPetThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIGuardianPetThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AICompanionThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);

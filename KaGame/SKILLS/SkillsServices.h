@@ -362,6 +362,9 @@ void SkillsStunMonster(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hMonster, int32_t n
 void SkillsScaleModeTime(HUNIT hUnit, int32_t nPercent);
 BOOL SkillsCanApplySpecialState(HUNIT hMonster, int32_t nSpecialState);
 HUNIT SkillsFindTargetNear(HUNIT hUnit, HUNIT hCentre, int32_t nSkill, int32_t nLevel);
+// The first hostile selectable corpse within nRadius of the unit (the value
+// is not read); NULL when there is none.
+HUNIT SkillsFindTargetInRadius(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hValue, int32_t nRadius);
 int32_t SkillsGetMeleeReach(HUNIT hUnit);
 void SkillsAttachStat68List(HUNIT hUnit, int32_t nValue);
 void SkillsDetachFromMonsterOwner(HUNIT hUnit);

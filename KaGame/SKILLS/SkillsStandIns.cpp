@@ -51,3 +51,12 @@ void SkillsEquipSummonedMonster(SGAMEDATA*, HUNIT, HUNIT, int32_t, int32_t, int3
 {
     // Stand-in: the monster gets no items.
 }
+
+HUNIT SkillsFindTargetInRadius(SGAMEDATA*, HUNIT, HUNIT, int32_t)
+{
+    // Stand-in: no corpse is found (NULL). The real search collects the dead
+    // monsters of the unit's room and its near rooms within the radius and
+    // answers the first selectable corpse that is hostile to the unit; it
+    // frees its find in every case.
+    return nullptr;
+}

@@ -21,9 +21,8 @@
 namespace
 {
 
-// Rows that still sleep until their own work lands: town characters and
-// hirelings.
-const std::set<int32_t> sgcRowsStillToCome = {32, 61};
+// Rows that still sleep until their own work lands: town characters.
+const std::set<int32_t> sgcRowsStillToCome = {32};
 // The wild levels the bundled act 1 places monsters on.
 constexpr LEVELID kWildLevels[] = {2, 3};
 

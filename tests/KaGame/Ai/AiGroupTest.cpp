@@ -286,6 +286,11 @@ TEST_F(AiGroupTest, Row65WithoutItsSkillReachesOnlyDistanceZero)
     HUNIT hMinion = Thinker(65, 14, 70);
     Lead(hLeader, {hMinion});
     PlayerAt(13, 60);
+    // Row 65 leaves a state through the hireling's leave: it completes first.
+    if ((Ai(hLeader)->wFlags & AIFLAG_LEAVE_PENDING) != 0)
+    {
+        Think(hLeader);
+    }
     Think(hLeader);
     EXPECT_EQ(AIGetCurrentCommand(hMinion), nullptr);
     EXPECT_NE(UnitGetMode(hLeader), MONMODE_CAST);

@@ -22,6 +22,7 @@
 #include "KaGame/GAME/SrvHost.h"
 #include "KaGame/GAME/SrvNetwork.h"
 #include "KaGame/MONSTER/MonsterServices.h"
+#include "KaGame/PLAYER/PlayerServices.h"
 #include "KaGame/UNIT/SUnit.h"
 #include "support/BundledTables.h"
 #include "support/GameHost.h"
@@ -266,6 +267,106 @@ TEST_F(AiHostTest, TheWildLevelsMonstersWalkUpAndStrikeAPlayerWhoStandsStill)
     Step(50);
     Look(&tSeen);
     EXPECT_LT(std::min(nLowest, tSeen.nLife), nFullLife) << "the strikes did no harm";
+    tClient.Leave();
+    SrvPumpNetwork();
+    Step(5);
+}
+
+// A guard hired in town follows its player as he runs across the town and
+// goes with him through a warp to the wild level.
+TEST_F(AiHostTest, AHiredGuardFollowsItsPlayerAcrossTheLevelAndThroughAWarp)
+{
+    constexpr int32_t kGuard = 560;
+    constexpr int32_t kTown = 1;
+    const uint16_t wGameId = m_tHost.CreateGame("Hired");
+    katest::ScriptedClient tClient(CLIENT, wGameId, "Employer");
+    tClient.Join();
+    SrvPumpNetwork();
+    tClient.JoinAct();
+    SrvPumpNetwork();
+    ASSERT_TRUE(StepUntilInGame(50));
+    Step(10);
+    uint32_t dwGuard = 0;
+    int32_t nStartX = 0;
+    int32_t nStartY = 0;
+    // The player and his guard under the game's lock; the guard's distance
+    // to him (-1 when it is gone or on another level).
+    const auto Look = [&](int32_t* pnX, int32_t* pnY)
+    {
+        SGAMEDATA* ptGame = SrvLockGame(CLIENT);
+        EXPECT_NE(ptGame, nullptr);
+        HUNIT hPlayer = ClientGetPlayerUnit(ClientGetFromId(ptGame, CLIENT), 0);
+        HUNIT hGuard = SUnitFindUnit(ptGame, UNIT_MONSTER, dwGuard);
+        m_nPlayerX = UnitGetPosX(hPlayer);
+        m_nPlayerY = UnitGetPosY(hPlayer);
+        int32_t nDistance = -1;
+        if (hGuard != nullptr && UnitGetRoom(hGuard) != nullptr &&
+            DungeonGetRoomLevelId(UnitGetRoom(hGuard)) == DungeonGetRoomLevelId(UnitGetRoom(hPlayer)))
+        {
+            nDistance = AIGetDistance(hGuard, hPlayer);
+            *pnX = UnitGetPosX(hGuard);
+            *pnY = UnitGetPosY(hGuard);
+        }
+        SrvUnlockGame(ptGame);
+        return nDistance;
+    };
+    {
+        SGAMEDATA* ptGame = SrvLockGame(CLIENT);
+        ASSERT_NE(ptGame, nullptr);
+        HUNIT hPlayer = ClientGetPlayerUnit(ClientGetFromId(ptGame, CLIENT), 0);
+        ASSERT_NE(hPlayer, nullptr);
+        ASSERT_EQ(DungeonGetRoomLevelId(UnitGetRoom(hPlayer)), kTown);
+        HUNIT hGuard = MonSpawnAtUnit(ptGame, hPlayer, kGuard, 1, 4, 0);
+        ASSERT_NE(hGuard, nullptr);
+        const SHIRELINGHIRE tHire{0, 4242};
+        MonsterAIHireling(ptGame, hPlayer, hGuard, 0xFFFF, &tHire, 0);
+        ASSERT_EQ(PlayerPetsGetFirstOfType(ptGame, hPlayer, PLAYER_PET_HIRELING, 0), hGuard);
+        dwGuard = UnitGetId(hGuard);
+        nStartX = UnitGetPosX(hGuard);
+        nStartY = UnitGetPosY(hGuard);
+        SrvUnlockGame(ptGame);
+    }
+    int32_t nGuardX = 0;
+    int32_t nGuardY = 0;
+    ASSERT_GE(Look(&nGuardX, &nGuardY), 0);
+    // The player runs in steps of up to 12 subtiles, one way and another.
+    const int32_t anDX[] = {12, 12, 0, -12, 0, 12, 12, 12, 0, 0, -12, -12};
+    const int32_t anDY[] = {0, 12, 12, 0, -12, 0, 12, 0, -12, 12, 12, 0};
+    int32_t nFrame = 0;
+    for (int32_t nLeg = 0; nLeg < 24; ++nLeg)
+    {
+        std::vector<uint8_t> vRun(5, 3);
+        SCmdPutWord(vRun.data(), 1, static_cast<uint32_t>(m_nPlayerX + anDX[nLeg % 12]));
+        SCmdPutWord(vRun.data(), 3, static_cast<uint32_t>(m_nPlayerY + anDY[nLeg % 12]));
+        KaNetQueueIncoming(KANET_CHANNEL_GAME, CLIENT, vRun.data(), static_cast<int>(vRun.size()));
+        SrvPumpNetwork();
+        Step(25);
+        nFrame += 25;
+        tClient.Ping(static_cast<uint32_t>(nFrame * 40));
+        SrvPumpNetwork();
+        const int32_t nDistance = Look(&nGuardX, &nGuardY);
+        ASSERT_GE(nDistance, 0) << "the guard was lost at leg " << nLeg;
+        EXPECT_LT(nDistance, 101) << "leg " << nLeg;
+    }
+    Step(200);
+    EXPECT_LE(Look(&nGuardX, &nGuardY), 24) << "the guard stays near a player who stands";
+    EXPECT_GT(std::abs(nGuardX - nStartX) + std::abs(nGuardY - nStartY), 10) << "the guard never moved";
+    {
+        SGAMEDATA* ptGame = SrvLockGame(CLIENT);
+        ASSERT_NE(ptGame, nullptr);
+        HUNIT hPlayer = ClientGetPlayerUnit(ClientGetFromId(ptGame, CLIENT), 0);
+        LevelWarpPlayer(ptGame, hPlayer, kWildLevel, 0);
+        EXPECT_EQ(DungeonGetRoomLevelId(UnitGetRoom(hPlayer)), kWildLevel);
+        SrvUnlockGame(ptGame);
+    }
+    int32_t nNear = -1;
+    for (int32_t i = 0; i < 100 && (nNear < 0 || nNear > 50); ++i)
+    {
+        Step(5);
+        nNear = Look(&nGuardX, &nGuardY);
+    }
+    EXPECT_GE(nNear, 0) << "the guard did not come through the warp";
+    EXPECT_LE(nNear, 50);
     tClient.Leave();
     SrvPumpNetwork();
     Step(5);

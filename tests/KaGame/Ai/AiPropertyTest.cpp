@@ -262,8 +262,10 @@ TEST_F(AiRowsPropertyTest, EveryRowAndStateKeepsThinking)
                               // spawners, timed and self-destroying monsters
                               40, 43, 45, 46, 66, 68, 76, 77, 80, 82, 83, 84, 92,
                               // small rows
-                              42, 59, 86, 88, 90, 99};
-    const int32_t anStates[] = {2, 3, 5, 6, 8, 9, 10, 11, 12, 13, 14, 15, 17};
+                              42, 59, 86, 88, 90, 99,
+                              // hirelings, summons and pets (their owner: themselves, a monster)
+                              61, 67, 101, 102, 103, 104, 107, 108, 109, 110, 111, 112};
+    const int32_t anStates[] = {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 17};
     std::vector<std::pair<int32_t, int32_t>> vCases; // (row, state)
     for (const int32_t nRow : anRows)
     {

@@ -181,7 +181,7 @@ TEST_F(AiThinkTest, ALeaveFunctionStaysAcrossTwoStateChanges)
     AIThink(m_ptGame, hUnit, 0, 0);
     EXPECT_EQ(g_tLog.nLeaves, 1);
     EXPECT_EQ(Ai(hUnit)->eState, 4);
-    EXPECT_EQ(Ai(hUnit)->pfnAi, &AISleepThink);
+    EXPECT_EQ(Ai(hUnit)->pfnAi, AIGetFunctionEntry(hUnit, 4)->pfnThink);
 }
 
 TEST_F(AiThinkTest, SwitchedStatesNeedAClassThatSwitches)

@@ -1,0 +1,830 @@
+// Summoned pets: charged and timed shooters, a shuttle, an owner's caster,
+// a familiar that circles its owner, a warping pet, helper pets that poison
+// or support, and a guardian. They stay near their owner through the moves
+// of the follow code.
+#include <algorithm>
+
+#include "KaCommon/DATATBLS/MonStats.h"
+#include "KaCommon/DATATBLS/Skills.h"
+#include "KaCommon/DUNGEON/Dungeon.h"
+#include "KaCommon/SKILLS/Skills.h"
+#include "KaCommon/SKILLS/SkillsCalc.h"
+#include "KaCommon/Stats/Stats.h"
+#include "KaCommon/UNITS/UnitCombat.h"
+#include "KaCommon/UNITS/Units.h"
+#include "KaGame/Ai/AiServices.h"
+#include "KaGame/Ai/AiThinkInternal.h"
+#include "KaGame/GAME/Event.h"
+#include "KaGame/GAME/Game.h"
+#include "KaGame/MONSTER/MonsterServices.h"
+#include "KaGame/PLAYER/PlayerServices.h"
+#include "KaGame/SKILLS/SkillsServices.h"
+#include "KaGame/UNIT/SUnit.h"
+#include "KaGame/UNIT/SUnitDmg.h"
+
+namespace
+{
+
+constexpr int32_t sgcPlayerWalk = 2;
+constexpr int32_t sgcPlayerRun = 3;
+constexpr int32_t sgcPlayerTownWalk = 6;
+constexpr int32_t sgcStateMarked = 12;
+constexpr int32_t sgcStatLife = 6;
+constexpr int32_t sgcStatMana = 8;
+constexpr int32_t sgcStatPoison = 45;
+constexpr int32_t sgcStatePoisoned = 2;
+constexpr int32_t sgcOwnerCasterSkill = 292;
+constexpr int32_t sgcLifeHelper = 426;
+constexpr int32_t sgcManaHelper = 427;
+
+int32_t sAip(SGAMEDATA* ptGame, const SAIPARMS* ptParms, int32_t nParam)
+{
+    return AIGetAip(ptGame, ptParms, nParam);
+}
+
+int32_t sNow(const SGAMEDATA* ptGame)
+{
+    return static_cast<int32_t>(ptGame->dwFrame);
+}
+
+void sDropEvents(SGAMEDATA* ptGame, HUNIT hUnit)
+{
+    EventRemoveUnitEvents(ptGame, hUnit, UNIT_EVENT_AI, 0);
+}
+
+void sDie(SGAMEDATA* ptGame, HUNIT hUnit)
+{
+    AIOrWait(ptGame, hUnit, AIDoModeAtPoint(ptGame, hUnit, MONMODE_DEATH, 0, 0), 10);
+}
+
+bool sInTown(HUNIT hUnit)
+{
+    const HROOM hRoom = UnitGetRoom(hUnit);
+    return hRoom != nullptr && DungeonIsRoomInTown(hRoom) != 0;
+}
+
+int32_t sSkill(const SAIPARMS* ptParms, int32_t nSlot)
+{
+    return ptParms->ptMonsterStats->nSkill[nSlot - 1];
+}
+
+int32_t sSkillMode(const SAIPARMS* ptParms, int32_t nSlot)
+{
+    return ptParms->ptMonsterStats->nSkillMode[nSlot - 1];
+}
+
+// The pet's own skill of a skill column, NULL when the column names no skill
+// row or the pet lacks it.
+HSKILL sOwnSkill(HUNIT hUnit, int32_t nSkill)
+{
+    return nSkill >= 0 && DataTablesGetSkillStats(nSkill) != nullptr
+               ? SkillsGetSkillByIdAndOwner(hUnit, nSkill, 0xFFFFFFFF)
+               : nullptr;
+}
+
+BOOL sSkillAt(SGAMEDATA* ptGame, HUNIT hUnit, int32_t eMode, int32_t nSkill, HUNIT hTarget)
+{
+    return AIDoSkill(ptGame, hUnit, eMode, nSkill, hTarget, hTarget != nullptr ? UnitGetPosX(hTarget) : 0,
+                     hTarget != nullptr ? UnitGetPosY(hTarget) : 0);
+}
+
+BOOL sMove(SGAMEDATA* ptGame, HUNIT hOwner, HUNIT hPet, int32_t eKind, BOOL bRun, int32_t nSpeed,
+           int32_t nParam)
+{
+    return AIPetMoveNearOwner(ptGame, hOwner, {hPet, eKind, bRun, nSpeed, nParam});
+}
+
+// Ahead of a walking (or faster, a running) owner; FALSE when the owner
+// stands or nothing was started.
+BOOL sKeepUp(SGAMEDATA* ptGame, HUNIT hOwner, HUNIT hPet, int32_t nRunSpeed)
+{
+    const int32_t eMode = UnitGetMode(hOwner);
+    if (eMode == sgcPlayerWalk || eMode == sgcPlayerTownWalk)
+    {
+        return sMove(ptGame, hOwner, hPet, AIPETMOVE_AHEAD, 0, 0, 0);
+    }
+    if (eMode == sgcPlayerRun)
+    {
+        return sMove(ptGame, hOwner, hPet, AIPETMOVE_AHEAD, 1, nRunSpeed, 0);
+    }
+    return 0;
+}
+
+// The owner's target as the pet sees it.
+HUNIT sOwnersTarget(SGAMEDATA* ptGame, HUNIT hOwner, SAICONTROL* ptAi)
+{
+    int32_t nDistance = 0;
+    BOOL bInRange = 0;
+    return AIFindTarget(ptGame, hOwner, ptAi, &nDistance, &bInRange);
+}
+
+// Charges of rows 101 and 104: TRUE when the pet died.
+BOOL sCheckCharges(SGAMEDATA* ptGame, HUNIT hPet, SAIPARMS* ptParms, BOOL bConsume)
+{
+    SAICONTROL* ptAi = ptParms->ptAi;
+    HUNIT hOwner = AIGetOwner(hPet);
+    const HROOM hOwnerRoom = hOwner != nullptr ? UnitGetRoom(hOwner) : nullptr;
+    if (hOwnerRoom == nullptr || DungeonIsRoomInTown(hOwnerRoom))
+    {
+        sDie(ptGame, hPet);
+        return 1;
+    }
+    if (ptAi->nParam2 < 0)
+    {
+        const int32_t nSkill = sSkill(ptParms, 1);
+        HSKILL hSkill = sOwnSkill(hPet, nSkill);
+        if (hSkill == nullptr)
+        {
+            sDie(ptGame, hPet);
+            return 1;
+        }
+        const SSKILLSTATS* ptSkill = DataTablesGetSkillStats(nSkill);
+        ptAi->nParam2 = SkillsEvalCalc(hPet, ptSkill->nCalc[3], nSkill, SkillsGetLevel(hPet, hSkill, 1));
+    }
+    if (ptAi->nParam2 > 0)
+    {
+        ptAi->nParam2 -= bConsume ? 1 : 0;
+        return 0;
+    }
+    sDie(ptGame, hPet);
+    return 1;
+}
+
+} // namespace
+
+void AIChargedPetInit(SGAMEDATA* ptGame, HUNIT, SAIPARMS* ptParms)
+{
+    ptParms->ptAi->nParam1 = sNow(ptGame);
+    ptParms->ptAi->nParam2 = -1;
+}
+
+void AIChargedShooterThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
+{
+    if (sCheckCharges(ptGame, hUnit, ptParms, 0))
+    {
+        return;
+    }
+    const int32_t nSkill = sSkill(ptParms, 1);
+    HSKILL hSkill = sOwnSkill(hUnit, nSkill);
+    if (hSkill == nullptr)
+    {
+        sDie(ptGame, hUnit);
+        return;
+    }
+    if (StatsGetState(hUnit, sgcStateMarked) != 0)
+    {
+        StatsSetState(hUnit, sgcStateMarked, 0);
+    }
+    int32_t nDistance = AI_NO_DISTANCE;
+    BOOL bInRange = 0;
+    HUNIT hTarget = AIFindTargetNear(ptGame, hUnit, &nDistance, &bInRange);
+    if (hTarget == nullptr || nDistance >= sAip(ptGame, ptParms, 4))
+    {
+        AIIdle(ptGame, hUnit, sAip(ptGame, ptParms, 3));
+        return;
+    }
+    if (!AIChance(hUnit, sAip(ptGame, ptParms, 1)))
+    {
+        AIIdle(ptGame, hUnit, sAip(ptGame, ptParms, 2));
+        return;
+    }
+    if (sCheckCharges(ptGame, hUnit, ptParms, 1))
+    {
+        return;
+    }
+    sDropEvents(ptGame, hUnit);
+    sSkillAt(ptGame, hUnit, SkillsGetMode(hSkill), nSkill, hTarget);
+}
+
+void AICorpseShooterThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
+{
+    if (sCheckCharges(ptGame, hUnit, ptParms, 0))
+    {
+        return;
+    }
+    const int32_t nSkill = sSkill(ptParms, 1);
+    HSKILL hSkill = sOwnSkill(hUnit, nSkill);
+    const int32_t nLevel = hSkill != nullptr ? SkillsGetLevel(hUnit, hSkill, 1) : 0;
+    if (nLevel < 1)
+    {
+        // Without its skill it has nothing to spend its charges on.
+        sDie(ptGame, hUnit);
+        return;
+    }
+    int32_t nDistance = AI_NO_DISTANCE;
+    BOOL bInRange = 0;
+    HUNIT hTarget = AIFindTargetNear(ptGame, hUnit, &nDistance, &bInRange);
+    if (hTarget == nullptr)
+    {
+        AIIdle(ptGame, hUnit, sAip(ptGame, ptParms, 2));
+        return;
+    }
+    SAICONTROL* ptAi = ptParms->ptAi;
+    const SSKILLSTATS* ptSkill = DataTablesGetSkillStats(nSkill);
+    const int32_t nReach = (ptSkill->nParam[2] + (nLevel - 1) * ptSkill->nParam[3]) / 2;
+    HUNIT hCorpse = SkillsFindTargetNear(hUnit, hTarget, nSkill, nLevel);
+    if (hCorpse != nullptr && static_cast<int32_t>(UnitGetId(hCorpse)) != ptAi->nParam1 &&
+        UnitGetDistanceToUnit(hCorpse, hTarget) < nReach)
+    {
+        if (sCheckCharges(ptGame, hUnit, ptParms, 1))
+        {
+            return;
+        }
+        ptAi->nParam1 = static_cast<int32_t>(UnitGetId(hCorpse));
+        sSkillAt(ptGame, hUnit, MONMODE_SKILL2, nSkill, hCorpse);
+        return;
+    }
+    if (nDistance < sAip(ptGame, ptParms, 4) && AIChance(hUnit, sAip(ptGame, ptParms, 3)))
+    {
+        if (sCheckCharges(ptGame, hUnit, ptParms, 1))
+        {
+            return;
+        }
+        sSkillAt(ptGame, hUnit, 14, sSkill(ptParms, 2), hTarget);
+        return;
+    }
+    AIIdle(ptGame, hUnit, sAip(ptGame, ptParms, 2));
+}
+
+void AIShuttleInit(SGAMEDATA*, HUNIT, SAIPARMS* ptParms)
+{
+    ptParms->ptAi->nParam1 = -1;
+    ptParms->ptAi->nParam2 = 1;
+    ptParms->ptAi->nParam3 = 0;
+}
+
+void AIShuttleThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
+{
+    SAICONTROL* ptAi = ptParms->ptAi;
+    const int32_t nSkill = sSkill(ptParms, 1);
+    HSKILL hSkill = sOwnSkill(hUnit, nSkill);
+    if (hSkill == nullptr)
+    {
+        sDie(ptGame, hUnit);
+        return;
+    }
+    const SSKILLSTATS* ptSkill = DataTablesGetSkillStats(nSkill);
+    const int32_t nLevel = SkillsGetLevel(hUnit, hSkill, 1);
+    if (ptAi->nParam1 < 0)
+    {
+        ptAi->nParam1 = sNow(ptGame) + SkillsEvalCalc(hUnit, ptSkill->nCalc[3], nSkill, nLevel);
+    }
+    if (ptAi->nParam1 < sNow(ptGame))
+    {
+        sDie(ptGame, hUnit);
+        return;
+    }
+    HUNIT hOwner = AIGetOwner(hUnit);
+    if (ptAi->nParam3 == 0)
+    {
+        if (ptSkill->nSrvMissileA >= 0)
+        {
+            HUNIT hSource = hOwner != nullptr ? hOwner : hUnit;
+            HUNIT hMissile =
+                SkillsCreateMissileAtTarget(ptGame, hSource, nSkill, nLevel, ptSkill->nSrvMissileA,
+                                            UnitGetPosX(hUnit), UnitGetPosY(hUnit));
+            if (hMissile != nullptr)
+            {
+                UnitSetOwner(hMissile, hUnit);
+                StatsSetUnitStat(hUnit, 19, StatsGetUnitStat(hUnit, 19, 0) + UnitGetAttackRating(hSource), 0);
+                StatsSetUnitStat(hUnit, 119,
+                                 StatsGetUnitStat(hUnit, 119, 0) + StatsGetUnitStat(hSource, 119, 0), 0);
+            }
+        }
+        // Once only, whether or not a missile was made.
+        ptAi->nParam3 = 1;
+    }
+    const SAICOMMAND* ptCommand = AIGetCurrentCommand(hUnit);
+    if (ptCommand == nullptr)
+    {
+        AIIdle(ptGame, hUnit, 3);
+        return;
+    }
+    AISetPathParams(hUnit, 15, 0, 20);
+    const auto sLeg = [&](int32_t nWhich)
+    {
+        return AIWalkToPointDrop(ptGame, hUnit, ptCommand->anArgs[nWhich != 0 ? 2 : 0],
+                                 ptCommand->anArgs[nWhich != 0 ? 3 : 1]);
+    };
+    if (sLeg(ptAi->nParam2) != 0)
+    {
+        return;
+    }
+    ptAi->nParam2 = ptAi->nParam2 != 0 ? 0 : 1;
+    if (sLeg(ptAi->nParam2) != 0)
+    {
+        return;
+    }
+    if (hOwner == nullptr || AIWanderNear(ptGame, hUnit, hOwner, 5) == 0)
+    {
+        AIIdle(ptGame, hUnit, 5);
+    }
+}
+
+void AIOwnerCasterThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
+{
+    HUNIT hOwner = AIGetOwner(hUnit);
+    if (hOwner == nullptr)
+    {
+        // Nobody to cast around: it waits.
+        AIIdle(ptGame, hUnit, 10);
+        return;
+    }
+    SAICONTROL* ptAi = ptParms->ptAi;
+    const bool bOwnerRuns = UnitGetMode(hOwner) == sgcPlayerRun;
+    const int32_t nSpread = bOwnerRuns ? sAip(ptGame, ptParms, 1) / 2 : sAip(ptGame, ptParms, 1);
+    if (ptAi->nParam1 >= sNow(ptGame) && !bOwnerRuns && !AIWasJustHit(hUnit))
+    {
+        AIIdle(ptGame, hUnit, sAip(ptGame, ptParms, 2));
+        return;
+    }
+    const int32_t nDX = AIDraw(hUnit, 2 * nSpread) - nSpread;
+    const int32_t nDY = AIDraw(hUnit, 2 * nSpread) - nSpread;
+    ptAi->nParam1 = sNow(ptGame) + sAip(ptGame, ptParms, 2);
+    AIDoSkill(ptGame, hUnit, MONMODE_SKILL2, sgcOwnerCasterSkill, nullptr, UnitGetPosX(hOwner) + nDX,
+              UnitGetPosY(hOwner) + nDY);
+}
+
+void AIFamiliarInit(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
+{
+    ptParms->ptAi->nParam1 = -1;
+    ptParms->ptAi->nParam2 = sAip(ptGame, ptParms, 3) + 1;
+    ptParms->ptAi->nParam3 = static_cast<int32_t>(AISeedStep(hUnit) & 1);
+}
+
+void AIFamiliarThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
+{
+    SAICONTROL* ptAi = ptParms->ptAi;
+    HUNIT hOwner = AIGetOwner(hUnit);
+    if (hOwner == nullptr || ptParms->ptMonsterStats == nullptr)
+    {
+        AIIdle(ptGame, hUnit, 10);
+        return;
+    }
+    if (ptAi->nParam1 == -1)
+    {
+        ptAi->nParam1 = 3;
+        const int32_t nSkill = sSkill(ptParms, 1);
+        if (nSkill >= 0 && DataTablesGetSkillStats(nSkill) != nullptr)
+        {
+            HSKILL hOwnerSkill = SkillsGetSkillByIdAndOwner(hOwner, nSkill, 0xFFFFFFFF);
+            const int32_t nLevel = hOwnerSkill != nullptr ? SkillsGetLevel(hOwner, hOwnerSkill, 1) : 0;
+            const SSKILLSTATS* ptSkill = DataTablesGetSkillStats(nSkill);
+            ptAi->nParam1 = nLevel >= 1 ? ptSkill->nParam[4] + (nLevel - 1) * ptSkill->nParam[5] : 0;
+        }
+    }
+    if (ptAi->nParam1 == 0)
+    {
+        // Spent: it dies by its own hand (the driver frees it after the event).
+        SUnitDmgKillUnit(ptGame, hUnit, hUnit, 1);
+        return;
+    }
+    const int32_t nDistance = AIGetDistance(hUnit, hOwner);
+    if (nDistance > 50)
+    {
+        AIOrWait(ptGame, hUnit, sMove(ptGame, hOwner, hUnit, AIPETMOVE_TELEPORT, 0, 0, 0), 10);
+        return;
+    }
+    if (nDistance > 28)
+    {
+        AIOrWait(
+            ptGame, hUnit,
+            sMove(ptGame, hOwner, hUnit, AIPETMOVE_AHEAD, 0, AIGetPetSpeedBonus(ptParms->ptMonsterStats), 0),
+            10);
+        return;
+    }
+    HUNIT hTarget = ptParms->hTarget;
+    if (hTarget != nullptr && ptAi->nParam2 < sNow(ptGame) && AIChance(hUnit, sAip(ptGame, ptParms, 4)) &&
+        ptParms->nDistance < sAip(ptGame, ptParms, 5))
+    {
+        if (ptParms->bInRange)
+        {
+            AIModeOrWait(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
+            ptAi->nParam2 = sNow(ptGame) + 10 * sAip(ptGame, ptParms, 3);
+            --ptAi->nParam1;
+            return;
+        }
+        AIWalkToOrWait(ptGame, hUnit, hTarget, 0);
+        return;
+    }
+    const int32_t nFar = sAip(ptGame, ptParms, 1);
+    const int32_t nNear = sAip(ptGame, ptParms, 2);
+    const int32_t nMiddle = (nFar + nNear) / 2;
+    if (nDistance > nFar || nDistance < nNear)
+    {
+        if (AIWalkToDistanceFrom(ptGame, hUnit, ptAi, hOwner, nMiddle) == 0)
+        {
+            AIOrWait(ptGame, hUnit, sMove(ptGame, hOwner, hUnit, AIPETMOVE_TRAIL, 0, 0, 0), 10);
+        }
+        return;
+    }
+    const auto sCircle = [&](int32_t nSide)
+    {
+        AISetPathParams(hUnit, nSide != 0 ? 5 : 6, 0, 4);
+        return AIMoveUnit(ptGame, hUnit, hOwner, MONMODE_WALK, 0, 0, 1, 0);
+    };
+    if (sCircle(ptAi->nParam3) != 0)
+    {
+        return;
+    }
+    ptAi->nParam3 = ptAi->nParam3 != 0 ? 0 : 1;
+    if (sCircle(ptAi->nParam3) != 0 || AIWalkToDistanceFrom(ptGame, hUnit, ptAi, hOwner, nMiddle) != 0)
+    {
+        return;
+    }
+    AIOrWait(ptGame, hUnit, sMove(ptGame, hOwner, hUnit, AIPETMOVE_TRAIL, 0, 0, 0), 10);
+}
+
+void AIWarpingPetThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
+{
+    HUNIT hOwner = AIGetOwner(hUnit);
+    if (hOwner == nullptr)
+    {
+        AIIdle(ptGame, hUnit, 10);
+        return;
+    }
+    int32_t nDistance = AI_NO_DISTANCE;
+    BOOL bInRange = 0;
+    HUNIT hTarget = AIFindTargetWithin(ptGame, hUnit, ptParms->ptAi, &nDistance, &bInRange, 24);
+    if (hTarget != nullptr && bInRange && AIChance(hUnit, sAip(ptGame, ptParms, 1)) &&
+        AIStepFromUnit(ptGame, hUnit, hTarget, 6, 1) != 0)
+    {
+        return;
+    }
+    if (AIChance(hUnit, sAip(ptGame, ptParms, 2)))
+    {
+        hTarget = nullptr;
+    }
+    const int32_t nEdge = UnitGetDistanceToUnit(hUnit, hOwner);
+    if (nEdge > sAip(ptGame, ptParms, 3) &&
+        SUnitWarpUnit(ptGame, hUnit, UnitGetRoom(hOwner), UnitGetPosX(hOwner), UnitGetPosY(hOwner), 0, 0))
+    {
+        AIIdle(ptGame, hUnit, 25);
+        return;
+    }
+    if (nEdge > sAip(ptGame, ptParms, 4) && sKeepUp(ptGame, hOwner, hUnit, 60))
+    {
+        return;
+    }
+    if (!AIPetChooseMove(ptGame, hUnit, hTarget, hOwner, bInRange, ptParms, 0, 6))
+    {
+        AIIdle(ptGame, hUnit, 25);
+    }
+}
+
+void AIHelperPetInit(SGAMEDATA*, HUNIT, SAIPARMS* ptParms)
+{
+    ptParms->ptAi->nParam1 = 0;
+}
+
+namespace
+{
+
+// The shared start of rows 110 and 111: TRUE when the think is over.
+bool sHelperFollows(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms, HUNIT hOwner, int32_t nNoOwnerWait)
+{
+    if (hOwner == nullptr)
+    {
+        AIIdle(ptGame, hUnit, nNoOwnerWait);
+        return true;
+    }
+    return UnitGetDistanceToUnit(hUnit, hOwner) >= sAip(ptGame, ptParms, 5) &&
+           sMove(ptGame, hOwner, hUnit, AIPETMOVE_TELEPORT, 0, 0, 6);
+}
+
+} // namespace
+
+void AIPoisonerPetThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
+{
+    HUNIT hOwner = AIGetOwner(hUnit);
+    if (sHelperFollows(ptGame, hUnit, ptParms, hOwner, 25))
+    {
+        return;
+    }
+    if (sInTown(hUnit))
+    {
+        if (!AIPetChooseMove(ptGame, hUnit, nullptr, hOwner, 0, ptParms, 0, 6))
+        {
+            AIIdle(ptGame, hUnit, sAip(ptGame, ptParms, 3));
+        }
+        return;
+    }
+    int32_t nDistance = AI_NO_DISTANCE;
+    BOOL bInRange = 0;
+    HUNIT hTarget = AIFindTargetNear(ptGame, hUnit, &nDistance, &bInRange);
+    if (hTarget != nullptr && nDistance >= sAip(ptGame, ptParms, 2))
+    {
+        hTarget = nullptr;
+    }
+    if (AIPetChooseMove(ptGame, hUnit, hTarget, hOwner, bInRange, ptParms, 0, 6))
+    {
+        return;
+    }
+    if (hTarget == nullptr)
+    {
+        AIIdle(ptGame, hUnit, sAip(ptGame, ptParms, 3));
+        return;
+    }
+    if (StatsGetState(hTarget, sgcStatePoisoned) != 0 || StatsGetUnitStat(hTarget, sgcStatPoison, 0) == 100)
+    {
+        AIOrWait(ptGame, hUnit, AIStepFromUnit(ptGame, hUnit, hTarget, sAip(ptGame, ptParms, 4), 0), 10);
+        return;
+    }
+    if (!bInRange)
+    {
+        AIWalkToOrWait(ptGame, hUnit, hTarget, 7);
+        return;
+    }
+    SAICONTROL* ptAi = ptParms->ptAi;
+    const int32_t nSkill = sSkill(ptParms, 1);
+    if (nSkill >= 0 && DataTablesGetSkillStats(nSkill) != nullptr &&
+        sAip(ptGame, ptParms, 1) + ptAi->nParam2 < sNow(ptGame))
+    {
+        sSkillAt(ptGame, hUnit, sSkillMode(ptParms, 1), nSkill, hTarget);
+        ptAi->nParam2 = sNow(ptGame);
+        return;
+    }
+    AIIdle(ptGame, hUnit, sAip(ptGame, ptParms, 3));
+}
+
+void AISupportPetThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
+{
+    HUNIT hOwner = AIGetOwner(hUnit);
+    // Without an owner it waits rather than stopping for good.
+    if (sHelperFollows(ptGame, hUnit, ptParms, hOwner, 25))
+    {
+        return;
+    }
+    HUNIT hTarget =
+        ptParms->hTarget != nullptr && !SUnitIsDead(ptParms->hTarget) ? ptParms->hTarget : nullptr;
+    const int32_t nSkill = sSkill(ptParms, 1);
+    HUNIT hHelped = nullptr;
+    BOOL bReach = 0;
+    if (nSkill > 0 && sOwnSkill(hUnit, nSkill) != nullptr)
+    {
+        const SSKILLSTATS* ptSkill = DataTablesGetSkillStats(nSkill);
+        const int32_t nLevel = AIGetOwnSkillLevel(hUnit, nSkill);
+        const int32_t nRadius =
+            std::clamp(SkillsEvalCalc(hUnit, ptSkill->nAuraRangeCalc, nSkill, nLevel), 5, 50);
+        hHelped = SkillsFindTargetInRadius(ptGame, hUnit, hOwner, nRadius);
+        if (hHelped != nullptr && UnitGetDistanceToUnit(hUnit, hHelped) >= sAip(ptGame, ptParms, 2))
+        {
+            hHelped = nullptr;
+        }
+        bReach = hHelped != nullptr && UnitIsInAttackRange(hUnit, hHelped, 0);
+    }
+    if (AIPetChooseMove(ptGame, hUnit, hHelped, hOwner, bReach, ptParms, 0, 6))
+    {
+        return;
+    }
+    const int32_t nClass = UnitGetClass(hUnit);
+    const bool bNeed =
+        nClass == sgcLifeHelper   ? StatsGetUnitStat(hOwner, sgcStatLife, 0) < StatsGetMaxLife(hOwner)
+        : nClass == sgcManaHelper ? StatsGetUnitStat(hOwner, sgcStatMana, 0) < StatsGetMaxMana(hOwner)
+                                  : true;
+    SAICONTROL* ptAi = ptParms->ptAi;
+    if (hHelped != nullptr && bReach && bNeed && sAip(ptGame, ptParms, 1) + ptAi->nParam2 < sNow(ptGame))
+    {
+        sSkillAt(ptGame, hUnit, MONMODE_SKILL1, nSkill, hHelped);
+        ptAi->nParam2 = sNow(ptGame);
+        return;
+    }
+    if (ptParms->bInRange && hTarget != nullptr && AIChance(hUnit, 25))
+    {
+        AIOrWait(ptGame, hUnit, AIStepFromUnit(ptGame, hUnit, hTarget, sAip(ptGame, ptParms, 4), 0), 10);
+        return;
+    }
+    if (hHelped != nullptr)
+    {
+        AIWalkToOrWait(ptGame, hUnit, hHelped, 7);
+        return;
+    }
+    AIIdle(ptGame, hUnit, sAip(ptGame, ptParms, 3));
+}
+
+void AIGuardianPetThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
+{
+    SAICONTROL* ptAi = ptParms->ptAi;
+    HUNIT hOwner = AIGetOwner(hUnit);
+    if (hOwner == nullptr)
+    {
+        HUNIT hPlayer = ptAi->nParam3 != 0
+                            ? SUnitFindUnit(ptGame, UNIT_PLAYER, static_cast<uint32_t>(ptAi->nParam3))
+                            : nullptr;
+        if (hPlayer == nullptr || !sMove(ptGame, hPlayer, hUnit, AIPETMOVE_TELEPORT, 0, 0, 0))
+        {
+            AIIdle(ptGame, hUnit, 10);
+        }
+        return;
+    }
+    ptAi->nParam3 = static_cast<int32_t>(UnitGetId(hOwner));
+    const int32_t nDistance = AIGetDistance(hUnit, hOwner);
+    if (nDistance > 50)
+    {
+        AIOrWait(ptGame, hUnit, sMove(ptGame, hOwner, hUnit, AIPETMOVE_TELEPORT, 0, 0, 0), 10);
+        return;
+    }
+    if (nDistance > 28)
+    {
+        AIOrWait(ptGame, hUnit, sMove(ptGame, hOwner, hUnit, AIPETMOVE_AHEAD, 0, 100, 0), 10);
+        return;
+    }
+    if (nDistance > 18 && sKeepUp(ptGame, hOwner, hUnit, 100))
+    {
+        return;
+    }
+    int32_t nTargetDistance = AI_NO_DISTANCE;
+    BOOL bInRange = 0;
+    HUNIT hTarget = AIFindTargetWithin(ptGame, hUnit, ptAi, &nTargetDistance, &bInRange, 28);
+    if (hTarget == nullptr || !AIHasApproachLine(hUnit, hTarget))
+    {
+        HUNIT hOwnerTarget = sOwnersTarget(ptGame, hOwner, ptAi);
+        hTarget = hOwnerTarget != nullptr && AIGetDistance(hUnit, hOwnerTarget) < 28 &&
+                          AIHasApproachLine(hUnit, hOwnerTarget)
+                      ? hOwnerTarget
+                      : nullptr;
+        bInRange = hTarget != nullptr && UnitIsInAttackRange(hUnit, hTarget, 0);
+    }
+    if (hTarget == nullptr)
+    {
+        if (nDistance <= 16)
+        {
+            AIIdle(ptGame, hUnit, 15);
+            return;
+        }
+        AIOrWait(ptGame, hUnit, sMove(ptGame, hOwner, hUnit, AIPETMOVE_AHEAD, 0, 0, 0), 10);
+        return;
+    }
+    if (bInRange)
+    {
+        if (AIChance(hUnit, sAip(ptGame, ptParms, 3)))
+        {
+            AIOrWait(ptGame, hUnit, AIDoSkillNow(ptGame, hUnit, sSkill(ptParms, 1), hTarget, 0, 0), 10);
+            return;
+        }
+        AIModeOrWait(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
+        AIScheduleThink(ptGame, hUnit, sAip(ptGame, ptParms, 1));
+        return;
+    }
+    if (AIChance(hUnit, sAip(ptGame, ptParms, 2)))
+    {
+        AISetPathParams(hUnit, 0, AIGetPetSpeedBonus(ptParms->ptMonsterStats), 40);
+    }
+    AIOrWait(ptGame, hUnit, AIWalkToUnitPlain(ptGame, hUnit, hTarget), 10);
+}
+
+namespace
+{
+
+constexpr int32_t sgcCompanionClass = 420;
+constexpr int32_t sgcStateCorpseBusy = 138;
+constexpr int32_t sgcEventKindModeEnd = 0;
+
+} // namespace
+
+void AICompanionThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
+{
+    SAICONTROL* ptAi = ptParms->ptAi;
+    const bool bMain = UnitGetClass(hUnit) == sgcCompanionClass;
+    const int32_t nTeleportSlot = bMain ? 1 : 2;
+    const int32_t nTeleport = sSkill(ptParms, nTeleportSlot);
+    const bool bCanTeleport = nTeleport >= 0 && DataTablesGetSkillStats(nTeleport) != nullptr;
+    HUNIT hOwner = AIGetOwner(hUnit);
+    const auto sTeleportTo = [&](HUNIT hPlayer, int32_t nEventDelay, int32_t nWait)
+    {
+        AIDoSkill(ptGame, hUnit, sSkillMode(ptParms, nTeleportSlot), nTeleport, nullptr, UnitGetPosX(hPlayer),
+                  UnitGetPosY(hPlayer));
+        EventAddUnitEvent(ptGame, hUnit, sgcEventKindModeEnd, sNow(ptGame) + nEventDelay, 0, 0);
+        AIScheduleThink(ptGame, hUnit, nWait);
+    };
+    if (hOwner == nullptr)
+    {
+        HUNIT hPlayer = ptAi->nParam3 != 0
+                            ? SUnitFindUnit(ptGame, UNIT_PLAYER, static_cast<uint32_t>(ptAi->nParam3))
+                            : nullptr;
+        if (hPlayer != nullptr && bCanTeleport)
+        {
+            sTeleportTo(hPlayer, 6, 8);
+            return;
+        }
+        AIIdle(ptGame, hUnit, 10);
+        return;
+    }
+    ptAi->nParam3 = static_cast<int32_t>(UnitGetId(hOwner));
+    if (sInTown(hUnit))
+    {
+        if (!AIPetChooseMove(ptGame, hUnit, nullptr, hOwner, 0, ptParms, 0, 6))
+        {
+            AIIdle(ptGame, hUnit, 33);
+        }
+        return;
+    }
+    const int32_t nReach = sAip(ptGame, ptParms, 4);
+    int32_t nDistance = AI_NO_DISTANCE;
+    BOOL bInRange = 0;
+    HUNIT hTarget = AIFindTargetWithin(ptGame, hUnit, ptAi, &nDistance, &bInRange, nReach);
+    if (hTarget == nullptr || !AIHasApproachLine(hUnit, hTarget))
+    {
+        HUNIT hOwnerTarget = sOwnersTarget(ptGame, hOwner, ptAi);
+        const bool bTake =
+            hOwnerTarget != nullptr &&
+            (bMain ? AIGetDistance(hUnit, hOwnerTarget) < nReach && !AIHasApproachLine(hUnit, hOwnerTarget)
+                   : AIGetDistance(hOwner, hOwnerTarget) < nReach && AIHasApproachLine(hUnit, hOwnerTarget));
+        if (bTake)
+        {
+            hTarget = hOwnerTarget;
+            bInRange = UnitIsInAttackRange(hUnit, hTarget, 0);
+        }
+    }
+    if (!bMain && hTarget != nullptr && UnitGetDistanceToUnit(hOwner, hUnit) > nReach &&
+        UnitGetDistanceToUnit(hOwner, hTarget) > nReach)
+    {
+        hTarget = nullptr;
+    }
+    const int32_t nOwnerEdge = UnitGetDistanceToUnit(hOwner, hUnit);
+    if (bCanTeleport && nOwnerEdge > 50)
+    {
+        sTeleportTo(hOwner, bMain ? 4 : 2, 10);
+        return;
+    }
+    BOOL bMoved = 0;
+    bool bTried = false;
+    if (nOwnerEdge > sAip(ptGame, ptParms, 5))
+    {
+        bMoved = sMove(ptGame, hOwner, hUnit, AIPETMOVE_AHEAD, 1, 100, 0);
+        bTried = true;
+    }
+    else if (nOwnerEdge > (bMain ? sAip(ptGame, ptParms, 3) : nReach))
+    {
+        const int32_t eMode = UnitGetMode(hOwner);
+        if (eMode == sgcPlayerWalk || eMode == sgcPlayerTownWalk || eMode == sgcPlayerRun)
+        {
+            bMoved = sKeepUp(ptGame, hOwner, hUnit, 100);
+            bTried = true;
+        }
+    }
+    if (bTried && (bMoved || !bMain))
+    {
+        if (!bMoved)
+        {
+            AIIdle(ptGame, hUnit, 10);
+        }
+        return;
+    }
+    if (AIPetChooseMove(ptGame, hUnit, hTarget, hOwner, bInRange, ptParms, 1, 6))
+    {
+        return;
+    }
+    const int32_t nCorpseSkill = sSkill(ptParms, 1);
+    if (!bMain && nCorpseSkill >= 0 && DataTablesGetSkillStats(nCorpseSkill) != nullptr &&
+        StatsGetState(hUnit, sgcStateCorpseBusy) == 0 &&
+        (AIChance(hUnit, sAip(ptGame, ptParms, 3)) || hTarget == nullptr || ptAi->nParam1 != 0))
+    {
+        HUNIT hCorpse = SkillsFindTargetInRadius(ptGame, hUnit, hOwner, 10);
+        if (hCorpse != nullptr && UnitGetDistanceToUnit(hCorpse, hUnit) < nReach / 2)
+        {
+            if (UnitIsInAttackRange(hUnit, hCorpse, 0))
+            {
+                ptAi->nParam1 = 0;
+                sSkillAt(ptGame, hUnit, sSkillMode(ptParms, 1), nCorpseSkill, hCorpse);
+                return;
+            }
+            if (hTarget == nullptr || !bInRange)
+            {
+                ptAi->nParam1 = 1;
+                ptAi->nParam2 = static_cast<int32_t>(UnitGetId(hCorpse));
+                AIOrWait(ptGame, hUnit, AIRunToUnitPlain(ptGame, hUnit, hCorpse), 10);
+                return;
+            }
+        }
+    }
+    ptAi->nParam1 = 0;
+    if (hTarget == nullptr)
+    {
+        if (AIChance(hUnit, sAip(ptGame, ptParms, 2)))
+        {
+            AIWanderOrWait(ptGame, hUnit, 10);
+            return;
+        }
+        AIIdle(ptGame, hUnit, 15);
+        return;
+    }
+    if (bInRange)
+    {
+        AIModeOrWait(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
+        AIScheduleThink(ptGame, hUnit, sAip(ptGame, ptParms, 1));
+        return;
+    }
+    if (!bMain || UnitGetDistanceToUnit(hOwner, hTarget) < nReach)
+    {
+        AISetPathParams(hUnit, 0, AIGetPetSpeedBonus(ptParms->ptMonsterStats), 0);
+        AIOrWait(ptGame, hUnit, AIRunToUnitPlain(ptGame, hUnit, hTarget), 10);
+        return;
+    }
+    if (nOwnerEdge > 10)
+    {
+        AIOrWait(ptGame, hUnit, AIWalkKeepDistance(ptGame, hUnit, hOwner, 8, 6), 15);
+        return;
+    }
+    AIIdle(ptGame, hUnit, 15);
+}
