@@ -19,7 +19,7 @@ namespace
 {
 
 constexpr int32_t kDeepLevel = 37; // the act's last level: tier 2
-constexpr int32_t kChest = 371;
+constexpr int32_t kChest = 24;
 constexpr int32_t kCascadeChest = 397;
 
 // Runs one opening per iteration; objects and items are freed untimed.

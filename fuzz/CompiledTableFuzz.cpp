@@ -9,7 +9,9 @@
 // modulo the row count), bytes 3-4 the number n of bytes written over the
 // rows from there (cut at the end of the file), then those n bytes; what
 // follows is an item as the item stream target takes it (a byte for form and
-// version, then the item).
+// version, then the item). Only the tables up to the last one the items read
+// are loaded again: the monster, level and object tables after them are not
+// read here and were most of the load.
 //
 // The columns whose faults the loaders refuse by ending the process keep
 // their bundled bytes (kafuzz::ItemStreamTables), so that each input runs to
@@ -36,6 +38,8 @@ namespace
 constexpr int sgcVersions = ITEMS_STREAM_VERSION - ITEMS_STREAM_OLDEST_VERSION + 1;
 constexpr uint32_t sgcBufferSize = 1024;
 constexpr size_t sgcInputHeader = 5;
+// The last load step an item read or write needs.
+constexpr const char* sgcLastItemStep = "experience";
 
 std::vector<uint8_t> sReadFile(const std::filesystem::path& tPath)
 {
@@ -43,9 +47,12 @@ std::vector<uint8_t> sReadFile(const std::filesystem::path& tPath)
     return std::vector<uint8_t>((std::istreambuf_iterator<char>(tIn)), std::istreambuf_iterator<char>());
 }
 
+// Overwrites the file's bytes in place (its size never changes): a file cut
+// to nothing and written again is flushed to the disk at its close, which
+// made each input wait for the disk.
 void sWriteFile(const std::filesystem::path& tPath, const std::vector<uint8_t>& vBytes)
 {
-    std::ofstream tOut(tPath, std::ios::binary | std::ios::trunc);
+    std::fstream tOut(tPath, std::ios::binary | std::ios::in | std::ios::out);
     tOut.write(reinterpret_cast<const char*>(vBytes.data()), static_cast<std::streamsize>(vBytes.size()));
 }
 
@@ -158,7 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
 
     const std::filesystem::path tPath = kafuzz::CompiledTablePath(tTable.szName);
     sWriteFile(tPath, vFile);
-    DataTablesLoadAll(nullptr, 0, 0);
+    DataTablesLoadFirstSteps(nullptr, 0, 0, sgcLastItemStep);
     sWriteFile(tPath, vBundled);
 
     HPALUPOOL hPool = PaluCreatePool("compiled table fuzz");

@@ -774,6 +774,10 @@ uint16_t sDataTablesStringKeyToId(const char* szKey);
 // to every loader; the flags choose whether tile files and tile
 // substitutions are loaded.
 void DataTablesLoadAll(void* pArchive, int bLoadMaps, int bTileSubs);
+// Load-all's steps in their order up to and including the step of that name
+// (every step when none has it): a caller that needs only the first tables,
+// the item tables say, loads no more. Free-all frees them.
+void DataTablesLoadFirstSteps(void* pArchive, int bLoadMaps, int bTileSubs, const char* szLastStep);
 // Frees every table (the compile flag must be as it was at load-all) and
 // clears the record, so that the tables can be loaded again.
 void DataTablesFreeAll();

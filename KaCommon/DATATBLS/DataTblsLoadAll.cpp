@@ -2,6 +2,7 @@
 // code lists that give names and codes their indexes while tables are
 // translated. Later tables resolve names through the link tables of earlier
 // ones, so the order below is binding.
+#include <cstring>
 #include <span>
 
 #include "KaCommon/COMPOSIT/Appearance.h"
@@ -317,11 +318,20 @@ const SFREESTEP sgcFreeSteps[] = {
 
 void DataTablesLoadAll(void* pArchive, int bLoadMaps, int bTileSubs)
 {
+    DataTablesLoadFirstSteps(pArchive, bLoadMaps, bTileSubs, nullptr);
+}
+
+void DataTablesLoadFirstSteps(void* pArchive, int bLoadMaps, int bTileSubs, const char* szLastStep)
+{
     for (const SLOADSTEP& tStep : sgcLoadSteps)
     {
         if (tStep.pfnLoad != nullptr)
         {
             tStep.pfnLoad(pArchive, bLoadMaps, bTileSubs);
+        }
+        if (szLastStep != nullptr && std::strcmp(tStep.szName, szLastStep) == 0)
+        {
+            return;
         }
     }
 }

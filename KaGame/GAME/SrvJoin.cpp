@@ -1,9 +1,7 @@
 // Joining, leaving and ending games.
 #include "KaGame/GAME/SrvJoin.h"
 
-#include <chrono>
 #include <cstring>
-#include <thread>
 
 #include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/INVENTORY/Inventory.h"
@@ -35,7 +33,6 @@ constexpr int EVENT_ACCOUNT_SIZE = 16;
 constexpr int JOIN_NAME_MAX = 15;
 constexpr int LOCAL_JOIN_NAME_MIN = 2;
 constexpr uint16_t LOCAL_JOIN_GAME_ID = 1;
-constexpr uint32_t STANDALONE_CLOSE_WAIT_MS = 100;
 
 // Whether a 16-byte name field ends within its 16 bytes.
 bool sNameEnds(const char* pName)
@@ -692,12 +689,10 @@ void SrvEndGame(uint32_t dwClientId, BOOL bAnnounce)
     {
         dwLast = sEndClientStay(ptGame, ClientGetFirstOfGame(ptGame), bAnnounce, bCreator);
     }
-    const bool bStandAlone = sIsStandAloneGame(ptGame);
     SrvUnlockGame(ptGame);
-    if (bStandAlone)
-    {
-        std::this_thread::sleep_for(std::chrono::milliseconds(STANDALONE_CLOSE_WAIT_MS));
-    }
+    // No pause before the close: the transport sends what the client still
+    // has queued (the rest of its save among it) before it ends the
+    // connection, while a wait here stalled every other client's messages.
     KaNetCloseClient(dwLast);
 }
 

@@ -532,7 +532,9 @@ int32_t ObjOperateFunc50(SOBJECTPARAM* ptParam)
 {
     if (ptParam->hObject->nMode != OBJECTMODE_OPENED)
     {
-        return 0;
+        // A player touching a warp that is not open yet broke no rule: 0
+        // would have the interaction drop him as a cheat.
+        return sIsPlayer(ptParam->hPlayer) ? 1 : 0;
     }
     sWarpThroughNearTile(ptParam);
     return 1;

@@ -3,7 +3,9 @@
 // QuestsScriptsInternal.h).
 #include "KaGame/QUESTS/QuestsServices.h"
 
+#include "KaCommon/UNITS/Units.h"
 #include "KaGame/GAME/Game.h"
+#include "KaGame/OBJECTS/ObjectServices.h"
 #include "KaGame/QUESTS/QuestsAct2.h"
 #include "KaGame/QUESTS/QuestsScriptsInternal.h"
 
@@ -54,10 +56,12 @@ namespace
 void sQuestObjectInit(SOBJECTINITPARAM*) {}
 
 // Stand-in for every quest object operate function: operating a quest object
-// changes no quest yet (0). The real functions run the quest's reaction.
-int32_t sQuestObjectOperate(SOBJECTPARAM*)
+// changes no quest yet. A player's touch answers 1 all the same: 0 would have
+// the interaction drop him as a cheat. The real functions run the quest's
+// reaction.
+int32_t sQuestObjectOperate(SOBJECTPARAM* ptParam)
 {
-    return 0;
+    return ptParam->hPlayer != nullptr && UnitGetType(ptParam->hPlayer) == UNIT_PLAYER ? 1 : 0;
 }
 
 } // namespace

@@ -44,6 +44,26 @@ constexpr SFUZZTABLE sgcItemStreamTables[] = {
 
 const std::filesystem::path& LoadBundledTables()
 {
+    // Scratch tables and the saves that leaving clients write go to memory
+    // when the machine has a memory folder and no other was asked for: a save
+    // renamed over the one before waits for the disk, every input again.
+    static const bool sbMemory = []
+    {
+        std::error_code tError;
+        if (std::getenv("TMPDIR") == nullptr && std::filesystem::is_directory("/dev/shm", tError))
+        {
+            setenv("TMPDIR", "/dev/shm", 0);
+        }
+        return true;
+    }();
+    static const katest::ScratchDir stSaves;
+    static const bool sbSaves = []
+    {
+        PaluSetSavePath(stSaves.Path().c_str());
+        return true;
+    }();
+    static_cast<void>(sbMemory);
+    static_cast<void>(sbSaves);
     static const katest::BundledTables stTables;
     return stTables.OutputDir();
 }

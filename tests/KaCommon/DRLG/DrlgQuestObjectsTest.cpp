@@ -39,7 +39,7 @@ constexpr SQUESTOBJECTPLACE kPlaces[] = {
     {17, 21, 1, 7, "the fifth cairn stone"},
     {17, 61, 1, 7, "the portal the stones open"},
     {20, 23, 1, 21, "the warden's tome that opens quest 5"},
-    {25, 24, 3, 24, "the ward stones the guard fires at"},
+    {25, 371, 3, 24, "the ward stones the guard fires at"},
     {38, 26, 1, 37, "the cage of the captive"},
     {102, 342, 1, 101, "the gate to the next act"},
     {123, 400, 1, 124, "the waypoint, in the exit room"},

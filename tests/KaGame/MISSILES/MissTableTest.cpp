@@ -346,7 +346,7 @@ TEST_F(MissTableTest, DoHandlers)
 
 TEST_F(MissTableTest, ContainerMissileOpensItsObjectOnceAndScattersGold)
 {
-    constexpr int32_t kChest = 371;
+    constexpr int32_t kChest = 24;
     m_tParent->nSrvDoFunc = 18;
     m_tParent->nParam[0] = 5;
     m_tParent->nParam[1] = 1;

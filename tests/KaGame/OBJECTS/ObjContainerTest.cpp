@@ -26,7 +26,7 @@ namespace ObjContainerTestLocal
 namespace
 {
 
-constexpr int32_t kChest = 371;
+constexpr int32_t kChest = 24;
 constexpr int32_t kCascadeChest = 397;
 constexpr int32_t kLevel = 2;
 constexpr uint8_t kLocked = 0x80;

@@ -36,6 +36,8 @@ constexpr SOPERATECASE satCases[] = {
     {34, kTorch, kOpened, LEVEL_ID_NONE},  // outside its two levels it leads nowhere
     {43, 100, kNeutral, LEVEL_ID_NONE},    // the warp to level 73, not made while its act is not loaded
     {43, 377, kNeutral, LEVEL_ID_NONE},    // the warp to its attribute level
+    {50, kTorch, kNeutral, LEVEL_ID_NONE}, // a warp not opened yet does nothing
+    {65, kTorch, kNeutral, LEVEL_ID_NONE}, // a quest object whose script is not written yet
 };
 
 class ObjOperateHostTest : public katest::QuestHostFixture, public ::testing::WithParamInterface<SOPERATECASE>

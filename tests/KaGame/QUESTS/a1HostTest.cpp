@@ -134,7 +134,7 @@ TEST_F(A1HostTest, AClientFindsTheQuestObjectsOfTheActsLevelsAndReadsTheTome)
     } atRooms[] = {
         {8, 95, 98, 11, 17, {30}},                        // the scroll stand in the exit room
         {17, 108, 108, 20, 24, {17, 18, 19, 20, 21, 61}}, // the stone circle
-        {25, 1095, 1098, 20, 20, {24}},                   // the ward stones
+        {25, 1095, 1098, 20, 20, {371}},                  // the ward stones
         {20, 1091, 1094, 20, 26, {23}},                   // the tome, read below
     };
     for (const auto& rtRoom : atRooms)

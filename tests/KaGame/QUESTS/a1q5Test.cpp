@@ -2,6 +2,10 @@
 // and report list, the guard and its missiles, and the end timer.
 #include <gtest/gtest.h>
 
+#include <utility>
+
+#include "KaCommon/COLLISN/Collision.h"
+#include "KaGame/GAME/Event.h"
 #include "KaGame/OBJECTS/ObjectServices.h"
 #include "KaGame/QUESTS/QuestsAct1.h"
 #include "tests/KaGame/QUESTS/Act1Fixture.h"
@@ -155,6 +159,52 @@ TEST_F(A1Q5Test, AKillWithoutTargetsMakesNoGuardUntilTheFirstTargetAppears)
     EXPECT_EQ(CountMonsters(326), nGuards + 1);
     Target();
     EXPECT_EQ(CountMonsters(326), nGuards + 1) << "one guard";
+}
+
+// The bundled ward stone (class 371, its row's init records it as a target)
+// appears after the kill while no guard can stand: it retries through its
+// class's object hook every 10 frames until the guard stands.
+TEST_F(A1Q5Test, AWardStoneRetriesABlockedGuardEveryTenFrames)
+{
+    constexpr int32_t kWardStone = 371;
+    const int32_t nGuards = CountMonsters(326);
+    const HROOM hRoom = Room(RoomOf(kKillLevel));
+    const HUNIT hBoss = MonsterIn(kKillLevel);
+    const int32_t nStoneX = hRoom->tCoords.nX + 20;
+    const int32_t nStoneY = hRoom->tCoords.nY + 20;
+    // The guard's two spots, the kill's and the one beside the stone, walled off.
+    const std::pair<int32_t, int32_t> atSpots[] = {{UnitGetPosX(hBoss), UnitGetPosY(hBoss)},
+                                                   {nStoneX + 5, nStoneY + 5}};
+    for (const auto& [nX, nY] : atSpots)
+    {
+        ASSERT_EQ(CollisionCheckMask(hRoom, nX, nY, COLLISION_WALL), 0u);
+        CollisionSetMask(hRoom, nX, nY, COLLISION_WALL);
+    }
+    ASSERT_TRUE(QUESTSAttachUnitToQuest(m_ptGame, hBoss, 5));
+    QUESTSMonsterKilled(m_ptGame, hBoss, PlayerIn(kKillLevel));
+    const HUNIT hStone =
+        SUnitAllocUnit(UNIT_OBJECT, kWardStone, nStoneX, nStoneY, m_ptGame, hRoom, SUNIT_ALLOC_PLACE, 0, 0);
+    ASSERT_NE(hStone, nullptr);
+    ASSERT_EQ(Data()->wTargets, 1) << "the row's init records the stone";
+    EXPECT_EQ(CountMonsters(326), nGuards) << "no free spot for the guard";
+
+    for (const auto& [nX, nY] : atSpots)
+    {
+        CollisionResetMask(hRoom, nX, nY, COLLISION_WALL);
+    }
+    for (int32_t nFrame = 1; nFrame <= 10; ++nFrame)
+    {
+        EXPECT_EQ(CountMonsters(326), nGuards) << "frame " << nFrame;
+        ++m_ptGame->dwFrame;
+        EventProcessEvents(m_ptGame);
+    }
+    EXPECT_EQ(CountMonsters(326), nGuards + 1) << "the stone's retry made the guard";
+    for (int32_t nFrame = 0; nFrame < 30; ++nFrame)
+    {
+        ++m_ptGame->dwFrame;
+        EventProcessEvents(m_ptGame);
+    }
+    EXPECT_EQ(CountMonsters(326), nGuards + 1) << "and only one";
 }
 
 TEST_F(A1Q5Test, OnlyEightTargetsAreRecorded)
