@@ -23,4 +23,3 @@ HUNIT SkillsFindTargetInRadius(SGAMEDATA*, HUNIT, HUNIT, int32_t)
     // frees its find in every case.
     return nullptr;
 }
-
