@@ -279,9 +279,16 @@ int32_t sSpawnCaseClass(const SSPAWNCASE& tCase, HUNIT hUnit)
     }
 }
 
+// The roll's values numbered from 1, as the roll tables name them.
+struct SPRESETVALUES
+{
+    int32_t* pnValue;
+    int32_t& operator[](int32_t nValue) const { return pnValue[nValue - 1]; }
+};
+
 // Groups B and C of a preset roll: {e0, e1, e2, e3} set two values and add
-// to values 13 and 8 (v is indexed from 1).
-void sApplyPairGroup(int32_t* v, int nFirst, int nSecond, const int32_t (&e)[4])
+// to values 13 and 8.
+void sApplyPairGroup(const SPRESETVALUES& v, int nFirst, int nSecond, const int32_t (&e)[4])
 {
     v[nFirst] = e[0];
     v[nSecond] = e[1];
@@ -828,7 +835,7 @@ int32_t MonsterRollPresetRecord(uint32_t dwSeed, SPRESETROLL* ptRecord, int32_t 
         return 0;
     }
     const int32_t nKind = ptRecord->nKind;
-    int32_t* v = ptRecord->nValue - 1; // v[1] .. v[13]
+    const SPRESETVALUES v{ptRecord->nValue}; // v[1] .. v[13]
     ptRecord->wFlags = 0;
     SSEED tSeed = sLocalSeed(dwSeed);
     const auto sPick = [&](const SPRESETGROUP& tGroup)
