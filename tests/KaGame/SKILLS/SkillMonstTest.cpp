@@ -226,7 +226,9 @@ TEST_F(SkillMonstTest, AComponentPastTheTableFiresNothing)
     ptData->abComponents[10] = 1;
     EXPECT_EQ(sSrvDoFunc148(m_ptGame, m_hCaster, m_nSkill, 1), 1);
     EXPECT_EQ(MissilesOf(kMissile + 1).size(), 1u);
-    ptData->abComponents[11] = 250;
+    // The table's last row plus a variant of 1 lies past it.
+    Skill().nSrvMissileA = sgtDataTables.nMissileStats - 1;
+    ptData->abComponents[11] = 1;
     EXPECT_EQ(sSrvDoFunc149(m_ptGame, m_hCaster, m_nSkill, 1), 0);
     EXPECT_EQ(MissileCount(), 1);
 }
