@@ -295,31 +295,6 @@ uint8_t A4Q1Timer(SGAMEDATA* ptGame, SQUESTINFO* pQuest)
     return 1;
 }
 
-// Whether the player stands in the room or in one of its near rooms.
-bool sInOrNear(HUNIT hPlayer, HROOM hRoom)
-{
-    const HROOM hPlayerRoom = UnitGetRoom(hPlayer);
-    if (hPlayerRoom == nullptr || hRoom == nullptr)
-    {
-        return false;
-    }
-    if (hPlayerRoom == hRoom)
-    {
-        return true;
-    }
-    HROOM* phNear = nullptr;
-    int32_t nNear = 0;
-    DungeonGetNearRooms(hRoom, &phNear, &nNear);
-    for (int32_t i = 0; i < nNear; ++i)
-    {
-        if (phNear[i] == hPlayerRoom)
-        {
-            return true;
-        }
-    }
-    return false;
-}
-
 void A4Q1MonsterKilled(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
     SGAMEDATA* ptGame = pQuest->ptGame;
@@ -349,7 +324,7 @@ void A4Q1MonsterKilled(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         A1ForEachPlayer(ptGame,
                         [&](HUNIT hPlayer)
                         {
-                            if (sInOrNear(hPlayer, hKillRoom) && A1IsOpenFor(ptGame, hPlayer, sgcIndex))
+                            if (A1InOrNearRoom(hPlayer, hKillRoom) && A1IsOpenFor(ptGame, hPlayer, sgcIndex))
                             {
                                 sCredit(ptGame, hPlayer, false);
                             }

@@ -371,31 +371,6 @@ uint8_t A4Q2Timer(SGAMEDATA* ptGame, SQUESTINFO* pQuest)
     return 0;
 }
 
-// Whether the player stands in the room or in one of its near rooms.
-bool sInOrNear(HUNIT hPlayer, HROOM hRoom)
-{
-    const HROOM hPlayerRoom = UnitGetRoom(hPlayer);
-    if (hPlayerRoom == nullptr || hRoom == nullptr)
-    {
-        return false;
-    }
-    if (hPlayerRoom == hRoom)
-    {
-        return true;
-    }
-    HROOM* phNear = nullptr;
-    int32_t nNear = 0;
-    DungeonGetNearRooms(hRoom, &phNear, &nNear);
-    for (int32_t i = 0; i < nNear; ++i)
-    {
-        if (phNear[i] == hPlayerRoom)
-        {
-            return true;
-        }
-    }
-    return false;
-}
-
 void sBossKilled(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
     SGAMEDATA* ptGame = pQuest->ptGame;
@@ -430,7 +405,7 @@ void sBossKilled(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     A1ForEachPlayer(ptGame,
                     [&](HUNIT hPlayer)
                     {
-                        if (A1IsOpenFor(ptGame, hPlayer, sgcIndex) && sInOrNear(hPlayer, hBossRoom))
+                        if (A1IsOpenFor(ptGame, hPlayer, sgcIndex) && A1InOrNearRoom(hPlayer, hBossRoom))
                         {
                             sComplete(ptGame, hPlayer);
                         }
