@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -174,11 +175,52 @@ TEST_F(SkillShamanTest, ABurstTurnsThroughTheFourAxes)
         EXPECT_EQ(sSrvDoFunc130(m_ptGame, m_hCaster, m_nSkill, 1), 1);
         const std::vector<HUNIT> vMade = MissilesOf(kMissile);
         EXPECT_EQ(static_cast<int32_t>(vMade.size()), nMade);
+        std::map<std::pair<int32_t, int32_t>, int32_t> tAxes;
         for (HUNIT hMissile : vMade)
         {
             EXPECT_EQ(UnitGetPosX(hMissile), m_nX + 6);
             EXPECT_EQ(UnitGetPosY(hMissile), m_nY + 4);
+            const int32_t nDX = PathGetTargetX(hMissile->hPath) - (m_nX + 6);
+            const int32_t nDY = PathGetTargetY(hMissile->hPath) - (m_nY + 4);
+            ++tAxes[{(nDX > 0) - (nDX < 0), (nDY > 0) - (nDY < 0)}];
         }
+        if (nMade == 5)
+        {
+            EXPECT_EQ(tAxes, (std::map<std::pair<int32_t, int32_t>, int32_t>{
+                                 {{0, 1}, 2}, {{0, -1}, 1}, {{1, 0}, 1}, {{-1, 0}, 1}}));
+        }
+        MissileFreeAll(m_ptGame);
+    }
+}
+
+// A volley of one is one missile: aimed straight by the first kind, on its
+// own path by the second; the others of a volley follow their own paths.
+TEST_F(SkillShamanTest, AVolleyAimsItsFirstMissileOrNone)
+{
+    Skill().nSrvMissileA = kMissile;
+    struct Case
+    {
+        bool bFirstAimed;
+        const char* szCount;
+        int32_t nStraight;
+        int32_t nWandering;
+    };
+    for (const Case& tCase : {Case{true, "1", 1, 0}, Case{true, "3", 1, 2}, Case{false, "1", 0, 1},
+                              Case{false, "3", 0, 3}, Case{true, "0", 0, 0}})
+    {
+        Skill().nCalc[0] = Calc(tCase.szCount);
+        Use(1);
+        PathSetTargetPos(m_hCaster->hPath, m_nX + 9, m_nY + 2);
+        const auto pfnDo = tCase.bFirstAimed ? sSrvDoFunc117 : sSrvDoFunc118;
+        EXPECT_EQ(pfnDo(m_ptGame, m_hCaster, m_nSkill, 1), tCase.nStraight + tCase.nWandering > 0 ? 1 : 0);
+        int32_t nStraight = 0;
+        int32_t nWandering = 0;
+        for (HUNIT hMissile : MissilesOf(kMissile))
+        {
+            (PathGetType(hMissile->hPath) == 10 ? nWandering : nStraight) += 1;
+        }
+        EXPECT_EQ(nStraight, tCase.nStraight) << tCase.szCount;
+        EXPECT_EQ(nWandering, tCase.nWandering) << tCase.szCount;
         MissileFreeAll(m_ptGame);
     }
 }
