@@ -673,7 +673,7 @@ TEST_F(MissTableTest, ATimedStateIsCreatedOrRefreshed)
 TEST_F(MissTableTest, AHitLeavesTheSkillsStateForTheFramesLeft)
 {
     katest::ScopedRow<SSKILLSTATS> tSkill(const_cast<SSKILLSTATS*>(DataTablesGetSkillStats(0)));
-    constexpr int32_t kState = 117;  // pinned
+    constexpr int32_t kState = 117;   // pinned
     constexpr int32_t kAuraStat = 27; // damage_percent
     tSkill->nAuraTargetState = kState;
     tSkill->nAuraStat[0] = kAuraStat;
