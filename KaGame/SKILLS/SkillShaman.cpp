@@ -279,6 +279,68 @@ void sAddLeech(HUNIT hUnit, const SSKILLSTATS* ptRow, int32_t nSkill, int32_t nL
         sSaturate(static_cast<int64_t>(ptDamage->nManaDrain) + sEval(hUnit, ptRow->nCalc[2], nSkill, nLevel));
 }
 
+// What a weapon blow of the skill adds to a landed hit, and whether it is
+// dealt at once (a do step) or kept for the attack frame (a start).
+struct SWEAPONBLOW
+{
+    bool bSkillWeapon = false; // the skill's damage rolled as a weapon, else the attacker's
+    bool bPercent = false;     // the damage percent `calc1`
+    bool bElemental = false;
+    bool bLeech = false;
+    bool bResultFlags = false;
+    bool bDealt = false;
+};
+
+// The weapon blow of ST58, ST60 and DO122 on the path target: 0 without one.
+int32_t sWeaponBlow(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel, const SWEAPONBLOW& tBlow)
+{
+    const SSKILLSTATS* ptRow = sActorRow(hUnit, nSkill);
+    const HUNIT hTarget = ptRow != nullptr ? SUnitGetPathTarget(ptGame, hUnit) : nullptr;
+    if (hTarget == nullptr)
+    {
+        return 0;
+    }
+    if (tBlow.bDealt)
+    {
+        sMarkDone(hUnit);
+    }
+    SDAMAGE tDamage{};
+    if (sSkillHit(ptGame, hUnit, hTarget, ptRow, nSkill, nLevel, &tDamage))
+    {
+        tDamage.dwAttackFlags |= sgcDamageRolled;
+        if (tBlow.bResultFlags)
+        {
+            tDamage.wResultFlags |= static_cast<uint16_t>(ptRow->nResultFlags);
+        }
+        if (tBlow.bPercent)
+        {
+            tDamage.nDamagePercent = sEval(hUnit, ptRow->nCalc[0], nSkill, nLevel);
+        }
+        if (tBlow.bSkillWeapon)
+        {
+            SUnitDmgRollSkillWeaponDamage(hUnit, nSkill, nLevel, &tDamage);
+        }
+        else
+        {
+            SUnitDmgRollAttackDamage(ptGame, hUnit, hTarget, &tDamage, 0, SkillsClassShare(ptRow));
+        }
+        if (tBlow.bElemental)
+        {
+            SkillsRollElementalDamage(hUnit, &tDamage, nSkill, nLevel);
+        }
+        if (tBlow.bLeech)
+        {
+            sAddLeech(hUnit, ptRow, nSkill, nLevel, &tDamage);
+        }
+    }
+    SUnitDmgQueueHit(ptGame, hUnit, hTarget, &tDamage, sgcFullShare);
+    if (tBlow.bDealt)
+    {
+        SUnitDmgApplyQueuedHit(ptGame, hUnit, hTarget);
+    }
+    return 1;
+}
+
 // A missile of the caster's progressive class that rides on the target for
 // the frames; it knows its caster by type and id.
 void sSkillsAttachProgressiveMissile(SGAMEDATA* ptGame, HUNIT hCaster, HUNIT hTarget, int32_t nFrames,
@@ -528,22 +590,7 @@ int32_t sSrvStFunc57(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLe
 // A blow whose weapon and elemental damage are rolled at the start.
 int32_t sSrvStFunc58(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel)
 {
-    const SSKILLSTATS* ptRow = sActorRow(hUnit, nSkill);
-    const HUNIT hTarget = ptRow != nullptr ? SUnitGetPathTarget(ptGame, hUnit) : nullptr;
-    if (hTarget == nullptr)
-    {
-        return 0;
-    }
-    SDAMAGE tDamage{};
-    if (sSkillHit(ptGame, hUnit, hTarget, ptRow, nSkill, nLevel, &tDamage))
-    {
-        tDamage.dwAttackFlags |= sgcDamageRolled;
-        tDamage.nDamagePercent = sEval(hUnit, ptRow->nCalc[0], nSkill, nLevel);
-        SUnitDmgRollAttackDamage(ptGame, hUnit, hTarget, &tDamage, 0, SkillsClassShare(ptRow));
-        SkillsRollElementalDamage(hUnit, &tDamage, nSkill, nLevel);
-    }
-    SUnitDmgQueueHit(ptGame, hUnit, hTarget, &tDamage, sgcFullShare);
-    return 1;
+    return sWeaponBlow(ptGame, hUnit, nSkill, nLevel, {.bPercent = true, .bElemental = true});
 }
 
 // The start of a channelled skill: its end frame and state 12.
@@ -566,21 +613,7 @@ int32_t sSrvStFunc59(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLe
 // A blow with the skill's weapon damage and leech.
 int32_t sSrvStFunc60(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel)
 {
-    const SSKILLSTATS* ptRow = sActorRow(hUnit, nSkill);
-    const HUNIT hTarget = ptRow != nullptr ? SUnitGetPathTarget(ptGame, hUnit) : nullptr;
-    if (hTarget == nullptr)
-    {
-        return 0;
-    }
-    SDAMAGE tDamage{};
-    if (sSkillHit(ptGame, hUnit, hTarget, ptRow, nSkill, nLevel, &tDamage))
-    {
-        tDamage.dwAttackFlags |= sgcDamageRolled;
-        SUnitDmgRollSkillWeaponDamage(hUnit, nSkill, nLevel, &tDamage);
-        sAddLeech(hUnit, ptRow, nSkill, nLevel, &tDamage);
-    }
-    SUnitDmgQueueHit(ptGame, hUnit, hTarget, &tDamage, sgcFullShare);
-    return 1;
+    return sWeaponBlow(ptGame, hUnit, nSkill, nLevel, {.bSkillWeapon = true, .bLeech = true});
 }
 
 // ---------------------------------------------------------------------------
@@ -693,25 +726,8 @@ int32_t sSrvDoFunc121(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
 // A blow with weapon and elemental damage and leech, dealt at once.
 int32_t sSrvDoFunc122(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel)
 {
-    const SSKILLSTATS* ptRow = sActorRow(hUnit, nSkill);
-    const HUNIT hTarget = ptRow != nullptr ? SUnitGetPathTarget(ptGame, hUnit) : nullptr;
-    if (hTarget == nullptr)
-    {
-        return 0;
-    }
-    sMarkDone(hUnit);
-    SDAMAGE tDamage{};
-    if (sSkillHit(ptGame, hUnit, hTarget, ptRow, nSkill, nLevel, &tDamage))
-    {
-        tDamage.dwAttackFlags |= sgcDamageRolled;
-        tDamage.wResultFlags |= static_cast<uint16_t>(ptRow->nResultFlags);
-        SUnitDmgRollAttackDamage(ptGame, hUnit, hTarget, &tDamage, 0, SkillsClassShare(ptRow));
-        SkillsRollElementalDamage(hUnit, &tDamage, nSkill, nLevel);
-        sAddLeech(hUnit, ptRow, nSkill, nLevel, &tDamage);
-    }
-    SUnitDmgQueueHit(ptGame, hUnit, hTarget, &tDamage, sgcFullShare);
-    SUnitDmgApplyQueuedHit(ptGame, hUnit, hTarget);
-    return 1;
+    return sWeaponBlow(ptGame, hUnit, nSkill, nLevel,
+                       {.bElemental = true, .bLeech = true, .bResultFlags = true, .bDealt = true});
 }
 
 // A repeating state: its list and the first tick `Param4` frames on.

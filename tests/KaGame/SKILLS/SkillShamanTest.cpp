@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <utility>
 #include <vector>
@@ -160,6 +161,91 @@ TEST_F(SkillShamanTest, ACuredRepeatingStateEndsItsChainAtTheNextTick)
     EXPECT_EQ(sSrvDoFunc145(m_ptGame, m_hCaster, m_nSkill, 1), 0);
     EXPECT_EQ(EventGetUnitEventFrame(m_hCaster, kStateTick), 0) << "no tick after";
     EXPECT_EQ(sSrvDoFunc146(m_ptGame, m_hCaster, m_nSkill, 1), 0);
+}
+
+// The start's blow says in value A whether it landed and queues the hit
+// with the skill's damage percent.
+TEST_F(SkillShamanTest, AStartBlowKeepsWhetherItLanded)
+{
+    Skill().nCalc[0] = Calc("70");
+    const HUNIT hFoe = Foe(2, 0);
+    for (const bool bLand : {true, false})
+    {
+        const HSKILL hSkill = Use(1, hFoe);
+        SkillsSetValueA(hSkill, 7);
+        SeedForHit(hFoe, SkillsGetToHit(m_hCaster, m_nSkill, 1), bLand);
+        EXPECT_EQ(sSrvStFunc56(m_ptGame, m_hCaster, m_nSkill, 1), 1);
+        EXPECT_EQ(SkillsGetValueA(hSkill), bLand ? 1 : 0);
+        const SDAMAGE* ptQueued = SUnitDmgFindQueuedHit(m_hCaster, hFoe);
+        ASSERT_NE(ptQueued, nullptr);
+        EXPECT_EQ(ptQueued->nDamagePercent, bLand ? 70 : 0);
+        SUnitDmgRemoveQueuedHit(m_ptGame, m_hCaster, hFoe);
+    }
+    Use(1);
+    EXPECT_EQ(sSrvStFunc56(m_ptGame, m_hCaster, m_nSkill, 1), 0) << "no target";
+}
+
+// A channelled flame repeats its action 3 frames on while the channel lasts
+// and state 12 is on; after that the unit thinks again 13 frames on.
+TEST_F(SkillShamanTest, AChannelledFlameRepeatsUntilItsEndFrame)
+{
+    Skill().nSrvMissileA = kMissile;
+    Skill().nCalc[0] = Calc("10");
+    const HSKILL hSkill = Use(1);
+    PathSetTargetPos(m_hCaster->hPath, m_nX + 8, m_nY);
+    EXPECT_EQ(sSrvStFunc59(m_ptGame, m_hCaster, m_nSkill, 1), 1);
+    const auto nStart = static_cast<int32_t>(m_ptGame->dwFrame);
+    EXPECT_EQ(SkillsGetValueA(hSkill), nStart + 10);
+    EXPECT_NE(StatsGetState(m_hCaster, 12), 0);
+    EXPECT_EQ(sSrvDoFunc126(m_ptGame, m_hCaster, m_nSkill, 1), 1);
+    EXPECT_EQ(MissilesOf(kMissile).size(), 1u);
+    EXPECT_EQ(EventGetUnitEventFrame(m_hCaster, UNIT_EVENT_FRAME_MARK), nStart + 3);
+    m_ptGame->dwFrame += 10;
+    EXPECT_EQ(sSrvDoFunc126(m_ptGame, m_hCaster, m_nSkill, 1), 1);
+    EXPECT_EQ(EventGetUnitEventFrame(m_hCaster, UNIT_EVENT_FRAME_MARK), 0);
+    EXPECT_EQ(EventGetUnitEventFrame(m_hCaster, UNIT_EVENT_AI), nStart + 10 + 13);
+}
+
+// The chain blows up every hostile corpse around the unit.
+TEST_F(SkillShamanTest, AChainBlowsUpTheCorpsesAround)
+{
+    Skill().nParam[4] = 8;
+    Skill().nParam[5] = 1;
+    std::vector<HUNIT> vCorpses;
+    for (const auto& [nDX, nDY] : {std::pair{3, 0}, std::pair{-3, 2}})
+    {
+        vCorpses.push_back(Foe(nDX, nDY));
+        UnitSetMode(vCorpses.back(), MONSTER_MODE_DEAD);
+    }
+    const HUNIT hFar = Foe(20, 0);
+    UnitSetMode(hFar, MONSTER_MODE_DEAD);
+    Use(1);
+    EXPECT_EQ(sSrvDoFunc141(m_ptGame, m_hCaster, m_nSkill, 1), 1);
+    for (HUNIT hCorpse : vCorpses)
+    {
+        EXPECT_NE(StatsGetState(hCorpse, 104), 0);
+    }
+    EXPECT_EQ(StatsGetState(hFar, 104), 0) << "beyond Param5 + Param6 x (level - 1)";
+}
+
+// A tick of random missiles puts one at a free point within the radius and
+// draws from the seed its state keeps.
+TEST_F(SkillShamanTest, ATickDropsAMissileNearTheUnit)
+{
+    Skill().nAuraState = kRepeatState;
+    Skill().nSrvMissileA = kMissile;
+    Skill().nAuraRangeCalc = Calc("4");
+    Skill().nParam[3] = 5;
+    const HSKILL hSkill = Use(1);
+    EXPECT_EQ(sSrvDoFunc124(m_ptGame, m_hCaster, m_nSkill, 1), 1);
+    const int32_t nSeed = SkillsGetValueA(hSkill);
+    EXPECT_EQ(sSrvDoFunc146(m_ptGame, m_hCaster, m_nSkill, 1), 1);
+    EXPECT_NE(SkillsGetValueA(hSkill), nSeed);
+    const std::vector<HUNIT> vMade = MissilesOf(kMissile);
+    ASSERT_EQ(vMade.size(), 1u);
+    EXPECT_LE(std::abs(UnitGetPosX(vMade[0]) - m_nX), 4);
+    EXPECT_LE(std::abs(UnitGetPosY(vMade[0]) - m_nY), 4);
+    EXPECT_NE(EventGetUnitEventFrame(m_hCaster, kStateTick), 0) << "the next tick";
 }
 
 // Five missiles of a burst start at the target point, the fifth along (0, 1)
