@@ -887,7 +887,7 @@ int32_t sEventFunc25(SGAMEDATA*, int32_t, HUNIT hUnit, HUNIT, SDAMAGE* ptDamage,
     }
     const int32_t nState = ptRow->nAuraState;
     SSTATLIST* ptList = StatsGetListByState(hUnit, nState);
-    if (ptList == nullptr)
+    if (ptList == nullptr || !SkillsIsStatRow(ptRow->nAuraStat[0]) || !SkillsIsStatRow(ptRow->nAuraStat[1]))
     {
         return 0;
     }
