@@ -47,7 +47,6 @@ constexpr int32_t sgcWallFrameBase = 8;
 constexpr int32_t sgcWallFrames = 6 * 256;
 constexpr int32_t sgcChainSkill = 285;
 constexpr uint32_t sgcChainFilter = 0x3002;
-constexpr int32_t sgcMaxPetType = 128;
 constexpr uint32_t sgcHitLanded = 0x1;
 constexpr std::array<std::array<int32_t, 2>, 4> sgcCrossOffsets = {{{0, 1}, {0, -1}, {1, 0}, {-1, 0}}};
 
@@ -203,8 +202,8 @@ int32_t sSrvDoFunc119(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
     }
     int32_t nMode = 0;
     const int32_t nClass = SkillsGetSummonClass(hUnit, 0, nSkill, nLevel, &nMode, nullptr, nullptr);
-    if (nClass < 0 || ptRow->nPetType < 0 || ptRow->nPetType >= sgcMaxPetType ||
-        ptRow->nPetType >= sgtDataTables.nPetTypeStats)
+    // The pet type is a signed byte (below 128) and must be a row.
+    if (nClass < 0 || ptRow->nPetType < 0 || ptRow->nPetType >= sgtDataTables.nPetTypeStats)
     {
         return 0;
     }
