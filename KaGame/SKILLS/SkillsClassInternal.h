@@ -70,6 +70,11 @@ int32_t SkillsClassCalcByKind(HUNIT hTarget, const SSKILLSTATS* ptRow, int32_t n
 // done (null when refused).
 HUNIT SkillsClassSummonFighter(SGAMEDATA* ptGame, HUNIT hUnit, const SSKILLSTATS* ptRow, int32_t nSkill,
                                int32_t nLevel);
+// The monster turns to the caster's side until the frame (at least the next
+// one) under the timed state: it leaves its leader, drops to the caster's
+// level with its life scaled, and gets all back when the state ends. 0 when
+// no list could be made.
+int32_t SkillsClassTakeControl(SGAMEDATA* ptGame, HUNIT hCaster, HUNIT hUnit, int32_t nState, int64_t nEnd);
 // A local seed started from one draw of the unit's seed.
 void SkillsClassLocalSeed(HUNIT hUnit, SSEED* ptSeed);
 // A draw below n from a seed (0 without a draw for n <= 0).
