@@ -166,24 +166,6 @@ int32_t sWeaponRoll(SGAMEDATA* ptGame, HUNIT hUnit)
     return sClamp(nMin + SkillsDrawBelow(hUnit, sClamp(nMax - nMin)));
 }
 
-// The frame before the first frame of the unit's sequence that carries an
-// event, never below 0; 7 without one.
-int32_t sStrikeFrame(HUNIT hUnit)
-{
-    const SMONSEQSTATS* ptFrames = DataTablesGetUnitSequence(hUnit);
-    const int32_t nFrames = DataTablesGetUnitSequenceFrames(hUnit);
-    for (int32_t i = 0; ptFrames != nullptr && i < nFrames; ++i)
-    {
-        int32_t nEvent = 0;
-        DataTablesGetSequenceFrameEvent(ptFrames, i << SEQUENCE_POSITION_SHIFT, &nEvent);
-        if (nEvent != 0)
-        {
-            return std::max(i - 1, 0);
-        }
-    }
-    return sgcDefaultStrikeFrame;
-}
-
 void sEndMessage(HUNIT hUnit, int32_t nSkill)
 {
     SUnitMsgQueueWord(hUnit, static_cast<uint16_t>(nSkill));
@@ -231,6 +213,21 @@ HUNIT sCreateMissile(SGAMEDATA* ptGame, SMISSILEPARAM* ptParam, HUNIT hUnit, int
 }
 
 } // namespace
+
+int32_t SkillsChargeStrikeFrame(const SMONSEQSTATS* ptFrames, int32_t nFrames)
+{
+    for (int32_t i = 0; ptFrames != nullptr && i < nFrames; ++i)
+    {
+        int32_t nEvent = 0;
+        DataTablesGetSequenceFrameEvent(ptFrames, i << SEQUENCE_POSITION_SHIFT, &nEvent);
+        if (nEvent != 0)
+        {
+            // An event on the first frame strikes from frame 0, never before.
+            return std::max(i - 1, 0);
+        }
+    }
+    return sgcDefaultStrikeFrame;
+}
 
 // ---------------------------------------------------------------------------
 // Start handlers
@@ -408,7 +405,8 @@ int32_t sSrvDoFunc067(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
     {
         return 0;
     }
-    const int32_t nFrame = sStrikeFrame(hUnit);
+    const int32_t nFrame =
+        SkillsChargeStrikeFrame(DataTablesGetUnitSequence(hUnit), DataTablesGetUnitSequenceFrames(hUnit));
     const int32_t eType = SkillsGetValueA(hSkill);
     const HUNIT hAimed =
         eType != sgcNoneType

@@ -14,6 +14,7 @@ struct SDAMAGE;
 struct SSKILLSTATS;
 struct SSKILLRADIUSCONTEXT;
 struct SSEED;
+struct SMONSEQSTATS;
 struct SSKILL;
 using HSKILL = SSKILL*;
 
@@ -94,6 +95,10 @@ void SkillsGetRingPoint(int32_t nIndex, int32_t* pnX, int32_t* pnY);
 // The kind of treasure a corpse's draw below 100 chooses: 2, 3 and 4 for
 // the bands `Param2`, `Param3` and `Param4` after `Param1`, else 1.
 int32_t SkillsTreasureKind(const SSKILLSTATS* ptRow, int32_t nDraw);
+
+// The frame a charge strikes from: the one before the first frame of the
+// sequence that carries an event (0 for the first frame), 7 without one.
+int32_t SkillsChargeStrikeFrame(const SMONSEQSTATS* ptFrames, int32_t nFrames);
 
 // The per-unit callback of an area walk whose data is a damage record: a
 // copy of the record is applied to the unit.
