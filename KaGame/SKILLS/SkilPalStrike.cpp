@@ -44,7 +44,7 @@ constexpr uint32_t sgcSkillDoneFlag = 0x40;
 constexpr uint16_t sgcHitLanded = 0x1;
 constexpr uint16_t sgcKnockback = 0x8;
 constexpr uint16_t sgcMonsterChargeHit = 9;
-constexpr uint16_t sgcLifeCostHit = 0x1000;
+constexpr uint32_t sgcResolvedBetweenFriends = 0x1000;
 constexpr uint32_t sgcDamageFromStats = 0x1;
 constexpr uint32_t sgcBashDamage = 0x2;
 constexpr int32_t sgcFullShare = 128;
@@ -388,7 +388,7 @@ int32_t sSrvDoFunc064(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
         std::clamp<int64_t>(ptQueued->nPhysical, 0, StatsGetUnitStat(hTarget, sgcStatLife, 0));
     const int64_t nShare = std::max(sEval(hUnit, ptRow->nCalc[1], nSkill, nLevel), 0);
     SDAMAGE tCost{};
-    tCost.wResultFlags = sgcLifeCostHit;
+    tCost.dwAttackFlags = sgcResolvedBetweenFriends;
     tCost.nPhysical = sClamp(nTaken * nShare / 100);
     tCost.nTotal = tCost.nPhysical;
     SUnitDmgResolveHit(ptGame, hUnit, hUnit, 0, &tCost);
