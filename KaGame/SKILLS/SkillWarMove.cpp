@@ -152,6 +152,20 @@ void sReleaseSpot(HUNIT hUnit, HSKILL hSkill)
     }
 }
 
+// The path's own and blocking masks back to the unit's normal ones. The
+// footprint is stamped again even when its mask is unchanged: a spot given
+// back may have overlapped it.
+void sRestoreMasks(HUNIT hUnit)
+{
+    const HPATH hPath = hUnit->hPath;
+    if (hPath == nullptr)
+    {
+        return;
+    }
+    PathSetCollisionMask(hPath, sUnitMask(hUnit));
+    PathSetBlockingMask(hPath, sBlockMask(hUnit));
+}
+
 void sModeEndAt(SGAMEDATA* ptGame, HUNIT hUnit, int64_t nFrame)
 {
     EventRemoveUnitEvents(ptGame, hUnit, UNIT_EVENT_MODE_END, 0);
@@ -237,8 +251,7 @@ int32_t sSkillsEndSpin(SGAMEDATA*, HUNIT hUnit, HSKILL hSkill, int32_t nSkill, i
     {
         sMarkSpot(hUnit, nX, nY, false);
     }
-    PathSetCollisionMask(hPath, sUnitMask(hUnit));
-    PathSetBlockingMask(hPath, sBlockMask(hUnit));
+    sRestoreMasks(hUnit);
     const SSKILLSTATS* ptRow = SkillsClassRow(nSkill);
     if (ptRow != nullptr && SkillsIsStateRow(ptRow->nAuraState))
     {
@@ -508,8 +521,7 @@ int32_t sSkillsCheckArrival(SGAMEDATA* ptGame, HUNIT hUnit, HSKILL hSkill, int32
         return 0;
     }
     sMarkSpot(hUnit, nX, nY, false);
-    PathSetCollisionMask(hPath, sUnitMask(hUnit));
-    PathSetBlockingMask(hPath, sBlockMask(hUnit));
+    sRestoreMasks(hUnit);
     if (sIsPlayer(hUnit))
     {
         PathSetType(hPath, PATH_TYPE_PLAYER);
@@ -620,11 +632,7 @@ void SkillsEndMovement(SGAMEDATA* ptGame, HUNIT hUnit)
         }
         SkillsSetFlags(hSkill, 0);
         sReleaseSpot(hUnit, hSkill);
-        if (hUnit->hPath != nullptr)
-        {
-            PathSetCollisionMask(hUnit->hPath, sUnitMask(hUnit));
-            PathSetBlockingMask(hUnit->hPath, sBlockMask(hUnit));
-        }
+        sRestoreMasks(hUnit);
         sEndMessage(hUnit, ptRow->wSkillId);
         SUnitSetTimedDeathState(hUnit, 0);
     }
