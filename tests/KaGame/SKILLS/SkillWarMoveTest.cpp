@@ -285,5 +285,48 @@ TEST_F(SkillWarMoveTest, AChargeWithoutItsTargetStrikesTheNearestEnemyOrNothing)
     EXPECT_EQ(static_cast<uint32_t>(SkillsGetValueB(hSkill)), UnitGetId(hNear));
 }
 
+// A monster's leap strikes its target at once and aims past it; it holds
+// the spot with the monsters' mask (never the players'), and a monster of
+// the bouncing class jumps off its target on arrival instead of landing.
+TEST_F(SkillWarMoveTest, AMonstersLeapStrikesFirstAndTheBouncingClassJumpsOff)
+{
+    constexpr int32_t kBouncingClass = 78;
+    constexpr uint32_t kMonsterMask = 0x100;
+    HUNIT hLeaper = SUnitAllocUnit(UNIT_MONSTER, kBouncingClass, m_nX, m_nY + 6, m_ptGame,
+                                   CollisionFindRoomAt(Room(0), m_nX, m_nY + 6), SUNIT_ALLOC_PLACE, 1, 0);
+    ASSERT_NE(hLeaper, nullptr);
+    if (hLeaper->ptStatList == nullptr)
+    {
+        StatsAllocUnitList(hLeaper, 0, nullptr, nullptr);
+    }
+    const HUNIT hTarget = m_hCaster; // the player the monster leaps at
+    SkillsSetLevel(hLeaper, kLeapSkill, 1, 0, __FILE__, __LINE__);
+    const HSKILL hSkill = SkillsGetSkillByIdAndOwner(hLeaper, kLeapSkill, SKILLS_OWN_SKILL);
+    UnitSetUsedSkill(hLeaper, hSkill);
+    UnitSetTargetUnit(hLeaper, hTarget);
+    ASSERT_EQ(sSrvStFunc40(m_ptGame, hLeaper, kLeapSkill, 1), 1);
+    const int32_t nX = SkillsGetValueA(hSkill);
+    const int32_t nY = SkillsGetTargetType(hSkill);
+    EXPECT_LE(std::abs(nY - (m_nY - 6)), 3) << "past the target, as far as the leaper stood before it";
+    const HROOM hRoom = CollisionFindRoomAt(Room(0), nX, nY);
+    ASSERT_NE(hRoom, nullptr);
+    const int32_t nPattern = PathGetUnitCollisionPattern(hLeaper);
+    EXPECT_NE(CollisionCheckMaskWithPattern(hRoom, nX, nY, nPattern, kMonsterMask), 0u);
+    EXPECT_EQ(CollisionCheckMaskWithPattern(hRoom, nX, nY, nPattern, kPlayerMask), 0u);
+    EXPECT_EQ(SkillsGetTargetId(hSkill), static_cast<uint32_t>(UNIT_PLAYER));
+
+    EXPECT_EQ(sSrvDoFunc077(m_ptGame, hLeaper, kLeapSkill, 1), 1);
+    for (int32_t i = 0; i < 200 && (SkillsGetFlags(hSkill) & 0x100u) != 0; ++i)
+    {
+        SUnitStepUnit(m_ptGame, hLeaper);
+        ++m_ptGame->dwFrame;
+        sSrvDoFunc077(m_ptGame, hLeaper, kLeapSkill, 1);
+    }
+    EXPECT_EQ(SkillsGetFlags(hSkill), 0x1u) << "it bounces";
+    EXPECT_EQ(StatsGetState(hLeaper, kStateUnstoppable), 0);
+    EXPECT_EQ(CollisionCheckMaskWithPattern(hRoom, nX, nY, nPattern, kPlayerMask), 0u);
+    EXPECT_EQ(PathGetCollisionMask(hLeaper->hPath), kMonsterMask);
+}
+
 } // namespace
 } // namespace SkillWarMoveTestLocal
