@@ -44,6 +44,7 @@ protected:
         m_tCharge->nSrvDoFunc = 78;
         m_tCharge->nCalc[0] = Calc("100");
         m_ptGame->dwFrame = 100;
+        m_nPattern = PathGetUnitCollisionPattern(m_hCaster);
     }
 
     HSKILL Learn(int32_t nSkill)
@@ -58,9 +59,7 @@ protected:
     bool Reserved(int32_t nX, int32_t nY) const
     {
         const HROOM hRoom = CollisionFindRoomAt(Room(0), nX, nY);
-        return hRoom != nullptr &&
-               CollisionCheckMaskWithPattern(hRoom, nX, nY, PathGetUnitCollisionPattern(m_hCaster),
-                                             kPlayerMask) != 0;
+        return hRoom != nullptr && CollisionCheckMaskWithPattern(hRoom, nX, nY, m_nPattern, kPlayerMask) != 0;
     }
 
     // A leap started at a point 30 subtiles east; its spot.
@@ -73,6 +72,7 @@ protected:
 
     bool Unstoppable() const { return StatsGetState(m_hCaster, kStateUnstoppable) != 0; }
 
+    int32_t m_nPattern = 0; // the caster's footprint, kept for after it left the game
     katest::ScopedRow<SSKILLSTATS> m_tSpin;
     katest::ScopedRow<SSKILLSTATS> m_tCharge;
 };
