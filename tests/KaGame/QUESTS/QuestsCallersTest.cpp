@@ -76,7 +76,7 @@ protected:
     }
 };
 
-TEST_F(QuestsCallersTest, AWarpTileIntoAQuestGatedLevelTakesThePlayerThere)
+TEST_F(QuestsCallersTest, AWarpTileIntoAQuestGatedLevelTakesThePlayerThereOnlyWhenOpen)
 {
     const HROOM hTown = Room(RoomOf(kAct2Town));
     const HROOM hGated = Room(RoomOf(kGatedLevel));
@@ -85,7 +85,11 @@ TEST_F(QuestsCallersTest, AWarpTileIntoAQuestGatedLevelTakesThePlayerThere)
     const HUNIT hTile = Tile(hTown);
     std::ignore = Tile(hGated);
     const HUNIT hPlayer = Act2Player();
-    // No script closes the level yet: its row answers that entry is open.
+    // The level's quest closes it until its way exists.
+    EXPECT_TRUE(QUESTSIsLevelEntryBlocked(m_ptGame, hPlayer, kAct2Town, kGatedLevel));
+    SUnitUseWarpTile(m_ptGame, hPlayer, hTile);
+    EXPECT_EQ(LevelOf(hPlayer), kAct2Town);
+    Quest(13)->bInGame = 0;
     EXPECT_FALSE(QUESTSIsLevelEntryBlocked(m_ptGame, hPlayer, kAct2Town, kGatedLevel));
     SUnitUseWarpTile(m_ptGame, hPlayer, hTile);
     EXPECT_EQ(LevelOf(hPlayer), kGatedLevel);
