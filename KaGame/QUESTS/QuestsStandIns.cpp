@@ -54,18 +54,6 @@ void A3Q3ObjInitFunc25(SOBJECTINITPARAM* ptParam)
     sQuestObjectInit(ptParam);
 }
 
-void A2Q4ObjInitFunc29(SOBJECTINITPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectInit.
-    sQuestObjectInit(ptParam);
-}
-
-void A2Q4ObjInitFunc30(SOBJECTINITPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectInit.
-    sQuestObjectInit(ptParam);
-}
-
 void A3Q3ObjInitFunc39(SOBJECTINITPARAM* ptParam)
 {
     // Stand-in: see sQuestObjectInit.
@@ -240,12 +228,6 @@ int32_t A3Q3ObjOperateFunc31(SOBJECTPARAM* ptParam)
     return sQuestObjectOperate(ptParam);
 }
 
-int32_t A2Q4ObjOperateFunc42(SOBJECTPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectOperate.
-    return sQuestObjectOperate(ptParam);
-}
-
 int32_t A3Q2ObjOperateFunc44(SOBJECTPARAM* ptParam)
 {
     // Stand-in: see sQuestObjectOperate.
@@ -330,19 +312,9 @@ int32_t A5Q6ObjOperateFunc72(SOBJECTPARAM* ptParam)
     return sQuestObjectOperate(ptParam);
 }
 
-void A2Q4ItemTransmuted(SGAMEDATA*, HUNIT)
-{
-    // Stand-in: no quest waits for the item yet.
-}
-
 void A3Q2ItemTransmuted(SGAMEDATA*, HUNIT)
 {
     // Stand-in: no quest waits for the item yet.
-}
-
-void A2Q4LevelWarpUsed(SGAMEDATA*, int32_t)
-{
-    // Stand-in: no quest records the warp yet.
 }
 
 void A5Q3ApplyRewardStats(SGAMEDATA*, HUNIT)
@@ -393,13 +365,6 @@ void sInterimInit(SQUESTINFO* pQuest, int32_t eFilter)
 // Act 1.
 
 // Act 2.
-
-void A2Q4Init(SQUESTINFO* pQuest)
-{
-    // Stand-in: see sInterimInit. The real init fills the quest's slots,
-    // filters, data block and starting state.
-    sInterimInit(pQuest, 12);
-}
 
 // Act 3.
 
