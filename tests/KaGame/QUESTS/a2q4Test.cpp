@@ -208,6 +208,8 @@ TEST_F(A2Q4Test, TheEarlyMageIsTakenFromTheClientsThatSeeItOnce)
     const HUNIT hFar = Act2Player(1, kEndLevel);
     SCLIENT* ptWatcher = Seeing(hWatcher);
     SCLIENT* ptFar = Seeing(hFar);
+    SCLIENT* ptNowhere = Seeing(Act2Player(2));
+    ClientSetRoom(ptNowhere, nullptr); // still arriving: sees nothing
     const HUNIT hMarker = Object(kMarkerClass, kAct2Town);
     Init(QUESTSObjInitFunc18, hMarker);
     std::vector<HUNIT> vMages = Units(UNIT_MONSTER, kMage);
@@ -221,10 +223,12 @@ TEST_F(A2Q4Test, TheEarlyMageIsTakenFromTheClientsThatSeeItOnce)
 
     SentIds(ptWatcher);
     SentIds(ptFar);
+    SentIds(ptNowhere);
     ChangeLevel(hFar, kAct2Town, kWildLevel);
     EXPECT_TRUE(Units(UNIT_MONSTER, kMage).empty());
     EXPECT_TRUE(Has(SentIds(ptWatcher), SCMD_REMOVEUNIT));
     EXPECT_FALSE(Has(SentIds(ptFar), SCMD_REMOVEUNIT)) << "its room is not near";
+    EXPECT_FALSE(Has(SentIds(ptNowhere), SCMD_REMOVEUNIT));
     ChangeLevel(hFar, kAct2Town, kWildLevel);
     EXPECT_TRUE(SentIds(ptWatcher).empty()) << "removed once";
 }
