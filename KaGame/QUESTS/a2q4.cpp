@@ -168,9 +168,7 @@ constexpr int32_t sgcGuideRowsLater = 8;
 
 SQUESTINFO* sQuest(SGAMEDATA* ptGame)
 {
-    SQUESTINFO* pQuest = ptGame != nullptr ? QUESTSGetQuestInfo(ptGame, sgcId) : nullptr;
-    // A record of another making (no data block) is not this script's.
-    return pQuest != nullptr && pQuest->pData != nullptr ? pQuest : nullptr;
+    return A1QuestWithData(ptGame, sgcId);
 }
 
 SA2Q4DATA* sData(SQUESTINFO* pQuest)
