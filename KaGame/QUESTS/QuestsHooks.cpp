@@ -54,7 +54,7 @@ struct SQUESTOBJECTHOOKROW
 // Classes 131 and 189 have their own branches below.
 constexpr std::array<SQUESTOBJECTHOOKROW, 12> sgcObjectHooks = {{
     {26, sgcNoQuest, A1Q4CageOpened},
-    {122, 11, nullptr},
+    {122, 11, A2Q4PlacePassage},
     {268, 4, A1Q4DropGold},
     {341, 20, nullptr},
     {367, 16, nullptr},
@@ -151,8 +151,8 @@ struct SQUESTOBJECTINITROW
 
 constexpr SQUESTOBJECTINITROW sgcInit07 = {4, A1Q4InitCage, 1};
 constexpr SQUESTOBJECTINITROW sgcInit15 = {3, A1Q3InitObject, 1};
-constexpr SQUESTOBJECTINITROW sgcInit18 = {11, nullptr, 0};
-constexpr SQUESTOBJECTINITROW sgcInit19 = {11, nullptr, 0};
+constexpr SQUESTOBJECTINITROW sgcInit18 = {11, A2Q4NpcObjectInitEarly, 0};
+constexpr SQUESTOBJECTINITROW sgcInit19 = {11, A2Q4NpcObjectInitLate, 0};
 constexpr SQUESTOBJECTINITROW sgcInit20 = {10, A2Q3ChestInit, 1};
 // Without quest 15 this object opens like the others (it cannot wait for a
 // quest that is not in the game).
@@ -185,11 +185,16 @@ struct SQUESTENTRYROW
     PFNQUESTENTRYTEST pfnTest;
 };
 
+BOOL sLevel73Closed(SQUESTINFO* pQuest, HUNIT, int32_t)
+{
+    return A2Q6IsLevel73Closed(pQuest->ptGame);
+}
+
 constexpr int32_t sgcEntryLevels = 133;
 constexpr std::array<SQUESTENTRYROW, sgcEntryLevels> sMakeEntryChart()
 {
     std::array<SQUESTENTRYROW, sgcEntryLevels> tChart{};
-    tChart[73] = {13, 0, nullptr};
+    tChart[73] = {13, 0, sLevel73Closed};
     tChart[100] = {19, 0, nullptr};
     tChart[118] = {35, 120, nullptr};
     tChart[128] = {35, 120, nullptr};
@@ -213,7 +218,7 @@ struct SQUESTUSEROW
 
 constexpr std::array<SQUESTUSEROW, 2> sgcUseItems = {{
     {KaCode("bkd "), 4, A1Q4UseBook},
-    {KaCode("trs "), 13, nullptr},
+    {KaCode("trs "), 13, A2Q6UseItem},
 }};
 
 // ---------------------------------------------------------------------------
@@ -501,10 +506,10 @@ BOOL QUESTSIsLevelEntryBlocked(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nFromLe
     return pQuest != nullptr ? ptRow->pfnTest(pQuest, hPlayer, nToLevel) : 0;
 }
 
-BOOL QUESTSSkillHook(SGAMEDATA*, SUNITPOINT*, int32_t, HROOM*)
+BOOL QUESTSSkillHook(SGAMEDATA* ptGame, SUNITPOINT* ptPoint, int32_t nLevel, HROOM* phRoom)
 {
-    // Level 73's portal goes to quest 13's script, not written yet.
-    return 0;
+    constexpr int32_t sgcChamberLevel = 73;
+    return nLevel == sgcChamberLevel ? A2Q6PortalTownSpot(ptGame, ptPoint, phRoom) : 0;
 }
 
 void QUESTSUseItem(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwItemId)

@@ -6,25 +6,7 @@
 #include "KaCommon/UNITS/Units.h"
 #include "KaGame/GAME/Game.h"
 #include "KaGame/OBJECTS/ObjectServices.h"
-#include "KaGame/QUESTS/QuestsAct2.h"
 #include "KaGame/QUESTS/QuestsScriptsInternal.h"
-
-BOOL A2Q6IsItemPlaced(SGAMEDATA*)
-{
-    // Stand-in: quest 13's socket is not written yet: nothing lies in it.
-    return 0;
-}
-
-BOOL A2Q6IsWayMade(SGAMEDATA*)
-{
-    // Stand-in: as above, no way was made.
-    return 0;
-}
-
-void A2Q6SetItemLost(SGAMEDATA*, BOOL, int32_t)
-{
-    // Stand-in: quest 13 does not show a lost item yet.
-}
 
 void A5Q5PortalRemoved(SGAMEDATA*, HUNIT)
 {
@@ -66,37 +48,7 @@ int32_t sQuestObjectOperate(SOBJECTPARAM* ptParam)
 
 } // namespace
 
-void A2Q6ObjInitFunc21(SOBJECTINITPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectInit.
-    sQuestObjectInit(ptParam);
-}
-
 void A3Q3ObjInitFunc25(SOBJECTINITPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectInit.
-    sQuestObjectInit(ptParam);
-}
-
-void A2Q4ObjInitFunc29(SOBJECTINITPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectInit.
-    sQuestObjectInit(ptParam);
-}
-
-void A2Q4ObjInitFunc30(SOBJECTINITPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectInit.
-    sQuestObjectInit(ptParam);
-}
-
-void A2Q6ObjInitFunc37(SOBJECTINITPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectInit.
-    sQuestObjectInit(ptParam);
-}
-
-void A2Q6ObjInitFunc38(SOBJECTINITPARAM* ptParam)
 {
     // Stand-in: see sQuestObjectInit.
     sQuestObjectInit(ptParam);
@@ -264,12 +216,6 @@ void A5Q6ObjInitFunc79(SOBJECTINITPARAM* ptParam)
     sQuestObjectInit(ptParam);
 }
 
-int32_t A2Q6ObjOperateFunc25(SOBJECTPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectOperate.
-    return sQuestObjectOperate(ptParam);
-}
-
 int32_t A3Q1ObjOperateFunc28(SOBJECTPARAM* ptParam)
 {
     // Stand-in: see sQuestObjectOperate.
@@ -277,12 +223,6 @@ int32_t A3Q1ObjOperateFunc28(SOBJECTPARAM* ptParam)
 }
 
 int32_t A3Q3ObjOperateFunc31(SOBJECTPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectOperate.
-    return sQuestObjectOperate(ptParam);
-}
-
-int32_t A2Q4ObjOperateFunc42(SOBJECTPARAM* ptParam)
 {
     // Stand-in: see sQuestObjectOperate.
     return sQuestObjectOperate(ptParam);
@@ -372,31 +312,9 @@ int32_t A5Q6ObjOperateFunc72(SOBJECTPARAM* ptParam)
     return sQuestObjectOperate(ptParam);
 }
 
-void A2Q4ItemTransmuted(SGAMEDATA*, HUNIT)
-{
-    // Stand-in: no quest waits for the item yet.
-}
-
 void A3Q2ItemTransmuted(SGAMEDATA*, HUNIT)
 {
     // Stand-in: no quest waits for the item yet.
-}
-
-void A2Q4LevelWarpUsed(SGAMEDATA*, int32_t)
-{
-    // Stand-in: no quest records the warp yet.
-}
-
-int32_t A2Q6PickPresetObjectClass(SGAMEDATA*)
-{
-    // Stand-in: no quest cycles the classes yet, so the answer is the
-    // class for none (307), as the real code answers when it has no class.
-    return 307;
-}
-
-void A2Q6QuestItemPlaced(SGAMEDATA*, HUNIT, HUNIT)
-{
-    // Stand-in: no quest takes the item yet.
 }
 
 void A5Q3ApplyRewardStats(SGAMEDATA*, HUNIT)
@@ -447,20 +365,6 @@ void sInterimInit(SQUESTINFO* pQuest, int32_t eFilter)
 // Act 1.
 
 // Act 2.
-
-void A2Q4Init(SQUESTINFO* pQuest)
-{
-    // Stand-in: see sInterimInit. The real init fills the quest's slots,
-    // filters, data block and starting state.
-    sInterimInit(pQuest, 12);
-}
-
-void A2Q6Init(SQUESTINFO* pQuest)
-{
-    // Stand-in: see sInterimInit. The real init fills the quest's slots,
-    // filters, data block and starting state.
-    sInterimInit(pQuest, 14);
-}
 
 // Act 3.
 
