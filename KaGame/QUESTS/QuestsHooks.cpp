@@ -27,6 +27,7 @@
 #include "KaGame/QUESTS/QuestsAct1.h"
 #include "KaGame/QUESTS/QuestsAct2.h"
 #include "KaGame/QUESTS/QuestsAct4.h"
+#include "KaGame/QUESTS/QuestsAct5.h"
 #include "KaGame/QUESTS/QuestsInternal.h"
 #include "KaGame/QUESTS/QuestsScriptsInternal.h"
 
@@ -60,7 +61,7 @@ constexpr std::array<SQUESTOBJECTHOOKROW, 12> sgcObjectHooks = {{
     {367, 16, nullptr},
     {371, 5, A1Q5TargetObjectEvent},
     {376, 24, A4Q3WorkObjectDrops},
-    {459, sgcNoQuest, nullptr},
+    {459, sgcNoQuest, A5Q4PortalHook},
     {460, sgcNoQuest, nullptr},
     {461, sgcNoQuest, nullptr},
     {474, 35, nullptr},
@@ -173,6 +174,24 @@ void sObjectInit(const SQUESTOBJECTINITROW& tRow, SOBJECTINITPARAM* ptParam)
 }
 
 // ---------------------------------------------------------------------------
+// Preset objects that hand their script to a quest, by object class
+// ---------------------------------------------------------------------------
+
+using PFNQUESTPRESETHOOK = void (*)(SGAMEDATA* ptGame, SPRESETPATH* ptScript);
+
+struct SQUESTPRESETROW
+{
+    int32_t nClass;
+    PFNQUESTPRESETHOOK pfnHook;
+};
+
+constexpr std::array<SQUESTPRESETROW, 3> sgcPresetObjects = {{
+    {459, nullptr},
+    {461, nullptr},
+    {543, A5Q1PresetPlaced},
+}};
+
+// ---------------------------------------------------------------------------
 // Level entry, by target level
 // ---------------------------------------------------------------------------
 
@@ -193,7 +212,7 @@ constexpr std::array<SQUESTENTRYROW, sgcEntryLevels> sMakeEntryChart()
     tChart[100] = {19, 0, nullptr};
     tChart[118] = {35, 120, nullptr};
     tChart[128] = {35, 120, nullptr};
-    tChart[132] = {36, 0, nullptr};
+    tChart[132] = {36, 0, A5Q6IsEntryBlocked};
     return tChart;
 }
 constexpr std::array<SQUESTENTRYROW, sgcEntryLevels> sgcEntryChart = sMakeEntryChart();
@@ -438,10 +457,20 @@ void QUESTSObjectOperated(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nLevelId, HU
     }
 }
 
-void QUESTSPresetObjectPlaced(SGAMEDATA*, HUNIT, SPRESETPATH*)
+void QUESTSPresetObjectPlaced(SGAMEDATA* ptGame, HUNIT hUnit, SPRESETPATH* ptScript)
 {
-    // Classes 459 and 461 go to quest 33's script, 543 to quest 31's; neither
-    // is written yet.
+    if (ptGame == nullptr || hUnit == nullptr || UnitGetType(hUnit) != UNIT_OBJECT)
+    {
+        return;
+    }
+    // Classes 459 and 461 go to quest 33's script, 543 to quest 31's.
+    for (const SQUESTPRESETROW& tRow : sgcPresetObjects)
+    {
+        if (tRow.nClass == UnitGetClass(hUnit) && tRow.pfnHook != nullptr)
+        {
+            tRow.pfnHook(ptGame, ptScript);
+        }
+    }
 }
 
 void QUESTSMonsterSpawned(SGAMEDATA*, HROOM, int32_t, int32_t, int32_t)

@@ -81,6 +81,13 @@ void A4Q1AiRaiseStatus(SGAMEDATA* ptGame);
 BOOL A4Q1CanNpcLeave(SGAMEDATA* ptGame, HUNIT hNpc);
 void A4Q1NotifyNpcLeave(SGAMEDATA* ptGame);
 void A5Q1AiRaiseStatus(SGAMEDATA* ptGame, HUNIT hUnit);
+// The fifth act's AI hooks: quest 34's raiser (every think of row 128) and
+// the smith's portal for a first player without the level-123 waypoint (AI
+// of class 512).
+void A5Q4AiRaiseStatus(SGAMEDATA* ptGame);
+void A5Q4OpenNpcPortal(SGAMEDATA* ptGame, HUNIT hNpc);
+// Quest 36's way to level 132 is free (row 138 near an object of class 563).
+void A5Q6AiRaiseStatus(SGAMEDATA* ptGame);
 
 // A unique monster is being stored as an inactive unit.
 void QUESTSUnitDeactivated(SGAMEDATA* ptGame, HUNIT hUnit);
@@ -245,7 +252,8 @@ void QUESTSUseItem(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwItemId);
 // flag 0 is set and flag 1 cleared. The quest side of an NPC's act travel.
 void A1Q3Deactivate(SGAMEDATA* ptGame, HUNIT hPlayer);
 void A5Q1Deactivate(SGAMEDATA* ptGame, HUNIT hPlayer);
-void A5Q4Deactivate(SGAMEDATA* ptGame, HUNIT hPlayer);
+// The naming service answers whether the quest is closed for the player.
+BOOL A5Q4Deactivate(SGAMEDATA* ptGame, HUNIT hPlayer);
 void QUESTSNpcActTravel(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hNpc, int32_t nLevel, int32_t nFromLevel);
 // Sets the NPC quest flag of each class in the player's intro record of the
 // game's difficulty.

@@ -41,11 +41,6 @@ void A5Q5CheckLevelEmpty(SGAMEDATA*, HUNIT)
     // Stand-in: no quest level keeps a state to reset yet.
 }
 
-void A5Q1AiRaiseStatus(SGAMEDATA*, HUNIT)
-{
-    // Stand-in: the fifth act's quests are not written yet.
-}
-
 // The object init and operate functions of the quest scripts.
 namespace
 {
@@ -216,12 +211,6 @@ void A5Q3ObjInitFunc69(SOBJECTINITPARAM* ptParam)
     sQuestObjectInit(ptParam);
 }
 
-void A5Q1ObjInitFunc71(SOBJECTINITPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectInit.
-    sQuestObjectInit(ptParam);
-}
-
 void A5Q5ObjInitFunc72(SOBJECTINITPARAM* ptParam)
 {
     // Stand-in: see sQuestObjectInit.
@@ -240,25 +229,7 @@ void A5Q3ObjInitFunc74(SOBJECTINITPARAM* ptParam)
     sQuestObjectInit(ptParam);
 }
 
-void A5Q6ObjInitFunc75(SOBJECTINITPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectInit.
-    sQuestObjectInit(ptParam);
-}
-
 void A5Q5ObjInitFunc76(SOBJECTINITPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectInit.
-    sQuestObjectInit(ptParam);
-}
-
-void A5Q6ObjInitFunc77(SOBJECTINITPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectInit.
-    sQuestObjectInit(ptParam);
-}
-
-void A5Q6ObjInitFunc79(SOBJECTINITPARAM* ptParam)
 {
     // Stand-in: see sQuestObjectInit.
     sQuestObjectInit(ptParam);
@@ -354,19 +325,7 @@ int32_t A5Q5ObjOperateFunc69(SOBJECTPARAM* ptParam)
     return sQuestObjectOperate(ptParam);
 }
 
-int32_t A5Q6ObjOperateFunc70(SOBJECTPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectOperate.
-    return sQuestObjectOperate(ptParam);
-}
-
 int32_t A5Q5ObjOperateFunc71(SOBJECTPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectOperate.
-    return sQuestObjectOperate(ptParam);
-}
-
-int32_t A5Q6ObjOperateFunc72(SOBJECTPARAM* ptParam)
 {
     // Stand-in: see sQuestObjectOperate.
     return sQuestObjectOperate(ptParam);
@@ -402,21 +361,6 @@ void A2Q6QuestItemPlaced(SGAMEDATA*, HUNIT, HUNIT)
 void A5Q3ApplyRewardStats(SGAMEDATA*, HUNIT)
 {
     // Stand-in: no quest reward is given yet.
-}
-
-void A5Q6SpawnMonsterNear(SGAMEDATA*, HROOM, HUNIT)
-{
-    // Stand-in: no quest monster is created yet.
-}
-
-void A5Q1Deactivate(SGAMEDATA*, HUNIT)
-{
-    // Stand-in: as above, for quest 35.
-}
-
-void A5Q4Deactivate(SGAMEDATA*, HUNIT)
-{
-    // Stand-in: as above, for quest 38.
 }
 
 // The interim quest inits: a quest whose script is not written yet gets its
@@ -529,13 +473,6 @@ void A3Q7Init(SQUESTINFO* pQuest)
 
 // Act 5.
 
-void A5Q1Init(SQUESTINFO* pQuest)
-{
-    // Stand-in: see sInterimInit. The real init fills the quest's slots,
-    // filters, data block and starting state.
-    sInterimInit(pQuest, 35);
-}
-
 void A5Q2Init(SQUESTINFO* pQuest)
 {
     // Stand-in: see sInterimInit. The real init fills the quest's slots,
@@ -550,25 +487,11 @@ void A5Q3Init(SQUESTINFO* pQuest)
     sInterimInit(pQuest, 37);
 }
 
-void A5Q4Init(SQUESTINFO* pQuest)
-{
-    // Stand-in: see sInterimInit. The real init fills the quest's slots,
-    // filters, data block and starting state.
-    sInterimInit(pQuest, 38);
-}
-
 void A5Q5Init(SQUESTINFO* pQuest)
 {
     // Stand-in: see sInterimInit. The real init fills the quest's slots,
     // filters, data block and starting state.
     sInterimInit(pQuest, 39);
-}
-
-void A5Q6Init(SQUESTINFO* pQuest)
-{
-    // Stand-in: see sInterimInit. The real init fills the quest's slots,
-    // filters, data block and starting state.
-    sInterimInit(pQuest, 40);
 }
 
 // Script hooks the quest framework calls.
