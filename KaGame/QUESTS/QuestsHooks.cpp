@@ -64,10 +64,10 @@ constexpr std::array<SQUESTOBJECTHOOKROW, 12> sgcObjectHooks = {{
     {459, sgcNoQuest, A5Q4PortalHook},
     {460, sgcNoQuest, nullptr},
     {461, sgcNoQuest, nullptr},
-    {474, 35, nullptr},
-    {475, 35, nullptr},
+    {474, 35, A5Q5AltarHook},
+    {475, 35, A5Q5AltarHook},
 }};
-constexpr SQUESTOBJECTHOOKROW sgcObjectHook476 = {476, 35, nullptr};
+constexpr SQUESTOBJECTHOOKROW sgcObjectHook476 = {476, 35, A5Q5AltarHook};
 
 // The exit objects (class 189) by where they stand.
 constexpr int32_t sgcExitClass = 189;
@@ -210,8 +210,8 @@ constexpr std::array<SQUESTENTRYROW, sgcEntryLevels> sMakeEntryChart()
     std::array<SQUESTENTRYROW, sgcEntryLevels> tChart{};
     tChart[73] = {13, 0, nullptr};
     tChart[100] = {19, 0, nullptr};
-    tChart[118] = {35, 120, nullptr};
-    tChart[128] = {35, 120, nullptr};
+    tChart[118] = {35, 120, A5Q5IsEntryBlocked};
+    tChart[128] = {35, 120, A5Q5IsEntryBlocked};
     tChart[132] = {36, 0, A5Q6IsEntryBlocked};
     return tChart;
 }

@@ -88,6 +88,11 @@ void A5Q4AiRaiseStatus(SGAMEDATA* ptGame);
 void A5Q4OpenNpcPortal(SGAMEDATA* ptGame, HUNIT hNpc);
 // Quest 36's way to level 132 is free (row 138 near an object of class 563).
 void A5Q6AiRaiseStatus(SGAMEDATA* ptGame);
+// Quest 35's fight as its AI rows see it (132 and 133): whether the town
+// portals of level 120 are gone since the ritual started, and their count.
+BOOL A5Q5TestPortalsNotGone(SGAMEDATA* ptGame);
+BOOL A5Q5TestPortalsGone(SGAMEDATA* ptGame);
+int32_t A5Q5GetPortalCount(SGAMEDATA* ptGame);
 
 // A unique monster is being stored as an inactive unit.
 void QUESTSUnitDeactivated(SGAMEDATA* ptGame, HUNIT hUnit);

@@ -26,21 +26,6 @@ void A2Q6SetItemLost(SGAMEDATA*, BOOL, int32_t)
     // Stand-in: quest 13 does not show a lost item yet.
 }
 
-void A5Q5PortalRemoved(SGAMEDATA*, HUNIT)
-{
-    // Stand-in: no quest counts portals yet.
-}
-
-void A5Q5PortalOpened(SGAMEDATA*, HUNIT)
-{
-    // Stand-in: no quest counts portals yet.
-}
-
-void A5Q5CheckLevelEmpty(SGAMEDATA*, HUNIT)
-{
-    // Stand-in: no quest level keeps a state to reset yet.
-}
-
 // The object init and operate functions of the quest scripts.
 namespace
 {
@@ -169,24 +154,6 @@ void A5Q2ObjInitFunc62(SOBJECTINITPARAM* ptParam)
     sQuestObjectInit(ptParam);
 }
 
-void A5Q5ObjInitFunc63(SOBJECTINITPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectInit.
-    sQuestObjectInit(ptParam);
-}
-
-void A5Q5ObjInitFunc64(SOBJECTINITPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectInit.
-    sQuestObjectInit(ptParam);
-}
-
-void A5Q5ObjInitFunc65(SOBJECTINITPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectInit.
-    sQuestObjectInit(ptParam);
-}
-
 void A5Q3ObjInitFunc66(SOBJECTINITPARAM* ptParam)
 {
     // Stand-in: see sQuestObjectInit.
@@ -211,25 +178,7 @@ void A5Q3ObjInitFunc69(SOBJECTINITPARAM* ptParam)
     sQuestObjectInit(ptParam);
 }
 
-void A5Q5ObjInitFunc72(SOBJECTINITPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectInit.
-    sQuestObjectInit(ptParam);
-}
-
-void A5Q5ObjInitFunc73(SOBJECTINITPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectInit.
-    sQuestObjectInit(ptParam);
-}
-
 void A5Q3ObjInitFunc74(SOBJECTINITPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectInit.
-    sQuestObjectInit(ptParam);
-}
-
-void A5Q5ObjInitFunc76(SOBJECTINITPARAM* ptParam)
 {
     // Stand-in: see sQuestObjectInit.
     sQuestObjectInit(ptParam);
@@ -295,37 +244,7 @@ int32_t A3Q2ObjOperateFunc59(SOBJECTPARAM* ptParam)
     return sQuestObjectOperate(ptParam);
 }
 
-int32_t A5Q5ObjOperateFunc62(SOBJECTPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectOperate.
-    return sQuestObjectOperate(ptParam);
-}
-
-int32_t A5Q5ObjOperateFunc65(SOBJECTPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectOperate.
-    return sQuestObjectOperate(ptParam);
-}
-
-int32_t A5Q5ObjOperateFunc66(SOBJECTPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectOperate.
-    return sQuestObjectOperate(ptParam);
-}
-
 int32_t A5Q3ObjOperateFunc67(SOBJECTPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectOperate.
-    return sQuestObjectOperate(ptParam);
-}
-
-int32_t A5Q5ObjOperateFunc69(SOBJECTPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectOperate.
-    return sQuestObjectOperate(ptParam);
-}
-
-int32_t A5Q5ObjOperateFunc71(SOBJECTPARAM* ptParam)
 {
     // Stand-in: see sQuestObjectOperate.
     return sQuestObjectOperate(ptParam);
@@ -485,13 +404,6 @@ void A5Q3Init(SQUESTINFO* pQuest)
     // Stand-in: see sInterimInit. The real init fills the quest's slots,
     // filters, data block and starting state.
     sInterimInit(pQuest, 37);
-}
-
-void A5Q5Init(SQUESTINFO* pQuest)
-{
-    // Stand-in: see sInterimInit. The real init fills the quest's slots,
-    // filters, data block and starting state.
-    sInterimInit(pQuest, 39);
 }
 
 // Script hooks the quest framework calls.

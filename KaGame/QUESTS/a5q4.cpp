@@ -127,7 +127,9 @@ uint8_t A5Q4StatusFilter(SQUESTINFO* pQuest, HUNIT, SQUESTRECORD*, SQUESTRECORD*
     }
     else if (pQuest->bInGame != 0)
     {
-        *pbStatus = fnFlag(QUESTFLAG_SAW_DONE) ? QUESTSTATUS_COMPLETED : pQuest->bState >= 4 ? 0 : pQuest->bStatus;
+        *pbStatus = fnFlag(QUESTFLAG_SAW_DONE) ? QUESTSTATUS_COMPLETED
+                    : pQuest->bState >= 4      ? 0
+                                               : pQuest->bStatus;
     }
     return 1;
 }
@@ -239,7 +241,8 @@ void A5Q4NpcDeactivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         sBroadcast(pQuest, 1);
         ptData->bIntroPending = 0;
     }
-    if (ptData->bPortalRequest != 0 && ptData->bPortalMade == 0 && sOpenPortal(pQuest->ptGame, pqParam->hUnit))
+    if (ptData->bPortalRequest != 0 && ptData->bPortalMade == 0 &&
+        sOpenPortal(pQuest->ptGame, pqParam->hUnit))
     {
         ptData->bPortalMade = 1;
         ptData->bPortalRequest = 0;
@@ -318,7 +321,8 @@ void A5Q4MonsterKilled(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     A1ForEachPlayer(ptGame,
                     [&](HUNIT hPlayer)
                     {
-                        if (A1IsOpenFor(ptGame, hPlayer, sgcIndex) && !sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED))
+                        if (A1IsOpenFor(ptGame, hPlayer, sgcIndex) &&
+                            !sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED))
                         {
                             A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_SAW_DONE);
                             QUESTSSendQuestDone(hPlayer, sgcId, 0);

@@ -65,7 +65,8 @@ struct SA5Q6DATA
 
 constexpr std::array<SQUESTNPCTEXTROW, 6> sgcTexts = {{
     {{{511, 20171, 2}, {520, 20170, 2}, {513, 20172, 2}, {515, 20174, 2}, {512, 20173, 2}}, 5},
-    {{{511, 20178, 0}, {520, 20177, 0}, {513, 20179, 0}, {521, 20175, 0}, {515, 20180, 0}, {512, 20176, 0}}, 6},
+    {{{511, 20178, 0}, {520, 20177, 0}, {513, 20179, 0}, {521, 20175, 0}, {515, 20180, 0}, {512, 20176, 0}},
+     6},
     {{{511, 20178, 0}, {513, 20179, 0}, {521, 20175, 0}, {515, 20180, 0}, {512, 20176, 0}}, 5},
     {{{511, 20178, 2}, {513, 20179, 2}, {521, 20175, 2}, {515, 20180, 2}, {512, 20176, 2}}, 5},
     {{{520, 20177, 0}}, 1},
@@ -90,7 +91,8 @@ constexpr std::array<SA5Q6TALK, 6> sgcTalks = {{
 
 const SA5Q6TALK* sTalkOf(int32_t nNpc)
 {
-    const auto it = std::find_if(sgcTalks.begin(), sgcTalks.end(), [&](const SA5Q6TALK& t) { return t.nNpc == nNpc; });
+    const auto it =
+        std::find_if(sgcTalks.begin(), sgcTalks.end(), [&](const SA5Q6TALK& t) { return t.nNpc == nNpc; });
     return it != sgcTalks.end() ? &*it : nullptr;
 }
 
@@ -193,11 +195,13 @@ void A5Q6NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         return;
     }
     const int32_t nNpc = pqParam->hUnit != nullptr ? UnitGetClass(pqParam->hUnit) : -1;
-    const auto fnRegister = [&](int32_t nRow) { QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, nNpc, nRow); };
+    const auto fnRegister = [&](int32_t nRow)
+    { QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, nNpc, nRow); };
     if (nNpc >= sgcFirstRitualNpc && nNpc <= sgcLastRitualNpc)
     {
         const bool bStarted = sData(pQuest)->bStarted != 0;
-        if (A5Q5IsFightOver(ptGame) && ((pQuest->bState == 1 && !bStarted) || (pQuest->bState == 2 && bStarted)))
+        if (A5Q5IsFightOver(ptGame) &&
+            ((pQuest->bState == 1 && !bStarted) || (pQuest->bState == 2 && bStarted)))
         {
             fnRegister(3);
         }
@@ -275,8 +279,8 @@ void A5Q6NpcDeactivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
                         QUESTSFindFreeSpot(UnitGetRoom(hPlayer), &tSpot, 5, 0x400, &hRoom);
                         if (hRoom != nullptr)
                         {
-                            SUnitAllocUnit(UNIT_OBJECT, sgcHealerObject, tSpot.nX, tSpot.nY, ptGame, hRoom, 1, 1,
-                                           0);
+                            SUnitAllocUnit(UNIT_OBJECT, sgcHealerObject, tSpot.nX, tSpot.nY, ptGame, hRoom, 1,
+                                           1, 0);
                         }
                     });
     ptData->bObjectsMade = 1;
@@ -369,7 +373,8 @@ int32_t sGoldAmount(SGAMEDATA* ptGame)
     {
         return nLow;
     }
-    return nLow + static_cast<int32_t>(SeedNextRandom(QUESTSGetSeed(ptGame)) % static_cast<uint32_t>(nHigh - nLow));
+    return nLow +
+           static_cast<int32_t>(SeedNextRandom(QUESTSGetSeed(ptGame)) % static_cast<uint32_t>(nHigh - nLow));
 }
 
 void sCreditKill(SQUESTINFO* pQuest, HUNIT hMonster, HUNIT hKiller)
@@ -384,7 +389,8 @@ void sCreditKill(SQUESTINFO* pQuest, HUNIT hMonster, HUNIT hKiller)
         A1ForEachPlayer(ptGame,
                         [&](HUNIT hPlayer)
                         {
-                            if (A1IsOpenFor(ptGame, hPlayer, sgcIndex) && A1UnitLevel(hPlayer) == sgcLastLevel)
+                            if (A1IsOpenFor(ptGame, hPlayer, sgcIndex) &&
+                                A1UnitLevel(hPlayer) == sgcLastLevel)
                             {
                                 A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CREDITED);
                                 A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE);
@@ -403,7 +409,8 @@ void sCreditKill(SQUESTINFO* pQuest, HUNIT hMonster, HUNIT hKiller)
                                                      [&](HUNIT hMember)
                                                      {
                                                          A1SetFlag(ptGame, hMember, sgcIndex, QUESTFLAG_DONE);
-                                                         A1SetFlag(ptGame, hMember, sgcIndex, QUESTFLAG_CREDITED);
+                                                         A1SetFlag(ptGame, hMember, sgcIndex,
+                                                                   QUESTFLAG_CREDITED);
                                                          sRaiseProgress(ptGame, hMember);
                                                      });
                         });
@@ -533,10 +540,9 @@ void A5Q6ObjInitFunc79(SOBJECTINITPARAM* ptParam)
     ptData->nZooMonster = 0;
     for (int32_t nTry = 0; nTry < sgcZooTries; ++nTry)
     {
-        const int32_t nRow =
-            nRows <= 1 ? 1
-                       : 1 + static_cast<int32_t>(SeedNextRandom(QUESTSGetSeed(ptGame)) %
-                                                  static_cast<uint32_t>(nRows - 1));
+        const int32_t nRow = nRows <= 1 ? 1
+                                        : 1 + static_cast<int32_t>(SeedNextRandom(QUESTSGetSeed(ptGame)) %
+                                                                   static_cast<uint32_t>(nRows - 1));
         const SMONSTERSTATS* ptRow = DataTablesGetMonStats(nRow);
         if (ptRow != nullptr && DataTablesMonStatsHasFlag(*ptRow, MONSTATSFLAG_ZOO))
         {
