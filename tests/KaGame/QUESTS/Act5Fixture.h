@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <utility>
 
+#include "KaCommon/DATATBLS/LevelPresets.h"
+#include "KaCommon/DRLG/DrlgRoom.h"
 #include "KaCommon/UNITS/PlayerInfo.h"
 #include "KaGame/OBJECTS/ObjectServices.h"
 #include "tests/KaGame/QUESTS/Act4Fixture.h"
@@ -51,6 +54,34 @@ protected:
         tParam.nX = UnitGetPosX(hObject);
         tParam.nY = UnitGetPosY(hObject);
         return tParam;
+    }
+    // A warp between the rooms both ways with a tile in each; the tile of
+    // the first room.
+    HUNIT WarpBetween(HROOM hRoom, HROOM hOther)
+    {
+        constexpr int32_t kStairs = 1; // a lvlwarp row that fits both directions
+        HUNIT hTile = nullptr;
+        for (const auto& [hFrom, hTo] : {std::pair{hRoom, hOther}, std::pair{hOther, hRoom}})
+        {
+            SDRLGROOM* ptRoom = hFrom->ptDrlgRoom;
+            auto* ptWarp = static_cast<SDRLGWARP*>(PaluAllocPoolMemory(
+                ptRoom->ptDrlgLevel->ptDrlg->hPool, sizeof(SDRLGWARP), __FILE__, __LINE__));
+            *ptWarp = {};
+            ptWarp->ptOtherRoom = hTo->ptDrlgRoom;
+            ptWarp->ptDef = DataTablesFindWarpDef(kStairs, 'b');
+            ptWarp->bEnabled = 1;
+            ptWarp->ptNext = ptRoom->ptWarpFirst;
+            ptRoom->ptWarpFirst = ptWarp;
+            const HUNIT hNew =
+                SUnitAllocUnit(UNIT_TILE, kStairs, hFrom->tCoords.nX + 20, hFrom->tCoords.nY + 30, m_ptGame,
+                               hFrom, SUNIT_ALLOC_PLACE, 0, 0);
+            hTile = hTile != nullptr ? hTile : hNew;
+        }
+        return hTile;
+    }
+    static int32_t LevelOf(HUNIT hUnit)
+    {
+        return UnitGetRoom(hUnit) != nullptr ? DungeonGetRoomLevelId(UnitGetRoom(hUnit)) : 0;
     }
     SOBJECTPARAM OperateRequest(HUNIT hObject, HUNIT hPlayer)
     {
