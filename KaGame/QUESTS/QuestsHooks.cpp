@@ -73,7 +73,7 @@ constexpr SQUESTOBJECTHOOKROW sgcObjectHook476 = {476, 35, A5Q5AltarHook};
 constexpr int32_t sgcExitClass = 189;
 constexpr PFNQUESTOBJECTHOOK sgcExitHookAct1 = A1Q4ExitObjectStep; // quest 4
 constexpr PFNQUESTOBJECTHOOK sgcExitHookHold = nullptr;            // quest 33: level 109, 113 and above
-constexpr PFNQUESTOBJECTHOOK sgcExitHookOther = nullptr;           // quest 32
+constexpr PFNQUESTOBJECTHOOK sgcExitHookOther = A5Q2ExitHook;      // quest 32
 
 // The shrine-like object of class 131: opens, and wakes a guard or a quest.
 constexpr int32_t sgcAltarClass = 131;

@@ -88,6 +88,14 @@ void A5Q4AiRaiseStatus(SGAMEDATA* ptGame);
 void A5Q4OpenNpcPortal(SGAMEDATA* ptGame, HUNIT hNpc);
 // Quest 36's way to level 132 is free (row 138 near an object of class 563).
 void A5Q6AiRaiseStatus(SGAMEDATA* ptGame);
+// Quest 32's captives (AI row 131): a dead jailer near the player (or the
+// unit), the group's exit opened beside it, found, counted and passed.
+BOOL A5Q2IsDeadMonsterNear(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hUnit);
+void A5Q2OpenGroupExit(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hUnit);
+BOOL A5Q2GetGroupExit(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT* phObject);
+void A5Q2CountGroupExit(SGAMEDATA* ptGame, HUNIT hUnit);
+BOOL A5Q2HasGroupExited(SGAMEDATA* ptGame, HUNIT hUnit);
+void A5Q2AiRaiseStatus(SGAMEDATA* ptGame);
 // Quest 35's fight as its AI rows see it (132 and 133): whether the town
 // portals of level 120 are gone since the ritual started, and their count.
 BOOL A5Q5TestPortalsNotGone(SGAMEDATA* ptGame);

@@ -148,12 +148,6 @@ void A3Q5ObjInitFunc60(SOBJECTINITPARAM* ptParam)
     sQuestObjectInit(ptParam);
 }
 
-void A5Q2ObjInitFunc62(SOBJECTINITPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectInit.
-    sQuestObjectInit(ptParam);
-}
-
 void A5Q3ObjInitFunc66(SOBJECTINITPARAM* ptParam)
 {
     // Stand-in: see sQuestObjectInit.
@@ -392,24 +386,9 @@ void A3Q7Init(SQUESTINFO* pQuest)
 
 // Act 5.
 
-void A5Q2Init(SQUESTINFO* pQuest)
-{
-    // Stand-in: see sInterimInit. The real init fills the quest's slots,
-    // filters, data block and starting state.
-    sInterimInit(pQuest, 36);
-}
-
 void A5Q3Init(SQUESTINFO* pQuest)
 {
     // Stand-in: see sInterimInit. The real init fills the quest's slots,
     // filters, data block and starting state.
     sInterimInit(pQuest, 37);
-}
-
-// Script hooks the quest framework calls.
-
-int32_t A5Q2CountRemaining(SQUESTINFO*)
-{
-    // Stand-in: the captives quest counts no captives yet (0).
-    return 0;
 }

@@ -92,6 +92,7 @@ TEST_F(A5Q1Test, FromTheTalkToTheKillAndOneReward)
     Say(hHunter, hGiver, 20090);
     EXPECT_TRUE(Flag(hHunter, kIndex, 5));
     EXPECT_EQ(pQuest->bState, 5);
+    EXPECT_EQ(Quest(32)->bState, 1) << "the chain passed to quest 32";
     A5Q1Deactivate(m_ptGame, hHunter);
     EXPECT_TRUE(Flag(hHunter, kIndex, 0));
     EXPECT_FALSE(Flag(hHunter, kIndex, 1));
