@@ -12,6 +12,15 @@ void A5Q1PresetPlaced(SGAMEDATA* ptGame, SPRESETPATH* ptScript);
 // Quest 32: an exit object (class 189) in the captives' levels.
 void A5Q2ExitHook(SGAMEDATA* ptGame, SQUESTINFO* pQuest, HUNIT hObject);
 
+// Quest 33: the marker object (class 460), the peddler's object (461), the
+// exits of the town and of the prisoner (class 189 in level 109 and in
+// levels 113 and above), and the walks of preset objects 459 and 461.
+void A5Q3MarkerHook(SGAMEDATA* ptGame, SQUESTINFO* pQuest, HUNIT hObject);
+void A5Q3PeddlerHook(SGAMEDATA* ptGame, SQUESTINFO* pQuest, HUNIT hObject);
+void A5Q3ExitHook(SGAMEDATA* ptGame, SQUESTINFO* pQuest, HUNIT hObject);
+void A5Q3PathAPlaced(SGAMEDATA* ptGame, SPRESETPATH* ptScript);
+void A5Q3PathBPlaced(SGAMEDATA* ptGame, SPRESETPATH* ptScript);
+
 // Quest 34: the anchor object (class 459) opens the level-121 portal.
 void A5Q4PortalHook(SGAMEDATA* ptGame, SQUESTINFO* pQuest, HUNIT hObject);
 // Whether a level-121 portal is still to be opened.

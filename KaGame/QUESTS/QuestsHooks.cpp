@@ -62,8 +62,8 @@ constexpr std::array<SQUESTOBJECTHOOKROW, 12> sgcObjectHooks = {{
     {371, 5, A1Q5TargetObjectEvent},
     {376, 24, A4Q3WorkObjectDrops},
     {459, sgcNoQuest, A5Q4PortalHook},
-    {460, sgcNoQuest, nullptr},
-    {461, sgcNoQuest, nullptr},
+    {460, sgcNoQuest, A5Q3MarkerHook},
+    {461, sgcNoQuest, A5Q3PeddlerHook},
     {474, 35, A5Q5AltarHook},
     {475, 35, A5Q5AltarHook},
 }};
@@ -72,7 +72,7 @@ constexpr SQUESTOBJECTHOOKROW sgcObjectHook476 = {476, 35, A5Q5AltarHook};
 // The exit objects (class 189) by where they stand.
 constexpr int32_t sgcExitClass = 189;
 constexpr PFNQUESTOBJECTHOOK sgcExitHookAct1 = A1Q4ExitObjectStep; // quest 4
-constexpr PFNQUESTOBJECTHOOK sgcExitHookHold = nullptr;            // quest 33: level 109, 113 and above
+constexpr PFNQUESTOBJECTHOOK sgcExitHookHold = A5Q3ExitHook;       // quest 33: level 109, 113 and above
 constexpr PFNQUESTOBJECTHOOK sgcExitHookOther = A5Q2ExitHook;      // quest 32
 
 // The shrine-like object of class 131: opens, and wakes a guard or a quest.
@@ -186,8 +186,8 @@ struct SQUESTPRESETROW
 };
 
 constexpr std::array<SQUESTPRESETROW, 3> sgcPresetObjects = {{
-    {459, nullptr},
-    {461, nullptr},
+    {459, A5Q3PathAPlaced},
+    {461, A5Q3PathBPlaced},
     {543, A5Q1PresetPlaced},
 }};
 

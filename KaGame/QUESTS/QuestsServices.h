@@ -96,6 +96,15 @@ BOOL A5Q2GetGroupExit(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT* phObject);
 void A5Q2CountGroupExit(SGAMEDATA* ptGame, HUNIT hUnit);
 BOOL A5Q2HasGroupExited(SGAMEDATA* ptGame, HUNIT hUnit);
 void A5Q2AiRaiseStatus(SGAMEDATA* ptGame);
+struct SUNITPOINT;
+// Quest 33's prisoner (AI row 31): the status raiser, where his exit is, the
+// exit opened, its point, his leaving and whether he still waits.
+void A5Q3AiRaiseStatus(SGAMEDATA* ptGame);
+void A5Q3NpcExitStart(SGAMEDATA* ptGame, HUNIT hNpc);
+BOOL A5Q3NpcOpenExit(SGAMEDATA* ptGame, HUNIT hNpc);
+BOOL A5Q3NpcGetExitPoint(SGAMEDATA* ptGame, HUNIT hNpc, SUNITPOINT* ptPoint);
+void A5Q3NpcExitDone(SGAMEDATA* ptGame, HUNIT hNpc);
+BOOL A5Q3NpcMustWait(SGAMEDATA* ptGame);
 // Quest 35's fight as its AI rows see it (132 and 133): whether the town
 // portals of level 120 are gone since the ritual started, and their count.
 BOOL A5Q5TestPortalsNotGone(SGAMEDATA* ptGame);

@@ -148,36 +148,6 @@ void A3Q5ObjInitFunc60(SOBJECTINITPARAM* ptParam)
     sQuestObjectInit(ptParam);
 }
 
-void A5Q3ObjInitFunc66(SOBJECTINITPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectInit.
-    sQuestObjectInit(ptParam);
-}
-
-void A5Q3ObjInitFunc67(SOBJECTINITPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectInit.
-    sQuestObjectInit(ptParam);
-}
-
-void A5Q3ObjInitFunc68(SOBJECTINITPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectInit.
-    sQuestObjectInit(ptParam);
-}
-
-void A5Q3ObjInitFunc69(SOBJECTINITPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectInit.
-    sQuestObjectInit(ptParam);
-}
-
-void A5Q3ObjInitFunc74(SOBJECTINITPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectInit.
-    sQuestObjectInit(ptParam);
-}
-
 int32_t A2Q6ObjOperateFunc25(SOBJECTPARAM* ptParam)
 {
     // Stand-in: see sQuestObjectOperate.
@@ -238,12 +208,6 @@ int32_t A3Q2ObjOperateFunc59(SOBJECTPARAM* ptParam)
     return sQuestObjectOperate(ptParam);
 }
 
-int32_t A5Q3ObjOperateFunc67(SOBJECTPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectOperate.
-    return sQuestObjectOperate(ptParam);
-}
-
 void A2Q4ItemTransmuted(SGAMEDATA*, HUNIT)
 {
     // Stand-in: no quest waits for the item yet.
@@ -269,11 +233,6 @@ int32_t A2Q6PickPresetObjectClass(SGAMEDATA*)
 void A2Q6QuestItemPlaced(SGAMEDATA*, HUNIT, HUNIT)
 {
     // Stand-in: no quest takes the item yet.
-}
-
-void A5Q3ApplyRewardStats(SGAMEDATA*, HUNIT)
-{
-    // Stand-in: no quest reward is given yet.
 }
 
 // The interim quest inits: a quest whose script is not written yet gets its
@@ -382,13 +341,4 @@ void A3Q7Init(SQUESTINFO* pQuest)
     // Stand-in: see sInterimInit. The real init fills the quest's slots,
     // filters, data block and starting state.
     sInterimInit(pQuest, 16);
-}
-
-// Act 5.
-
-void A5Q3Init(SQUESTINFO* pQuest)
-{
-    // Stand-in: see sInterimInit. The real init fills the quest's slots,
-    // filters, data block and starting state.
-    sInterimInit(pQuest, 37);
 }
