@@ -3,8 +3,8 @@
 // game's forty quests, the clearing quest's kill in a level of 400 rooms
 // (one kill, and a fight of ten kills in one frame), the hooks every object
 // event and warp asks when no quest answers, a free spot in a crowded room,
-// a boss's death taking forty monsters with it, and the spawn block of
-// level 108.
+// a boss's death taking forty monsters with it, the spawn block of level
+// 108, and the ritual quest's portal and interaction hooks outside its level.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -281,6 +281,25 @@ void BM_SpawnBlockAsk(benchmark::State& tState)
     }
 }
 BENCHMARK(BM_SpawnBlockAsk);
+
+// Every portal removal and every end of a player's interaction tells the
+// act-5 ritual quest, which looks no further when the unit is not in its
+// level (120).
+void BM_RitualHooksOutsideTheLevel(benchmark::State& tState)
+{
+    const katest::BundledTables tTables;
+    katest::UnitGame tGame(1, 1, 16);
+    SGAMEDATA* ptGame = tGame.Game();
+    HUNIT hPlayer = sPlace(ptGame, tGame.Rooms()[0], UNIT_PLAYER, 0, 4);
+    HUNIT hPortal = sPlace(ptGame, tGame.Rooms()[0], UNIT_OBJECT, 59, 8);
+    for (auto _ : tState)
+    {
+        A5Q5PortalRemoved(ptGame, hPortal);
+        A5Q5CheckLevelEmpty(ptGame, hPlayer);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_RitualHooksOutsideTheLevel);
 
 } // namespace
 
