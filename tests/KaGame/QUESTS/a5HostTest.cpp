@@ -4,10 +4,14 @@
 // dies beside the client, and the chronicler takes the reward word.
 #include <gtest/gtest.h>
 
+#include "KaCommon/Stats/Stats.h"
+#include "KaCommon/UNITS/PlayerInfo.h"
 #include "KaGame/GAME/Game.h"
 #include "KaGame/GAME/Level.h"
 #include "KaGame/QUESTS/QuestsInternal.h"
+#include "KaGame/PLAYER/PlrSaveInternal.h"
 #include "KaGame/QUESTS/QuestsServices.h"
+#include "Platform/Palu/Palu.h"
 #include "tests/KaGame/QUESTS/QuestHostFixture.h"
 
 // The file's own names, kept apart from other test files compiled in the same batch.
@@ -118,6 +122,42 @@ TEST_F(A5HostTest, AClientTakesQuestThirtyFourFromTheTalkToTheKill)
     Say(dwChronicler, 20148);
     EXPECT_TRUE(Flag(kIndex, 4));
     EXPECT_EQ(QuestState(34), 5);
+    Leave();
+}
+
+// The reward stats come with the entry into an expansion game; using the
+// reward item afterwards replaces them instead of adding to them.
+TEST_F(A5HostTest, EnteringAnExpansionGameAppliesTheRewardStatsOnce)
+{
+    KeepSaves();
+    Enter(m_tHost.CreateGame("Before"), "Veteran");
+    WithGame(
+        [&](SGAMEDATA*, HUNIT hPlayer)
+        {
+            for (const int32_t nDifficulty : {0, 1})
+            {
+                QuestRecordSetFlag(UnitGetPlayerInfo(hPlayer)->ptQuestRecord[nDifficulty], 37, 7);
+            }
+        });
+    Leave();
+    ASSERT_EQ(m_vSaves.size(), 1u);
+    katest::Bytes vSave = m_vSaves[0];
+    PlrSavePut(vSave.data(), SAVE_STATUS_FIELD,
+               PlrSaveGet(vSave.data(), SAVE_STATUS_FIELD) | SAVESTATUS_EXPANSION);
+    PlrSavePut(vSave.data(), SAVE_CHECKSUM_FIELD, 0);
+    PlrSavePut(vSave.data(), SAVE_CHECKSUM_FIELD,
+               PaluComputeChecksum(vSave.data(), static_cast<uint32_t>(vSave.size())));
+
+    Enter(m_tHost.CreateGame("After", GAMEFLAG_REQUIRED | GAMEFLAG_EXPANSION), "Veteran", vSave);
+    const auto fnResistance = [&]
+    {
+        int32_t nValue = -1;
+        WithGame([&](SGAMEDATA*, HUNIT hPlayer) { nValue = StatsGetUnitStat(hPlayer, 39, 0); });
+        return nValue;
+    };
+    EXPECT_EQ(fnResistance(), 20);
+    WithGame([&](SGAMEDATA* ptGame, HUNIT hPlayer) { A5Q3ApplyRewardStats(ptGame, hPlayer); });
+    EXPECT_EQ(fnResistance(), 20) << "the item's use replaces, not adds";
     Leave();
 }
 
