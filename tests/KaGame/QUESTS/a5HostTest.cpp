@@ -1,7 +1,9 @@
 // Quest 34 of act 5 as a client plays it in a host game: it arrives in the
-// act's town having finished quest 33, takes the quest from the chronicler,
-// whose talk opens the portal to level 121, the monster linked to the quest
-// dies beside the client, and the chronicler takes the reward word.
+// act's town (whose camp object made the runesmith) having finished quest
+// 33, takes the quest from the chronicler, whose talk opens the portal to
+// level 121, the monster linked to the quest dies beside the client, and
+// the chronicler takes the reward word. And the reward stats of quest 33 on
+// the entry into an expansion game.
 #include <gtest/gtest.h>
 
 #include "KaCommon/Stats/Stats.h"
@@ -99,6 +101,8 @@ TEST_F(A5HostTest, AClientTakesQuestThirtyFourFromTheTalkToTheKill)
     const uint16_t wGameId = m_tHost.CreateGame("Summit");
     Enter(wGameId, "Climber");
     ASSERT_TRUE(WarpTo(kTown)) << "arrived in the fifth act";
+    // The town's camp made the runesmith.
+    EXPECT_NE(FindUnit(UNIT_MONSTER, 511, kTown), 0u);
     SetFlag(37, 0);
     WithGame([&](SGAMEDATA* ptGame, HUNIT) { QUESTSGetQuestInfo(ptGame, 34)->bState = 1; });
 
