@@ -5,8 +5,9 @@
 // event and warp asks when no quest answers, a free spot in a crowded room,
 // a boss's death taking forty monsters with it, the spawn block of level
 // 108, the clearing of level 108 with 300 monsters in it, the act-2 item
-// counts of a player who joins or leaves with forty items, and act 2's
-// special environment sent to eight clients.
+// counts of a player who joins or leaves with forty items, act 2's special
+// environment sent to eight clients, and the ritual quest's portal and
+// interaction hooks outside its level.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -555,6 +556,24 @@ void BM_EnvironmentSwitchToEightClients(benchmark::State& tState)
     ptGame->ptAct[1] = nullptr;
 }
 BENCHMARK(BM_EnvironmentSwitchToEightClients);
+// Every portal removal and every end of a player's interaction tells the
+// act-5 ritual quest, which looks no further when the unit is not in its
+// level (120).
+void BM_RitualHooksOutsideTheLevel(benchmark::State& tState)
+{
+    const katest::BundledTables tTables;
+    katest::UnitGame tGame(1, 1, 16);
+    SGAMEDATA* ptGame = tGame.Game();
+    HUNIT hPlayer = sPlace(ptGame, tGame.Rooms()[0], UNIT_PLAYER, 0, 4);
+    HUNIT hPortal = sPlace(ptGame, tGame.Rooms()[0], UNIT_OBJECT, 59, 8);
+    for (auto _ : tState)
+    {
+        A5Q5PortalRemoved(ptGame, hPortal);
+        A5Q5CheckLevelEmpty(ptGame, hPlayer);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_RitualHooksOutsideTheLevel);
 
 } // namespace
 

@@ -8,26 +8,6 @@
 #include "KaGame/OBJECTS/ObjectServices.h"
 #include "KaGame/QUESTS/QuestsScriptsInternal.h"
 
-void A5Q5PortalRemoved(SGAMEDATA*, HUNIT)
-{
-    // Stand-in: no quest counts portals yet.
-}
-
-void A5Q5PortalOpened(SGAMEDATA*, HUNIT)
-{
-    // Stand-in: no quest counts portals yet.
-}
-
-void A5Q5CheckLevelEmpty(SGAMEDATA*, HUNIT)
-{
-    // Stand-in: no quest level keeps a state to reset yet.
-}
-
-void A5Q1AiRaiseStatus(SGAMEDATA*, HUNIT)
-{
-    // Stand-in: the fifth act's quests are not written yet.
-}
-
 // The object init and operate functions of the quest scripts.
 namespace
 {
@@ -120,102 +100,6 @@ void A3Q5ObjInitFunc60(SOBJECTINITPARAM* ptParam)
     sQuestObjectInit(ptParam);
 }
 
-void A5Q2ObjInitFunc62(SOBJECTINITPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectInit.
-    sQuestObjectInit(ptParam);
-}
-
-void A5Q5ObjInitFunc63(SOBJECTINITPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectInit.
-    sQuestObjectInit(ptParam);
-}
-
-void A5Q5ObjInitFunc64(SOBJECTINITPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectInit.
-    sQuestObjectInit(ptParam);
-}
-
-void A5Q5ObjInitFunc65(SOBJECTINITPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectInit.
-    sQuestObjectInit(ptParam);
-}
-
-void A5Q3ObjInitFunc66(SOBJECTINITPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectInit.
-    sQuestObjectInit(ptParam);
-}
-
-void A5Q3ObjInitFunc67(SOBJECTINITPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectInit.
-    sQuestObjectInit(ptParam);
-}
-
-void A5Q3ObjInitFunc68(SOBJECTINITPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectInit.
-    sQuestObjectInit(ptParam);
-}
-
-void A5Q3ObjInitFunc69(SOBJECTINITPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectInit.
-    sQuestObjectInit(ptParam);
-}
-
-void A5Q1ObjInitFunc71(SOBJECTINITPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectInit.
-    sQuestObjectInit(ptParam);
-}
-
-void A5Q5ObjInitFunc72(SOBJECTINITPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectInit.
-    sQuestObjectInit(ptParam);
-}
-
-void A5Q5ObjInitFunc73(SOBJECTINITPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectInit.
-    sQuestObjectInit(ptParam);
-}
-
-void A5Q3ObjInitFunc74(SOBJECTINITPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectInit.
-    sQuestObjectInit(ptParam);
-}
-
-void A5Q6ObjInitFunc75(SOBJECTINITPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectInit.
-    sQuestObjectInit(ptParam);
-}
-
-void A5Q5ObjInitFunc76(SOBJECTINITPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectInit.
-    sQuestObjectInit(ptParam);
-}
-
-void A5Q6ObjInitFunc77(SOBJECTINITPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectInit.
-    sQuestObjectInit(ptParam);
-}
-
-void A5Q6ObjInitFunc79(SOBJECTINITPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectInit.
-    sQuestObjectInit(ptParam);
-}
-
 int32_t A3Q1ObjOperateFunc28(SOBJECTPARAM* ptParam)
 {
     // Stand-in: see sQuestObjectOperate.
@@ -264,77 +148,9 @@ int32_t A3Q2ObjOperateFunc59(SOBJECTPARAM* ptParam)
     return sQuestObjectOperate(ptParam);
 }
 
-int32_t A5Q5ObjOperateFunc62(SOBJECTPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectOperate.
-    return sQuestObjectOperate(ptParam);
-}
-
-int32_t A5Q5ObjOperateFunc65(SOBJECTPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectOperate.
-    return sQuestObjectOperate(ptParam);
-}
-
-int32_t A5Q5ObjOperateFunc66(SOBJECTPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectOperate.
-    return sQuestObjectOperate(ptParam);
-}
-
-int32_t A5Q3ObjOperateFunc67(SOBJECTPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectOperate.
-    return sQuestObjectOperate(ptParam);
-}
-
-int32_t A5Q5ObjOperateFunc69(SOBJECTPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectOperate.
-    return sQuestObjectOperate(ptParam);
-}
-
-int32_t A5Q6ObjOperateFunc70(SOBJECTPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectOperate.
-    return sQuestObjectOperate(ptParam);
-}
-
-int32_t A5Q5ObjOperateFunc71(SOBJECTPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectOperate.
-    return sQuestObjectOperate(ptParam);
-}
-
-int32_t A5Q6ObjOperateFunc72(SOBJECTPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectOperate.
-    return sQuestObjectOperate(ptParam);
-}
-
 void A3Q2ItemTransmuted(SGAMEDATA*, HUNIT)
 {
     // Stand-in: no quest waits for the item yet.
-}
-
-void A5Q3ApplyRewardStats(SGAMEDATA*, HUNIT)
-{
-    // Stand-in: no quest reward is given yet.
-}
-
-void A5Q6SpawnMonsterNear(SGAMEDATA*, HROOM, HUNIT)
-{
-    // Stand-in: no quest monster is created yet.
-}
-
-void A5Q1Deactivate(SGAMEDATA*, HUNIT)
-{
-    // Stand-in: as above, for quest 35.
-}
-
-void A5Q4Deactivate(SGAMEDATA*, HUNIT)
-{
-    // Stand-in: as above, for quest 38.
 }
 
 // The interim quest inits: a quest whose script is not written yet gets its
@@ -429,56 +245,4 @@ void A3Q7Init(SQUESTINFO* pQuest)
     // Stand-in: see sInterimInit. The real init fills the quest's slots,
     // filters, data block and starting state.
     sInterimInit(pQuest, 16);
-}
-
-// Act 5.
-
-void A5Q1Init(SQUESTINFO* pQuest)
-{
-    // Stand-in: see sInterimInit. The real init fills the quest's slots,
-    // filters, data block and starting state.
-    sInterimInit(pQuest, 35);
-}
-
-void A5Q2Init(SQUESTINFO* pQuest)
-{
-    // Stand-in: see sInterimInit. The real init fills the quest's slots,
-    // filters, data block and starting state.
-    sInterimInit(pQuest, 36);
-}
-
-void A5Q3Init(SQUESTINFO* pQuest)
-{
-    // Stand-in: see sInterimInit. The real init fills the quest's slots,
-    // filters, data block and starting state.
-    sInterimInit(pQuest, 37);
-}
-
-void A5Q4Init(SQUESTINFO* pQuest)
-{
-    // Stand-in: see sInterimInit. The real init fills the quest's slots,
-    // filters, data block and starting state.
-    sInterimInit(pQuest, 38);
-}
-
-void A5Q5Init(SQUESTINFO* pQuest)
-{
-    // Stand-in: see sInterimInit. The real init fills the quest's slots,
-    // filters, data block and starting state.
-    sInterimInit(pQuest, 39);
-}
-
-void A5Q6Init(SQUESTINFO* pQuest)
-{
-    // Stand-in: see sInterimInit. The real init fills the quest's slots,
-    // filters, data block and starting state.
-    sInterimInit(pQuest, 40);
-}
-
-// Script hooks the quest framework calls.
-
-int32_t A5Q2CountRemaining(SQUESTINFO*)
-{
-    // Stand-in: the captives quest counts no captives yet (0).
-    return 0;
 }
