@@ -26,6 +26,7 @@
 #include "KaGame/PLAYER/PlayerServices.h"
 #include "KaGame/QUESTS/QuestsAct1.h"
 #include "KaGame/QUESTS/QuestsAct2.h"
+#include "KaGame/QUESTS/QuestsAct3.h"
 #include "KaGame/QUESTS/QuestsAct4.h"
 #include "KaGame/QUESTS/QuestsInternal.h"
 #include "KaGame/QUESTS/QuestsScriptsInternal.h"
@@ -156,7 +157,7 @@ constexpr SQUESTOBJECTINITROW sgcInit19 = {11, nullptr, 0};
 constexpr SQUESTOBJECTINITROW sgcInit20 = {10, A2Q3ChestInit, 1};
 // Without quest 15 this object opens like the others (it cannot wait for a
 // quest that is not in the game).
-constexpr SQUESTOBJECTINITROW sgcInit23 = {15, nullptr, 1};
+constexpr SQUESTOBJECTINITROW sgcInit23 = {15, A3Q1ChestInit, 1};
 
 void sObjectInit(const SQUESTOBJECTINITROW& tRow, SOBJECTINITPARAM* ptParam)
 {

@@ -138,18 +138,6 @@ void A3Q6ObjInitFunc45(SOBJECTINITPARAM* ptParam)
     sQuestObjectInit(ptParam);
 }
 
-void A3Q0ObjInitFunc49(SOBJECTINITPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectInit.
-    sQuestObjectInit(ptParam);
-}
-
-void A3Q0ObjInitFunc50(SOBJECTINITPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectInit.
-    sQuestObjectInit(ptParam);
-}
-
 void A3Q6ObjInitFunc52(SOBJECTINITPARAM* ptParam)
 {
     // Stand-in: see sQuestObjectInit.
@@ -265,12 +253,6 @@ void A5Q6ObjInitFunc79(SOBJECTINITPARAM* ptParam)
 }
 
 int32_t A2Q6ObjOperateFunc25(SOBJECTPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectOperate.
-    return sQuestObjectOperate(ptParam);
-}
-
-int32_t A3Q1ObjOperateFunc28(SOBJECTPARAM* ptParam)
 {
     // Stand-in: see sQuestObjectOperate.
     return sQuestObjectOperate(ptParam);
@@ -463,27 +445,6 @@ void A2Q6Init(SQUESTINFO* pQuest)
 }
 
 // Act 3.
-
-void A3IntroInit(SQUESTINFO* pQuest)
-{
-    // Stand-in: see sInterimInit. The real init fills the quest's slots,
-    // filters, data block and starting state.
-    sInterimInit(pQuest, 41);
-}
-
-void A3Q0Init(SQUESTINFO* pQuest)
-{
-    // Stand-in: see sInterimInit. The real init fills the quest's slots,
-    // filters, data block and starting state.
-    sInterimInit(pQuest, 16);
-}
-
-void A3Q1Init(SQUESTINFO* pQuest)
-{
-    // Stand-in: see sInterimInit. The real init fills the quest's slots,
-    // filters, data block and starting state.
-    sInterimInit(pQuest, 17);
-}
 
 void A3Q2Init(SQUESTINFO* pQuest)
 {

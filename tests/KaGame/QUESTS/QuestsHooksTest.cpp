@@ -78,8 +78,9 @@ TEST_F(QuestsHooksTest, QuestObjectsWithoutTheirScriptOpen)
          {Case{QUESTSObjInitFunc07, 4, true, 2}, Case{QUESTSObjInitFunc15, 3, true, 2},
           Case{QUESTSObjInitFunc20, 10, true, 2}, Case{QUESTSObjInitFunc18, 11, true, 0},
           Case{QUESTSObjInitFunc19, 11, false, 0},
-          // Quest 15 missing: the object opens (no assertion).
-          Case{QUESTSObjInitFunc23, 15, true, 2}, Case{QUESTSObjInitFunc23, 15, false, 2}})
+          // Quest 15 missing: the object opens (no assertion); in the game
+          // its chest waits closed for the book.
+          Case{QUESTSObjInitFunc23, 15, true, 2}, Case{QUESTSObjInitFunc23, 15, false, 0}})
     {
         RemakeQuests();
         if (tCase.bHide)
