@@ -118,7 +118,8 @@ bool sGameTalked(SGAMEDATA* ptGame)
 
 uint8_t A3Q0ActiveFilter(SQUESTINFO*, int32_t nNpcClass, HUNIT, SQUESTRECORD* hRecord, HUNIT)
 {
-    return nNpcClass == sgcGuide && hRecord != nullptr && !QuestRecordGetFlag(hRecord, sgcIndex, QUESTFLAG_DONE)
+    return nNpcClass == sgcGuide && hRecord != nullptr &&
+                   !QuestRecordGetFlag(hRecord, sgcIndex, QUESTFLAG_DONE)
                ? 1
                : 0;
 }

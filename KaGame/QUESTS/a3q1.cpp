@@ -47,11 +47,29 @@ struct SA3Q1DATA
 
 constexpr std::array<SQUESTNPCTEXTROW, 6> sgcTexts = {{
     {{{254, 549, 1}}, 1},
-    {{{254, 550, 2}, {255, 551, 2}, {264, 552, 2}, {252, 553, 2}, {253, 554, 2}, {245, 555, 2}, {297, 556, 2}},
+    {{{254, 550, 2},
+      {255, 551, 2},
+      {264, 552, 2},
+      {252, 553, 2},
+      {253, 554, 2},
+      {245, 555, 2},
+      {297, 556, 2}},
      7},
-    {{{254, 557, 2}, {255, 558, 2}, {264, 559, 2}, {252, 560, 2}, {253, 561, 2}, {245, 562, 2}, {297, 563, 2}},
+    {{{254, 557, 2},
+      {255, 558, 2},
+      {264, 559, 2},
+      {252, 560, 2},
+      {253, 561, 2},
+      {245, 562, 2},
+      {297, 563, 2}},
      7},
-    {{{254, 564, 1}, {255, 565, 2}, {264, 566, 2}, {252, 567, 2}, {253, 568, 2}, {245, 569, 2}, {297, 570, 2}},
+    {{{254, 564, 1},
+      {255, 565, 2},
+      {264, 566, 2},
+      {252, 567, 2},
+      {253, 568, 2},
+      {245, 569, 2},
+      {297, 570, 2}},
      7},
     {{{245, 569, 2}, {297, 570, 2}}, 2},
     {{}, 0},
@@ -146,13 +164,15 @@ uint8_t A3Q1StatusFilter(SQUESTINFO* pQuest, HUNIT hPlayer, SQUESTRECORD*, SQUES
         {
             bStatus = 0;
         }
+        else if (pQuest->bState < 5 && ptData->bBookInGame != 0 && ptData->nCarriers == 0)
+        {
+            // The book left the game with its last carrier before the
+            // hand-in (also after it was first picked up).
+            bStatus = ptGame->bGameType == 3 ? 8 : 9;
+        }
         else if (pQuest->bState <= 3)
         {
             bStatus = 1;
-            if (ptData->bBookInGame != 0 && ptData->nCarriers == 0)
-            {
-                bStatus = ptGame->bGameType == 3 ? 8 : 9;
-            }
         }
         else
         {
@@ -173,7 +193,8 @@ uint8_t A3Q1ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT hPlayer, S
     {
         return 1;
     }
-    return pQuest->bState == 1 && hRecord != nullptr && !QuestRecordGetFlag(hRecord, sgcIndex, QUESTFLAG_DONE) &&
+    return pQuest->bState == 1 && hRecord != nullptr &&
+                   !QuestRecordGetFlag(hRecord, sgcIndex, QUESTFLAG_DONE) &&
                    !QuestRecordGetFlag(hRecord, sgcIndex, QUESTFLAG_CLOSED)
                ? 1
                : 0;
@@ -223,8 +244,8 @@ void A3Q1NpcDeactivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
     SA3Q1DATA* ptData = sData(pQuest);
     const HUNIT hPlayer = pqParam->hPlayer;
-    if (pqParam->hUnit == nullptr || UnitGetClass(pqParam->hUnit) != sgcScholar || ptData->bRewardPending == 0 ||
-        hPlayer == nullptr || UnitGetId(hPlayer) != ptData->dwRewardedId)
+    if (pqParam->hUnit == nullptr || UnitGetClass(pqParam->hUnit) != sgcScholar ||
+        ptData->bRewardPending == 0 || hPlayer == nullptr || UnitGetId(hPlayer) != ptData->dwRewardedId)
     {
         return;
     }
@@ -384,7 +405,7 @@ void A3Q1CarrierLeaves(SQUESTINFO* pQuest, SQUESTPARAM*)
         return;
     }
     --ptData->nCarriers;
-    if (ptData->nCarriers == 0 && pQuest->bInGame != 0 && ptData->bBookInGame != 0 && pQuest->bState <= 3)
+    if (ptData->nCarriers == 0 && pQuest->bInGame != 0 && ptData->bBookInGame != 0 && pQuest->bState < 5)
     {
         ptData->bLossReported = 1;
         sBroadcast(pQuest, 8, 1);
@@ -462,7 +483,8 @@ int32_t A3Q1ObjOperateFunc28(SOBJECTPARAM* ptParam)
     const HUNIT hPlayer = ptParam->hPlayer;
     // A player's touch answers 1 in every case: 0 would drop him as a cheat.
     const int32_t nAnswer = hPlayer != nullptr && UnitGetType(hPlayer) == UNIT_PLAYER ? 1 : 0;
-    if (pQuest == nullptr || pQuest->bInGame == 0 || hChest == nullptr || UnitGetMode(hChest) != sgcChestClosed)
+    if (pQuest == nullptr || pQuest->bInGame == 0 || hChest == nullptr ||
+        UnitGetMode(hChest) != sgcChestClosed)
     {
         return nAnswer;
     }
