@@ -101,6 +101,21 @@ protected:
         return pfnOperate(&tParam);
     }
 
+    // How many objects of the class the game holds.
+    size_t Objects(int32_t nClass) const
+    {
+        size_t nCount = 0;
+        for (int32_t nList = 0; nList < GAME_UNIT_BUCKETS; ++nList)
+        {
+            for (HUNIT hUnit = m_ptGame->ptUnitLists[UNIT_OBJECT][nList]; hUnit != nullptr;
+                 hUnit = SUnitGetNextUnit(hUnit))
+            {
+                nCount += UnitGetClass(hUnit) == nClass ? 1 : 0;
+            }
+        }
+        return nCount;
+    }
+
     SACT* m_ptAct3 = nullptr;
 };
 
