@@ -463,7 +463,7 @@ void QUESTSUniqueSpawned(SGAMEDATA* ptGame, HUNIT hMonster)
     {
         return;
     }
-    // Quest 18's unique hook: its script is not written yet.
+    A3Q4UniquePlaced(pQuest, hMonster);
 }
 
 void QUESTSSuperUniqueSpawned(SGAMEDATA* ptGame, HUNIT hMonster)
@@ -482,12 +482,12 @@ void QUESTSUnitDeactivated(SGAMEDATA* ptGame, HUNIT hUnit)
     {
         return;
     }
-    const SQUESTINFO* pQuest = hUnit->ptQuestLinks->pQuest;
+    SQUESTINFO* pQuest = hUnit->ptQuestLinks->pQuest;
     if (pQuest == nullptr || pQuest->eFilter != 20 || !pQuest->bActive)
     {
         return;
     }
-    // Quest 18's unit-gone hook: its script is not written yet.
+    A3Q4UnitStored(pQuest, hUnit);
 }
 
 BOOL QUESTSIsLevelEntryBlocked(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nFromLevel, int32_t nToLevel)

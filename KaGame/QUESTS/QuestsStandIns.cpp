@@ -72,12 +72,6 @@ void A2Q6ObjInitFunc21(SOBJECTINITPARAM* ptParam)
     sQuestObjectInit(ptParam);
 }
 
-void A3Q3ObjInitFunc25(SOBJECTINITPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectInit.
-    sQuestObjectInit(ptParam);
-}
-
 void A2Q4ObjInitFunc29(SOBJECTINITPARAM* ptParam)
 {
     // Stand-in: see sQuestObjectInit.
@@ -97,12 +91,6 @@ void A2Q6ObjInitFunc37(SOBJECTINITPARAM* ptParam)
 }
 
 void A2Q6ObjInitFunc38(SOBJECTINITPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectInit.
-    sQuestObjectInit(ptParam);
-}
-
-void A3Q3ObjInitFunc39(SOBJECTINITPARAM* ptParam)
 {
     // Stand-in: see sQuestObjectInit.
     sQuestObjectInit(ptParam);
@@ -247,12 +235,6 @@ void A5Q6ObjInitFunc79(SOBJECTINITPARAM* ptParam)
 }
 
 int32_t A2Q6ObjOperateFunc25(SOBJECTPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectOperate.
-    return sQuestObjectOperate(ptParam);
-}
-
-int32_t A3Q3ObjOperateFunc31(SOBJECTPARAM* ptParam)
 {
     // Stand-in: see sQuestObjectOperate.
     return sQuestObjectOperate(ptParam);
@@ -445,20 +427,6 @@ void A3Q2Init(SQUESTINFO* pQuest)
     // Stand-in: see sInterimInit. The real init fills the quest's slots,
     // filters, data block and starting state.
     sInterimInit(pQuest, 18);
-}
-
-void A3Q3Init(SQUESTINFO* pQuest)
-{
-    // Stand-in: see sInterimInit. The real init fills the quest's slots,
-    // filters, data block and starting state.
-    sInterimInit(pQuest, 19);
-}
-
-void A3Q4Init(SQUESTINFO* pQuest)
-{
-    // Stand-in: see sInterimInit. The real init fills the quest's slots,
-    // filters, data block and starting state.
-    sInterimInit(pQuest, 20);
 }
 
 void A3Q5Init(SQUESTINFO* pQuest)
