@@ -58,7 +58,7 @@ constexpr std::array<SQUESTOBJECTHOOKROW, 12> sgcObjectHooks = {{
     {122, 11, nullptr},
     {268, 4, A1Q4DropGold},
     {341, 20, nullptr},
-    {367, 16, nullptr},
+    {367, 16, A3Q2LinkedRestore},
     {371, 5, A1Q5TargetObjectEvent},
     {376, 24, A4Q3WorkObjectDrops},
     {459, sgcNoQuest, nullptr},
@@ -191,7 +191,7 @@ constexpr std::array<SQUESTENTRYROW, sgcEntryLevels> sMakeEntryChart()
 {
     std::array<SQUESTENTRYROW, sgcEntryLevels> tChart{};
     tChart[73] = {13, 0, nullptr};
-    tChart[100] = {19, 0, nullptr};
+    tChart[100] = {19, 0, A3Q5IsLevel100Closed};
     tChart[118] = {35, 120, nullptr};
     tChart[128] = {35, 120, nullptr};
     tChart[132] = {36, 0, nullptr};
@@ -472,7 +472,7 @@ void QUESTSSuperUniqueSpawned(SGAMEDATA* ptGame, HUNIT hMonster)
     {
         return;
     }
-    // Quest 19's hook: its script is not written yet.
+    A3Q5SuperUniquePlaced(ptGame, hMonster);
 }
 
 void QUESTSUnitDeactivated(SGAMEDATA* ptGame, HUNIT hUnit)

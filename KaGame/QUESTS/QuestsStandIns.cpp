@@ -96,18 +96,6 @@ void A2Q6ObjInitFunc38(SOBJECTINITPARAM* ptParam)
     sQuestObjectInit(ptParam);
 }
 
-void A3Q2ObjInitFunc41(SOBJECTINITPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectInit.
-    sQuestObjectInit(ptParam);
-}
-
-void A3Q2ObjInitFunc42(SOBJECTINITPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectInit.
-    sQuestObjectInit(ptParam);
-}
-
 void A3Q6ObjInitFunc44(SOBJECTINITPARAM* ptParam)
 {
     // Stand-in: see sQuestObjectInit.
@@ -121,18 +109,6 @@ void A3Q6ObjInitFunc45(SOBJECTINITPARAM* ptParam)
 }
 
 void A3Q6ObjInitFunc52(SOBJECTINITPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectInit.
-    sQuestObjectInit(ptParam);
-}
-
-void A3Q5ObjInitFunc53(SOBJECTINITPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectInit.
-    sQuestObjectInit(ptParam);
-}
-
-void A3Q5ObjInitFunc60(SOBJECTINITPARAM* ptParam)
 {
     // Stand-in: see sQuestObjectInit.
     sQuestObjectInit(ptParam);
@@ -246,42 +222,6 @@ int32_t A2Q4ObjOperateFunc42(SOBJECTPARAM* ptParam)
     return sQuestObjectOperate(ptParam);
 }
 
-int32_t A3Q2ObjOperateFunc44(SOBJECTPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectOperate.
-    return sQuestObjectOperate(ptParam);
-}
-
-int32_t A3Q2ObjOperateFunc45(SOBJECTPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectOperate.
-    return sQuestObjectOperate(ptParam);
-}
-
-int32_t A3Q5ObjOperateFunc53(SOBJECTPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectOperate.
-    return sQuestObjectOperate(ptParam);
-}
-
-int32_t A3Q2ObjOperateFunc57(SOBJECTPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectOperate.
-    return sQuestObjectOperate(ptParam);
-}
-
-int32_t A3Q2ObjOperateFunc58(SOBJECTPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectOperate.
-    return sQuestObjectOperate(ptParam);
-}
-
-int32_t A3Q2ObjOperateFunc59(SOBJECTPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectOperate.
-    return sQuestObjectOperate(ptParam);
-}
-
 int32_t A5Q5ObjOperateFunc62(SOBJECTPARAM* ptParam)
 {
     // Stand-in: see sQuestObjectOperate.
@@ -331,11 +271,6 @@ int32_t A5Q6ObjOperateFunc72(SOBJECTPARAM* ptParam)
 }
 
 void A2Q4ItemTransmuted(SGAMEDATA*, HUNIT)
-{
-    // Stand-in: no quest waits for the item yet.
-}
-
-void A3Q2ItemTransmuted(SGAMEDATA*, HUNIT)
 {
     // Stand-in: no quest waits for the item yet.
 }
@@ -421,20 +356,6 @@ void A2Q6Init(SQUESTINFO* pQuest)
 }
 
 // Act 3.
-
-void A3Q2Init(SQUESTINFO* pQuest)
-{
-    // Stand-in: see sInterimInit. The real init fills the quest's slots,
-    // filters, data block and starting state.
-    sInterimInit(pQuest, 18);
-}
-
-void A3Q5Init(SQUESTINFO* pQuest)
-{
-    // Stand-in: see sInterimInit. The real init fills the quest's slots,
-    // filters, data block and starting state.
-    sInterimInit(pQuest, 21);
-}
 
 void A3Q6Init(SQUESTINFO* pQuest)
 {

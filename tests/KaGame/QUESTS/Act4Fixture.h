@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "KaCommon/INVENTORY/Inventory.h"
+#include "KaCommon/INVENTORY/InventoryBody.h"
+#include "KaCommon/ITEMS/Items.h"
 #include "KaCommon/Text/Text.h"
 #include "KaCommon/UNITS/UnitMode.h"
 #include "KaGame/ITEMS/ItemsServices.h"
@@ -142,6 +144,25 @@ protected:
             EXPECT_TRUE(INVENTORYPlaceItemAutomatically(hPlayer->ptInventory, hItem, 0, 0, 0));
             UnitSetMode(hItem, kStored);
         }
+        return hItem;
+    }
+
+    // An item of the code (three letters) wielded in the player's right hand.
+    HUNIT Wield(HUNIT hPlayer, const char* szCode)
+    {
+        constexpr int32_t kRightHand = 4;
+        HUNIT hItem =
+            ITEMSCreateItemForOwner(hPlayer, katest::ItemIndex(szCode), m_ptGame, 4, 2, 1, 1, 1, 1, 7, 8);
+        EXPECT_NE(hItem, nullptr) << szCode;
+        if (hItem == nullptr)
+        {
+            return nullptr;
+        }
+        EXPECT_TRUE(INVENTORYPlaceItemAtBodyLocation(hPlayer->ptInventory, hItem, kRightHand));
+        hItem->nMode = 1;
+        ITEMSSetBodyLocation(hItem, static_cast<uint8_t>(kRightHand));
+        INVENTORYUpdateWieldedWeaponOnEquip(hPlayer->ptInventory, hItem);
+        EXPECT_EQ(INVENTORYGetWieldedWeapon(hPlayer->ptInventory), hItem);
         return hItem;
     }
 
