@@ -36,3 +36,10 @@ void A2Q3ChestInit(SQUESTINFO* pQuest, SOBJECTINITPARAM* ptParam);
 BOOL A2Q6IsItemPlaced(SGAMEDATA* ptGame);
 BOOL A2Q6IsWayMade(SGAMEDATA* ptGame);
 void A2Q6SetItemLost(SGAMEDATA* ptGame, BOOL bLost, int32_t nLostStatus);
+// Quest 13's hooks: the use of the item "trs" (the chosen tomb told to the
+// player), whether level 73 is still closed to players, and the town spot of
+// the portal its servant opens (FALSE while no such portal is being made).
+void A2Q6UseItem(SGAMEDATA* ptGame, HUNIT hPlayer);
+BOOL A2Q6IsLevel73Closed(SGAMEDATA* ptGame);
+struct SUNITPOINT;
+BOOL A2Q6PortalTownSpot(SGAMEDATA* ptGame, SUNITPOINT* ptPoint, HROOM* phRoom);

@@ -186,11 +186,16 @@ struct SQUESTENTRYROW
     PFNQUESTENTRYTEST pfnTest;
 };
 
+BOOL sLevel73Closed(SQUESTINFO* pQuest, HUNIT, int32_t)
+{
+    return A2Q6IsLevel73Closed(pQuest->ptGame);
+}
+
 constexpr int32_t sgcEntryLevels = 133;
 constexpr std::array<SQUESTENTRYROW, sgcEntryLevels> sMakeEntryChart()
 {
     std::array<SQUESTENTRYROW, sgcEntryLevels> tChart{};
-    tChart[73] = {13, 0, nullptr};
+    tChart[73] = {13, 0, sLevel73Closed};
     tChart[100] = {19, 0, A3Q5IsLevel100Closed};
     tChart[118] = {35, 120, nullptr};
     tChart[128] = {35, 120, nullptr};
@@ -214,7 +219,7 @@ struct SQUESTUSEROW
 
 constexpr std::array<SQUESTUSEROW, 2> sgcUseItems = {{
     {KaCode("bkd "), 4, A1Q4UseBook},
-    {KaCode("trs "), 13, nullptr},
+    {KaCode("trs "), 13, A2Q6UseItem},
 }};
 
 // ---------------------------------------------------------------------------
@@ -502,10 +507,10 @@ BOOL QUESTSIsLevelEntryBlocked(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nFromLe
     return pQuest != nullptr ? ptRow->pfnTest(pQuest, hPlayer, nToLevel) : 0;
 }
 
-BOOL QUESTSSkillHook(SGAMEDATA*, SUNITPOINT*, int32_t, HROOM*)
+BOOL QUESTSSkillHook(SGAMEDATA* ptGame, SUNITPOINT* ptPoint, int32_t nLevel, HROOM* phRoom)
 {
-    // Level 73's portal goes to quest 13's script, not written yet.
-    return 0;
+    constexpr int32_t sgcChamberLevel = 73;
+    return nLevel == sgcChamberLevel ? A2Q6PortalTownSpot(ptGame, ptPoint, phRoom) : 0;
 }
 
 void QUESTSUseItem(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwItemId)

@@ -80,6 +80,11 @@ void A4Q1AiRaiseStatus(SGAMEDATA* ptGame);
 // told when it goes.
 BOOL A4Q1CanNpcLeave(SGAMEDATA* ptGame, HUNIT hNpc);
 void A4Q1NotifyNpcLeave(SGAMEDATA* ptGame);
+// The servant of the second act's last quest may leave once its portal
+// exists and no live player stands within 12 of it (at once when the first
+// player had finished the quest); the players it credited are told.
+BOOL A2Q6CanNpcLeave(SGAMEDATA* ptGame, HUNIT hNpc);
+void A2Q6NotifyNpcLeave(SGAMEDATA* ptGame);
 void A5Q1AiRaiseStatus(SGAMEDATA* ptGame, HUNIT hUnit);
 
 // A unique monster is being stored as an inactive unit.

@@ -6,25 +6,7 @@
 #include "KaCommon/UNITS/Units.h"
 #include "KaGame/GAME/Game.h"
 #include "KaGame/OBJECTS/ObjectServices.h"
-#include "KaGame/QUESTS/QuestsAct2.h"
 #include "KaGame/QUESTS/QuestsScriptsInternal.h"
-
-BOOL A2Q6IsItemPlaced(SGAMEDATA*)
-{
-    // Stand-in: quest 13's socket is not written yet: nothing lies in it.
-    return 0;
-}
-
-BOOL A2Q6IsWayMade(SGAMEDATA*)
-{
-    // Stand-in: as above, no way was made.
-    return 0;
-}
-
-void A2Q6SetItemLost(SGAMEDATA*, BOOL, int32_t)
-{
-    // Stand-in: quest 13 does not show a lost item yet.
-}
 
 void A5Q5PortalRemoved(SGAMEDATA*, HUNIT)
 {
@@ -66,12 +48,6 @@ int32_t sQuestObjectOperate(SOBJECTPARAM* ptParam)
 
 } // namespace
 
-void A2Q6ObjInitFunc21(SOBJECTINITPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectInit.
-    sQuestObjectInit(ptParam);
-}
-
 void A2Q4ObjInitFunc29(SOBJECTINITPARAM* ptParam)
 {
     // Stand-in: see sQuestObjectInit.
@@ -79,18 +55,6 @@ void A2Q4ObjInitFunc29(SOBJECTINITPARAM* ptParam)
 }
 
 void A2Q4ObjInitFunc30(SOBJECTINITPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectInit.
-    sQuestObjectInit(ptParam);
-}
-
-void A2Q6ObjInitFunc37(SOBJECTINITPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectInit.
-    sQuestObjectInit(ptParam);
-}
-
-void A2Q6ObjInitFunc38(SOBJECTINITPARAM* ptParam)
 {
     // Stand-in: see sQuestObjectInit.
     sQuestObjectInit(ptParam);
@@ -210,12 +174,6 @@ void A5Q6ObjInitFunc79(SOBJECTINITPARAM* ptParam)
     sQuestObjectInit(ptParam);
 }
 
-int32_t A2Q6ObjOperateFunc25(SOBJECTPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectOperate.
-    return sQuestObjectOperate(ptParam);
-}
-
 int32_t A2Q4ObjOperateFunc42(SOBJECTPARAM* ptParam)
 {
     // Stand-in: see sQuestObjectOperate.
@@ -280,18 +238,6 @@ void A2Q4LevelWarpUsed(SGAMEDATA*, int32_t)
     // Stand-in: no quest records the warp yet.
 }
 
-int32_t A2Q6PickPresetObjectClass(SGAMEDATA*)
-{
-    // Stand-in: no quest cycles the classes yet, so the answer is the
-    // class for none (307), as the real code answers when it has no class.
-    return 307;
-}
-
-void A2Q6QuestItemPlaced(SGAMEDATA*, HUNIT, HUNIT)
-{
-    // Stand-in: no quest takes the item yet.
-}
-
 void A5Q3ApplyRewardStats(SGAMEDATA*, HUNIT)
 {
     // Stand-in: no quest reward is given yet.
@@ -346,13 +292,6 @@ void A2Q4Init(SQUESTINFO* pQuest)
     // Stand-in: see sInterimInit. The real init fills the quest's slots,
     // filters, data block and starting state.
     sInterimInit(pQuest, 12);
-}
-
-void A2Q6Init(SQUESTINFO* pQuest)
-{
-    // Stand-in: see sInterimInit. The real init fills the quest's slots,
-    // filters, data block and starting state.
-    sInterimInit(pQuest, 14);
 }
 
 // Act 3.

@@ -51,6 +51,8 @@ protected:
 
 TEST_F(QuestsHooksTest, LevelEntryIsOpenWhileNoScriptGatesALevel)
 {
+    // Level 73's script closes it only while its quest is in the set.
+    Quest(13)->bInGame = 0;
     struct Case
     {
         int32_t nFrom;
