@@ -57,7 +57,7 @@ constexpr std::array<SQUESTOBJECTHOOKROW, 12> sgcObjectHooks = {{
     {26, sgcNoQuest, A1Q4CageOpened},
     {122, 11, nullptr},
     {268, 4, A1Q4DropGold},
-    {341, 20, nullptr},
+    {341, 20, A3Q6SecondObjectEvent},
     {367, 16, A3Q2LinkedRestore},
     {371, 5, A1Q5TargetObjectEvent},
     {376, 24, A4Q3WorkObjectDrops},
@@ -430,12 +430,17 @@ void QUESTSObjInitFunc23(SOBJECTINITPARAM* ptParam)
     sObjectInit(sgcInit23, ptParam);
 }
 
-void QUESTSObjectOperated(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nLevelId, HUNIT)
+void QUESTSObjectOperated(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nLevelId, HUNIT hObject)
 {
-    // The act-3 travel object stands in its level; other callers belong to
-    // quest 20, whose operate hook is not written yet.
-    if (nLevelId != sgcTravelLevelAct3 || ptGame == nullptr)
+    if (ptGame == nullptr)
     {
+        return;
+    }
+    // The act-3 travel object stands in its level; the other travel objects
+    // open quest 20's objects.
+    if (nLevelId != sgcTravelLevelAct3)
+    {
+        A3Q6ObjectsOpen(ptGame, hObject);
         return;
     }
     if (SQUESTRECORD* hRecord = QUESTSGetPlayerRecord(ptGame, hPlayer))

@@ -210,8 +210,9 @@ uint8_t A3Q2ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT hPlayer, S
     {
         return 1;
     }
-    return sParts(ptGame, hPlayer).Count() == 4 && !QuestRecordGetFlag(hRecord, sgcIndex, sgcFlagFlailTalked) ? 1
-                                                                                                               : 0;
+    return sParts(ptGame, hPlayer).Count() == 4 && !QuestRecordGetFlag(hRecord, sgcIndex, sgcFlagFlailTalked)
+               ? 1
+               : 0;
 }
 
 uint8_t A3Q2Sequence(SQUESTINFO* pQuest)
@@ -419,10 +420,10 @@ int32_t sOperateChest(SOBJECTPARAM* ptParam, uint32_t dwCode)
     if (SQUESTINFO* pQuest = sQuest(ptGame))
     {
         SA3Q2DATA* ptData = sData(pQuest);
-        int32_t* pnCount = dwCode == sgcEye ? &ptData->nEyeCount
+        int32_t* pnCount = dwCode == sgcEye     ? &ptData->nEyeCount
                            : dwCode == sgcBrain ? &ptData->nBrainCount
                                                 : &ptData->nHeartCount;
-        uint8_t* pbDropped = dwCode == sgcEye ? &ptData->bEyeDropped
+        uint8_t* pbDropped = dwCode == sgcEye     ? &ptData->bEyeDropped
                              : dwCode == sgcBrain ? &ptData->bBrainDropped
                                                   : &ptData->bHeartDropped;
         hChest->dwDropCode = dwCode;
@@ -470,7 +471,8 @@ void A3Q2ItemTransmuted(SGAMEDATA* ptGame, HUNIT)
         return;
     }
     SA3Q2DATA* ptData = sData(pQuest);
-    for (int32_t* pnCount : {&ptData->nEyeCount, &ptData->nHeartCount, &ptData->nBrainCount, &ptData->nFlailCount})
+    for (int32_t* pnCount :
+         {&ptData->nEyeCount, &ptData->nHeartCount, &ptData->nBrainCount, &ptData->nFlailCount})
     {
         // A count never goes below none, whatever the cube took.
         if (*pnCount > 0)
@@ -545,7 +547,8 @@ int32_t A3Q2ObjOperateFunc45(SOBJECTPARAM* ptParam)
         ptParam->hPlayer != nullptr && UnitGetType(ptParam->hPlayer) == UNIT_PLAYER ? 1 : 0;
     SQUESTINFO* pQuest = sQuest(ptGame);
     if (hLever == nullptr || pQuest == nullptr || UnitGetMode(hLever) != OBJECTMODE_NEUTRAL ||
-        sData(pQuest)->bLinkedSeen == 0 || SUnitFindUnit(ptGame, UNIT_OBJECT, sData(pQuest)->dwLinkedId) == nullptr)
+        sData(pQuest)->bLinkedSeen == 0 ||
+        SUnitFindUnit(ptGame, UNIT_OBJECT, sData(pQuest)->dwLinkedId) == nullptr)
     {
         return nAnswer;
     }

@@ -37,7 +37,7 @@ constexpr uint32_t sgcFlail = KaCode("qf1 ");
 constexpr uint32_t sgcRestored = KaCode("qf2 ");
 constexpr uint32_t sgcCube = KaCode("box ");
 constexpr std::array<uint32_t, 5> sgcFlailItems = {KaCode("qey "), KaCode("qhr "), KaCode("qbr "), sgcFlail,
-                                                    sgcRestored};
+                                                   sgcRestored};
 constexpr uint16_t sgcEventRefused = 19;
 constexpr uint16_t sgcEventCredited = 64;
 constexpr uint8_t sgcNoticeGate = 10;
@@ -71,16 +71,46 @@ struct SA3Q5DATA
 
 constexpr std::array<SQUESTNPCTEXTROW, 8> sgcTexts = {{
     {{{255, 594, 1}}, 1},
-    {{{254, 595, 2}, {255, 597, 2}, {264, 599, 2}, {252, 601, 2}, {253, 603, 2}, {245, 605, 2}, {297, 607, 2}},
+    {{{254, 595, 2},
+      {255, 597, 2},
+      {264, 599, 2},
+      {252, 601, 2},
+      {253, 603, 2},
+      {245, 605, 2},
+      {297, 607, 2}},
      7},
-    {{{254, 596, 2}, {255, 598, 2}, {264, 600, 2}, {252, 602, 2}, {253, 604, 2}, {245, 606, 2}, {297, 608, 2}},
+    {{{254, 596, 2},
+      {255, 598, 2},
+      {264, 600, 2},
+      {252, 602, 2},
+      {253, 604, 2},
+      {245, 606, 2},
+      {297, 608, 2}},
      7},
-    {{{254, 609, 2}, {255, 611, 2}, {264, 612, 2}, {252, 614, 2}, {253, 616, 2}, {245, 618, 2}, {297, 619, 2}},
+    {{{254, 609, 2},
+      {255, 611, 2},
+      {264, 612, 2},
+      {252, 614, 2},
+      {253, 616, 2},
+      {245, 618, 2},
+      {297, 619, 2}},
      7},
     {{{254, 610, 2}, {264, 613, 2}, {252, 615, 2}, {253, 617, 2}, {297, 620, 2}}, 5},
-    {{{254, 621, 2}, {255, 622, 2}, {264, 623, 2}, {252, 624, 2}, {253, 625, 2}, {245, 626, 1}, {297, 627, 2}},
+    {{{254, 621, 2},
+      {255, 622, 2},
+      {264, 623, 2},
+      {252, 624, 2},
+      {253, 625, 2},
+      {245, 626, 1},
+      {297, 627, 2}},
      7},
-    {{{254, 621, 2}, {255, 622, 2}, {264, 623, 2}, {252, 624, 2}, {253, 625, 2}, {245, 626, 2}, {297, 627, 2}},
+    {{{254, 621, 2},
+      {255, 622, 2},
+      {264, 623, 2},
+      {252, 624, 2},
+      {253, 625, 2},
+      {245, 626, 2},
+      {297, 627, 2}},
      7},
     {{}, 0},
 }};
@@ -203,7 +233,8 @@ void A3Q5NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         return;
     }
     const int32_t nNpc = UnitGetClass(pqParam->hUnit);
-    const auto fnRegister = [&](int32_t nRow) { QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, nNpc, nRow); };
+    const auto fnRegister = [&](int32_t nRow)
+    { QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, nNpc, nRow); };
     if (sFlag(ptGame, hPlayer, sgcFlagKilledEarly))
     {
         if (sData(pQuest)->bGate == 0)
@@ -258,7 +289,8 @@ void A3Q5NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         sData(pQuest)->bTalkPending = 1;
         QUESTSNpcTalk(ptGame, hPlayer, pqParam->hUnit);
     }
-    else if (pqParam->nArg1 == sgcCaptain && pqParam->nArg2 == 626 && sFlag(ptGame, hPlayer, sgcFlagKilledEarly))
+    else if (pqParam->nArg1 == sgcCaptain && pqParam->nArg2 == 626 &&
+             sFlag(ptGame, hPlayer, sgcFlagKilledEarly))
     {
         if (A1Flag(ptGame, hPlayer, sgcFlailIndex, QUESTFLAG_DONE))
         {
@@ -620,7 +652,8 @@ void A3Q5ObjInitFunc60(SOBJECTINITPARAM* ptParam)
     {
         return;
     }
-    if (const HUNIT hGuardian = MonSpawnAtDefault(ptGame, ptParam->hRoom, ptParam->nX, ptParam->nY, sgcGuardian, 1, 0))
+    if (const HUNIT hGuardian =
+            MonSpawnAtDefault(ptGame, ptParam->hRoom, ptParam->nX, ptParam->nY, sgcGuardian, 1, 0))
     {
         hGuardian->dwFlags |= UNIT_MASK_SPAWNNOITEM;
         ptData->dwGuardian = UnitGetId(hGuardian);
