@@ -22,6 +22,9 @@ void A3Q1ChestInit(SQUESTINFO* pQuest, SOBJECTINITPARAM* ptParam);
 // Quest 16: a target of quest 19 dropped that many "qf1"; the linked object
 // (class 367) takes its mode again.
 void A3Q2FirstItemDropped(SGAMEDATA* ptGame, int32_t nCount);
+// How many players carry the item of quest 16 (0 for other codes or without
+// the quest).
+int32_t A3Q2CarrierCount(SGAMEDATA* ptGame, uint32_t dwCode);
 void A3Q2LinkedRestore(SGAMEDATA* ptGame, SQUESTINFO* pQuest, HUNIT hObject);
 
 // Quest 17: it is calling up its own boss right now; the walk of NPC 255 to

@@ -463,6 +463,31 @@ void A3Q2FirstItemDropped(SGAMEDATA* ptGame, int32_t nCount)
     }
 }
 
+int32_t A3Q2CarrierCount(SGAMEDATA* ptGame, uint32_t dwCode)
+{
+    SQUESTINFO* pQuest = sQuest(ptGame);
+    if (pQuest == nullptr)
+    {
+        return 0;
+    }
+    const SA3Q2DATA* ptData = sData(pQuest);
+    switch (dwCode)
+    {
+    case sgcEye:
+        return ptData->nEyeCount;
+    case sgcBrain:
+        return ptData->nBrainCount;
+    case sgcHeart:
+        return ptData->nHeartCount;
+    case sgcFlail:
+        return ptData->nFlailCount;
+    case sgcRestored:
+        return ptData->nRestoredCount;
+    default:
+        return 0;
+    }
+}
+
 void A3Q2ItemTransmuted(SGAMEDATA* ptGame, HUNIT)
 {
     SQUESTINFO* pQuest = sQuest(ptGame);
