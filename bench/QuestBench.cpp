@@ -3,8 +3,9 @@
 // game's forty quests, the clearing quest's kill in a level of 400 rooms
 // (one kill, and a fight of ten kills in one frame), the hooks every object
 // event and warp asks when no quest answers, a free spot in a crowded room,
-// a boss's death taking forty monsters with it, and the spawn block of
-// level 108.
+// a boss's death taking forty monsters with it, the spawn block of level
+// 108, and the unique and superunique hooks on every placement of an act-3
+// level whose quests take none of its monsters.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -22,6 +23,7 @@
 #include "KaGame/QUESTS/QuestsServices.h"
 #include "KaGame/UNIT/SUnit.h"
 #include "support/BundledTables.h"
+#include "support/KaDrlg.h"
 #include "support/PacketReader.h"
 #include "support/UnitGame.h"
 
@@ -281,6 +283,46 @@ void BM_SpawnBlockAsk(benchmark::State& tState)
     }
 }
 BENCHMARK(BM_SpawnBlockAsk);
+
+// An act-3 level of sixteen rooms with forty monsters: each placement asks
+// quest 18 (whose target is already taken) and quest 19 (out of the set).
+void BM_Act3PlacementHooks(benchmark::State& tState)
+{
+    constexpr int32_t kAct3 = 2;
+    constexpr int32_t kLevel = 84;
+    const katest::BundledTables tTables;
+    katest::UnitGame tGame(1, 1, 16);
+    SGAMEDATA* ptGame = tGame.Game();
+    SACT* ptAct = DungeonAllocAct(kAct3, 1, 0, ptGame, 0, ptGame->hMemPool, 1, nullptr, nullptr);
+    ptGame->ptAct[kAct3] = ptAct;
+    const std::vector<HROOM> vRooms =
+        katest::BuildRoomGrid(ptAct, DrlgGetLevel(DungeonGetActDrlg(ptAct), kLevel), 4, 4, 8);
+    std::vector<HUNIT> vMonsters;
+    for (int32_t i = 0; i < 40; ++i)
+    {
+        vMonsters.push_back(
+            sPlace(ptGame, vRooms[static_cast<size_t>(i % 16)], UNIT_MONSTER, 2, 2 + (i / 16) * 4));
+    }
+    QUESTSGetHead(ptGame)->bPickedSet = 1;
+    QUESTSUniqueSpawned(ptGame, vMonsters[0]);
+    QUESTSGetQuestInfo(ptGame, 19)->bInGame = 0;
+    for (auto _ : tState)
+    {
+        for (const HUNIT hMonster : vMonsters)
+        {
+            QUESTSUniqueSpawned(ptGame, hMonster);
+            QUESTSSuperUniqueSpawned(ptGame, hMonster);
+        }
+        benchmark::ClobberMemory();
+    }
+    tState.counters["per placement"] =
+        benchmark::Counter(static_cast<double>(vMonsters.size()),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    tGame.FreeAllUnits();
+    DungeonFreeAct(ptAct);
+    ptGame->ptAct[kAct3] = nullptr;
+}
+BENCHMARK(BM_Act3PlacementHooks);
 
 } // namespace
 
