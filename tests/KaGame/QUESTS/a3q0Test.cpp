@@ -5,6 +5,9 @@
 
 #include <vector>
 
+#include "KaCommon/DRLG/DrlgPreset.h"
+#include "KaCommon/DRLG/DrlgPresetLevel.h"
+#include "KaGame/Ai/AiServices.h"
 #include "KaGame/QUESTS/QuestsServices.h"
 #include "tests/KaGame/QUESTS/Act3Fixture.h"
 
@@ -90,6 +93,33 @@ TEST_F(A3Q0Test, TheFirstTalkMovesTheGuideFromTheEarlySpotToTheLateOne)
     EXPECT_EQ(vGuides[0]->dwFlags & 0x3000000u, 0x3000000u);
     Spot(A3Q0ObjInitFunc50);
     EXPECT_EQ(Monsters(kGuide).size(), 1u);
+}
+
+TEST_F(A3Q0Test, AFilledScriptHolderIsHandedToTheNpcOnceAndAnEmptyOneIsNot)
+{
+    const HUNIT hGuide = Act3Npc(kGuide);
+    SPRESETPATH** pptSlot = AIGetNpcScriptSlot(hGuide);
+    ASSERT_NE(pptSlot, nullptr);
+    SPRESETPATH* ptHolder = nullptr;
+    uint8_t bGiven = 0;
+    A3NpcTakeScript(&ptHolder, &bGiven, hGuide);
+    EXPECT_EQ(bGiven, 0) << "an empty holder hands nothing";
+    EXPECT_EQ(*pptSlot, nullptr);
+
+    SPRESETPATHSTEP atSteps[] = {{0, 10, 10}, {0, 20, 10}};
+    const SPRESETPATH tPath = {2, atSteps};
+    ptHolder = PresetCopyUnitList(m_ptGame->hMemPool, &tPath);
+    SPRESETPATH* ptList = ptHolder;
+    A3NpcTakeScript(&ptHolder, &bGiven, hGuide);
+    EXPECT_EQ(bGiven, 1);
+    EXPECT_EQ(ptHolder, nullptr);
+    EXPECT_EQ(*pptSlot, ptList) << "the NPC's AI holds the list";
+
+    SPRESETPATH* ptSecond = PresetCopyUnitList(m_ptGame->hMemPool, &tPath);
+    ptHolder = ptSecond;
+    A3NpcTakeScript(&ptHolder, &bGiven, hGuide);
+    EXPECT_EQ(ptHolder, ptSecond) << "once given, nothing more is handed";
+    PresetFreeUnitList(m_ptGame->hMemPool, ptSecond);
 }
 
 } // namespace
