@@ -215,6 +215,23 @@ template <int32_t nQuestId, int32_t nIndex> int32_t A1StatusTest(SGAMEDATA* ptGa
     return 0;
 }
 
+// Sets the quest's status without a notice; the shared status test picks the
+// players it is sent to (all of them when bIterate is set).
+template <int32_t nQuestId, int32_t nIndex>
+void A1SetStatusForAll(SQUESTINFO* pQuest, uint8_t bStatus, BOOL bIterate, HUNIT hUnit = nullptr)
+{
+    pQuest->bNotice = 0;
+    QUESTSSetStatus(pQuest, bStatus, hUnit, A1StatusTest<nQuestId, nIndex>, bIterate);
+}
+
+// The game's record of the quest when its script made its data block (a
+// record without one is not the script's), else null.
+inline SQUESTINFO* A1QuestWithData(SGAMEDATA* ptGame, int32_t nQuestId)
+{
+    SQUESTINFO* pQuest = ptGame != nullptr ? QUESTSGetQuestInfo(ptGame, nQuestId) : nullptr;
+    return pQuest != nullptr && pQuest->pData != nullptr ? pQuest : nullptr;
+}
+
 // The data block of a script, from the game's pool and zeroed.
 template <typename T> T* A1AllocData(SQUESTINFO* pQuest)
 {

@@ -59,22 +59,9 @@ bool sCarries(SGAMEDATA* ptGame, HUNIT hPlayer)
     return hPlayer != nullptr && ITEMSFindPlayerItemByCode(ptGame, hPlayer, sgcItemCode) != nullptr;
 }
 
-int32_t A1Q3UpdatePlayerStatus(SGAMEDATA* ptGame, HUNIT hPlayer, void*)
-{
-    const bool bShown =
-        (!sFlag(ptGame, hPlayer, QUESTFLAG_DONE) && !sFlag(ptGame, hPlayer, QUESTFLAG_CLOSED)) ||
-        sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED) || sFlag(ptGame, hPlayer, QUESTFLAG_SAW_DONE);
-    if (bShown)
-    {
-        QUESTSSendQuestStatus(ptGame, hPlayer, 3);
-    }
-    return 0;
-}
-
 void sUpdateAll(SQUESTINFO* pQuest, uint8_t bStatus)
 {
-    pQuest->bNotice = 0;
-    QUESTSSetStatus(pQuest, bStatus, nullptr, A1Q3UpdatePlayerStatus, 1);
+    A1SetStatusForAll<3, sgcIndex>(pQuest, bStatus, 1);
 }
 
 void A1Q3SetProgressFlags(SQUESTINFO* pQuest)

@@ -37,16 +37,6 @@ bool sFlag(SGAMEDATA* ptGame, HUNIT hPlayer, int nFlag)
     return A1Flag(ptGame, hPlayer, sgcIndex, nFlag);
 }
 
-int32_t A1Q4UpdatePlayerStatus(SGAMEDATA* ptGame, HUNIT hPlayer, void*)
-{
-    if ((!sFlag(ptGame, hPlayer, QUESTFLAG_DONE) && !sFlag(ptGame, hPlayer, QUESTFLAG_CLOSED)) ||
-        sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED) || sFlag(ptGame, hPlayer, QUESTFLAG_SAW_DONE))
-    {
-        QUESTSSendQuestStatus(ptGame, hPlayer, 4);
-    }
-    return 0;
-}
-
 // Credits the player: flags 13 and 1 and his record.
 void sCredit(SGAMEDATA* ptGame, HUNIT hPlayer)
 {
@@ -519,8 +509,7 @@ bool A1Q4Carries(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwCode)
 
 void A1Q4UpdateAll(SQUESTINFO* pQuest, uint8_t bStatus, HUNIT hUnit)
 {
-    pQuest->bNotice = 0;
-    QUESTSSetStatus(pQuest, bStatus, hUnit, A1Q4UpdatePlayerStatus, 1);
+    A1SetStatusForAll<4, sgcIndex>(pQuest, bStatus, 1, hUnit);
 }
 
 void A1Q4SetProgressFlags(SQUESTINFO* pQuest)

@@ -78,20 +78,9 @@ SQUESTGUIDLIST* sPendingOf(SA1Q6DATA* ptData, int32_t nNpc)
     }
 }
 
-int32_t A1Q6UpdatePlayerStatus(SGAMEDATA* ptGame, HUNIT hPlayer, void*)
-{
-    if ((!sFlag(ptGame, hPlayer, QUESTFLAG_DONE) && !sFlag(ptGame, hPlayer, QUESTFLAG_CLOSED)) ||
-        sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED) || sFlag(ptGame, hPlayer, QUESTFLAG_SAW_DONE))
-    {
-        QUESTSSendQuestStatus(ptGame, hPlayer, 6);
-    }
-    return 0;
-}
-
 void sSetStatus(SQUESTINFO* pQuest, uint8_t bStatus, BOOL bUpdate)
 {
-    pQuest->bNotice = 0;
-    QUESTSSetStatus(pQuest, bStatus, nullptr, A1Q6UpdatePlayerStatus, bUpdate);
+    A1SetStatusForAll<6, sgcIndex>(pQuest, bStatus, bUpdate);
 }
 
 void A1Q6SetProgressFlags(SQUESTINFO* pQuest)

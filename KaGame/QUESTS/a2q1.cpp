@@ -105,24 +105,9 @@ bool sCarriesBook(SGAMEDATA* ptGame, HUNIT hPlayer)
     return ITEMSFindPlayerItemByCode(ptGame, hPlayer, sgcBookCode) != nullptr;
 }
 
-// The status test: the player is shown the quest's status unless he is done
-// with it or it is closed for him, or when he took part in or saw its end.
-int32_t A2Q1StatusTest(SGAMEDATA* ptGame, HUNIT hPlayer, void*)
-{
-    const bool bShown =
-        (!sFlag(ptGame, hPlayer, QUESTFLAG_DONE) && !sFlag(ptGame, hPlayer, QUESTFLAG_CLOSED)) ||
-        sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED) || sFlag(ptGame, hPlayer, QUESTFLAG_SAW_DONE);
-    if (bShown)
-    {
-        QUESTSSendQuestStatus(ptGame, hPlayer, sgcId);
-    }
-    return 0;
-}
-
 void sBroadcast(SQUESTINFO* pQuest, uint8_t bStatus, BOOL bIterate)
 {
-    pQuest->bNotice = 0;
-    QUESTSSetStatus(pQuest, bStatus, nullptr, A2Q1StatusTest, bIterate);
+    A1SetStatusForAll<sgcId, sgcIndex>(pQuest, bStatus, bIterate);
 }
 
 void sUpdateRecords(SQUESTINFO* pQuest)

@@ -176,19 +176,6 @@ SA2Q2TALK sItemTalk(SGAMEDATA* ptGame, HUNIT hPlayer)
     return {false, bRow};
 }
 
-// The status test of the act's quests (see the quest 8 script).
-int32_t A2Q2StatusTest(SGAMEDATA* ptGame, HUNIT hPlayer, void*)
-{
-    const bool bShown =
-        (!sFlag(ptGame, hPlayer, QUESTFLAG_DONE) && !sFlag(ptGame, hPlayer, QUESTFLAG_CLOSED)) ||
-        sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED) || sFlag(ptGame, hPlayer, QUESTFLAG_SAW_DONE);
-    if (bShown)
-    {
-        QUESTSSendQuestStatus(ptGame, hPlayer, sgcId);
-    }
-    return 0;
-}
-
 uint8_t A2Q2StatusFilter(SQUESTINFO* pQuest, HUNIT hPlayer, SQUESTRECORD*, SQUESTRECORD* hRecord,
                          uint8_t* pbStatus)
 {
@@ -367,7 +354,7 @@ void A2Q2ItemPickedUp(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     {
         return;
     }
-    A2Q2StatusTest(ptGame, hPlayer, nullptr);
+    A1StatusTest<sgcId, sgcIndex>(ptGame, hPlayer, nullptr);
 }
 
 void A2Q2ItemDropped(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)

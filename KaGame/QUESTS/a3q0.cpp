@@ -102,8 +102,7 @@ SA3Q0DATA* sData(SQUESTINFO* pQuest)
 // Quest 14 of this script's making (a record without the data block is not).
 SQUESTINFO* sQuest(SGAMEDATA* ptGame)
 {
-    SQUESTINFO* pQuest = ptGame != nullptr ? QUESTSGetQuestInfo(ptGame, sgcId) : nullptr;
-    return pQuest != nullptr && pQuest->pData != nullptr ? pQuest : nullptr;
+    return A1QuestWithData(ptGame, sgcId);
 }
 
 bool sGuideExists(SGAMEDATA* ptGame, uint32_t dwId)

@@ -92,8 +92,7 @@ bool sCarries(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwCode)
 // Quest 16 of this script's making (a record without the data block is not).
 SQUESTINFO* sQuest(SGAMEDATA* ptGame)
 {
-    SQUESTINFO* pQuest = ptGame != nullptr ? QUESTSGetQuestInfo(ptGame, sgcId) : nullptr;
-    return pQuest != nullptr && pQuest->pData != nullptr ? pQuest : nullptr;
+    return A1QuestWithData(ptGame, sgcId);
 }
 
 // The restored flail still has a use: the gate of quest 19 is shut (or

@@ -119,13 +119,12 @@ bool sCarries(SGAMEDATA* ptGame, HUNIT hPlayer)
 // Quest 17 of this script's making (a record without the data block is not).
 SQUESTINFO* sQuest(SGAMEDATA* ptGame)
 {
-    SQUESTINFO* pQuest = ptGame != nullptr ? QUESTSGetQuestInfo(ptGame, sgcId) : nullptr;
-    return pQuest != nullptr && pQuest->pData != nullptr ? pQuest : nullptr;
+    return A1QuestWithData(ptGame, sgcId);
 }
 
 void sBroadcast(SQUESTINFO* pQuest, uint8_t bStatus, BOOL bIterate)
 {
-    QUESTSSetStatus(pQuest, bStatus, nullptr, A1StatusTest<sgcId, sgcIndex>, bIterate);
+    A1SetStatusForAll<sgcId, sgcIndex>(pQuest, bStatus, bIterate);
 }
 
 // None of flags 0, 6, 7 and 8: the dagger was not handed in by him.

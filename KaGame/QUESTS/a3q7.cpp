@@ -61,8 +61,7 @@ SA3Q7DATA* sData(SQUESTINFO* pQuest)
 // Quest 28 of this script's making (a record without the data block is not).
 SQUESTINFO* sQuest(SGAMEDATA* ptGame)
 {
-    SQUESTINFO* pQuest = ptGame != nullptr ? QUESTSGetQuestInfo(ptGame, sgcId) : nullptr;
-    return pQuest != nullptr && pQuest->pData != nullptr ? pQuest : nullptr;
+    return A1QuestWithData(ptGame, sgcId);
 }
 
 void A3Q7PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)

@@ -132,26 +132,12 @@ bool sExpansion(const SGAMEDATA* ptGame)
 // Quest 23 of this script's making (a record without the data block is not).
 SQUESTINFO* sQuest(SGAMEDATA* ptGame)
 {
-    SQUESTINFO* pQuest = ptGame != nullptr ? QUESTSGetQuestInfo(ptGame, sgcId) : nullptr;
-    return pQuest != nullptr && pQuest->pData != nullptr ? pQuest : nullptr;
-}
-
-int32_t A4Q2StatusTest(SGAMEDATA* ptGame, HUNIT hPlayer, void*)
-{
-    const bool bShown =
-        (!sFlag(ptGame, hPlayer, QUESTFLAG_DONE) && !sFlag(ptGame, hPlayer, QUESTFLAG_CLOSED)) ||
-        sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED) || sFlag(ptGame, hPlayer, QUESTFLAG_SAW_DONE);
-    if (bShown)
-    {
-        QUESTSSendQuestStatus(ptGame, hPlayer, sgcId);
-    }
-    return 0;
+    return A1QuestWithData(ptGame, sgcId);
 }
 
 void sBroadcast(SQUESTINFO* pQuest, uint8_t bStatus, BOOL bIterate)
 {
-    pQuest->bNotice = 0;
-    QUESTSSetStatus(pQuest, bStatus, nullptr, A4Q2StatusTest, bIterate);
+    A1SetStatusForAll<sgcId, sgcIndex>(pQuest, bStatus, bIterate);
 }
 
 void sUpdateRecords(SQUESTINFO* pQuest)
@@ -401,7 +387,7 @@ void sBossKilled(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     {
         return;
     }
-    QUESTSSetStatus(pQuest, 13, nullptr, A4Q2StatusTest, 1);
+    QUESTSSetStatus(pQuest, 13, nullptr, (A1StatusTest<sgcId, sgcIndex>), 1);
     A1ForEachPlayer(ptGame,
                     [&](HUNIT hPlayer)
                     {

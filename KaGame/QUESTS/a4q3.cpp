@@ -113,26 +113,12 @@ bool sCarries(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwCode)
 // Quest 24 of this script's making (a record without the data block is not).
 SQUESTINFO* sQuest(SGAMEDATA* ptGame)
 {
-    SQUESTINFO* pQuest = ptGame != nullptr ? QUESTSGetQuestInfo(ptGame, sgcId) : nullptr;
-    return pQuest != nullptr && pQuest->pData != nullptr ? pQuest : nullptr;
-}
-
-int32_t A4Q3StatusTest(SGAMEDATA* ptGame, HUNIT hPlayer, void*)
-{
-    const bool bShown =
-        (!sFlag(ptGame, hPlayer, QUESTFLAG_DONE) && !sFlag(ptGame, hPlayer, QUESTFLAG_CLOSED)) ||
-        sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED) || sFlag(ptGame, hPlayer, QUESTFLAG_SAW_DONE);
-    if (bShown)
-    {
-        QUESTSSendQuestStatus(ptGame, hPlayer, sgcId);
-    }
-    return 0;
+    return A1QuestWithData(ptGame, sgcId);
 }
 
 void sBroadcast(SQUESTINFO* pQuest, uint8_t bStatus, BOOL bIterate)
 {
-    pQuest->bNotice = 0;
-    QUESTSSetStatus(pQuest, bStatus, nullptr, A4Q3StatusTest, bIterate);
+    A1SetStatusForAll<sgcId, sgcIndex>(pQuest, bStatus, bIterate);
 }
 
 void sUpdateRecords(SQUESTINFO* pQuest)

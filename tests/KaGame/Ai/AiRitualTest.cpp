@@ -107,6 +107,19 @@ TEST_F(AiRitualTest, RitualsLeaveOneBonusListPerPlayer)
             ptAi->nParam3 = 1;
             AIScheduleThink(m_ptGame, hDancer, 1);
             int32_t nCasts = 0;
+            // A cast begins in a frame or in the think that a forced end of the
+            // walk runs at once: the dancer's own seed decides how long it walks.
+            int32_t eSeen = UnitGetMode(hDancer);
+            const auto fnSeeCast = [&]
+            {
+                const int32_t eNow = UnitGetMode(hDancer);
+                if (eNow == MONMODE_CAST && eSeen != MONMODE_CAST)
+                {
+                    ++nCasts;
+                    EXPECT_EQ(Now() % 67, 0);
+                }
+                eSeen = eNow;
+            };
             for (const int32_t nUntil : {7, 2})
             {
                 int32_t nInMode = 0;
@@ -114,15 +127,12 @@ TEST_F(AiRitualTest, RitualsLeaveOneBonusListPerPlayer)
                 {
                     const int32_t eBefore = UnitGetMode(hDancer);
                     RunFrames(1);
-                    if (UnitGetMode(hDancer) == MONMODE_CAST && eBefore != MONMODE_CAST)
-                    {
-                        ++nCasts;
-                        EXPECT_EQ(Now() % 67, 0);
-                    }
+                    fnSeeCast();
                     nInMode = UnitGetMode(hDancer) == eBefore ? nInMode + 1 : 0;
                     if (nInMode >= 12 && UnitGetMode(hDancer) != MONMODE_NEUTRAL)
                     {
                         MonModeEndAction(m_ptGame, hDancer, 0);
+                        fnSeeCast();
                     }
                 }
                 EXPECT_EQ(ptAi->nParam1, nUntil);

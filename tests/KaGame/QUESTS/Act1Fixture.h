@@ -2,19 +2,25 @@
 // A game of act 1 with the bundled quest scripts: the town (three rooms of
 // level 1) and one room in each of the quest levels 8, 17, 20, 25, 34 to 39
 // (two in level 8), players placed where a test wants them, town characters
-// to talk to, and the quest set decided as after a first entry.
+// to talk to and the texts a talk offers, items given, parties, and the
+// quest set decided as after a first entry.
 #include <gtest/gtest.h>
 
 #include <map>
 
+#include "KaCommon/INVENTORY/Inventory.h"
 #include "KaCommon/ITEMS/ItemsQuery.h"
 #include "KaCommon/Monsters/MonsterData.h"
 #include "KaCommon/QuestRecord/QuestRecord.h"
 #include "KaCommon/Stats/Stats.h"
+#include "KaCommon/Text/Text.h"
+#include "KaCommon/UNITS/UnitMode.h"
+#include "KaGame/ITEMS/ItemsServices.h"
 #include "KaGame/MONSTER/MonsterServices.h"
 #include "KaGame/QUESTS/QuestsInternal.h"
 #include "KaGame/UNIT/Party.h"
 #include "KaGame/UNIT/Proxy.h"
+#include "support/ItemUnits.h"
 #include "support/KaDrlg.h"
 #include "tests/KaGame/PLAYER/PlayerFixture.h"
 
@@ -119,6 +125,69 @@ protected:
             }
         }
         return vItems;
+    }
+
+    // The texts the quests add when the player starts talking to the NPC.
+    std::vector<uint16_t> Offered(HUNIT hPlayer, HUNIT hNpc)
+    {
+        STEXTLIST* ptTexts = TextAllocList(m_ptGame->hMemPool);
+        QUESTSNpcActivate(UnitGetClient(hPlayer, __FILE__, __LINE__), hPlayer, hNpc, ptTexts);
+        std::vector<uint16_t> vIds;
+        for (const STEXTNODE* ptNode = ptTexts->ptHead; ptNode != nullptr; ptNode = ptNode->ptNext)
+        {
+            vIds.push_back(ptNode->wTextId);
+        }
+        TextFreeList(ptTexts);
+        return vIds;
+    }
+    bool Marked(HUNIT hPlayer, HUNIT hNpc) { return QUESTSCheckNpcActive(m_ptGame, hPlayer, hNpc) != 0; }
+    // The player talks to the NPC, says the word and ends the talk.
+    void Say(HUNIT hPlayer, HUNIT hNpc, int32_t nWord)
+    {
+        Talk(hPlayer, hNpc);
+        Word(hPlayer, hNpc, nWord);
+        EndTalk(hPlayer, hNpc);
+    }
+
+    // An item of the code (three letters) stored in the player's grid.
+    HUNIT GiveItem(HUNIT hPlayer, const char* szCode)
+    {
+        constexpr int32_t kStored = 0;
+        HUNIT hItem =
+            ITEMSCreateItemForOwner(hPlayer, katest::ItemIndex(szCode), m_ptGame, 4, 2, 1, 1, 1, 1, 7, 8);
+        EXPECT_NE(hItem, nullptr) << szCode;
+        if (hItem != nullptr)
+        {
+            EXPECT_TRUE(INVENTORYPlaceItemAutomatically(hPlayer->ptInventory, hItem, 0, 0, 0));
+            UnitSetMode(hItem, kStored);
+        }
+        return hItem;
+    }
+
+    // The monsters of the class in the game.
+    std::vector<HUNIT> Monsters(int32_t nClass) const
+    {
+        std::vector<HUNIT> vMonsters;
+        for (int32_t nList = 0; nList < GAME_UNIT_BUCKETS; ++nList)
+        {
+            for (HUNIT hUnit = m_ptGame->ptUnitLists[UNIT_MONSTER][nList]; hUnit != nullptr;
+                 hUnit = SUnitGetNextUnit(hUnit))
+            {
+                if (UnitGetClass(hUnit) == nClass)
+                {
+                    vMonsters.push_back(hUnit);
+                }
+            }
+        }
+        return vMonsters;
+    }
+    void Party(std::initializer_list<HUNIT> tPlayers)
+    {
+        const uint16_t wParty = PartyCreateParty(m_ptGame);
+        for (const HUNIT hPlayer : tPlayers)
+        {
+            PartyAddMember(m_ptGame, wParty, hPlayer);
+        }
     }
 
     SQUESTRECORD* Record(HUNIT hPlayer) { return QUESTSGetPlayerRecord(m_ptGame, hPlayer); }

@@ -7,11 +7,6 @@
 #include <initializer_list>
 #include <vector>
 
-#include "KaCommon/INVENTORY/Inventory.h"
-#include "KaCommon/Text/Text.h"
-#include "KaCommon/UNITS/UnitMode.h"
-#include "KaGame/ITEMS/ItemsServices.h"
-#include "support/ItemUnits.h"
 #include "tests/KaGame/QUESTS/Act1Fixture.h"
 
 namespace katest
@@ -57,43 +52,6 @@ protected:
         return hPlayer;
     }
     HUNIT Act2Npc(int32_t nClass) { return Place(UNIT_MONSTER, nClass, RoomOf(kAct2Town)); }
-
-    // The texts the quests add when the player starts talking to the NPC.
-    std::vector<uint16_t> Offered(HUNIT hPlayer, HUNIT hNpc)
-    {
-        STEXTLIST* ptTexts = TextAllocList(m_ptGame->hMemPool);
-        QUESTSNpcActivate(UnitGetClient(hPlayer, __FILE__, __LINE__), hPlayer, hNpc, ptTexts);
-        std::vector<uint16_t> vIds;
-        for (const STEXTNODE* ptNode = ptTexts->ptHead; ptNode != nullptr; ptNode = ptNode->ptNext)
-        {
-            vIds.push_back(ptNode->wTextId);
-        }
-        TextFreeList(ptTexts);
-        return vIds;
-    }
-    bool Marked(HUNIT hPlayer, HUNIT hNpc) { return QUESTSCheckNpcActive(m_ptGame, hPlayer, hNpc) != 0; }
-    // The player talks to the NPC, says the word and ends the talk.
-    void Say(HUNIT hPlayer, HUNIT hNpc, int32_t nWord)
-    {
-        Talk(hPlayer, hNpc);
-        Word(hPlayer, hNpc, nWord);
-        EndTalk(hPlayer, hNpc);
-    }
-
-    // An item of the code (three letters) stored in the player's grid.
-    HUNIT GiveItem(HUNIT hPlayer, const char* szCode)
-    {
-        constexpr int32_t kStored = 0;
-        HUNIT hItem =
-            ITEMSCreateItemForOwner(hPlayer, katest::ItemIndex(szCode), m_ptGame, 4, 2, 1, 1, 1, 1, 7, 8);
-        EXPECT_NE(hItem, nullptr) << szCode;
-        if (hItem != nullptr)
-        {
-            EXPECT_TRUE(INVENTORYPlaceItemAutomatically(hPlayer->ptInventory, hItem, 0, 0, 0));
-            UnitSetMode(hItem, kStored);
-        }
-        return hItem;
-    }
 
     SACT* m_ptAct2 = nullptr;
 };

@@ -8,14 +8,9 @@
 #include <initializer_list>
 #include <vector>
 
-#include "KaCommon/INVENTORY/Inventory.h"
 #include "KaCommon/INVENTORY/InventoryBody.h"
 #include "KaCommon/ITEMS/Items.h"
-#include "KaCommon/Text/Text.h"
-#include "KaCommon/UNITS/UnitMode.h"
-#include "KaGame/ITEMS/ItemsServices.h"
 #include "Platform/Win32/Win32.h"
-#include "support/ItemUnits.h"
 #include "tests/KaGame/QUESTS/Act1Fixture.h"
 
 namespace katest
@@ -110,43 +105,6 @@ protected:
                 hRoom->tCoords.nY + hRoom->tCoords.nSizeGameY / 2};
     }
 
-    // The texts the quests add when the player starts talking to the NPC.
-    std::vector<uint16_t> Offered(HUNIT hPlayer, HUNIT hNpc)
-    {
-        STEXTLIST* ptTexts = TextAllocList(m_ptGame->hMemPool);
-        QUESTSNpcActivate(UnitGetClient(hPlayer, __FILE__, __LINE__), hPlayer, hNpc, ptTexts);
-        std::vector<uint16_t> vIds;
-        for (const STEXTNODE* ptNode = ptTexts->ptHead; ptNode != nullptr; ptNode = ptNode->ptNext)
-        {
-            vIds.push_back(ptNode->wTextId);
-        }
-        TextFreeList(ptTexts);
-        return vIds;
-    }
-    bool Marked(HUNIT hPlayer, HUNIT hNpc) { return QUESTSCheckNpcActive(m_ptGame, hPlayer, hNpc) != 0; }
-    // The player talks to the NPC, says the word and ends the talk.
-    void Say(HUNIT hPlayer, HUNIT hNpc, int32_t nWord)
-    {
-        Talk(hPlayer, hNpc);
-        Word(hPlayer, hNpc, nWord);
-        EndTalk(hPlayer, hNpc);
-    }
-
-    // An item of the code (three letters) stored in the player's grid.
-    HUNIT GiveItem(HUNIT hPlayer, const char* szCode)
-    {
-        constexpr int32_t kStored = 0;
-        HUNIT hItem =
-            ITEMSCreateItemForOwner(hPlayer, katest::ItemIndex(szCode), m_ptGame, 4, 2, 1, 1, 1, 1, 7, 8);
-        EXPECT_NE(hItem, nullptr) << szCode;
-        if (hItem != nullptr)
-        {
-            EXPECT_TRUE(INVENTORYPlaceItemAutomatically(hPlayer->ptInventory, hItem, 0, 0, 0));
-            UnitSetMode(hItem, kStored);
-        }
-        return hItem;
-    }
-
     // An item of the code (three letters) wielded in the player's right hand.
     HUNIT Wield(HUNIT hPlayer, const char* szCode)
     {
@@ -164,32 +122,6 @@ protected:
         INVENTORYUpdateWieldedWeaponOnEquip(hPlayer->ptInventory, hItem);
         EXPECT_EQ(INVENTORYGetWieldedWeapon(hPlayer->ptInventory), hItem);
         return hItem;
-    }
-
-    // The monsters of the class in the game.
-    std::vector<HUNIT> Monsters(int32_t nClass) const
-    {
-        std::vector<HUNIT> vMonsters;
-        for (int32_t nList = 0; nList < GAME_UNIT_BUCKETS; ++nList)
-        {
-            for (HUNIT hUnit = m_ptGame->ptUnitLists[UNIT_MONSTER][nList]; hUnit != nullptr;
-                 hUnit = SUnitGetNextUnit(hUnit))
-            {
-                if (UnitGetClass(hUnit) == nClass)
-                {
-                    vMonsters.push_back(hUnit);
-                }
-            }
-        }
-        return vMonsters;
-    }
-    void Party(std::initializer_list<HUNIT> tPlayers)
-    {
-        const uint16_t wParty = PartyCreateParty(m_ptGame);
-        for (const HUNIT hPlayer : tPlayers)
-        {
-            PartyAddMember(m_ptGame, wParty, hPlayer);
-        }
     }
 
     SACT* m_ptAct4 = nullptr;

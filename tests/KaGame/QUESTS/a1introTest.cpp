@@ -10,8 +10,6 @@ namespace
 
 class A1IntroTest : public katest::Act1Fixture
 {
-protected:
-    bool Marked(HUNIT hPlayer, HUNIT hNpc) { return QUESTSCheckNpcActive(m_ptGame, hPlayer, hNpc) != 0; }
 };
 
 TEST_F(A1IntroTest, TheIntroductionMarksTheHerbwifeUntilHeard)

@@ -135,15 +135,17 @@ public:
         return tClient;
     }
 
-    // The id the transport gave the newest connection (ids only grow here).
-    static uint32_t NewestId()
+    // The id the transport gave the newest connection (ids only grow here), once
+    // it has accepted all nOpen connections: a connect returns before the accept,
+    // and an earlier connection's id must not be taken for the new one's.
+    static uint32_t NewestId(size_t nOpen)
     {
         uint32_t dwId = 0;
         sWaitFor(
-            [&dwId]
+            [&dwId, nOpen]
             {
                 const std::vector<uint32_t> vIds = KaNetTcpListClients();
-                dwId = vIds.empty() ? 0 : *std::max_element(vIds.begin(), vIds.end());
+                dwId = vIds.size() < nOpen ? 0 : *std::max_element(vIds.begin(), vIds.end());
                 return dwId != 0;
             });
         return dwId;
@@ -225,6 +227,18 @@ void sDroppedFor(NetRig& tRig, const std::vector<uint8_t>& vBytes, const char* s
     EXPECT_GE(NetRig::MonitorRoundTripMs(tOther), 0.0);
 }
 
+// Fills a connection's send queue to its last byte: whole messages first, then
+// one-byte ones, so that no game buffer, however small, still fits beside them.
+void sFillToTheLastByte(uint32_t dwClientId, const std::vector<uint8_t>& vBuffer)
+{
+    while (KaNetSendToClient(KANET_CHANNEL_GAME, dwClientId, vBuffer.data(), KANET_MAX_MESSAGE) != 0)
+    {
+    }
+    while (KaNetSendToClient(KANET_CHANNEL_GAME, dwClientId, vBuffer.data(), 1) != 0)
+    {
+    }
+}
+
 struct SHOSTILEROW
 {
     const char* szName;
@@ -266,7 +280,7 @@ TEST_F(NetServerTest, HostileNetworkNeverCrashesNorHangsOthersNorGrowsWithoutBou
          [](NetRig& tRig)
          {
              TcpClient tHeld = tRig.Connect();
-             const uint32_t dwHeld = NetRig::NewestId();
+             const uint32_t dwHeld = NetRig::NewestId(1);
              ASSERT_GE(NetRig::MonitorRoundTripMs(tHeld), 0.0);
              const int nFds = sCountOpenFds();
              const katest::PoolBlocks tHeap = katest::HeapBlocks();
@@ -301,7 +315,7 @@ TEST_F(NetServerTest, HostileNetworkNeverCrashesNorHangsOthersNorGrowsWithoutBou
              // A small receive window: the kernel cannot soak up megabytes
              // for it, so its queue stays full from the first fill on.
              TcpClient tDeaf = tRig.Connect(DEAF_RECEIVE_BYTES);
-             const uint32_t dwDeaf = NetRig::NewestId();
+             const uint32_t dwDeaf = NetRig::NewestId(2);
              ASSERT_TRUE(NetRig::CreateAndEnter(tDeaf, "Deaf", "Deaf"));
              const double dBefore = NetRig::MonitorRoundTripMs(tOther);
              // Fill its queue past what the kernel buffers hold: sends are then refused.
@@ -317,6 +331,7 @@ TEST_F(NetServerTest, HostileNetworkNeverCrashesNorHangsOthersNorGrowsWithoutBou
                  }
              }
              EXPECT_LT(nAccepted, 100000);
+             sFillToTheLastByte(dwDeaf, vBuffer);
              EXPECT_GT(KaNetTcpGetStats().nRefusedSends, 0u);
              // It pings on: the server's answers are refused in turn, and it drops the client.
              // The drop waits for three of the game's send steps on a worker, which a
@@ -325,10 +340,7 @@ TEST_F(NetServerTest, HostileNetworkNeverCrashesNorHangsOthersNorGrowsWithoutBou
                  [dwDeaf, &tDeaf, &vBuffer]
                  {
                      // Whatever the socket took meanwhile is filled again.
-                     while (KaNetSendToClient(KANET_CHANNEL_GAME, dwDeaf, vBuffer.data(),
-                                              KANET_MAX_MESSAGE) != 0)
-                     {
-                     }
+                     sFillToTheLastByte(dwDeaf, vBuffer);
                      tDeaf.Send(KANET_CHANNEL_SYSTEM, katest::SysPing(1, 0));
                      std::this_thread::sleep_for(std::chrono::milliseconds(10));
                      const std::vector<uint32_t> vIds = KaNetTcpListClients();
@@ -413,7 +425,7 @@ TEST_F(NetServerTest, AClientThatClosesIsNotReportedAsDropped)
     const SKANETTCPSTATS tBefore = KaNetTcpGetStats();
     TcpClient tClosing = tRig.Connect();
     ASSERT_GE(NetRig::MonitorRoundTripMs(tClosing), 0.0);
-    const uint32_t dwClosing = NetRig::NewestId();
+    const uint32_t dwClosing = NetRig::NewestId(1);
     tClosing.Close();
     const std::string sClosed = "connection " + std::to_string(dwClosing) + " closed by its client";
     EXPECT_TRUE(sWaitFor([&] { return tRig.m_tLog.Count(sClosed) == 1; })) << sClosed;
