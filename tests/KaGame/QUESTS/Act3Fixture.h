@@ -1,8 +1,8 @@
 #pragma once
-// The game of Act4Fixture (its talk, item, party and placement helpers) with
-// rooms of act 3 (act index 2) beside it: its town (level 75) and the levels
-// a test names, two rooms side by side each, and players whose clients
-// stand in act 3.
+// The game of Act4Fixture (its placement and wield helpers, and the talk,
+// item and party steps all act fixtures share) with rooms of act 3 (act
+// index 2) beside it: its town (level 75) and the levels a test names, two
+// rooms side by side each, and players whose clients stand in act 3.
 #include <gtest/gtest.h>
 
 #include <initializer_list>
