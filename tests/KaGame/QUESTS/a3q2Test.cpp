@@ -46,7 +46,7 @@ TEST_F(A3Q2Test, TheCarriedPartsGiveTheStatus)
 {
     struct Case
     {
-        std::initializer_list<const char*> tCodes;
+        std::vector<const char*> vCodes;
         bool bFlailTalked;
         uint8_t bStatus;
     };
@@ -61,12 +61,16 @@ TEST_F(A3Q2Test, TheCarriedPartsGiveTheStatus)
     };
     for (const Case& tCase : vCases)
     {
-        const HUNIT hPlayer = Carrying(tCase.tCodes);
+        const HUNIT hPlayer = Act3Player(kLevel);
+        for (const char* szCode : tCase.vCodes)
+        {
+            GiveItem(hPlayer, szCode);
+        }
         if (tCase.bFlailTalked)
         {
             SetFlag(hPlayer, kIndex, 5);
         }
-        EXPECT_EQ(StatusOf(16, hPlayer), tCase.bStatus) << tCase.tCodes.size() << " " << tCase.bFlailTalked;
+        EXPECT_EQ(StatusOf(16, hPlayer), tCase.bStatus) << tCase.vCodes.size() << " " << tCase.bFlailTalked;
     }
 }
 
