@@ -4,11 +4,14 @@
 // (one kill, and a fight of ten kills in one frame), the hooks every object
 // event and warp asks when no quest answers, a free spot in a crowded room,
 // a boss's death taking forty monsters with it, the spawn block of level
-// 108, and the unique and superunique hooks on every placement of an act-3
-// level whose quests take none of its monsters.
+// 108, the clearing of level 108 with 300 monsters in it, and the unique and
+// superunique hooks on every placement of an act-3 level whose quests take
+// none of its monsters.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "KaCommon/COLLISN/Collision.h"
@@ -19,6 +22,7 @@
 #include "KaGame/GAME/Event.h"
 #include "KaGame/GAME/Game.h"
 #include "KaGame/MONSTER/MonsterServices.h"
+#include "KaGame/OBJECTS/ObjectServices.h"
 #include "KaGame/QUESTS/QuestsInternal.h"
 #include "KaGame/QUESTS/QuestsServices.h"
 #include "KaGame/UNIT/SUnit.h"
@@ -283,6 +287,138 @@ void BM_SpawnBlockAsk(benchmark::State& tState)
     }
 }
 BENCHMARK(BM_SpawnBlockAsk);
+
+// Level 108 of act 4 as 3 x 3 rooms beside the act-1 game: the switches
+// are operated, the markers call up the three wardens (each once a game),
+// two of them die, and 300 hostile monsters stand in the level; the run is
+// the last warden's death, which clears the level. A new game for each run.
+class CClearing108
+{
+public:
+    static constexpr int32_t kAct = 3;
+    static constexpr int32_t kLevel = 108;
+    static constexpr int32_t kMonsters = 300;
+
+    CClearing108()
+    {
+        m_ptAct = DungeonAllocAct(kAct, 1, 0, m_ptGame, 0, m_ptGame->hMemPool, 1, nullptr, nullptr);
+        m_ptGame->ptAct[kAct] = m_ptAct;
+        m_vRooms = katest::BuildRoomGrid(m_ptAct, DrlgGetLevel(DungeonGetActDrlg(m_ptAct), kLevel), 3, 3, 8);
+        m_hPlayer = sPlace(m_ptGame, m_vRooms[0], UNIT_PLAYER, 0, 2);
+        QUESTSFreeGame(m_ptGame);
+        QUESTSInitGame(m_ptGame);
+        QUESTSGetHead(m_ptGame)->bPickedSet = 1;
+        OperateSwitches();
+        for (const HUNIT hMarker :
+             UnitsOf(UNIT_OBJECT, [](HUNIT hUnit) { return UnitGetClass(hUnit) == 131; }))
+        {
+            QUESTSObjectHook(m_ptGame, hMarker);
+        }
+        m_vWardens =
+            UnitsOf(UNIT_MONSTER, [](HUNIT hUnit) { return MonsterGetSuperUniqueIdIfSet(hUnit) >= 0; });
+        if (m_vWardens.size() == 3)
+        {
+            QUESTSMonsterKilled(m_ptGame, m_vWardens[0], m_hPlayer);
+            QUESTSMonsterKilled(m_ptGame, m_vWardens[1], m_hPlayer);
+        }
+        // The crowd comes after the wardens, so that their spots stay free.
+        for (int32_t i = 0; i < kMonsters; ++i)
+        {
+            const HROOM hRoom = m_vRooms[static_cast<size_t>(i) % m_vRooms.size()];
+            const int32_t nSpot = i / static_cast<int32_t>(m_vRooms.size());
+            if (HUNIT hUnit = SUnitAllocUnit(UNIT_MONSTER, 2, hRoom->tCoords.nX + 2 + 3 * (nSpot % 6),
+                                             hRoom->tCoords.nY + 2 + 3 * (nSpot / 6), m_ptGame, hRoom,
+                                             SUNIT_ALLOC_PLACE, 1, 0))
+            {
+                SUnitSetAlignment(hUnit, 0, 0);
+            }
+        }
+    }
+    ~CClearing108()
+    {
+        m_tGame.FreeAllUnits();
+        DungeonFreeAct(m_ptAct);
+        m_ptGame->ptAct[kAct] = nullptr;
+    }
+    CClearing108(const CClearing108&) = delete;
+    CClearing108& operator=(const CClearing108&) = delete;
+
+    bool Ready() const { return m_vWardens.size() == 3; }
+    void KillLastWarden() { QUESTSMonsterKilled(m_ptGame, m_vWardens[2], m_hPlayer); }
+    bool Cleared() { return A4Q2IsSpawnBlocked(m_ptGame) != 0; }
+
+private:
+    std::vector<HUNIT> UnitsOf(int32_t eType, bool (*pfnTake)(HUNIT)) const
+    {
+        std::vector<HUNIT> vUnits;
+        for (const HROOM hRoom : m_vRooms)
+        {
+            for (HUNIT hUnit = hRoom->ptUnitFirst; hUnit != nullptr; hUnit = hUnit->ptRoomNext)
+            {
+                if (UnitGetType(hUnit) == eType && pfnTake(hUnit))
+                {
+                    vUnits.push_back(hUnit);
+                }
+            }
+        }
+        return vUnits;
+    }
+    // The five switches beside the centre of the level, each operated once.
+    void OperateSwitches()
+    {
+        const HROOM hCentre = m_vRooms[4];
+        const int32_t nX = hCentre->tCoords.nX + hCentre->tCoords.nSizeGameX / 2;
+        const int32_t nY = hCentre->tCoords.nY + hCentre->tCoords.nSizeGameY / 2;
+        using PFNOPERATE = int32_t (*)(SOBJECTPARAM*);
+        const std::pair<int32_t, PFNOPERATE> atSwitches[] = {{392, A4Q2ObjOperateFunc52},
+                                                             {393, A4Q2ObjOperateFunc52},
+                                                             {394, A4Q2ObjOperateFunc54},
+                                                             {395, A4Q2ObjOperateFunc55},
+                                                             {396, A4Q2ObjOperateFunc56}};
+        for (const auto& [nClass, pfnOperate] : atSwitches)
+        {
+            if (HUNIT hSwitch = SUnitAllocUnit(UNIT_OBJECT, nClass, nX - 6 + 3 * (nClass - 392), nY, m_ptGame,
+                                               hCentre, SUNIT_ALLOC_PLACE, 0, 0))
+            {
+                SOBJECTPARAM tParam{m_ptGame, hSwitch, nullptr, nullptr, nClass};
+                pfnOperate(&tParam);
+            }
+        }
+    }
+
+    katest::UnitGame m_tGame{1, 1, 8};
+    SGAMEDATA* m_ptGame = m_tGame.Game();
+    SACT* m_ptAct = nullptr;
+    std::vector<HROOM> m_vRooms;
+    HUNIT m_hPlayer = nullptr;
+    std::vector<HUNIT> m_vWardens;
+};
+
+void BM_ClearingOf300Monsters(benchmark::State& tState)
+{
+    const katest::BundledTables tTables;
+    for (auto _ : tState)
+    {
+        tState.PauseTiming();
+        auto ptLevel = std::make_unique<CClearing108>();
+        if (!ptLevel->Ready())
+        {
+            tState.SkipWithError("the markers did not call three wardens");
+            return;
+        }
+        tState.ResumeTiming();
+        ptLevel->KillLastWarden();
+        tState.PauseTiming();
+        if (!ptLevel->Cleared())
+        {
+            tState.SkipWithError("the level was not cleared");
+            return;
+        }
+        ptLevel.reset();
+        tState.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ClearingOf300Monsters)->Unit(benchmark::kMicrosecond)->Iterations(30);
 
 // An act-3 level of sixteen rooms with forty monsters: each placement asks
 // quest 18 (whose target is already taken) and quest 19 (out of the set).

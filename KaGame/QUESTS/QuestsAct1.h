@@ -232,6 +232,20 @@ inline SQUESTINFO* A1QuestWithData(SGAMEDATA* ptGame, int32_t nQuestId)
     return pQuest != nullptr && pQuest->pData != nullptr ? pQuest : nullptr;
 }
 
+// The fields every small script (introductions, talk-only quests) sets
+// first: no callbacks, no sequence and no data, active, state and status 0,
+// and the record index its flags use.
+inline void A1InitSmallQuest(SQUESTINFO* pQuest, int32_t eFilter)
+{
+    pQuest->pCallback.fill(nullptr);
+    pQuest->bActive = 1;
+    pQuest->bState = 0;
+    pQuest->bStatus = 0;
+    pQuest->pData = nullptr;
+    pQuest->pSequence = nullptr;
+    pQuest->eFilter = eFilter;
+}
+
 // The data block of a script, from the game's pool and zeroed.
 template <typename T> T* A1AllocData(SQUESTINFO* pQuest)
 {

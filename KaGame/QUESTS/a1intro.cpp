@@ -127,22 +127,11 @@ uint8_t Quest25ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT hPlayer
 
 void sNothing(SQUESTINFO*, SQUESTPARAM*) {}
 
-// The fields the three inits share.
-void sSmallInit(SQUESTINFO* pQuest, int32_t eFilter)
-{
-    pQuest->pCallback.fill(nullptr);
-    pQuest->bActive = 1;
-    pQuest->bState = 0;
-    pQuest->bStatus = 0;
-    pQuest->pData = nullptr;
-    pQuest->eFilter = eFilter;
-}
-
 } // namespace
 
 void A1IntroInit(SQUESTINFO* pQuest)
 {
-    sSmallInit(pQuest, 41);
+    A1InitSmallQuest(pQuest, 41);
     pQuest->pCallback[QUESTCALLBACK_NPCACTIVATE] = A1IntroNpcActivate;
     pQuest->pCallback[QUESTCALLBACK_NPCMESSAGE] = A1IntroNpcMessage;
     pQuest->pNpcTexts = sgcIntroTexts;
@@ -152,7 +141,7 @@ void A1IntroInit(SQUESTINFO* pQuest)
 
 void Quest0Init(SQUESTINFO* pQuest)
 {
-    sSmallInit(pQuest, 0);
+    A1InitSmallQuest(pQuest, 0);
     pQuest->pCallback[QUESTCALLBACK_NPCACTIVATE] = Quest0NpcActivate;
     pQuest->pCallback[QUESTCALLBACK_NPCMESSAGE] = Quest0NpcMessage;
     pQuest->pNpcTexts = sgcQuest0Texts;
@@ -162,7 +151,7 @@ void Quest0Init(SQUESTINFO* pQuest)
 
 void Quest25Init(SQUESTINFO* pQuest)
 {
-    sSmallInit(pQuest, 29);
+    A1InitSmallQuest(pQuest, 29);
     pQuest->pCallback[QUESTCALLBACK_NPCACTIVATE] = Quest25NpcActivate;
     pQuest->pCallback[QUESTCALLBACK_MONSTERKILLED] = sNothing;
     pQuest->pNpcTexts = sgcQuest25Texts;

@@ -48,23 +48,10 @@ bool sFlag(SQUESTINFO* pQuest, HUNIT hPlayer, int nFlag)
     return A1Flag(pQuest->ptGame, hPlayer, sgcIndex, nFlag);
 }
 
-int32_t A1Q1UpdatePlayerStatus(SGAMEDATA* ptGame, HUNIT hPlayer, void*)
-{
-    const bool bShown = (!A1Flag(ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE) &&
-                         !A1Flag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CLOSED)) ||
-                        A1Flag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CREDITED) ||
-                        A1Flag(ptGame, hPlayer, sgcIndex, QUESTFLAG_SAW_DONE);
-    if (bShown)
-    {
-        QUESTSSendQuestStatus(ptGame, hPlayer, 1);
-    }
-    return 0;
-}
-
 void sUpdateAll(SQUESTINFO* pQuest, uint8_t bStatus, uint8_t bNotice = 0)
 {
     pQuest->bNotice = bNotice;
-    QUESTSSetStatus(pQuest, bStatus, nullptr, A1Q1UpdatePlayerStatus, 1);
+    QUESTSSetStatus(pQuest, bStatus, nullptr, A1StatusTest<1, sgcIndex>, 1);
 }
 
 void A1Q1SetProgressFlags(SQUESTINFO* pQuest)

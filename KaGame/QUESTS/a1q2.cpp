@@ -43,23 +43,9 @@ bool sFlag(SQUESTINFO* pQuest, HUNIT hPlayer, int nFlag)
     return A1Flag(pQuest->ptGame, hPlayer, sgcIndex, nFlag);
 }
 
-int32_t A1Q2UpdatePlayerStatus(SGAMEDATA* ptGame, HUNIT hPlayer, void*)
-{
-    const bool bShown = (!A1Flag(ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE) &&
-                         !A1Flag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CLOSED)) ||
-                        A1Flag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CREDITED) ||
-                        A1Flag(ptGame, hPlayer, sgcIndex, QUESTFLAG_SAW_DONE);
-    if (bShown)
-    {
-        QUESTSSendQuestStatus(ptGame, hPlayer, 2);
-    }
-    return 0;
-}
-
 void sUpdateAll(SQUESTINFO* pQuest, uint8_t bStatus)
 {
-    pQuest->bNotice = 0;
-    QUESTSSetStatus(pQuest, bStatus, nullptr, A1Q2UpdatePlayerStatus, 1);
+    A1SetStatusForAll<2, sgcIndex>(pQuest, bStatus, 1);
 }
 
 void A1Q2SetProgressFlags(SQUESTINFO* pQuest)

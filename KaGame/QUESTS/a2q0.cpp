@@ -155,22 +155,11 @@ uint8_t A2Q0ActiveFilter(SQUESTINFO*, int32_t nNpcClass, HUNIT, SQUESTRECORD* hR
                : 0;
 }
 
-// The fields both inits share.
-void sSmallInit(SQUESTINFO* pQuest, int32_t eFilter)
-{
-    pQuest->pCallback.fill(nullptr);
-    pQuest->bActive = 1;
-    pQuest->bState = 0;
-    pQuest->bStatus = 0;
-    pQuest->pData = nullptr;
-    pQuest->eFilter = eFilter;
-}
-
 } // namespace
 
 void A2IntroInit(SQUESTINFO* pQuest)
 {
-    sSmallInit(pQuest, 41);
+    A1InitSmallQuest(pQuest, 41);
     pQuest->pCallback[QUESTCALLBACK_NPCACTIVATE] = A2IntroNpcActivate;
     pQuest->pCallback[QUESTCALLBACK_NPCMESSAGE] = A2IntroNpcMessage;
     pQuest->pNpcTexts = sgcIntroTexts;
@@ -180,7 +169,7 @@ void A2IntroInit(SQUESTINFO* pQuest)
 
 void A2Q0Init(SQUESTINFO* pQuest)
 {
-    sSmallInit(pQuest, sgcIndex);
+    A1InitSmallQuest(pQuest, sgcIndex);
     pQuest->pCallback[QUESTCALLBACK_NPCACTIVATE] = A2Q0NpcActivate;
     pQuest->pCallback[QUESTCALLBACK_PLAYERLEAVINGGAME] = A2Q0PlayerLeaving;
     pQuest->pCallback[QUESTCALLBACK_NPCMESSAGE] = A2Q0NpcMessage;

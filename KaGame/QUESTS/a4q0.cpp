@@ -195,23 +195,11 @@ uint8_t A5IntroActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT hPlayer
                : 0;
 }
 
-// The fields the three inits share.
-void sSmallInit(SQUESTINFO* pQuest, int32_t eFilter)
-{
-    pQuest->pCallback.fill(nullptr);
-    pQuest->bActive = 1;
-    pQuest->bState = 0;
-    pQuest->bStatus = 0;
-    pQuest->pData = nullptr;
-    pQuest->pSequence = nullptr;
-    pQuest->eFilter = eFilter;
-}
-
 } // namespace
 
 void Quest21Init(SQUESTINFO* pQuest)
 {
-    sSmallInit(pQuest, sgcQuest21Index);
+    A1InitSmallQuest(pQuest, sgcQuest21Index);
     pQuest->pCallback[QUESTCALLBACK_NPCACTIVATE] = Quest21NpcActivate;
     pQuest->pCallback[QUESTCALLBACK_NPCMESSAGE] = Quest21NpcMessage;
     pQuest->pNpcTexts = sgcQuest21Texts;
@@ -221,7 +209,7 @@ void Quest21Init(SQUESTINFO* pQuest)
 
 void Quest29Init(SQUESTINFO* pQuest)
 {
-    sSmallInit(pQuest, 33);
+    A1InitSmallQuest(pQuest, 33);
     pQuest->pCallback[QUESTCALLBACK_NPCACTIVATE] = Quest29NpcActivate;
     pQuest->pNpcTexts = sgcQuest29Texts;
     pQuest->pStatusFilter = QUESTSFalseFilter;
@@ -230,7 +218,7 @@ void Quest29Init(SQUESTINFO* pQuest)
 
 void A5IntroInit(SQUESTINFO* pQuest)
 {
-    sSmallInit(pQuest, 41);
+    A1InitSmallQuest(pQuest, 41);
     pQuest->pCallback[QUESTCALLBACK_NPCACTIVATE] = A5IntroNpcActivate;
     pQuest->pCallback[QUESTCALLBACK_NPCMESSAGE] = A5IntroNpcMessage;
     pQuest->pNpcTexts = sgcA5IntroTexts;

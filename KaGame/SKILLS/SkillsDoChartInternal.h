@@ -98,41 +98,41 @@ int32_t sSrvDoFunc049(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
 int32_t sSrvDoFunc051(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
 
 // SkillWar: spinning run, leap attack and charge
-inline constexpr PTSKILLDOFUNC sSrvDoFunc076 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc077 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc078 = nullptr;
+int32_t sSrvDoFunc076(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc077(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc078(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
 
 // SkilPal: strikes, charge, missiles and conversion
-inline constexpr PTSKILLDOFUNC sSrvDoFunc064 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc067 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc073 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc079 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc080 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc150 = nullptr;
+int32_t sSrvDoFunc064(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc067(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc073(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc079(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc080(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc150(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
 
 // SkillShaman: shape-change, summoning and stacking skills
-inline constexpr PTSKILLDOFUNC sSrvDoFunc116 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc117 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc118 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc119 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc120 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc121 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc122 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc123 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc124 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc125 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc126 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc127 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc130 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc132 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc134 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc136 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc137 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc138 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc139 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc141 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc145 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc146 = nullptr;
+int32_t sSrvDoFunc116(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc117(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc118(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc119(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc120(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc121(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc122(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc123(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc124(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc125(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc126(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc127(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc130(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc132(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc134(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc136(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc137(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc138(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc139(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc141(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc145(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc146(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
 
 // SkillMonst: monster blows, movement, summons and healing
 inline constexpr PTSKILLDOFUNC sSrvDoFunc083 = nullptr;
