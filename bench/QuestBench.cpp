@@ -4,9 +4,10 @@
 // (one kill, and a fight of ten kills in one frame), the hooks every object
 // event and warp asks when no quest answers, a free spot in a crowded room,
 // a boss's death taking forty monsters with it, the spawn block of level
-// 108, the clearing of level 108 with 300 monsters in it, and the unique and
-// superunique hooks on every placement of an act-3 level whose quests take
-// none of its monsters.
+// 108, the clearing of level 108 with 300 monsters in it, the act-2 item
+// counts of a player who joins or leaves with forty items, act 2's special
+// environment sent to eight clients, and the unique and superunique hooks on
+// every placement of an act-3 level whose quests take none of its monsters.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -15,18 +16,23 @@
 #include <vector>
 
 #include "KaCommon/COLLISN/Collision.h"
+#include "KaCommon/INVENTORY/Inventory.h"
+#include "KaCommon/UNITS/UnitMode.h"
 #include "KaCommon/Monsters/MonsterData.h"
 #include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/Units.h"
 #include "KaGame/GAME/Client.h"
 #include "KaGame/GAME/Event.h"
 #include "KaGame/GAME/Game.h"
+#include "KaGame/ITEMS/ItemsServices.h"
+#include "KaGame/QUESTS/QuestsAct2.h"
 #include "KaGame/MONSTER/MonsterServices.h"
 #include "KaGame/OBJECTS/ObjectServices.h"
 #include "KaGame/QUESTS/QuestsInternal.h"
 #include "KaGame/QUESTS/QuestsServices.h"
 #include "KaGame/UNIT/SUnit.h"
 #include "support/BundledTables.h"
+#include "support/ItemUnits.h"
 #include "support/KaDrlg.h"
 #include "support/PacketReader.h"
 #include "support/UnitGame.h"
@@ -419,6 +425,138 @@ void BM_ClearingOf300Monsters(benchmark::State& tState)
     }
 }
 BENCHMARK(BM_ClearingOf300Monsters)->Unit(benchmark::kMicrosecond)->Iterations(30);
+
+// A player with forty items offered to his grid (as many as it takes),
+// among them the four act-2 quest parts, in a game whose quest set is
+// decided. The join and the leave are timed over every quest's step.
+struct SCarrierGame
+{
+    katest::BundledTables tTables;
+    katest::UnitGame tGame{1, 1, 16};
+    SGAMEDATA* ptGame = tGame.Game();
+    HUNIT hFirst = sPlace(ptGame, tGame.Rooms()[0], UNIT_PLAYER, 0, 2);
+    HUNIT hCarrier = sPlace(ptGame, tGame.Rooms()[0], UNIT_PLAYER, 1, 6);
+    int32_t nItems = 0;
+
+    SCarrierGame()
+    {
+        QUESTSPlayerEnterGame(ptGame, hFirst, 0);
+        const char* szCodes[] = {"vip", "msf", "box", "hst"};
+        for (int32_t i = 0; i < 40; ++i)
+        {
+            const int32_t nIndex = katest::ItemIndex(i < 4 ? szCodes[i] : i % 2 == 0 ? "rin" : "amu");
+            HUNIT hItem = ITEMSCreateItemForOwner(hCarrier, nIndex, ptGame, 4, 2, 1, 1, 1, 1, 7, 8);
+            if (hItem != nullptr && INVENTORYPlaceItemAutomatically(hCarrier->ptInventory, hItem, 0, 0, 0))
+            {
+                UnitSetMode(hItem, 0);
+                ++nItems;
+            }
+        }
+    }
+};
+
+void BM_JoinWithFortyItems(benchmark::State& tState)
+{
+    SCarrierGame tCarrier;
+    for (auto _ : tState)
+    {
+        QUESTSPlayerEnterGame(tCarrier.ptGame, tCarrier.hCarrier, 0);
+        tState.PauseTiming();
+        QUESTSPlayerLeaveGame(tCarrier.ptGame, tCarrier.hCarrier);
+        tState.ResumeTiming();
+    }
+    tState.counters["items"] = tCarrier.nItems;
+}
+BENCHMARK(BM_JoinWithFortyItems);
+
+// Quest 9's own step of the join: counting the carrier's quest parts.
+void BM_PartCountOnJoinWithFortyItems(benchmark::State& tState)
+{
+    SCarrierGame tCarrier;
+    SQUESTINFO* pQuest = QUESTSGetQuestInfo(tCarrier.ptGame, 9);
+    SQUESTPARAM tParam{};
+    tParam.ptGame = tCarrier.ptGame;
+    tParam.eCallback = QUESTCALLBACK_PLAYERJOINEDGAME;
+    tParam.hPlayer = tCarrier.hCarrier;
+    const PFNQUESTCALLBACK pfnJoined = pQuest->pCallback[QUESTCALLBACK_PLAYERJOINEDGAME];
+    for (auto _ : tState)
+    {
+        pfnJoined(pQuest, &tParam);
+    }
+    tState.counters["items"] = tCarrier.nItems;
+}
+BENCHMARK(BM_PartCountOnJoinWithFortyItems);
+
+void BM_LeaveWithFortyItems(benchmark::State& tState)
+{
+    SCarrierGame tCarrier;
+    for (auto _ : tState)
+    {
+        tState.PauseTiming();
+        QUESTSPlayerEnterGame(tCarrier.ptGame, tCarrier.hCarrier, 0);
+        tState.ResumeTiming();
+        QUESTSPlayerLeaveGame(tCarrier.ptGame, tCarrier.hCarrier);
+    }
+    tState.counters["items"] = tCarrier.nItems;
+}
+BENCHMARK(BM_LeaveWithFortyItems);
+
+// Act 2 switches to its special cycle table (the chest of quest 10 set up
+// while the quest had not begun): 0x53 and the quest notice to each of
+// eight clients standing in the act.
+void BM_EnvironmentSwitchToEightClients(benchmark::State& tState)
+{
+    constexpr int32_t kClients = 8;
+    const katest::BundledTables tTables;
+    katest::UnitGame tGame(1, 1, 16);
+    SGAMEDATA* ptGame = tGame.Game();
+    SACT* ptAct2 = DungeonAllocAct(1, 1, 0, ptGame, 0, ptGame->hMemPool, 1, nullptr, nullptr);
+    ptGame->ptAct[1] = ptAct2;
+    std::vector<SCLIENT*> vClients;
+    for (int32_t i = 0; i < kClients; ++i)
+    {
+        HUNIT hPlayer = sPlace(ptGame, tGame.Rooms()[0], UNIT_PLAYER, i % 7, 2 + 3 * i);
+        SCLIENT* ptClient = ClientAddToGame(ptGame, static_cast<uint32_t>(i + 1), 0, "Bench", "", 0, 0);
+        ClientSetPlayerUnit(ptClient, hPlayer);
+        ClientSetUnitCached(ptClient);
+        ClientSetAct(ptClient, 1);
+        SUnitSetClient(hPlayer, ptClient);
+        vClients.push_back(ptClient);
+    }
+    QUESTSGetHead(ptGame)->bPickedSet = 1;
+    SQUESTINFO* pQuest = QUESTSGetQuestInfo(ptGame, 10);
+    HUNIT hChest = sPlace(ptGame, tGame.Rooms()[0], UNIT_OBJECT, 0, 40);
+    SOBJECTINITPARAM tParam{ptGame, hChest, tGame.Rooms()[0], nullptr, nullptr, 0, 0};
+    int nSwitches = 0;
+    for (auto _ : tState)
+    {
+        pQuest->bState = 0;
+        pQuest->bStatus = 0;
+        A2Q3ChestInit(pQuest, &tParam);
+        if (++nSwitches == 50)
+        {
+            tState.PauseTiming();
+            for (SCLIENT* ptClient : vClients)
+            {
+                katest::TakeQueuedCommands(ptClient);
+            }
+            nSwitches = 0;
+            tState.ResumeTiming();
+        }
+    }
+    for (SCLIENT* ptClient : vClients)
+    {
+        SUnitSetClient(ClientGetPlayerUnit(ptClient, 0), nullptr);
+    }
+    for (int32_t i = 0; i < kClients; ++i)
+    {
+        ClientRemoveFromGame(ptGame, static_cast<uint32_t>(i + 1), 0);
+    }
+    tGame.FreeAllUnits();
+    DungeonFreeAct(ptAct2);
+    ptGame->ptAct[1] = nullptr;
+}
+BENCHMARK(BM_EnvironmentSwitchToEightClients);
 
 // An act-3 level of sixteen rooms with forty monsters: each placement asks
 // quest 18 (whose target is already taken) and quest 19 (out of the set).

@@ -14,6 +14,7 @@
 #include "KaCommon/PATH/Path.h"
 #include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/Units.h"
+#include "KaGame/GAME/Event.h"
 #include "KaGame/GAME/Game.h"
 #include "KaGame/SKILLS/SkillsDoChartInternal.h"
 #include "KaGame/SKILLS/SkillsServices.h"
@@ -50,6 +51,9 @@ struct SWorld
             HUNIT hMonster = Make(hRoom, UNIT_MONSTER, kMonsterClass, 4 + 3 * (i % 10), 14 + 3 * (i / 10));
             hMonster->dwFlags |= 0x2 | 0x4 | 0x8;
             SUnitSetAlignment(hMonster, 0, 0);
+            // Life enough to outlast every strike of the run.
+            StatsSetUnitStat(hMonster, STAT_MAXLIFE, 1000000000, 0);
+            StatsSetUnitStat(hMonster, STAT_LIFE, 1000000000, 0);
             vMonsters.push_back(hMonster);
         }
         for (int32_t i = 0; i < kPlayers; ++i)
@@ -58,6 +62,7 @@ struct SWorld
             SUnitSetAlignment(hPlayer, ALIGNMENT_GOOD, 0);
             SkillsSetLevel(hPlayer, kAuraSkill, kAuraLevel, 0, __FILE__, __LINE__);
             SkillsSetLevel(hPlayer, kLeapSkill, 1, 0, __FILE__, __LINE__);
+            StatsSetUnitStat(hPlayer, STAT_MAXMANA, 1000000 * 256, 0);
             StatsSetUnitStat(hPlayer, STAT_MANA, 1000000 * 256, 0);
             vPlayers.push_back(hPlayer);
         }
@@ -87,9 +92,18 @@ void BM_AuraTickFrame(benchmark::State& tState)
         {
             sSrvDoFunc066(ptGame, hPlayer, kAuraSkill, kAuraLevel);
         }
+        // The rest of the frame runs untimed: its events end the states that
+        // expire, as a game's frame would, so that none pile up.
+        tState.PauseTiming();
         ++ptGame->dwFrame;
+        EventProcessEvents(ptGame);
+        tState.ResumeTiming();
     }
-    // The monsters the last ticks reached (goal: all 50).
+    // The monsters one more round of ticks reaches (goal: all 50).
+    for (HUNIT hPlayer : tWorld.vPlayers)
+    {
+        sSrvDoFunc066(ptGame, hPlayer, kAuraSkill, kAuraLevel);
+    }
     const int32_t nState = DataTablesGetSkillStats(kAuraSkill)->nAuraTargetState;
     int32_t nReached = 0;
     for (HUNIT hMonster : tWorld.vMonsters)

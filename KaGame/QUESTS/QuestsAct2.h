@@ -43,3 +43,9 @@ void A2Q6UseItem(SGAMEDATA* ptGame, HUNIT hPlayer);
 BOOL A2Q6IsLevel73Closed(SGAMEDATA* ptGame);
 struct SUNITPOINT;
 BOOL A2Q6PortalTownSpot(SGAMEDATA* ptGame, SUNITPOINT* ptPoint, HROOM* phRoom);
+
+// Quest 11's hooks: the two mage markers' init functions (the early spot and
+// the late spot with the guide) and the passage beside an object of class 122.
+void A2Q4NpcObjectInitEarly(SQUESTINFO* pQuest, SOBJECTINITPARAM* ptParam);
+void A2Q4NpcObjectInitLate(SQUESTINFO* pQuest, SOBJECTINITPARAM* ptParam);
+void A2Q4PlacePassage(SGAMEDATA* ptGame, SQUESTINFO* pQuest, HUNIT hUnit);

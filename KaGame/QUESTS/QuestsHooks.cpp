@@ -55,7 +55,7 @@ struct SQUESTOBJECTHOOKROW
 // Classes 131 and 189 have their own branches below.
 constexpr std::array<SQUESTOBJECTHOOKROW, 12> sgcObjectHooks = {{
     {26, sgcNoQuest, A1Q4CageOpened},
-    {122, 11, nullptr},
+    {122, 11, A2Q4PlacePassage},
     {268, 4, A1Q4DropGold},
     {341, 20, A3Q6SecondObjectEvent},
     {367, 16, A3Q2LinkedRestore},
@@ -152,8 +152,8 @@ struct SQUESTOBJECTINITROW
 
 constexpr SQUESTOBJECTINITROW sgcInit07 = {4, A1Q4InitCage, 1};
 constexpr SQUESTOBJECTINITROW sgcInit15 = {3, A1Q3InitObject, 1};
-constexpr SQUESTOBJECTINITROW sgcInit18 = {11, nullptr, 0};
-constexpr SQUESTOBJECTINITROW sgcInit19 = {11, nullptr, 0};
+constexpr SQUESTOBJECTINITROW sgcInit18 = {11, A2Q4NpcObjectInitEarly, 0};
+constexpr SQUESTOBJECTINITROW sgcInit19 = {11, A2Q4NpcObjectInitLate, 0};
 constexpr SQUESTOBJECTINITROW sgcInit20 = {10, A2Q3ChestInit, 1};
 // Without quest 15 this object opens like the others (it cannot wait for a
 // quest that is not in the game).

@@ -84,6 +84,18 @@ void A4Q1NotifyNpcLeave(SGAMEDATA* ptGame);
 // exists and no live player stands within 12 of it (at once when the first
 // player had finished the quest); the players it credited are told.
 BOOL A2Q6CanNpcLeave(SGAMEDATA* ptGame, HUNIT hNpc);
+// The travelling mage of the second act's passage quest: whether it may go
+// on with its own behaviour, its walk to the passage (bContinue: behave as
+// usual; bIdle: wait 20 frames), and its one move home after arriving. The
+// guide of that quest: whether it stays at its post, the point it keeps to,
+// and whether it keeps close to it.
+BOOL A2Q4NpcCanProceed(SGAMEDATA* ptGame);
+void A2Q4NpcMove(SGAMEDATA* ptGame, HUNIT hNpc, BOOL* pbContinue, BOOL* pbIdle);
+BOOL A2Q4NpcMoveHomeOnce(SGAMEDATA* ptGame);
+BOOL A2Q4NpcStayHome(SGAMEDATA* ptGame);
+struct SUNITPOINT;
+BOOL A2Q4GetNpcPoint(SGAMEDATA* ptGame, SUNITPOINT* ptPoint);
+BOOL A2Q4NpcKeepClose(SGAMEDATA* ptGame);
 void A2Q6NotifyNpcLeave(SGAMEDATA* ptGame);
 void A5Q1AiRaiseStatus(SGAMEDATA* ptGame, HUNIT hUnit);
 

@@ -48,18 +48,6 @@ int32_t sQuestObjectOperate(SOBJECTPARAM* ptParam)
 
 } // namespace
 
-void A2Q4ObjInitFunc29(SOBJECTINITPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectInit.
-    sQuestObjectInit(ptParam);
-}
-
-void A2Q4ObjInitFunc30(SOBJECTINITPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectInit.
-    sQuestObjectInit(ptParam);
-}
-
 void A5Q2ObjInitFunc62(SOBJECTINITPARAM* ptParam)
 {
     // Stand-in: see sQuestObjectInit.
@@ -156,12 +144,6 @@ void A5Q6ObjInitFunc79(SOBJECTINITPARAM* ptParam)
     sQuestObjectInit(ptParam);
 }
 
-int32_t A2Q4ObjOperateFunc42(SOBJECTPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectOperate.
-    return sQuestObjectOperate(ptParam);
-}
-
 int32_t A5Q5ObjOperateFunc62(SOBJECTPARAM* ptParam)
 {
     // Stand-in: see sQuestObjectOperate.
@@ -208,16 +190,6 @@ int32_t A5Q6ObjOperateFunc72(SOBJECTPARAM* ptParam)
 {
     // Stand-in: see sQuestObjectOperate.
     return sQuestObjectOperate(ptParam);
-}
-
-void A2Q4ItemTransmuted(SGAMEDATA*, HUNIT)
-{
-    // Stand-in: no quest waits for the item yet.
-}
-
-void A2Q4LevelWarpUsed(SGAMEDATA*, int32_t)
-{
-    // Stand-in: no quest records the warp yet.
 }
 
 void A5Q3ApplyRewardStats(SGAMEDATA*, HUNIT)
@@ -268,13 +240,6 @@ void sInterimInit(SQUESTINFO* pQuest, int32_t eFilter)
 // Act 1.
 
 // Act 2.
-
-void A2Q4Init(SQUESTINFO* pQuest)
-{
-    // Stand-in: see sInterimInit. The real init fills the quest's slots,
-    // filters, data block and starting state.
-    sInterimInit(pQuest, 12);
-}
 
 // Act 3.
 

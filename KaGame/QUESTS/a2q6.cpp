@@ -173,9 +173,7 @@ constexpr std::array<int32_t, 6> sgcRowByState = {-1, 0, 1, 2, 3, 4};
 
 SQUESTINFO* sQuest(SGAMEDATA* ptGame)
 {
-    SQUESTINFO* pQuest = ptGame != nullptr ? QUESTSGetQuestInfo(ptGame, sgcId) : nullptr;
-    // A record of another making (no data block) is not this script's.
-    return pQuest != nullptr && pQuest->pData != nullptr ? pQuest : nullptr;
+    return A1QuestWithData(ptGame, sgcId);
 }
 
 SA2Q6DATA* sData(SQUESTINFO* pQuest)
@@ -1075,39 +1073,15 @@ BOOL A2Q6CanNpcLeave(SGAMEDATA* ptGame, HUNIT hNpc)
     {
         return 0;
     }
-    struct SNEAR
-    {
-        HUNIT hNpc;
-        bool bNear;
-    } tNear{hNpc, false};
-    SUnitIterateLivePlayers(
-        ptGame,
-        [](SGAMEDATA*, HUNIT hPlayer, void* pData)
-        {
-            auto* ptNear = static_cast<SNEAR*>(pData);
-            if (UnitGetDistanceToUnit(hPlayer, ptNear->hNpc) < sgcLeaveDistance)
-            {
-                ptNear->bNear = true;
-            }
-        },
-        &tNear);
-    return tNear.bNear ? 0 : 1;
+    return A1LivePlayerWithin(ptGame, hNpc, sgcLeaveDistance) ? 0 : 1;
 }
 
 void A2Q6NotifyNpcLeave(SGAMEDATA* ptGame)
 {
-    if (sQuest(ptGame) == nullptr)
+    if (sQuest(ptGame) != nullptr)
     {
-        return;
+        A1QueueEventOnCredited(ptGame, sgcIndex, sgcEventServantLeaves);
     }
-    A1ForEachPlayer(ptGame,
-                    [&](HUNIT hPlayer)
-                    {
-                        if (sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED))
-                        {
-                            SUnitQueueEventCode(hPlayer, sgcEventServantLeaves, hPlayer);
-                        }
-                    });
 }
 
 void A2Q6Init(SQUESTINFO* pQuest)

@@ -263,10 +263,11 @@ TEST_F(ObjExchangeTest, TheQuestObjectTakesOnlyItsQuestItem)
     EXPECT_EQ(hAltar->nMode, 1);
     EXPECT_EQ(SUnitGetInteractUnit(m_ptGame, hPlayer), hAltar) << "the dialog stays open";
     m_tItem->dwCode = KaCode("hst ");
+    const uint32_t dwItemId = hItem->dwUnitId;
     Place3(hPlayer, hAltar, hItem);
     // The quest takes the staff from the player and the socket holds it.
     EXPECT_EQ(hAltar->nMode, 1);
-    EXPECT_EQ(SUnitFindUnit(m_ptGame, UNIT_ITEM, hItem->dwUnitId), nullptr) << "the quest took the item";
+    EXPECT_EQ(SUnitFindUnit(m_ptGame, UNIT_ITEM, dwItemId), nullptr) << "the quest took the item";
     EXPECT_EQ(SUnitGetInteractUnit(m_ptGame, hPlayer), nullptr);
 }
 

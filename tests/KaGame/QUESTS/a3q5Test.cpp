@@ -20,8 +20,8 @@ constexpr int32_t kTalkLevel = 82;
 constexpr int32_t kGateLevel = 100;
 constexpr int32_t kGateSide = 101;
 constexpr int32_t kGuardian = 366;
-constexpr int32_t kGate = 357;
-constexpr int32_t kGuardianSpot = 358;
+constexpr int32_t kGate = 368;
+constexpr int32_t kGuardianSpot = 369;
 constexpr uint32_t kFlail = KaCode("qf1 ");
 constexpr uint32_t kRestored = KaCode("qf2 ");
 

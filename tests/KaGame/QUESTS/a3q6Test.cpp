@@ -19,7 +19,7 @@ constexpr int32_t kFirstLevel = 98;
 constexpr int32_t kMidLevel = 100;
 constexpr int32_t kLastLevel = 102;
 constexpr int32_t kOpenLevel = 104;
-constexpr int32_t kFirstObject = 359;
+constexpr int32_t kFirstObject = 370;
 constexpr int32_t kSecondObject = 341;
 constexpr uint32_t kStone = KaCode("mss ");
 
@@ -138,7 +138,7 @@ TEST_F(A3Q6Test, ATravelObjectElsewhereOpensBothObjects)
 
 TEST_F(A3Q6Test, TheElderStandsAtHisSpotUntilTheQuestIsDone)
 {
-    const HUNIT hSpot = Act3Object(360, kAct3Town);
+    const HUNIT hSpot = Act3Object(372, kAct3Town);
     InitObject(A3Q6ObjInitFunc52, hSpot);
     EXPECT_EQ(Monsters(297).size(), 1u);
     InitObject(A3Q6ObjInitFunc52, hSpot);

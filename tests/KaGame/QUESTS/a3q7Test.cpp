@@ -29,7 +29,7 @@ protected:
     {
         const size_t nRoom = RoomOf(kLevel);
         const SUNITPOINT tCentre = CentreOf(nRoom);
-        const HUNIT hSpot = PlaceAt(UNIT_OBJECT, 361, nRoom, tCentre.nX - 4, tCentre.nY);
+        const HUNIT hSpot = PlaceAt(UNIT_OBJECT, 373, nRoom, tCentre.nX - 4, tCentre.nY);
         InitObject(A3Q7ObjInitFunc43, hSpot);
         const std::vector<HUNIT> vWalkers = Monsters(kWalker);
         EXPECT_EQ(vWalkers.size(), 1u);
@@ -98,7 +98,7 @@ TEST_F(A3Q7Test, AFirstPlayerWhoHadTheArrivalKeepsTheWalkerAway)
     QUESTSPlayerEnterGame(m_ptGame, hPlayer, 0);
     EXPECT_TRUE(GameFlag(kIndex, 13));
     const size_t nRoom = RoomOf(kLevel);
-    const HUNIT hSpot = PlaceAt(UNIT_OBJECT, 361, nRoom, CentreOf(nRoom).nX - 4, CentreOf(nRoom).nY);
+    const HUNIT hSpot = PlaceAt(UNIT_OBJECT, 373, nRoom, CentreOf(nRoom).nX - 4, CentreOf(nRoom).nY);
     InitObject(A3Q7ObjInitFunc43, hSpot);
     EXPECT_TRUE(Monsters(kWalker).empty());
 }
