@@ -142,7 +142,7 @@ constexpr AIMAINCHART sgAiFunctionTable = {{
     /* 102 Shuttle */ {0, AIShuttleInit, AIShuttleThink, nullptr},
     /* 103 OwnerCaster */ {0, nullptr, AIOwnerCasterThink, nullptr},
     /* 104 CorpseShooter */ {0, AIChargedPetInit, AICorpseShooterThink, nullptr},
-    /* 105 Mimic */ {2, nullptr, nullptr, nullptr},
+    /* 105 Mimic */ {2, AIMimicInit, AIMimicThink, nullptr},
     /* 106 SkillPet */ {2, nullptr, nullptr, nullptr},
     /* 107 Familiar */ {2, AIFamiliarInit, AIFamiliarThink, nullptr},
     /* 108 Companion */ {0, nullptr, AICompanionThink, nullptr},

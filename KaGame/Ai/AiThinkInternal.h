@@ -418,13 +418,21 @@ void AIHirelingFight(SGAMEDATA* ptGame, HUNIT hHireling, int32_t nClass, HUNIT h
 void AIHirelingChooseSkill(SGAMEDATA* ptGame, HUNIT hHireling, int32_t nClass, int32_t nHirelingId,
                            HUNIT hTarget, SSEED* ptSeed);
 
-// --- AiPets.cpp: summoned pets of rows 101 to 104 and 107 to 112.
+// --- AiPets.cpp: summoned pets of rows 101 to 105 and 107 to 112. Whether a
+// pet may use a skill that summons (never one making its own kind or the kind
+// of pet it is); whether the mimic may use its copy of an owner's skill now
+// (class, situation, mana and fatigue; using it adds fatigue).
 void AIChargedPetInit(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
 void AIChargedShooterThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
 void AICorpseShooterThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
 void AIShuttleInit(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
 void AIShuttleThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
 void AIOwnerCasterThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+BOOL AIPetMayUseSummonSkill(SGAMEDATA* ptGame, HUNIT hOwner, HUNIT hPet, int32_t nSkill);
+BOOL AIMimicCanUseSkill(SGAMEDATA* ptGame, HUNIT hPet, HUNIT hOwner, HSKILL hSkill, int32_t nSkill,
+                        const SAIPARMS* ptParms);
+void AIMimicInit(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIMimicThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
 void AIFamiliarInit(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
 void AIFamiliarThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
 void AIWarpingPetThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
