@@ -2,8 +2,10 @@
 // around 4 players, the AI's own share of such a frame, the same with the
 // bundled classes on their own fighting rows, one think of each fighting row,
 // one think that starts a walk (compare with GameFrameBench's
-// BM_MonsterModeChangeWithPath), and the target finder over 8 full target
-// lists.
+// BM_MonsterModeChangeWithPath), the target finder over 8 full target
+// lists, an end boss's think over 8 players and their pets, a ritual
+// gathering, and the AI's share of a frame on the burrower, spawner, ritual,
+// rider, boss and small rows.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -372,10 +374,9 @@ void BM_AiThinkThatStartsAWalk(benchmark::State& tState)
 }
 BENCHMARK(BM_AiThinkThatStartsAWalk);
 
-// The target finder of a monster over 8 players' lists, each with 6 summons.
-void BM_AiFindTargetOver8Lists(benchmark::State& tState)
+// 8 players in as many rooms, each with 6 summons on his target list.
+void sPlayersWithPets(AiBench& tBench)
 {
-    AiBench tBench;
     for (int32_t nPlayer = 0; nPlayer < 8; ++nPlayer)
     {
         HUNIT hPlayer = tBench.Player(nPlayer, 20, 20);
@@ -388,6 +389,13 @@ void BM_AiFindTargetOver8Lists(benchmark::State& tState)
             }
         }
     }
+}
+
+// The target finder of a monster over 8 players' lists, each with 6 summons.
+void BM_AiFindTargetOver8Lists(benchmark::State& tState)
+{
+    AiBench tBench;
+    sPlayersWithPets(tBench);
     HUNIT hMonster = tBench.Place(UNIT_MONSTER, 8, 20, 20);
     SUnitSetAlignment(hMonster, 0, 0);
     SAICONTROL* ptAi = SUnitGetAiControl(hMonster);
@@ -400,6 +408,116 @@ void BM_AiFindTargetOver8Lists(benchmark::State& tState)
     }
 }
 BENCHMARK(BM_AiFindTargetOver8Lists);
+
+// The bundled tables' AI charts with the fixture class on the row and
+// middling aip values.
+SMONSTERSTATS* sOnBuiltInRow(int16_t nRow)
+{
+    AIInstallCharts(nullptr);
+    auto* ptRow = const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(kClass));
+    ptRow->nAI = nRow;
+    const int16_t anAip[8] = {50, 20, 50, 50, 8, 5, 30, 15};
+    for (int32_t i = 0; i < 8; ++i)
+    {
+        ptRow->nAiParam[i][0] = anAip[i];
+    }
+    return ptRow;
+}
+
+// One think of the end boss (row 135) from the neutral mode, its target
+// scored over 8 players' lists with 6 summons each.
+void BM_BossThinkOver8PlayersAndPets(benchmark::State& tState)
+{
+    AiBench tBench;
+    sOnBuiltInRow(135);
+    sPlayersWithPets(tBench);
+    HUNIT hBoss = tBench.Place(UNIT_MONSTER, 8, 20, 20);
+    SUnitSetAlignment(hBoss, 0, 0);
+    SAICONTROL* ptAi = SUnitGetAiControl(hBoss);
+    ptAi->wFlags |= AIFLAG_HAD_TARGET;
+    AISetState(tBench.Game(), hBoss, ptAi, 0);
+    for (auto _ : tState)
+    {
+        AIIdle(tBench.Game(), hBoss, 1);
+        AIThink(tBench.Game(), hBoss, 0, 0);
+        benchmark::DoNotOptimize(UnitGetMode(hBoss));
+    }
+}
+BENCHMARK(BM_BossThinkOver8PlayersAndPets);
+
+// The ritual starter gathering four kin around a player (row 25): each run
+// starts from the same parameters.
+void BM_RitualGather(benchmark::State& tState)
+{
+    constexpr int16_t kRitualKin = 118;
+    constexpr uint32_t kFindable = 0x2 | 0x4 | 0x8;
+    AiBench tBench;
+    SMONSTERSTATS* ptRow = sOnBuiltInRow(25);
+    const int16_t nBaseId = ptRow->nBaseId;
+    ptRow->nBaseId = kRitualKin;
+    tBench.Player(4, 20, 30);
+    std::vector<HUNIT> vDancers;
+    std::vector<SAICONTROL> vStart;
+    for (int32_t i = 0; i < 5; ++i)
+    {
+        HUNIT hDancer = tBench.Place(UNIT_MONSTER, 4, 10 + 3 * i, 26);
+        SUnitSetAlignment(hDancer, 0, 0);
+        hDancer->dwFlags |= kFindable;
+        SAICONTROL* ptAi = SUnitGetAiControl(hDancer);
+        ptAi->wFlags |= AIFLAG_HAD_TARGET;
+        AISetState(tBench.Game(), hDancer, ptAi, 0);
+        vDancers.push_back(hDancer);
+        vStart.push_back(*ptAi);
+    }
+    vStart[0].nParam1 = 4;
+    for (auto _ : tState)
+    {
+        for (size_t i = 0; i < vDancers.size(); ++i)
+        {
+            SAICONTROL* ptAi = SUnitGetAiControl(vDancers[i]);
+            ptAi->nParam1 = vStart[i].nParam1;
+            ptAi->nParam2 = vStart[i].nParam2;
+            ptAi->nParam3 = vStart[i].nParam3;
+        }
+        AIIdle(tBench.Game(), vDancers[0], 1);
+        EventRemoveUnitEvents(tBench.Game(), vDancers[0], UNIT_EVENT_AI, 0);
+        AIThink(tBench.Game(), vDancers[0], 0, 0);
+        benchmark::DoNotOptimize(SUnitGetAiControl(vDancers[1])->nParam1);
+    }
+    // Five kin make the five-member figure.
+    tState.counters["figure"] = SUnitGetAiControl(vDancers[1])->nParam1;
+    ptRow->nBaseId = nBaseId;
+}
+BENCHMARK(BM_RitualGather);
+
+// The AI's part of a frame with 200 monsters on the burrower, spawner,
+// ritual, rider, boss and small rows (a row per monster in turn); compare
+// with 20 % of the 78 us frame budget.
+void BM_AiShareOfAFrameOnSpecialRows(benchmark::State& tState)
+{
+    AiBench tBench;
+    SMONSTERSTATS* ptRow = sOnBuiltInRow(2);
+    for (const int32_t nRoom : {0, 2, 4, 8})
+    {
+        tBench.Player(nRoom, 20, 20);
+    }
+    const std::vector<HUNIT> vMonsters = tBench.Monsters();
+    const int16_t anRows[] = {23, 52, 56, 57,  40,  43,  45,  46,  66, 68, 76, 77, 80, 92, 82,
+                              83, 84, 25, 113, 115, 122, 135, 140, 51, 42, 59, 86, 88, 90, 99};
+    SGAMEDATA* ptGame = tBench.Game();
+    size_t nNext = 0;
+    for (auto _ : tState)
+    {
+        for (size_t n = 0; n < vMonsters.size() / 15; ++n)
+        {
+            ptRow->nAI = anRows[nNext % std::size(anRows)];
+            AIThink(ptGame, vMonsters[nNext], 0, 0);
+            nNext = (nNext + 1) % vMonsters.size();
+        }
+    }
+    tState.SetItemsProcessed(tState.iterations());
+}
+BENCHMARK(BM_AiShareOfAFrameOnSpecialRows)->Unit(benchmark::kMicrosecond)->Iterations(500);
 
 } // namespace
 

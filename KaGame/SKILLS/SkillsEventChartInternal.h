@@ -67,7 +67,8 @@ int32_t sEventFunc03(SGAMEDATA* ptGame, int32_t nEvent, HUNIT hUnit, HUNIT hOthe
                      uint32_t dwSkill, uint32_t dwLevel);
 
 // SkillShaman: shape-change skills
-inline constexpr PTSKILLEVENTFUNC sEventFunc25 = nullptr;
+int32_t sEventFunc25(SGAMEDATA* ptGame, int32_t nEvent, HUNIT hUnit, HUNIT hOther, SDAMAGE* ptDamage,
+                     uint32_t dwSkill, uint32_t dwLevel);
 
 // SkillWlk: curses
 int32_t sEventFunc04(SGAMEDATA* ptGame, int32_t nEvent, HUNIT hUnit, HUNIT hOther, SDAMAGE* ptDamage,

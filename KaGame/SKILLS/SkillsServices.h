@@ -219,8 +219,10 @@ int32_t SkillsApplyAuraState(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hOwner, int32
 // A stacking state after a blow that landed (value A of the skill in use):
 // one more stack, at most the skill level, and the stats of that many.
 int32_t SkillsAddStackingState(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
-void SkillsApplyTargetState(SGAMEDATA* ptGame, HUNIT hOwner, HUNIT hTarget, int32_t nFrames, int32_t nSkill,
-                            int32_t nLevel);
+// The skill's target state on a unit its missile hit, for the frames, with
+// the caster's aura stats and riding missile (0 without a caster or level).
+int32_t SkillsApplyTargetState(SGAMEDATA* ptGame, HUNIT hOwner, HUNIT hTarget, int32_t nFrames,
+                               int32_t nSkill, int32_t nLevel);
 void SkillsSetAuraStats(HUNIT hUnit, SSTATLIST* ptList, const SSKILLSTATS* ptSkillsRow, int32_t nSkill,
                         int32_t nLevel);
 void SkillsSetPassiveStats(HUNIT hUnit, SSTATLIST* ptList, const SSKILLSTATS* ptSkillsRow, int32_t nSkill,
@@ -373,8 +375,10 @@ void SkillsScaleModeTime(HUNIT hUnit, int32_t nPercent);
 BOOL SkillsCanApplySpecialState(HUNIT hMonster, int32_t nSpecialState);
 HUNIT SkillsFindTargetNear(HUNIT hUnit, HUNIT hCentre, int32_t nSkill, int32_t nLevel);
 // The first hostile selectable corpse within nRadius of the unit (the value
-// is not read); NULL when there is none.
+// is not read); NULL when there is none. Whether a unit is a living monster
+// of an ordinary class that a hunter may chase (the game is not read).
 HUNIT SkillsFindTargetInRadius(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hValue, int32_t nRadius);
+BOOL SkillsTestMonsterTarget(SGAMEDATA* ptGame, HUNIT hUnit);
 int32_t SkillsGetMeleeReach(HUNIT hUnit);
 void SkillsAttachStat68List(HUNIT hUnit, int32_t nValue);
 void SkillsDetachFromMonsterOwner(HUNIT hUnit);

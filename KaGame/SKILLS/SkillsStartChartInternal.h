@@ -63,11 +63,11 @@ inline constexpr PTSKILLSTARTFUNC sSrvStFunc35 = nullptr;
 inline constexpr PTSKILLSTARTFUNC sSrvStFunc36 = nullptr;
 
 // SkillShaman: shape-change, summoning and stacking skills
-inline constexpr PTSKILLSTARTFUNC sSrvStFunc56 = nullptr;
-inline constexpr PTSKILLSTARTFUNC sSrvStFunc57 = nullptr;
-inline constexpr PTSKILLSTARTFUNC sSrvStFunc58 = nullptr;
-inline constexpr PTSKILLSTARTFUNC sSrvStFunc59 = nullptr;
-inline constexpr PTSKILLSTARTFUNC sSrvStFunc60 = nullptr;
+int32_t sSrvStFunc56(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvStFunc57(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvStFunc58(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvStFunc59(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvStFunc60(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
 
 // SkillMonst: monster blows, movement, summons and healing
 inline constexpr PTSKILLSTARTFUNC sSrvStFunc25 = nullptr;

@@ -668,6 +668,38 @@ TEST_F(MissTableTest, ATimedStateIsCreatedOrRefreshed)
     EXPECT_EQ(StatsGetListExpireFrame(ptList), static_cast<int32_t>(m_ptGame->dwFrame) + 5);
 }
 
+// Hit 53 puts the skill's target state on the unit hit for the frames the
+// missile has left, with the owner's aura stats and a missile riding on it.
+TEST_F(MissTableTest, AHitLeavesTheSkillsStateForTheFramesLeft)
+{
+    katest::ScopedRow<SSKILLSTATS> tSkill(const_cast<SSKILLSTATS*>(DataTablesGetSkillStats(0)));
+    constexpr int32_t kState = 117;   // pinned
+    constexpr int32_t kAuraStat = 27; // damage_percent
+    tSkill->nAuraTargetState = kState;
+    tSkill->nAuraStat[0] = kAuraStat;
+    tSkill->nAuraStatCalc[0] = DataTablesGetSkillStats(140)->nCalc[0]; // lvl * 10
+    tSkill->nELen = 100;
+    tSkill->nSrvMissileA = kChild;
+    tSkill->nSrvMissileB = -1;
+    tSkill->nSrvMissileC = -1;
+    HUNIT hFoe = Foe();
+    HUNIT hMissile = Fire(kParent, 10, 0, 2);
+    MissileSetParam(hMissile, static_cast<int32_t>(m_ptGame->dwFrame) + 30);
+    EXPECT_EQ(MissModeCallHitFunc(m_ptGame, hMissile, hFoe, 53), MISSILEHIT_DAMAGE);
+    SSTATLIST* ptList = StatsGetListByState(hFoe, kState);
+    ASSERT_NE(ptList, nullptr);
+    EXPECT_EQ(StatsGetListExpireFrame(ptList), static_cast<int32_t>(m_ptGame->dwFrame) + 30);
+    EXPECT_EQ(StatsGetListStat(ptList, kAuraStat, 0), 20);
+    const std::vector<HUNIT> vRiders = After(hMissile);
+    ASSERT_EQ(vRiders.size(), 1u);
+    EXPECT_EQ(UnitGetClass(vRiders[0]), kChild);
+    EXPECT_EQ(MissileGetParam(vRiders[0]), UNIT_PLAYER);
+    EXPECT_EQ(MissileGetCounter(vRiders[0]), static_cast<int32_t>(UnitGetId(m_hHero)));
+    // Nine frames or fewer left: nothing more.
+    MissileSetParam(hMissile, static_cast<int32_t>(m_ptGame->dwFrame) + 9);
+    EXPECT_EQ(MissModeCallHitFunc(m_ptGame, hMissile, Foe(), 53), MISSILEHIT_END);
+}
+
 TEST_F(MissTableTest, DamageHandlers)
 {
     HUNIT hFoe = Foe();

@@ -6,11 +6,17 @@
 
 #include <algorithm>
 
+#include "KaCommon/DATATBLS/Levels.h"
+#include "KaCommon/DATATBLS/MonStats.h"
+#include "KaCommon/DRLG/DrlgLogic.h"
 #include "KaCommon/UNITS/PlayerInfo.h"
+#include "KaCommon/UNITS/Seed.h"
 #include "KaGame/GAME/Frame.h"
 #include "KaGame/MONSTER/MonsterServices.h"
 #include "KaGame/OBJECTS/ObjectServices.h"
 #include "KaGame/QUESTS/QuestsServices.h"
+#include "KaGame/UNIT/SUnitInactive.h"
+#include "support/ScopedRow.h"
 #include "tests/KaGame/QUESTS/Act4Fixture.h"
 
 // The file's own names, kept apart from other test files compiled in the same batch.
@@ -188,6 +194,79 @@ TEST_F(A4Q2Test, TheBossWaitsForItsSpawnPointAndSwitchesWorkOnce)
     InitSpawnPoint();
     RunTimers(2);
     EXPECT_EQ(Monsters(kBoss).size(), 1u);
+}
+
+// Once the level is cleared, a room of it that the frame activates gets no
+// monsters, though its region is full; before the clearing a room does.
+TEST_F(A4Q2Test, AClearedLevelIsNotPopulatedAgain)
+{
+    auto* ptLevelRow = const_cast<SLEVELDATA*>(DataTablesGetLevelData(kAct4Last));
+    const katest::ScopedRow<SLEVELDATA> tLevel(ptLevelRow);
+    auto* ptClassRow = const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(kMonsterClass));
+    const katest::ScopedRow<SMONSTERSTATS> tClass(ptClassRow);
+    ptClassRow->dwFlags |= 1u << MONSTATSFLAG_ISSPAWN;
+    ptClassRow->nRarity = 1;
+    ptClassRow->nMinGrp = 1;
+    ptClassRow->nMaxGrp = 2;
+    ptLevelRow->nMon[0] = static_cast<int16_t>(kMonsterClass);
+    ptLevelRow->nNMon[0] = static_cast<int16_t>(kMonsterClass);
+    ptLevelRow->nMonCount = 1;
+    ptLevelRow->nNMonCount = 1;
+    ptLevelRow->nUMonCount = 0;
+    ptLevelRow->nNumMon = 1;
+    ptLevelRow->nRangedSpawn = 0;
+    ptLevelRow->nMonDen[0] = 20000;
+    MonRegionFreeAll(m_ptGame->hMemPool, &m_ptGame->ptMonsterRegions);
+    SSEED tSeed{};
+    SeedInit(&tSeed, 1234);
+    MonRegionFill(m_ptGame->hMemPool, &m_ptGame->ptMonsterRegions, &tSeed, 1234, 0, 0);
+
+    const auto fnPopulated = [this](size_t nRoom)
+    {
+        const HROOM hRoom = Room(nRoom);
+        DrlgBuildUniformLogicalRoom(hRoom->ptDrlgRoom);
+        MonSpawnPopulateRoom(m_ptGame, hRoom);
+        int32_t nMonsters = 0;
+        for (HUNIT hUnit = hRoom->ptUnitFirst; hUnit != nullptr; hUnit = hUnit->ptRoomNext)
+        {
+            nMonsters += UnitGetType(hUnit) == UNIT_MONSTER && UnitGetClass(hUnit) == kMonsterClass ? 1 : 0;
+        }
+        return nMonsters;
+    };
+    EXPECT_GT(fnPopulated(RoomOf(kAct4Last)), 0);
+    ClearTheLevel(Act4Player(kAct4Last));
+    EXPECT_EQ(fnPopulated(RoomOf(kAct4Last) + 1), 0);
+}
+
+// A room of the cleared level brought back from storage gets back its dead
+// and the boss's class, never a living monster; before the clearing it does.
+TEST_F(A4Q2Test, AClearedLevelRestoresNoLivingMonster)
+{
+    const auto fnStoreAndRestore = [this](size_t nRoom)
+    {
+        for (const int32_t nClass : {kMonsterClass, kBoss})
+        {
+            const HUNIT hUnit = Place(UNIT_MONSTER, nClass, nRoom);
+            SUnitInactiveStoreUnit(m_ptGame, hUnit);
+            SUnitFreeUnit(m_ptGame, hUnit);
+        }
+        SUnitInactiveRestoreRoom(m_ptGame, Room(nRoom));
+        std::vector<int32_t> vClasses;
+        for (HUNIT hUnit = Room(nRoom)->ptUnitFirst; hUnit != nullptr; hUnit = hUnit->ptRoomNext)
+        {
+            // The wardens and their groups stand in the level too.
+            const int32_t nClass = UnitGetClass(hUnit);
+            if (UnitGetType(hUnit) == UNIT_MONSTER && (nClass == kMonsterClass || nClass == kBoss))
+            {
+                vClasses.push_back(nClass);
+            }
+        }
+        std::sort(vClasses.begin(), vClasses.end());
+        return vClasses;
+    };
+    EXPECT_EQ(fnStoreAndRestore(RoomOf(kAct4Last)), (std::vector<int32_t>{kMonsterClass, kBoss}));
+    ClearTheLevel(Act4Player(kAct4Last));
+    EXPECT_EQ(fnStoreAndRestore(RoomOf(kAct4Last) + 1), std::vector<int32_t>{kBoss});
 }
 
 TEST_F(A4Q2Test, AMarkerSpotInNoRoomIsDropped)
