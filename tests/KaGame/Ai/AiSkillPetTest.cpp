@@ -163,6 +163,42 @@ TEST_F(AiSkillPetTest, ASummonedPetLearnsItsOwnersClassSkills)
     }
 }
 
+// A streamed skill is used again at each think while the pet has someone to
+// hit, counting its repeats down; without a target the stream ends.
+TEST_F(AiSkillPetTest, AStreamedSkillRepeatsWhileThereIsATarget)
+{
+    GiveSkills({{1, MONMODE_SKILL1}});
+    const int32_t nStream = m_tRow->nSkill[0];
+    katest::ScopedRow<SSKILLSTATS> tStream(const_cast<SSKILLSTATS*>(DataTablesGetSkillStats(nStream)));
+    tStream->nRange = SKILLRANGE_RNG;
+    tStream->nMonAnim = MONMODE_SKILL1;
+    SetAip({20, 30, 10, 0, 0, 0, 0, -1});
+    m_tRow->nAiParam[1][NUM_DIFFICULTIES - 1] = 40;
+    HUNIT hOwner = PlayerAt(40, 50);
+    HUNIT hPet = Pet(106, hOwner);
+    HUNIT hTarget = MonsterAt(48, 40);
+    SkillsSetLevel(hPet, nStream, 1, 0, __FILE__, __LINE__);
+    Ai(hPet)->nParam1 = 3;
+    Ai(hPet)->nParam2 = nStream;
+    for (int32_t nLeft = 2; nLeft >= 0; --nLeft)
+    {
+        SCOPED_TRACE(testing::Message() << nLeft << " left");
+        AIIdle(m_ptGame, hPet, 1);
+        UnitSetUsedSkill(hPet, nullptr);
+        SAIPARMS tParms{Ai(hPet), hTarget, 8, 0, &*m_tRow, &*m_tRow2};
+        AISkillPetThink(m_ptGame, hPet, &tParms);
+        ASSERT_NE(UnitGetUsedSkill(hPet), nullptr);
+        EXPECT_EQ(SkillsGetType(UnitGetUsedSkill(hPet), __FILE__, __LINE__), nStream);
+        EXPECT_EQ(Ai(hPet)->nParam1, nLeft);
+    }
+    Ai(hPet)->nParam1 = 2;
+    AIIdle(m_ptGame, hPet, 1);
+    SAIPARMS tParms{Ai(hPet), nullptr, AI_NO_DISTANCE, 0, &*m_tRow, &*m_tRow2};
+    AISkillPetThink(m_ptGame, hPet, &tParms);
+    EXPECT_EQ(Ai(hPet)->nParam1, 0);
+    EXPECT_EQ(Ai(hPet)->nParam2, 0);
+}
+
 // Sixteen enemies pressing on the pet: whatever the draw, it runs back to its
 // owner instead of fighting.
 TEST_F(AiSkillPetTest, APetInADeepCrowdAlwaysRunsToItsOwner)
