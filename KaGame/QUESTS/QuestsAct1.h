@@ -262,11 +262,14 @@ void A1SetStatusForAll(SQUESTINFO* pQuest, uint8_t bStatus, BOOL bIterate, HUNIT
 }
 
 // The game's record of the quest when its script made its data block (a
-// record without one is not the script's), else null.
-inline SQUESTINFO* A1QuestWithData(SGAMEDATA* ptGame, int32_t nQuestId)
+// record without one is not the script's) and, with a filter of 0 or more,
+// the record indexes its flags by that filter; else null.
+inline SQUESTINFO* A1QuestWithData(SGAMEDATA* ptGame, int32_t nQuestId, int32_t eFilter = -1)
 {
     SQUESTINFO* pQuest = ptGame != nullptr ? QUESTSGetQuestInfo(ptGame, nQuestId) : nullptr;
-    return pQuest != nullptr && pQuest->pData != nullptr ? pQuest : nullptr;
+    return pQuest != nullptr && pQuest->pData != nullptr && (eFilter < 0 || pQuest->eFilter == eFilter)
+               ? pQuest
+               : nullptr;
 }
 
 // The fields every small script (introductions, talk-only quests) sets

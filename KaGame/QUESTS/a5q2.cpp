@@ -108,8 +108,7 @@ bool sFlag(SGAMEDATA* ptGame, HUNIT hPlayer, int nFlag)
 
 SQUESTINFO* sQuest(SGAMEDATA* ptGame)
 {
-    SQUESTINFO* pQuest = ptGame != nullptr ? QUESTSGetQuestInfo(ptGame, sgcId) : nullptr;
-    return pQuest != nullptr && pQuest->pData != nullptr && pQuest->eFilter == sgcIndex ? pQuest : nullptr;
+    return A1QuestWithData(ptGame, sgcId, sgcIndex);
 }
 
 void sBroadcast(SQUESTINFO* pQuest, uint8_t bStatus, uint8_t bNotice = 0, BOOL bIterate = 1)

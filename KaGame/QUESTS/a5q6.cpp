@@ -108,14 +108,12 @@ bool sFlag(SGAMEDATA* ptGame, HUNIT hPlayer, int nFlag)
 
 SQUESTINFO* sQuest(SGAMEDATA* ptGame)
 {
-    SQUESTINFO* pQuest = ptGame != nullptr ? QUESTSGetQuestInfo(ptGame, sgcId) : nullptr;
-    return pQuest != nullptr && pQuest->pData != nullptr && pQuest->eFilter == sgcIndex ? pQuest : nullptr;
+    return A1QuestWithData(ptGame, sgcId, sgcIndex);
 }
 
 void sBroadcast(SQUESTINFO* pQuest, uint8_t bStatus)
 {
-    pQuest->bNotice = 0;
-    QUESTSSetStatus(pQuest, bStatus, nullptr, A1StatusTest<sgcId, sgcIndex>, 1);
+    A1SetStatusForAll<sgcId, sgcIndex>(pQuest, bStatus, 1);
 }
 
 void sUpdateRecords(SQUESTINFO* pQuest)
