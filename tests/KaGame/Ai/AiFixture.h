@@ -1,5 +1,5 @@
 #pragma once
-// A wild level of 3 x 3 rooms with the bundled tables, a fighting monster
+// A wild level of 3 x 3 rooms (or another grid) with the bundled tables, a fighting monster
 // class whose rows the tests may change, units placed at exact spots, and the
 // frames of the event wheel.
 #include <gtest/gtest.h>
@@ -27,8 +27,8 @@ protected:
     static constexpr int32_t kWildLevel = 2;
     static constexpr uint32_t kTargetable = 0x4;
 
-    AiFixture()
-        : ServerUnitFixture(3, 3, kWildLevel),
+    explicit AiFixture(int32_t nColumns = 3, int32_t nRows = 3)
+        : ServerUnitFixture(nColumns, nRows, kWildLevel),
           m_tRow(const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(kMonsterClass))),
           m_tRow2(const_cast<SMONSTERSTATS2*>(MonsterGetStats2Row(kMonsterClass)))
     {

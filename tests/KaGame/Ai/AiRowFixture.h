@@ -22,7 +22,7 @@ protected:
     static constexpr int32_t kStatMaxLife = 7;
     static constexpr int32_t kNoThink = -1;
 
-    AiRowFixture()
+    explicit AiRowFixture(int32_t nColumns = 3, int32_t nRows = 3) : AiFixture(nColumns, nRows)
     {
         m_tRow2->dwModes |= 1u << MONMODE_ATTACK2 | 1u << MONMODE_CAST | 1u << MONMODE_SKILL1 |
                             1u << MONMODE_SKILL2 | 1u << MONMODE_SKILL3 | 1u << MONMODE_DEATH;
