@@ -14,3 +14,13 @@ void sSkillsSetInfernoAnim(const SSKILLSTATS* ptRow, HUNIT hUnit);
 // The breath missile's range and frames: `calc1`, else the missile's
 // `Param2` + level - 1, within 1..255; 0 without a skill or missile row.
 int32_t sSkillsSetInfernoRange(HUNIT hUnit, HUNIT hMissile, int32_t nSkill, int32_t nLevel);
+// Brings a unit in a room back as a living, selectable unit (0 outside a
+// room).
+int32_t sSkillsRestoreUnit(struct SGAMEDATA* ptGame, HUNIT hUnit);
+// The event of a frame still to come in the unit's skill sequence or
+// animation, 0 when none comes.
+int32_t sSkillsHasLaterFrameEvent(HUNIT hUnit);
+// One skill blow on the target dealt at once; value A of the skill in use
+// is 1 when it landed, else 0.
+int32_t sSkillsSingleHit(struct SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hTarget, int32_t nSkill,
+                         int32_t nLevel);
