@@ -425,10 +425,12 @@ int32_t sSrvStFunc47(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLe
 }
 
 // Approach: a short walk toward the target; the skill acts on arrival.
+// Only monsters walk this way (a player's path has no toward type).
 int32_t sSrvStFunc48(SGAMEDATA* ptGame, HUNIT hUnit, int32_t, int32_t)
 {
     const HSKILL hSkill = sSkillInUse(hUnit);
-    if (hSkill == nullptr || hUnit->hPath == nullptr || sPathTarget(ptGame, hUnit) == nullptr)
+    if (hSkill == nullptr || UnitGetType(hUnit) != UNIT_MONSTER || hUnit->hPath == nullptr ||
+        sPathTarget(ptGame, hUnit) == nullptr)
     {
         return 0;
     }
