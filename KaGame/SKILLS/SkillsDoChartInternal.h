@@ -172,13 +172,13 @@ int32_t sSrvDoFunc059(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
 int32_t sSrvDoFunc061(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
 
 // SkillShaman: mounts, class changes and death spawns
-inline constexpr PTSKILLDOFUNC sSrvDoFunc128 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc129 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc131 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc133 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc135 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc140 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc147 = nullptr;
+int32_t sSrvDoFunc128(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc129(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc131(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc133(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc135(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc140(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc147(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
 
 // SkillMonst: monster missiles
 int32_t sSrvDoFunc085(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);

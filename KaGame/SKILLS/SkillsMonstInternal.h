@@ -24,3 +24,10 @@ int32_t sSkillsHasLaterFrameEvent(HUNIT hUnit);
 // is 1 when it landed, else 0.
 int32_t sSkillsSingleHit(struct SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hTarget, int32_t nSkill,
                          int32_t nLevel);
+// The class reached along the class's chain: its base class for 0 steps,
+// else the class that many links on; a link outside the table ends the walk
+// and is the answer; -1 for an invalid class.
+int32_t sSkillsWalkClassChain(int32_t nClass, int32_t nSteps);
+// The end of the death-spawn mark: a dead monster leaves the skill's summon
+// (or the default class) near it.
+void sSkillsDeathSpawnStateRemoved(HUNIT hUnit, int32_t nState, struct SSTATLIST* ptList);

@@ -93,9 +93,9 @@ int32_t sSrvStFunc20(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLe
 int32_t sSrvStFunc21(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
 
 // SkillShaman: mounts, class changes and death spawns
-inline constexpr PTSKILLSTARTFUNC sSrvStFunc61 = nullptr;
-inline constexpr PTSKILLSTARTFUNC sSrvStFunc62 = nullptr;
-inline constexpr PTSKILLSTARTFUNC sSrvStFunc63 = nullptr;
+int32_t sSrvStFunc61(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvStFunc62(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvStFunc63(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
 
 // SkillMonst: monster missiles
 int32_t sSrvStFunc46(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
