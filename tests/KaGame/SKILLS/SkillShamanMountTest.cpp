@@ -198,8 +198,8 @@ TEST_F(SkillShamanMountTest, AChangeFollowsTheChainOrLeavesTheClass)
     EXPECT_EQ(StatsGetUnitStat(hShell, 355, 0), kSkulker + 1);
 }
 
-// The death mark: a marked monster that dies leaves another near it; one
-// whose mark ends while it lives leaves nothing.
+// The death mark: a marked monster that dies (its lists go with its death)
+// leaves another near it; a mark that ends while it lives leaves nothing.
 TEST_F(SkillShamanMountTest, AMarkedMonsterSpawnsOnlyWhenItDies)
 {
     for (const bool bDies : {true, false})
@@ -207,18 +207,19 @@ TEST_F(SkillShamanMountTest, AMarkedMonsterSpawnsOnlyWhenItDies)
         HUNIT hTarget = Make(kMonsterClass, 4, bDies ? 0 : 6);
         SUnitSetAlignment(hTarget, 0, 0);
         Use(1, hTarget);
-        Skill().nSrvDoFunc = 133;
         EXPECT_EQ(sSrvDoFunc133(m_ptGame, m_hCaster, m_nSkill, 1), 1);
         ASSERT_NE(StatsGetState(hTarget, kDeathMark), 0);
-        SSTATLIST* ptList = StatsGetListByState(hTarget, kDeathMark);
-        ASSERT_NE(ptList, nullptr);
+        const size_t nBefore = Monsters().size();
         if (bDies)
         {
             SUnitDmgKillUnit(m_ptGame, hTarget, m_hCaster, 0);
-            ASSERT_TRUE(SUnitIsDead(hTarget));
         }
-        const size_t nBefore = Monsters().size();
-        sSkillsDeathSpawnStateRemoved(hTarget, kDeathMark, ptList);
+        else
+        {
+            SSTATLIST* ptList = StatsGetListByState(hTarget, kDeathMark);
+            ASSERT_NE(ptList, nullptr);
+            sSkillsDeathSpawnStateRemoved(hTarget, kDeathMark, ptList);
+        }
         EXPECT_EQ(StatsGetState(hTarget, kDeathMark), 0);
         EXPECT_EQ(Monsters().size(), nBefore + (bDies ? 1 : 0)) << bDies;
     }
@@ -268,6 +269,20 @@ TEST_F(SkillShamanMountTest, ASpawnAtAKeptSpotNeedsARoom)
     SkillsSetTargetType(hSkill, m_nX + 5);
     EXPECT_EQ(sSrvDoFunc135(m_ptGame, m_hCaster, m_nSkill, 1), 1);
     EXPECT_EQ(Monsters().size(), nBefore + 1);
+}
+
+// The restoring start brings a dead monster back whole but leaves it
+// unselectable; other units are refused.
+TEST_F(SkillShamanMountTest, TheRestoringStartLeavesTheMonsterUnselectable)
+{
+    HUNIT hDead = Make(kMonsterClass, 4, 0);
+    SUnitDmgKillUnit(m_ptGame, hDead, m_hCaster, 0);
+    ASSERT_TRUE(SUnitIsDead(hDead));
+    EXPECT_EQ(sSrvStFunc61(m_ptGame, hDead, m_nSkill, 1), 1);
+    EXPECT_EQ(StatsGetUnitStat(hDead, STAT_LIFE, 0), StatsGetUnitStat(hDead, STAT_MAXLIFE, 0));
+    EXPECT_EQ(hDead->dwFlags & 0xEu, 0u);
+    EXPECT_NE(hDead->dwFlags & 0x4000000u, 0u);
+    EXPECT_EQ(sSrvStFunc61(m_ptGame, Player(), m_nSkill, 1), 0);
 }
 
 } // namespace
