@@ -489,6 +489,10 @@ int32_t ClientAddPlayerToGame(SCLIENT* ptClient, SGAMEDATA* ptGame)
         ClientSetPlayerUnit(ptClient, hPlayer);
     }
     sSendPlayerRecords(ptGame, ptClient, hPlayer);
+    if (ptGame->dwExpansion != 0 && hPlayer != nullptr)
+    {
+        A5Q3ApplyRewardStats(ptGame, hPlayer);
+    }
     return 0;
 }
 

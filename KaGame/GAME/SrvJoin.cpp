@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "KaCommon/DATATBLS/RowIds.h"
+#include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaCommon/INVENTORY/Inventory.h"
 #include "KaCommon/INVENTORY/InventoryBelt.h"
 #include "KaCommon/Stats/Stats.h"
@@ -18,6 +19,7 @@
 #include "KaGame/GAME/SCmdQueue.h"
 #include "KaGame/PLAYER/PlayerServices.h"
 #include "KaGame/UNIT/Party.h"
+#include "KaGame/UNIT/SUnit.h"
 #include "Platform/KaNet/KaNet.h"
 #include "Platform/Tessel/Tessel.h"
 
@@ -818,6 +820,37 @@ void SrvSendCharacterUpdate(SCLIENT* ptClient, SGAMEDATA* ptGame)
         }
         sReportCharacter(ptOther);
     }
+}
+
+void SrvRemoveUnitFromClients(HUNIT hUnit, SGAMEDATA* ptGame)
+{
+    if (hUnit == nullptr || ptGame == nullptr)
+    {
+        return;
+    }
+    const HROOM hUnitRoom = UnitGetRoom(hUnit);
+    for (SCLIENT* ptClient = ClientGetFirstOfGame(ptGame); ptClient != nullptr && hUnitRoom != nullptr;
+         ptClient = ClientGetNext(ptClient))
+    {
+        // A client that stands in no room yet sees nothing to remove.
+        if (ptClient->eState != CLIENTSTATE_INGAME || ptClient->hRoom == nullptr)
+        {
+            continue;
+        }
+        HROOM* phNear = nullptr;
+        int32_t nNear = 0;
+        DungeonGetNearRooms(ptClient->hRoom, &phNear, &nNear);
+        bool bSees = ptClient->hRoom == hUnitRoom;
+        for (int32_t i = 0; i < nNear && !bSees; ++i)
+        {
+            bSees = phNear[i] != nullptr && phNear[i] == hUnitRoom;
+        }
+        if (bSees)
+        {
+            SCmdSendRemoveUnit(ptClient, UnitGetType(hUnit), UnitGetId(hUnit));
+        }
+    }
+    SUnitFreeUnit(ptGame, hUnit);
 }
 
 void SrvIterateClients(SGAMEDATA* ptGame, void (*pfn)(SCLIENT* ptClient, void* pData), void* pData)

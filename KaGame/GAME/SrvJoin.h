@@ -77,6 +77,9 @@ void SrvRemoveLeavingClient(uint32_t dwClientId);
 void SrvDropClient(SGAMEDATA* ptGame, uint32_t dwClientId, const char* szFile, int nLine);
 void SrvSaveAllPlayers(SGAMEDATA* ptGame);
 void SrvSendCharacterUpdate(SCLIENT* ptClient, SGAMEDATA* ptGame);
+// Tells every in-game client that sees the unit's room to remove the unit,
+// then frees it.
+void SrvRemoveUnitFromClients(HUNIT hUnit, SGAMEDATA* ptGame);
 // Calls fn (ptClient, pData) for every client in game.
 void SrvIterateClients(SGAMEDATA* ptGame, void (*pfn)(SCLIENT* ptClient, void* pData), void* pData);
 // The event message to every client of the game.

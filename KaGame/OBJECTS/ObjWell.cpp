@@ -41,6 +41,8 @@ constexpr int32_t sgcStatSkillPoints = 5;
 constexpr uint16_t sgcCodeRefused = 19;
 constexpr int32_t sgcDialogMode = 3;
 constexpr int32_t sgcQuestItemClass = 152;
+// The quest's socket opens its dialog in mode 1 (its own operate function).
+constexpr int32_t sgcQuestDialogMode = 1;
 constexpr int32_t sgcAltarClass = 337;
 constexpr std::array<int32_t, 2> sgcItemDialogClasses = {80, 90};
 constexpr uint32_t sgcQuestItemCode = KaCode("hst ");
@@ -221,7 +223,8 @@ bool sIsItemDialog(HUNIT hObject)
 // object, while the object waits in its dialog mode.
 bool sDialogOpen(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hObject)
 {
-    return hObject->nMode == sgcDialogMode && sIsItemDialog(hObject) &&
+    const int32_t nDialogMode = hObject->nClass == sgcQuestItemClass ? sgcQuestDialogMode : sgcDialogMode;
+    return hObject->nMode == nDialogMode && sIsItemDialog(hObject) &&
            SUnitGetInteractUnit(ptGame, hPlayer) == hObject;
 }
 

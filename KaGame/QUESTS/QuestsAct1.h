@@ -151,6 +151,43 @@ inline void A1SendSawDone(SGAMEDATA* ptGame, int32_t nIndex, int32_t nQuestId)
                     });
 }
 
+// Whether a live player stands closer than nDistance to the unit (a quest
+// character waits for the players to step away before it leaves).
+inline bool A1LivePlayerWithin(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nDistance)
+{
+    struct SNEAR
+    {
+        HUNIT hUnit;
+        int32_t nDistance;
+        bool bNear;
+    } tNear{hUnit, nDistance, false};
+    SUnitIterateLivePlayers(
+        ptGame,
+        [](SGAMEDATA*, HUNIT hPlayer, void* pData)
+        {
+            auto* ptNear = static_cast<SNEAR*>(pData);
+            if (UnitGetDistanceToUnit(hPlayer, ptNear->hUnit) < ptNear->nDistance)
+            {
+                ptNear->bNear = true;
+            }
+        },
+        &tNear);
+    return tNear.bNear;
+}
+
+// Queues the event code on every player credited at the record index.
+inline void A1QueueEventOnCredited(SGAMEDATA* ptGame, int32_t nIndex, uint16_t wCode)
+{
+    A1ForEachPlayer(ptGame,
+                    [&](HUNIT hPlayer)
+                    {
+                        if (A1Flag(ptGame, hPlayer, nIndex, QUESTFLAG_CREDITED))
+                        {
+                            SUnitQueueEventCode(hPlayer, wCode, hPlayer);
+                        }
+                    });
+}
+
 // Whether the unit stands in the room or in a room near his own that is it
 // (FALSE without either room).
 inline bool A1InOrNearRoom(HUNIT hUnit, HROOM hRoom)

@@ -36,3 +36,16 @@ void A2Q3ChestInit(SQUESTINFO* pQuest, SOBJECTINITPARAM* ptParam);
 BOOL A2Q6IsItemPlaced(SGAMEDATA* ptGame);
 BOOL A2Q6IsWayMade(SGAMEDATA* ptGame);
 void A2Q6SetItemLost(SGAMEDATA* ptGame, BOOL bLost, int32_t nLostStatus);
+// Quest 13's hooks: the use of the item "trs" (the chosen tomb told to the
+// player), whether level 73 is still closed to players, and the town spot of
+// the portal its servant opens (FALSE while no such portal is being made).
+void A2Q6UseItem(SGAMEDATA* ptGame, HUNIT hPlayer);
+BOOL A2Q6IsLevel73Closed(SGAMEDATA* ptGame);
+struct SUNITPOINT;
+BOOL A2Q6PortalTownSpot(SGAMEDATA* ptGame, SUNITPOINT* ptPoint, HROOM* phRoom);
+
+// Quest 11's hooks: the two mage markers' init functions (the early spot and
+// the late spot with the guide) and the passage beside an object of class 122.
+void A2Q4NpcObjectInitEarly(SQUESTINFO* pQuest, SOBJECTINITPARAM* ptParam);
+void A2Q4NpcObjectInitLate(SQUESTINFO* pQuest, SOBJECTINITPARAM* ptParam);
+void A2Q4PlacePassage(SGAMEDATA* ptGame, SQUESTINFO* pQuest, HUNIT hUnit);

@@ -27,6 +27,7 @@
 #include "KaGame/QUESTS/QuestsAct1.h"
 #include "KaGame/QUESTS/QuestsAct2.h"
 #include "KaGame/QUESTS/QuestsAct4.h"
+#include "KaGame/QUESTS/QuestsAct5.h"
 #include "KaGame/QUESTS/QuestsInternal.h"
 #include "KaGame/QUESTS/QuestsScriptsInternal.h"
 
@@ -54,25 +55,25 @@ struct SQUESTOBJECTHOOKROW
 // Classes 131 and 189 have their own branches below.
 constexpr std::array<SQUESTOBJECTHOOKROW, 12> sgcObjectHooks = {{
     {26, sgcNoQuest, A1Q4CageOpened},
-    {122, 11, nullptr},
+    {122, 11, A2Q4PlacePassage},
     {268, 4, A1Q4DropGold},
     {341, 20, nullptr},
     {367, 16, nullptr},
     {371, 5, A1Q5TargetObjectEvent},
     {376, 24, A4Q3WorkObjectDrops},
-    {459, sgcNoQuest, nullptr},
-    {460, sgcNoQuest, nullptr},
-    {461, sgcNoQuest, nullptr},
-    {474, 35, nullptr},
-    {475, 35, nullptr},
+    {459, sgcNoQuest, A5Q4PortalHook},
+    {460, sgcNoQuest, A5Q3MarkerHook},
+    {461, sgcNoQuest, A5Q3PeddlerHook},
+    {474, 35, A5Q5AltarHook},
+    {475, 35, A5Q5AltarHook},
 }};
-constexpr SQUESTOBJECTHOOKROW sgcObjectHook476 = {476, 35, nullptr};
+constexpr SQUESTOBJECTHOOKROW sgcObjectHook476 = {476, 35, A5Q5AltarHook};
 
 // The exit objects (class 189) by where they stand.
 constexpr int32_t sgcExitClass = 189;
 constexpr PFNQUESTOBJECTHOOK sgcExitHookAct1 = A1Q4ExitObjectStep; // quest 4
-constexpr PFNQUESTOBJECTHOOK sgcExitHookHold = nullptr;            // quest 33: level 109, 113 and above
-constexpr PFNQUESTOBJECTHOOK sgcExitHookOther = nullptr;           // quest 32
+constexpr PFNQUESTOBJECTHOOK sgcExitHookHold = A5Q3ExitHook;       // quest 33: level 109, 113 and above
+constexpr PFNQUESTOBJECTHOOK sgcExitHookOther = A5Q2ExitHook;      // quest 32
 
 // The shrine-like object of class 131: opens, and wakes a guard or a quest.
 constexpr int32_t sgcAltarClass = 131;
@@ -151,8 +152,8 @@ struct SQUESTOBJECTINITROW
 
 constexpr SQUESTOBJECTINITROW sgcInit07 = {4, A1Q4InitCage, 1};
 constexpr SQUESTOBJECTINITROW sgcInit15 = {3, A1Q3InitObject, 1};
-constexpr SQUESTOBJECTINITROW sgcInit18 = {11, nullptr, 0};
-constexpr SQUESTOBJECTINITROW sgcInit19 = {11, nullptr, 0};
+constexpr SQUESTOBJECTINITROW sgcInit18 = {11, A2Q4NpcObjectInitEarly, 0};
+constexpr SQUESTOBJECTINITROW sgcInit19 = {11, A2Q4NpcObjectInitLate, 0};
 constexpr SQUESTOBJECTINITROW sgcInit20 = {10, A2Q3ChestInit, 1};
 // Without quest 15 this object opens like the others (it cannot wait for a
 // quest that is not in the game).
@@ -173,6 +174,24 @@ void sObjectInit(const SQUESTOBJECTINITROW& tRow, SOBJECTINITPARAM* ptParam)
 }
 
 // ---------------------------------------------------------------------------
+// Preset objects that hand their script to a quest, by object class
+// ---------------------------------------------------------------------------
+
+using PFNQUESTPRESETHOOK = void (*)(SGAMEDATA* ptGame, SPRESETPATH* ptScript);
+
+struct SQUESTPRESETROW
+{
+    int32_t nClass;
+    PFNQUESTPRESETHOOK pfnHook;
+};
+
+constexpr std::array<SQUESTPRESETROW, 3> sgcPresetObjects = {{
+    {459, A5Q3PathAPlaced},
+    {461, A5Q3PathBPlaced},
+    {543, A5Q1PresetPlaced},
+}};
+
+// ---------------------------------------------------------------------------
 // Level entry, by target level
 // ---------------------------------------------------------------------------
 
@@ -185,15 +204,20 @@ struct SQUESTENTRYROW
     PFNQUESTENTRYTEST pfnTest;
 };
 
+BOOL sLevel73Closed(SQUESTINFO* pQuest, HUNIT, int32_t)
+{
+    return A2Q6IsLevel73Closed(pQuest->ptGame);
+}
+
 constexpr int32_t sgcEntryLevels = 133;
 constexpr std::array<SQUESTENTRYROW, sgcEntryLevels> sMakeEntryChart()
 {
     std::array<SQUESTENTRYROW, sgcEntryLevels> tChart{};
-    tChart[73] = {13, 0, nullptr};
+    tChart[73] = {13, 0, sLevel73Closed};
     tChart[100] = {19, 0, nullptr};
-    tChart[118] = {35, 120, nullptr};
-    tChart[128] = {35, 120, nullptr};
-    tChart[132] = {36, 0, nullptr};
+    tChart[118] = {35, 120, A5Q5IsEntryBlocked};
+    tChart[128] = {35, 120, A5Q5IsEntryBlocked};
+    tChart[132] = {36, 0, A5Q6IsEntryBlocked};
     return tChart;
 }
 constexpr std::array<SQUESTENTRYROW, sgcEntryLevels> sgcEntryChart = sMakeEntryChart();
@@ -213,7 +237,7 @@ struct SQUESTUSEROW
 
 constexpr std::array<SQUESTUSEROW, 2> sgcUseItems = {{
     {KaCode("bkd "), 4, A1Q4UseBook},
-    {KaCode("trs "), 13, nullptr},
+    {KaCode("trs "), 13, A2Q6UseItem},
 }};
 
 // ---------------------------------------------------------------------------
@@ -438,10 +462,20 @@ void QUESTSObjectOperated(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nLevelId, HU
     }
 }
 
-void QUESTSPresetObjectPlaced(SGAMEDATA*, HUNIT, SPRESETPATH*)
+void QUESTSPresetObjectPlaced(SGAMEDATA* ptGame, HUNIT hUnit, SPRESETPATH* ptScript)
 {
-    // Classes 459 and 461 go to quest 33's script, 543 to quest 31's; neither
-    // is written yet.
+    if (ptGame == nullptr || hUnit == nullptr || UnitGetType(hUnit) != UNIT_OBJECT)
+    {
+        return;
+    }
+    // Classes 459 and 461 go to quest 33's script, 543 to quest 31's.
+    for (const SQUESTPRESETROW& tRow : sgcPresetObjects)
+    {
+        if (tRow.nClass == UnitGetClass(hUnit) && tRow.pfnHook != nullptr)
+        {
+            tRow.pfnHook(ptGame, ptScript);
+        }
+    }
 }
 
 void QUESTSMonsterSpawned(SGAMEDATA*, HROOM, int32_t, int32_t, int32_t)
@@ -501,10 +535,10 @@ BOOL QUESTSIsLevelEntryBlocked(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nFromLe
     return pQuest != nullptr ? ptRow->pfnTest(pQuest, hPlayer, nToLevel) : 0;
 }
 
-BOOL QUESTSSkillHook(SGAMEDATA*, SUNITPOINT*, int32_t, HROOM*)
+BOOL QUESTSSkillHook(SGAMEDATA* ptGame, SUNITPOINT* ptPoint, int32_t nLevel, HROOM* phRoom)
 {
-    // Level 73's portal goes to quest 13's script, not written yet.
-    return 0;
+    constexpr int32_t sgcChamberLevel = 73;
+    return nLevel == sgcChamberLevel ? A2Q6PortalTownSpot(ptGame, ptPoint, phRoom) : 0;
 }
 
 void QUESTSUseItem(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwItemId)

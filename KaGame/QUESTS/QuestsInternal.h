@@ -310,6 +310,9 @@ struct SQUESTSPAWNAT
 HUNIT QUESTSSpawnMonsterAt(SGAMEDATA* ptGame, HUNIT hUnit, const SQUESTSPAWNAT& tAt);
 // Opens a closed chest-like object once: FALSE when it is not closed.
 BOOL QUESTSOpenObject(SOBJECTPARAM* ptParam);
+// Takes the object's player through every warp tile in the object's room
+// (nothing for a missing room or a unit that is not a player).
+void QUESTSWarpThroughRoomTile(SOBJECTPARAM* ptParam);
 // Credits each player of the list who has neither taken nor been given the
 // quest at the record index, and queues the event code on him (0: none).
 void QUESTSCreditPlayers(SGAMEDATA* ptGame, const SQUESTGUIDLIST* ptList, int32_t nRecord,

@@ -80,7 +80,53 @@ void A4Q1AiRaiseStatus(SGAMEDATA* ptGame);
 // told when it goes.
 BOOL A4Q1CanNpcLeave(SGAMEDATA* ptGame, HUNIT hNpc);
 void A4Q1NotifyNpcLeave(SGAMEDATA* ptGame);
+// The servant of the second act's last quest may leave once its portal
+// exists and no live player stands within 12 of it (at once when the first
+// player had finished the quest); the players it credited are told.
+BOOL A2Q6CanNpcLeave(SGAMEDATA* ptGame, HUNIT hNpc);
+// The travelling mage of the second act's passage quest: whether it may go
+// on with its own behaviour, its walk to the passage (bContinue: behave as
+// usual; bIdle: wait 20 frames), and its one move home after arriving. The
+// guide of that quest: whether it stays at its post, the point it keeps to,
+// and whether it keeps close to it.
+BOOL A2Q4NpcCanProceed(SGAMEDATA* ptGame);
+void A2Q4NpcMove(SGAMEDATA* ptGame, HUNIT hNpc, BOOL* pbContinue, BOOL* pbIdle);
+BOOL A2Q4NpcMoveHomeOnce(SGAMEDATA* ptGame);
+BOOL A2Q4NpcStayHome(SGAMEDATA* ptGame);
+struct SUNITPOINT;
+BOOL A2Q4GetNpcPoint(SGAMEDATA* ptGame, SUNITPOINT* ptPoint);
+BOOL A2Q4NpcKeepClose(SGAMEDATA* ptGame);
+void A2Q6NotifyNpcLeave(SGAMEDATA* ptGame);
 void A5Q1AiRaiseStatus(SGAMEDATA* ptGame, HUNIT hUnit);
+// The fifth act's AI hooks: quest 34's raiser (every think of row 128) and
+// the smith's portal for a first player without the level-123 waypoint (AI
+// of class 512).
+void A5Q4AiRaiseStatus(SGAMEDATA* ptGame);
+void A5Q4OpenNpcPortal(SGAMEDATA* ptGame, HUNIT hNpc);
+// Quest 36's way to level 132 is free (row 138 near an object of class 563).
+void A5Q6AiRaiseStatus(SGAMEDATA* ptGame);
+// Quest 32's captives (AI row 131): a dead jailer near the player (or the
+// unit), the group's exit opened beside it, found, counted and passed.
+BOOL A5Q2IsDeadMonsterNear(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hUnit);
+void A5Q2OpenGroupExit(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hUnit);
+BOOL A5Q2GetGroupExit(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT* phObject);
+void A5Q2CountGroupExit(SGAMEDATA* ptGame, HUNIT hUnit);
+BOOL A5Q2HasGroupExited(SGAMEDATA* ptGame, HUNIT hUnit);
+void A5Q2AiRaiseStatus(SGAMEDATA* ptGame);
+struct SUNITPOINT;
+// Quest 33's prisoner (AI row 31): the status raiser, where his exit is, the
+// exit opened, its point, his leaving and whether he still waits.
+void A5Q3AiRaiseStatus(SGAMEDATA* ptGame);
+void A5Q3NpcExitStart(SGAMEDATA* ptGame, HUNIT hNpc);
+BOOL A5Q3NpcOpenExit(SGAMEDATA* ptGame, HUNIT hNpc);
+BOOL A5Q3NpcGetExitPoint(SGAMEDATA* ptGame, HUNIT hNpc, SUNITPOINT* ptPoint);
+void A5Q3NpcExitDone(SGAMEDATA* ptGame, HUNIT hNpc);
+BOOL A5Q3NpcMustWait(SGAMEDATA* ptGame);
+// Quest 35's fight as its AI rows see it (132 and 133): whether the town
+// portals of level 120 are gone since the ritual started, and their count.
+BOOL A5Q5TestPortalsNotGone(SGAMEDATA* ptGame);
+BOOL A5Q5TestPortalsGone(SGAMEDATA* ptGame);
+int32_t A5Q5GetPortalCount(SGAMEDATA* ptGame);
 
 // A unique monster is being stored as an inactive unit.
 void QUESTSUnitDeactivated(SGAMEDATA* ptGame, HUNIT hUnit);
@@ -245,7 +291,8 @@ void QUESTSUseItem(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwItemId);
 // flag 0 is set and flag 1 cleared. The quest side of an NPC's act travel.
 void A1Q3Deactivate(SGAMEDATA* ptGame, HUNIT hPlayer);
 void A5Q1Deactivate(SGAMEDATA* ptGame, HUNIT hPlayer);
-void A5Q4Deactivate(SGAMEDATA* ptGame, HUNIT hPlayer);
+// The naming service answers whether the quest is closed for the player.
+BOOL A5Q4Deactivate(SGAMEDATA* ptGame, HUNIT hPlayer);
 void QUESTSNpcActTravel(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hNpc, int32_t nLevel, int32_t nFromLevel);
 // Sets the NPC quest flag of each class in the player's intro record of the
 // game's difficulty.

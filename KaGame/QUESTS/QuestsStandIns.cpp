@@ -6,45 +6,7 @@
 #include "KaCommon/UNITS/Units.h"
 #include "KaGame/GAME/Game.h"
 #include "KaGame/OBJECTS/ObjectServices.h"
-#include "KaGame/QUESTS/QuestsAct2.h"
 #include "KaGame/QUESTS/QuestsScriptsInternal.h"
-
-BOOL A2Q6IsItemPlaced(SGAMEDATA*)
-{
-    // Stand-in: quest 13's socket is not written yet: nothing lies in it.
-    return 0;
-}
-
-BOOL A2Q6IsWayMade(SGAMEDATA*)
-{
-    // Stand-in: as above, no way was made.
-    return 0;
-}
-
-void A2Q6SetItemLost(SGAMEDATA*, BOOL, int32_t)
-{
-    // Stand-in: quest 13 does not show a lost item yet.
-}
-
-void A5Q5PortalRemoved(SGAMEDATA*, HUNIT)
-{
-    // Stand-in: no quest counts portals yet.
-}
-
-void A5Q5PortalOpened(SGAMEDATA*, HUNIT)
-{
-    // Stand-in: no quest counts portals yet.
-}
-
-void A5Q5CheckLevelEmpty(SGAMEDATA*, HUNIT)
-{
-    // Stand-in: no quest level keeps a state to reset yet.
-}
-
-void A5Q1AiRaiseStatus(SGAMEDATA*, HUNIT)
-{
-    // Stand-in: the fifth act's quests are not written yet.
-}
 
 // The object init and operate functions of the quest scripts.
 namespace
@@ -66,37 +28,7 @@ int32_t sQuestObjectOperate(SOBJECTPARAM* ptParam)
 
 } // namespace
 
-void A2Q6ObjInitFunc21(SOBJECTINITPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectInit.
-    sQuestObjectInit(ptParam);
-}
-
 void A3Q3ObjInitFunc25(SOBJECTINITPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectInit.
-    sQuestObjectInit(ptParam);
-}
-
-void A2Q4ObjInitFunc29(SOBJECTINITPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectInit.
-    sQuestObjectInit(ptParam);
-}
-
-void A2Q4ObjInitFunc30(SOBJECTINITPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectInit.
-    sQuestObjectInit(ptParam);
-}
-
-void A2Q6ObjInitFunc37(SOBJECTINITPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectInit.
-    sQuestObjectInit(ptParam);
-}
-
-void A2Q6ObjInitFunc38(SOBJECTINITPARAM* ptParam)
 {
     // Stand-in: see sQuestObjectInit.
     sQuestObjectInit(ptParam);
@@ -168,108 +100,6 @@ void A3Q5ObjInitFunc60(SOBJECTINITPARAM* ptParam)
     sQuestObjectInit(ptParam);
 }
 
-void A5Q2ObjInitFunc62(SOBJECTINITPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectInit.
-    sQuestObjectInit(ptParam);
-}
-
-void A5Q5ObjInitFunc63(SOBJECTINITPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectInit.
-    sQuestObjectInit(ptParam);
-}
-
-void A5Q5ObjInitFunc64(SOBJECTINITPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectInit.
-    sQuestObjectInit(ptParam);
-}
-
-void A5Q5ObjInitFunc65(SOBJECTINITPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectInit.
-    sQuestObjectInit(ptParam);
-}
-
-void A5Q3ObjInitFunc66(SOBJECTINITPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectInit.
-    sQuestObjectInit(ptParam);
-}
-
-void A5Q3ObjInitFunc67(SOBJECTINITPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectInit.
-    sQuestObjectInit(ptParam);
-}
-
-void A5Q3ObjInitFunc68(SOBJECTINITPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectInit.
-    sQuestObjectInit(ptParam);
-}
-
-void A5Q3ObjInitFunc69(SOBJECTINITPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectInit.
-    sQuestObjectInit(ptParam);
-}
-
-void A5Q1ObjInitFunc71(SOBJECTINITPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectInit.
-    sQuestObjectInit(ptParam);
-}
-
-void A5Q5ObjInitFunc72(SOBJECTINITPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectInit.
-    sQuestObjectInit(ptParam);
-}
-
-void A5Q5ObjInitFunc73(SOBJECTINITPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectInit.
-    sQuestObjectInit(ptParam);
-}
-
-void A5Q3ObjInitFunc74(SOBJECTINITPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectInit.
-    sQuestObjectInit(ptParam);
-}
-
-void A5Q6ObjInitFunc75(SOBJECTINITPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectInit.
-    sQuestObjectInit(ptParam);
-}
-
-void A5Q5ObjInitFunc76(SOBJECTINITPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectInit.
-    sQuestObjectInit(ptParam);
-}
-
-void A5Q6ObjInitFunc77(SOBJECTINITPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectInit.
-    sQuestObjectInit(ptParam);
-}
-
-void A5Q6ObjInitFunc79(SOBJECTINITPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectInit.
-    sQuestObjectInit(ptParam);
-}
-
-int32_t A2Q6ObjOperateFunc25(SOBJECTPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectOperate.
-    return sQuestObjectOperate(ptParam);
-}
-
 int32_t A3Q1ObjOperateFunc28(SOBJECTPARAM* ptParam)
 {
     // Stand-in: see sQuestObjectOperate.
@@ -277,12 +107,6 @@ int32_t A3Q1ObjOperateFunc28(SOBJECTPARAM* ptParam)
 }
 
 int32_t A3Q3ObjOperateFunc31(SOBJECTPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectOperate.
-    return sQuestObjectOperate(ptParam);
-}
-
-int32_t A2Q4ObjOperateFunc42(SOBJECTPARAM* ptParam)
 {
     // Stand-in: see sQuestObjectOperate.
     return sQuestObjectOperate(ptParam);
@@ -324,99 +148,9 @@ int32_t A3Q2ObjOperateFunc59(SOBJECTPARAM* ptParam)
     return sQuestObjectOperate(ptParam);
 }
 
-int32_t A5Q5ObjOperateFunc62(SOBJECTPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectOperate.
-    return sQuestObjectOperate(ptParam);
-}
-
-int32_t A5Q5ObjOperateFunc65(SOBJECTPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectOperate.
-    return sQuestObjectOperate(ptParam);
-}
-
-int32_t A5Q5ObjOperateFunc66(SOBJECTPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectOperate.
-    return sQuestObjectOperate(ptParam);
-}
-
-int32_t A5Q3ObjOperateFunc67(SOBJECTPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectOperate.
-    return sQuestObjectOperate(ptParam);
-}
-
-int32_t A5Q5ObjOperateFunc69(SOBJECTPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectOperate.
-    return sQuestObjectOperate(ptParam);
-}
-
-int32_t A5Q6ObjOperateFunc70(SOBJECTPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectOperate.
-    return sQuestObjectOperate(ptParam);
-}
-
-int32_t A5Q5ObjOperateFunc71(SOBJECTPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectOperate.
-    return sQuestObjectOperate(ptParam);
-}
-
-int32_t A5Q6ObjOperateFunc72(SOBJECTPARAM* ptParam)
-{
-    // Stand-in: see sQuestObjectOperate.
-    return sQuestObjectOperate(ptParam);
-}
-
-void A2Q4ItemTransmuted(SGAMEDATA*, HUNIT)
-{
-    // Stand-in: no quest waits for the item yet.
-}
-
 void A3Q2ItemTransmuted(SGAMEDATA*, HUNIT)
 {
     // Stand-in: no quest waits for the item yet.
-}
-
-void A2Q4LevelWarpUsed(SGAMEDATA*, int32_t)
-{
-    // Stand-in: no quest records the warp yet.
-}
-
-int32_t A2Q6PickPresetObjectClass(SGAMEDATA*)
-{
-    // Stand-in: no quest cycles the classes yet, so the answer is the
-    // class for none (307), as the real code answers when it has no class.
-    return 307;
-}
-
-void A2Q6QuestItemPlaced(SGAMEDATA*, HUNIT, HUNIT)
-{
-    // Stand-in: no quest takes the item yet.
-}
-
-void A5Q3ApplyRewardStats(SGAMEDATA*, HUNIT)
-{
-    // Stand-in: no quest reward is given yet.
-}
-
-void A5Q6SpawnMonsterNear(SGAMEDATA*, HROOM, HUNIT)
-{
-    // Stand-in: no quest monster is created yet.
-}
-
-void A5Q1Deactivate(SGAMEDATA*, HUNIT)
-{
-    // Stand-in: as above, for quest 35.
-}
-
-void A5Q4Deactivate(SGAMEDATA*, HUNIT)
-{
-    // Stand-in: as above, for quest 38.
 }
 
 // The interim quest inits: a quest whose script is not written yet gets its
@@ -447,20 +181,6 @@ void sInterimInit(SQUESTINFO* pQuest, int32_t eFilter)
 // Act 1.
 
 // Act 2.
-
-void A2Q4Init(SQUESTINFO* pQuest)
-{
-    // Stand-in: see sInterimInit. The real init fills the quest's slots,
-    // filters, data block and starting state.
-    sInterimInit(pQuest, 12);
-}
-
-void A2Q6Init(SQUESTINFO* pQuest)
-{
-    // Stand-in: see sInterimInit. The real init fills the quest's slots,
-    // filters, data block and starting state.
-    sInterimInit(pQuest, 14);
-}
 
 // Act 3.
 
@@ -525,56 +245,4 @@ void A3Q7Init(SQUESTINFO* pQuest)
     // Stand-in: see sInterimInit. The real init fills the quest's slots,
     // filters, data block and starting state.
     sInterimInit(pQuest, 16);
-}
-
-// Act 5.
-
-void A5Q1Init(SQUESTINFO* pQuest)
-{
-    // Stand-in: see sInterimInit. The real init fills the quest's slots,
-    // filters, data block and starting state.
-    sInterimInit(pQuest, 35);
-}
-
-void A5Q2Init(SQUESTINFO* pQuest)
-{
-    // Stand-in: see sInterimInit. The real init fills the quest's slots,
-    // filters, data block and starting state.
-    sInterimInit(pQuest, 36);
-}
-
-void A5Q3Init(SQUESTINFO* pQuest)
-{
-    // Stand-in: see sInterimInit. The real init fills the quest's slots,
-    // filters, data block and starting state.
-    sInterimInit(pQuest, 37);
-}
-
-void A5Q4Init(SQUESTINFO* pQuest)
-{
-    // Stand-in: see sInterimInit. The real init fills the quest's slots,
-    // filters, data block and starting state.
-    sInterimInit(pQuest, 38);
-}
-
-void A5Q5Init(SQUESTINFO* pQuest)
-{
-    // Stand-in: see sInterimInit. The real init fills the quest's slots,
-    // filters, data block and starting state.
-    sInterimInit(pQuest, 39);
-}
-
-void A5Q6Init(SQUESTINFO* pQuest)
-{
-    // Stand-in: see sInterimInit. The real init fills the quest's slots,
-    // filters, data block and starting state.
-    sInterimInit(pQuest, 40);
-}
-
-// Script hooks the quest framework calls.
-
-int32_t A5Q2CountRemaining(SQUESTINFO*)
-{
-    // Stand-in: the captives quest counts no captives yet (0).
-    return 0;
 }

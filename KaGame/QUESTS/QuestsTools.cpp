@@ -1,8 +1,10 @@
 // Services the quest scripts share: give a player an item, find a free spot
 // near a point, place a monster near or at a point, open a chest-like
-// object, credit the players of a list, and the shared leave handlers.
+// object, warp a player through the tiles of an object's room, credit the
+// players of a list, and the shared leave handlers.
 #include <algorithm>
 #include <bitset>
+#include <vector>
 
 #include "KaCommon/COLLISN/Collision.h"
 #include "KaCommon/DATATBLS/Items.h"
@@ -24,6 +26,7 @@
 #include "KaGame/MONSTER/MonsterServices.h"
 #include "KaGame/OBJECTS/ObjectServices.h"
 #include "KaGame/QUESTS/QuestsInternal.h"
+#include "KaGame/UNIT/SUnit.h"
 
 namespace
 {
@@ -283,6 +286,34 @@ BOOL QUESTSOpenObject(SOBJECTPARAM* ptParam)
     }
     UnitChangeFlags(hObject, sgcObjectFlagSelectable, 0);
     return 1;
+}
+
+void QUESTSWarpThroughRoomTile(SOBJECTPARAM* ptParam)
+{
+    if (ptParam == nullptr || ptParam->ptGame == nullptr || ptParam->hObject == nullptr ||
+        ptParam->hPlayer == nullptr || UnitGetType(ptParam->hPlayer) != UNIT_PLAYER)
+    {
+        return;
+    }
+    const HROOM hRoom = UnitGetRoom(ptParam->hObject);
+    if (hRoom == nullptr)
+    {
+        return;
+    }
+    // The tiles are gathered first: a warp moves the player out of the room's
+    // unit list that the walk would follow.
+    std::vector<HUNIT> vTiles;
+    for (SUNIT* ptUnit = *DungeonGetRoomUnitListHead(hRoom); ptUnit != nullptr; ptUnit = ptUnit->ptRoomNext)
+    {
+        if (ptUnit->eType == UNIT_TILE)
+        {
+            vTiles.push_back(ptUnit);
+        }
+    }
+    for (const HUNIT hTile : vTiles)
+    {
+        SUnitUseWarpTile(ptParam->ptGame, ptParam->hPlayer, hTile);
+    }
 }
 
 void QUESTSCreditPlayers(SGAMEDATA* ptGame, const SQUESTGUIDLIST* ptList, int32_t nRecord,

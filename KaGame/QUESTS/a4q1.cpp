@@ -394,39 +394,15 @@ BOOL A4Q1CanNpcLeave(SGAMEDATA* ptGame, HUNIT hNpc)
     {
         return 0;
     }
-    struct SNEAR
-    {
-        HUNIT hNpc;
-        bool bNear;
-    } tNear{hNpc, false};
-    SUnitIterateLivePlayers(
-        ptGame,
-        [](SGAMEDATA*, HUNIT hPlayer, void* pData)
-        {
-            auto* ptNear = static_cast<SNEAR*>(pData);
-            if (UnitGetDistanceToUnit(hPlayer, ptNear->hNpc) < sgcLeaveDistance)
-            {
-                ptNear->bNear = true;
-            }
-        },
-        &tNear);
-    return tNear.bNear ? 0 : 1;
+    return A1LivePlayerWithin(ptGame, hNpc, sgcLeaveDistance) ? 0 : 1;
 }
 
 void A4Q1NotifyNpcLeave(SGAMEDATA* ptGame)
 {
-    if (sQuest(ptGame) == nullptr)
+    if (sQuest(ptGame) != nullptr)
     {
-        return;
+        A1QueueEventOnCredited(ptGame, sgcIndex, sgcEventSpiritLeaves);
     }
-    A1ForEachPlayer(ptGame,
-                    [&](HUNIT hPlayer)
-                    {
-                        if (sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED))
-                        {
-                            SUnitQueueEventCode(hPlayer, sgcEventSpiritLeaves, hPlayer);
-                        }
-                    });
 }
 
 void A4Q1Init(SQUESTINFO* pQuest)

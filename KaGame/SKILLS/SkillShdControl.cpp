@@ -322,27 +322,7 @@ int32_t sSkillsControlCallback(SSKILLRADIUSCONTEXT* ptArea, HUNIT hUnit)
     }
     const int64_t nEnd = static_cast<int64_t>(ptGame->dwFrame) + ptControl->nBase +
                          (ptControl->nExtra > 0 ? SkillsDrawBelow(hCaster, ptControl->nExtra) : 0);
-    const int32_t nEndFrame = sClamp(std::max<int64_t>(nEnd, ptGame->dwFrame + 1));
-    SSTATLIST* ptList = SkillsClassStateList(ptGame, hUnit, hCaster, sgcStateControlled, sgcListTimed,
-                                             nEndFrame, sSkillsControlStateRemoved, nullptr);
-    if (ptList == nullptr)
-    {
-        return 1;
-    }
-    sEndListAt(ptGame, hUnit, ptList, nEndFrame);
-    if (AIGetOwner(hUnit) == hUnit)
-    {
-        AIReleaseMinions(hUnit);
-    }
-    else
-    {
-        AIRemoveFromOwner(hUnit);
-    }
-    SUnitSetAlignment(hUnit, 2, 1);
-    TargetsAddTarget(ptGame, hUnit, 0, hCaster->nTargetListNo);
-    sFreeFlaggedLists(hUnit);
-    UnitSetTargetUnit(hCaster, nullptr);
-    sAdjustLevel(ptGame, hCaster, hUnit);
+    SkillsClassTakeControl(ptGame, hCaster, hUnit, sgcStateControlled, nEnd);
     return 1;
 }
 
@@ -800,5 +780,31 @@ int32_t sSrvDoFunc051(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
     tControl.nLevel = nLevel;
     SkillsForEachUnitInRadius(ptGame, hUnit, nX, nY, nRadius, static_cast<uint32_t>(ptRow->nAuraFilter),
                               sSkillsControlCallback, &tControl, 0, __FILE__, __LINE__);
+    return 1;
+}
+
+int32_t SkillsClassTakeControl(SGAMEDATA* ptGame, HUNIT hCaster, HUNIT hUnit, int32_t nState, int64_t nEnd)
+{
+    const int32_t nEndFrame = sClamp(std::max<int64_t>(nEnd, static_cast<int64_t>(ptGame->dwFrame) + 1));
+    SSTATLIST* ptList = SkillsClassStateList(ptGame, hUnit, hCaster, nState, sgcListTimed, nEndFrame,
+                                             sSkillsControlStateRemoved, nullptr);
+    if (ptList == nullptr)
+    {
+        return 0;
+    }
+    sEndListAt(ptGame, hUnit, ptList, nEndFrame);
+    if (AIGetOwner(hUnit) == hUnit)
+    {
+        AIReleaseMinions(hUnit);
+    }
+    else
+    {
+        AIRemoveFromOwner(hUnit);
+    }
+    SUnitSetAlignment(hUnit, 2, 1);
+    TargetsAddTarget(ptGame, hUnit, 0, hCaster->nTargetListNo);
+    sFreeFlaggedLists(hUnit);
+    UnitSetTargetUnit(hCaster, nullptr);
+    sAdjustLevel(ptGame, hCaster, hUnit);
     return 1;
 }

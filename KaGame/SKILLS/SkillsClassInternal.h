@@ -14,6 +14,7 @@ struct SDAMAGE;
 struct SSKILLSTATS;
 struct SSKILLRADIUSCONTEXT;
 struct SSEED;
+struct SMONSEQSTATS;
 struct SSKILL;
 using HSKILL = SSKILL*;
 
@@ -70,6 +71,11 @@ int32_t SkillsClassCalcByKind(HUNIT hTarget, const SSKILLSTATS* ptRow, int32_t n
 // done (null when refused).
 HUNIT SkillsClassSummonFighter(SGAMEDATA* ptGame, HUNIT hUnit, const SSKILLSTATS* ptRow, int32_t nSkill,
                                int32_t nLevel);
+// The monster turns to the caster's side until the frame (at least the next
+// one) under the timed state: it leaves its leader, drops to the caster's
+// level with its life scaled, and gets all back when the state ends. 0 when
+// no list could be made.
+int32_t SkillsClassTakeControl(SGAMEDATA* ptGame, HUNIT hCaster, HUNIT hUnit, int32_t nState, int64_t nEnd);
 // A local seed started from one draw of the unit's seed.
 void SkillsClassLocalSeed(HUNIT hUnit, SSEED* ptSeed);
 // A draw below n from a seed (0 without a draw for n <= 0).
@@ -89,6 +95,10 @@ void SkillsGetRingPoint(int32_t nIndex, int32_t* pnX, int32_t* pnY);
 // The kind of treasure a corpse's draw below 100 chooses: 2, 3 and 4 for
 // the bands `Param2`, `Param3` and `Param4` after `Param1`, else 1.
 int32_t SkillsTreasureKind(const SSKILLSTATS* ptRow, int32_t nDraw);
+
+// The frame a charge strikes from: the one before the first frame of the
+// sequence that carries an event (0 for the first frame), 7 without one.
+int32_t SkillsChargeStrikeFrame(const SMONSEQSTATS* ptFrames, int32_t nFrames);
 
 // The per-unit callback of an area walk whose data is a damage record: a
 // copy of the record is applied to the unit.

@@ -98,17 +98,17 @@ int32_t sSrvDoFunc049(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
 int32_t sSrvDoFunc051(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
 
 // SkillWar: spinning run, leap attack and charge
-inline constexpr PTSKILLDOFUNC sSrvDoFunc076 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc077 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc078 = nullptr;
+int32_t sSrvDoFunc076(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc077(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc078(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
 
 // SkilPal: strikes, charge, missiles and conversion
-inline constexpr PTSKILLDOFUNC sSrvDoFunc064 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc067 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc073 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc079 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc080 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc150 = nullptr;
+int32_t sSrvDoFunc064(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc067(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc073(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc079(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc080(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc150(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
 
 // SkillShaman: shape-change, summoning and stacking skills
 int32_t sSrvDoFunc116(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);

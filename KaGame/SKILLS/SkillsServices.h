@@ -370,6 +370,10 @@ BOOL SkillsSpendSkillPoint(HUNIT hUnit, int32_t nSkill);
 // stat 68, leaving a monster owner, the walking velocity × 256 and life,
 // mana and stamina kept at their maxima.
 int32_t SkillsForceAttack(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hTarget);
+// Ends a leap, charge or spinning run in progress: the landing spot given
+// back, the unit stoppable again and its client told. Called whenever the
+// unit changes mode, dies, is warped or leaves the game; nothing without one.
+void SkillsEndMovement(SGAMEDATA* ptGame, HUNIT hUnit);
 void SkillsStunMonster(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hMonster, int32_t nLength);
 void SkillsScaleModeTime(HUNIT hUnit, int32_t nPercent);
 BOOL SkillsCanApplySpecialState(HUNIT hMonster, int32_t nSpecialState);

@@ -52,15 +52,15 @@ int32_t sSrvStFunc26(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLe
 int32_t sSrvStFunc28(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
 
 // SkillWar: spinning run, leap attack and charge
-inline constexpr PTSKILLSTARTFUNC sSrvStFunc38 = nullptr;
-inline constexpr PTSKILLSTARTFUNC sSrvStFunc40 = nullptr;
-inline constexpr PTSKILLSTARTFUNC sSrvStFunc41 = nullptr;
+int32_t sSrvStFunc38(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvStFunc40(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvStFunc41(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
 
 // SkilPal: strikes, charge, missiles and conversion
-inline constexpr PTSKILLSTARTFUNC sSrvStFunc29 = nullptr;
-inline constexpr PTSKILLSTARTFUNC sSrvStFunc31 = nullptr;
-inline constexpr PTSKILLSTARTFUNC sSrvStFunc35 = nullptr;
-inline constexpr PTSKILLSTARTFUNC sSrvStFunc36 = nullptr;
+int32_t sSrvStFunc29(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvStFunc31(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvStFunc35(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvStFunc36(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
 
 // SkillShaman: shape-change, summoning and stacking skills
 int32_t sSrvStFunc56(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);

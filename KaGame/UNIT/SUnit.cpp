@@ -38,6 +38,7 @@
 #include "KaGame/MISSILES/MissileServices.h"
 #include "KaGame/Ai/AiServices.h"
 #include "KaGame/QUESTS/QuestsServices.h"
+#include "KaGame/SKILLS/SkillsServices.h"
 #include "KaGame/UNIT/Proxy.h"
 
 namespace
@@ -655,6 +656,13 @@ void SUnitFreeUnit(SGAMEDATA* ptGame, HUNIT hUnit)
     {
         return;
     }
+    // A unit leaving the game gives back the landing spot of a move in
+    // progress, without carrying out a death held back meanwhile.
+    if (hUnit->ptStatList != nullptr)
+    {
+        StatsSetState(hUnit, UNIT_STATE_DEATH_PENDING, 0);
+    }
+    SkillsEndMovement(ptGame, hUnit);
     if (hUnit->eType == UNIT_PLAYER)
     {
         // A trade ends with both players' items back.

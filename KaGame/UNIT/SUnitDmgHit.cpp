@@ -1140,6 +1140,13 @@ void SUnitDmgKillUnit(SGAMEDATA* ptGame, HUNIT hVictim, HUNIT hKiller, BOOL bPet
     {
         return;
     }
+    // A move in progress gives its landing spot back; ending it may carry out
+    // a death held back meanwhile.
+    SkillsEndMovement(ptGame, hVictim);
+    if (SUnitIsDead(hVictim))
+    {
+        return;
+    }
     if (hKiller != nullptr)
     {
         MonsterGrantKillExperience(hKiller, hVictim, ptGame);

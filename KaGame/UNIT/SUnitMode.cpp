@@ -15,6 +15,7 @@
 #include "KaCommon/UNITS/Units.h"
 #include "KaGame/GAME/Event.h"
 #include "KaGame/GAME/Game.h"
+#include "KaGame/SKILLS/SkillsServices.h"
 #include "KaGame/UNIT/SUnit.h"
 #include "KaGame/UNIT/SUnitDmg.h"
 
@@ -184,6 +185,7 @@ int32_t sAiDelay(SGAMEDATA* ptGame, const SMONSTERSTATS* ptRow)
 
 void SUnitSetMode(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nMode)
 {
+    SkillsEndMovement(ptGame, hUnit);
     SUnitDmgFreeQueuedHits(ptGame, hUnit);
     UnitSetMode(hUnit, nMode);
 }

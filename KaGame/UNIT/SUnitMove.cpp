@@ -24,6 +24,7 @@
 #include "KaGame/GAME/SCmd.h"
 #include "KaGame/PLAYER/PlayerServices.h"
 #include "KaGame/QUESTS/QuestsServices.h"
+#include "KaGame/SKILLS/SkillsServices.h"
 #include "KaGame/UNIT/SUnit.h"
 #include "KaGame/UNIT/SUnitMsg.h"
 
@@ -276,6 +277,7 @@ BOOL SUnitWarpUnit(SGAMEDATA* ptGame, HUNIT hUnit, HROOM hRoom, int32_t nX, int3
 {
     PALU_ASSERT(hUnit);
     PALU_ASSERT_TEXT(!UnitIsStaticType(UnitGetType(hUnit)) && hUnit->hPath != nullptr, "hPath");
+    SkillsEndMovement(ptGame, hUnit);
     if (hRoom == nullptr)
     {
         hRoom = sRoomAtPoint(hUnit, nX, nY);

@@ -120,9 +120,10 @@ TEST_F(CompositTest, WeaponClassNumbersAndRangedMonsters)
     hBog->nMode = MONMODE_WALK;
     DataTablesUnitAnimInfoDebugSet(hBog, 333);
     EXPECT_EQ(333, ptWalk->dwAnimSpeed);
+    // A rooted creeper has no walk.
     EXPECT_EQ(&sgtDataTables.pAnimData->tDefault,
-              DataTablesGetUnitAnimData(nullptr, Class("thrall"), MONMODE_WALK, UNIT_MONSTER, nullptr));
-    hBog->nClass = Class("thrall");
+              DataTablesGetUnitAnimData(nullptr, Class("creeper"), MONMODE_WALK, UNIT_MONSTER, nullptr));
+    hBog->nClass = Class("creeper");
     EXPECT_EXIT(DataTablesUnitAnimInfoDebugSet(hBog, 1), ::testing::ExitedWithCode(255),
                 "DataTablesUnitAnimInfoDebugSet");
     UnitFreeRecord(hBog);

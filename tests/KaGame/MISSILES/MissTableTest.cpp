@@ -20,6 +20,7 @@
 #include "KaCommon/PATH/Path.h"
 #include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/Seed.h"
+#include "KaCommon/UNITS/UnitMode.h"
 #include "KaCommon/UNITS/Units.h"
 #include "KaGame/Ai/AiServices.h"
 #include "KaGame/GAME/Event.h"
@@ -965,6 +966,49 @@ TEST_F(MissTableTest, AScatterOutOfAMissileAndTheAuraStateOfAnAlly)
     ASSERT_NE(ptList, nullptr);
     EXPECT_NE(StatsGetState(hAlly, kState), 0);
     EXPECT_EQ(StatsGetListExpireFrame(ptList), static_cast<int32_t>(m_ptGame->dwFrame) + 40);
+}
+
+// The healing cloud: its owner (never the missile) consumes a corpse around
+// it at the missile's level, by chance while the cloud lasts and for certain
+// on its last frame.
+TEST_F(MissTableTest, TheHealingCloudFeedsItsOwnerOnACorpse)
+{
+    constexpr int32_t kHealSkill = 124;
+    constexpr int32_t kStateConsumed = 99;
+    const auto sFormula = [](const char* szText)
+    {
+        int32_t nPosition = -1;
+        sDataTablesSkillsFormula(szText, &nPosition, 0);
+        return nPosition;
+    };
+    katest::ScopedRow<SSKILLSTATS> tSkill(const_cast<SSKILLSTATS*>(DataTablesGetSkillStats(kHealSkill)));
+    tSkill->nCalc[0] = sFormula("0"); // no chance: only the last frame consumes
+    tSkill->nCalc[1] = sFormula("3");
+    tSkill->nCalc[2] = sFormula("0");
+    katest::ScopedRow<SMONSTERSTATS2> tDisplay(
+        const_cast<SMONSTERSTATS2*>(DataTablesGetMonStats2ByClass(kMonsterClass)));
+    tDisplay->dwFlags |= 1u << MONSTATS2FLAG_CORPSESEL;
+    m_tParent->nSrvDoFunc = 19;
+    StatsSetUnitStat(m_hHero, STAT_MAXLIFE, 100 * 256, 0);
+    StatsSetUnitStat(m_hHero, STAT_LIFE, 50 * 256, 0);
+    HUNIT hMissile = Fire(kParent, 10, 0, 3);
+    ASSERT_NE(hMissile, nullptr);
+    HUNIT hCorpse = Monster();
+    UnitSetMode(hCorpse, MONSTER_MODE_DEAD);
+    PathPlaceUnit(hMissile->hPath, hMissile, UnitGetRoom(hCorpse), UnitGetPosX(hCorpse),
+                  UnitGetPosY(hCorpse));
+    for (int32_t nFrame = 24; nFrame >= 2; --nFrame)
+    {
+        MissileSetCurrentFrame(hMissile, nFrame);
+        Do(hMissile);
+    }
+    EXPECT_EQ(StatsGetState(hCorpse, kStateConsumed), 0);
+    EXPECT_EQ(StatsGetUnitStat(m_hHero, STAT_LIFE, 0), 50 * 256);
+    MissileSetCurrentFrame(hMissile, 1);
+    Do(hMissile);
+    EXPECT_NE(StatsGetState(hCorpse, kStateConsumed), 0);
+    EXPECT_EQ(StatsGetUnitStat(m_hHero, STAT_LIFE, 0), 53 * 256);
+    MissileFreeAll(m_ptGame);
 }
 
 } // namespace

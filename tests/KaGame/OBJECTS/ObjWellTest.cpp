@@ -253,14 +253,21 @@ TEST_F(ObjExchangeTest, TheQuestObjectTakesOnlyItsQuestItem)
     HUNIT hPlayer = Player();
     HUNIT hItem = CursorItem(hPlayer);
     m_tItem->dwCode = KaCode("xyz ");
+    // The socket's own operate function opens its dialog in mode 1.
     OpenDialog(hPlayer, hAltar);
     Place3(hPlayer, hAltar, hItem);
-    EXPECT_EQ(hAltar->nMode, 3);
+    EXPECT_EQ(hAltar->nMode, 3) << "mode 3 is no dialog of the socket";
+    EXPECT_EQ(SUnitFindUnit(m_ptGame, UNIT_ITEM, hItem->dwUnitId), hItem);
+    hAltar->nMode = 1;
+    Place3(hPlayer, hAltar, hItem);
+    EXPECT_EQ(hAltar->nMode, 1);
     EXPECT_EQ(SUnitGetInteractUnit(m_ptGame, hPlayer), hAltar) << "the dialog stays open";
     m_tItem->dwCode = KaCode("hst ");
+    const uint32_t dwItemId = hItem->dwUnitId;
     Place3(hPlayer, hAltar, hItem);
-    EXPECT_EQ(hAltar->nMode, 2);
-    EXPECT_EQ(SUnitFindUnit(m_ptGame, UNIT_ITEM, hItem->dwUnitId), hItem) << "the quest item stays";
+    // The quest takes the staff from the player and the socket holds it.
+    EXPECT_EQ(hAltar->nMode, 1);
+    EXPECT_EQ(SUnitFindUnit(m_ptGame, UNIT_ITEM, dwItemId), nullptr) << "the quest took the item";
     EXPECT_EQ(SUnitGetInteractUnit(m_ptGame, hPlayer), nullptr);
 }
 

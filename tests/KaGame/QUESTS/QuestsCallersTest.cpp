@@ -13,6 +13,7 @@
 #include "KaGame/GAME/SCmd.h"
 #include "KaGame/GAME/SCmdWire.h"
 #include "KaGame/ITEMS/ItemsServices.h"
+#include "KaGame/OBJECTS/ObjectServices.h"
 #include "KaGame/PLAYER/PlayerServices.h"
 #include "KaGame/UNIT/Npc.h"
 #include "support/ItemUnits.h"
@@ -75,7 +76,7 @@ protected:
     }
 };
 
-TEST_F(QuestsCallersTest, AWarpTileIntoAQuestGatedLevelTakesThePlayerThere)
+TEST_F(QuestsCallersTest, AWarpTileIntoAQuestGatedLevelTakesThePlayerThereOnlyWhenOpen)
 {
     const HROOM hTown = Room(RoomOf(kAct2Town));
     const HROOM hGated = Room(RoomOf(kGatedLevel));
@@ -84,10 +85,42 @@ TEST_F(QuestsCallersTest, AWarpTileIntoAQuestGatedLevelTakesThePlayerThere)
     const HUNIT hTile = Tile(hTown);
     std::ignore = Tile(hGated);
     const HUNIT hPlayer = Act2Player();
-    // No script closes the level yet: its row answers that entry is open.
+    // The level's quest closes it until its way exists.
+    EXPECT_TRUE(QUESTSIsLevelEntryBlocked(m_ptGame, hPlayer, kAct2Town, kGatedLevel));
+    SUnitUseWarpTile(m_ptGame, hPlayer, hTile);
+    EXPECT_EQ(LevelOf(hPlayer), kAct2Town);
+    Quest(13)->bInGame = 0;
     EXPECT_FALSE(QUESTSIsLevelEntryBlocked(m_ptGame, hPlayer, kAct2Town, kGatedLevel));
     SUnitUseWarpTile(m_ptGame, hPlayer, hTile);
     EXPECT_EQ(LevelOf(hPlayer), kGatedLevel);
+}
+
+TEST_F(QuestsCallersTest, AnObjectTakesItsPlayerThroughTheTileOfItsRoom)
+{
+    constexpr int32_t kObjectClass = 1;
+    const HROOM hTown = Room(RoomOf(kAct2Town));
+    const HROOM hGated = Room(RoomOf(kGatedLevel));
+    Link(hTown, hGated);
+    Link(hGated, hTown);
+    const HUNIT hObject = Place(UNIT_OBJECT, kObjectClass, RoomOf(kGatedLevel));
+    const HUNIT hPlayer = Act2Player(0, kGatedLevel);
+    const HUNIT hMonster = Place(UNIT_MONSTER, 0, RoomOf(kGatedLevel));
+    const HUNIT hInTown = Place(UNIT_OBJECT, kObjectClass, RoomOf(kAct2Town));
+    ASSERT_NE(hObject, nullptr);
+    ASSERT_NE(hInTown, nullptr);
+
+    SOBJECTPARAM tParam{m_ptGame, hObject, hPlayer, nullptr, kObjectClass};
+    QUESTSWarpThroughRoomTile(&tParam);
+    EXPECT_EQ(LevelOf(hPlayer), kGatedLevel) << "a room without a tile takes nobody";
+
+    std::ignore = Tile(hGated);
+    std::ignore = Tile(hTown);
+    tParam.hPlayer = hMonster;
+    QUESTSWarpThroughRoomTile(&tParam);
+    EXPECT_EQ(LevelOf(hMonster), kGatedLevel) << "only players warp";
+    tParam.hPlayer = hPlayer;
+    QUESTSWarpThroughRoomTile(&tParam);
+    EXPECT_EQ(LevelOf(hPlayer), kAct2Town);
 }
 
 TEST_F(QuestsCallersTest, TheElderSendsOnlyAPlayerWhoEndedActOne)

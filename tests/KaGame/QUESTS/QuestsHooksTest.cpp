@@ -51,14 +51,16 @@ protected:
 
 TEST_F(QuestsHooksTest, LevelEntryIsOpenWhileNoScriptGatesALevel)
 {
+    // Level 73's script closes it only while its quest is in the set.
+    Quest(13)->bInGame = 0;
     struct Case
     {
         int32_t nFrom;
         int32_t nTo;
     };
     const HUNIT hPlayer = Player();
-    for (const Case& tCase : {Case{1, 2}, Case{72, 73}, Case{1, 100}, Case{120, 118}, Case{119, 118},
-                              Case{120, 128}, Case{131, 132}, Case{1, -1}, Case{1, 133}, Case{1, 100000}})
+    for (const Case& tCase : {Case{1, 2}, Case{72, 73}, Case{1, 100}, Case{119, 118}, Case{121, 128},
+                              Case{1, -1}, Case{1, 133}, Case{1, 100000}})
     {
         EXPECT_FALSE(QUESTSIsLevelEntryBlocked(m_ptGame, hPlayer, tCase.nFrom, tCase.nTo))
             << tCase.nFrom << " -> " << tCase.nTo;

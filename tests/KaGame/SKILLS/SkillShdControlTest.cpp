@@ -3,6 +3,7 @@
 // a code of four blanks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "KaCommon/DATATBLS/DataTbls.h"
@@ -12,6 +13,7 @@
 #include "KaCommon/INVENTORY/InventoryBody.h"
 #include "KaCommon/ITEMS/Items.h"
 #include "KaCommon/ITEMS/ItemsQuery.h"
+#include "KaGame/Ai/AiServices.h"
 #include "KaGame/MONSTER/MonsterServices.h"
 #include "KaGame/SKILLS/SkillsServices.h"
 #include "KaGame/UNIT/ServerUnitFixture.h"
@@ -189,6 +191,145 @@ TEST_F(SkillShdChannelTest, AControlledMonsterTakesTheCastersLevelAndGetsItBack)
     EXPECT_EQ(StatsGetUnitStat(hFoe, 12, 0), 10);
     EXPECT_EQ(StatsGetUnitStat(hFoe, 7, 0), 1000 * kPoint);
     EXPECT_EQ(StatsGetUnitStat(hFoe, 6, 0), 200 * kPoint);
+}
+
+// The self states, spreading states and summons of the Shade.
+class SkillShdSelfTest : public SkillClassFixture
+{
+protected:
+    static constexpr int32_t kSelfState = 112; // stunguard
+    static constexpr int32_t kSpreadState = 113;
+    static constexpr int32_t kAuraStat = 27;
+    static constexpr int32_t kSkillStat = 350;
+
+    SkillShdSelfTest() : SkillClassFixture(kChannelSkill)
+    {
+        Skill().nSrvMissileA = kMissile;
+        Skill().nAuraState = kSelfState;
+        Skill().nAuraLenCalc = Calc("40");
+        Skill().nAuraStat[0] = kAuraStat;
+        Skill().nAuraStatCalc[0] = Calc("7");
+        Skill().nSummon = kMonsterClass;
+        Skill().nPetType = 1;
+        Skill().nPetMax = Calc("10");
+        m_ptGame->dwFrame = 100;
+        StatsSetUnitStat(m_hCaster, 12, 9, 0);
+        Use(1);
+        PathSetTargetPos(m_hCaster->hPath, m_nX + 8, m_nY + 3);
+    }
+
+    std::vector<HUNIT> Pets() const
+    {
+        std::vector<HUNIT> vPets;
+        for (SUNIT* ptHead : m_ptGame->ptUnitLists[UNITKIND_MONSTER])
+        {
+            for (SUNIT* ptUnit = ptHead; ptUnit != nullptr; ptUnit = ptUnit->ptGameListNext)
+            {
+                if (ptUnit != m_hCaster && AIGetOwner(ptUnit) == m_hCaster)
+                {
+                    vPets.push_back(ptUnit);
+                }
+            }
+        }
+        return vPets;
+    }
+};
+
+// The state on oneself needs a missile, a length and a state; it carries the
+// aura stats and the skill.
+TEST_F(SkillShdSelfTest, AStateOnOneselfNeedsAMissileALengthAndAState)
+{
+    Skill().nSrvMissileA = -1;
+    EXPECT_EQ(sSrvStFunc28(m_ptGame, m_hCaster, m_nSkill, 1), 0);
+    Skill().nSrvMissileA = kMissile;
+    Skill().nAuraLenCalc = Calc("0");
+    EXPECT_EQ(sSrvStFunc28(m_ptGame, m_hCaster, m_nSkill, 1), 0);
+    EXPECT_EQ(StatsGetState(m_hCaster, kSelfState), 0);
+    Skill().nAuraLenCalc = Calc("40");
+    ASSERT_EQ(sSrvStFunc28(m_ptGame, m_hCaster, m_nSkill, 1), 1);
+    SSTATLIST* ptList = StatsGetListByState(m_hCaster, kSelfState);
+    ASSERT_NE(ptList, nullptr);
+    EXPECT_EQ(StatsGetListStat(ptList, kAuraStat, 0), 7);
+    EXPECT_EQ(StatsGetListStat(ptList, kSkillStat, 0), m_nSkill);
+    EXPECT_EQ(StatsGetListExpireFrame(ptList), 140);
+}
+
+// The spreading state: once on the caster (not again while it lasts); the
+// units around get the target state with the aura stats, and without a
+// target state the handler answers 0 though the caster keeps its own.
+TEST_F(SkillShdSelfTest, ASpreadingStateReachesTheUnitsAround)
+{
+    Skill().nAuraRangeCalc = Calc("6");
+    Skill().nAuraFilter = 0x8003;
+    Skill().nAuraTargetState = -1;
+    EXPECT_EQ(sSrvDoFunc047(m_ptGame, m_hCaster, m_nSkill, 1), 0);
+    EXPECT_NE(StatsGetState(m_hCaster, kSelfState), 0);
+    StatsSetState(m_hCaster, kSelfState, 0);
+    StatsExpireTimedLists(m_hCaster, 1000);
+
+    Skill().nAuraTargetState = kSpreadState;
+    const HUNIT hNear = Foe(3, 0);
+    const HUNIT hFar = Foe(20, 0);
+    EXPECT_EQ(sSrvDoFunc047(m_ptGame, m_hCaster, m_nSkill, 1), 1);
+    EXPECT_EQ(sSrvDoFunc047(m_ptGame, m_hCaster, m_nSkill, 1), 0) << "the caster has it already";
+    SSTATLIST* ptList = StatsGetListByState(hNear, kSpreadState);
+    ASSERT_NE(ptList, nullptr);
+    EXPECT_EQ(StatsGetListStat(ptList, kAuraStat, 0), 7);
+    EXPECT_EQ(StatsGetListByState(hFar, kSpreadState), nullptr);
+}
+
+// The summons: at the target point (DO45), or out of the caster walking to
+// it with the caster's level (DO44); the fighter (DO49) with its life grown
+// by Param1 percent per level above the first and the aura stats.
+TEST_F(SkillShdSelfTest, SummonsComeOutWhereTheirSlotSays)
+{
+    EXPECT_EQ(sSrvDoFunc045(m_ptGame, m_hCaster, m_nSkill, 1), 1);
+    EXPECT_NE(m_hCaster->dwFlags & 0x40u, 0u);
+    std::vector<HUNIT> vPets = Pets();
+    ASSERT_EQ(vPets.size(), 1u);
+    EXPECT_LE(UnitGetDistanceToPoint(vPets[0], m_nX + 8, m_nY + 3), 3);
+
+    EXPECT_EQ(sSrvDoFunc044(m_ptGame, m_hCaster, m_nSkill, 1), 1);
+    vPets = Pets();
+    ASSERT_EQ(vPets.size(), 2u);
+    const HUNIT hWalker =
+        UnitGetDistanceToPoint(vPets[0], m_nX, m_nY) < UnitGetDistanceToPoint(vPets[1], m_nX, m_nY)
+            ? vPets[0]
+            : vPets[1];
+    EXPECT_LE(UnitGetDistanceToPoint(hWalker, m_nX, m_nY), 3);
+    EXPECT_EQ(StatsGetUnitStat(hWalker, 12, 0), 9);
+    EXPECT_NE(AIGetCurrentCommand(hWalker), nullptr);
+
+    Skill().nParam[0] = 50;
+    ScopedRow<SMONSTERSTATS> tClass(const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(kMonsterClass)));
+    for (int32_t i = 0; i < NUM_DIFFICULTIES; ++i)
+    {
+        tClass->nMinHP[i] = 10; // every fighter of the class starts with the same life
+        tClass->nMaxHP[i] = 10;
+    }
+    const auto sFighter = [this](int32_t nLevel)
+    {
+        Use(nLevel);
+        const std::vector<HUNIT> vBefore = Pets();
+        EXPECT_EQ(sSrvDoFunc049(m_ptGame, m_hCaster, m_nSkill, nLevel), 1);
+        for (HUNIT hPet : Pets())
+        {
+            if (std::find(vBefore.begin(), vBefore.end(), hPet) == vBefore.end())
+            {
+                return hPet;
+            }
+        }
+        return static_cast<HUNIT>(nullptr);
+    };
+    const HUNIT hFirst = sFighter(1);
+    const HUNIT hFighter = sFighter(3);
+    ASSERT_NE(hFirst, nullptr);
+    ASSERT_NE(hFighter, nullptr);
+    EXPECT_EQ(StatsGetUnitStat(hFighter, 12, 0), 9);
+    EXPECT_EQ(StatsGetUnitStat(hFighter, kAuraStat, 0), 7);
+    EXPECT_EQ(StatsGetMaxLife(hFighter), StatsGetUnitStat(hFighter, 6, 0));
+    // M + M x (3 - 1) x 50 % = 2M, where the first-level fighter keeps M.
+    EXPECT_EQ(StatsGetMaxLife(hFighter), 2 * StatsGetMaxLife(hFirst));
 }
 
 } // namespace

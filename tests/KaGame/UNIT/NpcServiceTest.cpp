@@ -261,6 +261,46 @@ TEST_F(NpcServiceTest, TheSmithImprovesOneItemPerQuestReward)
     EXPECT_EQ(ITEMSGetItemQuality(hSecond), nQuality);
 }
 
+// The socket (511) and naming (512) services of the act-5 quest rewards
+// serve once: the service takes the reward's right away.
+TEST_F(NpcServiceTest, TheSocketAndNamingServicesServeOncePerQuestReward)
+{
+    constexpr uint8_t kServiceDone = 6;
+    constexpr uint8_t kServiceRefused = 7;
+    // The service's answer: the last object event (0x58) sent, its result.
+    const auto fnAnswer = [&]
+    {
+        uint8_t bResult = 0xFF;
+        for (const katest::ServerCommand& tCommand : katest::TakeQueuedCommands(m_ptClient, nullptr))
+        {
+            bResult = tCommand[0] == 0x58 && tCommand.size() > 5 ? tCommand[5] : bResult;
+        }
+        return bResult;
+    };
+    struct Case
+    {
+        int32_t nNpc;
+        int32_t nIndex;
+        const char* szItem;
+    };
+    for (const Case& tCase : {Case{511, 35, "cap"}, Case{512, 38, "cap"}})
+    {
+        HUNIT hNpc = Npc(tCase.nNpc, m_hPlayer);
+        SetQuestFlag(m_hPlayer, tCase.nIndex, 1);
+        HUNIT hFirst = OnCursor(m_hPlayer, tCase.szItem);
+        EXPECT_EQ(NpcProcessTalkAction(m_ptGame, m_hPlayer, 0, UnitGetId(hNpc), UnitGetId(hFirst)), 0);
+        EXPECT_EQ(fnAnswer(), kServiceDone) << tCase.nNpc;
+        SQUESTRECORD* hRecord = UnitGetPlayerInfo(m_hPlayer)->ptQuestRecord[m_ptGame->bDifficulty];
+        EXPECT_NE(QuestRecordGetFlag(hRecord, tCase.nIndex, 0), 0);
+        EXPECT_EQ(QuestRecordGetFlag(hRecord, tCase.nIndex, 1), 0);
+
+        HUNIT hSecond = OnCursor(m_hPlayer, tCase.szItem);
+        EXPECT_EQ(NpcProcessTalkAction(m_ptGame, m_hPlayer, 0, UnitGetId(hNpc), UnitGetId(hSecond)), 0);
+        EXPECT_EQ(fnAnswer(), kServiceRefused) << tCase.nNpc << ": the second service is refused";
+        ITEMSDestroyCursorItem(m_ptGame, m_hPlayer, INVENTORYGetCursorItem(m_hPlayer->ptInventory));
+    }
+}
+
 TEST_F(NpcServiceTest, ASavedHirelingWithAnUnknownIdIsDroppedAndReported)
 {
     m_vLog.clear();

@@ -1,0 +1,1072 @@
+// Quest 11 of act 2: it starts when the cube makes the staff "hst" or when
+// the act's chain reaches it. The elder (177) sends the players on; the
+// travelling mage (201), placed in the wilderness by quest objects, leads
+// them to a passage that this script creates and opens; a guide (331) talks
+// at its post; operating the end object in level 74 completes the quest and
+// lets a portal to level 46 be opened. The script also keeps the open state of
+// the two warp objects between levels 54 and 74. The chain hands on to
+// quest 13.
+#include <array>
+
+#include "KaCommon/COLLISN/Collision.h"
+#include "KaCommon/Monsters/MonsterData.h"
+#include "KaGame/Ai/AiServices.h"
+#include "KaGame/GAME/SrvJoin.h"
+#include "KaGame/ITEMS/ItemsServices.h"
+#include "KaGame/MONSTER/MonsterServices.h"
+#include "KaGame/OBJECTS/ObjectServices.h"
+#include "KaGame/QUESTS/QuestsAct1.h"
+#include "KaGame/QUESTS/QuestsAct2.h"
+#include "KaGame/QUESTS/QuestsScriptsInternal.h"
+#include "KaGame/SKILLS/SkillsServices.h"
+
+namespace
+{
+
+constexpr int32_t sgcId = 11;
+constexpr int32_t sgcIndex = 12;
+constexpr int32_t sgcAct = 1;
+constexpr int32_t sgcNextQuest = 13;
+constexpr int32_t sgcKillQuest = 8;
+constexpr int32_t sgcItemsIndex = 10;   // quest 9's record index
+constexpr int32_t sgcChestIndex = 11;   // quest 10's record index
+constexpr int32_t sgcLastIndex = 14;    // quest 13's record index
+constexpr int32_t sgcGreetingIndex = 8; // the act's greeting, heard by someone
+constexpr int32_t sgcBookIndex = 9;     // quest 8's record index
+constexpr int sgcFlagStaffMade = 11;    // quest 9's mark of the maker
+constexpr int32_t sgcTown = 40;
+constexpr int32_t sgcPortalLevel = 46;
+constexpr int32_t sgcMarkLevel = 50;
+constexpr int32_t sgcLowerWarpLevel = 54;
+constexpr int32_t sgcEndLevel = 74;
+constexpr int32_t sgcElder = 177;
+constexpr int32_t sgcMage = 201;
+constexpr int32_t sgcGuide = 331;
+constexpr int32_t sgcPassageClass = 318;
+constexpr int32_t sgcPortalClass = 60;
+constexpr int32_t sgcWordSend = 373;
+constexpr int32_t sgcWordLead = 377;
+constexpr int32_t sgcWordEnd = 396;
+constexpr int32_t sgcWordTownFirst = 397;
+constexpr int32_t sgcWordTownLast = 407;
+constexpr int32_t sgcWordGuidePassage = 186;
+constexpr int32_t sgcWordGuideFirst = 187;
+constexpr int32_t sgcWordGuideLast = 189;
+constexpr uint16_t sgcEndText = 396;
+constexpr uint32_t sgcStaff = KaCode("hst ");
+constexpr uint32_t sgcUnitFlagsPlaced = 0x1000000 | 0x2000000;
+constexpr uint32_t sgcNpcSpotMask = 0x100;
+constexpr uint32_t sgcPortalSpotMask = 0xBE11;
+constexpr uint32_t sgcArrivalMask = 0x3C01;
+constexpr int32_t sgcObjectEventQuest = 7;
+constexpr int32_t sgcPassageReach = 2;
+constexpr int32_t sgcNearPassage = 30;
+constexpr uint16_t sgcModeClosed = 0;
+constexpr uint16_t sgcModeOpening = 1;
+constexpr uint16_t sgcModeOpen = 2;
+constexpr int sgcFlagGuidePassage = 7;
+constexpr int sgcFlagGuideLater = 8;
+
+struct SA2Q4DATA
+{
+    uint8_t bTalkPending;
+    // The end object's room, by level and origin (the room itself may be
+    // released before word 396 asks after it).
+    uint8_t bEndRoomSet;
+    int32_t nEndLevel;
+    int32_t nEndRoomX;
+    int32_t nEndRoomY;
+    uint8_t bNpcSpawned; // the mage stands at its early spot
+    uint8_t bNpcPlaced;  // the mage stands at its late spot
+    uint8_t bPassageDecided;
+    uint8_t bNpcArrived;
+    uint8_t bHomeMoved;
+    uint8_t bPassageExists;
+    uint8_t bNpcMayGo;
+    uint8_t bWalkStarted;
+    uint8_t bNpcDone;
+    uint8_t bHomeRecorded;
+    uint8_t bPortalMade;
+    uint8_t bGuideAtHome;
+    uint8_t bGuideMoved;
+    int32_t nPassageX;
+    int32_t nPassageY;
+    int32_t nHomeX;
+    int32_t nHomeY;
+    int32_t nGuideX;
+    int32_t nGuideY;
+    uint32_t dwPassageId;
+    uint32_t dwEarlyNpcId;
+    uint16_t wPassageMode;
+    uint16_t wWarp74Mode;
+    uint16_t wWarp54Mode;
+    uint8_t bPassageOpenedHere;
+};
+
+constexpr std::array<SQUESTNPCTEXTROW, 12> sgcTexts = {{
+    {{{177, 373, 1}}, 1},
+    {{{177, 373, 2}, {201, 377, 1}}, 2},
+    {{{176, 380, 2},
+      {175, 381, 2},
+      {198, 375, 2},
+      {199, 376, 2},
+      {177, 383, 2},
+      {202, 382, 2},
+      {244, 378, 2},
+      {201, 377, 2},
+      {210, 384, 2},
+      {200, 379, 2},
+      {178, 374, 2}},
+     11},
+    {{{176, 393, 2},
+      {175, 394, 2},
+      {198, 387, 2},
+      {199, 385, 2},
+      {177, 388, 2},
+      {201, 386, 2},
+      {202, 389, 2},
+      {244, 395, 2},
+      {210, 392, 2},
+      {200, 391, 2},
+      {178, 390, 2}},
+     11},
+    {{{176, 406, 1},
+      {175, 403, 1},
+      {198, 397, 1},
+      {199, 400, 1},
+      {201, 398, 1},
+      {177, 399, 1},
+      {202, 405, 1},
+      {244, 407, 1},
+      {210, 402, 1},
+      {200, 401, 1},
+      {178, 404, 1}},
+     11},
+    {{{175, 403, 2},
+      {198, 397, 2},
+      {199, 400, 2},
+      {201, 398, 2},
+      {177, 399, 2},
+      {202, 405, 2},
+      {244, 407, 2},
+      {210, 402, 2},
+      {200, 401, 2},
+      {178, 404, 2}},
+     10},
+    {{{331, 185, 1}}, 1},
+    {{{331, 186, 1}}, 1},
+    {{{331, 187, 1}}, 1},
+    {{{331, 188, 1}}, 1},
+    {{{331, 189, 1}}, 1},
+    {{}, 0},
+}};
+
+// The text row each state offers (-1: none).
+constexpr std::array<int32_t, 6> sgcRowByState = {-1, 0, 1, 2, 3, 4};
+constexpr int32_t sgcGuideRowFirst = 7;
+constexpr int32_t sgcGuideRowsLater = 8;
+
+SQUESTINFO* sQuest(SGAMEDATA* ptGame)
+{
+    return A1QuestWithData(ptGame, sgcId);
+}
+
+SA2Q4DATA* sData(SQUESTINFO* pQuest)
+{
+    return A1Data<SA2Q4DATA>(pQuest);
+}
+
+bool sFlag(SGAMEDATA* ptGame, HUNIT hPlayer, int nFlag)
+{
+    return A1Flag(ptGame, hPlayer, sgcIndex, nFlag);
+}
+
+// Neither completed nor rewarded: the quest still means something to him.
+bool sOpenFor(SGAMEDATA* ptGame, HUNIT hPlayer)
+{
+    return !sFlag(ptGame, hPlayer, QUESTFLAG_DONE) && !sFlag(ptGame, hPlayer, QUESTFLAG_REWARD_DUE);
+}
+
+void sBroadcast(SQUESTINFO* pQuest, uint8_t bStatus, BOOL bIterate)
+{
+    QUESTSSetStatus(pQuest, bStatus, nullptr, A1StatusTest<sgcId, sgcIndex>, bIterate);
+}
+
+// Whether the quest with the id exists, is in the set and is below the state.
+bool sQuestBelow(SGAMEDATA* ptGame, int32_t nId, uint8_t bState)
+{
+    const SQUESTINFO* pOther = QUESTSGetQuestInfo(ptGame, nId);
+    return pOther != nullptr && pOther->bInGame && pOther->bState < bState;
+}
+
+void sUpdateRecords(SQUESTINFO* pQuest)
+{
+    SGAMEDATA* ptGame = pQuest->ptGame;
+    A1ForEachPlayer(ptGame,
+                    [&](HUNIT hPlayer)
+                    {
+                        if (!sOpenFor(ptGame, hPlayer))
+                        {
+                            return;
+                        }
+                        switch (pQuest->bState)
+                        {
+                        case 2:
+                            A1SetFlag(ptGame, hPlayer, sgcIndex, 2);
+                            break;
+                        case 3:
+                            A1SetFlag(ptGame, hPlayer, sgcIndex, 3);
+                            break;
+                        case 4:
+                            if (pQuest->bStatus == 2 || pQuest->bStatus == 3)
+                            {
+                                A1SetFlag(ptGame, hPlayer, sgcIndex, 4);
+                            }
+                            else if (pQuest->bStatus == 4)
+                            {
+                                A1SetFlag(ptGame, hPlayer, sgcIndex, 5);
+                            }
+                            break;
+                        default:
+                            break;
+                        }
+                    });
+}
+
+// The passage is open from now on: in the data, and on its object when it
+// exists (with the record update).
+void sOpenPassage(SQUESTINFO* pQuest)
+{
+    SA2Q4DATA* ptData = sData(pQuest);
+    ptData->bPassageDecided = 1;
+    if (ptData->wPassageMode == sgcModeClosed)
+    {
+        ptData->bPassageOpenedHere = 1;
+    }
+    ptData->wPassageMode = sgcModeOpen;
+    sUpdateRecords(pQuest);
+    if (!ptData->bPassageExists)
+    {
+        return;
+    }
+    if (const HUNIT hPassage = SUnitFindUnit(pQuest->ptGame, UNIT_OBJECT, ptData->dwPassageId))
+    {
+        UnitSetMode(hPassage, sgcModeOpen);
+        UnitResetCollision(hPassage);
+    }
+}
+
+// The first player's record found the passage open already.
+void sDecidePassage(SQUESTINFO* pQuest)
+{
+    sData(pQuest)->bPassageDecided = 1;
+    sData(pQuest)->wPassageMode = sgcModeOpen;
+}
+
+// The early mage leaves: a talking one only ends its talks.
+void sRemoveEarlyNpc(SQUESTINFO* pQuest)
+{
+    SA2Q4DATA* ptData = sData(pQuest);
+    const HUNIT hNpc = SUnitFindUnit(pQuest->ptGame, UNIT_MONSTER, ptData->dwEarlyNpcId);
+    if (hNpc == nullptr)
+    {
+        ptData->bNpcSpawned = 0;
+        return;
+    }
+    SMONSTERDATA* ptMonster = hNpc->uTypeData.ptMonsterData;
+    if (ptMonster != nullptr && MonsterAIInteractAny(ptMonster->pptInteractList))
+    {
+        MonsterAIReleaseInteractions(pQuest->ptGame, hNpc, nullptr);
+        return;
+    }
+    SrvRemoveUnitFromClients(hNpc, pQuest->ptGame);
+    ptData->bNpcSpawned = 0;
+}
+
+// The mage at its late spot beside the point (the point's room or a near
+// one of the given room), once per game.
+void sPlaceNpc(SQUESTINFO* pQuest, HROOM hRoom, SUNITPOINT tPoint)
+{
+    SGAMEDATA* ptGame = pQuest->ptGame;
+    SA2Q4DATA* ptData = sData(pQuest);
+    if (ptData->bNpcSpawned)
+    {
+        const HUNIT hEarly = SUnitFindUnit(ptGame, UNIT_MONSTER, ptData->dwEarlyNpcId);
+        SMONSTERDATA* ptMonster = hEarly != nullptr ? hEarly->uTypeData.ptMonsterData : nullptr;
+        if (ptMonster != nullptr && MonsterAIInteractAny(ptMonster->pptInteractList))
+        {
+            MonsterAIReleaseInteractions(ptGame, hEarly, nullptr);
+            return;
+        }
+        if (hEarly != nullptr)
+        {
+            SrvRemoveUnitFromClients(hEarly, ptGame);
+            ptData->bNpcSpawned = 0;
+        }
+    }
+    if (ptData->bNpcPlaced || hRoom == nullptr)
+    {
+        return;
+    }
+    tPoint.nX += sQuestBelow(ptGame, sgcNextQuest, 2) ? -10 : 15;
+    tPoint.nY -= 3;
+    const HROOM hHolding = A1RoomHolding(hRoom, tPoint.nX, tPoint.nY);
+    HROOM hSpot = nullptr;
+    QUESTSFindFreeSpot(hHolding != nullptr ? hHolding : hRoom, &tPoint, 3, sgcNpcSpotMask, &hSpot);
+    if (hSpot == nullptr)
+    {
+        return;
+    }
+    HUNIT hNpc = MonSpawnAt(ptGame, hSpot, tPoint.nX, tPoint.nY, sgcMage, 1, -1, 0);
+    if (hNpc == nullptr)
+    {
+        hNpc = MonSpawnAt(ptGame, hSpot, tPoint.nX, tPoint.nY, sgcMage, 1, 2, 0);
+    }
+    if (hNpc == nullptr)
+    {
+        return;
+    }
+    UnitChangeFlags(hNpc, sgcUnitFlagsPlaced, 1);
+    ptData->bNpcPlaced = 1;
+    if (!ptData->bHomeRecorded)
+    {
+        ptData->bHomeRecorded = 1;
+        ptData->nHomeX = tPoint.nX;
+        ptData->nHomeY = tPoint.nY;
+    }
+}
+
+void sPlaceNpcAtPassage(SQUESTINFO* pQuest)
+{
+    SA2Q4DATA* ptData = sData(pQuest);
+    if (ptData->bNpcPlaced || !ptData->bPassageExists)
+    {
+        return;
+    }
+    if (const HUNIT hPassage = SUnitFindUnit(pQuest->ptGame, UNIT_OBJECT, ptData->dwPassageId))
+    {
+        sPlaceNpc(pQuest, UnitGetRoom(hPassage), SUNITPOINT{UnitGetPosX(hPassage), UnitGetPosY(hPassage)});
+    }
+}
+
+uint8_t A2Q4ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT, SQUESTRECORD* hRecord, HUNIT)
+{
+    const auto fnFlag = [&](int nFlag)
+    { return hRecord != nullptr && QuestRecordGetFlag(hRecord, sgcIndex, nFlag) != 0; };
+    const SA2Q4DATA* ptData = sData(pQuest);
+    if (fnFlag(QUESTFLAG_DONE))
+    {
+        return 0;
+    }
+    if (nNpcClass == sgcGuide)
+    {
+        if (fnFlag(QUESTFLAG_REWARD_DUE))
+        {
+            return 0;
+        }
+        if (ptData->wPassageMode == sgcModeClosed)
+        {
+            return fnFlag(sgcFlagGuidePassage) ? 0 : 1;
+        }
+        return ptData->wPassageMode == sgcModeOpen && ptData->bPassageOpenedHere && !fnFlag(sgcFlagGuideLater)
+                   ? 1
+                   : 0;
+    }
+    const bool bTurn =
+        (nNpcClass == sgcElder && pQuest->bState == 1) || (nNpcClass == sgcMage && pQuest->bState == 2);
+    return bTurn && !fnFlag(QUESTFLAG_REWARD_DUE) ? 1 : 0;
+}
+
+void A2Q4NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
+{
+    SGAMEDATA* ptGame = pQuest->ptGame;
+    const HUNIT hPlayer = pqParam->hPlayer;
+    if (hPlayer == nullptr)
+    {
+        return;
+    }
+    const int32_t nNpc = pqParam->hUnit != nullptr ? UnitGetClass(pqParam->hUnit) : -1;
+    if (nNpc == sgcGuide)
+    {
+        int32_t nRow = sgcGuideRowFirst;
+        if (sData(pQuest)->bPassageDecided)
+        {
+            const uint32_t dwDraw = SeedNextRandom(QUESTSGetSeed(ptGame));
+            nRow = sgcGuideRowsLater + static_cast<int32_t>((dwDraw & 0xFFFF) % 3);
+        }
+        QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, nNpc, nRow);
+        return;
+    }
+    if (sFlag(ptGame, hPlayer, QUESTFLAG_REWARD_DUE))
+    {
+        QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, nNpc, 4);
+        return;
+    }
+    if (QUESTSQuestHasPlayer(pQuest, UnitGetId(hPlayer)))
+    {
+        QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, nNpc, 5);
+        return;
+    }
+    if (pQuest->bState == 0 || !pQuest->bInGame || sFlag(ptGame, hPlayer, QUESTFLAG_DONE) ||
+        (pQuest->bState >= 5 && !sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED)) ||
+        pQuest->bState >= sgcRowByState.size())
+    {
+        return;
+    }
+    QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, nNpc, sgcRowByState[pQuest->bState]);
+}
+
+void A2Q4NpcDeactivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
+{
+    SA2Q4DATA* ptData = sData(pQuest);
+    if (pqParam->hUnit == nullptr || UnitGetClass(pqParam->hUnit) != sgcElder || !ptData->bTalkPending)
+    {
+        return;
+    }
+    sBroadcast(pQuest, 2, 1);
+    ptData->bTalkPending = 0;
+    pQuest->pCallback[QUESTCALLBACK_NPCDEACTIVATE] = nullptr;
+    sUpdateRecords(pQuest);
+}
+
+bool sInEndRoom(const SA2Q4DATA* ptData, HUNIT hPlayer)
+{
+    const HROOM hRoom = UnitGetRoom(hPlayer);
+    return ptData->bEndRoomSet && hRoom != nullptr && DungeonGetRoomLevelId(hRoom) == ptData->nEndLevel &&
+           hRoom->tCoords.nX == ptData->nEndRoomX && hRoom->tCoords.nY == ptData->nEndRoomY;
+}
+
+// Word 396: the end's talk; a player standing in the end room gets the
+// portal to level 46, once per game.
+void sEndWord(SQUESTINFO* pQuest, HUNIT hPlayer)
+{
+    SGAMEDATA* ptGame = pQuest->ptGame;
+    SA2Q4DATA* ptData = sData(pQuest);
+    if (pQuest->bInGame && pQuest->bStatus < 5)
+    {
+        sBroadcast(pQuest, 5, 0);
+    }
+    if (ptData->bPortalMade || !sInEndRoom(ptData, hPlayer))
+    {
+        return;
+    }
+    SUNITPOINT tPoint{UnitGetPosX(hPlayer), UnitGetPosY(hPlayer)};
+    HROOM hSpot = nullptr;
+    QUESTSFindFreeSpot(UnitGetRoom(hPlayer), &tPoint, 2, sgcPortalSpotMask, &hSpot);
+    if (hSpot != nullptr && SkillsCreatePortal(ptGame, hPlayer, hSpot, tPoint.nX, tPoint.nY, sgcPortalLevel,
+                                               nullptr, sgcPortalClass, 0))
+    {
+        ptData->bPortalMade = 1;
+        QUESTSGameRecordSetFlag(ptGame, sgcIndex, QUESTFLAG_CREDITED);
+    }
+}
+
+void A2Q4NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
+{
+    SGAMEDATA* ptGame = pQuest->ptGame;
+    const HUNIT hPlayer = pqParam->hPlayer;
+    if (hPlayer == nullptr)
+    {
+        return;
+    }
+    const int32_t nNpc = pqParam->nArg1;
+    const int32_t nWord = pqParam->nArg2;
+    if (nNpc == sgcGuide)
+    {
+        if (nWord == sgcWordGuidePassage)
+        {
+            A1SetFlag(ptGame, hPlayer, sgcIndex, sgcFlagGuidePassage);
+        }
+        else if (nWord >= sgcWordGuideFirst && nWord <= sgcWordGuideLast)
+        {
+            A1SetFlag(ptGame, hPlayer, sgcIndex, sgcFlagGuideLater);
+        }
+        return;
+    }
+    if (nWord >= sgcWordTownFirst && nWord <= sgcWordTownLast)
+    {
+        QUESTSNpcTalk(ptGame, hPlayer, pqParam->hUnit);
+        if (sFlag(ptGame, hPlayer, QUESTFLAG_REWARD_DUE))
+        {
+            A1ClearFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
+            QUESTSListAddGuid(&pQuest->tPlayers, UnitGetId(hPlayer));
+        }
+        return;
+    }
+    if (nWord == sgcWordEnd)
+    {
+        sEndWord(pQuest, hPlayer);
+        return;
+    }
+    if (nNpc == sgcElder && nWord == sgcWordSend)
+    {
+        QUESTSSetState(pQuest, 2, __FILE__, __LINE__);
+        sData(pQuest)->bTalkPending = 1;
+        sOpenPassage(pQuest);
+        QUESTSNpcTalk(ptGame, hPlayer, pqParam->hUnit);
+        return;
+    }
+    if (nNpc == sgcMage && nWord == sgcWordLead)
+    {
+        QUESTSSetState(pQuest, 3, __FILE__, __LINE__);
+        QUESTSNpcTalk(ptGame, hPlayer, pqParam->hUnit);
+        sBroadcast(pQuest, 3, 1);
+        sUpdateRecords(pQuest);
+    }
+}
+
+void A2Q4ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
+{
+    SGAMEDATA* ptGame = pQuest->ptGame;
+    const HUNIT hPlayer = pqParam->hPlayer;
+    const int32_t nLeft = pqParam->nArg1;
+    const int32_t nEntered = pqParam->nArg2;
+    if (nEntered == sgcEndLevel)
+    {
+        const bool bChanged = pQuest->bState < 4;
+        if (bChanged)
+        {
+            QUESTSSetState(pQuest, 4, __FILE__, __LINE__);
+        }
+        if (pQuest->bStatus < 4)
+        {
+            sBroadcast(pQuest, 4, 1);
+            sUpdateRecords(pQuest);
+        }
+        else if (bChanged)
+        {
+            sUpdateRecords(pQuest);
+        }
+        return;
+    }
+    if (nEntered == sgcMarkLevel && hPlayer != nullptr)
+    {
+        A1SetFlag(ptGame, hPlayer, sgcIndex, sgcFlagGuideLater);
+        A1SetFlag(ptGame, hPlayer, sgcIndex, sgcFlagGuidePassage);
+    }
+    if (nLeft != sgcTown)
+    {
+        return;
+    }
+    if (sData(pQuest)->bNpcSpawned)
+    {
+        sRemoveEarlyNpc(pQuest);
+    }
+    sPlaceNpcAtPassage(pQuest);
+    QUESTSQuestRemovePlayer(pQuest, pqParam);
+    if (hPlayer != nullptr && sOpenFor(ptGame, hPlayer) && pQuest->bState == 3)
+    {
+        QUESTSSetState(pQuest, 4, __FILE__, __LINE__);
+        sUpdateRecords(pQuest);
+    }
+}
+
+void A2Q4PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
+{
+    SGAMEDATA* ptGame = pQuest->ptGame;
+    const HUNIT hPlayer = pqParam->hPlayer;
+    if (hPlayer == nullptr)
+    {
+        return;
+    }
+    if (A1Flag(ptGame, hPlayer, sgcChestIndex, QUESTFLAG_DONE))
+    {
+        sDecidePassage(pQuest);
+    }
+    if (!sOpenFor(ptGame, hPlayer))
+    {
+        QUESTSGameRecordSetFlag(ptGame, sgcIndex, QUESTFLAG_CREDITED);
+        sDecidePassage(pQuest);
+        return;
+    }
+    if (ITEMSFindPlayerItemByCode(ptGame, hPlayer, sgcStaff) != nullptr)
+    {
+        pQuest->bStatus = 1;
+        pQuest->bState = 1;
+    }
+    const auto fnResume = [&](uint8_t bStatus, uint8_t bState)
+    {
+        pQuest->bStatus = bStatus;
+        pQuest->bState = bState;
+        sDecidePassage(pQuest);
+    };
+    if (sFlag(ptGame, hPlayer, 5))
+    {
+        fnResume(4, 4);
+    }
+    else if (sFlag(ptGame, hPlayer, 4))
+    {
+        fnResume(3, 4);
+    }
+    else if (sFlag(ptGame, hPlayer, 3))
+    {
+        fnResume(3, 3);
+    }
+    else if (sFlag(ptGame, hPlayer, 2))
+    {
+        fnResume(2, 2);
+    }
+    if (A1Flag(ptGame, hPlayer, sgcItemsIndex, QUESTFLAG_DONE))
+    {
+        sDecidePassage(pQuest);
+    }
+}
+
+uint8_t A2Q4Sequence(SQUESTINFO* pQuest)
+{
+    if (pQuest->bState == 0 && pQuest->bInGame)
+    {
+        QUESTSSetState(pQuest, 1, __FILE__, __LINE__);
+        if (SQUESTINFO* pNext = QUESTSGetQuestInfo(pQuest->ptGame, sgcNextQuest))
+        {
+            PALU_ASSERT_TEXT(pNext->pSequence != nullptr, "pQuestInfo->pSequence");
+            pNext->pSequence(pNext);
+        }
+    }
+    return 1;
+}
+
+// The end object's credit: completed at once; the town talk only clears the
+// reward mark again.
+void sCreditEnd(SGAMEDATA* ptGame, HUNIT hPlayer)
+{
+    A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CREDITED);
+    A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
+    A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE);
+    if (SQUESTRECORD* hRecord = QUESTSGetPlayerRecord(ptGame, hPlayer))
+    {
+        QuestRecordResetQuest(hRecord, sgcIndex);
+    }
+    A1SetFlag(ptGame, hPlayer, sgcIndex, sgcFlagGuideLater);
+    A1SetFlag(ptGame, hPlayer, sgcIndex, sgcFlagGuidePassage);
+}
+
+} // namespace
+
+void A2Q4ItemTransmuted(SGAMEDATA* ptGame, HUNIT hPlayer)
+{
+    SQUESTINFO* pQuest = sQuest(ptGame);
+    if (pQuest == nullptr)
+    {
+        return;
+    }
+    if (SA2Q2DATA* ptItems = A2Q2GetData(ptGame))
+    {
+        ptItems->bStaffMade = 1;
+        ptItems->dwMakerId = hPlayer != nullptr ? UnitGetId(hPlayer) : 0xFFFFFFFF;
+        // The parts went into the staff; a count never goes below none.
+        ptItems->nShaftCount = ptItems->nShaftCount > 0 ? ptItems->nShaftCount - 1 : 0;
+        ptItems->nAmuletCount = ptItems->nAmuletCount > 0 ? ptItems->nAmuletCount - 1 : 0;
+        ++ptItems->nStaffCount;
+    }
+    if (hPlayer != nullptr)
+    {
+        QUESTSSendPlayerRecord(ptGame, hPlayer);
+        A1SetFlag(ptGame, hPlayer, sgcItemsIndex, sgcFlagStaffMade);
+    }
+    if (pQuest->bInGame)
+    {
+        if (pQuest->bState == 0)
+        {
+            QUESTSSetState(pQuest, 1, __FILE__, __LINE__);
+        }
+        if (pQuest->bStatus == 0)
+        {
+            sBroadcast(pQuest, 1, 1);
+        }
+        return;
+    }
+    sOpenPassage(pQuest);
+}
+
+void A2Q4NpcObjectInitEarly(SQUESTINFO* pQuest, SOBJECTINITPARAM* ptParam)
+{
+    SGAMEDATA* ptGame = ptParam->ptGame;
+    if (pQuest->pData == nullptr || ptParam->hObject == nullptr)
+    {
+        return;
+    }
+    SA2Q4DATA* ptData = sData(pQuest);
+    const SQUESTINFO* pLast = QUESTSGetQuestInfo(ptGame, sgcNextQuest);
+    if (ptData->bNpcPlaced || QUESTSGameRecordGetFlag(ptGame, sgcGreetingIndex, QUESTFLAG_CREDITED) ||
+        QUESTSGameRecordGetFlag(ptGame, sgcIndex, QUESTFLAG_CREDITED) || pLast == nullptr ||
+        !pLast->bInGame || pLast->bState > 1)
+    {
+        return;
+    }
+    SUNITPOINT tPoint{UnitGetPosX(ptParam->hObject), UnitGetPosY(ptParam->hObject)};
+    HROOM hSpot = nullptr;
+    QUESTSFindFreeSpot(UnitGetRoom(ptParam->hObject), &tPoint, 2, sgcNpcSpotMask, &hSpot);
+    const HUNIT hNpc =
+        hSpot != nullptr ? MonSpawnAt(ptGame, hSpot, tPoint.nX, tPoint.nY, sgcMage, 1, -1, 0) : nullptr;
+    if (hNpc != nullptr)
+    {
+        ptData->bNpcSpawned = 1;
+        ptData->dwEarlyNpcId = UnitGetId(hNpc);
+    }
+}
+
+void A2Q4NpcObjectInitLate(SQUESTINFO* pQuest, SOBJECTINITPARAM* ptParam)
+{
+    SGAMEDATA* ptGame = ptParam->ptGame;
+    const HUNIT hObject = ptParam->hObject;
+    if (pQuest->pData == nullptr || hObject == nullptr)
+    {
+        return;
+    }
+    SA2Q4DATA* ptData = sData(pQuest);
+    const HROOM hRoom = UnitGetRoom(hObject);
+    if (!QUESTSGameRecordGetFlag(ptGame, sgcLastIndex, QUESTFLAG_CREDITED) && hRoom != nullptr)
+    {
+        ptData->nGuideX = UnitGetPosX(hObject) + 1;
+        ptData->nGuideY = UnitGetPosY(hObject);
+        const HROOM hGuideRoom = A1RoomHolding(hRoom, ptData->nGuideX, ptData->nGuideY);
+        MonSpawnAtDefault(ptGame, hGuideRoom != nullptr ? hGuideRoom : hRoom, ptData->nGuideX,
+                          ptData->nGuideY, sgcGuide, 1, 0);
+    }
+    A1ScheduleEvent(ptGame, hObject, sgcObjectEventQuest, 1);
+    const SQUESTINFO* pLast = QUESTSGetQuestInfo(ptGame, sgcNextQuest);
+    const bool bLateDue = QUESTSGameRecordGetFlag(ptGame, sgcGreetingIndex, QUESTFLAG_CREDITED) ||
+                          QUESTSGameRecordGetFlag(ptGame, sgcBookIndex, QUESTFLAG_CREDITED) ||
+                          pLast == nullptr || !pLast->bInGame || pLast->bState >= 2;
+    if (!ptData->bNpcPlaced && bLateDue)
+    {
+        sPlaceNpc(pQuest, hRoom, SUNITPOINT{UnitGetPosX(hObject), UnitGetPosY(hObject)});
+    }
+}
+
+void A2Q4PlacePassage(SGAMEDATA* ptGame, SQUESTINFO* pQuest, HUNIT hUnit)
+{
+    if (pQuest == nullptr || pQuest->pData == nullptr || hUnit == nullptr || UnitGetRoom(hUnit) == nullptr)
+    {
+        return;
+    }
+    SA2Q4DATA* ptData = sData(pQuest);
+    if (ptData->bPassageDecided || ptData->bPassageExists)
+    {
+        return;
+    }
+    ptData->wPassageMode = sgcModeClosed;
+    ptData->nPassageX = UnitGetPosX(hUnit) - 2;
+    ptData->nPassageY = UnitGetPosY(hUnit) - 1;
+    // A spot that no room near the marker holds cannot take the passage.
+    const auto fnMake = [&]() -> HUNIT
+    {
+        const HROOM hRoom = A1RoomHolding(UnitGetRoom(hUnit), ptData->nPassageX, ptData->nPassageY);
+        return hRoom != nullptr
+                   ? SUnitAllocUnit(UNIT_OBJECT, sgcPassageClass, ptData->nPassageX, ptData->nPassageY,
+                                    ptGame, hRoom, SUNIT_ALLOC_PLACE, sgcModeClosed, 0)
+                   : nullptr;
+    };
+    HUNIT hPassage = fnMake();
+    if (hPassage == nullptr)
+    {
+        ptData->nPassageY = UnitGetPosY(hUnit);
+        hPassage = fnMake();
+    }
+    if (hPassage == nullptr)
+    {
+        return;
+    }
+    UnitChangeFlags(hPassage, sgcUnitFlagsPlaced, 1);
+    ptData->bPassageExists = 1;
+    ptData->dwPassageId = UnitGetId(hPassage);
+}
+
+void A2Q4ObjInitFunc30(SOBJECTINITPARAM* ptParam)
+{
+    SQUESTINFO* pQuest = sQuest(ptParam->ptGame);
+    if (pQuest == nullptr || ptParam->hObject == nullptr)
+    {
+        return;
+    }
+    SA2Q4DATA* ptData = sData(pQuest);
+    UnitSetMode(ptParam->hObject, ptData->wPassageMode);
+    ptData->dwPassageId = UnitGetId(ptParam->hObject);
+    if (ptData->wPassageMode == sgcModeOpen)
+    {
+        UnitResetCollision(ptParam->hObject);
+    }
+}
+
+void A2Q4ObjInitFunc29(SOBJECTINITPARAM* ptParam)
+{
+    SQUESTINFO* pQuest = sQuest(ptParam->ptGame);
+    if (pQuest == nullptr || ptParam->hObject == nullptr)
+    {
+        return;
+    }
+    SA2Q4DATA* ptData = sData(pQuest);
+    const int32_t nLevel = A1UnitLevel(ptParam->hObject);
+    uint16_t* pwMode = nLevel == sgcEndLevel         ? &ptData->wWarp74Mode
+                       : nLevel == sgcLowerWarpLevel ? &ptData->wWarp54Mode
+                                                     : nullptr;
+    if (pwMode == nullptr)
+    {
+        return;
+    }
+    if (*pwMode == sgcModeOpening)
+    {
+        // The opening plays now; the next set-up finds it open.
+        *pwMode = sgcModeOpen;
+        A1OperateObject(ptParam->ptGame, ptParam->hObject);
+        return;
+    }
+    UnitSetMode(ptParam->hObject, *pwMode);
+}
+
+void A2Q4LevelWarpUsed(SGAMEDATA* ptGame, int32_t nLevel)
+{
+    SQUESTINFO* pQuest = sQuest(ptGame);
+    if (pQuest == nullptr)
+    {
+        return;
+    }
+    SA2Q4DATA* ptData = sData(pQuest);
+    if (nLevel == sgcEndLevel && ptData->wWarp54Mode == sgcModeClosed)
+    {
+        ptData->wWarp54Mode = sgcModeOpening;
+        ptData->wWarp74Mode = sgcModeOpen;
+    }
+    else if (nLevel == sgcLowerWarpLevel && ptData->wWarp74Mode == sgcModeClosed)
+    {
+        ptData->wWarp74Mode = sgcModeOpening;
+        ptData->wWarp54Mode = sgcModeOpen;
+    }
+}
+
+// The end object: opens once, tells the player text 396 and completes the
+// quest for the players in level 74 and their parties in the act. A player's
+// touch answers 1 (0 would mark him as a cheat).
+int32_t A2Q4ObjOperateFunc42(SOBJECTPARAM* ptParam)
+{
+    SGAMEDATA* ptGame = ptParam->ptGame;
+    const HUNIT hObject = ptParam->hObject;
+    const HUNIT hPlayer = ptParam->hPlayer;
+    if (hObject == nullptr || hPlayer == nullptr || UnitGetType(hPlayer) != UNIT_PLAYER)
+    {
+        return 0;
+    }
+    if (UnitGetMode(hObject) == 0)
+    {
+        A1OperateObject(ptGame, hObject);
+    }
+    SQUESTINFO* pQuest = sQuest(ptGame);
+    if (pQuest == nullptr)
+    {
+        return 1;
+    }
+    SA2Q4DATA* ptData = sData(pQuest);
+    QUESTSSendObjectText(hPlayer, hObject, sgcEndText);
+    if (const HROOM hRoom = UnitGetRoom(hObject))
+    {
+        ptData->bEndRoomSet = 1;
+        ptData->nEndLevel = DungeonGetRoomLevelId(hRoom);
+        ptData->nEndRoomX = hRoom->tCoords.nX;
+        ptData->nEndRoomY = hRoom->tCoords.nY;
+    }
+    if (!pQuest->bInGame || pQuest->bState == 5)
+    {
+        return 1;
+    }
+    QUESTSSetState(pQuest, 5, __FILE__, __LINE__);
+    A1ForEachPlayer(ptGame,
+                    [&](HUNIT hCandidate)
+                    {
+                        if (A1UnitLevel(hCandidate) != sgcEndLevel || !sOpenFor(ptGame, hCandidate))
+                        {
+                            return;
+                        }
+                        sCreditEnd(ptGame, hCandidate);
+                        A1ForEachOpenPartyMember(ptGame, hCandidate, sgcIndex, sgcAct,
+                                                 [&](HUNIT hMember) { sCreditEnd(ptGame, hMember); });
+                    });
+    A1ForEachPlayer(ptGame,
+                    [&](HUNIT hCandidate)
+                    {
+                        if (sOpenFor(ptGame, hCandidate))
+                        {
+                            A1SetFlag(ptGame, hCandidate, sgcIndex, QUESTFLAG_SAW_DONE);
+                        }
+                    });
+    return 1;
+}
+
+BOOL A2Q4NpcCanProceed(SGAMEDATA* ptGame)
+{
+    SQUESTINFO* pQuest = sQuest(ptGame);
+    const SQUESTINFO* pKill = QUESTSGetQuestInfo(ptGame, sgcKillQuest);
+    const bool bKillRuns = pKill != nullptr && pKill->bInGame && pKill->bState != 5;
+    const bool bHeld = pQuest != nullptr && sData(pQuest)->bNpcPlaced && bKillRuns &&
+                       sQuestBelow(ptGame, sgcNextQuest, 4) && pQuest->bInGame && pQuest->bState < 2;
+    return bHeld ? 0 : 1;
+}
+
+void A2Q4NpcMove(SGAMEDATA* ptGame, HUNIT hNpc, BOOL* pbContinue, BOOL* pbIdle)
+{
+    *pbContinue = 1;
+    *pbIdle = 0;
+    SQUESTINFO* pQuest = sQuest(ptGame);
+    if (pQuest == nullptr || !pQuest->bInGame || hNpc == nullptr)
+    {
+        return;
+    }
+    SA2Q4DATA* ptData = sData(pQuest);
+    const SQUESTINFO* pLast = QUESTSGetQuestInfo(ptGame, sgcNextQuest);
+    if (!ptData->bNpcPlaced || QUESTSGameRecordGetFlag(ptGame, sgcIndex, QUESTFLAG_CREDITED) ||
+        QUESTSGameRecordGetFlag(ptGame, sgcLastIndex, QUESTFLAG_CREDITED) || pLast == nullptr ||
+        !pLast->bInGame || pLast->bState >= 2 || ptData->bNpcDone)
+    {
+        return;
+    }
+    if (pLast->bState == 1)
+    {
+        ptData->bNpcMayGo = 1;
+    }
+    if (!ptData->bNpcMayGo)
+    {
+        return;
+    }
+    if (ptData->bWalkStarted && !ptData->bNpcArrived)
+    {
+        *pbContinue = 0;
+        *pbIdle = 1;
+        if (!ptData->bPassageExists)
+        {
+            return;
+        }
+        if (AIGetPathDistanceToPoint(hNpc, ptData->nPassageX, ptData->nPassageY) > sgcPassageReach)
+        {
+            ptData->bGuideMoved = 1;
+            ptData->bGuideAtHome = 0;
+            AIWalkToPoint(ptGame, hNpc, ptData->nPassageX, ptData->nPassageY);
+            *pbIdle = 0;
+            return;
+        }
+        const HUNIT hPassage = SUnitFindUnit(ptGame, UNIT_OBJECT, ptData->dwPassageId);
+        if (hPassage == nullptr)
+        {
+            return;
+        }
+        for (int32_t nSize = 1; nSize <= 3; ++nSize)
+        {
+            SCOLLISIONPOINT tSpot{UnitGetPosX(hPassage) + 4, UnitGetPosY(hPassage)};
+            const HROOM hRoom =
+                CollisionGetFreeCoordinate(UnitGetRoom(hPassage), &tSpot, nSize, sgcArrivalMask, 0);
+            if (hRoom != nullptr && SUnitWarpUnit(ptGame, hNpc, hRoom, tSpot.nX, tSpot.nY, 0, 0))
+            {
+                ptData->bNpcArrived = 1;
+                ptData->bNpcDone = 1;
+                return;
+            }
+        }
+        return;
+    }
+    struct SNEAR
+    {
+        SGAMEDATA* ptGame;
+        int32_t nX;
+        int32_t nY;
+        bool bNear;
+    } tNear{ptGame, ptData->nPassageX, ptData->nPassageY, false};
+    SUnitIterateUnits(
+        ptGame, SUNIT_LIST_PLAYERS, &tNear,
+        [](SGAMEDATA*, HUNIT hPlayer, void* pData) -> int32_t
+        {
+            auto* ptNear = static_cast<SNEAR*>(pData);
+            const bool bOpen = !A1Flag(ptNear->ptGame, hPlayer, sgcLastIndex, QUESTFLAG_DONE) &&
+                               !A1Flag(ptNear->ptGame, hPlayer, sgcLastIndex, QUESTFLAG_REWARD_DUE);
+            if (bOpen && UnitGetDistanceToPoint(hPlayer, ptNear->nX, ptNear->nY) <= sgcNearPassage)
+            {
+                ptNear->bNear = true;
+                return 1;
+            }
+            return 0;
+        });
+    if (tNear.bNear)
+    {
+        AIWalkToPoint(ptGame, hNpc, ptData->nPassageX, ptData->nPassageY);
+        ptData->bWalkStarted = 1;
+        ptData->bNpcMayGo = 0;
+        *pbContinue = 0;
+        *pbIdle = 0;
+        return;
+    }
+    *pbContinue = 0;
+    *pbIdle = 1;
+}
+
+BOOL A2Q4NpcMoveHomeOnce(SGAMEDATA* ptGame)
+{
+    SQUESTINFO* pQuest = sQuest(ptGame);
+    if (pQuest == nullptr || !sData(pQuest)->bNpcArrived || sData(pQuest)->bHomeMoved)
+    {
+        return 0;
+    }
+    sData(pQuest)->bHomeMoved = 1;
+    return 1;
+}
+
+BOOL A2Q4NpcStayHome(SGAMEDATA* ptGame)
+{
+    SQUESTINFO* pQuest = sQuest(ptGame);
+    if (pQuest == nullptr)
+    {
+        return 1;
+    }
+    const SA2Q4DATA* ptData = sData(pQuest);
+    if (ptData->bGuideAtHome || ptData->bGuideMoved)
+    {
+        return 0;
+    }
+    return ptData->wPassageMode == sgcModeOpen ? 1 : 0;
+}
+
+BOOL A2Q4GetNpcPoint(SGAMEDATA* ptGame, SUNITPOINT* ptPoint)
+{
+    SQUESTINFO* pQuest = sQuest(ptGame);
+    if (pQuest == nullptr || ptPoint == nullptr)
+    {
+        return 0;
+    }
+    const SA2Q4DATA* ptData = sData(pQuest);
+    if (ptData->bGuideAtHome)
+    {
+        *ptPoint = SUNITPOINT{ptData->nGuideX, ptData->nGuideY};
+        return 1;
+    }
+    if (ptData->bGuideMoved)
+    {
+        *ptPoint = SUNITPOINT{ptData->nGuideX, ptData->nGuideY - 4};
+        return 1;
+    }
+    return 0;
+}
+
+BOOL A2Q4NpcKeepClose(SGAMEDATA* ptGame)
+{
+    SQUESTINFO* pQuest = sQuest(ptGame);
+    return pQuest != nullptr && sData(pQuest)->wPassageMode == sgcModeOpen ? 1 : 0;
+}
+
+void A2Q4Init(SQUESTINFO* pQuest)
+{
+    pQuest->pCallback.fill(nullptr);
+    pQuest->pCallback[QUESTCALLBACK_NPCACTIVATE] = A2Q4NpcActivate;
+    pQuest->pCallback[QUESTCALLBACK_NPCDEACTIVATE] = A2Q4NpcDeactivate;
+    pQuest->pCallback[QUESTCALLBACK_CHANGEDLEVEL] = A2Q4ChangedLevel;
+    pQuest->pCallback[QUESTCALLBACK_NPCMESSAGE] = A2Q4NpcMessage;
+    pQuest->pCallback[QUESTCALLBACK_PLAYERSTARTEDGAME] = A2Q4PlayerStarted;
+    pQuest->pCallback[QUESTCALLBACK_PLAYERLEAVINGGAME] = QUESTSLeaveRemoveDonePlayer;
+    pQuest->pNpcTexts = sgcTexts;
+    pQuest->bActive = 1;
+    pQuest->bState = 0;
+    pQuest->eFilter = sgcIndex;
+    pQuest->pStatusFilter = nullptr;
+    pQuest->bDoneState = 5;
+    pQuest->pActiveFilter = A2Q4ActiveFilter;
+    pQuest->pSequence = A2Q4Sequence;
+    pQuest->nNextQuest = sgcNextQuest;
+    QUESTSListClear(&pQuest->tPlayers);
+    A1AllocData<SA2Q4DATA>(pQuest);
+}

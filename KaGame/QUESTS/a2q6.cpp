@@ -1,0 +1,1107 @@
+// Quest 13 of act 2, the act's last quest: the travelling mage (201) starts
+// it; the made staff "hst" placed in the socket opens the way into level 73
+// after a delay (a way object appears and the chamber opens); the death of
+// the monster linked to the quest brings up the servant (251), whose talk
+// opens a portal to town and raises the players' act progress; the mage and
+// finally the captain (210) end the quest. Level 73 stays closed until the
+// way exists, and the tomb presets of class 582 take the classes of the six
+// false tombs in turn.
+#include <algorithm>
+#include <array>
+
+#include "KaCommon/COLLISN/Collision.h"
+#include "KaCommon/DATATBLS/Missiles.h"
+#include "KaGame/GAME/Client.h"
+#include "KaGame/GAME/Frame.h"
+#include "KaGame/GAME/SCmd.h"
+#include "KaGame/GAME/SCmdWire.h"
+#include "KaGame/ITEMS/ItemsServices.h"
+#include "KaGame/OBJECTS/ObjectServices.h"
+#include "KaGame/PLAYER/PlayerServices.h"
+#include "KaGame/QUESTS/QuestsAct1.h"
+#include "KaGame/QUESTS/QuestsAct2.h"
+#include "KaGame/QUESTS/QuestsScriptsInternal.h"
+#include "KaGame/SKILLS/SkillsServices.h"
+
+namespace
+{
+
+constexpr int32_t sgcId = 13;
+constexpr int32_t sgcIndex = 14;
+constexpr int32_t sgcAct = 1;
+constexpr int32_t sgcChestQuest = 10;   // the chain hands on to it
+constexpr int32_t sgcItemsIndex = 10;   // quest 9's record index
+constexpr int32_t sgcActOneIndex = 7;   // set when a player came to act 2
+constexpr int32_t sgcElevenIndex = 12;  // quest 11's record index
+constexpr int32_t sgcFlagItemsSeen = 9; // quest 9's mark this script clears
+constexpr int32_t sgcTown = 40;
+constexpr int32_t sgcDesertLevel = 46;
+constexpr int32_t sgcChamberLevel = 73;
+constexpr int32_t sgcLastLevel = 74;
+constexpr int32_t sgcFirstTomb = 66;
+constexpr int32_t sgcMage = 201;
+constexpr int32_t sgcCaptain = 210;
+constexpr int32_t sgcServant = 251;
+constexpr int32_t sgcElder = 177;
+constexpr int32_t sgcWordStart = 430;
+constexpr int32_t sgcWordBack = 442;
+constexpr int32_t sgcWordEnd = 450;
+constexpr int32_t sgcWordPortal = 302;
+constexpr int32_t sgcServantRow = 2;
+constexpr int32_t sgcTownNpcRow = 6;
+constexpr int32_t sgcPortalClass = 59;
+constexpr int32_t sgcWayClass = 100;
+constexpr int32_t sgcWayMissile = 338;
+constexpr int32_t sgcKillTimerInterval = 8;
+constexpr int32_t sgcWayOffsetX = -13;
+constexpr int32_t sgcWayOffsetY = 3;
+constexpr int32_t sgcNoPresetClass = 307;
+constexpr int32_t sgcTownEntryKind = 12;
+constexpr int32_t sgcPortalSpotSize = 3;
+constexpr uint32_t sgcPortalSpotMask = 0xBE11;
+constexpr int32_t sgcPortalSpotStep = 7;
+constexpr int32_t sgcLeaveDistance = 12;
+constexpr uint16_t sgcEventRefused = 19;
+constexpr uint16_t sgcEventServantLeaves = 54;
+constexpr uint8_t sgcNoticePlaced = 3;
+constexpr uint8_t sgcNoticeKilled = 8;
+constexpr int32_t sgcProgressAct = 2;
+constexpr int sgcFlagStarted = 2;
+constexpr int sgcFlagPortal = 3;
+constexpr int sgcFlagBack = 4;
+constexpr int sgcFlagKill = 5;
+constexpr uint32_t sgcStaff = KaCode("hst ");
+constexpr uint32_t sgcAmulet = KaCode("vip ");
+constexpr uint32_t sgcShaft = KaCode("msf ");
+
+struct SA2Q6DATA
+{
+    uint8_t bKilled;
+    uint8_t bWayTimerArmed;
+    uint8_t bWaySeen;
+    uint8_t bPortalSeen;
+    uint8_t bChamberSeen;
+    uint8_t bTalk430Pending;
+    uint8_t bTalk251Pending;
+    uint8_t bTalk442Pending;
+    uint8_t bWayMade;      // the way object of class 100 exists
+    uint8_t bOpenedBefore; // the first player had finished quest 9
+    uint8_t bGo;           // the way is due
+    uint8_t bItemPlaced;
+    uint8_t bPortalMade;
+    uint8_t bItemLost;
+    int32_t nLostStatus;
+    int32_t nServantStage; // 2 after the death: the servant talks, the portal object opens
+    uint32_t dwWayId;
+    uint32_t dwChamberId;
+    uint32_t dwPortalId;
+    int32_t nTombLevel;
+    uint8_t bPresetsBuilt;
+    uint16_t wPresetIndex;
+    uint8_t bNpcBusy; // the servant's portal is being made
+    uint8_t bNpcMayLeave;
+    std::array<int32_t, 6> nPresetClasses;
+};
+
+// The classes of the seven tombs' presets, by tomb level - 66.
+constexpr std::array<int32_t, 7> sgcTombClasses = {313, 312, 308, 310, 311, 309, 307};
+
+// The town characters' one-time talks after the portal, with the flag each
+// sets and the word that sets it.
+struct STOWNTALK
+{
+    int32_t nNpc;
+    int nFlag;
+    int32_t nWord;
+};
+constexpr std::array<STOWNTALK, 6> sgcTownTalks = {{
+    {175, 7, 446},
+    {176, 6, 445},
+    {177, 8, 449},
+    {178, 11, 447},
+    {202, 9, 444},
+    {244, 10, 452},
+}};
+
+constexpr std::array<SQUESTNPCTEXTROW, 8> sgcTexts = {{
+    {{{201, 430, 1}}, 1},
+    {{{176, 434, 2},
+      {175, 433, 2},
+      {198, 441, 2},
+      {199, 432, 2},
+      {201, 431, 2},
+      {177, 439, 2},
+      {202, 438, 2},
+      {244, 440, 2},
+      {210, 436, 2},
+      {200, 435, 2},
+      {178, 437, 2}},
+     11},
+    {{{251, 302, 1}}, 1},
+    {{{176, 445, 2},
+      {175, 446, 2},
+      {198, 451, 2},
+      {199, 443, 2},
+      {177, 449, 2},
+      {201, 442, 1},
+      {251, 302, 1},
+      {202, 444, 2},
+      {244, 452, 2},
+      {210, 450, 2},
+      {200, 448, 2},
+      {178, 447, 2}},
+     12},
+    {{{176, 445, 2},
+      {175, 446, 2},
+      {198, 451, 2},
+      {199, 443, 2},
+      {177, 449, 2},
+      {201, 442, 2},
+      {251, 302, 1},
+      {202, 444, 2},
+      {244, 452, 2},
+      {200, 448, 2},
+      {178, 447, 2}},
+     11},
+    {{{210, 450, 1}}, 1},
+    {{{176, 445, 1}, {175, 446, 1}, {177, 449, 1}, {202, 444, 1}, {244, 452, 1}, {178, 447, 1}}, 6},
+    {{}, 0},
+}};
+
+// The text row each state offers (-1: none).
+constexpr std::array<int32_t, 6> sgcRowByState = {-1, 0, 1, 2, 3, 4};
+
+SQUESTINFO* sQuest(SGAMEDATA* ptGame)
+{
+    return A1QuestWithData(ptGame, sgcId);
+}
+
+SA2Q6DATA* sData(SQUESTINFO* pQuest)
+{
+    return A1Data<SA2Q6DATA>(pQuest);
+}
+
+bool sFlag(SGAMEDATA* ptGame, HUNIT hPlayer, int nFlag)
+{
+    return A1Flag(ptGame, hPlayer, sgcIndex, nFlag);
+}
+
+bool sNoneOf(SGAMEDATA* ptGame, HUNIT hPlayer, std::initializer_list<int> tFlags)
+{
+    return std::none_of(tFlags.begin(), tFlags.end(),
+                        [&](int nFlag) { return sFlag(ptGame, hPlayer, nFlag); });
+}
+
+void sBroadcast(SQUESTINFO* pQuest, uint8_t bStatus, BOOL bIterate)
+{
+    QUESTSSetStatus(pQuest, bStatus, nullptr, A1StatusTest<sgcId, sgcIndex>, bIterate);
+}
+
+const STOWNTALK* sTownTalk(int32_t nNpc)
+{
+    const auto it = std::find_if(sgcTownTalks.begin(), sgcTownTalks.end(),
+                                 [&](const STOWNTALK& tTalk) { return tTalk.nNpc == nNpc; });
+    return it != sgcTownTalks.end() ? &*it : nullptr;
+}
+
+// The chosen tomb level of act 2, cached; 0 when there is none yet.
+int32_t sTombLevel(SQUESTINFO* pQuest)
+{
+    SACT* ptAct = pQuest->ptGame->ptAct[sgcAct];
+    const int32_t nTomb = ptAct != nullptr ? static_cast<int32_t>(DungeonGetChosenTombLevel(ptAct)) : 0;
+    const bool bValid =
+        nTomb >= sgcFirstTomb && nTomb < sgcFirstTomb + static_cast<int32_t>(sgcTombClasses.size());
+    sData(pQuest)->nTombLevel = bValid ? nTomb : 0;
+    return sData(pQuest)->nTombLevel;
+}
+
+// The player's flag 2 once the quest runs (state above 1), unless he is done.
+void sMarkStarted(SQUESTINFO* pQuest, HUNIT hPlayer)
+{
+    if (!sFlag(pQuest->ptGame, hPlayer, QUESTFLAG_DONE) && pQuest->bState > 1)
+    {
+        A1SetFlag(pQuest->ptGame, hPlayer, sgcIndex, sgcFlagStarted);
+    }
+}
+
+void sInstallDeactivate(SQUESTINFO* pQuest);
+
+uint8_t A2Q6StatusFilter(SQUESTINFO* pQuest, HUNIT, SQUESTRECORD*, SQUESTRECORD* hRecord, uint8_t* pbStatus)
+{
+    const auto fnFlag = [&](int32_t nIndex, int nFlag)
+    { return hRecord != nullptr && QuestRecordGetFlag(hRecord, nIndex, nFlag) != 0; };
+    const SA2Q6DATA* ptData = sData(pQuest);
+    if (!fnFlag(sgcActOneIndex, QUESTFLAG_DONE))
+    {
+        *pbStatus = 0;
+    }
+    else if (ptData->bItemLost)
+    {
+        *pbStatus = static_cast<uint8_t>(ptData->nLostStatus);
+    }
+    else if (fnFlag(sgcIndex, QUESTFLAG_DONE))
+    {
+        *pbStatus = 0;
+    }
+    else if (fnFlag(sgcIndex, sgcFlagPortal))
+    {
+        *pbStatus = 5;
+    }
+    else if (fnFlag(sgcIndex, sgcFlagBack))
+    {
+        *pbStatus = 6;
+    }
+    else if (!pQuest->bInGame)
+    {
+        *pbStatus = 0;
+    }
+    else if (fnFlag(sgcIndex, sgcFlagKill) || pQuest->bState < 3)
+    {
+        *pbStatus = pQuest->bStatus;
+    }
+    else
+    {
+        *pbStatus = QUESTSTATUS_COMPLETED;
+    }
+    return 1;
+}
+
+uint8_t A2Q6ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT, SQUESTRECORD* hRecord, HUNIT)
+{
+    const auto fnFlag = [&](int nFlag)
+    { return hRecord != nullptr && QuestRecordGetFlag(hRecord, sgcIndex, nFlag); };
+    const SA2Q6DATA* ptData = sData(pQuest);
+    switch (nNpcClass)
+    {
+    case sgcMage:
+        if (fnFlag(QUESTFLAG_DONE))
+        {
+            return 0;
+        }
+        if (pQuest->bState == 1 && !fnFlag(sgcFlagPortal) && !fnFlag(sgcFlagBack))
+        {
+            return 1;
+        }
+        return fnFlag(sgcFlagPortal) ? 1 : 0;
+    case sgcCaptain:
+        return fnFlag(sgcFlagBack) ? 1 : 0;
+    case sgcServant:
+        return pQuest->bInGame && ptData->bKilled && !ptData->bPortalMade ? 1 : 0;
+    default:
+        break;
+    }
+    const STOWNTALK* ptTalk = sTownTalk(nNpcClass);
+    return ptTalk != nullptr && fnFlag(QUESTFLAG_CREDITED) && !fnFlag(ptTalk->nFlag) ? 1 : 0;
+}
+
+void A2Q6NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
+{
+    SGAMEDATA* ptGame = pQuest->ptGame;
+    const HUNIT hPlayer = pqParam->hPlayer;
+    if (hPlayer == nullptr)
+    {
+        return;
+    }
+    SA2Q6DATA* ptData = sData(pQuest);
+    const int32_t nNpc = pqParam->hUnit != nullptr ? UnitGetClass(pqParam->hUnit) : -1;
+    if (nNpc == sgcServant)
+    {
+        if (ptData->nServantStage == 2)
+        {
+            QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, nNpc, sgcServantRow);
+        }
+        return;
+    }
+    const bool bCredited = sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED);
+    if (const STOWNTALK* ptTalk = sTownTalk(nNpc);
+        bCredited && ptTalk != nullptr && !sFlag(ptGame, hPlayer, ptTalk->nFlag))
+    {
+        QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, nNpc, sgcTownNpcRow);
+    }
+    if (sFlag(ptGame, hPlayer, sgcFlagPortal))
+    {
+        QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, nNpc, 3);
+        return;
+    }
+    if (sFlag(ptGame, hPlayer, sgcFlagBack))
+    {
+        QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, nNpc, nNpc == sgcCaptain ? 5 : 4);
+        return;
+    }
+    if (QUESTSQuestHasPlayer(pQuest, UnitGetId(hPlayer)))
+    {
+        QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, nNpc, 4);
+        return;
+    }
+    if (pQuest->bState == 0 || pQuest->bState >= sgcRowByState.size() ||
+        (!bCredited && (sFlag(ptGame, hPlayer, QUESTFLAG_DONE) || pQuest->bState > 3)))
+    {
+        return;
+    }
+    const int32_t nRow = sgcRowByState[pQuest->bState];
+    if (nRow == 1 && nNpc == sgcElder && QUESTSGameRecordGetFlag(ptGame, sgcElevenIndex, QUESTFLAG_CREDITED))
+    {
+        return;
+    }
+    QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, nNpc, nRow);
+}
+
+void A2Q6NpcDeactivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
+{
+    SGAMEDATA* ptGame = pQuest->ptGame;
+    SA2Q6DATA* ptData = sData(pQuest);
+    const int32_t nNpc = pqParam->hUnit != nullptr ? UnitGetClass(pqParam->hUnit) : -1;
+    if (nNpc == sgcServant && ptData->bTalk251Pending)
+    {
+        sBroadcast(pQuest, 4, 1);
+        ptData->bTalk251Pending = 0;
+        pQuest->pCallback[QUESTCALLBACK_NPCDEACTIVATE] = nullptr;
+        return;
+    }
+    if (nNpc != sgcMage || (!ptData->bTalk430Pending && !ptData->bTalk442Pending))
+    {
+        return;
+    }
+    if (ptData->bTalk430Pending)
+    {
+        sBroadcast(pQuest, 1, 1);
+        ptData->bTalk430Pending = 0;
+    }
+    else
+    {
+        sBroadcast(pQuest, 6, 1);
+        ptData->bTalk442Pending = 0;
+    }
+    pQuest->pCallback[QUESTCALLBACK_NPCDEACTIVATE] = nullptr;
+    A1ForEachPlayer(ptGame, [&](HUNIT hPlayer) { sMarkStarted(pQuest, hPlayer); });
+}
+
+void sInstallDeactivate(SQUESTINFO* pQuest)
+{
+    pQuest->pCallback[QUESTCALLBACK_NPCDEACTIVATE] = A2Q6NpcDeactivate;
+}
+
+void sRemoveSocketItems(SGAMEDATA* ptGame, HUNIT hPlayer)
+{
+    for (const uint32_t dwCode : {sgcStaff, sgcAmulet, sgcShaft})
+    {
+        QUESTSRemovePlayerItem(ptGame, hPlayer, dwCode);
+    }
+}
+
+// The portal's credit: flags 13 and 3 and the act progress raised.
+void sCreditPortal(SGAMEDATA* ptGame, HUNIT hPlayer)
+{
+    A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CREDITED);
+    A1SetFlag(ptGame, hPlayer, sgcIndex, sgcFlagPortal);
+    if (SCLIENT* ptClient = UnitGetClient(hPlayer, __FILE__, __LINE__))
+    {
+        ClientUpdateProgress(ptClient, sgcProgressAct, ptGame->bDifficulty);
+    }
+}
+
+// The servant's word: a portal to town where the player stands, and the
+// players in level 73 and their parties credited.
+void sOpenServantPortal(SQUESTINFO* pQuest, HUNIT hPlayer)
+{
+    SGAMEDATA* ptGame = pQuest->ptGame;
+    SA2Q6DATA* ptData = sData(pQuest);
+    const HROOM hRoom = UnitGetRoom(hPlayer);
+    if (hRoom == nullptr)
+    {
+        return;
+    }
+    ptData->bNpcBusy = 1;
+    if (SkillsCreatePortal(ptGame, hPlayer, hRoom, UnitGetPosX(hPlayer), UnitGetPosY(hPlayer), sgcTown,
+                           nullptr, sgcPortalClass, 0))
+    {
+        QUESTSSetState(pQuest, 4, __FILE__, __LINE__);
+        A1ForEachPlayer(ptGame,
+                        [&](HUNIT hCandidate)
+                        {
+                            if (A1UnitLevel(hCandidate) == sgcChamberLevel &&
+                                sNoneOf(ptGame, hCandidate, {QUESTFLAG_CREDITED, sgcFlagPortal, sgcFlagBack}))
+                            {
+                                sCreditPortal(ptGame, hCandidate);
+                            }
+                        });
+        A1ForEachPlayer(
+            ptGame,
+            [&](HUNIT hCredited)
+            {
+                if (!sFlag(ptGame, hCredited, QUESTFLAG_CREDITED))
+                {
+                    return;
+                }
+                A1ForEachPartyMember(
+                    ptGame, hCredited,
+                    [&](HUNIT hMember)
+                    {
+                        if (A1UnitAct(hMember) == sgcAct &&
+                            sNoneOf(ptGame, hMember, {QUESTFLAG_DONE, sgcFlagPortal, sgcFlagBack}))
+                        {
+                            sCreditPortal(ptGame, hMember);
+                        }
+                    });
+            });
+        A1ForEachPlayer(ptGame,
+                        [&](HUNIT hCandidate)
+                        {
+                            if (sNoneOf(ptGame, hCandidate, {QUESTFLAG_DONE, sgcFlagPortal, sgcFlagBack}))
+                            {
+                                A1SetFlag(ptGame, hCandidate, sgcIndex, QUESTFLAG_SAW_DONE);
+                                QUESTSSendQuestDone(hCandidate, sgcId, 0);
+                            }
+                        });
+        ptData->bPortalMade = 1;
+        ptData->bTalk251Pending = 1;
+        sInstallDeactivate(pQuest);
+    }
+    ptData->bNpcBusy = 0;
+}
+
+void sCallChestSequence(SGAMEDATA* ptGame)
+{
+    if (SQUESTINFO* pChest = QUESTSGetQuestInfo(ptGame, sgcChestQuest))
+    {
+        PALU_ASSERT_TEXT(pChest->pSequence != nullptr, "pQuestInfo->pSequence");
+        pChest->pSequence(pChest);
+    }
+}
+
+void A2Q6NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
+{
+    SGAMEDATA* ptGame = pQuest->ptGame;
+    const HUNIT hPlayer = pqParam->hPlayer;
+    if (hPlayer == nullptr)
+    {
+        return;
+    }
+    SA2Q6DATA* ptData = sData(pQuest);
+    const int32_t nNpc = pqParam->nArg1;
+    const int32_t nWord = pqParam->nArg2;
+    if (nNpc == sgcMage && nWord == sgcWordStart)
+    {
+        QUESTSNpcTalk(ptGame, hPlayer, pqParam->hUnit);
+        QUESTSSetState(pQuest, 2, __FILE__, __LINE__);
+        ptData->bTalk430Pending = 1;
+        sInstallDeactivate(pQuest);
+        sCallChestSequence(ptGame);
+        return;
+    }
+    if (nNpc == sgcMage && nWord == sgcWordBack)
+    {
+        if (!sFlag(ptGame, hPlayer, sgcFlagPortal))
+        {
+            return;
+        }
+        if (sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED))
+        {
+            QUESTSSetState(pQuest, 5, __FILE__, __LINE__);
+        }
+        ptData->bTalk442Pending = 1;
+        sInstallDeactivate(pQuest);
+        A1SetFlag(ptGame, hPlayer, sgcIndex, sgcFlagBack);
+        A1ClearFlag(ptGame, hPlayer, sgcIndex, sgcFlagPortal);
+        QUESTSNpcTalk(ptGame, hPlayer, pqParam->hUnit);
+        return;
+    }
+    if (nNpc == sgcCaptain && nWord == sgcWordEnd)
+    {
+        if (!sFlag(ptGame, hPlayer, sgcFlagBack))
+        {
+            return;
+        }
+        if (A1Flag(ptGame, hPlayer, sgcItemsIndex, QUESTFLAG_DONE))
+        {
+            sRemoveSocketItems(ptGame, hPlayer);
+        }
+        if (sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED))
+        {
+            QUESTSGameRecordSetFlag(ptGame, sgcIndex, QUESTFLAG_CREDITED);
+            QUESTSSetState(pQuest, 5, __FILE__, __LINE__);
+            sBroadcast(pQuest, 13, 1);
+        }
+        A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE);
+        QUESTSSendPlayerRecord(ptGame, hPlayer);
+        A1ClearFlag(ptGame, hPlayer, sgcIndex, sgcFlagBack);
+        QUESTSListAddGuid(&pQuest->tPlayers, UnitGetId(hPlayer));
+        return;
+    }
+    if (nNpc == sgcServant && nWord == sgcWordPortal && pQuest->bInGame && !ptData->bPortalMade)
+    {
+        sOpenServantPortal(pQuest, hPlayer);
+    }
+    const auto it = std::find_if(sgcTownTalks.begin(), sgcTownTalks.end(),
+                                 [&](const STOWNTALK& tTalk) { return tTalk.nWord == nWord; });
+    if (it != sgcTownTalks.end())
+    {
+        A1SetFlag(ptGame, hPlayer, sgcIndex, it->nFlag);
+    }
+}
+
+void A2Q6ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
+{
+    const int32_t nLeft = pqParam->nArg1;
+    const int32_t nEntered = pqParam->nArg2;
+    if (nEntered < sgcTown || nEntered > sgcLastLevel)
+    {
+        return;
+    }
+    if (nLeft == sgcTown)
+    {
+        QUESTSQuestRemovePlayer(pQuest, pqParam);
+    }
+    if (!pQuest->bInGame)
+    {
+        return;
+    }
+    const HUNIT hPlayer = pqParam->hPlayer;
+    if (!sData(pQuest)->bKilled)
+    {
+        const int32_t nTomb = sTombLevel(pQuest);
+        if (nTomb == 0)
+        {
+            return;
+        }
+        if (nEntered == nTomb)
+        {
+            if (pQuest->bState != 2)
+            {
+                QUESTSSetState(pQuest, 2, __FILE__, __LINE__);
+                if (pQuest->bStatus < 2)
+                {
+                    sBroadcast(pQuest, 2, 0);
+                }
+                sMarkStarted(pQuest, hPlayer);
+            }
+            return;
+        }
+        if (nEntered == sgcDesertLevel)
+        {
+            if (pQuest->bState == 0)
+            {
+                QUESTSSetState(pQuest, 2, __FILE__, __LINE__);
+                sMarkStarted(pQuest, hPlayer);
+            }
+            if (pQuest->bStatus == 0)
+            {
+                sBroadcast(pQuest, 1, 1);
+            }
+            return;
+        }
+    }
+    if (nEntered == sgcChamberLevel && pQuest->bState <= 1)
+    {
+        QUESTSSetState(pQuest, 2, __FILE__, __LINE__);
+        if (pQuest->bStatus <= 1)
+        {
+            sBroadcast(pQuest, 2, 0);
+        }
+        sMarkStarted(pQuest, hPlayer);
+    }
+}
+
+uint8_t A2Q6KillTimer(SGAMEDATA*, SQUESTINFO* pQuest)
+{
+    if (pQuest->bStatus != 3 && pQuest->bStatus != 4 && pQuest->bStatus != 5)
+    {
+        sBroadcast(pQuest, 3, 1);
+    }
+    return 1;
+}
+
+// Flag 5 for the player and his party members in act 2, each only without
+// flags 0, 3, 4 and 5.
+void sCreditKill(SGAMEDATA* ptGame, HUNIT hPlayer)
+{
+    const auto fnOpen = [&](HUNIT hUnit) {
+        return sNoneOf(ptGame, hUnit, {QUESTFLAG_DONE, sgcFlagPortal, sgcFlagBack, sgcFlagKill});
+    };
+    if (hPlayer == nullptr || !fnOpen(hPlayer))
+    {
+        return;
+    }
+    A1SetFlag(ptGame, hPlayer, sgcIndex, sgcFlagKill);
+    A1ForEachPartyMember(ptGame, hPlayer,
+                         [&](HUNIT hMember)
+                         {
+                             if (A1UnitAct(hMember) == sgcAct && fnOpen(hMember))
+                             {
+                                 A1SetFlag(ptGame, hMember, sgcIndex, sgcFlagKill);
+                             }
+                         });
+}
+
+void A2Q6MonsterKilled(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
+{
+    SGAMEDATA* ptGame = pQuest->ptGame;
+    SA2Q6DATA* ptData = sData(pQuest);
+    PaluWriteLog("Quest 13: linked monster of class %d killed\n",
+                 pqParam->hUnit != nullptr ? UnitGetClass(pqParam->hUnit) : -1);
+    if (pQuest->bInGame)
+    {
+        QUESTSSetState(pQuest, 3, __FILE__, __LINE__);
+        QUESTSAddTimer(pQuest, A2Q6KillTimer, sgcKillTimerInterval);
+        sCreditKill(ptGame, pqParam->hPlayer);
+    }
+    pQuest->pCallback[QUESTCALLBACK_NPCDEACTIVATE] = nullptr;
+    pQuest->pCallback[QUESTCALLBACK_MONSTERKILLED] = nullptr;
+    ptData->bKilled = 1;
+    // Nothing reads the room of the death later, so it is not kept.
+    QUESTSBroadcastNotice(ptGame, sgcNoticeKilled);
+    A1ForEachPlayer(ptGame,
+                    [&](HUNIT hPlayer)
+                    {
+                        if (A1UnitLevel(hPlayer) == sgcChamberLevel)
+                        {
+                            sCreditKill(ptGame, hPlayer);
+                        }
+                    });
+    if (ptData->bPortalSeen)
+    {
+        if (const HUNIT hPortal = SUnitFindUnit(ptGame, UNIT_OBJECT, ptData->dwPortalId))
+        {
+            A1OperateObject(ptGame, hPortal);
+        }
+    }
+    ptData->nServantStage = 2;
+}
+
+// The way's delay: the range of the way's missile row less 75, in quest
+// ticks of 20 frames; none when the row is missing or the range short.
+int32_t sWayInterval()
+{
+    const SMISSILESTATS* ptRow = DataTablesGetMissileStats(sgcWayMissile);
+    const int32_t nInterval = ptRow != nullptr ? (ptRow->nRange - 75) / 20 : 0;
+    if (ptRow == nullptr || nInterval < 0)
+    {
+        PaluWriteLog("Quest 13: missile row %d %s: the way opens without delay\n", sgcWayMissile,
+                     ptRow == nullptr ? "is missing" : "has a short range");
+        return 0;
+    }
+    return nInterval;
+}
+
+// Opens the chamber and makes the way object beside the socket's way marker;
+// runs again until one of them could be handled.
+uint8_t A2Q6WayTimer(SGAMEDATA* ptGame, SQUESTINFO* pQuest)
+{
+    SA2Q6DATA* ptData = sData(pQuest);
+    if (!ptData->bGo)
+    {
+        ptData->bWayTimerArmed = 0;
+        return 1;
+    }
+    int32_t nDone = 0;
+    if (ptData->bChamberSeen)
+    {
+        const HUNIT hChamber = SUnitFindUnit(ptGame, UNIT_OBJECT, ptData->dwChamberId);
+        if (hChamber != nullptr && UnitGetMode(hChamber) == 0)
+        {
+            if (ptData->bOpenedBefore)
+            {
+                UnitSetMode(hChamber, 2);
+            }
+            else
+            {
+                A1OperateObject(ptGame, hChamber);
+            }
+            ++nDone;
+        }
+    }
+    const HUNIT hMarker = ptData->bWaySeen ? SUnitFindUnit(ptGame, UNIT_OBJECT, ptData->dwWayId) : nullptr;
+    if (hMarker != nullptr)
+    {
+        const int32_t nX = UnitGetPosX(hMarker) + sgcWayOffsetX;
+        const int32_t nY = UnitGetPosY(hMarker) + sgcWayOffsetY;
+        const HROOM hRoom = A1RoomHolding(UnitGetRoom(hMarker), nX, nY);
+        const HUNIT hWay = hRoom != nullptr ? SUnitAllocUnit(UNIT_OBJECT, sgcWayClass, nX, nY, ptGame, hRoom,
+                                                             SUNIT_ALLOC_PLACE, 1, 0)
+                                            : nullptr;
+        if (hWay != nullptr)
+        {
+            ++nDone;
+            if (ptData->bOpenedBefore)
+            {
+                UnitSetMode(hWay, 2);
+            }
+            else
+            {
+                UnitSetMode(hWay, 1);
+                DungeonSetRoomReleaseFlag(UnitGetRoom(hMarker), 1);
+                DungeonSetRoomReleaseFlag(hRoom, 1);
+            }
+        }
+    }
+    if (nDone == 0)
+    {
+        return 0;
+    }
+    ptData->bWayMade = 1;
+    ptData->bGo = 0;
+    ptData->bWayTimerArmed = 0;
+    return 1;
+}
+
+void sArmWayTimer(SQUESTINFO* pQuest, int32_t nInterval)
+{
+    QUESTSAddTimer(pQuest, A2Q6WayTimer, nInterval);
+    sData(pQuest)->bWayTimerArmed = 1;
+}
+
+void A2Q6PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
+{
+    SGAMEDATA* ptGame = pQuest->ptGame;
+    const HUNIT hPlayer = pqParam->hPlayer;
+    if (hPlayer == nullptr)
+    {
+        return;
+    }
+    SA2Q6DATA* ptData = sData(pQuest);
+    A1ClearFlag(ptGame, hPlayer, sgcItemsIndex, sgcFlagItemsSeen);
+    if (A1Flag(ptGame, hPlayer, sgcItemsIndex, QUESTFLAG_DONE))
+    {
+        ptData->bOpenedBefore = 1;
+        ptData->bGo = 1;
+    }
+    if (sFlag(ptGame, hPlayer, QUESTFLAG_DONE) || sFlag(ptGame, hPlayer, QUESTFLAG_CLOSED))
+    {
+        ptData->bNpcMayLeave = 1;
+        return;
+    }
+    if (sFlag(ptGame, hPlayer, sgcFlagStarted))
+    {
+        pQuest->bStatus = 1;
+        pQuest->bState = 2;
+    }
+    if (sFlag(ptGame, hPlayer, sgcFlagPortal))
+    {
+        pQuest->bStatus = 5;
+        pQuest->bState = 5;
+    }
+    if (sFlag(ptGame, hPlayer, sgcFlagBack))
+    {
+        pQuest->bStatus = 6;
+        pQuest->bState = 5;
+    }
+}
+
+void A2Q6PlayerJoined(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
+{
+    if (pqParam->hPlayer != nullptr)
+    {
+        A1ClearFlag(pQuest->ptGame, pqParam->hPlayer, sgcItemsIndex, sgcFlagItemsSeen);
+    }
+}
+
+uint8_t A2Q6Sequence(SQUESTINFO* pQuest)
+{
+    if (pQuest->bState == 0 && pQuest->bInGame)
+    {
+        QUESTSSetState(pQuest, 1, __FILE__, __LINE__);
+    }
+    SQUESTINFO* pChest = QUESTSGetQuestInfo(pQuest->ptGame, sgcChestQuest);
+    if (pChest == nullptr)
+    {
+        return 1;
+    }
+    PALU_ASSERT_TEXT(pChest->pSequence != nullptr, "pQuestInfo->pSequence");
+    return pChest->pSequence(pChest);
+}
+
+} // namespace
+
+BOOL A2Q6IsItemPlaced(SGAMEDATA* ptGame)
+{
+    SQUESTINFO* pQuest = sQuest(ptGame);
+    return pQuest != nullptr && sData(pQuest)->bItemPlaced ? 1 : 0;
+}
+
+BOOL A2Q6IsWayMade(SGAMEDATA* ptGame)
+{
+    SQUESTINFO* pQuest = sQuest(ptGame);
+    return pQuest != nullptr && sData(pQuest)->bWayMade ? 1 : 0;
+}
+
+void A2Q6SetItemLost(SGAMEDATA* ptGame, BOOL bLost, int32_t nLostStatus)
+{
+    if (SQUESTINFO* pQuest = sQuest(ptGame))
+    {
+        sData(pQuest)->bItemLost = bLost ? 1 : 0;
+        sData(pQuest)->nLostStatus = nLostStatus;
+    }
+}
+
+void A2Q6QuestItemPlaced(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hObject)
+{
+    SQUESTINFO* pQuest = sQuest(ptGame);
+    if (pQuest == nullptr || hPlayer == nullptr || hObject == nullptr)
+    {
+        return;
+    }
+    SA2Q6DATA* ptData = sData(pQuest);
+    const auto fnTake = [&](HUNIT hUnit, bool bItems)
+    {
+        A1SetFlag(ptGame, hUnit, sgcItemsIndex, QUESTFLAG_DONE);
+        A1SetFlag(ptGame, hUnit, sgcItemsIndex, QUESTFLAG_CREDITED);
+        if (bItems)
+        {
+            sRemoveSocketItems(ptGame, hUnit);
+        }
+    };
+    fnTake(hPlayer, true);
+    A1ForEachPartyMember(ptGame, hPlayer,
+                         [&](HUNIT hMember)
+                         {
+                             if (!A1Flag(ptGame, hMember, sgcItemsIndex, QUESTFLAG_DONE) &&
+                                 A1UnitAct(hMember) == sgcAct)
+                             {
+                                 fnTake(hMember, !PlayerTradeIsActive(hMember));
+                             }
+                         });
+    QUESTSBroadcastNotice(ptGame, sgcNoticePlaced);
+    ptData->bGo = 1;
+    ptData->bItemPlaced = 1;
+    if (!ptData->bWayTimerArmed)
+    {
+        sArmWayTimer(pQuest, sWayInterval());
+    }
+    UnitSetMode(hObject, 1);
+    const HROOM hRoom = UnitGetRoom(hObject);
+    if (hRoom == nullptr)
+    {
+        PaluWriteLog("Quest 13: the socket %u stands in no room: its rooms are not kept\n",
+                     UnitGetId(hObject));
+        return;
+    }
+    // The socket's room and the room of the way stay until the way exists.
+    DungeonSetRoomReleaseFlag(hRoom, 0);
+    DungeonSetRoomReleaseFlag(
+        A1RoomHolding(hRoom, UnitGetPosX(hObject) + sgcWayOffsetX, UnitGetPosY(hObject) + sgcWayOffsetY), 0);
+}
+
+// The socket: a player with the made staff opens its dialog (the exchange
+// then places the staff); touching it again with the dialog open closes the
+// dialog. A lawful touch answers 1.
+int32_t A2Q6ObjOperateFunc25(SOBJECTPARAM* ptParam)
+{
+    SGAMEDATA* ptGame = ptParam->ptGame;
+    const HUNIT hPlayer = ptParam->hPlayer;
+    const HUNIT hSocket = ptParam->hObject;
+    if (hPlayer == nullptr || hSocket == nullptr || UnitGetType(hPlayer) != UNIT_PLAYER)
+    {
+        return 0;
+    }
+    const int32_t nMode = UnitGetMode(hSocket);
+    if (nMode == 0)
+    {
+        if (PlayerIsBusy(hPlayer))
+        {
+            return 1;
+        }
+        if (ITEMSFindPlayerItemByCode(ptGame, hPlayer, sgcStaff) == nullptr)
+        {
+            SUnitQueueEventCode(hPlayer, sgcEventRefused, hPlayer);
+            return 1;
+        }
+        SUnitSetInteract(hPlayer, UNIT_OBJECT, UnitGetId(hSocket));
+        UnitSetMode(hSocket, 1);
+        if (SCLIENT* ptClient = UnitGetClient(hPlayer, __FILE__, __LINE__))
+        {
+            uint8_t bPacket[SCMD_LENGTH<SCMD_OBJECTEVENT>] = {SCMD_OBJECTEVENT};
+            SCmdPutDword(bPacket, 1, UnitGetId(hSocket));
+            SCmdSendObjectEvent(ptClient, bPacket);
+        }
+        return 1;
+    }
+    if (nMode == 1 && SUnitGetInteractUnit(ptGame, hPlayer) == hSocket)
+    {
+        // The dialog closes without the staff: the socket waits again.
+        SUnitClearInteract(hPlayer);
+        UnitSetMode(hSocket, 0);
+    }
+    return 1;
+}
+
+void A2Q6ObjInitFunc21(SOBJECTINITPARAM* ptParam)
+{
+    SQUESTINFO* pQuest = sQuest(ptParam->ptGame);
+    if (pQuest == nullptr || ptParam->hObject == nullptr)
+    {
+        return;
+    }
+    SA2Q6DATA* ptData = sData(pQuest);
+    ptData->bWaySeen = 1;
+    ptData->dwWayId = UnitGetId(ptParam->hObject);
+    if (ptData->bOpenedBefore && !ptData->bWayTimerArmed && !ptData->bWayMade)
+    {
+        sArmWayTimer(pQuest, 1);
+        UnitSetMode(ptParam->hObject, 2);
+    }
+    else if (ptData->bWayMade)
+    {
+        UnitSetMode(ptParam->hObject, 2);
+    }
+}
+
+void A2Q6ObjInitFunc37(SOBJECTINITPARAM* ptParam)
+{
+    if (ptParam->hObject == nullptr)
+    {
+        return;
+    }
+    SQUESTINFO* pQuest = sQuest(ptParam->ptGame);
+    if (pQuest == nullptr)
+    {
+        UnitSetMode(ptParam->hObject, 2);
+        return;
+    }
+    SA2Q6DATA* ptData = sData(pQuest);
+    ptData->bChamberSeen = 1;
+    ptData->dwChamberId = UnitGetId(ptParam->hObject);
+    const bool bClosed = pQuest->bInGame && !ptData->bWayMade && !ptData->bGo;
+    UnitSetMode(ptParam->hObject, bClosed ? 0 : 2);
+}
+
+void A2Q6ObjInitFunc38(SOBJECTINITPARAM* ptParam)
+{
+    SQUESTINFO* pQuest = sQuest(ptParam->ptGame);
+    if (pQuest == nullptr || ptParam->hObject == nullptr)
+    {
+        return;
+    }
+    SA2Q6DATA* ptData = sData(pQuest);
+    ptData->bPortalSeen = 1;
+    ptData->dwPortalId = UnitGetId(ptParam->hObject);
+    UnitSetMode(ptParam->hObject, pQuest->bInGame ? ptData->nServantStage : 2);
+}
+
+int32_t A2Q6PickPresetObjectClass(SGAMEDATA* ptGame)
+{
+    SQUESTINFO* pQuest = sQuest(ptGame);
+    if (pQuest == nullptr)
+    {
+        return sgcNoPresetClass;
+    }
+    SA2Q6DATA* ptData = sData(pQuest);
+    if (!ptData->bPresetsBuilt)
+    {
+        const int32_t nTomb = sTombLevel(pQuest);
+        if (nTomb == 0)
+        {
+            return sgcNoPresetClass;
+        }
+        size_t nAt = 0;
+        for (size_t i = 0; i < sgcTombClasses.size(); ++i)
+        {
+            if (static_cast<int32_t>(i) != nTomb - sgcFirstTomb)
+            {
+                ptData->nPresetClasses[nAt++] = sgcTombClasses[i];
+            }
+        }
+        ptData->bPresetsBuilt = 1;
+        ptData->wPresetIndex = 0;
+    }
+    const int32_t nClass = ptData->nPresetClasses[ptData->wPresetIndex];
+    ptData->wPresetIndex = static_cast<uint16_t>((ptData->wPresetIndex + 1) % ptData->nPresetClasses.size());
+    return nClass;
+}
+
+void A2Q6UseItem(SGAMEDATA* ptGame, HUNIT hPlayer)
+{
+    SQUESTINFO* pQuest = sQuest(ptGame);
+    SCLIENT* ptClient = hPlayer != nullptr ? UnitGetClient(hPlayer, __FILE__, __LINE__) : nullptr;
+    if (pQuest == nullptr || ptClient == nullptr)
+    {
+        return;
+    }
+    const int32_t nTomb = sTombLevel(pQuest);
+    uint8_t bPacket[SCMD_LENGTH<SCMD_QUESTSPECIAL>] = {SCMD_QUESTSPECIAL};
+    SCmdPutWord(bPacket, 1, sgcId);
+    SCmdPutWord(bPacket, 3, nTomb != 0 ? static_cast<uint32_t>(nTomb - sgcFirstTomb) : 0);
+    SCmdSendQuestSpecial(ptClient, bPacket);
+}
+
+BOOL A2Q6IsLevel73Closed(SGAMEDATA* ptGame)
+{
+    SQUESTINFO* pQuest = sQuest(ptGame);
+    return pQuest != nullptr && pQuest->bInGame && !sData(pQuest)->bWayMade ? 1 : 0;
+}
+
+BOOL A2Q6PortalTownSpot(SGAMEDATA* ptGame, SUNITPOINT* ptPoint, HROOM* phRoom)
+{
+    SQUESTINFO* pQuest = sQuest(ptGame);
+    SACT* ptAct = ptGame != nullptr ? ptGame->ptAct[sgcAct] : nullptr;
+    if (pQuest == nullptr || ptAct == nullptr || ptPoint == nullptr || phRoom == nullptr ||
+        !sData(pQuest)->bNpcBusy)
+    {
+        return 0;
+    }
+    SCOLLISIONPOINT tSpot{};
+    const HROOM hEntry =
+        DungeonFindSpawnLocation(ptAct, sgcTown, sgcTownEntryKind, &tSpot.nX, &tSpot.nY, sgcPortalSpotSize);
+    if (hEntry == nullptr)
+    {
+        return 0;
+    }
+    SrvActivateRoom(ptGame, hEntry);
+    const HROOM hRoom = CollisionGetFreeCoordinateWithStep(hEntry, &tSpot, sgcPortalSpotSize,
+                                                           sgcPortalSpotMask, sgcPortalSpotStep);
+    if (hRoom == nullptr)
+    {
+        return 0;
+    }
+    ptPoint->nX = tSpot.nX;
+    ptPoint->nY = tSpot.nY;
+    *phRoom = hRoom;
+    return 1;
+}
+
+BOOL A2Q6CanNpcLeave(SGAMEDATA* ptGame, HUNIT hNpc)
+{
+    SQUESTINFO* pQuest = sQuest(ptGame);
+    if (pQuest == nullptr || hNpc == nullptr)
+    {
+        return 0;
+    }
+    if (sData(pQuest)->bNpcMayLeave)
+    {
+        return 1;
+    }
+    if (!sData(pQuest)->bPortalMade)
+    {
+        return 0;
+    }
+    return A1LivePlayerWithin(ptGame, hNpc, sgcLeaveDistance) ? 0 : 1;
+}
+
+void A2Q6NotifyNpcLeave(SGAMEDATA* ptGame)
+{
+    if (sQuest(ptGame) != nullptr)
+    {
+        A1QueueEventOnCredited(ptGame, sgcIndex, sgcEventServantLeaves);
+    }
+}
+
+void A2Q6Init(SQUESTINFO* pQuest)
+{
+    pQuest->pCallback.fill(nullptr);
+    pQuest->pCallback[QUESTCALLBACK_NPCACTIVATE] = A2Q6NpcActivate;
+    pQuest->pCallback[QUESTCALLBACK_NPCDEACTIVATE] = A2Q6NpcDeactivate;
+    pQuest->pCallback[QUESTCALLBACK_CHANGEDLEVEL] = A2Q6ChangedLevel;
+    pQuest->pCallback[QUESTCALLBACK_MONSTERKILLED] = A2Q6MonsterKilled;
+    pQuest->pCallback[QUESTCALLBACK_NPCMESSAGE] = A2Q6NpcMessage;
+    pQuest->pCallback[QUESTCALLBACK_PLAYERSTARTEDGAME] = A2Q6PlayerStarted;
+    pQuest->pCallback[QUESTCALLBACK_PLAYERJOINEDGAME] = A2Q6PlayerJoined;
+    pQuest->pCallback[QUESTCALLBACK_PLAYERLEAVINGGAME] = QUESTSLeaveRemoveDonePlayer;
+    pQuest->pNpcTexts = sgcTexts;
+    pQuest->bActive = 1;
+    pQuest->bState = 0;
+    A1AllocData<SA2Q6DATA>(pQuest);
+    pQuest->eFilter = sgcIndex;
+    pQuest->pStatusFilter = A2Q6StatusFilter;
+    pQuest->bDoneState = 4;
+    pQuest->pActiveFilter = A2Q6ActiveFilter;
+    pQuest->pSequence = A2Q6Sequence;
+}

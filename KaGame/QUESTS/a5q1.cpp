@@ -1,0 +1,500 @@
+// Quest 31 of act 5: the first hunt. Its giver (511) is made by an object
+// and walks the script of a preset object; the quest moves on when players
+// leave the town (109) or reach levels 110 to 112, and ends with the death
+// of the superunique linked to it. The giver's socket service is the
+// reward; the service clears the right to it.
+#include <array>
+
+#include "KaCommon/DATATBLS/SuperUniques.h"
+#include "KaCommon/DRLG/DrlgPresetLevel.h"
+#include "KaGame/Ai/AiServices.h"
+#include "KaGame/MONSTER/MonsterServices.h"
+#include "KaGame/PLAYER/PlayerServices.h"
+#include "KaGame/OBJECTS/ObjectServices.h"
+#include "KaGame/QUESTS/QuestsAct1.h"
+#include "KaGame/QUESTS/QuestsAct5.h"
+#include "KaGame/QUESTS/QuestsScriptsInternal.h"
+#include "KaGame/QUESTS/QuestsServices.h"
+
+namespace
+{
+
+constexpr int32_t sgcId = 31;
+constexpr int32_t sgcIndex = 35;
+constexpr int32_t sgcNextQuest = 32;
+constexpr int32_t sgcAct = 4;
+constexpr int32_t sgcTown = 109;
+constexpr int32_t sgcGiver = 511;
+constexpr int32_t sgcIntroNpc = 513;
+constexpr int32_t sgcWordIntro = 20077;
+constexpr int32_t sgcWordReward = 20090;
+constexpr int32_t sgcSuperUnique = 42;
+constexpr uint32_t sgcQuestUnitFlags = 0x01000000 | 0x02000000;
+constexpr uint16_t sgcEventCredited = 80;
+constexpr uint8_t sgcNoticeKilled = 15;
+
+struct SA5Q1DATA
+{
+    SPRESETPATH* ptPath; // the giver's walk, until it is handed to him
+    uint8_t bIntroPending;
+    uint32_t dwNpcId;
+    uint8_t bNpcCreated;
+    uint8_t bRewardPending;
+    uint8_t bPathHanded;
+};
+
+constexpr std::array<SQUESTNPCTEXTROW, 8> sgcTexts = {{
+    {{{sgcGiver, 20077, 0}}, 1},
+    {{{sgcGiver, 20078, 2},
+      {520, 20079, 2},
+      {512, 20080, 2},
+      {513, 20081, 2},
+      {514, 20082, 2},
+      {515, 20083, 2}},
+     6},
+    {{{sgcGiver, 20084, 2},
+      {520, 20085, 2},
+      {512, 20086, 2},
+      {513, 20087, 2},
+      {514, 20088, 2},
+      {515, 20089, 2}},
+     6},
+    {{{sgcGiver, 20090, 0},
+      {520, 20091, 2},
+      {512, 20092, 2},
+      {513, 20093, 2},
+      {514, 20094, 2},
+      {515, 20095, 2}},
+     6},
+    {{{sgcGiver, 20090, 2},
+      {520, 20091, 2},
+      {512, 20092, 2},
+      {513, 20093, 2},
+      {514, 20094, 2},
+      {515, 20095, 2}},
+     6},
+    {{}, 0},
+    {{}, 0},
+    {{}, 0},
+}};
+
+constexpr std::array<int32_t, 6> sgcRowByState = {-1, 0, 1, 2, 3, 4};
+
+SA5Q1DATA* sData(SQUESTINFO* pQuest)
+{
+    return A1Data<SA5Q1DATA>(pQuest);
+}
+
+bool sFlag(SGAMEDATA* ptGame, HUNIT hPlayer, int nFlag)
+{
+    return A1Flag(ptGame, hPlayer, sgcIndex, nFlag);
+}
+
+// Quest 31 of this script's making.
+SQUESTINFO* sQuest(SGAMEDATA* ptGame)
+{
+    SQUESTINFO* pQuest = ptGame != nullptr ? QUESTSGetQuestInfo(ptGame, sgcId) : nullptr;
+    return pQuest != nullptr && pQuest->pData != nullptr && pQuest->eFilter == sgcIndex ? pQuest : nullptr;
+}
+
+void sBroadcast(SQUESTINFO* pQuest, uint8_t bStatus)
+{
+    pQuest->bNotice = 0;
+    QUESTSSetStatus(pQuest, bStatus, nullptr, A1StatusTest<sgcId, sgcIndex>, 1);
+}
+
+void sUpdateRecords(SQUESTINFO* pQuest)
+{
+    SGAMEDATA* ptGame = pQuest->ptGame;
+    A1ForEachPlayer(ptGame,
+                    [&](HUNIT hPlayer)
+                    {
+                        if (!A1IsOpenFor(ptGame, hPlayer, sgcIndex))
+                        {
+                            return;
+                        }
+                        if (pQuest->bState == 2)
+                        {
+                            A1SetFlag(ptGame, hPlayer, sgcIndex, 2);
+                        }
+                        else if (pQuest->bState == 3)
+                        {
+                            A1SetFlag(ptGame, hPlayer, sgcIndex, pQuest->bStatus == 2 ? 4 : 3);
+                        }
+                    });
+}
+
+// Moves the walk into the giver's script slot once, when it has steps.
+void sHandPath(SGAMEDATA* ptGame, SA5Q1DATA* ptData)
+{
+    if (ptData->ptPath == nullptr || ptData->ptPath->nSteps == 0 || ptData->bPathHanded != 0)
+    {
+        return;
+    }
+    const HUNIT hNpc = SUnitFindUnit(ptGame, UNIT_MONSTER, ptData->dwNpcId);
+    SPRESETPATH** pptSlot = hNpc != nullptr ? AIGetNpcScriptSlot(hNpc) : nullptr;
+    if (pptSlot == nullptr)
+    {
+        return;
+    }
+    PresetTakeList(&ptData->ptPath, pptSlot);
+    ptData->bPathHanded = 1;
+}
+
+uint8_t A5Q1StatusFilter(SQUESTINFO* pQuest, HUNIT, SQUESTRECORD*, SQUESTRECORD* hRecord, uint8_t* pbStatus)
+{
+    const auto fnFlag = [&](int nFlag)
+    { return hRecord != nullptr && QuestRecordGetFlag(hRecord, sgcIndex, nFlag) != 0; };
+    *pbStatus = 0;
+    if (fnFlag(QUESTFLAG_REWARD_DUE) || fnFlag(QUESTFLAG_CREDITED))
+    {
+        *pbStatus = fnFlag(5) ? 4 : 3;
+    }
+    else if (pQuest->bInGame != 0 && !fnFlag(QUESTFLAG_DONE))
+    {
+        if (fnFlag(QUESTFLAG_SAW_DONE))
+        {
+            *pbStatus = QUESTSTATUS_COMPLETED;
+        }
+        else if (pQuest->bState < 5)
+        {
+            *pbStatus = pQuest->bStatus;
+        }
+    }
+    return 1;
+}
+
+uint8_t A5Q1ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT, SQUESTRECORD* hRecord, HUNIT)
+{
+    if (nNpcClass != sgcGiver || hRecord == nullptr)
+    {
+        return 0;
+    }
+    const auto fnFlag = [&](int nFlag) { return QuestRecordGetFlag(hRecord, sgcIndex, nFlag) != 0; };
+    if (fnFlag(QUESTFLAG_REWARD_DUE) && !fnFlag(5))
+    {
+        return 1;
+    }
+    return pQuest->bInGame != 0 && pQuest->bState == 1 && !fnFlag(QUESTFLAG_DONE) &&
+                   !fnFlag(QUESTFLAG_REWARD_DUE)
+               ? 1
+               : 0;
+}
+
+uint8_t A5Q1Sequence(SQUESTINFO* pQuest)
+{
+    if (pQuest->bState != 5 && pQuest->bInGame != 0)
+    {
+        return 1;
+    }
+    return QUESTSSequenceFollow(pQuest);
+}
+
+void A5Q1NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
+{
+    SGAMEDATA* ptGame = pQuest->ptGame;
+    const HUNIT hPlayer = pqParam->hPlayer;
+    SA5Q1DATA* ptData = sData(pQuest);
+    if (hPlayer == nullptr || pqParam->nArg1 != sgcGiver)
+    {
+        return;
+    }
+    if (pqParam->nArg2 == sgcWordIntro)
+    {
+        ptData->bIntroPending = 1;
+        QUESTSSetState(pQuest, 2, __FILE__, __LINE__);
+        sUpdateRecords(pQuest);
+        QUESTSNpcTalk(ptGame, hPlayer, pqParam->hUnit);
+    }
+    else if (pqParam->nArg2 == sgcWordReward && sFlag(ptGame, hPlayer, QUESTFLAG_REWARD_DUE))
+    {
+        ptData->bRewardPending = 1;
+        if (SQUESTRECORD* hRecord = QUESTSGetPlayerRecord(ptGame, hPlayer))
+        {
+            QuestRecordResetQuest(hRecord, sgcIndex);
+        }
+        A1SetFlag(ptGame, hPlayer, sgcIndex, 5);
+        if (sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED) && pQuest->bState != 5)
+        {
+            QUESTSSetState(pQuest, 5, __FILE__, __LINE__);
+            PALU_ASSERT_TEXT(pQuest->pSequence != nullptr, "pQuestInfo->pSequence");
+            pQuest->pSequence(pQuest);
+            sBroadcast(pQuest, 13);
+        }
+        QUESTSListAddGuid(&pQuest->tPlayers, UnitGetId(hPlayer));
+    }
+}
+
+void A5Q1NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
+{
+    SGAMEDATA* ptGame = pQuest->ptGame;
+    const HUNIT hPlayer = pqParam->hPlayer;
+    if (hPlayer == nullptr)
+    {
+        return;
+    }
+    const int32_t nNpc = pqParam->hUnit != nullptr ? UnitGetClass(pqParam->hUnit) : -1;
+    if (sFlag(ptGame, hPlayer, QUESTFLAG_REWARD_DUE))
+    {
+        if (!sFlag(ptGame, hPlayer, 5))
+        {
+            QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, nNpc, 3);
+        }
+        return;
+    }
+    if (sFlag(ptGame, hPlayer, QUESTFLAG_DONE) ||
+        (pQuest->bState >= 4 && !sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED)) || pQuest->bInGame == 0 ||
+        pQuest->bState >= sgcRowByState.size() || sgcRowByState[pQuest->bState] < 0)
+    {
+        return;
+    }
+    QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, nNpc, sgcRowByState[pQuest->bState]);
+}
+
+void A5Q1NpcDeactivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
+{
+    SA5Q1DATA* ptData = sData(pQuest);
+    if (pqParam->hUnit == nullptr || UnitGetClass(pqParam->hUnit) != sgcGiver)
+    {
+        return;
+    }
+    if (ptData->bIntroPending != 0)
+    {
+        sBroadcast(pQuest, 1);
+        ptData->bIntroPending = 0;
+    }
+    if (ptData->bRewardPending != 0)
+    {
+        sBroadcast(pQuest, 4);
+        ptData->bRewardPending = 0;
+    }
+}
+
+void A5Q1ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
+{
+    SGAMEDATA* ptGame = pQuest->ptGame;
+    const int32_t nTo = pqParam->nArg2;
+    if (nTo >= 110 && nTo <= 112)
+    {
+        if (pQuest->bInGame != 0 && (pQuest->bState == 1 || pQuest->bState == 2))
+        {
+            QUESTSSetState(pQuest, 3, __FILE__, __LINE__);
+            sUpdateRecords(pQuest);
+        }
+        return;
+    }
+    if (pqParam->nArg1 != sgcTown)
+    {
+        return;
+    }
+    QUESTSQuestRemovePlayer(pQuest, pqParam);
+    if (pQuest->bState == 2 && pqParam->hPlayer != nullptr && A1IsOpenFor(ptGame, pqParam->hPlayer, sgcIndex))
+    {
+        QUESTSSetState(pQuest, 3, __FILE__, __LINE__);
+        if (pQuest->bStatus == 0)
+        {
+            sBroadcast(pQuest, 1);
+        }
+        sUpdateRecords(pQuest);
+    }
+}
+
+// The linked superunique died. The callback stays: a second death credits
+// and announces again, and flag 0 keeps a rewarded player from a second
+// reward.
+void A5Q1MonsterKilled(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
+{
+    SGAMEDATA* ptGame = pQuest->ptGame;
+    const HROOM hKillRoom = pqParam->hUnit != nullptr ? UnitGetRoom(pqParam->hUnit) : nullptr;
+    if (pQuest->bInGame == 0 || hKillRoom == nullptr)
+    {
+        return;
+    }
+    const auto fnCredit = [&](HUNIT hPlayer)
+    {
+        A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
+        A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CREDITED);
+    };
+    const auto fnUntouched = [&](HUNIT hPlayer)
+    { return A1IsOpenFor(ptGame, hPlayer, sgcIndex) && !sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED); };
+    A1ForEachPlayer(ptGame,
+                    [&](HUNIT hPlayer)
+                    {
+                        if (!sFlag(ptGame, hPlayer, QUESTFLAG_DONE) && A1InOrNearRoom(hPlayer, hKillRoom))
+                        {
+                            fnCredit(hPlayer);
+                        }
+                    });
+    A1ForEachPlayer(ptGame,
+                    [&](HUNIT hPlayer)
+                    {
+                        if (!sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED))
+                        {
+                            return;
+                        }
+                        A1ForEachPartyMember(ptGame, hPlayer,
+                                             [&](HUNIT hMember)
+                                             {
+                                                 if (fnUntouched(hMember) && A1UnitAct(hMember) == sgcAct)
+                                                 {
+                                                     fnCredit(hMember);
+                                                 }
+                                             });
+                    });
+    A1ForEachPlayer(ptGame,
+                    [&](HUNIT hPlayer)
+                    {
+                        if (fnUntouched(hPlayer))
+                        {
+                            A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_SAW_DONE);
+                            QUESTSSendQuestDone(hPlayer, sgcId, 0);
+                        }
+                    });
+    A1ForEachPlayer(ptGame,
+                    [&](HUNIT hPlayer)
+                    {
+                        if (sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED))
+                        {
+                            SUnitQueueEventCode(hPlayer, sgcEventCredited, hPlayer);
+                        }
+                    });
+    QUESTSGameRecordSetFlag(ptGame, sgcIndex, QUESTFLAG_CREDITED);
+    QUESTSBroadcastNotice(ptGame, sgcNoticeKilled);
+    if (pQuest->bStatus < 3)
+    {
+        sBroadcast(pQuest, 3);
+    }
+}
+
+void A5Q1PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
+{
+    SGAMEDATA* ptGame = pQuest->ptGame;
+    const HUNIT hPlayer = pqParam->hPlayer;
+    if (hPlayer == nullptr)
+    {
+        return;
+    }
+    if (sFlag(ptGame, hPlayer, QUESTFLAG_DONE) || sFlag(ptGame, hPlayer, QUESTFLAG_CLOSED) ||
+        sFlag(ptGame, hPlayer, QUESTFLAG_REWARD_DUE))
+    {
+        pQuest->bStatus = 5;
+    }
+    else if (sFlag(ptGame, hPlayer, 4))
+    {
+        pQuest->bStatus = 2;
+        pQuest->bState = 3;
+    }
+    else if (sFlag(ptGame, hPlayer, 3))
+    {
+        pQuest->bStatus = 1;
+        pQuest->bState = 3;
+    }
+    else if (sFlag(ptGame, hPlayer, 2))
+    {
+        pQuest->bStatus = 1;
+        pQuest->bState = 2;
+    }
+    else if (PlayerIntroTest(ptGame, hPlayer, sgcIntroNpc) && pQuest->bState == 0 && pQuest->bInGame != 0)
+    {
+        pQuest->bState = 1;
+    }
+}
+
+} // namespace
+
+void A5Q1Deactivate(SGAMEDATA* ptGame, HUNIT hPlayer)
+{
+    if (ptGame == nullptr || hPlayer == nullptr)
+    {
+        return;
+    }
+    // Flag 1 is the socket service's right: clearing it here makes a second
+    // service find none.
+    A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE);
+    A1ClearFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
+}
+
+void A5Q1AiRaiseStatus(SGAMEDATA* ptGame, HUNIT hUnit)
+{
+    SQUESTINFO* pQuest = sQuest(ptGame);
+    if (pQuest == nullptr || hUnit == nullptr || pQuest->bInGame == 0 || pQuest->bStatus >= 2)
+    {
+        return;
+    }
+    const int32_t nRow = MonsterGetSuperUniqueIdIfSet(hUnit);
+    const SSUPERUNIQUESTATS* ptRow = nRow >= 0 ? DataTablesGetSuperUnique(nRow) : nullptr;
+    if (ptRow != nullptr && ptRow->nHcIdx == sgcSuperUnique)
+    {
+        sBroadcast(pQuest, 2);
+    }
+}
+
+void A5Q1ObjInitFunc71(SOBJECTINITPARAM* ptParam)
+{
+    SQUESTINFO* pQuest = sQuest(ptParam->ptGame);
+    if (pQuest == nullptr)
+    {
+        return;
+    }
+    SA5Q1DATA* ptData = sData(pQuest);
+    if (ptData->bNpcCreated != 0)
+    {
+        return;
+    }
+    SUNITPOINT tSpot = {ptParam->nX, ptParam->nY};
+    HROOM hRoom = nullptr;
+    QUESTSFindFreeSpot(ptParam->hRoom, &tSpot, 2, 0x100, &hRoom);
+    if (hRoom == nullptr)
+    {
+        return;
+    }
+    const HUNIT hNpc = MonSpawnAt(ptParam->ptGame, hRoom, tSpot.nX, tSpot.nY, sgcGiver, 1, 5, 0);
+    if (hNpc == nullptr)
+    {
+        return;
+    }
+    ptData->bNpcCreated = 1;
+    ptData->dwNpcId = UnitGetId(hNpc);
+    UnitChangeFlags(hNpc, sgcQuestUnitFlags, 1);
+    sHandPath(ptParam->ptGame, ptData);
+}
+
+void A5Q1PresetPlaced(SGAMEDATA* ptGame, SPRESETPATH* ptScript)
+{
+    SQUESTINFO* pQuest = sQuest(ptGame);
+    if (pQuest == nullptr)
+    {
+        return;
+    }
+    SA5Q1DATA* ptData = sData(pQuest);
+    if (ptScript != nullptr && ptData->ptPath == nullptr && ptData->bPathHanded == 0)
+    {
+        ptData->ptPath = PresetCopyUnitList(ptGame->hMemPool, ptScript);
+    }
+    if (ptData->bNpcCreated != 0)
+    {
+        sHandPath(ptGame, ptData);
+    }
+}
+
+void A5Q1Init(SQUESTINFO* pQuest)
+{
+    pQuest->pCallback.fill(nullptr);
+    pQuest->pCallback[QUESTCALLBACK_NPCACTIVATE] = A5Q1NpcActivate;
+    pQuest->pCallback[QUESTCALLBACK_NPCDEACTIVATE] = A5Q1NpcDeactivate;
+    pQuest->pCallback[QUESTCALLBACK_CHANGEDLEVEL] = A5Q1ChangedLevel;
+    pQuest->pCallback[QUESTCALLBACK_MONSTERKILLED] = A5Q1MonsterKilled;
+    pQuest->pCallback[QUESTCALLBACK_NPCMESSAGE] = A5Q1NpcMessage;
+    pQuest->pCallback[QUESTCALLBACK_PLAYERSTARTEDGAME] = A5Q1PlayerStarted;
+    pQuest->pCallback[QUESTCALLBACK_PLAYERLEAVINGGAME] = QUESTSLeaveRemovePlayer;
+    pQuest->bState = 0;
+    pQuest->bActive = 1;
+    pQuest->pNpcTexts = sgcTexts;
+    pQuest->eFilter = sgcIndex;
+    pQuest->pStatusFilter = A5Q1StatusFilter;
+    pQuest->bDoneState = 4;
+    pQuest->pActiveFilter = A5Q1ActiveFilter;
+    pQuest->pSequence = A5Q1Sequence;
+    pQuest->nNextQuest = sgcNextQuest;
+    A1AllocData<SA5Q1DATA>(pQuest);
+}

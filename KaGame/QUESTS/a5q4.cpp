@@ -1,0 +1,465 @@
+// Quest 34 of act 5: open to the players who finished quest 33. The town's
+// smith (512) opens a portal to level 121 once per game, beside himself or
+// beside quest 33's anchor object; the quest ends with the death of a
+// monster linked to it, and the smith's naming service is the reward.
+#include <array>
+
+#include "KaCommon/DUNGEON/Dungeon.h"
+#include "KaCommon/Waypoint/Waypoint.h"
+#include "KaCommon/UNITS/PlayerInfo.h"
+#include "KaGame/QUESTS/QuestsAct1.h"
+#include "KaGame/QUESTS/QuestsAct5.h"
+#include "KaGame/QUESTS/QuestsScriptsInternal.h"
+#include "KaGame/QUESTS/QuestsServices.h"
+#include "KaGame/SKILLS/SkillsServices.h"
+
+namespace
+{
+
+constexpr int32_t sgcId = 34;
+constexpr int32_t sgcIndex = 38;
+constexpr int32_t sgcPrevIndex = 37;
+constexpr int32_t sgcNextQuest = 35;
+constexpr int32_t sgcAct = 4;
+constexpr int32_t sgcTown = 109;
+constexpr int32_t sgcPortalLevel = 121;
+constexpr int32_t sgcWaypointLevel = 123;
+constexpr int32_t sgcPortalClass = 60;
+constexpr int32_t sgcSmith = 512;
+constexpr int32_t sgcWordIntro = 20137;
+constexpr int32_t sgcWordReward = 20148;
+constexpr int32_t sgcStatusTimerInterval = 8;
+constexpr int32_t sgcAnchorRetry = 12;
+constexpr uint16_t sgcEventCredited = 82;
+constexpr uint8_t sgcNoticeKilled = 17;
+constexpr int sgcFlagAsked = 4;
+
+struct SA5Q4DATA
+{
+    SQUESTGUIDLIST tIds; // the leave handler's list; nothing adds to it
+    uint8_t bTimerArmed;
+    uint8_t bIntroPending;
+    uint8_t bPortalRequest;
+    uint8_t bPortalMade;
+    uint8_t bNpcPortalRequest;
+};
+
+constexpr std::array<SQUESTNPCTEXTROW, 5> sgcTexts = {{
+    {{{sgcSmith, 20137, 0}}, 1},
+    {{{511, 20141, 2}, {520, 20139, 2}, {513, 20140, 2}, {515, 20142, 2}}, 4},
+    {{{511, 20145, 2}, {520, 20144, 2}, {sgcSmith, 20143, 2}, {513, 20146, 2}, {515, 20147, 2}}, 5},
+    {{{511, 20150, 2}, {520, 20149, 2}, {sgcSmith, 20148, 0}, {513, 20151, 2}, {515, 20152, 2}}, 5},
+    {{{511, 20150, 2}, {520, 20149, 2}, {sgcSmith, 20148, 2}, {513, 20151, 2}, {515, 20152, 2}}, 5},
+}};
+
+constexpr std::array<int32_t, 6> sgcRowByState = {-1, 0, 1, 2, 3, 4};
+
+SA5Q4DATA* sData(SQUESTINFO* pQuest)
+{
+    return A1Data<SA5Q4DATA>(pQuest);
+}
+
+bool sFlag(SGAMEDATA* ptGame, HUNIT hPlayer, int nFlag)
+{
+    return A1Flag(ptGame, hPlayer, sgcIndex, nFlag);
+}
+
+// Quest 33 finished (or its reward due): the quest is open to the player.
+bool sHasPrevious(SGAMEDATA* ptGame, HUNIT hPlayer)
+{
+    return A1Flag(ptGame, hPlayer, sgcPrevIndex, QUESTFLAG_DONE) ||
+           A1Flag(ptGame, hPlayer, sgcPrevIndex, QUESTFLAG_REWARD_DUE);
+}
+
+SQUESTINFO* sQuest(SGAMEDATA* ptGame)
+{
+    SQUESTINFO* pQuest = ptGame != nullptr ? QUESTSGetQuestInfo(ptGame, sgcId) : nullptr;
+    return pQuest != nullptr && pQuest->pData != nullptr && pQuest->eFilter == sgcIndex ? pQuest : nullptr;
+}
+
+void sBroadcast(SQUESTINFO* pQuest, uint8_t bStatus)
+{
+    pQuest->bNotice = 0;
+    QUESTSSetStatus(pQuest, bStatus, nullptr, A1StatusTest<sgcId, sgcIndex>, 1);
+}
+
+void sUpdateRecords(SQUESTINFO* pQuest)
+{
+    SGAMEDATA* ptGame = pQuest->ptGame;
+    A1ForEachPlayer(ptGame,
+                    [&](HUNIT hPlayer)
+                    {
+                        if (!sHasPrevious(ptGame, hPlayer) || !A1IsOpenFor(ptGame, hPlayer, sgcIndex))
+                        {
+                            return;
+                        }
+                        if (pQuest->bState == 2 || pQuest->bState == 3)
+                        {
+                            A1SetFlag(ptGame, hPlayer, sgcIndex, pQuest->bState);
+                        }
+                    });
+}
+
+// The level-121 portal ten steps east and five south of the unit.
+bool sOpenPortal(SGAMEDATA* ptGame, HUNIT hUnit)
+{
+    const HROOM hRoom = UnitGetRoom(hUnit);
+    if (hRoom == nullptr)
+    {
+        return false;
+    }
+    return SkillsCreatePortal(ptGame, nullptr, hRoom, UnitGetPosX(hUnit) + 10, UnitGetPosY(hUnit) + 5,
+                              sgcPortalLevel, nullptr, sgcPortalClass, 1) != 0;
+}
+
+uint8_t A5Q4StatusFilter(SQUESTINFO* pQuest, HUNIT, SQUESTRECORD*, SQUESTRECORD* hRecord, uint8_t* pbStatus)
+{
+    const auto fnFlag = [&](int nFlag)
+    { return hRecord != nullptr && QuestRecordGetFlag(hRecord, sgcIndex, nFlag) != 0; };
+    *pbStatus = 0;
+    if (fnFlag(QUESTFLAG_DONE))
+    {
+        return 1;
+    }
+    if (fnFlag(QUESTFLAG_REWARD_DUE) || fnFlag(QUESTFLAG_CREDITED))
+    {
+        *pbStatus = fnFlag(sgcFlagAsked) ? 5 : 4;
+    }
+    else if (pQuest->bInGame != 0)
+    {
+        *pbStatus = fnFlag(QUESTFLAG_SAW_DONE) ? QUESTSTATUS_COMPLETED
+                    : pQuest->bState >= 4      ? 0
+                                               : pQuest->bStatus;
+    }
+    return 1;
+}
+
+uint8_t A5Q4ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT hPlayer, SQUESTRECORD* hRecord, HUNIT)
+{
+    if (nNpcClass != sgcSmith || hRecord == nullptr)
+    {
+        return 0;
+    }
+    const auto fnFlag = [&](int nFlag) { return QuestRecordGetFlag(hRecord, sgcIndex, nFlag) != 0; };
+    if (pQuest->bState == 1)
+    {
+        return sHasPrevious(pQuest->ptGame, hPlayer) && !fnFlag(QUESTFLAG_DONE) &&
+                       !fnFlag(QUESTFLAG_REWARD_DUE)
+                   ? 1
+                   : 0;
+    }
+    return fnFlag(QUESTFLAG_CREDITED) && !fnFlag(sgcFlagAsked) ? 1 : 0;
+}
+
+uint8_t A5Q4Sequence(SQUESTINFO* pQuest)
+{
+    if (pQuest->bState < 4 && pQuest->bInGame != 0)
+    {
+        if (pQuest->bState == 0)
+        {
+            QUESTSSetState(pQuest, 1, __FILE__, __LINE__);
+        }
+        return 1;
+    }
+    return QUESTSSequenceFollow(pQuest);
+}
+
+void A5Q4NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
+{
+    SGAMEDATA* ptGame = pQuest->ptGame;
+    const HUNIT hPlayer = pqParam->hPlayer;
+    if (hPlayer == nullptr || !sHasPrevious(ptGame, hPlayer))
+    {
+        return;
+    }
+    const int32_t nNpc = pqParam->hUnit != nullptr ? UnitGetClass(pqParam->hUnit) : -1;
+    if (nNpc == sgcSmith && pQuest->bState == 1)
+    {
+        if (A1IsOpenFor(ptGame, hPlayer, sgcIndex))
+        {
+            QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, nNpc, 0);
+        }
+        return;
+    }
+    if (sFlag(ptGame, hPlayer, QUESTFLAG_REWARD_DUE))
+    {
+        QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, nNpc, sFlag(ptGame, hPlayer, sgcFlagAsked) ? 4 : 3);
+        return;
+    }
+    if (QUESTSQuestHasPlayer(pQuest, UnitGetId(hPlayer)))
+    {
+        QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, nNpc, 4);
+        return;
+    }
+    if (sFlag(ptGame, hPlayer, QUESTFLAG_DONE) ||
+        (pQuest->bState >= 4 && !sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED)) || pQuest->bInGame == 0 ||
+        pQuest->bState >= sgcRowByState.size() || sgcRowByState[pQuest->bState] < 0)
+    {
+        return;
+    }
+    QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, nNpc, sgcRowByState[pQuest->bState]);
+}
+
+void A5Q4NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
+{
+    SGAMEDATA* ptGame = pQuest->ptGame;
+    const HUNIT hPlayer = pqParam->hPlayer;
+    SA5Q4DATA* ptData = sData(pQuest);
+    if (hPlayer == nullptr || pqParam->nArg1 != sgcSmith)
+    {
+        return;
+    }
+    if (pqParam->nArg2 == sgcWordIntro && pQuest->bInGame != 0)
+    {
+        QUESTSSetState(pQuest, 2, __FILE__, __LINE__);
+        ptData->bIntroPending = 1;
+        ptData->bPortalRequest = 1;
+        sUpdateRecords(pQuest);
+    }
+    else if (pqParam->nArg2 == sgcWordReward)
+    {
+        sBroadcast(pQuest, pQuest->bStatus);
+        A1SetFlag(ptGame, hPlayer, sgcIndex, sgcFlagAsked);
+        if (sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED) ||
+            (pQuest->bInGame == 0 && sFlag(ptGame, hPlayer, QUESTFLAG_REWARD_DUE)))
+        {
+            QUESTSSetState(pQuest, 5, __FILE__, __LINE__);
+            QUESTSSequenceFollow(pQuest);
+        }
+    }
+}
+
+void A5Q4NpcDeactivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
+{
+    SA5Q4DATA* ptData = sData(pQuest);
+    if (pqParam->hUnit == nullptr || UnitGetClass(pqParam->hUnit) != sgcSmith)
+    {
+        return;
+    }
+    if (ptData->bIntroPending == 1)
+    {
+        sBroadcast(pQuest, 1);
+        ptData->bIntroPending = 0;
+    }
+    if (ptData->bPortalRequest != 0 && ptData->bPortalMade == 0 &&
+        sOpenPortal(pQuest->ptGame, pqParam->hUnit))
+    {
+        ptData->bPortalMade = 1;
+        ptData->bPortalRequest = 0;
+    }
+}
+
+void A5Q4ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
+{
+    if (pqParam->nArg1 == sgcTown && pQuest->bState == 2)
+    {
+        QUESTSSetState(pQuest, 3, __FILE__, __LINE__);
+        sUpdateRecords(pQuest);
+    }
+    if (pqParam->nArg2 == sgcPortalLevel && pQuest->bStatus == 1)
+    {
+        sBroadcast(pQuest, 2);
+        sData(pQuest)->bIntroPending = 0;
+    }
+}
+
+uint8_t A5Q4StatusTimer(SGAMEDATA*, SQUESTINFO* pQuest)
+{
+    if (pQuest->bStatus != 4)
+    {
+        sBroadcast(pQuest, 4);
+    }
+    sData(pQuest)->bTimerArmed = 0;
+    return 1;
+}
+
+void A5Q4MonsterKilled(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
+{
+    SGAMEDATA* ptGame = pQuest->ptGame;
+    SA5Q4DATA* ptData = sData(pQuest);
+    const HROOM hKillRoom = pqParam->hUnit != nullptr ? UnitGetRoom(pqParam->hUnit) : nullptr;
+    if (pQuest->bInGame == 0 || hKillRoom == nullptr)
+    {
+        return;
+    }
+    const auto fnCredit = [&](HUNIT hPlayer)
+    {
+        A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
+        A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CREDITED);
+    };
+    const auto fnMayCredit = [&](HUNIT hPlayer)
+    {
+        return sHasPrevious(ptGame, hPlayer) && A1IsOpenFor(ptGame, hPlayer, sgcIndex) &&
+               !sFlag(ptGame, hPlayer, QUESTFLAG_SAW_DONE);
+    };
+    A1ForEachPlayer(ptGame,
+                    [&](HUNIT hPlayer)
+                    {
+                        if (fnMayCredit(hPlayer) && A1InOrNearRoom(hPlayer, hKillRoom))
+                        {
+                            fnCredit(hPlayer);
+                        }
+                    });
+    A1ForEachPlayer(ptGame,
+                    [&](HUNIT hPlayer)
+                    {
+                        if (!sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED))
+                        {
+                            return;
+                        }
+                        A1ForEachPartyMember(ptGame, hPlayer,
+                                             [&](HUNIT hMember)
+                                             {
+                                                 if (fnMayCredit(hMember) &&
+                                                     !sFlag(ptGame, hMember, QUESTFLAG_CREDITED) &&
+                                                     A1UnitAct(hMember) == sgcAct)
+                                                 {
+                                                     fnCredit(hMember);
+                                                 }
+                                             });
+                    });
+    A1ForEachPlayer(ptGame,
+                    [&](HUNIT hPlayer)
+                    {
+                        if (A1IsOpenFor(ptGame, hPlayer, sgcIndex) &&
+                            !sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED))
+                        {
+                            A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_SAW_DONE);
+                            QUESTSSendQuestDone(hPlayer, sgcId, 0);
+                        }
+                    });
+    A1ForEachPlayer(ptGame,
+                    [&](HUNIT hPlayer)
+                    {
+                        if (sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED))
+                        {
+                            SUnitQueueEventCode(hPlayer, sgcEventCredited, hPlayer);
+                        }
+                    });
+    QUESTSGameRecordSetFlag(ptGame, sgcIndex, QUESTFLAG_CREDITED);
+    QUESTSBroadcastNotice(ptGame, sgcNoticeKilled);
+    QUESTSSetState(pQuest, 4, __FILE__, __LINE__);
+    if (ptData->bTimerArmed == 0)
+    {
+        ptData->bTimerArmed = 1;
+        QUESTSAddTimer(pQuest, A5Q4StatusTimer, sgcStatusTimerInterval);
+    }
+}
+
+void A5Q4PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
+{
+    SGAMEDATA* ptGame = pQuest->ptGame;
+    const HUNIT hPlayer = pqParam->hPlayer;
+    SA5Q4DATA* ptData = sData(pQuest);
+    if (hPlayer == nullptr)
+    {
+        return;
+    }
+    if (pQuest->bInGame != 0)
+    {
+        if (sFlag(ptGame, hPlayer, QUESTFLAG_REWARD_DUE))
+        {
+            return;
+        }
+        if (sFlag(ptGame, hPlayer, 3) || sFlag(ptGame, hPlayer, 2))
+        {
+            const bool bLeft = sFlag(ptGame, hPlayer, 3);
+            ptData->bPortalRequest = 1;
+            QUESTSSetStatus(pQuest, bLeft ? 2 : 1, nullptr, A1StatusTest<sgcId, sgcIndex>, 1);
+            QUESTSSetState(pQuest, bLeft ? 3 : 2, __FILE__, __LINE__);
+        }
+        return;
+    }
+    pQuest->bState = 5;
+    uint16_t wWaypoint = 0;
+    const SPLAYERINFO* ptInfo = UnitGetPlayerInfo(hPlayer);
+    if (WaypointGetFromLevel(static_cast<LEVELID>(sgcWaypointLevel), &wWaypoint) && ptInfo != nullptr &&
+        ptGame->bDifficulty < NUM_PLAYER_DIFFICULTIES &&
+        WaypointTest(ptInfo->ptWaypointHistory[ptGame->bDifficulty], wWaypoint) == 0)
+    {
+        ptData->bNpcPortalRequest = 1;
+    }
+}
+
+} // namespace
+
+BOOL A5Q4Deactivate(SGAMEDATA* ptGame, HUNIT hPlayer)
+{
+    if (ptGame == nullptr || hPlayer == nullptr)
+    {
+        return 0;
+    }
+    // Flag 1 is the naming service's right: clearing it here makes a second
+    // service find none.
+    A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE);
+    A1ClearFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
+    return sFlag(ptGame, hPlayer, QUESTFLAG_CLOSED) ? 1 : 0;
+}
+
+void A5Q4AiRaiseStatus(SGAMEDATA* ptGame)
+{
+    SQUESTINFO* pQuest = sQuest(ptGame);
+    if (pQuest != nullptr && pQuest->bInGame != 0 && pQuest->bStatus < 3)
+    {
+        sBroadcast(pQuest, 3);
+    }
+}
+
+void A5Q4OpenNpcPortal(SGAMEDATA* ptGame, HUNIT hNpc)
+{
+    SQUESTINFO* pQuest = sQuest(ptGame);
+    if (pQuest == nullptr || hNpc == nullptr || sData(pQuest)->bNpcPortalRequest == 0 ||
+        A1UnitAct(hNpc) != sgcAct)
+    {
+        return;
+    }
+    if (sOpenPortal(ptGame, hNpc))
+    {
+        sData(pQuest)->bNpcPortalRequest = 0;
+    }
+}
+
+BOOL A5Q4IsPortalRequested(SGAMEDATA* ptGame)
+{
+    SQUESTINFO* pQuest = sQuest(ptGame);
+    return pQuest != nullptr && sData(pQuest)->bPortalRequest != 0 ? 1 : 0;
+}
+
+void A5Q4PortalHook(SGAMEDATA* ptGame, SQUESTINFO*, HUNIT hObject)
+{
+    SQUESTINFO* pQuest = sQuest(ptGame);
+    if (pQuest == nullptr || sData(pQuest)->bPortalRequest == 0)
+    {
+        return;
+    }
+    SA5Q4DATA* ptData = sData(pQuest);
+    if (ptData->bPortalMade == 0 && sOpenPortal(ptGame, hObject))
+    {
+        ptData->bPortalMade = 1;
+        ptData->bPortalRequest = 0;
+        return;
+    }
+    A1ScheduleEvent(ptGame, hObject, A1_OBJECT_EVENT_QUEST, sgcAnchorRetry);
+}
+
+void A5Q4Init(SQUESTINFO* pQuest)
+{
+    pQuest->pCallback.fill(nullptr);
+    pQuest->bState = 0;
+    pQuest->pCallback[QUESTCALLBACK_NPCACTIVATE] = A5Q4NpcActivate;
+    pQuest->pCallback[QUESTCALLBACK_NPCDEACTIVATE] = A5Q4NpcDeactivate;
+    pQuest->pCallback[QUESTCALLBACK_CHANGEDLEVEL] = A5Q4ChangedLevel;
+    pQuest->pCallback[QUESTCALLBACK_MONSTERKILLED] = A5Q4MonsterKilled;
+    pQuest->pCallback[QUESTCALLBACK_PLAYERLEAVINGGAME] = QUESTSLeaveRemovePlayerFromLists;
+    pQuest->pCallback[QUESTCALLBACK_NPCMESSAGE] = A5Q4NpcMessage;
+    pQuest->pCallback[QUESTCALLBACK_PLAYERSTARTEDGAME] = A5Q4PlayerStarted;
+    pQuest->pNpcTexts = sgcTexts;
+    pQuest->bActive = 1;
+    pQuest->eFilter = sgcIndex;
+    pQuest->pStatusFilter = A5Q4StatusFilter;
+    pQuest->bDoneState = 4;
+    pQuest->pActiveFilter = A5Q4ActiveFilter;
+    pQuest->pSequence = A5Q4Sequence;
+    pQuest->nNextQuest = sgcNextQuest;
+    A1AllocData<SA5Q4DATA>(pQuest);
+}

@@ -1,0 +1,1016 @@
+// Quest 35 of act 5: the altar ritual of level 120. A word at the ritual
+// object starts it while no town portal stands in the level; each of three
+// altars calls a superunique, and the third death wins: the players in the
+// level who are strong enough gain experience and the way on opens. A town
+// portal in the level, or the level left empty, resets the ritual; nobody
+// leaves level 120 for 118 or 128 before the win.
+#include <algorithm>
+#include <array>
+
+#include "KaCommon/DATATBLS/CharStats.h"
+#include "KaCommon/DATATBLS/DataTbls.h"
+#include "KaCommon/DATATBLS/MonTables.h"
+#include "KaCommon/DATATBLS/RowIds.h"
+#include "KaCommon/DATATBLS/SuperUniques.h"
+#include "KaCommon/MISSILES/Missile.h"
+#include "KaGame/MISSILES/MissileServices.h"
+#include "KaGame/MONSTER/MonsterServices.h"
+#include "KaGame/OBJECTS/ObjectServices.h"
+#include "KaGame/PLAYER/PlayerServices.h"
+#include "KaGame/QUESTS/QuestsAct1.h"
+#include "KaGame/QUESTS/QuestsAct5.h"
+#include "KaGame/QUESTS/QuestsScriptsInternal.h"
+#include "KaGame/QUESTS/QuestsServices.h"
+#include "KaGame/UNIT/SUnitInactive.h"
+
+namespace
+{
+
+constexpr int32_t sgcId = 35;
+constexpr int32_t sgcIndex = 39;
+constexpr int32_t sgcNextQuest = 36;
+constexpr int32_t sgcAct = 4;
+constexpr int32_t sgcTown = 109;
+constexpr int32_t sgcRitualLevel = 120;
+constexpr int32_t sgcGiver = 515;
+constexpr int32_t sgcWordIntro = 20153;
+constexpr int32_t sgcWordRitual = 20002;
+constexpr int32_t sgcWordMarker = 20169;
+constexpr int32_t sgcAltars = 3;
+constexpr int32_t sgcAltarDelay = 20;
+constexpr int32_t sgcAltarRetry = 10;
+constexpr int32_t sgcAltarTimerInterval = 2;
+constexpr int32_t sgcAltarMissile = 541;
+constexpr int32_t sgcWinObject = 561;
+constexpr int32_t sgcFrozenState = 54;
+constexpr int32_t sgcModeDead = 0;
+constexpr int32_t sgcModeDeath = 17;
+constexpr uint16_t sgcEventRefused = 19;
+constexpr uint8_t sgcNoticeAltarDead = 18;
+constexpr int sgcFlagMarkerHeard = 4;
+
+// By altar slot: the altar's class, its superunique's fixed index and the
+// monster class whose death counts for it.
+constexpr std::array<int32_t, sgcAltars> sgcAltarClass = {475, 474, 476};
+constexpr std::array<int32_t, sgcAltars> sgcAltarSuperUnique = {43, 45, 44};
+constexpr std::array<int32_t, sgcAltars> sgcAltarMonster = {541, 542, 540};
+// The monster classes of the spawn slots, for stored inactive ones.
+constexpr int32_t sgcFirstSpawnClass = 540;
+
+// The experience of the win, by difficulty.
+constexpr std::array<uint32_t, 3> sgcExperience = {1'400'000, 20'000'000, 40'000'000};
+
+struct SA5Q5DATA
+{
+    uint8_t bWon;
+    uint8_t bIntroPending;
+    uint8_t bTimerArmed;
+    int32_t nPortalCount; // town portals standing in level 120, never below 0
+    uint8_t bRitualStarted;
+    uint8_t bPortalsGone;
+    std::array<uint32_t, sgcAltars> dwAltarId;
+    std::array<uint32_t, sgcAltars> dwSpawnId;
+    std::array<uint8_t, sgcAltars> bSpawned;
+    std::array<int32_t, sgcAltars> nAltarMode;
+    std::array<uint8_t, sgcAltars> bDeadMark;
+    int32_t nSpawnCount;
+    int32_t nRemaining;
+    uint8_t bFightOn;
+    uint8_t bDoneBefore;
+    int32_t nRitualObjectMode;
+    uint32_t dwRitualObjectId;
+    int32_t nLiveCount;
+    uint8_t bDoorKnown;
+    uint32_t dwDoorId;
+    int32_t nDoorMode;
+};
+
+constexpr std::array<SQUESTNPCTEXTROW, 6> sgcTexts = {{
+    {{{sgcGiver, 20153, 0}}, 1},
+    {{{511, 20157, 2}, {520, 20155, 2}, {513, 20158, 2}, {515, 20154, 2}, {512, 20156, 2}}, 5},
+    {{{511, 20162, 2}, {520, 20160, 2}, {512, 20161, 2}, {513, 20163, 2}, {515, 20159, 2}}, 5},
+    {{{511, 20167, 2}, {520, 20165, 2}, {512, 20166, 2}, {513, 20168, 2}, {515, 20164, 2}}, 5},
+    {{{537, 20002, 0}, {538, 20002, 0}, {539, 20002, 0}}, 3},
+    {{{511, 20167, 0}, {520, 20165, 0}, {512, 20166, 0}, {513, 20168, 0}, {515, 20164, 0}}, 5},
+}};
+
+constexpr std::array<int32_t, 6> sgcRowByState = {-1, 0, 1, 2, 3, 4};
+
+// The town characters' words after the win and the flags they set.
+struct SA5Q5TALK
+{
+    int32_t nNpc;
+    int32_t nWord;
+    int nFlag;
+};
+constexpr std::array<SA5Q5TALK, 5> sgcTalks = {{
+    {511, 20167, 5},
+    {520, 20165, 6},
+    {512, 20166, 7},
+    {513, 20168, 8},
+    {515, 20164, 9},
+}};
+
+const SA5Q5TALK* sTalkOf(int32_t nNpc)
+{
+    const auto it =
+        std::find_if(sgcTalks.begin(), sgcTalks.end(), [&](const SA5Q5TALK& t) { return t.nNpc == nNpc; });
+    return it != sgcTalks.end() ? &*it : nullptr;
+}
+
+SA5Q5DATA* sData(SQUESTINFO* pQuest)
+{
+    return A1Data<SA5Q5DATA>(pQuest);
+}
+
+bool sFlag(SGAMEDATA* ptGame, HUNIT hPlayer, int nFlag)
+{
+    return A1Flag(ptGame, hPlayer, sgcIndex, nFlag);
+}
+
+SQUESTINFO* sQuest(SGAMEDATA* ptGame)
+{
+    SQUESTINFO* pQuest = ptGame != nullptr ? QUESTSGetQuestInfo(ptGame, sgcId) : nullptr;
+    return pQuest != nullptr && pQuest->pData != nullptr && pQuest->eFilter == sgcIndex ? pQuest : nullptr;
+}
+
+void sBroadcast(SQUESTINFO* pQuest, uint8_t bStatus)
+{
+    pQuest->bNotice = 0;
+    QUESTSSetStatus(pQuest, bStatus, nullptr, A1StatusTest<sgcId, sgcIndex>, 1);
+}
+
+void sSetStatus(SQUESTINFO* pQuest, uint8_t bStatus)
+{
+    QUESTSSetStatus(pQuest, bStatus, nullptr, A1StatusTest<sgcId, sgcIndex>, 1);
+}
+
+// Level 20, 40 or 60 by difficulty.
+bool sStrongEnough(SGAMEDATA* ptGame, HUNIT hPlayer)
+{
+    return A1PlayerLevel(hPlayer) >= 20 * (ptGame->bDifficulty + 1);
+}
+
+void sUpdateRecords(SQUESTINFO* pQuest)
+{
+    SGAMEDATA* ptGame = pQuest->ptGame;
+    A1ForEachPlayer(ptGame,
+                    [&](HUNIT hPlayer)
+                    {
+                        if (sStrongEnough(ptGame, hPlayer) && !sFlag(ptGame, hPlayer, QUESTFLAG_DONE) &&
+                            (pQuest->bState == 2 || pQuest->bState == 3))
+                        {
+                            A1SetFlag(ptGame, hPlayer, sgcIndex, pQuest->bState);
+                        }
+                    });
+}
+
+int32_t sSlotOfClass(const std::array<int32_t, sgcAltars>& tClasses, int32_t nClass)
+{
+    const auto it = std::find(tClasses.begin(), tClasses.end(), nClass);
+    return it != tClasses.end() ? static_cast<int32_t>(it - tClasses.begin()) : -1;
+}
+
+HUNIT sFindObject(SGAMEDATA* ptGame, uint32_t dwId)
+{
+    return dwId != 0 ? SUnitFindUnit(ptGame, UNIT_OBJECT, dwId) : nullptr;
+}
+
+// Takes a monster out of the world (its room keeps an event to say so).
+void sRemoveMonster(SGAMEDATA* ptGame, HUNIT hMonster)
+{
+    SMONSTERMODEPARAM tMode{};
+    if (MonModeInitParam(hMonster, 12, &tMode))
+    {
+        MonModeSetMode(ptGame, &tMode, 0);
+    }
+    if (const HROOM hRoom = UnitGetRoom(hMonster))
+    {
+        DungeonAddRoomEvent(hRoom, UnitGetType(hMonster), hMonster);
+        UnitResetCollision(hMonster);
+        UnitRemoveFromRoom(hMonster);
+    }
+}
+
+// Back to idle: the called superunique gone, the altars and the ritual
+// object closed.
+void sResetAltars(SQUESTINFO* pQuest)
+{
+    SGAMEDATA* ptGame = pQuest->ptGame;
+    SA5Q5DATA* ptData = sData(pQuest);
+    for (int32_t n = 0; n < sgcAltars; ++n)
+    {
+        if (ptData->bSpawned[n] == 0)
+        {
+            continue;
+        }
+        if (const HUNIT hMonster = SUnitFindUnit(ptGame, UNIT_MONSTER, ptData->dwSpawnId[n]))
+        {
+            if (StatsGetState(hMonster, sgcFrozenState))
+            {
+                SUnitSetTimedDeathState(hMonster, 0);
+            }
+            if (UnitGetRoom(hMonster) != nullptr)
+            {
+                sRemoveMonster(ptGame, hMonster);
+            }
+            ptData->nSpawnCount = std::max(ptData->nSpawnCount - 1, 0);
+            ptData->nRemaining = std::max(ptData->nRemaining - 1, 0);
+        }
+        else
+        {
+            SUnitInactiveRemoveClass(ptGame, UNIT_MONSTER, sgcFirstSpawnClass + n, sgcAct);
+        }
+        ptData->bSpawned[n] = 0;
+    }
+    ptData->bFightOn = 0;
+    for (int32_t n = 0; n < sgcAltars; ++n)
+    {
+        ptData->bDeadMark[n] = 0;
+        if (const HUNIT hAltar = sFindObject(ptGame, ptData->dwAltarId[n]))
+        {
+            UnitSetMode(hAltar, 0);
+        }
+        ptData->nAltarMode[n] = 0;
+    }
+    ptData->nRitualObjectMode = 0;
+    if (const HUNIT hRitual = sFindObject(ptGame, ptData->dwRitualObjectId))
+    {
+        UnitSetMode(hRitual, 0);
+    }
+}
+
+// Experience up to the end of the player's level span, levelling as it goes.
+void sAwardExperience(SGAMEDATA* ptGame, HUNIT hPlayer)
+{
+    QUESTSSendPlayerRecord(ptGame, hPlayer);
+    const int32_t nClass = UnitGetClass(hPlayer);
+    const int32_t nMax = DataTablesGetMaxLevel(nClass);
+    int32_t nLevel = StatsGetUnitStat(hPlayer, STAT_LEVEL, 0);
+    if (nLevel >= nMax)
+    {
+        return;
+    }
+    const uint32_t dwSpan =
+        DataTablesGetExperienceForLevel(nClass, nLevel + 1) - DataTablesGetExperienceForLevel(nClass, nLevel);
+    int64_t nAmount = std::min<int64_t>(sgcExperience[std::min<size_t>(ptGame->bDifficulty, 2)], dwSpan);
+    // Each pass levels the player up once: at most the levels left.
+    for (int32_t nPass = 0; nAmount > 0 && nLevel < nMax && nPass <= nMax; ++nPass)
+    {
+        const int64_t nNext = StatsGetUnitBaseStat(hPlayer, 30, 0);
+        const int64_t nHave = StatsGetUnitBaseStat(hPlayer, STAT_EXPERIENCE, 0);
+        const int64_t nDelta = nNext - nHave;
+        if (nDelta > 0 && nAmount >= nDelta)
+        {
+            StatsSetUnitStat(hPlayer, STAT_EXPERIENCE, static_cast<int32_t>(nNext), 0);
+            StatsSetUnitStat(hPlayer, STAT_LAST_EXPERIENCE_GAIN, static_cast<int32_t>(nDelta), 0);
+            PlayerApplyLevelUp(ptGame, hPlayer);
+            nAmount -= nDelta;
+            nLevel = StatsGetUnitStat(hPlayer, STAT_LEVEL, 0);
+        }
+        else
+        {
+            StatsSetUnitStat(hPlayer, STAT_EXPERIENCE, static_cast<int32_t>(nHave + nAmount), 0);
+            nAmount = 0;
+        }
+    }
+}
+
+void sWin(SQUESTINFO* pQuest, HUNIT hMonster, HUNIT hKiller)
+{
+    SGAMEDATA* ptGame = pQuest->ptGame;
+    const auto fnReward = [&](HUNIT hPlayer)
+    {
+        A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE);
+        A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CREDITED);
+        sAwardExperience(ptGame, hPlayer);
+    };
+    const auto fnMay = [&](HUNIT hPlayer)
+    { return !sFlag(ptGame, hPlayer, QUESTFLAG_DONE) && sStrongEnough(ptGame, hPlayer); };
+    if (hKiller != nullptr && fnMay(hKiller))
+    {
+        fnReward(hKiller);
+    }
+    A1ForEachPlayer(ptGame,
+                    [&](HUNIT hPlayer)
+                    {
+                        if (A1UnitLevel(hPlayer) != sgcRitualLevel || !fnMay(hPlayer))
+                        {
+                            return;
+                        }
+                        fnReward(hPlayer);
+                        A1ForEachPartyMember(ptGame, hPlayer,
+                                             [&](HUNIT hMember)
+                                             {
+                                                 if (fnMay(hMember) && A1UnitAct(hMember) == sgcAct)
+                                                 {
+                                                     fnReward(hMember);
+                                                 }
+                                             });
+                    });
+    A1ForEachPlayer(ptGame,
+                    [&](HUNIT hPlayer)
+                    {
+                        if (!sFlag(ptGame, hPlayer, QUESTFLAG_DONE) &&
+                            !sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED))
+                        {
+                            A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_SAW_DONE);
+                            QUESTSSendQuestDone(hPlayer, sgcId, 0);
+                        }
+                    });
+    QUESTSSetState(pQuest, 5, __FILE__, __LINE__);
+    if (const HROOM hRoom = UnitGetRoom(hMonster))
+    {
+        SUnitAllocUnit(UNIT_OBJECT, sgcWinObject, UnitGetPosX(hMonster), UnitGetPosY(hMonster), ptGame, hRoom,
+                       1, 0, 0);
+    }
+    QUESTSSequenceFollow(pQuest);
+    if (pQuest->bStatus != 13)
+    {
+        sBroadcast(pQuest, 13);
+    }
+}
+
+uint8_t A5Q5AltarTimer(SGAMEDATA* ptGame, SQUESTINFO* pQuest)
+{
+    SA5Q5DATA* ptData = sData(pQuest);
+    if (ptData->nPortalCount != 0 || ptData->bPortalsGone == 0)
+    {
+        ptData->bTimerArmed = 0;
+        return 1;
+    }
+    bool bMissing = false;
+    for (int32_t n = 0; n < sgcAltars; ++n)
+    {
+        if (ptData->bDeadMark[n] == 0)
+        {
+            continue;
+        }
+        const HUNIT hAltar = sFindObject(ptGame, ptData->dwAltarId[n]);
+        if (hAltar == nullptr)
+        {
+            bMissing = true;
+            continue;
+        }
+        A1OperateObject(ptGame, hAltar);
+        ptData->bDeadMark[n] = 0;
+        ptData->nAltarMode[n] = 2;
+    }
+    if (bMissing)
+    {
+        return 0;
+    }
+    ptData->bTimerArmed = 0;
+    return 1;
+}
+
+uint8_t A5Q5ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT, SQUESTRECORD* hRecord, HUNIT)
+{
+    return nNpcClass == sgcGiver && pQuest->bState == 1 && hRecord != nullptr &&
+                   !QuestRecordGetFlag(hRecord, sgcIndex, QUESTFLAG_DONE)
+               ? 1
+               : 0;
+}
+
+uint8_t A5Q5Sequence(SQUESTINFO* pQuest)
+{
+    if (pQuest->bState != 5 && pQuest->bInGame != 0)
+    {
+        if (pQuest->bState == 0)
+        {
+            pQuest->bState = 1;
+        }
+        return 1;
+    }
+    return QUESTSSequenceFollow(pQuest);
+}
+
+void A5Q5NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
+{
+    SGAMEDATA* ptGame = pQuest->ptGame;
+    const HUNIT hPlayer = pqParam->hPlayer;
+    if (hPlayer == nullptr || pQuest->bInGame == 0)
+    {
+        return;
+    }
+    const int32_t nNpc = pqParam->hUnit != nullptr ? UnitGetClass(pqParam->hUnit) : -1;
+    if (sFlag(ptGame, hPlayer, QUESTFLAG_DONE))
+    {
+        if (const SA5Q5TALK* ptTalk = sTalkOf(nNpc))
+        {
+            if (!sFlag(ptGame, hPlayer, ptTalk->nFlag))
+            {
+                QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, nNpc, 5);
+            }
+            else if (sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED))
+            {
+                QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, nNpc, 3);
+            }
+        }
+        return;
+    }
+    if (nNpc >= 537 && nNpc <= 539 && sData(pQuest)->bRitualStarted == 0)
+    {
+        QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, nNpc, 4);
+    }
+    if (pQuest->bState < sgcRowByState.size() && sgcRowByState[pQuest->bState] >= 0)
+    {
+        QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, nNpc, sgcRowByState[pQuest->bState]);
+    }
+}
+
+// Starts the ritual when no portal stands and every altar is idle.
+void sStartRitual(SQUESTINFO* pQuest)
+{
+    SGAMEDATA* ptGame = pQuest->ptGame;
+    SA5Q5DATA* ptData = sData(pQuest);
+    if (ptData->nPortalCount > 0 ||
+        std::any_of(ptData->nAltarMode.begin(), ptData->nAltarMode.end(), [](int32_t n) { return n != 0; }))
+    {
+        return;
+    }
+    std::array<HUNIT, sgcAltars> hAltars{};
+    for (int32_t n = 0; n < sgcAltars; ++n)
+    {
+        hAltars[n] = sFindObject(ptGame, ptData->dwAltarId[n]);
+        if (hAltars[n] == nullptr)
+        {
+            return;
+        }
+    }
+    for (const HUNIT hAltar : hAltars)
+    {
+        if (const HROOM hRoom = UnitGetRoom(hAltar))
+        {
+            DungeonSetRoomReleaseFlag(hRoom, 0);
+        }
+    }
+    for (int32_t n = 0; n < sgcAltars; ++n)
+    {
+        UnitSetMode(hAltars[n], 3);
+        UnitResetCollision(hAltars[n]);
+        A1ScheduleEvent(ptGame, hAltars[n], A1_OBJECT_EVENT_QUEST, sgcAltarDelay);
+        ptData->nAltarMode[n] = 3;
+    }
+    ptData->nSpawnCount = 0;
+    ptData->nRemaining = 0;
+    ptData->bRitualStarted = 1;
+    ptData->bPortalsGone = 1;
+}
+
+void A5Q5NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
+{
+    SGAMEDATA* ptGame = pQuest->ptGame;
+    const HUNIT hPlayer = pqParam->hPlayer;
+    if (hPlayer == nullptr)
+    {
+        return;
+    }
+    const int32_t nWord = pqParam->nArg2;
+    if (nWord == sgcWordIntro && pqParam->nArg1 == sgcGiver)
+    {
+        if (pQuest->bInGame != 0 && pQuest->bState == 1)
+        {
+            QUESTSSetState(pQuest, 2, __FILE__, __LINE__);
+            if (pQuest->bStatus != 1)
+            {
+                sBroadcast(pQuest, 1);
+            }
+            sUpdateRecords(pQuest);
+            sData(pQuest)->bIntroPending = 1;
+        }
+    }
+    else if (nWord == sgcWordRitual)
+    {
+        if (pQuest->bInGame != 0 && pQuest->bState < 4 && pQuest->bStatus != 3)
+        {
+            sBroadcast(pQuest, 3);
+        }
+        sStartRitual(pQuest);
+    }
+    else if (nWord == sgcWordMarker)
+    {
+        A1SetFlag(ptGame, hPlayer, sgcIndex, sgcFlagMarkerHeard);
+    }
+    else if (const SA5Q5TALK* ptTalk = sTalkOf(pqParam->nArg1); ptTalk != nullptr && ptTalk->nWord == nWord)
+    {
+        A1SetFlag(ptGame, hPlayer, sgcIndex, ptTalk->nFlag);
+    }
+}
+
+void A5Q5NpcDeactivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
+{
+    SA5Q5DATA* ptData = sData(pQuest);
+    if (pqParam->hUnit != nullptr && UnitGetClass(pqParam->hUnit) == sgcGiver && ptData->bIntroPending == 1)
+    {
+        sBroadcast(pQuest, 1);
+        ptData->bIntroPending = 0;
+    }
+}
+
+void A5Q5ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
+{
+    SGAMEDATA* ptGame = pQuest->ptGame;
+    SA5Q5DATA* ptData = sData(pQuest);
+    const HUNIT hPlayer = pqParam->hPlayer;
+    if (pqParam->nArg1 == sgcTown)
+    {
+        QUESTSQuestRemovePlayer(pQuest, pqParam);
+        if (pQuest->bInGame == 0 || hPlayer == nullptr || sFlag(ptGame, hPlayer, QUESTFLAG_DONE))
+        {
+            return;
+        }
+        if (pQuest->bState == 2)
+        {
+            QUESTSSetState(pQuest, 3, __FILE__, __LINE__);
+            if (pQuest->bStatus != 1)
+            {
+                sBroadcast(pQuest, 1);
+            }
+            sUpdateRecords(pQuest);
+        }
+    }
+    if (pqParam->nArg2 != sgcRitualLevel)
+    {
+        return;
+    }
+    bool bChanged = false;
+    if (pQuest->bStatus < 2 && pQuest->bState > 2)
+    {
+        sBroadcast(pQuest, 2);
+        bChanged = true;
+    }
+    if (pQuest->bState < 3)
+    {
+        QUESTSSetState(pQuest, 3, __FILE__, __LINE__);
+        sUpdateRecords(pQuest);
+    }
+    else if (bChanged)
+    {
+        sUpdateRecords(pQuest);
+    }
+    if (ptData->bWon == 0 && ptData->bDoorKnown != 0 && ptData->nDoorMode == 0)
+    {
+        if (const HUNIT hDoor = sFindObject(ptGame, ptData->dwDoorId))
+        {
+            ptData->nDoorMode = 2;
+            UnitSetMode(hDoor, 1);
+        }
+    }
+}
+
+void A5Q5MonsterKilled(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
+{
+    SGAMEDATA* ptGame = pQuest->ptGame;
+    SA5Q5DATA* ptData = sData(pQuest);
+    const HUNIT hMonster = pqParam->hUnit;
+    if (ptData->bPortalsGone == 0 || ptData->bRitualStarted == 0 || ptData->nPortalCount != 0 ||
+        hMonster == nullptr)
+    {
+        return;
+    }
+    if (ptData->bTimerArmed == 0)
+    {
+        ptData->bTimerArmed = 1;
+        QUESTSAddTimer(pQuest, A5Q5AltarTimer, sgcAltarTimerInterval);
+    }
+    const int32_t nSlot = sSlotOfClass(sgcAltarMonster, UnitGetClass(hMonster));
+    if (nSlot < 0)
+    {
+        return;
+    }
+    ptData->bDeadMark[nSlot] = 1;
+    if (const HUNIT hAltar = sFindObject(ptGame, ptData->dwAltarId[nSlot]))
+    {
+        SMISSILEPARAM tParam{};
+        tParam.dwFlags = 0x420;
+        tParam.hOwner = hMonster;
+        tParam.hSource = hMonster;
+        tParam.nMissile = sgcAltarMissile;
+        tParam.nTargetX = UnitGetPosX(hAltar);
+        tParam.nTargetY = UnitGetPosY(hAltar);
+        tParam.nSkillLevel = 1;
+        if (const HUNIT hMissile = MissileCreate(ptGame, &tParam))
+        {
+            MissileSetParam(hMissile, static_cast<int32_t>(UnitGetId(hAltar)));
+        }
+    }
+    QUESTSBroadcastNotice(ptGame, sgcNoticeAltarDead);
+    if (--ptData->nRemaining != 0)
+    {
+        ptData->nRemaining = std::max(ptData->nRemaining, 0);
+        return;
+    }
+    ptData->bWon = 1;
+    if (pQuest->bInGame != 0)
+    {
+        sWin(pQuest, hMonster, pqParam->hPlayer);
+    }
+}
+
+void A5Q5PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
+{
+    SGAMEDATA* ptGame = pQuest->ptGame;
+    const HUNIT hPlayer = pqParam->hPlayer;
+    if (hPlayer == nullptr)
+    {
+        return;
+    }
+    if (sFlag(ptGame, hPlayer, QUESTFLAG_DONE) || sFlag(ptGame, hPlayer, QUESTFLAG_CLOSED))
+    {
+        sData(pQuest)->bDoneBefore = 1;
+    }
+    else if (sFlag(ptGame, hPlayer, 3))
+    {
+        pQuest->bStatus = 1;
+        pQuest->bState = 3;
+    }
+    else if (sFlag(ptGame, hPlayer, 2))
+    {
+        pQuest->bStatus = 1;
+        pQuest->bState = 2;
+    }
+}
+
+bool sInRitualLevel(HUNIT hUnit)
+{
+    return A1UnitLevel(hUnit) == sgcRitualLevel;
+}
+
+void sInitAltar(SOBJECTINITPARAM* ptParam, int32_t nSlot)
+{
+    SQUESTINFO* pQuest = sQuest(ptParam->ptGame);
+    if (pQuest == nullptr)
+    {
+        return;
+    }
+    SA5Q5DATA* ptData = sData(pQuest);
+    ptData->dwAltarId[nSlot] = UnitGetId(ptParam->hObject);
+    const int32_t nClassSlot = sSlotOfClass(sgcAltarClass, UnitGetClass(ptParam->hObject));
+    UnitSetMode(ptParam->hObject, ptData->nAltarMode[nClassSlot >= 0 ? nClassSlot : nSlot]);
+}
+
+int32_t sRefuse(SOBJECTPARAM* ptParam)
+{
+    if (ptParam->hPlayer != nullptr && UnitGetType(ptParam->hPlayer) == UNIT_PLAYER)
+    {
+        SUnitQueueEventCode(ptParam->hPlayer, sgcEventRefused, ptParam->hPlayer);
+    }
+    return 1;
+}
+
+bool sIsPlayer(HUNIT hUnit)
+{
+    return hUnit != nullptr && UnitGetType(hUnit) == UNIT_PLAYER;
+}
+
+} // namespace
+
+void A5Q5PortalOpened(SGAMEDATA* ptGame, HUNIT hPortal)
+{
+    if (hPortal == nullptr || !sInRitualLevel(hPortal))
+    {
+        return;
+    }
+    SQUESTINFO* pQuest = sQuest(ptGame);
+    if (pQuest == nullptr || sData(pQuest)->bWon != 0)
+    {
+        return;
+    }
+    SA5Q5DATA* ptData = sData(pQuest);
+    ++ptData->nPortalCount;
+    ptData->bPortalsGone = 0;
+    ptData->bRitualStarted = 0;
+    sResetAltars(pQuest);
+}
+
+void A5Q5PortalRemoved(SGAMEDATA* ptGame, HUNIT hPortal)
+{
+    if (hPortal == nullptr || !sInRitualLevel(hPortal))
+    {
+        return;
+    }
+    SQUESTINFO* pQuest = sQuest(ptGame);
+    if (pQuest == nullptr)
+    {
+        return;
+    }
+    SA5Q5DATA* ptData = sData(pQuest);
+    // A portal that was never counted (opened after the win) takes nothing
+    // away: the count stays at 0.
+    ptData->nPortalCount = std::max(ptData->nPortalCount - 1, 0);
+    if (ptData->nPortalCount == 0 && ptData->bRitualStarted != 0)
+    {
+        ptData->bPortalsGone = 1;
+    }
+}
+
+void A5Q5CheckLevelEmpty(SGAMEDATA* ptGame, HUNIT hPlayer)
+{
+    if (hPlayer == nullptr || !sInRitualLevel(hPlayer))
+    {
+        return;
+    }
+    SQUESTINFO* pQuest = sQuest(ptGame);
+    if (pQuest == nullptr || pQuest->bInGame == 0)
+    {
+        return;
+    }
+    SA5Q5DATA* ptData = sData(pQuest);
+    if (ptData->nPortalCount != 0 || ptData->bWon != 0 || ptData->bPortalsGone == 0)
+    {
+        return;
+    }
+    ptData->nLiveCount = 0;
+    A1ForEachPlayer(ptGame,
+                    [&](HUNIT hOther)
+                    {
+                        const int32_t nMode = UnitGetMode(hOther);
+                        if (sInRitualLevel(hOther) && nMode != sgcModeDead && nMode != sgcModeDeath)
+                        {
+                            ++ptData->nLiveCount;
+                        }
+                    });
+    if (ptData->nLiveCount == 0)
+    {
+        ptData->bPortalsGone = 0;
+        ptData->bRitualStarted = 0;
+        sResetAltars(pQuest);
+    }
+}
+
+BOOL A5Q5TestPortalsNotGone(SGAMEDATA* ptGame)
+{
+    SQUESTINFO* pQuest = sQuest(ptGame);
+    return pQuest == nullptr || sData(pQuest)->bPortalsGone == 0 ? 1 : 0;
+}
+
+BOOL A5Q5TestPortalsGone(SGAMEDATA* ptGame)
+{
+    return A5Q5TestPortalsNotGone(ptGame) ? 0 : 1;
+}
+
+int32_t A5Q5GetPortalCount(SGAMEDATA* ptGame)
+{
+    SQUESTINFO* pQuest = sQuest(ptGame);
+    return pQuest != nullptr ? sData(pQuest)->nPortalCount : 0;
+}
+
+BOOL A5Q5IsEntryBlocked(SQUESTINFO* pQuest, HUNIT, int32_t)
+{
+    return pQuest->pData != nullptr && pQuest->eFilter == sgcIndex && pQuest->bInGame != 0 &&
+                   sData(pQuest)->bWon == 0
+               ? 1
+               : 0;
+}
+
+BOOL A5Q5IsFightOver(SGAMEDATA* ptGame)
+{
+    SQUESTINFO* pQuest = sQuest(ptGame);
+    return pQuest != nullptr && sData(pQuest)->bFightOn != 0 && sData(pQuest)->nRemaining == 0 ? 1 : 0;
+}
+
+void A5Q5AltarHook(SGAMEDATA* ptGame, SQUESTINFO*, HUNIT hObject)
+{
+    SQUESTINFO* pQuest = sQuest(ptGame);
+    const int32_t nSlot = sSlotOfClass(sgcAltarClass, UnitGetClass(hObject));
+    if (pQuest == nullptr || nSlot < 0)
+    {
+        return;
+    }
+    SA5Q5DATA* ptData = sData(pQuest);
+    if (UnitGetMode(hObject) == 4 || ptData->nSpawnCount >= sgcAltars)
+    {
+        return;
+    }
+    if (ptData->nPortalCount > 0)
+    {
+        sResetAltars(pQuest);
+        return;
+    }
+    const int32_t nRow = sgtDataTables.pwSuperUniqueLookup[static_cast<size_t>(sgcAltarSuperUnique[nSlot])];
+    const SQUESTSPAWNAT tAt = {UnitGetPosX(hObject), UnitGetPosY(hObject), MONPRESET_SUPERUNIQUE, nRow};
+    const HUNIT hMonster = nRow != SUPERUNIQUE_NONE ? QUESTSSpawnMonsterAt(ptGame, hObject, tAt) : nullptr;
+    if (hMonster == nullptr)
+    {
+        A1ScheduleEvent(ptGame, hObject, A1_OBJECT_EVENT_QUEST, sgcAltarRetry);
+        return;
+    }
+    UnitSetMode(hObject, 4);
+    ptData->nAltarMode[nSlot] = 4;
+    ptData->bSpawned[ptData->nSpawnCount] = 1;
+    ptData->dwSpawnId[ptData->nSpawnCount] = UnitGetId(hMonster);
+    ++ptData->nSpawnCount;
+    ++ptData->nRemaining;
+    ptData->bFightOn = 1;
+}
+
+void A5Q5ObjInitFunc65(SOBJECTINITPARAM* ptParam)
+{
+    sInitAltar(ptParam, 0);
+}
+
+void A5Q5ObjInitFunc63(SOBJECTINITPARAM* ptParam)
+{
+    sInitAltar(ptParam, 1);
+}
+
+void A5Q5ObjInitFunc64(SOBJECTINITPARAM* ptParam)
+{
+    sInitAltar(ptParam, 2);
+}
+
+void A5Q5ObjInitFunc72(SOBJECTINITPARAM* ptParam)
+{
+    if (SQUESTINFO* pQuest = sQuest(ptParam->ptGame))
+    {
+        sData(pQuest)->dwRitualObjectId = UnitGetId(ptParam->hObject);
+        UnitSetMode(ptParam->hObject, sData(pQuest)->nRitualObjectMode);
+    }
+}
+
+void A5Q5ObjInitFunc73(SOBJECTINITPARAM* ptParam)
+{
+    if (SQUESTINFO* pQuest = sQuest(ptParam->ptGame))
+    {
+        UnitSetMode(ptParam->hObject, sData(pQuest)->bDoneBefore != 0 ? 2 : 0);
+    }
+}
+
+void A5Q5ObjInitFunc76(SOBJECTINITPARAM* ptParam)
+{
+    SQUESTINFO* pQuest = sQuest(ptParam->ptGame);
+    if (pQuest == nullptr)
+    {
+        return;
+    }
+    SA5Q5DATA* ptData = sData(pQuest);
+    ptData->bDoorKnown = 1;
+    ptData->dwDoorId = UnitGetId(ptParam->hObject);
+    UnitSetMode(ptParam->hObject, ptData->nDoorMode);
+    if (ptData->bWon == 0 && ptData->nDoorMode != 2)
+    {
+        ptData->nDoorMode = 2;
+        UnitSetMode(ptParam->hObject, 1);
+    }
+}
+
+// Rows 62 to 64: the altars answer with a refusal.
+int32_t A5Q5ObjOperateFunc62(SOBJECTPARAM* ptParam)
+{
+    return sQuest(ptParam->ptGame) != nullptr ? sRefuse(ptParam) : 1;
+}
+
+int32_t A5Q5ObjOperateFunc65(SOBJECTPARAM* ptParam)
+{
+    SGAMEDATA* ptGame = ptParam->ptGame;
+    SQUESTINFO* pQuest = sQuest(ptGame);
+    const HUNIT hObject = ptParam->hObject;
+    if (pQuest == nullptr || UnitGetMode(hObject) != 0)
+    {
+        return 1;
+    }
+    SA5Q5DATA* ptData = sData(pQuest);
+    if (pQuest->bInGame == 0 || pQuest->bState < 4)
+    {
+        if (ptData->nPortalCount > 0)
+        {
+            A1ForEachPlayer(ptGame,
+                            [&](HUNIT hPlayer)
+                            {
+                                const uint32_t dwPortal = PlayerGetPortalId(hPlayer);
+                                const HUNIT hPortal = SUnitFindUnit(ptGame, UNIT_OBJECT, dwPortal);
+                                if (hPortal != nullptr && sInRitualLevel(hPortal))
+                                {
+                                    PlayerRemovePortal(ptGame, hPlayer);
+                                }
+                            });
+        }
+        if (sIsPlayer(ptParam->hPlayer))
+        {
+            QUESTSSendObjectText(ptParam->hPlayer, hObject, sgcWordRitual);
+        }
+        if (pQuest->bInGame != 0)
+        {
+            if (pQuest->bState < 2)
+            {
+                QUESTSSetState(pQuest, 2, __FILE__, __LINE__);
+            }
+            if (pQuest->bStatus != 3)
+            {
+                sSetStatus(pQuest, 3);
+            }
+        }
+    }
+    UnitSetMode(hObject, 1);
+    ptData->nRitualObjectMode = 2;
+    return 1;
+}
+
+int32_t A5Q5ObjOperateFunc66(SOBJECTPARAM* ptParam)
+{
+    SGAMEDATA* ptGame = ptParam->ptGame;
+    SQUESTINFO* pQuest = sQuest(ptGame);
+    const HUNIT hPlayer = ptParam->hPlayer;
+    const HUNIT hObject = ptParam->hObject;
+    if (pQuest == nullptr || !sIsPlayer(hPlayer))
+    {
+        return 1;
+    }
+    SA5Q5DATA* ptData = sData(pQuest);
+    if (A1IsOpenFor(ptGame, hPlayer, sgcIndex) || (pQuest->bInGame != 0 && ptData->bWon == 0) ||
+        (ptData->bFightOn != 0 && ptData->bWon == 0))
+    {
+        return sRefuse(ptParam);
+    }
+    const HROOM hRoom = UnitGetRoom(hObject);
+    if (UnitGetMode(hObject) == 0)
+    {
+        if (hRoom != nullptr)
+        {
+            DungeonSetRoomReleaseFlag(hRoom, 0);
+        }
+        A1OperateObject(ptGame, hObject);
+    }
+    else if (UnitGetMode(hObject) == 2)
+    {
+        QUESTSWarpThroughRoomTile(ptParam);
+        if (hRoom != nullptr)
+        {
+            DungeonSetRoomReleaseFlag(hRoom, 1);
+        }
+    }
+    return 1;
+}
+
+int32_t A5Q5ObjOperateFunc69(SOBJECTPARAM* ptParam)
+{
+    SGAMEDATA* ptGame = ptParam->ptGame;
+    const HUNIT hPlayer = ptParam->hPlayer;
+    if (sQuest(ptGame) != nullptr && sIsPlayer(hPlayer) && sFlag(ptGame, hPlayer, QUESTFLAG_DONE) &&
+        !sFlag(ptGame, hPlayer, sgcFlagMarkerHeard))
+    {
+        QUESTSSendObjectText(hPlayer, ptParam->hObject, sgcWordMarker);
+    }
+    return 1;
+}
+
+int32_t A5Q5ObjOperateFunc71(SOBJECTPARAM* ptParam)
+{
+    SQUESTINFO* pQuest = sQuest(ptParam->ptGame);
+    const HUNIT hObject = ptParam->hObject;
+    if (pQuest == nullptr)
+    {
+        return 1;
+    }
+    SA5Q5DATA* ptData = sData(pQuest);
+    const int32_t nMode = UnitGetMode(hObject);
+    if (nMode == 0)
+    {
+        if (ptData->bWon == 0)
+        {
+            UnitSetMode(hObject, 1);
+            ptData->nDoorMode = 2;
+        }
+        else
+        {
+            QUESTSWarpThroughRoomTile(ptParam);
+        }
+    }
+    else if (nMode == 1 || nMode == 2)
+    {
+        if (ptData->bWon == 0)
+        {
+            sRefuse(ptParam);
+            UnitSetMode(hObject, 2);
+        }
+        else
+        {
+            ptData->nDoorMode = 0;
+            UnitSetMode(hObject, 0);
+        }
+    }
+    return 1;
+}
+
+void A5Q5Init(SQUESTINFO* pQuest)
+{
+    pQuest->pCallback.fill(nullptr);
+    pQuest->bState = 0;
+    pQuest->pCallback[QUESTCALLBACK_NPCACTIVATE] = A5Q5NpcActivate;
+    pQuest->pCallback[QUESTCALLBACK_NPCDEACTIVATE] = A5Q5NpcDeactivate;
+    pQuest->pCallback[QUESTCALLBACK_CHANGEDLEVEL] = A5Q5ChangedLevel;
+    pQuest->pCallback[QUESTCALLBACK_MONSTERKILLED] = A5Q5MonsterKilled;
+    pQuest->pCallback[QUESTCALLBACK_PLAYERLEAVINGGAME] = QUESTSLeaveRemovePlayer;
+    pQuest->pCallback[QUESTCALLBACK_NPCMESSAGE] = A5Q5NpcMessage;
+    pQuest->pCallback[QUESTCALLBACK_PLAYERSTARTEDGAME] = A5Q5PlayerStarted;
+    pQuest->pNpcTexts = sgcTexts;
+    pQuest->bActive = 1;
+    pQuest->eFilter = sgcIndex;
+    pQuest->pStatusFilter = nullptr;
+    pQuest->bDoneState = 4;
+    pQuest->pActiveFilter = A5Q5ActiveFilter;
+    pQuest->pSequence = A5Q5Sequence;
+    pQuest->nNextQuest = sgcNextQuest;
+    A1AllocData<SA5Q5DATA>(pQuest);
+}

@@ -1,0 +1,326 @@
+// Quest 13 of act 2: the staff placed in the socket opening the way into level
+// 73 (and the level's entry with it), the linked kill, the servant's portal
+// and its credit, the closing talks, the tomb presets and the first player
+// who had already placed the staff.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "KaCommon/DRLG/Drlg.h"
+#include "KaGame/GAME/SCmd.h"
+#include "KaGame/OBJECTS/ObjectServices.h"
+#include "KaGame/QUESTS/QuestsAct2.h"
+#include "KaGame/PLAYER/PlayerServices.h"
+#include "KaGame/QUESTS/QuestsServices.h"
+#include "support/TestSupport.h"
+#include "tests/KaGame/QUESTS/Act2Fixture.h"
+
+// The file's own names, kept apart from other test files compiled in the same batch.
+namespace A2q6TestLocal
+{
+
+namespace
+{
+
+constexpr int32_t kIndex = 14;
+constexpr int32_t kItemsIndex = 10;
+constexpr int32_t kSocketLevel = 46;
+constexpr int32_t kChamberLevel = 73;
+constexpr int32_t kSocketClass = 152;
+constexpr int32_t kMarkerClass = 1;
+constexpr int32_t kWayClass = 100;
+constexpr uint8_t kNoticeCommand = 0x89;
+
+class A2Q6Test : public katest::Act2Fixture
+{
+protected:
+    A2Q6Test() : Act2Fixture({kAct2Town, kSocketLevel, kChamberLevel}) { RemakeQuests(); }
+
+    SQUESTINFO* Q() { return Quest(13); }
+    // An object of the class in the level's room at an offset from its corner.
+    HUNIT Object(int32_t nClass, int32_t nLevel, int32_t nDx = 20, int32_t nDy = 10, int32_t nMode = 0)
+    {
+        const HROOM hRoom = Room(RoomOf(nLevel));
+        return SUnitAllocUnit(UNIT_OBJECT, nClass, hRoom->tCoords.nX + nDx, hRoom->tCoords.nY + nDy, m_ptGame,
+                              hRoom, SUNIT_ALLOC_PLACE, nMode, 0);
+    }
+    // The object set up by an init function.
+    HUNIT Init(void (*pfnInit)(SOBJECTINITPARAM*), int32_t nLevel, int32_t nDx = 20, int32_t nDy = 10)
+    {
+        HUNIT hObject = Object(kMarkerClass, nLevel, nDx, nDy);
+        SOBJECTINITPARAM tParam{m_ptGame, hObject, UnitGetRoom(hObject), nullptr, nullptr, 0, 0};
+        pfnInit(&tParam);
+        return hObject;
+    }
+    int32_t Operate(HUNIT hObject, HUNIT hPlayer)
+    {
+        SOBJECTPARAM tParam{m_ptGame, hObject, hPlayer, nullptr, UnitGetClass(hObject)};
+        return A2Q6ObjOperateFunc25(&tParam);
+    }
+    // The player places the item into the socket through the exchange command.
+    void Exchange(HUNIT hPlayer, HUNIT hSocket, HUNIT hItem)
+    {
+        constexpr int32_t kPlace = 3;
+        ObjModeObeliskPowerup(m_ptGame, UnitGetId(hPlayer), UnitGetId(hSocket), UnitGetId(hItem), kPlace);
+    }
+    std::vector<HUNIT> Objects(int32_t nClass) const
+    {
+        std::vector<HUNIT> vUnits;
+        for (int32_t nList = 0; nList < GAME_UNIT_BUCKETS; ++nList)
+        {
+            for (HUNIT hUnit = m_ptGame->ptUnitLists[UNIT_OBJECT][nList]; hUnit != nullptr;
+                 hUnit = SUnitGetNextUnit(hUnit))
+            {
+                if (UnitGetClass(hUnit) == nClass)
+                {
+                    vUnits.push_back(hUnit);
+                }
+            }
+        }
+        return vUnits;
+    }
+    bool Blocked(HUNIT hPlayer)
+    {
+        return QUESTSIsLevelEntryBlocked(m_ptGame, hPlayer, kSocketLevel, kChamberLevel) != 0;
+    }
+    static bool Has(const std::vector<uint8_t>& vIds, uint8_t bId)
+    {
+        return std::find(vIds.begin(), vIds.end(), bId) != vIds.end();
+    }
+};
+
+TEST_F(A2Q6Test, TheStaffInTheSocketOpensTheWayAndTheLevel)
+{
+    const HUNIT hMage = Act2Npc(201);
+    const HUNIT hPlayer = Act2Player(0, kSocketLevel);
+    const HUNIT hFriend = Act2Player(1);
+    const HUNIT hStranger = Act2Player(2);
+    SCLIENT* ptClient = UnitGetClient(hPlayer, __FILE__, __LINE__);
+    const uint16_t wParty = PartyCreateParty(m_ptGame);
+    PartyAddMember(m_ptGame, wParty, hPlayer);
+    PartyAddMember(m_ptGame, wParty, hFriend);
+    for (const HUNIT hUnit : {hPlayer, hFriend, hStranger})
+    {
+        SetFlag(hUnit, 7, 0);
+        SetFlag(hUnit, 8, 0); // the guide's greeting of the act was heard
+        PlayerIntroSet(m_ptGame, hUnit, 201);
+    }
+    Q()->bState = 1;
+    EXPECT_EQ(Offered(hPlayer, hMage), std::vector<uint16_t>{430});
+    Say(hPlayer, hMage, 430);
+    EXPECT_EQ(Q()->bState, 2);
+    EXPECT_EQ(Q()->bStatus, 1);
+    EXPECT_TRUE(Flag(hFriend, kIndex, 2));
+
+    const HUNIT hChamber = Init(A2Q6ObjInitFunc37, kChamberLevel);
+    const HUNIT hMarker = Init(A2Q6ObjInitFunc21, kSocketLevel);
+    EXPECT_EQ(UnitGetMode(hChamber), 0) << "closed until the way is due";
+    const HUNIT hSocket = Object(kSocketClass, kSocketLevel, 25, 20);
+    ASSERT_NE(hSocket, nullptr);
+
+    EXPECT_EQ(Operate(hSocket, hPlayer), 1);
+    EXPECT_EQ(hPlayer->wEventCode, 19) << "no staff: refused";
+    EXPECT_EQ(UnitGetMode(hSocket), 0);
+    const HUNIT hStaff = GiveItem(hPlayer, "hst");
+    GiveItem(hFriend, "vip");
+    GiveItem(hStranger, "vip");
+    SentIds(ptClient);
+    EXPECT_EQ(Operate(hSocket, hPlayer), 1);
+    EXPECT_EQ(UnitGetMode(hSocket), 1);
+    EXPECT_TRUE(Has(SentIds(ptClient), SCMD_OBJECTEVENT)) << "the dialog opens";
+    EXPECT_EQ(SUnitGetInteractUnit(m_ptGame, hPlayer), hSocket);
+
+    katest::LogCapture tLog;
+    Exchange(hPlayer, hSocket, hStaff);
+    EXPECT_EQ(UnitGetMode(hSocket), 1) << "the socket holds the staff";
+    EXPECT_TRUE(Items(KaCode("hst ")).empty());
+    EXPECT_TRUE(A2Q6IsItemPlaced(m_ptGame));
+    for (const HUNIT hUnit : {hPlayer, hFriend})
+    {
+        EXPECT_TRUE(Flag(hUnit, kItemsIndex, 0));
+        EXPECT_TRUE(Flag(hUnit, kItemsIndex, 13));
+    }
+    EXPECT_FALSE(Flag(hStranger, kItemsIndex, 0));
+    EXPECT_EQ(Items(KaCode("vip ")).size(), 1u) << "the party member's part is taken, the stranger's stays";
+    EXPECT_EQ(Head()->bNpcNotice, 3);
+    EXPECT_EQ(tLog.Count("Quest 13: missile row 338"), 1u) << "the bundled table has no such row";
+
+    EXPECT_TRUE(Blocked(hPlayer));
+    RunTimers(1);
+    EXPECT_TRUE(A2Q6IsWayMade(m_ptGame));
+    EXPECT_FALSE(Blocked(hPlayer)) << "the entry is free for everyone";
+    EXPECT_EQ(UnitGetMode(hChamber), 1) << "the chamber plays its opening";
+    const std::vector<HUNIT> vWays = Objects(kWayClass);
+    ASSERT_EQ(vWays.size(), 1u);
+    EXPECT_EQ(UnitGetMode(vWays[0]), 1);
+    EXPECT_EQ(UnitGetPosX(vWays[0]), UnitGetPosX(hMarker) - 13);
+    EXPECT_EQ(UnitGetPosY(vWays[0]), UnitGetPosY(hMarker) + 3);
+    RunTimers(3);
+    EXPECT_EQ(Objects(kWayClass).size(), 1u) << "the timer ended with the way";
+    EXPECT_EQ(Head()->pTimers, nullptr);
+}
+
+TEST_F(A2Q6Test, TheSocketsDialogClosesAgainAndASocketWithoutRoomIsSkipped)
+{
+    const HUNIT hPlayer = Act2Player(0, kSocketLevel);
+    const HUNIT hSocket = Object(kSocketClass, kSocketLevel, 25, 20);
+    GiveItem(hPlayer, "hst");
+    Operate(hSocket, hPlayer);
+    ASSERT_EQ(UnitGetMode(hSocket), 1);
+    EXPECT_EQ(Operate(hSocket, hPlayer), 1);
+    EXPECT_EQ(UnitGetMode(hSocket), 0) << "the socket waits for the staff again";
+    EXPECT_EQ(SUnitGetInteractUnit(m_ptGame, hPlayer), nullptr);
+
+    // A socket that stands in no room: the item is taken, its rooms are not kept.
+    katest::LogCapture tLog;
+    const HUNIT hLoose = SUnitAllocUnit(UNIT_OBJECT, kSocketClass, 0, 0, m_ptGame, nullptr, 0, 0, 0);
+    ASSERT_NE(hLoose, nullptr);
+    A2Q6QuestItemPlaced(m_ptGame, hPlayer, hLoose);
+    EXPECT_EQ(tLog.Count("stands in no room"), 1u);
+    EXPECT_TRUE(A2Q6IsItemPlaced(m_ptGame));
+    SUnitFreeUnit(m_ptGame, hLoose);
+}
+
+TEST_F(A2Q6Test, TheKillTheServantsPortalAndTheClosingTalks)
+{
+    const HUNIT hMage = Act2Npc(201);
+    const HUNIT hCaptain = Act2Npc(210);
+    const HUNIT hServant = Act2Npc(251);
+    const HUNIT hElder = Act2Npc(177);
+    const HUNIT hHunter = Act2Player(0, kChamberLevel);
+    const HUNIT hAway = Act2Player(1);
+    for (const HUNIT hUnit : {hHunter, hAway})
+    {
+        SetFlag(hUnit, 7, 0);
+        for (const int32_t nNpc : {177, 201, 210, 251})
+        {
+            PlayerIntroSet(m_ptGame, hUnit, nNpc);
+        }
+    }
+    Q()->bState = 2;
+    const HUNIT hPortalObject = Init(A2Q6ObjInitFunc38, kChamberLevel);
+    EXPECT_EQ(UnitGetMode(hPortalObject), 0);
+    EXPECT_FALSE(Marked(hHunter, hServant));
+
+    HUNIT hMonster = Place(UNIT_MONSTER, kMonsterClass, RoomOf(kChamberLevel));
+    ASSERT_TRUE(QUESTSAttachUnitToQuest(m_ptGame, hMonster, 13));
+    SentIds(UnitGetClient(hAway, __FILE__, __LINE__));
+    QUESTSMonsterKilled(m_ptGame, hMonster, hHunter);
+    EXPECT_EQ(Q()->bState, 3);
+    EXPECT_TRUE(Flag(hHunter, kIndex, 5));
+    EXPECT_FALSE(Flag(hAway, kIndex, 5));
+    EXPECT_EQ(Head()->bNpcNotice, 8);
+    EXPECT_TRUE(Has(SentIds(UnitGetClient(hAway, __FILE__, __LINE__)), kNoticeCommand));
+    EXPECT_EQ(UnitGetMode(hPortalObject), 1) << "the portal object opens";
+    // Interval 8: the run comes at the ninth quest tick.
+    RunTimers(8);
+    EXPECT_NE(Q()->bStatus, 3);
+    RunTimers(1);
+    EXPECT_EQ(Q()->bStatus, 3);
+
+    EXPECT_TRUE(Marked(hHunter, hServant));
+    EXPECT_EQ(Offered(hHunter, hServant), std::vector<uint16_t>{302});
+    EXPECT_FALSE(A2Q6CanNpcLeave(m_ptGame, hServant)) << "no portal yet";
+    Say(hHunter, hServant, 302);
+    ASSERT_EQ(Q()->bState, 4) << "the portal to town was made";
+    EXPECT_EQ(Q()->bStatus, 4) << "when the servant's talk ends";
+    EXPECT_TRUE(Flag(hHunter, kIndex, 13));
+    EXPECT_TRUE(Flag(hHunter, kIndex, 3));
+    EXPECT_TRUE(Flag(hAway, kIndex, 14)) << "saw the end";
+    EXPECT_FALSE(Marked(hHunter, hServant));
+    const size_t nPortals = Objects(59).size();
+    Say(hHunter, hServant, 302);
+    EXPECT_EQ(Objects(59).size(), nPortals) << "a second word makes nothing";
+    EXPECT_FALSE(A2Q6CanNpcLeave(m_ptGame, hServant)) << "a player stands beside it";
+
+    EXPECT_TRUE(Marked(hHunter, hElder)) << "the town characters' one-time talks";
+    Say(hHunter, hElder, 449);
+    EXPECT_FALSE(Marked(hHunter, hElder));
+    EXPECT_TRUE(Marked(hHunter, hMage));
+    Say(hHunter, hMage, 442);
+    EXPECT_EQ(Q()->bState, 5);
+    EXPECT_EQ(Q()->bStatus, 6);
+    EXPECT_TRUE(Flag(hHunter, kIndex, 4));
+    EXPECT_FALSE(Flag(hHunter, kIndex, 3));
+    EXPECT_TRUE(Marked(hHunter, hCaptain));
+    EXPECT_EQ(Offered(hHunter, hCaptain), std::vector<uint16_t>{450});
+    Say(hHunter, hCaptain, 450);
+    EXPECT_TRUE(Flag(hHunter, kIndex, 0));
+    EXPECT_FALSE(Flag(hHunter, kIndex, 4));
+    EXPECT_TRUE(GameFlag(kIndex, 13));
+    EXPECT_EQ(Q()->bStatus, 13);
+    EXPECT_FALSE(Marked(hHunter, hCaptain));
+    Say(hHunter, hCaptain, 450);
+    EXPECT_EQ(Q()->tPlayers.wCount, 1) << "rewarded once";
+}
+
+TEST_F(A2Q6Test, ALostStaffIsShownOnlyTheFirstTime)
+{
+    const HUNIT hWatcher = Act2Player();
+    SetFlag(hWatcher, 7, 0);
+    const auto fnStatus = [&]
+    {
+        uint8_t bStatus = 0xFF;
+        EXPECT_EQ(Q()->pStatusFilter(Q(), hWatcher, nullptr, Record(hWatcher), &bStatus), 1);
+        return bStatus;
+    };
+    Q()->bStatus = 2;
+    A2Q2GetData(m_ptGame)->bBoxDropped = 1;
+    EXPECT_EQ(fnStatus(), 2);
+    for (int32_t nRound = 0; nRound < 2; ++nRound)
+    {
+        const HUNIT hCarrier = Act2Player(1);
+        GiveItem(hCarrier, "hst");
+        QUESTSPlayerEnterGame(m_ptGame, hCarrier, 0);
+        EXPECT_EQ(fnStatus(), 2) << nRound << ": the staff is back";
+        QUESTSPlayerLeaveGame(m_ptGame, hCarrier);
+        EXPECT_EQ(fnStatus(), nRound == 0 ? 9 : 2) << nRound << ": only the first loss is told";
+    }
+}
+
+TEST_F(A2Q6Test, TheTombPresetsCycleThroughTheFalseTombsClasses)
+{
+    struct Case
+    {
+        int32_t nTomb;
+        std::vector<int32_t> vClasses;
+    };
+    for (const Case& tCase :
+         {Case{68, {313, 312, 310, 311, 309, 307, 313}}, Case{66, {312, 308, 310, 311, 309, 307}},
+          Case{72, {313, 312, 308, 310, 311, 309}}, Case{0, {307, 307}}})
+    {
+        RemakeQuests();
+        DungeonGetActDrlg(m_ptAct2)->eTombLevel = static_cast<LEVELID>(tCase.nTomb);
+        std::vector<int32_t> vClasses;
+        for (size_t i = 0; i < tCase.vClasses.size(); ++i)
+        {
+            vClasses.push_back(A2Q6PickPresetObjectClass(m_ptGame));
+        }
+        EXPECT_EQ(vClasses, tCase.vClasses) << tCase.nTomb;
+    }
+}
+
+TEST_F(A2Q6Test, AFirstPlayerWhoPlacedTheStaffFindsTheWayOpen)
+{
+    const HUNIT hPlayer = Act2Player();
+    SetFlag(hPlayer, kItemsIndex, 0);
+    SetFlag(hPlayer, kItemsIndex, 9);
+    Head()->bPickedSet = 0;
+    QUESTSPlayerEnterGame(m_ptGame, hPlayer, 0);
+    EXPECT_FALSE(Flag(hPlayer, kItemsIndex, 9));
+    const HUNIT hChamber = Init(A2Q6ObjInitFunc37, kChamberLevel);
+    EXPECT_EQ(UnitGetMode(hChamber), 2);
+    const HUNIT hMarker = Init(A2Q6ObjInitFunc21, kSocketLevel);
+    EXPECT_EQ(UnitGetMode(hMarker), 2);
+    RunTimers(2);
+    EXPECT_TRUE(A2Q6IsWayMade(m_ptGame));
+    const std::vector<HUNIT> vWays = Objects(kWayClass);
+    ASSERT_EQ(vWays.size(), 1u);
+    EXPECT_EQ(UnitGetMode(vWays[0]), 2) << "shown open at once";
+    EXPECT_FALSE(Blocked(hPlayer));
+}
+
+} // namespace
+
+} // namespace A2q6TestLocal

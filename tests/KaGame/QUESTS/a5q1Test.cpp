@@ -1,0 +1,153 @@
+// Quest 31 of act 5: the giver made by its object and its walk handed over,
+// the talk, the way out of town, the linked superunique's deaths (the
+// callback stays) and the socket service's end of the reward.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "KaCommon/DATATBLS/DataTbls.h"
+#include "KaCommon/DRLG/DrlgPresetLevel.h"
+#include "KaGame/Ai/AiServices.h"
+#include "KaGame/OBJECTS/ObjectServices.h"
+#include "KaGame/QUESTS/QuestsServices.h"
+#include "tests/KaGame/QUESTS/Act5Fixture.h"
+
+// The file's own names, kept apart from other test files compiled in the same batch.
+namespace A5q1TestLocal
+{
+
+namespace
+{
+
+constexpr int32_t kIndex = 35;
+constexpr int32_t kGiver = 511;
+constexpr int32_t kHuntLevel = 110;
+constexpr int32_t kSuperUnique = 42;
+
+bool Has(const std::vector<uint16_t>& vIds, uint16_t wId)
+{
+    return std::find(vIds.begin(), vIds.end(), wId) != vIds.end();
+}
+
+class A5Q1Test : public katest::Act5Fixture
+{
+protected:
+    A5Q1Test() : Act5Fixture({kAct5Town, kHuntLevel}) {}
+
+    // The notices (0x89) of the client since the last look.
+    static int32_t Notices(SCLIENT* ptClient, uint8_t bCode)
+    {
+        int32_t nCount = 0;
+        for (const katest::ServerCommand& tCommand : katest::TakeQueuedCommands(ptClient, nullptr))
+        {
+            nCount += tCommand[0] == 0x89 && tCommand.size() > 1 && tCommand[1] == bCode ? 1 : 0;
+        }
+        return nCount;
+    }
+    HUNIT SuperUnique(int32_t nHcIdx)
+    {
+        const SQUESTSPAWNAT tAt = {CentreOf(RoomOf(kHuntLevel)).nX, CentreOf(RoomOf(kHuntLevel)).nY, 2,
+                                   sgtDataTables.pwSuperUniqueLookup[nHcIdx]};
+        const HUNIT hBoss = QUESTSSpawnMonsterAt(m_ptGame, Place(UNIT_OBJECT, 1, RoomOf(kHuntLevel)), tAt);
+        EXPECT_NE(hBoss, nullptr);
+        return hBoss;
+    }
+};
+
+TEST_F(A5Q1Test, FromTheTalkToTheKillAndOneReward)
+{
+    SQUESTINFO* pQuest = Quest(31);
+    SCLIENT* ptClient = nullptr;
+    const HUNIT hHunter = Act5Player(kHuntLevel, 0, &ptClient);
+    const HUNIT hTown = Act5Player();
+    const HUNIT hGiver = TownNpc(kGiver);
+    pQuest->bState = 1;
+    EXPECT_TRUE(Marked(hTown, hGiver));
+    Say(hTown, hGiver, 20077);
+    EXPECT_EQ(pQuest->bState, 2);
+    EXPECT_EQ(pQuest->bStatus, 1) << "the end of the first talk";
+    EXPECT_TRUE(Flag(hHunter, kIndex, 2));
+    ChangeLevel(hHunter, kAct5Town, kHuntLevel);
+    EXPECT_EQ(pQuest->bState, 3);
+
+    // The superunique of index 42 is linked to the quest at its spawn; it
+    // raises the status as it thinks, other indexes do not.
+    A5Q1AiRaiseStatus(m_ptGame, SuperUnique(kSuperUnique + 1));
+    EXPECT_EQ(pQuest->bStatus, 1);
+    const HUNIT hBoss = SuperUnique(kSuperUnique);
+    A5Q1AiRaiseStatus(m_ptGame, hBoss);
+    EXPECT_EQ(pQuest->bStatus, 2);
+
+    katest::TakeQueuedCommands(ptClient, nullptr);
+    QUESTSMonsterKilled(m_ptGame, hBoss, hHunter);
+    EXPECT_TRUE(Flag(hHunter, kIndex, 1));
+    EXPECT_TRUE(Flag(hHunter, kIndex, 13));
+    EXPECT_FALSE(Flag(hTown, kIndex, 13));
+    EXPECT_TRUE(Flag(hTown, kIndex, 14));
+    EXPECT_EQ(Notices(ptClient, 15), 1);
+    EXPECT_EQ(pQuest->bStatus, 3);
+
+    // The reward talk, then the socket service ends the reward.
+    EXPECT_TRUE(Has(Offered(hHunter, hGiver), 20090));
+    Say(hHunter, hGiver, 20090);
+    EXPECT_TRUE(Flag(hHunter, kIndex, 5));
+    EXPECT_EQ(pQuest->bState, 5);
+    EXPECT_EQ(Quest(32)->bState, 1) << "the chain passed to quest 32";
+    A5Q1Deactivate(m_ptGame, hHunter);
+    EXPECT_TRUE(Flag(hHunter, kIndex, 0));
+    EXPECT_FALSE(Flag(hHunter, kIndex, 1));
+
+    // A second linked death announces and credits again, but a rewarded
+    // player gets no second reward.
+    katest::TakeQueuedCommands(ptClient, nullptr);
+    QUESTSMonsterKilled(m_ptGame, Linked(31, kMonsterClass, kHuntLevel), hHunter);
+    EXPECT_EQ(Notices(ptClient, 15), 1);
+    EXPECT_FALSE(Flag(hHunter, kIndex, 1));
+}
+
+TEST_F(A5Q1Test, EnteringTheHuntBeforeTheQuestStartedChangesNothing)
+{
+    const HUNIT hPlayer = Act5Player(kHuntLevel);
+    ChangeLevel(hPlayer, kAct5Town, kHuntLevel);
+    EXPECT_EQ(Quest(31)->bState, 0);
+    EXPECT_FALSE(Flag(hPlayer, kIndex, 2));
+}
+
+// The giver appears once at its object; his walk is handed to him whether
+// the preset comes before or after him.
+TEST_F(A5Q1Test, TheObjectMakesTheGiverOnceAndHisWalkIsHandedOnce)
+{
+    for (const bool bPathFirst : {true, false})
+    {
+        RemakeQuests();
+        SPRESETPATHSTEP tSteps[2] = {{0, 1, 2}, {0, 3, 4}};
+        SPRESETPATH tScript{2, tSteps};
+        const HUNIT hPreset = Place(UNIT_OBJECT, 543, RoomOf(kAct5Town));
+        const HUNIT hMaker = Place(UNIT_OBJECT, 1, RoomOf(kAct5Town));
+        SOBJECTINITPARAM tInit = InitRequest(hMaker);
+        if (bPathFirst)
+        {
+            QUESTSPresetObjectPlaced(m_ptGame, hPreset, &tScript);
+        }
+        const size_t nBefore = Monsters(kGiver).size();
+        A5Q1ObjInitFunc71(&tInit);
+        A5Q1ObjInitFunc71(&tInit);
+        ASSERT_EQ(Monsters(kGiver).size(), nBefore + 1) << bPathFirst;
+        const HUNIT hGiver = Monsters(kGiver).front();
+        if (!bPathFirst)
+        {
+            QUESTSPresetObjectPlaced(m_ptGame, hPreset, &tScript);
+        }
+        SPRESETPATH* ptWalk = *AIGetNpcScriptSlot(hGiver);
+        ASSERT_NE(ptWalk, nullptr) << bPathFirst;
+        EXPECT_EQ(ptWalk->nSteps, 2);
+        EXPECT_NE(ptWalk, &tScript) << "a copy of the preset's script";
+        QUESTSPresetObjectPlaced(m_ptGame, hPreset, &tScript);
+        EXPECT_EQ(*AIGetNpcScriptSlot(hGiver), ptWalk) << "handed once";
+        SUnitFreeUnit(m_ptGame, hGiver);
+    }
+}
+
+} // namespace
+
+} // namespace A5q1TestLocal
