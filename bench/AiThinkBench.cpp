@@ -4,14 +4,17 @@
 // one think that starts a walk (compare with GameFrameBench's
 // BM_MonsterModeChangeWithPath), the target finder over 8 full target
 // lists, an end boss's think over 8 players and their pets, a ritual
-// gathering, and the AI's share of a frame on the burrower, spawner, ritual,
-// rider, boss and small rows.
+// gathering, the AI's share of a frame on the burrower, spawner, ritual,
+// rider, boss and small rows, the same for 8 walking owners' hirelings and
+// summons, and one think of a skill-choosing pet among enemies.
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
 #include "KaCommon/DATATBLS/MonStats.h"
 #include "KaCommon/DATATBLS/MonStats2.h"
+#include "KaCommon/DATATBLS/Skills.h"
+#include "KaCommon/SKILLS/Skills.h"
 #include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/Units.h"
 #include "KaGame/Ai/AiServices.h"
@@ -518,6 +521,94 @@ void BM_AiShareOfAFrameOnSpecialRows(benchmark::State& tState)
     tState.SetItemsProcessed(tState.iterations());
 }
 BENCHMARK(BM_AiShareOfAFrameOnSpecialRows)->Unit(benchmark::kMicrosecond)->Iterations(500);
+
+// The AI's part of a frame for 8 walking owners, each with a hireling and 5
+// summons (48 pets, a follow or pet row per pet in turn): one fifteenth of
+// the pets think; compare with 25 % of the 78 us frame budget.
+void BM_AiShareOfAFrameOnPetRows(benchmark::State& tState)
+{
+    constexpr int32_t kPlayerWalk = 2;
+    AiBench tBench;
+    SMONSTERSTATS* ptRow = sOnBuiltInRow(61);
+    std::vector<HUNIT> vPets;
+    for (int32_t nOwner = 0; nOwner < 8; ++nOwner)
+    {
+        HUNIT hOwner = tBench.Player(nOwner, 20, 20);
+        hOwner->nMode = kPlayerWalk;
+        for (int32_t nPet = 0; nPet < 6; ++nPet)
+        {
+            if (HUNIT hPet = tBench.Place(UNIT_MONSTER, nOwner, 8 + 5 * nPet, 28))
+            {
+                SUnitSetAlignment(hPet, 2, 0);
+                AISetOwner(tBench.Game(), hPet, UnitGetId(hOwner), UNIT_PLAYER, 0, 0);
+                vPets.push_back(hPet);
+            }
+        }
+    }
+    for (const int32_t nRoom : {0, 3, 5, 7})
+    {
+        for (int32_t i = 0; i < 4; ++i)
+        {
+            SUnitSetAlignment(tBench.Place(UNIT_MONSTER, nRoom, 6 + 8 * i, 8), 0, 0);
+        }
+    }
+    // Every sixth pet is the hireling (row 61); the others run the pet rows.
+    const int16_t anRows[] = {61, 67, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112, 143};
+    SGAMEDATA* ptGame = tBench.Game();
+    size_t nNext = 0;
+    for (auto _ : tState)
+    {
+        for (size_t n = 0; n < vPets.size() / 15; ++n)
+        {
+            ptRow->nAI = nNext % 6 == 0 ? anRows[0] : anRows[1 + nNext % (std::size(anRows) - 1)];
+            AIThink(ptGame, vPets[nNext], 0, 0);
+            nNext = (nNext + 1) % vPets.size();
+        }
+    }
+    tState.counters["pets"] = static_cast<double>(vPets.size());
+    tState.SetItemsProcessed(tState.iterations());
+}
+BENCHMARK(BM_AiShareOfAFrameOnPetRows)->Unit(benchmark::kMicrosecond)->Iterations(500);
+
+// One think of a skill-choosing pet (row 106) with 40 skills among 15
+// enemies in its reach but none pressing on it, so that every skill is scored.
+void BM_SkillPetThinkWith40SkillsAmong15Enemies(benchmark::State& tState)
+{
+    AiBench tBench;
+    SMONSTERSTATS* ptRow = sOnBuiltInRow(106);
+    ptRow->nAiParam[0][NUM_DIFFICULTIES - 1] = 0;
+    ptRow->nAiParam[1][NUM_DIFFICULTIES - 1] = 40; // the owner is within its leash
+    HUNIT hOwner = tBench.Player(4, 20, 30);
+    HUNIT hPet = tBench.Place(UNIT_MONSTER, 4, 20, 20);
+    SUnitSetAlignment(hPet, 2, 0);
+    AISetOwner(tBench.Game(), hPet, UnitGetId(hOwner), UNIT_PLAYER, 0, 0);
+    for (int32_t nSkill = 1, nGiven = 0; nGiven < 40 && nSkill < 1000; ++nSkill)
+    {
+        if (DataTablesGetSkillStats(nSkill) != nullptr)
+        {
+            SkillsSetLevel(hPet, nSkill, 3, 0, __FILE__, __LINE__);
+            ++nGiven;
+        }
+    }
+    std::vector<HUNIT> vEnemies;
+    for (int32_t i = 0; i < 15; ++i)
+    {
+        HUNIT hEnemy = tBench.Place(UNIT_MONSTER, 4, 8 + 4 * (i % 5), 4 + 3 * (i / 5));
+        SUnitSetAlignment(hEnemy, 0, 0);
+        vEnemies.push_back(hEnemy);
+    }
+    SAICONTROL* ptAi = SUnitGetAiControl(hPet);
+    for (auto _ : tState)
+    {
+        AIIdle(tBench.Game(), hPet, 1);
+        SAIPARMS tParms{ptAi, vEnemies[7], 12, 0, DataTablesGetMonStats(kClass), MonsterGetStats2Row(kClass)};
+        AISkillPetThink(tBench.Game(), hPet, &tParms);
+        benchmark::DoNotOptimize(UnitGetMode(hPet));
+    }
+    // The mode the last think started (the skill it chose, or a move).
+    tState.counters["mode"] = UnitGetMode(hPet);
+}
+BENCHMARK(BM_SkillPetThinkWith40SkillsAmong15Enemies);
 
 } // namespace
 

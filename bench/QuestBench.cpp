@@ -6,8 +6,10 @@
 // a boss's death taking forty monsters with it, the spawn block of level
 // 108, the clearing of level 108 with 300 monsters in it, the act-2 item
 // counts of a player who joins or leaves with forty items, act 2's special
-// environment sent to eight clients, and the ritual quest's portal and
-// interaction hooks outside its level.
+// environment sent to eight clients, the ritual quest's portal and
+// interaction hooks outside its level, and the unique and superunique hooks
+// on every placement of an act-3 level whose quests take none of its
+// monsters.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -33,6 +35,7 @@
 #include "KaGame/UNIT/SUnit.h"
 #include "support/BundledTables.h"
 #include "support/ItemUnits.h"
+#include "support/KaDrlg.h"
 #include "support/PacketReader.h"
 #include "support/UnitGame.h"
 
@@ -574,6 +577,46 @@ void BM_RitualHooksOutsideTheLevel(benchmark::State& tState)
     }
 }
 BENCHMARK(BM_RitualHooksOutsideTheLevel);
+
+// An act-3 level of sixteen rooms with forty monsters: each placement asks
+// quest 18 (whose target is already taken) and quest 19 (out of the set).
+void BM_Act3PlacementHooks(benchmark::State& tState)
+{
+    constexpr int32_t kAct3 = 2;
+    constexpr int32_t kLevel = 84;
+    const katest::BundledTables tTables;
+    katest::UnitGame tGame(1, 1, 16);
+    SGAMEDATA* ptGame = tGame.Game();
+    SACT* ptAct = DungeonAllocAct(kAct3, 1, 0, ptGame, 0, ptGame->hMemPool, 1, nullptr, nullptr);
+    ptGame->ptAct[kAct3] = ptAct;
+    const std::vector<HROOM> vRooms =
+        katest::BuildRoomGrid(ptAct, DrlgGetLevel(DungeonGetActDrlg(ptAct), kLevel), 4, 4, 8);
+    std::vector<HUNIT> vMonsters;
+    for (int32_t i = 0; i < 40; ++i)
+    {
+        vMonsters.push_back(
+            sPlace(ptGame, vRooms[static_cast<size_t>(i % 16)], UNIT_MONSTER, 2, 2 + (i / 16) * 4));
+    }
+    QUESTSGetHead(ptGame)->bPickedSet = 1;
+    QUESTSUniqueSpawned(ptGame, vMonsters[0]);
+    QUESTSGetQuestInfo(ptGame, 19)->bInGame = 0;
+    for (auto _ : tState)
+    {
+        for (const HUNIT hMonster : vMonsters)
+        {
+            QUESTSUniqueSpawned(ptGame, hMonster);
+            QUESTSSuperUniqueSpawned(ptGame, hMonster);
+        }
+        benchmark::ClobberMemory();
+    }
+    tState.counters["per placement"] =
+        benchmark::Counter(static_cast<double>(vMonsters.size()),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    tGame.FreeAllUnits();
+    DungeonFreeAct(ptAct);
+    ptGame->ptAct[kAct3] = nullptr;
+}
+BENCHMARK(BM_Act3PlacementHooks);
 
 } // namespace
 

@@ -126,6 +126,12 @@ constexpr SQUESTROOM sgcQuestRooms[] = {
     {48, BASE_SEWERS, {1110, 1108, 1109, 1107}},    // the scroll chest
     {49, BASE_SEWERS, {1114, 1112, 1113, 1111}},    // the box chest and the linked monster
     {65, BASE_SEWERS, {1118, 1116, 1117, 1115}},    // the shaft chest
+    {86, BASE_SEWER3, {1134, 1132, 1133, 1131}},    // the book chest
+    {88, BASE_SEWER3, {1138, 1136, 1137, 1135}},    // the altar and the boss point
+    {90, BASE_SEWER3, {1142, 1140, 1141, 1139}},    // the heart chest
+    {93, BASE_SPIRE, {1146, 1144, 1145, 1143}},     // the eye chest
+    {94, BASE_SEWER3, {1150, 1148, 1149, 1147}},    // the brain chest, the lever and its door
+    {99, BASE_DUNGEON3, {1154, 1152, 1153, 1151}},  // the gate to level 100 and its guardian
 };
 
 int32_t sRow(int32_t nRow)
@@ -313,6 +319,7 @@ void sPlaceTwoRows(SDRLGLEVEL* ptDrlgLevel, int32_t nBase, const PRESETS& rnFirs
     const int32_t nCursor = sDraw4(ptDrlgLevel);
     MazePlaceDeadEndRow(ptDrlgLevel, nBase, rnFirst, nCursor, nullptr);
     MazePlaceDeadEndRow(ptDrlgLevel, nBase, rnSecond, nCursor + 1, nullptr);
+    sPlaceQuestRoom(ptDrlgLevel, nCursor + 2);
 }
 
 void sPlaceStuffType32(SDRLGLEVEL* ptDrlgLevel)

@@ -1,14 +1,17 @@
 // Summoned pets: charged and timed shooters, a shuttle, an owner's caster,
-// a familiar that circles its owner, a warping pet, helper pets that poison
+// a mimic of its owner's skills, a familiar that circles its owner, a warping pet, helper pets that poison
 // or support, and a guardian. They stay near their owner through the moves
 // of the follow code.
 #include <algorithm>
+#include <array>
 
 #include "KaCommon/DATATBLS/MonStats.h"
 #include "KaCommon/DATATBLS/Skills.h"
+#include "KaCommon/DATATBLS/States.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaCommon/SKILLS/Skills.h"
 #include "KaCommon/SKILLS/SkillsCalc.h"
+#include "KaCommon/SKILLS/SkillsUse.h"
 #include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/UnitCombat.h"
 #include "KaCommon/UNITS/Units.h"
@@ -827,4 +830,256 @@ void AICompanionThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         return;
     }
     AIIdle(ptGame, hUnit, 15);
+}
+
+// ---------------------------------------------------------------------------
+// The mimic: copies its owner's two active skills, with fatigue
+// ---------------------------------------------------------------------------
+
+namespace
+{
+
+constexpr int32_t sgcAttackSkill = 0;
+constexpr int32_t sgcAiTypeBuff = 1;
+constexpr int32_t sgcAiTypeCurse = 2;
+constexpr int32_t sgcNormalDifficulty = 0;
+constexpr int32_t sgcHardestDifficulty = NUM_DIFFICULTIES - 1;
+
+// An aip column of a fixed difficulty, whatever the game's.
+int32_t sAipAt(const SAIPARMS* ptParms, int32_t nParam, int32_t nDifficulty)
+{
+    return ptParms->ptMonsterStats != nullptr ? ptParms->ptMonsterStats->nAiParam[nParam - 1][nDifficulty]
+                                              : 0;
+}
+
+int32_t sFatigueScale(const SAIPARMS* ptParms)
+{
+    return std::clamp(sAipAt(ptParms, 8, sgcHardestDifficulty), 1, 256);
+}
+
+bool sHasFlag(const SSKILLSTATS* ptSkill, int32_t eFlag)
+{
+    return ((ptSkill->dwFlags[eFlag / 32] >> (eFlag % 32)) & 1) != 0;
+}
+
+bool sHasState(HUNIT hUnit, int32_t nState)
+{
+    return hUnit != nullptr && nState > 0 && StatsGetState(hUnit, nState) != 0;
+}
+
+// A charge-up skill whose state holds 3 or more charges has nothing to add.
+bool sChargesFull(HUNIT hPet, const SSKILLSTATS* ptSkill)
+{
+    if (!sHasFlag(ptSkill, SKILLFLAG_PROGRESSIVE) || !sHasState(hPet, ptSkill->nAuraState))
+    {
+        return false;
+    }
+    SSTATLIST* ptList = StatsGetListByState(hPet, ptSkill->nAuraState);
+    return ptList != nullptr && ptSkill->nAuraStat[0] >= 0 &&
+           StatsGetListStat(ptList, ptSkill->nAuraStat[0], 0) >= 3;
+}
+
+// The pet's copy of the owner's skill at the mimic's level for it.
+HSKILL sCopySkill(HUNIT hPet, HUNIT hOwner, HSKILL hOwnerSkill, int32_t nSummonLevel)
+{
+    const int32_t nSkill = SkillsGetType(hOwnerSkill, __FILE__, __LINE__);
+    const int32_t nLevel = std::max(1, nSummonLevel / 3 + SkillsGetLevel(hOwner, hOwnerSkill, 1) / 2);
+    SkillsSetLevel(hPet, nSkill, nLevel, 0, __FILE__, __LINE__);
+    return SkillsGetSkillByIdAndOwner(hPet, nSkill, 0xFFFFFFFF);
+}
+
+} // namespace
+
+BOOL AIPetMayUseSummonSkill(SGAMEDATA*, HUNIT hOwner, HUNIT hPet, int32_t nSkill)
+{
+    const SSKILLSTATS* ptSkill = nSkill >= 0 ? DataTablesGetSkillStats(nSkill) : nullptr;
+    if (ptSkill == nullptr)
+    {
+        return 0;
+    }
+    // An empty summon cell is read as -1: no summon either.
+    if (ptSkill->nSummon <= 0)
+    {
+        return 1;
+    }
+    if (hPet == nullptr || ptSkill->nSummon == static_cast<int32_t>(UnitGetClass(hPet)))
+    {
+        return 0;
+    }
+    if (ptSkill->nPetType >= 0 && DataTablesGetPetTypeStats(ptSkill->nPetType) != nullptr &&
+        hOwner != nullptr && UnitGetType(hOwner) == UNIT_PLAYER)
+    {
+        return PlayerPetsGetPetType(hOwner, UnitGetId(hPet)) == ptSkill->nPetType ? 0 : 1;
+    }
+    return 1;
+}
+
+BOOL AIMimicCanUseSkill(SGAMEDATA* ptGame, HUNIT hPet, HUNIT hOwner, HSKILL hSkill, int32_t nSkill,
+                        const SAIPARMS* ptParms)
+{
+    const SSKILLSTATS* ptSkill = nSkill >= 0 ? DataTablesGetSkillStats(nSkill) : nullptr;
+    if (hSkill == nullptr || ptSkill == nullptr || hOwner == nullptr || ptParms == nullptr ||
+        ptParms->ptAi == nullptr)
+    {
+        return 0;
+    }
+    // Only a character's own class skills are copied (a monster owner has none).
+    if (UnitGetType(hOwner) != UNIT_PLAYER ||
+        ptSkill->nCharClass != static_cast<int32_t>(UnitGetClass(hOwner)) ||
+        !AIPetMayUseSummonSkill(ptGame, hOwner, hPet, nSkill))
+    {
+        return 0;
+    }
+    const int32_t eAiType = ptSkill->nAiType;
+    const bool bMelee = eAiType == 4 || eAiType == 13;
+    if ((ptParms->bInRange != 0) != bMelee)
+    {
+        return 0;
+    }
+    const bool bHasAura = sHasState(hPet, ptSkill->nAuraState);
+    if (eAiType == sgcAiTypeBuff && bHasAura)
+    {
+        return 0;
+    }
+    const bool bNeedsTarget =
+        eAiType == 2 || eAiType == 4 || eAiType == 5 || eAiType == 11 || eAiType == 12 || eAiType == 13;
+    if (ptParms->hTarget == nullptr && bNeedsTarget)
+    {
+        return 0;
+    }
+    if (eAiType == sgcAiTypeCurse && (bHasAura || sHasState(ptParms->hTarget, ptSkill->nAuraTargetState)))
+    {
+        return 0;
+    }
+    if (sChargesFull(hPet, ptSkill))
+    {
+        return 0;
+    }
+    if (nSkill == sgcAttackSkill)
+    {
+        return 1;
+    }
+    SAICONTROL* ptAi = ptParms->ptAi;
+    const int32_t nMana = SkillsGetManaCost(nSkill, SkillsGetLevel(hPet, hSkill, 1));
+    if (AIRoll(hPet) > 100 - nMana * 160 / 100 || sNow(ptGame) < ptAi->nParam1)
+    {
+        return 0;
+    }
+    // Fatigue: every use makes the next less likely, costly skills more so.
+    const int32_t nFloor = std::clamp(sAipAt(ptParms, 8, sgcNormalDifficulty), 1, 128);
+    if (ptAi->nParam2 < nFloor || ptAi->nParam2 > 32 * sFatigueScale(ptParms))
+    {
+        ptAi->nParam2 = nFloor;
+    }
+    const int32_t nDraw = ptAi->nParam2 > 0 ? AIDraw(hPet, ptAi->nParam2) : 0;
+    if (nDraw > AIRoll(hPet))
+    {
+        return 0;
+    }
+    ptAi->nParam2 += (320 - ptAi->nParam3) * nMana / std::max(1, ptAi->nParam3 + 100);
+    return 1;
+}
+
+void AIMimicInit(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
+{
+    ptParms->ptAi->nParam3 = 1;
+    HUNIT hOwner = AIGetOwner(hUnit);
+    HSKILL hSummon = hOwner != nullptr ? sOwnSkill(hOwner, sAip(ptGame, ptParms, 8)) : nullptr;
+    if (hSummon != nullptr)
+    {
+        ptParms->ptAi->nParam3 = SkillsGetLevel(hOwner, hSummon, 1);
+    }
+}
+
+void AIMimicThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
+{
+    SAICONTROL* ptAi = ptParms->ptAi;
+    sDropEvents(ptGame, hUnit);
+    HUNIT hOwner = AIGetOwner(hUnit);
+    if (hOwner == nullptr)
+    {
+        AIIdle(ptGame, hUnit, 100);
+        return;
+    }
+    ptAi->nParam2 -= sAip(ptGame, ptParms, 4) + 1;
+    if (ptAi->nParam2 < 0 || ptAi->nParam2 > 64 * sFatigueScale(ptParms))
+    {
+        ptAi->nParam2 = 0;
+    }
+    SAIPARMS tParms = *ptParms;
+    if (tParms.hTarget != nullptr &&
+        (tParms.nDistance > sAip(ptGame, ptParms, 1) ||
+         UnitGetDistanceToUnit(tParms.hTarget, hOwner) > sAip(ptGame, ptParms, 2)))
+    {
+        tParms.hTarget = nullptr;
+        tParms.bInRange = 0;
+    }
+    HUNIT hTarget = tParms.hTarget;
+    if (AIPetChooseMove(ptGame, hUnit, hTarget, hOwner, tParms.bInRange, &tParms, 0, 6))
+    {
+        return;
+    }
+    HSKILL hOwnerRight = UnitGetRightSkill(hOwner);
+    HSKILL hOwnerLeft = UnitGetLeftSkill(hOwner);
+    if (hTarget == nullptr || hOwnerRight == nullptr || hOwnerLeft == nullptr)
+    {
+        AIIdle(ptGame, hUnit, 25);
+        return;
+    }
+    const std::array<HSKILL, 2> ahCopies{sCopySkill(hUnit, hOwner, hOwnerLeft, ptAi->nParam3),
+                                         sCopySkill(hUnit, hOwner, hOwnerRight, ptAi->nParam3)};
+    if (ahCopies[0] == nullptr || ahCopies[1] == nullptr)
+    {
+        AIIdle(ptGame, hUnit, 25);
+        return;
+    }
+    // 0 the left copy, 1 the right one, 2 the plain attack.
+    int32_t nChoice = (AIRoll(hUnit) & 1) != 0 ? 0 : 1;
+    const int32_t nAttackChance =
+        std::clamp(sAip(ptGame, ptParms, 3) - 2 * std::max(1, ptAi->nParam3), 5, 100);
+    if (tParms.bInRange && AIChance(hUnit, nAttackChance))
+    {
+        nChoice = 2;
+    }
+    const auto sUsable = [&](int32_t nWhich)
+    {
+        HSKILL hSkill =
+            nWhich == 2 ? SkillsGetSkillByIdAndOwner(hUnit, sgcAttackSkill, 0xFFFFFFFF) : ahCopies[nWhich];
+        const int32_t nSkill = nWhich == 2 ? sgcAttackSkill : SkillsGetType(hSkill, __FILE__, __LINE__);
+        return AIMimicCanUseSkill(ptGame, hUnit, hOwner, hSkill, nSkill, &tParms) != 0;
+    };
+    if (!sUsable(nChoice))
+    {
+        nChoice = nChoice == 0 ? 1 : 0;
+        if (!sUsable(nChoice))
+        {
+            nChoice = 2;
+        }
+    }
+    HSKILL hSkill = nChoice == 2 ? sOwnSkill(hUnit, sgcAttackSkill) : ahCopies[nChoice];
+    if (hSkill == nullptr)
+    {
+        SkillsSetLevel(hUnit, sgcAttackSkill, 1, 0, __FILE__, __LINE__);
+        hSkill = sOwnSkill(hUnit, sgcAttackSkill);
+    }
+    if (hSkill == nullptr)
+    {
+        AIIdle(ptGame, hUnit, 25);
+        return;
+    }
+    const int32_t nSkill = SkillsGetType(hSkill, __FILE__, __LINE__);
+    if (SkillsGetRangeType(hUnit, hSkill) == SKILLRANGE_H2H && !tParms.bInRange)
+    {
+        AIOrWait(ptGame, hUnit, AIRunToUnitPlain(ptGame, hUnit, hTarget), 10);
+        return;
+    }
+    if (!sSkillAt(ptGame, hUnit, SkillsGetMode(hSkill), nSkill, hTarget))
+    {
+        return;
+    }
+    const SSKILLSTATS* ptSkill = DataTablesGetSkillStats(nSkill);
+    const int32_t nLevel = std::max(1, SkillsGetLevel(hUnit, hSkill, 1));
+    const int32_t nDelay =
+        ptSkill->nDelay != SKILL_FORMULA_NONE ? SkillsEvalCalc(hUnit, ptSkill->nDelay, nSkill, nLevel) : 0;
+    ptAi->nParam1 = sNow(ptGame) + 18 + nDelay / 3;
 }

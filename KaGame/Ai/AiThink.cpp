@@ -142,8 +142,8 @@ constexpr AIMAINCHART sgAiFunctionTable = {{
     /* 102 Shuttle */ {0, AIShuttleInit, AIShuttleThink, nullptr},
     /* 103 OwnerCaster */ {0, nullptr, AIOwnerCasterThink, nullptr},
     /* 104 CorpseShooter */ {0, AIChargedPetInit, AICorpseShooterThink, nullptr},
-    /* 105 Mimic */ {2, nullptr, nullptr, nullptr},
-    /* 106 SkillPet */ {2, nullptr, nullptr, nullptr},
+    /* 105 Mimic */ {2, AIMimicInit, AIMimicThink, nullptr},
+    /* 106 SkillPet */ {2, AISkillPetInit, AISkillPetThink, nullptr},
     /* 107 Familiar */ {2, AIFamiliarInit, AIFamiliarThink, nullptr},
     /* 108 Companion */ {0, nullptr, AICompanionThink, nullptr},
     /* 109 WarpingPet */ {0, nullptr, AIWarpingPetThink, nullptr},
@@ -180,7 +180,7 @@ constexpr AIMAINCHART sgAiFunctionTable = {{
     /* 140 BossClone */ {0, nullptr, AIBossCloneThink, AIBossLeave},
     /* 141 PlainSkill */ {1, nullptr, nullptr, nullptr},
     /* 142 Caster142 */ {1, nullptr, AIThinkRow142, nullptr},
-    /* 143 SkillPetBasic */ {2, nullptr, nullptr, nullptr},
+    /* 143 SkillPetBasic */ {2, AISkillPetBasicInit, AISkillPetThink, nullptr},
 }};
 static_assert(sgAiFunctionTable.size() == NUM_AI_ROWS);
 

@@ -418,13 +418,21 @@ void AIHirelingFight(SGAMEDATA* ptGame, HUNIT hHireling, int32_t nClass, HUNIT h
 void AIHirelingChooseSkill(SGAMEDATA* ptGame, HUNIT hHireling, int32_t nClass, int32_t nHirelingId,
                            HUNIT hTarget, SSEED* ptSeed);
 
-// --- AiPets.cpp: summoned pets of rows 101 to 104 and 107 to 112.
+// --- AiPets.cpp: summoned pets of rows 101 to 105 and 107 to 112. Whether a
+// pet may use a skill that summons (never one making its own kind or the kind
+// of pet it is); whether the mimic may use its copy of an owner's skill now
+// (class, situation, mana and fatigue; using it adds fatigue).
 void AIChargedPetInit(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
 void AIChargedShooterThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
 void AICorpseShooterThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
 void AIShuttleInit(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
 void AIShuttleThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
 void AIOwnerCasterThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+BOOL AIPetMayUseSummonSkill(SGAMEDATA* ptGame, HUNIT hOwner, HUNIT hPet, int32_t nSkill);
+BOOL AIMimicCanUseSkill(SGAMEDATA* ptGame, HUNIT hPet, HUNIT hOwner, HSKILL hSkill, int32_t nSkill,
+                        const SAIPARMS* ptParms);
+void AIMimicInit(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIMimicThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
 void AIFamiliarInit(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
 void AIFamiliarThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
 void AIWarpingPetThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
@@ -433,6 +441,48 @@ void AIPoisonerPetThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
 void AISupportPetThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
 void AIGuardianPetThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
 void AICompanionThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+
+// --- AiSkillPet.cpp: skill-choosing pets (rows 106 and 143). What one search
+// around the pet finds (squared distances, AI_NO_DISTANCE for none); the
+// scored candidates of one think, whose scores rise along the list: a record
+// is kept only when it beats the last one, and a full list gives its last
+// place to it; whether a unit is worth hunting first; a skill of the pet used
+// at a unit or point (never at its owner or itself).
+struct SAISKILLPETSEARCH
+{
+    HUNIT hOwner;
+    HUNIT hNearest;
+    int32_t nNearestDist2;
+    int32_t nNearCount;
+    HUNIT hNearestToOwner;
+    int32_t nNearestToOwnerDist2;
+    int32_t nNearOwnerCount;
+    int32_t nReachCount;
+    int32_t nTrapCount;
+    HUNIT hPriority;
+};
+struct SAISKILLCANDIDATE
+{
+    HUNIT hTarget;
+    int32_t nSkill;
+    int32_t nScore;
+    int32_t nX;
+    int32_t nY;
+};
+constexpr int32_t AI_SKILL_CANDIDATES = 47;
+struct SAISKILLCANDIDATES
+{
+    std::array<SAISKILLCANDIDATE, AI_SKILL_CANDIDATES> atRecords;
+    int32_t nCount;
+};
+void AISkillCandidatesAppend(SAISKILLCANDIDATES* ptList, const SAISKILLCANDIDATE& tRecord);
+BOOL AIIsPriorityTarget(HUNIT hPet, HUNIT hOther);
+HUNIT AISkillPetSearchCallback(SGAMEDATA* ptGame, HUNIT hPet, HUNIT hOther, void* pRecord);
+BOOL AIPetUseSkillAt(SGAMEDATA* ptGame, HUNIT hOwner, HUNIT hPet, int32_t nSkill, BOOL bInRange,
+                     HUNIT hTarget, int32_t nX, int32_t nY);
+void AISkillPetInit(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AISkillPetBasicInit(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AISkillPetThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
 
 // --- AiBoss.cpp: end bosses. A weighted choice draws below the sum of the
 // weights (those below 0 count as 0) and answers the first index whose

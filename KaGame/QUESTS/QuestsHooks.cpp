@@ -26,6 +26,7 @@
 #include "KaGame/PLAYER/PlayerServices.h"
 #include "KaGame/QUESTS/QuestsAct1.h"
 #include "KaGame/QUESTS/QuestsAct2.h"
+#include "KaGame/QUESTS/QuestsAct3.h"
 #include "KaGame/QUESTS/QuestsAct4.h"
 #include "KaGame/QUESTS/QuestsAct5.h"
 #include "KaGame/QUESTS/QuestsInternal.h"
@@ -57,8 +58,8 @@ constexpr std::array<SQUESTOBJECTHOOKROW, 12> sgcObjectHooks = {{
     {26, sgcNoQuest, A1Q4CageOpened},
     {122, 11, A2Q4PlacePassage},
     {268, 4, A1Q4DropGold},
-    {341, 20, nullptr},
-    {367, 16, nullptr},
+    {341, 20, A3Q6SecondObjectEvent},
+    {367, 16, A3Q2LinkedRestore},
     {371, 5, A1Q5TargetObjectEvent},
     {376, 24, A4Q3WorkObjectDrops},
     {459, sgcNoQuest, A5Q4PortalHook},
@@ -157,7 +158,7 @@ constexpr SQUESTOBJECTINITROW sgcInit19 = {11, A2Q4NpcObjectInitLate, 0};
 constexpr SQUESTOBJECTINITROW sgcInit20 = {10, A2Q3ChestInit, 1};
 // Without quest 15 this object opens like the others (it cannot wait for a
 // quest that is not in the game).
-constexpr SQUESTOBJECTINITROW sgcInit23 = {15, nullptr, 1};
+constexpr SQUESTOBJECTINITROW sgcInit23 = {15, A3Q1ChestInit, 1};
 
 void sObjectInit(const SQUESTOBJECTINITROW& tRow, SOBJECTINITPARAM* ptParam)
 {
@@ -214,7 +215,7 @@ constexpr std::array<SQUESTENTRYROW, sgcEntryLevels> sMakeEntryChart()
 {
     std::array<SQUESTENTRYROW, sgcEntryLevels> tChart{};
     tChart[73] = {13, 0, sLevel73Closed};
-    tChart[100] = {19, 0, nullptr};
+    tChart[100] = {19, 0, A3Q5IsLevel100Closed};
     tChart[118] = {35, 120, A5Q5IsEntryBlocked};
     tChart[128] = {35, 120, A5Q5IsEntryBlocked};
     tChart[132] = {36, 0, A5Q6IsEntryBlocked};
@@ -448,12 +449,17 @@ void QUESTSObjInitFunc23(SOBJECTINITPARAM* ptParam)
     sObjectInit(sgcInit23, ptParam);
 }
 
-void QUESTSObjectOperated(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nLevelId, HUNIT)
+void QUESTSObjectOperated(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nLevelId, HUNIT hObject)
 {
-    // The act-3 travel object stands in its level; other callers belong to
-    // quest 20, whose operate hook is not written yet.
-    if (nLevelId != sgcTravelLevelAct3 || ptGame == nullptr)
+    if (ptGame == nullptr)
     {
+        return;
+    }
+    // The act-3 travel object stands in its level; the other travel objects
+    // open quest 20's objects.
+    if (nLevelId != sgcTravelLevelAct3)
+    {
+        A3Q6ObjectsOpen(ptGame, hObject);
         return;
     }
     if (SQUESTRECORD* hRecord = QUESTSGetPlayerRecord(ptGame, hPlayer))
@@ -496,7 +502,7 @@ void QUESTSUniqueSpawned(SGAMEDATA* ptGame, HUNIT hMonster)
     {
         return;
     }
-    // Quest 18's unique hook: its script is not written yet.
+    A3Q4UniquePlaced(pQuest, hMonster);
 }
 
 void QUESTSSuperUniqueSpawned(SGAMEDATA* ptGame, HUNIT hMonster)
@@ -505,7 +511,7 @@ void QUESTSSuperUniqueSpawned(SGAMEDATA* ptGame, HUNIT hMonster)
     {
         return;
     }
-    // Quest 19's hook: its script is not written yet.
+    A3Q5SuperUniquePlaced(ptGame, hMonster);
 }
 
 void QUESTSUnitDeactivated(SGAMEDATA* ptGame, HUNIT hUnit)
@@ -515,12 +521,12 @@ void QUESTSUnitDeactivated(SGAMEDATA* ptGame, HUNIT hUnit)
     {
         return;
     }
-    const SQUESTINFO* pQuest = hUnit->ptQuestLinks->pQuest;
+    SQUESTINFO* pQuest = hUnit->ptQuestLinks->pQuest;
     if (pQuest == nullptr || pQuest->eFilter != 20 || !pQuest->bActive)
     {
         return;
     }
-    // Quest 18's unit-gone hook: its script is not written yet.
+    A3Q4UnitStored(pQuest, hUnit);
 }
 
 BOOL QUESTSIsLevelEntryBlocked(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nFromLevel, int32_t nToLevel)

@@ -266,7 +266,8 @@ TEST(CubeMainBundledTest, RecipesLoadFromTheCompiledFile)
     katest::BundledTables tTables;
     EXPECT_EQ(tLog.Count("Couldn't parse cube"), 0u);
     EXPECT_EQ(tLog.Count("Failed to parse"), 0u);
-    ASSERT_EQ(DataTablesGetCubeRecipeCount(), 13);
+    // The last one makes act 3's restored flail.
+    ASSERT_EQ(DataTablesGetCubeRecipeCount(), 14);
     const SCUBERECIPE* ptPortal = DataTablesGetCubeRecipe(2);
     EXPECT_EQ(ptPortal->tOutputs[0].nType, CUBEOUTPUT_TYPE_PORTAL);
     EXPECT_EQ(ptPortal->nVersion, 100);

@@ -47,6 +47,23 @@ constexpr SQUESTOBJECTPLACE kPlaces[] = {
     {49, 354, 1, 47, "the box chest"},
     {49, 229, 1, 47, "the monster linked to the physician's quest", UNIT_MONSTER},
     {65, 356, 1, 47, "the shaft chest"},
+    {75, 343, 1, 0, "the harbor smith's early spot"},
+    {75, 344, 1, 0, "the harbor smith's late spot"},
+    {75, 351, 1, 0, "the door the reed shaman walks to"},
+    {75, 372, 1, 0, "the bog elder's spot"},
+    {75, 373, 1, 0, "the walker's spot"},
+    {86, 345, 1, 87, "the book chest"},
+    {88, 349, 1, 89, "the altar that calls up the reed chieftain"},
+    {88, 350, 1, 89, "the chieftain's boss point"},
+    {90, 346, 1, 91, "the heart chest"},
+    {93, 347, 1, 92, "the eye chest"},
+    {94, 348, 1, 95, "the brain chest"},
+    {94, 367, 1, 95, "the lever of the sealed door"},
+    {94, 352, 1, 95, "the sealed door"},
+    {99, 368, 1, 98, "the gate to level 100"},
+    {99, 369, 1, 98, "the gate guardian's spot"},
+    {102, 370, 1, 101, "the first object the last kill opens"},
+    {102, 341, 1, 101, "the second object the last kill opens"},
 };
 
 class DrlgQuestObjectsTest : public katest::DrlgActFixture

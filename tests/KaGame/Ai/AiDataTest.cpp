@@ -22,8 +22,9 @@
 namespace
 {
 
-// Rows that still sleep until their own work lands: town characters.
-const std::set<int32_t> sgcRowsStillToCome = {32};
+// Rows that still sleep until their own work lands: town characters, and
+// the walker of act 3's quest 28.
+const std::set<int32_t> sgcRowsStillToCome = {32, 91};
 constexpr int32_t kBurrowerRow = 23;
 constexpr int32_t kSpawnerRow = 66;
 // The wild levels the bundled act 1 places monsters on.

@@ -268,7 +268,7 @@ TEST_F(AiRowsPropertyTest, EveryRowAndStateKeepsThinking)
                               // small rows
                               42, 59, 86, 88, 90, 99,
                               // hirelings, summons and pets (their owner: themselves, a monster)
-                              61, 67, 101, 102, 103, 104, 107, 108, 109, 110, 111, 112,
+                              61, 67, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112, 143,
                               // ritual dancers, riders and mounts, end bosses
                               25, 113, 115, 122, 51, 135, 140};
     const int32_t anStates[] = {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17};

@@ -16,6 +16,7 @@
 #include "KaGame/GAME/Game.h"
 #include "KaGame/ITEMS/ItemsMoveFixture.h"
 #include "KaGame/PLAYER/PlayerServices.h"
+#include "KaGame/QUESTS/QuestsAct3.h"
 #include "Platform/Palu/Palu.h"
 
 namespace katest
@@ -581,6 +582,21 @@ TEST_F(ItemsCubeTest, BundledTierAndDateRecipes)
         EXPECT_EQ(PlayerTradeTransmute(m_ptGame, m_hPlayer) != nullptr, wDay == 1) << wDay;
         EXPECT_EQ(Cube(), std::vector<std::string>{wDay == 1 ? "gsr" : "sku"});
     }
+}
+
+// The bundled recipe of act 3 restores the flail of its four parts, and
+// the quest that counts the carriers moves one count from each part to it.
+TEST_F(ItemsCubeTest, BundledRestoredFlailTellsItsQuest)
+{
+    m_tBook.Set(13, m_tBook.Saved(13));
+    ASSERT_NE(QUESTSGetQuestInfo(m_ptGame, 16), nullptr);
+    for (const char* szPart : {"qey", "qhr", "qbr", "qf1"})
+    {
+        InCube(szPart);
+    }
+    ASSERT_NE(PlayerTradeTransmute(m_ptGame, m_hPlayer), nullptr);
+    EXPECT_EQ(Cube(), std::vector<std::string>{"qf2"});
+    EXPECT_EQ(A3Q2CarrierCount(m_ptGame, KaCode("qf2 ")), 1);
 }
 
 // The trade command's cube transmutation runs on the open cube.

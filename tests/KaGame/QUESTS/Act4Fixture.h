@@ -8,6 +8,8 @@
 #include <initializer_list>
 #include <vector>
 
+#include "KaCommon/INVENTORY/InventoryBody.h"
+#include "KaCommon/ITEMS/Items.h"
 #include "Platform/Win32/Win32.h"
 #include "tests/KaGame/QUESTS/Act1Fixture.h"
 
@@ -101,6 +103,25 @@ protected:
         const HROOM hRoom = Room(nRoom);
         return {hRoom->tCoords.nX + hRoom->tCoords.nSizeGameX / 2,
                 hRoom->tCoords.nY + hRoom->tCoords.nSizeGameY / 2};
+    }
+
+    // An item of the code (three letters) wielded in the player's right hand.
+    HUNIT Wield(HUNIT hPlayer, const char* szCode)
+    {
+        constexpr int32_t kRightHand = 4;
+        HUNIT hItem =
+            ITEMSCreateItemForOwner(hPlayer, katest::ItemIndex(szCode), m_ptGame, 4, 2, 1, 1, 1, 1, 7, 8);
+        EXPECT_NE(hItem, nullptr) << szCode;
+        if (hItem == nullptr)
+        {
+            return nullptr;
+        }
+        EXPECT_TRUE(INVENTORYPlaceItemAtBodyLocation(hPlayer->ptInventory, hItem, kRightHand));
+        hItem->nMode = 1;
+        ITEMSSetBodyLocation(hItem, static_cast<uint8_t>(kRightHand));
+        INVENTORYUpdateWieldedWeaponOnEquip(hPlayer->ptInventory, hItem);
+        EXPECT_EQ(INVENTORYGetWieldedWeapon(hPlayer->ptInventory), hItem);
+        return hItem;
     }
 
     SACT* m_ptAct4 = nullptr;

@@ -51,7 +51,8 @@ protected:
 
 TEST_F(QuestsHooksTest, LevelEntryIsOpenWhileNoScriptGatesALevel)
 {
-    // Level 73's script closes it only while its quest is in the set.
+    // Level 73's script closes it only while its quest is in the set; level
+    // 100 stays closed until quest 19's gate opens (its own test).
     Quest(13)->bInGame = 0;
     struct Case
     {
@@ -59,8 +60,8 @@ TEST_F(QuestsHooksTest, LevelEntryIsOpenWhileNoScriptGatesALevel)
         int32_t nTo;
     };
     const HUNIT hPlayer = Player();
-    for (const Case& tCase : {Case{1, 2}, Case{72, 73}, Case{1, 100}, Case{119, 118}, Case{121, 128},
-                              Case{1, -1}, Case{1, 133}, Case{1, 100000}})
+    for (const Case& tCase : {Case{1, 2}, Case{72, 73}, Case{119, 118}, Case{121, 128}, Case{1, -1},
+                              Case{1, 133}, Case{1, 100000}})
     {
         EXPECT_FALSE(QUESTSIsLevelEntryBlocked(m_ptGame, hPlayer, tCase.nFrom, tCase.nTo))
             << tCase.nFrom << " -> " << tCase.nTo;
@@ -80,8 +81,9 @@ TEST_F(QuestsHooksTest, QuestObjectsWithoutTheirScriptOpen)
          {Case{QUESTSObjInitFunc07, 4, true, 2}, Case{QUESTSObjInitFunc15, 3, true, 2},
           Case{QUESTSObjInitFunc20, 10, true, 2}, Case{QUESTSObjInitFunc18, 11, true, 0},
           Case{QUESTSObjInitFunc19, 11, false, 0},
-          // Quest 15 missing: the object opens (no assertion).
-          Case{QUESTSObjInitFunc23, 15, true, 2}, Case{QUESTSObjInitFunc23, 15, false, 2}})
+          // Quest 15 missing: the object opens (no assertion); in the game
+          // its chest waits closed for the book.
+          Case{QUESTSObjInitFunc23, 15, true, 2}, Case{QUESTSObjInitFunc23, 15, false, 0}})
     {
         RemakeQuests();
         if (tCase.bHide)

@@ -26,7 +26,6 @@ constexpr int32_t kWorkObject = 376;
 constexpr int32_t kLevel = 105;
 constexpr uint32_t kStone = KaCode("mss ");
 constexpr uint32_t kHammer = KaCode("hfh ");
-constexpr int32_t kRightHand = 4;
 
 constexpr std::array<uint32_t, 21> kWaveCodes = {
     KaCode("gpv "), KaCode("gpr "), KaCode("gpb "), KaCode("gpy "), KaCode("gpg "), KaCode("gpw "),
@@ -49,18 +48,6 @@ protected:
     {
         SOBJECTPARAM tParam{m_ptGame, hObject, hPlayer, nullptr, UnitGetClass(hObject)};
         return A4Q3ObjOperateFunc49(&tParam);
-    }
-    HUNIT Wield(HUNIT hPlayer, const char* szCode)
-    {
-        HUNIT hItem =
-            ITEMSCreateItemForOwner(hPlayer, katest::ItemIndex(szCode), m_ptGame, 4, 2, 1, 1, 1, 1, 7, 8);
-        EXPECT_NE(hItem, nullptr);
-        EXPECT_TRUE(INVENTORYPlaceItemAtBodyLocation(hPlayer->ptInventory, hItem, kRightHand));
-        hItem->nMode = 1;
-        ITEMSSetBodyLocation(hItem, static_cast<uint8_t>(kRightHand));
-        INVENTORYUpdateWieldedWeaponOnEquip(hPlayer->ptInventory, hItem);
-        EXPECT_EQ(INVENTORYGetWieldedWeapon(hPlayer->ptInventory), hItem);
-        return hItem;
     }
     size_t WaveItems() const
     {

@@ -1,0 +1,257 @@
+// The small records of act 3 that only choose what town characters say: the
+// act's introduction (each town character's first greeting, heard once per
+// player and difficulty) and quest 14 (the first talk with the old guide,
+// 253, whom two kinds of spot objects place in the world: an early spot
+// until the first talk of the game, a late spot after it).
+#include <array>
+
+#include "KaCommon/DRLG/DrlgPreset.h"
+#include "KaCommon/DRLG/DrlgPresetLevel.h"
+#include "KaGame/Ai/AiServices.h"
+#include "KaGame/MONSTER/MonsterServices.h"
+#include "KaGame/OBJECTS/ObjectServices.h"
+#include "KaGame/PLAYER/PlayerServices.h"
+#include "KaGame/QUESTS/QuestsAct1.h"
+#include "KaGame/QUESTS/QuestsAct3.h"
+#include "KaGame/QUESTS/QuestsScriptsInternal.h"
+
+namespace
+{
+
+// ---------------------------------------------------------------------------
+// The introduction
+// ---------------------------------------------------------------------------
+
+// Row 1 holds the greetings for a player of the character's favoured class.
+constexpr std::array<SQUESTNPCTEXTROW, 2> sgcIntroTexts = {{
+    {{{297, 453, 0}, {245, 458, 0}, {264, 478, 0}, {252, 490, 0}, {254, 501, 0}, {255, 514, 0}}, 6},
+    {{{297, 453, 0}, {264, 479, 0}, {252, 491, 0}, {254, 502, 0}, {255, 515, 0}}, 5},
+}};
+
+// A character class no player has: the greeting is the same for everyone.
+constexpr int32_t sgcNoFavouredClass = 7;
+constexpr int32_t sgcIntroMarked = 245;
+
+constexpr std::array<SQUESTINTRONPC, 6> sgcIntroNpcs = {{
+    {245, sgcNoFavouredClass, 458, 458},
+    {252, 0, 490, 491},
+    {254, 2, 501, 502},
+    {255, 3, 514, 515},
+    {264, 4, 478, 479},
+    {297, sgcNoFavouredClass, 453, 453},
+}};
+
+void A3IntroNpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
+{
+    A1IntroActivate(pQuest, pqParam, sgcIntroNpcs);
+}
+
+void A3IntroNpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
+{
+    A1IntroMessage(pQuest, pqParam, sgcIntroNpcs);
+}
+
+uint8_t A3IntroActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT hPlayer, SQUESTRECORD*, HUNIT)
+{
+    return nNpcClass == sgcIntroMarked && hPlayer != nullptr &&
+                   !PlayerIntroTest(pQuest->ptGame, hPlayer, sgcIntroMarked)
+               ? 1
+               : 0;
+}
+
+// ---------------------------------------------------------------------------
+// Quest 14
+// ---------------------------------------------------------------------------
+
+constexpr int32_t sgcId = 14;
+constexpr int32_t sgcIndex = 16;
+constexpr int32_t sgcGuide = 253;
+constexpr int32_t sgcGuideMode = 1;
+constexpr int32_t sgcWordA = 465;
+constexpr int32_t sgcWordB = 466;
+constexpr int32_t sgcRowOtherClass = 0;
+constexpr int32_t sgcRowClassOne = 1;
+// The guide's unit flags at the late spot.
+constexpr uint32_t sgcLateGuideFlags = 0x1000000 | 0x2000000;
+
+struct SA3Q0DATA
+{
+    uint8_t bEarlySpawned;
+    uint8_t bLateSpawned;
+    uint8_t bLateSpotKnown;
+    uint8_t bEarlyStillPresent;
+    int32_t nLateX;
+    int32_t nLateY;
+    uint32_t dwGuideId;
+    uint8_t bScriptGiven;
+    // A path list for the guide's walk; nothing fills it yet, and an empty
+    // holder hands nothing over.
+    SPRESETPATH* ptScript;
+};
+
+constexpr std::array<SQUESTNPCTEXTROW, 2> sgcTexts = {{
+    {{{sgcGuide, sgcWordA, 1}}, 1},
+    {{{sgcGuide, sgcWordB, 1}}, 1},
+}};
+
+SA3Q0DATA* sData(SQUESTINFO* pQuest)
+{
+    return A1Data<SA3Q0DATA>(pQuest);
+}
+
+// Quest 14 of this script's making (a record without the data block is not).
+SQUESTINFO* sQuest(SGAMEDATA* ptGame)
+{
+    return A1QuestWithData(ptGame, sgcId);
+}
+
+bool sGuideExists(SGAMEDATA* ptGame, uint32_t dwId)
+{
+    return SUnitFindUnit(ptGame, UNIT_MONSTER, dwId) != nullptr;
+}
+
+bool sGameTalked(SGAMEDATA* ptGame)
+{
+    return QUESTSGameRecordGetFlag(ptGame, sgcIndex, QUESTFLAG_CREDITED) != 0;
+}
+
+uint8_t A3Q0ActiveFilter(SQUESTINFO*, int32_t nNpcClass, HUNIT, SQUESTRECORD* hRecord, HUNIT)
+{
+    return nNpcClass == sgcGuide && hRecord != nullptr &&
+                   !QuestRecordGetFlag(hRecord, sgcIndex, QUESTFLAG_DONE)
+               ? 1
+               : 0;
+}
+
+void A3Q0NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
+{
+    const HUNIT hPlayer = pqParam->hPlayer;
+    if (pqParam->hUnit == nullptr || hPlayer == nullptr || UnitGetClass(pqParam->hUnit) != sgcGuide ||
+        A1Flag(pQuest->ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE))
+    {
+        return;
+    }
+    QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, sgcGuide,
+                           UnitGetClass(hPlayer) == 1 ? sgcRowClassOne : sgcRowOtherClass);
+}
+
+void A3Q0NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
+{
+    if (pqParam->nArg1 != sgcGuide || (pqParam->nArg2 != sgcWordA && pqParam->nArg2 != sgcWordB) ||
+        pqParam->hPlayer == nullptr)
+    {
+        return;
+    }
+    A1SetFlag(pQuest->ptGame, pqParam->hPlayer, sgcIndex, QUESTFLAG_DONE);
+    QUESTSGameRecordSetFlag(pQuest->ptGame, sgcIndex, QUESTFLAG_CREDITED);
+}
+
+void A3Q0PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
+{
+    if (pqParam->hPlayer != nullptr && A1Flag(pQuest->ptGame, pqParam->hPlayer, sgcIndex, QUESTFLAG_DONE))
+    {
+        QUESTSGameRecordSetFlag(pQuest->ptGame, sgcIndex, QUESTFLAG_CREDITED);
+    }
+}
+
+// The fields both inits share.
+void sSmallInit(SQUESTINFO* pQuest, int32_t eFilter)
+{
+    pQuest->pCallback.fill(nullptr);
+    pQuest->bActive = 1;
+    pQuest->bState = 0;
+    pQuest->bStatus = 0;
+    pQuest->pData = nullptr;
+    pQuest->eFilter = eFilter;
+}
+
+} // namespace
+
+void A3NpcTakeScript(SPRESETPATH** pptHolder, uint8_t* pbGiven, HUNIT hNpc)
+{
+    if (pptHolder == nullptr || *pptHolder == nullptr || (*pptHolder)->nSteps < 1 || *pbGiven != 0)
+    {
+        return;
+    }
+    if (SPRESETPATH** pptSlot = AIGetNpcScriptSlot(hNpc))
+    {
+        PresetTakeList(pptHolder, pptSlot);
+        *pbGiven = 1;
+    }
+}
+
+void A3Q0ObjInitFunc49(SOBJECTINITPARAM* ptParam)
+{
+    SGAMEDATA* ptGame = ptParam->ptGame;
+    SQUESTINFO* pQuest = sQuest(ptGame);
+    if (pQuest == nullptr || sGameTalked(ptGame))
+    {
+        return;
+    }
+    SA3Q0DATA* ptData = sData(pQuest);
+    if (ptData->bEarlySpawned != 0 && sGuideExists(ptGame, ptData->dwGuideId))
+    {
+        return;
+    }
+    if (const HUNIT hGuide =
+            MonSpawnAt(ptGame, ptParam->hRoom, ptParam->nX, ptParam->nY, sgcGuide, sgcGuideMode, -1, 0))
+    {
+        ptData->bEarlySpawned = 1;
+        ptData->dwGuideId = UnitGetId(hGuide);
+    }
+}
+
+void A3Q0ObjInitFunc50(SOBJECTINITPARAM* ptParam)
+{
+    SGAMEDATA* ptGame = ptParam->ptGame;
+    SQUESTINFO* pQuest = sQuest(ptGame);
+    if (pQuest == nullptr)
+    {
+        return;
+    }
+    SA3Q0DATA* ptData = sData(pQuest);
+    ptData->bLateSpotKnown = 1;
+    ptData->nLateX = ptParam->nX;
+    ptData->nLateY = ptParam->nY;
+    if (!sGameTalked(ptGame) || ptData->bLateSpawned != 0)
+    {
+        return;
+    }
+    if (ptData->bEarlySpawned != 0 && sGuideExists(ptGame, ptData->dwGuideId))
+    {
+        ptData->bEarlyStillPresent = 1;
+        return;
+    }
+    const HUNIT hGuide =
+        MonSpawnAt(ptGame, ptParam->hRoom, ptParam->nX, ptParam->nY, sgcGuide, sgcGuideMode, -1, 0);
+    if (hGuide == nullptr)
+    {
+        return;
+    }
+    ptData->bLateSpawned = 1;
+    ptData->dwGuideId = UnitGetId(hGuide);
+    hGuide->dwFlags |= sgcLateGuideFlags;
+    A3NpcTakeScript(&ptData->ptScript, &ptData->bScriptGiven, hGuide);
+}
+
+void A3IntroInit(SQUESTINFO* pQuest)
+{
+    sSmallInit(pQuest, 41);
+    pQuest->pCallback[QUESTCALLBACK_NPCACTIVATE] = A3IntroNpcActivate;
+    pQuest->pCallback[QUESTCALLBACK_NPCMESSAGE] = A3IntroNpcMessage;
+    pQuest->pNpcTexts = sgcIntroTexts;
+    pQuest->pStatusFilter = QUESTSIntroStatusFilter;
+    pQuest->pActiveFilter = A3IntroActiveFilter;
+}
+
+void A3Q0Init(SQUESTINFO* pQuest)
+{
+    sSmallInit(pQuest, sgcIndex);
+    pQuest->pCallback[QUESTCALLBACK_NPCACTIVATE] = A3Q0NpcActivate;
+    pQuest->pCallback[QUESTCALLBACK_NPCMESSAGE] = A3Q0NpcMessage;
+    pQuest->pCallback[QUESTCALLBACK_PLAYERSTARTEDGAME] = A3Q0PlayerStarted;
+    pQuest->pNpcTexts = sgcTexts;
+    pQuest->pStatusFilter = QUESTSFalseFilter;
+    pQuest->pActiveFilter = A3Q0ActiveFilter;
+    A1AllocData<SA3Q0DATA>(pQuest);
+}

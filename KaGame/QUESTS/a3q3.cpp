@@ -1,0 +1,751 @@
+// Quest 17 of act 3: the harbor smith (253) starts it; operating the altar
+// calls up the reed chieftain (unique class 407), whose death drops the
+// dagger "g33". The reed shaman (255) takes the dagger and later gives a
+// ring, the dock master (252) offers a hireling; the second of the two
+// completes the quest for the player. After the hand-in the shaman walks to
+// a linked object and opens it through two hooks of his think function. The
+// chain then hands on to quest 15.
+#include <algorithm>
+#include <array>
+
+#include "KaCommon/DATATBLS/MonStats.h"
+#include "KaCommon/ITEMS/ItemsQuery.h"
+#include "KaCommon/Monsters/Monsters.h"
+#include "KaGame/ITEMS/ItemsServices.h"
+#include "KaGame/MONSTER/MonsterServices.h"
+#include "KaGame/OBJECTS/ObjectServices.h"
+#include "KaGame/QUESTS/QuestsAct1.h"
+#include "KaGame/QUESTS/QuestsAct3.h"
+#include "KaGame/QUESTS/QuestsScriptsInternal.h"
+#include "KaGame/UNIT/Npc.h"
+
+namespace
+{
+
+constexpr int32_t sgcId = 17;
+constexpr int32_t sgcIndex = 19;
+constexpr int32_t sgcNextQuest = 15;
+constexpr int32_t sgcAct = 2;
+constexpr int32_t sgcTown = 75;
+constexpr int32_t sgcStartLevel = 78;
+constexpr int32_t sgcSmith = 253;
+constexpr int32_t sgcShaman = 255;
+constexpr int32_t sgcDockMaster = 252;
+constexpr int32_t sgcBoss = 407;
+constexpr uint32_t sgcDagger = KaCode("g33 ");
+constexpr uint32_t sgcRing = KaCode("rin ");
+constexpr std::array<int32_t, 3> sgcRingLevels = {21, 35, 75};
+constexpr int32_t sgcActTwoDoneIndex = 15;
+constexpr int32_t sgcBossTimerInterval = 7;
+constexpr uint16_t sgcEventRefused = 19;
+constexpr uint16_t sgcEventDagger = 65;
+constexpr uint16_t sgcBossMonsterFlags = 0xE;
+
+// Player flags of the quest's index beside the shared ones.
+constexpr int sgcFlagTalked = 2;
+constexpr int sgcFlagLeftTown = 3;
+constexpr int sgcFlagDropped = 4;
+constexpr int sgcFlagCarried = 5;
+constexpr int sgcFlagHandedIn = 6;
+constexpr int sgcFlagHireling = 7;
+constexpr int sgcFlagRing = 8;
+constexpr int sgcFlagPickedUp = 9;
+
+struct SA3Q3DATA
+{
+    uint8_t bItemDropped;
+    uint8_t bTalkPending;
+    uint8_t bBossSpawned;
+    uint8_t bBossDue;
+    uint8_t bSpawning;
+    uint8_t bTimerArmed;
+    uint8_t bNpcSignal;
+    uint8_t bRewardTalkPending;
+    int32_t nBossX;
+    int32_t nBossY;
+    int32_t nNpcX;
+    int32_t nNpcY;
+    uint8_t bObjectSeen;
+    uint32_t dwBossId;
+    int32_t nCarriers;
+    uint8_t bItemLost;
+    uint32_t dwLinkedId;
+    int32_t nLinkedMode;
+};
+
+constexpr std::array<SQUESTNPCTEXTROW, 8> sgcTexts = {{
+    {{{253, 571, 1}}, 1},
+    {{{254, 572, 2},
+      {255, 573, 2},
+      {264, 574, 2},
+      {252, 575, 2},
+      {253, 576, 2},
+      {245, 577, 2},
+      {297, 578, 2}},
+     7},
+    {{{254, 579, 2},
+      {255, 580, 2},
+      {264, 581, 2},
+      {252, 582, 2},
+      {253, 583, 2},
+      {245, 584, 2},
+      {297, 585, 2}},
+     7},
+    {{{254, 586, 2}, {255, 587, 1}, {264, 588, 2}, {253, 590, 2}, {245, 591, 2}, {297, 592, 2}}, 6},
+    {{{264, 588, 2}, {254, 586, 2}, {245, 591, 2}, {297, 592, 2}}, 4},
+    {{{264, 588, 2}, {252, 589, 1}, {254, 586, 2}, {245, 591, 2}, {297, 592, 2}}, 5},
+    {{{255, 593, 1}}, 1},
+    {{}, 0},
+}};
+
+// The text row of each state (-1: none).
+constexpr std::array<int32_t, 4> sgcRowByState = {-1, 0, 1, 2};
+
+SA3Q3DATA* sData(SQUESTINFO* pQuest)
+{
+    return A1Data<SA3Q3DATA>(pQuest);
+}
+
+bool sFlag(SGAMEDATA* ptGame, HUNIT hPlayer, int nFlag)
+{
+    return A1Flag(ptGame, hPlayer, sgcIndex, nFlag);
+}
+
+bool sCarries(SGAMEDATA* ptGame, HUNIT hPlayer)
+{
+    return hPlayer != nullptr && ITEMSFindPlayerItemByCode(ptGame, hPlayer, sgcDagger) != nullptr;
+}
+
+// Quest 17 of this script's making (a record without the data block is not).
+SQUESTINFO* sQuest(SGAMEDATA* ptGame)
+{
+    return A1QuestWithData(ptGame, sgcId);
+}
+
+void sBroadcast(SQUESTINFO* pQuest, uint8_t bStatus, BOOL bIterate)
+{
+    A1SetStatusForAll<sgcId, sgcIndex>(pQuest, bStatus, bIterate);
+}
+
+// None of flags 0, 6, 7 and 8: the dagger was not handed in by him.
+bool sOpenToHandIn(SGAMEDATA* ptGame, HUNIT hPlayer)
+{
+    return !sFlag(ptGame, hPlayer, QUESTFLAG_DONE) && !sFlag(ptGame, hPlayer, sgcFlagHandedIn) &&
+           !sFlag(ptGame, hPlayer, sgcFlagRing) && !sFlag(ptGame, hPlayer, sgcFlagHireling);
+}
+
+void sUpdateRecords(SQUESTINFO* pQuest)
+{
+    SGAMEDATA* ptGame = pQuest->ptGame;
+    const SA3Q3DATA* ptData = sData(pQuest);
+    A1ForEachPlayer(ptGame,
+                    [&](HUNIT hPlayer)
+                    {
+                        if (sFlag(ptGame, hPlayer, QUESTFLAG_DONE) || sFlag(ptGame, hPlayer, sgcFlagHandedIn))
+                        {
+                            return;
+                        }
+                        if (sCarries(ptGame, hPlayer))
+                        {
+                            A1SetFlag(ptGame, hPlayer, sgcIndex, sgcFlagCarried);
+                        }
+                        else if (ptData->bItemDropped != 0)
+                        {
+                            A1SetFlag(ptGame, hPlayer, sgcIndex, sgcFlagDropped);
+                            if (!sFlag(ptGame, hPlayer, sgcFlagLeftTown))
+                            {
+                                A1SetFlag(ptGame, hPlayer, sgcIndex, sgcFlagTalked);
+                            }
+                        }
+                        else if (pQuest->bState == 2)
+                        {
+                            A1SetFlag(ptGame, hPlayer, sgcIndex, sgcFlagLeftTown);
+                        }
+                    });
+}
+
+uint8_t A3Q3StatusFilter(SQUESTINFO* pQuest, HUNIT hPlayer, SQUESTRECORD*, SQUESTRECORD* hRecord,
+                         uint8_t* pbStatus)
+{
+    SGAMEDATA* ptGame = pQuest->ptGame;
+    const SA3Q3DATA* ptData = sData(pQuest);
+    const auto fnFlag = [&](int32_t nIndex, int nFlag)
+    { return hRecord != nullptr && QuestRecordGetFlag(hRecord, nIndex, nFlag) != 0; };
+    uint8_t bStatus = 0;
+    if (!fnFlag(sgcActTwoDoneIndex, QUESTFLAG_DONE))
+    {
+        bStatus = 0;
+    }
+    else if (fnFlag(sgcIndex, QUESTFLAG_DONE))
+    {
+        bStatus = fnFlag(sgcIndex, QUESTFLAG_CREDITED) ? 13 : 11;
+    }
+    else if (sCarries(ptGame, hPlayer))
+    {
+        bStatus = 4;
+    }
+    else if (ptData->bItemLost != 0)
+    {
+        bStatus = ptGame->bGameType == 3 ? 8 : 7;
+    }
+    else if (fnFlag(sgcIndex, sgcFlagHandedIn))
+    {
+        bStatus = !fnFlag(sgcIndex, sgcFlagHireling) ? 5 : !fnFlag(sgcIndex, sgcFlagRing) ? 6 : 0;
+    }
+    else if (fnFlag(sgcIndex, sgcFlagDropped))
+    {
+        bStatus = ptData->bItemDropped != 0 ? 3 : 2;
+    }
+    else if (fnFlag(sgcIndex, sgcFlagLeftTown))
+    {
+        bStatus = 2;
+    }
+    else if (fnFlag(sgcIndex, sgcFlagTalked))
+    {
+        bStatus = 1;
+    }
+    *pbStatus = bStatus;
+    return 1;
+}
+
+uint8_t A3Q3ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT hPlayer, SQUESTRECORD* hRecord, HUNIT)
+{
+    if (hRecord == nullptr || QuestRecordGetFlag(hRecord, sgcIndex, QUESTFLAG_DONE))
+    {
+        return 0;
+    }
+    const bool bCarries = sCarries(pQuest->ptGame, hPlayer);
+    const bool bHandedIn = QuestRecordGetFlag(hRecord, sgcIndex, sgcFlagHandedIn) != 0;
+    switch (nNpcClass)
+    {
+    case sgcSmith:
+        return !bCarries && pQuest->bState == 1 ? 1 : 0;
+    case sgcShaman:
+        return bCarries || (bHandedIn && !QuestRecordGetFlag(hRecord, sgcIndex, sgcFlagRing)) ? 1 : 0;
+    case sgcDockMaster:
+        return bHandedIn && !QuestRecordGetFlag(hRecord, sgcIndex, sgcFlagHireling) ? 1 : 0;
+    default:
+        return 0;
+    }
+}
+
+uint8_t A3Q3Sequence(SQUESTINFO* pQuest)
+{
+    if (pQuest->bState != 5 && pQuest->bInGame == 1)
+    {
+        if (pQuest->bState == 0)
+        {
+            pQuest->bState = 1;
+        }
+        return 1;
+    }
+    return QUESTSSequenceFollow(pQuest);
+}
+
+void A3Q3NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
+{
+    SGAMEDATA* ptGame = pQuest->ptGame;
+    const HUNIT hPlayer = pqParam->hPlayer;
+    if (hPlayer == nullptr || pqParam->hUnit == nullptr)
+    {
+        return;
+    }
+    const int32_t nNpc = UnitGetClass(pqParam->hUnit);
+    const auto fnRegister = [&](int32_t nRow)
+    { QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, nNpc, nRow); };
+    const auto fnFlag = [&](int nFlag) { return sFlag(ptGame, hPlayer, nFlag); };
+    const bool bCarries = sCarries(ptGame, hPlayer);
+    if (fnFlag(QUESTFLAG_DONE))
+    {
+        if (QUESTSQuestHasPlayer(pQuest, UnitGetId(hPlayer)))
+        {
+            fnRegister(4);
+        }
+    }
+    else if (bCarries && fnFlag(sgcFlagCarried) && !fnFlag(sgcFlagRing))
+    {
+        fnRegister(3);
+    }
+    else if (fnFlag(sgcFlagHandedIn))
+    {
+        if (nNpc != sgcShaman || fnFlag(sgcFlagRing))
+        {
+            if (!fnFlag(sgcFlagHireling))
+            {
+                fnRegister(5);
+            }
+            else if (!fnFlag(sgcFlagRing))
+            {
+                fnRegister(6);
+            }
+        }
+        else
+        {
+            fnRegister(6);
+        }
+    }
+    else if (fnFlag(sgcFlagCarried))
+    {
+        fnRegister(4);
+    }
+    else if (!bCarries && pQuest->bState < sgcRowByState.size())
+    {
+        fnRegister(sgcRowByState[pQuest->bState]);
+    }
+}
+
+void A3Q3NpcDeactivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
+{
+    SA3Q3DATA* ptData = sData(pQuest);
+    const int32_t nNpc = pqParam->hUnit != nullptr ? UnitGetClass(pqParam->hUnit) : -1;
+    if (nNpc == sgcSmith && ptData->bTalkPending != 0)
+    {
+        sBroadcast(pQuest, 2, 1);
+        ptData->bTalkPending = 0;
+        sUpdateRecords(pQuest);
+    }
+    else if (nNpc == sgcShaman && ptData->bRewardTalkPending != 0)
+    {
+        ptData->bRewardTalkPending = 0;
+        ptData->bNpcSignal = 1;
+    }
+}
+
+// The second of the ring and the hireling completes the quest for him.
+void sCompleteIfBoth(SQUESTINFO* pQuest, HUNIT hPlayer)
+{
+    SGAMEDATA* ptGame = pQuest->ptGame;
+    if (sFlag(ptGame, hPlayer, sgcFlagRing) && sFlag(ptGame, hPlayer, sgcFlagHireling))
+    {
+        A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CREDITED);
+        A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE);
+        QUESTSListAddGuid(&pQuest->tPlayers, UnitGetId(hPlayer));
+    }
+}
+
+void sHandIn(SQUESTINFO* pQuest, HUNIT hPlayer)
+{
+    SGAMEDATA* ptGame = pQuest->ptGame;
+    SA3Q3DATA* ptData = sData(pQuest);
+    ptData->bRewardTalkPending = 1;
+    QUESTSRemovePlayerItem(ptGame, hPlayer, sgcDagger);
+    if (ptData->nCarriers > 0)
+    {
+        --ptData->nCarriers;
+    }
+    A1SetFlag(ptGame, hPlayer, sgcIndex, sgcFlagHandedIn);
+    A1ForEachPartyMember(ptGame, hPlayer,
+                         [&](HUNIT hMember)
+                         {
+                             if (A1UnitAct(hMember) == sgcAct && sOpenToHandIn(ptGame, hMember))
+                             {
+                                 A1SetFlag(ptGame, hMember, sgcIndex, sgcFlagHandedIn);
+                             }
+                         });
+    A1ForEachPlayer(ptGame,
+                    [&](HUNIT hOther)
+                    {
+                        if (sOpenToHandIn(ptGame, hOther) && !sCarries(ptGame, hOther))
+                        {
+                            A1SetFlag(ptGame, hOther, sgcIndex, QUESTFLAG_SAW_DONE);
+                        }
+                    });
+    if (pQuest->bInGame != 0)
+    {
+        QUESTSGameRecordSetFlag(ptGame, sgcIndex, QUESTFLAG_CREDITED);
+    }
+    sBroadcast(pQuest, 13, 0);
+    if (pQuest->bInGame != 0 && pQuest->bState != 5)
+    {
+        QUESTSSetState(pQuest, 5, __FILE__, __LINE__);
+        pQuest->pSequence(pQuest);
+    }
+}
+
+void A3Q3NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
+{
+    SGAMEDATA* ptGame = pQuest->ptGame;
+    const HUNIT hPlayer = pqParam->hPlayer;
+    if (hPlayer == nullptr || sFlag(ptGame, hPlayer, QUESTFLAG_DONE))
+    {
+        return;
+    }
+    const auto fnFlag = [&](int nFlag) { return sFlag(ptGame, hPlayer, nFlag); };
+    const int32_t nNpc = pqParam->nArg1;
+    const int32_t nWord = pqParam->nArg2;
+    if (nNpc == sgcShaman && nWord == 587)
+    {
+        if (sCarries(ptGame, hPlayer) && fnFlag(sgcFlagCarried) && !fnFlag(sgcFlagRing))
+        {
+            sHandIn(pQuest, hPlayer);
+        }
+    }
+    else if (nNpc == sgcShaman && nWord == 593)
+    {
+        if (fnFlag(sgcFlagHandedIn) && !fnFlag(sgcFlagRing))
+        {
+            A1SetFlag(ptGame, hPlayer, sgcIndex, sgcFlagRing);
+            const size_t nDifficulty = std::min<size_t>(ptGame->bDifficulty, sgcRingLevels.size() - 1);
+            QUESTSCreateItemForPlayer(ptGame, hPlayer, sgcRing, sgcRingLevels[nDifficulty], ITEMQUALITY_RARE,
+                                      1);
+            sCompleteIfBoth(pQuest, hPlayer);
+        }
+    }
+    else if (nNpc == sgcSmith && nWord == 571)
+    {
+        QUESTSSetState(pQuest, 2, __FILE__, __LINE__);
+        sData(pQuest)->bTalkPending = 1;
+    }
+    else if (nNpc == sgcDockMaster && nWord == 589)
+    {
+        // The word comes from the client: only a player who handed the
+        // dagger in may take the hireling, once.
+        if (fnFlag(sgcFlagHandedIn) && !fnFlag(sgcFlagHireling))
+        {
+            A1SetFlag(ptGame, hPlayer, sgcIndex, sgcFlagHireling);
+            NpcSpawnQuestHireling(ptGame, hPlayer, sgcDockMaster);
+            sCompleteIfBoth(pQuest, hPlayer);
+        }
+    }
+}
+
+void A3Q3ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
+{
+    const HUNIT hPlayer = pqParam->hPlayer;
+    if (pqParam->nArg2 == sgcStartLevel && pQuest->bState == 0 && pQuest->bInGame != 0)
+    {
+        pQuest->bState = 1;
+    }
+    if (pqParam->nArg1 != sgcTown)
+    {
+        return;
+    }
+    QUESTSQuestRemovePlayer(pQuest, pqParam);
+    if (pQuest->bState == 2 && hPlayer != nullptr && !sFlag(pQuest->ptGame, hPlayer, QUESTFLAG_DONE) &&
+        !sFlag(pQuest->ptGame, hPlayer, QUESTFLAG_CLOSED))
+    {
+        QUESTSSetState(pQuest, 3, __FILE__, __LINE__);
+        sUpdateRecords(pQuest);
+    }
+}
+
+void A3Q3ItemPickedUp(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
+{
+    const HUNIT hPlayer = pqParam->hPlayer;
+    PaluWriteLog("quest 17 item picked up\n");
+    if (pQuest->bInGame == 0 || hPlayer == nullptr || pqParam->hUnit == nullptr ||
+        ITEMSGetCode(pqParam->hUnit) != sgcDagger)
+    {
+        return;
+    }
+    sBroadcast(pQuest, 4, 1);
+    if (!sFlag(pQuest->ptGame, hPlayer, sgcFlagPickedUp))
+    {
+        A1SetFlag(pQuest->ptGame, hPlayer, sgcIndex, sgcFlagPickedUp);
+        SUnitQueueEventCode(hPlayer, sgcEventDagger, hPlayer);
+    }
+    QUESTSSetState(pQuest, 4, __FILE__, __LINE__);
+    sBroadcast(pQuest, 3, 1);
+    sUpdateRecords(pQuest);
+}
+
+void A3Q3CarrierLeaves(SQUESTINFO* pQuest, SQUESTPARAM*)
+{
+    SA3Q3DATA* ptData = sData(pQuest);
+    if (ptData->nCarriers <= 0)
+    {
+        return;
+    }
+    --ptData->nCarriers;
+    if (ptData->nCarriers == 0 && ptData->bItemDropped != 0 && pQuest->bState != 5)
+    {
+        ptData->bItemLost = 1;
+    }
+}
+
+void A3Q3PlayerJoined(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
+{
+    SA3Q3DATA* ptData = sData(pQuest);
+    if (!sCarries(pQuest->ptGame, pqParam->hPlayer))
+    {
+        return;
+    }
+    if (++ptData->nCarriers == 1)
+    {
+        ptData->bItemLost = 0;
+    }
+}
+
+void A3Q3PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
+{
+    SGAMEDATA* ptGame = pQuest->ptGame;
+    const HUNIT hPlayer = pqParam->hPlayer;
+    SA3Q3DATA* ptData = sData(pQuest);
+    if (hPlayer == nullptr)
+    {
+        return;
+    }
+    const auto fnFlag = [&](int nFlag) { return sFlag(ptGame, hPlayer, nFlag); };
+    const bool bCarries = sCarries(ptGame, hPlayer);
+    if (bCarries)
+    {
+        ++ptData->nCarriers;
+    }
+    if (fnFlag(QUESTFLAG_DONE))
+    {
+        ptData->nLinkedMode = OBJECTMODE_OPENED;
+    }
+    else if (bCarries)
+    {
+        pQuest->bState = 4;
+        pQuest->bStatus = 4;
+        sUpdateRecords(pQuest);
+    }
+    else if (fnFlag(sgcFlagHandedIn))
+    {
+        ptData->nLinkedMode = OBJECTMODE_OPENED;
+        pQuest->bState = 5;
+        if (!fnFlag(sgcFlagHireling))
+        {
+            pQuest->bStatus = 5;
+        }
+        else if (!fnFlag(sgcFlagRing))
+        {
+            pQuest->bStatus = 6;
+        }
+        else
+        {
+            A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE);
+            pQuest->bInGame = 0;
+        }
+    }
+    else if (fnFlag(sgcFlagCarried))
+    {
+        pQuest->bState = 3;
+        pQuest->bStatus = 2;
+    }
+    else if (fnFlag(sgcFlagDropped) || fnFlag(sgcFlagLeftTown))
+    {
+        pQuest->bState = 2;
+        pQuest->bStatus = 2;
+    }
+    else if (fnFlag(sgcFlagTalked))
+    {
+        pQuest->bState = 3;
+        pQuest->bStatus = 1;
+    }
+}
+
+void A3Q3MonsterKilled(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
+{
+    SA3Q3DATA* ptData = sData(pQuest);
+    const HUNIT hMonster = pqParam->hUnit;
+    PaluWriteLog("killed boss for quest\n");
+    if (ptData->bBossSpawned == 0 || pQuest->bInGame == 0 || hMonster == nullptr)
+    {
+        return;
+    }
+    const SMONSTERSTATS* ptRow = DataTablesGetMonStats(UnitGetClass(hMonster));
+    if (!MonsterTestFlags(hMonster, sgcBossMonsterFlags) &&
+        (ptRow == nullptr || !MonsterIsBoss(ptRow, hMonster)))
+    {
+        return;
+    }
+    hMonster->dwDropCode = sgcDagger;
+    int32_t nLevel = 0;
+    const HUNIT hItem =
+        ITEMSDropItemFromUnit(pQuest->ptGame, hMonster, ITEMQUALITY_NORMAL, &nLevel, nullptr, -1, 0);
+    hMonster->dwDropCode = 0;
+    if (hItem == nullptr)
+    {
+        ptData->bBossSpawned = 0;
+        return;
+    }
+    ptData->bItemDropped = 1;
+    // The dagger is about in the game: its loss is told once its last
+    // carrier leaves.
+    ++ptData->nCarriers;
+    sUpdateRecords(pQuest);
+    pQuest->pCallback[QUESTCALLBACK_MONSTERKILLED] = nullptr;
+}
+
+// Calls up the boss in the room; the kill callback comes with him, wherever
+// he is called up.
+void sSpawnBoss(SQUESTINFO* pQuest, HROOM hRoom)
+{
+    SA3Q3DATA* ptData = sData(pQuest);
+    ptData->bSpawning = 1;
+    if (const HUNIT hBoss = MonUniqueSpawnBoss(pQuest->ptGame, hRoom, nullptr, sgcBoss, 1, 0, 0, 1))
+    {
+        ptData->bBossDue = 0;
+        ptData->bBossSpawned = 1;
+        ptData->dwBossId = UnitGetId(hBoss);
+        pQuest->pCallback[QUESTCALLBACK_MONSTERKILLED] = A3Q3MonsterKilled;
+        QUESTSAttachUnitToQuest(pQuest->ptGame, hBoss, sgcId);
+    }
+    ptData->bSpawning = 0;
+}
+
+uint8_t A3Q3BossTimer(SGAMEDATA* ptGame, SQUESTINFO* pQuest)
+{
+    SA3Q3DATA* ptData = sData(pQuest);
+    ptData->bTimerArmed = 0;
+    SACT* ptAct = ptGame->ptAct[sgcAct];
+    if (ptData->bObjectSeen == 0 || ptData->bBossDue == 0 || ptData->bBossSpawned != 0 || ptAct == nullptr)
+    {
+        return 1;
+    }
+    const HROOM hRoom = DungeonFindRoomInAct(ptAct, ptData->nBossX, ptData->nBossY);
+    if (hRoom == nullptr)
+    {
+        return 1;
+    }
+    bool bNear = false;
+    A1ForEachPlayer(ptGame, [&](HUNIT hPlayer) { bNear = bNear || A1InOrNearRoom(hPlayer, hRoom); });
+    if (bNear)
+    {
+        sSpawnBoss(pQuest, hRoom);
+    }
+    return 1;
+}
+
+} // namespace
+
+BOOL A3Q3IsSpawningBoss(SGAMEDATA* ptGame)
+{
+    SQUESTINFO* pQuest = sQuest(ptGame);
+    return pQuest != nullptr && sData(pQuest)->bSpawning != 0 ? 1 : 0;
+}
+
+BOOL A3Q3GetNpcPoint(SGAMEDATA* ptGame, SUNITPOINT* ptPoint)
+{
+    SQUESTINFO* pQuest = sQuest(ptGame);
+    if (pQuest == nullptr || sData(pQuest)->bNpcSignal == 0 || ptPoint == nullptr)
+    {
+        return 0;
+    }
+    ptPoint->nX = sData(pQuest)->nNpcX;
+    ptPoint->nY = sData(pQuest)->nNpcY;
+    return 1;
+}
+
+void A3Q3NpcActivateObject(SGAMEDATA* ptGame)
+{
+    SQUESTINFO* pQuest = sQuest(ptGame);
+    if (pQuest == nullptr)
+    {
+        return;
+    }
+    SA3Q3DATA* ptData = sData(pQuest);
+    ptData->bNpcSignal = 0;
+    if (const HUNIT hObject = SUnitFindUnit(ptGame, UNIT_OBJECT, ptData->dwLinkedId))
+    {
+        UnitSetMode(hObject, OBJECTMODE_OPERATING);
+        const SOBJECTDATA* ptRow = UnitGetObjectRow(hObject);
+        A1ScheduleEvent(ptGame, hObject, A1_OBJECT_EVENT_END_OPERATE,
+                        (ptRow != nullptr ? ptRow->nFrameCnt[1] / 256 : 0) + 1);
+    }
+    ptData->nLinkedMode = OBJECTMODE_OPENED;
+}
+
+int32_t A3Q3ObjOperateFunc31(SOBJECTPARAM* ptParam)
+{
+    SGAMEDATA* ptGame = ptParam->ptGame;
+    const HUNIT hAltar = ptParam->hObject;
+    const HUNIT hPlayer = ptParam->hPlayer;
+    // A player's touch answers 1 in every case: 0 would drop him as a cheat.
+    const int32_t nAnswer = hPlayer != nullptr && UnitGetType(hPlayer) == UNIT_PLAYER ? 1 : 0;
+    if (hAltar == nullptr || UnitGetMode(hAltar) != OBJECTMODE_NEUTRAL)
+    {
+        return nAnswer;
+    }
+    if (hPlayer != nullptr &&
+        (sFlag(ptGame, hPlayer, QUESTFLAG_DONE) || sFlag(ptGame, hPlayer, sgcFlagHireling) ||
+         sFlag(ptGame, hPlayer, sgcFlagRing)))
+    {
+        SUnitQueueEventCode(hPlayer, sgcEventRefused, hPlayer);
+        return nAnswer;
+    }
+    SQUESTINFO* pQuest = sQuest(ptGame);
+    if (pQuest == nullptr || pQuest->bInGame == 0)
+    {
+        return nAnswer;
+    }
+    SA3Q3DATA* ptData = sData(pQuest);
+    if (pQuest->bState == 0)
+    {
+        pQuest->bState = 1;
+    }
+    A1OperateObject(ptGame, hAltar);
+    ptData->bBossDue = 1;
+    if (ptData->bTimerArmed == 0)
+    {
+        ptData->bTimerArmed = 1;
+        QUESTSAddTimer(pQuest, A3Q3BossTimer, sgcBossTimerInterval);
+    }
+    return nAnswer;
+}
+
+void A3Q3ObjInitFunc25(SOBJECTINITPARAM* ptParam)
+{
+    SQUESTINFO* pQuest = sQuest(ptParam->ptGame);
+    const HUNIT hObject = ptParam->hObject;
+    if (hObject == nullptr)
+    {
+        return;
+    }
+    if (pQuest == nullptr || pQuest->bInGame == 0)
+    {
+        UnitSetMode(hObject, OBJECTMODE_OPENED);
+        return;
+    }
+    SA3Q3DATA* ptData = sData(pQuest);
+    ptData->bObjectSeen = 1;
+    ptData->nBossX = ptParam->nX;
+    ptData->nBossY = ptParam->nY;
+    if (ptData->bBossDue != 0 && ptData->bBossSpawned == 0)
+    {
+        sSpawnBoss(pQuest, ptParam->hRoom);
+    }
+    else
+    {
+        UnitSetMode(hObject, OBJECTMODE_OPENED);
+    }
+}
+
+void A3Q3ObjInitFunc39(SOBJECTINITPARAM* ptParam)
+{
+    SQUESTINFO* pQuest = sQuest(ptParam->ptGame);
+    if (pQuest == nullptr || ptParam->hObject == nullptr)
+    {
+        return;
+    }
+    SA3Q3DATA* ptData = sData(pQuest);
+    ptData->dwLinkedId = UnitGetId(ptParam->hObject);
+    ptData->nNpcX = ptParam->nX;
+    ptData->nNpcY = ptParam->nY;
+    UnitSetMode(ptParam->hObject, ptData->nLinkedMode);
+}
+
+void A3Q3Init(SQUESTINFO* pQuest)
+{
+    pQuest->pCallback.fill(nullptr);
+    pQuest->pCallback[QUESTCALLBACK_NPCACTIVATE] = A3Q3NpcActivate;
+    pQuest->pCallback[QUESTCALLBACK_NPCDEACTIVATE] = A3Q3NpcDeactivate;
+    pQuest->pCallback[QUESTCALLBACK_CHANGEDLEVEL] = A3Q3ChangedLevel;
+    pQuest->pCallback[QUESTCALLBACK_ITEMPICKEDUP] = A3Q3ItemPickedUp;
+    pQuest->pCallback[QUESTCALLBACK_PLAYERDROPPEDWITHQUESTITEM] = A3Q3CarrierLeaves;
+    pQuest->pCallback[QUESTCALLBACK_NPCMESSAGE] = A3Q3NpcMessage;
+    pQuest->pCallback[QUESTCALLBACK_PLAYERSTARTEDGAME] = A3Q3PlayerStarted;
+    pQuest->pCallback[QUESTCALLBACK_PLAYERJOINEDGAME] = A3Q3PlayerJoined;
+    pQuest->bState = 0;
+    pQuest->pNpcTexts = sgcTexts;
+    pQuest->bActive = 1;
+    pQuest->eFilter = sgcIndex;
+    pQuest->pActiveFilter = A3Q3ActiveFilter;
+    pQuest->bDoneState = 4;
+    pQuest->pStatusFilter = A3Q3StatusFilter;
+    pQuest->pSequence = A3Q3Sequence;
+    pQuest->nNextQuest = sgcNextQuest;
+    A1AllocData<SA3Q3DATA>(pQuest);
+}

@@ -1,0 +1,565 @@
+// Quest 18 of act 3: the first unique placed in the act while the quest
+// waits becomes its target, and its death drops the figurine "j34". The old
+// scholar (264) gilds it into "g34", the fortune teller (254) takes that and
+// gives "xyz" at the reward talk; the harbor captain (245) has two talks
+// about the figurines. The chain then hands on to quest 16.
+#include <array>
+
+#include "KaCommon/ITEMS/ItemsQuery.h"
+#include "KaGame/ITEMS/ItemsServices.h"
+#include "KaGame/QUESTS/QuestsAct1.h"
+#include "KaGame/QUESTS/QuestsAct3.h"
+#include "KaGame/QUESTS/QuestsScriptsInternal.h"
+
+namespace
+{
+
+constexpr int32_t sgcId = 18;
+constexpr int32_t sgcIndex = 20;
+constexpr int32_t sgcNextQuest = 16;
+constexpr int32_t sgcTown = 75;
+constexpr int32_t sgcTeller = 254;
+constexpr int32_t sgcCaptain = 245;
+constexpr int32_t sgcScholar = 264;
+constexpr int32_t sgcDockMaster = 252;
+constexpr uint32_t sgcFigurine = KaCode("j34 ");
+constexpr uint32_t sgcGilded = KaCode("g34 ");
+constexpr uint32_t sgcPotion = KaCode("xyz ");
+constexpr int32_t sgcActTwoDoneIndex = 15;
+constexpr uint16_t sgcEventFigurine = 72;
+
+// Player flags of the quest's index beside the shared ones.
+constexpr int sgcFlagHeardFirst = 2;
+constexpr int sgcFlagHeardGilded = 4;
+constexpr int sgcFlagRewarded = 5;
+constexpr int sgcFlagPickedUp = 6;
+
+struct SA3Q4DATA
+{
+    uint8_t bNpcSignal;
+    uint8_t bArmed;
+    uint8_t bTargetLinked;
+    uint32_t dwTargetId;
+    uint8_t bTalkTellerPending;
+    uint8_t bTalkCaptainFirstPending;
+    uint8_t bTalkCaptainGildedPending;
+    uint8_t bTalkScholarPending;
+    uint8_t bAwaiting;
+    int32_t nCarriers;
+    uint8_t bItemDropped;
+    uint8_t bItemLost;
+    int32_t nCreditFlag;
+};
+
+constexpr std::array<SQUESTNPCTEXTROW, 9> sgcTexts = {{
+    {{{245, 527, 1}, {252, 528, 2}}, 2},
+    {{{264, 529, 1}}, 1},
+    {{{245, 531, 2}, {254, 534, 1}, {297, 530, 2}, {253, 532, 2}, {252, 533, 2}}, 5},
+    {{{245, 531, 1}, {253, 532, 2}, {252, 533, 2}}, 3},
+    {{{254, 534, 2}, {255, 535, 2}, {253, 536, 2}, {297, 537, 2}}, 4},
+    {{{254, 538, 1}, {264, 539, 2}, {245, 540, 2}, {255, 541, 2}}, 4},
+    {{{254, 538, 2}, {264, 539, 2}, {245, 540, 2}, {255, 541, 2}, {297, 542, 2}}, 5},
+    {{{245, 527, 2}, {252, 528, 2}}, 2},
+    {{}, 0},
+}};
+
+SA3Q4DATA* sData(SQUESTINFO* pQuest)
+{
+    return A1Data<SA3Q4DATA>(pQuest);
+}
+
+bool sFlag(SGAMEDATA* ptGame, HUNIT hPlayer, int nFlag)
+{
+    return A1Flag(ptGame, hPlayer, sgcIndex, nFlag);
+}
+
+bool sCarries(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwCode)
+{
+    return hPlayer != nullptr && ITEMSFindPlayerItemByCode(ptGame, hPlayer, dwCode) != nullptr;
+}
+
+// Quest 18 of this script's making (a record without the data block is not).
+SQUESTINFO* sQuest(SGAMEDATA* ptGame)
+{
+    return A1QuestWithData(ptGame, sgcId);
+}
+
+void sBroadcast(SQUESTINFO* pQuest, uint8_t bStatus, BOOL bIterate)
+{
+    A1SetStatusForAll<sgcId, sgcIndex>(pQuest, bStatus, bIterate);
+}
+
+void A3Q4NpcDeactivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam);
+
+void sInstallDeactivate(SQUESTINFO* pQuest)
+{
+    pQuest->pCallback[QUESTCALLBACK_NPCDEACTIVATE] = A3Q4NpcDeactivate;
+}
+
+uint8_t A3Q4StatusFilter(SQUESTINFO* pQuest, HUNIT hPlayer, SQUESTRECORD*, SQUESTRECORD* hRecord,
+                         uint8_t* pbStatus)
+{
+    SGAMEDATA* ptGame = pQuest->ptGame;
+    const auto fnFlag = [&](int32_t nIndex, int nFlag)
+    { return hRecord != nullptr && QuestRecordGetFlag(hRecord, nIndex, nFlag) != 0; };
+    if (!fnFlag(sgcActTwoDoneIndex, QUESTFLAG_DONE))
+    {
+        *pbStatus = 0;
+    }
+    else if (fnFlag(sgcIndex, QUESTFLAG_REWARD_DUE))
+    {
+        *pbStatus = 5;
+    }
+    else if (fnFlag(sgcIndex, QUESTFLAG_DONE))
+    {
+        *pbStatus = fnFlag(sgcIndex, QUESTFLAG_CREDITED) ? 13 : 11;
+    }
+    else if (sCarries(ptGame, hPlayer, sgcGilded))
+    {
+        *pbStatus = fnFlag(sgcIndex, sgcFlagHeardGilded) ? 4 : 3;
+    }
+    else if (sCarries(ptGame, hPlayer, sgcFigurine))
+    {
+        *pbStatus = fnFlag(sgcIndex, sgcFlagHeardFirst) ? 2 : 1;
+    }
+    else if (pQuest->bInGame == 0)
+    {
+        return 0;
+    }
+    else
+    {
+        *pbStatus = pQuest->bStatus <= 5 ? pQuest->bStatus : ptGame->bGameType != 3 ? 7 : 6;
+    }
+    return 1;
+}
+
+uint8_t A3Q4ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT hPlayer, SQUESTRECORD* hRecord, HUNIT)
+{
+    SGAMEDATA* ptGame = pQuest->ptGame;
+    if (hRecord == nullptr || QuestRecordGetFlag(hRecord, sgcIndex, QUESTFLAG_DONE) ||
+        QuestRecordGetFlag(hRecord, sgcIndex, QUESTFLAG_REWARD_DUE))
+    {
+        return 0;
+    }
+    const bool bFigurine = sCarries(ptGame, hPlayer, sgcFigurine);
+    const bool bGilded = sCarries(ptGame, hPlayer, sgcGilded);
+    switch (nNpcClass)
+    {
+    case sgcTeller:
+        return bGilded ? 1 : 0;
+    case sgcCaptain:
+        return (bFigurine && !QuestRecordGetFlag(hRecord, sgcIndex, sgcFlagHeardFirst)) ||
+                       (bGilded && !QuestRecordGetFlag(hRecord, sgcIndex, sgcFlagHeardGilded))
+                   ? 1
+                   : 0;
+    case sgcScholar:
+        return bFigurine ? 1 : 0;
+    default:
+        return 0;
+    }
+}
+
+uint8_t A3Q4Sequence(SQUESTINFO* pQuest)
+{
+    if (pQuest->bState != 5 && pQuest->bInGame == 1)
+    {
+        return 1;
+    }
+    return QUESTSSequenceFollow(pQuest);
+}
+
+void A3Q4NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
+{
+    SGAMEDATA* ptGame = pQuest->ptGame;
+    const HUNIT hPlayer = pqParam->hPlayer;
+    if (hPlayer == nullptr || pqParam->hUnit == nullptr)
+    {
+        return;
+    }
+    const int32_t nNpc = UnitGetClass(pqParam->hUnit);
+    const auto fnRegister = [&](int32_t nRow)
+    { QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, nNpc, nRow); };
+    if (sFlag(ptGame, hPlayer, QUESTFLAG_DONE))
+    {
+        if (QUESTSQuestHasPlayer(pQuest, UnitGetId(hPlayer)))
+        {
+            fnRegister(6);
+        }
+        return;
+    }
+    if (nNpc == sgcTeller && sData(pQuest)->bNpcSignal != 0)
+    {
+        return;
+    }
+    if (sFlag(ptGame, hPlayer, QUESTFLAG_REWARD_DUE))
+    {
+        fnRegister(5);
+        return;
+    }
+    if (sCarries(ptGame, hPlayer, sgcGilded))
+    {
+        fnRegister(nNpc == sgcCaptain && !sFlag(ptGame, hPlayer, sgcFlagHeardGilded) ? 3 : 2);
+        return;
+    }
+    if (sCarries(ptGame, hPlayer, sgcFigurine))
+    {
+        const bool bCaptainOrDock = nNpc == sgcCaptain || nNpc == sgcDockMaster;
+        if (!bCaptainOrDock)
+        {
+            fnRegister(1);
+        }
+        else
+        {
+            fnRegister(sFlag(ptGame, hPlayer, sgcFlagHeardFirst) ? 7 : 0);
+        }
+    }
+}
+
+void A3Q4NpcDeactivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
+{
+    SA3Q4DATA* ptData = sData(pQuest);
+    const int32_t nNpc = pqParam->hUnit != nullptr ? UnitGetClass(pqParam->hUnit) : -1;
+    if (nNpc == sgcTeller && ptData->bTalkTellerPending != 0)
+    {
+        sBroadcast(pQuest, 5, 1);
+        ptData->bTalkTellerPending = 0;
+        ptData->bNpcSignal = 1;
+    }
+    else if (nNpc == sgcCaptain)
+    {
+        if (ptData->bTalkCaptainFirstPending != 0)
+        {
+            sBroadcast(pQuest, 2, 1);
+        }
+        if (ptData->bTalkCaptainGildedPending != 0)
+        {
+            sBroadcast(pQuest, 4, 1);
+        }
+        ptData->bTalkCaptainFirstPending = 0;
+        ptData->bTalkCaptainGildedPending = 0;
+    }
+    else if (nNpc == sgcScholar && ptData->bTalkScholarPending != 0)
+    {
+        sBroadcast(pQuest, 3, 1);
+        ptData->bTalkScholarPending = 0;
+    }
+}
+
+// The flag the talk gave goes to the player's party members still open to
+// the quest.
+void sCreditParty(SQUESTINFO* pQuest, HUNIT hPlayer, int nFlag)
+{
+    SGAMEDATA* ptGame = pQuest->ptGame;
+    sData(pQuest)->nCreditFlag = nFlag;
+    A1ForEachPartyMember(ptGame, hPlayer,
+                         [&](HUNIT hMember)
+                         {
+                             if (A1IsOpenFor(ptGame, hMember, sgcIndex))
+                             {
+                                 A1SetFlag(ptGame, hMember, sgcIndex, nFlag);
+                             }
+                         });
+}
+
+void sReward(SQUESTINFO* pQuest, HUNIT hPlayer)
+{
+    SGAMEDATA* ptGame = pQuest->ptGame;
+    if (sFlag(ptGame, hPlayer, QUESTFLAG_REWARD_DUE))
+    {
+        A1ClearFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
+        A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE);
+        A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CREDITED);
+        if (SQUESTRECORD* hRecord = QUESTSGetPlayerRecord(ptGame, hPlayer))
+        {
+            QuestRecordResetQuest(hRecord, sgcIndex);
+        }
+        A1SetFlag(ptGame, hPlayer, sgcIndex, sgcFlagRewarded);
+        if (pQuest->bInGame != 0)
+        {
+            QUESTSCreateItemForPlayer(ptGame, hPlayer, sgcPotion, 0, ITEMQUALITY_NORMAL, 1);
+        }
+        QUESTSSendPlayerRecord(ptGame, hPlayer);
+        QUESTSListAddGuid(&pQuest->tPlayers, UnitGetId(hPlayer));
+    }
+    if (sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED))
+    {
+        QUESTSGameRecordSetFlag(ptGame, sgcIndex, QUESTFLAG_CREDITED);
+        // The chain moves on once the quest is done in the game.
+        if (pQuest->bInGame != 0 && pQuest->bState != 5)
+        {
+            QUESTSSetState(pQuest, 5, __FILE__, __LINE__);
+        }
+        pQuest->pSequence(pQuest);
+    }
+}
+
+void A3Q4NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
+{
+    SGAMEDATA* ptGame = pQuest->ptGame;
+    const HUNIT hPlayer = pqParam->hPlayer;
+    SA3Q4DATA* ptData = sData(pQuest);
+    if (hPlayer == nullptr || sFlag(ptGame, hPlayer, QUESTFLAG_DONE))
+    {
+        return;
+    }
+    const int32_t nNpc = pqParam->nArg1;
+    const int32_t nWord = pqParam->nArg2;
+    if (nNpc == sgcCaptain && nWord == 527)
+    {
+        A1SetFlag(ptGame, hPlayer, sgcIndex, sgcFlagHeardFirst);
+        if (pQuest->bState == 1)
+        {
+            QUESTSSetState(pQuest, 2, __FILE__, __LINE__);
+            ptData->bTalkCaptainFirstPending = 1;
+            sInstallDeactivate(pQuest);
+        }
+        sCreditParty(pQuest, hPlayer, sgcFlagHeardFirst);
+        QUESTSNpcTalk(ptGame, hPlayer, pqParam->hUnit);
+    }
+    else if (nNpc == sgcCaptain && nWord == 531)
+    {
+        A1SetFlag(ptGame, hPlayer, sgcIndex, sgcFlagHeardGilded);
+        ptData->bTalkCaptainGildedPending = 1;
+        sInstallDeactivate(pQuest);
+        sCreditParty(pQuest, hPlayer, sgcFlagHeardGilded);
+        QUESTSNpcTalk(ptGame, hPlayer, pqParam->hUnit);
+    }
+    else if (nNpc == sgcScholar && nWord == 529 && sCarries(ptGame, hPlayer, sgcFigurine))
+    {
+        sInstallDeactivate(pQuest);
+        QUESTSRemovePlayerItem(ptGame, hPlayer, sgcFigurine);
+        // The player still carries a quest item after the exchange: the
+        // count changes only when the gilded one could not be made.
+        if (QUESTSCreateItemForPlayer(ptGame, hPlayer, sgcGilded, 0, ITEMQUALITY_NORMAL, 1) != nullptr)
+        {
+            ptData->bTalkScholarPending = 1;
+        }
+        else if (ptData->nCarriers > 0)
+        {
+            --ptData->nCarriers;
+        }
+    }
+    else if (nNpc == sgcTeller && nWord == 534 && sCarries(ptGame, hPlayer, sgcGilded) &&
+             !sFlag(ptGame, hPlayer, QUESTFLAG_REWARD_DUE))
+    {
+        QUESTSRemovePlayerItem(ptGame, hPlayer, sgcGilded);
+        if (ptData->nCarriers > 0)
+        {
+            --ptData->nCarriers;
+        }
+        A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
+        ptData->bTalkTellerPending = 1;
+        sInstallDeactivate(pQuest);
+        sCreditParty(pQuest, hPlayer, QUESTFLAG_REWARD_DUE);
+    }
+    else if (nNpc == sgcTeller && nWord == 538)
+    {
+        sReward(pQuest, hPlayer);
+    }
+}
+
+void A3Q4ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
+{
+    if (pqParam->nArg1 == sgcTown)
+    {
+        QUESTSQuestRemovePlayer(pQuest, pqParam);
+    }
+}
+
+void A3Q4MonsterKilled(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
+{
+    SA3Q4DATA* ptData = sData(pQuest);
+    const HUNIT hTarget = pqParam->hUnit;
+    PaluWriteLog("killed boss for quest\n");
+    if (hTarget == nullptr)
+    {
+        return;
+    }
+    hTarget->dwDropCode = sgcFigurine;
+    int32_t nLevel = 0;
+    const HUNIT hItem =
+        ITEMSDropItemFromUnit(pQuest->ptGame, hTarget, ITEMQUALITY_NORMAL, &nLevel, nullptr, -1, 0);
+    hTarget->dwDropCode = 0;
+    ptData->bTargetLinked = 0;
+    if (hItem == nullptr)
+    {
+        ptData->bArmed = 1;
+        return;
+    }
+    pQuest->pCallback[QUESTCALLBACK_MONSTERKILLED] = nullptr;
+    ++ptData->nCarriers;
+    ptData->bAwaiting = 0;
+    ptData->bItemDropped = 1;
+    if (pQuest->bState == 0)
+    {
+        QUESTSSetState(pQuest, 1, __FILE__, __LINE__);
+    }
+    if (pQuest->bStatus == 0)
+    {
+        sBroadcast(pQuest, 1, 1);
+    }
+}
+
+void A3Q4ItemPickedUp(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
+{
+    SGAMEDATA* ptGame = pQuest->ptGame;
+    const HUNIT hPlayer = pqParam->hPlayer;
+    if (hPlayer == nullptr || pqParam->hUnit == nullptr || !A1IsOpenFor(ptGame, hPlayer, sgcIndex))
+    {
+        return;
+    }
+    const uint32_t dwCode = ITEMSGetCode(pqParam->hUnit);
+    if (dwCode == sgcGilded)
+    {
+        sBroadcast(pQuest, 3, 1);
+    }
+    else if (dwCode == sgcFigurine)
+    {
+        sBroadcast(pQuest, 1, 1);
+        if (!sFlag(ptGame, hPlayer, sgcFlagPickedUp))
+        {
+            A1SetFlag(ptGame, hPlayer, sgcIndex, sgcFlagPickedUp);
+            SUnitQueueEventCode(hPlayer, sgcEventFigurine, hPlayer);
+        }
+    }
+}
+
+void A3Q4CarrierLeaves(SQUESTINFO* pQuest, SQUESTPARAM*)
+{
+    SA3Q4DATA* ptData = sData(pQuest);
+    if (ptData->nCarriers <= 0)
+    {
+        return;
+    }
+    --ptData->nCarriers;
+    if (ptData->nCarriers == 0 && pQuest->bInGame != 0 && pQuest->bState != 4)
+    {
+        ptData->bItemLost = 1;
+        sBroadcast(pQuest, 6, 1);
+    }
+}
+
+void A3Q4PlayerJoined(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
+{
+    SGAMEDATA* ptGame = pQuest->ptGame;
+    SA3Q4DATA* ptData = sData(pQuest);
+    const bool bGilded = sCarries(ptGame, pqParam->hPlayer, sgcGilded);
+    if (!bGilded && !sCarries(ptGame, pqParam->hPlayer, sgcFigurine))
+    {
+        return;
+    }
+    ++ptData->nCarriers;
+    if (ptData->nCarriers == 1 && ptData->bItemLost != 0)
+    {
+        ptData->bItemLost = 0;
+        sBroadcast(pQuest, bGilded ? 3 : 1, 1);
+    }
+}
+
+void A3Q4PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
+{
+    SGAMEDATA* ptGame = pQuest->ptGame;
+    const HUNIT hPlayer = pqParam->hPlayer;
+    SA3Q4DATA* ptData = sData(pQuest);
+    if (hPlayer == nullptr)
+    {
+        return;
+    }
+    if (!A1IsOpenFor(ptGame, hPlayer, sgcIndex))
+    {
+        pQuest->bInGame = 0;
+        ptData->bArmed = 0;
+        ptData->bAwaiting = 0;
+        return;
+    }
+    if (sCarries(ptGame, hPlayer, sgcGilded))
+    {
+        ptData->bArmed = 0;
+        ptData->bAwaiting = 0;
+        pQuest->bState = 3;
+        pQuest->bStatus = sFlag(ptGame, hPlayer, sgcFlagHeardGilded) ? 4 : 3;
+    }
+    else if (sCarries(ptGame, hPlayer, sgcFigurine))
+    {
+        ptData->bArmed = 0;
+        ptData->bAwaiting = 0;
+        const bool bHeard = sFlag(ptGame, hPlayer, sgcFlagHeardFirst);
+        pQuest->bState = bHeard ? 2 : 1;
+        pQuest->bStatus = bHeard ? 2 : 1;
+    }
+}
+
+} // namespace
+
+BOOL A3Q4UniquePlaced(SQUESTINFO* pQuest, HUNIT hMonster)
+{
+    if (pQuest == nullptr || pQuest->pData == nullptr || hMonster == nullptr || pQuest->bInGame == 0)
+    {
+        return 0;
+    }
+    SA3Q4DATA* ptData = sData(pQuest);
+    if (ptData->bAwaiting == 0 || ptData->bArmed == 0 || A3Q3IsSpawningBoss(pQuest->ptGame))
+    {
+        return 0;
+    }
+    QUESTSAttachUnitToQuest(pQuest->ptGame, hMonster, sgcId);
+    pQuest->pCallback[QUESTCALLBACK_MONSTERKILLED] = A3Q4MonsterKilled;
+    ptData->bArmed = 0;
+    ptData->bTargetLinked = 1;
+    ptData->dwTargetId = UnitGetId(hMonster);
+    return 1;
+}
+
+void A3Q4UnitStored(SQUESTINFO* pQuest, HUNIT hUnit)
+{
+    if (pQuest == nullptr || pQuest->pData == nullptr || hUnit == nullptr)
+    {
+        return;
+    }
+    SA3Q4DATA* ptData = sData(pQuest);
+    if (ptData->bTargetLinked != 0 && UnitGetId(hUnit) == ptData->dwTargetId)
+    {
+        ptData->bTargetLinked = 0;
+        ptData->bArmed = 1;
+    }
+}
+
+BOOL A3Q4TestNpcSignal(SGAMEDATA* ptGame)
+{
+    SQUESTINFO* pQuest = sQuest(ptGame);
+    return pQuest != nullptr && sData(pQuest)->bNpcSignal != 0 ? 1 : 0;
+}
+
+void A3Q4ClearNpcSignal(SGAMEDATA* ptGame)
+{
+    if (SQUESTINFO* pQuest = sQuest(ptGame))
+    {
+        sData(pQuest)->bNpcSignal = 0;
+    }
+}
+
+void A3Q4Init(SQUESTINFO* pQuest)
+{
+    pQuest->pCallback.fill(nullptr);
+    pQuest->pCallback[QUESTCALLBACK_NPCACTIVATE] = A3Q4NpcActivate;
+    pQuest->pCallback[QUESTCALLBACK_CHANGEDLEVEL] = A3Q4ChangedLevel;
+    pQuest->pCallback[QUESTCALLBACK_ITEMPICKEDUP] = A3Q4ItemPickedUp;
+    pQuest->pCallback[QUESTCALLBACK_PLAYERDROPPEDWITHQUESTITEM] = A3Q4CarrierLeaves;
+    pQuest->pCallback[QUESTCALLBACK_NPCMESSAGE] = A3Q4NpcMessage;
+    pQuest->pCallback[QUESTCALLBACK_PLAYERSTARTEDGAME] = A3Q4PlayerStarted;
+    pQuest->pCallback[QUESTCALLBACK_PLAYERJOINEDGAME] = A3Q4PlayerJoined;
+    pQuest->pCallback[QUESTCALLBACK_PLAYERLEAVINGGAME] = QUESTSLeaveRemoveDonePlayer;
+    QUESTSListClear(&pQuest->tPlayers);
+    pQuest->pNpcTexts = sgcTexts;
+    pQuest->bActive = 1;
+    pQuest->bState = 0;
+    pQuest->eFilter = sgcIndex;
+    pQuest->pActiveFilter = A3Q4ActiveFilter;
+    pQuest->pStatusFilter = A3Q4StatusFilter;
+    pQuest->bDoneState = 0;
+    pQuest->pSequence = A3Q4Sequence;
+    pQuest->nNextQuest = sgcNextQuest;
+    SA3Q4DATA* ptData = A1AllocData<SA3Q4DATA>(pQuest);
+    ptData->bAwaiting = 1;
+    ptData->bArmed = 1;
+}

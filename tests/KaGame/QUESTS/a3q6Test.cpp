@@ -1,0 +1,154 @@
+// Quest 20 of act 3: the levels that move it on, the last kill that
+// credits the killer, the players in level 102 and their parties with one
+// stone each, the closing words of the act's town characters, and the two
+// linked objects.
+#include <gtest/gtest.h>
+
+#include "KaGame/QUESTS/QuestsServices.h"
+#include "tests/KaGame/QUESTS/Act3Fixture.h"
+
+// The file's own names, kept apart from other test files compiled in the same batch.
+namespace A3q6TestLocal
+{
+
+namespace
+{
+
+constexpr int32_t kIndex = 22;
+constexpr int32_t kFirstLevel = 98;
+constexpr int32_t kMidLevel = 100;
+constexpr int32_t kLastLevel = 102;
+constexpr int32_t kOpenLevel = 104;
+constexpr int32_t kFirstObject = 370;
+constexpr int32_t kSecondObject = 341;
+constexpr uint32_t kStone = KaCode("mss ");
+
+class A3Q6Test : public katest::Act3Fixture
+{
+protected:
+    A3Q6Test() : Act3Fixture({kFirstLevel, kMidLevel, kLastLevel}, {kOpenLevel}) {}
+
+    HUNIT LinkedMonster()
+    {
+        HUNIT hMonster = Place(UNIT_MONSTER, kMonsterClass, RoomOf(kLastLevel) + 1);
+        EXPECT_TRUE(QUESTSAttachUnitToQuest(m_ptGame, hMonster, 20));
+        return hMonster;
+    }
+};
+
+TEST_F(A3Q6Test, TheLastKillCreditsAndPaysEachNewlyCreditedPlayerOnce)
+{
+    SQUESTINFO* pQuest = Quest(20);
+    const HUNIT hShaman = Act3Npc(255);
+    const HUNIT hKiller = Act3Player(kLastLevel);
+    const HUNIT hNear = Act3Player(kLastLevel);
+    const HUNIT hFriend = Act3Player();
+    const HUNIT hAway = Act3Player(kMidLevel);
+    Party({hKiller, hFriend});
+
+    ChangeLevel(hKiller, 97, kFirstLevel);
+    EXPECT_EQ(pQuest->bState, 1);
+    EXPECT_TRUE(Marked(hFriend, hShaman));
+    Say(hFriend, hShaman, 628);
+    EXPECT_EQ(pQuest->bState, 3);
+    EXPECT_EQ(pQuest->bStatus, 2);
+    ChangeLevel(hKiller, 99, kMidLevel);
+    EXPECT_EQ(pQuest->bStatus, 3);
+    ChangeLevel(hKiller, 101, kLastLevel);
+    EXPECT_EQ(pQuest->bStatus, 4);
+    EXPECT_EQ(pQuest->bState, 5);
+    EXPECT_TRUE(Flag(hAway, kIndex, 9));
+
+    const HUNIT hFirst = Act3Object(kFirstObject, kLastLevel);
+    InitObject(A3Q6ObjInitFunc44, hFirst);
+    QUESTSMonsterKilled(m_ptGame, LinkedMonster(), hKiller);
+    EXPECT_EQ(pQuest->bState, 6);
+    for (const HUNIT hPlayer : {hKiller, hNear, hFriend})
+    {
+        EXPECT_TRUE(Flag(hPlayer, kIndex, 13));
+        EXPECT_TRUE(Flag(hPlayer, kIndex, 11));
+        EXPECT_EQ(hPlayer->wEventCode, 66);
+    }
+    EXPECT_FALSE(Flag(hAway, kIndex, 13));
+    EXPECT_TRUE(Flag(hAway, kIndex, 14));
+    EXPECT_EQ(Items(kStone).size(), 3u) << "one stone per credited player";
+    EXPECT_EQ(UnitGetMode(hFirst), 1) << "the first object opens";
+    EXPECT_TRUE(GameFlag(kIndex, 13));
+
+    QUESTSMonsterKilled(m_ptGame, LinkedMonster(), hKiller);
+    EXPECT_EQ(Items(kStone).size(), 3u) << "a second kill pays nobody again";
+
+    // The closing word counts only from a town character of act 3.
+    const HUNIT hStranger = Act3Npc(148);
+    Say(hFriend, hStranger, 657);
+    EXPECT_TRUE(Flag(hFriend, kIndex, 11));
+    const HUNIT hTeller = Act3Npc(254);
+    EXPECT_TRUE(Marked(hFriend, hTeller));
+    Say(hFriend, hTeller, 657);
+    EXPECT_FALSE(Flag(hFriend, kIndex, 11));
+    EXPECT_EQ(pQuest->bState, 7);
+    EXPECT_EQ(pQuest->bStatus, 13);
+    ChangeLevel(hKiller, 101, kLastLevel);
+    EXPECT_EQ(pQuest->bState, 7) << "the levels move the quest back no more";
+}
+
+TEST_F(A3Q6Test, AKillWhileOutOfTheSetCreditsNobody)
+{
+    SQUESTINFO* pQuest = Quest(20);
+    pQuest->bInGame = 0;
+    const HUNIT hKiller = Act3Player(kLastLevel);
+    QUESTSMonsterKilled(m_ptGame, LinkedMonster(), hKiller);
+    EXPECT_EQ(pQuest->bState, 6);
+    EXPECT_FALSE(Flag(hKiller, kIndex, 13));
+    EXPECT_TRUE(Items(kStone).empty());
+}
+
+TEST_F(A3Q6Test, TheSecondObjectOpensStepByStepWithAPlayerNearAfterTheKill)
+{
+    const HUNIT hFirstOpen = Place(UNIT_OBJECT, kFirstObject, RoomOf(kOpenLevel), 0);
+    InitObject(A3Q6ObjInitFunc44, hFirstOpen);
+    EXPECT_EQ(UnitGetMode(hFirstOpen), 2) << "in level 104 it always stands open";
+
+    const HUNIT hSecond = Act3Object(kSecondObject, kLastLevel);
+    InitObject(A3Q6ObjInitFunc45, hSecond);
+    Act3Player(kLastLevel);
+    QUESTSObjectHook(m_ptGame, hSecond);
+    EXPECT_EQ(UnitGetMode(hSecond), 0) << "not before the kill";
+
+    QUESTSMonsterKilled(m_ptGame, LinkedMonster(), nullptr);
+    QUESTSObjectHook(m_ptGame, hSecond);
+    EXPECT_EQ(UnitGetMode(hSecond), 1);
+    QUESTSObjectHook(m_ptGame, hSecond);
+    EXPECT_EQ(UnitGetMode(hSecond), 2);
+    const HUNIT hAgain = Act3Object(kSecondObject, kLastLevel);
+    InitObject(A3Q6ObjInitFunc45, hAgain);
+    EXPECT_EQ(UnitGetMode(hAgain), 2);
+}
+
+TEST_F(A3Q6Test, ATravelObjectElsewhereOpensBothObjects)
+{
+    const HUNIT hFirst = Act3Object(kFirstObject, kLastLevel);
+    InitObject(A3Q6ObjInitFunc44, hFirst);
+    const HUNIT hSecond = Act3Object(kSecondObject, kLastLevel);
+    InitObject(A3Q6ObjInitFunc45, hSecond);
+    QUESTSObjectOperated(m_ptGame, Act3Player(kLastLevel), kMidLevel, nullptr);
+    EXPECT_EQ(UnitGetMode(hFirst), 1);
+    EXPECT_EQ(UnitGetMode(hSecond), 2);
+}
+
+TEST_F(A3Q6Test, TheElderStandsAtHisSpotUntilTheQuestIsDone)
+{
+    const HUNIT hSpot = Act3Object(372, kAct3Town);
+    InitObject(A3Q6ObjInitFunc52, hSpot);
+    EXPECT_EQ(Monsters(297).size(), 1u);
+    InitObject(A3Q6ObjInitFunc52, hSpot);
+    EXPECT_EQ(Monsters(297).size(), 1u) << "one elder at a time";
+    QUESTSMonsterKilled(m_ptGame, LinkedMonster(), nullptr);
+    SUnitFreeUnit(m_ptGame, Monsters(297)[0]);
+    InitObject(A3Q6ObjInitFunc52, hSpot);
+    EXPECT_TRUE(Monsters(297).empty());
+}
+
+} // namespace
+
+} // namespace A3q6TestLocal

@@ -1,0 +1,108 @@
+// Quest 28 of act 3: the walker placed beside his spot, his goal point, the
+// arrival that credits every player in act 3 once, and the ring of markers
+// whose size the game's quest seed decides.
+#include <gtest/gtest.h>
+
+#include "KaGame/QUESTS/QuestsServices.h"
+#include "tests/KaGame/QUESTS/Act3Fixture.h"
+
+// The file's own names, kept apart from other test files compiled in the same batch.
+namespace A3q7TestLocal
+{
+
+namespace
+{
+
+constexpr int32_t kIndex = 32;
+constexpr int32_t kStatusIndex = 16;
+constexpr int32_t kWalker = 368;
+constexpr int32_t kMarker = 131;
+constexpr int32_t kLevel = 78;
+
+class A3Q7Test : public katest::Act3Fixture
+{
+protected:
+    A3Q7Test() : Act3Fixture({kLevel}) {}
+
+    // The spot object in the middle of the level's first room, set up.
+    HUNIT Walker()
+    {
+        const size_t nRoom = RoomOf(kLevel);
+        const SUNITPOINT tCentre = CentreOf(nRoom);
+        const HUNIT hSpot = PlaceAt(UNIT_OBJECT, 373, nRoom, tCentre.nX - 4, tCentre.nY);
+        InitObject(A3Q7ObjInitFunc43, hSpot);
+        const std::vector<HUNIT> vWalkers = Monsters(kWalker);
+        EXPECT_EQ(vWalkers.size(), 1u);
+        return vWalkers.empty() ? nullptr : vWalkers[0];
+    }
+    // The next draw of the game's quest seed has the low bit given.
+    void NextDrawOdd(bool bOdd) { SeedSet(QUESTSGetSeed(m_ptGame), 0, bOdd ? 1 : 2); }
+};
+
+TEST_F(A3Q7Test, TheArrivalCreditsEveryPlayerInTheActOnce)
+{
+    const HUNIT hFirst = Act3Player(kLevel);
+    const HUNIT hSecond = Act3Player();
+    const HUNIT hAway = PlayerIn(kTown);
+    const HUNIT hWalker = Walker();
+    ASSERT_NE(hWalker, nullptr);
+    SUNITPOINT tPoint{};
+    EXPECT_TRUE(A3Q7GetNpcPoint(m_ptGame, hWalker, &tPoint));
+
+    A3Q7NpcReachedPoint(m_ptGame, hWalker);
+    A3Q7NpcReachedPoint(m_ptGame, hWalker);
+    RunTimers(1);
+    EXPECT_FALSE(Flag(hFirst, kIndex, 0)) << "two timer runs later";
+    RunTimers(3);
+    for (const HUNIT hPlayer : {hFirst, hSecond})
+    {
+        EXPECT_TRUE(Flag(hPlayer, kIndex, 0));
+        EXPECT_FALSE(Flag(hPlayer, kStatusIndex, 0)) << "quest 14's flags are not touched";
+    }
+    EXPECT_FALSE(Flag(hAway, kIndex, 0));
+    const size_t nMarkers = Objects(kMarker);
+    EXPECT_GE(nMarkers, 7u);
+
+    A3Q7NpcReachedPoint(m_ptGame, hWalker);
+    RunTimers(6);
+    EXPECT_EQ(Objects(kMarker), nMarkers) << "a report after the arrival does nothing";
+    EXPECT_EQ(Quest(28)->eFilter, kStatusIndex);
+    EXPECT_EQ(Quest(28)->bStatus, 0) << "quest 14's status byte stays its own";
+}
+
+TEST_F(A3Q7Test, TheRingHoldsEightMarkersOnAnEvenDrawAndSevenOnAnOddOne)
+{
+    for (const bool bOdd : {false, true})
+    {
+        RemakeQuests();
+        for (const HUNIT hOld : Monsters(kWalker))
+        {
+            SUnitFreeUnit(m_ptGame, hOld);
+        }
+        SUnitFreeAllOfType(m_ptGame, UNIT_OBJECT);
+        const HUNIT hWalker = Walker();
+        ASSERT_NE(hWalker, nullptr);
+        A3Q7NpcReachedPoint(m_ptGame, hWalker);
+        NextDrawOdd(bOdd);
+        RunTimers(4);
+        EXPECT_EQ(Objects(kMarker), bOdd ? 7u : 8u) << bOdd;
+    }
+}
+
+TEST_F(A3Q7Test, AFirstPlayerWhoHadTheArrivalKeepsTheWalkerAway)
+{
+    const HUNIT hPlayer = Act3Player();
+    SetFlag(hPlayer, kIndex, 0);
+    QUESTSFreeGame(m_ptGame);
+    QUESTSInitGame(m_ptGame);
+    QUESTSPlayerEnterGame(m_ptGame, hPlayer, 0);
+    EXPECT_TRUE(GameFlag(kIndex, 13));
+    const size_t nRoom = RoomOf(kLevel);
+    const HUNIT hSpot = PlaceAt(UNIT_OBJECT, 373, nRoom, CentreOf(nRoom).nX - 4, CentreOf(nRoom).nY);
+    InitObject(A3Q7ObjInitFunc43, hSpot);
+    EXPECT_TRUE(Monsters(kWalker).empty());
+}
+
+} // namespace
+
+} // namespace A3q7TestLocal
