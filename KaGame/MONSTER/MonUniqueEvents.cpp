@@ -149,7 +149,7 @@ void sMonUniqueDeathSpawn(SGAMEDATA* ptGame, HUNIT hUnit, int32_t, BOOL)
 {
     if (sData(hUnit) != nullptr && UnitGetMode(hUnit) == MONMODE_DEATH)
     {
-        MonSpawnNearUnitByType(ptGame, hUnit, DEATH_SPAWN_CLASS, MONMODE_NEUTRAL, 1, 0);
+        MonSpawnDeathSpawn(ptGame, hUnit, DEATH_SPAWN_CLASS, MONMODE_NEUTRAL);
         StatsSetState(hUnit, STATE_DEATH_SPAWNED, 1);
     }
 }

@@ -440,6 +440,9 @@ BOOL MonSpawnMinionsOf(SGAMEDATA* ptGame, HUNIT hLeader, int32_t nClass, int32_t
                        int32_t nCount, uint16_t wFlags);
 HUNIT MonSpawnNearUnitByType(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nClass, int32_t nMode, int32_t nDistance,
                              uint16_t wFlags);
+// The monster a dying marked monster leaves near it: the class in the mode
+// (0..15, else the neutral mode), else the grave mite while its row exists.
+HUNIT MonSpawnDeathSpawn(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nClass, int32_t nMode);
 BOOL MonSpawnRandomForLevel(SGAMEDATA* ptGame, HROOM hRoom, int32_t nX, int32_t nY);
 HUNIT MonSpawnGroup(SGAMEDATA* ptGame, HROOM hRoom, SLOGICALROOM* ptLogicalRoom, int32_t nClass, int32_t nMin,
                     int32_t nMax);

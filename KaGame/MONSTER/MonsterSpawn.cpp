@@ -652,6 +652,25 @@ HUNIT MonSpawnNearUnitByType(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nClass, int
                             wFlags);
 }
 
+HUNIT MonSpawnDeathSpawn(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nClass, int32_t nMode)
+{
+    constexpr int32_t sgcDeathSpawnClass = 551;
+    if (DataTablesGetMonStats(nClass) == nullptr)
+    {
+        nClass = sgcDeathSpawnClass;
+        nMode = MONMODE_NEUTRAL;
+        if (DataTablesGetMonStats(nClass) == nullptr)
+        {
+            return nullptr;
+        }
+    }
+    if (nMode < 0 || nMode >= NUM_MONSTERMODES)
+    {
+        nMode = MONMODE_NEUTRAL;
+    }
+    return MonSpawnNearUnitByType(ptGame, hUnit, nClass, nMode, 1, 0);
+}
+
 BOOL MonSpawnFormation(SGAMEDATA* ptGame, HROOM hRoom, int32_t nX, int32_t nY, HUNIT hOwner, int32_t nClass,
                        int32_t nMode, const SMONFORMATION* ptFormation, uint16_t wFlags)
 {

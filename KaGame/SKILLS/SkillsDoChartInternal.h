@@ -135,25 +135,25 @@ int32_t sSrvDoFunc145(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
 int32_t sSrvDoFunc146(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
 
 // SkillMonst: monster blows, movement, summons and healing
-inline constexpr PTSKILLDOFUNC sSrvDoFunc083 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc084 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc086 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc087 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc089 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc090 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc091 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc094 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc096 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc097 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc098 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc100 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc103 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc104 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc107 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc108 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc109 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc111 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc112 = nullptr;
+int32_t sSrvDoFunc083(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc084(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc086(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc087(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc089(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc090(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc091(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc094(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc096(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc097(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc098(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc100(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc103(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc104(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc107(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc108(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc109(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc111(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc112(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
 
 // SkillWlk: corpse and summon handlers
 int32_t sSrvDoFunc031(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
@@ -172,13 +172,13 @@ int32_t sSrvDoFunc059(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
 int32_t sSrvDoFunc061(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
 
 // SkillShaman: mounts, class changes and death spawns
-inline constexpr PTSKILLDOFUNC sSrvDoFunc128 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc129 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc131 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc133 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc135 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc140 = nullptr;
-inline constexpr PTSKILLDOFUNC sSrvDoFunc147 = nullptr;
+int32_t sSrvDoFunc128(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc129(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc131(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc133(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc135(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc140(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvDoFunc147(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
 
 // SkillMonst: monster missiles
 int32_t sSrvDoFunc085(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);

@@ -70,19 +70,19 @@ int32_t sSrvStFunc59(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLe
 int32_t sSrvStFunc60(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
 
 // SkillMonst: monster blows, movement, summons and healing
-inline constexpr PTSKILLSTARTFUNC sSrvStFunc25 = nullptr;
-inline constexpr PTSKILLSTARTFUNC sSrvStFunc42 = nullptr;
-inline constexpr PTSKILLSTARTFUNC sSrvStFunc43 = nullptr;
-inline constexpr PTSKILLSTARTFUNC sSrvStFunc44 = nullptr;
-inline constexpr PTSKILLSTARTFUNC sSrvStFunc45 = nullptr;
-inline constexpr PTSKILLSTARTFUNC sSrvStFunc47 = nullptr;
-inline constexpr PTSKILLSTARTFUNC sSrvStFunc48 = nullptr;
-inline constexpr PTSKILLSTARTFUNC sSrvStFunc49 = nullptr;
-inline constexpr PTSKILLSTARTFUNC sSrvStFunc50 = nullptr;
-inline constexpr PTSKILLSTARTFUNC sSrvStFunc51 = nullptr;
-inline constexpr PTSKILLSTARTFUNC sSrvStFunc52 = nullptr;
-inline constexpr PTSKILLSTARTFUNC sSrvStFunc54 = nullptr;
-inline constexpr PTSKILLSTARTFUNC sSrvStFunc55 = nullptr;
+int32_t sSrvStFunc25(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvStFunc42(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvStFunc43(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvStFunc44(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvStFunc45(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvStFunc47(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvStFunc48(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvStFunc49(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvStFunc50(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvStFunc51(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvStFunc52(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvStFunc54(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvStFunc55(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
 
 // SkillWlk: corpse and summon handlers
 int32_t sSrvStFunc15(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
@@ -93,9 +93,9 @@ int32_t sSrvStFunc20(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLe
 int32_t sSrvStFunc21(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
 
 // SkillShaman: mounts, class changes and death spawns
-inline constexpr PTSKILLSTARTFUNC sSrvStFunc61 = nullptr;
-inline constexpr PTSKILLSTARTFUNC sSrvStFunc62 = nullptr;
-inline constexpr PTSKILLSTARTFUNC sSrvStFunc63 = nullptr;
+int32_t sSrvStFunc61(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvStFunc62(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
+int32_t sSrvStFunc63(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
 
 // SkillMonst: monster missiles
 int32_t sSrvStFunc46(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
