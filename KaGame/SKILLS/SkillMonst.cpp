@@ -39,7 +39,6 @@
 namespace
 {
 
-constexpr uint32_t sgcSkillDoneFlag = 0x40;
 constexpr int32_t sgcStateChannelling = 12;
 constexpr int32_t sgcSequenceMode = 14;
 constexpr int32_t sgcNoSecondOffset = 99;
@@ -91,16 +90,6 @@ constexpr std::array<std::array<int32_t, 2>, 16> sgcSquareRing = {{
     {-2, 2},
     {-1, 2},
 }};
-
-HSKILL sSkillInUse(HUNIT hUnit)
-{
-    return SkillsClassIsActor(hUnit) ? UnitGetUsedSkill(hUnit) : nullptr;
-}
-
-HUNIT sPathTarget(SGAMEDATA* ptGame, HUNIT hUnit)
-{
-    return SkillsClassIsActor(hUnit) ? SUnitGetPathTarget(ptGame, hUnit) : nullptr;
-}
 
 // The skill's row and its missile `srvmissilea` when that is a missile row.
 const SSKILLSTATS* sMissileRow(int32_t nSkill, int32_t* pnMissile)
@@ -203,7 +192,7 @@ int32_t sSkillsFlameBreath(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32
 {
     int32_t nMissile = -1;
     const SSKILLSTATS* ptRow = sMissileRow(nSkill, &nMissile);
-    const HSKILL hSkill = sSkillInUse(hUnit);
+    const HSKILL hSkill = SkillsMonstSkillInUse(hUnit);
     if (ptRow == nullptr || hSkill == nullptr)
     {
         return 0;
@@ -347,8 +336,8 @@ HUNIT SkillsCreateMissileAhead(SGAMEDATA* ptGame, HUNIT hUnit)
 // The claw sweep remembers where its target stood.
 int32_t sSrvStFunc46(SGAMEDATA* ptGame, HUNIT hUnit, int32_t, int32_t)
 {
-    const HUNIT hTarget = sPathTarget(ptGame, hUnit);
-    const HSKILL hSkill = sSkillInUse(hUnit);
+    const HUNIT hTarget = SkillsMonstPathTarget(ptGame, hUnit);
+    const HSKILL hSkill = SkillsMonstSkillInUse(hUnit);
     if (hTarget == nullptr || hSkill == nullptr)
     {
         return 0;
@@ -362,7 +351,7 @@ int32_t sSrvStFunc46(SGAMEDATA* ptGame, HUNIT hUnit, int32_t, int32_t)
 // channels.
 int32_t sSrvStFunc53(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel)
 {
-    const HSKILL hSkill = sSkillInUse(hUnit);
+    const HSKILL hSkill = SkillsMonstSkillInUse(hUnit);
     const SSKILLSTATS* ptRow = SkillsClassRow(nSkill);
     if (hSkill == nullptr || ptRow == nullptr)
     {
@@ -390,7 +379,7 @@ int32_t sSrvDoFunc085(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
     {
         return 0;
     }
-    hUnit->dwFlags |= sgcSkillDoneFlag;
+    hUnit->dwFlags |= SKILLS_MONST_DONE_FLAG;
     int nLength = 0;
     int nPosition = 0;
     if (UnitGetType(hUnit) == UNIT_MONSTER)
@@ -411,7 +400,7 @@ int32_t sSrvDoFunc085(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
 int32_t sSrvDoFunc088(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel)
 {
     int32_t nMissile = -1;
-    const HSKILL hSkill = sSkillInUse(hUnit);
+    const HSKILL hSkill = SkillsMonstSkillInUse(hUnit);
     if (sMissileRow(nSkill, &nMissile) == nullptr || hSkill == nullptr)
     {
         return 0;
@@ -445,7 +434,7 @@ int32_t sSrvDoFunc088(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
 int32_t sSrvDoFunc092(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel)
 {
     const SSKILLSTATS* ptRow = SkillsClassRow(nSkill);
-    const HUNIT hTarget = sPathTarget(ptGame, hUnit);
+    const HUNIT hTarget = SkillsMonstPathTarget(ptGame, hUnit);
     if (ptRow == nullptr || hTarget == nullptr)
     {
         return 0;
@@ -473,8 +462,8 @@ int32_t sSrvDoFunc093(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
     {
         return 0;
     }
-    hUnit->dwFlags |= sgcSkillDoneFlag;
-    const HUNIT hTarget = sPathTarget(ptGame, hUnit);
+    hUnit->dwFlags |= SKILLS_MONST_DONE_FLAG;
+    const HUNIT hTarget = SkillsMonstPathTarget(ptGame, hUnit);
     if (hTarget == nullptr)
     {
         return 0;
@@ -517,7 +506,7 @@ int32_t sSrvDoFunc099(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
     {
         return 0;
     }
-    hUnit->dwFlags |= sgcSkillDoneFlag;
+    hUnit->dwFlags |= SKILLS_MONST_DONE_FLAG;
     const SMISSILESTATS* ptMissile = DataTablesGetMissileStats(nMissile);
     SMISSILEPARAM tParam =
         sRequestFrom(hUnit,
@@ -555,11 +544,11 @@ int32_t sSrvDoFunc101(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
     {
         return 0;
     }
-    hUnit->dwFlags |= sgcSkillDoneFlag;
+    hUnit->dwFlags |= SKILLS_MONST_DONE_FLAG;
     SMISSILEPARAM tParam =
         sRequestFrom(hUnit, MISSILEPARAM_STARTPOS | MISSILEPARAM_TARGETOFFSET, nMissile, nLevel);
     tParam.nSkill = nSkill;
-    const HUNIT hTarget = sPathTarget(ptGame, hUnit);
+    const HUNIT hTarget = SkillsMonstPathTarget(ptGame, hUnit);
     if (hTarget != nullptr)
     {
         PathSetDirectionToPoint(hUnit->hPath, UnitGetPosX(hTarget), UnitGetPosY(hTarget), 0);
@@ -584,7 +573,7 @@ int32_t sSrvDoFunc102(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
     {
         return 0;
     }
-    hUnit->dwFlags |= sgcSkillDoneFlag;
+    hUnit->dwFlags |= SKILLS_MONST_DONE_FLAG;
     SMISSILEPARAM tParam =
         sRequestFrom(hUnit, MISSILEPARAM_STARTPOS | MISSILEPARAM_TARGETPOS, nMissile, nLevel);
     tParam.hSource = nullptr;
@@ -612,7 +601,7 @@ int32_t sSrvDoFunc105(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
     {
         return 0;
     }
-    hUnit->dwFlags |= sgcSkillDoneFlag;
+    hUnit->dwFlags |= SKILLS_MONST_DONE_FLAG;
     int32_t nX = 0;
     int32_t nY = 0;
     if (!SkillsGetTargetCoords(ptGame, hUnit, &nX, &nY))
@@ -657,8 +646,8 @@ int32_t sSrvDoFunc106(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
     {
         return 0;
     }
-    hUnit->dwFlags |= sgcSkillDoneFlag;
-    if (sPathTarget(ptGame, hUnit) == nullptr)
+    hUnit->dwFlags |= SKILLS_MONST_DONE_FLAG;
+    if (SkillsMonstPathTarget(ptGame, hUnit) == nullptr)
     {
         return 0;
     }
@@ -671,11 +660,11 @@ int32_t sSrvDoFunc106(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
 int32_t sSrvDoFunc110(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel)
 {
     const SSKILLSTATS* ptRow = SkillsClassRow(nSkill);
-    if (ptRow == nullptr || sPathTarget(ptGame, hUnit) == nullptr)
+    if (ptRow == nullptr || SkillsMonstPathTarget(ptGame, hUnit) == nullptr)
     {
         return 0;
     }
-    hUnit->dwFlags |= sgcSkillDoneFlag;
+    hUnit->dwFlags |= SKILLS_MONST_DONE_FLAG;
     int32_t nMissileLevel = nLevel;
     const int32_t nArrow = SkillsGetRangedAttackMissile(hUnit, &nMissileLevel);
     if (nArrow != 0 && nArrow != 31)
@@ -701,7 +690,7 @@ int32_t sSkillsComponentMissile(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, 
 {
     int32_t nMissile = -1;
     const SSKILLSTATS* ptRow = sMissileRow(nSkill, &nMissile);
-    if (ptRow == nullptr || sPathTarget(ptGame, hUnit) == nullptr)
+    if (ptRow == nullptr || SkillsMonstPathTarget(ptGame, hUnit) == nullptr)
     {
         return 0;
     }
@@ -710,7 +699,7 @@ int32_t sSkillsComponentMissile(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, 
     {
         return 0;
     }
-    hUnit->dwFlags |= sgcSkillDoneFlag;
+    hUnit->dwFlags |= SKILLS_MONST_DONE_FLAG;
     sFireAtTarget(ptGame, ptRow, nVariant, hUnit, nSkill, nLevel);
     return 1;
 }

@@ -44,14 +44,11 @@
 namespace
 {
 
-constexpr uint32_t sgcSkillDoneFlag = 0x40;
 constexpr uint32_t sgcSelectable = 0x2 | 0x4 | 0x8;
 constexpr uint32_t sgcSpawnedFlag = 0x4000000;
 constexpr uint32_t sgcNoItemFlag = 0x20000;
 constexpr uint32_t sgcMaskMonster = 0x100;
 constexpr uint32_t sgcMaskWalkBlock = 0x3C01;
-constexpr int32_t sgcStatLife = 6;
-constexpr int32_t sgcStatMaxLife = 7;
 constexpr int32_t sgcStatDashSpeed = 67;
 constexpr int32_t sgcStatAttackRate = 68;
 constexpr int32_t sgcStateRally = 25;
@@ -69,68 +66,6 @@ constexpr std::array<std::array<int32_t, 2>, 2> sgcRallyClasses = {{{141, 145}, 
 constexpr std::array<int32_t, 8> sgcAheadFacing = {10, 8, 22, 20, 18, 16, 14, 12};
 // The curses one random curse chooses from.
 constexpr std::array<int32_t, 6> sgcRandomCurseSkills = {66, 72, 76, 82, 87, 91};
-
-int32_t sSaturate(int64_t nValue)
-{
-    return static_cast<int32_t>(std::clamp<int64_t>(nValue, std::numeric_limits<int32_t>::min(),
-                                                    std::numeric_limits<int32_t>::max()));
-}
-
-int32_t sEval(HUNIT hUnit, int32_t nCalc, int32_t nSkill, int32_t nLevel)
-{
-    return SkillsClassEval(hUnit, nCalc, nSkill, nLevel);
-}
-
-void sMarkDone(HUNIT hUnit)
-{
-    hUnit->dwFlags |= sgcSkillDoneFlag;
-}
-
-HSKILL sSkillInUse(HUNIT hUnit)
-{
-    return SkillsClassIsActor(hUnit) ? UnitGetUsedSkill(hUnit) : nullptr;
-}
-
-HUNIT sPathTarget(SGAMEDATA* ptGame, HUNIT hUnit)
-{
-    return SkillsClassIsActor(hUnit) ? SUnitGetPathTarget(ptGame, hUnit) : nullptr;
-}
-
-// The unit's life moved to the value, kept within 1..its maximum.
-void sSetLife(HUNIT hUnit, int64_t nLife)
-{
-    const int64_t nMax = std::max<int64_t>(StatsGetUnitStat(hUnit, sgcStatMaxLife, 0), 1);
-    StatsSetUnitStat(hUnit, sgcStatLife, static_cast<int32_t>(std::clamp<int64_t>(nLife, 1, nMax)), 0);
-}
-
-int64_t sLife(HUNIT hUnit)
-{
-    return StatsGetUnitStat(hUnit, sgcStatLife, 0);
-}
-
-int64_t sMaxLife(HUNIT hUnit)
-{
-    return StatsGetUnitStat(hUnit, sgcStatMaxLife, 0);
-}
-
-int32_t sAnimFrame(HUNIT hUnit)
-{
-    int32_t nFrame = 0;
-    int32_t nLength = 0;
-    UnitGetAnimFrameAndLength(hUnit, &nFrame, &nLength);
-    return nFrame;
-}
-
-bool sOverlayValid(int32_t nOverlay, int32_t nFirst)
-{
-    return nOverlay >= nFirst && nOverlay < sgtDataTables.nOverlayStats;
-}
-
-HROOM sRoomAt(HUNIT hUnit, int32_t nX, int32_t nY)
-{
-    const HROOM hRoom = UnitGetRoom(hUnit);
-    return hRoom != nullptr ? CollisionFindRoomAt(hRoom, nX, nY) : nullptr;
-}
 
 bool sInRallyClass(int32_t nClass)
 {
@@ -169,13 +104,13 @@ int32_t sSrvDoFunc084(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
     const int32_t nClass = ptRow != nullptr && SkillsClassIsActor(hUnit)
                                ? SkillsGetSummonClass(hUnit, 1, nSkill, nLevel, &nMode, nullptr, nullptr)
                                : -1;
-    if (nClass < 0 || sSkillInUse(hUnit) == nullptr)
+    if (nClass < 0 || SkillsMonstSkillInUse(hUnit) == nullptr)
     {
         return 0;
     }
     hUnit->nSeqRate = 0;
     const int32_t nCount =
-        SkillsClassCap(sEval(hUnit, ptRow->nCalc[0], nSkill, nLevel), nSkill, "split count");
+        SkillsClassCap(SkillsClassEval(hUnit, ptRow->nCalc[0], nSkill, nLevel), nSkill, "split count");
     if (nCount > 0)
     {
         int32_t nStanding = 0;
@@ -209,7 +144,7 @@ int32_t sSrvDoFunc087(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
     const int32_t nClass = SkillsClassIsActor(hUnit)
                                ? SkillsGetSummonClass(hUnit, 1, nSkill, nLevel, &nMode, nullptr, nullptr)
                                : -1;
-    const HUNIT hTarget = nClass >= 0 ? sPathTarget(ptGame, hUnit) : nullptr;
+    const HUNIT hTarget = nClass >= 0 ? SkillsMonstPathTarget(ptGame, hUnit) : nullptr;
     const HROOM hRoom = hTarget != nullptr ? UnitGetRoom(hUnit) : nullptr;
     if (hRoom == nullptr)
     {
@@ -235,7 +170,7 @@ int32_t sSrvDoFunc087(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
 // Burrowed spawn: the reserved spot freed and the monster placed on it.
 int32_t sSrvDoFunc091(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t)
 {
-    const HSKILL hSkill = sSkillInUse(hUnit);
+    const HSKILL hSkill = SkillsMonstSkillInUse(hUnit);
     if (hSkill == nullptr)
     {
         return 0;
@@ -244,7 +179,7 @@ int32_t sSrvDoFunc091(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t)
     SUnitSetTimedDeathState(hUnit, 0);
     const int32_t nX = SkillsGetTargetType(hSkill);
     const int32_t nY = static_cast<int32_t>(SkillsGetTargetId(hSkill));
-    const HROOM hRoom = sRoomAt(hUnit, nX, nY);
+    const HROOM hRoom = SkillsMonstRoomAt(hUnit, nX, nY);
     if (hRoom == nullptr || nX == 0 || nY == 0)
     {
         return 0;
@@ -258,7 +193,7 @@ int32_t sSrvDoFunc091(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t)
     }
     hSpawn->dwFlags |= sgcSpawnedFlag | sgcNoItemFlag;
     const SSKILLSTATS* ptRow = SkillsClassRow(nSkill);
-    if (ptRow != nullptr && sOverlayValid(ptRow->nSumOverlay, 0))
+    if (ptRow != nullptr && SkillsMonstOverlayValid(ptRow->nSumOverlay, 0))
     {
         UnitSetStateStat(hSpawn, ptRow->nSumOverlay, 0);
     }
@@ -275,7 +210,7 @@ int32_t sSrvDoFunc104(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
     {
         return 0;
     }
-    HUNIT hTarget = sPathTarget(ptGame, hUnit);
+    HUNIT hTarget = SkillsMonstPathTarget(ptGame, hUnit);
     if (hTarget == nullptr && hUnit->hPath != nullptr && PathGetTargetY(hUnit->hPath) == 2)
     {
         hTarget = SUnitFindUnit(ptGame, sgcObjectType, static_cast<uint32_t>(PathGetTargetX(hUnit->hPath)));
@@ -301,16 +236,16 @@ int32_t sSrvDoFunc086(SGAMEDATA*, HUNIT hUnit, int32_t nSkill, int32_t nLevel)
     {
         return 0;
     }
-    sMarkDone(hUnit);
-    if (sAnimFrame(hUnit) < 1)
+    SkillsMonstMarkDone(hUnit);
+    if (SkillsMonstAnimFrame(hUnit) < 1)
     {
         hUnit->nSeqRate = 0;
     }
-    const int64_t nPercent = sEval(hUnit, ptRow->nCalc[0], nSkill, nLevel);
+    const int64_t nPercent = SkillsClassEval(hUnit, ptRow->nCalc[0], nSkill, nLevel);
     if (nPercent > 0)
     {
-        const int64_t nLife = sLife(hUnit);
-        sSetLife(hUnit, std::min(nLife + nLife * nPercent / 100, sMaxLife(hUnit)));
+        const int64_t nLife = SkillsMonstLife(hUnit);
+        SkillsMonstSetLife(hUnit, std::min(nLife + nLife * nPercent / 100, SkillsMonstMaxLife(hUnit)));
     }
     return 1;
 }
@@ -319,17 +254,17 @@ int32_t sSrvDoFunc086(SGAMEDATA*, HUNIT hUnit, int32_t nSkill, int32_t nLevel)
 int32_t sSrvDoFunc096(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel)
 {
     const SSKILLSTATS* ptRow = SkillsClassActorRow(hUnit, nSkill);
-    const HUNIT hTarget = ptRow != nullptr ? sPathTarget(ptGame, hUnit) : nullptr;
+    const HUNIT hTarget = ptRow != nullptr ? SkillsMonstPathTarget(ptGame, hUnit) : nullptr;
     if (hTarget == nullptr)
     {
         return 0;
     }
-    sMarkDone(hUnit);
-    const int32_t nHigh = std::clamp(sEval(hUnit, ptRow->nCalc[1], nSkill, nLevel), 0, 100);
-    const int32_t nLow = std::clamp(sEval(hUnit, ptRow->nCalc[0], nSkill, nLevel), 0, nHigh);
+    SkillsMonstMarkDone(hUnit);
+    const int32_t nHigh = std::clamp(SkillsClassEval(hUnit, ptRow->nCalc[1], nSkill, nLevel), 0, 100);
+    const int32_t nLow = std::clamp(SkillsClassEval(hUnit, ptRow->nCalc[0], nSkill, nLevel), 0, nHigh);
     const int64_t nPercent = nLow + sDraw(hUnit, nHigh - nLow);
-    const int64_t nMax = sMaxLife(hTarget);
-    sSetLife(hTarget, std::min(sLife(hTarget) + nMax * nPercent / 100, nMax));
+    const int64_t nMax = SkillsMonstMaxLife(hTarget);
+    SkillsMonstSetLife(hTarget, std::min(SkillsMonstLife(hTarget) + nMax * nPercent / 100, nMax));
     return 1;
 }
 
@@ -337,12 +272,12 @@ int32_t sSrvDoFunc096(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
 int32_t sSrvDoFunc097(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t)
 {
     const SSKILLSTATS* ptRow = SkillsClassActorRow(hUnit, nSkill);
-    const HUNIT hTarget = ptRow != nullptr ? sPathTarget(ptGame, hUnit) : nullptr;
+    const HUNIT hTarget = ptRow != nullptr ? SkillsMonstPathTarget(ptGame, hUnit) : nullptr;
     if (hTarget == nullptr)
     {
         return 0;
     }
-    sMarkDone(hUnit);
+    SkillsMonstMarkDone(hUnit);
     const HROOM hRoom = UnitGetRoom(hTarget);
     if (UnitGetType(hTarget) != UNIT_MONSTER || !MonsterIsDead(hTarget) || StatsTestHideStates(hTarget) ||
         hRoom == nullptr ||
@@ -359,7 +294,7 @@ int32_t sSrvDoFunc097(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t)
     {
         MonModeSetMode(ptGame, &tParam, nMode != sgcSequenceMode ? 1 : 0);
     }
-    if (sOverlayValid(ptRow->nSrvOverlay, 0))
+    if (SkillsMonstOverlayValid(ptRow->nSrvOverlay, 0))
     {
         UnitSetStateStat(hTarget, ptRow->nSrvOverlay, 0);
     }
@@ -370,13 +305,13 @@ int32_t sSrvDoFunc097(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t)
 int32_t sSrvDoFunc108(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel)
 {
     const SSKILLSTATS* ptRow = SkillsClassActorRow(hUnit, nSkill);
-    const HUNIT hCorpse = ptRow != nullptr ? sPathTarget(ptGame, hUnit) : nullptr;
+    const HUNIT hCorpse = ptRow != nullptr ? SkillsMonstPathTarget(ptGame, hUnit) : nullptr;
     if (hCorpse == nullptr || UnitGetType(hCorpse) != UNIT_MONSTER || MonsterGetSpecialClass(hCorpse) != 0 ||
         UnitGetMode(hCorpse) != sgcDeadMode)
     {
         return 0;
     }
-    const int64_t nBody = sMaxLife(hCorpse);
+    const int64_t nBody = SkillsMonstMaxLife(hCorpse);
     if (const HROOM hRoom = UnitGetRoom(hCorpse); hRoom != nullptr)
     {
         DungeonAddRoomEvent(hRoom, 1, hCorpse);
@@ -384,8 +319,10 @@ int32_t sSrvDoFunc108(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
     SUnitFreeUnit(ptGame, hCorpse);
     if (nBody > 0)
     {
-        sSetLife(hUnit, std::min(sLife(hUnit) + nBody * sEval(hUnit, ptRow->nCalc[0], nSkill, nLevel) / 100,
-                                 sMaxLife(hUnit)));
+        SkillsMonstSetLife(hUnit,
+                           std::min(SkillsMonstLife(hUnit) +
+                                        nBody * SkillsClassEval(hUnit, ptRow->nCalc[0], nSkill, nLevel) / 100,
+                                    SkillsMonstMaxLife(hUnit)));
     }
     return 1;
 }
@@ -398,9 +335,9 @@ int32_t sSrvDoFunc111(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
     {
         return 0;
     }
-    sMarkDone(hUnit);
+    SkillsMonstMarkDone(hUnit);
     const int32_t nRadius =
-        sSaturate(static_cast<int64_t>(ptRow->nParam[3]) + 2 * static_cast<int64_t>(nLevel));
+        SkillsMonstSaturate(static_cast<int64_t>(ptRow->nParam[3]) + 2 * static_cast<int64_t>(nLevel));
     SUNITFIND* ptFind = SkillsCreateUnitFind(ptGame, hUnit, nRadius, PathGetTargetX(hUnit->hPath),
                                              PathGetTargetY(hUnit->hPath));
     if (ptFind == nullptr)
@@ -437,13 +374,13 @@ int32_t sSrvDoFunc112(SGAMEDATA* ptGame, HUNIT hUnit, int32_t, int32_t nLevel)
     {
         return 0;
     }
-    sMarkDone(hUnit);
+    SkillsMonstMarkDone(hUnit);
     SSKILLCURSE tCurse{};
     tCurse.ptGame = ptGame;
     tCurse.hCaster = hUnit;
     tCurse.nSkill = nCurse;
     tCurse.nSkillLevel = nLevel;
-    tCurse.nDuration = sEval(hUnit, ptCurse->nAuraLenCalc, nCurse, nLevel);
+    tCurse.nDuration = SkillsClassEval(hUnit, ptCurse->nAuraLenCalc, nCurse, nLevel);
     tCurse.nState = ptCurse->nAuraTargetState;
     for (int32_t n = 0; n < SKILLS_CURSE_STATS; ++n)
     {
@@ -496,7 +433,7 @@ int32_t sSrvDoFunc112(SGAMEDATA* ptGame, HUNIT hUnit, int32_t, int32_t nLevel)
         break;
     }
     }
-    const int32_t nRadius = sEval(hUnit, ptCurse->nAuraRangeCalc, nCurse, nLevel);
+    const int32_t nRadius = SkillsClassEval(hUnit, ptCurse->nAuraRangeCalc, nCurse, nLevel);
     return SkillsForEachUnitAroundTarget(
         ptGame, 0x3, hUnit, nRadius,
         [](HUNIT hTarget, void* pData)

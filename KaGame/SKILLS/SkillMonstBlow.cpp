@@ -45,7 +45,6 @@
 namespace
 {
 
-constexpr uint32_t sgcSkillDoneFlag = 0x40;
 constexpr uint32_t sgcSelectable = 0x2 | 0x4 | 0x8;
 constexpr uint32_t sgcSpawnedFlag = 0x4000000;
 constexpr uint32_t sgcNoItemFlag = 0x20000;
@@ -79,67 +78,17 @@ constexpr int32_t sgcFlightFrame = 8;
 constexpr int32_t sgcHitFrameEvent = 1;
 constexpr int32_t sgcLandingEvent = 2;
 
-int32_t sSaturate(int64_t nValue)
-{
-    return static_cast<int32_t>(std::clamp<int64_t>(nValue, std::numeric_limits<int32_t>::min(),
-                                                    std::numeric_limits<int32_t>::max()));
-}
-
-int32_t sEval(HUNIT hUnit, int32_t nCalc, int32_t nSkill, int32_t nLevel)
-{
-    return SkillsClassEval(hUnit, nCalc, nSkill, nLevel);
-}
-
-void sMarkDone(HUNIT hUnit)
-{
-    hUnit->dwFlags |= sgcSkillDoneFlag;
-}
-
-HSKILL sSkillInUse(HUNIT hUnit)
-{
-    return SkillsClassIsActor(hUnit) ? UnitGetUsedSkill(hUnit) : nullptr;
-}
-
-HUNIT sPathTarget(SGAMEDATA* ptGame, HUNIT hUnit)
-{
-    return SkillsClassIsActor(hUnit) ? SUnitGetPathTarget(ptGame, hUnit) : nullptr;
-}
-
-// The unit's life moved to the value, kept within 1..its maximum.
-void sSetLife(HUNIT hUnit, int64_t nLife)
-{
-    const int64_t nMax = std::max<int64_t>(StatsGetUnitStat(hUnit, sgcStatMaxLife, 0), 1);
-    StatsSetUnitStat(hUnit, sgcStatLife, static_cast<int32_t>(std::clamp<int64_t>(nLife, 1, nMax)), 0);
-}
-
-int64_t sLife(HUNIT hUnit)
-{
-    return StatsGetUnitStat(hUnit, sgcStatLife, 0);
-}
-
-int64_t sMaxLife(HUNIT hUnit)
-{
-    return StatsGetUnitStat(hUnit, sgcStatMaxLife, 0);
-}
-
 // The frame count held one frame longer: its fraction cleared, a frame added.
 void sHoldFrame(HUNIT hUnit)
 {
-    hUnit->nAnimLength = sSaturate((static_cast<int64_t>(hUnit->nAnimLength) & ~int64_t{0xFF}) + 256);
+    hUnit->nAnimLength =
+        SkillsMonstSaturate((static_cast<int64_t>(hUnit->nAnimLength) & ~int64_t{0xFF}) + 256);
 }
 
 void sSetFrames(HUNIT hUnit, int32_t nFrames, int32_t nBase)
 {
-    hUnit->nAnimLength = sSaturate(static_cast<int64_t>(nFrames) * 256);
+    hUnit->nAnimLength = SkillsMonstSaturate(static_cast<int64_t>(nFrames) * 256);
     UnitSetAnimFrameBase(hUnit, nBase);
-}
-
-int32_t sAnimFrame(HUNIT hUnit)
-{
-    int32_t nFrame = 0;
-    int32_t nLength = 0;
-    UnitGetAnimFrameAndLength(hUnit, &nFrame, &nLength);
-    return nFrame;
 }
 
 // The rolled hit flags and, on a hit, the row's result and damage flags and
@@ -175,21 +124,10 @@ void sDeal(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hTarget, SDAMAGE* ptDamage)
     SUnitDmgApplyDamage(ptGame, hUnit, hTarget, ptDamage);
 }
 
-bool sOverlayValid(int32_t nOverlay, int32_t nFirst)
-{
-    return nOverlay >= nFirst && nOverlay < sgtDataTables.nOverlayStats;
-}
-
 // The unit a start step stored by type and id.
 HUNIT sStored(SGAMEDATA* ptGame, int32_t eType, int32_t nId)
 {
     return eType >= 0 ? SUnitFindUnit(ptGame, eType, static_cast<uint32_t>(nId)) : nullptr;
-}
-
-HROOM sRoomAt(HUNIT hUnit, int32_t nX, int32_t nY)
-{
-    const HROOM hRoom = UnitGetRoom(hUnit);
-    return hRoom != nullptr ? CollisionFindRoomAt(hRoom, nX, nY) : nullptr;
 }
 
 // A draw below n from the unit's seed (no draw for n <= 0).
@@ -288,12 +226,12 @@ int32_t sSkillsSingleHit(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hTarget, int32_t 
     const bool bLanded = sRollHit(ptGame, hUnit, hTarget, ptRow, nSkill, nLevel, &tDamage);
     if (bLanded)
     {
-        tDamage.nDamagePercent = sEval(hUnit, ptRow->nCalc[1], nSkill, nLevel);
+        tDamage.nDamagePercent = SkillsClassEval(hUnit, ptRow->nCalc[1], nSkill, nLevel);
         SkillsRollElementalDamage(hUnit, &tDamage, nSkill, nLevel);
     }
     SUnitDmgQueueHit(ptGame, hUnit, hTarget, &tDamage, sgcFullShare);
     SUnitDmgApplyQueuedHit(ptGame, hUnit, hTarget);
-    if (const HSKILL hSkill = sSkillInUse(hUnit); hSkill != nullptr)
+    if (const HSKILL hSkill = SkillsMonstSkillInUse(hUnit); hSkill != nullptr)
     {
         SkillsSetValueA(hSkill, bLanded ? 1 : 0);
     }
@@ -307,13 +245,13 @@ int32_t sSkillsSingleHit(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hTarget, int32_t 
 // Whether the unit aims at a unit.
 int32_t sSrvStFunc25(SGAMEDATA* ptGame, HUNIT hUnit, int32_t, int32_t)
 {
-    return sPathTarget(ptGame, hUnit) != nullptr ? 1 : 0;
+    return SkillsMonstPathTarget(ptGame, hUnit) != nullptr ? 1 : 0;
 }
 
 // A timed blow queued for the attack frame with the monster's attack stats.
 int32_t sSrvStFunc42(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel)
 {
-    const HUNIT hTarget = sPathTarget(ptGame, hUnit);
+    const HUNIT hTarget = SkillsMonstPathTarget(ptGame, hUnit);
     const SSKILLSTATS* ptRow = SkillsClassRow(nSkill);
     if (hTarget == nullptr || ptRow == nullptr)
     {
@@ -380,26 +318,26 @@ int32_t sSrvStFunc45(SGAMEDATA*, HUNIT hUnit, int32_t, int32_t)
 // before it (or the target point), reserved; the blow queued on the target.
 int32_t sSrvStFunc47(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel)
 {
-    const HSKILL hSkill = sSkillInUse(hUnit);
+    const HSKILL hSkill = SkillsMonstSkillInUse(hUnit);
     const SSKILLSTATS* ptRow = SkillsClassRow(nSkill);
     if (hSkill == nullptr || ptRow == nullptr || hUnit->hPath == nullptr ||
         StatsGetState(hUnit, sgcStateNoLeap) != 0)
     {
         return 0;
     }
-    const HUNIT hTarget = sPathTarget(ptGame, hUnit);
+    const HUNIT hTarget = SkillsMonstPathTarget(ptGame, hUnit);
     int32_t nX = PathGetTargetX(hUnit->hPath);
     int32_t nY = PathGetTargetY(hUnit->hPath);
     if (hTarget != nullptr)
     {
-        nX = sSaturate(2 * static_cast<int64_t>(UnitGetPosX(hTarget)) - UnitGetPosX(hUnit));
-        nY = sSaturate(2 * static_cast<int64_t>(UnitGetPosY(hTarget)) - UnitGetPosY(hUnit));
+        nX = SkillsMonstSaturate(2 * static_cast<int64_t>(UnitGetPosX(hTarget)) - UnitGetPosX(hUnit));
+        nY = SkillsMonstSaturate(2 * static_cast<int64_t>(UnitGetPosY(hTarget)) - UnitGetPosY(hUnit));
     }
     else
     {
         SkillsSetValueB(hSkill, -1);
     }
-    const HROOM hLanding = sRoomAt(hUnit, nX, nY);
+    const HROOM hLanding = SkillsMonstRoomAt(hUnit, nX, nY);
     if (hLanding == nullptr)
     {
         return 0;
@@ -409,7 +347,7 @@ int32_t sSrvStFunc47(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLe
         SDAMAGE tDamage{};
         if (sRollHit(ptGame, hUnit, hTarget, ptRow, nSkill, nLevel, &tDamage))
         {
-            tDamage.nDamagePercent = sEval(hUnit, ptRow->nCalc[0], nSkill, nLevel);
+            tDamage.nDamagePercent = SkillsClassEval(hUnit, ptRow->nCalc[0], nSkill, nLevel);
             SkillsRollElementalDamage(hUnit, &tDamage, nSkill, nLevel);
         }
         SUnitDmgQueueHit(ptGame, hUnit, hTarget, &tDamage, sgcFullShare);
@@ -428,9 +366,9 @@ int32_t sSrvStFunc47(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLe
 // Only monsters walk this way (a player's path has no toward type).
 int32_t sSrvStFunc48(SGAMEDATA* ptGame, HUNIT hUnit, int32_t, int32_t)
 {
-    const HSKILL hSkill = sSkillInUse(hUnit);
+    const HSKILL hSkill = SkillsMonstSkillInUse(hUnit);
     if (hSkill == nullptr || UnitGetType(hUnit) != UNIT_MONSTER || hUnit->hPath == nullptr ||
-        sPathTarget(ptGame, hUnit) == nullptr)
+        SkillsMonstPathTarget(ptGame, hUnit) == nullptr)
     {
         return 0;
     }
@@ -453,7 +391,7 @@ int32_t sSrvStFunc48(SGAMEDATA* ptGame, HUNIT hUnit, int32_t, int32_t)
 // Burrowed spawn start: the class and spot chosen and the spot reserved.
 int32_t sSrvStFunc49(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel)
 {
-    const HSKILL hSkill = sSkillInUse(hUnit);
+    const HSKILL hSkill = SkillsMonstSkillInUse(hUnit);
     if (hSkill == nullptr)
     {
         return 0;
@@ -470,7 +408,7 @@ int32_t sSrvStFunc49(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLe
     SkillsSetTargetType(hSkill, nX);
     SkillsSetTargetId(hSkill, static_cast<uint32_t>(nY));
     SkillsSetValueB(hSkill, nMode);
-    if (const HROOM hRoom = sRoomAt(hUnit, nX, nY); hRoom != nullptr)
+    if (const HROOM hRoom = SkillsMonstRoomAt(hUnit, nX, nY); hRoom != nullptr)
     {
         CollisionSetMaskWithPattern(hRoom, nX, nY, 1, sgcMaskMonster);
     }
@@ -482,7 +420,7 @@ int32_t sSrvStFunc49(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLe
 // A placeholder hit on the target that the do step takes back.
 int32_t sSrvStFunc50(SGAMEDATA* ptGame, HUNIT hUnit, int32_t, int32_t)
 {
-    const HUNIT hTarget = sPathTarget(ptGame, hUnit);
+    const HUNIT hTarget = SkillsMonstPathTarget(ptGame, hUnit);
     if (hTarget == nullptr)
     {
         return 0;
@@ -515,8 +453,8 @@ int32_t sSrvStFunc52(SGAMEDATA*, HUNIT hUnit, int32_t, int32_t)
 // Dash start: the target kept by type and id, the path aimed at its spot.
 int32_t sSrvStFunc54(SGAMEDATA* ptGame, HUNIT hUnit, int32_t, int32_t)
 {
-    const HSKILL hSkill = sSkillInUse(hUnit);
-    const HUNIT hTarget = hSkill != nullptr ? sPathTarget(ptGame, hUnit) : nullptr;
+    const HSKILL hSkill = SkillsMonstSkillInUse(hUnit);
+    const HUNIT hTarget = hSkill != nullptr ? SkillsMonstPathTarget(ptGame, hUnit) : nullptr;
     if (hTarget == nullptr || hUnit->hPath == nullptr)
     {
         return 0;
@@ -532,9 +470,10 @@ int32_t sSrvStFunc54(SGAMEDATA* ptGame, HUNIT hUnit, int32_t, int32_t)
 // Flurry start: the number of strikes drawn from a seed of the two units.
 int32_t sSrvStFunc55(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel)
 {
-    const HSKILL hSkill = sSkillInUse(hUnit);
+    const HSKILL hSkill = SkillsMonstSkillInUse(hUnit);
     const SSKILLSTATS* ptRow = SkillsClassRow(nSkill);
-    const HUNIT hTarget = hSkill != nullptr && ptRow != nullptr ? sPathTarget(ptGame, hUnit) : nullptr;
+    const HUNIT hTarget =
+        hSkill != nullptr && ptRow != nullptr ? SkillsMonstPathTarget(ptGame, hUnit) : nullptr;
     if (hTarget == nullptr)
     {
         return 0;
@@ -542,9 +481,11 @@ int32_t sSrvStFunc55(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLe
     SSEED tSeed{};
     SeedSet(&tSeed, 1, SEED_DEFAULT_HIGH);
     SeedInit(&tSeed, UnitGetId(hUnit) + UnitGetId(hTarget));
-    const int32_t nLow = sEval(hUnit, ptRow->nCalc[0], nSkill, nLevel);
-    const int64_t nSpan = static_cast<int64_t>(sEval(hUnit, ptRow->nCalc[1], nSkill, nLevel)) - nLow;
-    const int32_t nCount = sSaturate(nLow + static_cast<int64_t>(SkillsClassDraw(&tSeed, sSaturate(nSpan))));
+    const int32_t nLow = SkillsClassEval(hUnit, ptRow->nCalc[0], nSkill, nLevel);
+    const int64_t nSpan =
+        static_cast<int64_t>(SkillsClassEval(hUnit, ptRow->nCalc[1], nSkill, nLevel)) - nLow;
+    const int32_t nCount =
+        SkillsMonstSaturate(nLow + static_cast<int64_t>(SkillsClassDraw(&tSeed, SkillsMonstSaturate(nSpan))));
     SkillsSetValueA(hSkill, std::max(nCount, 1));
     SkillsSetTargetType(hSkill, static_cast<int32_t>(UnitGetId(hTarget)));
     SkillsSetTargetId(hSkill, static_cast<uint32_t>(UnitGetType(hTarget)));
@@ -558,7 +499,7 @@ int32_t sSrvStFunc55(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLe
 // Double blow: the queued blow lands, the start step queues the next.
 int32_t sSrvDoFunc083(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel)
 {
-    const HUNIT hTarget = sPathTarget(ptGame, hUnit);
+    const HUNIT hTarget = SkillsMonstPathTarget(ptGame, hUnit);
     if (hTarget == nullptr)
     {
         return 0;
@@ -576,7 +517,7 @@ int32_t sSrvDoFunc094(SGAMEDATA*, HUNIT hUnit, int32_t, int32_t)
         return 0;
     }
     hUnit->bFrameEvent = 0;
-    if (sAnimFrame(hUnit) < 1)
+    if (SkillsMonstAnimFrame(hUnit) < 1)
     {
         hUnit->nSeqRate = 0;
     }
@@ -591,8 +532,8 @@ int32_t sSrvDoFunc100(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
     {
         return 0;
     }
-    sMarkDone(hUnit);
-    const HUNIT hTarget = sPathTarget(ptGame, hUnit);
+    SkillsMonstMarkDone(hUnit);
+    const HUNIT hTarget = SkillsMonstPathTarget(ptGame, hUnit);
     if (hTarget == nullptr)
     {
         return 1;
@@ -604,7 +545,7 @@ int32_t sSrvDoFunc100(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
     SkillsSetElemLength(hUnit, &tDamage, SkillsGetElemLength(hUnit, nSkill, nLevel, 1), nSkill);
     SkillsRollElementalDamage(hUnit, &tDamage, nSkill, nLevel);
     sDeal(ptGame, hUnit, hTarget, &tDamage);
-    if (sOverlayValid(ptRow->nSrvOverlay, 1))
+    if (SkillsMonstOverlayValid(ptRow->nSrvOverlay, 1))
     {
         UnitSetStateStat(hTarget, ptRow->nSrvOverlay, 0);
     }
@@ -615,7 +556,7 @@ int32_t sSrvDoFunc100(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
 // hit frame strikes the stored target once; arrival closes the animation.
 int32_t sSrvDoFunc103(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel)
 {
-    const HSKILL hSkill = sSkillInUse(hUnit);
+    const HSKILL hSkill = SkillsMonstSkillInUse(hUnit);
     const SSKILLSTATS* ptRow = SkillsClassRow(nSkill);
     if (hSkill == nullptr || ptRow == nullptr)
     {
@@ -627,17 +568,17 @@ int32_t sSrvDoFunc103(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
         sSetFrames(hUnit, ptRow->nParam[0], ptRow->nParam[1]);
         return 1;
     }
-    const int32_t nFrame = sAnimFrame(hUnit);
+    const int32_t nFrame = SkillsMonstAnimFrame(hUnit);
     if (nFrame == ptRow->nParam[2])
     {
         if (hUnit->hPath == nullptr)
         {
             return 0;
         }
-        const int64_t nPercent = std::max(sEval(hUnit, ptRow->nCalc[0], nSkill, nLevel), 1);
+        const int64_t nPercent = std::max(SkillsClassEval(hUnit, ptRow->nCalc[0], nSkill, nLevel), 1);
         PathSetVelocity(hUnit->hPath,
-                        sSaturate(StatsGetUnitStat(hUnit, sgcStatDashSpeed, 0) * nPercent / 100), __FILE__,
-                        __LINE__);
+                        SkillsMonstSaturate(StatsGetUnitStat(hUnit, sgcStatDashSpeed, 0) * nPercent / 100),
+                        __FILE__, __LINE__);
         PathSetType(hUnit->hPath, sgcPathAStar);
         PathUpdate(hUnit->hPath, hUnit, 0);
         SkillsSetFlags(hSkill, sgcMovedByStart);
@@ -678,7 +619,7 @@ int32_t sSrvDoFunc103(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
 // holds the animation on the row's frame.
 int32_t sSrvDoFunc107(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel)
 {
-    const HSKILL hSkill = sSkillInUse(hUnit);
+    const HSKILL hSkill = SkillsMonstSkillInUse(hUnit);
     const SSKILLSTATS* ptRow = SkillsClassRow(nSkill);
     if (hSkill == nullptr || ptRow == nullptr)
     {
@@ -693,20 +634,20 @@ int32_t sSrvDoFunc107(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
     SDAMAGE tDamage{};
     const int32_t nLow = SkillsGetMinDamage(hUnit, nSkill, nLevel, 1) / 256;
     const int32_t nSpan =
-        sSaturate(static_cast<int64_t>(SkillsGetMaxDamage(hUnit, nSkill, nLevel, 1) / 256) - nLow);
+        SkillsMonstSaturate(static_cast<int64_t>(SkillsGetMaxDamage(hUnit, nSkill, nLevel, 1) / 256) - nLow);
     SkillsRollPhysicalDamage(hUnit, &tDamage, nSkill, nLevel);
     SkillsRollElementalDamage(hUnit, &tDamage, nSkill, nLevel);
     tDamage.nPoison =
-        sSaturate(2 * static_cast<int64_t>(nLow) + 2 * static_cast<int64_t>(sDraw(hUnit, nSpan)));
+        SkillsMonstSaturate(2 * static_cast<int64_t>(nLow) + 2 * static_cast<int64_t>(sDraw(hUnit, nSpan)));
     tDamage.nPoisonLength = SkillsGetElemLength(hUnit, nSkill, nLevel, 1);
-    tDamage.nManaDrain = sSaturate((static_cast<int64_t>(sDraw(hUnit, nSpan)) + nLow) * 256);
-    tDamage.nStaminaDrain = sSaturate((static_cast<int64_t>(sDraw(hUnit, nSpan)) + nLow) * 256);
+    tDamage.nManaDrain = SkillsMonstSaturate((static_cast<int64_t>(sDraw(hUnit, nSpan)) + nLow) * 256);
+    tDamage.nStaminaDrain = SkillsMonstSaturate((static_cast<int64_t>(sDraw(hUnit, nSpan)) + nLow) * 256);
     tDamage.wResultFlags = sgcHitLanded;
-    const int64_t nGain =
-        static_cast<int64_t>(tDamage.nPhysical) * sEval(hUnit, ptRow->nCalc[2], nSkill, nLevel) / 100;
+    const int64_t nGain = static_cast<int64_t>(tDamage.nPhysical) *
+                          SkillsClassEval(hUnit, ptRow->nCalc[2], nSkill, nLevel) / 100;
     if (nGain > 0)
     {
-        sSetLife(hUnit, std::min(sLife(hUnit) + nGain, sMaxLife(hUnit)));
+        SkillsMonstSetLife(hUnit, std::min(SkillsMonstLife(hUnit) + nGain, SkillsMonstMaxLife(hUnit)));
     }
     sDeal(ptGame, hUnit, hTarget, &tDamage);
     if (SkillsGetValueA(hSkill) >= 2)
@@ -722,14 +663,14 @@ int32_t sSrvDoFunc107(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
 // while a hit frame is still to come, and a landed blow adds a stack.
 int32_t sSrvDoFunc109(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel)
 {
-    const HSKILL hSkill = sSkillInUse(hUnit);
-    const HUNIT hTarget = hSkill != nullptr ? sPathTarget(ptGame, hUnit) : nullptr;
+    const HSKILL hSkill = SkillsMonstSkillInUse(hUnit);
+    const HUNIT hTarget = hSkill != nullptr ? SkillsMonstPathTarget(ptGame, hUnit) : nullptr;
     if (hTarget == nullptr)
     {
         return 0;
     }
     SUnitDmgRemoveQueuedHit(ptGame, hUnit, hTarget);
-    sMarkDone(hUnit);
+    SkillsMonstMarkDone(hUnit);
     if (sSkillsHasLaterFrameEvent(hUnit) != 0)
     {
         SkillsSrvStart(ptGame, hUnit, nSkill, nLevel, 0);
@@ -750,7 +691,7 @@ int32_t sSrvDoFunc109(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
 // frame; some monsters spring back after landing.
 int32_t sSrvDoFunc089(SGAMEDATA* ptGame, HUNIT hUnit, int32_t, int32_t)
 {
-    const HSKILL hSkill = sSkillInUse(hUnit);
+    const HSKILL hSkill = SkillsMonstSkillInUse(hUnit);
     if (hSkill == nullptr || hUnit->hPath == nullptr)
     {
         return 0;
@@ -796,7 +737,7 @@ int32_t sSrvDoFunc089(SGAMEDATA* ptGame, HUNIT hUnit, int32_t, int32_t)
     }
     SkillsSetFlags(hSkill, 0);
     SUnitSetTimedDeathState(hUnit, 0);
-    if (const HROOM hRoom = sRoomAt(hUnit, nLandX, nLandY); hRoom != nullptr)
+    if (const HROOM hRoom = SkillsMonstRoomAt(hUnit, nLandX, nLandY); hRoom != nullptr)
     {
         CollisionResetMaskWithPattern(hRoom, nLandX, nLandY, PathGetUnitCollisionPattern(hUnit),
                                       sgcMaskMonster);
@@ -809,13 +750,14 @@ int32_t sSrvDoFunc089(SGAMEDATA* ptGame, HUNIT hUnit, int32_t, int32_t)
     {
         SkillsSetFlags(hSkill, sgcMovedByStart);
         UnitSetAnimFrameBase(hUnit, sgcBounceFrame);
-        hUnit->nAnimLength = sSaturate(static_cast<int64_t>(hUnit->nAnimLength) + 256);
+        hUnit->nAnimLength = SkillsMonstSaturate(static_cast<int64_t>(hUnit->nAnimLength) + 256);
         PathSnapToCenter(hPath);
         PathSetDistMax(hPath, sgcApproachDistance);
         PathSetTargetRange(hPath, 1);
         PathSetTargetUnit(hPath, nullptr);
-        PathSetTargetPos(hPath, sSaturate(3 * static_cast<int64_t>(nLandX) - 2 * UnitGetPosX(hTarget)),
-                         sSaturate(3 * static_cast<int64_t>(nLandY) - 2 * UnitGetPosY(hTarget)));
+        PathSetTargetPos(hPath,
+                         SkillsMonstSaturate(3 * static_cast<int64_t>(nLandX) - 2 * UnitGetPosX(hTarget)),
+                         SkillsMonstSaturate(3 * static_cast<int64_t>(nLandY) - 2 * UnitGetPosY(hTarget)));
         PathSetType(hPath, sgcPathKnockBack);
         PathSetDistance(hPath, sgcApproachDistance);
         PathUpdate(hPath, hUnit, 0);
@@ -826,7 +768,7 @@ int32_t sSrvDoFunc089(SGAMEDATA* ptGame, HUNIT hUnit, int32_t, int32_t)
 // The animation frame base by whether the movement arrived.
 int32_t sSrvDoFunc090(SGAMEDATA*, HUNIT hUnit, int32_t nSkill, int32_t nLevel)
 {
-    const HSKILL hSkill = sSkillInUse(hUnit);
+    const HSKILL hSkill = SkillsMonstSkillInUse(hUnit);
     const SSKILLSTATS* ptRow = SkillsClassRow(nSkill);
     if (hSkill == nullptr || ptRow == nullptr)
     {
@@ -838,7 +780,7 @@ int32_t sSrvDoFunc090(SGAMEDATA*, HUNIT hUnit, int32_t nSkill, int32_t nLevel)
         SkillsSetFlags(hSkill, 0);
         nCalc = ptRow->nCalc[1];
     }
-    UnitSetAnimFrameBase(hUnit, sEval(hUnit, nCalc, nSkill, nLevel));
+    UnitSetAnimFrameBase(hUnit, SkillsClassEval(hUnit, nCalc, nSkill, nLevel));
     return 1;
 }
 
@@ -852,7 +794,7 @@ int32_t sSrvDoFunc098(SGAMEDATA* ptGame, HUNIT hUnit, int32_t, int32_t)
     }
     const int32_t nX = PathGetTargetX(hUnit->hPath);
     const int32_t nY = PathGetTargetY(hUnit->hPath);
-    HROOM hRoom = sRoomAt(hUnit, nX, nY);
+    HROOM hRoom = SkillsMonstRoomAt(hUnit, nX, nY);
     if (hRoom == nullptr)
     {
         const HUNIT hOwner = UnitGetType(hUnit) == UNIT_MONSTER ? AIGetOwner(hUnit) : nullptr;

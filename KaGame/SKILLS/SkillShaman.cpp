@@ -154,7 +154,6 @@ int32_t SkillsStartShapeAttack(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nLevel)
 namespace
 {
 
-constexpr uint32_t sgcSkillDoneFlag = 0x40;
 constexpr uint16_t sgcHitLanded = 0x1;
 constexpr uint32_t sgcDamageRolled = 0x2;
 constexpr int32_t sgcStateChannelling = 12;
@@ -184,25 +183,9 @@ constexpr int32_t sgcMaxPointRadius = 4096;
 // The element types an absorb pool takes from, in order.
 constexpr std::array<int32_t, 3> sgcPoolElements = {1, 4, 2};
 
-int32_t sSaturate(int64_t nValue)
-{
-    return static_cast<int32_t>(std::clamp<int64_t>(nValue, std::numeric_limits<int32_t>::min(),
-                                                    std::numeric_limits<int32_t>::max()));
-}
-
 int32_t sFrameAfter(const SGAMEDATA* ptGame, int64_t nFrames)
 {
-    return sSaturate(static_cast<int64_t>(ptGame->dwFrame) + nFrames);
-}
-
-int32_t sEval(HUNIT hUnit, int32_t nCalc, int32_t nSkill, int32_t nLevel)
-{
-    return SkillsClassEval(hUnit, nCalc, nSkill, nLevel);
-}
-
-void sMarkDone(HUNIT hUnit)
-{
-    hUnit->dwFlags |= sgcSkillDoneFlag;
+    return SkillsMonstSaturate(static_cast<int64_t>(ptGame->dwFrame) + nFrames);
 }
 
 void sMarkSkill(SSTATLIST* ptList, int32_t nSkill, int32_t nLevel)
@@ -270,13 +253,13 @@ bool sSkillHit(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hTarget, const SSKILLSTATS*
 // life and mana steal by `calc2` and `calc3`.
 void sAddLeech(HUNIT hUnit, const SSKILLSTATS* ptRow, int32_t nSkill, int32_t nLevel, SDAMAGE* ptDamage)
 {
-    ptDamage->nPhysical =
-        sSaturate(ptDamage->nPhysical + static_cast<int64_t>(ptDamage->nPhysical) *
-                                            sEval(hUnit, ptRow->nCalc[0], nSkill, nLevel) / 100);
-    ptDamage->nLifeDrain =
-        sSaturate(static_cast<int64_t>(ptDamage->nLifeDrain) + sEval(hUnit, ptRow->nCalc[1], nSkill, nLevel));
-    ptDamage->nManaDrain =
-        sSaturate(static_cast<int64_t>(ptDamage->nManaDrain) + sEval(hUnit, ptRow->nCalc[2], nSkill, nLevel));
+    ptDamage->nPhysical = SkillsMonstSaturate(
+        ptDamage->nPhysical + static_cast<int64_t>(ptDamage->nPhysical) *
+                                  SkillsClassEval(hUnit, ptRow->nCalc[0], nSkill, nLevel) / 100);
+    ptDamage->nLifeDrain = SkillsMonstSaturate(static_cast<int64_t>(ptDamage->nLifeDrain) +
+                                               SkillsClassEval(hUnit, ptRow->nCalc[1], nSkill, nLevel));
+    ptDamage->nManaDrain = SkillsMonstSaturate(static_cast<int64_t>(ptDamage->nManaDrain) +
+                                               SkillsClassEval(hUnit, ptRow->nCalc[2], nSkill, nLevel));
 }
 
 // What a weapon blow of the skill adds to a landed hit, and whether it is
@@ -302,7 +285,7 @@ int32_t sWeaponBlow(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLev
     }
     if (tBlow.bDealt)
     {
-        sMarkDone(hUnit);
+        SkillsMonstMarkDone(hUnit);
     }
     SDAMAGE tDamage{};
     if (sSkillHit(ptGame, hUnit, hTarget, ptRow, nSkill, nLevel, &tDamage))
@@ -314,7 +297,7 @@ int32_t sWeaponBlow(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLev
         }
         if (tBlow.bPercent)
         {
-            tDamage.nDamagePercent = sEval(hUnit, ptRow->nCalc[0], nSkill, nLevel);
+            tDamage.nDamagePercent = SkillsClassEval(hUnit, ptRow->nCalc[0], nSkill, nLevel);
         }
         if (tBlow.bSkillWeapon)
         {
@@ -556,7 +539,7 @@ int32_t sSrvStFunc56(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLe
     }
     SDAMAGE tDamage{};
     SkillsClassRollHit(ptGame, hUnit, hTarget, ptRow, nSkill, nLevel,
-                       sEval(hUnit, ptRow->nCalc[0], nSkill, nLevel), false, &tDamage);
+                       SkillsClassEval(hUnit, ptRow->nCalc[0], nSkill, nLevel), false, &tDamage);
     SUnitDmgQueueHit(ptGame, hUnit, hTarget, &tDamage, SkillsClassShare(ptRow));
     SkillsSetValueA(hSkill, (tDamage.wResultFlags & sgcHitLanded) != 0 ? 1 : 0);
     return 1;
@@ -602,7 +585,8 @@ int32_t sSrvStFunc59(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLe
     {
         return 0;
     }
-    SkillsSetValueA(hSkill, sFrameAfter(ptGame, std::max(sEval(hUnit, ptRow->nCalc[0], nSkill, nLevel), 1)));
+    SkillsSetValueA(
+        hSkill, sFrameAfter(ptGame, std::max(SkillsClassEval(hUnit, ptRow->nCalc[0], nSkill, nLevel), 1)));
     if (StatsGetState(hUnit, sgcStateChannelling) == 0)
     {
         StatsSetState(hUnit, sgcStateChannelling, 1);
@@ -629,7 +613,7 @@ int32_t sSrvDoFunc116(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
         return 0;
     }
     const int32_t nState = ptRow->nAuraState;
-    sMarkDone(hUnit);
+    SkillsMonstMarkDone(hUnit);
     if (SkillsRemoveStateGroup(hUnit, nState, 1))
     {
         SkillsStartDelay(ptGame, hUnit, nSkill, nLevel);
@@ -640,8 +624,9 @@ int32_t sSrvDoFunc116(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
         return 0;
     }
     // The state is set before the expiry event is queued.
-    SSTATLIST* ptList = sTimedList(ptGame, hUnit, nState, sEval(hUnit, ptRow->nAuraLenCalc, nSkill, nLevel),
-                                   sSkillsShapeStateRemoved, nullptr);
+    SSTATLIST* ptList =
+        sTimedList(ptGame, hUnit, nState, SkillsClassEval(hUnit, ptRow->nAuraLenCalc, nSkill, nLevel),
+                   sSkillsShapeStateRemoved, nullptr);
     if (ptList == nullptr)
     {
         return 0;
@@ -665,7 +650,7 @@ int32_t sSrvDoFunc120(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
     {
         return 0;
     }
-    sMarkDone(hUnit);
+    SkillsMonstMarkDone(hUnit);
     if (const HUNIT hTarget = SUnitGetPathTarget(ptGame, hUnit); hTarget != nullptr)
     {
         SUnitDmgApplyQueuedHit(ptGame, hUnit, hTarget);
@@ -675,16 +660,17 @@ int32_t sSrvDoFunc120(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
         return 1;
     }
     const int32_t nState = ptRow->nAuraState;
-    SSTATLIST* ptList = sTimedList(ptGame, hUnit, nState, sEval(hUnit, ptRow->nAuraLenCalc, nSkill, nLevel),
-                                   SkillsRemoveStateCallback, nullptr);
+    SSTATLIST* ptList =
+        sTimedList(ptGame, hUnit, nState, SkillsClassEval(hUnit, ptRow->nAuraLenCalc, nSkill, nLevel),
+                   SkillsRemoveStateCallback, nullptr);
     if (ptList == nullptr)
     {
         return 1;
     }
     StatsSetStateChanged(hUnit, nState, 1);
     const int32_t nStacks =
-        std::min(sEval(hUnit, ptRow->nCalc[1], nSkill, nLevel),
-                 sSaturate(static_cast<int64_t>(StatsGetListStat(ptList, sgcStatStacks, 0)) + 1));
+        std::min(SkillsClassEval(hUnit, ptRow->nCalc[1], nSkill, nLevel),
+                 SkillsMonstSaturate(static_cast<int64_t>(StatsGetListStat(ptList, sgcStatStacks, 0)) + 1));
     StatsSetListStat(ptList, sgcStatStacks, nStacks, 0);
     sMarkSkill(ptList, nSkill, nLevel);
     SkillsSetAuraStats(hUnit, ptList, ptRow, nSkill, nStacks);
@@ -714,7 +700,7 @@ int32_t sSrvDoFunc121(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
     SDAMAGE tDamage{};
     if (sSkillHit(ptGame, hUnit, hTarget, ptRow, nSkill, nLevel, &tDamage))
     {
-        tDamage.nDamagePercent = sEval(hUnit, ptRow->nCalc[0], nSkill, nLevel);
+        tDamage.nDamagePercent = SkillsClassEval(hUnit, ptRow->nCalc[0], nSkill, nLevel);
         SkillsRollElementalDamage(hUnit, &tDamage, nSkill, nLevel);
     }
     SkillsSetElemLength(hUnit, &tDamage, nLength, nSkill);
@@ -739,10 +725,10 @@ int32_t sSrvDoFunc124(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
     {
         return 0;
     }
-    sMarkDone(hUnit);
+    SkillsMonstMarkDone(hUnit);
     const uint32_t dwDraw = SeedNextRandom(&hUnit->tSeed);
     SSTATLIST* ptList = sTimedList(ptGame, hUnit, ptRow->nAuraState,
-                                   std::max(sEval(hUnit, ptRow->nAuraLenCalc, nSkill, nLevel), 1),
+                                   std::max(SkillsClassEval(hUnit, ptRow->nAuraLenCalc, nSkill, nLevel), 1),
                                    SkillsRemoveStateCallback, nullptr);
     if (ptList == nullptr)
     {
@@ -765,7 +751,7 @@ int32_t sSrvDoFunc127(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
     {
         return 0;
     }
-    sMarkDone(hUnit);
+    SkillsMonstMarkDone(hUnit);
     const SDAMAGE* ptQueued = SUnitDmgFindQueuedHit(hUnit, hTarget);
     if (ptQueued == nullptr)
     {
@@ -781,12 +767,12 @@ int32_t sSrvDoFunc127(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
         const int64_t nTaken = std::min<int64_t>(std::max(ptQueued->nPhysical, 0),
                                                  std::max(StatsGetUnitStat(hTarget, STAT_LIFE, 0), 0));
         const int64_t nGain =
-            std::max<int64_t>(nTaken * sEval(hUnit, ptRow->nCalc[0], nSkill, nLevel) / 100, 1);
+            std::max<int64_t>(nTaken * SkillsClassEval(hUnit, ptRow->nCalc[0], nSkill, nLevel) / 100, 1);
         const int64_t nLife =
             std::min<int64_t>(StatsGetUnitStat(hHealed, STAT_LIFE, 0) + nGain, StatsGetMaxLife(hHealed));
         if (nLife > StatsGetUnitStat(hHealed, STAT_LIFE, 0))
         {
-            StatsSetUnitStat(hHealed, STAT_LIFE, sSaturate(nLife), 0);
+            StatsSetUnitStat(hHealed, STAT_LIFE, SkillsMonstSaturate(nLife), 0);
         }
     }
     SUnitDmgApplyQueuedHit(ptGame, hUnit, hTarget);
@@ -806,7 +792,7 @@ int32_t sSrvDoFunc145(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
     {
         return sStopTicks(ptGame, hUnit, nSkill);
     }
-    const int32_t nRadius = sEval(hUnit, ptRow->nAuraRangeCalc, nSkill, nLevel);
+    const int32_t nRadius = SkillsClassEval(hUnit, ptRow->nAuraRangeCalc, nSkill, nLevel);
     if (nRadius <= 0)
     {
         return sStopTicks(ptGame, hUnit, nSkill);
@@ -840,7 +826,8 @@ int32_t sSrvDoFunc146(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
     }
     const int32_t nMissile = SkillsGetProgressiveMissile(hUnit, nSkill);
     const HSKILL hSkill = SkillsGetSkillById(hUnit, nSkill);
-    const int32_t nRadius = std::min(sEval(hUnit, ptRow->nAuraRangeCalc, nSkill, nLevel), sgcMaxPointRadius);
+    const int32_t nRadius =
+        std::min(SkillsClassEval(hUnit, ptRow->nAuraRangeCalc, nSkill, nLevel), sgcMaxPointRadius);
     if (nMissile <= 0 || !SkillsIsMissileRow(nMissile) || hSkill == nullptr || nRadius <= 0)
     {
         return sStopTicks(ptGame, hUnit, nSkill);
@@ -905,10 +892,10 @@ int32_t sEventFunc25(SGAMEDATA*, int32_t, HUNIT hUnit, HUNIT, SDAMAGE* ptDamage,
                               : nType == 4 ? &ptDamage->nCold
                                            : &ptDamage->nLightning;
             const int64_t nTaken = std::clamp<int64_t>(*pnPart, 0, nLeft);
-            *pnPart = sSaturate(*pnPart - nTaken);
+            *pnPart = SkillsMonstSaturate(*pnPart - nTaken);
             nLeft -= nTaken;
         }
-        StatsSetListStat(ptList, ptRow->nAuraStat[0], sSaturate(nLeft), 0);
+        StatsSetListStat(ptList, ptRow->nAuraStat[0], SkillsMonstSaturate(nLeft), 0);
     }
     if (nLeft <= 0)
     {
@@ -923,7 +910,7 @@ int32_t sEventFunc25(SGAMEDATA*, int32_t, HUNIT hUnit, HUNIT, SDAMAGE* ptDamage,
     if (std::abs(nShown - StatsGetListStat(ptList, sgcStatShownPercent, 0)) > sgcShownSlack)
     {
         StatsSetStateChanged(hUnit, nState, 1);
-        StatsSetListStat(ptList, sgcStatShownPercent, sSaturate(nShown), 0);
+        StatsSetListStat(ptList, sgcStatShownPercent, SkillsMonstSaturate(nShown), 0);
     }
     return 1;
 }

@@ -36,7 +36,6 @@
 namespace
 {
 
-constexpr uint32_t sgcSkillDoneFlag = 0x40;
 constexpr int32_t sgcStateChannelling = 12;
 constexpr int32_t sgcStateCorpseUsed = 104;
 constexpr int32_t sgcActionCode = 1;
@@ -50,30 +49,14 @@ constexpr uint32_t sgcChainFilter = 0x3002;
 constexpr uint32_t sgcHitLanded = 0x1;
 constexpr std::array<std::array<int32_t, 2>, 4> sgcCrossOffsets = {{{0, 1}, {0, -1}, {1, 0}, {-1, 0}}};
 
-int32_t sSaturate(int64_t nValue)
-{
-    return static_cast<int32_t>(std::clamp<int64_t>(nValue, std::numeric_limits<int32_t>::min(),
-                                                    std::numeric_limits<int32_t>::max()));
-}
-
 int32_t sFrameAfter(const SGAMEDATA* ptGame, int64_t nFrames)
 {
-    return sSaturate(static_cast<int64_t>(ptGame->dwFrame) + nFrames);
-}
-
-int32_t sEval(HUNIT hUnit, int32_t nCalc, int32_t nSkill, int32_t nLevel)
-{
-    return SkillsClassEval(hUnit, nCalc, nSkill, nLevel);
+    return SkillsMonstSaturate(static_cast<int64_t>(ptGame->dwFrame) + nFrames);
 }
 
 void* sArg(int32_t nValue)
 {
     return reinterpret_cast<void*>(static_cast<intptr_t>(nValue));
-}
-
-void sMarkDone(HUNIT hUnit)
-{
-    hUnit->dwFlags |= sgcSkillDoneFlag;
 }
 
 const SSKILLSTATS* sActorRow(HUNIT hUnit, int32_t nSkill)
@@ -159,8 +142,8 @@ int32_t sVolley(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel, 
     {
         return 0;
     }
-    sMarkDone(hUnit);
-    const int32_t nCount = sEval(hUnit, ptRow->nCalc[0], nSkill, nLevel);
+    SkillsMonstMarkDone(hUnit);
+    const int32_t nCount = SkillsClassEval(hUnit, ptRow->nCalc[0], nSkill, nLevel);
     if (nCount <= 0)
     {
         return 0;
@@ -172,8 +155,8 @@ int32_t sVolley(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel, 
 // the rise and the run of the aim.
 void sSetAim(HUNIT hMissile, HUNIT hUnit, int32_t nX, int32_t nY)
 {
-    MissileSetParam(hMissile, sSaturate(static_cast<int64_t>(UnitGetPosY(hUnit)) - nY));
-    MissileSetCounter(hMissile, sSaturate(static_cast<int64_t>(nX) - UnitGetPosX(hUnit)));
+    MissileSetParam(hMissile, SkillsMonstSaturate(static_cast<int64_t>(UnitGetPosY(hUnit)) - nY));
+    MissileSetCounter(hMissile, SkillsMonstSaturate(static_cast<int64_t>(nX) - UnitGetPosX(hUnit)));
 }
 
 } // namespace
@@ -207,7 +190,7 @@ int32_t sSrvDoFunc119(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
     {
         return 0;
     }
-    sMarkDone(hUnit);
+    SkillsMonstMarkDone(hUnit);
     int32_t nX = 0;
     int32_t nY = 0;
     if (!SkillsGetTargetCoords(ptGame, hUnit, &nX, &nY))
@@ -219,15 +202,15 @@ int32_t sSrvDoFunc119(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
     tRequest.nMonsterClass = nClass;
     tRequest.nMode = nMode;
     tRequest.nPetType = ptRow->nPetType;
-    tRequest.nPetMax = sEval(hUnit, ptRow->nPetMax, nSkill, nLevel);
+    tRequest.nPetMax = SkillsClassEval(hUnit, ptRow->nPetMax, nSkill, nLevel);
     const HUNIT hPet = SkillsSummonPet(ptGame, &tRequest);
     if (hPet == nullptr)
     {
         return 0;
     }
     TargetsAddTarget(ptGame, hPet, 0, hUnit->nTargetListNo);
-    SkillsSetPetLevel(ptGame, hUnit, hPet, std::max(sEval(hUnit, ptRow->nCalc[1], nSkill, nLevel), 1),
-                      nLevel);
+    SkillsSetPetLevel(ptGame, hUnit, hPet,
+                      std::max(SkillsClassEval(hUnit, ptRow->nCalc[1], nSkill, nLevel), 1), nLevel);
     SkillsInitPet(ptGame, hUnit, hPet, nSkill, nLevel, 0);
     return 1;
 }
@@ -245,7 +228,7 @@ int32_t sSrvDoFunc123(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
     {
         return 0;
     }
-    sMarkDone(hUnit);
+    SkillsMonstMarkDone(hUnit);
     const uint32_t dwDraw = SeedNextRandom(&hUnit->tSeed);
     SMISSILEPARAM tParam{};
     tParam.dwFlags = MISSILEPARAM_STARTPOS;
@@ -279,7 +262,7 @@ int32_t sSrvDoFunc125(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
     {
         return 0;
     }
-    sMarkDone(hUnit);
+    SkillsMonstMarkDone(hUnit);
     SMISSILEPARAM tParam{};
     tParam.dwFlags = MISSILEPARAM_TARGETOFFSET;
     tParam.hOwner = hUnit;
@@ -332,10 +315,10 @@ int32_t sSrvDoFunc126(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
     if (const HUNIT hMissile = MissileCreate(ptGame, &tParam); hMissile != nullptr)
     {
         // The range stays within what a missile's frame counter holds.
-        const int32_t nRange = static_cast<int32_t>(
-            std::clamp<int64_t>(static_cast<int64_t>(sEval(hUnit, ptRow->nCalc[1], nSkill, nLevel)) +
-                                    DataTablesGetMissileStats(nMissile)->nParam[1],
-                                1, sgcMaxFlameRange));
+        const int32_t nRange = static_cast<int32_t>(std::clamp<int64_t>(
+            static_cast<int64_t>(SkillsClassEval(hUnit, ptRow->nCalc[1], nSkill, nLevel)) +
+                DataTablesGetMissileStats(nMissile)->nParam[1],
+            1, sgcMaxFlameRange));
         if (hMissile->hPath != nullptr)
         {
             PathSetDistMax(hMissile->hPath, nRange);
@@ -366,8 +349,9 @@ int32_t sSrvDoFunc130(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
     {
         return 0;
     }
-    sMarkDone(hUnit);
-    const int32_t nCount = SkillsClassCap(sEval(hUnit, ptRow->nCalc[0], nSkill, nLevel), nSkill, "missiles");
+    SkillsMonstMarkDone(hUnit);
+    const int32_t nCount =
+        SkillsClassCap(SkillsClassEval(hUnit, ptRow->nCalc[0], nSkill, nLevel), nSkill, "missiles");
     if (nCount <= 0)
     {
         return 0;
@@ -403,7 +387,7 @@ int32_t sSrvDoFunc132(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
     {
         return 0;
     }
-    sMarkDone(hUnit);
+    SkillsMonstMarkDone(hUnit);
     int32_t nSize = 0;
     int32_t nPosition = 0;
     if (UnitGetType(hUnit) == UNIT_MONSTER)
@@ -428,14 +412,15 @@ int32_t sSrvDoFunc134(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
     {
         return 0;
     }
-    sMarkDone(hUnit);
+    SkillsMonstMarkDone(hUnit);
     SDAMAGE tDamage{};
     tDamage.wResultFlags = static_cast<uint16_t>(sgcHitLanded | static_cast<uint32_t>(ptRow->nResultFlags));
     tDamage.dwAttackFlags |= static_cast<uint32_t>(ptRow->dwHitFlags);
     tDamage.dwHitClass = static_cast<uint32_t>(ptRow->dwHitClass);
     SkillsRollPhysicalDamage(hUnit, &tDamage, nSkill, nLevel);
     SkillsRollElementalDamage(hUnit, &tDamage, nSkill, nLevel);
-    SkillsAreaDamage(ptGame, hUnit, 0, 0, sEval(hUnit, ptRow->nAuraRangeCalc, nSkill, nLevel), &tDamage, 0);
+    SkillsAreaDamage(ptGame, hUnit, 0, 0, SkillsClassEval(hUnit, ptRow->nAuraRangeCalc, nSkill, nLevel),
+                     &tDamage, 0);
     return 1;
 }
 
@@ -450,22 +435,22 @@ int32_t sSrvDoFunc136(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
     {
         return 0;
     }
-    sMarkDone(hUnit);
+    SkillsMonstMarkDone(hUnit);
     const HUNIT hMissile =
         SkillsCreateMissileAtTarget(ptGame, hUnit, nSkill, nLevel, ptRow->nSrvMissileA, 0, 0);
     if (hMissile == nullptr)
     {
         return 0;
     }
-    if (const int32_t nRate = sEval(hUnit, ptRow->nCalc[0], nSkill, nLevel); nRate > 0)
+    if (const int32_t nRate = SkillsClassEval(hUnit, ptRow->nCalc[0], nSkill, nLevel); nRate > 0)
     {
         UnitSetAnimRate(hMissile, nRate);
     }
     const int64_t nTotal = MissileGetTotalFrames(hMissile);
     const int64_t nDistance = std::max(UnitGetDistanceToPoint(hUnit, nX, nY), 1);
     const int64_t nFrames = nDistance < 10 ? nTotal * nDistance / 24 + nTotal / 2 : nTotal * nDistance / 12;
-    MissileSetTotalFrames(hMissile, sSaturate(nFrames));
-    MissileSetCurrentFrame(hMissile, sSaturate(nFrames));
+    MissileSetTotalFrames(hMissile, SkillsMonstSaturate(nFrames));
+    MissileSetCurrentFrame(hMissile, SkillsMonstSaturate(nFrames));
     return 1;
 }
 
@@ -477,7 +462,7 @@ int32_t sSrvDoFunc137(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
     {
         return 0;
     }
-    sMarkDone(hUnit);
+    SkillsMonstMarkDone(hUnit);
     const HUNIT hCorpse = SUnitGetPathTarget(ptGame, hUnit);
     if (hCorpse == nullptr || !SkillsIsSoftCorpse(hCorpse))
     {
@@ -507,7 +492,8 @@ int32_t sSrvDoFunc138(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
     int32_t nDY = nY - UnitGetPosY(hUnit);
     SkillsExtendVector(&nDX, &nDY);
     SkillsPerpendicularVector(&nDX, &nDY);
-    const int32_t nCount = SkillsClassCap(sEval(hUnit, ptRow->nCalc[0], nSkill, nLevel), nSkill, "missiles");
+    const int32_t nCount =
+        SkillsClassCap(SkillsClassEval(hUnit, ptRow->nCalc[0], nSkill, nLevel), nSkill, "missiles");
     const int64_t nFirstX = nX + static_cast<int64_t>(nCount) * nDX / -2;
     const int64_t nFirstY = nY + static_cast<int64_t>(nCount) * nDY / -2;
     SMISSILEPARAM tParam{};
@@ -519,8 +505,8 @@ int32_t sSrvDoFunc138(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
     tParam.nSkillLevel = nLevel;
     for (int32_t i = 0; i < nCount; ++i)
     {
-        tParam.nTargetX = sSaturate(nFirstX + static_cast<int64_t>(i) * nDX);
-        tParam.nTargetY = sSaturate(nFirstY + static_cast<int64_t>(i) * nDY);
+        tParam.nTargetX = SkillsMonstSaturate(nFirstX + static_cast<int64_t>(i) * nDX);
+        tParam.nTargetY = SkillsMonstSaturate(nFirstY + static_cast<int64_t>(i) * nDY);
         MissileCreate(ptGame, &tParam);
     }
     if (StatsGetState(hUnit, sgcStateChannelling) != 0)
@@ -540,7 +526,7 @@ int32_t sSrvDoFunc139(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
     {
         return 0;
     }
-    sMarkDone(hUnit);
+    SkillsMonstMarkDone(hUnit);
     int32_t nX = 0;
     int32_t nY = 0;
     if (!SkillsGetTargetCoords(ptGame, hUnit, &nX, &nY))
@@ -571,8 +557,8 @@ int32_t sSrvDoFunc141(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
     tEffect.nSkill = sgcChainSkill;
     tEffect.nX = UnitGetPosX(hUnit);
     tEffect.nY = UnitGetPosY(hUnit);
-    tEffect.nRadius = nLevel >= 1 ? sSaturate(static_cast<int64_t>(ptRow->nParam[4]) +
-                                              static_cast<int64_t>(ptRow->nParam[5]) * (nLevel - 1))
+    tEffect.nRadius = nLevel >= 1 ? SkillsMonstSaturate(static_cast<int64_t>(ptRow->nParam[4]) +
+                                                        static_cast<int64_t>(ptRow->nParam[5]) * (nLevel - 1))
                                   : 0;
     tEffect.nSkillLevel = nLevel;
     tEffect.pfnAreaAffect = sSkillsChainAreaCallback;

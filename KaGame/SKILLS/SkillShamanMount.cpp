@@ -37,7 +37,6 @@
 namespace
 {
 
-constexpr uint32_t sgcSkillDoneFlag = 0x40;
 constexpr uint32_t sgcSelectable = 0x2 | 0x4 | 0x8;
 constexpr uint32_t sgcSpawnedFlag = 0x4000000;
 constexpr uint32_t sgcNoItemFlag = 0x20000;
@@ -64,34 +63,14 @@ constexpr int32_t sgcPackSpread = 18;
 constexpr int32_t sgcPackThinkDelay = 15;
 constexpr int32_t sgcSecondTry = 4;
 
-void sMarkDone(HUNIT hUnit)
-{
-    hUnit->dwFlags |= sgcSkillDoneFlag;
-}
-
 bool sIsMonster(HUNIT hUnit)
 {
     return hUnit != nullptr && UnitGetType(hUnit) == UNIT_MONSTER;
 }
 
-HSKILL sSkillInUse(HUNIT hUnit)
-{
-    return SkillsClassIsActor(hUnit) ? UnitGetUsedSkill(hUnit) : nullptr;
-}
-
-HUNIT sPathTarget(SGAMEDATA* ptGame, HUNIT hUnit)
-{
-    return SkillsClassIsActor(hUnit) ? SUnitGetPathTarget(ptGame, hUnit) : nullptr;
-}
-
 bool sStateValid(int32_t nState)
 {
     return nState >= 0 && nState < sgtDataTables.nStateStats;
-}
-
-bool sOverlayValid(int32_t nOverlay, int32_t nFirst)
-{
-    return nOverlay >= nFirst && nOverlay < sgtDataTables.nOverlayStats;
 }
 
 // The unit the unit's own owner link names (a rider's mount, a mount's
@@ -239,7 +218,7 @@ int32_t sSrvStFunc61(SGAMEDATA* ptGame, HUNIT hUnit, int32_t, int32_t)
 // The class, mode and spot of a spawn kept for the do step.
 int32_t sSrvStFunc62(SGAMEDATA*, HUNIT hUnit, int32_t nSkill, int32_t nLevel)
 {
-    const HSKILL hSkill = sSkillInUse(hUnit);
+    const HSKILL hSkill = SkillsMonstSkillInUse(hUnit);
     if (hSkill == nullptr)
     {
         return 0;
@@ -264,7 +243,7 @@ int32_t sSrvStFunc63(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLe
         return 0;
     }
     const HUNIT hOwner = AIGetOwner(hUnit);
-    const HUNIT hTarget = hOwner != nullptr ? sPathTarget(ptGame, hUnit) : nullptr;
+    const HUNIT hTarget = hOwner != nullptr ? SkillsMonstPathTarget(ptGame, hUnit) : nullptr;
     if (hTarget == nullptr || StatsGetState(hTarget, sgcStateCarried) != 0)
     {
         return 0;
@@ -290,7 +269,7 @@ int32_t sSrvStFunc63(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLe
 int32_t sSrvDoFunc128(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel)
 {
     const SSKILLSTATS* ptRow = sIsMonster(hUnit) ? SkillsClassRow(nSkill) : nullptr;
-    const HUNIT hTarget = ptRow != nullptr ? sPathTarget(ptGame, hUnit) : nullptr;
+    const HUNIT hTarget = ptRow != nullptr ? SkillsMonstPathTarget(ptGame, hUnit) : nullptr;
     if (hTarget == nullptr)
     {
         return 0;
@@ -304,7 +283,7 @@ int32_t sSrvDoFunc128(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
                               std::max(SkillsClassEval(hUnit, ptRow->nCalc[0], nSkill, nLevel), 1),
                           INT32_MAX));
     AIBroadcastCommand(ptGame, hUnit, &tCommand);
-    if (sOverlayValid(ptRow->nSrvOverlay, 1))
+    if (SkillsMonstOverlayValid(ptRow->nSrvOverlay, 1))
     {
         UnitSetStateStat(hTarget, ptRow->nSrvOverlay, 0);
     }
@@ -326,7 +305,7 @@ int32_t sSrvDoFunc129(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
         sSkillsDismountRider(ptGame, hUnit, hMount, nSkill, nLevel);
         return 1;
     }
-    const HUNIT hTarget = sPathTarget(ptGame, hUnit);
+    const HUNIT hTarget = SkillsMonstPathTarget(ptGame, hUnit);
     if (hTarget == nullptr)
     {
         return sSrvDoFunc098(ptGame, hUnit, nSkill, nLevel);
@@ -349,8 +328,9 @@ int32_t sSrvDoFunc129(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
 int32_t sSrvDoFunc131(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel)
 {
     const SSKILLSTATS* ptRow = SkillsClassActorRow(hUnit, nSkill);
-    const HUNIT hTarget =
-        ptRow != nullptr && sStateValid(ptRow->nAuraTargetState) ? sPathTarget(ptGame, hUnit) : nullptr;
+    const HUNIT hTarget = ptRow != nullptr && sStateValid(ptRow->nAuraTargetState)
+                              ? SkillsMonstPathTarget(ptGame, hUnit)
+                              : nullptr;
     if (hTarget == nullptr || SUnitIsDead(hTarget))
     {
         return 0;
@@ -416,8 +396,8 @@ int32_t sSrvDoFunc133(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
     {
         return 0;
     }
-    sMarkDone(hUnit);
-    const HUNIT hTarget = sPathTarget(ptGame, hUnit);
+    SkillsMonstMarkDone(hUnit);
+    const HUNIT hTarget = SkillsMonstPathTarget(ptGame, hUnit);
     if (hTarget == nullptr || !SkillsTestMonsterTarget(ptGame, hTarget))
     {
         return 0;
@@ -437,7 +417,7 @@ int32_t sSrvDoFunc133(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
 // A monster at the spot the start kept.
 int32_t sSrvDoFunc135(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t)
 {
-    const HSKILL hSkill = sSkillInUse(hUnit);
+    const HSKILL hSkill = SkillsMonstSkillInUse(hUnit);
     const HROOM hHere = hSkill != nullptr ? UnitGetRoom(hUnit) : nullptr;
     if (hHere == nullptr)
     {
@@ -464,7 +444,7 @@ int32_t sSrvDoFunc135(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t)
     hSpawn->dwFlags |= sgcSpawnedFlag | sgcNoItemFlag;
     UnitSetOwner(hSpawn, hUnit);
     const SSKILLSTATS* ptRow = SkillsClassRow(nSkill);
-    if (ptRow != nullptr && sOverlayValid(ptRow->nSumOverlay, 0))
+    if (ptRow != nullptr && SkillsMonstOverlayValid(ptRow->nSumOverlay, 0))
     {
         UnitSetStateStat(hSpawn, ptRow->nSumOverlay, 0);
     }
