@@ -2,9 +2,29 @@
 // What the act-5 quest scripts and the quest hooks reach of one another: the
 // object hooks (object event 7), the preset scripts handed to the quests,
 // the level gates, and the chain values quest 36 reads of quest 35.
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
 #include "KaGame/QUESTS/QuestsInternal.h"
 
 struct SPRESETPATH;
+
+// A town character's word after an act-5 win and the player flag it sets.
+struct SA5TOWNTALK
+{
+    int32_t nNpc;
+    int32_t nWord;
+    int nFlag;
+};
+// The row of the character in a table of such words, null when he has none.
+template <size_t N> const SA5TOWNTALK* A5TalkOf(const std::array<SA5TOWNTALK, N>& tTalks, int32_t nNpc)
+{
+    const auto it = std::find_if(tTalks.begin(), tTalks.end(),
+                                 [nNpc](const SA5TOWNTALK& tTalk) { return tTalk.nNpc == nNpc; });
+    return it != tTalks.end() ? &*it : nullptr;
+}
 
 // Quest 31: the walking script of its NPC (preset object 543).
 void A5Q1PresetPlaced(SGAMEDATA* ptGame, SPRESETPATH* ptScript);

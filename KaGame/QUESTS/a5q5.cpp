@@ -97,26 +97,13 @@ constexpr std::array<SQUESTNPCTEXTROW, 6> sgcTexts = {{
 constexpr std::array<int32_t, 6> sgcRowByState = {-1, 0, 1, 2, 3, 4};
 
 // The town characters' words after the win and the flags they set.
-struct SA5Q5TALK
-{
-    int32_t nNpc;
-    int32_t nWord;
-    int nFlag;
-};
-constexpr std::array<SA5Q5TALK, 5> sgcTalks = {{
+constexpr std::array<SA5TOWNTALK, 5> sgcTalks = {{
     {511, 20167, 5},
     {520, 20165, 6},
     {512, 20166, 7},
     {513, 20168, 8},
     {515, 20164, 9},
 }};
-
-const SA5Q5TALK* sTalkOf(int32_t nNpc)
-{
-    const auto it =
-        std::find_if(sgcTalks.begin(), sgcTalks.end(), [&](const SA5Q5TALK& t) { return t.nNpc == nNpc; });
-    return it != sgcTalks.end() ? &*it : nullptr;
-}
 
 SA5Q5DATA* sData(SQUESTINFO* pQuest)
 {
@@ -394,7 +381,7 @@ void A5Q5NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     const int32_t nNpc = pqParam->hUnit != nullptr ? UnitGetClass(pqParam->hUnit) : -1;
     if (sFlag(ptGame, hPlayer, QUESTFLAG_DONE))
     {
-        if (const SA5Q5TALK* ptTalk = sTalkOf(nNpc))
+        if (const SA5TOWNTALK* ptTalk = A5TalkOf(sgcTalks, nNpc))
         {
             if (!sFlag(ptGame, hPlayer, ptTalk->nFlag))
             {
@@ -490,7 +477,8 @@ void A5Q5NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     {
         A1SetFlag(ptGame, hPlayer, sgcIndex, sgcFlagMarkerHeard);
     }
-    else if (const SA5Q5TALK* ptTalk = sTalkOf(pqParam->nArg1); ptTalk != nullptr && ptTalk->nWord == nWord)
+    else if (const SA5TOWNTALK* ptTalk = A5TalkOf(sgcTalks, pqParam->nArg1);
+             ptTalk != nullptr && ptTalk->nWord == nWord)
     {
         A1SetFlag(ptGame, hPlayer, sgcIndex, ptTalk->nFlag);
     }

@@ -74,13 +74,7 @@ constexpr std::array<SQUESTNPCTEXTROW, 6> sgcTexts = {{
 }};
 
 // The town characters' congratulation words and the flags they set.
-struct SA5Q6TALK
-{
-    int32_t nNpc;
-    int32_t nWord;
-    int nFlag;
-};
-constexpr std::array<SA5Q6TALK, 6> sgcTalks = {{
+constexpr std::array<SA5TOWNTALK, 6> sgcTalks = {{
     {511, 20178, 4},
     {520, 20177, 5},
     {513, 20179, 6},
@@ -88,13 +82,6 @@ constexpr std::array<SA5Q6TALK, 6> sgcTalks = {{
     {515, 20180, 8},
     {512, 20176, 9},
 }};
-
-const SA5Q6TALK* sTalkOf(int32_t nNpc)
-{
-    const auto it =
-        std::find_if(sgcTalks.begin(), sgcTalks.end(), [&](const SA5Q6TALK& t) { return t.nNpc == nNpc; });
-    return it != sgcTalks.end() ? &*it : nullptr;
-}
 
 SA5Q6DATA* sData(SQUESTINFO* pQuest)
 {
@@ -162,7 +149,7 @@ uint8_t A5Q6ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT, SQUESTREC
     {
         return 0;
     }
-    const SA5Q6TALK* ptTalk = sTalkOf(nNpcClass);
+    const SA5TOWNTALK* ptTalk = A5TalkOf(sgcTalks, nNpcClass);
     if (ptTalk == nullptr || QuestRecordGetFlag(hRecord, sgcIndex, ptTalk->nFlag))
     {
         return 0;
@@ -213,7 +200,7 @@ void A5Q6NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         }
         return;
     }
-    const SA5Q6TALK* ptTalk = sTalkOf(nNpc);
+    const SA5TOWNTALK* ptTalk = A5TalkOf(sgcTalks, nNpc);
     if (ptTalk == nullptr)
     {
         return;
@@ -246,7 +233,7 @@ void A5Q6NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     {
         return;
     }
-    for (const SA5Q6TALK& tTalk : sgcTalks)
+    for (const SA5TOWNTALK& tTalk : sgcTalks)
     {
         if (tTalk.nWord == pqParam->nArg2)
         {
