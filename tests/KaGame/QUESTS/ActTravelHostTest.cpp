@@ -37,16 +37,6 @@ protected:
 
     // Walks up to the town character of the class in the level and starts
     // talking: false when it is not there or does not answer.
-    bool TalkTo(int32_t nClass, int32_t nLevel, uint32_t* pdwNpc)
-    {
-        *pdwNpc = FindUnit(UNIT_MONSTER, nClass, nLevel);
-        if (*pdwNpc == 0 || !WalkUpTo(UNIT_MONSTER, *pdwNpc))
-        {
-            return false;
-        }
-        SendUnitCommand(19, UNIT_MONSTER, *pdwNpc);
-        return StepUntil(0x27, 50);
-    }
     // The NPC action of kind 0 (a journey for the travel characters); true
     // when the client heard of it (the quest UI code) and stands in the level.
     bool TravelWith(uint32_t dwNpc, int32_t nLevel)

@@ -20,6 +20,7 @@
 #include "KaCommon/UNITS/Units.h"
 #include "KaGame/GAME/Client.h"
 #include "KaGame/GAME/Game.h"
+#include "KaGame/GAME/Level.h"
 #include "KaGame/GAME/SCmdQueue.h"
 #include "KaGame/GAME/SCmdWire.h"
 #include "KaGame/GAME/SrvHost.h"
@@ -280,6 +281,39 @@ protected:
                                                            : LEVEL_ID_NONE;
             });
         return eLevelId;
+    }
+
+    // The player walks up to the NPC and starts talking to him; true once the
+    // talk's answer came.
+    bool TalkTo(uint32_t dwNpc)
+    {
+        if (dwNpc == 0 || !WalkUpTo(UNIT_MONSTER, dwNpc))
+        {
+            return false;
+        }
+        SendUnitCommand(19, UNIT_MONSTER, dwNpc);
+        return StepUntil(0x27, 50);
+    }
+    // The same with the first NPC of the class in the level, whose id is kept.
+    bool TalkTo(int32_t nClass, int32_t nLevel, uint32_t* pdwNpc)
+    {
+        *pdwNpc = FindUnit(UNIT_MONSTER, nClass, nLevel);
+        return TalkTo(*pdwNpc);
+    }
+    // The player says the word to the NPC and ends the talk.
+    void Say(uint32_t dwNpc, uint16_t wWord)
+    {
+        SendWord(dwNpc, wWord);
+        SendUnitCommand(48, UNIT_MONSTER, dwNpc);
+        Step(2);
+    }
+    // The player is warped into the level; true once he stands in it.
+    bool WarpTo(LEVELID eLevel)
+    {
+        WithGame([&](SGAMEDATA* ptGame, HUNIT hPlayer) { LevelWarpPlayer(ptGame, hPlayer, eLevel, 0); });
+        StepUntil(SYSBYTE_IN_GAME, 50);
+        Step(20);
+        return PlayerLevel() == eLevel;
     }
 
     // Games made after this take the seed (the generated levels with it).

@@ -30,16 +30,6 @@ class A2HostTest : public katest::QuestHostFixture
 protected:
     A2HostTest() : QuestHostFixture(CLIENT) {}
 
-    bool TalkTo(int32_t nClass, int32_t nLevel, uint32_t* pdwNpc)
-    {
-        *pdwNpc = FindUnit(UNIT_MONSTER, nClass, nLevel);
-        if (*pdwNpc == 0 || !WalkUpTo(UNIT_MONSTER, *pdwNpc))
-        {
-            return false;
-        }
-        SendUnitCommand(19, UNIT_MONSTER, *pdwNpc);
-        return StepUntil(0x27, 50);
-    }
     void EndTalk(uint32_t dwNpc)
     {
         SendUnitCommand(48, UNIT_MONSTER, dwNpc);

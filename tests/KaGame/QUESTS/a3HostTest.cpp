@@ -36,29 +36,6 @@ class A3HostTest : public katest::QuestHostFixture
 protected:
     A3HostTest() : QuestHostFixture(CLIENT) {}
 
-    bool TalkTo(int32_t nClass, int32_t nLevel, uint32_t* pdwNpc)
-    {
-        *pdwNpc = FindUnit(UNIT_MONSTER, nClass, nLevel);
-        if (*pdwNpc == 0 || !WalkUpTo(UNIT_MONSTER, *pdwNpc))
-        {
-            return false;
-        }
-        SendUnitCommand(19, UNIT_MONSTER, *pdwNpc);
-        return StepUntil(0x27, 50);
-    }
-    void Say(uint32_t dwNpc, uint16_t wWord)
-    {
-        SendWord(dwNpc, wWord);
-        SendUnitCommand(48, UNIT_MONSTER, dwNpc);
-        Step(2);
-    }
-    bool WarpTo(LEVELID eLevel)
-    {
-        WithGame([&](SGAMEDATA* ptGame, HUNIT hPlayer) { LevelWarpPlayer(ptGame, hPlayer, eLevel, 0); });
-        StepUntil(SYSBYTE_IN_GAME, 50);
-        Step(20);
-        return PlayerLevel() == eLevel;
-    }
     int32_t RewardStat()
     {
         int32_t nValue = -1;

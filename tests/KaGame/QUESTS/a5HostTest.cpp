@@ -36,28 +36,6 @@ class A5HostTest : public katest::QuestHostFixture
 protected:
     A5HostTest() : QuestHostFixture(CLIENT) {}
 
-    bool TalkTo(uint32_t dwNpc)
-    {
-        if (dwNpc == 0 || !WalkUpTo(UNIT_MONSTER, dwNpc))
-        {
-            return false;
-        }
-        SendUnitCommand(19, UNIT_MONSTER, dwNpc);
-        return StepUntil(0x27, 50);
-    }
-    void Say(uint32_t dwNpc, uint16_t wWord)
-    {
-        SendWord(dwNpc, wWord);
-        SendUnitCommand(48, UNIT_MONSTER, dwNpc);
-        Step(2);
-    }
-    bool WarpTo(LEVELID eLevel)
-    {
-        WithGame([&](SGAMEDATA* ptGame, HUNIT hPlayer) { LevelWarpPlayer(ptGame, hPlayer, eLevel, 0); });
-        StepUntil(SYSBYTE_IN_GAME, 50);
-        Step(20);
-        return PlayerLevel() == eLevel;
-    }
     // A unit of the class placed beside the player (the town map does not
     // place the chronicler: the quest brings him back near its anchor).
     uint32_t SpawnBeside(int32_t nClass, int32_t nQuest)
