@@ -71,6 +71,8 @@ constexpr PRESETS sgcTombs60 = {459, 457, 458, 456};
 constexpr PRESETS sgcTombs59and61 = {455, 453, 454, 452};
 constexpr PRESETS sgcTombChosen = {463, 461, 462, 460};
 constexpr PRESETS sgcTombSecond = {471, 469, 470, 468};
+// The false tombs' way rooms: those of sgcTombsWay with the tomb's sign.
+constexpr PRESETS sgcTombFalseWay = {1122, 1120, 1121, 1119};
 constexpr int32_t TOMB_HUB_ABOVE = 428;
 // Level type 18.
 constexpr PRESETS sgcLairT1 = {500, 498, 499, 497};
@@ -132,6 +134,8 @@ constexpr SQUESTROOM sgcQuestRooms[] = {
     {93, BASE_SPIRE, {1146, 1144, 1145, 1143}},     // the eye chest
     {94, BASE_SEWER3, {1150, 1148, 1149, 1147}},    // the brain chest, the lever and its door
     {99, BASE_DUNGEON3, {1154, 1152, 1153, 1151}},  // the gate to level 100 and its guardian
+    {73, BASE_SEWERS, {1126, 1124, 1125, 1123}},    // the servant, his portal and the linked monster
+    {74, BASE_SEWERS, {1130, 1128, 1129, 1127}},    // the end object, the warp and the linked monster
 };
 
 int32_t sRow(int32_t nRow)
@@ -268,7 +272,7 @@ void sPlaceTombStuff(SDRLGLEVEL* ptDrlgLevel)
         {sLevelIn(eLevelId, 55, 58), &sgcTombs55},
         {eLevelId == 57, &sgcTombs57},
         {eLevelId == 59 || eLevelId == 61, &sgcTombsWay},
-        {sLevelIn(eLevelId, 66, 72) && eLevelId != eChosen, &sgcTombsWay},
+        {sLevelIn(eLevelId, 66, 72) && eLevelId != eChosen, &sgcTombFalseWay},
         {eLevelId == 59, &sgcTombs59},
         {eLevelId == 60, &sgcTombs60},
         {eLevelId == 59 || eLevelId == 61, &sgcTombs59and61},

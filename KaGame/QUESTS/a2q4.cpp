@@ -694,9 +694,11 @@ void A2Q4NpcObjectInitEarly(SQUESTINFO* pQuest, SOBJECTINITPARAM* ptParam)
     {
         return;
     }
-    SUNITPOINT tPoint{UnitGetPosX(ptParam->hObject), UnitGetPosY(ptParam->hObject)};
+    // The object is not placed yet while it initialises: its spot and room
+    // come with the parameter.
+    SUNITPOINT tPoint{ptParam->nX, ptParam->nY};
     HROOM hSpot = nullptr;
-    QUESTSFindFreeSpot(UnitGetRoom(ptParam->hObject), &tPoint, 2, sgcNpcSpotMask, &hSpot);
+    QUESTSFindFreeSpot(ptParam->hRoom, &tPoint, 2, sgcNpcSpotMask, &hSpot);
     const HUNIT hNpc =
         hSpot != nullptr ? MonSpawnAt(ptGame, hSpot, tPoint.nX, tPoint.nY, sgcMage, 1, -1, 0) : nullptr;
     if (hNpc != nullptr)
@@ -715,11 +717,11 @@ void A2Q4NpcObjectInitLate(SQUESTINFO* pQuest, SOBJECTINITPARAM* ptParam)
         return;
     }
     SA2Q4DATA* ptData = sData(pQuest);
-    const HROOM hRoom = UnitGetRoom(hObject);
+    const HROOM hRoom = ptParam->hRoom;
     if (!QUESTSGameRecordGetFlag(ptGame, sgcLastIndex, QUESTFLAG_CREDITED) && hRoom != nullptr)
     {
-        ptData->nGuideX = UnitGetPosX(hObject) + 1;
-        ptData->nGuideY = UnitGetPosY(hObject);
+        ptData->nGuideX = ptParam->nX + 1;
+        ptData->nGuideY = ptParam->nY;
         const HROOM hGuideRoom = A1RoomHolding(hRoom, ptData->nGuideX, ptData->nGuideY);
         MonSpawnAtDefault(ptGame, hGuideRoom != nullptr ? hGuideRoom : hRoom, ptData->nGuideX,
                           ptData->nGuideY, sgcGuide, 1, 0);
@@ -731,7 +733,7 @@ void A2Q4NpcObjectInitLate(SQUESTINFO* pQuest, SOBJECTINITPARAM* ptParam)
                           pLast == nullptr || !pLast->bInGame || pLast->bState >= 2;
     if (!ptData->bNpcPlaced && bLateDue)
     {
-        sPlaceNpc(pQuest, hRoom, SUNITPOINT{UnitGetPosX(hObject), UnitGetPosY(hObject)});
+        sPlaceNpc(pQuest, hRoom, SUNITPOINT{ptParam->nX, ptParam->nY});
     }
 }
 
@@ -797,7 +799,8 @@ void A2Q4ObjInitFunc29(SOBJECTINITPARAM* ptParam)
         return;
     }
     SA2Q4DATA* ptData = sData(pQuest);
-    const int32_t nLevel = A1UnitLevel(ptParam->hObject);
+    // Not placed yet: the level comes from the room it is made in.
+    const int32_t nLevel = ptParam->hRoom != nullptr ? DungeonGetRoomLevelId(ptParam->hRoom) : -1;
     uint16_t* pwMode = nLevel == sgcEndLevel         ? &ptData->wWarp74Mode
                        : nLevel == sgcLowerWarpLevel ? &ptData->wWarp54Mode
                                                      : nullptr;

@@ -189,8 +189,9 @@ TEST_F(BundledMonsterTest, SequencesEquipmentSoundsAndPresets)
     // Each act's rows follow the earlier acts': the first town's walker, boss and
     // pack rows with its six town characters, then the other towns' characters
     // (act 3 after its two rows, act 4 before its two quest monsters, act 5
-    // after its one); act 2 ends with the monster its quest rooms place.
-    const int kCounts[NUM_ACTS] = {9, 12, 7, 7, 5};
+    // after its one); act 2 ends with the monsters its quest rooms and its
+    // town place.
+    const int kCounts[NUM_ACTS] = {9, 17, 7, 7, 5};
     for (int nAct = 0; nAct < NUM_ACTS; ++nAct)
     {
         int nCount = -1;
@@ -199,8 +200,8 @@ TEST_F(BundledMonsterTest, SequencesEquipmentSoundsAndPresets)
     }
     int nCount = 0;
     EXPECT_EQ(&sgtDataTables.ptMonPresetStats[9], DataTablesGetActMonPresets(1, &nCount));
-    EXPECT_EQ(&sgtDataTables.ptMonPresetStats[28], DataTablesGetActMonPresets(3, &nCount));
-    EXPECT_EQ(&sgtDataTables.ptMonPresetStats[35], DataTablesGetActMonPresets(4, &nCount));
+    EXPECT_EQ(&sgtDataTables.ptMonPresetStats[33], DataTablesGetActMonPresets(3, &nCount));
+    EXPECT_EQ(&sgtDataTables.ptMonPresetStats[40], DataTablesGetActMonPresets(4, &nCount));
     EXPECT_EQ(nullptr, DataTablesGetActMonPresets(5, &nCount));
     EXPECT_EQ(0, nCount);
     EXPECT_EQ(nullptr, DataTablesGetActMonPresets(0, nullptr));

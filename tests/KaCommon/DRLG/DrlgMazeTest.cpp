@@ -511,9 +511,13 @@ std::vector<std::pair<int32_t, int32_t>> SpecialRanges(const SDRLG* ptDrlg, LEVE
         {
             vRanges.push_back({476, 479});
         }
-        if (eLevel == 59 || (fnIn(66, 72) && eLevel != ptDrlg->eTombLevel))
+        if (eLevel == 59)
         {
             vRanges.push_back({472, 475});
+        }
+        if (fnIn(66, 72) && eLevel != ptDrlg->eTombLevel)
+        {
+            vRanges.push_back({1119, 1122}); // the way rooms of the false tombs, with their sign
         }
         if (eLevel == 59)
         {

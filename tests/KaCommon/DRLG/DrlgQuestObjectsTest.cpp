@@ -64,7 +64,29 @@ constexpr SQUESTOBJECTPLACE kPlaces[] = {
     {99, 369, 1, 98, "the gate guardian's spot"},
     {102, 370, 1, 101, "the first object the last kill opens"},
     {102, 341, 1, 101, "the second object the last kill opens"},
+    {40, 361, 1, 0, "the caravan guide's early spot"},
+    {40, 122, 1, 0, "the passage marker, where the passage guide stands"},
+    {40, 377, 1, 0, "the desert wanderer, who gives hints", UNIT_MONSTER},
+    {40, 378, 1, 0, "the palace scribe, who gives a hint", UNIT_MONSTER},
+    {57, 357, 1, 56, "the chest that ends the special cycle"},
+    {73, 360, 1, 47, "the servant's portal object"},
+    {73, 211, 1, 47, "the monster linked to the last quest", UNIT_MONSTER},
+    {73, 251, 1, 47, "the servant", UNIT_MONSTER},
+    {74, 364, 1, 47, "the end object of the passage quest"},
+    {74, 363, 1, 47, "the warp to level 54"},
+    {74, 250, 1, 47, "the monster linked to the keeper's quest", UNIT_MONSTER},
 };
+
+// The tombs 66 to 72: the chosen one holds the socket, the way marker and the
+// chamber, each other one a tomb preset (class 582) in its way room.
+struct STOMBOBJECT
+{
+    int32_t nClass;
+    int32_t nInChosen;
+    int32_t nInFalse;
+};
+
+constexpr STOMBOBJECT kTombObjects[] = {{152, 1, 0}, {358, 1, 0}, {359, 1, 0}, {582, 0, 1}};
 
 class DrlgQuestObjectsTest : public katest::DrlgActFixture
 {
@@ -110,6 +132,33 @@ TEST_F(DrlgQuestObjectsTest, EachQuestObjectIsPlacedInItsLevelAndNotBesideItForE
                 }
                 EXPECT_EQ(CountUnits(ptOther, tPlace.eUnitType, tPlace.nClass), 0)
                     << "in level " << tPlace.eSameTypeLevel;
+            }
+        }
+    }
+}
+
+TEST_F(DrlgQuestObjectsTest, TheChosenTombHoldsTheSocketAndEachFalseTombItsSign)
+{
+    for (const uint32_t dwSeed : {3u, 11u, 12u, 13u, 14u, 977u, 2000u, 2001u})
+    {
+        SACT* ptAct = DungeonAllocAct(1, dwSeed, 0, nullptr, 0, m_hPool, 66, nullptr, nullptr);
+        m_vActs.push_back(ptAct);
+        const LEVELID eChosen = DungeonGetChosenTombLevel(ptAct);
+        ASSERT_GE(eChosen, 66);
+        ASSERT_LE(eChosen, 72);
+        for (LEVELID eLevelId = 66; eLevelId <= 72; ++eLevelId)
+        {
+            SDRLGLEVEL* ptLevel = DrlgGetLevel(DungeonGetActDrlg(ptAct), eLevelId);
+            ASSERT_NE(ptLevel, nullptr);
+            if (ptLevel->ptRoomFirst == nullptr)
+            {
+                DrlgGenerateLevel(ptLevel);
+            }
+            for (const STOMBOBJECT& rtObject : kTombObjects)
+            {
+                EXPECT_EQ(CountUnits(ptLevel, UNIT_OBJECT, rtObject.nClass),
+                          eLevelId == eChosen ? rtObject.nInChosen : rtObject.nInFalse)
+                    << "seed " << dwSeed << ", level " << eLevelId << ", class " << rtObject.nClass;
             }
         }
     }

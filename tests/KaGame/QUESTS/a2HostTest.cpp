@@ -24,6 +24,7 @@ constexpr int32_t kPhysician = 176;
 constexpr int32_t kElder = 155;
 constexpr int32_t kLinkedClass = 229;
 constexpr int kItemTable = 3; // the game's unit lists: items
+constexpr int32_t kSeed = 4242;
 
 class A2HostTest : public katest::QuestHostFixture
 {
@@ -34,6 +35,39 @@ protected:
     {
         SendUnitCommand(48, UNIT_MONSTER, dwNpc);
         Step(2);
+    }
+    void WarpToLevel(LEVELID eLevelId)
+    {
+        WithGame([&](SGAMEDATA* ptGame, HUNIT hPlayer) { LevelWarpPlayer(ptGame, hPlayer, eLevelId, 0); });
+        Step(25);
+        ASSERT_EQ(PlayerLevel(), eLevelId);
+    }
+    // Puts the player at a subtile of a preset level, counted from the
+    // level's corner.
+    bool WarpToLevelPoint(LEVELID eLevelId, int32_t nX, int32_t nY)
+    {
+        bool bWarped = false;
+        WithGame(
+            [&](SGAMEDATA* ptGame, HUNIT hPlayer)
+            {
+                SDRLGLEVEL* ptLevel =
+                    DrlgGetLevel(DungeonGetActDrlg(ptGame->ptAct[DrlgGetActNum(eLevelId)]), eLevelId);
+                const int32_t nAtX = ptLevel->tTileRect.nX * 5 + nX;
+                const int32_t nAtY = ptLevel->tTileRect.nY * 5 + nY;
+                for (SDRLGROOM* ptRoom = ptLevel->ptRoomFirst; ptRoom != nullptr && !bWarped;
+                     ptRoom = ptRoom->ptNextRoom)
+                {
+                    const SDRLGRECT& rtRect = ptRoom->tTileRect;
+                    if (nAtX >= rtRect.nX * 5 && nAtX < (rtRect.nX + rtRect.nWidth) * 5 &&
+                        nAtY >= rtRect.nY * 5 && nAtY < (rtRect.nY + rtRect.nHeight) * 5)
+                    {
+                        bWarped = SUnitWarpUnit(ptGame, hPlayer, DrlgEnsureActiveRoom(ptRoom), nAtX, nAtY, 0,
+                                                1) != 0;
+                    }
+                }
+            });
+        Step(25);
+        return bWarped;
     }
     int32_t Books()
     {
@@ -102,6 +136,98 @@ TEST_F(A2HostTest, AClientTakesQuestEightFromTheTalkToTheReward)
     SendWord(dwNpc, 334);
     EndTalk(dwNpc);
     EXPECT_EQ(Books(), 1) << "nothing more";
+}
+
+// The act's quest objects as a game builds them from the bundled maps, met
+// where their quests need them; the chest of quest 10 and the end object of
+// quest 11 are operated by the client.
+TEST_F(A2HostTest, TheActsQuestObjectsStandWhereTheirQuestsNeedThem)
+{
+    FixSeed(kSeed);
+    const uint16_t wGameId = m_tHost.CreateGame("Tombs");
+    Enter(wGameId, "Seeker");
+    uint32_t dwNpc = 0;
+    ASSERT_TRUE(TalkTo(kElder, 1, &dwNpc));
+    SetFlag(6, 0);
+    std::vector<uint8_t> vAction(13, 0);
+    vAction[0] = 56;
+    SCmdPutDword(vAction.data(), 5, dwNpc);
+    SendGame(vAction);
+    StepUntil(SYSBYTE_IN_GAME, 100);
+    SendGame({72});
+    Step(10);
+    ASSERT_EQ(PlayerLevel(), 40);
+
+    // The town: the caravan guide from quest 11's early spot, the two
+    // characters who give hints, and by the east wall the passage that the
+    // marker makes, with the passage guide.
+    EXPECT_NE(FindUnit(UNIT_OBJECT, 361, 40), 0u);
+    EXPECT_NE(FindUnit(UNIT_MONSTER, 201, 40), 0u) << "the early spot calls up the caravan guide";
+    EXPECT_NE(FindUnit(UNIT_MONSTER, 377, 40), 0u);
+    EXPECT_NE(FindUnit(UNIT_MONSTER, 378, 40), 0u);
+    ASSERT_TRUE(WarpToLevelPoint(40, 280, 195));
+    EXPECT_NE(FindUnit(UNIT_OBJECT, 122, 40), 0u);
+    EXPECT_NE(FindUnit(UNIT_OBJECT, 318, 40), 0u) << "the passage, made beside its marker";
+    EXPECT_NE(FindUnit(UNIT_MONSTER, 331, 40), 0u) << "the passage guide at his post";
+
+    // Level 57: quest 10's chest; its set-up starts the special cycle, and
+    // opening it ends the quest.
+    WarpToLevel(57);
+    ASSERT_TRUE(WarpIntoQuestRoom(57, 476, 479, 20, 20));
+    const uint32_t dwChest = FindUnit(UNIT_OBJECT, 357, 57);
+    ASSERT_NE(dwChest, 0u);
+    EXPECT_EQ(QuestState(10), 3) << "the chest's set-up";
+    ASSERT_TRUE(WalkUpTo(UNIT_OBJECT, dwChest));
+    SendUnitCommand(19, UNIT_OBJECT, dwChest);
+    Step(10);
+    EXPECT_EQ(QuestState(10), 4) << "opened";
+    EXPECT_EQ(PlayerLevel(), 57);
+
+    // The tombs: the chosen one holds quest 13's socket, the way marker and
+    // the chamber; a false one the sign the tomb presets give it.
+    LEVELID eChosen = LEVEL_ID_NONE;
+    WithGame([&](SGAMEDATA* ptGame, HUNIT) { eChosen = DungeonGetChosenTombLevel(ptGame->ptAct[1]); });
+    ASSERT_GE(eChosen, 66);
+    ASSERT_LE(eChosen, 72);
+    WarpToLevel(eChosen);
+    ASSERT_TRUE(WarpIntoQuestRoom(eChosen, 460, 463, 20, 30));
+    for (const int32_t nClass : {152, 358, 359})
+    {
+        EXPECT_NE(FindUnit(UNIT_OBJECT, nClass, eChosen), 0u) << "class " << nClass;
+    }
+    const LEVELID eFalse = eChosen == 66 ? 67 : 66;
+    WarpToLevel(eFalse);
+    ASSERT_TRUE(WarpIntoQuestRoom(eFalse, 1119, 1122, 20, 30));
+    constexpr int32_t kSigns[] = {313, 312, 308, 310, 311, 309, 307}; // by tomb level - 66
+    int32_t nSigns = 0;
+    for (const int32_t nClass : kSigns)
+    {
+        const bool bFound = FindUnit(UNIT_OBJECT, nClass, eFalse) != 0;
+        nSigns += bFound ? 1 : 0;
+        EXPECT_FALSE(bFound && nClass == kSigns[eChosen - 66]) << "never the chosen tomb's sign";
+    }
+    EXPECT_EQ(nSigns, 1) << "one sign of the false tombs' classes";
+    EXPECT_EQ(FindUnit(UNIT_OBJECT, 582, eFalse), 0u);
+
+    // Level 73: the monster linked to quest 13, the servant and his portal;
+    // level 74: quest 11's end object (operated below), the warp to level 54
+    // and the monster linked to quest 12.
+    WarpToLevel(73);
+    ASSERT_TRUE(WarpIntoQuestRoom(73, 1123, 1126, 15, 15));
+    EXPECT_NE(FindUnit(UNIT_OBJECT, 360, 73), 0u);
+    EXPECT_NE(FindUnit(UNIT_MONSTER, 211, 73), 0u);
+    EXPECT_NE(FindUnit(UNIT_MONSTER, 251, 73), 0u);
+    WarpToLevel(74);
+    ASSERT_TRUE(WarpIntoQuestRoom(74, 1127, 1130, 15, 15));
+    EXPECT_NE(FindUnit(UNIT_OBJECT, 363, 74), 0u);
+    EXPECT_NE(FindUnit(UNIT_MONSTER, 250, 74), 0u);
+    const uint32_t dwAltar = FindUnit(UNIT_OBJECT, 364, 74);
+    ASSERT_NE(dwAltar, 0u);
+    ASSERT_TRUE(WalkUpTo(UNIT_OBJECT, dwAltar));
+    SendUnitCommand(19, UNIT_OBJECT, dwAltar);
+    Step(10);
+    EXPECT_EQ(QuestState(11), 5) << "the end object completes quest 11";
+    EXPECT_EQ(PlayerLevel(), 74);
 }
 
 } // namespace

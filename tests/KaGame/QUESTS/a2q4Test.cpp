@@ -55,7 +55,13 @@ protected:
     }
     void Init(void (*pfnInit)(SOBJECTINITPARAM*), HUNIT hObject)
     {
-        SOBJECTINITPARAM tParam{m_ptGame, hObject, UnitGetRoom(hObject), nullptr, nullptr, 0, 0};
+        SOBJECTINITPARAM tParam{m_ptGame,
+                                hObject,
+                                UnitGetRoom(hObject),
+                                nullptr,
+                                nullptr,
+                                UnitGetPosX(hObject),
+                                UnitGetPosY(hObject)};
         pfnInit(&tParam);
     }
     int32_t OperateEnd(HUNIT hObject, HUNIT hPlayer)

@@ -13,6 +13,8 @@
 #include "KaGame/QUESTS/QuestsAct2.h"
 #include "KaGame/PLAYER/PlayerServices.h"
 #include "KaGame/QUESTS/QuestsServices.h"
+#include "KaCommon/DATATBLS/Missiles.h"
+#include "support/ScopedRow.h"
 #include "support/TestSupport.h"
 #include "tests/KaGame/QUESTS/Act2Fixture.h"
 
@@ -144,8 +146,11 @@ TEST_F(A2Q6Test, TheStaffInTheSocketOpensTheWayAndTheLevel)
     EXPECT_FALSE(Flag(hStranger, kItemsIndex, 0));
     EXPECT_EQ(Items(KaCode("vip ")).size(), 1u) << "the party member's part is taken, the stranger's stays";
     EXPECT_EQ(Head()->bNpcNotice, 3);
-    EXPECT_EQ(tLog.Count("Quest 13: missile row 338"), 1u) << "the bundled table has no such row";
+    EXPECT_EQ(tLog.Count("Quest 13: missile row 338"), 0u) << "the bundled table has the row";
+    ASSERT_NE(Head()->pTimers, nullptr);
+    EXPECT_EQ(Head()->pTimers->dwInterval, (275u - 75u) / 20u) << "from the bundled row's range";
 
+    RunTimers(10);
     EXPECT_TRUE(Blocked(hPlayer));
     RunTimers(1);
     EXPECT_TRUE(A2Q6IsWayMade(m_ptGame));
@@ -173,12 +178,19 @@ TEST_F(A2Q6Test, TheSocketsDialogClosesAgainAndASocketWithoutRoomIsSkipped)
     EXPECT_EQ(SUnitGetInteractUnit(m_ptGame, hPlayer), nullptr);
 
     // A socket that stands in no room: the item is taken, its rooms are not kept.
+    // A missile row too short for a delay (here with the socket): the way
+    // is due at once, with a log line.
     katest::LogCapture tLog;
+    katest::ScopedRow<SMISSILESTATS> tRow(const_cast<SMISSILESTATS*>(DataTablesGetMissileStats(338)));
+    tRow->nRange = 0;
     const HUNIT hLoose = SUnitAllocUnit(UNIT_OBJECT, kSocketClass, 0, 0, m_ptGame, nullptr, 0, 0, 0);
     ASSERT_NE(hLoose, nullptr);
     A2Q6QuestItemPlaced(m_ptGame, hPlayer, hLoose);
     EXPECT_EQ(tLog.Count("stands in no room"), 1u);
     EXPECT_TRUE(A2Q6IsItemPlaced(m_ptGame));
+    EXPECT_EQ(tLog.Count("missile row 338 has a short range"), 1u);
+    ASSERT_NE(Head()->pTimers, nullptr);
+    EXPECT_EQ(Head()->pTimers->dwInterval, 0u);
     SUnitFreeUnit(m_ptGame, hLoose);
 }
 
