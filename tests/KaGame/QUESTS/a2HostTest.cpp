@@ -8,6 +8,7 @@
 #include "KaGame/GAME/SCmd.h"
 #include "KaGame/PLAYER/PlrSaveInternal.h"
 #include "KaGame/QUESTS/QuestsInternal.h"
+#include "KaGame/QUESTS/QuestsServices.h"
 #include "Platform/Palu/Palu.h"
 #include "tests/KaGame/QUESTS/QuestHostFixture.h"
 
@@ -139,8 +140,8 @@ TEST_F(A2HostTest, AClientTakesQuestEightFromTheTalkToTheReward)
 }
 
 // The act's quest objects as a game builds them from the bundled maps, met
-// where their quests need them; the chest of quest 10 and the end object of
-// quest 11 are operated by the client.
+// where their quests need them; the client opens quest 10's chest, takes
+// quest 13's way into level 73 and operates quest 11's end object.
 TEST_F(A2HostTest, TheActsQuestObjectsStandWhereTheirQuestsNeedThem)
 {
     FixSeed(kSeed);
@@ -195,6 +196,22 @@ TEST_F(A2HostTest, TheActsQuestObjectsStandWhereTheirQuestsNeedThem)
     {
         EXPECT_NE(FindUnit(UNIT_OBJECT, nClass, eChosen), 0u) << "class " << nClass;
     }
+    // The staff placed in the socket (as the exchange places it): after the
+    // delay of its missile row (10 quest ticks of 20 frames) the way stands
+    // beside the marker and takes the client into level 73.
+    const uint32_t dwSocket = FindUnit(UNIT_OBJECT, 152, eChosen);
+    WithGame([&](SGAMEDATA* ptGame, HUNIT hPlayer)
+             { A2Q6QuestItemPlaced(ptGame, hPlayer, SUnitFindUnit(ptGame, UNIT_OBJECT, dwSocket)); });
+    Step(180);
+    EXPECT_EQ(FindUnit(UNIT_OBJECT, 100, eChosen), 0u) << "not before its delay";
+    Step(60);
+    const uint32_t dwWay = FindUnit(UNIT_OBJECT, 100, eChosen);
+    ASSERT_NE(dwWay, 0u);
+    ASSERT_TRUE(WalkUpTo(UNIT_OBJECT, dwWay));
+    SendUnitCommand(19, UNIT_OBJECT, dwWay);
+    Step(25);
+    EXPECT_EQ(PlayerLevel(), 73) << "the way leads into level 73";
+
     const LEVELID eFalse = eChosen == 66 ? 67 : 66;
     WarpToLevel(eFalse);
     ASSERT_TRUE(WarpIntoQuestRoom(eFalse, 1119, 1122, 20, 30));
