@@ -341,14 +341,15 @@ void A1Q4InitTownSpot(SOBJECTINITPARAM* ptParam)
         return;
     }
     SA1Q4DATA* ptData = A1Q4GetData(pQuest);
-    SUNITPOINT tPoint{};
-    UnitGetCoords(ptParam->hObject, &tPoint);
+    // The object is not placed yet while it initialises: its spot and room
+    // come with the parameter.
+    const SUNITPOINT tPoint{ptParam->nX, ptParam->nY};
     ptData->nTownSpotObjectId = UnitGetId(ptParam->hObject);
     ptData->bTownSpotKnown = 1;
     ptData->tTownSpot = {tPoint.nX, tPoint.nY};
     if (ptData->bTownNpcWanted && !ptData->bTownNpcSpawned)
     {
-        A1Q4SpawnTownNpc(pQuest, UnitGetRoom(ptParam->hObject), tPoint.nX, tPoint.nY);
+        A1Q4SpawnTownNpc(pQuest, ptParam->hRoom, tPoint.nX, tPoint.nY);
     }
 }
 

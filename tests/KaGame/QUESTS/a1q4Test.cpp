@@ -3,12 +3,15 @@
 // captive's refusal to talk, and the scout's town exit.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "KaCommon/INVENTORY/Inventory.h"
 #include "KaCommon/ITEMS/Items.h"
 #include "KaCommon/UNITS/UnitMode.h"
 #include "KaGame/ITEMS/ItemsServices.h"
 #include "KaGame/OBJECTS/ObjectServices.h"
 #include "KaGame/QUESTS/QuestsAct1.h"
+#include "KaGame/QUESTS/a1q4.h"
 #include "support/ItemUnits.h"
 #include "tests/KaGame/QUESTS/Act1Fixture.h"
 
@@ -264,6 +267,29 @@ TEST_F(A1Q4Test, TheScoutWalksToTheExitMadeAtItsPosition)
     EXPECT_EQ(tPoint.nY, tScout.nY);
     A1Q4SetNpcDone(m_ptGame);
     EXPECT_FALSE(A1Q4GetNpcPoint(m_ptGame, &tPoint)) << "the scout arrived";
+}
+
+// The bundled spot, set up as its room makes it (before it stands anywhere):
+// the freed scout later comes where the spot was made.
+TEST_F(A1Q4Test, TheFreedScoutComesToTheSpotTheTownMade)
+{
+    const HUNIT hSpot = Place(UNIT_OBJECT, 25, RoomOf(kTown), 0);
+    ASSERT_NE(hSpot, nullptr);
+    A1Q4GetData(A1Q4GetQuest(m_ptGame))->bTownNpcWanted = 1;
+    ChangeLevel(PlayerIn(kTown), kStoneLevel, kTown);
+    HUNIT hScout = nullptr;
+    for (int32_t nList = 0; nList < GAME_UNIT_BUCKETS; ++nList)
+    {
+        for (HUNIT hUnit = m_ptGame->ptUnitLists[UNIT_MONSTER][nList]; hUnit != nullptr;
+             hUnit = SUnitGetNextUnit(hUnit))
+        {
+            hScout = UnitGetClass(hUnit) == 265 ? hUnit : hScout;
+        }
+    }
+    ASSERT_NE(hScout, nullptr);
+    EXPECT_LE(std::abs(UnitGetPosX(hScout) - UnitGetPosX(hSpot)) +
+                  std::abs(UnitGetPosY(hScout) - UnitGetPosY(hSpot)),
+              10);
 }
 
 TEST_F(A1Q4Test, TheCaptivesExitHooks)
