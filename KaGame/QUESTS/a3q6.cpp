@@ -533,7 +533,8 @@ void A3Q6ObjInitFunc44(SOBJECTINITPARAM* ptParam)
     {
         return;
     }
-    if (A1UnitLevel(hObject) == sgcOpenLevel)
+    // Not placed yet: the level comes from the room it is made in.
+    if (ptParam->hRoom != nullptr && DungeonGetRoomLevelId(ptParam->hRoom) == sgcOpenLevel)
     {
         UnitSetMode(hObject, OBJECTMODE_OPENED);
         return;

@@ -105,8 +105,8 @@ TEST_F(A3Q6Test, AKillWhileOutOfTheSetCreditsNobody)
 
 TEST_F(A3Q6Test, TheSecondObjectOpensStepByStepWithAPlayerNearAfterTheKill)
 {
+    // Set up by its bundled row as its room makes it, before it stands anywhere.
     const HUNIT hFirstOpen = Place(UNIT_OBJECT, kFirstObject, RoomOf(kOpenLevel), 0);
-    InitObject(A3Q6ObjInitFunc44, hFirstOpen);
     EXPECT_EQ(UnitGetMode(hFirstOpen), 2) << "in level 104 it always stands open";
 
     const HUNIT hSecond = Act3Object(kSecondObject, kLastLevel);
