@@ -175,7 +175,7 @@ TEST_F(SkillMagTest, ARingOfSixtyFourFliesFasterByCalc1)
 
 // Reach at a distance: a missile is left alone, a cube comes into the
 // inventory, a cap is dropped again where it lies with event code 0x13,
-// and nothing beyond the skill's reach is touched.
+// and nothing beyond the skill's reach or off the ground is touched.
 TEST_F(SkillMagTest, ReachFetchesSomeItemsAndDropsTheRestAgain)
 {
     Skill().nAuraRangeCalc = Calc("10");
@@ -213,6 +213,15 @@ TEST_F(SkillMagTest, ReachFetchesSomeItemsAndDropsTheRestAgain)
     Use(1, hFar);
     EXPECT_EQ(sSrvDoFunc021(m_ptGame, m_hCaster, m_nSkill, 1), 0);
     EXPECT_EQ(UnitGetMode(hFar), 3) << "beyond reach";
+
+    // Within reach but not lying on the ground (still falling): left alone.
+    HUNIT hFalling = fnOnGround("box", 3);
+    UnitSetMode(hFalling, 5);
+    Use(1, hFalling);
+    EXPECT_EQ(sSrvDoFunc021(m_ptGame, m_hCaster, m_nSkill, 1), 0);
+    EXPECT_EQ(UnitGetMode(hFalling), 5);
+    EXPECT_EQ(UnitGetRoom(hFalling),
+              CollisionFindRoomAt(Room(0), UnitGetPosX(hFalling), UnitGetPosY(hFalling)));
 }
 
 // Teleport follows the rule of the level that holds the point, within the
