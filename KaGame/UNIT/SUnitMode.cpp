@@ -96,6 +96,15 @@ int32_t sFrameCode(const SMODESOURCE& tSource, int64_t nIndex)
     return tSource.ptAnimData != nullptr ? tSource.ptAnimData->nFrameEvent[nFrame] : 0;
 }
 
+// How many steps of nRate (> 0) from nPosition stay below nLength, counting
+// each step that lands there: the steps a scheduling loop takes once no mark
+// can follow.
+int64_t sStepsBelow(int64_t nPosition, int64_t nRate, int64_t nLength)
+{
+    const int64_t nLeft = nLength - nPosition - nRate;
+    return nLeft > 0 ? (nLeft + nRate - 1) / nRate : 0;
+}
+
 // Event frames are 32-bit on the wheel.
 int32_t sWheelFrame(int64_t nFrame)
 {
@@ -141,6 +150,14 @@ void sRescheduleFrom(SGAMEDATA* ptGame, HUNIT hUnit, int64_t nElapsed)
     }
     while (nPosition + nRate < tSource.nLength)
     {
+        if (nNext >= UNIT_MAX_EVENT_FRAMES)
+        {
+            // Past the frames that can hold a mark: only the end is left.
+            const int64_t nSteps = sStepsBelow(nPosition, nRate, tSource.nLength);
+            nPosition += nSteps * nRate;
+            nEventFrame += nSteps;
+            break;
+        }
         nPosition += nRate;
         ++nEventFrame;
         const int64_t nLast = nPosition >> 8;
@@ -261,6 +278,12 @@ void SUnitScheduleModeEvents(SGAMEDATA* ptGame, HUNIT hUnit)
     int64_t nEventFrame = nNow;
     while (nPosition < tSource.nLength)
     {
+        if (nNext >= UNIT_MAX_EVENT_FRAMES)
+        {
+            // Past the frames that can hold a mark: only the end is left.
+            nEventFrame += sStepsBelow(nPosition - nRate, nRate, tSource.nLength);
+            break;
+        }
         ++nEventFrame;
         const int64_t nLast = nPosition >> 8;
         for (; nNext <= nLast && nNext < UNIT_MAX_EVENT_FRAMES; ++nNext)
