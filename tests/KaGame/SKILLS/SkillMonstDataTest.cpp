@@ -29,6 +29,7 @@ constexpr int32_t kFullLife = 100000 * 256;
 constexpr int32_t kCinderHound = 24;
 constexpr int32_t kQuillHound = 25;
 constexpr int32_t kBreathMissile = 21; // inferno_breath
+constexpr int32_t kSweepMissile = 22;  // claw_sweep
 constexpr int32_t kRingMissile = 23;   // square_ring_bolt
 constexpr int32_t kVolleyMissile = 24; // wandering_bolt
 constexpr int32_t kTripleSummon = 52;  // Storm Focus
@@ -54,9 +55,9 @@ protected:
     }
 };
 
-// The field level places the hounds, and each fires its skill's missile
-// under its own AI row: the breath and the square ring close to a player,
-// the wandering volley from afar.
+// The field level places the hounds, and each fires its skills' missiles
+// under its own AI row: the claw sweep and the square ring close to a
+// player, the breath and the wandering volley from afar.
 TEST_F(SkillMonstFieldTest, TheFieldHoundsFireTheirMissileSkills)
 {
     struct Case
@@ -68,8 +69,8 @@ TEST_F(SkillMonstFieldTest, TheFieldHoundsFireTheirMissileSkills)
     const SLEVELDATA* ptLevel = DataTablesGetLevelData(kFieldLevel);
     ASSERT_NE(ptLevel, nullptr);
     const std::vector<int16_t> vPlaced(ptLevel->nMon, ptLevel->nMon + ptLevel->nMonCount);
-    for (const Case& tCase : {Case{kCinderHound, 3, kBreathMissile}, Case{kQuillHound, 3, kRingMissile},
-                              Case{kQuillHound, 14, kVolleyMissile}})
+    for (const Case& tCase : {Case{kCinderHound, 2, kSweepMissile}, Case{kCinderHound, 10, kBreathMissile},
+                              Case{kQuillHound, 3, kRingMissile}, Case{kQuillHound, 14, kVolleyMissile}})
     {
         SCOPED_TRACE(testing::Message() << "class " << tCase.nClass << " at " << tCase.nDistance);
         EXPECT_NE(std::find(vPlaced.begin(), vPlaced.end(), tCase.nClass), vPlaced.end());
