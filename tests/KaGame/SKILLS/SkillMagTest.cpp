@@ -368,4 +368,41 @@ TEST_F(SkillMagMonsterTest, ATripleSummonStandsAroundThePoint)
 
 } // namespace
 
+namespace
+{
+
+constexpr int32_t kWall = 44;        // Ember Wall, as bundled
+constexpr int32_t kWallMissile = 25; // ember_wall_segment
+constexpr int32_t kField = 2;
+constexpr int32_t kTown = 1;
+
+template <int32_t nLevel> class SkillMagWallAt : public katest::SkillClassFixture
+{
+protected:
+    SkillMagWallAt() : SkillClassFixture(kWall, UNIT_PLAYER, nLevel) {}
+    int32_t Cast()
+    {
+        Use(1);
+        PathSetTargetPos(m_hCaster->hPath, m_nX + 6, m_nY);
+        return sSrvDoFunc024(m_ptGame, m_hCaster, m_nSkill, 1);
+    }
+};
+using SkillMagFieldWallTest = SkillMagWallAt<kField>;
+using SkillMagTownWallTest = SkillMagWallAt<kTown>;
+
+// The bundled wall stands at the point in the field, and nowhere in town.
+TEST_F(SkillMagFieldWallTest, AWallStandsAtThePointInTheField)
+{
+    EXPECT_EQ(Cast(), 1);
+    EXPECT_GE(MissilesOf(kWallMissile).size(), 2u);
+}
+
+TEST_F(SkillMagTownWallTest, AWallAimedInTownMakesNothing)
+{
+    EXPECT_EQ(Cast(), 0);
+    EXPECT_TRUE(MissilesOf(-1).empty());
+}
+
+} // namespace
+
 } // namespace SkillMagTestLocal
