@@ -225,7 +225,7 @@ TEST_F(SkillMagTest, ReachFetchesSomeItemsAndDropsTheRestAgain)
 }
 
 // Teleport follows the rule of the level that holds the point, within the
-// skill's range and rooms near the unit.
+// skill's range and rooms near the unit; the in-sight rule needs a clear line.
 TEST_F(SkillMagTest, TeleportKeepsToItsLevelsRuleAndRange)
 {
     const SLEVELDATA* ptData = DataTablesGetLevelData(DungeonGetRoomLevelId(Room(0)));
@@ -242,6 +242,23 @@ TEST_F(SkillMagTest, TeleportKeepsToItsLevelsRuleAndRange)
         PathSetTargetPos(m_hCaster->hPath, nX + nDX, m_nY);
         EXPECT_EQ(sSrvDoFunc027(m_ptGame, m_hCaster, m_nSkill, 1), bMoved ? 1 : 0);
         EXPECT_EQ(UnitGetPosX(m_hCaster) != nX, bMoved);
+    }
+    // Value 2 keeps its line test: a clear line lets the unit go, a wall
+    // between refuses.
+    tLevel->nTeleport = 2;
+    for (const bool bWall : {false, true})
+    {
+        SCOPED_TRACE(bWall);
+        const int32_t nX = UnitGetPosX(m_hCaster);
+        const int32_t nY = UnitGetPosY(m_hCaster);
+        for (int32_t nDY = -3; bWall && nDY <= 3; ++nDY)
+        {
+            CollisionSetMask(CollisionFindRoomAt(Room(0), nX + 3, nY + nDY), nX + 3, nY + nDY, 0x4);
+        }
+        Use(1);
+        PathSetTargetPos(m_hCaster->hPath, nX + 6, nY);
+        EXPECT_EQ(sSrvDoFunc027(m_ptGame, m_hCaster, m_nSkill, 1), bWall ? 0 : 1);
+        EXPECT_EQ(UnitGetPosX(m_hCaster) != nX, !bWall);
     }
 }
 
