@@ -665,6 +665,7 @@ void sMazeRunRecipe(SDRLGLEVEL* ptDrlgLevel, SDRLGROOM* ptFirst)
     case TYPE_CELLAR:
     case TYPE_TEMPLE:
         sMazeBuildRing(ptDrlgLevel, ptFirst, 2);
+        MazePlaceRingQuestRoom(ptDrlgLevel, ptFirst);
         break;
     case TYPE_TOMBS:
         if (eLevelId == LEVEL_TOMB_SINGLE)

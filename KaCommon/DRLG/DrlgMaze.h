@@ -80,6 +80,8 @@ void MazePlaceDeadEndRow(SDRLGLEVEL* ptDrlgLevel, int32_t nBase, const int32_t (
                          int32_t* pnCursor);
 void MazePlaceRecipeSpecials(SDRLGLEVEL* ptDrlgLevel);
 void MazePlaceLevelStuff(SDRLGLEVEL* ptDrlgLevel);
+// The quest room of a level made of a ring alone, in place of its first room.
+void MazePlaceRingQuestRoom(SDRLGLEVEL* ptDrlgLevel, SDRLGROOM* ptFirst);
 // The special rooms of level 28's join to level 27 for the tower side k.
 void MazePlaceJoinSpecials(SDRLGLEVEL* ptDrlgLevel, int32_t nSide);
 // Replaces the preset of the first non-fixed room that has nMatch; 0 when none does.

@@ -522,6 +522,18 @@ void MazePlaceLevelStuff(SDRLGLEVEL* ptDrlgLevel)
     }
 }
 
+void MazePlaceRingQuestRoom(SDRLGLEVEL* ptDrlgLevel, SDRLGROOM* ptFirst)
+{
+    // Level 54's first room of the ring (its exits are always the same ones)
+    // is a room of its own that holds the level's quest object.
+    constexpr LEVELID LEVEL_RING_QUEST = 54;
+    constexpr int32_t PRESET_RING_QUEST = 506;
+    if (ptDrlgLevel->eLevelId == LEVEL_RING_QUEST && ptFirst != nullptr)
+    {
+        MazeSetRoomPreset(ptFirst, PRESET_RING_QUEST, MAZE_FILE_ANY, 1);
+    }
+}
+
 void MazePlaceJoinSpecials(SDRLGLEVEL* ptDrlgLevel, int32_t nSide)
 {
     if ((SeedNextRandom(&ptDrlgLevel->tSeed) & 1) != 0)

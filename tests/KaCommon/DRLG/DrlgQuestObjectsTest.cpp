@@ -75,6 +75,7 @@ constexpr SQUESTOBJECTPLACE kPlaces[] = {
     {74, 364, 1, 47, "the end object of the passage quest"},
     {74, 363, 1, 47, "the warp to level 54"},
     {74, 250, 1, 47, "the monster linked to the keeper's quest", UNIT_MONSTER},
+    {54, 363, 1, 52, "the warp back to level 74, in the ring's first room"},
 };
 
 // The tombs 66 to 72: the chosen one holds the socket, the way marker and the

@@ -245,6 +245,17 @@ TEST_F(A2HostTest, TheActsQuestObjectsStandWhereTheirQuestsNeedThem)
     Step(10);
     EXPECT_EQ(QuestState(11), 5) << "the end object completes quest 11";
     EXPECT_EQ(PlayerLevel(), 74);
+
+    // The warp of level 74 opens at the first touch and takes the client to
+    // level 54, where its partner stands.
+    const uint32_t dwWarp = FindUnit(UNIT_OBJECT, 363, 74);
+    ASSERT_TRUE(WalkUpTo(UNIT_OBJECT, dwWarp));
+    SendUnitCommand(19, UNIT_OBJECT, dwWarp);
+    Step(40);
+    SendUnitCommand(19, UNIT_OBJECT, dwWarp);
+    Step(25);
+    EXPECT_EQ(PlayerLevel(), 54);
+    EXPECT_NE(FindUnit(UNIT_OBJECT, 363, 54), 0u);
 }
 
 } // namespace
