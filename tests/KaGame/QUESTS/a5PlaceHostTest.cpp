@@ -1,9 +1,10 @@
 // The objects and monsters of the act-5 quests as a client meets them in a
 // host game: the bundled levels place them (the game makes them with their
-// rooms), and the quests run through them: a jailer's death frees the
-// captives of his pen, the prison opened with the thaw item lets the
-// prisoner out, the ritual stone's word calls up the altars' superuniques,
-// and the summit gate takes the client to the last level once the way is free.
+// rooms), and the quests run through them: the bosses of quests 31 and 34
+// stand in their levels, a jailer's death frees the captives of his pen, the
+// prison opened with the thaw item lets the prisoner out, the ritual stone's
+// word calls up the altars' superuniques, and the summit gate takes the
+// client to the last level once the way is free, where the last boss waits.
 #include <gtest/gtest.h>
 
 #include "KaCommon/DATATBLS/MonTables.h"
@@ -126,6 +127,13 @@ protected:
         Step(nFrames);
     }
 
+    // The monster dies at the player's hand, as the quests learn of it.
+    void Kill(int32_t eType, uint32_t dwId)
+    {
+        WithGame([&](SGAMEDATA* ptGame, HUNIT hPlayer)
+                 { QUESTSMonsterKilled(ptGame, SUnitFindUnit(ptGame, eType, dwId), hPlayer); });
+    }
+
     int32_t ObjectMode(uint32_t dwObject)
     {
         int32_t nMode = -1;
@@ -185,6 +193,34 @@ TEST_F(A5PlaceHostTest, EveryQuestObjectOfTheActsLevelsIsMadeInItsLevel)
                                   : FindUnit(rtPlace.eType, rtPlace.nClass, rtPlace.eLevelId);
         EXPECT_NE(dwId, 0u) << "made with its room";
     }
+    Leave();
+}
+
+// The bosses of quests 31 and 34 stand where the levels put them: the
+// superunique of level 110's column, and the one the boss mark of level 121
+// calls up once the town has moved (entering level 121 closes quest 33 and
+// moves it). Their deaths credit the client.
+TEST_F(A5PlaceHostTest, TheBossesOfQuestsThirtyOneAndThirtyFourStandInTheirLevels)
+{
+    EnterActFive("Summit bosses");
+    ASSERT_TRUE(WarpTo(110));
+    const int32_t nSuperUnique42 = DataTablesGetCombinedMonsterIndex(MONPRESET_SUPERUNIQUE, 42);
+    ASSERT_TRUE(WarpBeside(110, UNIT_MONSTER, nSuperUnique42, 6));
+    const uint32_t dwHunted = FindSuperUnique(42, 110);
+    ASSERT_NE(dwHunted, 0u);
+    Kill(UNIT_MONSTER, dwHunted);
+    EXPECT_TRUE(Flag(35, 13)) << "quest 31: the client beside the kill took part";
+    EXPECT_TRUE(Flag(35, 1));
+
+    SetFlag(37, 0);
+    ASSERT_TRUE(WarpTo(121));
+    EXPECT_EQ(QuestState(33), 6) << "closed by reaching level 121";
+    ASSERT_TRUE(WarpBeside(121, UNIT_OBJECT, 479));
+    const uint32_t dwBoss = FindSuperUnique(60, 121);
+    ASSERT_NE(dwBoss, 0u) << "the boss mark called up its superunique";
+    Kill(UNIT_MONSTER, dwBoss);
+    EXPECT_EQ(QuestState(34), 4);
+    EXPECT_TRUE(Flag(38, 1)) << "quest 34: credited";
     Leave();
 }
 
@@ -289,7 +325,11 @@ TEST_F(A5PlaceHostTest, TheSummitGateTakesTheClientToTheLastLevelOnceTheWayIsFre
     ASSERT_EQ(PlayerLevel(), 132);
 
     ASSERT_TRUE(WarpBeside(132, UNIT_OBJECT, 488));
-    EXPECT_NE(FindUnit(UNIT_MONSTER, 544, 132), 0u) << "the last boss waits in the throne room";
+    const uint32_t dwBoss = FindUnit(UNIT_MONSTER, 544, 132);
+    ASSERT_NE(dwBoss, 0u) << "the last boss waits in the throne room";
+    Kill(UNIT_MONSTER, dwBoss);
+    EXPECT_EQ(QuestState(36), 5);
+    EXPECT_TRUE(Flag(40, 0)) << "the client in level 132 is credited";
     Operate(FindUnit(UNIT_OBJECT, 488, 132), 20);
     EXPECT_EQ(PlayerLevel(), 131) << "back through the gate";
     Leave();
