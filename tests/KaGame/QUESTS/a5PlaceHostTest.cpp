@@ -286,8 +286,8 @@ TEST_F(A5PlaceHostTest, TheThawItemOpensThePrisonOfLevel114AndThePrisonerComesOu
 }
 
 // Quest 35: operating the ritual stone shows its word; the client's answer
-// starts the ritual, and each of the room's three altars calls up its
-// superunique.
+// starts the ritual, each of the room's three altars calls up its
+// superunique, and their deaths win it.
 TEST_F(A5PlaceHostTest, TheRitualStonesWordCallsUpTheSuperuniquesOfTheThreeAltars)
 {
     EnterActFive("Summit ritual");
@@ -304,6 +304,15 @@ TEST_F(A5PlaceHostTest, TheRitualStonesWordCallsUpTheSuperuniquesOfTheThreeAltar
         EXPECT_NE(FindSuperUnique(nRow, 120), 0u) << "superunique " << nRow;
     }
     EXPECT_EQ(ObjectMode(FindUnit(UNIT_OBJECT, 474, 120)), 4) << "the altar called its monster";
+
+    // Their three deaths win the ritual: its mark stands, and the last quest starts.
+    for (const int32_t nRow : {43, 44, 45})
+    {
+        Kill(UNIT_MONSTER, FindSuperUnique(nRow, 120));
+    }
+    EXPECT_EQ(QuestState(35), 5);
+    EXPECT_NE(FindUnit(UNIT_OBJECT, 561, 120), 0u) << "the win's mark";
+    EXPECT_EQ(QuestState(36), 2);
     Leave();
 }
 
