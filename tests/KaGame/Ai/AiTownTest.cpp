@@ -184,6 +184,57 @@ TEST_F(AiTownTest, TheTalkHoldKeepsStillAndTheHaltPointIsWalkedToFirst)
     SUnitFreeUnit(m_ptGame, hUnit);
 }
 
+// A talk that outlasts the hold still keeps the character thinking (it
+// idles, it is never left without a next think).
+TEST_F(AiTownTest, ATalkOutlastingTheHoldKeepsThinking)
+{
+    m_tRow->dwFlags |= 1u << MONSTATSFLAG_INTERACT;
+    HUNIT hUnit = Npc(kTownRow);
+    HUNIT hPlayer = Visitor(42, 60);
+    SMONSTERINTERACT** pptTalkers = hUnit->uTypeData.ptMonsterData->pptInteractList;
+    MonsterAINpcInteractStart(m_ptGame, hPlayer, hUnit, pptTalkers, 0);
+    ASSERT_TRUE(MonsterAIInteractAny(pptTalkers));
+    for (int32_t nThink = 0; nThink < 3; ++nThink)
+    {
+        Think(hUnit);
+        EXPECT_EQ(Wait(hUnit), 8);
+        EXPECT_FALSE(AIIsFrozen(hUnit));
+    }
+    EXPECT_LE(Ai(hUnit)->nParam1, 0);
+    MonsterAINpcInteractEnd(m_ptGame, hPlayer, hUnit, pptTalkers);
+    Leave(hPlayer);
+    SUnitFreeUnit(m_ptGame, hUnit);
+}
+
+// The loiter command's values all lie inside the command: {wander count,
+// radius, idle count, idle frames}; odd wander counts wander, even ones
+// idle while idle counts last.
+TEST_F(AiTownTest, TheLoiterCommandWandersAndIdlesByItsCounts)
+{
+    HUNIT hUnit = Npc(kScriptedRow);
+    SAICOMMAND* ptLoiter = AIGetCommand(m_ptGame, hUnit, 5, 0);
+    ptLoiter->anArgs[0] = 3;
+    ptLoiter->anArgs[1] = 0x104; // radius 4 in the low byte
+    ptLoiter->anArgs[2] = 2;
+    ptLoiter->anArgs[3] = 7;
+    const int32_t anWander[] = {2, 1, 0, 0, 0};
+    const int32_t anIdle[] = {2, 1, 1, 0, 0};
+    const int32_t anWait[] = {-2, 7, -2, 7, 12}; // -2: a wander (its walk or a wait)
+    for (size_t nThink = 0; nThink < std::size(anWait); ++nThink)
+    {
+        SCOPED_TRACE(nThink);
+        Think(hUnit);
+        EXPECT_EQ(ptLoiter->anArgs[0], anWander[nThink]);
+        EXPECT_EQ(ptLoiter->anArgs[2], anIdle[nThink]);
+        if (anWait[nThink] > 0)
+        {
+            EXPECT_EQ(Wait(hUnit), anWait[nThink]);
+        }
+        Stand(hUnit);
+    }
+    SUnitFreeUnit(m_ptGame, hUnit);
+}
+
 // 20 from home with a player at 10, the character takes a walk command home
 // instead of stepping toward the player.
 TEST_F(AiTownTest, FarFromHomeItIsSentHome)
