@@ -18,7 +18,6 @@
 #include "KaGame/GAME/Game.h"
 #include "KaGame/MONSTER/MonsterServices.h"
 #include "KaGame/PLAYER/PlayerServices.h"
-#include "KaGame/QUESTS/QuestsAct3.h"
 #include "KaGame/QUESTS/QuestsServices.h"
 #include "KaGame/UNIT/SUnit.h"
 #include "Platform/Palu/Palu.h"
@@ -667,21 +666,22 @@ void AIQuestFollowerNpcThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
             sWalkTo(ptGame, hUnit, nX, nY, 20);
             return;
         }
-        if (!AINpcGreetPlayer(ptGame, hUnit, ptParms))
+        // A greeting that acted has started its own action.
+        if (AINpcGreetPlayer(ptGame, hUnit, ptParms))
         {
-            BOOL bClose = 0;
-            if (HUNIT hPlayer = AIFindNearestPlayer(ptGame, hUnit, &bClose))
+            return;
+        }
+        BOOL bClose = 0;
+        if (HUNIT hPlayer = AIFindNearestPlayer(ptGame, hUnit, &bClose))
+        {
+            if (AIGetDistance(hUnit, hPlayer) < 12)
             {
-                if (AIGetDistance(hUnit, hPlayer) < 12)
+                if (AISeedStep(hUnit) % 1000 < 100)
                 {
-                    if (AISeedStep(hUnit) % 1000 < 100)
-                    {
-                        AIWanderNear(ptGame, hUnit, hPlayer, 2);
-                    }
-                    AIIdle(ptGame, hUnit, 200);
-                    return;
+                    AIWanderNear(ptGame, hUnit, hPlayer, 2);
                 }
-                AIIdle(ptGame, hUnit, 20);
+                AIIdle(ptGame, hUnit, 200);
+                return;
             }
         }
         if (AISeedStep(hUnit) % 1000 < 50)

@@ -2,6 +2,7 @@
 // point, the walk home, the script steps and their action table.
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "KaCommon/DRLG/DrlgPreset.h"
@@ -314,11 +315,22 @@ TEST_F(AiTownTest, TheActionTableCoversItsCodesOnly)
     }
     // A script of codes without an action, or without steps, does nothing.
     HUNIT hUnit = Npc(kScriptedRow);
-    GiveScript(hUnit, {{6, 1, 1}, {-3, 1, 1}, {99, 1, 1}});
-    for (int32_t nThink = 0; nThink < 20; ++nThink)
+    for (const bool bEmpty : {false, true})
     {
-        Think(hUnit);
-        EXPECT_EQ(Wait(hUnit), 12);
+        PresetFreeUnitList(m_ptGame->hMemPool, std::exchange(*AIGetNpcScriptSlot(hUnit), nullptr));
+        if (bEmpty)
+        {
+            GiveScript(hUnit, {});
+        }
+        else
+        {
+            GiveScript(hUnit, {{6, 1, 1}, {-3, 1, 1}, {99, 1, 1}});
+        }
+        for (int32_t nThink = 0; nThink < 20; ++nThink)
+        {
+            Think(hUnit);
+            EXPECT_EQ(Wait(hUnit), 12);
+        }
     }
     SUnitFreeUnit(m_ptGame, hUnit);
 }
