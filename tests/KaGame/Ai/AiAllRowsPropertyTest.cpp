@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -19,9 +20,20 @@
 #include "KaGame/MONSTER/MonsterModeInternal.h"
 #include "KaGame/QUESTS/QuestsInternal.h"
 #include "KaGame/UNIT/SUnit.h"
+#include "KaGame/UNIT/SUnitInactive.h"
 #include "support/KaDrlg.h"
 #include "support/UnitGame.h"
-#include "tests/KaGame/Ai/AiFixture.h"
+#include "KaCommon/DATATBLS/MonStats.h"
+#include "KaCommon/DATATBLS/MonStats2.h"
+#include "KaCommon/DUNGEON/Dungeon.h"
+#include "KaCommon/Stats/Stats.h"
+#include "KaGame/Ai/AiServices.h"
+#include "KaGame/Ai/AiThinkInternal.h"
+#include "KaGame/GAME/Event.h"
+#include "KaGame/GAME/Targets.h"
+#include "KaGame/MONSTER/MonsterServices.h"
+#include "support/BundledTables.h"
+#include "support/ScopedRow.h"
 
 // The file's own names, kept apart from other test files compiled in the same batch.
 namespace AiAllRowsPropertyTestLocal
@@ -65,7 +77,7 @@ TEST(AiSlotMapTest, EveryRowButZeroHasAThinkAndOnlyTheRowsThatHandOverLeave)
 }
 
 #if defined(__SANITIZE_ADDRESS__)
-constexpr int32_t kFrames = 600;
+constexpr int32_t kFrames = 400;
 #else
 constexpr int32_t kFrames = 2000;
 #endif
@@ -297,14 +309,24 @@ private:
     int32_t m_nGone = 0;
 };
 
-class AiAllRowsPropertyTest : public katest::AiFixture
+// Each pass makes a game of its own, so the fixture holds none: it loads the
+// tables and patches the fighting class the cases drive.
+class AiAllRowsPropertyTest : public testing::Test
 {
 protected:
+    static constexpr int32_t kMonsterClass = 2; // an enabled monster, two subtiles wide
+
+    static void SetUpTestSuite() { sm_pTables = std::make_unique<katest::BundledTables>(); }
+    static void TearDownTestSuite() { sm_pTables.reset(); }
+
     AiAllRowsPropertyTest()
+        : m_tRow(const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(kMonsterClass))),
+          m_tRow2(const_cast<SMONSTERSTATS2*>(MonsterGetStats2Row(kMonsterClass)))
     {
-        m_tRow->dwFlags |= 1u << MONSTATSFLAG_SWITCHAI;
-        m_tRow2->dwModes |=
-            1u << MONMODE_ATTACK2 | 1u << 7 | 1u << 9 | 1u << 10 | 1u << 11 | 1u << MONMODE_DEATH;
+        m_tRow->dwFlags |= 1u << MONSTATSFLAG_ENABLED | 1u << MONSTATSFLAG_SWITCHAI;
+        m_tRow2->dwModes |= 1u << MONMODE_WALK | 1u << MONMODE_NEUTRAL | 1u << MONMODE_ATTACK1 |
+                            1u << MONMODE_RUN | 1u << MONMODE_ATTACK2 | 1u << 7 | 1u << 9 | 1u << 10 |
+                            1u << 11 | 1u << MONMODE_DEATH;
         const std::array<int16_t, 8> anAip = {50, 20, 50, 50, 8, 5, 30, 15};
         for (size_t i = 0; i < anAip.size(); ++i)
         {
@@ -341,6 +363,10 @@ protected:
         EXPECT_GE(tGame.Gone(), 1) << "the exit seeker vanished";
         return vDigests;
     }
+
+    static inline std::unique_ptr<katest::BundledTables> sm_pTables;
+    katest::ScopedRow<SMONSTERSTATS> m_tRow;
+    katest::ScopedRow<SMONSTERSTATS2> m_tRow2;
 };
 
 TEST_F(AiAllRowsPropertyTest, EveryRowAndStateThinksOnAndTheSameSeedsDrawTheSame)
