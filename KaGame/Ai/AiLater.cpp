@@ -73,10 +73,11 @@ HSKILL sOwnSkill(HUNIT hUnit, const SAIPARMS* ptParms, int32_t nSlot)
 }
 
 // The skill column's skill used at the target in its mode column; whether
-// it started.
+// it started. A skill that did not start (a mode column past the monster
+// modes starts nothing and schedules nothing) leaves the monster waiting.
 bool sUseSlot(SGAMEDATA* ptGame, HUNIT hUnit, const SAIPARMS* ptParms, int32_t nSlot, HUNIT hTarget)
 {
-    return AIUseClassSkill(ptGame, hUnit, ptParms, nSlot, hTarget) != 0;
+    return AIOrWait(ptGame, hUnit, AIUseClassSkill(ptGame, hUnit, ptParms, nSlot, hTarget), 10) != 0;
 }
 
 bool sCanStandAt(int32_t nClass, HUNIT hUnit)
@@ -246,7 +247,10 @@ namespace
 
 void sCastAroundSelf(SGAMEDATA* ptGame, HUNIT hUnit, const SAIPARMS* ptParms, HSKILL hSkill)
 {
-    AIDoSkillAroundSelf(hUnit, sAip(ptGame, ptParms, 2), AIGetClassSkill(ptParms, 1), SkillsGetMode(hSkill));
+    AIOrWait(ptGame, hUnit,
+             AIDoSkillAroundSelf(hUnit, sAip(ptGame, ptParms, 2), AIGetClassSkill(ptParms, 1),
+                                 SkillsGetMode(hSkill)),
+             10);
 }
 
 // Step 6: heal or raise kin with the second skill, else call a spawn with the

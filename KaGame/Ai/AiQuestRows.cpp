@@ -521,7 +521,7 @@ void AIWaveMasterThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         if (ptSkill != nullptr && ptParms->hTarget != nullptr &&
             sAuraFree(ptSkill, hUnit, ptParms->hTarget) && AIChance(hUnit, sAip(ptGame, ptParms, 1)))
         {
-            AIUseClassSkill(ptGame, hUnit, ptParms, 1, ptParms->hTarget);
+            AIOrWait(ptGame, hUnit, AIUseClassSkill(ptGame, hUnit, ptParms, 1, ptParms->hTarget), 10);
             return;
         }
         AIIdle(ptGame, hUnit, 10);
