@@ -1,13 +1,15 @@
 // The later monster rows: artillery dies when its companion lies dead behind
-// it and waits without a room, the timed minion dies with its owner or its
-// time, the spawner's budget, the stalker's pounce on a target standing
-// still, the plain skill user's fixed wait and the hunter that never hunts
-// itself.
+// it and waits without a room, the roamer joins the players' side list, the
+// support caster drops its attraction, the timed minion dies with its owner
+// or its time, the spawner's budget, the stalker's pounce on a target
+// standing still, the plain skill user's fixed wait and the hunter that
+// never hunts itself.
 #include <gtest/gtest.h>
 
 #include "KaCommon/PATH/Path.h"
 #include "KaCommon/SKILLS/Skills.h"
 #include "KaCommon/UNITS/UnitMode.h"
+#include "KaGame/GAME/Targets.h"
 #include "support/ScopedRow.h"
 #include "tests/KaGame/Ai/AiRowFixture.h"
 
@@ -19,7 +21,10 @@ namespace
 {
 
 constexpr int32_t kArtilleryRow = 126;
+constexpr int32_t kRoamerRow = 127;
+constexpr int32_t kSupportCasterRow = 128;
 constexpr int32_t kSpawnerRow = 129;
+constexpr int32_t kStateAttracted = 12;
 constexpr int32_t kStalkerRow = 136;
 constexpr int32_t kHunterRow = 137;
 constexpr int32_t kTimedMinionRow = 139;
@@ -78,6 +83,24 @@ TEST_F(AiLaterTest, ArtilleryDiesOnItsFirstThinkWhenItsCompanionLiesDeadBehindIt
     UnitRemoveFromRoom(hUnit);
     SAIPARMS tParms{Ai(hUnit), nullptr, AI_NO_DISTANCE, 0, m_tRow.operator->(), m_tRow2.operator->()};
     AIArtilleryThink(m_ptGame, hUnit, &tParms);
+    EXPECT_EQ(Wait(hUnit), 25);
+}
+
+TEST_F(AiLaterTest, TheRoamerJoinsTheListOfThePlayersSideAndSweepsItsArea)
+{
+    HUNIT hUnit = Thinker(kRoamerRow, 60, 60);
+    ASSERT_EQ(hUnit->nTargetListNo, UNIT_NO_TARGET_LIST);
+    Think(hUnit);
+    EXPECT_EQ(hUnit->nTargetListNo, TARGETS_LIST_PLAYERSIDE);
+    EXPECT_EQ(UnitGetMode(hUnit), MONMODE_WALK);
+}
+
+TEST_F(AiLaterTest, TheSupportCasterDropsItsAttractionAndWaitsWithoutATarget)
+{
+    HUNIT hUnit = Thinker(kSupportCasterRow);
+    StatsSetState(hUnit, kStateAttracted, 1);
+    Think(hUnit);
+    EXPECT_EQ(StatsGetState(hUnit, kStateAttracted), 0);
     EXPECT_EQ(Wait(hUnit), 25);
 }
 
