@@ -2,7 +2,8 @@
 // classes, the wave master's five waves and class change (a wave without
 // message and a master without its summoning skill go on), the exit seeker
 // and a captive group leaving through its exit vanish inside their think,
-// and the watcher seals its room once the ritual's portals are gone.
+// the watcher seals its room and the trio picks targets on its own level
+// once the ritual's portals are gone.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -14,7 +15,9 @@
 #include "KaCommon/DATATBLS/MonStats2.h"
 #include "KaCommon/DATATBLS/SuperUniques.h"
 #include "KaCommon/DRLG/Drlg.h"
+#include "KaCommon/PATH/Path.h"
 #include "KaCommon/SKILLS/Skills.h"
+#include "KaGame/GAME/Targets.h"
 #include "KaGame/OBJECTS/ObjectServices.h"
 #include "KaGame/QUESTS/QuestsScriptsInternal.h"
 #include "KaGame/QUESTS/QuestsServices.h"
@@ -263,6 +266,39 @@ TEST_F(AiQuestRowsActTest, TheWatcherKeepsItsRoomAndSealsOnceThePortalsAreGone)
     // Its seal started as a skill in mode 4.
     EXPECT_EQ(UnitGetMode(hWatcher), MONMODE_ATTACK1);
     EXPECT_NE(hWatcher->dwFlags & kSkillStarted, 0u);
+}
+
+TEST_F(AiQuestRowsActTest, TheTrioTakesTargetsOnItsOwnLevelOnceThePortalsAreGone)
+{
+    constexpr int32_t kSkiller = 542;
+    const HROOM hRitual = Room(RoomOf(kRitualLevel));
+    const HUNIT hUnit = PlaceAt(UNIT_MONSTER, kSkiller, RoomOf(kRitualLevel), hRitual->tCoords.nX + 5,
+                                hRitual->tCoords.nY + 5);
+    SAIPARMS tParms{SUnitGetAiControl(hUnit),     nullptr, AI_NO_DISTANCE, 0, DataTablesGetMonStats(kSkiller),
+                    MonsterGetStats2Row(kSkiller)};
+    const HUNIT hInTown = Act5Player(kAct5Town);
+    TargetsCreatePlayerList(m_ptGame, hInTown, 0);
+    // While the ritual's portals stand, and with nobody on its level, it waits.
+    AITrioThink(m_ptGame, hUnit, &tParms);
+    EXPECT_EQ(EventGetUnitEventFrame(hUnit, UNIT_EVENT_AI), static_cast<int32_t>(m_ptGame->dwFrame) + 25);
+    // The ritual starts with its player on the level: the trio goes for him,
+    // never for the player in town.
+    StartTheRitual();
+    int32_t nActions = 0;
+    for (int32_t i = 0; i < 20; ++i)
+    {
+        UnitSetMode(hUnit, MONMODE_NEUTRAL);
+        AITrioThink(m_ptGame, hUnit, &tParms);
+        if (UnitGetMode(hUnit) != MONMODE_NEUTRAL)
+        {
+            ++nActions;
+            const HUNIT hAimed = PathGetTargetUnit(hUnit->hPath);
+            ASSERT_NE(hAimed, nullptr);
+            EXPECT_NE(hAimed, hInTown);
+            EXPECT_EQ(DungeonGetRoomLevelId(UnitGetRoom(hAimed)), kRitualLevel);
+        }
+    }
+    EXPECT_GT(nActions, 0);
 }
 
 } // namespace
