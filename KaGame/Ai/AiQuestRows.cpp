@@ -415,6 +415,12 @@ void AITrioThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 // Row 134: the wave master
 // ---------------------------------------------------------------------------
 
+void AISetParam2Bits(SAIPARMS* ptParms, int32_t nMask, BOOL bSet)
+{
+    SAICONTROL* ptAi = ptParms->ptAi;
+    ptAi->nParam2 = bSet ? ptAi->nParam2 | nMask : ptAi->nParam2 & ~nMask;
+}
+
 namespace
 {
 
@@ -431,8 +437,9 @@ const SSUPERUNIQUESTATS* sWaveSuperUnique(int32_t nWave, int32_t* pnRow)
     return DataTablesGetSuperUnique(*pnRow);
 }
 
-void sAnnounceWave(SGAMEDATA* ptGame, HUNIT hUnit, SAICONTROL* ptAi)
+void sAnnounceWave(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
+    SAICONTROL* ptAi = ptParms->ptAi;
     int32_t nRow = -1;
     const SSUPERUNIQUESTATS* ptSuperUnique = sWaveSuperUnique(ptAi->nParam1, &nRow);
     const int32_t nMessage = ptSuperUnique != nullptr ? ptSuperUnique->nMonSound : -1;
@@ -451,20 +458,21 @@ void sAnnounceWave(SGAMEDATA* ptGame, HUNIT hUnit, SAICONTROL* ptAi)
         }
     }
     AIDoSkill(ptGame, hUnit, sgcModeCast, sgcAnnounceSkill, hUnit, UnitGetPosX(hUnit), UnitGetPosY(hUnit));
-    ptAi->nParam2 |= sgcWaveAnnounced;
+    AISetParam2Bits(ptParms, sgcWaveAnnounced, 1);
     ptAi->nParam3 = sNow(ptGame) + 250;
     SUnitQueueEventCode(hUnit, sgcEventCodeSighted, nullptr);
 }
 
-void sSummonWave(SGAMEDATA* ptGame, HUNIT hUnit, SAICONTROL* ptAi)
+void sSummonWave(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
+    SAICONTROL* ptAi = ptParms->ptAi;
     int32_t nRow = -1;
     sWaveSuperUnique(ptAi->nParam1, &nRow);
     SkillsSetLevel(hUnit, sgcWaveSkill, 1, 0, __FILE__, __LINE__);
     HSKILL hSkill = SkillsGetSkillById(hUnit, sgcWaveSkill);
     ptAi->nParam1 += 1;
     ptAi->nParam3 = sNow(ptGame) + 100;
-    ptAi->nParam2 &= ~sgcWaveAnnounced;
+    AISetParam2Bits(ptParms, sgcWaveAnnounced, 0);
     if (hSkill == nullptr)
     {
         // Without its summoning skill the master skips the wave.
@@ -474,7 +482,7 @@ void sSummonWave(SGAMEDATA* ptGame, HUNIT hUnit, SAICONTROL* ptAi)
         return;
     }
     SkillsSetValueA(hSkill, DataTablesGetCombinedMonsterIndex(MONPRESET_SUPERUNIQUE, nRow));
-    ptAi->nParam2 |= sgcWaveSummoned;
+    AISetParam2Bits(ptParms, sgcWaveSummoned, 1);
     AIDoSkill(ptGame, hUnit, sgcModeCast, sgcWaveSkill, nullptr, UnitGetPosX(hUnit), UnitGetPosY(hUnit) + 13);
 }
 
@@ -529,12 +537,12 @@ void AIWaveMasterThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     }
     if ((ptAi->nParam2 & sgcWaveAnnounced) == 0)
     {
-        sAnnounceWave(ptGame, hUnit, ptAi);
+        sAnnounceWave(ptGame, hUnit, ptParms);
         return;
     }
     if (ptAi->nParam1 < sgcWaves)
     {
-        sSummonWave(ptGame, hUnit, ptAi);
+        sSummonWave(ptGame, hUnit, ptParms);
         return;
     }
     // The class change frees the think's record: nothing of it is read after.

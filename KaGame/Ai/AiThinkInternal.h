@@ -553,6 +553,8 @@ struct SAISEARCHEXIT
     int32_t nMax;
 };
 BOOL AISameLevelCull(HUNIT hUnit, HUNIT hTarget);
+// Sets or clears flag bits of the think's nParam2 (row 134's wave flags).
+void AISetParam2Bits(SAIPARMS* ptParms, int32_t nMask, BOOL bSet);
 HUNIT AISearchExitObject(SGAMEDATA* ptGame, HUNIT hSearcher, HUNIT hCandidate, void* pUserData);
 void AIGroupExitThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
 void AIPortalWatchThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
