@@ -42,15 +42,6 @@ namespace AiAllRowsPropertyTestLocal
 namespace
 {
 
-// The town characters' rows: they join both tests when their thinks land.
-constexpr std::array<int32_t, 7> kTownRowsAwaitingThinks = {31, 32, 41, 54, 58, 81, 91};
-
-bool sAwaitsThink(int32_t nRow)
-{
-    return std::find(kTownRowsAwaitingThinks.begin(), kTownRowsAwaitingThinks.end(), nRow) !=
-           kTownRowsAwaitingThinks.end();
-}
-
 TEST(AiSlotMapTest, EveryRowButZeroHasAThinkAndOnlyTheRowsThatHandOverLeave)
 {
     const SAICHARTS& tCharts = AIGetBuiltInCharts();
@@ -58,13 +49,10 @@ TEST(AiSlotMapTest, EveryRowButZeroHasAThinkAndOnlyTheRowsThatHandOverLeave)
     for (int32_t nRow = 1; nRow < NUM_AI_ROWS; ++nRow)
     {
         const SAIFUNCTIONENTRY& tEntry = (*tCharts.ptMain)[static_cast<size_t>(nRow)];
-        if (!sAwaitsThink(nRow))
+        EXPECT_NE(tEntry.pfnThink, nullptr) << "row " << nRow;
+        if (nRow != 1 && nRow != 100)
         {
-            EXPECT_NE(tEntry.pfnThink, nullptr) << "row " << nRow;
-            if (nRow != 1 && nRow != 100)
-            {
-                EXPECT_NE(tEntry.pfnThink, &AISleepThink) << "row " << nRow;
-            }
+            EXPECT_NE(tEntry.pfnThink, &AISleepThink) << "row " << nRow;
         }
         EXPECT_EQ(tEntry.pfnLeave != nullptr, setRowLeaves.count(nRow) == 1) << "row " << nRow;
     }
@@ -89,6 +77,7 @@ constexpr int32_t kWildLevel = 2;
 constexpr int32_t kTownNpcClass = 147;
 constexpr uint32_t kGameSeed = 4711;
 constexpr int32_t kExitObject = 563;
+constexpr int32_t kSettleFrames = 50;
 // Rows that stop thinking for good: the empty row, row 66 once spent and
 // row 121 after its last cast.
 constexpr std::array<int32_t, 3> kRowsThatRetire = {0, 66, 121};
@@ -120,6 +109,12 @@ public:
         }
         // The object the exit seekers walk into.
         Place(UNIT_OBJECT, kExitObject, Room(4), 10, 25);
+        // The town settles first: its NPC makes its home and its talk.
+        for (int32_t nFrame = 0; nFrame < kSettleFrames; ++nFrame)
+        {
+            ++m_ptGame->dwFrame;
+            EventProcessEvents(m_ptGame);
+        }
         m_nBaseline = PoolBlocksBesidesEvents();
     }
     ~AllRowsGame() { QUESTSFreeGame(m_ptGame); }
@@ -350,10 +345,7 @@ protected:
         std::vector<uint64_t> vDigests;
         for (int32_t nRow = 0; nRow < NUM_AI_ROWS; ++nRow)
         {
-            if (!sAwaitsThink(nRow))
-            {
-                vDigests.push_back(tGame.Drive(nRow, 0));
-            }
+            vDigests.push_back(tGame.Drive(nRow, 0));
         }
         for (int32_t nState = 1; nState < NUM_AI_STATES; ++nState)
         {
