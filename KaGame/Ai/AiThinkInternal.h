@@ -568,3 +568,36 @@ void AIGuardNpcThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
 void AIQuestFollowerNpcThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
 void AIExitingNpcThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
 void AIQuestWalkerNpcThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+
+// --- AiQuestRows.cpp: quest-bound monsters (rows 131 to 134 and 138). The
+// trio's cull keeps targets on the monster's own level; the exit search
+// takes the first exit object within nMax (edge distance). Rows 131 and 138
+// free their monster and row 134 changes its class inside the think.
+struct SAISEARCHEXIT
+{
+    HUNIT hFound;
+    int32_t nMax;
+};
+BOOL AISameLevelCull(HUNIT hUnit, HUNIT hTarget);
+// Sets or clears flag bits of the think's nParam2 (row 134's wave flags).
+void AISetParam2Bits(SAIPARMS* ptParms, int32_t nMask, BOOL bSet);
+HUNIT AISearchExitObject(SGAMEDATA* ptGame, HUNIT hSearcher, HUNIT hCandidate, void* pUserData);
+void AIGroupExitThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIPortalWatchThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AITrioThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIWaveMasterThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIExitSeekerThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+
+// --- AiLater.cpp: the later monster rows (126 to 130, 136, 137, 139, 141).
+// The hunter's search takes the first monster a hunter may chase within 26.
+HUNIT AISearchSkillTarget(SGAMEDATA* ptGame, HUNIT hSearcher, HUNIT hCandidate, void* pUserData);
+void AIArtilleryThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIRoamerThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AISupportCasterThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AISpawnerInit(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AISpawnerThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AISimpleCasterThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIStalkerThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIMonsterHunterThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AITimedMinionThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIPlainSkillThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);

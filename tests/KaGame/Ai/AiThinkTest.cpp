@@ -116,8 +116,9 @@ TEST_F(AiThinkTest, ChartsKeepSlotZeroEmptyAndEveryRowCallable)
 
 TEST_F(AiThinkTest, RowsWithoutAThinkSleep200Frames)
 {
-    m_tRow->nAI = 136; // a row whose think is not built: it sleeps
+    UseRow({AITARGET_NONE, nullptr, nullptr, nullptr}); // a row without a think: it sleeps
     HUNIT hUnit = Thinker();
+    AISetState(m_ptGame, hUnit, Ai(hUnit), 0);
     EXPECT_EQ(Ai(hUnit)->pfnAi, &AISleepThink);
     SAIPARMS tParms{};
     AISleepThink(m_ptGame, hUnit, &tParms);
