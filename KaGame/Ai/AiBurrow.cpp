@@ -48,16 +48,6 @@ constexpr int32_t sgcModeOwnerSkill = 14;
 constexpr int32_t sgcFormTime = 25;
 constexpr int32_t sgcStatLife = 6;
 
-int32_t sAip(SGAMEDATA* ptGame, const SAIPARMS* ptParms, int32_t nParam)
-{
-    return AIGetAip(ptGame, ptParms, nParam);
-}
-
-int32_t sNow(const SGAMEDATA* ptGame)
-{
-    return static_cast<int32_t>(ptGame->dwFrame);
-}
-
 int64_t sSquared(HUNIT hA, HUNIT hB)
 {
     const int64_t nDX = UnitGetPosX(hA) - UnitGetPosX(hB);
@@ -316,7 +306,7 @@ void AIThinkRow23(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         AIScheduleThink(ptGame, hUnit, sgcBurrowWait);
         return;
     }
-    SAISEARCHWEAK tWeak{nullptr, sgcWeakLimit, sAip(ptGame, ptParms, 3)};
+    SAISEARCHWEAK tWeak{nullptr, sgcWeakLimit, AIGetAip(ptGame, ptParms, 3)};
     const SAISEARCH tSearch{&tWeak, AISearchWeakUnit, 1};
     AISearchUnits(ptGame, hUnit, &tSearch);
     if (nStart >= 2)
@@ -339,20 +329,20 @@ void AIThinkRow23(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     }
     if (ptParms->bInRange)
     {
-        if (AIChance(hUnit, sAip(ptGame, ptParms, 1)))
+        if (AIChance(hUnit, AIGetAip(ptGame, ptParms, 1)))
         {
             sMode(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
             return;
         }
-        AIScheduleThink(ptGame, hUnit, sAip(ptGame, ptParms, 2));
+        AIScheduleThink(ptGame, hUnit, AIGetAip(ptGame, ptParms, 2));
         return;
     }
-    if (nStart != -1 && AIRoll(hUnit) >= sAip(ptGame, ptParms, 5))
+    if (nStart != -1 && AIRoll(hUnit) >= AIGetAip(ptGame, ptParms, 5))
     {
-        AIScheduleThink(ptGame, hUnit, sAip(ptGame, ptParms, 2));
+        AIScheduleThink(ptGame, hUnit, AIGetAip(ptGame, ptParms, 2));
         return;
     }
-    if (AIChance(hUnit, sAip(ptGame, ptParms, 4)))
+    if (AIChance(hUnit, AIGetAip(ptGame, ptParms, 4)))
     {
         AICircleTarget(ptGame, hUnit, hTarget, 6, 0);
     }
@@ -400,27 +390,27 @@ void sRow52Fight(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     }
     if (ptParms->bInRange)
     {
-        if (AIChance(hUnit, sAip(ptGame, ptParms, 2)))
+        if (AIChance(hUnit, AIGetAip(ptGame, ptParms, 2)))
         {
             sMode(ptGame, hUnit, MONMODE_ATTACK2, hTarget);
         }
-        else if (AIChance(hUnit, sAip(ptGame, ptParms, 1)))
+        else if (AIChance(hUnit, AIGetAip(ptGame, ptParms, 1)))
         {
             sMode(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
         }
-        else if (AIChance(hUnit, sAip(ptGame, ptParms, 3)))
+        else if (AIChance(hUnit, AIGetAip(ptGame, ptParms, 3)))
         {
             AIOrWait(ptGame, hUnit, AICircleTarget(ptGame, hUnit, hTarget, 3, 0), 10);
         }
         else
         {
-            AIScheduleThink(ptGame, hUnit, sAip(ptGame, ptParms, 7));
+            AIScheduleThink(ptGame, hUnit, AIGetAip(ptGame, ptParms, 7));
         }
         return;
     }
-    if (ptParms->nDistance >= sAip(ptGame, ptParms, 6))
+    if (ptParms->nDistance >= AIGetAip(ptGame, ptParms, 6))
     {
-        if (AIChance(hUnit, sAip(ptGame, ptParms, 4)))
+        if (AIChance(hUnit, AIGetAip(ptGame, ptParms, 4)))
         {
             AIOrWait(ptGame, hUnit, AICircleTarget(ptGame, hUnit, hTarget, 3, 0), 10);
         }
@@ -430,17 +420,17 @@ void sRow52Fight(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         }
         return;
     }
-    if (AIChance(hUnit, sAip(ptGame, ptParms, 5)))
+    if (AIChance(hUnit, AIGetAip(ptGame, ptParms, 5)))
     {
         sMode(ptGame, hUnit, MONMODE_ATTACK2, hTarget);
     }
-    else if (AIChance(hUnit, sAip(ptGame, ptParms, 4)))
+    else if (AIChance(hUnit, AIGetAip(ptGame, ptParms, 4)))
     {
         AIOrWait(ptGame, hUnit, AICircleTarget(ptGame, hUnit, hTarget, 4, 0), 10);
     }
     else
     {
-        AIScheduleThink(ptGame, hUnit, sAip(ptGame, ptParms, 7));
+        AIScheduleThink(ptGame, hUnit, AIGetAip(ptGame, ptParms, 7));
     }
 }
 
@@ -475,7 +465,7 @@ void AIThinkRow52(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     }
     if (ptAi->nParam3 == 1)
     {
-        if (bSkill2 && ((nDistance < sAip(ptGame, ptParms, 8) && AIBurrowEmerge(ptGame, hUnit)) ||
+        if (bSkill2 && ((nDistance < AIGetAip(ptGame, ptParms, 8) && AIBurrowEmerge(ptGame, hUnit)) ||
                         (nDistance <= 19 && ptAi->nParam2 >= 65 && AIBurrowEmerge(ptGame, hUnit))))
         {
             sRow52Rise(ptGame, hUnit, ptParms);
@@ -518,7 +508,7 @@ void sFirstForm(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms, int32_t nWait
     AIUseClassSkill(ptGame, hUnit, ptParms, 1, ptParms->hTarget);
     AIScheduleThink(ptGame, hUnit, nWait);
     ptAi->nParam3 = 1;
-    ptAi->nParam2 = sNow(ptGame) + sgcFormTime * sAip(ptGame, ptParms, 3);
+    ptAi->nParam2 = AINow(ptGame) + sgcFormTime * AIGetAip(ptGame, ptParms, 3);
 }
 
 void sSecondForm(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
@@ -530,7 +520,7 @@ void sSecondForm(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
                        UnitGetPosY(hUnit)),
              10);
     ptAi->nParam3 = 2;
-    ptAi->nParam2 = sNow(ptGame) + sgcFormTime * sAip(ptGame, ptParms, 4);
+    ptAi->nParam2 = AINow(ptGame) + sgcFormTime * AIGetAip(ptGame, ptParms, 4);
 }
 
 } // namespace
@@ -550,7 +540,7 @@ void AIThinkRow56(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
                          hOwner->hPath != nullptr ? SUnitGetPathTarget(ptGame, hOwner) : nullptr, 1);
         return;
     }
-    const int32_t nNow = sNow(ptGame);
+    const int32_t nNow = AINow(ptGame);
     const BOOL bOwnerSkill = UnitGetMode(hOwner) == sgcModeOwnerSkill;
     if (AIGetClassSkill(ptParms, 1) >= 0)
     {
@@ -560,8 +550,8 @@ void AIThinkRow56(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
             return;
         }
         if (ptAi->nParam3 == 2 && ptAi->nParam2 < nNow &&
-            (ptParms->nDistance > sAip(ptGame, ptParms, 6) ||
-             (!ptParms->bInRange && AIChance(hUnit, sAip(ptGame, ptParms, 2))) ||
+            (ptParms->nDistance > AIGetAip(ptGame, ptParms, 6) ||
+             (!ptParms->bInRange && AIChance(hUnit, AIGetAip(ptGame, ptParms, 2))) ||
              (bOwnerSkill && AIChance(hUnit, 50))))
         {
             sFirstForm(ptGame, hUnit, ptParms, 8);
@@ -572,33 +562,33 @@ void AIThinkRow56(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     {
         if (ptAi->nParam3 == 1)
         {
-            AIScheduleThink(ptGame, hUnit, sAip(ptGame, ptParms, 5));
+            AIScheduleThink(ptGame, hUnit, AIGetAip(ptGame, ptParms, 5));
             return;
         }
     }
     else if (ptAi->nParam3 == 1)
     {
-        if (ptAi->nParam2 < nNow && (ptParms->bInRange || ptParms->nDistance < sAip(ptGame, ptParms, 6) ||
+        if (ptAi->nParam2 < nNow && (ptParms->bInRange || ptParms->nDistance < AIGetAip(ptGame, ptParms, 6) ||
                                      (!bOwnerSkill && AIChance(hUnit, 5))))
         {
             sSecondForm(ptGame, hUnit, ptParms);
             return;
         }
-        AIScheduleThink(ptGame, hUnit, sAip(ptGame, ptParms, 5));
+        AIScheduleThink(ptGame, hUnit, AIGetAip(ptGame, ptParms, 5));
         return;
     }
-    if (ptParms->bInRange && AIChance(hUnit, sAip(ptGame, ptParms, 1)))
+    if (ptParms->bInRange && AIChance(hUnit, AIGetAip(ptGame, ptParms, 1)))
     {
         sMode(ptGame, hUnit, MONMODE_ATTACK1, ptParms->hTarget);
         return;
     }
-    AIIdle(ptGame, hUnit, sAip(ptGame, ptParms, 5));
+    AIIdle(ptGame, hUnit, AIGetAip(ptGame, ptParms, 5));
 }
 
 void AIThinkRow57(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     SAICONTROL* ptAi = ptParms->ptAi;
-    const int32_t nNow = sNow(ptGame);
+    const int32_t nNow = AINow(ptGame);
     if (AIGetClassSkill(ptParms, 1) >= 0)
     {
         if (ptAi->nParam3 == 0)
@@ -607,28 +597,28 @@ void AIThinkRow57(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
             return;
         }
         if (ptAi->nParam3 == 2 && ptAi->nParam2 < nNow &&
-            (ptParms->nDistance > sAip(ptGame, ptParms, 6) ||
-             (!ptParms->bInRange && AIChance(hUnit, sAip(ptGame, ptParms, 2)))))
+            (ptParms->nDistance > AIGetAip(ptGame, ptParms, 6) ||
+             (!ptParms->bInRange && AIChance(hUnit, AIGetAip(ptGame, ptParms, 2)))))
         {
             sFirstForm(ptGame, hUnit, ptParms, 20);
             return;
         }
     }
     if (AIGetClassSkill(ptParms, 2) >= 0 && ptAi->nParam3 == 1 && ptAi->nParam2 < nNow &&
-        (ptParms->bInRange || ptParms->nDistance < sAip(ptGame, ptParms, 6)))
+        (ptParms->bInRange || ptParms->nDistance < AIGetAip(ptGame, ptParms, 6)))
     {
         sSecondForm(ptGame, hUnit, ptParms);
         return;
     }
     if (ptAi->nParam3 == 1)
     {
-        AIScheduleThink(ptGame, hUnit, sAip(ptGame, ptParms, 5));
+        AIScheduleThink(ptGame, hUnit, AIGetAip(ptGame, ptParms, 5));
         return;
     }
     int32_t nNear = AI_NO_DISTANCE;
     BOOL bNearInRange = 0;
     HUNIT hNear = AIFindTargetNear(ptGame, hUnit, &nNear, &bNearInRange);
-    if (AIChance(hUnit, sAip(ptGame, ptParms, 1)))
+    if (AIChance(hUnit, AIGetAip(ptGame, ptParms, 1)))
     {
         if (hNear != nullptr)
         {
@@ -642,5 +632,5 @@ void AIThinkRow57(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         }
         return;
     }
-    AIIdle(ptGame, hUnit, sAip(ptGame, ptParms, 5));
+    AIIdle(ptGame, hUnit, AIGetAip(ptGame, ptParms, 5));
 }

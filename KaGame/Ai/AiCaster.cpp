@@ -37,19 +37,9 @@ constexpr int32_t sgcHealLifeLimit = 60;
 constexpr uint32_t sgcSelectableFlags = 0x02 | 0x04 | 0x08;
 constexpr int32_t sgcUnitEventModeEnd = 1;
 
-int32_t sAip(SGAMEDATA* ptGame, const SAIPARMS* ptParms, int32_t nParam)
-{
-    return AIGetAip(ptGame, ptParms, nParam);
-}
-
 bool sHasSkill(const SAIPARMS* ptParms, int32_t nSlot)
 {
     return AIGetClassSkill(ptParms, nSlot) >= 0;
-}
-
-int32_t sNow(const SGAMEDATA* ptGame)
-{
-    return static_cast<int32_t>(ptGame->dwFrame);
 }
 
 void sCircle(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hTarget, int32_t nDistance)
@@ -79,7 +69,7 @@ bool sCanUse(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, HUNIT hTarget, int3
 // The marker of row 16 and 142 by aip6: none, state 91, or state 90.
 int32_t sMarker(SGAMEDATA* ptGame, const SAIPARMS* ptParms)
 {
-    const int32_t nChoice = sAip(ptGame, ptParms, 6);
+    const int32_t nChoice = AIGetAip(ptGame, ptParms, 6);
     return nChoice == 0 ? 0 : nChoice == 2 ? sgcStateMarkerB : sgcStateMarkerA;
 }
 
@@ -97,8 +87,8 @@ bool sMarkedSkill(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     HUNIT hTarget = ptParms->hTarget;
     const int32_t nSkill = AIGetClassSkill(ptParms, 1);
-    if (nSkill < 0 || ptParms->nDistance >= sAip(ptGame, ptParms, 2) ||
-        !AIChance(hUnit, sAip(ptGame, ptParms, 1)) ||
+    if (nSkill < 0 || ptParms->nDistance >= AIGetAip(ptGame, ptParms, 2) ||
+        !AIChance(hUnit, AIGetAip(ptGame, ptParms, 1)) ||
         !sCanUse(ptGame, hUnit, nSkill, hTarget, UnitGetPosX(hTarget), UnitGetPosY(hTarget)))
     {
         return false;
@@ -126,7 +116,7 @@ void sRow15Cast(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms, int32_t nSlot
     }
     AIScheduleThinkKeepEarlier(ptGame, hUnit, nWait);
     ptParms->ptAi->nParam1 = nPhase;
-    ptParms->ptAi->nParam2 = sNow(ptGame) + sAip(ptGame, ptParms, 5);
+    ptParms->ptAi->nParam2 = AINow(ptGame) + AIGetAip(ptGame, ptParms, 5);
 }
 
 } // namespace
@@ -167,7 +157,7 @@ void AIThinkRow15(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     {
         nNear = AI_NO_DISTANCE;
     }
-    const bool bAllowed = ptAi->nParam2 < sNow(ptGame);
+    const bool bAllowed = ptAi->nParam2 < AINow(ptGame);
     if (hTarget == nullptr && ptAi->nParam1 < 3 && !(hNear != nullptr && nNear <= 10) && bAllowed &&
         sHasSkill(ptParms, 2))
     {
@@ -189,12 +179,12 @@ void AIThinkRow15(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         sRow15Cast(ptGame, hUnit, ptParms, 2, hTarget, 30, 3);
         return;
     }
-    if (ptParms->bInRange && hTarget != nullptr && AIChance(hUnit, sAip(ptGame, ptParms, 4)))
+    if (ptParms->bInRange && hTarget != nullptr && AIChance(hUnit, AIGetAip(ptGame, ptParms, 4)))
     {
         AIModeOrWait(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
         return;
     }
-    if (hNear != nullptr && nNear <= 14 && AIChance(hUnit, sAip(ptGame, ptParms, 2)))
+    if (hNear != nullptr && nNear <= 14 && AIChance(hUnit, AIGetAip(ptGame, ptParms, 2)))
     {
         AIModeOrWait(ptGame, hUnit, MONMODE_ATTACK2, hNear);
         return;
@@ -204,7 +194,7 @@ void AIThinkRow15(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         sCircle(ptGame, hUnit, hTarget, 6);
         return;
     }
-    if (ptAi->nParam3 < sAip(ptGame, ptParms, 3) && AIChance(hUnit, sAip(ptGame, ptParms, 1)))
+    if (ptAi->nParam3 < AIGetAip(ptGame, ptParms, 3) && AIChance(hUnit, AIGetAip(ptGame, ptParms, 1)))
     {
         if (ptAi->nParam1 != 2 || !sHasSkill(ptParms, 3))
         {
@@ -252,12 +242,12 @@ void AIThinkRow16(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     sClearMarker(ptGame, hUnit, ptParms);
     if (ptParms->bInRange)
     {
-        if (AIChance(hUnit, sAip(ptGame, ptParms, 3)))
+        if (AIChance(hUnit, AIGetAip(ptGame, ptParms, 3)))
         {
             AIAttackByAip(ptGame, hUnit, ptParms, 4);
             return;
         }
-        AIIdle(ptGame, hUnit, sAip(ptGame, ptParms, 5));
+        AIIdle(ptGame, hUnit, AIGetAip(ptGame, ptParms, 5));
         return;
     }
     if (sMarkedSkill(ptGame, hUnit, ptParms))
@@ -269,7 +259,7 @@ void AIThinkRow16(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         AIWalkToOrWait(ptGame, hUnit, hTarget, 7);
         return;
     }
-    AIIdle(ptGame, hUnit, sAip(ptGame, ptParms, 5));
+    AIIdle(ptGame, hUnit, AIGetAip(ptGame, ptParms, 5));
 }
 
 void AIThinkRow142(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
@@ -279,15 +269,15 @@ void AIThinkRow142(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     sClearMarker(ptGame, hUnit, ptParms);
     if (ptParms->bInRange)
     {
-        if (AIChance(hUnit, sAip(ptGame, ptParms, 3)))
+        if (AIChance(hUnit, AIGetAip(ptGame, ptParms, 3)))
         {
             AIModeOrWait(ptGame, hUnit, MONMODE_ATTACK2, hTarget);
             return;
         }
-        AIIdle(ptGame, hUnit, sAip(ptGame, ptParms, 5));
+        AIIdle(ptGame, hUnit, AIGetAip(ptGame, ptParms, 5));
         return;
     }
-    if (ptParms->nDistance >= sAip(ptGame, ptParms, 7) || AIRoll(hUnit) >= sAip(ptGame, ptParms, 4))
+    if (ptParms->nDistance >= AIGetAip(ptGame, ptParms, 7) || AIRoll(hUnit) >= AIGetAip(ptGame, ptParms, 4))
     {
         if (sMarkedSkill(ptGame, hUnit, ptParms))
         {
@@ -295,26 +285,26 @@ void AIThinkRow142(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         }
         if (AIRoll(hUnit) > 49)
         {
-            AIIdle(ptGame, hUnit, sAip(ptGame, ptParms, 5));
+            AIIdle(ptGame, hUnit, AIGetAip(ptGame, ptParms, 5));
             return;
         }
         AIWalkToOrWait(ptGame, hUnit, hTarget, 7);
         return;
     }
-    if (ptAi->nParam2 < sNow(ptGame))
+    if (ptAi->nParam2 < AINow(ptGame))
     {
         AIModeOrWait(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
-        ptAi->nParam2 = sNow(ptGame) + sAip(ptGame, ptParms, 8);
+        ptAi->nParam2 = AINow(ptGame) + AIGetAip(ptGame, ptParms, 8);
         return;
     }
-    AIIdle(ptGame, hUnit, sAip(ptGame, ptParms, 5));
+    AIIdle(ptGame, hUnit, AIGetAip(ptGame, ptParms, 5));
 }
 
 void AIThinkRow17(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     HUNIT hTarget = ptParms->hTarget;
     const int32_t nSkill = AIGetClassSkill(ptParms, 1);
-    if (nSkill >= 0 && ptParms->nDistance < 5 && AIChance(hUnit, sAip(ptGame, ptParms, 1)) &&
+    if (nSkill >= 0 && ptParms->nDistance < 5 && AIChance(hUnit, AIGetAip(ptGame, ptParms, 1)) &&
         sCanUse(ptGame, hUnit, nSkill, hTarget, UnitGetPosX(hTarget), UnitGetPosY(hTarget)))
     {
         AIUseClassSkill(ptGame, hUnit, ptParms, 1, hTarget);
@@ -322,7 +312,7 @@ void AIThinkRow17(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     }
     if (ptParms->bInRange)
     {
-        if (AIChance(hUnit, sAip(ptGame, ptParms, 2)))
+        if (AIChance(hUnit, AIGetAip(ptGame, ptParms, 2)))
         {
             AIModeOrWait(ptGame, hUnit, MONMODE_ATTACK2, hTarget);
             return;
@@ -336,12 +326,12 @@ void AIThinkRow17(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
             AIOrWait(ptGame, hUnit, AIWanderNear(ptGame, hUnit, hTarget, 5), 10);
             return;
         }
-        if (AIChance(hUnit, sAip(ptGame, ptParms, 3)))
+        if (AIChance(hUnit, AIGetAip(ptGame, ptParms, 3)))
         {
             AIWalkToOrWait(ptGame, hUnit, hTarget, 7);
             return;
         }
-        if (AIChance(hUnit, sAip(ptGame, ptParms, 4)))
+        if (AIChance(hUnit, AIGetAip(ptGame, ptParms, 4)))
         {
             sCircle(ptGame, hUnit, hTarget, 4);
             return;
@@ -359,9 +349,9 @@ void AIThinkRow27(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         AIDoSkill(ptGame, hUnit, MONMODE_ATTACK2, AIGetClassSkill(ptParms, 1), hTarget, UnitGetPosX(hTarget),
                   UnitGetPosY(hTarget));
         const int32_t nEnd = EventGetUnitEventFrame(hUnit, sgcUnitEventModeEnd);
-        if (nEnd > sNow(ptGame))
+        if (nEnd > AINow(ptGame))
         {
-            AIScheduleThink(ptGame, hUnit, nEnd + sAip(ptGame, ptParms, 5) - sNow(ptGame));
+            AIScheduleThink(ptGame, hUnit, nEnd + AIGetAip(ptGame, ptParms, 5) - AINow(ptGame));
         }
     };
     if (!ptParms->bInRange || hTarget == nullptr)
@@ -379,9 +369,9 @@ void AIThinkRow27(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         }
         return;
     }
-    if (AIRoll(hUnit) >= sAip(ptGame, ptParms, 1))
+    if (AIRoll(hUnit) >= AIGetAip(ptGame, ptParms, 1))
     {
-        if (AIChance(hUnit, sAip(ptGame, ptParms, 3)))
+        if (AIChance(hUnit, AIGetAip(ptGame, ptParms, 3)))
         {
             sCircle(ptGame, hUnit, hTarget, 4);
             return;
@@ -389,15 +379,15 @@ void AIThinkRow27(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         AIIdle(ptGame, hUnit, 15);
         return;
     }
-    if (ptAi->nParam2 <= 0 && AIChance(hUnit, sAip(ptGame, ptParms, 4)))
+    if (ptAi->nParam2 <= 0 && AIChance(hUnit, AIGetAip(ptGame, ptParms, 4)))
     {
         sBurstStep();
-        ptAi->nParam1 = sAip(ptGame, ptParms, 6);
+        ptAi->nParam1 = AIGetAip(ptGame, ptParms, 6);
         return;
     }
     --ptAi->nParam2;
-    AIModeOrWait(ptGame, hUnit, AIChance(hUnit, sAip(ptGame, ptParms, 2)) ? MONMODE_ATTACK2 : MONMODE_ATTACK1,
-                 hTarget);
+    AIModeOrWait(ptGame, hUnit,
+                 AIChance(hUnit, AIGetAip(ptGame, ptParms, 2)) ? MONMODE_ATTACK2 : MONMODE_ATTACK1, hTarget);
 }
 
 void AIThinkRow34(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
@@ -405,14 +395,14 @@ void AIThinkRow34(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     HUNIT hTarget = ptParms->hTarget;
     if (!ptParms->bInRange)
     {
-        if (AIChance(hUnit, sAip(ptGame, ptParms, 2)))
+        if (AIChance(hUnit, AIGetAip(ptGame, ptParms, 2)))
         {
             AIIdle(ptGame, hUnit, 5);
             return;
         }
-        if (AIChance(hUnit, sAip(ptGame, ptParms, 3)))
+        if (AIChance(hUnit, AIGetAip(ptGame, ptParms, 3)))
         {
-            if (sHasSkill(ptParms, 1) && AIChance(hUnit, sAip(ptGame, ptParms, 4)))
+            if (sHasSkill(ptParms, 1) && AIChance(hUnit, AIGetAip(ptGame, ptParms, 4)))
             {
                 AIUseClassSkill(ptGame, hUnit, ptParms, 1, hTarget);
                 return;
@@ -426,7 +416,7 @@ void AIThinkRow34(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         AIWalkToOrWait(ptGame, hUnit, hTarget, 7);
         return;
     }
-    if (!sHasSkill(ptParms, 1) || AIRoll(hUnit) >= sAip(ptGame, ptParms, 1))
+    if (!sHasSkill(ptParms, 1) || AIRoll(hUnit) >= AIGetAip(ptGame, ptParms, 1))
     {
         AIModeOrWait(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
         return;
@@ -443,7 +433,7 @@ void AIThinkRow35(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     {
         if (AIRoll(hUnit) > 49)
         {
-            AIIdle(ptGame, hUnit, sAip(ptGame, ptParms, 3));
+            AIIdle(ptGame, hUnit, AIGetAip(ptGame, ptParms, 3));
             return;
         }
         sCircle(ptGame, hUnit, hTarget, 3);
@@ -454,7 +444,7 @@ void AIThinkRow35(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         AIModeOrWait(ptGame, hUnit, MONMODE_ATTACK1, hNear);
         return;
     }
-    if (nNear < 6 && AIChance(hUnit, sAip(ptGame, ptParms, 4)))
+    if (nNear < 6 && AIChance(hUnit, AIGetAip(ptGame, ptParms, 4)))
     {
         AISetPathParams(hUnit, 0, 100, 0);
         if (AIRunFromUnit(ptGame, hUnit, hNear, 12, 1) != 0)
@@ -462,29 +452,29 @@ void AIThinkRow35(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
             return;
         }
     }
-    const int32_t nFar = sAip(ptGame, ptParms, 8);
-    if (nFar > 0 && nNear > nFar && AIChance(hUnit, sAip(ptGame, ptParms, 1)))
+    const int32_t nFar = AIGetAip(ptGame, ptParms, 8);
+    if (nFar > 0 && nNear > nFar && AIChance(hUnit, AIGetAip(ptGame, ptParms, 1)))
     {
         AISetPathParams(hUnit, 0, 10, 0);
         AIOrWait(ptGame, hUnit, AIWalkToUnitRange(ptGame, hUnit, hNear, nFar), 10);
         return;
     }
-    if (nNear > sAip(ptGame, ptParms, 5))
+    if (nNear > AIGetAip(ptGame, ptParms, 5))
     {
         AISetPathParams(hUnit, 0, 100, 0);
-        AIOrWait(ptGame, hUnit, AIRunToUnitRange(ptGame, hUnit, hNear, sAip(ptGame, ptParms, 5)), 10);
+        AIOrWait(ptGame, hUnit, AIRunToUnitRange(ptGame, hUnit, hNear, AIGetAip(ptGame, ptParms, 5)), 10);
         return;
     }
-    if (AIRoll(hUnit) >= sAip(ptGame, ptParms, 2))
+    if (AIRoll(hUnit) >= AIGetAip(ptGame, ptParms, 2))
     {
-        AIIdle(ptGame, hUnit, sAip(ptGame, ptParms, 3));
+        AIIdle(ptGame, hUnit, AIGetAip(ptGame, ptParms, 3));
         return;
     }
-    if (sHasSkill(ptParms, 2) && AIChance(hUnit, sAip(ptGame, ptParms, 6)))
+    if (sHasSkill(ptParms, 2) && AIChance(hUnit, AIGetAip(ptGame, ptParms, 6)))
     {
         AIUseClassSkill(ptGame, hUnit, ptParms, 2, hNear);
     }
-    else if (sHasSkill(ptParms, 3) && AIChance(hUnit, sAip(ptGame, ptParms, 7)))
+    else if (sHasSkill(ptParms, 3) && AIChance(hUnit, AIGetAip(ptGame, ptParms, 7)))
     {
         AIUseClassSkill(ptGame, hUnit, ptParms, 3, hNear);
     }
@@ -508,7 +498,7 @@ void AIThinkRow36(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         AISetPathParams(hUnit, 13, 100, 0);
         AIOrWait(ptGame, hUnit, AIRunToUnitRange(ptGame, hUnit, hTarget, nReach), 10);
     };
-    if (ptParms->nDistance > sAip(ptGame, ptParms, 5))
+    if (ptParms->nDistance > AIGetAip(ptGame, ptParms, 5))
     {
         sRun();
         ptAi->nParam1 = 1;
@@ -516,15 +506,15 @@ void AIThinkRow36(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     }
     if (ptParms->bInRange)
     {
-        if (ptAi->nParam1 == 0 && AIRoll(hUnit) >= sAip(ptGame, ptParms, 2))
+        if (ptAi->nParam1 == 0 && AIRoll(hUnit) >= AIGetAip(ptGame, ptParms, 2))
         {
-            AIIdle(ptGame, hUnit, sAip(ptGame, ptParms, 3));
+            AIIdle(ptGame, hUnit, AIGetAip(ptGame, ptParms, 3));
             return;
         }
         ptAi->nParam1 = 0;
         for (const int32_t nSlot : {1, 2, 3})
         {
-            if (sHasSkill(ptParms, nSlot) && AIChance(hUnit, sAip(ptGame, ptParms, nSlot + 5)))
+            if (sHasSkill(ptParms, nSlot) && AIChance(hUnit, AIGetAip(ptGame, ptParms, nSlot + 5)))
             {
                 AIUseClassSkill(ptGame, hUnit, ptParms, nSlot, hTarget);
                 return;
@@ -533,12 +523,12 @@ void AIThinkRow36(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         AIModeOrWait(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
         return;
     }
-    if (!AIChance(hUnit, sAip(ptGame, ptParms, 1)))
+    if (!AIChance(hUnit, AIGetAip(ptGame, ptParms, 1)))
     {
-        AIIdle(ptGame, hUnit, sAip(ptGame, ptParms, 3));
+        AIIdle(ptGame, hUnit, AIGetAip(ptGame, ptParms, 3));
         return;
     }
-    if (AIChance(hUnit, sAip(ptGame, ptParms, 4)))
+    if (AIChance(hUnit, AIGetAip(ptGame, ptParms, 4)))
     {
         sRun();
         return;
@@ -557,26 +547,27 @@ void AIThinkRow44(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     if (nAura >= 0 && UnitGetRightSkill(hUnit) == nullptr)
     {
         // An aura starts only at a level above 0.
-        SkillsGiveSkill(hUnit, nAura, std::max(1, sAip(ptGame, ptParms, 1)), 0);
+        SkillsGiveSkill(hUnit, nAura, std::max(1, AIGetAip(ptGame, ptParms, 1)), 0);
         SkillsSetActiveSkill(hUnit, 0, nAura, 0xFFFFFFFF);
     }
     if (ptParms->bInRange)
     {
-        if (sHasSkill(ptParms, 3) && AIChance(hUnit, sAip(ptGame, ptParms, 2)))
+        if (sHasSkill(ptParms, 3) && AIChance(hUnit, AIGetAip(ptGame, ptParms, 2)))
         {
             AIUseClassSkill(ptGame, hUnit, ptParms, 3, hTarget);
             return;
         }
-        if (sHasSkill(ptParms, 2) && AIChance(hUnit, sAip(ptGame, ptParms, 3)))
+        if (sHasSkill(ptParms, 2) && AIChance(hUnit, AIGetAip(ptGame, ptParms, 3)))
         {
             AIUseClassSkill(ptGame, hUnit, ptParms, 2, hTarget);
             return;
         }
         AIModeOrWait(ptGame, hUnit,
-                     AIChance(hUnit, sAip(ptGame, ptParms, 4)) ? MONMODE_ATTACK2 : MONMODE_ATTACK1, hTarget);
+                     AIChance(hUnit, AIGetAip(ptGame, ptParms, 4)) ? MONMODE_ATTACK2 : MONMODE_ATTACK1,
+                     hTarget);
         return;
     }
-    if (sHasSkill(ptParms, 1) && AIChance(hUnit, sAip(ptGame, ptParms, 5)))
+    if (sHasSkill(ptParms, 1) && AIChance(hUnit, AIGetAip(ptGame, ptParms, 5)))
     {
         AIUseClassSkill(ptGame, hUnit, ptParms, 1, hTarget);
         return;
@@ -589,12 +580,12 @@ void AIThinkRow49(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     SAICONTROL* ptAi = ptParms->ptAi;
     HUNIT hTarget = ptParms->hTarget;
-    const int32_t nNow = sNow(ptGame);
+    const int32_t nNow = AINow(ptGame);
     if (ptParms->bInRange || AIWasJustHit(hUnit))
     {
         if (sHasSkill(ptParms, 3) && AIGetLifePercent(hUnit) < 33 && ptAi->nParam1 < nNow)
         {
-            ptAi->nParam1 = nNow + 4 * sAip(ptGame, ptParms, 5);
+            ptAi->nParam1 = nNow + 4 * AIGetAip(ptGame, ptParms, 5);
             const int32_t nFactor = ptParms->bInRange ? 4 : 1;
             const int32_t nX = UnitGetPosX(hTarget) + (UnitGetPosX(hTarget) - UnitGetPosX(hUnit)) * nFactor;
             const int32_t nY = UnitGetPosY(hTarget) + (UnitGetPosY(hTarget) - UnitGetPosY(hUnit)) * nFactor;
@@ -604,13 +595,13 @@ void AIThinkRow49(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
                 return;
             }
         }
-        if (ptParms->bInRange && AIChance(hUnit, sAip(ptGame, ptParms, 1)))
+        if (ptParms->bInRange && AIChance(hUnit, AIGetAip(ptGame, ptParms, 1)))
         {
             AIModeOrWait(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
             return;
         }
     }
-    const int32_t nReach = sAip(ptGame, ptParms, 6);
+    const int32_t nReach = AIGetAip(ptGame, ptParms, 6);
     SAISEARCHNEAREST tRecord{nullptr, nReach * nReach};
     const SAISEARCH tSearch{&tRecord, AISearchWoundedKin, 1};
     AISearchUnits(ptGame, hUnit, &tSearch);
@@ -621,23 +612,24 @@ void AIThinkRow49(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     }
     const auto sTrySkill4 = [&]
     {
-        if (sHasSkill(ptParms, 4) && ptAi->nParam2 < nNow && AIChance(hUnit, sAip(ptGame, ptParms, 2)))
+        if (sHasSkill(ptParms, 4) && ptAi->nParam2 < nNow && AIChance(hUnit, AIGetAip(ptGame, ptParms, 2)))
         {
             AIUseClassSkill(ptGame, hUnit, ptParms, 4, hTarget);
-            ptAi->nParam2 = nNow + sAip(ptGame, ptParms, 5);
+            ptAi->nParam2 = nNow + AIGetAip(ptGame, ptParms, 5);
             return true;
         }
         return false;
     };
     if (AIHasLineOfSight(hUnit, hTarget))
     {
-        if (AIChance(hUnit, sAip(ptGame, ptParms, 4)))
+        if (AIChance(hUnit, AIGetAip(ptGame, ptParms, 4)))
         {
             if (sTrySkill4())
             {
                 return;
             }
-            if (sHasSkill(ptParms, 2) && ptAi->nParam3 < nNow && AIChance(hUnit, sAip(ptGame, ptParms, 3)))
+            if (sHasSkill(ptParms, 2) && ptAi->nParam3 < nNow &&
+                AIChance(hUnit, AIGetAip(ptGame, ptParms, 3)))
             {
                 AIUseClassSkill(ptGame, hUnit, ptParms, 2, hTarget);
                 ptAi->nParam3 = nNow + 20;
@@ -645,7 +637,7 @@ void AIThinkRow49(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
             }
         }
     }
-    else if (AIChance(hUnit, sAip(ptGame, ptParms, 1)) && sTrySkill4())
+    else if (AIChance(hUnit, AIGetAip(ptGame, ptParms, 1)) && sTrySkill4())
     {
         return;
     }
@@ -661,7 +653,7 @@ void AIThinkRow53(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     SAICONTROL* ptAi = ptParms->ptAi;
     HUNIT hTarget = ptParms->hTarget;
-    const int32_t nNow = sNow(ptGame);
+    const int32_t nNow = AINow(ptGame);
     const int32_t nX = UnitGetPosX(hTarget);
     const int32_t nY = UnitGetPosY(hTarget);
     if (ptAi->nParam1 == 0)
@@ -669,34 +661,34 @@ void AIThinkRow53(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         A2Q5AiRaiseStatus(ptGame);
         ptAi->nParam1 = 1;
     }
-    if (ptParms->nDistance < 5 && AIChance(hUnit, sAip(ptGame, ptParms, 6)))
+    if (ptParms->nDistance < 5 && AIChance(hUnit, AIGetAip(ptGame, ptParms, 6)))
     {
         AIStepFromUnit(ptGame, hUnit, hTarget, 6, 0);
     }
     const int32_t nResistA = StatsGetUnitStat(hTarget, sgcStatResistA, 0);
     const int32_t nResistB = StatsGetUnitStat(hTarget, sgcStatResistB, 0);
-    if (AIChance(hUnit, sAip(ptGame, ptParms, 1)))
+    if (AIChance(hUnit, AIGetAip(ptGame, ptParms, 1)))
     {
-        if (sHasSkill(ptParms, 5) && AIChance(hUnit, sAip(ptGame, ptParms, 2)))
+        if (sHasSkill(ptParms, 5) && AIChance(hUnit, AIGetAip(ptGame, ptParms, 2)))
         {
             sSkillAt(ptGame, hUnit, ptParms, 5, hTarget, nX, nY);
             return;
         }
         HUNIT hNear = AIFindTargetNear(ptGame, hUnit, nullptr, nullptr);
         const bool bFlag =
-            AIRoll(hUnit) > sAip(ptGame, ptParms, 3) ? nResistB < nResistA : !(nResistB < nResistA);
+            AIRoll(hUnit) > AIGetAip(ptGame, ptParms, 3) ? nResistB < nResistA : !(nResistB < nResistA);
         const auto sTrySkill2 = [&]
         {
             if (sHasSkill(ptParms, 2) && ptAi->nParam2 < nNow &&
-                ptParms->nDistance < sAip(ptGame, ptParms, 7))
+                ptParms->nDistance < AIGetAip(ptGame, ptParms, 7))
             {
-                ptAi->nParam2 = nNow + sAip(ptGame, ptParms, 4);
+                ptAi->nParam2 = nNow + AIGetAip(ptGame, ptParms, 4);
                 sSkillAt(ptGame, hUnit, ptParms, 2, hTarget, nX, nY);
                 return true;
             }
             return false;
         };
-        const int32_t nReach = sAip(ptGame, ptParms, 8);
+        const int32_t nReach = AIGetAip(ptGame, ptParms, 8);
         if (bFlag)
         {
             if (sTrySkill2())
@@ -711,7 +703,7 @@ void AIThinkRow53(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         }
         if (sHasSkill(ptParms, 4) && ptAi->nParam3 < nNow)
         {
-            ptAi->nParam3 = nNow + sAip(ptGame, ptParms, 5);
+            ptAi->nParam3 = nNow + AIGetAip(ptGame, ptParms, 5);
             sSkillAt(ptGame, hUnit, ptParms, 4, hTarget, nX, nY);
             return;
         }
@@ -752,15 +744,15 @@ void AIThinkRow55(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     const auto sCast = [&]
     {
         sSkillAt(ptGame, hUnit, ptParms, 1, hTarget, UnitGetPosX(hTarget), UnitGetPosY(hTarget));
-        ptAi->nParam2 = sAip(ptGame, ptParms, 5);
-        ptAi->nParam3 = sAip(ptGame, ptParms, 6);
+        ptAi->nParam2 = AIGetAip(ptGame, ptParms, 5);
+        ptAi->nParam3 = AIGetAip(ptGame, ptParms, 6);
     };
     if (ptParms->bInRange)
     {
-        if (ptAi->nParam3 < 1 && AIRoll(hUnit) >= sAip(ptGame, ptParms, 1))
+        if (ptAi->nParam3 < 1 && AIRoll(hUnit) >= AIGetAip(ptGame, ptParms, 1))
         {
             ptAi->nParam3 = 0;
-            if (sHasSkill(ptParms, 1) && AIChance(hUnit, sAip(ptGame, ptParms, 4)))
+            if (sHasSkill(ptParms, 1) && AIChance(hUnit, AIGetAip(ptGame, ptParms, 4)))
             {
                 sCast();
                 return;
@@ -782,13 +774,13 @@ void AIThinkRow55(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
             AIWalkToOrWait(ptGame, hUnit, hTarget, 7);
             return;
         }
-        if (AIChance(hUnit, sAip(ptGame, ptParms, 3)))
+        if (AIChance(hUnit, AIGetAip(ptGame, ptParms, 3)))
         {
             sCast();
             return;
         }
     }
-    if (ptAi->nParam3 < 1 && AIRoll(hUnit) >= sAip(ptGame, ptParms, 2))
+    if (ptAi->nParam3 < 1 && AIRoll(hUnit) >= AIGetAip(ptGame, ptParms, 2))
     {
         if (ptParms->nDistance < 11)
         {
@@ -805,19 +797,19 @@ void AIThinkRow89(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     SAICONTROL* ptAi = ptParms->ptAi;
     HUNIT hTarget = ptParms->hTarget;
-    const int32_t nNow = sNow(ptGame);
+    const int32_t nNow = AINow(ptGame);
     const int32_t nSkill = AIGetClassSkill(ptParms, 1);
     const int32_t nReach = std::max(1, AIGetOwnSkillLevel(hUnit, nSkill));
     const bool bMarked = StatsGetState(hUnit, sgcStateMarkOwn) != 0;
     const auto sCast = [&]
     {
-        ptAi->nParam1 = nNow + sAip(ptGame, ptParms, 6);
+        ptAi->nParam1 = nNow + AIGetAip(ptGame, ptParms, 6);
         AIUseClassSkill(ptGame, hUnit, ptParms, 1, hTarget);
     };
     bool bSkipToWalk = false;
     if (nSkill >= 0 && !ptParms->bInRange && ptParms->nDistance < nReach && !bMarked)
     {
-        if (ptAi->nParam1 < nNow && AIChance(hUnit, sAip(ptGame, ptParms, 1)))
+        if (ptAi->nParam1 < nNow && AIChance(hUnit, AIGetAip(ptGame, ptParms, 1)))
         {
             sCast();
             return;
@@ -830,15 +822,15 @@ void AIThinkRow89(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     }
     if (!bSkipToWalk && ptParms->bInRange)
     {
-        if (nSkill >= 0 && ptAi->nParam1 < nNow && AIChance(hUnit, sAip(ptGame, ptParms, 2)))
+        if (nSkill >= 0 && ptAi->nParam1 < nNow && AIChance(hUnit, AIGetAip(ptGame, ptParms, 2)))
         {
             sCast();
         }
-        else if (AIChance(hUnit, sAip(ptGame, ptParms, 3)))
+        else if (AIChance(hUnit, AIGetAip(ptGame, ptParms, 3)))
         {
             AIModeOrWait(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
         }
-        else if (AIChance(hUnit, sAip(ptGame, ptParms, 5)))
+        else if (AIChance(hUnit, AIGetAip(ptGame, ptParms, 5)))
         {
             sCircle(ptGame, hUnit, hTarget, 3);
         }
@@ -848,7 +840,7 @@ void AIThinkRow89(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         }
         return;
     }
-    if (AIChance(hUnit, sAip(ptGame, ptParms, 4)))
+    if (AIChance(hUnit, AIGetAip(ptGame, ptParms, 4)))
     {
         AIWalkToOrWait(ptGame, hUnit, hTarget, 7);
         return;
@@ -862,31 +854,31 @@ void AIThinkRow114(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     hUnit->dwFlags |= sgcSelectableFlags;
     if (ptParms->bInRange)
     {
-        if (AIChance(hUnit, sAip(ptGame, ptParms, 1)))
+        if (AIChance(hUnit, AIGetAip(ptGame, ptParms, 1)))
         {
             AIModeOrWait(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
             return;
         }
-        AIIdle(ptGame, hUnit, sAip(ptGame, ptParms, 2));
+        AIIdle(ptGame, hUnit, AIGetAip(ptGame, ptParms, 2));
         return;
     }
     if (sHasSkill(ptParms, 2) && AIHasApproachLine(hUnit, hTarget) && ptParms->nDistance > 5 &&
-        ptParms->nDistance < sAip(ptGame, ptParms, 3) && AIChance(hUnit, sAip(ptGame, ptParms, 4)))
+        ptParms->nDistance < AIGetAip(ptGame, ptParms, 3) && AIChance(hUnit, AIGetAip(ptGame, ptParms, 4)))
     {
         AIUseClassSkill(ptGame, hUnit, ptParms, 2, hTarget);
         return;
     }
-    if (AIChance(hUnit, sAip(ptGame, ptParms, 5)))
+    if (AIChance(hUnit, AIGetAip(ptGame, ptParms, 5)))
     {
         AIWalkToOrWait(ptGame, hUnit, hTarget, 0);
         return;
     }
-    if (AIChance(hUnit, sAip(ptGame, ptParms, 6)))
+    if (AIChance(hUnit, AIGetAip(ptGame, ptParms, 6)))
     {
         AIOrWait(ptGame, hUnit, AIWalkKeepDistance(ptGame, hUnit, hTarget, 4, 0), 10);
         return;
     }
-    AIIdle(ptGame, hUnit, sAip(ptGame, ptParms, 7));
+    AIIdle(ptGame, hUnit, AIGetAip(ptGame, ptParms, 7));
 }
 
 void AIThinkRow124(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
@@ -899,7 +891,7 @@ void AIThinkRow124(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         HSKILL hSkill = SkillsGetSkillById(hUnit, nSkill);
         nReach = hSkill != nullptr ? std::max(0, SkillsGetLevel(hUnit, hSkill, 1)) : 0;
     }
-    if (nSkill >= 0 && ptParms->nDistance < nReach && AIChance(hUnit, sAip(ptGame, ptParms, 3)) &&
+    if (nSkill >= 0 && ptParms->nDistance < nReach && AIChance(hUnit, AIGetAip(ptGame, ptParms, 3)) &&
         StatsGetState(hUnit, sgcStateMarkOwn) == 0)
     {
         AIUseClassSkill(ptGame, hUnit, ptParms, 1, hTarget);
@@ -911,16 +903,16 @@ void AIThinkRow124(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     }
     if (ptParms->bInRange)
     {
-        if (AIChance(hUnit, sAip(ptGame, ptParms, 1)))
+        if (AIChance(hUnit, AIGetAip(ptGame, ptParms, 1)))
         {
             AIModeOrWait(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
             return;
         }
     }
-    else if (AIChance(hUnit, sAip(ptGame, ptParms, 2)))
+    else if (AIChance(hUnit, AIGetAip(ptGame, ptParms, 2)))
     {
         AIOrWait(ptGame, hUnit, AIWalkToUnitPlain(ptGame, hUnit, hTarget), 10);
         return;
     }
-    AIIdle(ptGame, hUnit, sAip(ptGame, ptParms, 4));
+    AIIdle(ptGame, hUnit, AIGetAip(ptGame, ptParms, 4));
 }

@@ -47,11 +47,6 @@ constexpr int32_t sgcRow120Base = 453;
 constexpr int32_t sgcRow120SkipState = 141;
 constexpr int32_t sgcStateMarkOwn = 12;
 
-int32_t sAip(SGAMEDATA* ptGame, const SAIPARMS* ptParms, int32_t nParam)
-{
-    return AIGetAip(ptGame, ptParms, nParam);
-}
-
 bool sHasSkill(const SAIPARMS* ptParms, int32_t nSlot)
 {
     return AIGetClassSkill(ptParms, nSlot) >= 0;
@@ -413,7 +408,7 @@ void AIThinkRow6(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
             }
             return;
         }
-        if (AIRoll(hUnit) >= sAip(ptGame, ptParms, 3))
+        if (AIRoll(hUnit) >= AIGetAip(ptGame, ptParms, 3))
         {
             AIIdle(ptGame, hUnit, 5);
             return;
@@ -427,7 +422,7 @@ void AIThinkRow6(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         return;
     }
     if (ptParms->nDistance < sgcFearDistance && AIGetOwner(hUnit) == hUnit &&
-        AIChance(hUnit, sAip(ptGame, ptParms, 1)))
+        AIChance(hUnit, AIGetAip(ptGame, ptParms, 1)))
     {
         sOrderCharge(ptGame, hUnit);
         AIModeOrWait(ptGame, hUnit, sgcModeCry, hTarget);
@@ -435,7 +430,7 @@ void AIThinkRow6(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     }
     if (!ptParms->bInRange)
     {
-        if (ptParms->nDistance <= sAip(ptGame, ptParms, 2))
+        if (ptParms->nDistance <= AIGetAip(ptGame, ptParms, 2))
         {
             AIWalkToOrWait(ptGame, hUnit, hTarget, 7);
         }
@@ -449,7 +444,7 @@ void AIThinkRow6(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         }
         return;
     }
-    if (ptParms->ptAi->nParam1 == 0 && AIRoll(hUnit) >= sAip(ptGame, ptParms, 3))
+    if (ptParms->ptAi->nParam1 == 0 && AIRoll(hUnit) >= AIGetAip(ptGame, ptParms, 3))
     {
         if (AIRoll(hUnit) > 29)
         {
@@ -469,8 +464,8 @@ void AIThinkRow8(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     SAICONTROL* ptAi = ptParms->ptAi;
     HUNIT hTarget = ptParms->hTarget;
-    const int32_t nCycle = sAip(ptGame, ptParms, 5);
-    const bool bBlessed = sAip(ptGame, ptParms, 6) == 1;
+    const int32_t nCycle = AIGetAip(ptGame, ptParms, 5);
+    const bool bBlessed = AIGetAip(ptGame, ptParms, 6) == 1;
     if (ptAi->nParam1 == 0)
     {
         StatsSetState(hUnit, 90, 0);
@@ -489,7 +484,7 @@ void AIThinkRow8(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         StatsSetState(hUnit, bBlessed ? 90 : 91, 1);
         ptAi->nParam2 = 1;
     }
-    if (ptAi->nParam3 < 7 && AIGetLifePercent(hUnit) < sAip(ptGame, ptParms, 1))
+    if (ptAi->nParam3 < 7 && AIGetLifePercent(hUnit) < AIGetAip(ptGame, ptParms, 1))
     {
         SAISEARCHNEAREST tRecord{nullptr, AI_NO_DISTANCE};
         sSearch(ptGame, hUnit, &tRecord, AISearchNearestAlly);
@@ -500,7 +495,7 @@ void AIThinkRow8(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         }
         ++ptAi->nParam3;
     }
-    if (ptParms->nDistance > 4 && ptAi->nParam2 == 0 && AIChance(hUnit, sAip(ptGame, ptParms, 2)))
+    if (ptParms->nDistance > 4 && ptAi->nParam2 == 0 && AIChance(hUnit, AIGetAip(ptGame, ptParms, 2)))
     {
         AICircleOrWait(ptGame, hUnit, hTarget, 0);
         return;
@@ -514,15 +509,15 @@ void AIThinkRow8(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
             ptAi->nParam2 = 0;
             return;
         }
-        if (AIChance(hUnit, sAip(ptGame, ptParms, 3)))
+        if (AIChance(hUnit, AIGetAip(ptGame, ptParms, 3)))
         {
             AIModeOrWait(ptGame, hUnit,
-                         AIChance(hUnit, sAip(ptGame, ptParms, 7)) ? MONMODE_ATTACK2 : MONMODE_ATTACK1,
+                         AIChance(hUnit, AIGetAip(ptGame, ptParms, 7)) ? MONMODE_ATTACK2 : MONMODE_ATTACK1,
                          hTarget);
             return;
         }
     }
-    else if (ptAi->nParam2 != 0 || AIChance(hUnit, sAip(ptGame, ptParms, 4)))
+    else if (ptAi->nParam2 != 0 || AIChance(hUnit, AIGetAip(ptGame, ptParms, 4)))
     {
         AIWalkToOrWait(ptGame, hUnit, hTarget, 0);
         return;
@@ -538,12 +533,12 @@ void AIThinkRow8(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 void AIThinkRow13(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     HUNIT hTarget = ptParms->hTarget;
-    if (ptParms->bInRange && AIChance(hUnit, sAip(ptGame, ptParms, 3)))
+    if (ptParms->bInRange && AIChance(hUnit, AIGetAip(ptGame, ptParms, 3)))
     {
         AIModeOrWait(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
         return;
     }
-    const int32_t nReach = sAip(ptGame, ptParms, 4);
+    const int32_t nReach = AIGetAip(ptGame, ptParms, 4);
     SAISEARCHDEADMINION tRecord{nullptr, 0, 0, nReach * nReach};
     const bool bUnique = MonsterTestFlags(hUnit, sgcFlagUnique) != 0;
     const bool bChampion = MonsterTestFlags(hUnit, sgcFlagChampion) != 0;
@@ -556,32 +551,32 @@ void AIThinkRow13(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     {
         sSearch(ptGame, hUnit, &tRecord, AISearchRaisableCorpse);
     }
-    if (AIChance(hUnit, sAip(ptGame, ptParms, 1)))
+    if (AIChance(hUnit, AIGetAip(ptGame, ptParms, 1)))
     {
         const SAICOMMAND tCommand = sCommand(sgcCommandCharge);
         AIBroadcastCommand(ptGame, hUnit, &tCommand);
     }
     const int32_t nRaise = AIGetClassSkill(ptParms, 1);
-    if (tRecord.hLast != nullptr && AIChance(hUnit, sAip(ptGame, ptParms, 1)) &&
+    if (tRecord.hLast != nullptr && AIChance(hUnit, AIGetAip(ptGame, ptParms, 1)) &&
         sCheckSkill(ptGame, hUnit, nRaise, tRecord.hLast))
     {
         sSkillNow(ptGame, hUnit, nRaise, tRecord.hLast);
         return;
     }
-    const int32_t nCastReach = sAip(ptGame, ptParms, 5);
-    if (ptParms->nDistance < nCastReach && AIChance(hUnit, sAip(ptGame, ptParms, 2)) &&
+    const int32_t nCastReach = AIGetAip(ptGame, ptParms, 5);
+    if (ptParms->nDistance < nCastReach && AIChance(hUnit, AIGetAip(ptGame, ptParms, 2)) &&
         AITrySkill(ptGame, hUnit, ptParms, 2, hTarget))
     {
         return;
     }
     int32_t nNear = AI_NO_DISTANCE;
     HUNIT hNear = AIFindTargetNear(ptGame, hUnit, &nNear, nullptr);
-    if (hNear != nullptr && nNear < nCastReach && AIChance(hUnit, sAip(ptGame, ptParms, 2)) &&
+    if (hNear != nullptr && nNear < nCastReach && AIChance(hUnit, AIGetAip(ptGame, ptParms, 2)) &&
         AITrySkill(ptGame, hUnit, ptParms, 2, hNear))
     {
         return;
     }
-    if (AIChance(hUnit, sAip(ptGame, ptParms, 3)))
+    if (AIChance(hUnit, AIGetAip(ptGame, ptParms, 3)))
     {
         AICircleOrWait(ptGame, hUnit, hTarget, 3);
         return;
@@ -609,15 +604,15 @@ void AIThinkRow14(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     }
     if (!AIWasJustHit(hUnit))
     {
-        const int32_t nRadius = std::max(3, sAip(ptGame, ptParms, 4));
-        if (ptParms->nDistance >= sAip(ptGame, ptParms, 1))
+        const int32_t nRadius = std::max(3, AIGetAip(ptGame, ptParms, 4));
+        if (ptParms->nDistance >= AIGetAip(ptGame, ptParms, 1))
         {
             AIWanderOrWait(ptGame, hUnit, nRadius);
             return;
         }
-        if (AIRoll(hUnit) >= sAip(ptGame, ptParms, 2))
+        if (AIRoll(hUnit) >= AIGetAip(ptGame, ptParms, 2))
         {
-            if (AIStepFromUnit(ptGame, hUnit, hTarget, sAip(ptGame, ptParms, 4), 1) != 0)
+            if (AIStepFromUnit(ptGame, hUnit, hTarget, AIGetAip(ptGame, ptParms, 4), 1) != 0)
             {
                 return;
             }
@@ -636,15 +631,15 @@ void AIThinkRow18(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     HUNIT hTarget = ptParms->hTarget;
     if (ptParms->bInRange)
     {
-        if (AIChance(hUnit, sAip(ptGame, ptParms, 2)))
+        if (AIChance(hUnit, AIGetAip(ptGame, ptParms, 2)))
         {
             AIModeOrWait(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
             return;
         }
-        AIIdle(ptGame, hUnit, sAip(ptGame, ptParms, 4));
+        AIIdle(ptGame, hUnit, AIGetAip(ptGame, ptParms, 4));
         return;
     }
-    if (AIChance(hUnit, sAip(ptGame, ptParms, 1)))
+    if (AIChance(hUnit, AIGetAip(ptGame, ptParms, 1)))
     {
         AISetPathParams(hUnit, 0, 75, 0);
         AIOrWait(ptGame, hUnit, AIWalkToUnitType13(ptGame, hUnit, hTarget, 7), 10);
@@ -652,7 +647,7 @@ void AIThinkRow18(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     }
     SAISEARCHNEAREST tRecord{nullptr, AI_NO_DISTANCE};
     sSearch(ptGame, hUnit, &tRecord, AISearchNearestKin);
-    const int32_t nApart = sAip(ptGame, ptParms, 3);
+    const int32_t nApart = AIGetAip(ptGame, ptParms, 3);
     if (tRecord.hBest != nullptr && tRecord.nBest > nApart * nApart)
     {
         AISetPathParams(hUnit, 0, 75, 0);
@@ -661,7 +656,7 @@ void AIThinkRow18(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     }
     if (AIRoll(hUnit) > 24)
     {
-        AIIdle(ptGame, hUnit, sAip(ptGame, ptParms, 4));
+        AIIdle(ptGame, hUnit, AIGetAip(ptGame, ptParms, 4));
         return;
     }
     AICircleOrWait(ptGame, hUnit, hTarget, 3);
@@ -674,7 +669,7 @@ void AIThinkRow20(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     if (AIGetCurrentCommand(hUnit) == nullptr)
     {
         if (!(ptParms->nDistance >= 20 || AIGetOwner(hUnit) != hUnit ||
-              AIRoll(hUnit) >= sAip(ptGame, ptParms, 5)))
+              AIRoll(hUnit) >= AIGetAip(ptGame, ptParms, 5)))
         {
             sOrderCharge(ptGame, hUnit);
         }
@@ -698,18 +693,19 @@ void AIThinkRow20(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     }
     if (ptParms->bInRange)
     {
-        if (!AIChance(hUnit, sAip(ptGame, ptParms, 1)))
+        if (!AIChance(hUnit, AIGetAip(ptGame, ptParms, 1)))
         {
-            AIIdle(ptGame, hUnit, sAip(ptGame, ptParms, 3));
+            AIIdle(ptGame, hUnit, AIGetAip(ptGame, ptParms, 3));
             return;
         }
-        if (sHasSkill(ptParms, 1) && AIChance(hUnit, sAip(ptGame, ptParms, 4)))
+        if (sHasSkill(ptParms, 1) && AIChance(hUnit, AIGetAip(ptGame, ptParms, 4)))
         {
             AIUseClassSkill(ptGame, hUnit, ptParms, 1, hTarget);
             return;
         }
         AIModeOrWait(ptGame, hUnit,
-                     AIChance(hUnit, sAip(ptGame, ptParms, 2)) ? MONMODE_ATTACK1 : MONMODE_ATTACK2, hTarget);
+                     AIChance(hUnit, AIGetAip(ptGame, ptParms, 2)) ? MONMODE_ATTACK1 : MONMODE_ATTACK2,
+                     hTarget);
         return;
     }
     if (ptAi->nParam1 != 0)
@@ -729,17 +725,17 @@ void AIThinkRow20(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 void AIThinkRow22(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     HUNIT hTarget = ptParms->hTarget;
-    if (ptParms->bInRange && AIChance(hUnit, sAip(ptGame, ptParms, 1)))
+    if (ptParms->bInRange && AIChance(hUnit, AIGetAip(ptGame, ptParms, 1)))
     {
         AIModeOrWait(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
         return;
     }
-    if (ptParms->nDistance < 5 && AIChance(hUnit, sAip(ptGame, ptParms, 1)))
+    if (ptParms->nDistance < 5 && AIChance(hUnit, AIGetAip(ptGame, ptParms, 1)))
     {
         AIModeOrWait(ptGame, hUnit, MONMODE_ATTACK2, hTarget);
         return;
     }
-    const int32_t nReach = sAip(ptGame, ptParms, 5);
+    const int32_t nReach = AIGetAip(ptGame, ptParms, 5);
     SAISEARCHHEAL tRecord{};
     tRecord.nMax = nReach * nReach;
     if (UnitGetClass(hUnit) == sgcRaiserClass && DataTablesGetMonStats(sgcRaiserClass) != nullptr)
@@ -750,21 +746,21 @@ void AIThinkRow22(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         tRecord.bUniquesAllowed = ptGame->bDifficulty == 0 ? 1 : 0;
     }
     sSearch(ptGame, hUnit, &tRecord, AISearchHealTarget);
-    if (sHasSkill(ptParms, 2) && tRecord.hHurt != nullptr && AIChance(hUnit, sAip(ptGame, ptParms, 3)))
+    if (sHasSkill(ptParms, 2) && tRecord.hHurt != nullptr && AIChance(hUnit, AIGetAip(ptGame, ptParms, 3)))
     {
         UnitSetTargetUnit(hUnit, tRecord.hHurt);
         AIUseClassSkill(ptGame, hUnit, ptParms, 2, tRecord.hHurt);
         return;
     }
     const int32_t nRaise = AIGetClassSkill(ptParms, 1);
-    if (tRecord.hCorpse != nullptr && AIChance(hUnit, sAip(ptGame, ptParms, 2)) &&
+    if (tRecord.hCorpse != nullptr && AIChance(hUnit, AIGetAip(ptGame, ptParms, 2)) &&
         sCheckSkill(ptGame, hUnit, nRaise, tRecord.hCorpse))
     {
         UnitSetTargetUnit(hUnit, tRecord.hCorpse);
         sSkillNow(ptGame, hUnit, nRaise, tRecord.hCorpse);
         return;
     }
-    if (sHasSkill(ptParms, 3) && AIChance(hUnit, sAip(ptGame, ptParms, 4)))
+    if (sHasSkill(ptParms, 3) && AIChance(hUnit, AIGetAip(ptGame, ptParms, 4)))
     {
         if (HUNIT hNear = AIFindTargetNear(ptGame, hUnit, nullptr, nullptr))
         {
@@ -808,12 +804,12 @@ void AIThinkRow30(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     const int32_t nTargetLife = AIGetLifePercent(hTarget);
     const auto sStrikeOrWait = [&]
     {
-        if (AIChance(hUnit, sAip(ptGame, ptParms, 1)))
+        if (AIChance(hUnit, AIGetAip(ptGame, ptParms, 1)))
         {
             AIModeOrWait(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
             return;
         }
-        AIIdle(ptGame, hUnit, sAip(ptGame, ptParms, 2));
+        AIIdle(ptGame, hUnit, AIGetAip(ptGame, ptParms, 2));
     };
     switch (ptAi->nParam1)
     {
@@ -828,7 +824,7 @@ void AIThinkRow30(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         break;
     case 1:
         ++ptAi->nParam2;
-        if (ptAi->nParam2 > sAip(ptGame, ptParms, 3) && nTargetLife > sAip(ptGame, ptParms, 4))
+        if (ptAi->nParam2 > AIGetAip(ptGame, ptParms, 3) && nTargetLife > AIGetAip(ptGame, ptParms, 4))
         {
             ptAi->nParam1 = 2;
             ptAi->nParam2 = 0;
@@ -892,21 +888,21 @@ void AIThinkRow65(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     {
         StatsSetState(hUnit, sgcStateMarkOwn, 0);
     }
-    const int32_t nReach = sAip(ptGame, ptParms, 5);
+    const int32_t nReach = AIGetAip(ptGame, ptParms, 5);
     SAISEARCHCORPSEORKIN tRecord{};
     tRecord.nCorpse = AI_NO_DISTANCE;
     tRecord.nLive = AI_NO_DISTANCE;
     tRecord.nMax = nReach * nReach;
-    tRecord.nMode = sAip(ptGame, ptParms, 2);
+    tRecord.nMode = AIGetAip(ptGame, ptParms, 2);
     sSearch(ptGame, hUnit, &tRecord, AISearchCorpseOrKin);
     const int32_t nSkill3 = AIGetClassSkill(ptParms, 3);
-    if (tRecord.hCorpse != nullptr && AIChance(hUnit, sAip(ptGame, ptParms, 1)) &&
+    if (tRecord.hCorpse != nullptr && AIChance(hUnit, AIGetAip(ptGame, ptParms, 1)) &&
         sCheckSkill(ptGame, hUnit, nSkill3, tRecord.hCorpse))
     {
         SAICOMMAND tCommand = sCommand(sgcCommandGoToCorpse);
         AIOrderNameIdType(&tCommand, tRecord.hCorpse);
         AIBroadcastCommand(ptGame, hUnit, &tCommand);
-        if (tRecord.nCorpse > sAip(ptGame, ptParms, 3))
+        if (tRecord.nCorpse > AIGetAip(ptGame, ptParms, 3))
         {
             AIOrWait(ptGame, hUnit, AIWanderNear(ptGame, hUnit, tRecord.hCorpse, 10), 10);
             return;
@@ -914,7 +910,7 @@ void AIThinkRow65(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         sSkillNow(ptGame, hUnit, nSkill3, tRecord.hCorpse);
         return;
     }
-    if (AIChance(hUnit, sAip(ptGame, ptParms, 4)))
+    if (AIChance(hUnit, AIGetAip(ptGame, ptParms, 4)))
     {
         AICircleOrWait(ptGame, hUnit, hTarget, 4);
         return;
@@ -985,7 +981,7 @@ void AIThinkRow71(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     default:
         break;
     }
-    const int32_t nReach = sAip(ptGame, ptParms, 6);
+    const int32_t nReach = AIGetAip(ptGame, ptParms, 6);
     SAISEARCHDEADMINION tRecord{nullptr, 0, AI_NO_DISTANCE, nReach * nReach};
     sSearch(ptGame, hUnit, &tRecord, AISearchSoftCorpse);
     HUNIT hFound = tRecord.hLast;
@@ -1024,14 +1020,14 @@ void AIThinkRow71(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         ptAi->nParam3 = 0;
         return;
     }
-    if (hFound != nullptr && ((tRecord.nDistance <= 8 && AIChance(hUnit, sAip(ptGame, ptParms, 2))) ||
-                              AIChance(hUnit, sAip(ptGame, ptParms, 5))))
+    if (hFound != nullptr && ((tRecord.nDistance <= 8 && AIChance(hUnit, AIGetAip(ptGame, ptParms, 2))) ||
+                              AIChance(hUnit, AIGetAip(ptGame, ptParms, 5))))
     {
         sGoTo();
     }
     else if (ptParms->bInRange)
     {
-        if (AIChance(hUnit, sAip(ptGame, ptParms, 1)))
+        if (AIChance(hUnit, AIGetAip(ptGame, ptParms, 1)))
         {
             AIModeOrWait(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
         }
@@ -1041,11 +1037,11 @@ void AIThinkRow71(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         }
         return;
     }
-    else if (AIChance(hUnit, sAip(ptGame, ptParms, 3)))
+    else if (AIChance(hUnit, AIGetAip(ptGame, ptParms, 3)))
     {
         AIWalkToOrWait(ptGame, hUnit, hTarget, 0);
     }
-    else if (hFound == nullptr || AIRoll(hUnit) >= sAip(ptGame, ptParms, 4))
+    else if (hFound == nullptr || AIRoll(hUnit) >= AIGetAip(ptGame, ptParms, 4))
     {
         AIIdle(ptGame, hUnit, 8);
     }
@@ -1074,17 +1070,17 @@ void AIThinkRow75(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     }
     if (!ptParms->bInRange)
     {
-        if (AIChance(hUnit, sAip(ptGame, ptParms, 2)))
+        if (AIChance(hUnit, AIGetAip(ptGame, ptParms, 2)))
         {
             AIWalkToOrWait(ptGame, hUnit, hTarget, 7);
             return;
         }
-        AIIdle(ptGame, hUnit, sAip(ptGame, ptParms, 4));
+        AIIdle(ptGame, hUnit, AIGetAip(ptGame, ptParms, 4));
         return;
     }
-    if (AIRoll(hUnit) >= sAip(ptGame, ptParms, 1))
+    if (AIRoll(hUnit) >= AIGetAip(ptGame, ptParms, 1))
     {
-        AIIdle(ptGame, hUnit, sAip(ptGame, ptParms, 3));
+        AIIdle(ptGame, hUnit, AIGetAip(ptGame, ptParms, 3));
         return;
     }
     AIModeOrWait(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
@@ -1099,35 +1095,35 @@ void AIThinkRow95(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     {
         nNear = AI_NO_DISTANCE;
     }
-    const int32_t nKeep = sAip(ptGame, ptParms, 6);
-    if (nNear < 8 && AIChance(hUnit, sAip(ptGame, ptParms, 4)))
+    const int32_t nKeep = AIGetAip(ptGame, ptParms, 6);
+    if (nNear < 8 && AIChance(hUnit, AIGetAip(ptGame, ptParms, 4)))
     {
         AIOrWait(ptGame, hUnit, AIStepFromUnit(ptGame, hUnit, hTarget, 16, 1), 10);
         return;
     }
-    if (nNear > nKeep - 6 && AIChance(hUnit, sAip(ptGame, ptParms, 1)))
+    if (nNear > nKeep - 6 && AIChance(hUnit, AIGetAip(ptGame, ptParms, 1)))
     {
         AIOrWait(ptGame, hUnit, AIWanderNear(ptGame, hUnit, hTarget, 4), 10);
         return;
     }
     if (hNear != nullptr && nNear < nKeep)
     {
-        if (AIChance(hUnit, sAip(ptGame, ptParms, 2)))
+        if (AIChance(hUnit, AIGetAip(ptGame, ptParms, 2)))
         {
             AIModeOrWait(ptGame, hUnit, MONMODE_ATTACK1, hNear);
             return;
         }
-        AIIdle(ptGame, hUnit, sAip(ptGame, ptParms, 5));
+        AIIdle(ptGame, hUnit, AIGetAip(ptGame, ptParms, 5));
         return;
     }
     SAISEARCHNEAREST tRecord{nullptr, AI_NO_DISTANCE};
     sSearch(ptGame, hUnit, &tRecord, AISearchNearestKin);
-    if (tRecord.hBest != nullptr && tRecord.nBest > sAip(ptGame, ptParms, 3))
+    if (tRecord.hBest != nullptr && tRecord.nBest > AIGetAip(ptGame, ptParms, 3))
     {
         AIWalkToOrWait(ptGame, hUnit, tRecord.hBest, 7);
         return;
     }
-    AIIdle(ptGame, hUnit, sAip(ptGame, ptParms, 5));
+    AIIdle(ptGame, hUnit, AIGetAip(ptGame, ptParms, 5));
 }
 
 void AIThinkRow96(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
@@ -1158,13 +1154,13 @@ void AIThinkRow96(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
             return;
         }
     }
-    if (!ptParms->bInRange && ptParms->nDistance > sAip(ptGame, ptParms, 1))
+    if (!ptParms->bInRange && ptParms->nDistance > AIGetAip(ptGame, ptParms, 1))
     {
         AISetPathParams(hUnit, 0, 50, 0);
         AIOrWait(ptGame, hUnit, AIWanderNear(ptGame, hUnit, hTarget, 6), 10);
         return;
     }
-    if ((ptParms->bInRange || ptParms->nDistance <= 5) && AIChance(hUnit, sAip(ptGame, ptParms, 2)))
+    if ((ptParms->bInRange || ptParms->nDistance <= 5) && AIChance(hUnit, AIGetAip(ptGame, ptParms, 2)))
     {
         ptAi->nParam1 = 2;
     }
@@ -1246,18 +1242,19 @@ void AIThinkRow116(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     }
     if (bInRange)
     {
-        if (!bForced && AIRoll(hUnit) >= sAip(ptGame, ptParms, 1))
+        if (!bForced && AIRoll(hUnit) >= AIGetAip(ptGame, ptParms, 1))
         {
-            AIIdle(ptGame, hUnit, sAip(ptGame, ptParms, 2));
+            AIIdle(ptGame, hUnit, AIGetAip(ptGame, ptParms, 2));
             return;
         }
         AIModeOrWait(ptGame, hUnit,
-                     AIChance(hUnit, sAip(ptGame, ptParms, 2)) ? MONMODE_ATTACK2 : MONMODE_ATTACK1, hTarget);
+                     AIChance(hUnit, AIGetAip(ptGame, ptParms, 2)) ? MONMODE_ATTACK2 : MONMODE_ATTACK1,
+                     hTarget);
         return;
     }
-    if (!bForced && AIRoll(hUnit) >= sAip(ptGame, ptParms, 3))
+    if (!bForced && AIRoll(hUnit) >= AIGetAip(ptGame, ptParms, 3))
     {
-        AIIdle(ptGame, hUnit, sAip(ptGame, ptParms, 4));
+        AIIdle(ptGame, hUnit, AIGetAip(ptGame, ptParms, 4));
         return;
     }
     AIWalkToOrWait(ptGame, hUnit, hTarget, 0);
@@ -1274,32 +1271,33 @@ void AIThinkRow120(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         AIMonsterHasSkill(hUnit, AIGetClassSkill(ptParms, 1)))
     {
         AIUseClassSkill(ptGame, hUnit, ptParms, 1, hAttacker);
-        ptAi->nParam1 = nNow + sAip(ptGame, ptParms, 1);
+        ptAi->nParam1 = nNow + AIGetAip(ptGame, ptParms, 1);
         return;
     }
-    if (ptParms->bInRange && AIChance(hUnit, sAip(ptGame, ptParms, 6)))
+    if (ptParms->bInRange && AIChance(hUnit, AIGetAip(ptGame, ptParms, 6)))
     {
         AIModeOrWait(ptGame, hUnit,
-                     AIChance(hUnit, sAip(ptGame, ptParms, 7)) ? MONMODE_ATTACK2 : MONMODE_ATTACK1, hTarget);
+                     AIChance(hUnit, AIGetAip(ptGame, ptParms, 7)) ? MONMODE_ATTACK2 : MONMODE_ATTACK1,
+                     hTarget);
         return;
     }
     SAISEARCHSUPPORT tRecord{nullptr, nullptr, 0, 576, 400, 50};
     sSearch(ptGame, hUnit, &tRecord, AISearchSupportTargets);
-    if (sHasSkill(ptParms, 2) && tRecord.hWeak != nullptr && AIChance(hUnit, sAip(ptGame, ptParms, 2)) &&
+    if (sHasSkill(ptParms, 2) && tRecord.hWeak != nullptr && AIChance(hUnit, AIGetAip(ptGame, ptParms, 2)) &&
         AIMonsterHasSkill(hUnit, AIGetClassSkill(ptParms, 2)))
     {
         AIUseClassSkill(ptGame, hUnit, ptParms, 2, tRecord.hWeak);
         return;
     }
     if (AIGetClassSkill(ptParms, 3) != 0 && sHasSkill(ptParms, 3) && tRecord.hCommon != nullptr &&
-        AIChance(hUnit, sAip(ptGame, ptParms, 3)) && StatsGetAlignment(hUnit) != 2 &&
+        AIChance(hUnit, AIGetAip(ptGame, ptParms, 3)) && StatsGetAlignment(hUnit) != 2 &&
         AIMonsterHasSkill(hUnit, AIGetClassSkill(ptParms, 3)))
     {
         AIUseClassSkill(ptGame, hUnit, ptParms, 3, tRecord.hCommon);
         return;
     }
-    const int32_t nBand = sAip(ptGame, ptParms, 4);
-    const int32_t nSlack = sAip(ptGame, ptParms, 5);
+    const int32_t nBand = AIGetAip(ptGame, ptParms, 4);
+    const int32_t nSlack = AIGetAip(ptGame, ptParms, 5);
     if (tRecord.nCount > 0)
     {
         if (ptParms->nDistance < nBand - nSlack)

@@ -49,22 +49,6 @@ constexpr int32_t sgcSupportReach = 625;
 constexpr int32_t sgcSupportLife = 50;
 constexpr uint32_t sgcNoDropFlag = 0x20000;
 
-int32_t sAip(SGAMEDATA* ptGame, const SAIPARMS* ptParms, int32_t nParam)
-{
-    return AIGetAip(ptGame, ptParms, nParam);
-}
-
-int32_t sNow(const SGAMEDATA* ptGame)
-{
-    return static_cast<int32_t>(ptGame->dwFrame);
-}
-
-// A fixed class of the monster table, or -1 when the table is too short.
-int32_t sClassIfPresent(int32_t nClass)
-{
-    return DataTablesGetMonStats(nClass) != nullptr ? nClass : -1;
-}
-
 // The monster's own skill of the class's skill column (NULL without one).
 HSKILL sOwnSkill(HUNIT hUnit, const SAIPARMS* ptParms, int32_t nSlot)
 {
@@ -154,13 +138,13 @@ void AIArtilleryThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         return;
     }
     ptAi->nParam3 = ptAi->nParam3 == 0 ? 1 : ptAi->nParam3;
-    const int32_t nPause = sAip(ptGame, ptParms, 2);
-    if (sNow(ptGame) < ptAi->nParam3 + nPause)
+    const int32_t nPause = AIGetAip(ptGame, ptParms, 2);
+    if (AINow(ptGame) < ptAi->nParam3 + nPause)
     {
         AIIdle(ptGame, hUnit, nPause);
         return;
     }
-    if (hTarget == nullptr || !AIChance(hUnit, sAip(ptGame, ptParms, 1)))
+    if (hTarget == nullptr || !AIChance(hUnit, AIGetAip(ptGame, ptParms, 1)))
     {
         AIIdle(ptGame, hUnit, nPause);
         return;
@@ -172,9 +156,9 @@ void AIArtilleryThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     else
     {
         ptAi->nParam1 = static_cast<int32_t>(AISeedStep(hUnit) % sgcShellSkills.size());
-        ptAi->nParam2 = sAip(ptGame, ptParms, 5);
+        ptAi->nParam2 = AIGetAip(ptGame, ptParms, 5);
     }
-    const int32_t nSpread = sAip(ptGame, ptParms, 4);
+    const int32_t nSpread = AIGetAip(ptGame, ptParms, 4);
     SCOLLISIONPOINT tPoint{UnitGetPosX(hTarget) + AIDraw(hUnit, 2 * nSpread) - nSpread,
                            UnitGetPosY(hTarget) + AIDraw(hUnit, 2 * nSpread) - nSpread};
     if (CollisionGetFreeCoordinateWithStep(hRoom, &tPoint, 2, sgcCollisionShell, 3) == nullptr)
@@ -184,7 +168,7 @@ void AIArtilleryThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     }
     const auto nIndex = static_cast<size_t>(ptAi->nParam1) % sgcShellSkills.size();
     AIDoSkill(ptGame, hUnit, MONMODE_ATTACK1, sgcShellSkills[nIndex], nullptr, tPoint.nX, tPoint.nY);
-    ptAi->nParam3 = sNow(ptGame);
+    ptAi->nParam3 = AINow(ptGame);
 }
 
 // ---------------------------------------------------------------------------
@@ -203,10 +187,11 @@ void AIRoamerThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         if (ptParms->bInRange)
         {
             AIDoModeAtUnit(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
-            AIScheduleThink(ptGame, hUnit, sAip(ptGame, ptParms, 1));
+            AIScheduleThink(ptGame, hUnit, AIGetAip(ptGame, ptParms, 1));
             return;
         }
-        if (ptParms->nDistance < sAip(ptGame, ptParms, 3) && AIChance(hUnit, sAip(ptGame, ptParms, 2)))
+        if (ptParms->nDistance < AIGetAip(ptGame, ptParms, 3) &&
+            AIChance(hUnit, AIGetAip(ptGame, ptParms, 2)))
         {
             AISetPathParams(hUnit, 0, 100, 0);
             AIOrWait(ptGame, hUnit, AIRunToUnitPlain(ptGame, hUnit, hTarget), 10);
@@ -248,7 +233,7 @@ namespace
 void sCastAroundSelf(SGAMEDATA* ptGame, HUNIT hUnit, const SAIPARMS* ptParms, HSKILL hSkill)
 {
     AIOrWait(ptGame, hUnit,
-             AIDoSkillAroundSelf(hUnit, sAip(ptGame, ptParms, 2), AIGetClassSkill(ptParms, 1),
+             AIDoSkillAroundSelf(hUnit, AIGetAip(ptGame, ptParms, 2), AIGetClassSkill(ptParms, 1),
                                  SkillsGetMode(hSkill)),
              10);
 }
@@ -258,7 +243,7 @@ void sCastAroundSelf(SGAMEDATA* ptGame, HUNIT hUnit, const SAIPARMS* ptParms, HS
 bool sSupportKin(SGAMEDATA* ptGame, HUNIT hUnit, const SAIPARMS* ptParms)
 {
     const int32_t nSkill2 = AIGetClassSkill(ptParms, 2);
-    if (nSkill2 <= 0 || !AIChance(hUnit, sAip(ptGame, ptParms, 4)) || !AIMonsterHasSkill(hUnit, nSkill2))
+    if (nSkill2 <= 0 || !AIChance(hUnit, AIGetAip(ptGame, ptParms, 4)) || !AIMonsterHasSkill(hUnit, nSkill2))
     {
         return false;
     }
@@ -270,10 +255,10 @@ bool sSupportKin(SGAMEDATA* ptGame, HUNIT hUnit, const SAIPARMS* ptParms)
         sUseSlot(ptGame, hUnit, ptParms, 2, tRecord.hCommon);
         return true;
     }
-    if (AIGetClassSkill(ptParms, 5) > 0 && sCanStandAt(sClassIfPresent(sgcSpawnerFit), hUnit))
+    if (AIGetClassSkill(ptParms, 5) > 0 && sCanStandAt(AIClassIfPresent(sgcSpawnerFit), hUnit))
     {
         ptParms->ptAi->nSpawnClass =
-            MonsterGetLevelVariant(UnitGetRoom(hUnit), sClassIfPresent(sgcSupportSpawn));
+            MonsterGetLevelVariant(UnitGetRoom(hUnit), AIClassIfPresent(sgcSupportSpawn));
         sUseSlot(ptGame, hUnit, ptParms, 5, ptParms->hTarget);
         return true;
     }
@@ -302,18 +287,19 @@ void AISupportCasterThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         AIIdle(ptGame, hUnit, 25);
         return;
     }
-    if (hSkill1 != nullptr && ptParms->bInRange && AIChance(hUnit, sAip(ptGame, ptParms, 1)))
+    if (hSkill1 != nullptr && ptParms->bInRange && AIChance(hUnit, AIGetAip(ptGame, ptParms, 1)))
     {
         sCastAroundSelf(ptGame, hUnit, ptParms, hSkill1);
         return;
     }
-    if (ptParms->nDistance < sAip(ptGame, ptParms, 5) && AIChance(hUnit, 40) &&
+    if (ptParms->nDistance < AIGetAip(ptGame, ptParms, 5) && AIChance(hUnit, 40) &&
         AIStepFromUnit(ptGame, hUnit, hTarget, 5, 1) != 0)
     {
         return;
     }
     const int32_t nSkill3 = AIGetClassSkill(ptParms, 3);
-    if (nSkill3 > 0 && sOwnSkill(hUnit, ptParms, 3) != nullptr && AIChance(hUnit, sAip(ptGame, ptParms, 3)))
+    if (nSkill3 > 0 && sOwnSkill(hUnit, ptParms, 3) != nullptr &&
+        AIChance(hUnit, AIGetAip(ptGame, ptParms, 3)))
     {
         HUNIT hNear = SkillsFindTargetNear(hUnit, hTarget, nSkill3, AIGetOwnSkillLevel(hUnit, nSkill3));
         if (hNear != nullptr && sUseSlot(ptGame, hUnit, ptParms, 3, hNear))
@@ -350,7 +336,7 @@ void AISupportCasterThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 
 void AISpawnerInit(SGAMEDATA* ptGame, HUNIT, SAIPARMS* ptParms)
 {
-    ptParms->ptAi->nParam1 = sNow(ptGame);
+    ptParms->ptAi->nParam1 = AINow(ptGame);
     ptParms->ptAi->nParam2 = 0;
     ptParms->ptAi->nSpawnClass = -1;
 }
@@ -405,16 +391,16 @@ void AISpawnerThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     }
     if (ptParms->nDistance <= 20)
     {
-        if (ptAi->nParam2 >= sAip(ptGame, ptParms, 3))
+        if (ptAi->nParam2 >= AIGetAip(ptGame, ptParms, 3))
         {
             hUnit->dwFlags |= sgcNoDropFlag;
             AIOrWait(ptGame, hUnit, AIDoModeAtPoint(ptGame, hUnit, sgcModeDeath, 0, 0), 10);
             return;
         }
-        if (std::abs(sNow(ptGame) - ptAi->nParam1) >= sAip(ptGame, ptParms, 1))
+        if (std::abs(AINow(ptGame) - ptAi->nParam1) >= AIGetAip(ptGame, ptParms, 1))
         {
-            ptAi->nParam1 = sNow(ptGame);
-            if (sCanStandAt(sClassIfPresent(sgcSpawnerFit), hUnit))
+            ptAi->nParam1 = AINow(ptGame);
+            if (sCanStandAt(AIClassIfPresent(sgcSpawnerFit), hUnit))
             {
                 ++ptAi->nParam2;
                 AIOrWait(ptGame, hUnit,
@@ -437,7 +423,7 @@ void AISimpleCasterThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     HUNIT hTarget = ptParms->hTarget;
     if (ptParms->bInRange)
     {
-        if (AIChance(hUnit, sAip(ptGame, ptParms, 1)))
+        if (AIChance(hUnit, AIGetAip(ptGame, ptParms, 1)))
         {
             AIModeOrWait(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
             return;
@@ -447,12 +433,12 @@ void AISimpleCasterThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     }
     const int32_t nSkill = AIGetClassSkill(ptParms, 1);
     if (nSkill >= 0 && DataTablesGetSkillStats(nSkill) != nullptr &&
-        ptParms->nDistance < sAip(ptGame, ptParms, 3) && AIChance(hUnit, sAip(ptGame, ptParms, 4)))
+        ptParms->nDistance < AIGetAip(ptGame, ptParms, 3) && AIChance(hUnit, AIGetAip(ptGame, ptParms, 4)))
     {
         sUseSlot(ptGame, hUnit, ptParms, 1, hTarget);
         return;
     }
-    if (AIChance(hUnit, sAip(ptGame, ptParms, 2)))
+    if (AIChance(hUnit, AIGetAip(ptGame, ptParms, 2)))
     {
         AIWalkToOrWait(ptGame, hUnit, hTarget, 0);
         return;
@@ -467,7 +453,7 @@ void AIStalkerThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     const int32_t eType = UnitGetType(hTarget);
     if ((eType == UNIT_PLAYER || eType == UNIT_MONSTER) && UnitGetMode(hTarget) == MONMODE_NEUTRAL)
     {
-        if (++ptAi->nParam1 > sAip(ptGame, ptParms, 2))
+        if (++ptAi->nParam1 > AIGetAip(ptGame, ptParms, 2))
         {
             ptAi->nParam1 = 0;
             AIDoSkill(ptGame, hUnit, MONMODE_ATTACK1, sgcPounceSkill, hTarget, UnitGetPosX(hTarget),
@@ -479,13 +465,13 @@ void AIStalkerThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     {
         ptAi->nParam1 = 0;
     }
-    if (ptParms->nDistance > sAip(ptGame, ptParms, 3) &&
+    if (ptParms->nDistance > AIGetAip(ptGame, ptParms, 3) &&
         SUnitWarpUnit(ptGame, hUnit, UnitGetRoom(hTarget), UnitGetPosX(hTarget), UnitGetPosY(hTarget), 0, 0))
     {
         AIIdle(ptGame, hUnit, 25);
         return;
     }
-    if (ptParms->nDistance > sAip(ptGame, ptParms, 1))
+    if (ptParms->nDistance > AIGetAip(ptGame, ptParms, 1))
     {
         AIOrWait(ptGame, hUnit, AIWalkToUnitPlain(ptGame, hUnit, hTarget), 10);
         return;
@@ -525,9 +511,9 @@ void AIMonsterHunterThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         AIOrWait(ptGame, hUnit, AIWalkToUnitPlain(ptGame, hUnit, hPrey), 10);
         return;
     }
-    if (ptParms->nDistance < sAip(ptGame, ptParms, 1))
+    if (ptParms->nDistance < AIGetAip(ptGame, ptParms, 1))
     {
-        AIOrWait(ptGame, hUnit, AIStepFromUnit(ptGame, hUnit, hTarget, sAip(ptGame, ptParms, 2), 0), 10);
+        AIOrWait(ptGame, hUnit, AIStepFromUnit(ptGame, hUnit, hTarget, AIGetAip(ptGame, ptParms, 2), 0), 10);
         return;
     }
     AIIdle(ptGame, hUnit, 25);
@@ -544,33 +530,33 @@ void AITimedMinionThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     }
     if (ptAi->nParam3 == 0)
     {
-        const int32_t nTime = sAip(ptGame, ptParms, 3);
-        ptAi->nParam3 = sNow(ptGame) + 25 * (nTime + AIDraw(hUnit, nTime));
+        const int32_t nTime = AIGetAip(ptGame, ptParms, 3);
+        ptAi->nParam3 = AINow(ptGame) + 25 * (nTime + AIDraw(hUnit, nTime));
     }
-    if (sNow(ptGame) > ptAi->nParam3)
+    if (AINow(ptGame) > ptAi->nParam3)
     {
         sKillSelf(ptGame, hUnit);
         return;
     }
-    if (ptParms->bInRange && AIChance(hUnit, sAip(ptGame, ptParms, 1)))
+    if (ptParms->bInRange && AIChance(hUnit, AIGetAip(ptGame, ptParms, 1)))
     {
         AIModeOrWait(ptGame, hUnit, MONMODE_ATTACK1, ptParms->hTarget);
         return;
     }
-    AIIdle(ptGame, hUnit, sAip(ptGame, ptParms, 2));
+    AIIdle(ptGame, hUnit, AIGetAip(ptGame, ptParms, 2));
 }
 
 void AIPlainSkillThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     HUNIT hTarget = ptParms->hTarget;
-    const int32_t nWait = sAip(ptGame, ptParms, 4);
+    const int32_t nWait = AIGetAip(ptGame, ptParms, 4);
     if (ptParms->bInRange)
     {
-        if (!AIChance(hUnit, sAip(ptGame, ptParms, 1)))
+        if (!AIChance(hUnit, AIGetAip(ptGame, ptParms, 1)))
         {
             AIIdle(ptGame, hUnit, nWait);
         }
-        else if (AIGetClassSkill(ptParms, 1) < 0 || !AIChance(hUnit, sAip(ptGame, ptParms, 3)))
+        else if (AIGetClassSkill(ptParms, 1) < 0 || !AIChance(hUnit, AIGetAip(ptGame, ptParms, 3)))
         {
             AIDoModeAtUnit(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
         }
@@ -579,7 +565,7 @@ void AIPlainSkillThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
             sUseSlot(ptGame, hUnit, ptParms, 1, hTarget);
         }
     }
-    else if (AIChance(hUnit, sAip(ptGame, ptParms, 2)))
+    else if (AIChance(hUnit, AIGetAip(ptGame, ptParms, 2)))
     {
         AIWalkToUnitPlain(ptGame, hUnit, hTarget);
     }

@@ -19,11 +19,6 @@ namespace
 // Monsters of row 3 standing on this level always run at their target.
 constexpr LEVELID sgcRow3RunLevel = 17;
 
-int32_t sAip(SGAMEDATA* ptGame, const SAIPARMS* ptParms, int32_t nParam)
-{
-    return AIGetAip(ptGame, ptParms, nParam);
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -37,7 +32,8 @@ BOOL AIChance(HUNIT hUnit, int32_t nPercent)
 
 void AIAttackByAip(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms, int32_t nParam)
 {
-    const int32_t eMode = AIRoll(hUnit) >= sAip(ptGame, ptParms, nParam) ? MONMODE_ATTACK2 : MONMODE_ATTACK1;
+    const int32_t eMode =
+        AIRoll(hUnit) >= AIGetAip(ptGame, ptParms, nParam) ? MONMODE_ATTACK2 : MONMODE_ATTACK1;
     AIDoModeAtUnit(ptGame, hUnit, eMode, ptParms->hTarget);
 }
 
@@ -149,20 +145,20 @@ void AIThinkRow2(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     if (ptParms->bInRange)
     {
-        if (AIRoll(hUnit) >= sAip(ptGame, ptParms, 3))
+        if (AIRoll(hUnit) >= AIGetAip(ptGame, ptParms, 3))
         {
-            AIIdle(ptGame, hUnit, sAip(ptGame, ptParms, 2));
+            AIIdle(ptGame, hUnit, AIGetAip(ptGame, ptParms, 2));
             return;
         }
         AIAttackByAip(ptGame, hUnit, ptParms, 4);
         return;
     }
-    if (AIChance(hUnit, sAip(ptGame, ptParms, 1)))
+    if (AIChance(hUnit, AIGetAip(ptGame, ptParms, 1)))
     {
         AIWalkToUnit(ptGame, hUnit, ptParms->hTarget, 7);
         return;
     }
-    AIIdle(ptGame, hUnit, sAip(ptGame, ptParms, 2));
+    AIIdle(ptGame, hUnit, AIGetAip(ptGame, ptParms, 2));
 }
 
 void AIThinkRow3(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
@@ -174,8 +170,8 @@ void AIThinkRow3(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     }
     if (!AIWasJustHit(hUnit))
     {
-        const BOOL bRun =
-            ptParms->nDistance < sAip(ptGame, ptParms, 2) && AIChance(hUnit, sAip(ptGame, ptParms, 1));
+        const BOOL bRun = ptParms->nDistance < AIGetAip(ptGame, ptParms, 2) &&
+                          AIChance(hUnit, AIGetAip(ptGame, ptParms, 1));
         HROOM hRoom = UnitGetRoom(hUnit);
         if (!bRun && (hRoom == nullptr || DungeonGetRoomLevelId(hRoom) != sgcRow3RunLevel))
         {
@@ -191,36 +187,36 @@ void AIThinkRow9(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     if (ptParms->bInRange)
     {
-        if (AIChance(hUnit, sAip(ptGame, ptParms, 3)))
+        if (AIChance(hUnit, AIGetAip(ptGame, ptParms, 3)))
         {
             AIDoModeAtUnit(ptGame, hUnit, MONMODE_ATTACK1, ptParms->hTarget);
             return;
         }
     }
-    else if (AIChance(hUnit, sAip(ptGame, ptParms, 1)))
+    else if (AIChance(hUnit, AIGetAip(ptGame, ptParms, 1)))
     {
         AIWalkKeepDistance(ptGame, hUnit, ptParms->hTarget, 12, 0);
         return;
     }
-    AIIdle(ptGame, hUnit, sAip(ptGame, ptParms, 2));
+    AIIdle(ptGame, hUnit, AIGetAip(ptGame, ptParms, 2));
 }
 
 void AIThinkRow12(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     if (ptParms->bInRange)
     {
-        if (AIChance(hUnit, sAip(ptGame, ptParms, 3)))
+        if (AIChance(hUnit, AIGetAip(ptGame, ptParms, 3)))
         {
             AIDoModeAtUnit(ptGame, hUnit, MONMODE_ATTACK1, ptParms->hTarget);
             return;
         }
     }
-    else if (AIChance(hUnit, sAip(ptGame, ptParms, 1)))
+    else if (AIChance(hUnit, AIGetAip(ptGame, ptParms, 1)))
     {
         AIWalkToUnit(ptGame, hUnit, ptParms->hTarget, 7);
         return;
     }
-    AIIdle(ptGame, hUnit, sAip(ptGame, ptParms, 2));
+    AIIdle(ptGame, hUnit, AIGetAip(ptGame, ptParms, 2));
 }
 
 void AIThinkRow38(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
@@ -228,23 +224,23 @@ void AIThinkRow38(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     SAICONTROL* ptAi = ptParms->ptAi;
     if (ptParms->bInRange)
     {
-        if (ptAi->nParam1 == 0 && AIChance(hUnit, sAip(ptGame, ptParms, 1)))
+        if (ptAi->nParam1 == 0 && AIChance(hUnit, AIGetAip(ptGame, ptParms, 1)))
         {
             ptAi->nParam1 = 1;
             AIDoModeAtUnit(ptGame, hUnit, MONMODE_ATTACK1, ptParms->hTarget);
             return;
         }
         ptAi->nParam1 = 0;
-        AIIdle(ptGame, hUnit, sAip(ptGame, ptParms, 2));
+        AIIdle(ptGame, hUnit, AIGetAip(ptGame, ptParms, 2));
         return;
     }
     ptAi->nParam1 = 0;
-    if (AIChance(hUnit, sAip(ptGame, ptParms, 3)))
+    if (AIChance(hUnit, AIGetAip(ptGame, ptParms, 3)))
     {
         AIWalkToUnit(ptGame, hUnit, ptParms->hTarget, 1);
         return;
     }
-    AIIdle(ptGame, hUnit, sAip(ptGame, ptParms, 4));
+    AIIdle(ptGame, hUnit, AIGetAip(ptGame, ptParms, 4));
 }
 
 void AIThinkRow39(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
@@ -253,26 +249,26 @@ void AIThinkRow39(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     if (!ptParms->bInRange)
     {
         ptAi->nParam1 = 0;
-        if (AIChance(hUnit, sAip(ptGame, ptParms, 3)))
+        if (AIChance(hUnit, AIGetAip(ptGame, ptParms, 3)))
         {
             AIWalkToUnit(ptGame, hUnit, ptParms->hTarget, 7);
             return;
         }
-        AIIdle(ptGame, hUnit, sAip(ptGame, ptParms, 4));
+        AIIdle(ptGame, hUnit, AIGetAip(ptGame, ptParms, 4));
         return;
     }
-    if (ptAi->nParam1 != 0 && AIRoll(hUnit) >= sAip(ptGame, ptParms, 1))
+    if (ptAi->nParam1 != 0 && AIRoll(hUnit) >= AIGetAip(ptGame, ptParms, 1))
     {
-        AIIdle(ptGame, hUnit, sAip(ptGame, ptParms, 2));
+        AIIdle(ptGame, hUnit, AIGetAip(ptGame, ptParms, 2));
         return;
     }
     ptAi->nParam1 = 1;
-    if (AIGetClassSkill(ptParms, 1) >= 0 && AIChance(hUnit, sAip(ptGame, ptParms, 5)))
+    if (AIGetClassSkill(ptParms, 1) >= 0 && AIChance(hUnit, AIGetAip(ptGame, ptParms, 5)))
     {
         AIUseClassSkill(ptGame, hUnit, ptParms, 1, ptParms->hTarget);
         return;
     }
-    if (AIGetClassSkill(ptParms, 2) >= 0 && AIChance(hUnit, sAip(ptGame, ptParms, 6)))
+    if (AIGetClassSkill(ptParms, 2) >= 0 && AIChance(hUnit, AIGetAip(ptGame, ptParms, 6)))
     {
         AIUseClassSkill(ptGame, hUnit, ptParms, 2, ptParms->hTarget);
         return;
@@ -284,12 +280,12 @@ void AIThinkRow47(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     if (ptParms->bInRange)
     {
-        if (AIChance(hUnit, sAip(ptGame, ptParms, 2)))
+        if (AIChance(hUnit, AIGetAip(ptGame, ptParms, 2)))
         {
             AIDoModeAtUnit(ptGame, hUnit, MONMODE_ATTACK1, ptParms->hTarget);
             return;
         }
-        if (AIChance(hUnit, sAip(ptGame, ptParms, 4)))
+        if (AIChance(hUnit, AIGetAip(ptGame, ptParms, 4)))
         {
             AICircleTarget(ptGame, hUnit, ptParms->hTarget, 2, 0);
             return;
@@ -297,18 +293,18 @@ void AIThinkRow47(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     }
     else
     {
-        if (AIChance(hUnit, sAip(ptGame, ptParms, 1)))
+        if (AIChance(hUnit, AIGetAip(ptGame, ptParms, 1)))
         {
             AIWalkKeepDistance(ptGame, hUnit, ptParms->hTarget, 8, 1);
             return;
         }
-        if (AIChance(hUnit, sAip(ptGame, ptParms, 1)))
+        if (AIChance(hUnit, AIGetAip(ptGame, ptParms, 1)))
         {
             AIWalkToUnit(ptGame, hUnit, ptParms->hTarget, 7);
             return;
         }
     }
-    AIIdle(ptGame, hUnit, sAip(ptGame, ptParms, 3));
+    AIIdle(ptGame, hUnit, AIGetAip(ptGame, ptParms, 3));
 }
 
 void AIThinkRow69(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
@@ -322,15 +318,15 @@ void AIThinkRow69(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     }
     if (ptParms->bInRange)
     {
-        if (AIChance(hUnit, sAip(ptGame, ptParms, 1)))
+        if (AIChance(hUnit, AIGetAip(ptGame, ptParms, 1)))
         {
             AIDoModeAtUnit(ptGame, hUnit, MONMODE_ATTACK1, ptParms->hTarget);
             return;
         }
-        AIIdle(ptGame, hUnit, sAip(ptGame, ptParms, 2));
+        AIIdle(ptGame, hUnit, AIGetAip(ptGame, ptParms, 2));
         return;
     }
-    if (AIChance(hUnit, sAip(ptGame, ptParms, 3)))
+    if (AIChance(hUnit, AIGetAip(ptGame, ptParms, 3)))
     {
         AIWalkToUnit(ptGame, hUnit, ptParms->hTarget, 7);
         return;
@@ -342,20 +338,20 @@ void AIThinkRow72(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     if (ptParms->bInRange)
     {
-        if (AIChance(hUnit, sAip(ptGame, ptParms, 1)))
+        if (AIChance(hUnit, AIGetAip(ptGame, ptParms, 1)))
         {
             AIDoModeAtUnit(ptGame, hUnit, MONMODE_ATTACK1, ptParms->hTarget);
             return;
         }
-        AIIdle(ptGame, hUnit, sAip(ptGame, ptParms, 2));
+        AIIdle(ptGame, hUnit, AIGetAip(ptGame, ptParms, 2));
         return;
     }
-    if (AIChance(hUnit, sAip(ptGame, ptParms, 3)))
+    if (AIChance(hUnit, AIGetAip(ptGame, ptParms, 3)))
     {
         AIWalkToUnitType13(ptGame, hUnit, ptParms->hTarget, 7);
         return;
     }
-    AIIdle(ptGame, hUnit, sAip(ptGame, ptParms, 4));
+    AIIdle(ptGame, hUnit, AIGetAip(ptGame, ptParms, 4));
 }
 
 void AIThinkRow87(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
@@ -365,12 +361,12 @@ void AIThinkRow87(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         AIIdle(ptGame, hUnit, 40);
         return;
     }
-    if (AIChance(hUnit, sAip(ptGame, ptParms, 1)))
+    if (AIChance(hUnit, AIGetAip(ptGame, ptParms, 1)))
     {
         AIDoModeAtUnit(ptGame, hUnit, MONMODE_ATTACK1, ptParms->hTarget);
         return;
     }
-    AIIdle(ptGame, hUnit, sAip(ptGame, ptParms, 2));
+    AIIdle(ptGame, hUnit, AIGetAip(ptGame, ptParms, 2));
 }
 
 void AIThinkRow97(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
@@ -412,26 +408,26 @@ void AIThinkState15(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
             AIDoModeAtUnit(ptGame, hUnit, MONMODE_DEATH, ptParms->hTarget);
             return;
         }
-        AIIdle(ptGame, hUnit, sAip(ptGame, ptParms, 2));
+        AIIdle(ptGame, hUnit, AIGetAip(ptGame, ptParms, 2));
         return;
     }
     if (ptParms->bInRange)
     {
-        ptAi->nParam1 = static_cast<int32_t>(dwNow + static_cast<uint32_t>(sAip(ptGame, ptParms, 5)));
-        AIIdle(ptGame, hUnit, sAip(ptGame, ptParms, 2));
+        ptAi->nParam1 = static_cast<int32_t>(dwNow + static_cast<uint32_t>(AIGetAip(ptGame, ptParms, 5)));
+        AIIdle(ptGame, hUnit, AIGetAip(ptGame, ptParms, 2));
         return;
     }
-    if (AIChance(hUnit, sAip(ptGame, ptParms, 3)))
+    if (AIChance(hUnit, AIGetAip(ptGame, ptParms, 3)))
     {
         AIWalkToUnit(ptGame, hUnit, ptParms->hTarget, 0);
         return;
     }
-    AIIdle(ptGame, hUnit, sAip(ptGame, ptParms, 2));
+    AIIdle(ptGame, hUnit, AIGetAip(ptGame, ptParms, 2));
 }
 
 void AIThinkRow123(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
-    if (AIChance(hUnit, sAip(ptGame, ptParms, 1)))
+    if (AIChance(hUnit, AIGetAip(ptGame, ptParms, 1)))
     {
         AIDoModeAtUnit(ptGame, hUnit, MONMODE_ATTACK1, nullptr);
         return;
@@ -443,12 +439,12 @@ void AIThinkRow125(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     if (ptParms->bInRange)
     {
-        if (AIRoll(hUnit) >= sAip(ptGame, ptParms, 1))
+        if (AIRoll(hUnit) >= AIGetAip(ptGame, ptParms, 1))
         {
-            AIIdle(ptGame, hUnit, sAip(ptGame, ptParms, 4));
+            AIIdle(ptGame, hUnit, AIGetAip(ptGame, ptParms, 4));
             return;
         }
-        if (AIChance(hUnit, sAip(ptGame, ptParms, 3)))
+        if (AIChance(hUnit, AIGetAip(ptGame, ptParms, 3)))
         {
             HUNIT hTarget = ptParms->hTarget;
             AIDoSkill(ptGame, hUnit, MONMODE_ATTACK2, AIGetClassSkill(ptParms, 1), hTarget,
@@ -458,12 +454,12 @@ void AIThinkRow125(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         AIDoModeAtUnit(ptGame, hUnit, MONMODE_ATTACK1, ptParms->hTarget);
         return;
     }
-    if (AIChance(hUnit, sAip(ptGame, ptParms, 2)))
+    if (AIChance(hUnit, AIGetAip(ptGame, ptParms, 2)))
     {
         AIWalkToUnitPlain(ptGame, hUnit, ptParms->hTarget);
         return;
     }
-    AIIdle(ptGame, hUnit, sAip(ptGame, ptParms, 4));
+    AIIdle(ptGame, hUnit, AIGetAip(ptGame, ptParms, 4));
 }
 
 void AIThinkState14(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)

@@ -40,16 +40,6 @@ constexpr int32_t sgcOwnerCasterSkill = 292;
 constexpr int32_t sgcLifeHelper = 426;
 constexpr int32_t sgcManaHelper = 427;
 
-int32_t sAip(SGAMEDATA* ptGame, const SAIPARMS* ptParms, int32_t nParam)
-{
-    return AIGetAip(ptGame, ptParms, nParam);
-}
-
-int32_t sNow(const SGAMEDATA* ptGame)
-{
-    return static_cast<int32_t>(ptGame->dwFrame);
-}
-
 void sDropEvents(SGAMEDATA* ptGame, HUNIT hUnit)
 {
     EventRemoveUnitEvents(ptGame, hUnit, UNIT_EVENT_AI, 0);
@@ -157,7 +147,7 @@ BOOL sCheckCharges(SGAMEDATA* ptGame, HUNIT hPet, SAIPARMS* ptParms, BOOL bConsu
 
 void AIChargedPetInit(SGAMEDATA* ptGame, HUNIT, SAIPARMS* ptParms)
 {
-    ptParms->ptAi->nParam1 = sNow(ptGame);
+    ptParms->ptAi->nParam1 = AINow(ptGame);
     ptParms->ptAi->nParam2 = -1;
 }
 
@@ -181,14 +171,14 @@ void AIChargedShooterThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     int32_t nDistance = AI_NO_DISTANCE;
     BOOL bInRange = 0;
     HUNIT hTarget = AIFindTargetNear(ptGame, hUnit, &nDistance, &bInRange);
-    if (hTarget == nullptr || nDistance >= sAip(ptGame, ptParms, 4))
+    if (hTarget == nullptr || nDistance >= AIGetAip(ptGame, ptParms, 4))
     {
-        AIIdle(ptGame, hUnit, sAip(ptGame, ptParms, 3));
+        AIIdle(ptGame, hUnit, AIGetAip(ptGame, ptParms, 3));
         return;
     }
-    if (!AIChance(hUnit, sAip(ptGame, ptParms, 1)))
+    if (!AIChance(hUnit, AIGetAip(ptGame, ptParms, 1)))
     {
-        AIIdle(ptGame, hUnit, sAip(ptGame, ptParms, 2));
+        AIIdle(ptGame, hUnit, AIGetAip(ptGame, ptParms, 2));
         return;
     }
     if (sCheckCharges(ptGame, hUnit, ptParms, 1))
@@ -219,7 +209,7 @@ void AICorpseShooterThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     HUNIT hTarget = AIFindTargetNear(ptGame, hUnit, &nDistance, &bInRange);
     if (hTarget == nullptr)
     {
-        AIIdle(ptGame, hUnit, sAip(ptGame, ptParms, 2));
+        AIIdle(ptGame, hUnit, AIGetAip(ptGame, ptParms, 2));
         return;
     }
     SAICONTROL* ptAi = ptParms->ptAi;
@@ -237,7 +227,7 @@ void AICorpseShooterThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         sSkillAt(ptGame, hUnit, MONMODE_SKILL2, nSkill, hCorpse);
         return;
     }
-    if (nDistance < sAip(ptGame, ptParms, 4) && AIChance(hUnit, sAip(ptGame, ptParms, 3)))
+    if (nDistance < AIGetAip(ptGame, ptParms, 4) && AIChance(hUnit, AIGetAip(ptGame, ptParms, 3)))
     {
         if (sCheckCharges(ptGame, hUnit, ptParms, 1))
         {
@@ -246,7 +236,7 @@ void AICorpseShooterThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         sSkillAt(ptGame, hUnit, 14, sSkill(ptParms, 2), hTarget);
         return;
     }
-    AIIdle(ptGame, hUnit, sAip(ptGame, ptParms, 2));
+    AIIdle(ptGame, hUnit, AIGetAip(ptGame, ptParms, 2));
 }
 
 void AIShuttleInit(SGAMEDATA*, HUNIT, SAIPARMS* ptParms)
@@ -270,9 +260,9 @@ void AIShuttleThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     const int32_t nLevel = SkillsGetLevel(hUnit, hSkill, 1);
     if (ptAi->nParam1 < 0)
     {
-        ptAi->nParam1 = sNow(ptGame) + SkillsEvalCalc(hUnit, ptSkill->nCalc[3], nSkill, nLevel);
+        ptAi->nParam1 = AINow(ptGame) + SkillsEvalCalc(hUnit, ptSkill->nCalc[3], nSkill, nLevel);
     }
-    if (ptAi->nParam1 < sNow(ptGame))
+    if (ptAi->nParam1 < AINow(ptGame))
     {
         sDie(ptGame, hUnit);
         return;
@@ -335,15 +325,15 @@ void AIOwnerCasterThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     }
     SAICONTROL* ptAi = ptParms->ptAi;
     const bool bOwnerRuns = UnitGetMode(hOwner) == sgcPlayerRun;
-    const int32_t nSpread = bOwnerRuns ? sAip(ptGame, ptParms, 1) / 2 : sAip(ptGame, ptParms, 1);
-    if (ptAi->nParam1 >= sNow(ptGame) && !bOwnerRuns && !AIWasJustHit(hUnit))
+    const int32_t nSpread = bOwnerRuns ? AIGetAip(ptGame, ptParms, 1) / 2 : AIGetAip(ptGame, ptParms, 1);
+    if (ptAi->nParam1 >= AINow(ptGame) && !bOwnerRuns && !AIWasJustHit(hUnit))
     {
-        AIIdle(ptGame, hUnit, sAip(ptGame, ptParms, 2));
+        AIIdle(ptGame, hUnit, AIGetAip(ptGame, ptParms, 2));
         return;
     }
     const int32_t nDX = AIDraw(hUnit, 2 * nSpread) - nSpread;
     const int32_t nDY = AIDraw(hUnit, 2 * nSpread) - nSpread;
-    ptAi->nParam1 = sNow(ptGame) + sAip(ptGame, ptParms, 2);
+    ptAi->nParam1 = AINow(ptGame) + AIGetAip(ptGame, ptParms, 2);
     AIDoSkill(ptGame, hUnit, MONMODE_SKILL2, sgcOwnerCasterSkill, nullptr, UnitGetPosX(hOwner) + nDX,
               UnitGetPosY(hOwner) + nDY);
 }
@@ -351,7 +341,7 @@ void AIOwnerCasterThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 void AIFamiliarInit(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     ptParms->ptAi->nParam1 = -1;
-    ptParms->ptAi->nParam2 = sAip(ptGame, ptParms, 3) + 1;
+    ptParms->ptAi->nParam2 = AIGetAip(ptGame, ptParms, 3) + 1;
     ptParms->ptAi->nParam3 = static_cast<int32_t>(AISeedStep(hUnit) & 1);
 }
 
@@ -397,21 +387,21 @@ void AIFamiliarThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         return;
     }
     HUNIT hTarget = ptParms->hTarget;
-    if (hTarget != nullptr && ptAi->nParam2 < sNow(ptGame) && AIChance(hUnit, sAip(ptGame, ptParms, 4)) &&
-        ptParms->nDistance < sAip(ptGame, ptParms, 5))
+    if (hTarget != nullptr && ptAi->nParam2 < AINow(ptGame) &&
+        AIChance(hUnit, AIGetAip(ptGame, ptParms, 4)) && ptParms->nDistance < AIGetAip(ptGame, ptParms, 5))
     {
         if (ptParms->bInRange)
         {
             AIModeOrWait(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
-            ptAi->nParam2 = sNow(ptGame) + 10 * sAip(ptGame, ptParms, 3);
+            ptAi->nParam2 = AINow(ptGame) + 10 * AIGetAip(ptGame, ptParms, 3);
             --ptAi->nParam1;
             return;
         }
         AIWalkToOrWait(ptGame, hUnit, hTarget, 0);
         return;
     }
-    const int32_t nFar = sAip(ptGame, ptParms, 1);
-    const int32_t nNear = sAip(ptGame, ptParms, 2);
+    const int32_t nFar = AIGetAip(ptGame, ptParms, 1);
+    const int32_t nNear = AIGetAip(ptGame, ptParms, 2);
     const int32_t nMiddle = (nFar + nNear) / 2;
     if (nDistance > nFar || nDistance < nNear)
     {
@@ -449,23 +439,23 @@ void AIWarpingPetThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     int32_t nDistance = AI_NO_DISTANCE;
     BOOL bInRange = 0;
     HUNIT hTarget = AIFindTargetWithin(ptGame, hUnit, ptParms->ptAi, &nDistance, &bInRange, 24);
-    if (hTarget != nullptr && bInRange && AIChance(hUnit, sAip(ptGame, ptParms, 1)) &&
+    if (hTarget != nullptr && bInRange && AIChance(hUnit, AIGetAip(ptGame, ptParms, 1)) &&
         AIStepFromUnit(ptGame, hUnit, hTarget, 6, 1) != 0)
     {
         return;
     }
-    if (AIChance(hUnit, sAip(ptGame, ptParms, 2)))
+    if (AIChance(hUnit, AIGetAip(ptGame, ptParms, 2)))
     {
         hTarget = nullptr;
     }
     const int32_t nEdge = UnitGetDistanceToUnit(hUnit, hOwner);
-    if (nEdge > sAip(ptGame, ptParms, 3) &&
+    if (nEdge > AIGetAip(ptGame, ptParms, 3) &&
         SUnitWarpUnit(ptGame, hUnit, UnitGetRoom(hOwner), UnitGetPosX(hOwner), UnitGetPosY(hOwner), 0, 0))
     {
         AIIdle(ptGame, hUnit, 25);
         return;
     }
-    if (nEdge > sAip(ptGame, ptParms, 4) && sKeepUp(ptGame, hOwner, hUnit, 60))
+    if (nEdge > AIGetAip(ptGame, ptParms, 4) && sKeepUp(ptGame, hOwner, hUnit, 60))
     {
         return;
     }
@@ -491,7 +481,7 @@ bool sHelperFollows(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms, HUNIT hOw
         AIIdle(ptGame, hUnit, nNoOwnerWait);
         return true;
     }
-    return UnitGetDistanceToUnit(hUnit, hOwner) >= sAip(ptGame, ptParms, 5) &&
+    return UnitGetDistanceToUnit(hUnit, hOwner) >= AIGetAip(ptGame, ptParms, 5) &&
            sMove(ptGame, hOwner, hUnit, AIPETMOVE_TELEPORT, 0, 0, 6);
 }
 
@@ -508,14 +498,14 @@ void AIPoisonerPetThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     {
         if (!AIPetChooseMove(ptGame, hUnit, nullptr, hOwner, 0, ptParms, 0, 6))
         {
-            AIIdle(ptGame, hUnit, sAip(ptGame, ptParms, 3));
+            AIIdle(ptGame, hUnit, AIGetAip(ptGame, ptParms, 3));
         }
         return;
     }
     int32_t nDistance = AI_NO_DISTANCE;
     BOOL bInRange = 0;
     HUNIT hTarget = AIFindTargetNear(ptGame, hUnit, &nDistance, &bInRange);
-    if (hTarget != nullptr && nDistance >= sAip(ptGame, ptParms, 2))
+    if (hTarget != nullptr && nDistance >= AIGetAip(ptGame, ptParms, 2))
     {
         hTarget = nullptr;
     }
@@ -525,12 +515,12 @@ void AIPoisonerPetThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     }
     if (hTarget == nullptr)
     {
-        AIIdle(ptGame, hUnit, sAip(ptGame, ptParms, 3));
+        AIIdle(ptGame, hUnit, AIGetAip(ptGame, ptParms, 3));
         return;
     }
     if (StatsGetState(hTarget, sgcStatePoisoned) != 0 || StatsGetUnitStat(hTarget, sgcStatPoison, 0) == 100)
     {
-        AIOrWait(ptGame, hUnit, AIStepFromUnit(ptGame, hUnit, hTarget, sAip(ptGame, ptParms, 4), 0), 10);
+        AIOrWait(ptGame, hUnit, AIStepFromUnit(ptGame, hUnit, hTarget, AIGetAip(ptGame, ptParms, 4), 0), 10);
         return;
     }
     if (!bInRange)
@@ -541,13 +531,13 @@ void AIPoisonerPetThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     SAICONTROL* ptAi = ptParms->ptAi;
     const int32_t nSkill = sSkill(ptParms, 1);
     if (nSkill >= 0 && DataTablesGetSkillStats(nSkill) != nullptr &&
-        sAip(ptGame, ptParms, 1) + ptAi->nParam2 < sNow(ptGame))
+        AIGetAip(ptGame, ptParms, 1) + ptAi->nParam2 < AINow(ptGame))
     {
         sSkillAt(ptGame, hUnit, sSkillMode(ptParms, 1), nSkill, hTarget);
-        ptAi->nParam2 = sNow(ptGame);
+        ptAi->nParam2 = AINow(ptGame);
         return;
     }
-    AIIdle(ptGame, hUnit, sAip(ptGame, ptParms, 3));
+    AIIdle(ptGame, hUnit, AIGetAip(ptGame, ptParms, 3));
 }
 
 void AISupportPetThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
@@ -570,7 +560,7 @@ void AISupportPetThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         const int32_t nRadius =
             std::clamp(SkillsEvalCalc(hUnit, ptSkill->nAuraRangeCalc, nSkill, nLevel), 5, 50);
         hHelped = SkillsFindTargetInRadius(ptGame, hUnit, hOwner, nRadius);
-        if (hHelped != nullptr && UnitGetDistanceToUnit(hUnit, hHelped) >= sAip(ptGame, ptParms, 2))
+        if (hHelped != nullptr && UnitGetDistanceToUnit(hUnit, hHelped) >= AIGetAip(ptGame, ptParms, 2))
         {
             hHelped = nullptr;
         }
@@ -586,15 +576,15 @@ void AISupportPetThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         : nClass == sgcManaHelper ? StatsGetUnitStat(hOwner, sgcStatMana, 0) < StatsGetMaxMana(hOwner)
                                   : true;
     SAICONTROL* ptAi = ptParms->ptAi;
-    if (hHelped != nullptr && bReach && bNeed && sAip(ptGame, ptParms, 1) + ptAi->nParam2 < sNow(ptGame))
+    if (hHelped != nullptr && bReach && bNeed && AIGetAip(ptGame, ptParms, 1) + ptAi->nParam2 < AINow(ptGame))
     {
         sSkillAt(ptGame, hUnit, MONMODE_SKILL1, nSkill, hHelped);
-        ptAi->nParam2 = sNow(ptGame);
+        ptAi->nParam2 = AINow(ptGame);
         return;
     }
     if (ptParms->bInRange && hTarget != nullptr && AIChance(hUnit, 25))
     {
-        AIOrWait(ptGame, hUnit, AIStepFromUnit(ptGame, hUnit, hTarget, sAip(ptGame, ptParms, 4), 0), 10);
+        AIOrWait(ptGame, hUnit, AIStepFromUnit(ptGame, hUnit, hTarget, AIGetAip(ptGame, ptParms, 4), 0), 10);
         return;
     }
     if (hHelped != nullptr)
@@ -602,7 +592,7 @@ void AISupportPetThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         AIWalkToOrWait(ptGame, hUnit, hHelped, 7);
         return;
     }
-    AIIdle(ptGame, hUnit, sAip(ptGame, ptParms, 3));
+    AIIdle(ptGame, hUnit, AIGetAip(ptGame, ptParms, 3));
 }
 
 void AIGuardianPetThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
@@ -660,16 +650,16 @@ void AIGuardianPetThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     }
     if (bInRange)
     {
-        if (AIChance(hUnit, sAip(ptGame, ptParms, 3)))
+        if (AIChance(hUnit, AIGetAip(ptGame, ptParms, 3)))
         {
             AIOrWait(ptGame, hUnit, AIDoSkillNow(ptGame, hUnit, sSkill(ptParms, 1), hTarget, 0, 0), 10);
             return;
         }
         AIModeOrWait(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
-        AIScheduleThink(ptGame, hUnit, sAip(ptGame, ptParms, 1));
+        AIScheduleThink(ptGame, hUnit, AIGetAip(ptGame, ptParms, 1));
         return;
     }
-    if (AIChance(hUnit, sAip(ptGame, ptParms, 2)))
+    if (AIChance(hUnit, AIGetAip(ptGame, ptParms, 2)))
     {
         AISetPathParams(hUnit, 0, AIGetPetSpeedBonus(ptParms->ptMonsterStats), 40);
     }
@@ -697,7 +687,7 @@ void AICompanionThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     {
         AIDoSkill(ptGame, hUnit, sSkillMode(ptParms, nTeleportSlot), nTeleport, nullptr, UnitGetPosX(hPlayer),
                   UnitGetPosY(hPlayer));
-        EventAddUnitEvent(ptGame, hUnit, sgcEventKindModeEnd, sNow(ptGame) + nEventDelay, 0, 0);
+        EventAddUnitEvent(ptGame, hUnit, sgcEventKindModeEnd, AINow(ptGame) + nEventDelay, 0, 0);
         AIScheduleThink(ptGame, hUnit, nWait);
     };
     if (hOwner == nullptr)
@@ -722,7 +712,7 @@ void AICompanionThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         }
         return;
     }
-    const int32_t nReach = sAip(ptGame, ptParms, 4);
+    const int32_t nReach = AIGetAip(ptGame, ptParms, 4);
     int32_t nDistance = AI_NO_DISTANCE;
     BOOL bInRange = 0;
     HUNIT hTarget = AIFindTargetWithin(ptGame, hUnit, ptAi, &nDistance, &bInRange, nReach);
@@ -752,12 +742,12 @@ void AICompanionThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     }
     BOOL bMoved = 0;
     bool bTried = false;
-    if (nOwnerEdge > sAip(ptGame, ptParms, 5))
+    if (nOwnerEdge > AIGetAip(ptGame, ptParms, 5))
     {
         bMoved = sMove(ptGame, hOwner, hUnit, AIPETMOVE_AHEAD, 1, 100, 0);
         bTried = true;
     }
-    else if (nOwnerEdge > (bMain ? sAip(ptGame, ptParms, 3) : nReach))
+    else if (nOwnerEdge > (bMain ? AIGetAip(ptGame, ptParms, 3) : nReach))
     {
         const int32_t eMode = UnitGetMode(hOwner);
         if (eMode == sgcPlayerWalk || eMode == sgcPlayerTownWalk || eMode == sgcPlayerRun)
@@ -781,7 +771,7 @@ void AICompanionThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     const int32_t nCorpseSkill = sSkill(ptParms, 1);
     if (!bMain && nCorpseSkill >= 0 && DataTablesGetSkillStats(nCorpseSkill) != nullptr &&
         StatsGetState(hUnit, sgcStateCorpseBusy) == 0 &&
-        (AIChance(hUnit, sAip(ptGame, ptParms, 3)) || hTarget == nullptr || ptAi->nParam1 != 0))
+        (AIChance(hUnit, AIGetAip(ptGame, ptParms, 3)) || hTarget == nullptr || ptAi->nParam1 != 0))
     {
         HUNIT hCorpse = SkillsFindTargetInRadius(ptGame, hUnit, hOwner, 10);
         if (hCorpse != nullptr && UnitGetDistanceToUnit(hCorpse, hUnit) < nReach / 2)
@@ -804,7 +794,7 @@ void AICompanionThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     ptAi->nParam1 = 0;
     if (hTarget == nullptr)
     {
-        if (AIChance(hUnit, sAip(ptGame, ptParms, 2)))
+        if (AIChance(hUnit, AIGetAip(ptGame, ptParms, 2)))
         {
             AIWanderOrWait(ptGame, hUnit, 10);
             return;
@@ -815,7 +805,7 @@ void AICompanionThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     if (bInRange)
     {
         AIModeOrWait(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
-        AIScheduleThink(ptGame, hUnit, sAip(ptGame, ptParms, 1));
+        AIScheduleThink(ptGame, hUnit, AIGetAip(ptGame, ptParms, 1));
         return;
     }
     if (!bMain || UnitGetDistanceToUnit(hOwner, hTarget) < nReach)
@@ -961,7 +951,7 @@ BOOL AIMimicCanUseSkill(SGAMEDATA* ptGame, HUNIT hPet, HUNIT hOwner, HSKILL hSki
     }
     SAICONTROL* ptAi = ptParms->ptAi;
     const int32_t nMana = SkillsGetManaCost(nSkill, SkillsGetLevel(hPet, hSkill, 1));
-    if (AIRoll(hPet) > 100 - nMana * 160 / 100 || sNow(ptGame) < ptAi->nParam1)
+    if (AIRoll(hPet) > 100 - nMana * 160 / 100 || AINow(ptGame) < ptAi->nParam1)
     {
         return 0;
     }
@@ -984,7 +974,7 @@ void AIMimicInit(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     ptParms->ptAi->nParam3 = 1;
     HUNIT hOwner = AIGetOwner(hUnit);
-    HSKILL hSummon = hOwner != nullptr ? sOwnSkill(hOwner, sAip(ptGame, ptParms, 8)) : nullptr;
+    HSKILL hSummon = hOwner != nullptr ? sOwnSkill(hOwner, AIGetAip(ptGame, ptParms, 8)) : nullptr;
     if (hSummon != nullptr)
     {
         ptParms->ptAi->nParam3 = SkillsGetLevel(hOwner, hSummon, 1);
@@ -1001,15 +991,15 @@ void AIMimicThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         AIIdle(ptGame, hUnit, 100);
         return;
     }
-    ptAi->nParam2 -= sAip(ptGame, ptParms, 4) + 1;
+    ptAi->nParam2 -= AIGetAip(ptGame, ptParms, 4) + 1;
     if (ptAi->nParam2 < 0 || ptAi->nParam2 > 64 * sFatigueScale(ptParms))
     {
         ptAi->nParam2 = 0;
     }
     SAIPARMS tParms = *ptParms;
     if (tParms.hTarget != nullptr &&
-        (tParms.nDistance > sAip(ptGame, ptParms, 1) ||
-         UnitGetDistanceToUnit(tParms.hTarget, hOwner) > sAip(ptGame, ptParms, 2)))
+        (tParms.nDistance > AIGetAip(ptGame, ptParms, 1) ||
+         UnitGetDistanceToUnit(tParms.hTarget, hOwner) > AIGetAip(ptGame, ptParms, 2)))
     {
         tParms.hTarget = nullptr;
         tParms.bInRange = 0;
@@ -1036,7 +1026,7 @@ void AIMimicThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     // 0 the left copy, 1 the right one, 2 the plain attack.
     int32_t nChoice = (AIRoll(hUnit) & 1) != 0 ? 0 : 1;
     const int32_t nAttackChance =
-        std::clamp(sAip(ptGame, ptParms, 3) - 2 * std::max(1, ptAi->nParam3), 5, 100);
+        std::clamp(AIGetAip(ptGame, ptParms, 3) - 2 * std::max(1, ptAi->nParam3), 5, 100);
     if (tParms.bInRange && AIChance(hUnit, nAttackChance))
     {
         nChoice = 2;
@@ -1081,5 +1071,5 @@ void AIMimicThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     const int32_t nLevel = std::max(1, SkillsGetLevel(hUnit, hSkill, 1));
     const int32_t nDelay =
         ptSkill->nDelay != SKILL_FORMULA_NONE ? SkillsEvalCalc(hUnit, ptSkill->nDelay, nSkill, nLevel) : 0;
-    ptAi->nParam1 = sNow(ptGame) + 18 + nDelay / 3;
+    ptAi->nParam1 = AINow(ptGame) + 18 + nDelay / 3;
 }

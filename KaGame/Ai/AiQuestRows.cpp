@@ -62,16 +62,6 @@ constexpr int32_t sgcSkiller = 542;
 constexpr int32_t sgcWaveAnnounced = 0x1;
 constexpr int32_t sgcWaveSummoned = 0x2;
 
-int32_t sAip(SGAMEDATA* ptGame, const SAIPARMS* ptParms, int32_t nParam)
-{
-    return AIGetAip(ptGame, ptParms, nParam);
-}
-
-int32_t sNow(const SGAMEDATA* ptGame)
-{
-    return static_cast<int32_t>(ptGame->dwFrame);
-}
-
 // The monster leaves the game without dying: its steps and thinks dropped,
 // its room told, its footprint lifted; the unit itself is freed when the
 // event that runs this think ends. Nothing of it may be read afterwards.
@@ -296,8 +286,8 @@ void sTrioLeaperThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     const BOOL bReach = UnitIsInAttackRange(hUnit, hTarget, 0);
     const int32_t nD = UnitGetDistanceToUnit(hUnit, hTarget);
     const int32_t nSkill = AIGetClassSkill(ptParms, 1);
-    if (nSkill > 0 && AIMonsterHasSkill(hUnit, nSkill) && nD < sAip(ptGame, ptParms, 1) &&
-        AIChance(hUnit, sAip(ptGame, ptParms, 2)))
+    if (nSkill > 0 && AIMonsterHasSkill(hUnit, nSkill) && nD < AIGetAip(ptGame, ptParms, 1) &&
+        AIChance(hUnit, AIGetAip(ptGame, ptParms, 2)))
     {
         if (!sLeapPast(ptGame, hUnit, ptParms, hTarget))
         {
@@ -311,7 +301,7 @@ void sTrioLeaperThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         AIScheduleThink(ptGame, hUnit, 10);
         return;
     }
-    if (AIChance(hUnit, sAip(ptGame, ptParms, 3)))
+    if (AIChance(hUnit, AIGetAip(ptGame, ptParms, 3)))
     {
         sStrike(ptGame, hUnit, hTarget);
         return;
@@ -323,22 +313,22 @@ void sTrioCasterThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms, HUNIT h
 {
     const BOOL bReach = UnitIsInAttackRange(hUnit, hTarget, 0);
     const int32_t nD = UnitGetDistanceToUnit(hUnit, hTarget);
-    const int32_t nNear = sAip(ptGame, ptParms, 1);
-    if (bReach && AIChance(hUnit, sAip(ptGame, ptParms, 4)) &&
-        AIStepFromUnit(ptGame, hUnit, hTarget, sAip(ptGame, ptParms, 5), 1) != 0)
+    const int32_t nNear = AIGetAip(ptGame, ptParms, 1);
+    if (bReach && AIChance(hUnit, AIGetAip(ptGame, ptParms, 4)) &&
+        AIStepFromUnit(ptGame, hUnit, hTarget, AIGetAip(ptGame, ptParms, 5), 1) != 0)
     {
         AIScheduleThink(ptGame, hUnit, 25);
         return;
     }
     const SSKILLSTATS* ptSkill = sSkill1(ptParms);
     if (ptSkill != nullptr && sAuraFree(ptSkill, hUnit, hTarget) &&
-        AIChance(hUnit, sAip(ptGame, ptParms, 3)) &&
+        AIChance(hUnit, AIGetAip(ptGame, ptParms, 3)) &&
         AIDoSkill(ptGame, hUnit, ptParms->ptMonsterStats->nSkillMode[0], AIGetClassSkill(ptParms, 1), nullptr,
                   UnitGetPosX(hUnit), UnitGetPosY(hUnit)))
     {
         return;
     }
-    if (nD < nNear && AIChance(hUnit, sAip(ptGame, ptParms, 2)) &&
+    if (nD < nNear && AIChance(hUnit, AIGetAip(ptGame, ptParms, 2)) &&
         AIDoModeAtUnit(ptGame, hUnit, MONMODE_ATTACK1, hTarget) != 0)
     {
         return;
@@ -355,7 +345,7 @@ void sTrioSkillThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms, HUNIT hT
     const BOOL bReach = UnitIsInAttackRange(hUnit, hTarget, 0);
     const int32_t nD = UnitGetDistanceToUnit(hUnit, hTarget);
     const int32_t nSkill = AIGetClassSkill(ptParms, 1);
-    if (nSkill > 0 && nD < sAip(ptGame, ptParms, 1) && AIChance(hUnit, sAip(ptGame, ptParms, 2)) &&
+    if (nSkill > 0 && nD < AIGetAip(ptGame, ptParms, 1) && AIChance(hUnit, AIGetAip(ptGame, ptParms, 2)) &&
         AIMonsterHasSkill(hUnit, nSkill))
     {
         AIOrWait(ptGame, hUnit,
@@ -369,7 +359,7 @@ void sTrioSkillThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms, HUNIT hT
         AIScheduleThink(ptGame, hUnit, 10);
         return;
     }
-    if (AIChance(hUnit, sAip(ptGame, ptParms, 3)))
+    if (AIChance(hUnit, AIGetAip(ptGame, ptParms, 3)))
     {
         sStrike(ptGame, hUnit, hTarget);
         return;
@@ -459,7 +449,7 @@ void sAnnounceWave(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     }
     AIDoSkill(ptGame, hUnit, sgcModeCast, sgcAnnounceSkill, hUnit, UnitGetPosX(hUnit), UnitGetPosY(hUnit));
     AISetParam2Bits(ptParms, sgcWaveAnnounced, 1);
-    ptAi->nParam3 = sNow(ptGame) + 250;
+    ptAi->nParam3 = AINow(ptGame) + 250;
     SUnitQueueEventCode(hUnit, sgcEventCodeSighted, nullptr);
 }
 
@@ -471,7 +461,7 @@ void sSummonWave(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     SkillsSetLevel(hUnit, sgcWaveSkill, 1, 0, __FILE__, __LINE__);
     HSKILL hSkill = SkillsGetSkillById(hUnit, sgcWaveSkill);
     ptAi->nParam1 += 1;
-    ptAi->nParam3 = sNow(ptGame) + 100;
+    ptAi->nParam3 = AINow(ptGame) + 100;
     AISetParam2Bits(ptParms, sgcWaveAnnounced, 0);
     if (hSkill == nullptr)
     {
@@ -515,9 +505,9 @@ void AIWaveMasterThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         AIIdle(ptGame, hUnit, 10);
         return;
     }
-    if (sNow(ptGame) < ptAi->nParam3)
+    if (AINow(ptGame) < ptAi->nParam3)
     {
-        AIIdle(ptGame, hUnit, ptAi->nParam3 - sNow(ptGame));
+        AIIdle(ptGame, hUnit, ptAi->nParam3 - AINow(ptGame));
         return;
     }
     SAISEARCHFRIENDS tFriends{nullptr, sgcFriendRange, 0, sgcFriendRange};
@@ -527,7 +517,7 @@ void AIWaveMasterThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     {
         const SSKILLSTATS* ptSkill = sSkill1(ptParms);
         if (ptSkill != nullptr && ptParms->hTarget != nullptr &&
-            sAuraFree(ptSkill, hUnit, ptParms->hTarget) && AIChance(hUnit, sAip(ptGame, ptParms, 1)))
+            sAuraFree(ptSkill, hUnit, ptParms->hTarget) && AIChance(hUnit, AIGetAip(ptGame, ptParms, 1)))
         {
             AIOrWait(ptGame, hUnit, AIUseClassSkill(ptGame, hUnit, ptParms, 1, ptParms->hTarget), 10);
             return;
@@ -574,7 +564,7 @@ void AIExitSeekerThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         AIIdle(ptGame, hUnit, 25);
         return;
     }
-    if (UnitGetDistanceToUnit(hUnit, hExit) < sAip(ptGame, ptParms, 1))
+    if (UnitGetDistanceToUnit(hUnit, hExit) < AIGetAip(ptGame, ptParms, 1))
     {
         A5Q6AiRaiseStatus(ptGame);
         StatsSetState(hUnit, sgcStatePassed, 1);

@@ -88,16 +88,6 @@ constexpr int32_t sgcRiderDismountDistance = 24;
 constexpr int32_t sgcClaimLimitRow113 = 400;
 constexpr int32_t sgcNoClaim = -1;
 
-int32_t sNow(const SGAMEDATA* ptGame)
-{
-    return static_cast<int32_t>(ptGame->dwFrame);
-}
-
-int32_t sAip(SGAMEDATA* ptGame, const SAIPARMS* ptParms, int32_t nParam)
-{
-    return AIGetAip(ptGame, ptParms, nParam);
-}
-
 int32_t sDifficulty(const SGAMEDATA* ptGame)
 {
     return std::min<int32_t>(ptGame->bDifficulty, NUM_DIFFICULTIES - 1);
@@ -122,12 +112,12 @@ void sModeAtTarget(SGAMEDATA* ptGame, HUNIT hUnit, int32_t eMode, HUNIT hTarget)
 
 void sWaitForBeat(SGAMEDATA* ptGame, HUNIT hUnit)
 {
-    AIIdle(ptGame, hUnit, sgcBeat - sNow(ptGame) % sgcBeat);
+    AIIdle(ptGame, hUnit, sgcBeat - AINow(ptGame) % sgcBeat);
 }
 
 void sWaitForBar(SGAMEDATA* ptGame, HUNIT hUnit)
 {
-    AIIdle(ptGame, hUnit, sgcBar - sNow(ptGame) % sgcBar);
+    AIIdle(ptGame, hUnit, sgcBar - AINow(ptGame) % sgcBar);
 }
 
 // ---------------------------------------------------------------------------
@@ -205,7 +195,7 @@ void sGiveRitualBonus(SGAMEDATA* ptGame, HUNIT hTarget)
     {
         return;
     }
-    const int32_t nExpire = sNow(ptGame) + sgcBonusFrames;
+    const int32_t nExpire = AINow(ptGame) + sgcBonusFrames;
     const int32_t nValue = sgcBonusPerDifficulty * (sDifficulty(ptGame) + 1);
     SSTATLIST* ptList = AIFindRitualBonus(hTarget);
     if (ptList == nullptr)
@@ -245,7 +235,7 @@ void sFigureFive(SGAMEDATA* ptGame, HUNIT hUnit, SAICONTROL* ptAi, HUNIT hTarget
         sMoveToPlace(ptGame, hUnit, nTX + tPlace.nX, nTY + tPlace.nY);
         return;
     }
-    if (sNow(ptGame) % sgcBeat != 0)
+    if (AINow(ptGame) % sgcBeat != 0)
     {
         sWaitForBeat(ptGame, hUnit);
         return;
@@ -253,7 +243,7 @@ void sFigureFive(SGAMEDATA* ptGame, HUNIT hUnit, SAICONTROL* ptAi, HUNIT hTarget
     if (ptAi->nParam2 > 2)
     {
         ptAi->nParam1 = 2;
-        ptAi->nParam3 = sNow(ptGame) + sgcRitualRest;
+        ptAi->nParam3 = AINow(ptGame) + sgcRitualRest;
         sWaitForBar(ptGame, hUnit);
         return;
     }
@@ -280,7 +270,7 @@ void sFigureFour(SGAMEDATA* ptGame, HUNIT hUnit, SAICONTROL* ptAi, HUNIT hTarget
         sMoveToPlace(ptGame, hUnit, nTX + tPlace.nX, nTY + tPlace.nY);
         return;
     }
-    if (sNow(ptGame) % sgcBeat != 0)
+    if (AINow(ptGame) % sgcBeat != 0)
     {
         sWaitForBeat(ptGame, hUnit);
         return;
@@ -297,7 +287,7 @@ void sFigureFour(SGAMEDATA* ptGame, HUNIT hUnit, SAICONTROL* ptAi, HUNIT hTarget
     if (ptAi->nParam1 > sgcLastStage)
     {
         ptAi->nParam1 = 2;
-        ptAi->nParam3 = sNow(ptGame) + sgcRitualRest;
+        ptAi->nParam3 = AINow(ptGame) + sgcRitualRest;
     }
     sWaitForBar(ptGame, hUnit);
     sGiveRitualBonus(ptGame, hTarget);
@@ -309,21 +299,21 @@ void sFightOrApproach(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     HUNIT hTarget = ptParms->hTarget;
     if (ptParms->bInRange)
     {
-        if (ptAi->nParam1 == 3 || AIRoll(hUnit) < sAip(ptGame, ptParms, 2))
+        if (ptAi->nParam1 == 3 || AIRoll(hUnit) < AIGetAip(ptGame, ptParms, 2))
         {
             ptAi->nParam1 = 0;
             sModeAtTarget(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
             return;
         }
     }
-    else if (ptAi->nParam1 == 2 || AIRoll(hUnit) < sAip(ptGame, ptParms, 1))
+    else if (ptAi->nParam1 == 2 || AIRoll(hUnit) < AIGetAip(ptGame, ptParms, 1))
     {
         ptAi->nParam1 = 0;
         sModeAtTarget(ptGame, hUnit, MONMODE_CAST, hTarget);
         return;
     }
     ptAi->nParam1 = 1;
-    if (AIRoll(hUnit) < sAip(ptGame, ptParms, 3))
+    if (AIRoll(hUnit) < AIGetAip(ptGame, ptParms, 3))
     {
         sOrWait(ptGame, hUnit, AIWalkToUnit(ptGame, hUnit, hTarget, 0));
     }
@@ -347,7 +337,7 @@ void sApproach(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
                     AIDoModeAtPoint(ptGame, hUnit, MONMODE_SKILL1, UnitGetPosX(hUnit), UnitGetPosY(hUnit)));
             return;
         }
-        if (AIRoll(hUnit) < sAip(ptGame, ptParms, 1))
+        if (AIRoll(hUnit) < AIGetAip(ptGame, ptParms, 1))
         {
             ptAi->nParam1 = 2;
             sOrWait(ptGame, hUnit,
@@ -357,7 +347,7 @@ void sApproach(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     }
     --ptAi->nParam2;
     ptAi->nParam1 = 1;
-    if (AIRoll(hUnit) < sAip(ptGame, ptParms, 3))
+    if (AIRoll(hUnit) < AIGetAip(ptGame, ptParms, 3))
     {
         sOrWait(ptGame, hUnit, AIWalkToUnit(ptGame, hUnit, hTarget, 0));
         return;
@@ -487,7 +477,7 @@ void AIThinkRow25(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     SAICONTROL* ptAi = ptParms->ptAi;
     HUNIT hTarget = ptParms->hTarget;
-    if (ptAi->nParam3 < sNow(ptGame) && ptAi->nParam1 <= 3 &&
+    if (ptAi->nParam3 < AINow(ptGame) && ptAi->nParam1 <= 3 &&
         sSquaredDistance(hUnit, hTarget) <= sgcStartSquared &&
         static_cast<int32_t>((AISeedStep(hUnit) & 0xFFFF) % 1000) <= sDifficulty(ptGame) + 2)
     {
@@ -536,7 +526,7 @@ void AIThinkRow113(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     {
         sClaimRider(ptGame, hUnit, sgcClaimLimitRow113);
     }
-    AIIdle(ptGame, hUnit, sAip(ptGame, ptParms, 1));
+    AIIdle(ptGame, hUnit, AIGetAip(ptGame, ptParms, 1));
 }
 
 void AIThinkRow115(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
@@ -548,7 +538,7 @@ void AIThinkRow115(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     HUNIT hTarget = ptParms->hTarget;
     if (SUnitGetOwner(ptGame, hUnit) == nullptr && StatsGetAlignment(hUnit) == 0)
     {
-        const int64_t llReach = sAip(ptGame, ptParms, 1);
+        const int64_t llReach = AIGetAip(ptGame, ptParms, 1);
         sClaimRider(ptGame, hUnit,
                     static_cast<int32_t>(std::min<int64_t>(llReach * llReach, AI_NO_DISTANCE)));
     }
@@ -557,27 +547,28 @@ void AIThinkRow115(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     { AIDoSkill(ptGame, hUnit, ptParms->ptMonsterStats->nSkillMode[0], nSkill, nullptr, 0, 0); };
     if (ptParms->bInRange)
     {
-        if (nSkill >= 0 && AIRoll(hUnit) < sAip(ptGame, ptParms, 3))
+        if (nSkill >= 0 && AIRoll(hUnit) < AIGetAip(ptGame, ptParms, 3))
         {
             sUseSkill();
             return;
         }
-        if (AIRoll(hUnit) < sAip(ptGame, ptParms, 2))
+        if (AIRoll(hUnit) < AIGetAip(ptGame, ptParms, 2))
         {
             sModeAtTarget(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
             return;
         }
-        AIIdle(ptGame, hUnit, sAip(ptGame, ptParms, 4));
+        AIIdle(ptGame, hUnit, AIGetAip(ptGame, ptParms, 4));
         return;
     }
-    if (nSkill >= 0 && ptParms->nDistance < sSkillParam5(nSkill) && AIRoll(hUnit) < sAip(ptGame, ptParms, 5))
+    if (nSkill >= 0 && ptParms->nDistance < sSkillParam5(nSkill) &&
+        AIRoll(hUnit) < AIGetAip(ptGame, ptParms, 5))
     {
         sUseSkill();
         return;
     }
-    if (AIHasApproachLine(hUnit, hTarget) && AIRoll(hUnit) < sAip(ptGame, ptParms, 6))
+    if (AIHasApproachLine(hUnit, hTarget) && AIRoll(hUnit) < AIGetAip(ptGame, ptParms, 6))
     {
-        AISetPathParams(hUnit, 0, std::clamp(sAip(ptGame, ptParms, 7), 0, 127), 0);
+        AISetPathParams(hUnit, 0, std::clamp(AIGetAip(ptGame, ptParms, 7), 0, 127), 0);
     }
     sOrWait(ptGame, hUnit, AIWalkKeepDistance(ptGame, hUnit, hTarget, 12, 0));
 }

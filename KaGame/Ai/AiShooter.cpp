@@ -65,11 +65,6 @@ constexpr std::array<std::array<int32_t, 8>, 8> sgcAimStep = {{
     {7, 0, 1, 4, 5, 6, 7, 7},
 }};
 
-int32_t sAip(SGAMEDATA* ptGame, const SAIPARMS* ptParms, int32_t nParam)
-{
-    return AIGetAip(ptGame, ptParms, nParam);
-}
-
 bool sHasSkill(const SAIPARMS* ptParms, int32_t nSlot)
 {
     return AIGetClassSkill(ptParms, nSlot) >= 0;
@@ -78,11 +73,6 @@ bool sHasSkill(const SAIPARMS* ptParms, int32_t nSlot)
 bool sHasPositiveSkill(const SAIPARMS* ptParms, int32_t nSlot)
 {
     return AIGetClassSkill(ptParms, nSlot) > 0;
-}
-
-int32_t sNow(const SGAMEDATA* ptGame)
-{
-    return static_cast<int32_t>(ptGame->dwFrame);
 }
 
 void sSkillAtPoint(SGAMEDATA* ptGame, HUNIT hUnit, const SAIPARMS* ptParms, int32_t nSlot, int32_t nX,
@@ -108,17 +98,17 @@ bool sCurse(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     HUNIT hTarget = ptParms->hTarget;
     if (StatsGetListByFlags(hTarget, sgcCursedListFlag) != nullptr ||
-        ptParms->nDistance >= sAip(ptGame, ptParms, 4) || !AIChance(hUnit, sAip(ptGame, ptParms, 3)))
+        ptParms->nDistance >= AIGetAip(ptGame, ptParms, 4) || !AIChance(hUnit, AIGetAip(ptGame, ptParms, 3)))
     {
         return false;
     }
     const bool bPlayer = UnitGetType(hTarget) == UNIT_PLAYER;
     int32_t nSlot = 0;
-    if (sHasPositiveSkill(ptParms, 1) && AIGetLifePercent(hTarget) >= sAip(ptGame, ptParms, 7))
+    if (sHasPositiveSkill(ptParms, 1) && AIGetLifePercent(hTarget) >= AIGetAip(ptGame, ptParms, 7))
     {
         nSlot = 1;
     }
-    else if (sHasPositiveSkill(ptParms, 2) && AIGetLifePercent(hUnit) <= sAip(ptGame, ptParms, 8))
+    else if (sHasPositiveSkill(ptParms, 2) && AIGetLifePercent(hUnit) <= AIGetAip(ptGame, ptParms, 8))
     {
         nSlot = 2;
     }
@@ -144,7 +134,8 @@ void sLinedUpShooter(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms, bool bOn
 {
     SAICONTROL* ptAi = ptParms->ptAi;
     HUNIT hTarget = ptParms->hTarget;
-    if (ptParms->nDistance < sAip(ptGame, ptParms, 1) || ptParms->nDistance > sAip(ptGame, ptParms, 2))
+    if (ptParms->nDistance < AIGetAip(ptGame, ptParms, 1) ||
+        ptParms->nDistance > AIGetAip(ptGame, ptParms, 2))
     {
         AIIdle(ptGame, hUnit, 40);
         return;
@@ -154,9 +145,9 @@ void sLinedUpShooter(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms, bool bOn
     UnitGetCoords(hUnit, &tOwn);
     UnitGetCoords(hTarget, &tOther);
     const int32_t nApart = bOnX ? std::abs(tOwn.nX - tOther.nX) : std::abs(tOwn.nY - tOther.nY);
-    if (nApart <= 2 && ptAi->nParam1 < sNow(ptGame))
+    if (nApart <= 2 && ptAi->nParam1 < AINow(ptGame))
     {
-        ptAi->nParam1 = sNow(ptGame) + sAip(ptGame, ptParms, 3);
+        ptAi->nParam1 = AINow(ptGame) + AIGetAip(ptGame, ptParms, 3);
         HROOM hRoom = UnitGetRoom(hUnit);
         const int32_t nLevel = hRoom != nullptr ? DungeonGetRoomLevelId(hRoom) : 0;
         SREGIONSTATS* ptRegion = hRoom != nullptr ? MonRegionGet(ptGame->ptMonsterRegions, nLevel) : nullptr;
@@ -191,7 +182,7 @@ void sLinedUpShooter(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms, bool bOn
 
 void AIInitTimerParams(SGAMEDATA* ptGame, HUNIT, SAIPARMS* ptParms)
 {
-    ptParms->ptAi->nParam1 = sNow(ptGame);
+    ptParms->ptAi->nParam1 = AINow(ptGame);
     ptParms->ptAi->nParam2 = 0;
 }
 
@@ -270,7 +261,7 @@ HUNIT AIChooseWeakestHostile(SGAMEDATA* ptGame, HUNIT hUnit, const SAIPARMS* ptP
     SAISEARCHNEAREST tRecord{nullptr, AI_NO_DISTANCE};
     const SAISEARCH tSearch{&tRecord, AISearchHostiles, 1};
     AISearchUnits(ptGame, hUnit, &tSearch);
-    if (tRecord.hBest != nullptr && AIChance(hUnit, sAip(ptGame, ptParms, 2)))
+    if (tRecord.hBest != nullptr && AIChance(hUnit, AIGetAip(ptGame, ptParms, 2)))
     {
         return tRecord.hBest;
     }
@@ -313,15 +304,15 @@ int32_t AIGetNextAim(int32_t nClass, int32_t nAim)
 
 void AIThinkRow33(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
-    if (sHasSkill(ptParms, 1) && AIChance(hUnit, sAip(ptGame, ptParms, 1)))
+    if (sHasSkill(ptParms, 1) && AIChance(hUnit, AIGetAip(ptGame, ptParms, 1)))
     {
-        const int32_t nSpread = sAip(ptGame, ptParms, 3);
+        const int32_t nSpread = AIGetAip(ptGame, ptParms, 3);
         const int32_t nDX = nSpread > 0 ? AIDraw(hUnit, 2 * nSpread) - nSpread : 0;
         const int32_t nDY = nSpread > 0 ? AIDraw(hUnit, 2 * nSpread) - nSpread : 0;
         sSkillAtPoint(ptGame, hUnit, ptParms, 1, UnitGetPosX(hUnit) + nDX, UnitGetPosY(hUnit) + nDY);
         return;
     }
-    AIIdle(ptGame, hUnit, sAip(ptGame, ptParms, 2));
+    AIIdle(ptGame, hUnit, AIGetAip(ptGame, ptParms, 2));
 }
 
 void AIThinkRow50(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
@@ -336,7 +327,7 @@ void AIThinkRow50(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     int32_t nPhase = 0;
     if (ptParms->bInRange)
     {
-        if (AIRoll(hUnit) > sAip(ptGame, ptParms, 1))
+        if (AIRoll(hUnit) > AIGetAip(ptGame, ptParms, 1))
         {
             nPhase = 3;
         }
@@ -494,13 +485,13 @@ void AIThinkRow63(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         PathSetDirection(hUnit->hPath, AIGetTurretFacing(nDirection));
     }
     if ((std::abs(nDX) < 6 || std::abs(nDY) < 6) && sHasSkill(ptParms, 1) &&
-        ptParms->nDistance < sAip(ptGame, ptParms, 1) && AIChance(hUnit, sAip(ptGame, ptParms, 2)))
+        ptParms->nDistance < AIGetAip(ptGame, ptParms, 1) && AIChance(hUnit, AIGetAip(ptGame, ptParms, 2)))
     {
         AIUseClassSkill(ptGame, hUnit, ptParms, 1, hTarget);
-        ptAi->nParam1 = sAip(ptGame, ptParms, 3);
+        ptAi->nParam1 = AIGetAip(ptGame, ptParms, 3);
         return;
     }
-    AIIdle(ptGame, hUnit, sAip(ptGame, ptParms, 4));
+    AIIdle(ptGame, hUnit, AIGetAip(ptGame, ptParms, 4));
 }
 
 void AIThinkRow64(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
@@ -508,7 +499,7 @@ void AIThinkRow64(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     HUNIT hTarget = ptParms->hTarget;
     int32_t nNear = AI_NO_DISTANCE;
     HUNIT hNear = sNearestEnemy(ptGame, hUnit, &nNear);
-    const int32_t nFar = sAip(ptGame, ptParms, 2);
+    const int32_t nFar = AIGetAip(ptGame, ptParms, 2);
     const auto sApproach = [&](HUNIT hOn)
     {
         AISetPathParams(hUnit, 0, 10, 0);
@@ -516,12 +507,12 @@ void AIThinkRow64(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     };
     if (hNear != nullptr)
     {
-        if (nNear > nFar && AIChance(hUnit, sAip(ptGame, ptParms, 3)))
+        if (nNear > nFar && AIChance(hUnit, AIGetAip(ptGame, ptParms, 3)))
         {
             sApproach(hNear);
             return;
         }
-        if (nNear <= sAip(ptGame, ptParms, 4) && AIChance(hUnit, sAip(ptGame, ptParms, 5)))
+        if (nNear <= AIGetAip(ptGame, ptParms, 4) && AIChance(hUnit, AIGetAip(ptGame, ptParms, 5)))
         {
             AISetPathParams(hUnit, 0, 25, 0);
             if (AIStepFromUnit(ptGame, hUnit, hNear, 5, 1) == 0)
@@ -530,35 +521,35 @@ void AIThinkRow64(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
             }
             return;
         }
-        if (nNear < sAip(ptGame, ptParms, 6) && AIChance(hUnit, sAip(ptGame, ptParms, 1)))
+        if (nNear < AIGetAip(ptGame, ptParms, 6) && AIChance(hUnit, AIGetAip(ptGame, ptParms, 1)))
         {
             AIModeOrWait(ptGame, hUnit, MONMODE_ATTACK1, hNear);
             return;
         }
     }
-    if (nNear > nFar && AIChance(hUnit, sAip(ptGame, ptParms, 3)))
+    if (nNear > nFar && AIChance(hUnit, AIGetAip(ptGame, ptParms, 3)))
     {
         sApproach(hTarget);
         return;
     }
-    if (AIChance(hUnit, sAip(ptGame, ptParms, 7)))
+    if (AIChance(hUnit, AIGetAip(ptGame, ptParms, 7)))
     {
         AICircleOrWait(ptGame, hUnit, hTarget, 4);
         return;
     }
-    AIIdle(ptGame, hUnit, sAip(ptGame, ptParms, 8));
+    AIIdle(ptGame, hUnit, AIGetAip(ptGame, ptParms, 8));
 }
 
 void AIThinkRow74(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     SAICONTROL* ptAi = ptParms->ptAi;
     HUNIT hTarget = ptParms->hTarget;
-    const int32_t nNow = sNow(ptGame);
+    const int32_t nNow = AINow(ptGame);
     SAISEARCHNEAREST tGuardian{nullptr, AI_NO_DISTANCE};
     const SAISEARCH tSearch{&tGuardian, AISearchGuardian, 1};
     AISearchUnits(ptGame, hUnit, &tSearch);
     const int32_t nDistance = ptParms->nDistance;
-    if (nDistance < sAip(ptGame, ptParms, 1))
+    if (nDistance < AIGetAip(ptGame, ptParms, 1))
     {
         if (sHasPositiveSkill(ptParms, 4))
         {
@@ -567,7 +558,7 @@ void AIThinkRow74(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
                 StatsGetState(hTarget, ptSkill->nAuraTargetState) == 0)
             {
                 AIUseClassSkill(ptGame, hUnit, ptParms, 4, hTarget);
-                ptAi->nParam1 = nNow + sAip(ptGame, ptParms, 3);
+                ptAi->nParam1 = nNow + AIGetAip(ptGame, ptParms, 3);
                 return;
             }
         }
@@ -592,18 +583,18 @@ void AIThinkRow74(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     }
     int32_t nNear = AI_NO_DISTANCE;
     HUNIT hNear = sNearestEnemy(ptGame, hUnit, &nNear);
-    if (hNear != nullptr && nNear < sAip(ptGame, ptParms, 2))
+    if (hNear != nullptr && nNear < AIGetAip(ptGame, ptParms, 2))
     {
         if (sHasPositiveSkill(ptParms, 6) && ptAi->nParam1 < nNow &&
-            AIChance(hUnit, sAip(ptGame, ptParms, 4)))
+            AIChance(hUnit, AIGetAip(ptGame, ptParms, 4)))
         {
             AIUseClassSkill(ptGame, hUnit, ptParms, 6, hTarget);
-            ptAi->nParam1 = nNow + sAip(ptGame, ptParms, 3);
+            ptAi->nParam1 = nNow + AIGetAip(ptGame, ptParms, 3);
             return;
         }
-        if (AIChance(hUnit, sAip(ptGame, ptParms, 5)))
+        if (AIChance(hUnit, AIGetAip(ptGame, ptParms, 5)))
         {
-            if (sHasSkill(ptParms, 3) && AIChance(hUnit, sAip(ptGame, ptParms, 6)))
+            if (sHasSkill(ptParms, 3) && AIChance(hUnit, AIGetAip(ptGame, ptParms, 6)))
             {
                 AIUseClassSkill(ptGame, hUnit, ptParms, 3, hNear);
                 return;
@@ -617,7 +608,7 @@ void AIThinkRow74(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
             }
         }
     }
-    if (nDistance > sAip(ptGame, ptParms, 8) && AIChance(hUnit, sAip(ptGame, ptParms, 7)))
+    if (nDistance > AIGetAip(ptGame, ptParms, 8) && AIChance(hUnit, AIGetAip(ptGame, ptParms, 7)))
     {
         AIOrWait(ptGame, hUnit, AIWanderNear(ptGame, hUnit, hTarget, 6), 10);
         return;
@@ -644,13 +635,13 @@ void AIThinkRow85(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     SAICONTROL* ptAi = ptParms->ptAi;
     HUNIT hTarget = ptParms->hTarget;
-    const int32_t nNow = sNow(ptGame);
+    const int32_t nNow = AINow(ptGame);
     const int32_t nDistance = ptParms->nDistance;
     if (ptAi->nParam1 == 0)
     {
         if (ptParms->bInRange)
         {
-            if (AIChance(hUnit, sAip(ptGame, ptParms, 1)))
+            if (AIChance(hUnit, AIGetAip(ptGame, ptParms, 1)))
             {
                 ptAi->nParam1 = 1;
                 AIModeOrWait(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
@@ -659,20 +650,20 @@ void AIThinkRow85(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
             AIOrWait(ptGame, hUnit, AIStepFromUnit(ptGame, hUnit, hTarget, 6, 1), 10);
             return;
         }
-        if (sHasSkill(ptParms, 2) && ptAi->nParam2 < nNow && AIChance(hUnit, sAip(ptGame, ptParms, 2)))
+        if (sHasSkill(ptParms, 2) && ptAi->nParam2 < nNow && AIChance(hUnit, AIGetAip(ptGame, ptParms, 2)))
         {
             SAISEARCHNEAREST tRecord{nullptr, sgcWoundedLimit};
             const SAISEARCH tSearch{&tRecord, AISearchWoundedAlly, 1};
             AISearchUnits(ptGame, hUnit, &tSearch);
             if (tRecord.hBest != nullptr)
             {
-                ptAi->nParam2 = nNow + sAip(ptGame, ptParms, 3);
+                ptAi->nParam2 = nNow + AIGetAip(ptGame, ptParms, 3);
                 AIUseClassSkill(ptGame, hUnit, ptParms, 2, tRecord.hBest);
                 return;
             }
         }
-        if (sHasSkill(ptParms, 1) && ptAi->nParam2 < nNow && nDistance < sAip(ptGame, ptParms, 8) &&
-            AIChance(hUnit, sAip(ptGame, ptParms, 4)))
+        if (sHasSkill(ptParms, 1) && ptAi->nParam2 < nNow && nDistance < AIGetAip(ptGame, ptParms, 8) &&
+            AIChance(hUnit, AIGetAip(ptGame, ptParms, 4)))
         {
             const auto& anOffset = sgcRingOffsets[AISeedStep(hUnit) & 3];
             AIDoSkill(ptGame, hUnit, ptParms->ptMonsterStats->nSkillMode[0], AIGetClassSkill(ptParms, 1),
@@ -682,15 +673,15 @@ void AIThinkRow85(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         }
         const int32_t nMissile = ptParms->ptMonsterStats->nMissile[sgcMissileSkill1];
         const SMISSILESTATS* ptMissile = nMissile > 0 ? DataTablesGetMissileStats(nMissile) : nullptr;
-        if (sAip(ptGame, ptParms, 5) > 0 && ptMissile != nullptr && nDistance < ptMissile->nRange - 2 &&
-            AIChance(hUnit, sAip(ptGame, ptParms, 5)))
+        if (AIGetAip(ptGame, ptParms, 5) > 0 && ptMissile != nullptr && nDistance < ptMissile->nRange - 2 &&
+            AIChance(hUnit, AIGetAip(ptGame, ptParms, 5)))
         {
             AIModeOrWait(ptGame, hUnit, MONMODE_SKILL1, hTarget);
             return;
         }
         if (AIRoll(hUnit) < 80)
         {
-            if (nDistance > sAip(ptGame, ptParms, 8))
+            if (nDistance > AIGetAip(ptGame, ptParms, 8))
             {
                 AIOrWait(ptGame, hUnit, AIWalkToUnitRange(ptGame, hUnit, hTarget, 6), 10);
             }
@@ -704,11 +695,11 @@ void AIThinkRow85(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     ptAi->nParam1 = 1;
     if (ptParms->bInRange)
     {
-        if (AIChance(hUnit, sAip(ptGame, ptParms, 7)))
+        if (AIChance(hUnit, AIGetAip(ptGame, ptParms, 7)))
         {
             AIModeOrWait(ptGame, hUnit, MONMODE_SKILL1, hTarget);
         }
-        else if (AIChance(hUnit, sAip(ptGame, ptParms, 6)))
+        else if (AIChance(hUnit, AIGetAip(ptGame, ptParms, 6)))
         {
             AIOrWait(ptGame, hUnit, AIStepFromUnit(ptGame, hUnit, hTarget, 6, 1), 10);
             ptAi->nParam1 = 0;
@@ -723,11 +714,11 @@ void AIThinkRow85(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         }
         return;
     }
-    if (nDistance < 6 && AIChance(hUnit, sAip(ptGame, ptParms, 7)))
+    if (nDistance < 6 && AIChance(hUnit, AIGetAip(ptGame, ptParms, 7)))
     {
         AIModeOrWait(ptGame, hUnit, MONMODE_SKILL1, hTarget);
     }
-    else if (AIRoll(hUnit) >= sAip(ptGame, ptParms, 6))
+    else if (AIRoll(hUnit) >= AIGetAip(ptGame, ptParms, 6))
     {
         if (AIRoll(hUnit) > 69)
         {
@@ -749,10 +740,10 @@ void AIThinkRow93(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     SAICONTROL* ptAi = ptParms->ptAi;
     HUNIT hTarget = ptParms->hTarget;
-    const int32_t nNow = sNow(ptGame);
+    const int32_t nNow = AINow(ptGame);
     if (ptAi->nParam2 == 0)
     {
-        ptAi->nParam2 = sAip(ptGame, ptParms, 1);
+        ptAi->nParam2 = AIGetAip(ptGame, ptParms, 1);
     }
     if (nNow < ptAi->nParam3)
     {
@@ -770,26 +761,26 @@ void AIThinkRow93(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     }
     if (ptAi->nParam2-- >= 2)
     {
-        ptAi->nParam3 = nNow + sAip(ptGame, ptParms, bAttack ? 6 : 2);
+        ptAi->nParam3 = nNow + AIGetAip(ptGame, ptParms, bAttack ? 6 : 2);
         return;
     }
     if (!bAttack)
     {
         ptAi->nParam1 = 1;
-        ptAi->nParam2 = sAip(ptGame, ptParms, 4);
-        ptAi->nParam3 = nNow + sAip(ptGame, ptParms, 3);
+        ptAi->nParam2 = AIGetAip(ptGame, ptParms, 4);
+        ptAi->nParam3 = nNow + AIGetAip(ptGame, ptParms, 3);
         return;
     }
     ptAi->nParam1 = 0;
-    ptAi->nParam2 = sAip(ptGame, ptParms, 1);
-    ptAi->nParam3 = nNow + sAip(ptGame, ptParms, 5);
+    ptAi->nParam2 = AIGetAip(ptGame, ptParms, 1);
+    ptAi->nParam3 = nNow + AIGetAip(ptGame, ptParms, 5);
 }
 
 void AIThinkRow94(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     SAICONTROL* ptAi = ptParms->ptAi;
     HUNIT hTarget = ptParms->hTarget;
-    const int32_t nNow = sNow(ptGame);
+    const int32_t nNow = AINow(ptGame);
     if (sHasSkill(ptParms, 1) && ptAi->nParam1 == 0)
     {
         sSkillAtPoint(ptGame, hUnit, ptParms, 1, 0, 0);
@@ -802,7 +793,7 @@ void AIThinkRow94(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         AIIdle(ptGame, hUnit, 10);
         return;
     }
-    if (ptParms->nDistance > sAip(ptGame, ptParms, 4))
+    if (ptParms->nDistance > AIGetAip(ptGame, ptParms, 4))
     {
         ptAi->nParam2 = std::max(0, ptAi->nParam2 - 1);
         AIIdle(ptGame, hUnit, 15);
@@ -815,7 +806,7 @@ void AIThinkRow94(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     UnitSetTargetUnit(hUnit, hTarget);
     if (sHasSkill(ptParms, 1))
     {
-        const int32_t nReach = sAip(ptGame, ptParms, 5);
+        const int32_t nReach = AIGetAip(ptGame, ptParms, 5);
         const int32_t nX = UnitGetPosX(hUnit) + nReach * anAim[0];
         const int32_t nY = UnitGetPosY(hUnit) + nReach * anAim[1];
         const int32_t nSkill = AIGetClassSkill(ptParms, 1);
@@ -829,14 +820,14 @@ void AIThinkRow94(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
             {
                 PathSetTargetPos(hUnit->hPath, nX, nY);
             }
-            if (++ptAi->nParam2 > sAip(ptGame, ptParms, 2))
+            if (++ptAi->nParam2 > AIGetAip(ptGame, ptParms, 2))
             {
-                ptAi->nParam1 = nNow + sAip(ptGame, ptParms, 3);
+                ptAi->nParam1 = nNow + AIGetAip(ptGame, ptParms, 3);
                 ptAi->nParam2 = 0;
             }
             else
             {
-                ptAi->nParam1 = nNow + sAip(ptGame, ptParms, 1);
+                ptAi->nParam1 = nNow + AIGetAip(ptGame, ptParms, 1);
             }
             return;
         }
@@ -854,68 +845,69 @@ void AIThinkRow118(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     }
     if (ptParms->bInRange)
     {
-        if (AIChance(hUnit, sAip(ptGame, ptParms, 1)))
+        if (AIChance(hUnit, AIGetAip(ptGame, ptParms, 1)))
         {
             AIModeOrWait(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
             return;
         }
-        AIIdle(ptGame, hUnit, sAip(ptGame, ptParms, 5));
+        AIIdle(ptGame, hUnit, AIGetAip(ptGame, ptParms, 5));
         return;
     }
-    if (sHasPositiveSkill(ptParms, 5) && sAip(ptGame, ptParms, 8) > 0)
+    if (sHasPositiveSkill(ptParms, 5) && AIGetAip(ptGame, ptParms, 8) > 0)
     {
         int32_t nNear = AI_NO_DISTANCE;
         HUNIT hNear = sNearestEnemy(ptGame, hUnit, &nNear);
-        if (hNear != nullptr && AIChance(hUnit, sAip(ptGame, ptParms, 8)))
+        if (hNear != nullptr && AIChance(hUnit, AIGetAip(ptGame, ptParms, 8)))
         {
             AIUseClassSkill(ptGame, hUnit, ptParms, 5, hNear);
             return;
         }
     }
-    if (AIChance(hUnit, sAip(ptGame, ptParms, 2)))
+    if (AIChance(hUnit, AIGetAip(ptGame, ptParms, 2)))
     {
         AIWalkToOrWait(ptGame, hUnit, hTarget, 0);
         return;
     }
-    AIIdle(ptGame, hUnit, sAip(ptGame, ptParms, 6));
+    AIIdle(ptGame, hUnit, AIGetAip(ptGame, ptParms, 6));
 }
 
 void AIThinkRow119(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     HUNIT hTarget = ptParms->hTarget;
-    const int32_t nStep = sAip(ptGame, ptParms, 4) & 0xFF;
+    const int32_t nStep = AIGetAip(ptGame, ptParms, 4) & 0xFF;
     if (sCurse(ptGame, hUnit, ptParms))
     {
         return;
     }
     if (ptParms->bInRange)
     {
-        if (AIChance(hUnit, sAip(ptGame, ptParms, 3)) &&
+        if (AIChance(hUnit, AIGetAip(ptGame, ptParms, 3)) &&
             AIStepFromUnit(ptGame, hUnit, hTarget, nStep, 1) != 0)
         {
             return;
         }
-        if (AIChance(hUnit, sAip(ptGame, ptParms, 1)))
+        if (AIChance(hUnit, AIGetAip(ptGame, ptParms, 1)))
         {
             AIModeOrWait(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
             return;
         }
-        AIIdle(ptGame, hUnit, sAip(ptGame, ptParms, 6));
+        AIIdle(ptGame, hUnit, AIGetAip(ptGame, ptParms, 6));
         return;
     }
     int32_t nDistance = ptParms->nDistance;
-    if (sHasSkill(ptParms, 5) && sAip(ptGame, ptParms, 8) > 0 && AIChance(hUnit, sAip(ptGame, ptParms, 5)))
+    if (sHasSkill(ptParms, 5) && AIGetAip(ptGame, ptParms, 8) > 0 &&
+        AIChance(hUnit, AIGetAip(ptGame, ptParms, 5)))
     {
         int32_t nNear = AI_NO_DISTANCE;
         HUNIT hNear = sNearestEnemy(ptGame, hUnit, &nNear);
         nDistance = nNear;
-        if (hNear != nullptr && AIChance(hUnit, sAip(ptGame, ptParms, 8)))
+        if (hNear != nullptr && AIChance(hUnit, AIGetAip(ptGame, ptParms, 8)))
         {
             AIUseClassSkill(ptGame, hUnit, ptParms, 5, hNear);
             return;
         }
     }
-    if (nDistance < sAip(ptGame, ptParms, 4) && AIChance(hUnit, sAip(ptGame, ptParms, 3)) &&
+    if (nDistance < AIGetAip(ptGame, ptParms, 4) && AIChance(hUnit, AIGetAip(ptGame, ptParms, 3)) &&
         AIStepFromUnit(ptGame, hUnit, hTarget, nStep, 1) != 0)
     {
         return;
@@ -924,45 +916,45 @@ void AIThinkRow119(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     {
         int32_t nNear = AI_NO_DISTANCE;
         HUNIT hNear = sNearestEnemy(ptGame, hUnit, &nNear);
-        if (hNear != nullptr && AIChance(hUnit, sAip(ptGame, ptParms, 5)))
+        if (hNear != nullptr && AIChance(hUnit, AIGetAip(ptGame, ptParms, 5)))
         {
             AIModeOrWait(ptGame, hUnit, MONMODE_SKILL2, hNear);
             return;
         }
     }
-    if (AIChance(hUnit, sAip(ptGame, ptParms, 2)))
+    if (AIChance(hUnit, AIGetAip(ptGame, ptParms, 2)))
     {
         AIWalkToOrWait(ptGame, hUnit, hTarget, 0);
         return;
     }
     if (AIRoll(hUnit) > 49 || AICircleTarget(ptGame, hUnit, hTarget, 6, 1) == 0)
     {
-        AIIdle(ptGame, hUnit, sAip(ptGame, ptParms, 6));
+        AIIdle(ptGame, hUnit, AIGetAip(ptGame, ptParms, 6));
     }
 }
 
 void AIThinkRow121(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     SAICONTROL* ptAi = ptParms->ptAi;
-    if (ptAi->nParam2 >= sAip(ptGame, ptParms, 1))
+    if (ptAi->nParam2 >= AIGetAip(ptGame, ptParms, 1))
     {
         return;
     }
-    const int32_t nNow = sNow(ptGame);
-    if (ptParms->nDistance > sAip(ptGame, ptParms, 4) || nNow < ptAi->nParam1)
+    const int32_t nNow = AINow(ptGame);
+    if (ptParms->nDistance > AIGetAip(ptGame, ptParms, 4) || nNow < ptAi->nParam1)
     {
-        AIIdle(ptGame, hUnit, sAip(ptGame, ptParms, 2));
+        AIIdle(ptGame, hUnit, AIGetAip(ptGame, ptParms, 2));
         return;
     }
     int32_t nKin = 0;
     const SAISEARCH tSearch{&nKin, AICountKin, 1};
     AISearchUnits(ptGame, hUnit, &tSearch);
-    if (sHasSkill(ptParms, 1) && nKin < sAip(ptGame, ptParms, 2))
+    if (sHasSkill(ptParms, 1) && nKin < AIGetAip(ptGame, ptParms, 2))
     {
-        ptAi->nParam1 = nNow + sAip(ptGame, ptParms, 3);
+        ptAi->nParam1 = nNow + AIGetAip(ptGame, ptParms, 3);
         ++ptAi->nParam2;
         AIUseClassSkill(ptGame, hUnit, ptParms, 1, ptParms->hTarget);
         return;
     }
-    AIIdle(ptGame, hUnit, sAip(ptGame, ptParms, 2));
+    AIIdle(ptGame, hUnit, AIGetAip(ptGame, ptParms, 2));
 }

@@ -37,11 +37,6 @@ constexpr uint32_t sgcTargetable = 0x4;
 constexpr uint32_t sgcLineMask = 4;
 constexpr uint16_t sgcPriorityFlags = MONFLAG_SUPERUNIQUE | MONFLAG_CHAMPION | MONFLAG_COUNTED_BOSS;
 
-int32_t sAip(SGAMEDATA* ptGame, const SAIPARMS* ptParms, int32_t nParam)
-{
-    return AIGetAip(ptGame, ptParms, nParam);
-}
-
 // An aip column of a fixed difficulty, whatever the game's.
 int32_t sAipAt(const SAIPARMS* ptParms, int32_t nParam, int32_t nDifficulty)
 {
@@ -426,7 +421,7 @@ void AISkillPetInit(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     SAICONTROL* ptAi = ptParms->ptAi;
     ptAi->nParam1 = 0;
     ptAi->nParam2 = 0;
-    sInitCommon(hUnit, ptParms, sAip(ptGame, ptParms, 8));
+    sInitCommon(hUnit, ptParms, AIGetAip(ptGame, ptParms, 8));
     HUNIT hOwner = AIGetOwner(hUnit);
     if (hOwner == nullptr || UnitGetType(hOwner) != UNIT_PLAYER)
     {
@@ -451,7 +446,7 @@ void AISkillPetInit(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 
 void AISkillPetBasicInit(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
-    sInitCommon(hUnit, ptParms, sAip(ptGame, ptParms, 8));
+    sInitCommon(hUnit, ptParms, AIGetAip(ptGame, ptParms, 8));
 }
 
 namespace
@@ -563,7 +558,7 @@ void AISkillPetThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         return;
     }
     const int32_t nAttackChance =
-        std::clamp(sAip(ptGame, ptParms, 3) - 2 * std::max(1, ptAi->nParam3), 5, 100);
+        std::clamp(AIGetAip(ptGame, ptParms, 3) - 2 * std::max(1, ptAi->nParam3), 5, 100);
     if (bInRange && AIChance(hUnit, nAttackChance) &&
         AIPetUseSkillAt(ptGame, hOwner, hUnit, sgcAttackSkill, bInRange, hTarget, 0, 0))
     {
@@ -608,8 +603,8 @@ void AISkillPetThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
                          AIGetSquaredDistance(hUnit, hTarget),
                          sAipAt(ptParms, 1, sgcHardest) > 0 && StatsTestPgsvStates(hUnit) != 0,
                          UnitTestLineBetween(hUnit, hTarget, sgcLineMask) == 0,
-                         sAip(ptGame, ptParms, 2),
-                         sAip(ptGame, ptParms, 1),
+                         AIGetAip(ptGame, ptParms, 2),
+                         AIGetAip(ptGame, ptParms, 1),
                          sAipAt(ptParms, 1, sgcNormal),
                          sAipAt(ptParms, 1, sgcHardest),
                          nDifficulty};

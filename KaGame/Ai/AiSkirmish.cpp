@@ -58,17 +58,12 @@ bool sHasSkill(const SAIPARMS* ptParms, int32_t nSlot)
     return AIGetClassSkill(ptParms, nSlot) >= 0;
 }
 
-int32_t sAip(SGAMEDATA* ptGame, const SAIPARMS* ptParms, int32_t nParam)
-{
-    return AIGetAip(ptGame, ptParms, nParam);
-}
-
 // The boost is stat 74 x aip5 / 8, remembered in nParam3 so that exactly it
 // is taken off again.
 void sAddRegenBoost(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     const int32_t nRegen = StatsGetUnitStat(hUnit, sgcStatLifeRegen, 0);
-    const int32_t nBoost = nRegen * sAip(ptGame, ptParms, 5) / 8;
+    const int32_t nBoost = nRegen * AIGetAip(ptGame, ptParms, 5) / 8;
     ptParms->ptAi->nParam3 = nBoost;
     if (nBoost != 0)
     {
@@ -97,12 +92,12 @@ void AIThinkRow7(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         AIWalkToUnitType13(ptGame, hUnit, ptParms->hTarget, 7);
         return;
     }
-    if (AIChance(hUnit, sAip(ptGame, ptParms, 3)))
+    if (AIChance(hUnit, AIGetAip(ptGame, ptParms, 3)))
     {
         AIAttackByAip(ptGame, hUnit, ptParms, 4);
         return;
     }
-    if (AIChance(hUnit, sAip(ptGame, ptParms, 3)))
+    if (AIChance(hUnit, AIGetAip(ptGame, ptParms, 3)))
     {
         AICircleTarget(ptGame, hUnit, ptParms->hTarget, 4, 0);
         return;
@@ -117,7 +112,7 @@ void AIThinkRow10(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     const int32_t nDifficulty = std::clamp(tScaling.nDifficulty, 0, 2);
     const auto sCharge = [&]
     {
-        AISetPathParams(hUnit, 13, sAip(ptGame, ptParms, 4), 0);
+        AISetPathParams(hUnit, 13, AIGetAip(ptGame, ptParms, 4), 0);
         AIRunToUnitRange(ptGame, hUnit, ptParms->hTarget, 3);
     };
     if (ptParms->nDistance > 20 - 3 * nDifficulty)
@@ -127,20 +122,20 @@ void AIThinkRow10(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     }
     if (ptParms->bInRange)
     {
-        if (AIChance(hUnit, sAip(ptGame, ptParms, 3)))
+        if (AIChance(hUnit, AIGetAip(ptGame, ptParms, 3)))
         {
             AIDoModeAtUnit(ptGame, hUnit, MONMODE_ATTACK1, ptParms->hTarget);
             return;
         }
-        AIIdle(ptGame, hUnit, sAip(ptGame, ptParms, 2));
+        AIIdle(ptGame, hUnit, AIGetAip(ptGame, ptParms, 2));
         return;
     }
-    if (AIRoll(hUnit) >= sAip(ptGame, ptParms, 1))
+    if (AIRoll(hUnit) >= AIGetAip(ptGame, ptParms, 1))
     {
-        AIIdle(ptGame, hUnit, sAip(ptGame, ptParms, 2));
+        AIIdle(ptGame, hUnit, AIGetAip(ptGame, ptParms, 2));
         return;
     }
-    if (AIRoll(hUnit) >= sAip(ptGame, ptParms, 5))
+    if (AIRoll(hUnit) >= AIGetAip(ptGame, ptParms, 5))
     {
         AIWalkToUnit(ptGame, hUnit, ptParms->hTarget, 7);
         return;
@@ -203,7 +198,7 @@ void AIThinkRow11(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     }
     if (AIWasJustHit(hUnit))
     {
-        if (nLife < sAip(ptGame, ptParms, 1) && AIChance(hUnit, 50))
+        if (nLife < AIGetAip(ptGame, ptParms, 1) && AIChance(hUnit, 50))
         {
             ptAi->nParam1 = static_cast<int32_t>(SeedNextRandom(&hUnit->tSeed) % 5) + 2;
             sAddRegenBoost(ptGame, hUnit, ptParms);
@@ -224,9 +219,9 @@ void AIThinkRow11(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
             return;
         }
     }
-    if (ptAi->nParam2 != 0 && AIRoll(hUnit) >= sAip(ptGame, ptParms, 3))
+    if (ptAi->nParam2 != 0 && AIRoll(hUnit) >= AIGetAip(ptGame, ptParms, 3))
     {
-        if (AIChance(hUnit, sAip(ptGame, ptParms, 2)))
+        if (AIChance(hUnit, AIGetAip(ptGame, ptParms, 2)))
         {
             AICircleTarget(ptGame, hUnit, hTarget, 3, 0);
             ptAi->nParam2 = 0;
@@ -252,24 +247,24 @@ void AIThinkRow21(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     if (!AIWasJustHit(hUnit) || ptParms->bInRange)
     {
-        if (ptParms->nDistance > sAip(ptGame, ptParms, 1))
+        if (ptParms->nDistance > AIGetAip(ptGame, ptParms, 1))
         {
-            if (AIChance(hUnit, sAip(ptGame, ptParms, 2)))
+            if (AIChance(hUnit, AIGetAip(ptGame, ptParms, 2)))
             {
                 AIWander(ptGame, hUnit, 3);
                 return;
             }
-            AIIdle(ptGame, hUnit, sAip(ptGame, ptParms, 5));
+            AIIdle(ptGame, hUnit, AIGetAip(ptGame, ptParms, 5));
             return;
         }
         if (ptParms->bInRange)
         {
-            if (AIChance(hUnit, sAip(ptGame, ptParms, 3)))
+            if (AIChance(hUnit, AIGetAip(ptGame, ptParms, 3)))
             {
                 AIAttackByAip(ptGame, hUnit, ptParms, 4);
                 return;
             }
-            AIIdle(ptGame, hUnit, sAip(ptGame, ptParms, 5));
+            AIIdle(ptGame, hUnit, AIGetAip(ptGame, ptParms, 5));
         }
     }
     AIWalkToUnit(ptGame, hUnit, ptParms->hTarget, 7);
@@ -287,7 +282,7 @@ void AIThinkRow4(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         {
             return true;
         }
-        if (AIGetLifePercent(hUnit) < sAip(ptGame, ptParms, 1))
+        if (AIGetLifePercent(hUnit) < AIGetAip(ptGame, ptParms, 1))
         {
             if (nDistance <= 2)
             {
@@ -300,9 +295,9 @@ void AIThinkRow4(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
                 return false;
             }
             if (AIFindTargetNear(ptGame, hUnit, &nNear, &bNearInRange) == nullptr ||
-                AIRoll(hUnit) >= sAip(ptGame, ptParms, 4))
+                AIRoll(hUnit) >= AIGetAip(ptGame, ptParms, 4))
             {
-                if (AIChance(hUnit, sAip(ptGame, ptParms, 2)))
+                if (AIChance(hUnit, AIGetAip(ptGame, ptParms, 2)))
                 {
                     AICircleOrWait(ptGame, hUnit, hTarget, 3);
                 }
@@ -320,7 +315,7 @@ void AIThinkRow4(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
             return false;
         }
         if (nDistance > 14 || AIFindTargetNear(ptGame, hUnit, &nNear, &bNearInRange) == nullptr ||
-            AIRoll(hUnit) >= sAip(ptGame, ptParms, 3))
+            AIRoll(hUnit) >= AIGetAip(ptGame, ptParms, 3))
         {
             AIWalkToOrWait(ptGame, hUnit, hTarget, 7);
             return false;
@@ -346,22 +341,22 @@ void AIThinkRow5(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     ptAi->nParam1 = 0;
     if (ptParms->bInRange)
     {
-        if (AIChance(hUnit, sAip(ptGame, ptParms, 3)))
+        if (AIChance(hUnit, AIGetAip(ptGame, ptParms, 3)))
         {
             AIModeOrWait(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
             return;
         }
     }
-    else if (AIChance(hUnit, sAip(ptGame, ptParms, 1)))
+    else if (AIChance(hUnit, AIGetAip(ptGame, ptParms, 1)))
     {
-        AISetPathParams(hUnit, 0, sAip(ptGame, ptParms, 5), ptParms->nDistance);
+        AISetPathParams(hUnit, 0, AIGetAip(ptGame, ptParms, 5), ptParms->nDistance);
         ptAi->nParam1 = 1;
         AIWalkToOrWait(ptGame, hUnit, hTarget, 0);
         return;
     }
     else if (ptParms->nDistance > 3)
     {
-        if (AIChance(hUnit, sAip(ptGame, ptParms, 2)))
+        if (AIChance(hUnit, AIGetAip(ptGame, ptParms, 2)))
         {
             AISetPathParams(hUnit, 0, -50, 0);
             AIWanderOrWait(ptGame, hUnit, 4);
@@ -371,7 +366,7 @@ void AIThinkRow5(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         AIWanderOrWait(ptGame, hUnit, 3);
         return;
     }
-    AISetPathParams(hUnit, 0, sAip(ptGame, ptParms, 4), 0);
+    AISetPathParams(hUnit, 0, AIGetAip(ptGame, ptParms, 4), 0);
     if (AIStepFromUnit(ptGame, hUnit, hTarget, 4, 1) == 0)
     {
         AIModeOrWait(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
@@ -384,10 +379,10 @@ void AIThinkRow24(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     HUNIT hTarget = ptParms->hTarget;
     if (ptParms->bInRange)
     {
-        if (AIChance(hUnit, sAip(ptGame, ptParms, 3)) || ptAi->nParam2 == 0)
+        if (AIChance(hUnit, AIGetAip(ptGame, ptParms, 3)) || ptAi->nParam2 == 0)
         {
             ++ptAi->nParam2;
-            if (AIChance(hUnit, sAip(ptGame, ptParms, 4)) && sHasSkill(ptParms, 1))
+            if (AIChance(hUnit, AIGetAip(ptGame, ptParms, 4)) && sHasSkill(ptParms, 1))
             {
                 AIUseClassSkill(ptGame, hUnit, ptParms, 1, hTarget);
                 return;
@@ -412,7 +407,7 @@ void AIThinkRow24(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     case 1:
         AISetPathParams(hUnit, 0, 50, 0);
         AIWanderOrWait(ptGame, hUnit, 4);
-        if (++ptAi->nParam2 > sAip(ptGame, ptParms, 5))
+        if (++ptAi->nParam2 > AIGetAip(ptGame, ptParms, 5))
         {
             ptAi->nParam1 = 0;
             ptAi->nParam2 = 0;
@@ -442,12 +437,12 @@ void AIThinkRow26(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         ptAi->nParam2 = 0;
         if (nLife <= 75)
         {
-            const int32_t nAip1 = sAip(ptGame, ptParms, 1);
+            const int32_t nAip1 = AIGetAip(ptGame, ptParms, 1);
             if (ptParms->bInRange && nAip1 > 25 && AIChance(hUnit, nAip1 - 25))
             {
                 AIModeOrWait(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
             }
-            else if (ptParms->nDistance >= sAip(ptGame, ptParms, 4) && !AIWasJustHit(hUnit))
+            else if (ptParms->nDistance >= AIGetAip(ptGame, ptParms, 4) && !AIWasJustHit(hUnit))
             {
                 ptAi->nParam1 = 0;
                 AICircleOrWait(ptGame, hUnit, hTarget, 12);
@@ -459,7 +454,7 @@ void AIThinkRow26(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
             return;
         }
         ptAi->nParam1 = 0;
-        if (AIRoll(hUnit) >= sAip(ptGame, ptParms, 3))
+        if (AIRoll(hUnit) >= AIGetAip(ptGame, ptParms, 3))
         {
             AICircleOrWait(ptGame, hUnit, hTarget, 6);
             return;
@@ -469,11 +464,11 @@ void AIThinkRow26(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     else if (ptParms->bInRange)
     {
         ptAi->nParam1 = 2;
-        if (AIChance(hUnit, sAip(ptGame, ptParms, 1)))
+        if (AIChance(hUnit, AIGetAip(ptGame, ptParms, 1)))
         {
             AIModeOrWait(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
         }
-        else if (nLife < sAip(ptGame, ptParms, 5))
+        else if (nLife < AIGetAip(ptGame, ptParms, 5))
         {
             ptAi->nParam1 = 1;
             if (sHasSkill(ptParms, 1) && StatsGetState(hUnit, sgcStateBuffed) == 0)
@@ -485,7 +480,7 @@ void AIThinkRow26(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
                 AIOrWait(ptGame, hUnit, AIStepFromUnit(ptGame, hUnit, hTarget, 8, 0), 10);
             }
         }
-        else if (AIChance(hUnit, sAip(ptGame, ptParms, 2)))
+        else if (AIChance(hUnit, AIGetAip(ptGame, ptParms, 2)))
         {
             AICircleOrWait(ptGame, hUnit, hTarget, 4);
         }
@@ -504,7 +499,7 @@ void AIThinkRow26(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
                 ptAi->nParam3 = 0;
             }
             ptAi->nParam2 = 0;
-            if (!(ptAi->nParam3 == 1 && AIChance(hUnit, sAip(ptGame, ptParms, 3))))
+            if (!(ptAi->nParam3 == 1 && AIChance(hUnit, AIGetAip(ptGame, ptParms, 3))))
             {
                 if (AIRoll(hUnit) > 19)
                 {
@@ -538,7 +533,7 @@ bool sRow28FlagSkills(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms, int32_t
     SAICONTROL* ptAi = ptParms->ptAi;
     for (const auto& [nFlag, nSlot] : {std::pair{sgcRow28Skill2, 2}, std::pair{sgcRow28Skill3, 3}})
     {
-        if ((nFlags & nFlag) != 0 && ptAi->nParam3 < 1 && AIChance(hUnit, sAip(ptGame, ptParms, 4)))
+        if ((nFlags & nFlag) != 0 && ptAi->nParam3 < 1 && AIChance(hUnit, AIGetAip(ptGame, ptParms, 4)))
         {
             AIUseClassSkill(ptGame, hUnit, ptParms, nSlot, ptParms->hTarget);
             ptAi->nParam3 = sgcRow28SkillPause;
@@ -555,7 +550,7 @@ void AIThinkRow28(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     SAICONTROL* ptAi = ptParms->ptAi;
     HUNIT hTarget = ptParms->hTarget;
     const int32_t nDistance = ptParms->nDistance;
-    const int32_t nFlags = sAip(ptGame, ptParms, 5);
+    const int32_t nFlags = AIGetAip(ptGame, ptParms, 5);
     const bool bMaySwitch = (nFlags & sgcRow28Switch) != 0;
     if (ptAi->nParam3 > 0)
     {
@@ -600,7 +595,7 @@ void AIThinkRow28(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         {
             ptAi->nParam1 = 1;
             nThreshold = 33;
-            if (AIChance(hUnit, sAip(ptGame, ptParms, 1)))
+            if (AIChance(hUnit, AIGetAip(ptGame, ptParms, 1)))
             {
                 if (!bMaySwitch || hNear == nullptr || AIRoll(hUnit) > 30)
                 {
@@ -616,7 +611,7 @@ void AIThinkRow28(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         }
         else
         {
-            if (nDistance >= sAip(ptGame, ptParms, 3))
+            if (nDistance >= AIGetAip(ptGame, ptParms, 3))
             {
                 if (ptAi->nParam1 == 1)
                 {
@@ -629,7 +624,7 @@ void AIThinkRow28(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
                 return;
             }
             ptAi->nParam1 = 1;
-            if (AIChance(hUnit, sAip(ptGame, ptParms, 2)))
+            if (AIChance(hUnit, AIGetAip(ptGame, ptParms, 2)))
             {
                 if (sRow28FlagSkills(ptGame, hUnit, ptParms, nFlags))
                 {
@@ -676,7 +671,7 @@ void AIThinkRow28(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
                 return;
             }
         }
-        if (nDistance >= sAip(ptGame, ptParms, 3) || AIRoll(hUnit) >= sAip(ptGame, ptParms, 2))
+        if (nDistance >= AIGetAip(ptGame, ptParms, 3) || AIRoll(hUnit) >= AIGetAip(ptGame, ptParms, 2))
         {
             AIIdle(ptGame, hUnit, 15);
             return;
@@ -721,7 +716,7 @@ void sRow29Curl(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 
 bool sRow29Retreat(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
-    if (AIGetLifePercent(hUnit) < sAip(ptGame, ptParms, 1) &&
+    if (AIGetLifePercent(hUnit) < AIGetAip(ptGame, ptParms, 1) &&
         AIStepFromUnit(ptGame, hUnit, ptParms->hTarget, 15, 0) != 0)
     {
         ptParms->ptAi->nParam1 = 4;
@@ -792,19 +787,19 @@ void AIThinkRow29(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         }
         if (ptAi->nParam2 < 1)
         {
-            if (AIWasJustHit(hUnit) && AIChance(hUnit, sAip(ptGame, ptParms, 2)) &&
+            if (AIWasJustHit(hUnit) && AIChance(hUnit, AIGetAip(ptGame, ptParms, 2)) &&
                 AIStepFromUnit(ptGame, hUnit, hTarget, 12, 0) != 0)
             {
                 ptAi->nParam1 = 2;
                 return;
             }
-            if (AIRoll(hUnit) >= sAip(ptGame, ptParms, 3))
+            if (AIRoll(hUnit) >= AIGetAip(ptGame, ptParms, 3))
             {
                 AIIdle(ptGame, hUnit, 10);
                 return;
             }
             AIModeOrWait(ptGame, hUnit,
-                         AIChance(hUnit, sAip(ptGame, ptParms, 4)) ? MONMODE_ATTACK2 : MONMODE_ATTACK1,
+                         AIChance(hUnit, AIGetAip(ptGame, ptParms, 4)) ? MONMODE_ATTACK2 : MONMODE_ATTACK1,
                          hTarget);
             return;
         }
@@ -863,22 +858,22 @@ void AIThinkRow37(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     HUNIT hTarget = ptParms->hTarget;
     if (hNear == nullptr || nNear >= 20)
     {
-        if (AIChance(hUnit, sAip(ptGame, ptParms, 3)))
+        if (AIChance(hUnit, AIGetAip(ptGame, ptParms, 3)))
         {
             AIOrWait(ptGame, hUnit,
-                     AIWalkKeepDistance(ptGame, hUnit, hTarget, sAip(ptGame, ptParms, 4),
-                                        sAip(ptGame, ptParms, 5)),
+                     AIWalkKeepDistance(ptGame, hUnit, hTarget, AIGetAip(ptGame, ptParms, 4),
+                                        AIGetAip(ptGame, ptParms, 5)),
                      20);
             return;
         }
         AIIdle(ptGame, hUnit, 20);
         return;
     }
-    if (AIRoll(hUnit) >= sAip(ptGame, ptParms, 1))
+    if (AIRoll(hUnit) >= AIGetAip(ptGame, ptParms, 1))
     {
         if (AIRoll(hUnit) >= 20)
         {
-            AIIdle(ptGame, hUnit, sAip(ptGame, ptParms, 2));
+            AIIdle(ptGame, hUnit, AIGetAip(ptGame, ptParms, 2));
             return;
         }
         AICircleOrWait(ptGame, hUnit, hTarget, 3);
@@ -946,7 +941,7 @@ void AIThinkRow48(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     }
     if (AIWasJustHit(hUnit))
     {
-        if (ptAi->nParam2 == 0 && AIGetLifePercent(hUnit) < sAip(ptGame, ptParms, 3))
+        if (ptAi->nParam2 == 0 && AIGetLifePercent(hUnit) < AIGetAip(ptGame, ptParms, 3))
         {
             ptAi->nParam1 = 0;
             AISetPathParams(hUnit, 0, nRunBonus, 0);
@@ -977,7 +972,7 @@ void AIThinkRow48(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     }
     if (ptParms->bInRange)
     {
-        if (ptAi->nParam1 != 0 && AIRoll(hUnit) >= sAip(ptGame, ptParms, 1))
+        if (ptAi->nParam1 != 0 && AIRoll(hUnit) >= AIGetAip(ptGame, ptParms, 1))
         {
             ptAi->nParam1 = 0;
             if (AIRoll(hUnit) > 79)
@@ -992,11 +987,12 @@ void AIThinkRow48(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         }
         ptAi->nParam1 = 1;
         AIModeOrWait(ptGame, hUnit,
-                     AIChance(hUnit, sAip(ptGame, ptParms, 2)) ? MONMODE_ATTACK2 : MONMODE_ATTACK1, hTarget);
+                     AIChance(hUnit, AIGetAip(ptGame, ptParms, 2)) ? MONMODE_ATTACK2 : MONMODE_ATTACK1,
+                     hTarget);
         return;
     }
     ptAi->nParam1 = 0;
-    if (AIChance(hUnit, sAip(ptGame, ptParms, 4)))
+    if (AIChance(hUnit, AIGetAip(ptGame, ptParms, 4)))
     {
         AISetPathParams(hUnit, 0, nRunBonus, 0);
         AIOrWait(ptGame, hUnit, AIRunToUnitPlain(ptGame, hUnit, hTarget), 10);
@@ -1019,7 +1015,7 @@ void AIThinkRow70(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
             AIModeOrWait(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
             return;
         }
-        if (sHasSkill(ptParms, 1) && nDistance < sAip(ptGame, ptParms, 5))
+        if (sHasSkill(ptParms, 1) && nDistance < AIGetAip(ptGame, ptParms, 5))
         {
             AIUseClassSkill(ptGame, hUnit, ptParms, 1, hTarget);
             return;
@@ -1027,7 +1023,7 @@ void AIThinkRow70(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     }
     if (ptAi->nParam1 == 0)
     {
-        if (AIGetOwner(hUnit) == nullptr && nLife < sAip(ptGame, ptParms, 4))
+        if (AIGetOwner(hUnit) == nullptr && nLife < AIGetAip(ptGame, ptParms, 4))
         {
             ptAi->nParam1 = 1;
             ptAi->nParam2 = 0;
@@ -1036,11 +1032,11 @@ void AIThinkRow70(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         }
         if (ptParms->bInRange)
         {
-            if (AIChance(hUnit, sAip(ptGame, ptParms, 1)))
+            if (AIChance(hUnit, AIGetAip(ptGame, ptParms, 1)))
             {
                 AIModeOrWait(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
             }
-            else if (!sHasSkill(ptParms, 1) || AIRoll(hUnit) >= sAip(ptGame, ptParms, 2))
+            else if (!sHasSkill(ptParms, 1) || AIRoll(hUnit) >= AIGetAip(ptGame, ptParms, 2))
             {
                 AICircleOrWait(ptGame, hUnit, hTarget, 5);
             }
@@ -1050,9 +1046,9 @@ void AIThinkRow70(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
             }
             return;
         }
-        if (nDistance >= sAip(ptGame, ptParms, 5))
+        if (nDistance >= AIGetAip(ptGame, ptParms, 5))
         {
-            if (nDistance < sAip(ptGame, ptParms, 7))
+            if (nDistance < AIGetAip(ptGame, ptParms, 7))
             {
                 AIWalkToOrWait(ptGame, hUnit, hTarget, 7);
             }
@@ -1062,7 +1058,7 @@ void AIThinkRow70(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
             }
             return;
         }
-        if (!sHasSkill(ptParms, 1) || AIRoll(hUnit) >= sAip(ptGame, ptParms, 2))
+        if (!sHasSkill(ptParms, 1) || AIRoll(hUnit) >= AIGetAip(ptGame, ptParms, 2))
         {
             if (StatsGetState(hTarget, sgcStateMarked) != 0)
             {
@@ -1070,7 +1066,7 @@ void AIThinkRow70(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
             }
             else
             {
-                AIIdle(ptGame, hUnit, sAip(ptGame, ptParms, 8));
+                AIIdle(ptGame, hUnit, AIGetAip(ptGame, ptParms, 8));
             }
             return;
         }
@@ -1078,7 +1074,8 @@ void AIThinkRow70(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         return;
     }
     ++ptAi->nParam2;
-    if (nLife > sAip(ptGame, ptParms, 3) || AIChance(hUnit, 25) || ptAi->nParam2 > sAip(ptGame, ptParms, 6))
+    if (nLife > AIGetAip(ptGame, ptParms, 3) || AIChance(hUnit, 25) ||
+        ptAi->nParam2 > AIGetAip(ptGame, ptParms, 6))
     {
         ptAi->nParam1 = 0;
     }
@@ -1103,7 +1100,8 @@ void AIThinkRow73(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         const SSKILLSTATS* ptSkill = DataTablesGetSkillStats(nBuff);
         if (ptSkill != nullptr && ptSkill->nAuraState >= 0 &&
             StatsGetState(hUnit, ptSkill->nAuraState) == 0 &&
-            AIGetLifePercent(hUnit) < sAip(ptGame, ptParms, 1) && AIChance(hUnit, sAip(ptGame, ptParms, 2)))
+            AIGetLifePercent(hUnit) < AIGetAip(ptGame, ptParms, 1) &&
+            AIChance(hUnit, AIGetAip(ptGame, ptParms, 2)))
         {
             AIUseClassSkill(ptGame, hUnit, ptParms, 2, nullptr);
             return;
@@ -1111,17 +1109,17 @@ void AIThinkRow73(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     }
     if (ptParms->bInRange)
     {
-        if (AIChance(hUnit, sAip(ptGame, ptParms, 3)))
+        if (AIChance(hUnit, AIGetAip(ptGame, ptParms, 3)))
         {
             AIModeOrWait(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
             return;
         }
-        AIIdle(ptGame, hUnit, sAip(ptGame, ptParms, 4));
+        AIIdle(ptGame, hUnit, AIGetAip(ptGame, ptParms, 4));
         return;
     }
-    if (nDistance < sAip(ptGame, ptParms, 5) && ptAi->nParam1 < 1)
+    if (nDistance < AIGetAip(ptGame, ptParms, 5) && ptAi->nParam1 < 1)
     {
-        ptAi->nParam1 = sAip(ptGame, ptParms, 6);
+        ptAi->nParam1 = AIGetAip(ptGame, ptParms, 6);
     }
     const SMONSTERDATA* ptData = hUnit->uTypeData.ptMonsterData;
     const bool bMayCast =
@@ -1129,20 +1127,20 @@ void AIThinkRow73(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     if (sHasSkill(ptParms, 1) && ptAi->nParam1 == 0 && bMayCast)
     {
         AIUseClassSkill(ptGame, hUnit, ptParms, 1, hTarget);
-        ptAi->nParam1 = sAip(ptGame, ptParms, 6);
+        ptAi->nParam1 = AIGetAip(ptGame, ptParms, 6);
         return;
     }
     if (ptAi->nParam1 > 0)
     {
         --ptAi->nParam1;
     }
-    if (AIChance(hUnit, sAip(ptGame, ptParms, 7)))
+    if (AIChance(hUnit, AIGetAip(ptGame, ptParms, 7)))
     {
         AISetPathParams(hUnit, 2, 0, 6 + AIRoll(hUnit) % 2);
         AIWalkToOrWait(ptGame, hUnit, hTarget, 7);
         return;
     }
-    if (nDistance < sAip(ptGame, ptParms, 8))
+    if (nDistance < AIGetAip(ptGame, ptParms, 8))
     {
         AICircleOrWait(ptGame, hUnit, hTarget, 3);
         return;

@@ -41,28 +41,11 @@ constexpr int32_t sgcRow82Class = 96;
 constexpr int32_t sgcRow83Fit = 334;
 constexpr int32_t sgcKinRadius = 25;
 
-int32_t sAip(SGAMEDATA* ptGame, const SAIPARMS* ptParms, int32_t nParam)
-{
-    return AIGetAip(ptGame, ptParms, nParam);
-}
-
-int32_t sNow(const SGAMEDATA* ptGame)
-{
-    return static_cast<int32_t>(ptGame->dwFrame);
-}
-
-// A fixed class of the monster table, or -1 when the table is too short to
-// hold it.
-int32_t sClassIfPresent(int32_t nClass)
-{
-    return DataTablesGetMonStats(nClass) != nullptr ? nClass : -1;
-}
-
 BOOL sFitsHere(int32_t nFitClass, HUNIT hUnit)
 {
     HROOM hRoom = UnitGetRoom(hUnit);
     return hRoom != nullptr &&
-           MonsterCanPlaceAt(sClassIfPresent(nFitClass), hRoom, UnitGetPosX(hUnit), UnitGetPosY(hUnit), 0);
+           MonsterCanPlaceAt(AIClassIfPresent(nFitClass), hRoom, UnitGetPosX(hUnit), UnitGetPosY(hUnit), 0);
 }
 
 // The monster dies in its death mode; without drop it leaves no item.
@@ -155,7 +138,7 @@ void sWaitAFew(SGAMEDATA* ptGame, HUNIT hUnit)
 void AIThinkRow66(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     SAICONTROL* ptAi = ptParms->ptAi;
-    const int32_t nWait = sAip(ptGame, ptParms, 2);
+    const int32_t nWait = AIGetAip(ptGame, ptParms, 2);
     if (ptAi->nParam3 != 0)
     {
         AIIdle(ptGame, hUnit, 25 * nWait);
@@ -164,7 +147,7 @@ void AIThinkRow66(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     }
     if (ptAi->nParam2 == 0)
     {
-        if (ptAi->nParam1 < sAip(ptGame, ptParms, 1))
+        if (ptAi->nParam1 < AIGetAip(ptGame, ptParms, 1))
         {
             AIDoModeAtPointPath(ptGame, hUnit, UnitGetPosX(hUnit), UnitGetPosY(hUnit), MONMODE_SKILL1);
             AIScheduleThink(ptGame, hUnit, nWait);
@@ -186,11 +169,11 @@ void AIThinkRow66(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 void AIThinkRow76(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     SAICONTROL* ptAi = ptParms->ptAi;
-    const int32_t nNow = sNow(ptGame);
+    const int32_t nNow = AINow(ptGame);
     if (ptAi->nParam1 < 1)
     {
-        ptAi->nParam1 = nNow + sAip(ptGame, ptParms, 2);
-        ptAi->nParam2 = sAip(ptGame, ptParms, 1);
+        ptAi->nParam1 = nNow + AIGetAip(ptGame, ptParms, 2);
+        ptAi->nParam2 = AIGetAip(ptGame, ptParms, 1);
     }
     const int32_t eMode = UnitGetMode(hUnit);
     if (eMode == MONMODE_NEUTRAL)
@@ -214,14 +197,14 @@ void AIThinkRow76(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     {
         if (ptAi->nParam1 < nNow)
         {
-            ptAi->nParam1 = nNow + sAip(ptGame, ptParms, 2);
+            ptAi->nParam1 = nNow + AIGetAip(ptGame, ptParms, 2);
             if (HUNIT hSpawned = sSpawn(ptGame, hUnit, nullptr))
             {
                 hSpawned->dwFlags |= sgcUnitFlagSpawned | UNIT_MASK_SPAWNNOITEM;
                 --ptAi->nParam2;
             }
         }
-        AIScheduleThink(ptGame, hUnit, sAip(ptGame, ptParms, 2));
+        AIScheduleThink(ptGame, hUnit, AIGetAip(ptGame, ptParms, 2));
         return;
     }
     sDie(ptGame, hUnit, 0);
@@ -255,8 +238,9 @@ void AIThinkRow68(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     SAICONTROL* ptAi = ptParms->ptAi;
     HUNIT hTarget = ptParms->hTarget;
-    const int32_t nBudget = sAip(ptGame, ptParms, 1);
-    if (ptAi->nParam1 < nBudget && StatsGetAlignment(hUnit) == 0 && AIChance(hUnit, sAip(ptGame, ptParms, 3)))
+    const int32_t nBudget = AIGetAip(ptGame, ptParms, 1);
+    if (ptAi->nParam1 < nBudget && StatsGetAlignment(hUnit) == 0 &&
+        AIChance(hUnit, AIGetAip(ptGame, ptParms, 3)))
     {
         SAISEARCHCLASS tKin{AIGetRow68SummonClass(UnitGetClass(hUnit)), sgcKinRadius, 0};
         const SAISEARCH tSearch{&tKin, nullptr, 12};
@@ -265,12 +249,12 @@ void AIThinkRow68(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
             AISearchUnits(ptGame, hUnit, &tSearch);
         }
         HROOM hRoom = UnitGetRoom(hUnit);
-        if (tKin.nCount < sAip(ptGame, ptParms, 2) && hRoom != nullptr && sHasSkill1(ptParms))
+        if (tKin.nCount < AIGetAip(ptGame, ptParms, 2) && hRoom != nullptr && sHasSkill1(ptParms))
         {
             static constexpr int32_t anPairs[8] = {6, 4, 2, 2, 2, 0, 6, 6};
             int32_t nC = MonsterGetDirectionTableB(
                 UnitGetDirectionToPoint(hUnit, UnitGetPosX(hTarget), UnitGetPosY(hTarget)));
-            const int32_t nFit = sClassIfPresent(sgcRow68Fit);
+            const int32_t nFit = AIClassIfPresent(sgcRow68Fit);
             for (int32_t nTry = 0; nTry < 8; ++nTry)
             {
                 int32_t nDX = 0;
@@ -293,17 +277,17 @@ void AIThinkRow68(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     }
     if (ptParms->bInRange)
     {
-        if (AIChance(hUnit, sAip(ptGame, ptParms, 4)))
+        if (AIChance(hUnit, AIGetAip(ptGame, ptParms, 4)))
         {
             sMode(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
             return;
         }
-        AIIdle(ptGame, hUnit, sAip(ptGame, ptParms, 7));
+        AIIdle(ptGame, hUnit, AIGetAip(ptGame, ptParms, 7));
         return;
     }
-    if (ptAi->nParam1 < nBudget && AIRoll(hUnit) >= sAip(ptGame, ptParms, 5))
+    if (ptAi->nParam1 < nBudget && AIRoll(hUnit) >= AIGetAip(ptGame, ptParms, 5))
     {
-        if (AIChance(hUnit, sAip(ptGame, ptParms, 6)))
+        if (AIChance(hUnit, AIGetAip(ptGame, ptParms, 6)))
         {
             AIOrWait(ptGame, hUnit, AICircleTarget(ptGame, hUnit, hTarget, 4, 0), 10);
         }
@@ -321,19 +305,19 @@ void AIThinkRow82(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     SAICONTROL* ptAi = ptParms->ptAi;
     if (ptAi->nParam1 == 0)
     {
-        ptAi->nParam2 = sAip(ptGame, ptParms, 1);
+        ptAi->nParam2 = AIGetAip(ptGame, ptParms, 1);
     }
     HROOM hRoom = UnitGetRoom(hUnit);
-    if (ptParms->nDistance <= sAip(ptGame, ptParms, 2) && hRoom != nullptr)
+    if (ptParms->nDistance <= AIGetAip(ptGame, ptParms, 2) && hRoom != nullptr)
     {
         if (ptAi->nParam2 < 1)
         {
             sDie(ptGame, hUnit, 0);
             return;
         }
-        if (sNow(ptGame) >= ptAi->nParam1)
+        if (AINow(ptGame) >= ptAi->nParam1)
         {
-            const int32_t nClass = MonsterGetLevelVariant(hRoom, sClassIfPresent(sgcRow82Class));
+            const int32_t nClass = MonsterGetLevelVariant(hRoom, AIClassIfPresent(sgcRow82Class));
             int32_t nX = 0;
             int32_t nY = 0;
             if (nClass >= 0 && MonSpawnFindPosition(ptGame, hRoom, nullptr, nClass, &nX, &nY, 0) &&
@@ -341,7 +325,7 @@ void AIThinkRow82(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
                     nullptr)
             {
                 --ptAi->nParam2;
-                ptAi->nParam1 = sNow(ptGame) + sAip(ptGame, ptParms, 3);
+                ptAi->nParam1 = AINow(ptGame) + AIGetAip(ptGame, ptParms, 3);
             }
         }
     }
@@ -360,14 +344,14 @@ void AIThinkRow43(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         AIIdle(ptGame, hUnit, 25);
         return;
     }
-    if (ptAi->nParam2 >= sAip(ptGame, ptParms, 3))
+    if (ptAi->nParam2 >= AIGetAip(ptGame, ptParms, 3))
     {
         sDie(ptGame, hUnit, 1);
         return;
     }
-    const int32_t nNow = sNow(ptGame);
+    const int32_t nNow = AINow(ptGame);
     if (sHasSkill1(ptParms) &&
-        std::abs(static_cast<int64_t>(nNow) - ptAi->nParam1) >= sAip(ptGame, ptParms, 1))
+        std::abs(static_cast<int64_t>(nNow) - ptAi->nParam1) >= AIGetAip(ptGame, ptParms, 1))
     {
         ptAi->nParam1 = nNow;
         if (sFitsHere(sgcRow43Fit, hUnit))
@@ -388,14 +372,14 @@ void AIThinkRow45(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         AIIdle(ptGame, hUnit, 25);
         return;
     }
-    if (ptAi->nParam2 > sAip(ptGame, ptParms, 3))
+    if (ptAi->nParam2 > AIGetAip(ptGame, ptParms, 3))
     {
         sDie(ptGame, hUnit, 1);
         return;
     }
-    const int32_t nNow = sNow(ptGame);
+    const int32_t nNow = AINow(ptGame);
     if (sHasSkill1(ptParms) &&
-        std::abs(static_cast<int64_t>(nNow) - ptAi->nParam1) >= sAip(ptGame, ptParms, 1) &&
+        std::abs(static_cast<int64_t>(nNow) - ptAi->nParam1) >= AIGetAip(ptGame, ptParms, 1) &&
         sFitsHere(sgcRow45Fit, hUnit))
     {
         ptAi->nParam1 = nNow;
@@ -409,13 +393,13 @@ void AIThinkRow45(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 void AIThinkRow77(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     SAICONTROL* ptAi = ptParms->ptAi;
-    if (ptParms->hTarget != nullptr && ptParms->nDistance <= sAip(ptGame, ptParms, 1) &&
-        ptAi->nParam1 < sAip(ptGame, ptParms, 2))
+    if (ptParms->hTarget != nullptr && ptParms->nDistance <= AIGetAip(ptGame, ptParms, 1) &&
+        ptAi->nParam1 < AIGetAip(ptGame, ptParms, 2))
     {
         if (ptAi->nParam2 != 0)
         {
             ptAi->nParam2 = 0;
-            AIIdle(ptGame, hUnit, sAip(ptGame, ptParms, 3));
+            AIIdle(ptGame, hUnit, AIGetAip(ptGame, ptParms, 3));
             return;
         }
         sMode(ptGame, hUnit, MONMODE_ATTACK1, ptParms->hTarget);
@@ -429,13 +413,13 @@ void AIThinkRow77(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 void AIThinkRow80(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     SAICONTROL* ptAi = ptParms->ptAi;
-    if (ptParms->hTarget != nullptr && ptParms->nDistance <= sAip(ptGame, ptParms, 1) &&
-        ptAi->nParam1 < sAip(ptGame, ptParms, 2))
+    if (ptParms->hTarget != nullptr && ptParms->nDistance <= AIGetAip(ptGame, ptParms, 1) &&
+        ptAi->nParam1 < AIGetAip(ptGame, ptParms, 2))
     {
         if (!sHasSkill1(ptParms) || ptAi->nParam2 != 0)
         {
             ptAi->nParam2 = 0;
-            AIIdle(ptGame, hUnit, sAip(ptGame, ptParms, 3));
+            AIIdle(ptGame, hUnit, AIGetAip(ptGame, ptParms, 3));
             return;
         }
         sSkill1(ptGame, hUnit, ptParms, ptParms->hTarget);
@@ -450,17 +434,17 @@ void AIThinkRow83(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     SAICONTROL* ptAi = ptParms->ptAi;
     const int32_t nDistance = ptParms->hTarget != nullptr ? ptParms->nDistance : 0;
-    if (nDistance <= sAip(ptGame, ptParms, 2))
+    if (nDistance <= AIGetAip(ptGame, ptParms, 2))
     {
-        if (ptAi->nParam2 > sAip(ptGame, ptParms, 1))
+        if (ptAi->nParam2 > AIGetAip(ptGame, ptParms, 1))
         {
             sDie(ptGame, hUnit, 1);
             return;
         }
-        const int32_t nNow = sNow(ptGame);
+        const int32_t nNow = AINow(ptGame);
         if (sHasSkill1(ptParms) && ptAi->nParam1 < nNow && sFitsHere(sgcRow83Fit, hUnit))
         {
-            ptAi->nParam1 = nNow + sAip(ptGame, ptParms, 3);
+            ptAi->nParam1 = nNow + AIGetAip(ptGame, ptParms, 3);
             ++ptAi->nParam2;
             sSkill1(ptGame, hUnit, ptParms, nullptr);
             return;
@@ -477,12 +461,12 @@ void AIInitRow84(SGAMEDATA* ptGame, HUNIT, SAIPARMS* ptParms)
         return;
     }
     const SSKILLSTATS* ptSkill = DataTablesGetSkillStats(nSkill);
-    ptParms->ptAi->nParam1 = sNow(ptGame) + (ptSkill != nullptr ? ptSkill->nParam[1] : 0);
+    ptParms->ptAi->nParam1 = AINow(ptGame) + (ptSkill != nullptr ? ptSkill->nParam[1] : 0);
 }
 
 void AIThinkRow84(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
-    if (ptParms->ptAi->nParam1 >= sNow(ptGame))
+    if (ptParms->ptAi->nParam1 >= AINow(ptGame))
     {
         AIIdle(ptGame, hUnit, 15);
         return;
@@ -497,13 +481,13 @@ void AIThinkRow84(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 void AIThinkRow40(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     SAICONTROL* ptAi = ptParms->ptAi;
-    const int32_t nWait = sAip(ptGame, ptParms, 1);
+    const int32_t nWait = AIGetAip(ptGame, ptParms, 1);
     if (ptAi->nParam1 == 1)
     {
         sKillSelf(ptGame, hUnit, sOwnPathTarget(ptGame, hUnit), nWait);
         return;
     }
-    if (sHasSkill1(ptParms) && AIChance(hUnit, sAip(ptGame, ptParms, 2)))
+    if (sHasSkill1(ptParms) && AIChance(hUnit, AIGetAip(ptGame, ptParms, 2)))
     {
         sSkill1(ptGame, hUnit, ptParms, ptParms->hTarget);
         AIScheduleThink(ptGame, hUnit, nWait);
@@ -519,28 +503,28 @@ void AIThinkRow46(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     HUNIT hTarget = ptParms->hTarget;
     if (ptAi->nParam1 == 2)
     {
-        sKillSelf(ptGame, hUnit, hTarget, sAip(ptGame, ptParms, 3));
+        sKillSelf(ptGame, hUnit, hTarget, AIGetAip(ptGame, ptParms, 3));
         return;
     }
     if (ptAi->nParam1 == 0)
     {
-        if (ptParms->nDistance < sAip(ptGame, ptParms, 2) || AIWasJustHit(hUnit))
+        if (ptParms->nDistance < AIGetAip(ptGame, ptParms, 2) || AIWasJustHit(hUnit))
         {
             sMode(ptGame, hUnit, MONMODE_SKILL1, hTarget);
             ptAi->nParam1 = 1;
             return;
         }
-        AIIdle(ptGame, hUnit, sAip(ptGame, ptParms, 3));
+        AIIdle(ptGame, hUnit, AIGetAip(ptGame, ptParms, 3));
         return;
     }
     if (ptParms->bInRange)
     {
         sMode(ptGame, hUnit, MONMODE_SKILL1, hTarget);
-        EventAddUnitEvent(ptGame, hUnit, 0, sNow(ptGame) + 1, 0, 0);
+        EventAddUnitEvent(ptGame, hUnit, 0, AINow(ptGame) + 1, 0, 0);
         ptAi->nParam1 = 2;
         return;
     }
-    if (AIChance(hUnit, sAip(ptGame, ptParms, 1)))
+    if (AIChance(hUnit, AIGetAip(ptGame, ptParms, 1)))
     {
         AIOrWait(ptGame, hUnit, AIWalkToUnit(ptGame, hUnit, hTarget, 0), 10);
         return;

@@ -41,11 +41,6 @@ constexpr int32_t sgcUnitEventOverhead = 6;
 constexpr uint8_t sgcNpcTextListId = 0x27;
 constexpr size_t sgcNpcTextListSize = 40;
 
-int32_t sNow(const SGAMEDATA* ptGame)
-{
-    return static_cast<int32_t>(ptGame->dwFrame);
-}
-
 SMONMODEINFO* sModeInfo(HUNIT hUnit)
 {
     return hUnit != nullptr && UnitGetType(hUnit) == UNIT_MONSTER && hUnit->uTypeData.ptMonsterData != nullptr
@@ -265,7 +260,7 @@ void AIScheduleThink(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nFrames)
     }
     const int32_t nWait = std::max(1, nFrames);
     EventRemoveUnitEvents(ptGame, hUnit, UNIT_EVENT_AI, 0);
-    EventAddUnitEvent(ptGame, hUnit, UNIT_EVENT_AI, sNow(ptGame) + nWait, 0, 0);
+    EventAddUnitEvent(ptGame, hUnit, UNIT_EVENT_AI, AINow(ptGame) + nWait, 0, 0);
 }
 
 void AIScheduleThinkKeepEarlier(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nFrames)
@@ -538,7 +533,7 @@ void AIShowOverheadNumber(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hPlayer, uint16_
     {
         ChatFreeMessage(hUnit->hPool, hUnit->ptOverheadMsg);
     }
-    hUnit->ptOverheadMsg = ChatAllocMessage(hUnit->hPool, szText.data(), sNow(ptGame));
+    hUnit->ptOverheadMsg = ChatAllocMessage(hUnit->hPool, szText.data(), AINow(ptGame));
     UnitMarkChanged(hUnit);
     hUnit->dwFlags |= sgcUnitFlagOverhead;
     if (hUnit->ptOverheadMsg != nullptr)

@@ -75,6 +75,11 @@ int32_t AIRoll(HUNIT hUnit);
 uint32_t AISeedStep(HUNIT hUnit);
 int32_t AIDraw(HUNIT hUnit, int32_t nRange);
 int32_t AIGetAip(SGAMEDATA* ptGame, const SAIPARMS* ptParms, int32_t nParam);
+// The game's frame counter as the thinks compare it.
+int32_t AINow(const SGAMEDATA* ptGame);
+// A fixed class of the monster table, or -1 when the table is too short to
+// hold it.
+int32_t AIClassIfPresent(int32_t nClass);
 
 // Search records shared with the thinks (distances AI_NO_DISTANCE for none).
 struct SAISEARCHENEMY // kind 6

@@ -38,11 +38,6 @@ constexpr int32_t sgcFleeFromPlayer = 1;
 constexpr int32_t sgcFleeFromMonster = 2;
 constexpr int32_t sgcFleeFromMissile = 4;
 
-int32_t sAip(SGAMEDATA* ptGame, const SAIPARMS* ptParms, int32_t nParam)
-{
-    return AIGetAip(ptGame, ptParms, nParam);
-}
-
 bool sHasMode(const SAIPARMS* ptParms, int32_t eMode)
 {
     return ptParms->ptMonsterStats2 != nullptr && (ptParms->ptMonsterStats2->dwModes >> eMode & 1) != 0;
@@ -585,13 +580,13 @@ void AIGuardHomeThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     }
     if (ptParms->bInRange)
     {
-        if (AIChance(hUnit, sAip(ptGame, ptParms, 3) + 10) &&
+        if (AIChance(hUnit, AIGetAip(ptGame, ptParms, 3) + 10) &&
             AIDoModeAtUnit(ptGame, hUnit, MONMODE_ATTACK1, hTarget) != 0)
         {
             return;
         }
     }
-    else if (AIChance(hUnit, sAip(ptGame, ptParms, 1)))
+    else if (AIChance(hUnit, AIGetAip(ptGame, ptParms, 1)))
     {
         AISetPathParams(hUnit, 0, 100, 0);
         if (AIRunToUnitPlain(ptGame, hUnit, hTarget) != 0)
@@ -599,5 +594,5 @@ void AIGuardHomeThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
             return;
         }
     }
-    AIIdle(ptGame, hUnit, sAip(ptGame, ptParms, 2));
+    AIIdle(ptGame, hUnit, AIGetAip(ptGame, ptParms, 2));
 }

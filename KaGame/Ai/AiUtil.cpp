@@ -1137,3 +1137,13 @@ int32_t AIGetAip(SGAMEDATA* ptGame, const SAIPARMS* ptParms, int32_t nParam)
     const int32_t nDifficulty = std::min<int32_t>(ptGame->bDifficulty, NUM_DIFFICULTIES - 1);
     return ptParms->ptMonsterStats->nAiParam[nParam - 1][nDifficulty];
 }
+
+int32_t AIClassIfPresent(int32_t nClass)
+{
+    return DataTablesGetMonStats(nClass) != nullptr ? nClass : -1;
+}
+
+int32_t AINow(const SGAMEDATA* ptGame)
+{
+    return static_cast<int32_t>(ptGame->dwFrame);
+}
