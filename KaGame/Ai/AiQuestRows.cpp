@@ -270,6 +270,24 @@ bool sLeapPast(SGAMEDATA* ptGame, HUNIT hUnit, const SAIPARMS* ptParms, HUNIT hT
     return MonModeSetMode(ptGame, &tParam, 0) != 0;
 }
 
+// Out of reach: walk up to the target; in reach: strike at the aip-3
+// chance, or wait.
+void sCloseInOrStrike(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms, HUNIT hTarget, BOOL bReach)
+{
+    if (!bReach)
+    {
+        AIWalkToUnitPlain(ptGame, hUnit, hTarget);
+        AIScheduleThink(ptGame, hUnit, 10);
+        return;
+    }
+    if (AIChance(hUnit, AIGetAip(ptGame, ptParms, 3)))
+    {
+        sStrike(ptGame, hUnit, hTarget);
+        return;
+    }
+    AIIdle(ptGame, hUnit, 25);
+}
+
 void sTrioLeaperThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     if (StatsGetState(hUnit, sgcStateUninterruptable) != 0)
@@ -295,18 +313,7 @@ void sTrioLeaperThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         }
         return;
     }
-    if (!bReach)
-    {
-        AIWalkToUnitPlain(ptGame, hUnit, hTarget);
-        AIScheduleThink(ptGame, hUnit, 10);
-        return;
-    }
-    if (AIChance(hUnit, AIGetAip(ptGame, ptParms, 3)))
-    {
-        sStrike(ptGame, hUnit, hTarget);
-        return;
-    }
-    AIIdle(ptGame, hUnit, 25);
+    sCloseInOrStrike(ptGame, hUnit, ptParms, hTarget, bReach);
 }
 
 void sTrioCasterThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms, HUNIT hTarget)
@@ -353,18 +360,7 @@ void sTrioSkillThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms, HUNIT hT
                  10);
         return;
     }
-    if (!bReach)
-    {
-        AIWalkToUnitPlain(ptGame, hUnit, hTarget);
-        AIScheduleThink(ptGame, hUnit, 10);
-        return;
-    }
-    if (AIChance(hUnit, AIGetAip(ptGame, ptParms, 3)))
-    {
-        sStrike(ptGame, hUnit, hTarget);
-        return;
-    }
-    AIIdle(ptGame, hUnit, 25);
+    sCloseInOrStrike(ptGame, hUnit, ptParms, hTarget, bReach);
 }
 
 } // namespace
