@@ -34,27 +34,6 @@ protected:
         fn(ptGame);
         SrvUnlockGame(ptGame);
     }
-
-    // Walks up to the town character of the class in the level and starts
-    // talking: false when it is not there or does not answer.
-    // The NPC action of kind 0 (a journey for the travel characters); true
-    // when the client heard of it (the quest UI code) and stands in the level.
-    bool TravelWith(uint32_t dwNpc, int32_t nLevel)
-    {
-        std::vector<uint8_t> vAction(13, 0);
-        vAction[0] = 56;
-        SCmdPutDword(vAction.data(), 5, dwNpc);
-        SendGame(vAction);
-        const bool bTold = StepUntil(SCMD_QUESTUICODE, 10);
-        StepUntil(SYSBYTE_IN_GAME, 100);
-        if (bTold)
-        {
-            // The client closes the journey's screen.
-            SendGame({72});
-        }
-        Step(10);
-        return bTold && PlayerLevel() == nLevel;
-    }
 };
 
 TEST_F(ActTravelHostTest, AClientTravelsFromTheFirstActToTheFifth)

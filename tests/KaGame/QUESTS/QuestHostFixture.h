@@ -19,6 +19,7 @@
 #include "KaCommon/QuestRecord/QuestRecord.h"
 #include "KaCommon/UNITS/Units.h"
 #include "KaGame/GAME/Client.h"
+#include "KaGame/GAME/SCmd.h"
 #include "KaGame/GAME/Game.h"
 #include "KaGame/GAME/Level.h"
 #include "KaGame/GAME/SCmdQueue.h"
@@ -315,6 +316,25 @@ protected:
         StepUntil(SYSBYTE_IN_GAME, 50);
         Step(20);
         return PlayerLevel() == eLevel;
+    }
+
+    // The NPC action of kind 0 (a journey for the travel characters); true
+    // when the client heard of it (the quest UI code) and stands in the level.
+    bool TravelWith(uint32_t dwNpc, int32_t nLevel)
+    {
+        std::vector<uint8_t> vAction(13, 0);
+        vAction[0] = 56;
+        SCmdPutDword(vAction.data(), 5, dwNpc);
+        SendGame(vAction);
+        const bool bTold = StepUntil(SCMD_QUESTUICODE, 10);
+        StepUntil(SYSBYTE_IN_GAME, 100);
+        if (bTold)
+        {
+            // The client closes the journey's screen.
+            SendGame({72});
+        }
+        Step(10);
+        return bTold && PlayerLevel() == nLevel;
     }
 
     // Games made after this take the seed (the generated levels with it).

@@ -97,14 +97,7 @@ TEST_F(A2HostTest, AClientTakesQuestEightFromTheTalkToTheReward)
     uint32_t dwNpc = 0;
     ASSERT_TRUE(TalkTo(kElder, 1, &dwNpc));
     SetFlag(6, 0);
-    std::vector<uint8_t> vAction(13, 0);
-    vAction[0] = 56;
-    SCmdPutDword(vAction.data(), 5, dwNpc);
-    SendGame(vAction);
-    StepUntil(SYSBYTE_IN_GAME, 100);
-    SendGame({72});
-    Step(10);
-    ASSERT_EQ(PlayerLevel(), 40);
+    ASSERT_TRUE(TravelWith(dwNpc, 40));
 
     ASSERT_TRUE(TalkTo(kPhysician, 40, &dwNpc)) << "the act-2 town places the field physician";
     SendWord(dwNpc, 304);
@@ -150,14 +143,7 @@ TEST_F(A2HostTest, TheActsQuestObjectsStandWhereTheirQuestsNeedThem)
     uint32_t dwNpc = 0;
     ASSERT_TRUE(TalkTo(kElder, 1, &dwNpc));
     SetFlag(6, 0);
-    std::vector<uint8_t> vAction(13, 0);
-    vAction[0] = 56;
-    SCmdPutDword(vAction.data(), 5, dwNpc);
-    SendGame(vAction);
-    StepUntil(SYSBYTE_IN_GAME, 100);
-    SendGame({72});
-    Step(10);
-    ASSERT_EQ(PlayerLevel(), 40);
+    ASSERT_TRUE(TravelWith(dwNpc, 40));
 
     // The town: the caravan guide from quest 11's early spot, the two
     // characters who give hints, and by the east wall the passage that the
