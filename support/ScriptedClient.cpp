@@ -165,8 +165,8 @@ std::vector<std::string> HostCallbacks::Leaves()
     return sgvLeaves;
 }
 
-ScriptedClient::ScriptedClient(uint32_t dwClientId, uint16_t wGameId, std::string sName)
-    : m_dwClientId(dwClientId), m_wGameId(wGameId), m_sName(std::move(sName))
+ScriptedClient::ScriptedClient(uint32_t dwClientId, uint16_t wGameId, std::string sName, uint8_t bClass)
+    : m_dwClientId(dwClientId), m_wGameId(wGameId), m_sName(std::move(sName)), m_bClass(bClass)
 {
 }
 
@@ -176,6 +176,7 @@ void ScriptedClient::Join() const
     tJoin.dwToken = HostCallbacks::TokenFor(m_dwClientId);
     tJoin.wGameId = m_wGameId;
     tJoin.sCharName = m_sName;
+    tJoin.bClass = m_bClass;
     SendSystem(m_dwClientId, SysJoin(tJoin));
 }
 

@@ -77,7 +77,8 @@ private:
 class ScriptedClient
 {
 public:
-    ScriptedClient(uint32_t dwClientId, uint16_t wGameId, std::string sName);
+    // A new character of the class (a charstats row) when the game makes one.
+    ScriptedClient(uint32_t dwClientId, uint16_t wGameId, std::string sName, uint8_t bClass = 0);
     void Join() const;
     void JoinAct() const;
     void Ping(uint32_t dwNow) const;
@@ -88,6 +89,7 @@ private:
     uint32_t m_dwClientId;
     uint16_t m_wGameId;
     std::string m_sName;
+    uint8_t m_bClass;
 };
 
 } // namespace katest

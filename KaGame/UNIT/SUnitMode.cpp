@@ -96,6 +96,36 @@ int32_t sFrameCode(const SMODESOURCE& tSource, int64_t nIndex)
     return tSource.ptAnimData != nullptr ? tSource.ptAnimData->nFrameEvent[nFrame] : 0;
 }
 
+// The last frame index within the mode's length that holds a mark, or -1
+// when none does.
+int64_t sLastMarkIndex(const SMODESOURCE& tSource)
+{
+    int64_t nIndex =
+        std::min<int64_t>(UNIT_MAX_EVENT_FRAMES - 1, (static_cast<int64_t>(tSource.nLength) - 1) / sgcFrame);
+    if (tSource.ptSequence != nullptr)
+    {
+        nIndex = std::min<int64_t>(nIndex, static_cast<int64_t>(tSource.nSequenceFrames) - 1);
+    }
+    for (; nIndex >= 0; --nIndex)
+    {
+        const int32_t nCode = sFrameCode(tSource, nIndex);
+        if (nCode >= 1 && nCode <= sgcMarkLast)
+        {
+            break;
+        }
+    }
+    return nIndex;
+}
+
+// How many steps of nRate (> 0) from nPosition stay below nLength, counting
+// each step that lands there: the steps a scheduling loop takes once no mark
+// can follow.
+int64_t sStepsBelow(int64_t nPosition, int64_t nRate, int64_t nLength)
+{
+    const int64_t nLeft = nLength - nPosition - nRate;
+    return nLeft > 0 ? (nLeft + nRate - 1) / nRate : 0;
+}
+
 // Event frames are 32-bit on the wheel.
 int32_t sWheelFrame(int64_t nFrame)
 {
@@ -139,8 +169,17 @@ void sRescheduleFrom(SGAMEDATA* ptGame, HUNIT hUnit, int64_t nElapsed)
         nPosition += nSteps * nRate;
         nEventFrame += nSteps;
     }
+    const int64_t nLastMark = sLastMarkIndex(tSource);
     while (nPosition + nRate < tSource.nLength)
     {
+        if (nNext > nLastMark)
+        {
+            // Past the last mark: only the end is left.
+            const int64_t nSteps = sStepsBelow(nPosition, nRate, tSource.nLength);
+            nPosition += nSteps * nRate;
+            nEventFrame += nSteps;
+            break;
+        }
         nPosition += nRate;
         ++nEventFrame;
         const int64_t nLast = nPosition >> 8;
@@ -259,8 +298,15 @@ void SUnitScheduleModeEvents(SGAMEDATA* ptGame, HUNIT hUnit)
     int64_t nNext = nStart;
     int32_t nOrdinal = 0;
     int64_t nEventFrame = nNow;
+    const int64_t nLastMark = sLastMarkIndex(tSource);
     while (nPosition < tSource.nLength)
     {
+        if (nNext > nLastMark)
+        {
+            // Past the last mark: only the end is left.
+            nEventFrame += sStepsBelow(nPosition - nRate, nRate, tSource.nLength);
+            break;
+        }
         ++nEventFrame;
         const int64_t nLast = nPosition >> 8;
         for (; nNext <= nLast && nNext < UNIT_MAX_EVENT_FRAMES; ++nNext)

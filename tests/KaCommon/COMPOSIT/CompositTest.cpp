@@ -1,15 +1,23 @@
-// Composit names and weapon classes on the bundled tables, and monster unit
-// sizes from their display rows.
+// Composit names and weapon classes on the bundled tables, the animation
+// record of every name a unit shows, and monster unit sizes from their
+// display rows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <map>
+#include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "KaCommon/COMPOSIT/Composit.h"
 #include "KaCommon/DATATBLS/AnimData.h"
+#include "KaCommon/DATATBLS/CharStats.h"
 #include "KaCommon/DATATBLS/Items.h"
 #include "KaCommon/DATATBLS/MonStats.h"
+#include "KaCommon/DATATBLS/MonStats2.h"
+#include "KaCommon/DATATBLS/Skills.h"
 #include "KaCommon/INVENTORY/Inventory.h"
 #include "KaCommon/ITEMS/Items.h"
 #include "KaCommon/UNITS/Units.h"
@@ -128,6 +136,67 @@ TEST_F(CompositTest, WeaponClassNumbersAndRangedMonsters)
                 "DataTablesUnitAnimInfoDebugSet");
     UnitFreeRecord(hBog);
     PaluFreePool(hPool);
+}
+
+// Every animation a player or a monster of the bundled tables shows has its
+// record: a missing one would hold the unit in its mode for 2048 frames. A
+// player's strike, cast, throw, kick and skill moves mark their hit (code 1)
+// inside their frames.
+TEST_F(CompositTest, EveryAnimationAUnitShowsHasItsRecord)
+{
+    constexpr int32_t kPlayerModes = 20;
+    constexpr int32_t kMonsterModes = 16;
+    const std::set<int32_t> kHitModes = {7, 8, 10, 11, 12, 13, 14, 15, 16};
+    const std::vector<std::string> kEveryonesClasses = {"hth", "1hs", "1ht", "2hs",
+                                                        "2ht", "stf", "bow", "xbw"};
+    // Two weapons show as one class of their own; claws are the shade's alone.
+    const std::map<int32_t, std::vector<std::string>> kOwnClasses = {
+        {CHARCLASS_WARRIOR, {"1js", "1jt", "1ss", "1st"}}, {CHARCLASS_SHADE, {"ht1", "ht2"}}};
+    for (int32_t nClass = 0; nClass < NUM_CHARACTER_CLASSES; ++nClass)
+    {
+        std::vector<std::string> vCodes = kEveryonesClasses;
+        if (const auto itOwn = kOwnClasses.find(nClass); itOwn != kOwnClasses.end())
+        {
+            vCodes.insert(vCodes.end(), itOwn->second.begin(), itOwn->second.end());
+        }
+        for (int32_t nMode = 0; nMode < kPlayerModes; ++nMode)
+        {
+            for (const std::string& sCode : vCodes)
+            {
+                char szName[COMPOSIT_NAME_SIZE] = {};
+                uint32_t dwCode = PaluMakeCode(nMode == 0 || nMode == 17 ? "hth" : sCode.c_str());
+                CompositBuildCmfName(nullptr, nClass, nMode, UNIT_PLAYER, nullptr, szName, &dwCode, 0, 0);
+                char szKey[ANIMDATA_NAME_SIZE] = {};
+                std::memcpy(szKey, szName, std::min<size_t>(std::strlen(szName), sizeof(szKey)));
+                int32_t nFrames = 0;
+                int32_t nRate = 0;
+                int32_t nFirst = 0;
+                ASSERT_TRUE(DataTablesGetAnimDataFrameInfo(szKey, &nFrames, &nRate, &nFirst))
+                    << szName << " class " << nClass << " mode " << nMode;
+                EXPECT_GT(nRate, 0) << szName;
+                EXPECT_GE(nFrames, 1) << szName;
+                EXPECT_LE(nFrames, 32) << szName;
+                if (kHitModes.count(nMode) != 0)
+                {
+                    EXPECT_GE(nFirst, 1) << szName;
+                    EXPECT_LT(nFirst, nFrames - 1) << szName;
+                }
+            }
+        }
+    }
+    for (int32_t nClass = 0; nClass < sgtDataTables.nMonsterStats; ++nClass)
+    {
+        const SMONSTERSTATS2* ptRow2 = DataTablesGetMonStats2ByClass(nClass);
+        for (int32_t nMode = 0; ptRow2 != nullptr && nMode < kMonsterModes; ++nMode)
+        {
+            if ((ptRow2->dwModes & (1u << nMode)) != 0)
+            {
+                EXPECT_NE(DataTablesGetUnitAnimData(nullptr, nClass, nMode, UNIT_MONSTER, nullptr),
+                          &sgtDataTables.pAnimData->tDefault)
+                    << Name(UNIT_MONSTER, nClass, nMode, false) << " class " << nClass;
+            }
+        }
+    }
 }
 
 // A player holding base items in its hands.

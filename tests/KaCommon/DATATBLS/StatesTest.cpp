@@ -354,7 +354,7 @@ TEST_F(StatesTest, BundledTablesHoldTheNumberedStates)
     DataTablesLoadStates(nullptr);
     ASSERT_EQ(sgtDataTables.nStateStats * sizeof(SSTATESTATS), vCompiled.size());
     EXPECT_EQ(std::memcmp(sgtDataTables.ptStateStats, vCompiled.data(), vCompiled.size()), 0);
-    EXPECT_EQ(sgtDataTables.nPetTypeStats, 10);
+    EXPECT_EQ(sgtDataTables.nPetTypeStats, 11);
     EXPECT_STREQ(DataTablesGetPetTypeStats(3)->szMIcon[1], "icon_golem_iron");
 }
 

@@ -248,7 +248,8 @@ TEST_F(ItemsRequirementsTest, WeaponSpeedWithoutAnimationData)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     HUNIT hPlayer = Player(CHARCLASS_RANGER);
-    EXPECT_EQ(ITEMSGetWeaponAttackSpeed(hPlayer, Item("ssd")), ITEMS_DEFAULT_ATTACK_SPEED);
+    // A claw in a ranger's hands has no attack animation.
+    EXPECT_EQ(ITEMSGetWeaponAttackSpeed(hPlayer, Item("ktr")), ITEMS_DEFAULT_ATTACK_SPEED);
     EXPECT_DEATH(ITEMSGetWeaponAttackSpeed(hPlayer, Item("rin")),
                  "ITEMSIsA\\(hItem, ITEMTYPE_WEAPON_TYPE\\)");
     EXPECT_DEATH(ITEMSGetWeaponAttackSpeed(hPlayer, hPlayer), "UnitGetType \\(hItem\\) == UNIT_ITEM");

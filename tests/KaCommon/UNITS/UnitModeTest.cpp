@@ -255,8 +255,8 @@ TEST_F(UnitModeTest, WeaponAttackSpeedFromTheAnimationData)
     // A bonus of -100 % or less counts a frame rate of 1.
     StatsSetUnitStat(hSword, STAT_ATTACK_SPEED_PERCENT, -150, 0);
     EXPECT_EQ(ITEMSGetWeaponAttackSpeed(hWarrior, hSword), 16 * 256);
-    // No animation for the class and weapon: 45.
-    EXPECT_EQ(ITEMSGetWeaponAttackSpeed(SkillUnit(UNIT_PLAYER, CHARCLASS_RANGER), Item("ssd")),
+    // No animation for the class and weapon (a claw, which only the shade wields): 45.
+    EXPECT_EQ(ITEMSGetWeaponAttackSpeed(SkillUnit(UNIT_PLAYER, CHARCLASS_RANGER), Item("ktr")),
               ITEMS_DEFAULT_ATTACK_SPEED);
 }
 

@@ -12,8 +12,10 @@
 #include "KaGame/Ai/AiServices.h"
 #include "KaGame/Ai/AiThinkInternal.h"
 #include "KaGame/GAME/Event.h"
+#include "KaGame/GAME/Level.h"
 #include "KaGame/GAME/Targets.h"
 #include "KaGame/MONSTER/MonsterServices.h"
+#include "KaGame/UNIT/SUnit.h"
 #include "KaGame/UNIT/SUnitInactive.h"
 #include "support/ScopedRow.h"
 #include "tests/KaGame/UNIT/ServerUnitFixture.h"
@@ -27,8 +29,11 @@ protected:
     static constexpr int32_t kWildLevel = 2;
     static constexpr uint32_t kTargetable = 0x4;
 
+    // The game's draws (and so every unit's seed) are the same on every run.
+    static constexpr int32_t kGameSeed = 5150;
+
     explicit AiFixture(int32_t nColumns = 3, int32_t nRows = 3)
-        : ServerUnitFixture(nColumns, nRows, kWildLevel),
+        : ServerUnitFixture(nColumns, nRows, kWildLevel, kGameSeed),
           m_tRow(const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(kMonsterClass))),
           m_tRow2(const_cast<SMONSTERSTATS2*>(MonsterGetStats2Row(kMonsterClass)))
     {
@@ -73,10 +78,12 @@ protected:
         return hUnit;
     }
     HUNIT MonsterAt(int32_t nDX, int32_t nDY) { return At(UNIT_MONSTER, kMonsterClass, nDX, nDY); }
-    // A player with a target list of his own.
+    // A player with a target list of his own, seeded from the game as a
+    // joining player is.
     HUNIT PlayerAt(int32_t nDX, int32_t nDY)
     {
         HUNIT hPlayer = At(UNIT_PLAYER, 0, nDX, nDY);
+        SUnitInitSeed(hPlayer, &m_ptGame->tGameSeed);
         TargetsCreatePlayerList(m_ptGame, hPlayer, 0);
         return hPlayer;
     }
@@ -100,6 +107,9 @@ protected:
         {
             ++m_ptGame->dwFrame;
             EventProcessEvents(m_ptGame);
+            // The room events of the frame are dropped at its end, as the
+            // game's frame does once it has sent them.
+            LevelFreeRoomEvents(m_ptGame);
         }
     }
 

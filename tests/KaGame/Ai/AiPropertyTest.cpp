@@ -344,7 +344,8 @@ TEST_F(AiRowsPropertyTest, EveryRowAndStateKeepsThinking)
                                   SUnitIsDead(hUnit);
             ASSERT_FALSE(AIIsFrozen(hUnit) && !bRetired) << "frame " << nFrame;
             ASSERT_LE(StatsGetUnitStat(hUnit, kStatRegen, 0), 2 * kRegenBase) << "frame " << nFrame;
-            // The fixture class has no animations: a mode ends after 12 frames.
+            // Modes the fixture class has no animation for (skills, casts) would
+            // last 2048 frames: any mode still running after 12 frames is ended.
             nInMode = UnitGetMode(hUnit) != eLastMode ? 0 : nInMode + 1;
             eLastMode = UnitGetMode(hUnit);
             if (nInMode >= kModeFrames && eLastMode != MONMODE_NEUTRAL && !SUnitIsDead(hUnit))
@@ -360,12 +361,16 @@ TEST_F(AiRowsPropertyTest, EveryRowAndStateKeepsThinking)
     }
 }
 
-// The group rows share the fixture class: each monster runs one of them by
-// its id, as a mixed pack would.
+// The group rows share the fixture class: a leader runs the row whose leaders
+// cry their orders, every other monster one of the four rows by its id, as a
+// mixed pack would. (Only that row's leaders give orders here; were a
+// leader's row drawn by its id too, whether the groups give any order would
+// rest on how many minions the boss happens to draw.)
 void sMixedGroupThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     constexpr std::array<PFNAIFUNCTION, 4> apfnRows = {AIThinkRow6, AIThinkRow20, AIThinkRow30, AIThinkRow96};
-    apfnRows[UnitGetId(hUnit) % apfnRows.size()](ptGame, hUnit, ptParms);
+    const bool bLeads = AIGetOwner(hUnit) == hUnit && ptParms->ptAi->ptMinions != nullptr;
+    apfnRows[bLeads ? 0 : UnitGetId(hUnit) % apfnRows.size()](ptGame, hUnit, ptParms);
 }
 
 class AiGroupPropertyTest : public AiRowsPropertyTest

@@ -12,9 +12,12 @@
 #include "KaGame/UNIT/ServerUnitFixture.h"
 #include "KaCommon/COLLISN/Collision.h"
 #include "KaCommon/DATATBLS/DataTbls.h"
+#include "KaCommon/DATATBLS/Missiles.h"
 #include "KaCommon/DATATBLS/Skills.h"
 #include "KaCommon/DATATBLS/SuperUniques.h"
+#include "KaCommon/MISSILES/Missile.h"
 #include "KaCommon/Monsters/MonsterData.h"
+#include "KaCommon/PATH/Path.h"
 #include "KaCommon/SKILLS/Skills.h"
 #include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/UnitMode.h"
@@ -281,6 +284,47 @@ TEST_F(MonUniqueTest, CrossFiresAtMostOncePerTenFrames)
         {
             EXPECT_EQ(CountMissiles(), nBefore) << tStep.dwFrame;
         }
+    }
+}
+
+// Each cross of the bundled rows: eight missiles of its class from the
+// monster, two toward each straight direction, every one on a wandering path
+// of at most 77 frames (321's longer range is cut to that).
+TEST_F(MonUniqueTest, CrossMissilesWanderForAtMost77Frames)
+{
+    struct Case
+    {
+        uint8_t bModifier;
+        int32_t nEvent;
+        int32_t nMissile;
+    };
+    for (const Case& tCase : {Case{17, 2, 195}, Case{20, 2, 225}, Case{23, 0, 321}})
+    {
+        SCOPED_TRACE(tCase.nMissile);
+        const SMISSILESTATS* ptRow = DataTablesGetMissileStats(tCase.nMissile);
+        ASSERT_NE(ptRow, nullptr);
+        HUNIT hMonster = Boss();
+        SetSlots(hMonster, {tCase.bModifier});
+        m_ptGame->dwFrame = 1000;
+        MonUniqueRaiseEvent(m_ptGame, hMonster, nullptr, tCase.nEvent);
+        int32_t nMade = 0;
+        for (SUNIT* ptHead : m_ptGame->ptUnitLists[UNITKIND_MISSILE])
+        {
+            for (SUNIT* ptUnit = ptHead; ptUnit != nullptr; ptUnit = ptUnit->ptGameListNext)
+            {
+                if (UnitGetClass(ptUnit) != tCase.nMissile)
+                {
+                    continue;
+                }
+                ++nMade;
+                EXPECT_EQ(PathGetType(ptUnit->hPath), 10);
+                EXPECT_EQ(MissileGetTotalFrames(ptUnit), std::min<int32_t>(ptRow->nRange, 77));
+                EXPECT_EQ(UnitGetPosX(ptUnit), UnitGetPosX(hMonster));
+                EXPECT_EQ(UnitGetPosY(ptUnit), UnitGetPosY(hMonster));
+            }
+        }
+        EXPECT_EQ(nMade, 8);
+        MissileFreeAll(m_ptGame);
     }
 }
 

@@ -615,8 +615,8 @@ namespace
 
 TEST_F(MonsterTownTest, OurFieldLevelsListSpawnableClassesAndGetRegions)
 {
-    // Level 3 also holds a burrower and a spawner.
-    for (const auto& [nLevelId, nClasses] : {std::pair{2, 3}, std::pair{3, 5}})
+    // Level 2 also holds the two hounds, level 3 a burrower and a spawner.
+    for (const auto& [nLevelId, nClasses] : {std::pair{2, 5}, std::pair{3, 5}})
     {
         const SLEVELDATA* ptLevel = DataTablesGetLevelData(nLevelId);
         ASSERT_NE(ptLevel, nullptr);

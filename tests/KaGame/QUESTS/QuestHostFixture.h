@@ -195,11 +195,12 @@ protected:
         return nState;
     }
 
-    // Makes a game and joins it as a new character.
-    void JoinGame(const char* pszGame, const char* pszName, std::unique_ptr<ScriptedClient>* pptClient)
+    // Makes a game and joins it as a new character (of the class).
+    void JoinGame(const char* pszGame, const char* pszName, std::unique_ptr<ScriptedClient>* pptClient,
+                  uint8_t bClass = 0)
     {
         const uint16_t wGameId = m_tHost.CreateGame(pszGame);
-        *pptClient = std::make_unique<ScriptedClient>(m_dwClient, wGameId, pszName);
+        *pptClient = std::make_unique<ScriptedClient>(m_dwClient, wGameId, pszName, bClass);
         (*pptClient)->Join();
         SrvPumpNetwork();
         (*pptClient)->JoinAct();

@@ -36,9 +36,9 @@ protected:
 
     // nSkill: the row the test changes (put back after); the caster (a
     // player, or a monster on the players' side) stands in the middle of the
-    // first room.
-    explicit SkillClassFixture(int32_t nSkill, int32_t eCasterType = UNIT_PLAYER)
-        : m_nSkill(nSkill), m_tRow(Row(nSkill))
+    // first room of the level (the field unless named).
+    explicit SkillClassFixture(int32_t nSkill, int32_t eCasterType = UNIT_PLAYER, int32_t nLevel = 2)
+        : SkillsFixture(nLevel), m_nSkill(nSkill), m_tRow(Row(nSkill))
     {
         const HROOM hRoom = Room(0);
         m_nX = hRoom->tCoords.nX + hRoom->tCoords.nSizeGameX / 2;

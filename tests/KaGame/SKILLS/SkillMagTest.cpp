@@ -175,7 +175,7 @@ TEST_F(SkillMagTest, ARingOfSixtyFourFliesFasterByCalc1)
 
 // Reach at a distance: a missile is left alone, a cube comes into the
 // inventory, a cap is dropped again where it lies with event code 0x13,
-// and nothing beyond the skill's reach is touched.
+// and nothing beyond the skill's reach or off the ground is touched.
 TEST_F(SkillMagTest, ReachFetchesSomeItemsAndDropsTheRestAgain)
 {
     Skill().nAuraRangeCalc = Calc("10");
@@ -213,10 +213,19 @@ TEST_F(SkillMagTest, ReachFetchesSomeItemsAndDropsTheRestAgain)
     Use(1, hFar);
     EXPECT_EQ(sSrvDoFunc021(m_ptGame, m_hCaster, m_nSkill, 1), 0);
     EXPECT_EQ(UnitGetMode(hFar), 3) << "beyond reach";
+
+    // Within reach but not lying on the ground (still falling): left alone.
+    HUNIT hFalling = fnOnGround("box", 3);
+    UnitSetMode(hFalling, 5);
+    Use(1, hFalling);
+    EXPECT_EQ(sSrvDoFunc021(m_ptGame, m_hCaster, m_nSkill, 1), 0);
+    EXPECT_EQ(UnitGetMode(hFalling), 5);
+    EXPECT_EQ(UnitGetRoom(hFalling),
+              CollisionFindRoomAt(Room(0), UnitGetPosX(hFalling), UnitGetPosY(hFalling)));
 }
 
 // Teleport follows the rule of the level that holds the point, within the
-// skill's range and rooms near the unit.
+// skill's range and rooms near the unit; the in-sight rule needs a clear line.
 TEST_F(SkillMagTest, TeleportKeepsToItsLevelsRuleAndRange)
 {
     const SLEVELDATA* ptData = DataTablesGetLevelData(DungeonGetRoomLevelId(Room(0)));
@@ -233,6 +242,23 @@ TEST_F(SkillMagTest, TeleportKeepsToItsLevelsRuleAndRange)
         PathSetTargetPos(m_hCaster->hPath, nX + nDX, m_nY);
         EXPECT_EQ(sSrvDoFunc027(m_ptGame, m_hCaster, m_nSkill, 1), bMoved ? 1 : 0);
         EXPECT_EQ(UnitGetPosX(m_hCaster) != nX, bMoved);
+    }
+    // Value 2 keeps its line test: a clear line lets the unit go, a wall
+    // between refuses.
+    tLevel->nTeleport = 2;
+    for (const bool bWall : {false, true})
+    {
+        SCOPED_TRACE(bWall);
+        const int32_t nX = UnitGetPosX(m_hCaster);
+        const int32_t nY = UnitGetPosY(m_hCaster);
+        for (int32_t nDY = -3; bWall && nDY <= 3; ++nDY)
+        {
+            CollisionSetMask(CollisionFindRoomAt(Room(0), nX + 3, nY + nDY), nX + 3, nY + nDY, 0x4);
+        }
+        Use(1);
+        PathSetTargetPos(m_hCaster->hPath, nX + 6, nY);
+        EXPECT_EQ(sSrvDoFunc027(m_ptGame, m_hCaster, m_nSkill, 1), bWall ? 0 : 1);
+        EXPECT_EQ(UnitGetPosX(m_hCaster) != nX, !bWall);
     }
 }
 
@@ -355,6 +381,43 @@ TEST_F(SkillMagMonsterTest, ATripleSummonStandsAroundThePoint)
     }
     EXPECT_EQ(std::get<1>(vPets[0]), -1);
     EXPECT_EQ(std::get<2>(vPets[0]), -1);
+}
+
+} // namespace
+
+namespace
+{
+
+constexpr int32_t kWall = 44;        // Ember Wall, as bundled
+constexpr int32_t kWallMissile = 25; // ember_wall_segment
+constexpr int32_t kField = 2;
+constexpr int32_t kTown = 1;
+
+template <int32_t nLevel> class SkillMagWallAt : public katest::SkillClassFixture
+{
+protected:
+    SkillMagWallAt() : SkillClassFixture(kWall, UNIT_PLAYER, nLevel) {}
+    int32_t Cast()
+    {
+        Use(1);
+        PathSetTargetPos(m_hCaster->hPath, m_nX + 6, m_nY);
+        return sSrvDoFunc024(m_ptGame, m_hCaster, m_nSkill, 1);
+    }
+};
+using SkillMagFieldWallTest = SkillMagWallAt<kField>;
+using SkillMagTownWallTest = SkillMagWallAt<kTown>;
+
+// The bundled wall stands at the point in the field, and nowhere in town.
+TEST_F(SkillMagFieldWallTest, AWallStandsAtThePointInTheField)
+{
+    EXPECT_EQ(Cast(), 1);
+    EXPECT_GE(MissilesOf(kWallMissile).size(), 2u);
+}
+
+TEST_F(SkillMagTownWallTest, AWallAimedInTownMakesNothing)
+{
+    EXPECT_EQ(Cast(), 0);
+    EXPECT_TRUE(MissilesOf(-1).empty());
 }
 
 } // namespace

@@ -142,6 +142,19 @@ TEST_F(SUnitModeTest, MarksStopAtTheLastMarkedFrameButTheModeRunsItsLength)
     EXPECT_EQ(vEvents[1], (UnitEvent{kEnd, kFrame + 150, 0, 0}));
 }
 
+// A slow animation far longer than the marked frames: its last mark and its
+// end keep their frames when it starts and when it is held up.
+TEST_F(SUnitModeTest, ASlowLongAnimationEndsAfterAllItsFramesStartedOrDelayed)
+{
+    const int32_t F = kFrame;
+    Animate(100, 300, {{143, 1}});
+    // 768 game frames at 100/256 of a frame each; frame 143 is reached on the 367th.
+    EXPECT_EQ(Start(), (std::vector<UnitEvent>{{kMark, F + 367, 1, 0}, {kEnd, F + 768, 0, 0}}));
+    m_ptGame->dwFrame = F + 10;
+    SUnitDelayMode(m_ptGame, m_hUnit, 3);
+    EXPECT_EQ(ModeEvents(), (std::vector<UnitEvent>{{kMark, F + 370, 1, 0}, {kEnd, F + 771, 0, 0}}));
+}
+
 TEST_F(SUnitModeTest, TheModeStartKeepsCountingPastTwoToTheTwentyFourFrames)
 {
     // 2^24 frames are 7.7 days of play; the start is kept in 64 bits.

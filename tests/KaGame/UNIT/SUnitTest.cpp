@@ -31,7 +31,7 @@ namespace
 {
 
 constexpr int32_t kThrall = 2;     // an enabled monster, two subtiles wide
-constexpr int32_t kReserved = 21;  // a monster row that is not enabled
+constexpr int32_t kReserved = 26;  // a monster row that is not enabled
 constexpr int32_t kDoor = 1;       // an objects row whose mode 0 has collision, 1 x 3
 constexpr int32_t kItemRow = 0;    // an items row
 constexpr int32_t kMissileRow = 0; // a missiles row
