@@ -6,7 +6,9 @@
 // lists, an end boss's think over 8 players and their pets, a ritual
 // gathering, the AI's share of a frame on the burrower, spawner, ritual,
 // rider, boss and small rows, the same for 8 walking owners' hirelings and
-// summons, and one think of a skill-choosing pet among enemies.
+// summons, one think of a skill-choosing pet among enemies, the AI's share
+// of a frame in a town of 20 characters and 8 idle players, and one greeting
+// search whose quest check walks the game's 40 quests.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -19,13 +21,17 @@
 #include "KaCommon/UNITS/Units.h"
 #include "KaGame/Ai/AiServices.h"
 #include "KaGame/Ai/AiThinkInternal.h"
+#include "KaGame/GAME/Client.h"
 #include "KaGame/GAME/Event.h"
 #include "KaGame/GAME/Game.h"
 #include "KaGame/GAME/Targets.h"
 #include "KaGame/MONSTER/MonsterServices.h"
+#include "KaGame/QUESTS/QuestsInternal.h"
+#include "KaGame/QUESTS/QuestsServices.h"
 #include "KaGame/UNIT/SUnit.h"
 #include "KaGame/UNIT/SUnitInactive.h"
 #include "support/BundledTables.h"
+#include "support/PacketReader.h"
 #include "support/ScopedRow.h"
 #include "support/UnitGame.h"
 
@@ -609,6 +615,156 @@ void BM_SkillPetThinkWith40SkillsAmong15Enemies(benchmark::State& tState)
     tState.counters["mode"] = UnitGetMode(hPet);
 }
 BENCHMARK(BM_SkillPetThinkWith40SkillsAmong15Enemies);
+
+// A town (level 1) of 3 x 3 rooms with the bundled town characters at their
+// homes and idle players whose clients every room knows, in a game whose
+// quests have begun.
+class TownBench
+{
+public:
+    TownBench() : m_tGame(3, 3, 8, 1) { QUESTSGetHead(Game())->bPickedSet = 1; }
+    ~TownBench()
+    {
+        for (SCLIENT* ptClient : m_vClients)
+        {
+            for (HROOM hRoom : m_tGame.Rooms())
+            {
+                DungeonRemoveRoomClient(hRoom, ptClient);
+            }
+            SUnitSetClient(ClientGetPlayerUnit(ptClient, 0), nullptr);
+            ClientRemoveFromGame(Game(), ClientGetId(ptClient), 0);
+        }
+    }
+    TownBench(const TownBench&) = delete;
+    TownBench& operator=(const TownBench&) = delete;
+
+    SGAMEDATA* Game() { return m_tGame.Game(); }
+    HUNIT Place(int32_t eType, int32_t nClass, int32_t nRoom, int32_t nDX, int32_t nDY)
+    {
+        const HROOM hRoom = m_tGame.Rooms()[static_cast<size_t>(nRoom)];
+        HUNIT hUnit = SUnitAllocUnit(eType, nClass, hRoom->tCoords.nX + nDX, hRoom->tCoords.nY + nDY, Game(),
+                                     hRoom, SUNIT_ALLOC_PLACE, 1, 0);
+        if (hUnit != nullptr && hUnit->ptStatList == nullptr)
+        {
+            StatsAllocUnitList(hUnit, 0, nullptr, nullptr);
+        }
+        return hUnit;
+    }
+    HUNIT Player(int32_t nRoom, int32_t nDX, int32_t nDY)
+    {
+        HUNIT hPlayer = Place(UNIT_PLAYER, 0, nRoom, nDX, nDY);
+        SCLIENT* ptClient =
+            ClientAddToGame(Game(), static_cast<uint32_t>(m_vClients.size() + 1), 0, "Bench", "", 0, 0);
+        ClientSetPlayerUnit(ptClient, hPlayer);
+        ClientSetUnitCached(ptClient);
+        SUnitSetClient(hPlayer, ptClient);
+        for (HROOM hRoom : m_tGame.Rooms())
+        {
+            DungeonAddRoomClient(hRoom, ptClient);
+        }
+        QUESTSPlayerEnterGame(Game(), hPlayer, 0);
+        m_vClients.push_back(ptClient);
+        return hPlayer;
+    }
+    // Drops what the clients were sent.
+    void Drain()
+    {
+        for (SCLIENT* ptClient : m_vClients)
+        {
+            katest::TakeQueuedCommands(ptClient);
+        }
+    }
+
+private:
+    katest::BundledTables m_tTables;
+    katest::UnitGame m_tGame;
+    std::vector<SCLIENT*> m_vClients;
+};
+
+// The act-1 town characters of the bundled tables (row 32).
+constexpr int32_t sgcTownClasses[] = {147, 148, 150, 154, 155, 266};
+
+// The AI's part of a frame in a town of 20 characters and 8 players standing
+// among them (a character thinks about every 8 frames: its greeting, walks
+// and idle pauses); compare with 10 % of the 78 us frame budget.
+void BM_AiShareOfAFrameInATownOf20Npcs(benchmark::State& tState)
+{
+    TownBench tTown;
+    SGAMEDATA* ptGame = tTown.Game();
+    std::vector<HUNIT> vNpcs;
+    for (int32_t n = 0; n < 20; ++n)
+    {
+        if (HUNIT hNpc = tTown.Place(UNIT_MONSTER, sgcTownClasses[n % std::size(sgcTownClasses)], n % 9,
+                                     6 + 12 * (n / 9), 10))
+        {
+            vNpcs.push_back(hNpc);
+        }
+    }
+    for (int32_t n = 0; n < 8; ++n)
+    {
+        tTown.Player(n, 14, 18);
+    }
+    // Quest 1 has begun: the herbwife is marked for every player.
+    QUESTSGetQuestInfo(ptGame, 1)->bInGame = 1;
+    QUESTSGetQuestInfo(ptGame, 1)->bState = 1;
+    size_t nNext = 0;
+    int32_t nFrames = 0;
+    for (auto _ : tState)
+    {
+        ++ptGame->dwFrame;
+        for (size_t n = 0; n < (vNpcs.size() + 7) / 8; ++n)
+        {
+            AIThink(ptGame, vNpcs[nNext], 0, 0);
+            nNext = (nNext + 1) % vNpcs.size();
+        }
+        if (++nFrames == 50)
+        {
+            tState.PauseTiming();
+            tTown.Drain();
+            nFrames = 0;
+            tState.ResumeTiming();
+        }
+    }
+    tState.counters["npcs"] = static_cast<double>(vNpcs.size());
+    tState.SetItemsProcessed(tState.iterations());
+}
+BENCHMARK(BM_AiShareOfAFrameInATownOf20Npcs)->Unit(benchmark::kMicrosecond)->Iterations(2000);
+
+// One greeting search of the herbwife with a player beside her: the quest
+// check walks the game's 40 quests and finds her marked (quest 1 begun), so
+// the search also sends the player the mark.
+void BM_GreetingSearchOverFortyQuests(benchmark::State& tState)
+{
+    TownBench tTown;
+    SGAMEDATA* ptGame = tTown.Game();
+    HUNIT hNpc = tTown.Place(UNIT_MONSTER, 148, 4, 10, 10);
+    tTown.Player(4, 13, 10);
+    SQUESTINFO* pQuest = QUESTSGetQuestInfo(ptGame, 1);
+    pQuest->bInGame = 1;
+    pQuest->bState = 1;
+    int32_t nQuests = 0;
+    for (SQUESTINFO* pInfo = QUESTSGetHead(ptGame)->pQuestList; pInfo != nullptr; pInfo = pInfo->pNext)
+    {
+        ++nQuests;
+    }
+    int32_t nSearches = 0;
+    int32_t nFound = 0;
+    for (auto _ : tState)
+    {
+        BOOL bClose = 0;
+        nFound += AIFindNearestPlayer(ptGame, hNpc, &bClose) != nullptr ? 1 : 0;
+        if (++nSearches == 200)
+        {
+            tState.PauseTiming();
+            tTown.Drain();
+            nSearches = 0;
+            tState.ResumeTiming();
+        }
+    }
+    tState.counters["quests"] = nQuests;
+    tState.counters["found"] = nFound == static_cast<int32_t>(tState.iterations()) ? 1 : 0;
+}
+BENCHMARK(BM_GreetingSearchOverFortyQuests);
 
 } // namespace
 

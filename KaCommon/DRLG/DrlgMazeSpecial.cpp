@@ -91,6 +91,8 @@ constexpr PRESETS sgcIceSecond = {1025, 1023, 1024, 1022};
 constexpr PRESETS sgcIceThird = {1029, 1027, 1028, 1026};
 constexpr PRESETS sgcIce115 = {1033, 1031, 1032, 1030};
 constexpr PRESETS sgcIceT5 = {1034, 1036, 1035, 1037};
+// Level 120's exit rooms, the ritual's door and passage standing in them.
+constexpr PRESETS sgcIceExit120 = {1208, 1206, 1207, 1205};
 // Level type 34.
 constexpr PRESETS sgcTower5First = {1078, 1080, 1079, 1081};
 constexpr PRESETS sgcTower5Second = {1082, 1084, 1083, 1085};
@@ -132,6 +134,9 @@ constexpr SQUESTROOM sgcQuestRooms[] = {
     {93, BASE_SPIRE, {1146, 1144, 1145, 1143}},     // the eye chest
     {94, BASE_SEWER3, {1150, 1148, 1149, 1147}},    // the brain chest, the lever and its door
     {99, BASE_DUNGEON3, {1154, 1152, 1153, 1151}},  // the gate to level 100 and its guardian
+    {120, BASE_ICE, {1204, 1202, 1203, 1201}},      // the altars and the ritual stone
+    {121, BASE_ICE, {1212, 1210, 1211, 1209}},      // the boss mark
+    {132, BASE_ICE, {1216, 1214, 1215, 1213}},      // the throne, the final warp and the last boss
 };
 
 int32_t sRow(int32_t nRow)
@@ -343,8 +348,9 @@ void sPlaceStuffType33(SDRLGLEVEL* ptDrlgLevel)
     const int32_t nCursor = sDraw4(ptDrlgLevel);
     MazePlaceDeadEndRow(ptDrlgLevel, BASE_ICE, sgcIceFirst, nCursor, nullptr);
     MazePlaceDeadEndRow(ptDrlgLevel, BASE_ICE, sgcIceSecond, nCursor + 1, nullptr);
-    MazePlaceDeadEndRow(ptDrlgLevel, BASE_ICE, sgcIceThird, nCursor + 2, nullptr);
     const LEVELID eLevelId = ptDrlgLevel->eLevelId;
+    MazePlaceDeadEndRow(ptDrlgLevel, BASE_ICE, eLevelId == 120 ? sgcIceExit120 : sgcIceThird, nCursor + 2,
+                        nullptr);
     if (eLevelId == 113 || eLevelId == 118)
     {
         MazePlaceDeadEndRow(ptDrlgLevel, BASE_ICE, sgcIceT5, nCursor + 3, nullptr);
@@ -354,6 +360,7 @@ void sPlaceStuffType33(SDRLGLEVEL* ptDrlgLevel)
         MazePlaceDeadEndRow(ptDrlgLevel, BASE_ICE, sgcIce115, nCursor + 3, nullptr);
         MazePlaceDeadEndRow(ptDrlgLevel, BASE_ICE, sgcIceT5, nCursor, nullptr);
     }
+    sPlaceQuestRoom(ptDrlgLevel, nCursor + 3);
 }
 
 void sPlaceStuffType34(SDRLGLEVEL* ptDrlgLevel)

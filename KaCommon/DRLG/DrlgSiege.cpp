@@ -95,7 +95,7 @@ struct SSIEGECHART
     bool fMustHave;
 };
 
-constexpr std::array<SSIEGECHART, 15> scppnPresetChart = {{
+constexpr std::array<SSIEGECHART, 16> scppnPresetChart = {{
     {111, 955, 956, 0, 1, true},
     {112, 955, 956, 0, 1, true},
     {117, 955, 956, 1, 1, true},
@@ -111,6 +111,7 @@ constexpr std::array<SSIEGECHART, 15> scppnPresetChart = {{
     {117, 949, 949, -1, 4, false},
     {117, 950, 950, -1, 4, false},
     {117, 951, 951, -1, 3, false},
+    {131, 1217, 1217, -1, 1, false}, // the summit gate and its way mark
 }};
 
 // The substitution's fault flag lives in the level's substitution integers.

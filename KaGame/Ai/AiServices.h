@@ -37,8 +37,9 @@ struct SAIMINIONNODE
 using PFNAIFUNCTION = void (*)(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
 
 // A monster's AI: its state, installed think, behaviour flags, forced target,
-// scratch parameters, command ring, owner link, minions, town script and the
-// class its summoning makes.
+// scratch parameters, command ring, owner link, minions, town script, the
+// class its summoning makes and a town character's greeting countdown (kept
+// apart from nParam2 and nParam3, the point a halted character walks to).
 struct SAICONTROL
 {
     int32_t eState;
@@ -57,6 +58,7 @@ struct SAICONTROL
     SAIMINIONNODE* ptMinions;
     SPRESETPATH* ptNpcScript;
     int32_t nSpawnClass;
+    int32_t nGreetCountdown;
 };
 
 // Behaviour flags of SAICONTROL::wFlags.

@@ -542,3 +542,29 @@ void AIInitRow122(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
 void AIThinkRow122(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
 void AIInitState16(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
 void AIThinkState16(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+
+// --- AiTown.cpp: town characters (rows 31, 32, 41, 54, 58, 81 and 91). The
+// greeting, command and script steps answer whether they acted; a script
+// step's action code picks its function from the NPC action table (NULL for
+// codes without one or outside it), with the mode a skill step plays.
+struct SPRESETPATHSTEP;
+using PFNAINPCACTION = BOOL (*)(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms,
+                                const SPRESETPATHSTEP& tStep, int32_t eMode);
+constexpr int32_t AI_NPC_ACTIONS = 7;
+PFNAINPCACTION AIGetNpcAction(int32_t nCode, int32_t* peMode);
+BOOL AINpcGreetPlayer(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+BOOL AINpcCommandStep(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+BOOL AINpcScriptStep(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+BOOL AINpcWalkStep(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms, const SPRESETPATHSTEP& tStep,
+                   int32_t eMode);
+BOOL AINpcWalkWaitStep(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms, const SPRESETPATHSTEP& tStep,
+                       int32_t eMode);
+BOOL AINpcWalkSkillStep(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms, const SPRESETPATHSTEP& tStep,
+                        int32_t eMode);
+void AITownNpcThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIScriptedNpcThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AILeavingNpcThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIGuardNpcThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIQuestFollowerNpcThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIExitingNpcThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);
+void AIQuestWalkerNpcThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms);

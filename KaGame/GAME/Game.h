@@ -99,6 +99,9 @@ struct SGAMEDATA
     // Which element the next hit class looks at first; kept per game so that
     // a game replays the same from the same seeds.
     uint8_t bHitClassCounter;
+    // The walks town characters started on their commands; every fourth takes
+    // the other path type. Kept per game for the same reason.
+    uint32_t dwNpcWalkCount;
     // The unique items that have dropped in this game, clear when it is made.
     uint32_t dwUniqueDropped[GAME_UNIQUE_DROP_BITS / 32];
     // The superuniques placed in this game, one bit per row of the loaded

@@ -38,6 +38,8 @@ constexpr uint32_t sgcLineMask = 0x804;
 constexpr int32_t sgcItemModeGround = 3;
 constexpr int32_t sgcNpcHoldParam = 1;
 constexpr int32_t sgcNpcHoldValue = 40;
+constexpr int32_t sgcNpcHoldPointX = 2;
+constexpr int32_t sgcNpcHoldPointY = 3;
 constexpr int32_t sgcAiEventKind = 2;
 
 constexpr int32_t sgcFieldType = 1;
@@ -167,7 +169,9 @@ int32_t sInteractFromMessage(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pb
 
 } // namespace
 
-// A talking NPC stops where it stands and thinks again next frame.
+// A talking NPC stops where it stands and thinks again next frame. Its halt
+// point becomes where it stands, so that the hold does not send it toward
+// a point left from before (a halt command sets its own point after this).
 BOOL PlayerMsgHoldNpc(SGAMEDATA* ptGame, HUNIT hMonster)
 {
     const SMONSTERSTATS* ptRow = DataTablesGetMonStats(UnitGetClass(hMonster));
@@ -178,6 +182,8 @@ BOOL PlayerMsgHoldNpc(SGAMEDATA* ptGame, HUNIT hMonster)
     }
     sClearPathSteps(hMonster);
     AISetParam(hMonster, sgcNpcHoldParam, sgcNpcHoldValue);
+    AISetParam(hMonster, sgcNpcHoldPointX, UnitGetPosX(hMonster));
+    AISetParam(hMonster, sgcNpcHoldPointY, UnitGetPosY(hMonster));
     EventRemoveUnitEvents(ptGame, hMonster, sgcAiEventKind, 0);
     EventAddUnitEvent(ptGame, hMonster, sgcAiEventKind, static_cast<int32_t>(ptGame->dwFrame + 1), 0, 0);
     return 1;

@@ -27,18 +27,14 @@ void A3Q2FirstItemDropped(SGAMEDATA* ptGame, int32_t nCount);
 int32_t A3Q2CarrierCount(SGAMEDATA* ptGame, uint32_t dwCode);
 void A3Q2LinkedRestore(SGAMEDATA* ptGame, SQUESTINFO* pQuest, HUNIT hObject);
 
-// Quest 17: it is calling up its own boss right now; the walk of NPC 255 to
-// the linked object (the point while the signal is up) and its arrival.
+// Quest 17: it is calling up its own boss right now (its NPC hooks are
+// services).
 BOOL A3Q3IsSpawningBoss(SGAMEDATA* ptGame);
-BOOL A3Q3GetNpcPoint(SGAMEDATA* ptGame, SUNITPOINT* ptPoint);
-void A3Q3NpcActivateObject(SGAMEDATA* ptGame);
 
 // Quest 18: a unique placed in act 3 (TRUE when it became the target); a
-// unit linked to it stored away with its room; NPC 254's signal.
+// unit linked to it stored away with its room.
 BOOL A3Q4UniquePlaced(SQUESTINFO* pQuest, HUNIT hMonster);
 void A3Q4UnitStored(SQUESTINFO* pQuest, HUNIT hUnit);
-BOOL A3Q4TestNpcSignal(SGAMEDATA* ptGame);
-void A3Q4ClearNpcSignal(SGAMEDATA* ptGame);
 
 // Quest 19: a superunique linked to it was placed; its gate is open; the
 // entry test of level 100.
@@ -50,7 +46,3 @@ BOOL A3Q5IsLevel100Closed(SQUESTINFO* pQuest, HUNIT hPlayer, int32_t nToLevel);
 // operated outside level 102.
 void A3Q6SecondObjectEvent(SGAMEDATA* ptGame, SQUESTINFO* pQuest, HUNIT hObject);
 void A3Q6ObjectsOpen(SGAMEDATA* ptGame, HUNIT hObject);
-
-// Quest 28: the walking NPC's goal point and its arrival.
-BOOL A3Q7GetNpcPoint(SGAMEDATA* ptGame, HUNIT hNpc, SUNITPOINT* ptPoint);
-void A3Q7NpcReachedPoint(SGAMEDATA* ptGame, HUNIT hNpc);

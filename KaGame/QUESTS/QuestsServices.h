@@ -11,6 +11,7 @@ struct SGAMEDATA;
 struct SPRESETPATH;
 struct STEXTLIST;
 struct SQUESTUNITLINK;
+struct SUNITPOINT;
 
 // A game's quests: made once per game before any player joins, freed with it.
 void QUESTSInitGame(SGAMEDATA* ptGame);
@@ -84,6 +85,15 @@ void A4Q1NotifyNpcLeave(SGAMEDATA* ptGame);
 // exists and no live player stands within 12 of it (at once when the first
 // player had finished the quest); the players it credited are told.
 BOOL A2Q6CanNpcLeave(SGAMEDATA* ptGame, HUNIT hNpc);
+// Act 3's NPC hooks: quest 17's walk of NPC 255 to the linked object (the
+// point while the signal is up) and its arrival; quest 18's signal of NPC
+// 254; quest 28's walking NPC's goal point and its arrival.
+BOOL A3Q3GetNpcPoint(SGAMEDATA* ptGame, SUNITPOINT* ptPoint);
+void A3Q3NpcActivateObject(SGAMEDATA* ptGame);
+BOOL A3Q4TestNpcSignal(SGAMEDATA* ptGame);
+void A3Q4ClearNpcSignal(SGAMEDATA* ptGame);
+BOOL A3Q7GetNpcPoint(SGAMEDATA* ptGame, HUNIT hNpc, SUNITPOINT* ptPoint);
+void A3Q7NpcReachedPoint(SGAMEDATA* ptGame, HUNIT hNpc);
 // The travelling mage of the second act's passage quest: whether it may go
 // on with its own behaviour, its walk to the passage (bContinue: behave as
 // usual; bIdle: wait 20 frames), and its one move home after arriving. The
@@ -93,7 +103,6 @@ BOOL A2Q4NpcCanProceed(SGAMEDATA* ptGame);
 void A2Q4NpcMove(SGAMEDATA* ptGame, HUNIT hNpc, BOOL* pbContinue, BOOL* pbIdle);
 BOOL A2Q4NpcMoveHomeOnce(SGAMEDATA* ptGame);
 BOOL A2Q4NpcStayHome(SGAMEDATA* ptGame);
-struct SUNITPOINT;
 BOOL A2Q4GetNpcPoint(SGAMEDATA* ptGame, SUNITPOINT* ptPoint);
 BOOL A2Q4NpcKeepClose(SGAMEDATA* ptGame);
 void A2Q6NotifyNpcLeave(SGAMEDATA* ptGame);

@@ -10,6 +10,7 @@
 #include "KaCommon/DATATBLS/MonStats2.h"
 #include "KaCommon/DATATBLS/Objects.h"
 #include "KaCommon/DATATBLS/RowIds.h"
+#include "KaCommon/DRLG/DrlgPresetLevel.h"
 #include "KaCommon/DRLG/Drlg.h"
 #include "KaCommon/DRLG/DrlgRoom.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
@@ -840,10 +841,12 @@ void SUnitPlacePresetUnit(SGAMEDATA* ptGame, HROOM hRoom, SPRESETUNIT* ptPresetU
     }
     if (hUnit->eType == UNIT_MONSTER && ptPresetUnit->ptPath != nullptr)
     {
-        // The monster's AI takes the NPC script over from the preset entry.
-        if (SPRESETPATH** pptSlot = AIGetNpcScriptSlot(hUnit))
+        // The monster's AI takes the NPC script over from the preset entry;
+        // from then on only the AI record frees it.
+        SPRESETPATH** pptSlot = AIGetNpcScriptSlot(hUnit);
+        if (pptSlot != nullptr && *pptSlot == nullptr)
         {
-            *pptSlot = std::exchange(ptPresetUnit->ptPath, nullptr);
+            PresetTakeList(&ptPresetUnit->ptPath, pptSlot);
         }
     }
     else if (hUnit->eType == UNIT_OBJECT)

@@ -189,8 +189,9 @@ TEST_F(BundledMonsterTest, SequencesEquipmentSoundsAndPresets)
     // Each act's rows follow the earlier acts': the first town's walker, boss and
     // pack rows with its six town characters, then the other towns' characters
     // (act 3 after its two rows, act 4 before its two quest monsters, act 5
-    // after its one); act 2 ends with the monster its quest rooms place.
-    const int kCounts[NUM_ACTS] = {9, 12, 7, 7, 5};
+    // after its one); act 2 ends with the monster its quest rooms place, act 5
+    // with the three its levels place.
+    const int kCounts[NUM_ACTS] = {9, 12, 7, 7, 8};
     for (int nAct = 0; nAct < NUM_ACTS; ++nAct)
     {
         int nCount = -1;

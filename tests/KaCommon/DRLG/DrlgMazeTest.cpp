@@ -582,7 +582,14 @@ std::vector<std::pair<int32_t, int32_t>> SpecialRanges(const SDRLG* ptDrlg, LEVE
                     : eLevel == 116 ? std::pair{1040, 1040}
                                     : std::pair{1041, 1041}};
         }
-        vRanges = {{1018, 1021}, {1022, 1025}, {1026, 1029}};
+        // Level 120's exit rooms are its own; 120, 121 and 132 add a quest room.
+        vRanges = {{1018, 1021}, {1022, 1025}, eLevel == 120 ? std::pair{1205, 1208} : std::pair{1026, 1029}};
+        if (eLevel == 120 || eLevel == 121 || eLevel == 132)
+        {
+            vRanges.push_back(eLevel == 120   ? std::pair{1201, 1204}
+                              : eLevel == 121 ? std::pair{1209, 1212}
+                                              : std::pair{1213, 1216});
+        }
         if (eLevel == 113 || eLevel == 115 || eLevel == 118)
         {
             vRanges.push_back({1034, 1037});

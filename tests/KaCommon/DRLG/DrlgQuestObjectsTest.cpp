@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "KaCommon/DATATBLS/MonTables.h"
 #include "KaCommon/DRLG/Activate.h"
 #include "KaCommon/DRLG/Drlg.h"
 #include "KaCommon/DRLG/DrlgPreset.h"
@@ -26,6 +27,7 @@ struct SQUESTOBJECTPLACE
     LEVELID eSameTypeLevel; // a level of the same type that holds none (0: none checked)
     const char* pszWhat;
     int32_t eUnitType = UNIT_OBJECT;
+    bool bSuperUnique = false; // nClass is a superunique row
 };
 
 constexpr SQUESTOBJECTPLACE kPlaces[] = {
@@ -64,6 +66,25 @@ constexpr SQUESTOBJECTPLACE kPlaces[] = {
     {99, 369, 1, 98, "the gate guardian's spot"},
     {102, 370, 1, 101, "the first object the last kill opens"},
     {102, 341, 1, 101, "the second object the last kill opens"},
+    {110, 42, 1, 0, "the superunique of the runesmith's hunt", UNIT_MONSTER, true},
+    {111, 477, 3, 112, "the captive pens, one in each prison"},
+    {111, 434, 3, 112, "the jailers beside the pens", UNIT_MONSTER},
+    {114, 478, 1, 116, "the prison of the frozen prisoner, in the single room"},
+    {120, 474, 1, 121, "the north altar"},
+    {120, 475, 1, 121, "the west altar"},
+    {120, 476, 1, 121, "the east altar"},
+    {120, 481, 1, 121, "the ritual stone"},
+    {120, 482, 1, 121, "the banner"},
+    {120, 484, 1, 121, "the ritual door, in the exit room"},
+    {120, 483, 1, 121, "the ritual passage, in the exit room"},
+    {121, 479, 1, 122, "the mark where the portal's boss comes"},
+    {131, 488, 1, 130, "the summit gate to level 132"},
+    {131, 563, 1, 130, "the way mark beside the gate"},
+    {132, 485, 1, 127, "the throne"},
+    {132, 486, 1, 127, "the final warp"},
+    {132, 487, 1, 127, "the zoo mark"},
+    {132, 488, 1, 127, "the gate back to level 131"},
+    {132, 544, 1, 127, "the last boss", UNIT_MONSTER},
 };
 
 class DrlgQuestObjectsTest : public katest::DrlgActFixture
@@ -99,7 +120,10 @@ TEST_F(DrlgQuestObjectsTest, EachQuestObjectIsPlacedInItsLevelAndNotBesideItForE
             m_vActs.push_back(ptAct);
             SDRLGLEVEL* ptLevel = DrlgGetLevel(DungeonGetActDrlg(ptAct), tPlace.eLevelId);
             ASSERT_NE(ptLevel, nullptr);
-            EXPECT_EQ(CountUnits(ptLevel, tPlace.eUnitType, tPlace.nClass), tPlace.nCount);
+            const int32_t nClass =
+                tPlace.bSuperUnique ? DataTablesGetCombinedMonsterIndex(MONPRESET_SUPERUNIQUE, tPlace.nClass)
+                                    : tPlace.nClass;
+            EXPECT_EQ(CountUnits(ptLevel, tPlace.eUnitType, nClass), tPlace.nCount);
             if (tPlace.eSameTypeLevel != 0)
             {
                 SDRLGLEVEL* ptOther = DrlgGetLevel(DungeonGetActDrlg(ptAct), tPlace.eSameTypeLevel);
@@ -108,7 +132,7 @@ TEST_F(DrlgQuestObjectsTest, EachQuestObjectIsPlacedInItsLevelAndNotBesideItForE
                 {
                     DrlgGenerateLevel(ptOther);
                 }
-                EXPECT_EQ(CountUnits(ptOther, tPlace.eUnitType, tPlace.nClass), 0)
+                EXPECT_EQ(CountUnits(ptOther, tPlace.eUnitType, nClass), 0)
                     << "in level " << tPlace.eSameTypeLevel;
             }
         }

@@ -24,7 +24,10 @@ namespace
 
 // Rows that still sleep until their own work lands: town characters, and
 // the walker of act 3's quest 28.
-const std::set<int32_t> sgcRowsStillToCome = {32, 91};
+const std::set<int32_t> sgcRowsStillToCome = {};
+// Rows that look for a target only to walk while it is near, never to strike
+// it: the quest walker.
+const std::set<int32_t> sgcWalkersWithTarget = {91};
 constexpr int32_t kBurrowerRow = 23;
 constexpr int32_t kSpawnerRow = 66;
 // The wild levels the bundled act 1 places monsters on.
@@ -38,7 +41,7 @@ const SAIFUNCTIONENTRY& Row(int32_t nAi)
 bool Fights(int32_t nAi)
 {
     return nAi > 0 && nAi < NUM_AI_ROWS && Row(nAi).nTargetMode != AITARGET_NONE &&
-           Row(nAi).pfnThink != nullptr;
+           Row(nAi).pfnThink != nullptr && sgcWalkersWithTarget.count(nAi) == 0;
 }
 
 class AiDataTest : public testing::Test

@@ -14,11 +14,13 @@
 #include "KaCommon/UNITS/PlayerInfo.h"
 #include "KaCommon/UNITS/UnitObject.h"
 #include "KaCommon/UNITS/Units.h"
+#include "KaGame/Ai/AiServices.h"
 #include "KaGame/GAME/Event.h"
 #include "KaGame/GAME/SCmdWire.h"
 #include "KaGame/ITEMS/ItemsServices.h"
 #include "KaGame/PLAYER/PlayerServices.h"
 #include "KaGame/UNIT/SUnit.h"
+#include "KaGame/UNIT/SUnitInactive.h"
 #include "PlayerFixture.h"
 #include "support/ItemUnits.h"
 #include "support/ScopedRow.h"
@@ -31,6 +33,8 @@ namespace
 {
 
 constexpr int32_t kAiEventKind = 2;
+constexpr int16_t kTownRow = 32;
+constexpr int32_t kMonsterWalk = 2;
 
 class PlrInteractTest : public katest::PlayerFixture
 {
@@ -163,6 +167,22 @@ TEST_F(PlrInteractTest, ATalkingNpcTooFarIsOnlyHalted)
     const int32_t nNext = static_cast<int32_t>(m_ptGame->dwFrame) + 1;
     EXPECT_EQ(Events(hNpc, {kAiEventKind}), (std::vector<katest::UnitEvent>{{kAiEventKind, nNext, 0, 0}}))
         << "the NPC thinks again next frame";
+    // Its halt point is where it stands: a town character keeps still there.
+    EXPECT_EQ(AIGetParam(hNpc, 1), 40);
+    EXPECT_EQ(AIGetParam(hNpc, 2), UnitGetPosX(hNpc));
+    EXPECT_EQ(AIGetParam(hNpc, 3), UnitGetPosY(hNpc));
+    katest::ScopedRow<SMONSTERSTATS> tRow(ptRow);
+    ptRow->nAI = kTownRow;
+    AISetState(m_ptGame, hNpc, SUnitGetAiControl(hNpc), 0);
+    const int32_t nX = UnitGetPosX(hNpc);
+    for (int32_t nFrame = 0; nFrame < 60; ++nFrame)
+    {
+        ++m_ptGame->dwFrame;
+        EventProcessEvents(m_ptGame);
+        EXPECT_NE(hNpc->nMode, kMonsterWalk);
+    }
+    EXPECT_EQ(UnitGetPosX(hNpc), nX);
+    EXPECT_LT(AIGetParam(hNpc, 1), 40) << "the hold counts down";
 }
 
 TEST_F(PlrInteractTest, AGroundItemIsRunToAndLandsOnTheCursor)

@@ -94,9 +94,14 @@ protected:
             {
                 for (int32_t nList = 0; nList < GAME_UNIT_BUCKETS; ++nList)
                 {
-                    while (HUNIT hUnit = ptGame->ptUnitLists[UNIT_MONSTER][nList])
+                    // Their missiles still in flight go too, so the count
+                    // below sees only the player's.
+                    for (const int32_t eType : {static_cast<int32_t>(UNIT_MONSTER), kMissileTable})
                     {
-                        SUnitFreeUnit(ptGame, hUnit);
+                        while (HUNIT hUnit = ptGame->ptUnitLists[eType][nList])
+                        {
+                            SUnitFreeUnit(ptGame, hUnit);
+                        }
                     }
                 }
             });

@@ -15,7 +15,9 @@
 #include "KaCommon/UNITS/UnitObject.h"
 #include "KaCommon/Waypoint/Waypoint.h"
 #include "KaGame/Ai/AiServices.h"
+#include "KaGame/GAME/Event.h"
 #include "KaGame/GAME/SCmdWire.h"
+#include "KaGame/MONSTER/MonsterServices.h"
 #include "KaGame/OBJECTS/ObjectServices.h"
 #include "KaGame/OBJECTS/RowEdit.h"
 #include "KaGame/PLAYER/PlayerServices.h"
@@ -33,6 +35,7 @@ namespace
 constexpr int32_t kPortalClass = 59;
 constexpr int32_t kWaypointClass = 7;
 constexpr int32_t kAiEventKind = 2;
+constexpr int16_t kTownRow = 32;
 
 class PlrMsgObjectTest : public katest::PlayerFixture
 {
@@ -309,6 +312,33 @@ TEST_F(PlrMsgObjectTest, HoldingAnNpcNeedsBothFlagsAndANearPoint)
             EXPECT_EQ(AIGetParam(hNpc, 2), 0);
         }
     }
+
+    // A town character held 4 from its point walks there at its next
+    // thinks, then stands while the hold lasts.
+    ptRow->dwFlags |= dwBoth;
+    ptRow->nAI = kTownRow;
+    HUNIT hPlayer = Player();
+    HUNIT hNpc = At(hPlayer, UNIT_MONSTER, kMonsterClass, 5, 1);
+    ASSERT_NE(hNpc, nullptr);
+    const int32_t nPointX = UnitGetPosX(hPlayer) + 9;
+    const int32_t nPointY = UnitGetPosY(hPlayer);
+    ASSERT_EQ(Send(hPlayer, 89, 17,
+                   {{1, UNIT_MONSTER},
+                    {5, UnitGetId(hNpc)},
+                    {9, static_cast<uint32_t>(nPointX)},
+                    {13, static_cast<uint32_t>(nPointY)}}),
+              0);
+    int32_t nWalked = 0;
+    for (int32_t nFrame = 0; nFrame < 120; ++nFrame)
+    {
+        ++m_ptGame->dwFrame;
+        EventProcessEvents(m_ptGame);
+        nWalked += UnitGetMode(hNpc) == MONMODE_WALK ? 1 : 0;
+    }
+    EXPECT_GT(nWalked, 0);
+    EXPECT_LE(AIGetDistanceToPoint(hNpc, nPointX, nPointY), 2) << "at its point";
+    EXPECT_EQ(UnitGetMode(hNpc), MONMODE_NEUTRAL) << "and standing";
+    EXPECT_GT(AIGetParam(hNpc, 1), 0) << "the hold still lasts";
 }
 
 } // namespace

@@ -15,6 +15,8 @@
 #include "KaCommon/Stats/Stats.h"
 #include "KaCommon/Text/Text.h"
 #include "KaCommon/UNITS/UnitMode.h"
+#include "KaGame/Ai/AiServices.h"
+#include "KaGame/GAME/Event.h"
 #include "KaGame/ITEMS/ItemsServices.h"
 #include "KaGame/MONSTER/MonsterServices.h"
 #include "KaGame/QUESTS/QuestsInternal.h"
@@ -106,6 +108,12 @@ protected:
         {
             QUESTSRunTimers(m_ptGame);
         }
+    }
+    // One think of a monster's AI row, with no other AI event pending.
+    void ThinkNow(HUNIT hMonster)
+    {
+        EventRemoveUnitEvents(m_ptGame, hMonster, UNIT_EVENT_AI, 0);
+        AIThink(m_ptGame, hMonster, 0, 0);
     }
 
     // The game's items of the code.

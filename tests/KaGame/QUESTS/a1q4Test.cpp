@@ -3,8 +3,11 @@
 // captive's refusal to talk, and the scout's town exit.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "KaCommon/INVENTORY/Inventory.h"
 #include "KaCommon/ITEMS/Items.h"
+#include "KaCommon/PATH/Path.h"
 #include "KaCommon/UNITS/UnitMode.h"
 #include "KaGame/ITEMS/ItemsServices.h"
 #include "KaGame/OBJECTS/ObjectServices.h"
@@ -264,6 +267,31 @@ TEST_F(A1Q4Test, TheScoutWalksToTheExitMadeAtItsPosition)
     EXPECT_EQ(tPoint.nY, tScout.nY);
     A1Q4SetNpcDone(m_ptGame);
     EXPECT_FALSE(A1Q4GetNpcPoint(m_ptGame, &tPoint)) << "the scout arrived";
+}
+
+// The scout's think walks him to the town exit made for him (not to a point
+// of 0, 0) and reports him there.
+TEST_F(A1Q4Test, TheScoutThinksHisWayToTheTownExit)
+{
+    const HUNIT hSpot = Object(0, kTown, A1Q4ObjInitFunc54);
+    ASSERT_NE(hSpot, nullptr);
+    A1Q4NpcExitDone(m_ptGame);
+    const std::vector<HUNIT> vScouts = Monsters(265);
+    ASSERT_EQ(vScouts.size(), 1u);
+    const HUNIT hScout = vScouts[0];
+    SUNITPOINT tExit{};
+    ASSERT_TRUE(A1Q4GetNpcPoint(m_ptGame, &tExit));
+    ThinkNow(hScout); // takes his home
+    MoveTo(hScout, tExit.nX + 8, tExit.nY);
+    ThinkNow(hScout);
+    EXPECT_EQ(UnitGetMode(hScout), MONMODE_WALK);
+    EXPECT_LE(std::abs(PathGetTargetX(hScout->hPath) - tExit.nX), 2) << "not toward 0, 0";
+    EXPECT_LE(std::abs(PathGetTargetY(hScout->hPath) - tExit.nY), 2);
+    MoveTo(hScout, tExit.nX, tExit.nY);
+    UnitSetMode(hScout, MONMODE_NEUTRAL);
+    ThinkNow(hScout);
+    SUNITPOINT tPoint{};
+    EXPECT_FALSE(A1Q4GetNpcPoint(m_ptGame, &tPoint)) << "arrived";
 }
 
 TEST_F(A1Q4Test, TheCaptivesExitHooks)

@@ -3,7 +3,11 @@
 // whose size the game's quest seed decides.
 #include <gtest/gtest.h>
 
+#include "KaCommon/DATATBLS/MonStats.h"
+#include "KaCommon/PATH/Path.h"
+#include "KaGame/Ai/AiThinkInternal.h"
 #include "KaGame/QUESTS/QuestsServices.h"
+#include "KaGame/UNIT/SUnitInactive.h"
 #include "tests/KaGame/QUESTS/Act3Fixture.h"
 
 // The file's own names, kept apart from other test files compiled in the same batch.
@@ -68,6 +72,39 @@ TEST_F(A3Q7Test, TheArrivalCreditsEveryPlayerInTheActOnce)
     EXPECT_EQ(Objects(kMarker), nMarkers) << "a report after the arrival does nothing";
     EXPECT_EQ(Quest(28)->eFilter, kStatusIndex);
     EXPECT_EQ(Quest(28)->bStatus, 0) << "quest 14's status byte stays its own";
+}
+
+// The walker's think with its target 10 away: a first walk to his point,
+// then up to three more while he is not there, then the arrival, reported
+// once; a target 20 or more away only makes him wait.
+TEST_F(A3Q7Test, TheWalkerWalksInTwoStagesAndReportsHisArrivalOnce)
+{
+    const HUNIT hPlayer = Act3Player(kLevel);
+    const HUNIT hWalker = Walker();
+    ASSERT_NE(hWalker, nullptr);
+    SUNITPOINT tPoint{};
+    ASSERT_TRUE(A3Q7GetNpcPoint(m_ptGame, hWalker, &tPoint));
+    ASSERT_GT(AIGetDistanceToPoint(hWalker, tPoint.nX, tPoint.nY), 1);
+    SAICONTROL* ptAi = SUnitGetAiControl(hWalker);
+    SAIPARMS tParms{ptAi, hPlayer, 25, 0, DataTablesGetMonStats(kWalker), MonsterGetStats2Row(kWalker)};
+    AIQuestWalkerNpcThink(m_ptGame, hWalker, &tParms);
+    EXPECT_NE(UnitGetMode(hWalker), MONMODE_WALK) << "the target is too far";
+    EXPECT_EQ(EventGetUnitEventFrame(hWalker, UNIT_EVENT_AI), static_cast<int32_t>(m_ptGame->dwFrame) + 40);
+    tParms.nDistance = 10;
+    for (int32_t nWalk = 0; nWalk < 4; ++nWalk)
+    {
+        AIQuestWalkerNpcThink(m_ptGame, hWalker, &tParms);
+        EXPECT_EQ(UnitGetMode(hWalker), MONMODE_WALK) << nWalk;
+        EXPECT_EQ(ptAi->nParam1, 2);
+        UnitSetMode(hWalker, MONMODE_NEUTRAL);
+    }
+    EXPECT_EQ(ptAi->nParam2, 3);
+    AIQuestWalkerNpcThink(m_ptGame, hWalker, &tParms);
+    EXPECT_NE(hWalker->dwFlags & 0x20000u, 0u);
+    EXPECT_EQ(ptAi->nParam1, 3);
+    AIQuestWalkerNpcThink(m_ptGame, hWalker, &tParms);
+    RunTimers(4);
+    EXPECT_TRUE(Flag(hPlayer, kIndex, 0)) << "the arrival was reported";
 }
 
 TEST_F(A3Q7Test, TheRingHoldsEightMarkersOnAnEvenDrawAndSevenOnAnOddOne)

@@ -168,6 +168,25 @@ TEST_F(A4Q1Test, TheSpiritLeavesOnlyWhenToldAndNoPlayerStandsWithinFour)
     EXPECT_EQ(hOther->wEventCode, 0);
 }
 
+// Told to go, with nobody talking to it and no player within 15, the spirit
+// dies in place at its think and the players are told once.
+TEST_F(A4Q1Test, TheToldSpiritLeavesAtItsThinkOnceAlone)
+{
+    const HUNIT hSpirit = Act4Npc(kSpirit, kKillLevel);
+    const HUNIT hPlayer = Act4Player(kKillLevel);
+    Say(hPlayer, hSpirit, 675);
+    SetFlag(hPlayer, kIndex, 13);
+    MoveTo(hPlayer, UnitGetPosX(hSpirit) + 3, UnitGetPosY(hSpirit));
+    hPlayer->wEventCode = 0;
+    ThinkNow(hSpirit);
+    EXPECT_NE(UnitGetMode(hSpirit), 0) << "a player stands near";
+    MoveTo(hPlayer, UnitGetPosX(hSpirit) + 30, UnitGetPosY(hSpirit));
+    ThinkNow(hSpirit);
+    EXPECT_EQ(UnitGetMode(hSpirit), 0);
+    EXPECT_EQ(hPlayer->wEventCode, 74);
+    EXPECT_EQ(EventGetUnitEventFrame(hSpirit, UNIT_EVENT_AI), 0) << "no think follows: told once";
+}
+
 TEST_F(A4Q1Test, TheRaiserMovesTheStatusToTwoOnce)
 {
     SQUESTINFO* pQuest = Quest(22);

@@ -169,6 +169,46 @@ TEST_F(A5Q3Test, ThePrisonersExitFallsBackToHisPlaceAfterSixteenTries)
     EXPECT_EQ(tExit.nY, nY);
 }
 
+// The prisoner's exit think: while he may not go the open-exit hook fails
+// and he stays at stage 1, retrying; once it opens, the stage rises each
+// think while he walks, and at stage 8 he is gone through it.
+TEST_F(A5Q3Test, ThePrisonerRetriesHisExitThenLeavesByTheEighthStage)
+{
+    const HUNIT hPlayer = Act5Player(kPrisonLevel);
+    const HUNIT hPrison = Prison();
+    const HUNIT hPrisoner = Place(UNIT_MONSTER, kPrisoner, RoomOf(kPrisonLevel));
+    const int32_t nX = UnitGetPosX(hPrisoner);
+    const int32_t nY = UnitGetPosY(hPrisoner);
+    ThinkNow(hPrisoner);
+    SAICOMMAND* ptExit = AIFindCommand(hPrisoner, 3, 0);
+    ASSERT_NE(ptExit, nullptr);
+    EXPECT_EQ(ptExit->anArgs[0], nX + 3);
+    EXPECT_EQ(ptExit->anArgs[2], 1);
+    // He stands 10 from where the exit will open, on his own walk point.
+    MoveTo(hPrisoner, nX + 10, nY);
+    ptExit->anArgs[0] = nX + 10;
+    ptExit->anArgs[1] = nY;
+    for (int32_t nThink = 0; nThink < 3; ++nThink)
+    {
+        ThinkNow(hPrisoner);
+        EXPECT_EQ(ptExit->anArgs[2], 1) << "the exit does not open yet";
+        EXPECT_EQ(ptExit->anArgs[3], 1);
+    }
+    GiveItem(hPlayer, "ice");
+    Operate(hPrison, hPlayer);
+    for (int32_t nStage = 3; nStage < 8; ++nStage)
+    {
+        ThinkNow(hPrisoner);
+        EXPECT_EQ(ptExit->anArgs[2], nStage);
+        EXPECT_EQ(UnitGetMode(hPrisoner), MONMODE_WALK);
+        UnitSetMode(hPrisoner, MONMODE_NEUTRAL);
+    }
+    EXPECT_FALSE(A5Q3NpcMustWait(m_ptGame));
+    ThinkNow(hPrisoner);
+    EXPECT_EQ(UnitGetMode(hPrisoner), 12) << "gone through the exit";
+    EXPECT_EQ(StatsGetUnitStat(hPrisoner, 6, 0), 0);
+}
+
 TEST_F(A5Q3Test, TheRewardStatsAreOneListWhoseValuesAreReplaced)
 {
     const HUNIT hPlayer = Act5Player();

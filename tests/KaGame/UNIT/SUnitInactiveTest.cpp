@@ -5,7 +5,10 @@
 #include <random>
 #include <set>
 
+#include "KaCommon/DATATBLS/MonStats.h"
 #include "KaCommon/DRLG/Drlg.h"
+#include "KaCommon/DRLG/DrlgPreset.h"
+#include "KaCommon/DRLG/DrlgPresetLevel.h"
 #include "KaCommon/INVENTORY/Inventory.h"
 #include "KaCommon/Monsters/MonsterData.h"
 #include "KaCommon/UNITS/Seed.h"
@@ -14,6 +17,7 @@
 #include "KaGame/Ai/AiServices.h"
 #include "KaGame/GAME/Event.h"
 #include "KaGame/GAME/Targets.h"
+#include "support/ScopedRow.h"
 #include "support/TestSupport.h"
 #include "tests/KaGame/UNIT/InactiveFixture.h"
 
@@ -150,6 +154,38 @@ TEST_F(InactiveTest, ARestoredMonsterKeepsItsIdLifeOwnerAndNeutralList)
     const HUNIT hHealed = SUnitFindUnit(m_ptGame, UNIT_MONSTER, dwId);
     ASSERT_NE(hHealed, nullptr);
     EXPECT_EQ(StatsGetUnitStat(hHealed, STAT_LIFE, 0), 40 << 8);
+}
+
+// A town character comes back with its home point and its script, which
+// its AI record owns again (and frees with it).
+TEST_F(InactiveTest, AStoredTownCharacterKeepsItsHomeAndScript)
+{
+    auto* ptRow = const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(kMonsterClass));
+    katest::ScopedRow<SMONSTERSTATS> tRow(ptRow);
+    ptRow->dwFlags |= 1u << MONSTATSFLAG_NPC;
+    SetRestore(2);
+    HUNIT hNpc = Monster();
+    SAICOMMAND* ptHome = AIGetCommand(m_ptGame, hNpc, AI_COMMAND_HOME, 0);
+    ptHome->anArgs[0] = UnitGetPosX(hNpc) + 4;
+    ptHome->anArgs[1] = UnitGetPosY(hNpc) + 2;
+    SPRESETPATHSTEP atSteps[] = {{1, 100, 157}, {2, 150, 157}};
+    const SPRESETPATH tScript{2, atSteps};
+    *AIGetNpcScriptSlot(hNpc) = PresetCopyUnitList(m_ptGame->hMemPool, &tScript);
+    const uint32_t dwId = UnitGetId(hNpc);
+    const SUNITPOINT tHome{ptHome->anArgs[0], ptHome->anArgs[1]};
+    Release();
+    Restore();
+    const HUNIT hBack = SUnitFindUnit(m_ptGame, UNIT_MONSTER, dwId);
+    ASSERT_NE(hBack, nullptr);
+    const SAICOMMAND* ptBackHome = AIFindCommand(hBack, AI_COMMAND_HOME, 0);
+    ASSERT_NE(ptBackHome, nullptr);
+    EXPECT_EQ(ptBackHome->anArgs[0], tHome.nX);
+    EXPECT_EQ(ptBackHome->anArgs[1], tHome.nY);
+    SPRESETPATH* const* pptScript = AIGetNpcScriptSlot(hBack);
+    ASSERT_NE(*pptScript, nullptr);
+    ASSERT_EQ((*pptScript)->nSteps, 2);
+    EXPECT_EQ((*pptScript)->ptSteps[1].nAction, 2);
+    EXPECT_EQ((*pptScript)->ptSteps[1].nX, 150);
 }
 
 TEST_F(InactiveTest, StoredItemsComeBackWithTimeEnoughOrNotAtAll)

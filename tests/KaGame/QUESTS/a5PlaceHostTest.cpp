@@ -1,0 +1,349 @@
+// The objects and monsters of the act-5 quests as a client meets them in a
+// host game: the bundled levels place them (the game makes them with their
+// rooms), and the quests run through them: the bosses of quests 31 and 34
+// stand in their levels, a jailer's death frees the captives of his pen, the
+// prison opened with the thaw item lets the prisoner out, the ritual stone's
+// word calls up the altars' superuniques, and the summit gate takes the
+// client to the last level once the way is free, where the last boss waits.
+#include <gtest/gtest.h>
+
+#include "KaCommon/DATATBLS/MonTables.h"
+#include "KaCommon/ITEMS/ItemsQuery.h"
+#include "KaGame/GAME/Game.h"
+#include "KaGame/GAME/Level.h"
+#include "KaGame/MONSTER/MonsterServices.h"
+#include "KaGame/QUESTS/QuestsInternal.h"
+#include "KaGame/QUESTS/QuestsScriptsInternal.h"
+#include "KaGame/QUESTS/QuestsServices.h"
+#include "tests/KaGame/QUESTS/QuestHostFixture.h"
+
+// The file's own names, kept apart from other test files compiled in the same batch.
+namespace A5PlaceHostTestLocal
+{
+
+namespace
+{
+
+constexpr uint32_t CLIENT = 28;
+constexpr LEVELID kTown = 109;
+constexpr int32_t kSeed = 5403;
+constexpr uint32_t kNoNpc = 0xFFFFFFFF; // a word answering an object's text
+
+class A5PlaceHostTest : public katest::QuestHostFixture
+{
+protected:
+    A5PlaceHostTest() : QuestHostFixture(CLIENT) {}
+
+    // A new character in a new game, brought to the act's town.
+    void EnterActFive(const char* pszGame)
+    {
+        FixSeed(kSeed);
+        Enter(m_tHost.CreateGame(pszGame), "Climber");
+        ASSERT_TRUE(WarpTo(kTown)) << "arrived in the fifth act";
+    }
+
+    // Puts the player nDX subtiles east of the first preset unit of the type
+    // and class that the level's generated rooms hold; the game makes the
+    // units of the rooms around him in the frames after.
+    bool WarpBeside(LEVELID eLevelId, int32_t eType, int32_t nClass, int32_t nDX = 3, int nFrames = 25)
+    {
+        bool bWarped = false;
+        WithGame(
+            [&](SGAMEDATA* ptGame, HUNIT hPlayer)
+            {
+                SDRLGLEVEL* ptLevel =
+                    DrlgGetLevel(DungeonGetActDrlg(ptGame->ptAct[DrlgGetActNum(eLevelId)]), eLevelId);
+                for (SDRLGROOM* ptRoom = ptLevel != nullptr ? ptLevel->ptRoomFirst : nullptr;
+                     ptRoom != nullptr && !bWarped; ptRoom = ptRoom->ptNextRoom)
+                {
+                    HROOM hRoom = DrlgEnsureActiveRoom(ptRoom);
+                    for (const SPRESETUNIT* ptUnit = ptRoom->ptPresetUnitFirst; ptUnit != nullptr && !bWarped;
+                         ptUnit = ptUnit->ptNext)
+                    {
+                        if (ptUnit->eType == eType && ptUnit->nClass == nClass)
+                        {
+                            bWarped = SUnitWarpUnit(ptGame, hPlayer, hRoom,
+                                                    ptRoom->tTileRect.nX * 5 + ptUnit->nX + nDX,
+                                                    ptRoom->tTileRect.nY * 5 + ptUnit->nY, 0, 1) != 0;
+                        }
+                    }
+                }
+            });
+        Step(nFrames);
+        return bWarped && PlayerLevel() == eLevelId;
+    }
+
+    // The superunique of the row standing in the level (0: none).
+    uint32_t FindSuperUnique(int32_t nRow, LEVELID eLevelId)
+    {
+        uint32_t dwId = 0;
+        WithGame(
+            [&](SGAMEDATA* ptGame, HUNIT)
+            {
+                for (int32_t nList = 0; nList < GAME_UNIT_BUCKETS; ++nList)
+                {
+                    for (HUNIT hUnit = ptGame->ptUnitLists[UNIT_MONSTER][nList]; hUnit != nullptr;
+                         hUnit = SUnitGetNextUnit(hUnit))
+                    {
+                        if (MonsterGetSuperUniqueIdIfSet(hUnit) == nRow && UnitGetRoom(hUnit) != nullptr &&
+                            DungeonGetRoomLevelId(UnitGetRoom(hUnit)) == eLevelId)
+                        {
+                            dwId = UnitGetId(hUnit);
+                        }
+                    }
+                }
+            });
+        return dwId;
+    }
+
+    // The monsters of the class within the distance of the unit.
+    int32_t CountNear(int32_t nClass, int32_t eType, uint32_t dwId, int32_t nDistance)
+    {
+        int32_t nCount = 0;
+        WithGame(
+            [&](SGAMEDATA* ptGame, HUNIT)
+            {
+                HUNIT hCentre = SUnitFindUnit(ptGame, eType, dwId);
+                for (int32_t nList = 0; hCentre != nullptr && nList < GAME_UNIT_BUCKETS; ++nList)
+                {
+                    for (HUNIT hUnit = ptGame->ptUnitLists[UNIT_MONSTER][nList]; hUnit != nullptr;
+                         hUnit = SUnitGetNextUnit(hUnit))
+                    {
+                        nCount += UnitGetClass(hUnit) == nClass && UnitGetRoom(hUnit) != nullptr &&
+                                          UnitGetDistance(hCentre, hUnit) <= nDistance
+                                      ? 1
+                                      : 0;
+                    }
+                }
+            });
+        return nCount;
+    }
+
+    // Walks up to the object and operates it.
+    void Operate(uint32_t dwObject, int nFrames)
+    {
+        ASSERT_TRUE(WalkUpTo(UNIT_OBJECT, dwObject));
+        SendUnitCommand(19, UNIT_OBJECT, dwObject);
+        Step(nFrames);
+    }
+
+    // The monster dies at the player's hand, as the quests learn of it.
+    void Kill(int32_t eType, uint32_t dwId)
+    {
+        WithGame([&](SGAMEDATA* ptGame, HUNIT hPlayer)
+                 { QUESTSMonsterKilled(ptGame, SUnitFindUnit(ptGame, eType, dwId), hPlayer); });
+    }
+
+    int32_t ObjectMode(uint32_t dwObject)
+    {
+        int32_t nMode = -1;
+        WithGame(
+            [&](SGAMEDATA* ptGame, HUNIT)
+            {
+                if (HUNIT hObject = SUnitFindUnit(ptGame, UNIT_OBJECT, dwObject))
+                {
+                    nMode = UnitGetMode(hObject);
+                }
+            });
+        return nMode;
+    }
+};
+
+TEST_F(A5PlaceHostTest, EveryQuestObjectOfTheActsLevelsIsMadeInItsLevel)
+{
+    const int32_t nSuperUnique42 = DataTablesGetCombinedMonsterIndex(MONPRESET_SUPERUNIQUE, 42);
+    const struct
+    {
+        LEVELID eLevelId;
+        int32_t eType;
+        int32_t nClass;
+        const char* pszWhat;
+    } atPlaces[] = {
+        {110, UNIT_MONSTER, nSuperUnique42, "the superunique of the runesmith's hunt"},
+        {111, UNIT_OBJECT, 477, "a captive pen"},
+        {111, UNIT_MONSTER, 434, "its jailer"},
+        {114, UNIT_OBJECT, 478, "the prison"},
+        {120, UNIT_OBJECT, 474, "the north altar"},
+        {120, UNIT_OBJECT, 475, "the west altar"},
+        {120, UNIT_OBJECT, 476, "the east altar"},
+        {120, UNIT_OBJECT, 481, "the ritual stone"},
+        {120, UNIT_OBJECT, 482, "the banner"},
+        {120, UNIT_OBJECT, 484, "the ritual door"},
+        {120, UNIT_OBJECT, 483, "the ritual passage"},
+        {121, UNIT_OBJECT, 479, "the boss mark"},
+        {131, UNIT_OBJECT, 488, "the summit gate"},
+        {131, UNIT_OBJECT, 563, "the way mark"},
+        {132, UNIT_OBJECT, 485, "the throne"},
+        {132, UNIT_OBJECT, 486, "the final warp"},
+        {132, UNIT_OBJECT, 487, "the zoo mark"},
+        {132, UNIT_OBJECT, 488, "the gate back"},
+        {132, UNIT_MONSTER, 544, "the last boss"},
+    };
+    EnterActFive("Summit places");
+    for (const auto& rtPlace : atPlaces)
+    {
+        SCOPED_TRACE(testing::Message() << "level " << rtPlace.eLevelId << ", " << rtPlace.pszWhat);
+        if (PlayerLevel() != rtPlace.eLevelId)
+        {
+            ASSERT_TRUE(WarpTo(rtPlace.eLevelId));
+        }
+        ASSERT_TRUE(WarpBeside(rtPlace.eLevelId, rtPlace.eType, rtPlace.nClass));
+        const uint32_t dwId = rtPlace.nClass == nSuperUnique42
+                                  ? FindSuperUnique(42, rtPlace.eLevelId)
+                                  : FindUnit(rtPlace.eType, rtPlace.nClass, rtPlace.eLevelId);
+        EXPECT_NE(dwId, 0u) << "made with its room";
+    }
+    Leave();
+}
+
+// The bosses of quests 31 and 34 stand where the levels put them: the
+// superunique of level 110's column, and the one the boss mark of level 121
+// calls up once the town has moved (entering level 121 closes quest 33 and
+// moves it). Their deaths credit the client.
+TEST_F(A5PlaceHostTest, TheBossesOfQuestsThirtyOneAndThirtyFourStandInTheirLevels)
+{
+    EnterActFive("Summit bosses");
+    ASSERT_TRUE(WarpTo(110));
+    const int32_t nSuperUnique42 = DataTablesGetCombinedMonsterIndex(MONPRESET_SUPERUNIQUE, 42);
+    ASSERT_TRUE(WarpBeside(110, UNIT_MONSTER, nSuperUnique42, 6));
+    const uint32_t dwHunted = FindSuperUnique(42, 110);
+    ASSERT_NE(dwHunted, 0u);
+    Kill(UNIT_MONSTER, dwHunted);
+    EXPECT_TRUE(Flag(35, 13)) << "quest 31: the client beside the kill took part";
+    EXPECT_TRUE(Flag(35, 1));
+
+    SetFlag(37, 0);
+    ASSERT_TRUE(WarpTo(121));
+    EXPECT_EQ(QuestState(33), 6) << "closed by reaching level 121";
+    ASSERT_TRUE(WarpBeside(121, UNIT_OBJECT, 479));
+    const uint32_t dwBoss = FindSuperUnique(60, 121);
+    ASSERT_NE(dwBoss, 0u) << "the boss mark called up its superunique";
+    Kill(UNIT_MONSTER, dwBoss);
+    EXPECT_EQ(QuestState(34), 4);
+    EXPECT_TRUE(Flag(38, 1)) << "quest 34: credited";
+    Leave();
+}
+
+// Quest 32: the pen made its group of five captives when its room came; the
+// death of the jailer beside it frees all five, once.
+TEST_F(A5PlaceHostTest, AJailersDeathFreesTheCaptivesOfThePenBesideHim)
+{
+    EnterActFive("Summit pens");
+    ASSERT_TRUE(WarpTo(111));
+    ASSERT_TRUE(WarpBeside(111, UNIT_OBJECT, 477, 10, 3));
+    const uint32_t dwPen = FindUnit(UNIT_OBJECT, 477, 111);
+    ASSERT_NE(dwPen, 0u);
+    EXPECT_EQ(CountNear(534, UNIT_OBJECT, dwPen, 10), 5) << "the pen's group";
+    EXPECT_GE(QuestState(32), 2) << "the group made advanced the quest";
+
+    int32_t nRemaining = 0;
+    WithGame([&](SGAMEDATA* ptGame, HUNIT)
+             { nRemaining = A5Q2CountRemaining(QUESTSGetQuestInfo(ptGame, 32)); });
+    uint32_t dwJailer = 0;
+    WithGame(
+        [&](SGAMEDATA* ptGame, HUNIT hPlayer)
+        {
+            HUNIT hPen = SUnitFindUnit(ptGame, UNIT_OBJECT, dwPen);
+            for (int32_t nList = 0; nList < GAME_UNIT_BUCKETS; ++nList)
+            {
+                for (HUNIT hUnit = ptGame->ptUnitLists[UNIT_MONSTER][nList]; hUnit != nullptr;
+                     hUnit = SUnitGetNextUnit(hUnit))
+                {
+                    if (UnitGetClass(hUnit) == 434 && UnitGetDistance(hPen, hUnit) <= 10)
+                    {
+                        dwJailer = UnitGetId(hUnit);
+                    }
+                }
+            }
+            ASSERT_NE(dwJailer, 0u) << "the jailer stands beside his pen";
+            HUNIT hJailer = SUnitFindUnit(ptGame, UNIT_MONSTER, dwJailer);
+            QUESTSMonsterKilled(ptGame, hJailer, hPlayer);
+            QUESTSMonsterKilled(ptGame, hJailer, hPlayer);
+            EXPECT_EQ(A5Q2CountRemaining(QUESTSGetQuestInfo(ptGame, 32)), nRemaining - 5)
+                << "five freed, each once";
+        });
+    Leave();
+}
+
+// Quest 33: the client carrying the thaw item opens the prison of level 114;
+// two runs of the release timer later the prisoner stands there.
+TEST_F(A5PlaceHostTest, TheThawItemOpensThePrisonOfLevel114AndThePrisonerComesOut)
+{
+    EnterActFive("Summit prison");
+    ASSERT_TRUE(WarpTo(114));
+    ASSERT_TRUE(WarpBeside(114, UNIT_OBJECT, 478));
+    const uint32_t dwPrison = FindUnit(UNIT_OBJECT, 478, 114);
+    ASSERT_NE(dwPrison, 0u);
+    WithGame([&](SGAMEDATA* ptGame, HUNIT hPlayer)
+             { ASSERT_NE(QUESTSCreateItemForPlayer(ptGame, hPlayer, KaCode("ice "), 0, 2, 1), nullptr); });
+    Operate(dwPrison, 100);
+    EXPECT_EQ(ObjectMode(dwPrison), 2) << "the prison opened";
+    EXPECT_TRUE(Flag(37, 1)) << "the opener is credited";
+    EXPECT_EQ(QuestState(33), 5);
+    EXPECT_NE(FindUnit(UNIT_MONSTER, 527, 114), 0u) << "the prisoner is out";
+    EXPECT_EQ(PlayerLevel(), 114) << "the client stays in the game";
+    Leave();
+}
+
+// Quest 35: operating the ritual stone shows its word; the client's answer
+// starts the ritual, each of the room's three altars calls up its
+// superunique, and their deaths win it.
+TEST_F(A5PlaceHostTest, TheRitualStonesWordCallsUpTheSuperuniquesOfTheThreeAltars)
+{
+    EnterActFive("Summit ritual");
+    ASSERT_TRUE(WarpTo(120));
+    ASSERT_TRUE(WarpBeside(120, UNIT_OBJECT, 481));
+    const uint32_t dwStone = FindUnit(UNIT_OBJECT, 481, 120);
+    ASSERT_NE(dwStone, 0u);
+    Operate(dwStone, 5);
+    EXPECT_EQ(ObjectMode(dwStone), 1);
+    SendWord(kNoNpc, 20002);
+    Step(60);
+    for (const int32_t nRow : {43, 44, 45})
+    {
+        EXPECT_NE(FindSuperUnique(nRow, 120), 0u) << "superunique " << nRow;
+    }
+    EXPECT_EQ(ObjectMode(FindUnit(UNIT_OBJECT, 474, 120)), 4) << "the altar called its monster";
+
+    // Their three deaths win the ritual: its mark stands, and the last quest starts.
+    for (const int32_t nRow : {43, 44, 45})
+    {
+        Kill(UNIT_MONSTER, FindSuperUnique(nRow, 120));
+    }
+    EXPECT_EQ(QuestState(35), 5);
+    EXPECT_NE(FindUnit(UNIT_OBJECT, 561, 120), 0u) << "the win's mark";
+    EXPECT_EQ(QuestState(36), 2);
+    Leave();
+}
+
+// Quest 36: the summit gate of level 131 refuses until the way is free, then
+// takes the client to level 132, whose gate takes him back.
+TEST_F(A5PlaceHostTest, TheSummitGateTakesTheClientToTheLastLevelOnceTheWayIsFree)
+{
+    EnterActFive("Summit gate");
+    ASSERT_TRUE(WarpTo(131));
+    ASSERT_TRUE(WarpBeside(131, UNIT_OBJECT, 488));
+    const uint32_t dwGate = FindUnit(UNIT_OBJECT, 488, 131);
+    ASSERT_NE(dwGate, 0u);
+    Operate(dwGate, 20);
+    EXPECT_EQ(PlayerLevel(), 131) << "the way is not free yet";
+
+    // The monster of the way mark reports the way free (its AI's hook).
+    WithGame([&](SGAMEDATA* ptGame, HUNIT) { A5Q6AiRaiseStatus(ptGame); });
+    Operate(dwGate, 20);
+    ASSERT_EQ(PlayerLevel(), 132);
+
+    ASSERT_TRUE(WarpBeside(132, UNIT_OBJECT, 488));
+    const uint32_t dwBoss = FindUnit(UNIT_MONSTER, 544, 132);
+    ASSERT_NE(dwBoss, 0u) << "the last boss waits in the throne room";
+    Kill(UNIT_MONSTER, dwBoss);
+    EXPECT_EQ(QuestState(36), 5);
+    EXPECT_TRUE(Flag(40, 0)) << "the client in level 132 is credited";
+    Operate(FindUnit(UNIT_OBJECT, 488, 132), 20);
+    EXPECT_EQ(PlayerLevel(), 131) << "back through the gate";
+    Leave();
+}
+
+} // namespace
+
+} // namespace A5PlaceHostTestLocal
