@@ -60,8 +60,13 @@ void sDungeonReleaseRoom(SROOM* ptRoom)
         if (ptRoom->ptUnitFirst == ptUnit)
         {
             ptRoom->ptUnitFirst = ptUnit->ptRoomNext;
+            if (ptUnit->ptRoomNext != nullptr)
+            {
+                ptUnit->ptRoomNext->pptRoomLink = &ptRoom->ptUnitFirst;
+            }
             ptUnit->ptRoomNext = nullptr;
             ptUnit->hListedRoom = nullptr;
+            ptUnit->pptRoomLink = nullptr;
         }
     }
     CollisionFreeRoomCollision(hPool, ptRoom);

@@ -61,6 +61,30 @@ SUNIT** sUnitFindLink(SUNIT** pptFirst, const SUNIT* ptUnit, SUNIT* SUNIT::*pNex
     return nullptr;
 }
 
+// The link that holds the unit in the room's list: its own back link when it
+// is still sound (lists linked by hand leave it stale), else found by a walk.
+SUNIT** sUnitRoomLink(SUNIT* ptUnit, HROOM hRoom)
+{
+    SUNIT** pptLink = ptUnit->pptRoomLink;
+    if (ptUnit->hListedRoom == hRoom && pptLink != nullptr && *pptLink == ptUnit)
+    {
+        return pptLink;
+    }
+    return sUnitFindLink(DungeonGetRoomUnitListHead(hRoom), ptUnit, &SUNIT::ptRoomNext);
+}
+
+// Puts the unit into the link and keeps the back links of it and its successor.
+void sUnitLinkAt(SUNIT** pptLink, SUNIT* ptUnit)
+{
+    ptUnit->ptRoomNext = *pptLink;
+    *pptLink = ptUnit;
+    ptUnit->pptRoomLink = pptLink;
+    if (ptUnit->ptRoomNext != nullptr)
+    {
+        ptUnit->ptRoomNext->pptRoomLink = &ptUnit->ptRoomNext;
+    }
+}
+
 } // namespace
 
 BOOL UnitAddToRoom(HUNIT hUnit, HROOM hRoom)
@@ -85,8 +109,7 @@ BOOL UnitAddToRoomChecked(HUNIT hUnit, HROOM hRoom, int32_t /*nIgnored*/)
     {
         PaluAssertFail("Unit being added to a room it is already in", __FILE__, __LINE__);
     }
-    ptUnit->ptRoomNext = *pptUnitFirst;
-    *pptUnitFirst = ptUnit;
+    sUnitLinkAt(pptUnitFirst, ptUnit);
     ptUnit->hListedRoom = hRoom;
     sUnitMarkChanged(ptUnit);
     if (sUnitIsPlayerUnit(ptUnit))
@@ -109,12 +132,17 @@ void UnitRemoveFromRoom(HUNIT hUnit)
         }
         return;
     }
-    SUNIT** pptLink = sUnitFindLink(DungeonGetRoomUnitListHead(hRoom), ptUnit, &SUNIT::ptRoomNext);
+    SUNIT** pptLink = sUnitRoomLink(ptUnit, hRoom);
     if (pptLink != nullptr)
     {
         *pptLink = ptUnit->ptRoomNext;
+        if (ptUnit->ptRoomNext != nullptr)
+        {
+            ptUnit->ptRoomNext->pptRoomLink = pptLink;
+        }
         ptUnit->ptRoomNext = nullptr;
         ptUnit->hListedRoom = nullptr;
+        ptUnit->pptRoomLink = nullptr;
         // Takes away exactly what entering the room added.
         sUnitCountPlayerUnit(ptUnit, hRoom, false);
     }
@@ -208,9 +236,9 @@ void UnitSortRoomUnits(HROOM hRoom)
             SUNIT* ptSecond = ptFirst->ptRoomNext;
             if (UnitGetScreenY(ptSecond) < UnitGetScreenY(ptFirst))
             {
-                ptFirst->ptRoomNext = ptSecond->ptRoomNext;
-                ptSecond->ptRoomNext = ptFirst;
-                *pptLink = ptSecond;
+                *pptLink = ptSecond->ptRoomNext;
+                sUnitLinkAt(pptLink, ptFirst);
+                sUnitLinkAt(pptLink, ptSecond);
                 bExchanged = true;
             }
         }
@@ -224,7 +252,7 @@ BOOL UnitIsInRoomList(HROOM hRoom, HUNIT hUnit)
     {
         return 0;
     }
-    return sUnitFindLink(DungeonGetRoomUnitListHead(hRoom), hUnit, &SUNIT::ptRoomNext) != nullptr ? 1 : 0;
+    return sUnitRoomLink(hUnit, hRoom) != nullptr ? 1 : 0;
 }
 
 void UnitUpdatePlayerUnitCount(HUNIT hUnit)

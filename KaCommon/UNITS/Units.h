@@ -162,6 +162,9 @@ struct SUNIT
     // The room whose unit list took the unit in last, null once it left, so
     // that adding need not walk the list to find a unit already there.
     HROOM hListedRoom;
+    // The link that holds the unit in hListedRoom's list (the room's head or
+    // the previous unit's ptRoomNext), so that leaving need not walk the list.
+    SUNIT** pptRoomLink;
 };
 
 // Objects, items and warp tiles stand on a static path; the others move.

@@ -186,6 +186,38 @@ TEST_F(UnitRoomListTest, SortOrdersByScreenYAndKeepsTies)
     EXPECT_EQ(Listed(), (std::vector<HUNIT>{vUnits[3], vUnits[4], vUnits[1], vUnits[2], vUnits[0]}));
 }
 
+// Units leave the list in any order, after a sort and beside a unit linked
+// by hand at the head, and the others keep their places.
+TEST_F(UnitRoomListTest, RemovingInAnyOrderKeepsTheOthersInPlace)
+{
+    const std::vector<std::vector<size_t>> vOrders = {{2, 0, 4, 1, 3}, {4, 3, 2, 1, 0}, {0, 1, 2, 3, 4}};
+    for (const std::vector<size_t>& vOrder : vOrders)
+    {
+        std::vector<HUNIT> vUnits;
+        for (const int32_t nScreenY : {40, 20, 30, 10, 50})
+        {
+            const HUNIT hUnit = Make(UNIT_OBJECT, 12, 22);
+            hUnit->ptStaticPath->nScreenY = nScreenY;
+            UnitAddToRoom(hUnit, Room());
+            vUnits.push_back(hUnit);
+        }
+        UnitSortRoomUnits(Room());
+        const HUNIT hByHand = Make(UNIT_OBJECT, 13, 23);
+        hByHand->ptRoomNext = Room()->ptUnitFirst;
+        Room()->ptUnitFirst = hByHand;
+        std::vector<HUNIT> vLeft = Listed();
+        for (const size_t nIndex : vOrder)
+        {
+            UnitRemoveFromRoom(vUnits[nIndex]);
+            std::erase(vLeft, vUnits[nIndex]);
+            EXPECT_EQ(Listed(), vLeft) << "after unit " << nIndex;
+            EXPECT_FALSE(UnitIsInRoomList(Room(), vUnits[nIndex]));
+        }
+        UnitRemoveFromRoom(hByHand);
+        EXPECT_EQ(Room()->ptUnitFirst, nullptr);
+    }
+}
+
 // The room's player count follows the alignment of the monsters standing in it.
 class UnitRoomPlayerCountTest : public statstest::StatsTest
 {

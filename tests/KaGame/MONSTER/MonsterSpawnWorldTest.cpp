@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "KaCommon/DATATBLS/MonStats.h"
 #include "KaCommon/DRLG/Drlg.h"
 #include "KaCommon/DRLG/DrlgRoom.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
@@ -32,6 +33,7 @@ struct WorldCounts
     int nMonsters = 0;
     int nBosses = 0;
     int nMinions = 0;
+    int nBursting = 0; // classes that burst when they die
 };
 
 // Builds every room of the act's field levels, populates each new room once
@@ -83,6 +85,9 @@ void sFillAndCheckAct(SGAMEDATA* ptGame, uint8_t bAct, WorldCounts* ptCounts)
                 ++ptCounts->nMonsters;
                 ptCounts->nBosses += MonsterTestFlags(hUnit, MONFLAG_UNIQUE) ? 1 : 0;
                 ptCounts->nMinions += MonsterTestFlags(hUnit, MONFLAG_MINION) ? 1 : 0;
+                const SMONSTERSTATS* ptRow = DataTablesGetMonStats(hUnit->nClass);
+                ptCounts->nBursting +=
+                    ptRow != nullptr && DataTablesMonStatsHasFlag(*ptRow, MONSTATSFLAG_DEATHDMG) ? 1 : 0;
             }
         }
     }
@@ -120,6 +125,7 @@ TEST(MonsterSpawnWorld, EveryPlacedUnitStandsInTheRoomThatHoldsIt)
     EXPECT_GT(tCounts.nMonsters, 0);
     EXPECT_GT(tCounts.nBosses, 0);
     EXPECT_GT(tCounts.nMinions, 0);
+    EXPECT_GT(tCounts.nBursting, 0);
 }
 
 } // namespace

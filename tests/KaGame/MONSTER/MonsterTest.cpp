@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "KaGame/UNIT/ServerUnitFixture.h"
+#include "KaCommon/DATATBLS/AnimData.h"
 #include "KaCommon/DATATBLS/CharStats.h"
 #include "KaCommon/DATATBLS/DataTbls.h"
+#include "KaCommon/DATATBLS/Levels.h"
 #include "KaCommon/DATATBLS/Missiles.h"
 #include "KaCommon/MISSILES/Missile.h"
 #include "KaCommon/DATATBLS/MonLevels.h"
@@ -262,6 +264,74 @@ TEST_F(MonsterTest, TheExplodingClassHurtsByItsTablesLifeInWholePoints)
         nTaken += nLoss;
     }
     EXPECT_GE(nTaken, nLow * 128) << "the blast reached the player";
+}
+
+// The bundled tables place a class that bursts when it dies: level 4 draws
+// it, its rows let it walk, strike and die, and killed beside a player it
+// hurts him through the blast's missile, by its table life in whole points.
+TEST_F(MonsterTest, TheFensBloaterBurstsWhenItDies)
+{
+    constexpr LEVELID kFen = static_cast<LEVELID>(4);
+    constexpr int32_t kBurstingBase = 212;
+    constexpr int32_t kBlast = 117;
+    constexpr int32_t kMissileTable = 4; // the game's unit lists: missiles
+    const SLEVELDATA* ptLevel = DataTablesGetLevelData(kFen);
+    ASSERT_NE(ptLevel, nullptr);
+    int32_t nClass = -1;
+    for (int32_t i = 0; i < ptLevel->nMonCount; ++i)
+    {
+        const SMONSTERSTATS* ptRow = DataTablesGetMonStats(ptLevel->nMon[i]);
+        if (ptRow != nullptr && ptRow->nBaseId == kBurstingBase &&
+            DataTablesMonStatsHasFlag(*ptRow, MONSTATSFLAG_DEATHDMG))
+        {
+            nClass = ptLevel->nMon[i];
+        }
+    }
+    ASSERT_EQ(nClass, kBurstingBase) << "level 4 draws the bursting class";
+    const SMONSTERSTATS* ptRow = DataTablesGetMonStats(nClass);
+    EXPECT_TRUE(DataTablesMonStatsHasFlag(*ptRow, MONSTATSFLAG_ISSPAWN));
+    EXPECT_TRUE(DataTablesMonStatsHasFlag(*ptRow, MONSTATSFLAG_KILLABLE));
+    EXPECT_GT(ptRow->nAI, 1) << "it thinks";
+    for (const int32_t eMode : {MONMODE_WALK, MONMODE_ATTACK1, MONMODE_DEATH})
+    {
+        EXPECT_NE(DataTablesGetUnitAnimData(nullptr, nClass, eMode, UNIT_MONSTER, nullptr),
+                  &sgtDataTables.pAnimData->tDefault)
+            << "mode " << eMode;
+    }
+
+    HUNIT hPlayer = Player();
+    constexpr int32_t kFull = 100000 * 256;
+    StatsSetUnitStat(hPlayer, STAT_MAXLIFE, kFull, 0);
+    StatsSetUnitStat(hPlayer, STAT_LIFE, kFull, 0);
+    HUNIT hMonster = Place(UNIT_MONSTER, nClass);
+    ASSERT_NE(hMonster, nullptr);
+    PathSetFixedX(hPlayer->hPath, static_cast<uint32_t>(UnitGetPosX(hMonster) + 1) << 16 | 0x8000);
+    PathSetFixedY(hPlayer->hPath, static_cast<uint32_t>(UnitGetPosY(hMonster)) << 16 | 0x8000);
+    const auto nBlasts = [this]
+    {
+        int32_t nCount = 0;
+        for (int32_t nList = 0; nList < GAME_UNIT_BUCKETS; ++nList)
+        {
+            for (HUNIT hUnit = m_ptGame->ptUnitLists[kMissileTable][nList]; hUnit != nullptr;
+                 hUnit = SUnitGetNextUnit(hUnit))
+            {
+                nCount += UnitGetClass(hUnit) == kBlast ? 1 : 0;
+            }
+        }
+        return nCount;
+    };
+    const int32_t nBefore = nBlasts();
+    SUnitDmgKillUnit(m_ptGame, hMonster, hPlayer, 0);
+    EXPECT_EQ(UnitGetMode(hMonster), MONMODE_DEATH);
+    EXPECT_EQ(nBlasts(), nBefore + 1);
+    SMONSCALEDSTATS tScaled{};
+    ASSERT_TRUE(DataTablesGetScaledMonStats(nClass, 0, 0, StatsGetUnitStat(hMonster, STAT_LEVEL, 0),
+                                            MONSCALED_LIFE, &tScaled));
+    const int64_t nHigh =
+        static_cast<int64_t>(tScaled.nMaxHP) * DataTablesGetDifficultyLevel(0)->nMonsterCEDamagePercent / 100;
+    const int64_t nLoss = kFull - StatsGetUnitStat(hPlayer, STAT_LIFE, 0);
+    EXPECT_GT(nLoss, 0) << "the blast reached the player";
+    EXPECT_LE(nLoss, nHigh * 128);
 }
 
 // Slot 0 has chance 0 and applies; slot 1 always wins its draw; slot 2 has no
