@@ -15,6 +15,7 @@
 #include "KaGame/QUESTS/QuestsInternal.h"
 #include "KaGame/QUESTS/QuestsScriptsInternal.h"
 #include "KaGame/QUESTS/QuestsServices.h"
+#include "KaGame/UNIT/SUnitDmg.h"
 #include "tests/KaGame/QUESTS/QuestHostFixture.h"
 
 // The file's own names, kept apart from other test files compiled in the same batch.
@@ -262,6 +263,47 @@ TEST_F(A5PlaceHostTest, AJailersDeathFreesTheCaptivesOfThePenBesideHim)
             EXPECT_EQ(A5Q2CountRemaining(QUESTSGetQuestInfo(ptGame, 32)), nRemaining - 5)
                 << "five freed, each once";
         });
+    Leave();
+}
+
+// Quest 32 as the captives play it: when their jailer lies dead near the
+// client, the group's way out opens beside him and the five captives walk
+// out through it and are gone, and the quest counts the group as freed.
+TEST_F(A5PlaceHostTest, CaptivesWalkOutThroughTheWayThatTheirJailersDeathOpens)
+{
+    EnterActFive("Summit walkout");
+    ASSERT_TRUE(WarpTo(111));
+    ASSERT_TRUE(WarpBeside(111, UNIT_OBJECT, 477, 10, 3));
+    const uint32_t dwPen = FindUnit(UNIT_OBJECT, 477, 111);
+    ASSERT_NE(dwPen, 0u);
+    ASSERT_EQ(CountNear(534, UNIT_OBJECT, dwPen, 10), 5);
+    WithGame(
+        [&](SGAMEDATA* ptGame, HUNIT hPlayer)
+        {
+            HUNIT hPen = SUnitFindUnit(ptGame, UNIT_OBJECT, dwPen);
+            HUNIT hJailer = nullptr;
+            for (int32_t nList = 0; nList < GAME_UNIT_BUCKETS; ++nList)
+            {
+                for (HUNIT hUnit = ptGame->ptUnitLists[UNIT_MONSTER][nList]; hUnit != nullptr;
+                     hUnit = SUnitGetNextUnit(hUnit))
+                {
+                    if (UnitGetClass(hUnit) == 434 && UnitGetDistance(hPen, hUnit) <= 10)
+                    {
+                        hJailer = hUnit;
+                    }
+                }
+            }
+            ASSERT_NE(hJailer, nullptr);
+            SUnitDmgKillUnit(ptGame, hJailer, hPlayer, 0);
+        });
+    int32_t nLeft = 5;
+    for (int32_t nStep = 0; nStep < 60 && nLeft > 0; ++nStep)
+    {
+        Step(10);
+        nLeft = CountNear(534, UNIT_OBJECT, dwPen, 40);
+    }
+    EXPECT_EQ(nLeft, 0) << "every captive walked out";
+    EXPECT_NE(FindUnit(UNIT_OBJECT, 189, 111), 0u) << "the group's way out stands";
     Leave();
 }
 
