@@ -73,8 +73,8 @@ protected:
 TEST_F(AiLaterHostTest, EachLaterRowClassActsBesideAPlayerAndNeverHangs)
 {
     const SCASE acCases[] = {
-        {"artillery", 126, 441, 2}, {"roamer", 127, 397, 2},      {"simple caster", 130, 398, 2},
-        {"stalker", 136, 400, 2},   {"plain skill", 141, 399, 2},
+        {"artillery", 126, 441, 2},      {"roamer", 127, 397, 2},  {"simple caster", 130, 398, 2},
+        {"support caster", 128, 455, 2}, {"stalker", 136, 400, 2}, {"plain skill", 141, 399, 2},
     };
     for (const SCASE& tCase : acCases)
     {
