@@ -1,13 +1,15 @@
 // The bundled classes of the later AI rows as a host game runs them: each is
 // placed beside a player standing in the first wild level, thinks frame
 // after frame and keeps playing its row's own action (a strike, a cast, a
-// shell or a pounce, all in mode A1) without hanging in a mode.
+// shell or a pounce, all in mode A1; the hunter's bite at a monster in S2)
+// without hanging in a mode.
 #include <gtest/gtest.h>
 
 #include "KaCommon/DATATBLS/DataTbls.h"
 #include "KaCommon/DATATBLS/MonStats.h"
 #include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/Units.h"
+#include "KaGame/MONSTER/MonsterServices.h"
 #include "KaGame/QUESTS/QuestsServices.h"
 #include "tests/KaGame/QUESTS/QuestHostFixture.h"
 
@@ -25,6 +27,7 @@ constexpr int32_t kStatMaxLife = 7;
 constexpr int32_t kFrames = 300;
 constexpr int32_t kLongestMode = 100; // frames; a mode without its animation lasts 2048
 constexpr int32_t kSeed = 8712;
+constexpr int32_t kCreeper = 8; // a plant: the prey stays where it is put
 
 struct SCASE
 {
@@ -32,6 +35,8 @@ struct SCASE
     int32_t nAi;
     int32_t nClass;
     int32_t nStarts; // times the class starts its action within the frames
+    int32_t eAction = MONMODE_ATTACK1;
+    int32_t nPrey = -1; // a monster placed beside it too
 };
 
 class AiLaterHostTest : public katest::QuestHostFixture
@@ -39,14 +44,15 @@ class AiLaterHostTest : public katest::QuestHostFixture
 protected:
     AiLaterHostTest() : QuestHostFixture(CLIENT) {}
 
-    uint32_t SpawnBeside(int32_t nClass)
+    uint32_t SpawnBeside(int32_t nClass, int32_t nDistance)
     {
         uint32_t dwId = 0;
         WithGame(
             [&](SGAMEDATA* ptGame, HUNIT hPlayer)
             {
-                const HUNIT hUnit = QUESTSSpawnMonsterNear(
-                    ptGame, UnitGetPosX(hPlayer) + 4, UnitGetPosY(hPlayer), UnitGetRoom(hPlayer), 0, nClass);
+                const HUNIT hUnit =
+                    QUESTSSpawnMonsterNear(ptGame, UnitGetPosX(hPlayer) + nDistance, UnitGetPosY(hPlayer),
+                                           UnitGetRoom(hPlayer), 0, nClass);
                 dwId = hUnit != nullptr ? UnitGetId(hUnit) : 0;
             });
         return dwId;
@@ -73,8 +79,10 @@ protected:
 TEST_F(AiLaterHostTest, EachLaterRowClassActsBesideAPlayerAndNeverHangs)
 {
     const SCASE acCases[] = {
-        {"artillery", 126, 441, 2},      {"roamer", 127, 397, 2},  {"simple caster", 130, 398, 2},
-        {"support caster", 128, 455, 2}, {"stalker", 136, 400, 2}, {"plain skill", 141, 399, 2},
+        {"artillery", 126, 441, 2},     {"roamer", 127, 397, 2},
+        {"simple caster", 130, 398, 2}, {"support caster", 128, 455, 2},
+        {"stalker", 136, 400, 2},       {"monster hunter", 137, 396, 2, MONMODE_SKILL2, kCreeper},
+        {"plain skill", 141, 399, 2},
     };
     for (const SCASE& tCase : acCases)
     {
@@ -86,8 +94,12 @@ TEST_F(AiLaterHostTest, EachLaterRowClassActsBesideAPlayerAndNeverHangs)
         FixSeed(kSeed);
         Enter(m_tHost.CreateGame(tCase.pszRow), "Watcher");
         ASSERT_TRUE(WarpTo(kWildLevel));
-        const uint32_t dwId = SpawnBeside(tCase.nClass);
+        const uint32_t dwId = SpawnBeside(tCase.nClass, 4);
         ASSERT_NE(dwId, 0u);
+        if (tCase.nPrey >= 0)
+        {
+            ASSERT_NE(SpawnBeside(tCase.nPrey, 8), 0u);
+        }
 
         int32_t nStarts = 0;
         int32_t nSame = 0;
@@ -97,7 +109,7 @@ TEST_F(AiLaterHostTest, EachLaterRowClassActsBesideAPlayerAndNeverHangs)
             Step(1);
             const int32_t eMode = ModeOf(dwId);
             ASSERT_NE(eMode, -1) << "it stays in the game";
-            nStarts += eMode == MONMODE_ATTACK1 && eLast != MONMODE_ATTACK1 ? 1 : 0;
+            nStarts += eMode == tCase.eAction && eLast != tCase.eAction ? 1 : 0;
             nSame = eMode == eLast && eMode != MONMODE_NEUTRAL ? nSame + 1 : 0;
             ASSERT_LT(nSame, kLongestMode) << "hangs in mode " << eMode;
             eLast = eMode;
