@@ -81,8 +81,8 @@ TEST_F(AiLaterHostTest, EachLaterRowClassActsBesideAPlayerAndNeverHangs)
     const SCASE acCases[] = {
         {"artillery", 126, 441, 2},     {"roamer", 127, 397, 2},
         {"simple caster", 130, 398, 2}, {"support caster", 128, 455, 2},
-        {"stalker", 136, 400, 2},       {"monster hunter", 137, 396, 2, MONMODE_SKILL2, kCreeper},
-        {"plain skill", 141, 399, 2},
+        {"stalker", 136, 453, 2},       {"monster hunter", 137, 396, 2, MONMODE_SKILL2, kCreeper},
+        {"plain skill", 141, 454, 2},
     };
     for (const SCASE& tCase : acCases)
     {
