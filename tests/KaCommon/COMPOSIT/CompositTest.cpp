@@ -141,7 +141,9 @@ TEST_F(CompositTest, WeaponClassNumbersAndRangedMonsters)
 // Every animation a player or a monster of the bundled tables shows has its
 // record: a missing one would hold the unit in its mode for 2048 frames. A
 // player's strike, cast, throw, kick and skill moves mark their hit (code 1)
-// inside their frames.
+// inside their frames. A monster's marked modes have their records; so do the
+// modes its skill columns name and the strikes, cast and skill moves that its
+// thinking and skills start whatever its display row marks.
 TEST_F(CompositTest, EveryAnimationAUnitShowsHasItsRecord)
 {
     constexpr int32_t kPlayerModes = 20;
@@ -184,19 +186,65 @@ TEST_F(CompositTest, EveryAnimationAUnitShowsHasItsRecord)
             }
         }
     }
+    // Strike, second strike, cast and the four skill moves; the first two
+    // skill moves also serve as moves without a hit (burrowing, spawning), so
+    // only the third and fourth and those a skill column names need a hit.
+    const std::set<int32_t> kMonsterActionModes = {4, 5, 7, 8, 9, 10, 11};
+    const std::set<int32_t> kMonsterHitModes = {4, 5, 7, 10, 11};
+    int32_t nSkillModes = 0;
     for (int32_t nClass = 0; nClass < sgtDataTables.nMonsterStats; ++nClass)
     {
         const SMONSTERSTATS2* ptRow2 = DataTablesGetMonStats2ByClass(nClass);
-        for (int32_t nMode = 0; ptRow2 != nullptr && nMode < kMonsterModes; ++nMode)
+        if (ptRow2 == nullptr)
+        {
+            continue;
+        }
+        std::set<int32_t> sModes = kMonsterActionModes;
+        std::set<int32_t> sHitModes = kMonsterHitModes;
+        for (int32_t nMode = 0; nMode < kMonsterModes; ++nMode)
         {
             if ((ptRow2->dwModes & (1u << nMode)) != 0)
             {
-                EXPECT_NE(DataTablesGetUnitAnimData(nullptr, nClass, nMode, UNIT_MONSTER, nullptr),
-                          &sgtDataTables.pAnimData->tDefault)
-                    << Name(UNIT_MONSTER, nClass, nMode, false) << " class " << nClass;
+                sModes.insert(nMode);
+            }
+        }
+        const SMONSTERSTATS* ptRow = DataTablesGetMonStats(nClass);
+        for (const uint8_t nSkillMode : ptRow->nSkillMode)
+        {
+            if (nSkillMode != 0)
+            {
+                sModes.insert(nSkillMode);
+                if (nSkillMode != MONMODE_SEQUENCE)
+                {
+                    sHitModes.insert(nSkillMode);
+                }
+                ++nSkillModes;
+            }
+        }
+        for (const int32_t nMode : sModes)
+        {
+            const std::string sName = Name(UNIT_MONSTER, nClass, nMode, false);
+            const SANIMDATA* ptRecord =
+                DataTablesGetUnitAnimData(nullptr, nClass, nMode, UNIT_MONSTER, nullptr);
+            ASSERT_NE(ptRecord, &sgtDataTables.pAnimData->tDefault) << sName << " class " << nClass;
+            EXPECT_GE(ptRecord->dwFramesPerDir, 1u) << sName;
+            EXPECT_LE(ptRecord->dwFramesPerDir, 32u) << sName;
+            EXPECT_GT(ptRecord->dwAnimSpeed, 0) << sName;
+            if (sHitModes.count(nMode) != 0)
+            {
+                char szKey[ANIMDATA_NAME_SIZE] = {};
+                std::memcpy(szKey, sName.c_str(), std::min(sName.size(), sizeof(szKey)));
+                int32_t nFrames = 0;
+                int32_t nRate = 0;
+                int32_t nFirst = 0;
+                ASSERT_TRUE(DataTablesGetAnimDataFrameInfo(szKey, &nFrames, &nRate, &nFirst)) << sName;
+                EXPECT_GE(nFirst, 1) << sName;
+                EXPECT_LT(nFirst, nFrames - 1) << sName;
             }
         }
     }
+    // The bundled skill columns name strikes, casts and sequences.
+    EXPECT_GT(nSkillModes, 0);
 }
 
 // A player holding base items in its hands.
