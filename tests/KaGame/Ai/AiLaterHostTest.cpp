@@ -26,6 +26,7 @@ constexpr int32_t kStatLife = 6;
 constexpr int32_t kStatMaxLife = 7;
 constexpr int32_t kFrames = 300;
 constexpr int32_t kLongestMode = 100; // frames; a mode without its animation lasts 2048
+constexpr int32_t kStarts = 2;        // a second start: the first action ended and the think went on
 constexpr int32_t kSeed = 8712;
 constexpr int32_t kCreeper = 8; // a plant: the prey stays where it is put
 
@@ -34,7 +35,6 @@ struct SCASE
     const char* pszRow;
     int32_t nAi;
     int32_t nClass;
-    int32_t nStarts; // times the class starts its action within the frames
     int32_t eAction = MONMODE_ATTACK1;
     int32_t nPrey = -1; // a monster placed beside it too
 };
@@ -79,10 +79,10 @@ protected:
 TEST_F(AiLaterHostTest, EachLaterRowClassActsBesideAPlayerAndNeverHangs)
 {
     const SCASE acCases[] = {
-        {"artillery", 126, 441, 2},     {"roamer", 127, 397, 2},
-        {"simple caster", 130, 398, 2}, {"support caster", 128, 455, 2},
-        {"stalker", 136, 453, 2},       {"monster hunter", 137, 396, 2, MONMODE_SKILL2, kCreeper},
-        {"plain skill", 141, 454, 2},
+        {"artillery", 126, 441},     {"roamer", 127, 397},
+        {"simple caster", 130, 398}, {"support caster", 128, 455},
+        {"stalker", 136, 453},       {"monster hunter", 137, 396, MONMODE_SKILL2, kCreeper},
+        {"plain skill", 141, 454},
     };
     for (const SCASE& tCase : acCases)
     {
@@ -114,7 +114,7 @@ TEST_F(AiLaterHostTest, EachLaterRowClassActsBesideAPlayerAndNeverHangs)
             ASSERT_LT(nSame, kLongestMode) << "hangs in mode " << eMode;
             eLast = eMode;
         }
-        EXPECT_GE(nStarts, tCase.nStarts);
+        EXPECT_GE(nStarts, kStarts);
         Leave();
     }
 }
