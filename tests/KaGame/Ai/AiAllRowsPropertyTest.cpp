@@ -34,6 +34,7 @@
 #include "KaGame/MONSTER/MonsterServices.h"
 #include "support/BundledTables.h"
 #include "support/ScopedRow.h"
+#include "tests/KaGame/Ai/AiFixture.h"
 
 // The file's own names, kept apart from other test files compiled in the same batch.
 namespace AiAllRowsPropertyTestLocal
@@ -322,21 +323,7 @@ protected:
         m_tRow2->dwModes |= 1u << MONMODE_WALK | 1u << MONMODE_NEUTRAL | 1u << MONMODE_ATTACK1 |
                             1u << MONMODE_RUN | 1u << MONMODE_ATTACK2 | 1u << 7 | 1u << 9 | 1u << 10 |
                             1u << 11 | 1u << MONMODE_DEATH;
-        const std::array<int16_t, 8> anAip = {50, 20, 50, 50, 8, 5, 30, 15};
-        for (size_t i = 0; i < anAip.size(); ++i)
-        {
-            m_tRow->nAiParam[i][0] = anAip[i];
-        }
-        int32_t nSkill = 1;
-        while (DataTablesGetSkillStats(nSkill) == nullptr)
-        {
-            ++nSkill;
-        }
-        for (int32_t nSlot = 0; nSlot < 4; ++nSlot)
-        {
-            m_tRow->nSkill[nSlot] = static_cast<int16_t>(nSkill);
-            m_tRow->nSkillMode[nSlot] = 7;
-        }
+        katest::AiGiveMiddlingRow(&*m_tRow);
     }
     // One pass: the digests of every case in order.
     std::vector<uint64_t> RunPass()

@@ -4,8 +4,11 @@
 // frames of the event wheel.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "KaCommon/DATATBLS/MonStats.h"
 #include "KaCommon/DATATBLS/MonStats2.h"
+#include "KaCommon/DATATBLS/Skills.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaCommon/PATH/Path.h"
 #include "KaCommon/Stats/Stats.h"
@@ -22,6 +25,28 @@
 
 namespace katest
 {
+
+// Middling chances and distances on the first difficulty (aip5 8: a boost of
+// one regeneration), and the table's first skill in all four skill slots in
+// mode 7: a row any AI row can run on.
+inline void AiGiveMiddlingRow(SMONSTERSTATS* ptRow)
+{
+    const std::array<int16_t, 8> anAip = {50, 20, 50, 50, 8, 5, 30, 15};
+    for (size_t i = 0; i < anAip.size(); ++i)
+    {
+        ptRow->nAiParam[i][0] = anAip[i];
+    }
+    int32_t nSkill = 1;
+    while (DataTablesGetSkillStats(nSkill) == nullptr)
+    {
+        ++nSkill;
+    }
+    for (int32_t nSlot = 0; nSlot < 4; ++nSlot)
+    {
+        ptRow->nSkill[nSlot] = static_cast<int16_t>(nSkill);
+        ptRow->nSkillMode[nSlot] = 7;
+    }
+}
 
 class AiFixture : public ServerUnitFixture
 {

@@ -226,22 +226,7 @@ protected:
         m_tRow->dwFlags |= 1u << MONSTATSFLAG_SWITCHAI;
         m_tRow2->dwModes |=
             1u << MONMODE_ATTACK2 | 1u << 7 | 1u << 9 | 1u << 10 | 1u << 11 | 1u << MONMODE_DEATH;
-        // Middling chances and distances, a boost of one regeneration (aip5 8).
-        const std::array<int16_t, 8> anAip = {50, 20, 50, 50, 8, 5, 30, 15};
-        for (size_t i = 0; i < anAip.size(); ++i)
-        {
-            m_tRow->nAiParam[i][0] = anAip[i];
-        }
-        int32_t nSkill = 1;
-        while (DataTablesGetSkillStats(nSkill) == nullptr)
-        {
-            ++nSkill;
-        }
-        for (int32_t nSlot = 0; nSlot < 4; ++nSlot)
-        {
-            m_tRow->nSkill[nSlot] = static_cast<int16_t>(nSkill);
-            m_tRow->nSkillMode[nSlot] = 7;
-        }
+        katest::AiGiveMiddlingRow(&*m_tRow);
     }
     HUNIT Target(SSEED* ptSeed)
     {
