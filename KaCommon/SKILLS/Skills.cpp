@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "KaCommon/DATATBLS/CharStats.h"
+#include "KaCommon/DATATBLS/MonStats.h"
 #include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/Stats/Stats.h"
 
@@ -196,10 +197,21 @@ int32_t sSkillsClampLevel(int32_t nLevel)
 
 // The sequence number of a monster's skill: the `wSkillSeq` of the first
 // `Skill1` .. `Skill8` slot of its monster statistics row that holds the
-// skill. The monster statistics rows are not loaded yet, so every class
-// lacks its row and the answer is 0.
-int32_t sSkillsGetMonsterSeqNum(HUNIT /*hUnit*/, int32_t /*nSkillId*/)
+// skill; 0 when no slot holds it or the class has no row.
+int32_t sSkillsGetMonsterSeqNum(HUNIT hUnit, int32_t nSkillId)
 {
+    const SMONSTERSTATS* ptRow = DataTablesGetMonStats(hUnit->nClass);
+    if (ptRow == nullptr)
+    {
+        return 0;
+    }
+    for (int32_t nSlot = 0; nSlot < NUM_MONSTER_SKILLS; ++nSlot)
+    {
+        if (ptRow->nSkill[nSlot] == nSkillId)
+        {
+            return ptRow->wSkillSeq[nSlot];
+        }
+    }
     return 0;
 }
 

@@ -814,12 +814,15 @@ int32_t MonModeSequenceFrame(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nCode)
         MonModeEndAction(ptGame, hUnit, nCode);
         return 2;
     }
+    // The sequence mode moves, so it runs every frame without a mark: its
+    // frame code is the event its sequence passed on the last step.
+    const int32_t nFrameCode = nCode != 0 || hUnit->ptSeqFrames == nullptr ? nCode : hUnit->bFrameEvent;
     const HSKILL hSkill = sUsedSkill(hUnit);
     if (hSkill != nullptr)
     {
         const bool bDone = sFollowSkillPath(ptGame, hUnit, hSkill);
-        if (nCode == 4 ||
-            (!bDone && (hUnit->dwFlags & UNITFLAG_SKILLDONE) == 0 && (nCode == 1 || nCode == 2)))
+        if (nFrameCode == 4 ||
+            (!bDone && (hUnit->dwFlags & UNITFLAG_SKILLDONE) == 0 && (nFrameCode == 1 || nFrameCode == 2)))
         {
             SkillsDoUnitSkill(ptGame, hUnit);
         }
