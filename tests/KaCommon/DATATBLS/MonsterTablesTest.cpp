@@ -152,21 +152,28 @@ TEST_F(BundledMonsterTest, TypeMatrixFollowsEquivalents)
 
 TEST_F(BundledMonsterTest, SequencesEquipmentSoundsAndPresets)
 {
-    ASSERT_EQ(2, sgtDataTables.nMonSeqRecords);
+    ASSERT_EQ(3, sgtDataTables.nMonSeqRecords);
     const SSEQUENCE* ptSlam = DataTablesGetMonSequence(0);
     const SSEQUENCE* ptBurst = DataTablesGetMonSequence(1);
+    const SSEQUENCE* ptCall = DataTablesGetMonSequence(2);
     ASSERT_NE(nullptr, ptSlam);
     EXPECT_EQ(&sgtDataTables.ptMonSeqStats[0], ptSlam->ptFrames);
     EXPECT_EQ(3, ptSlam->nLength);
     EXPECT_EQ(3, ptSlam->nFrames);
     EXPECT_EQ(&sgtDataTables.ptMonSeqStats[3], ptBurst->ptFrames);
     EXPECT_EQ(2, ptBurst->nLength);
-    EXPECT_EQ(nullptr, DataTablesGetMonSequence(2));
+    ASSERT_NE(nullptr, ptCall);
+    EXPECT_EQ(&sgtDataTables.ptMonSeqStats[5], ptCall->ptFrames);
+    EXPECT_EQ(6, ptCall->nLength);
+    EXPECT_EQ(nullptr, DataTablesGetMonSequence(3));
     EXPECT_EQ(nullptr, DataTablesGetMonSequence(-1));
 
     const SMONSTERSTATS* ptLord = DataTablesGetMonStats(sClass("mire lord"));
     EXPECT_EQ(1, ptLord->wSkillSeq[0]);
     EXPECT_EQ(MONMODE_SEQUENCE, ptLord->nSkillMode[0]);
+    const SMONSTERSTATS* ptWell = DataTablesGetMonStats(sClass("wisp well"));
+    EXPECT_EQ(2, ptWell->wSkillSeq[0]);
+    EXPECT_EQ(MONMODE_SEQUENCE, ptWell->nSkillMode[0]);
 
     // Equipment: valid slots keep their location, unusable ones read 0.
     const SMONSTERSTATS* ptThrall = DataTablesGetMonStats(sClass("thrall"));
