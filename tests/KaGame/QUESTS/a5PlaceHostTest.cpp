@@ -3,8 +3,9 @@
 // rooms), and the quests run through them: the bosses of quests 31 and 34
 // stand in their levels, a jailer's death frees the captives of his pen, the
 // prison opened with the thaw item lets the prisoner out, the ritual stone's
-// word calls up the altars' superuniques, and the summit gate takes the
-// client to the last level once the way is free, where the last boss waits.
+// word calls up the altars' superuniques (the won ritual's door leads on through
+// its warp), and the summit gate takes the client to the last level once the
+// way is free, where the last boss waits.
 #include <gtest/gtest.h>
 
 #include "KaCommon/DATATBLS/MonTables.h"
@@ -329,7 +330,7 @@ TEST_F(A5PlaceHostTest, TheThawItemOpensThePrisonOfLevel114AndThePrisonerComesOu
 
 // Quest 35: operating the ritual stone shows its word; the client's answer
 // starts the ritual, each of the room's three altars calls up its
-// superunique, and their deaths win it.
+// superunique, and their deaths win it; the ritual door then leads on.
 TEST_F(A5PlaceHostTest, TheRitualStonesWordCallsUpTheSuperuniquesOfTheThreeAltars)
 {
     EnterActFive("Summit ritual");
@@ -355,6 +356,16 @@ TEST_F(A5PlaceHostTest, TheRitualStonesWordCallsUpTheSuperuniquesOfTheThreeAltar
     EXPECT_EQ(QuestState(35), 5);
     EXPECT_NE(FindUnit(UNIT_OBJECT, 561, 120), 0u) << "the win's mark";
     EXPECT_EQ(QuestState(36), 2);
+
+    // The won ritual's door opens, and then takes the client through its
+    // room's warp, on to the level beside.
+    ASSERT_TRUE(WarpBeside(120, UNIT_OBJECT, 484));
+    const uint32_t dwDoor = FindUnit(UNIT_OBJECT, 484, 120);
+    Operate(dwDoor, 25);
+    EXPECT_EQ(ObjectMode(dwDoor), 0) << "opened";
+    EXPECT_EQ(PlayerLevel(), 120);
+    Operate(dwDoor, 25);
+    EXPECT_EQ(PlayerLevel(), 121) << "through the ritual door";
     Leave();
 }
 
