@@ -92,6 +92,7 @@ constexpr SQUESTOBJECTPLACE kPlaces[] = {
     {121, 479, 1, 122, "the mark where the portal's boss comes"},
     {131, 488, 1, 130, "the summit gate to level 132"},
     {131, 563, 1, 130, "the way mark beside the gate"},
+    {131, 543, 1, 130, "the summit herald, whose waves end in the way mark", UNIT_MONSTER},
     {132, 485, 1, 127, "the throne"},
     {132, 486, 1, 127, "the final warp"},
     {132, 487, 1, 127, "the zoo mark"},
