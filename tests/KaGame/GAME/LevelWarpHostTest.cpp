@@ -54,10 +54,14 @@ struct SWARPPAIR
 };
 
 constexpr SWARPPAIR kBundledWarps[] = {
-    {9, 10, 11},    // act 1: down into the den
-    {47, 48, 12},   // act 2: from the riverbed into the sewers
-    {94, 95, 13},   // act 3: the council's sealed way, its tile passed by itself
-    {120, 121, 14}, // act 5: the ritual's exit room
+    {9, 10, 11},  // act 1: down into the den
+    {47, 48, 12}, // act 2: from the riverbed into the sewers
+};
+// Warps whose tile in the upper level a quest object guards: act 3's sealed
+// warp and act 5's ritual door and passage take the player down.
+constexpr SWARPPAIR kGuardedWarps[] = {
+    {94, 95, 13},
+    {120, 121, 14},
 };
 
 class BundledWarpHostTest : public katest::QuestHostFixture
@@ -95,7 +99,7 @@ protected:
     }
 };
 
-TEST_F(BundledWarpHostTest, APlayerPassesEachActsWarpIntoTheLevelBesideAndBack)
+TEST_F(BundledWarpHostTest, APlayerPassesAWarpIntoTheLevelBesideAndBack)
 {
     for (const SWARPPAIR& rtPair : kBundledWarps)
     {
@@ -107,6 +111,27 @@ TEST_F(BundledWarpHostTest, APlayerPassesEachActsWarpIntoTheLevelBesideAndBack)
         ASSERT_TRUE(WarpTo(rtPair.eFrom));
         EXPECT_EQ(PassWarpTileIn(rtPair.eFrom), rtPair.eTo);
         EXPECT_EQ(PassWarpTileIn(rtPair.eTo), rtPair.eFrom) << "the tile he arrived by leads back";
+        pClient->Leave();
+        SrvPumpNetwork();
+        Step(5);
+    }
+}
+
+// A client clicking a guarded tile stays where he is; from the level below,
+// the tile leading up takes him back all the same.
+TEST_F(BundledWarpHostTest, AGuardedTileIsPassedOnlyThroughItsObjectButLeadsBackUp)
+{
+    for (const SWARPPAIR& rtPair : kGuardedWarps)
+    {
+        SCOPED_TRACE(testing::Message() << "level " << rtPair.eFrom << " to " << rtPair.eTo);
+        FixSeed(rtPair.nSeed);
+        std::unique_ptr<katest::ScriptedClient> pClient;
+        JoinGame("Guard", "Climber", &pClient);
+        ASSERT_TRUE(WarpTo(rtPair.eFrom));
+        ASSERT_NE(WarpTileIn(rtPair.eFrom), 0u);
+        EXPECT_EQ(PassWarpTileIn(rtPair.eFrom), rtPair.eFrom) << "the tile alone takes nobody";
+        ASSERT_TRUE(WarpTo(rtPair.eTo));
+        EXPECT_EQ(PassWarpTileIn(rtPair.eTo), rtPair.eFrom) << "the way up is free";
         pClient->Leave();
         SrvPumpNetwork();
         Step(5);
