@@ -84,6 +84,10 @@ constexpr PRESETS sgcDungeon3Exit = {791, 789, 790, 788};
 // Level type 24.
 constexpr PRESETS sgcSewer3First = {698, 696, 697, 695};
 constexpr PRESETS sgcSewer3Second = {702, 700, 701, 699};
+// Level 94's exit rooms hold the sealed warp, the lever that opens it and the
+// brain chest: open, the warp takes its player through the room's warp tile.
+constexpr PRESETS sgcSewer3Exit94 = {1150, 1148, 1149, 1147};
+constexpr LEVELID SEWER3_SEALED_LEVEL = 94;
 // Level type 25.
 constexpr PRESETS sgcSpireFirst = {742, 740, 741, 739};
 constexpr PRESETS sgcSpireSecond = {746, 744, 745, 743};
@@ -134,7 +138,6 @@ constexpr SQUESTROOM sgcQuestRooms[] = {
     {88, BASE_SEWER3, {1138, 1136, 1137, 1135}},    // the altar and the boss point
     {90, BASE_SEWER3, {1142, 1140, 1141, 1139}},    // the heart chest
     {93, BASE_SPIRE, {1146, 1144, 1145, 1143}},     // the eye chest
-    {94, BASE_SEWER3, {1150, 1148, 1149, 1147}},    // the brain chest, the lever and its door
     {99, BASE_DUNGEON3, {1154, 1152, 1153, 1151}},  // the gate to level 100 and its guardian
     {73, BASE_SEWERS, {1126, 1124, 1125, 1123}},    // the servant, his portal and the linked monster
     {74, BASE_SEWERS, {1130, 1128, 1129, 1127}},    // the end object, the warp and the linked monster
@@ -510,7 +513,8 @@ void MazePlaceLevelStuff(SDRLGLEVEL* ptDrlgLevel)
         sPlaceStuffType22(ptDrlgLevel);
         break;
     case 24:
-        sPlaceTwoRows(ptDrlgLevel, BASE_SEWER3, sgcSewer3First, sgcSewer3Second);
+        sPlaceTwoRows(ptDrlgLevel, BASE_SEWER3, sgcSewer3First,
+                      ptDrlgLevel->eLevelId == SEWER3_SEALED_LEVEL ? sgcSewer3Exit94 : sgcSewer3Second);
         break;
     case 25:
         sPlaceTwoRows(ptDrlgLevel, BASE_SPIRE, sgcSpireFirst, sgcSpireSecond);

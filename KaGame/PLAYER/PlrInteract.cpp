@@ -2,7 +2,12 @@
 // unit at once when near enough, else runs to it and keeps the interaction
 // pending; the walk's arrival runs it again, looking the unit up anew by
 // its type and id.
+#include <algorithm>
+#include <array>
+
 #include "KaCommon/DATATBLS/MonStats.h"
+#include "KaCommon/DATATBLS/Objects.h"
+#include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaCommon/Monsters/MonsterData.h"
 #include "KaCommon/PATH/Path.h"
 #include "KaCommon/UNITS/PlayerInfo.h"
@@ -41,6 +46,10 @@ constexpr int32_t sgcNpcHoldValue = 40;
 constexpr int32_t sgcNpcHoldPointX = 2;
 constexpr int32_t sgcNpcHoldPointY = 3;
 constexpr int32_t sgcAiEventKind = 2;
+// Operate functions of the quest objects that take their player through the
+// warp tiles of their room once the quest allows: the sealed warp (44), the
+// ritual passage (66) and the ritual door (71).
+constexpr std::array<int32_t, 3> sgcWarpGuardOperateFns = {44, 66, 71};
 
 constexpr int32_t sgcFieldType = 1;
 constexpr int32_t sgcFieldId = 5;
@@ -146,8 +155,31 @@ int32_t sInteractItem(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hItem, BOOL bFlag)
     return bCheat != 0 ? sgcInteractCheat : sgcInteractDone;
 }
 
+// Whether the tile's room holds a quest object that guards its warp tiles:
+// such a tile is passed only through the object, not clicked on its own.
+bool sWarpTileGuarded(HUNIT hTile)
+{
+    const HROOM hRoom = UnitGetRoom(hTile);
+    for (SUNIT* ptUnit = hRoom != nullptr ? *DungeonGetRoomUnitListHead(hRoom) : nullptr; ptUnit != nullptr;
+         ptUnit = ptUnit->ptRoomNext)
+    {
+        const SOBJECTDATA* ptRow =
+            ptUnit->eType == UNIT_OBJECT ? DataTablesGetObjectData(ptUnit->nClass) : nullptr;
+        if (ptRow != nullptr && std::find(sgcWarpGuardOperateFns.begin(), sgcWarpGuardOperateFns.end(),
+                                          ptRow->nOperateFn) != sgcWarpGuardOperateFns.end())
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
 int32_t sInteractWarp(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hTile, BOOL bFlag)
 {
+    if (sWarpTileGuarded(hTile))
+    {
+        return sgcInteractFailed;
+    }
     if (UnitGetDistance(hPlayer, hTile) > sgcWarpReach)
     {
         return sRunTo(ptGame, hPlayer, UNIT_TILE, UnitGetId(hTile), bFlag);

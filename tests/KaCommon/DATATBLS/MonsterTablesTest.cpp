@@ -197,8 +197,8 @@ TEST_F(BundledMonsterTest, SequencesEquipmentSoundsAndPresets)
     // pack rows with its six town characters, then the other towns' characters
     // (act 3 after its two rows, act 4 before its two quest monsters, act 5
     // after its one); act 2 ends with the monsters its quest rooms and its
-    // town place, act 5 with the three its levels place.
-    const int kCounts[NUM_ACTS] = {9, 17, 7, 7, 8};
+    // town place, act 5 with the four its levels place.
+    const int kCounts[NUM_ACTS] = {9, 17, 7, 7, 9};
     for (int nAct = 0; nAct < NUM_ACTS; ++nAct)
     {
         int nCount = -1;

@@ -1,7 +1,7 @@
 // The bundled levels over many seeds: every exit of every level, walked over
-// or warped through, is carried by at least one of its rooms, and the level
-// it leads to leads back the same way (a warp's partner is a warp); and a
-// player can walk out of every town into the level beside it.
+// or warped through, is carried by at least one of its rooms (a warp by only
+// one), and the level it leads to leads back the same way (a warp's partner
+// is a warp); and a player can walk out of every town into the level beside it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -70,6 +70,26 @@ std::string sUncarriedExits(SDRLG* ptDrlg, SDRLGLEVEL* ptLevel)
     return sMissing;
 }
 
+// The warp exits of the level that more than one room carries, as text: the
+// level beside links its warp back to one room only.
+std::string sWarpExitsCarriedTwice(SDRLGLEVEL* ptLevel)
+{
+    std::string sTwice;
+    for (int32_t nExit = 0; nExit < DRLG_LEVEL_NEIGHBOURS; ++nExit)
+    {
+        int32_t nRooms = 0;
+        for (const SDRLGROOM* ptRoom = ptLevel->ptRoomFirst; ptRoom != nullptr; ptRoom = ptRoom->ptNextRoom)
+        {
+            nRooms += (ptRoom->dwFlags & (DRLGROOM_FLAG_EXIT0 << nExit)) != 0 ? 1 : 0;
+        }
+        if (DrlgGetLevelWarpId(ptLevel, nExit) != -1 && nRooms > 1)
+        {
+            sTwice += " exit " + std::to_string(nExit) + " (" + std::to_string(nRooms) + " rooms)";
+        }
+    }
+    return sTwice;
+}
+
 // The exits of the level whose neighbour leads back by no exit of its own
 // (a warp by a warp), as text.
 std::string sExitsWithoutWayBack(SDRLG* ptDrlg, SDRLGLEVEL* ptLevel)
@@ -117,6 +137,7 @@ TEST_F(DrlgLevelExitsTest, EveryExitOfEveryBundledLevelIsCarriedByARoomAndLeadsB
                 ASSERT_GT(ptLevel->nRooms, 0);
                 EXPECT_EQ(sUncarriedExits(ptDrlg, ptLevel), "");
                 EXPECT_EQ(sExitsWithoutWayBack(ptDrlg, ptLevel), "");
+                EXPECT_EQ(sWarpExitsCarriedTwice(ptLevel), "");
                 const LEVELID* peVis = DrlgGetLevelVisIds(ptDrlg, eLevel);
                 for (int32_t nExit = 0; nExit < DRLG_LEVEL_NEIGHBOURS; ++nExit)
                 {

@@ -558,7 +558,8 @@ std::vector<std::pair<int32_t, int32_t>> SpecialRanges(const SDRLG* ptDrlg, LEVE
         }
         break;
     case 24:
-        vRanges = {{695, 698}, {699, 702}};
+        // Level 94's exit rooms are its own: the sealed warp stands in them.
+        vRanges = {{695, 698}, eLevel == 94 ? std::pair{1147, 1150} : std::pair{699, 702}};
         break;
     case 25:
         vRanges = {{739, 742}, {743, 746}};

@@ -3,8 +3,9 @@
 // rooms), and the quests run through them: the bosses of quests 31 and 34
 // stand in their levels, a jailer's death frees the captives of his pen, the
 // prison opened with the thaw item lets the prisoner out, the ritual stone's
-// word calls up the altars' superuniques, and the summit gate takes the
-// client to the last level once the way is free, where the last boss waits.
+// word calls up the altars' superuniques (the won ritual's door leads on through
+// its warp), the summit herald frees the way to the last level, and the summit
+// gate then takes the client there, where the last boss waits.
 #include <gtest/gtest.h>
 
 #include "KaCommon/DATATBLS/MonTables.h"
@@ -329,7 +330,7 @@ TEST_F(A5PlaceHostTest, TheThawItemOpensThePrisonOfLevel114AndThePrisonerComesOu
 
 // Quest 35: operating the ritual stone shows its word; the client's answer
 // starts the ritual, each of the room's three altars calls up its
-// superunique, and their deaths win it.
+// superunique, and their deaths win it; the ritual door then leads on.
 TEST_F(A5PlaceHostTest, TheRitualStonesWordCallsUpTheSuperuniquesOfTheThreeAltars)
 {
     EnterActFive("Summit ritual");
@@ -355,6 +356,16 @@ TEST_F(A5PlaceHostTest, TheRitualStonesWordCallsUpTheSuperuniquesOfTheThreeAltar
     EXPECT_EQ(QuestState(35), 5);
     EXPECT_NE(FindUnit(UNIT_OBJECT, 561, 120), 0u) << "the win's mark";
     EXPECT_EQ(QuestState(36), 2);
+
+    // The won ritual's door opens, and then takes the client through its
+    // room's warp, on to the level beside.
+    ASSERT_TRUE(WarpBeside(120, UNIT_OBJECT, 484));
+    const uint32_t dwDoor = FindUnit(UNIT_OBJECT, 484, 120);
+    Operate(dwDoor, 25);
+    EXPECT_EQ(ObjectMode(dwDoor), 0) << "opened";
+    EXPECT_EQ(PlayerLevel(), 120);
+    Operate(dwDoor, 25);
+    EXPECT_EQ(PlayerLevel(), 121) << "through the ritual door";
     Leave();
 }
 
@@ -383,6 +394,34 @@ TEST_F(A5PlaceHostTest, TheSummitGateTakesTheClientToTheLastLevelOnceTheWayIsFre
     EXPECT_TRUE(Flag(40, 0)) << "the client in level 132 is credited";
     Operate(FindUnit(UNIT_OBJECT, 488, 132), 20);
     EXPECT_EQ(PlayerLevel(), 131) << "back through the gate";
+    Leave();
+}
+
+// Quest 36 in a real game: the summit herald by the way mark calls its five
+// waves, takes its last form and walks into the mark; that reports the way
+// free, and the summit gate then takes the client to level 132.
+TEST_F(A5PlaceHostTest, TheSummitHeraldFreesTheWayAfterItsWaves)
+{
+    constexpr int32_t kHerald = 543;
+    constexpr int32_t kShade = 559; // the herald's last form
+    EnterActFive("Summit herald");
+    ASSERT_TRUE(WarpTo(131));
+    ASSERT_TRUE(WarpBeside(131, UNIT_OBJECT, 488));
+    ASSERT_NE(FindUnit(UNIT_MONSTER, kHerald, 131), 0u) << "the herald stands by the way mark";
+    int nChangedAt = -1; // the second the herald took its last form
+    bool bGone = false;
+    for (int nSecond = 0; nSecond < 150 && !bGone; ++nSecond)
+    {
+        Step(25);
+        nChangedAt = nChangedAt < 0 && FindUnit(UNIT_MONSTER, kShade, 131) != 0 ? nSecond : nChangedAt;
+        bGone = nChangedAt >= 0 && FindUnit(UNIT_MONSTER, kShade, 131) == 0;
+    }
+    // Each of the five waves is announced, waited for (10 s) and called (4 s).
+    EXPECT_GE(nChangedAt, 60) << "the waves done, the herald took its last form";
+    ASSERT_TRUE(bGone) << "and walked into the way mark";
+    EXPECT_EQ(FindUnit(UNIT_MONSTER, kHerald, 131), 0u);
+    Operate(FindUnit(UNIT_OBJECT, 488, 131), 20);
+    EXPECT_EQ(PlayerLevel(), 132) << "the way is free";
     Leave();
 }
 
