@@ -1,21 +1,23 @@
 // Damaged compiled tables, then items read through them. The bundled tables
-// are translated once; each input overwrites rows of one table's compiled
-// file (the row count, and so the file's size, is kept), every table is
-// loaded again from the compiled files, and items are read through them:
-// the item the input carries and every item of the item stream corpus, each
-// written again in both forms and read back.
+// are translated and loaded once; each input overwrites rows of one table's
+// compiled file (the row count, and so the file's size, is kept), that table
+// is loaded again from the compiled file through its own loader (with the
+// later loaders that read its rows), and items are read through it: the item
+// the input carries and every item of the item stream corpus, each written
+// again in both forms and read back. Every input starts from the bundled
+// tables: the table an input damaged is loaded again from its bundled file
+// before the next input damages another.
 //
 // Input: byte 0 chooses the table, bytes 1-2 the first row (little endian,
 // modulo the row count), bytes 3-4 the number n of bytes written over the
 // rows from there (cut at the end of the file), then those n bytes; what
 // follows is an item as the item stream target takes it (a byte for form and
-// version, then the item). Only the tables up to the last one the items read
-// are loaded again: the monster, level and object tables after them are not
-// read here and were most of the load.
+// version, then the item).
 //
-// The columns whose faults the loaders refuse by ending the process keep
-// their bundled bytes (kafuzz::ItemStreamTables), so that each input runs to
-// its end.
+// A table the loaders refuse (a cycle of item types or stat ops, a minac
+// above its maxac, a gamble code that names no item) ends in the loader's
+// fatal error, which here throws instead of ending the process: the bundled
+// table is loaded again and the input ends there.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -38,7 +40,8 @@ namespace
 constexpr int sgcVersions = ITEMS_STREAM_VERSION - ITEMS_STREAM_OLDEST_VERSION + 1;
 constexpr uint32_t sgcBufferSize = 1024;
 constexpr size_t sgcInputHeader = 5;
-// The last load step an item read or write needs.
+// The last load step an item read or write needs: the monster, level and
+// object tables after it are not read here.
 constexpr const char* sgcLastItemStep = "experience";
 
 std::vector<uint8_t> sReadFile(const std::filesystem::path& tPath)
@@ -47,13 +50,41 @@ std::vector<uint8_t> sReadFile(const std::filesystem::path& tPath)
     return std::vector<uint8_t>((std::istreambuf_iterator<char>(tIn)), std::istreambuf_iterator<char>());
 }
 
-// Overwrites the file's bytes in place (its size never changes): a file cut
-// to nothing and written again is flushed to the disk at its close, which
-// made each input wait for the disk.
-void sWriteFile(const std::filesystem::path& tPath, const std::vector<uint8_t>& vBytes)
+// Writes bytes over a compiled file at an offset, in place: its size never
+// changes (a file cut to nothing and written again is flushed to the disk at
+// its close, which made each input wait for the disk).
+void sWriteAt(const std::filesystem::path& tPath, size_t nOffset, const uint8_t* pBytes, size_t nBytes)
 {
     std::fstream tOut(tPath, std::ios::binary | std::ios::in | std::ios::out);
-    tOut.write(reinterpret_cast<const char*>(vBytes.data()), static_cast<std::streamsize>(vBytes.size()));
+    tOut.seekp(static_cast<std::streamoff>(nOffset));
+    tOut.write(reinterpret_cast<const char*>(pBytes), static_cast<std::streamsize>(nBytes));
+}
+
+// The table whose damaged file is loaded (the one the last input chose), or
+// -1: every table is as bundled. Loading the bundled file again waits for the
+// next input, which mostly damages the same table again (inputs are
+// mutations of each other) and then needs one load only.
+int sgnDamagedTable = -1;
+
+// A load that the loaders refused with a fatal error.
+struct SREFUSED
+{
+};
+
+[[noreturn]] void sThrowRefused(const char*)
+{
+    throw SREFUSED{};
+}
+
+// Loads the table again from its compiled file; a table that cannot be
+// loaded on its own has every item table loaded again.
+void sReloadTable(const char* szTable)
+{
+    if (DataTablesReloadTable(nullptr, szTable) == 0)
+    {
+        DataTablesFreeAll();
+        DataTablesLoadFirstSteps(nullptr, 0, 0, sgcLastItemStep);
+    }
 }
 
 // The bundled compiled files and the items of the item stream corpus, read once.
@@ -70,6 +101,8 @@ const SBUNDLED& sBundled()
         SBUNDLED tBundled;
         kafuzz::LoadBundledTables();
         DataTablesFreeAll();
+        DataTablesLoadFirstSteps(nullptr, 0, 0, sgcLastItemStep);
+        PaluSetFatalHandler(&sThrowRefused);
         for (const kafuzz::SFUZZTABLE& tTable : kafuzz::ItemStreamTables())
         {
             tBundled.vFiles.push_back(sReadFile(kafuzz::CompiledTablePath(tTable.szName)));
@@ -152,21 +185,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
     const size_t nFirstRow = (pData[1] | static_cast<size_t>(pData[2]) << 8) % static_cast<size_t>(nRows);
     const size_t nPatch =
         std::min<size_t>(pData[3] | static_cast<size_t>(pData[4]) << 8, nSize - sgcInputHeader);
-    std::vector<uint8_t> vFile = vBundled;
     const size_t nStart = sizeof(nRows) + nFirstRow * nRowSize;
-    const size_t nCopied = std::min(nPatch, vFile.size() - nStart);
-    std::copy_n(pData + sgcInputHeader, nCopied, vFile.begin() + static_cast<std::ptrdiff_t>(nStart));
-    for (size_t nRow = 0; nRow < static_cast<size_t>(nRows) && tTable.nKeptSize > 0; ++nRow)
+    const size_t nCopied = std::min(nPatch, vBundled.size() - nStart);
+
+    // The table the input before left damaged is loaded again from its
+    // bundled file first, unless this input loads it anew.
+    if (sgnDamagedTable >= 0 && static_cast<size_t>(sgnDamagedTable) != nTable)
     {
-        const size_t nAt = sizeof(nRows) + nRow * nRowSize + tTable.nKeptOffset;
-        std::copy_n(vBundled.begin() + static_cast<std::ptrdiff_t>(nAt), tTable.nKeptSize,
-                    vFile.begin() + static_cast<std::ptrdiff_t>(nAt));
+        sReloadTable(kafuzz::ItemStreamTables()[static_cast<size_t>(sgnDamagedTable)].szName);
     }
+    sgnDamagedTable = static_cast<int>(nTable);
 
     const std::filesystem::path tPath = kafuzz::CompiledTablePath(tTable.szName);
-    sWriteFile(tPath, vFile);
-    DataTablesLoadFirstSteps(nullptr, 0, 0, sgcLastItemStep);
-    sWriteFile(tPath, vBundled);
+    sWriteAt(tPath, nStart, pData + sgcInputHeader, nCopied);
+    bool bRefused = false;
+    try
+    {
+        sReloadTable(tTable.szName);
+    }
+    catch (const SREFUSED&)
+    {
+        bRefused = true;
+    }
+    sWriteAt(tPath, nStart, vBundled.data() + nStart, nCopied);
+    if (bRefused)
+    {
+        sReloadTable(tTable.szName);
+        sgnDamagedTable = -1;
+        return 0;
+    }
 
     HPALUPOOL hPool = PaluCreatePool("compiled table fuzz");
     const size_t nItemAt = sgcInputHeader + nPatch;
@@ -176,6 +223,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
         sReadItem(hPool, vItem.data(), vItem.size());
     }
     PaluFreePool(hPool);
-    DataTablesFreeAll();
     return 0;
 }

@@ -778,6 +778,12 @@ void DataTablesLoadAll(void* pArchive, int bLoadMaps, int bTileSubs);
 // (every step when none has it): a caller that needs only the first tables,
 // the item tables say, loads no more. Free-all frees them.
 void DataTablesLoadFirstSteps(void* pArchive, int bLoadMaps, int bTileSubs, const char* szLastStep);
+// Loads one table again from its compiled file while the others stay as they
+// are: the steps that load it are freed and run again, with the later steps
+// that read its rows as they load. For a loaded item table whose file changed
+// (the compiled files are read, so normal mode only); answers 0, doing
+// nothing, for a table it does not know.
+int DataTablesReloadTable(void* pArchive, const char* szTable);
 // Frees every table (the compile flag must be as it was at load-all) and
 // clears the record, so that the tables can be loaded again.
 void DataTablesFreeAll();

@@ -3,6 +3,7 @@
 // translated. Later tables resolve names through the link tables of earlier
 // ones, so the order below is binding.
 #include <cstring>
+#include <strings.h>
 #include <span>
 
 #include "KaCommon/COMPOSIT/Appearance.h"
@@ -314,6 +315,67 @@ const SFREESTEP sgcFreeSteps[] = {
     {"appearance tokens", &INVENTORYClearAppearanceTokens},
 };
 
+// One step that a single table's reload runs again, with its free.
+struct SRELOADSTEP
+{
+    void (*pfnLoad)(void* pArchive);
+    PFNFREESTEP pfnFree;
+};
+
+constexpr SRELOADSTEP sgcItemStatCostStep{&DataTablesLoadItemStatCost, &DataTablesFreeItemStatCost};
+constexpr SRELOADSTEP sgcItemTypesStep{&DataTablesLoadItemTypes, &DataTablesFreeItemTypes};
+constexpr SRELOADSTEP sgcPropertiesStep{&DataTablesLoadProperties, &DataTablesFreeProperties};
+constexpr SRELOADSTEP sgcSkillsStep{&DataTablesLoadSkills, &DataTablesFreeSkills};
+constexpr SRELOADSTEP sgcItemsStep{&DataTablesLoadItems, &DataTablesFreeItems};
+constexpr SRELOADSTEP sgcMagicAffixesStep{&DataTablesLoadMagicAffixes, &DataTablesFreeMagicAffixes};
+constexpr SRELOADSTEP sgcRareAffixesStep{&DataTablesLoadRareAffixes, &DataTablesFreeRareAffixes};
+constexpr SRELOADSTEP sgcUniqueItemsStep{&DataTablesLoadUniqueItems, &DataTablesFreeUniqueItems};
+constexpr SRELOADSTEP sgcSetsStep{&DataTablesLoadSets, &DataTablesFreeSets};
+constexpr SRELOADSTEP sgcGemsStep{&DataTablesLoadGems, &DataTablesFreeGems};
+constexpr SRELOADSTEP sgcBooksStep{&DataTablesLoadBooks, &DataTablesFreeBooks};
+constexpr SRELOADSTEP sgcQualityItemsStep{&DataTablesLoadQualityItems, &DataTablesFreeQualityItems};
+constexpr SRELOADSTEP sgcLowQualityItemsStep{&DataTablesLoadLowQualityItems, &DataTablesFreeLowQualityItems};
+constexpr SRELOADSTEP sgcRuneWordsStep{&DataTablesLoadRuneWords, &DataTablesFreeRuneWords};
+constexpr SRELOADSTEP sgcGambleStep{&DataTablesLoadGamble, &DataTablesFreeGamble};
+
+constexpr size_t sgcMostReloadSteps = 3;
+
+// The steps that load a table, in load order: its own step, then every later
+// step that reads its rows while loading or writes into them. The gems mark
+// their base item rows and gamble takes the base items' levels, so a base
+// item table and the gems reload the three together; a step that only holds
+// another table's row numbers needs nothing when that table changes.
+struct SRELOADTABLE
+{
+    const char* szTable;
+    const SRELOADSTEP* aptSteps[sgcMostReloadSteps];
+};
+
+constexpr SRELOADTABLE sgcReloadTables[] = {
+    {"itemstatcost", {&sgcItemStatCostStep}},
+    {"itemtypes", {&sgcItemTypesStep}},
+    {"properties", {&sgcPropertiesStep}},
+    {"skills", {&sgcSkillsStep}},
+    {"skilldesc", {&sgcSkillsStep}},
+    {"weapons", {&sgcItemsStep, &sgcGemsStep, &sgcGambleStep}},
+    {"armor", {&sgcItemsStep, &sgcGemsStep, &sgcGambleStep}},
+    {"misc", {&sgcItemsStep, &sgcGemsStep, &sgcGambleStep}},
+    {"gems", {&sgcItemsStep, &sgcGemsStep, &sgcGambleStep}},
+    {"gamble", {&sgcGambleStep}},
+    {"magicsuffix", {&sgcMagicAffixesStep}},
+    {"magicprefix", {&sgcMagicAffixesStep}},
+    {"automagic", {&sgcMagicAffixesStep}},
+    {"rareprefix", {&sgcRareAffixesStep}},
+    {"raresuffix", {&sgcRareAffixesStep}},
+    {"uniqueitems", {&sgcUniqueItemsStep}},
+    {"sets", {&sgcSetsStep}},
+    {"setitems", {&sgcSetsStep}},
+    {"books", {&sgcBooksStep}},
+    {"qualityitems", {&sgcQualityItemsStep}},
+    {"lowqualityitems", {&sgcLowQualityItemsStep}},
+    {"runes", {&sgcRuneWordsStep}},
+};
+
 } // namespace
 
 void DataTablesLoadAll(void* pArchive, int bLoadMaps, int bTileSubs)
@@ -349,6 +411,33 @@ void DataTablesFreeAll()
     const int32_t bCompileTxt = sgtDataTables.bCompileTxt;
     sgtDataTables = SDATATABLES{};
     sgtDataTables.bCompileTxt = bCompileTxt;
+}
+
+int DataTablesReloadTable(void* pArchive, const char* szTable)
+{
+    for (const SRELOADTABLE& tTable : sgcReloadTables)
+    {
+        if (szTable == nullptr || strcasecmp(tTable.szTable, szTable) != 0)
+        {
+            continue;
+        }
+        for (size_t nStep = sgcMostReloadSteps; nStep-- > 0;)
+        {
+            if (tTable.aptSteps[nStep] != nullptr)
+            {
+                tTable.aptSteps[nStep]->pfnFree();
+            }
+        }
+        for (const SRELOADSTEP* ptStep : tTable.aptSteps)
+        {
+            if (ptStep != nullptr)
+            {
+                ptStep->pfnLoad(pArchive);
+            }
+        }
+        return 1;
+    }
+    return 0;
 }
 
 int DataTablesGetEmptySteps(const char** ppszNames, int nMax)

@@ -84,7 +84,12 @@ void DataTablesLoadGamble(void* pArchive)
             SGAMBLESTATS& tRow = ptRows[nRow];
             const int nIndex = PaluFindLinkCode(sgtDataTables.hItemStatsLink, tRow.dwCode, 0);
             const SITEMSTATS* ptItemStats = DataTablesGetItemStats(nIndex);
-            PALU_ASSERT(ptItemStats != NULL);
+            if (ptItemStats == nullptr)
+            {
+                // A base item table that lost the code (a damaged compiled file).
+                DataTablesFreeTable(ptRows);
+                DataTablesRefuseRow("gamble", nRow, "code names no base item");
+            }
             tRow.nItemIndex = nIndex;
             tRow.nLevel = ptItemStats->nLevel;
         }

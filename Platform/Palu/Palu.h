@@ -19,6 +19,11 @@ void PaluAssertWarn(const char* szText, const char* szFile, int nLine);
 // Reports the message and ends the process with exit code -1.
 [[noreturn]] void PaluFatalError(const char* szMessage, const char* szFile, int nLine);
 [[noreturn]] void PaluFatalErrorEx(int nLevel, const char* szText, const char* szFile, int nLine);
+// Told of every fatal error after its report, before the process ends: a
+// handler that leaves by an exception keeps the process (a fuzz target that
+// refuses damaged data as the loaders do, and goes on). Null: none.
+using PALUFATALHANDLER = void (*)(const char* szLine);
+void PaluSetFatalHandler(PALUFATALHANDLER pfnHandler);
 
 // One printf-style log line (a line end is added when missing).
 void PaluWriteLog(const char* szFormat, ...) __attribute__((format(printf, 1, 2)));

@@ -16,6 +16,7 @@ std::mutex sgtLogMutex;
 PALULOGSINK sgpfnLogSink = nullptr;
 void* sgpLogSinkContext = nullptr;
 FILE* sgpLogFile = nullptr;
+PALUFATALHANDLER sgpfnFatalHandler = nullptr;
 
 // Hands one finished line to the sink and the log file.
 void sPaluEmitLine(const char* szLine)
@@ -35,15 +36,23 @@ void sPaluEmitLine(const char* szLine)
     }
 }
 
-// Formats a report, sends it to stderr and the log.
-void sPaluReport(const char* szKind, const char* szText, const char* szFile, int nLine)
+constexpr size_t sgcReportSize = 1024;
+
+// Formats a report into szLine, sends it to stderr and the log.
+void sPaluReport(char (&szLine)[sgcReportSize], const char* szKind, const char* szText, const char* szFile,
+                 int nLine)
 {
-    char szLine[1024];
     std::snprintf(szLine, sizeof(szLine), "%s: %s (%s:%d)", szKind, szText != nullptr ? szText : "(null)",
                   szFile != nullptr ? szFile : "?", nLine);
     std::fprintf(stderr, "%s\n", szLine);
     std::fflush(stderr);
     sPaluEmitLine(szLine);
+}
+
+void sPaluReport(const char* szKind, const char* szText, const char* szFile, int nLine)
+{
+    char szLine[sgcReportSize];
+    sPaluReport(szLine, szKind, szText, szFile, nLine);
 }
 
 [[noreturn]] void sPaluExit()
@@ -59,7 +68,24 @@ void sPaluReport(const char* szKind, const char* szText, const char* szFile, int
     std::_Exit(-1);
 }
 
+// A fatal report: the handler, when there is one, may keep the process.
+[[noreturn]] void sPaluFatal(const char* szKind, const char* szText, const char* szFile, int nLine)
+{
+    char szLine[sgcReportSize];
+    sPaluReport(szLine, szKind, szText, szFile, nLine);
+    if (sgpfnFatalHandler != nullptr)
+    {
+        sgpfnFatalHandler(szLine);
+    }
+    sPaluExit();
+}
+
 } // namespace
+
+void PaluSetFatalHandler(PALUFATALHANDLER pfnHandler)
+{
+    sgpfnFatalHandler = pfnHandler;
+}
 
 void PaluAssertFail(const char* szExpression, const char* szFile, int nLine)
 {
@@ -74,16 +100,14 @@ void PaluAssertWarn(const char* szText, const char* szFile, int nLine)
 
 void PaluFatalError(const char* szMessage, const char* szFile, int nLine)
 {
-    sPaluReport("Fatal error", szMessage, szFile, nLine);
-    sPaluExit();
+    sPaluFatal("Fatal error", szMessage, szFile, nLine);
 }
 
 void PaluFatalErrorEx(int nLevel, const char* szText, const char* szFile, int nLine)
 {
     char szKind[32];
     std::snprintf(szKind, sizeof(szKind), "Fatal error (level %d)", nLevel);
-    sPaluReport(szKind, szText, szFile, nLine);
-    sPaluExit();
+    sPaluFatal(szKind, szText, szFile, nLine);
 }
 
 namespace

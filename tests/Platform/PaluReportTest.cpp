@@ -1,6 +1,8 @@
 // Reports and the log.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "Platform/Palu/Palu.h"
 #include "support/TestSupport.h"
 
@@ -22,6 +24,46 @@ TEST_F(PaluReportDeathTest, FatalReportsExitWith255AndPrintTheText)
     EXPECT_EXIT(PaluFatalError("out of memory", "Pool.cpp", 9), ::testing::ExitedWithCode(255),
                 "out of memory \\(Pool.cpp:9\\)");
     EXPECT_EXIT(PALU_ASSERT(1 + 1 == 3), ::testing::ExitedWithCode(255), "Assertion failed: 1 \\+ 1 == 3");
+}
+
+namespace ka_palu_report_test
+{
+
+struct SFATAL
+{
+    std::string sLine;
+};
+
+[[noreturn]] void sThrowFatal(const char* szLine)
+{
+    throw SFATAL{szLine};
+}
+
+} // namespace ka_palu_report_test
+
+// A handler that leaves by an exception keeps the process and gets the whole
+// report line; an assertion still ends the process, and without a handler
+// fatal errors end it again.
+TEST_F(PaluReportDeathTest, FatalHandlerThatThrowsKeepsTheProcess)
+{
+    using ka_palu_report_test::SFATAL;
+    PaluSetFatalHandler(&ka_palu_report_test::sThrowFatal);
+    std::string sCaught;
+    try
+    {
+        PaluFatalErrorEx(3, "Table 'gamble' row 1: code names no base item", "Tbl.cpp", 5);
+    }
+    catch (const SFATAL& tFatal)
+    {
+        sCaught = tFatal.sLine;
+    }
+    EXPECT_EQ(sCaught, "Fatal error (level 3): Table 'gamble' row 1: code names no base item (Tbl.cpp:5)");
+    EXPECT_THROW(PaluFatalError("out of memory", "Pool.cpp", 9), SFATAL);
+    EXPECT_EXIT(PaluAssertFail("nCount == 3", "Units.cpp", 42), ::testing::ExitedWithCode(255),
+                "Assertion failed: nCount == 3");
+    PaluSetFatalHandler(nullptr);
+    EXPECT_EXIT(PaluFatalError("out of memory", "Pool.cpp", 9), ::testing::ExitedWithCode(255),
+                "out of memory \\(Pool.cpp:9\\)");
 }
 
 TEST(PaluReport, WarningsReturnAndReachTheLog)

@@ -83,7 +83,7 @@ TEST_F(ItemRatioGambleTest, UnknownGambleCodeIsFatal)
             DataTablesFreeGamble();
             DataTablesLoadGamble(nullptr);
         },
-        ::testing::ExitedWithCode(255), "ptItemStats != NULL");
+        ::testing::ExitedWithCode(255), "Table .gamble. row 1: code names no base item");
 }
 
 // Rows (version 0), (version 100), (version 0) of plain items, then one of
