@@ -3,7 +3,7 @@
 // command byte becoming byte 0 of the message. Every answer must be 0..3, a
 // message of a size its command does not take must change nothing of the
 // player, and nothing may crash or leak. The game is made once per process;
-// each input frees the units it left, which brings the game back to its
+// each input frees the units it left and the game is brought back to its
 // prepared state.
 #include <algorithm>
 #include <cstddef>
@@ -18,6 +18,7 @@
 #include "KaGame/UNIT/SUnit.h"
 #include "Platform/Palu/Palu.h"
 #include "fuzz/support/FuzzTables.h"
+#include "fuzz/support/GameReset.h"
 #include "support/UnitGame.h"
 
 namespace
@@ -38,12 +39,18 @@ SPLAYERLOOK sLook(HUNIT hPlayer)
     return {hPlayer->nMode, UnitGetPosX(hPlayer), UnitGetPosY(hPlayer)};
 }
 
+struct SPREPARED
+{
+    katest::UnitGame tGame{1, 1};
+    kafuzz::GameReset tReset{tGame.Game(), tGame.Rooms()};
+};
+
 // The prepared game, made with the tables on the first input.
-katest::UnitGame& sPreparedGame()
+SPREPARED& sPrepared()
 {
     kafuzz::LoadBundledTables();
-    static katest::UnitGame stGame(1, 1);
-    return stGame;
+    static SPREPARED stPrepared;
+    return stPrepared;
 }
 
 void sRun(const uint8_t* pData, size_t nSize)
@@ -52,13 +59,15 @@ void sRun(const uint8_t* pData, size_t nSize)
     {
         return;
     }
-    katest::UnitGame& tGame = sPreparedGame();
+    SPREPARED& tPrepared = sPrepared();
+    katest::UnitGame& tGame = tPrepared.tGame;
     SGAMEDATA* ptGame = tGame.Game();
     const HROOM hRoom = tGame.Rooms()[0];
     HUNIT hPlayer = SUnitAllocUnit(UNIT_PLAYER, 0, hRoom->tCoords.nX + 2, hRoom->tCoords.nY + 2, ptGame,
                                    hRoom, SUNIT_ALLOC_PLACE, PLAYER_MODE_NEUTRAL, 0);
     if (hPlayer == nullptr)
     {
+        tPrepared.tReset.Restore();
         return;
     }
     StatsAllocUnitList(hPlayer, 0, nullptr, nullptr);
@@ -95,13 +104,14 @@ void sRun(const uint8_t* pData, size_t nSize)
         }
     }
     tGame.FreeAllUnits();
+    tPrepared.tReset.Restore();
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
 {
-    sPreparedGame();
+    sPrepared();
     kafuzz::RunWithoutLeaks(sRun, pData, nSize);
     return 0;
 }

@@ -9,12 +9,12 @@
 // floor changes only by a store's rules (buying and services take it, a sale
 // pays it against an item the player gave up), and nothing may crash or leak.
 // The game and the store templates are made once per process; each input
-// removes its clients, frees its units and makes the stores again.
+// removes its clients, frees its units, makes the stores again and brings
+// the game back to its prepared state.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <map>
 #include <vector>
 
 #include "KaCommon/DATATBLS/RowIds.h"
@@ -34,6 +34,7 @@
 #include "KaGame/UNIT/SUnit.h"
 #include "Platform/Palu/Palu.h"
 #include "fuzz/support/FuzzTables.h"
+#include "fuzz/support/GameReset.h"
 #include "support/ItemUnits.h"
 #include "support/UnitGame.h"
 
@@ -61,9 +62,19 @@ void sFail()
     std::abort();
 }
 
+// Each input makes the game's stores afresh: the templates stay, the table goes.
+bool sBuildStoreTemplates(SGAMEDATA* ptGame)
+{
+    ProxyBuildTemplates();
+    ProxyTableFree(ptGame);
+    return true;
+}
+
 struct SPREPARED
 {
     katest::UnitGame tGame{3, 1};
+    bool bStores = sBuildStoreTemplates(tGame.Game());
+    kafuzz::GameReset tReset{tGame.Game(), tGame.Rooms()};
 };
 
 // The game, made with the tables and the store templates on the first input.
@@ -71,14 +82,6 @@ SPREPARED& sPrepared()
 {
     kafuzz::LoadBundledTables();
     static SPREPARED stPrepared;
-    static const bool sbStores = []
-    {
-        // Each input makes the game's stores afresh.
-        ProxyBuildTemplates();
-        ProxyTableFree(stPrepared.tGame.Game());
-        return true;
-    }();
-    (void)sbStores;
     return stPrepared;
 }
 
@@ -134,18 +137,20 @@ HUNIT sPlayer(SGAMEDATA* ptGame, HROOM hRoom, uint32_t dwClientId, int32_t nOffs
     return hPlayer;
 }
 
-std::vector<HUNIT> sAllItems(SGAMEDATA* ptGame)
+// The game's items, into a buffer that every command reuses.
+const std::vector<HUNIT>& sAllItems(SGAMEDATA* ptGame)
 {
-    std::vector<HUNIT> vItems;
+    static std::vector<HUNIT> svItems;
+    svItems.clear();
     for (int32_t nList = 0; nList < GAME_UNIT_BUCKETS; ++nList)
     {
         for (HUNIT hUnit = ptGame->ptUnitLists[ITEM_TABLE][nList]; hUnit != nullptr;
              hUnit = SUnitGetNextUnit(hUnit))
         {
-            vItems.push_back(hUnit);
+            svItems.push_back(hUnit);
         }
     }
-    return vItems;
+    return svItems;
 }
 
 // Every item in exactly one place: one inventory's list (a player's, a
@@ -153,14 +158,18 @@ std::vector<HUNIT> sAllItems(SGAMEDATA* ptGame)
 // store queued for freeing may be nowhere.
 void sCheckPlaces(SGAMEDATA* ptGame, const std::vector<HUNIT>& vHolders)
 {
-    const std::vector<HUNIT> vItems = sAllItems(ptGame);
-    std::map<HUNIT, int> mPlaces;
+    const std::vector<HUNIT>& vItems = sAllItems(ptGame);
+    // One entry per place an item was found in, sorted for counting.
+    static std::vector<HUNIT> svPlaces;
+    static std::vector<uint32_t> svQueued;
+    svPlaces.clear();
+    svQueued.clear();
     const auto fnCount = [&](SINVENTORY* ptInventory)
     {
         for (HUNIT hItem = INVENTORYGetFirstItem(ptInventory); ptInventory != nullptr && hItem != nullptr;
              hItem = INVENTORYGetNextItem(hItem))
         {
-            ++mPlaces[hItem];
+            svPlaces.push_back(hItem);
         }
     };
     for (HUNIT hHolder : vHolders)
@@ -170,13 +179,12 @@ void sCheckPlaces(SGAMEDATA* ptGame, const std::vector<HUNIT>& vHolders)
             fnCount(hHolder->ptInventory);
             // The cursor holds its item outside the inventory's list.
             HUNIT hCursor = INVENTORYGetCursorItem(hHolder->ptInventory);
-            if (hCursor != nullptr && mPlaces[hCursor] == 0)
+            if (hCursor != nullptr && std::find(svPlaces.begin(), svPlaces.end(), hCursor) == svPlaces.end())
             {
-                ++mPlaces[hCursor];
+                svPlaces.push_back(hCursor);
             }
         }
     }
-    std::vector<uint32_t> vQueued;
     const auto* ptProxies = static_cast<const SNPCPROXYTABLE*>(ptGame->ptNpcProxies);
     for (int32_t nEntry = 0; ptProxies != nullptr && nEntry < MAX_NPC; ++nEntry)
     {
@@ -192,7 +200,7 @@ void sCheckPlaces(SGAMEDATA* ptGame, const std::vector<HUNIT>& vHolders)
         {
             if (ptPending->bIsItem)
             {
-                vQueued.push_back(ptPending->dwValue);
+                svQueued.push_back(ptPending->dwValue);
             }
         }
     }
@@ -201,13 +209,15 @@ void sCheckPlaces(SGAMEDATA* ptGame, const std::vector<HUNIT>& vHolders)
         fnCount(hItem->ptInventory);
         if (UnitGetMode(hItem) == GROUND_MODE && UnitGetRoom(hItem) != nullptr)
         {
-            ++mPlaces[hItem];
+            svPlaces.push_back(hItem);
         }
     }
+    std::sort(svPlaces.begin(), svPlaces.end());
     for (HUNIT hItem : vItems)
     {
-        const int nPlaces = mPlaces[hItem];
-        const bool bQueued = std::find(vQueued.begin(), vQueued.end(), UnitGetId(hItem)) != vQueued.end();
+        const auto [itFirst, itLast] = std::equal_range(svPlaces.begin(), svPlaces.end(), hItem);
+        const auto nPlaces = itLast - itFirst;
+        const bool bQueued = std::find(svQueued.begin(), svQueued.end(), UnitGetId(hItem)) != svQueued.end();
         if (nPlaces > 1 || (nPlaces == 0 && !bQueued))
         {
             sFail();
@@ -246,19 +256,20 @@ size_t sHeldItems(HUNIT hPlayer)
     return nCount;
 }
 
-// The id a palette byte names: one of the game's units, cycling over items,
-// the smith and the players.
-uint32_t sPaletteId(SGAMEDATA* ptGame, const std::vector<HUNIT>& vUnits, uint8_t bChoice)
+// The units a palette byte chooses from: the game's items, the smith and the
+// players, by type and id.
+const std::vector<HUNIT>& sPalette(SGAMEDATA* ptGame, const std::vector<HUNIT>& vUnits)
 {
-    std::vector<HUNIT> vAll = vUnits;
-    const std::vector<HUNIT> vItems = sAllItems(ptGame);
-    vAll.insert(vAll.end(), vItems.begin(), vItems.end());
-    std::sort(vAll.begin(), vAll.end(),
+    static std::vector<HUNIT> svAll;
+    svAll = vUnits;
+    const std::vector<HUNIT>& vItems = sAllItems(ptGame);
+    svAll.insert(svAll.end(), vItems.begin(), vItems.end());
+    std::sort(svAll.begin(), svAll.end(),
               [](HUNIT a, HUNIT b) {
                   return UnitGetType(a) != UnitGetType(b) ? UnitGetType(a) < UnitGetType(b)
                                                           : UnitGetId(a) < UnitGetId(b);
               });
-    return vAll.empty() ? 0 : UnitGetId(vAll[bChoice % vAll.size()]);
+    return svAll;
 }
 
 void sRun(const uint8_t* pData, size_t nSize)
@@ -289,13 +300,21 @@ void sRun(const uint8_t* pData, size_t nSize)
             const size_t nTake = std::min(nLength - 1, nSize - nAt);
             std::copy_n(pData + nAt, nTake, vMessage.begin() + 1);
             nAt += nTake;
+            const std::vector<HUNIT>* pvPalette = nullptr;
             for (size_t nSlot = 0; nSlot < 4; ++nSlot)
             {
                 const size_t nOffset = 1 + 4 * nSlot;
                 if ((bPalette >> nSlot & 1) != 0 && nOffset + 4 <= vMessage.size())
                 {
+                    // The units, listed once per command, before it changes them.
+                    if (pvPalette == nullptr)
+                    {
+                        pvPalette = &sPalette(ptGame, vHolders);
+                    }
+                    const auto nChoice = static_cast<uint8_t>(bPalette >> 4 ^ nSlot);
                     SCmdPutDword(vMessage.data(), static_cast<int32_t>(nOffset),
-                                 sPaletteId(ptGame, vHolders, static_cast<uint8_t>(bPalette >> 4 ^ nSlot)));
+                                 pvPalette->empty() ? 0
+                                                    : UnitGetId((*pvPalette)[nChoice % pvPalette->size()]));
                 }
             }
             const int64_t nGoldBefore = sAllGold(ptGame, vPlayers);
@@ -334,6 +353,7 @@ void sRun(const uint8_t* pData, size_t nSize)
     }
     ProxyTableFree(ptGame);
     tPrepared.tGame.FreeAllUnits();
+    tPrepared.tReset.Restore();
 }
 
 } // namespace

@@ -6,7 +6,8 @@
 // the select command, and sends the side's command at a point or at a unit;
 // with its top bit set, a monster uses the skill on the player instead. Every
 // command must answer 0..3, and nothing may crash or leak. The game is made
-// once per process; each input frees the units it left.
+// once per process; each input frees the units it left and the game is
+// brought back to its prepared state.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -26,6 +27,7 @@
 #include "KaGame/UNIT/SUnit.h"
 #include "Platform/Palu/Palu.h"
 #include "fuzz/support/FuzzTables.h"
+#include "fuzz/support/GameReset.h"
 #include "support/UnitGame.h"
 
 namespace
@@ -48,11 +50,17 @@ constexpr uint32_t kOwnSkill = 0xFFFFFFFF;
 
 // The prepared game, made with the tables on the first input: a wild level
 // of 3 x 3 rooms.
-katest::UnitGame& sPreparedGame()
+struct SPREPARED
+{
+    katest::UnitGame tGame{3, 3, 8, 2};
+    kafuzz::GameReset tReset{tGame.Game(), tGame.Rooms()};
+};
+
+SPREPARED& sPrepared()
 {
     kafuzz::LoadBundledTables();
-    static katest::UnitGame stGame(3, 3, 8, 2);
-    return stGame;
+    static SPREPARED stPrepared;
+    return stPrepared;
 }
 
 void sPutWord(std::vector<uint8_t>& vMessage, uint32_t dwValue, int nBytes)
@@ -106,13 +114,15 @@ void sRun(const uint8_t* pData, size_t nSize)
     {
         return;
     }
-    katest::UnitGame& tGame = sPreparedGame();
+    SPREPARED& tPrepared = sPrepared();
+    katest::UnitGame& tGame = tPrepared.tGame;
     SGAMEDATA* ptGame = tGame.Game();
     const HROOM hCentre = tGame.Rooms()[4];
     const int32_t nMid = hCentre->tCoords.nSizeGameX / 2;
     HUNIT hPlayer = sPlace(ptGame, hCentre, UNIT_PLAYER, pData[0] % kPlayerClasses, nMid, nMid);
     if (hPlayer == nullptr)
     {
+        tPrepared.tReset.Restore();
         return;
     }
     SUnitSetAlignment(hPlayer, ALIGNMENT_GOOD, 0);
@@ -182,13 +192,14 @@ void sRun(const uint8_t* pData, size_t nSize)
         sRunFrames(ptGame, 1 + ((pbRec[0] >> 2) & 0x7) * 4);
     }
     tGame.FreeAllUnits();
+    tPrepared.tReset.Restore();
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
 {
-    sPreparedGame();
+    sPrepared();
     kafuzz::RunWithoutLeaks(sRun, pData, nSize);
     return 0;
 }
