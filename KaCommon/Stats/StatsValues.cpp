@@ -114,38 +114,6 @@ int32_t sFixedStat(HUNIT hUnit, int32_t nStat)
 // Entry arrays
 // ---------------------------------------------------------------------------
 
-int StatsArrayFind(const SSTATARRAY& tArray, int32_t nKey, int* pnInsert)
-{
-    int nLow = 0;
-    int nHigh = tArray.nCount;
-    while (nLow < nHigh)
-    {
-        const int nMid = nLow + (nHigh - nLow) / 2;
-        const int32_t nMidKey = tArray.ptEntries[nMid].nKey;
-        if (nMidKey == nKey)
-        {
-            if (pnInsert != nullptr)
-            {
-                *pnInsert = nMid;
-            }
-            return nMid;
-        }
-        if (nMidKey < nKey)
-        {
-            nLow = nMid + 1;
-        }
-        else
-        {
-            nHigh = nMid;
-        }
-    }
-    if (pnInsert != nullptr)
-    {
-        *pnInsert = nLow;
-    }
-    return -1;
-}
-
 int StatsArrayFindOrInsert(HPALUPOOL hPool, SSTATARRAY& tArray, int32_t nKey)
 {
     int nInsert = 0;
@@ -211,26 +179,9 @@ void StatsArrayFree(HPALUPOOL hPool, SSTATARRAY& tArray)
     tArray = SSTATARRAY{};
 }
 
-int32_t StatsArrayGet(const SSTATARRAY& tArray, int32_t nKey)
-{
-    const int nIndex = StatsArrayFind(tArray, nKey, nullptr);
-    return nIndex >= 0 ? tArray.ptEntries[nIndex].nValue : 0;
-}
-
 // ---------------------------------------------------------------------------
 // Propagation, minimum rule, changed stats
 // ---------------------------------------------------------------------------
-
-int32_t StatsApplyMinimum(const SSTATLIST* ptList, const SSTATSDESC* ptRow, int32_t nValue)
-{
-    if (!StatsIsUnitForm(ptList) ||
-        (ptList->eOwnerType != UNIT_PLAYER && ptList->eOwnerType != UNIT_MONSTER) ||
-        (ptRow->dwFlags & STATSDESCFLAG_FMIN) == 0 || nValue >= ptRow->nMinAccr)
-    {
-        return nValue;
-    }
-    return static_cast<int32_t>(static_cast<uint32_t>(ptRow->nMinAccr) << ptRow->nValShift);
-}
 
 void StatsPropagateInto(SSTATLISTEX* ptUnitList, int32_t nKey, int32_t nDelta, HUNIT hCause)
 {
