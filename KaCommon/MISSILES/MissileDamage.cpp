@@ -1,6 +1,7 @@
 // Missile damage: the damage record of a new missile, the damage-by-level of
 // missile classes, and the missile formulas with their calc codes.
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <iterator>
 
@@ -481,32 +482,58 @@ void sSetWord(SMISSILEDAMAGE* ptDamage, int32_t nWord, int32_t nValue)
 // A unit's elemental stats added to the record, the damage ones shifted by k.
 void sAddElementalStats(SMISSILEDAMAGE* ptDamage, HUNIT hUnit, int32_t nShift)
 {
-    int32_t* pnWords = ptDamage->nWords;
+    // Read in one go: 48 to 62, then the poison override and length divisor
+    // and the burning stats.
+    constexpr int32_t sgcFirstRun = STAT_FIRE_MIN_DAMAGE;
+    constexpr int32_t sgcRunLength = STAT_MANA_DRAIN_MIN - STAT_FIRE_MIN_DAMAGE + 1;
+    constexpr int32_t sgcOverride = sgcRunLength;
+    constexpr int32_t sgcDivisor = sgcRunLength + 1;
+    constexpr int32_t sgcBurningMin = sgcRunLength + 2;
+    constexpr int32_t sgcBurningMax = sgcRunLength + 3;
+    constexpr int32_t sgcBurningLength = sgcRunLength + 4;
+    std::array<SSTATVALUE, sgcRunLength + 5> atValues{};
+    for (int32_t i = 0; i < sgcRunLength; ++i)
+    {
+        atValues[static_cast<size_t>(i)].nStat = sgcFirstRun + i;
+    }
+    atValues[sgcOverride].nStat = STAT_POISON_LENGTH_OVERRIDE;
+    atValues[sgcDivisor].nStat = STAT_POISON_LENGTH_DIVISOR;
+    atValues[sgcBurningMin].nStat = STAT_BURNING_MIN_DAMAGE;
+    atValues[sgcBurningMax].nStat = STAT_BURNING_MAX_DAMAGE;
+    atValues[sgcBurningLength].nStat = STAT_BURNING_LENGTH;
+    if (hUnit != nullptr)
+    {
+        StatsGetUnitStats(hUnit, atValues.data(), static_cast<int32_t>(atValues.size()));
+    }
+    const auto sValue = [&](int32_t nStat)
+    { return atValues[static_cast<size_t>(nStat - sgcFirstRun)].nValue; };
     const auto sShifted = [&](int32_t nStat)
-    { return static_cast<int32_t>(static_cast<uint32_t>(sStat(hUnit, nStat)) << nShift); };
+    { return static_cast<int32_t>(static_cast<uint32_t>(sValue(nStat)) << nShift); };
+
+    int32_t* pnWords = ptDamage->nWords;
     pnWords[MDW_FIRE_MIN] += sShifted(STAT_FIRE_MIN_DAMAGE);
     pnWords[MDW_FIRE_MAX] += sShifted(STAT_FIRE_MAX_DAMAGE);
     for (int32_t nWord = MDW_TYPE2_MIN; nWord <= MDW_TYPE4_MAX; ++nWord)
     {
         pnWords[nWord] += sShifted(STAT_LIGHTNING_MIN_DAMAGE + nWord - MDW_TYPE2_MIN);
     }
-    pnWords[MDW_TYPE4_LEN] += sStat(hUnit, STAT_COLD_LENGTH);
-    pnWords[MDW_TYPE5_MIN] += sStat(hUnit, STAT_POISON_MIN_DAMAGE);
-    pnWords[MDW_TYPE5_MAX] += sStat(hUnit, STAT_POISON_MAX_DAMAGE);
-    if (const int32_t nOverride = sStat(hUnit, STAT_POISON_LENGTH_OVERRIDE); nOverride > 0)
+    pnWords[MDW_TYPE4_LEN] += sValue(STAT_COLD_LENGTH);
+    pnWords[MDW_TYPE5_MIN] += sValue(STAT_POISON_MIN_DAMAGE);
+    pnWords[MDW_TYPE5_MAX] += sValue(STAT_POISON_MAX_DAMAGE);
+    if (const int32_t nOverride = atValues[sgcOverride].nValue; nOverride > 0)
     {
         pnWords[MDW_TYPE5_LEN] += nOverride;
     }
     else
     {
-        pnWords[MDW_TYPE5_LEN] += sStat(hUnit, STAT_POISON_LENGTH);
-        pnWords[MDW_TYPE5_DIVISOR] += sStat(hUnit, STAT_POISON_LENGTH_DIVISOR);
+        pnWords[MDW_TYPE5_LEN] += sValue(STAT_POISON_LENGTH);
+        pnWords[MDW_TYPE5_DIVISOR] += atValues[sgcDivisor].nValue;
     }
-    pnWords[MDW_TYPE6_MIN] += sStat(hUnit, STAT_LIFE_DRAIN_MIN);
-    pnWords[MDW_TYPE7_MIN] += sStat(hUnit, STAT_MANA_DRAIN_MIN);
-    pnWords[MDW_TYPE11_MIN] += sStat(hUnit, STAT_BURNING_MIN_DAMAGE);
-    pnWords[MDW_TYPE11_MAX] += sStat(hUnit, STAT_BURNING_MAX_DAMAGE);
-    pnWords[MDW_TYPE11_LEN] += sStat(hUnit, STAT_BURNING_LENGTH);
+    pnWords[MDW_TYPE6_MIN] += sValue(STAT_LIFE_DRAIN_MIN);
+    pnWords[MDW_TYPE7_MIN] += sValue(STAT_MANA_DRAIN_MIN);
+    pnWords[MDW_TYPE11_MIN] += atValues[sgcBurningMin].nValue;
+    pnWords[MDW_TYPE11_MAX] += atValues[sgcBurningMax].nValue;
+    pnWords[MDW_TYPE11_LEN] += atValues[sgcBurningLength].nValue;
 }
 
 // The words that a share scales, n / 128 each (nothing for a whole share).
@@ -781,20 +808,26 @@ void MissileCalcElemDamage(HUNIT hOwner, HUNIT hMissile, const SMISSILEDAMAGE* p
         {STAT_TARGET_DEFENSE_CHANGE, MDW_STAT120},
         {STAT_DAMAGE_PERCENT, MDW_PERCENT},
     };
-    StatsSetUnitStat(hMissile, STAT_LEVEL, nLevel, 0);
+    // Written in one go (most are 0 on a stat the fresh missile lacks), in this order.
+    constexpr size_t sgcRun1 = MDW_TYPE5_LEN - MDW_TYPE2_MIN + 1;
+    constexpr size_t sgcRun2 = MDW_TYPE9_LEN - MDW_TYPE6_MIN + 1;
+    std::array<SSTATVALUE, 1 + std::size(sgcWordStats) + sgcRun1 + sgcRun2> atValues{};
+    size_t nValues = 0;
+    atValues[nValues++] = {STAT_LEVEL, nLevel};
     for (const SWORDSTAT& tEntry : sgcWordStats)
     {
-        StatsSetUnitStat(hMissile, tEntry.nStat, pnWords[tEntry.nWord], 0);
+        atValues[nValues++] = {tEntry.nStat, pnWords[tEntry.nWord]};
     }
     // Stats 50 to 59 from words 6 to 15, and 60 to 66 from words 17 to 23.
     for (int32_t nWord = MDW_TYPE2_MIN; nWord <= MDW_TYPE5_LEN; ++nWord)
     {
-        StatsSetUnitStat(hMissile, STAT_LIGHTNING_MIN_DAMAGE + nWord - MDW_TYPE2_MIN, pnWords[nWord], 0);
+        atValues[nValues++] = {STAT_LIGHTNING_MIN_DAMAGE + nWord - MDW_TYPE2_MIN, pnWords[nWord]};
     }
     for (int32_t nWord = MDW_TYPE6_MIN; nWord <= MDW_TYPE9_LEN; ++nWord)
     {
-        StatsSetUnitStat(hMissile, STAT_LIFE_DRAIN_MIN + nWord - MDW_TYPE6_MIN, pnWords[nWord], 0);
+        atValues[nValues++] = {STAT_LIFE_DRAIN_MIN + nWord - MDW_TYPE6_MIN, pnWords[nWord]};
     }
+    StatsSetUnitStats(hMissile, atValues.data(), static_cast<int32_t>(nValues));
     constexpr struct
     {
         int32_t nFlag;

@@ -99,6 +99,16 @@ int32_t sSetListStat(SSTATLIST* ptList, int32_t nStat, int32_t nValue, int32_t n
     return 1;
 }
 
+int32_t sSetUnitStat(HUNIT hUnit, int32_t nStat, int32_t nValue, int32_t nParam)
+{
+    const int32_t bChanged = sSetListStat(hUnit->ptStatList, nStat, nValue, nParam, nullptr);
+    if (bChanged && hUnit->eType == UNIT_PLAYER)
+    {
+        StatsRecordChanged(StatsAsUnitList(hUnit->ptStatList), StatsMakeKey(nStat, nParam));
+    }
+    return bChanged;
+}
+
 int32_t sFixedStat(HUNIT hUnit, int32_t nStat)
 {
     if (hUnit == nullptr || hUnit->ptStatList == nullptr)
@@ -398,12 +408,29 @@ int32_t StatsSetUnitStat(HUNIT hUnit, int32_t nStat, int32_t nValue, int32_t nPa
     {
         return 0;
     }
-    const int32_t bChanged = sSetListStat(hUnit->ptStatList, nStat, nValue, nParam, nullptr);
-    if (bChanged && hUnit->eType == UNIT_PLAYER)
+    return sSetUnitStat(hUnit, nStat, nValue, nParam);
+}
+
+int32_t StatsSetUnitStats(HUNIT hUnit, const SSTATVALUE* ptValues, int32_t nCount)
+{
+    if (hUnit == nullptr)
     {
-        StatsRecordChanged(StatsAsUnitList(hUnit->ptStatList), StatsMakeKey(nStat, nParam));
+        return 0;
     }
-    return bChanged;
+    int32_t nChanged = 0;
+    for (int32_t i = 0; i < nCount; ++i)
+    {
+        const SSTATVALUE& tEntry = ptValues[i];
+        // Clearing a value the list does not hold changes nothing.
+        if (tEntry.nValue == 0 &&
+            (hUnit->ptStatList == nullptr ||
+             StatsArrayFind(hUnit->ptStatList->tBaseStats, StatsMakeKey(tEntry.nStat, 0), nullptr) < 0))
+        {
+            continue;
+        }
+        nChanged += sSetUnitStat(hUnit, tEntry.nStat, tEntry.nValue, 0);
+    }
+    return nChanged;
 }
 
 void StatsAddUnitStat(HUNIT hUnit, int32_t nStat, int32_t nValue, int32_t nParam)
@@ -434,6 +461,15 @@ int32_t StatsGetUnitStat(HUNIT hUnit, int32_t nStat, int32_t nParam)
         return 0;
     }
     return sReadFull(hUnit->ptStatList, nStat, nParam);
+}
+
+void StatsGetUnitStats(HUNIT hUnit, SSTATVALUE* ptValues, int32_t nCount)
+{
+    SSTATLIST* ptList = hUnit != nullptr ? hUnit->ptStatList : nullptr;
+    for (int32_t i = 0; i < nCount; ++i)
+    {
+        ptValues[i].nValue = sReadFull(ptList, ptValues[i].nStat, 0);
+    }
 }
 
 int32_t StatsGetUnitFullStat(HUNIT hUnit, int32_t nStat, int32_t nParam)
