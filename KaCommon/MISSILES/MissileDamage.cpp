@@ -482,15 +482,15 @@ void sSetWord(SMISSILEDAMAGE* ptDamage, int32_t nWord, int32_t nValue)
 // A unit's elemental stats added to the record, the damage ones shifted by k.
 void sAddElementalStats(SMISSILEDAMAGE* ptDamage, HUNIT hUnit, int32_t nShift)
 {
-    // Read in one go: 48 to 62, then the poison override and length divisor
-    // and the burning stats.
+    // Read in one go, in rising order: 48 to 62, the poison override, the
+    // burning stats and the poison length divisor.
     constexpr int32_t sgcFirstRun = STAT_FIRE_MIN_DAMAGE;
     constexpr int32_t sgcRunLength = STAT_MANA_DRAIN_MIN - STAT_FIRE_MIN_DAMAGE + 1;
     constexpr int32_t sgcOverride = sgcRunLength;
-    constexpr int32_t sgcDivisor = sgcRunLength + 1;
+    constexpr int32_t sgcBurningLength = sgcRunLength + 1;
     constexpr int32_t sgcBurningMin = sgcRunLength + 2;
     constexpr int32_t sgcBurningMax = sgcRunLength + 3;
-    constexpr int32_t sgcBurningLength = sgcRunLength + 4;
+    constexpr int32_t sgcDivisor = sgcRunLength + 4;
     std::array<SSTATVALUE, sgcRunLength + 5> atValues{};
     for (int32_t i = 0; i < sgcRunLength; ++i)
     {

@@ -466,9 +466,61 @@ int32_t StatsGetUnitStat(HUNIT hUnit, int32_t nStat, int32_t nParam)
 void StatsGetUnitStats(HUNIT hUnit, SSTATVALUE* ptValues, int32_t nCount)
 {
     SSTATLIST* ptList = hUnit != nullptr ? hUnit->ptStatList : nullptr;
+    if (ptList == nullptr)
+    {
+        for (int32_t i = 0; i < nCount; ++i)
+        {
+            ptValues[i].nValue = 0;
+        }
+        return;
+    }
+    // Stats asked in rising order are found by walking on from the last one.
+    const SSTATARRAY& tArray = StatsSourceArray(ptList);
+    const SSTATENTRY* ptEntries = tArray.ptEntries;
+    const int nEntries = tArray.nCount;
+    int nFrom = 0;
+    int32_t nLastKey = 0;
     for (int32_t i = 0; i < nCount; ++i)
     {
-        ptValues[i].nValue = sReadFull(ptList, ptValues[i].nStat, 0);
+        const int32_t nStat = ptValues[i].nStat;
+        const SSTATSDESC* ptRow = StatsGetRow(nStat);
+        if (ptRow == nullptr)
+        {
+            ptValues[i].nValue = 0;
+            continue;
+        }
+        const int32_t nKey = StatsMakeKey(nStat, 0);
+        if (nKey < nLastKey)
+        {
+            nFrom = 0;
+        }
+        nLastKey = nKey;
+        constexpr int sgcWalk = 4;
+        int nAt = nFrom;
+        while (nAt < nEntries && nAt < nFrom + sgcWalk && ptEntries[nAt].nKey < nKey)
+        {
+            ++nAt;
+        }
+        if (nAt < nEntries && ptEntries[nAt].nKey < nKey)
+        {
+            // The first entry not below the key, past the short walk.
+            int nHigh = nEntries;
+            while (nAt < nHigh)
+            {
+                const int nMid = nAt + (nHigh - nAt) / 2;
+                if (ptEntries[nMid].nKey < nKey)
+                {
+                    nAt = nMid + 1;
+                }
+                else
+                {
+                    nHigh = nMid;
+                }
+            }
+        }
+        nFrom = nAt;
+        const int32_t nValue = nAt < nEntries && ptEntries[nAt].nKey == nKey ? ptEntries[nAt].nValue : 0;
+        ptValues[i].nValue = StatsApplyMinimum(ptList, ptRow, nValue);
     }
 }
 
