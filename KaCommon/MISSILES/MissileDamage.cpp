@@ -339,26 +339,38 @@ bool sSpecialHitRoll(HUNIT hUnit, HUNIT hWeapon)
 // The bonuses a damage unit adds: percent (d, e), words 27 to 29.
 void sAddUnitBonuses(SMISSILEDAMAGE* ptDamage, HUNIT hUnit, int32_t* pnMinPercent, int32_t* pnMaxPercent)
 {
-    *pnMinPercent = sStat(hUnit, STAT_MIN_DAMAGE_PERCENT);
-    *pnMaxPercent = sStat(hUnit, STAT_MAX_DAMAGE_PERCENT);
-    ptDamage->nWords[MDW_STAT121] += sStat(hUnit, STAT_DEMON_DAMAGE_PERCENT);
-    ptDamage->nWords[MDW_STAT122] += sStat(hUnit, STAT_UNDEAD_DAMAGE_PERCENT);
-    ptDamage->nWords[MDW_STAT120] += sStat(hUnit, STAT_TARGET_DEFENSE_CHANGE);
+    std::array<SSTATVALUE, 5> atValues = {{{STAT_MAX_DAMAGE_PERCENT, 0},
+                                           {STAT_MIN_DAMAGE_PERCENT, 0},
+                                           {STAT_TARGET_DEFENSE_CHANGE, 0},
+                                           {STAT_DEMON_DAMAGE_PERCENT, 0},
+                                           {STAT_UNDEAD_DAMAGE_PERCENT, 0}}};
+    if (hUnit != nullptr)
+    {
+        StatsGetUnitStats(hUnit, atValues.data(), static_cast<int32_t>(atValues.size()));
+    }
+    *pnMaxPercent = atValues[0].nValue;
+    *pnMinPercent = atValues[1].nValue;
+    ptDamage->nWords[MDW_STAT120] += atValues[2].nValue;
+    ptDamage->nWords[MDW_STAT121] += atValues[3].nValue;
+    ptDamage->nWords[MDW_STAT122] += atValues[4].nValue;
 }
 
 void sAddPierceFlags(SMISSILEDAMAGE* ptDamage, HUNIT hUnit)
 {
-    if (sStat(hUnit, STAT_PIERCE_UNDEAD) != 0)
+    std::array<SSTATVALUE, 3> atValues = {
+        {{STAT_PIERCE_UNDEAD, 0}, {STAT_PIERCE_DEMON, 0}, {STAT_PIERCE_OTHER, 0}}};
+    if (hUnit == nullptr)
     {
-        ptDamage->nWords[MDW_FLAGS] |= MISSILEDMG_HOLY1;
+        return;
     }
-    if (sStat(hUnit, STAT_PIERCE_DEMON) != 0)
+    StatsGetUnitStats(hUnit, atValues.data(), static_cast<int32_t>(atValues.size()));
+    constexpr int32_t sgcFlags[] = {MISSILEDMG_HOLY1, MISSILEDMG_HOLY2, MISSILEDMG_HOLY4};
+    for (size_t i = 0; i < atValues.size(); ++i)
     {
-        ptDamage->nWords[MDW_FLAGS] |= MISSILEDMG_HOLY2;
-    }
-    if (sStat(hUnit, STAT_PIERCE_OTHER) != 0)
-    {
-        ptDamage->nWords[MDW_FLAGS] |= MISSILEDMG_HOLY4;
+        if (atValues[i].nValue != 0)
+        {
+            ptDamage->nWords[MDW_FLAGS] |= sgcFlags[i];
+        }
     }
 }
 
