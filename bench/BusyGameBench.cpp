@@ -487,7 +487,10 @@ public:
     {
         for (const uint32_t dwClientId : m_vClients)
         {
-            katest::TakeGameBytes(dwClientId);
+            for (const uint8_t bByte : katest::TakeGameBytes(dwClientId))
+            {
+                m_dwSentDigest = (m_dwSentDigest ^ bByte) * 16777619u;
+            }
             katest::TakeSystemMessages(dwClientId);
             if (bPing)
             {
@@ -522,6 +525,10 @@ public:
     }
 
     int Games() const { return m_nGames; }
+
+    // A digest of every byte the clients were sent (FNV-1a): the same for
+    // code that behaves the same.
+    uint32_t SentDigest() const { return m_dwSentDigest; }
 
 private:
     template <typename FN> void ForEachGame(FN&& fn)
@@ -614,6 +621,7 @@ private:
     uint64_t m_nGeneration = 0;
     bool m_bStop = false;
     std::atomic<int64_t> m_nRun{0};
+    uint32_t m_dwSentDigest = 2166136261u;
 };
 
 void sRunScene(benchmark::State& tState, EScene eScene, int nGames, int nWorkers)
@@ -656,6 +664,12 @@ void sRunScene(benchmark::State& tState, EScene eScene, int nGames, int nWorkers
     }
     tState.counters["monsters_per_game"] = static_cast<double>(nMonsters) / nGames;
     tState.counters["missiles_per_game"] = static_cast<double>(nMissiles) / nGames;
+    if (nWorkers == 0)
+    {
+        // With workers the games' order of sending varies from run to run.
+        tWorld.Drain(false);
+        tState.counters["sent_digest"] = static_cast<double>(tWorld.SentDigest());
+    }
 }
 
 void BM_OneGameInTown(benchmark::State& tState)

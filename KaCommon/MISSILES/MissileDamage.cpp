@@ -1,6 +1,7 @@
 // Missile damage: the damage record of a new missile, the damage-by-level of
 // missile classes, and the missile formulas with their calc codes.
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <iterator>
 
@@ -338,26 +339,38 @@ bool sSpecialHitRoll(HUNIT hUnit, HUNIT hWeapon)
 // The bonuses a damage unit adds: percent (d, e), words 27 to 29.
 void sAddUnitBonuses(SMISSILEDAMAGE* ptDamage, HUNIT hUnit, int32_t* pnMinPercent, int32_t* pnMaxPercent)
 {
-    *pnMinPercent = sStat(hUnit, STAT_MIN_DAMAGE_PERCENT);
-    *pnMaxPercent = sStat(hUnit, STAT_MAX_DAMAGE_PERCENT);
-    ptDamage->nWords[MDW_STAT121] += sStat(hUnit, STAT_DEMON_DAMAGE_PERCENT);
-    ptDamage->nWords[MDW_STAT122] += sStat(hUnit, STAT_UNDEAD_DAMAGE_PERCENT);
-    ptDamage->nWords[MDW_STAT120] += sStat(hUnit, STAT_TARGET_DEFENSE_CHANGE);
+    std::array<SSTATVALUE, 5> atValues = {{{STAT_MAX_DAMAGE_PERCENT, 0},
+                                           {STAT_MIN_DAMAGE_PERCENT, 0},
+                                           {STAT_TARGET_DEFENSE_CHANGE, 0},
+                                           {STAT_DEMON_DAMAGE_PERCENT, 0},
+                                           {STAT_UNDEAD_DAMAGE_PERCENT, 0}}};
+    if (hUnit != nullptr)
+    {
+        StatsGetUnitStats(hUnit, atValues.data(), static_cast<int32_t>(atValues.size()));
+    }
+    *pnMaxPercent = atValues[0].nValue;
+    *pnMinPercent = atValues[1].nValue;
+    ptDamage->nWords[MDW_STAT120] += atValues[2].nValue;
+    ptDamage->nWords[MDW_STAT121] += atValues[3].nValue;
+    ptDamage->nWords[MDW_STAT122] += atValues[4].nValue;
 }
 
 void sAddPierceFlags(SMISSILEDAMAGE* ptDamage, HUNIT hUnit)
 {
-    if (sStat(hUnit, STAT_PIERCE_UNDEAD) != 0)
+    std::array<SSTATVALUE, 3> atValues = {
+        {{STAT_PIERCE_UNDEAD, 0}, {STAT_PIERCE_DEMON, 0}, {STAT_PIERCE_OTHER, 0}}};
+    if (hUnit == nullptr)
     {
-        ptDamage->nWords[MDW_FLAGS] |= MISSILEDMG_HOLY1;
+        return;
     }
-    if (sStat(hUnit, STAT_PIERCE_DEMON) != 0)
+    StatsGetUnitStats(hUnit, atValues.data(), static_cast<int32_t>(atValues.size()));
+    constexpr int32_t sgcFlags[] = {MISSILEDMG_HOLY1, MISSILEDMG_HOLY2, MISSILEDMG_HOLY4};
+    for (size_t i = 0; i < atValues.size(); ++i)
     {
-        ptDamage->nWords[MDW_FLAGS] |= MISSILEDMG_HOLY2;
-    }
-    if (sStat(hUnit, STAT_PIERCE_OTHER) != 0)
-    {
-        ptDamage->nWords[MDW_FLAGS] |= MISSILEDMG_HOLY4;
+        if (atValues[i].nValue != 0)
+        {
+            ptDamage->nWords[MDW_FLAGS] |= sgcFlags[i];
+        }
     }
 }
 
@@ -481,32 +494,58 @@ void sSetWord(SMISSILEDAMAGE* ptDamage, int32_t nWord, int32_t nValue)
 // A unit's elemental stats added to the record, the damage ones shifted by k.
 void sAddElementalStats(SMISSILEDAMAGE* ptDamage, HUNIT hUnit, int32_t nShift)
 {
-    int32_t* pnWords = ptDamage->nWords;
+    // Read in one go, in rising order: 48 to 62, the poison override, the
+    // burning stats and the poison length divisor.
+    constexpr int32_t sgcFirstRun = STAT_FIRE_MIN_DAMAGE;
+    constexpr int32_t sgcRunLength = STAT_MANA_DRAIN_MIN - STAT_FIRE_MIN_DAMAGE + 1;
+    constexpr int32_t sgcOverride = sgcRunLength;
+    constexpr int32_t sgcBurningLength = sgcRunLength + 1;
+    constexpr int32_t sgcBurningMin = sgcRunLength + 2;
+    constexpr int32_t sgcBurningMax = sgcRunLength + 3;
+    constexpr int32_t sgcDivisor = sgcRunLength + 4;
+    std::array<SSTATVALUE, sgcRunLength + 5> atValues{};
+    for (int32_t i = 0; i < sgcRunLength; ++i)
+    {
+        atValues[static_cast<size_t>(i)].nStat = sgcFirstRun + i;
+    }
+    atValues[sgcOverride].nStat = STAT_POISON_LENGTH_OVERRIDE;
+    atValues[sgcDivisor].nStat = STAT_POISON_LENGTH_DIVISOR;
+    atValues[sgcBurningMin].nStat = STAT_BURNING_MIN_DAMAGE;
+    atValues[sgcBurningMax].nStat = STAT_BURNING_MAX_DAMAGE;
+    atValues[sgcBurningLength].nStat = STAT_BURNING_LENGTH;
+    if (hUnit != nullptr)
+    {
+        StatsGetUnitStats(hUnit, atValues.data(), static_cast<int32_t>(atValues.size()));
+    }
+    const auto sValue = [&](int32_t nStat)
+    { return atValues[static_cast<size_t>(nStat - sgcFirstRun)].nValue; };
     const auto sShifted = [&](int32_t nStat)
-    { return static_cast<int32_t>(static_cast<uint32_t>(sStat(hUnit, nStat)) << nShift); };
+    { return static_cast<int32_t>(static_cast<uint32_t>(sValue(nStat)) << nShift); };
+
+    int32_t* pnWords = ptDamage->nWords;
     pnWords[MDW_FIRE_MIN] += sShifted(STAT_FIRE_MIN_DAMAGE);
     pnWords[MDW_FIRE_MAX] += sShifted(STAT_FIRE_MAX_DAMAGE);
     for (int32_t nWord = MDW_TYPE2_MIN; nWord <= MDW_TYPE4_MAX; ++nWord)
     {
         pnWords[nWord] += sShifted(STAT_LIGHTNING_MIN_DAMAGE + nWord - MDW_TYPE2_MIN);
     }
-    pnWords[MDW_TYPE4_LEN] += sStat(hUnit, STAT_COLD_LENGTH);
-    pnWords[MDW_TYPE5_MIN] += sStat(hUnit, STAT_POISON_MIN_DAMAGE);
-    pnWords[MDW_TYPE5_MAX] += sStat(hUnit, STAT_POISON_MAX_DAMAGE);
-    if (const int32_t nOverride = sStat(hUnit, STAT_POISON_LENGTH_OVERRIDE); nOverride > 0)
+    pnWords[MDW_TYPE4_LEN] += sValue(STAT_COLD_LENGTH);
+    pnWords[MDW_TYPE5_MIN] += sValue(STAT_POISON_MIN_DAMAGE);
+    pnWords[MDW_TYPE5_MAX] += sValue(STAT_POISON_MAX_DAMAGE);
+    if (const int32_t nOverride = atValues[sgcOverride].nValue; nOverride > 0)
     {
         pnWords[MDW_TYPE5_LEN] += nOverride;
     }
     else
     {
-        pnWords[MDW_TYPE5_LEN] += sStat(hUnit, STAT_POISON_LENGTH);
-        pnWords[MDW_TYPE5_DIVISOR] += sStat(hUnit, STAT_POISON_LENGTH_DIVISOR);
+        pnWords[MDW_TYPE5_LEN] += sValue(STAT_POISON_LENGTH);
+        pnWords[MDW_TYPE5_DIVISOR] += atValues[sgcDivisor].nValue;
     }
-    pnWords[MDW_TYPE6_MIN] += sStat(hUnit, STAT_LIFE_DRAIN_MIN);
-    pnWords[MDW_TYPE7_MIN] += sStat(hUnit, STAT_MANA_DRAIN_MIN);
-    pnWords[MDW_TYPE11_MIN] += sStat(hUnit, STAT_BURNING_MIN_DAMAGE);
-    pnWords[MDW_TYPE11_MAX] += sStat(hUnit, STAT_BURNING_MAX_DAMAGE);
-    pnWords[MDW_TYPE11_LEN] += sStat(hUnit, STAT_BURNING_LENGTH);
+    pnWords[MDW_TYPE6_MIN] += sValue(STAT_LIFE_DRAIN_MIN);
+    pnWords[MDW_TYPE7_MIN] += sValue(STAT_MANA_DRAIN_MIN);
+    pnWords[MDW_TYPE11_MIN] += atValues[sgcBurningMin].nValue;
+    pnWords[MDW_TYPE11_MAX] += atValues[sgcBurningMax].nValue;
+    pnWords[MDW_TYPE11_LEN] += atValues[sgcBurningLength].nValue;
 }
 
 // The words that a share scales, n / 128 each (nothing for a whole share).
@@ -781,20 +820,26 @@ void MissileCalcElemDamage(HUNIT hOwner, HUNIT hMissile, const SMISSILEDAMAGE* p
         {STAT_TARGET_DEFENSE_CHANGE, MDW_STAT120},
         {STAT_DAMAGE_PERCENT, MDW_PERCENT},
     };
-    StatsSetUnitStat(hMissile, STAT_LEVEL, nLevel, 0);
+    // Written in one go (most are 0 on a stat the fresh missile lacks), in this order.
+    constexpr size_t sgcRun1 = MDW_TYPE5_LEN - MDW_TYPE2_MIN + 1;
+    constexpr size_t sgcRun2 = MDW_TYPE9_LEN - MDW_TYPE6_MIN + 1;
+    std::array<SSTATVALUE, 1 + std::size(sgcWordStats) + sgcRun1 + sgcRun2> atValues{};
+    size_t nValues = 0;
+    atValues[nValues++] = {STAT_LEVEL, nLevel};
     for (const SWORDSTAT& tEntry : sgcWordStats)
     {
-        StatsSetUnitStat(hMissile, tEntry.nStat, pnWords[tEntry.nWord], 0);
+        atValues[nValues++] = {tEntry.nStat, pnWords[tEntry.nWord]};
     }
     // Stats 50 to 59 from words 6 to 15, and 60 to 66 from words 17 to 23.
     for (int32_t nWord = MDW_TYPE2_MIN; nWord <= MDW_TYPE5_LEN; ++nWord)
     {
-        StatsSetUnitStat(hMissile, STAT_LIGHTNING_MIN_DAMAGE + nWord - MDW_TYPE2_MIN, pnWords[nWord], 0);
+        atValues[nValues++] = {STAT_LIGHTNING_MIN_DAMAGE + nWord - MDW_TYPE2_MIN, pnWords[nWord]};
     }
     for (int32_t nWord = MDW_TYPE6_MIN; nWord <= MDW_TYPE9_LEN; ++nWord)
     {
-        StatsSetUnitStat(hMissile, STAT_LIFE_DRAIN_MIN + nWord - MDW_TYPE6_MIN, pnWords[nWord], 0);
+        atValues[nValues++] = {STAT_LIFE_DRAIN_MIN + nWord - MDW_TYPE6_MIN, pnWords[nWord]};
     }
+    StatsSetUnitStats(hMissile, atValues.data(), static_cast<int32_t>(nValues));
     constexpr struct
     {
         int32_t nFlag;

@@ -190,11 +190,23 @@ int32_t StatsSetListStatNoParam(SSTATLIST* ptList, int32_t nStat, int32_t nValue
 void StatsClearList(SSTATLIST* ptList);
 int32_t StatsAddListStat(SSTATLIST* ptList, int32_t nStat, int32_t nValue, int32_t nParam);
 int32_t StatsSetUnitStat(HUNIT hUnit, int32_t nStat, int32_t nValue, int32_t nParam);
+// A stat (parameter 0) and its value, for the batch reads and writes below.
+struct SSTATVALUE
+{
+    int32_t nStat;
+    int32_t nValue;
+};
+// StatsSetUnitStat(hUnit, stat, value, 0) for each entry in turn, with the
+// writes that change nothing (0 on a stat the unit lacks) passed cheaply;
+// answers how many changed a value.
+int32_t StatsSetUnitStats(HUNIT hUnit, const SSTATVALUE* ptValues, int32_t nCount);
 void StatsAddUnitStat(HUNIT hUnit, int32_t nStat, int32_t nValue, int32_t nParam);
 
 int32_t StatsGetListStat(SSTATLIST* ptList, int32_t nStat, int32_t nParam);
 // The accumulated value (full array of a unit list).
 int32_t StatsGetUnitStat(HUNIT hUnit, int32_t nStat, int32_t nParam);
+// StatsGetUnitStat(hUnit, stat, 0) into each entry's value.
+void StatsGetUnitStats(HUNIT hUnit, SSTATVALUE* ptValues, int32_t nCount);
 // The same value under the name the callers of the accumulated list use.
 int32_t StatsGetUnitFullStat(HUNIT hUnit, int32_t nStat, int32_t nParam);
 int32_t StatsGetUnitBaseStat(HUNIT hUnit, int32_t nStat, int32_t nParam);

@@ -38,18 +38,62 @@ inline SSTATARRAY& StatsSourceArray(SSTATLIST* ptList)
 }
 
 // Index of the key, or -1; *pnInsert (may be null) receives the insertion point.
-int StatsArrayFind(const SSTATARRAY& tArray, int32_t nKey, int* pnInsert);
+// Inline: every stat read and write goes through it.
+inline int StatsArrayFind(const SSTATARRAY& tArray, int32_t nKey, int* pnInsert)
+{
+    int nLow = 0;
+    int nHigh = tArray.nCount;
+    while (nLow < nHigh)
+    {
+        const int nMid = nLow + (nHigh - nLow) / 2;
+        const int32_t nMidKey = tArray.ptEntries[nMid].nKey;
+        if (nMidKey == nKey)
+        {
+            if (pnInsert != nullptr)
+            {
+                *pnInsert = nMid;
+            }
+            return nMid;
+        }
+        if (nMidKey < nKey)
+        {
+            nLow = nMid + 1;
+        }
+        else
+        {
+            nHigh = nMid;
+        }
+    }
+    if (pnInsert != nullptr)
+    {
+        *pnInsert = nLow;
+    }
+    return -1;
+}
 // Index of the key, inserted with value 0 when missing; -1 when the array is at its limit.
 int StatsArrayFindOrInsert(HPALUPOOL hPool, SSTATARRAY& tArray, int32_t nKey);
 // Removes the entry at the index, returning memory when more than 8 slots are spare.
 void StatsArrayRemoveAt(HPALUPOOL hPool, SSTATARRAY& tArray, int nIndex);
 void StatsArrayFree(HPALUPOOL hPool, SSTATARRAY& tArray);
 // The stored value of the key, 0 when missing.
-int32_t StatsArrayGet(const SSTATARRAY& tArray, int32_t nKey);
+inline int32_t StatsArrayGet(const SSTATARRAY& tArray, int32_t nKey)
+{
+    const int nIndex = StatsArrayFind(tArray, nKey, nullptr);
+    return nIndex >= 0 ? tArray.ptEntries[nIndex].nValue : 0;
+}
 
 // The minimum rule: a unit list of a player or monster reads `fmin` stats
 // below `minaccr` as `minaccr` << `valshift`.
-int32_t StatsApplyMinimum(const SSTATLIST* ptList, const SSTATSDESC* ptRow, int32_t nValue);
+inline int32_t StatsApplyMinimum(const SSTATLIST* ptList, const SSTATSDESC* ptRow, int32_t nValue)
+{
+    if (!StatsIsUnitForm(ptList) ||
+        (ptList->eOwnerType != UNIT_PLAYER && ptList->eOwnerType != UNIT_MONSTER) ||
+        (ptRow->dwFlags & STATSDESCFLAG_FMIN) == 0 || nValue >= ptRow->nMinAccr)
+    {
+        return nValue;
+    }
+    return static_cast<int32_t>(static_cast<uint32_t>(ptRow->nMinAccr) << ptRow->nValShift);
+}
 
 // Adds the delta of the key into the unit list and every unit list above it
 // that the value reaches; hCause goes to the change callbacks.

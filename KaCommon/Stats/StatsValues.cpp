@@ -99,6 +99,16 @@ int32_t sSetListStat(SSTATLIST* ptList, int32_t nStat, int32_t nValue, int32_t n
     return 1;
 }
 
+int32_t sSetUnitStat(HUNIT hUnit, int32_t nStat, int32_t nValue, int32_t nParam)
+{
+    const int32_t bChanged = sSetListStat(hUnit->ptStatList, nStat, nValue, nParam, nullptr);
+    if (bChanged && hUnit->eType == UNIT_PLAYER)
+    {
+        StatsRecordChanged(StatsAsUnitList(hUnit->ptStatList), StatsMakeKey(nStat, nParam));
+    }
+    return bChanged;
+}
+
 int32_t sFixedStat(HUNIT hUnit, int32_t nStat)
 {
     if (hUnit == nullptr || hUnit->ptStatList == nullptr)
@@ -113,38 +123,6 @@ int32_t sFixedStat(HUNIT hUnit, int32_t nStat)
 // ---------------------------------------------------------------------------
 // Entry arrays
 // ---------------------------------------------------------------------------
-
-int StatsArrayFind(const SSTATARRAY& tArray, int32_t nKey, int* pnInsert)
-{
-    int nLow = 0;
-    int nHigh = tArray.nCount;
-    while (nLow < nHigh)
-    {
-        const int nMid = nLow + (nHigh - nLow) / 2;
-        const int32_t nMidKey = tArray.ptEntries[nMid].nKey;
-        if (nMidKey == nKey)
-        {
-            if (pnInsert != nullptr)
-            {
-                *pnInsert = nMid;
-            }
-            return nMid;
-        }
-        if (nMidKey < nKey)
-        {
-            nLow = nMid + 1;
-        }
-        else
-        {
-            nHigh = nMid;
-        }
-    }
-    if (pnInsert != nullptr)
-    {
-        *pnInsert = nLow;
-    }
-    return -1;
-}
 
 int StatsArrayFindOrInsert(HPALUPOOL hPool, SSTATARRAY& tArray, int32_t nKey)
 {
@@ -211,26 +189,9 @@ void StatsArrayFree(HPALUPOOL hPool, SSTATARRAY& tArray)
     tArray = SSTATARRAY{};
 }
 
-int32_t StatsArrayGet(const SSTATARRAY& tArray, int32_t nKey)
-{
-    const int nIndex = StatsArrayFind(tArray, nKey, nullptr);
-    return nIndex >= 0 ? tArray.ptEntries[nIndex].nValue : 0;
-}
-
 // ---------------------------------------------------------------------------
 // Propagation, minimum rule, changed stats
 // ---------------------------------------------------------------------------
-
-int32_t StatsApplyMinimum(const SSTATLIST* ptList, const SSTATSDESC* ptRow, int32_t nValue)
-{
-    if (!StatsIsUnitForm(ptList) ||
-        (ptList->eOwnerType != UNIT_PLAYER && ptList->eOwnerType != UNIT_MONSTER) ||
-        (ptRow->dwFlags & STATSDESCFLAG_FMIN) == 0 || nValue >= ptRow->nMinAccr)
-    {
-        return nValue;
-    }
-    return static_cast<int32_t>(static_cast<uint32_t>(ptRow->nMinAccr) << ptRow->nValShift);
-}
 
 void StatsPropagateInto(SSTATLISTEX* ptUnitList, int32_t nKey, int32_t nDelta, HUNIT hCause)
 {
@@ -447,12 +408,29 @@ int32_t StatsSetUnitStat(HUNIT hUnit, int32_t nStat, int32_t nValue, int32_t nPa
     {
         return 0;
     }
-    const int32_t bChanged = sSetListStat(hUnit->ptStatList, nStat, nValue, nParam, nullptr);
-    if (bChanged && hUnit->eType == UNIT_PLAYER)
+    return sSetUnitStat(hUnit, nStat, nValue, nParam);
+}
+
+int32_t StatsSetUnitStats(HUNIT hUnit, const SSTATVALUE* ptValues, int32_t nCount)
+{
+    if (hUnit == nullptr)
     {
-        StatsRecordChanged(StatsAsUnitList(hUnit->ptStatList), StatsMakeKey(nStat, nParam));
+        return 0;
     }
-    return bChanged;
+    int32_t nChanged = 0;
+    for (int32_t i = 0; i < nCount; ++i)
+    {
+        const SSTATVALUE& tEntry = ptValues[i];
+        // Clearing a value the list does not hold changes nothing.
+        if (tEntry.nValue == 0 &&
+            (hUnit->ptStatList == nullptr ||
+             StatsArrayFind(hUnit->ptStatList->tBaseStats, StatsMakeKey(tEntry.nStat, 0), nullptr) < 0))
+        {
+            continue;
+        }
+        nChanged += sSetUnitStat(hUnit, tEntry.nStat, tEntry.nValue, 0);
+    }
+    return nChanged;
 }
 
 void StatsAddUnitStat(HUNIT hUnit, int32_t nStat, int32_t nValue, int32_t nParam)
@@ -483,6 +461,67 @@ int32_t StatsGetUnitStat(HUNIT hUnit, int32_t nStat, int32_t nParam)
         return 0;
     }
     return sReadFull(hUnit->ptStatList, nStat, nParam);
+}
+
+void StatsGetUnitStats(HUNIT hUnit, SSTATVALUE* ptValues, int32_t nCount)
+{
+    SSTATLIST* ptList = hUnit != nullptr ? hUnit->ptStatList : nullptr;
+    if (ptList == nullptr)
+    {
+        for (int32_t i = 0; i < nCount; ++i)
+        {
+            ptValues[i].nValue = 0;
+        }
+        return;
+    }
+    // Stats asked in rising order are found by walking on from the last one.
+    const SSTATARRAY& tArray = StatsSourceArray(ptList);
+    const SSTATENTRY* ptEntries = tArray.ptEntries;
+    const int nEntries = tArray.nCount;
+    int nFrom = 0;
+    int32_t nLastKey = 0;
+    for (int32_t i = 0; i < nCount; ++i)
+    {
+        const int32_t nStat = ptValues[i].nStat;
+        const SSTATSDESC* ptRow = StatsGetRow(nStat);
+        if (ptRow == nullptr)
+        {
+            ptValues[i].nValue = 0;
+            continue;
+        }
+        const int32_t nKey = StatsMakeKey(nStat, 0);
+        if (nKey < nLastKey)
+        {
+            nFrom = 0;
+        }
+        nLastKey = nKey;
+        constexpr int sgcWalk = 4;
+        int nAt = nFrom;
+        while (nAt < nEntries && nAt < nFrom + sgcWalk && ptEntries[nAt].nKey < nKey)
+        {
+            ++nAt;
+        }
+        if (nAt < nEntries && ptEntries[nAt].nKey < nKey)
+        {
+            // The first entry not below the key, past the short walk.
+            int nHigh = nEntries;
+            while (nAt < nHigh)
+            {
+                const int nMid = nAt + (nHigh - nAt) / 2;
+                if (ptEntries[nMid].nKey < nKey)
+                {
+                    nAt = nMid + 1;
+                }
+                else
+                {
+                    nHigh = nMid;
+                }
+            }
+        }
+        nFrom = nAt;
+        const int32_t nValue = nAt < nEntries && ptEntries[nAt].nKey == nKey ? ptEntries[nAt].nValue : 0;
+        ptValues[i].nValue = StatsApplyMinimum(ptList, ptRow, nValue);
+    }
 }
 
 int32_t StatsGetUnitFullStat(HUNIT hUnit, int32_t nStat, int32_t nParam)

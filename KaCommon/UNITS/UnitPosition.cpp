@@ -136,32 +136,34 @@ bool sUnitPassedByOverlapSearch(const SUNIT* ptUnit)
 }
 
 HUNIT sUnitFindOverlap(HROOM hRoom, int32_t nX, int32_t nY, int32_t nSize, PFNUNITOVERLAPTEST pfnTest,
-                       void* pData, const SUNIT* ptExclude)
+                       void* pData, const SUNIT* ptExclude, uint32_t dwTypeMask = UNIT_TYPE_MASK_ALL)
 {
-    return UnitFindsVisitNearRooms(hRoom,
-                                   [&](HUNIT hUnit)
-                                   {
-                                       if (hUnit == ptExclude)
-                                       {
-                                           return false;
-                                       }
-                                       // No two footprints overlap further apart than this:
-                                       // most units are passed before their size is read.
-                                       const int32_t nDX = std::abs(UnitGetPosX(hUnit) - nX);
-                                       if (nDX >= sgcMaxFootprint)
-                                       {
-                                           return false;
-                                       }
-                                       const int32_t nDY = std::abs(UnitGetPosY(hUnit) - nY);
-                                       if (nDY >= sgcMaxFootprint || sUnitPassedByOverlapSearch(hUnit))
-                                       {
-                                           return false;
-                                       }
-                                       const int32_t nOtherSize = std::min(sUnitSize(hUnit), sgcMaxFootprint);
-                                       return nOtherSize > 0 &&
-                                              UnitFootprintsOverlap(nSize, nOtherSize, nDX, nDY) &&
-                                              (pfnTest == nullptr || pfnTest(hUnit, pData));
-                                   });
+    return UnitFindsVisitNearRooms(
+        hRoom,
+        [&](HUNIT hUnit)
+        {
+            // Types the caller's test never accepts are passed
+            // before anything else of the unit is read.
+            if ((UnitTypeBit(hUnit->eType) & dwTypeMask) == 0 || hUnit == ptExclude)
+            {
+                return false;
+            }
+            // No two footprints overlap further apart than this:
+            // most units are passed before their size is read.
+            const int32_t nDX = std::abs(UnitGetPosX(hUnit) - nX);
+            if (nDX >= sgcMaxFootprint)
+            {
+                return false;
+            }
+            const int32_t nDY = std::abs(UnitGetPosY(hUnit) - nY);
+            if (nDY >= sgcMaxFootprint || sUnitPassedByOverlapSearch(hUnit))
+            {
+                return false;
+            }
+            const int32_t nOtherSize = std::min(sUnitSize(hUnit), sgcMaxFootprint);
+            return nOtherSize > 0 && UnitFootprintsOverlap(nSize, nOtherSize, nDX, nDY) &&
+                   (pfnTest == nullptr || pfnTest(hUnit, pData));
+        });
 }
 
 } // namespace
@@ -672,6 +674,16 @@ HUNIT UnitFindAtPosition(HROOM hRoom, int32_t nX, int32_t nY, PFNUNITOVERLAPTEST
         return nullptr;
     }
     return sUnitFindOverlap(hRoom, nX, nY, nSize, pfnTest, pData, nullptr);
+}
+
+HUNIT UnitFindAtPositionOfTypes(HROOM hRoom, int32_t nX, int32_t nY, uint32_t dwTypeMask,
+                                PFNUNITOVERLAPTEST pfnTest, void* pData, int32_t nSize)
+{
+    if (hRoom == nullptr || nSize < 1 || nSize > sgcMaxFootprint)
+    {
+        return nullptr;
+    }
+    return sUnitFindOverlap(hRoom, nX, nY, nSize, pfnTest, pData, nullptr, dwTypeMask);
 }
 
 HUNIT UnitFindOverlappingUnit(HUNIT hUnit, PFNUNITOVERLAPTEST pfnTest, void* pData)

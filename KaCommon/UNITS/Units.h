@@ -336,10 +336,21 @@ int32_t UnitGetDistanceBySizes(int32_t nDX, int32_t nDY, int32_t nSize1, int32_t
 // subtiles away.
 bool UnitFootprintsOverlap(int32_t nSize, int32_t nOtherSize, int32_t nDX, int32_t nDY);
 
+// A unit type's bit in a type mask (0 outside the types), and the mask of every type.
+constexpr uint32_t UnitTypeBit(int32_t eType)
+{
+    return eType >= 0 && eType < NUM_UNITTYPE ? 1u << eType : 0u;
+}
+constexpr uint32_t UNIT_TYPE_MASK_ALL = (1u << NUM_UNITTYPE) - 1;
+
 // The first moving unit of the room's near rooms whose footprint overlaps a
 // footprint of the size (1..3) at (x, y) and that the test accepts.
 HUNIT UnitFindAtPosition(HROOM hRoom, int32_t nX, int32_t nY, PFNUNITOVERLAPTEST pfnTest, void* pData,
                          int32_t nSize);
+// The same among the units whose type has its bit (UnitTypeBit) in the mask:
+// the answer of UnitFindAtPosition when the test accepts no other type.
+HUNIT UnitFindAtPositionOfTypes(HROOM hRoom, int32_t nX, int32_t nY, uint32_t dwTypeMask,
+                                PFNUNITOVERLAPTEST pfnTest, void* pData, int32_t nSize);
 // The same around the unit's own footprint, never the unit itself.
 HUNIT UnitFindOverlappingUnit(HUNIT hUnit, PFNUNITOVERLAPTEST pfnTest, void* pData);
 

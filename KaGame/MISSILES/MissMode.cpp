@@ -161,18 +161,23 @@ struct SMISSILECOLLIDE
 {
     PFNUNITOVERLAPTEST pfnCollide;
     uint32_t dwCollideMask;
+    uint32_t dwTypeMask; // the unit types the test can accept: the others are not looked at
 };
 
+constexpr uint32_t sgcPlayerBit = UnitTypeBit(UNIT_PLAYER);
+constexpr uint32_t sgcMonsterBit = UnitTypeBit(UNIT_MONSTER);
+constexpr uint32_t sgcMissileBit = UnitTypeBit(UNIT_MISSILE);
+
 constexpr std::array<SMISSILECOLLIDE, NUM_MISSILE_COLLIDE_TYPES> sgMissileCollideTable = {{
-    /* 0 */ {nullptr, 0},
-    /* 1 */ {sMissileCollidePlayer, 0x84},
-    /* 2 */ {sMissileCollideMonster, 0x104},
-    /* 3 */ {sMissileCollideUnit, 0x184},
-    /* 4 */ {nullptr, 0},
-    /* 5 */ {sMissileCollideMonster, 0x104},
-    /* 6 */ {nullptr, 0x4},
-    /* 7 */ {sMissileCollideMissile, 0x40},
-    /* 8 */ {sMissileCollideUnit, 0x185},
+    /* 0 */ {nullptr, 0, 0},
+    /* 1 */ {sMissileCollidePlayer, 0x84, sgcPlayerBit | sgcMonsterBit},
+    /* 2 */ {sMissileCollideMonster, 0x104, sgcMonsterBit},
+    /* 3 */ {sMissileCollideUnit, 0x184, sgcPlayerBit | sgcMonsterBit},
+    /* 4 */ {nullptr, 0, 0},
+    /* 5 */ {sMissileCollideMonster, 0x104, sgcMonsterBit},
+    /* 6 */ {nullptr, 0x4, 0},
+    /* 7 */ {sMissileCollideMissile, 0x40, sgcMissileBit},
+    /* 8 */ {sMissileCollideUnit, 0x185, sgcPlayerBit | sgcMonsterBit},
 }};
 
 constexpr int32_t sgcCollideNone = 0;
@@ -452,7 +457,8 @@ int32_t MissileStep(SGAMEDATA* ptGame, HUNIT hMissile)
         {
             continue;
         }
-        HUNIT hHit = UnitFindAtPosition(hRoom, nX, nY, tCollide.pfnCollide, &tContext, nSize);
+        HUNIT hHit = UnitFindAtPositionOfTypes(hRoom, nX, nY, tCollide.dwTypeMask, tCollide.pfnCollide,
+                                               &tContext, nSize);
         if (hHit != nullptr)
         {
             return MissModeHit(ptGame, hMissile, hHit, 0);

@@ -1,6 +1,8 @@
 // Stat values: the entry arrays, set, add and get on lists and units, the
 // minimum rule, the change callback and the changed stats recorded for sending.
+#include <iterator>
 #include <utility>
+#include <vector>
 
 #include "StatsFixture.h"
 
@@ -124,6 +126,75 @@ TEST_F(StatsTest, SetAddAndGetOnUnits)
     EXPECT_EQ(StatsGetMaxDurability(hUnit), 0) << "no base value of its own";
     StatsSetUnitStat(hUnit, STAT_MAXDURABILITY, 20, 0);
     EXPECT_EQ(StatsGetMaxDurability(hUnit), 50);
+}
+
+// Batch reads answer what the reads one by one answer, in any order of stats.
+TEST_F(StatsTest, BatchReadsMatchSingleReads)
+{
+    HUNIT hPlayer = MakeUnit(UNIT_PLAYER);
+    for (int nStat = 40; nStat < 70; nStat += 3)
+    {
+        StatsSetUnitStat(hPlayer, nStat, 100 + nStat, 0);
+        StatsSetUnitStat(hPlayer, nStat, 7, 2); // another parameter of the same stat
+    }
+    StatsSetUnitStat(hPlayer, 300, 12, 0);
+    SSTATLIST* ptList = MakeList();
+    StatsSetListStat(ptList, 49, 5, 0);
+    StatsSetListStat(ptList, 200, 9, 0);
+    StatsAttachList(hPlayer, ptList, 1);
+    const int32_t anStats[] = {kFmin, 40,  41,  42,  43,       46, 49, 55, 58, 61, 67, 68,  69,
+                               100,   200, 300, 301, kNumRows, -1, 43, 43, 10, 0,  49, 300, 42};
+    std::vector<SSTATVALUE> vValues;
+    for (const int32_t nStat : anStats)
+    {
+        vValues.push_back({nStat, -77});
+    }
+    for (HUNIT hUnit : {hPlayer, MakeUnit(UNIT_ITEM), static_cast<HUNIT>(nullptr)})
+    {
+        StatsGetUnitStats(hUnit, vValues.data(), static_cast<int32_t>(vValues.size()));
+        for (const SSTATVALUE& tValue : vValues)
+        {
+            EXPECT_EQ(tValue.nValue, StatsGetUnitStat(hUnit, tValue.nStat, 0)) << tValue.nStat;
+        }
+    }
+    EXPECT_EQ(vValues[0].nValue, 0) << "the null unit reads 0";
+}
+
+// Batch writes leave a unit as the writes one by one do, and count the changes.
+TEST_F(StatsTest, BatchWritesMatchSingleWrites)
+{
+    const SSTATVALUE atValues[] = {{kSaved, 4},  {kUnsaved, 0},    {kSavedOther, 0}, {STAT_MAXLIFE, 30},
+                                   {kFmin, 0},   {kSaved, 0},      {kNumRows, 5},    {-1, 0},
+                                   {kDamage, 8}, {kSavedOther, 6}, {kKeepZero, 0}};
+    for (const UNITTYPE eType : {UNIT_PLAYER, UNIT_MISSILE})
+    {
+        HUNIT hBatch = MakeUnit(eType);
+        HUNIT hSingle = MakeUnit(eType);
+        for (HUNIT hUnit : {hBatch, hSingle})
+        {
+            StatsSetUnitStat(hUnit, kSavedOther, 3, 0); // cleared by the writes
+            StatsSetUnitStat(hUnit, kKeepZero, 2, 0);
+        }
+        int32_t nSingleChanged = 0;
+        for (const SSTATVALUE& tValue : atValues)
+        {
+            nSingleChanged += StatsSetUnitStat(hSingle, tValue.nStat, tValue.nValue, 0);
+        }
+        EXPECT_EQ(StatsSetUnitStats(hBatch, atValues, static_cast<int32_t>(std::size(atValues))),
+                  nSingleChanged);
+        SSTATENTRY atBatch[32] = {};
+        SSTATENTRY atSingle[32] = {};
+        const int32_t nBatch = StatsCopyUnitFullStats(hBatch, atBatch, 32);
+        ASSERT_EQ(nBatch, StatsCopyUnitFullStats(hSingle, atSingle, 32)) << eType;
+        for (int32_t i = 0; i < nBatch; ++i)
+        {
+            EXPECT_EQ(atBatch[i].nKey, atSingle[i].nKey) << eType;
+            EXPECT_EQ(atBatch[i].nValue, atSingle[i].nValue) << eType;
+        }
+        ASSERT_EQ(StatsCopyListStats(hBatch->ptStatList, atBatch, 32),
+                  StatsCopyListStats(hSingle->ptStatList, atSingle, 32));
+    }
+    EXPECT_EQ(StatsSetUnitStats(nullptr, atValues, 1), 0);
 }
 
 TEST_F(StatsTest, MinimumRuleOnPlayerAndMonsterUnitListsOnly)

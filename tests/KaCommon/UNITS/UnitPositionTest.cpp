@@ -347,6 +347,49 @@ TEST_F(UnitPositionTest, OverlapSearchesSkipBodiesStaticUnitsAndTheSearcher)
     EXPECT_EQ(UnitFindOverlappingUnit(hNear, &sAcceptOnly, hPlayer), hPlayer);
 }
 
+// A search among some types answers what the plain search answers when the
+// test accepts only those types, and nothing of the other types.
+TEST_F(UnitPositionTest, OverlapSearchAmongTypesLooksOnlyAtThoseTypes)
+{
+    const HUNIT hFar = Place(UNIT_PLAYER, 10, 10);
+    const HUNIT hNear = Place(UNIT_PLAYER, 11, 10); // first in list order
+    const uint32_t dwPlayers = UnitTypeBit(UNIT_PLAYER);
+    const uint32_t dwOthers = UNIT_TYPE_MASK_ALL & ~dwPlayers;
+    struct SCASE
+    {
+        int32_t nX;
+        uint32_t dwMask;
+        PFNUNITOVERLAPTEST pfnTest;
+        void* pData;
+        HUNIT hExpected;
+    };
+    const SCASE atCases[] = {
+        {10, UNIT_TYPE_MASK_ALL, &sAcceptAll, nullptr, hNear},
+        {10, dwPlayers, &sAcceptAll, nullptr, hNear},
+        {10, dwPlayers, &sAcceptOnly, hFar, hFar},
+        {10, dwOthers, &sAcceptAll, nullptr, nullptr},
+        {10, 0, &sAcceptAll, nullptr, nullptr},
+        {9, dwPlayers, &sAcceptAll, nullptr, hFar}, // the near one is out of reach
+        {14, dwPlayers, &sAcceptAll, nullptr, nullptr},
+    };
+    for (const SCASE& tCase : atCases)
+    {
+        EXPECT_EQ(
+            UnitFindAtPositionOfTypes(Room(), tCase.nX, 10, tCase.dwMask, tCase.pfnTest, tCase.pData, 1),
+            tCase.hExpected)
+            << tCase.nX << " " << tCase.dwMask;
+        if (tCase.dwMask == UNIT_TYPE_MASK_ALL || tCase.hExpected != nullptr)
+        {
+            EXPECT_EQ(UnitFindAtPosition(Room(), tCase.nX, 10, tCase.pfnTest, tCase.pData, 1),
+                      tCase.hExpected);
+        }
+    }
+    EXPECT_EQ(UnitFindAtPositionOfTypes(nullptr, 10, 10, dwPlayers, &sAcceptAll, nullptr, 1), nullptr);
+    EXPECT_EQ(UnitFindAtPositionOfTypes(Room(), 10, 10, dwPlayers, &sAcceptAll, nullptr, 4), nullptr);
+    EXPECT_EQ(UnitTypeBit(NUM_UNITTYPE), 0u);
+    EXPECT_EQ(UnitTypeBit(-1), 0u);
+}
+
 TEST(UnitPositionDeathTest, AssertionsNameTheirArgument)
 {
     const HPALUPOOL hPool = PaluCreatePool("unit position death test");
