@@ -82,6 +82,42 @@ void KaNetRingClear(SKANETRING& tRing)
     tRing.nCount = 0;
 }
 
+void KaNetOutboxPush(SKANETOUTBOX& tOutbox, const uint8_t* pbMessage, size_t nLength)
+{
+    std::vector<uint8_t>& vBytes = tOutbox.vBytes;
+    if (tOutbox.nRead > 0 && tOutbox.nRead * 2 >= vBytes.size())
+    {
+        // Most of the buffer was taken: move the rest to the front.
+        vBytes.erase(vBytes.begin(), vBytes.begin() + static_cast<std::ptrdiff_t>(tOutbox.nRead));
+        tOutbox.nRead = 0;
+    }
+    const auto dwLength = static_cast<uint32_t>(nLength);
+    uint8_t bLength[sizeof(dwLength)];
+    std::memcpy(bLength, &dwLength, sizeof(dwLength));
+    vBytes.insert(vBytes.end(), bLength, bLength + sizeof(bLength));
+    vBytes.insert(vBytes.end(), pbMessage, pbMessage + nLength);
+}
+
+bool KaNetOutboxTake(SKANETOUTBOX& tOutbox, std::vector<uint8_t>* pvMessage)
+{
+    std::vector<uint8_t>& vBytes = tOutbox.vBytes;
+    if (tOutbox.nRead >= vBytes.size())
+    {
+        return false;
+    }
+    uint32_t dwLength = 0;
+    std::memcpy(&dwLength, vBytes.data() + tOutbox.nRead, sizeof(dwLength));
+    const uint8_t* pbMessage = vBytes.data() + tOutbox.nRead + sizeof(dwLength);
+    pvMessage->assign(pbMessage, pbMessage + dwLength);
+    tOutbox.nRead += sizeof(dwLength) + dwLength;
+    if (tOutbox.nRead == vBytes.size())
+    {
+        vBytes.clear();
+        tOutbox.nRead = 0;
+    }
+    return true;
+}
+
 void KaNetDropQueuedMessages(SKANETSTATE& tState, uint32_t dwClientId)
 {
     const std::lock_guard tLock(tState.tInMutex);
@@ -228,8 +264,8 @@ int KaNetSendToClient(int nChannel, uint32_t dwClientId, const void* pData, int 
             {
                 return;
             }
-            const auto* pBytes = static_cast<const uint8_t*>(pData);
-            tClient.tOutbox[nChannel].emplace_back(pBytes, pBytes + nLength);
+            KaNetOutboxPush(tClient.tOutbox[nChannel], static_cast<const uint8_t*>(pData),
+                            static_cast<size_t>(nLength));
             nSent = nLength;
         });
     return nSent;
@@ -312,16 +348,7 @@ bool KaNetTakeOutgoing(int nChannel, uint32_t dwClientId, std::vector<uint8_t>* 
     bool bTaken = false;
     sWithClient(
         dwClientId, false, [](SKANETSTATE&) {},
-        [&](SKANETCLIENT& tClient)
-        {
-            auto& tOutbox = tClient.tOutbox[nChannel];
-            if (!tOutbox.empty())
-            {
-                *pvMessage = std::move(tOutbox.front());
-                tOutbox.pop_front();
-                bTaken = true;
-            }
-        });
+        [&](SKANETCLIENT& tClient) { bTaken = KaNetOutboxTake(tClient.tOutbox[nChannel], pvMessage); });
     return bTaken;
 }
 

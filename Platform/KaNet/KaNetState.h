@@ -11,7 +11,6 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
@@ -47,11 +46,26 @@ void KaNetRingPop(SKANETRING& tRing);
 void KaNetRingDropClient(SKANETRING& tRing, uint32_t dwClientId);
 void KaNetRingClear(SKANETRING& tRing);
 
+// What the server sent a client on one channel and nobody took yet: each
+// message as its length (4 bytes) and its bytes, one after another in one
+// buffer that keeps its capacity, so that a send allocates nothing once the
+// buffer has grown (and the reader frees nothing the sender made).
+struct SKANETOUTBOX
+{
+    std::vector<uint8_t> vBytes;
+    size_t nRead = 0; // where the oldest message not taken starts
+};
+
+// Appends one message of nLength bytes.
+void KaNetOutboxPush(SKANETOUTBOX& tOutbox, const uint8_t* pbMessage, size_t nLength);
+// Takes the oldest message into *pvMessage; false when there is none.
+bool KaNetOutboxTake(SKANETOUTBOX& tOutbox, std::vector<uint8_t>* pvMessage);
+
 // An in-process client: what the server sent it, its key and its flags.
 struct SKANETCLIENT
 {
     std::mutex tMutex;
-    std::deque<std::vector<uint8_t>> tOutbox[KANET_NUM_CHANNELS];
+    SKANETOUTBOX tOutbox[KANET_NUM_CHANNELS];
     uint32_t dwGameKey = 0;
     bool bClosed = false;
     bool bRemoved = false;

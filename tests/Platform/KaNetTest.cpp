@@ -154,4 +154,55 @@ TEST_F(KaNetTest, ReceiveQueuesKeepOrderPastTheirGrowth)
     EXPECT_EQ(bBuffer[5], 2);
 }
 
+TEST_F(KaNetTest, OutboxesKeepOrderAndBytesWhileTakenAsTheyFill)
+{
+    // Messages of many lengths to two clients, taken now and then while more
+    // are sent: each client gets its own, whole and in order, on each channel.
+    const uint32_t dwClients[] = {4, 5};
+    uint32_t dwNextOut[2] = {};
+    const auto fnMessage = [](uint32_t dwClient, uint32_t dwNumber)
+    {
+        std::vector<uint8_t> vMessage(1 + (dwNumber * 7 + dwClient) % 300);
+        for (size_t nAt = 0; nAt < vMessage.size(); ++nAt)
+        {
+            vMessage[nAt] = static_cast<uint8_t>(dwNumber + nAt + dwClient);
+        }
+        return vMessage;
+    };
+    std::vector<uint8_t> vTaken;
+    const auto fnTakeAndCheck = [&](size_t nClient)
+    {
+        ASSERT_TRUE(KaNetTakeOutgoing(KANET_CHANNEL_GAME, dwClients[nClient], &vTaken));
+        EXPECT_EQ(vTaken, fnMessage(dwClients[nClient], dwNextOut[nClient]));
+        ++dwNextOut[nClient];
+    };
+    for (uint32_t dwIn = 0; dwIn < 200; ++dwIn)
+    {
+        for (size_t nClient = 0; nClient < 2; ++nClient)
+        {
+            const std::vector<uint8_t> vMessage = fnMessage(dwClients[nClient], dwIn);
+            ASSERT_EQ(KaNetSendToClient(KANET_CHANNEL_GAME, dwClients[nClient], vMessage.data(),
+                                        static_cast<int>(vMessage.size())),
+                      static_cast<int>(vMessage.size()));
+            if (dwIn % (2 + nClient) == 0)
+            {
+                fnTakeAndCheck(nClient);
+            }
+        }
+    }
+    const uint8_t bSystem[] = {0x7E};
+    KaNetSendToClient(KANET_CHANNEL_SYSTEM, 4, bSystem, sizeof(bSystem));
+    for (size_t nClient = 0; nClient < 2; ++nClient)
+    {
+        while (dwNextOut[nClient] < 200)
+        {
+            fnTakeAndCheck(nClient);
+        }
+        EXPECT_FALSE(KaNetTakeOutgoing(KANET_CHANNEL_GAME, dwClients[nClient], &vTaken));
+    }
+    ASSERT_TRUE(KaNetTakeOutgoing(KANET_CHANNEL_SYSTEM, 4, &vTaken));
+    EXPECT_EQ(vTaken, std::vector<uint8_t>({0x7E}));
+    EXPECT_FALSE(KaNetTakeOutgoing(KANET_CHANNEL_SYSTEM, 4, &vTaken));
+}
+
 } // namespace
