@@ -3,7 +3,7 @@
 // reach the town and are warped to the field level next to it, whose rooms
 // fill with monsters from the level's region as they come into view. There
 // they walk and attack the nearest monster through client commands while the
-// monsters walk to the nearest player and hit it; a third scene adds 240
+// monsters' AI goes for the players; a third scene adds 240
 // arrows in flight. Scenes of one game (town, field, field with arrows) run
 // on the benchmark thread; many field games (64, 256, 1024) run on 1, 2 or 4
 // workers fed by the task queues while this thread pumps the network.
@@ -64,10 +64,8 @@ constexpr uint32_t BUSY_COMMAND_FRAMES = 4;
 // A player attacks monsters this near (subtiles), else walks about its spot.
 constexpr int32_t BUSY_ENGAGE_DISTANCE = 12;
 constexpr int32_t BUSY_WANDER = 8;
-// Monsters this near a player go for it; one in this many decides each frame.
+// Arrows fly at the nearest monster this near their player.
 constexpr int32_t BUSY_HUNT_DISTANCE = 40;
-constexpr int32_t BUSY_MELEE_DISTANCE = 2;
-constexpr uint32_t BUSY_THINK_FRAMES = 5;
 constexpr int32_t BUSY_ARROW = 0; // the arrow row of the missile table
 constexpr int BUSY_ARROWS_PER_GAME = 240;
 constexpr int BUSY_ARROWS_PER_FRAME = 24;
@@ -206,41 +204,6 @@ void sPlayerCommand(SGAMEDATA* ptGame, SBUSYGAME& tGame, int nPlayer, HUNIT hPla
     (void)ptGame;
 }
 
-// A stand-in for the monsters' AI, until monsters think for themselves
-// (remove it then): a tenth of the monsters decide each frame; one near a
-// player walks to the nearest and attacks it when beside it.
-void sMoveMonsters(SGAMEDATA* ptGame, SBUSYGAME& tGame)
-{
-    for (size_t nMonster = 0; nMonster < tGame.vMonsters.size(); ++nMonster)
-    {
-        HUNIT hMonster = tGame.vMonsters[nMonster];
-        if ((ptGame->dwFrame + nMonster) % BUSY_THINK_FRAMES != 0 ||
-            (hMonster->nMode != MONMODE_NEUTRAL && hMonster->nMode != MONMODE_WALK))
-        {
-            continue;
-        }
-        HUNIT hPlayer = sNearest(hMonster, tGame.vPlayers, BUSY_HUNT_DISTANCE);
-        if (hPlayer == nullptr)
-        {
-            continue;
-        }
-        const bool bBeside = sDistance(hMonster, hPlayer) <= BUSY_MELEE_DISTANCE;
-        if (!bBeside && hMonster->nMode == MONMODE_WALK)
-        {
-            continue;
-        }
-        SMONSTERMODEPARAM tParam{};
-        if (!MonModeInitParam(hMonster, bBeside ? MONMODE_ATTACK1 : MONMODE_WALK, &tParam))
-        {
-            continue;
-        }
-        tParam.hTarget = bBeside ? hPlayer : nullptr;
-        tParam.nX = UnitGetPosX(hPlayer);
-        tParam.nY = UnitGetPosY(hPlayer);
-        MonModeSetMode(ptGame, &tParam, 0);
-    }
-}
-
 // Arrows from the players at the nearest monsters (or ahead of them) until
 // 240 fly. Until the players' bow skills are driven through client commands,
 // the arrows are made here.
@@ -322,7 +285,6 @@ void sDriveGame(SGAMEDATA* ptGame, SBUSYGAME& tGame, EScene eScene)
     {
         return;
     }
-    sMoveMonsters(ptGame, tGame);
     if (eScene == EScene::FieldWithArrows)
     {
         sShootArrows(ptGame, tGame);
