@@ -195,18 +195,7 @@ public:
         FreeUnitsSince(setBefore);
         return nDigest;
     }
-    size_t PoolBlocksBesidesEvents() const
-    {
-        size_t nEvents = 0;
-        for (const SEVENTBLOCK* ptBlock = m_ptGame->ptEventQueue->ptFirstBlock; ptBlock != nullptr;
-             ptBlock = ptBlock->ptNextBlock)
-        {
-            nEvents += 1 + static_cast<size_t>(
-                               std::count_if(std::begin(ptBlock->ptChunks), std::end(ptBlock->ptChunks),
-                                             [](const SEVENT* ptChunk) { return ptChunk != nullptr; }));
-        }
-        return PaluGetPoolBlockCount(m_ptGame->hMemPool) - nEvents;
-    }
+    size_t PoolBlocksBesidesEvents() const { return katest::AiPoolBlocksBesidesEvents(m_ptGame); }
     size_t Baseline() const { return m_nBaseline; }
     // How many monsters left the game inside their own think.
     int32_t Gone() const { return m_nGone; }

@@ -4,7 +4,9 @@
 // frames of the event wheel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 
 #include "KaCommon/DATATBLS/MonStats.h"
 #include "KaCommon/DATATBLS/MonStats2.h"
@@ -20,11 +22,27 @@
 #include "KaGame/MONSTER/MonsterServices.h"
 #include "KaGame/UNIT/SUnit.h"
 #include "KaGame/UNIT/SUnitInactive.h"
+#include "Platform/Palu/Palu.h"
 #include "support/ScopedRow.h"
 #include "tests/KaGame/UNIT/ServerUnitFixture.h"
 
 namespace katest
 {
+
+// The game pool's blocks besides the event wheel's, which keeps the records it
+// once handed out: what a leak check of a game's pool compares.
+inline size_t AiPoolBlocksBesidesEvents(const SGAMEDATA* ptGame)
+{
+    size_t nEvents = 0;
+    for (const SEVENTBLOCK* ptBlock = ptGame->ptEventQueue->ptFirstBlock; ptBlock != nullptr;
+         ptBlock = ptBlock->ptNextBlock)
+    {
+        nEvents +=
+            1 + static_cast<size_t>(std::count_if(std::begin(ptBlock->ptChunks), std::end(ptBlock->ptChunks),
+                                                  [](const SEVENT* ptChunk) { return ptChunk != nullptr; }));
+    }
+    return PaluGetPoolBlockCount(ptGame->hMemPool) - nEvents;
+}
 
 // Middling chances and distances on the first difficulty (aip5 8: a boost of
 // one regeneration), and the table's first skill in all four skill slots in

@@ -124,20 +124,7 @@ protected:
         AIInstallCharts(&m_tCharts);
     }
 
-    // The game pool's blocks besides the event wheel's, which keeps the
-    // records it once handed out.
-    size_t PoolBlocksBesidesEvents() const
-    {
-        size_t nEvents = 0;
-        for (const SEVENTBLOCK* ptBlock = m_ptGame->ptEventQueue->ptFirstBlock; ptBlock != nullptr;
-             ptBlock = ptBlock->ptNextBlock)
-        {
-            nEvents += 1 + static_cast<size_t>(
-                               std::count_if(std::begin(ptBlock->ptChunks), std::end(ptBlock->ptChunks),
-                                             [](const SEVENT* ptChunk) { return ptChunk != nullptr; }));
-        }
-        return PaluGetPoolBlockCount(m_ptGame->hMemPool) - nEvents;
-    }
+    size_t PoolBlocksBesidesEvents() const { return katest::AiPoolBlocksBesidesEvents(m_ptGame); }
 
     AIMAINCHART m_tMain{};
     AISTATECHART m_tStates{};
