@@ -8,6 +8,8 @@
 // gate then takes the client there, where the last boss waits.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "KaCommon/DATATBLS/MonTables.h"
 #include "KaCommon/ITEMS/ItemsQuery.h"
 #include "KaGame/GAME/Game.h"
@@ -134,6 +136,34 @@ protected:
     {
         WithGame([&](SGAMEDATA* ptGame, HUNIT hPlayer)
                  { QUESTSMonsterKilled(ptGame, SUnitFindUnit(ptGame, eType, dwId), hPlayer); });
+    }
+
+    // Kills every monster of the level but the herald in its two forms, as
+    // the player would; the herald waits while its wave stands.
+    void KillAllBut(LEVELID eLevelId, int32_t nClass1, int32_t nClass2)
+    {
+        WithGame(
+            [&](SGAMEDATA* ptGame, HUNIT hPlayer)
+            {
+                std::vector<HUNIT> vDoomed;
+                for (int32_t nList = 0; nList < GAME_UNIT_BUCKETS; ++nList)
+                {
+                    for (HUNIT hUnit = ptGame->ptUnitLists[UNIT_MONSTER][nList]; hUnit != nullptr;
+                         hUnit = SUnitGetNextUnit(hUnit))
+                    {
+                        if (UnitGetClass(hUnit) != nClass1 && UnitGetClass(hUnit) != nClass2 &&
+                            !SUnitIsDead(hUnit) && UnitGetRoom(hUnit) != nullptr &&
+                            DungeonGetRoomLevelId(UnitGetRoom(hUnit)) == eLevelId)
+                        {
+                            vDoomed.push_back(hUnit);
+                        }
+                    }
+                }
+                for (HUNIT hUnit : vDoomed)
+                {
+                    SUnitDmgKillUnit(ptGame, hUnit, hPlayer, 0);
+                }
+            });
     }
 
     int32_t ObjectMode(uint32_t dwObject)
@@ -398,23 +428,36 @@ TEST_F(A5PlaceHostTest, TheSummitGateTakesTheClientToTheLastLevelOnceTheWayIsFre
 }
 
 // Quest 36 in a real game: the summit herald by the way mark calls its five
-// waves, takes its last form and walks into the mark; that reports the way
+// waves (a superunique warden with its minions each), which the player kills;
+// it then takes its last form and walks into the mark; that reports the way
 // free, and the summit gate then takes the client to level 132.
 TEST_F(A5PlaceHostTest, TheSummitHeraldFreesTheWayAfterItsWaves)
 {
     constexpr int32_t kHerald = 543;
-    constexpr int32_t kShade = 559; // the herald's last form
+    constexpr int32_t kShade = 559;    // the herald's last form
+    constexpr int32_t kFirstWave = 61; // superunique rows 61 to 65, one a wave
+    constexpr int kWaves = 5;
     EnterActFive("Summit herald");
     ASSERT_TRUE(WarpTo(131));
     ASSERT_TRUE(WarpBeside(131, UNIT_OBJECT, 488));
     ASSERT_NE(FindUnit(UNIT_MONSTER, kHerald, 131), 0u) << "the herald stands by the way mark";
     int nChangedAt = -1; // the second the herald took its last form
     bool bGone = false;
-    for (int nSecond = 0; nSecond < 150 && !bGone; ++nSecond)
+    bool bWaveCame[kWaves] = {};
+    for (int nSecond = 0; nSecond < 200 && !bGone; ++nSecond)
     {
         Step(25);
+        for (int nWave = 0; nWave < kWaves; ++nWave)
+        {
+            bWaveCame[nWave] = bWaveCame[nWave] || FindSuperUnique(kFirstWave + nWave, 131) != 0;
+        }
+        KillAllBut(131, kHerald, kShade);
         nChangedAt = nChangedAt < 0 && FindUnit(UNIT_MONSTER, kShade, 131) != 0 ? nSecond : nChangedAt;
         bGone = nChangedAt >= 0 && FindUnit(UNIT_MONSTER, kShade, 131) == 0;
+    }
+    for (int nWave = 0; nWave < kWaves; ++nWave)
+    {
+        EXPECT_TRUE(bWaveCame[nWave]) << "wave " << nWave << " came";
     }
     // Each of the five waves is announced, waited for (10 s) and called (4 s).
     EXPECT_GE(nChangedAt, 60) << "the waves done, the herald took its last form";
