@@ -43,7 +43,7 @@ constexpr LEVELID kAct2Town = 40;
 constexpr int32_t kSummonDoFunc = 15; // a fighter with a limited life span
 constexpr int32_t kAncestralHunt = 35;
 constexpr int32_t kPostReach = 2;    // a character at its post stays this near
-constexpr int32_t kStoneShard = 5;   // the missile of the turning and the short shot
+constexpr int32_t kStoneShard = 5;   // the missile of the turning, the short shot and the volleys
 constexpr int32_t kThunderBolt = 11; // the missile of the hulk's ring
 constexpr int32_t kOutOfReach = 8;   // a caster this far off casts rather than strikes
 constexpr int32_t kWolf = 10;
@@ -190,7 +190,7 @@ protected:
 TEST_F(AiLaterHostTest, EachLaterRowClassActsWhereAGamePutsItAndNeverHangs)
 {
     const SCASE acCases[] = {
-        {"artillery", 126, 441},
+        {.pszRow = "artillery", .nAi = 126, .nClass = 441, .nMissile = kStoneShard},
         {"roamer", 127, 397},
         {.pszRow = "simple caster",
          .nAi = 130,
