@@ -54,8 +54,9 @@ struct SWARPPAIR
 };
 
 constexpr SWARPPAIR kBundledWarps[] = {
-    {9, 10, 11},  // act 1: down into the den
-    {47, 48, 12}, // act 2: from the riverbed into the sewers
+    {9, 10, 11},    // act 1: down into the den
+    {47, 48, 12},   // act 2: from the riverbed into the sewers
+    {106, 107, 15}, // act 4: from the ash river's piece into the sanctum
 };
 // Warps whose tile in the upper level a quest object guards: act 3's sealed
 // warp and act 5's ritual door and passage take the player down.
