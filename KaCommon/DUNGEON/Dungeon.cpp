@@ -424,6 +424,18 @@ void DungeonFreeRoom(SACT* ptAct, HROOM hRoom)
     SROOM* ptRoomCurr = *pptLink;
     PALU_ASSERT(ptRoomCurr);
     *pptLink = ptRoom->ptNextRoom;
+    if (ptRoom->bOnChangedRooms)
+    {
+        SROOM** pptChanged = &ptAct->ptChangedRoomFirst;
+        while (*pptChanged != nullptr && *pptChanged != ptRoom)
+        {
+            pptChanged = &(*pptChanged)->ptNextChangedRoom;
+        }
+        if (*pptChanged != nullptr)
+        {
+            *pptChanged = ptRoom->ptNextChangedRoom;
+        }
+    }
 
     // Every room of the act forgets it, also one that sees it across a
     // level exit without being seen back.
@@ -921,7 +933,14 @@ SUNIT** DungeonGetRoomChangedList(HROOM hRoom, BOOL bMark)
     PALU_ASSERT(ptRoom);
     if (bMark && ptRoom->ptAct != nullptr)
     {
-        ptRoom->ptAct->bChangedUnits = 1;
+        SACT* ptAct = ptRoom->ptAct;
+        ptAct->bChangedUnits = 1;
+        if (!ptRoom->bOnChangedRooms)
+        {
+            ptRoom->bOnChangedRooms = 1;
+            ptRoom->ptNextChangedRoom = ptAct->ptChangedRoomFirst;
+            ptAct->ptChangedRoomFirst = ptRoom;
+        }
     }
     return &ptRoom->ptChangedUnitFirst;
 }

@@ -81,6 +81,8 @@ struct SROOM
     uint32_t dwCorpseIds[ROOM_CORPSE_IDS];
     SACT* ptAct;
     SROOM* ptNextRoom;
+    SROOM* ptNextChangedRoom; // the act's rooms with changed units
+    uint8_t bOnChangedRooms;  // listed there
 };
 
 using PFNROOMCALLBACK = void (*)(HROOM hRoom);
@@ -99,6 +101,10 @@ struct SACT
     BOOL bRoomsAdded;
     BOOL bRoomEvents;
     BOOL bChangedUnits;
+    // The rooms whose changed-unit list took a unit since the lists were
+    // last cleared, through ptNextChangedRoom, so that clearing them need
+    // not visit every room of the act.
+    SROOM* ptChangedRoomFirst;
     SDRLGTILE tTownTile; // one floor tile of the act's town tile file
     HPALUPOOL hPool;     // every record of the act comes from it
 };

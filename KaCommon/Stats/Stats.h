@@ -30,14 +30,21 @@ struct SSTATENTRY
 };
 static_assert(sizeof(SSTATENTRY) == 8);
 
+// Slots of an entry array's find cache.
+constexpr int STATS_FIND_SLOTS = 8;
+
 // An entry array sorted by key (as signed 32-bit integers), one entry a key.
 // The block grows by STATS_ARRAY_STEP entries when full and shrinks by the
 // same step when more than STATS_ARRAY_SPARE slots are free.
+// The find cache remembers, per slot of a key hash, where a key was last
+// found; a hit is checked against the entry's key, so a stale index (the
+// array changed since) only costs the search it would have cost anyway.
 struct SSTATARRAY
 {
     SSTATENTRY* ptEntries;
     int16_t nCount;
     int16_t nCapacity;
+    mutable int16_t nFindCache[STATS_FIND_SLOTS];
 };
 
 // Called when a list is detached from the unit it counted toward:

@@ -37,22 +37,62 @@ inline SSTATARRAY& StatsSourceArray(SSTATLIST* ptList)
     return ptUnitList != nullptr ? ptUnitList->tFullStats : ptList->tBaseStats;
 }
 
+// The find-cache slot of a key: its stat and parameter folded together.
+inline int StatsFindSlot(int32_t nKey)
+{
+    const auto dwKey = static_cast<uint32_t>(nKey);
+    return static_cast<int>(((dwKey >> 16) ^ dwKey) % STATS_FIND_SLOTS);
+}
+
 // Index of the key, or -1; *pnInsert (may be null) receives the insertion point.
-// Inline: every stat read and write goes through it.
+// Inline: every stat read and write goes through it. The cache is tried
+// first: a unit's hot stats (and the absent ones it asks for) are looked up
+// every frame, and a search touches several cache lines of the array where a
+// checked cache entry touches one. A slot holds the index where the key was
+// found, or -1 - the insertion point where it was missing; either is used
+// only after the entries around it confirm it.
 inline int StatsArrayFind(const SSTATARRAY& tArray, int32_t nKey, int* pnInsert)
 {
+    const SSTATENTRY* ptEntries = tArray.ptEntries;
+    const int nCount = tArray.nCount;
+    int16_t& nCached = tArray.nFindCache[StatsFindSlot(nKey)];
+    if (nCached >= 0)
+    {
+        if (nCached < nCount && ptEntries[nCached].nKey == nKey)
+        {
+            if (pnInsert != nullptr)
+            {
+                *pnInsert = nCached;
+            }
+            return nCached;
+        }
+    }
+    else
+    {
+        const int nAt = -1 - nCached;
+        if (nAt <= nCount && (nAt == 0 || ptEntries[nAt - 1].nKey < nKey) &&
+            (nAt == nCount || ptEntries[nAt].nKey > nKey))
+        {
+            if (pnInsert != nullptr)
+            {
+                *pnInsert = nAt;
+            }
+            return -1;
+        }
+    }
     int nLow = 0;
-    int nHigh = tArray.nCount;
+    int nHigh = nCount;
     while (nLow < nHigh)
     {
         const int nMid = nLow + (nHigh - nLow) / 2;
-        const int32_t nMidKey = tArray.ptEntries[nMid].nKey;
+        const int32_t nMidKey = ptEntries[nMid].nKey;
         if (nMidKey == nKey)
         {
             if (pnInsert != nullptr)
             {
                 *pnInsert = nMid;
             }
+            nCached = static_cast<int16_t>(nMid);
             return nMid;
         }
         if (nMidKey < nKey)
@@ -68,6 +108,7 @@ inline int StatsArrayFind(const SSTATARRAY& tArray, int32_t nKey, int* pnInsert)
     {
         *pnInsert = nLow;
     }
+    nCached = static_cast<int16_t>(-1 - nLow);
     return -1;
 }
 // Index of the key, inserted with value 0 when missing; -1 when the array is at its limit.

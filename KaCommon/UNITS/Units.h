@@ -95,21 +95,31 @@ union UNITTYPEDATA
 
 struct SUNIT
 {
+    // The fields nearly every frame reads of every unit, together at the
+    // front so that they share as few cache lines as possible.
     UNITTYPE eType;    // NUM_UNITTYPE once released
     int32_t nClass;    // row of the type's table; the character class of a player
-    HPALUPOOL hPool;   // the game's pool: this record and all it owns
     uint32_t dwUnitId; // set by the game server; -1 once released
     int32_t nMode;
-    UNITTYPEDATA uTypeData;
-    uint8_t bActNum;
-    SACT* ptAct;
-    SSEED tSeed;
-    uint32_t dwInitSeed; // the value the seed was initialised from
+    uint32_t dwFlags;
+    uint32_t dwFlags2;
     union
     {
         HPATH hPath;               // players, monsters, missiles
         SSTATICPATH* ptStaticPath; // objects, items, warp tiles
     };
+    SSTATLIST* ptStatList;
+    UNITTYPEDATA uTypeData;
+    SEVENT* ptTimedEvents;
+    SUNIT* ptChangedNext;  // room's changed-unit list
+    SUNIT* ptRoomNext;     // room's unit list
+    SUNIT* ptGameListNext; // game's unit list bucket
+    SGAMEDATA* ptGame;
+    HPALUPOOL hPool; // the game's pool: this record and all it owns
+    uint8_t bActNum;
+    SACT* ptAct;
+    SSEED tSeed;
+    uint32_t dwInitSeed;             // the value the seed was initialised from
     const SMONSEQSTATS* ptSeqFrames; // frames of the skill sequence in progress, or null
     int32_t nSeqLength;              // 1/256 frames
     int32_t nSeqPosition;            // 1/256 frames
@@ -120,7 +130,6 @@ struct SUNIT
     int16_t nAnimRate;               // 1/256 frames per game frame, 0..32767
     uint8_t bFrameEvent;             // event of the frame just reached, 0 none
     const SANIMDATA* ptAnimData;
-    SSTATLIST* ptStatList;
     SINVENTORY* ptInventory;
     uint32_t dwInteractUnitId;
     int32_t eInteractUnitType; // NUM_UNITTYPE when none
@@ -130,7 +139,6 @@ struct SUNIT
     SQUESTUNITLINK* ptQuestLinks;
     uint8_t bSpecialFlags; // 0, 1 or 2, kept by the game server
     void* pExtraData;      // hung on the unit by its owner
-    SGAMEDATA* ptGame;
     SUNITEVENT* ptUnitEvents;
     int32_t eOwnerType;
     uint32_t dwOwnerId;
@@ -140,13 +148,7 @@ struct SUNIT
     SSKILLLIST* ptSkillList;
     SPENDINGHIT* ptPendingHits;
     uint32_t dwLastHitClass;
-    uint32_t dwFlags;
-    uint32_t dwFlags2;
     int32_t nTargetListNo; // UNIT_NO_TARGET_LIST when on none
-    SEVENT* ptTimedEvents;
-    SUNIT* ptChangedNext;  // room's changed-unit list
-    SUNIT* ptGameListNext; // game's unit list bucket
-    SUNIT* ptRoomNext;     // room's unit list
     SUNITMSG* ptMsgFirst;  // messages queued for the unit's clients
     SUNITMSG* ptMsgLast;
     // Words that only the game server reads and writes.

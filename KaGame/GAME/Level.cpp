@@ -303,13 +303,21 @@ void LevelProcessChangedUnits(SGAMEDATA* ptGame)
         {
             continue;
         }
-        for (HROOM hRoom = ptAct->ptRoomFirst; hRoom != nullptr; hRoom = hRoom->ptNextRoom)
+        // Only the rooms whose lists took a unit; the list is taken first, so
+        // that a room marked meanwhile goes on a fresh one.
+        HROOM hRoom = ptAct->ptChangedRoomFirst;
+        ptAct->ptChangedRoomFirst = nullptr;
+        while (hRoom != nullptr)
         {
+            const HROOM hNext = hRoom->ptNextChangedRoom;
+            hRoom->ptNextChangedRoom = nullptr;
+            hRoom->bOnChangedRooms = 0;
             for (HUNIT hUnit = hRoom->ptChangedUnitFirst; hUnit != nullptr; hUnit = hUnit->ptChangedNext)
             {
                 SUnitClearChanges(ptGame, hUnit);
             }
             UnitClearChangedList(hRoom);
+            hRoom = hNext;
         }
         ptAct->bChangedUnits = 0;
     }

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <set>
+#include <vector>
 
 #include "KaCommon/DATATBLS/Levels.h"
 #include "KaCommon/DRLG/DrlgRoom.h"
@@ -271,6 +272,40 @@ TEST_F(DungeonActTest, NearRoomsFollowBuildingAndFreeing)
     EXPECT_EQ(ptSecond->dwFlags2 & DRLGROOM_FLAG2_POPULATED, DRLGROOM_FLAG2_POPULATED);
     DungeonFreeRoom(ptAct, hFirst);
     EXPECT_EQ(DungeonGetFirstRoom(ptAct), nullptr);
+}
+
+// Rooms whose changed lists take a unit are listed once each on their act;
+// a room freed while listed leaves the act's list.
+TEST_F(DungeonActTest, ChangedRoomsAreListedOnceAndFreedRoomsLeaveTheList)
+{
+    SACT* ptAct = Act(0, 9, kTown);
+    SDRLGLEVEL* ptTown = DrlgGetLevel(DungeonGetActDrlg(ptAct), kTown);
+    const HROOM hFirst = katest::BuildActiveRoom(ptAct, katest::AddDrlgRoom(ptTown, 0, 0, 4, 4));
+    const HROOM hSecond = katest::BuildActiveRoom(ptAct, katest::AddDrlgRoom(ptTown, 4, 0, 4, 4));
+    const HROOM hThird = katest::BuildActiveRoom(ptAct, katest::AddDrlgRoom(ptTown, 8, 0, 4, 4));
+    DungeonGetRoomChangedList(hFirst, 0);
+    EXPECT_EQ(ptAct->ptChangedRoomFirst, nullptr) << "only a mark lists the room";
+    for (const HROOM hRoom : {hFirst, hSecond, hFirst, hThird, hSecond})
+    {
+        DungeonGetRoomChangedList(hRoom, 1);
+    }
+    const auto fnListed = [&]
+    {
+        std::vector<HROOM> vListed;
+        for (HROOM hRoom = ptAct->ptChangedRoomFirst; hRoom != nullptr; hRoom = hRoom->ptNextChangedRoom)
+        {
+            vListed.push_back(hRoom);
+        }
+        return vListed;
+    };
+    EXPECT_EQ(fnListed(), (std::vector<HROOM>{hThird, hSecond, hFirst}));
+
+    DungeonFreeRoom(ptAct, hSecond);
+    EXPECT_EQ(fnListed(), (std::vector<HROOM>{hThird, hFirst}));
+    DungeonFreeRoom(ptAct, hThird);
+    EXPECT_EQ(fnListed(), std::vector<HROOM>{hFirst});
+    DungeonFreeRoom(ptAct, hFirst);
+    EXPECT_EQ(ptAct->ptChangedRoomFirst, nullptr);
 }
 
 TEST_F(DungeonActTest, NewRoomsReachTheCallbackAndNearRoomsAreWalkedInOrder)

@@ -382,7 +382,7 @@ TEST_F(LevelUnitsTest, ChangedUnitsAreDescribedOnceAndTheFrameEndClearsThem)
 
     LevelSendChangedUnits(m_ptGame, m_hRoom, m_ptClient);
     EXPECT_TRUE(Sent().empty()) << "the act has no changed units yet";
-    m_ptGame->ptAct[0]->bChangedUnits = 1;
+    DungeonGetRoomChangedList(m_hRoom, 1);
     LevelSendChangedUnits(m_ptGame, m_hRoom, m_ptClient);
     EXPECT_EQ(sIds(Sent()), std::vector<uint8_t>{SCMD_UNITASSIGN});
 
