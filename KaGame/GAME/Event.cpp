@@ -364,7 +364,6 @@ void EventClearQueue(SGAMEDATA* ptGame)
     {
         return;
     }
-    PALU_ASSERT_TEXT(ptQueue->ptRunCursor == nullptr, "ptRunCursor == nullptr");
     // Every record handed out so far goes on the first block's free list.
     SEVENTBLOCK* ptFirst = ptQueue->ptFirstBlock;
     for (SEVENTBLOCK* ptBlock = ptFirst; ptBlock != nullptr; ptBlock = ptBlock->ptNextBlock)
@@ -374,6 +373,8 @@ void EventClearQueue(SGAMEDATA* ptGame)
         {
             SEVENT* ptEvent =
                 &ptBlock->ptChunks[nRecord / EVENT_CHUNK_RECORDS][nRecord % EVENT_CHUNK_RECORDS];
+            PALU_ASSERT_TEXT((ptEvent->wFlags & EVENTFLAG_RUNNING) == 0,
+                             "!(ptEvent->wFlags & EVENTFLAG_RUNNING)");
             if ((ptEvent->wFlags & EVENTFLAG_FREE) == 0)
             {
                 sUnlinkFromUnit(ptEvent);
