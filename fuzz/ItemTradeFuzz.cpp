@@ -286,6 +286,10 @@ void sRun(const uint8_t* pData, size_t nSize)
         const std::vector<HUNIT> vPlayers = {hFirst, hSecond};
         const std::vector<HUNIT> vHolders = {hFirst, hSecond, hSmith};
         const auto& tChart = PlrMsgGetChart();
+        // Nothing runs between two commands: the gold after one is the gold
+        // before the next.
+        int64_t nGoldBefore = sAllGold(ptGame, vPlayers);
+        std::vector<uint8_t> vMessage;
         size_t nAt = 0;
         while (nAt + RECORD_HEAD <= nSize)
         {
@@ -295,7 +299,7 @@ void sRun(const uint8_t* pData, size_t nSize)
             HUNIT hPlayer = vPlayers[bSelector >> 7];
             const uint8_t bCommand = sgcCommands[(bSelector & 0x7F) % std::size(sgcCommands)];
             const auto nLength = static_cast<size_t>(tChart[bCommand].nMinSize);
-            std::vector<uint8_t> vMessage(std::max<size_t>(nLength, 1), 0);
+            vMessage.assign(std::max<size_t>(nLength, 1), 0);
             vMessage[0] = bCommand;
             const size_t nTake = std::min(nLength - 1, nSize - nAt);
             std::copy_n(pData + nAt, nTake, vMessage.begin() + 1);
@@ -317,7 +321,6 @@ void sRun(const uint8_t* pData, size_t nSize)
                                                     : UnitGetId((*pvPalette)[nChoice % pvPalette->size()]));
                 }
             }
-            const int64_t nGoldBefore = sAllGold(ptGame, vPlayers);
             const size_t nHeldBefore = sHeldItems(hPlayer);
             const int32_t nResult =
                 PlayerMsgDispatch(ptGame, hPlayer, vMessage.data(), static_cast<int32_t>(vMessage.size()));
@@ -337,6 +340,7 @@ void sRun(const uint8_t* pData, size_t nSize)
             {
                 sFail();
             }
+            nGoldBefore = nGoldAfter;
         }
     }
     for (HUNIT hPlayer : {hFirst, hSecond})

@@ -9,10 +9,10 @@
 // once per process; each input frees the units it left and the game is
 // brought back to its prepared state.
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <vector>
 
 #include "KaCommon/DATATBLS/DataTbls.h"
 #include "KaCommon/DATATBLS/RowIds.h"
@@ -63,18 +63,26 @@ SPREPARED& sPrepared()
     return stPrepared;
 }
 
-void sPutWord(std::vector<uint8_t>& vMessage, uint32_t dwValue, int nBytes)
+// A command's bytes, built in place: the longest has an id and two dwords.
+struct SMESSAGE
 {
-    for (int i = 0; i < nBytes; ++i)
-    {
-        vMessage.push_back(static_cast<uint8_t>(dwValue >> (8 * i)));
-    }
-}
+    std::array<uint8_t, 9> abBytes{};
+    size_t nSize = 0;
 
-void sSend(SGAMEDATA* ptGame, HUNIT hPlayer, const std::vector<uint8_t>& vMessage)
+    explicit SMESSAGE(uint8_t bCommand) { abBytes[nSize++] = bCommand; }
+    void Put(uint32_t dwValue, int nBytes)
+    {
+        for (int i = 0; i < nBytes; ++i)
+        {
+            abBytes.at(nSize++) = static_cast<uint8_t>(dwValue >> (8 * i));
+        }
+    }
+};
+
+void sSend(SGAMEDATA* ptGame, HUNIT hPlayer, const SMESSAGE& tMessage)
 {
     const int32_t nResult =
-        PlayerMsgDispatch(ptGame, hPlayer, vMessage.data(), static_cast<int32_t>(vMessage.size()));
+        PlayerMsgDispatch(ptGame, hPlayer, tMessage.abBytes.data(), static_cast<int32_t>(tMessage.nSize));
     if (nResult < 0 || nResult > 3)
     {
         std::abort();
@@ -128,7 +136,9 @@ void sRun(const uint8_t* pData, size_t nSize)
     SUnitSetAlignment(hPlayer, ALIGNMENT_GOOD, 0);
     StatsSetUnitStat(hPlayer, STAT_MAXMANA, kFullMana, 0);
     StatsSetUnitStat(hPlayer, STAT_MANA, kFullMana, 0);
-    std::vector<uint32_t> vMonsters;
+    // The monsters' ids, in the order they were placed.
+    std::array<uint32_t, kMaxMonsters> adwMonsters{};
+    size_t nMonsters = 0;
     for (int32_t i = 0; i < (pData[0] >> 3) % (kMaxMonsters + 1); ++i)
     {
         if (HUNIT hMonster =
@@ -136,7 +146,7 @@ void sRun(const uint8_t* pData, size_t nSize)
         {
             hMonster->dwFlags |= 0x2 | 0x4 | 0x8;
             SUnitSetAlignment(hMonster, 0, 0);
-            vMonsters.push_back(UnitGetId(hMonster));
+            adwMonsters.at(nMonsters++) = UnitGetId(hMonster);
         }
     }
     const size_t nRecords = std::min((nSize - 1) / kRecord, kMaxRecords);
@@ -152,9 +162,9 @@ void sRun(const uint8_t* pData, size_t nSize)
         const int32_t nLevel = 1 + pbRec[3] % 20;
         const int32_t nX = UnitGetPosX(hPlayer) + static_cast<int8_t>(pbRec[4]) / 4;
         const int32_t nY = UnitGetPosY(hPlayer) + static_cast<int8_t>(pbRec[5]) / 4;
-        HUNIT hTarget = vMonsters.empty()
+        HUNIT hTarget = nMonsters == 0
                             ? nullptr
-                            : SUnitFindUnit(ptGame, UNIT_MONSTER, vMonsters[pbRec[4] % vMonsters.size()]);
+                            : SUnitFindUnit(ptGame, UNIT_MONSTER, adwMonsters.at(pbRec[4] % nMonsters));
         if ((pbRec[0] & 0x80) != 0)
         {
             // A monster of the room uses the skill on the player.
@@ -171,23 +181,22 @@ void sRun(const uint8_t* pData, size_t nSize)
             const bool bLeft = (pbRec[0] & 0x1) != 0;
             const bool bOnUnit = (pbRec[0] & 0x2) != 0 && hTarget != nullptr;
             SkillsSetLevel(hPlayer, nSkill, nLevel, 0, __FILE__, __LINE__);
-            std::vector<uint8_t> vSelect = {kCmdSelectSkill};
-            sPutWord(vSelect, static_cast<uint32_t>(nSkill) | (bLeft ? kLeftSide : 0), 4);
-            sPutWord(vSelect, kOwnSkill, 4);
-            sSend(ptGame, hPlayer, vSelect);
-            std::vector<uint8_t> vUse = {bOnUnit ? (bLeft ? kCmdLeftOn : kCmdRightOn)
-                                                 : (bLeft ? kCmdLeftAt : kCmdRightAt)};
+            SMESSAGE tSelect(kCmdSelectSkill);
+            tSelect.Put(static_cast<uint32_t>(nSkill) | (bLeft ? kLeftSide : 0), 4);
+            tSelect.Put(kOwnSkill, 4);
+            sSend(ptGame, hPlayer, tSelect);
+            SMESSAGE tUse(bOnUnit ? (bLeft ? kCmdLeftOn : kCmdRightOn) : (bLeft ? kCmdLeftAt : kCmdRightAt));
             if (bOnUnit)
             {
-                sPutWord(vUse, UNIT_MONSTER, 4);
-                sPutWord(vUse, UnitGetId(hTarget), 4);
+                tUse.Put(UNIT_MONSTER, 4);
+                tUse.Put(UnitGetId(hTarget), 4);
             }
             else
             {
-                sPutWord(vUse, static_cast<uint32_t>(nX), 2);
-                sPutWord(vUse, static_cast<uint32_t>(nY), 2);
+                tUse.Put(static_cast<uint32_t>(nX), 2);
+                tUse.Put(static_cast<uint32_t>(nY), 2);
             }
-            sSend(ptGame, hPlayer, vUse);
+            sSend(ptGame, hPlayer, tUse);
         }
         sRunFrames(ptGame, 1 + ((pbRec[0] >> 2) & 0x7) * 4);
     }

@@ -357,6 +357,38 @@ void EventFreeQueue(SGAMEDATA* ptGame)
     ptGame->ptEventQueue = nullptr;
 }
 
+void EventClearQueue(SGAMEDATA* ptGame)
+{
+    SEVENTQUEUE* ptQueue = ptGame->ptEventQueue;
+    if (ptQueue == nullptr)
+    {
+        return;
+    }
+    // Every record handed out so far goes on the first block's free list.
+    SEVENTBLOCK* ptFirst = ptQueue->ptFirstBlock;
+    for (SEVENTBLOCK* ptBlock = ptFirst; ptBlock != nullptr; ptBlock = ptBlock->ptNextBlock)
+    {
+        ptBlock->ptFreeFirst = nullptr;
+        for (int32_t nRecord = 0; nRecord < ptBlock->nIssued; ++nRecord)
+        {
+            SEVENT* ptEvent =
+                &ptBlock->ptChunks[nRecord / EVENT_CHUNK_RECORDS][nRecord % EVENT_CHUNK_RECORDS];
+            PALU_ASSERT_TEXT((ptEvent->wFlags & EVENTFLAG_RUNNING) == 0,
+                             "!(ptEvent->wFlags & EVENTFLAG_RUNNING)");
+            if ((ptEvent->wFlags & EVENTFLAG_FREE) == 0)
+            {
+                sUnlinkFromUnit(ptEvent);
+            }
+            *ptEvent = {};
+            ptEvent->wFlags = EVENTFLAG_FREE;
+            ptEvent->ptNext = ptFirst->ptFreeFirst;
+            ptFirst->ptFreeFirst = ptEvent;
+        }
+    }
+    *ptQueue = {};
+    ptQueue->ptFirstBlock = ptFirst;
+}
+
 void EventAddUnitEvent(SGAMEDATA* ptGame, HUNIT hUnit, int32_t eKind, int32_t nFrame, int32_t nData,
                        int32_t nValue)
 {

@@ -69,6 +69,10 @@ struct SEVENTQUEUE
 
 void EventAllocQueue(SGAMEDATA* ptGame);
 void EventFreeQueue(SGAMEDATA* ptGame);
+// Empties the wheel, not while it runs: every event is dropped (and taken
+// off its unit's list) and its record kept for reuse, so a game brought back
+// to an earlier state needs no new records.
+void EventClearQueue(SGAMEDATA* ptGame);
 void EventAddUnitEvent(SGAMEDATA* ptGame, HUNIT hUnit, int32_t eKind, int32_t nFrame, int32_t nData,
                        int32_t nValue);
 void EventAddUnitEventEx(SGAMEDATA* ptGame, HUNIT hUnit, int32_t eKind, int32_t nFrame,

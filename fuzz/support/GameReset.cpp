@@ -33,8 +33,7 @@ void GameReset::Restore() const
     }
     // Events of freed units are gone already; what is left (untimed or
     // game-wide) would fire at frames of the last input.
-    EventFreeQueue(ptGame);
-    EventAllocQueue(ptGame);
+    EventClearQueue(ptGame);
     ptGame->tGameSeed = m_tGameSeed;
     std::copy(std::begin(m_dwNextUnitId), std::end(m_dwNextUnitId), std::begin(ptGame->dwNextUnitId));
     ptGame->dwFrame = m_dwFrame;

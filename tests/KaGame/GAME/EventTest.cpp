@@ -138,6 +138,32 @@ TEST_F(EventTest, The601stEventTakesASecondBlockAndRecordsComeBack)
     EXPECT_EQ(EventCountBlocks(m_ptGame), 2);
 }
 
+TEST_F(EventTest, ClearingDropsEveryEventAndKeepsItsRecords)
+{
+    const auto nNow = static_cast<int32_t>(m_ptGame->dwFrame);
+    for (int nEvent = 0; nEvent <= EVENT_BLOCK_RECORDS; ++nEvent)
+    {
+        EventAddUnitEventEx(m_ptGame, &m_tUnits[nEvent % 2], 3, nNow + 1 + nEvent % 70, &sRecord, nEvent, 0);
+    }
+    EventAddUntimedEvent(m_ptGame, &m_tUnits[2], 4, 0, 0);
+    EventClearQueue(m_ptGame);
+    for (const SUNIT& tUnit : m_tUnits)
+    {
+        EXPECT_EQ(tUnit.ptTimedEvents, nullptr);
+    }
+    RunFrames(80);
+    EXPECT_TRUE(sgvRuns.empty());
+    // The records come back: as many events again need no new block.
+    for (int nEvent = 0; nEvent <= EVENT_BLOCK_RECORDS; ++nEvent)
+    {
+        EventAddUnitEventEx(m_ptGame, &m_tUnits[0], 3, static_cast<int32_t>(m_ptGame->dwFrame) + 2, &sRecord,
+                            nEvent, 0);
+    }
+    EXPECT_EQ(EventCountBlocks(m_ptGame), 2);
+    RunFrames(2);
+    EXPECT_EQ(sgvRuns.size(), static_cast<size_t>(EVENT_BLOCK_RECORDS + 1));
+}
+
 TEST_F(EventTest, RemovalByKindDataAndCallback)
 {
     EventAddUnitEventEx(m_ptGame, &m_tUnits[0], 5, 3, &sRecord, 7, 0);
