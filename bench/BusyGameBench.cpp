@@ -10,9 +10,12 @@
 //
 // items_per_second is game frames a second. For one game the CPU time is that
 // of one game frame (the commands' dispatch, the frame and its send step);
-// with workers worker_cpu_us_per_game_frame is their CPU time per game frame
-// (the pump runs on this thread). The machine may be shared: compare figures
-// of one run. BUSY_SEED in the environment picks other game layouts.
+// with workers worker_cpu_us_per_game_frame is their CPU time per game frame,
+// which includes the commands' dispatch: the pump on this thread only queues
+// each command in its game's inbox, and the game's worker dispatches it at the
+// start of the game's next frame. Between pumps this thread sleeps. The
+// machine may be shared: compare figures of one run. BUSY_SEED in the
+// environment picks other game layouts.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -74,6 +77,8 @@ constexpr int BUSY_ARROWS_PER_FRAME = 24;
 constexpr int BUSY_DRAIN_STEPS = 4;
 constexpr int BUSY_PING_STEPS = 250;
 constexpr auto BUSY_STEP_LIMIT = std::chrono::seconds(30);
+// While the workers run a step, the network is pumped this often.
+constexpr auto BUSY_PUMP_PERIOD = std::chrono::milliseconds(2);
 
 enum class EScene
 {
@@ -428,20 +433,26 @@ public:
         const int64_t nTarget = m_nRun.load() + m_nGames;
         {
             const std::lock_guard tLock(m_tGateLock);
+            m_nTarget = nTarget;
             ++m_nGeneration;
         }
         m_tGate.notify_all();
+        // The clients' commands that come meanwhile are pumped now and then;
+        // in between this thread sleeps until the workers are through.
         const auto tLimit = std::chrono::steady_clock::now() + BUSY_STEP_LIMIT;
-        while (m_nRun.load() < nTarget)
+        for (;;)
         {
             SrvPumpNetwork();
-            std::this_thread::yield();
+            std::unique_lock tLock(m_tGateLock);
+            if (m_tDone.wait_for(tLock, BUSY_PUMP_PERIOD, [&] { return m_nRun.load() >= nTarget; }))
+            {
+                return true;
+            }
             if (std::chrono::steady_clock::now() > tLimit)
             {
                 return false;
             }
         }
-        return true;
     }
 
     // Takes what the clients were sent; with bPing they also ping.
@@ -564,7 +575,11 @@ private:
             }
             sSrvTaskProcessGame(nSlot, ptTask);
             tFigures.nFrames.fetch_add(1);
-            m_nRun.fetch_add(1);
+            if (m_nRun.fetch_add(1) + 1 == m_nTarget.load())
+            {
+                const std::lock_guard tLock(m_tGateLock);
+                m_tDone.notify_all();
+            }
         }
     }
 
@@ -580,7 +595,9 @@ private:
     std::array<SBUSYWORKER, 8> m_tWorkers;
     std::mutex m_tGateLock;
     std::condition_variable m_tGate;
+    std::condition_variable m_tDone; // the step's last game frame ran
     uint64_t m_nGeneration = 0;
+    std::atomic<int64_t> m_nTarget{-1};
     bool m_bStop = false;
     std::atomic<int64_t> m_nRun{0};
     uint32_t m_dwSentDigest = 2166136261u;
