@@ -345,6 +345,7 @@ public:
             m_vGames[pGame->wGameId] = std::move(pGame);
         }
         m_nGames = nGames;
+        m_nAwake = nWorkers;
         for (int nWorker = 0; nWorker < nWorkers; ++nWorker)
         {
             m_vThreads.emplace_back(&CBusyWorld::Work, this, nWorker);
@@ -430,23 +431,26 @@ public:
             SrvSendAllMsgs(0, 0);
             return true;
         }
-        const int64_t nTarget = m_nRun.load() + m_nGames;
+        const int64_t nBefore = m_nRun.load();
         {
-            const std::lock_guard tLock(m_tGateLock);
-            m_nTarget = nTarget;
+            // The workers are through what was due before (the games' first frames).
+            std::unique_lock tLock(m_tGateLock);
+            m_tDone.wait(tLock, [&] { return m_nAwake == 0; });
+            m_nAwake = m_nWorkers;
             ++m_nGeneration;
         }
         m_tGate.notify_all();
         // The clients' commands that come meanwhile are pumped now and then;
-        // in between this thread sleeps until the workers are through.
+        // in between this thread sleeps until every worker is through (a game
+        // that lags runs more than one frame).
         const auto tLimit = std::chrono::steady_clock::now() + BUSY_STEP_LIMIT;
         for (;;)
         {
             SrvPumpNetwork();
             std::unique_lock tLock(m_tGateLock);
-            if (m_tDone.wait_for(tLock, BUSY_PUMP_PERIOD, [&] { return m_nRun.load() >= nTarget; }))
+            if (m_tDone.wait_for(tLock, BUSY_PUMP_PERIOD, [&] { return m_nAwake == 0; }))
             {
-                return true;
+                return m_nRun.load() - nBefore >= m_nGames;
             }
             if (std::chrono::steady_clock::now() > tLimit)
             {
@@ -537,8 +541,8 @@ private:
         return nInGame;
     }
 
-    // A worker: runs the due tasks of its queue (each game's drive, frame and
-    // send step), then sleeps until the next step.
+    // A worker: runs the due tasks of its queue, then those of the others
+    // (each game's drive, frame and send step), then sleeps until the next step.
     void Work(int nWorker)
     {
         const int32_t nSlot = m_vSlots[static_cast<size_t>(nWorker)];
@@ -549,12 +553,24 @@ private:
         int64_t nAwake = sThreadNanos();
         for (;;)
         {
+            // With nothing due on its own queue a worker takes a due task of
+            // another, so that no worker idles while games wait.
             STASK* ptTask = nullptr;
+            int32_t nFrom = nSlot;
             TaskPopDueTask(nSlot, &ptTask);
+            for (size_t nOther = 1; ptTask == nullptr && nOther < m_vSlots.size(); ++nOther)
+            {
+                nFrom = m_vSlots[(static_cast<size_t>(nWorker) + nOther) % m_vSlots.size()];
+                TaskPopDueTask(nFrom, &ptTask);
+            }
             if (ptTask == nullptr)
             {
                 tFigures.nNanos.fetch_add(sThreadNanos() - nAwake);
                 std::unique_lock tLock(m_tGateLock);
+                if (--m_nAwake == 0)
+                {
+                    m_tDone.notify_all();
+                }
                 m_tGate.wait(tLock, [&] { return m_bStop || m_nGeneration != nSeen; });
                 if (m_bStop)
                 {
@@ -573,13 +589,9 @@ private:
                 }
                 SrvUnlockGame(ptGame);
             }
-            sSrvTaskProcessGame(nSlot, ptTask);
+            sSrvTaskProcessGame(nFrom, ptTask);
             tFigures.nFrames.fetch_add(1);
-            if (m_nRun.fetch_add(1) + 1 == m_nTarget.load())
-            {
-                const std::lock_guard tLock(m_tGateLock);
-                m_tDone.notify_all();
-            }
+            m_nRun.fetch_add(1);
         }
     }
 
@@ -595,9 +607,9 @@ private:
     std::array<SBUSYWORKER, 8> m_tWorkers;
     std::mutex m_tGateLock;
     std::condition_variable m_tGate;
-    std::condition_variable m_tDone; // the step's last game frame ran
+    std::condition_variable m_tDone; // every worker found nothing due
     uint64_t m_nGeneration = 0;
-    std::atomic<int64_t> m_nTarget{-1};
+    int m_nAwake = 0; // workers not yet through the step
     bool m_bStop = false;
     std::atomic<int64_t> m_nRun{0};
     uint32_t m_dwSentDigest = 2166136261u;
