@@ -26,6 +26,7 @@
 #include "KaGame/GAME/SCmdQueue.h"
 #include "KaGame/GAME/SrvInbox.h"
 #include "KaGame/GAME/SrvJoin.h"
+#include "KaGame/GAME/SrvNetwork.h"
 #include "KaGame/PLAYER/PlayerServices.h"
 #include "KaGame/UNIT/Party.h"
 #include "KaGame/UNIT/Proxy.h"
@@ -682,6 +683,8 @@ void SrvShutdownAllGames()
     SrvForEachGame(
         [](SGAMEDATA* ptGame, uint32_t dwKey)
         {
+            // What the clients sent before the shutdown still counts.
+            SrvDispatchInbox(ptGame);
             for (SCLIENT* ptClient = ClientGetFirstOfGame(ptGame); ptClient != nullptr;)
             {
                 SCLIENT* ptNext = ClientGetNext(ptClient);

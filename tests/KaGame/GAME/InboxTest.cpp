@@ -245,21 +245,45 @@ TEST_F(InboxTest, CommandsRunOnTheGamesFrameWithTheRepliesOfADirectDispatch)
     }
 }
 
-TEST_F(InboxTest, QueuedCommandsOfAClientThatWentAreDropped)
+// A client that leaves has what it sent before dispatched first (every
+// queued command of the game is); one whose connection the transport drops
+// has its commands dropped at the next frame.
+TEST_F(InboxTest, AClientThatGoesWithQueuedCommands)
 {
-    CQueuedGame tGame;
-    const std::vector<std::pair<uint32_t, Bytes>> vCommands = Commands(tGame);
-    for (const auto& [dwClientId, vCommand] : vCommands)
+    for (const bool bLeaves : {true, false})
     {
-        tGame.Send(dwClientId, vCommand);
+        SCOPED_TRACE(bLeaves ? "leaves" : "dropped");
+        CQueuedGame tGame;
+        const std::vector<std::pair<uint32_t, Bytes>> vCommands = Commands(tGame);
+        for (const auto& [dwClientId, vCommand] : vCommands)
+        {
+            tGame.Send(dwClientId, vCommand);
+        }
+        SrvPumpNetwork();
+        const uint32_t dwArrival = GetTickCount();
+        Win32AdvanceClock(1);
+        ASSERT_EQ(tGame.Queued(), vCommands.size());
+        if (bLeaves)
+        {
+            katest::SendSystem(CLIENT_A, katest::SysByte(KaCLTSYS_LEAVE));
+            SrvPumpNetwork();
+        }
+        else
+        {
+            KaNetDropClient(CLIENT_A, __FILE__, __LINE__);
+        }
+        EXPECT_FALSE(tGame.InGame(CLIENT_A));
+        EXPECT_EQ(tGame.Queued(), bLeaves ? 0u : vCommands.size());
+        tGame.With(
+            [&](SGAMEDATA* ptGame)
+            {
+                EXPECT_EQ(ClientGetHeartbeatTick(ClientGetFromId(ptGame, CLIENT_B)) == dwArrival, bLeaves)
+                    << "the other player's commands ran with the leave";
+            });
+        tGame.Frame();
+        EXPECT_EQ(tGame.Queued(), 0u);
+        EXPECT_TRUE(tGame.InGame(CLIENT_B));
     }
-    SrvPumpNetwork();
-    ASSERT_EQ(tGame.Queued(), vCommands.size());
-    KaNetDropClient(CLIENT_A, __FILE__, __LINE__);
-    EXPECT_FALSE(tGame.InGame(CLIENT_A));
-    tGame.Frame();
-    EXPECT_EQ(tGame.Queued(), 0u);
-    EXPECT_TRUE(tGame.InGame(CLIENT_B));
 }
 
 TEST_F(InboxTest, AGameFreedWithQueuedCommandsFreesThem)
