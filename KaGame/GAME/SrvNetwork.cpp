@@ -199,7 +199,8 @@ enum class INBOXOFFER
 
 // Queues a command for the worker that runs the client's game, without
 // waiting for the game's lock: the table lock keeps the record alive (a game
-// is freed under it) and is never held while waiting for a game.
+// is freed under it) and is never held while waiting for a game. The task
+// queues' locks, taken under it, come after it as they do when a game is freed.
 INBOXOFFER sOfferToInbox(uint32_t dwClientId, const uint8_t* pbMessage, int nMessage)
 {
     SGAMEDATATBL* ptTable = GameTableGet();

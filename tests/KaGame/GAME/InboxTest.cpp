@@ -193,13 +193,13 @@ TEST_F(InboxTest, CommandsRunOnTheGamesFrameWithTheRepliesOfADirectDispatch)
     std::vector<Bytes> vDirect;
     {
         CQueuedGame tGame;
-        for (const auto& [dwClientId, vCommand] : Commands(tGame))
+        for (const auto& tCommand : Commands(tGame))
         {
             tGame.With(
                 [&](SGAMEDATA* ptGame)
                 {
-                    PlayerMsgDispatch(ptGame, CQueuedGame::Player(ptGame, dwClientId), vCommand.data(),
-                                      static_cast<int32_t>(vCommand.size()));
+                    PlayerMsgDispatch(ptGame, CQueuedGame::Player(ptGame, tCommand.first),
+                                      tCommand.second.data(), static_cast<int32_t>(tCommand.second.size()));
                 });
         }
         for (int nFrame = 0; nFrame < REPLY_FRAMES; ++nFrame)
