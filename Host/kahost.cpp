@@ -163,7 +163,8 @@ SHOSTSTATUS sHostReadStatus()
 }
 
 // Worker threads that run the games' tasks: each attaches to a queue, takes
-// the due tasks, runs them, and counts the game frames and their cost. With
+// the due tasks (its queue's first, then the others'), runs them, and counts
+// the game frames and their cost. With
 // nothing due a worker sleeps until the host moves the clock on (the host's
 // set clock is the only thing that makes a task due), so idle workers take no
 // processor time.
@@ -178,21 +179,31 @@ public:
         const auto pfnRun = sHostExport<void (*)(int32_t, STASK*)>(10045);
         m_pfnWait = sHostExport<int32_t (*)(int32_t)>(10044);
         m_vCaughtUp.assign(static_cast<size_t>(nWorkers), 0);
+        // Queues exist before the games, so every game is queued as it is made.
         for (int nWorker = 0; nWorker < nWorkers; ++nWorker)
         {
-            // Queues exist before the games, so every game is queued as it is made.
-            const int32_t nSlot = pfnCreateQueue();
-            m_vSlots.push_back(nSlot);
+            m_vSlots.push_back(pfnCreateQueue());
+        }
+        for (int nWorker = 0; nWorker < nWorkers; ++nWorker)
+        {
             m_vThreads.emplace_back(
-                [this, nWorker, nSlot, pfnPop, pfnRun]
+                [this, nWorker, pfnPop, pfnRun]
                 {
+                    const size_t nQueues = m_vSlots.size();
                     for (;;)
                     {
                         STASK* ptTask = nullptr;
-                        // The step is read before the queue, so a step that
+                        // The step is read before the queues, so a step that
                         // comes meanwhile is not taken as seen.
                         const uint64_t nStep = Step();
-                        pfnPop(nSlot, &ptTask);
+                        // With nothing due on its own queue a worker takes a
+                        // due task of another, so that none idles while games wait.
+                        int32_t nSlot = 0;
+                        for (size_t nLook = 0; ptTask == nullptr && nLook < nQueues; ++nLook)
+                        {
+                            nSlot = m_vSlots[(static_cast<size_t>(nWorker) + nLook) % nQueues];
+                            pfnPop(nSlot, &ptTask);
+                        }
                         if (ptTask == nullptr)
                         {
                             if (!SleepAfter(nWorker, nStep))

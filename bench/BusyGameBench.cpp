@@ -10,9 +10,12 @@
 //
 // items_per_second is game frames a second. For one game the CPU time is that
 // of one game frame (the commands' dispatch, the frame and its send step);
-// with workers worker_cpu_us_per_game_frame is their CPU time per game frame
-// (the pump runs on this thread). The machine may be shared: compare figures
-// of one run. BUSY_SEED in the environment picks other game layouts.
+// with workers worker_cpu_us_per_game_frame is their CPU time per game frame,
+// which includes the commands' dispatch: the pump on this thread only queues
+// each command in its game's inbox, and the game's worker dispatches it at the
+// start of the game's next frame. Between pumps this thread sleeps. The
+// machine may be shared: compare figures of one run. BUSY_SEED in the
+// environment picks other game layouts.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -74,6 +77,8 @@ constexpr int BUSY_ARROWS_PER_FRAME = 24;
 constexpr int BUSY_DRAIN_STEPS = 4;
 constexpr int BUSY_PING_STEPS = 250;
 constexpr auto BUSY_STEP_LIMIT = std::chrono::seconds(30);
+// While the workers run a step, the network is pumped this often.
+constexpr auto BUSY_PUMP_PERIOD = std::chrono::milliseconds(2);
 
 enum class EScene
 {
@@ -340,6 +345,7 @@ public:
             m_vGames[pGame->wGameId] = std::move(pGame);
         }
         m_nGames = nGames;
+        m_nAwake = nWorkers;
         for (int nWorker = 0; nWorker < nWorkers; ++nWorker)
         {
             m_vThreads.emplace_back(&CBusyWorld::Work, this, nWorker);
@@ -425,23 +431,32 @@ public:
             SrvSendAllMsgs(0, 0);
             return true;
         }
-        const int64_t nTarget = m_nRun.load() + m_nGames;
+        const int64_t nBefore = m_nRun.load();
         {
-            const std::lock_guard tLock(m_tGateLock);
+            // The workers are through what was due before (the games' first frames).
+            std::unique_lock tLock(m_tGateLock);
+            m_tDone.wait(tLock, [&] { return m_nAwake == 0; });
+            m_nAwake = m_nWorkers;
             ++m_nGeneration;
         }
         m_tGate.notify_all();
+        // The clients' commands that come meanwhile are pumped now and then;
+        // in between this thread sleeps until every worker is through (a game
+        // that lags runs more than one frame).
         const auto tLimit = std::chrono::steady_clock::now() + BUSY_STEP_LIMIT;
-        while (m_nRun.load() < nTarget)
+        for (;;)
         {
             SrvPumpNetwork();
-            std::this_thread::yield();
+            std::unique_lock tLock(m_tGateLock);
+            if (m_tDone.wait_for(tLock, BUSY_PUMP_PERIOD, [&] { return m_nAwake == 0; }))
+            {
+                return m_nRun.load() - nBefore >= m_nGames;
+            }
             if (std::chrono::steady_clock::now() > tLimit)
             {
                 return false;
             }
         }
-        return true;
     }
 
     // Takes what the clients were sent; with bPing they also ping.
@@ -526,8 +541,8 @@ private:
         return nInGame;
     }
 
-    // A worker: runs the due tasks of its queue (each game's drive, frame and
-    // send step), then sleeps until the next step.
+    // A worker: runs the due tasks of its queue, then those of the others
+    // (each game's drive, frame and send step), then sleeps until the next step.
     void Work(int nWorker)
     {
         const int32_t nSlot = m_vSlots[static_cast<size_t>(nWorker)];
@@ -538,12 +553,24 @@ private:
         int64_t nAwake = sThreadNanos();
         for (;;)
         {
+            // With nothing due on its own queue a worker takes a due task of
+            // another, so that no worker idles while games wait.
             STASK* ptTask = nullptr;
+            int32_t nFrom = nSlot;
             TaskPopDueTask(nSlot, &ptTask);
+            for (size_t nOther = 1; ptTask == nullptr && nOther < m_vSlots.size(); ++nOther)
+            {
+                nFrom = m_vSlots[(static_cast<size_t>(nWorker) + nOther) % m_vSlots.size()];
+                TaskPopDueTask(nFrom, &ptTask);
+            }
             if (ptTask == nullptr)
             {
                 tFigures.nNanos.fetch_add(sThreadNanos() - nAwake);
                 std::unique_lock tLock(m_tGateLock);
+                if (--m_nAwake == 0)
+                {
+                    m_tDone.notify_all();
+                }
                 m_tGate.wait(tLock, [&] { return m_bStop || m_nGeneration != nSeen; });
                 if (m_bStop)
                 {
@@ -562,7 +589,7 @@ private:
                 }
                 SrvUnlockGame(ptGame);
             }
-            sSrvTaskProcessGame(nSlot, ptTask);
+            sSrvTaskProcessGame(nFrom, ptTask);
             tFigures.nFrames.fetch_add(1);
             m_nRun.fetch_add(1);
         }
@@ -580,7 +607,9 @@ private:
     std::array<SBUSYWORKER, 8> m_tWorkers;
     std::mutex m_tGateLock;
     std::condition_variable m_tGate;
+    std::condition_variable m_tDone; // every worker found nothing due
     uint64_t m_nGeneration = 0;
+    int m_nAwake = 0; // workers not yet through the step
     bool m_bStop = false;
     std::atomic<int64_t> m_nRun{0};
     uint32_t m_dwSentDigest = 2166136261u;

@@ -17,6 +17,7 @@
 #include "KaGame/QUESTS/QuestsServices.h"
 #include "KaGame/GAME/SCmdQueue.h"
 #include "KaGame/GAME/SrvJoin.h"
+#include "KaGame/GAME/SrvNetwork.h"
 #include "KaGame/PLAYER/PlayerServices.h"
 #include "KaGame/UNIT/PlayerList.h"
 #include "Platform/KaNet/KaNet.h"
@@ -358,6 +359,8 @@ uint32_t SrvProcessAllGames(BOOL bCatchUp)
         [](SGAMEDATA* ptGame, uint32_t)
         {
             ptGame->dwFrameLoad = FRAME_LOAD_FIGURE;
+            // Commands queued for workers (a host that runs queued games here too).
+            SrvDispatchInbox(ptGame);
             SrvProcessGameFrame(ptGame);
             return false;
         });

@@ -24,7 +24,9 @@
 #include "KaGame/QUESTS/QuestsServices.h"
 #include "KaGame/GAME/SCmd.h"
 #include "KaGame/GAME/SCmdQueue.h"
+#include "KaGame/GAME/SrvInbox.h"
 #include "KaGame/GAME/SrvJoin.h"
+#include "KaGame/GAME/SrvNetwork.h"
 #include "KaGame/PLAYER/PlayerServices.h"
 #include "KaGame/UNIT/Party.h"
 #include "KaGame/UNIT/Proxy.h"
@@ -241,6 +243,7 @@ SGAMEDATA* sBuildGame(uint16_t wGameId, const SGAMEREQUEST& tRequest, const SJOI
     // The game's lock is made now but published in the record only when the
     // game is complete, so no lookup finds a half-made game.
     CRITICAL_SECTION* ptLock = sNewLock();
+    ptGame->ptInbox = SrvInboxCreate();
     const char* szName = tRequest.szName != nullptr ? tRequest.szName : "";
     ptGame->hMemPool = tRequest.bOwnPool ? PaluCreatePool(szName) : nullptr;
     for (auto& ptBuckets : ptGame->ptUnitLists)
@@ -628,6 +631,10 @@ void SrvFreeGame(uint32_t dwGameKey, SGAMEDATA* ptGame)
     ArenaFree(ptGame);
     sFreeGameActs(ptGame);
     sFreeSuperUniqueBits(ptGame);
+    // Commands still queued go with the game (the table lock, held here, keeps
+    // the pump from queueing more).
+    SrvInboxFree(ptGame->ptInbox);
+    ptGame->ptInbox = nullptr;
     if (ptGame->hMemPool != nullptr)
     {
         PaluFreePool(ptGame->hMemPool);
@@ -676,6 +683,8 @@ void SrvShutdownAllGames()
     SrvForEachGame(
         [](SGAMEDATA* ptGame, uint32_t dwKey)
         {
+            // What the clients sent before the shutdown still counts.
+            SrvDispatchInbox(ptGame);
             for (SCLIENT* ptClient = ClientGetFirstOfGame(ptGame); ptClient != nullptr;)
             {
                 SCLIENT* ptNext = ClientGetNext(ptClient);

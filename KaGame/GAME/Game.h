@@ -12,6 +12,7 @@
 
 struct SEVENTQUEUE;
 struct SARENA;
+struct SGAMEINBOX;
 struct SCLIENT;
 struct SPARTYSYSTEM;
 struct STARGETNODE;
@@ -92,6 +93,8 @@ struct SGAMEDATA
     uint32_t dwEmptySince;
     uint32_t dwLastInputTime;
     STASK tTask;
+    // Client commands for the worker that runs the game, taken at its frame's start.
+    SGAMEINBOX* ptInbox;
     // dwEmptySince holds the tick the game emptied at (any tick, 0 too).
     BOOL bEmpty;
     // A game without arena flag 0x4 is warned about once, not every frame.

@@ -17,6 +17,7 @@
 #include "KaGame/GAME/Level.h"
 #include "KaGame/GAME/SCmd.h"
 #include "KaGame/GAME/SCmdQueue.h"
+#include "KaGame/GAME/SrvNetwork.h"
 #include "KaGame/PLAYER/PlayerServices.h"
 #include "KaGame/UNIT/Party.h"
 #include "KaGame/UNIT/SUnit.h"
@@ -82,6 +83,20 @@ bool sIsStandAloneGame(const SGAMEDATA* ptGame)
 SGAMEDATA* sLockClient(uint32_t dwClientId, SCLIENT** pptClient)
 {
     SGAMEDATA* ptGame = SrvLockGame(dwClientId);
+    *pptClient = ptGame != nullptr ? ClientGetFromId(ptGame, dwClientId) : nullptr;
+    return ptGame;
+}
+
+// The same for a client that leaves on its own: the commands queued for the
+// game's worker are dispatched first, so that what the client sent before it
+// left still counts (and is in its save).
+SGAMEDATA* sLockLeavingClient(uint32_t dwClientId, SCLIENT** pptClient)
+{
+    SGAMEDATA* ptGame = SrvLockGame(dwClientId);
+    if (ptGame != nullptr)
+    {
+        SrvDispatchInbox(ptGame);
+    }
     *pptClient = ptGame != nullptr ? ClientGetFromId(ptGame, dwClientId) : nullptr;
     return ptGame;
 }
@@ -671,7 +686,7 @@ void SrvAnnouncePlayerLeft(SGAMEDATA* ptGame, SCLIENT* ptLeaving)
 void SrvEndGame(uint32_t dwClientId, BOOL bAnnounce)
 {
     SCLIENT* ptClient = nullptr;
-    SGAMEDATA* ptGame = sLockClient(dwClientId, &ptClient);
+    SGAMEDATA* ptGame = sLockLeavingClient(dwClientId, &ptClient);
     if (ptClient == nullptr)
     {
         if (ptGame != nullptr)
@@ -767,7 +782,7 @@ BOOL SrvDisconnectClientByName(const char* szCharName, uint8_t bReason)
 void SrvRemoveLeavingClient(uint32_t dwClientId)
 {
     SCLIENT* ptClient = nullptr;
-    SGAMEDATA* ptGame = sLockClient(dwClientId, &ptClient);
+    SGAMEDATA* ptGame = sLockLeavingClient(dwClientId, &ptClient);
     if (ptGame == nullptr)
     {
         return;

@@ -9,6 +9,7 @@
 #include "KaGame/GAME/Game.h"
 #include "KaGame/GAME/SCmdQueue.h"
 #include "KaGame/GAME/SCmdWire.h"
+#include "KaGame/GAME/SrvInbox.h"
 #include "KaGame/GAME/SrvJoin.h"
 #include "KaGame/PLAYER/PlayerServices.h"
 #include "Platform/KaNet/KaNet.h"
@@ -171,6 +172,60 @@ void sSendMonitorReply(uint32_t dwConnection, uint8_t bReply)
     KaNetSendToClient(KANET_CHANNEL_MONITOR, dwConnection, bPacket, sizeof(bPacket));
 }
 
+// A client command to its player (the game locked); the heartbeat is stamped
+// with the tick the command arrived at.
+void sDispatchCommand(SGAMEDATA* ptGame, SCLIENT* ptClient, uint32_t dwTick, const uint8_t* pbMessage,
+                      int nMessage)
+{
+    ClientSetHeartbeatTick(ptClient, dwTick);
+    HUNIT hPlayer = ClientGetPlayerUnit(ptClient, 0);
+    if (hPlayer != nullptr && PlayerMsgDispatch(ptGame, hPlayer, pbMessage, nMessage) > CHEAT_RESULT_ABOVE &&
+        ptGame->bGameType != GAMETYPE_LOG_CHEATS_ONLY)
+    {
+        const uint32_t dwClientId = ClientGetId(ptClient);
+        SrvLog(SRVLOG_LEVEL_HACKLIST,
+               "[HACKLIST]  ProcessClientMessage: Client %d '%s' believed to be cheating. Command was %d",
+               dwClientId, ClientGetName(ptClient), pbMessage[0]);
+        SrvDropClient(ptGame, dwClientId, __FILE__, __LINE__);
+    }
+}
+
+enum class INBOXOFFER
+{
+    Dispatch, // the game is not run by the task queues (or is gone): dispatch here
+    Queued,
+    Full,
+};
+
+// Queues a command for the worker that runs the client's game, without
+// waiting for the game's lock: the table lock keeps the record alive (a game
+// is freed under it) and is never held while waiting for a game. The task
+// queues' locks, taken under it, come after it as they do when a game is freed.
+INBOXOFFER sOfferToInbox(uint32_t dwClientId, const uint8_t* pbMessage, int nMessage)
+{
+    SGAMEDATATBL* ptTable = GameTableGet();
+    const uint32_t dwKey = KaNetGetClientGameKey(dwClientId);
+    if (ptTable == nullptr || dwKey == 0)
+    {
+        return INBOXOFFER::Dispatch;
+    }
+    INBOXOFFER eOffer = INBOXOFFER::Dispatch;
+    BOOL bLocked = 0;
+    GameTableLock(ptTable, &bLocked, __LINE__);
+    const SGAMEDATA* ptGame = GameTableFind(ptTable, dwKey);
+    // A game still being made has no lock yet and no task: it is dispatched to
+    // once it is complete.
+    if (ptGame != nullptr && ptGame->_ptLock != nullptr && ptGame->ptInbox != nullptr &&
+        TaskIsScheduled(&ptGame->tTask))
+    {
+        eOffer = SrvInboxPush(ptGame->ptInbox, dwClientId, GetTickCount(), pbMessage, nMessage)
+                     ? INBOXOFFER::Queued
+                     : INBOXOFFER::Full;
+    }
+    GameTableUnlock(ptTable, &bLocked, __LINE__);
+    return eOffer;
+}
+
 } // namespace
 
 void SrvPumpNetwork()
@@ -272,25 +327,51 @@ void ProcessClientMessage(const SNETPACKET* ptPacket, int nLength)
         return;
     }
     const uint32_t dwClientId = ptPacket->dwClientId;
+    switch (sOfferToInbox(dwClientId, ptPacket->bMessage, nMessage))
+    {
+    case INBOXOFFER::Queued:
+        return;
+    case INBOXOFFER::Full:
+        // A client that fills its game's inbox floods it: it goes, as a client
+        // refused for a bad request does.
+        SrvLog(SRVLOG_LEVEL_HACKLIST,
+               "[HACKLIST]  ProcessClientMessage: Client %d floods its game. Command was %d", dwClientId,
+               ptPacket->bMessage[0]);
+        SrvCloseClient(dwClientId, __FILE__, __LINE__);
+        return;
+    case INBOXOFFER::Dispatch:
+        break;
+    }
     SGAMEDATA* ptGame = SrvLockGame(dwClientId);
     if (ptGame == nullptr)
     {
         return;
     }
-    SCLIENT* ptClient = ClientGetFromId(ptGame, dwClientId);
-    PALU_ASSERT_TEXT(ptClient != nullptr, "ptClient");
-    ClientSetHeartbeatTick(ptClient, GetTickCount());
-    HUNIT hPlayer = ClientGetPlayerUnit(ptClient, 0);
-    if (hPlayer != nullptr &&
-        PlayerMsgDispatch(ptGame, hPlayer, ptPacket->bMessage, nMessage) > CHEAT_RESULT_ABOVE &&
-        ptGame->bGameType != GAMETYPE_LOG_CHEATS_ONLY)
+    // Commands queued while workers ran the game go first.
+    SrvDispatchInbox(ptGame);
+    if (SCLIENT* ptClient = ClientGetFromId(ptGame, dwClientId); ptClient != nullptr)
     {
-        SrvLog(SRVLOG_LEVEL_HACKLIST,
-               "[HACKLIST]  ProcessClientMessage: Client %d '%s' believed to be cheating. Command was %d",
-               dwClientId, ClientGetName(ptClient), ptPacket->bMessage[0]);
-        SrvDropClient(ptGame, dwClientId, __FILE__, __LINE__);
+        sDispatchCommand(ptGame, ptClient, GetTickCount(), ptPacket->bMessage, nMessage);
     }
     SrvUnlockGame(ptGame);
+}
+
+void SrvDispatchInbox(SGAMEDATA* ptGame)
+{
+    if (ptGame->ptInbox == nullptr)
+    {
+        return;
+    }
+    SrvInboxDrain(
+        ptGame->ptInbox,
+        [ptGame](const SINBOXMESSAGE& tMessage)
+        {
+            // The commands of a client that left meanwhile go with it.
+            if (SCLIENT* ptClient = ClientGetFromId(ptGame, tMessage.dwClientId); ptClient != nullptr)
+            {
+                sDispatchCommand(ptGame, ptClient, tMessage.dwTick, tMessage.pbMessage, tMessage.nLength);
+            }
+        });
 }
 
 void SrvProcessMonitorMessage(const SNETPACKET* ptPacket, int nLength)

@@ -47,7 +47,11 @@ constexpr int MONITOR_STATISTICS_SHORT_SIZE = 189;
 
 void SrvPumpNetwork();
 void ProcessCltSysMessage(const SNETPACKET* ptPacket, int nLength);
+// A client command: dispatched under its game's lock, or, for a game run by the
+// task queues, queued in the game's inbox for its next frame.
 void ProcessClientMessage(const SNETPACKET* ptPacket, int nLength);
+// Dispatches the commands queued in the game's inbox, oldest first (the game locked).
+void SrvDispatchInbox(SGAMEDATA* ptGame);
 void SrvProcessMonitorMessage(const SNETPACKET* ptPacket, int nLength);
 void SrvProcessPing(uint32_t dwClientId, uint32_t dwTime1, uint32_t dwTime2);
 void SrvSendGameList(uint32_t dwClientId);

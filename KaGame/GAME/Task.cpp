@@ -13,6 +13,7 @@
 #include "KaGame/GAME/Frame.h"
 #include "KaGame/GAME/Game.h"
 #include "KaGame/GAME/SCmdQueue.h"
+#include "KaGame/GAME/SrvNetwork.h"
 #include "Platform/Palu/Palu.h"
 
 namespace
@@ -502,6 +503,8 @@ void sSrvTaskProcessGame(int32_t nSlot, STASK* ptTask)
         }
         return;
     }
+    // The commands that came since the last frame, in arrival order, on this thread.
+    SrvDispatchInbox(ptGame);
     SrvProcessGameFrame(ptGame);
     SrvSendGameMsgs(ptGame, 0);
     bool bDelete = false;
@@ -565,6 +568,15 @@ void TaskRemoveGame(STASK* ptTask)
         ptTask->eState = TASKSTATE::Idle;
     }
     sAccountLostTask(dwSlot);
+}
+
+bool TaskIsScheduled(const STASK* ptTask)
+{
+    // The task's queue changes only under the balance lock, its state under
+    // that queue's lock.
+    const CCriticalSectionGuard tBalance(&sgtBalanceLock);
+    const CCriticalSectionGuard tGuard(&sgtSlotLocks[ptTask->dwTaskQ % TASKQSLOTS]);
+    return ptTask->eState != TASKSTATE::Idle;
 }
 
 int32_t TaskGetQueueCount(int32_t nSlot)

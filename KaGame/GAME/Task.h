@@ -68,10 +68,15 @@ BOOL TaskAddGame(STASK* ptTask, int32_t eType, uint32_t dwGameKey);
 // *pptTask; 100 for an empty or missing queue.
 int32_t TaskPopDueTask(int32_t nSlot, STASK** pptTask);
 int32_t TaskGetWaitTime(int32_t nSlot);
-// Runs one frame and the send step of the task's game, then requeues the task
+// Dispatches the client commands queued for the task's game, runs one frame
+// and the send step of the game, then requeues the task
 // or deletes the game. nSlot is the slot the task was popped from: a task not
 // taken from it is reported and left alone.
 void sSrvTaskProcessGame(int32_t nSlot, STASK* ptTask);
+
+// Whether the task is on a queue or taken by a worker: its game is run by the
+// task queues. Takes the balance lock and a queue lock (never a game's).
+bool TaskIsScheduled(const STASK* ptTask);
 
 // Puts a task popped from nSlot back on its queue 40 ms later (dropped when its
 // game went meanwhile or its queue is gone).
