@@ -4,7 +4,8 @@
 // input is a run of records {operation byte, argument byte}. After every step
 // the client tables and the games must agree: each client in at most one
 // game, found by id and by name, its transport key naming that game, and each
-// game's count matching its list; nothing may crash or leak.
+// game's count matching its list; nothing may crash or leak. One server
+// serves every input and is put back to its start after each.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -164,25 +165,39 @@ void sStep(katest::GameHost* ptHost, uint8_t bOp, uint8_t bArg, bool bHost)
     SrvPumpNetwork();
 }
 
+// The server of the whole process, started with the tables on the first
+// input: every input leaves it as a fresh start would.
+katest::GameHost& sHost()
+{
+    kafuzz::LoadBundledTables();
+    static katest::GameHost stHost;
+    return stHost;
+}
+
 void sRun(const uint8_t* pData, size_t nSize)
 {
     const bool bHost = nSize > 0 && (pData[0] & 1) != 0;
-    katest::GameHost tHost;
-    katest::HostCallbacks tCallbacks(bHost);
-    tHost.CreateGame("FuzzA");
-    for (size_t nAt = 1; nAt + 2 <= nSize; nAt += 2)
+    katest::GameHost& tHost = sHost();
     {
-        sStep(&tHost, pData[nAt], pData[nAt + 1], bHost);
-        sCheckAgreement();
+        katest::HostCallbacks tCallbacks(bHost);
+        tHost.CreateGame("FuzzA");
+        for (size_t nAt = 1; nAt + 2 <= nSize; nAt += 2)
+        {
+            sStep(&tHost, pData[nAt], pData[nAt + 1], bHost);
+            sCheckAgreement();
+        }
     }
-    KaNetRefuseSends(0);
+    tHost.Reset();
+    kafuzz::ForgetSaves();
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
 {
-    // The act a client joins is generated from the tables.
+    // The act a client joins is generated from the tables; the server is
+    // started before the leak check counts the blocks.
+    sHost();
     kafuzz::RunWithoutLeaks(sRun, pData, nSize);
     return 0;
 }

@@ -2,10 +2,13 @@
 // games: the input is a run of records {client byte, channel byte, length
 // byte, message bytes}. Nothing may crash or leak, and with a host installed
 // every client the server drops for a message is named by a "[HACKLIST]" line
-// or was answered with a join error.
+// or was answered with a join error. One server serves every input and is
+// put back to its start after each.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "KaGame/GAME/Frame.h"
@@ -37,14 +40,19 @@ bool sGotJoinError(uint32_t dwClientId)
     return false;
 }
 
-void sRun(const uint8_t* pData, size_t nSize)
+// Whether a "[HACKLIST]" line was logged from line nFirst on.
+bool sHasHackLine(const katest::LogCapture& tLog, size_t nFirst)
 {
-    const bool bHost = nSize > 0 && (pData[0] & 1) != 0;
-    katest::GameHost tHost;
-    katest::HostCallbacks tCallbacks(bHost);
-    tHost.CreateGame("FuzzA");
-    tHost.CreateGame("FuzzB");
-    katest::LogCapture tLog;
+    const std::vector<std::string>& vLines = tLog.Lines();
+    return std::any_of(vLines.begin() + static_cast<std::ptrdiff_t>(nFirst), vLines.end(),
+                       [](const std::string& sLine)
+                       { return sLine.find("[HACKLIST]") != std::string::npos; });
+}
+
+// Queues the input's messages one by one and checks each drop.
+void sSend(katest::GameHost* ptHost, const katest::LogCapture* ptLog, const uint8_t* pData, size_t nSize,
+           bool bHost)
+{
     size_t nAt = nSize > 0 ? 1 : 0;
     while (nAt + 3 <= nSize)
     {
@@ -58,26 +66,52 @@ void sRun(const uint8_t* pData, size_t nSize)
                            dwClientId, pData + nAt, static_cast<int>(nTake));
         nAt += nTake;
         const bool bWasRemoved = KaNetIsClientRemoved(dwClientId);
-        const size_t nHackLines = tLog.Count("[HACKLIST]");
+        const size_t nLinesBefore = ptLog->Lines().size();
         SrvPumpNetwork();
         if ((bChannel & FUZZ_STEP_BIT) != 0)
         {
-            tHost.Step(SEND_PERIOD_MS);
+            ptHost->Step(SEND_PERIOD_MS);
         }
         const bool bJoinError = sGotJoinError(dwClientId);
         if (bHost && !bWasRemoved && KaNetIsClientRemoved(dwClientId) &&
-            tLog.Count("[HACKLIST]") == nHackLines && !bJoinError)
+            !sHasHackLine(*ptLog, nLinesBefore) && !bJoinError)
         {
             std::abort();
         }
     }
 }
 
+// The server of the whole process, started with the tables on the first
+// input: every input leaves it as a fresh start would.
+katest::GameHost& sHost()
+{
+    kafuzz::LoadBundledTables();
+    static katest::GameHost stHost;
+    return stHost;
+}
+
+void sRun(const uint8_t* pData, size_t nSize)
+{
+    const bool bHost = nSize > 0 && (pData[0] & 1) != 0;
+    katest::GameHost& tHost = sHost();
+    {
+        katest::HostCallbacks tCallbacks(bHost);
+        tHost.CreateGame("FuzzA");
+        tHost.CreateGame("FuzzB");
+        katest::LogCapture tLog;
+        sSend(&tHost, &tLog, pData, nSize, bHost);
+    }
+    tHost.Reset();
+    kafuzz::ForgetSaves();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
 {
-    // The act a client joins is generated from the tables.
+    // The act a client joins is generated from the tables; the server is
+    // started before the leak check counts the blocks.
+    sHost();
     kafuzz::RunWithoutLeaks(sRun, pData, nSize);
     return 0;
 }

@@ -36,7 +36,7 @@ constexpr uint32_t GAMEHOST_FIRST_MASK = 15;
 
 } // namespace
 
-GameHost::GameHost(bool bSetClock, uint32_t dwClock) : m_bSetClock(bSetClock)
+GameHost::GameHost(bool bSetClock, uint32_t dwClock) : m_bSetClock(bSetClock), m_dwClock(dwClock)
 {
     if (m_bSetClock)
     {
@@ -64,6 +64,25 @@ GameHost::~GameHost()
     {
         Win32UseRealClock();
     }
+}
+
+void GameHost::Reset()
+{
+    SrvShutdownAllGames();
+    SrvInstallCallbacks(nullptr);
+    SrvSetFramesPerSecond(SRV_DEFAULT_FPS);
+    SrvSetFixedSeed(-1);
+    GameTableRelease(&m_tTable);
+    KaNetReset();
+    if (m_bSetClock)
+    {
+        Win32SetClock(m_dwClock);
+    }
+    SrvResetFrameClock();
+    GameTableInit(&m_tTable, &sgcOps, GAMEHOST_FIRST_MASK);
+    SrvResetServer();
+    SrvInstallGameTable(&m_tTable, &m_tTable);
+    SrvProcessAllGames(1);
 }
 
 uint16_t GameHost::CreateGame(const char* szName, uint32_t dwFlags)

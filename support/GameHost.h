@@ -15,6 +15,10 @@ public:
     // With bSetClock the clock stands still at dwClock until Advance.
     explicit GameHost(bool bSetClock = true, uint32_t dwClock = 1000000);
     ~GameHost();
+    // Ends every game as the destructor does and brings the server, its game
+    // table, the transport and the clock back to what the constructor left,
+    // without building again what the server makes from the tables.
+    void Reset();
     GameHost(const GameHost&) = delete;
     GameHost& operator=(const GameHost&) = delete;
 
@@ -29,6 +33,7 @@ public:
 private:
     SGAMEDATATBL m_tTable{};
     bool m_bSetClock;
+    uint32_t m_dwClock;
 };
 
 } // namespace katest

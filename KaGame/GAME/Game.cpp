@@ -362,9 +362,12 @@ void SrvFreeGameMemory(SGAMEDATA* ptGame, void* pBlock, int nLine)
     PaluFreePoolMemory(ptGame->hMemPool, pBlock, __FILE__, nLine);
 }
 
-BOOL SrvInitServer()
+namespace
 {
-    SrvReadPlayerPosSetting();
+
+// No slot reserved or keyed, the cursor back at slot 1, no game name taken.
+void sForgetAllSlots()
+{
     for (std::atomic<uint32_t>& dwSlot : sgdwGameArray)
     {
         dwSlot.store(0, std::memory_order_relaxed);
@@ -373,11 +376,20 @@ BOOL SrvInitServer()
     {
         qwWord.store(0, std::memory_order_relaxed);
     }
+    sgwSlotCursor = 1;
+    sgtGameNames.clear();
+}
+
+} // namespace
+
+BOOL SrvInitServer()
+{
+    SrvReadPlayerPosSetting();
+    sForgetAllSlots();
     if (sgptSlotLock == nullptr)
     {
         sgptSlotLock = sNewLock();
     }
-    sgtGameNames.clear();
     ClientTablesInit();
     ProxyBuildTemplates();
     KaNetSetRemoveClientCallback(&SrvCloseClient);
@@ -393,10 +405,27 @@ BOOL SrvShutdownServer()
         sDeleteLock(sgptSlotLock);
         sgptSlotLock = nullptr;
     }
-    sgwSlotCursor = 1;
-    sgtGameNames.clear();
+    sForgetAllSlots();
     GameTableForget();
     SrvSetStartAct(0);
+    return 1;
+}
+
+BOOL SrvResetServer()
+{
+    if (sgptSlotLock == nullptr)
+    {
+        return 0;
+    }
+    {
+        const CCriticalSectionGuard tGuard(sgptSlotLock);
+        PALU_ASSERT_TEXT(SrvCountUsedSlots() == 0, "every game ended before the reset");
+        sForgetAllSlots();
+    }
+    ClientTablesFree();
+    ClientTablesInit();
+    SrvSetStartAct(0);
+    KaNetSetRemoveClientCallback(&SrvCloseClient);
     return 1;
 }
 

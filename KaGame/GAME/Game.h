@@ -116,6 +116,12 @@ struct SGAMEDATA
 // Lifecycle and settings.
 BOOL SrvInitServer();
 BOOL SrvShutdownServer();
+// Brings a started server whose games have all ended back to what
+// SrvInitServer leaves, keeping what it built from the tables: no slot in
+// use, the slot cursor at 1, no game name taken, empty client tables, act 0
+// to start in and the transport's remove callback. 0 when the server is not
+// started.
+BOOL SrvResetServer();
 BOOL SrvCreateNewEmptyGame(const char* szName, const char* szPassword, const char* szDescription,
                            uint32_t dwFlags, uint8_t bOptionA, uint8_t bOptionB, uint8_t bOptionC,
                            uint16_t* pwGameId);

@@ -5,7 +5,9 @@
 #include "Platform/KaNet/KaNet.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 #include "Platform/KaNet/KaNetState.h"
@@ -378,24 +380,116 @@ bool KaNetIsClientRemoved(uint32_t dwClientId)
     return bRemoved;
 }
 
+namespace
+{
+
+// Runs the remove callback of a dropped connection, or removes the client
+// when no callback is set.
+void sRunDrop(PFNKANETREMOVECLIENT pfnCallback, uint32_t dwClientId, const char* szFile, int nLine)
+{
+    if (pfnCallback != nullptr)
+    {
+        pfnCallback(dwClientId, szFile, nLine);
+    }
+    else
+    {
+        KaNetRemoveClient(dwClientId, szFile, nLine);
+    }
+}
+
+// The transport's own thread for remove callbacks, started at the first drop
+// and kept for the process: a drop hands its call over and waits for it
+// instead of starting and ending a thread every time.
+class CDropThread
+{
+public:
+    ~CDropThread()
+    {
+        {
+            const std::lock_guard tLock(m_tMutex);
+            m_bStop = true;
+        }
+        m_tWake.notify_all();
+        if (m_tThread.joinable())
+        {
+            m_tThread.join();
+        }
+    }
+
+    // Runs the drop on the thread and waits for it; false, with nothing run,
+    // while the thread serves another drop (or is the caller).
+    bool TryRun(PFNKANETREMOVECLIENT pfnCallback, uint32_t dwClientId, const char* szFile, int nLine)
+    {
+        std::unique_lock tCaller(m_tCallerMutex, std::try_to_lock);
+        if (!tCaller.owns_lock())
+        {
+            return false;
+        }
+        std::unique_lock tLock(m_tMutex);
+        if (!m_tThread.joinable())
+        {
+            m_tThread = std::thread(&CDropThread::sServe, this);
+        }
+        m_tJob = {pfnCallback, dwClientId, szFile, nLine};
+        m_bPending = true;
+        m_tWake.notify_all();
+        m_tDone.wait(tLock, [this] { return !m_bPending; });
+        return true;
+    }
+
+private:
+    struct SJOB
+    {
+        PFNKANETREMOVECLIENT pfnCallback;
+        uint32_t dwClientId;
+        const char* szFile;
+        int nLine;
+    };
+
+    static void sServe(CDropThread* ptSelf)
+    {
+        std::unique_lock tLock(ptSelf->m_tMutex);
+        for (;;)
+        {
+            ptSelf->m_tWake.wait(tLock, [ptSelf] { return ptSelf->m_bPending || ptSelf->m_bStop; });
+            if (!ptSelf->m_bPending)
+            {
+                return;
+            }
+            const SJOB tJob = ptSelf->m_tJob;
+            tLock.unlock();
+            sRunDrop(tJob.pfnCallback, tJob.dwClientId, tJob.szFile, tJob.nLine);
+            tLock.lock();
+            ptSelf->m_bPending = false;
+            ptSelf->m_tDone.notify_all();
+        }
+    }
+
+    std::mutex m_tCallerMutex;
+    std::mutex m_tMutex;
+    std::condition_variable m_tWake;
+    std::condition_variable m_tDone;
+    SJOB m_tJob{};
+    bool m_bPending = false;
+    bool m_bStop = false;
+    std::thread m_tThread;
+};
+
+} // namespace
+
 void KaNetDropClient(uint32_t dwClientId, const char* szFile, int nLine)
 {
     const PFNKANETREMOVECLIENT pfnCallback = sState().pfnRemoveClient.load();
     // The connection is gone: what it sent and nobody took yet goes with it.
     KaNetDropQueuedMessages(sState(), dwClientId);
-    // The callback runs on the transport's own thread, never the caller's.
-    std::thread tThread(
-        [=]
-        {
-            if (pfnCallback != nullptr)
-            {
-                pfnCallback(dwClientId, szFile, nLine);
-            }
-            else
-            {
-                KaNetRemoveClient(dwClientId, szFile, nLine);
-            }
-        });
+    // The callback runs on the transport's own thread, never the caller's; a
+    // drop made while that thread is busy gets a thread of its own.
+    static CDropThread stDropThread;
+    if (stDropThread.TryRun(pfnCallback, dwClientId, szFile, nLine))
+    {
+        return;
+    }
+    std::thread tThread([=] { sRunDrop(pfnCallback, dwClientId, szFile, nLine); });
     tThread.join();
 }
 

@@ -42,7 +42,11 @@ constexpr SFUZZTABLE sgcItemStreamTables[] = {
 
 } // namespace
 
-const std::filesystem::path& LoadBundledTables()
+namespace
+{
+
+// The folder that the saves of leaving clients go to.
+const katest::ScratchDir& sSaveFolder()
 {
     // Scratch tables and the saves that leaving clients write go to memory
     // when the machine has a memory folder and no other was asked for: a save
@@ -56,16 +60,33 @@ const std::filesystem::path& LoadBundledTables()
         }
         return true;
     }();
+    static_cast<void>(sbMemory);
     static const katest::ScratchDir stSaves;
     static const bool sbSaves = []
     {
         PaluSetSavePath(stSaves.Path().c_str());
         return true;
     }();
-    static_cast<void>(sbMemory);
     static_cast<void>(sbSaves);
+    return stSaves;
+}
+
+} // namespace
+
+const std::filesystem::path& LoadBundledTables()
+{
+    sSaveFolder();
     static const katest::BundledTables stTables;
     return stTables.OutputDir();
+}
+
+void ForgetSaves()
+{
+    std::error_code tError;
+    for (const auto& tEntry : std::filesystem::directory_iterator(sSaveFolder().Path(), tError))
+    {
+        std::filesystem::remove_all(tEntry.path(), tError);
+    }
 }
 
 std::filesystem::path CompiledTablePath(const char* szTable)

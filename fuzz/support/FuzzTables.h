@@ -18,6 +18,10 @@ namespace kafuzz
 // removed at exit. Returns the folder.
 const std::filesystem::path& LoadBundledTables();
 
+// Removes every save that leaving clients wrote since the tables were
+// loaded, so that no input loads a character an earlier input saved.
+void ForgetSaves();
+
 // The compiled file of a table in the folder that LoadBundledTables filled.
 std::filesystem::path CompiledTablePath(const char* szTable);
 

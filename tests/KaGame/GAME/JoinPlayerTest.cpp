@@ -164,6 +164,29 @@ void sExpectPlacement(const std::vector<uint8_t>& vIds)
     EXPECT_NE(itLast, vIds.end());
 }
 
+// After a reset the server plays a join byte for byte as a freshly started
+// one, though it held games, their names, a client and a moved slot cursor.
+TEST_F(JoinPlayerTest, AResetServerPlaysAJoinAsAFreshOne)
+{
+    Enter(ESource::NEW, {});
+    const std::vector<katest::ServerCommand> vFresh = m_vLastCommands;
+    ASSERT_NE(m_tHost.CreateGame("Held"), 0);
+    ASSERT_NE(m_tHost.CreateGame("Entry"), 0);
+
+    m_tHost.Reset();
+    SrvInstallCallbacks(m_tCallbacks.Table());
+    EXPECT_EQ(SrvCountUsedSlots(), 0);
+    EXPECT_EQ(SrvGetSlotCursor(), 1);
+    EXPECT_EQ(katest::GameHost::LiveEntries(), 0);
+    EXPECT_EQ(ClientFindIdByName("Entrant"), 0u);
+    Enter(ESource::NEW, {});
+    EXPECT_EQ(m_vLastCommands, vFresh);
+    SGAMEDATA* ptGame = SrvLockGameByKey(SrvGetSlotKey(1));
+    ASSERT_NE(ptGame, nullptr);
+    EXPECT_STREQ(ptGame->szGameName, "Entry");
+    SrvUnlockGame(ptGame);
+}
+
 TEST_F(JoinPlayerTest, NewUploadedAndHostSavesEnterTheGameAndAnUnchangedSaveComesBack)
 {
     // A new character; leaving hands its first save to the host.
