@@ -168,19 +168,43 @@ void sExpectPlacement(const std::vector<uint8_t>& vIds)
 // one, though it held games, their names, a client and a moved slot cursor.
 TEST_F(JoinPlayerTest, AResetServerPlaysAJoinAsAFreshOne)
 {
+    constexpr uint8_t kItemToOwner = 0x9D;
+    constexpr uint8_t kItemToWorld = 0x9C;
+    // Without a fixed seed a game's seed comes from the wall clock.
+    constexpr int32_t kSeed = 4711;
+    SrvSetFixedSeed(kSeed);
     Enter(ESource::NEW, {});
     const std::vector<katest::ServerCommand> vFresh = m_vLastCommands;
     ASSERT_NE(m_tHost.CreateGame("Held"), 0);
     ASSERT_NE(m_tHost.CreateGame("Entry"), 0);
 
     m_tHost.Reset();
+    SrvSetFixedSeed(kSeed);
     SrvInstallCallbacks(m_tCallbacks.Table());
     EXPECT_EQ(SrvCountUsedSlots(), 0);
     EXPECT_EQ(SrvGetSlotCursor(), 1);
     EXPECT_EQ(katest::GameHost::LiveEntries(), 0);
     EXPECT_EQ(ClientFindIdByName("Entrant"), 0u);
     Enter(ESource::NEW, {});
-    EXPECT_EQ(m_vLastCommands, vFresh);
+    // Items made without a parent seed take theirs from the wall clock, so
+    // the item commands (0x9C, 0x9D) are compared by id and length; every
+    // other command byte for byte.
+    ASSERT_EQ(m_vLastCommands.size(), vFresh.size());
+    for (size_t nCommand = 0; nCommand < vFresh.size(); ++nCommand)
+    {
+        const katest::ServerCommand& vNow = m_vLastCommands[nCommand];
+        const katest::ServerCommand& vThen = vFresh[nCommand];
+        ASSERT_FALSE(vThen.empty());
+        if (vThen[0] == kItemToOwner || vThen[0] == kItemToWorld)
+        {
+            EXPECT_EQ(vNow.size(), vThen.size()) << "command " << nCommand;
+            EXPECT_EQ(vNow[0], vThen[0]) << "command " << nCommand;
+        }
+        else
+        {
+            EXPECT_EQ(vNow, vThen) << "command " << nCommand;
+        }
+    }
     SGAMEDATA* ptGame = SrvLockGameByKey(SrvGetSlotKey(1));
     ASSERT_NE(ptGame, nullptr);
     EXPECT_STREQ(ptGame->szGameName, "Entry");
