@@ -429,11 +429,13 @@ TEST_F(NetServerTest, AClientThatClosesIsNotReportedAsDropped)
     tClosing.Close();
     const std::string sClosed = "connection " + std::to_string(dwClosing) + " closed by its client";
     EXPECT_TRUE(sWaitFor([&] { return tRig.m_tLog.Count(sClosed) == 1; })) << sClosed;
+    // The network thread logs the end before it counts it.
+    EXPECT_TRUE(sWaitFor([&] { return KaNetTcpGetStats().nClosedByPeer == tBefore.nClosedByPeer + 1; }));
     EXPECT_EQ(tRig.m_tLog.Count("dropped"), 0u);
-    EXPECT_EQ(KaNetTcpGetStats().nClosedByPeer, tBefore.nClosedByPeer + 1);
     EXPECT_EQ(KaNetTcpGetStats().nDropped, tBefore.nDropped);
     sDroppedFor(tRig, {0, 0, 1, 0x66}, "dropped: frame length 0");
-    EXPECT_EQ(KaNetTcpGetStats().nDropped, tBefore.nDropped + 1);
+    EXPECT_TRUE(sWaitFor([&] { return KaNetTcpGetStats().nDropped == tBefore.nDropped + 1; }));
+    EXPECT_EQ(KaNetTcpGetStats().nClosedByPeer, tBefore.nClosedByPeer + 1);
 }
 
 TEST_F(NetServerTest, ShutdownSendsTheConnectionEndToAllThenClosesEveryConnection)
