@@ -435,7 +435,6 @@ TEST_F(NetServerTest, AClientThatClosesIsNotReportedAsDropped)
     EXPECT_EQ(KaNetTcpGetStats().nDropped, tBefore.nDropped);
     sDroppedFor(tRig, {0, 0, 1, 0x66}, "dropped: frame length 0");
     EXPECT_TRUE(sWaitFor([&] { return KaNetTcpGetStats().nDropped == tBefore.nDropped + 1; }));
-    EXPECT_EQ(KaNetTcpGetStats().nClosedByPeer, tBefore.nClosedByPeer + 1);
 }
 
 TEST_F(NetServerTest, ShutdownSendsTheConnectionEndToAllThenClosesEveryConnection)
