@@ -21,11 +21,19 @@
 namespace
 {
 
-// The game's region array: entry 0 is not used.
+// The game's region array: entry 0 is not used. A game's table is made empty
+// with what its regions are drawn from and is filled on its first look-up:
+// the regions take some hundred kilobytes, and a game no player enters never
+// needs them. The draws come from a seed of the table's own, so they do not
+// depend on when they are made.
 struct SREGIONTABLE
 {
-    int32_t nCount; // entries, level ids 0 .. nCount - 1
-    SREGIONSTATS** pptRegions;
+    int32_t nCount;            // entries, level ids 0 .. nCount - 1
+    SREGIONSTATS** pptRegions; // null until filled; the regions follow in its block
+    HPALUPOOL hPool;
+    uint32_t dwSeed;
+    int32_t nDifficulty;
+    BOOL bExpansion;
 };
 
 constexpr int32_t sgcMaxVariantWeight = 254;
@@ -110,14 +118,72 @@ void sPickClasses(SREGIONSTATS* ptRegion, const SLEVELDATA* ptLevel, int32_t nDi
     }
 }
 
+// An empty table for the levels table's rows; null when there are too few
+// rows or the difficulty is out of range.
+SREGIONTABLE* sNewTable(HPALUPOOL hPool, int32_t nDifficulty, BOOL bExpansion)
+{
+    if (DataTablesGetDifficultyLevel(nDifficulty) == nullptr)
+    {
+        PaluWriteLog("pctDifficultyLevel");
+    }
+    const int32_t nLevels = sgtDataTables.nLevelData;
+    if (nLevels < 2 || nDifficulty < 0 || nDifficulty >= NUM_DIFFICULTIES)
+    {
+        return nullptr;
+    }
+    auto* ptTable =
+        static_cast<SREGIONTABLE*>(PaluAllocPoolMemory(hPool, sizeof(SREGIONTABLE), __FILE__, __LINE__));
+    if (ptTable != nullptr)
+    {
+        ptTable->nCount = nLevels;
+        ptTable->hPool = hPool;
+        ptTable->nDifficulty = nDifficulty;
+        ptTable->bExpansion = bExpansion;
+    }
+    return ptTable;
+}
+
+// Draws every level's region into one block: the level pointers, then the
+// regions (zero-filled; a level without a row keeps a null entry).
+void sFillTable(SREGIONTABLE* ptTable, SSEED* hRand)
+{
+    const auto nLevels = static_cast<size_t>(ptTable->nCount);
+    const size_t nPointerBytes = (sizeof(SREGIONSTATS*) * nLevels + alignof(SREGIONSTATS) - 1) /
+                                 alignof(SREGIONSTATS) * alignof(SREGIONSTATS);
+    auto* pbBlock = static_cast<uint8_t*>(PaluAllocPoolMemory(
+        ptTable->hPool, nPointerBytes + sizeof(SREGIONSTATS) * nLevels, __FILE__, __LINE__));
+    PALU_ASSERT_TEXT(pbBlock != nullptr, "ptRegions");
+    auto* pptRegions = reinterpret_cast<SREGIONSTATS**>(pbBlock);
+    auto* ptRegions = reinterpret_cast<SREGIONSTATS*>(pbBlock + nPointerBytes);
+    for (int32_t nLevelId = 1; nLevelId < ptTable->nCount; ++nLevelId)
+    {
+        const SLEVELDATA* ptLevel = DataTablesGetLevelData(nLevelId);
+        if (ptLevel == nullptr)
+        {
+            continue;
+        }
+        SREGIONSTATS* ptRegion = &ptRegions[nLevelId];
+        sFillRegion(ptRegion, ptLevel, nLevelId, ptTable->nDifficulty, ptTable->bExpansion);
+        sPickClasses(ptRegion, ptLevel, ptTable->nDifficulty, hRand);
+        pptRegions[nLevelId] = ptRegion;
+    }
+    ptTable->pptRegions = pptRegions;
+}
+
 } // namespace
 
 SREGIONSTATS* MonRegionGet(void* ptRegions, int32_t nLevelId)
 {
-    const auto* ptTable = static_cast<const SREGIONTABLE*>(ptRegions);
+    auto* ptTable = static_cast<SREGIONTABLE*>(ptRegions);
     if (ptTable == nullptr || nLevelId <= 0 || nLevelId >= ptTable->nCount)
     {
         return nullptr;
+    }
+    if (ptTable->pptRegions == nullptr)
+    {
+        SSEED tSeed{};
+        SeedInit(&tSeed, ptTable->dwSeed);
+        sFillTable(ptTable, &tSeed);
     }
     return ptTable->pptRegions[nLevelId];
 }
@@ -126,56 +192,22 @@ void MonRegionCreateAll(SGAMEDATA* ptGame)
 {
     SeedNextRandom(&ptGame->tGameSeed);
     ptGame->dwMonsterRegionSeed = SeedGetLow(&ptGame->tGameSeed);
-    SSEED tSeed{};
-    SeedInit(&tSeed, ptGame->dwMonsterRegionSeed);
-    MonRegionFill(ptGame->hMemPool, &ptGame->ptMonsterRegions, &tSeed, ptGame->dwMonsterRegionSeed,
-                  ptGame->bDifficulty, ptGame->dwExpansion != 0);
+    SREGIONTABLE* ptTable = sNewTable(ptGame->hMemPool, ptGame->bDifficulty, ptGame->dwExpansion != 0);
+    if (ptTable != nullptr)
+    {
+        ptTable->dwSeed = ptGame->dwMonsterRegionSeed;
+    }
+    ptGame->ptMonsterRegions = ptTable;
 }
 
 void MonRegionFill(HPALUPOOL hPool, void** ppRegions, SSEED* hRand, uint32_t, int32_t nDifficulty,
                    BOOL bExpansion)
 {
-    *ppRegions = nullptr;
-    if (DataTablesGetDifficultyLevel(nDifficulty) == nullptr)
-    {
-        PaluWriteLog("pctDifficultyLevel");
-    }
-    const int32_t nLevels = sgtDataTables.nLevelData;
-    if (nLevels < 2 || nDifficulty < 0 || nDifficulty >= NUM_DIFFICULTIES)
-    {
-        return;
-    }
-    auto* ptTable =
-        static_cast<SREGIONTABLE*>(PaluAllocPoolMemory(hPool, sizeof(SREGIONTABLE), __FILE__, __LINE__));
-    if (ptTable == nullptr)
-    {
-        return;
-    }
-    ptTable->pptRegions = static_cast<SREGIONSTATS**>(
-        PaluAllocPoolMemory(hPool, sizeof(SREGIONSTATS*) * static_cast<size_t>(nLevels), __FILE__, __LINE__));
-    if (ptTable->pptRegions == nullptr)
-    {
-        PaluFreePoolMemory(hPool, ptTable, __FILE__, __LINE__);
-        return;
-    }
-    ptTable->nCount = nLevels;
+    SREGIONTABLE* ptTable = sNewTable(hPool, nDifficulty, bExpansion);
     *ppRegions = ptTable;
-    for (int32_t nLevelId = 1; nLevelId < nLevels; ++nLevelId)
+    if (ptTable != nullptr)
     {
-        const SLEVELDATA* ptLevel = DataTablesGetLevelData(nLevelId);
-        auto* ptRegion =
-            static_cast<SREGIONSTATS*>(PaluAllocPoolMemory(hPool, sizeof(SREGIONSTATS), __FILE__, __LINE__));
-        if (ptLevel == nullptr || ptRegion == nullptr)
-        {
-            if (ptRegion != nullptr)
-            {
-                PaluFreePoolMemory(hPool, ptRegion, __FILE__, __LINE__);
-            }
-            continue;
-        }
-        sFillRegion(ptRegion, ptLevel, nLevelId, nDifficulty, bExpansion);
-        sPickClasses(ptRegion, ptLevel, nDifficulty, hRand);
-        ptTable->pptRegions[nLevelId] = ptRegion;
+        sFillTable(ptTable, hRand);
     }
 }
 
@@ -187,14 +219,10 @@ void MonRegionFreeAll(HPALUPOOL hPool, void** ppRegions)
     {
         return;
     }
-    for (int32_t nLevelId = 0; nLevelId < ptTable->nCount; ++nLevelId)
+    if (ptTable->pptRegions != nullptr)
     {
-        if (ptTable->pptRegions[nLevelId] != nullptr)
-        {
-            PaluFreePoolMemory(hPool, ptTable->pptRegions[nLevelId], __FILE__, __LINE__);
-        }
+        PaluFreePoolMemory(hPool, ptTable->pptRegions, __FILE__, __LINE__);
     }
-    PaluFreePoolMemory(hPool, ptTable->pptRegions, __FILE__, __LINE__);
     PaluFreePoolMemory(hPool, ptTable, __FILE__, __LINE__);
 }
 

@@ -70,6 +70,23 @@ void sFreeArrivals(SGAMEDATA* ptGame, SOBJECTREGIONROOT* ptRoot)
     }
 }
 
+// The regions of every level, in one block with their slots: a game that no
+// player enters never needs them.
+void sMakeLevels(SGAMEDATA* ptGame, SOBJECTREGIONROOT* ptRoot)
+{
+    ptRoot->pptLevels = sAlloc<SOBJECTREGION*>(ptGame, ptRoot->nLevels, __LINE__);
+    ptRoot->ptLevelBlock = sAlloc<SOBJECTREGION>(ptGame, ptRoot->nLevels, __LINE__);
+    for (LEVELID eLevel = 1; eLevel < ptRoot->nLevels; ++eLevel)
+    {
+        SOBJECTREGION* ptRegion = &ptRoot->ptLevelBlock[eLevel];
+        ptRegion->nTrapMonsterClass = -1;
+        ptRegion->nRoomsTotal = INT_MAX;
+        const SLEVELDATA* ptLevel = DataTablesGetLevelData(eLevel);
+        ptRegion->bAct = ptLevel != nullptr ? ptLevel->nAct : 0;
+        ptRoot->pptLevels[eLevel] = ptRegion;
+    }
+}
+
 } // namespace
 
 uint32_t ObjRgnCreate(SGAMEDATA* ptGame)
@@ -81,19 +98,9 @@ uint32_t ObjRgnCreate(SGAMEDATA* ptGame)
     const uint32_t dwObjectSeed = SeedNextRandom(&ptGame->tGameSeed) & 0xFFFF;
     SeedInit(&ptRoot->tSeed, dwObjectSeed);
 
-    // One slot per level id of the levels table; slot 0 stays empty.
+    // One slot per level id of the levels table; slot 0 stays empty. The
+    // regions are made on the first look-up (see ObjRgnGet).
     ptRoot->nLevels = sgtDataTables.nLevelData > 0 ? sgtDataTables.nLevelData : 0;
-    ptRoot->pptLevels =
-        ptRoot->nLevels > 0 ? sAlloc<SOBJECTREGION*>(ptGame, ptRoot->nLevels, __LINE__) : nullptr;
-    for (LEVELID eLevel = 1; eLevel < ptRoot->nLevels; ++eLevel)
-    {
-        SOBJECTREGION* ptRegion = sAlloc<SOBJECTREGION>(ptGame, 1, __LINE__);
-        ptRegion->nTrapMonsterClass = -1;
-        ptRegion->nRoomsTotal = INT_MAX;
-        const SLEVELDATA* ptLevel = DataTablesGetLevelData(eLevel);
-        ptRegion->bAct = ptLevel != nullptr ? ptLevel->nAct : 0;
-        ptRoot->pptLevels[eLevel] = ptRegion;
-    }
 
     SOBJECTSHRINEPOP& tPop = ptRoot->tShrinePop;
     const int32_t nShrines = DataTablesGetShrineCount();
@@ -133,12 +140,9 @@ void ObjRgnFree(SGAMEDATA* ptGame)
         return;
     }
     sFreeArrivals(ptGame, ptRoot);
-    for (int32_t nLevel = 0; nLevel < ptRoot->nLevels; ++nLevel)
+    if (ptRoot->ptLevelBlock != nullptr)
     {
-        if (ptRoot->pptLevels[nLevel] != nullptr)
-        {
-            SrvFreeGameMemory(ptGame, ptRoot->pptLevels[nLevel], __LINE__);
-        }
+        SrvFreeGameMemory(ptGame, ptRoot->ptLevelBlock, __LINE__);
     }
     if (ptRoot->pptLevels != nullptr)
     {
@@ -166,6 +170,10 @@ SOBJECTREGION* ObjRgnGet(SGAMEDATA* ptGame, LEVELID eLevelId)
     if (ptRoot == nullptr || eLevelId <= 0 || eLevelId >= ptRoot->nLevels)
     {
         return nullptr;
+    }
+    if (ptRoot->pptLevels == nullptr)
+    {
+        sMakeLevels(ptGame, ptRoot);
     }
     return ptRoot->pptLevels[eLevelId];
 }

@@ -64,7 +64,8 @@ struct SOBJECTREGIONROOT
 {
     SSEED tSeed;
     SOBJECTSHRINEPOP tShrinePop;
-    SOBJECTREGION** pptLevels;
+    SOBJECTREGION** pptLevels;   // null until the first look-up of a region
+    SOBJECTREGION* ptLevelBlock; // the regions pptLevels points into
     int32_t nLevels;
     SOBJWARPARRIVAL* ptWarpArrivals;
 };

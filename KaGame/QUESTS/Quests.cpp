@@ -77,11 +77,11 @@ constexpr std::array<std::span<const int32_t>, QUEST_NUM_ACTS> sgQuestNpcLists =
 SQUESTINITTABLES sgtInitTables{sgQuestInit, sgQuestIntro};
 std::atomic<bool> sgbQuestPickSet{true};
 
-SQUESTINFO* sNewQuest(SGAMEDATA* ptGame, int32_t nId, uint8_t bAct, SQUESTINFO* ptPrevious)
+// Makes the next record in the head's block of quest records.
+SQUESTINFO* sNewQuest(SQUESTHEAD* ptHead, SGAMEDATA* ptGame, int32_t nId, uint8_t bAct,
+                      SQUESTINFO* ptPrevious)
 {
-    void* pBlock = SrvAllocGameMemory(ptGame, sizeof(SQUESTINFO), __LINE__);
-    PALU_ASSERT(pBlock != nullptr);
-    auto* pQuest = new (pBlock) SQUESTINFO{};
+    auto* pQuest = new (&ptHead->pQuestBlock[ptHead->nQuestBlockUsed++]) SQUESTINFO{};
     pQuest->Id = nId;
     pQuest->ptGame = ptGame;
     pQuest->bAct = bAct;
@@ -129,12 +129,17 @@ void QUESTSInitGame(SGAMEDATA* ptGame)
     PALU_ASSERT(pBlock != nullptr);
     auto* ptHead = new (pBlock) SQUESTHEAD{};
     ptGame->ptQuestHead = ptHead;
+    // Every record of the game lives in one block, made and freed at once.
+    const size_t nQuests = tTables.tRows.size() + tTables.tIntro.size();
+    ptHead->pQuestBlock =
+        static_cast<SQUESTINFO*>(SrvAllocGameMemory(ptGame, sizeof(SQUESTINFO) * nQuests, __LINE__));
+    PALU_ASSERT(ptHead->pQuestBlock != nullptr || nQuests == 0);
 
     SQUESTINFO* ptLast = nullptr;
     for (const SQUESTINITROW& tRow : tTables.tRows)
     {
         PALU_ASSERT(tRow.Id >= 0 && tRow.Id < NUM_QUEST_IDS && ptHead->pById[tRow.Id] == nullptr);
-        SQUESTINFO* pQuest = sNewQuest(ptGame, tRow.Id, tRow.bAct, ptLast);
+        SQUESTINFO* pQuest = sNewQuest(ptHead, ptGame, tRow.Id, tRow.bAct, ptLast);
         pQuest->bInGame = 1;
         ptHead->pById[tRow.Id] = pQuest;
         ptLast = pQuest;
@@ -149,7 +154,7 @@ void QUESTSInitGame(SGAMEDATA* ptGame)
     {
         const int32_t nId = QUEST_FIRST_INTRO_ID + nIntro++;
         PALU_ASSERT(nId < NUM_QUEST_IDS && ptHead->pById[nId] == nullptr);
-        SQUESTINFO* pQuest = sNewQuest(ptGame, nId, tRow.bAct, ptLast);
+        SQUESTINFO* pQuest = sNewQuest(ptHead, ptGame, nId, tRow.bAct, ptLast);
         pQuest->bActive = 1;
         ptHead->pById[nId] = pQuest;
         ptLast = pQuest;
@@ -176,8 +181,11 @@ void QUESTSFreeGame(SGAMEDATA* ptGame)
         {
             SrvFreeGameMemory(ptGame, pQuest->pData, __LINE__);
         }
-        SrvFreeGameMemory(ptGame, pQuest, __LINE__);
         pQuest = pNext;
+    }
+    if (ptHead->pQuestBlock != nullptr)
+    {
+        SrvFreeGameMemory(ptGame, ptHead->pQuestBlock, __LINE__);
     }
     for (SQUESTTIMER* ptList : {ptHead->pTimers, ptHead->pAddedTimers})
     {

@@ -159,6 +159,9 @@ constexpr int32_t QUEST_OBJECT_TEXT_SLOTS = 16;
 struct SQUESTHEAD
 {
     SQUESTINFO* pQuestList;
+    // The block the records are made in, and how many it holds so far.
+    SQUESTINFO* pQuestBlock;
+    size_t nQuestBlockUsed;
     BOOL bExecuting;
     BOOL bPickedSet;
     SQUESTRECORD* hQuestRecord;

@@ -14,6 +14,7 @@
 #include "KaCommon/UNITS/Seed.h"
 #include "KaCommon/UNITS/Units.h"
 #include "KaGame/MONSTER/MonsterModeInternal.h"
+#include "KaGame/OBJECTS/ObjectServices.h"
 #include "KaGame/UNIT/SUnit.h"
 #include "KaGame/UNIT/SUnitDmg.h"
 #include "tests/KaGame/Ai/AiFixture.h"
@@ -133,6 +134,10 @@ protected:
 
 TEST_F(AiPropertyTest, MonstersKeepThinkingWhilePlayersComeAndGo)
 {
+    // The game's monster and object regions are made on their first look-up:
+    // they are the game's blocks, counted in the baseline.
+    ASSERT_NE(MonRegionGet(m_ptGame->ptMonsterRegions, 1), nullptr);
+    ASSERT_NE(ObjRgnGet(m_ptGame, 1), nullptr);
     const size_t nBaseline = PoolBlocksBesidesEvents();
     {
         SSEED tSeed{77, 666};
