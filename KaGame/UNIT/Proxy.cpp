@@ -436,9 +436,11 @@ void ProxyTableCreate(SGAMEDATA* ptGame)
     ptGame->ptNpcProxies = ptTable;
 
     int32_t nIndex = 0;
-    for (int32_t nClass = 0; nClass < sgtDataTables.nMonsterStats; ++nClass)
+    // The rows are walked in place: a game looks at every row of the table.
+    const SMONSTERSTATS* ptRows = sgtDataTables.ptMonsterStats;
+    for (int32_t nClass = 0; ptRows != nullptr && nClass < sgtDataTables.nMonsterStats; ++nClass)
     {
-        if (!sIsNpcRow(nClass))
+        if (!DataTablesMonStatsHasFlag(ptRows[nClass], MONSTATSFLAG_NPC))
         {
             continue;
         }
