@@ -139,6 +139,29 @@ TEST_F(MonsterSpawnTest, RegionsAreDrawnFromTheSeedAndBounded)
     EXPECT_EQ(MonRegionGet(nullptr, kLevel), nullptr);
 }
 
+TEST_F(MonsterSpawnTest, AGamesRegionsMadeOnFirstLookUpAreTheOnesItsSeedDraws)
+{
+    MonRegionFreeAll(m_ptGame->hMemPool, &m_ptGame->ptMonsterRegions);
+    MonRegionCreateAll(m_ptGame);
+    void* ptDrawn = nullptr;
+    SSEED tSeed{};
+    SeedInit(&tSeed, m_ptGame->dwMonsterRegionSeed);
+    MonRegionFill(nullptr, &ptDrawn, &tSeed, m_ptGame->dwMonsterRegionSeed, m_ptGame->bDifficulty,
+                  m_ptGame->dwExpansion != 0);
+    // The first look-up makes every level's region, as the game's creation once did.
+    for (int32_t nLevelId = 1; nLevelId < sgtDataTables.nLevelData; ++nLevelId)
+    {
+        const SREGIONSTATS* ptMade = MonRegionGet(m_ptGame->ptMonsterRegions, nLevelId);
+        const SREGIONSTATS* ptExpected = MonRegionGet(ptDrawn, nLevelId);
+        ASSERT_EQ(ptMade == nullptr, ptExpected == nullptr) << nLevelId;
+        if (ptMade != nullptr)
+        {
+            EXPECT_EQ(std::memcmp(ptMade, ptExpected, sizeof(SREGIONSTATS)), 0) << nLevelId;
+        }
+    }
+    MonRegionFreeAll(nullptr, &ptDrawn);
+}
+
 TEST_F(MonsterSpawnTest, TotalRarityIsAByteThatWraps)
 {
     for (const int32_t nClass : kClasses)
