@@ -31,7 +31,7 @@ struct SSTATENTRY
 static_assert(sizeof(SSTATENTRY) == 8);
 
 // Slots of an entry array's find cache.
-constexpr int STATS_FIND_SLOTS = 8;
+constexpr int STATS_FIND_SLOTS = 32;
 
 // An entry array sorted by key (as signed 32-bit integers), one entry a key.
 // The block grows by STATS_ARRAY_STEP entries when full and shrinks by the

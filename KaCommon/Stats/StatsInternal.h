@@ -23,7 +23,9 @@ inline SSTATLISTEX* StatsGetUnitList(HUNIT hUnit)
 // The row of a stat, or null outside the table.
 inline const SSTATSDESC* StatsGetRow(int nStat)
 {
-    if (nStat < 0 || nStat >= sgtDataTables.nNumStats || sgtDataTables.ptStatsDesc == nullptr)
+    // One unsigned compare covers both ends: every read goes through here.
+    if (static_cast<uint32_t>(nStat) >= static_cast<uint32_t>(sgtDataTables.nNumStats) ||
+        sgtDataTables.ptStatsDesc == nullptr)
     {
         return nullptr;
     }
@@ -127,9 +129,9 @@ inline int32_t StatsArrayGet(const SSTATARRAY& tArray, int32_t nKey)
 // below `minaccr` as `minaccr` << `valshift`.
 inline int32_t StatsApplyMinimum(const SSTATLIST* ptList, const SSTATSDESC* ptRow, int32_t nValue)
 {
-    if (!StatsIsUnitForm(ptList) ||
-        (ptList->eOwnerType != UNIT_PLAYER && ptList->eOwnerType != UNIT_MONSTER) ||
-        (ptRow->dwFlags & STATSDESCFLAG_FMIN) == 0 || nValue >= ptRow->nMinAccr)
+    // The stat's flag first: few stats have it, and every read asks.
+    if ((ptRow->dwFlags & STATSDESCFLAG_FMIN) == 0 || nValue >= ptRow->nMinAccr || !StatsIsUnitForm(ptList) ||
+        (ptList->eOwnerType != UNIT_PLAYER && ptList->eOwnerType != UNIT_MONSTER))
     {
         return nValue;
     }

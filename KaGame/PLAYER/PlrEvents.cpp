@@ -148,9 +148,14 @@ void sRegenerateStamina(HUNIT hPlayer)
 {
     const int64_t nMax = StatsGetMaxStamina(hPlayer);
     const int64_t nStamina = StatsGetUnitStat(hPlayer, STAT_STAMINA, 0);
+    // A full bar gains nothing, whatever the mode: the rate is not read.
+    if (nStamina >= nMax)
+    {
+        return;
+    }
     const int32_t nSurplus = StatsGetUnitStat(hPlayer, PLAYER_STAT_STAMINA_REGEN_PERCENT, 0);
     const int32_t nShift = sStaminaShift(hPlayer, static_cast<int32_t>(nStamina), nSurplus);
-    if (nShift == 0 || nStamina >= nMax)
+    if (nShift == 0)
     {
         return;
     }
@@ -162,16 +167,25 @@ void sRegenerateStamina(HUNIT hPlayer)
     StatsSetUnitStat(hPlayer, STAT_STAMINA, static_cast<int32_t>(std::min(nStamina + nGain, nMax)), 0);
 }
 
+// The class's mana gain a frame for a bar of nMax, raised by the player's percent.
+int64_t sManaRegenPerFrame(HUNIT hPlayer, int64_t nMax)
+{
+    const int32_t nRegen = sgptDataTables->ptCharStats[UnitGetClass(hPlayer)].nManaRegen;
+    const int64_t nBase =
+        std::max<int64_t>(nRegen != 0 ? nMax / (sgcManaRegenFrames * nRegen) : nMax / sgcManaRegenDefault, 1);
+    return nBase * (StatsGetUnitStat(hPlayer, PLAYER_STAT_MANA_REGEN_PERCENT, 0) + 100) / 100;
+}
+
 void sRegenerateMana(HUNIT hPlayer)
 {
     if (!PlayerHasClassRow(hPlayer))
     {
         return;
     }
-    int64_t nGain =
-        StatsGetState(hPlayer, PLAYER_STATE_NO_MANA_REGEN) != 0 ? 0 : PlayerGetManaRegenPerFrame(hPlayer);
-    nGain += StatsGetUnitStat(hPlayer, PLAYER_STAT_MANA_REGEN, 0);
     const int64_t nMax = StatsGetMaxMana(hPlayer);
+    int64_t nGain =
+        StatsGetState(hPlayer, PLAYER_STATE_NO_MANA_REGEN) != 0 ? 0 : sManaRegenPerFrame(hPlayer, nMax);
+    nGain += StatsGetUnitStat(hPlayer, PLAYER_STAT_MANA_REGEN, 0);
     const int64_t nMana = StatsGetUnitStat(hPlayer, STAT_MANA, 0);
     if (nMana >= nMax && nGain > 0)
     {
@@ -255,11 +269,7 @@ bool PlayerHasClassRow(HUNIT hPlayer)
 
 int64_t PlayerGetManaRegenPerFrame(HUNIT hPlayer)
 {
-    const int64_t nMax = StatsGetMaxMana(hPlayer);
-    const int32_t nRegen = sgptDataTables->ptCharStats[UnitGetClass(hPlayer)].nManaRegen;
-    const int64_t nBase =
-        std::max<int64_t>(nRegen != 0 ? nMax / (sgcManaRegenFrames * nRegen) : nMax / sgcManaRegenDefault, 1);
-    return nBase * (StatsGetUnitStat(hPlayer, PLAYER_STAT_MANA_REGEN_PERCENT, 0) + 100) / 100;
+    return sManaRegenPerFrame(hPlayer, StatsGetMaxMana(hPlayer));
 }
 
 void PlayerDoEvent(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t eKind, int32_t nData, int32_t nValue)

@@ -12,6 +12,8 @@
 // see every release to catch a use after it.
 #include "Platform/Palu/Palu.h"
 
+#include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -35,6 +37,7 @@ struct alignas(sgcBlockAlignment) SPALUBLOCK
     uint32_t dwMagic;
 };
 static_assert(sizeof(SPALUBLOCK) % sgcBlockAlignment == 0, "block header keeps the caller's bytes aligned");
+static_assert(alignof(std::max_align_t) >= sgcBlockAlignment, "the system's blocks are aligned enough");
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool sgcKeepFreeBlocks = false;
@@ -115,7 +118,7 @@ void* sPaluPayloadOf(SPALUBLOCK* ptHeader)
 void sPaluReleaseRaw(SPALUBLOCK* ptHeader)
 {
     ptHeader->dwMagic = sgcFreedBlockMagic;
-    ::operator delete (static_cast<void*>(ptHeader), std::align_val_t{sgcBlockAlignment});
+    std::free(ptHeader);
 }
 
 // A free block of the class taken off the pool's list (the pool is locked), or null.
@@ -151,12 +154,13 @@ void* sPaluAllocate(PALUPOOL* ptPool, size_t nBytes, const char* szFile, int nLi
     else
     {
         const size_t nTotal = sizeof(SPALUBLOCK) + (nClass != 0 ? sPaluClassBytes(nClass) : nBytes);
-        void* pRaw = ::operator new (nTotal, std::align_val_t{sgcBlockAlignment}, std::nothrow);
+        // calloc hands out zeroed memory, often without writing it (fresh
+        // pages); its alignment suits any type, the block header's included.
+        void* pRaw = std::calloc(1, nTotal);
         if (pRaw == nullptr)
         {
             return nullptr;
         }
-        std::memset(pRaw, 0, nTotal);
         ptHeader = static_cast<SPALUBLOCK*>(pRaw);
     }
     ptHeader->ptPool = ptPool;
