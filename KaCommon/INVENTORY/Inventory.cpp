@@ -4,6 +4,7 @@
 #include "KaCommon/INVENTORY/Inventory.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <iterator>
 
@@ -410,14 +411,67 @@ BOOL sInventoryPlaceItem(SINVENTORY* hInventory, HUNIT hItem, int32_t nX, int32_
     return 1;
 }
 
+// A grid of at most 64 cells as one bit per cell (bit y * width + x set when
+// occupied), with the masks of the item's rectangle, of a column as high and
+// of a row as wide as the item, all at (0, 0). The searches test every
+// position of the grid: with the grid in one word a position's area and
+// borders are counted from a mask rather than read cell by cell.
+struct SGRIDBITS
+{
+    bool bValid; // the grid fits in the word and the item in the grid
+    int32_t nGridWidth;
+    uint64_t qwOccupied;
+    uint64_t qwArea;
+    uint64_t qwColumn;
+    uint64_t qwRow;
+};
+constexpr int32_t sgcGridBitsCells = 64;
+
+SGRIDBITS sInventoryGridBits(const SINVENTORYGRID* ptGrid, const SGRIDSIZE& tSize)
+{
+    SGRIDBITS tBits{};
+    const int32_t nWidth = ptGrid->nWidth;
+    const int32_t nCells = nWidth * ptGrid->nHeight;
+    if (nCells > sgcGridBitsCells || tSize.nWidth > nWidth || tSize.nHeight > ptGrid->nHeight)
+    {
+        return tBits;
+    }
+    tBits.bValid = true;
+    tBits.nGridWidth = nWidth;
+    for (int32_t nCell = 0; nCell < nCells; ++nCell)
+    {
+        if (ptGrid->phCells[nCell] != nullptr)
+        {
+            tBits.qwOccupied |= uint64_t{1} << nCell;
+        }
+    }
+    tBits.qwRow = tSize.nWidth == sgcGridBitsCells ? ~uint64_t{0} : (uint64_t{1} << tSize.nWidth) - 1;
+    for (int32_t nRow = 0; nRow < tSize.nHeight; ++nRow)
+    {
+        tBits.qwArea |= tBits.qwRow << (nRow * nWidth);
+        tBits.qwColumn |= uint64_t{1} << (nRow * nWidth);
+    }
+    return tBits;
+}
+
+// Occupied cells under a mask moved to (x, y); the moved mask stays inside the grid.
+int32_t sInventoryCountBits(const SGRIDBITS& tBits, uint64_t qwMask, int32_t nX, int32_t nY)
+{
+    return std::popcount(tBits.qwOccupied & qwMask << (nY * tBits.nGridWidth + nX));
+}
+
 // Occupied cells directly beside the rectangle; a side on the grid's edge
 // counts as fully occupied. Corners are not looked at.
-int32_t sInventoryScorePosition(const SINVENTORYGRID* ptGrid, int32_t nX, int32_t nY, int32_t nWidth,
-                                int32_t nHeight)
+int32_t sInventoryScorePosition(const SINVENTORYGRID* ptGrid, const SGRIDBITS& tBits, int32_t nX, int32_t nY,
+                                int32_t nWidth, int32_t nHeight)
 {
     int32_t nScore = 0;
     const auto sCountColumn = [&](int32_t nColumn)
     {
+        if (tBits.bValid)
+        {
+            return sInventoryCountBits(tBits, tBits.qwColumn, nColumn, nY);
+        }
         int32_t nCount = 0;
         for (int32_t nRow = nY; nRow < nY + nHeight; ++nRow)
         {
@@ -427,6 +481,10 @@ int32_t sInventoryScorePosition(const SINVENTORYGRID* ptGrid, int32_t nX, int32_
     };
     const auto sCountRow = [&](int32_t nRow)
     {
+        if (tBits.bValid)
+        {
+            return sInventoryCountBits(tBits, tBits.qwRow, nX, nRow);
+        }
         int32_t nCount = 0;
         for (int32_t nColumn = nX; nColumn < nX + nWidth; ++nColumn)
         {
@@ -441,8 +499,14 @@ int32_t sInventoryScorePosition(const SINVENTORYGRID* ptGrid, int32_t nX, int32_
     return nScore >= 2 * (nWidth + nHeight) ? sgcTightestScore : nScore;
 }
 
-bool sInventoryCanTake(const SINVENTORYGRID* ptGrid, int32_t nX, int32_t nY, const SGRIDSIZE& tSize)
+bool sInventoryCanTake(const SINVENTORYGRID* ptGrid, const SGRIDBITS& tBits, int32_t nX, int32_t nY,
+                       const SGRIDSIZE& tSize)
 {
+    if (tBits.bValid)
+    {
+        return nX + tSize.nWidth <= ptGrid->nWidth && nY + tSize.nHeight <= ptGrid->nHeight &&
+               sInventoryCountBits(tBits, tBits.qwArea, nX, nY) == 0;
+    }
     return sInventoryCell(ptGrid, nX, nY) == nullptr &&
            sInventoryAreaIsFree(ptGrid, nX, nY, tSize.nWidth, tSize.nHeight);
 }
@@ -476,18 +540,19 @@ void sInventoryVisitPositions(const SINVENTORYGRID* ptGrid, bool bColumnsFromLas
 bool sInventoryFindTightestPlace(const SINVENTORYGRID* ptGrid, const SGRIDSIZE& tSize, int32_t* pnX,
                                  int32_t* pnY)
 {
+    const SGRIDBITS tBits = sInventoryGridBits(ptGrid, tSize);
     int32_t nBestScore = 0;
     const bool bFlat = tSize.nHeight == 1;
     // Flat items: columns from the last, rows from the bottom; others row by row from the top left.
     sInventoryVisitPositions(ptGrid, bFlat, bFlat, bFlat,
                              [&](int32_t nX, int32_t nY)
                              {
-                                 if (!sInventoryCanTake(ptGrid, nX, nY, tSize))
+                                 if (!sInventoryCanTake(ptGrid, tBits, nX, nY, tSize))
                                  {
                                      return false;
                                  }
-                                 const int32_t nScore =
-                                     sInventoryScorePosition(ptGrid, nX, nY, tSize.nWidth, tSize.nHeight);
+                                 const int32_t nScore = sInventoryScorePosition(ptGrid, tBits, nX, nY,
+                                                                                tSize.nWidth, tSize.nHeight);
                                  if (nScore > nBestScore)
                                  {
                                      nBestScore = nScore;
@@ -502,12 +567,13 @@ bool sInventoryFindTightestPlace(const SINVENTORYGRID* ptGrid, const SGRIDSIZE& 
 bool sInventoryFindFirstPlace(const SINVENTORYGRID* ptGrid, const SGRIDSIZE& tSize, int32_t* pnX,
                               int32_t* pnY)
 {
+    const SGRIDBITS tBits = sInventoryGridBits(ptGrid, tSize);
     bool bFound = false;
     // Flat items: columns from the last; others from the first; rows from the top.
     sInventoryVisitPositions(ptGrid, tSize.nHeight == 1, false, true,
                              [&](int32_t nX, int32_t nY)
                              {
-                                 if (!sInventoryCanTake(ptGrid, nX, nY, tSize))
+                                 if (!sInventoryCanTake(ptGrid, tBits, nX, nY, tSize))
                                  {
                                      return false;
                                  }
