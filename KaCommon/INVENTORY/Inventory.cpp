@@ -462,16 +462,12 @@ int32_t sInventoryCountBits(const SGRIDBITS& tBits, uint64_t qwMask, int32_t nX,
 
 // Occupied cells directly beside the rectangle; a side on the grid's edge
 // counts as fully occupied. Corners are not looked at.
-int32_t sInventoryScorePosition(const SINVENTORYGRID* ptGrid, const SGRIDBITS& tBits, int32_t nX, int32_t nY,
-                                int32_t nWidth, int32_t nHeight)
+int32_t sInventoryScorePosition(const SINVENTORYGRID* ptGrid, int32_t nX, int32_t nY, int32_t nWidth,
+                                int32_t nHeight)
 {
     int32_t nScore = 0;
     const auto sCountColumn = [&](int32_t nColumn)
     {
-        if (tBits.bValid)
-        {
-            return sInventoryCountBits(tBits, tBits.qwColumn, nColumn, nY);
-        }
         int32_t nCount = 0;
         for (int32_t nRow = nY; nRow < nY + nHeight; ++nRow)
         {
@@ -481,10 +477,6 @@ int32_t sInventoryScorePosition(const SINVENTORYGRID* ptGrid, const SGRIDBITS& t
     };
     const auto sCountRow = [&](int32_t nRow)
     {
-        if (tBits.bValid)
-        {
-            return sInventoryCountBits(tBits, tBits.qwRow, nX, nRow);
-        }
         int32_t nCount = 0;
         for (int32_t nColumn = nX; nColumn < nX + nWidth; ++nColumn)
         {
@@ -537,10 +529,77 @@ void sInventoryVisitPositions(const SINVENTORYGRID* ptGrid, bool bColumnsFromLas
     }
 }
 
+// The tightest place on a grid held in bits: the positions where the item
+// fits, in the order and with the scores of the cell search below.
+bool sInventoryFindTightestInBits(const SINVENTORYGRID* ptGrid, const SGRIDBITS& tBits,
+                                  const SGRIDSIZE& tSize, int32_t* pnX, int32_t* pnY)
+{
+    const int32_t nGridWidth = ptGrid->nWidth;
+    const int32_t nWidth = tSize.nWidth;
+    const int32_t nHeight = tSize.nHeight;
+    const int32_t nLastX = nGridWidth - nWidth;
+    const int32_t nLastY = ptGrid->nHeight - nHeight;
+    const uint64_t qwOccupied = tBits.qwOccupied;
+    int32_t nBestScore = 0;
+    // Answers true when the place is the tightest there is.
+    const auto fnTry = [&](int32_t nX, int32_t nY)
+    {
+        const int32_t nShift = nY * nGridWidth + nX;
+        if ((qwOccupied & tBits.qwArea << nShift) != 0)
+        {
+            return false;
+        }
+        int32_t nScore = nX == 0 ? nHeight : std::popcount(qwOccupied & tBits.qwColumn << (nShift - 1));
+        nScore += nX == nLastX ? nHeight : std::popcount(qwOccupied & tBits.qwColumn << (nShift + nWidth));
+        nScore += nY == 0 ? nWidth : std::popcount(qwOccupied & tBits.qwRow << (nShift - nGridWidth));
+        nScore += nY == nLastY ? nWidth
+                               : std::popcount(qwOccupied & tBits.qwRow << (nShift + nHeight * nGridWidth));
+        nScore = nScore >= 2 * (nWidth + nHeight) ? sgcTightestScore : nScore;
+        if (nScore > nBestScore)
+        {
+            nBestScore = nScore;
+            *pnX = nX;
+            *pnY = nY;
+        }
+        return nScore == sgcTightestScore;
+    };
+    if (nHeight == 1)
+    {
+        for (int32_t nX = nLastX; nX >= 0; --nX)
+        {
+            for (int32_t nY = nLastY; nY >= 0; --nY)
+            {
+                if (fnTry(nX, nY))
+                {
+                    return true;
+                }
+            }
+        }
+    }
+    else
+    {
+        for (int32_t nY = 0; nY <= nLastY; ++nY)
+        {
+            for (int32_t nX = 0; nX <= nLastX; ++nX)
+            {
+                if (fnTry(nX, nY))
+                {
+                    return true;
+                }
+            }
+        }
+    }
+    return nBestScore > 0;
+}
+
 bool sInventoryFindTightestPlace(const SINVENTORYGRID* ptGrid, const SGRIDSIZE& tSize, int32_t* pnX,
                                  int32_t* pnY)
 {
     const SGRIDBITS tBits = sInventoryGridBits(ptGrid, tSize);
+    if (tBits.bValid)
+    {
+        return sInventoryFindTightestInBits(ptGrid, tBits, tSize, pnX, pnY);
+    }
     int32_t nBestScore = 0;
     const bool bFlat = tSize.nHeight == 1;
     // Flat items: columns from the last, rows from the bottom; others row by row from the top left.
@@ -551,8 +610,8 @@ bool sInventoryFindTightestPlace(const SINVENTORYGRID* ptGrid, const SGRIDSIZE& 
                                  {
                                      return false;
                                  }
-                                 const int32_t nScore = sInventoryScorePosition(ptGrid, tBits, nX, nY,
-                                                                                tSize.nWidth, tSize.nHeight);
+                                 const int32_t nScore =
+                                     sInventoryScorePosition(ptGrid, nX, nY, tSize.nWidth, tSize.nHeight);
                                  if (nScore > nBestScore)
                                  {
                                      nBestScore = nScore;
