@@ -12,6 +12,7 @@
 // removes its clients, frees its units, makes the stores again and brings
 // the game back to its prepared state.
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -56,6 +57,18 @@ constexpr uint8_t sgcCommands[] = {19, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 3
                                    39, 40, 41, 42, 47, 48, 50, 51, 52, 53, 55, 56, 57, 79, 80, 96, 97, 99};
 // What each player starts with in its grid.
 constexpr const char* sgcItems[] = {"box", "cap", "hp1", "hp1", "tsc", "buc", "ssd"};
+
+// The rows of those items, looked up once: the tables stay for the process.
+const std::array<int, std::size(sgcItems)>& sItemRows()
+{
+    static const std::array<int, std::size(sgcItems)> stRows = []
+    {
+        std::array<int, std::size(sgcItems)> aRows{};
+        std::transform(std::begin(sgcItems), std::end(sgcItems), aRows.begin(), katest::ItemIndex);
+        return aRows;
+    }();
+    return stRows;
+}
 
 void sFail()
 {
@@ -115,11 +128,10 @@ HUNIT sPlayer(SGAMEDATA* ptGame, HROOM hRoom, uint32_t dwClientId, int32_t nOffs
     ClientSetState(ptClient, CLIENTSTATE_INGAME);
     SUnitSetClient(hPlayer, ptClient);
     uint32_t dwSeed = dwClientId * 1000;
-    for (const char* szCode : sgcItems)
+    for (const int nRow : sItemRows())
     {
         ++dwSeed;
-        HUNIT hItem = ITEMSCreateItemForOwner(hPlayer, katest::ItemIndex(szCode), ptGame, 4, 2, 1, 1, 5, 1,
-                                              dwSeed, dwSeed * 7);
+        HUNIT hItem = ITEMSCreateItemForOwner(hPlayer, nRow, ptGame, 4, 2, 1, 1, 5, 1, dwSeed, dwSeed * 7);
         if (hItem == nullptr)
         {
             continue;
