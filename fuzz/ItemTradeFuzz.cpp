@@ -12,6 +12,7 @@
 // removes its clients, frees its units, makes the stores again and brings
 // the game back to its prepared state.
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -56,6 +57,18 @@ constexpr uint8_t sgcCommands[] = {19, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 3
                                    39, 40, 41, 42, 47, 48, 50, 51, 52, 53, 55, 56, 57, 79, 80, 96, 97, 99};
 // What each player starts with in its grid.
 constexpr const char* sgcItems[] = {"box", "cap", "hp1", "hp1", "tsc", "buc", "ssd"};
+
+// The rows of those items, looked up once: the tables stay for the process.
+const std::array<int, std::size(sgcItems)>& sItemRows()
+{
+    static const std::array<int, std::size(sgcItems)> stRows = []
+    {
+        std::array<int, std::size(sgcItems)> aRows{};
+        std::transform(std::begin(sgcItems), std::end(sgcItems), aRows.begin(), katest::ItemIndex);
+        return aRows;
+    }();
+    return stRows;
+}
 
 void sFail()
 {
@@ -115,11 +128,10 @@ HUNIT sPlayer(SGAMEDATA* ptGame, HROOM hRoom, uint32_t dwClientId, int32_t nOffs
     ClientSetState(ptClient, CLIENTSTATE_INGAME);
     SUnitSetClient(hPlayer, ptClient);
     uint32_t dwSeed = dwClientId * 1000;
-    for (const char* szCode : sgcItems)
+    for (const int nRow : sItemRows())
     {
         ++dwSeed;
-        HUNIT hItem = ITEMSCreateItemForOwner(hPlayer, katest::ItemIndex(szCode), ptGame, 4, 2, 1, 1, 5, 1,
-                                              dwSeed, dwSeed * 7);
+        HUNIT hItem = ITEMSCreateItemForOwner(hPlayer, nRow, ptGame, 4, 2, 1, 1, 5, 1, dwSeed, dwSeed * 7);
         if (hItem == nullptr)
         {
             continue;
@@ -137,20 +149,96 @@ HUNIT sPlayer(SGAMEDATA* ptGame, HROOM hRoom, uint32_t dwClientId, int32_t nOffs
     return hPlayer;
 }
 
-// The game's items, into a buffer that every command reuses.
-const std::vector<HUNIT>& sAllItems(SGAMEDATA* ptGame)
+// The oracle below is the harness's own code, not the code under test: its
+// loops carry no coverage hooks (they would add comparisons and features to
+// every command) and it reads the lists' fields directly rather than through
+// the hooked accessors. It walks the game's items once per command.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((no_sanitize("coverage"))), apply_to = function)
+#endif
+
+// A growing list of units that the oracle refills for every command.
+struct SUNITLIST
 {
-    static std::vector<HUNIT> svItems;
-    svItems.clear();
+    std::vector<HUNIT> vUnits;
+    size_t nCount = 0;
+
+    void Clear() { nCount = 0; }
+    void Add(HUNIT hUnit)
+    {
+        if (nCount == vUnits.size())
+        {
+            vUnits.resize(vUnits.size() * 2 + 64);
+        }
+        vUnits.data()[nCount++] = hUnit;
+    }
+    HUNIT* Begin() { return vUnits.data(); }
+    HUNIT* End() { return vUnits.data() + nCount; }
+};
+
+// The first item of an inventory's list and the next one, as the inventory
+// module answers them (null for no or a broken inventory, or a unit without
+// item data).
+HUNIT sFirstItem(const SINVENTORY* ptInventory)
+{
+    return ptInventory != nullptr && ptInventory->dwMagic == INVENTORY_MAGIC ? ptInventory->hFirstItem
+                                                                             : nullptr;
+}
+
+HUNIT sNextItem(HUNIT hItem)
+{
+    const SITEMDATA* ptData = ITEMSGetItemData(hItem);
+    return ptData != nullptr ? ptData->tNode.ptNextItem : nullptr;
+}
+
+int sCompareAddress(const void* pLeft, const void* pRight)
+{
+    const HUNIT hLeft = *static_cast<const HUNIT*>(pLeft);
+    const HUNIT hRight = *static_cast<const HUNIT*>(pRight);
+    return hLeft < hRight ? -1 : hLeft > hRight ? 1 : 0;
+}
+
+int sCompareTypeAndId(const void* pLeft, const void* pRight)
+{
+    const HUNIT hLeft = *static_cast<const HUNIT*>(pLeft);
+    const HUNIT hRight = *static_cast<const HUNIT*>(pRight);
+    if (UnitGetType(hLeft) != UnitGetType(hRight))
+    {
+        return UnitGetType(hLeft) < UnitGetType(hRight) ? -1 : 1;
+    }
+    return UnitGetId(hLeft) < UnitGetId(hRight) ? -1 : UnitGetId(hLeft) > UnitGetId(hRight) ? 1 : 0;
+}
+
+// The game's items as the last walk found them, and the lists the checks use.
+struct SORACLE
+{
+    SUNITLIST tItems;
+    SUNITLIST tPlaces;
+    SUNITLIST tPalette;
+    std::vector<uint32_t> vQueued;
+    bool bPaletteFresh = false;
+};
+
+SORACLE& sOracle()
+{
+    static SORACLE stOracle;
+    return stOracle;
+}
+
+// Lists the game's items (after the game changed).
+void sWalkItems(SGAMEDATA* ptGame)
+{
+    SORACLE& tOracle = sOracle();
+    tOracle.tItems.Clear();
+    tOracle.bPaletteFresh = false;
     for (int32_t nList = 0; nList < GAME_UNIT_BUCKETS; ++nList)
     {
         for (HUNIT hUnit = ptGame->ptUnitLists[ITEM_TABLE][nList]; hUnit != nullptr;
-             hUnit = SUnitGetNextUnit(hUnit))
+             hUnit = hUnit->ptGameListNext)
         {
-            svItems.push_back(hUnit);
+            tOracle.tItems.Add(hUnit);
         }
     }
-    return svItems;
 }
 
 // Every item in exactly one place: one inventory's list (a player's, a
@@ -158,30 +246,37 @@ const std::vector<HUNIT>& sAllItems(SGAMEDATA* ptGame)
 // store queued for freeing may be nowhere.
 void sCheckPlaces(SGAMEDATA* ptGame, const std::vector<HUNIT>& vHolders)
 {
-    const std::vector<HUNIT>& vItems = sAllItems(ptGame);
+    SORACLE& tOracle = sOracle();
     // One entry per place an item was found in, sorted for counting.
-    static std::vector<HUNIT> svPlaces;
-    static std::vector<uint32_t> svQueued;
-    svPlaces.clear();
-    svQueued.clear();
-    const auto fnCount = [&](SINVENTORY* ptInventory)
+    SUNITLIST& tPlaces = tOracle.tPlaces;
+    std::vector<uint32_t>& vQueued = tOracle.vQueued;
+    tPlaces.Clear();
+    vQueued.clear();
+    const auto fnCount = [&](const SINVENTORY* ptInventory)
     {
-        for (HUNIT hItem = INVENTORYGetFirstItem(ptInventory); ptInventory != nullptr && hItem != nullptr;
-             hItem = INVENTORYGetNextItem(hItem))
+        for (HUNIT hItem = sFirstItem(ptInventory); hItem != nullptr; hItem = sNextItem(hItem))
         {
-            svPlaces.push_back(hItem);
+            tPlaces.Add(hItem);
         }
     };
     for (HUNIT hHolder : vHolders)
     {
         if (UnitGetType(hHolder) == UNIT_PLAYER)
         {
-            fnCount(hHolder->ptInventory);
+            const SINVENTORY* ptInventory = hHolder->ptInventory;
+            fnCount(ptInventory);
             // The cursor holds its item outside the inventory's list.
-            HUNIT hCursor = INVENTORYGetCursorItem(hHolder->ptInventory);
-            if (hCursor != nullptr && std::find(svPlaces.begin(), svPlaces.end(), hCursor) == svPlaces.end())
+            const HUNIT hCursor = ptInventory != nullptr && ptInventory->dwMagic == INVENTORY_MAGIC
+                                      ? ptInventory->hCursorItem
+                                      : nullptr;
+            bool bListed = false;
+            for (const HUNIT* phPlace = tPlaces.Begin(); phPlace != tPlaces.End(); ++phPlace)
             {
-                svPlaces.push_back(hCursor);
+                bListed = bListed || *phPlace == hCursor;
+            }
+            if (hCursor != nullptr && !bListed)
+            {
+                tPlaces.Add(hCursor);
             }
         }
     }
@@ -200,24 +295,47 @@ void sCheckPlaces(SGAMEDATA* ptGame, const std::vector<HUNIT>& vHolders)
         {
             if (ptPending->bIsItem)
             {
-                svQueued.push_back(ptPending->dwValue);
+                vQueued.push_back(ptPending->dwValue);
             }
         }
     }
-    for (HUNIT hItem : vItems)
+    for (const HUNIT* phItem = tOracle.tItems.Begin(); phItem != tOracle.tItems.End(); ++phItem)
     {
-        fnCount(hItem->ptInventory);
-        if (UnitGetMode(hItem) == GROUND_MODE && UnitGetRoom(hItem) != nullptr)
+        fnCount((*phItem)->ptInventory);
+        if (UnitGetMode(*phItem) == GROUND_MODE && UnitGetRoom(*phItem) != nullptr)
         {
-            svPlaces.push_back(hItem);
+            tPlaces.Add(*phItem);
         }
     }
-    std::sort(svPlaces.begin(), svPlaces.end());
-    for (HUNIT hItem : vItems)
+    std::qsort(tPlaces.Begin(), tPlaces.nCount, sizeof(HUNIT), sCompareAddress);
+    for (const HUNIT* phItem = tOracle.tItems.Begin(); phItem != tOracle.tItems.End(); ++phItem)
     {
-        const auto [itFirst, itLast] = std::equal_range(svPlaces.begin(), svPlaces.end(), hItem);
-        const auto nPlaces = itLast - itFirst;
-        const bool bQueued = std::find(svQueued.begin(), svQueued.end(), UnitGetId(hItem)) != svQueued.end();
+        // The item's run in the sorted places: its first entry, then its count.
+        const HUNIT* phFirst = tPlaces.Begin();
+        size_t nLeft = tPlaces.nCount;
+        while (nLeft > 0)
+        {
+            const size_t nHalf = nLeft / 2;
+            if (phFirst[nHalf] < *phItem)
+            {
+                phFirst += nHalf + 1;
+                nLeft -= nHalf + 1;
+            }
+            else
+            {
+                nLeft = nHalf;
+            }
+        }
+        size_t nPlaces = 0;
+        for (const HUNIT* phPlace = phFirst; phPlace != tPlaces.End() && *phPlace == *phItem; ++phPlace)
+        {
+            ++nPlaces;
+        }
+        bool bQueued = false;
+        for (const uint32_t dwQueued : vQueued)
+        {
+            bQueued = bQueued || dwQueued == UnitGetId(*phItem);
+        }
         if (nPlaces > 1 || (nPlaces == 0 && !bQueued))
         {
             sFail();
@@ -226,19 +344,20 @@ void sCheckPlaces(SGAMEDATA* ptGame, const std::vector<HUNIT>& vHolders)
 }
 
 // The gold of the players (carried and stashed) and of the piles on the floor.
-int64_t sAllGold(SGAMEDATA* ptGame, const std::vector<HUNIT>& vPlayers)
+int64_t sAllGold(const std::vector<HUNIT>& vPlayers)
 {
+    SORACLE& tOracle = sOracle();
     int64_t nGold = 0;
     for (HUNIT hPlayer : vPlayers)
     {
         nGold += StatsGetUnitStat(hPlayer, STAT_GOLD, 0);
         nGold += StatsGetUnitStat(hPlayer, STASH_GOLD_STAT, 0);
     }
-    for (HUNIT hItem : sAllItems(ptGame))
+    for (const HUNIT* phItem = tOracle.tItems.Begin(); phItem != tOracle.tItems.End(); ++phItem)
     {
-        if (UnitGetMode(hItem) == GROUND_MODE)
+        if (UnitGetMode(*phItem) == GROUND_MODE)
         {
-            nGold += StatsGetUnitStat(hItem, STAT_GOLD, 0);
+            nGold += StatsGetUnitStat(*phItem, STAT_GOLD, 0);
         }
     }
     return nGold;
@@ -248,8 +367,7 @@ int64_t sAllGold(SGAMEDATA* ptGame, const std::vector<HUNIT>& vPlayers)
 size_t sHeldItems(HUNIT hPlayer)
 {
     size_t nCount = 0;
-    for (HUNIT hItem = INVENTORYGetFirstItem(hPlayer->ptInventory); hItem != nullptr;
-         hItem = INVENTORYGetNextItem(hItem))
+    for (HUNIT hItem = sFirstItem(hPlayer->ptInventory); hItem != nullptr; hItem = sNextItem(hItem))
     {
         ++nCount;
     }
@@ -258,19 +376,30 @@ size_t sHeldItems(HUNIT hPlayer)
 
 // The units a palette byte chooses from: the game's items, the smith and the
 // players, by type and id.
-const std::vector<HUNIT>& sPalette(SGAMEDATA* ptGame, const std::vector<HUNIT>& vUnits)
+const SUNITLIST& sPalette(const std::vector<HUNIT>& vUnits)
 {
-    static std::vector<HUNIT> svAll;
-    svAll = vUnits;
-    const std::vector<HUNIT>& vItems = sAllItems(ptGame);
-    svAll.insert(svAll.end(), vItems.begin(), vItems.end());
-    std::sort(svAll.begin(), svAll.end(),
-              [](HUNIT a, HUNIT b) {
-                  return UnitGetType(a) != UnitGetType(b) ? UnitGetType(a) < UnitGetType(b)
-                                                          : UnitGetId(a) < UnitGetId(b);
-              });
-    return svAll;
+    SORACLE& tOracle = sOracle();
+    SUNITLIST& tPalette = tOracle.tPalette;
+    if (!tOracle.bPaletteFresh)
+    {
+        tPalette.Clear();
+        for (HUNIT hUnit : vUnits)
+        {
+            tPalette.Add(hUnit);
+        }
+        for (const HUNIT* phItem = tOracle.tItems.Begin(); phItem != tOracle.tItems.End(); ++phItem)
+        {
+            tPalette.Add(*phItem);
+        }
+        std::qsort(tPalette.Begin(), tPalette.nCount, sizeof(HUNIT), sCompareTypeAndId);
+        tOracle.bPaletteFresh = true;
+    }
+    return tPalette;
 }
+
+#if defined(__clang__)
+#pragma clang attribute pop
+#endif
 
 void sRun(const uint8_t* pData, size_t nSize)
 {
@@ -288,7 +417,8 @@ void sRun(const uint8_t* pData, size_t nSize)
         const auto& tChart = PlrMsgGetChart();
         // Nothing runs between two commands: the gold after one is the gold
         // before the next.
-        int64_t nGoldBefore = sAllGold(ptGame, vPlayers);
+        sWalkItems(ptGame);
+        int64_t nGoldBefore = sAllGold(vPlayers);
         std::vector<uint8_t> vMessage;
         size_t nAt = 0;
         while (nAt + RECORD_HEAD <= nSize)
@@ -304,21 +434,17 @@ void sRun(const uint8_t* pData, size_t nSize)
             const size_t nTake = std::min(nLength - 1, nSize - nAt);
             std::copy_n(pData + nAt, nTake, vMessage.begin() + 1);
             nAt += nTake;
-            const std::vector<HUNIT>* pvPalette = nullptr;
             for (size_t nSlot = 0; nSlot < 4; ++nSlot)
             {
                 const size_t nOffset = 1 + 4 * nSlot;
                 if ((bPalette >> nSlot & 1) != 0 && nOffset + 4 <= vMessage.size())
                 {
-                    // The units, listed once per command, before it changes them.
-                    if (pvPalette == nullptr)
-                    {
-                        pvPalette = &sPalette(ptGame, vHolders);
-                    }
+                    // The units as they stand before the command changes them.
+                    const SUNITLIST& tPalette = sPalette(vHolders);
                     const auto nChoice = static_cast<uint8_t>(bPalette >> 4 ^ nSlot);
-                    SCmdPutDword(vMessage.data(), static_cast<int32_t>(nOffset),
-                                 pvPalette->empty() ? 0
-                                                    : UnitGetId((*pvPalette)[nChoice % pvPalette->size()]));
+                    SCmdPutDword(
+                        vMessage.data(), static_cast<int32_t>(nOffset),
+                        tPalette.nCount == 0 ? 0 : UnitGetId(tPalette.vUnits[nChoice % tPalette.nCount]));
                 }
             }
             const size_t nHeldBefore = sHeldItems(hPlayer);
@@ -328,8 +454,9 @@ void sRun(const uint8_t* pData, size_t nSize)
             {
                 sFail();
             }
+            sWalkItems(ptGame);
             sCheckPlaces(ptGame, vHolders);
-            const int64_t nGoldAfter = sAllGold(ptGame, vPlayers);
+            const int64_t nGoldAfter = sAllGold(vPlayers);
             const bool bStoreRule = (bCommand >= FIRST_NPC_COMMAND && bCommand <= LAST_NPC_COMMAND) ||
                                     bCommand == RESURRECT_COMMAND;
             if (nGoldAfter > nGoldBefore && !(bCommand == SELL_COMMAND && sHeldItems(hPlayer) < nHeldBefore))

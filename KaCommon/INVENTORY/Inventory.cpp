@@ -4,6 +4,7 @@
 #include "KaCommon/INVENTORY/Inventory.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <iterator>
 
@@ -410,6 +411,55 @@ BOOL sInventoryPlaceItem(SINVENTORY* hInventory, HUNIT hItem, int32_t nX, int32_
     return 1;
 }
 
+// A grid of at most 64 cells as one bit per cell (bit y * width + x set when
+// occupied), with the masks of the item's rectangle, of a column as high and
+// of a row as wide as the item, all at (0, 0). The searches test every
+// position of the grid: with the grid in one word a position's area and
+// borders are counted from a mask rather than read cell by cell.
+struct SGRIDBITS
+{
+    bool bValid; // the grid fits in the word and the item in the grid
+    int32_t nGridWidth;
+    uint64_t qwOccupied;
+    uint64_t qwArea;
+    uint64_t qwColumn;
+    uint64_t qwRow;
+};
+constexpr int32_t sgcGridBitsCells = 64;
+
+SGRIDBITS sInventoryGridBits(const SINVENTORYGRID* ptGrid, const SGRIDSIZE& tSize)
+{
+    SGRIDBITS tBits{};
+    const int32_t nWidth = ptGrid->nWidth;
+    const int32_t nCells = nWidth * ptGrid->nHeight;
+    if (nCells > sgcGridBitsCells || tSize.nWidth > nWidth || tSize.nHeight > ptGrid->nHeight)
+    {
+        return tBits;
+    }
+    tBits.bValid = true;
+    tBits.nGridWidth = nWidth;
+    for (int32_t nCell = 0; nCell < nCells; ++nCell)
+    {
+        if (ptGrid->phCells[nCell] != nullptr)
+        {
+            tBits.qwOccupied |= uint64_t{1} << nCell;
+        }
+    }
+    tBits.qwRow = tSize.nWidth == sgcGridBitsCells ? ~uint64_t{0} : (uint64_t{1} << tSize.nWidth) - 1;
+    for (int32_t nRow = 0; nRow < tSize.nHeight; ++nRow)
+    {
+        tBits.qwArea |= tBits.qwRow << (nRow * nWidth);
+        tBits.qwColumn |= uint64_t{1} << (nRow * nWidth);
+    }
+    return tBits;
+}
+
+// Occupied cells under a mask moved to (x, y); the moved mask stays inside the grid.
+int32_t sInventoryCountBits(const SGRIDBITS& tBits, uint64_t qwMask, int32_t nX, int32_t nY)
+{
+    return std::popcount(tBits.qwOccupied & qwMask << (nY * tBits.nGridWidth + nX));
+}
+
 // Occupied cells directly beside the rectangle; a side on the grid's edge
 // counts as fully occupied. Corners are not looked at.
 int32_t sInventoryScorePosition(const SINVENTORYGRID* ptGrid, int32_t nX, int32_t nY, int32_t nWidth,
@@ -441,8 +491,14 @@ int32_t sInventoryScorePosition(const SINVENTORYGRID* ptGrid, int32_t nX, int32_
     return nScore >= 2 * (nWidth + nHeight) ? sgcTightestScore : nScore;
 }
 
-bool sInventoryCanTake(const SINVENTORYGRID* ptGrid, int32_t nX, int32_t nY, const SGRIDSIZE& tSize)
+bool sInventoryCanTake(const SINVENTORYGRID* ptGrid, const SGRIDBITS& tBits, int32_t nX, int32_t nY,
+                       const SGRIDSIZE& tSize)
 {
+    if (tBits.bValid)
+    {
+        return nX + tSize.nWidth <= ptGrid->nWidth && nY + tSize.nHeight <= ptGrid->nHeight &&
+               sInventoryCountBits(tBits, tBits.qwArea, nX, nY) == 0;
+    }
     return sInventoryCell(ptGrid, nX, nY) == nullptr &&
            sInventoryAreaIsFree(ptGrid, nX, nY, tSize.nWidth, tSize.nHeight);
 }
@@ -473,16 +529,84 @@ void sInventoryVisitPositions(const SINVENTORYGRID* ptGrid, bool bColumnsFromLas
     }
 }
 
+// The tightest place on a grid held in bits: the positions where the item
+// fits, in the order and with the scores of the cell search below.
+bool sInventoryFindTightestInBits(const SINVENTORYGRID* ptGrid, const SGRIDBITS& tBits,
+                                  const SGRIDSIZE& tSize, int32_t* pnX, int32_t* pnY)
+{
+    const int32_t nGridWidth = ptGrid->nWidth;
+    const int32_t nWidth = tSize.nWidth;
+    const int32_t nHeight = tSize.nHeight;
+    const int32_t nLastX = nGridWidth - nWidth;
+    const int32_t nLastY = ptGrid->nHeight - nHeight;
+    const uint64_t qwOccupied = tBits.qwOccupied;
+    int32_t nBestScore = 0;
+    // Answers true when the place is the tightest there is.
+    const auto fnTry = [&](int32_t nX, int32_t nY)
+    {
+        const int32_t nShift = nY * nGridWidth + nX;
+        if ((qwOccupied & tBits.qwArea << nShift) != 0)
+        {
+            return false;
+        }
+        int32_t nScore = nX == 0 ? nHeight : std::popcount(qwOccupied & tBits.qwColumn << (nShift - 1));
+        nScore += nX == nLastX ? nHeight : std::popcount(qwOccupied & tBits.qwColumn << (nShift + nWidth));
+        nScore += nY == 0 ? nWidth : std::popcount(qwOccupied & tBits.qwRow << (nShift - nGridWidth));
+        nScore += nY == nLastY ? nWidth
+                               : std::popcount(qwOccupied & tBits.qwRow << (nShift + nHeight * nGridWidth));
+        nScore = nScore >= 2 * (nWidth + nHeight) ? sgcTightestScore : nScore;
+        if (nScore > nBestScore)
+        {
+            nBestScore = nScore;
+            *pnX = nX;
+            *pnY = nY;
+        }
+        return nScore == sgcTightestScore;
+    };
+    if (nHeight == 1)
+    {
+        for (int32_t nX = nLastX; nX >= 0; --nX)
+        {
+            for (int32_t nY = nLastY; nY >= 0; --nY)
+            {
+                if (fnTry(nX, nY))
+                {
+                    return true;
+                }
+            }
+        }
+    }
+    else
+    {
+        for (int32_t nY = 0; nY <= nLastY; ++nY)
+        {
+            for (int32_t nX = 0; nX <= nLastX; ++nX)
+            {
+                if (fnTry(nX, nY))
+                {
+                    return true;
+                }
+            }
+        }
+    }
+    return nBestScore > 0;
+}
+
 bool sInventoryFindTightestPlace(const SINVENTORYGRID* ptGrid, const SGRIDSIZE& tSize, int32_t* pnX,
                                  int32_t* pnY)
 {
+    const SGRIDBITS tBits = sInventoryGridBits(ptGrid, tSize);
+    if (tBits.bValid)
+    {
+        return sInventoryFindTightestInBits(ptGrid, tBits, tSize, pnX, pnY);
+    }
     int32_t nBestScore = 0;
     const bool bFlat = tSize.nHeight == 1;
     // Flat items: columns from the last, rows from the bottom; others row by row from the top left.
     sInventoryVisitPositions(ptGrid, bFlat, bFlat, bFlat,
                              [&](int32_t nX, int32_t nY)
                              {
-                                 if (!sInventoryCanTake(ptGrid, nX, nY, tSize))
+                                 if (!sInventoryCanTake(ptGrid, tBits, nX, nY, tSize))
                                  {
                                      return false;
                                  }
@@ -502,12 +626,13 @@ bool sInventoryFindTightestPlace(const SINVENTORYGRID* ptGrid, const SGRIDSIZE& 
 bool sInventoryFindFirstPlace(const SINVENTORYGRID* ptGrid, const SGRIDSIZE& tSize, int32_t* pnX,
                               int32_t* pnY)
 {
+    const SGRIDBITS tBits = sInventoryGridBits(ptGrid, tSize);
     bool bFound = false;
     // Flat items: columns from the last; others from the first; rows from the top.
     sInventoryVisitPositions(ptGrid, tSize.nHeight == 1, false, true,
                              [&](int32_t nX, int32_t nY)
                              {
-                                 if (!sInventoryCanTake(ptGrid, nX, nY, tSize))
+                                 if (!sInventoryCanTake(ptGrid, tBits, nX, nY, tSize))
                                  {
                                      return false;
                                  }

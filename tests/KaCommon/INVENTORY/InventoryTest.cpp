@@ -49,9 +49,10 @@ constexpr std::array<SCLASSROW, NUM_TEST_CLASSES> kClasses = {{
     {0, 0, "gld "},
 }};
 
-// Layout rows with page grids of 10 x 4 and 6 x 8.
+// Layout rows with page grids of 10 x 4, 6 x 8 and 10 x 8.
 constexpr int32_t kRow10x4 = 0;
 constexpr int32_t kRow6x8 = 1;
+constexpr int32_t kRow10x8 = 2;
 
 int32_t PosX(HUNIT hItem)
 {
@@ -90,6 +91,8 @@ protected:
         m_vLayout[kRow10x4].tGrid.nGridY = 4;
         m_vLayout[kRow6x8].tGrid.nGridX = 6;
         m_vLayout[kRow6x8].tGrid.nGridY = 8;
+        m_vLayout[kRow10x8].tGrid.nGridX = 10;
+        m_vLayout[kRow10x8].tGrid.nGridY = 8;
         sgptInventoryInitStats = m_vLayout.data();
         sgnInventoryInitStats = NUM_INVENTORY_ROWS;
     }
@@ -141,17 +144,19 @@ protected:
         return hInventory;
     }
 
-    // Fills page 0 (10 x 4) with 1 x 1 items at the '#' of the picture.
-    void Fill(SINVENTORY* hInventory, const std::array<const char*, 4>& aszRows)
+    // Fills page 0 (10 x 4) with 1 x 1 items at the '#' of the picture; on
+    // the 10 x 8 page every cell below the picture too.
+    void Fill(SINVENTORY* hInventory, const std::array<const char*, 4>& aszRows, int32_t nRecord = kRow10x4)
     {
-        for (int32_t nY = 0; nY < 4; ++nY)
+        const int32_t nHeight = nRecord == kRow10x8 ? 8 : 4;
+        for (int32_t nY = 0; nY < nHeight; ++nY)
         {
             for (int32_t nX = 0; nX < 10; ++nX)
             {
-                if (aszRows[nY][nX] == '#')
+                if (nY >= 4 || aszRows[nY][nX] == '#')
                 {
                     ASSERT_TRUE(
-                        INVENTORYPlaceItemAtPosition(hInventory, Item(CLASS_1X1), nX, nY, kRow10x4, 0, 0));
+                        INVENTORYPlaceItemAtPosition(hInventory, Item(CLASS_1X1), nX, nY, nRecord, 0, 0));
                 }
             }
         }
@@ -265,6 +270,26 @@ TEST_F(InventoryTest, FindFreePositionFollowsTheSearchOrder)
             EXPECT_EQ(PosX(hItem), tCase.nX);
             EXPECT_EQ(PosY(hItem), tCase.nY);
         }
+    }
+}
+
+// A page of more than 64 cells whose lower half is full answers as the 10 x 4
+// page does: the full rows below stand where the page's edge was.
+TEST_F(InventoryTest, FindFreePositionFollowsTheSameOrderOnALargePage)
+{
+    for (const SFINDCASE& tCase : kFindCases)
+    {
+        SCOPED_TRACE(tCase.szName);
+        HUNIT hOwner =
+            tCase.eOwnerType != NUM_UNITTYPE ? Unit(static_cast<UNITTYPE>(tCase.eOwnerType)) : nullptr;
+        SINVENTORY* hInventory = Inventory(hOwner);
+        Fill(hInventory, tCase.aszPage, kRow10x8);
+        HUNIT hItem = Item(tCase.nClass);
+        int32_t nX = -1;
+        int32_t nY = -1;
+        EXPECT_EQ(INVENTORYFindFreePosition(hInventory, hItem, kRow10x8, &nX, &nY, 0), tCase.bFound);
+        EXPECT_EQ(nX, tCase.nX);
+        EXPECT_EQ(nY, tCase.nY);
     }
 }
 
