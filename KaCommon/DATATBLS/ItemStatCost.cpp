@@ -259,29 +259,26 @@ void sDataTablesCheckOpCycles(const SSTATSDESC* ptRows, int nRows)
     }
 }
 
-struct SDESCORDER
+// A stat's place in the description order as one sortable key: its priority
+// (offset so that the signed order holds) above its stat number, so that
+// stats of equal priority keep their stat order.
+uint32_t sDataTablesDescOrderKey(int16_t nPriority, int nStat)
 {
-    uint16_t wStat;
-    int16_t nPriority;
-};
-
-bool sDataTablesCompareDescPriority(const SDESCORDER& tFirst, const SDESCORDER& tSecond)
-{
-    return tFirst.nPriority < tSecond.nPriority;
+    return static_cast<uint32_t>(static_cast<uint16_t>(nPriority) ^ 0x8000u) << 16 |
+           static_cast<uint16_t>(nStat);
 }
 
 void sDataTablesBuildDescOrder(const SSTATSDESC* ptRows, int nRows)
 {
-    std::vector<SDESCORDER> vOrder;
+    std::vector<uint32_t> vOrder;
     for (int nStat = 0; nStat < nRows; ++nStat)
     {
         if (ptRows[nStat].nDescFunc != 0)
         {
-            vOrder.push_back({static_cast<uint16_t>(nStat), ptRows[nStat].nDescPriority});
+            vOrder.push_back(sDataTablesDescOrderKey(ptRows[nStat].nDescPriority, nStat));
         }
     }
-    // Stats of equal priority keep their stat order.
-    std::stable_sort(vOrder.begin(), vOrder.end(), &sDataTablesCompareDescPriority);
+    std::sort(vOrder.begin(), vOrder.end());
 
     sgtDataTables.pwStatsDescOrder = nullptr;
     sgtDataTables.nStatsDescOrder = 0;
@@ -294,7 +291,7 @@ void sDataTablesBuildDescOrder(const SSTATSDESC* ptRows, int nRows)
     PALU_ASSERT(pwOrder);
     for (size_t nIndex = 0; nIndex < vOrder.size(); ++nIndex)
     {
-        pwOrder[nIndex] = vOrder[nIndex].wStat;
+        pwOrder[nIndex] = static_cast<uint16_t>(vOrder[nIndex] & 0xFFFF);
     }
     sgtDataTables.pwStatsDescOrder = pwOrder;
     sgtDataTables.nStatsDescOrder = static_cast<int32_t>(vOrder.size());
