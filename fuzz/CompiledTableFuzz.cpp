@@ -22,10 +22,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "KaCommon/DATATBLS/DataTbls.h"
@@ -52,12 +54,27 @@ std::vector<uint8_t> sReadFile(const std::filesystem::path& tPath)
 
 // Writes bytes over a compiled file at an offset, in place: its size never
 // changes (a file cut to nothing and written again is flushed to the disk at
-// its close, which made each input wait for the disk).
-void sWriteAt(const std::filesystem::path& tPath, size_t nOffset, const uint8_t* pBytes, size_t nBytes)
+// its close, which made each input wait for the disk). One positioned write,
+// without a stream's buffer: it runs twice for every input.
+void sWriteAt(const std::string& sPath, size_t nOffset, const uint8_t* pBytes, size_t nBytes)
 {
-    std::fstream tOut(tPath, std::ios::binary | std::ios::in | std::ios::out);
-    tOut.seekp(static_cast<std::streamoff>(nOffset));
-    tOut.write(reinterpret_cast<const char*>(pBytes), static_cast<std::streamsize>(nBytes));
+    const int nFile = ::open(sPath.c_str(), O_WRONLY | O_CLOEXEC);
+    if (nFile < 0)
+    {
+        std::abort();
+    }
+    size_t nDone = 0;
+    while (nDone < nBytes)
+    {
+        const ssize_t nWritten =
+            ::pwrite(nFile, pBytes + nDone, nBytes - nDone, static_cast<off_t>(nOffset + nDone));
+        if (nWritten <= 0)
+        {
+            std::abort();
+        }
+        nDone += static_cast<size_t>(nWritten);
+    }
+    ::close(nFile);
 }
 
 // The table whose damaged file is loaded (the one the last input chose), or
@@ -87,10 +104,12 @@ void sReloadTable(const char* szTable)
     }
 }
 
-// The bundled compiled files and the items of the item stream corpus, read once.
+// The bundled compiled files, their paths and the items of the item stream
+// corpus, read once.
 struct SBUNDLED
 {
     std::vector<std::vector<uint8_t>> vFiles; // by table, as kafuzz::ItemStreamTables
+    std::vector<std::string> vPaths;          // the same
     std::vector<std::vector<uint8_t>> vItems;
 };
 
@@ -105,7 +124,8 @@ const SBUNDLED& sBundled()
         PaluSetFatalHandler(&sThrowRefused);
         for (const kafuzz::SFUZZTABLE& tTable : kafuzz::ItemStreamTables())
         {
-            tBundled.vFiles.push_back(sReadFile(kafuzz::CompiledTablePath(tTable.szName)));
+            tBundled.vPaths.push_back(kafuzz::CompiledTablePath(tTable.szName).string());
+            tBundled.vFiles.push_back(sReadFile(tBundled.vPaths.back()));
         }
         std::error_code tError;
         for (const auto& tEntry : std::filesystem::directory_iterator(
@@ -196,8 +216,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
     }
     sgnDamagedTable = static_cast<int>(nTable);
 
-    const std::filesystem::path tPath = kafuzz::CompiledTablePath(tTable.szName);
-    sWriteAt(tPath, nStart, pData + sgcInputHeader, nCopied);
+    const std::string& sPath = tBundled.vPaths[nTable];
+    sWriteAt(sPath, nStart, pData + sgcInputHeader, nCopied);
     bool bRefused = false;
     try
     {
@@ -207,7 +227,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
     {
         bRefused = true;
     }
-    sWriteAt(tPath, nStart, vBundled.data() + nStart, nCopied);
+    sWriteAt(sPath, nStart, vBundled.data() + nStart, nCopied);
     if (bRefused)
     {
         sReloadTable(tTable.szName);

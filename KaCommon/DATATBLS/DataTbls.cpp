@@ -262,7 +262,7 @@ void DataTablesSetCompileMode(int bNormalMode)
 }
 
 std::vector<int> DataTablesFindCycle(int nRows, int nFirst,
-                                     const std::function<std::vector<int>(int)>& fnNext)
+                                     const std::function<void(int, std::vector<int>&)>& fnNext)
 {
     enum class EVisit : uint8_t
     {
@@ -270,32 +270,43 @@ std::vector<int> DataTablesFindCycle(int nRows, int nFirst,
         Open,
         Done,
     };
+    // The successors of the open rows sit in one list, each row's after those
+    // of the row below it on the stack (the top row's run to the list's end),
+    // so that the walk allocates nothing per row.
     struct SFRAME
     {
         int nRow;
-        std::vector<int> vNext;
-        size_t nNext;
+        size_t nBegin; // its first successor in vNext
+        size_t nNext;  // the next one to follow
     };
     std::vector<EVisit> vState(static_cast<size_t>(std::max(nRows, 0)), EVisit::New);
+    std::vector<int> vNext;
+    std::vector<SFRAME> vStack;
+    const auto sOpen = [&](int nRow)
+    {
+        const size_t nBegin = vNext.size();
+        fnNext(nRow, vNext);
+        vStack.push_back({nRow, nBegin, nBegin});
+        vState[nRow] = EVisit::Open;
+    };
     for (int nStart = std::max(nFirst, 0); nStart < nRows; ++nStart)
     {
         if (vState[nStart] != EVisit::New)
         {
             continue;
         }
-        std::vector<SFRAME> vStack;
-        vStack.push_back({nStart, fnNext(nStart), 0});
-        vState[nStart] = EVisit::Open;
+        sOpen(nStart);
         while (!vStack.empty())
         {
             SFRAME& tFrame = vStack.back();
-            if (tFrame.nNext == tFrame.vNext.size())
+            if (tFrame.nNext == vNext.size())
             {
                 vState[tFrame.nRow] = EVisit::Done;
+                vNext.resize(tFrame.nBegin);
                 vStack.pop_back();
                 continue;
             }
-            const int nNext = tFrame.vNext[tFrame.nNext++];
+            const int nNext = vNext[tFrame.nNext++];
             if (nNext < 0 || nNext >= nRows)
             {
                 continue;
@@ -314,8 +325,7 @@ std::vector<int> DataTablesFindCycle(int nRows, int nFirst,
             }
             if (vState[nNext] == EVisit::New)
             {
-                vState[nNext] = EVisit::Open;
-                vStack.push_back({nNext, fnNext(nNext), 0});
+                sOpen(nNext);
             }
         }
     }

@@ -755,13 +755,14 @@ void DataTablesLoadJoinedRows(void* pArchive, const char* const (&aszTables)[TAB
 void DataTablesReportRangeError(int nRow, const char* szTable, const SFIELDDESC* ptFields, int nOffset,
                                 int nMin, int nMax);
 
-// The first cycle among rows 0 .. nRows - 1 whose successors fnNext gives
-// (successors outside the rows are skipped), searched from the rows nFirst
+// The first cycle among rows 0 .. nRows - 1 whose successors fnNext appends
+// to the list it is given (successors outside the rows are skipped; what the
+// list held before is left alone), searched from the rows nFirst
 // on: the rows of the cycle in order, its first row repeated at the end, or
 // an empty list when there is none. Tables whose rows name other rows refuse
 // such data, since the walks along them would never end.
 std::vector<int> DataTablesFindCycle(int nRows, int nFirst,
-                                     const std::function<std::vector<int>(int)>& fnNext);
+                                     const std::function<void(int, std::vector<int>&)>& fnNext);
 
 // The kind 22 callback: a localised-string key to its id (5382 when missing).
 uint16_t sDataTablesStringKeyToId(const char* szKey);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -100,8 +101,10 @@ void sDataTablesClearDerived(SSTATSDESC& tRow)
     tRow.bInOp = 0;
     tRow.bOpTarget = 0;
     tRow.bOpBaseOfUnit = 0;
-    std::fill(std::begin(tRow.awBaseList), std::end(tRow.awBaseList), STATSDESC_NO_STAT);
-    std::fill(std::begin(tRow.atOpEntries), std::end(tRow.atOpEntries), SSTATOPENTRY{});
+    // Plain fills: the row is cleared for every stat of every load.
+    static_assert(STATSDESC_NO_STAT == 0xFFFF, "a byte fill of 0xFF writes the empty entry");
+    std::memset(tRow.awBaseList, 0xFF, sizeof(tRow.awBaseList));
+    std::memset(tRow.atOpEntries, 0, sizeof(tRow.atOpEntries));
 }
 
 // A shift wider than a 32-bit stat value is lowered to the widest one; the
@@ -193,11 +196,11 @@ void sDataTablesLinkOps(SSTATSDESC* ptRows, int nRows, int nStat)
     }
 }
 
-// The stats that the op computations recurse into from a stat: its op stats
-// (followed while it takes part in an op) and the dependents of its base list.
-std::vector<int> sDataTablesOpSuccessors(const SSTATSDESC* ptRows, int nRows, int nStat)
+// Appends the stats that the op computations recurse into from a stat: its
+// op stats (followed while it takes part in an op) and the dependents of its
+// base list.
+void sDataTablesOpSuccessors(const SSTATSDESC* ptRows, int nRows, int nStat, std::vector<int>& vNext)
 {
-    std::vector<int> vNext;
     const SSTATSDESC& tRow = ptRows[nStat];
     if (tRow.bInOp)
     {
@@ -210,14 +213,15 @@ std::vector<int> sDataTablesOpSuccessors(const SSTATSDESC* ptRows, int nRows, in
             vNext.push_back(wTarget);
         }
     }
+    // The base list fills from the front: its first free entry ends it.
     for (const uint16_t wDependent : tRow.awBaseList)
     {
-        if (wDependent < nRows)
+        if (wDependent >= nRows)
         {
-            vNext.push_back(wDependent);
+            break;
         }
+        vNext.push_back(wDependent);
     }
-    return vNext;
 }
 
 std::string sDataTablesDescribeCycle(const std::vector<int>& vPath)
@@ -247,36 +251,34 @@ std::string sDataTablesDescribeCycle(const std::vector<int>& vPath)
 void sDataTablesCheckOpCycles(const SSTATSDESC* ptRows, int nRows)
 {
     const std::vector<int> vCycle = DataTablesFindCycle(
-        nRows, 0, [&](int nStat) { return sDataTablesOpSuccessors(ptRows, nRows, nStat); });
+        nRows, 0,
+        [&](int nStat, std::vector<int>& vNext) { sDataTablesOpSuccessors(ptRows, nRows, nStat, vNext); });
     if (!vCycle.empty())
     {
         PaluFatalErrorEx(3, sDataTablesDescribeCycle(vCycle).c_str(), __FILE__, __LINE__);
     }
 }
 
-struct SDESCORDER
+// A stat's place in the description order as one sortable key: its priority
+// (offset so that the signed order holds) above its stat number, so that
+// stats of equal priority keep their stat order.
+uint32_t sDataTablesDescOrderKey(int16_t nPriority, int nStat)
 {
-    uint16_t wStat;
-    int16_t nPriority;
-};
-
-bool sDataTablesCompareDescPriority(const SDESCORDER& tFirst, const SDESCORDER& tSecond)
-{
-    return tFirst.nPriority < tSecond.nPriority;
+    return static_cast<uint32_t>(static_cast<uint16_t>(nPriority) ^ 0x8000u) << 16 |
+           static_cast<uint16_t>(nStat);
 }
 
 void sDataTablesBuildDescOrder(const SSTATSDESC* ptRows, int nRows)
 {
-    std::vector<SDESCORDER> vOrder;
+    std::vector<uint32_t> vOrder;
     for (int nStat = 0; nStat < nRows; ++nStat)
     {
         if (ptRows[nStat].nDescFunc != 0)
         {
-            vOrder.push_back({static_cast<uint16_t>(nStat), ptRows[nStat].nDescPriority});
+            vOrder.push_back(sDataTablesDescOrderKey(ptRows[nStat].nDescPriority, nStat));
         }
     }
-    // Stats of equal priority keep their stat order.
-    std::stable_sort(vOrder.begin(), vOrder.end(), &sDataTablesCompareDescPriority);
+    std::sort(vOrder.begin(), vOrder.end());
 
     sgtDataTables.pwStatsDescOrder = nullptr;
     sgtDataTables.nStatsDescOrder = 0;
@@ -289,7 +291,7 @@ void sDataTablesBuildDescOrder(const SSTATSDESC* ptRows, int nRows)
     PALU_ASSERT(pwOrder);
     for (size_t nIndex = 0; nIndex < vOrder.size(); ++nIndex)
     {
-        pwOrder[nIndex] = vOrder[nIndex].wStat;
+        pwOrder[nIndex] = static_cast<uint16_t>(vOrder[nIndex] & 0xFFFF);
     }
     sgtDataTables.pwStatsDescOrder = pwOrder;
     sgtDataTables.nStatsDescOrder = static_cast<int32_t>(vOrder.size());

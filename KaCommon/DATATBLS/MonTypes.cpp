@@ -39,11 +39,11 @@ void sDataTablesCheckMonTypeCycles(const SMONTYPESTATS* ptRows, int nRows)
 {
     const std::vector<int> vCycle =
         DataTablesFindCycle(nRows, 1,
-                            [&](int nType)
+                            [&](int nType, std::vector<int>& vNext)
                             {
                                 int anEquivs[NUM_MONTYPE_EQUIVS] = {};
                                 const int nCount = sMonTypeEquivs(ptRows[nType], anEquivs);
-                                return std::vector<int>(anEquivs, anEquivs + nCount);
+                                vNext.insert(vNext.end(), anEquivs, anEquivs + nCount);
                             });
     if (vCycle.empty())
     {

@@ -54,6 +54,25 @@ void PaluWriteBits(SBITBUFFER* ptBuffer, uint32_t dwValue, int nBits)
 {
     sPaluCheckBitCount(ptBuffer, nBits);
     const uint32_t nCapacity = sPaluBitCapacity(ptBuffer);
+    const uint32_t nAt = ptBuffer->nBitPos;
+    // Away from the end, one 8-byte load and store holds every bit written
+    // (at most 32 after a shift of 7); the bits around them are kept.
+    if constexpr (std::endian::native == std::endian::little)
+    {
+        if (uint64_t{nAt >> 3} + 8 <= ptBuffer->nBytes &&
+            uint64_t{nAt} + static_cast<uint32_t>(nBits) <= nCapacity)
+        {
+            uint8_t* const pbAt = ptBuffer->pData + (nAt >> 3);
+            const uint32_t nShift = nAt & 7;
+            const uint64_t qwMask = ((uint64_t{1} << nBits) - 1) << nShift;
+            uint64_t qwBits = 0;
+            std::memcpy(&qwBits, pbAt, sizeof(qwBits));
+            qwBits = (qwBits & ~qwMask) | ((uint64_t{dwValue} << nShift) & qwMask);
+            std::memcpy(pbAt, &qwBits, sizeof(qwBits));
+            ptBuffer->nBitPos = nAt + static_cast<uint32_t>(nBits);
+            return;
+        }
+    }
     uint32_t nLeft = static_cast<uint32_t>(nBits);
     while (nLeft > 0 && ptBuffer->nBitPos < nCapacity)
     {

@@ -106,6 +106,44 @@ TEST(PaluBits, ReadsAtEveryPositionAndWidthMatchTheBitsUpToTheEnd)
     }
 }
 
+TEST(PaluBits, WritesAtEveryPositionAndWidthReplaceOnlyTheirBits)
+{
+    std::array<uint8_t, 12> abBefore{};
+    for (size_t i = 0; i < abBefore.size(); ++i)
+    {
+        abBefore[i] = static_cast<uint8_t>(0x9D * (i + 1) ^ 0x5A);
+    }
+    const auto nTotal = static_cast<int>(abBefore.size() * 8);
+    for (int nBits = 1; nBits <= 32; ++nBits)
+    {
+        for (int nAt = 0; nAt + nBits <= nTotal; ++nAt)
+        {
+            // Bits above the width are dropped.
+            const uint32_t dwValue = 0xC3A5F00Fu ^ static_cast<uint32_t>(nAt * 0x01010101);
+            std::array<uint8_t, 12> abExpected = abBefore;
+            for (int nBit = 0; nBit < nBits; ++nBit)
+            {
+                if ((dwValue >> nBit) & 1)
+                {
+                    PaluSetBit(abExpected.data(), nAt + nBit);
+                }
+                else
+                {
+                    PaluClearBit(abExpected.data(), nAt + nBit);
+                }
+            }
+            std::array<uint8_t, 12> abData = abBefore;
+            SBITBUFFER tBuffer;
+            PaluInitBitBuffer(&tBuffer, abData.data(), static_cast<uint32_t>(abData.size()));
+            tBuffer.nBitPos = static_cast<uint32_t>(nAt);
+            PaluWriteBits(&tBuffer, dwValue, nBits);
+            ASSERT_EQ(abData, abExpected) << nBits << " bits at " << nAt;
+            EXPECT_EQ(tBuffer.nBitPos, static_cast<uint32_t>(nAt + nBits));
+            EXPECT_EQ(tBuffer.bOverflow, 0u);
+        }
+    }
+}
+
 TEST(PaluBits, SignedReadsExtendTheTopBit)
 {
     struct SCase
