@@ -352,7 +352,8 @@ void sCheckPlaces(SGAMEDATA* ptGame, const std::vector<HUNIT>& vHolders)
         {
             bQueued = bQueued || dwQueued == UnitGetId(*phItem);
         }
-        if ((ITEMSGetItemData(*phItem)->dwCmdFlags & FREE_AFTER_UPDATE) != 0)
+        const SITEMDATA* ptData = ITEMSGetItemData(*phItem);
+        if (ptData != nullptr && (ptData->dwCmdFlags & FREE_AFTER_UPDATE) != 0)
         {
             for (const uint32_t dwFreed : vFreed)
             {
