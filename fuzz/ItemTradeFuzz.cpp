@@ -5,7 +5,9 @@
 // command; the palette byte's low four bits say which of the dwords at
 // offsets 1, 5, 9 and 13 are replaced by the id of a unit of the game (the
 // high four bits choose which). After every command each item lives in
-// exactly one place (one inventory or the floor), the gold of players and
+// exactly one place (one inventory or the floor) or is queued for freeing
+// (by a store, or by a player's update list after a trade rolled the player's
+// items back to a copy; no frame runs here to free it), the gold of players and
 // floor changes only by a store's rules (buying and services take it, a sale
 // pays it against an item the player gave up), and nothing may crash or leak.
 // The game and the store templates are made once per process; each input
@@ -47,6 +49,8 @@ constexpr int32_t STASH_GOLD_STAT = 15;
 constexpr int32_t GROUND_MODE = 3;
 constexpr int32_t ITEM_TABLE = 3;
 constexpr size_t RECORD_HEAD = 2;
+// The item command flag of an item freed once its holder's clients were told.
+constexpr uint32_t FREE_AFTER_UPDATE = 0x1;
 constexpr uint8_t SELL_COMMAND = 51;
 constexpr uint8_t FIRST_NPC_COMMAND = 47;
 constexpr uint8_t LAST_NPC_COMMAND = 57;
@@ -216,6 +220,7 @@ struct SORACLE
     SUNITLIST tPlaces;
     SUNITLIST tPalette;
     std::vector<uint32_t> vQueued;
+    std::vector<uint32_t> vFreed; // ids in the players' update lists
     bool bPaletteFresh = false;
 };
 
@@ -243,15 +248,18 @@ void sWalkItems(SGAMEDATA* ptGame)
 
 // Every item in exactly one place: one inventory's list (a player's, a
 // store's, a player's own store's, another item's) or the floor; an item a
-// store queued for freeing may be nowhere.
+// store queued for freeing may be nowhere, and so may one that a player's
+// update list names and that is freed after the update goes out.
 void sCheckPlaces(SGAMEDATA* ptGame, const std::vector<HUNIT>& vHolders)
 {
     SORACLE& tOracle = sOracle();
     // One entry per place an item was found in, sorted for counting.
     SUNITLIST& tPlaces = tOracle.tPlaces;
     std::vector<uint32_t>& vQueued = tOracle.vQueued;
+    std::vector<uint32_t>& vFreed = tOracle.vFreed;
     tPlaces.Clear();
     vQueued.clear();
+    vFreed.clear();
     const auto fnCount = [&](const SINVENTORY* ptInventory)
     {
         for (HUNIT hItem = sFirstItem(ptInventory); hItem != nullptr; hItem = sNextItem(hItem))
@@ -277,6 +285,14 @@ void sCheckPlaces(SGAMEDATA* ptGame, const std::vector<HUNIT>& vHolders)
             if (hCursor != nullptr && !bListed)
             {
                 tPlaces.Add(hCursor);
+            }
+            for (const SINVENTORYIDNODE* ptNode =
+                     ptInventory != nullptr && ptInventory->dwMagic == INVENTORY_MAGIC
+                         ? ptInventory->ptFirstIdNode
+                         : nullptr;
+                 ptNode != nullptr; ptNode = ptNode->ptNext)
+            {
+                vFreed.push_back(static_cast<uint32_t>(ptNode->nItemId));
             }
         }
     }
@@ -335,6 +351,14 @@ void sCheckPlaces(SGAMEDATA* ptGame, const std::vector<HUNIT>& vHolders)
         for (const uint32_t dwQueued : vQueued)
         {
             bQueued = bQueued || dwQueued == UnitGetId(*phItem);
+        }
+        const SITEMDATA* ptData = ITEMSGetItemData(*phItem);
+        if (ptData != nullptr && (ptData->dwCmdFlags & FREE_AFTER_UPDATE) != 0)
+        {
+            for (const uint32_t dwFreed : vFreed)
+            {
+                bQueued = bQueued || dwFreed == UnitGetId(*phItem);
+            }
         }
         if (nPlaces > 1 || (nPlaces == 0 && !bQueued))
         {

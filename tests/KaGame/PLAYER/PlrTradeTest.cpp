@@ -466,6 +466,59 @@ TEST_F(PlrTradeTest, EndingTheTradeMidwayRollsBothBack)
     }
 }
 
+TEST_F(PlrTradeTest, ACancelSentByTheClientGivesBothTheirItemsAndFreesTheReplacedOnesAfterTheUpdate)
+{
+    for (const char* szCode : {"cap", "hax"})
+    {
+        Give(m_hA, szCode);
+    }
+    Give(m_hB, "rin");
+    const auto tA = Items(m_hA);
+    const auto tB = Items(m_hB);
+    std::vector<uint32_t> vReplaced;
+    for (HUNIT hPlayer : {m_hA, m_hB})
+    {
+        for (HUNIT hItem = INVENTORYGetFirstItem(hPlayer->ptInventory); hItem != nullptr;
+             hItem = INVENTORYGetNextItem(hItem))
+        {
+            vReplaced.push_back(UnitGetId(hItem));
+        }
+    }
+    Frames(1);
+    const auto fnSend = [&](HUNIT hPlayer, std::vector<uint8_t> vMessage)
+    { return PlayerMsgDispatch(m_ptGame, hPlayer, vMessage.data(), static_cast<int32_t>(vMessage.size())); };
+    const auto bB = static_cast<uint8_t>(UnitGetId(m_hB));
+    EXPECT_EQ(fnSend(m_hA, {19, 0, 0, 0, 0, bB, 0, 0, 0}), 0);
+    ASSERT_EQ(PlrTradeGetState(m_hB), TRADESTATE_ASKED);
+    EXPECT_EQ(fnSend(m_hB, {79, TRADECMD_ACCEPT_REQUEST, 0, 0, 0, 0, 0}), 0);
+    ASSERT_EQ(PlrTradeGetState(m_hA), TRADESTATE_OPEN);
+    EXPECT_EQ(fnSend(m_hB, {79, TRADECMD_CANCEL, 0, 0, 0, 0x61, 0}), 0);
+
+    EXPECT_EQ(PlrTradeGetState(m_hA), TRADESTATE_CLOSING);
+    EXPECT_EQ(PlrTradeGetRecord(m_hB), nullptr);
+    EXPECT_EQ(Items(m_hA), tA);
+    EXPECT_EQ(Items(m_hB), tB);
+    // The items held before are out of every inventory, listed for the
+    // clients' update and freed once it went out.
+    for (const uint32_t dwId : vReplaced)
+    {
+        HUNIT hItem = SUnitFindUnit(m_ptGame, UNIT_ITEM, dwId);
+        ASSERT_NE(hItem, nullptr) << dwId;
+        EXPECT_EQ(INVENTORYGetItemNodeKind(hItem), 0) << dwId;
+        EXPECT_NE(ITEMSDataTestCmdFlags(hItem, 1), 0u) << dwId;
+        EXPECT_TRUE(INVENTORYFindItemId(m_hA->ptInventory, static_cast<int32_t>(dwId)) ||
+                    INVENTORYFindItemId(m_hB->ptInventory, static_cast<int32_t>(dwId)))
+            << dwId;
+    }
+    Frames(1);
+    for (const uint32_t dwId : vReplaced)
+    {
+        EXPECT_EQ(SUnitFindUnit(m_ptGame, UNIT_ITEM, dwId), nullptr) << dwId;
+    }
+    EXPECT_EQ(Items(m_hA), tA);
+    EXPECT_EQ(Items(m_hB), tB);
+}
+
 TEST_F(PlrTradeTest, GoldThatArrivesDuringATradeStaysAfterTheRollback)
 {
     HUNIT hCarol = Trader("Carol", nullptr);
