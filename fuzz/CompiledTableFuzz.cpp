@@ -18,6 +18,11 @@
 // above its maxac, a gamble code that names no item) ends in the loader's
 // fatal error, which here throws instead of ending the process: the bundled
 // table is loaded again and the input ends there.
+//
+// An input that damages the tables just as they are loaded (the same bytes
+// at the same place as the input before, or bytes equal to the bundled ones)
+// loads nothing and reads only its own item: the corpus items were read
+// through these tables already.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -77,11 +82,18 @@ void sWriteAt(const std::string& sPath, size_t nOffset, const uint8_t* pBytes, s
     ::close(nFile);
 }
 
-// The table whose damaged file is loaded (the one the last input chose), or
-// -1: every table is as bundled. Loading the bundled file again waits for the
-// next input, which mostly damages the same table again (inputs are
+// The damage the loaded tables carry: the table whose damaged file is loaded
+// (the one the last input chose), or -1 when every table is as bundled, and
+// the bytes written at an offset of it. Loading the bundled file again waits
+// for the next input, which mostly damages the same table again (inputs are
 // mutations of each other) and then needs one load only.
-int sgnDamagedTable = -1;
+struct SDAMAGE
+{
+    int nTable = -1;
+    size_t nStart = 0;
+    std::vector<uint8_t> vBytes;
+};
+SDAMAGE sgtLoaded;
 
 // A load that the loaders refused with a fatal error.
 struct SREFUSED
@@ -175,6 +187,30 @@ void sReadItem(HPALUPOOL hPool, const uint8_t* pData, size_t nSize)
     }
 }
 
+// Every item of the item stream corpus, read through the tables as loaded.
+void sReadCorpusItems(HPALUPOOL hPool, const SBUNDLED& tBundled)
+{
+    for (const std::vector<uint8_t>& vItem : tBundled.vItems)
+    {
+        sReadItem(hPool, vItem.data(), vItem.size());
+    }
+}
+
+// The corpus items read once through the bundled tables, which later inputs
+// that load nothing take as read.
+const SBUNDLED& sPrepared()
+{
+    static const SBUNDLED& stBundled = []() -> const SBUNDLED&
+    {
+        const SBUNDLED& tBundled = sBundled();
+        HPALUPOOL hPool = PaluCreatePool("compiled table fuzz");
+        sReadCorpusItems(hPool, tBundled);
+        PaluFreePool(hPool);
+        return tBundled;
+    }();
+    return stBundled;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
@@ -183,7 +219,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
     {
         return 0;
     }
-    const SBUNDLED& tBundled = sBundled();
+    const SBUNDLED& tBundled = sPrepared();
     const kafuzz::SFUZZTABLE& tTable =
         kafuzz::ItemStreamTables()[pData[0] % kafuzz::ItemStreamTables().size()];
     const size_t nTable = static_cast<size_t>(&tTable - kafuzz::ItemStreamTables().data());
@@ -208,39 +244,53 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
     const size_t nStart = sizeof(nRows) + nFirstRow * nRowSize;
     const size_t nCopied = std::min(nPatch, vBundled.size() - nStart);
 
-    // The table the input before left damaged is loaded again from its
-    // bundled file first, unless this input loads it anew.
-    if (sgnDamagedTable >= 0 && static_cast<size_t>(sgnDamagedTable) != nTable)
+    const uint8_t* pbDamage = pData + sgcInputHeader;
+    const bool bAsBundled =
+        std::equal(pbDamage, pbDamage + nCopied, vBundled.begin() + static_cast<std::ptrdiff_t>(nStart));
+    const bool bAsLoaded =
+        bAsBundled
+            ? sgtLoaded.nTable < 0
+            : sgtLoaded.nTable == static_cast<int>(nTable) && sgtLoaded.nStart == nStart &&
+                  std::equal(pbDamage, pbDamage + nCopied, sgtLoaded.vBytes.begin(), sgtLoaded.vBytes.end());
+    if (!bAsLoaded)
     {
-        sReloadTable(kafuzz::ItemStreamTables()[static_cast<size_t>(sgnDamagedTable)].szName);
-    }
-    sgnDamagedTable = static_cast<int>(nTable);
-
-    const std::string& sPath = tBundled.vPaths[nTable];
-    sWriteAt(sPath, nStart, pData + sgcInputHeader, nCopied);
-    bool bRefused = false;
-    try
-    {
-        sReloadTable(tTable.szName);
-    }
-    catch (const SREFUSED&)
-    {
-        bRefused = true;
-    }
-    sWriteAt(sPath, nStart, vBundled.data() + nStart, nCopied);
-    if (bRefused)
-    {
-        sReloadTable(tTable.szName);
-        sgnDamagedTable = -1;
-        return 0;
+        // The table the input before left damaged is loaded again from its
+        // bundled file first, unless this input loads it anew.
+        if (sgtLoaded.nTable >= 0 && (bAsBundled || static_cast<size_t>(sgtLoaded.nTable) != nTable))
+        {
+            sReloadTable(kafuzz::ItemStreamTables()[static_cast<size_t>(sgtLoaded.nTable)].szName);
+        }
+        sgtLoaded = SDAMAGE{};
+        if (!bAsBundled)
+        {
+            const std::string& sPath = tBundled.vPaths[nTable];
+            sWriteAt(sPath, nStart, pbDamage, nCopied);
+            bool bRefused = false;
+            try
+            {
+                sReloadTable(tTable.szName);
+            }
+            catch (const SREFUSED&)
+            {
+                bRefused = true;
+            }
+            sWriteAt(sPath, nStart, vBundled.data() + nStart, nCopied);
+            if (bRefused)
+            {
+                sReloadTable(tTable.szName);
+                return 0;
+            }
+            sgtLoaded =
+                SDAMAGE{static_cast<int>(nTable), nStart, std::vector<uint8_t>(pbDamage, pbDamage + nCopied)};
+        }
     }
 
     HPALUPOOL hPool = PaluCreatePool("compiled table fuzz");
     const size_t nItemAt = sgcInputHeader + nPatch;
     sReadItem(hPool, pData + nItemAt, nSize - nItemAt);
-    for (const std::vector<uint8_t>& vItem : tBundled.vItems)
+    if (!bAsLoaded)
     {
-        sReadItem(hPool, vItem.data(), vItem.size());
+        sReadCorpusItems(hPool, tBundled);
     }
     PaluFreePool(hPool);
     return 0;
