@@ -79,13 +79,20 @@ TEST(PaluBits, EveryWidthRoundTrips)
     }
 }
 
+// Twelve bytes in which no two neighbouring bytes are alike.
+std::array<uint8_t, 12> sMixedBytes()
+{
+    std::array<uint8_t, 12> abBytes{};
+    for (size_t i = 0; i < abBytes.size(); ++i)
+    {
+        abBytes[i] = static_cast<uint8_t>(0x9D * (i + 1) ^ 0x5A);
+    }
+    return abBytes;
+}
+
 TEST(PaluBits, ReadsAtEveryPositionAndWidthMatchTheBitsUpToTheEnd)
 {
-    std::array<uint8_t, 12> abData{};
-    for (size_t i = 0; i < abData.size(); ++i)
-    {
-        abData[i] = static_cast<uint8_t>(0x9D * (i + 1) ^ 0x5A);
-    }
+    std::array<uint8_t, 12> abData = sMixedBytes();
     const auto nTotal = static_cast<int>(abData.size() * 8);
     for (int nBits = 1; nBits <= 32; ++nBits)
     {
@@ -108,11 +115,7 @@ TEST(PaluBits, ReadsAtEveryPositionAndWidthMatchTheBitsUpToTheEnd)
 
 TEST(PaluBits, WritesAtEveryPositionAndWidthReplaceOnlyTheirBits)
 {
-    std::array<uint8_t, 12> abBefore{};
-    for (size_t i = 0; i < abBefore.size(); ++i)
-    {
-        abBefore[i] = static_cast<uint8_t>(0x9D * (i + 1) ^ 0x5A);
-    }
+    const std::array<uint8_t, 12> abBefore = sMixedBytes();
     const auto nTotal = static_cast<int>(abBefore.size() * 8);
     for (int nBits = 1; nBits <= 32; ++nBits)
     {

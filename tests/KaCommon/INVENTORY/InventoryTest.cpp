@@ -9,6 +9,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "KaCommon/DATATBLS/InventoryTable.h"
@@ -66,6 +67,8 @@ const SITEMNODE& Node(HUNIT hItem)
 {
     return hItem->uTypeData.ptItemData->tNode;
 }
+
+struct SFINDCASE;
 
 class InventoryTest : public ::testing::Test
 {
@@ -162,6 +165,8 @@ protected:
         }
     }
 
+    std::pair<SINVENTORY*, HUNIT> ExpectFindCase(const SFINDCASE& tCase, int32_t nRecord);
+
     // The cell of grid g at (x, y), or null when the grid has no cells.
     static HUNIT Cell(const SINVENTORY* hInventory, int32_t nGrid, int32_t nX, int32_t nY)
     {
@@ -248,21 +253,28 @@ const SFINDCASE kFindCases[] = {
     {"item without a size", UNIT_PLAYER, kEmpty, CLASS_NOSIZE, 0, -1, -1},
 };
 
+// Fills a page of the record as the case says and expects the free position
+// the case gives; returns the inventory and the item for further checks.
+std::pair<SINVENTORY*, HUNIT> InventoryTest::ExpectFindCase(const SFINDCASE& tCase, int32_t nRecord)
+{
+    HUNIT hOwner = tCase.eOwnerType != NUM_UNITTYPE ? Unit(static_cast<UNITTYPE>(tCase.eOwnerType)) : nullptr;
+    SINVENTORY* hInventory = Inventory(hOwner);
+    Fill(hInventory, tCase.aszPage, nRecord);
+    HUNIT hItem = Item(tCase.nClass);
+    int32_t nX = -1;
+    int32_t nY = -1;
+    EXPECT_EQ(INVENTORYFindFreePosition(hInventory, hItem, nRecord, &nX, &nY, 0), tCase.bFound);
+    EXPECT_EQ(nX, tCase.nX);
+    EXPECT_EQ(nY, tCase.nY);
+    return {hInventory, hItem};
+}
+
 TEST_F(InventoryTest, FindFreePositionFollowsTheSearchOrder)
 {
     for (const SFINDCASE& tCase : kFindCases)
     {
         SCOPED_TRACE(tCase.szName);
-        HUNIT hOwner =
-            tCase.eOwnerType != NUM_UNITTYPE ? Unit(static_cast<UNITTYPE>(tCase.eOwnerType)) : nullptr;
-        SINVENTORY* hInventory = Inventory(hOwner);
-        Fill(hInventory, tCase.aszPage);
-        HUNIT hItem = Item(tCase.nClass);
-        int32_t nX = -1;
-        int32_t nY = -1;
-        EXPECT_EQ(INVENTORYFindFreePosition(hInventory, hItem, kRow10x4, &nX, &nY, 0), tCase.bFound);
-        EXPECT_EQ(nX, tCase.nX);
-        EXPECT_EQ(nY, tCase.nY);
+        const auto [hInventory, hItem] = ExpectFindCase(tCase, kRow10x4);
         // Placing automatically lands on the same spot.
         EXPECT_EQ(INVENTORYPlaceItemAutomatically(hInventory, hItem, kRow10x4, 0, 0), tCase.bFound);
         if (tCase.bFound)
@@ -280,16 +292,7 @@ TEST_F(InventoryTest, FindFreePositionFollowsTheSameOrderOnALargePage)
     for (const SFINDCASE& tCase : kFindCases)
     {
         SCOPED_TRACE(tCase.szName);
-        HUNIT hOwner =
-            tCase.eOwnerType != NUM_UNITTYPE ? Unit(static_cast<UNITTYPE>(tCase.eOwnerType)) : nullptr;
-        SINVENTORY* hInventory = Inventory(hOwner);
-        Fill(hInventory, tCase.aszPage, kRow10x8);
-        HUNIT hItem = Item(tCase.nClass);
-        int32_t nX = -1;
-        int32_t nY = -1;
-        EXPECT_EQ(INVENTORYFindFreePosition(hInventory, hItem, kRow10x8, &nX, &nY, 0), tCase.bFound);
-        EXPECT_EQ(nX, tCase.nX);
-        EXPECT_EQ(nY, tCase.nY);
+        ExpectFindCase(tCase, kRow10x8);
     }
 }
 
