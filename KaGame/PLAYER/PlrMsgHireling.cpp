@@ -58,8 +58,8 @@ constexpr std::array<int32_t, 3> sgcUsedTypes = {76, 81, 80};
 constexpr int32_t sgcClassRogue = 271;
 constexpr int32_t sgcClassDesert = 338;
 constexpr int32_t sgcClassIron = 359;
-constexpr int32_t sgcClassBarbarianA = 560;
-constexpr int32_t sgcClassBarbarianB = 561;
+constexpr int32_t sgcClassGuardHireling = 560;
+constexpr int32_t sgcClassWardenHireling = 561;
 constexpr int32_t sgcTypeSpear = 33;
 constexpr int32_t sgcTypePolearm = 34;
 constexpr int32_t sgcTypeSword = 30;
@@ -88,9 +88,9 @@ bool sClassAllows(int32_t nClass, HUNIT hItem)
         return sIsA(hItem, sgcTypeSpear) || sIsA(hItem, sgcTypePolearm);
     case sgcClassIron:
         return sIsA(hItem, ITEMTYPE_SHIELD) || (sIsA(hItem, sgcTypeSword) && !bTwoHanded);
-    case sgcClassBarbarianA:
+    case sgcClassGuardHireling:
         return (sIsA(hItem, sgcTypeAxe) && !bTwoHanded) || sIsA(hItem, sgcTypeBarbHelm);
-    case sgcClassBarbarianB:
+    case sgcClassWardenHireling:
         return sIsA(hItem, sgcTypeSword) || sIsA(hItem, sgcTypeBarbHelm);
     default:
         return false;

@@ -38,7 +38,7 @@ constexpr int32_t sgcGateTarget = 11;
 constexpr int32_t sgcHealer = 521;
 constexpr int32_t sgcFirstRitualNpc = 537;
 constexpr int32_t sgcLastRitualNpc = 539;
-constexpr int32_t sgcBarbarian = 520;
+constexpr int32_t sgcHoldSteward = 520;
 constexpr int32_t sgcHealerObject = 565;
 constexpr int32_t sgcKillMissile = 625;
 constexpr int32_t sgcZooTries = 10;
@@ -154,7 +154,7 @@ uint8_t A5Q6ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT, SQUESTREC
     {
         return 0;
     }
-    return nNpcClass != sgcBarbarian || !QuestRecordGetFlag(hRecord, sgcIndex, sgcFlagHome) ? 1 : 0;
+    return nNpcClass != sgcHoldSteward || !QuestRecordGetFlag(hRecord, sgcIndex, sgcFlagHome) ? 1 : 0;
 }
 
 // The chain reaches the last quest when quest 35 is won.
@@ -207,7 +207,7 @@ void A5Q6NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     }
     const bool bTalked = sFlag(ptGame, hPlayer, ptTalk->nFlag);
     const bool bCredited = sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED);
-    if (nNpc == sgcBarbarian)
+    if (nNpc == sgcHoldSteward)
     {
         if (!sFlag(ptGame, hPlayer, sgcFlagHome) && (!bTalked || bCredited))
         {

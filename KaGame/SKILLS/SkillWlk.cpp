@@ -75,7 +75,7 @@ constexpr int32_t sgcLastUniqueModifier = 42;
 constexpr int32_t sgcSummonedModifier = 15;
 constexpr int32_t sgcRevivedModifier = 21;
 constexpr int32_t sgcSummonedTargetList = 9;
-constexpr int32_t sgcNecromancerClass = 3;
+constexpr int32_t sgcTemplarClass = 3;
 constexpr int32_t sgcGolemPetType = 3;
 constexpr int32_t sgcBloodGolemClass = 290;
 constexpr int32_t sgcRaisedWarriorClass = 363;
@@ -202,10 +202,10 @@ void sSelectPetRightSkill(HUNIT hPet, int32_t nSkill)
     SkillsSetActiveSkill(hPet, 0, nSkill, SKILLS_OWN_SKILL);
 }
 
-// A necromancer pays for a raise with an eighth of its maximum life.
+// A Templar pays for a raise with an eighth of its maximum life.
 void sSelfHit(SGAMEDATA* ptGame, HUNIT hCaster)
 {
-    if (UnitGetType(hCaster) != UNIT_PLAYER || UnitGetClass(hCaster) != sgcNecromancerClass)
+    if (UnitGetType(hCaster) != UNIT_PLAYER || UnitGetClass(hCaster) != sgcTemplarClass)
     {
         return;
     }

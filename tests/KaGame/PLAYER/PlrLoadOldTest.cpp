@@ -538,7 +538,7 @@ TEST_F(PlrLoadOldTest, Version71ItemListsAreReadAndPlaced)
     const OldItem tAmulet{dwCompact, 0, Code("amu"), 0, 0, 3, 0};
     const OldItem tBad{0, -5, 0, 0, 0, 2, 2};
     const OldItem tFixedEar{0x10000, 0, 0, 0, 0, 5, 0, 0, "Abel"};
-    const OldItem tCompactEar{dwCompact | 0x10000, 0, 0, 0, 0, 7, 0, 0, "Cain"};
+    const OldItem tCompactEar{dwCompact | 0x10000, 0, 0, 0, 0, 7, 0, 0, "Bodo"};
     struct Case
     {
         const char* szName;
@@ -599,7 +599,7 @@ TEST_F(PlrLoadOldTest, Version71ItemListsAreReadAndPlaced)
             ASSERT_NE(hSecond, nullptr);
             std::vector<std::string> vNames{ITEMSGetOwnerName(hFirst), ITEMSGetOwnerName(hSecond)};
             std::sort(vNames.begin(), vNames.end());
-            EXPECT_EQ(vNames, (std::vector<std::string>{"Abel", "Cain"}));
+            EXPECT_EQ(vNames, (std::vector<std::string>{"Abel", "Bodo"}));
         }
         ClientRemoveFromGame(m_ptGame, ClientGetId(ptClient), 0);
     }

@@ -40,7 +40,7 @@ protected:
 TEST_F(A2Q5Test, FromTheRaiserToTheRewardAtTheTownCharacters)
 {
     SQUESTINFO* pQuest = Quest(12);
-    const HUNIT hGreiz = Act2Npc(198);
+    const HUNIT hCaptain = Act2Npc(198);
     const HUNIT hElder = Act2Npc(177);
     const HUNIT hNear = Act2Player(0, kKillLevel);
     const HUNIT hAway = Act2Player(1);
@@ -85,8 +85,8 @@ TEST_F(A2Q5Test, FromTheRaiserToTheRewardAtTheTownCharacters)
     EXPECT_EQ(Head()->pTimers, nullptr);
 
     EXPECT_TRUE(Marked(hNear, hElder));
-    EXPECT_FALSE(Marked(hNear, hGreiz)) << "198 offers the talk unmarked";
-    EXPECT_EQ(Offered(hNear, hGreiz), std::vector<uint16_t>{419});
+    EXPECT_FALSE(Marked(hNear, hCaptain)) << "198 offers the talk unmarked";
+    EXPECT_EQ(Offered(hNear, hCaptain), std::vector<uint16_t>{419});
     Say(hNear, hElder, 422);
     EXPECT_EQ(pQuest->bState, 3);
     EXPECT_EQ(pQuest->bStatus, 13);

@@ -236,7 +236,7 @@ TEST_F(A5Q3Test, TheClassItemComesFromTheTierOfTheDifficulty)
     {
         uint8_t bDifficulty;
         uint8_t bGameType;
-        char cTier; // the fourth letter of the amazon's codes of the tier
+        char cTier; // the fourth letter of the Ranger's codes of the tier
     };
     for (const Case& tCase : {Case{1, 3, '1'}, Case{0, 3, '0'}, Case{1, 0, '0'}})
     {
