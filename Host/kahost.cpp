@@ -12,6 +12,12 @@
 // driving thread) and serves clients until SIGINT or SIGTERM, then
 // stops accepting, sends every client the connection end, ends every game,
 // closes every connection after its last message, frees the pools and exits 0.
+// A server reuses the translated tables of an earlier start while they are
+// newer than their text files and the programs; with --local it runs without
+// a host callback table, and characters live in its save folder.
+//
+// What it writes goes under the build folder unless told otherwise: the
+// translated tables, the saves and the log (see --help).
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -19,13 +25,16 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <dlfcn.h>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <pthread.h>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -37,6 +46,7 @@
 #include "KaGame/GAME/Task.h"
 #include "KaGame/KaGameExports.h"
 #include "Platform/Palu/Palu.h"
+#include "Platform/Tessel/Tessel.h"
 #include "support/BundledTables.h"
 #include "support/GameHost.h"
 #include "support/NetServer.h"
@@ -64,47 +74,192 @@ void sHostTableLoaded(const char* szTable, int nRows, int nRowSize, double dSeco
     sgtTotals.dSeconds += dSeconds;
 }
 
-// Where the server's log lines go: a file (kalog.txt unless --log-file says
-// otherwise), the terminal too with --print-log, nowhere with --quiet-log.
+// The folder the host writes into unless told otherwise (under the build
+// folder, never the checkout), and the data folder it reads by default.
+const std::filesystem::path sgcHostHome = KA_HOST_HOME_DEFAULT;
+const std::filesystem::path sgcHostData = KA_HOST_DATA_DEFAULT;
+
+// The host's folders: the tables as text, their translated form and the
+// character saves.
+struct SHOSTFOLDERS
+{
+    std::filesystem::path tData = sgcHostData;
+    std::filesystem::path tTables = sgcHostHome / "tables";
+    std::filesystem::path tSaves = sgcHostHome / "saves";
+};
+
+// Where the server's log lines go: a file (kalog.txt in the host's folder
+// unless --log-file says otherwise), the terminal too with --print-log,
+// nowhere with --quiet-log. Lines about the settings file are always shown.
 struct SHOSTLOG
 {
-    std::string sFile = "kalog.txt";
+    std::string sFile = (sgcHostHome / "kalog.txt").string();
     bool bPrint = false;
     bool bQuiet = false;
 };
 
 std::atomic<long long> sgnLogLines{0};
 
+// Whether a log line tells of a settings file or value the server could not use.
+bool sHostIsSettingsLine(const char* szLine)
+{
+    return std::strncmp(szLine, "Settings file ", 14) == 0 || std::strncmp(szLine, "Setting ", 8) == 0;
+}
+
+// Called under the log's lock.
 void sHostLogLine(const char* szLine, void* pContext)
 {
-    ++sgnLogLines;
-    if (static_cast<const SHOSTLOG*>(pContext)->bPrint)
+    const auto* ptLog = static_cast<const SHOSTLOG*>(pContext);
+    if (!ptLog->bQuiet)
+    {
+        ++sgnLogLines;
+    }
+    if (ptLog->bPrint && !ptLog->bQuiet)
     {
         std::fprintf(stderr, "[log] %s\n", szLine);
+    }
+    else if (sHostIsSettingsLine(szLine))
+    {
+        // The settings are read again for every game: each complaint is shown once.
+        static std::set<std::string> stShown;
+        if (stShown.insert(szLine).second)
+        {
+            std::fprintf(stderr, "kahost: %s\n", szLine);
+        }
     }
 }
 
 void sHostStartLog(const SHOSTLOG& tLog)
 {
-    if (tLog.bQuiet)
+    if (!tLog.bQuiet)
     {
-        return;
+        std::error_code tError;
+        const std::filesystem::path tFolder = std::filesystem::path(tLog.sFile).parent_path();
+        if (!tFolder.empty())
+        {
+            std::filesystem::create_directories(tFolder, tError);
+        }
+        PaluSetLogFile(tLog.sFile.c_str());
     }
-    PaluSetLogFile(tLog.sFile.c_str());
     PaluSetLogSink(&sHostLogLine, const_cast<SHOSTLOG*>(&tLog));
+    // The server reads kaserver.ini when it makes a game: read here once, a
+    // file it cannot use is reported on the terminal at start.
+    uint32_t dwValue = 0;
+    TesselReadRegistryValue("Vorn", "PlayerPos", &dwValue);
 }
 
 // The closing word on the log: how many lines went where.
 void sHostEndLog(const SHOSTLOG& tLog, const char* szPrefix)
 {
+    PaluSetLogSink(nullptr, nullptr);
     if (tLog.bQuiet)
     {
         return;
     }
-    PaluSetLogSink(nullptr, nullptr);
     PaluSetLogFile(nullptr);
     std::printf("%s%lld server log lines are in %s%s\n", szPrefix, sgnLogLines.load(), tLog.sFile.c_str(),
                 tLog.bPrint ? " (and were printed above)" : " (--print-log prints them here too)");
+}
+
+// A table the rules cannot use ends the load with a fatal report that names
+// the file, the row and why (printed just before this): the host then stops
+// with one line of its own instead of the report's exit code.
+std::string sgsHostDataFolder;
+
+[[noreturn]] void sHostRefuseTables(const char*)
+{
+    std::fprintf(stderr, "kahost: the rules tables of %s cannot be used (see the line above); not starting\n",
+                 sgsHostDataFolder.c_str());
+    std::fflush(nullptr);
+    std::_Exit(1);
+}
+
+// The newest modification time of the regular files below a folder.
+std::filesystem::file_time_type sHostNewestFile(const std::filesystem::path& tFolder)
+{
+    auto tNewest = std::filesystem::file_time_type::min();
+    for (const auto& tEntry : std::filesystem::recursive_directory_iterator(tFolder))
+    {
+        if (tEntry.is_regular_file())
+        {
+            tNewest = std::max(tNewest, tEntry.last_write_time());
+        }
+    }
+    return tNewest;
+}
+
+constexpr const char* HOST_TABLES_STAMP = "tables.stamp";
+
+// Whether the tables translated at an earlier start can be loaded as they
+// are: their stamp (written after a whole translation) is newer than every
+// file of the data folder, this program and the rules library that wrote them.
+bool sHostTablesFresh(const SHOSTFOLDERS& tFolders)
+{
+    std::error_code tError;
+    const auto tStamp = std::filesystem::last_write_time(tFolders.tTables / HOST_TABLES_STAMP, tError);
+    if (tError)
+    {
+        return false;
+    }
+    std::vector<std::filesystem::path> vPrograms{std::filesystem::read_symlink("/proc/self/exe", tError)};
+    Dl_info tLibrary{};
+    if (dladdr(reinterpret_cast<void*>(&DataTablesLoadAll), &tLibrary) != 0 && tLibrary.dli_fname != nullptr)
+    {
+        vPrograms.emplace_back(tLibrary.dli_fname);
+    }
+    for (const std::filesystem::path& tProgram : vPrograms)
+    {
+        const auto tBuilt = std::filesystem::last_write_time(tProgram, tError);
+        if (tError || tBuilt >= tStamp)
+        {
+            return false;
+        }
+    }
+    return sHostNewestFile(tFolders.tData) < tStamp;
+}
+
+// Loads the rules tables for a server: from the translated tables of an
+// earlier start when they are fresh, else translated again (the stamp goes
+// last, so a translation cut short is done again at the next start).
+void sHostLoadTables(const SHOSTFOLDERS& tFolders, std::optional<katest::BundledTables>* ptTables)
+{
+    if (!std::filesystem::is_directory(tFolders.tData))
+    {
+        throw std::runtime_error("the data folder " + tFolders.tData.string() + " does not exist");
+    }
+    sgsHostDataFolder = tFolders.tData.string();
+    PaluSetFatalHandler(&sHostRefuseTables);
+    if (sHostTablesFresh(tFolders))
+    {
+        ptTables->emplace(katest::BundledTables::Load::Compiled, tFolders.tData, tFolders.tTables);
+        std::printf("kahost: tables loaded from %s (translated at an earlier start)\n",
+                    tFolders.tTables.string().c_str());
+    }
+    else
+    {
+        std::filesystem::create_directories(tFolders.tTables);
+        std::filesystem::remove(tFolders.tTables / HOST_TABLES_STAMP);
+        std::printf("kahost: translating the tables of %s into %s\n", tFolders.tData.string().c_str(),
+                    tFolders.tTables.string().c_str());
+        std::fflush(stdout);
+        ptTables->emplace(katest::BundledTables::Load::Normal, tFolders.tData, tFolders.tTables);
+        std::ofstream(tFolders.tTables / HOST_TABLES_STAMP)
+            << "tables translated from " << tFolders.tData.string() << "\n";
+        std::printf("kahost: tables loaded\n");
+    }
+    PaluSetFatalHandler(nullptr);
+}
+
+// The save folder: created when missing, never removed.
+void sHostUseSaveFolder(const std::filesystem::path& tSaves)
+{
+    std::error_code tError;
+    std::filesystem::create_directories(tSaves, tError);
+    if (tError || !std::filesystem::is_directory(tSaves))
+    {
+        throw std::runtime_error("cannot make the save folder " + tSaves.string() + ": " + tError.message());
+    }
+    PaluSetSavePath(tSaves.c_str());
 }
 
 constexpr int HOST_DEMO_GAMES = 4;
@@ -420,20 +575,37 @@ void sHostRunServer(int nWorkers)
                 vClients.size(), nGamesLeft);
 }
 
-int sHostUsage(const char* szProgram)
+void sHostUsage(std::FILE* pOut)
 {
-    std::fprintf(stderr,
-                 "usage: %s --data <data folder> --out <build data folder> [--workers N] [log options]\n"
-                 "       %s --listen ADDR:PORT [--port-file F] [--workers N] [--max-connections N]\n"
-                 "          [--data <data folder> --out <build data folder>] [log options]\n"
-                 "  --workers N     run the games on N worker threads fed by the task queues (up to 64;\n"
-                 "                  past 32 workers share queues)\n"
-                 "  --log-file F    append the server's log lines to F (default kalog.txt)\n"
-                 "  --print-log     print the server's log lines on the terminal too\n"
-                 "  --quiet-log     keep no log lines at all\n"
-                 "A server started with --listen runs until it gets SIGINT (Ctrl-C) or SIGTERM.\n",
-                 szProgram, szProgram);
-    return 2;
+    const std::string sHome = sgcHostHome.string();
+    std::fprintf(
+        pOut,
+        "usage: kahost [--data DIR] [--tables DIR] [--saves DIR] [--workers N] [log options]\n"
+        "         the demo: translates the tables, loads them back and plays 3 scripted clients in each\n"
+        "         of 4 games for 4 seconds on a set clock\n"
+        "       kahost --listen ADDR:PORT [--port-file F] [--workers N] [--max-connections N] [--local]\n"
+        "              [--data DIR] [--tables DIR] [--saves DIR] [log options]\n"
+        "         a server over TCP (port 0 picks a free one) until SIGINT (Ctrl-C) or SIGTERM\n"
+        "  --data DIR         the rules tables as text (default %s)\n"
+        "  --tables DIR       their translated form (default %s/tables; --out is the same); a server\n"
+        "                     reuses it while it is newer than the text and the programs\n"
+        "  --saves DIR        the characters of --local games (default %s/saves; made when missing,\n"
+        "                     never removed; a save is written whole or not at all)\n"
+        "  --local            no host callback table: a client that creates a game of type 0 or 3 plays\n"
+        "                     the character of its name from the save folder (a new one the first time)\n"
+        "                     and it is saved there; clients join game 1 only. Without --local the\n"
+        "                     host accepts join tokens of 1000 and up and keeps no characters\n"
+        "  --port-file F      write the port listened on to F\n"
+        "  --workers N        run the games on N worker threads fed by the task queues (0 to 64;\n"
+        "                     past 32 workers share queues)\n"
+        "  --max-connections N  at most N connections at once (1 to 65536)\n"
+        "log options:\n"
+        "  --log-file F       append the server's log lines to F (default %s/kalog.txt)\n"
+        "  --print-log        print the server's log lines on the terminal too\n"
+        "  --quiet-log        keep no log lines at all\n"
+        "Lines of kaserver.ini (in the working folder) that the server cannot use are shown on the\n"
+        "terminal. Tables that the rules cannot use stop the start with the file, row and reason.\n",
+        sgcHostData.string().c_str(), sHome.c_str(), sHome.c_str(), sHome.c_str());
 }
 
 struct SHOSTLISTEN
@@ -441,6 +613,7 @@ struct SHOSTLISTEN
     SKANETTCPSETTINGS tSettings;
     std::string sPortFile;
     int nWorkers = 0;
+    bool bLocal = false;
 };
 
 constexpr uint32_t HOST_DRAIN_MS = 5000;
@@ -489,14 +662,16 @@ void sHostWritePortFile(const std::string& sPath, uint16_t wPort)
 void sHostServe(const SHOSTLISTEN& tListen, const sigset_t& tSignals)
 {
     katest::GameHost tHost(false);
-    katest::HostCallbacks tCallbacks;
+    // A local server has no callback table: the server runs stand-alone.
+    katest::HostCallbacks tCallbacks(!tListen.bLocal);
     katest::NetServer tServer;
     std::string sError;
     if (!tServer.Start(tListen.tSettings, &sError, tListen.nWorkers))
     {
         throw std::runtime_error("cannot listen: " + sError);
     }
-    std::printf("kahost: listening on %s:%u\n", tListen.tSettings.sAddress.c_str(), tServer.Port());
+    std::printf("kahost: listening on %s:%u%s\n", tListen.tSettings.sAddress.c_str(), tServer.Port(),
+                tListen.bLocal ? " (local: characters are kept in the save folder)" : "");
     if (tListen.nWorkers > 0)
     {
         std::printf("kahost: %d worker threads drive the games; one thread pumps the network\n",
@@ -535,8 +710,7 @@ void sHostServe(const SHOSTLISTEN& tListen, const sigset_t& tSignals)
                 static_cast<unsigned long long>(tStats.nFramesOut));
 }
 
-bool sHostListenMain(const std::string& sData, const std::string& sOut, const SHOSTLOG& tLog,
-                     const SHOSTLISTEN& tListen)
+bool sHostListenMain(const SHOSTFOLDERS& tFolders, const SHOSTLOG& tLog, const SHOSTLISTEN& tListen)
 {
     // Blocked before any thread starts, so every thread inherits the mask.
     sigset_t tSignals;
@@ -547,21 +721,9 @@ bool sHostListenMain(const std::string& sData, const std::string& sOut, const SH
     sHostStartLog(tLog);
     try
     {
+        sHostUseSaveFolder(tFolders.tSaves);
         std::optional<katest::BundledTables> tTables;
-        if (sData.empty() != sOut.empty())
-        {
-            throw std::runtime_error("--data and --out go together");
-        }
-        if (sData.empty())
-        {
-            tTables.emplace(katest::BundledTables::Load::Normal);
-        }
-        else
-        {
-            std::filesystem::create_directories(sOut);
-            tTables.emplace(katest::BundledTables::Load::Normal, sData, sOut);
-        }
-        std::printf("kahost: tables loaded\n");
+        sHostLoadTables(tFolders, &tTables);
         sHostServe(tListen, tSignals);
         tTables.reset();
         sHostEndLog(tLog, "kahost: ");
@@ -576,100 +738,156 @@ bool sHostListenMain(const std::string& sData, const std::string& sOut, const SH
     return true;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+struct SHOSTOPTIONS
 {
-    std::string sData;
-    std::string sOut;
+    SHOSTFOLDERS tFolders;
     SHOSTLOG tLog;
-    bool bListen = false;
     SHOSTLISTEN tListen;
+    bool bListen = false;
+    bool bHelp = false;
+};
+
+// Reads the arguments into the options; answers what is wrong with them in
+// one line, or an empty text.
+std::string sHostParseArguments(int argc, char** argv, SHOSTOPTIONS* ptOptions)
+{
     for (int nArg = 1; nArg < argc; ++nArg)
     {
+        const std::string sArg = argv[nArg];
+        if (sArg == "--help" || sArg == "-h")
+        {
+            ptOptions->bHelp = true;
+            continue;
+        }
+        if (sArg == "--quiet-log" || sArg == "--print-log" || sArg == "--local")
+        {
+            (sArg == "--quiet-log"   ? ptOptions->tLog.bQuiet
+             : sArg == "--print-log" ? ptOptions->tLog.bPrint
+                                     : ptOptions->tListen.bLocal) = true;
+            continue;
+        }
+        static const std::set<std::string> stWithValue = {"--listen",          "--port-file", "--workers",
+                                                          "--max-connections", "--data",      "--out",
+                                                          "--tables",          "--saves",     "--log-file"};
+        if (stWithValue.count(sArg) == 0)
+        {
+            return "unknown argument '" + sArg + "'";
+        }
+        if (nArg + 1 >= argc)
+        {
+            return sArg + " needs a value";
+        }
+        const char* szValue = argv[++nArg];
         long nValue = 0;
-        if (std::strcmp(argv[nArg], "--listen") == 0 && nArg + 1 < argc)
+        if (sArg == "--listen")
         {
-            if (!sHostParseListen(argv[++nArg], &tListen.tSettings))
+            if (!sHostParseListen(szValue, &ptOptions->tListen.tSettings))
             {
-                return sHostUsage(argv[0]);
+                return "--listen needs ADDR:PORT with a port from 0 to 65535, not '" + std::string(szValue) +
+                       "'";
             }
-            bListen = true;
+            ptOptions->bListen = true;
         }
-        else if (std::strcmp(argv[nArg], "--port-file") == 0 && nArg + 1 < argc)
+        else if (sArg == "--workers" || sArg == "--max-connections")
         {
-            tListen.sPortFile = argv[++nArg];
+            const bool bWorkers = sArg == "--workers";
+            const long nMin = bWorkers ? 0 : 1;
+            const long nMax = bWorkers ? 64 : 65536;
+            if (!sHostParseNumber(szValue, nMin, nMax, &nValue))
+            {
+                return sArg + " needs a whole number from " + std::to_string(nMin) + " to " +
+                       std::to_string(nMax) + ", not '" + szValue + "'";
+            }
+            (bWorkers ? ptOptions->tListen.nWorkers : ptOptions->tListen.tSettings.nMaxConnections) =
+                static_cast<int>(nValue);
         }
-        else if (std::strcmp(argv[nArg], "--workers") == 0 && nArg + 1 < argc &&
-                 sHostParseNumber(argv[nArg + 1], 0, 64, &nValue))
+        else if (szValue[0] == '\0')
         {
-            tListen.nWorkers = static_cast<int>(nValue);
-            ++nArg;
+            return sArg + " needs a value";
         }
-        else if (std::strcmp(argv[nArg], "--max-connections") == 0 && nArg + 1 < argc &&
-                 sHostParseNumber(argv[nArg + 1], 1, 65536, &nValue))
+        else if (sArg == "--port-file")
         {
-            tListen.tSettings.nMaxConnections = static_cast<int>(nValue);
-            ++nArg;
+            ptOptions->tListen.sPortFile = szValue;
         }
-        else if (std::strcmp(argv[nArg], "--data") == 0 && nArg + 1 < argc)
+        else if (sArg == "--data")
         {
-            sData = argv[++nArg];
+            ptOptions->tFolders.tData = szValue;
         }
-        else if (std::strcmp(argv[nArg], "--out") == 0 && nArg + 1 < argc)
+        else if (sArg == "--out" || sArg == "--tables")
         {
-            sOut = argv[++nArg];
+            ptOptions->tFolders.tTables = szValue;
         }
-        else if (std::strcmp(argv[nArg], "--quiet-log") == 0)
+        else if (sArg == "--saves")
         {
-            tLog.bQuiet = true;
-        }
-        else if (std::strcmp(argv[nArg], "--print-log") == 0)
-        {
-            tLog.bPrint = true;
-        }
-        else if (std::strcmp(argv[nArg], "--log-file") == 0 && nArg + 1 < argc)
-        {
-            tLog.sFile = argv[++nArg];
+            ptOptions->tFolders.tSaves = szValue;
         }
         else
         {
-            return sHostUsage(argv[0]);
+            ptOptions->tLog.sFile = szValue;
         }
     }
-    if (bListen)
-    {
-        return sHostListenMain(sData, sOut, tLog, tListen) ? 0 : 1;
-    }
-    if (sData.empty() || sOut.empty())
-    {
-        return sHostUsage(argv[0]);
-    }
+    return {};
+}
 
-    std::filesystem::create_directories(sOut);
-    sHostStartLog(tLog);
+// The demo: translates the tables, loads them back with a status line for
+// each, then runs the scripted clients on a set clock.
+int sHostDemoMain(const SHOSTOPTIONS& tOptions)
+{
+    const SHOSTFOLDERS& tFolders = tOptions.tFolders;
+    sHostStartLog(tOptions.tLog);
     try
     {
-        std::printf("Translating the rules tables of %s into %s\n", sData.c_str(), sOut.c_str());
-        katest::BundledTables tTables(katest::BundledTables::Load::CompileOnly, sData, sOut);
+        sHostUseSaveFolder(tFolders.tSaves);
+        std::filesystem::create_directories(tFolders.tTables);
+        sgsHostDataFolder = tFolders.tData.string();
+        PaluSetFatalHandler(&sHostRefuseTables);
+        std::printf("Translating the rules tables of %s into %s\n", tFolders.tData.string().c_str(),
+                    tFolders.tTables.string().c_str());
+        katest::BundledTables tTables(katest::BundledTables::Load::CompileOnly, tFolders.tData,
+                                      tFolders.tTables);
 
         std::printf("Loading the compiled tables\n");
         DataTablesSetLoadObserver(&sHostTableLoaded);
         tTables.LoadCompiled();
         DataTablesSetLoadObserver(nullptr);
+        PaluSetFatalHandler(nullptr);
         std::printf("Loaded %d tables, %lld rows, %lld bytes in %.3f ms\n", sgtTotals.nTables,
                     sgtTotals.nRows, sgtTotals.nBytes, sgtTotals.dSeconds * 1000.0);
-        sHostRunServer(tListen.nWorkers);
-        sHostEndLog(tLog, "");
+        sHostRunServer(tOptions.tListen.nWorkers);
+        sHostEndLog(tOptions.tLog, "");
     }
-    catch (const std::runtime_error& tError)
+    catch (const std::exception& tError)
     {
-        std::fprintf(stderr, "%s\n", tError.what());
-        if (!tLog.bQuiet)
+        std::fprintf(stderr, "kahost: %s\n", tError.what());
+        if (!tOptions.tLog.bQuiet)
         {
-            std::fprintf(stderr, "The server's log lines are in %s\n", tLog.sFile.c_str());
+            std::fprintf(stderr, "kahost: the server's log lines are in %s\n", tOptions.tLog.sFile.c_str());
         }
         return 1;
     }
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    SHOSTOPTIONS tOptions;
+    const std::string sError = sHostParseArguments(argc, argv, &tOptions);
+    if (!sError.empty())
+    {
+        std::fprintf(stderr, "kahost: %s\n", sError.c_str());
+        sHostUsage(stderr);
+        return 2;
+    }
+    if (tOptions.bHelp)
+    {
+        sHostUsage(stdout);
+        return 0;
+    }
+    if (tOptions.bListen)
+    {
+        return sHostListenMain(tOptions.tFolders, tOptions.tLog, tOptions.tListen) ? 0 : 1;
+    }
+    return sHostDemoMain(tOptions);
 }

@@ -84,6 +84,15 @@ void BundledTables::Start(Load eLoad, const std::filesystem::path& tData)
         LoadCompiled();
         return;
     }
+    if (eLoad == Load::Compiled)
+    {
+        if (!KaLangLoadStrings(nullptr))
+        {
+            throw std::runtime_error("the localised strings under " + tData.string() + " did not load");
+        }
+        LoadCompiled();
+        return;
+    }
     // The walk field and the tile files are binary: they are built from their
     // listings, as the build does.
     std::string sError;

@@ -40,6 +40,8 @@ public:
         Nothing,     // roots and strings only: the caller runs load-all itself
         CompileOnly, // load-all in compile mode
         Normal,      // load-all in compile mode, free-all, load-all in normal mode
+        Compiled,    // roots and strings, then load-all in normal mode from what an
+                     // earlier translation left in the output folder
     };
 
     explicit BundledTables(Load eLoad = Load::Normal);

@@ -5,7 +5,9 @@
 #include <chrono>
 #include <cstring>
 #include <map>
+#include <random>
 #include <thread>
+#include <unistd.h>
 #include <utility>
 
 #include "KaGame/GAME/Client.h"
@@ -71,6 +73,8 @@ public:
     // The next message within the time; false on time-out or close.
     virtual bool Receive(size_t nClient, NetFrame* ptFrame, int nTimeoutMs) = 0;
     virtual bool BadFrame(size_t nClient) const = 0;
+    // Whether the server ended the connection.
+    virtual bool PeerClosed(size_t nClient) const = 0;
     virtual void Close(size_t nClient) = 0;
 };
 
@@ -94,6 +98,7 @@ public:
         return m_vClients[nClient].Receive(ptFrame, nTimeoutMs);
     }
     bool BadFrame(size_t nClient) const override { return m_vClients[nClient].BadFrame(); }
+    bool PeerClosed(size_t nClient) const override { return m_vClients[nClient].PeerClosed(); }
     void Close(size_t nClient) override { m_vClients[nClient].Close(); }
 
 private:
@@ -132,6 +137,7 @@ public:
         }
     }
     bool BadFrame(size_t) const override { return false; }
+    bool PeerClosed(size_t) const override { return false; }
     void Close(size_t nClient) override { KaNetDropClient(sId(nClient), __FILE__, __LINE__); }
 
 private:
@@ -155,13 +161,18 @@ public:
         sSendAll(SysByte(KaCLTSYS_JOINACT));
         sWaitEntered();
         sWaitPlaced();
-        for (int nPing = 0; nPing < m_tOptions.nPings; ++nPing)
+        for (int nPing = 0; nPing < m_tOptions.nPings && !m_tResult.bStopped; ++nPing)
         {
             sSendAll(SysPing(sNowMs(), 0));
             sDrainFor(m_tOptions.nPingMs);
         }
-        sSendAll(SysByte(KaCLTSYS_LEAVE));
-        sDrainFor(m_tOptions.nPingMs);
+        if (!m_tResult.bStopped)
+        {
+            // From here on the server ends each connection as it should.
+            m_bLeaving = true;
+            sSendAll(SysByte(KaCLTSYS_LEAVE));
+            sDrainFor(m_tOptions.nPingMs);
+        }
         for (size_t nClient = 0; nClient < m_tResult.vClients.size(); ++nClient)
         {
             m_tLink.Close(nClient);
@@ -170,16 +181,27 @@ public:
 
 private:
     void sError(const std::string& sText) { m_tResult.vErrors.push_back(sText); }
+    // The first refusal or end of a connection stops the play: the rest
+    // would only fail after it.
+    void sStop(const std::string& sText)
+    {
+        if (!m_tResult.bStopped)
+        {
+            sError(sText);
+            m_tResult.bStopped = true;
+        }
+    }
 
     bool sConnectAll()
     {
         m_tResult.vClients.resize(static_cast<size_t>(m_tOptions.nClients));
         for (size_t nClient = 0; nClient < m_tResult.vClients.size(); ++nClient)
         {
-            m_tResult.vClients[nClient].sName = TcpScriptName(static_cast<int>(nClient));
+            m_tResult.vClients[nClient].sName = TcpScriptName(static_cast<int>(nClient), m_tOptions.sRunTag);
             if (!m_tLink.Connect(nClient))
             {
-                sError("client " + std::to_string(nClient) + " cannot connect");
+                sStop("client " + std::to_string(nClient) + " cannot connect to " + m_tOptions.sAddress +
+                      ":" + std::to_string(m_tOptions.wPort));
                 return false;
             }
         }
@@ -188,15 +210,19 @@ private:
 
     void sSend(size_t nClient, const Bytes& vMessage, int nChannel = KANET_CHANNEL_SYSTEM)
     {
+        if (m_tResult.bStopped)
+        {
+            return;
+        }
         if (!m_tLink.Send(nClient, nChannel, vMessage))
         {
-            sError("client " + std::to_string(nClient) + " cannot send");
+            sStop("client " + std::to_string(nClient) + " cannot send: the server ended its connection");
         }
     }
 
     void sSendAll(const Bytes& vMessage)
     {
-        for (size_t nClient = 0; nClient < m_tResult.vClients.size(); ++nClient)
+        for (size_t nClient = 0; nClient < m_tResult.vClients.size() && !m_tResult.bStopped; ++nClient)
         {
             sSend(nClient, vMessage);
         }
@@ -224,7 +250,11 @@ private:
             }
             if (vCommand[0] == SCMD_JOIN_ERROR)
             {
-                sError("client " + std::to_string(nClient) + " got a join error");
+                uint32_t dwCode = 0;
+                std::memcpy(&dwCode, vCommand.data() + 1,
+                            std::min<size_t>(vCommand.size() - 1, sizeof(dwCode)));
+                sStop("client " + std::to_string(nClient) + " (" + tClient.sName +
+                      ") was refused: join error " + std::to_string(dwCode));
             }
             if (vCommand[0] == SCMD_GAME_LIST_ENTRY && vCommand.size() == GAME_LIST_ENTRY_SIZE)
             {
@@ -249,8 +279,13 @@ private:
         }
         if (m_tLink.BadFrame(nClient))
         {
-            sError("client " + std::to_string(nClient) + " received a bad frame");
+            sStop("client " + std::to_string(nClient) + " received a bad frame");
             m_tLink.Close(nClient);
+        }
+        else if (!m_bLeaving && m_tLink.PeerClosed(nClient))
+        {
+            sStop("the server ended the connection of client " + std::to_string(nClient) + " (" +
+                  m_tResult.vClients[nClient].sName + ")");
         }
     }
 
@@ -259,15 +294,15 @@ private:
         const auto tEnd = Clock::now() + std::chrono::milliseconds(nMs);
         do
         {
-            for (size_t nClient = 0; nClient < m_tResult.vClients.size(); ++nClient)
+            for (size_t nClient = 0; nClient < m_tResult.vClients.size() && !m_tResult.bStopped; ++nClient)
             {
                 sDrain(nClient, 0);
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        } while (Clock::now() < tEnd);
+        } while (Clock::now() < tEnd && !m_tResult.bStopped);
     }
 
-    static std::string sGameName(int nGame) { return "Tcp" + std::to_string(nGame); }
+    std::string sGameName(int nGame) const { return TcpScriptGameName(nGame, m_tOptions.sRunTag); }
 
     bool sCreateGames()
     {
@@ -275,13 +310,13 @@ private:
         {
             CreateRequest tCreate;
             tCreate.sGameName = sGameName(nGame);
-            tCreate.sCharName = TcpScriptName(nGame);
+            tCreate.sCharName = TcpScriptName(nGame, m_tOptions.sRunTag);
             tCreate.bClass = static_cast<uint8_t>(nGame % 7);
             sSend(static_cast<size_t>(nGame), SysCreate(tCreate));
         }
         // The game list tells the others the ids of the games made.
         const auto tEnd = Clock::now() + std::chrono::milliseconds(m_tOptions.nStepTimeoutMs);
-        while (Clock::now() < tEnd)
+        while (Clock::now() < tEnd && !m_tResult.bStopped)
         {
             bool bAll = true;
             for (int nGame = 0; nGame < m_tOptions.nGames; ++nGame)
@@ -295,7 +330,10 @@ private:
             sSend(0, SysByte(KaCLTSYS_JOINLIST));
             sDrainFor(20);
         }
-        sError("the games were not all listed in time");
+        if (!m_tResult.bStopped)
+        {
+            sStop("the games were not all listed in time");
+        }
         return false;
     }
 
@@ -307,10 +345,10 @@ private:
             tJoin.dwToken = HostCallbacks::TokenFor(static_cast<uint32_t>(nClient));
             tJoin.wGameId = m_tGameIds[sGameName(nClient % m_tOptions.nGames)];
             tJoin.bClass = static_cast<uint8_t>(nClient % 7);
-            tJoin.sCharName = TcpScriptName(nClient);
+            tJoin.sCharName = TcpScriptName(nClient, m_tOptions.sRunTag);
             sSend(static_cast<size_t>(nClient), SysJoin(tJoin));
         }
-        return true;
+        return !m_tResult.bStopped;
     }
 
     void sWaitEntered()
@@ -324,7 +362,7 @@ private:
             {
                 nEntered += tClient.bEntered;
             }
-            if (nEntered == m_tOptions.nClients)
+            if (nEntered == m_tOptions.nClients || m_tResult.bStopped)
             {
                 return;
             }
@@ -363,7 +401,7 @@ private:
             const auto nPlaced =
                 std::count_if(m_tResult.vClients.begin(), m_tResult.vClients.end(),
                               [this](const TcpScriptClient& tClient) { return sPlaced(tClient); });
-            if (nPlaced == m_tOptions.nClients)
+            if (nPlaced == m_tOptions.nClients || m_tResult.bStopped)
             {
                 return;
             }
@@ -381,16 +419,44 @@ private:
     SCRIPTLINK& m_tLink;
     TcpScriptResult& m_tResult;
     std::map<std::string, uint16_t> m_tGameIds;
+    bool m_bLeaving = false;
 };
 
 } // namespace
 
-std::string TcpScriptName(int nClient)
+std::string TcpScriptName(int nClient, const std::string& sRunTag)
 {
+    if (!sRunTag.empty())
+    {
+        std::string sName = sRunTag;
+        sName += static_cast<char>('a' + nClient / (LETTERS * LETTERS) % LETTERS);
+        sName += static_cast<char>('a' + nClient / LETTERS % LETTERS);
+        sName += static_cast<char>('a' + nClient % LETTERS);
+        return sName;
+    }
     std::string sName = "Tcp";
     sName += static_cast<char>('a' + nClient / LETTERS % LETTERS);
     sName += static_cast<char>('a' + nClient % LETTERS);
     return sName;
+}
+
+std::string TcpScriptGameName(int nGame, const std::string& sRunTag)
+{
+    return (sRunTag.empty() ? "Tcp" : sRunTag) + std::to_string(nGame);
+}
+
+std::string TcpScriptRunTag()
+{
+    std::random_device tDevice;
+    uint64_t qwSeed = (static_cast<uint64_t>(::getpid()) << 32) ^ tDevice() ^
+                      static_cast<uint64_t>(Clock::now().time_since_epoch().count());
+    std::string sTag = "K";
+    for (int nLetter = 0; nLetter < 7; ++nLetter)
+    {
+        sTag += static_cast<char>('a' + qwSeed % LETTERS);
+        qwSeed /= LETTERS;
+    }
+    return sTag;
 }
 
 TcpScriptResult RunTcpScript(const TcpScriptOptions& tOptions)

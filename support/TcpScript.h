@@ -27,6 +27,9 @@ struct TcpScriptOptions
     // (act, own player, position, stats), so that a busy server's late frames
     // do not cut the play short.
     std::vector<uint8_t> vPlacedCommands = {0x03, 0x07, 0x0B, 0x15, 0x7E};
+    // Letters that make this run's game and character names its own, so that
+    // runs against one server at once do not meet (empty: the fixed names).
+    std::string sRunTag;
 };
 
 struct TcpScriptClient
@@ -44,11 +47,19 @@ struct TcpScriptResult
     std::vector<std::string> vErrors;
     std::vector<TcpScriptClient> vClients;
     int nCommands = 0;
+    // The play stopped at the first refusal, or where the server ended a
+    // connection before its client left: vErrors ends with why.
+    bool bStopped = false;
     bool Ok() const { return vErrors.empty(); }
 };
 
-// The character name of client n: letters only, as joins require.
-std::string TcpScriptName(int nClient);
+// The character name of client n: letters only, as joins require; with a
+// run tag, the tag and three letters.
+std::string TcpScriptName(int nClient, const std::string& sRunTag = "");
+// The game name of game n.
+std::string TcpScriptGameName(int nGame, const std::string& sRunTag = "");
+// Eight letters that differ between runs (the process id and the time).
+std::string TcpScriptRunTag();
 
 TcpScriptResult RunTcpScript(const TcpScriptOptions& tOptions);
 // The same play through the in-process queues, client n being id n + 1 (the

@@ -102,17 +102,3 @@ std::filesystem::path SourceDir()
 }
 
 } // namespace katest
-
-namespace
-{
-
-// Character saves of stand-alone games go to a folder of this test program
-// that is removed at its end, never into the working folder.
-const katest::ScratchDir sgtSaveFolder;
-const bool sgbSaveFolderSet = []
-{
-    PaluSetSavePath(sgtSaveFolder.Path().c_str());
-    return true;
-}();
-
-} // namespace
