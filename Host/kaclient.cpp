@@ -5,6 +5,8 @@
 // meet. The first refusal, or the server ending a connection before its
 // client left, stops the play with one line that says why. Exits 0 when every
 // client played through, 1 when the play failed, 2 on bad arguments.
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,7 +23,7 @@ constexpr int CLIENT_GAME_CLIENTS = 8;
 void sClientUsage(std::FILE* pOut)
 {
     std::fprintf(pOut,
-                 "usage: kaclient --connect ADDR:PORT [--clients N] [--games N] [--pings N]\n"
+                 "usage: kaclient --connect ADDR:PORT [--clients N] [--games N] [--pings N] [--tag LETTERS]\n"
                  "  Scripted clients against a kahost that listens (without --local): they connect; the\n"
                  "  first client of each game creates it (game type 0, a new character of its class), the\n"
                  "  others find it in the game list and join it with a host token; every client enters its\n"
@@ -29,7 +31,8 @@ void sClientUsage(std::FILE* pOut)
                  "  server command read must split into known commands.\n"
                  "  --clients N   clients in all (default 64); --games N games (default 8). A game holds at\n"
                  "                most %d clients, so N games take N to %d x N clients.\n"
-                 "  Game and character names carry a tag of this run. The first refusal or end of a\n"
+                 "  Game and character names carry a tag of this run (--tag: these 1 to 8 letters, to play\n"
+                 "  the same characters again, e.g. against kahost --local). The first refusal or end of a\n"
                  "  connection by the server stops the clients with one line saying why.\n"
                  "  Exit code: 0 every client played through, 1 the play failed, 2 bad arguments.\n",
                  CLIENT_GAME_CLIENTS, CLIENT_GAME_CLIENTS);
@@ -75,7 +78,7 @@ std::string sClientParse(int argc, char** argv, katest::TcpScriptOptions* ptOpti
         {
             ptNumber = sArg == tNumber.szName ? &tNumber : ptNumber;
         }
-        if (ptNumber == nullptr && sArg != "--connect")
+        if (ptNumber == nullptr && sArg != "--connect" && sArg != "--tag")
         {
             return "unknown argument '" + sArg + "'";
         }
@@ -91,6 +94,17 @@ std::string sClientParse(int argc, char** argv, katest::TcpScriptOptions* ptOpti
                 return sArg + " needs a whole number from " + std::to_string(ptNumber->nMin) + " to " +
                        std::to_string(ptNumber->nMax) + ", not '" + sValue + "'";
             }
+            continue;
+        }
+        if (sArg == "--tag")
+        {
+            if (sValue.empty() || sValue.size() > 8 ||
+                !std::all_of(sValue.begin(), sValue.end(),
+                             [](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }))
+            {
+                return "--tag needs 1 to 8 letters, not '" + sValue + "'";
+            }
+            ptOptions->sRunTag = sValue;
             continue;
         }
         const size_t nColon = sValue.rfind(':');
@@ -140,7 +154,10 @@ int main(int argc, char** argv)
         sClientUsage(stdout);
         return 0;
     }
-    tOptions.sRunTag = katest::TcpScriptRunTag();
+    if (tOptions.sRunTag.empty())
+    {
+        tOptions.sRunTag = katest::TcpScriptRunTag();
+    }
     const katest::TcpScriptResult tResult = katest::RunTcpScript(tOptions);
     int nEntered = 0;
     for (const katest::TcpScriptClient& tClient : tResult.vClients)

@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <strings.h>
+#include <sys/stat.h>
 #include <vector>
 
 #include "KaHell/SRC/Archive/Archive.h"
@@ -44,6 +46,65 @@ void sDataTablesBuildPath(char* szPath, const char* szTable, const char* szExten
     std::snprintf(szPath, PATH_SIZE, "%s\\%s%s", DATA_TABLES_FOLDER, szTable, szExtension);
 }
 
+// Ends the load with a fatal error that names a table file and what is wrong with it.
+[[noreturn]] void sDataTablesRefuseFile(const char* szPath, const char* szWhy)
+{
+    char szMessage[PATH_SIZE + 256];
+    std::snprintf(szMessage, sizeof(szMessage), "Table file %s: %s", szPath, szWhy);
+    PaluFatalErrorEx(3, szMessage, __FILE__, __LINE__);
+}
+
+// Reads a table file whole; a missing or empty file ends the load with a
+// fatal error that names it (the archive layer's own reports do not).
+void* sDataTablesLoadFile(void* pArchive, const char* szPath, uint32_t* pdwSize)
+{
+    char szRealPath[4096];
+    if (!PaluResolveReadPath(szPath, szRealPath, sizeof(szRealPath)))
+    {
+        sDataTablesRefuseFile(szPath, "not found under the data folder");
+    }
+    struct stat tStat
+    {
+    };
+    if (::stat(szRealPath, &tStat) == 0 && S_ISREG(tStat.st_mode) && tStat.st_size == 0)
+    {
+        sDataTablesRefuseFile(szPath, "the file is empty");
+    }
+    void* pbData = ARCHIVELoadFile(pArchive, szPath, pdwSize, __FILE__, __LINE__);
+    if (pbData == nullptr)
+    {
+        sDataTablesRefuseFile(szPath, "cannot be read");
+    }
+    return pbData;
+}
+
+// Whether a byte can stand in a text table: tabs and line ends, printable
+// characters, and the bytes of UTF-8 sequences; never other control bytes.
+bool sDataTablesIsTextByte(unsigned char cByte)
+{
+    return cByte == '\t' || cByte == '\n' || cByte == '\r' || (cByte >= 0x20 && cByte != 0x7F);
+}
+
+// Refuses a text form that is no text (binary data, say): the first control
+// byte is named with its row, since every cell around it would load as
+// something the table never said.
+void sDataTablesCheckText(const char* szPath, const char* pbText, uint32_t dwSize)
+{
+    const char* pEnd = pbText + dwSize;
+    const char* pBad = std::find_if(
+        pbText, pEnd, [](char cByte) { return !sDataTablesIsTextByte(static_cast<unsigned char>(cByte)); });
+    if (pBad == pEnd)
+    {
+        return;
+    }
+    const auto nLine = 1 + std::count(pbText, pBad, '\n');
+    char szWhy[160];
+    std::snprintf(szWhy, sizeof(szWhy), "row %td (line %td%s) holds the control byte 0x%02X: a table is text",
+                  nLine - 1, nLine, nLine == 1 ? ", the header" : "",
+                  static_cast<unsigned>(static_cast<unsigned char>(*pBad)));
+    sDataTablesRefuseFile(szPath, szWhy);
+}
+
 // Converts the text form of a table into freshly allocated rows. The rows are
 // allocated from the general heap; the text image is freed here.
 void* sDataTablesTranslateText(void* pArchive, const char* szTextName, const SFIELDDESC* ptFields,
@@ -52,8 +113,8 @@ void* sDataTablesTranslateText(void* pArchive, const char* szTextName, const SFI
     char szPath[PATH_SIZE];
     sDataTablesBuildPath(szPath, szTextName, ".txt");
     uint32_t dwSize = 0;
-    void* pbData = ARCHIVELoadFile(pArchive, szPath, &dwSize, __FILE__, __LINE__);
-    PALU_ASSERT(pbData);
+    void* pbData = sDataTablesLoadFile(pArchive, szPath, &dwSize);
+    sDataTablesCheckText(szPath, static_cast<const char*>(pbData), dwSize);
 
     HPALUTEXTTABLE hTable = PaluOpenTextTable(pbData, dwSize);
     PaluFreePoolMemory(nullptr, pbData, __FILE__, __LINE__);
@@ -161,8 +222,7 @@ void* DataTablesLoadTable(void* pArchive, const char* szTable, const SFIELDDESC*
     char szPath[PATH_SIZE];
     sDataTablesBuildPath(szPath, szTable, ".bin");
     uint32_t dwSize = 0;
-    uint8_t* pbData = static_cast<uint8_t*>(ARCHIVELoadFile(pArchive, szPath, &dwSize, __FILE__, __LINE__));
-    PALU_ASSERT(pbData);
+    uint8_t* pbData = static_cast<uint8_t*>(sDataTablesLoadFile(pArchive, szPath, &dwSize));
 
     // The rows are used in place: the file must be exactly the count and its
     // rows, or a file of another row layout would be read at the wrong stride.

@@ -343,17 +343,54 @@ TEST_F(LoadTableTest, RangeErrorNamesTheColumn)
 
 using LoadTableDeathTest = LoadTableTest;
 
-TEST_F(LoadTableDeathTest, MissingCompiledFileEndsTheProcess)
+TEST_F(LoadTableDeathTest, MissingCompiledFileEndsTheProcessNamingIt)
 {
     EXPECT_EXIT(DataTablesLoadTable(nullptr, "absent", kAllKinds, nullptr, sizeof(SALLKINDS)),
-                ::testing::ExitedWithCode(255), "pbData");
+                ::testing::ExitedWithCode(255), "absent\\.bin: not found");
 }
 
-TEST_F(LoadTableDeathTest, MissingTextFileEndsTheProcess)
+TEST_F(LoadTableDeathTest, MissingTextFileEndsTheProcessNamingIt)
 {
     DataTablesSetCompileMode(0);
     EXPECT_EXIT(DataTablesLoadTable(nullptr, "absent", kAllKinds, nullptr, sizeof(SALLKINDS)),
-                ::testing::ExitedWithCode(255), "pbData");
+                ::testing::ExitedWithCode(255), "absent\\.txt: not found");
+}
+
+// Text that no table holds ends the translation naming the file, the row and
+// the reason, rather than loading rows of zeros that the rules cannot use.
+TEST_F(LoadTableDeathTest, TextThatIsNoTableEndsTheProcessNamingFileRowAndReason)
+{
+    const struct
+    {
+        const char* szCase;
+        std::string sText;
+        const char* szExpected;
+    } kCases[] = {
+        {"empty file", "", "broken\\.txt: the file is empty"},
+        {"NUL byte in a row", std::string("int\n1\n2\0\n", 10),
+         "broken\\.txt: row 2 \\(line 3\\) holds the control byte 0x00"},
+        {"binary header", std::string("\x01\x9f\tint\n1\n", 9),
+         "broken\\.txt: row 0 \\(line 1, the header\\) holds the control byte 0x01"},
+        {"escape in a cell", "int\n\x1b\n", "row 1 \\(line 2\\) holds the control byte 0x1B"},
+    };
+    DataTablesSetCompileMode(0);
+    for (const auto& tCase : kCases)
+    {
+        SCOPED_TRACE(tCase.szCase);
+        WriteTable("broken", tCase.sText);
+        EXPECT_EXIT(DataTablesLoadTable(nullptr, "broken", kOneInt, nullptr, 4),
+                    ::testing::ExitedWithCode(255), tCase.szExpected);
+    }
+}
+
+TEST_F(LoadTableTest, TextWithTabsCarriageReturnsAndUtf8Loads)
+{
+    DataTablesSetCompileMode(0);
+    WriteTable("utf8", "name\tint\r\nK\xc3\xa9ro\t7\r\n");
+    int nRows = 0;
+    void* pRows = DataTablesLoadTable(nullptr, "utf8", kOneInt, &nRows, 4);
+    EXPECT_EQ(nRows, 1);
+    DataTablesFreeTable(pRows);
 }
 
 TEST_F(LoadTableDeathTest, CompiledFileOfTheWrongSizeEndsTheProcess)
@@ -405,7 +442,7 @@ TEST_F(LoadTableDeathTest, EmptyFileIsFatal)
 {
     m_tOut.Write(std::string(kExcel) + "zero.bin", "");
     EXPECT_EXIT(DataTablesLoadTable(nullptr, "zero", kOneInt, nullptr, 4), ::testing::ExitedWithCode(255),
-                "Fatal error");
+                "zero\\.bin: the file is empty");
 }
 
 } // namespace
