@@ -1,0 +1,140 @@
+#!/bin/bash
+# kahost and kaclient as people run them: arguments, tables the rules cannot
+# use, characters of a local server across restarts, two kaclient runs at
+# once, a bad kaserver.ini line. Usage: HostProcess.sh <kahost> <kaclient> <data>
+set -u
+KAHOST=$(realpath "$1")
+KACLIENT=$(realpath "$2")
+DATA=$(realpath "$3")
+DIR=$(mktemp -d)
+HOST_PID=
+cleanup() {
+    if [ -n "$HOST_PID" ] && kill -0 "$HOST_PID" 2>/dev/null; then
+        kill -KILL "$HOST_PID"
+    fi
+    rm -rf "$DIR"
+}
+trap cleanup EXIT
+fail() {
+    echo "HostProcess: $*" >&2
+    for f in "$DIR"/out "$DIR"/err; do [ -f "$f" ] && { echo "--- $f" >&2; tail -20 "$f" >&2; }; done
+    exit 1
+}
+# Starts kahost listening with the arguments given; waits for its port.
+start_host() {
+    rm -f "$DIR/port"
+    "$KAHOST" --listen 127.0.0.1:0 --port-file "$DIR/port" --tables "$DIR/tables" --log-file "$DIR/kalog.txt" \
+        "$@" >"$DIR/out" 2>"$DIR/err" &
+    HOST_PID=$!
+    for _ in $(seq 1200); do
+        [ -s "$DIR/port" ] && break
+        kill -0 "$HOST_PID" 2>/dev/null || fail "kahost ended before it listened"
+        sleep 0.1
+    done
+    [ -s "$DIR/port" ] || fail "kahost wrote no port file"
+    PORT=$(cat "$DIR/port")
+}
+stop_host() {
+    kill -TERM "$HOST_PID"
+    wait "$HOST_PID"
+    local STATUS=$?
+    HOST_PID=
+    [ "$STATUS" -eq 0 ] || fail "kahost exited with $STATUS after SIGTERM"
+}
+
+# Arguments: --help exits 0 and tells where things go; a bad argument is
+# named on the first line and exits 2.
+"$KAHOST" --help >"$DIR/out" 2>"$DIR/err" || fail "kahost --help exited $?"
+for WORD in "--data DIR" "--tables DIR" "--saves DIR" "--log-file F"; do
+    grep -q -- "$WORD" "$DIR/out" || fail "kahost --help does not tell of $WORD"
+done
+"$KACLIENT" --help >"$DIR/out" 2>"$DIR/err" || fail "kaclient --help exited $?"
+grep -q "at most 8 clients" "$DIR/out" || fail "kaclient --help does not tell that a game holds at most 8 clients"
+while IFS='|' read -r PROGRAM ARGS EXPECTED; do
+    # shellcheck disable=SC2086
+    "$PROGRAM" $ARGS >"$DIR/out" 2>"$DIR/err"
+    STATUS=$?
+    [ "$STATUS" -eq 2 ] || fail "$PROGRAM $ARGS exited $STATUS, not 2"
+    head -1 "$DIR/err" | grep -qF -- "$EXPECTED" || fail "$PROGRAM $ARGS: first line is not '$EXPECTED'"
+    grep -q "^usage:" "$DIR/err" || fail "$PROGRAM $ARGS printed no usage"
+done <<CASES
+$KAHOST|--bogus|kahost: unknown argument '--bogus'
+$KAHOST|--workers abc|kahost: --workers needs a whole number from 0 to 64, not 'abc'
+$KAHOST|--listen 127.0.0.1|kahost: --listen needs ADDR:PORT
+$KAHOST|--saves|kahost: --saves needs a value
+$KACLIENT|--connect 127.0.0.1:1 --clients 9 --games 1|kaclient: 1 games take 1 to 8 clients, not 9
+$KACLIENT|--bogus|kaclient: unknown argument '--bogus'
+CASES
+
+# Tables the rules cannot use: the server does not start, and says which file.
+EXCEL=DATA/GLOBAL/EXCEL
+while IFS='|' read -r CASE EXPECTED; do
+    rm -rf "$DIR/data" "$DIR/tables"
+    cp -r "$DATA" "$DIR/data"
+    case $CASE in
+    corrupt) head -c 3000 /dev/urandom >"$DIR/data/$EXCEL/levels.txt" ;;
+    missing) rm "$DIR/data/$EXCEL/monstats.txt" ;;
+    empty) : >"$DIR/data/$EXCEL/skills.txt" ;;
+    esac
+    "$KAHOST" --listen 127.0.0.1:0 --data "$DIR/data" --tables "$DIR/tables" --saves "$DIR/saves" --quiet-log \
+        >"$DIR/out" 2>"$DIR/err"
+    STATUS=$?
+    [ "$STATUS" -eq 1 ] || fail "$CASE table: kahost exited $STATUS, not 1"
+    grep -qE "$EXPECTED" "$DIR/err" || fail "$CASE table: no line matches '$EXPECTED'"
+    grep -q "not starting" "$DIR/err" || fail "$CASE table: kahost did not say it does not start"
+    grep -q "listening" "$DIR/out" && fail "$CASE table: kahost listened"
+done <<CASES
+corrupt|levels\.txt: row [0-9]+ \(line [0-9]+.*\) holds the control byte
+missing|monstats\.txt: not found
+empty|skills\.txt: the file is empty
+CASES
+rm -rf "$DIR/data" "$DIR/tables"
+
+# A local server keeps its characters in the save folder: what one run saved,
+# the next loads (a save that is not one is refused at the join, so the file
+# is what the join reads).
+start_host --local --saves "$DIR/saves"
+grep -q "translating the tables" "$DIR/out" || fail "the first start did not translate the tables"
+timeout 120 "$KACLIENT" --connect "127.0.0.1:$PORT" --clients 3 --games 1 --pings 1 --tag Keep \
+    >"$DIR/client" 2>&1 || fail "kaclient against the local server failed: $(cat "$DIR/client")"
+stop_host
+[ -s "$DIR/saves/Keepaaa.kas" ] || fail "the local server left no save Keepaaa.kas"
+ls "$DIR"/saves/*.new >/dev/null 2>&1 && fail "a save was left half written"
+cp "$DIR/saves/Keepaaa.kas" "$DIR/first.kas"
+start_host --local --saves "$DIR/saves"
+grep -q "tables loaded from" "$DIR/out" || fail "the second start did not reuse the translated tables"
+timeout 120 "$KACLIENT" --connect "127.0.0.1:$PORT" --clients 3 --games 1 --pings 1 --tag Keep \
+    >"$DIR/client" 2>&1 || fail "the saved characters did not play again: $(cat "$DIR/client")"
+echo "not a save" >"$DIR/saves/Keepaab.kas"
+timeout 120 "$KACLIENT" --connect "127.0.0.1:$PORT" --clients 2 --games 1 --pings 1 --tag Keep \
+    >"$DIR/client" 2>&1 && fail "a client whose save is no save was not refused"
+grep -q "kaclient: stopped: client 1 (Keepaab) was refused: join error" "$DIR/client" ||
+    fail "kaclient did not say why it stopped: $(cat "$DIR/client")"
+[ "$(wc -l <"$DIR/client")" -eq 1 ] || fail "kaclient printed more than one line when refused"
+stop_host
+[ -s "$DIR/saves/Keepaaa.kas" ] || fail "the save folder lost Keepaaa.kas"
+
+# Two kaclient runs at once against one server both pass; a bad line of
+# kaserver.ini is shown on the terminal.
+mkdir -p "$DIR/work"
+printf '[Vorn]\nPlayerPos 1\n' >"$DIR/work/kaserver.ini"
+cd "$DIR/work" || fail "no work folder"
+start_host --saves "$DIR/saves" --workers 2
+grep -q "kaserver.ini rejected: bad line 2" "$DIR/err" || fail "the bad kaserver.ini line was not shown"
+timeout 120 "$KACLIENT" --connect "127.0.0.1:$PORT" --clients 8 --games 2 >"$DIR/client1" 2>&1 &
+FIRST=$!
+timeout 120 "$KACLIENT" --connect "127.0.0.1:$PORT" --clients 8 --games 2 >"$DIR/client2" 2>&1 ||
+    fail "the second of two kaclient runs failed: $(cat "$DIR/client2")"
+wait "$FIRST" || fail "the first of two kaclient runs failed: $(cat "$DIR/client1")"
+# The server's end of the connections stops a client with one line.
+"$KACLIENT" --connect "127.0.0.1:$PORT" --clients 8 --games 1 --pings 1000 >"$DIR/client3" 2>&1 &
+CLIENT=$!
+sleep 2
+stop_host
+wait "$CLIENT"
+STATUS=$?
+[ "$STATUS" -eq 1 ] || fail "kaclient exited $STATUS when the server stopped under it"
+[ "$(wc -l <"$DIR/client3")" -eq 1 ] || fail "kaclient printed more than one line: $(head -5 "$DIR/client3")"
+grep -q "kaclient: stopped:" "$DIR/client3" || fail "kaclient did not say why it stopped: $(cat "$DIR/client3")"
+[ -e "$DIR/work/kalog.txt" ] && fail "kahost wrote kalog.txt into the working folder"
+echo "HostProcess: every case passed"
