@@ -179,8 +179,15 @@ void PlayerSetGoldStat(HUNIT hUnit, int32_t nStat, int32_t nValue);
 BOOL PlayerDropGold(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwUnitId, int32_t nAmount);
 void PlayerDeathGoldLoss(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hKiller);
 
-// The weapon a player's current skill swings, and switching to the other
-// weapon set for one attack (nWeaponSwitch nonzero) and back.
+// The weapon whose stats count for the player's skill in use: the hand
+// weapon, or for a player holding a weapon in each hand the hand the skill's
+// `weapsel` names (1 the other hand, 2 the wielded hand unless it holds no
+// weapon or the skill prefers the other, 3 the hands in turn by sequence
+// frame, 4 none); a disabled weapon gives the hand weapon. Around an attack
+// roll the switch turns on the stats of that weapon alone (a nonzero
+// nWeaponSwitch first turns off both hands'), and the activate with a
+// nonzero nWeaponSwitch turns the wielded weapon back on and the other
+// hand's off.
 HUNIT PlayerGetActiveWeapon(SGAMEDATA* ptGame, HUNIT hPlayer);
 void PlayerSwitchActiveWeapon(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nWeaponSwitch);
 void PlayerActivateWeapon(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nWeaponSwitch);

@@ -430,34 +430,31 @@ void sSkillsKickDamage(SGAMEDATA* ptGame, SDAMAGE* ptDamage, HUNIT hAttacker, HU
         static_cast<int64_t>(sRaise(static_cast<int64_t>(nArmorMax) * 256, nArmorPercent)) + nMax;
     sAdd(&ptDamage->nPhysical, nLow + (nHigh > nLow ? sDrawSpan(hAttacker, nHigh - nLow) : 0));
     SkillsRollElementalDamage(hAttacker, ptDamage, nSkill, nLevel);
-    std::array<HUNIT, 2> ahDisabled{};
+    // Neither hand's weapon counts toward the kick; afterwards the wielded
+    // weapon counts again, and the other hand's stays off as the attack roll
+    // left it (only one hand's weapon counts outside a blow).
+    HUNIT hReenable = nullptr;
     if (SINVENTORY* ptInventory = hAttacker->ptInventory; ptInventory != nullptr)
     {
         const HUNIT hWeapon = INVENTORYGetWieldedWeapon(ptInventory);
         const HUNIT hRight = INVENTORYGetBodyItemByLocation(ptInventory, sgcBodyRightHand);
         const HUNIT hOther = INVENTORYGetBodyItemByLocation(
             ptInventory, hWeapon != nullptr && hWeapon == hRight ? sgcBodyLeftHand : sgcBodyRightHand);
-        const std::array<HUNIT, 2> ahHands{hWeapon, hOther != hWeapon ? hOther : nullptr};
-        for (size_t i = 0; i < ahHands.size(); ++i)
+        for (const HUNIT hItem : {hWeapon, hOther != hWeapon ? hOther : nullptr})
         {
-            const HUNIT hItem = ahHands[i];
             if (hItem != nullptr && ITEMSIsA(hItem, sgcWeaponItemType) != 0 && ITEMSIsNotDisabled(hItem) &&
                 StatsGetAttachedToUnit(hItem, nullptr) != nullptr)
             {
                 StatsAttachItemList(hAttacker, hItem, 0);
-                ahDisabled[i] = hItem;
+                hReenable = hItem == hWeapon ? hItem : hReenable;
             }
         }
     }
     SUnitDmgRollAttackDamage(ptGame, hAttacker, hTarget, ptDamage, 1, sgcFullShare);
     SkillsAddProgressiveDamage(hAttacker, ptDamage);
-    // Every list the kick took away comes back, the other hand's too.
-    for (const HUNIT hItem : ahDisabled)
+    if (hReenable != nullptr)
     {
-        if (hItem != nullptr)
-        {
-            StatsAttachItemList(hAttacker, hItem, 1);
-        }
+        StatsAttachItemList(hAttacker, hReenable, 1);
     }
 }
 

@@ -193,9 +193,10 @@ TEST_F(SkillShdTest, AMissedKickRefusesTheStartAndCostsNothing)
     EXPECT_NE(SUnitDmgFindQueuedHit(m_hCaster, hFoe), nullptr);
 }
 
-// A kick takes both hands' weapons out of its attack roll and gives both
-// their stats back after it, the other hand's too.
-TEST_F(SkillShdTest, AKickGivesBothHandsTheirStatsBack)
+// A kick takes both hands' weapons out of its attack roll; afterwards the
+// wielded weapon counts again and the other hand's does not, whatever the
+// lists were before (here both on).
+TEST_F(SkillShdTest, AKickLeavesOnlyTheWieldedWeaponCounting)
 {
     Skill().nParam[3] = 0;
     INVENTORYAlloc(m_hCaster->hPool, m_hCaster);
@@ -222,7 +223,7 @@ TEST_F(SkillShdTest, AKickGivesBothHandsTheirStatsBack)
     {
         BOOL bEnabled = 0;
         EXPECT_EQ(StatsGetAttachedToUnit(hItem, &bEnabled), m_hCaster);
-        EXPECT_NE(bEnabled, 0) << (hItem == hWielded ? "wielded" : "other hand");
+        EXPECT_EQ(bEnabled != 0, hItem == hWielded) << (hItem == hWielded ? "wielded" : "other hand");
     }
     for (HUNIT hItem : ahWeapons)
     {
