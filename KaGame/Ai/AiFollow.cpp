@@ -200,8 +200,7 @@ BOOL sTrail(SGAMEDATA* ptGame, HUNIT hOwner, const SAIPETMOVE& tMove, bool bHire
     int32_t nSpeed = tMove.nSpeed;
     if (nSpeed == 0)
     {
-        const int32_t nLow = static_cast<int32_t>(AISeedStep(hPet) & 0xFFFF);
-        nSpeed = bHireling ? 50 + nLow % 15 : 40 + nLow % 40;
+        nSpeed = bHireling ? 50 + AIDraw(hPet, 15) : 40 + AIDraw(hPet, 40);
     }
     if (const SPLAYERINFO* ptInfo = sPlayerInfo(hOwner))
     {
@@ -270,7 +269,7 @@ BOOL sIdleNear(SGAMEDATA* ptGame, HUNIT hOwner, const SAIPETMOVE& tMove, bool bH
         AIIdle(ptGame, hPet, 15);
         return 1;
     }
-    const int32_t nRadius = 3 + static_cast<int32_t>(AISeedStep(hPet) & 0xFFFF) % 3;
+    const int32_t nRadius = 3 + AIDraw(hPet, 3);
     if (AIWanderIgnoring(ptGame, hPet, hOwner, nRadius) != 0)
     {
         return 1;
@@ -671,7 +670,7 @@ void AIThinkState7(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
                       ? hOwnerTarget
                       : nullptr;
     }
-    const BOOL bFlag = (AISeedStep(hUnit) & 0xFFFF) % 100 < 15 ? 1 : 0;
+    const BOOL bFlag = AIRoll(hUnit) < 15 ? 1 : 0;
     if (AIPetChooseMove(ptGame, hUnit, hTarget, hOwner, bInRange, ptParms, bFlag, 7 + bFlag))
     {
         return;
@@ -839,7 +838,7 @@ void AIHirelingFight(SGAMEDATA* ptGame, HUNIT hHireling, int32_t nClass, HUNIT h
         return;
     }
     const int32_t nHirelingId = ptRecord->nHirelingId;
-    const bool bAttack = static_cast<int32_t>(AISeedStep(hHireling) & 0xFFFF) % 100 < nChance;
+    const bool bAttack = AIRoll(hHireling) < nChance;
     ptAi->nParam1 = bAttack ? 0 : ptAi->nParam1 + 10;
     if (AIGetAip(ptGame, ptParms, 1) == 0)
     {

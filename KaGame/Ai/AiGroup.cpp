@@ -677,19 +677,27 @@ void AIThinkRow20(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     if (const SAICOMMAND* ptCommand = AIGetCurrentCommand(hUnit);
         ptCommand != nullptr && ptCommand->eType == sgcCommandCharge)
     {
-        if (ptParms->bInRange && sHasSkill(ptParms, 1))
+        if (ptParms->bInRange)
         {
+            // The charge has arrived: it ends with the skill, or the order
+            // is dropped and the monster fights from where it stands.
             AIPopCommand(ptGame, hUnit);
-            AIUseClassSkill(ptGame, hUnit, ptParms, 1, hTarget);
+            if (sHasSkill(ptParms, 1))
+            {
+                AIUseClassSkill(ptGame, hUnit, ptParms, 1, hTarget);
+                return;
+            }
+        }
+        else
+        {
+            AISetPathParams(hUnit, 2, 100, 0);
+            if (AIWalkToUnit(ptGame, hUnit, hTarget, 0) == 0)
+            {
+                AIPopCommand(ptGame, hUnit);
+                AIIdle(ptGame, hUnit, 10);
+            }
             return;
         }
-        AISetPathParams(hUnit, 2, 100, 0);
-        if (AIWalkToUnit(ptGame, hUnit, hTarget, 0) == 0)
-        {
-            AIPopCommand(ptGame, hUnit);
-            AIIdle(ptGame, hUnit, 10);
-        }
-        return;
     }
     if (ptParms->bInRange)
     {

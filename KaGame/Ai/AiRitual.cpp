@@ -478,8 +478,7 @@ void AIThinkRow25(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     SAICONTROL* ptAi = ptParms->ptAi;
     HUNIT hTarget = ptParms->hTarget;
     if (ptAi->nParam3 < AINow(ptGame) && ptAi->nParam1 <= 3 &&
-        sSquaredDistance(hUnit, hTarget) <= sgcStartSquared &&
-        static_cast<int32_t>((AISeedStep(hUnit) & 0xFFFF) % 1000) <= sDifficulty(ptGame) + 2)
+        sSquaredDistance(hUnit, hTarget) <= sgcStartSquared && AIDraw(hUnit, 1000) <= sDifficulty(ptGame) + 2)
     {
         ptAi->nParam1 = 4;
     }

@@ -156,8 +156,7 @@ void sLinedUpShooter(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms, bool bOn
         {
             if (ptRegion->nAttackChoice < 0)
             {
-                ptRegion->nAttackChoice =
-                    nLevel > sgcLastPlainLevel ? static_cast<int32_t>((AISeedStep(hUnit) & 0xFFFF) % 3) : 0;
+                ptRegion->nAttackChoice = nLevel > sgcLastPlainLevel ? AIDraw(hUnit, 3) : 0;
             }
             nChoice = ptRegion->nAttackChoice;
         }
@@ -322,8 +321,7 @@ void AIThinkRow50(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     const int32_t nDistance = ptParms->nDistance;
     const int32_t nLife = AIGetLifePercent(hUnit);
     const int32_t nFear = std::max(0, (100 - nLife) / 5);
-    const auto sVolleyLength = [&]
-    { ptAi->nParam1 = 3 + static_cast<int32_t>((AISeedStep(hUnit) & 0xFFFF) % 3); };
+    const auto sVolleyLength = [&] { ptAi->nParam1 = 3 + AIDraw(hUnit, 3); };
     int32_t nPhase = 0;
     if (ptParms->bInRange)
     {

@@ -126,7 +126,7 @@ HUNIT sSpawn(SGAMEDATA* ptGame, HUNIT hUnit, PFNSPAWNCLASS pfnClass)
 
 void sWaitAFew(SGAMEDATA* ptGame, HUNIT hUnit)
 {
-    AIIdle(ptGame, hUnit, 20 + static_cast<int32_t>((AISeedStep(hUnit) & 0xFFFF) % 10));
+    AIIdle(ptGame, hUnit, 20 + AIDraw(hUnit, 10));
 }
 
 } // namespace

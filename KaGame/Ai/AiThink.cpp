@@ -638,7 +638,9 @@ void AISetState(SGAMEDATA* ptGame, HUNIT hUnit, SAICONTROL* ptAi, int32_t nState
 
 void AIMakeFlee(SGAMEDATA* ptGame, HUNIT hCaster, HUNIT hUnit, int32_t, int32_t, int32_t nFrames)
 {
-    if (hUnit == nullptr || SUnitIsDead(hUnit) || !AICanEnterState(hUnit, sgcFleeState))
+    // A flight of no length is none: a state of 0 frames would never expire
+    // and the monster would flee for good.
+    if (hUnit == nullptr || nFrames <= 0 || SUnitIsDead(hUnit) || !AICanEnterState(hUnit, sgcFleeState))
     {
         return;
     }

@@ -303,6 +303,15 @@ bool sFollowSkillPath(SGAMEDATA* ptGame, HUNIT hUnit, HSKILL hSkill)
     return true;
 }
 
+// A move whose first step would end it, because the path has no steps or
+// the monster already stands within reach of its target unit, does not
+// start: otherwise it would end on its first frame and think again at once.
+bool sCanTakeFirstStep(HUNIT hUnit)
+{
+    return hUnit->hPath != nullptr && PathGetNumSteps(hUnit->hPath) > 0 &&
+           (PathGetTargetUnit(hUnit->hPath) == nullptr || !PathIsAtTarget(hUnit));
+}
+
 int32_t sEmptyEnd(SGAMEDATA*, HUNIT, int32_t)
 {
     return 1;
@@ -710,8 +719,7 @@ int32_t MonModeStartNeutral(SGAMEDATA* ptGame, SMONSTERMODEPARAM* ptParam)
 
 int32_t MonModeStartWalk(SGAMEDATA* ptGame, SMONSTERMODEPARAM* ptParam)
 {
-    HUNIT hUnit = ptParam->hMonster;
-    if (hUnit->hPath == nullptr || PathGetNumSteps(hUnit->hPath) <= 0)
+    if (!sCanTakeFirstStep(ptParam->hMonster))
     {
         return 0;
     }
@@ -720,8 +728,7 @@ int32_t MonModeStartWalk(SGAMEDATA* ptGame, SMONSTERMODEPARAM* ptParam)
 
 int32_t MonModeStartRun(SGAMEDATA* ptGame, SMONSTERMODEPARAM* ptParam)
 {
-    HUNIT hUnit = ptParam->hMonster;
-    if (hUnit->hPath == nullptr || PathGetNumSteps(hUnit->hPath) <= 0)
+    if (!sCanTakeFirstStep(ptParam->hMonster))
     {
         return 0;
     }

@@ -95,7 +95,7 @@ uint32_t ObjRgnCreate(SGAMEDATA* ptGame)
     auto* ptRoot = sAlloc<SOBJECTREGIONROOT>(ptGame, 1, __LINE__);
     ptGame->ptObjectRegions = ptRoot;
     SeedInitDefault(&ptRoot->tSeed);
-    const uint32_t dwObjectSeed = SeedNextRandom(&ptGame->tGameSeed) & 0xFFFF;
+    const uint32_t dwObjectSeed = SeedNextRandom(&ptGame->tGameSeed);
     SeedInit(&ptRoot->tSeed, dwObjectSeed);
 
     // One slot per level id of the levels table; slot 0 stays empty. The

@@ -351,7 +351,7 @@ void A2Q3ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     {
         // The delay is drawn once, when the timer is armed.
         const uint32_t dwDraw = SeedNextRandom(QUESTSGetSeed(pQuest->ptGame));
-        QUESTSAddTimer(pQuest, A2Q3DelayTimer, 15 + static_cast<int32_t>(dwDraw & 0xFFFF & 1));
+        QUESTSAddTimer(pQuest, A2Q3DelayTimer, 15 + static_cast<int32_t>(dwDraw & 1));
         ptData->bTimerArmed = 1;
     }
     if (nEntered == sgcTown && ptData->bSpecialPending)
@@ -500,7 +500,7 @@ void sDropChestItems(SOBJECTPARAM* ptParam, SA2Q3DATA* ptData)
     }
     hChest->dwDropCode = 0;
     ObjModeDropTreasure(ptParam, 4);
-    const uint32_t dwGold = (SeedNextRandom(QUESTSGetSeed(ptGame)) & 0xFFFF) % 5 + 5;
+    const uint32_t dwGold = SeedRandomRange(QUESTSGetSeed(ptGame), 5) + 5;
     for (uint32_t i = 0; i < dwGold; ++i)
     {
         ObjModeDropItem(ptGame, hChest, sgcGold, 2);

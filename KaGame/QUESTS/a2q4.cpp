@@ -392,7 +392,7 @@ void A2Q4NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         if (sData(pQuest)->bPassageDecided)
         {
             const uint32_t dwDraw = SeedNextRandom(QUESTSGetSeed(ptGame));
-            nRow = sgcGuideRowsLater + static_cast<int32_t>((dwDraw & 0xFFFF) % 3);
+            nRow = sgcGuideRowsLater + static_cast<int32_t>(dwDraw % 3);
         }
         QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, nNpc, nRow);
         return;

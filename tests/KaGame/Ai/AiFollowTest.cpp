@@ -190,6 +190,37 @@ TEST_F(AiFollowTest, TheHirelingsAttackChanceGrowsWithMisses)
     EXPECT_EQ(AIHirelingAttackChance(hGuard, 0), 98);
 }
 
+// The attack roll takes the whole new low word modulo 100: with chance 98 a
+// low word of 65598 (98 modulo 100, 62 in its low 16 bits) is a miss.
+TEST_F(AiFollowTest, TheHirelingsAttackRollTakesTheWholeLowWord)
+{
+    struct Case
+    {
+        uint32_t dwLow;
+        bool bAttacks;
+    };
+    const Case kCases[] = {{65598, false}, {65597, true}, {97, true}, {98, false}, {131170, true}};
+    HUNIT hOwner = Owner(kPlayerNeutral, 30);
+    PlayerPetsInit(m_ptGame, hOwner);
+    HUNIT hGuard = At(UNIT_MONSTER, kGuardClass, UnitGetPosX(hOwner) - OriginX() + 3, 60);
+    ASSERT_NE(hGuard, nullptr);
+    PlayerPetsAdd(m_ptGame, hOwner, hGuard, PLAYER_PET_HIRELING, SPETRECORD{1, 2, 1});
+    AISetOwner(m_ptGame, hGuard, UnitGetId(hOwner), UNIT_PLAYER, 0, 0);
+    ASSERT_EQ(AIHirelingAttackChance(hGuard, 0), 98);
+    HUNIT hTarget = MonsterAt(50, 60);
+    for (const Case& tCase : kCases)
+    {
+        SCOPED_TRACE(tCase.dwLow);
+        SAIPARMS tParms{};
+        tParms.ptAi = Ai(hGuard);
+        tParms.ptAi->nParam1 = 0;
+        // From (0, w) one draw gives the low word w.
+        SeedSet(&hGuard->tSeed, 0, tCase.dwLow);
+        AIHirelingFight(m_ptGame, hGuard, kGuardClass, hOwner, hTarget, &hGuard->tSeed, &tParms);
+        EXPECT_EQ(tParms.ptAi->nParam1, tCase.bAttacks ? 0 : 10);
+    }
+}
+
 TEST_F(AiFollowTest, AHirelingTeleportsFromAfarAndRunsTheTrailFromMidway)
 {
     HUNIT hOwner = PlayerAt(4, 4);

@@ -91,6 +91,75 @@ TEST_F(AiGroupTest, ALeaderCriesAChargeEveryMinionObeys)
     EXPECT_EQ(UnitGetMode(vMinions[0]), MONMODE_WALK);
 }
 
+// A charge that has arrived ends: with its skill it is used, without one the
+// order is dropped and the monster fights from where it stands; it never
+// walks at a target it already reaches. Out of reach it walks, and a walk
+// that cannot start drops the order too.
+TEST_F(AiGroupTest, AChargeThatHasArrivedEndsAndNeverWalksInPlace)
+{
+    struct SCASE
+    {
+        bool bSkill;
+        int32_t nPlayerX;
+        int16_t nStrike; // aip1: the chance of a blow in reach
+        int32_t eMode;
+        bool bOrderKept;
+    };
+    constexpr int32_t kNear = 11;
+    constexpr int32_t kFar = 40;
+    constexpr int32_t kAnyButWalk = -1; // the skill's own mode, or standing when it fails
+    const SCASE atCases[] = {
+        {true, kNear, 0, kAnyButWalk, false},      {false, kNear, 100, MONMODE_ATTACK1, false},
+        {false, kNear, 0, MONMODE_NEUTRAL, false}, {false, kFar, 100, MONMODE_WALK, true},
+        {true, kFar, 100, MONMODE_WALK, true},
+    };
+    for (const SCASE& tCase : atCases)
+    {
+        SCOPED_TRACE(testing::Message() << "skill " << tCase.bSkill << " player at " << tCase.nPlayerX);
+        m_tRow->nSkill[0] = -1;
+        if (tCase.bSkill)
+        {
+            GiveSkills({{1, MONMODE_SKILL1}});
+        }
+        SetAip({tCase.nStrike, 100, 7, 100});
+        HUNIT hPlayer = PlayerAt(tCase.nPlayerX, 60);
+        HUNIT hUnit = Thinker(20);
+        SAICOMMAND tCharge{};
+        tCharge.eType = kCharge;
+        AIPushCommand(m_ptGame, hUnit, &tCharge);
+        Think(hUnit);
+        if (tCase.eMode == kAnyButWalk)
+        {
+            EXPECT_NE(UnitGetMode(hUnit), MONMODE_WALK);
+        }
+        else
+        {
+            EXPECT_EQ(UnitGetMode(hUnit), tCase.eMode);
+        }
+        EXPECT_EQ(AIGetCurrentCommand(hUnit) != nullptr, tCase.bOrderKept);
+        EXPECT_FALSE(AIIsFrozen(hUnit));
+        SUnitFreeUnit(m_ptGame, hUnit);
+        SUnitFreeUnit(m_ptGame, hPlayer);
+    }
+}
+
+// A walk at a unit the monster already reaches would end on its first step:
+// it does not start, and the monster stands with a think ahead.
+TEST_F(AiGroupTest, AWalkAtAUnitAlreadyInReachDoesNotStart)
+{
+    HUNIT hUnit = Thinker(20);
+    HUNIT hPlayer = PlayerAt(13, 60);
+    ASSERT_EQ(AIGetDistance(hUnit, hPlayer), 1);
+    AIIdle(m_ptGame, hUnit, 5);
+    EXPECT_EQ(AIWalkToUnit(m_ptGame, hUnit, hPlayer, 0), 0);
+    EXPECT_EQ(UnitGetMode(hUnit), MONMODE_NEUTRAL);
+    EXPECT_EQ(Wait(hUnit), 5);
+    // Out of reach the same walk starts.
+    HUNIT hFar = PlayerAt(40, 60);
+    EXPECT_NE(AIWalkToUnit(m_ptGame, hUnit, hFar, 0), 0);
+    EXPECT_EQ(UnitGetMode(hUnit), MONMODE_WALK);
+}
+
 TEST_F(AiGroupTest, ABroadcastSkipsMinionsThatWereFreed)
 {
     HUNIT hLeader = Thinker(20);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <set>
 #include <vector>
@@ -271,6 +272,103 @@ TEST_F(AiHostTest, TheWildLevelsMonstersWalkUpAndStrikeAPlayerWhoStandsStill)
     Step(50);
     Look(&tSeen);
     EXPECT_LT(std::min(nLowest, tSeen.nLife), nFullLife) << "the strikes did no harm";
+    tClient.Leave();
+    SrvPumpNetwork();
+    Step(5);
+}
+
+// A pack whose leader orders a charge: each monster that comes to stand
+// beside the player strikes him, and does not keep starting walks that end
+// where they began.
+TEST_F(AiHostTest, AChargingPackBesideThePlayerStrikesAndStopsWalking)
+{
+    const uint16_t wGameId = m_tHost.CreateGame("Charge");
+    katest::ScriptedClient tClient(CLIENT, wGameId, "Charged");
+    tClient.Join();
+    SrvPumpNetwork();
+    tClient.JoinAct();
+    SrvPumpNetwork();
+    ASSERT_TRUE(StepUntilInGame(50));
+    {
+        SGAMEDATA* ptGame = SrvLockGame(CLIENT);
+        ASSERT_NE(ptGame, nullptr);
+        HUNIT hPlayer = ClientGetPlayerUnit(ClientGetFromId(ptGame, CLIENT), 0);
+        LevelWarpPlayer(ptGame, hPlayer, kWildLevel, 0);
+        ASSERT_EQ(DungeonGetRoomLevelId(UnitGetRoom(hPlayer)), kWildLevel);
+        SrvUnlockGame(ptGame);
+    }
+    Step(25);
+    {
+        SGAMEDATA* ptGame = SrvLockGame(CLIENT);
+        ASSERT_NE(ptGame, nullptr);
+        HUNIT hPlayer = ClientGetPlayerUnit(ClientGetFromId(ptGame, CLIENT), 0);
+        EXPECT_NE(MonUniqueSpawnBoss(ptGame, UnitGetRoom(hPlayer), nullptr, kWolf, 0,
+                                     UnitGetPosX(hPlayer) + 8, UnitGetPosY(hPlayer)),
+                  nullptr);
+        SrvUnlockGame(ptGame);
+    }
+    // Per monster: frames it stood beside the player, of those the frames it
+    // was walking, and the frames it was striking.
+    struct STALLY
+    {
+        int32_t nBeside = 0;
+        int32_t nWalking = 0;
+        int32_t nStriking = 0;
+    };
+    std::map<uint32_t, STALLY> tTallies;
+    for (int nFrame = 0; nFrame < 600; ++nFrame)
+    {
+        Step(1);
+        if (nFrame % 100 == 0)
+        {
+            tClient.Ping(static_cast<uint32_t>(nFrame * 40));
+            SrvPumpNetwork();
+        }
+        SGAMEDATA* ptGame = SrvLockGame(CLIENT);
+        ASSERT_NE(ptGame, nullptr);
+        HUNIT hPlayer = ClientGetPlayerUnit(ClientGetFromId(ptGame, CLIENT), 0);
+        ASSERT_NE(hPlayer, nullptr);
+        // The player stands and never falls.
+        StatsSetUnitStat(hPlayer, kStatLife, StatsGetUnitStat(hPlayer, 7, 0), 0);
+        struct SVISIT
+        {
+            HUNIT hPlayer;
+            std::map<uint32_t, STALLY>* ptTallies;
+        } tVisit{hPlayer, &tTallies};
+        SUnitIterateUnits(ptGame, SUNIT_LIST_MONSTERS, &tVisit,
+                          [](SGAMEDATA*, HUNIT hUnit, void* pData)
+                          {
+                              auto* ptVisit = static_cast<SVISIT*>(pData);
+                              if (SUnitIsDead(hUnit) || AIGetDistance(hUnit, ptVisit->hPlayer) > 1)
+                              {
+                                  return 0;
+                              }
+                              STALLY& tTally = (*ptVisit->ptTallies)[UnitGetId(hUnit)];
+                              ++tTally.nBeside;
+                              const int32_t eMode = UnitGetMode(hUnit);
+                              tTally.nWalking += eMode == MONMODE_WALK || eMode == MONMODE_RUN ? 1 : 0;
+                              tTally.nStriking += eMode == MONMODE_ATTACK1 || eMode == MONMODE_ATTACK2 ||
+                                                          eMode == MONMODE_SKILL1
+                                                      ? 1
+                                                      : 0;
+                              return 0;
+                          });
+        SrvUnlockGame(ptGame);
+    }
+    int32_t nLongBeside = 0;
+    for (const auto& [dwId, tTally] : tTallies)
+    {
+        if (tTally.nBeside < 200)
+        {
+            continue;
+        }
+        ++nLongBeside;
+        EXPECT_GT(tTally.nStriking, 0)
+            << "monster " << dwId << " beside the player " << tTally.nBeside << " frames never struck";
+        EXPECT_LT(tTally.nWalking, tTally.nBeside / 2)
+            << "monster " << dwId << " kept walking in place beside the player";
+    }
+    EXPECT_GT(nLongBeside, 0) << "no monster came to stand beside the player";
     tClient.Leave();
     SrvPumpNetwork();
     Step(5);

@@ -190,6 +190,8 @@ TEST_F(AiPropertyTest, MonstersKeepThinkingWhilePlayersComeAndGo)
                 SUnitFreeUnit(m_ptGame, hPlayer);
             }
         }
+        // What the frees told the rooms goes at the frame's end, as in a game.
+        LevelFreeRoomEvents(m_ptGame);
     }
     EXPECT_EQ(PoolBlocksBesidesEvents(), nBaseline);
 }

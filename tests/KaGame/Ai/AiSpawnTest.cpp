@@ -106,6 +106,25 @@ TEST_F(AiSpawnTest, BudgetsOfUsesAndTheTimedMonster)
     SUnitFreeUnit(m_ptGame, hPlayer);
 }
 
+// Without its skill row 43 waits 20 frames and the whole new low word
+// modulo 10 more: 65540 gives 20, not the 24 of its low 16 bits.
+TEST_F(AiSpawnTest, TheShortWaitTakesTheWholeLowWord)
+{
+    HUNIT hPlayer = PlayerAt(14, 60);
+    SetAip({0, 0, 5});
+    HUNIT hUnit = Thinker(43);
+    for (const auto& [dwLow, nWait] : {std::pair{65540u, 20}, std::pair{7u, 27}, std::pair{0x30009u, 27}})
+    {
+        SCOPED_TRACE(dwLow);
+        // From (0, w) the first draw gives the low word w.
+        SeedSet(&hUnit->tSeed, 0, dwLow);
+        Think(hUnit);
+        EXPECT_EQ(Wait(hUnit), nWait);
+    }
+    SUnitFreeUnit(m_ptGame, hUnit);
+    SUnitFreeUnit(m_ptGame, hPlayer);
+}
+
 // The nest stays closed far from its target and opens near it; the
 // spawner rests 25 x aip2 frames after an attempt and stops once spent.
 TEST_F(AiSpawnTest, TheNestOpensNearItsTargetAndTheSpawnerRestsThenStops)

@@ -280,6 +280,16 @@ TEST_F(AiThinkTest, FlightFromACasterEntersStateElevenForItsFrames)
     MonsterChangeFlags(hGuard, MONFLAG_SUPERUNIQUE, 1);
     AIMakeFlee(m_ptGame, hPlayer, hGuard, 0, 0, 30);
     EXPECT_EQ(Ai(hGuard)->eState, 0);
+    // A flight of no frames (an empty skill column) is none: an untimed fear
+    // would never end.
+    for (const int32_t nFrames : {0, -5})
+    {
+        HUNIT hCalm = Thinker(20, 80);
+        AIMakeFlee(m_ptGame, hPlayer, hCalm, 0, 0, nFrames);
+        EXPECT_EQ(Ai(hCalm)->eState, 0) << nFrames;
+        EXPECT_EQ(StatsGetState(hCalm, 56), 0) << nFrames;
+        SUnitFreeUnit(m_ptGame, hCalm);
+    }
 }
 
 TEST_F(AiThinkTest, SchedulingKeepsOnlyAnEarlierFutureThink)

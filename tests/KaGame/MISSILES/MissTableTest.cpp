@@ -450,10 +450,16 @@ TEST_F(MissTableTest, HitHandlers)
     {
         katest::ScopedRow tRow(const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(kMonsterClass)));
         katest::ScopedRow tRow2(const_cast<SMONSTERSTATS2*>(MonsterGetStats2Row(kMonsterClass)));
+        katest::ScopedRow tSkill(const_cast<SSKILLSTATS*>(DataTablesGetSkillStats(0)));
         tRow->dwFlags |= 1u << MONSTATSFLAG_SWITCHAI;
         tRow2->dwModes |= 1u << MONMODE_WALK;
         StatsSetUnitStat(m_hHero, kStatLevel, 10, 0);
         StatsSetUnitStat(hFoe, kStatLevel, 5, 0);
+        // A flight of no frames (Param5 0 at level 1) is none.
+        tSkill->nParam[4] = 0;
+        EXPECT_EQ(MissModeCallHitFunc(m_ptGame, hMissile, hFoe, 17), 0);
+        EXPECT_EQ(AIGetState(SUnitGetAiControl(hFoe)), 0);
+        tSkill->nParam[4] = 40;
         EXPECT_EQ(MissModeCallHitFunc(m_ptGame, hMissile, hFoe, 17), 0);
         EXPECT_EQ(MissModeCallHitFunc(m_ptGame, hMissile, m_hHero, 17), 0);
         EXPECT_EQ(AIGetState(SUnitGetAiControl(hFoe)), 11);

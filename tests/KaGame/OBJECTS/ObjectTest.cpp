@@ -270,6 +270,17 @@ TEST_F(ObjectTest, ShrineAndSpacedListsFillByTheRoomsOfTheLevel)
     EXPECT_TRUE(ObjRgnSpacedFarEnough(m_ptGame, 2, 200, 200));
 }
 
+// The object seed is the whole low word of one draw of the game seed.
+TEST_F(ObjectTest, TheObjectSeedIsTheWholeLowWordOfAGameSeedDraw)
+{
+    ObjRgnFree(m_ptGame);
+    // From (0, w) one draw gives the low word w.
+    SeedSet(&m_ptGame->tGameSeed, 0, 0x12345678);
+    EXPECT_EQ(ObjRgnCreate(m_ptGame), 0x12345678u);
+    EXPECT_EQ(SeedGetLow(&ObjRgnGetRoot(m_ptGame)->tSeed), 0x12345678u);
+    EXPECT_EQ(SeedGetHigh(&ObjRgnGetRoot(m_ptGame)->tSeed), SEED_DEFAULT_HIGH);
+}
+
 TEST_F(ObjectTest, TrapMonsterClassComesFromTheLevelsMonsters)
 {
     SREGIONSTATS* ptMonsters = MonRegionGet(m_ptGame->ptMonsterRegions, 2);
