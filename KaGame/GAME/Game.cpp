@@ -611,6 +611,16 @@ void SrvCreateAndJoinGame(uint32_t dwClientId, const char* szName, uint8_t bGame
     SJOINREQUEST tJoin = {dwClientId, bClass, szCharName, bLocale};
     SGAMEDATA* ptGame = sBuildGame(wGameId, tRequest, &tJoin);
     SCLIENT* ptClient = ptGame != nullptr ? ClientGetFromId(ptGame, dwClientId) : nullptr;
+    if (ptClient != nullptr && KaNetGetClientGameKey(dwClientId) != ptGame->dwGameKey)
+    {
+        // The connection went after the request was taken: its record goes,
+        // and the empty game ends as any game nobody joins.
+        SrvLog(SRVLOG_LEVEL_SERVER,
+               "[SERVER]  SrvCreateAndJoinGame:  *** Client %d '%s' is no longer connected ***", dwClientId,
+               ptClient->szName);
+        ClientRemoveFromGame(ptGame, dwClientId, 0);
+        ptClient = nullptr;
+    }
     if (ptClient == nullptr)
     {
         if (ptGame != nullptr)

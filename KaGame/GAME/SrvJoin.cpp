@@ -480,6 +480,16 @@ void SrvJoinGame(uint32_t dwClientId, uint16_t wGameId, uint8_t bClass, const ch
         return;
     }
     KaNetSetClientGameKey(dwClientId, dwKey);
+    if (KaNetGetClientGameKey(dwClientId) != dwKey)
+    {
+        // The connection went after the request was taken: no record is made
+        // for it.
+        SrvLog(SRVLOG_LEVEL_SERVER,
+               "[SERVER]  SrvJoinGame:           *** Client %d '%s' is no longer connected ***", dwClientId,
+               szCharName);
+        SrvUnlockGame(ptGame);
+        return;
+    }
     SCLIENT* ptClient =
         ClientAddToGame(ptGame, dwClientId, bClass, szCharName, szAccount, dwFirstHostValue, bLocale);
     const SEVENTCALLBACKTABLE* ptCallbacks = SrvGetCallbacks();

@@ -872,6 +872,13 @@ HUNIT SUnitCreatePresetUnit(SGAMEDATA* ptGame, HROOM hRoom, int32_t eType, int32
         PaluWriteLog(" could not place object due to invalid preset data\n");
         return nullptr;
     }
+    else if (eType == UNIT_PLAYER)
+    {
+        // A player unit comes only from the loader, with its inventory and
+        // its client; a stored or preset one is not made again.
+        PaluWriteLog(" no player unit is made from preset data\n");
+        return nullptr;
+    }
     else
     {
         hUnit = SUnitAllocUnit(eType, nClass, nX, nY, ptGame, hRoom, SUNIT_ALLOC_PLACE, nMode, 0);

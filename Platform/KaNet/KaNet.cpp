@@ -282,7 +282,14 @@ void KaNetSetClientGameKey(uint32_t dwClientId, uint32_t dwGameKey)
 {
     sWithClient(
         dwClientId, true, [&](SKANETSTATE& tState) { KaNetTcpSetGameKey(tState, dwClientId, dwGameKey); },
-        [&](SKANETCLIENT& tClient) { tClient.dwGameKey = dwGameKey; });
+        [&](SKANETCLIENT& tClient)
+        {
+            // A removed client's connection is gone: it belongs to no game.
+            if (!tClient.bRemoved)
+            {
+                tClient.dwGameKey = dwGameKey;
+            }
+        });
 }
 
 uint32_t KaNetGetClientGameKey(uint32_t dwClientId)

@@ -249,6 +249,43 @@ TEST(SrvJoinTest, AJoinToAFullGameIsEndedAndAFreedPlaceTakesTheNext)
     EXPECT_EQ(katest::HostCallbacks::Leaves(), std::vector<std::string>{"Cc"});
 }
 
+// A create or join the pump took before the connection dropped (the drop's
+// removal ran first) makes no record for the gone connection, and its name
+// stays free.
+TEST(SrvJoinTest, ARequestTakenBeforeItsConnectionDroppedMakesNoRecord)
+{
+    katest::GameHost tHost;
+    const struct
+    {
+        const char* szCase;
+        bool bCreate;
+    } tCases[] = {{"create", true}, {"join", false}};
+    uint32_t dwClientId = 70;
+    for (const auto& tCase : tCases)
+    {
+        katest::HostCallbacks tCallbacks(!tCase.bCreate);
+        const uint16_t wGameId = tCase.bCreate ? 0 : tHost.CreateGame("Dropped");
+        ++dwClientId;
+        KaNetRemoveClient(dwClientId, __FILE__, __LINE__);
+        katest::LogCapture tLog;
+        if (tCase.bCreate)
+        {
+            katest::CreateRequest tCreate;
+            tCreate.sCharName = "Gone";
+            katest::SendSystem(dwClientId, katest::SysCreate(tCreate));
+        }
+        else
+        {
+            katest::ScriptedClient(dwClientId, wGameId, "Gone").Join();
+        }
+        SrvPumpNetwork();
+        EXPECT_FALSE(sInGame(dwClientId)) << tCase.szCase;
+        EXPECT_TRUE(ClientIsNameFree("Gone", nullptr)) << tCase.szCase;
+        // The server's lines reach the log through the host's callbacks.
+        EXPECT_EQ(tLog.Count("is no longer connected"), tCase.bCreate ? 0u : 1u) << tCase.szCase;
+    }
+}
+
 TEST(SrvJoinTest, AcceptedJoinGetsGameInitItsSystemBytesAndItsPlayerUnit)
 {
     const katest::BundledTables tTables; // the act the client joins is generated

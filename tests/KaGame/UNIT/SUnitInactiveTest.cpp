@@ -365,6 +365,26 @@ TEST_F(InactiveTest, AParkedCorpseIsTheSameUnitBackInItsDeadMode)
     EXPECT_EQ(hCorpse->dwFlags2 & UNITFLAG2_PARKED, 0u);
 }
 
+// A player unit is made only with its inventory by the loader: a stored
+// player that is not a parked corpse, or a preset entry of the player type,
+// makes no unit when its room comes back.
+TEST_F(InactiveTest, APlayerRecordThatIsNotAParkedCorpseMakesNoUnit)
+{
+    HUNIT hPlayer = Place(UNIT_PLAYER, 0);
+    hPlayer->dwFlags |= UNITFLAG_PRESETB;
+    Release();
+    ASSERT_EQ(StoredOthers(), 1);
+    katest::LogCapture tLog;
+    Restore();
+    EXPECT_TRUE(UnitsOf(UNIT_PLAYER).empty());
+    EXPECT_EQ(tLog.Count("player unit"), 1u);
+    EXPECT_EQ(Record(), nullptr);
+    EXPECT_EQ(SUnitCreatePresetUnit(m_ptGame, Room(), UNIT_PLAYER, 0, Room()->tCoords.nX + 2,
+                                    Room()->tCoords.nY + 2, 1),
+              nullptr);
+    EXPECT_TRUE(UnitsOf(UNIT_PLAYER).empty());
+}
+
 TEST_F(InactiveTest, AFaultyRecordIsReportedAndDroppedAndTheRoomStillComesBack)
 {
     SetRestore(2);
