@@ -67,8 +67,8 @@ namespace
 using katest::Bytes;
 
 // Seeds that CI plays, and how long. Widen the list as faults are mended.
-constexpr uint32_t sgcCiSeeds[] = {6, 9, 13};
-constexpr uint32_t CI_FRAMES = 1000;
+constexpr uint32_t sgcCiSeeds[] = {3, 9, 13};
+constexpr uint32_t CI_FRAMES = 2000;
 
 constexpr int SOAK_PLAYERS = 4;
 constexpr uint32_t FIRST_CLIENT = 61;
