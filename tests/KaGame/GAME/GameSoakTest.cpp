@@ -1,0 +1,996 @@
+// A soak of whole games played through client bytes on the bundled tables:
+// four scripted clients a game run, fight with their class skills, pick up
+// and drop items and gold, take warp tiles, waypoints and object clicks, die
+// and revive, leave and come back (as new characters or with the save the
+// server sent them, which knows every waypoint) while monsters, summons and
+// missiles live. Each game seed plays deterministically. Besides the
+// assertions and sanitizer reports that end the process, every few frames
+// the soak checks that no item is lost or made from nothing, that no gold
+// comes from nowhere, that a gold drop moves exactly its amount, that the
+// server sends only commands a client can split, and that the heap holds what
+// it held before the game once the game has ended (when the game read no map
+// or tile file the process had not cached yet).
+//
+// CI plays the seeds of sgcCiSeeds for CI_FRAMES frames each. By hand:
+//   KA_SOAK_SEEDS=1-240,977 KA_SOAK_FRAMES=20000 GameTests --gtest_filter='GameSoak*'
+// (KA_SOAK_TRACE=1 prints the frame every 500 frames, so that an assertion
+// that ends the process can be placed).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <optional>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "KaCommon/DATATBLS/DataTbls.h"
+#include "KaCommon/DATATBLS/RowIds.h"
+#include "KaCommon/DATATBLS/Skills.h"
+#include "KaCommon/DRLG/DrlgPreset.h"
+#include "KaCommon/DUNGEON/Dungeon.h"
+#include "KaCommon/INVENTORY/Inventory.h"
+#include "KaCommon/INVENTORY/InventoryBelt.h"
+#include "KaCommon/ITEMS/ItemsQuery.h"
+#include "KaCommon/SKILLS/Skills.h"
+#include "KaCommon/Stats/Stats.h"
+#include "KaCommon/UNITS/Units.h"
+#include "KaCommon/Waypoint/Waypoint.h"
+#include "KaGame/GAME/Client.h"
+#include "KaGame/GAME/Game.h"
+#include "KaGame/GAME/SCmdQueue.h"
+#include "KaGame/GAME/SCmdWire.h"
+#include "KaGame/GAME/SrvHost.h"
+#include "KaGame/GAME/SrvNetwork.h"
+#include "KaGame/PLAYER/PlrSaveInternal.h"
+#include "KaGame/UNIT/SUnit.h"
+#include "Platform/KaCMP/KaCMP.h"
+#include "Platform/KaNet/KaNet.h"
+#include "support/BundledTables.h"
+#include "support/GameHost.h"
+#include "support/PacketReader.h"
+#include "support/PoolLeak.h"
+#include "support/ScriptedClient.h"
+
+// The file's own names, kept apart from other test files compiled in the same batch.
+namespace GameSoakTestLocal
+{
+
+namespace
+{
+
+using katest::Bytes;
+
+// Seeds that CI plays, and how long. Widen the list as faults are mended.
+constexpr uint32_t sgcCiSeeds[] = {3, 9, 13};
+constexpr uint32_t CI_FRAMES = 2000;
+
+constexpr int SOAK_PLAYERS = 4;
+constexpr uint32_t FIRST_CLIENT = 61;
+constexpr uint32_t FRAME_MS = 40;
+constexpr size_t UPLOAD_CHUNK = 200;
+constexpr int32_t PLAYER_CLASSES = 7;
+constexpr int32_t WAYPOINT_CLASS = 400;
+constexpr int32_t STAT_GOLD_STASH = 15;
+constexpr uint8_t SAVE_CHUNK_COMMAND = 0xB2;
+constexpr size_t SAVE_CHUNK_HEAD = 7;
+// Frames a join may take before it counts as refused.
+constexpr uint32_t JOIN_PATIENCE = 120;
+constexpr uint32_t PING_EVERY = 250;
+constexpr uint32_t CHECK_EVERY = 2;
+constexpr uint32_t TRACE_EVERY = 500;
+
+struct SSOAKPLAN
+{
+    std::vector<uint32_t> vSeeds;
+    uint32_t dwFrames = CI_FRAMES;
+    bool bTrace = false;
+};
+
+// "1-240,977": ranges and single seeds separated by commas.
+std::vector<uint32_t> sParseSeeds(const std::string& sText)
+{
+    std::vector<uint32_t> vSeeds;
+    std::stringstream tIn(sText);
+    std::string sPart;
+    while (std::getline(tIn, sPart, ','))
+    {
+        const size_t nDash = sPart.find('-');
+        const auto dwFirst = static_cast<uint32_t>(std::strtoul(sPart.c_str(), nullptr, 10));
+        const auto dwLast = nDash == std::string::npos
+                                ? dwFirst
+                                : static_cast<uint32_t>(std::strtoul(sPart.c_str() + nDash + 1, nullptr, 10));
+        for (uint32_t dwSeed = dwFirst; dwSeed <= dwLast; ++dwSeed)
+        {
+            vSeeds.push_back(dwSeed);
+        }
+    }
+    return vSeeds;
+}
+
+SSOAKPLAN sPlan()
+{
+    SSOAKPLAN tPlan;
+    tPlan.vSeeds.assign(std::begin(sgcCiSeeds), std::end(sgcCiSeeds));
+    if (const char* szSeeds = std::getenv("KA_SOAK_SEEDS"); szSeeds != nullptr && *szSeeds != '\0')
+    {
+        tPlan.vSeeds = sParseSeeds(szSeeds);
+    }
+    if (const char* szFrames = std::getenv("KA_SOAK_FRAMES"); szFrames != nullptr && *szFrames != '\0')
+    {
+        tPlan.dwFrames = static_cast<uint32_t>(std::strtoul(szFrames, nullptr, 10));
+    }
+    const char* szTrace = std::getenv("KA_SOAK_TRACE");
+    tPlan.bTrace = szTrace != nullptr && *szTrace != '\0' && *szTrace != '0';
+    if (tPlan.bTrace)
+    {
+        PaluSetLogSink([](const char* szLine, void*) { std::fprintf(stderr, "[log] %s\n", szLine); },
+                       nullptr);
+    }
+    return tPlan;
+}
+
+// The save with every waypoint known in its first difficulty, its checksum
+// made again; unchanged when it has no waypoint section.
+Bytes sSaveKnowingEveryWaypoint(Bytes vSave)
+{
+    const uint8_t bSection[] = {0x57, 0x53, 0x01, 0x00, 0x00, 0x00, SAVE_WAYPOINT_SIZE, 0x00};
+    const auto itSection = std::search(vSave.begin(), vSave.end(), std::begin(bSection), std::end(bSection));
+    if (itSection == vSave.end() || vSave.end() - itSection < SAVE_WAYPOINT_HEAD + WAYPOINT_HISTORY_SIZE)
+    {
+        return vSave;
+    }
+    uint8_t* pHistory = &*itSection + SAVE_WAYPOINT_HEAD;
+    SWAYPOINTHISTORY tHistory{};
+    if (!WaypointLoad(&tHistory, pHistory))
+    {
+        return vSave;
+    }
+    LEVELID eLevel = 0;
+    for (uint16_t wWaypoint = 0; WaypointGetLevel(wWaypoint, &eLevel); ++wWaypoint)
+    {
+        WaypointSet(&tHistory, wWaypoint);
+    }
+    WaypointSave(&tHistory, pHistory);
+    PlrSavePut(vSave.data(), SAVE_CHECKSUM_FIELD, 0);
+    PlrSavePut(vSave.data(), SAVE_CHECKSUM_FIELD,
+               PaluComputeChecksum(vSave.data(), static_cast<uint32_t>(vSave.size())));
+    return vSave;
+}
+
+// Every level a waypoint leads to.
+std::vector<LEVELID> sWaypointLevels()
+{
+    std::vector<LEVELID> vLevels;
+    LEVELID eLevel = 0;
+    for (uint16_t wWaypoint = 0; WaypointGetLevel(wWaypoint, &eLevel); ++wWaypoint)
+    {
+        vLevels.push_back(eLevel);
+    }
+    return vLevels;
+}
+
+Bytes sCommand(uint8_t bId, std::initializer_list<std::pair<int, uint32_t>> tFields)
+{
+    Bytes vCommand{bId};
+    for (const auto& [nSize, dwValue] : tFields)
+    {
+        for (int i = 0; i < nSize; ++i)
+        {
+            vCommand.push_back(static_cast<uint8_t>(dwValue >> (8 * i)));
+        }
+    }
+    return vCommand;
+}
+
+// Every unit of the type the game lists (its warp tile list for tiles); the
+// game keeps items in its fourth table and missiles in its fifth.
+template <typename FN> void sForEachUnit(SGAMEDATA* ptGame, int32_t eType, FN&& fnVisit)
+{
+    if (eType == UNIT_TILE)
+    {
+        for (SUNIT* ptUnit = ptGame->ptWarpTileList; ptUnit != nullptr; ptUnit = ptUnit->ptGameListNext)
+        {
+            fnVisit(ptUnit);
+        }
+        return;
+    }
+    const int nTable = eType == UNIT_ITEM ? 3 : eType == UNIT_MISSILE ? 4 : eType;
+    for (SUNIT* ptBucket : ptGame->ptUnitLists[nTable])
+    {
+        for (SUNIT* ptUnit = ptBucket; ptUnit != nullptr; ptUnit = ptUnit->ptGameListNext)
+        {
+            fnVisit(ptUnit);
+        }
+    }
+}
+
+// The items an inventory holds, and the items socketed in them.
+template <typename FN> void sForEachHeldItem(SINVENTORY* hInventory, FN&& fnVisit)
+{
+    if (hInventory == nullptr)
+    {
+        return;
+    }
+    for (HUNIT hItem = INVENTORYGetFirstItem(hInventory); hItem != nullptr;
+         hItem = INVENTORYGetNextItem(hItem))
+    {
+        fnVisit(hItem);
+        sForEachHeldItem(hItem->ptInventory, fnVisit);
+    }
+}
+
+int64_t sGold(HUNIT hPlayer)
+{
+    return static_cast<int64_t>(StatsGetUnitStat(hPlayer, STAT_GOLD, 0)) +
+           StatsGetUnitStat(hPlayer, STAT_GOLD_STASH, 0);
+}
+
+// Where every item of the game stands at one frame.
+struct SLEDGER
+{
+    // Item id -> the unit id of the player holding it (0 for another holder).
+    std::map<uint32_t, uint32_t> mHeld;
+    // Item id -> its class and its node kind in the holder's inventory.
+    std::map<uint32_t, std::pair<int32_t, int32_t>> mHeldClass;
+    // Ground items; gold piles with their amount.
+    std::set<uint32_t> sGround;
+    std::map<uint32_t, int64_t> mGroundGold;
+    // Every item the game lists.
+    std::set<uint32_t> sListed;
+    std::set<uint32_t> sStacks;
+    // Player unit id -> gold carried and stashed.
+    std::map<uint32_t, int64_t> mPlayerGold;
+    // Played players who are dying or dead: their worn items go to the
+    // corpse as copies, so the originals leave the game.
+    std::set<uint32_t> sDead;
+};
+
+enum class ESLOT
+{
+    Out,
+    Joining,
+    In,
+    Leaving,
+};
+
+struct SSLOT
+{
+    uint32_t dwClientId = 0;
+    ESLOT eState = ESLOT::Out;
+    std::string sName;
+    uint8_t bClass = 0;
+    uint32_t dwSince = 0; // frame the state began
+    bool bWithSave = false;
+    // The save download in progress and the last whole save per character.
+    Bytes vChunks;
+    uint32_t dwChunkTotal = 0;
+    uint32_t dwWaypointObject = 0;
+    // Actions left of a trip by waypoint once one is begun.
+    int nWaypointPlan = 0;
+    uint32_t dwLastPickup = 0;
+    Bytes vLastCommand;
+};
+
+std::map<std::string, Bytes> sgmSaves;
+
+class GameSoakTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { sm_pTables = std::make_unique<katest::BundledTables>(); }
+    static void TearDownTestSuite() { sm_pTables.reset(); }
+
+    void TearDown() override { SrvSetFixedSeed(m_nOldSeed); }
+
+    // Plays one game seed for the frames; answers false on the first fault.
+    void PlaySeed(uint32_t dwSeed, uint32_t dwFrames, bool bTrace);
+
+private:
+    std::string Where() const
+    {
+        return "seed " + std::to_string(m_dwSeed) + " frame " + std::to_string(m_dwFrame) + ": ";
+    }
+    void Fault(const std::string& sText)
+    {
+        if (!m_bFaulted)
+        {
+            ADD_FAILURE() << Where() << sText;
+        }
+        m_bFaulted = true;
+    }
+    uint32_t Rand(uint32_t dwRange)
+    {
+        return dwRange == 0 ? 0 : static_cast<uint32_t>(m_tRandom() % dwRange);
+    }
+    HUNIT Player(SGAMEDATA* ptGame, const SSLOT& tSlot) const
+    {
+        SCLIENT* ptClient = ptGame != nullptr ? ClientGetFromId(ptGame, tSlot.dwClientId) : nullptr;
+        return ptClient != nullptr ? ClientGetPlayerUnit(ptClient, 0) : nullptr;
+    }
+    void SendGame(SSLOT& tSlot, const Bytes& vCommand)
+    {
+        tSlot.vLastCommand = vCommand;
+        KaNetQueueIncoming(KANET_CHANNEL_GAME, tSlot.dwClientId, vCommand.data(),
+                           static_cast<int>(vCommand.size()));
+    }
+
+    void Join(SSLOT* ptSlot);
+    void Leave(SSLOT* ptSlot);
+    void Read(SSLOT* ptSlot);
+    void Act(SGAMEDATA* ptGame, SSLOT* ptSlot);
+    void Entered(SGAMEDATA* ptGame, SSLOT* ptSlot);
+    SLEDGER Ledger(SGAMEDATA* ptGame);
+    void Compare(const SLEDGER& tBefore, const SLEDGER& tAfter);
+    void CheckGoldDrop(SGAMEDATA* ptGame);
+
+    static inline std::unique_ptr<katest::BundledTables> sm_pTables;
+    katest::GameHost m_tHost;
+    int32_t m_nOldSeed = SrvGetFixedSeed();
+    std::mt19937 m_tRandom;
+    uint32_t m_dwSeed = 0;
+    uint32_t m_dwFrame = 0;
+    uint16_t m_wGameId = 0;
+    uint32_t m_dwNextName = 0;
+    bool m_bFaulted = false;
+    SSLOT m_tSlots[SOAK_PLAYERS];
+    std::vector<LEVELID> m_vWaypointLevels;
+    // A gold drop sent this frame: the player, his gold before, the amount
+    // and the piles there were.
+    struct SGOLDDROP
+    {
+        uint32_t dwPlayerId;
+        int64_t nGoldBefore;
+        int64_t nAmount;
+        std::map<uint32_t, int64_t> mPilesBefore;
+    };
+    std::optional<SGOLDDROP> m_tGoldDrop;
+    // What the seed's play reached, for its closing line.
+    std::set<int32_t> m_sLevels;
+    int m_nMonsterTargets = 0;
+    int m_nPickups = 0;
+    int m_nWarps = 0;
+    int m_nJoins = 0;
+    SGAMEDATA* m_ptGameNow = nullptr;
+    int m_nRefusedJoins = 0;
+    int m_nSaveJoins = 0;
+};
+
+void GameSoakTest::Join(SSLOT* ptSlot)
+{
+    const auto itSave = sgmSaves.find(ptSlot->sName);
+    ptSlot->bWithSave = itSave != sgmSaves.end() && !ptSlot->sName.empty() && Rand(6) != 0;
+    if (!ptSlot->bWithSave)
+    {
+        // A new character: a new name of letters and a class.
+        uint32_t dwName = m_dwNextName++;
+        ptSlot->sName = std::string("Soak") + static_cast<char>('A' + (ptSlot - m_tSlots));
+        do
+        {
+            ptSlot->sName += static_cast<char>('a' + dwName % 26);
+            dwName /= 26;
+        } while (dwName != 0);
+        ptSlot->bClass = static_cast<uint8_t>(Rand(PLAYER_CLASSES));
+    }
+    katest::ScriptedClient tClient(ptSlot->dwClientId, m_wGameId, ptSlot->sName, ptSlot->bClass);
+    tClient.Join();
+    SrvPumpNetwork();
+    if (ptSlot->bWithSave)
+    {
+        const Bytes vSave = sSaveKnowingEveryWaypoint(itSave->second);
+        for (size_t nAt = 0; nAt < vSave.size(); nAt += UPLOAD_CHUNK)
+        {
+            const size_t nLength = std::min(UPLOAD_CHUNK, vSave.size() - nAt);
+            katest::SendSystem(
+                ptSlot->dwClientId,
+                katest::SysUpload(static_cast<uint8_t>(nLength), static_cast<uint32_t>(vSave.size()),
+                                  Bytes(vSave.begin() + static_cast<std::ptrdiff_t>(nAt),
+                                        vSave.begin() + static_cast<std::ptrdiff_t>(nAt + nLength))));
+        }
+        SrvPumpNetwork();
+        ++m_nSaveJoins;
+    }
+    tClient.JoinAct();
+    SrvPumpNetwork();
+    ptSlot->eState = ESLOT::Joining;
+    ptSlot->dwSince = m_dwFrame;
+    ++m_nJoins;
+}
+
+void GameSoakTest::Leave(SSLOT* ptSlot)
+{
+    katest::ScriptedClient(ptSlot->dwClientId, 0, ptSlot->sName).Leave();
+    SrvPumpNetwork();
+    ptSlot->eState = ESLOT::Leaving;
+    ptSlot->dwSince = m_dwFrame;
+}
+
+// Takes what the server sent the client: the game commands must split, the
+// save chunks make up the character's save.
+void GameSoakTest::Read(SSLOT* ptSlot)
+{
+    bool bValid = true;
+    const std::vector<katest::ServerCommand> vCommands =
+        katest::TakeServerCommands(ptSlot->dwClientId, &bValid);
+    if (!bValid)
+    {
+        Fault("the server sent " + ptSlot->sName + " game bytes that do not split into commands");
+    }
+    if (ptSlot->eState == ESLOT::Joining &&
+        std::any_of(vCommands.begin(), vCommands.end(),
+                    [](const katest::ServerCommand& tCommand) { return tCommand[0] == SYSBYTE_IN_GAME; }))
+    {
+        ptSlot->eState = ESLOT::In;
+        ptSlot->dwSince = m_dwFrame;
+    }
+    std::vector<katest::ServerCommand> vSystem;
+    for (const Bytes& vMessage : katest::TakeSystemMessages(ptSlot->dwClientId))
+    {
+        katest::SplitServerCommands(vMessage.data(), vMessage.size(), &vSystem);
+    }
+    for (const katest::ServerCommand& tChunk : vSystem)
+    {
+        if (tChunk.size() < SAVE_CHUNK_HEAD || tChunk[0] != SAVE_CHUNK_COMMAND)
+        {
+            continue;
+        }
+        if (tChunk[2] != 0)
+        {
+            ptSlot->vChunks.clear();
+        }
+        ptSlot->dwChunkTotal = SCmdGetDword(tChunk.data(), 3);
+        ptSlot->vChunks.insert(ptSlot->vChunks.end(), tChunk.begin() + SAVE_CHUNK_HEAD, tChunk.end());
+        if (ptSlot->vChunks.size() == ptSlot->dwChunkTotal)
+        {
+            sgmSaves[ptSlot->sName] = ptSlot->vChunks;
+            ptSlot->vChunks.clear();
+        }
+    }
+}
+
+// A player who has just come in: some of its class skills at random levels
+// and mana to use them.
+void GameSoakTest::Entered(SGAMEDATA* ptGame, SSLOT* ptSlot)
+{
+    HUNIT hPlayer = Player(ptGame, *ptSlot);
+    if (hPlayer == nullptr)
+    {
+        Fault(ptSlot->sName + " is in the game without a player unit");
+        return;
+    }
+    const int32_t nClass = UnitGetClass(hPlayer);
+    for (int32_t nSkill = 0; nSkill < sgptDataTables->nSkillStats; ++nSkill)
+    {
+        const SSKILLSTATS* ptRow = DataTablesGetSkillStats(nSkill);
+        if (ptRow != nullptr && ptRow->nCharClass == nClass && Rand(3) == 0)
+        {
+            SkillsSetLevel(hPlayer, nSkill, 1 + static_cast<int32_t>(Rand(12)), 0, __FILE__, __LINE__);
+        }
+    }
+    StatsSetUnitStat(hPlayer, STAT_MAXMANA, 500 << 8, 0);
+    StatsSetUnitStat(hPlayer, STAT_MANA, 500 << 8, 0);
+}
+
+// One command of a player in the game, chosen by the soak's draw.
+void GameSoakTest::Act(SGAMEDATA* ptGame, SSLOT* ptSlot)
+{
+    HUNIT hPlayer = Player(ptGame, *ptSlot);
+    if (hPlayer == nullptr || UnitGetRoom(hPlayer) == nullptr)
+    {
+        return;
+    }
+    if (SUnitIsDead(hPlayer))
+    {
+        if (Rand(20) == 0)
+        {
+            SendGame(*ptSlot, {65});
+        }
+        return;
+    }
+    const int32_t nX = UnitGetPosX(hPlayer);
+    const int32_t nY = UnitGetPosY(hPlayer);
+    m_sLevels.insert(DungeonGetRoomLevelId(UnitGetRoom(hPlayer)));
+    // The nearest unit of the type that the test takes, within the range.
+    const auto fnNearest = [&](int32_t eType, int32_t nRange, auto&& fnTake)
+    {
+        HUNIT hBest = nullptr;
+        int32_t nBest = nRange + 1;
+        sForEachUnit(ptGame, eType,
+                     [&](HUNIT hUnit)
+                     {
+                         if (UnitGetRoom(hUnit) == nullptr || !fnTake(hUnit))
+                         {
+                             return;
+                         }
+                         const int32_t nDistance = UnitGetDistance(hPlayer, hUnit);
+                         if (nDistance < nBest)
+                         {
+                             nBest = nDistance;
+                             hBest = hUnit;
+                         }
+                     });
+        return hBest;
+    };
+    const HUNIT hCursor = INVENTORYGetCursorItem(hPlayer->ptInventory);
+    const uint32_t dwPlayerId = UnitGetId(hPlayer);
+    uint32_t dwChoice = Rand(100);
+    const bool bOnTrip = ptSlot->nWaypointPlan > 0;
+    if (bOnTrip)
+    {
+        --ptSlot->nWaypointPlan;
+        dwChoice = 80;
+    }
+    if (dwChoice < 22)
+    {
+        // Walk or run to a point nearby.
+        const auto dwX = static_cast<uint32_t>(nX + static_cast<int32_t>(Rand(25)) - 12);
+        const auto dwY = static_cast<uint32_t>(nY + static_cast<int32_t>(Rand(25)) - 12);
+        SendGame(*ptSlot, sCommand(Rand(2) == 0 ? 1 : 3, {{2, dwX}, {2, dwY}}));
+    }
+    else if (dwChoice < 50)
+    {
+        // A skill of the player's, on the nearest monster or at a point.
+        std::vector<int32_t> vSkills;
+        for (int32_t nSkill = 0; nSkill < sgptDataTables->nSkillStats; ++nSkill)
+        {
+            if (SkillsGetSkillById(hPlayer, nSkill) != nullptr)
+            {
+                vSkills.push_back(nSkill);
+            }
+        }
+        if (vSkills.empty())
+        {
+            return;
+        }
+        const auto dwSkill = static_cast<uint32_t>(vSkills[Rand(static_cast<uint32_t>(vSkills.size()))]);
+        const bool bLeft = Rand(3) == 0;
+        SendGame(*ptSlot, sCommand(60, {{4, dwSkill | (bLeft ? 0x80000000u : 0)}, {4, 0xFFFFFFFFu}}));
+        HUNIT hMonster = fnNearest(
+            UNIT_MONSTER, 20,
+            [&](HUNIT hUnit) { return !SUnitIsDead(hUnit) && SUnitAreHostile(ptGame, hPlayer, hUnit); });
+        if (hMonster != nullptr && Rand(4) != 0)
+        {
+            SendGame(*ptSlot, sCommand(bLeft ? 6 : 13, {{4, UNIT_MONSTER}, {4, UnitGetId(hMonster)}}));
+            ++m_nMonsterTargets;
+        }
+        else
+        {
+            const auto dwX = static_cast<uint32_t>(nX + static_cast<int32_t>(Rand(17)) - 8);
+            const auto dwY = static_cast<uint32_t>(nY + static_cast<int32_t>(Rand(17)) - 8);
+            SendGame(*ptSlot, sCommand(bLeft ? 5 : 12, {{2, dwX}, {2, dwY}}));
+        }
+    }
+    else if (dwChoice < 62)
+    {
+        // Pick up the nearest ground item, or drop what is in hand.
+        if (hCursor != nullptr)
+        {
+            SendGame(*ptSlot, sCommand(23, {{4, UnitGetId(hCursor)}}));
+            return;
+        }
+        HUNIT hItem = fnNearest(UNIT_ITEM, 15, [](HUNIT) { return true; });
+        if (hItem != nullptr)
+        {
+            SendGame(*ptSlot, sCommand(22, {{4, UNIT_ITEM}, {4, UnitGetId(hItem)}, {4, 1}}));
+            ptSlot->dwLastPickup = m_dwFrame;
+            ++m_nPickups;
+        }
+    }
+    else if (dwChoice < 67)
+    {
+        // Drop some of the gold carried, when no pick-up may still land this frame.
+        const int32_t nCarried = StatsGetUnitStat(hPlayer, STAT_GOLD, 0);
+        if (nCarried > 0 && !m_tGoldDrop.has_value() && m_dwFrame - ptSlot->dwLastPickup > 100)
+        {
+            const uint32_t dwAmount = 1 + Rand(static_cast<uint32_t>(nCarried));
+            m_tGoldDrop = SGOLDDROP{dwPlayerId, sGold(hPlayer), dwAmount, Ledger(ptGame).mGroundGold};
+            SendGame(*ptSlot, sCommand(80, {{4, dwPlayerId}, {4, dwAmount}}));
+        }
+    }
+    else if (dwChoice < 74)
+    {
+        // The nearest warp tile.
+        if (HUNIT hTile = fnNearest(UNIT_TILE, 30, [](HUNIT) { return true; }); hTile != nullptr)
+        {
+            SendGame(*ptSlot, sCommand(19, {{4, UNIT_TILE}, {4, UnitGetId(hTile)}}));
+            ++m_nWarps;
+        }
+    }
+    else if (dwChoice < 84)
+    {
+        // The waypoint: run to it, open it, travel.
+        HUNIT hWaypoint =
+            fnNearest(UNIT_OBJECT, 400, [](HUNIT hUnit) { return UnitGetClass(hUnit) == WAYPOINT_CLASS; });
+        if (hWaypoint == nullptr)
+        {
+            ptSlot->nWaypointPlan = 0;
+            return;
+        }
+        if (!bOnTrip)
+        {
+            ptSlot->nWaypointPlan = 12;
+        }
+        const uint32_t dwId = UnitGetId(hWaypoint);
+        if (UnitGetDistance(hPlayer, hWaypoint) > 4)
+        {
+            SendGame(*ptSlot, sCommand(4, {{4, UNIT_OBJECT}, {4, dwId}}));
+        }
+        else if (ptSlot->dwWaypointObject != dwId || Rand(3) == 0)
+        {
+            SendGame(*ptSlot, sCommand(19, {{4, UNIT_OBJECT}, {4, dwId}}));
+            ptSlot->dwWaypointObject = dwId;
+        }
+        else if (!m_vWaypointLevels.empty())
+        {
+            const LEVELID eLevel = m_vWaypointLevels[Rand(static_cast<uint32_t>(m_vWaypointLevels.size()))];
+            SendGame(*ptSlot, sCommand(73, {{4, dwId}, {2, static_cast<uint32_t>(eLevel)}, {2, 0}}));
+            ++m_nWarps;
+            ptSlot->dwWaypointObject = 0;
+        }
+    }
+    else if (dwChoice < 92)
+    {
+        // Click the nearest object: doors, chests, shrines, wells.
+        if (HUNIT hObject = fnNearest(UNIT_OBJECT, 15, [](HUNIT) { return true; }); hObject != nullptr)
+        {
+            SendGame(*ptSlot, sCommand(19, {{4, UNIT_OBJECT}, {4, UnitGetId(hObject)}}));
+        }
+    }
+    else if (dwChoice < 97)
+    {
+        SendGame(*ptSlot, {static_cast<uint8_t>(Rand(2) == 0 ? 83 : 84)});
+    }
+    else if ((dwChoice >= 99 || (!ptSlot->bWithSave && m_dwFrame - ptSlot->dwSince > 200)) &&
+             hCursor == nullptr && m_dwFrame - ptSlot->dwSince > 100)
+    {
+        Leave(ptSlot);
+    }
+}
+
+SLEDGER GameSoakTest::Ledger(SGAMEDATA* ptGame)
+{
+    SLEDGER tLedger;
+    std::map<uint32_t, int> mHolders;
+    std::set<HUNIT> sPlayed;
+    for (const SSLOT& tSlot : m_tSlots)
+    {
+        if (HUNIT hPlayer = tSlot.eState == ESLOT::In ? Player(ptGame, tSlot) : nullptr; hPlayer != nullptr)
+        {
+            sPlayed.insert(hPlayer);
+        }
+    }
+    for (const int32_t eType : {UNIT_PLAYER, UNIT_MONSTER, UNIT_OBJECT})
+    {
+        sForEachUnit(ptGame, eType,
+                     [&](HUNIT hHolder)
+                     {
+                         // Players count as holders while their clients play them.
+                         const bool bPlayed = eType == UNIT_PLAYER && sPlayed.count(hHolder) != 0;
+                         const uint32_t dwHolder = bPlayed ? UnitGetId(hHolder) : 0;
+                         if (bPlayed)
+                         {
+                             tLedger.mPlayerGold[dwHolder] = sGold(hHolder);
+                             if (SUnitIsDead(hHolder))
+                             {
+                                 tLedger.sDead.insert(dwHolder);
+                             }
+                         }
+                         sForEachHeldItem(
+                             hHolder->ptInventory,
+                             [&](HUNIT hItem)
+                             {
+                                 tLedger.mHeld[UnitGetId(hItem)] = dwHolder;
+                                 tLedger.mHeldClass[UnitGetId(hItem)] = {UnitGetClass(hItem),
+                                                                         INVENTORYGetItemNodeKind(hItem)};
+                                 if (++mHolders[UnitGetId(hItem)] == 2)
+                                 {
+                                     Fault("item " + std::to_string(UnitGetId(hItem)) + " is held twice");
+                                 }
+                                 if (SUnitFindUnit(ptGame, UNIT_ITEM, UnitGetId(hItem)) != hItem)
+                                 {
+                                     Fault("held item " + std::to_string(UnitGetId(hItem)) +
+                                           " is not the game's item of its id");
+                                 }
+                             });
+                     });
+    }
+    sForEachUnit(ptGame, UNIT_ITEM,
+                 [&](HUNIT hItem)
+                 {
+                     const uint32_t dwId = UnitGetId(hItem);
+                     tLedger.sListed.insert(dwId);
+                     if (StatsGetUnitStat(hItem, STAT_QUANTITY, 0) > 0)
+                     {
+                         tLedger.sStacks.insert(dwId);
+                     }
+                     if (tLedger.mHeld.count(dwId) == 0 && UnitGetRoom(hItem) != nullptr)
+                     {
+                         tLedger.sGround.insert(dwId);
+                         if (ITEMSIsA(hItem, ITEMTYPE_GOLD))
+                         {
+                             tLedger.mGroundGold[dwId] = StatsGetUnitStat(hItem, STAT_GOLD, 0);
+                         }
+                     }
+                 });
+    return tLedger;
+}
+
+// What changed between two ledgers must be explained by what players do.
+void GameSoakTest::Compare(const SLEDGER& tBefore, const SLEDGER& tAfter)
+{
+    for (const auto& [dwItem, dwHolder] : tAfter.mHeld)
+    {
+        if (dwHolder == 0 || tAfter.mPlayerGold.count(dwHolder) == 0 ||
+            tBefore.mPlayerGold.count(dwHolder) == 0)
+        {
+            continue;
+        }
+        const auto itBefore = tBefore.mHeld.find(dwItem);
+        if (itBefore != tBefore.mHeld.end() && itBefore->second == dwHolder)
+        {
+            continue;
+        }
+        // Newly held by a player who was here before: picked up from the
+        // ground or taken from another holder, never made in his hands.
+        if (tBefore.sListed.count(dwItem) == 0)
+        {
+            Fault("item " + std::to_string(dwItem) + " appeared in the hands of player " +
+                  std::to_string(dwHolder) + " from nowhere");
+        }
+    }
+    for (const auto& [dwItem, dwHolder] : tBefore.mHeld)
+    {
+        if (dwHolder == 0 || tAfter.mPlayerGold.count(dwHolder) == 0 || tBefore.sStacks.count(dwItem) != 0 ||
+            tAfter.sDead.count(dwHolder) != 0)
+        {
+            continue;
+        }
+        // Left a player who is still here: it must be somewhere in the game.
+        if (tAfter.sListed.count(dwItem) == 0)
+        {
+            const auto& [nClass, nNode] = tBefore.mHeldClass.at(dwItem);
+            std::string sLast;
+            for (const SSLOT& tSlot : m_tSlots)
+            {
+                HUNIT hP = m_ptGameNow ? Player(m_ptGameNow, tSlot) : nullptr;
+                if (hP && UnitGetId(hP) == dwHolder)
+                {
+                    sLast = " mode " + std::to_string(UnitGetMode(hP)) + " last " +
+                            std::to_string(tSlot.vLastCommand.empty() ? -1 : tSlot.vLastCommand[0]);
+                }
+            }
+            Fault("item " + std::to_string(dwItem) + " (class " + std::to_string(nClass) + ", node kind " +
+                  std::to_string(nNode) + ") of player " + std::to_string(dwHolder) +
+                  " vanished from the game" + sLast);
+        }
+    }
+    // Gold a player gains comes from piles that left the ground.
+    int64_t nGained = 0;
+    for (const auto& [dwPlayer, nGold] : tAfter.mPlayerGold)
+    {
+        const auto itBefore = tBefore.mPlayerGold.find(dwPlayer);
+        if (itBefore != tBefore.mPlayerGold.end() && nGold > itBefore->second)
+        {
+            nGained += nGold - itBefore->second;
+        }
+    }
+    int64_t nTaken = 0;
+    for (const auto& [dwPile, nAmount] : tBefore.mGroundGold)
+    {
+        if (tAfter.mGroundGold.count(dwPile) == 0)
+        {
+            nTaken += nAmount;
+        }
+    }
+    if (nGained > nTaken)
+    {
+        Fault("players gained " + std::to_string(nGained) + " gold where piles of " + std::to_string(nTaken) +
+              " left the ground");
+    }
+}
+
+// A gold drop sent last frame took exactly its amount into one new pile, or nothing.
+void GameSoakTest::CheckGoldDrop(SGAMEDATA* ptGame)
+{
+    if (!m_tGoldDrop.has_value())
+    {
+        return;
+    }
+    const SGOLDDROP tDrop = *m_tGoldDrop;
+    m_tGoldDrop.reset();
+    HUNIT hPlayer = SUnitFindUnit(ptGame, UNIT_PLAYER, tDrop.dwPlayerId);
+    if (hPlayer == nullptr || SUnitIsDead(hPlayer))
+    {
+        return;
+    }
+    const int64_t nLost = tDrop.nGoldBefore - sGold(hPlayer);
+    int64_t nNewPiles = 0;
+    for (const auto& [dwPile, nAmount] : Ledger(ptGame).mGroundGold)
+    {
+        if (tDrop.mPilesBefore.count(dwPile) == 0)
+        {
+            nNewPiles += nAmount;
+        }
+    }
+    if (nLost != 0 && (nLost != tDrop.nAmount || nNewPiles < nLost))
+    {
+        Fault("a drop of " + std::to_string(tDrop.nAmount) + " gold took " + std::to_string(nLost) +
+              " from player " + std::to_string(tDrop.dwPlayerId) + " and made piles of " +
+              std::to_string(nNewPiles));
+    }
+}
+
+void GameSoakTest::PlaySeed(uint32_t dwSeed, uint32_t dwFrames, bool bTrace)
+{
+    m_dwSeed = dwSeed;
+    m_dwFrame = 0;
+    m_dwNextName = 0;
+    m_bFaulted = false;
+    m_tRandom.seed(dwSeed);
+    m_tGoldDrop.reset();
+    m_vWaypointLevels = sWaypointLevels();
+    sgmSaves.clear();
+    const katest::PoolBlocks tHeap = katest::HeapBlocks();
+    // Map and tile files stay cached for the process once a game read them.
+    const auto fnCachedFiles = []
+    { return std::make_pair(PresetGetCachedFileCount(), KaCMPGetCachedTileFileCount()); };
+    const auto tCachedBefore = fnCachedFiles();
+    {
+        katest::HostCallbacks tCallbacks;
+        SrvSetFixedSeed(static_cast<int32_t>(dwSeed));
+        m_wGameId = m_tHost.CreateGame("Soak");
+        ASSERT_NE(m_wGameId, 0) << Where();
+        {
+            SGAMEDATA* ptGame = SrvLockGameByKey(SrvGetSlotKey(m_wGameId));
+            ASSERT_NE(ptGame, nullptr);
+            ptGame->bGameType = 1; // clients keep their saves and may bring them
+            SrvUnlockGame(ptGame);
+        }
+        for (int nSlot = 0; nSlot < SOAK_PLAYERS; ++nSlot)
+        {
+            m_tSlots[nSlot] = SSLOT{};
+            m_tSlots[nSlot].dwClientId = FIRST_CLIENT + static_cast<uint32_t>(nSlot);
+        }
+        std::optional<SLEDGER> tLedger;
+        for (m_dwFrame = 1; m_dwFrame <= dwFrames && !m_bFaulted; ++m_dwFrame)
+        {
+            if (bTrace && m_dwFrame % TRACE_EVERY == 0)
+            {
+                std::fprintf(stderr, "[soak] seed %u frame %u\n", dwSeed, m_dwFrame);
+            }
+            for (SSLOT& tSlot : m_tSlots)
+            {
+                if (tSlot.eState == ESLOT::Out && m_dwFrame >= tSlot.dwSince + 5 &&
+                    ClientIsIdFree(tSlot.dwClientId, nullptr))
+                {
+                    Join(&tSlot);
+                }
+                if (m_dwFrame % PING_EVERY == 0 && tSlot.eState != ESLOT::Out)
+                {
+                    katest::ScriptedClient(tSlot.dwClientId, 0, tSlot.sName).Ping(GetTickCount());
+                }
+            }
+            SGAMEDATA* ptGame = SrvLockGameByKey(SrvGetSlotKey(m_wGameId));
+            if (ptGame == nullptr)
+            {
+                Fault("the game ended while players were in it");
+                break;
+            }
+            for (SSLOT& tSlot : m_tSlots)
+            {
+                if (tSlot.eState == ESLOT::In && Rand(6) == 0)
+                {
+                    Act(ptGame, &tSlot);
+                }
+            }
+            SrvUnlockGame(ptGame);
+            SrvPumpNetwork();
+            m_tHost.Step(FRAME_MS);
+            ptGame = SrvLockGameByKey(SrvGetSlotKey(m_wGameId));
+            for (SSLOT& tSlot : m_tSlots)
+            {
+                const ESLOT eWas = tSlot.eState;
+                Read(&tSlot);
+                if (eWas == ESLOT::Joining && tSlot.eState == ESLOT::In && ptGame != nullptr)
+                {
+                    Entered(ptGame, &tSlot);
+                    tLedger.reset();
+                }
+                if (tSlot.eState == ESLOT::Joining && m_dwFrame - tSlot.dwSince > JOIN_PATIENCE)
+                {
+                    ++m_nRefusedJoins;
+                    if (!tSlot.bWithSave)
+                    {
+                        Fault("new character " + tSlot.sName + " could not join");
+                    }
+                    katest::ScriptedClient(tSlot.dwClientId, 0, tSlot.sName).Leave();
+                    SrvPumpNetwork();
+                    tSlot.eState = ESLOT::Leaving;
+                    tSlot.dwSince = m_dwFrame;
+                }
+                if (tSlot.eState == ESLOT::In && ClientIsIdFree(tSlot.dwClientId, nullptr))
+                {
+                    std::string sHex;
+                    for (uint8_t b : tSlot.vLastCommand)
+                    {
+                        char sz[4];
+                        std::snprintf(sz, sizeof(sz), "%02X", b);
+                        sHex += sz;
+                    }
+                    std::fprintf(stderr, "[soak] seed %u frame %u: %s was dropped after %s\n", m_dwSeed,
+                                 m_dwFrame, tSlot.sName.c_str(), sHex.c_str());
+                    tSlot.eState = ESLOT::Leaving;
+                }
+                if (tSlot.eState == ESLOT::Leaving && ClientIsIdFree(tSlot.dwClientId, nullptr))
+                {
+                    tSlot.eState = ESLOT::Out;
+                    tSlot.dwSince = m_dwFrame + Rand(40);
+                    tLedger.reset();
+                }
+            }
+            if (ptGame != nullptr)
+            {
+                CheckGoldDrop(ptGame);
+                if (m_dwFrame % CHECK_EVERY == 0)
+                {
+                    SLEDGER tNow = Ledger(ptGame);
+                    if (tLedger.has_value())
+                    {
+                        m_ptGameNow = ptGame;
+                        Compare(*tLedger, tNow);
+                    }
+                    tLedger = std::move(tNow);
+                }
+                SrvUnlockGame(ptGame);
+            }
+        }
+        // Everyone leaves, the game ends, and the heap holds what it held.
+        for (SSLOT& tSlot : m_tSlots)
+        {
+            if (tSlot.eState != ESLOT::Out)
+            {
+                katest::ScriptedClient(tSlot.dwClientId, 0, tSlot.sName).Leave();
+            }
+        }
+        SrvPumpNetwork();
+        for (int nFrame = 0; nFrame < 60; ++nFrame)
+        {
+            m_tHost.Step(FRAME_MS);
+            for (SSLOT& tSlot : m_tSlots)
+            {
+                Read(&tSlot);
+            }
+        }
+        m_tHost.Reset();
+    }
+    sgmSaves.clear();
+    if (fnCachedFiles() == tCachedBefore)
+    {
+        EXPECT_TRUE(tHeap.Unchanged()) << "seed " << dwSeed << ": after the game ended";
+    }
+    std::fprintf(stderr,
+                 "[soak] seed %u: %u frames, %d joins (%d with saves, %d refused), %zu levels, "
+                 "%d skills at "
+                 "monsters, %d pick-ups, %d warps%s\n",
+                 dwSeed, m_dwFrame - 1, m_nJoins, m_nSaveJoins, m_nRefusedJoins, m_sLevels.size(),
+                 m_nMonsterTargets, m_nPickups, m_nWarps, m_bFaulted ? ", FAULT" : "");
+    m_nJoins = m_nSaveJoins = m_nRefusedJoins = m_nMonsterTargets = m_nPickups = m_nWarps = 0;
+    m_sLevels.clear();
+}
+
+TEST_F(GameSoakTest, SeedsPlayWithoutFaults)
+{
+    const SSOAKPLAN tPlan = sPlan();
+    for (const uint32_t dwSeed : tPlan.vSeeds)
+    {
+        PlaySeed(dwSeed, tPlan.dwFrames, tPlan.bTrace);
+    }
+}
+
+} // namespace
+
+} // namespace GameSoakTestLocal
