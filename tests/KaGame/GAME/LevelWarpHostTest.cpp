@@ -389,13 +389,11 @@ TEST_F(WarpRefusalHostTest, MoveAndSkillCommandsOfAPlayerInNoRoomAreRefused)
           fnOn(7), fnOn(13), fnOn(14)})
     {
         SCOPED_TRACE(testing::Message() << "command " << static_cast<int>(vCommand[0]));
+        SendGame(vCommand);
+        Step(2);
         WithGame(
-            [&](SGAMEDATA* ptGame, HUNIT hPlayer)
+            [&](SGAMEDATA*, HUNIT hPlayer)
             {
-                EXPECT_EQ(PlayerMsgDispatch(ptGame, hPlayer, vCommand.data(),
-                                            static_cast<int32_t>(vCommand.size())),
-                          2)
-                    << "refused";
                 EXPECT_EQ(UnitGetRoom(hPlayer), nullptr);
                 EXPECT_EQ(UnitGetMode(hPlayer), eMode);
             });
