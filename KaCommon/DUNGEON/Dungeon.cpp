@@ -313,7 +313,11 @@ HROOM DungeonFindSpawnLocation(SACT* ptAct, LEVELID eLevelId, int32_t nWarp, int
     SCOLLISIONPOINT tPoint{nTileX * 5 + 3, nTileY * 5 + 3};
     if (CollisionGetFreeCoordinate(hWarpRoom, &tPoint, nUnitSize, sgcSpawnBlockMask, 0) == nullptr)
     {
-        PaluAssertFail("Unable to find spawn location for act start", __FILE__, __LINE__);
+        // An entry crowded by units is a lack of the moment, not of the map:
+        // the caller refuses the one arrival.
+        PaluWriteLog("Unable to find spawn location at entry %d of level %d", nWarp,
+                     static_cast<int32_t>(eLevelId));
+        return nullptr;
     }
     *pnX = tPoint.nX;
     *pnY = tPoint.nY;
@@ -778,7 +782,14 @@ HUNIT DungeonGetWarpDestTile(HROOM hRoom, int32_t nWarpId, const SWARPDEF** ppct
     int32_t nBackId = 0;
     const SWARPDEF* pctBackDef = nullptr;
     const HROOM hRoomDest = DrlgFollowWarp(hRoom->ptDrlgRoom, nWarpId, &nBackId, &pctBackDef);
-    PALU_ASSERT(hRoomDest);
+    if (hRoomDest == nullptr)
+    {
+        // A tile whose warp has no room at the far end, or none leading back:
+        // nobody can pass it.
+        PaluWriteLog("DungeonGetWarpDestTile: warp %d of a room of level %d leads nowhere (hRoomDest)",
+                     nWarpId, static_cast<int32_t>(DungeonGetRoomLevelId(hRoom)));
+        return nullptr;
+    }
     if (ppctWarpDef != nullptr)
     {
         *ppctWarpDef = pctBackDef;

@@ -335,9 +335,11 @@ void LevelWarpPlayer(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nLevel, int32_t n
         int32_t nY = 0;
         HROOM hRoom = DungeonFindSpawnLocation(ptGame->ptAct[nAct], static_cast<LEVELID>(nLevel), nTarget,
                                                &nX, &nY, UnitGetSizeX(hPlayer));
-        if (hRoom != nullptr)
+        // A refused warp leaves the player where he stands, in his room.
+        if (hRoom == nullptr || !SUnitWarpUnit(ptGame, hPlayer, hRoom, nX, nY, 0, 1))
         {
-            SUnitWarpUnit(ptGame, hPlayer, hRoom, nX, nY, 0, 1);
+            PaluWriteLog("player %u: no arrival at entry %d of level %d, the warp is refused",
+                         UnitGetId(hPlayer), nTarget, nLevel);
         }
         return;
     }
@@ -366,6 +368,8 @@ void LevelChangeAct(SGAMEDATA* ptGame, SCLIENT* ptClient, int32_t nLevel, int32_
     HROOM hNewRoom = sFindArrival(ptNewAct, hUnit, nLevel, nTarget, &tPoint);
     if (hNewRoom == nullptr)
     {
+        PaluWriteLog("player %u: no arrival at entry %d of level %d, the act change is refused",
+                     UnitGetId(hUnit), nTarget, nLevel);
         return;
     }
     // A talk, trade or object in use stays behind: the partner is in the old

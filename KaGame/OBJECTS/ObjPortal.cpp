@@ -417,7 +417,9 @@ void ObjModeTakeWarp(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwObjectId, uint
     const int32_t nKind = bTownKind ? sgcTownKind : 0;
     LevelWarpPlayer(ptGame, hPlayer, eDest, nKind);
     HROOM hRoom = UnitGetRoom(hPlayer);
-    if (hRoom == nullptr)
+    // A refused trip (no free spot at the arrival) leaves the player where
+    // he stood: nothing of the arrival happens.
+    if (hRoom == nullptr || DungeonGetRoomLevelId(hRoom) != eDest)
     {
         return;
     }

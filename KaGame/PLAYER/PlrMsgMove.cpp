@@ -103,6 +103,13 @@ SCLIENT* sClientOf(HUNIT hPlayer)
     return UnitGetClient(hPlayer, __FILE__, __LINE__);
 }
 
+// A player standing in no room (taken out of the map for a moment) has no
+// place to move or aim from.
+bool sStandsInRoom(HUNIT hPlayer)
+{
+    return hPlayer != nullptr && UnitGetRoom(hPlayer) != nullptr;
+}
+
 // On 0 the outputs hold the point the client names; a point far from the
 // server's position is ignored, and once the last accepted one is old the
 // client is told where its player stands.
@@ -116,7 +123,7 @@ int32_t sPlayerMsgCheckPosition(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t*
         return sgcMsgMalformed;
     }
     SPLAYERINFO* ptInfo = hPlayer != nullptr ? UnitGetPlayerInfo(hPlayer) : nullptr;
-    if (ptInfo == nullptr)
+    if (ptInfo == nullptr || !sStandsInRoom(hPlayer))
     {
         return sgcMsgRefused;
     }
@@ -156,7 +163,7 @@ int32_t sPlayerMsgCheckTarget(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* p
     }
     const uint32_t dwType = SCmdGetDword(pbMessage, sgcFieldType);
     const uint32_t dwId = SCmdGetDword(pbMessage, sgcFieldId);
-    if (dwType > static_cast<uint32_t>(sgcLastUnitType))
+    if (dwType > static_cast<uint32_t>(sgcLastUnitType) || !sStandsInRoom(hPlayer))
     {
         return sgcMsgRefused;
     }
@@ -220,7 +227,7 @@ HSKILL sPlayerMsgChooseSkill(HUNIT hPlayer, HSKILL hSkill, int32_t* pnUse)
 
 bool sMayUseSkill(HUNIT hPlayer)
 {
-    return hPlayer != nullptr && UnitGetMode(hPlayer) != PLAYER_MODE_DEATH &&
+    return sStandsInRoom(hPlayer) && UnitGetMode(hPlayer) != PLAYER_MODE_DEATH &&
            UnitGetMode(hPlayer) != PLAYER_MODE_DEAD;
 }
 
@@ -602,6 +609,10 @@ int32_t sUpdatePosition(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessa
     if (ptClient == nullptr)
     {
         return sgcMsgDone;
+    }
+    if (!sStandsInRoom(hPlayer))
+    {
+        return sgcMsgRefused;
     }
     const bool bSkillInUse = hPlayer->ptSkillList != nullptr && UnitGetUsedSkill(hPlayer) != nullptr;
     if (bSkillInUse || SUnitIsDead(hPlayer))

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <limits>
 
 #include "KaCommon/COLLISN/Collision.h"
 #include "KaCommon/DATATBLS/LevelPresets.h"
@@ -172,6 +173,13 @@ void sLinkPortal(HUNIT hPortal, HUNIT hPartner)
     }
 }
 
+// Whether a path can stand on the point: it keeps positions in 16 bits.
+bool sPathCanHold(const SCOLLISIONPOINT& rtPoint)
+{
+    constexpr int32_t nLimit = std::numeric_limits<uint16_t>::max();
+    return rtPoint.nX >= 0 && rtPoint.nY >= 0 && rtPoint.nX <= nLimit && rtPoint.nY <= nLimit;
+}
+
 } // namespace
 
 void SUnitUpdateRoomClients(SGAMEDATA* ptGame, HUNIT hUnit, HROOM hRoomPrev)
@@ -295,6 +303,12 @@ BOOL SUnitWarpUnit(SGAMEDATA* ptGame, HUNIT hUnit, HROOM hRoom, int32_t nX, int3
             return 0;
         }
     }
+    // A path keeps its position in 16 bits: a room lying outside them (at
+    // negative coordinates) would take the unit out of its room into none.
+    if (!sPathCanHold(tPoint))
+    {
+        return 0;
+    }
     if (!PathPlaceUnit(hUnit->hPath, hUnit, hRoom, tPoint.nX, tPoint.nY))
     {
         return 0;
@@ -324,9 +338,12 @@ void SUnitUseWarpTile(SGAMEDATA* ptGame, HUNIT hTarget, HUNIT hWarpTile)
     PALU_ASSERT(ptGame);
     PALU_ASSERT(hTarget);
     const HROOM hTileRoom = hWarpTile != nullptr ? UnitGetRoom(hWarpTile) : nullptr;
+    if (hTileRoom == nullptr)
+    {
+        return;
+    }
     const SWARPDEF* ptWarpDef = nullptr;
-    const HUNIT hDest =
-        DungeonGetWarpDestTile(hTileRoom, hWarpTile != nullptr ? UnitGetClass(hWarpTile) : -1, &ptWarpDef);
+    const HUNIT hDest = DungeonGetWarpDestTile(hTileRoom, UnitGetClass(hWarpTile), &ptWarpDef);
     if (hDest == nullptr)
     {
         return;

@@ -2,12 +2,20 @@
 // of an act share their coordinates (every one lies at the act's origin), so
 // a point of the level warped to may lie in a room of the level left: the
 // player must stand in the level it was warped to all the same. And the
-// bundled levels' warp tiles, passed as a client passes them.
+// bundled levels' warp tiles, passed as a client passes them; and the
+// warps that cannot be made: refused, with the player left as he stood.
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
+#include "KaCommon/DRLG/DrlgRoom.h"
+#include "KaCommon/PATH/Path.h"
+#include "KaCommon/UNITS/PlayerInfo.h"
+#include "KaCommon/Waypoint/Waypoint.h"
 #include "KaGame/GAME/Level.h"
+#include "KaGame/PLAYER/PlayerServices.h"
 #include "KaGame/UNIT/SUnit.h"
 #include "tests/KaGame/QUESTS/QuestHostFixture.h"
 
@@ -166,6 +174,232 @@ TEST_F(BundledWarpHostTest, TheLeverOpensTheSealedWarpOnToTheLevelBeside)
     Operate(dwLever);
     Operate(dwWarp);
     EXPECT_EQ(PlayerLevel(), 95) << "opened by the lever";
+    pClient->Leave();
+    SrvPumpNetwork();
+    Step(5);
+}
+
+// A warp tile whose warp leads nowhere (no room at its far end) is a tile
+// nobody passes: the client's click is ignored and the player stays. With
+// the warp leading on again, the same click takes him through.
+TEST_F(BundledWarpHostTest, AClickOnAWarpLeadingNowhereIsIgnored)
+{
+    const SWARPPAIR& rtPair = kBundledWarps[0];
+    FixSeed(rtPair.nSeed);
+    std::unique_ptr<katest::ScriptedClient> pClient;
+    JoinGame("Nowhere", "Climber", &pClient);
+    ASSERT_TRUE(WarpTo(rtPair.eFrom));
+    const uint32_t dwTile = WarpTileIn(rtPair.eFrom);
+    ASSERT_NE(dwTile, 0u);
+    ASSERT_TRUE(WalkUpTo(UNIT_TILE, dwTile));
+    // The far ends of the tile room's warps, kept to be put back.
+    std::vector<std::pair<SDRLGWARP*, SDRLGROOM*>> vCut;
+    WithGame(
+        [&](SGAMEDATA* ptGame, HUNIT)
+        {
+            HUNIT hTile = SUnitFindUnit(ptGame, UNIT_TILE, dwTile);
+            ASSERT_NE(hTile, nullptr);
+            for (SDRLGWARP* ptWarp = UnitGetRoom(hTile)->ptDrlgRoom->ptWarpFirst; ptWarp != nullptr;
+                 ptWarp = ptWarp->ptNext)
+            {
+                vCut.emplace_back(ptWarp, ptWarp->ptOtherRoom);
+                ptWarp->ptOtherRoom = nullptr;
+            }
+        });
+    ASSERT_FALSE(vCut.empty());
+    SendUnitCommand(19, UNIT_TILE, dwTile);
+    Step(25);
+    EXPECT_EQ(PlayerLevel(), rtPair.eFrom) << "the click is ignored";
+    WithGame(
+        [&](SGAMEDATA*, HUNIT)
+        {
+            for (const auto& [ptWarp, ptOther] : vCut)
+            {
+                ptWarp->ptOtherRoom = ptOther;
+            }
+        });
+    EXPECT_EQ(PassWarpTileIn(rtPair.eFrom), rtPair.eTo);
+    pClient->Leave();
+    SrvPumpNetwork();
+    Step(5);
+}
+
+// The player's spot, or {-1, -1} without a room.
+struct SSPOT
+{
+    int32_t nX;
+    int32_t nY;
+    bool operator==(const SSPOT&) const = default;
+};
+
+class WarpRefusalHostTest : public katest::QuestHostFixture
+{
+protected:
+    SSPOT PlayerSpot()
+    {
+        SSPOT tSpot{-1, -1};
+        WithGame(
+            [&](SGAMEDATA*, HUNIT hPlayer)
+            {
+                if (UnitGetRoom(hPlayer) != nullptr)
+                {
+                    tSpot = {UnitGetPosX(hPlayer), UnitGetPosY(hPlayer)};
+                }
+            });
+        return tSpot;
+    }
+    // A run command (3) to the point and a second of frames.
+    void RunTo(int32_t nX, int32_t nY)
+    {
+        std::vector<uint8_t> vRun(5, 3);
+        SCmdPutWord(vRun.data(), 1, static_cast<uint32_t>(nX));
+        SCmdPutWord(vRun.data(), 3, static_cast<uint32_t>(nY));
+        SendGame(vRun);
+        Step(25);
+    }
+};
+
+// Level 77's waypoint arrival has no free spot for a player in game seed
+// 1004 and has one in 1005: the trip there from the first town by the town's
+// waypoint, as a client asks for it, is refused in the one and made in the
+// other. A refused player stays where he stood and walks on.
+TEST_F(WarpRefusalHostTest, AWaypointTripIntoACrowdedArrivalIsRefused)
+{
+    constexpr LEVELID kTown = 1;
+    constexpr LEVELID kFar = 77;
+    constexpr int32_t kWaypointClass = 400;
+    struct SCASE
+    {
+        int32_t nSeed;
+        bool bCrowded;
+    };
+    for (const SCASE& rtCase : {SCASE{1004, true}, SCASE{1005, false}})
+    {
+        SCOPED_TRACE(testing::Message() << "seed " << rtCase.nSeed);
+        FixSeed(rtCase.nSeed);
+        std::unique_ptr<katest::ScriptedClient> pClient;
+        JoinGame("Crowd", "Traveller", &pClient);
+        WithGame(
+            [&](SGAMEDATA* ptGame, HUNIT hPlayer)
+            {
+                uint16_t wWaypoint = 0;
+                ASSERT_TRUE(WaypointGetFromLevel(kFar, &wWaypoint));
+                WaypointSet(UnitGetPlayerInfo(hPlayer)->ptWaypointHistory[ptGame->bDifficulty], wWaypoint);
+            });
+        const uint32_t dwWaypoint = FindUnit(UNIT_OBJECT, kWaypointClass, kTown);
+        ASSERT_NE(dwWaypoint, 0u);
+        ASSERT_TRUE(WalkUpTo(UNIT_OBJECT, dwWaypoint));
+        SendUnitCommand(19, UNIT_OBJECT, dwWaypoint);
+        Step(30);
+        const SSPOT tBefore = PlayerSpot();
+        std::vector<uint8_t> vTravel(9, 73);
+        SCmdPutDword(vTravel.data(), 1, dwWaypoint);
+        SCmdPutWord(vTravel.data(), 5, kFar);
+        SCmdPutWord(vTravel.data(), 7, 0);
+        SendGame(vTravel);
+        EXPECT_TRUE(StepUntil(SYSBYTE_IN_GAME, 100)) << "the client is in a game again";
+        Step(10);
+        if (rtCase.bCrowded)
+        {
+            EXPECT_EQ(PlayerLevel(), kTown);
+            EXPECT_EQ(PlayerSpot(), tBefore);
+            WithGame(
+                [&](SGAMEDATA* ptGame, HUNIT hPlayer)
+                {
+                    int32_t nX = 0;
+                    int32_t nY = 0;
+                    EXPECT_EQ(DungeonFindSpawnLocation(ptGame->ptAct[DrlgGetActNum(kFar)], kFar, 0, &nX, &nY,
+                                                       UnitGetSizeX(hPlayer)),
+                              nullptr)
+                        << "the arrival has no free spot";
+                });
+            RunTo(tBefore.nX + 10, tBefore.nY);
+            EXPECT_NE(PlayerSpot(), tBefore) << "he walks on in the town";
+        }
+        else
+        {
+            EXPECT_EQ(PlayerLevel(), kFar);
+        }
+        pClient->Leave();
+        SrvPumpNetwork();
+        Step(5);
+    }
+}
+
+// The rooms of level 28 lie at negative coordinates, which a player's path
+// cannot hold: the warp there fails, and the player stays where he stood,
+// in his room, and runs on when his client says so.
+TEST_F(WarpRefusalHostTest, AFailedWarpLeavesThePlayerWhereHeStood)
+{
+    constexpr LEVELID kTown = 1;
+    constexpr LEVELID kBeyondReach = 28;
+    for (const int32_t nSeed : {1, 2, 3})
+    {
+        SCOPED_TRACE(testing::Message() << "seed " << nSeed);
+        FixSeed(nSeed);
+        std::unique_ptr<katest::ScriptedClient> pClient;
+        JoinGame("Reach", "Walker", &pClient);
+        const SSPOT tBefore = PlayerSpot();
+        ASSERT_NE(tBefore, (SSPOT{-1, -1}));
+        EXPECT_FALSE(WarpTo(kBeyondReach));
+        EXPECT_EQ(PlayerLevel(), kTown);
+        EXPECT_EQ(PlayerSpot(), tBefore);
+        RunTo(tBefore.nX + 10, tBefore.nY);
+        EXPECT_NE(PlayerSpot(), tBefore) << "he runs on in the town";
+        pClient->Leave();
+        SrvPumpNetwork();
+        Step(5);
+    }
+}
+
+// A player taken out of every room (as an act change does for a moment) has
+// no place to move or aim from: the client's move, skill and position
+// commands are refused, and he stays as he is.
+TEST_F(WarpRefusalHostTest, MoveAndSkillCommandsOfAPlayerInNoRoomAreRefused)
+{
+    FixSeed(1);
+    std::unique_ptr<katest::ScriptedClient> pClient;
+    JoinGame("Nowhere", "Walker", &pClient);
+    const SSPOT tSpot = PlayerSpot();
+    HROOM hRoom = nullptr;
+    int32_t eMode = -1;
+    WithGame(
+        [&](SGAMEDATA*, HUNIT hPlayer)
+        {
+            hRoom = UnitGetRoom(hPlayer);
+            eMode = UnitGetMode(hPlayer);
+            PathPlaceUnit(hPlayer->hPath, hPlayer, nullptr, 0, 0);
+        });
+    const auto fnAt = [&](uint8_t bCommand)
+    {
+        std::vector<uint8_t> vCommand(5, bCommand);
+        SCmdPutWord(vCommand.data(), 1, static_cast<uint32_t>(tSpot.nX + 8));
+        SCmdPutWord(vCommand.data(), 3, static_cast<uint32_t>(tSpot.nY + 8));
+        return vCommand;
+    };
+    const auto fnOn = [&](uint8_t bCommand)
+    {
+        std::vector<uint8_t> vCommand(9, bCommand);
+        SCmdPutDword(vCommand.data(), 1, UNIT_PLAYER);
+        WithGame([&](SGAMEDATA*, HUNIT hPlayer) { SCmdPutDword(vCommand.data(), 5, UnitGetId(hPlayer)); });
+        return vCommand;
+    };
+    for (const std::vector<uint8_t>& vCommand :
+         {fnAt(1), fnAt(3), fnAt(5), fnAt(8), fnAt(12), fnAt(15), fnAt(95), fnOn(2), fnOn(4), fnOn(6),
+          fnOn(7), fnOn(13), fnOn(14)})
+    {
+        SCOPED_TRACE(testing::Message() << "command " << static_cast<int>(vCommand[0]));
+        SendGame(vCommand);
+        Step(2);
+        WithGame(
+            [&](SGAMEDATA*, HUNIT hPlayer)
+            {
+                EXPECT_EQ(UnitGetRoom(hPlayer), nullptr);
+                EXPECT_EQ(UnitGetMode(hPlayer), eMode);
+            });
+    }
+    WithGame([&](SGAMEDATA*, HUNIT hPlayer)
+             { PathPlaceUnit(hPlayer->hPath, hPlayer, hRoom, tSpot.nX, tSpot.nY); });
     pClient->Leave();
     SrvPumpNetwork();
     Step(5);
