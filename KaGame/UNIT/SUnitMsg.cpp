@@ -341,7 +341,9 @@ void SUnitMsgSendUnit(SGAMEDATA* ptGame, HUNIT hUnit, SCLIENT* ptClient)
     case UNIT_MONSTER:
         sSendMonster(hUnit, ptClient, tPos);
         MonMsgSendMode(ptGame, hUnit, ptClient);
-        if (sMonsterShowsItems(hUnit))
+        // A summoned decoy bears the item-showing state but holds no items of
+        // its own: only a monster with an inventory has items to show.
+        if (hUnit->ptInventory != nullptr && sMonsterShowsItems(hUnit))
         {
             PlayerSendItems(hUnit, ptClient);
         }
