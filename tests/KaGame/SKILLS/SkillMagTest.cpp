@@ -32,7 +32,7 @@ namespace
 
 constexpr int32_t kSpell = 58;  // a Mage row the tests fill
 constexpr int32_t kMissile = 6; // scatter_bolt
-constexpr int32_t kState = 75;  // mana_shield
+constexpr int32_t kState = 75;  // will_aegis
 constexpr int32_t kChannelling = 12;
 constexpr int32_t kPreResist = 11;
 constexpr int32_t kAbsorbSlot = 24;

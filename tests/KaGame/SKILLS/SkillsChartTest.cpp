@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "KaCommon/DATATBLS/Hirelings.h"
 #include "KaCommon/DATATBLS/ItemStatCost.h"
+#include "KaCommon/DATATBLS/MonStats.h"
 #include "KaCommon/DATATBLS/States.h"
 #include "SkillsFixture.h"
 
@@ -193,6 +195,88 @@ TEST_F(SkillsChartDataTest, EverySlotColumnOfTheBundledTablesIsInRange)
     for (int32_t n = 0; n < sgptDataTables->nStateStats; ++n)
     {
         EXPECT_TRUE(sInside(sgptDataTables->ptStateStats[n].nSrvActiveFunc, SKILL_DO_SLOTS)) << n;
+    }
+}
+
+// The skill rows someone uses in a game: class skills, the skills every unit
+// has (rows 0 to 5), monster skills (rows with a monster animation) and the
+// skills of monster classes and hirelings, the skills that summons are given
+// and the skills cast from items and scrolls.
+std::set<int32_t> UsedSkills()
+{
+    const SDATATABLES& tTables = *sgptDataTables;
+    std::set<int32_t> tUsed{0, 1, 2, 3, 4, 5};
+    for (int32_t n = 0; n < tTables.nSkillStats; ++n)
+    {
+        const SSKILLSTATS& tRow = tTables.ptSkillStats[n];
+        if (tRow.nCharClass >= 0 || tRow.nMonAnim >= 0 || tRow.nItemEffect > 0 ||
+            DataTablesTestSkillFlag(n, SKILLFLAG_SCROLL) != 0)
+        {
+            tUsed.insert(n);
+        }
+    }
+    for (int32_t n = 0; n < tTables.nMonsterStats; ++n)
+    {
+        tUsed.insert(std::begin(tTables.ptMonsterStats[n].nSkill),
+                     std::end(tTables.ptMonsterStats[n].nSkill));
+    }
+    for (int32_t n = 0; n < tTables.nHirelingStats; ++n)
+    {
+        tUsed.insert(std::begin(tTables.ptHirelingStats[n].nSkill),
+                     std::end(tTables.ptHirelingStats[n].nSkill));
+    }
+    for (const int32_t n : std::set<int32_t>(tUsed))
+    {
+        const SSKILLSTATS* ptRow = n >= 0 ? DataTablesGetSkillStats(n) : nullptr;
+        if (ptRow != nullptr)
+        {
+            tUsed.insert(std::begin(ptRow->nSumSkill), std::end(ptRow->nSumSkill));
+        }
+    }
+    return tUsed;
+}
+
+// Every handler of the start, do and event charts runs in a game: a used
+// skill row names it (do slots may be named by a state's tick as well, event
+// slots by a stat's item event).
+TEST_F(SkillsChartDataTest, EveryHandlerSlotIsNamedByAUsedRow)
+{
+    const SDATATABLES& tTables = *sgptDataTables;
+    std::set<int32_t> tStart;
+    std::set<int32_t> tDo;
+    std::set<int32_t> tEvent;
+    for (const int32_t n : UsedSkills())
+    {
+        const SSKILLSTATS* ptRow = n >= 0 ? DataTablesGetSkillStats(n) : nullptr;
+        if (ptRow == nullptr)
+        {
+            continue;
+        }
+        tStart.insert(ptRow->nSrvStFunc);
+        tDo.insert({ptRow->nSrvDoFunc, ptRow->nItemEffect});
+        tDo.insert(std::begin(ptRow->nSrvPrgFunc), std::end(ptRow->nSrvPrgFunc));
+        tEvent.insert(std::begin(ptRow->nAuraEventFunc), std::end(ptRow->nAuraEventFunc));
+        tEvent.insert({ptRow->nAuraTgtEventFunc, ptRow->nPassiveEventFunc});
+    }
+    for (int32_t n = 0; n < tTables.nStateStats; ++n)
+    {
+        tDo.insert(tTables.ptStateStats[n].nSrvActiveFunc);
+    }
+    for (int32_t n = 0; n < tTables.nNumStats; ++n)
+    {
+        tEvent.insert({tTables.ptStatsDesc[n].nItemEventFunc1, tTables.ptStatsDesc[n].nItemEventFunc2});
+    }
+    for (int32_t n = 1; n < SKILL_START_SLOTS; ++n)
+    {
+        EXPECT_TRUE(sgSkillSrvStFuncTable[n] == nullptr || tStart.count(n) != 0) << "start slot " << n;
+    }
+    for (int32_t n = 1; n < SKILL_DO_SLOTS; ++n)
+    {
+        EXPECT_TRUE(sgSkillSrvDoFuncTable[n] == nullptr || tDo.count(n) != 0) << "do slot " << n;
+    }
+    for (int32_t n = 1; n < SKILL_EVENT_SLOTS; ++n)
+    {
+        EXPECT_TRUE(sgSkillEventFuncTable[n] == nullptr || tEvent.count(n) != 0) << "event slot " << n;
     }
 }
 
