@@ -32,6 +32,7 @@ constexpr uint64_t BIN_MAX_SIZE = INT32_MAX;
 constexpr bool sgcbLoadCompiledForm = true;
 
 PFNTABLELOADED sgpfnTableLoaded = nullptr;
+PFNTABLECOLUMNS sgpfnTableColumns = nullptr;
 
 // "leveldefs" has no text form of its own: it is translated from "levels".
 const char* sDataTablesGetTextName(const char* szTable)
@@ -126,6 +127,11 @@ void DataTablesSetLoadObserver(PFNTABLELOADED pfnObserver)
     sgpfnTableLoaded = pfnObserver;
 }
 
+void DataTablesSetColumnsObserver(PFNTABLECOLUMNS pfnObserver)
+{
+    sgpfnTableColumns = pfnObserver;
+}
+
 void* DataTablesLoadTable(void* pArchive, const char* szTable, const SFIELDDESC* ptFields, int* pnRowCount,
                           int nRowSize)
 {
@@ -133,6 +139,10 @@ void* DataTablesLoadTable(void* pArchive, const char* szTable, const SFIELDDESC*
     LARGE_INTEGER tStart{};
     QueryPerformanceCounter(&tStart);
     const char* szTextName = sDataTablesGetTextName(szTable);
+    if (sgpfnTableColumns != nullptr)
+    {
+        sgpfnTableColumns(szTextName, ptFields);
+    }
 
     if (sgtDataTables.bCompileTxt)
     {
