@@ -34,6 +34,7 @@ constexpr uint64_t BIN_MAX_SIZE = INT32_MAX;
 constexpr bool sgcbLoadCompiledForm = true;
 
 PFNTABLELOADED sgpfnTableLoaded = nullptr;
+PFNTABLECOLUMNS sgpfnTableColumns = nullptr;
 
 // "leveldefs" has no text form of its own: it is translated from "levels".
 const char* sDataTablesGetTextName(const char* szTable)
@@ -187,6 +188,11 @@ void DataTablesSetLoadObserver(PFNTABLELOADED pfnObserver)
     sgpfnTableLoaded = pfnObserver;
 }
 
+void DataTablesSetColumnsObserver(PFNTABLECOLUMNS pfnObserver)
+{
+    sgpfnTableColumns = pfnObserver;
+}
+
 void* DataTablesLoadTable(void* pArchive, const char* szTable, const SFIELDDESC* ptFields, int* pnRowCount,
                           int nRowSize)
 {
@@ -194,6 +200,10 @@ void* DataTablesLoadTable(void* pArchive, const char* szTable, const SFIELDDESC*
     LARGE_INTEGER tStart{};
     QueryPerformanceCounter(&tStart);
     const char* szTextName = sDataTablesGetTextName(szTable);
+    if (sgpfnTableColumns != nullptr)
+    {
+        sgpfnTableColumns(szTextName, ptFields);
+    }
 
     if (sgtDataTables.bCompileTxt)
     {

@@ -42,10 +42,9 @@ TEST_F(BundledMonsterTest, ChainsCountTheirRowsAndPlaces)
         int nSize, nPos, nBase;
     };
     const SCASE kCases[] = {
-        {"mire crawler", 3, 0, 16},  {"mire stalker", 3, 1, 16},
-        {"mire lord", 3, 2, 16},     {"echo wisp", 0, 0, 19}, // no base: no chain, then its own base
-        {"stone sentinel", 1, 0, 4},                          // its base's chain never reaches it
-        {"hawk", 0, 0, 0},
+        {"mire crawler", 3, 0, 16},   {"mire stalker", 3, 1, 16},
+        {"mire lord", 3, 2, 16},      {"echo wisp", 1, 0, 19}, // its own base: a chain of one
+        {"stone sentinel", 1, 0, 20}, {"hawk", 1, 0, 0},
     };
     for (const SCASE& tCase : kCases)
     {

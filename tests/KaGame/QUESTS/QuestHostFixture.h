@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "KaCommon/DATATBLS/DataTbls.h"
 #include "KaCommon/DRLG/Activate.h"
 #include "KaCommon/DRLG/Drlg.h"
 #include "KaCommon/DRLG/DrlgPresetLevel.h"
@@ -26,6 +27,7 @@
 #include "KaGame/GAME/SCmdWire.h"
 #include "KaGame/GAME/SrvHost.h"
 #include "KaGame/GAME/SrvNetwork.h"
+#include "KaGame/MONSTER/MonsterServices.h"
 #include "KaGame/QUESTS/QuestsInternal.h"
 #include "KaGame/UNIT/SUnit.h"
 #include "Platform/KaNet/KaNet.h"
@@ -42,6 +44,7 @@ class QuestHostFixture : public ::testing::Test
 protected:
     static constexpr uint32_t kClient = 22;
     static constexpr int kItemTable = 3; // the game's unit lists: items
+    static constexpr int32_t kFirstQuietLevel = 6;
 
     explicit QuestHostFixture(uint32_t dwClient = kClient) : m_dwClient(dwClient) {}
 
@@ -196,6 +199,25 @@ protected:
         return nState;
     }
 
+    // Our levels beyond the first field levels fill with hostile monsters as
+    // their rooms come alive; the walks of these tests are about quests,
+    // objects and warps, so the game's regions there place none.
+    void QuietLevels()
+    {
+        WithGame(
+            [&](SGAMEDATA* ptGame, HUNIT)
+            {
+                for (int32_t nLevel = kFirstQuietLevel; nLevel < sgtDataTables.nLevelData; ++nLevel)
+                {
+                    if (SREGIONSTATS* ptRegion = MonRegionGet(ptGame->ptMonsterRegions, nLevel))
+                    {
+                        ptRegion->nDensity = 0;
+                        ptRegion->bUniqueMin = 0;
+                        ptRegion->bUniqueMax = 0;
+                    }
+                }
+            });
+    }
     // Makes a game and joins it as a new character (of the class).
     void JoinGame(const char* pszGame, const char* pszName, std::unique_ptr<ScriptedClient>* pptClient,
                   uint8_t bClass = 0)
@@ -207,6 +229,7 @@ protected:
         (*pptClient)->JoinAct();
         SrvPumpNetwork();
         ASSERT_TRUE(StepUntil(SYSBYTE_IN_GAME, 50));
+        QuietLevels();
         Step(25);
     }
     // Joins the game as a new character (or with the save, uploaded as its
@@ -229,6 +252,7 @@ protected:
         tClient.JoinAct();
         SrvPumpNetwork();
         ASSERT_TRUE(StepUntil(SYSBYTE_IN_GAME, 50));
+        QuietLevels();
         Step(25);
     }
     void Leave()
