@@ -326,13 +326,12 @@ TEST_F(WarpRefusalHostTest, AWaypointTripIntoACrowdedArrivalIsRefused)
     }
 }
 
-// The rooms of level 28 lie at negative coordinates, which a player's path
-// cannot hold: the warp there fails, and the player stays where he stood,
-// in his room, and runs on when his client says so.
+// A point below 0 or past 65535 cannot be held by a player's path: a warp
+// there fails, and the player stays where he stood, in his room, and runs
+// on when his client says so.
 TEST_F(WarpRefusalHostTest, AFailedWarpLeavesThePlayerWhereHeStood)
 {
     constexpr LEVELID kTown = 1;
-    constexpr LEVELID kBeyondReach = 28;
     for (const int32_t nSeed : {1, 2, 3})
     {
         SCOPED_TRACE(testing::Message() << "seed " << nSeed);
@@ -341,9 +340,15 @@ TEST_F(WarpRefusalHostTest, AFailedWarpLeavesThePlayerWhereHeStood)
         JoinGame("Reach", "Walker", &pClient);
         const SSPOT tBefore = PlayerSpot();
         ASSERT_NE(tBefore, (SSPOT{-1, -1}));
-        EXPECT_FALSE(WarpTo(kBeyondReach));
-        EXPECT_EQ(PlayerLevel(), kTown);
-        EXPECT_EQ(PlayerSpot(), tBefore);
+        for (const SSPOT tBeyond : {SSPOT{-172, tBefore.nY}, SSPOT{tBefore.nX, 65536 + 20}})
+        {
+            WithGame(
+                [&](SGAMEDATA* ptGame, HUNIT hPlayer)
+                { EXPECT_FALSE(SUnitWarpUnit(ptGame, hPlayer, nullptr, tBeyond.nX, tBeyond.nY, 0, 0)); });
+            Step(5);
+            EXPECT_EQ(PlayerLevel(), kTown);
+            EXPECT_EQ(PlayerSpot(), tBefore);
+        }
         RunTo(tBefore.nX + 10, tBefore.nY);
         EXPECT_NE(PlayerSpot(), tBefore) << "he runs on in the town";
         pClient->Leave();
