@@ -198,7 +198,10 @@ void AIThinkRow76(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         if (ptAi->nParam1 < nNow)
         {
             ptAi->nParam1 = nNow + AIGetAip(ptGame, ptParms, 2);
-            if (HUNIT hSpawned = sSpawn(ptGame, hUnit, nullptr))
+            // The class chooser is asked only by the classes whose spawn the
+            // server chooses; a nest of such a class brings forth its own
+            // spawn class, as the summon spawner does.
+            if (HUNIT hSpawned = sSpawn(ptGame, hUnit, AIGetSpawnClass))
             {
                 hSpawned->dwFlags |= sgcUnitFlagSpawned | UNIT_MASK_SPAWNNOITEM;
                 --ptAi->nParam2;

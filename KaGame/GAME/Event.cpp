@@ -444,6 +444,16 @@ void EventRemoveUnitEventsByCallback(SGAMEDATA* ptGame, HUNIT hUnit, int32_t eKi
                  { return ptEvent->eKind == eKind && ptEvent->pfnCallback == pfnCallback; });
 }
 
+void EventRemoveUnitEventsAtFrame(SGAMEDATA* ptGame, HUNIT hUnit, int32_t eKind, int32_t nFrame)
+{
+    sRemoveWhere(ptGame, hUnit,
+                 [&](const SEVENT* ptEvent)
+                 {
+                     return ptEvent->eKind == eKind && ptEvent->nFrame == nFrame && ptEvent->nFrame != -1 &&
+                            ptEvent->pfnCallback == nullptr;
+                 });
+}
+
 void EventFreeUnitEvents(SGAMEDATA* ptGame, HUNIT hUnit)
 {
     if (hUnit == nullptr)
@@ -498,6 +508,24 @@ int32_t EventGetUnitEventFrame(HUNIT hUnit, int32_t eKind)
         }
     }
     return nBest;
+}
+
+BOOL EventHasUnitEventFrom(HUNIT hUnit, int32_t eKind, int32_t nFrame)
+{
+    if (hUnit == nullptr)
+    {
+        return 0;
+    }
+    constexpr uint16_t wGone = EVENTFLAG_RUNNING | EVENTFLAG_FREE | EVENTFLAG_RELEASE | EVENTFLAG_UNTIMED;
+    for (const SEVENT* ptEvent = hUnit->ptTimedEvents; ptEvent != nullptr; ptEvent = ptEvent->ptUnitNext)
+    {
+        if (ptEvent->eKind == eKind && (ptEvent->wFlags & wGone) == 0 && ptEvent->pfnCallback == nullptr &&
+            ptEvent->nFrame >= nFrame)
+        {
+            return 1;
+        }
+    }
+    return 0;
 }
 
 void EventProcessEvents(SGAMEDATA* ptGame)

@@ -81,6 +81,12 @@ void EventAddUntimedEvent(SGAMEDATA* ptGame, HUNIT hUnit, int32_t eKind, int32_t
 void EventRemoveUnitEvents(SGAMEDATA* ptGame, HUNIT hUnit, int32_t eKind, int32_t nData);
 void EventRemoveUnitEventsByCallback(SGAMEDATA* ptGame, HUNIT hUnit, int32_t eKind,
                                      PFNEVENTCALLBACK pfnCallback);
+// Releases the unit's timed events of that kind without callback that are
+// due in that frame (a timer being moved).
+void EventRemoveUnitEventsAtFrame(SGAMEDATA* ptGame, HUNIT hUnit, int32_t eKind, int32_t nFrame);
+// Whether a timed event of the unit of that kind without callback, neither
+// running nor released, is due in that frame or later.
+BOOL EventHasUnitEventFrom(HUNIT hUnit, int32_t eKind, int32_t nFrame);
 void EventFreeUnitEvents(SGAMEDATA* ptGame, HUNIT hUnit);
 void EventInitUnitEvents(SGAMEDATA* ptGame, HUNIT hUnit);
 int32_t EventGetUnitEventFrame(HUNIT hUnit, int32_t eKind);

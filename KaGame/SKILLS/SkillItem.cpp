@@ -143,8 +143,7 @@ SSTATLIST* sTimedStateList(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nState)
 
 void sSetListEnd(SGAMEDATA* ptGame, HUNIT hUnit, SSTATLIST* ptList, int32_t nEnd)
 {
-    StatsSetListExpireFrame(ptList, nEnd);
-    EventAddUnitEvent(ptGame, hUnit, sgcStateEndEvent, nEnd, 0, 0);
+    SkillsMoveStateEnd(ptGame, hUnit, ptList, nEnd);
 }
 
 // A player's life fraction as the clients see it, sent again once it has

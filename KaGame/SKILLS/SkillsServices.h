@@ -71,6 +71,10 @@ struct SSKILLSTATEREQUEST
 // the state's group (TRUE when one went); a state carrying a skill's aura
 // stats for its aura length.
 SSTATLIST* SkillsApplyState(SSKILLSTATEREQUEST* ptRequest);
+// Moves the end of a timed list of the unit to the frame, with its end
+// timer: the timer of the old end goes unless another timed list of the
+// unit ends then too, so renewals leave one timer, not one each.
+void SkillsMoveStateEnd(SGAMEDATA* ptGame, HUNIT hUnit, SSTATLIST* ptList, int32_t nEnd);
 SSTATLIST* SkillsApplySkillState(HUNIT hSource, HUNIT hTarget, int32_t nSkill, int32_t nLevel, int32_t nStat,
                                  int32_t nState, void (*pfnRemove)(HUNIT, int32_t, SSTATLIST*));
 void SkillsRemoveStateCallback(HUNIT hUnit, int32_t nState, SSTATLIST* ptList);

@@ -116,7 +116,39 @@ bool sHasBit(const std::vector<uint32_t>& vBits, int32_t nState)
     return nWord < vBits.size() && ((vBits[nWord] >> (nState % 32)) & 1) != 0;
 }
 
+// Drops the unit's end timers of a frame still to come; one comes back when
+// another timed list of the unit, due by then, has no timer of its own left.
+void sDropEndTimer(SGAMEDATA* ptGame, HUNIT hUnit, const SSTATLIST* ptGoing, int32_t nFrame)
+{
+    if (static_cast<int64_t>(nFrame) <= static_cast<int64_t>(ptGame->dwFrame))
+    {
+        return;
+    }
+    EventRemoveUnitEventsAtFrame(ptGame, hUnit, sgcStateEndEvent, nFrame);
+    for (SSTATLIST* ptList = StatsGetListByFlags(hUnit, sgcTimedList); ptList != nullptr;
+         ptList = StatsGetNextListByFlags(ptList, sgcTimedList))
+    {
+        const int32_t nEnd = StatsGetListExpireFrame(ptList);
+        if (ptList != ptGoing && nEnd <= nFrame && !EventHasUnitEventFrom(hUnit, sgcStateEndEvent, nEnd))
+        {
+            EventAddUnitEvent(ptGame, hUnit, sgcStateEndEvent, nFrame, 0, 0);
+            return;
+        }
+    }
+}
+
 } // namespace
+
+void SkillsMoveStateEnd(SGAMEDATA* ptGame, HUNIT hUnit, SSTATLIST* ptList, int32_t nEnd)
+{
+    if (ptGame == nullptr || hUnit == nullptr || ptList == nullptr)
+    {
+        return;
+    }
+    sDropEndTimer(ptGame, hUnit, ptList, StatsGetListExpireFrame(ptList));
+    StatsSetListExpireFrame(ptList, nEnd);
+    EventAddUnitEvent(ptGame, hUnit, sgcStateEndEvent, nEnd, 0, 0);
+}
 
 bool SkillsIsStateRow(int32_t nState)
 {
@@ -158,15 +190,18 @@ SSTATLIST* SkillsApplyState(SSKILLSTATEREQUEST* ptRequest)
         {
             if (ptRequest->nDuration > 0)
             {
-                const int32_t nEnd = sFrameAfter(ptGame, ptRequest->nDuration);
-                StatsSetListExpireFrame(ptOld, nEnd);
-                EventAddUnitEvent(ptGame, hTarget, sgcStateEndEvent, nEnd, 0, 0);
+                SkillsMoveStateEnd(ptGame, hTarget, ptOld, sFrameAfter(ptGame, ptRequest->nDuration));
             }
             return ptOld;
         }
         if (bSameSkill && StatsGetListSkillLevel(ptOld) > ptRequest->nSkillLevel)
         {
             return nullptr;
+        }
+        // The list that goes takes its end timer with it.
+        if ((ptOld->dwFlags & sgcTimedList) != 0)
+        {
+            sDropEndTimer(ptGame, hTarget, ptOld, StatsGetListExpireFrame(ptOld));
         }
         sFreeList(hTarget, ptOld);
     }

@@ -153,6 +153,37 @@ TEST_F(AiSpawnTest, TheNestOpensNearItsTargetAndTheSpawnerRestsThenStops)
     SUnitFreeUnit(m_ptGame, hPlayer);
 }
 
+// A nest whose class spawns by the server's choice (bases 526 and 528)
+// brings forth its own spawn class, as the summon spawner does, and the
+// game goes on.
+TEST_F(AiSpawnTest, AnOpenNestOfAServerChosenSpawnClassSpawnsItsOwnSpawnClass)
+{
+    RunFrames(5); // the next spawn's frame is in the past, and not below 1
+    for (const int32_t nBase : {526, 528})
+    {
+        SCOPED_TRACE(nBase);
+        if (DataTablesGetMonStats(nBase) == nullptr)
+        {
+            continue;
+        }
+        m_tRow->nBaseId = static_cast<int16_t>(nBase);
+        SetAip({2, 4});
+        HUNIT hPlayer = PlayerAt(14, 60);
+        HUNIT hNest = Thinker(76);
+        Think(hNest); // the first think sets the budget and opens the nest
+        ASSERT_EQ(Ai(hNest)->nParam2, 2);
+        Ai(hNest)->nSpawnClass = kMonsterClass;
+        Ai(hNest)->nParam1 = Now() - 1;
+        UnitSetMode(hNest, MONMODE_SKILL4);
+        EventRemoveUnitEvents(m_ptGame, hNest, UNIT_EVENT_AI, 0);
+        AIThink(m_ptGame, hNest, 0, 0);
+        EXPECT_EQ(Ai(hNest)->nParam2, 1) << "one spawn";
+        EXPECT_EQ(Wait(hNest), 4);
+        SUnitFreeUnit(m_ptGame, hNest);
+        SUnitFreeUnit(m_ptGame, hPlayer);
+    }
+}
+
 // A table without class 301 gives row 68 no summon class: no kin counted,
 // no read past the table; the bundled table gives a class of it.
 TEST_F(AiSpawnTest, TheSummonClassOfAShortTableIsNone)

@@ -1,7 +1,8 @@
 // The gate of level 102 as a host game has it: the level's quest room holds
-// it (objects row 342, open from its creation); a client that operates it
-// arrives in level 103, the next act's town, whose waypoint it now knows. A
-// closed gate takes nobody, and touching it does not drop the client.
+// it (objects row 342), closed until the act's last quest monster dies. A
+// closed gate takes nobody, and touching it does not drop the client; once
+// the kill opened it, a client that operates it arrives in level 103, the
+// next act's town, whose waypoint it now knows.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -10,6 +11,9 @@
 #include "KaCommon/UNITS/UnitMode.h"
 #include "KaCommon/Waypoint/Waypoint.h"
 #include "KaGame/GAME/Level.h"
+#include "KaGame/MONSTER/MonsterServices.h"
+#include "KaGame/QUESTS/QuestsServices.h"
+#include "KaGame/UNIT/SUnitDmg.h"
 #include "tests/KaGame/QUESTS/QuestHostFixture.h"
 
 // The file's own names, kept apart from other test files compiled in the same batch.
@@ -29,7 +33,20 @@ constexpr int32_t kGateX = 25;
 constexpr int32_t kGateY = 20;
 constexpr int32_t kSeed = 4242; // the same levels every run
 
-using QuestsTravelHostTest = katest::QuestHostFixture;
+constexpr int32_t kLastQuest = 20; // the act's last quest, whose kill opens the gate
+constexpr int32_t kBossClass = 2;  // an enabled monster, standing in for the quest's
+
+class QuestsTravelHostTest : public katest::QuestHostFixture
+{
+protected:
+    int32_t GateMode(uint32_t dwGate)
+    {
+        int32_t nMode = -1;
+        WithGame([&](SGAMEDATA* ptGame, HUNIT)
+                 { nMode = UnitGetMode(SUnitFindUnit(ptGame, UNIT_OBJECT, dwGate)); });
+        return nMode;
+    }
+};
 
 TEST_F(QuestsTravelHostTest, TheGateOfLevel102TakesAClientToTheNextActsTown)
 {
@@ -47,20 +64,24 @@ TEST_F(QuestsTravelHostTest, TheGateOfLevel102TakesAClientToTheNextActsTown)
     ASSERT_TRUE(WalkUpTo(UNIT_OBJECT, dwGate));
 
     // Closed, the gate takes nobody, and touching it is no cheat.
-    int32_t nOpenMode = 0;
-    WithGame(
-        [&](SGAMEDATA* ptGame, HUNIT)
-        {
-            HUNIT hGate = SUnitFindUnit(ptGame, UNIT_OBJECT, dwGate);
-            nOpenMode = UnitGetMode(hGate);
-            UnitSetMode(hGate, 0);
-        });
-    EXPECT_EQ(nOpenMode, 2) << "open from its creation";
+    EXPECT_EQ(GateMode(dwGate), 0) << "closed until the act's last kill";
     SendUnitCommand(19, UNIT_OBJECT, dwGate);
     Step(10);
     EXPECT_EQ(PlayerLevel(), kGateLevel) << "still in the game, where he was";
+    EXPECT_EQ(GateMode(dwGate), 0);
 
-    WithGame([&](SGAMEDATA* ptGame, HUNIT) { UnitSetMode(SUnitFindUnit(ptGame, UNIT_OBJECT, dwGate), 2); });
+    // The quest's monster dies by his hand: the gate opens.
+    WithGame(
+        [&](SGAMEDATA* ptGame, HUNIT hPlayer)
+        {
+            HUNIT hBoss = MonSpawnAtUnit(ptGame, hPlayer, kBossClass, 1, 8, 0);
+            ASSERT_NE(hBoss, nullptr);
+            ASSERT_TRUE(QUESTSAttachUnitToQuest(ptGame, hBoss, kLastQuest));
+            SUnitDmgKillUnit(ptGame, hBoss, hPlayer, 0);
+        });
+    EXPECT_NE(GateMode(dwGate), 0) << "opening";
+    Step(30);
+    EXPECT_EQ(GateMode(dwGate), 2) << "open";
     SendUnitCommand(19, UNIT_OBJECT, dwGate);
     ASSERT_TRUE(StepUntil(SYSBYTE_IN_GAME, 50)) << "arrived in the fourth act";
     EXPECT_EQ(PlayerLevel(), kNextTown);

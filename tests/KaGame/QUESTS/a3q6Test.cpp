@@ -19,7 +19,7 @@ constexpr int32_t kFirstLevel = 98;
 constexpr int32_t kMidLevel = 100;
 constexpr int32_t kLastLevel = 102;
 constexpr int32_t kOpenLevel = 104;
-constexpr int32_t kFirstObject = 370;
+constexpr int32_t kFirstObject = 342; // the gate to the next act
 constexpr int32_t kSecondObject = 341;
 constexpr uint32_t kStone = KaCode("mss ");
 

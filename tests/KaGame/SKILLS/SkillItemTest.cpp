@@ -3,6 +3,7 @@
 // that uses a scroll or tome for its skill.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "KaCommon/DATATBLS/Items.h"
@@ -11,6 +12,7 @@
 #include "KaCommon/INVENTORY/Inventory.h"
 #include "KaCommon/ITEMS/Items.h"
 #include "KaCommon/Stats/Stats.h"
+#include "KaGame/GAME/Event.h"
 #include "KaGame/ITEMS/ItemsMoveFixture.h"
 #include "KaGame/OBJECTS/ObjectServices.h"
 #include "KaGame/PLAYER/PlayerServices.h"
@@ -300,6 +302,38 @@ TEST_F(SkillItemTest, ASecondTimedPotionSpreadsWhatIsLeftOverTheNewLength)
     EXPECT_EQ(Use(hPlayer, InGrid(hPlayer, "hp1")), 1);
     EXPECT_EQ(StatsGetListExpireFrame(ptList), static_cast<int32_t>(m_ptGame->dwFrame) + 175);
     EXPECT_EQ(StatsGetListStat(ptList, kStatLifeRegen, 0), nFirst);
+}
+
+// Each timed potion moves the one end timer of its list: three potions leave
+// one timer, at the list's end.
+TEST_F(SkillItemTest, TimedPotionsKeepOneEndTimer)
+{
+    constexpr int32_t kStateEndEvent = 12;
+    HUNIT hPlayer = Wounded(1);
+    for (const char* szCode : {"hp1", "hp1", "vps", "vps"})
+    {
+        SCOPED_TRACE(szCode);
+        m_ptGame->dwFrame += 20;
+        EXPECT_EQ(Use(hPlayer, InGrid(hPlayer, szCode)), 1);
+    }
+    std::vector<int32_t> vTimers;
+    for (const SEVENT* ptEvent = hPlayer->ptTimedEvents; ptEvent != nullptr; ptEvent = ptEvent->ptUnitNext)
+    {
+        if (ptEvent->eKind == kStateEndEvent)
+        {
+            vTimers.push_back(ptEvent->nFrame);
+        }
+    }
+    std::sort(vTimers.begin(), vTimers.end());
+    std::vector<int32_t> vEnds;
+    for (const int32_t nState : {kStateHealing, 71})
+    {
+        const SSTATLIST* ptList = StatsGetListByState(hPlayer, nState);
+        ASSERT_NE(ptList, nullptr);
+        vEnds.push_back(StatsGetListExpireFrame(const_cast<SSTATLIST*>(ptList)));
+    }
+    std::sort(vEnds.begin(), vEnds.end());
+    EXPECT_EQ(vTimers, vEnds) << "one timer a list";
 }
 
 TEST_F(SkillItemTest, TimedStatesCuresAndStamina)

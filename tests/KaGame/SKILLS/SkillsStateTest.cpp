@@ -3,7 +3,9 @@
 // the registration of event chart slots.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <vector>
 
 #include "KaCommon/DATATBLS/MonStats2.h"
 #include "KaCommon/Stats/Stats.h"
@@ -32,6 +34,7 @@ constexpr int32_t kAuraState2 = 4;
 constexpr int32_t kCurseResist = 109;
 constexpr int32_t kStat = 31; // a plain stat of the bundled table
 constexpr int32_t kNpcClass = 147;
+constexpr int32_t kStateEndEvent = 12;
 
 class SkillsStateTest : public katest::SkillsFixture
 {
@@ -65,6 +68,20 @@ protected:
         SkillsRemoveStateCallback(hUnit, nState, ptList);
     }
     int32_t Now() const { return static_cast<int32_t>(m_ptGame->dwFrame); }
+    // The end timers pending for the unit, by frame.
+    static std::vector<int32_t> EndTimers(HUNIT hUnit)
+    {
+        std::vector<int32_t> vFrames;
+        for (const SEVENT* ptEvent = hUnit->ptTimedEvents; ptEvent != nullptr; ptEvent = ptEvent->ptUnitNext)
+        {
+            if (ptEvent->eKind == kStateEndEvent)
+            {
+                vFrames.push_back(ptEvent->nFrame);
+            }
+        }
+        std::sort(vFrames.begin(), vFrames.end());
+        return vFrames;
+    }
 
     static inline int32_t sm_nRemoved = 0;
     HUNIT m_hCaster = Player();
@@ -114,6 +131,45 @@ TEST_F(SkillsStateTest, ASecondCurseReplacesTheFirst)
     EXPECT_EQ(StatsGetState(hTarget, kCurse), 0);
     EXPECT_EQ(StatsGetListByState(hTarget, kCurse), nullptr);
     EXPECT_NE(StatsGetState(hTarget, kOtherCurse), 0);
+}
+
+// A renewal moves the end and its timer: however often a curse or a state
+// is cast again, one timer waits, at the last end; a timer that another
+// list ends by stays; a curse that replaces another takes over its timer.
+TEST_F(SkillsStateTest, ARenewalMovesTheEndTimerInsteadOfAddingOne)
+{
+    HUNIT hTarget = Monster();
+    SSTATLIST* ptCurse = Apply(hTarget, kCurse, kSkill, 3, 10);
+    ASSERT_NE(ptCurse, nullptr);
+    for (int32_t i = 0; i < 5; ++i)
+    {
+        RunFrames(2);
+        ASSERT_EQ(Apply(hTarget, kCurse, kSkill, 3, 10), ptCurse);
+        EXPECT_EQ(EndTimers(hTarget), std::vector<int32_t>{Now() + 10});
+    }
+
+    // A plain state ends with the curse's present end: its timer stays when
+    // the curse moves on, and it ends there.
+    SSTATLIST* ptPlain = Apply(hTarget, kPlainState, kSkill, 1, 10);
+    ASSERT_NE(ptPlain, nullptr);
+    const int32_t nPlainEnd = Now() + 10;
+    RunFrames(3);
+    ASSERT_EQ(Apply(hTarget, kCurse, kSkill, 3, 10), ptCurse);
+    const int32_t nCurseEnd = Now() + 10;
+    EXPECT_EQ(EndTimers(hTarget), (std::vector<int32_t>{nPlainEnd, nCurseEnd}));
+    RunFrames(nPlainEnd - Now());
+    EXPECT_EQ(StatsGetState(hTarget, kPlainState), 0) << "ended by the timer kept";
+    EXPECT_NE(StatsGetState(hTarget, kCurse), 0);
+    RunFrames(nCurseEnd - Now() - 1);
+    EXPECT_NE(StatsGetState(hTarget, kCurse), 0);
+    RunFrames(1);
+    EXPECT_EQ(StatsGetState(hTarget, kCurse), 0) << "ended at the last renewal's end";
+    EXPECT_TRUE(EndTimers(hTarget).empty());
+
+    ASSERT_NE(Apply(hTarget, kCurse, kSkill, 3, 30), nullptr);
+    RunFrames(1);
+    ASSERT_NE(Apply(hTarget, kOtherCurse, kSkill + 1, 1, 20), nullptr);
+    EXPECT_EQ(EndTimers(hTarget), std::vector<int32_t>{Now() + 20});
 }
 
 // Curse resistance (stat 109) cuts the length, 100 makes immune, a negative
