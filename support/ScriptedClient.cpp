@@ -84,14 +84,17 @@ Bytes SysJoin(const JoinRequest& tRequest)
 
 Bytes SysUpload(uint8_t bChunk, uint32_t dwTotal, const Bytes& vData)
 {
-    Bytes vMessage(KaCLTSYS_OPENCHAR_SIZE + vData.size());
-    vMessage[0] = KaCLTSYS_OPENCHAR;
-    vMessage[1] = bChunk;
-    sPut(&vMessage, 2, dwTotal);
-    if (!vData.empty())
+    // The head and the data in one pass of appends: a message sized first
+    // and filled through data() is, to g++, a possibly empty vector.
+    Bytes vMessage;
+    vMessage.reserve(KaCLTSYS_OPENCHAR_SIZE + vData.size());
+    vMessage.push_back(KaCLTSYS_OPENCHAR);
+    vMessage.push_back(bChunk);
+    for (size_t nByte = 0; nByte < sizeof(dwTotal); ++nByte)
     {
-        std::memcpy(vMessage.data() + KaCLTSYS_OPENCHAR_SIZE, vData.data(), vData.size());
+        vMessage.push_back(static_cast<uint8_t>(dwTotal >> (8 * nByte)));
     }
+    vMessage.insert(vMessage.end(), vData.begin(), vData.end());
     return vMessage;
 }
 

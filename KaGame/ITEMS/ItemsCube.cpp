@@ -796,7 +796,7 @@ HUNIT PlayerTradeTransmute(SGAMEDATA* ptGame, HUNIT hPlayer)
     {
         return nullptr;
     }
-    tPage.vUsed.resize(tPage.vItems.size());
+    tPage.vUsed.assign(tPage.vItems.size(), 0);
     SYSTEMTIME tDate{};
     const PFNCUBELOCALDATE pfnDate = sgpfnCubeLocalDate.load();
     (pfnDate != nullptr ? pfnDate : &GetLocalTime)(&tDate);

@@ -569,11 +569,13 @@ int32_t sReadQuests(HUNIT hPlayer, SSAVEREADER* ptReader)
         return SAVECODE_QUESTS;
     }
     SPLAYERINFO* ptInfo = UnitGetPlayerInfo(hPlayer);
+    // A save starts a new game: the credits of the game it left go, and a
+    // reward still due marks the quest done before.
     for (int i = 0; i < NUM_PLAYER_DIFFICULTIES; ++i)
     {
         QuestRecordLoad(ptInfo->ptQuestRecord[i],
                         ptReader->Here() + SAVE_QUEST_HEAD + i * SAVE_QUEST_RECORD_SIZE,
-                        SAVE_QUEST_RECORD_SIZE, 0);
+                        SAVE_QUEST_RECORD_SIZE, 1);
     }
     ptReader->nPos += SAVE_QUEST_SIZE;
     return 0;

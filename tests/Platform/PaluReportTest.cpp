@@ -1,6 +1,8 @@
 // Reports and the log.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "Platform/Palu/Palu.h"
@@ -24,6 +26,25 @@ TEST_F(PaluReportDeathTest, FatalReportsExitWith255AndPrintTheText)
     EXPECT_EXIT(PaluFatalError("out of memory", "Pool.cpp", 9), ::testing::ExitedWithCode(255),
                 "out of memory \\(Pool.cpp:9\\)");
     EXPECT_EXIT(PALU_ASSERT(1 + 1 == 3), ::testing::ExitedWithCode(255), "Assertion failed: 1 \\+ 1 == 3");
+}
+
+// A death test runs in a new copy of the program, which ends without its
+// destructors: it saves into the folder of the program that started it
+// instead of making a folder of its own that nobody removes.
+TEST_F(PaluReportDeathTest, ADeathTestSavesIntoItsStartersFolder)
+{
+    char szFolder[1024];
+    PaluGetSavePath(szFolder, sizeof(szFolder));
+    ASSERT_NE(szFolder[0], '\0');
+    EXPECT_EXIT(
+        {
+            char szChild[1024];
+            PaluGetSavePath(szChild, sizeof(szChild));
+            std::fprintf(stderr, "save folder <%s>\n", szChild);
+            std::fflush(stderr);
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), std::string("save folder <") + szFolder + ">");
 }
 
 namespace ka_palu_report_test

@@ -83,7 +83,12 @@ char sMarkerLetter(EMAZEMARKER eMarker)
 
 std::string sMaskText(uint32_t dwExits)
 {
-    return (dwExits < 10 ? "0" : "") + std::to_string(dwExits);
+    std::string sText = std::to_string(dwExits);
+    if (dwExits < 10)
+    {
+        sText.insert(sText.begin(), '0');
+    }
+    return sText;
 }
 
 // Reads "<act> <width> <height>" into the map.

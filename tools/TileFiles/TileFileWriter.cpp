@@ -50,7 +50,10 @@ bool sParseCollision(const std::string& sText, uint8_t* pbCollision)
 void sAppend(std::vector<uint8_t>* pvBytes, const void* pData, size_t nBytes)
 {
     const auto* pbData = static_cast<const uint8_t*>(pData);
-    pvBytes->insert(pvBytes->end(), pbData, pbData + nBytes);
+    for (size_t i = 0; i < nBytes; ++i)
+    {
+        pvBytes->push_back(pbData[i]);
+    }
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include "KaCommon/DATATBLS/DataTbls.h"
 #include "Platform/Palu/Palu.h"
+#include "support/DeathTests.h"
 #include "support/TableFolder.h"
 
 namespace katest
@@ -16,7 +17,9 @@ namespace katest
 class LevelTablesTest : public TableFolderTest
 {
 protected:
-    static void SetUpTestSuite() { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+    // Death tests run in a new copy of the program.
+    katest::ThreadsafeDeathTests m_tDeathTests;
+
     void TearDown() override { PaluSetExpansion(1); }
 
     // Rows of tab-separated cells under a header.

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "KaCommon/DATATBLS/Objects.h"
+#include "support/DeathTests.h"
 #include "support/BundledTables.h"
 
 namespace
@@ -16,11 +17,10 @@ constexpr int kOakDoor = 1; // FrameCnt3 12
 class ObjectsTest : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        GTEST_FLAG_SET(death_test_style, "threadsafe");
-        sm_pTables = std::make_unique<katest::BundledTables>();
-    }
+    // Death tests run in a new copy of the program.
+    katest::ThreadsafeDeathTests m_tDeathTests;
+
+    static void SetUpTestSuite() { sm_pTables = std::make_unique<katest::BundledTables>(); }
     static void TearDownTestSuite() { sm_pTables.reset(); }
     static inline std::unique_ptr<katest::BundledTables> sm_pTables;
 };

@@ -9,6 +9,7 @@
 
 #include "KaCommon/DRLG/DrlgRoom.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
+#include "support/DeathTests.h"
 #include "support/BundledTables.h"
 #include "support/PoolLeak.h"
 
@@ -41,13 +42,12 @@ inline std::string FirstRoomOverlap(const SDRLGLEVEL* ptLevel)
 class DrlgActFixture : public ::testing::Test
 {
 protected:
+    // Death tests run in a new copy of the program.
+    katest::ThreadsafeDeathTests m_tDeathTests;
+
     static constexpr LEVELID kTown = 1;
 
-    static void SetUpTestSuite()
-    {
-        GTEST_FLAG_SET(death_test_style, "threadsafe");
-        sm_pTables = std::make_unique<BundledTables>();
-    }
+    static void SetUpTestSuite() { sm_pTables = std::make_unique<BundledTables>(); }
     static void TearDownTestSuite() { sm_pTables.reset(); }
 
     void TearDown() override

@@ -20,6 +20,7 @@
 #include "KaCommon/DRLG/DrlgPreset.h"
 #include "KaHeaders/KaTypes.h"
 #include "Platform/Palu/Palu.h"
+#include "support/DeathTests.h"
 #include "support/ScopedRow.h"
 #include "support/TestSupport.h"
 #include "tools/MapFiles/MapFileWriter.h"
@@ -539,7 +540,9 @@ TEST(DrlgPresetParse, TheFuzzSeedsAndTheBundledMapsBuildAndParse)
 class DrlgPresetCacheTest : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite() { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+    // Death tests run in a new copy of the program.
+    katest::ThreadsafeDeathTests m_tDeathTests;
+
     void SetUp() override
     {
         PaluSetDataRoot(m_tData.Path().c_str());

@@ -11,6 +11,7 @@
 #include "KaCommon/DRLG/DrlgRoom.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaCommon/ENVIRONMENT/Env.h"
+#include "support/DeathTests.h"
 #include "support/BundledTables.h"
 #include "support/KaDrlg.h"
 #include "support/KaWorld.h"
@@ -51,11 +52,10 @@ constexpr LEVELID kField = 2; // a level the town sees
 class DungeonActTest : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        GTEST_FLAG_SET(death_test_style, "threadsafe");
-        sm_pTables = std::make_unique<katest::BundledTables>();
-    }
+    // Death tests run in a new copy of the program.
+    katest::ThreadsafeDeathTests m_tDeathTests;
+
+    static void SetUpTestSuite() { sm_pTables = std::make_unique<katest::BundledTables>(); }
     static void TearDownTestSuite() { sm_pTables.reset(); }
 
     void TearDown() override

@@ -10,6 +10,7 @@
 #include "KaCommon/COLLISN/Collision.h"
 #include "KaCommon/MISSILES/MisStream.h"
 #include "KaCommon/MISSILES/Missile.h"
+#include "support/DeathTests.h"
 #include "support/KaWorld.h"
 #include "support/TestSupport.h"
 
@@ -55,7 +56,9 @@ void sHit(HUNIT, HUNIT hHit)
 class MisStreamTest : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite() { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+    // Death tests run in a new copy of the program.
+    katest::ThreadsafeDeathTests m_tDeathTests;
+
     void SetUp() override
     {
         sgvFreed.clear();

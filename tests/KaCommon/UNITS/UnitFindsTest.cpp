@@ -9,6 +9,7 @@
 #include "KaCommon/COLLISN/Collision.h"
 #include "KaCommon/DATATBLS/ExpField.h"
 #include "KaCommon/UNITS/UnitFinds.h"
+#include "support/DeathTests.h"
 #include "support/BundledTables.h"
 #include "support/KaWorld.h"
 #include "tools/ExpField/ExpFieldWriter.h"
@@ -22,11 +23,10 @@ constexpr int32_t kEmberBurst = 1; // a missile row with Explosion
 class UnitFindsTest : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        GTEST_FLAG_SET(death_test_style, "threadsafe");
-        sm_pTables = std::make_unique<katest::BundledTables>();
-    }
+    // Death tests run in a new copy of the program.
+    katest::ThreadsafeDeathTests m_tDeathTests;
+
+    static void SetUpTestSuite() { sm_pTables = std::make_unique<katest::BundledTables>(); }
     static void TearDownTestSuite() { sm_pTables.reset(); }
 
     // The units of the room that the filter accepts, in list order.

@@ -6,6 +6,7 @@
 
 #include "KaCommon/DATATBLS/Objects.h"
 #include "KaCommon/UNITS/UnitObject.h"
+#include "support/DeathTests.h"
 #include "support/BundledTables.h"
 #include "support/KaWorld.h"
 
@@ -23,11 +24,10 @@ constexpr int32_t kStoneWall = 5;    // BlockMissile, SubClass 1, 3 x 1
 class UnitObjectTest : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        GTEST_FLAG_SET(death_test_style, "threadsafe");
-        sm_pTables = std::make_unique<katest::BundledTables>();
-    }
+    // Death tests run in a new copy of the program.
+    katest::ThreadsafeDeathTests m_tDeathTests;
+
+    static void SetUpTestSuite() { sm_pTables = std::make_unique<katest::BundledTables>(); }
     static void TearDownTestSuite() { sm_pTables.reset(); }
 
     // An object of the class with its object data.

@@ -16,6 +16,7 @@
 #include "KaCommon/INVENTORY/InventoryBelt.h"
 #include "KaCommon/ITEMS/Items.h"
 #include "KaCommon/DATATBLS/Items.h"
+#include "KaCommon/QuestRecord/QuestRecord.h"
 #include "KaCommon/SKILLS/SkillsUse.h"
 #include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/PlayerInfo.h"
@@ -266,6 +267,50 @@ TEST_F(PlrLoadOldTest, ValuesAreReadAndMapped)
         EXPECT_EQ(ClientGetHotkey(m_ptClient, 8)->nSkill, tCase.bHotkeys ? 40 : -1);
         UnitGetSwitchLeftSkill(hLoaded, &nSkill, &dwOwner);
         EXPECT_EQ(nSkill == 6, tCase.bSwitch);
+    }
+}
+
+// A character read from a save starts a new game: the credits of the game it
+// left (flags 13 and 14) go for quests 0 to 40, and a reward still due
+// (flag 1) marks the quest done before (flag 15). Quests 41 to 47 keep theirs.
+TEST_F(PlrLoadOldTest, QuestRecordsLoseTheCreditsOfTheGameLeft)
+{
+    const auto fnSet = [](SaveBytes* pvSave, int32_t nDifficulty, int32_t nQuest, int32_t nFlag)
+    {
+        const int32_t nBit = nQuest * 16 + nFlag;
+        (*pvSave)[katest::kOldQuests + 10 + static_cast<size_t>(nDifficulty * 96 + nBit / 8)] |=
+            static_cast<uint8_t>(1u << (nBit % 8));
+    };
+    SaveBytes vSave = katest::OldSaveBuild(Fields(89));
+    for (int32_t nDifficulty = 0; nDifficulty < 3; ++nDifficulty)
+    {
+        for (const int32_t nQuest : {1, 5, 40, 41, 45})
+        {
+            for (const int32_t nFlag : {1, 13, 14})
+            {
+                fnSet(&vSave, nDifficulty, nQuest, nFlag);
+            }
+        }
+        fnSet(&vSave, nDifficulty, 6, 13);
+        fnSet(&vSave, nDifficulty, 6, 0);
+    }
+    HUNIT hPlayer = nullptr;
+    ASSERT_EQ(ReadOld(vSave, &hPlayer), 0);
+    for (int32_t nDifficulty = 0; nDifficulty < 3; ++nDifficulty)
+    {
+        HQUESTRECORD hRecord = UnitGetPlayerInfo(hPlayer)->ptQuestRecord[nDifficulty];
+        for (const int32_t nQuest : {1, 5, 40, 41, 45})
+        {
+            SCOPED_TRACE(nQuest);
+            const bool bKept = nQuest > 40;
+            EXPECT_TRUE(QuestRecordGetFlag(hRecord, nQuest, 1));
+            EXPECT_EQ(QuestRecordGetFlag(hRecord, nQuest, 13), bKept ? 1 : 0);
+            EXPECT_EQ(QuestRecordGetFlag(hRecord, nQuest, 14), bKept ? 1 : 0);
+            EXPECT_EQ(QuestRecordGetFlag(hRecord, nQuest, 15), bKept ? 0 : 1);
+        }
+        EXPECT_FALSE(QuestRecordGetFlag(hRecord, 6, 13));
+        EXPECT_FALSE(QuestRecordGetFlag(hRecord, 6, 15)) << "no reward due";
+        EXPECT_TRUE(QuestRecordGetFlag(hRecord, 6, 0));
     }
 }
 

@@ -75,6 +75,31 @@ std::vector<SITEMSTREAMHEADER> ListItems(const SaveBytes& vSave, size_t nOffset,
 class PlrSaveTest : public katest::SaveFixture
 {
 protected:
+    // The save as a reload leaves the quest records of each difficulty:
+    // flags 13 and 14 of quests 0 to 40 cleared, flag 15 set where flag 1
+    // is; quests 41 to 47 as they were.
+    static SaveBytes AfterReload(SaveBytes vSave)
+    {
+        const auto fnBit = [&](size_t nRecord, int32_t nQuest, int32_t nFlag) -> uint8_t&
+        { return vSave[nRecord + static_cast<size_t>(nQuest * 16 + nFlag) / 8]; };
+        const auto fnMask = [](int32_t nQuest, int32_t nFlag)
+        { return static_cast<uint8_t>(1u << ((nQuest * 16 + nFlag) % 8)); };
+        for (size_t nDifficulty = 0; nDifficulty < 3; ++nDifficulty)
+        {
+            const size_t nRecord = kQuests + 10 + nDifficulty * 96;
+            for (int32_t nQuest = 0; nQuest <= 40; ++nQuest)
+            {
+                fnBit(nRecord, nQuest, 13) &= static_cast<uint8_t>(~fnMask(nQuest, 13));
+                fnBit(nRecord, nQuest, 14) &= static_cast<uint8_t>(~fnMask(nQuest, 14));
+                if ((fnBit(nRecord, nQuest, 1) & fnMask(nQuest, 1)) != 0)
+                {
+                    fnBit(nRecord, nQuest, 15) |= fnMask(nQuest, 15);
+                }
+            }
+        }
+        return vSave;
+    }
+
     // A fixed character: level 7, some gold, a cap on the head, a shield in
     // location 4 and the wielded axe in location 5, a potion in the belt, a
     // ring in the pack and an amulet on the cursor.
@@ -173,6 +198,7 @@ TEST_F(PlrSaveTest, LayoutOfAFixedCharacter)
 TEST_F(PlrSaveTest, RandomCharactersSurviveWriteReadWrite)
 {
     const char* const szCodes[] = {"rin", "amu", "jew", "hp1", "cap", "sml", "hax", "cm1"};
+    int nReloadChanges = 0;
     for (uint32_t dwSeed = 1; dwSeed <= 12; ++dwSeed)
     {
         SCOPED_TRACE(dwSeed);
@@ -189,9 +215,23 @@ TEST_F(PlrSaveTest, RandomCharactersSurviveWriteReadWrite)
         StatsSetUnitStat(hPlayer, STAT_EXPERIENCE, fnBelow(1 << 30), 0);
         StatsSetUnitStat(hPlayer, STAT_GOLD, fnBelow(10000), 0);
         SPLAYERINFO* ptInfo = UnitGetPlayerInfo(hPlayer);
+        // Odd seeds leave out flags 13 and 14 and give flag 15 with flag 1:
+        // such records come back byte for byte. Even seeds draw any flag.
+        const bool bAnyFlag = dwSeed % 2 == 0;
         for (int i = 0; i < 20; ++i)
         {
-            QuestRecordSetFlag(ptInfo->ptQuestRecord[fnBelow(3)], fnBelow(40), fnBelow(16));
+            HQUESTRECORD hRecord = ptInfo->ptQuestRecord[fnBelow(3)];
+            const int32_t nQuest = fnBelow(48);
+            const int32_t nFlag = fnBelow(16);
+            if (!bAnyFlag && (nFlag == 13 || nFlag == 14))
+            {
+                continue;
+            }
+            QuestRecordSetFlag(hRecord, nQuest, nFlag);
+            if (!bAnyFlag && nFlag == 1)
+            {
+                QuestRecordSetFlag(hRecord, nQuest, 15);
+            }
         }
         uint8_t bIntro[8];
         for (uint8_t& b : bIntro)
@@ -240,9 +280,19 @@ TEST_F(PlrSaveTest, RandomCharactersSurviveWriteReadWrite)
         ASSERT_NE(hLoaded, nullptr);
         EXPECT_EQ(INVENTORYGetItemCount(hLoaded->ptInventory), nPlaced);
         const SaveBytes vSecond = Write(hLoaded);
-        EXPECT_EQ(FirstDifference(Stable(vSecond), Stable(vFirst)), -1) << vFirst.size();
+        const SaveBytes vExpected = AfterReload(vFirst);
+        EXPECT_EQ(FirstDifference(Stable(vSecond), Stable(vExpected)), -1) << vFirst.size();
+        if (bAnyFlag)
+        {
+            nReloadChanges += vExpected != vFirst ? 1 : 0;
+        }
+        else
+        {
+            EXPECT_EQ(vExpected, vFirst);
+        }
         TearDown();
     }
+    EXPECT_GT(nReloadChanges, 0) << "some seed gave flags that a reload changes";
 }
 
 // The writer touches only the bytes of the save: a buffer full of 0xFF gives

@@ -87,6 +87,36 @@ TEST_F(A1HostTest, AClientTakesQuestOneAndBringsTheHammerBack)
     Step(5);
 }
 
+// A player credited with the clearing of quest 1 (flags 13 and 1, as the
+// last kill leaves them) leaves before the herbwife rewards him. In his next
+// game he takes the reward, and the quest stays open for the others there.
+TEST_F(A1HostTest, ACreditFromAnEarlierGameDoesNotEndQuestOneInTheNext)
+{
+    KeepSaves();
+    Enter(m_tHost.CreateGame("Cleared"), "Clearer");
+    SetFlag(1, 13);
+    SetFlag(1, 1);
+    Leave();
+    ASSERT_EQ(m_vSaves.size(), 1u);
+
+    Enter(m_tHost.CreateGame("Next"), "Clearer", m_vSaves[0]);
+    EXPECT_FALSE(Flag(1, 13)) << "the credit was the other game's";
+    EXPECT_TRUE(Flag(1, 1));
+    EXPECT_TRUE(Flag(1, 15));
+    EXPECT_EQ(QuestState(1), 1);
+    int32_t nPoints = 0;
+    WithGame([&](SGAMEDATA*, HUNIT hPlayer) { nPoints = StatsGetUnitBaseStat(hPlayer, 5, 0); });
+
+    uint32_t dwHerbwife = 0;
+    ASSERT_TRUE(TalkTo(148, 1, &dwHerbwife));
+    Say(dwHerbwife, 76);
+    EXPECT_TRUE(Flag(1, 0)) << "rewarded";
+    EXPECT_FALSE(Flag(1, 1));
+    WithGame([&](SGAMEDATA*, HUNIT hPlayer) { EXPECT_EQ(StatsGetUnitBaseStat(hPlayer, 5, 0), nPoints + 1); });
+    EXPECT_EQ(QuestState(1), 1) << "not ended for everyone in this game";
+    Leave();
+}
+
 TEST_F(A1HostTest, AClientFindsTheCageOfLevel38AndFreesTheCaptive)
 {
     FixSeed(kSeed);

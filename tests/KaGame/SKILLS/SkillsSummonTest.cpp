@@ -187,8 +187,11 @@ TEST_F(SkillsSummonTest, APortalToAnotherActOrWithoutAPartnerLeavesNothing)
         EXPECT_EQ(hPortal, nullptr) << nLevel;
         EXPECT_TRUE(Objects().empty()) << nLevel;
     }
-    EXPECT_EQ(tLog.Count("SkillsCreatePortal: a portal from level 2 may not lead to level 40 of another act"),
-              1U);
+    // The refusal is logged once a process, however often this test runs in it.
+    static size_t snLogged = 0;
+    snLogged +=
+        tLog.Count("SkillsCreatePortal: a portal from level 2 may not lead to level 40 of another act");
+    EXPECT_EQ(snLogged, 1U);
     // Callers without an output.
     EXPECT_EQ(SkillsCreatePortal(m_ptGame, nullptr, Room(0), UnitGetPosX(hPlayer) + 6,
                                  UnitGetPosY(hPlayer) + 6, kTown, nullptr, kTownPortal, 1),

@@ -18,6 +18,7 @@
 #include "KaGame/ITEMS/ItemsServices.h"
 #include "KaGame/UNIT/SUnit.h"
 #include "KaGame/UNIT/SUnitInactive.h"
+#include "support/DeathTests.h"
 #include "support/BundledTables.h"
 #include "support/ItemUnits.h"
 #include "support/ScopedRow.h"
@@ -29,15 +30,14 @@ namespace katest
 class InactiveFixture : public ::testing::Test
 {
 protected:
+    // Death tests run in a new copy of the program.
+    katest::ThreadsafeDeathTests m_tDeathTests;
+
     static constexpr int32_t kMonsterClass = 2;
     static constexpr int32_t kWellClass = 7;
     static constexpr int32_t kChestClass = 0;
 
-    static void SetUpTestSuite()
-    {
-        GTEST_FLAG_SET(death_test_style, "threadsafe");
-        sm_pTables = std::make_unique<BundledTables>();
-    }
+    static void SetUpTestSuite() { sm_pTables = std::make_unique<BundledTables>(); }
     static void TearDownTestSuite() { sm_pTables.reset(); }
 
     explicit InactiveFixture(int32_t nColumns = 3, int32_t nRows = 1) : m_tGame(nColumns, nRows)

@@ -19,6 +19,7 @@
 #include "KaGame/UNIT/Party.h"
 #include "KaGame/UNIT/PlayerList.h"
 #include "KaGame/UNIT/SUnit.h"
+#include "support/DeathTests.h"
 #include "support/BundledTables.h"
 #include "support/KaDrlg.h"
 #include "support/UnitGame.h"
@@ -32,11 +33,10 @@ constexpr int32_t kGoldLimit = 10000; // the purse of a level 1 player
 class PartyTest : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        GTEST_FLAG_SET(death_test_style, "threadsafe");
-        sm_pTables = std::make_unique<katest::BundledTables>();
-    }
+    // Death tests run in a new copy of the program.
+    katest::ThreadsafeDeathTests m_tDeathTests;
+
+    static void SetUpTestSuite() { sm_pTables = std::make_unique<katest::BundledTables>(); }
     static void TearDownTestSuite() { sm_pTables.reset(); }
 
     void SetUp() override

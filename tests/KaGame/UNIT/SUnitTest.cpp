@@ -18,6 +18,7 @@
 #include "KaGame/GAME/Frame.h"
 #include "KaGame/GAME/Game.h"
 #include "KaGame/UNIT/SUnit.h"
+#include "support/DeathTests.h"
 #include "support/BundledTables.h"
 #include "support/PoolLeak.h"
 #include "support/UnitGame.h"
@@ -41,11 +42,10 @@ constexpr uint32_t kPlaceWithId = SUNIT_ALLOC_PLACE | SUNIT_ALLOC_GIVEN_ID;
 class ServerUnitsTest : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        GTEST_FLAG_SET(death_test_style, "threadsafe");
-        sm_pTables = std::make_unique<katest::BundledTables>();
-    }
+    // Death tests run in a new copy of the program.
+    katest::ThreadsafeDeathTests m_tDeathTests;
+
+    static void SetUpTestSuite() { sm_pTables = std::make_unique<katest::BundledTables>(); }
     static void TearDownTestSuite() { sm_pTables.reset(); }
 
     void SetUp() override

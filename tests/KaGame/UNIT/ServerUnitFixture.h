@@ -14,6 +14,7 @@
 #include "KaGame/GAME/Event.h"
 #include "KaGame/GAME/Game.h"
 #include "KaGame/UNIT/SUnit.h"
+#include "support/DeathTests.h"
 #include "support/BundledTables.h"
 #include "support/UnitGame.h"
 
@@ -39,14 +40,13 @@ inline std::ostream& operator<<(std::ostream& tOut, const UnitEvent& tEvent)
 class ServerUnitFixture : public ::testing::Test
 {
 protected:
+    // Death tests run in a new copy of the program.
+    katest::ThreadsafeDeathTests m_tDeathTests;
+
     static constexpr int32_t kMonsterClass = 2; // an enabled monster, two subtiles wide
     static constexpr int32_t kMissileClass = 0;
 
-    static void SetUpTestSuite()
-    {
-        GTEST_FLAG_SET(death_test_style, "threadsafe");
-        sm_pTables = std::make_unique<BundledTables>();
-    }
+    static void SetUpTestSuite() { sm_pTables = std::make_unique<BundledTables>(); }
     static void TearDownTestSuite() { sm_pTables.reset(); }
 
     // Level 1 of act 0 is the town; level 2 is not. A seed other than -1
