@@ -1,5 +1,7 @@
-// A second client joins a game whose creator has not moved yet; the creator
-// then walks and runs 20 subtiles by client commands and arrives.
+// A second client joins a game whose creator has not moved yet: it stands
+// clear of the creator's body, and the creator then walks and runs 20
+// subtiles by client commands and arrives. A join into a crowded town entry
+// is refused while the game runs on.
 #include <gtest/gtest.h>
 
 #include <algorithm>
