@@ -53,6 +53,10 @@ constexpr int CLIENT_PROGRESS_ACTS_EXPANSION = 5;
 constexpr int CLIENT_PROGRESS_ACTS_CLASSIC = 4;
 // Room event left where a leaving player's unit stood.
 constexpr int32_t ROOMEVENT_UNIT_GONE = 1;
+// What a joining player's spot at the town entry must be free of: what stops
+// a player, and the bodies of the players and monsters standing there.
+constexpr uint32_t CLIENT_PLACE_BLOCK_MASK = 0x1C09;
+constexpr uint32_t CLIENT_PLACE_BODIES_MASK = 0x0080 | 0x0100;
 
 // Join errors of a character that does not fit its game.
 constexpr int32_t SYSERROR_SOFTCOREJOINHARDCORE = 19;
@@ -496,18 +500,49 @@ int32_t ClientAddPlayerToGame(SCLIENT* ptClient, SGAMEDATA* ptGame)
     return 0;
 }
 
-void ClientPlacePlayer(SCLIENT* ptClient, HUNIT hUnit, SGAMEDATA* ptGame, HROOM hRoom, int32_t nX, int32_t nY)
+namespace
+{
+
+// The spot of a player entering at the town entry: the entry's free spot,
+// moved off the bodies of units standing there (a player who entered before
+// and has not moved yet stands on it) when a spot nearby is free of them.
+HROOM sFindTownSpot(SACT* ptAct, LEVELID eTown, HUNIT hUnit, int32_t* pnX, int32_t* pnY)
+{
+    const HROOM hRoom = DungeonFindSpawnLocation(ptAct, eTown, 0, pnX, pnY, UnitGetSizeX(hUnit));
+    if (hRoom == nullptr)
+    {
+        return nullptr;
+    }
+    SCOLLISIONPOINT tPoint{*pnX, *pnY};
+    const HROOM hFree = CollisionGetFreeCoordinate(hRoom, &tPoint, UnitGetSizeX(hUnit),
+                                                   CLIENT_PLACE_BLOCK_MASK | CLIENT_PLACE_BODIES_MASK, 0);
+    if (hFree == nullptr)
+    {
+        return hRoom;
+    }
+    *pnX = tPoint.nX;
+    *pnY = tPoint.nY;
+    return hFree;
+}
+
+} // namespace
+
+BOOL ClientPlacePlayer(SCLIENT* ptClient, HUNIT hUnit, SGAMEDATA* ptGame, HROOM hRoom, int32_t nX, int32_t nY)
 {
     if (ptGame == nullptr || hUnit == nullptr || ptClient == nullptr)
     {
-        return;
+        return 1;
     }
     SACT* ptAct = LevelGetAct(ptGame, ClientGetAct(ptClient));
     const LEVELID eTown = DungeonGetActTownLevel(ClientGetAct(ptClient));
     if (hRoom == nullptr)
     {
-        hRoom = DungeonFindSpawnLocation(ptAct, eTown, 0, &nX, &nY, UnitGetSizeX(hUnit));
-        PALU_ASSERT_TEXT(hRoom != nullptr, "hRoom");
+        hRoom = sFindTownSpot(ptAct, eTown, hUnit, &nX, &nY);
+        if (hRoom == nullptr)
+        {
+            // A town entry crowded by units: the caller refuses the join.
+            return 0;
+        }
         SCOORDS tCoords{};
         DungeonGetRoomCoords(hRoom, &tCoords);
         SCmdSendLoadRoom(ptClient, tCoords.nTileX, tCoords.nTileY, DungeonGetRoomLevelId(hRoom));
@@ -524,6 +559,7 @@ void ClientPlacePlayer(SCLIENT* ptClient, HUNIT hUnit, SGAMEDATA* ptGame, HROOM 
     sPlaceCorpses(ptGame, ptAct, eTown, hUnit);
     // Bringing the hireling to its owner comes with the hireling service.
     sRecreateGolem(ptClient, hUnit, ptGame, hRoom, nX, nY);
+    return 1;
 }
 
 int32_t ClientRemoveFromGame(SGAMEDATA* ptGame, uint32_t dwClientId, BOOL bReport)

@@ -173,7 +173,10 @@ SCLIENT* ClientAddToGame(SGAMEDATA* ptGame, uint32_t dwClientId, uint8_t bClass,
                          const char* szAccount, uint32_t dwToken, uint8_t bLocale);
 // Loads the client's player; 0 or a join error code.
 int32_t ClientAddPlayerToGame(SCLIENT* ptClient, SGAMEDATA* ptGame);
-void ClientPlacePlayer(SCLIENT* ptClient, HUNIT hUnit, SGAMEDATA* ptGame, HROOM hRoom, int32_t nX,
+// Places the player unit; with no room given, at the town entry of the
+// client's act, off other units' bodies. FALSE (nothing placed or sent) when
+// the town entry has no free spot.
+BOOL ClientPlacePlayer(SCLIENT* ptClient, HUNIT hUnit, SGAMEDATA* ptGame, HROOM hRoom, int32_t nX,
                        int32_t nY);
 // Answers the game's client count after the removal.
 int32_t ClientRemoveFromGame(SGAMEDATA* ptGame, uint32_t dwClientId, BOOL bReport);

@@ -641,7 +641,20 @@ void SrvSendActInit(uint32_t dwClientId)
     SrvLog(SRVLOG_LEVEL_SERVER,
            "[SERVER]  SrvSendActInit:        Sent act init to client %d '%s' for game %d '%s'", dwClientId,
            ptClient->szName, ptGame->wGameId, ptGame->szGameName);
-    ClientPlacePlayer(ptClient, ClientGetPlayerUnit(ptClient, 1), ptGame, nullptr, 0, 0);
+    if (!ClientPlacePlayer(ptClient, ClientGetPlayerUnit(ptClient, 1), ptGame, nullptr, 0, 0))
+    {
+        // No free spot at the town entry: the join is refused as a full game
+        // is, and the game runs on.
+        SrvLog(SRVLOG_LEVEL_SERVER,
+               "[SERVER]  SrvSendActInit:        *** No free spot in town for client %d '%s' in game %d '%s' "
+               "***",
+               dwClientId, ptClient->szName, ptGame->wGameId, ptGame->szGameName);
+        SCmdSendJoinError(dwClientId, static_cast<uint32_t>(LOCALJOIN_GAME_FULL));
+        ClientRemoveFromGame(ptGame, dwClientId, 1);
+        SrvUnlockGame(ptGame);
+        KaNetRemoveClient(dwClientId, __FILE__, __LINE__);
+        return;
+    }
     ClientSetState(ptClient, CLIENTSTATE_ENTERING);
     SrvUnlockGame(ptGame);
 }

@@ -1,5 +1,7 @@
-// A second client joins a game whose creator has not moved yet; the creator
-// then walks and runs 20 subtiles by client commands and arrives.
+// A second client joins a game whose creator has not moved yet: it stands
+// clear of the creator's body, and the creator then walks and runs 20
+// subtiles by client commands and arrives. A join into a crowded town entry
+// is refused while the game runs on.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -276,9 +278,10 @@ protected:
             Upload(GUEST, vGuestSave);
         }
         ASSERT_TRUE(EnterAct(GUEST));
-        // The guest stands beside the creator, their bodies overlapping.
+        // The guest stands near the creator, their bodies (a plus each) apart.
         const SPOINT tGuest = Where(GUEST);
-        EXPECT_LE(std::max(std::abs(tGuest.nX - tStart.nX), std::abs(tGuest.nY - tStart.nY)), 1);
+        EXPECT_LE(std::max(std::abs(tGuest.nX - tStart.nX), std::abs(tGuest.nY - tStart.nY)), 3);
+        EXPECT_GE(std::abs(tGuest.nX - tStart.nX) + std::abs(tGuest.nY - tStart.nY), 3);
 
         // Walking away, then running back toward the guest's side.
         for (const SPOINT tDir : {SPOINT{1, 0}, SPOINT{-1, -1}})
@@ -293,6 +296,124 @@ protected:
     katest::GameHost m_tHost;
     int32_t m_nOldSeed = -1;
 };
+
+// The creator's walk toward the side where the guest is placed, sent in the
+// frame in which the guest joins: the guest, placed while the walk is under
+// way, stands clear of the creator's body and so of its first step. (A guest
+// standing further along the way may still stop the walk there.)
+TEST_F(JoinWalkTest, AWalkUnderWayWhenAGuestIsPlacedTakesItsFirstStep)
+{
+    for (const SPOINT tAim : {SPOINT{-12, 0}, SPOINT{0, -12}, SPOINT{-9, -3}, SPOINT{-3, -9}})
+    {
+        SCOPED_TRACE(testing::Message() << "toward " << tAim.nX << "," << tAim.nY);
+        m_tHost.Reset();
+        SrvSetFixedSeed(FIXED_SEED);
+        katest::CreateRequest tCreate;
+        tCreate.bGameType = 1;
+        tCreate.sCharName = "Maker";
+        katest::SendSystem(CREATOR, katest::SysCreate(tCreate));
+        SrvPumpNetwork();
+        ASSERT_TRUE(EnterAct(CREATOR));
+        const SPOINT tStart = Where(CREATOR);
+        const SPOINT tTarget{tStart.nX + tAim.nX, tStart.nY + tAim.nY};
+        Bytes vWalk(5, 0x01);
+        SCmdPutWord(vWalk.data(), 1, static_cast<uint32_t>(tTarget.nX));
+        SCmdPutWord(vWalk.data(), 3, static_cast<uint32_t>(tTarget.nY));
+        KaNetQueueIncoming(KANET_CHANNEL_GAME, CREATOR, vWalk.data(), static_cast<int>(vWalk.size()));
+        katest::JoinRequest tJoin;
+        tJoin.sCharName = "Guest";
+        katest::SendSystem(GUEST, katest::SysJoin(tJoin));
+        SrvPumpNetwork();
+        ASSERT_TRUE(EnterAct(GUEST));
+        Frames(40);
+        const SPOINT tEnd = Where(CREATOR);
+        EXPECT_LT(std::max(std::abs(tEnd.nX - tTarget.nX), std::abs(tEnd.nY - tTarget.nY)),
+                  std::max(std::abs(tAim.nX), std::abs(tAim.nY)))
+            << "stands at " << tEnd.nX << "," << tEnd.nY;
+    }
+}
+
+// A join whose player finds no free spot at the town entry is refused: the
+// client hears the join error and goes, the game runs on with its creator,
+// and once the entry is free again the next client enters.
+TEST_F(JoinWalkTest, AJoinIntoACrowdedTownIsRefusedAndTheGameRunsOn)
+{
+    constexpr uint32_t CROWD_BIT = 0x0800;
+    constexpr uint8_t JOIN_ERROR = 0xB3;
+    katest::CreateRequest tCreate;
+    tCreate.bGameType = 1;
+    tCreate.sCharName = "Maker";
+    katest::SendSystem(CREATOR, katest::SysCreate(tCreate));
+    SrvPumpNetwork();
+    ASSERT_TRUE(EnterAct(CREATOR));
+    // Every cell of the creator's room and the rooms near it that a player
+    // could stand on is taken.
+    struct SCELL
+    {
+        HROOM hRoom;
+        int32_t nX;
+        int32_t nY;
+    };
+    std::vector<SCELL> vTaken;
+    {
+        SGAMEDATA* ptGame = SrvLockGame(CREATOR);
+        HUNIT hPlayer = PlayerOf(ptGame, CREATOR);
+        ASSERT_NE(hPlayer, nullptr);
+        HROOM hRoom = UnitGetRoom(hPlayer);
+        HROOM* phNear = nullptr;
+        int32_t nNear = 0;
+        DungeonGetNearRooms(hRoom, &phNear, &nNear);
+        std::vector<HROOM> vRooms(phNear, phNear + nNear);
+        vRooms.push_back(hRoom);
+        for (HROOM h : vRooms)
+        {
+            for (int32_t nY = h->tCoords.nY; nY < h->tCoords.nY + h->tCoords.nSizeGameY; ++nY)
+            {
+                for (int32_t nX = h->tCoords.nX; nX < h->tCoords.nX + h->tCoords.nSizeGameX; ++nX)
+                {
+                    if (CollisionCheckMask(h, nX, nY, CROWD_BIT) == 0)
+                    {
+                        CollisionSetMask(h, nX, nY, CROWD_BIT);
+                        vTaken.push_back({h, nX, nY});
+                    }
+                }
+            }
+        }
+        SrvUnlockGame(ptGame);
+    }
+    ASSERT_FALSE(vTaken.empty());
+
+    katest::JoinRequest tJoin;
+    tJoin.sCharName = "Guest";
+    katest::SendSystem(GUEST, katest::SysJoin(tJoin));
+    SrvPumpNetwork();
+    EXPECT_FALSE(EnterAct(GUEST));
+    bool bRefused = false;
+    for (const Bytes& vMessage : katest::TakeSystemMessages(GUEST))
+    {
+        bRefused = bRefused || (!vMessage.empty() && vMessage[0] == JOIN_ERROR);
+    }
+    EXPECT_TRUE(bRefused) << "the guest heard the join error";
+    {
+        SGAMEDATA* ptGame = SrvLockGame(CREATOR);
+        ASSERT_NE(ptGame, nullptr) << "the game runs on";
+        EXPECT_EQ(ClientGetFromId(ptGame, GUEST), nullptr) << "the guest is gone";
+        EXPECT_NE(PlayerOf(ptGame, CREATOR), nullptr);
+        EXPECT_EQ(ptGame->nClients, 1);
+        for (const SCELL& tCell : vTaken)
+        {
+            CollisionResetMask(tCell.hRoom, tCell.nX, tCell.nY, CROWD_BIT);
+        }
+        SrvUnlockGame(ptGame);
+    }
+    Frames(10);
+    EXPECT_NE(Where(CREATOR).nX, 0) << "the creator still stands in town";
+
+    tJoin.sCharName = "Later";
+    katest::SendSystem(SAVER, katest::SysJoin(tJoin));
+    SrvPumpNetwork();
+    EXPECT_TRUE(EnterAct(SAVER)) << "the next client enters";
+}
 
 TEST_F(JoinWalkTest, TheCreatorWalksAfterANewCharacterJoins)
 {
