@@ -341,7 +341,8 @@ void SUnitMsgSendUnit(SGAMEDATA* ptGame, HUNIT hUnit, SCLIENT* ptClient)
     case UNIT_MONSTER:
         sSendMonster(hUnit, ptClient, tPos);
         MonMsgSendMode(ptGame, hUnit, ptClient);
-        if (sMonsterShowsItems(hUnit))
+        // A monster made without an inventory has no items to show.
+        if (hUnit->ptInventory != nullptr && sMonsterShowsItems(hUnit))
         {
             PlayerSendItems(hUnit, ptClient);
         }
