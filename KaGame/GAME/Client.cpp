@@ -261,6 +261,20 @@ void sPlaceCorpses(SGAMEDATA* ptGame, SACT* ptAct, LEVELID eTown, HUNIT hPlayer)
     }
 }
 
+// A loaded player the game refuses: freed with all it brought, the client
+// left without a unit.
+void sDiscardPlayer(SGAMEDATA* ptGame, SCLIENT* ptClient, HUNIT hPlayer)
+{
+    if (hPlayer != nullptr)
+    {
+        QUESTSPlayerLeaveGame(ptGame, hPlayer);
+        DungeonAddRoomEvent(UnitGetRoom(hPlayer), ROOMEVENT_UNIT_GONE, hPlayer);
+        SUnitFreeUnit(ptGame, hPlayer);
+    }
+    ClientSetPlayerUnit(ptClient, nullptr);
+    ptClient->hUnit = nullptr;
+}
+
 // What a loaded player tells its client: its unit, its portal levels and its
 // hotkeys. Its stats, items and selected skills go out with the player and
 // item services.
@@ -485,7 +499,9 @@ int32_t ClientAddPlayerToGame(SCLIENT* ptClient, SGAMEDATA* ptGame)
     const int32_t nMismatch = sCheckCharacterFitsGame(ptClient, ptGame);
     if (nMismatch != 0)
     {
-        ptClient->hUnit = nullptr;
+        // A refused character leaves nothing in the game: its unit goes with
+        // its items, corpses and hireling.
+        sDiscardPlayer(ptGame, ptClient, hPlayer);
         return nMismatch;
     }
     if (hPlayer != nullptr)
@@ -637,6 +653,9 @@ int32_t ClientRemoveFromGame(SGAMEDATA* ptGame, uint32_t dwClientId, BOOL bRepor
 
 void ClientFreeAll(SGAMEDATA* ptGame)
 {
+    // The units are freed after the records: what their freeing would tell a
+    // client goes nowhere.
+    SUnitDetachClients(ptGame);
     while (ptGame->ptClientList != nullptr)
     {
         SCLIENT* ptClient = ptGame->ptClientList;

@@ -910,11 +910,11 @@ void sFinishLoad(SGAMEDATA* ptGame, HUNIT hPlayer, SCLIENT* ptClient, int32_t nL
     }
     if (ptInfo->tStoredLeft.nSkillId != 0)
     {
-        SkillsSetActiveSkill(hPlayer, 1, ptInfo->tStoredLeft.nSkillId, ptInfo->tStoredLeft.dwOwnerId);
+        SkillsSetActiveSkillUntold(hPlayer, 1, ptInfo->tStoredLeft.nSkillId, ptInfo->tStoredLeft.dwOwnerId);
     }
     if (ptInfo->tStoredRight.nSkillId != 0)
     {
-        SkillsSetActiveSkill(hPlayer, 0, ptInfo->tStoredRight.nSkillId, ptInfo->tStoredRight.dwOwnerId);
+        SkillsSetActiveSkillUntold(hPlayer, 0, ptInfo->tStoredRight.nSkillId, ptInfo->tStoredRight.dwOwnerId);
     }
     StatsSetUnitStat(hPlayer, STAT_LIFE, nLife, 0);
     StatsSetUnitStat(hPlayer, STAT_MANA, nMana, 0);
@@ -1064,7 +1064,7 @@ int32_t PLAYERSAVENewCharacter(SGAMEDATA* ptGame, SCLIENT* ptClient, HUNIT* phPl
     if (nAct == 0 && ptRow != nullptr && ptRow->nStartSkill > 0 &&
         SkillsGetSkillById(hPlayer, ptRow->nStartSkill) != nullptr)
     {
-        SkillsSetActiveSkill(hPlayer, 0, ptRow->nStartSkill, PLAYER_OWN_SKILL);
+        SkillsSetActiveSkillUntold(hPlayer, 0, ptRow->nStartSkill, PLAYER_OWN_SKILL);
         ptInfo->tStoredRight = {ptRow->nStartSkill, PLAYER_OWN_SKILL};
     }
     QUESTSPlayerEnterGame(ptGame, hPlayer, 1);

@@ -484,11 +484,11 @@ void sSetActiveSkills(HUNIT hPlayer, const SOLDHEADER& tHeader)
     const int32_t nRight = std::max(tHeader.nRightSkill, 0);
     if (nLeft != 0)
     {
-        SkillsSetActiveSkill(hPlayer, 1, nLeft, PLAYER_OWN_SKILL);
+        SkillsSetActiveSkillUntold(hPlayer, 1, nLeft, PLAYER_OWN_SKILL);
     }
     if (nRight != 0)
     {
-        SkillsSetActiveSkill(hPlayer, 0, nRight, PLAYER_OWN_SKILL);
+        SkillsSetActiveSkillUntold(hPlayer, 0, nRight, PLAYER_OWN_SKILL);
     }
     ptInfo->tStoredLeft = {nLeft, PLAYER_OWN_SKILL};
     ptInfo->tStoredRight = {nRight, PLAYER_OWN_SKILL};

@@ -175,7 +175,10 @@ BOOL SkillsSpendSkillPoint(HUNIT hUnit, int32_t nSkill)
     return 1;
 }
 
-void SkillsSetActiveSkill(HUNIT hUnit, BOOL bLeft, int32_t nSkill, uint32_t dwOwnerItemId)
+namespace
+{
+
+void sSetActiveSkill(HUNIT hUnit, BOOL bLeft, int32_t nSkill, uint32_t dwOwnerItemId, bool bTell)
 {
     if (hUnit == nullptr || nSkill == sgcNeverSelected || DataTablesGetSkillStats(nSkill) == nullptr)
     {
@@ -203,8 +206,12 @@ void SkillsSetActiveSkill(HUNIT hUnit, BOOL bLeft, int32_t nSkill, uint32_t dwOw
     }
     if (sIsPlayer(hUnit))
     {
-        SCmdSendSelectSkill(UnitGetClient(hUnit, __FILE__, __LINE__), UnitGetType(hUnit), UnitGetId(hUnit),
-                            bLeft ? 1 : 0, static_cast<uint16_t>(nSkill), SkillsGetOwnerItemId(hSkill));
+        if (bTell)
+        {
+            SCmdSendSelectSkill(UnitGetClient(hUnit, __FILE__, __LINE__), UnitGetType(hUnit),
+                                UnitGetId(hUnit), bLeft ? 1 : 0, static_cast<uint16_t>(nSkill),
+                                SkillsGetOwnerItemId(hSkill));
+        }
         // A skill used on an item is armed by its selection, for one use.
         const SSKILLSTATS* ptRow = SkillsGetData(hSkill);
         if (ptRow != nullptr && sHasFlag(ptRow, SKILLFLAG_TARGETITEM))
@@ -232,6 +239,18 @@ void SkillsSetActiveSkill(HUNIT hUnit, BOOL bLeft, int32_t nSkill, uint32_t dwOw
         return;
     }
     sStartRightAura(ptGame, hUnit, ptRow, nSkill, nLevel);
+}
+
+} // namespace
+
+void SkillsSetActiveSkill(HUNIT hUnit, BOOL bLeft, int32_t nSkill, uint32_t dwOwnerItemId)
+{
+    sSetActiveSkill(hUnit, bLeft, nSkill, dwOwnerItemId, true);
+}
+
+void SkillsSetActiveSkillUntold(HUNIT hUnit, BOOL bLeft, int32_t nSkill, uint32_t dwOwnerItemId)
+{
+    sSetActiveSkill(hUnit, bLeft, nSkill, dwOwnerItemId, false);
 }
 
 void SkillsSetPassiveStates(HUNIT hUnit)

@@ -365,6 +365,9 @@ BOOL SkillsIsClassSkill(HUNIT hUnit, int32_t nSkill);
 void SkillsRefreshUnitSkills(HUNIT hUnit);
 void SkillsSetPassiveStates(HUNIT hUnit);
 void SkillsSetActiveSkill(HUNIT hUnit, BOOL bLeft, int32_t nSkill, uint32_t dwOwnerItemId);
+// The same without telling the player's client: a player being loaded has a
+// client that does not know his unit yet and learns his selections after it.
+void SkillsSetActiveSkillUntold(HUNIT hUnit, BOOL bLeft, int32_t nSkill, uint32_t dwOwnerItemId);
 BOOL SkillsSpendSkillPoint(HUNIT hUnit, int32_t nSkill);
 
 // Unit helpers of skill handlers: a forced attack at the target (1), a stun

@@ -622,6 +622,19 @@ void SUnitIterateLivePlayers(SGAMEDATA* ptGame, PFNPLAYERITERATE pfnIterate, voi
                });
 }
 
+void SUnitDetachClients(SGAMEDATA* ptGame)
+{
+    sWalkTable(ptGame, sTableOf(UNIT_PLAYER),
+               [](HUNIT hUnit)
+               {
+                   if (hUnit->uTypeData.ptPlrInfo != nullptr)
+                   {
+                       hUnit->uTypeData.ptPlrInfo->ptClient = nullptr;
+                   }
+                   return false;
+               });
+}
+
 // ---------------------------------------------------------------------------
 // Freeing
 // ---------------------------------------------------------------------------

@@ -95,6 +95,9 @@ HUNIT SUnitGetNextUnit(HUNIT hUnit);
 // The first unit of the list whose callback answers 1; corpses are passed over.
 HUNIT SUnitIterateUnits(SGAMEDATA* ptGame, int32_t nList, void* pData, PFNUNITITERATE pfnIterate);
 void SUnitIterateLivePlayers(SGAMEDATA* ptGame, PFNPLAYERITERATE pfnIterate, void* pData);
+// Every player-type unit of the game, corpses included, loses its client:
+// nothing freed after the client records may send to them.
+void SUnitDetachClients(SGAMEDATA* ptGame);
 
 // ---------------------------------------------------------------------------
 // Freeing

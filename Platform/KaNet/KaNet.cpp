@@ -361,6 +361,27 @@ bool KaNetTakeOutgoing(int nChannel, uint32_t dwClientId, std::vector<uint8_t>* 
     return bTaken;
 }
 
+void KaNetOpenClient(uint32_t dwClientId)
+{
+    SKANETSTATE& tState = sState();
+    SKANETSHARD& tShard = KaNetShardOf(tState, dwClientId);
+    const std::unique_lock tTable(tShard.tMutex);
+    SKANETCLIENT* ptClient = tState.ptTcp == nullptr ? sFindClient(tShard, dwClientId) : nullptr;
+    if (ptClient == nullptr)
+    {
+        return;
+    }
+    bool bGone = false;
+    {
+        const std::lock_guard tLock(ptClient->tMutex);
+        bGone = ptClient->bRemoved || ptClient->bClosed;
+    }
+    if (bGone)
+    {
+        tShard.tClients.erase(dwClientId);
+    }
+}
+
 void KaNetRefuseSends(int nCount)
 {
     sState().nRefuseSends.store(nCount);

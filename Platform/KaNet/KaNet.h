@@ -31,6 +31,11 @@ void KaNetSetRemoveClientCallback(PFNKANETREMOVECLIENT pfnCallback);
 void KaNetGetClientInfo(uint32_t dwConnectionId, void* pBuffer, int nSize);
 
 // Harness side: the scripted clients and the tests.
+// A new connection under the id, as the TCP side gives every connection an
+// id of its own: what an earlier connection under it left (removed or closed
+// by the server, its key, its unread messages) is forgotten. A connection
+// still open is kept as it is.
+void KaNetOpenClient(uint32_t dwClientId);
 // Queues a message from a client on a receive queue (a channel number above).
 void KaNetQueueIncoming(int nChannel, uint32_t dwClientId, const void* pData, int nLength);
 // Takes the oldest message sent to a client on a channel; false when none.

@@ -85,6 +85,41 @@ TEST_F(KaNetTest, DropCallsTheRemoveCallbackOnAnotherThread)
     EXPECT_EQ(KaNetSendToClient(KANET_CHANNEL_SYSTEM, 9, &bByte, 1), 0);
 }
 
+// A new connection under the id of one the server removed or closed starts
+// afresh; opening an id whose connection is still open changes nothing.
+TEST_F(KaNetTest, ANewConnectionUnderAGoneOnesIdStartsAfresh)
+{
+    const uint8_t bByte = 0xAF;
+    const struct
+    {
+        const char* szName;
+        void (*pfnGo)(uint32_t);
+        bool bGone;
+    } tCases[] = {
+        {"removed", [](uint32_t dwId) { KaNetRemoveClient(dwId, __FILE__, __LINE__); }, true},
+        {"closed", [](uint32_t dwId) { KaNetCloseClient(dwId); }, true},
+        {"open", [](uint32_t) {}, false},
+    };
+    for (const auto& tCase : tCases)
+    {
+        SCOPED_TRACE(tCase.szName);
+        KaNetReset();
+        KaNetSetClientGameKey(9, 55);
+        ASSERT_EQ(KaNetSendToClient(KANET_CHANNEL_SYSTEM, 9, &bByte, 1), 1);
+        tCase.pfnGo(9);
+        KaNetOpenClient(9);
+        EXPECT_FALSE(KaNetIsClientRemoved(9));
+        EXPECT_FALSE(KaNetIsClientClosed(9));
+        EXPECT_EQ(KaNetGetClientGameKey(9), tCase.bGone ? 0u : 55u);
+        std::vector<uint8_t> vMessage;
+        EXPECT_EQ(KaNetTakeOutgoing(KANET_CHANNEL_SYSTEM, 9, &vMessage), !tCase.bGone)
+            << "what was left for the old connection";
+        KaNetSetClientGameKey(9, 56);
+        EXPECT_EQ(KaNetGetClientGameKey(9), 56u);
+        EXPECT_EQ(KaNetSendToClient(KANET_CHANNEL_SYSTEM, 9, &bByte, 1), 1);
+    }
+}
+
 TEST_F(KaNetTest, MessagesOfAGoneClientAreNeverTakenAfterItWent)
 {
     using PFNGO = void (*)(uint32_t);

@@ -362,6 +362,9 @@ private:
 
 void GameSoakTest::Join(SSLOT* ptSlot)
 {
+    // Each join comes over a connection of its own, as over TCP: a slot whose
+    // last connection the server removed joins again on a new one.
+    KaNetOpenClient(ptSlot->dwClientId);
     const auto itSave = sgmSaves.find(ptSlot->sName);
     ptSlot->bWithSave = itSave != sgmSaves.end() && !ptSlot->sName.empty() && Rand(6) != 0;
     if (!ptSlot->bWithSave)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -281,6 +282,43 @@ TEST_F(JoinPlayerTest, AReturningCharacterLearnsItsItemsAndTheSkillsInItsHands)
                     [](const katest::ServerCommand& v) { return v[0] == 0x18 || v[0] == 0x95; });
     EXPECT_TRUE(bVitals) << "a forced life update follows";
     Leave();
+}
+
+// The joining client hears of no skill selection of its player before it is
+// told which unit is its own (0x0B): the loader selects the stored skills
+// without a word, and the two selections follow 0x0B, left hand then right,
+// once each, whether the character is new, uploaded or held by the host.
+TEST_F(JoinPlayerTest, NoSelectionReachesTheClientBeforeItsOwnUnit)
+{
+    Bytes vSave;
+    for (const ESource eSource : {ESource::NEW, ESource::UPLOADED, ESource::HOST})
+    {
+        SCOPED_TRACE(eSource == ESource::NEW    ? "new"
+                     : eSource == ESource::HOST ? "host save"
+                                                : "uploaded save");
+        sgtSaves = SHOSTSAVES{};
+        Enter(eSource, vSave);
+        const std::vector<katest::ServerCommand> vCommands = m_vLastCommands;
+        const auto itUnit = std::find_if(vCommands.begin(), vCommands.end(),
+                                         [](const katest::ServerCommand& v) { return v[0] == 0x0B; });
+        ASSERT_NE(itUnit, vCommands.end());
+        EXPECT_TRUE(std::none_of(vCommands.begin(), itUnit,
+                                 [](const katest::ServerCommand& v) { return v[0] == 0x23; }));
+        std::vector<katest::ServerCommand> vSelections;
+        std::copy_if(itUnit, vCommands.end(), std::back_inserter(vSelections),
+                     [](const katest::ServerCommand& v) { return v[0] == 0x23; });
+        ASSERT_EQ(vSelections.size(), 2u);
+        EXPECT_EQ(vSelections[0][6], 1) << "left hand first";
+        EXPECT_EQ(vSelections[1][6], 0);
+        // The selections name the player's own unit.
+        EXPECT_TRUE(std::equal(vSelections[0].begin() + 1, vSelections[0].begin() + 6, itUnit->begin() + 1));
+        Leave();
+        if (eSource == ESource::NEW)
+        {
+            ASSERT_EQ(sgtSaves.vSaves.size(), 1u);
+            vSave = Bytes(sgtSaves.vSaves[0].begin() + 2, sgtSaves.vSaves[0].end());
+        }
+    }
 }
 
 } // namespace

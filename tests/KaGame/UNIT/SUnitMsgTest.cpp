@@ -2,6 +2,8 @@
 // queue and who gets its messages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "KaCommon/DATATBLS/ItemStatCost.h"
 #include "KaCommon/DATATBLS/Objects.h"
 #include "KaCommon/DATATBLS/RowIds.h"
@@ -354,6 +356,18 @@ TEST_F(SUnitMsgTest, ObjectsCarryTheirFlagsAndTheirValueByte)
         }
         hObject->uTypeData.ptObjectData = nullptr;
     }
+}
+
+// A monster of a class that shows its items, made without an inventory, is
+// described without items instead of ending the server.
+TEST_F(SUnitMsgTest, AMonsterShowingItemsWithoutAnInventoryIsDescribedWithoutThem)
+{
+    HUNIT hMonster = Unit(UNIT_MONSTER, MONSTER_WITH_ITEMS[0]);
+    ASSERT_EQ(hMonster->ptInventory, nullptr);
+    SUnitMsgSendUnit(nullptr, hMonster, &m_tClient);
+    const std::vector<ServerCommand> vSent = Sent();
+    EXPECT_TRUE(std::none_of(vSent.begin(), vSent.end(),
+                             [](const ServerCommand& v) { return v[0] == 0x9C || v[0] == 0x9D; }));
 }
 
 } // namespace
