@@ -34,6 +34,7 @@ constexpr uint64_t BIN_MAX_SIZE = INT32_MAX;
 constexpr bool sgcbLoadCompiledForm = true;
 
 PFNTABLELOADED sgpfnTableLoaded = nullptr;
+PFNTABLECOLUMNS sgpfnTableColumns = nullptr;
 
 // "leveldefs" has no text form of its own: it is translated from "levels".
 const char* sDataTablesGetTextName(const char* szTable)
@@ -125,6 +126,10 @@ void* sDataTablesTranslateText(void* pArchive, const char* szTextName, const SFI
         PaluFatalErrorEx(3, szMessage, __FILE__, __LINE__);
     }
     PaluSetTextTableName(hTable, szTextName);
+    if (sgpfnTableColumns != nullptr)
+    {
+        sgpfnTableColumns(szTextName, ptFields);
+    }
 
     const int nRows = PaluGetTextTableRowCount(hTable);
     const uint64_t qwBytes = static_cast<uint64_t>(nRows) * static_cast<uint64_t>(nRowSize);
@@ -185,6 +190,11 @@ void DataTablesWriteBinFile(const char* szFileName, const void* pData, int nByte
 void DataTablesSetLoadObserver(PFNTABLELOADED pfnObserver)
 {
     sgpfnTableLoaded = pfnObserver;
+}
+
+void DataTablesSetColumnsObserver(PFNTABLECOLUMNS pfnObserver)
+{
+    sgpfnTableColumns = pfnObserver;
 }
 
 void* DataTablesLoadTable(void* pArchive, const char* szTable, const SFIELDDESC* ptFields, int* pnRowCount,

@@ -643,6 +643,11 @@ void DataTablesRequireRowCount(const char* szTable, int nRows, int nRequired);
 // Told of every table loaded from its compiled form (the host's status lines).
 using PFNTABLELOADED = void (*)(const char* szTable, int nRows, int nRowSize, double dSeconds);
 void DataTablesSetLoadObserver(PFNTABLELOADED pfnObserver);
+// Told of every text form translated, with the descriptor list it is read
+// by, before its rows convert (the table checks list the columns a loader
+// reads that a header lacks).
+using PFNTABLECOLUMNS = void (*)(const char* szTextName, const SFIELDDESC* ptFields);
+void DataTablesSetColumnsObserver(PFNTABLECOLUMNS pfnObserver);
 // Writes "DATA\GLOBAL\EXCEL\<name>" as the int32 row count then the bytes.
 // Nothing is written, and nothing reported, when the file cannot be created.
 void DataTablesWriteBinFile(const char* szFileName, const void* pData, int nBytes, int nRowCount);
