@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -35,13 +37,10 @@ void sTableColumns(const char* szTextName, const SFIELDDESC* ptFields)
     }
 }
 
-// The tables checked; the other bundled tables join this list as their
-// headers are completed.
-const char* const kCheckedTables[] = {
-    "weapons",      "armor",           "misc",      "cubemain", "uniqueitems", "setitems",    "sets",
-    "npc",          "itemtypes",       "lvltypes",  "montype",  "runes",       "magicprefix", "magicsuffix",
-    "rareprefix",   "raresuffix",      "automagic", "books",    "arena",       "gems",        "properties",
-    "qualityitems", "lowqualityitems", "itemratio", "gamble",
+// Tables whose headers still lack columns their loaders read; a table leaves
+// this list once its header is complete, and every other table is checked.
+const char* const kPendingTables[] = {
+    "hireling", "levels", "monprop", "monsounds", "monstats", "monstats2", "skilldesc", "skills",
 };
 
 class TableHeadersTest : public ::testing::Test
@@ -76,25 +75,42 @@ protected:
     }
 };
 
-TEST_F(TableHeadersTest, EveryCheckedTableIsTranslated)
+// Load-all reads every table of the data folder.
+TEST_F(TableHeadersTest, EveryBundledTableIsTranslated)
 {
-    for (const char* szTable : kCheckedTables)
+    size_t nTables = 0;
+    for (const auto& tEntry :
+         std::filesystem::directory_iterator(katest::SourceDir() / "data/DATA/GLOBAL/EXCEL"))
     {
-        EXPECT_FALSE(sgmColumns[szTable].empty()) << szTable << " was not read by any loader";
+        if (tEntry.path().extension() == ".txt")
+        {
+            ++nTables;
+            EXPECT_EQ(sgmColumns.count(tEntry.path().stem().string()), 1u) << tEntry.path().filename();
+        }
+    }
+    EXPECT_GT(nTables, 80u);
+    for (const char* szTable : kPendingTables)
+    {
+        EXPECT_EQ(sgmColumns.count(szTable), 1u) << szTable;
     }
 }
 
-TEST_F(TableHeadersTest, CheckedHeadersNameEveryColumnTheirLoadersRead)
+TEST_F(TableHeadersTest, HeadersNameEveryColumnTheirLoadersRead)
 {
-    for (const char* szTable : kCheckedTables)
+    for (const auto& [sTable, tColumns] : sgmColumns)
     {
-        const std::vector<std::string> vMissing = MissingColumns(szTable);
+        if (std::find(std::begin(kPendingTables), std::end(kPendingTables), sTable) !=
+            std::end(kPendingTables))
+        {
+            continue;
+        }
+        const std::vector<std::string> vMissing = MissingColumns(sTable);
         std::string sList;
         for (const std::string& sColumn : vMissing)
         {
             sList += " '" + sColumn + "'";
         }
-        EXPECT_TRUE(vMissing.empty()) << szTable << ".txt lacks" << sList;
+        EXPECT_TRUE(vMissing.empty()) << sTable << ".txt lacks" << sList;
     }
 }
 
