@@ -266,8 +266,18 @@ TEST(CubeMainBundledTest, RecipesLoadFromTheCompiledFile)
     katest::BundledTables tTables;
     EXPECT_EQ(tLog.Count("Couldn't parse cube"), 0u);
     EXPECT_EQ(tLog.Count("Failed to parse"), 0u);
-    // The last one makes act 3's restored flail.
-    ASSERT_EQ(DataTablesGetCubeRecipeCount(), 14);
+    // Row 13 makes act 3's restored flail; rows 14 to 17 use the seven
+    // inputs, the three outputs and their mods.
+    ASSERT_EQ(DataTablesGetCubeRecipeCount(), 18);
+    EXPECT_EQ(DataTablesGetCubeRecipe(15)->nNumInputs, 7);
+    EXPECT_NE(DataTablesGetCubeRecipe(15)->tInputs[6].nFlags, 0);
+    const SCUBERECIPE* ptTrinkets = DataTablesGetCubeRecipe(17);
+    EXPECT_EQ(ptTrinkets->tOutputs[1].nPLvl, 50);
+    EXPECT_EQ(ptTrinkets->tOutputs[2].nLvl, 45);
+    for (const SCUBEOUTPUT& tOutput : ptTrinkets->tOutputs)
+    {
+        EXPECT_GE(tOutput.tMods[4].nProperty, 0);
+    }
     const SCUBERECIPE* ptPortal = DataTablesGetCubeRecipe(2);
     EXPECT_EQ(ptPortal->tOutputs[0].nType, CUBEOUTPUT_TYPE_PORTAL);
     EXPECT_EQ(ptPortal->nVersion, 100);

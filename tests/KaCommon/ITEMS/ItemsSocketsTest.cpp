@@ -228,14 +228,14 @@ TEST_F(ItemsSocketsTest, RuneWordsNeedTheirRunesInOrderInEverySocket)
         {"ssd", ITEMQUALITY_MAGIC, 2, {"r01", "r03"}, nullptr},
         {"ssd", ITEMQUALITY_UNIQUE, 2, {"r01", "r03"}, nullptr},
         {"leg", ITEMQUALITY_NORMAL, 2, {"r01", "r03"}, nullptr}, // quest item
-        {"qui", ITEMQUALITY_NORMAL, 3, {"r03", "r02", "r07"}, "Warden"},
-        {"ssd", ITEMQUALITY_NORMAL, 3, {"r03", "r02", "r07"}, nullptr},     // not of its type
-        {"ssd", ITEMQUALITY_NORMAL, 3, {"r11", "r07", "r12"}, "Iron Oath"}, // melee
-        {"dgr", ITEMQUALITY_NORMAL, 3, {"r11", "r07", "r12"}, nullptr},     // melee, but a knife
-        {"ssd", ITEMQUALITY_NORMAL, 3, {"r08", "r09", "r10"}, "Tempest"},   // weapon
-        {"jav", ITEMQUALITY_NORMAL, 3, {"r08", "r09", "r10"}, nullptr},     // weapon, but thrown
-        {"cap", ITEMQUALITY_NORMAL, 2, {"r15", "r16"}, nullptr},            // word not complete
-        {"cap", ITEMQUALITY_NORMAL, 2, {"r04", "r01"}, "Hearth"},
+        {"qui", ITEMQUALITY_NORMAL, 3, {"r03", "r02", "r07"}, "Lockkeeper"},
+        {"ssd", ITEMQUALITY_NORMAL, 3, {"r03", "r02", "r07"}, nullptr},       // not of its type
+        {"ssd", ITEMQUALITY_NORMAL, 3, {"r11", "r07", "r12"}, "Iron Oath"},   // melee
+        {"dgr", ITEMQUALITY_NORMAL, 3, {"r11", "r07", "r12"}, nullptr},       // melee, but a knife
+        {"ssd", ITEMQUALITY_NORMAL, 3, {"r08", "r09", "r10"}, "Gale Ledger"}, // weapon
+        {"jav", ITEMQUALITY_NORMAL, 3, {"r08", "r09", "r10"}, nullptr},       // weapon, but thrown
+        {"cap", ITEMQUALITY_NORMAL, 2, {"r15", "r16"}, nullptr},              // word not complete
+        {"cap", ITEMQUALITY_NORMAL, 2, {"r04", "r01"}, "Banked Coals"},
         {"ssd", ITEMQUALITY_NORMAL, 2, {"gcv", "r03"}, nullptr},
     };
     for (const auto& tCase : kCases)

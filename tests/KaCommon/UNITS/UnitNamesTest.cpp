@@ -47,6 +47,8 @@ TEST_F(UnitNamesTest, EachTypeIsNamedOrFallsBack)
     tMonster->wNameStr = 3; // "→ north": narrowed to 8-bit text
     katest::ScopedRow tItem(DataTablesGetItemStats(0));
     tItem->wNameStr = 1;
+    katest::ScopedRow tNameless(DataTablesGetItemStats(2));
+    tNameless->wNameStr = 0;
     struct SCASE
     {
         int32_t eType;
@@ -64,7 +66,8 @@ TEST_F(UnitNamesTest, EachTypeIsNamedOrFallsBack)
         {UNIT_OBJECT, 100000, "object 100000"}, // outside the table: a fallback, not an assertion
         {UNIT_MISSILE, 4, "missile 4"},
         {UNIT_ITEM, 0, "Ranger of Wild Lands"},
-        {UNIT_ITEM, 1, "item 1"},
+        {UNIT_ITEM, 1, "Axe"},    // its bundled name
+        {UNIT_ITEM, 2, "item 2"}, // no localised name
         {UNIT_ITEM, -1, "item -1"},
         {UNIT_TILE, 0, "Invalid Unit"},
     };

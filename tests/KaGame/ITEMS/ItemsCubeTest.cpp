@@ -612,5 +612,124 @@ TEST_F(ItemsCubeTest, TransmuteCommandUsesTheOpenCube)
     EXPECT_EQ(Cube(), std::vector<std::string>{"rvs"});
 }
 
+// The bundled recipes, all enabled, driven by client bytes: the cube is
+// opened by using it from the grid and transmuted by the trade command.
+class ItemsCubeClientTest : public ItemsCubeTest
+{
+protected:
+    void SetUp() override
+    {
+        ItemsCubeTest::SetUp();
+        for (int i = 0; i < DataTablesGetCubeRecipeCount(); ++i)
+        {
+            m_tBook.Set(i, m_tBook.Saved(i));
+        }
+        m_hCube = InGrid(m_hPlayer, "box");
+    }
+    int32_t Send(std::vector<uint8_t> vMessage)
+    {
+        return PlayerMsgDispatch(m_ptGame, m_hPlayer, vMessage.data(), static_cast<int32_t>(vMessage.size()));
+    }
+    static void PutDword(std::vector<uint8_t>& vMessage, size_t nAt, uint32_t dwValue)
+    {
+        for (size_t i = 0; i < 4; ++i)
+        {
+            vMessage[nAt + i] = static_cast<uint8_t>(dwValue >> (8 * i));
+        }
+    }
+    // Uses the cube where it lies (which opens it), then transmutes.
+    void OpenAndTransmute()
+    {
+        std::vector<uint8_t> vUse(13, 0);
+        vUse[0] = 32;
+        PutDword(vUse, 1, UnitGetId(m_hCube));
+        PutDword(vUse, 5, static_cast<uint32_t>(UnitGetPosX(m_hPlayer)));
+        PutDword(vUse, 9, static_cast<uint32_t>(UnitGetPosY(m_hPlayer)));
+        EXPECT_EQ(Send(vUse), 0);
+        EXPECT_EQ(Send({79, 24, 0, 0, 0, 0, 0}), 0);
+    }
+    // The cube's items of a code.
+    std::vector<HUNIT> CubeItems(const char* szCode) const
+    {
+        std::vector<HUNIT> vItems;
+        for (HUNIT hItem = INVENTORYGetFirstItem(m_hPlayer->ptInventory); hItem != nullptr;
+             hItem = INVENTORYGetNextItem(hItem))
+        {
+            if (ITEMSGetInvPage(hItem) == kPageCube && Code(hItem) == szCode)
+            {
+                vItems.push_back(hItem);
+            }
+        }
+        return vItems;
+    }
+
+    HUNIT m_hCube = nullptr;
+};
+
+// Recipes of five and of seven different inputs.
+TEST_F(ItemsCubeClientTest, BundledRecipesOfFiveAndSevenInputs)
+{
+    const struct
+    {
+        std::vector<const char*> vInputs;
+        const char* szOutput;
+    } kCases[] = {
+        {{"gcv", "gcw", "gcr", "gcb", "gcy"}, "gzv"},
+        {{"r01", "r02", "r03", "r04", "r05", "r06", "r07"}, "r08"},
+        {{"gcv", "gcw", "gcr", "gcb"}, nullptr}, // one input short
+        {{"r01", "r02", "r03", "r04", "r05", "r06", "r09"}, nullptr},
+    };
+    for (const auto& tCase : kCases)
+    {
+        SCOPED_TRACE(tCase.vInputs.size());
+        ClearCube();
+        for (const char* szInput : tCase.vInputs)
+        {
+            InCube(szInput);
+        }
+        OpenAndTransmute();
+        if (tCase.szOutput != nullptr)
+        {
+            EXPECT_EQ(Cube(), std::vector<std::string>{tCase.szOutput});
+        }
+        else
+        {
+            EXPECT_EQ(Cube().size(), tCase.vInputs.size());
+        }
+    }
+}
+
+// Three outputs from one recipe: plain gems, and crafted trinkets whose
+// outputs carry their own mods and levels (a fixed level, or shares of the
+// player's level and of the matched item's).
+TEST_F(ItemsCubeClientTest, BundledRecipesOfThreeOutputs)
+{
+    InCube("gpv");
+    InCube("r03");
+    OpenAndTransmute();
+    std::vector<std::string> vGems = Cube();
+    std::sort(vGems.begin(), vGems.end());
+    EXPECT_EQ(vGems, (std::vector<std::string>{"gsb", "gsr", "gsw"}));
+
+    ClearCube();
+    for (const char* szInput : {"jew", "jew", "sku", "sku", "r04", "r06", "r09"})
+    {
+        InCube(szInput);
+    }
+    OpenAndTransmute();
+    const std::vector<HUNIT> vRings = CubeItems("rin");
+    const std::vector<HUNIT> vAmulets = CubeItems("amu");
+    const std::vector<HUNIT> vJewels = CubeItems("jew");
+    ASSERT_EQ(vRings.size(), 1u);
+    ASSERT_EQ(vAmulets.size(), 1u);
+    ASSERT_EQ(vJewels.size(), 1u);
+    EXPECT_EQ(Cube().size(), 3u) << "the inputs are gone";
+    EXPECT_EQ(ITEMSGetItemQuality(vRings[0]), ITEMQUALITY_LEVELED);
+    EXPECT_EQ(ITEMSGetItemQuality(vAmulets[0]), ITEMQUALITY_LEVELED);
+    EXPECT_EQ(ITEMSGetItemQuality(vJewels[0]), ITEMQUALITY_MAGIC);
+    EXPECT_EQ(ITEMSGetItemLevel(vJewels[0]), 45) << "c lvl";
+    EXPECT_GT(StatsGetUnitStat(vAmulets[0], STAT_MAXMANA, 0), 0) << "b mod 1";
+}
+
 } // namespace
 } // namespace katest

@@ -2,6 +2,8 @@
 // from the smith's own stock, sells it back, and hires from the watch captain.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "KaCommon/INVENTORY/InventoryBody.h"
 #include "KaCommon/ITEMS/ItemsPrice.h"
 #include "KaGame/PLAYER/PlayerServices.h"
@@ -133,6 +135,70 @@ TEST_F(NpcBundledTest, AWeaponBoughtWithEmptyHandsIsEquipped)
     ASSERT_NE(hBought, nullptr);
     EXPECT_EQ(UnitGetMode(hBought), 1) << "worn";
     EXPECT_EQ(INVENTORYGetWieldedWeapon(hPlayer->ptInventory), hBought);
+}
+
+// The smith's row names two quests: each one the player has done lowers what
+// the smith asks, raises what it pays and cuts its repairs; other quests
+// change nothing. The purchase, sent as client bytes, costs the price quoted.
+TEST_F(NpcBundledTest, TheSmithsPricesFollowTheQuestsItsRowNames)
+{
+    const SNPCSTATS* ptRow = DataTablesFindNpcStats(kSmith);
+    ASSERT_NE(ptRow, nullptr);
+    ASSERT_NE(ptRow->nQuestFlag[0], 0);
+    ASSERT_NE(ptRow->nQuestFlag[1], 0);
+    HUNIT hPlayer = Hero(&m_ptClient);
+    SetGold(hPlayer, 500000);
+    HUNIT hSmith = Npc(kSmith, hPlayer);
+    ASSERT_EQ(NpcProcessTalkAction(m_ptGame, hPlayer, 1, UnitGetId(hSmith), 0), 0);
+    Answers(m_ptClient);
+    HUNIT hWare = nullptr;
+    for (HUNIT hItem : Items(Entry(kSmith)->ptStore))
+    {
+        if (ITEMSGetCode(hItem) != KaCode("aqv ") && ITEMSGetCode(hItem) != KaCode("cqv ") &&
+            ITEMSGetTradePrice(hPlayer, hItem, m_ptGame->bDifficulty, nullptr, kSmith, ITEMTRADE_BUY) > 500)
+        {
+            hWare = hItem;
+            break;
+        }
+    }
+    ASSERT_NE(hWare, nullptr);
+    const auto fnPrices = [&]
+    {
+        const HQUESTRECORD hRecord = UnitGetPlayerInfo(hPlayer)->ptQuestRecord[m_ptGame->bDifficulty];
+        std::array<int32_t, 2> anPrices{};
+        for (const int32_t nKind : {ITEMTRADE_BUY, ITEMTRADE_SELL})
+        {
+            anPrices[nKind == ITEMTRADE_BUY ? 0 : 1] =
+                ITEMSGetTradePrice(hPlayer, hWare, m_ptGame->bDifficulty, hRecord, kSmith, nKind);
+        }
+        return anPrices;
+    };
+    const std::array<int32_t, 2> anPlain = fnPrices();
+    SetQuestFlag(hPlayer, 4, 1); // a quest the row does not name
+    EXPECT_EQ(fnPrices(), anPlain);
+
+    SetQuestFlag(hPlayer, ptRow->nQuestFlag[0], 0);
+    const std::array<int32_t, 2> anFirst = fnPrices();
+    EXPECT_LT(anFirst[0], anPlain[0]);
+    EXPECT_NEAR(anFirst[0], static_cast<double>(anPlain[0]) * ptRow->nQuestSellMult[0] / 1024,
+                anPlain[0] / 50.0);
+    EXPECT_GE(anFirst[1], anPlain[1]);
+
+    SetQuestFlag(hPlayer, ptRow->nQuestFlag[1], 1);
+    const std::array<int32_t, 2> anBoth = fnPrices();
+    EXPECT_LT(anBoth[0], anFirst[0]);
+    EXPECT_GE(anBoth[1], anFirst[1]);
+
+    std::vector<uint8_t> vBuy(17, 0);
+    vBuy[0] = 50;
+    for (size_t i = 0; i < 4; ++i)
+    {
+        vBuy[1 + i] = static_cast<uint8_t>(UnitGetId(hSmith) >> (8 * i));
+        vBuy[5 + i] = static_cast<uint8_t>(UnitGetId(hWare) >> (8 * i));
+    }
+    EXPECT_EQ(PlayerMsgDispatch(m_ptGame, hPlayer, vBuy.data(), static_cast<int32_t>(vBuy.size())), 0);
+    EXPECT_EQ(OnlyAnswer().bResult, NPCRESULT_BOUGHT);
+    EXPECT_EQ(Gold(hPlayer), 500000 - anBoth[0]);
 }
 
 } // namespace
