@@ -37,12 +37,6 @@ void sTableColumns(const char* szTextName, const SFIELDDESC* ptFields)
     }
 }
 
-// Tables whose headers still lack columns their loaders read; a table leaves
-// this list once its header is complete, and every other table is checked.
-const char* const kPendingTables[] = {
-    "hireling", "levels", "monprop", "monsounds", "monstats", "monstats2", "skilldesc", "skills",
-};
-
 class TableHeadersTest : public ::testing::Test
 {
 protected:
@@ -89,21 +83,12 @@ TEST_F(TableHeadersTest, EveryBundledTableIsTranslated)
         }
     }
     EXPECT_GT(nTables, 80u);
-    for (const char* szTable : kPendingTables)
-    {
-        EXPECT_EQ(sgmColumns.count(szTable), 1u) << szTable;
-    }
 }
 
 TEST_F(TableHeadersTest, HeadersNameEveryColumnTheirLoadersRead)
 {
     for (const auto& [sTable, tColumns] : sgmColumns)
     {
-        if (std::find(std::begin(kPendingTables), std::end(kPendingTables), sTable) !=
-            std::end(kPendingTables))
-        {
-            continue;
-        }
         const std::vector<std::string> vMissing = MissingColumns(sTable);
         std::string sList;
         for (const std::string& sColumn : vMissing)
