@@ -10,7 +10,8 @@
 // while an action of its runs. Scenes of one game (town, field, field with
 // arrows, skills) run on the benchmark thread; many field or skills games
 // (64, 256, 1024) run on 1, 2 or 4 workers fed by the task queues while this
-// thread pumps the network.
+// thread pumps the network; so do many games with arrows (256, 1024) on 1
+// or 2 workers.
 //
 // items_per_second is game frames a second. For one game the CPU time is that
 // of one game frame (the commands' dispatch, the frame and its send step);
@@ -837,6 +838,19 @@ void BM_FieldGamesOnWorkers(benchmark::State& tState)
 }
 BENCHMARK(BM_FieldGamesOnWorkers)
     ->ArgsProduct({{64, 256, 1024}, {1, 2, 4}})
+    ->ArgNames({"games", "workers"})
+    ->Iterations(sFrames(50))
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// Arguments: games, workers.
+void BM_ArrowGamesOnWorkers(benchmark::State& tState)
+{
+    sRunScene(tState, EScene::FieldWithArrows, static_cast<int>(tState.range(0)),
+              static_cast<int>(tState.range(1)));
+}
+BENCHMARK(BM_ArrowGamesOnWorkers)
+    ->ArgsProduct({{256, 1024}, {1, 2}})
     ->ArgNames({"games", "workers"})
     ->Iterations(sFrames(50))
     ->UseRealTime()
