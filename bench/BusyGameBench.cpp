@@ -3,10 +3,15 @@
 // reach the town and are warped to the field level next to it, whose rooms
 // fill with monsters from the level's region as they come into view. There
 // they walk and attack the nearest monster through client commands while the
-// monsters' AI goes for the players; a third scene adds 240
-// arrows in flight. Scenes of one game (town, field, field with arrows) run
-// on the benchmark thread; many field games (64, 256, 1024) run on 1, 2 or 4
-// workers fed by the task queues while this thread pumps the network.
+// monsters' AI goes for the players; a third scene adds 240 arrows in flight;
+// in the skills scene every player casts its class's skills at the nearest
+// monster (selecting each with command 0x3C, casting it with 0x0D), so the
+// missiles come from the skills. Like a client, a player sends no new command
+// while an action of its runs. Scenes of one game (town, field, field with
+// arrows, skills) run on the benchmark thread; many field or skills games
+// (64, 256, 1024) run on 1, 2 or 4 workers fed by the task queues while this
+// thread pumps the network; so do many games with arrows (256, 1024) on 1
+// or 2 workers.
 //
 // items_per_second is game frames a second. For one game the CPU time is that
 // of one game frame (the commands' dispatch, the frame and its send step);
@@ -15,7 +20,11 @@
 // each command in its game's inbox, and the game's worker dispatches it at the
 // start of the game's next frame. Between pumps this thread sleeps. The
 // machine may be shared: compare figures of one run. BUSY_SEED in the
-// environment picks other game layouts.
+// environment picks other game layouts, BUSY_FRAMES other counts of timed
+// frames (for a profiler: an instruction count under callgrind with
+// --toggle-collect='*TimedStep*' is that of the timed frames alone). The
+// one-game scenes show the digest of what their clients were sent (label and
+// sent_digest): the same for code that behaves the same.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -23,6 +32,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
@@ -31,7 +41,10 @@
 #include <thread>
 #include <vector>
 
+#include "KaCommon/DATATBLS/DataTbls.h"
 #include "KaCommon/DATATBLS/RowIds.h"
+#include "KaCommon/DATATBLS/Skills.h"
+#include "KaCommon/SKILLS/Skills.h"
 #include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/Units.h"
 #include "KaGame/GAME/Client.h"
@@ -55,6 +68,13 @@ namespace
 {
 
 int sgnSeed = std::getenv("BUSY_SEED") ? std::atoi(std::getenv("BUSY_SEED")) : 1;
+int sgnFrames = std::getenv("BUSY_FRAMES") ? std::atoi(std::getenv("BUSY_FRAMES")) : 0;
+
+// The timed frames of a benchmark: BUSY_FRAMES, else nDefault.
+int sFrames(int nDefault)
+{
+    return sgnFrames > 0 ? sgnFrames : nDefault;
+}
 constexpr int BUSY_PLAYERS = 8;
 constexpr int BUSY_CLASSES = 7;
 constexpr int32_t BUSY_FIELD_LEVEL = 2;
@@ -85,11 +105,64 @@ enum class EScene
     Town,
     Field,
     FieldWithArrows,
+    Skills,
 };
 
 // The client commands the players send.
 constexpr uint8_t BUSY_CMD_WALK = 0x01;
 constexpr uint8_t BUSY_CMD_LEFT_SKILL_ON_UNIT = 0x06;
+constexpr uint8_t BUSY_CMD_RIGHT_SKILL_ON_UNIT = 0x0D;
+constexpr uint8_t BUSY_CMD_SELECT_SKILL = 0x3C;
+// The class skills a player casts in turn, at this level: the first ones of
+// its class a low-level character may learn, those with missiles first.
+constexpr size_t BUSY_SKILLS_PER_CLASS = 3;
+constexpr int32_t BUSY_SKILL_LEVEL = 5;
+constexpr int32_t BUSY_SKILL_MAX_REQLEVEL = 12;
+// A player casts at monsters this near (subtiles), walking into range of
+// the skill when needed.
+constexpr int32_t BUSY_CAST_DISTANCE = 20;
+
+bool sSkillHasFlag(const SSKILLSTATS& tRow, int nFlag)
+{
+    return ((tRow.dwFlags[nFlag / 32] >> (nFlag % 32)) & 1u) != 0;
+}
+
+// The skills the players of a class cast.
+std::vector<int32_t> sClassSkills(int nClass)
+{
+    std::vector<int32_t> vMissiles;
+    std::vector<int32_t> vOthers;
+    for (int32_t nSkill = 0; nSkill < sgptDataTables->nSkillStats; ++nSkill)
+    {
+        const SSKILLSTATS* ptRow = DataTablesGetSkillStats(nSkill);
+        if (ptRow == nullptr || ptRow->nCharClass != nClass || sSkillHasFlag(*ptRow, SKILLFLAG_PASSIVE) ||
+            sSkillHasFlag(*ptRow, SKILLFLAG_AURA) || ptRow->nSummon >= 0 ||
+            ptRow->nReqLevel > BUSY_SKILL_MAX_REQLEVEL)
+        {
+            continue;
+        }
+        (ptRow->nSrvMissile >= 0 ? vMissiles : vOthers).push_back(nSkill);
+    }
+    vMissiles.insert(vMissiles.end(), vOthers.begin(), vOthers.end());
+    vMissiles.resize(std::min(vMissiles.size(), BUSY_SKILLS_PER_CLASS));
+    return vMissiles;
+}
+
+// A player acts as a client lets it: no new command while an action runs.
+bool sIsBusy(HUNIT hPlayer)
+{
+    switch (UnitGetMode(hPlayer))
+    {
+    case PMODE_NEUTRAL:
+    case PMODE_WALK:
+    case PMODE_RUN:
+    case PMODE_TOWNNEUTRAL:
+    case PMODE_TOWNWALK:
+        return false;
+    default:
+        return true;
+    }
+}
 
 std::string sLetterName(uint32_t dwClientId)
 {
@@ -164,6 +237,11 @@ struct SBUSYGAME
     // Each player's spot: where it arrived; it wanders around it.
     std::array<int32_t, BUSY_PLAYERS> nSpotX{};
     std::array<int32_t, BUSY_PLAYERS> nSpotY{};
+    // The skills scene: each player's class skills, the next to cast and
+    // the one selected (-1 none yet).
+    std::array<std::vector<int32_t>, BUSY_PLAYERS> vSkills;
+    std::array<size_t, BUSY_PLAYERS> nNextSkill{};
+    std::array<int32_t, BUSY_PLAYERS> nSelected{};
     uint32_t dwRandom = 1;
     bool bPlaying = false;
     std::vector<HUNIT> vPlayers;
@@ -179,6 +257,37 @@ int32_t sRandom(SBUSYGAME& tGame, int32_t nRange)
 void sQueueCommand(uint32_t dwClientId, const uint8_t* pbCommand, int nSize)
 {
     KaNetQueueIncoming(KANET_CHANNEL_GAME, dwClientId, pbCommand, nSize);
+}
+
+void sPutDword(uint8_t* pbTo, uint32_t dwValue)
+{
+    for (int nByte = 0; nByte < 4; ++nByte)
+    {
+        pbTo[nByte] = static_cast<uint8_t>(dwValue >> (8 * nByte));
+    }
+}
+
+// A player's next class skill at a monster: selected as the right skill when
+// it is not yet, then cast at the monster.
+void sCastCommand(SBUSYGAME& tGame, int nPlayer, HUNIT hMonster)
+{
+    const auto nIndex = static_cast<size_t>(nPlayer);
+    const uint32_t dwClientId = tGame.dwClients[nIndex];
+    const std::vector<int32_t>& vSkills = tGame.vSkills[nIndex];
+    const int32_t nSkill = vSkills[tGame.nNextSkill[nIndex] % vSkills.size()];
+    ++tGame.nNextSkill[nIndex];
+    if (tGame.nSelected[nIndex] != nSkill)
+    {
+        uint8_t bSelect[9] = {BUSY_CMD_SELECT_SKILL};
+        sPutDword(bSelect + 1, static_cast<uint32_t>(nSkill)); // bit 31 clear: the right skill
+        sPutDword(bSelect + 5, SKILLS_OWN_SKILL);
+        sQueueCommand(dwClientId, bSelect, sizeof(bSelect));
+        tGame.nSelected[nIndex] = nSkill;
+    }
+    uint8_t bCast[9] = {BUSY_CMD_RIGHT_SKILL_ON_UNIT};
+    sPutDword(bCast + 1, UNIT_MONSTER);
+    sPutDword(bCast + 5, UnitGetId(hMonster));
+    sQueueCommand(dwClientId, bCast, sizeof(bCast));
 }
 
 // A player's client: attack the nearest monster in reach, else walk to a
@@ -254,6 +363,10 @@ void sDriveGame(SGAMEDATA* ptGame, SBUSYGAME& tGame, EScene eScene)
         if (sIsAlive(hPlayer))
         {
             sTopUpLife(hPlayer);
+            if (eScene == EScene::Skills)
+            {
+                StatsSetUnitStat(hPlayer, STAT_MANA, StatsGetUnitStat(hPlayer, STAT_MAXMANA, 0), 0);
+            }
             tGame.vPlayers.push_back(hPlayer);
         }
         ++nPlayer;
@@ -280,7 +393,21 @@ void sDriveGame(SGAMEDATA* ptGame, SBUSYGAME& tGame, EScene eScene)
     {
         SCLIENT* ptClient = ClientGetFromId(ptGame, dwClientId);
         HUNIT hPlayer = ptClient != nullptr ? ClientGetPlayerUnit(ptClient, 0) : nullptr;
-        if (static_cast<uint32_t>(nPlayer) % BUSY_COMMAND_FRAMES == dwTurn && sIsAlive(hPlayer))
+        if (!sIsAlive(hPlayer) || sIsBusy(hPlayer))
+        {
+            ++nPlayer;
+            continue;
+        }
+        // A caster casts again as soon as its cast is over; walks and attacks
+        // come in turns.
+        HUNIT hTarget = tGame.vSkills[static_cast<size_t>(nPlayer)].empty()
+                            ? nullptr
+                            : sNearest(hPlayer, tGame.vMonsters, BUSY_CAST_DISTANCE);
+        if (hTarget != nullptr)
+        {
+            sCastCommand(tGame, nPlayer, hTarget);
+        }
+        else if (static_cast<uint32_t>(nPlayer) % BUSY_COMMAND_FRAMES == dwTurn)
         {
             sPlayerCommand(ptGame, tGame, nPlayer, hPlayer);
         }
@@ -401,6 +528,16 @@ public:
                     }
                     tGame.nSpotX[static_cast<size_t>(nPlayer)] = UnitGetPosX(hPlayer);
                     tGame.nSpotY[static_cast<size_t>(nPlayer)] = UnitGetPosY(hPlayer);
+                    tGame.nSelected[static_cast<size_t>(nPlayer)] = -1;
+                    if (m_eScene == EScene::Skills)
+                    {
+                        // What the character has learnt by then.
+                        tGame.vSkills[static_cast<size_t>(nPlayer)] = sClassSkills(UnitGetClass(hPlayer));
+                        for (const int32_t nSkill : tGame.vSkills[static_cast<size_t>(nPlayer)])
+                        {
+                            SkillsSetLevel(hPlayer, nSkill, BUSY_SKILL_LEVEL, 0, __FILE__, __LINE__);
+                        }
+                    }
                     ++nPlayer;
                 }
                 tGame.bPlaying = true;
@@ -458,6 +595,10 @@ public:
             }
         }
     }
+
+    // A timed step: a function of its own, so that a profiler can take the
+    // timed frames alone.
+    [[gnu::noinline]] bool TimedStep() { return Step(); }
 
     // Takes what the clients were sent; with bPing they also ping.
     void Drain(bool bPing)
@@ -631,7 +772,7 @@ void sRunScene(benchmark::State& tState, EScene eScene, int nGames, int nWorkers
     int nStep = 0;
     for (auto _ : tState)
     {
-        if (!tWorld.Step())
+        if (!tWorld.TimedStep())
         {
             tState.SkipWithError("a step did not run every game");
             return;
@@ -660,6 +801,9 @@ void sRunScene(benchmark::State& tState, EScene eScene, int nGames, int nWorkers
         // With workers the games' order of sending varies from run to run.
         tWorld.Drain(false);
         tState.counters["sent_digest"] = static_cast<double>(tWorld.SentDigest());
+        char szDigest[32];
+        std::snprintf(szDigest, sizeof(szDigest), "digest %08x", tWorld.SentDigest());
+        tState.SetLabel(szDigest);
     }
 }
 
@@ -667,19 +811,25 @@ void BM_OneGameInTown(benchmark::State& tState)
 {
     sRunScene(tState, EScene::Town, 1, 0);
 }
-BENCHMARK(BM_OneGameInTown)->Iterations(5000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OneGameInTown)->Iterations(sFrames(5000))->Unit(benchmark::kMicrosecond);
 
 void BM_OneGameInTheField(benchmark::State& tState)
 {
     sRunScene(tState, EScene::Field, 1, 0);
 }
-BENCHMARK(BM_OneGameInTheField)->Iterations(5000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OneGameInTheField)->Iterations(sFrames(5000))->Unit(benchmark::kMicrosecond);
 
 void BM_OneGameInTheFieldWithArrows(benchmark::State& tState)
 {
     sRunScene(tState, EScene::FieldWithArrows, 1, 0);
 }
-BENCHMARK(BM_OneGameInTheFieldWithArrows)->Iterations(5000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OneGameInTheFieldWithArrows)->Iterations(sFrames(5000))->Unit(benchmark::kMicrosecond);
+
+void BM_OneGameWithSkills(benchmark::State& tState)
+{
+    sRunScene(tState, EScene::Skills, 1, 0);
+}
+BENCHMARK(BM_OneGameWithSkills)->Iterations(sFrames(5000))->Unit(benchmark::kMicrosecond);
 
 // Arguments: games, workers.
 void BM_FieldGamesOnWorkers(benchmark::State& tState)
@@ -689,7 +839,32 @@ void BM_FieldGamesOnWorkers(benchmark::State& tState)
 BENCHMARK(BM_FieldGamesOnWorkers)
     ->ArgsProduct({{64, 256, 1024}, {1, 2, 4}})
     ->ArgNames({"games", "workers"})
-    ->Iterations(50)
+    ->Iterations(sFrames(50))
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// Arguments: games, workers.
+void BM_ArrowGamesOnWorkers(benchmark::State& tState)
+{
+    sRunScene(tState, EScene::FieldWithArrows, static_cast<int>(tState.range(0)),
+              static_cast<int>(tState.range(1)));
+}
+BENCHMARK(BM_ArrowGamesOnWorkers)
+    ->ArgsProduct({{256, 1024}, {1, 2}})
+    ->ArgNames({"games", "workers"})
+    ->Iterations(sFrames(50))
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// Arguments: games, workers.
+void BM_SkillGamesOnWorkers(benchmark::State& tState)
+{
+    sRunScene(tState, EScene::Skills, static_cast<int>(tState.range(0)), static_cast<int>(tState.range(1)));
+}
+BENCHMARK(BM_SkillGamesOnWorkers)
+    ->ArgsProduct({{64, 256, 1024}, {1, 2, 4}})
+    ->ArgNames({"games", "workers"})
+    ->Iterations(sFrames(50))
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 

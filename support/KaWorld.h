@@ -74,6 +74,19 @@ inline SSTATICPATH* GiveStaticPath(HUNIT hUnit, HROOM hRoom, int32_t nX, int32_t
 }
 
 // Frees the unit's path or static path and then the unit record.
+// Links the unit at the head of the room's unit list by hand, and of its
+// list of units but missiles, as adding it to the room would.
+inline void LinkAtRoomHead(HROOM hRoom, HUNIT hUnit)
+{
+    hUnit->ptRoomNext = hRoom->ptUnitFirst;
+    hRoom->ptUnitFirst = hUnit;
+    if (hUnit->eType != UNIT_MISSILE)
+    {
+        hUnit->ptRoomSolidNext = hRoom->ptSolidFirst;
+        hRoom->ptSolidFirst = hUnit;
+    }
+}
+
 inline void FreeUnit(HUNIT hUnit)
 {
     if (UnitIsStaticType(hUnit->eType))
@@ -129,8 +142,7 @@ public:
         }
         if (hRoom != nullptr)
         {
-            hUnit->ptRoomNext = hRoom->ptUnitFirst;
-            hRoom->ptUnitFirst = hUnit;
+            LinkAtRoomHead(hRoom, hUnit);
         }
         m_vUnits.push_back(hUnit);
         return hUnit;

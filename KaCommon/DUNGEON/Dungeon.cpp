@@ -67,6 +67,7 @@ void sDungeonReleaseRoom(SROOM* ptRoom)
             ptUnit->ptRoomNext = nullptr;
             ptUnit->hListedRoom = nullptr;
             ptUnit->pptRoomLink = nullptr;
+            UnitLeaveSolidList(ptUnit, ptRoom);
         }
     }
     CollisionFreeRoomCollision(hPool, ptRoom);

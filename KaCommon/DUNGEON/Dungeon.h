@@ -66,6 +66,7 @@ struct SROOM
     HROOM* pptRoomsNear; // near rooms, the room itself included
     int32_t nRoomsNear;
     SUNIT* ptUnitFirst;        // units standing in it, through ptRoomNext
+    SUNIT* ptSolidFirst;       // the same but missiles, in the same order, through ptRoomSolidNext
     SUNIT* ptChangedUnitFirst; // changed units, through ptChangedNext
     SCOLLISIONMAP* ptCollisionMap;
     SDRLGROOM* ptDrlgRoom;

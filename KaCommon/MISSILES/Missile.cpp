@@ -131,6 +131,17 @@ void MissileSetCurrentFrame(HUNIT hUnit, int32_t nFrame)
     sSet(hUnit, &SMISSILEDATA::nCurrentFrame, sSaturate16(nFrame));
 }
 
+HROOM MissileGetOutOfTownRoom(HUNIT hUnit)
+{
+    const SMISSILEDATA* ptData = sMissileData(hUnit);
+    return ptData != nullptr ? ptData->hOutOfTownRoom : nullptr;
+}
+
+void MissileSetOutOfTownRoom(HUNIT hUnit, HROOM hRoom)
+{
+    sSet(hUnit, &SMISSILEDATA::hOutOfTownRoom, hRoom);
+}
+
 int32_t MissileGetRemainingFrames(HUNIT hUnit)
 {
     return MissileGetTotalFrames(hUnit) - MissileGetCurrentFrame(hUnit);

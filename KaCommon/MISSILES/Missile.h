@@ -39,6 +39,9 @@ struct SMISSILEDATA
     int32_t nParam;         // free value of the missile's functions
     int32_t nCounter;       // free counter of the missile's functions
     SMISSTREAM* ptStream;   // the missile's stream record, or null
+    // The last room the missile was found in out of town, so that the town
+    // test runs only when the missile has changed rooms; null before the first.
+    HROOM hOutOfTownRoom;
 };
 
 // ---------------------------------------------------------------------------
@@ -61,6 +64,9 @@ void MissileSetLevel(HUNIT hUnit, int32_t nLevel);
 int32_t MissileGetTotalFrames(HUNIT hUnit);
 void MissileSetTotalFrames(HUNIT hUnit, int32_t nFrames);
 int32_t MissileGetCurrentFrame(HUNIT hUnit);
+// The room last found out of town (null: none yet, or no data).
+HROOM MissileGetOutOfTownRoom(HUNIT hUnit);
+void MissileSetOutOfTownRoom(HUNIT hUnit, HROOM hRoom);
 void MissileSetCurrentFrame(HUNIT hUnit, int32_t nFrame);
 int32_t MissileGetRemainingFrames(HUNIT hUnit);
 int32_t MissileGetActivateFrame(HUNIT hUnit);

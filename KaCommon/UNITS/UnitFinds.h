@@ -76,18 +76,21 @@ struct SUNITFINDFILTER
 // Visits the units of the room's near rooms, rooms in near-room order and
 // units in list order, and answers the first unit for which the visitor
 // answers true (null when none does). Each unit's successor is taken before
-// the visitor runs.
-template <typename FN> HUNIT UnitFindsVisitNearRooms(HROOM hRoom, FN&& fnVisit)
+// the visitor runs. With bSolidOnly the missiles are passed without being
+// read (the rooms' solid lists), the other units visited in the same order.
+template <typename FN> HUNIT UnitFindsVisitNearRooms(HROOM hRoom, FN&& fnVisit, bool bSolidOnly = false)
 {
     HROOM* phRooms = nullptr;
     int32_t nRooms = 0;
     DungeonGetNearRooms(hRoom, &phRooms, &nRooms);
     for (int32_t nRoom = 0; nRoom < nRooms; ++nRoom)
     {
-        SUNIT* ptUnit = phRooms[nRoom] != nullptr ? *DungeonGetRoomUnitListHead(phRooms[nRoom]) : nullptr;
+        SUNIT* ptUnit = phRooms[nRoom] == nullptr ? nullptr
+                        : bSolidOnly              ? phRooms[nRoom]->ptSolidFirst
+                                                  : *DungeonGetRoomUnitListHead(phRooms[nRoom]);
         while (ptUnit != nullptr)
         {
-            SUNIT* ptNext = ptUnit->ptRoomNext;
+            SUNIT* ptNext = bSolidOnly ? ptUnit->ptRoomSolidNext : ptUnit->ptRoomNext;
             if (fnVisit(ptUnit))
             {
                 return ptUnit;

@@ -163,7 +163,8 @@ HUNIT sUnitFindOverlap(HROOM hRoom, int32_t nX, int32_t nY, int32_t nSize, PFNUN
             const int32_t nOtherSize = std::min(sUnitSize(hUnit), sgcMaxFootprint);
             return nOtherSize > 0 && UnitFootprintsOverlap(nSize, nOtherSize, nDX, nDY) &&
                    (pfnTest == nullptr || pfnTest(hUnit, pData));
-        });
+        },
+        (dwTypeMask & UnitTypeBit(UNIT_MISSILE)) == 0);
 }
 
 } // namespace

@@ -73,6 +73,61 @@ SUNIT** sUnitRoomLink(SUNIT* ptUnit, HROOM hRoom)
     return sUnitFindLink(DungeonGetRoomUnitListHead(hRoom), ptUnit, &SUNIT::ptRoomNext);
 }
 
+// Missiles are kept out of the rooms' solid lists.
+bool sUnitIsSolid(const SUNIT* ptUnit)
+{
+    return ptUnit->eType != UNIT_MISSILE;
+}
+
+// Puts the unit at the head of the room's solid list.
+void sUnitLinkSolid(HROOM hRoom, SUNIT* ptUnit)
+{
+    SUNIT** pptLink = &hRoom->ptSolidFirst;
+    ptUnit->ptRoomSolidNext = *pptLink;
+    *pptLink = ptUnit;
+    ptUnit->pptRoomSolidLink = pptLink;
+    if (ptUnit->ptRoomSolidNext != nullptr)
+    {
+        ptUnit->ptRoomSolidNext->pptRoomSolidLink = &ptUnit->ptRoomSolidNext;
+    }
+}
+
+// Takes the unit out of the room's solid list, when it is on it.
+void sUnitUnlinkSolid(HROOM hRoom, SUNIT* ptUnit)
+{
+    SUNIT** pptLink = ptUnit->pptRoomSolidLink;
+    if (pptLink == nullptr || *pptLink != ptUnit)
+    {
+        pptLink = sUnitFindLink(&hRoom->ptSolidFirst, ptUnit, &SUNIT::ptRoomSolidNext);
+    }
+    if (pptLink != nullptr)
+    {
+        *pptLink = ptUnit->ptRoomSolidNext;
+        if (ptUnit->ptRoomSolidNext != nullptr)
+        {
+            ptUnit->ptRoomSolidNext->pptRoomSolidLink = pptLink;
+        }
+    }
+    ptUnit->ptRoomSolidNext = nullptr;
+    ptUnit->pptRoomSolidLink = nullptr;
+}
+
+// Links the room's solid list anew in the order of its full list.
+void sUnitRelinkSolid(HROOM hRoom)
+{
+    SUNIT** pptLink = &hRoom->ptSolidFirst;
+    for (SUNIT* ptUnit = hRoom->ptUnitFirst; ptUnit != nullptr; ptUnit = ptUnit->ptRoomNext)
+    {
+        if (sUnitIsSolid(ptUnit))
+        {
+            *pptLink = ptUnit;
+            ptUnit->pptRoomSolidLink = pptLink;
+            pptLink = &ptUnit->ptRoomSolidNext;
+        }
+    }
+    *pptLink = nullptr;
+}
+
 // Puts the unit into the link and keeps the back links of it and its successor.
 void sUnitLinkAt(SUNIT** pptLink, SUNIT* ptUnit)
 {
@@ -110,6 +165,10 @@ BOOL UnitAddToRoomChecked(HUNIT hUnit, HROOM hRoom, int32_t /*nIgnored*/)
         PaluAssertFail("Unit being added to a room it is already in", __FILE__, __LINE__);
     }
     sUnitLinkAt(pptUnitFirst, ptUnit);
+    if (sUnitIsSolid(ptUnit))
+    {
+        sUnitLinkSolid(hRoom, ptUnit);
+    }
     ptUnit->hListedRoom = hRoom;
     sUnitMarkChanged(ptUnit);
     if (sUnitIsPlayerUnit(ptUnit))
@@ -143,6 +202,10 @@ void UnitRemoveFromRoom(HUNIT hUnit)
         ptUnit->ptRoomNext = nullptr;
         ptUnit->hListedRoom = nullptr;
         ptUnit->pptRoomLink = nullptr;
+        if (sUnitIsSolid(ptUnit))
+        {
+            sUnitUnlinkSolid(hRoom, ptUnit);
+        }
         // Takes away exactly what entering the room added.
         sUnitCountPlayerUnit(ptUnit, hRoom, false);
     }
@@ -243,6 +306,14 @@ void UnitSortRoomUnits(HROOM hRoom)
             }
         }
     }
+    sUnitRelinkSolid(hRoom);
+}
+
+void UnitLeaveSolidList(HUNIT hUnit, HROOM hRoom)
+{
+    PALU_ASSERT(hUnit);
+    PALU_ASSERT(hRoom);
+    sUnitUnlinkSolid(hRoom, hUnit);
 }
 
 BOOL UnitIsInRoomList(HROOM hRoom, HUNIT hUnit)

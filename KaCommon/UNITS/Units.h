@@ -167,6 +167,11 @@ struct SUNIT
     // The link that holds the unit in hListedRoom's list (the room's head or
     // the previous unit's ptRoomNext), so that leaving need not walk the list.
     SUNIT** pptRoomLink;
+    // The room's list of its units but missiles, kept in the order of the
+    // full list, so that searches for other units pass no missile: the next
+    // such unit and the link that holds this one.
+    SUNIT* ptRoomSolidNext;
+    SUNIT** pptRoomSolidLink;
 };
 
 // Objects, items and warp tiles stand on a static path; the others move.
@@ -373,6 +378,9 @@ void UnitClearChangedList(HROOM hRoom);
 // Orders the room's unit list by ascending screen y, keeping ties in order.
 void UnitSortRoomUnits(HROOM hRoom);
 BOOL UnitIsInRoomList(HROOM hRoom, HUNIT hUnit);
+// Takes the unit off the room's list of units but missiles (for a unit that
+// leaves the room's full list by another way than UnitRemoveFromRoom).
+void UnitLeaveSolidList(HUNIT hUnit, HROOM hRoom);
 // Player units (players, and monsters of alignment 2) count in their room's
 // player-unit count. Brings the count in line after the unit's alignment may
 // have changed while it stands in a room.

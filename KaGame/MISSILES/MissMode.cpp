@@ -350,6 +350,25 @@ bool sInTownRoom(HROOM hRoom)
     return hRoom != nullptr && DungeonIsRoomInTown(hRoom) != 0;
 }
 
+// The town test of the missile's own room, made again only when the missile
+// stands in another room than the one last found out of town: a room never
+// changes its level, and reading the level of every missile's room every
+// frame costs a chain of cache misses.
+bool sMissileInTown(HUNIT hMissile)
+{
+    const HROOM hRoom = UnitGetRoom(hMissile);
+    if (hRoom == nullptr || hRoom == MissileGetOutOfTownRoom(hMissile))
+    {
+        return false;
+    }
+    if (sInTownRoom(hRoom))
+    {
+        return true;
+    }
+    MissileSetOutOfTownRoom(hMissile, hRoom);
+    return false;
+}
+
 } // namespace
 
 uint32_t MissModeGetCollideMask(int32_t nCollideType)
@@ -380,7 +399,7 @@ void MissModeDoFrame(SGAMEDATA* ptGame, HUNIT hMissile, int32_t)
             return;
         }
     }
-    if (!sHasFlag(*ptRow, MISSILEFLAG_TOWN) && sInTownRoom(UnitGetRoom(hMissile)))
+    if (!sHasFlag(*ptRow, MISSILEFLAG_TOWN) && sMissileInTown(hMissile))
     {
         SUnitFreeUnit(ptGame, hMissile);
         return;

@@ -46,8 +46,7 @@ protected:
         {
             katest::GivePath(hUnit, Room(), nX, nY);
         }
-        hUnit->ptRoomNext = Room()->ptUnitFirst;
-        Room()->ptUnitFirst = hUnit;
+        katest::LinkAtRoomHead(Room(), hUnit);
         m_vUnits.push_back(hUnit);
         return hUnit;
     }
@@ -384,6 +383,11 @@ TEST_F(UnitPositionTest, OverlapSearchAmongTypesLooksOnlyAtThoseTypes)
                       tCase.hExpected);
         }
     }
+    // Missiles ahead in the list change nothing for a search that excludes them.
+    const HUNIT hMissile = Place(UNIT_MISSILE, 11, 10);
+    ASSERT_EQ(Room()->ptUnitFirst, hMissile);
+    EXPECT_EQ(UnitFindAtPositionOfTypes(Room(), 10, 10, dwPlayers, &sAcceptAll, nullptr, 1), hNear);
+    EXPECT_EQ(UnitFindAtPositionOfTypes(Room(), 10, 10, dwPlayers, &sAcceptOnly, hFar, 1), hFar);
     EXPECT_EQ(UnitFindAtPositionOfTypes(nullptr, 10, 10, dwPlayers, &sAcceptAll, nullptr, 1), nullptr);
     EXPECT_EQ(UnitFindAtPositionOfTypes(Room(), 10, 10, dwPlayers, &sAcceptAll, nullptr, 4), nullptr);
     EXPECT_EQ(UnitTypeBit(NUM_UNITTYPE), 0u);

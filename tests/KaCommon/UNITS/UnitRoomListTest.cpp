@@ -186,6 +186,59 @@ TEST_F(UnitRoomListTest, SortOrdersByScreenYAndKeepsTies)
     EXPECT_EQ(Listed(), (std::vector<HUNIT>{vUnits[3], vUnits[4], vUnits[1], vUnits[2], vUnits[0]}));
 }
 
+// The room's list of units but missiles holds the others in the order of
+// the full list, through adds, removals and the depth sort.
+TEST_F(UnitRoomListTest, TheSolidListFollowsTheFullListWithoutMissiles)
+{
+    auto tSolid = [this]
+    {
+        std::vector<HUNIT> vUnits;
+        for (SUNIT* ptUnit = Room()->ptSolidFirst; ptUnit != nullptr; ptUnit = ptUnit->ptRoomSolidNext)
+        {
+            vUnits.push_back(ptUnit);
+        }
+        return vUnits;
+    };
+    auto tExpected = [this]
+    {
+        std::vector<HUNIT> vUnits = Listed();
+        std::erase_if(vUnits, [](HUNIT hUnit) { return hUnit->eType == UNIT_MISSILE; });
+        return vUnits;
+    };
+    const int32_t aeTypes[] = {UNIT_MONSTER, UNIT_MISSILE, UNIT_PLAYER,  UNIT_MISSILE, UNIT_MISSILE,
+                               UNIT_MONSTER, UNIT_MISSILE, UNIT_MONSTER, UNIT_PLAYER,  UNIT_MISSILE};
+    std::vector<HUNIT> vUnits;
+    int32_t nIndex = 0;
+    for (const int32_t eType : aeTypes)
+    {
+        const HUNIT hUnit = Make(eType, 12 + nIndex % 5, 22 + nIndex % 3);
+        hUnit->hPath->nScreenY = 50 - 7 * (nIndex % 4);
+        ASSERT_EQ(UnitAddToRoom(hUnit, Room()), 1);
+        vUnits.push_back(hUnit);
+        ++nIndex;
+    }
+    EXPECT_EQ(tSolid(), tExpected());
+    EXPECT_EQ(tSolid().size(), 5u);
+    for (const size_t nGone : {0u, 3u, 8u, 9u})
+    {
+        UnitRemoveFromRoom(vUnits[nGone]);
+        EXPECT_EQ(tSolid(), tExpected()) << "after unit " << nGone;
+    }
+    UnitSortRoomUnits(Room());
+    EXPECT_EQ(tSolid(), tExpected()) << "after the sort";
+    for (const size_t nBack : {0u, 3u})
+    {
+        PathSetRoom(vUnits[nBack]->hPath, Room());
+        UnitAddToRoom(vUnits[nBack], Room());
+    }
+    EXPECT_EQ(tSolid(), tExpected());
+    for (const HUNIT hUnit : Listed())
+    {
+        UnitRemoveFromRoom(hUnit);
+    }
+    EXPECT_EQ(Room()->ptSolidFirst, nullptr);
+}
+
 // Units leave the list in any order, after a sort and beside a unit linked
 // by hand at the head, and the others keep their places.
 TEST_F(UnitRoomListTest, RemovingInAnyOrderKeepsTheOthersInPlace)
