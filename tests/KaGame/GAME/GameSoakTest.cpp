@@ -67,7 +67,7 @@ namespace
 using katest::Bytes;
 
 // Seeds that CI plays, and how long. Widen the list as faults are mended.
-constexpr uint32_t sgcCiSeeds[] = {3, 9, 13};
+constexpr uint32_t sgcCiSeeds[] = {3, 9, 13, 76};
 constexpr uint32_t CI_FRAMES = 2000;
 
 constexpr int SOAK_PLAYERS = 4;
@@ -241,8 +241,9 @@ struct SLEDGER
     // Ground items; gold piles with their amount.
     std::set<uint32_t> sGround;
     std::map<uint32_t, int64_t> mGroundGold;
-    // Every item the game lists.
+    // Every item the game lists, with its class.
     std::set<uint32_t> sListed;
+    std::map<uint32_t, int32_t> mListedClass;
     std::set<uint32_t> sStacks;
     // Player unit id -> gold carried and stashed.
     std::map<uint32_t, int64_t> mPlayerGold;
@@ -706,6 +707,7 @@ SLEDGER GameSoakTest::Ledger(SGAMEDATA* ptGame)
                  {
                      const uint32_t dwId = UnitGetId(hItem);
                      tLedger.sListed.insert(dwId);
+                     tLedger.mListedClass[dwId] = UnitGetClass(hItem);
                      if (StatsGetUnitStat(hItem, STAT_QUANTITY, 0) > 0)
                      {
                          tLedger.sStacks.insert(dwId);
@@ -745,12 +747,34 @@ void GameSoakTest::Compare(const SLEDGER& tBefore, const SLEDGER& tAfter)
                   std::to_string(dwHolder) + " from nowhere");
         }
     }
+    // Copies made since: items new to the game that no played player holds
+    // (on a corpse or on the ground), counted by class.
+    std::map<int32_t, int> mNewCopies;
+    for (const auto& [dwItem, nClass] : tAfter.mListedClass)
+    {
+        const auto itHeld = tAfter.mHeld.find(dwItem);
+        if (tBefore.sListed.count(dwItem) == 0 && (itHeld == tAfter.mHeld.end() || itHeld->second == 0))
+        {
+            ++mNewCopies[nClass];
+        }
+    }
     for (const auto& [dwItem, dwHolder] : tBefore.mHeld)
     {
         if (dwHolder == 0 || tAfter.mPlayerGold.count(dwHolder) == 0 || tBefore.sStacks.count(dwItem) != 0 ||
             tAfter.sDead.count(dwHolder) != 0)
         {
             continue;
+        }
+        // A player who was dying and has been revived since left his worn
+        // items to his corpse (or the ground beside it) as copies: each
+        // original gone stands for one new copy of its class.
+        if (tBefore.sDead.count(dwHolder) != 0 && tAfter.sListed.count(dwItem) == 0)
+        {
+            if (int& nCopies = mNewCopies[tBefore.mHeldClass.at(dwItem).first]; nCopies > 0)
+            {
+                --nCopies;
+                continue;
+            }
         }
         // Left a player who is still here: it must be somewhere in the game.
         if (tAfter.sListed.count(dwItem) == 0)
