@@ -67,6 +67,13 @@ void sSetTargetRange(HUNIT hUnit, int32_t nRange)
 int32_t sSetMode(SGAMEDATA* ptGame, HUNIT hUnit, int32_t eMode, HUNIT hTarget, int32_t nX, int32_t nY,
                  BOOL bClearSkill, HSKILL hSkill = nullptr, bool bSkillUsed = false)
 {
+    // A point drawn around a unit near the map's edge may have a coordinate
+    // of 0 or below: there is no cell there to go to, so the mode does not
+    // start. (0, 0) stays "no point".
+    if (hTarget == nullptr && (nX != 0 || nY != 0) && (nX <= 0 || nY <= 0))
+    {
+        return 0;
+    }
     SMONSTERMODEPARAM tParam{};
     if (!MonModeInitParam(hUnit, eMode, &tParam))
     {

@@ -348,6 +348,32 @@ TEST_F(AiThinkTest, MovesAimWhereThePrimitivesSay)
     EXPECT_NE(AIRunNear(m_ptGame, hUnit, nullptr, 3), -1);
 }
 
+TEST_F(AiThinkTest, PointsOffTheMapEdgeAreRefusedNotWalkedTo)
+{
+    // A point drawn a few cells beyond a monster near the map's corner can
+    // have a coordinate of 0 or below: no mode starts toward it.
+    HUNIT hUnit = Thinker(3, 5);
+    const int32_t nX = UnitGetPosX(hUnit);
+    const int32_t nY = UnitGetPosY(hUnit);
+    struct Case
+    {
+        int32_t nX;
+        int32_t nY;
+    };
+    const Case atCases[] = {{nX, 0}, {0, nY}, {nX + 2, -3}, {-1, nY}};
+    for (const Case& tCase : atCases)
+    {
+        SCOPED_TRACE(testing::Message() << "point " << tCase.nX << "," << tCase.nY);
+        EXPECT_EQ(AIWalkToPoint(m_ptGame, hUnit, tCase.nX, tCase.nY), 0);
+        EXPECT_EQ(AIRunToPointDrop(m_ptGame, hUnit, tCase.nX, tCase.nY), 0);
+        EXPECT_EQ(AIDoModeAtPoint(m_ptGame, hUnit, MONMODE_WALK, tCase.nX, tCase.nY), 0);
+    }
+    // A point on the map is still walked to.
+    EXPECT_NE(AIWalkToPoint(m_ptGame, hUnit, nX + 3, nY + 1), 0);
+    EXPECT_EQ(UnitGetMode(hUnit), MONMODE_WALK);
+    EXPECT_EQ(PathGetTargetX(hUnit->hPath), nX + 3);
+}
+
 TEST_F(AiThinkTest, AMonsterFreedInItsOwnThinkGoesWhenTheEventEnds)
 {
     UseRow({AITARGET_NONE, nullptr, sVanishingThink, nullptr});
