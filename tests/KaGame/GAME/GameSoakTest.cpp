@@ -576,12 +576,13 @@ void GameSoakTest::Act(SGAMEDATA* ptGame, SSLOT* ptSlot)
             SendGame(*ptSlot, sCommand(23, {{4, UnitGetId(hCursor)}}));
             return;
         }
-        HUNIT hItem = fnNearest(UNIT_ITEM, 15, [](HUNIT) { return true; });
+        // Out of reach the server runs the player to it and picks it up on
+        // arrival, as for a client's click; the ledger counts what landed.
+        HUNIT hItem = fnNearest(UNIT_ITEM, 40, [](HUNIT) { return true; });
         if (hItem != nullptr)
         {
             SendGame(*ptSlot, sCommand(22, {{4, UNIT_ITEM}, {4, UnitGetId(hItem)}, {4, 1}}));
             ptSlot->dwLastPickup = m_dwFrame;
-            ++m_nPickups;
         }
     }
     else if (dwChoice < 67)
@@ -741,6 +742,10 @@ void GameSoakTest::Compare(const SLEDGER& tBefore, const SLEDGER& tAfter)
         }
         // Newly held by a player who was here before: picked up from the
         // ground or taken from another holder, never made in his hands.
+        if (tBefore.sGround.count(dwItem) != 0)
+        {
+            ++m_nPickups;
+        }
         if (tBefore.sListed.count(dwItem) == 0)
         {
             Fault("item " + std::to_string(dwItem) + " appeared in the hands of player " +
@@ -806,12 +811,19 @@ void GameSoakTest::Compare(const SLEDGER& tBefore, const SLEDGER& tAfter)
         }
     }
     int64_t nTaken = 0;
+    int nPilesTaken = 0;
     for (const auto& [dwPile, nAmount] : tBefore.mGroundGold)
     {
         if (tAfter.mGroundGold.count(dwPile) == 0)
         {
             nTaken += nAmount;
+            ++nPilesTaken;
         }
+    }
+    // Piles gone while players gained gold were picked up.
+    if (nGained > 0)
+    {
+        m_nPickups += nPilesTaken;
     }
     if (nGained > nTaken)
     {
