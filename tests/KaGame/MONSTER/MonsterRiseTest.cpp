@@ -36,7 +36,7 @@ constexpr uint32_t CLIENT = 31;
 constexpr int32_t kRiser = 438;
 constexpr int32_t kSpecialRisingCorpse = 32;
 constexpr int32_t kStatLife = 6;
-constexpr LEVELID kFieldLevel = 4;
+constexpr LEVELID kFieldLevel = 41;
 constexpr int kRiseFrames = 1000; // the class rises 801 frames after its death
 
 enum class eLAID
@@ -162,7 +162,7 @@ TEST(MonsterRise, AFieldLevelListsTheRiser)
     const SLEVELDATA* ptLevel = DataTablesGetLevelData(kFieldLevel);
     ASSERT_NE(ptLevel, nullptr);
     bool bListed = false;
-    for (int32_t nSlot = 0; nSlot < ptLevel->nNumMon; ++nSlot)
+    for (int32_t nSlot = 0; nSlot < LEVEL_MONSTER_SLOTS; ++nSlot)
     {
         bListed = bListed || ptLevel->nMon[nSlot] == kRiser;
     }
