@@ -95,6 +95,32 @@ protected:
         return nLife;
     }
 
+    // Kills the riser, credited to the client's player.
+    void Kill(uint32_t dwId)
+    {
+        SGAMEDATA* ptGame = SrvLockGame(CLIENT);
+        ASSERT_NE(ptGame, nullptr);
+        HUNIT hRiser = SUnitFindUnit(ptGame, UNIT_MONSTER, dwId);
+        HUNIT hPlayer = ClientGetPlayerUnit(ClientGetFromId(ptGame, CLIENT), 0);
+        ASSERT_NE(hRiser, nullptr);
+        SUnitDmgKillUnit(ptGame, hRiser, hPlayer, 0);
+        SrvUnlockGame(ptGame);
+    }
+
+    // Steps until the dead riser lives again; the frames it took, or -1.
+    int StepUntilRisen(uint32_t dwId)
+    {
+        for (int nFrame = 0; nFrame < kRiseFrames; nFrame += 5)
+        {
+            if (Life(dwId) > 0)
+            {
+                return nFrame;
+            }
+            Step(5);
+        }
+        return -1;
+    }
+
     static inline std::unique_ptr<katest::BundledTables> sm_pTables;
     katest::GameHost m_tHost;
 };
@@ -137,14 +163,9 @@ TEST_P(MonsterRiseTest, TheCorpseGetsUpAgain)
     }
     Step(5);
     ASSERT_EQ(Life(dwRiser), 0) << "the riser lies dead first";
-    int nFrame = 0;
-    while (nFrame < kRiseFrames && Life(dwRiser) == 0)
-    {
-        Step(5);
-        nFrame += 5;
-    }
-    EXPECT_GT(Life(dwRiser), 0) << "still a corpse after " << nFrame << " frames";
-    EXPECT_GT(nFrame, 100) << "it rose at once";
+    const int nFrames = StepUntilRisen(dwRiser);
+    ASSERT_GT(nFrames, 0) << "still a corpse after " << kRiseFrames << " frames";
+    EXPECT_GT(nFrames, 100) << "it rose at once";
     // It finishes getting up and stands among the living.
     Step(60);
     int32_t eMode = MONMODE_DEAD;
@@ -152,6 +173,14 @@ TEST_P(MonsterRiseTest, TheCorpseGetsUpAgain)
     EXPECT_NE(eMode, MONMODE_SKILL1);
     EXPECT_NE(eMode, MONMODE_DEATH);
     EXPECT_NE(eMode, MONMODE_DEAD);
+    // Killed again it rises a second time, and after that stays down.
+    Kill(dwRiser);
+    EXPECT_GT(StepUntilRisen(dwRiser), 0) << "the second rise";
+    Step(60);
+    Kill(dwRiser);
+    Step(5);
+    EXPECT_EQ(StepUntilRisen(dwRiser), -1) << "a third rise";
+    EXPECT_EQ(Life(dwRiser), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Laid, MonsterRiseTest, testing::Values(eLAID::KILLED, eLAID::SPECIAL_CORPSE));
