@@ -49,7 +49,6 @@ constexpr int32_t sgcStatLifeSent = 352;
 constexpr int32_t sgcLifeSentSlack = 5;
 constexpr int32_t sgcOnePoint = 256;
 constexpr int32_t sgcRegenEvent = 3;
-constexpr int32_t sgcStateEndEvent = 12;
 constexpr uint32_t sgcSkillDoneFlag = 0x40;
 constexpr uint16_t sgcEventCodeNoPortalInTown = 24;
 constexpr uint16_t sgcEventCodePortalOpened = 7;
