@@ -407,8 +407,10 @@ void GameSoakTest::Join(SSLOT* ptSlot)
 
 void GameSoakTest::Leave(SSLOT* ptSlot)
 {
+    // Called under the game's lock: the leave is taken by the next network
+    // pump, after the lock is given back (the pump takes the game table's lock
+    // before a game's).
     katest::ScriptedClient(ptSlot->dwClientId, 0, ptSlot->sName).Leave();
-    SrvPumpNetwork();
     ptSlot->eState = ESLOT::Leaving;
     ptSlot->dwSince = m_dwFrame;
 }
@@ -947,7 +949,6 @@ void GameSoakTest::PlaySeed(uint32_t dwSeed, uint32_t dwFrames, bool bTrace)
                         Fault("new character " + tSlot.sName + " could not join");
                     }
                     katest::ScriptedClient(tSlot.dwClientId, 0, tSlot.sName).Leave();
-                    SrvPumpNetwork();
                     tSlot.eState = ESLOT::Leaving;
                     tSlot.dwSince = m_dwFrame;
                 }
