@@ -163,8 +163,10 @@ TEST_F(MonsterTest, ComponentsComeFromTheRegionNodesLooks)
         tNode.abSets[0][nPart] = static_cast<uint8_t>(40 + nPart);
         tNode.abSets[1][nPart] = static_cast<uint8_t>(80 + nPart);
     }
+    // The game's seed is drawn anew each run: make monsters until both looks
+    // have come up (12 in a row alike is 1 in 2048; 64 is never).
     bool abSeen[2] = {false, false};
-    for (int nMonster = 0; nMonster < 12; ++nMonster)
+    for (int nMonster = 0; nMonster < 64 && !(abSeen[0] && abSeen[1]); ++nMonster)
     {
         HUNIT hMonster = Monster();
         SSEED tExpected = hMonster->tSeed;
