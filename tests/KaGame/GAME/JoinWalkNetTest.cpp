@@ -30,6 +30,7 @@
 #include "support/GameHost.h"
 #include "support/NetServer.h"
 #include "support/PacketReader.h"
+#include "support/PlayerRoute.h"
 #include "support/ScriptedClient.h"
 #include "support/TcpClient.h"
 
@@ -57,12 +58,7 @@ constexpr uint8_t CMD_RUN = 0x03;
 // once placed on the creator's body.
 constexpr int32_t FIXED_SEED = 3;
 
-struct SPOINT
-{
-    int32_t nX;
-    int32_t nY;
-    bool operator<(const SPOINT& t) const { return nX != t.nX ? nX < t.nX : nY < t.nY; }
-};
+using SPOINT = katest::SROUTEPOINT;
 
 // One client on its own connection, with what the server sent it.
 struct SNETCLIENT
@@ -159,54 +155,8 @@ SPOINT sWhere(uint32_t dwClientId)
 std::vector<SPOINT> sRouteAway(uint32_t dwClientId, SPOINT tDir)
 {
     std::vector<SPOINT> vRoute;
-    sWithPlayer(dwClientId,
-                [&](SGAMEDATA*, HUNIT hPlayer)
-                {
-                    HROOM hRoom = UnitGetRoom(hPlayer);
-                    HROOM* phNear = nullptr;
-                    int32_t nNear = 0;
-                    DungeonGetNearRooms(hRoom, &phNear, &nNear);
-                    std::vector<HROOM> vRooms(phNear, phNear + nNear);
-                    vRooms.push_back(hRoom);
-                    const auto fnFree = [&](SPOINT t)
-                    {
-                        for (HROOM h : vRooms)
-                        {
-                            if (h != nullptr && DungeonTestCoordsContain(&h->tCoords, t.nX, t.nY))
-                            {
-                                return CollisionCheckMask(h, t.nX, t.nY, PLAYER_BLOCK) == 0;
-                            }
-                        }
-                        return false;
-                    };
-                    const SPOINT tFrom{UnitGetPosX(hPlayer), UnitGetPosY(hPlayer)};
-                    std::map<SPOINT, SPOINT> mFrom{{tFrom, tFrom}};
-                    std::deque<SPOINT> vQueue{tFrom};
-                    while (!vQueue.empty())
-                    {
-                        const SPOINT tAt = vQueue.front();
-                        vQueue.pop_front();
-                        if (tDir.nX * (tAt.nX - tFrom.nX) + tDir.nY * (tAt.nY - tFrom.nY) >=
-                            DISTANCE * (std::abs(tDir.nX) + std::abs(tDir.nY)))
-                        {
-                            for (SPOINT t = tAt; !(t.nX == tFrom.nX && t.nY == tFrom.nY); t = mFrom[t])
-                            {
-                                vRoute.push_back(t);
-                            }
-                            std::reverse(vRoute.begin(), vRoute.end());
-                            return;
-                        }
-                        for (const SPOINT tStep : {SPOINT{1, 0}, SPOINT{-1, 0}, SPOINT{0, 1}, SPOINT{0, -1}})
-                        {
-                            const SPOINT tNext{tAt.nX + tStep.nX, tAt.nY + tStep.nY};
-                            if (mFrom.count(tNext) == 0 && fnFree(tNext))
-                            {
-                                mFrom[tNext] = tAt;
-                                vQueue.push_back(tNext);
-                            }
-                        }
-                    }
-                });
+    sWithPlayer(dwClientId, [&](SGAMEDATA*, HUNIT hPlayer)
+                { vRoute = katest::PlayerRouteAway(hPlayer, tDir, DISTANCE, PLAYER_BLOCK); });
     return vRoute;
 }
 

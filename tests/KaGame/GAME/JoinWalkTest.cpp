@@ -24,6 +24,7 @@
 #include "support/BundledTables.h"
 #include "support/GameHost.h"
 #include "support/PacketReader.h"
+#include "support/PlayerRoute.h"
 #include "support/ScriptedClient.h"
 
 // The file's own names, kept apart from other test files compiled in the same batch.
@@ -53,12 +54,7 @@ void sSave(uint32_t*, const char*, const char*, const void* pBlock, uint32_t dwS
     sgvSaves.emplace_back(pbBlock, pbBlock + dwSize);
 }
 
-struct SPOINT
-{
-    int32_t nX;
-    int32_t nY;
-    bool operator<(const SPOINT& t) const { return nX != t.nX ? nX < t.nX : nY < t.nY; }
-};
+using SPOINT = katest::SROUTEPOINT;
 
 class JoinWalkTest : public ::testing::Test
 {
@@ -174,61 +170,12 @@ protected:
     static std::vector<SPOINT> RouteAway(uint32_t dwClientId, SPOINT tDir)
     {
         SGAMEDATA* ptGame = SrvLockGame(dwClientId);
-        HUNIT hPlayer = PlayerOf(ptGame, dwClientId);
-        std::vector<SPOINT> vRoute;
-        if (hPlayer == nullptr || UnitGetRoom(hPlayer) == nullptr)
+        std::vector<SPOINT> vRoute =
+            katest::PlayerRouteAway(PlayerOf(ptGame, dwClientId), tDir, DISTANCE, PLAYER_BLOCK);
+        if (ptGame != nullptr)
         {
-            if (ptGame != nullptr)
-            {
-                SrvUnlockGame(ptGame);
-            }
-            return vRoute;
+            SrvUnlockGame(ptGame);
         }
-        HROOM hRoom = UnitGetRoom(hPlayer);
-        HROOM* phNear = nullptr;
-        int32_t nNear = 0;
-        DungeonGetNearRooms(hRoom, &phNear, &nNear);
-        std::vector<HROOM> vRooms(phNear, phNear + nNear);
-        vRooms.push_back(hRoom);
-        const auto fnFree = [&](SPOINT t)
-        {
-            for (HROOM h : vRooms)
-            {
-                if (h != nullptr && DungeonTestCoordsContain(&h->tCoords, t.nX, t.nY))
-                {
-                    return CollisionCheckMask(h, t.nX, t.nY, PLAYER_BLOCK) == 0;
-                }
-            }
-            return false;
-        };
-        const SPOINT tFrom{UnitGetPosX(hPlayer), UnitGetPosY(hPlayer)};
-        std::map<SPOINT, SPOINT> mFrom{{tFrom, tFrom}};
-        std::deque<SPOINT> vQueue{tFrom};
-        while (!vQueue.empty() && vRoute.empty())
-        {
-            const SPOINT tAt = vQueue.front();
-            vQueue.pop_front();
-            if (tDir.nX * (tAt.nX - tFrom.nX) + tDir.nY * (tAt.nY - tFrom.nY) >=
-                DISTANCE * (std::abs(tDir.nX) + std::abs(tDir.nY)))
-            {
-                for (SPOINT t = tAt; !(t.nX == tFrom.nX && t.nY == tFrom.nY); t = mFrom[t])
-                {
-                    vRoute.push_back(t);
-                }
-                std::reverse(vRoute.begin(), vRoute.end());
-                break;
-            }
-            for (const SPOINT tStep : {SPOINT{1, 0}, SPOINT{-1, 0}, SPOINT{0, 1}, SPOINT{0, -1}})
-            {
-                const SPOINT tNext{tAt.nX + tStep.nX, tAt.nY + tStep.nY};
-                if (mFrom.count(tNext) == 0 && fnFree(tNext))
-                {
-                    mFrom[tNext] = tAt;
-                    vQueue.push_back(tNext);
-                }
-            }
-        }
-        SrvUnlockGame(ptGame);
         return vRoute;
     }
 
