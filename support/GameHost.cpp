@@ -4,6 +4,8 @@
 #include <atomic>
 
 #include "KaGame/GAME/Frame.h"
+#include "KaGame/GAME/SCmdQueue.h"
+#include "support/PacketReader.h"
 #include "Platform/KaNet/KaNet.h"
 
 namespace katest
@@ -101,6 +103,31 @@ void GameHost::Step(uint32_t dwMilliseconds)
 int GameHost::LiveEntries()
 {
     return sgnLiveEntries;
+}
+
+void GameHost::StepFrames(int nFrames, uint32_t dwClientId)
+{
+    for (int nFrame = 0; nFrame < nFrames; ++nFrame)
+    {
+        Step(40);
+        TakeServerCommands(dwClientId, nullptr);
+    }
+}
+
+bool GameHost::StepUntilInGame(uint32_t dwClientId, int nFrames)
+{
+    for (int nFrame = 0; nFrame < nFrames; ++nFrame)
+    {
+        Step(40);
+        for (const ServerCommand& tCommand : TakeServerCommands(dwClientId, nullptr))
+        {
+            if (tCommand[0] == SYSBYTE_IN_GAME)
+            {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 } // namespace katest

@@ -27,6 +27,11 @@ public:
     uint16_t CreateGame(const char* szName, uint32_t dwFlags = GAMEFLAG_REQUIRED);
     // Moves the clock on and runs the driver and the send step once.
     void Step(uint32_t dwMilliseconds);
+    // Runs nFrames frames of 40 ms, dropping what the server sends the client.
+    void StepFrames(int nFrames, uint32_t dwClientId);
+    // Runs frames of 40 ms until the client hears it entered a game; false
+    // when nFrames pass first.
+    bool StepUntilInGame(uint32_t dwClientId, int nFrames);
     // Entries the factory made and the delete operation has not taken back.
     static int LiveEntries();
 

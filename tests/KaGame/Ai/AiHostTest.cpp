@@ -54,29 +54,8 @@ protected:
     void SetUp() override { SrvSetFixedSeed(kSeed); }
     void TearDown() override { SrvSetFixedSeed(m_nHostSeed); }
 
-    void Step(int nFrames)
-    {
-        for (int nFrame = 0; nFrame < nFrames; ++nFrame)
-        {
-            m_tHost.Step(40);
-            katest::TakeServerCommands(CLIENT, nullptr);
-        }
-    }
-    bool StepUntilInGame(int nFrames)
-    {
-        for (int nFrame = 0; nFrame < nFrames; ++nFrame)
-        {
-            m_tHost.Step(40);
-            for (const katest::ServerCommand& tCommand : katest::TakeServerCommands(CLIENT, nullptr))
-            {
-                if (tCommand[0] == SYSBYTE_IN_GAME)
-                {
-                    return true;
-                }
-            }
-        }
-        return false;
-    }
+    void Step(int nFrames) { m_tHost.StepFrames(nFrames, CLIENT); }
+    bool StepUntilInGame(int nFrames) { return m_tHost.StepUntilInGame(CLIENT, nFrames); }
 
     // What the monsters do about the player this frame.
     struct SSEEN

@@ -48,18 +48,7 @@ protected:
         SrvPumpNetwork();
         tClient.JoinAct();
         SrvPumpNetwork();
-        for (int nFrame = 0; nFrame < 50; ++nFrame)
-        {
-            m_tHost.Step(40);
-            for (const katest::ServerCommand& tCommand : katest::TakeServerCommands(dwClientId))
-            {
-                if (tCommand[0] == SYSBYTE_IN_GAME)
-                {
-                    return true;
-                }
-            }
-        }
-        return false;
+        return m_tHost.StepUntilInGame(dwClientId, 50);
     }
 
     // The units of a type listed in the game (a player not yet placed is

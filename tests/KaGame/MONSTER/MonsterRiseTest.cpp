@@ -51,29 +51,8 @@ protected:
     static void SetUpTestSuite() { sm_pTables = std::make_unique<katest::BundledTables>(); }
     static void TearDownTestSuite() { sm_pTables.reset(); }
 
-    void Step(int nFrames)
-    {
-        for (int nFrame = 0; nFrame < nFrames; ++nFrame)
-        {
-            m_tHost.Step(40);
-            katest::TakeServerCommands(CLIENT, nullptr);
-        }
-    }
-    bool StepUntilInGame(int nFrames)
-    {
-        for (int nFrame = 0; nFrame < nFrames; ++nFrame)
-        {
-            m_tHost.Step(40);
-            for (const katest::ServerCommand& tCommand : katest::TakeServerCommands(CLIENT, nullptr))
-            {
-                if (tCommand[0] == SYSBYTE_IN_GAME)
-                {
-                    return true;
-                }
-            }
-        }
-        return false;
-    }
+    void Step(int nFrames) { m_tHost.StepFrames(nFrames, CLIENT); }
+    bool StepUntilInGame(int nFrames) { return m_tHost.StepUntilInGame(CLIENT, nFrames); }
 
     // The riser's state under the game's lock: -1 gone, 0 dead, else its life;
     // its mode goes to *peMode.
