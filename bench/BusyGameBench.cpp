@@ -48,6 +48,7 @@
 #include "KaCommon/DATATBLS/DataTbls.h"
 #include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DATATBLS/Skills.h"
+#include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaCommon/SKILLS/Skills.h"
 #include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/Units.h"
@@ -189,11 +190,6 @@ int64_t sThreadNanos()
     return static_cast<int64_t>(tNow.tv_sec) * 1000000000 + tNow.tv_nsec;
 }
 
-int32_t sDistance(HUNIT hA, HUNIT hB)
-{
-    return std::max(std::abs(UnitGetPosX(hA) - UnitGetPosX(hB)), std::abs(UnitGetPosY(hA) - UnitGetPosY(hB)));
-}
-
 bool sIsAlive(HUNIT hUnit)
 {
     return hUnit != nullptr && UnitGetRoom(hUnit) != nullptr && !SUnitIsDead(hUnit);
@@ -220,17 +216,28 @@ template <typename FN> void sForEachUnit(SGAMEDATA* ptGame, int32_t eKind, FN&& 
     }
 }
 
-HUNIT sNearest(HUNIT hFrom, const std::vector<HUNIT>& vUnits, int32_t nWithin)
+// A monster and where it stands as the game's clients act: read once a
+// frame, as nothing moves before the game's frame runs.
+struct SBUSYMONSTER
 {
+    HUNIT hUnit;
+    int32_t nX;
+    int32_t nY;
+};
+
+HUNIT sNearest(HUNIT hFrom, const std::vector<SBUSYMONSTER>& vMonsters, int32_t nWithin)
+{
+    const int32_t nX = UnitGetPosX(hFrom);
+    const int32_t nY = UnitGetPosY(hFrom);
     HUNIT hBest = nullptr;
     int32_t nBest = nWithin + 1;
-    for (HUNIT hUnit : vUnits)
+    for (const SBUSYMONSTER& tMonster : vMonsters)
     {
-        const int32_t nDistance = sDistance(hFrom, hUnit);
+        const int32_t nDistance = std::max(std::abs(tMonster.nX - nX), std::abs(tMonster.nY - nY));
         if (nDistance < nBest)
         {
             nBest = nDistance;
-            hBest = hUnit;
+            hBest = tMonster.hUnit;
         }
     }
     return hBest;
@@ -253,7 +260,7 @@ struct SBUSYGAME
     uint32_t dwRandom = 1;
     bool bPlaying = false;
     std::vector<HUNIT> vPlayers;
-    std::vector<HUNIT> vMonsters;
+    std::vector<SBUSYMONSTER> vMonsters;
 };
 
 int32_t sRandom(SBUSYGAME& tGame, int32_t nRange)
@@ -385,15 +392,16 @@ void sDriveGame(SGAMEDATA* ptGame, SBUSYGAME& tGame, EScene eScene)
     }
     if (eScene != EScene::Town)
     {
-        sForEachUnit(ptGame, UNITKIND_MONSTER,
-                     [&](HUNIT hMonster)
-                     {
-                         if (sIsAlive(hMonster))
-                         {
-                             sTopUpLife(hMonster);
-                             tGame.vMonsters.push_back(hMonster);
-                         }
-                     });
+        sForEachUnit(
+            ptGame, UNITKIND_MONSTER,
+            [&](HUNIT hMonster)
+            {
+                if (sIsAlive(hMonster))
+                {
+                    sTopUpLife(hMonster);
+                    tGame.vMonsters.push_back({hMonster, UnitGetPosX(hMonster), UnitGetPosY(hMonster)});
+                }
+            });
     }
     const uint32_t dwTurn = ptGame->dwFrame % BUSY_COMMAND_FRAMES;
     nPlayer = 0;
@@ -431,8 +439,9 @@ void sDriveGame(SGAMEDATA* ptGame, SBUSYGAME& tGame, EScene eScene)
     }
 }
 
-// Brings the game's living monsters up to nMonsters: more of the classes the
-// level put there, each near a player's spot, the same in every run.
+// Brings the living hostile monsters of the field up to nMonsters: more of
+// the classes the level put there, each near a player's spot, the same in
+// every run.
 void sAddMonsters(SGAMEDATA* ptGame, SBUSYGAME& tGame, int nMonsters)
 {
     std::vector<int32_t> vClasses;
@@ -440,7 +449,10 @@ void sAddMonsters(SGAMEDATA* ptGame, SBUSYGAME& tGame, int nMonsters)
     sForEachUnit(ptGame, UNITKIND_MONSTER,
                  [&](HUNIT hMonster)
                  {
-                     if (sIsAlive(hMonster))
+                     // The hostile monsters of the field, not the town's people.
+                     if (sIsAlive(hMonster) &&
+                         DungeonGetRoomLevelId(UnitGetRoom(hMonster)) == BUSY_FIELD_LEVEL &&
+                         StatsGetAlignment(hMonster) == ALIGNMENT_EVIL)
                      {
                          ++nAlive;
                          vClasses.push_back(UnitGetClass(hMonster));
