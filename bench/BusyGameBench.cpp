@@ -11,7 +11,10 @@
 // arrows, skills) run on the benchmark thread; many field or skills games
 // (64, 256, 1024) run on 1, 2 or 4 workers fed by the task queues while this
 // thread pumps the network; so do many games with arrows (256, 1024) on 1
-// or 2 workers.
+// or 2 workers. Two more one-game scenes, with skills and with arrows, bring
+// the monsters of the field to a given count (40, 200: more of the level's
+// classes about the players), so that the cost of a frame can be set against
+// its monsters.
 //
 // items_per_second is game frames a second. For one game the CPU time is that
 // of one game frame (the commands' dispatch, the frame and its send step);
@@ -41,9 +44,11 @@
 #include <thread>
 #include <vector>
 
+#include "KaCommon/COLLISN/Collision.h"
 #include "KaCommon/DATATBLS/DataTbls.h"
 #include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DATATBLS/Skills.h"
+#include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaCommon/SKILLS/Skills.h"
 #include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/Units.h"
@@ -97,6 +102,10 @@ constexpr int BUSY_ARROWS_PER_FRAME = 24;
 constexpr int BUSY_DRAIN_STEPS = 4;
 constexpr int BUSY_PING_STEPS = 250;
 constexpr auto BUSY_STEP_LIMIT = std::chrono::seconds(30);
+// Monsters added to reach a scene's count stand this near a player's spot
+// (subtiles on either axis); the tries a count may take.
+constexpr int32_t BUSY_CROWD = 24;
+constexpr int BUSY_SPAWN_TRIES = 8;
 // While the workers run a step, the network is pumped this often.
 constexpr auto BUSY_PUMP_PERIOD = std::chrono::milliseconds(2);
 
@@ -181,11 +190,6 @@ int64_t sThreadNanos()
     return static_cast<int64_t>(tNow.tv_sec) * 1000000000 + tNow.tv_nsec;
 }
 
-int32_t sDistance(HUNIT hA, HUNIT hB)
-{
-    return std::max(std::abs(UnitGetPosX(hA) - UnitGetPosX(hB)), std::abs(UnitGetPosY(hA) - UnitGetPosY(hB)));
-}
-
 bool sIsAlive(HUNIT hUnit)
 {
     return hUnit != nullptr && UnitGetRoom(hUnit) != nullptr && !SUnitIsDead(hUnit);
@@ -212,17 +216,28 @@ template <typename FN> void sForEachUnit(SGAMEDATA* ptGame, int32_t eKind, FN&& 
     }
 }
 
-HUNIT sNearest(HUNIT hFrom, const std::vector<HUNIT>& vUnits, int32_t nWithin)
+// A monster and where it stands as the game's clients act: read once a
+// frame, as nothing moves before the game's frame runs.
+struct SBUSYMONSTER
 {
+    HUNIT hUnit;
+    int32_t nX;
+    int32_t nY;
+};
+
+HUNIT sNearest(HUNIT hFrom, const std::vector<SBUSYMONSTER>& vMonsters, int32_t nWithin)
+{
+    const int32_t nX = UnitGetPosX(hFrom);
+    const int32_t nY = UnitGetPosY(hFrom);
     HUNIT hBest = nullptr;
     int32_t nBest = nWithin + 1;
-    for (HUNIT hUnit : vUnits)
+    for (const SBUSYMONSTER& tMonster : vMonsters)
     {
-        const int32_t nDistance = sDistance(hFrom, hUnit);
+        const int32_t nDistance = std::max(std::abs(tMonster.nX - nX), std::abs(tMonster.nY - nY));
         if (nDistance < nBest)
         {
             nBest = nDistance;
-            hBest = hUnit;
+            hBest = tMonster.hUnit;
         }
     }
     return hBest;
@@ -245,7 +260,7 @@ struct SBUSYGAME
     uint32_t dwRandom = 1;
     bool bPlaying = false;
     std::vector<HUNIT> vPlayers;
-    std::vector<HUNIT> vMonsters;
+    std::vector<SBUSYMONSTER> vMonsters;
 };
 
 int32_t sRandom(SBUSYGAME& tGame, int32_t nRange)
@@ -377,15 +392,16 @@ void sDriveGame(SGAMEDATA* ptGame, SBUSYGAME& tGame, EScene eScene)
     }
     if (eScene != EScene::Town)
     {
-        sForEachUnit(ptGame, UNITKIND_MONSTER,
-                     [&](HUNIT hMonster)
-                     {
-                         if (sIsAlive(hMonster))
-                         {
-                             sTopUpLife(hMonster);
-                             tGame.vMonsters.push_back(hMonster);
-                         }
-                     });
+        sForEachUnit(
+            ptGame, UNITKIND_MONSTER,
+            [&](HUNIT hMonster)
+            {
+                if (sIsAlive(hMonster))
+                {
+                    sTopUpLife(hMonster);
+                    tGame.vMonsters.push_back({hMonster, UnitGetPosX(hMonster), UnitGetPosY(hMonster)});
+                }
+            });
     }
     const uint32_t dwTurn = ptGame->dwFrame % BUSY_COMMAND_FRAMES;
     nPlayer = 0;
@@ -423,6 +439,58 @@ void sDriveGame(SGAMEDATA* ptGame, SBUSYGAME& tGame, EScene eScene)
     }
 }
 
+// Brings the living hostile monsters of the field up to nMonsters: more of
+// the classes the level put there, each near a player's spot, the same in
+// every run.
+void sAddMonsters(SGAMEDATA* ptGame, SBUSYGAME& tGame, int nMonsters)
+{
+    std::vector<int32_t> vClasses;
+    int nAlive = 0;
+    sForEachUnit(ptGame, UNITKIND_MONSTER,
+                 [&](HUNIT hMonster)
+                 {
+                     // The hostile monsters of the field, not the town's people.
+                     if (sIsAlive(hMonster) &&
+                         DungeonGetRoomLevelId(UnitGetRoom(hMonster)) == BUSY_FIELD_LEVEL &&
+                         StatsGetAlignment(hMonster) == ALIGNMENT_EVIL)
+                     {
+                         ++nAlive;
+                         vClasses.push_back(UnitGetClass(hMonster));
+                     }
+                 });
+    std::vector<HUNIT> vPlayers;
+    for (const uint32_t dwClientId : tGame.dwClients)
+    {
+        SCLIENT* ptClient = ClientGetFromId(ptGame, dwClientId);
+        HUNIT hPlayer = ptClient != nullptr ? ClientGetPlayerUnit(ptClient, 0) : nullptr;
+        if (sIsAlive(hPlayer))
+        {
+            vPlayers.push_back(hPlayer);
+        }
+    }
+    std::sort(vClasses.begin(), vClasses.end());
+    vClasses.erase(std::unique(vClasses.begin(), vClasses.end()), vClasses.end());
+    if (vClasses.empty() || vPlayers.empty())
+    {
+        return;
+    }
+    constexpr uint16_t wFlags = MONSPAWN_NO_MODIFIERS | MONSPAWN_NO_MINIONS;
+    for (int nTry = 0; nAlive < nMonsters && nTry < BUSY_SPAWN_TRIES * nMonsters; ++nTry)
+    {
+        const size_t nPlayer = static_cast<size_t>(nTry) % vPlayers.size();
+        HUNIT hPlayer = vPlayers[nPlayer];
+        const int32_t nX = tGame.nSpotX[nPlayer] + sRandom(tGame, BUSY_CROWD);
+        const int32_t nY = tGame.nSpotY[nPlayer] + sRandom(tGame, BUSY_CROWD);
+        const HROOM hRoom = CollisionFindRoomAt(UnitGetRoom(hPlayer), nX, nY);
+        const int32_t nClass = vClasses[static_cast<size_t>(nAlive) % vClasses.size()];
+        if (hRoom != nullptr &&
+            MonSpawnAt(ptGame, hRoom, nX, nY, nClass, MONMODE_NEUTRAL, 4, wFlags) != nullptr)
+        {
+            ++nAlive;
+        }
+    }
+}
+
 // A worker's figures, on a cache line of its own.
 struct alignas(64) SBUSYWORKER
 {
@@ -435,7 +503,9 @@ struct alignas(64) SBUSYWORKER
 class CBusyWorld
 {
 public:
-    CBusyWorld(int nGames, int nWorkers, EScene eScene) : m_nWorkers(nWorkers), m_eScene(eScene)
+    // nMonsters: the monsters a game has in the field, 0 as many as its level puts there.
+    CBusyWorld(int nGames, int nWorkers, EScene eScene, int nMonsters = 0)
+        : m_nWorkers(nWorkers), m_eScene(eScene), m_nMonsters(nMonsters)
     {
         for (int nWorker = 0; nWorker < nWorkers; ++nWorker)
         {
@@ -550,6 +620,20 @@ public:
                        " frames run, " + std::to_string(InGame()) + " clients in game)";
             }
             Drain(nFrame % BUSY_DRAIN_STEPS == 0);
+        }
+        if (m_nMonsters > 0)
+        {
+            // The added monsters close in like the level's did.
+            ForEachGame([&](SGAMEDATA* ptGame, SBUSYGAME& tGame)
+                        { sAddMonsters(ptGame, tGame, m_nMonsters); });
+            for (int nFrame = 0; nFrame < BUSY_WARM_FRAMES; ++nFrame)
+            {
+                if (!Step())
+                {
+                    return "a warm-up step with the added monsters did not run every game";
+                }
+                Drain(nFrame % BUSY_DRAIN_STEPS == 0);
+            }
         }
         return InGame() == m_vClients.size() ? std::string() : "clients were dropped in the field";
     }
@@ -740,6 +824,7 @@ private:
     katest::HostCallbacks m_tCallbacks;
     int m_nWorkers;
     EScene m_eScene;
+    int m_nMonsters;
     int m_nGames = 0;
     std::vector<std::unique_ptr<SBUSYGAME>> m_vGames; // by game id
     std::vector<uint32_t> m_vClients;
@@ -756,10 +841,10 @@ private:
     uint32_t m_dwSentDigest = 2166136261u;
 };
 
-void sRunScene(benchmark::State& tState, EScene eScene, int nGames, int nWorkers)
+void sRunScene(benchmark::State& tState, EScene eScene, int nGames, int nWorkers, int nMonsterCount = 0)
 {
     const katest::BundledTables tTables;
-    CBusyWorld tWorld(nGames, nWorkers, eScene);
+    CBusyWorld tWorld(nGames, nWorkers, eScene, nMonsterCount);
     const std::string sError = tWorld.Prepare();
     if (!sError.empty())
     {
@@ -830,6 +915,30 @@ void BM_OneGameWithSkills(benchmark::State& tState)
     sRunScene(tState, EScene::Skills, 1, 0);
 }
 BENCHMARK(BM_OneGameWithSkills)->Iterations(sFrames(5000))->Unit(benchmark::kMicrosecond);
+
+// The cost of a frame by the monsters of the game (argument: monsters), with
+// skills cast, and with arrows on top.
+void BM_OneGameWithSkillsAndMonsters(benchmark::State& tState)
+{
+    sRunScene(tState, EScene::Skills, 1, 0, static_cast<int>(tState.range(0)));
+}
+BENCHMARK(BM_OneGameWithSkillsAndMonsters)
+    ->Arg(40)
+    ->Arg(200)
+    ->ArgName("monsters")
+    ->Iterations(sFrames(1000))
+    ->Unit(benchmark::kMicrosecond);
+
+void BM_OneGameWithArrowsAndMonsters(benchmark::State& tState)
+{
+    sRunScene(tState, EScene::FieldWithArrows, 1, 0, static_cast<int>(tState.range(0)));
+}
+BENCHMARK(BM_OneGameWithArrowsAndMonsters)
+    ->Arg(40)
+    ->Arg(200)
+    ->ArgName("monsters")
+    ->Iterations(sFrames(1000))
+    ->Unit(benchmark::kMicrosecond);
 
 // Arguments: games, workers.
 void BM_FieldGamesOnWorkers(benchmark::State& tState)
