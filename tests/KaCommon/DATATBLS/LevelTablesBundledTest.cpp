@@ -161,11 +161,18 @@ TEST_F(LevelTablesBundledTest, EveryLevelFindsItsTypePresetMazeAndWarps)
         {
             EXPECT_NE(DataTablesFindLevelPresetByDef(nLevel), nullptr) << "level " << nLevel;
         }
-        for (const int32_t nWarp : ptDef->nWarp)
+        for (size_t nSlot = 0; nSlot < std::size(ptDef->nWarp); ++nSlot)
         {
+            const int32_t nWarp = ptDef->nWarp[nSlot];
             if (nWarp >= 0)
             {
                 EXPECT_EQ(DataTablesFindWarpDef(nWarp, 'b')->nId, nWarp);
+            }
+            // A slot without a neighbour has no warp: warp 0 there would keep
+            // the slot from being linked and mark its exit rooms as special.
+            if (ptDef->nVis[nSlot] == 0)
+            {
+                EXPECT_EQ(nWarp, -1) << "level " << nLevel << " slot " << nSlot;
             }
         }
     }
