@@ -46,60 +46,6 @@ protected:
         ASSERT_TRUE(WarpTo(kTown)) << "arrived in the fifth act";
     }
 
-    // Puts the player nDX subtiles east of the first preset unit of the type
-    // and class that the level's generated rooms hold; the game makes the
-    // units of the rooms around him in the frames after.
-    bool WarpBeside(LEVELID eLevelId, int32_t eType, int32_t nClass, int32_t nDX = 3, int nFrames = 25)
-    {
-        bool bWarped = false;
-        WithGame(
-            [&](SGAMEDATA* ptGame, HUNIT hPlayer)
-            {
-                SDRLGLEVEL* ptLevel =
-                    DrlgGetLevel(DungeonGetActDrlg(ptGame->ptAct[DrlgGetActNum(eLevelId)]), eLevelId);
-                for (SDRLGROOM* ptRoom = ptLevel != nullptr ? ptLevel->ptRoomFirst : nullptr;
-                     ptRoom != nullptr && !bWarped; ptRoom = ptRoom->ptNextRoom)
-                {
-                    HROOM hRoom = DrlgEnsureActiveRoom(ptRoom);
-                    for (const SPRESETUNIT* ptUnit = ptRoom->ptPresetUnitFirst; ptUnit != nullptr && !bWarped;
-                         ptUnit = ptUnit->ptNext)
-                    {
-                        if (ptUnit->eType == eType && ptUnit->nClass == nClass)
-                        {
-                            bWarped = SUnitWarpUnit(ptGame, hPlayer, hRoom,
-                                                    ptRoom->tTileRect.nX * 5 + ptUnit->nX + nDX,
-                                                    ptRoom->tTileRect.nY * 5 + ptUnit->nY, 0, 1) != 0;
-                        }
-                    }
-                }
-            });
-        Step(nFrames);
-        return bWarped && PlayerLevel() == eLevelId;
-    }
-
-    // The superunique of the row standing in the level (0: none).
-    uint32_t FindSuperUnique(int32_t nRow, LEVELID eLevelId)
-    {
-        uint32_t dwId = 0;
-        WithGame(
-            [&](SGAMEDATA* ptGame, HUNIT)
-            {
-                for (int32_t nList = 0; nList < GAME_UNIT_BUCKETS; ++nList)
-                {
-                    for (HUNIT hUnit = ptGame->ptUnitLists[UNIT_MONSTER][nList]; hUnit != nullptr;
-                         hUnit = SUnitGetNextUnit(hUnit))
-                    {
-                        if (MonsterGetSuperUniqueIdIfSet(hUnit) == nRow && UnitGetRoom(hUnit) != nullptr &&
-                            DungeonGetRoomLevelId(UnitGetRoom(hUnit)) == eLevelId)
-                        {
-                            dwId = UnitGetId(hUnit);
-                        }
-                    }
-                }
-            });
-        return dwId;
-    }
-
     // The monsters of the class within the distance of the unit.
     int32_t CountNear(int32_t nClass, int32_t eType, uint32_t dwId, int32_t nDistance)
     {
