@@ -4,7 +4,8 @@
 // stand in their levels, a jailer's death frees the captives of his pen, the
 // prison opened with the thaw item lets the prisoner out, the ritual stone's
 // word calls up the altars' superuniques (the won ritual's door leads on through
-// its warp), the summit herald frees the way to the last level, and the summit
+// its warp to level 128, and only the won ritual lets the client back to level
+// 118), the summit herald frees the way to the last level, and the summit
 // gate then takes the client there, where the last boss waits.
 #include <gtest/gtest.h>
 
@@ -110,6 +111,29 @@ protected:
                     SUnitDmgKillUnit(ptGame, hUnit, hPlayer, 0);
                 }
             });
+    }
+
+    // The warp tile of the player's level nearest to him (0: none).
+    uint32_t NearestWarpTile()
+    {
+        uint32_t dwId = 0;
+        WithGame(
+            [&](SGAMEDATA* ptGame, HUNIT hPlayer)
+            {
+                int32_t nBest = INT32_MAX;
+                for (HUNIT hTile = ptGame->ptWarpTileList; hTile != nullptr; hTile = SUnitGetNextUnit(hTile))
+                {
+                    if (UnitGetRoom(hTile) != nullptr && UnitGetRoom(hPlayer) != nullptr &&
+                        DungeonGetRoomLevelId(UnitGetRoom(hTile)) ==
+                            DungeonGetRoomLevelId(UnitGetRoom(hPlayer)) &&
+                        UnitGetDistance(hPlayer, hTile) < nBest)
+                    {
+                        nBest = UnitGetDistance(hPlayer, hTile);
+                        dwId = UnitGetId(hTile);
+                    }
+                }
+            });
+        return dwId;
     }
 
     int32_t ObjectMode(uint32_t dwObject)
@@ -341,7 +365,47 @@ TEST_F(A5PlaceHostTest, TheRitualStonesWordCallsUpTheSuperuniquesOfTheThreeAltar
     EXPECT_EQ(ObjectMode(dwDoor), 0) << "opened";
     EXPECT_EQ(PlayerLevel(), 120);
     Operate(dwDoor, 25);
-    EXPECT_EQ(PlayerLevel(), 121) << "through the ritual door";
+    EXPECT_EQ(PlayerLevel(), 128) << "through the ritual door";
+    Leave();
+}
+
+// The way back from the ritual level to level 118 (its entrance's warp tile)
+// holds while the ritual is not won, and takes the client once it is.
+TEST_F(A5PlaceHostTest, TheWayBackToLevel118HoldsUntilTheRitualIsWon)
+{
+    EnterActFive("Summit way back");
+    ASSERT_TRUE(WarpTo(120));
+    const uint32_t dwTile = NearestWarpTile();
+    ASSERT_NE(dwTile, 0u) << "he arrived by the entrance's tile";
+    const auto fnPass = [&]
+    {
+        WithGame(
+            [&](SGAMEDATA* ptGame, HUNIT hPlayer)
+            {
+                HUNIT hTile = SUnitFindUnit(ptGame, UNIT_TILE, dwTile);
+                ASSERT_NE(hTile, nullptr);
+                SUnitWarpUnit(ptGame, hPlayer, UnitGetRoom(hTile), UnitGetPosX(hTile) + 2, UnitGetPosY(hTile),
+                              0, 1);
+            });
+        Step(5);
+        SendUnitCommand(19, UNIT_TILE, dwTile);
+        Step(25);
+        return PlayerLevel();
+    };
+    EXPECT_EQ(fnPass(), 120) << "held before the win";
+
+    ASSERT_TRUE(WarpBeside(120, UNIT_OBJECT, 481));
+    Operate(FindUnit(UNIT_OBJECT, 481, 120), 5);
+    SendWord(kNoNpc, 20002);
+    Step(60);
+    for (const int32_t nRow : {43, 44, 45})
+    {
+        const uint32_t dwWarden = FindSuperUnique(nRow, 120);
+        ASSERT_NE(dwWarden, 0u) << "superunique " << nRow;
+        KillAtHand(dwWarden);
+    }
+    ASSERT_EQ(QuestState(35), 5) << "won";
+    EXPECT_EQ(fnPass(), 118) << "the way back is free";
     Leave();
 }
 
