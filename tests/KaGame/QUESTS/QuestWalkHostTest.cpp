@@ -92,7 +92,8 @@ TEST_F(QuestWalkHostTest, QuestEightFromThePhysicianToTheLinkedMonsterAndBack)
     const uint32_t dwLinked = FindUnit(UNIT_MONSTER, 229, kField);
     ASSERT_NE(dwLinked, 0u) << "the quest room places the linked monster";
     KillAtHand(dwLinked);
-    Step(2);
+    // The quest tells of the kill at its timer, 12 quest ticks later.
+    EXPECT_EQ(StepSeeingStatus(300, 8), 3) << "the client's log shows the kill";
     EXPECT_EQ(QuestState(8), 4);
     EXPECT_TRUE(Flag(kIndex, 13));
     EXPECT_TRUE(Flag(kIndex, 1));
@@ -147,7 +148,7 @@ TEST_F(QuestWalkHostTest, QuestTwentyTwoFromTheGateKeeperToTheSkillPoints)
     Step(2);
     EXPECT_EQ(QuestState(22), 4);
     EXPECT_TRUE(Flag(kIndex, 1));
-    Step(100);
+    EXPECT_EQ(StepSeeingStatus(100, 22), 3) << "the client's log shows the kill";
     ASSERT_TRUE(TalkTo(406, kField, &dwNpc)) << "the spirit rose where the monster fell";
     Say(dwNpc, 675);
     EXPECT_TRUE(Flag(kIndex, 5));
