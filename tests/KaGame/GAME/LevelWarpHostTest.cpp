@@ -70,7 +70,7 @@ constexpr SWARPPAIR kBundledWarps[] = {
 // warp and act 5's ritual door and passage take the player down.
 constexpr SWARPPAIR kGuardedWarps[] = {
     {94, 95, 13},
-    {120, 121, 14},
+    {120, 128, 14},
 };
 
 class BundledWarpHostTest : public katest::QuestHostFixture

@@ -2,8 +2,10 @@
 // A host game played by one scripted client, for tests that play as a client
 // does: joins (new or from a save) and leaves, frames, the client's commands
 // (unit commands, words to an NPC, runs toward a unit), finds of units by
-// class, the player's quest flags, a warp into a level's quest room, a fixed
-// game seed and the saves the host is handed.
+// class (or superunique row), kills at the player's hand, the quest notices
+// the client is sent, the player's quest flags, warps into a level's quest
+// room or beside a preset unit, a fixed game seed and the saves the host is
+// handed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -30,6 +32,7 @@
 #include "KaGame/MONSTER/MonsterServices.h"
 #include "KaGame/QUESTS/QuestsInternal.h"
 #include "KaGame/UNIT/SUnit.h"
+#include "KaGame/UNIT/SUnitDmg.h"
 #include "Platform/KaNet/KaNet.h"
 #include "support/BundledTables.h"
 #include "support/GameHost.h"
@@ -179,6 +182,36 @@ protected:
         return false;
     }
 
+    // Runs the frames and answers the highest status of the notices of the
+    // quest that the client was sent in them (-1: none).
+    int32_t StepSeeingStatus(int nFrames, int32_t nQuest)
+    {
+        int32_t nStatus = -1;
+        for (int nFrame = 0; nFrame < nFrames; ++nFrame)
+        {
+            m_tHost.Step(40);
+            for (const ServerCommand& tCommand : TakeServerCommands(m_dwClient, nullptr))
+            {
+                if (tCommand.size() > 3 && tCommand[0] == SCMD_QUESTNOTICE && tCommand[1] == nQuest)
+                {
+                    nStatus = std::max<int32_t>(nStatus, tCommand[3]);
+                }
+            }
+        }
+        return nStatus;
+    }
+    // The monster dies at the player's hand, through the game's death path.
+    void KillAtHand(uint32_t dwMonster)
+    {
+        WithGame(
+            [&](SGAMEDATA* ptGame, HUNIT hPlayer)
+            {
+                HUNIT hMonster = SUnitFindUnit(ptGame, UNIT_MONSTER, dwMonster);
+                ASSERT_NE(hMonster, nullptr);
+                SUnitDmgKillUnit(ptGame, hMonster, hPlayer, 0);
+            });
+    }
+
     bool Flag(int32_t nIndex, int nFlag)
     {
         bool bSet = false;
@@ -191,6 +224,12 @@ protected:
     {
         WithGame([&](SGAMEDATA* ptGame, HUNIT hPlayer)
                  { QuestRecordSetFlag(QUESTSGetPlayerRecord(ptGame, hPlayer), nIndex, nFlag); });
+    }
+    int32_t QuestStatus(int32_t nId)
+    {
+        int32_t nStatus = -1;
+        WithGame([&](SGAMEDATA* ptGame, HUNIT) { nStatus = QUESTSGetQuestInfo(ptGame, nId)->bStatus; });
+        return nStatus;
     }
     int32_t QuestState(int32_t nId)
     {
@@ -261,6 +300,23 @@ protected:
         SrvPumpNetwork();
         Step(5);
     }
+    // The character (whose saves are kept) leaves; he joins a new game with
+    // the save the host was handed, and answers whether it carries the quest
+    // flag.
+    bool NextGameCarries(const char* pszName, int32_t nIndex, int nFlag)
+    {
+        Leave();
+        EXPECT_EQ(m_vSaves.size(), 1u);
+        if (m_vSaves.empty())
+        {
+            return false;
+        }
+        const Bytes vSave = m_vSaves.back();
+        Enter(m_tHost.CreateGame("Next"), pszName, vSave);
+        const bool bCarries = Flag(nIndex, nFlag);
+        Leave();
+        return bCarries;
+    }
 
     // Moves the player of a game in the level to a spot of the level's quest
     // room (one of the lvlprest rows nFirstDef..nLastDef, whose map is cut into
@@ -307,6 +363,60 @@ protected:
                                                            : LEVEL_ID_NONE;
             });
         return eLevelId;
+    }
+
+    // Puts the player nDX subtiles east of the first preset unit of the type
+    // and class that the level's generated rooms hold; the game makes the
+    // units of the rooms around him in the frames after.
+    bool WarpBeside(LEVELID eLevelId, int32_t eType, int32_t nClass, int32_t nDX = 3, int nFrames = 25)
+    {
+        bool bWarped = false;
+        WithGame(
+            [&](SGAMEDATA* ptGame, HUNIT hPlayer)
+            {
+                SDRLGLEVEL* ptLevel =
+                    DrlgGetLevel(DungeonGetActDrlg(ptGame->ptAct[DrlgGetActNum(eLevelId)]), eLevelId);
+                for (SDRLGROOM* ptRoom = ptLevel != nullptr ? ptLevel->ptRoomFirst : nullptr;
+                     ptRoom != nullptr && !bWarped; ptRoom = ptRoom->ptNextRoom)
+                {
+                    HROOM hRoom = DrlgEnsureActiveRoom(ptRoom);
+                    for (const SPRESETUNIT* ptUnit = ptRoom->ptPresetUnitFirst; ptUnit != nullptr && !bWarped;
+                         ptUnit = ptUnit->ptNext)
+                    {
+                        if (ptUnit->eType == eType && ptUnit->nClass == nClass)
+                        {
+                            bWarped = SUnitWarpUnit(ptGame, hPlayer, hRoom,
+                                                    ptRoom->tTileRect.nX * 5 + ptUnit->nX + nDX,
+                                                    ptRoom->tTileRect.nY * 5 + ptUnit->nY, 0, 1) != 0;
+                        }
+                    }
+                }
+            });
+        Step(nFrames);
+        return bWarped && PlayerLevel() == eLevelId;
+    }
+
+    // The superunique of the row standing in the level (0: none).
+    uint32_t FindSuperUnique(int32_t nRow, LEVELID eLevelId)
+    {
+        uint32_t dwId = 0;
+        WithGame(
+            [&](SGAMEDATA* ptGame, HUNIT)
+            {
+                for (int32_t nList = 0; nList < GAME_UNIT_BUCKETS; ++nList)
+                {
+                    for (HUNIT hUnit = ptGame->ptUnitLists[UNIT_MONSTER][nList]; hUnit != nullptr;
+                         hUnit = SUnitGetNextUnit(hUnit))
+                    {
+                        if (MonsterGetSuperUniqueIdIfSet(hUnit) == nRow && UnitGetRoom(hUnit) != nullptr &&
+                            DungeonGetRoomLevelId(UnitGetRoom(hUnit)) == eLevelId)
+                        {
+                            dwId = UnitGetId(hUnit);
+                        }
+                    }
+                }
+            });
+        return dwId;
     }
 
     // The player walks up to the NPC and starts talking to him; true once the

@@ -1,6 +1,7 @@
 // Quest 15 of act 3 as a client plays it in a host game: it finds the book
 // chest in level 86's quest room, opens it, picks the book up, brings it to
-// the fortune teller in the act's town and gets the stat reward once.
+// the fortune teller in the act's town and gets the stat reward once; the
+// save the host is handed carries the quest done into the next game.
 #include <gtest/gtest.h>
 
 #include "KaCommon/Stats/Stats.h"
@@ -57,6 +58,7 @@ protected:
 TEST_F(A3HostTest, AClientBringsTheBookFromItsChestToTheFortuneTeller)
 {
     FixSeed(kSeed);
+    KeepSaves();
     const uint16_t wGameId = m_tHost.CreateGame("Mossport");
     Enter(wGameId, "Reader");
     SetFlag(15, 0); // the second act is behind him
@@ -90,7 +92,7 @@ TEST_F(A3HostTest, AClientBringsTheBookFromItsChestToTheFortuneTeller)
     ASSERT_TRUE(TalkTo(kTeller, kTown, &dwTeller));
     Say(dwTeller, 564);
     EXPECT_EQ(RewardStat(), nBefore + 5) << "once";
-    Leave();
+    EXPECT_TRUE(NextGameCarries("Reader", kIndex, 0)) << "the save carries the quest done";
 }
 
 } // namespace

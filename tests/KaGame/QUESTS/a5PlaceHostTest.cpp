@@ -4,7 +4,8 @@
 // stand in their levels, a jailer's death frees the captives of his pen, the
 // prison opened with the thaw item lets the prisoner out, the ritual stone's
 // word calls up the altars' superuniques (the won ritual's door leads on through
-// its warp), the summit herald frees the way to the last level, and the summit
+// its warp to level 128, and only the won ritual lets the client back to level
+// 118), the summit herald frees the way to the last level, and the summit
 // gate then takes the client there, where the last boss waits.
 #include <gtest/gtest.h>
 
@@ -44,60 +45,6 @@ protected:
         FixSeed(kSeed);
         Enter(m_tHost.CreateGame(pszGame), "Climber");
         ASSERT_TRUE(WarpTo(kTown)) << "arrived in the fifth act";
-    }
-
-    // Puts the player nDX subtiles east of the first preset unit of the type
-    // and class that the level's generated rooms hold; the game makes the
-    // units of the rooms around him in the frames after.
-    bool WarpBeside(LEVELID eLevelId, int32_t eType, int32_t nClass, int32_t nDX = 3, int nFrames = 25)
-    {
-        bool bWarped = false;
-        WithGame(
-            [&](SGAMEDATA* ptGame, HUNIT hPlayer)
-            {
-                SDRLGLEVEL* ptLevel =
-                    DrlgGetLevel(DungeonGetActDrlg(ptGame->ptAct[DrlgGetActNum(eLevelId)]), eLevelId);
-                for (SDRLGROOM* ptRoom = ptLevel != nullptr ? ptLevel->ptRoomFirst : nullptr;
-                     ptRoom != nullptr && !bWarped; ptRoom = ptRoom->ptNextRoom)
-                {
-                    HROOM hRoom = DrlgEnsureActiveRoom(ptRoom);
-                    for (const SPRESETUNIT* ptUnit = ptRoom->ptPresetUnitFirst; ptUnit != nullptr && !bWarped;
-                         ptUnit = ptUnit->ptNext)
-                    {
-                        if (ptUnit->eType == eType && ptUnit->nClass == nClass)
-                        {
-                            bWarped = SUnitWarpUnit(ptGame, hPlayer, hRoom,
-                                                    ptRoom->tTileRect.nX * 5 + ptUnit->nX + nDX,
-                                                    ptRoom->tTileRect.nY * 5 + ptUnit->nY, 0, 1) != 0;
-                        }
-                    }
-                }
-            });
-        Step(nFrames);
-        return bWarped && PlayerLevel() == eLevelId;
-    }
-
-    // The superunique of the row standing in the level (0: none).
-    uint32_t FindSuperUnique(int32_t nRow, LEVELID eLevelId)
-    {
-        uint32_t dwId = 0;
-        WithGame(
-            [&](SGAMEDATA* ptGame, HUNIT)
-            {
-                for (int32_t nList = 0; nList < GAME_UNIT_BUCKETS; ++nList)
-                {
-                    for (HUNIT hUnit = ptGame->ptUnitLists[UNIT_MONSTER][nList]; hUnit != nullptr;
-                         hUnit = SUnitGetNextUnit(hUnit))
-                    {
-                        if (MonsterGetSuperUniqueIdIfSet(hUnit) == nRow && UnitGetRoom(hUnit) != nullptr &&
-                            DungeonGetRoomLevelId(UnitGetRoom(hUnit)) == eLevelId)
-                        {
-                            dwId = UnitGetId(hUnit);
-                        }
-                    }
-                }
-            });
-        return dwId;
     }
 
     // The monsters of the class within the distance of the unit.
@@ -164,6 +111,29 @@ protected:
                     SUnitDmgKillUnit(ptGame, hUnit, hPlayer, 0);
                 }
             });
+    }
+
+    // The warp tile of the player's level nearest to him (0: none).
+    uint32_t NearestWarpTile()
+    {
+        uint32_t dwId = 0;
+        WithGame(
+            [&](SGAMEDATA* ptGame, HUNIT hPlayer)
+            {
+                int32_t nBest = INT32_MAX;
+                for (HUNIT hTile = ptGame->ptWarpTileList; hTile != nullptr; hTile = SUnitGetNextUnit(hTile))
+                {
+                    if (UnitGetRoom(hTile) != nullptr && UnitGetRoom(hPlayer) != nullptr &&
+                        DungeonGetRoomLevelId(UnitGetRoom(hTile)) ==
+                            DungeonGetRoomLevelId(UnitGetRoom(hPlayer)) &&
+                        UnitGetDistance(hPlayer, hTile) < nBest)
+                    {
+                        nBest = UnitGetDistance(hPlayer, hTile);
+                        dwId = UnitGetId(hTile);
+                    }
+                }
+            });
+        return dwId;
     }
 
     int32_t ObjectMode(uint32_t dwObject)
@@ -395,7 +365,47 @@ TEST_F(A5PlaceHostTest, TheRitualStonesWordCallsUpTheSuperuniquesOfTheThreeAltar
     EXPECT_EQ(ObjectMode(dwDoor), 0) << "opened";
     EXPECT_EQ(PlayerLevel(), 120);
     Operate(dwDoor, 25);
-    EXPECT_EQ(PlayerLevel(), 121) << "through the ritual door";
+    EXPECT_EQ(PlayerLevel(), 128) << "through the ritual door";
+    Leave();
+}
+
+// The way back from the ritual level to level 118 (its entrance's warp tile)
+// holds while the ritual is not won, and takes the client once it is.
+TEST_F(A5PlaceHostTest, TheWayBackToLevel118HoldsUntilTheRitualIsWon)
+{
+    EnterActFive("Summit way back");
+    ASSERT_TRUE(WarpTo(120));
+    const uint32_t dwTile = NearestWarpTile();
+    ASSERT_NE(dwTile, 0u) << "he arrived by the entrance's tile";
+    const auto fnPass = [&]
+    {
+        WithGame(
+            [&](SGAMEDATA* ptGame, HUNIT hPlayer)
+            {
+                HUNIT hTile = SUnitFindUnit(ptGame, UNIT_TILE, dwTile);
+                ASSERT_NE(hTile, nullptr);
+                SUnitWarpUnit(ptGame, hPlayer, UnitGetRoom(hTile), UnitGetPosX(hTile) + 2, UnitGetPosY(hTile),
+                              0, 1);
+            });
+        Step(5);
+        SendUnitCommand(19, UNIT_TILE, dwTile);
+        Step(25);
+        return PlayerLevel();
+    };
+    EXPECT_EQ(fnPass(), 120) << "held before the win";
+
+    ASSERT_TRUE(WarpBeside(120, UNIT_OBJECT, 481));
+    Operate(FindUnit(UNIT_OBJECT, 481, 120), 5);
+    SendWord(kNoNpc, 20002);
+    Step(60);
+    for (const int32_t nRow : {43, 44, 45})
+    {
+        const uint32_t dwWarden = FindSuperUnique(nRow, 120);
+        ASSERT_NE(dwWarden, 0u) << "superunique " << nRow;
+        KillAtHand(dwWarden);
+    }
+    ASSERT_EQ(QuestState(35), 5) << "won";
+    EXPECT_EQ(fnPass(), 118) << "the way back is free";
     Leave();
 }
 
