@@ -130,7 +130,7 @@ protected:
         SrvUnlockGame(ptGame);
     }
 
-    // The nearest wolf to the client's player (the walkers of the level) and
+    // The nearest lurcher to the client's player (the walkers of the level) and
     // its distance; 0 when there is none.
     uint32_t NearestWolf(int32_t* pnDistance, int32_t* pnX, int32_t* pnY)
     {
@@ -170,7 +170,7 @@ protected:
         return tNear.dwId;
     }
 
-    // The client runs toward the nearest wolf until it is in the wolves'
+    // The client runs toward the nearest lurcher until it is in the lurchers'
     // sight; false when there is none or it cannot get there.
     bool ComeIntoSight()
     {
@@ -239,7 +239,7 @@ TEST_F(AiHostTest, TheWildLevelsMonstersWalkUpAndStrikeAPlayerWhoStandsStill)
                   nullptr);
         SrvUnlockGame(ptGame);
     }
-    ASSERT_TRUE(ComeIntoSight()) << "no wolf on the level";
+    ASSERT_TRUE(ComeIntoSight()) << "no lurcher on the level";
     SSEEN tSeen;
     Look(&tSeen);
     const int32_t nFullLife = tSeen.nLife;

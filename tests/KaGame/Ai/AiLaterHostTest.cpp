@@ -201,7 +201,7 @@ TEST_F(AiLaterHostTest, EachLaterRowClassActsWhereAGamePutsItAndNeverHangs)
         {"stalker", 136, 453},
         {"monster hunter", 137, 396, MONMODE_SKILL2, kCreeper},
         {.pszRow = "plain skill", .nAi = 141, .nClass = 454, .nMissile = kStoneShard},
-        // The well calls a wolf of its level in its sequence, and is spent
+        // The well calls a lurcher of its level in its sequence, and is spent
         // after a few.
         {.pszRow = "spawner",
          .nAi = 129,
@@ -209,7 +209,7 @@ TEST_F(AiLaterHostTest, EachLaterRowClassActsWhereAGamePutsItAndNeverHangs)
          .eAction = MONMODE_SEQUENCE,
          .bEnds = true,
          .nCalls = kWolf},
-        // The hunt wolf strikes a monster beside it until its time is up.
+        // The hunt lurcher strikes a monster beside it until its time is up.
         {.pszRow = "timed minion",
          .nAi = 139,
          .nClass = 28,
