@@ -159,9 +159,8 @@ protected:
 TEST_P(MonsterBundledFightTest, TheWildLevelsMonstersHurtANewCharacterAndItsUniquesCanFireCrosses)
 {
     const uint8_t bDifficulty = GetParam();
-    const uint16_t wGameId =
-        m_tHost.CreateGame("Fight", GAMEFLAG_REQUIRED | GAMEFLAG_EXPANSION |
-                                        (static_cast<uint32_t>(bDifficulty) << kDifficultyShift));
+    const uint16_t wGameId = m_tHost.CreateGame(
+        "Fight", GAMEFLAG_REQUIRED | (static_cast<uint32_t>(bDifficulty) << kDifficultyShift));
     ASSERT_NE(wGameId, 0);
     katest::ScriptedClient tClient(CLIENT, wGameId, "Newcomer");
     tClient.Join();
