@@ -1,6 +1,7 @@
 // The bundled world in each difficulty as a client meets it: a new character
-// put on the first wild level comes near its monsters, they hurt him, and the
-// uniques made there can carry the cross-firing modifiers.
+// put on the first wild level comes near its monsters and they hurt him (in
+// nightmare and hell by their own damage columns, beyond the little any strike
+// takes), and the uniques made there can carry the cross-firing modifiers.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -37,6 +38,10 @@ constexpr uint32_t CLIENT = 41;
 constexpr int32_t kWildLevel = 2;
 constexpr int32_t kStatLife = 6;
 constexpr int32_t kSight = 20;
+constexpr int32_t kStrikeReach = 30; // a shooter's distance included
+// In nightmare and hell a strike of the wild level's monsters takes more than
+// a new character's few points of life a strike at the least deals.
+constexpr int32_t kHardHit = 3 << 8;
 constexpr int32_t kSeed = 4711;
 constexpr uint32_t kDifficultyShift = 12;
 // The modifiers that fire a cross of missiles: ids the unique draw alone gives.
@@ -65,7 +70,53 @@ protected:
         {
             m_tHost.Step(40);
             katest::TakeServerCommands(CLIENT, nullptr);
+            Watch();
         }
+    }
+
+    // After each frame: the player's life, and whether it fell while a
+    // monster near him stood in an attack, cast, skill or sequence mode.
+    void Watch()
+    {
+        SGAMEDATA* ptGame = SrvLockGame(CLIENT);
+        if (ptGame == nullptr)
+        {
+            return;
+        }
+        const HUNIT hPlayer = Player(ptGame);
+        const int32_t nLife = hPlayer != nullptr ? StatsGetUnitStat(hPlayer, kStatLife, 0) : m_nLife;
+        if (m_nLife >= 0 && nLife < m_nLife && hPlayer != nullptr)
+        {
+            struct SSTRIKE
+            {
+                HUNIT hPlayer;
+                bool bStriking;
+            } tStrike{hPlayer, false};
+            SUnitIterateUnits(ptGame, SUNIT_LIST_MONSTERS, &tStrike,
+                              [](SGAMEDATA*, HUNIT hUnit, void* pData)
+                              {
+                                  auto* ptStrike = static_cast<SSTRIKE*>(pData);
+                                  const int32_t eMode = UnitGetMode(hUnit);
+                                  const bool bAction = (eMode >= MONMODE_ATTACK1 && eMode <= MONMODE_SKILL4 &&
+                                                        eMode != MONMODE_BLOCK) ||
+                                                       eMode == MONMODE_SEQUENCE;
+                                  if (bAction && UnitGetDistance(hUnit, ptStrike->hPlayer) <= kStrikeReach)
+                                  {
+                                      ptStrike->bStriking = true;
+                                  }
+                                  return 0;
+                              });
+            if (tStrike.bStriking)
+            {
+                m_bStruck = true;
+                m_nHardestHit = std::max(m_nHardestHit, m_nLife - nLife);
+            }
+        }
+        if (hPlayer != nullptr)
+        {
+            m_nLife = nLife;
+        }
+        SrvUnlockGame(ptGame);
     }
 
     bool StepUntilInGame(int nFrames)
@@ -152,6 +203,9 @@ protected:
 
     static inline std::unique_ptr<katest::BundledTables> sm_pTables;
     int32_t m_nHostSeed = SrvGetFixedSeed();
+    int32_t m_nLife = -1; // -1 until the player stands on the wild level
+    bool m_bStruck = false;
+    int32_t m_nHardestHit = 0; // the most life one frame of strikes took
     katest::GameHost m_tHost;
     katest::HostCallbacks m_tCallbacks;
 };
@@ -168,7 +222,6 @@ TEST_P(MonsterBundledFightTest, TheWildLevelsMonstersHurtANewCharacterAndItsUniq
     tClient.JoinAct();
     SrvPumpNetwork();
     ASSERT_TRUE(StepUntilInGame(50));
-    int32_t nFullLife = 0;
     {
         SGAMEDATA* ptGame = SrvLockGame(CLIENT);
         ASSERT_NE(ptGame, nullptr);
@@ -176,16 +229,18 @@ TEST_P(MonsterBundledFightTest, TheWildLevelsMonstersHurtANewCharacterAndItsUniq
         HUNIT hPlayer = Player(ptGame);
         ASSERT_NE(hPlayer, nullptr);
         LevelWarpPlayer(ptGame, hPlayer, kWildLevel, 0);
-        nFullLife = StatsGetUnitStat(hPlayer, kStatLife, 0);
+        m_nLife = StatsGetUnitStat(hPlayer, kStatLife, 0);
         SrvUnlockGame(ptGame);
     }
-    ASSERT_GT(nFullLife, 0);
+    ASSERT_GT(m_nLife, 0);
+    // The level's rooms around the player fill; he comes near a monster and
+    // stands still while the monsters come and strike.
     Step(25);
-    ASSERT_TRUE(ComeNear()) << "no monster on level " << kWildLevel;
-
-    // The player stands still; the monsters come and strike.
-    int32_t nLowest = nFullLife;
-    for (int nFrame = 0; nFrame < 3000 && nLowest >= nFullLife; ++nFrame)
+    if (!m_bStruck)
+    {
+        ASSERT_TRUE(ComeNear()) << "no monster on level " << kWildLevel;
+    }
+    for (int nFrame = 0; nFrame < 3000 && !m_bStruck; ++nFrame)
     {
         Step(1);
         if (nFrame % 100 == 0)
@@ -193,15 +248,14 @@ TEST_P(MonsterBundledFightTest, TheWildLevelsMonstersHurtANewCharacterAndItsUniq
             tClient.Ping(static_cast<uint32_t>(nFrame * 40));
             SrvPumpNetwork();
         }
-        SGAMEDATA* ptGame = SrvLockGame(CLIENT);
-        ASSERT_NE(ptGame, nullptr);
-        HUNIT hPlayer = Player(ptGame);
-        ASSERT_NE(hPlayer, nullptr);
-        nLowest = std::min(nLowest, StatsGetUnitStat(hPlayer, kStatLife, 0));
-        SrvUnlockGame(ptGame);
     }
-    EXPECT_LT(nLowest, nFullLife) << "the monsters of level " << kWildLevel << " did no harm in difficulty "
-                                  << static_cast<int>(bDifficulty);
+    EXPECT_TRUE(m_bStruck) << "no monster of level " << kWildLevel << " hurt the player in difficulty "
+                           << static_cast<int>(bDifficulty);
+    if (bDifficulty > 0)
+    {
+        EXPECT_GE(m_nHardestHit, kHardHit) << "the strikes of difficulty " << static_cast<int>(bDifficulty)
+                                           << " took no more than the least a strike takes";
+    }
 
     // Uniques of the nearest monster's class, made as the population makes
     // them: the draw gives the cross-firing modifiers to some.
