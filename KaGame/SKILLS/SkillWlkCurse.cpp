@@ -574,7 +574,7 @@ int32_t sSrvDoFunc061(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
 // ---------------------------------------------------------------------------
 
 // Damage returned: the cursed unit takes a share of the physical damage it
-// dealt; a blood golem's part of it heals the golem's owner and the unit.
+// dealt; a gore colossus's part of it heals the colossus's owner and the unit.
 int32_t sEventFunc04(SGAMEDATA* ptGame, int32_t, HUNIT hUnit, HUNIT hOther, SDAMAGE* ptDamage,
                      uint32_t dwSkill, uint32_t dwLevel)
 {

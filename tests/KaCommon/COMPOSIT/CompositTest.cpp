@@ -57,10 +57,10 @@ TEST_F(CompositTest, NamesJoinTypeModeAndWeaponClass)
         const char* szName;
     };
     const SCASE kCases[] = {
-        {UNIT_MONSTER, "hawk", 0, MONMODE_WALK, true, "DATA\\GLOBAL\\MONSTERS\\HK\\CMF\\HKWLhth.CMF"},
+        {UNIT_MONSTER, "kestrel", 0, MONMODE_WALK, true, "DATA\\GLOBAL\\MONSTERS\\HK\\CMF\\HKWLhth.CMF"},
         {UNIT_MONSTER, "bog runner", 0, MONMODE_WALK, false, "BRWLxbw"},
-        {UNIT_MONSTER, "bog runner", 0, MONMODE_DEAD, false, "BRDDhth"},  // dead without compositeDeath
-        {UNIT_MONSTER, "clay golem", 0, MONMODE_DEATH, false, "G1DThth"}, // compositeDeath: its BaseW
+        {UNIT_MONSTER, "bog runner", 0, MONMODE_DEAD, false, "BRDDhth"},    // dead without compositeDeath
+        {UNIT_MONSTER, "mud colossus", 0, MONMODE_DEATH, false, "G1DThth"}, // compositeDeath: its BaseW
         {UNIT_MONSTER, "mire lord", 0, MONMODE_KNOCKBACK, false, "MCgh2ht"},
         {UNIT_PLAYER, nullptr, 4, 1, true, "DATA\\GLOBAL\\CHARS\\WR\\CMF\\WRnuhth.CMF"},
         {UNIT_PLAYER, nullptr, 4, 18, false, "WRghhth"},
@@ -110,7 +110,7 @@ TEST_F(CompositTest, WeaponClassNumbersAndRangedMonsters)
         int32_t nX, nY;
     };
     const SSIZE kSizes[] = {
-        {"hawk", 1, 1}, {"mire crawler", 2, 3}, {"clay golem", 3, 3}, {"reserved30", 0, 0}};
+        {"kestrel", 1, 1}, {"mire crawler", 2, 3}, {"mud colossus", 3, 3}, {"reserved30", 0, 0}};
     for (const SSIZE& tSize : kSizes)
     {
         hBog->nClass = Class(tSize.szClass);
@@ -128,10 +128,10 @@ TEST_F(CompositTest, WeaponClassNumbersAndRangedMonsters)
     hBog->nMode = MONMODE_WALK;
     DataTablesUnitAnimInfoDebugSet(hBog, 333);
     EXPECT_EQ(333, ptWalk->dwAnimSpeed);
-    // A rooted creeper has no walk.
+    // A rooted rootling has no walk.
     EXPECT_EQ(&sgtDataTables.pAnimData->tDefault,
-              DataTablesGetUnitAnimData(nullptr, Class("creeper"), MONMODE_WALK, UNIT_MONSTER, nullptr));
-    hBog->nClass = Class("creeper");
+              DataTablesGetUnitAnimData(nullptr, Class("rootling"), MONMODE_WALK, UNIT_MONSTER, nullptr));
+    hBog->nClass = Class("rootling");
     EXPECT_EXIT(DataTablesUnitAnimInfoDebugSet(hBog, 1), ::testing::ExitedWithCode(255),
                 "DataTablesUnitAnimInfoDebugSet");
     UnitFreeRecord(hBog);

@@ -135,7 +135,7 @@ TEST_F(LevelsTest, MonsterListsCountFromTheFirstEntryUntilAGap)
 {
     sgtDataTables.hMonsterStatsLink = PaluCreateLinkTable(__FILE__, __LINE__);
     std::vector<std::string> vColumns = {"Id", "mon1", "mon2", "nmon1", "nmon2", "nmon3"};
-    std::vector<std::string> vFull = {"1", "", "wolf", "wolf", "bat", "nobody"};
+    std::vector<std::string> vFull = {"1", "", "pack lurcher", "pack lurcher", "bat", "nobody"};
     for (int nSlot = 1; nSlot <= LEVEL_MONSTER_SLOTS; ++nSlot)
     {
         const std::string sName = "monster" + std::to_string(nSlot);
@@ -143,14 +143,14 @@ TEST_F(LevelsTest, MonsterListsCountFromTheFirstEntryUntilAGap)
         vColumns.push_back("umon" + std::to_string(nSlot));
         vFull.push_back(sName);
     }
-    PaluAddLinkName(sgtDataTables.hMonsterStatsLink, "wolf");
+    PaluAddLinkName(sgtDataTables.hMonsterStatsLink, "pack lurcher");
     PaluAddLinkName(sgtDataTables.hMonsterStatsLink, "bat");
     WriteTable("levels", sTable(vColumns, {{"0"}, vFull}));
     Load();
     const SLEVELDATA* ptLevel = DataTablesGetLevelData(1);
     ASSERT_NE(ptLevel, nullptr);
     EXPECT_EQ(ptLevel->nMonCount, 0);  // mon1 empty, mon2 named
-    EXPECT_EQ(ptLevel->nMon[1], 25);   // "wolf"
+    EXPECT_EQ(ptLevel->nMon[1], 25);   // "pack lurcher"
     EXPECT_EQ(ptLevel->nNMonCount, 2); // an unknown name ends the list
     EXPECT_EQ(ptLevel->nUMonCount, 25);
     EXPECT_EQ(sgtDataTables.ptLevelData[0].nUMonCount, 0);

@@ -44,7 +44,7 @@ TEST_F(BundledMonsterTest, ChainsCountTheirRowsAndPlaces)
     const SCASE kCases[] = {
         {"mire crawler", 3, 0, 16},   {"mire stalker", 3, 1, 16},
         {"mire lord", 3, 2, 16},      {"echo wisp", 1, 0, 19}, // its own base: a chain of one
-        {"stone sentinel", 1, 0, 20}, {"hawk", 1, 0, 0},
+        {"stone sentinel", 1, 0, 20}, {"kestrel", 1, 0, 0},
     };
     for (const SCASE& tCase : kCases)
     {
@@ -81,7 +81,7 @@ TEST_F(BundledMonsterTest, WalkAndRunRatesComeFromTheAnimationData)
         {sClass("mire stalker"), 450, 225}, // 300 x 6 / 4, then 150 x 9 / 6
         {409, 256, 128},                    // half its walk rate
         {410, 256, 320},                    // its own run animation
-        {sClass("hawk"), 256, 128},
+        {sClass("kestrel"), 256, 128},
         {sClass("thrall"), 256, 128}, // no animation: the default rate
     };
     ASSERT_EQ(409, sClass("bog runner"));
@@ -97,7 +97,7 @@ TEST_F(BundledMonsterTest, WalkAndRunRatesComeFromTheAnimationData)
 
 TEST_F(BundledMonsterTest, VelocitySetterWritesInRangeOnly)
 {
-    const int nClass = sClass("hawk");
+    const int nClass = sClass("kestrel");
     DataTablesSetMonsterVelocity(nClass, 11);
     EXPECT_EQ(11, DataTablesGetMonStats(nClass)->nVelocity);
     DataTablesSetMonsterVelocity(-1, 3);
@@ -120,7 +120,7 @@ TEST_F(BundledMonsterTest, DisplayRowsKeepVariantsAndSizes)
     ASSERT_NE(nullptr, ptMire);
     EXPECT_EQ(3, ptMire->nVariantCount[8]); // a quoted cell
     EXPECT_EQ(3, ptMire->nSizeY);
-    EXPECT_TRUE(DataTablesMonStats2HasFlag(*DataTablesGetMonStats2ByClass(sClass("clay golem")),
+    EXPECT_TRUE(DataTablesMonStats2HasFlag(*DataTablesGetMonStats2ByClass(sClass("mud colossus")),
                                            MONSTATS2FLAG_COMPOSITEDEATH));
     EXPECT_EQ(nullptr, DataTablesGetMonStats2ByClass(sClass("reserved30")));
 }
@@ -184,10 +184,10 @@ TEST_F(BundledMonsterTest, SequencesEquipmentSoundsAndPresets)
     const SMONEQUIPSTATS& tThird = sgtDataTables.ptMonEquipStats[2];
     EXPECT_EQ(4, tThird.nLoc[0]);
     EXPECT_EQ(0, tThird.nLoc[1]); // location 12 is outside 1..10
-    EXPECT_EQ(-1, DataTablesGetMonStats(sClass("hawk"))->wFirstEquip);
+    EXPECT_EQ(-1, DataTablesGetMonStats(sClass("kestrel"))->wFirstEquip);
 
-    ASSERT_NE(nullptr, DataTablesGetMonSoundStatsByClass(sClass("hawk")));
-    EXPECT_EQ(DataTablesGetMonSoundStats(0), DataTablesGetMonSoundStatsByClass(sClass("hawk")));
+    ASSERT_NE(nullptr, DataTablesGetMonSoundStatsByClass(sClass("kestrel")));
+    EXPECT_EQ(DataTablesGetMonSoundStats(0), DataTablesGetMonSoundStatsByClass(sClass("kestrel")));
     EXPECT_EQ(nullptr, DataTablesGetMonSoundStatsByClass(sClass("thrall")));
     EXPECT_EQ(nullptr, DataTablesGetMonSoundStats(sgtDataTables.nMonSoundStats));
     EXPECT_EQ(0, sgtDataTables.nSounds);
@@ -211,9 +211,9 @@ TEST_F(BundledMonsterTest, SequencesEquipmentSoundsAndPresets)
     EXPECT_EQ(nullptr, DataTablesGetActMonPresets(5, &nCount));
     EXPECT_EQ(0, nCount);
     EXPECT_EQ(nullptr, DataTablesGetActMonPresets(0, nullptr));
-    const SMONPRESETSTATS& tHawk = sgtDataTables.ptMonPresetStats[0];
-    EXPECT_EQ(MONPRESET_CLASS, tHawk.nPlace);
-    EXPECT_EQ(0, tHawk.nIndex);
+    const SMONPRESETSTATS& tKestrel = sgtDataTables.ptMonPresetStats[0];
+    EXPECT_EQ(MONPRESET_CLASS, tKestrel.nPlace);
+    EXPECT_EQ(0, tKestrel.nIndex);
     const SMONPRESETSTATS& tUnique = sgtDataTables.ptMonPresetStats[1];
     EXPECT_EQ(MONPRESET_MONPLACE, tUnique.nPlace);
     EXPECT_EQ(2, tUnique.nIndex);
@@ -222,13 +222,13 @@ TEST_F(BundledMonsterTest, SequencesEquipmentSoundsAndPresets)
 TEST_F(BundledMonsterTest, SkillModesPropertiesAndDisplayModes)
 {
     // A mode code, a name that is no sequence, a sequence name, and no skill.
-    const SMONSTERSTATS& tHawk = *DataTablesGetMonStats(sClass("hawk"));
-    EXPECT_EQ(4, tHawk.nSkillMode[0]); // "A1"
-    EXPECT_EQ(-1, tHawk.wSkillSeq[0]);
-    EXPECT_EQ(2, tHawk.nSkillLevel[0]);
-    EXPECT_EQ(0, tHawk.nSkillMode[1]);
-    EXPECT_EQ(-1, tHawk.wSkillSeq[1]);
-    SMONSTERSTATS tRow = tHawk;
+    const SMONSTERSTATS& tKestrel = *DataTablesGetMonStats(sClass("kestrel"));
+    EXPECT_EQ(4, tKestrel.nSkillMode[0]); // "A1"
+    EXPECT_EQ(-1, tKestrel.wSkillSeq[0]);
+    EXPECT_EQ(2, tKestrel.nSkillLevel[0]);
+    EXPECT_EQ(0, tKestrel.nSkillMode[1]);
+    EXPECT_EQ(-1, tKestrel.wSkillSeq[1]);
+    SMONSTERSTATS tRow = tKestrel;
     tRow.nSkill[1] = 0;
     katest::LogCapture tLog;
     sDataTablesParseMonSkillMode("no such sequence", &tRow, 1, 0);
@@ -244,7 +244,7 @@ TEST_F(BundledMonsterTest, SkillModesPropertiesAndDisplayModes)
 
     // "prop1 (N)" sits in the second difficulty's first slot, "chance2 (H)" in the third's second.
     const SMONPROPSTATS* ptProp = DataTablesGetRow(sgtDataTables.ptMonPropStats, sgtDataTables.nMonPropStats,
-                                                   DataTablesGetMonStats(sClass("clay golem"))->nMonProp);
+                                                   DataTablesGetMonStats(sClass("mud colossus"))->nMonProp);
     ASSERT_NE(nullptr, ptProp);
     const int nDefense = PaluFindLinkName(sgtDataTables.hPropertyStatsLink, "defense", 0);
     EXPECT_EQ(nDefense, ptProp->tProps[1][0].nProp);
@@ -252,7 +252,9 @@ TEST_F(BundledMonsterTest, SkillModesPropertiesAndDisplayModes)
     EXPECT_EQ(40, ptProp->tProps[1][0].nMax);
     EXPECT_EQ(100, ptProp->nChance[1][0]);
     EXPECT_EQ(50, ptProp->nChance[2][1]);
-    EXPECT_EQ(-1, ptProp->tProps[0][1].nProp);
+    EXPECT_EQ(PaluFindLinkName(sgtDataTables.hPropertyStatsLink, "damage_reduction", 0),
+              ptProp->tProps[0][1].nProp);
+    EXPECT_EQ(-1, ptProp->tProps[0][2].nProp);
 
     const SMONSTERSTATS2& tMire = *DataTablesGetMonStats2ByClass(sClass("mire crawler"));
     EXPECT_EQ(1u, (tMire.dwModes >> MONMODE_RUN) & 1u);
@@ -299,18 +301,18 @@ TEST(MonsterMulDivTest, LargeOperandsDoNotOverflow)
 
 TEST_F(BundledMonsterTest, ScaledStatsFollowTheMaskOrder)
 {
-    const int nWolf = sClass("wolf");
+    const int nLurcher = sClass("pack lurcher");
     const int nCrawler = sClass("mire crawler");
     const SMONLEVELSTATS& tLevel3 = sgtDataTables.ptMonLevelStats[3];
-    const SMONSTERSTATS& tWolf = *DataTablesGetMonStats(nWolf);
+    const SMONSTERSTATS& tWolf = *DataTablesGetMonStats(nLurcher);
 
     SMONSCALEDSTATS tOut{};
-    ASSERT_EQ(1, DataTablesGetScaledMonStats(nWolf, 1, 1, 3, MONSCALED_LIFE, &tOut));
+    ASSERT_EQ(1, DataTablesGetScaledMonStats(nLurcher, 1, 1, 3, MONSCALED_LIFE, &tOut));
     EXPECT_EQ(MonsterMulDiv(tLevel3.nPercent[MONLEVEL_HP][1][1], tWolf.nMaxHP[1], 100), tOut.nMaxHP);
 
     // 0x18: attack 2's to-hit is the last written.
     tOut = {};
-    DataTablesGetScaledMonStats(nWolf, 0, 0, 3, MONSCALED_ATTACK1 | MONSCALED_ATTACK2, &tOut);
+    DataTablesGetScaledMonStats(nLurcher, 0, 0, 3, MONSCALED_ATTACK1 | MONSCALED_ATTACK2, &tOut);
     EXPECT_EQ(MonsterMulDiv(tLevel3.nPercent[MONLEVEL_TH][0][0], tWolf.nA2TH[0], 100), tOut.nToHit);
     EXPECT_EQ(MonsterMulDiv(tLevel3.nPercent[MONLEVEL_DM][0][0], tWolf.nA1MaxD[0], 100), tOut.nA1MaxD);
 
@@ -326,7 +328,7 @@ TEST_F(BundledMonsterTest, ScaledStatsFollowTheMaskOrder)
     EXPECT_EQ(0, tOut.nElMaxD);
 
     // A class without ratio keeps its values; difficulty -3 acts as 0.
-    const int nGolem = sClass("clay golem");
+    const int nGolem = sClass("mud colossus");
     tOut = {};
     DataTablesGetScaledMonStats(nGolem, 1, -3, 5, MONSCALED_LIFE | MONSCALED_EXPERIENCE, &tOut);
     EXPECT_EQ(DataTablesGetMonStats(nGolem)->nMaxHP[0], tOut.nMaxHP);
@@ -335,15 +337,15 @@ TEST_F(BundledMonsterTest, ScaledStatsFollowTheMaskOrder)
     // Level beyond the table: the last row. Level -1 or a bad class: nothing written.
     SMONSCALEDSTATS tLast{};
     SMONSCALEDSTATS tFar{};
-    DataTablesGetScaledMonStats(nWolf, 0, 0, sgtDataTables.nMonLevelStats - 1, MONSCALED_DEFENSE, &tLast);
-    DataTablesGetScaledMonStats(nWolf, 0, 0, 5000, MONSCALED_DEFENSE, &tFar);
+    DataTablesGetScaledMonStats(nLurcher, 0, 0, sgtDataTables.nMonLevelStats - 1, MONSCALED_DEFENSE, &tLast);
+    DataTablesGetScaledMonStats(nLurcher, 0, 0, 5000, MONSCALED_DEFENSE, &tFar);
     EXPECT_EQ(tLast.nAC, tFar.nAC);
     SMONSCALEDSTATS tUntouched{};
     tUntouched.nAC = 99;
-    EXPECT_EQ(0, DataTablesGetScaledMonStats(nWolf, 0, 0, -1, MONSCALED_DEFENSE, &tUntouched));
+    EXPECT_EQ(0, DataTablesGetScaledMonStats(nLurcher, 0, 0, -1, MONSCALED_DEFENSE, &tUntouched));
     EXPECT_EQ(0, DataTablesGetScaledMonStats(-1, 0, 0, 1, MONSCALED_DEFENSE, &tUntouched));
     EXPECT_EQ(99, tUntouched.nAC);
-    EXPECT_EQ(1, DataTablesGetScaledMonStats(nWolf, 0, 0, 1, 0, &tUntouched));
+    EXPECT_EQ(1, DataTablesGetScaledMonStats(nLurcher, 0, 0, 1, 0, &tUntouched));
     EXPECT_EQ(99, tUntouched.nAC);
 }
 

@@ -286,7 +286,7 @@ TEST_P(BundledMonsterTablesTest, TablesLoadAndAnswer)
 
     EXPECT_EQ(DataTablesGetSuperUniqueCount(), NUM_SUPERUNIQUE_LOOKUP);
     EXPECT_EQ(DataTablesGetSuperUnique(0)->nTC[2], nLord + 2);
-    EXPECT_EQ(sgtDataTables.nMonUModStats, 10);
+    EXPECT_EQ(sgtDataTables.nMonUModStats, 44); // a row for every modifier id the game handles
     for (int ePart = 0; ePart < NUM_UNIQUENAME_PARTS; ++ePart)
     {
         EXPECT_GT(DataTablesGetUniqueNameCount(ePart), 0) << ePart;

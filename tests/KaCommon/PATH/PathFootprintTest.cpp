@@ -22,9 +22,9 @@
 namespace
 {
 
-constexpr int32_t kHawk = 0;         // display row of size 1
+constexpr int32_t kKestrel = 0;      // display row of size 1
 constexpr int32_t kSpiritWarden = 1; // size 2
-constexpr int32_t kClayGolem = 4;    // size 3
+constexpr int32_t kMudColossus = 4;  // size 3
 constexpr int32_t kArrow = 0;        // missile of size 1
 constexpr int32_t kChest = 0;        // object of 2 x 2
 constexpr int32_t kRoomSize = 30;
@@ -177,7 +177,7 @@ TEST_F(PathFootprintTest, DefaultsFollowTheUnitKind)
         const char* szName;
         int32_t eType;
         int32_t nClass;
-        uint32_t dwMonFlags; // monstats flag bits to add
+        uint32_t dwMonFlags; // the row's flags that choose the masks, whatever the table gives
         int16_t nBaseId;     // -1 keeps the row's
         uint32_t dwOwnMask, dwBlockMask;
         int32_t eType2, nPattern, nDistMax;
@@ -187,14 +187,14 @@ TEST_F(PathFootprintTest, DefaultsFollowTheUnitKind)
     constexpr uint32_t kNpc = 1u << MONSTATSFLAG_NPC;
     constexpr uint32_t kInteract = 1u << MONSTATSFLAG_INTERACT;
     const SCASE atCases[] = {
-        {"walker of size 1", UNIT_MONSTER, kHawk, 0, -1, 0x0100, 0x3C01, PATH_TYPE_TOWARD, 1, 14},
-        {"walker of size 3", UNIT_MONSTER, kClayGolem, 0, -1, 0x0100, 0x3C01, PATH_TYPE_TOWARD, 2, 14},
-        {"plain plus base", UNIT_MONSTER, kHawk, kFlying, MONSTER_PLUS_FOOTPRINT_BASE, 0x0100, 0x0804,
+        {"walker of size 1", UNIT_MONSTER, kKestrel, 0, -1, 0x0100, 0x3C01, PATH_TYPE_TOWARD, 1, 14},
+        {"walker of size 3", UNIT_MONSTER, kMudColossus, 0, -1, 0x0100, 0x3C01, PATH_TYPE_TOWARD, 2, 14},
+        {"plain plus base", UNIT_MONSTER, kKestrel, kFlying, MONSTER_PLUS_FOOTPRINT_BASE, 0x0100, 0x0804,
          PATH_TYPE_TOWARD, 5, 14},
-        {"flyer", UNIT_MONSTER, kHawk, kFlying | kOpenDoors, -1, 0x0100, 0x1804, PATH_TYPE_TOWARD, 1, 14},
-        {"door opener", UNIT_MONSTER, kHawk, kOpenDoors, -1, 0x0100, 0x3401, PATH_TYPE_TOWARD, 1, 14},
+        {"flyer", UNIT_MONSTER, kKestrel, kFlying | kOpenDoors, -1, 0x0100, 0x1804, PATH_TYPE_TOWARD, 1, 14},
+        {"door opener", UNIT_MONSTER, kKestrel, kOpenDoors, -1, 0x0100, 0x3401, PATH_TYPE_TOWARD, 1, 14},
         {"town npc", UNIT_MONSTER, kSpiritWarden, kNpc, -1, 0x0100, 0x3C01, PATH_TYPE_TOWARD, 3, 14},
-        {"large town npc", UNIT_MONSTER, kClayGolem, kNpc, -1, 0x0100, 0x3C01, PATH_TYPE_TOWARD, 4, 14},
+        {"large town npc", UNIT_MONSTER, kMudColossus, kNpc, -1, 0x0100, 0x3C01, PATH_TYPE_TOWARD, 4, 14},
         {"npc that interacts", UNIT_MONSTER, kSpiritWarden, kNpc | kInteract, -1, 0x0100, 0x3C01,
          PATH_TYPE_TOWARD, 1, 14},
         {"class without a row", UNIT_MONSTER, 9999, 0, -1, 0x0100, 0x3C01, PATH_TYPE_TOWARD, 0, 14},
@@ -208,7 +208,8 @@ TEST_F(PathFootprintTest, DefaultsFollowTheUnitKind)
         if (bRow)
         {
             pRow = std::make_unique<katest::ScopedRow<SMONSTERSTATS>>(Row(tCase.nClass));
-            (*pRow)->dwFlags |= tCase.dwMonFlags;
+            (*pRow)->dwFlags =
+                ((*pRow)->dwFlags & ~(kFlying | kOpenDoors | kNpc | kInteract)) | tCase.dwMonFlags;
             if (tCase.nBaseId >= 0)
             {
                 (*pRow)->nBaseId = tCase.nBaseId;
@@ -312,9 +313,10 @@ TEST_F(PathFootprintTest, DeadUnitsKeepNoFootprintUnlessForced)
         BOOL bCleared;
     };
     const SCASE atCases[] = {
-        {UNIT_PLAYER, 0, 1, 0, 1},       {UNIT_PLAYER, 0, 17, 0, 0},      {UNIT_PLAYER, 0, 0, 0, 0},
-        {UNIT_PLAYER, 0, 17, 1, 1},      {UNIT_MONSTER, kHawk, 12, 0, 0}, {UNIT_MONSTER, kHawk, 0, 0, 0},
-        {UNIT_MONSTER, kHawk, 12, 1, 1}, {UNIT_MONSTER, kHawk, 2, 0, 1},
+        {UNIT_PLAYER, 0, 1, 0, 1},          {UNIT_PLAYER, 0, 17, 0, 0},
+        {UNIT_PLAYER, 0, 0, 0, 0},          {UNIT_PLAYER, 0, 17, 1, 1},
+        {UNIT_MONSTER, kKestrel, 12, 0, 0}, {UNIT_MONSTER, kKestrel, 0, 0, 0},
+        {UNIT_MONSTER, kKestrel, 12, 1, 1}, {UNIT_MONSTER, kKestrel, 2, 0, 1},
     };
     for (const SCASE& tCase : atCases)
     {
@@ -370,7 +372,7 @@ TEST_F(PathFootprintTest, ObjectsItemsAndMissilesStampTheirShapes)
 
 TEST_F(PathFootprintTest, CorpseFootprintAndReturnToLife)
 {
-    const HUNIT hMonster = Moving(UNIT_MONSTER, kHawk, 10, 10, Room());
+    const HUNIT hMonster = Moving(UNIT_MONSTER, kKestrel, 10, 10, Room());
     const HPATH hPath = hMonster->hPath;
     EXPECT_NE(CollisionCheckMaskWithPattern(Room(), 10, 10, 1, 0x0100), 0u);
     PathSetFixedX(hPath, 10u * 65536 + 0x1234);
@@ -392,7 +394,7 @@ TEST_F(PathFootprintTest, CorpseFootprintAndReturnToLife)
 
     // Bases of the plain plus come back with it.
     {
-        katest::ScopedRow<SMONSTERSTATS> tRow(Row(kHawk));
+        katest::ScopedRow<SMONSTERSTATS> tRow(Row(kKestrel));
         tRow->nBaseId = MONSTER_PLUS_FOOTPRINT_BASE_D;
         PathSetCorpseCollision(hMonster, 0);
         PathRestoreMonsterCollision(hMonster, 0);
@@ -411,8 +413,8 @@ TEST_F(PathFootprintTest, CorpseFootprintAndReturnToLife)
 
 TEST_F(PathFootprintTest, SizeAndMaskChangesStampTheFootprintAgain)
 {
-    const HUNIT hMonster = Moving(UNIT_MONSTER, kHawk, 10, 10, Room());
-    hMonster->nClass = kClayGolem;
+    const HUNIT hMonster = Moving(UNIT_MONSTER, kKestrel, 10, 10, Room());
+    hMonster->nClass = kMudColossus;
     PathUpdateSize(hMonster);
     EXPECT_EQ(PathGetUnitCollisionPattern(hMonster), 2);
     EXPECT_EQ(m_pRoom->Marked(), Shape(10, 10, true, 0x0100, true, 0x1000));
@@ -449,10 +451,10 @@ TEST_F(PathFootprintTest, MonsterClassPatternFromTheDisplayRow)
     constexpr uint32_t kSmall = 1u << MONSTATS2FLAG_SMALL;
     constexpr uint32_t kNamedOnly = kIsAtt | kSmall | 1u << MONSTATS2FLAG_LARGE;
     const SCASE atCases[] = {
-        {kHawk, 0, 1},
-        {kClayGolem, 0, 2},
+        {kKestrel, 0, 1},
+        {kMudColossus, 0, 2},
         {kSpiritWarden, kRevive, 3},
-        {kClayGolem, kSmall, 4},
+        {kMudColossus, kSmall, 4},
         {kSpiritWarden, kSmall | kIsAtt, 1},
         {9999, 0, 1},
     };
@@ -475,16 +477,16 @@ TEST_F(PathFootprintTest, MonsterClassPatternFromTheDisplayRow)
 
 TEST_F(PathFootprintTest, LineBetweenLeavesTheUnitsFootprintsInPlace)
 {
-    const HUNIT hFrom = Moving(UNIT_MONSTER, kHawk, 5, 10, Room());
-    const HUNIT hTo = Moving(UNIT_MONSTER, kHawk, 15, 10, Room());
-    const HUNIT hDead = Moving(UNIT_MONSTER, kHawk, 25, 10, Room(), MONSTER_MODE_DEAD);
+    const HUNIT hFrom = Moving(UNIT_MONSTER, kKestrel, 5, 10, Room());
+    const HUNIT hTo = Moving(UNIT_MONSTER, kKestrel, 15, 10, Room());
+    const HUNIT hDead = Moving(UNIT_MONSTER, kKestrel, 25, 10, Room(), MONSTER_MODE_DEAD);
     const CELLS tStamped = m_pRoom->Marked();
 
     EXPECT_EQ(UnitTestLineBetween(hFrom, hTo, 0x0101), 1); // their own footprints stand in the way
     EXPECT_EQ(UnitTestLineBetweenWithoutUnits(hFrom, hTo, 0x0101), 0);
     EXPECT_EQ(m_pRoom->Marked(), tStamped);
     // A third unit between them still blocks.
-    const HUNIT hBetween = Moving(UNIT_MONSTER, kHawk, 10, 10, Room());
+    const HUNIT hBetween = Moving(UNIT_MONSTER, kKestrel, 10, 10, Room());
     const CELLS tWithBetween = m_pRoom->Marked();
     EXPECT_EQ(UnitTestLineBetweenWithoutUnits(hFrom, hTo, 0x0101), 1);
     EXPECT_EQ(m_pRoom->Marked(), tWithBetween);

@@ -40,7 +40,7 @@ namespace
 constexpr uint32_t CLIENT = 23;
 constexpr int32_t kWildLevel = 2;
 constexpr int32_t kStatLife = 6;
-constexpr int32_t kWolf = 10;
+constexpr int32_t kLurcher = 10;
 constexpr int32_t kSight = 25;
 constexpr int32_t kSeed = 90210; // the same level, population and monster draws on every run
 
@@ -109,9 +109,9 @@ protected:
         SrvUnlockGame(ptGame);
     }
 
-    // The nearest wolf to the client's player (the walkers of the level) and
+    // The nearest lurcher to the client's player (the walkers of the level) and
     // its distance; 0 when there is none.
-    uint32_t NearestWolf(int32_t* pnDistance, int32_t* pnX, int32_t* pnY)
+    uint32_t NearestLurcher(int32_t* pnDistance, int32_t* pnX, int32_t* pnY)
     {
         struct SNEAR
         {
@@ -134,7 +134,7 @@ protected:
                           {
                               auto* ptNear = static_cast<SNEAR*>(pData);
                               const int32_t nDistance = UnitGetDistance(hUnit, ptNear->hPlayer);
-                              if (UnitGetClass(hUnit) == kWolf && !SUnitIsDead(hUnit) &&
+                              if (UnitGetClass(hUnit) == kLurcher && !SUnitIsDead(hUnit) &&
                                   nDistance < ptNear->nDistance)
                               {
                                   *ptNear = {ptNear->hPlayer, UnitGetId(hUnit), nDistance, UnitGetPosX(hUnit),
@@ -149,7 +149,7 @@ protected:
         return tNear.dwId;
     }
 
-    // The client runs toward the nearest wolf until it is in the wolves'
+    // The client runs toward the nearest lurcher until it is in the lurchers'
     // sight; false when there is none or it cannot get there.
     bool ComeIntoSight()
     {
@@ -158,7 +158,7 @@ protected:
             int32_t nDistance = 0;
             int32_t nX = 0;
             int32_t nY = 0;
-            if (NearestWolf(&nDistance, &nX, &nY) == 0)
+            if (NearestLurcher(&nDistance, &nX, &nY) == 0)
             {
                 return false;
             }
@@ -213,12 +213,12 @@ TEST_F(AiHostTest, TheWildLevelsMonstersWalkUpAndStrikeAPlayerWhoStandsStill)
         SGAMEDATA* ptGame = SrvLockGame(CLIENT);
         ASSERT_NE(ptGame, nullptr);
         HUNIT hPlayer = ClientGetPlayerUnit(ClientGetFromId(ptGame, CLIENT), 0);
-        EXPECT_NE(MonUniqueSpawnBoss(ptGame, UnitGetRoom(hPlayer), nullptr, kWolf, 0,
+        EXPECT_NE(MonUniqueSpawnBoss(ptGame, UnitGetRoom(hPlayer), nullptr, kLurcher, 0,
                                      UnitGetPosX(hPlayer) + 8, UnitGetPosY(hPlayer)),
                   nullptr);
         SrvUnlockGame(ptGame);
     }
-    ASSERT_TRUE(ComeIntoSight()) << "no wolf on the level";
+    ASSERT_TRUE(ComeIntoSight()) << "no lurcher on the level";
     SSEEN tSeen;
     Look(&tSeen);
     const int32_t nFullLife = tSeen.nLife;
@@ -281,7 +281,7 @@ TEST_F(AiHostTest, AChargingPackBesideThePlayerStrikesAndStopsWalking)
         SGAMEDATA* ptGame = SrvLockGame(CLIENT);
         ASSERT_NE(ptGame, nullptr);
         HUNIT hPlayer = ClientGetPlayerUnit(ClientGetFromId(ptGame, CLIENT), 0);
-        EXPECT_NE(MonUniqueSpawnBoss(ptGame, UnitGetRoom(hPlayer), nullptr, kWolf, 0,
+        EXPECT_NE(MonUniqueSpawnBoss(ptGame, UnitGetRoom(hPlayer), nullptr, kLurcher, 0,
                                      UnitGetPosX(hPlayer) + 8, UnitGetPosY(hPlayer)),
                   nullptr);
         SrvUnlockGame(ptGame);

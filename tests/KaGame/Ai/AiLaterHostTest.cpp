@@ -46,7 +46,7 @@ constexpr int32_t kPostReach = 2;    // a character at its post stays this near
 constexpr int32_t kStoneShard = 5;   // the missile of the turning, the short shot and the volleys
 constexpr int32_t kThunderBolt = 11; // the missile of the hulk's ring
 constexpr int32_t kOutOfReach = 8;   // a caster this far off casts rather than strikes
-constexpr int32_t kWolf = 10;
+constexpr int32_t kLurcher = 10;
 constexpr uint32_t kCalledFlag = 0x4000000; // a monster a skill called: it gives no experience
 constexpr LEVELID kWalkerLevel = 86;
 constexpr int32_t kWalkerRoomFirst = 1131; // level 86's quest rooms
@@ -201,15 +201,15 @@ TEST_F(AiLaterHostTest, EachLaterRowClassActsWhereAGamePutsItAndNeverHangs)
         {"stalker", 136, 453},
         {"monster hunter", 137, 396, MONMODE_SKILL2, kCreeper},
         {.pszRow = "plain skill", .nAi = 141, .nClass = 454, .nMissile = kStoneShard},
-        // The well calls a wolf of its level in its sequence, and is spent
+        // The well calls a lurcher of its level in its sequence, and is spent
         // after a few.
         {.pszRow = "spawner",
          .nAi = 129,
          .nClass = 27,
          .eAction = MONMODE_SEQUENCE,
          .bEnds = true,
-         .nCalls = kWolf},
-        // The hunt wolf strikes a monster beside it until its time is up.
+         .nCalls = kLurcher},
+        // The hunt lurcher strikes a monster beside it until its time is up.
         {.pszRow = "timed minion",
          .nAi = 139,
          .nClass = 28,

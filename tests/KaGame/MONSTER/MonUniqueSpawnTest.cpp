@@ -416,7 +416,7 @@ TEST_F(MonUniqueSpawnTest, SameSeedSameGroupAndModifiers)
         return tResult;
     };
     const auto tFirst = fnRoll();
-    EXPECT_EQ(std::get<0>(tFirst).size(), 2u); // rows 5 and 6 are the only unique picks
+    EXPECT_EQ(std::get<0>(tFirst).size(), 3u); // hell gives a unique three modifiers
     EXPECT_EQ(fnRoll(), tFirst);
 }
 

@@ -11,7 +11,6 @@
 #include "KaGame/GAME/Game.h"
 #include "KaGame/QUESTS/QuestsServices.h"
 #include "KaGame/UNIT/SUnit.h"
-#include "support/ScopedRow.h"
 #include "tests/KaGame/UNIT/ServerUnitFixture.h"
 
 namespace
@@ -78,13 +77,13 @@ TEST_F(QuestsFXTest, DelaysStayInsideTheirWindow)
 
 TEST_F(QuestsFXTest, TheFlaggedDeathTakesOnlyTheUndead)
 {
-    // No bundled class is undead: one is made so for the test.
-    constexpr int32_t kUndeadClass = 3;
-    katest::ScopedRow<SMONSTERSTATS> tRow(&sgtDataTables.ptMonsterStats[kUndeadClass]);
-    tRow->dwFlags |= 1u << MONSTATSFLAG_LUNDEAD;
+    // The bundled thrall is undead, the pack lurcher a living beast.
+    constexpr int32_t kUndeadClass = 2;
+    constexpr int32_t kLivingClass = 10;
     const HUNIT hUndead = Hostile(0, kUndeadClass);
-    const HUNIT hLiving = Hostile(0);
+    const HUNIT hLiving = Hostile(0, kLivingClass);
     ASSERT_TRUE(MonsterIsUndead(hUndead));
+    ASSERT_FALSE(MonsterIsUndead(hLiving));
     const HUNIT hBoss = Monster();
     QuestsFXKillAroundFlagged(m_ptGame, hBoss);
     const auto nNow = static_cast<int32_t>(m_ptGame->dwFrame);

@@ -246,7 +246,7 @@ TEST_F(SkillItemTest, AClassScaledPotionMayBeDoubled)
         const int32_t nGain = (45 + 45 / 2) * (nVitality != 0 ? 2 : 1) * kPoint;
         EXPECT_EQ(Stat(hPlayer, STAT_LIFE), 10 * kPoint + nGain) << nVitality;
     }
-    // A blood golem takes its share of the gain first.
+    // A gore colossus takes its share of the gain first.
     HUNIT hOwner = Wounded();
     HUNIT hGolem = Place(UNIT_MONSTER, 290);
     PlayerPetsAddSummon(m_ptGame, hOwner, hGolem, 3, 1);

@@ -201,7 +201,7 @@ TEST_F(SkillWlkTest, TheResistanceBonusSkipsWhatThePetAbsorbs)
     EXPECT_EQ(Stat(hPet, 45), 0) << "no bonus without stat 349";
 }
 
-// A blood golem takes its share of a potion (Param6 of its Skill1) up to its
+// A gore colossus takes its share of a potion (Param6 of its Skill1) up to its
 // maximum; an amount of 0 fills it; without the golem all goes to the player.
 TEST_F(SkillWlkTest, TheBloodGolemSharesItsOwnersHealing)
 {
