@@ -110,7 +110,7 @@ protected:
             [&](SGAMEDATA* ptGame, HUNIT hPlayer)
             {
                 HUNIT hPet = SUnitFindUnit(ptGame, UNIT_MONSTER, dwPet);
-                if (hPet != nullptr && UnitGetRoom(hPet) != nullptr)
+                if (hPet != nullptr && UnitGetRoom(hPet) != nullptr && SUnitIsDead(hPet) == 0)
                 {
                     tPlace = {std::max(std::abs(UnitGetPosX(hPlayer) - UnitGetPosX(hPet)),
                                        std::abs(UnitGetPosY(hPlayer) - UnitGetPosY(hPet))),
@@ -286,6 +286,54 @@ TEST_F(SkillsSummonHostTest, ASummonFollowsItsWalkingOwnerAndThroughAWarpTile)
         Step(50);
         EXPECT_EQ(PetPlace(dwPet).second, kLevelBeside) << "and stays";
         EXPECT_LE(PetPlace(dwPet).first, rtCase.nNear);
+        pClient->Leave();
+        SrvPumpNetwork();
+        Step(5);
+    }
+}
+
+// The summons of the other pet rows come out and serve on their own rows:
+// each lives through its first thinks with its owner standing outside
+// town, and those living on time (walkers out to the point and back) are
+// gone once their time has passed.
+struct SHORTCASE
+{
+    uint8_t bClass;
+    int32_t nSkill;
+    const char* szWhat;
+    bool bTimed;
+};
+constexpr SHORTCASE kOtherRows[] = {
+    {6, 261, "sentry (charged shooter)", false},
+    {5, 221, "birds out and back (shuttle)", true},
+    {6, 279, "drifter out and back (shuttle)", true},
+    {1, 52, "wisps (owner caster)", false},
+    {5, 232, "vine (corpse shooter)", false},
+    {5, 222, "sprout (poisoner)", false},
+    {5, 242, "creeper (support)", false},
+};
+
+TEST_F(SkillsSummonHostTest, TheSummonsOfTheOtherPetRowsServeOnTheirRows)
+{
+    for (const SHORTCASE& rtCase : kOtherRows)
+    {
+        SCOPED_TRACE(rtCase.szWhat);
+        FixSeed(kSeed);
+        std::unique_ptr<katest::ScriptedClient> pClient;
+        JoinGame("Rows", "Caller", &pClient, rtCase.bClass);
+        ASSERT_TRUE(WarpTo(kLevel));
+        Summon(rtCase.nSkill, 1);
+        const int32_t nClass = DataTablesGetSkillStats(rtCase.nSkill)->nSummon;
+        const std::vector<uint32_t> vPets = PetsOf(nClass);
+        ASSERT_FALSE(vPets.empty()) << "the pet came out";
+        EXPECT_GE(DataTablesGetMonStats(nClass)->nAI, 101);
+        Step(60);
+        EXPECT_GE(PetPlace(vPets[0]).first, 0) << "it serves on";
+        Step(200);
+        if (rtCase.bTimed)
+        {
+            EXPECT_LT(PetPlace(vPets[0]).first, 0) << "its time has passed";
+        }
         pClient->Leave();
         SrvPumpNetwork();
         Step(5);
