@@ -31,8 +31,11 @@ namespace SkillsSummonHostTestLocal
 namespace
 {
 
+constexpr uint8_t kRanger = 0;
+constexpr uint8_t kMage = 1;
 constexpr uint8_t kWarlock = 2;
 constexpr uint8_t kShaman = 5;
+constexpr uint8_t kShade = 6;
 constexpr int32_t kGolemSkill = 77;
 constexpr int32_t kSpiritSkill = 227;
 constexpr int32_t kWolvesSkill = 229;
@@ -241,10 +244,11 @@ struct SUMMONCASE
 };
 constexpr SUMMONCASE kFollowers[] = {
     {kWarlock, kGolemSkill, "golem (companion)", kFewSubtiles},
-    {0, 30, "spirit (companion)", kFewSubtiles},
-    {0, 21, "familiar", kFewSubtiles},
-    {6, 268, "fighter that learns its owner's skills", kFewSubtiles},
+    {kRanger, 30, "spirit (companion)", kFewSubtiles},
+    {kRanger, 21, "familiar", kFewSubtiles},
+    {kShade, 268, "fighter that learns its owner's skills", kFewSubtiles},
     {kShaman, kWolvesSkill, "wolves (skill-choosing)", kFewSubtiles},
+    {kWarlock, 93, "shade (mimic)", kFewSubtiles},
     // These rest where the owner's trail or their guard distance leaves them.
     {kShaman, kSpiritSkill, "spirit (support)", kRestApart},
     {kShaman, 244, "spirit (warping)", kRestApart},
@@ -304,13 +308,14 @@ struct SHORTCASE
     bool bTimed;
 };
 constexpr SHORTCASE kOtherRows[] = {
-    {6, 261, "sentry (charged shooter)", false},
-    {5, 221, "birds out and back (shuttle)", true},
-    {6, 279, "drifter out and back (shuttle)", true},
-    {1, 52, "wisps (owner caster)", false},
-    {5, 232, "vine (corpse shooter)", false},
-    {5, 222, "sprout (poisoner)", false},
-    {5, 242, "creeper (support)", false},
+    {kShade, 261, "sentry (charged shooter)", false},
+    {kShaman, 221, "birds out and back (shuttle)", true},
+    {kShade, 279, "drifter out and back (shuttle)", true},
+    {kMage, 52, "wisps (owner caster)", false},
+    {kShaman, 232, "vine (corpse shooter)", false},
+    {kShaman, 222, "sprout (poisoner)", false},
+    {kShaman, 242, "creeper (support)", false},
+    {kWarlock, 93, "shade (mimic)", false},
 };
 
 TEST_F(SkillsSummonHostTest, TheSummonsOfTheOtherPetRowsServeOnTheirRows)
