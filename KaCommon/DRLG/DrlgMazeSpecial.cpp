@@ -128,8 +128,9 @@ struct SQUESTROOM
 };
 constexpr SQUESTROOM sgcQuestRooms[] = {
     {20, BASE_CRYPT, {1094, 1092, 1093, 1091}},     // the warden's tome
-    {25, BASE_CRYPT, {1098, 1096, 1097, 1095}},     // the ward stones
+    {25, BASE_CRYPT, {1098, 1096, 1097, 1095}},     // the ward stones and the superunique amid them
     {38, BASE_HALLS, {1102, 1100, 1101, 1099}},     // the wooden cage
+    {37, BASE_HALLS, {1243, 1241, 1242, 1240}},     // the marsh tyrant
     {102, BASE_DUNGEON3, {1106, 1104, 1105, 1103}}, // the gate to the next act
     {48, BASE_SEWERS, {1110, 1108, 1109, 1107}},    // the scroll chest
     {49, BASE_SEWERS, {1114, 1112, 1113, 1111}},    // the box chest and the linked monster

@@ -193,21 +193,21 @@ TEST_F(BundledMonsterTest, SequencesEquipmentSoundsAndPresets)
     EXPECT_EQ(0, sgtDataTables.nSounds);
 
     // Each act's rows follow the earlier acts': the first town's walker, boss and
-    // pack rows with its six town characters, then the other towns' characters
-    // (act 3 after its two rows, act 4 before its two quest monsters, act 5
-    // after its one); act 2 ends with the monsters its quest rooms and its
-    // town place, act 5 with the four its levels place.
-    const int kCounts[NUM_ACTS] = {9, 17, 7, 7, 9};
+    // pack rows with its six town characters and the three its quest levels
+    // place, then the other towns' characters (act 3 after its two rows, act 4
+    // before its two quest monsters, act 5 after its one); act 2 ends with the
+    // monsters its quest rooms and its town place, act 5 with the four its
+    // levels place.
+    const int kCounts[NUM_ACTS] = {12, 17, 7, 7, 9};
+    int nFirst = 0;
     for (int nAct = 0; nAct < NUM_ACTS; ++nAct)
     {
         int nCount = -1;
-        DataTablesGetActMonPresets(nAct, &nCount);
+        EXPECT_EQ(&sgtDataTables.ptMonPresetStats[nFirst], DataTablesGetActMonPresets(nAct, &nCount)) << nAct;
         EXPECT_EQ(kCounts[nAct], nCount) << nAct;
+        nFirst += kCounts[nAct];
     }
     int nCount = 0;
-    EXPECT_EQ(&sgtDataTables.ptMonPresetStats[9], DataTablesGetActMonPresets(1, &nCount));
-    EXPECT_EQ(&sgtDataTables.ptMonPresetStats[33], DataTablesGetActMonPresets(3, &nCount));
-    EXPECT_EQ(&sgtDataTables.ptMonPresetStats[40], DataTablesGetActMonPresets(4, &nCount));
     EXPECT_EQ(nullptr, DataTablesGetActMonPresets(5, &nCount));
     EXPECT_EQ(0, nCount);
     EXPECT_EQ(nullptr, DataTablesGetActMonPresets(0, nullptr));
@@ -217,6 +217,14 @@ TEST_F(BundledMonsterTest, SequencesEquipmentSoundsAndPresets)
     const SMONPRESETSTATS& tUnique = sgtDataTables.ptMonPresetStats[1];
     EXPECT_EQ(MONPRESET_MONPLACE, tUnique.nPlace);
     EXPECT_EQ(2, tUnique.nIndex);
+    // The first act's quest bosses: a place entry, a superunique, a class.
+    const SMONPRESETSTATS* ptBosses = &sgtDataTables.ptMonPresetStats[9];
+    EXPECT_EQ(MONPRESET_MONPLACE, ptBosses[0].nPlace);
+    EXPECT_EQ(5, ptBosses[0].nIndex);
+    EXPECT_EQ(MONPRESET_SUPERUNIQUE, ptBosses[1].nPlace);
+    EXPECT_EQ(sgtDataTables.pwSuperUniqueLookup[6], ptBosses[1].nIndex);
+    EXPECT_EQ(MONPRESET_CLASS, ptBosses[2].nPlace);
+    EXPECT_EQ(156, ptBosses[2].nIndex);
 }
 
 TEST_F(BundledMonsterTest, SkillModesPropertiesAndDisplayModes)

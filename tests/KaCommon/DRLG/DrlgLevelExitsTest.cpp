@@ -151,6 +151,55 @@ TEST_F(DrlgLevelExitsTest, EveryExitOfEveryBundledLevelIsCarriedByARoomAndLeadsB
     EXPECT_GT(nExitsSeen, 200 * static_cast<int32_t>(kSeeds));
 }
 
+// The rooms of one act's levels never share ground: a released room is kept
+// by its act and origin, so two levels over one spot would trade their units.
+TEST_F(DrlgLevelExitsTest, NoTwoLevelsOfAnActShareGround)
+{
+    const std::vector<std::vector<LEVELID>> vActs = sLevelsByAct();
+    for (int32_t nAct = 0; nAct < kActs; ++nAct)
+    {
+        for (uint32_t dwSeed = 1; dwSeed <= 2; ++dwSeed)
+        {
+            SACT* ptAct = DungeonAllocAct(static_cast<uint8_t>(nAct), dwSeed * 2654435761U, 1, nullptr, 0,
+                                          m_hPool, LEVEL_ID_NONE, nullptr, nullptr);
+            m_vActs.push_back(ptAct);
+            SDRLG* ptDrlg = DungeonGetActDrlg(ptAct);
+            std::vector<const SDRLGROOM*> vRooms;
+            for (const LEVELID eLevel : vActs[static_cast<size_t>(nAct)])
+            {
+                SDRLGLEVEL* ptLevel = DrlgGetLevel(ptDrlg, eLevel);
+                if (ptLevel->ptRoomFirst == nullptr)
+                {
+                    DrlgGenerateLevel(ptLevel);
+                }
+                for (const SDRLGROOM* ptRoom = ptLevel->ptRoomFirst; ptRoom != nullptr;
+                     ptRoom = ptRoom->ptNextRoom)
+                {
+                    vRooms.push_back(ptRoom);
+                }
+            }
+            int nShared = 0;
+            for (size_t nA = 0; nA < vRooms.size(); ++nA)
+            {
+                for (size_t nB = nA + 1; nB < vRooms.size(); ++nB)
+                {
+                    const SDRLGROOM* ptA = vRooms[nA];
+                    const SDRLGROOM* ptB = vRooms[nB];
+                    if (ptA->ptDrlgLevel != ptB->ptDrlgLevel &&
+                        !DrlgTestRectsApart(&ptA->tTileRect, &ptB->tTileRect, 0) && nShared++ == 0)
+                    {
+                        ADD_FAILURE()
+                            << "act " << nAct << " seed " << dwSeed << ": levels "
+                            << ptA->ptDrlgLevel->eLevelId << " and " << ptB->ptDrlgLevel->eLevelId
+                            << " share ground at tile " << ptA->tTileRect.nX << ", " << ptA->tTileRect.nY;
+                    }
+                }
+            }
+            EXPECT_EQ(nShared, 0) << "act " << nAct << " seed " << dwSeed;
+        }
+    }
+}
+
 // Whether a player standing in the middle of the town can walk, over
 // subtiles free of its blocking bits in the rooms' collision maps and from
 // room to room only into near rooms (as the game moves units), into the level

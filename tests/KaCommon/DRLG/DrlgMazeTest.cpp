@@ -61,8 +61,13 @@ SLEVELRECORD Record(const SDRLGLEVEL* ptLevel)
     SLEVELRECORD tRecord{{}, ptLevel->tSeed};
     for (const SDRLGROOM* ptRoom = ptLevel->ptRoomFirst; ptRoom != nullptr; ptRoom = ptRoom->ptNextRoom)
     {
+        // Rectangles from the level's corner: the record does not depend on
+        // where the act places the level.
         const SPRESETROOM* ptPreset = PresetGetRoom(ptRoom);
-        tRecord.vRooms.push_back({ptRoom->tTileRect, ptPreset->nDef, ptPreset->nFile});
+        SDRLGRECT tRect = ptRoom->tTileRect;
+        tRect.nX -= ptLevel->tTileRect.nX;
+        tRect.nY -= ptLevel->tTileRect.nY;
+        tRecord.vRooms.push_back({tRect, ptPreset->nDef, ptPreset->nFile});
     }
     return tRecord;
 }

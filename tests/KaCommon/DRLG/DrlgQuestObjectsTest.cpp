@@ -43,6 +43,8 @@ constexpr SQUESTOBJECTPLACE kPlaces[] = {
     {20, 23, 1, 21, "the warden's tome that opens quest 5"},
     {25, 371, 3, 24, "the ward stones the guard fires at"},
     {38, 26, 1, 37, "the cage of the captive"},
+    {25, 6, 1, 24, "the superunique amid the ward stones", UNIT_MONSTER, true},
+    {37, 156, 1, 36, "the boss of the act's last quest", UNIT_MONSTER},
     {102, 342, 1, 101, "the gate to the next act, the first object the last kill opens"},
     {123, 400, 1, 124, "the waypoint, in the exit room"},
     {48, 355, 1, 47, "the scroll chest"},

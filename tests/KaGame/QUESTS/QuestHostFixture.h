@@ -240,7 +240,8 @@ protected:
 
     // Our levels beyond the first field levels fill with hostile monsters as
     // their rooms come alive; the walks of these tests are about quests,
-    // objects and warps, so the game's regions there place none.
+    // objects and warps, so the game's regions there place none (but in
+    // m_eLoudLevel, where a test fights).
     void QuietLevels()
     {
         WithGame(
@@ -248,7 +249,8 @@ protected:
             {
                 for (int32_t nLevel = kFirstQuietLevel; nLevel < sgtDataTables.nLevelData; ++nLevel)
                 {
-                    if (SREGIONSTATS* ptRegion = MonRegionGet(ptGame->ptMonsterRegions, nLevel))
+                    SREGIONSTATS* ptRegion = MonRegionGet(ptGame->ptMonsterRegions, nLevel);
+                    if (ptRegion != nullptr && nLevel != m_eLoudLevel)
                     {
                         ptRegion->nDensity = 0;
                         ptRegion->bUniqueMin = 0;
@@ -515,6 +517,7 @@ protected:
     uint32_t m_dwClient;
     int32_t m_nOldSeed = -1;
     bool m_bSeedFixed = false;
+    LEVELID m_eLoudLevel = LEVEL_ID_NONE;
 };
 
 } // namespace katest
