@@ -51,6 +51,8 @@ struct SFOE
 {
     uint32_t dwId = 0;
     int32_t nDistance = 0;
+    int32_t nX = 0;
+    int32_t nY = 0;
 };
 
 class A1KillHostTest : public katest::QuestHostFixture
@@ -107,7 +109,7 @@ protected:
                                      std::abs(UnitGetPosY(hUnit) - UnitGetPosY(hPlayer)));
                         if (tFoe.dwId == 0 || nDistance < tFoe.nDistance)
                         {
-                            tFoe = {UnitGetId(hUnit), nDistance};
+                            tFoe = {UnitGetId(hUnit), nDistance, UnitGetPosX(hUnit), UnitGetPosY(hUnit)};
                         }
                     }
                 }
@@ -327,7 +329,8 @@ protected:
         fnVisit(nStart);
         size_t nStep = 0;
         int nStuck = 0;
-        std::map<uint32_t, int> mStrikes; // by foe
+        std::map<uint32_t, int> mStrikes;    // by foe
+        std::map<uint32_t, int> mApproaches; // by foe
         SPOINT tLast{-1, -1};
         for (int nTurn = 0; nTurn < nTurns && !Flag(nQuest, 13); ++nTurn)
         {
@@ -342,6 +345,13 @@ protected:
                 Step(12);
                 continue;
             }
+            // A foe that stays put a little further off: run up to it.
+            if (tFoe.dwId != 0 && tFoe.nDistance < 60 && mApproaches[tFoe.dwId] < 16)
+            {
+                ++mApproaches[tFoe.dwId];
+                RunToward({tFoe.nX, tFoe.nY});
+                continue;
+            }
             if (nHere == vRooms.size())
             {
                 Step(5);
@@ -353,6 +363,7 @@ protected:
                 ++nStep;
                 nStuck = 0;
                 mStrikes.clear();
+                mApproaches.clear();
                 continue;
             }
             const size_t nNext = NextRoomToward(vRooms, nHere, [&](size_t nRoom) { return nRoom == nGoal; });
