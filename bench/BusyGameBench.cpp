@@ -44,6 +44,8 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 #include "KaCommon/COLLISN/Collision.h"
 #include "KaCommon/DATATBLS/DataTbls.h"
 #include "KaCommon/DATATBLS/RowIds.h"
@@ -841,10 +843,30 @@ private:
     uint32_t m_dwSentDigest = 2166136261u;
 };
 
+// Resident bytes of the process.
+double sResidentBytes()
+{
+    std::FILE* pFile = std::fopen("/proc/self/statm", "r");
+    if (pFile == nullptr)
+    {
+        return 0;
+    }
+    unsigned long nSize = 0;
+    unsigned long nResident = 0;
+    const int nRead = std::fscanf(pFile, "%lu %lu", &nSize, &nResident);
+    std::fclose(pFile);
+    return nRead == 2 ? static_cast<double>(nResident) * static_cast<double>(sysconf(_SC_PAGESIZE)) : 0;
+}
+
 void sRunScene(benchmark::State& tState, EScene eScene, int nGames, int nWorkers, int nMonsterCount = 0)
 {
     const katest::BundledTables tTables;
-    CBusyWorld tWorld(nGames, nWorkers, eScene, nMonsterCount);
+    // The games' memory: resident_growth_mb while they run; after they all
+    // ended, the process's size against its size before them, and the part
+    // of the growth it still holds.
+    const double dBefore = sResidentBytes();
+    auto pWorld = std::make_unique<CBusyWorld>(nGames, nWorkers, eScene, nMonsterCount);
+    CBusyWorld& tWorld = *pWorld;
     const std::string sError = tWorld.Prepare();
     if (!sError.empty())
     {
@@ -890,6 +912,13 @@ void sRunScene(benchmark::State& tState, EScene eScene, int nGames, int nWorkers
         std::snprintf(szDigest, sizeof(szDigest), "digest %08x", tWorld.SentDigest());
         tState.SetLabel(szDigest);
     }
+    const double dRunning = sResidentBytes();
+    pWorld.reset();
+    const double dAfter = sResidentBytes();
+    tState.counters["resident_growth_mb"] = (dRunning - dBefore) / 1048576.0;
+    tState.counters["resident_end_percent_of_start"] = dBefore > 0 ? 100.0 * dAfter / dBefore : 0.0;
+    tState.counters["resident_kept_percent"] =
+        dRunning > dBefore ? 100.0 * std::max(0.0, dAfter - dBefore) / (dRunning - dBefore) : 0.0;
 }
 
 void BM_OneGameInTown(benchmark::State& tState)

@@ -1,6 +1,7 @@
 // Stat values: the sorted entry arrays, set, add and get on lists and units,
 // the propagation of every change into the unit lists above, the minimum
 // rule, the change callback and the record of changed stats for sending.
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -575,16 +576,16 @@ void StatsForEachChangedStat(HUNIT hUnit, void* pArgument, int32_t nStat, PFNSTA
         return;
     }
     const int32_t nKey = StatsMakeKey(nStat, 0);
-    int nChanged = -1;
-    for (int nIndex = 0; nIndex < ptUnitList->nChangedCount && nChanged < 0; ++nIndex)
+    const int32_t* pnChangedKeys = ptUnitList->pnChangedKeys;
+    const int32_t* pnChangedEnd = pnChangedKeys + ptUnitList->nChangedCount;
+    // Most units changed none of the stats asked about: the base stats are
+    // searched only for one that changed.
+    if (ptUnitList->nChangedCount <= 0 || std::find(pnChangedKeys, pnChangedEnd, nKey) == pnChangedEnd)
     {
-        if (ptUnitList->pnChangedKeys[nIndex] == nKey)
-        {
-            nChanged = nIndex;
-        }
+        return;
     }
     const int nBase = StatsArrayFind(ptUnitList->tBaseStats, nKey, nullptr);
-    if (nChanged >= 0 && nBase >= 0)
+    if (nBase >= 0)
     {
         pfnCallback(hUnit, nStat, ptUnitList->tBaseStats.ptEntries[nBase].nValue, pArgument);
     }

@@ -101,6 +101,12 @@ struct SPLAYERINFO
     int32_t nTradeState;
     uint32_t dwTradeTime;
     uint32_t dwNoticeTime;
+    // Kept by the game server: the skill and level of the player's skill
+    // mode as its clients are told them, worked out once in the send pass
+    // dwModeMsgStamp of the game (0: none yet).
+    uint32_t dwModeMsgStamp;
+    uint16_t wModeMsgSkill;
+    uint8_t bModeMsgLevel;
 };
 
 // Allocates the record with its three quest records and waypoint histories;

@@ -929,6 +929,9 @@ void ClientUpdateFrame(SGAMEDATA* ptGame, SCLIENT* ptClient)
             ProxyPlayerChangedLevel(ptGame, hPlayer, nOldLevel, nNewLevel);
         }
         ClientChangeRoom(ptClient, hUnitRoom);
+        // Rooms came into view and were activated: the next client's sends
+        // work out their messages anew.
+        SrvNextSendPass(ptGame);
     }
 }
 

@@ -234,6 +234,8 @@ void sUpdateClients(SGAMEDATA* ptGame)
         }
         SrvReportAllCharacters(ptGame);
     }
+    SrvNextSendPass(ptGame);
+    ptGame->bInSendPass = 1;
     for (SCLIENT* ptClient = ClientGetFirstOfGame(ptGame); ptClient != nullptr;)
     {
         SCLIENT* ptNext = ClientGetNext(ptClient);
@@ -244,6 +246,7 @@ void sUpdateClients(SGAMEDATA* ptGame)
             if (sNearRoomsReady(ptClient))
             {
                 sEnterGame(ptGame, ptClient);
+                SrvNextSendPass(ptGame);
             }
             break;
         case CLIENTSTATE_INGAME:
@@ -255,6 +258,7 @@ void sUpdateClients(SGAMEDATA* ptGame)
             {
                 SCmdSendSysByte(ptClient, SYSBYTE_IN_GAME);
                 ClientSetState(ptClient, CLIENTSTATE_INGAME);
+                SrvNextSendPass(ptGame);
             }
             break;
         default:
@@ -262,6 +266,7 @@ void sUpdateClients(SGAMEDATA* ptGame)
         }
         ptClient = ptNext;
     }
+    ptGame->bInSendPass = 0;
 }
 
 // Sends the client's queued buffers; false when the client was disconnected

@@ -111,7 +111,22 @@ struct SGAMEDATA
     // table (bit i is bit i % 8 of byte i / 8), clear when it is made.
     uint8_t* pbSuperUniqueSpawned;
     int32_t nSuperUniqueBits;
+    // The send pass: the clients' updates of a frame. The stamp moves on as
+    // the pass starts and whenever the game may change between two clients'
+    // sends, so that what was worked out for one client's messages serves the
+    // next ones only while nothing changed; never 0.
+    uint32_t dwSendStamp;
+    BOOL bInSendPass;
 };
+
+// Moves the game's send stamp on (a new send pass, or a change within one).
+inline void SrvNextSendPass(SGAMEDATA* ptGame)
+{
+    if (++ptGame->dwSendStamp == 0)
+    {
+        ptGame->dwSendStamp = 1;
+    }
+}
 
 // Lifecycle and settings.
 BOOL SrvInitServer();

@@ -10,6 +10,7 @@
 #include "KaCommon/SKILLS/Skills.h"
 #include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/UnitCombat.h"
+#include "KaCommon/UNITS/PlayerInfo.h"
 #include "KaCommon/UNITS/Units.h"
 #include "KaGame/GAME/Client.h"
 #include "KaGame/GAME/Game.h"
@@ -53,6 +54,9 @@ struct SMODESEND
     SCLIENT* ptClient;
     uint32_t dwXYCode;   // the mode as the client gets it with a position
     uint32_t dwUnitCode; // and with a target unit
+    // The game in its send pass, whose clients are all told the same mode:
+    // what does not depend on the client is worked out once. Null elsewhere.
+    SGAMEDATA* ptPassGame;
 };
 
 using PFNSENDMODE = void (*)(const SMODESEND& tSend);
@@ -145,6 +149,29 @@ void sPlayerMsgSendKnockbackMode(const SMODESEND& tSend)
                          hUnit->bModeMessage, UnitGetPosX(hUnit), UnitGetPosY(hUnit));
 }
 
+// The skill and level a skill mode is told with; once per send pass when
+// the game is in one (the level reads the unit's bonus stats).
+void sModeSkill(const SMODESEND& tSend, HSKILL hSkill, uint16_t* pwSkill, uint8_t* pbLevel)
+{
+    const SGAMEDATA* ptGame = tSend.ptPassGame;
+    SPLAYERINFO* ptInfo =
+        ptGame != nullptr && ptGame->bInSendPass ? tSend.hUnit->uTypeData.ptPlrInfo : nullptr;
+    if (ptInfo != nullptr && ptInfo->dwModeMsgStamp == ptGame->dwSendStamp)
+    {
+        *pwSkill = ptInfo->wModeMsgSkill;
+        *pbLevel = ptInfo->bModeMsgLevel;
+        return;
+    }
+    *pwSkill = static_cast<uint16_t>(SkillsGetType(hSkill, __FILE__, __LINE__));
+    *pbLevel = static_cast<uint8_t>(SkillsGetLevel(tSend.hUnit, hSkill, 1));
+    if (ptInfo != nullptr)
+    {
+        ptInfo->dwModeMsgStamp = ptGame->dwSendStamp;
+        ptInfo->wModeMsgSkill = *pwSkill;
+        ptInfo->bModeMsgLevel = *pbLevel;
+    }
+}
+
 void sPlayerMsgSendSkillMode(const SMODESEND& tSend)
 {
     HUNIT hUnit = tSend.hUnit;
@@ -153,8 +180,9 @@ void sPlayerMsgSendSkillMode(const SMODESEND& tSend)
     {
         return;
     }
-    const auto wSkill = static_cast<uint16_t>(SkillsGetType(hSkill, __FILE__, __LINE__));
-    const auto bLevel = static_cast<uint8_t>(SkillsGetLevel(hUnit, hSkill, 1));
+    uint16_t wSkill = 0;
+    uint8_t bLevel = 0;
+    sModeSkill(tSend, hSkill, &wSkill, &bLevel);
     if (HUNIT hTarget = sVisibleTarget(tSend))
     {
         SCmdSendUnitSkillOnUnit(tSend.ptClient, SCMD_SKILLONUNIT, UnitGetType(hUnit), UnitGetId(hUnit),
@@ -228,7 +256,10 @@ uint8_t sManaForecast(HUNIT hPlayer, int64_t nFrame)
 
 } // namespace
 
-void PlayerMsgSendMode(SGAMEDATA*, HUNIT hUnit, SCLIENT* ptClient)
+namespace
+{
+
+void sSendMode(SGAMEDATA* ptPassGame, HUNIT hUnit, SCLIENT* ptClient)
 {
     const SMODEMESSAGE* ptRow = ChartGetRow(sgcptModeMessageChart, UnitGetMode(hUnit));
     if (ptRow == nullptr)
@@ -236,7 +267,16 @@ void PlayerMsgSendMode(SGAMEDATA*, HUNIT hUnit, SCLIENT* ptClient)
         return;
     }
     ChartCheckHandler(ptRow->pfnSendMode, "pfnSendMode");
-    ptRow->pfnSendMode({hUnit, ptClient, ptRow->dwXYCode, ptRow->dwUnitCode});
+    ptRow->pfnSendMode({hUnit, ptClient, ptRow->dwXYCode, ptRow->dwUnitCode, ptPassGame});
+}
+
+} // namespace
+
+void PlayerMsgSendMode(SGAMEDATA*, HUNIT hUnit, SCLIENT* ptClient)
+{
+    // Outside the send pass (a unit new to the client) the game may change
+    // between two calls: nothing is kept.
+    sSendMode(nullptr, hUnit, ptClient);
 }
 
 void PlayerMsgSendStat(HUNIT hUnit, int32_t nStat, int32_t nValue, HUNIT hReceiver)
@@ -382,7 +422,7 @@ void PlayerSendUnitState(SGAMEDATA* ptGame, HUNIT hUnit, SCLIENT* ptClient, BOOL
     }
     if ((hUnit->dwFlags & sgcFlagModeChanged) != 0)
     {
-        PlayerMsgSendMode(ptGame, hUnit, ptClient);
+        sSendMode(ptGame, hUnit, ptClient);
     }
     SUnitMsgSendQueued(hUnit, ptClient);
     if ((hUnit->dwFlags & sgcFlagEventCode) != 0)

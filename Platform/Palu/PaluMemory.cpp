@@ -12,11 +12,16 @@
 // see every release to catch a use after it.
 #include "Platform/Palu/Palu.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace
 {
@@ -73,6 +78,31 @@ size_t sPaluClassBytes(size_t nClass)
     return nClass * sgcBlockAlignment;
 }
 
+// The process's allocator keeps what freed pools gave back and holds on to
+// the pages even when they are wholly free; they are handed back to the
+// system once this much came back from pools, and when the last pool goes.
+constexpr size_t sgcTrimBytes = size_t{32} << 20;
+std::atomic<size_t> sgnBytesSinceTrim{0};
+std::atomic<int64_t> sgnLivePools{0};
+
+void sPaluReturnFreePages()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
+// A pool of nBytes went (blocks and headers): trims when due.
+void sPaluPoolReleased(size_t nBytes)
+{
+    const bool bLast = sgnLivePools.fetch_sub(1) == 1;
+    const size_t nSince = sgnBytesSinceTrim.fetch_add(nBytes) + nBytes;
+    if ((bLast || nSince >= sgcTrimBytes) && sgnBytesSinceTrim.exchange(0) != 0)
+    {
+        sPaluReturnFreePages();
+    }
+}
+
 } // namespace
 
 // A pool: its blocks are linked so that freeing the pool frees them all. The
@@ -115,10 +145,14 @@ void* sPaluPayloadOf(SPALUBLOCK* ptHeader)
     return reinterpret_cast<uint8_t*>(ptHeader) + sizeof(SPALUBLOCK);
 }
 
-void sPaluReleaseRaw(SPALUBLOCK* ptHeader)
+// Frees the block to the system's allocator; answers the bytes it held.
+size_t sPaluReleaseRaw(SPALUBLOCK* ptHeader)
 {
+    const size_t nClass = sPaluSizeClass(ptHeader->nBytes);
+    const size_t nHeld = sizeof(SPALUBLOCK) + (nClass != 0 ? sPaluClassBytes(nClass) : ptHeader->nBytes);
     ptHeader->dwMagic = sgcFreedBlockMagic;
     std::free(ptHeader);
+    return nHeld;
 }
 
 // A free block of the class taken off the pool's list (the pool is locked), or null.
@@ -257,6 +291,7 @@ HPALUPOOL PaluCreatePool(const char* szName)
         std::memcpy(ptPool->szName, szName, nLength);
         ptPool->szName[nLength] = '\0';
     }
+    sgnLivePools.fetch_add(1);
     return ptPool;
 }
 
@@ -266,13 +301,14 @@ void PaluFreePool(HPALUPOOL hPool)
     {
         return;
     }
+    size_t nReleased = 0;
     {
         std::lock_guard<std::mutex> tLock(hPool->tLock);
         SPALUBLOCK* ptHeader = hPool->ptFirst;
         while (ptHeader != nullptr)
         {
             SPALUBLOCK* ptNext = ptHeader->ptNext;
-            sPaluReleaseRaw(ptHeader);
+            nReleased += sPaluReleaseRaw(ptHeader);
             ptHeader = ptNext;
         }
         hPool->ptFirst = nullptr;
@@ -282,11 +318,12 @@ void PaluFreePool(HPALUPOOL hPool)
         {
             while (SPALUBLOCK* ptFree = sPaluTakeFree(hPool, nClass))
             {
-                sPaluReleaseRaw(ptFree);
+                nReleased += sPaluReleaseRaw(ptFree);
             }
         }
     }
     delete hPool;
+    sPaluPoolReleased(nReleased);
 }
 
 void* PaluAllocPoolMemory(HPALUPOOL hPool, size_t nBytes, const char* szFile, int nLine)

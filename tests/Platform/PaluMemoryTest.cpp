@@ -1,9 +1,12 @@
 // General heap and pools: zero fill, exact accounting, reallocation, release.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 #include "Platform/Palu/Palu.h"
 
@@ -149,6 +152,53 @@ TEST(PaluMemory, FreeingAPoolFreesWhatIsLeft)
     EXPECT_EQ(PaluGetPoolBlockCount(nullptr), nHeapBlocks);
     PaluFreePool(hPool);
     PaluFreePool(nullptr);
+}
+
+// Resident bytes of the process.
+size_t sResidentBytes()
+{
+    FILE* pFile = std::fopen("/proc/self/statm", "r");
+    if (pFile == nullptr)
+    {
+        return 0;
+    }
+    unsigned long nSize = 0;
+    unsigned long nResident = 0;
+    const int nRead = std::fscanf(pFile, "%lu %lu", &nSize, &nResident);
+    std::fclose(pFile);
+    return nRead == 2 ? nResident * static_cast<size_t>(sysconf(_SC_PAGESIZE)) : 0;
+}
+
+TEST(PaluMemory, FreeingAPoolHandsItsPagesBackToTheSystem)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizer's allocator keeps freed memory on purpose";
+#endif
+    // A game's pool filled on a worker thread, with a block made after it
+    // that stays: the pool's pages lie below it and cannot simply be cut off
+    // the end of the allocator's heap.
+    constexpr size_t nPoolBytes = size_t{96} << 20;
+    constexpr size_t nBlockBytes = 400;
+    const size_t nBefore = sResidentBytes();
+    ASSERT_GT(nBefore, 0u);
+    HPALUPOOL hPool = PaluCreatePool("a game");
+    void* pStays = nullptr;
+    std::thread tWorker(
+        [&]
+        {
+            for (size_t nMade = 0; nMade < nPoolBytes; nMade += nBlockBytes)
+            {
+                ASSERT_NE(PaluAllocPoolMemory(hPool, nBlockBytes, __FILE__, __LINE__), nullptr);
+            }
+            pStays = PaluAllocMemory(64, __FILE__, __LINE__);
+        });
+    tWorker.join();
+    const size_t nFull = sResidentBytes();
+    ASSERT_GT(nFull, nBefore + nPoolBytes / 2);
+    PaluFreePool(hPool);
+    const size_t nAfter = sResidentBytes();
+    PaluFreeMemory(pStays, __FILE__, __LINE__);
+    EXPECT_LT(nAfter, nBefore + (nFull - nBefore) / 10);
 }
 
 TEST(PaluMemory, ConcurrentGeneralHeapUseKeepsExactCounts)

@@ -2,10 +2,14 @@
 // mode messages of other players and the own one, and public stats.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "PlayerFixture.h"
 #include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/SKILLS/Skills.h"
 #include "KaCommon/Stats/Stats.h"
+#include "KaGame/GAME/Game.h"
+#include "KaGame/GAME/SCmd.h"
 #include "KaGame/PLAYER/PlayerServices.h"
 
 // The file's own names, kept apart from other test files compiled in the same batch.
@@ -156,6 +160,56 @@ TEST_F(PlrMsgSendTest, WalksNeverReachTheOwnClientSkillsOnlyWithFlagBit2)
         EXPECT_EQ(SentIds(m_ptClient), tCase.vOwn);
         EXPECT_EQ(SentIds(ptWatcher), tCase.vOther);
     }
+}
+
+// A skill mode's level as two watchers are told it by the unit-state update,
+// 0 for none sent.
+std::array<int, 2> sToldLevels(SGAMEDATA* ptGame, HUNIT hPlayer, const std::array<SCLIENT*, 2>& ptWatchers)
+{
+    constexpr size_t nLevelAt = 10;
+    std::array<int, 2> nLevels{};
+    for (size_t n = 0; n < ptWatchers.size(); ++n)
+    {
+        hPlayer->dwFlags |= 0x1; // the mode changed
+        PlayerSendUnitState(ptGame, hPlayer, ptWatchers[n], 1);
+        bool bValid = false;
+        for (const katest::ServerCommand& tCommand : katest::TakeQueuedCommands(ptWatchers[n], &bValid))
+        {
+            if (tCommand[0] == SCMD_SKILLATXY && tCommand.size() > nLevelAt)
+            {
+                nLevels[n] = tCommand[nLevelAt];
+            }
+        }
+    }
+    return nLevels;
+}
+
+TEST_F(PlrMsgSendTest, ASkillModesLevelIsWorkedOutOncePerSendPassAndAnewAfterAChange)
+{
+    std::array<SCLIENT*, 2> ptWatchers{};
+    PlayerWithClient(&ptWatchers[0]);
+    PlayerWithClient(&ptWatchers[1]);
+    HSKILL hSkill = SkillsGetSkillById(m_hPlayer, 0);
+    ASSERT_NE(hSkill, nullptr);
+    UnitSetUsedSkill(m_hPlayer, hSkill);
+    m_hPlayer->nMode = 7;
+    const auto nBase = static_cast<int>(SkillsGetLevel(m_hPlayer, hSkill, 1));
+    const auto sTold = [&] { return sToldLevels(m_ptGame, m_hPlayer, ptWatchers); };
+    // Outside a send pass every client's message reads the unit as it is.
+    EXPECT_EQ(sTold(), (std::array<int, 2>{nBase, nBase}));
+    StatsSetUnitStat(m_hPlayer, STAT_ALL_SKILL_LEVELS, 2, 0);
+    EXPECT_EQ(sTold(), (std::array<int, 2>{nBase + 2, nBase + 2}));
+    // In a pass both are told what was worked out for the first ...
+    SrvNextSendPass(m_ptGame);
+    m_ptGame->bInSendPass = 1;
+    EXPECT_EQ(sTold(), (std::array<int, 2>{nBase + 2, nBase + 2}));
+    // ... until the game may have changed: the next pass, or a change within one.
+    StatsSetUnitStat(m_hPlayer, STAT_ALL_SKILL_LEVELS, 3, 0);
+    SrvNextSendPass(m_ptGame);
+    EXPECT_EQ(sTold(), (std::array<int, 2>{nBase + 3, nBase + 3}));
+    m_ptGame->bInSendPass = 0;
+    StatsSetUnitStat(m_hPlayer, STAT_ALL_SKILL_LEVELS, 1, 0);
+    EXPECT_EQ(sTold(), (std::array<int, 2>{nBase + 1, nBase + 1}));
 }
 
 TEST_F(PlrMsgSendTest, PublicStatsGoToOthersAndChangedOnesAsOwnStats)
