@@ -1,10 +1,11 @@
 // The bundled tables against the AI chart: every row of the chart but the
 // pets' drives a class that the world places (a level draws it, an act's
-// presets or a superunique name it, a leader brings it as its pack, or a
-// player hires it), and every monster row the AI names by number is a class
+// presets or a superunique name it, a leader brings it as its pack, a quest
+// script makes it, or a player hires it), and every monster row the AI names by number is a class
 // the game can make.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <memory>
 #include <set>
 #include <vector>
@@ -30,6 +31,10 @@ namespace
 constexpr int32_t kFirstPetRow = 101;
 constexpr int32_t kLastPetRow = 112;
 constexpr int32_t kLastPetRowToo = 143;
+// Characters the quest scripts make: the captive freed from its cage, the
+// guide and the walker that quest objects place, the captives of a quest
+// object's groups, and the form the wave master takes at the end.
+constexpr int32_t kQuestMadeClasses[] = {146, 331, 368, 534, 559};
 // The timed summon: the skill that makes it sets the frame it dies at, so a
 // monster of a level on this row would die at its first think.
 constexpr int32_t kTimedSummonRow = 86;
@@ -105,6 +110,7 @@ protected:
         {
             setPlaced.insert(DataTablesGetSuperUnique(i)->nClass);
         }
+        setPlaced.insert(std::begin(kQuestMadeClasses), std::end(kQuestMadeClasses));
         for (int32_t i = 0; i < sgtDataTables.nHirelingStats; ++i)
         {
             setPlaced.insert(sgtDataTables.ptHirelingStats[i].nClass);
