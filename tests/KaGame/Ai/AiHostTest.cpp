@@ -1,6 +1,7 @@
 // The bundled data as a host runs it: a client joins, its player is put on
 // the first wild level, and the monsters placed there walk up to it and
-// strike it while it stands still.
+// strike it while it stands still; a corpse feeder of the levels eats a
+// corpse beside it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +11,9 @@
 #include <set>
 #include <vector>
 
+#include "KaCommon/DATATBLS/DataTbls.h"
+#include "KaCommon/DATATBLS/Levels.h"
+#include "KaCommon/DATATBLS/MonStats.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/Units.h"
@@ -25,6 +29,7 @@
 #include "KaGame/MONSTER/MonsterServices.h"
 #include "KaGame/PLAYER/PlayerServices.h"
 #include "KaGame/UNIT/SUnit.h"
+#include "KaGame/UNIT/SUnitDmg.h"
 #include "support/BundledTables.h"
 #include "support/GameHost.h"
 #include "support/PacketReader.h"
@@ -41,6 +46,8 @@ constexpr uint32_t CLIENT = 23;
 constexpr int32_t kWildLevel = 2;
 constexpr int32_t kStatLife = 6;
 constexpr int32_t kWolf = 10;
+constexpr int32_t kFeederRow = 71;
+constexpr int kFeedFrames = 2000;
 constexpr int32_t kSight = 25;
 constexpr int32_t kSeed = 90210; // the same level, population and monster draws on every run
 
@@ -469,6 +476,69 @@ TEST_F(AiHostTest, AHiredGuardFollowsItsPlayerAcrossTheLevelAndThroughAWarp)
     }
     EXPECT_GE(nNear, 0) << "the guard did not come through the warp";
     EXPECT_LE(nNear, 50);
+    tClient.Leave();
+    SrvPumpNetwork();
+    Step(5);
+}
+
+// A corpse feeder that the levels place, beside a player on a wild level and a
+// fresh beast corpse: it goes to the corpse and eats it.
+TEST_F(AiHostTest, ALevelsCorpseFeederEatsASoftCorpseNearIt)
+{
+    int32_t nFeeder = -1;
+    for (int32_t nLevel = 0; nLevel < sgtDataTables.nLevelData && nFeeder < 0; ++nLevel)
+    {
+        const SLEVELDATA* ptLevel = DataTablesGetLevelData(static_cast<LEVELID>(nLevel));
+        for (int32_t i = 0; ptLevel != nullptr && i < ptLevel->nMonCount; ++i)
+        {
+            const SMONSTERSTATS* ptRow = DataTablesGetMonStats(ptLevel->nMon[i]);
+            if (ptRow != nullptr && ptRow->nAI == kFeederRow)
+            {
+                nFeeder = ptLevel->nMon[i];
+            }
+        }
+    }
+    ASSERT_GE(nFeeder, 0) << "no level places a corpse feeder";
+    const uint16_t wGameId = m_tHost.CreateGame("Feeder");
+    katest::ScriptedClient tClient(CLIENT, wGameId, "Watcher");
+    tClient.Join();
+    SrvPumpNetwork();
+    tClient.JoinAct();
+    SrvPumpNetwork();
+    ASSERT_TRUE(StepUntilInGame(50));
+    uint32_t dwCorpse = 0;
+    int32_t nFullLife = 0;
+    {
+        SGAMEDATA* ptGame = SrvLockGame(CLIENT);
+        ASSERT_NE(ptGame, nullptr);
+        HUNIT hPlayer = ClientGetPlayerUnit(ClientGetFromId(ptGame, CLIENT), 0);
+        ASSERT_NE(hPlayer, nullptr);
+        LevelWarpPlayer(ptGame, hPlayer, kWildLevel, 0);
+        nFullLife = StatsGetUnitStat(hPlayer, kStatLife, 0);
+        ASSERT_NE(MonSpawnAtUnit(ptGame, hPlayer, nFeeder, 1, 6, 0), nullptr);
+        HUNIT hBeast = MonSpawnAtUnit(ptGame, hPlayer, kWolf, 1, 8, 0);
+        ASSERT_NE(hBeast, nullptr);
+        dwCorpse = UnitGetId(hBeast);
+        SUnitDmgKillUnit(ptGame, hBeast, hPlayer, 0);
+        SrvUnlockGame(ptGame);
+    }
+    bool bEaten = false;
+    for (int nFrame = 0; nFrame < kFeedFrames && !bEaten; ++nFrame)
+    {
+        Step(1);
+        if (nFrame % 100 == 0)
+        {
+            tClient.Ping(static_cast<uint32_t>(nFrame * 40));
+            SrvPumpNetwork();
+        }
+        SGAMEDATA* ptGame = SrvLockGame(CLIENT);
+        ASSERT_NE(ptGame, nullptr);
+        bEaten = SUnitFindUnit(ptGame, UNIT_MONSTER, dwCorpse) == nullptr;
+        // The player stands until the feeder has eaten.
+        StatsSetUnitStat(ClientGetPlayerUnit(ClientGetFromId(ptGame, CLIENT), 0), kStatLife, nFullLife, 0);
+        SrvUnlockGame(ptGame);
+    }
+    EXPECT_TRUE(bEaten) << "the corpse still lies there";
     tClient.Leave();
     SrvPumpNetwork();
     Step(5);
