@@ -1,7 +1,7 @@
 // The bundled data as a host runs it: a client joins, its player is put on
 // the first wild level, and the monsters placed there walk up to it and
-// strike it while it stands still; a corpse feeder of the levels eats a
-// corpse beside it.
+// strike it while it stands still; the corpse users of the levels eat or
+// raise a corpse beside it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -47,7 +47,8 @@ constexpr int32_t kWildLevel = 2;
 constexpr int32_t kStatLife = 6;
 constexpr int32_t kWolf = 10;
 constexpr int32_t kFeederRow = 71;
-constexpr int kFeedFrames = 2000;
+constexpr int32_t kRaiserRow = 13;
+constexpr int kCorpseFrames = 2000;
 constexpr int32_t kSight = 25;
 constexpr int32_t kSeed = 90210; // the same level, population and monster draws on every run
 
@@ -481,25 +482,43 @@ TEST_F(AiHostTest, AHiredGuardFollowsItsPlayerAcrossTheLevelAndThroughAWarp)
     Step(5);
 }
 
-// A corpse feeder that the levels place, beside a player on a wild level and a
-// fresh beast corpse: it goes to the corpse and eats it.
-TEST_F(AiHostTest, ALevelsCorpseFeederEatsASoftCorpseNearIt)
+// The first class a level draws whose AI is the row, or -1.
+int32_t LevelClassOnRow(int32_t nAi)
 {
-    int32_t nFeeder = -1;
-    for (int32_t nLevel = 0; nLevel < sgtDataTables.nLevelData && nFeeder < 0; ++nLevel)
+    for (int32_t nLevel = 0; nLevel < sgtDataTables.nLevelData; ++nLevel)
     {
         const SLEVELDATA* ptLevel = DataTablesGetLevelData(static_cast<LEVELID>(nLevel));
         for (int32_t i = 0; ptLevel != nullptr && i < ptLevel->nMonCount; ++i)
         {
             const SMONSTERSTATS* ptRow = DataTablesGetMonStats(ptLevel->nMon[i]);
-            if (ptRow != nullptr && ptRow->nAI == kFeederRow)
+            if (ptRow != nullptr && ptRow->nAI == nAi)
             {
-                nFeeder = ptLevel->nMon[i];
+                return ptLevel->nMon[i];
             }
         }
     }
-    ASSERT_GE(nFeeder, 0) << "no level places a corpse feeder";
-    const uint16_t wGameId = m_tHost.CreateGame("Feeder");
+    return -1;
+}
+
+// Corpse users that the levels place, beside a player on a wild level and a
+// fresh corpse: the feeder eats a beast's corpse; the raiser turns to a fallen
+// member of its pack with its raising sequence and comes out of it again.
+enum class eCORPSEUSE
+{
+    EAT,
+    RAISE,
+};
+
+class AiCorpseHostTest : public AiHostTest, public testing::WithParamInterface<eCORPSEUSE>
+{
+};
+
+TEST_P(AiCorpseHostTest, ALevelsCorpseUserUsesACorpseNearIt)
+{
+    const bool bEat = GetParam() == eCORPSEUSE::EAT;
+    const int32_t nUser = LevelClassOnRow(bEat ? kFeederRow : kRaiserRow);
+    ASSERT_GE(nUser, 0) << "no level places the corpse user";
+    const uint16_t wGameId = m_tHost.CreateGame("Corpses");
     katest::ScriptedClient tClient(CLIENT, wGameId, "Watcher");
     tClient.Join();
     SrvPumpNetwork();
@@ -507,6 +526,7 @@ TEST_F(AiHostTest, ALevelsCorpseFeederEatsASoftCorpseNearIt)
     SrvPumpNetwork();
     ASSERT_TRUE(StepUntilInGame(50));
     uint32_t dwCorpse = 0;
+    uint32_t dwUser = 0;
     int32_t nFullLife = 0;
     {
         SGAMEDATA* ptGame = SrvLockGame(CLIENT);
@@ -515,15 +535,37 @@ TEST_F(AiHostTest, ALevelsCorpseFeederEatsASoftCorpseNearIt)
         ASSERT_NE(hPlayer, nullptr);
         LevelWarpPlayer(ptGame, hPlayer, kWildLevel, 0);
         nFullLife = StatsGetUnitStat(hPlayer, kStatLife, 0);
-        ASSERT_NE(MonSpawnAtUnit(ptGame, hPlayer, nFeeder, 1, 6, 0), nullptr);
-        HUNIT hBeast = MonSpawnAtUnit(ptGame, hPlayer, kWolf, 1, 8, 0);
-        ASSERT_NE(hBeast, nullptr);
-        dwCorpse = UnitGetId(hBeast);
-        SUnitDmgKillUnit(ptGame, hBeast, hPlayer, 0);
+        HUNIT hUser = MonSpawnAtUnit(ptGame, hPlayer, nUser, 1, 6, 0);
+        ASSERT_NE(hUser, nullptr);
+        dwUser = UnitGetId(hUser);
+        HUNIT hDead = nullptr;
+        if (bEat)
+        {
+            hDead = MonSpawnAtUnit(ptGame, hPlayer, kWolf, 1, 8, 0);
+        }
+        else
+        {
+            // The raiser came with its pack; one of them falls.
+            SUnitIterateUnits(ptGame, SUNIT_LIST_MONSTERS, &hDead,
+                              [](SGAMEDATA*, HUNIT hUnit, void* pData)
+                              {
+                                  HUNIT hLeader = AIGetOwner(hUnit);
+                                  if (hLeader != nullptr && hLeader != hUnit &&
+                                      AIGetOwner(hLeader) == hLeader)
+                                  {
+                                      *static_cast<HUNIT*>(pData) = hUnit;
+                                  }
+                                  return 0;
+                              });
+        }
+        ASSERT_NE(hDead, nullptr);
+        dwCorpse = UnitGetId(hDead);
+        SUnitDmgKillUnit(ptGame, hDead, hPlayer, 0);
         SrvUnlockGame(ptGame);
     }
-    bool bEaten = false;
-    for (int nFrame = 0; nFrame < kFeedFrames && !bEaten; ++nFrame)
+    bool bUsed = false;
+    bool bRaising = false;
+    for (int nFrame = 0; nFrame < kCorpseFrames && !bUsed; ++nFrame)
     {
         Step(1);
         if (nFrame % 100 == 0)
@@ -533,16 +575,23 @@ TEST_F(AiHostTest, ALevelsCorpseFeederEatsASoftCorpseNearIt)
         }
         SGAMEDATA* ptGame = SrvLockGame(CLIENT);
         ASSERT_NE(ptGame, nullptr);
-        bEaten = SUnitFindUnit(ptGame, UNIT_MONSTER, dwCorpse) == nullptr;
-        // The player stands until the feeder has eaten.
+        HUNIT hCorpse = SUnitFindUnit(ptGame, UNIT_MONSTER, dwCorpse);
+        HUNIT hUser = SUnitFindUnit(ptGame, UNIT_MONSTER, dwUser);
+        ASSERT_NE(hUser, nullptr);
+        const bool bInSequence = UnitGetMode(hUser) == MONMODE_SEQUENCE;
+        bUsed = bEat ? hCorpse == nullptr : bRaising && !bInSequence;
+        bRaising = bRaising || (bInSequence && SUnitGetPathTarget(ptGame, hUser) == hCorpse);
+        // The player stands until the corpse has been used.
         StatsSetUnitStat(ClientGetPlayerUnit(ClientGetFromId(ptGame, CLIENT), 0), kStatLife, nFullLife, 0);
         SrvUnlockGame(ptGame);
     }
-    EXPECT_TRUE(bEaten) << "the corpse still lies there";
+    EXPECT_TRUE(bUsed) << (bRaising ? "the raiser never left its sequence" : "the corpse was left alone");
     tClient.Leave();
     SrvPumpNetwork();
     Step(5);
 }
+
+INSTANTIATE_TEST_SUITE_P(Uses, AiCorpseHostTest, testing::Values(eCORPSEUSE::EAT, eCORPSEUSE::RAISE));
 
 } // namespace
 
