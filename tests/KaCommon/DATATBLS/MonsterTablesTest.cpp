@@ -151,7 +151,7 @@ TEST_F(BundledMonsterTest, TypeMatrixFollowsEquivalents)
 
 TEST_F(BundledMonsterTest, SequencesEquipmentSoundsAndPresets)
 {
-    ASSERT_EQ(3, sgtDataTables.nMonSeqRecords);
+    ASSERT_EQ(4, sgtDataTables.nMonSeqRecords);
     const SSEQUENCE* ptSlam = DataTablesGetMonSequence(0);
     const SSEQUENCE* ptBurst = DataTablesGetMonSequence(1);
     const SSEQUENCE* ptCall = DataTablesGetMonSequence(2);
@@ -164,7 +164,12 @@ TEST_F(BundledMonsterTest, SequencesEquipmentSoundsAndPresets)
     ASSERT_NE(nullptr, ptCall);
     EXPECT_EQ(&sgtDataTables.ptMonSeqStats[5], ptCall->ptFrames);
     EXPECT_EQ(6, ptCall->nLength);
-    EXPECT_EQ(nullptr, DataTablesGetMonSequence(3));
+    // The raisers' sequence: three of the strike's frames, the raise on the second.
+    const SSEQUENCE* ptRaise = DataTablesGetMonSequence(3);
+    ASSERT_NE(nullptr, ptRaise);
+    EXPECT_EQ(&sgtDataTables.ptMonSeqStats[11], ptRaise->ptFrames);
+    EXPECT_EQ(3, ptRaise->nLength);
+    EXPECT_EQ(nullptr, DataTablesGetMonSequence(4));
     EXPECT_EQ(nullptr, DataTablesGetMonSequence(-1));
 
     const SMONSTERSTATS* ptLord = DataTablesGetMonStats(sClass("mire lord"));

@@ -1,6 +1,7 @@
 // The bundled data as a host runs it: a client joins, its player is put on
 // the first wild level, and the monsters placed there walk up to it and
-// strike it while it stands still.
+// strike it while it stands still; the corpse users of the levels eat or
+// raise a corpse beside it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +11,9 @@
 #include <set>
 #include <vector>
 
+#include "KaCommon/DATATBLS/DataTbls.h"
+#include "KaCommon/DATATBLS/Levels.h"
+#include "KaCommon/DATATBLS/MonStats.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/Units.h"
@@ -25,6 +29,7 @@
 #include "KaGame/MONSTER/MonsterServices.h"
 #include "KaGame/PLAYER/PlayerServices.h"
 #include "KaGame/UNIT/SUnit.h"
+#include "KaGame/UNIT/SUnitDmg.h"
 #include "support/BundledTables.h"
 #include "support/GameHost.h"
 #include "support/PacketReader.h"
@@ -41,6 +46,9 @@ constexpr uint32_t CLIENT = 23;
 constexpr int32_t kWildLevel = 2;
 constexpr int32_t kStatLife = 6;
 constexpr int32_t kLurcher = 10;
+constexpr int32_t kFeederRow = 71;
+constexpr int32_t kRaiserRow = 13;
+constexpr int kCorpseFrames = 2000;
 constexpr int32_t kSight = 25;
 constexpr int32_t kSeed = 90210; // the same level, population and monster draws on every run
 
@@ -452,6 +460,117 @@ TEST_F(AiHostTest, AHiredGuardFollowsItsPlayerAcrossTheLevelAndThroughAWarp)
     SrvPumpNetwork();
     Step(5);
 }
+
+// The first class a level draws whose AI is the row, or -1.
+int32_t LevelClassOnRow(int32_t nAi)
+{
+    for (int32_t nLevel = 0; nLevel < sgtDataTables.nLevelData; ++nLevel)
+    {
+        const SLEVELDATA* ptLevel = DataTablesGetLevelData(static_cast<LEVELID>(nLevel));
+        for (int32_t i = 0; ptLevel != nullptr && i < ptLevel->nMonCount; ++i)
+        {
+            const SMONSTERSTATS* ptRow = DataTablesGetMonStats(ptLevel->nMon[i]);
+            if (ptRow != nullptr && ptRow->nAI == nAi)
+            {
+                return ptLevel->nMon[i];
+            }
+        }
+    }
+    return -1;
+}
+
+// Corpse users that the levels place, beside a player on a wild level and a
+// fresh corpse: the feeder eats a beast's corpse; the raiser turns to a fallen
+// member of its pack with its raising sequence and comes out of it again.
+enum class eCORPSEUSE
+{
+    EAT,
+    RAISE,
+};
+
+class AiCorpseHostTest : public AiHostTest, public testing::WithParamInterface<eCORPSEUSE>
+{
+};
+
+TEST_P(AiCorpseHostTest, ALevelsCorpseUserUsesACorpseNearIt)
+{
+    const bool bEat = GetParam() == eCORPSEUSE::EAT;
+    const int32_t nUser = LevelClassOnRow(bEat ? kFeederRow : kRaiserRow);
+    ASSERT_GE(nUser, 0) << "no level places the corpse user";
+    const uint16_t wGameId = m_tHost.CreateGame("Corpses");
+    katest::ScriptedClient tClient(CLIENT, wGameId, "Watcher");
+    tClient.Join();
+    SrvPumpNetwork();
+    tClient.JoinAct();
+    SrvPumpNetwork();
+    ASSERT_TRUE(StepUntilInGame(50));
+    uint32_t dwCorpse = 0;
+    uint32_t dwUser = 0;
+    int32_t nFullLife = 0;
+    {
+        SGAMEDATA* ptGame = SrvLockGame(CLIENT);
+        ASSERT_NE(ptGame, nullptr);
+        HUNIT hPlayer = ClientGetPlayerUnit(ClientGetFromId(ptGame, CLIENT), 0);
+        ASSERT_NE(hPlayer, nullptr);
+        LevelWarpPlayer(ptGame, hPlayer, kWildLevel, 0);
+        nFullLife = StatsGetUnitStat(hPlayer, kStatLife, 0);
+        HUNIT hUser = MonSpawnAtUnit(ptGame, hPlayer, nUser, 1, 6, 0);
+        ASSERT_NE(hUser, nullptr);
+        dwUser = UnitGetId(hUser);
+        HUNIT hDead = nullptr;
+        if (bEat)
+        {
+            hDead = MonSpawnAtUnit(ptGame, hPlayer, kLurcher, 1, 8, 0);
+        }
+        else
+        {
+            // The raiser came with its pack; one of them falls.
+            SUnitIterateUnits(ptGame, SUNIT_LIST_MONSTERS, &hDead,
+                              [](SGAMEDATA*, HUNIT hUnit, void* pData)
+                              {
+                                  HUNIT hLeader = AIGetOwner(hUnit);
+                                  if (hLeader != nullptr && hLeader != hUnit &&
+                                      AIGetOwner(hLeader) == hLeader)
+                                  {
+                                      *static_cast<HUNIT*>(pData) = hUnit;
+                                  }
+                                  return 0;
+                              });
+        }
+        ASSERT_NE(hDead, nullptr);
+        dwCorpse = UnitGetId(hDead);
+        SUnitDmgKillUnit(ptGame, hDead, hPlayer, 0);
+        SrvUnlockGame(ptGame);
+    }
+    bool bUsed = false;
+    bool bRaising = false;
+    for (int nFrame = 0; nFrame < kCorpseFrames && !bUsed; ++nFrame)
+    {
+        Step(1);
+        if (nFrame % 100 == 0)
+        {
+            tClient.Ping(static_cast<uint32_t>(nFrame * 40));
+            SrvPumpNetwork();
+        }
+        SGAMEDATA* ptGame = SrvLockGame(CLIENT);
+        ASSERT_NE(ptGame, nullptr);
+        HUNIT hCorpse = SUnitFindUnit(ptGame, UNIT_MONSTER, dwCorpse);
+        HUNIT hUser = SUnitFindUnit(ptGame, UNIT_MONSTER, dwUser);
+        ASSERT_NE(hUser, nullptr);
+        const bool bInSequence = UnitGetMode(hUser) == MONMODE_SEQUENCE;
+        bUsed = bEat ? hCorpse == nullptr : bRaising && !bInSequence;
+        bRaising = bRaising || (bInSequence && SUnitGetPathTarget(ptGame, hUser) == hCorpse);
+        // The player stands until the corpse has been used.
+        StatsSetUnitStat(ClientGetPlayerUnit(ClientGetFromId(ptGame, CLIENT), 0), kStatLife, nFullLife, 0);
+        SrvUnlockGame(ptGame);
+    }
+    EXPECT_TRUE(bUsed) << (bRaising ? "the raiser never left its sequence" : "the corpse was left alone");
+    tClient.Leave();
+    SrvPumpNetwork();
+    Step(5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Uses, AiCorpseHostTest, testing::Values(eCORPSEUSE::EAT, eCORPSEUSE::RAISE));
 
 } // namespace
 

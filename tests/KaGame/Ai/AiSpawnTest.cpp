@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "KaCommon/DATATBLS/Skills.h"
+#include "KaCommon/UNITS/UnitMode.h"
 #include "KaCommon/UNITS/Units.h"
 #include "tests/KaGame/Ai/AiRowFixture.h"
 

@@ -1,7 +1,8 @@
 // The bundled world populated as a game populates it, in each difficulty and
 // for several seeds: every level an act builds outside its town holds
 // monsters, every monster placed has a display row and strikes for damage,
-// and the monsters of the field level of the first quest drop items.
+// the monsters of the field level of the first quest drop items, and a
+// pack whose leader falls stays one pack under a new leader.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,12 +21,14 @@
 #include "KaCommon/DRLG/DrlgRoom.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaCommon/UNITS/Units.h"
+#include "KaGame/Ai/AiServices.h"
 #include "KaGame/GAME/Frame.h"
 #include "KaGame/GAME/Game.h"
 #include "KaGame/GAME/Level.h"
 #include "KaGame/GAME/SrvHost.h"
 #include "KaGame/MONSTER/MonsterServices.h"
 #include "KaGame/UNIT/SUnit.h"
+#include "KaGame/UNIT/SUnitDmg.h"
 #include "support/BundledTables.h"
 #include "support/GameHost.h"
 
@@ -43,6 +46,9 @@ constexpr uint32_t kDifficultyShift = 12;
 constexpr int kItemList = 3; // the game's unit lists: items
 constexpr LEVELID kFieldLevel = 8;
 constexpr int kKills = 100;
+// A level whose packs follow a leader that hands its lead on.
+constexpr LEVELID kPackLevel = 38;
+constexpr uint32_t kPackSeeds = 8;
 // The levels made of one preset room (a boss room or a prison) whose map has
 // no spawn region yet: their monsters come from presets only.
 constexpr LEVELID kSingleRoomLevels[] = {61, 114, 116, 119};
@@ -53,6 +59,7 @@ struct SWORLD
     std::set<int32_t> sBare;          // classes without a display row
     std::set<int32_t> sHarmless;      // fighting classes that strike for nothing here
     std::vector<HUNIT> vField;        // the monsters of the field level
+    std::vector<HUNIT> vAll;          // every monster of the levels filled
 };
 
 int sItems(SGAMEDATA* ptGame)
@@ -106,6 +113,7 @@ void sFillLevel(SGAMEDATA* ptGame, LEVELID eLevelId, SWORLD* ptWorld)
                 continue;
             }
             ++ptWorld->mMonsters[eLevelId];
+            ptWorld->vAll.push_back(hUnit);
             if (DataTablesGetMonStats2ByClass(hUnit->nClass) == nullptr)
             {
                 ptWorld->sBare.insert(hUnit->nClass);
@@ -190,6 +198,53 @@ TEST(MonsterBundledLevels, EveryLevelOutsideTheTownsHoldsMonstersInEachDifficult
             }
         }
     }
+}
+
+// A level's pack whose leader falls stays one pack: the spawn links the
+// minions to their leader, and at its death the first of them takes the lead.
+TEST(MonsterBundledLevels, APackLeaderOfTheLevelsHandsItsLeadOnWhenItFalls)
+{
+    const katest::BundledTables tTables;
+    const int32_t nOldSeed = SrvGetFixedSeed();
+    bool bPassed = false;
+    for (uint32_t dwSeed = kFirstSeed; dwSeed < kFirstSeed + kPackSeeds && !bPassed; ++dwSeed)
+    {
+        SrvSetFixedSeed(static_cast<int32_t>(dwSeed));
+        katest::GameHost tHost;
+        SGAMEDATA* ptGame = SrvLockGameByKey(SrvGetSlotKey(tHost.CreateGame("Packs")));
+        ASSERT_NE(ptGame, nullptr);
+        SWORLD tWorld;
+        sFillLevel(ptGame, kPackLevel, &tWorld);
+        for (HUNIT hLeader : tWorld.vAll)
+        {
+            std::vector<HUNIT> vPack;
+            for (HUNIT hUnit : tWorld.vAll)
+            {
+                if (hUnit != hLeader && AIGetOwner(hUnit) == hLeader)
+                {
+                    vPack.push_back(hUnit);
+                }
+            }
+            if (AIGetOwner(hLeader) != hLeader || vPack.size() < 2)
+            {
+                continue;
+            }
+            SUnitDmgKillUnit(ptGame, hLeader, nullptr, 0);
+            HUNIT hNext = AIGetOwner(vPack[0]);
+            ASSERT_NE(hNext, nullptr);
+            EXPECT_NE(hNext, hLeader);
+            EXPECT_EQ(AIGetOwner(hNext), hNext) << "the new leader leads itself";
+            for (HUNIT hMember : vPack)
+            {
+                EXPECT_EQ(AIGetOwner(hMember), hNext) << "class " << hMember->nClass;
+            }
+            bPassed = true;
+            break;
+        }
+        SrvUnlockGame(ptGame);
+    }
+    SrvSetFixedSeed(nOldSeed);
+    EXPECT_TRUE(bPassed) << "no pack with a leader in level " << kPackLevel;
 }
 
 } // namespace
