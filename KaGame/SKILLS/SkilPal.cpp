@@ -207,16 +207,22 @@ void sClearAuraStat(HUNIT hUnit, SSTATLIST* ptList, int32_t nStat)
 // A unit around the caster that bears the aura's state reacts to the row's
 // target event (`auratgtevent` with its slot) for as long as it bears it: the
 // handler is keyed to the state, whose default remove callback drops it. A
-// renewed state keeps the handler it has.
+// renewed state keeps its handler while the aura's level stays the same.
 void sRegisterTargetEvent(SGAMEDATA* ptGame, HUNIT hUnit, const SAURACONTEXT* ptContext)
 {
     const SSKILLSTATS* ptRow = DataTablesGetSkillStats(ptContext->nSkill);
-    if (ptRow == nullptr || ptRow->nAuraTgtEvent < 0 ||
-        SUnitEventFindHandler(ptGame, hUnit, sgcAuraTargetHandlers, static_cast<uint32_t>(ptContext->nState),
-                              static_cast<uint32_t>(ptContext->nSkill)) != nullptr)
+    if (ptRow == nullptr || ptRow->nAuraTgtEvent < 0)
     {
         return;
     }
+    const auto dwKey = static_cast<uint32_t>(ptContext->nState);
+    const SUNITEVENT* ptOld = SUnitEventFindHandler(ptGame, hUnit, sgcAuraTargetHandlers, dwKey,
+                                                    static_cast<uint32_t>(ptContext->nSkill));
+    if (ptOld != nullptr && ptOld->dwValueB == static_cast<uint32_t>(ptContext->nLevel))
+    {
+        return;
+    }
+    SUnitEventRemoveHandler(ptGame, hUnit, sgcAuraTargetHandlers, dwKey);
     SkillsRegisterEventFunc(ptGame, hUnit, ptRow->nAuraTgtEvent, ptContext->nSkill, ptContext->nLevel,
                             ptRow->nAuraTgtEventFunc, sgcAuraTargetHandlers, ptContext->nState);
 }

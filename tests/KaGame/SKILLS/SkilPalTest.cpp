@@ -202,6 +202,11 @@ TEST_F(SkilPalTest, AUnitAroundBearsTheTargetEventAsLongAsItsState)
     Tick();
     EXPECT_EQ(Handlers(hFoe), 1) << "once, however many ticks renew the state";
     EXPECT_EQ(Handlers(m_hCaster), 0) << "the caster's own reactions are its aura events";
+    EXPECT_EQ(SUnitEventFindHandler(m_ptGame, hFoe, kStateHandlers, kStateMight, kMightAura)->dwValueB, 1u);
+    sSrvDoFunc065(m_ptGame, m_hCaster, kMightAura, 2);
+    EXPECT_EQ(Handlers(hFoe), 1);
+    EXPECT_EQ(SUnitEventFindHandler(m_ptGame, hFoe, kStateHandlers, kStateMight, kMightAura)->dwValueB, 2u)
+        << "the handler follows the aura's level";
 
     SSTATLIST* ptList = StatsGetListByState(hFoe, kStateMight);
     ASSERT_NE(ptList, nullptr);
