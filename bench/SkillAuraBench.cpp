@@ -33,7 +33,7 @@ constexpr int32_t kAuraSkill = 122; // Banner of Thunder: a state with a stat on
 constexpr int32_t kAuraLevel = 10;
 constexpr int32_t kPlayers = 8;
 constexpr int32_t kMonsters = 50;
-constexpr int32_t kLeapSkill = 146; // Vaulting Smash: range lvl + 9
+constexpr int32_t kLeapSkill = 146; // Falling Hammer: range lvl + 9
 constexpr int32_t kLeapDistance = 8;
 
 struct SWorld

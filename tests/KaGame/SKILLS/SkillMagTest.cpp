@@ -388,7 +388,7 @@ TEST_F(SkillMagMonsterTest, ATripleSummonStandsAroundThePoint)
 namespace
 {
 
-constexpr int32_t kWall = 44;        // Cinder Palisade, as bundled
+constexpr int32_t kWall = 44;        // Flame Curtain, as bundled
 constexpr int32_t kWallMissile = 25; // ember_wall_segment
 constexpr int32_t kField = 2;
 constexpr int32_t kTown = 1;

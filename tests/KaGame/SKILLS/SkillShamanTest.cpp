@@ -39,7 +39,7 @@ constexpr int32_t kAuraStat = 27;  // damage_percent
 constexpr int32_t kPoolLeft = 233; // spare stats
 constexpr int32_t kPoolSize = 234;
 constexpr int32_t kShownPercent = 84;
-constexpr int32_t kTenPerLevel = 140; // Twin Hurl: calc1 is lvl * 10
+constexpr int32_t kTenPerLevel = 140; // Left and Right: calc1 is lvl * 10
 constexpr int32_t kMissile = 6;       // scatter_bolt
 constexpr int32_t kStateTick = 5;
 

@@ -24,7 +24,7 @@ constexpr int32_t kSelfState = 112;   // stunguard
 constexpr int32_t kStackStat = 169;
 constexpr int32_t kAuraStat = 27; // damage_percent
 constexpr int32_t kCorpseUsed = 118;
-constexpr int32_t kTenPerLevel = 140; // Twin Hurl: calc1 is lvl * 10
+constexpr int32_t kTenPerLevel = 140; // Left and Right: calc1 is lvl * 10
 
 class SkillWarTest : public katest::SkillClassFixture
 {

@@ -298,7 +298,7 @@ TEST_F(SkillWlkTest, ARevivedMonsterFollowsItsReviverOrNothingChanges)
 // a corpse above the caster's level hits for its share of the levels.
 TEST_F(SkillWlkTest, ACorpseExplosionHitsByDistanceAndLevel)
 {
-    constexpr int32_t kExplosion = 72; // Carcass Rupture: radius ln56, 60 .. 100 percent, half fire
+    constexpr int32_t kExplosion = 72; // Pyre Toll: radius ln56, 60 .. 100 percent, half fire
     ScopedRow<SSKILLSTATS> tSkill(Row(kExplosion));
     tSkill->nCalc[1] = tSkill->nCalc[0]; // no draw
     struct Case
