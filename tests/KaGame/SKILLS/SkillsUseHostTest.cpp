@@ -1,7 +1,7 @@
-// Characters of every kind of skill learn their class skills through the
-// client on the bundled tables, select one (command 60) and use it (12 at a
-// spot, 13 at a unit) beside a monster in the field: each kind shows its
-// effect in the game and on the client.
+// Characters learn all their class skills through the client on the bundled
+// tables, select one skill of each handler kind (command 60) and use it (12
+// at a spot, 13 at a unit) beside a monster in the field: each kind shows its
+// effect in the game and on the client, and none before its use.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -42,7 +42,7 @@ enum class Effect
     CasterState,  // the state is set on the caster and sent to the client
     MonsterState, // the state is set on the monster and sent to the client
     AuraOnBoth,   // the aura's state is on the caster and on the monster in range
-    Pet,          // a monster the caster owns comes into the game
+    Pet,          // the caster's pet list gains a monster
     AuraStats,    // the caster's aura state holds every aura stat of the row
 };
 
