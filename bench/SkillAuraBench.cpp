@@ -29,11 +29,11 @@ namespace
 
 constexpr int32_t kWildLevel = 2;
 constexpr int32_t kMonsterClass = 2;
-constexpr int32_t kAuraSkill = 122; // Storm Field Aura: a state with a stat on the foes around
+constexpr int32_t kAuraSkill = 122; // Banner of Thunder: a state with a stat on the foes around
 constexpr int32_t kAuraLevel = 10;
 constexpr int32_t kPlayers = 8;
 constexpr int32_t kMonsters = 50;
-constexpr int32_t kLeapSkill = 146; // War Leap: range lvl + 9
+constexpr int32_t kLeapSkill = 146; // Falling Hammer: range lvl + 9
 constexpr int32_t kLeapDistance = 8;
 
 struct SWorld

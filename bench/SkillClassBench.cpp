@@ -28,9 +28,9 @@ namespace
 
 constexpr int32_t kWildLevel = 2;
 constexpr int32_t kMonsterClass = 2;
-constexpr int32_t kFanSkill = 12;      // Split Shot: a fan of lvl + 2 arrows
+constexpr int32_t kFanSkill = 12;      // Forked Loose: a fan of lvl + 2 arrows
 constexpr int32_t kFanLevel = 18;      // 20 arrows
-constexpr int32_t kReleaseSkill = 274; // Blades of Ice: stacked effects 43, 37, 142
+constexpr int32_t kReleaseSkill = 274; // Frost Jab: stacked effects 43, 37, 142
 constexpr int32_t kPlayers = 8;
 constexpr int32_t kMonsters = 50;
 

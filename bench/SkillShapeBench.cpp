@@ -27,8 +27,8 @@ namespace
 
 constexpr int32_t kWildLevel = 2;
 constexpr int32_t kMonsterClass = 2;
-constexpr int32_t kShapeSkill = 223;  // Wolf Form
-constexpr int32_t kStackSkill = 228;  // Feral Rage: ST56 / DO120
+constexpr int32_t kShapeSkill = 223;  // Hound Shape
+constexpr int32_t kStackSkill = 228;  // Quickening Hunt: ST56 / DO120
 constexpr int32_t kStrikeSkill = 246; // Rabies: ST57 / DO121 in the wolf's shape
 constexpr int32_t kLeechSkill = 241;  // Hunger: its calc1 is the leech share
 constexpr int32_t kPlainSkill = 0;

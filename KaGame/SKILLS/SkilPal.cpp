@@ -56,6 +56,8 @@ constexpr int32_t sgcStateEndEvent = 12;
 constexpr int32_t sgcAuraStats = 6;
 constexpr int32_t sgcPassiveStats = 5;
 constexpr int32_t sgcChillChance = 20;
+// The handler kind of skill states: the default remove callback drops them.
+constexpr uint32_t sgcAuraTargetHandlers = 1;
 constexpr uint16_t sgcHitSilent = 0x20;
 constexpr uint16_t sgcReturnedHitFlags = 0x4021;
 constexpr uint32_t sgcReturnedHitClass = 141;
@@ -202,6 +204,29 @@ void sClearAuraStat(HUNIT hUnit, SSTATLIST* ptList, int32_t nStat)
     StatsSetStateChanged(hUnit, StatsGetListState(ptList), 1);
 }
 
+// A unit around the caster that bears the aura's state reacts to the row's
+// target event (`auratgtevent` with its slot) for as long as it bears it: the
+// handler is keyed to the state, whose default remove callback drops it. A
+// renewed state keeps its handler while the aura's level stays the same.
+void sRegisterTargetEvent(SGAMEDATA* ptGame, HUNIT hUnit, const SAURACONTEXT* ptContext)
+{
+    const SSKILLSTATS* ptRow = DataTablesGetSkillStats(ptContext->nSkill);
+    if (ptRow == nullptr || ptRow->nAuraTgtEvent < 0)
+    {
+        return;
+    }
+    const auto dwKey = static_cast<uint32_t>(ptContext->nState);
+    const SUNITEVENT* ptOld = SUnitEventFindHandler(ptGame, hUnit, sgcAuraTargetHandlers, dwKey,
+                                                    static_cast<uint32_t>(ptContext->nSkill));
+    if (ptOld != nullptr && ptOld->dwValueB == static_cast<uint32_t>(ptContext->nLevel))
+    {
+        return;
+    }
+    SUnitEventRemoveHandler(ptGame, hUnit, sgcAuraTargetHandlers, dwKey);
+    SkillsRegisterEventFunc(ptGame, hUnit, ptRow->nAuraTgtEvent, ptContext->nSkill, ptContext->nLevel,
+                            ptRow->nAuraTgtEventFunc, sgcAuraTargetHandlers, ptContext->nState);
+}
+
 int32_t sSkillsApplyAuraToUnit(SAURACONTEXT* ptContext, SGAMEDATA* ptGame, HUNIT hCaster, HUNIT hUnit)
 {
     SSKILLSTATEREQUEST tRequest{};
@@ -223,6 +248,10 @@ int32_t sSkillsApplyAuraToUnit(SAURACONTEXT* ptContext, SGAMEDATA* ptGame, HUNIT
         return 0;
     }
     ptContext->ptList = ptList;
+    if (tRequest.pfnRemove == nullptr)
+    {
+        sRegisterTargetEvent(ptGame, hUnit, ptContext);
+    }
     for (int32_t i = 0; i < sgcAuraStats; ++i)
     {
         const int32_t nStat = ptContext->nStat[i];

@@ -233,7 +233,7 @@ TEST_F(ClassTablesTest, CharStatsNamesAndColumns)
                                  "5382\tMissingText\t(missing)\n";
     ASSERT_TRUE(KaLangLoadStringsFromMemory(sStrings.data(), sStrings.size(), "test strings"));
     sgtDataTables.hSkillStatsLink = PaluCreateLinkTable(__FILE__, __LINE__);
-    for (const char* szSkill : {"Strike", "Kick", "Throw"})
+    for (const char* szSkill : {"Plain Blow", "Kick", "Hurl"})
     {
         PaluAddLinkName(sgtDataTables.hSkillStatsLink, szSkill);
     }
@@ -245,7 +245,7 @@ TEST_F(ClassTablesTest, CharStatsNamesAndColumns)
     WriteTable("charstats",
                "class\tstr\tToHitFactor\tbasewclass\titem1\titem1loc\titem1count\titem10\titem10loc\t"
                "StartSkill\tSkill 1\tSkill 2\tSkill 10\n"
-               "Ranger\t20\t-15\thth\tjav\trhnd\t3\t\t\tThrow\tKick\tThrow\tNothing\n"
+               "Ranger\t20\t-15\thth\tjav\trhnd\t3\t\t\tHurl\tKick\tHurl\tNothing\n"
                "Mage\t10\t0\t\t\t\t\t\t\t\t\t\t\n"
                "Mystic\t10\t0\t\t\t\t\t\t\t\t\t\t\n"
                "ABCDEFGHIJKLMNOPQ\t10\t0\t\t\t\t\t\t\t\t\t\t\n");

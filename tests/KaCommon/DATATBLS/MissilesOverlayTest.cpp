@@ -133,7 +133,7 @@ TEST(MissileFormulaReference, NamesResolveOnlyAsArgumentsOfTheirFunction)
         {"venom_cloud", 1, MISSFUNC_MISS, kVenomCloud, 1},
         {"lvl", 1, MISSFUNC_MISS, nLevelCode, 0},
         {"lvl", 0, -1, nLevelCode, 0},
-        {"Fire Arrow", 1, MISSFUNC_SKILL, kFireArrowSkill, 1},
+        {"Kindled Nock", 1, MISSFUNC_SKILL, kFireArrowSkill, 1},
         {"lvl", 1, MISSFUNC_MIN, nLevelCode, 0},
     };
     for (const auto& tCase : atCases)

@@ -438,9 +438,9 @@ TEST_F(BundledSkillsTest, TablesLoadInBothModes)
     {
         const char* szName;
         int nSkill;
-    } kNamed[] = {{"Strike", 0},   {"Kick", 1},        {"Throw", 2},
-                  {"Unsummon", 3}, {"Left Throw", 4},  {"Left Swing", 5},
-                  {"Frailty", 66}, {"Dread Mark", 71}, {"Forged Golem", 90}};
+    } kNamed[] = {{"Plain Blow", 0},    {"Kick", 1},           {"Hurl", 2},
+                  {"Dismiss Ally", 3},  {"Offhand Hurl", 4},   {"Offhand Sweep", 5},
+                  {"Brittle Sign", 66}, {"Cowering Sign", 71}, {"Anvil Hulk", 90}};
     for (const auto& tNamed : kNamed)
     {
         EXPECT_EQ(tNamed.nSkill, FindSkill(tNamed.szName)) << tNamed.szName;

@@ -301,7 +301,7 @@ TEST_F(StatesTest, BundledTablesHoldTheNumberedStates)
         {7, "corpse", {STATEFLAG_PLRSTAYDEATH, STATEFLAG_MONSTAYDEATH, STATEFLAG_BOSSSTAYDEATH}},
         {23, "dread", {STATEFLAG_CURSE, STATEFLAG_CURABLE}},
         {27, "lure", {STATEFLAG_CURSE, STATEFLAG_CURABLE}},
-        {37, "weakness", {STATEFLAG_CURSE}},
+        {37, "faintness", {STATEFLAG_CURSE}},
         {54, "uninterruptable", {}},
         {56, "bewilder", {STATEFLAG_CURSE, STATEFLAG_CURABLE}},
         {99, "consumed", {STATEFLAG_UDEAD}},

@@ -450,7 +450,7 @@ TEST_P(BundledItemTablesTest, TablesLoadWithTheirNamesResolved)
         DataTablesGetUniqueItemStats(PaluFindLinkName(tTables.hUniqueItemStatsLink, "Ironroot Plate", 0));
     ASSERT_NE(ptPlate, nullptr);
     EXPECT_EQ(ptPlate->tProperties[3].nProperty, sIndexOfName("properties", "code", "charged_skill"));
-    EXPECT_EQ(ptPlate->tProperties[3].nParam, sIndexOfName("skills", "skill", "Fire Arrow"));
+    EXPECT_EQ(ptPlate->tProperties[3].nParam, sIndexOfName("skills", "skill", "Kindled Nock"));
 
     // Sets: every set item has its place in its set; the sets have names.
     for (int nRow = 0; nRow < tTables.nSetItemStats; ++nRow)
@@ -481,7 +481,7 @@ TEST_P(BundledItemTablesTest, TablesLoadWithTheirNamesResolved)
         int nRow;
         const char* szScroll;
         const char* szSkill;
-    } kBooks[] = {{0, "tsc", "Scroll of Passage"}, {1, "isc", "Scroll of Insight"}};
+    } kBooks[] = {{0, "tsc", "Read Gate Slip"}, {1, "isc", "Read Lore Slip"}};
     for (const auto& tBook : kBooks)
     {
         const SBOOKITEMMODS* ptBook = DataTablesGetBookMods(tBook.nRow);

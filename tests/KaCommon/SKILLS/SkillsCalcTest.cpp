@@ -54,7 +54,7 @@ protected:
         constexpr int nSkillAtLevelFunction = 6;
         const std::string sName = szReference;
         *pbIsRow = nPosition == 1 && (nFunction == nSkillFunction || nFunction == nSkillAtLevelFunction);
-        if (*pbIsRow && sName == "Keen Eye")
+        if (*pbIsRow && sName == "Falconsight")
         {
             return kKeenEye;
         }
@@ -263,12 +263,12 @@ TEST_F(SkillsCalcTest, FormulasReferToOtherSkillsAndCodes)
     tOther->nParam[0] = 100;
     tOther->nParam[1] = 1;
     // skill() reads the unit's own level of that skill.
-    tRow->nCalc[1] = Formula("skill('Keen Eye'.ln12)");
+    tRow->nCalc[1] = Formula("skill('Falconsight'.ln12)");
     EXPECT_EQ(SkillsGetCalcValue(hUnit, 56, kPiercingShot, 9), 102);
     // sklvl(): the second code at the level the first gives; a first code
     // of 0 gives the second at level 0.
     tRow->nParam[2] = 0;
-    tRow->nCalc[2] = Formula("sklvl('Keen Eye'.par3.lvl)");
+    tRow->nCalc[2] = Formula("sklvl('Falconsight'.par3.lvl)");
     EXPECT_EQ(SkillsGetCalcValue(hUnit, 57, kPiercingShot, 9), 0);
     tRow->nParam[2] = 6;
     EXPECT_EQ(SkillsGetCalcValue(hUnit, 57, kPiercingShot, 9), 6);

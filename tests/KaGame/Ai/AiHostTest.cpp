@@ -269,7 +269,7 @@ TEST_F(AiHostTest, TheWildLevelsMonstersWalkUpAndStrikeAPlayerWhoStandsStill)
 // where they began.
 TEST_F(AiHostTest, AChargingPackBesideThePlayerStrikesAndStopsWalking)
 {
-    const uint16_t wGameId = m_tHost.CreateGame("Charge");
+    const uint16_t wGameId = m_tHost.CreateGame("Headlong Rush");
     katest::ScriptedClient tClient(CLIENT, wGameId, "Charged");
     tClient.Join();
     SrvPumpNetwork();

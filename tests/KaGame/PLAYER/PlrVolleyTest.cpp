@@ -34,7 +34,7 @@ namespace
 {
 
 constexpr int32_t kRanger = 0;
-constexpr int32_t kVolley = 16; // Thorn Volley
+constexpr int32_t kVolley = 16; // Bramble Hail
 constexpr int32_t kArrow = 0;
 constexpr uint8_t kRightSkillOnUnit = 13;
 constexpr int32_t kFieldLevel = 2;

@@ -21,7 +21,7 @@ namespace SkilPalStrikeTestLocal
 namespace
 {
 
-constexpr int32_t kStrikeSkill = 110; // Vengeful Blow
+constexpr int32_t kStrikeSkill = 110; // Ashen Edge
 constexpr int32_t kLife = 6;
 constexpr int32_t kConvertState = 53;
 

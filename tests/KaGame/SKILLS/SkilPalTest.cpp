@@ -178,6 +178,47 @@ TEST_F(SkilPalTest, ASlowingValueStopsAtTheMonstersFloor)
         << "-50 for a unit that is no monster";
 }
 
+TEST_F(SkilPalTest, AUnitAroundBearsTheTargetEventAsLongAsItsState)
+{
+    constexpr int32_t kStruck = 3;
+    constexpr int32_t kStrikeBack = 3;
+    constexpr uint32_t kStateHandlers = 1;
+    Skill().nAuraTgtEvent = kStruck;
+    Skill().nAuraTgtEventFunc = kStrikeBack;
+    HUNIT hFoe = Foe(3, 0);
+    const auto Handlers = [&](HUNIT hUnit)
+    {
+        int32_t nCount = 0;
+        for (SUNITEVENT* ptEvent = hUnit->ptUnitEvents; ptEvent != nullptr; ptEvent = ptEvent->ptNext)
+        {
+            nCount += ptEvent->dwOwnerKind == kStateHandlers && ptEvent->dwOwnerId == kStateMight &&
+                              ptEvent->bKind == kStruck && ptEvent->dwValueA == kMightAura
+                          ? 1
+                          : 0;
+        }
+        return nCount;
+    };
+    Tick();
+    Tick();
+    EXPECT_EQ(Handlers(hFoe), 1) << "once, however many ticks renew the state";
+    EXPECT_EQ(Handlers(m_hCaster), 0) << "the caster's own reactions are its aura events";
+    EXPECT_EQ(SUnitEventFindHandler(m_ptGame, hFoe, kStateHandlers, kStateMight, kMightAura)->dwValueB, 1u);
+    sSrvDoFunc065(m_ptGame, m_hCaster, kMightAura, 2);
+    EXPECT_EQ(Handlers(hFoe), 1);
+    EXPECT_EQ(SUnitEventFindHandler(m_ptGame, hFoe, kStateHandlers, kStateMight, kMightAura)->dwValueB, 2u)
+        << "the handler follows the aura's level";
+
+    SSTATLIST* ptList = StatsGetListByState(hFoe, kStateMight);
+    ASSERT_NE(ptList, nullptr);
+    StatsDetachList(hFoe, ptList);
+    StatsFreeList(ptList);
+    EXPECT_EQ(Handlers(hFoe), 0) << "the handler goes with the state";
+
+    Skill().nAuraTgtEvent = -1;
+    Tick();
+    EXPECT_EQ(Handlers(hFoe), 0) << "a row without a target event registers none";
+}
+
 TEST_F(SkilPalTest, OnlyACorpseIsConsumedForLifeAndMana)
 {
     Skill().nCalc[0] = Calc("100");

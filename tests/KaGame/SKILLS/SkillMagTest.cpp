@@ -32,7 +32,7 @@ namespace
 
 constexpr int32_t kSpell = 58;  // a Mage row the tests fill
 constexpr int32_t kMissile = 6; // scatter_bolt
-constexpr int32_t kState = 75;  // will_aegis
+constexpr int32_t kState = 75;  // focus_shell
 constexpr int32_t kChannelling = 12;
 constexpr int32_t kPreResist = 11;
 constexpr int32_t kAbsorbSlot = 24;
@@ -388,7 +388,7 @@ TEST_F(SkillMagMonsterTest, ATripleSummonStandsAroundThePoint)
 namespace
 {
 
-constexpr int32_t kWall = 44;        // Ember Wall, as bundled
+constexpr int32_t kWall = 44;        // Flame Curtain, as bundled
 constexpr int32_t kWallMissile = 25; // ember_wall_segment
 constexpr int32_t kField = 2;
 constexpr int32_t kTown = 1;

@@ -28,11 +28,11 @@ constexpr int32_t kFieldLevel = 2;
 constexpr int32_t kFullLife = 100000 * 256;
 constexpr int32_t kCinderHound = 24;
 constexpr int32_t kQuillHound = 25;
-constexpr int32_t kBreathMissile = 21; // inferno_breath
+constexpr int32_t kBreathMissile = 21; // kiln_breath
 constexpr int32_t kSweepMissile = 22;  // claw_sweep
 constexpr int32_t kRingMissile = 23;   // square_ring_bolt
 constexpr int32_t kVolleyMissile = 24; // wandering_bolt
-constexpr int32_t kTripleSummon = 52;  // Storm Focus
+constexpr int32_t kTripleSummon = 52;  // Triad of Wisps
 constexpr int32_t kEmberWisp = 21;
 constexpr uint32_t kSeed = 0x5EED;
 

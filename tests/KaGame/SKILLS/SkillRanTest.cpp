@@ -15,7 +15,7 @@ namespace SkillRanTestLocal
 namespace
 {
 
-constexpr int32_t kVolleySkill = 16; // Thorn Volley
+constexpr int32_t kVolleySkill = 16; // Bramble Hail
 constexpr int32_t kArrow = 0;
 constexpr int32_t kChargeState = 88; // a pgsv state
 constexpr int32_t kChargeStat = 333;

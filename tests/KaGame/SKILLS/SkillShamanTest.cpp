@@ -28,8 +28,8 @@ namespace SkillShamanTestLocal
 namespace
 {
 
-constexpr int32_t kShapeSkill = 223;  // Wolf Form, a row the tests fill
-constexpr int32_t kShape = 20;        // shape_wolf
+constexpr int32_t kShapeSkill = 223;  // Hound Shape, a row the tests fill
+constexpr int32_t kShape = 20;        // shape_hound
 constexpr int32_t kStackState = 103;  // frenzied
 constexpr int32_t kTargetState = 117; // pinned
 constexpr int32_t kRepeatState = 125; // spare125
@@ -39,7 +39,7 @@ constexpr int32_t kAuraStat = 27;  // damage_percent
 constexpr int32_t kPoolLeft = 233; // spare stats
 constexpr int32_t kPoolSize = 234;
 constexpr int32_t kShownPercent = 84;
-constexpr int32_t kTenPerLevel = 140; // Double Throw: calc1 is lvl * 10
+constexpr int32_t kTenPerLevel = 140; // Left and Right: calc1 is lvl * 10
 constexpr int32_t kMissile = 6;       // scatter_bolt
 constexpr int32_t kStateTick = 5;
 

@@ -22,7 +22,7 @@ namespace SkillShdTestLocal
 namespace
 {
 
-constexpr int32_t kRingSkill = 262; // Wake of Fire: a ring at the target point
+constexpr int32_t kRingSkill = 262; // Flame Fan Trap: a ring at the target point
 constexpr int32_t kMissile = 6;     // scatter_bolt
 constexpr int32_t kKickToHitStat = 325;
 

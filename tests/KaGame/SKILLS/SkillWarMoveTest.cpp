@@ -20,7 +20,7 @@ namespace SkillWarMoveTestLocal
 namespace
 {
 
-constexpr int32_t kLeapSkill = 146;   // War Leap
+constexpr int32_t kLeapSkill = 146;   // Falling Hammer
 constexpr int32_t kSpinSkill = 153;   // Whirl
 constexpr int32_t kChargeSkill = 132; // Leap, used here as the charge
 constexpr int32_t kStateUnstoppable = 54;

@@ -18,13 +18,13 @@
 namespace
 {
 
-constexpr int32_t kPotionSkill = 138; // Find Remedy
+constexpr int32_t kPotionSkill = 138; // Scavenge Tonic
 constexpr int32_t kStackState = 103;  // frenzied
 constexpr int32_t kSelfState = 112;   // stunguard
 constexpr int32_t kStackStat = 169;
 constexpr int32_t kAuraStat = 27; // damage_percent
 constexpr int32_t kCorpseUsed = 118;
-constexpr int32_t kTenPerLevel = 140; // Double Throw: calc1 is lvl * 10
+constexpr int32_t kTenPerLevel = 140; // Left and Right: calc1 is lvl * 10
 
 class SkillWarTest : public katest::SkillClassFixture
 {

@@ -29,7 +29,7 @@ namespace
 
 using katest::ScopedRow;
 
-constexpr int32_t kCurseSkill = 71; // Dread Mark: an AI curse of state 23
+constexpr int32_t kCurseSkill = 71; // Cowering Sign: an AI curse of state 23
 constexpr int32_t kPlainState = 29;
 constexpr int32_t kWalkMode = 2;
 constexpr uint32_t kCursable = 0x2 | 0x4 | 0x8;

@@ -39,8 +39,8 @@ constexpr int32_t kStatDefense = 31;
 constexpr int32_t kStatToHit = 19;
 constexpr int32_t kBloodGolem = 290;
 constexpr int32_t kGolemPetType = 3;
-constexpr int32_t kReviveSkill = 92; // Spectral Host
-constexpr int32_t kCurseSkill = 71;  // Dread Mark: life percent in calc1
+constexpr int32_t kReviveSkill = 92; // Tomb Chorus
+constexpr int32_t kCurseSkill = 71;  // Cowering Sign: life percent in calc1
 constexpr int32_t kEventStat = 78;   // a stat with an item event
 constexpr int32_t kFilledEventSlot = 4;
 
@@ -298,7 +298,7 @@ TEST_F(SkillWlkTest, ARevivedMonsterFollowsItsReviverOrNothingChanges)
 // a corpse above the caster's level hits for its share of the levels.
 TEST_F(SkillWlkTest, ACorpseExplosionHitsByDistanceAndLevel)
 {
-    constexpr int32_t kExplosion = 72; // Corpse Burst: radius ln56, 60 .. 100 percent, half fire
+    constexpr int32_t kExplosion = 72; // Pyre Toll: radius ln56, 60 .. 100 percent, half fire
     ScopedRow<SSKILLSTATS> tSkill(Row(kExplosion));
     tSkill->nCalc[1] = tSkill->nCalc[0]; // no draw
     struct Case

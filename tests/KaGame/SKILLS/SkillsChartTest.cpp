@@ -3,6 +3,7 @@
 // owners' index (each owner's slots are built together).
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
@@ -12,6 +13,7 @@
 #include "KaCommon/DATATBLS/ItemStatCost.h"
 #include "KaCommon/DATATBLS/MonStats.h"
 #include "KaCommon/DATATBLS/States.h"
+#include "Platform/KaLang/KaLang.h"
 #include "SkillsFixture.h"
 
 namespace
@@ -196,6 +198,50 @@ TEST_F(SkillsChartDataTest, EverySlotColumnOfTheBundledTablesIsInRange)
     {
         EXPECT_TRUE(sInside(sgptDataTables->ptStateStats[n].nSrvActiveFunc, SKILL_DO_SLOTS)) << n;
     }
+}
+
+// Every class skill and every skill all units have names its description
+// row, and the row names texts the string table holds: the name, the short
+// and long descriptions, the alternative and mana texts, and the text of
+// each description line it shows.
+TEST_F(SkillsChartDataTest, EverySkillOfAPlayerHasACompleteDescription)
+{
+    constexpr int32_t kCommonSkills = 6;
+    const auto sHolds = [](uint16_t wId)
+    {
+        const Unicode* pText = wId != 0 ? KaLangGetStringById(wId) : nullptr;
+        return pText != nullptr && pText[0].wChar != 0;
+    };
+    int32_t nChecked = 0;
+    for (int32_t n = 0; n < sgptDataTables->nSkillStats; ++n)
+    {
+        const SSKILLSTATS& tRow = sgptDataTables->ptSkillStats[n];
+        if (n >= kCommonSkills && (tRow.nCharClass < 0 || tRow.nCharClass >= NUM_CHARACTER_CLASSES))
+        {
+            continue;
+        }
+        const SSKILLDESCSTATS* ptDesc = DataTablesGetSkillDescStats(tRow.nSkillDesc);
+        ASSERT_NE(ptDesc, nullptr) << n;
+        for (const uint16_t wText :
+             {ptDesc->wStrName, ptDesc->wStrShort, ptDesc->wStrLong, ptDesc->wStrAlt, ptDesc->wStrMana})
+        {
+            EXPECT_TRUE(sHolds(wText)) << n;
+        }
+        for (size_t i = 0; i < std::size(ptDesc->nDescLine); ++i)
+        {
+            EXPECT_TRUE(ptDesc->nDescLine[i] == 0 || sHolds(ptDesc->wDescTextA[i])) << n;
+        }
+        for (size_t i = 0; i < std::size(ptDesc->nDsc2Line); ++i)
+        {
+            EXPECT_TRUE(ptDesc->nDsc2Line[i] == 0 || sHolds(ptDesc->wDsc2TextA[i])) << n;
+        }
+        for (size_t i = 0; i < std::size(ptDesc->nDsc3Line); ++i)
+        {
+            EXPECT_TRUE(ptDesc->nDsc3Line[i] == 0 || sHolds(ptDesc->wDsc3TextA[i])) << n;
+        }
+        ++nChecked;
+    }
+    EXPECT_GT(nChecked, 200);
 }
 
 // The skill rows someone uses in a game: class skills, the skills every unit

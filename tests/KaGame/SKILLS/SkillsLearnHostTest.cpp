@@ -5,16 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <set>
 #include <vector>
 
-#include "KaCommon/DATATBLS/CharStats.h"
-#include "KaCommon/DATATBLS/RowIds.h"
-#include "KaCommon/DATATBLS/Skills.h"
-#include "KaCommon/SKILLS/Skills.h"
-#include "KaCommon/Stats/Stats.h"
-#include "KaGame/GAME/SCmdWire.h"
-#include "tests/KaGame/QUESTS/QuestHostFixture.h"
+#include "KaCommon/SKILLS/SkillsUse.h"
+#include "tests/KaGame/SKILLS/SkillsLearnHostFixture.h"
 
 // The file's own names, kept apart from other test files compiled in the same batch.
 namespace SkillsLearnHostTestLocal
@@ -23,73 +17,7 @@ namespace SkillsLearnHostTestLocal
 namespace
 {
 
-constexpr uint8_t kSpendPoint = 59;
-constexpr int32_t kLevel = 30;
-constexpr int32_t kPoints = 60;
-constexpr int32_t kUnspentSkillPoints = 5;
-
-// The class's skills in table order, each placed after its prerequisites and
-// sorted by required level; a skill whose prerequisites are not all class
-// skills of the class is left out (the test then misses it).
-std::vector<int32_t> LearningOrder(int32_t nClass)
-{
-    std::vector<int32_t> vOrder;
-    std::set<int32_t> tLearnt;
-    const int32_t nCount = DataTablesGetClassSkillCount(nClass);
-    for (int32_t nLevel = 0; nLevel <= kLevel; ++nLevel)
-    {
-        bool bAdded = true;
-        while (bAdded)
-        {
-            bAdded = false;
-            for (int32_t nIndex = 0; nIndex < nCount; ++nIndex)
-            {
-                const int32_t nSkill = DataTablesGetClassSkill(nClass, nIndex);
-                const SSKILLSTATS* ptRow = DataTablesGetSkillStats(nSkill);
-                if (tLearnt.count(nSkill) != 0 || ptRow->nReqLevel > nLevel)
-                {
-                    continue;
-                }
-                bool bReady = true;
-                for (const int16_t nRequired : ptRow->nReqSkill)
-                {
-                    bReady = bReady && (nRequired < 0 || tLearnt.count(nRequired) != 0);
-                }
-                if (bReady)
-                {
-                    vOrder.push_back(nSkill);
-                    tLearnt.insert(nSkill);
-                    bAdded = true;
-                }
-            }
-        }
-    }
-    return vOrder;
-}
-
-class SkillsLearnHostTest : public katest::QuestHostFixture
-{
-protected:
-    // Spends one point on the skill through the client command; true when
-    // the server answered with the skill at level 1.
-    bool SpendPoint(int32_t nSkill)
-    {
-        std::vector<uint8_t> vCommand(3, kSpendPoint);
-        SCmdPutWord(vCommand.data(), 1, static_cast<uint32_t>(nSkill));
-        SendGame(vCommand);
-        bool bAnswered = false;
-        for (int nFrame = 0; nFrame < 2 && !bAnswered; ++nFrame)
-        {
-            m_tHost.Step(40);
-            for (const katest::ServerCommand& tCommand : katest::TakeServerCommands(kClient, nullptr))
-            {
-                bAnswered = bAnswered || (tCommand[0] == SCMD_UNITSKILL && tCommand.size() >= 10 &&
-                                          (tCommand[7] | tCommand[8] << 8) == nSkill && tCommand[9] == 1);
-            }
-        }
-        return bAnswered;
-    }
-};
+using SkillsLearnHostTest = katest::SkillsLearnHostFixture;
 
 TEST_F(SkillsLearnHostTest, EveryClassLearnsAllItsClassSkillsThroughTheClient)
 {
@@ -102,12 +30,7 @@ TEST_F(SkillsLearnHostTest, EveryClassLearnsAllItsClassSkillsThroughTheClient)
         EXPECT_GE(vOrder.size(), 30U);
         std::unique_ptr<katest::ScriptedClient> pClient;
         JoinGame("Learn", "Learner", &pClient, bClass);
-        WithGame(
-            [&](SGAMEDATA*, HUNIT hPlayer)
-            {
-                StatsSetUnitStat(hPlayer, STAT_LEVEL, kLevel, 0);
-                StatsSetUnitStat(hPlayer, kUnspentSkillPoints, kPoints, 0);
-            });
+        GrowPlayer();
         for (const int32_t nSkill : vOrder)
         {
             EXPECT_TRUE(SpendPoint(nSkill)) << "skill " << nSkill;
@@ -125,6 +48,36 @@ TEST_F(SkillsLearnHostTest, EveryClassLearnsAllItsClassSkillsThroughTheClient)
         EXPECT_EQ(nLearnt, static_cast<int32_t>(vOrder.size()));
         Leave();
     }
+}
+
+TEST_F(SkillsLearnHostTest, AWeaponSkillWaitsForTheStrengthItNeeds)
+{
+    constexpr uint8_t kWarrior = 4;
+    constexpr int32_t kLeap = 132; // a second-tier weapon skill without prerequisites
+    constexpr uint8_t kAddStatPoint = 58;
+    const int32_t nNeeded = DataTablesGetSkillStats(kLeap)->nReqStr;
+    std::unique_ptr<katest::ScriptedClient> pClient;
+    JoinGame("Strength", "Lifter", &pClient, kWarrior);
+    GrowPlayer(false);
+    int32_t nStrength = 0;
+    WithGame(
+        [&](SGAMEDATA*, HUNIT hPlayer)
+        {
+            nStrength = StatsGetUnitStat(hPlayer, STAT_STRENGTH, 0);
+            StatsSetUnitStat(hPlayer, kUnspentStatPoints, nNeeded, 0);
+            // A client asks for no point the server refuses (a refusal ends its game).
+            EXPECT_EQ(SkillsCheckStatRequirements(hPlayer, kLeap), 0);
+        });
+    ASSERT_GT(nNeeded, nStrength) << "the class starts below the skill's strength";
+    for (; nStrength < nNeeded; ++nStrength)
+    {
+        std::vector<uint8_t> vCommand(3, kAddStatPoint);
+        SCmdPutWord(vCommand.data(), 1, static_cast<uint32_t>(STAT_STRENGTH));
+        SendGame(vCommand);
+        Step(1);
+    }
+    EXPECT_TRUE(SpendPoint(kLeap)) << "with the strength spent from stat points";
+    Leave();
 }
 
 } // namespace
