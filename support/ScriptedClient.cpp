@@ -5,6 +5,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "KaGame/GAME/SCmdWire.h"
 #include "KaGame/GAME/SrvNetwork.h"
 #include "Platform/KaNet/KaNet.h"
 #include "Platform/Palu/Palu.h"
@@ -115,6 +116,16 @@ Bytes SysByte(uint8_t bId)
 void SendSystem(uint32_t dwClientId, const Bytes& vMessage)
 {
     KaNetQueueIncoming(KANET_CHANNEL_SYSTEM, dwClientId, vMessage.data(), static_cast<int>(vMessage.size()));
+}
+
+void SendRunToward(uint32_t dwClientId, int32_t nFromX, int32_t nFromY, int32_t nToX, int32_t nToY)
+{
+    const auto fnToward = [](int32_t nFrom, int32_t nTo) { return nFrom + std::clamp(nTo - nFrom, -20, 20); };
+    Bytes vRun(5, 3);
+    SCmdPutWord(vRun.data(), 1, static_cast<uint32_t>(fnToward(nFromX, nToX)));
+    SCmdPutWord(vRun.data(), 3, static_cast<uint32_t>(fnToward(nFromY, nToY)));
+    KaNetQueueIncoming(KANET_CHANNEL_GAME, dwClientId, vRun.data(), static_cast<int>(vRun.size()));
+    SrvPumpNetwork();
 }
 
 Bytes TakeGameBytes(uint32_t dwClientId)

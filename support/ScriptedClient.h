@@ -48,6 +48,9 @@ Bytes SysByte(uint8_t bId);
 
 // Queues a system message from a client.
 void SendSystem(uint32_t dwClientId, const Bytes& vMessage);
+// The client's run command (3) from where its player stands toward the point,
+// aimed at most 20 subtiles away on each axis; queued and taken in.
+void SendRunToward(uint32_t dwClientId, int32_t nFromX, int32_t nFromY, int32_t nToX, int32_t nToY);
 // Every game-channel buffer sent to the client so far, joined.
 Bytes TakeGameBytes(uint32_t dwClientId);
 // Every system-channel message sent to the client so far.

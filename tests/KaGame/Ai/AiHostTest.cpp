@@ -174,13 +174,7 @@ protected:
             {
                 return true;
             }
-            const auto Toward = [](int32_t nFrom, int32_t nTo)
-            { return nFrom + std::clamp(nTo - nFrom, -20, 20); };
-            std::vector<uint8_t> vRun(5, 3);
-            SCmdPutWord(vRun.data(), 1, static_cast<uint32_t>(Toward(m_nPlayerX, nX)));
-            SCmdPutWord(vRun.data(), 3, static_cast<uint32_t>(Toward(m_nPlayerY, nY)));
-            KaNetQueueIncoming(KANET_CHANNEL_GAME, CLIENT, vRun.data(), static_cast<int>(vRun.size()));
-            SrvPumpNetwork();
+            katest::SendRunToward(CLIENT, m_nPlayerX, m_nPlayerY, nX, nY);
             Step(8);
         }
         return false;

@@ -189,13 +189,7 @@ protected:
             {
                 return bNear;
             }
-            const auto Toward = [](int32_t nFrom, int32_t nTo)
-            { return nFrom + std::clamp(nTo - nFrom, -20, 20); };
-            std::vector<uint8_t> vRun(5, 3);
-            SCmdPutWord(vRun.data(), 1, static_cast<uint32_t>(Toward(nFromX, nToX)));
-            SCmdPutWord(vRun.data(), 3, static_cast<uint32_t>(Toward(nFromY, nToY)));
-            KaNetQueueIncoming(KANET_CHANNEL_GAME, CLIENT, vRun.data(), static_cast<int>(vRun.size()));
-            SrvPumpNetwork();
+            katest::SendRunToward(CLIENT, nFromX, nFromY, nToX, nToY);
             Step(8);
         }
         return false;

@@ -29,7 +29,6 @@ namespace
 constexpr int32_t kQuest5Boss = 6; // the superunique index quest 5's boss has
 constexpr LEVELID kTown = 1;
 constexpr LEVELID kClearLevel = 8;
-constexpr uint8_t kRun = 3;
 constexpr uint8_t kLeftSkillOnUnit = 6;
 constexpr int32_t kHerbwife = 148;
 constexpr uint16_t kQuest1Offer = 64;
@@ -236,10 +235,7 @@ protected:
     void RunToward(SPOINT tTo)
     {
         const SPOINT tAt = PlayerAt();
-        std::vector<uint8_t> vRun(5, kRun);
-        SCmdPutWord(vRun.data(), 1, static_cast<uint32_t>(tAt.nX + std::clamp(tTo.nX - tAt.nX, -20, 20)));
-        SCmdPutWord(vRun.data(), 3, static_cast<uint32_t>(tAt.nY + std::clamp(tTo.nY - tAt.nY, -20, 20)));
-        SendGame(vRun);
+        katest::SendRunToward(m_dwClient, tAt.nX, tAt.nY, tTo.nX, tTo.nY);
         Step(8);
     }
 
