@@ -210,6 +210,27 @@ bool sIsSettledZero(const SSTATSPRESENT& tPresent, uint16_t wStat, int nDepth)
     return true;
 }
 
+// Whether the list holds values of this stat alone, with nothing attached:
+// a new unit's list when its first stat is set.
+bool sHoldsOnlyStat(const SSTATLISTEX* ptUnitList, int nStat)
+{
+    if (ptUnitList->ptActiveChain != nullptr)
+    {
+        return false;
+    }
+    for (const SSTATARRAY* ptArray : {&ptUnitList->tBaseStats, &ptUnitList->tFullStats})
+    {
+        for (int nIndex = 0; nIndex < ptArray->nCount; ++nIndex)
+        {
+            if (StatsKeyGetStat(ptArray->ptEntries[nIndex].nKey) != nStat)
+            {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 int32_t StatsPercentOf(int32_t nBase, int32_t nPercent)
@@ -432,8 +453,17 @@ int32_t sStatsUpdateFullValue(SSTATLISTEX* ptUnitList, int32_t nKey, const SSTAT
         // that may have changed it (a callback may write any stat).
         SSTATSPRESENT tPresent;
         bool bGathered = false;
+        // A stat that is neither fed by an op nor feeds one is read by its
+        // dependents only as their op base: in a list holding nothing else
+        // every one of them stays 0 and feeds nothing.
+        const bool bNothingElse = !ptRow->bOpTarget && !sIsValidStat(ptRow->awOpStat[0]) &&
+                                  sHoldsOnlyStat(ptUnitList, StatsKeyGetStat(nKey));
         for (const uint16_t wDependent : ptRow->awBaseList)
         {
+            if (bNothingElse)
+            {
+                break;
+            }
             if (wDependent == STATSDESC_NO_STAT)
             {
                 break;
