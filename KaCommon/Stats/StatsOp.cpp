@@ -118,6 +118,119 @@ bool sByTimeValue(const SSTATLISTEX* ptList, int32_t nSource, int32_t* pnValue)
     return true;
 }
 
+// The stats that hold a value in a unit list: in its base or full array or
+// in an attached list it sums. Keys with a parameter count for their stat.
+struct SSTATSPRESENT
+{
+    std::array<uint64_t, (MAX_STATS + 63) / 64> adwBits{};
+};
+
+void sMarkPresent(SSTATSPRESENT& tPresent, const SSTATARRAY& tArray)
+{
+    for (int nIndex = 0; nIndex < tArray.nCount; ++nIndex)
+    {
+        // Keys beyond the rows are never part of an op, and no row reads them.
+        const auto nStat = static_cast<uint32_t>(StatsKeyGetStat(tArray.ptEntries[nIndex].nKey));
+        if (nStat < static_cast<uint32_t>(MAX_STATS))
+        {
+            tPresent.adwBits[nStat / 64] |= uint64_t{1} << (nStat % 64);
+        }
+    }
+}
+
+void sGatherPresent(SSTATLISTEX* ptUnitList, SSTATSPRESENT& tPresent)
+{
+    tPresent = SSTATSPRESENT{};
+    sMarkPresent(tPresent, ptUnitList->tBaseStats);
+    sMarkPresent(tPresent, ptUnitList->tFullStats);
+    for (SSTATLIST* ptAttached = ptUnitList->ptActiveChain; ptAttached != nullptr;
+         ptAttached = ptAttached->ptNext)
+    {
+        sMarkPresent(tPresent, StatsSourceArray(ptAttached));
+    }
+}
+
+// Deeper op chains than this are not looked into: they take the full update.
+constexpr int sgcMaxSettledDepth = 16;
+
+// Whether the stat computes to 0 and has no full entry: neither it nor any
+// stat its ops read holds a value in the list (every op adds nothing
+// without a source value).
+bool sIsAbsentTree(const SSTATSPRESENT& tPresent, uint16_t wStat, int nDepth)
+{
+    if (nDepth > sgcMaxSettledDepth || !sIsValidStat(wStat) || wStat >= MAX_STATS ||
+        (tPresent.adwBits[wStat / 64] & (uint64_t{1} << (wStat % 64))) != 0)
+    {
+        return false;
+    }
+    const SSTATSDESC* ptRow = StatsGetRow(wStat);
+    if (ptRow == nullptr || !ptRow->bOpTarget)
+    {
+        return ptRow != nullptr;
+    }
+    for (const SSTATOPENTRY& tEntry : ptRow->atOpEntries)
+    {
+        if (tEntry.nOp == STATOP_NONE)
+        {
+            break;
+        }
+        if (!sIsAbsentTree(tPresent, tEntry.wStat, nDepth + 1))
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Whether bringing the stat up to date would change nothing and call no
+// callback: it stays 0 without an entry, and so do the op stats it feeds.
+// A new missile's level reaches some thirty stats based on it, all absent.
+bool sIsSettledZero(const SSTATSPRESENT& tPresent, uint16_t wStat, int nDepth)
+{
+    if (!sIsAbsentTree(tPresent, wStat, nDepth))
+    {
+        return false;
+    }
+    const SSTATSDESC* ptRow = StatsGetRow(wStat);
+    if (ptRow == nullptr || !ptRow->bInOp)
+    {
+        return ptRow != nullptr;
+    }
+    for (const uint16_t wTarget : ptRow->awOpStat)
+    {
+        if (!sIsValidStat(wTarget))
+        {
+            break;
+        }
+        if (!sIsSettledZero(tPresent, wTarget, nDepth + 1))
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Whether the list holds values of this stat alone, with nothing attached:
+// a new unit's list when its first stat is set.
+bool sHoldsOnlyStat(const SSTATLISTEX* ptUnitList, int nStat)
+{
+    if (ptUnitList->ptActiveChain != nullptr)
+    {
+        return false;
+    }
+    for (const SSTATARRAY* ptArray : {&ptUnitList->tBaseStats, &ptUnitList->tFullStats})
+    {
+        for (int nIndex = 0; nIndex < ptArray->nCount; ++nIndex)
+        {
+            if (StatsKeyGetStat(ptArray->ptEntries[nIndex].nKey) != nStat)
+            {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 int32_t StatsPercentOf(int32_t nBase, int32_t nPercent)
@@ -336,8 +449,21 @@ int32_t sStatsUpdateFullValue(SSTATLISTEX* ptUnitList, int32_t nKey, const SSTAT
     if (bKept && nValue != 0)
     {
         sStatsStoreFullValue(ptUnitList, nKey, nValue, ptRow, hCause);
+        // What the list holds is gathered once and again after each update
+        // that may have changed it (a callback may write any stat).
+        SSTATSPRESENT tPresent;
+        bool bGathered = false;
+        // A stat that is neither fed by an op nor feeds one is read by its
+        // dependents only as their op base: in a list holding nothing else
+        // every one of them stays 0 and feeds nothing.
+        const bool bNothingElse = !ptRow->bOpTarget && !sIsValidStat(ptRow->awOpStat[0]) &&
+                                  sHoldsOnlyStat(ptUnitList, StatsKeyGetStat(nKey));
         for (const uint16_t wDependent : ptRow->awBaseList)
         {
+            if (bNothingElse)
+            {
+                break;
+            }
             if (wDependent == STATSDESC_NO_STAT)
             {
                 break;
@@ -346,6 +472,16 @@ int32_t sStatsUpdateFullValue(SSTATLISTEX* ptUnitList, int32_t nKey, const SSTAT
             {
                 continue;
             }
+            if (!bGathered)
+            {
+                sGatherPresent(ptUnitList, tPresent);
+                bGathered = true;
+            }
+            if (sIsSettledZero(tPresent, wDependent, 0))
+            {
+                continue;
+            }
+            bGathered = false;
             const SSTATSDESC* ptDependent = StatsGetRow(wDependent);
             const int32_t nDependentKey = StatsMakeKey(wDependent, 0);
             sStatsStoreFullValue(ptUnitList, nDependentKey,

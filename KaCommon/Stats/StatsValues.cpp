@@ -110,6 +110,20 @@ int32_t sSetUnitStat(HUNIT hUnit, int32_t nStat, int32_t nValue, int32_t nParam)
     return bChanged;
 }
 
+// Whether the array holds the stat's key without a parameter. A new unit's
+// batch clears many stats above the few it holds: a key outside the range of
+// the stored keys is answered without a search.
+bool sArrayHolds(const SSTATARRAY& tArray, int32_t nStat)
+{
+    const int32_t nKey = StatsMakeKey(nStat, 0);
+    if (tArray.nCount == 0 || nKey < tArray.ptEntries[0].nKey ||
+        nKey > tArray.ptEntries[tArray.nCount - 1].nKey)
+    {
+        return false;
+    }
+    return StatsArrayFind(tArray, nKey, nullptr) >= 0;
+}
+
 int32_t sFixedStat(HUNIT hUnit, int32_t nStat)
 {
     if (hUnit == nullptr || hUnit->ptStatList == nullptr)
@@ -424,8 +438,7 @@ int32_t StatsSetUnitStats(HUNIT hUnit, const SSTATVALUE* ptValues, int32_t nCoun
         const SSTATVALUE& tEntry = ptValues[i];
         // Clearing a value the list does not hold changes nothing.
         if (tEntry.nValue == 0 &&
-            (hUnit->ptStatList == nullptr ||
-             StatsArrayFind(hUnit->ptStatList->tBaseStats, StatsMakeKey(tEntry.nStat, 0), nullptr) < 0))
+            (hUnit->ptStatList == nullptr || !sArrayHolds(hUnit->ptStatList->tBaseStats, tEntry.nStat)))
         {
             continue;
         }

@@ -108,11 +108,17 @@ struct SUNIT
         HPATH hPath;               // players, monsters, missiles
         SSTATICPATH* ptStaticPath; // objects, items, warp tiles
     };
+    // The links of the room lists sit beside the type and the path, so that
+    // a walk of a room's units reads one line of each unit record.
+    SUNIT* ptRoomNext; // room's unit list
+    // The room's list of its units but missiles, kept in the order of the
+    // full list, so that searches for other units pass no missile: the next
+    // such unit and the link that holds this one.
+    SUNIT* ptRoomSolidNext;
     SSTATLIST* ptStatList;
     UNITTYPEDATA uTypeData;
     SEVENT* ptTimedEvents;
     SUNIT* ptChangedNext;  // room's changed-unit list
-    SUNIT* ptRoomNext;     // room's unit list
     SUNIT* ptGameListNext; // game's unit list bucket
     SGAMEDATA* ptGame;
     HPALUPOOL hPool; // the game's pool: this record and all it owns
@@ -167,10 +173,7 @@ struct SUNIT
     // The link that holds the unit in hListedRoom's list (the room's head or
     // the previous unit's ptRoomNext), so that leaving need not walk the list.
     SUNIT** pptRoomLink;
-    // The room's list of its units but missiles, kept in the order of the
-    // full list, so that searches for other units pass no missile: the next
-    // such unit and the link that holds this one.
-    SUNIT* ptRoomSolidNext;
+    // The link that holds the unit in its room's list of units but missiles.
     SUNIT** pptRoomSolidLink;
 };
 
@@ -258,7 +261,8 @@ inline int32_t UnitGetPosX(const SUNIT* ptUnit)
     {
         return ptUnit->ptStaticPath != nullptr ? ptUnit->ptStaticPath->nX : 0;
     }
-    return ptUnit->hPath != nullptr ? PathGetX(ptUnit->hPath) : 0;
+    // Read in place: room walks ask every unit they pass.
+    return ptUnit->hPath != nullptr ? static_cast<uint16_t>(ptUnit->hPath->dwFixedX >> 16) : 0;
 }
 inline int32_t UnitGetPosY(const SUNIT* ptUnit)
 {
@@ -266,7 +270,7 @@ inline int32_t UnitGetPosY(const SUNIT* ptUnit)
     {
         return ptUnit->ptStaticPath != nullptr ? ptUnit->ptStaticPath->nY : 0;
     }
-    return ptUnit->hPath != nullptr ? PathGetY(ptUnit->hPath) : 0;
+    return ptUnit->hPath != nullptr ? static_cast<uint16_t>(ptUnit->hPath->dwFixedY >> 16) : 0;
 }
 
 void UnitGetCoords(HUNIT hUnit, SUNITPOINT* ptPoint);

@@ -186,6 +186,42 @@ TEST_F(StatsOpTest, ScaledByTheOpBaseOfTheList)
     EXPECT_EQ(StatsGetUnitStat(hItem, kByBaseTarget, 0), 0);
 }
 
+TEST_F(StatsOpTest, ChangedBaseReachesBasedStatsWhereverTheyAreHeld)
+{
+    // Where the based stat (and the target) hold values before the level changes.
+    struct SCASE
+    {
+        int32_t nOwnByBase, nAttachedByBase, nOwnTarget;
+        int32_t nAt10, nAt20;
+    };
+    const SCASE atCases[] = {
+        {3, 0, 0, 7, 15},  // the list's own value
+        {0, 3, 0, 7, 15},  // only an attached list's value
+        {2, 2, 0, 10, 20}, // both
+        {0, 0, 4, 4, 4},   // no source: the target keeps its own value
+        {0, 3, 4, 11, 19}, // an attached source on top of the target's own value
+    };
+    for (const SCASE& tCase : atCases)
+    {
+        const HUNIT hPlayer = MakeUnit(UNIT_PLAYER);
+        StatsSetUnitStat(hPlayer, kByBase, tCase.nOwnByBase, 0);
+        StatsSetUnitStat(hPlayer, kByBaseTarget, tCase.nOwnTarget, 0);
+        if (tCase.nAttachedByBase != 0)
+        {
+            AttachStat(hPlayer, kByBase, tCase.nAttachedByBase);
+        }
+        StatsSetUnitStat(hPlayer, kLevel, 10, 0);
+        EXPECT_EQ(StatsGetUnitStat(hPlayer, kByBaseTarget, 0), tCase.nAt10)
+            << tCase.nOwnByBase << " " << tCase.nAttachedByBase << " " << tCase.nOwnTarget;
+        StatsSetUnitStat(hPlayer, kLevel, 20, 0);
+        EXPECT_EQ(StatsGetUnitStat(hPlayer, kByBaseTarget, 0), tCase.nAt20)
+            << tCase.nOwnByBase << " " << tCase.nAttachedByBase << " " << tCase.nOwnTarget;
+        // The other stats based on the level hold nothing and get nothing.
+        EXPECT_EQ(StatsGetUnitStat(hPlayer, kByBasePercentTarget, 0), 0);
+        EXPECT_EQ(StatsGetUnitStat(hPlayer, kByBasePercent, 0), 0);
+    }
+}
+
 TEST_F(StatsOpTest, ScaledByTheUnitTheListIsAttachedTo)
 {
     const HUNIT hPlayer = MakeUnit(UNIT_PLAYER);

@@ -163,9 +163,10 @@ TEST_F(StatsTest, BatchReadsMatchSingleReads)
 // Batch writes leave a unit as the writes one by one do, and count the changes.
 TEST_F(StatsTest, BatchWritesMatchSingleWrites)
 {
+    constexpr int kLowest = 2;
     const SSTATVALUE atValues[] = {{kSaved, 4},  {kUnsaved, 0},    {kSavedOther, 0}, {STAT_MAXLIFE, 30},
                                    {kFmin, 0},   {kSaved, 0},      {kNumRows, 5},    {-1, 0},
-                                   {kDamage, 8}, {kSavedOther, 6}, {kKeepZero, 0}};
+                                   {kDamage, 8}, {kSavedOther, 6}, {kKeepZero, 0},   {kLowest, 0}};
     for (const UNITTYPE eType : {UNIT_PLAYER, UNIT_MISSILE})
     {
         HUNIT hBatch = MakeUnit(eType);
@@ -174,6 +175,7 @@ TEST_F(StatsTest, BatchWritesMatchSingleWrites)
         {
             StatsSetUnitStat(hUnit, kSavedOther, 3, 0); // cleared by the writes
             StatsSetUnitStat(hUnit, kKeepZero, 2, 0);
+            StatsSetUnitStat(hUnit, kLowest, 9, 0); // the lowest key held, cleared last
         }
         int32_t nSingleChanged = 0;
         for (const SSTATVALUE& tValue : atValues)
