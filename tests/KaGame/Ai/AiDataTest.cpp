@@ -125,6 +125,11 @@ TEST_F(AiDataTest, EveryModeADisplayRowOpensHasItsAnimationForEachClassOnIt)
             }
             vOpened.insert(eMode);
             ++nChecked;
+            // A knockback starts only for a class that also gets hit.
+            if (eMode == MONMODE_KNOCKBACK)
+            {
+                EXPECT_NE(ptRow2->dwModes & (1u << MONMODE_GETHIT), 0u) << "class " << nClass;
+            }
             EXPECT_NE(DataTablesGetUnitAnimData(nullptr, nClass, eMode, UNIT_MONSTER, nullptr),
                       &sgtDataTables.pAnimData->tDefault)
                 << "class " << nClass << " mode " << eMode;

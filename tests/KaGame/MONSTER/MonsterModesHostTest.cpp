@@ -1,5 +1,5 @@
 // Monster modes beyond the plain strike, played on the bundled tables through
-// a host game: a player's knockback thrust knocks a field monster back and it
+// a host game: a player's knockback thrust knocks field monsters back and it
 // stands again; a placed class whose row picks its second attack plays it to
 // its end; a raiser's fallen pack member is raised and ends up standing.
 #include <gtest/gtest.h>
@@ -28,6 +28,8 @@ constexpr LEVELID kField = 2;
 constexpr uint8_t kThruster = 0;     // the class whose thrust knocks back
 constexpr int32_t kThrust = 25;      // its knockback thrust, sure to knock back
 constexpr int32_t kFenThrall = 571;  // a humanoid the first field level places
+constexpr int32_t kFenBruin = 575;   // a beast it places
+constexpr int32_t kMoorMudman = 579; // a golem a later field level places
 constexpr int32_t kSinkDelver = 752; // a burrower whose row picks its second attack when in reach
 constexpr int32_t kRaiser = 788;     // a pack leader whose row raises fallen members
 
@@ -83,46 +85,50 @@ protected:
 };
 
 // The thruster learns his thrust through the client, selects it and thrusts
-// at a field humanoid: the humanoid is knocked back (not merely hit) and
-// comes out of it standing.
-TEST_F(MonsterModesHostTest, APlayersThrustKnocksAFieldHumanoidBack)
+// at a field monster of each kind that can be knocked back: it is knocked
+// back (not merely hit) and comes out of it standing.
+TEST_F(MonsterModesHostTest, APlayersThrustKnocksFieldMonstersBack)
 {
-    FixSeed(47);
-    Play(kThruster);
-    for (const int32_t nSkill : LearningOrder(kThruster))
+    for (const int32_t nClass : {kFenThrall, kFenBruin, kMoorMudman})
     {
-        ASSERT_TRUE(SpendPoint(nSkill)) << "skill " << nSkill;
-        if (nSkill == kThrust)
+        SCOPED_TRACE(nClass);
+        FixSeed(47);
+        Play(kThruster);
+        for (const int32_t nSkill : LearningOrder(kThruster))
         {
-            break;
+            ASSERT_TRUE(SpendPoint(nSkill)) << "skill " << nSkill;
+            if (nSkill == kThrust)
+            {
+                break;
+            }
         }
-    }
-    ASSERT_TRUE(WarpTo(kField));
-    const uint32_t dwMonster = PlaceBeside(kFenThrall, 2);
-    std::vector<uint8_t> vSelect(9, kSelect);
-    SCmdPutDword(vSelect.data(), 1, static_cast<uint32_t>(kThrust));
-    SCmdPutDword(vSelect.data(), 5, kNoOwner);
-    SendGame(vSelect);
-    Step(1);
-    bool bKnocked = false;
-    bool bStoodAfter = false;
-    for (int nFrame = 0; nFrame < 400 && !bStoodAfter; ++nFrame)
-    {
-        if (nFrame % 20 == 0 && !bKnocked)
+        ASSERT_TRUE(WarpTo(kField));
+        const uint32_t dwMonster = PlaceBeside(nClass, 2);
+        std::vector<uint8_t> vSelect(9, kSelect);
+        SCmdPutDword(vSelect.data(), 1, static_cast<uint32_t>(kThrust));
+        SCmdPutDword(vSelect.data(), 5, kNoOwner);
+        SendGame(vSelect);
+        Step(1);
+        bool bKnocked = false;
+        bool bStoodAfter = false;
+        for (int nFrame = 0; nFrame < 400 && !bStoodAfter; ++nFrame)
         {
-            SendUnitCommand(kUseAtUnit, UNIT_MONSTER, dwMonster);
+            if (nFrame % 20 == 0 && !bKnocked)
+            {
+                SendUnitCommand(kUseAtUnit, UNIT_MONSTER, dwMonster);
+            }
+            m_tHost.Step(40);
+            katest::TakeServerCommands(m_dwClient, nullptr);
+            const int32_t eMode = KeepAndLook(dwMonster, true);
+            ASSERT_GE(eMode, 0) << "the monster is gone";
+            bKnocked = bKnocked || eMode == MONMODE_KNOCKBACK;
+            bStoodAfter =
+                bKnocked && eMode != MONMODE_KNOCKBACK && eMode != MONMODE_DEATH && eMode != MONMODE_DEAD;
         }
-        m_tHost.Step(40);
-        katest::TakeServerCommands(m_dwClient, nullptr);
-        const int32_t eMode = KeepAndLook(dwMonster, true);
-        ASSERT_GE(eMode, 0) << "the humanoid is gone";
-        bKnocked = bKnocked || eMode == MONMODE_KNOCKBACK;
-        bStoodAfter =
-            bKnocked && eMode != MONMODE_KNOCKBACK && eMode != MONMODE_DEATH && eMode != MONMODE_DEAD;
+        EXPECT_TRUE(bKnocked) << "the thrust never knocked the monster back";
+        EXPECT_TRUE(bStoodAfter) << "the monster stayed in its knockback";
+        Leave();
     }
-    EXPECT_TRUE(bKnocked) << "the thrust never knocked the humanoid back";
-    EXPECT_TRUE(bStoodAfter) << "the humanoid stayed in its knockback";
-    Leave();
 }
 
 // A placed burrower whose row picks its second attack beside its target
