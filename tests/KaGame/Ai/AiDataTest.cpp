@@ -1,7 +1,8 @@
 // The bundled monster table against the AI charts: every class names a row
 // that thinks (but for rows still to come), the classes the wild levels place
 // fight, the town walkers of the act maps stay out of fighting rows, and
-// every class that strikes has the animation its strike ends with.
+// every class that strikes has the animation its strike ends with, and
+// every mode a display row opens.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -11,6 +12,7 @@
 #include "KaCommon/DATATBLS/DataTbls.h"
 #include "KaCommon/DATATBLS/Levels.h"
 #include "KaCommon/DATATBLS/MonStats.h"
+#include "KaCommon/DATATBLS/MonStats2.h"
 #include "KaCommon/DATATBLS/MonTables.h"
 #include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DATATBLS/Skills.h"
@@ -100,6 +102,68 @@ TEST_F(AiDataTest, TheWildLevelsClassesFightAndCanFinishTheirStrike)
                 << "class " << nClass;
         }
     }
+}
+
+// A mode its display row opens but whose animation is missing would never
+// end once started: every class on a row has each mode the row opens.
+TEST_F(AiDataTest, EveryModeADisplayRowOpensHasItsAnimationForEachClassOnIt)
+{
+    int32_t nChecked = 0;
+    std::set<int32_t> vOpened;
+    for (int32_t nClass = 0; nClass < sgtDataTables.nMonsterStats; ++nClass)
+    {
+        const SMONSTERSTATS2* ptRow2 = DataTablesGetMonStats2ByClass(nClass);
+        if (ptRow2 == nullptr)
+        {
+            continue;
+        }
+        for (int32_t eMode = 0; eMode < NUM_MONSTER_MODES; ++eMode)
+        {
+            if ((ptRow2->dwModes & (1u << eMode)) == 0)
+            {
+                continue;
+            }
+            vOpened.insert(eMode);
+            ++nChecked;
+            // A knockback starts only for a class that also gets hit.
+            if (eMode == MONMODE_KNOCKBACK)
+            {
+                EXPECT_NE(ptRow2->dwModes & (1u << MONMODE_GETHIT), 0u) << "class " << nClass;
+            }
+            EXPECT_NE(DataTablesGetUnitAnimData(nullptr, nClass, eMode, UNIT_MONSTER, nullptr),
+                      &sgtDataTables.pAnimData->tDefault)
+                << "class " << nClass << " mode " << eMode;
+        }
+    }
+    EXPECT_GT(nChecked, 0);
+    // The rows open the second attack, the later skill modes, knockback and
+    // sequences, not only the plain strike.
+    for (const int32_t eMode :
+         {MONMODE_ATTACK2, MONMODE_SKILL3, MONMODE_SKILL4, MONMODE_KNOCKBACK, MONMODE_SEQUENCE})
+    {
+        EXPECT_EQ(vOpened.count(eMode), 1u) << "no display row opens mode " << eMode;
+    }
+}
+
+// A class raised from its corpse stands up in a mode it has an animation for.
+TEST_F(AiDataTest, RaisableRowsStandUpInAModeTheyCanPlay)
+{
+    int32_t nRising = 0;
+    for (int32_t nClass = 0; nClass < sgtDataTables.nMonsterStats; ++nClass)
+    {
+        const SMONSTERSTATS2* ptRow2 = DataTablesGetMonStats2ByClass(nClass);
+        if (ptRow2 == nullptr || ptRow2->nResurrectMode < 0)
+        {
+            continue;
+        }
+        ++nRising;
+        ASSERT_LT(ptRow2->nResurrectMode, NUM_MONSTER_MODES) << nClass;
+        EXPECT_NE(ptRow2->dwModes & (1u << ptRow2->nResurrectMode), 0u) << "class " << nClass;
+        EXPECT_NE(DataTablesGetUnitAnimData(nullptr, nClass, ptRow2->nResurrectMode, UNIT_MONSTER, nullptr),
+                  &sgtDataTables.pAnimData->tDefault)
+            << "class " << nClass;
+    }
+    EXPECT_GT(nRising, 0);
 }
 
 TEST_F(AiDataTest, TheTownWalkersOfTheActMapsDoNotFight)
