@@ -5,6 +5,7 @@
 // every mode a display row opens.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <set>
 
@@ -143,6 +144,34 @@ TEST_F(AiDataTest, EveryModeADisplayRowOpensHasItsAnimationForEachClassOnIt)
     {
         EXPECT_EQ(vOpened.count(eMode), 1u) << "no display row opens mode " << eMode;
     }
+}
+
+// A class that can play the second attack strikes with it in every
+// difficulty where its first attack does: a blow that lands hurts.
+TEST_F(AiDataTest, ASecondAttackHurtsWhereTheFirstDoes)
+{
+    int32_t nChecked = 0;
+    for (int32_t nClass = 0; nClass < sgtDataTables.nMonsterStats; ++nClass)
+    {
+        const SMONSTERSTATS2* ptRow2 = DataTablesGetMonStats2ByClass(nClass);
+        const SMONSTERSTATS* ptRow = DataTablesGetMonStats(nClass);
+        if (ptRow2 == nullptr || ptRow == nullptr || (ptRow2->dwModes & (1u << MONMODE_ATTACK2)) == 0)
+        {
+            continue;
+        }
+        for (int nDifficulty = 0; nDifficulty < NUM_DIFFICULTIES; ++nDifficulty)
+        {
+            if (ptRow->nA1MaxD[nDifficulty] > 0)
+            {
+                ++nChecked;
+                EXPECT_GT(ptRow->nA2MaxD[nDifficulty], 0)
+                    << "class " << nClass << " difficulty " << nDifficulty;
+                EXPECT_GE(ptRow->nA2TH[nDifficulty], std::min<int16_t>(ptRow->nA1TH[nDifficulty], 1))
+                    << "class " << nClass << " difficulty " << nDifficulty;
+            }
+        }
+    }
+    EXPECT_GT(nChecked, 0);
 }
 
 // A class raised from its corpse stands up in a mode it has an animation for.
