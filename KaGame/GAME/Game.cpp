@@ -713,7 +713,11 @@ void SrvDeleteGame(uint32_t dwGameKey)
     PaluEnterCriticalSection(ptGame->_ptLock, __LINE__);
     SrvFreeGame(dwGameKey, ptGame);
     GameTableDelete(ptTable, ptGame);
+    const bool bLastGame = ptTable->ptAllFirst == nullptr;
     GameTableUnlock(ptTable, &bLocked, __LINE__);
+    // The game's pool went back to the process's allocator; its pages go
+    // back to the system here, outside the locks, every one once no game is left.
+    PaluReturnFreeMemory(bLastGame);
 }
 
 void SrvShutdownAllGames()

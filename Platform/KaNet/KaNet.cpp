@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "Platform/KaNet/KaNetState.h"
+#include "Platform/Palu/Palu.h"
 #include "Platform/KaNet/KaNetTcp.h"
 
 SKANETSTATE& KaNetGetState()
@@ -538,10 +539,12 @@ void KaNetReset()
 {
     KaNetTcpStop();
     SKANETSTATE& tState = sState();
+    bool bHadClients = false;
     {
         const KaNetWholeTable tTable(tState);
         for (SKANETSHARD& tShard : tState.tShards)
         {
+            bHadClients = bHadClients || !tShard.tClients.empty();
             tShard.tClients.clear();
         }
     }
@@ -555,4 +558,10 @@ void KaNetReset()
     tState.nRefuseSends.store(0);
     tState.nSendFailures.store(0);
     tState.pfnRemoveClient.store(nullptr);
+    // The clients' records and buffers were the last of a session's memory:
+    // their pages go back to the system.
+    if (bHadClients)
+    {
+        PaluReturnFreeMemory(true);
+    }
 }

@@ -77,6 +77,10 @@ void* PaluReallocPoolMemory(HPALUPOOL hPool, void* pBlock, size_t nBytes, const 
 size_t PaluGetPoolUsage(HPALUPOOL hPool);
 // Blocks currently allocated from the pool (the general heap for null).
 size_t PaluGetPoolBlockCount(HPALUPOOL hPool);
+// Hands the process's wholly free pages back to the system: with bAll always,
+// otherwise only once freed pools gave back enough to be worth it. It may take
+// a while on a large heap, so call it without holding locks others wait for.
+void PaluReturnFreeMemory(bool bAll);
 
 // ---------------------------------------------------------------------------
 // Critical sections

@@ -79,28 +79,18 @@ size_t sPaluClassBytes(size_t nClass)
 }
 
 // The process's allocator keeps what freed pools gave back and holds on to
-// the pages even when they are wholly free; they are handed back to the
-// system once this much came back from pools, and when the last pool goes.
+// the pages even when they are wholly free. Freeing a pool only counts the
+// bytes; its owner hands the pages back to the system outside its locks
+// (PaluReturnFreeMemory), at once when nothing is left to run or once this
+// much came back from pools since the last time.
 constexpr size_t sgcTrimBytes = size_t{32} << 20;
 std::atomic<size_t> sgnBytesSinceTrim{0};
-std::atomic<int64_t> sgnLivePools{0};
 
 void sPaluReturnFreePages()
 {
 #if defined(__GLIBC__)
     malloc_trim(0);
 #endif
-}
-
-// A pool of nBytes went (blocks and headers): trims when due.
-void sPaluPoolReleased(size_t nBytes)
-{
-    const bool bLast = sgnLivePools.fetch_sub(1) == 1;
-    const size_t nSince = sgnBytesSinceTrim.fetch_add(nBytes) + nBytes;
-    if ((bLast || nSince >= sgcTrimBytes) && sgnBytesSinceTrim.exchange(0) != 0)
-    {
-        sPaluReturnFreePages();
-    }
 }
 
 } // namespace
@@ -291,7 +281,6 @@ HPALUPOOL PaluCreatePool(const char* szName)
         std::memcpy(ptPool->szName, szName, nLength);
         ptPool->szName[nLength] = '\0';
     }
-    sgnLivePools.fetch_add(1);
     return ptPool;
 }
 
@@ -323,7 +312,7 @@ void PaluFreePool(HPALUPOOL hPool)
         }
     }
     delete hPool;
-    sPaluPoolReleased(nReleased);
+    sgnBytesSinceTrim.fetch_add(nReleased);
 }
 
 void* PaluAllocPoolMemory(HPALUPOOL hPool, size_t nBytes, const char* szFile, int nLine)
@@ -377,4 +366,14 @@ size_t PaluGetPoolBlockCount(HPALUPOOL hPool)
     PALUPOOL* ptPool = sPaluPoolOrHeap(hPool);
     std::lock_guard<std::mutex> tLock(ptPool->tLock);
     return ptPool->nBlocks;
+}
+
+void PaluReturnFreeMemory(bool bAll)
+{
+    if (!bAll && sgnBytesSinceTrim.load(std::memory_order_relaxed) < sgcTrimBytes)
+    {
+        return;
+    }
+    sgnBytesSinceTrim.store(0);
+    sPaluReturnFreePages();
 }

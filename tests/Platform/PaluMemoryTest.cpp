@@ -174,11 +174,15 @@ TEST(PaluMemory, FreeingAPoolHandsItsPagesBackToTheSystem)
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "the sanitizer's allocator keeps freed memory on purpose";
 #endif
-    // A game's pool filled on a worker thread, with a block made after it
-    // that stays: the pool's pages lie below it and cannot simply be cut off
-    // the end of the allocator's heap.
+    // A game's pool and its clients' records on the general heap, filled on a
+    // worker thread, with a block made after them that stays: their pages lie
+    // below it and cannot simply be cut off the end of the allocator's heap.
+    // The records go after the pool, as a session's last memory does.
     constexpr size_t nPoolBytes = size_t{96} << 20;
+    constexpr size_t nRecordBytes = size_t{24} << 20;
     constexpr size_t nBlockBytes = 400;
+    std::vector<void*> vRecords;
+    vRecords.reserve(nRecordBytes / nBlockBytes + 1);
     const size_t nBefore = sResidentBytes();
     ASSERT_GT(nBefore, 0u);
     HPALUPOOL hPool = PaluCreatePool("a game");
@@ -190,12 +194,25 @@ TEST(PaluMemory, FreeingAPoolHandsItsPagesBackToTheSystem)
             {
                 ASSERT_NE(PaluAllocPoolMemory(hPool, nBlockBytes, __FILE__, __LINE__), nullptr);
             }
+            for (size_t nMade = 0; nMade < nRecordBytes; nMade += nBlockBytes)
+            {
+                vRecords.push_back(PaluAllocMemory(nBlockBytes, __FILE__, __LINE__));
+                ASSERT_NE(vRecords.back(), nullptr);
+            }
             pStays = PaluAllocMemory(64, __FILE__, __LINE__);
         });
     tWorker.join();
     const size_t nFull = sResidentBytes();
-    ASSERT_GT(nFull, nBefore + nPoolBytes / 2);
+    ASSERT_GT(nFull, nBefore + (nPoolBytes + nRecordBytes) / 2);
     PaluFreePool(hPool);
+    // Enough came back from the pool for a trim when due; the records freed
+    // after it go back only with the final trim.
+    PaluReturnFreeMemory(false);
+    for (void* pRecord : vRecords)
+    {
+        PaluFreeMemory(pRecord, __FILE__, __LINE__);
+    }
+    PaluReturnFreeMemory(true);
     const size_t nAfter = sResidentBytes();
     PaluFreeMemory(pStays, __FILE__, __LINE__);
     EXPECT_LT(nAfter, nBefore + (nFull - nBefore) / 10);
