@@ -5,6 +5,7 @@
 
 #include "KaGame/GAME/Frame.h"
 #include "KaGame/GAME/SCmdQueue.h"
+#include "KaGame/GAME/SrvNetwork.h"
 #include "support/PacketReader.h"
 #include "Platform/KaNet/KaNet.h"
 
@@ -128,6 +129,15 @@ bool GameHost::StepUntilInGame(uint32_t dwClientId, int nFrames)
         }
     }
     return false;
+}
+
+bool GameHost::Enter(const ScriptedClient& tClient, int nFrames)
+{
+    tClient.Join();
+    SrvPumpNetwork();
+    tClient.JoinAct();
+    SrvPumpNetwork();
+    return StepUntilInGame(tClient.Id(), nFrames);
 }
 
 } // namespace katest

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "KaGame/GAME/Game.h"
+#include "support/ScriptedClient.h"
 
 namespace katest
 {
@@ -32,6 +33,9 @@ public:
     // Runs frames of 40 ms until the client hears it entered a game; false
     // when nFrames pass first.
     bool StepUntilInGame(uint32_t dwClientId, int nFrames);
+    // The client joins its game, asks for its act and runs frames until it
+    // entered; false when nFrames pass first.
+    bool Enter(const ScriptedClient& tClient, int nFrames = 50);
     // Entries the factory made and the delete operation has not taken back.
     static int LiveEntries();
 

@@ -63,7 +63,6 @@ protected:
     void TearDown() override { SrvSetFixedSeed(m_nHostSeed); }
 
     void Step(int nFrames) { m_tHost.StepFrames(nFrames, CLIENT); }
-    bool StepUntilInGame(int nFrames) { return m_tHost.StepUntilInGame(CLIENT, nFrames); }
 
     // What the monsters do about the player this frame.
     struct SSEEN
@@ -192,11 +191,7 @@ TEST_F(AiHostTest, TheWildLevelsMonstersWalkUpAndStrikeAPlayerWhoStandsStill)
 {
     const uint16_t wGameId = m_tHost.CreateGame("Wild");
     katest::ScriptedClient tClient(CLIENT, wGameId, "Standing");
-    tClient.Join();
-    SrvPumpNetwork();
-    tClient.JoinAct();
-    SrvPumpNetwork();
-    ASSERT_TRUE(StepUntilInGame(50));
+    ASSERT_TRUE(m_tHost.Enter(tClient));
     {
         SGAMEDATA* ptGame = SrvLockGame(CLIENT);
         ASSERT_NE(ptGame, nullptr);
@@ -265,11 +260,7 @@ TEST_F(AiHostTest, AChargingPackBesideThePlayerStrikesAndStopsWalking)
 {
     const uint16_t wGameId = m_tHost.CreateGame("Headlong Rush");
     katest::ScriptedClient tClient(CLIENT, wGameId, "Charged");
-    tClient.Join();
-    SrvPumpNetwork();
-    tClient.JoinAct();
-    SrvPumpNetwork();
-    ASSERT_TRUE(StepUntilInGame(50));
+    ASSERT_TRUE(m_tHost.Enter(tClient));
     {
         SGAMEDATA* ptGame = SrvLockGame(CLIENT);
         ASSERT_NE(ptGame, nullptr);
@@ -363,11 +354,7 @@ TEST_F(AiHostTest, AHiredGuardFollowsItsPlayerAcrossTheLevelAndThroughAWarp)
     constexpr int32_t kTown = 1;
     const uint16_t wGameId = m_tHost.CreateGame("Hired");
     katest::ScriptedClient tClient(CLIENT, wGameId, "Employer");
-    tClient.Join();
-    SrvPumpNetwork();
-    tClient.JoinAct();
-    SrvPumpNetwork();
-    ASSERT_TRUE(StepUntilInGame(50));
+    ASSERT_TRUE(m_tHost.Enter(tClient));
     Step(10);
     uint32_t dwGuard = 0;
     int32_t nStartX = 0;
@@ -493,11 +480,7 @@ TEST_P(AiCorpseHostTest, ALevelsCorpseUserUsesACorpseNearIt)
     ASSERT_GE(nUser, 0) << "no level places the corpse user";
     const uint16_t wGameId = m_tHost.CreateGame("Corpses");
     katest::ScriptedClient tClient(CLIENT, wGameId, "Watcher");
-    tClient.Join();
-    SrvPumpNetwork();
-    tClient.JoinAct();
-    SrvPumpNetwork();
-    ASSERT_TRUE(StepUntilInGame(50));
+    ASSERT_TRUE(m_tHost.Enter(tClient));
     uint32_t dwCorpse = 0;
     uint32_t dwUser = 0;
     int32_t nFullLife = 0;

@@ -119,22 +119,6 @@ protected:
         SrvUnlockGame(ptGame);
     }
 
-    bool StepUntilInGame(int nFrames)
-    {
-        for (int nFrame = 0; nFrame < nFrames; ++nFrame)
-        {
-            m_tHost.Step(40);
-            for (const katest::ServerCommand& tCommand : katest::TakeServerCommands(CLIENT, nullptr))
-            {
-                if (tCommand[0] == SYSBYTE_IN_GAME)
-                {
-                    return true;
-                }
-            }
-        }
-        return false;
-    }
-
     static HUNIT Player(SGAMEDATA* ptGame)
     {
         SCLIENT* ptClient = ClientGetFromId(ptGame, CLIENT);
@@ -211,11 +195,7 @@ TEST_P(MonsterBundledFightTest, TheWildLevelsMonstersHurtANewCharacterAndItsUniq
         "Fight", GAMEFLAG_REQUIRED | (static_cast<uint32_t>(bDifficulty) << kDifficultyShift));
     ASSERT_NE(wGameId, 0);
     katest::ScriptedClient tClient(CLIENT, wGameId, "Newcomer");
-    tClient.Join();
-    SrvPumpNetwork();
-    tClient.JoinAct();
-    SrvPumpNetwork();
-    ASSERT_TRUE(StepUntilInGame(50));
+    ASSERT_TRUE(m_tHost.Enter(tClient));
     {
         SGAMEDATA* ptGame = SrvLockGame(CLIENT);
         ASSERT_NE(ptGame, nullptr);

@@ -52,7 +52,6 @@ protected:
     static void TearDownTestSuite() { sm_pTables.reset(); }
 
     void Step(int nFrames) { m_tHost.StepFrames(nFrames, CLIENT); }
-    bool StepUntilInGame(int nFrames) { return m_tHost.StepUntilInGame(CLIENT, nFrames); }
 
     // The riser's state under the game's lock: -1 gone, 0 dead, else its life;
     // its mode goes to *peMode.
@@ -108,11 +107,7 @@ TEST_P(MonsterRiseTest, TheCorpseGetsUpAgain)
 {
     const uint16_t wGameId = m_tHost.CreateGame("Risen");
     katest::ScriptedClient tClient(CLIENT, wGameId, "Witness");
-    tClient.Join();
-    SrvPumpNetwork();
-    tClient.JoinAct();
-    SrvPumpNetwork();
-    ASSERT_TRUE(StepUntilInGame(50));
+    ASSERT_TRUE(m_tHost.Enter(tClient));
     Step(10);
     uint32_t dwRiser = 0;
     {
