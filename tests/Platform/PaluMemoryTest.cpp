@@ -169,11 +169,22 @@ size_t sResidentBytes()
     return nRead == 2 ? nResident * static_cast<size_t>(sysconf(_SC_PAGESIZE)) : 0;
 }
 
+// A sanitizer's allocator keeps freed memory on purpose (g++ names the
+// sanitizers with macros, clang answers feature queries).
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitizedHeap = true;
+#elif defined(__has_feature)
+constexpr bool kSanitizedHeap = __has_feature(address_sanitizer) || __has_feature(thread_sanitizer);
+#else
+constexpr bool kSanitizedHeap = false;
+#endif
+
 TEST(PaluMemory, FreeingAPoolHandsItsPagesBackToTheSystem)
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "the sanitizer's allocator keeps freed memory on purpose";
-#endif
+    if (kSanitizedHeap)
+    {
+        GTEST_SKIP() << "the sanitizer's allocator keeps freed memory on purpose";
+    }
     // A game's pool and its clients' records on the general heap, filled on a
     // worker thread, with a block made after them that stays: their pages lie
     // below it and cannot simply be cut off the end of the allocator's heap.
