@@ -210,7 +210,8 @@ TEST_F(DrlgDesertJungleTest, EveryDesertAndJungleLevelHoldsTogetherOverAThousand
     // cells when made again, the pool as before; the first seeds also walk
     // from exit to exit.
     const uint32_t kSeeds = katest::PropertySeeds(1000);
-    constexpr uint32_t kWalkedSeeds = 40;
+    // Walking is the slow part: the sanitizers walk a tenth of these seeds too.
+    const uint32_t kWalkedSeeds = katest::PropertySeeds(40);
     const katest::PoolBlocks tBefore(m_hPool, "DrlgTests");
     for (uint32_t dwSeed = 1; dwSeed <= kSeeds; ++dwSeed)
     {

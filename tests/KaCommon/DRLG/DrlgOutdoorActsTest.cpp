@@ -527,7 +527,8 @@ TEST_F(DrlgOutdoorActsTest, TwoThreadsRouteTheirPathsAsOneThreadDoes)
 TEST_F(DrlgOutdoorActsTest, EveryOutdoorLevelOfTheseActsHoldsTogetherOverAThousandSeeds)
 {
     const uint32_t kSeeds = katest::PropertySeeds(1000);
-    constexpr uint32_t kWalkedSeeds = 20;
+    // Walking is the slow part: the sanitizers walk a tenth of these seeds too.
+    const uint32_t kWalkedSeeds = katest::PropertySeeds(20);
     int nJoined = 0; // walks over a level with two exits or more
     const struct
     {
@@ -581,7 +582,7 @@ TEST_F(DrlgOutdoorActsTest, EveryOutdoorLevelOfTheseActsHoldsTogetherOverAThousa
             }
         }
     }
-    EXPECT_GE(nJoined, 100);
+    EXPECT_GE(nJoined, 5 * static_cast<int>(kWalkedSeeds));
 }
 
 } // namespace
