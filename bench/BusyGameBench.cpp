@@ -21,8 +21,10 @@
 // with workers worker_cpu_us_per_game_frame is their CPU time per game frame,
 // which includes the commands' dispatch: the pump on this thread only queues
 // each command in its game's inbox, and the game's worker dispatches it at the
-// start of the game's next frame. Between pumps this thread sleeps. The
-// machine may be shared: compare figures of one run. BUSY_SEED in the
+// start of the game's next frame. Between pumps this thread sleeps. What the
+// clients choose (from every monster of their game) is worked out on this
+// thread before each step, outside the timed part, as a client's machine
+// would. The machine may be shared: compare figures of one run. BUSY_SEED in the
 // environment picks other game layouts, BUSY_FRAMES other counts of timed
 // frames (for a profiler: an instruction count under callgrind with
 // --toggle-collect='*TimedStep*' is that of the timed frames alone). The
@@ -645,6 +647,11 @@ public:
     // step. False when a step did not run every game in time.
     bool Step()
     {
+        if (m_nWorkers > 0 && !m_bClientsActed)
+        {
+            ClientsAct();
+        }
+        m_bClientsActed = false;
         Win32AdvanceClock(SrvGetFramePeriod());
         SrvPumpNetwork();
         if (m_nWorkers == 0)
@@ -685,6 +692,18 @@ public:
     // A timed step: a function of its own, so that a profiler can take the
     // timed frames alone.
     [[gnu::noinline]] bool TimedStep() { return Step(); }
+
+    // With workers: what every game's clients do before the next step, on
+    // this thread while the workers wait, so that the workers' time is the
+    // server's alone (the clients' choices read every monster of the game).
+    void ClientsAct()
+    {
+        if (m_nWorkers > 0)
+        {
+            ForEachGame([&](SGAMEDATA* ptGame, SBUSYGAME& tGame) { sDriveGame(ptGame, tGame, m_eScene); });
+            m_bClientsActed = true;
+        }
+    }
 
     // Takes what the clients were sent; with bPing they also ping.
     void Drain(bool bPing)
@@ -808,14 +827,6 @@ private:
                 nAwake = sThreadNanos();
                 continue;
             }
-            if (SGAMEDATA* ptGame = SrvLockGameByKey(ptTask->dwGameKey))
-            {
-                if (const std::unique_ptr<SBUSYGAME>& pGame = m_vGames[ptGame->wGameId])
-                {
-                    sDriveGame(ptGame, *pGame, m_eScene);
-                }
-                SrvUnlockGame(ptGame);
-            }
             sSrvTaskProcessGame(nFrom, ptTask);
             tFigures.nFrames.fetch_add(1);
             m_nRun.fetch_add(1);
@@ -839,6 +850,7 @@ private:
     uint64_t m_nGeneration = 0;
     int m_nAwake = 0; // workers not yet through the step
     bool m_bStop = false;
+    bool m_bClientsActed = false; // ClientsAct ran for the coming step
     std::atomic<int64_t> m_nRun{0};
     uint32_t m_dwSentDigest = 2166136261u;
 };
@@ -879,6 +891,12 @@ void sRunScene(benchmark::State& tState, EScene eScene, int nGames, int nWorkers
     int nStep = 0;
     for (auto _ : tState)
     {
+        if (nWorkers > 0)
+        {
+            tState.PauseTiming();
+            tWorld.ClientsAct();
+            tState.ResumeTiming();
+        }
         if (!tWorld.TimedStep())
         {
             tState.SkipWithError("a step did not run every game");

@@ -21,7 +21,6 @@ namespace
 
 // Created with the library and kept until it is unloaded.
 CRITICAL_SECTION sgtBalanceLock;
-std::array<CRITICAL_SECTION, TASKQSLOTS> sgtSlotLocks;
 
 // Under the balance lock (the slot pointers also under their slot's lock).
 std::array<STASKQ*, TASKQSLOTS> sgptQueues{};
@@ -39,7 +38,14 @@ struct SRUNNINGTASK
     const STASK* ptTask;
     bool bCancelled;
 };
-std::array<std::vector<SRUNNINGTASK>, TASKQSLOTS> sgvRunning;
+// A slot's lock and running tasks, on cache lines of their own so that
+// workers taking tasks of different slots share no memory.
+struct alignas(64) STASKSLOT
+{
+    CRITICAL_SECTION tLock;
+    std::vector<SRUNNINGTASK> vRunning;
+};
+std::array<STASKSLOT, TASKQSLOTS> sgtSlots;
 
 std::atomic<bool> sgbHighResolution{false};
 std::atomic<int64_t> sgnFrequency{0};
@@ -165,7 +171,7 @@ bool sMoveLastTask(STASKQ* ptFrom, STASKQ* ptTo)
 {
     STASK* ptTask = nullptr;
     {
-        const CCriticalSectionGuard tGuard(&sgtSlotLocks[ptFrom->dwTaskQ]);
+        const CCriticalSectionGuard tGuard(&sgtSlots[ptFrom->dwTaskQ].tLock);
         ptTask = ptFrom->ptLast;
         if (ptTask == nullptr)
         {
@@ -174,7 +180,7 @@ bool sMoveLastTask(STASKQ* ptFrom, STASKQ* ptTo)
         sUnlinkTask(ptFrom, ptTask);
         --ptFrom->nTasks;
     }
-    const CCriticalSectionGuard tGuard(&sgtSlotLocks[ptTo->dwTaskQ]);
+    const CCriticalSectionGuard tGuard(&sgtSlots[ptTo->dwTaskQ].tLock);
     sInsertInDueOrder(ptTo, ptTask);
     // A task changes queues only here, under the balance lock.
     ptTask->dwTaskQ = ptTo->dwTaskQ;
@@ -194,7 +200,7 @@ enum class RUNCHECK
 // address are interchangeable, and exactly one worker goes on with the task.
 RUNCHECK sCheckRunning(uint32_t dwSlot, const STASK* ptTask)
 {
-    std::vector<SRUNNINGTASK>& vRunning = sgvRunning[dwSlot];
+    std::vector<SRUNNINGTASK>& vRunning = sgtSlots[dwSlot].vRunning;
     auto itLive = vRunning.end();
     for (auto it = vRunning.begin(); it != vRunning.end(); ++it)
     {
@@ -214,7 +220,7 @@ RUNCHECK sCheckRunning(uint32_t dwSlot, const STASK* ptTask)
 
 void sForgetRunning(uint32_t dwSlot, const STASK* ptTask)
 {
-    std::vector<SRUNNINGTASK>& vRunning = sgvRunning[dwSlot];
+    std::vector<SRUNNINGTASK>& vRunning = sgtSlots[dwSlot].vRunning;
     const auto it = std::find_if(vRunning.begin(), vRunning.end(),
                                  [ptTask](const SRUNNINGTASK& tRun) { return tRun.ptTask == ptTask; });
     if (it != vRunning.end())
@@ -262,7 +268,7 @@ void sAccountLostTask(uint32_t dwSlot)
 void TaskRequeue(int32_t nSlot, STASK* ptTask)
 {
     const uint32_t dwSlot = sSlot(nSlot);
-    const CCriticalSectionGuard tGuard(&sgtSlotLocks[dwSlot]);
+    const CCriticalSectionGuard tGuard(&sgtSlots[dwSlot].tLock);
     if (sCheckRunning(dwSlot, ptTask) != RUNCHECK::Live)
     {
         return;
@@ -328,7 +334,7 @@ void TaskFreeQueues()
     const CCriticalSectionGuard tBalance(&sgtBalanceLock);
     for (uint32_t dwSlot = 0; dwSlot < TASKQSLOTS; ++dwSlot)
     {
-        const CCriticalSectionGuard tGuard(&sgtSlotLocks[dwSlot]);
+        const CCriticalSectionGuard tGuard(&sgtSlots[dwSlot].tLock);
         STASKQ* ptQueue = sgptQueues[dwSlot];
         if (ptQueue == nullptr)
         {
@@ -354,7 +360,7 @@ int32_t TaskCreateQueue()
     const uint32_t dwSlot = sgdwQueuesCreated % TASKQSLOTS;
     ++sgdwQueuesCreated;
     {
-        const CCriticalSectionGuard tGuard(&sgtSlotLocks[dwSlot]);
+        const CCriticalSectionGuard tGuard(&sgtSlots[dwSlot].tLock);
         if (sgptQueues[dwSlot] != nullptr)
         {
             return static_cast<int32_t>(dwSlot);
@@ -398,7 +404,7 @@ BOOL TaskAddGame(STASK* ptTask, int32_t eType, uint32_t dwGameKey)
     TASKSTATE eState = TASKSTATE::Idle;
     {
         // Workers change the state under the lock of the task's queue.
-        const CCriticalSectionGuard tGuard(&sgtSlotLocks[ptTask->dwTaskQ % TASKQSLOTS]);
+        const CCriticalSectionGuard tGuard(&sgtSlots[ptTask->dwTaskQ % TASKQSLOTS].tLock);
         eState = ptTask->eState;
     }
     if (eState != TASKSTATE::Idle)
@@ -415,7 +421,7 @@ BOOL TaskAddGame(STASK* ptTask, int32_t eType, uint32_t dwGameKey)
     ptTask->dwGameKey = dwGameKey;
     STASKQ* ptQueue = sgptBalanceFirst;
     {
-        const CCriticalSectionGuard tGuard(&sgtSlotLocks[ptQueue->dwTaskQ]);
+        const CCriticalSectionGuard tGuard(&sgtSlots[ptQueue->dwTaskQ].tLock);
         sInsertAfter(ptQueue, nullptr, ptTask);
         ptTask->eState = TASKSTATE::Queued;
         ptTask->dwTaskQ = ptQueue->dwTaskQ;
@@ -430,7 +436,7 @@ int32_t TaskPopDueTask(int32_t nSlot, STASK** pptTask)
 {
     *pptTask = nullptr;
     const uint32_t dwSlot = sSlot(nSlot);
-    const CCriticalSectionGuard tGuard(&sgtSlotLocks[dwSlot]);
+    const CCriticalSectionGuard tGuard(&sgtSlots[dwSlot].tLock);
     STASKQ* ptQueue = sQueue(dwSlot);
     if (ptQueue == nullptr || ptQueue->ptFirst == nullptr)
     {
@@ -442,7 +448,7 @@ int32_t TaskPopDueTask(int32_t nSlot, STASK** pptTask)
     {
         sUnlinkTask(ptQueue, ptTask);
         ptTask->eState = TASKSTATE::Running;
-        sgvRunning[dwSlot].push_back({ptTask, false});
+        sgtSlots[dwSlot].vRunning.push_back({ptTask, false});
         *pptTask = ptTask;
     }
     return nWait;
@@ -451,7 +457,7 @@ int32_t TaskPopDueTask(int32_t nSlot, STASK** pptTask)
 int32_t TaskGetWaitTime(int32_t nSlot)
 {
     const uint32_t dwSlot = sSlot(nSlot);
-    const CCriticalSectionGuard tGuard(&sgtSlotLocks[dwSlot]);
+    const CCriticalSectionGuard tGuard(&sgtSlots[dwSlot].tLock);
     STASKQ* ptQueue = sQueue(dwSlot);
     if (ptQueue == nullptr || ptQueue->ptFirst == nullptr)
     {
@@ -467,7 +473,7 @@ void sSrvTaskProcessGame(int32_t nSlot, STASK* ptTask)
     uint32_t dwKey = 0;
     SGAMEDATA* ptGame = nullptr;
     {
-        const CCriticalSectionGuard tGuard(&sgtSlotLocks[dwSlot]);
+        const CCriticalSectionGuard tGuard(&sgtSlots[dwSlot].tLock);
         const RUNCHECK eCheck = sCheckRunning(dwSlot, ptTask);
         if (eCheck != RUNCHECK::Live)
         {
@@ -496,7 +502,7 @@ void sSrvTaskProcessGame(int32_t nSlot, STASK* ptTask)
     if (ptGame == nullptr)
     {
         // The game went: its task is cancelled, or was never this key's.
-        const CCriticalSectionGuard tGuard(&sgtSlotLocks[dwSlot]);
+        const CCriticalSectionGuard tGuard(&sgtSlots[dwSlot].tLock);
         if (sCheckRunning(dwSlot, ptTask) == RUNCHECK::Live)
         {
             sForgetRunning(dwSlot, ptTask);
@@ -528,7 +534,7 @@ void sSrvTaskProcessGame(int32_t nSlot, STASK* ptTask)
     // Freeing the game takes its task out of the queues, balances them and
     // cancels this worker's entry, which is consumed here.
     SrvDeleteGame(dwKey);
-    const CCriticalSectionGuard tGuard(&sgtSlotLocks[dwSlot]);
+    const CCriticalSectionGuard tGuard(&sgtSlots[dwSlot].tLock);
     if (sCheckRunning(dwSlot, ptTask) == RUNCHECK::Live)
     {
         sForgetRunning(dwSlot, ptTask);
@@ -542,7 +548,7 @@ void TaskRemoveGame(STASK* ptTask)
     // listed or taken changes under its queue's lock (pop and requeue).
     const uint32_t dwSlot = ptTask->dwTaskQ % TASKQSLOTS;
     {
-        const CCriticalSectionGuard tGuard(&sgtSlotLocks[dwSlot]);
+        const CCriticalSectionGuard tGuard(&sgtSlots[dwSlot].tLock);
         const TASKSTATE eState = ptTask->eState;
         if (eState == TASKSTATE::Idle)
         {
@@ -556,7 +562,7 @@ void TaskRemoveGame(STASK* ptTask)
         }
         else
         {
-            for (SRUNNINGTASK& tRun : sgvRunning[dwSlot])
+            for (SRUNNINGTASK& tRun : sgtSlots[dwSlot].vRunning)
             {
                 if (tRun.ptTask == ptTask && !tRun.bCancelled)
                 {
@@ -575,7 +581,7 @@ bool TaskIsScheduled(const STASK* ptTask)
     // The task's queue changes only under the balance lock, its state under
     // that queue's lock.
     const CCriticalSectionGuard tBalance(&sgtBalanceLock);
-    const CCriticalSectionGuard tGuard(&sgtSlotLocks[ptTask->dwTaskQ % TASKQSLOTS]);
+    const CCriticalSectionGuard tGuard(&sgtSlots[ptTask->dwTaskQ % TASKQSLOTS].tLock);
     return ptTask->eState != TASKSTATE::Idle;
 }
 
@@ -595,7 +601,7 @@ int32_t TaskGetTotal()
 int32_t TaskCountListed(int32_t nSlot)
 {
     const uint32_t dwSlot = sSlot(nSlot);
-    const CCriticalSectionGuard tGuard(&sgtSlotLocks[dwSlot]);
+    const CCriticalSectionGuard tGuard(&sgtSlots[dwSlot].tLock);
     const STASKQ* ptQueue = sQueue(dwSlot);
     int32_t nListed = 0;
     for (const STASK* ptTask = ptQueue != nullptr ? ptQueue->ptFirst : nullptr; ptTask != nullptr;
@@ -609,6 +615,6 @@ int32_t TaskCountListed(int32_t nSlot)
 int32_t TaskCountRunning(int32_t nSlot)
 {
     const uint32_t dwSlot = sSlot(nSlot);
-    const CCriticalSectionGuard tGuard(&sgtSlotLocks[dwSlot]);
-    return static_cast<int32_t>(sgvRunning[dwSlot].size());
+    const CCriticalSectionGuard tGuard(&sgtSlots[dwSlot].tLock);
+    return static_cast<int32_t>(sgtSlots[dwSlot].vRunning.size());
 }
