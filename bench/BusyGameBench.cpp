@@ -855,19 +855,34 @@ private:
     uint32_t m_dwSentDigest = 2166136261u;
 };
 
-// Resident bytes of the process.
-double sResidentBytes()
+// Resident bytes of the process, and those of them not backed by a file (the
+// heap and stacks, without the code pages read in as code first runs).
+struct SRESIDENT
 {
+    double dAll = 0;
+    double dAnonymous = 0;
+};
+
+SRESIDENT sResidentBytes()
+{
+    SRESIDENT tResident;
     std::FILE* pFile = std::fopen("/proc/self/statm", "r");
     if (pFile == nullptr)
     {
-        return 0;
+        return tResident;
     }
     unsigned long nSize = 0;
     unsigned long nResident = 0;
-    const int nRead = std::fscanf(pFile, "%lu %lu", &nSize, &nResident);
+    unsigned long nShared = 0;
+    const int nRead = std::fscanf(pFile, "%lu %lu %lu", &nSize, &nResident, &nShared);
     std::fclose(pFile);
-    return nRead == 2 ? static_cast<double>(nResident) * static_cast<double>(sysconf(_SC_PAGESIZE)) : 0;
+    if (nRead == 3)
+    {
+        const auto dPage = static_cast<double>(sysconf(_SC_PAGESIZE));
+        tResident.dAll = static_cast<double>(nResident) * dPage;
+        tResident.dAnonymous = static_cast<double>(nResident - std::min(nShared, nResident)) * dPage;
+    }
+    return tResident;
 }
 
 void sRunScene(benchmark::State& tState, EScene eScene, int nGames, int nWorkers, int nMonsterCount = 0)
@@ -875,8 +890,10 @@ void sRunScene(benchmark::State& tState, EScene eScene, int nGames, int nWorkers
     const katest::BundledTables tTables;
     // The games' memory: resident_growth_mb while they run; after they all
     // ended, the process's size against its size before them, and the part
-    // of the growth it still holds.
-    const double dBefore = sResidentBytes();
+    // of the growth it still holds; the same for the memory not backed by a
+    // file (anonymous_*), as code pages stay once read in.
+    const SRESIDENT tBefore = sResidentBytes();
+    const double dBefore = tBefore.dAll;
     auto pWorld = std::make_unique<CBusyWorld>(nGames, nWorkers, eScene, nMonsterCount);
     CBusyWorld& tWorld = *pWorld;
     const std::string sError = tWorld.Prepare();
@@ -930,9 +947,14 @@ void sRunScene(benchmark::State& tState, EScene eScene, int nGames, int nWorkers
         std::snprintf(szDigest, sizeof(szDigest), "digest %08x", tWorld.SentDigest());
         tState.SetLabel(szDigest);
     }
-    const double dRunning = sResidentBytes();
+    const SRESIDENT tRunning = sResidentBytes();
+    const double dRunning = tRunning.dAll;
     pWorld.reset();
-    const double dAfter = sResidentBytes();
+    const SRESIDENT tAfter = sResidentBytes();
+    const double dAfter = tAfter.dAll;
+    tState.counters["anonymous_end_percent_of_start"] =
+        tBefore.dAnonymous > 0 ? 100.0 * tAfter.dAnonymous / tBefore.dAnonymous : 0.0;
+    tState.counters["anonymous_kept_mb"] = (tAfter.dAnonymous - tBefore.dAnonymous) / 1048576.0;
     tState.counters["resident_growth_mb"] = (dRunning - dBefore) / 1048576.0;
     tState.counters["resident_end_percent_of_start"] = dBefore > 0 ? 100.0 * dAfter / dBefore : 0.0;
     tState.counters["resident_kept_percent"] =
