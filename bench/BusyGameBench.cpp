@@ -263,6 +263,7 @@ struct SBUSYGAME
     std::array<int32_t, BUSY_PLAYERS> nSelected{};
     uint32_t dwRandom = 1;
     bool bPlaying = false;
+    bool bArrowsDue = false; // the clients chose; the arrows fly before the frame
     std::vector<HUNIT> vPlayers;
     std::vector<SBUSYMONSTER> vMonsters;
 };
@@ -364,13 +365,13 @@ void sShootArrows(SGAMEDATA* ptGame, SBUSYGAME& tGame)
     }
 }
 
-// What the game's clients and its monsters do before its frame (the game is
-// locked).
-void sDriveGame(SGAMEDATA* ptGame, SBUSYGAME& tGame, EScene eScene)
+// What the game's clients choose before its frame, and its monsters' life
+// topped up (the game is locked); true when the scene's arrows are to fly.
+bool sClientsChoose(SGAMEDATA* ptGame, SBUSYGAME& tGame, EScene eScene)
 {
     if (!tGame.bPlaying)
     {
-        return;
+        return false;
     }
     tGame.vPlayers.clear();
     tGame.vMonsters.clear();
@@ -392,7 +393,7 @@ void sDriveGame(SGAMEDATA* ptGame, SBUSYGAME& tGame, EScene eScene)
     }
     if (tGame.vPlayers.empty())
     {
-        return;
+        return false;
     }
     if (eScene != EScene::Town)
     {
@@ -433,11 +434,14 @@ void sDriveGame(SGAMEDATA* ptGame, SBUSYGAME& tGame, EScene eScene)
         }
         ++nPlayer;
     }
-    if (eScene == EScene::Town)
-    {
-        return;
-    }
-    if (eScene == EScene::FieldWithArrows)
+    return eScene == EScene::FieldWithArrows;
+}
+
+// What the game's clients and its monsters do before its frame (the game is
+// locked).
+void sDriveGame(SGAMEDATA* ptGame, SBUSYGAME& tGame, EScene eScene)
+{
+    if (sClientsChoose(ptGame, tGame, eScene))
     {
         sShootArrows(ptGame, tGame);
     }
@@ -693,14 +697,16 @@ public:
     // timed frames alone.
     [[gnu::noinline]] bool TimedStep() { return Step(); }
 
-    // With workers: what every game's clients do before the next step, on
-    // this thread while the workers wait, so that the workers' time is the
-    // server's alone (the clients' choices read every monster of the game).
+    // With workers: what every game's clients choose before the next step,
+    // on this thread while the workers wait, so that the workers' time is
+    // the server's (the choices read every monster of the game). The arrows
+    // the harness makes are the server's work: the game's worker makes them.
     void ClientsAct()
     {
         if (m_nWorkers > 0)
         {
-            ForEachGame([&](SGAMEDATA* ptGame, SBUSYGAME& tGame) { sDriveGame(ptGame, tGame, m_eScene); });
+            ForEachGame([&](SGAMEDATA* ptGame, SBUSYGAME& tGame)
+                        { tGame.bArrowsDue = sClientsChoose(ptGame, tGame, m_eScene); });
             m_bClientsActed = true;
         }
     }
@@ -826,6 +832,16 @@ private:
                 tLock.unlock();
                 nAwake = sThreadNanos();
                 continue;
+            }
+            if (SGAMEDATA* ptGame = SrvLockGameByKey(ptTask->dwGameKey))
+            {
+                const std::unique_ptr<SBUSYGAME>& pGame = m_vGames[ptGame->wGameId];
+                if (pGame != nullptr && pGame->bArrowsDue)
+                {
+                    pGame->bArrowsDue = false;
+                    sShootArrows(ptGame, *pGame);
+                }
+                SrvUnlockGame(ptGame);
             }
             sSrvTaskProcessGame(nFrom, ptTask);
             tFigures.nFrames.fetch_add(1);
