@@ -135,11 +135,8 @@ constexpr int32_t sgcAStarFingers = 1024;
 // How many lower f values an insertion looks at for an entry point.
 constexpr int32_t sgcAStarFingerScan = 64;
 // The cost grid covers the area's cells (width + 1 by height + 1) and a
-// border of three on each side; the largest such grid of an area of at
-// most MAXPROOM cells is a line one cell wide.
+// border of three on each side.
 constexpr int32_t sgcIdaSpan = 1 + 2 * sgcIdaBorder + 1;
-constexpr size_t sgcIdaGridCells =
-    static_cast<size_t>(MAXPROOM) + sgcIdaSpan * (MAXPROOM + 1) + sgcIdaSpan * sgcIdaSpan;
 
 struct SASTARNODE
 {
@@ -194,8 +191,9 @@ SPATHSCRATCH& sPathScratch()
     thread_local std::unique_ptr<SPATHSCRATCH> tlpScratch;
     if (tlpScratch == nullptr)
     {
+        // The cost grid grows to what the thread's searches cover, so a
+        // thread that never needs a large one holds none of its memory.
         tlpScratch = std::make_unique<SPATHSCRATCH>();
-        tlpScratch->vIdaGrid.assign(sgcIdaGridCells, 0);
     }
     return *tlpScratch;
 }
@@ -547,6 +545,10 @@ public:
     {
         const size_t nCells =
             static_cast<size_t>(m_nGridWidth) * static_cast<size_t>(tArea.nHeight + sgcIdaSpan);
+        if (m_t.vIdaGrid.size() < nCells)
+        {
+            m_t.vIdaGrid.resize(nCells);
+        }
         std::fill_n(m_t.vIdaGrid.begin(), nCells, 0);
         // The start is never entered again, so it never becomes a step.
         const SPATHPOINT& tStart = ptInfo->tStartCoord;
