@@ -81,6 +81,8 @@ void KaNetRingDropClient(SKANETRING& tRing, uint32_t dwClientId)
 
 void KaNetRingClear(SKANETRING& tRing)
 {
+    // A ring grows to the busiest pump it met.
+    std::vector<SKANETMESSAGE>().swap(tRing.vSlots);
     tRing.nHead = 0;
     tRing.nCount = 0;
 }

@@ -44,6 +44,7 @@ const SKANETMESSAGE* KaNetRingFront(const SKANETRING& tRing);
 void KaNetRingPop(SKANETRING& tRing);
 // Forgets every message of the client, keeping the order of the others.
 void KaNetRingDropClient(SKANETRING& tRing, uint32_t dwClientId);
+// Forgets every message and gives back the ring's slots.
 void KaNetRingClear(SKANETRING& tRing);
 
 // What the server sent a client on one channel and nobody took yet: each

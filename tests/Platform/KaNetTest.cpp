@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Platform/KaNet/KaNet.h"
+#include "Platform/KaNet/KaNetState.h"
 
 namespace
 {
@@ -187,6 +188,25 @@ TEST_F(KaNetTest, ReceiveQueuesKeepOrderPastTheirGrowth)
     KaNetQueueIncoming(KANET_CHANNEL_MONITOR, 1, bLong, sizeof(bLong));
     EXPECT_EQ(KaNetReceiveMonitorMessage(bBuffer, 6), 6);
     EXPECT_EQ(bBuffer[5], 2);
+}
+
+TEST_F(KaNetTest, AResetGivesBackTheReceiveQueuesSlots)
+{
+    // A busy pump grows the queue; a reset (the end of a session) gives its
+    // memory back, and the queue works on as before.
+    const uint8_t bByte = 7;
+    for (uint32_t dwIn = 0; dwIn < 5000; ++dwIn)
+    {
+        KaNetQueueIncoming(KANET_CHANNEL_GAME, dwIn, &bByte, 1);
+    }
+    ASSERT_GE(KaNetGetState().tIncoming[KANET_CHANNEL_GAME].vSlots.capacity(), 5000u);
+    KaNetReset();
+    EXPECT_EQ(KaNetGetState().tIncoming[KANET_CHANNEL_GAME].vSlots.capacity(), 0u);
+    uint8_t bBuffer[KANET_MAX_MESSAGE];
+    EXPECT_EQ(KaNetReceiveGameMessage(bBuffer, sizeof(bBuffer)), -1); // nothing queued
+    KaNetQueueIncoming(KANET_CHANNEL_GAME, 9, &bByte, 1);
+    ASSERT_EQ(KaNetReceiveGameMessage(bBuffer, sizeof(bBuffer)), 5);
+    EXPECT_EQ(bBuffer[0], 9);
 }
 
 TEST_F(KaNetTest, OutboxesKeepOrderAndBytesWhileTakenAsTheyFill)
