@@ -114,6 +114,29 @@ bool sWaitFor(const std::function<bool()>& fnDone, int nTimeoutMs = WAIT_MS)
     return true;
 }
 
+// Waits until fnCount reaches nTarget while it keeps rising: false once it
+// stood still for nStallMs. A slow machine (or a sanitizer) only takes longer.
+bool sWaitForCount(const std::function<int64_t()>& fnCount, int64_t nTarget, int nStallMs = WAIT_MS)
+{
+    int64_t nLast = fnCount();
+    auto tStall = Clock::now() + std::chrono::milliseconds(nStallMs);
+    while (nLast < nTarget)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        const int64_t nNow = fnCount();
+        if (nNow != nLast)
+        {
+            nLast = nNow;
+            tStall = Clock::now() + std::chrono::milliseconds(nStallMs);
+        }
+        else if (Clock::now() >= tStall)
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
 // A server on the real clock with the host callbacks, listening on a free port.
 class NetRig
 {
@@ -370,7 +393,8 @@ TEST_F(NetServerTest, HostileNetworkNeverCrashesNorHangsOthersNorGrowsWithoutBou
              std::thread tSender([&] { tFlood.SendRaw(vBytes.data(), vBytes.size()); });
              EXPECT_GE(NetRig::MonitorRoundTripMs(tOther), 0.0);
              tSender.join();
-             EXPECT_TRUE(sWaitFor([] { return KaNetTcpGetStats().nFramesIn >= 200001; }, 30000));
+             EXPECT_TRUE(
+                 sWaitForCount([] { return static_cast<int64_t>(KaNetTcpGetStats().nFramesIn); }, 200001));
              // Reading stops at the bound; one read's frames may pass it.
              EXPECT_LE(KaNetTcpGetStats().nPeakQueuedIn, 16 + 16384 / 4);
              EXPECT_GE(NetRig::MonitorRoundTripMs(tOther), 0.0);
