@@ -76,24 +76,6 @@ constexpr SWARPPAIR kGuardedWarps[] = {
 class BundledWarpHostTest : public katest::QuestHostFixture
 {
 protected:
-    // The id of a warp tile standing in the level, 0 when none.
-    uint32_t WarpTileIn(LEVELID eLevelId)
-    {
-        uint32_t dwId = 0;
-        WithGame(
-            [&](SGAMEDATA* ptGame, HUNIT)
-            {
-                for (HUNIT hTile = ptGame->ptWarpTileList; hTile != nullptr; hTile = SUnitGetNextUnit(hTile))
-                {
-                    if (UnitGetRoom(hTile) != nullptr &&
-                        DungeonGetRoomLevelId(UnitGetRoom(hTile)) == eLevelId)
-                    {
-                        dwId = UnitGetId(hTile);
-                    }
-                }
-            });
-        return dwId;
-    }
     // Runs up to the level's warp tile and passes it; the level he then stands in.
     LEVELID PassWarpTileIn(LEVELID eLevelId)
     {

@@ -445,6 +445,24 @@ protected:
         SendUnitCommand(48, UNIT_MONSTER, dwNpc);
         Step(2);
     }
+    // The id of a warp tile standing in the level, 0 when none.
+    uint32_t WarpTileIn(LEVELID eLevelId)
+    {
+        uint32_t dwId = 0;
+        WithGame(
+            [&](SGAMEDATA* ptGame, HUNIT)
+            {
+                for (HUNIT hTile = ptGame->ptWarpTileList; hTile != nullptr; hTile = SUnitGetNextUnit(hTile))
+                {
+                    if (UnitGetRoom(hTile) != nullptr &&
+                        DungeonGetRoomLevelId(UnitGetRoom(hTile)) == eLevelId)
+                    {
+                        dwId = UnitGetId(hTile);
+                    }
+                }
+            });
+        return dwId;
+    }
     // The player is warped into the level; true once he stands in it.
     bool WarpTo(LEVELID eLevel)
     {

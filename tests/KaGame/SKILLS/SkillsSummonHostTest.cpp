@@ -82,6 +82,22 @@ protected:
         Step(40);
     }
 
+    // A character of the class joins, stands in kLevel and summons the
+    // skill at level 1; the pets that came out (none when he did not get there).
+    std::vector<uint32_t> JoinAndSummon(const char* szGame, const char* szName, uint8_t bClass,
+                                        int32_t nSkill, std::unique_ptr<katest::ScriptedClient>* ppClient)
+    {
+        FixSeed(kSeed);
+        JoinGame(szGame, szName, ppClient, bClass);
+        if (!WarpTo(kLevel))
+        {
+            ADD_FAILURE() << "the summoner did not reach the level";
+            return {};
+        }
+        Summon(nSkill, 1);
+        return PetsOf(DataTablesGetSkillStats(nSkill)->nSummon);
+    }
+
     // The pets of the player of the class (ids), owned by him.
     std::vector<uint32_t> PetsOf(int32_t nClass)
     {
@@ -210,25 +226,6 @@ protected:
         }
         return nAt + 1 >= vRoute.size();
     }
-
-    // The id of a warp tile standing in the level, 0 when none.
-    uint32_t WarpTileIn(LEVELID eLevelId)
-    {
-        uint32_t dwId = 0;
-        WithGame(
-            [&](SGAMEDATA* ptGame, HUNIT)
-            {
-                for (HUNIT hTile = ptGame->ptWarpTileList; hTile != nullptr; hTile = SUnitGetNextUnit(hTile))
-                {
-                    if (UnitGetRoom(hTile) != nullptr &&
-                        DungeonGetRoomLevelId(UnitGetRoom(hTile)) == eLevelId)
-                    {
-                        dwId = UnitGetId(hTile);
-                    }
-                }
-            });
-        return dwId;
-    }
 };
 
 // Summons of the follower rows, each summoned by a character of the
@@ -260,12 +257,9 @@ TEST_F(SkillsSummonHostTest, ASummonFollowsItsWalkingOwnerAndThroughAWarpTile)
     for (const SUMMONCASE& rtCase : kFollowers)
     {
         SCOPED_TRACE(rtCase.szWhat);
-        FixSeed(kSeed);
         std::unique_ptr<katest::ScriptedClient> pClient;
-        JoinGame("Pets", "Keeper", &pClient, rtCase.bClass);
-        ASSERT_TRUE(WarpTo(kLevel));
-        Summon(rtCase.nSkill, 1);
-        const std::vector<uint32_t> vPets = PetsOf(DataTablesGetSkillStats(rtCase.nSkill)->nSummon);
+        const std::vector<uint32_t> vPets =
+            JoinAndSummon("Pets", "Keeper", rtCase.bClass, rtCase.nSkill, &pClient);
         ASSERT_FALSE(vPets.empty()) << "the pet came out";
         const uint32_t dwPet = vPets[0];
         EXPECT_LE(PetPlace(dwPet).first, kFewSubtiles);
@@ -323,13 +317,10 @@ TEST_F(SkillsSummonHostTest, TheSummonsOfTheOtherPetRowsServeOnTheirRows)
     for (const SHORTCASE& rtCase : kOtherRows)
     {
         SCOPED_TRACE(rtCase.szWhat);
-        FixSeed(kSeed);
         std::unique_ptr<katest::ScriptedClient> pClient;
-        JoinGame("Rows", "Caller", &pClient, rtCase.bClass);
-        ASSERT_TRUE(WarpTo(kLevel));
-        Summon(rtCase.nSkill, 1);
+        const std::vector<uint32_t> vPets =
+            JoinAndSummon("Rows", "Caller", rtCase.bClass, rtCase.nSkill, &pClient);
         const int32_t nClass = DataTablesGetSkillStats(rtCase.nSkill)->nSummon;
-        const std::vector<uint32_t> vPets = PetsOf(nClass);
         ASSERT_FALSE(vPets.empty()) << "the pet came out";
         EXPECT_GE(DataTablesGetMonStats(nClass)->nAI, 101);
         Step(60);
