@@ -1,15 +1,18 @@
-// The general heap and named pools. Every block carries a small header in
-// front of the caller's bytes (pool, size, allocating file and line, list
-// links) so that usage and block counts are exact and a block freed into the
-// wrong pool is caught. Blocks are zero-filled and aligned to 16 bytes.
+// The general heap and named pools. Every block carries a small tag in front
+// of the caller's bytes (its pool, size and a magic word) so that usage and
+// block counts are exact and a block freed into the wrong pool is caught.
+// Blocks are zero-filled and aligned to 16 bytes.
 //
-// A named pool keeps the small blocks given back to it on free lists by size
-// class and hands them out again, so that the records a game makes and frees
-// every frame (units, missiles, stat arrays, events) cost neither a system
-// allocation nor a trip through the process's allocator. The lists go with the
-// pool. The general heap keeps no lists (a forgotten block stays visible to
-// leak checkers), nor does any pool under the address sanitizer, which must
-// see every release to catch a use after it.
+// A named pool carves its small blocks out of slabs of its own, by size
+// class, and keeps the blocks given back to it on free lists to hand out
+// again, so that the records a game makes and frees every frame (units,
+// paths, missiles, stat arrays, events) cost neither a system allocation nor
+// a visit to other blocks, and a game's records lie close together. Larger
+// blocks come from the process's allocator and are linked to their pool.
+// Freeing a pool frees its slabs and its large blocks; until then a slab's
+// memory stays with the pool. The general heap keeps no lists (a forgotten
+// block stays visible to leak checkers), nor does any pool under the address
+// sanitizer, which must see every release to catch a use after it.
 #include "Platform/Palu/Palu.h"
 
 #include <atomic>
@@ -31,17 +34,26 @@ constexpr uint32_t sgcBlockMagic = 0x50414C55;      // live block
 constexpr uint32_t sgcFreedBlockMagic = 0x46524545; // released block
 constexpr size_t sgcPoolNameSize = 64;
 
-struct alignas(sgcBlockAlignment) SPALUBLOCK
+// What sits right in front of the caller's bytes of every block.
+struct SPALUTAG
 {
     PALUPOOL* ptPool;
+    uint32_t dwSlabBytes; // the caller's bytes of a slab block; 0 for a linked block
+    uint32_t dwMagic;
+};
+static_assert(sizeof(SPALUTAG) == sgcBlockAlignment, "the tag keeps the caller's bytes aligned");
+
+// A block from the process's allocator: list links, then the tag.
+struct alignas(sgcBlockAlignment) SPALUBLOCK
+{
     SPALUBLOCK* ptPrev;
     SPALUBLOCK* ptNext;
     size_t nBytes;
-    const char* szFile;
-    int32_t nLine;
-    uint32_t dwMagic;
+    const char* szFile; // where it was allocated, for a debugger
+    SPALUTAG tTag;
 };
-static_assert(sizeof(SPALUBLOCK) % sgcBlockAlignment == 0, "block header keeps the caller's bytes aligned");
+static_assert(offsetof(SPALUBLOCK, tTag) + sizeof(SPALUTAG) == sizeof(SPALUBLOCK),
+              "the tag sits right in front of the caller's bytes");
 static_assert(alignof(std::max_align_t) >= sgcBlockAlignment, "the system's blocks are aligned enough");
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -56,13 +68,16 @@ constexpr bool sgcKeepFreeBlocks = true;
 constexpr bool sgcKeepFreeBlocks = true;
 #endif
 
-// Sizes up to this many bytes come in classes of 16 bytes; each class keeps
-// at most this many free blocks.
-constexpr size_t sgcLargestClassBytes = 512;
-constexpr size_t sgcFreeClasses = sgcLargestClassBytes / sgcBlockAlignment;
-constexpr size_t sgcMostFreeBlocks = 4096;
+// Sizes up to this many bytes come from slabs in classes of 16 bytes.
+constexpr size_t sgcLargestClassBytes = 1024;
+constexpr size_t sgcSlabClasses = sgcLargestClassBytes / sgcBlockAlignment;
+// A class's first slab holds this many blocks, each next one twice as many
+// as the one before, up to this many bytes: a small game takes little, a busy
+// one gets its records in large runs.
+constexpr size_t sgcFirstSlabBlocks = 8;
+constexpr size_t sgcLargestSlabBytes = size_t{64} << 10;
 
-// The class of a block of nBytes (0 for none: too large, or nothing kept).
+// The class of a pool block of nBytes (0 for none: too large, or no slabs).
 size_t sPaluSizeClass(size_t nBytes)
 {
     if (!sgcKeepFreeBlocks || nBytes == 0 || nBytes > sgcLargestClassBytes)
@@ -72,10 +87,10 @@ size_t sPaluSizeClass(size_t nBytes)
     return (nBytes + sgcBlockAlignment - 1) / sgcBlockAlignment;
 }
 
-// The caller's bytes a block of the class has room for.
-size_t sPaluClassBytes(size_t nClass)
+// The bytes a slab block of the class takes, its tag included.
+size_t sPaluSlotBytes(size_t nClass)
 {
-    return nClass * sgcBlockAlignment;
+    return sizeof(SPALUTAG) + nClass * sgcBlockAlignment;
 }
 
 // The process's allocator keeps what freed pools gave back and holds on to
@@ -93,21 +108,39 @@ void sPaluReturnFreePages()
 #endif
 }
 
+// A run of slab blocks; the blocks follow this header.
+struct alignas(sgcBlockAlignment) SPALUSLAB
+{
+    SPALUSLAB* ptNext;
+    size_t nBytes; // the whole slab, header included
+};
+
+// One size class of a pool: blocks given back (linked through their tags'
+// pool field, so that the caller's bytes stay as their last owner left them),
+// and the unused rest of the class's newest slab.
+struct SPALUCLASS
+{
+    uint8_t* pbFree = nullptr;
+    uint8_t* pbNext = nullptr;
+    uint8_t* pbEnd = nullptr;
+    size_t nNextSlabBlocks = sgcFirstSlabBlocks;
+};
+
 } // namespace
 
-// A pool: its blocks are linked so that freeing the pool frees them all. The
-// general heap uses the same record but does not link its blocks, so that a
-// block the program forgets stays visible to leak checkers.
+// A pool: its slabs and its linked blocks, so that freeing the pool frees
+// them all. The general heap uses the same record but neither links its
+// blocks nor keeps slabs, so that a block the program forgets stays visible
+// to leak checkers.
 struct PALUPOOL
 {
     std::mutex tLock;
     SPALUBLOCK* ptFirst = nullptr;
+    SPALUSLAB* ptSlabs = nullptr;
     size_t nUsage = 0;
     size_t nBlocks = 0;
     char szName[sgcPoolNameSize] = {};
-    // Free blocks by size class (slot 0 unused), linked through ptNext.
-    SPALUBLOCK* ptFree[sgcFreeClasses + 1] = {};
-    size_t nFree[sgcFreeClasses + 1] = {};
+    SPALUCLASS tClasses[sgcSlabClasses + 1] = {}; // slot 0 unused
 };
 
 namespace
@@ -125,73 +158,118 @@ PALUPOOL* sPaluPoolOrHeap(HPALUPOOL hPool)
     return hPool != nullptr ? hPool : &sgtGeneralHeap;
 }
 
-SPALUBLOCK* sPaluHeaderOf(void* pBlock)
+SPALUTAG* sPaluTagOf(void* pBlock)
 {
-    return reinterpret_cast<SPALUBLOCK*>(static_cast<uint8_t*>(pBlock) - sizeof(SPALUBLOCK));
+    return reinterpret_cast<SPALUTAG*>(static_cast<uint8_t*>(pBlock) - sizeof(SPALUTAG));
 }
 
-void* sPaluPayloadOf(SPALUBLOCK* ptHeader)
+SPALUBLOCK* sPaluBlockOf(SPALUTAG* ptTag)
 {
-    return reinterpret_cast<uint8_t*>(ptHeader) + sizeof(SPALUBLOCK);
+    return reinterpret_cast<SPALUBLOCK*>(reinterpret_cast<uint8_t*>(ptTag) - offsetof(SPALUBLOCK, tTag));
 }
 
-// Frees the block to the system's allocator; answers the bytes it held.
+void* sPaluPayloadOf(SPALUTAG* ptTag)
+{
+    return reinterpret_cast<uint8_t*>(ptTag) + sizeof(SPALUTAG);
+}
+
+// The caller's bytes of a live block.
+size_t sPaluBytesOf(SPALUTAG* ptTag)
+{
+    return ptTag->dwSlabBytes != 0 ? ptTag->dwSlabBytes : sPaluBlockOf(ptTag)->nBytes;
+}
+
+// Frees a linked block to the system's allocator; answers the bytes it held.
 size_t sPaluReleaseRaw(SPALUBLOCK* ptHeader)
 {
-    const size_t nClass = sPaluSizeClass(ptHeader->nBytes);
-    const size_t nHeld = sizeof(SPALUBLOCK) + (nClass != 0 ? sPaluClassBytes(nClass) : ptHeader->nBytes);
-    ptHeader->dwMagic = sgcFreedBlockMagic;
+    const size_t nHeld = sizeof(SPALUBLOCK) + ptHeader->nBytes;
+    ptHeader->tTag.dwMagic = sgcFreedBlockMagic;
     std::free(ptHeader);
     return nHeld;
 }
 
-// A free block of the class taken off the pool's list (the pool is locked), or null.
-SPALUBLOCK* sPaluTakeFree(PALUPOOL* ptPool, size_t nClass)
+// A slab block of the class for the pool (locked): one given back, else the
+// next of the newest slab, else the first of a new slab; null when the
+// system has no memory. bReused tells whether it may hold old bytes.
+uint8_t* sPaluTakeSlot(PALUPOOL* ptPool, size_t nClass, bool* pbReused)
 {
-    SPALUBLOCK* ptHeader = ptPool->ptFree[nClass];
-    if (ptHeader != nullptr)
+    SPALUCLASS& tClass = ptPool->tClasses[nClass];
+    if (tClass.pbFree != nullptr)
     {
-        ptPool->ptFree[nClass] = ptHeader->ptNext;
-        --ptPool->nFree[nClass];
+        uint8_t* pbSlot = tClass.pbFree;
+        tClass.pbFree = reinterpret_cast<uint8_t*>(reinterpret_cast<SPALUTAG*>(pbSlot)->ptPool);
+        *pbReused = true;
+        return pbSlot;
     }
-    return ptHeader;
+    const size_t nSlot = sPaluSlotBytes(nClass);
+    if (tClass.pbNext == tClass.pbEnd)
+    {
+        const size_t nMostBlocks = (sgcLargestSlabBytes - sizeof(SPALUSLAB)) / nSlot;
+        const size_t nBlocks = tClass.nNextSlabBlocks < nMostBlocks ? tClass.nNextSlabBlocks : nMostBlocks;
+        const size_t nSlabBytes = sizeof(SPALUSLAB) + nBlocks * nSlot;
+        // calloc hands out zeroed memory, often without writing it (fresh pages).
+        auto* ptSlab = static_cast<SPALUSLAB*>(std::calloc(1, nSlabBytes));
+        if (ptSlab == nullptr)
+        {
+            return nullptr;
+        }
+        ptSlab->ptNext = ptPool->ptSlabs;
+        ptSlab->nBytes = nSlabBytes;
+        ptPool->ptSlabs = ptSlab;
+        tClass.pbNext = reinterpret_cast<uint8_t*>(ptSlab + 1);
+        tClass.pbEnd = tClass.pbNext + nBlocks * nSlot;
+        tClass.nNextSlabBlocks = nBlocks * 2;
+    }
+    uint8_t* pbSlot = tClass.pbNext;
+    tClass.pbNext += nSlot;
+    *pbReused = false;
+    return pbSlot;
 }
 
 // Allocates a zero-filled block and accounts it to the pool.
-void* sPaluAllocate(PALUPOOL* ptPool, size_t nBytes, const char* szFile, int nLine)
+void* sPaluAllocate(PALUPOOL* ptPool, size_t nBytes, const char* szFile)
 {
     if (nBytes > static_cast<size_t>(PTRDIFF_MAX) - sizeof(SPALUBLOCK))
     {
         return nullptr;
     }
     const size_t nClass = sPaluLinksBlocks(ptPool) ? sPaluSizeClass(nBytes) : 0;
-    SPALUBLOCK* ptHeader = nullptr;
     if (nClass != 0)
     {
-        std::lock_guard<std::mutex> tLock(ptPool->tLock);
-        ptHeader = sPaluTakeFree(ptPool, nClass);
-    }
-    if (ptHeader != nullptr)
-    {
-        std::memset(ptHeader, 0, sizeof(SPALUBLOCK) + nBytes);
-    }
-    else
-    {
-        const size_t nTotal = sizeof(SPALUBLOCK) + (nClass != 0 ? sPaluClassBytes(nClass) : nBytes);
-        // calloc hands out zeroed memory, often without writing it (fresh
-        // pages); its alignment suits any type, the block header's included.
-        void* pRaw = std::calloc(1, nTotal);
-        if (pRaw == nullptr)
+        bool bReused = false;
+        uint8_t* pbSlot = nullptr;
         {
-            return nullptr;
+            std::lock_guard<std::mutex> tLock(ptPool->tLock);
+            pbSlot = sPaluTakeSlot(ptPool, nClass, &bReused);
+            if (pbSlot == nullptr)
+            {
+                return nullptr;
+            }
+            ptPool->nUsage += nBytes;
+            ++ptPool->nBlocks;
         }
-        ptHeader = static_cast<SPALUBLOCK*>(pRaw);
+        auto* ptTag = reinterpret_cast<SPALUTAG*>(pbSlot);
+        ptTag->ptPool = ptPool;
+        ptTag->dwSlabBytes = static_cast<uint32_t>(nBytes);
+        ptTag->dwMagic = sgcBlockMagic;
+        void* pPayload = sPaluPayloadOf(ptTag);
+        if (bReused)
+        {
+            std::memset(pPayload, 0, nBytes);
+        }
+        return pPayload;
     }
-    ptHeader->ptPool = ptPool;
+
+    // calloc's alignment suits any type, the block header's included.
+    auto* ptHeader = static_cast<SPALUBLOCK*>(std::calloc(1, sizeof(SPALUBLOCK) + nBytes));
+    if (ptHeader == nullptr)
+    {
+        return nullptr;
+    }
     ptHeader->nBytes = nBytes;
     ptHeader->szFile = szFile;
-    ptHeader->nLine = nLine;
-    ptHeader->dwMagic = sgcBlockMagic;
+    ptHeader->tTag.ptPool = ptPool;
+    ptHeader->tTag.dwMagic = sgcBlockMagic;
 
     std::lock_guard<std::mutex> tLock(ptPool->tLock);
     if (sPaluLinksBlocks(ptPool))
@@ -205,23 +283,36 @@ void* sPaluAllocate(PALUPOOL* ptPool, size_t nBytes, const char* szFile, int nLi
     }
     ptPool->nUsage += nBytes;
     ++ptPool->nBlocks;
-    return sPaluPayloadOf(ptHeader);
+    return sPaluPayloadOf(&ptHeader->tTag);
 }
 
-// Checks that the block is live and belongs to the pool; answers its header.
-SPALUBLOCK* sPaluCheckedHeader(PALUPOOL* ptPool, void* pBlock)
+// Checks that the block is live and belongs to the pool; answers its tag.
+SPALUTAG* sPaluCheckedTag(PALUPOOL* ptPool, void* pBlock)
 {
-    SPALUBLOCK* ptHeader = sPaluHeaderOf(pBlock);
-    PALU_ASSERT(ptHeader->dwMagic == sgcBlockMagic);
-    PALU_ASSERT(ptHeader->ptPool == ptPool);
-    return ptHeader;
+    SPALUTAG* ptTag = sPaluTagOf(pBlock);
+    PALU_ASSERT(ptTag->dwMagic == sgcBlockMagic);
+    PALU_ASSERT(ptTag->ptPool == ptPool);
+    return ptTag;
 }
 
-void sPaluRelease(PALUPOOL* ptPool, SPALUBLOCK* ptHeader)
+void sPaluRelease(PALUPOOL* ptPool, SPALUTAG* ptTag)
 {
+    if (ptTag->dwSlabBytes != 0)
+    {
+        const size_t nClass = sPaluSizeClass(ptTag->dwSlabBytes);
+        ptTag->dwMagic = sgcFreedBlockMagic;
+        auto* pbSlot = reinterpret_cast<uint8_t*>(ptTag);
+        std::lock_guard<std::mutex> tLock(ptPool->tLock);
+        ptPool->nUsage -= ptTag->dwSlabBytes;
+        --ptPool->nBlocks;
+        SPALUCLASS& tClass = ptPool->tClasses[nClass];
+        ptTag->ptPool = reinterpret_cast<PALUPOOL*>(tClass.pbFree);
+        tClass.pbFree = pbSlot;
+        return;
+    }
+    SPALUBLOCK* ptHeader = sPaluBlockOf(ptTag);
     {
         std::lock_guard<std::mutex> tLock(ptPool->tLock);
-        const size_t nClass = sPaluLinksBlocks(ptPool) ? sPaluSizeClass(ptHeader->nBytes) : 0;
         if (sPaluLinksBlocks(ptPool))
         {
             if (ptHeader->ptPrev != nullptr)
@@ -239,24 +330,15 @@ void sPaluRelease(PALUPOOL* ptPool, SPALUBLOCK* ptHeader)
         }
         ptPool->nUsage -= ptHeader->nBytes;
         --ptPool->nBlocks;
-        if (nClass != 0 && ptPool->nFree[nClass] < sgcMostFreeBlocks)
-        {
-            ptHeader->dwMagic = sgcFreedBlockMagic;
-            ptHeader->ptPrev = nullptr;
-            ptHeader->ptNext = ptPool->ptFree[nClass];
-            ptPool->ptFree[nClass] = ptHeader;
-            ++ptPool->nFree[nClass];
-            return;
-        }
     }
     sPaluReleaseRaw(ptHeader);
 }
 
 } // namespace
 
-void* PaluAllocMemory(size_t nBytes, const char* szFile, int nLine)
+void* PaluAllocMemory(size_t nBytes, const char* szFile, int)
 {
-    return sPaluAllocate(&sgtGeneralHeap, nBytes, szFile, nLine);
+    return sPaluAllocate(&sgtGeneralHeap, nBytes, szFile);
 }
 
 void PaluFreeMemory(void* pBlock, const char*, int)
@@ -265,7 +347,7 @@ void PaluFreeMemory(void* pBlock, const char*, int)
     {
         return;
     }
-    sPaluRelease(&sgtGeneralHeap, sPaluCheckedHeader(&sgtGeneralHeap, pBlock));
+    sPaluRelease(&sgtGeneralHeap, sPaluCheckedTag(&sgtGeneralHeap, pBlock));
 }
 
 HPALUPOOL PaluCreatePool(const char* szName)
@@ -300,24 +382,26 @@ void PaluFreePool(HPALUPOOL hPool)
             nReleased += sPaluReleaseRaw(ptHeader);
             ptHeader = ptNext;
         }
+        SPALUSLAB* ptSlab = hPool->ptSlabs;
+        while (ptSlab != nullptr)
+        {
+            SPALUSLAB* ptNext = ptSlab->ptNext;
+            nReleased += ptSlab->nBytes;
+            std::free(ptSlab);
+            ptSlab = ptNext;
+        }
         hPool->ptFirst = nullptr;
+        hPool->ptSlabs = nullptr;
         hPool->nUsage = 0;
         hPool->nBlocks = 0;
-        for (size_t nClass = 1; nClass <= sgcFreeClasses; ++nClass)
-        {
-            while (SPALUBLOCK* ptFree = sPaluTakeFree(hPool, nClass))
-            {
-                nReleased += sPaluReleaseRaw(ptFree);
-            }
-        }
     }
     delete hPool;
     sgnBytesSinceTrim.fetch_add(nReleased);
 }
 
-void* PaluAllocPoolMemory(HPALUPOOL hPool, size_t nBytes, const char* szFile, int nLine)
+void* PaluAllocPoolMemory(HPALUPOOL hPool, size_t nBytes, const char* szFile, int)
 {
-    return sPaluAllocate(sPaluPoolOrHeap(hPool), nBytes, szFile, nLine);
+    return sPaluAllocate(sPaluPoolOrHeap(hPool), nBytes, szFile);
 }
 
 void PaluFreePoolMemory(HPALUPOOL hPool, void* pBlock, const char*, int)
@@ -327,29 +411,30 @@ void PaluFreePoolMemory(HPALUPOOL hPool, void* pBlock, const char*, int)
         return;
     }
     PALUPOOL* ptPool = sPaluPoolOrHeap(hPool);
-    sPaluRelease(ptPool, sPaluCheckedHeader(ptPool, pBlock));
+    sPaluRelease(ptPool, sPaluCheckedTag(ptPool, pBlock));
 }
 
-void* PaluReallocPoolMemory(HPALUPOOL hPool, void* pBlock, size_t nBytes, const char* szFile, int nLine)
+void* PaluReallocPoolMemory(HPALUPOOL hPool, void* pBlock, size_t nBytes, const char* szFile, int)
 {
     PALUPOOL* ptPool = sPaluPoolOrHeap(hPool);
     if (pBlock == nullptr)
     {
-        return sPaluAllocate(ptPool, nBytes, szFile, nLine);
+        return sPaluAllocate(ptPool, nBytes, szFile);
     }
-    SPALUBLOCK* ptOld = sPaluCheckedHeader(ptPool, pBlock);
+    SPALUTAG* ptOld = sPaluCheckedTag(ptPool, pBlock);
     if (nBytes == 0)
     {
         sPaluRelease(ptPool, ptOld);
         return nullptr;
     }
     // A fresh zero-filled block takes the old contents; growth stays zero.
-    void* pNew = sPaluAllocate(ptPool, nBytes, szFile, nLine);
+    void* pNew = sPaluAllocate(ptPool, nBytes, szFile);
     if (pNew == nullptr)
     {
         return nullptr;
     }
-    std::memcpy(pNew, pBlock, ptOld->nBytes < nBytes ? ptOld->nBytes : nBytes);
+    const size_t nOld = sPaluBytesOf(ptOld);
+    std::memcpy(pNew, pBlock, nOld < nBytes ? nOld : nBytes);
     sPaluRelease(ptPool, ptOld);
     return pNew;
 }

@@ -127,6 +127,63 @@ TEST(PaluMemory, BlocksGivenBackComeOutZeroFilledWithExactCounts)
     PaluFreePool(hPool);
 }
 
+// Blocks of every small size, made and given back in a mixed order across
+// many slabs, never overlap: each keeps what its owner wrote, and each block
+// handed out again comes zero filled.
+TEST(PaluMemory, MixedSizesMadeAndFreedNeverOverlap)
+{
+    HPALUPOOL hPool = PaluCreatePool("mixed");
+    struct SBlock
+    {
+        uint8_t* pbBytes;
+        size_t nBytes;
+        uint8_t bFill;
+    };
+    std::vector<SBlock> vLive;
+    uint32_t dwSeed = 12345;
+    const auto sNext = [&dwSeed] { return dwSeed = dwSeed * 1103515245u + 12345u, dwSeed >> 8; };
+    size_t nUsage = 0;
+    for (int nRound = 0; nRound < 4; ++nRound)
+    {
+        for (int n = 0; n < 1500; ++n)
+        {
+            const size_t nBytes = sNext() % 1100 + 1;
+            auto* pbBytes = static_cast<uint8_t*>(PaluAllocPoolMemory(hPool, nBytes, __FILE__, __LINE__));
+            ASSERT_NE(pbBytes, nullptr);
+            ASSERT_TRUE(sIsZero(pbBytes, nBytes)) << nBytes << " bytes in round " << nRound;
+            const auto bFill = static_cast<uint8_t>(sNext() % 255 + 1);
+            std::memset(pbBytes, bFill, nBytes);
+            vLive.push_back({pbBytes, nBytes, bFill});
+            nUsage += nBytes;
+        }
+        // Give back about half, picked at random.
+        for (size_t i = 0; i < vLive.size();)
+        {
+            if (sNext() % 2 == 0)
+            {
+                nUsage -= vLive[i].nBytes;
+                PaluFreePoolMemory(hPool, vLive[i].pbBytes, __FILE__, __LINE__);
+                vLive[i] = vLive.back();
+                vLive.pop_back();
+            }
+            else
+            {
+                ++i;
+            }
+        }
+        for (const SBlock& tBlock : vLive)
+        {
+            for (size_t n = 0; n < tBlock.nBytes; ++n)
+            {
+                ASSERT_EQ(tBlock.pbBytes[n], tBlock.bFill) << "a block was overwritten in round " << nRound;
+            }
+        }
+        EXPECT_EQ(PaluGetPoolBlockCount(hPool), vLive.size());
+        EXPECT_EQ(PaluGetPoolUsage(hPool), nUsage);
+    }
+    PaluFreePool(hPool);
+}
+
 TEST(PaluMemory, GeneralHeapEntryPointsShareTheNullPool)
 {
     const size_t nBlocks = PaluGetPoolBlockCount(nullptr);
