@@ -21,6 +21,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <thread>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -115,6 +116,32 @@ struct alignas(sgcBlockAlignment) SPALUSLAB
     size_t nBytes; // the whole slab, header included
 };
 
+// The lock of a pool. Its holders only move a few links and counters, and a
+// game's pool is nearly always taken by the one thread running the game:
+// a spin on an atomic flag costs a fraction of a system mutex, and a holder
+// that lost the processor is waited for by yielding.
+class CPALULOCK
+{
+public:
+    void lock()
+    {
+        while (m_bHeld.exchange(true, std::memory_order_acquire))
+        {
+            for (int nSpin = 0; m_bHeld.load(std::memory_order_relaxed); ++nSpin)
+            {
+                if (nSpin >= 64)
+                {
+                    std::this_thread::yield();
+                }
+            }
+        }
+    }
+    void unlock() { m_bHeld.store(false, std::memory_order_release); }
+
+private:
+    std::atomic<bool> m_bHeld{false};
+};
+
 // One size class of a pool: blocks given back (linked through their tags'
 // pool field, so that the caller's bytes stay as their last owner left them),
 // and the unused rest of the class's newest slab.
@@ -134,7 +161,7 @@ struct SPALUCLASS
 // to leak checkers.
 struct PALUPOOL
 {
-    std::mutex tLock;
+    CPALULOCK tLock;
     SPALUBLOCK* ptFirst = nullptr;
     SPALUSLAB* ptSlabs = nullptr;
     size_t nUsage = 0;
@@ -239,7 +266,7 @@ void* sPaluAllocate(PALUPOOL* ptPool, size_t nBytes, const char* szFile)
         bool bReused = false;
         uint8_t* pbSlot = nullptr;
         {
-            std::lock_guard<std::mutex> tLock(ptPool->tLock);
+            std::lock_guard<CPALULOCK> tLock(ptPool->tLock);
             pbSlot = sPaluTakeSlot(ptPool, nClass, &bReused);
             if (pbSlot == nullptr)
             {
@@ -271,7 +298,7 @@ void* sPaluAllocate(PALUPOOL* ptPool, size_t nBytes, const char* szFile)
     ptHeader->tTag.ptPool = ptPool;
     ptHeader->tTag.dwMagic = sgcBlockMagic;
 
-    std::lock_guard<std::mutex> tLock(ptPool->tLock);
+    std::lock_guard<CPALULOCK> tLock(ptPool->tLock);
     if (sPaluLinksBlocks(ptPool))
     {
         ptHeader->ptNext = ptPool->ptFirst;
@@ -302,7 +329,7 @@ void sPaluRelease(PALUPOOL* ptPool, SPALUTAG* ptTag)
         const size_t nClass = sPaluSizeClass(ptTag->dwSlabBytes);
         ptTag->dwMagic = sgcFreedBlockMagic;
         auto* pbSlot = reinterpret_cast<uint8_t*>(ptTag);
-        std::lock_guard<std::mutex> tLock(ptPool->tLock);
+        std::lock_guard<CPALULOCK> tLock(ptPool->tLock);
         ptPool->nUsage -= ptTag->dwSlabBytes;
         --ptPool->nBlocks;
         SPALUCLASS& tClass = ptPool->tClasses[nClass];
@@ -312,7 +339,7 @@ void sPaluRelease(PALUPOOL* ptPool, SPALUTAG* ptTag)
     }
     SPALUBLOCK* ptHeader = sPaluBlockOf(ptTag);
     {
-        std::lock_guard<std::mutex> tLock(ptPool->tLock);
+        std::lock_guard<CPALULOCK> tLock(ptPool->tLock);
         if (sPaluLinksBlocks(ptPool))
         {
             if (ptHeader->ptPrev != nullptr)
@@ -374,7 +401,7 @@ void PaluFreePool(HPALUPOOL hPool)
     }
     size_t nReleased = 0;
     {
-        std::lock_guard<std::mutex> tLock(hPool->tLock);
+        std::lock_guard<CPALULOCK> tLock(hPool->tLock);
         SPALUBLOCK* ptHeader = hPool->ptFirst;
         while (ptHeader != nullptr)
         {
@@ -442,14 +469,14 @@ void* PaluReallocPoolMemory(HPALUPOOL hPool, void* pBlock, size_t nBytes, const 
 size_t PaluGetPoolUsage(HPALUPOOL hPool)
 {
     PALUPOOL* ptPool = sPaluPoolOrHeap(hPool);
-    std::lock_guard<std::mutex> tLock(ptPool->tLock);
+    std::lock_guard<CPALULOCK> tLock(ptPool->tLock);
     return ptPool->nUsage;
 }
 
 size_t PaluGetPoolBlockCount(HPALUPOOL hPool)
 {
     PALUPOOL* ptPool = sPaluPoolOrHeap(hPool);
-    std::lock_guard<std::mutex> tLock(ptPool->tLock);
+    std::lock_guard<CPALULOCK> tLock(ptPool->tLock);
     return ptPool->nBlocks;
 }
 
