@@ -22,9 +22,10 @@
 // which includes the commands' dispatch: the pump on this thread only queues
 // each command in its game's inbox, and the game's worker dispatches it at the
 // start of the game's next frame. Between pumps this thread sleeps. What the
-// clients choose (from every monster of their game) is worked out on this
-// thread before each step, outside the timed part, as a client's machine
-// would. The machine may be shared: compare figures of one run. BUSY_SEED in the
+// clients choose (from every monster of their game, and where the arrows
+// fly) is worked out on this thread before each step, outside the timed part,
+// as a client's machine would; the arrows are made on the game's worker right
+// before its frame. The machine may be shared: compare figures of one run. BUSY_SEED in the
 // environment picks other game layouts, BUSY_FRAMES other counts of timed
 // frames (for a profiler: an instruction count under callgrind with
 // --toggle-collect='*TimedStep*' is that of the timed frames alone). The
@@ -266,6 +267,7 @@ struct SBUSYGAME
     bool bArrowsDue = false; // the clients chose; the arrows fly before the frame
     std::vector<HUNIT> vPlayers;
     std::vector<SBUSYMONSTER> vMonsters;
+    std::vector<SMISSILEPARAM> vArrows; // aimed by the clients, made before the frame
 };
 
 int32_t sRandom(SBUSYGAME& tGame, int32_t nRange)
@@ -338,11 +340,13 @@ void sPlayerCommand(SGAMEDATA* ptGame, SBUSYGAME& tGame, int nPlayer, HUNIT hPla
     (void)ptGame;
 }
 
-// Arrows from the players at the nearest monsters (or ahead of them) until
-// 240 fly. Until the players' bow skills are driven through client commands,
-// the arrows are made here.
-void sShootArrows(SGAMEDATA* ptGame, SBUSYGAME& tGame)
+// Where the players' arrows fly this frame: at the nearest monsters (or
+// ahead of the players) until the game has BUSY_ARROWS_PER_GAME of them, at
+// most BUSY_ARROWS_PER_FRAME more a frame. Worked out with the clients'
+// choices, as a client aims.
+void sAimArrows(SGAMEDATA* ptGame, SBUSYGAME& tGame)
 {
+    tGame.vArrows.clear();
     int nArrows = 0;
     sForEachUnit(ptGame, UNITKIND_MISSILE, [&](HUNIT) { ++nArrows; });
     for (int nMade = 0; nArrows < BUSY_ARROWS_PER_GAME && nMade < BUSY_ARROWS_PER_FRAME; ++nMade)
@@ -357,12 +361,24 @@ void sShootArrows(SGAMEDATA* ptGame, SBUSYGAME& tGame)
         tParam.nTargetX =
             hMonster != nullptr ? UnitGetPosX(hMonster) : UnitGetPosX(hPlayer) + sRandom(tGame, 20);
         tParam.nTargetY = hMonster != nullptr ? UnitGetPosY(hMonster) : UnitGetPosY(hPlayer) + 20;
+        tGame.vArrows.push_back(tParam);
+        ++nArrows;
+    }
+}
+
+// The arrows aimed for this frame fly (the server's part), up to the first
+// the game refuses. Until the players' bow skills are driven through client
+// commands, the arrows are made here.
+void sShootArrows(SGAMEDATA* ptGame, SBUSYGAME& tGame)
+{
+    for (const SMISSILEPARAM& tParam : tGame.vArrows)
+    {
         if (MissileCreate(ptGame, &tParam) == nullptr)
         {
             break;
         }
-        ++nArrows;
     }
+    tGame.vArrows.clear();
 }
 
 // What the game's clients choose before its frame, and its monsters' life
@@ -434,7 +450,12 @@ bool sClientsChoose(SGAMEDATA* ptGame, SBUSYGAME& tGame, EScene eScene)
         }
         ++nPlayer;
     }
-    return eScene == EScene::FieldWithArrows;
+    if (eScene != EScene::FieldWithArrows)
+    {
+        return false;
+    }
+    sAimArrows(ptGame, tGame);
+    return true;
 }
 
 // What the game's clients and its monsters do before its frame (the game is
