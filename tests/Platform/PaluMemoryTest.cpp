@@ -1,6 +1,7 @@
 // General heap and pools: zero fill, exact accounting, reallocation, release.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <thread>
@@ -286,33 +287,59 @@ TEST(PaluMemory, FreeingAPoolHandsItsPagesBackToTheSystem)
     EXPECT_LT(nAfter, nBefore + (nFull - nBefore) / 10);
 }
 
-TEST(PaluMemory, ConcurrentGeneralHeapUseKeepsExactCounts)
+// Threads making and freeing blocks of the general heap, or of one pool at
+// once (its slabs and lists under its lock), keep the counts exact and never
+// hand one block to two of them.
+TEST(PaluMemory, ConcurrentUseKeepsExactCountsAndBlocksApart)
 {
-    const size_t nBlocks = PaluGetPoolBlockCount(nullptr);
-    const size_t nUsage = PaluGetPoolUsage(nullptr);
-    std::vector<std::thread> vThreads;
-    for (int nThread = 0; nThread < 4; ++nThread)
+    HPALUPOOL hShared = PaluCreatePool("shared");
+    for (HPALUPOOL hPool : {static_cast<HPALUPOOL>(nullptr), hShared})
     {
-        vThreads.emplace_back(
-            []
-            {
-                std::vector<void*> vBlocks;
-                for (int n = 0; n < 500; ++n)
+        const size_t nBlocks = PaluGetPoolBlockCount(hPool);
+        const size_t nUsage = PaluGetPoolUsage(hPool);
+        std::vector<std::thread> vThreads;
+        std::atomic<int> nOverwritten{0};
+        for (int nThread = 0; nThread < 4; ++nThread)
+        {
+            vThreads.emplace_back(
+                [hPool, nThread, &nOverwritten]
                 {
-                    vBlocks.push_back(PaluAllocMemory(static_cast<size_t>(n % 61 + 1), __FILE__, __LINE__));
-                }
-                for (void* pBlock : vBlocks)
-                {
-                    PaluFreeMemory(pBlock, __FILE__, __LINE__);
-                }
-            });
+                    const auto bFill = static_cast<uint8_t>(nThread + 1);
+                    for (int nRound = 0; nRound < 20; ++nRound)
+                    {
+                        std::vector<std::pair<uint8_t*, size_t>> vBlocks;
+                        for (int n = 0; n < 200; ++n)
+                        {
+                            const size_t nBytes = static_cast<size_t>((n * 37 + nThread) % 700 + 1);
+                            auto* pbBlock =
+                                static_cast<uint8_t*>(PaluAllocPoolMemory(hPool, nBytes, __FILE__, __LINE__));
+                            std::memset(pbBlock, bFill, nBytes);
+                            vBlocks.emplace_back(pbBlock, nBytes);
+                        }
+                        for (const auto& [pbBlock, nBytes] : vBlocks)
+                        {
+                            for (size_t i = 0; i < nBytes; ++i)
+                            {
+                                if (pbBlock[i] != bFill)
+                                {
+                                    ++nOverwritten;
+                                    break;
+                                }
+                            }
+                            PaluFreePoolMemory(hPool, pbBlock, __FILE__, __LINE__);
+                        }
+                    }
+                });
+        }
+        for (std::thread& tThread : vThreads)
+        {
+            tThread.join();
+        }
+        EXPECT_EQ(nOverwritten.load(), 0) << (hPool != nullptr ? "pool" : "general heap");
+        EXPECT_EQ(PaluGetPoolBlockCount(hPool), nBlocks);
+        EXPECT_EQ(PaluGetPoolUsage(hPool), nUsage);
     }
-    for (std::thread& tThread : vThreads)
-    {
-        tThread.join();
-    }
-    EXPECT_EQ(PaluGetPoolBlockCount(nullptr), nBlocks);
-    EXPECT_EQ(PaluGetPoolUsage(nullptr), nUsage);
+    PaluFreePool(hShared);
 }
 
 TEST(PaluMemoryDeathTest, FreeingIntoTheWrongPoolAsserts)
