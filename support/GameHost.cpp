@@ -74,7 +74,6 @@ void GameHost::Reset()
     SrvShutdownAllGames();
     SrvInstallCallbacks(nullptr);
     SrvSetFramesPerSecond(SRV_DEFAULT_FPS);
-    SrvSetFixedSeed(-1);
     GameTableRelease(&m_tTable);
     KaNetReset();
     if (m_bSetClock)

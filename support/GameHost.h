@@ -18,7 +18,8 @@ public:
     ~GameHost();
     // Ends every game as the destructor does and brings the server, its game
     // table, the transport and the clock back to what the constructor left,
-    // without building again what the server makes from the tables.
+    // without building again what the server makes from the tables. A fixed
+    // game seed the caller set stays set, as the constructor leaves it.
     void Reset();
     GameHost(const GameHost&) = delete;
     GameHost& operator=(const GameHost&) = delete;

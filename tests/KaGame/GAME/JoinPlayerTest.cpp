@@ -180,7 +180,6 @@ TEST_F(JoinPlayerTest, AResetServerPlaysAJoinAsAFreshOne)
     ASSERT_NE(m_tHost.CreateGame("Entry"), 0);
 
     m_tHost.Reset();
-    SrvSetFixedSeed(kSeed);
     SrvInstallCallbacks(m_tCallbacks.Table());
     EXPECT_EQ(SrvCountUsedSlots(), 0);
     EXPECT_EQ(SrvGetSlotCursor(), 1);

@@ -288,7 +288,6 @@ protected:
         // game is made by a server started again.
         m_tServer.Shutdown(WAIT_MS);
         m_tHost.Reset();
-        SrvSetFixedSeed(FIXED_SEED);
         Start();
         return tSaver.vSave;
     }

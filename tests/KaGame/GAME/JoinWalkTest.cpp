@@ -139,7 +139,6 @@ protected:
         EXPECT_EQ(sgvSaves.size(), 1u);
         // The guest joins the first game, which the server makes next.
         m_tHost.Reset();
-        SrvSetFixedSeed(FIXED_SEED);
         return sgvSaves.empty() ? Bytes{} : Bytes(sgvSaves[0].begin() + 2, sgvSaves[0].end());
     }
 
@@ -254,7 +253,6 @@ TEST_F(JoinWalkTest, AWalkUnderWayWhenAGuestIsPlacedTakesItsFirstStep)
     {
         SCOPED_TRACE(testing::Message() << "toward " << tAim.nX << "," << tAim.nY);
         m_tHost.Reset();
-        SrvSetFixedSeed(FIXED_SEED);
         katest::CreateRequest tCreate;
         tCreate.bGameType = 1;
         tCreate.sCharName = "Maker";

@@ -160,6 +160,7 @@ TEST(MonsterBundledLevels, EveryLevelOutsideTheTownsHoldsMonstersInEachDifficult
                     "Levels", GAMEFLAG_REQUIRED | GAMEFLAG_EXPANSION | (dwDifficulty << kDifficultyShift))));
                 ASSERT_NE(ptGame, nullptr);
                 ASSERT_EQ(ptGame->bDifficulty, dwDifficulty);
+                ASSERT_EQ(ptGame->dwInitSeed, dwSeed) << "level " << eLevelId;
                 sFillLevel(ptGame, eLevelId, &tWorld);
                 if (eLevelId == kFieldLevel)
                 {
