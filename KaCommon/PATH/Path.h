@@ -117,9 +117,12 @@ struct SPATH
     uint8_t bTargetRange; // range - 1
     int32_t nDist;        // distance budget 0..255
     int32_t nTypeValue;   // side offset of the type
-    SPATHPOINT tSteps[MAXPATHLEN];
+    // The subtiles entered by the last move: cleared and written on every
+    // move, so they sit with the fields a step reads, before the planned
+    // steps that missiles never use.
     int32_t nSavedSteps;
     SPATHPOINT tSavedSteps[PATH_SAVED_STEPS];
+    SPATHPOINT tSteps[MAXPATHLEN];
 };
 
 // ---------------------------------------------------------------------------
