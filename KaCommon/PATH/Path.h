@@ -70,31 +70,48 @@ struct SPATHPOINT
 
 struct SPATH
 {
+    // What every step of a moving unit reads or writes comes first, so that
+    // a step touches the fewest cache lines of the record; then what a
+    // walker's step reads besides.
     uint32_t dwFixedX; // 16.16 subtiles
     uint32_t dwFixedY;
     int32_t nScreenX; // isometric pixels, kept in step with the position
     int32_t nScreenY;
-    uint16_t wTargetX; // subtile the path leads to
-    uint16_t wTargetY;
-    uint16_t wRequestedX; // the target when the current steps were computed
-    uint16_t wRequestedY;
-    uint16_t wOriginX; // planned target of the current steps
-    uint16_t wOriginY;
     HROOM hRoom;
-    HROOM hPrevRoom;
-    int32_t nStepIndex;
-    int32_t nNumSteps;
-    HUNIT hUnit; // the unit that owns the path
+    HUNIT hTarget; // the unit followed, or null
     uint32_t dwFlags;
-    int32_t nCounter;  // 15 when the velocity changes
-    int32_t eType;     // PATHTYPE
-    int32_t ePrevType; // the type to return to
+    int32_t eType; // PATHTYPE
+    int32_t nVelocity;
+    int32_t nStepDX; // fixed-point displacement of the current move
+    int32_t nStepDY;
+    int32_t nVectorX; // unit vector toward the current step, scaled to 4096
+    int32_t nVectorY;
     int32_t nSizeClass;
-    int32_t nPattern;     // collision pattern of the footprint
     uint32_t dwOwnMask;   // bits the footprint stamps
     uint32_t dwBlockMask; // bits that stop the unit
+    int32_t nStepIndex;
+    int32_t nNumSteps;
+    int32_t nAcceleration;
+    int32_t nAccelCounter;
+    int32_t nMaxVelocity; // velocity limit
     uint16_t wCachedCollision;
-    HUNIT hTarget; // the unit followed, or null
+    uint8_t bDist;
+    uint8_t bTargetRange; // range - 1
+    // The subtiles entered by the last move, cleared and written on every move.
+    int32_t nSavedSteps;
+    SPATHPOINT tSavedSteps[PATH_SAVED_STEPS];
+    int32_t nPattern;  // collision pattern of the footprint
+    uint16_t wOriginX; // planned target of the current steps
+    uint16_t wOriginY;
+    uint16_t wRequestedX; // the target when the current steps were computed
+    uint16_t wRequestedY;
+    uint16_t wTargetX; // subtile the path leads to
+    uint16_t wTargetY;
+
+    HROOM hPrevRoom;
+    HUNIT hUnit;       // the unit that owns the path
+    int32_t nCounter;  // 15 when the velocity changes
+    int32_t ePrevType; // the type to return to
     int32_t eTargetType;
     uint32_t dwTargetId;
     uint8_t bDirection; // 0..63
@@ -102,26 +119,11 @@ struct SPATH
     int8_t nTurnStep;
     uint8_t bFollowAngle;
     uint8_t bFollowDistance;
-    int32_t nVectorX; // unit vector toward the current step, scaled to 4096
-    int32_t nVectorY;
-    int32_t nStepDX; // fixed-point displacement of the current move
-    int32_t nStepDY;
-    int32_t nVelocity;
+    uint8_t bDistMax; // below MAXPATHLEN
+    uint8_t bLimit;   // path-finder limit
     int32_t nSavedVelocity;
-    int32_t nMaxVelocity; // velocity limit
-    int32_t nAcceleration;
-    int32_t nAccelCounter;
-    uint8_t bDist;
-    uint8_t bDistMax;     // below MAXPATHLEN
-    uint8_t bLimit;       // path-finder limit
-    uint8_t bTargetRange; // range - 1
-    int32_t nDist;        // distance budget 0..255
-    int32_t nTypeValue;   // side offset of the type
-    // The subtiles entered by the last move: cleared and written on every
-    // move, so they sit with the fields a step reads, before the planned
-    // steps that missiles never use.
-    int32_t nSavedSteps;
-    SPATHPOINT tSavedSteps[PATH_SAVED_STEPS];
+    int32_t nDist;      // distance budget 0..255
+    int32_t nTypeValue; // side offset of the type
     SPATHPOINT tSteps[MAXPATHLEN];
 };
 
