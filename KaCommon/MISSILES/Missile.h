@@ -23,14 +23,19 @@ constexpr uint32_t MISSILEDAMAGE_FLAG4 = 0x2;  // the record had its flag 0x4
 
 struct SMISSILEDATA
 {
+    // What a flying missile reads every frame comes first: the record's
+    // first 16 bytes never straddle two cache lines.
+    // The last room the missile was found in out of town, so that the town
+    // test runs only when the missile has changed rooms; null before the first.
+    HROOM hOutOfTownRoom;
+    int16_t nCurrentFrame;  // frames lived
+    int16_t nActivateFrame; // frames after which the missile activates
     uint32_t dwFlags;       // behaviour flags of the game server's missile functions
+    int16_t nTotalFrames;   // lifetime in frames
     int16_t nExtraA;        // a value kept for the missile
     int16_t nExtraB;        // a second value
-    int16_t nActivateFrame; // frames after which the missile activates
     int16_t nSkill;         // skill whose damage it carries (rows with MissileSkill)
     int16_t nLevel;         // skill level it was fired at; default level of its formulas
-    int16_t nTotalFrames;   // lifetime in frames
-    int16_t nCurrentFrame;  // frames lived
     uint32_t dwDamageFlags; // MISSILEDAMAGE bits
     int32_t eLastHitType;   // unit type of the last unit hit (rows with LastCollide)
     uint32_t dwLastHitId;   // its id; MISSILE_NO_UNIT_ID when none
@@ -39,9 +44,6 @@ struct SMISSILEDATA
     int32_t nParam;         // free value of the missile's functions
     int32_t nCounter;       // free counter of the missile's functions
     SMISSTREAM* ptStream;   // the missile's stream record, or null
-    // The last room the missile was found in out of town, so that the town
-    // test runs only when the missile has changed rooms; null before the first.
-    HROOM hOutOfTownRoom;
 };
 
 // ---------------------------------------------------------------------------
