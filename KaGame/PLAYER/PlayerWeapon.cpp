@@ -110,6 +110,13 @@ void PlayerSwitchActiveWeapon(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nWeaponS
     {
         return;
     }
+    // Every missile a player makes asks for this; a unit with one weapon
+    // hand and no switch has nothing to look up.
+    const bool bTwoWeapons = UnitCanWieldTwoWeapons(hPlayer) != 0;
+    if (nWeaponSwitch == 0 && !bTwoWeapons)
+    {
+        return;
+    }
     const HUNIT hWielded = INVENTORYGetWieldedWeapon(ptInventory);
     const HUNIT hOther = INVENTORYGetOtherHandWeapon(ptInventory);
     if (nWeaponSwitch != 0)
@@ -120,7 +127,7 @@ void PlayerSwitchActiveWeapon(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nWeaponS
             sSwitchItemList(hPlayer, hOther, 0);
         }
     }
-    if (!UnitCanWieldTwoWeapons(hPlayer))
+    if (!bTwoWeapons)
     {
         return;
     }
