@@ -43,6 +43,8 @@ constexpr uint8_t SCMD_CONNECTION_END = 0xAF;
 constexpr uint8_t SCMD_GAME_INIT = 0x01;
 constexpr uint8_t MONITOR_INFO_REQUEST = 0xFC;
 constexpr int WAIT_MS = 5000;
+// How long the flood's reading may make no progress before it counts as stuck.
+constexpr int FLOOD_STALL_MS = 20000;
 constexpr int DEAF_RECEIVE_BYTES = 4096;
 // The server runs its games on two workers while one thread pumps the network.
 constexpr int NET_WORKERS = 2;
@@ -393,8 +395,10 @@ TEST_F(NetServerTest, HostileNetworkNeverCrashesNorHangsOthersNorGrowsWithoutBou
              std::thread tSender([&] { tFlood.SendRaw(vBytes.data(), vBytes.size()); });
              EXPECT_GE(NetRig::MonitorRoundTripMs(tOther), 0.0);
              tSender.join();
-             EXPECT_TRUE(
-                 sWaitForCount([] { return static_cast<int64_t>(KaNetTcpGetStats().nFramesIn); }, 200001));
+             // Under the thread sanitizer on two busy cores the server has
+             // been seen to read nothing for over 5 s while draining the flood.
+             EXPECT_TRUE(sWaitForCount([] { return static_cast<int64_t>(KaNetTcpGetStats().nFramesIn); },
+                                       200001, FLOOD_STALL_MS));
              // Reading stops at the bound; one read's frames may pass it.
              EXPECT_LE(KaNetTcpGetStats().nPeakQueuedIn, 16 + 16384 / 4);
              EXPECT_GE(NetRig::MonitorRoundTripMs(tOther), 0.0);
