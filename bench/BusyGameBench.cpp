@@ -92,6 +92,8 @@ constexpr int32_t BUSY_FIELD_LEVEL = 2;
 // (the monsters close in meanwhile).
 constexpr int BUSY_JOIN_FRAMES = 100;
 constexpr int BUSY_WARM_FRAMES = 100;
+// Games of the short round that runs before the measured one on workers.
+constexpr int BUSY_FIRST_ROUND_GAMES = 16;
 // A player sends a command every this many frames, the players of a game in turn.
 constexpr uint32_t BUSY_COMMAND_FRAMES = 4;
 // A player attacks monsters this near (subtiles), else walks about its spot.
@@ -929,6 +931,24 @@ void sRunScene(benchmark::State& tState, EScene eScene, int nGames, int nWorkers
     // ended, the process's size against its size before them, and the part
     // of the growth it still holds; the same for the memory not backed by a
     // file (anonymous_*), as code pages stay once read in.
+    //
+    // With workers the games are those of a server that has run games
+    // before: a short round of a few games on as many workers comes first,
+    // so that the start counts what a running server holds once (the game
+    // code read in, the workers' stacks and allocator arenas), and the end
+    // what the measured games leave. first_round_kept_mb is what that first
+    // round left in the fresh process.
+    const SRESIDENT tFresh = sResidentBytes();
+    if (nWorkers > 0)
+    {
+        auto pFirst = std::make_unique<CBusyWorld>(std::min(nGames, BUSY_FIRST_ROUND_GAMES), nWorkers, eScene,
+                                                   nMonsterCount);
+        if (const std::string sError = pFirst->Prepare(); !sError.empty())
+        {
+            tState.SkipWithError(("first round: " + sError).c_str());
+            return;
+        }
+    }
     const SRESIDENT tBefore = sResidentBytes();
     const double dBefore = tBefore.dAll;
     auto pWorld = std::make_unique<CBusyWorld>(nGames, nWorkers, eScene, nMonsterCount);
@@ -996,6 +1016,10 @@ void sRunScene(benchmark::State& tState, EScene eScene, int nGames, int nWorkers
     tState.counters["resident_end_percent_of_start"] = dBefore > 0 ? 100.0 * dAfter / dBefore : 0.0;
     tState.counters["resident_kept_percent"] =
         dRunning > dBefore ? 100.0 * std::max(0.0, dAfter - dBefore) / (dRunning - dBefore) : 0.0;
+    if (nWorkers > 0)
+    {
+        tState.counters["first_round_kept_mb"] = (dBefore - tFresh.dAll) / 1048576.0;
+    }
 }
 
 void BM_OneGameInTown(benchmark::State& tState)

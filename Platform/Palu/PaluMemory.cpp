@@ -4,12 +4,12 @@
 // Blocks are zero-filled and aligned to 16 bytes.
 //
 // A named pool carves its small blocks out of slabs of its own, by size
-// class, and keeps the blocks given back to it on free lists to hand out
+// class, and keeps the blocks given back to it on free stacks to hand out
 // again, so that the records a game makes and frees every frame (units,
 // paths, missiles, stat arrays, events) cost neither a system allocation nor
 // a visit to other blocks, and a game's records lie close together. Larger
 // blocks come from the process's allocator and are linked to their pool.
-// Freeing a pool frees its slabs and its large blocks; until then a slab's
+// Freeing a pool frees its slabs, free stacks and large blocks; until then a slab's
 // memory stays with the pool. The general heap keeps no lists (a forgotten
 // block stays visible to leak checkers), nor does any pool under the address
 // sanitizer, which must see every release to catch a use after it.
@@ -142,16 +142,23 @@ private:
     std::atomic<bool> m_bHeld{false};
 };
 
-// One size class of a pool: blocks given back (linked through their tags'
-// pool field, so that the caller's bytes stay as their last owner left them),
-// and the unused rest of the class's newest slab.
+// One size class of a pool: the blocks given back, on a stack of their
+// addresses, and the unused rest of the class's newest slab. The stack is
+// kept apart from the blocks: taking a block then reads nothing of it (with
+// many games a block given back a frame ago is in no cache), and a freed
+// block keeps its bytes, tag included, as its last owner left them.
 struct SPALUCLASS
 {
-    uint8_t* pbFree = nullptr;
+    uint8_t** ppbFree = nullptr;
+    size_t nFree = 0;
+    size_t nFreeCapacity = 0;
     uint8_t* pbNext = nullptr;
     uint8_t* pbEnd = nullptr;
     size_t nNextSlabBlocks = sgcFirstSlabBlocks;
 };
+
+// The free stack's first size; it doubles when full.
+constexpr size_t sgcFirstFreeCapacity = 64;
 
 } // namespace
 
@@ -221,12 +228,10 @@ size_t sPaluReleaseRaw(SPALUBLOCK* ptHeader)
 uint8_t* sPaluTakeSlot(PALUPOOL* ptPool, size_t nClass, bool* pbReused)
 {
     SPALUCLASS& tClass = ptPool->tClasses[nClass];
-    if (tClass.pbFree != nullptr)
+    if (tClass.nFree != 0)
     {
-        uint8_t* pbSlot = tClass.pbFree;
-        tClass.pbFree = reinterpret_cast<uint8_t*>(reinterpret_cast<SPALUTAG*>(pbSlot)->ptPool);
         *pbReused = true;
-        return pbSlot;
+        return tClass.ppbFree[--tClass.nFree];
     }
     const size_t nSlot = sPaluSlotBytes(nClass);
     if (tClass.pbNext == tClass.pbEnd)
@@ -322,19 +327,35 @@ SPALUTAG* sPaluCheckedTag(PALUPOOL* ptPool, void* pBlock)
     return ptTag;
 }
 
+// Puts a slab block on its class's free stack (pool locked). When the stack
+// cannot grow the block stays out of use until its pool is freed with its
+// slabs: nothing is lost but its room meanwhile.
+void sPaluPushFree(SPALUCLASS& tClass, uint8_t* pbSlot)
+{
+    if (tClass.nFree == tClass.nFreeCapacity)
+    {
+        const size_t nCapacity = tClass.nFreeCapacity != 0 ? tClass.nFreeCapacity * 2 : sgcFirstFreeCapacity;
+        auto* ppbGrown = static_cast<uint8_t**>(std::realloc(tClass.ppbFree, nCapacity * sizeof(uint8_t*)));
+        if (ppbGrown == nullptr)
+        {
+            return;
+        }
+        tClass.ppbFree = ppbGrown;
+        tClass.nFreeCapacity = nCapacity;
+    }
+    tClass.ppbFree[tClass.nFree++] = pbSlot;
+}
+
 void sPaluRelease(PALUPOOL* ptPool, SPALUTAG* ptTag)
 {
     if (ptTag->dwSlabBytes != 0)
     {
         const size_t nClass = sPaluSizeClass(ptTag->dwSlabBytes);
         ptTag->dwMagic = sgcFreedBlockMagic;
-        auto* pbSlot = reinterpret_cast<uint8_t*>(ptTag);
         std::lock_guard<CPALULOCK> tLock(ptPool->tLock);
         ptPool->nUsage -= ptTag->dwSlabBytes;
         --ptPool->nBlocks;
-        SPALUCLASS& tClass = ptPool->tClasses[nClass];
-        ptTag->ptPool = reinterpret_cast<PALUPOOL*>(tClass.pbFree);
-        tClass.pbFree = pbSlot;
+        sPaluPushFree(ptPool->tClasses[nClass], reinterpret_cast<uint8_t*>(ptTag));
         return;
     }
     SPALUBLOCK* ptHeader = sPaluBlockOf(ptTag);
@@ -416,6 +437,11 @@ void PaluFreePool(HPALUPOOL hPool)
             nReleased += ptSlab->nBytes;
             std::free(ptSlab);
             ptSlab = ptNext;
+        }
+        for (SPALUCLASS& tClass : hPool->tClasses)
+        {
+            std::free(tClass.ppbFree);
+            tClass = SPALUCLASS{};
         }
         hPool->ptFirst = nullptr;
         hPool->ptSlabs = nullptr;
