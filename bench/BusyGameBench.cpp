@@ -28,7 +28,11 @@
 // before its frame. The machine may be shared: compare figures of one run. BUSY_SEED in the
 // environment picks other game layouts, BUSY_FRAMES other counts of timed
 // frames (for a profiler: an instruction count under callgrind with
-// --toggle-collect='*TimedStep*' is that of the timed frames alone). The
+// --toggle-collect='*TimedStep*' is that of the timed frames alone), and
+// BUSY_COLD=MB reads that many megabytes before each timed step, so that a
+// game's records are in no cache when its frame starts, as when many games
+// run: cold_step_us is then the wall time of a timed step (one game shows
+// what a frame costs at 1024 games, repeatably and without workers). The
 // one-game scenes show the digest of what their clients were sent (label and
 // sent_digest): the same for code that behaves the same.
 #include <benchmark/benchmark.h>
@@ -79,6 +83,7 @@ namespace
 
 int sgnSeed = std::getenv("BUSY_SEED") ? std::atoi(std::getenv("BUSY_SEED")) : 1;
 int sgnFrames = std::getenv("BUSY_FRAMES") ? std::atoi(std::getenv("BUSY_FRAMES")) : 0;
+int sgnColdMegabytes = std::getenv("BUSY_COLD") ? std::atoi(std::getenv("BUSY_COLD")) : 0;
 
 // The timed frames of a benchmark: BUSY_FRAMES, else nDefault.
 int sFrames(int nDefault)
@@ -924,6 +929,18 @@ SRESIDENT sResidentBytes()
     return tResident;
 }
 
+// Reads a line of every 64 bytes of the buffer.
+void sReadThrough(const std::vector<char>& vBuffer)
+{
+    constexpr size_t sgcLine = 64;
+    long nSum = 0;
+    for (size_t nAt = 0; nAt < vBuffer.size(); nAt += sgcLine)
+    {
+        nSum += vBuffer[nAt];
+    }
+    benchmark::DoNotOptimize(nSum);
+}
+
 void sRunScene(benchmark::State& tState, EScene eScene, int nGames, int nWorkers, int nMonsterCount = 0)
 {
     const katest::BundledTables tTables;
@@ -963,6 +980,10 @@ void sRunScene(benchmark::State& tState, EScene eScene, int nGames, int nWorkers
     int64_t nFrames = 0;
     tWorld.TakeFigures(&nNanos, &nFrames);
     int nStep = 0;
+    // Memory read before each timed step with BUSY_COLD (written once, so
+    // that its pages are the process's own).
+    const std::vector<char> vCold(static_cast<size_t>(std::max(sgnColdMegabytes, 0)) << 20, 1);
+    std::chrono::steady_clock::duration tColdSteps{};
     for (auto _ : tState)
     {
         if (nWorkers > 0)
@@ -971,11 +992,19 @@ void sRunScene(benchmark::State& tState, EScene eScene, int nGames, int nWorkers
             tWorld.ClientsAct();
             tState.ResumeTiming();
         }
+        if (!vCold.empty())
+        {
+            tState.PauseTiming();
+            sReadThrough(vCold);
+            tState.ResumeTiming();
+        }
+        const auto tStart = std::chrono::steady_clock::now();
         if (!tWorld.TimedStep())
         {
             tState.SkipWithError("a step did not run every game");
             return;
         }
+        tColdSteps += std::chrono::steady_clock::now() - tStart;
         if (++nStep % BUSY_DRAIN_STEPS == 0)
         {
             tState.PauseTiming();
@@ -992,6 +1021,11 @@ void sRunScene(benchmark::State& tState, EScene eScene, int nGames, int nWorkers
     {
         tState.counters["worker_cpu_us_per_game_frame"] =
             nFrames == 0 ? 0.0 : static_cast<double>(nNanos) / 1e3 / static_cast<double>(nFrames);
+    }
+    if (!vCold.empty() && nStep > 0)
+    {
+        tState.counters["cold_step_us"] =
+            std::chrono::duration<double, std::micro>(tColdSteps).count() / static_cast<double>(nStep);
     }
     tState.counters["monsters_per_game"] = static_cast<double>(nMonsters) / nGames;
     tState.counters["missiles_per_game"] = static_cast<double>(nMissiles) / nGames;
