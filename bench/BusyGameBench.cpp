@@ -944,6 +944,10 @@ void sReadThrough(const std::vector<char>& vBuffer)
 void sRunScene(benchmark::State& tState, EScene eScene, int nGames, int nWorkers, int nMonsterCount = 0)
 {
     const katest::BundledTables tTables;
+    // Memory read before each timed step with BUSY_COLD (written once, so
+    // that its pages are the process's own), made before the memory figures'
+    // start so that they count the games alone.
+    const std::vector<char> vCold(static_cast<size_t>(std::max(sgnColdMegabytes, 0)) << 20, 1);
     // The games' memory: resident_growth_mb while they run; after they all
     // ended, the process's size against its size before them, and the part
     // of the growth it still holds; the same for the memory not backed by a
@@ -980,9 +984,6 @@ void sRunScene(benchmark::State& tState, EScene eScene, int nGames, int nWorkers
     int64_t nFrames = 0;
     tWorld.TakeFigures(&nNanos, &nFrames);
     int nStep = 0;
-    // Memory read before each timed step with BUSY_COLD (written once, so
-    // that its pages are the process's own).
-    const std::vector<char> vCold(static_cast<size_t>(std::max(sgnColdMegabytes, 0)) << 20, 1);
     std::chrono::steady_clock::duration tColdSteps{};
     for (auto _ : tState)
     {

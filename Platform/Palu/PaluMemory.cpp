@@ -9,10 +9,10 @@
 // paths, missiles, stat arrays, events) cost neither a system allocation nor
 // a visit to other blocks, and a game's records lie close together. Larger
 // blocks come from the process's allocator and are linked to their pool.
-// Freeing a pool frees its slabs, free stacks and large blocks; until then a slab's
-// memory stays with the pool. The general heap keeps no lists (a forgotten
-// block stays visible to leak checkers), nor does any pool under the address
-// sanitizer, which must see every release to catch a use after it.
+// Freeing a pool frees its slabs, free stacks and large blocks; until then a
+// slab's memory stays with the pool. The general heap keeps no lists (a
+// forgotten block stays visible to leak checkers), nor does any pool under
+// the address sanitizer, which must see every release to catch a use after it.
 #include "Platform/Palu/Palu.h"
 
 #include <atomic>
