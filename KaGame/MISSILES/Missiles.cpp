@@ -218,6 +218,9 @@ HUNIT MissileCreate(SGAMEDATA* ptGame, const SMISSILEPARAM* ptParam)
         }
     }
 
+    // The missile's records (unit, data, path, stats) lie together: its
+    // every frame reads them one after another.
+    const CPaluPoolRun tRun(ptGame->hMemPool);
     HUNIT hMissile = SUnitAllocUnit(UNIT_MISSILE, tParam.nMissile, nStartX, nStartY, ptGame, hRoom,
                                     SUNIT_ALLOC_PLACE, ptRow->nCollideType, 0);
     if (hMissile == nullptr)

@@ -77,6 +77,26 @@ void* PaluReallocPoolMemory(HPALUPOOL hPool, void* pBlock, size_t nBytes, const 
 size_t PaluGetPoolUsage(HPALUPOOL hPool);
 // Blocks currently allocated from the pool (the general heap for null).
 size_t PaluGetPoolBlockCount(HPALUPOOL hPool);
+// Records made together and read together: from PaluBeginPoolRun to
+// PaluEndPoolRun the pool's small blocks are carved one after another out of
+// one block of its own while they fit, so that they share a few neighbouring
+// cache lines instead of lying apart by size. Each is freed as any block; the
+// run's block goes back once the run ended and all of them are freed. Runs
+// nest (the outermost counts); the general heap has none.
+void PaluBeginPoolRun(HPALUPOOL hPool);
+void PaluEndPoolRun(HPALUPOOL hPool);
+// A run for the scope that holds it.
+class CPaluPoolRun
+{
+public:
+    explicit CPaluPoolRun(HPALUPOOL hPool) : m_hPool(hPool) { PaluBeginPoolRun(hPool); }
+    ~CPaluPoolRun() { PaluEndPoolRun(m_hPool); }
+    CPaluPoolRun(const CPaluPoolRun&) = delete;
+    CPaluPoolRun& operator=(const CPaluPoolRun&) = delete;
+
+private:
+    HPALUPOOL m_hPool;
+};
 // Hands the process's wholly free pages back to the system: with bAll always,
 // otherwise only once freed pools gave back enough to be worth it. It may take
 // a while on a large heap, so call it without holding locks others wait for.

@@ -10,7 +10,10 @@
 // a visit to other blocks, and a game's records lie close together. Larger
 // blocks come from the process's allocator and are linked to their pool.
 // Freeing a pool frees its slabs, free stacks and large blocks; until then a
-// slab's memory stays with the pool. The general heap keeps no lists (a
+// slab's memory stays with the pool. Blocks made during a run (records made
+// together, such as a missile's) are carved in turn out of one larger block,
+// which goes back to its own free stack once they are all freed. The
+// general heap keeps no lists (a
 // forgotten block stays visible to leak checkers), nor does any pool under
 // the address sanitizer, which must see every release to catch a use after it.
 #include "Platform/Palu/Palu.h"
@@ -39,7 +42,10 @@ constexpr size_t sgcPoolNameSize = 64;
 struct SPALUTAG
 {
     PALUPOOL* ptPool;
-    uint32_t dwSlabBytes; // the caller's bytes of a slab block; 0 for a linked block
+    uint16_t wSlabBytes; // the caller's bytes of a slab block; 0 for a linked block
+    // For a block carved out of a run: how far (in 16 bytes) its tag lies
+    // behind the run block's tag; 0 otherwise.
+    uint16_t wRunOffset;
     uint32_t dwMagic;
 };
 static_assert(sizeof(SPALUTAG) == sgcBlockAlignment, "the tag keeps the caller's bytes aligned");
@@ -72,6 +78,11 @@ constexpr bool sgcKeepFreeBlocks = true;
 // Sizes up to this many bytes come from slabs in classes of 16 bytes.
 constexpr size_t sgcLargestClassBytes = 1024;
 constexpr size_t sgcSlabClasses = sgcLargestClassBytes / sgcBlockAlignment;
+// A run block: its slot, tag included, and the caller's bytes of the slab
+// blocks carved out of it (a missile's unit, data, path and stats fit).
+constexpr size_t sgcRunSlotBytes = 2048;
+static_assert(sgcLargestClassBytes < 0x10000 && sgcRunSlotBytes / sgcBlockAlignment < 0x10000,
+              "slab sizes and run offsets fit the tag");
 // A class's first slab holds this many blocks, each next one twice as many
 // as the one before, up to this many bytes: a small game takes little, a busy
 // one gets its records in large runs.
@@ -160,6 +171,13 @@ struct SPALUCLASS
 // The free stack's first size; it doubles when full.
 constexpr size_t sgcFirstFreeCapacity = 64;
 
+// The head of a run block's caller bytes: the carved blocks follow.
+struct alignas(sgcBlockAlignment) SPALURUN
+{
+    uint32_t nLive; // carved blocks not yet freed
+    uint32_t nUsed; // bytes of the run block taken, this head included
+};
+
 } // namespace
 
 // A pool: its slabs and its linked blocks, so that freeing the pool frees
@@ -175,6 +193,9 @@ struct PALUPOOL
     size_t nBlocks = 0;
     char szName[sgcPoolNameSize] = {};
     SPALUCLASS tClasses[sgcSlabClasses + 1] = {}; // slot 0 unused
+    SPALUCLASS tRunClass;                         // the run blocks
+    SPALURUN* ptRun = nullptr;                    // the open run, if any
+    int nRunDepth = 0;                            // PaluBeginPoolRun calls not yet ended
 };
 
 namespace
@@ -210,7 +231,7 @@ void* sPaluPayloadOf(SPALUTAG* ptTag)
 // The caller's bytes of a live block.
 size_t sPaluBytesOf(SPALUTAG* ptTag)
 {
-    return ptTag->dwSlabBytes != 0 ? ptTag->dwSlabBytes : sPaluBlockOf(ptTag)->nBytes;
+    return ptTag->wSlabBytes != 0 ? ptTag->wSlabBytes : sPaluBlockOf(ptTag)->nBytes;
 }
 
 // Frees a linked block to the system's allocator; answers the bytes it held.
@@ -222,18 +243,16 @@ size_t sPaluReleaseRaw(SPALUBLOCK* ptHeader)
     return nHeld;
 }
 
-// A slab block of the class for the pool (locked): one given back, else the
-// next of the newest slab, else the first of a new slab; null when the
-// system has no memory. bReused tells whether it may hold old bytes.
-uint8_t* sPaluTakeSlot(PALUPOOL* ptPool, size_t nClass, bool* pbReused)
+// A slot of nSlot bytes of the class for the pool (locked): one given
+// back, else the next of the newest slab, else the first of a new slab; null
+// when the system has no memory. bReused tells whether it may hold old bytes.
+uint8_t* sPaluTakeSlot(PALUPOOL* ptPool, SPALUCLASS& tClass, size_t nSlot, bool* pbReused)
 {
-    SPALUCLASS& tClass = ptPool->tClasses[nClass];
     if (tClass.nFree != 0)
     {
         *pbReused = true;
         return tClass.ppbFree[--tClass.nFree];
     }
-    const size_t nSlot = sPaluSlotBytes(nClass);
     if (tClass.pbNext == tClass.pbEnd)
     {
         const size_t nMostBlocks = (sgcLargestSlabBytes - sizeof(SPALUSLAB)) / nSlot;
@@ -258,6 +277,31 @@ uint8_t* sPaluTakeSlot(PALUPOOL* ptPool, size_t nClass, bool* pbReused)
     return pbSlot;
 }
 
+// The tag of the run block that holds a run's head.
+SPALUTAG* sPaluRunTag(SPALURUN* ptRun)
+{
+    return reinterpret_cast<SPALUTAG*>(ptRun) - 1;
+}
+
+// The next slot of the open run for a block of the class (pool locked), null
+// when there is no run or the block does not fit; the slot's tag records
+// where the run block lies.
+uint8_t* sPaluCarveFromRun(PALUPOOL* ptPool, size_t nClass, uint16_t* pwRunOffset)
+{
+    SPALURUN* ptRun = ptPool->ptRun;
+    const size_t nSlot = sPaluSlotBytes(nClass);
+    if (ptRun == nullptr || ptRun->nUsed + nSlot > sgcRunSlotBytes - sizeof(SPALUTAG))
+    {
+        return nullptr;
+    }
+    uint8_t* pbSlot = reinterpret_cast<uint8_t*>(ptRun) + ptRun->nUsed;
+    *pwRunOffset = static_cast<uint16_t>((pbSlot - reinterpret_cast<uint8_t*>(sPaluRunTag(ptRun))) /
+                                         static_cast<ptrdiff_t>(sgcBlockAlignment));
+    ptRun->nUsed += static_cast<uint32_t>(nSlot);
+    ++ptRun->nLive;
+    return pbSlot;
+}
+
 // Allocates a zero-filled block and accounts it to the pool.
 void* sPaluAllocate(PALUPOOL* ptPool, size_t nBytes, const char* szFile)
 {
@@ -268,11 +312,16 @@ void* sPaluAllocate(PALUPOOL* ptPool, size_t nBytes, const char* szFile)
     const size_t nClass = sPaluLinksBlocks(ptPool) ? sPaluSizeClass(nBytes) : 0;
     if (nClass != 0)
     {
-        bool bReused = false;
+        bool bReused = true;
+        uint16_t wRunOffset = 0;
         uint8_t* pbSlot = nullptr;
         {
             std::lock_guard<CPALULOCK> tLock(ptPool->tLock);
-            pbSlot = sPaluTakeSlot(ptPool, nClass, &bReused);
+            pbSlot = sPaluCarveFromRun(ptPool, nClass, &wRunOffset);
+            if (pbSlot == nullptr)
+            {
+                pbSlot = sPaluTakeSlot(ptPool, ptPool->tClasses[nClass], sPaluSlotBytes(nClass), &bReused);
+            }
             if (pbSlot == nullptr)
             {
                 return nullptr;
@@ -282,7 +331,8 @@ void* sPaluAllocate(PALUPOOL* ptPool, size_t nBytes, const char* szFile)
         }
         auto* ptTag = reinterpret_cast<SPALUTAG*>(pbSlot);
         ptTag->ptPool = ptPool;
-        ptTag->dwSlabBytes = static_cast<uint32_t>(nBytes);
+        ptTag->wSlabBytes = static_cast<uint16_t>(nBytes);
+        ptTag->wRunOffset = wRunOffset;
         ptTag->dwMagic = sgcBlockMagic;
         void* pPayload = sPaluPayloadOf(ptTag);
         if (bReused)
@@ -346,15 +396,35 @@ void sPaluPushFree(SPALUCLASS& tClass, uint8_t* pbSlot)
     tClass.ppbFree[tClass.nFree++] = pbSlot;
 }
 
+// A block carved out of a run is freed (pool locked): the run block goes back
+// with its last block unless the run is still open.
+void sPaluReleaseFromRun(PALUPOOL* ptPool, SPALUTAG* ptTag)
+{
+    auto* ptRunTag = reinterpret_cast<SPALUTAG*>(reinterpret_cast<uint8_t*>(ptTag) -
+                                                 size_t{ptTag->wRunOffset} * sgcBlockAlignment);
+    auto* ptRun = static_cast<SPALURUN*>(sPaluPayloadOf(ptRunTag));
+    PALU_ASSERT(ptRunTag->dwMagic == sgcBlockMagic && ptRun->nLive != 0);
+    if (--ptRun->nLive == 0 && ptRun != ptPool->ptRun)
+    {
+        ptRunTag->dwMagic = sgcFreedBlockMagic;
+        sPaluPushFree(ptPool->tRunClass, reinterpret_cast<uint8_t*>(ptRunTag));
+    }
+}
+
 void sPaluRelease(PALUPOOL* ptPool, SPALUTAG* ptTag)
 {
-    if (ptTag->dwSlabBytes != 0)
+    if (ptTag->wSlabBytes != 0)
     {
-        const size_t nClass = sPaluSizeClass(ptTag->dwSlabBytes);
+        const size_t nClass = sPaluSizeClass(ptTag->wSlabBytes);
         ptTag->dwMagic = sgcFreedBlockMagic;
         std::lock_guard<CPALULOCK> tLock(ptPool->tLock);
-        ptPool->nUsage -= ptTag->dwSlabBytes;
+        ptPool->nUsage -= ptTag->wSlabBytes;
         --ptPool->nBlocks;
+        if (ptTag->wRunOffset != 0)
+        {
+            sPaluReleaseFromRun(ptPool, ptTag);
+            return;
+        }
         sPaluPushFree(ptPool->tClasses[nClass], reinterpret_cast<uint8_t*>(ptTag));
         return;
     }
@@ -443,6 +513,9 @@ void PaluFreePool(HPALUPOOL hPool)
             std::free(tClass.ppbFree);
             tClass = SPALUCLASS{};
         }
+        std::free(hPool->tRunClass.ppbFree);
+        hPool->tRunClass = SPALUCLASS{};
+        hPool->ptRun = nullptr;
         hPool->ptFirst = nullptr;
         hPool->ptSlabs = nullptr;
         hPool->nUsage = 0;
@@ -490,6 +563,56 @@ void* PaluReallocPoolMemory(HPALUPOOL hPool, void* pBlock, size_t nBytes, const 
     std::memcpy(pNew, pBlock, nOld < nBytes ? nOld : nBytes);
     sPaluRelease(ptPool, ptOld);
     return pNew;
+}
+
+void PaluBeginPoolRun(HPALUPOOL hPool)
+{
+    if (hPool == nullptr || !sgcKeepFreeBlocks)
+    {
+        return;
+    }
+    std::lock_guard<CPALULOCK> tLock(hPool->tLock);
+    if (hPool->nRunDepth++ != 0)
+    {
+        return;
+    }
+    bool bReused = false;
+    uint8_t* pbSlot = sPaluTakeSlot(hPool, hPool->tRunClass, sgcRunSlotBytes, &bReused);
+    if (pbSlot == nullptr)
+    {
+        return; // the blocks come from their classes as without a run
+    }
+    auto* ptTag = reinterpret_cast<SPALUTAG*>(pbSlot);
+    ptTag->ptPool = hPool;
+    ptTag->wSlabBytes = static_cast<uint16_t>(sgcRunSlotBytes - sizeof(SPALUTAG));
+    ptTag->wRunOffset = 0;
+    ptTag->dwMagic = sgcBlockMagic;
+    auto* ptRun = static_cast<SPALURUN*>(sPaluPayloadOf(ptTag));
+    ptRun->nLive = 0;
+    ptRun->nUsed = sizeof(SPALURUN);
+    hPool->ptRun = ptRun;
+}
+
+void PaluEndPoolRun(HPALUPOOL hPool)
+{
+    if (hPool == nullptr || !sgcKeepFreeBlocks)
+    {
+        return;
+    }
+    std::lock_guard<CPALULOCK> tLock(hPool->tLock);
+    PALU_ASSERT(hPool->nRunDepth > 0);
+    if (--hPool->nRunDepth != 0)
+    {
+        return;
+    }
+    SPALURUN* ptRun = hPool->ptRun;
+    hPool->ptRun = nullptr;
+    if (ptRun != nullptr && ptRun->nLive == 0)
+    {
+        SPALUTAG* ptTag = sPaluRunTag(ptRun);
+        ptTag->dwMagic = sgcFreedBlockMagic;
+        sPaluPushFree(hPool->tRunClass, reinterpret_cast<uint8_t*>(ptTag));
+    }
 }
 
 size_t PaluGetPoolUsage(HPALUPOOL hPool)

@@ -185,6 +185,166 @@ TEST(PaluMemory, MixedSizesMadeAndFreedNeverOverlap)
     PaluFreePool(hPool);
 }
 
+// Under the address sanitizer pools hand every block to the process's
+// allocator, so runs have no blocks of their own there.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPoolsKeepBlocks = false;
+#elif defined(__has_feature)
+constexpr bool kPoolsKeepBlocks = !__has_feature(address_sanitizer);
+#else
+constexpr bool kPoolsKeepBlocks = true;
+#endif
+
+// Records made in a run lie one after another in a few neighbouring lines;
+// freed in any order, before or after the run ends, with blocks too large
+// for the run's room, reallocations and nested runs among them, they never
+// overlap, come back zero filled and keep the counts exact; once all of a
+// run's blocks are freed its room serves the next run.
+TEST(PaluMemory, RunsKeepTheirBlocksTogetherAndGiveThemBack)
+{
+    HPALUPOOL hPool = PaluCreatePool("runs");
+    struct SBlock
+    {
+        uint8_t* pbBytes;
+        size_t nBytes;
+        uint8_t bFill;
+    };
+    std::vector<SBlock> vLive;
+    size_t nUsage = 0;
+    uint32_t dwSeed = 777;
+    const auto sNext = [&dwSeed] { return dwSeed = dwSeed * 1103515245u + 12345u, dwSeed >> 8; };
+    const auto sMake = [&](size_t nBytes)
+    {
+        auto* pbBytes = static_cast<uint8_t*>(PaluAllocPoolMemory(hPool, nBytes, __FILE__, __LINE__));
+        EXPECT_NE(pbBytes, nullptr);
+        EXPECT_TRUE(sIsZero(pbBytes, nBytes)) << nBytes << " bytes";
+        const auto bFill = static_cast<uint8_t>(sNext() % 255 + 1);
+        std::memset(pbBytes, bFill, nBytes);
+        vLive.push_back({pbBytes, nBytes, bFill});
+        nUsage += nBytes;
+        return pbBytes;
+    };
+    const auto sCheckContents = [&](int nRound)
+    {
+        for (const SBlock& tBlock : vLive)
+        {
+            for (size_t n = 0; n < tBlock.nBytes; ++n)
+            {
+                ASSERT_EQ(tBlock.pbBytes[n], tBlock.bFill) << "a block was overwritten in round " << nRound;
+            }
+        }
+    };
+    const auto sFreeSome = [&](unsigned nOneIn)
+    {
+        for (size_t i = 0; i < vLive.size();)
+        {
+            if (sNext() % nOneIn == 0)
+            {
+                nUsage -= vLive[i].nBytes;
+                PaluFreePoolMemory(hPool, vLive[i].pbBytes, __FILE__, __LINE__);
+                vLive[i] = vLive.back();
+                vLive.pop_back();
+            }
+            else
+            {
+                ++i;
+            }
+        }
+    };
+
+    // A missile's records: each right behind the one before (16 bytes of tag between).
+    const uint8_t* pbFirstRun = nullptr;
+    {
+        const CPaluPoolRun tRun(hPool);
+        const uint8_t* pbBefore = nullptr;
+        size_t nBefore = 0;
+        for (const size_t nBytes : {368u, 64u, 528u, 304u, 48u, 32u})
+        {
+            const uint8_t* pbBlock = sMake(nBytes);
+            if (kPoolsKeepBlocks && pbBefore != nullptr)
+            {
+                EXPECT_EQ(pbBlock, pbBefore + (nBefore + 15) / 16 * 16 + 16) << nBytes << " bytes";
+            }
+            pbFirstRun = pbFirstRun != nullptr ? pbFirstRun : pbBlock;
+            pbBefore = pbBlock;
+            nBefore = nBytes;
+        }
+    }
+    for (const SBlock& tBlock : vLive)
+    {
+        PaluFreePoolMemory(hPool, tBlock.pbBytes, __FILE__, __LINE__);
+    }
+    vLive.clear();
+    nUsage = 0;
+    {
+        const CPaluPoolRun tRun(hPool);
+        const uint8_t* pbAgain = sMake(200);
+        if (kPoolsKeepBlocks)
+        {
+            EXPECT_EQ(pbAgain, pbFirstRun) << "a wholly freed run's room serves the next run";
+        }
+    }
+
+    // Every block of an open run freed, then one more made in it: the run
+    // still owns its room, which the next run must not hand out again.
+    {
+        const CPaluPoolRun tRun(hPool);
+        sMake(64);
+        sFreeSome(1);
+        sMake(64);
+    }
+    {
+        const CPaluPoolRun tRun(hPool);
+        sMake(64);
+    }
+    sCheckContents(-1);
+    sFreeSome(1);
+
+    for (int nRound = 0; nRound < 300; ++nRound)
+    {
+        {
+            const CPaluPoolRun tRun(hPool);
+            const int nBlocks = static_cast<int>(sNext() % 9) + 1;
+            for (int n = 0; n < nBlocks; ++n)
+            {
+                sMake(sNext() % 700 + 1);
+                if (sNext() % 5 == 0)
+                {
+                    const CPaluPoolRun tInner(hPool);
+                    sMake(sNext() % 100 + 1);
+                }
+                if (sNext() % 7 == 0)
+                {
+                    sFreeSome(4); // some freed while their run is open
+                }
+            }
+            if (sNext() % 3 == 0 && !vLive.empty())
+            {
+                // A block of the run grows: its contents move, the rest zero.
+                SBlock& tBlock = vLive.back();
+                const size_t nGrown = tBlock.nBytes + sNext() % 300 + 1;
+                auto* pbGrown = static_cast<uint8_t*>(
+                    PaluReallocPoolMemory(hPool, tBlock.pbBytes, nGrown, __FILE__, __LINE__));
+                ASSERT_NE(pbGrown, nullptr);
+                for (size_t n = 0; n < tBlock.nBytes; ++n)
+                {
+                    ASSERT_EQ(pbGrown[n], tBlock.bFill);
+                }
+                ASSERT_TRUE(sIsZero(pbGrown + tBlock.nBytes, nGrown - tBlock.nBytes));
+                std::memset(pbGrown, tBlock.bFill, nGrown);
+                nUsage += nGrown - tBlock.nBytes;
+                tBlock = {pbGrown, nGrown, tBlock.bFill};
+            }
+        }
+        sMake(sNext() % 1000 + 1); // outside any run
+        sFreeSome(3);
+        sCheckContents(nRound);
+        ASSERT_EQ(PaluGetPoolBlockCount(hPool), vLive.size());
+        ASSERT_EQ(PaluGetPoolUsage(hPool), nUsage);
+    }
+    PaluFreePool(hPool); // with blocks of open and ended runs still live
+}
+
 TEST(PaluMemory, GeneralHeapEntryPointsShareTheNullPool)
 {
     const size_t nBlocks = PaluGetPoolBlockCount(nullptr);
