@@ -279,12 +279,37 @@ void sRunEvent(SGAMEDATA* ptGame, SEVENT* ptEvent, int nClass)
     ptEvent->wFlags &= static_cast<uint16_t>(~EVENTFLAG_RUNNING);
 }
 
+// Asks the memory for what the events after the next one read, while this
+// one runs: with many games an event's record, its unit and the unit's path
+// are in no cache, and each read waits for the one before. Each stage was
+// asked for one event earlier, so it is at hand when read here: the record
+// two events on and its unit, and the path of the next event's unit. Only
+// records of events still listed are read; a stale address costs nothing.
+void sFetchAhead(const SEVENT* ptNext)
+{
+    if (ptNext == nullptr)
+    {
+        return;
+    }
+    if (const SEVENT* ptAfter = ptNext->ptNext; ptAfter != nullptr)
+    {
+        __builtin_prefetch(ptAfter->ptNext);
+        __builtin_prefetch(ptAfter->hUnit);
+    }
+    if (ptNext->hUnit != nullptr)
+    {
+        __builtin_prefetch(ptNext->hUnit->hPath);
+    }
+}
+
 void sRunList(SGAMEDATA* ptGame, SEVENT* ptFirst, int nClass, bool bTimed)
 {
     SEVENTQUEUE* ptQueue = ptGame->ptEventQueue;
     for (SEVENT* ptEvent = ptFirst; ptEvent != nullptr; ptEvent = ptQueue->ptRunCursor)
     {
-        ptQueue->ptRunCursor = ptEvent->ptNext;
+        SEVENT* ptNext = ptEvent->ptNext;
+        ptQueue->ptRunCursor = ptNext;
+        sFetchAhead(ptNext);
         if (bTimed && ptEvent->nFrame != static_cast<int32_t>(ptGame->dwFrame))
         {
             continue;
