@@ -285,7 +285,9 @@ void sRunEvent(SGAMEDATA* ptGame, SEVENT* ptEvent, int nClass)
 // asked for one event earlier, so it is at hand when read here: the record
 // two events on and its unit, and the path of the next event's unit. Only
 // records of events still listed are read; a stale address costs nothing.
-void sFetchAhead(const SEVENT* ptNext)
+// Always inlined: the compiler takes a function of reads and prefetches
+// alone for one without effect and drops its calls.
+[[gnu::always_inline]] inline void sFetchAhead(const SEVENT* ptNext)
 {
     if (ptNext == nullptr)
     {
