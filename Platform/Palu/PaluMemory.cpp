@@ -81,6 +81,7 @@ constexpr size_t sgcSlabClasses = sgcLargestClassBytes / sgcBlockAlignment;
 // A run block: its slot, tag included, and the caller's bytes of the slab
 // blocks carved out of it (a missile's unit, data, path and stats fit).
 constexpr size_t sgcRunSlotBytes = 2048;
+constexpr size_t sgcCacheLineBytes = 64;
 static_assert(sgcLargestClassBytes < 0x10000 && sgcRunSlotBytes / sgcBlockAlignment < 0x10000,
               "slab sizes and run offsets fit the tag");
 // A class's first slab holds this many blocks, each next one twice as many
@@ -589,7 +590,11 @@ void PaluBeginPoolRun(HPALUPOOL hPool)
     ptTag->dwMagic = sgcBlockMagic;
     auto* ptRun = static_cast<SPALURUN*>(sPaluPayloadOf(ptTag));
     ptRun->nLive = 0;
-    ptRun->nUsed = sizeof(SPALURUN);
+    // The first block's bytes start a cache line: its front, which its
+    // owner reads first, is then one line.
+    const uintptr_t nFirst = reinterpret_cast<uintptr_t>(ptRun) + sizeof(SPALURUN) + sizeof(SPALUTAG);
+    ptRun->nUsed = static_cast<uint32_t>(sizeof(SPALURUN) + (sgcCacheLineBytes - nFirst % sgcCacheLineBytes) %
+                                                                sgcCacheLineBytes);
     hPool->ptRun = ptRun;
 }
 

@@ -265,6 +265,11 @@ TEST(PaluMemory, RunsKeepTheirBlocksTogetherAndGiveThemBack)
             {
                 EXPECT_EQ(pbBlock, pbBefore + (nBefore + 15) / 16 * 16 + 16) << nBytes << " bytes";
             }
+            if (kPoolsKeepBlocks && pbBefore == nullptr)
+            {
+                EXPECT_EQ(reinterpret_cast<uintptr_t>(pbBlock) % 64, 0u)
+                    << "the first block starts a cache line";
+            }
             pbFirstRun = pbFirstRun != nullptr ? pbFirstRun : pbBlock;
             pbBefore = pbBlock;
             nBefore = nBytes;
