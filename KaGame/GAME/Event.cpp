@@ -279,14 +279,31 @@ void sRunEvent(SGAMEDATA* ptGame, SEVENT* ptEvent, int nClass)
     ptEvent->wFlags &= static_cast<uint16_t>(~EVENTFLAG_RUNNING);
 }
 
+constexpr size_t sgcCacheLine = 64;
+// The front of a missile's path that its step reads: position, motion,
+// masks, the subtiles entered and the owning unit.
+constexpr size_t sgcMissilePathFront = 192;
+
+// Asks the memory for the lines of nBytes from pBytes at once: lines read
+// together cost little more than one when asked for together.
+[[gnu::always_inline]] inline void sFetchBytes(const void* pBytes, size_t nBytes)
+{
+    for (size_t nAt = 0; nAt < nBytes; nAt += sgcCacheLine)
+    {
+        __builtin_prefetch(static_cast<const uint8_t*>(pBytes) + nAt);
+    }
+}
+
 // Asks the memory for what the events after the next one read, while this
 // one runs: with many games an event's record, its unit and the unit's path
 // are in no cache, and each read waits for the one before. Each stage was
 // asked for one event earlier, so it is at hand when read here: the record
-// two events on and its unit, and the path of the next event's unit. Only
-// records of events still listed are read; a stale address costs nothing.
-// Always inlined: the compiler takes a function of reads and prefetches
-// alone for one without effect and drops its calls.
+// two events on and its unit's whole record; then the next event's unit's
+// path, and for a missile, whose step reads them all, the front of its path,
+// its data and its stat list. Only records of events still listed are read;
+// a stale address costs nothing. Always inlined: the compiler takes a
+// function of reads and prefetches alone for one without effect and drops
+// its calls.
 [[gnu::always_inline]] inline void sFetchAhead(const SEVENT* ptNext)
 {
     if (ptNext == nullptr)
@@ -296,11 +313,26 @@ void sRunEvent(SGAMEDATA* ptGame, SEVENT* ptEvent, int nClass)
     if (const SEVENT* ptAfter = ptNext->ptNext; ptAfter != nullptr)
     {
         __builtin_prefetch(ptAfter->ptNext);
-        __builtin_prefetch(ptAfter->hUnit);
+        if (ptAfter->hUnit != nullptr)
+        {
+            sFetchBytes(ptAfter->hUnit, sizeof(SUNIT));
+        }
     }
-    if (ptNext->hUnit != nullptr)
+    const SUNIT* ptUnit = ptNext->hUnit;
+    if (ptUnit == nullptr || ptUnit->hPath == nullptr)
     {
-        __builtin_prefetch(ptNext->hUnit->hPath);
+        return;
+    }
+    if (ptUnit->eType != UNIT_MISSILE)
+    {
+        __builtin_prefetch(ptUnit->hPath);
+        return;
+    }
+    sFetchBytes(ptUnit->hPath, sgcMissilePathFront);
+    __builtin_prefetch(ptUnit->uTypeData.pData);
+    if (ptUnit->ptStatList != nullptr)
+    {
+        sFetchBytes(ptUnit->ptStatList, sizeof(SSTATLIST));
     }
 }
 
