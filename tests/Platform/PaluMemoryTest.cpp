@@ -27,6 +27,82 @@ bool sIsZero(const void* pBlock, size_t nBytes)
     return true;
 }
 
+// Blocks of a pool made with a fill byte each, so that a block another one
+// overwrote shows, and the pool's counts expected of them.
+class CLiveBlocks
+{
+public:
+    struct SBlock
+    {
+        uint8_t* pbBytes;
+        size_t nBytes;
+        uint8_t bFill;
+    };
+
+    CLiveBlocks(HPALUPOOL hPool, uint32_t dwSeed) : m_hPool(hPool), m_dwSeed(dwSeed) {}
+
+    uint32_t Next() { return m_dwSeed = m_dwSeed * 1103515245u + 12345u, m_dwSeed >> 8; }
+
+    // A new block, zero filled when made, then filled; null on failure.
+    uint8_t* Make(size_t nBytes)
+    {
+        auto* pbBytes = static_cast<uint8_t*>(PaluAllocPoolMemory(m_hPool, nBytes, __FILE__, __LINE__));
+        EXPECT_NE(pbBytes, nullptr);
+        if (pbBytes == nullptr)
+        {
+            return nullptr;
+        }
+        EXPECT_TRUE(sIsZero(pbBytes, nBytes)) << nBytes << " bytes";
+        const auto bFill = static_cast<uint8_t>(Next() % 255 + 1);
+        std::memset(pbBytes, bFill, nBytes);
+        m_vLive.push_back({pbBytes, nBytes, bFill});
+        m_nUsage += nBytes;
+        return pbBytes;
+    }
+
+    // Frees about one block in nOneIn, picked at random (all for 1).
+    void FreeSome(unsigned nOneIn)
+    {
+        for (size_t i = 0; i < m_vLive.size();)
+        {
+            if (Next() % nOneIn == 0)
+            {
+                m_nUsage -= m_vLive[i].nBytes;
+                PaluFreePoolMemory(m_hPool, m_vLive[i].pbBytes, __FILE__, __LINE__);
+                m_vLive[i] = m_vLive.back();
+                m_vLive.pop_back();
+            }
+            else
+            {
+                ++i;
+            }
+        }
+    }
+
+    // Every block keeps its fill, and the pool counts them exactly.
+    void Check(int nRound) const
+    {
+        for (const SBlock& tBlock : m_vLive)
+        {
+            for (size_t n = 0; n < tBlock.nBytes; ++n)
+            {
+                ASSERT_EQ(tBlock.pbBytes[n], tBlock.bFill) << "a block was overwritten in round " << nRound;
+            }
+        }
+        EXPECT_EQ(PaluGetPoolBlockCount(m_hPool), m_vLive.size());
+        EXPECT_EQ(PaluGetPoolUsage(m_hPool), m_nUsage);
+    }
+
+    std::vector<SBlock>& Live() { return m_vLive; }
+    void AddUsage(size_t nBytes) { m_nUsage += nBytes; }
+
+private:
+    HPALUPOOL m_hPool;
+    uint32_t m_dwSeed;
+    std::vector<SBlock> m_vLive;
+    size_t m_nUsage = 0;
+};
+
 class PaluMemoryTest : public ::testing::TestWithParam<bool>
 {
 protected:
@@ -134,53 +210,15 @@ TEST(PaluMemory, BlocksGivenBackComeOutZeroFilledWithExactCounts)
 TEST(PaluMemory, MixedSizesMadeAndFreedNeverOverlap)
 {
     HPALUPOOL hPool = PaluCreatePool("mixed");
-    struct SBlock
-    {
-        uint8_t* pbBytes;
-        size_t nBytes;
-        uint8_t bFill;
-    };
-    std::vector<SBlock> vLive;
-    uint32_t dwSeed = 12345;
-    const auto sNext = [&dwSeed] { return dwSeed = dwSeed * 1103515245u + 12345u, dwSeed >> 8; };
-    size_t nUsage = 0;
+    CLiveBlocks tBlocks(hPool, 12345);
     for (int nRound = 0; nRound < 4; ++nRound)
     {
         for (int n = 0; n < 1500; ++n)
         {
-            const size_t nBytes = sNext() % 1100 + 1;
-            auto* pbBytes = static_cast<uint8_t*>(PaluAllocPoolMemory(hPool, nBytes, __FILE__, __LINE__));
-            ASSERT_NE(pbBytes, nullptr);
-            ASSERT_TRUE(sIsZero(pbBytes, nBytes)) << nBytes << " bytes in round " << nRound;
-            const auto bFill = static_cast<uint8_t>(sNext() % 255 + 1);
-            std::memset(pbBytes, bFill, nBytes);
-            vLive.push_back({pbBytes, nBytes, bFill});
-            nUsage += nBytes;
+            ASSERT_NE(tBlocks.Make(tBlocks.Next() % 1100 + 1), nullptr) << "round " << nRound;
         }
-        // Give back about half, picked at random.
-        for (size_t i = 0; i < vLive.size();)
-        {
-            if (sNext() % 2 == 0)
-            {
-                nUsage -= vLive[i].nBytes;
-                PaluFreePoolMemory(hPool, vLive[i].pbBytes, __FILE__, __LINE__);
-                vLive[i] = vLive.back();
-                vLive.pop_back();
-            }
-            else
-            {
-                ++i;
-            }
-        }
-        for (const SBlock& tBlock : vLive)
-        {
-            for (size_t n = 0; n < tBlock.nBytes; ++n)
-            {
-                ASSERT_EQ(tBlock.pbBytes[n], tBlock.bFill) << "a block was overwritten in round " << nRound;
-            }
-        }
-        EXPECT_EQ(PaluGetPoolBlockCount(hPool), vLive.size());
-        EXPECT_EQ(PaluGetPoolUsage(hPool), nUsage);
+        tBlocks.FreeSome(2); // about half, picked at random
+        tBlocks.Check(nRound);
     }
     PaluFreePool(hPool);
 }
@@ -203,56 +241,10 @@ constexpr bool kPoolsKeepBlocks = true;
 TEST(PaluMemory, RunsKeepTheirBlocksTogetherAndGiveThemBack)
 {
     HPALUPOOL hPool = PaluCreatePool("runs");
-    struct SBlock
-    {
-        uint8_t* pbBytes;
-        size_t nBytes;
-        uint8_t bFill;
-    };
-    std::vector<SBlock> vLive;
-    size_t nUsage = 0;
-    uint32_t dwSeed = 777;
-    const auto sNext = [&dwSeed] { return dwSeed = dwSeed * 1103515245u + 12345u, dwSeed >> 8; };
-    const auto sMake = [&](size_t nBytes)
-    {
-        auto* pbBytes = static_cast<uint8_t*>(PaluAllocPoolMemory(hPool, nBytes, __FILE__, __LINE__));
-        EXPECT_NE(pbBytes, nullptr);
-        EXPECT_TRUE(sIsZero(pbBytes, nBytes)) << nBytes << " bytes";
-        const auto bFill = static_cast<uint8_t>(sNext() % 255 + 1);
-        std::memset(pbBytes, bFill, nBytes);
-        vLive.push_back({pbBytes, nBytes, bFill});
-        nUsage += nBytes;
-        return pbBytes;
-    };
-    const auto sCheckContents = [&](int nRound)
-    {
-        for (const SBlock& tBlock : vLive)
-        {
-            for (size_t n = 0; n < tBlock.nBytes; ++n)
-            {
-                ASSERT_EQ(tBlock.pbBytes[n], tBlock.bFill) << "a block was overwritten in round " << nRound;
-            }
-        }
-    };
-    const auto sFreeSome = [&](unsigned nOneIn)
-    {
-        for (size_t i = 0; i < vLive.size();)
-        {
-            if (sNext() % nOneIn == 0)
-            {
-                nUsage -= vLive[i].nBytes;
-                PaluFreePoolMemory(hPool, vLive[i].pbBytes, __FILE__, __LINE__);
-                vLive[i] = vLive.back();
-                vLive.pop_back();
-            }
-            else
-            {
-                ++i;
-            }
-        }
-    };
+    CLiveBlocks tBlocks(hPool, 777);
 
-    // A missile's records: each right behind the one before (16 bytes of tag between).
+    // A missile's records: the first starts a cache line, each next one
+    // lies right behind the one before (16 bytes of tag between).
     const uint8_t* pbFirstRun = nullptr;
     {
         const CPaluPoolRun tRun(hPool);
@@ -260,7 +252,7 @@ TEST(PaluMemory, RunsKeepTheirBlocksTogetherAndGiveThemBack)
         size_t nBefore = 0;
         for (const size_t nBytes : {368u, 64u, 528u, 304u, 48u, 32u})
         {
-            const uint8_t* pbBlock = sMake(nBytes);
+            const uint8_t* pbBlock = tBlocks.Make(nBytes);
             if (kPoolsKeepBlocks && pbBefore != nullptr)
             {
                 EXPECT_EQ(pbBlock, pbBefore + (nBefore + 15) / 16 * 16 + 16) << nBytes << " bytes";
@@ -275,15 +267,10 @@ TEST(PaluMemory, RunsKeepTheirBlocksTogetherAndGiveThemBack)
             nBefore = nBytes;
         }
     }
-    for (const SBlock& tBlock : vLive)
-    {
-        PaluFreePoolMemory(hPool, tBlock.pbBytes, __FILE__, __LINE__);
-    }
-    vLive.clear();
-    nUsage = 0;
+    tBlocks.FreeSome(1);
     {
         const CPaluPoolRun tRun(hPool);
-        const uint8_t* pbAgain = sMake(200);
+        const uint8_t* pbAgain = tBlocks.Make(200);
         if (kPoolsKeepBlocks)
         {
             EXPECT_EQ(pbAgain, pbFirstRun) << "a wholly freed run's room serves the next run";
@@ -294,40 +281,40 @@ TEST(PaluMemory, RunsKeepTheirBlocksTogetherAndGiveThemBack)
     // still owns its room, which the next run must not hand out again.
     {
         const CPaluPoolRun tRun(hPool);
-        sMake(64);
-        sFreeSome(1);
-        sMake(64);
+        tBlocks.Make(64);
+        tBlocks.FreeSome(1);
+        tBlocks.Make(64);
     }
     {
         const CPaluPoolRun tRun(hPool);
-        sMake(64);
+        tBlocks.Make(64);
     }
-    sCheckContents(-1);
-    sFreeSome(1);
+    tBlocks.Check(-1);
+    tBlocks.FreeSome(1);
 
     for (int nRound = 0; nRound < 300; ++nRound)
     {
         {
             const CPaluPoolRun tRun(hPool);
-            const int nBlocks = static_cast<int>(sNext() % 9) + 1;
+            const int nBlocks = static_cast<int>(tBlocks.Next() % 9) + 1;
             for (int n = 0; n < nBlocks; ++n)
             {
-                sMake(sNext() % 700 + 1);
-                if (sNext() % 5 == 0)
+                tBlocks.Make(tBlocks.Next() % 700 + 1);
+                if (tBlocks.Next() % 5 == 0)
                 {
                     const CPaluPoolRun tInner(hPool);
-                    sMake(sNext() % 100 + 1);
+                    tBlocks.Make(tBlocks.Next() % 100 + 1);
                 }
-                if (sNext() % 7 == 0)
+                if (tBlocks.Next() % 7 == 0)
                 {
-                    sFreeSome(4); // some freed while their run is open
+                    tBlocks.FreeSome(4); // some freed while their run is open
                 }
             }
-            if (sNext() % 3 == 0 && !vLive.empty())
+            if (tBlocks.Next() % 3 == 0 && !tBlocks.Live().empty())
             {
                 // A block of the run grows: its contents move, the rest zero.
-                SBlock& tBlock = vLive.back();
-                const size_t nGrown = tBlock.nBytes + sNext() % 300 + 1;
+                CLiveBlocks::SBlock& tBlock = tBlocks.Live().back();
+                const size_t nGrown = tBlock.nBytes + tBlocks.Next() % 300 + 1;
                 auto* pbGrown = static_cast<uint8_t*>(
                     PaluReallocPoolMemory(hPool, tBlock.pbBytes, nGrown, __FILE__, __LINE__));
                 ASSERT_NE(pbGrown, nullptr);
@@ -337,15 +324,17 @@ TEST(PaluMemory, RunsKeepTheirBlocksTogetherAndGiveThemBack)
                 }
                 ASSERT_TRUE(sIsZero(pbGrown + tBlock.nBytes, nGrown - tBlock.nBytes));
                 std::memset(pbGrown, tBlock.bFill, nGrown);
-                nUsage += nGrown - tBlock.nBytes;
+                tBlocks.AddUsage(nGrown - tBlock.nBytes);
                 tBlock = {pbGrown, nGrown, tBlock.bFill};
             }
         }
-        sMake(sNext() % 1000 + 1); // outside any run
-        sFreeSome(3);
-        sCheckContents(nRound);
-        ASSERT_EQ(PaluGetPoolBlockCount(hPool), vLive.size());
-        ASSERT_EQ(PaluGetPoolUsage(hPool), nUsage);
+        tBlocks.Make(tBlocks.Next() % 1000 + 1); // outside any run
+        tBlocks.FreeSome(3);
+        tBlocks.Check(nRound);
+        if (::testing::Test::HasFailure())
+        {
+            break;
+        }
     }
     PaluFreePool(hPool); // with blocks of open and ended runs still live
 }
