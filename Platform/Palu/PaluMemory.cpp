@@ -278,6 +278,18 @@ uint8_t* sPaluTakeSlot(PALUPOOL* ptPool, SPALUCLASS& tClass, size_t nSlot, bool*
     return pbSlot;
 }
 
+// Marks a slab slot live: its pool, the caller's bytes and, for a block
+// carved out of a run, how far its run block's tag lies behind.
+SPALUTAG* sPaluWriteSlabTag(uint8_t* pbSlot, PALUPOOL* ptPool, size_t nBytes, uint16_t wRunOffset)
+{
+    auto* ptTag = reinterpret_cast<SPALUTAG*>(pbSlot);
+    ptTag->ptPool = ptPool;
+    ptTag->wSlabBytes = static_cast<uint16_t>(nBytes);
+    ptTag->wRunOffset = wRunOffset;
+    ptTag->dwMagic = sgcBlockMagic;
+    return ptTag;
+}
+
 // The tag of the run block that holds a run's head.
 SPALUTAG* sPaluRunTag(SPALURUN* ptRun)
 {
@@ -330,11 +342,7 @@ void* sPaluAllocate(PALUPOOL* ptPool, size_t nBytes, const char* szFile)
             ptPool->nUsage += nBytes;
             ++ptPool->nBlocks;
         }
-        auto* ptTag = reinterpret_cast<SPALUTAG*>(pbSlot);
-        ptTag->ptPool = ptPool;
-        ptTag->wSlabBytes = static_cast<uint16_t>(nBytes);
-        ptTag->wRunOffset = wRunOffset;
-        ptTag->dwMagic = sgcBlockMagic;
+        SPALUTAG* ptTag = sPaluWriteSlabTag(pbSlot, ptPool, nBytes, wRunOffset);
         void* pPayload = sPaluPayloadOf(ptTag);
         if (bReused)
         {
@@ -397,6 +405,15 @@ void sPaluPushFree(SPALUCLASS& tClass, uint8_t* pbSlot)
     tClass.ppbFree[tClass.nFree++] = pbSlot;
 }
 
+// A run block whose run ended and whose blocks are all freed goes back to
+// the pool's run blocks (pool locked).
+void sPaluGiveBackRun(PALUPOOL* ptPool, SPALURUN* ptRun)
+{
+    SPALUTAG* ptRunTag = sPaluRunTag(ptRun);
+    ptRunTag->dwMagic = sgcFreedBlockMagic;
+    sPaluPushFree(ptPool->tRunClass, reinterpret_cast<uint8_t*>(ptRunTag));
+}
+
 // A block carved out of a run is freed (pool locked): the run block goes back
 // with its last block unless the run is still open.
 void sPaluReleaseFromRun(PALUPOOL* ptPool, SPALUTAG* ptTag)
@@ -407,8 +424,7 @@ void sPaluReleaseFromRun(PALUPOOL* ptPool, SPALUTAG* ptTag)
     PALU_ASSERT(ptRunTag->dwMagic == sgcBlockMagic && ptRun->nLive != 0);
     if (--ptRun->nLive == 0 && ptRun != ptPool->ptRun)
     {
-        ptRunTag->dwMagic = sgcFreedBlockMagic;
-        sPaluPushFree(ptPool->tRunClass, reinterpret_cast<uint8_t*>(ptRunTag));
+        sPaluGiveBackRun(ptPool, ptRun);
     }
 }
 
@@ -583,11 +599,7 @@ void PaluBeginPoolRun(HPALUPOOL hPool)
     {
         return; // the blocks come from their classes as without a run
     }
-    auto* ptTag = reinterpret_cast<SPALUTAG*>(pbSlot);
-    ptTag->ptPool = hPool;
-    ptTag->wSlabBytes = static_cast<uint16_t>(sgcRunSlotBytes - sizeof(SPALUTAG));
-    ptTag->wRunOffset = 0;
-    ptTag->dwMagic = sgcBlockMagic;
+    SPALUTAG* ptTag = sPaluWriteSlabTag(pbSlot, hPool, sgcRunSlotBytes - sizeof(SPALUTAG), 0);
     auto* ptRun = static_cast<SPALURUN*>(sPaluPayloadOf(ptTag));
     ptRun->nLive = 0;
     // The first block's bytes start a cache line: its front, which its
@@ -614,9 +626,7 @@ void PaluEndPoolRun(HPALUPOOL hPool)
     hPool->ptRun = nullptr;
     if (ptRun != nullptr && ptRun->nLive == 0)
     {
-        SPALUTAG* ptTag = sPaluRunTag(ptRun);
-        ptTag->dwMagic = sgcFreedBlockMagic;
-        sPaluPushFree(hPool->tRunClass, reinterpret_cast<uint8_t*>(ptTag));
+        sPaluGiveBackRun(hPool, ptRun);
     }
 }
 
