@@ -383,6 +383,7 @@ void sStoreMonster(SGAMEDATA* ptGame, HUNIT hUnit)
     PALU_ASSERT_TEXT(hUnit->nTargetListNo >= TARGETS_PLAYER_LISTS,
                      "UnitGetTargetListNo (hUnit) >= TARGET_LISTNO_MAX_REGULAR");
     dwRecord |= hUnit->nTargetListNo != UNIT_NO_TARGET_LIST ? INACTIVEFLAG_TARGETLIST : 0;
+    ptRecord->nTargetListNo = hUnit->nTargetListNo;
     if (MonsterTestFlags(hUnit, MONFLAG_SUPERUNIQUE))
     {
         dwRecord |= INACTIVEFLAG_SUPERUNIQUE;
@@ -728,8 +729,9 @@ void sRestoreMonsterState(SGAMEDATA* ptGame, HUNIT hUnit, SINACTIVEUNIT* ptRecor
     sRestoreAiValues(ptGame, hUnit, ptRecord);
     if ((ptRecord->dwRecordFlags & INACTIVEFLAG_TARGETLIST) != 0)
     {
-        TargetsAddTargetEx(ptGame, hUnit, 0,
-                           eAlign == ALIGNMENT_GOOD ? TARGETS_LIST_PLAYERSIDE : TARGETS_LIST_NEUTRAL);
+        // Back on the list it was stored from: a monster of the monsters'
+        // side that an AI row put on the players' side list goes back there.
+        TargetsAddTargetEx(ptGame, hUnit, 0, ptRecord->nTargetListNo);
     }
     if (const uint8_t* pbIds = MonsterGetModifierIds(hUnit); pbIds != nullptr)
     {
@@ -763,14 +765,6 @@ void sRestoreMonster(SGAMEDATA* ptGame, HROOM hRoom, SINACTIVEUNIT* ptRecord)
         return;
     }
     const int32_t eAlign = sStoredAlignment(ptRecord->dwRecordFlags);
-    if ((ptRecord->dwRecordFlags & INACTIVEFLAG_TARGETLIST) != 0 && eAlign == ALIGNMENT_EVIL)
-    {
-        // A record that would put a monster of the monsters' side on a
-        // neutral list is reported and dropped; the game goes on.
-        PaluAssertWarn("eOldAlign == ALIGNMENT_NEUTRAL", __FILE__, __LINE__);
-        sFreeMonsterRecord(ptGame, ptRecord, true);
-        return;
-    }
     HUNIT hUnit = sSpawnStored(ptGame, hRoom, ptRecord, nMode);
     if (hUnit != nullptr)
     {

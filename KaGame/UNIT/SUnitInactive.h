@@ -54,6 +54,7 @@ struct SINACTIVEUNIT
     uint32_t dwFlags2;
     uint32_t dwRecordFlags;   // INACTIVEFLAG_*
     uint32_t dwOwnerId;       // the owning monster, -1 none
+    int32_t nTargetListNo;    // list 8 or 9 when INACTIVEFLAG_TARGETLIST is set
     SAIMINIONNODE* ptMinions; // the owner-link list handed out by the AI
     SPRESETPATH* ptNpcScript;
     int32_t nAiState;

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
@@ -50,6 +51,7 @@
 #include "KaGame/PLAYER/PlrSaveInternal.h"
 #include "KaGame/UNIT/SUnit.h"
 #include "Platform/KaCMP/KaCMP.h"
+#include "Platform/Palu/Palu.h"
 #include "Platform/KaNet/KaNet.h"
 #include "support/BundledTables.h"
 #include "support/GameHost.h"
@@ -67,7 +69,7 @@ namespace
 using katest::Bytes;
 
 // Seeds that CI plays, and how long. Widen the list as faults are mended.
-constexpr uint32_t sgcCiSeeds[] = {3, 9, 13, 76};
+constexpr uint32_t sgcCiSeeds[] = {3, 9, 13, 50, 76};
 constexpr uint32_t CI_FRAMES = 2000;
 
 constexpr int SOAK_PLAYERS = 4;
@@ -127,12 +129,28 @@ SSOAKPLAN sPlan()
     }
     const char* szTrace = std::getenv("KA_SOAK_TRACE");
     tPlan.bTrace = szTrace != nullptr && *szTrace != '\0' && *szTrace != '0';
-    if (tPlan.bTrace)
-    {
-        PaluSetLogSink([](const char* szLine, void*) { std::fprintf(stderr, "[log] %s\n", szLine); },
-                       nullptr);
-    }
     return tPlan;
+}
+
+// The server's warnings while a seed plays: a warning marks a fault the game
+// went on after (a unit dropped, a record refused), so the soak fails on it.
+struct SSOAKREPORTS
+{
+    bool bTrace = false;
+    std::vector<std::string> vWarnings;
+};
+
+void sSoakLogSink(const char* szLine, void* pContext)
+{
+    auto* ptReports = static_cast<SSOAKREPORTS*>(pContext);
+    if (ptReports->bTrace)
+    {
+        std::fprintf(stderr, "[log] %s\n", szLine);
+    }
+    if (std::strncmp(szLine, "Warning: ", 9) == 0)
+    {
+        ptReports->vWarnings.emplace_back(szLine);
+    }
 }
 
 // The save with every waypoint known in its first difficulty, its checksum
@@ -880,6 +898,9 @@ void GameSoakTest::PlaySeed(uint32_t dwSeed, uint32_t dwFrames, bool bTrace)
     const auto fnCachedFiles = []
     { return std::make_pair(PresetGetCachedFileCount(), KaCMPGetCachedTileFileCount()); };
     const auto tCachedBefore = fnCachedFiles();
+    SSOAKREPORTS tReports;
+    tReports.bTrace = bTrace;
+    PaluSetLogSink(&sSoakLogSink, &tReports);
     {
         katest::HostCallbacks tCallbacks;
         SrvSetFixedSeed(static_cast<int32_t>(dwSeed));
@@ -972,6 +993,10 @@ void GameSoakTest::PlaySeed(uint32_t dwSeed, uint32_t dwFrames, bool bTrace)
                     tLedger.reset();
                 }
             }
+            if (!tReports.vWarnings.empty())
+            {
+                Fault("the server warned: " + tReports.vWarnings.front());
+            }
             if (ptGame != nullptr)
             {
                 CheckGoldDrop(ptGame);
@@ -1007,6 +1032,10 @@ void GameSoakTest::PlaySeed(uint32_t dwSeed, uint32_t dwFrames, bool bTrace)
         }
         m_tHost.Reset();
     }
+    PaluSetLogSink(nullptr, nullptr);
+    EXPECT_TRUE(m_bFaulted || tReports.vWarnings.empty())
+        << "seed " << dwSeed << ": " << tReports.vWarnings.size()
+        << " warnings, the first: " << tReports.vWarnings.front();
     sgmSaves.clear();
     if (fnCachedFiles() == tCachedBefore)
     {

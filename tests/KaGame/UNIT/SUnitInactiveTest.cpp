@@ -385,6 +385,42 @@ TEST_F(InactiveTest, APlayerRecordThatIsNotAParkedCorpseMakesNoUnit)
     EXPECT_TRUE(UnitsOf(UNIT_PLAYER).empty());
 }
 
+// A monster of the monsters' side that its AI row put on the players' side
+// list (the roamers do) comes back on that list with its room; a neutral one
+// on the neutral list likewise.
+TEST_F(InactiveTest, AMonsterOnAListWithoutPlayersComesBackOnTheSameList)
+{
+    SetRestore(2);
+    struct SListCase
+    {
+        int32_t nList;
+        int32_t eAlign;
+    };
+    for (const SListCase& tCase : {SListCase{TARGETS_LIST_PLAYERSIDE, ALIGNMENT_EVIL},
+                                   SListCase{TARGETS_LIST_PLAYERSIDE, ALIGNMENT_GOOD},
+                                   SListCase{TARGETS_LIST_NEUTRAL, ALIGNMENT_NEUTRAL}})
+    {
+        SCOPED_TRACE(tCase.nList * 10 + tCase.eAlign);
+        HUNIT hMonster = Monster();
+        SUnitSetAlignment(hMonster, tCase.eAlign, 1);
+        TargetsAddTargetEx(m_ptGame, hMonster, 0, tCase.nList);
+        const uint32_t dwId = UnitGetId(hMonster);
+        Release();
+        ASSERT_EQ(StoredMonsters(), 1);
+        katest::LogCapture tLog;
+        Restore();
+        EXPECT_EQ(tLog.Count("eOldAlign"), 0u);
+        const std::vector<HUNIT> vMonsters = UnitsOf(UNIT_MONSTER);
+        ASSERT_EQ(vMonsters.size(), 1u);
+        EXPECT_EQ(UnitGetId(vMonsters[0]), dwId);
+        EXPECT_EQ(vMonsters[0]->nTargetListNo, tCase.nList);
+        EXPECT_EQ(StatsGetAlignment(vMonsters[0]), tCase.eAlign);
+        EXPECT_EQ(Record(), nullptr);
+        TargetsRemoveUnit(m_ptGame, vMonsters[0]);
+        SUnitFreeUnit(m_ptGame, vMonsters[0]);
+    }
+}
+
 TEST_F(InactiveTest, AFaultyRecordIsReportedAndDroppedAndTheRoomStillComesBack)
 {
     SetRestore(2);
@@ -396,18 +432,15 @@ TEST_F(InactiveTest, AFaultyRecordIsReportedAndDroppedAndTheRoomStillComesBack)
     hChest->dwFlags |= UNITFLAG_PRESETB;
     Release();
     ASSERT_EQ(StoredMonsters(), 2);
-    // A monster record on a list with the monsters' side, and an object
-    // whose class cannot be made.
+    // An object whose class cannot be made.
     SINACTIVEROOM* ptRoom = Record();
     ASSERT_NE(ptRoom, nullptr);
     ASSERT_EQ(StoredOthers(), 1);
-    ptRoom->ptMonsters->dwRecordFlags |= INACTIVEFLAG_TARGETLIST;
     ptRoom->ptOthers->nClass = PRESET_OBJECT_INVALID;
     katest::LogCapture tLog;
     Restore();
-    EXPECT_EQ(tLog.Count("eOldAlign == ALIGNMENT_NEUTRAL"), 1u);
     EXPECT_EQ(tLog.Count("hUnit"), 1u);
-    EXPECT_EQ(UnitsOf(UNIT_MONSTER).size(), 1u);
+    EXPECT_EQ(UnitsOf(UNIT_MONSTER).size(), 2u);
     EXPECT_TRUE(UnitsOf(UNIT_OBJECT).empty());
     EXPECT_EQ(Record(), nullptr);
 }
