@@ -758,6 +758,18 @@ int32_t DrlgCountSpawnRooms(SDRLG* ptDrlg, LEVELID eLevelId)
     return nCount;
 }
 
+int32_t DrlgCountRooms(SDRLG* ptDrlg, LEVELID eLevelId)
+{
+    const SDRLGLEVEL* ptDrlgLevel = DrlgGetLevel(ptDrlg, eLevelId);
+    int32_t nCount = 0;
+    for (const SDRLGROOM* ptRoom = ptDrlgLevel != nullptr ? ptDrlgLevel->ptRoomFirst : nullptr;
+         ptRoom != nullptr; ptRoom = ptRoom->ptNextRoom)
+    {
+        ++nCount;
+    }
+    return nCount;
+}
+
 void DrlgInitTownTile(SDRLG* ptDrlg, SDRLGTILE* ptTile)
 {
     PALU_ASSERT(ptDrlg);

@@ -189,6 +189,8 @@ void DrlgGetLevelRoomBounds(const SDRLGLEVEL* ptDrlgLevel, int32_t* pnMinX, int3
 void DrlgAlignLevelRooms(SDRLGLEVEL* ptDrlgLevel);
 int32_t* DrlgGetLevelSpecialPoints(SDRLGLEVEL* ptDrlgLevel);
 int32_t DrlgCountSpawnRooms(SDRLG* ptDrlg, LEVELID eLevelId);
+// Every room of a level, the no-spawn rooms included (0 for a level without rooms).
+int32_t DrlgCountRooms(SDRLG* ptDrlg, LEVELID eLevelId);
 // Fills the act's town floor tile; see the tile records of the rooms.
 void DrlgInitTownTile(SDRLG* ptDrlg, struct SDRLGTILE* ptTile);
 

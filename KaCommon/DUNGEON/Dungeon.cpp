@@ -337,6 +337,12 @@ int32_t DrlgCountLevelRooms(SACT* ptAct, LEVELID eLevelId)
     return DrlgCountSpawnRooms(ptAct->ptDrlg, eLevelId);
 }
 
+int32_t DungeonCountAllLevelRooms(SACT* ptAct, LEVELID eLevelId)
+{
+    PALU_ASSERT(ptAct);
+    return DrlgCountRooms(ptAct->ptDrlg, eLevelId);
+}
+
 LEVELID DungeonGetActStartLevel(SACT* ptAct)
 {
     PALU_ASSERT(ptAct);

@@ -147,6 +147,9 @@ HROOM DungeonFindSpawnLocation(SACT* ptAct, LEVELID eLevelId, int32_t nWarp, int
                                int32_t nUnitSize);
 void DungeonFreeUnusedLevels(SACT* ptAct);
 int32_t DrlgCountLevelRooms(SACT* ptAct, LEVELID eLevelId);
+// Every room of a level, also those that spawn nothing: what a count of the
+// level's populated rooms reaches once every room was populated.
+int32_t DungeonCountAllLevelRooms(SACT* ptAct, LEVELID eLevelId);
 LEVELID DungeonGetActStartLevel(SACT* ptAct);
 SDRLG* DungeonGetActDrlg(SACT* ptAct);
 SENVIRONMENT* DungeonGetActEnvironment(SACT* ptAct);

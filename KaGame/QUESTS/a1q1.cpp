@@ -262,7 +262,10 @@ void A1Q1MonsterKilled(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     {
         QUESTSListAddGuid(&ptData->tKillers, UnitGetId(pqParam->hPlayer));
     }
-    const bool bAllRooms = DrlgCountLevelRooms(ptAct, sgcLevel) <= ptRegion->nRoomsActivated;
+    // The region counts every room it populated, the no-spawn rooms too (a
+    // room learns it spawns nothing only once its tiles are built), so the
+    // level is done when that count reaches all its rooms.
+    const bool bAllRooms = DungeonCountAllLevelRooms(ptAct, sgcLevel) <= ptRegion->nRoomsActivated;
     if (bAllRooms && ptRegion->nKillCount == ptRegion->nLiveCount)
     {
         sLevelCleared(pQuest);

@@ -2,6 +2,8 @@
 // timer, the skill point, and the shared leave handler.
 #include <gtest/gtest.h>
 
+#include "KaCommon/DRLG/DrlgRoom.h"
+#include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaGame/QUESTS/QuestsScriptsInternal.h"
 #include "tests/KaGame/QUESTS/Act1Fixture.h"
 
@@ -40,7 +42,10 @@ protected:
         ++m_ptRegion->nKillCount;
         QUESTSMonsterKilled(m_ptGame, hMonster, hKiller);
     }
-    void PopulateAllRooms() { m_ptRegion->nRoomsActivated = DrlgCountLevelRooms(m_ptGame->ptAct[0], kLevel); }
+    void PopulateAllRooms()
+    {
+        m_ptRegion->nRoomsActivated = DungeonCountAllLevelRooms(m_ptGame->ptAct[0], kLevel);
+    }
 
     SREGIONSTATS* m_ptRegion;
 };
@@ -110,6 +115,29 @@ TEST_F(A1Q1Test, TheLastKillBeforeEveryRoomWasPopulatedDoesNotClear)
     EXPECT_NE(pQuest->bState, 4) << "rooms not populated yet";
 
     PopulateAllRooms();
+    vMonsters = Spawn(1);
+    Kill(vMonsters[0], hFighter);
+    EXPECT_EQ(pQuest->bState, 4);
+}
+
+// A room learns that it spawns nothing (an exit room) only once its tiles are
+// built: with that room populated and the other not, the level holds a room
+// no client has seen yet, so the last kill does not clear it.
+TEST_F(A1Q1Test, ANoSpawnRoomPopulatedFirstDoesNotStandInForARoomNotYetPopulated)
+{
+    SQUESTINFO* pQuest = Quest(1);
+    const HUNIT hFighter = PlayerIn(kLevel);
+    SDRLGROOM* ptExit = DungeonGetRoomDrlgRoom(m_vRooms[RoomOf(kLevel)]);
+    ASSERT_NE(ptExit, nullptr);
+    ptExit->dwFlags |= DRLGROOM_FLAG_NOSPAWN;
+    ASSERT_EQ(DungeonCountAllLevelRooms(m_ptGame->ptAct[0], kLevel), 2);
+    m_ptRegion->nRoomsActivated = 1;
+    std::vector<HUNIT> vMonsters = Spawn(2);
+    Kill(vMonsters[0], hFighter);
+    Kill(vMonsters[1], hFighter);
+    EXPECT_NE(pQuest->bState, 4) << "one of the two rooms not populated yet";
+
+    m_ptRegion->nRoomsActivated = 2;
     vMonsters = Spawn(1);
     Kill(vMonsters[0], hFighter);
     EXPECT_EQ(pQuest->bState, 4);
