@@ -13,6 +13,7 @@
 #include "KaCommon/INVENTORY/InventoryBelt.h"
 #include "KaCommon/INVENTORY/InventoryBody.h"
 #include "KaCommon/ITEMS/Items.h"
+#include "KaCommon/ITEMS/ItemsQuery.h"
 #include "KaCommon/Stats/Stats.h"
 #include "KaGame/ITEMS/ItemsServices.h"
 #include "KaGame/PLAYER/PlayerServices.h"
@@ -28,6 +29,7 @@ namespace PlrMsgHirelingTestLocal
 namespace
 {
 
+constexpr int32_t kHead = 1;
 constexpr int32_t kRightHand = 4;
 constexpr uint16_t kRefuses = 85;
 constexpr uint16_t kUndone = 86;
@@ -132,6 +134,44 @@ TEST_F(PlrMsgHirelingTest, EachClassWearsItsOwnWeapons)
             EXPECT_EQ(Cursor(hPlayer), nullptr);
             HUNIT hWorn = Worn(hHireling, kRightHand);
             ASSERT_NE(hWorn, nullptr) << tCase.nClass;
+            EXPECT_EQ(UnitGetClass(hWorn), katest::ItemIndex(tCase.szCode));
+        }
+        else
+        {
+            EXPECT_EQ(Cursor(hPlayer), hItem) << "a refused item stays on the cursor";
+        }
+    }
+}
+
+// On the bundled rows: the guards wear the warband helm (item type 71) on
+// top of the helms everyone wears, and no guard takes the two-handed great
+// blade, which is no helm.
+TEST_F(PlrMsgHirelingTest, GuardsWearWarbandHelmsAndNoGreatBlade)
+{
+    struct SCASE
+    {
+        int32_t nClass;
+        const char* szCode;
+        uint16_t wCode;
+        int32_t nBodyLoc;
+    };
+    const SCASE atCases[] = {
+        {560, "skp", kEquipped, kHead}, {561, "skp", kEquipped, kHead}, {271, "skp", kEquipped, kHead},
+        {560, "tsw", kRefuses, 0},      {561, "tsw", kRefuses, 0},      {560, "hax", kEquipped, kRightHand},
+    };
+    ASSERT_TRUE(ITEMSCheckItemTypeId(katest::ItemIndex("skp"), 71));
+    ASSERT_FALSE(ITEMSCheckItemTypeId(katest::ItemIndex("tsw"), 71));
+    for (const SCASE& tCase : atCases)
+    {
+        HUNIT hPlayer = Owner();
+        HUNIT hHireling = Hire(hPlayer, tCase.nClass);
+        HUNIT hItem = Hold(hPlayer, tCase.szCode);
+        EXPECT_EQ(Send(hPlayer), 0);
+        EXPECT_EQ(hHireling->wEventCode, tCase.wCode) << tCase.nClass << " " << tCase.szCode;
+        if (tCase.wCode == kEquipped)
+        {
+            HUNIT hWorn = Worn(hHireling, tCase.nBodyLoc);
+            ASSERT_NE(hWorn, nullptr) << tCase.nClass << " " << tCase.szCode;
             EXPECT_EQ(UnitGetClass(hWorn), katest::ItemIndex(tCase.szCode));
         }
         else
