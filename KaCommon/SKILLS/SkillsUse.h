@@ -36,7 +36,8 @@ BOOL SkillsIsSelectableCorpse(HUNIT hUnit);
 
 // The best value of the item-type bonus stats (kind 0 attack rating, 1
 // damage, 2 critical chance) whose parameter is a type of the item; the
-// ranged form (thrown items of a ranged skill) sets *pbApplies when it applies.
+// ranged form (thrown items of a ranged skill) sets *pbApplies, when given,
+// when it applies.
 int32_t SkillsGetItemTypeBonus(HUNIT hUnit, HUNIT hItem, HSKILL hSkill, int32_t nKind);
 int32_t SkillsGetRangedItemTypeBonus(HUNIT hUnit, HUNIT hItem, HSKILL hSkill, int32_t nKind, BOOL* pbApplies);
 

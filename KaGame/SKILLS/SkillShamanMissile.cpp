@@ -336,6 +336,13 @@ int32_t sSrvDoFunc126(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
         return 1;
     }
     EventRemoveUnitEvents(ptGame, hUnit, UNIT_EVENT_FRAME_MARK, 0);
+    if (UnitGetType(hUnit) == UNIT_PLAYER)
+    {
+        // A player has no think to wake: his channel and its mode end here.
+        StatsSetState(hUnit, sgcStateChannelling, 0);
+        EventAddUnitEvent(ptGame, hUnit, UNIT_EVENT_MODE_END, sFrameAfter(ptGame, 1), 0, 0);
+        return 1;
+    }
     EventAddUnitEvent(ptGame, hUnit, UNIT_EVENT_AI, sFrameAfter(ptGame, sgcFlameThinkDelay), 0, 0);
     return 1;
 }

@@ -847,11 +847,30 @@ int32_t sSrvDoFunc077(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
     }
     if ((dwFlags & sgcStartMove) != 0)
     {
-        return sSkillsStartMoving(ptGame, hUnit, hSkill);
+        const int32_t nStarted = sSkillsStartMoving(ptGame, hUnit, hSkill);
+        if (sIsPlayer(hUnit))
+        {
+            // A player's mode steps only on its marked frames: the leap steps
+            // him on every frame until he lands, and a leap that cannot start
+            // ends the mode it took the end from.
+            if (nStarted != 0)
+            {
+                SUnitSetContinuousUpdate(ptGame, hUnit);
+            }
+            else
+            {
+                sModeEndAt(ptGame, hUnit, static_cast<int64_t>(ptGame->dwFrame) + 1);
+            }
+        }
+        return nStarted;
     }
     if (UnitGetType(hUnit) != UNIT_MONSTER)
     {
         SkillsSetFlags(hSkill, 0);
+    }
+    if (sIsPlayer(hUnit))
+    {
+        sModeEndAt(ptGame, hUnit, static_cast<int64_t>(ptGame->dwFrame) + 1);
     }
     return 1;
 }

@@ -262,6 +262,8 @@ TEST_F(SkillsUseTest, ItemTypeBonusesTakeTheBestMatchingEntry)
     BOOL bApplies = 1;
     EXPECT_EQ(SkillsGetRangedItemTypeBonus(hUnit, hSword, nullptr, 0, &bApplies), 0);
     EXPECT_FALSE(bApplies);
+    // A throw asks for the bonus alone, without a flag to fill.
+    EXPECT_EQ(SkillsGetRangedItemTypeBonus(hUnit, hSword, nullptr, 1, nullptr), 0);
 }
 
 TEST_F(SkillsUseTest, RangedAttackMissileAndSmallReaders)

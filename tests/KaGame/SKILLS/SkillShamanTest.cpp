@@ -187,7 +187,8 @@ TEST_F(SkillShamanTest, AStartBlowKeepsWhetherItLanded)
 }
 
 // A channelled flame repeats its action 3 frames on while the channel lasts
-// and state 12 is on; after that the unit thinks again 13 frames on.
+// and state 12 is on; after that the player's channel and mode end (a
+// monster thinks again 13 frames on instead).
 TEST_F(SkillShamanTest, AChannelledFlameRepeatsUntilItsEndFrame)
 {
     Skill().nSrvMissileA = kMissile;
@@ -204,7 +205,9 @@ TEST_F(SkillShamanTest, AChannelledFlameRepeatsUntilItsEndFrame)
     m_ptGame->dwFrame += 10;
     EXPECT_EQ(sSrvDoFunc126(m_ptGame, m_hCaster, m_nSkill, 1), 1);
     EXPECT_EQ(EventGetUnitEventFrame(m_hCaster, UNIT_EVENT_FRAME_MARK), 0);
-    EXPECT_EQ(EventGetUnitEventFrame(m_hCaster, UNIT_EVENT_AI), nStart + 10 + 13);
+    EXPECT_EQ(EventGetUnitEventFrame(m_hCaster, UNIT_EVENT_AI), 0) << "a player has no think to wake";
+    EXPECT_EQ(EventGetUnitEventFrame(m_hCaster, UNIT_EVENT_MODE_END), nStart + 10 + 1);
+    EXPECT_EQ(StatsGetState(m_hCaster, 12), 0);
 }
 
 // The chain blows up every hostile corpse around the unit.

@@ -8,6 +8,7 @@
 #include "KaCommon/COLLISN/Collision.h"
 #include "KaCommon/PATH/Path.h"
 #include "KaCommon/UNITS/UnitMode.h"
+#include "KaGame/GAME/Event.h"
 #include "KaGame/GAME/Game.h"
 #include "KaGame/SKILLS/SkillsServices.h"
 #include "KaGame/UNIT/SUnit.h"
@@ -76,6 +77,25 @@ protected:
     katest::ScopedRow<SSKILLSTATS> m_tSpin;
     katest::ScopedRow<SSKILLSTATS> m_tCharge;
 };
+
+// The leap takes the mode's end away while the player flies; a do step that
+// finds no leap to run gives the player's mode its end back.
+TEST_F(SkillWarMoveTest, APlayersLeapKeepsHisModeGoingAndEndsIt)
+{
+    const HSKILL hSkill = Use(1);
+    StartLeap(hSkill);
+    EventAddUnitEvent(m_ptGame, m_hCaster, UNIT_EVENT_MODE_END, static_cast<int32_t>(m_ptGame->dwFrame) + 5,
+                      0, 0);
+    EXPECT_EQ(sSrvDoFunc077(m_ptGame, m_hCaster, kLeapSkill, 1), 1);
+    EXPECT_EQ(SkillsGetFlags(hSkill), 0x1101u);
+    EXPECT_EQ(EventGetUnitEventFrame(m_hCaster, UNIT_EVENT_MODE_END), 0) << "the leap runs until it lands";
+
+    SkillsSetFlags(hSkill, 0);
+    EXPECT_EQ(sSrvDoFunc077(m_ptGame, m_hCaster, kLeapSkill, 1), 1);
+    EXPECT_EQ(EventGetUnitEventFrame(m_hCaster, UNIT_EVENT_MODE_END),
+              static_cast<int32_t>(m_ptGame->dwFrame) + 1)
+        << "a leap with nothing to run ends the mode";
+}
 
 // A leap aimed beyond its range lands at the range along the line (or two
 // subtiles aside), holds the spot while it runs and gives it back on
