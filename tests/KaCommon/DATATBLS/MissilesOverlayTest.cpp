@@ -105,16 +105,18 @@ TEST_F(BundledMissilesTest, LookupsAndFormulaCellsAreResolved)
     EXPECT_EQ(ptBolt->nExplosionMissile, kEmberBurst);
     EXPECT_EQ(ptBolt->nHitSubMissile[0], kEmberBurst);
     EXPECT_EQ(ptBolt->nHitSubMissile[1], -1);
-    EXPECT_EQ(ptBolt->nSkill, kFireArrowSkill);
+    // An empty name cell holds -1.
+    EXPECT_EQ(ptBolt->nSkill, -1);
     EXPECT_EQ(ptBolt->nEType, 1);
     EXPECT_EQ(DataTablesGetMissileStats(kEmberBurst)->nProgOverlay, kEmberRing);
     // An empty formula cell holds -1; a compiled one a position in the code.
     EXPECT_EQ(DataTablesGetMissileStats(kArrow)->nDmgSymPerCalc, -1);
     EXPECT_GE(DataTablesGetMissileStats(kSpiritLance)->nDmgSymPerCalc, 0);
     EXPECT_GT(sgtDataTables.nMissilesCodeSize, 0);
-    EXPECT_EQ(DataTablesGetMissileStats(kSpiritLance)->dwFlags & MISSILEFLAG_MISSILESKILL,
-              uint32_t{MISSILEFLAG_MISSILESKILL});
-    EXPECT_NE(DataTablesGetMissileStats(kArrow)->dwFlags & MISSILEFLAG_HALF2HSRC, 0u);
+    // Flag columns set their bits of the flags word, and only those.
+    EXPECT_EQ(DataTablesGetMissileStats(kArrow)->dwFlags, uint32_t{MISSILEFLAG_LASTCOLLIDE});
+    EXPECT_EQ(DataTablesGetMissileStats(kEmberBurst)->dwFlags,
+              uint32_t{MISSILEFLAG_EXPLOSION | MISSILEFLAG_APPLYMASTERY});
 }
 
 TEST(MissileFormulaReference, NamesResolveOnlyAsArgumentsOfTheirFunction)
@@ -176,6 +178,17 @@ TEST_F(MissilesTableTest, CollideTypeAboveEightIsLoggedAndClamped)
     EXPECT_EQ(sgtDataTables.ptMissileStats[0].nCollideType, 8);
     EXPECT_EQ(sgtDataTables.ptMissileStats[1].nCollideType, 3);
     EXPECT_EQ(sgtDataTables.ptMissileStats[2].nCollideType, 8);
+}
+
+TEST_F(MissilesTableTest, FlagColumnsSetTheirBitsOfTheFlagsWord)
+{
+    WriteTable("missiles", "Missile\tLastCollide\tHalf2HSrc\tMissileSkill\nboth\t0\t1\t1\nfirst\t1\t\t\n");
+    DataTablesSetCompileMode(0);
+    DataTablesLoadMissiles(nullptr);
+    ASSERT_EQ(sgtDataTables.nMissileStats, 2);
+    EXPECT_EQ(sgtDataTables.ptMissileStats[0].dwFlags,
+              uint32_t{MISSILEFLAG_HALF2HSRC | MISSILEFLAG_MISSILESKILL});
+    EXPECT_EQ(sgtDataTables.ptMissileStats[1].dwFlags, uint32_t{MISSILEFLAG_LASTCOLLIDE});
 }
 
 TEST_F(MissilesTableTest, FreeClearsRowsLinkAndCode)

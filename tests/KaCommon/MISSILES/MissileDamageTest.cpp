@@ -16,6 +16,7 @@
 #include "KaCommon/Stats/Stats.h"
 #include "support/BundledTables.h"
 #include "support/ItemUnits.h"
+#include "support/ScopedRow.h"
 #include "support/TableFolder.h"
 
 // The file's own names, kept apart from other test files compiled in the same batch.
@@ -26,10 +27,10 @@ namespace
 {
 
 // Rows of our bundled missiles table.
-constexpr int kArrow = 0;       // SrcDamage 64, Half2HSrc, Range 60 + 2 per level
+constexpr int kArrow = 0;       // SrcDamage 128, Range 60 + 2 per level
 constexpr int kEmberBurst = 1;  // fire 2..6 (bands 1..6), ApplyMastery, HitShift 8
-constexpr int kVenomCloud = 3;  // poison 12..24, ELen 50 + 5 / 3 / 1, SrcMissDmg 32
-constexpr int kSpiritLance = 4; // MissileSkill, Holy 6, SrcDamage 255, percent miss('arrow'.par1) * 5
+constexpr int kVenomCloud = 3;  // poison 12..24 shifted by 4, ELen 50 + 5 / 3 / 1, SrcMissDmg 32
+constexpr int kSpiritLance = 4; // Holy 6, SrcDamage 255, percent miss('arrow'.par1) * 5
 constexpr int kStoneShard = 5;  // 4 + bands 2..6, percent lvl * 10, HitShift 8
 constexpr int kFireArrowSkill = 11;
 
@@ -72,6 +73,10 @@ protected:
         MissileCalcDamage(&tDamage, hOwner, hSource, hMissile, nLevel);
         return tDamage;
     }
+    static SMISSILESTATS* Row(int nMissile)
+    {
+        return const_cast<SMISSILESTATS*>(DataTablesGetMissileStats(nMissile));
+    }
     static bool IsZero(const SMISSILEDAMAGE& tDamage)
     {
         return std::all_of(std::begin(tDamage.nWords), std::end(tDamage.nWords),
@@ -90,6 +95,9 @@ TEST_F(MissileDamageTest, NoOwnerOrNoRowLeavesAZeroRecord)
     EXPECT_TRUE(IsZero(Damage(hOwner, nullptr, Unit(UNIT_MONSTER))));
     EXPECT_TRUE(IsZero(Damage(hOwner, nullptr, nullptr)));
     // A missile-skill row whose missile names no skill has no damage source.
+    // The lance as a row whose damage comes from the skill of its missile.
+    const katest::ScopedRow<SMISSILESTATS> tLance(Row(kSpiritLance));
+    tLance->dwFlags |= MISSILEFLAG_MISSILESKILL;
     EXPECT_TRUE(IsZero(Damage(hOwner, nullptr, Missile(kSpiritLance))));
 }
 
@@ -105,6 +113,10 @@ TEST_F(MissileDamageTest, WeaponShareIsHalvedForTwoHandedWeapons)
         {"hax", 1280, 2560},   // one-handed: stats 21 / 22
         {"tsw", 640, 1280},    // two-handed: stats 23 / 24 at half the share
     };
+    // A row that carries half the weapon, and half that again in two hands.
+    const katest::ScopedRow<SMISSILESTATS> tArrow(Row(kArrow));
+    tArrow->nSrcDamage = 64;
+    tArrow->dwFlags |= MISSILEFLAG_HALF2HSRC;
     for (const auto& tCase : atCases)
     {
         const HUNIT hOwner = tCase.szWeapon != nullptr ? Wielder(tCase.szWeapon) : Unit(UNIT_PLAYER);
@@ -166,7 +178,7 @@ TEST_F(MissileDamageTest, MissileShareComesFromTheSource)
     const SMISSILEDAMAGE tDamage = Damage(hOwner, hSource, Missile(kVenomCloud));
     EXPECT_EQ(tDamage.nWords[MDW_MIN], 10); // 32 x 40 / 128
     EXPECT_EQ(tDamage.nWords[MDW_MAX], 20);
-    EXPECT_EQ(tDamage.nWords[MDW_TYPE5_MIN], (3072 + 400) * 32 / 128);
+    EXPECT_EQ(tDamage.nWords[MDW_TYPE5_MIN], ((12 << 4) + 400) * 32 / 128);
     EXPECT_EQ(tDamage.nWords[MDW_TYPE5_LEN], 50);
     // Without a source the share is not taken.
     EXPECT_EQ(Damage(hOwner, nullptr, Missile(kVenomCloud)).nWords[MDW_MIN], 0);
@@ -176,6 +188,9 @@ TEST_F(MissileDamageTest, MissileSkillRowsTakeTheMissilesSkill)
 {
     const HUNIT hOwner = Unit(UNIT_PLAYER);
     StatsSetUnitStat(hOwner, STAT_MINDAMAGE, 10, 0);
+    // The lance as a row whose damage comes from the skill of its missile.
+    const katest::ScopedRow<SMISSILESTATS> tLance(Row(kSpiritLance));
+    tLance->dwFlags |= MISSILEFLAG_MISSILESKILL;
     const HUNIT hMissile = Missile(kSpiritLance);
     MissileSetSkill(hMissile, kFireArrowSkill);
     const SMISSILEDAMAGE tDamage = Damage(hOwner, nullptr, hMissile);

@@ -227,6 +227,7 @@ TEST_F(AiHillsHostTest, TheHillsRoomsMakeTheWispWellThatCallsItsKin)
     EXPECT_TRUE(ListNames(kHills, kWispWell));
     FixSeed(kWellSeed);
     Enter(m_tHost.CreateGame("well"), "Hunter");
+    Toughen();
     ASSERT_TRUE(WarpTo(kHills));
     EXPECT_GT(CountInLevel(kWispWell, kHills), 0);
     const uint32_t dwWell = FindUnit(UNIT_MONSTER, kWispWell, kHills);

@@ -257,6 +257,7 @@ TEST_F(AiLaterHostTest, EachLaterRowClassActsWhereAGamePutsItAndNeverHangs)
 
         FixSeed(kSeed);
         Enter(m_tHost.CreateGame(tCase.pszRow), "Watcher");
+        Toughen();
         if (tCase.eLevel != kAct1Town)
         {
             ASSERT_TRUE(WarpTo(tCase.eLevel));

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "KaCommon/DATATBLS/DataTbls.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DRLG/Activate.h"
 #include "KaCommon/DRLG/Drlg.h"
 #include "KaCommon/DRLG/DrlgPresetLevel.h"
@@ -20,6 +21,7 @@
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaCommon/ITEMS/ItemsQuery.h"
 #include "KaCommon/QuestRecord/QuestRecord.h"
+#include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/Units.h"
 #include "KaGame/GAME/Client.h"
 #include "KaGame/GAME/SCmd.h"
@@ -139,6 +141,18 @@ protected:
                 }
             });
         return dwId;
+    }
+
+    // Gives the player life enough to stay up among a level's monsters, whose
+    // missiles hurt, while a test watches something else.
+    void Toughen(int32_t nPoints = 1000000)
+    {
+        WithGame(
+            [&](SGAMEDATA*, HUNIT hPlayer)
+            {
+                StatsSetUnitStat(hPlayer, STAT_MAXLIFE, nPoints << 8, 0);
+                StatsSetUnitStat(hPlayer, STAT_LIFE, nPoints << 8, 0);
+            });
     }
 
     // Runs toward the unit until it is within talking reach.
