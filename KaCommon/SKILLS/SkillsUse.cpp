@@ -486,7 +486,10 @@ BOOL SkillsIsSelectableCorpse(HUNIT hUnit)
 
 int32_t SkillsGetRangedItemTypeBonus(HUNIT hUnit, HUNIT hItem, HSKILL hSkill, int32_t nKind, BOOL* pbApplies)
 {
-    *pbApplies = 0;
+    if (pbApplies != nullptr)
+    {
+        *pbApplies = 0;
+    }
     HSKILL hUsed = hSkill != nullptr ? hSkill : sSkillsGetUsedSkill(hUnit);
     const SSKILLSTATS* ptRow = hUsed != nullptr ? hUsed->ptSkillStats : nullptr;
     if (ptRow == nullptr || !ITEMSIsThrowable(hItem) || ptRow->nITypeA[0] <= 0 ||
@@ -495,7 +498,10 @@ int32_t SkillsGetRangedItemTypeBonus(HUNIT hUnit, HUNIT hItem, HSKILL hSkill, in
     {
         return 0;
     }
-    *pbApplies = 1;
+    if (pbApplies != nullptr)
+    {
+        *pbApplies = 1;
+    }
     return sSkillsBestItemTypeBonus(hUnit, hItem, STAT_THROW_ITEMTYPE_BONUS_FIRST + nKind);
 }
 
