@@ -2,6 +2,9 @@
 // equipped by itself, and the weapon sets exchanged and exchanged back.
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "KaCommon/INVENTORY/InventoryBody.h"
 #include "KaCommon/SKILLS/Skills.h"
 #include "KaCommon/UNITS/PlayerInfo.h"
@@ -82,18 +85,33 @@ TEST_F(ItemsHandsTest, AGroundWeaponGoesIntoTheFreeHandOrTheGrid)
     EXPECT_EQ(ITEMSGetInvPage(hSecond), 0);
 }
 
+// A missile weapon that the left skill cannot serve makes the left hand fall
+// back on the throw (skill 2); when the throw cannot serve it either (a bow is
+// not thrown), the stored left skill comes back at once. A sword changes
+// nothing.
 TEST_F(ItemsHandsTest, AMissileWeaponWithoutARangedLeftSkillSelectsTheFallback)
 {
-    for (const auto& [szWeapon, bFallback] : {std::pair{"sbw", true}, std::pair{"ssd", false}})
+    using Told = std::vector<std::pair<uint8_t, uint16_t>>;
+    struct SCASE
+    {
+        const char* szWeapon;
+        Told vTold; // the left hand's selections the client is told
+        int32_t nLeft;
+    };
+    const SCASE atCases[] = {
+        {"gpm", {{1, 2}}, 2},         // a flask is thrown
+        {"sbw", {{1, 2}, {1, 0}}, 0}, // a bow is not: the attack comes back
+        {"ssd", {}, 0},
+    };
+    for (const SCASE& tCase : atCases)
     {
         SCLIENT* ptClient = nullptr;
         HUNIT hPlayer = Hero(&ptClient);
         SkillSelections(ptClient);
-        InHand(hPlayer, szWeapon, INVBODYLOC_RARM);
-        // The left hand falls back on the throw (skill 2).
-        const std::vector<std::pair<uint8_t, uint16_t>> vThrow = {{1, 2}};
-        EXPECT_EQ(SkillSelections(ptClient) == vThrow, bFallback) << szWeapon;
-        EXPECT_EQ(SkillsGetType(UnitGetLeftSkill(hPlayer), __FILE__, __LINE__) == 2, bFallback) << szWeapon;
+        InHand(hPlayer, tCase.szWeapon, INVBODYLOC_RARM);
+        EXPECT_EQ(SkillSelections(ptClient), tCase.vTold) << tCase.szWeapon;
+        EXPECT_EQ(SkillsGetType(UnitGetLeftSkill(hPlayer), __FILE__, __LINE__), tCase.nLeft)
+            << tCase.szWeapon;
     }
 }
 
