@@ -89,6 +89,9 @@ const std::map<std::string, std::string>& LeftOut()
         {"burst_flash_ember", "marks the spot of a burst whose damage the monster code deals itself"},
         {"burst_flash_rime", "marks the spot of a burst whose damage the monster code deals itself"},
         {"herald_call", "calls a monster at the end of its range (its hit handler), it does no damage"},
+        {"choking_flask", "hurts with the thrown flask's own stats: SkillsThrowHostTest throws one at a foe"},
+        {"blasting_flask",
+         "hurts with the thrown flask's own stats: SkillsThrowHostTest throws one at a foe"},
     };
     return tLeftOut;
 }
