@@ -12,7 +12,6 @@
 #include "KaCommon/Stats/Stats.h"
 #include "KaGame/Ai/AiServices.h"
 #include "KaGame/MONSTER/MonsterServices.h"
-#include "support/ScopedRow.h"
 #include "tests/KaGame/QUESTS/QuestHostFixture.h"
 
 // The file's own names, kept apart from other test files compiled in the same batch.
@@ -34,7 +33,6 @@ constexpr int32_t kFrames = 60;
 constexpr int32_t kLevel = 30;
 constexpr int32_t kPlenty = 5000 << 8;
 constexpr int32_t kTurn = 264;
-constexpr int32_t kDominated = 53;
 constexpr int32_t kAlignTurned = 1;
 
 enum class Use
@@ -54,7 +52,7 @@ struct SCONTROLCASE
 };
 
 const SCONTROLCASE sgcCases[] = {
-    {"taunt", 4, 137, Use::AtMonster, -1, false},
+    {"taunt", 4, 137, Use::AtMonster, 12, false},
     {"dread", 2, 71, Use::AtMonsterSpot, 10, false},
     {"take-over", 2, 95, Use::AtMonsterSpot, -1, true},
     {"turn", 6, kTurn, Use::AtMonster, -1, true},
@@ -186,9 +184,6 @@ protected:
 
 TEST_F(SkillsControlHostTest, EachTakesOnAWalkingBeastAndNoneOnARootedPlant)
 {
-    // A turned monster carries the take-over's state while it serves.
-    katest::ScopedRow<SSKILLSTATS> tTurn(&sgtDataTables.ptSkillStats[kTurn]);
-    tTurn->nAuraTargetState = kDominated;
     for (const SCONTROLCASE& tCase : sgcCases)
     {
         for (const int32_t nMonsterClass : {kBeast, kPlant})
