@@ -66,7 +66,6 @@ constexpr int32_t SYSERROR_EXPANSIONGAME = 23;
 constexpr int32_t SYSERROR_NOTEXPANSIONGAME = 24;
 constexpr int32_t SYSERROR_LADDERGAME = 25;
 constexpr int32_t SYSERROR_NOTLADDERGAME = 26;
-constexpr uint32_t ARENA_FLAG_HARDCORE = 0x800;
 
 void sAssertClient(const SCLIENT* ptClient, int nLine)
 {

@@ -73,7 +73,6 @@ constexpr std::array<int32_t, SAVECODE_COUNT> sgcnSaveErrorToSysError = {
 static_assert(sgcnSaveErrorToSysError.size() == 27);
 
 constexpr int32_t SAVE_CORPSE_MODE = 17;
-constexpr uint32_t SAVE_ARENA_HARDCORE = 0x800;
 constexpr uint32_t SAVE_CORPSE_CLEAR_FLAGS = 0x4 | 0x10;
 constexpr uint32_t SAVE_CORPSE_ITEM_UNITFLAGS = 0x2;
 constexpr uint32_t SAVE_CORPSE_ITEM_UNITFLAGS2 = 0x2000000;
@@ -414,7 +413,7 @@ int32_t sCheckFlags(SGAMEDATA* ptGame, uint32_t dwStatus)
         return bLadder ? 25 : 26;
     }
     const BOOL bHardcoreGame =
-        ptGame->ptArena != nullptr && (ArenaGetFlags(ptGame) & SAVE_ARENA_HARDCORE) != 0;
+        ptGame->ptArena != nullptr && (ArenaGetFlags(ptGame) & ARENA_FLAG_HARDCORE) != 0;
     if ((dwStatus & SAVESTATUS_HARDCORE) != 0)
     {
         if ((dwStatus & SAVESTATUS_DIED) != 0)

@@ -79,7 +79,6 @@ constexpr int32_t OLD_MAX_CLASS = 7;
 constexpr int32_t OLD_MAX_DIFFICULTY = 2;
 constexpr int32_t OLD_MAX_ACT = 4;
 constexpr int32_t OLD_GAMETYPE_SEEDED = 3;
-constexpr uint32_t OLD_ARENA_HARDCORE = 0x800;
 constexpr int32_t OLD_MERC71_SIZE = 8;
 constexpr int32_t OLD_MERC_HEAD = 18;
 // The hireling id that lets the hire service pick the row of the act.
@@ -193,7 +192,7 @@ int32_t sCheckStatus(SGAMEDATA* ptGame, SCLIENT* ptClient, uint32_t dwStatus)
         return bLadder ? 26 : 25;
     }
     const BOOL bHardcoreGame =
-        ptGame->ptArena != nullptr && (ArenaGetFlags(ptGame) & OLD_ARENA_HARDCORE) != 0;
+        ptGame->ptArena != nullptr && (ArenaGetFlags(ptGame) & ARENA_FLAG_HARDCORE) != 0;
     if ((dwStatus & SAVESTATUS_HARDCORE) != 0)
     {
         if ((dwStatus & SAVESTATUS_DIED) != 0)

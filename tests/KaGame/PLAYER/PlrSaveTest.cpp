@@ -639,7 +639,7 @@ TEST_F(PlrSaveLoadTest, RefusalsAnswerTheirJoinErrors)
         tCase.fnMutate(&vSave);
         m_ptGame->dwExpansion = tCase.dwExpansion;
         m_ptGame->bDifficulty = tCase.bDifficulty;
-        m_ptGame->ptArena->dwFlags = tCase.dwHardcoreGame != 0 ? 0x800 : 0;
+        m_ptGame->ptArena->dwFlags = tCase.dwHardcoreGame != 0 ? ARENA_FLAG_HARDCORE : 0;
         size_t nBlocks = 0;
         HUNIT hLoaded = reinterpret_cast<HUNIT>(1);
         const int32_t nError = Load(vSave, &hLoaded, &nBlocks);
