@@ -222,7 +222,10 @@ TEST(MissTables, SlotZeroEmptySlotsAndIndexesOutsideMeanNoHandler)
     EXPECT_EQ(MissModeCallDmgFunc(nullptr, nullptr, nullptr, nullptr, MISSILE_DMG_SLOTS), 0);
 }
 
-TEST_F(MissTableTest, EveryRowNamesSlotsInsideTheTables)
+// Rules every edit of the bundled tables must keep (ctest -L rules).
+using MissTableRules = MissTableTest;
+
+TEST_F(MissTableRules, EveryRowNamesSlotsInsideTheTables)
 {
     // Rows from 2 on hold the bundled data as loaded.
     int32_t nRows = 0;
