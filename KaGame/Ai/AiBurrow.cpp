@@ -10,6 +10,7 @@
 
 #include "KaCommon/COLLISN/Collision.h"
 #include "KaCommon/DATATBLS/MonStats.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaCommon/Monsters/Monsters.h"
 #include "KaCommon/PATH/Path.h"
@@ -46,7 +47,6 @@ constexpr int32_t sgcMaxPushSteps = 64;
 constexpr int32_t sgcModeOwnerDead = 12;
 constexpr int32_t sgcModeOwnerSkill = 14;
 constexpr int32_t sgcFormTime = 25;
-constexpr int32_t sgcStatLife = 6;
 
 int64_t sSquared(HUNIT hA, HUNIT hB)
 {
@@ -161,7 +161,7 @@ HUNIT AISearchWeakUnit(SGAMEDATA*, HUNIT hSearcher, HUNIT hCandidate, void* pUse
     {
         return nullptr;
     }
-    const int64_t nLife = StatsGetUnitStat(hCandidate, sgcStatLife, 0);
+    const int64_t nLife = StatsGetUnitStat(hCandidate, STAT_LIFE, 0);
     const int64_t nMax = StatsGetMaxLife(hCandidate);
     if (nLife <= nMax / 100 * ptRecord->nPercent)
     {

@@ -7,6 +7,7 @@
 
 #include "KaCommon/DATATBLS/MonStats.h"
 #include "KaCommon/DATATBLS/MonStats2.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/Monsters/Monsters.h"
 #include "KaCommon/PATH/Path.h"
 #include "KaCommon/SKILLS/Skills.h"
@@ -29,8 +30,6 @@ constexpr int32_t sgcCommandCast = 14;
 constexpr int32_t sgcStateMarkerA = 90;
 constexpr int32_t sgcStateMarkerB = 91;
 constexpr int32_t sgcStateMarkOwn = 12;
-constexpr int32_t sgcStatResistA = 43;
-constexpr int32_t sgcStatResistB = 39;
 constexpr int32_t sgcHealedBaseA = 235;
 constexpr int32_t sgcHealedBaseB = 238;
 constexpr int32_t sgcHealLifeLimit = 60;
@@ -665,8 +664,8 @@ void AIThinkRow53(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     {
         AIStepFromUnit(ptGame, hUnit, hTarget, 6, 0);
     }
-    const int32_t nResistA = StatsGetUnitStat(hTarget, sgcStatResistA, 0);
-    const int32_t nResistB = StatsGetUnitStat(hTarget, sgcStatResistB, 0);
+    const int32_t nResistA = StatsGetUnitStat(hTarget, STAT_COLD_RESIST, 0);
+    const int32_t nResistB = StatsGetUnitStat(hTarget, STAT_FIRE_RESIST, 0);
     if (AIChance(hUnit, AIGetAip(ptGame, ptParms, 1)))
     {
         if (sHasSkill(ptParms, 5) && AIChance(hUnit, AIGetAip(ptGame, ptParms, 2)))

@@ -7,6 +7,7 @@
 
 #include "KaCommon/DATATBLS/MonStats.h"
 #include "KaCommon/DATATBLS/MonStats2.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaCommon/Monsters/MonsterData.h"
 #include "KaCommon/Monsters/Monsters.h"
@@ -30,7 +31,6 @@ constexpr int32_t sgcNoUnitType = 6;
 constexpr int32_t sgcModeCry = MONMODE_SKILL2;
 constexpr uint16_t sgcFearEventCode = 17;
 constexpr int32_t sgcFearDistance = 15;
-constexpr int32_t sgcStatLife = 6;
 constexpr uint32_t sgcUnitFlagCorpse = 0x02;
 constexpr uint32_t sgcUnitFlagEaten = 0x200;
 // The monster-data flags of uniques and champions.
@@ -229,7 +229,7 @@ HUNIT AISearchHealTarget(SGAMEDATA*, HUNIT hSearcher, HUNIT hCandidate, void* pU
             ++ptRecord->nCount;
         }
     }
-    else if (StatsGetUnitStat(hCandidate, sgcStatLife, 0) < StatsGetMaxLife(hCandidate) &&
+    else if (StatsGetUnitStat(hCandidate, STAT_LIFE, 0) < StatsGetMaxLife(hCandidate) &&
              UnitGetMode(hCandidate) != MONMODE_DEATH)
     {
         ptRecord->hHurt = hCandidate;

@@ -38,7 +38,6 @@ constexpr int32_t sgcStartSquared = 1023;
 constexpr int32_t sgcRitualRest = 1800;
 constexpr int32_t sgcPlaceReached = 3;
 constexpr int32_t sgcCastsPerStep = 3;
-constexpr int32_t sgcStatBonus = 80;
 constexpr int32_t sgcBonusFrames = 1728000;
 constexpr int32_t sgcBonusPerDifficulty = 50;
 constexpr int32_t sgcEventExpireLists = 12;
@@ -206,13 +205,13 @@ void sGiveRitualBonus(SGAMEDATA* ptGame, HUNIT hTarget)
         {
             return;
         }
-        StatsSetListStatChecked(ptList, sgcStatBonus, nValue, 0);
+        StatsSetListStatChecked(ptList, STAT_MAGIC_FIND_PERCENT, nValue, 0);
         StatsSetListExpireFrame(ptList, nExpire);
         StatsAttachList(hTarget, ptList, 1);
     }
     else
     {
-        StatsSetListStatChecked(ptList, sgcStatBonus, nValue, 0);
+        StatsSetListStatChecked(ptList, STAT_MAGIC_FIND_PERCENT, nValue, 0);
         StatsSetListExpireFrame(ptList, nExpire);
     }
     EventAddUnitEvent(ptGame, hTarget, sgcEventExpireLists, nExpire, 0, 0);
@@ -465,7 +464,7 @@ SSTATLIST* AIFindRitualBonus(HUNIT hTarget)
         if (StatsGetListOwnerType(ptList) == UnitGetType(hTarget) &&
             StatsGetListOwnerId(ptList) == UnitGetId(hTarget) && StatsGetListState(ptList) == 0 &&
             StatsGetListSkill(ptList) == 0 && StatsGetListStatCount(ptList) == 1 &&
-            StatsGetListStat(ptList, sgcStatBonus, 0) != 0)
+            StatsGetListStat(ptList, STAT_MAGIC_FIND_PERCENT, 0) != 0)
         {
             return ptList;
         }

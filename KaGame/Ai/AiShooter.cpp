@@ -9,6 +9,7 @@
 
 #include "KaCommon/DATATBLS/MonStats.h"
 #include "KaCommon/DATATBLS/Missiles.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DATATBLS/Skills.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaCommon/Monsters/MonsterData.h"
@@ -27,7 +28,6 @@
 namespace
 {
 
-constexpr int32_t sgcStatLife = 6;
 constexpr uint32_t sgcUnitFlagCorpse = 0x02;
 constexpr uint32_t sgcUnitFlagTargetable = 0x04;
 constexpr uint32_t sgcLineMask = 0x4;
@@ -196,7 +196,7 @@ HUNIT AISearchHostiles(SGAMEDATA* ptGame, HUNIT hSearcher, HUNIT hCandidate, voi
     {
         return nullptr;
     }
-    const int32_t nLife = StatsGetUnitStat(hCandidate, sgcStatLife, 0) >> 8;
+    const int32_t nLife = StatsGetUnitStat(hCandidate, STAT_LIFE, 0) >> 8;
     // The first of equally weak ones stays.
     if (nLife < ptRecord->nBest)
     {

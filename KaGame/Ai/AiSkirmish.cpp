@@ -7,6 +7,7 @@
 
 #include "KaCommon/COLLISN/Collision.h"
 #include "KaCommon/DATATBLS/MonStats.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DATATBLS/Skills.h"
 #include "KaCommon/DRLG/Drlg.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
@@ -24,7 +25,6 @@
 namespace
 {
 
-constexpr int32_t sgcStatLifeRegen = 74;
 constexpr int32_t sgcRetreatLifeLimit = 75;
 
 constexpr int32_t sgcModeUncurl = 9;
@@ -62,12 +62,12 @@ bool sHasSkill(const SAIPARMS* ptParms, int32_t nSlot)
 // is taken off again.
 void sAddRegenBoost(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
-    const int32_t nRegen = StatsGetUnitStat(hUnit, sgcStatLifeRegen, 0);
+    const int32_t nRegen = StatsGetUnitStat(hUnit, STAT_LIFE_REGEN, 0);
     const int32_t nBoost = nRegen * AIGetAip(ptGame, ptParms, 5) / 8;
     ptParms->ptAi->nParam3 = nBoost;
     if (nBoost != 0)
     {
-        StatsSetUnitStat(hUnit, sgcStatLifeRegen, nRegen + nBoost, 0);
+        StatsSetUnitStat(hUnit, STAT_LIFE_REGEN, nRegen + nBoost, 0);
     }
 }
 
@@ -75,8 +75,8 @@ void sRemoveRegenBoost(HUNIT hUnit, SAICONTROL* ptAi)
 {
     if (ptAi->nParam3 != 0)
     {
-        StatsSetUnitStat(hUnit, sgcStatLifeRegen,
-                         StatsGetUnitStat(hUnit, sgcStatLifeRegen, 0) - ptAi->nParam3, 0);
+        StatsSetUnitStat(hUnit, STAT_LIFE_REGEN, StatsGetUnitStat(hUnit, STAT_LIFE_REGEN, 0) - ptAi->nParam3,
+                         0);
         ptAi->nParam3 = 0;
     }
 }

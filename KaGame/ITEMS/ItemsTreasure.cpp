@@ -32,9 +32,6 @@ constexpr int32_t sgcThrowRedraws = 10;
 // A call ends after this many draws: a class that only names itself would
 // otherwise replace its slot for ever.
 constexpr int32_t sgcMaxDrawsPerCall = 4096;
-constexpr int32_t sgcStatGoldFind = 79;
-constexpr int32_t sgcStatMagicFind = 80;
-constexpr int32_t sgcStatPlayerCap = 100;
 constexpr int32_t sgcSpecialSetMonster = 391;
 constexpr int32_t sgcMaxGoldPile = 2000000000;
 constexpr uint16_t sgcNoItem = 0xFFFF;
@@ -121,7 +118,7 @@ int32_t ITEMSDropPlayerCount(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hKiller)
     nCount += (PlayerCountInGame(ptGame) - nCount) / 2;
     if (hUnit->eType == UNIT_MONSTER)
     {
-        nCount = std::min(nCount, std::max(StatsGetUnitStat(hUnit, sgcStatPlayerCap, 0), 1));
+        nCount = std::min(nCount, std::max(StatsGetUnitStat(hUnit, STAT_PLAYER_COUNT, 0), 1));
     }
     return nCount;
 }
@@ -187,10 +184,10 @@ int32_t sRollDropQuality(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hKiller, int32_t 
     int32_t nMagicFind = 0;
     if (hKiller != nullptr && (hKiller->eType == UNIT_PLAYER || hKiller->eType == UNIT_MONSTER))
     {
-        nMagicFind = StatsGetUnitFullStat(hKiller, sgcStatMagicFind, 0);
+        nMagicFind = StatsGetUnitFullStat(hKiller, STAT_MAGIC_FIND_PERCENT, 0);
         if (const HUNIT hOwner = sAIOwner(ptGame, hKiller); hOwner != nullptr)
         {
-            nMagicFind += StatsGetUnitFullStat(hOwner, sgcStatMagicFind, 0);
+            nMagicFind += StatsGetUnitFullStat(hOwner, STAT_MAGIC_FIND_PERCENT, 0);
         }
     }
     auto sHit = [&](int32_t nBase, int32_t nDivisor, int64_t nScaledBy, int32_t nMin, uint16_t wMod)
@@ -484,10 +481,10 @@ void ITEMSDropTreasureClass(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hKiller, const
         ++nCount;
         if (bGold && hKiller != nullptr)
         {
-            int64_t nFind = 100 + StatsGetUnitFullStat(hKiller, sgcStatGoldFind, 0);
+            int64_t nFind = 100 + StatsGetUnitFullStat(hKiller, STAT_GOLD_FIND_PERCENT, 0);
             if (const HUNIT hOwner = sAIOwner(ptGame, hKiller); hOwner != nullptr)
             {
-                nFind += StatsGetUnitFullStat(hOwner, sgcStatGoldFind, 0);
+                nFind += StatsGetUnitFullStat(hOwner, STAT_GOLD_FIND_PERCENT, 0);
             }
             const int64_t nGold = StatsGetUnitStat(hItem, STAT_GOLD, 0) * nFind / 100;
             StatsSetUnitStat(hItem, STAT_GOLD,

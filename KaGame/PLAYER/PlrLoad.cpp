@@ -122,8 +122,6 @@ constexpr int32_t SAVE_ITEMMODE_SOCKET = 6;
 constexpr int32_t SAVE_STATS_COMPACT_LAST = 94;
 constexpr int32_t SAVE_MAX_ACT = 5;
 constexpr int32_t SAVE_FULL_PERCENT = 100;
-constexpr int32_t STAT_LEVEL_EXPERIENCE = 30;
-constexpr int32_t STAT_STASH_GOLD = 15;
 constexpr uint16_t SAVE_WAYPOINT_ACCEPTED[] = {0x102, 0x101, 0};
 
 // The save being read, bounded by its end.

@@ -89,9 +89,6 @@ constexpr int32_t OLD_TRAILING_HOTKEYS = 8;
 constexpr int32_t OLD_CORPSE_MODE = 17;
 constexpr uint32_t OLD_CORPSE_CLEAR_FLAGS = 0x4 | 0x10;
 constexpr int32_t OLD_FULL_PERCENT = 100;
-constexpr int32_t STAT_OLD_LEVEL_EXPERIENCE = 30;
-constexpr int32_t STAT_OLD_STASH_GOLD = 15;
-constexpr int32_t STAT_OLD_FULL_69 = 69;
 constexpr uint16_t OLD_WAYPOINT_ACCEPTED[] = {0x102, 0x101, 0};
 
 // The save being read, bounded by its end.
@@ -437,10 +434,10 @@ void sClampGold(HUNIT hPlayer)
     {
         StatsSetUnitStat(hPlayer, STAT_GOLD, 0, 0);
     }
-    const int32_t nStash = StatsGetUnitStat(hPlayer, STAT_OLD_STASH_GOLD, 0);
+    const int32_t nStash = StatsGetUnitStat(hPlayer, STAT_STASH_GOLD, 0);
     if (nStash < 0 || nStash > UnitGetStashGoldLimit(hPlayer))
     {
-        StatsSetUnitStat(hPlayer, STAT_OLD_STASH_GOLD, 0, 0);
+        StatsSetUnitStat(hPlayer, STAT_STASH_GOLD, 0, 0);
     }
 }
 
@@ -675,14 +672,14 @@ void sFinish(HUNIT hPlayer, SCLIENT* ptClient, int32_t nLife, int32_t nMana)
 {
     StatsSetUnitStat(hPlayer, STAT_LIFE, nLife, 0);
     StatsSetUnitStat(hPlayer, STAT_MANA, nMana, 0);
-    for (int32_t nStat : {STAT_ATTACK_RATE, STAT_VELOCITY_PERCENT, STAT_OLD_FULL_69})
+    for (int32_t nStat : {STAT_ATTACK_RATE, STAT_VELOCITY_PERCENT, STAT_OTHER_ANIM_RATE})
     {
         StatsSetUnitStat(hPlayer, nStat, OLD_FULL_PERCENT, 0);
     }
     const int32_t nClass = UnitGetClass(hPlayer);
     const int32_t nLevel = std::clamp(StatsGetUnitBaseStat(hPlayer, STAT_LEVEL, 0), 1,
                                       std::max(DataTablesGetMaxLevel(nClass), 1));
-    StatsSetUnitStat(hPlayer, STAT_OLD_LEVEL_EXPERIENCE,
+    StatsSetUnitStat(hPlayer, STAT_LEVEL_EXPERIENCE,
                      static_cast<int32_t>(DataTablesGetExperienceForLevel(nClass, nLevel)), 0);
     if (ClientGetWeaponSwitch(ptClient) != 0)
     {

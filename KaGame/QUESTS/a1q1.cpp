@@ -4,6 +4,7 @@
 // party in act 1, are credited; NPC 148 then hands out one skill point.
 #include <array>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaGame/MONSTER/MonsterServices.h"
 #include "KaGame/QUESTS/QuestsAct1.h"
 #include "KaGame/QUESTS/QuestsScriptsInternal.h"
@@ -18,7 +19,6 @@ constexpr int32_t sgcTown = 1;
 constexpr int32_t sgcWordAccept = 64;
 constexpr int32_t sgcWordReward = 76;
 constexpr int32_t sgcFewLeft = 5;
-constexpr int32_t sgcStatSkillPoints = 5;
 constexpr uint8_t sgcNoticeFewLeft = 32;
 constexpr uint16_t sgcEventCleared = 35;
 
@@ -92,7 +92,7 @@ void A1Q1NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         QuestRecordSetFlag(hRecord, sgcIndex, QUESTFLAG_DONE);
         QuestRecordClearFlag(hRecord, sgcIndex, QUESTFLAG_REWARD_DUE);
         QuestRecordResetQuest(hRecord, sgcIndex);
-        StatsAddUnitStat(hPlayer, sgcStatSkillPoints, 1, 0);
+        StatsAddUnitStat(hPlayer, STAT_UNSPENT_SKILL_POINTS, 1, 0);
         QUESTSListAddGuid(&pQuest->tPlayers, UnitGetId(hPlayer));
     }
     QUESTSNpcTalk(ptGame, hPlayer, pqParam->hUnit);

@@ -5,6 +5,7 @@
 // quest 19.
 #include <array>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/ITEMS/ItemsQuery.h"
 #include "KaGame/ITEMS/ItemsServices.h"
 #include "KaGame/OBJECTS/ObjectServices.h"
@@ -26,7 +27,6 @@ constexpr int32_t sgcWordAsk = 549;
 constexpr int32_t sgcWordHandIn = 564;
 constexpr uint32_t sgcBook = KaCode("bbb ");
 constexpr int32_t sgcActTwoDoneIndex = 15;
-constexpr int32_t sgcRewardStat = 4;
 constexpr int32_t sgcRewardPoints = 5;
 constexpr uint16_t sgcEventRefused = 19;
 constexpr uint16_t sgcEventRewarded = 67;
@@ -280,7 +280,7 @@ void sCreditAll(SQUESTINFO* pQuest)
                         {
                             if (sFlag(ptGame, hPlayer, QUESTFLAG_REWARD_DUE))
                             {
-                                StatsAddUnitStat(hPlayer, sgcRewardStat, sgcRewardPoints, 0);
+                                StatsAddUnitStat(hPlayer, STAT_UNSPENT_STAT_POINTS, sgcRewardPoints, 0);
                                 QUESTSSendQuestUpdate(hPlayer, sgcId);
                                 QuestsClearFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
                             }

@@ -5,6 +5,7 @@
 // unspent skill points. The chain then hands on to quest 24.
 #include <array>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaGame/MONSTER/MonsterServices.h"
 #include "KaGame/QUESTS/QuestsHelpers.h"
@@ -26,7 +27,6 @@ constexpr int32_t sgcWordAccept = 670;
 constexpr int32_t sgcWordReward = 676;
 constexpr int32_t sgcWordSpirit = 675;
 constexpr int32_t sgcTimerInterval = 3;
-constexpr int32_t sgcSkillPointsStat = 5;
 constexpr int32_t sgcSkillPoints = 2;
 constexpr int32_t sgcLeaveDistance = 5;
 constexpr uint16_t sgcEventSpiritLeaves = 74;
@@ -176,7 +176,7 @@ void A4Q1NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         {
             QuestRecordResetQuest(hRecord, sgcIndex);
         }
-        StatsAddUnitStat(hPlayer, sgcSkillPointsStat, sgcSkillPoints, 0);
+        StatsAddUnitStat(hPlayer, STAT_UNSPENT_SKILL_POINTS, sgcSkillPoints, 0);
         QUESTSSendQuestUpdate(hPlayer, sgcId);
         QUESTSListAddGuid(&pQuest->tPlayers, UnitGetId(hPlayer));
         QUESTSNpcTalk(ptGame, hPlayer, pqParam->hUnit);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "KaCommon/DATATBLS/CubeMain.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DATATBLS/SetItems.h"
 #include "KaCommon/DATATBLS/UniqueItems.h"
 #include "support/BundledTables.h"
@@ -19,7 +20,6 @@ namespace
 {
 
 constexpr int kTypeAxe = 28;
-constexpr int kStatLevel = 12;
 constexpr int kSetWildwoodBow = 1; // setitems row
 constexpr int kUniqueAshenCircle = 5;
 constexpr int kUniqueTidebinder = 7;
@@ -217,7 +217,7 @@ TEST_F(CubeMainTest, ParamTakesNumbersAndStatNames)
 {
     LoadCube("param\tclass", {"-5\t", "level\tmag", "no_such_stat\tzzz", "\t"});
     EXPECT_EQ(DataTablesGetCubeRecipe(0)->nParam, -5);
-    EXPECT_EQ(DataTablesGetCubeRecipe(1)->nParam, kStatLevel);
+    EXPECT_EQ(DataTablesGetCubeRecipe(1)->nParam, STAT_LEVEL);
     EXPECT_EQ(DataTablesGetCubeRecipe(2)->nParam, 0);
     EXPECT_EQ(m_tLog.Count("Failed to parse 'no_such_stat' line 2"), 1u);
     EXPECT_EQ(DataTablesGetCubeRecipe(1)->nClass, 1);
@@ -318,7 +318,7 @@ TEST(CubeMainBundledTest, RecipesLoadFromTheCompiledFile)
     EXPECT_EQ(ptPortal->tOutputs[0].nType, CUBEOUTPUT_TYPE_PORTAL);
     EXPECT_EQ(ptPortal->nVersion, 100);
     const SCUBERECIPE* ptLadder = DataTablesGetCubeRecipe(9);
-    EXPECT_EQ(ptLadder->nParam, kStatLevel);
+    EXPECT_EQ(ptLadder->nParam, STAT_LEVEL);
     EXPECT_EQ(ptLadder->nValue, 20);
     EXPECT_EQ(ptLadder->nMinDiff, 1);
     EXPECT_EQ(DataTablesGetCubeRecipe(8)->nClass, 0);
