@@ -276,6 +276,7 @@ void sRow23Travel(SGAMEDATA* ptGame, HUNIT hUnit, SAICONTROL* ptAi, HUNIT hTarge
 
 } // namespace
 
+// Row 23: a burrower that travels underground to a point near its target.
 void AIThinkRow23(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     SAICONTROL* ptAi = ptParms->ptAi;
@@ -436,6 +437,7 @@ void sRow52Fight(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 
 } // namespace
 
+// Row 52: a burrower with a burrow skill and a rise skill.
 void AIThinkRow52(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     SAICONTROL* ptAi = ptParms->ptAi;
@@ -525,6 +527,7 @@ void sSecondForm(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 
 } // namespace
 
+// Row 56: a form-switcher bound to its owner; it dies when the owner is gone.
 void AIThinkRow56(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     SAICONTROL* ptAi = ptParms->ptAi;
@@ -585,6 +588,7 @@ void AIThinkRow56(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     AIIdle(ptGame, hUnit, AIGetAip(ptGame, ptParms, 5));
 }
 
+// Row 57: a form-switcher without an owner.
 void AIThinkRow57(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     SAICONTROL* ptAi = ptParms->ptAi;

@@ -472,6 +472,7 @@ SSTATLIST* AIFindRitualBonus(HUNIT hTarget)
     return nullptr;
 }
 
+// Row 25: a ritual dancer that gathers with four or five others.
 void AIThinkRow25(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     SAICONTROL* ptAi = ptParms->ptAi;
@@ -517,6 +518,7 @@ HUNIT AISearchUnclaimedRider(SGAMEDATA* ptGame, HUNIT hSearcher, HUNIT hCandidat
     return sSquaredDistance(hSearcher, hCandidate) <= ptRecord->nLimit ? hCandidate : nullptr;
 }
 
+// Row 113: a mount that only claims a rider.
 void AIThinkRow113(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     HUNIT hOwner = SUnitGetOwner(ptGame, hUnit);
@@ -527,6 +529,7 @@ void AIThinkRow113(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     AIIdle(ptGame, hUnit, AIGetAip(ptGame, ptParms, 1));
 }
 
+// Row 115: a mount that claims a rider and fights.
 void AIThinkRow115(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     if (MonsterIsDead(hUnit) != 0)
@@ -576,6 +579,7 @@ void AIInitRow122(SGAMEDATA*, HUNIT, SAIPARMS* ptParms)
     ptParms->ptAi->nParam1 = sgcNoClaim;
 }
 
+// Row 122: a rider on foot that looks for a mount.
 void AIThinkRow122(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     HUNIT hTarget = ptParms->hTarget;
