@@ -363,18 +363,7 @@ protected:
         m_tRow->nAiParam[0][0] = 100; // leaders always cry
     }
     // The live monsters of the game.
-    std::vector<HUNIT> Monsters() const
-    {
-        std::vector<HUNIT> vUnits;
-        for (SUNIT* ptHead : m_ptGame->ptUnitLists[UNIT_MONSTER])
-        {
-            for (SUNIT* ptUnit = ptHead; ptUnit != nullptr; ptUnit = ptUnit->ptGameListNext)
-            {
-                vUnits.push_back(ptUnit);
-            }
-        }
-        return vUnits;
-    }
+    std::vector<HUNIT> Monsters() const { return Units(UNITKIND_MONSTER); }
     static constexpr int32_t kGroupRow = 6;
     AIMAINCHART m_tMain{};
     SAICHARTS m_tCharts{};

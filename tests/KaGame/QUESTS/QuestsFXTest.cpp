@@ -16,7 +16,6 @@
 #include "KaCommon/UNITS/Units.h"
 #include "KaGame/GAME/Event.h"
 #include "KaGame/GAME/Game.h"
-#include "KaGame/GAME/SrvMonitor.h"
 #include "KaGame/QUESTS/QuestsServices.h"
 #include "KaGame/UNIT/SUnit.h"
 #include "tests/KaGame/UNIT/ServerUnitFixture.h"
@@ -54,20 +53,6 @@ protected:
             vUnits.push_back(Hostile(i % nRooms));
         }
         return vUnits;
-    }
-
-    // Every missile of the game.
-    std::vector<HUNIT> Missiles() const
-    {
-        std::vector<HUNIT> vMissiles;
-        for (SUNIT* ptBucket : m_ptGame->ptUnitLists[UNITKIND_MISSILE])
-        {
-            for (SUNIT* ptUnit = ptBucket; ptUnit != nullptr; ptUnit = ptUnit->ptGameListNext)
-            {
-                vMissiles.push_back(ptUnit);
-            }
-        }
-        return vMissiles;
     }
 };
 
