@@ -11,19 +11,13 @@ add_test(NAME SourceChecks.IncludesRefusesUpward
 set_tests_properties(SourceChecks.IncludesRefusesUpward PROPERTIES
   PASS_REGULAR_EXPRESSION "Platform must not include KaCommon")
 
-# ... and a game folder reached past its Services.h, and an included stand-in.
+# ... and a game folder reached past its Services.h.
 set(KA_PRIVATE_SAMPLE ${CMAKE_BINARY_DIR}/private-include-sample)
 file(WRITE ${KA_PRIVATE_SAMPLE}/KaGame/GAME/Reach.cpp "#include \"KaGame/MONSTER/MonsterInternal.h\"\n")
 add_test(NAME SourceChecks.IncludesRefusesPrivateHeader
   COMMAND ${CMAKE_COMMAND} -D ROOT=${KA_PRIVATE_SAMPLE} -P ${PROJECT_SOURCE_DIR}/cmake/CheckIncludes.cmake)
 set_tests_properties(SourceChecks.IncludesRefusesPrivateHeader PROPERTIES
   PASS_REGULAR_EXPRESSION "MONSTER is reached only through its Services.h")
-set(KA_STANDIN_SAMPLE ${CMAKE_BINARY_DIR}/standin-include-sample)
-file(WRITE ${KA_STANDIN_SAMPLE}/tests/Reach.cpp "#include \"KaGame/ITEMS/ItemsStandIns.cpp\"\n")
-add_test(NAME SourceChecks.IncludesRefusesStandIn
-  COMMAND ${CMAKE_COMMAND} -D ROOT=${KA_STANDIN_SAMPLE} -P ${PROJECT_SOURCE_DIR}/cmake/CheckIncludes.cmake)
-set_tests_properties(SourceChecks.IncludesRefusesStandIn PROPERTIES
-  PASS_REGULAR_EXPRESSION "a stand-in file is never included")
 
 add_test(NAME SourceChecks.Format
   COMMAND ${CMAKE_COMMAND} -D ROOT=${PROJECT_SOURCE_DIR} -P ${PROJECT_SOURCE_DIR}/cmake/CheckFormat.cmake)

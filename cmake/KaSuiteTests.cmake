@@ -22,10 +22,16 @@ foreach(KA_LINE IN LISTS KA_LINES)
   if(KA_LINE MATCHES "^([A-Za-z_][A-Za-z0-9_/]*)\\.(  #.*)?$")
     set(KA_SUITE ${CMAKE_MATCH_1})
     set(KA_TEST "${KA_NAME}.${KA_SUITE}")
+    # Suites named ...Rules check what every edit of the data tables must
+    # keep; they carry the label "rules" too (ctest -L rules).
+    set(KA_LABELS "${KA_NAME}")
+    if(KA_SUITE MATCHES "Rules$")
+      string(APPEND KA_LABELS ";rules")
+    endif()
     string(APPEND KA_OUT
       "add_test([=[${KA_TEST}]=] [=[${KA_PROGRAM}]=] [=[--gtest_filter=${KA_SUITE}.*]=])\n"
       "set_tests_properties([=[${KA_TEST}]=] PROPERTIES WORKING_DIRECTORY [=[${KA_WORKDIR}]=]"
-      " ENVIRONMENT [=[KA_SOURCE_DIR=${KA_SOURCE_DIR};KA_BINARY_DIR=${KA_BINARY_DIR}]=] LABELS [=[${KA_NAME}]=])\n")
+      " ENVIRONMENT [=[KA_SOURCE_DIR=${KA_SOURCE_DIR};KA_BINARY_DIR=${KA_BINARY_DIR}]=] LABELS [=[${KA_LABELS}]=])\n")
     math(EXPR KA_COUNT "${KA_COUNT} + 1")
   endif()
 endforeach()

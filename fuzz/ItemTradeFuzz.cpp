@@ -45,7 +45,6 @@ namespace
 {
 
 constexpr int32_t SMITH_CLASS = 154;
-constexpr int32_t STASH_GOLD_STAT = 15;
 constexpr int32_t GROUND_MODE = 3;
 constexpr int32_t ITEM_TABLE = 3;
 constexpr size_t RECORD_HEAD = 2;
@@ -124,7 +123,7 @@ HUNIT sPlayer(SGAMEDATA* ptGame, HROOM hRoom, uint32_t dwClientId, int32_t nOffs
     StatsSetUnitStat(hPlayer, STAT_STRENGTH, 40, 0);
     StatsSetUnitStat(hPlayer, STAT_DEXTERITY, 40, 0);
     StatsSetUnitStat(hPlayer, STAT_GOLD, 5000, 0);
-    StatsSetUnitStat(hPlayer, STASH_GOLD_STAT, 1000, 0);
+    StatsSetUnitStat(hPlayer, STAT_STASH_GOLD, 1000, 0);
     UnitSetPlayerName(hPlayer, szName);
     SCLIENT* ptClient = ClientAddToGame(ptGame, dwClientId, 0, szName, "", 0, 0);
     ClientSetPlayerUnit(ptClient, hPlayer);
@@ -375,7 +374,7 @@ int64_t sAllGold(const std::vector<HUNIT>& vPlayers)
     for (HUNIT hPlayer : vPlayers)
     {
         nGold += StatsGetUnitStat(hPlayer, STAT_GOLD, 0);
-        nGold += StatsGetUnitStat(hPlayer, STASH_GOLD_STAT, 0);
+        nGold += StatsGetUnitStat(hPlayer, STAT_STASH_GOLD, 0);
     }
     for (const HUNIT* phItem = tOracle.tItems.Begin(); phItem != tOracle.tItems.End(); ++phItem)
     {

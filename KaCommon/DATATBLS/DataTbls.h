@@ -793,8 +793,8 @@ int DataTablesReloadTable(void* pArchive, const char* szTable);
 // Frees every table (the compile flag must be as it was at load-all) and
 // clears the record, so that the tables can be loaded again.
 void DataTablesFreeAll();
-// The steps of load-all and free-all that have no function yet: writes at
-// most nMax of their names and answers how many there are.
+// The steps of load-all and free-all that have no function (none should):
+// writes at most nMax of their names and answers how many there are.
 int DataTablesGetEmptySteps(const char** ppszNames, int nMax);
 // An exported entry point kept for callers that bind it: warns and answers 0.
 int DataTablesTransformStub(int nFirst, int nSecond);

@@ -160,8 +160,9 @@ using PFNLOADSTEP = void (*)(void* pArchive, int bLoadMaps, int bTileSubs);
 using PFNFREESTEP = void (*)();
 
 // One step of load-all, in the fixed order; where one step of the sequence
-// loads several tables, each table is an entry of its own in that order. A
-// step whose table is not built yet has no function.
+// loads several tables, each table is an entry of its own in that order.
+// Every step has its function (DataTablesGetEmptySteps lists any that lacks
+// one, so that a test sees it).
 struct SLOADSTEP
 {
     const char* szName;

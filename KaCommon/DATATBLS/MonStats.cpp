@@ -187,8 +187,8 @@ void sDataTablesFreeMonStats()
                        sgtDataTables.hMonsterStatsLink);
 }
 
-// One table of the monster set, in the binding order; a table that is not
-// built yet has no function.
+// One table of the monster set, in the binding order, with its load and
+// free.
 struct SMONSTERSTEP
 {
     const char* szName;

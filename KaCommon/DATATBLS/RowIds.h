@@ -88,6 +88,38 @@ constexpr int STAT_CRITICAL_STRIKE_CHANCE = 337;
 constexpr int STAT_OWNER_TYPE = 353;
 constexpr int STAT_OWNER_ID = 354;
 constexpr int STAT_QUEST_DIFFICULTY = 356;
+// Stats of the players' points, regeneration, resistances and finds.
+constexpr int STAT_UNSPENT_STAT_POINTS = 4;
+constexpr int STAT_UNSPENT_SKILL_POINTS = 5;
+constexpr int STAT_STASH_GOLD = 15;
+constexpr int STAT_STAMINA_REGEN_PERCENT = 28;
+constexpr int STAT_LEVEL_EXPERIENCE = 30; // the experience the next level needs
+constexpr int STAT_FIRE_RESIST = 39;
+constexpr int STAT_LIGHTNING_RESIST = 41;
+constexpr int STAT_COLD_RESIST = 43;
+constexpr int STAT_POISON_RESIST = 45;
+constexpr int STAT_LIFE_REGEN = 74;
+constexpr int STAT_GOLD_FIND_PERCENT = 79;
+constexpr int STAT_MAGIC_FIND_PERCENT = 80;
+constexpr int STAT_ABSORB_POOL_PERCENT = 84;
+constexpr int STAT_PLAYER_COUNT = 100; // the players a monster's game counts for it
+constexpr int STAT_AILMENT_LENGTH_REDUCTION = 110;
+constexpr int STAT_ATTACK_RATING_PERCENT = 119;
+constexpr int STAT_RETURNED_DAMAGE_PERCENT = 131;
+constexpr int STAT_ITEM_AURA_LEVEL = 151; // parameter = skill
+constexpr int STAT_STATE_STACK_COUNT = 169;
+constexpr int STAT_LAST_DEATH_GOLD_LOSS = 175;
+constexpr int STAT_TO_HIT_BONUS = 325;
+constexpr int STAT_LIFE_SCALE_SHOWN = 352;
+constexpr int STAT_CHANGED_CLASS = 355;
+// The rest of the elemental damage stats (48 to 66) and masteries.
+constexpr int STAT_LIGHTNING_MAX_DAMAGE = 51;
+constexpr int STAT_MAGIC_MIN_DAMAGE = 52;
+constexpr int STAT_MAGIC_MAX_DAMAGE = 53;
+constexpr int STAT_COLD_MIN_DAMAGE = 54;
+constexpr int STAT_COLD_MAX_DAMAGE = 55;
+constexpr int STAT_STAMINA_DRAIN_MIN = 64;
+constexpr int STAT_MAGIC_MASTERY_PERCENT = 357;
 // Stats of the combat, animation and skill rules.
 constexpr int STAT_ENERGY = 1;
 constexpr int STAT_VITALITY = 3;

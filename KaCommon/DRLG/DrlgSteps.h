@@ -1,9 +1,9 @@
 #pragma once
 // The steps of the map generator that the level generators, the room tiles,
 // warps, cell grids and the act's outdoor layout carry out. The act, level,
-// room and activation code calls them at their places; each is an empty step
-// (or does only the bookkeeping its callers rely on: flags, seeds, counts,
-// plain grids) until its part of the generator is built.
+// room and activation code calls them at their places; each is defined with
+// its generator (DrlgMaze.cpp, DrlgPresetLevel.cpp, DrlgPresetRoom.cpp,
+// DrlgOutdoor.cpp, DrlgRoomTile.cpp).
 #include "KaCommon/DRLG/Drlg.h"
 
 // Maze levels: initialisation, generation and the release hook.

@@ -25,8 +25,6 @@
 namespace
 {
 
-constexpr int32_t sgcPoisonMinDamageStat = 57;
-constexpr int32_t sgcPoisonMaxDamageStat = 58;
 // The by-time stat of a step with this bit set is refused.
 constexpr int32_t sgcByTimeRefusedStat = 0x8000;
 constexpr int32_t sgcByTimeBias = 256;
@@ -184,7 +182,7 @@ void sItemModsApplyValue(const SITEMMODTARGET& tTarget, const SPROPERTY* ptPrope
         return;
     }
     sItemModsPut(ptList, nSet != 0, nStat, nParam, sItemModsShift(nStat, nValue));
-    if (nStat != sgcPoisonMaxDamageStat)
+    if (nStat != STAT_POISON_MAX_DAMAGE)
     {
         return;
     }
@@ -926,7 +924,7 @@ int32_t sStatModRoll(const SITEMMODTARGET& tTarget, const SPROPERTY* ptProperty,
         sItemModsRefreshSubject(tTarget, nStat);
     }
     sStatModAdd(tTarget, nStat, 0, nValue, bNegate, true);
-    if (nStat == sgcPoisonMaxDamageStat)
+    if (nStat == STAT_POISON_MAX_DAMAGE)
     {
         sStatModAdd(tTarget, STAT_POISON_LENGTH_DIVISOR, 0, 1, false, false);
     }
@@ -1033,7 +1031,7 @@ int32_t sStatModTriple(const SITEMMODTARGET& tTarget, const SPROPERTY* ptPropert
     sStatModAdd(tTarget, nStat, 0, ptProperty->nModMin, bNegate, true);
     sStatModAdd(tTarget, nStat + 1, 0, ptProperty->nModMax, bNegate, true);
     sStatModAdd(tTarget, nStat + 2, 0, ptProperty->nParam, bNegate, true);
-    if (nStat == sgcPoisonMinDamageStat)
+    if (nStat == STAT_POISON_MIN_DAMAGE)
     {
         sStatModAdd(tTarget, STAT_POISON_LENGTH_DIVISOR, 0, 1, false, false);
     }

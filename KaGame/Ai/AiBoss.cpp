@@ -30,9 +30,6 @@
 namespace
 {
 
-constexpr int32_t sgcStatLife = 6;
-constexpr int32_t sgcStatMaxLife = 7;
-constexpr int32_t sgcStatCloneBar = 74;
 constexpr int32_t sgcStateHidden = 11;
 constexpr int32_t sgcStateShielded = 12;
 constexpr int32_t sgcCullRange = 55;
@@ -255,9 +252,9 @@ void sSpawnClone(SGAMEDATA* ptGame, HUNIT hBoss, SAICONTROL* ptAi)
             AISetOwner(ptGame, hBoss, UnitGetId(hBoss), UNIT_MONSTER, 1, 0);
             AIAddMinion(ptGame, hBoss, hClone);
             AISetOwner(ptGame, hClone, UnitGetId(hBoss), UNIT_MONSTER, 1, 0);
-            StatsSetUnitStat(hClone, sgcStatMaxLife, sStat(hBoss, sgcStatMaxLife) / 3, 0);
-            StatsSetUnitStat(hClone, sgcStatLife, sStat(hBoss, sgcStatLife) / 3, 0);
-            StatsSetUnitStat(hClone, sgcStatCloneBar, 0, 0);
+            StatsSetUnitStat(hClone, STAT_MAXLIFE, sStat(hBoss, STAT_MAXLIFE) / 3, 0);
+            StatsSetUnitStat(hClone, STAT_LIFE, sStat(hBoss, STAT_LIFE) / 3, 0);
+            StatsSetUnitStat(hClone, STAT_LIFE_REGEN, 0, 0);
             UnitSetOwner(hClone, hBoss);
             UnitSetOwner(hBoss, hClone);
             SUnitQueueEventCode(hBoss, sgcEventCodeClone, nullptr);
@@ -633,7 +630,7 @@ void AIBossDoAction(SGAMEDATA* ptGame, HUNIT hBoss, const SAIBOSSACTION& tAction
             AIIdle(ptGame, hBoss, 5);
         }
         else if (ptRow->nSkill[5] > 0 &&
-                 (StatsGetUnitStat(hTarget, STAT_MAXMANA, 0) < sStat(hTarget, sgcStatMaxLife) ||
+                 (StatsGetUnitStat(hTarget, STAT_MAXMANA, 0) < sStat(hTarget, STAT_MAXLIFE) ||
                   !sIsType(hTarget, UNIT_PLAYER)))
         {
             sAtTarget(ptGame, hBoss, ptRow->nSkillMode[5], ptRow->nSkill[5], hTarget);

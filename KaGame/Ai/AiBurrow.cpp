@@ -10,6 +10,7 @@
 
 #include "KaCommon/COLLISN/Collision.h"
 #include "KaCommon/DATATBLS/MonStats.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaCommon/Monsters/Monsters.h"
 #include "KaCommon/PATH/Path.h"
@@ -46,7 +47,6 @@ constexpr int32_t sgcMaxPushSteps = 64;
 constexpr int32_t sgcModeOwnerDead = 12;
 constexpr int32_t sgcModeOwnerSkill = 14;
 constexpr int32_t sgcFormTime = 25;
-constexpr int32_t sgcStatLife = 6;
 
 int64_t sSquared(HUNIT hA, HUNIT hB)
 {
@@ -161,7 +161,7 @@ HUNIT AISearchWeakUnit(SGAMEDATA*, HUNIT hSearcher, HUNIT hCandidate, void* pUse
     {
         return nullptr;
     }
-    const int64_t nLife = StatsGetUnitStat(hCandidate, sgcStatLife, 0);
+    const int64_t nLife = StatsGetUnitStat(hCandidate, STAT_LIFE, 0);
     const int64_t nMax = StatsGetMaxLife(hCandidate);
     if (nLife <= nMax / 100 * ptRecord->nPercent)
     {
@@ -276,6 +276,7 @@ void sRow23Travel(SGAMEDATA* ptGame, HUNIT hUnit, SAICONTROL* ptAi, HUNIT hTarge
 
 } // namespace
 
+// Row 23: a burrower that travels underground to a point near its target.
 void AIThinkRow23(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     SAICONTROL* ptAi = ptParms->ptAi;
@@ -436,6 +437,7 @@ void sRow52Fight(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 
 } // namespace
 
+// Row 52: a burrower with a burrow skill and a rise skill.
 void AIThinkRow52(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     SAICONTROL* ptAi = ptParms->ptAi;
@@ -525,6 +527,7 @@ void sSecondForm(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 
 } // namespace
 
+// Row 56: a form-switcher bound to its owner; it dies when the owner is gone.
 void AIThinkRow56(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     SAICONTROL* ptAi = ptParms->ptAi;
@@ -585,6 +588,7 @@ void AIThinkRow56(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     AIIdle(ptGame, hUnit, AIGetAip(ptGame, ptParms, 5));
 }
 
+// Row 57: a form-switcher without an owner.
 void AIThinkRow57(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     SAICONTROL* ptAi = ptParms->ptAi;

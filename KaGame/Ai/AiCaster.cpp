@@ -7,6 +7,7 @@
 
 #include "KaCommon/DATATBLS/MonStats.h"
 #include "KaCommon/DATATBLS/MonStats2.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/Monsters/Monsters.h"
 #include "KaCommon/PATH/Path.h"
 #include "KaCommon/SKILLS/Skills.h"
@@ -29,8 +30,6 @@ constexpr int32_t sgcCommandCast = 14;
 constexpr int32_t sgcStateMarkerA = 90;
 constexpr int32_t sgcStateMarkerB = 91;
 constexpr int32_t sgcStateMarkOwn = 12;
-constexpr int32_t sgcStatResistA = 43;
-constexpr int32_t sgcStatResistB = 39;
 constexpr int32_t sgcHealedBaseA = 235;
 constexpr int32_t sgcHealedBaseB = 238;
 constexpr int32_t sgcHealLifeLimit = 60;
@@ -147,6 +146,7 @@ HUNIT AISearchWoundedKin(SGAMEDATA*, HUNIT hSearcher, HUNIT hCandidate, void* pU
     return nullptr;
 }
 
+// Row 15: circles its target and casts in phases, even before it has a target.
 void AIThinkRow15(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     SAICONTROL* ptAi = ptParms->ptAi;
@@ -236,6 +236,7 @@ void AILeaveRow15(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     AIScheduleThinkKeepEarlier(ptGame, hUnit, 1);
 }
 
+// Row 16: uses its skills and marks itself with a state.
 void AIThinkRow16(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     HUNIT hTarget = ptParms->hTarget;
@@ -262,6 +263,7 @@ void AIThinkRow16(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     AIIdle(ptGame, hUnit, AIGetAip(ptGame, ptParms, 5));
 }
 
+// Row 142: as row 16, with a pause between its attacks.
 void AIThinkRow142(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     SAICONTROL* ptAi = ptParms->ptAi;
@@ -300,6 +302,7 @@ void AIThinkRow142(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     AIIdle(ptGame, hUnit, AIGetAip(ptGame, ptParms, 5));
 }
 
+// Row 17: uses its first skill up close, wanders near far targets, else walks up and strikes.
 void AIThinkRow17(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     HUNIT hTarget = ptParms->hTarget;
@@ -340,6 +343,7 @@ void AIThinkRow17(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     AIIdle(ptGame, hUnit, 10);
 }
 
+// Row 27: fires its skill in bursts.
 void AIThinkRow27(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     SAICONTROL* ptAi = ptParms->ptAi;
@@ -390,6 +394,7 @@ void AIThinkRow27(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
                  AIChance(hUnit, AIGetAip(ptGame, ptParms, 2)) ? MONMODE_ATTACK2 : MONMODE_ATTACK1, hTarget);
 }
 
+// Row 34: uses its skills from afar and strikes up close.
 void AIThinkRow34(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     HUNIT hTarget = ptParms->hTarget;
@@ -424,6 +429,7 @@ void AIThinkRow34(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     AIUseClassSkill(ptGame, hUnit, ptParms, 1, hTarget);
 }
 
+// Row 35: keeps a range band around the nearest foe and casts its skills.
 void AIThinkRow35(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     HUNIT hTarget = ptParms->hTarget;
@@ -484,6 +490,7 @@ void AIThinkRow35(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     }
 }
 
+// Row 36: runs up to melee range and strikes with its skills.
 void AIThinkRow36(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     SAICONTROL* ptAi = ptParms->ptAi;
@@ -540,6 +547,7 @@ void AIThinkRow36(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     AIOrWait(ptGame, hUnit, AIWalkToUnitRange(ptGame, hUnit, hTarget, 3), 10);
 }
 
+// Row 44: grants itself an aura, then fights with its skills.
 void AIThinkRow44(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     HUNIT hTarget = ptParms->hTarget;
@@ -576,6 +584,7 @@ void AIThinkRow44(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     AIWalkToOrWait(ptGame, hUnit, hTarget, 7);
 }
 
+// Row 49: a support caster among its kin of base classes 235 and 238.
 void AIThinkRow49(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     SAICONTROL* ptAi = ptParms->ptAi;
@@ -649,6 +658,7 @@ void AIThinkRow49(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     sCircle(ptGame, hUnit, hTarget, 4);
 }
 
+// Row 53: casts the element its target resists least (quest 12's hook).
 void AIThinkRow53(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     SAICONTROL* ptAi = ptParms->ptAi;
@@ -665,8 +675,8 @@ void AIThinkRow53(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     {
         AIStepFromUnit(ptGame, hUnit, hTarget, 6, 0);
     }
-    const int32_t nResistA = StatsGetUnitStat(hTarget, sgcStatResistA, 0);
-    const int32_t nResistB = StatsGetUnitStat(hTarget, sgcStatResistB, 0);
+    const int32_t nResistA = StatsGetUnitStat(hTarget, STAT_COLD_RESIST, 0);
+    const int32_t nResistB = StatsGetUnitStat(hTarget, STAT_FIRE_RESIST, 0);
     if (AIChance(hUnit, AIGetAip(ptGame, ptParms, 1)))
     {
         if (sHasSkill(ptParms, 5) && AIChance(hUnit, AIGetAip(ptGame, ptParms, 2)))
@@ -725,6 +735,7 @@ void AIThinkRow53(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     AIOrWait(ptGame, hUnit, AIWander(ptGame, hUnit, 4), 10);
 }
 
+// Row 55: uses its skill with a pause and a cooldown (quest 22's hook).
 void AIThinkRow55(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     SAICONTROL* ptAi = ptParms->ptAi;
@@ -793,6 +804,7 @@ void AIThinkRow55(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     AIWalkToOrWait(ptGame, hUnit, hTarget, 7);
 }
 
+// Row 89: uses its skill on targets within its skill level's reach.
 void AIThinkRow89(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     SAICONTROL* ptAi = ptParms->ptAi;
@@ -848,6 +860,7 @@ void AIThinkRow89(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     AIIdle(ptGame, hUnit, 10);
 }
 
+// Row 114: strikes in range and uses its second skill along a clear approach.
 void AIThinkRow114(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     HUNIT hTarget = ptParms->hTarget;
@@ -881,6 +894,7 @@ void AIThinkRow114(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     AIIdle(ptGame, hUnit, AIGetAip(ptGame, ptParms, 7));
 }
 
+// Row 124: uses its skill within its skill level's reach, else walks up and strikes.
 void AIThinkRow124(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     HUNIT hTarget = ptParms->hTarget;

@@ -9,6 +9,7 @@
 #include "KaCommon/DATATBLS/Hirelings.h"
 #include "KaCommon/DATATBLS/MonStats.h"
 #include "KaCommon/DATATBLS/MonStats2.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DATATBLS/Skills.h"
 #include "KaCommon/DATATBLS/States.h"
 #include "KaCommon/COLLISN/Collision.h"
@@ -46,7 +47,6 @@ constexpr int32_t sgcSpotClass = 363;
 constexpr uint32_t sgcTeleportedFlag = 0x10000;
 constexpr uint32_t sgcUnitFlagIgnored = 0x40000000;
 constexpr int32_t sgcStateMarked = 12;
-constexpr int32_t sgcStatLevel = 12;
 // Hireling classes.
 constexpr int32_t sgcClassRogue = 271;
 constexpr int32_t sgcClassGuard = 338;
@@ -821,7 +821,7 @@ int32_t AIHirelingAttackChance(HUNIT hHireling, int32_t nMisses)
     {
         return 98;
     }
-    const int32_t nChance = nMisses + 2 * StatsGetUnitStat(hHireling, sgcStatLevel, 0) + 40;
+    const int32_t nChance = nMisses + 2 * StatsGetUnitStat(hHireling, STAT_LEVEL, 0) + 40;
     return nChance > 94 ? 95 : nChance;
 }
 
@@ -885,7 +885,7 @@ void AIHirelingChooseSkill(SGAMEDATA* ptGame, HUNIT hHireling, int32_t nClass, i
                            HUNIT hTarget, SSEED*)
 {
     const SMONSTERSTATS* ptStats = DataTablesGetMonStats(nClass);
-    const int32_t nLevel = StatsGetUnitStat(hHireling, sgcStatLevel, 0);
+    const int32_t nLevel = StatsGetUnitStat(hHireling, STAT_LEVEL, 0);
     const SHIRELINGSTATS* ptRow =
         ptStats != nullptr ? DataTablesGetHirelingStats(ptGame->dwExpansion != 0, nHirelingId, nLevel)
                            : nullptr;

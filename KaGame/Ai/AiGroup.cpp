@@ -7,6 +7,7 @@
 
 #include "KaCommon/DATATBLS/MonStats.h"
 #include "KaCommon/DATATBLS/MonStats2.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaCommon/Monsters/MonsterData.h"
 #include "KaCommon/Monsters/Monsters.h"
@@ -30,7 +31,6 @@ constexpr int32_t sgcNoUnitType = 6;
 constexpr int32_t sgcModeCry = MONMODE_SKILL2;
 constexpr uint16_t sgcFearEventCode = 17;
 constexpr int32_t sgcFearDistance = 15;
-constexpr int32_t sgcStatLife = 6;
 constexpr uint32_t sgcUnitFlagCorpse = 0x02;
 constexpr uint32_t sgcUnitFlagEaten = 0x200;
 // The monster-data flags of uniques and champions.
@@ -229,7 +229,7 @@ HUNIT AISearchHealTarget(SGAMEDATA*, HUNIT hSearcher, HUNIT hCandidate, void* pU
             ++ptRecord->nCount;
         }
     }
-    else if (StatsGetUnitStat(hCandidate, sgcStatLife, 0) < StatsGetMaxLife(hCandidate) &&
+    else if (StatsGetUnitStat(hCandidate, STAT_LIFE, 0) < StatsGetMaxLife(hCandidate) &&
              UnitGetMode(hCandidate) != MONMODE_DEATH)
     {
         ptRecord->hHurt = hCandidate;
@@ -374,6 +374,7 @@ bool sFleeFromDying(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 
 } // namespace
 
+// Row 6: flees when a comrade dies nearby; a leader cries its group into an attack.
 void AIThinkRow6(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     if (hUnit == nullptr || UnitGetMode(hUnit) == MONMODE_DEATH || UnitGetMode(hUnit) == MONMODE_DEAD)
@@ -460,6 +461,7 @@ void AIThinkRow6(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     AIAttackByAip(ptGame, hUnit, ptParms, 4);
 }
 
+// Row 8: marks itself with a state after some thinks and seeks help when hurt.
 void AIThinkRow8(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     SAICONTROL* ptAi = ptParms->ptAi;
@@ -530,6 +532,7 @@ void AIThinkRow8(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     AIIdle(ptGame, hUnit, 15);
 }
 
+// Row 13: raises its dead and casts.
 void AIThinkRow13(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     HUNIT hTarget = ptParms->hTarget;
@@ -584,6 +587,7 @@ void AIThinkRow13(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     AIIdle(ptGame, hUnit, 10);
 }
 
+// Row 14: keeps a distance, and follows its leader's attack command.
 void AIThinkRow14(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     HUNIT hTarget = ptParms->hTarget;
@@ -626,6 +630,7 @@ void AIThinkRow14(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     AIModeOrWait(ptGame, hUnit, MONMODE_ATTACK2, hTarget);
 }
 
+// Row 18: regroups with its kin, then walks up and strikes.
 void AIThinkRow18(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     HUNIT hTarget = ptParms->hTarget;
@@ -662,6 +667,7 @@ void AIThinkRow18(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     AICircleOrWait(ptGame, hUnit, hTarget, 3);
 }
 
+// Row 20: a leader that orders its group to charge.
 void AIThinkRow20(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     SAICONTROL* ptAi = ptParms->ptAi;
@@ -730,6 +736,7 @@ void AIThinkRow20(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     ptAi->nParam1 = 1;
 }
 
+// Row 22: heals hurt allies and raises fallen ones.
 void AIThinkRow22(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     HUNIT hTarget = ptParms->hTarget;
@@ -790,6 +797,7 @@ void AIThinkRow22(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     AIOrWait(ptGame, hUnit, AIWalkToUnitRange(ptGame, hUnit, hTarget, 3), 10);
 }
 
+// Row 30: follows its leader's commands in phases.
 void AIThinkRow30(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     SAICONTROL* ptAi = ptParms->ptAi;
@@ -879,6 +887,7 @@ void AIThinkRow30(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     AIWalkToOrWait(ptGame, hUnit, hTarget, 7);
 }
 
+// Row 65: a leader that raises its kin and commands its group.
 void AIThinkRow65(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     HUNIT hTarget = ptParms->hTarget;
@@ -926,6 +935,7 @@ void AIThinkRow65(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     AIIdle(ptGame, hUnit, 10);
 }
 
+// Row 71: feeds on soft corpses.
 void AIThinkRow71(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     SAICONTROL* ptAi = ptParms->ptAi;
@@ -1060,6 +1070,7 @@ void AIThinkRow71(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     ptAi->nParam3 = 0;
 }
 
+// Row 75: calls its group to its attacker when hit, then walks up and strikes.
 void AIThinkRow75(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     HUNIT hTarget = ptParms->hTarget;
@@ -1094,6 +1105,7 @@ void AIThinkRow75(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     AIModeOrWait(ptGame, hUnit, MONMODE_ATTACK1, hTarget);
 }
 
+// Row 95: keeps near its kin and strikes what comes close.
 void AIThinkRow95(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     HUNIT hTarget = ptParms->hTarget;
@@ -1134,6 +1146,7 @@ void AIThinkRow95(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     AIIdle(ptGame, hUnit, AIGetAip(ptGame, ptParms, 5));
 }
 
+// Row 96: follows its leader's commands with a fighting rhythm.
 void AIThinkRow96(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     SAICONTROL* ptAi = ptParms->ptAi;
@@ -1226,6 +1239,7 @@ void AIThinkRow96(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     AIIdle(ptGame, hUnit, 10);
 }
 
+// Row 116: a summoned creature that obeys the timed order of its summoner.
 void AIThinkRow116(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     HUNIT hTarget = ptParms->hTarget;
@@ -1268,6 +1282,7 @@ void AIThinkRow116(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     AIWalkToOrWait(ptGame, hUnit, hTarget, 0);
 }
 
+// Row 120: a support caster among its kin of base class 453.
 void AIThinkRow120(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     SAICONTROL* ptAi = ptParms->ptAi;

@@ -141,6 +141,7 @@ int32_t AIGetOwnSkillLevel(HUNIT hUnit, int32_t nSkill)
 // The thinks
 // ---------------------------------------------------------------------------
 
+// Row 2: walks up to its target and strikes with either attack, idling between blows by chance.
 void AIThinkRow2(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     if (ptParms->bInRange)
@@ -161,6 +162,7 @@ void AIThinkRow2(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     AIIdle(ptGame, hUnit, AIGetAip(ptGame, ptParms, 2));
 }
 
+// Row 3: strikes in range; otherwise wanders, or runs at its target when near, hit or on level 17.
 void AIThinkRow3(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     if (ptParms->bInRange)
@@ -183,6 +185,7 @@ void AIThinkRow3(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     AIRunToUnitPlain(ptGame, hUnit, ptParms->hTarget);
 }
 
+// Row 9: strikes in range, or closes in on its target up to 12 subtiles at a time.
 void AIThinkRow9(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     if (ptParms->bInRange)
@@ -201,6 +204,7 @@ void AIThinkRow9(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     AIIdle(ptGame, hUnit, AIGetAip(ptGame, ptParms, 2));
 }
 
+// Rows 12 and 19: the plain fighter: walks up to its target and strikes, idling by chance.
 void AIThinkRow12(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     if (ptParms->bInRange)
@@ -219,6 +223,7 @@ void AIThinkRow12(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     AIIdle(ptGame, hUnit, AIGetAip(ptGame, ptParms, 2));
 }
 
+// Row 38: walks up and strikes, pausing after every blow.
 void AIThinkRow38(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     SAICONTROL* ptAi = ptParms->ptAi;
@@ -243,6 +248,7 @@ void AIThinkRow38(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     AIIdle(ptGame, hUnit, AIGetAip(ptGame, ptParms, 4));
 }
 
+// Row 39: walks up and strikes with its first two skills or its attack, pausing between blows.
 void AIThinkRow39(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     SAICONTROL* ptAi = ptParms->ptAi;
@@ -276,6 +282,7 @@ void AIThinkRow39(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     AIDoModeAtUnit(ptGame, hUnit, MONMODE_ATTACK1, ptParms->hTarget);
 }
 
+// Row 47: strikes or circles its target in range; closes in or walks up from afar.
 void AIThinkRow47(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     if (ptParms->bInRange)
@@ -307,6 +314,7 @@ void AIThinkRow47(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     AIIdle(ptGame, hUnit, AIGetAip(ptGame, ptParms, 3));
 }
 
+// Row 69: waits a moment after each change of state, then walks up and strikes.
 void AIThinkRow69(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     SAICONTROL* ptAi = ptParms->ptAi;
@@ -334,6 +342,7 @@ void AIThinkRow69(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     AIIdle(ptGame, hUnit, 10);
 }
 
+// Row 72: follows its target on a following path and strikes.
 void AIThinkRow72(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     if (ptParms->bInRange)
@@ -354,6 +363,7 @@ void AIThinkRow72(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     AIIdle(ptGame, hUnit, AIGetAip(ptGame, ptParms, 4));
 }
 
+// Row 87: stands still and strikes only what comes into range.
 void AIThinkRow87(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     if (!ptParms->bInRange)
@@ -369,6 +379,7 @@ void AIThinkRow87(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     AIIdle(ptGame, hUnit, AIGetAip(ptGame, ptParms, 2));
 }
 
+// Row 97: strikes once, then only pauses until its state changes.
 void AIThinkRow97(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     if (ptParms->ptAi->nParam1 != 0)
@@ -385,6 +396,7 @@ void AIThinkRow97(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     AIDoModeAtUnit(ptGame, hUnit, MONMODE_ATTACK1, ptParms->hTarget);
 }
 
+// Row 98: walks up and strikes; the more it is hurt, the faster it walks.
 void AIThinkRow98(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     if (ptParms->bInRange)
@@ -425,6 +437,7 @@ void AIThinkState15(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     AIIdle(ptGame, hUnit, AIGetAip(ptGame, ptParms, 2));
 }
 
+// Row 123: attacks in place now and then, whether or not a target is near.
 void AIThinkRow123(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     if (AIChance(hUnit, AIGetAip(ptGame, ptParms, 1)))
@@ -435,6 +448,7 @@ void AIThinkRow123(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     AIIdle(ptGame, hUnit, 15);
 }
 
+// Row 125: walks up and strikes, or fires its first skill in its second attack mode.
 void AIThinkRow125(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     if (ptParms->bInRange)

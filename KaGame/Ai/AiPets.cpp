@@ -6,6 +6,7 @@
 #include <array>
 
 #include "KaCommon/DATATBLS/MonStats.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DATATBLS/Skills.h"
 #include "KaCommon/DATATBLS/States.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
@@ -32,9 +33,6 @@ constexpr int32_t sgcPlayerWalk = 2;
 constexpr int32_t sgcPlayerRun = 3;
 constexpr int32_t sgcPlayerTownWalk = 6;
 constexpr int32_t sgcStateMarked = 12;
-constexpr int32_t sgcStatLife = 6;
-constexpr int32_t sgcStatMana = 8;
-constexpr int32_t sgcStatPoison = 45;
 constexpr int32_t sgcStatePoisoned = 2;
 constexpr int32_t sgcOwnerCasterSkill = 292;
 constexpr int32_t sgcLifeHelper = 426;
@@ -518,7 +516,8 @@ void AIPoisonerPetThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         AIIdle(ptGame, hUnit, AIGetAip(ptGame, ptParms, 3));
         return;
     }
-    if (StatsGetState(hTarget, sgcStatePoisoned) != 0 || StatsGetUnitStat(hTarget, sgcStatPoison, 0) == 100)
+    if (StatsGetState(hTarget, sgcStatePoisoned) != 0 ||
+        StatsGetUnitStat(hTarget, STAT_POISON_RESIST, 0) == 100)
     {
         AIOrWait(ptGame, hUnit, AIStepFromUnit(ptGame, hUnit, hTarget, AIGetAip(ptGame, ptParms, 4), 0), 10);
         return;
@@ -572,8 +571,8 @@ void AISupportPetThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     }
     const int32_t nClass = UnitGetClass(hUnit);
     const bool bNeed =
-        nClass == sgcLifeHelper   ? StatsGetUnitStat(hOwner, sgcStatLife, 0) < StatsGetMaxLife(hOwner)
-        : nClass == sgcManaHelper ? StatsGetUnitStat(hOwner, sgcStatMana, 0) < StatsGetMaxMana(hOwner)
+        nClass == sgcLifeHelper   ? StatsGetUnitStat(hOwner, STAT_LIFE, 0) < StatsGetMaxLife(hOwner)
+        : nClass == sgcManaHelper ? StatsGetUnitStat(hOwner, STAT_MANA, 0) < StatsGetMaxMana(hOwner)
                                   : true;
     SAICONTROL* ptAi = ptParms->ptAi;
     if (hHelped != nullptr && bReach && bNeed && AIGetAip(ptGame, ptParms, 1) + ptAi->nParam2 < AINow(ptGame))

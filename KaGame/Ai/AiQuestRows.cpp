@@ -9,6 +9,7 @@
 #include "KaCommon/DATATBLS/DataTbls.h"
 #include "KaCommon/DATATBLS/MonStats.h"
 #include "KaCommon/DATATBLS/MonTables.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DATATBLS/Skills.h"
 #include "KaCommon/DATATBLS/States.h"
 #include "KaCommon/DATATBLS/SuperUniques.h"
@@ -39,7 +40,6 @@ namespace
 constexpr int32_t sgcStateUninterruptable = 54;
 constexpr int32_t sgcStatePassed = 146;
 constexpr int32_t sgcStateChanged = 142;
-constexpr int32_t sgcStatChangedClass = 355;
 constexpr int32_t sgcPortalSealSkill = 302;
 constexpr int32_t sgcAnnounceSkill = 285;
 constexpr int32_t sgcWaveSkill = 286;
@@ -484,7 +484,7 @@ void sChangeForm(SGAMEDATA* ptGame, HUNIT hUnit)
         if (ptList != nullptr)
         {
             StatsSetListState(ptList, sgcStateChanged);
-            StatsSetListStatChecked(ptList, sgcStatChangedClass, sgcChangedClass, 0);
+            StatsSetListStatChecked(ptList, STAT_CHANGED_CLASS, sgcChangedClass, 0);
             StatsAttachList(hUnit, ptList, 1);
         }
     }

@@ -38,7 +38,6 @@ constexpr int32_t sgcStartSquared = 1023;
 constexpr int32_t sgcRitualRest = 1800;
 constexpr int32_t sgcPlaceReached = 3;
 constexpr int32_t sgcCastsPerStep = 3;
-constexpr int32_t sgcStatBonus = 80;
 constexpr int32_t sgcBonusFrames = 1728000;
 constexpr int32_t sgcBonusPerDifficulty = 50;
 constexpr int32_t sgcEventExpireLists = 12;
@@ -206,13 +205,13 @@ void sGiveRitualBonus(SGAMEDATA* ptGame, HUNIT hTarget)
         {
             return;
         }
-        StatsSetListStatChecked(ptList, sgcStatBonus, nValue, 0);
+        StatsSetListStatChecked(ptList, STAT_MAGIC_FIND_PERCENT, nValue, 0);
         StatsSetListExpireFrame(ptList, nExpire);
         StatsAttachList(hTarget, ptList, 1);
     }
     else
     {
-        StatsSetListStatChecked(ptList, sgcStatBonus, nValue, 0);
+        StatsSetListStatChecked(ptList, STAT_MAGIC_FIND_PERCENT, nValue, 0);
         StatsSetListExpireFrame(ptList, nExpire);
     }
     EventAddUnitEvent(ptGame, hTarget, sgcEventExpireLists, nExpire, 0, 0);
@@ -465,7 +464,7 @@ SSTATLIST* AIFindRitualBonus(HUNIT hTarget)
         if (StatsGetListOwnerType(ptList) == UnitGetType(hTarget) &&
             StatsGetListOwnerId(ptList) == UnitGetId(hTarget) && StatsGetListState(ptList) == 0 &&
             StatsGetListSkill(ptList) == 0 && StatsGetListStatCount(ptList) == 1 &&
-            StatsGetListStat(ptList, sgcStatBonus, 0) != 0)
+            StatsGetListStat(ptList, STAT_MAGIC_FIND_PERCENT, 0) != 0)
         {
             return ptList;
         }
@@ -473,6 +472,7 @@ SSTATLIST* AIFindRitualBonus(HUNIT hTarget)
     return nullptr;
 }
 
+// Row 25: a ritual dancer that gathers with four or five others.
 void AIThinkRow25(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     SAICONTROL* ptAi = ptParms->ptAi;
@@ -518,6 +518,7 @@ HUNIT AISearchUnclaimedRider(SGAMEDATA* ptGame, HUNIT hSearcher, HUNIT hCandidat
     return sSquaredDistance(hSearcher, hCandidate) <= ptRecord->nLimit ? hCandidate : nullptr;
 }
 
+// Row 113: a mount that only claims a rider.
 void AIThinkRow113(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     HUNIT hOwner = SUnitGetOwner(ptGame, hUnit);
@@ -528,6 +529,7 @@ void AIThinkRow113(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     AIIdle(ptGame, hUnit, AIGetAip(ptGame, ptParms, 1));
 }
 
+// Row 115: a mount that claims a rider and fights.
 void AIThinkRow115(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     if (MonsterIsDead(hUnit) != 0)
@@ -577,6 +579,7 @@ void AIInitRow122(SGAMEDATA*, HUNIT, SAIPARMS* ptParms)
     ptParms->ptAi->nParam1 = sgcNoClaim;
 }
 
+// Row 122: a rider on foot that looks for a mount.
 void AIThinkRow122(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     HUNIT hTarget = ptParms->hTarget;

@@ -9,6 +9,7 @@
 
 #include "KaCommon/DATATBLS/MonStats.h"
 #include "KaCommon/DATATBLS/Missiles.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DATATBLS/Skills.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaCommon/Monsters/MonsterData.h"
@@ -27,7 +28,6 @@
 namespace
 {
 
-constexpr int32_t sgcStatLife = 6;
 constexpr uint32_t sgcUnitFlagCorpse = 0x02;
 constexpr uint32_t sgcUnitFlagTargetable = 0x04;
 constexpr uint32_t sgcLineMask = 0x4;
@@ -196,7 +196,7 @@ HUNIT AISearchHostiles(SGAMEDATA* ptGame, HUNIT hSearcher, HUNIT hCandidate, voi
     {
         return nullptr;
     }
-    const int32_t nLife = StatsGetUnitStat(hCandidate, sgcStatLife, 0) >> 8;
+    const int32_t nLife = StatsGetUnitStat(hCandidate, STAT_LIFE, 0) >> 8;
     // The first of equally weak ones stays.
     if (nLife < ptRecord->nBest)
     {
@@ -301,6 +301,7 @@ int32_t AIGetNextAim(int32_t nClass, int32_t nAim)
 // The thinks
 // ---------------------------------------------------------------------------
 
+// Row 33: stands still and casts at random points around itself.
 void AIThinkRow33(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     if (sHasSkill(ptParms, 1) && AIChance(hUnit, AIGetAip(ptGame, ptParms, 1)))
@@ -314,6 +315,7 @@ void AIThinkRow33(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     AIIdle(ptGame, hUnit, AIGetAip(ptGame, ptParms, 2));
 }
 
+// Row 50: a tactician that changes its skills and volleys as its life falls.
 void AIThinkRow50(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     SAICONTROL* ptAi = ptParms->ptAi;
@@ -460,6 +462,7 @@ void AIThinkRow50(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     ptAi->nParam3 = 0;
 }
 
+// Row 63: a turret that faces along the axes and fires at targets lined up with it.
 void AIThinkRow63(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     SAICONTROL* ptAi = ptParms->ptAi;
@@ -492,6 +495,7 @@ void AIThinkRow63(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     AIIdle(ptGame, hUnit, AIGetAip(ptGame, ptParms, 4));
 }
 
+// Row 64: keeps a distance band around the nearest foe.
 void AIThinkRow64(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     HUNIT hTarget = ptParms->hTarget;
@@ -538,6 +542,7 @@ void AIThinkRow64(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     AIIdle(ptGame, hUnit, AIGetAip(ptGame, ptParms, 8));
 }
 
+// Row 74: a caster that stays near its guardian.
 void AIThinkRow74(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     SAICONTROL* ptAi = ptParms->ptAi;
@@ -619,16 +624,19 @@ void AIThinkRow74(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     AICircleOrWait(ptGame, hUnit, hTarget, 3);
 }
 
+// Row 78: fires when its target is lined up with it on x.
 void AIThinkRow78(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     sLinedUpShooter(ptGame, hUnit, ptParms, true);
 }
 
+// Row 79: fires when its target is lined up with it on y.
 void AIThinkRow79(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     sLinedUpShooter(ptGame, hUnit, ptParms, false);
 }
 
+// Row 85: a two-phase fighter that heals allies and casts at a ring point.
 void AIThinkRow85(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     SAICONTROL* ptAi = ptParms->ptAi;
@@ -734,6 +742,7 @@ void AIThinkRow85(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     }
 }
 
+// Row 93: alternates bursts of its skill and of its attack.
 void AIThinkRow93(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     SAICONTROL* ptAi = ptParms->ptAi;
@@ -774,6 +783,7 @@ void AIThinkRow93(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     ptAi->nParam3 = nNow + AIGetAip(ptGame, ptParms, 5);
 }
 
+// Row 94: a caster that sweeps its aim toward its target.
 void AIThinkRow94(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     SAICONTROL* ptAi = ptParms->ptAi;
@@ -834,6 +844,7 @@ void AIThinkRow94(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     AIIdle(ptGame, hUnit, 10);
 }
 
+// Row 118: a debuffer that curses its target.
 void AIThinkRow118(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     HUNIT hTarget = ptParms->hTarget;
@@ -869,6 +880,7 @@ void AIThinkRow118(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     AIIdle(ptGame, hUnit, AIGetAip(ptGame, ptParms, 6));
 }
 
+// Row 119: a debuffer that backs off after cursing.
 void AIThinkRow119(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     HUNIT hTarget = ptParms->hTarget;
@@ -931,6 +943,7 @@ void AIThinkRow119(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     }
 }
 
+// Row 121: a caster with a limited number of casts that holds back while many kin are near.
 void AIThinkRow121(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     SAICONTROL* ptAi = ptParms->ptAi;

@@ -7,6 +7,7 @@
 
 #include "KaCommon/COLLISN/Collision.h"
 #include "KaCommon/DATATBLS/MonStats.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DATATBLS/Skills.h"
 #include "KaCommon/DRLG/Drlg.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
@@ -24,7 +25,6 @@
 namespace
 {
 
-constexpr int32_t sgcStatLifeRegen = 74;
 constexpr int32_t sgcRetreatLifeLimit = 75;
 
 constexpr int32_t sgcModeUncurl = 9;
@@ -62,12 +62,12 @@ bool sHasSkill(const SAIPARMS* ptParms, int32_t nSlot)
 // is taken off again.
 void sAddRegenBoost(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
-    const int32_t nRegen = StatsGetUnitStat(hUnit, sgcStatLifeRegen, 0);
+    const int32_t nRegen = StatsGetUnitStat(hUnit, STAT_LIFE_REGEN, 0);
     const int32_t nBoost = nRegen * AIGetAip(ptGame, ptParms, 5) / 8;
     ptParms->ptAi->nParam3 = nBoost;
     if (nBoost != 0)
     {
-        StatsSetUnitStat(hUnit, sgcStatLifeRegen, nRegen + nBoost, 0);
+        StatsSetUnitStat(hUnit, STAT_LIFE_REGEN, nRegen + nBoost, 0);
     }
 }
 
@@ -75,14 +75,15 @@ void sRemoveRegenBoost(HUNIT hUnit, SAICONTROL* ptAi)
 {
     if (ptAi->nParam3 != 0)
     {
-        StatsSetUnitStat(hUnit, sgcStatLifeRegen,
-                         StatsGetUnitStat(hUnit, sgcStatLifeRegen, 0) - ptAi->nParam3, 0);
+        StatsSetUnitStat(hUnit, STAT_LIFE_REGEN, StatsGetUnitStat(hUnit, STAT_LIFE_REGEN, 0) - ptAi->nParam3,
+                         0);
         ptAi->nParam3 = 0;
     }
 }
 
 } // namespace
 
+// Row 7: strikes or circles its target; walks faster the more it is hurt.
 void AIThinkRow7(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     if (!ptParms->bInRange)
@@ -105,6 +106,7 @@ void AIThinkRow7(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     AIIdle(ptGame, hUnit, 15);
 }
 
+// Row 10: charges far targets (farther away the harder the game), else walks up and strikes.
 void AIThinkRow10(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     SMONSTERSCALING tScaling{};
@@ -143,6 +145,7 @@ void AIThinkRow10(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     sCharge();
 }
 
+// Row 11: retreats to regenerate when hurt, then fights again.
 void AIThinkRow11(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     SAICONTROL* ptAi = ptParms->ptAi;
@@ -243,6 +246,7 @@ void AILeaveRow11(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     AIIdle(ptGame, hUnit, 1);
 }
 
+// Row 21: wanders while its target is far; walks up and strikes when hit or near.
 void AIThinkRow21(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     if (!AIWasJustHit(hUnit) || ptParms->bInRange)
@@ -270,6 +274,7 @@ void AIThinkRow21(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     AIWalkToUnit(ptGame, hUnit, ptParms->hTarget, 7);
 }
 
+// Row 4: backs off when hurt and shoots with its second attack mode.
 void AIThinkRow4(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     HUNIT hTarget = ptParms->hTarget;
@@ -328,6 +333,7 @@ void AIThinkRow4(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     }
 }
 
+// Row 5: rushes in, strikes and steps back after a hit.
 void AIThinkRow5(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     SAICONTROL* ptAi = ptParms->ptAi;
@@ -373,6 +379,7 @@ void AIThinkRow5(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     }
 }
 
+// Row 24: hits and runs.
 void AIThinkRow24(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     SAICONTROL* ptAi = ptParms->ptAi;
@@ -427,6 +434,7 @@ void AIThinkRow24(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     }
 }
 
+// Row 26: engages, retreats and buffs itself by its life.
 void AIThinkRow26(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     SAICONTROL* ptAi = ptParms->ptAi;
@@ -545,6 +553,7 @@ bool sRow28FlagSkills(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms, int32_t
 
 } // namespace
 
+// Row 28: flees when its life runs low; may switch targets and use its other skills.
 void AIThinkRow28(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     SAICONTROL* ptAi = ptParms->ptAi;
@@ -727,6 +736,7 @@ bool sRow29Retreat(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 
 } // namespace
 
+// Row 29: curls into its shell when threatened and comes out to strike.
 void AIThinkRow29(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     SAICONTROL* ptAi = ptParms->ptAi;
@@ -845,6 +855,7 @@ void AILeaveRow29(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     AIIdle(ptGame, hUnit, 1);
 }
 
+// Row 37: retaliates when hit; otherwise keeps its distance from or circles the nearest foe.
 void AIThinkRow37(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     int32_t nNear = AI_NO_DISTANCE;
@@ -925,6 +936,7 @@ bool sFearsPlayer(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hTarget)
 
 } // namespace
 
+// Row 48: fears the players who finished its quest and fights the others.
 void AIThinkRow48(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     SAICONTROL* ptAi = ptParms->ptAi;
@@ -1001,6 +1013,7 @@ void AIThinkRow48(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     AIWalkToOrWait(ptGame, hUnit, hTarget, 7);
 }
 
+// Row 70: fights with its skills and flees when its life runs low.
 void AIThinkRow70(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     SAICONTROL* ptAi = ptParms->ptAi;
@@ -1090,6 +1103,7 @@ void AIThinkRow70(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     AIIdle(ptGame, hUnit, 15);
 }
 
+// Row 73: buffs itself, then uses its ranged skill with a pause between uses.
 void AIThinkRow73(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     SAICONTROL* ptAi = ptParms->ptAi;

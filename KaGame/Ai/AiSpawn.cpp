@@ -135,6 +135,7 @@ void sWaitAFew(SGAMEDATA* ptGame, HUNIT hUnit)
 // Spawners and nests
 // ---------------------------------------------------------------------------
 
+// Row 66: a spawner that brings forth its summon class up to a count.
 void AIThinkRow66(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     SAICONTROL* ptAi = ptParms->ptAi;
@@ -166,6 +167,7 @@ void AIThinkRow66(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     ptAi->nParam3 = 1;
 }
 
+// Row 76: a nest that opens, spawns and dies.
 void AIThinkRow76(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     SAICONTROL* ptAi = ptParms->ptAi;
@@ -237,6 +239,7 @@ int32_t AIGetRow68SummonClass(int32_t nOwnClass)
     return nClass;
 }
 
+// Row 68: summons variants of class 301 around itself.
 void AIThinkRow68(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     SAICONTROL* ptAi = ptParms->ptAi;
@@ -303,6 +306,7 @@ void AIThinkRow68(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     AIOrWait(ptGame, hUnit, AIWalkToUnit(ptGame, hUnit, hTarget, 7), 10);
 }
 
+// Row 82: spawns its level's variant while a target is near, on a budget, then dies.
 void AIThinkRow82(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     SAICONTROL* ptAi = ptParms->ptAi;
@@ -339,6 +343,7 @@ void AIThinkRow82(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 // Budgets of skill uses and blows
 // ---------------------------------------------------------------------------
 
+// Row 43: summons with its skill on a budget, then dies.
 void AIThinkRow43(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     SAICONTROL* ptAi = ptParms->ptAi;
@@ -367,6 +372,7 @@ void AIThinkRow43(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     sWaitAFew(ptGame, hUnit);
 }
 
+// Row 45: as row 43, with one use more and waiting time kept until its class fits.
 void AIThinkRow45(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     SAICONTROL* ptAi = ptParms->ptAi;
@@ -393,6 +399,7 @@ void AIThinkRow45(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     sWaitAFew(ptGame, hUnit);
 }
 
+// Row 77: strikes a few times while a target is near, then dies.
 void AIThinkRow77(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     SAICONTROL* ptAi = ptParms->ptAi;
@@ -413,6 +420,7 @@ void AIThinkRow77(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     sDie(ptGame, hUnit, 1);
 }
 
+// Rows 80 and 92: use their skill a few times while a target is near, then die.
 void AIThinkRow80(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     SAICONTROL* ptAi = ptParms->ptAi;
@@ -433,6 +441,7 @@ void AIThinkRow80(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     sDie(ptGame, hUnit, 1);
 }
 
+// Row 83: casts its skill on a budget where its class fits, then dies.
 void AIThinkRow83(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     SAICONTROL* ptAi = ptParms->ptAi;
@@ -467,6 +476,7 @@ void AIInitRow84(SGAMEDATA* ptGame, HUNIT, SAIPARMS* ptParms)
     ptParms->ptAi->nParam1 = AINow(ptGame) + (ptSkill != nullptr ? ptSkill->nParam[1] : 0);
 }
 
+// Row 84: lives for the frames its first skill's second parameter gives, then dies.
 void AIThinkRow84(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     if (ptParms->ptAi->nParam1 >= AINow(ptGame))
@@ -481,6 +491,7 @@ void AIThinkRow84(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 // Self-destroying monsters
 // ---------------------------------------------------------------------------
 
+// Row 40: uses its skill once at its target, then kills itself.
 void AIThinkRow40(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     SAICONTROL* ptAi = ptParms->ptAi;
@@ -500,6 +511,7 @@ void AIThinkRow40(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     AIIdle(ptGame, hUnit, nWait);
 }
 
+// Row 46: opens when a target comes near or hits it, bursts at it and kills itself.
 void AIThinkRow46(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     SAICONTROL* ptAi = ptParms->ptAi;

@@ -9,6 +9,7 @@
 #include "KaCommon/DATATBLS/MonStats.h"
 #include "KaCommon/DATATBLS/MonStats2.h"
 #include "KaCommon/DATATBLS/Objects.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaCommon/Monsters/MonsterData.h"
 #include "KaCommon/Monsters/Monsters.h"
@@ -250,9 +251,6 @@ constexpr uint16_t sgcEventCodeSighted = 16;
 constexpr int32_t sgcSightedClass = 250;
 constexpr std::array<int32_t, 3> sgcStandingBaseIds = {10, 345, 557};
 constexpr uint32_t sgcUnitFlagTargetable = 0x4;
-constexpr int32_t sgcStatLife = 6;
-constexpr int32_t sgcStatMaxLife = 7;
-constexpr int32_t sgcStatLevel = 12;
 constexpr int32_t sgcSleepFrames = 200;
 
 SAICONTROL* sControl(HUNIT hUnit)
@@ -392,10 +390,10 @@ bool sFleeWhenHurt(SGAMEDATA* ptGame, HUNIT hUnit, SAICONTROL* ptAi, const SAIPA
     }
     if (nLife < 30 && AIDraw(hUnit, 100) < 25 && StatsGetState(hUnit, sgcStateNoHeal) == 0)
     {
-        const int32_t nHp = StatsGetUnitStat(hUnit, sgcStatLife, 0);
-        const int32_t nMax = StatsGetUnitStat(hUnit, sgcStatMaxLife, 0);
-        const int32_t nAdd = std::min(StatsGetUnitStat(hUnit, sgcStatLevel, 0) * 256, nMax - nHp);
-        StatsSetUnitStat(hUnit, sgcStatLife, nHp + std::max(0, nAdd), 0);
+        const int32_t nHp = StatsGetUnitStat(hUnit, STAT_LIFE, 0);
+        const int32_t nMax = StatsGetUnitStat(hUnit, STAT_MAXLIFE, 0);
+        const int32_t nAdd = std::min(StatsGetUnitStat(hUnit, STAT_LEVEL, 0) * 256, nMax - nHp);
+        StatsSetUnitStat(hUnit, STAT_LIFE, nHp + std::max(0, nAdd), 0);
     }
     AIDoSkill(ptGame, hUnit, MONMODE_ATTACK1, sgcFleeSkill, nullptr, nX, nY);
     return true;

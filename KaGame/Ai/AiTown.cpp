@@ -8,6 +8,7 @@
 
 #include "KaCommon/DATATBLS/MonStats.h"
 #include "KaCommon/DATATBLS/MonStats2.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DRLG/DrlgPreset.h"
 #include "KaCommon/Monsters/MonsterData.h"
 #include "KaCommon/PATH/Path.h"
@@ -32,7 +33,6 @@ constexpr int32_t sgcCommandAct = 7;
 
 constexpr int32_t sgcModeDeath = 0;
 constexpr int32_t sgcModeDead = 12;
-constexpr int32_t sgcStatLife = 6;
 constexpr uint16_t sgcEventGreet = 18;
 constexpr uint32_t sgcFlagArrived = 0x20000;
 
@@ -147,7 +147,7 @@ void sCountGreeting(SAICONTROL* ptAi, HUNIT hUnit, HUNIT hPlayer)
 
 void sDieInPlace(SGAMEDATA* ptGame, HUNIT hUnit)
 {
-    StatsSetUnitStat(hUnit, sgcStatLife, 0, 0);
+    StatsSetUnitStat(hUnit, STAT_LIFE, 0, 0);
     AIDoModeAtPoint(ptGame, hUnit, sgcModeDead, UnitGetPosX(hUnit), UnitGetPosY(hUnit));
 }
 

@@ -10,6 +10,7 @@ struct SGAMEDATA;
 
 constexpr uint32_t ARENA_FLAG_MASK = 0x3179C7;
 constexpr uint32_t ARENA_FLAG_SCORES_CHANGED = 0x400;
+constexpr uint32_t ARENA_FLAG_HARDCORE = 0x800; // a hardcore game
 constexpr int NUM_ARENA_SCORES = 7;
 
 struct SARENA

@@ -13,6 +13,7 @@
 #include "KaCommon/UNITS/Units.h"
 #include "KaGame/GAME/Arena.h"
 #include "KaGame/GAME/Game.h"
+#include "KaGame/GAME/JoinErrors.h"
 #include "KaGame/GAME/Level.h"
 #include "KaGame/UNIT/SUnitMsg.h"
 #include "KaGame/SKILLS/SkillsServices.h"
@@ -57,16 +58,6 @@ constexpr int32_t ROOMEVENT_UNIT_GONE = 1;
 // a player, and the bodies of the players and monsters standing there.
 constexpr uint32_t CLIENT_PLACE_BLOCK_MASK = 0x1C09;
 constexpr uint32_t CLIENT_PLACE_BODIES_MASK = 0x0080 | 0x0100;
-
-// Join errors of a character that does not fit its game.
-constexpr int32_t SYSERROR_SOFTCOREJOINHARDCORE = 19;
-constexpr int32_t SYSERROR_HARDCOREJOINSOFTCORE = 20;
-constexpr int32_t SYSERROR_DEADHARDCORE = 21;
-constexpr int32_t SYSERROR_EXPANSIONGAME = 23;
-constexpr int32_t SYSERROR_NOTEXPANSIONGAME = 24;
-constexpr int32_t SYSERROR_LADDERGAME = 25;
-constexpr int32_t SYSERROR_NOTLADDERGAME = 26;
-constexpr uint32_t ARENA_FLAG_HARDCORE = 0x800;
 
 void sAssertClient(const SCLIENT* ptClient, int nLine)
 {

@@ -14,6 +14,7 @@
 #include "KaGame/GAME/ClientSave.h"
 #include "KaGame/GAME/Frame.h"
 #include "KaGame/GAME/Game.h"
+#include "KaGame/GAME/JoinErrors.h"
 #include "KaGame/GAME/Level.h"
 #include "KaGame/GAME/SCmd.h"
 #include "KaGame/GAME/SCmdQueue.h"
@@ -401,20 +402,20 @@ int32_t SrvCheckLocalJoin(uint16_t wGameId, uint32_t dwVersion, const char* pCha
     SGAMEDATA* ptGame = SrvLockGameByKey(dwKey);
     if (ptGame == nullptr)
     {
-        return LOCALJOIN_BAD_GAME_OR_NAME;
+        return SYSERROR_BADGAMEORNAME;
     }
     int32_t nResult = 0;
     if (dwVersion != LOCALJOIN_VERSION)
     {
-        nResult = LOCALJOIN_BAD_VERSION;
+        nResult = SYSERROR_BADCLIENTVERSION;
     }
     else if (ptGame->nClients >= MAX_CLIENTS_PER_GAME)
     {
-        nResult = LOCALJOIN_GAME_FULL;
+        nResult = SYSERROR_GAMEFULL;
     }
     else if (!sNameEnds(pCharName) || TesselStringLength(pCharName) < LOCAL_JOIN_NAME_MIN)
     {
-        nResult = LOCALJOIN_BAD_GAME_OR_NAME;
+        nResult = SYSERROR_BADGAMEORNAME;
     }
     else
     {
@@ -423,7 +424,7 @@ int32_t SrvCheckLocalJoin(uint16_t wGameId, uint32_t dwVersion, const char* pCha
         {
             if (TesselCompareString(ptClient->szName, pCharName, CLIENT_NAME_SIZE) == 0)
             {
-                nResult = LOCALJOIN_BAD_GAME_OR_NAME;
+                nResult = SYSERROR_BADGAMEORNAME;
             }
         }
     }
@@ -649,7 +650,7 @@ void SrvSendActInit(uint32_t dwClientId)
                "[SERVER]  SrvSendActInit:        *** No free spot in town for client %d '%s' in game %d '%s' "
                "***",
                dwClientId, ptClient->szName, ptGame->wGameId, ptGame->szGameName);
-        SCmdSendJoinError(dwClientId, static_cast<uint32_t>(LOCALJOIN_GAME_FULL));
+        SCmdSendJoinError(dwClientId, static_cast<uint32_t>(SYSERROR_GAMEFULL));
         ClientRemoveFromGame(ptGame, dwClientId, 1);
         SrvUnlockGame(ptGame);
         KaNetRemoveClient(dwClientId, __FILE__, __LINE__);

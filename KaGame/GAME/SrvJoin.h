@@ -12,10 +12,7 @@ constexpr uint8_t EVENT_PLAYER_LEFT = 0;
 constexpr uint8_t EVENT_PLAYER_JOINED = 2;
 constexpr uint8_t EVENT_PLAYER_STAY_ENDED = 3;
 
-// Join answers of the local check (no host).
-constexpr int32_t LOCALJOIN_BAD_GAME_OR_NAME = 6;
-constexpr int32_t LOCALJOIN_GAME_FULL = 15;
-constexpr int32_t LOCALJOIN_BAD_VERSION = 16;
+// The client version the local check (no host) accepts.
 constexpr uint32_t LOCALJOIN_VERSION = 10;
 
 constexpr int NUM_LOCALES_CREATE = 14;

@@ -53,10 +53,7 @@ constexpr uint32_t sgcUnitFlagEffects = 0x200;
 constexpr uint32_t sgcNoOwner = 0xFFFFFFFFu;
 constexpr int32_t sgcHandlerKindItem = 2;
 constexpr int32_t sgcEventCodeBroken = 9;
-constexpr int32_t sgcStatSkillTabLevels = 188;
-constexpr int32_t sgcStatSingleSkill = 151;
 constexpr int32_t sgcStatItemState = 98;
-constexpr int32_t sgcStatLifeRegen = 74;
 
 bool sIsBroken(HUNIT hItem)
 {
@@ -889,7 +886,7 @@ void ITEMSStatChangedCallback(void* pDatum, HUNIT hUnit, HUNIT hItem, int32_t nK
             const SMONSTERSTATS* ptRow = DataTablesGetMonStats(UnitGetClass(hUnit));
             if (ptRow != nullptr && ptRow->nDamageRegen != 0)
             {
-                StatsSetUnitStat(hUnit, sgcStatLifeRegen, ((nNew >> 8) * ptRow->nDamageRegen) >> 4, 0);
+                StatsSetUnitStat(hUnit, STAT_LIFE_REGEN, ((nNew >> 8) * ptRow->nDamageRegen) >> 4, 0);
             }
         }
         break;
@@ -902,7 +899,7 @@ void ITEMSStatChangedCallback(void* pDatum, HUNIT hUnit, HUNIT hItem, int32_t nK
     case STAT_CLASS_SKILL_LEVELS:
         sClassPassives(hUnit, nParam);
         break;
-    case sgcStatSkillTabLevels:
+    case STAT_SKILL_TAB_LEVEL:
         sClassPassives(hUnit, nParam / 8);
         break;
     case STAT_ELEMENTAL_SKILL_LEVEL:
@@ -916,7 +913,7 @@ void ITEMSStatChangedCallback(void* pDatum, HUNIT hUnit, HUNIT hItem, int32_t nK
     case sgcStatItemState:
         sItemGivenState(hUnit, nParam, nNew);
         break;
-    case sgcStatSingleSkill:
+    case STAT_ITEM_AURA_LEVEL:
         if (nNew != 0)
         {
             SkillsStartItemAura(ptGame, hUnit, dwItemId, nParam, nNew);

@@ -43,7 +43,6 @@ constexpr int32_t sgcItemModeCursor = 4;
 constexpr int32_t sgcItemEventReplenish = 3;
 constexpr int32_t sgcReplenishPeriod = 2500;
 constexpr int32_t sgcRoomEventUnitGone = 1;
-constexpr int32_t sgcStatDurabilityRate = 252;
 constexpr int32_t sgcSmallGoldPile = 10000;
 
 constexpr uint32_t sgcHealingPotions[] = {0x20317068, 0x20327068, 0x20337068, 0x20347068}; // "hp1 ".."hp4 "
@@ -84,7 +83,7 @@ void sSendItemStat(HUNIT hUnit, HUNIT hItem, int32_t nStat, int32_t nValue)
 
 void sScheduleDurabilityEvent(SGAMEDATA* ptGame, HUNIT hItem)
 {
-    const int32_t nRate = StatsGetUnitStat(hItem, sgcStatDurabilityRate, 0);
+    const int32_t nRate = StatsGetUnitStat(hItem, STAT_DURABILITY_REPLENISH_RATE, 0);
     if (nRate != 0 && EventGetUnitEventFrame(hItem, sgcItemEventReplenish) == 0)
     {
         EventAddUnitEvent(ptGame, hItem, sgcItemEventReplenish,

@@ -32,9 +32,6 @@ constexpr int32_t sgcThrowRedraws = 10;
 // A call ends after this many draws: a class that only names itself would
 // otherwise replace its slot for ever.
 constexpr int32_t sgcMaxDrawsPerCall = 4096;
-constexpr int32_t sgcStatGoldFind = 79;
-constexpr int32_t sgcStatMagicFind = 80;
-constexpr int32_t sgcStatPlayerCap = 100;
 constexpr int32_t sgcSpecialSetMonster = 391;
 constexpr int32_t sgcMaxGoldPile = 2000000000;
 constexpr uint16_t sgcNoItem = 0xFFFF;
@@ -121,7 +118,7 @@ int32_t ITEMSDropPlayerCount(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hKiller)
     nCount += (PlayerCountInGame(ptGame) - nCount) / 2;
     if (hUnit->eType == UNIT_MONSTER)
     {
-        nCount = std::min(nCount, std::max(StatsGetUnitStat(hUnit, sgcStatPlayerCap, 0), 1));
+        nCount = std::min(nCount, std::max(StatsGetUnitStat(hUnit, STAT_PLAYER_COUNT, 0), 1));
     }
     return nCount;
 }
@@ -187,10 +184,10 @@ int32_t sRollDropQuality(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hKiller, int32_t 
     int32_t nMagicFind = 0;
     if (hKiller != nullptr && (hKiller->eType == UNIT_PLAYER || hKiller->eType == UNIT_MONSTER))
     {
-        nMagicFind = StatsGetUnitFullStat(hKiller, sgcStatMagicFind, 0);
+        nMagicFind = StatsGetUnitFullStat(hKiller, STAT_MAGIC_FIND_PERCENT, 0);
         if (const HUNIT hOwner = sAIOwner(ptGame, hKiller); hOwner != nullptr)
         {
-            nMagicFind += StatsGetUnitFullStat(hOwner, sgcStatMagicFind, 0);
+            nMagicFind += StatsGetUnitFullStat(hOwner, STAT_MAGIC_FIND_PERCENT, 0);
         }
     }
     auto sHit = [&](int32_t nBase, int32_t nDivisor, int64_t nScaledBy, int32_t nMin, uint16_t wMod)
@@ -294,6 +291,189 @@ int32_t sFindEntry(const STREASURECLASSEX* ptTC, int32_t nDraw, bool bExpansion)
     return nLast;
 }
 
+using TCSTACK = std::array<STCSLOT, MAX_TREASURECLASS_STACK>;
+
+// What one draw from the slot on top of the stack gives.
+enum class EDRAW
+{
+    SlotDone, // the slot has no entry left to hand out: it goes
+    NoDrop,   // the draw fell on the class's no-drop share
+    Entry,    // the draw names an entry (which may lie outside the class)
+};
+
+// One draw from the slot, which takes one of its picks: a class with a
+// negative pick count hands out its entries in order, any other draws from
+// its weights, with the no-drop share (scaled by the players) in front of
+// them unless bNoNoDrop.
+EDRAW sDrawFromSlot(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hKiller, STCSLOT& tSlot, int32_t nTotal,
+                    BOOL bNoNoDrop, bool bExpansion, int32_t* pnEntry)
+{
+    int32_t nDraw = 0;
+    if (tSlot.ptTC->nPicks < 0)
+    {
+        nDraw = -tSlot.ptTC->nPicks - tSlot.nPicksLeft;
+        if (nDraw >= nTotal)
+        {
+            return EDRAW::SlotDone;
+        }
+    }
+    else
+    {
+        const int32_t nNoDrop =
+            ITEMSScaleNoDrop(tSlot.ptTC->nNoDrop, nTotal, ITEMSDropPlayerCount(ptGame, hUnit, hKiller));
+        const int32_t nRange = bNoNoDrop ? nTotal : nNoDrop + nTotal;
+        nDraw = static_cast<int32_t>(SeedRandomRange(&hUnit->tSeed, nRange));
+        if (!bNoNoDrop)
+        {
+            if (nDraw < nNoDrop)
+            {
+                --tSlot.nPicksLeft;
+                return EDRAW::NoDrop;
+            }
+            nDraw -= nNoDrop;
+        }
+    }
+    --tSlot.nPicksLeft;
+    *pnEntry = sFindEntry(tSlot.ptTC, nDraw, bExpansion);
+    return EDRAW::Entry;
+}
+
+// Puts the class an entry names on the stack with the modifiers of its
+// parent and its own: in the parent's place when the parent has no picks
+// left, else above it. False, with a log line, when the stack is full.
+bool sPushClass(TCSTACK& tStack, int32_t& nTop, const STREASURECLASSITEM& tEntry)
+{
+    const STCSLOT& tSlot = tStack[nTop];
+    const STREASURECLASSEX* ptChild = DataTablesGetTreasureClassEx(static_cast<uint16_t>(tEntry.nIndex), 0);
+    int32_t nChildSlot = nTop;
+    if (tSlot.nPicksLeft > 0)
+    {
+        if (nTop + 1 >= MAX_TREASURECLASS_STACK)
+        {
+            PaluWriteLog("ITEMSDropTreasureClass: classes nested deeper than %d (entry %d)\n",
+                         MAX_TREASURECLASS_STACK, static_cast<uint16_t>(tEntry.nIndex));
+            return false;
+        }
+        nChildSlot = nTop + 1;
+    }
+    auto wMods = tSlot.wMods;
+    if (ptChild != nullptr)
+    {
+        sMerge(wMods, sRowModifiers(ptChild));
+    }
+    tStack[nChildSlot] = {ptChild, ptChild != nullptr ? sPicks(ptChild) : 0, wMods};
+    nTop = nChildSlot;
+    return true;
+}
+
+// A classic game drops only classic base items; there the entry's own
+// modifiers join the slot's, for the slot's later picks too.
+bool sAcceptBaseItem(bool bExpansion, STCSLOT& tSlot, const STREASURECLASSITEM& tEntry, int32_t nItemIndex)
+{
+    if (bExpansion)
+    {
+        return true;
+    }
+    const SITEMSTATS* ptBase = DataTablesGetItemStats(nItemIndex);
+    if (ptBase == nullptr || ptBase->nVersion >= ITEMS_EXPANSION_VERSION_BASE)
+    {
+        return false;
+    }
+    sMerge(tSlot.wMods, sEntryModifiers(tEntry));
+    return true;
+}
+
+// The quality of a drawn base item (the entry's unique or set, the forced
+// quality, or a roll) and its ethereal, socketed and special-set flags.
+SITEMCREATE sDropQuality(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hKiller, const STREASURECLASSITEM& tEntry,
+                         const std::array<uint16_t, NUM_MODIFIERS>& wMods, int32_t nItemIndex,
+                         int32_t nForcedQuality, int32_t nLevel)
+{
+    SITEMCREATE tCreate{};
+    if ((tEntry.nFlags & TCITEM_UNIQUE) != 0)
+    {
+        tCreate.nQuality = ITEMQUALITY_UNIQUE;
+        tCreate.nFileIndex = tEntry.nIndexEx + 1;
+    }
+    else if ((tEntry.nFlags & TCITEM_SET) != 0)
+    {
+        tCreate.nQuality = ITEMQUALITY_SET;
+        tCreate.nFileIndex = tEntry.nIndexEx + 1;
+    }
+    else if (nForcedQuality != 0)
+    {
+        tCreate.nQuality = nForcedQuality;
+    }
+    else
+    {
+        tCreate.nQuality = sRollDropQuality(ptGame, hUnit, hKiller, nItemIndex, nLevel, wMods);
+    }
+    for (const auto& [nMod, dwFlag] :
+         {std::pair{MOD_ETHEREAL, ITEMCREATE_ETHEREAL}, std::pair{MOD_SOCKETED, ITEMCREATE_SOCKETS}})
+    {
+        if (wMods[nMod] != 0 && (SeedNextRandom(&hUnit->tSeed) & 0x3FF) < wMods[nMod])
+        {
+            tCreate.dwCreateFlags |= dwFlag;
+        }
+    }
+    if (hUnit->eType == UNIT_MONSTER && hUnit->nClass == sgcSpecialSetMonster)
+    {
+        tCreate.dwCreateFlags |= ITEMCREATE_SPECIALSET;
+    }
+    return tCreate;
+}
+
+// Makes the item on the ground at a free spot near the dropping unit; null
+// without a spot or when the item cannot be made.
+HUNIT sCreateOnGround(SGAMEDATA* ptGame, HUNIT hUnit, SITEMCREATE& tCreate, int32_t nItemIndex)
+{
+    SCOLLISIONPOINT tPoint{};
+    const HROOM hDropRoom =
+        ITEMSFindDropSpot(UnitGetRoom(hUnit), UnitGetPosX(hUnit), UnitGetPosY(hUnit), &tPoint);
+    if (hDropRoom == nullptr)
+    {
+        return nullptr;
+    }
+    tCreate.hOwner = hUnit;
+    tCreate.ptGame = ptGame;
+    tCreate.nItemLevel = ITEMSGetDropLevel(hUnit, 0);
+    tCreate.nItemIndex = nItemIndex;
+    tCreate.eMode = 3;
+    tCreate.nX = tPoint.nX;
+    tCreate.nY = tPoint.nY;
+    tCreate.hRoom = hDropRoom;
+    tCreate.wUnitFlags = 1;
+    tCreate.wVersion = ITEMSGetGameItemVersion(ptGame);
+    return ITEMSCreateItem(ptGame, &tCreate, 0);
+}
+
+// A gold pile holds the entry's share (in 256ths, when it gives one) of what
+// was made, then grows by the gold find of the killer and of its owner;
+// both amounts stay within the largest pile.
+void sScaleGold(SGAMEDATA* ptGame, HUNIT hItem, HUNIT hKiller, const STREASURECLASSITEM& tEntry)
+{
+    if (tEntry.nIndexEx != 0)
+    {
+        const int64_t nGold = static_cast<int64_t>(StatsGetUnitStat(hItem, STAT_GOLD, 0)) *
+                                  static_cast<uint16_t>(tEntry.nIndexEx) >>
+                              8;
+        StatsSetUnitStat(hItem, STAT_GOLD,
+                         static_cast<int32_t>(std::clamp<int64_t>(nGold, 0, sgcMaxGoldPile)), 0);
+    }
+    if (hKiller == nullptr)
+    {
+        return;
+    }
+    int64_t nFind = 100 + StatsGetUnitFullStat(hKiller, STAT_GOLD_FIND_PERCENT, 0);
+    if (const HUNIT hOwner = sAIOwner(ptGame, hKiller); hOwner != nullptr)
+    {
+        nFind += StatsGetUnitFullStat(hOwner, STAT_GOLD_FIND_PERCENT, 0);
+    }
+    const int64_t nGold = StatsGetUnitStat(hItem, STAT_GOLD, 0) * nFind / 100;
+    StatsSetUnitStat(hItem, STAT_GOLD, static_cast<int32_t>(std::clamp<int64_t>(nGold, 0, sgcMaxGoldPile)),
+                     0);
+}
+
 } // namespace
 
 void ITEMSDropTreasureClass(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hKiller, const STREASURECLASSEX* ptTC,
@@ -310,7 +490,7 @@ void ITEMSDropTreasureClass(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hKiller, const
     int32_t& nCount = pnItems != nullptr ? *pnItems : nLocalCount;
     nCount = 0;
     const bool bExpansion = ptGame->dwExpansion != 0;
-    std::array<STCSLOT, MAX_TREASURECLASS_STACK> tStack{};
+    TCSTACK tStack{};
     int32_t nTop = 0;
     tStack[0] = {ptTC, sPicks(ptTC), sRowModifiers(ptTC)};
     int32_t nThrowRedraws = 0;
@@ -331,61 +511,25 @@ void ITEMSDropTreasureClass(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hKiller, const
                          sgcMaxDrawsPerCall, tSlot.ptTC->nItems);
             return;
         }
-        int32_t nDraw = 0;
-        if (tSlot.ptTC->nPicks < 0)
+        int32_t nEntry = -1;
+        const EDRAW eDraw =
+            sDrawFromSlot(ptGame, hUnit, hKiller, tSlot, nTotal, bNoNoDrop, bExpansion, &nEntry);
+        if (eDraw == EDRAW::SlotDone)
         {
-            nDraw = -tSlot.ptTC->nPicks - tSlot.nPicksLeft;
-            if (nDraw >= nTotal)
-            {
-                --nTop;
-                continue;
-            }
+            --nTop;
+            continue;
         }
-        else
-        {
-            const int32_t nNoDrop =
-                ITEMSScaleNoDrop(tSlot.ptTC->nNoDrop, nTotal, ITEMSDropPlayerCount(ptGame, hUnit, hKiller));
-            const int32_t nRange = bNoNoDrop ? nTotal : nNoDrop + nTotal;
-            nDraw = static_cast<int32_t>(SeedRandomRange(&hUnit->tSeed, nRange));
-            if (!bNoNoDrop)
-            {
-                if (nDraw < nNoDrop)
-                {
-                    --tSlot.nPicksLeft;
-                    continue;
-                }
-                nDraw -= nNoDrop;
-            }
-        }
-        --tSlot.nPicksLeft;
-        const int32_t nEntry = sFindEntry(tSlot.ptTC, nDraw, bExpansion);
-        if (nEntry < 0 || nEntry >= tSlot.ptTC->nItems)
+        if (eDraw == EDRAW::NoDrop || nEntry < 0 || nEntry >= tSlot.ptTC->nItems)
         {
             continue;
         }
         const STREASURECLASSITEM& tEntry = tSlot.ptTC->ptEntries[nEntry];
         if ((tEntry.nFlags & TCITEM_TREASURE_CLASS) != 0)
         {
-            const STREASURECLASSEX* ptChild =
-                DataTablesGetTreasureClassEx(static_cast<uint16_t>(tEntry.nIndex), 0);
-            int32_t nChildSlot = nTop;
-            if (tSlot.nPicksLeft > 0)
+            if (!sPushClass(tStack, nTop, tEntry))
             {
-                if (nTop + 1 >= MAX_TREASURECLASS_STACK)
-                {
-                    PaluWriteLog("ITEMSDropTreasureClass: classes nested deeper than %d (entry %d)\n",
-                                 MAX_TREASURECLASS_STACK, static_cast<uint16_t>(tEntry.nIndex));
-                    return;
-                }
-                nChildSlot = nTop + 1;
+                return;
             }
-            auto wMods = tSlot.wMods;
-            if (ptChild != nullptr)
-            {
-                sMerge(wMods, sRowModifiers(ptChild));
-            }
-            tStack[nChildSlot] = {ptChild, ptChild != nullptr ? sPicks(ptChild) : 0, wMods};
-            nTop = nChildSlot;
             continue;
         }
         if (static_cast<uint16_t>(tEntry.nIndex) == sgcNoItem)
@@ -393,46 +537,14 @@ void ITEMSDropTreasureClass(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hKiller, const
             continue;
         }
         int32_t nItemIndex = static_cast<uint16_t>(tEntry.nIndex);
-        if (!bExpansion)
+        if (!sAcceptBaseItem(bExpansion, tSlot, tEntry, nItemIndex))
         {
-            const SITEMSTATS* ptBase = DataTablesGetItemStats(nItemIndex);
-            if (ptBase == nullptr || ptBase->nVersion >= ITEMS_EXPANSION_VERSION_BASE)
-            {
-                continue;
-            }
-            sMerge(tSlot.wMods, sEntryModifiers(tEntry));
+            continue;
         }
-        SITEMCREATE tCreate{};
-        if ((tEntry.nFlags & TCITEM_UNIQUE) != 0)
-        {
-            tCreate.nQuality = ITEMQUALITY_UNIQUE;
-            tCreate.nFileIndex = tEntry.nIndexEx + 1;
-        }
-        else if ((tEntry.nFlags & TCITEM_SET) != 0)
-        {
-            tCreate.nQuality = ITEMQUALITY_SET;
-            tCreate.nFileIndex = tEntry.nIndexEx + 1;
-        }
-        else if (nForcedQuality != 0)
-        {
-            tCreate.nQuality = nForcedQuality;
-        }
-        else
-        {
-            tCreate.nQuality = sRollDropQuality(ptGame, hUnit, hKiller, nItemIndex, nLevel, tSlot.wMods);
-        }
-        for (const auto& [nMod, dwFlag] :
-             {std::pair{MOD_ETHEREAL, ITEMCREATE_ETHEREAL}, std::pair{MOD_SOCKETED, ITEMCREATE_SOCKETS}})
-        {
-            if (tSlot.wMods[nMod] != 0 && (SeedNextRandom(&hUnit->tSeed) & 0x3FF) < tSlot.wMods[nMod])
-            {
-                tCreate.dwCreateFlags |= dwFlag;
-            }
-        }
-        if (hUnit->eType == UNIT_MONSTER && hUnit->nClass == sgcSpecialSetMonster)
-        {
-            tCreate.dwCreateFlags |= ITEMCREATE_SPECIALSET;
-        }
+        SITEMCREATE tCreate =
+            sDropQuality(ptGame, hUnit, hKiller, tEntry, tSlot.wMods, nItemIndex, nForcedQuality, nLevel);
+        // A classic game draws again for a throwing weapon a few times, then
+        // drops the fallback item in its place.
         if (!bExpansion && ITEMSItemTypeIsThrowable(ITEMSGetTypeOfIndex(nItemIndex)))
         {
             if (nThrowRedraws++ < sgcThrowRedraws)
@@ -446,53 +558,20 @@ void ITEMSDropTreasureClass(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hKiller, const
                 continue;
             }
         }
-        SCOLLISIONPOINT tPoint{};
-        const HROOM hDropRoom =
-            ITEMSFindDropSpot(UnitGetRoom(hUnit), UnitGetPosX(hUnit), UnitGetPosY(hUnit), &tPoint);
-        if (hDropRoom == nullptr)
-        {
-            continue;
-        }
-        tCreate.hOwner = hUnit;
-        tCreate.ptGame = ptGame;
-        tCreate.nItemLevel = ITEMSGetDropLevel(hUnit, 0);
-        tCreate.nItemIndex = nItemIndex;
-        tCreate.eMode = 3;
-        tCreate.nX = tPoint.nX;
-        tCreate.nY = tPoint.nY;
-        tCreate.hRoom = hDropRoom;
-        tCreate.wUnitFlags = 1;
-        tCreate.wVersion = ITEMSGetGameItemVersion(ptGame);
-        HUNIT hItem = ITEMSCreateItem(ptGame, &tCreate, 0);
+        const HUNIT hItem = sCreateOnGround(ptGame, hUnit, tCreate, nItemIndex);
         if (hItem == nullptr)
         {
             continue;
         }
-        const bool bGold = ITEMSIsA(hItem, ITEMTYPE_GOLD) != 0;
-        if (bGold && tEntry.nIndexEx != 0)
+        if (ITEMSIsA(hItem, ITEMTYPE_GOLD) != 0)
         {
-            const int64_t nGold = static_cast<int64_t>(StatsGetUnitStat(hItem, STAT_GOLD, 0)) *
-                                      static_cast<uint16_t>(tEntry.nIndexEx) >>
-                                  8;
-            StatsSetUnitStat(hItem, STAT_GOLD,
-                             static_cast<int32_t>(std::clamp<int64_t>(nGold, 0, sgcMaxGoldPile)), 0);
+            sScaleGold(ptGame, hItem, hKiller, tEntry);
         }
         if (ptItems != nullptr)
         {
             ptItems[nCount] = hItem;
         }
         ++nCount;
-        if (bGold && hKiller != nullptr)
-        {
-            int64_t nFind = 100 + StatsGetUnitFullStat(hKiller, sgcStatGoldFind, 0);
-            if (const HUNIT hOwner = sAIOwner(ptGame, hKiller); hOwner != nullptr)
-            {
-                nFind += StatsGetUnitFullStat(hOwner, sgcStatGoldFind, 0);
-            }
-            const int64_t nGold = StatsGetUnitStat(hItem, STAT_GOLD, 0) * nFind / 100;
-            StatsSetUnitStat(hItem, STAT_GOLD,
-                             static_cast<int32_t>(std::clamp<int64_t>(nGold, 0, sgcMaxGoldPile)), 0);
-        }
         if (nCount >= nMaxItems)
         {
             return;

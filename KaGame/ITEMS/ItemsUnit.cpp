@@ -33,9 +33,6 @@ namespace
 constexpr int32_t sgcItemEventReplenish = 3;
 constexpr int32_t sgcReplenishPeriod = 2500;
 constexpr int32_t sgcReplenishMinimum = 125;
-constexpr int32_t sgcStatDurabilityRate = 252;
-constexpr int32_t sgcStatQuantityRate = 253;
-constexpr int32_t sgcStatQuestDifficulty = 356;
 constexpr int32_t sgcStateRuneWord = 171;
 constexpr uint32_t sgcListFlagProperties = 0x40;
 constexpr uint32_t sgcUnitFlagListed = 0x2;
@@ -85,8 +82,9 @@ int32_t sItemEventReplenish(SGAMEDATA* ptGame, HUNIT hItem)
 {
     if (ITEMSCheckItemFlag(hItem, ITEMFLAG_BROKEN, __LINE__, __FILE__) == 0 && ITEMSHasDurability(hItem))
     {
-        const int32_t nResult = sItemsReplenishStat(ptGame, hItem, sgcStatDurabilityRate, STAT_DURABILITY,
-                                                    StatsGetUnitStat(hItem, STAT_MAXDURABILITY, 0));
+        const int32_t nResult =
+            sItemsReplenishStat(ptGame, hItem, STAT_DURABILITY_REPLENISH_RATE, STAT_DURABILITY,
+                                StatsGetUnitStat(hItem, STAT_MAXDURABILITY, 0));
         if (nResult != 0)
         {
             return nResult;
@@ -94,7 +92,7 @@ int32_t sItemEventReplenish(SGAMEDATA* ptGame, HUNIT hItem)
     }
     if (ITEMSIsStackable(hItem))
     {
-        return sItemsReplenishStat(ptGame, hItem, sgcStatQuantityRate, STAT_QUANTITY,
+        return sItemsReplenishStat(ptGame, hItem, STAT_QUANTITY_REPLENISH_RATE, STAT_QUANTITY,
                                    ITEMSGetTotalMaxStack(hItem));
     }
     return 0;
@@ -151,7 +149,7 @@ bool sPassesQuestTest(SGAMEDATA* ptGame, HUNIT hItem)
     {
         return true;
     }
-    return StatsGetUnitStat(hItem, sgcStatQuestDifficulty, 0) >= ptGame->bDifficulty;
+    return StatsGetUnitStat(hItem, STAT_QUEST_DIFFICULTY, 0) >= ptGame->bDifficulty;
 }
 
 SCLIENT* sClientOf(HUNIT hUnit)

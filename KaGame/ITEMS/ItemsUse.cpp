@@ -76,7 +76,6 @@ constexpr std::array<SQUESTITEMUSE, 3> sgcQuestItemUses = {{
     {0x20327274 /* "tr2 " */, 37, 8, -1, 7, QuestItemEffect::RewardStats, 33},
 }};
 constexpr int32_t sgcMaxLifeGift = 20 * 256;
-constexpr int32_t sgcStatSkillPoints = 5;
 
 SCLIENT* sClientOf(HUNIT hUnit)
 {
@@ -219,8 +218,8 @@ BOOL sUseQuestItem(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hItem)
     switch (itUse->eEffect)
     {
     case QuestItemEffect::SkillPoint:
-        StatsSetUnitStat(hPlayer, sgcStatSkillPoints,
-                         StatsGetUnitBaseStat(hPlayer, sgcStatSkillPoints, 0) + 1, 0);
+        StatsSetUnitStat(hPlayer, STAT_UNSPENT_SKILL_POINTS,
+                         StatsGetUnitBaseStat(hPlayer, STAT_UNSPENT_SKILL_POINTS, 0) + 1, 0);
         break;
     case QuestItemEffect::MaximumLife:
         StatsSetUnitStat(hPlayer, STAT_MAXLIFE,

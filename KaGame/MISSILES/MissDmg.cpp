@@ -7,6 +7,7 @@
 #include "KaCommon/DATATBLS/MonStats2.h"
 #include "KaCommon/DATATBLS/Missiles.h"
 #include "KaCommon/DATATBLS/MonLevels.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DATATBLS/Skills.h"
 #include "KaCommon/MISSILES/Missile.h"
 #include "KaCommon/Monsters/Monsters.h"
@@ -25,7 +26,6 @@
 namespace
 {
 
-constexpr int32_t sgcStatColdLength = 56;
 constexpr uint16_t sgcResultSoftHit = 0x4000;
 constexpr uint16_t sgcResultKnockBack = 0x8;
 constexpr uint32_t sgcHitClassStun = 0x60;
@@ -59,7 +59,7 @@ void sDmg01(SGAMEDATA* ptGame, HUNIT hMissile, HUNIT hHit, SDAMAGE* ptDamage)
 
 void sDmg02(SGAMEDATA*, HUNIT hMissile, HUNIT, SDAMAGE* ptDamage)
 {
-    ptDamage->nFreezeLength = MonsterMulDiv(StatsGetUnitStat(hMissile, sgcStatColdLength, 0),
+    ptDamage->nFreezeLength = MonsterMulDiv(StatsGetUnitStat(hMissile, STAT_COLD_LENGTH, 0),
                                             std::max(0, sDParam(hMissile, 1)), 100);
     ptDamage->nColdLength = 0;
 }

@@ -7,6 +7,7 @@
 #include "KaCommon/DATATBLS/Items.h"
 #include "KaCommon/DATATBLS/Levels.h"
 #include "KaCommon/DATATBLS/Missiles.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DATATBLS/Skills.h"
 #include "KaCommon/DATATBLS/MonLevels.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
@@ -38,8 +39,6 @@ namespace
 {
 
 constexpr uint32_t sgcMissileFootprint = 0x40;
-constexpr int32_t sgcStatLife = 6;
-constexpr int32_t sgcStatMana = 8;
 constexpr int32_t sgcHealSkill = 124;
 constexpr uint32_t sgcHealAreaFlags = 0x3002;
 constexpr int32_t sgcQuestSpawner = 36;
@@ -714,12 +713,12 @@ int32_t sRegenerate(SGAMEDATA* ptGame, HUNIT hMissile, int32_t nStat, int32_t (*
 
 int32_t sDo29(SGAMEDATA* ptGame, HUNIT hMissile)
 {
-    return sRegenerate(ptGame, hMissile, sgcStatLife, StatsGetMaxLife);
+    return sRegenerate(ptGame, hMissile, STAT_LIFE, StatsGetMaxLife);
 }
 
 int32_t sDo33(SGAMEDATA* ptGame, HUNIT hMissile)
 {
-    return sRegenerate(ptGame, hMissile, sgcStatMana, StatsGetMaxMana);
+    return sRegenerate(ptGame, hMissile, STAT_MANA, StatsGetMaxMana);
 }
 
 // Bound emitter: rides on its owner and emits for the bound unit.

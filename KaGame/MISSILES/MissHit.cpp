@@ -8,6 +8,7 @@
 #include "KaCommon/DATATBLS/MonStats.h"
 #include "KaCommon/DATATBLS/MonStats2.h"
 #include "KaCommon/DATATBLS/Missiles.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DATATBLS/Skills.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaCommon/MISSILES/Missile.h"
@@ -42,10 +43,6 @@ constexpr int32_t sgcDamage = MISSILEHIT_DAMAGE;
 constexpr int32_t sgcEndDamage = MISSILEHIT_END | MISSILEHIT_DAMAGE;
 constexpr int32_t sgcStop = MISSILEHIT_STOP;
 
-constexpr int32_t sgcStatLife = 6;
-constexpr int32_t sgcStatMana = 8;
-constexpr int32_t sgcStatColdLength = 56;
-constexpr int32_t sgcStatFireMastery = 134;
 constexpr int32_t sgcStateOwnerSafe = 13;
 constexpr int32_t sgcQuestSpawner = 36;
 constexpr int32_t sgcPortalObject = 60;
@@ -184,8 +181,8 @@ HUNIT sCreateAtTarget(SGAMEDATA* ptGame, HUNIT hMissile, HUNIT hOwner, int32_t n
 void sHealLife(HUNIT hUnit, int64_t nAdd)
 {
     const int64_t nMax = StatsGetMaxLife(hUnit);
-    const int64_t nLife = StatsGetUnitStat(hUnit, sgcStatLife, 0);
-    StatsSetUnitStat(hUnit, sgcStatLife, static_cast<int32_t>(std::clamp<int64_t>(nLife + nAdd, 0, nMax)), 0);
+    const int64_t nLife = StatsGetUnitStat(hUnit, STAT_LIFE, 0);
+    StatsSetUnitStat(hUnit, STAT_LIFE, static_cast<int32_t>(std::clamp<int64_t>(nLife + nAdd, 0, nMax)), 0);
 }
 
 // Area damage of radius sHitPar1 (or calc1) for the owner; bAll rolls all
@@ -366,8 +363,8 @@ int32_t sHit09(SGAMEDATA* ptGame, HUNIT hMissile, HUNIT hHit)
     HUNIT hOwner = SUnitGetOwner(ptGame, hMissile);
     if (sHitSub(tRow, 1) >= 0)
     {
-        StatsSetUnitStat(hMissile, sgcStatColdLength, 0, 0);
-        StatsSetUnitStat(hMissile, sgcStatFireMastery, 0, 0);
+        StatsSetUnitStat(hMissile, STAT_COLD_LENGTH, 0, 0);
+        StatsSetUnitStat(hMissile, STAT_FREEZE_TARGET, 0, 0);
         const int32_t nRange = MissileEvalCalc(hMissile, hOwner, tRow.nSHitCalc1, MissileGetClass(hMissile),
                                                MissileGetLevel(hMissile));
         MissileCreateInRadius(ptGame, hMissile, sOr(hMissile, hOwner, sHitPar(tRow, 1), sCalc(hMissile, 1)),
@@ -762,7 +759,7 @@ int32_t sHit43(SGAMEDATA* ptGame, HUNIT hMissile, HUNIT hHit)
         const int32_t nLevel = MissileGetLevel(hMissile);
         const int32_t nMin = SkillsGetMinDamage(hOwner, nSkill, nLevel, 0);
         const int32_t nMax = SkillsGetMaxDamage(hOwner, nSkill, nLevel, 0);
-        const bool bWasFull = StatsGetUnitStat(hHit, sgcStatLife, 0) >= StatsGetMaxLife(hHit);
+        const bool bWasFull = StatsGetUnitStat(hHit, STAT_LIFE, 0) >= StatsGetMaxLife(hHit);
         sHealLife(hHit, static_cast<int64_t>(nMin) + SeedRandomRange(&hMissile->tSeed, nMax - nMin));
         if (!bWasFull && tRow.nProgOverlay > 0)
         {
@@ -909,14 +906,14 @@ int32_t sHit55(SGAMEDATA*, HUNIT hMissile, HUNIT hHit)
         return sgcDamage;
     }
     const int32_t nPar = sHitPar(sRowOf(hMissile), 1);
-    const int64_t nMana = StatsGetUnitStat(hHit, sgcStatMana, 0);
+    const int64_t nMana = StatsGetUnitStat(hHit, STAT_MANA, 0);
     if (nPar <= 0 || nMana <= 0)
     {
         return sgcEnd;
     }
     const int64_t nShare = std::clamp(nPar, 1, 100);
     const int64_t nBurn = std::min(nMana, std::max<int64_t>(1, nMana * nShare / 100));
-    StatsSetUnitStat(hHit, sgcStatMana, static_cast<int32_t>(nMana - nBurn), 0);
+    StatsSetUnitStat(hHit, STAT_MANA, static_cast<int32_t>(nMana - nBurn), 0);
     return sgcDamage;
 }
 

@@ -2,6 +2,7 @@
 // target states, aura states, fear and fleeing from a missile.
 #include <algorithm>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DATATBLS/Skills.h"
 #include "KaCommon/MISSILES/Missile.h"
 #include "KaCommon/PATH/Path.h"
@@ -20,7 +21,6 @@ namespace
 
 constexpr int32_t sgcEnd = MISSILEHIT_END;
 constexpr int32_t sgcEndDamage = MISSILEHIT_END | MISSILEHIT_DAMAGE;
-constexpr int32_t sgcStatLevel = 12;
 constexpr int32_t sgcStateEndEvent = 12;
 constexpr int32_t sgcMinStateFrames = 5;
 constexpr uint32_t sgcSpreadFilter = 0xA783;
@@ -126,8 +126,8 @@ int32_t MissModeSrvHit17(SGAMEDATA* ptGame, HUNIT hMissile, HUNIT hHit)
     }
     const int32_t nLevel = MissileGetLevel(hMissile);
     const int64_t nLimit =
-        static_cast<int64_t>(StatsGetUnitStat(hOwner, sgcStatLevel, 0)) + ptSkill->nParam[1] + nLevel;
-    if (StatsGetUnitStat(hHit, sgcStatLevel, 0) < nLimit)
+        static_cast<int64_t>(StatsGetUnitStat(hOwner, STAT_LEVEL, 0)) + ptSkill->nParam[1] + nLevel;
+    if (StatsGetUnitStat(hHit, STAT_LEVEL, 0) < nLimit)
     {
         AIMakeFlee(ptGame, hOwner, hHit, MissileGetSkill(hMissile), MissModeSkillByLevel(hMissile, 3, 4),
                    MissModeSkillByLevel(hMissile, 5, 6));

@@ -50,38 +50,6 @@ constexpr int32_t sgcCandidateFlags = UNITFLAG_FINDCLASSA | UNITFLAG_FINDCLASSB;
 
 // Stats of the damage roll.
 constexpr int32_t sgcNoStat = -1;
-constexpr int32_t sgcStatFireMin = 48;
-constexpr int32_t sgcStatFireMax = 49;
-constexpr int32_t sgcStatLightMin = 50;
-constexpr int32_t sgcStatLightMax = 51;
-constexpr int32_t sgcStatMagicMin = 52;
-constexpr int32_t sgcStatMagicMax = 53;
-constexpr int32_t sgcStatColdMin = 54;
-constexpr int32_t sgcStatColdMax = 55;
-constexpr int32_t sgcStatColdLength = 56;
-constexpr int32_t sgcStatPoisonMin = 57;
-constexpr int32_t sgcStatPoisonMax = 58;
-constexpr int32_t sgcStatPoisonLength = 59;
-constexpr int32_t sgcStatLifeLeech = 60;
-constexpr int32_t sgcStatManaLeech = 62;
-constexpr int32_t sgcStatStaminaDrain = 64;
-constexpr int32_t sgcStatStunLength = 66;
-constexpr int32_t sgcStatPierceUndead = 103;
-constexpr int32_t sgcStatPierceDemon = 104;
-constexpr int32_t sgcStatPierceOther = 106;
-constexpr int32_t sgcStatDemonPercent = 121;
-constexpr int32_t sgcStatUndeadPercent = 122;
-constexpr int32_t sgcStatDoubleDamage = 141;
-constexpr int32_t sgcStatMonTypePercent = 180;
-constexpr int32_t sgcStatBurnLength = 315;
-constexpr int32_t sgcStatBurnMin = 316;
-constexpr int32_t sgcStatBurnMax = 317;
-constexpr int32_t sgcStatPoisonCount = 326;
-constexpr int32_t sgcStatFirePercent = 329;
-constexpr int32_t sgcStatLightPercent = 330;
-constexpr int32_t sgcStatColdPercent = 331;
-constexpr int32_t sgcStatPoisonPercent = 332;
-constexpr int32_t sgcStatMagicPercent = 357;
 
 // What a contact search hands to the unit tests.
 struct SMISSILECOLLISION
@@ -259,21 +227,21 @@ void sAddTargetBonuses(HUNIT hMissile, HUNIT hTarget, SDAMAGE* ptDamage, bool bM
         int64_t nPercent = StatsGetUnitStat(hMissile, MISSILESTAT_DAMAGE_PERCENT, 0);
         if (MonsterIsDemon(hTarget) != 0)
         {
-            nPercent += StatsGetUnitStat(hMissile, sgcStatDemonPercent, 0);
+            nPercent += StatsGetUnitStat(hMissile, STAT_DEMON_DAMAGE_PERCENT, 0);
         }
         if (MonsterIsUndead(hTarget) != 0)
         {
-            nPercent += StatsGetUnitStat(hMissile, sgcStatUndeadPercent, 0);
+            nPercent += StatsGetUnitStat(hMissile, STAT_UNDEAD_DAMAGE_PERCENT, 0);
         }
         if (bMonTypes)
         {
-            nPercent += SUnitDmgMonTypeBonus(hMissile, hTarget, sgcStatMonTypePercent);
+            nPercent += SUnitDmgMonTypeBonus(hMissile, hTarget, STAT_MONSTER_TYPE_DAMAGE_PERCENT);
         }
         nPercent = std::max<int64_t>(nPercent, sgcMinPercent);
         const int64_t nPhysical = ptDamage->nPhysical + ptDamage->nPhysical * nPercent / 100;
         ptDamage->nPhysical = static_cast<int32_t>(std::clamp<int64_t>(nPhysical, INT32_MIN, INT32_MAX));
     }
-    if (StatsGetUnitStat(hMissile, sgcStatDoubleDamage, 0) != 0)
+    if (StatsGetUnitStat(hMissile, STAT_DEADLY_STRIKE_CHANCE, 0) != 0)
     {
         ptDamage->nPhysical = static_cast<int32_t>(
             std::clamp<int64_t>(static_cast<int64_t>(ptDamage->nPhysical) * 2, INT32_MIN, INT32_MAX));
@@ -283,8 +251,8 @@ void sAddTargetBonuses(HUNIT hMissile, HUNIT hTarget, SDAMAGE* ptDamage, bool bM
 
 int32_t sPoisonLength(HUNIT hMissile)
 {
-    const int32_t nLength = StatsGetUnitStat(hMissile, sgcStatPoisonLength, 0);
-    const int32_t nCount = StatsGetUnitStat(hMissile, sgcStatPoisonCount, 0);
+    const int32_t nLength = StatsGetUnitStat(hMissile, STAT_POISON_LENGTH, 0);
+    const int32_t nCount = StatsGetUnitStat(hMissile, STAT_POISON_LENGTH_DIVISOR, 0);
     return nCount > 1 ? nLength / nCount : nLength;
 }
 
@@ -683,26 +651,30 @@ void MissileRollDamage(SGAMEDATA*, HUNIT hMissile, HUNIT hTarget, SDAMAGE* ptDam
     *ptDamage = SDAMAGE{};
     ptDamage->nPhysical =
         MissileRollStatRange(hMissile, MISSILESTAT_MIN_DAMAGE, MISSILESTAT_MAX_DAMAGE, sgcNoStat);
-    ptDamage->nFire = MissileRollStatRange(hMissile, sgcStatFireMin, sgcStatFireMax, sgcStatFirePercent);
-    ptDamage->nMagic = MissileRollStatRange(hMissile, sgcStatMagicMin, sgcStatMagicMax, sgcStatMagicPercent);
-    ptDamage->nLightning =
-        MissileRollStatRange(hMissile, sgcStatLightMin, sgcStatLightMax, sgcStatLightPercent);
-    ptDamage->nCold = MissileRollStatRange(hMissile, sgcStatColdMin, sgcStatColdMax, sgcStatColdPercent);
-    ptDamage->nColdLength = StatsGetUnitStat(hMissile, sgcStatColdLength, 0);
-    ptDamage->nPoison =
-        MissileRollStatRange(hMissile, sgcStatPoisonMin, sgcStatPoisonMax, sgcStatPoisonPercent);
+    ptDamage->nFire =
+        MissileRollStatRange(hMissile, STAT_FIRE_MIN_DAMAGE, STAT_FIRE_MAX_DAMAGE, STAT_FIRE_MASTERY_PERCENT);
+    ptDamage->nMagic = MissileRollStatRange(hMissile, STAT_MAGIC_MIN_DAMAGE, STAT_MAGIC_MAX_DAMAGE,
+                                            STAT_MAGIC_MASTERY_PERCENT);
+    ptDamage->nLightning = MissileRollStatRange(hMissile, STAT_LIGHTNING_MIN_DAMAGE,
+                                                STAT_LIGHTNING_MAX_DAMAGE, STAT_LIGHTNING_MASTERY_PERCENT);
+    ptDamage->nCold =
+        MissileRollStatRange(hMissile, STAT_COLD_MIN_DAMAGE, STAT_COLD_MAX_DAMAGE, STAT_COLD_MASTERY_PERCENT);
+    ptDamage->nColdLength = StatsGetUnitStat(hMissile, STAT_COLD_LENGTH, 0);
+    ptDamage->nPoison = MissileRollStatRange(hMissile, STAT_POISON_MIN_DAMAGE, STAT_POISON_MAX_DAMAGE,
+                                             STAT_POISON_MASTERY_PERCENT);
     ptDamage->nPoisonLength = sPoisonLength(hMissile);
-    ptDamage->nManaDrain = StatsGetUnitStat(hMissile, sgcStatManaLeech, 0);
-    ptDamage->nLifeDrain = StatsGetUnitStat(hMissile, sgcStatLifeLeech, 0);
-    ptDamage->nStaminaDrain = StatsGetUnitStat(hMissile, sgcStatStaminaDrain, 0);
-    ptDamage->nBurning = MissileRollStatRange(hMissile, sgcStatBurnMin, sgcStatBurnMax, sgcStatFirePercent);
-    ptDamage->nBurnLength = StatsGetUnitStat(hMissile, sgcStatBurnLength, 0);
-    ptDamage->nStunLength = StatsGetUnitStat(hMissile, sgcStatStunLength, 0);
+    ptDamage->nManaDrain = StatsGetUnitStat(hMissile, STAT_MANA_DRAIN_MIN, 0);
+    ptDamage->nLifeDrain = StatsGetUnitStat(hMissile, STAT_LIFE_DRAIN_MIN, 0);
+    ptDamage->nStaminaDrain = StatsGetUnitStat(hMissile, STAT_STAMINA_DRAIN_MIN, 0);
+    ptDamage->nBurning = MissileRollStatRange(hMissile, STAT_BURNING_MIN_DAMAGE, STAT_BURNING_MAX_DAMAGE,
+                                              STAT_FIRE_MASTERY_PERCENT);
+    ptDamage->nBurnLength = StatsGetUnitStat(hMissile, STAT_BURNING_LENGTH, 0);
+    ptDamage->nStunLength = StatsGetUnitStat(hMissile, STAT_STUN_LENGTH, 0);
     sAddTargetBonuses(hMissile, hTarget, ptDamage, true);
     constexpr std::array<std::pair<int32_t, uint32_t>, 3> sgcPierceStats = {{
-        {sgcStatPierceUndead, DAMAGEFLAG_PIERCEUNDEAD},
-        {sgcStatPierceDemon, DAMAGEFLAG_PIERCEDEMON},
-        {sgcStatPierceOther, DAMAGEFLAG_PIERCEOTHER},
+        {STAT_PIERCE_UNDEAD, DAMAGEFLAG_PIERCEUNDEAD},
+        {STAT_PIERCE_DEMON, DAMAGEFLAG_PIERCEDEMON},
+        {STAT_PIERCE_OTHER, DAMAGEFLAG_PIERCEOTHER},
     }};
     for (const auto& [nStat, dwFlag] : sgcPierceStats)
     {
@@ -723,45 +695,48 @@ int32_t MissileRollElemDamage(SGAMEDATA*, HUNIT hMissile, HUNIT hTarget, SDAMAGE
         sAddTargetBonuses(hMissile, hTarget, ptDamage, false);
         return ptDamage->nPhysical;
     case 1:
-        ptDamage->nFire = MissileRollStatRange(hMissile, sgcStatFireMin, sgcStatFireMax, sgcStatFirePercent);
+        ptDamage->nFire = MissileRollStatRange(hMissile, STAT_FIRE_MIN_DAMAGE, STAT_FIRE_MAX_DAMAGE,
+                                               STAT_FIRE_MASTERY_PERCENT);
         return ptDamage->nFire;
     case 2:
-        ptDamage->nLightning =
-            MissileRollStatRange(hMissile, sgcStatLightMin, sgcStatLightMax, sgcStatLightPercent);
+        ptDamage->nLightning = MissileRollStatRange(
+            hMissile, STAT_LIGHTNING_MIN_DAMAGE, STAT_LIGHTNING_MAX_DAMAGE, STAT_LIGHTNING_MASTERY_PERCENT);
         return ptDamage->nLightning;
     case 3:
-        ptDamage->nMagic =
-            MissileRollStatRange(hMissile, sgcStatMagicMin, sgcStatMagicMax, sgcStatMagicPercent);
+        ptDamage->nMagic = MissileRollStatRange(hMissile, STAT_MAGIC_MIN_DAMAGE, STAT_MAGIC_MAX_DAMAGE,
+                                                STAT_MAGIC_MASTERY_PERCENT);
         return ptDamage->nMagic;
     case 4:
-        ptDamage->nCold = MissileRollStatRange(hMissile, sgcStatColdMin, sgcStatColdMax, sgcStatColdPercent);
-        ptDamage->nColdLength = StatsGetUnitStat(hMissile, sgcStatColdLength, 0);
+        ptDamage->nCold = MissileRollStatRange(hMissile, STAT_COLD_MIN_DAMAGE, STAT_COLD_MAX_DAMAGE,
+                                               STAT_COLD_MASTERY_PERCENT);
+        ptDamage->nColdLength = StatsGetUnitStat(hMissile, STAT_COLD_LENGTH, 0);
         return ptDamage->nCold;
     case 5:
-        ptDamage->nPoison =
-            MissileRollStatRange(hMissile, sgcStatPoisonMin, sgcStatPoisonMax, sgcStatPoisonPercent);
+        ptDamage->nPoison = MissileRollStatRange(hMissile, STAT_POISON_MIN_DAMAGE, STAT_POISON_MAX_DAMAGE,
+                                                 STAT_POISON_MASTERY_PERCENT);
         ptDamage->nPoisonLength = sPoisonLength(hMissile);
         return ptDamage->nPoison * 25;
     case 6:
-        ptDamage->nLifeDrain = StatsGetUnitStat(hMissile, sgcStatLifeLeech, 0);
+        ptDamage->nLifeDrain = StatsGetUnitStat(hMissile, STAT_LIFE_DRAIN_MIN, 0);
         return 0;
     case 7:
-        ptDamage->nManaDrain = StatsGetUnitStat(hMissile, sgcStatManaLeech, 0);
+        ptDamage->nManaDrain = StatsGetUnitStat(hMissile, STAT_MANA_DRAIN_MIN, 0);
         return 0;
     case 8:
-        ptDamage->nStaminaDrain = StatsGetUnitStat(hMissile, sgcStatStaminaDrain, 0);
+        ptDamage->nStaminaDrain = StatsGetUnitStat(hMissile, STAT_STAMINA_DRAIN_MIN, 0);
         return 0;
     case 9:
-        ptDamage->nStunLength = StatsGetUnitStat(hMissile, sgcStatStunLength, 0);
+        ptDamage->nStunLength = StatsGetUnitStat(hMissile, STAT_STUN_LENGTH, 0);
         return 0;
     case 11:
-        ptDamage->nBurning =
-            MissileRollStatRange(hMissile, sgcStatBurnMin, sgcStatBurnMax, sgcStatFirePercent);
-        ptDamage->nBurnLength = StatsGetUnitStat(hMissile, sgcStatBurnLength, 0);
+        ptDamage->nBurning = MissileRollStatRange(hMissile, STAT_BURNING_MIN_DAMAGE, STAT_BURNING_MAX_DAMAGE,
+                                                  STAT_FIRE_MASTERY_PERCENT);
+        ptDamage->nBurnLength = StatsGetUnitStat(hMissile, STAT_BURNING_LENGTH, 0);
         return ptDamage->nBurning * 25;
     case 12:
-        ptDamage->nCold = MissileRollStatRange(hMissile, sgcStatColdMin, sgcStatColdMax, sgcStatColdPercent);
-        ptDamage->nFreezeLength = StatsGetUnitStat(hMissile, sgcStatColdLength, 0);
+        ptDamage->nCold = MissileRollStatRange(hMissile, STAT_COLD_MIN_DAMAGE, STAT_COLD_MAX_DAMAGE,
+                                               STAT_COLD_MASTERY_PERCENT);
+        ptDamage->nFreezeLength = StatsGetUnitStat(hMissile, STAT_COLD_LENGTH, 0);
         return ptDamage->nCold;
     default:
         return 0;

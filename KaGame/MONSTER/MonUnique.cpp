@@ -24,8 +24,6 @@
 namespace
 {
 
-constexpr int32_t STAT_LIFEREGEN = 74;
-constexpr int32_t STAT_119 = 119;
 constexpr int32_t EVENT_MODIFIER_TIMER = 7;
 constexpr int32_t SUPERUNIQUE_FIXED_AURA = 37;
 constexpr int32_t FIXED_AURA_ROW = 5;
@@ -115,7 +113,7 @@ void sMonUniqueInitLife(HUNIT hMonster, int32_t, BOOL bBoss)
     sSet(hMonster, STAT_LIFE, nNew);
     if (bBoss)
     {
-        sSet(hMonster, STAT_LIFEREGEN, 0);
+        sSet(hMonster, STAT_LIFE_REGEN, 0);
     }
 }
 
@@ -129,7 +127,7 @@ void sMonUniqueInitLevel(HUNIT hMonster, int32_t, BOOL)
 void sMonUniqueInitDamageBonus(HUNIT hMonster, int32_t, BOOL bBoss)
 {
     sAdd(hMonster, STAT_DAMAGE_PERCENT, sScaled(hMonster, MonUniqueGetConstant(bBoss ? 15 : 14)));
-    sAdd(hMonster, STAT_119, sScaled(hMonster, MonUniqueGetConstant(bBoss ? 13 : 12)));
+    sAdd(hMonster, STAT_ATTACK_RATING_PERCENT, sScaled(hMonster, MonUniqueGetConstant(bBoss ? 13 : 12)));
 }
 
 void sMonUniqueInitSpeed(HUNIT hMonster, int32_t, BOOL)
@@ -313,7 +311,7 @@ void sChampionType(HUNIT hMonster, int32_t nModifier)
     const int32_t nBase = StatsGetUnitBaseStat(hMonster, STAT_EXPERIENCE, 0);
     sSet(hMonster, STAT_EXPERIENCE, static_cast<int64_t>(nBase) - 2 * (nBase / 5));
     sAdd(hMonster, STAT_DAMAGE_PERCENT, sScaled(hMonster, MonUniqueGetConstant(11)));
-    sAdd(hMonster, STAT_119, sScaled(hMonster, MonUniqueGetConstant(10)));
+    sAdd(hMonster, STAT_ATTACK_RATING_PERCENT, sScaled(hMonster, MonUniqueGetConstant(10)));
     if (ptRow->nVelocity <= 0)
     {
         return;
@@ -385,7 +383,7 @@ void sMonUniqueInitChampionType39(HUNIT hMonster, int32_t, BOOL bBoss)
     sSet(hMonster, STAT_MAXLIFE, llLife);
     sSet(hMonster, STAT_LIFE, llLife);
     sAdd(hMonster, STAT_DAMAGE_PERCENT, sScaled(hMonster, 300));
-    sAdd(hMonster, STAT_119, sScaled(hMonster, 300));
+    sAdd(hMonster, STAT_ATTACK_RATING_PERCENT, sScaled(hMonster, 300));
 }
 
 void sMonUniqueInitAiRestart(HUNIT hMonster, int32_t, BOOL)

@@ -16,6 +16,7 @@
 #include "KaCommon/DATATBLS/MonStats.h"
 #include "KaCommon/DATATBLS/MonStats2.h"
 #include "KaCommon/DATATBLS/MonTypes.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaCommon/INVENTORY/Inventory.h"
 #include "KaCommon/INVENTORY/InventoryBelt.h"
@@ -51,19 +52,6 @@ constexpr int32_t sgcMaxLife = 0x7FFFFF;
 constexpr int32_t sgcMaxDifficulty = 2;
 constexpr int32_t sgcBonusCap = 8;
 
-// Stats set at creation.
-constexpr int32_t MONSTAT_LIFE = 6;
-constexpr int32_t MONSTAT_MAXLIFE = 7;
-constexpr int32_t MONSTAT_LEVEL = 12;
-constexpr int32_t MONSTAT_EXPERIENCE = 13;
-constexpr int32_t MONSTAT_TOBLOCK = 20;
-constexpr int32_t MONSTAT_DEFENSE = 31;
-constexpr int32_t MONSTAT_VELOCITYPERCENT = 67;
-constexpr int32_t MONSTAT_ATTACKRATE = 68;
-constexpr int32_t MONSTAT_OTHERANIMRATE = 69;
-constexpr int32_t MONSTAT_LIFEREGEN = 74;
-constexpr int32_t MONSTAT_PLAYERCOUNT = 100;
-constexpr int32_t MONSTAT_LIFESCALE = 352;
 // Resistances in the order of the row's resistance columns.
 constexpr int32_t sgcResistStats[NUM_MONSTER_RESISTANCES] = {36, 37, 39, 41, 43, 45};
 
@@ -265,17 +253,17 @@ void MonsterInitStats(SGAMEDATA* ptGame, HROOM hRoom, HUNIT hUnit, const SMONSTE
     }
 
     StatsAllocUnitList(hUnit, 0, ITEMSStatChangedCallback, ptGame);
-    StatsSetUnitStat(hUnit, MONSTAT_LEVEL, nLevel, 0);
-    StatsSetUnitStat(hUnit, MONSTAT_PLAYERCOUNT, tScaling.nPlayerCount, 0);
+    StatsSetUnitStat(hUnit, STAT_LEVEL, nLevel, 0);
+    StatsSetUnitStat(hUnit, STAT_PLAYER_COUNT, tScaling.nPlayerCount, 0);
     for (int nResist = 0; nResist < NUM_MONSTER_RESISTANCES; ++nResist)
     {
         StatsSetUnitStat(hUnit, sgcResistStats[nResist], ptRow->nResist[nResist][nDifficulty], 0);
     }
-    StatsSetUnitStat(hUnit, MONSTAT_TOBLOCK, ptRow->nToBlock[nDifficulty], 0);
-    StatsSetUnitStat(hUnit, MONSTAT_ATTACKRATE, 100, 0);
-    StatsSetUnitStat(hUnit, MONSTAT_VELOCITYPERCENT, 75, 0);
-    StatsSetUnitStat(hUnit, MONSTAT_OTHERANIMRATE, 100, 0);
-    StatsSetUnitStat(hUnit, MONSTAT_LIFESCALE, 128, 0);
+    StatsSetUnitStat(hUnit, STAT_BLOCK_CHANCE, ptRow->nToBlock[nDifficulty], 0);
+    StatsSetUnitStat(hUnit, STAT_ATTACK_RATE, 100, 0);
+    StatsSetUnitStat(hUnit, STAT_VELOCITY_PERCENT, 75, 0);
+    StatsSetUnitStat(hUnit, STAT_OTHER_ANIM_RATE, 100, 0);
+    StatsSetUnitStat(hUnit, STAT_LIFE_SCALE_SHOWN, 128, 0);
 
     SMONSCALEDSTATS tScaled{};
     DataTablesGetScaledMonStats(hUnit->nClass, sUsesAltColumns(ptGame), nDifficulty, nLevel,
@@ -286,12 +274,12 @@ void MonsterInitStats(SGAMEDATA* ptGame, HROOM hRoom, HUNIT hUnit, const SMONSTE
     llLife +=
         MonsterPercent(static_cast<int32_t>(std::min<int64_t>(llLife, sgcMaxLife)), tScaling.nLifePercent);
     const auto nLife = static_cast<int32_t>(std::clamp<int64_t>(llLife, INT32_MIN, sgcMaxLife));
-    StatsSetUnitStat(hUnit, MONSTAT_MAXLIFE, nLife * 256, 0);
-    StatsSetUnitStat(hUnit, MONSTAT_LIFE, nLife * 256, 0);
-    StatsSetUnitStat(hUnit, MONSTAT_DEFENSE, tScaled.nAC, 0);
-    StatsSetUnitStat(hUnit, MONSTAT_EXPERIENCE,
+    StatsSetUnitStat(hUnit, STAT_MAXLIFE, nLife * 256, 0);
+    StatsSetUnitStat(hUnit, STAT_LIFE, nLife * 256, 0);
+    StatsSetUnitStat(hUnit, STAT_DEFENSE, tScaled.nAC, 0);
+    StatsSetUnitStat(hUnit, STAT_EXPERIENCE,
                      tScaled.nExp + MonsterPercent(tScaled.nExp, tScaling.nExperiencePercent), 0);
-    StatsSetUnitStat(hUnit, MONSTAT_LIFEREGEN, sLifeRegen(ptRow->nDamageRegen, nLife), 0);
+    StatsSetUnitStat(hUnit, STAT_LIFE_REGEN, sLifeRegen(ptRow->nDamageRegen, nLife), 0);
 
     MonsterApplyDifficulty(hUnit, bExpansion, ptGame->bDifficulty);
 

@@ -47,15 +47,9 @@ constexpr int32_t sgcNumModes = 16;
 // Components whose looks come from the hireling's items: HD, RH, LH, SH, TR.
 constexpr int32_t sgcItemComponents[] = {0, 5, 6, 7, 1};
 
-// The stats the table sets that have no common name.
-constexpr int32_t STAT_NEXTEXP = 30;
-constexpr int32_t STAT_RESIST_FIRE = 39;
-constexpr int32_t STAT_RESIST_LIGHT = 41;
-constexpr int32_t STAT_RESIST_COLD = 43;
-constexpr int32_t STAT_RESIST_POISON = 45;
-constexpr int32_t STAT_HPREGEN = 74;
-constexpr int32_t sgcResistStats[] = {STAT_RESIST_FIRE, STAT_RESIST_LIGHT, STAT_RESIST_COLD,
-                                      STAT_RESIST_POISON};
+// The resistances the table sets.
+constexpr int32_t sgcResistStats[] = {STAT_FIRE_RESIST, STAT_LIGHTNING_RESIST, STAT_COLD_RESIST,
+                                      STAT_POISON_RESIST};
 
 int32_t sClamp(int64_t nValue, int32_t nFloor)
 {
@@ -201,7 +195,7 @@ void MonsterAIUpdateHireling(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hHireling, 
     // threshold and the experience gain, so that they agree.
     const uint32_t dwNext =
         L < DataTablesGetMaxLevel(0) - 1 ? DataTablesGetHirelingExperience(L + 1, tRow.nExpPerLvl) : 0;
-    StatsSetUnitStat(hHireling, STAT_NEXTEXP, static_cast<int32_t>(dwNext), 0);
+    StatsSetUnitStat(hHireling, STAT_LEVEL_EXPERIENCE, static_cast<int32_t>(dwNext), 0);
     const uint32_t dwOwn = DataTablesGetHirelingExperience(L, tRow.nExpPerLvl);
     if (static_cast<uint32_t>(StatsGetUnitStat(hHireling, STAT_EXPERIENCE, 0)) < dwOwn)
     {
@@ -222,7 +216,7 @@ void MonsterAIUpdateHireling(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hHireling, 
     {
         StatsSetUnitStat(hHireling, nStat, nResist, 0);
     }
-    StatsSetUnitStat(hHireling, STAT_HPREGEN, std::max(sBase(hHireling, STAT_MAXLIFE) / 2000, 0), 0);
+    StatsSetUnitStat(hHireling, STAT_LIFE_REGEN, std::max(sBase(hHireling, STAT_MAXLIFE) / 2000, 0), 0);
     sGiveSkills(hHireling, tRow, L, d);
 }
 
@@ -243,7 +237,7 @@ void MonsterAISyncHirelingStats(SGAMEDATA* ptGame, HUNIT hPlayer, BOOL)
     sQueue(STAT_LIFE, StatsGetUnitStat(h, STAT_LIFE, 0));
     sQueue(STAT_DEFENSE, sBase(h, STAT_DEFENSE));
     sQueue(STAT_EXPERIENCE, StatsGetUnitStat(h, STAT_EXPERIENCE, 0));
-    sQueue(STAT_NEXTEXP, StatsGetUnitStat(h, STAT_NEXTEXP, 0));
+    sQueue(STAT_LEVEL_EXPERIENCE, StatsGetUnitStat(h, STAT_LEVEL_EXPERIENCE, 0));
     sQueue(STAT_MINDAMAGE, sBase(h, STAT_SECONDARY_MINDAMAGE) + sBase(h, STAT_MINDAMAGE));
     sQueue(STAT_MAXDAMAGE, sBase(h, STAT_SECONDARY_MAXDAMAGE) + sBase(h, STAT_MAXDAMAGE));
     for (const int32_t nStat : sgcResistStats)

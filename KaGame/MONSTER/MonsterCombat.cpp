@@ -12,6 +12,7 @@
 #include "KaCommon/DATATBLS/MonLevels.h"
 #include "KaCommon/DATATBLS/MonStats.h"
 #include "KaCommon/DATATBLS/MonStats2.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/Monsters/MonsterData.h"
 #include "KaCommon/DATATBLS/Skills.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
@@ -31,14 +32,6 @@
 
 namespace
 {
-
-constexpr int32_t sgcStatLife = 6;
-constexpr int32_t sgcStatLevel = 12;
-constexpr int32_t sgcStatAttackRating = 19;
-constexpr int32_t sgcStatMinDamage = 21;
-constexpr int32_t sgcStatMaxDamage = 22;
-constexpr int32_t sgcStatPlayerCount = 100;
-constexpr int32_t sgcStatAlignment = 172;
 
 constexpr uint32_t sgcAttackListFlags = 0x1;
 constexpr int32_t sgcNoStat = -1;
@@ -273,11 +266,11 @@ bool sCanLeapPast(HUNIT hMonster, HUNIT hTarget)
 
 int32_t MonsterGetDamageBonus(SGAMEDATA* ptGame, HUNIT hMonster)
 {
-    if (ptGame == nullptr || ptGame->bDifficulty == 0 || StatsGetUnitStat(hMonster, sgcStatAlignment, 0) != 0)
+    if (ptGame == nullptr || ptGame->bDifficulty == 0 || StatsGetUnitStat(hMonster, STAT_ALIGNMENT, 0) != 0)
     {
         return 0;
     }
-    const int32_t n = std::max(StatsGetUnitStat(hMonster, sgcStatPlayerCount, 0), 1);
+    const int32_t n = std::max(StatsGetUnitStat(hMonster, STAT_PLAYER_COUNT, 0), 1);
     if (n == 1)
     {
         return 0;
@@ -307,7 +300,7 @@ void MonsterSetAttackStats(HUNIT hMonster, int32_t eMode)
     const int32_t nBonus = MonsterGetDamageBonus(ptGame, hMonster);
     const bool bExpansion = ptGame->dwExpansion != 0;
     const int32_t nDifficulty = std::clamp<int32_t>(ptGame->bDifficulty, 0, NUM_DIFFICULTIES - 1);
-    const int32_t nLevel = StatsGetUnitStat(hMonster, sgcStatLevel, 0);
+    const int32_t nLevel = StatsGetUnitStat(hMonster, STAT_LEVEL, 0);
     const BOOL bAltColumns = ptGame->bGameType != 0 || ptGame->dwLadder != 0;
 
     const SATTACKGROUP tGroup = sGroupOfMode(eMode);
@@ -329,9 +322,9 @@ void MonsterSetAttackStats(HUNIT hMonster, int32_t eMode)
         nMax = sAddBonus(nMax, nBonus);
         nRating = sAddBonus(nRating, nBonus);
     }
-    sSetStat(ptList, sgcStatMinDamage, nMin);
-    sSetStat(ptList, sgcStatMaxDamage, nMax);
-    sSetStat(ptList, sgcStatAttackRating, nRating);
+    sSetStat(ptList, STAT_MINDAMAGE, nMin);
+    sSetStat(ptList, STAT_MAXDAMAGE, nMax);
+    sSetStat(ptList, STAT_ATTACK_RATING, nRating);
 
     for (int32_t nElement = 0; nElement < NUM_MONSTER_ELEMENTS; ++nElement)
     {
@@ -426,7 +419,7 @@ int32_t MonsterGetLifeScale(HUNIT hUnit)
     }
     // Whole points; a life at or below 0 is 0 rather than a wrapped byte.
     const int64_t llMax = StatsGetMaxLife(hUnit) >> 8;
-    const int64_t llLife = StatsGetUnitStat(hUnit, sgcStatLife, 0) >> 8;
+    const int64_t llLife = StatsGetUnitStat(hUnit, STAT_LIFE, 0) >> 8;
     if (llMax <= 0 || llLife >= llMax)
     {
         return 128;

@@ -10,6 +10,7 @@
 #include "KaCommon/DATATBLS/MonLevels.h"
 #include "KaCommon/DATATBLS/MonStats.h"
 #include "KaCommon/DATATBLS/MonStats2.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DATATBLS/SuperUniques.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaCommon/Monsters/MonsterData.h"
@@ -39,10 +40,6 @@ constexpr int32_t sgcBoneWall = 344;
 constexpr uint32_t sgcNoDropMask = 0x801;
 constexpr int32_t sgcEventRegen = 3;
 constexpr int32_t sgcEventAi = 2;
-constexpr int32_t sgcStatLife = 6;
-constexpr int32_t sgcStatLevel = 12;
-constexpr int32_t sgcStatRegen = 74;
-constexpr int32_t sgcStatLifeScale = 352;
 constexpr int32_t sgcStateNoRegen = 52;
 constexpr int32_t sgcStateUninterruptible = 54;
 constexpr int32_t sgcStateDieLater = 92;
@@ -154,7 +151,7 @@ void sDeathExplosion(SGAMEDATA* ptGame, HUNIT hUnit)
     // own life, which is in 256ths and carries its bonuses).
     SMONSCALEDSTATS tScaled{};
     DataTablesGetScaledMonStats(hUnit->nClass, ptGame->dwLadder != 0, ptGame->bDifficulty,
-                                StatsGetUnitStat(hUnit, sgcStatLevel, 0), MONSCALED_LIFE, &tScaled);
+                                StatsGetUnitStat(hUnit, STAT_LEVEL, 0), MONSCALED_LIFE, &tScaled);
     const int64_t llDamage =
         std::max<int64_t>(static_cast<int64_t>(tScaled.nMaxHP) * ptLevel->nMonsterCEDamagePercent / 100, 0);
     const int64_t llLow = llDamage * 60 / 100;
@@ -243,7 +240,7 @@ void MonsterDeathDamage(SGAMEDATA* ptGame, HUNIT hMonster)
         }
         SDAMAGE tDamage{};
         tDamage.dwAttackFlags = 0x1 | (StatsGetState(hPlayer, sgcStateUninterruptible) ? 0 : 0x4);
-        tDamage.nPhysical = StatsGetUnitStat(hPlayer, sgcStatLife, 0) >> 5;
+        tDamage.nPhysical = StatsGetUnitStat(hPlayer, STAT_LIFE, 0) >> 5;
         SUnitDmgApplyResistances(ptGame, hMonster, hPlayer, &tDamage);
         SUnitDmgResolveHit(ptGame, hMonster, hPlayer, 0, &tDamage);
         SUnitDmgApplyDamage(ptGame, hMonster, hPlayer, &tDamage);
@@ -366,10 +363,10 @@ void MonsterDropItemsOnKill(SGAMEDATA* ptGame, HUNIT hMonster, HUNIT hKiller)
 
 void MonModeRegenEvent(SGAMEDATA* ptGame, HUNIT hUnit, int32_t, int32_t)
 {
-    int32_t nRegen = StatsGetUnitStat(hUnit, sgcStatRegen, 0);
+    int32_t nRegen = StatsGetUnitStat(hUnit, STAT_LIFE_REGEN, 0);
     if (StatsTestLifeStates(hUnit))
     {
-        nRegen -= StatsGetUnitBaseStat(hUnit, sgcStatRegen, 0);
+        nRegen -= StatsGetUnitBaseStat(hUnit, STAT_LIFE_REGEN, 0);
     }
     if (StatsGetState(hUnit, sgcStateNoRegen) && nRegen >= 0)
     {
@@ -382,7 +379,7 @@ void MonModeRegenEvent(SGAMEDATA* ptGame, HUNIT hUnit, int32_t, int32_t)
         return;
     }
     // In 64 bits: a step at a life near the 32-bit limit must not wrap.
-    int64_t nLife = StatsGetUnitStat(hUnit, sgcStatLife, 0);
+    int64_t nLife = StatsGetUnitStat(hUnit, STAT_LIFE, 0);
     const int64_t nMax = StatsGetMaxLife(hUnit);
     if (nRegen < 0 && nLife < 256)
     {
@@ -399,13 +396,13 @@ void MonModeRegenEvent(SGAMEDATA* ptGame, HUNIT hUnit, int32_t, int32_t)
         nLife = nMax;
     }
     nLife = nLife < 1 ? 0 : nLife;
-    StatsSetUnitStat(hUnit, sgcStatLife, static_cast<int32_t>(std::min<int64_t>(nLife, INT32_MAX)), 0);
+    StatsSetUnitStat(hUnit, STAT_LIFE, static_cast<int32_t>(std::min<int64_t>(nLife, INT32_MAX)), 0);
     const int32_t nScale = MonsterGetLifeScale(hUnit);
-    const int32_t nOldScale = StatsGetUnitStat(hUnit, sgcStatLifeScale, 0);
+    const int32_t nOldScale = StatsGetUnitStat(hUnit, STAT_LIFE_SCALE_SHOWN, 0);
     if (nScale - nOldScale > 4 || nOldScale - nScale > 4)
     {
         SUnitMsgQueueState(hUnit, static_cast<uint8_t>(nScale));
-        StatsSetUnitStat(hUnit, sgcStatLifeScale, nScale, 0);
+        StatsSetUnitStat(hUnit, STAT_LIFE_SCALE_SHOWN, nScale, 0);
     }
     if (nLife != 0 || hUnit->nMode == MONMODE_DEATH || hUnit->nMode == MONMODE_DEAD)
     {

@@ -9,6 +9,7 @@
 #include "KaCommon/DATATBLS/CharStats.h"
 #include "KaCommon/DATATBLS/MonStats.h"
 #include "KaCommon/DATATBLS/MonStats2.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/Monsters/MonsterData.h"
 #include "KaCommon/Monsters/Monsters.h"
 #include "KaCommon/PATH/Path.h"
@@ -52,8 +53,6 @@ constexpr uint32_t SKILLFLAG_FOLLOWPATH = 0x1;
 constexpr uint32_t SKILLFLAG_ARRIVED = 0x2;
 constexpr uint32_t STATLIST_VELOCITY = 0x4000;
 constexpr uint32_t STATLIST_VELOCITY_NEW = 0x4004;
-constexpr int32_t STAT_VELOCITYPERCENT = 67;
-constexpr int32_t STAT_LEVEL = 12;
 
 constexpr int32_t STATE_AIHELD = 1;
 constexpr int32_t STATE_SLOWAI = 21;
@@ -206,7 +205,7 @@ void sSetVelocity(HUNIT hUnit, int32_t nVelocity)
         ptList = StatsAllocList(hUnit->hPool, STATLIST_VELOCITY_NEW, 0, hUnit->eType, hUnit->dwUnitId);
         StatsAttachList(hUnit, ptList, 1);
     }
-    StatsSetListStat(ptList, STAT_VELOCITYPERCENT, nVelocity, 0);
+    StatsSetListStat(ptList, STAT_VELOCITY_PERCENT, nVelocity, 0);
     UnitUpdateAnimRateAndVel(hUnit, __FILE__, __LINE__);
 }
 

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/Monsters/MonsterData.h"
 #include "KaCommon/Monsters/Monsters.h"
 #include "KaCommon/PATH/Path.h"
@@ -68,7 +69,6 @@ constexpr uint16_t sgcMonFlagLifeMark = 0x100;
 // The monster's own second flag word: it has boss data.
 constexpr uint16_t sgcMonFlagExBoss = 0x1;
 
-constexpr int32_t sgcStatLifeShown = 352;
 constexpr int32_t sgcStatNeutralReports = 328;
 // Path types of a walk that heads for a spot rather than its target.
 constexpr int32_t sgcPathToSpotA = 5;
@@ -304,7 +304,7 @@ void MonMsgUpdateClient(SGAMEDATA* ptGame, HUNIT hMonster, SCLIENT* ptClient, BO
     if ((hMonster->dwFlags & sgcFlagHitReaction) != 0)
     {
         const int32_t nScale = MonsterGetLifeScale(hMonster);
-        StatsSetUnitStat(hMonster, sgcStatLifeShown, nScale, 0);
+        StatsSetUnitStat(hMonster, STAT_LIFE_SCALE_SHOWN, nScale, 0);
         const uint8_t bLife = sLifeByte(hMonster, nScale);
         SCmdSendMonsterUpdate(ptClient, dwId, static_cast<uint8_t>(sLastHitClass(hMonster)),
                               static_cast<uint8_t>(bLife & 0x7F), (bLife & 0x80) != 0);

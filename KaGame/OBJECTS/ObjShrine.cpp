@@ -63,10 +63,6 @@ constexpr int32_t sgcTownPortalClass = 59;
 constexpr uint32_t sgcSpotMask = 0x1C09;
 constexpr int32_t sgcItemTypeGem = 20;
 constexpr int32_t sgcItemTypeThrown = 38;
-constexpr int32_t sgcStatToHitBonus = 119;
-constexpr int32_t sgcStatStaminaBonus = 28;
-constexpr int32_t sgcStatHandling = 21;
-constexpr int32_t sgcStatTwoHanded = 23;
 constexpr int32_t sgcHandlingTwoHanded = 2;
 constexpr uint32_t sgcNoBetterGem = KaCode("non ");
 constexpr std::array<uint32_t, 6> sgcChippedGems = {KaCode("gcw "), KaCode("gcr "), KaCode("gcg "),
@@ -116,7 +112,7 @@ int32_t sObjShrineAttackRating(HUNIT hPlayer, HUNIT hWeapon)
     {
         nRating = 0;
     }
-    int32_t nBonus = StatsGetUnitFullStat(hPlayer, sgcStatToHitBonus, 0);
+    int32_t nBonus = StatsGetUnitFullStat(hPlayer, STAT_ATTACK_RATING_PERCENT, 0);
     if (hSkill != nullptr)
     {
         nBonus += SkillsGetItemTypeBonus(hPlayer, hWeapon, hSkill, 0);
@@ -152,7 +148,7 @@ int32_t sObjShrineStatValue(const SSHRINEDATA*, int32_t nStat, int32_t nArg, HUN
         return nArg;
     case STAT_ATTACK_RATING:
         return sPercentOf(nArg, sObjShrineAttackRating(hPlayer, hWeapon));
-    case sgcStatHandling:
+    case STAT_MINDAMAGE:
     {
         HUNIT hHeld = UnitGetSkillWeapon(hPlayer, 1);
         if (hHeld == nullptr)
@@ -162,8 +158,8 @@ int32_t sObjShrineStatValue(const SSHRINEDATA*, int32_t nStat, int32_t nArg, HUN
         const bool bTwoHanded =
             hHeld != nullptr && hPlayer->ptInventory != nullptr &&
             INVENTORYGetWeaponHandling(hHeld, hPlayer->ptInventory) == sgcHandlingTwoHanded;
-        return sPercentOf(nArg,
-                          StatsGetUnitStat(hPlayer, bTwoHanded ? sgcStatTwoHanded : sgcStatHandling, 0));
+        return sPercentOf(
+            nArg, StatsGetUnitStat(hPlayer, bTwoHanded ? STAT_SECONDARY_MINDAMAGE : STAT_MINDAMAGE, 0));
     }
     default:
         return sPercentOf(nArg, StatsGetUnitStat(hPlayer, nStat, 0));
@@ -319,7 +315,7 @@ void sObjShrineFunc14(SOBJECTPARAM* ptParam, const SSHRINEDATA* ptShrine)
             sApplyState(ptParam, ptShrine, tRow.nStat, nValue, tRow.nState, sObjShrineRemove14))
     {
         StatsSetListStat(ptList, STAT_STAMINA, 2 * nValue, 0);
-        StatsSetListStat(ptList, sgcStatStaminaBonus, 1000, 0);
+        StatsSetListStat(ptList, STAT_STAMINA_REGEN_PERCENT, 1000, 0);
     }
 }
 

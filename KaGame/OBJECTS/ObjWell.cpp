@@ -35,9 +35,6 @@ constexpr int32_t sgcWellRestoresLife = 0x2;
 constexpr int32_t sgcStateFreeze = 1;
 constexpr int32_t sgcStatePoison = 2;
 constexpr int32_t sgcItemTypeGem = 20;
-constexpr int32_t sgcStatEnergy = 1;
-constexpr int32_t sgcStatVitality = 3;
-constexpr int32_t sgcStatSkillPoints = 5;
 constexpr uint16_t sgcCodeRefused = 19;
 constexpr int32_t sgcDialogMode = 3;
 constexpr int32_t sgcQuestItemClass = 152;
@@ -159,7 +156,7 @@ int32_t sObjPowerupFunc00(SGAMEDATA*, HUNIT hPlayer, int32_t nValue)
 
 int32_t sObjPowerupFunc03(SGAMEDATA*, HUNIT hPlayer, int32_t nValue)
 {
-    return sRaiseStat(hPlayer, sgcStatEnergy, nValue);
+    return sRaiseStat(hPlayer, STAT_ENERGY, nValue);
 }
 
 int32_t sObjPowerupFunc06(SGAMEDATA*, HUNIT hPlayer, int32_t nValue)
@@ -169,7 +166,7 @@ int32_t sObjPowerupFunc06(SGAMEDATA*, HUNIT hPlayer, int32_t nValue)
 
 int32_t sObjPowerupFunc09(SGAMEDATA*, HUNIT hPlayer, int32_t nValue)
 {
-    return sRaiseStat(hPlayer, sgcStatVitality, nValue);
+    return sRaiseStat(hPlayer, STAT_VITALITY, nValue);
 }
 
 int32_t sObjPowerupFunc12(SGAMEDATA*, HUNIT hPlayer, int32_t nValue)
@@ -184,7 +181,7 @@ int32_t sObjPowerupFunc15(SGAMEDATA*, HUNIT hPlayer, int32_t nValue)
 
 int32_t sObjPowerupFunc18(SGAMEDATA*, HUNIT hPlayer, int32_t nValue)
 {
-    return sRaiseStat(hPlayer, sgcStatSkillPoints, nValue);
+    return sRaiseStat(hPlayer, STAT_UNSPENT_SKILL_POINTS, nValue);
 }
 
 constexpr int32_t OBJ_POWERUPS = 21;

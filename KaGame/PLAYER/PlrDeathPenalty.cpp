@@ -22,8 +22,6 @@
 namespace
 {
 
-constexpr int32_t sgcStatGoldStash = 15;
-constexpr int32_t sgcStatGoldLost = 175;
 constexpr int32_t sgcMaxGoldPile = 2000000000;
 constexpr int32_t sgcLossLevelCap = 20;      // percent of the gold lost stops growing here
 constexpr int64_t sgcKeptGoldPerLevel = 500; // what a player of the kept-gold game type keeps
@@ -100,7 +98,7 @@ void PlayerSetGoldStat(HUNIT hUnit, int32_t nStat, int32_t nValue)
         nValue = 0;
     }
     if (hUnit->eType == UNIT_PLAYER && ((nStat == STAT_GOLD && nValue > UnitGetInventoryGoldLimit(hUnit)) ||
-                                        (nStat == sgcStatGoldStash && nValue > UnitGetStashGoldLimit(hUnit))))
+                                        (nStat == STAT_STASH_GOLD && nValue > UnitGetStashGoldLimit(hUnit))))
     {
         nValue = 0;
     }
@@ -145,7 +143,7 @@ void PlayerDeathGoldLoss(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hKiller)
     }
     const int32_t nLevel = StatsGetUnitStat(hPlayer, STAT_LEVEL, 0);
     const int64_t nCarried = sStat(hPlayer, STAT_GOLD);
-    const int64_t nStash = sStat(hPlayer, sgcStatGoldStash);
+    const int64_t nStash = sStat(hPlayer, STAT_STASH_GOLD);
     const int64_t nTotal = nCarried + nStash;
     int64_t nLoss = nTotal * std::clamp(nLevel, 0, sgcLossLevelCap) / 100;
     const bool bPlayerKill = hKiller != hPlayer && sKillerIsPlayerSide(ptGame, hKiller);
@@ -170,7 +168,7 @@ void PlayerDeathGoldLoss(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hKiller)
         {
             const int64_t nRoom = std::max<int64_t>(UnitGetInventoryGoldLimit(hPlayer) - nCarried, 0);
             const int64_t nMove = std::min(nLoss - nCarried, nRoom);
-            StatsSetUnitStat(hPlayer, sgcStatGoldStash, static_cast<int32_t>(nStash - nMove), 0);
+            StatsSetUnitStat(hPlayer, STAT_STASH_GOLD, static_cast<int32_t>(nStash - nMove), 0);
             PlayerSetGoldStat(hPlayer, STAT_GOLD, static_cast<int32_t>(nCarried + nMove));
             nLoss = nCarried + nMove;
         }
@@ -190,11 +188,11 @@ void PlayerDeathGoldLoss(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hKiller)
         {
             // Never in the kept-gold game type: there the loss is at most the
             // carried gold.
-            StatsSetUnitStat(hPlayer, sgcStatGoldStash, static_cast<int32_t>(nStash - (nLoss - nCarried)), 0);
+            StatsSetUnitStat(hPlayer, STAT_STASH_GOLD, static_cast<int32_t>(nStash - (nLoss - nCarried)), 0);
             StatsSetUnitStat(hPlayer, STAT_GOLD, 0, 0);
         }
     }
-    StatsSetUnitStat(hPlayer, sgcStatGoldLost, static_cast<int32_t>(nLoss), 0);
+    StatsSetUnitStat(hPlayer, STAT_LAST_DEATH_GOLD_LOSS, static_cast<int32_t>(nLoss), 0);
 
     if (!sKillerIsPlayerSide(ptGame, hKiller))
     {

@@ -28,6 +28,7 @@
 #include "KaGame/GAME/Client.h"
 #include "KaGame/GAME/Event.h"
 #include "KaGame/GAME/Game.h"
+#include "KaGame/GAME/JoinErrors.h"
 #include "KaGame/GAME/SCmd.h"
 #include "KaGame/GAME/SrvHost.h"
 #include "KaGame/ITEMS/ItemsServices.h"
@@ -55,6 +56,13 @@ enum SAVECODE : int32_t
     SAVECODE_LENGTH = 5,
     SAVECODE_CHECKSUM = 6,
     SAVECODE_VERSION = 7,
+    SAVECODE_NOTEXPANSIONGAME = 8,
+    SAVECODE_EXPANSIONGAME = 9,
+    SAVECODE_DEADHARDCORE = 10,
+    SAVECODE_HARDCOREJOINSOFTCORE = 11,
+    SAVECODE_SOFTCOREJOINHARDCORE = 12,
+    SAVECODE_NIGHTMARELOCKED = 13,
+    SAVECODE_HELLLOCKED = 14,
     SAVECODE_QUESTS = 15,
     SAVECODE_WAYPOINTS = 16,
     SAVECODE_INTRO = 17,
@@ -64,16 +72,43 @@ enum SAVECODE : int32_t
     SAVECODE_CORPSE = 21,
     SAVECODE_MERCITEMS = 22,
     SAVECODE_GOLEM = 23,
+    SAVECODE_UNUSED = 24,
+    SAVECODE_NOTLADDERGAME = 25,
+    SAVECODE_LADDERGAME = 26,
     SAVECODE_COUNT = 27,
 };
 
-constexpr std::array<int32_t, SAVECODE_COUNT> sgcnSaveErrorToSysError = {
-    0, 14, 9, 14, 9, 14, 14, 1, 24, 23, 21, 20, 19, 17, 18, 2, 3, 11, 4, 5, 7, 8, 10, 10, 14, 26, 25,
+constexpr std::array<SYSERROR, SAVECODE_COUNT> sgcnSaveErrorToSysError = {
+    SYSERROR_NONE,                 // SAVECODE_OK
+    SYSERROR_BADSAVE,              // SAVECODE_RANGE
+    SYSERROR_BADHEADER,            // SAVECODE_NEWPLUSDATA
+    SYSERROR_BADSAVE,              // SAVECODE_NOCLIENT
+    SYSERROR_BADHEADER,            // SAVECODE_HEADER
+    SYSERROR_BADSAVE,              // SAVECODE_LENGTH
+    SYSERROR_BADSAVE,              // SAVECODE_CHECKSUM
+    SYSERROR_BADSAVEVERSION,       // SAVECODE_VERSION
+    SYSERROR_NOTEXPANSIONGAME,     // SAVECODE_NOTEXPANSIONGAME
+    SYSERROR_EXPANSIONGAME,        // SAVECODE_EXPANSIONGAME
+    SYSERROR_DEADHARDCORE,         // SAVECODE_DEADHARDCORE
+    SYSERROR_HARDCOREJOINSOFTCORE, // SAVECODE_HARDCOREJOINSOFTCORE
+    SYSERROR_SOFTCOREJOINHARDCORE, // SAVECODE_SOFTCOREJOINHARDCORE
+    SYSERROR_NIGHTMARELOCKED,      // SAVECODE_NIGHTMARELOCKED
+    SYSERROR_HELLLOCKED,           // SAVECODE_HELLLOCKED
+    SYSERROR_BADQUESTS,            // SAVECODE_QUESTS
+    SYSERROR_BADWAYPOINTS,         // SAVECODE_WAYPOINTS
+    SYSERROR_BADINTRO,             // SAVECODE_INTRO
+    SYSERROR_BADSTATS,             // SAVECODE_STATS
+    SYSERROR_BADSKILLS,            // SAVECODE_SKILLS
+    SYSERROR_BADITEMS,             // SAVECODE_ITEMS
+    SYSERROR_BADCORPSE,            // SAVECODE_CORPSE
+    SYSERROR_BADHIRELING,          // SAVECODE_MERCITEMS
+    SYSERROR_BADHIRELING,          // SAVECODE_GOLEM
+    SYSERROR_BADSAVE,              // SAVECODE_UNUSED
+    SYSERROR_NOTLADDERGAME,        // SAVECODE_NOTLADDERGAME
+    SYSERROR_LADDERGAME,           // SAVECODE_LADDERGAME
 };
-static_assert(sgcnSaveErrorToSysError.size() == 27);
 
 constexpr int32_t SAVE_CORPSE_MODE = 17;
-constexpr uint32_t SAVE_ARENA_HARDCORE = 0x800;
 constexpr uint32_t SAVE_CORPSE_CLEAR_FLAGS = 0x4 | 0x10;
 constexpr uint32_t SAVE_CORPSE_ITEM_UNITFLAGS = 0x2;
 constexpr uint32_t SAVE_CORPSE_ITEM_UNITFLAGS2 = 0x2000000;
@@ -87,8 +122,6 @@ constexpr int32_t SAVE_ITEMMODE_SOCKET = 6;
 constexpr int32_t SAVE_STATS_COMPACT_LAST = 94;
 constexpr int32_t SAVE_MAX_ACT = 5;
 constexpr int32_t SAVE_FULL_PERCENT = 100;
-constexpr int32_t STAT_LEVEL_EXPERIENCE = 30;
-constexpr int32_t STAT_STASH_GOLD = 15;
 constexpr uint16_t SAVE_WAYPOINT_ACCEPTED[] = {0x102, 0x101, 0};
 
 // The save being read, bounded by its end.
@@ -406,38 +439,38 @@ int32_t sCheckFlags(SGAMEDATA* ptGame, uint32_t dwStatus)
     const BOOL bExpansion = (dwStatus & SAVESTATUS_EXPANSION) != 0;
     if (bExpansion != (ptGame->dwExpansion != 0))
     {
-        return bExpansion ? 8 : 9;
+        return bExpansion ? SAVECODE_NOTEXPANSIONGAME : SAVECODE_EXPANSIONGAME;
     }
     const BOOL bLadder = (dwStatus & SAVESTATUS_LADDER) != 0;
     if (bLadder != (ptGame->dwLadder != 0))
     {
-        return bLadder ? 25 : 26;
+        return bLadder ? SAVECODE_NOTLADDERGAME : SAVECODE_LADDERGAME;
     }
     const BOOL bHardcoreGame =
-        ptGame->ptArena != nullptr && (ArenaGetFlags(ptGame) & SAVE_ARENA_HARDCORE) != 0;
+        ptGame->ptArena != nullptr && (ArenaGetFlags(ptGame) & ARENA_FLAG_HARDCORE) != 0;
     if ((dwStatus & SAVESTATUS_HARDCORE) != 0)
     {
         if ((dwStatus & SAVESTATUS_DIED) != 0)
         {
-            return 10;
+            return SAVECODE_DEADHARDCORE;
         }
         if (!bHardcoreGame)
         {
-            return 11;
+            return SAVECODE_HARDCOREJOINSOFTCORE;
         }
     }
     else if (bHardcoreGame)
     {
-        return 12;
+        return SAVECODE_SOFTCOREJOINHARDCORE;
     }
     const uint32_t dwProgress = (dwStatus >> SAVESTATUS_PROGRESS_SHIFT) & SAVESTATUS_PROGRESS_MASK;
     if (ptGame->bDifficulty == 1 && dwProgress < (bExpansion ? 5u : 4u))
     {
-        return 13;
+        return SAVECODE_NIGHTMARELOCKED;
     }
     if (ptGame->bDifficulty == 2 && dwProgress < (bExpansion ? 10u : 8u))
     {
-        return 14;
+        return SAVECODE_HELLLOCKED;
     }
     return 0;
 }

@@ -25,6 +25,7 @@
 #include "KaGame/GAME/Client.h"
 #include "KaGame/GAME/Event.h"
 #include "KaGame/GAME/Game.h"
+#include "KaGame/GAME/JoinErrors.h"
 #include "KaGame/GAME/SCmd.h"
 #include "KaGame/GAME/SrvHost.h"
 #include "KaGame/ITEMS/ItemsServices.h"
@@ -79,7 +80,6 @@ constexpr int32_t OLD_MAX_CLASS = 7;
 constexpr int32_t OLD_MAX_DIFFICULTY = 2;
 constexpr int32_t OLD_MAX_ACT = 4;
 constexpr int32_t OLD_GAMETYPE_SEEDED = 3;
-constexpr uint32_t OLD_ARENA_HARDCORE = 0x800;
 constexpr int32_t OLD_MERC71_SIZE = 8;
 constexpr int32_t OLD_MERC_HEAD = 18;
 // The hireling id that lets the hire service pick the row of the act.
@@ -89,21 +89,7 @@ constexpr int32_t OLD_TRAILING_HOTKEYS = 8;
 constexpr int32_t OLD_CORPSE_MODE = 17;
 constexpr uint32_t OLD_CORPSE_CLEAR_FLAGS = 0x4 | 0x10;
 constexpr int32_t OLD_FULL_PERCENT = 100;
-constexpr int32_t STAT_OLD_LEVEL_EXPERIENCE = 30;
-constexpr int32_t STAT_OLD_STASH_GOLD = 15;
-constexpr int32_t STAT_OLD_FULL_69 = 69;
 constexpr uint16_t OLD_WAYPOINT_ACCEPTED[] = {0x102, 0x101, 0};
-
-// Join errors of the old reader.
-constexpr int32_t OLDERR_RANGE = 1;
-constexpr int32_t OLDERR_QUESTS = 2;
-constexpr int32_t OLDERR_WAYPOINTS = 3;
-constexpr int32_t OLDERR_STATS = 4;
-constexpr int32_t OLDERR_SKILLS = 5;
-constexpr int32_t OLDERR_CORPSE = 8;
-constexpr int32_t OLDERR_HEADER = 9;
-constexpr int32_t OLDERR_INTRO = 11;
-constexpr int32_t OLDERR_LIST = 14;
 
 // The save being read, bounded by its end.
 struct SOLDREADER
@@ -172,13 +158,13 @@ int32_t sCheckStatus(SGAMEDATA* ptGame, SCLIENT* ptClient, uint32_t dwStatus)
     {
         SrvLog(SRVLOG_LEVEL_SERVER, "[PLAYER LOAD]  Error Loading:%s  Error:SYSERROR_NOTEXPANSIONGAME\n",
                szName);
-        return 24;
+        return SYSERROR_NOTEXPANSIONGAME;
     }
     if (!bExpansion && ptGame->dwExpansion != 0)
     {
         SrvLog(SRVLOG_LEVEL_SERVER, "[PLAYER LOAD]  Error Loading:%s  Error:SYSERROR_EXPANSIONGAME\n",
                szName);
-        return 23;
+        return SYSERROR_EXPANSIONGAME;
     }
     const BOOL bLadder = (dwStatus & SAVESTATUS_LADDER) != 0;
     if (bLadder != (ptGame->dwLadder != 0))
@@ -190,33 +176,33 @@ int32_t sCheckStatus(SGAMEDATA* ptGame, SCLIENT* ptClient, uint32_t dwStatus)
                 : "[PLAYER LOAD]  ClientAddPlayerToGame()  Error Loading:%s  Error:SYSERROR_LADDERGAME\n",
             szName);
         ClientSetPlayerUnit(ptClient, nullptr);
-        return bLadder ? 26 : 25;
+        return bLadder ? SYSERROR_NOTLADDERGAME : SYSERROR_LADDERGAME;
     }
     const BOOL bHardcoreGame =
-        ptGame->ptArena != nullptr && (ArenaGetFlags(ptGame) & OLD_ARENA_HARDCORE) != 0;
+        ptGame->ptArena != nullptr && (ArenaGetFlags(ptGame) & ARENA_FLAG_HARDCORE) != 0;
     if ((dwStatus & SAVESTATUS_HARDCORE) != 0)
     {
         if ((dwStatus & SAVESTATUS_DIED) != 0)
         {
-            return 21;
+            return SYSERROR_DEADHARDCORE;
         }
         if (!bHardcoreGame)
         {
-            return 20;
+            return SYSERROR_HARDCOREJOINSOFTCORE;
         }
     }
     else if (bHardcoreGame)
     {
-        return 19;
+        return SYSERROR_SOFTCOREJOINHARDCORE;
     }
     const uint32_t dwProgress = (dwStatus >> SAVESTATUS_PROGRESS_SHIFT) & SAVESTATUS_PROGRESS_MASK;
     if (ptGame->bDifficulty == 2 && dwProgress < 8)
     {
-        return 18;
+        return SYSERROR_HELLLOCKED;
     }
     if (ptGame->bDifficulty >= 1 && (dwProgress < 4 || (bExpansion && dwProgress < 5)))
     {
-        return 17;
+        return SYSERROR_NIGHTMARELOCKED;
     }
     return 0;
 }
@@ -244,17 +230,17 @@ int32_t sReadHeader(SGAMEDATA* ptGame, SCLIENT* ptClient, SOLDREADER* ptReader, 
     if (PlrSaveGet(pData, SAVE_MAGIC_FIELD) != SAVE_MAGIC)
     {
         ptHeader->bNewCharacter = sHasHost();
-        return sHasHost() ? 0 : OLDERR_RANGE;
+        return sHasHost() ? 0 : SYSERROR_BADSAVEVERSION;
     }
     if (PlrSaveGet(pData, OLD_HEADERSIZE_FIELD) != OLD_HEADER_SIZE)
     {
         ptHeader->bNewCharacter = sHasHost();
-        return sHasHost() ? 0 : OLDERR_LIST;
+        return sHasHost() ? 0 : SYSERROR_BADSAVE;
     }
     const auto nVersion = static_cast<int32_t>(PlrSaveGet(pData, OLD_VERSION_FIELD));
     if (nVersion < OLD_VERSION_FIRST || nVersion > OLD_VERSION_LAST)
     {
-        return sHasHost() ? OLDERR_HEADER : OLDERR_RANGE;
+        return sHasHost() ? SYSERROR_BADHEADER : SYSERROR_BADSAVEVERSION;
     }
     ptReader->nVersion = nVersion;
     char szName[OLD_NAME_FIELD.nWidth] = {};
@@ -262,7 +248,7 @@ int32_t sReadHeader(SGAMEDATA* ptGame, SCLIENT* ptClient, SOLDREADER* ptReader, 
     const char* szClientName = ClientGetName(ptClient);
     if (szClientName == nullptr || strncasecmp(szName, szClientName, OLD_NAME_COMPARE) != 0)
     {
-        return OLDERR_RANGE;
+        return SYSERROR_BADSAVEVERSION;
     }
     const uint32_t dwStatus = PlrSaveGet(pData, OLD_STATUS_FIELD);
     const int32_t nStatusError = sCheckStatus(ptGame, ptClient, dwStatus);
@@ -280,7 +266,7 @@ int32_t sReadHeader(SGAMEDATA* ptGame, SCLIENT* ptClient, SOLDREADER* ptReader, 
     const auto nClass = static_cast<int32_t>(PlrSaveGet(pData, OLD_CLASS_FIELD));
     if (nClass > OLD_MAX_CLASS || nClass >= sgptDataTables->nCharStats)
     {
-        return OLDERR_HEADER;
+        return SYSERROR_BADHEADER;
     }
     ClientSetWeaponSwitch(ptClient, (dwStatus & OLD_STATUS_SECOND_SET) != 0 ? 1 : 0);
     ClientSetClass(ptClient, static_cast<uint8_t>(nClass));
@@ -289,7 +275,7 @@ int32_t sReadHeader(SGAMEDATA* ptGame, SCLIENT* ptClient, SOLDREADER* ptReader, 
     const int32_t nDifficulty = pData[OLD_ACT_OFFSET] >> 4;
     if (nAct > OLD_MAX_ACT || nDifficulty > OLD_MAX_DIFFICULTY)
     {
-        return OLDERR_HEADER;
+        return SYSERROR_BADHEADER;
     }
     if (nDifficulty == ptGame->bDifficulty)
     {
@@ -307,7 +293,7 @@ int32_t sReadHeader(SGAMEDATA* ptGame, SCLIENT* ptClient, SOLDREADER* ptReader, 
     *phPlayer = hPlayer;
     if (hPlayer == nullptr || UnitGetPlayerInfo(hPlayer) == nullptr)
     {
-        return OLDERR_HEADER;
+        return SYSERROR_BADHEADER;
     }
     if (PlrSaveGet(pData, OLD_STATCOUNT_FIELD) > OLD_STAT_IDS ||
         static_cast<int32_t>(PlrSaveGet(pData, OLD_SKILLCOUNT_FIELD)) > sgptDataTables->nSkillStats)
@@ -315,7 +301,7 @@ int32_t sReadHeader(SGAMEDATA* ptGame, SCLIENT* ptClient, SOLDREADER* ptReader, 
         // The unit made above gives way to the new character.
         sFreePlayer(ptGame, ptClient, phPlayer);
         ptHeader->bNewCharacter = sHasHost();
-        return sHasHost() ? 0 : OLDERR_RANGE;
+        return sHasHost() ? 0 : SYSERROR_BADSAVEVERSION;
     }
     for (int32_t i = 0; i < OLD_HEADER_HOTKEYS; ++i)
     {
@@ -339,7 +325,7 @@ int32_t sReadQuests(HUNIT hPlayer, SOLDREADER* ptReader)
     if (ptReader->Left() < SAVE_QUEST_SIZE || ptReader->At(0, 4) != SAVE_QUEST_MARKER ||
         ptReader->At(4, 4) != SAVE_QUEST_VALUE)
     {
-        return OLDERR_QUESTS;
+        return SYSERROR_BADQUESTS;
     }
     SPLAYERINFO* ptInfo = UnitGetPlayerInfo(hPlayer);
     // A save starts a new game: the credits of the game it left go, and a
@@ -358,7 +344,7 @@ int32_t sReadWaypoints(HUNIT hPlayer, SOLDREADER* ptReader)
 {
     if (ptReader->Left() < SAVE_WAYPOINT_SIZE || ptReader->At(0, 2) != SAVE_WAYPOINT_MARKER)
     {
-        return OLDERR_WAYPOINTS;
+        return SYSERROR_BADWAYPOINTS;
     }
     SPLAYERINFO* ptInfo = UnitGetPlayerInfo(hPlayer);
     for (int i = 0; i < NUM_PLAYER_DIFFICULTIES; ++i)
@@ -369,7 +355,7 @@ int32_t sReadWaypoints(HUNIT hPlayer, SOLDREADER* ptReader)
                 std::end(OLD_WAYPOINT_ACCEPTED) ||
             !WaypointLoad(ptInfo->ptWaypointHistory[i], pHistory))
         {
-            return OLDERR_WAYPOINTS;
+            return SYSERROR_BADWAYPOINTS;
         }
     }
     ptReader->nPos += SAVE_WAYPOINT_SIZE;
@@ -380,7 +366,7 @@ int32_t sReadIntro(HUNIT hPlayer, SOLDREADER* ptReader)
 {
     if (ptReader->Left() < SAVE_INTRO_SIZE || ptReader->At(0, 2) != SAVE_INTRO_MARKER)
     {
-        return OLDERR_INTRO;
+        return SYSERROR_BADINTRO;
     }
     SPLAYERINFO* ptInfo = UnitGetPlayerInfo(hPlayer);
     const uint8_t* pBits = ptReader->Here() + 4;
@@ -399,7 +385,7 @@ int32_t sReadStats(SGAMEDATA* ptGame, HUNIT hPlayer, SOLDREADER* ptReader)
 {
     if (ptReader->Left() < OLD_STAT_VALUES_OFFSET || ptReader->At(0, 2) != SAVE_STATS_MARKER)
     {
-        return OLDERR_STATS;
+        return SYSERROR_BADSTATS;
     }
     const uint8_t* pMask = ptReader->Here() + OLD_STAT_MASK_OFFSET;
     int32_t nSet = 0;
@@ -410,7 +396,7 @@ int32_t sReadStats(SGAMEDATA* ptGame, HUNIT hPlayer, SOLDREADER* ptReader)
     const int32_t nBytes = OLD_STAT_VALUES_OFFSET + 4 * nSet;
     if (ptReader->Left() < nBytes)
     {
-        return OLDERR_STATS;
+        return SYSERROR_BADSTATS;
     }
     int32_t nAt = OLD_STAT_VALUES_OFFSET;
     for (int32_t i = 0; i < OLD_STAT_IDS; ++i)
@@ -448,10 +434,10 @@ void sClampGold(HUNIT hPlayer)
     {
         StatsSetUnitStat(hPlayer, STAT_GOLD, 0, 0);
     }
-    const int32_t nStash = StatsGetUnitStat(hPlayer, STAT_OLD_STASH_GOLD, 0);
+    const int32_t nStash = StatsGetUnitStat(hPlayer, STAT_STASH_GOLD, 0);
     if (nStash < 0 || nStash > UnitGetStashGoldLimit(hPlayer))
     {
-        StatsSetUnitStat(hPlayer, STAT_OLD_STASH_GOLD, 0, 0);
+        StatsSetUnitStat(hPlayer, STAT_STASH_GOLD, 0, 0);
     }
 }
 
@@ -461,7 +447,7 @@ int32_t sReadSkills(HUNIT hPlayer, SCLIENT* ptClient, SOLDREADER* ptReader)
     const int32_t nColumns = std::max(SkillsGetClassSkillCount(nClass), 0);
     if (ptReader->Left() < 2 + nColumns || ptReader->At(0, 2) != SAVE_SKILLS_MARKER)
     {
-        return OLDERR_SKILLS;
+        return SYSERROR_BADSKILLS;
     }
     for (int32_t i = 0; i < nColumns; ++i)
     {
@@ -542,7 +528,7 @@ int32_t sReadCorpses(SGAMEDATA* ptGame, HUNIT hPlayer, SCLIENT* ptClient, SOLDRE
 {
     if (ptReader->Left() < 4 || ptReader->At(0, 2) != SAVE_ITEMS_MARKER)
     {
-        return OLDERR_LIST;
+        return SYSERROR_BADSAVE;
     }
     const uint32_t dwCount = ptReader->At(2, 2);
     ptReader->nPos += 4;
@@ -550,18 +536,18 @@ int32_t sReadCorpses(SGAMEDATA* ptGame, HUNIT hPlayer, SCLIENT* ptClient, SOLDRE
     {
         if (i >= SAVE_MAX_CORPSES || ptReader->Left() < SAVE_CORPSE_BYTES)
         {
-            return OLDERR_LIST;
+            return SYSERROR_BADSAVE;
         }
         ptReader->nPos += SAVE_CORPSE_BYTES;
         HUNIT hCorpse = sCreateCorpse(ptGame, hPlayer, ptClient);
         if (hCorpse == nullptr)
         {
-            return OLDERR_CORPSE;
+            return SYSERROR_BADCORPSE;
         }
         if (!sReadList(ptGame, hCorpse, ptReader, 1))
         {
             SUnitFreeUnit(ptGame, hCorpse);
-            return OLDERR_LIST;
+            return SYSERROR_BADSAVE;
         }
         INVENTORYAddCorpse(hPlayer->ptInventory, UnitGetId(hCorpse), 0, 1);
         SCmdBroadcastCorpse(ptGame, 1, UnitGetId(hPlayer), UnitGetId(hCorpse));
@@ -686,14 +672,14 @@ void sFinish(HUNIT hPlayer, SCLIENT* ptClient, int32_t nLife, int32_t nMana)
 {
     StatsSetUnitStat(hPlayer, STAT_LIFE, nLife, 0);
     StatsSetUnitStat(hPlayer, STAT_MANA, nMana, 0);
-    for (int32_t nStat : {STAT_ATTACK_RATE, STAT_VELOCITY_PERCENT, STAT_OLD_FULL_69})
+    for (int32_t nStat : {STAT_ATTACK_RATE, STAT_VELOCITY_PERCENT, STAT_OTHER_ANIM_RATE})
     {
         StatsSetUnitStat(hPlayer, nStat, OLD_FULL_PERCENT, 0);
     }
     const int32_t nClass = UnitGetClass(hPlayer);
     const int32_t nLevel = std::clamp(StatsGetUnitBaseStat(hPlayer, STAT_LEVEL, 0), 1,
                                       std::max(DataTablesGetMaxLevel(nClass), 1));
-    StatsSetUnitStat(hPlayer, STAT_OLD_LEVEL_EXPERIENCE,
+    StatsSetUnitStat(hPlayer, STAT_LEVEL_EXPERIENCE,
                      static_cast<int32_t>(DataTablesGetExperienceForLevel(nClass, nLevel)), 0);
     if (ClientGetWeaponSwitch(ptClient) != 0)
     {
@@ -705,7 +691,7 @@ int32_t sReadOldSave(SGAMEDATA* ptGame, SCLIENT* ptClient, SOLDREADER* ptReader,
 {
     if (ptReader->nSize < OLD_HEADER_SIZE)
     {
-        return OLDERR_HEADER;
+        return SYSERROR_BADHEADER;
     }
     SOLDHEADER tHeader{};
     int32_t nCode = sReadHeader(ptGame, ptClient, ptReader, phPlayer, &tHeader);
@@ -843,7 +829,7 @@ int32_t PLAYERSAVEReadOldSave(SGAMEDATA* ptGame, SCLIENT* ptClient, const uint8_
     *phPlayer = nullptr;
     if (ptClient == nullptr || pData == nullptr)
     {
-        return OLDERR_RANGE;
+        return SYSERROR_BADSAVEVERSION;
     }
     SOLDREADER tReader{pData, nSize, 0, 0};
     const int32_t nCode = sReadOldSave(ptGame, ptClient, &tReader, phPlayer);

@@ -30,7 +30,6 @@ constexpr int32_t sgcPointShift = 8;
 constexpr int64_t sgcFullForecast = 100;
 constexpr int32_t sgcLifeChangePercent = 9;
 constexpr int32_t sgcMaxSkippedUpdates = 3;
-constexpr int32_t sgcStatDeathCount = 175;
 constexpr uint32_t sgcOwnClientSkillFlag = 0x4;
 constexpr uint8_t sgcKnockbackModeCode = 19;
 
@@ -109,8 +108,8 @@ void sPlayerMsgSendDeathMode(const SMODESEND& tSend)
     sSendModeAt(tSend, tSend.hUnit->bModeMessage);
     if (sIsOwnPlayer(tSend))
     {
-        SCmdSendStat(tSend.ptClient, sgcStatDeathCount,
-                     static_cast<uint32_t>(StatsGetUnitStat(tSend.hUnit, sgcStatDeathCount, 0)));
+        SCmdSendStat(tSend.ptClient, STAT_LAST_DEATH_GOLD_LOSS,
+                     static_cast<uint32_t>(StatsGetUnitStat(tSend.hUnit, STAT_LAST_DEATH_GOLD_LOSS, 0)));
     }
 }
 

@@ -23,14 +23,8 @@ namespace
 {
 
 constexpr std::array<int32_t, 5> sgcnStartLevelChart = {1, 15, 20, 26, 32};
-constexpr int32_t STAT_START_ENERGY = 1;
-constexpr int32_t STAT_START_VITALITY = 3;
-constexpr int32_t STAT_LEVEL_EXPERIENCE = 30;
-constexpr int32_t STAT_THIRD_PERCENT = 69;
 constexpr int32_t STAT_POINT = 256;
 constexpr int32_t FULL_PERCENT = 100;
-constexpr int32_t STAT_STAT_POINTS = 4;
-constexpr int32_t STAT_SKILL_POINTS = 5;
 // The per-level and per-point columns count quarter points.
 constexpr int32_t QUARTER_POINT = 64;
 // Event code queued on a player that gained a level.
@@ -72,9 +66,9 @@ void PlayerSetClassStartStats(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nStartLe
     const int32_t nClass = UnitGetClass(hPlayer);
     const SCHARSTATS& tRow = sgptDataTables->ptCharStats[nClass];
     StatsSetUnitStat(hPlayer, STAT_STRENGTH, tRow.nStr, 0);
-    StatsSetUnitStat(hPlayer, STAT_START_ENERGY, tRow.nInt, 0);
+    StatsSetUnitStat(hPlayer, STAT_ENERGY, tRow.nInt, 0);
     StatsSetUnitStat(hPlayer, STAT_DEXTERITY, tRow.nDex, 0);
-    StatsSetUnitStat(hPlayer, STAT_START_VITALITY, tRow.nVit, 0);
+    StatsSetUnitStat(hPlayer, STAT_VITALITY, tRow.nVit, 0);
     StatsSetUnitStat(hPlayer, STAT_ATTACK_RATING, 0, 0);
     StatsSetUnitStat(hPlayer, STAT_BLOCK_CHANCE, 0, 0);
     const int32_t nLife = (tRow.nHpAdd + tRow.nVit) * STAT_POINT;
@@ -87,7 +81,7 @@ void PlayerSetClassStartStats(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nStartLe
     StatsSetUnitStat(hPlayer, STAT_LEVEL, 1, 0);
     StatsSetUnitStat(hPlayer, STAT_LEVEL_EXPERIENCE,
                      static_cast<int32_t>(DataTablesGetExperienceForLevel(nClass, 1)), 0);
-    for (int32_t nStat : {STAT_VELOCITY_PERCENT, STAT_ATTACK_RATE, STAT_THIRD_PERCENT})
+    for (int32_t nStat : {STAT_VELOCITY_PERCENT, STAT_ATTACK_RATE, STAT_OTHER_ANIM_RATE})
     {
         StatsSetUnitStat(hPlayer, nStat, FULL_PERCENT, 0);
     }
@@ -127,8 +121,8 @@ void PlayerApplyLevelUp(SGAMEDATA* ptGame, HUNIT hPlayer)
     StatsSetUnitStat(hPlayer, STAT_MANA, StatsGetMaxMana(hPlayer), 0);
     StatsAddUnitStat(hPlayer, STAT_MAXSTAMINA, ptRow->nStaminaPerLevel * nGain * QUARTER_POINT, 0);
     StatsSetUnitStat(hPlayer, STAT_STAMINA, StatsGetMaxStamina(hPlayer), 0);
-    StatsAddUnitStat(hPlayer, STAT_STAT_POINTS, static_cast<int8_t>(ptRow->nStatPerLevel) * nGain, 0);
-    StatsAddUnitStat(hPlayer, STAT_SKILL_POINTS, nGain, 0);
+    StatsAddUnitStat(hPlayer, STAT_UNSPENT_STAT_POINTS, static_cast<int8_t>(ptRow->nStatPerLevel) * nGain, 0);
+    StatsAddUnitStat(hPlayer, STAT_UNSPENT_SKILL_POINTS, nGain, 0);
 
     if (ptGame != nullptr)
     {
@@ -151,7 +145,7 @@ void PlayerApplyLevelUp(SGAMEDATA* ptGame, HUNIT hPlayer)
 
 BOOL PlayerSpendStatPoint(HUNIT hPlayer, int32_t nStat)
 {
-    if (hPlayer == nullptr || StatsGetUnitBaseStat(hPlayer, STAT_STAT_POINTS, 0) <= 0)
+    if (hPlayer == nullptr || StatsGetUnitBaseStat(hPlayer, STAT_UNSPENT_STAT_POINTS, 0) <= 0)
     {
         return 0;
     }
@@ -172,7 +166,7 @@ BOOL PlayerSpendStatPoint(HUNIT hPlayer, int32_t nStat)
     default:
         return 0;
     }
-    StatsAddUnitStat(hPlayer, STAT_STAT_POINTS, -1, 0);
+    StatsAddUnitStat(hPlayer, STAT_UNSPENT_STAT_POINTS, -1, 0);
     StatsAddUnitStat(hPlayer, nStat, 1, 0);
     const SCHARSTATS* ptRow = sClassRow(hPlayer);
     if (nStat == STAT_ENERGY)

@@ -39,7 +39,6 @@
 namespace
 {
 
-constexpr int32_t sgcStatStashGold = 15;
 constexpr int32_t sgcStashClass = 267;
 constexpr uint8_t sgcPageCube = 3;
 constexpr int32_t sgcItemModeStored = 0;
@@ -91,7 +90,7 @@ bool sAtStash(HUNIT hPlayer, HUNIT hObject)
 void sWithdraw(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwValue)
 {
     const int64_t nValue = dwValue;
-    if (nValue <= 0 || nValue > StatsGetUnitStat(hPlayer, sgcStatStashGold, 0))
+    if (nValue <= 0 || nValue > StatsGetUnitStat(hPlayer, STAT_STASH_GOLD, 0))
     {
         return;
     }
@@ -101,7 +100,7 @@ void sWithdraw(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwValue)
         return;
     }
     ITEMSAddGold(ptGame, hPlayer, static_cast<int32_t>(nValue));
-    PlayerTradeAddGold(hPlayer, sgcStatStashGold, static_cast<int32_t>(-nValue));
+    PlayerTradeAddGold(hPlayer, STAT_STASH_GOLD, static_cast<int32_t>(-nValue));
 }
 
 void sDeposit(HUNIT hPlayer, uint32_t dwValue)
@@ -112,14 +111,14 @@ void sDeposit(HUNIT hPlayer, uint32_t dwValue)
         return;
     }
     const int64_t nRoom =
-        static_cast<int64_t>(UnitGetStashGoldLimit(hPlayer)) - StatsGetUnitStat(hPlayer, sgcStatStashGold, 0);
+        static_cast<int64_t>(UnitGetStashGoldLimit(hPlayer)) - StatsGetUnitStat(hPlayer, STAT_STASH_GOLD, 0);
     const int64_t nMove = std::min(nValue, nRoom);
     if (nMove <= 0)
     {
         return;
     }
     PlayerTradeAddGold(hPlayer, STAT_GOLD, static_cast<int32_t>(-nMove));
-    PlayerTradeAddGold(hPlayer, sgcStatStashGold, static_cast<int32_t>(nMove));
+    PlayerTradeAddGold(hPlayer, STAT_STASH_GOLD, static_cast<int32_t>(nMove));
 }
 
 bool sItemMayLeave(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hPartner, HUNIT hItem)

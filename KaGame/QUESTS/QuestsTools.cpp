@@ -1,7 +1,8 @@
 // Services the quest scripts share: give a player an item, find a free spot
 // near a point, place a monster near or at a point, open a chest-like
 // object, warp a player through the tiles of an object's room, credit the
-// players of a list, and the shared leave handlers.
+// players of a list, the shared leave handlers, and the talk of the act
+// introductions and the hinting characters.
 #include <algorithm>
 #include <bitset>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "KaCommon/ITEMS/ItemsQuery.h"
 #include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/UnitMode.h"
+#include "KaCommon/UNITS/Seed.h"
 #include "KaCommon/UNITS/UnitObject.h"
 #include "KaCommon/UNITS/Units.h"
 #include "KaGame/GAME/Event.h"
@@ -25,6 +27,8 @@
 #include "KaGame/ITEMS/ItemsServices.h"
 #include "KaGame/MONSTER/MonsterServices.h"
 #include "KaGame/OBJECTS/ObjectServices.h"
+#include "KaGame/PLAYER/PlayerServices.h"
+#include "KaGame/QUESTS/QuestsHelpers.h"
 #include "KaGame/QUESTS/QuestsInternal.h"
 #include "KaGame/UNIT/SUnit.h"
 
@@ -383,4 +387,54 @@ void QUESTSLeaveRemovePlayerFromLists(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     {
         QUESTSListRemoveGuid(static_cast<SQUESTGUIDLIST*>(pQuest->pData), dwGuid);
     }
+}
+
+// ---------------------------------------------------------------------------
+// The act introductions and the hinting characters
+// ---------------------------------------------------------------------------
+
+namespace
+{
+
+const SQUESTINTRONPC* sIntroNpc(std::span<const SQUESTINTRONPC> tNpcs, int32_t nNpc)
+{
+    for (const SQUESTINTRONPC& tNpc : tNpcs)
+    {
+        if (tNpc.nNpc == nNpc)
+        {
+            return &tNpc;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void QuestsIntroActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam, std::span<const SQUESTINTRONPC> tNpcs)
+{
+    const HUNIT hPlayer = pqParam->hPlayer;
+    const SQUESTINTRONPC* ptNpc =
+        pqParam->hUnit != nullptr ? sIntroNpc(tNpcs, UnitGetClass(pqParam->hUnit)) : nullptr;
+    if (ptNpc == nullptr || hPlayer == nullptr || PlayerIntroTest(pQuest->ptGame, hPlayer, ptNpc->nNpc))
+    {
+        return;
+    }
+    const int32_t nRow = UnitGetClass(hPlayer) == ptNpc->nPlayerClass ? 1 : 0;
+    QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, ptNpc->nNpc, nRow);
+}
+
+void QuestsIntroMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam, std::span<const SQUESTINTRONPC> tNpcs)
+{
+    const SQUESTINTRONPC* ptNpc = sIntroNpc(tNpcs, pqParam->nArg1);
+    if (ptNpc != nullptr && pqParam->hPlayer != nullptr &&
+        (pqParam->nArg2 == ptNpc->nWordA || pqParam->nArg2 == ptNpc->nWordB))
+    {
+        PlayerIntroSet(pQuest->ptGame, pqParam->hPlayer, ptNpc->nNpc);
+    }
+}
+
+int32_t QuestsHintRow(HUNIT hPlayer, bool bQuestHints)
+{
+    const uint32_t dwDraw = SeedNextRandom(&hPlayer->tSeed);
+    return bQuestHints ? static_cast<int32_t>(dwDraw & 1) : 2 + static_cast<int32_t>(dwDraw % 3);
 }

@@ -3,7 +3,6 @@
 // (the wandering bard's hints about quest 1). Their state and status stay 0.
 #include <array>
 
-#include "KaCommon/UNITS/Seed.h"
 #include "KaGame/PLAYER/PlayerServices.h"
 #include "KaGame/QUESTS/QuestsAct1.h"
 #include "KaGame/QUESTS/QuestsScriptsInternal.h"
@@ -29,12 +28,12 @@ constexpr std::array<SQUESTINTRONPC, 4> sgcIntroNpcs = {{
 
 void A1IntroNpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
-    A1IntroActivate(pQuest, pqParam, sgcIntroNpcs);
+    QuestsIntroActivate(pQuest, pqParam, sgcIntroNpcs);
 }
 
 void A1IntroNpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
-    A1IntroMessage(pQuest, pqParam, sgcIntroNpcs);
+    QuestsIntroMessage(pQuest, pqParam, sgcIntroNpcs);
 }
 
 uint8_t A1IntroActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT hPlayer, SQUESTRECORD* hRecord,
@@ -60,7 +59,7 @@ void Quest0NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
     const HUNIT hPlayer = pqParam->hPlayer;
     if (pqParam->hUnit == nullptr || UnitGetClass(pqParam->hUnit) != sgcElder || hPlayer == nullptr ||
-        A1Flag(pQuest->ptGame, hPlayer, 0, QUESTFLAG_DONE))
+        QuestsFlag(pQuest->ptGame, hPlayer, 0, QUESTFLAG_DONE))
     {
         return;
     }
@@ -72,7 +71,7 @@ void Quest0NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     if (static_cast<int16_t>(pqParam->nArg1) == sgcElder && (pqParam->nArg2 == 0 || pqParam->nArg2 == 1) &&
         pqParam->hPlayer != nullptr)
     {
-        A1SetFlag(pQuest->ptGame, pqParam->hPlayer, 0, QUESTFLAG_DONE);
+        QuestsSetFlag(pQuest->ptGame, pqParam->hPlayer, 0, QUESTFLAG_DONE);
     }
 }
 
@@ -116,7 +115,7 @@ void Quest25NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         return;
     }
     const bool bOpen = sQuest25Open(pQuest, hPlayer, QUESTSGetPlayerRecord(pQuest->ptGame, hPlayer));
-    QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, sgcBard, A1HintRow(hPlayer, bOpen));
+    QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, sgcBard, QuestsHintRow(hPlayer, bOpen));
 }
 
 uint8_t Quest25ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT hPlayer, SQUESTRECORD* hRecord,
@@ -131,7 +130,7 @@ void sNothing(SQUESTINFO*, SQUESTPARAM*) {}
 
 void A1IntroInit(SQUESTINFO* pQuest)
 {
-    A1InitSmallQuest(pQuest, 41);
+    QuestsInitSmallQuest(pQuest, 41);
     pQuest->pCallback[QUESTCALLBACK_NPCACTIVATE] = A1IntroNpcActivate;
     pQuest->pCallback[QUESTCALLBACK_NPCMESSAGE] = A1IntroNpcMessage;
     pQuest->pNpcTexts = sgcIntroTexts;
@@ -141,7 +140,7 @@ void A1IntroInit(SQUESTINFO* pQuest)
 
 void Quest0Init(SQUESTINFO* pQuest)
 {
-    A1InitSmallQuest(pQuest, 0);
+    QuestsInitSmallQuest(pQuest, 0);
     pQuest->pCallback[QUESTCALLBACK_NPCACTIVATE] = Quest0NpcActivate;
     pQuest->pCallback[QUESTCALLBACK_NPCMESSAGE] = Quest0NpcMessage;
     pQuest->pNpcTexts = sgcQuest0Texts;
@@ -151,56 +150,10 @@ void Quest0Init(SQUESTINFO* pQuest)
 
 void Quest25Init(SQUESTINFO* pQuest)
 {
-    A1InitSmallQuest(pQuest, 29);
+    QuestsInitSmallQuest(pQuest, 29);
     pQuest->pCallback[QUESTCALLBACK_NPCACTIVATE] = Quest25NpcActivate;
     pQuest->pCallback[QUESTCALLBACK_MONSTERKILLED] = sNothing;
     pQuest->pNpcTexts = sgcQuest25Texts;
     pQuest->pStatusFilter = QUESTSFalseFilter;
     pQuest->pActiveFilter = Quest25ActiveFilter;
-}
-
-namespace
-{
-
-const SQUESTINTRONPC* sIntroNpc(std::span<const SQUESTINTRONPC> tNpcs, int32_t nNpc)
-{
-    for (const SQUESTINTRONPC& tNpc : tNpcs)
-    {
-        if (tNpc.nNpc == nNpc)
-        {
-            return &tNpc;
-        }
-    }
-    return nullptr;
-}
-
-} // namespace
-
-void A1IntroActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam, std::span<const SQUESTINTRONPC> tNpcs)
-{
-    const HUNIT hPlayer = pqParam->hPlayer;
-    const SQUESTINTRONPC* ptNpc =
-        pqParam->hUnit != nullptr ? sIntroNpc(tNpcs, UnitGetClass(pqParam->hUnit)) : nullptr;
-    if (ptNpc == nullptr || hPlayer == nullptr || PlayerIntroTest(pQuest->ptGame, hPlayer, ptNpc->nNpc))
-    {
-        return;
-    }
-    const int32_t nRow = UnitGetClass(hPlayer) == ptNpc->nPlayerClass ? 1 : 0;
-    QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, ptNpc->nNpc, nRow);
-}
-
-void A1IntroMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam, std::span<const SQUESTINTRONPC> tNpcs)
-{
-    const SQUESTINTRONPC* ptNpc = sIntroNpc(tNpcs, pqParam->nArg1);
-    if (ptNpc != nullptr && pqParam->hPlayer != nullptr &&
-        (pqParam->nArg2 == ptNpc->nWordA || pqParam->nArg2 == ptNpc->nWordB))
-    {
-        PlayerIntroSet(pQuest->ptGame, pqParam->hPlayer, ptNpc->nNpc);
-    }
-}
-
-int32_t A1HintRow(HUNIT hPlayer, bool bQuestHints)
-{
-    const uint32_t dwDraw = SeedNextRandom(&hPlayer->tSeed);
-    return bQuestHints ? static_cast<int32_t>(dwDraw & 1) : 2 + static_cast<int32_t>(dwDraw % 3);
 }

@@ -4,6 +4,7 @@
 // party in act 1, are credited; NPC 148 then hands out one skill point.
 #include <array>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaGame/MONSTER/MonsterServices.h"
 #include "KaGame/QUESTS/QuestsAct1.h"
 #include "KaGame/QUESTS/QuestsScriptsInternal.h"
@@ -18,7 +19,6 @@ constexpr int32_t sgcTown = 1;
 constexpr int32_t sgcWordAccept = 64;
 constexpr int32_t sgcWordReward = 76;
 constexpr int32_t sgcFewLeft = 5;
-constexpr int32_t sgcStatSkillPoints = 5;
 constexpr uint8_t sgcNoticeFewLeft = 32;
 constexpr uint16_t sgcEventCleared = 35;
 
@@ -40,23 +40,23 @@ constexpr std::array<SQUESTNPCTEXTROW, 5> sgcTexts = {{
 
 SA1Q1DATA* sData(SQUESTINFO* pQuest)
 {
-    return A1Data<SA1Q1DATA>(pQuest);
+    return QuestsData<SA1Q1DATA>(pQuest);
 }
 
 bool sFlag(SQUESTINFO* pQuest, HUNIT hPlayer, int nFlag)
 {
-    return A1Flag(pQuest->ptGame, hPlayer, sgcIndex, nFlag);
+    return QuestsFlag(pQuest->ptGame, hPlayer, sgcIndex, nFlag);
 }
 
 void sUpdateAll(SQUESTINFO* pQuest, uint8_t bStatus, uint8_t bNotice = 0)
 {
     pQuest->bNotice = bNotice;
-    QUESTSSetStatus(pQuest, bStatus, nullptr, A1StatusTest<1, sgcIndex>, 1);
+    QUESTSSetStatus(pQuest, bStatus, nullptr, QuestsStatusStep<1, sgcIndex>, 1);
 }
 
 void A1Q1SetProgressFlags(SQUESTINFO* pQuest)
 {
-    A1SetProgressFlags(pQuest, sgcIndex);
+    QuestsSetProgressFlags(pQuest, sgcIndex);
 }
 
 void A1Q1NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
@@ -92,7 +92,7 @@ void A1Q1NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         QuestRecordSetFlag(hRecord, sgcIndex, QUESTFLAG_DONE);
         QuestRecordClearFlag(hRecord, sgcIndex, QUESTFLAG_REWARD_DUE);
         QuestRecordResetQuest(hRecord, sgcIndex);
-        StatsAddUnitStat(hPlayer, sgcStatSkillPoints, 1, 0);
+        StatsAddUnitStat(hPlayer, STAT_UNSPENT_SKILL_POINTS, 1, 0);
         QUESTSListAddGuid(&pQuest->tPlayers, UnitGetId(hPlayer));
     }
     QUESTSNpcTalk(ptGame, hPlayer, pqParam->hUnit);
@@ -183,7 +183,7 @@ void A1Q1ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     }
     QUESTSQuestRemovePlayer(pQuest, pqParam);
     if (pQuest->bState == 2 && pqParam->hPlayer != nullptr &&
-        A1IsOpenFor(pQuest->ptGame, pqParam->hPlayer, sgcIndex))
+        QuestsIsOpenFor(pQuest->ptGame, pqParam->hPlayer, sgcIndex))
     {
         QUESTSSetState(pQuest, 3, __FILE__, __LINE__);
         A1Q1SetProgressFlags(pQuest);
@@ -215,24 +215,24 @@ void sLevelCleared(SQUESTINFO* pQuest)
     QUESTSGameRecordSetFlag(ptGame, sgcIndex, QUESTFLAG_CREDITED);
     QUESTSCreditPlayers(ptGame, &ptData->tKillers, sgcIndex, 0);
     A1CreditParties(ptGame, sgcIndex);
-    A1ForEachPlayer(ptGame,
-                    [&](HUNIT hPlayer)
-                    {
-                        if (A1IsOpenFor(ptGame, hPlayer, sgcIndex))
+    QuestsForEachPlayer(ptGame,
+                        [&](HUNIT hPlayer)
                         {
-                            A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_SAW_DONE);
-                            QUESTSSendQuestDone(hPlayer, 1, 0);
-                            QUESTSSendPlayerRecord(ptGame, hPlayer);
-                        }
-                    });
-    A1ForEachPlayer(ptGame,
-                    [&](HUNIT hPlayer)
-                    {
-                        if (A1Flag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CREDITED))
+                            if (QuestsIsOpenFor(ptGame, hPlayer, sgcIndex))
+                            {
+                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_SAW_DONE);
+                                QUESTSSendQuestDone(hPlayer, 1, 0);
+                                QUESTSSendPlayerRecord(ptGame, hPlayer);
+                            }
+                        });
+    QuestsForEachPlayer(ptGame,
+                        [&](HUNIT hPlayer)
                         {
-                            SUnitQueueEventCode(hPlayer, sgcEventCleared, nullptr);
-                        }
-                    });
+                            if (QuestsFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CREDITED))
+                            {
+                                SUnitQueueEventCode(hPlayer, sgcEventCleared, nullptr);
+                            }
+                        });
     QUESTSBroadcastNotice(ptGame, 0);
     if (!ptData->bTimerArmed)
     {
@@ -287,21 +287,22 @@ void A1Q1PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     SGAMEDATA* ptGame = pQuest->ptGame;
     const HUNIT hPlayer = pqParam->hPlayer;
     const int32_t nIndex = pQuest->eFilter;
-    if (A1Flag(ptGame, hPlayer, nIndex, QUESTFLAG_DONE) || A1Flag(ptGame, hPlayer, nIndex, QUESTFLAG_CLOSED))
+    if (QuestsFlag(ptGame, hPlayer, nIndex, QUESTFLAG_DONE) ||
+        QuestsFlag(ptGame, hPlayer, nIndex, QUESTFLAG_CLOSED))
     {
         return;
     }
-    if (A1Flag(ptGame, hPlayer, nIndex, 4))
+    if (QuestsFlag(ptGame, hPlayer, nIndex, 4))
     {
         pQuest->bStatus = 2;
         pQuest->bState = 3;
     }
-    else if (A1Flag(ptGame, hPlayer, nIndex, 3))
+    else if (QuestsFlag(ptGame, hPlayer, nIndex, 3))
     {
         pQuest->bState = 3;
         pQuest->bStatus = 1;
     }
-    else if (A1Flag(ptGame, hPlayer, nIndex, 2))
+    else if (QuestsFlag(ptGame, hPlayer, nIndex, 2))
     {
         pQuest->bState = 2;
         pQuest->bStatus = 1;
@@ -332,7 +333,7 @@ void A1Q1Init(SQUESTINFO* pQuest)
     pQuest->pNpcTexts = sgcTexts;
     pQuest->bActive = 1;
     pQuest->bState = 1;
-    A1AllocData<SA1Q1DATA>(pQuest);
+    QuestsAllocData<SA1Q1DATA>(pQuest);
     pQuest->eFilter = sgcIndex;
     pQuest->pStatusFilter = nullptr;
     pQuest->bDoneState = 4;

@@ -35,22 +35,22 @@ constexpr std::array<SQUESTNPCTEXTROW, 5> sgcTexts = {{
 
 SA1Q2DATA* sData(SQUESTINFO* pQuest)
 {
-    return A1Data<SA1Q2DATA>(pQuest);
+    return QuestsData<SA1Q2DATA>(pQuest);
 }
 
 bool sFlag(SQUESTINFO* pQuest, HUNIT hPlayer, int nFlag)
 {
-    return A1Flag(pQuest->ptGame, hPlayer, sgcIndex, nFlag);
+    return QuestsFlag(pQuest->ptGame, hPlayer, sgcIndex, nFlag);
 }
 
 void sUpdateAll(SQUESTINFO* pQuest, uint8_t bStatus)
 {
-    A1SetStatusForAll<2, sgcIndex>(pQuest, bStatus, 1);
+    QuestsSetStatusForAll<2, sgcIndex>(pQuest, bStatus, 1);
 }
 
 void A1Q2SetProgressFlags(SQUESTINFO* pQuest)
 {
-    A1SetProgressFlags(pQuest, sgcIndex);
+    QuestsSetProgressFlags(pQuest, sgcIndex);
 }
 
 void A1Q2NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
@@ -76,8 +76,8 @@ void A1Q2NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
             pQuest->pSequence(pQuest);
         }
         // Flag 1 goes before the offer: one hireling per player.
-        A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE);
-        A1ClearFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
+        QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE);
+        QuestsClearFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
         QUESTSSendPlayerRecord(ptGame, hPlayer);
         QUESTSListAddGuid(&pQuest->tPlayers, UnitGetId(hPlayer));
         NpcSpawnQuestHireling(ptGame, hPlayer, sgcNpc);
@@ -164,7 +164,7 @@ void A1Q2ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     }
     QUESTSQuestRemovePlayer(pQuest, pqParam);
     if (pQuest->bState == 2 && pqParam->hPlayer != nullptr &&
-        A1IsOpenFor(pQuest->ptGame, pqParam->hPlayer, sgcIndex))
+        QuestsIsOpenFor(pQuest->ptGame, pqParam->hPlayer, sgcIndex))
     {
         QUESTSSetState(pQuest, 3, __FILE__, __LINE__);
         A1Q2SetProgressFlags(pQuest);
@@ -190,36 +190,37 @@ void A1Q2MonsterKilled(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     ptData->bBossKilled = 1;
     ptData->nBossId = hBoss != nullptr ? UnitGetId(hBoss) : 0xFFFFFFFF;
     const HROOM hBossRoom = hBoss != nullptr ? UnitGetRoom(hBoss) : nullptr;
-    A1ForEachPlayer(ptGame,
-                    [&](HUNIT hPlayer)
-                    {
-                        // A player without a room (joining, changing act) is
-                        // not near the boss.
-                        if (A1InOrNearRoom(hPlayer, hBossRoom) && A1IsOpenFor(ptGame, hPlayer, sgcIndex))
-                        {
-                            A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CREDITED);
-                            A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
-                        }
-                        if (A1Flag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CREDITED))
-                        {
-                            A1ForEachOpenPartyMember(
-                                ptGame, hPlayer, sgcIndex, 0,
-                                [&](HUNIT hMember)
-                                {
-                                    A1SetFlag(ptGame, hMember, sgcIndex, QUESTFLAG_CREDITED);
-                                    A1SetFlag(ptGame, hMember, sgcIndex, QUESTFLAG_REWARD_DUE);
-                                });
-                        }
-                        if (A1IsOpenFor(ptGame, hPlayer, sgcIndex))
-                        {
-                            A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_SAW_DONE);
-                            QUESTSSendQuestDone(hPlayer, 2, 0);
-                        }
-                        if (A1Flag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CREDITED))
-                        {
-                            SUnitQueueEventCode(hPlayer, sgcEventKilled, nullptr);
-                        }
-                    });
+    QuestsForEachPlayer(
+        ptGame,
+        [&](HUNIT hPlayer)
+        {
+            // A player without a room (joining, changing act) is
+            // not near the boss.
+            if (QuestsInOrNearRoom(hPlayer, hBossRoom) && QuestsIsOpenFor(ptGame, hPlayer, sgcIndex))
+            {
+                QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CREDITED);
+                QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
+            }
+            if (QuestsFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CREDITED))
+            {
+                QuestsForEachOpenPartyMember(ptGame, hPlayer, sgcIndex, 0,
+                                             [&](HUNIT hMember)
+                                             {
+                                                 QuestsSetFlag(ptGame, hMember, sgcIndex, QUESTFLAG_CREDITED);
+                                                 QuestsSetFlag(ptGame, hMember, sgcIndex,
+                                                               QUESTFLAG_REWARD_DUE);
+                                             });
+            }
+            if (QuestsIsOpenFor(ptGame, hPlayer, sgcIndex))
+            {
+                QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_SAW_DONE);
+                QUESTSSendQuestDone(hPlayer, 2, 0);
+            }
+            if (QuestsFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CREDITED))
+            {
+                SUnitQueueEventCode(hPlayer, sgcEventKilled, nullptr);
+            }
+        });
     QUESTSAddTimer(pQuest, A1Q2StatusTimer, 15);
     pQuest->pCallback[QUESTCALLBACK_NPCDEACTIVATE] = nullptr;
     QUESTSGameRecordSetFlag(ptGame, sgcIndex, QUESTFLAG_CREDITED);
@@ -229,22 +230,22 @@ void A1Q2PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
     SGAMEDATA* ptGame = pQuest->ptGame;
     const HUNIT hPlayer = pqParam->hPlayer;
-    if (A1Flag(ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE) ||
-        A1Flag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CLOSED))
+    if (QuestsFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE) ||
+        QuestsFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CLOSED))
     {
         return;
     }
-    if (A1Flag(ptGame, hPlayer, sgcIndex, 4))
+    if (QuestsFlag(ptGame, hPlayer, sgcIndex, 4))
     {
         pQuest->bStatus = 2;
         pQuest->bState = 3;
     }
-    else if (A1Flag(ptGame, hPlayer, sgcIndex, 3))
+    else if (QuestsFlag(ptGame, hPlayer, sgcIndex, 3))
     {
         pQuest->bState = 3;
         pQuest->bStatus = 1;
     }
-    else if (A1Flag(ptGame, hPlayer, sgcIndex, 2))
+    else if (QuestsFlag(ptGame, hPlayer, sgcIndex, 2))
     {
         pQuest->bState = 2;
         pQuest->bStatus = 1;
@@ -280,7 +281,7 @@ void A1Q2Init(SQUESTINFO* pQuest)
     pQuest->pNpcTexts = sgcTexts;
     pQuest->eFilter = sgcIndex;
     pQuest->bActive = 1;
-    A1AllocData<SA1Q2DATA>(pQuest);
+    QuestsAllocData<SA1Q2DATA>(pQuest);
     pQuest->pStatusFilter = nullptr;
     pQuest->bDoneState = 4;
     pQuest->nNextQuest = 4;

@@ -46,12 +46,12 @@ constexpr std::array<SQUESTNPCTEXTROW, 5> sgcTexts = {{
 
 SA1Q3DATA* sData(SQUESTINFO* pQuest)
 {
-    return A1Data<SA1Q3DATA>(pQuest);
+    return QuestsData<SA1Q3DATA>(pQuest);
 }
 
 bool sFlag(SGAMEDATA* ptGame, HUNIT hPlayer, int nFlag)
 {
-    return A1Flag(ptGame, hPlayer, sgcIndex, nFlag);
+    return QuestsFlag(ptGame, hPlayer, sgcIndex, nFlag);
 }
 
 bool sCarries(SGAMEDATA* ptGame, HUNIT hPlayer)
@@ -61,28 +61,28 @@ bool sCarries(SGAMEDATA* ptGame, HUNIT hPlayer)
 
 void sUpdateAll(SQUESTINFO* pQuest, uint8_t bStatus)
 {
-    A1SetStatusForAll<3, sgcIndex>(pQuest, bStatus, 1);
+    QuestsSetStatusForAll<3, sgcIndex>(pQuest, bStatus, 1);
 }
 
 void A1Q3SetProgressFlags(SQUESTINFO* pQuest)
 {
     SGAMEDATA* ptGame = pQuest->ptGame;
-    A1ForEachPlayer(ptGame,
-                    [&](HUNIT hPlayer)
-                    {
-                        if (!A1IsOpenFor(ptGame, hPlayer, sgcIndex))
+    QuestsForEachPlayer(ptGame,
+                        [&](HUNIT hPlayer)
                         {
-                            return;
-                        }
-                        if (pQuest->bState == 2)
-                        {
-                            A1SetFlag(ptGame, hPlayer, sgcIndex, 2);
-                        }
-                        else if (pQuest->bState == 3 || pQuest->bState == 4)
-                        {
-                            A1SetFlag(ptGame, hPlayer, sgcIndex, 3);
-                        }
-                    });
+                            if (!QuestsIsOpenFor(ptGame, hPlayer, sgcIndex))
+                            {
+                                return;
+                            }
+                            if (pQuest->bState == 2)
+                            {
+                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, 2);
+                            }
+                            else if (pQuest->bState == 3 || pQuest->bState == 4)
+                            {
+                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, 3);
+                            }
+                        });
 }
 
 void A1Q3NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
@@ -109,21 +109,21 @@ void A1Q3NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     const bool bDelivered = sCarries(ptGame, hPlayer);
     if (bDelivered)
     {
-        A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CREDITED);
-        A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
+        QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CREDITED);
+        QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
         QUESTSSendPlayerRecord(ptGame, hPlayer);
         QUESTSRemovePlayerItem(ptGame, hPlayer, sgcItemCode);
         --ptData->nCarried;
-        A1ForEachPartyMember(ptGame, hPlayer,
-                             [&](HUNIT hMember)
-                             {
-                                 if (A1IsOpenFor(ptGame, hMember, sgcIndex) &&
-                                     A1PlayerLevel(hMember) > sgcMinLevel - 1)
+        QuestsForEachPartyMember(ptGame, hPlayer,
+                                 [&](HUNIT hMember)
                                  {
-                                     A1SetFlag(ptGame, hMember, sgcIndex, QUESTFLAG_CREDITED);
-                                     A1SetFlag(ptGame, hMember, sgcIndex, QUESTFLAG_REWARD_DUE);
-                                 }
-                             });
+                                     if (QuestsIsOpenFor(ptGame, hMember, sgcIndex) &&
+                                         QuestsPlayerLevel(hMember) > sgcMinLevel - 1)
+                                     {
+                                         QuestsSetFlag(ptGame, hMember, sgcIndex, QUESTFLAG_CREDITED);
+                                         QuestsSetFlag(ptGame, hMember, sgcIndex, QUESTFLAG_REWARD_DUE);
+                                     }
+                                 });
     }
     if (pQuest->bInGame)
     {
@@ -181,7 +181,7 @@ void A1Q3NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     }
     if (sCarries(ptGame, hPlayer))
     {
-        if (A1PlayerLevel(hPlayer) >= sgcMinLevel && !bDone)
+        if (QuestsPlayerLevel(hPlayer) >= sgcMinLevel && !bDone)
         {
             QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, nNpc, 3);
         }
@@ -208,7 +208,7 @@ uint8_t A1Q3ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT hPlayer, S
     {
         return 1;
     }
-    return A1PlayerLevel(hPlayer) > sgcMinLevel - 1 && sCarries(pQuest->ptGame, hPlayer) ? 1 : 0;
+    return QuestsPlayerLevel(hPlayer) > sgcMinLevel - 1 && sCarries(pQuest->ptGame, hPlayer) ? 1 : 0;
 }
 
 uint8_t A1Q3StatusFilter(SQUESTINFO* pQuest, HUNIT hPlayer, SQUESTRECORD* hGameRecord, SQUESTRECORD* hRecord,
@@ -226,14 +226,14 @@ uint8_t A1Q3StatusFilter(SQUESTINFO* pQuest, HUNIT hPlayer, SQUESTRECORD* hGameR
     ptData->bPartyHasItem = 0;
     if (!sCarries(ptGame, hPlayer) && hPlayer != nullptr)
     {
-        A1ForEachPartyMember(ptGame, hPlayer,
-                             [&](HUNIT hMember)
-                             {
-                                 if (sCarries(ptGame, hMember))
+        QuestsForEachPartyMember(ptGame, hPlayer,
+                                 [&](HUNIT hMember)
                                  {
-                                     ptData->bPartyHasItem = 1;
-                                 }
-                             });
+                                     if (sCarries(ptGame, hMember))
+                                     {
+                                         ptData->bPartyHasItem = 1;
+                                     }
+                                 });
     }
     if (sCarries(ptGame, hPlayer) || ptData->bPartyHasItem)
     {
@@ -258,7 +258,7 @@ uint8_t A1Q3StatusFilter(SQUESTINFO* pQuest, HUNIT hPlayer, SQUESTRECORD* hGameR
     }
     else if (hGameRecord != nullptr && QuestRecordGetFlag(hGameRecord, sgcIndex, QUESTFLAG_CREDITED))
     {
-        *pbStatus = A1PlayerLevel(hPlayer) >= sgcMinLevel ? 12 : 4;
+        *pbStatus = QuestsPlayerLevel(hPlayer) >= sgcMinLevel ? 12 : 4;
     }
     else
     {
@@ -275,7 +275,7 @@ void A1Q3ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         return;
     }
     if (pqParam->nArg1 == sgcTown && pQuest->bState == 2 && pqParam->hPlayer != nullptr &&
-        A1IsOpenFor(pQuest->ptGame, pqParam->hPlayer, sgcIndex))
+        QuestsIsOpenFor(pQuest->ptGame, pqParam->hPlayer, sgcIndex))
     {
         if (pQuest->bStatus != 1)
         {
@@ -293,7 +293,7 @@ void A1Q3ItemPickedUp(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     const HUNIT hPlayer = pqParam->hPlayer;
     if (hPlayer != nullptr && !sFlag(ptGame, hPlayer, 6))
     {
-        A1SetFlag(ptGame, hPlayer, sgcIndex, 6);
+        QuestsSetFlag(ptGame, hPlayer, sgcIndex, 6);
         SUnitQueueEventCode(hPlayer, sgcEventPickedUp, nullptr);
     }
     sUpdateAll(pQuest, 2);
@@ -390,7 +390,7 @@ void A1Q3Init(SQUESTINFO* pQuest)
     pQuest->pNpcTexts = sgcTexts;
     pQuest->bActive = 1;
     pQuest->eFilter = sgcIndex;
-    A1AllocData<SA1Q3DATA>(pQuest);
+    QuestsAllocData<SA1Q3DATA>(pQuest);
     pQuest->bState = 0;
     pQuest->pStatusFilter = A1Q3StatusFilter;
     pQuest->bDoneState = 5;
@@ -427,11 +427,11 @@ int32_t A1Q3OperateObject(SOBJECTPARAM* ptParam)
         SUnitQueueEventCode(hPlayer, sgcEventRefused, nullptr);
         return 0;
     }
-    if (UnitGetMode(hObject) != 0 || !A1IsOpenFor(ptGame, hPlayer, sgcIndex))
+    if (UnitGetMode(hObject) != 0 || !QuestsIsOpenFor(ptGame, hPlayer, sgcIndex))
     {
         return 0;
     }
-    if (A1PlayerLevel(hPlayer) < sgcMinLevel)
+    if (QuestsPlayerLevel(hPlayer) < sgcMinLevel)
     {
         SUnitQueueEventCode(hPlayer, sgcEventRefused, nullptr);
         return 0;
@@ -480,8 +480,8 @@ void A1Q3Deactivate(SGAMEDATA* ptGame, HUNIT hPlayer)
     }
     // Flag 1 is the improve service's right: clearing it here makes a second
     // improve find none.
-    A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE);
-    A1ClearFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
+    QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE);
+    QuestsClearFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
     if (!sFlag(ptGame, hPlayer, QUESTFLAG_CLOSED))
     {
         pQuest->bActive = 0;

@@ -34,14 +34,14 @@ constexpr std::array<SQUESTNPCTEXTROW, 10> sgcTexts = {{
 
 bool sFlag(SGAMEDATA* ptGame, HUNIT hPlayer, int nFlag)
 {
-    return A1Flag(ptGame, hPlayer, sgcIndex, nFlag);
+    return QuestsFlag(ptGame, hPlayer, sgcIndex, nFlag);
 }
 
 // Credits the player: flags 13 and 1 and his record.
 void sCredit(SGAMEDATA* ptGame, HUNIT hPlayer)
 {
-    A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CREDITED);
-    A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
+    QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CREDITED);
+    QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
     QUESTSSendPlayerRecord(ptGame, hPlayer);
 }
 
@@ -57,15 +57,15 @@ int32_t sEndCaptiveTalks(SGAMEDATA* ptGame, HUNIT hNpc, void* pData)
     SMONSTERINTERACT** pptTalkers = hNpc->uTypeData.ptMonsterData->pptInteractList;
     if (pptTalkers != nullptr && MonsterAIInteractAny(pptTalkers))
     {
-        A1ForEachPlayer(ptGame,
-                        [&](HUNIT hPlayer)
-                        {
-                            if (MonsterAIInteractContains(pptTalkers, hPlayer))
+        QuestsForEachPlayer(ptGame,
+                            [&](HUNIT hPlayer)
                             {
-                                MonsterAINpcInteractEnd(ptGame, hPlayer, hNpc, pptTalkers);
-                                QUESTSSendQuestNotice(hPlayer, 4, 1);
-                            }
-                        });
+                                if (MonsterAIInteractContains(pptTalkers, hPlayer))
+                                {
+                                    MonsterAINpcInteractEnd(ptGame, hPlayer, hNpc, pptTalkers);
+                                    QUESTSSendQuestNotice(hPlayer, 4, 1);
+                                }
+                            });
     }
     else
     {
@@ -131,8 +131,8 @@ void A1Q4NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
                 return;
             }
             // Flag 1 goes first: one ring per player.
-            A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE);
-            A1ClearFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
+            QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE);
+            QuestsClearFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
             QUESTSListAddGuid(&pQuest->tPlayers, dwId);
             QUESTSSendPlayerRecord(ptGame, hPlayer);
             struct SRING
@@ -327,7 +327,7 @@ void A1Q4ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     {
         QUESTSQuestRemovePlayer(pQuest, pqParam);
         QUESTSListRemoveGuid(&ptData->tSawRescue, UnitGetId(hPlayer));
-        if (A1IsOpenFor(ptGame, hPlayer, sgcIndex) && pQuest->bState == 2)
+        if (QuestsIsOpenFor(ptGame, hPlayer, sgcIndex) && pQuest->bState == 2)
         {
             QUESTSSetState(pQuest, 3, __FILE__, __LINE__);
         }
@@ -340,7 +340,7 @@ void A1Q4ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
             A1Q4SpawnTownNpc(pQuest, UnitGetRoom(hSpot), ptData->tTownSpot.nX, ptData->tTownSpot.nY);
         }
     }
-    if (nNew == sgcNextTown && hPlayer != nullptr && A1IsOpenFor(ptGame, hPlayer, sgcIndex) &&
+    if (nNew == sgcNextTown && hPlayer != nullptr && QuestsIsOpenFor(ptGame, hPlayer, sgcIndex) &&
         !ptData->bNpcFreed && pQuest->bState <= 5)
     {
         A1Q4EndCaptivePart(pQuest, hPlayer);
@@ -439,18 +439,19 @@ void A1Q4MonsterKilled(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     SGAMEDATA* ptGame = pQuest->ptGame;
     const HUNIT hKiller = pqParam->hPlayer;
     const int32_t nGate = ptGame->dwExpansion != 0 ? 40 : 26;
-    if (hKiller != nullptr && !sFlag(ptGame, hKiller, 10) && A1Flag(ptGame, hKiller, nGate, QUESTFLAG_DONE))
+    if (hKiller != nullptr && !sFlag(ptGame, hKiller, 10) &&
+        QuestsFlag(ptGame, hKiller, nGate, QUESTFLAG_DONE))
     {
-        A1SetFlag(ptGame, hKiller, sgcIndex, 10);
+        QuestsSetFlag(ptGame, hKiller, sgcIndex, 10);
     }
-    A1ForEachPlayer(ptGame,
-                    [&](HUNIT hPlayer)
-                    {
-                        if (A1UnitLevel(hPlayer) == sgcCubeLevel)
+    QuestsForEachPlayer(ptGame,
+                        [&](HUNIT hPlayer)
                         {
-                            A1SetFlag(ptGame, hPlayer, sgcIndex, 10);
-                        }
-                    });
+                            if (QuestsUnitLevel(hPlayer) == sgcCubeLevel)
+                            {
+                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, 10);
+                            }
+                        });
     const HUNIT hMonster = pqParam->hUnit;
     if (hMonster == nullptr)
     {
@@ -493,7 +494,7 @@ SQUESTINFO* A1Q4GetQuest(SGAMEDATA* ptGame)
 
 SA1Q4DATA* A1Q4GetData(SQUESTINFO* pQuest)
 {
-    return A1Data<SA1Q4DATA>(pQuest);
+    return QuestsData<SA1Q4DATA>(pQuest);
 }
 
 SQUESTGUIDLIST* A1Q4GetRescueWitnesses(SGAMEDATA* ptGame)
@@ -509,42 +510,43 @@ bool A1Q4Carries(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwCode)
 
 void A1Q4UpdateAll(SQUESTINFO* pQuest, uint8_t bStatus, HUNIT hUnit)
 {
-    A1SetStatusForAll<4, sgcIndex>(pQuest, bStatus, 1, hUnit);
+    QuestsSetStatusForAll<4, sgcIndex>(pQuest, bStatus, 1, hUnit);
 }
 
 void A1Q4SetProgressFlags(SQUESTINFO* pQuest)
 {
     SGAMEDATA* ptGame = pQuest->ptGame;
-    A1ForEachPlayer(ptGame,
-                    [&](HUNIT hPlayer)
-                    {
-                        if (!A1IsOpenFor(ptGame, hPlayer, sgcIndex))
+    QuestsForEachPlayer(ptGame,
+                        [&](HUNIT hPlayer)
                         {
-                            return;
-                        }
-                        if (pQuest->bState == 2)
-                        {
-                            A1SetFlag(ptGame, hPlayer, sgcIndex, 2);
-                        }
-                        else if (pQuest->bState >= 3 && pQuest->bState <= 5)
-                        {
-                            A1SetFlag(ptGame, hPlayer, sgcIndex, 3);
-                        }
-                    });
+                            if (!QuestsIsOpenFor(ptGame, hPlayer, sgcIndex))
+                            {
+                                return;
+                            }
+                            if (pQuest->bState == 2)
+                            {
+                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, 2);
+                            }
+                            else if (pQuest->bState >= 3 && pQuest->bState <= 5)
+                            {
+                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, 3);
+                            }
+                        });
 }
 
 // Credits the player and the members of his party who stand in act 1.
 void A1Q4CreditWithParty(SGAMEDATA* ptGame, HUNIT hPlayer)
 {
     sCredit(ptGame, hPlayer);
-    A1ForEachPartyMember(ptGame, hPlayer,
-                         [&](HUNIT hMember)
-                         {
-                             if (A1IsOpenFor(ptGame, hMember, sgcIndex) && A1UnitAct(hMember) == 0)
+    QuestsForEachPartyMember(ptGame, hPlayer,
+                             [&](HUNIT hMember)
                              {
-                                 sCredit(ptGame, hMember);
-                             }
-                         });
+                                 if (QuestsIsOpenFor(ptGame, hMember, sgcIndex) &&
+                                     QuestsUnitAct(hMember) == 0)
+                                 {
+                                     sCredit(ptGame, hMember);
+                                 }
+                             });
 }
 
 void A1Q4MakeStoneOrder(SQUESTINFO* pQuest)
@@ -570,14 +572,15 @@ void A1Q4MakeStoneOrder(SQUESTINFO* pQuest)
 // The player's party members in act 1 get progress flag f, unless done.
 void A1Q4PartyProgress(SGAMEDATA* ptGame, HUNIT hPlayer, int nFlag)
 {
-    A1ForEachPartyMember(ptGame, hPlayer,
-                         [&](HUNIT hMember)
-                         {
-                             if (A1IsOpenFor(ptGame, hMember, sgcIndex) && A1UnitAct(hMember) == 0)
+    QuestsForEachPartyMember(ptGame, hPlayer,
+                             [&](HUNIT hMember)
                              {
-                                 A1SetFlag(ptGame, hMember, sgcIndex, nFlag);
-                             }
-                         });
+                                 if (QuestsIsOpenFor(ptGame, hMember, sgcIndex) &&
+                                     QuestsUnitAct(hMember) == 0)
+                                 {
+                                     QuestsSetFlag(ptGame, hMember, sgcIndex, nFlag);
+                                 }
+                             });
 }
 
 void A1Q4EndNpcPart(SQUESTINFO* pQuest, bool bTimer, bool bRemove)
@@ -637,15 +640,15 @@ void A1Q4EndCaptivePart(SQUESTINFO* pQuest, HUNIT hPlayer)
     QUESTSSetState(pQuest, 7, __FILE__, __LINE__);
     A1Q4UpdateAll(pQuest, 5, hPlayer);
     QUESTSGameRecordSetFlag(ptGame, sgcIndex, QUESTFLAG_CREDITED);
-    A1ForEachPlayer(ptGame,
-                    [&](HUNIT hOther)
-                    {
-                        if (A1IsOpenFor(ptGame, hOther, sgcIndex))
+    QuestsForEachPlayer(ptGame,
+                        [&](HUNIT hOther)
                         {
-                            A1SetFlag(ptGame, hOther, sgcIndex, QUESTFLAG_SAW_DONE);
-                            QUESTSListAddGuid(&ptData->tSawRescue, UnitGetId(hOther));
-                        }
-                    });
+                            if (QuestsIsOpenFor(ptGame, hOther, sgcIndex))
+                            {
+                                QuestsSetFlag(ptGame, hOther, sgcIndex, QUESTFLAG_SAW_DONE);
+                                QUESTSListAddGuid(&ptData->tSawRescue, UnitGetId(hOther));
+                            }
+                        });
 }
 
 // NPC 265 near the town spot, with the fallbacks of a quest monster.
@@ -713,7 +716,7 @@ void A1Q4Init(SQUESTINFO* pQuest)
     pQuest->pActiveFilter = A1Q4ActiveFilter;
     pQuest->pSequence = A1Q4Sequence;
     pQuest->nNextQuest = 3;
-    SA1Q4DATA* ptData = A1AllocData<SA1Q4DATA>(pQuest);
+    SA1Q4DATA* ptData = QuestsAllocData<SA1Q4DATA>(pQuest);
     QUESTSListClear(&ptData->tSawRescue);
     QUESTSListClear(&ptData->tTalkedToNpc);
 }

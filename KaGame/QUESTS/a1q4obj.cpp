@@ -21,7 +21,7 @@ namespace
 
 bool sFlag(SGAMEDATA* ptGame, HUNIT hPlayer, int nFlag)
 {
-    return A1Flag(ptGame, hPlayer, sgcIndex, nFlag);
+    return QuestsFlag(ptGame, hPlayer, sgcIndex, nFlag);
 }
 
 uint8_t A1Q4StonePortalTimer(SGAMEDATA* ptGame, SQUESTINFO* pQuest)
@@ -93,7 +93,7 @@ int32_t A1Q4OperateScrollObject(SOBJECTPARAM* ptParam)
     {
         return 0;
     }
-    if (!A1IsOpenFor(ptGame, hPlayer, sgcIndex) || A1Q4Carries(ptGame, hPlayer, sgcBook) ||
+    if (!QuestsIsOpenFor(ptGame, hPlayer, sgcIndex) || A1Q4Carries(ptGame, hPlayer, sgcBook) ||
         A1Q4Carries(ptGame, hPlayer, sgcScroll))
     {
         SUnitQueueEventCode(hPlayer, sgcEventRefused, nullptr);
@@ -135,7 +135,7 @@ int32_t A1Q4OperateStone(SOBJECTPARAM* ptParam)
     {
         A1Q4MakeStoneOrder(pQuest);
     }
-    if (!A1IsOpenFor(ptGame, hPlayer, sgcIndex))
+    if (!QuestsIsOpenFor(ptGame, hPlayer, sgcIndex))
     {
         SUnitQueueEventCode(hPlayer, sgcEventRefused, nullptr);
         return 0;
@@ -215,7 +215,7 @@ int32_t A1Q4OperateStone(SOBJECTPARAM* ptParam)
     {
         A1Q4UpdateAll(pQuest, 4, hPlayer);
         A1Q4PartyProgress(ptGame, hPlayer, 4);
-        A1SetFlag(ptGame, hPlayer, sgcIndex, 4);
+        QuestsSetFlag(ptGame, hPlayer, sgcIndex, 4);
     }
     QUESTSBroadcastNotice(ptGame, 1);
     return 0;
@@ -236,7 +236,7 @@ int32_t A1Q4OperateCage(SOBJECTPARAM* ptParam)
     {
         return 0;
     }
-    if (!A1IsOpenFor(ptGame, hPlayer, sgcIndex))
+    if (!QuestsIsOpenFor(ptGame, hPlayer, sgcIndex))
     {
         SUnitQueueEventCode(hPlayer, sgcEventRefused, nullptr);
         return 0;
@@ -245,10 +245,10 @@ int32_t A1Q4OperateCage(SOBJECTPARAM* ptParam)
     {
         return 0;
     }
-    A1OperateObject(ptGame, hCage);
+    QuestsOperateObject(ptGame, hCage);
     ptData->nCageMode = 3;
     ptData->nCageOpenerId = UnitGetId(hPlayer);
-    A1ScheduleEvent(ptGame, hCage, A1_OBJECT_EVENT_QUEST, 17);
+    QuestsScheduleEvent(ptGame, hCage, QUESTS_OBJECT_EVENT_QUEST, 17);
     if (const HROOM hRoom = UnitGetRoom(hCage))
     {
         DungeonSetRoomReleaseFlag(hRoom, 0);
@@ -356,7 +356,7 @@ void A1Q4InitTownSpot(SOBJECTINITPARAM* ptParam)
 void A1Q4InitExitObject(SOBJECTINITPARAM* ptParam)
 {
     UnitSetMode(ptParam->hObject, 1);
-    A1ScheduleEvent(ptParam->ptGame, ptParam->hObject, A1_OBJECT_EVENT_QUEST, 25);
+    QuestsScheduleEvent(ptParam->ptGame, ptParam->hObject, QUESTS_OBJECT_EVENT_QUEST, 25);
 }
 
 void A1Q4AttachPortalObject(SGAMEDATA* ptGame, HUNIT hObject)
@@ -412,14 +412,14 @@ void A1Q4CageOpened(SGAMEDATA* ptGame, SQUESTINFO*, HUNIT hCage)
     {
         // A player standing in level 38: a local, not kept in the block.
         HUNIT hInLevel = nullptr;
-        A1ForEachPlayer(ptGame,
-                        [&](HUNIT hPlayer)
-                        {
-                            if (hInLevel == nullptr && A1UnitLevel(hPlayer) == sgcPortalLevel)
+        QuestsForEachPlayer(ptGame,
+                            [&](HUNIT hPlayer)
                             {
-                                hInLevel = hPlayer;
-                            }
-                        });
+                                if (hInLevel == nullptr && QuestsUnitLevel(hPlayer) == sgcPortalLevel)
+                                {
+                                    hInLevel = hPlayer;
+                                }
+                            });
         if (hInLevel != nullptr && !ptData->bCagePortalMade)
         {
             SkillsCreatePortal(ptGame, hInLevel, hCageRoom, tCage.nX + 6, tCage.nY + 6, sgcTown, nullptr,
@@ -431,23 +431,24 @@ void A1Q4CageOpened(SGAMEDATA* ptGame, SQUESTINFO*, HUNIT hCage)
             ptData->bTownNpcWanted = 1;
         }
     }
-    A1ForEachPlayer(ptGame,
-                    [&](HUNIT hPlayer)
-                    {
-                        if (A1UnitLevel(hPlayer) == sgcPortalLevel && A1IsOpenFor(ptGame, hPlayer, sgcIndex))
+    QuestsForEachPlayer(ptGame,
+                        [&](HUNIT hPlayer)
                         {
-                            A1Q4CreditWithParty(ptGame, hPlayer);
-                        }
-                    });
-    A1ForEachPlayer(ptGame,
-                    [&](HUNIT hPlayer)
-                    {
-                        if (A1IsOpenFor(ptGame, hPlayer, sgcIndex))
+                            if (QuestsUnitLevel(hPlayer) == sgcPortalLevel &&
+                                QuestsIsOpenFor(ptGame, hPlayer, sgcIndex))
+                            {
+                                A1Q4CreditWithParty(ptGame, hPlayer);
+                            }
+                        });
+    QuestsForEachPlayer(ptGame,
+                        [&](HUNIT hPlayer)
                         {
-                            A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_SAW_DONE);
-                            QUESTSSendQuestDone(hPlayer, 4, 0);
-                        }
-                    });
+                            if (QuestsIsOpenFor(ptGame, hPlayer, sgcIndex))
+                            {
+                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_SAW_DONE);
+                                QUESTSSendQuestDone(hPlayer, 4, 0);
+                            }
+                        });
     A1Q4UpdateAll(pQuest, 6);
 }
 
@@ -464,7 +465,7 @@ void A1Q4ExitObjectStep(SGAMEDATA* ptGame, SQUESTINFO* pQuest, HUNIT hObject)
         UnitSetMode(hObject, 2);
         break;
     case 2:
-        if (A1UnitLevel(hObject) == sgcTown)
+        if (QuestsUnitLevel(hObject) == sgcTown)
         {
             if (++ptData->nExitTicks > 5)
             {
@@ -486,7 +487,7 @@ void A1Q4ExitObjectStep(SGAMEDATA* ptGame, SQUESTINFO* pQuest, HUNIT hObject)
     default:
         break;
     }
-    A1ScheduleEvent(ptGame, hObject, A1_OBJECT_EVENT_QUEST, 25);
+    QuestsScheduleEvent(ptGame, hObject, QUESTS_OBJECT_EVENT_QUEST, 25);
 }
 
 void A1Q4DropGold(SGAMEDATA* ptGame, SQUESTINFO* pQuest, HUNIT hObject)
@@ -513,7 +514,7 @@ void A1Q4DropGold(SGAMEDATA* ptGame, SQUESTINFO* pQuest, HUNIT hObject)
     }
     if (ptData->nGoldLeft > 0)
     {
-        A1ScheduleEvent(ptGame, hObject, A1_OBJECT_EVENT_QUEST, 10);
+        QuestsScheduleEvent(ptGame, hObject, QUESTS_OBJECT_EVENT_QUEST, 10);
     }
 }
 
@@ -524,7 +525,7 @@ BOOL A1Q4StartQuest(SGAMEDATA* ptGame, HUNIT hPlayer)
     {
         return 0;
     }
-    if (!A1IsOpenFor(ptGame, hPlayer, sgcIndex))
+    if (!QuestsIsOpenFor(ptGame, hPlayer, sgcIndex))
     {
         return 1;
     }
@@ -564,9 +565,9 @@ BOOL A1Q4OpenCubePortal(SGAMEDATA* ptGame, HUNIT hPlayer)
     {
         return 0;
     }
-    const bool bGate = A1Flag(ptGame, hPlayer, ptGame->dwExpansion != 0 ? 40 : 26, QUESTFLAG_DONE);
+    const bool bGate = QuestsFlag(ptGame, hPlayer, ptGame->dwExpansion != 0 ? 40 : 26, QUESTFLAG_DONE);
     if (!QUESTSGameRecordGetFlag(ptGame, sgcIndex, 11) && !sFlag(ptGame, hPlayer, 10) && bGate &&
-        A1UnitLevel(hPlayer) == sgcTown)
+        QuestsUnitLevel(hPlayer) == sgcTown)
     {
         SUNITPOINT tPoint{};
         UnitGetCoords(hPlayer, &tPoint);
@@ -665,7 +666,7 @@ BOOL A1Q4NpcOpenExit(SGAMEDATA* ptGame, HUNIT hNpc)
     {
         return 1;
     }
-    const HROOM hRoom = A1RoomHolding(UnitGetRoom(hNpc), ptData->tExitPoint.nX, ptData->tExitPoint.nY);
+    const HROOM hRoom = QuestsRoomHolding(UnitGetRoom(hNpc), ptData->tExitPoint.nX, ptData->tExitPoint.nY);
     if (hRoom == nullptr)
     {
         ptData->tExitPoint.nX += 3;
@@ -717,7 +718,7 @@ void A1Q4NpcExitDone(SGAMEDATA* ptGame)
     }
     SUNITPOINT tPoint{};
     UnitGetCoords(hScout, &tPoint);
-    const HROOM hRoom = A1RoomHolding(UnitGetRoom(hScout), tPoint.nX, tPoint.nY);
+    const HROOM hRoom = QuestsRoomHolding(UnitGetRoom(hScout), tPoint.nX, tPoint.nY);
     const HUNIT hExit = hRoom != nullptr ? SUnitAllocUnit(UNIT_OBJECT, sgcExitClass, tPoint.nX, tPoint.nY,
                                                           ptGame, hRoom, SUNIT_ALLOC_PLACE, 0, 0)
                                          : nullptr;

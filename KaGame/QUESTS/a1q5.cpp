@@ -58,7 +58,7 @@ constexpr std::array<SQUESTNPCTEXTROW, 5> sgcTexts = {{
 
 SA1Q5DATA* sData(SQUESTINFO* pQuest)
 {
-    return A1Data<SA1Q5DATA>(pQuest);
+    return QuestsData<SA1Q5DATA>(pQuest);
 }
 
 // The capped id lists: a full list records nothing more.
@@ -84,7 +84,7 @@ bool A1Q5ListRemove(uint32_t* pdwIds, uint16_t* pwCount, uint32_t dwId)
 
 bool sFlag(SGAMEDATA* ptGame, HUNIT hPlayer, int nFlag)
 {
-    return A1Flag(ptGame, hPlayer, sgcIndex, nFlag);
+    return QuestsFlag(ptGame, hPlayer, sgcIndex, nFlag);
 }
 
 int32_t A1Q5UpdatePlayerStatus(SGAMEDATA* ptGame, HUNIT hPlayer, void*)
@@ -106,22 +106,22 @@ void sUpdateAll(SQUESTINFO* pQuest, uint8_t bStatus)
 void A1Q5SetProgressFlags(SQUESTINFO* pQuest)
 {
     SGAMEDATA* ptGame = pQuest->ptGame;
-    A1ForEachPlayer(ptGame,
-                    [&](HUNIT hPlayer)
-                    {
-                        if (!A1IsOpenFor(ptGame, hPlayer, sgcIndex))
+    QuestsForEachPlayer(ptGame,
+                        [&](HUNIT hPlayer)
                         {
-                            return;
-                        }
-                        if (pQuest->bState == 2)
-                        {
-                            A1SetFlag(ptGame, hPlayer, sgcIndex, 2);
-                        }
-                        else if (pQuest->bState == 3 && pQuest->bStatus >= 1 && pQuest->bStatus <= 4)
-                        {
-                            A1SetFlag(ptGame, hPlayer, sgcIndex, pQuest->bStatus + 2);
-                        }
-                    });
+                            if (!QuestsIsOpenFor(ptGame, hPlayer, sgcIndex))
+                            {
+                                return;
+                            }
+                            if (pQuest->bState == 2)
+                            {
+                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, 2);
+                            }
+                            else if (pQuest->bState == 3 && pQuest->bStatus >= 1 && pQuest->bStatus <= 4)
+                            {
+                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, pQuest->bStatus + 2);
+                            }
+                        });
 }
 
 bool sIsTownNpc(int32_t nClass)
@@ -277,7 +277,7 @@ void A1Q5ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     {
         return;
     }
-    if (pQuest->bState == 2 && !A1Flag(pQuest->ptGame, pqParam->hPlayer, pQuest->eFilter, QUESTFLAG_DONE))
+    if (pQuest->bState == 2 && !QuestsFlag(pQuest->ptGame, pqParam->hPlayer, pQuest->eFilter, QUESTFLAG_DONE))
     {
         QUESTSSetState(pQuest, 3, __FILE__, __LINE__);
     }
@@ -321,7 +321,7 @@ void A1Q5SpawnGuard(SQUESTINFO* pQuest)
         if (hGuard == nullptr)
         {
             const HROOM hObjectRoom = UnitGetRoom(hObject);
-            HROOM hRoom = A1RoomHolding(hObjectRoom, ptData->nGuardX, ptData->nGuardY);
+            HROOM hRoom = QuestsRoomHolding(hObjectRoom, ptData->nGuardX, ptData->nGuardY);
             if (hRoom != nullptr)
             {
                 hGuard = MonSpawnAt(ptGame, hRoom, ptData->nGuardX, ptData->nGuardY, sgcGuardClass,
@@ -331,7 +331,7 @@ void A1Q5SpawnGuard(SQUESTINFO* pQuest)
             {
                 const int32_t nX = tObject.nX + sgcGuardOffset;
                 const int32_t nY = tObject.nY + sgcGuardOffset;
-                hRoom = A1RoomHolding(hObjectRoom, nX, nY);
+                hRoom = QuestsRoomHolding(hObjectRoom, nX, nY);
                 hGuard = MonSpawnAt(ptGame, hRoom, nX, nY, sgcGuardClass, sgcGuardMode, -1, sgcGuardFlags);
             }
             if (hGuard == nullptr)
@@ -369,25 +369,25 @@ void A1Q5MonsterKilled(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     {
         QUESTSSetState(pQuest, 5, __FILE__, __LINE__);
         ptData->bReportPending = 1;
-        A1ForEachPlayer(ptGame,
-                        [&](HUNIT hPlayer)
-                        {
-                            if (sFlag(ptGame, hPlayer, QUESTFLAG_DONE) || UnitGetRoom(hPlayer) == nullptr)
+        QuestsForEachPlayer(ptGame,
+                            [&](HUNIT hPlayer)
                             {
-                                return;
-                            }
-                            if (A1UnitLevel(hPlayer) != sgcLevelKill)
-                            {
-                                A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_SAW_DONE);
-                                return;
-                            }
-                            A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CREDITED);
-                            A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE);
-                            A1ClearFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
-                            SUnitQueueEventCode(hPlayer, sgcEventCredited, nullptr);
-                            A1Q5ListAdd(ptData->anToReport, &ptData->wToReport, sgcToReportMax,
-                                        UnitGetId(hPlayer));
-                        });
+                                if (sFlag(ptGame, hPlayer, QUESTFLAG_DONE) || UnitGetRoom(hPlayer) == nullptr)
+                                {
+                                    return;
+                                }
+                                if (QuestsUnitLevel(hPlayer) != sgcLevelKill)
+                                {
+                                    QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_SAW_DONE);
+                                    return;
+                                }
+                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CREDITED);
+                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE);
+                                QuestsClearFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
+                                SUnitQueueEventCode(hPlayer, sgcEventCredited, nullptr);
+                                A1Q5ListAdd(ptData->anToReport, &ptData->wToReport, sgcToReportMax,
+                                            UnitGetId(hPlayer));
+                            });
         QUESTSGameRecordSetFlag(ptGame, sgcIndex, QUESTFLAG_CREDITED);
         if (ptData->wToReport == 0)
         {
@@ -395,39 +395,40 @@ void A1Q5MonsterKilled(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         }
         ptData->bGuardReady = 1;
         pQuest->pCallback[QUESTCALLBACK_MONSTERKILLED] = nullptr;
-        A1ForEachPlayer(ptGame,
-                        [&](HUNIT hPlayer)
-                        {
-                            if (!sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED))
+        QuestsForEachPlayer(ptGame,
+                            [&](HUNIT hPlayer)
                             {
-                                return;
-                            }
-                            A1ForEachPartyMember(
-                                ptGame, hPlayer,
-                                [&](HUNIT hMember)
+                                if (!sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED))
                                 {
-                                    if (!sFlag(ptGame, hMember, QUESTFLAG_DONE) && A1UnitAct(hMember) == 0)
+                                    return;
+                                }
+                                QuestsForEachPartyMember(
+                                    ptGame, hPlayer,
+                                    [&](HUNIT hMember)
                                     {
-                                        A1SetFlag(ptGame, hMember, sgcIndex, QUESTFLAG_CREDITED);
-                                        A1SetFlag(ptGame, hMember, sgcIndex, QUESTFLAG_DONE);
-                                    }
-                                });
-                        });
-        A1ForEachPlayer(ptGame,
-                        [&](HUNIT hPlayer)
-                        {
-                            if (!sFlag(ptGame, hPlayer, QUESTFLAG_DONE))
+                                        if (!sFlag(ptGame, hMember, QUESTFLAG_DONE) &&
+                                            QuestsUnitAct(hMember) == 0)
+                                        {
+                                            QuestsSetFlag(ptGame, hMember, sgcIndex, QUESTFLAG_CREDITED);
+                                            QuestsSetFlag(ptGame, hMember, sgcIndex, QUESTFLAG_DONE);
+                                        }
+                                    });
+                            });
+        QuestsForEachPlayer(ptGame,
+                            [&](HUNIT hPlayer)
                             {
-                                A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_SAW_DONE);
-                                QUESTSSendQuestDone(hPlayer, 5, 0);
-                            }
-                        });
+                                if (!sFlag(ptGame, hPlayer, QUESTFLAG_DONE))
+                                {
+                                    QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_SAW_DONE);
+                                    QUESTSSendQuestDone(hPlayer, 5, 0);
+                                }
+                            });
         QUESTSAddTimer(pQuest, A1Q5EndTimer, 7);
     }
     A1Q5SpawnGuard(pQuest);
     if (ptData->bGuardSpawned == 0 && pqParam->hUnit != nullptr)
     {
-        A1ScheduleEvent(ptGame, pqParam->hUnit, A1_OBJECT_EVENT_QUEST, sgcRetryFrames);
+        QuestsScheduleEvent(ptGame, pqParam->hUnit, QUESTS_OBJECT_EVENT_QUEST, sgcRetryFrames);
     }
 }
 
@@ -500,7 +501,7 @@ void A1Q5Init(SQUESTINFO* pQuest)
     pQuest->pActiveFilter = A1Q5ActiveFilter;
     pQuest->pSequence = A1Q5Sequence;
     pQuest->nNextQuest = 3;
-    A1AllocData<SA1Q5DATA>(pQuest);
+    QuestsAllocData<SA1Q5DATA>(pQuest);
 }
 
 int32_t A1Q5OperateObject(SOBJECTPARAM* ptParam)
@@ -513,7 +514,7 @@ int32_t A1Q5OperateObject(SOBJECTPARAM* ptParam)
     }
     if (UnitGetMode(hObject) == 0)
     {
-        A1OperateObject(ptGame, hObject);
+        QuestsOperateObject(ptGame, hObject);
     }
     SQUESTINFO* pQuest = QUESTSGetQuestInfo(ptGame, 5);
     if (pQuest == nullptr || !pQuest->bInGame || ptParam->hPlayer == nullptr)
@@ -560,7 +561,7 @@ void A1Q5InitTargetObject(SOBJECTINITPARAM* ptParam)
     A1Q5SpawnGuard(pQuest);
     if (ptData->bGuardReady == 1 && ptData->bGuardSpawned == 0)
     {
-        A1ScheduleEvent(ptGame, ptParam->hObject, A1_OBJECT_EVENT_QUEST, sgcRetryFrames);
+        QuestsScheduleEvent(ptGame, ptParam->hObject, QUESTS_OBJECT_EVENT_QUEST, sgcRetryFrames);
     }
 }
 
@@ -570,7 +571,7 @@ void A1Q5TargetObjectEvent(SGAMEDATA* ptGame, SQUESTINFO* pQuest, HUNIT hObject)
     A1Q5SpawnGuard(pQuest);
     if (ptData->bGuardReady == 1 && ptData->bGuardSpawned == 0)
     {
-        A1ScheduleEvent(ptGame, hObject, A1_OBJECT_EVENT_QUEST, sgcRetryFrames);
+        QuestsScheduleEvent(ptGame, hObject, QUESTS_OBJECT_EVENT_QUEST, sgcRetryFrames);
     }
 }
 

@@ -54,12 +54,12 @@ constexpr std::array<uint32_t, 7> sgcDropsB = {KaCode("gsv "), KaCode("gsr "), K
 
 SA1Q6DATA* sData(SQUESTINFO* pQuest)
 {
-    return A1Data<SA1Q6DATA>(pQuest);
+    return QuestsData<SA1Q6DATA>(pQuest);
 }
 
 bool sFlag(SGAMEDATA* ptGame, HUNIT hPlayer, int nFlag)
 {
-    return A1Flag(ptGame, hPlayer, sgcIndex, nFlag);
+    return QuestsFlag(ptGame, hPlayer, sgcIndex, nFlag);
 }
 
 // The report list of an NPC, null for NPCs without one.
@@ -80,12 +80,12 @@ SQUESTGUIDLIST* sPendingOf(SA1Q6DATA* ptData, int32_t nNpc)
 
 void sSetStatus(SQUESTINFO* pQuest, uint8_t bStatus, BOOL bUpdate)
 {
-    A1SetStatusForAll<6, sgcIndex>(pQuest, bStatus, bUpdate);
+    QuestsSetStatusForAll<6, sgcIndex>(pQuest, bStatus, bUpdate);
 }
 
 void A1Q6SetProgressFlags(SQUESTINFO* pQuest)
 {
-    A1SetProgressFlags(pQuest, sgcIndex);
+    QuestsSetProgressFlags(pQuest, sgcIndex);
 }
 
 void sRaiseProgress(SGAMEDATA* ptGame, HUNIT hPlayer)
@@ -158,8 +158,8 @@ void A1Q6NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
             QUESTSSetState(pQuest, 5, __FILE__, __LINE__);
             QUESTSGameRecordSetFlag(ptGame, sgcIndex, QUESTFLAG_CREDITED);
         }
-        A1ClearFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
-        A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE);
+        QuestsClearFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
+        QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE);
         QUESTSListAddGuid(&pQuest->tPlayers, dwId);
         QUESTSSendPlayerRecord(ptGame, hPlayer);
     }
@@ -292,7 +292,7 @@ void A1Q6ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     }
     QUESTSQuestRemovePlayer(pQuest, pqParam);
     if (pQuest->bState == 2 && pqParam->hPlayer != nullptr &&
-        A1IsOpenFor(pQuest->ptGame, pqParam->hPlayer, sgcIndex))
+        QuestsIsOpenFor(pQuest->ptGame, pqParam->hPlayer, sgcIndex))
     {
         QUESTSSetState(pQuest, 3, __FILE__, __LINE__);
         A1Q6SetProgressFlags(pQuest);
@@ -308,8 +308,8 @@ void A1Q6CreditPlayer(SQUESTINFO* pQuest, HUNIT hPlayer)
     QUESTSListAddGuid(&ptData->tPending265, dwId);
     QUESTSListAddGuid(&ptData->tPending148, dwId);
     QUESTSListAddGuid(&ptData->tPending150, dwId);
-    A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CREDITED);
-    A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
+    QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CREDITED);
+    QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
     sRaiseProgress(ptGame, hPlayer);
 }
 
@@ -317,7 +317,7 @@ void A1Q6CreditPlayer(SQUESTINFO* pQuest, HUNIT hPlayer)
 // level 37 gets the town portal.
 int32_t A1Q6OpenTownPortal(SGAMEDATA* ptGame, HUNIT hPlayer, void*)
 {
-    if (A1UnitLevel(hPlayer) != sgcKillLevel)
+    if (QuestsUnitLevel(hPlayer) != sgcKillLevel)
     {
         return 0;
     }
@@ -372,10 +372,10 @@ void A1Q6MonsterKilled(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     pQuest->pCallback[QUESTCALLBACK_NPCDEACTIVATE] = nullptr;
     if (pQuest->bInGame)
     {
-        if (hKiller != nullptr && A1IsOpenFor(ptGame, hKiller, sgcIndex))
+        if (hKiller != nullptr && QuestsIsOpenFor(ptGame, hKiller, sgcIndex))
         {
-            A1SetFlag(ptGame, hKiller, sgcIndex, QUESTFLAG_CREDITED);
-            A1SetFlag(ptGame, hKiller, sgcIndex, QUESTFLAG_REWARD_DUE);
+            QuestsSetFlag(ptGame, hKiller, sgcIndex, QUESTFLAG_CREDITED);
+            QuestsSetFlag(ptGame, hKiller, sgcIndex, QUESTFLAG_REWARD_DUE);
             sRaiseProgress(ptGame, hKiller);
             if (hMonster != nullptr)
             {
@@ -389,43 +389,43 @@ void A1Q6MonsterKilled(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
                 hMonster->dwDropCode = 0;
             }
         }
-        A1ForEachPlayer(ptGame,
-                        [&](HUNIT hPlayer)
-                        {
-                            if (!sFlag(ptGame, hPlayer, QUESTFLAG_DONE) &&
-                                !sFlag(ptGame, hPlayer, QUESTFLAG_CLOSED) &&
-                                A1UnitLevel(hPlayer) == sgcKillLevel)
+        QuestsForEachPlayer(ptGame,
+                            [&](HUNIT hPlayer)
                             {
-                                A1Q6CreditPlayer(pQuest, hPlayer);
-                            }
-                        });
-        A1ForEachPlayer(ptGame,
-                        [&](HUNIT hPlayer)
-                        {
-                            if (!sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED))
+                                if (!sFlag(ptGame, hPlayer, QUESTFLAG_DONE) &&
+                                    !sFlag(ptGame, hPlayer, QUESTFLAG_CLOSED) &&
+                                    QuestsUnitLevel(hPlayer) == sgcKillLevel)
+                                {
+                                    A1Q6CreditPlayer(pQuest, hPlayer);
+                                }
+                            });
+        QuestsForEachPlayer(ptGame,
+                            [&](HUNIT hPlayer)
                             {
-                                return;
-                            }
-                            A1ForEachOpenPartyMember(ptGame, hPlayer, sgcIndex, 0,
-                                                     [&](HUNIT hMember)
-                                                     { A1Q6CreditPlayer(pQuest, hMember); });
-                        });
-        A1SendSawDone(ptGame, sgcIndex, 6);
+                                if (!sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED))
+                                {
+                                    return;
+                                }
+                                QuestsForEachOpenPartyMember(ptGame, hPlayer, sgcIndex, 0,
+                                                             [&](HUNIT hMember)
+                                                             { A1Q6CreditPlayer(pQuest, hMember); });
+                            });
+        QuestsSendSawDone(ptGame, sgcIndex, 6);
     }
     ptData->nMonsterId = hMonster != nullptr ? UnitGetId(hMonster) : sgcNoUnit;
     ptData->wTicks = 1;
     if (pQuest->bInGame)
     {
         QUESTSAddTimer(pQuest, A1Q6AfterKillTimer, 1);
-        A1ForEachPlayer(ptGame,
-                        [&](HUNIT hPlayer)
-                        {
-                            if (sFlag(ptGame, hPlayer, QUESTFLAG_REWARD_DUE) &&
-                                sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED))
+        QuestsForEachPlayer(ptGame,
+                            [&](HUNIT hPlayer)
                             {
-                                SUnitQueueEventCode(hPlayer, sgcEventDone, nullptr);
-                            }
-                        });
+                                if (sFlag(ptGame, hPlayer, QUESTFLAG_REWARD_DUE) &&
+                                    sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED))
+                                {
+                                    SUnitQueueEventCode(hPlayer, sgcEventDone, nullptr);
+                                }
+                            });
     }
     QUESTSSetState(pQuest, 4, __FILE__, __LINE__);
     pQuest->pCallback[QUESTCALLBACK_PLAYERLEAVINGGAME] = A1Q6PlayerLeaving;
@@ -478,6 +478,6 @@ void A1Q6Init(SQUESTINFO* pQuest)
     pQuest->pActiveFilter = A1Q6ActiveFilter;
     pQuest->pSequence = A1Q6Sequence;
     pQuest->nNextQuest = 37;
-    SA1Q6DATA* ptData = A1AllocData<SA1Q6DATA>(pQuest);
+    SA1Q6DATA* ptData = QuestsAllocData<SA1Q6DATA>(pQuest);
     ptData->nMonsterId = sgcNoUnit;
 }

@@ -56,12 +56,12 @@ constexpr std::array<SQUESTINTRONPC, 8> sgcIntroNpcs = {{
 
 void A2IntroNpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
-    A1IntroActivate(pQuest, pqParam, sgcIntroNpcs);
+    QuestsIntroActivate(pQuest, pqParam, sgcIntroNpcs);
 }
 
 void A2IntroNpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
-    A1IntroMessage(pQuest, pqParam, sgcIntroNpcs);
+    QuestsIntroMessage(pQuest, pqParam, sgcIntroNpcs);
 }
 
 // ---------------------------------------------------------------------------
@@ -102,12 +102,12 @@ void A2Q0NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         return;
     }
     const int32_t nNpc = UnitGetClass(pqParam->hUnit);
-    if (nNpc == sgcGuide && !A1Flag(ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE))
+    if (nNpc == sgcGuide && !QuestsFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE))
     {
         QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, sgcGuide, 0);
     }
-    else if (nNpc == sgcKeeper && A1Flag(ptGame, hPlayer, sgcRescueIndex, QUESTFLAG_SAW_DONE) &&
-             !QUESTSListHasGuid(&A1Data<SA2Q0DATA>(pQuest)->tHeardKeeper, sPlayerId(hPlayer)))
+    else if (nNpc == sgcKeeper && QuestsFlag(ptGame, hPlayer, sgcRescueIndex, QUESTFLAG_SAW_DONE) &&
+             !QUESTSListHasGuid(&QuestsData<SA2Q0DATA>(pQuest)->tHeardKeeper, sPlayerId(hPlayer)))
     {
         QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, sgcKeeper, 1);
         // The rescue quest stops telling him of the rescue he saw; a game
@@ -125,18 +125,18 @@ void A2Q0NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     const HUNIT hPlayer = pqParam->hPlayer;
     if (pqParam->nArg1 == sgcGuide && pqParam->nArg2 == sgcGuideWord && hPlayer != nullptr)
     {
-        A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE);
+        QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE);
         QUESTSGameRecordSetFlag(ptGame, sgcIndex, QUESTFLAG_CREDITED);
     }
     else if (pqParam->nArg1 == sgcKeeper && pqParam->nArg2 == sgcKeeperWord)
     {
-        QUESTSListAddGuid(&A1Data<SA2Q0DATA>(pQuest)->tHeardKeeper, sPlayerId(hPlayer));
+        QUESTSListAddGuid(&QuestsData<SA2Q0DATA>(pQuest)->tHeardKeeper, sPlayerId(hPlayer));
     }
 }
 
 void A2Q0PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
-    if (pqParam->hPlayer != nullptr && A1Flag(pQuest->ptGame, pqParam->hPlayer, sgcIndex, QUESTFLAG_DONE))
+    if (pqParam->hPlayer != nullptr && QuestsFlag(pQuest->ptGame, pqParam->hPlayer, sgcIndex, QUESTFLAG_DONE))
     {
         QUESTSGameRecordSetFlag(pQuest->ptGame, sgcIndex, QUESTFLAG_CREDITED);
     }
@@ -144,7 +144,7 @@ void A2Q0PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 
 void A2Q0PlayerLeaving(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
-    QUESTSListRemoveGuid(&A1Data<SA2Q0DATA>(pQuest)->tHeardKeeper, sPlayerId(pqParam->hPlayer));
+    QUESTSListRemoveGuid(&QuestsData<SA2Q0DATA>(pQuest)->tHeardKeeper, sPlayerId(pqParam->hPlayer));
 }
 
 uint8_t A2Q0ActiveFilter(SQUESTINFO*, int32_t nNpcClass, HUNIT, SQUESTRECORD* hRecord, HUNIT)
@@ -159,7 +159,7 @@ uint8_t A2Q0ActiveFilter(SQUESTINFO*, int32_t nNpcClass, HUNIT, SQUESTRECORD* hR
 
 void A2IntroInit(SQUESTINFO* pQuest)
 {
-    A1InitSmallQuest(pQuest, 41);
+    QuestsInitSmallQuest(pQuest, 41);
     pQuest->pCallback[QUESTCALLBACK_NPCACTIVATE] = A2IntroNpcActivate;
     pQuest->pCallback[QUESTCALLBACK_NPCMESSAGE] = A2IntroNpcMessage;
     pQuest->pNpcTexts = sgcIntroTexts;
@@ -169,7 +169,7 @@ void A2IntroInit(SQUESTINFO* pQuest)
 
 void A2Q0Init(SQUESTINFO* pQuest)
 {
-    A1InitSmallQuest(pQuest, sgcIndex);
+    QuestsInitSmallQuest(pQuest, sgcIndex);
     pQuest->pCallback[QUESTCALLBACK_NPCACTIVATE] = A2Q0NpcActivate;
     pQuest->pCallback[QUESTCALLBACK_PLAYERLEAVINGGAME] = A2Q0PlayerLeaving;
     pQuest->pCallback[QUESTCALLBACK_NPCMESSAGE] = A2Q0NpcMessage;
@@ -177,5 +177,5 @@ void A2Q0Init(SQUESTINFO* pQuest)
     pQuest->pNpcTexts = sgcQuest7Texts;
     pQuest->pStatusFilter = QUESTSFalseFilter;
     pQuest->pActiveFilter = A2Q0ActiveFilter;
-    QUESTSListClear(&A1AllocData<SA2Q0DATA>(pQuest)->tHeardKeeper);
+    QUESTSListClear(&QuestsAllocData<SA2Q0DATA>(pQuest)->tHeardKeeper);
 }

@@ -7,7 +7,7 @@
 #include <array>
 
 #include "KaGame/ITEMS/ItemsServices.h"
-#include "KaGame/QUESTS/QuestsAct1.h"
+#include "KaGame/QUESTS/QuestsHelpers.h"
 #include "KaGame/QUESTS/QuestsScriptsInternal.h"
 
 namespace
@@ -92,12 +92,12 @@ constexpr std::array<int32_t, 7> sgcRowByState = {-1, 0, 1, 2, 3, 4, 0};
 
 SA2Q1DATA* sData(SQUESTINFO* pQuest)
 {
-    return A1Data<SA2Q1DATA>(pQuest);
+    return QuestsData<SA2Q1DATA>(pQuest);
 }
 
 bool sFlag(SGAMEDATA* ptGame, HUNIT hPlayer, int nFlag)
 {
-    return A1Flag(ptGame, hPlayer, sgcIndex, nFlag);
+    return QuestsFlag(ptGame, hPlayer, sgcIndex, nFlag);
 }
 
 bool sCarriesBook(SGAMEDATA* ptGame, HUNIT hPlayer)
@@ -107,12 +107,12 @@ bool sCarriesBook(SGAMEDATA* ptGame, HUNIT hPlayer)
 
 void sBroadcast(SQUESTINFO* pQuest, uint8_t bStatus, BOOL bIterate)
 {
-    A1SetStatusForAll<sgcId, sgcIndex>(pQuest, bStatus, bIterate);
+    QuestsSetStatusForAll<sgcId, sgcIndex>(pQuest, bStatus, bIterate);
 }
 
 void sUpdateRecords(SQUESTINFO* pQuest)
 {
-    A1SetProgressFlags(pQuest, sgcIndex);
+    QuestsSetProgressFlags(pQuest, sgcIndex);
 }
 
 uint8_t A2Q1ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT, SQUESTRECORD* hRecord, HUNIT)
@@ -217,8 +217,8 @@ void A2Q1NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
             pNext->pSequence(pNext);
         }
     }
-    A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE);
-    A1ClearFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
+    QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE);
+    QuestsClearFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
     QUESTSListAddGuid(&pQuest->tPlayers, UnitGetId(hPlayer));
     QUESTSNpcTalk(ptGame, hPlayer, pqParam->hUnit);
 }
@@ -231,7 +231,7 @@ void A2Q1ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     }
     QUESTSQuestRemovePlayer(pQuest, pqParam);
     if (pQuest->bState == 2 && pqParam->hPlayer != nullptr &&
-        A1IsOpenFor(pQuest->ptGame, pqParam->hPlayer, sgcIndex))
+        QuestsIsOpenFor(pQuest->ptGame, pqParam->hPlayer, sgcIndex))
     {
         QUESTSSetState(pQuest, 3, __FILE__, __LINE__);
         sUpdateRecords(pQuest);
@@ -250,9 +250,9 @@ uint8_t A2Q1StatusTimer(SGAMEDATA*, SQUESTINFO* pQuest)
 
 void sCredit(SGAMEDATA* ptGame, HUNIT hPlayer)
 {
-    A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CREDITED);
-    A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
-    A1SetFlag(ptGame, hPlayer, sgcIndex, sgcFlagEarnedBook);
+    QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CREDITED);
+    QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
+    QuestsSetFlag(ptGame, hPlayer, sgcIndex, sgcFlagEarnedBook);
     QUESTSSendPlayerRecord(ptGame, hPlayer);
 }
 
@@ -273,33 +273,34 @@ void A2Q1MonsterKilled(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     // Nothing reads the room after this call, so it is not kept.
     const HROOM hKillRoom = hMonster != nullptr ? UnitGetRoom(hMonster) : nullptr;
 
-    A1ForEachPlayer(ptGame,
-                    [&](HUNIT hPlayer)
-                    {
-                        // A player without a room (joining, changing act) is
-                        // not near the death.
-                        if (!A1InOrNearRoom(hPlayer, hKillRoom) || !A1IsOpenFor(ptGame, hPlayer, sgcIndex))
+    QuestsForEachPlayer(ptGame,
+                        [&](HUNIT hPlayer)
                         {
-                            return;
-                        }
-                        sCredit(ptGame, hPlayer);
-                        A1ForEachOpenPartyMember(ptGame, hPlayer, sgcIndex, 1,
-                                                 [&](HUNIT hMember) { sCredit(ptGame, hMember); });
-                    });
-    A1SendSawDone(ptGame, sgcIndex, sgcId);
+                            // A player without a room (joining, changing act) is
+                            // not near the death.
+                            if (!QuestsInOrNearRoom(hPlayer, hKillRoom) ||
+                                !QuestsIsOpenFor(ptGame, hPlayer, sgcIndex))
+                            {
+                                return;
+                            }
+                            sCredit(ptGame, hPlayer);
+                            QuestsForEachOpenPartyMember(ptGame, hPlayer, sgcIndex, 1,
+                                                         [&](HUNIT hMember) { sCredit(ptGame, hMember); });
+                        });
+    QuestsSendSawDone(ptGame, sgcIndex, sgcId);
     ptData->nBookCount = 0;
-    A1ForEachPlayer(ptGame,
-                    [&](HUNIT hPlayer)
-                    {
-                        if (sFlag(ptGame, hPlayer, sgcFlagEarnedBook) && !sCarriesBook(ptGame, hPlayer))
+    QuestsForEachPlayer(ptGame,
+                        [&](HUNIT hPlayer)
                         {
-                            ++ptData->nBookCount;
-                        }
-                        if (sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED))
-                        {
-                            SUnitQueueEventCode(hPlayer, sgcEventKilled, hPlayer);
-                        }
-                    });
+                            if (sFlag(ptGame, hPlayer, sgcFlagEarnedBook) && !sCarriesBook(ptGame, hPlayer))
+                            {
+                                ++ptData->nBookCount;
+                            }
+                            if (sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED))
+                            {
+                                SUnitQueueEventCode(hPlayer, sgcEventKilled, hPlayer);
+                            }
+                        });
     if (ptData->bTimerArmed == 0)
     {
         ptData->bTimerArmed = 1;
@@ -336,7 +337,7 @@ void A2Q1PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
             for (const int nFlag :
                  {QUESTFLAG_DONE, QUESTFLAG_REWARD_DUE, QUESTFLAG_CLOSED, sgcFlagEarnedBook})
             {
-                A1ClearFlag(ptGame, hPlayer, sgcIndex, nFlag);
+                QuestsClearFlag(ptGame, hPlayer, sgcIndex, nFlag);
             }
         }
         QUESTSGameRecordSetFlag(ptGame, sgcIndex, QUESTFLAG_CREDITED);
@@ -385,7 +386,7 @@ void A2Q1AiRaiseStatus(SGAMEDATA* ptGame, HUNIT hUnit)
     SQUESTINFO* pQuest = QUESTSGetQuestInfo(ptGame, sgcId);
     // A record of another making (no data block) is not this script's.
     if (pQuest == nullptr || pQuest->pData == nullptr || pQuest->bInGame != 1 ||
-        (pQuest->bState >= 3 && pQuest->bStatus >= 2) || A1UnitLevel(hUnit) != sgcRaiseLevel)
+        (pQuest->bState >= 3 && pQuest->bStatus >= 2) || QuestsUnitLevel(hUnit) != sgcRaiseLevel)
     {
         return;
     }
@@ -427,5 +428,5 @@ void A2Q1Init(SQUESTINFO* pQuest)
     pQuest->pStatusFilter = nullptr;
     pQuest->bDoneState = 4;
     pQuest->pActiveFilter = A2Q1ActiveFilter;
-    A1AllocData<SA2Q1DATA>(pQuest);
+    QuestsAllocData<SA2Q1DATA>(pQuest);
 }

@@ -10,7 +10,7 @@
 #include "KaCommon/ITEMS/ItemsQuery.h"
 #include "KaGame/ITEMS/ItemsServices.h"
 #include "KaGame/OBJECTS/ObjectServices.h"
-#include "KaGame/QUESTS/QuestsAct1.h"
+#include "KaGame/QUESTS/QuestsHelpers.h"
 #include "KaGame/QUESTS/QuestsAct2.h"
 #include "KaGame/QUESTS/QuestsScriptsInternal.h"
 
@@ -62,7 +62,7 @@ constexpr int32_t sgcRowScrollAgain = 6;
 
 bool sFlag(SGAMEDATA* ptGame, HUNIT hPlayer, int nFlag)
 {
-    return A1Flag(ptGame, hPlayer, sgcIndex, nFlag);
+    return QuestsFlag(ptGame, hPlayer, sgcIndex, nFlag);
 }
 
 bool sCarries(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwCode)
@@ -72,7 +72,7 @@ bool sCarries(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwCode)
 
 SA2Q2DATA* sData(SQUESTINFO* pQuest)
 {
-    return A1Data<SA2Q2DATA>(pQuest);
+    return QuestsData<SA2Q2DATA>(pQuest);
 }
 
 // The count of the code's carriers; null for the codes not counted.
@@ -288,7 +288,7 @@ void A2Q2NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     {
         return;
     }
-    const auto fnSet = [&](int nFlag) { A1SetFlag(ptGame, hPlayer, sgcIndex, nFlag); };
+    const auto fnSet = [&](int nFlag) { QuestsSetFlag(ptGame, hPlayer, sgcIndex, nFlag); };
     switch (pqParam->nArg2)
     {
     case 335:
@@ -305,7 +305,7 @@ void A2Q2NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         fnSet(sgcFlagScrollTalked);
         break;
     case 339:
-        A1ClearFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
+        QuestsClearFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
         fnSet(sgcFlagScrollTalked);
         QUESTSListAddGuid(&pQuest->tPlayers, UnitGetId(hPlayer));
         for (const int nFlag :
@@ -354,7 +354,7 @@ void A2Q2ItemPickedUp(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     {
         return;
     }
-    A1StatusTest<sgcId, sgcIndex>(ptGame, hPlayer, nullptr);
+    QuestsStatusStep<sgcId, sgcIndex>(ptGame, hPlayer, nullptr);
 }
 
 void A2Q2ItemDropped(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
@@ -370,7 +370,7 @@ void A2Q2ItemDropped(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
                                            : -1;
     if (nFlag >= 0)
     {
-        A1ClearFlag(pQuest->ptGame, pqParam->hPlayer, sgcIndex, nFlag);
+        QuestsClearFlag(pQuest->ptGame, pqParam->hPlayer, sgcIndex, nFlag);
     }
 }
 
@@ -429,7 +429,7 @@ void A2Q2PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     {
         if (!sCarries(ptGame, hPlayer, dwCode))
         {
-            A1ClearFlag(ptGame, hPlayer, sgcIndex, nFlag);
+            QuestsClearFlag(ptGame, hPlayer, sgcIndex, nFlag);
         }
     }
 }
@@ -478,14 +478,14 @@ int32_t sOperateChest(SOBJECTPARAM* ptParam, EA2Q2CHEST eChest)
     {
         SA2Q2DATA* ptData = sData(pQuest);
         ptData->nPlayersNeeding = 0;
-        A1ForEachPlayer(ptGame,
-                        [&](HUNIT hPlayer)
-                        {
-                            if (sNeedsChestItem(ptGame, hPlayer, eChest))
+        QuestsForEachPlayer(ptGame,
+                            [&](HUNIT hPlayer)
                             {
-                                ++ptData->nPlayersNeeding;
-                            }
-                        });
+                                if (sNeedsChestItem(ptGame, hPlayer, eChest))
+                                {
+                                    ++ptData->nPlayersNeeding;
+                                }
+                            });
         for (int32_t i = 0; i < ptData->nPlayersNeeding; ++i)
         {
             int32_t nLevel = 0;
@@ -558,7 +558,7 @@ void A2Q2Init(SQUESTINFO* pQuest)
     pQuest->pCallback[QUESTCALLBACK_PLAYERJOINEDGAME] = A2Q2PlayerJoined;
     pQuest->pNpcTexts = sgcTexts;
     pQuest->bActive = 1;
-    A1AllocData<SA2Q2DATA>(pQuest);
+    QuestsAllocData<SA2Q2DATA>(pQuest);
     pQuest->eFilter = sgcIndex;
     pQuest->pStatusFilter = A2Q2StatusFilter;
     pQuest->pActiveFilter = A2Q2ActiveFilter;

@@ -15,7 +15,7 @@
 #include "KaGame/GAME/SCmdWire.h"
 #include "KaGame/ITEMS/ItemsServices.h"
 #include "KaGame/OBJECTS/ObjectServices.h"
-#include "KaGame/QUESTS/QuestsAct1.h"
+#include "KaGame/QUESTS/QuestsHelpers.h"
 #include "KaGame/QUESTS/QuestsAct2.h"
 #include "KaGame/QUESTS/QuestsScriptsInternal.h"
 #include "KaGame/QUESTS/QuestsServices.h"
@@ -127,12 +127,12 @@ constexpr std::array<int32_t, 10> sgcRewardNpcs = {175, 176, 177, 198, 199, 200,
 
 SA2Q3DATA* sData(SQUESTINFO* pQuest)
 {
-    return A1Data<SA2Q3DATA>(pQuest);
+    return QuestsData<SA2Q3DATA>(pQuest);
 }
 
 bool sFlag(SGAMEDATA* ptGame, HUNIT hPlayer, int nFlag)
 {
-    return A1Flag(ptGame, hPlayer, sgcIndex, nFlag);
+    return QuestsFlag(ptGame, hPlayer, sgcIndex, nFlag);
 }
 
 bool sCarries(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwCode)
@@ -142,7 +142,7 @@ bool sCarries(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwCode)
 
 void sBroadcast(SQUESTINFO* pQuest, uint8_t bStatus, BOOL bIterate)
 {
-    QUESTSSetStatus(pQuest, bStatus, nullptr, A1StatusTest<sgcId, sgcIndex>, bIterate);
+    QUESTSSetStatus(pQuest, bStatus, nullptr, QuestsStatusStep<sgcId, sgcIndex>, bIterate);
 }
 
 SACT* sAct(SGAMEDATA* ptGame)
@@ -155,23 +155,23 @@ SACT* sAct(SGAMEDATA* ptGame)
 void sUpdateRecords(SQUESTINFO* pQuest)
 {
     SGAMEDATA* ptGame = pQuest->ptGame;
-    A1ForEachPlayer(ptGame,
-                    [&](HUNIT hPlayer)
-                    {
-                        if (!A1IsOpenFor(ptGame, hPlayer, sgcIndex) || pQuest->bState == 0)
+    QuestsForEachPlayer(ptGame,
+                        [&](HUNIT hPlayer)
                         {
-                            return;
-                        }
-                        A1SetFlag(ptGame, hPlayer, sgcIndex, 2);
-                        if (pQuest->bState == 2)
-                        {
-                            A1SetFlag(ptGame, hPlayer, sgcIndex, 3);
-                        }
-                        else if (pQuest->bState == 3)
-                        {
-                            A1SetFlag(ptGame, hPlayer, sgcIndex, 4);
-                        }
-                    });
+                            if (!QuestsIsOpenFor(ptGame, hPlayer, sgcIndex) || pQuest->bState == 0)
+                            {
+                                return;
+                            }
+                            QuestsSetFlag(ptGame, hPlayer, sgcIndex, 2);
+                            if (pQuest->bState == 2)
+                            {
+                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, 3);
+                            }
+                            else if (pQuest->bState == 3)
+                            {
+                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, 4);
+                            }
+                        });
 }
 
 // The environment of act 2 to every client in it: the special table (with
@@ -182,20 +182,20 @@ void sSendCycles(SGAMEDATA* ptGame, bool bSpecial)
     SCmdPutDword(bPacket, 1, bSpecial ? 5 : 2);
     SCmdPutDword(bPacket, 5, 0);
     SCmdPutByte(bPacket, 9, bSpecial ? 1 : 0);
-    A1ForEachPlayer(ptGame,
-                    [&](HUNIT hPlayer)
-                    {
-                        SCLIENT* ptClient = UnitGetClient(hPlayer, __FILE__, __LINE__);
-                        if (ptClient == nullptr || ClientGetAct(ptClient) != sgcAct)
+    QuestsForEachPlayer(ptGame,
+                        [&](HUNIT hPlayer)
                         {
-                            return;
-                        }
-                        SCmdSendEnvironment(ptClient, bPacket);
-                        if (bSpecial)
-                        {
-                            QUESTSSendQuestNotice(hPlayer, sgcId, sgcNoticeSpecial);
-                        }
-                    });
+                            SCLIENT* ptClient = UnitGetClient(hPlayer, __FILE__, __LINE__);
+                            if (ptClient == nullptr || ClientGetAct(ptClient) != sgcAct)
+                            {
+                                return;
+                            }
+                            SCmdSendEnvironment(ptClient, bPacket);
+                            if (bSpecial)
+                            {
+                                QUESTSSendQuestNotice(hPlayer, sgcId, sgcNoticeSpecial);
+                            }
+                        });
 }
 
 // Act 2 goes to its special table now, or when it is created.
@@ -315,8 +315,8 @@ void A2Q3NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     QUESTSNpcTalk(ptGame, hPlayer, pqParam->hUnit);
     if (sFlag(ptGame, hPlayer, QUESTFLAG_REWARD_DUE))
     {
-        A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE);
-        A1ClearFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
+        QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE);
+        QuestsClearFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
         QUESTSListAddGuid(&pQuest->tPlayers, UnitGetId(hPlayer));
         if (!pQuest->bInGame)
         {
@@ -422,8 +422,8 @@ uint8_t A2Q3EndTimer(SGAMEDATA*, SQUESTINFO* pQuest)
 
 void sCredit(SGAMEDATA* ptGame, HUNIT hPlayer)
 {
-    A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CREDITED);
-    A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
+    QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CREDITED);
+    QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
 }
 
 // The players present when the chest opens: the opener, everyone in its
@@ -435,34 +435,36 @@ void sCreditOpening(SQUESTINFO* pQuest, HUNIT hOpener)
     if (!sFlag(ptGame, hOpener, QUESTFLAG_DONE))
     {
         sCredit(ptGame, hOpener);
-        A1ClearFlag(ptGame, hOpener, sgcIndex, QUESTFLAG_SAW_DONE);
+        QuestsClearFlag(ptGame, hOpener, sgcIndex, QUESTFLAG_SAW_DONE);
     }
-    A1ForEachPlayer(ptGame,
-                    [&](HUNIT hPlayer)
-                    {
-                        if (A1UnitLevel(hPlayer) == nChestLevel && !sFlag(ptGame, hPlayer, QUESTFLAG_DONE) &&
-                            !sFlag(ptGame, hPlayer, QUESTFLAG_CLOSED))
+    QuestsForEachPlayer(ptGame,
+                        [&](HUNIT hPlayer)
                         {
-                            sCredit(ptGame, hPlayer);
-                        }
-                    });
-    A1ForEachPlayer(ptGame,
-                    [&](HUNIT hPlayer)
-                    {
-                        if (sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED))
+                            if (QuestsUnitLevel(hPlayer) == nChestLevel &&
+                                !sFlag(ptGame, hPlayer, QUESTFLAG_DONE) &&
+                                !sFlag(ptGame, hPlayer, QUESTFLAG_CLOSED))
+                            {
+                                sCredit(ptGame, hPlayer);
+                            }
+                        });
+    QuestsForEachPlayer(ptGame,
+                        [&](HUNIT hPlayer)
                         {
-                            A1ForEachOpenPartyMember(ptGame, hPlayer, sgcIndex, sgcAct,
-                                                     [&](HUNIT hMember) { sCredit(ptGame, hMember); });
-                        }
-                    });
-    A1ForEachPlayer(ptGame,
-                    [&](HUNIT hPlayer)
-                    {
-                        if (sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED))
+                            if (sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED))
+                            {
+                                QuestsForEachOpenPartyMember(ptGame, hPlayer, sgcIndex, sgcAct,
+                                                             [&](HUNIT hMember)
+                                                             { sCredit(ptGame, hMember); });
+                            }
+                        });
+    QuestsForEachPlayer(ptGame,
+                        [&](HUNIT hPlayer)
                         {
-                            SUnitQueueEventCode(hPlayer, sgcEventOpened, hPlayer);
-                        }
-                    });
+                            if (sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED))
+                            {
+                                SUnitQueueEventCode(hPlayer, sgcEventOpened, hPlayer);
+                            }
+                        });
     QUESTSGameRecordSetFlag(ptGame, sgcIndex, QUESTFLAG_CREDITED);
 }
 
@@ -473,15 +475,16 @@ void sDropChestItems(SOBJECTPARAM* ptParam, SA2Q3DATA* ptData)
     SGAMEDATA* ptGame = ptParam->ptGame;
     const HUNIT hChest = ptParam->hObject;
     ptData->nAmuletDrops = 0;
-    A1ForEachPlayer(ptGame,
-                    [&](HUNIT hPlayer)
-                    {
-                        if (!sCarries(ptGame, hPlayer, sgcAmulet) && !sCarries(ptGame, hPlayer, sgcStaff) &&
-                            !A1Flag(ptGame, hPlayer, sgcSocketIndex, QUESTFLAG_DONE))
+    QuestsForEachPlayer(ptGame,
+                        [&](HUNIT hPlayer)
                         {
-                            ++ptData->nAmuletDrops;
-                        }
-                    });
+                            if (!sCarries(ptGame, hPlayer, sgcAmulet) &&
+                                !sCarries(ptGame, hPlayer, sgcStaff) &&
+                                !QuestsFlag(ptGame, hPlayer, sgcSocketIndex, QUESTFLAG_DONE))
+                            {
+                                ++ptData->nAmuletDrops;
+                            }
+                        });
     hChest->dwDropCode = sgcAmulet;
     int32_t nDropped = 0;
     for (int32_t i = 0; i < ptData->nAmuletDrops; ++i)
@@ -568,8 +571,8 @@ int32_t A2Q3ObjOperateFunc24(SOBJECTPARAM* ptParam)
         return 0;
     }
     if ((sFlag(ptGame, hPlayer, QUESTFLAG_REWARD_DUE) || sFlag(ptGame, hPlayer, QUESTFLAG_DONE)) &&
-        (A1Flag(ptGame, hPlayer, sgcSocketIndex, QUESTFLAG_DONE) || sCarries(ptGame, hPlayer, sgcAmulet) ||
-         sCarries(ptGame, hPlayer, sgcStaff)))
+        (QuestsFlag(ptGame, hPlayer, sgcSocketIndex, QUESTFLAG_DONE) ||
+         sCarries(ptGame, hPlayer, sgcAmulet) || sCarries(ptGame, hPlayer, sgcStaff)))
     {
         SUnitQueueEventCode(hPlayer, sgcEventRefused, hPlayer);
         return 1;
@@ -579,7 +582,7 @@ int32_t A2Q3ObjOperateFunc24(SOBJECTPARAM* ptParam)
         return 0;
     }
     SA2Q3DATA* ptData = sData(pQuest);
-    ptData->nChestLevel = A1UnitLevel(hChest);
+    ptData->nChestLevel = QuestsUnitLevel(hChest);
     QUESTSOpenObject(ptParam);
     ptData->nChestMode = sgcChestOpenedMode;
     ptData->bChestSeen = 1;
@@ -601,7 +604,7 @@ int32_t A2Q3ObjOperateFunc24(SOBJECTPARAM* ptParam)
     QUESTSBroadcastNotice(ptGame, sgcNoticeOpened);
     sCreditOpening(pQuest, hPlayer);
     sDropChestItems(ptParam, ptData);
-    A1SendSawDone(ptGame, sgcIndex, sgcId);
+    QuestsSendSawDone(ptGame, sgcIndex, sgcId);
     QUESTSAddTimer(pQuest, A2Q3EndTimer, sgcEndTimerInterval);
     return 1;
 }
@@ -626,7 +629,7 @@ void A2Q3Init(SQUESTINFO* pQuest)
     pQuest->bState = 0;
     pQuest->bActive = 1;
     pQuest->pNpcTexts = sgcTexts;
-    A1AllocData<SA2Q3DATA>(pQuest);
+    QuestsAllocData<SA2Q3DATA>(pQuest);
     pQuest->eFilter = sgcIndex;
     pQuest->nNextQuest = sgcNextQuest;
     pQuest->pStatusFilter = nullptr;

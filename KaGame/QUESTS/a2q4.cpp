@@ -15,7 +15,7 @@
 #include "KaGame/ITEMS/ItemsServices.h"
 #include "KaGame/MONSTER/MonsterServices.h"
 #include "KaGame/OBJECTS/ObjectServices.h"
-#include "KaGame/QUESTS/QuestsAct1.h"
+#include "KaGame/QUESTS/QuestsHelpers.h"
 #include "KaGame/QUESTS/QuestsAct2.h"
 #include "KaGame/QUESTS/QuestsScriptsInternal.h"
 #include "KaGame/SKILLS/SkillsServices.h"
@@ -168,17 +168,17 @@ constexpr int32_t sgcGuideRowsLater = 8;
 
 SQUESTINFO* sQuest(SGAMEDATA* ptGame)
 {
-    return A1QuestWithData(ptGame, sgcId);
+    return QuestsGetScriptQuest(ptGame, sgcId);
 }
 
 SA2Q4DATA* sData(SQUESTINFO* pQuest)
 {
-    return A1Data<SA2Q4DATA>(pQuest);
+    return QuestsData<SA2Q4DATA>(pQuest);
 }
 
 bool sFlag(SGAMEDATA* ptGame, HUNIT hPlayer, int nFlag)
 {
-    return A1Flag(ptGame, hPlayer, sgcIndex, nFlag);
+    return QuestsFlag(ptGame, hPlayer, sgcIndex, nFlag);
 }
 
 // Neither completed nor rewarded: the quest still means something to him.
@@ -189,7 +189,7 @@ bool sOpenFor(SGAMEDATA* ptGame, HUNIT hPlayer)
 
 void sBroadcast(SQUESTINFO* pQuest, uint8_t bStatus, BOOL bIterate)
 {
-    QUESTSSetStatus(pQuest, bStatus, nullptr, A1StatusTest<sgcId, sgcIndex>, bIterate);
+    QUESTSSetStatus(pQuest, bStatus, nullptr, QuestsStatusStep<sgcId, sgcIndex>, bIterate);
 }
 
 // Whether the quest with the id exists, is in the set and is below the state.
@@ -202,35 +202,35 @@ bool sQuestBelow(SGAMEDATA* ptGame, int32_t nId, uint8_t bState)
 void sUpdateRecords(SQUESTINFO* pQuest)
 {
     SGAMEDATA* ptGame = pQuest->ptGame;
-    A1ForEachPlayer(ptGame,
-                    [&](HUNIT hPlayer)
-                    {
-                        if (!sOpenFor(ptGame, hPlayer))
+    QuestsForEachPlayer(ptGame,
+                        [&](HUNIT hPlayer)
                         {
-                            return;
-                        }
-                        switch (pQuest->bState)
-                        {
-                        case 2:
-                            A1SetFlag(ptGame, hPlayer, sgcIndex, 2);
-                            break;
-                        case 3:
-                            A1SetFlag(ptGame, hPlayer, sgcIndex, 3);
-                            break;
-                        case 4:
-                            if (pQuest->bStatus == 2 || pQuest->bStatus == 3)
+                            if (!sOpenFor(ptGame, hPlayer))
                             {
-                                A1SetFlag(ptGame, hPlayer, sgcIndex, 4);
+                                return;
                             }
-                            else if (pQuest->bStatus == 4)
+                            switch (pQuest->bState)
                             {
-                                A1SetFlag(ptGame, hPlayer, sgcIndex, 5);
+                            case 2:
+                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, 2);
+                                break;
+                            case 3:
+                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, 3);
+                                break;
+                            case 4:
+                                if (pQuest->bStatus == 2 || pQuest->bStatus == 3)
+                                {
+                                    QuestsSetFlag(ptGame, hPlayer, sgcIndex, 4);
+                                }
+                                else if (pQuest->bStatus == 4)
+                                {
+                                    QuestsSetFlag(ptGame, hPlayer, sgcIndex, 5);
+                                }
+                                break;
+                            default:
+                                break;
                             }
-                            break;
-                        default:
-                            break;
-                        }
-                    });
+                        });
 }
 
 // The passage is open from now on: in the data, and on its object when it
@@ -310,7 +310,7 @@ void sPlaceNpc(SQUESTINFO* pQuest, HROOM hRoom, SUNITPOINT tPoint)
     }
     tPoint.nX += sQuestBelow(ptGame, sgcNextQuest, 2) ? -10 : 15;
     tPoint.nY -= 3;
-    const HROOM hHolding = A1RoomHolding(hRoom, tPoint.nX, tPoint.nY);
+    const HROOM hHolding = QuestsRoomHolding(hRoom, tPoint.nX, tPoint.nY);
     HROOM hSpot = nullptr;
     QUESTSFindFreeSpot(hHolding != nullptr ? hHolding : hRoom, &tPoint, 3, sgcNpcSpotMask, &hSpot);
     if (hSpot == nullptr)
@@ -475,11 +475,11 @@ void A2Q4NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     {
         if (nWord == sgcWordGuidePassage)
         {
-            A1SetFlag(ptGame, hPlayer, sgcIndex, sgcFlagGuidePassage);
+            QuestsSetFlag(ptGame, hPlayer, sgcIndex, sgcFlagGuidePassage);
         }
         else if (nWord >= sgcWordGuideFirst && nWord <= sgcWordGuideLast)
         {
-            A1SetFlag(ptGame, hPlayer, sgcIndex, sgcFlagGuideLater);
+            QuestsSetFlag(ptGame, hPlayer, sgcIndex, sgcFlagGuideLater);
         }
         return;
     }
@@ -488,7 +488,7 @@ void A2Q4NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         QUESTSNpcTalk(ptGame, hPlayer, pqParam->hUnit);
         if (sFlag(ptGame, hPlayer, QUESTFLAG_REWARD_DUE))
         {
-            A1ClearFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
+            QuestsClearFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
             QUESTSListAddGuid(&pQuest->tPlayers, UnitGetId(hPlayer));
         }
         return;
@@ -541,8 +541,8 @@ void A2Q4ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     }
     if (nEntered == sgcMarkLevel && hPlayer != nullptr)
     {
-        A1SetFlag(ptGame, hPlayer, sgcIndex, sgcFlagGuideLater);
-        A1SetFlag(ptGame, hPlayer, sgcIndex, sgcFlagGuidePassage);
+        QuestsSetFlag(ptGame, hPlayer, sgcIndex, sgcFlagGuideLater);
+        QuestsSetFlag(ptGame, hPlayer, sgcIndex, sgcFlagGuidePassage);
     }
     if (nLeft != sgcTown)
     {
@@ -569,7 +569,7 @@ void A2Q4PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     {
         return;
     }
-    if (A1Flag(ptGame, hPlayer, sgcChestIndex, QUESTFLAG_DONE))
+    if (QuestsFlag(ptGame, hPlayer, sgcChestIndex, QUESTFLAG_DONE))
     {
         sDecidePassage(pQuest);
     }
@@ -606,7 +606,7 @@ void A2Q4PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     {
         fnResume(2, 2);
     }
-    if (A1Flag(ptGame, hPlayer, sgcItemsIndex, QUESTFLAG_DONE))
+    if (QuestsFlag(ptGame, hPlayer, sgcItemsIndex, QUESTFLAG_DONE))
     {
         sDecidePassage(pQuest);
     }
@@ -630,15 +630,15 @@ uint8_t A2Q4Sequence(SQUESTINFO* pQuest)
 // reward mark again.
 void sCreditEnd(SGAMEDATA* ptGame, HUNIT hPlayer)
 {
-    A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CREDITED);
-    A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
-    A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE);
+    QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CREDITED);
+    QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
+    QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE);
     if (SQUESTRECORD* hRecord = QUESTSGetPlayerRecord(ptGame, hPlayer))
     {
         QuestRecordResetQuest(hRecord, sgcIndex);
     }
-    A1SetFlag(ptGame, hPlayer, sgcIndex, sgcFlagGuideLater);
-    A1SetFlag(ptGame, hPlayer, sgcIndex, sgcFlagGuidePassage);
+    QuestsSetFlag(ptGame, hPlayer, sgcIndex, sgcFlagGuideLater);
+    QuestsSetFlag(ptGame, hPlayer, sgcIndex, sgcFlagGuidePassage);
 }
 
 } // namespace
@@ -662,7 +662,7 @@ void A2Q4ItemTransmuted(SGAMEDATA* ptGame, HUNIT hPlayer)
     if (hPlayer != nullptr)
     {
         QUESTSSendPlayerRecord(ptGame, hPlayer);
-        A1SetFlag(ptGame, hPlayer, sgcItemsIndex, sgcFlagStaffMade);
+        QuestsSetFlag(ptGame, hPlayer, sgcItemsIndex, sgcFlagStaffMade);
     }
     if (pQuest->bInGame)
     {
@@ -722,11 +722,11 @@ void A2Q4NpcObjectInitLate(SQUESTINFO* pQuest, SOBJECTINITPARAM* ptParam)
     {
         ptData->nGuideX = ptParam->nX + 1;
         ptData->nGuideY = ptParam->nY;
-        const HROOM hGuideRoom = A1RoomHolding(hRoom, ptData->nGuideX, ptData->nGuideY);
+        const HROOM hGuideRoom = QuestsRoomHolding(hRoom, ptData->nGuideX, ptData->nGuideY);
         MonSpawnAtDefault(ptGame, hGuideRoom != nullptr ? hGuideRoom : hRoom, ptData->nGuideX,
                           ptData->nGuideY, sgcGuide, 1, 0);
     }
-    A1ScheduleEvent(ptGame, hObject, sgcObjectEventQuest, 1);
+    QuestsScheduleEvent(ptGame, hObject, sgcObjectEventQuest, 1);
     const SQUESTINFO* pLast = QUESTSGetQuestInfo(ptGame, sgcNextQuest);
     const bool bLateDue = QUESTSGameRecordGetFlag(ptGame, sgcGreetingIndex, QUESTFLAG_CREDITED) ||
                           QUESTSGameRecordGetFlag(ptGame, sgcBookIndex, QUESTFLAG_CREDITED) ||
@@ -754,7 +754,7 @@ void A2Q4PlacePassage(SGAMEDATA* ptGame, SQUESTINFO* pQuest, HUNIT hUnit)
     // A spot that no room near the marker holds cannot take the passage.
     const auto fnMake = [&]() -> HUNIT
     {
-        const HROOM hRoom = A1RoomHolding(UnitGetRoom(hUnit), ptData->nPassageX, ptData->nPassageY);
+        const HROOM hRoom = QuestsRoomHolding(UnitGetRoom(hUnit), ptData->nPassageX, ptData->nPassageY);
         return hRoom != nullptr
                    ? SUnitAllocUnit(UNIT_OBJECT, sgcPassageClass, ptData->nPassageX, ptData->nPassageY,
                                     ptGame, hRoom, SUNIT_ALLOC_PLACE, sgcModeClosed, 0)
@@ -812,7 +812,7 @@ void A2Q4ObjInitFunc29(SOBJECTINITPARAM* ptParam)
     {
         // The opening plays now; the next set-up finds it open.
         *pwMode = sgcModeOpen;
-        A1OperateObject(ptParam->ptGame, ptParam->hObject);
+        QuestsOperateObject(ptParam->ptGame, ptParam->hObject);
         return;
     }
     UnitSetMode(ptParam->hObject, *pwMode);
@@ -852,7 +852,7 @@ int32_t A2Q4ObjOperateFunc42(SOBJECTPARAM* ptParam)
     }
     if (UnitGetMode(hObject) == 0)
     {
-        A1OperateObject(ptGame, hObject);
+        QuestsOperateObject(ptGame, hObject);
     }
     SQUESTINFO* pQuest = sQuest(ptGame);
     if (pQuest == nullptr)
@@ -873,25 +873,25 @@ int32_t A2Q4ObjOperateFunc42(SOBJECTPARAM* ptParam)
         return 1;
     }
     QUESTSSetState(pQuest, 5, __FILE__, __LINE__);
-    A1ForEachPlayer(ptGame,
-                    [&](HUNIT hCandidate)
-                    {
-                        if (A1UnitLevel(hCandidate) != sgcEndLevel || !sOpenFor(ptGame, hCandidate))
+    QuestsForEachPlayer(ptGame,
+                        [&](HUNIT hCandidate)
                         {
-                            return;
-                        }
-                        sCreditEnd(ptGame, hCandidate);
-                        A1ForEachOpenPartyMember(ptGame, hCandidate, sgcIndex, sgcAct,
-                                                 [&](HUNIT hMember) { sCreditEnd(ptGame, hMember); });
-                    });
-    A1ForEachPlayer(ptGame,
-                    [&](HUNIT hCandidate)
-                    {
-                        if (sOpenFor(ptGame, hCandidate))
+                            if (QuestsUnitLevel(hCandidate) != sgcEndLevel || !sOpenFor(ptGame, hCandidate))
+                            {
+                                return;
+                            }
+                            sCreditEnd(ptGame, hCandidate);
+                            QuestsForEachOpenPartyMember(ptGame, hCandidate, sgcIndex, sgcAct,
+                                                         [&](HUNIT hMember) { sCreditEnd(ptGame, hMember); });
+                        });
+    QuestsForEachPlayer(ptGame,
+                        [&](HUNIT hCandidate)
                         {
-                            A1SetFlag(ptGame, hCandidate, sgcIndex, QUESTFLAG_SAW_DONE);
-                        }
-                    });
+                            if (sOpenFor(ptGame, hCandidate))
+                            {
+                                QuestsSetFlag(ptGame, hCandidate, sgcIndex, QUESTFLAG_SAW_DONE);
+                            }
+                        });
     return 1;
 }
 
@@ -977,8 +977,8 @@ void A2Q4NpcMove(SGAMEDATA* ptGame, HUNIT hNpc, BOOL* pbContinue, BOOL* pbIdle)
         [](SGAMEDATA*, HUNIT hPlayer, void* pData) -> int32_t
         {
             auto* ptNear = static_cast<SNEAR*>(pData);
-            const bool bOpen = !A1Flag(ptNear->ptGame, hPlayer, sgcLastIndex, QUESTFLAG_DONE) &&
-                               !A1Flag(ptNear->ptGame, hPlayer, sgcLastIndex, QUESTFLAG_REWARD_DUE);
+            const bool bOpen = !QuestsFlag(ptNear->ptGame, hPlayer, sgcLastIndex, QUESTFLAG_DONE) &&
+                               !QuestsFlag(ptNear->ptGame, hPlayer, sgcLastIndex, QUESTFLAG_REWARD_DUE);
             if (bOpen && UnitGetDistanceToPoint(hPlayer, ptNear->nX, ptNear->nY) <= sgcNearPassage)
             {
                 ptNear->bNear = true;
@@ -1071,5 +1071,5 @@ void A2Q4Init(SQUESTINFO* pQuest)
     pQuest->pSequence = A2Q4Sequence;
     pQuest->nNextQuest = sgcNextQuest;
     QUESTSListClear(&pQuest->tPlayers);
-    A1AllocData<SA2Q4DATA>(pQuest);
+    QuestsAllocData<SA2Q4DATA>(pQuest);
 }

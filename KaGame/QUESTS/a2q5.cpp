@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <array>
 
-#include "KaGame/QUESTS/QuestsAct1.h"
+#include "KaGame/QUESTS/QuestsHelpers.h"
 #include "KaGame/QUESTS/QuestsScriptsInternal.h"
 #include "KaGame/QUESTS/QuestsServices.h"
 
@@ -77,23 +77,23 @@ constexpr std::array<int32_t, 10> sgcMarkingNpcs = {175, 176, 177, 178, 199, 200
 
 SA2Q5DATA* sData(SQUESTINFO* pQuest)
 {
-    return A1Data<SA2Q5DATA>(pQuest);
+    return QuestsData<SA2Q5DATA>(pQuest);
 }
 
 bool sFlag(SGAMEDATA* ptGame, HUNIT hPlayer, int nFlag)
 {
-    return A1Flag(ptGame, hPlayer, sgcIndex, nFlag);
+    return QuestsFlag(ptGame, hPlayer, sgcIndex, nFlag);
 }
 
 void sBroadcast(SQUESTINFO* pQuest, uint8_t bStatus, BOOL bIterate)
 {
-    QUESTSSetStatus(pQuest, bStatus, nullptr, A1StatusTest<sgcId, sgcIndex>, bIterate);
+    QUESTSSetStatus(pQuest, bStatus, nullptr, QuestsStatusStep<sgcId, sgcIndex>, bIterate);
 }
 
 void sCredit(SGAMEDATA* ptGame, HUNIT hPlayer)
 {
-    A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CREDITED);
-    A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
+    QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CREDITED);
+    QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
 }
 
 uint8_t A2Q5ActiveFilter(SQUESTINFO*, int32_t nNpcClass, HUNIT, SQUESTRECORD* hRecord, HUNIT)
@@ -149,8 +149,8 @@ void A2Q5NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
             QUESTSSetState(pQuest, 3, __FILE__, __LINE__);
         }
         QUESTSListAddGuid(&pQuest->tPlayers, UnitGetId(hPlayer));
-        A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE);
-        A1ClearFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
+        QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE);
+        QuestsClearFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
     }
     QUESTSNpcTalk(ptGame, hPlayer, pqParam->hUnit);
 }
@@ -171,15 +171,15 @@ uint8_t A2Q5StatusTimer(SGAMEDATA* ptGame, SQUESTINFO* pQuest)
     if (ptData->bSecondRun == 0)
     {
         ptData->bSecondRun = 1;
-        A1ForEachPlayer(ptGame,
-                        [&](HUNIT hPlayer)
-                        {
-                            if (sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED) &&
-                                A1UnitLevel(hPlayer) == sgcTombLevel)
+        QuestsForEachPlayer(ptGame,
+                            [&](HUNIT hPlayer)
                             {
-                                SUnitQueueEventCode(hPlayer, sgcEventKilled, hPlayer);
-                            }
-                        });
+                                if (sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED) &&
+                                    QuestsUnitLevel(hPlayer) == sgcTombLevel)
+                                {
+                                    SUnitQueueEventCode(hPlayer, sgcEventKilled, hPlayer);
+                                }
+                            });
         return 0;
     }
     sBroadcast(pQuest, 4, 1);
@@ -205,24 +205,26 @@ void A2Q5MonsterKilled(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         ptData->bSecondRun = 0;
         // Nothing reads the room after this call, so it is not kept.
         const HROOM hKillRoom = hMonster != nullptr ? UnitGetRoom(hMonster) : nullptr;
-        A1ForEachPlayer(ptGame,
-                        [&](HUNIT hPlayer)
-                        {
-                            if (A1InOrNearRoom(hPlayer, hKillRoom) && A1IsOpenFor(ptGame, hPlayer, sgcIndex))
+        QuestsForEachPlayer(ptGame,
+                            [&](HUNIT hPlayer)
                             {
-                                sCredit(ptGame, hPlayer);
-                            }
-                        });
-        A1ForEachPlayer(ptGame,
-                        [&](HUNIT hPlayer)
-                        {
-                            if (sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED))
+                                if (QuestsInOrNearRoom(hPlayer, hKillRoom) &&
+                                    QuestsIsOpenFor(ptGame, hPlayer, sgcIndex))
+                                {
+                                    sCredit(ptGame, hPlayer);
+                                }
+                            });
+        QuestsForEachPlayer(ptGame,
+                            [&](HUNIT hPlayer)
                             {
-                                A1ForEachOpenPartyMember(ptGame, hPlayer, sgcIndex, sgcAct,
-                                                         [&](HUNIT hMember) { sCredit(ptGame, hMember); });
-                            }
-                        });
-        A1SendSawDone(ptGame, sgcIndex, sgcId);
+                                if (sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED))
+                                {
+                                    QuestsForEachOpenPartyMember(ptGame, hPlayer, sgcIndex, sgcAct,
+                                                                 [&](HUNIT hMember)
+                                                                 { sCredit(ptGame, hMember); });
+                                }
+                            });
+        QuestsSendSawDone(ptGame, sgcIndex, sgcId);
     }
     QUESTSBroadcastNotice(ptGame, sgcNoticeKilled);
 }
@@ -262,14 +264,14 @@ void A2Q5AiRaiseStatus(SGAMEDATA* ptGame)
         return;
     }
     sBroadcast(pQuest, 2, 1);
-    A1ForEachPlayer(ptGame,
-                    [&](HUNIT hPlayer)
-                    {
-                        if (A1IsOpenFor(ptGame, hPlayer, sgcIndex) && pQuest->bState == 1)
+    QuestsForEachPlayer(ptGame,
+                        [&](HUNIT hPlayer)
                         {
-                            A1SetFlag(ptGame, hPlayer, sgcIndex, 2);
-                        }
-                    });
+                            if (QuestsIsOpenFor(ptGame, hPlayer, sgcIndex) && pQuest->bState == 1)
+                            {
+                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, 2);
+                            }
+                        });
 }
 
 void A2Q5Init(SQUESTINFO* pQuest)
@@ -284,7 +286,7 @@ void A2Q5Init(SQUESTINFO* pQuest)
     pQuest->pNpcTexts = sgcTexts;
     pQuest->bActive = 1;
     pQuest->bState = 0;
-    A1AllocData<SA2Q5DATA>(pQuest);
+    QuestsAllocData<SA2Q5DATA>(pQuest);
     pQuest->eFilter = sgcIndex;
     pQuest->pStatusFilter = nullptr;
     pQuest->bDoneState = 2;

@@ -18,7 +18,7 @@
 #include "KaGame/ITEMS/ItemsServices.h"
 #include "KaGame/OBJECTS/ObjectServices.h"
 #include "KaGame/PLAYER/PlayerServices.h"
-#include "KaGame/QUESTS/QuestsAct1.h"
+#include "KaGame/QUESTS/QuestsHelpers.h"
 #include "KaGame/QUESTS/QuestsAct2.h"
 #include "KaGame/QUESTS/QuestsScriptsInternal.h"
 #include "KaGame/SKILLS/SkillsServices.h"
@@ -173,17 +173,17 @@ constexpr std::array<int32_t, 6> sgcRowByState = {-1, 0, 1, 2, 3, 4};
 
 SQUESTINFO* sQuest(SGAMEDATA* ptGame)
 {
-    return A1QuestWithData(ptGame, sgcId);
+    return QuestsGetScriptQuest(ptGame, sgcId);
 }
 
 SA2Q6DATA* sData(SQUESTINFO* pQuest)
 {
-    return A1Data<SA2Q6DATA>(pQuest);
+    return QuestsData<SA2Q6DATA>(pQuest);
 }
 
 bool sFlag(SGAMEDATA* ptGame, HUNIT hPlayer, int nFlag)
 {
-    return A1Flag(ptGame, hPlayer, sgcIndex, nFlag);
+    return QuestsFlag(ptGame, hPlayer, sgcIndex, nFlag);
 }
 
 bool sNoneOf(SGAMEDATA* ptGame, HUNIT hPlayer, std::initializer_list<int> tFlags)
@@ -194,7 +194,7 @@ bool sNoneOf(SGAMEDATA* ptGame, HUNIT hPlayer, std::initializer_list<int> tFlags
 
 void sBroadcast(SQUESTINFO* pQuest, uint8_t bStatus, BOOL bIterate)
 {
-    QUESTSSetStatus(pQuest, bStatus, nullptr, A1StatusTest<sgcId, sgcIndex>, bIterate);
+    QUESTSSetStatus(pQuest, bStatus, nullptr, QuestsStatusStep<sgcId, sgcIndex>, bIterate);
 }
 
 const STOWNTALK* sTownTalk(int32_t nNpc)
@@ -220,7 +220,7 @@ void sMarkStarted(SQUESTINFO* pQuest, HUNIT hPlayer)
 {
     if (!sFlag(pQuest->ptGame, hPlayer, QUESTFLAG_DONE) && pQuest->bState > 1)
     {
-        A1SetFlag(pQuest->ptGame, hPlayer, sgcIndex, sgcFlagStarted);
+        QuestsSetFlag(pQuest->ptGame, hPlayer, sgcIndex, sgcFlagStarted);
     }
 }
 
@@ -373,7 +373,7 @@ void A2Q6NpcDeactivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         ptData->bTalk442Pending = 0;
     }
     pQuest->pCallback[QUESTCALLBACK_NPCDEACTIVATE] = nullptr;
-    A1ForEachPlayer(ptGame, [&](HUNIT hPlayer) { sMarkStarted(pQuest, hPlayer); });
+    QuestsForEachPlayer(ptGame, [&](HUNIT hPlayer) { sMarkStarted(pQuest, hPlayer); });
 }
 
 void sInstallDeactivate(SQUESTINFO* pQuest)
@@ -392,8 +392,8 @@ void sRemoveSocketItems(SGAMEDATA* ptGame, HUNIT hPlayer)
 // The portal's credit: flags 13 and 3 and the act progress raised.
 void sCreditPortal(SGAMEDATA* ptGame, HUNIT hPlayer)
 {
-    A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CREDITED);
-    A1SetFlag(ptGame, hPlayer, sgcIndex, sgcFlagPortal);
+    QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CREDITED);
+    QuestsSetFlag(ptGame, hPlayer, sgcIndex, sgcFlagPortal);
     if (SCLIENT* ptClient = UnitGetClient(hPlayer, __FILE__, __LINE__))
     {
         ClientUpdateProgress(ptClient, sgcProgressAct, ptGame->bDifficulty);
@@ -416,16 +416,17 @@ void sOpenServantPortal(SQUESTINFO* pQuest, HUNIT hPlayer)
                            nullptr, sgcPortalClass, 0))
     {
         QUESTSSetState(pQuest, 4, __FILE__, __LINE__);
-        A1ForEachPlayer(ptGame,
-                        [&](HUNIT hCandidate)
-                        {
-                            if (A1UnitLevel(hCandidate) == sgcChamberLevel &&
-                                sNoneOf(ptGame, hCandidate, {QUESTFLAG_CREDITED, sgcFlagPortal, sgcFlagBack}))
-                            {
-                                sCreditPortal(ptGame, hCandidate);
-                            }
-                        });
-        A1ForEachPlayer(
+        QuestsForEachPlayer(
+            ptGame,
+            [&](HUNIT hCandidate)
+            {
+                if (QuestsUnitLevel(hCandidate) == sgcChamberLevel &&
+                    sNoneOf(ptGame, hCandidate, {QUESTFLAG_CREDITED, sgcFlagPortal, sgcFlagBack}))
+                {
+                    sCreditPortal(ptGame, hCandidate);
+                }
+            });
+        QuestsForEachPlayer(
             ptGame,
             [&](HUNIT hCredited)
             {
@@ -433,26 +434,26 @@ void sOpenServantPortal(SQUESTINFO* pQuest, HUNIT hPlayer)
                 {
                     return;
                 }
-                A1ForEachPartyMember(
+                QuestsForEachPartyMember(
                     ptGame, hCredited,
                     [&](HUNIT hMember)
                     {
-                        if (A1UnitAct(hMember) == sgcAct &&
+                        if (QuestsUnitAct(hMember) == sgcAct &&
                             sNoneOf(ptGame, hMember, {QUESTFLAG_DONE, sgcFlagPortal, sgcFlagBack}))
                         {
                             sCreditPortal(ptGame, hMember);
                         }
                     });
             });
-        A1ForEachPlayer(ptGame,
-                        [&](HUNIT hCandidate)
-                        {
-                            if (sNoneOf(ptGame, hCandidate, {QUESTFLAG_DONE, sgcFlagPortal, sgcFlagBack}))
+        QuestsForEachPlayer(ptGame,
+                            [&](HUNIT hCandidate)
                             {
-                                A1SetFlag(ptGame, hCandidate, sgcIndex, QUESTFLAG_SAW_DONE);
-                                QUESTSSendQuestDone(hCandidate, sgcId, 0);
-                            }
-                        });
+                                if (sNoneOf(ptGame, hCandidate, {QUESTFLAG_DONE, sgcFlagPortal, sgcFlagBack}))
+                                {
+                                    QuestsSetFlag(ptGame, hCandidate, sgcIndex, QUESTFLAG_SAW_DONE);
+                                    QUESTSSendQuestDone(hCandidate, sgcId, 0);
+                                }
+                            });
         ptData->bPortalMade = 1;
         ptData->bTalk251Pending = 1;
         sInstallDeactivate(pQuest);
@@ -501,8 +502,8 @@ void A2Q6NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         }
         ptData->bTalk442Pending = 1;
         sInstallDeactivate(pQuest);
-        A1SetFlag(ptGame, hPlayer, sgcIndex, sgcFlagBack);
-        A1ClearFlag(ptGame, hPlayer, sgcIndex, sgcFlagPortal);
+        QuestsSetFlag(ptGame, hPlayer, sgcIndex, sgcFlagBack);
+        QuestsClearFlag(ptGame, hPlayer, sgcIndex, sgcFlagPortal);
         QUESTSNpcTalk(ptGame, hPlayer, pqParam->hUnit);
         return;
     }
@@ -512,7 +513,7 @@ void A2Q6NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         {
             return;
         }
-        if (A1Flag(ptGame, hPlayer, sgcItemsIndex, QUESTFLAG_DONE))
+        if (QuestsFlag(ptGame, hPlayer, sgcItemsIndex, QUESTFLAG_DONE))
         {
             sRemoveSocketItems(ptGame, hPlayer);
         }
@@ -522,9 +523,9 @@ void A2Q6NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
             QUESTSSetState(pQuest, 5, __FILE__, __LINE__);
             sBroadcast(pQuest, 13, 1);
         }
-        A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE);
+        QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE);
         QUESTSSendPlayerRecord(ptGame, hPlayer);
-        A1ClearFlag(ptGame, hPlayer, sgcIndex, sgcFlagBack);
+        QuestsClearFlag(ptGame, hPlayer, sgcIndex, sgcFlagBack);
         QUESTSListAddGuid(&pQuest->tPlayers, UnitGetId(hPlayer));
         return;
     }
@@ -536,7 +537,7 @@ void A2Q6NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
                                  [&](const STOWNTALK& tTalk) { return tTalk.nWord == nWord; });
     if (it != sgcTownTalks.end())
     {
-        A1SetFlag(ptGame, hPlayer, sgcIndex, it->nFlag);
+        QuestsSetFlag(ptGame, hPlayer, sgcIndex, it->nFlag);
     }
 }
 
@@ -622,15 +623,15 @@ void sCreditKill(SGAMEDATA* ptGame, HUNIT hPlayer)
     {
         return;
     }
-    A1SetFlag(ptGame, hPlayer, sgcIndex, sgcFlagKill);
-    A1ForEachPartyMember(ptGame, hPlayer,
-                         [&](HUNIT hMember)
-                         {
-                             if (A1UnitAct(hMember) == sgcAct && fnOpen(hMember))
+    QuestsSetFlag(ptGame, hPlayer, sgcIndex, sgcFlagKill);
+    QuestsForEachPartyMember(ptGame, hPlayer,
+                             [&](HUNIT hMember)
                              {
-                                 A1SetFlag(ptGame, hMember, sgcIndex, sgcFlagKill);
-                             }
-                         });
+                                 if (QuestsUnitAct(hMember) == sgcAct && fnOpen(hMember))
+                                 {
+                                     QuestsSetFlag(ptGame, hMember, sgcIndex, sgcFlagKill);
+                                 }
+                             });
 }
 
 void A2Q6MonsterKilled(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
@@ -650,19 +651,19 @@ void A2Q6MonsterKilled(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     ptData->bKilled = 1;
     // Nothing reads the room of the death later, so it is not kept.
     QUESTSBroadcastNotice(ptGame, sgcNoticeKilled);
-    A1ForEachPlayer(ptGame,
-                    [&](HUNIT hPlayer)
-                    {
-                        if (A1UnitLevel(hPlayer) == sgcChamberLevel)
+    QuestsForEachPlayer(ptGame,
+                        [&](HUNIT hPlayer)
                         {
-                            sCreditKill(ptGame, hPlayer);
-                        }
-                    });
+                            if (QuestsUnitLevel(hPlayer) == sgcChamberLevel)
+                            {
+                                sCreditKill(ptGame, hPlayer);
+                            }
+                        });
     if (ptData->bPortalSeen)
     {
         if (const HUNIT hPortal = SUnitFindUnit(ptGame, UNIT_OBJECT, ptData->dwPortalId))
         {
-            A1OperateObject(ptGame, hPortal);
+            QuestsOperateObject(ptGame, hPortal);
         }
     }
     ptData->nServantStage = 2;
@@ -705,7 +706,7 @@ uint8_t A2Q6WayTimer(SGAMEDATA* ptGame, SQUESTINFO* pQuest)
             }
             else
             {
-                A1OperateObject(ptGame, hChamber);
+                QuestsOperateObject(ptGame, hChamber);
             }
             ++nDone;
         }
@@ -715,7 +716,7 @@ uint8_t A2Q6WayTimer(SGAMEDATA* ptGame, SQUESTINFO* pQuest)
     {
         const int32_t nX = UnitGetPosX(hMarker) + sgcWayOffsetX;
         const int32_t nY = UnitGetPosY(hMarker) + sgcWayOffsetY;
-        const HROOM hRoom = A1RoomHolding(UnitGetRoom(hMarker), nX, nY);
+        const HROOM hRoom = QuestsRoomHolding(UnitGetRoom(hMarker), nX, nY);
         const HUNIT hWay = hRoom != nullptr ? SUnitAllocUnit(UNIT_OBJECT, sgcWayClass, nX, nY, ptGame, hRoom,
                                                              SUNIT_ALLOC_PLACE, 1, 0)
                                             : nullptr;
@@ -759,8 +760,8 @@ void A2Q6PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         return;
     }
     SA2Q6DATA* ptData = sData(pQuest);
-    A1ClearFlag(ptGame, hPlayer, sgcItemsIndex, sgcFlagItemsSeen);
-    if (A1Flag(ptGame, hPlayer, sgcItemsIndex, QUESTFLAG_DONE))
+    QuestsClearFlag(ptGame, hPlayer, sgcItemsIndex, sgcFlagItemsSeen);
+    if (QuestsFlag(ptGame, hPlayer, sgcItemsIndex, QUESTFLAG_DONE))
     {
         ptData->bOpenedBefore = 1;
         ptData->bGo = 1;
@@ -791,7 +792,7 @@ void A2Q6PlayerJoined(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
     if (pqParam->hPlayer != nullptr)
     {
-        A1ClearFlag(pQuest->ptGame, pqParam->hPlayer, sgcItemsIndex, sgcFlagItemsSeen);
+        QuestsClearFlag(pQuest->ptGame, pqParam->hPlayer, sgcItemsIndex, sgcFlagItemsSeen);
     }
 }
 
@@ -843,23 +844,23 @@ void A2Q6QuestItemPlaced(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hObject)
     SA2Q6DATA* ptData = sData(pQuest);
     const auto fnTake = [&](HUNIT hUnit, bool bItems)
     {
-        A1SetFlag(ptGame, hUnit, sgcItemsIndex, QUESTFLAG_DONE);
-        A1SetFlag(ptGame, hUnit, sgcItemsIndex, QUESTFLAG_CREDITED);
+        QuestsSetFlag(ptGame, hUnit, sgcItemsIndex, QUESTFLAG_DONE);
+        QuestsSetFlag(ptGame, hUnit, sgcItemsIndex, QUESTFLAG_CREDITED);
         if (bItems)
         {
             sRemoveSocketItems(ptGame, hUnit);
         }
     };
     fnTake(hPlayer, true);
-    A1ForEachPartyMember(ptGame, hPlayer,
-                         [&](HUNIT hMember)
-                         {
-                             if (!A1Flag(ptGame, hMember, sgcItemsIndex, QUESTFLAG_DONE) &&
-                                 A1UnitAct(hMember) == sgcAct)
+    QuestsForEachPartyMember(ptGame, hPlayer,
+                             [&](HUNIT hMember)
                              {
-                                 fnTake(hMember, !PlayerTradeIsActive(hMember));
-                             }
-                         });
+                                 if (!QuestsFlag(ptGame, hMember, sgcItemsIndex, QUESTFLAG_DONE) &&
+                                     QuestsUnitAct(hMember) == sgcAct)
+                                 {
+                                     fnTake(hMember, !PlayerTradeIsActive(hMember));
+                                 }
+                             });
     QUESTSBroadcastNotice(ptGame, sgcNoticePlaced);
     ptData->bGo = 1;
     ptData->bItemPlaced = 1;
@@ -878,7 +879,8 @@ void A2Q6QuestItemPlaced(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hObject)
     // The socket's room and the room of the way stay until the way exists.
     DungeonSetRoomReleaseFlag(hRoom, 0);
     DungeonSetRoomReleaseFlag(
-        A1RoomHolding(hRoom, UnitGetPosX(hObject) + sgcWayOffsetX, UnitGetPosY(hObject) + sgcWayOffsetY), 0);
+        QuestsRoomHolding(hRoom, UnitGetPosX(hObject) + sgcWayOffsetX, UnitGetPosY(hObject) + sgcWayOffsetY),
+        0);
 }
 
 // The socket: a player with the made staff opens its dialog (the exchange
@@ -1073,14 +1075,14 @@ BOOL A2Q6CanNpcLeave(SGAMEDATA* ptGame, HUNIT hNpc)
     {
         return 0;
     }
-    return A1LivePlayerWithin(ptGame, hNpc, sgcLeaveDistance) ? 0 : 1;
+    return QuestsLivePlayerWithin(ptGame, hNpc, sgcLeaveDistance) ? 0 : 1;
 }
 
 void A2Q6NotifyNpcLeave(SGAMEDATA* ptGame)
 {
     if (sQuest(ptGame) != nullptr)
     {
-        A1QueueEventOnCredited(ptGame, sgcIndex, sgcEventServantLeaves);
+        QuestsQueueEventOnCredited(ptGame, sgcIndex, sgcEventServantLeaves);
     }
 }
 
@@ -1098,7 +1100,7 @@ void A2Q6Init(SQUESTINFO* pQuest)
     pQuest->pNpcTexts = sgcTexts;
     pQuest->bActive = 1;
     pQuest->bState = 0;
-    A1AllocData<SA2Q6DATA>(pQuest);
+    QuestsAllocData<SA2Q6DATA>(pQuest);
     pQuest->eFilter = sgcIndex;
     pQuest->pStatusFilter = A2Q6StatusFilter;
     pQuest->bDoneState = 4;

@@ -4,7 +4,7 @@
 #include <array>
 
 #include "KaCommon/UNITS/Seed.h"
-#include "KaGame/QUESTS/QuestsAct1.h"
+#include "KaGame/QUESTS/QuestsHelpers.h"
 #include "KaGame/QUESTS/QuestsScriptsInternal.h"
 
 namespace
@@ -62,7 +62,7 @@ void A2Q7NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         return;
     }
     const bool bHints = sQuest8Hints(pQuest, QUESTSGetPlayerRecord(pQuest->ptGame, hPlayer));
-    QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, sgcNpc, A1HintRow(hPlayer, bHints));
+    QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, sgcNpc, QuestsHintRow(hPlayer, bHints));
 }
 
 void A2Q7NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
@@ -72,7 +72,8 @@ void A2Q7NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         return;
     }
     const bool bQuestHint = pqParam->nArg2 == 59 || pqParam->nArg2 == 60;
-    A1SetFlag(pQuest->ptGame, pqParam->hPlayer, sgcIndex, bQuestHint ? QUESTFLAG_CREDITED : QUESTFLAG_DONE);
+    QuestsSetFlag(pQuest->ptGame, pqParam->hPlayer, sgcIndex,
+                  bQuestHint ? QUESTFLAG_CREDITED : QUESTFLAG_DONE);
 }
 
 void sNothing(SQUESTINFO*, SQUESTPARAM*) {}
@@ -89,7 +90,7 @@ void A2Q7Init(SQUESTINFO* pQuest)
     pQuest->bStatus = 0;
     pQuest->bActive = 1;
     pQuest->pNpcTexts = sgcTexts;
-    A1AllocData<uint8_t>(pQuest);
+    QuestsAllocData<uint8_t>(pQuest);
     pQuest->eFilter = sgcIndex;
     pQuest->pStatusFilter = QUESTSFalseFilter;
     pQuest->pActiveFilter = A2Q7ActiveFilter;

@@ -3,7 +3,7 @@
 // shows no status.
 #include <array>
 
-#include "KaGame/QUESTS/QuestsAct1.h"
+#include "KaGame/QUESTS/QuestsHelpers.h"
 #include "KaGame/QUESTS/QuestsScriptsInternal.h"
 
 namespace
@@ -59,7 +59,7 @@ void A2Q8NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
     if (pqParam->nArg1 == sgcNpc && pqParam->nArg2 == sgcWord && pqParam->hPlayer != nullptr)
     {
-        A1SetFlag(pQuest->ptGame, pqParam->hPlayer, sgcIndex, QUESTFLAG_DONE);
+        QuestsSetFlag(pQuest->ptGame, pqParam->hPlayer, sgcIndex, QUESTFLAG_DONE);
     }
 }
 
@@ -74,7 +74,7 @@ void A2Q8Init(SQUESTINFO* pQuest)
     pQuest->bStatus = 0;
     pQuest->bActive = 1;
     pQuest->pNpcTexts = sgcTexts;
-    A1AllocData<uint16_t>(pQuest);
+    QuestsAllocData<uint16_t>(pQuest);
     pQuest->eFilter = sgcIndex;
     pQuest->pStatusFilter = QUESTSFalseFilter;
     pQuest->pActiveFilter = A2Q8ActiveFilter;

@@ -11,7 +11,7 @@
 #include "KaGame/MONSTER/MonsterServices.h"
 #include "KaGame/OBJECTS/ObjectServices.h"
 #include "KaGame/PLAYER/PlayerServices.h"
-#include "KaGame/QUESTS/QuestsAct1.h"
+#include "KaGame/QUESTS/QuestsHelpers.h"
 #include "KaGame/QUESTS/QuestsAct3.h"
 #include "KaGame/QUESTS/QuestsScriptsInternal.h"
 
@@ -43,12 +43,12 @@ constexpr std::array<SQUESTINTRONPC, 6> sgcIntroNpcs = {{
 
 void A3IntroNpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
-    A1IntroActivate(pQuest, pqParam, sgcIntroNpcs);
+    QuestsIntroActivate(pQuest, pqParam, sgcIntroNpcs);
 }
 
 void A3IntroNpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
-    A1IntroMessage(pQuest, pqParam, sgcIntroNpcs);
+    QuestsIntroMessage(pQuest, pqParam, sgcIntroNpcs);
 }
 
 uint8_t A3IntroActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT hPlayer, SQUESTRECORD*, HUNIT)
@@ -96,13 +96,13 @@ constexpr std::array<SQUESTNPCTEXTROW, 2> sgcTexts = {{
 
 SA3Q0DATA* sData(SQUESTINFO* pQuest)
 {
-    return A1Data<SA3Q0DATA>(pQuest);
+    return QuestsData<SA3Q0DATA>(pQuest);
 }
 
 // Quest 14 of this script's making (a record without the data block is not).
 SQUESTINFO* sQuest(SGAMEDATA* ptGame)
 {
-    return A1QuestWithData(ptGame, sgcId);
+    return QuestsGetScriptQuest(ptGame, sgcId);
 }
 
 bool sGuideExists(SGAMEDATA* ptGame, uint32_t dwId)
@@ -127,7 +127,7 @@ void A3Q0NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
     const HUNIT hPlayer = pqParam->hPlayer;
     if (pqParam->hUnit == nullptr || hPlayer == nullptr || UnitGetClass(pqParam->hUnit) != sgcGuide ||
-        A1Flag(pQuest->ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE))
+        QuestsFlag(pQuest->ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE))
     {
         return;
     }
@@ -142,13 +142,13 @@ void A3Q0NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     {
         return;
     }
-    A1SetFlag(pQuest->ptGame, pqParam->hPlayer, sgcIndex, QUESTFLAG_DONE);
+    QuestsSetFlag(pQuest->ptGame, pqParam->hPlayer, sgcIndex, QUESTFLAG_DONE);
     QUESTSGameRecordSetFlag(pQuest->ptGame, sgcIndex, QUESTFLAG_CREDITED);
 }
 
 void A3Q0PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
-    if (pqParam->hPlayer != nullptr && A1Flag(pQuest->ptGame, pqParam->hPlayer, sgcIndex, QUESTFLAG_DONE))
+    if (pqParam->hPlayer != nullptr && QuestsFlag(pQuest->ptGame, pqParam->hPlayer, sgcIndex, QUESTFLAG_DONE))
     {
         QUESTSGameRecordSetFlag(pQuest->ptGame, sgcIndex, QUESTFLAG_CREDITED);
     }
@@ -253,5 +253,5 @@ void A3Q0Init(SQUESTINFO* pQuest)
     pQuest->pNpcTexts = sgcTexts;
     pQuest->pStatusFilter = QUESTSFalseFilter;
     pQuest->pActiveFilter = A3Q0ActiveFilter;
-    A1AllocData<SA3Q0DATA>(pQuest);
+    QuestsAllocData<SA3Q0DATA>(pQuest);
 }

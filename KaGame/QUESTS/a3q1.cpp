@@ -5,10 +5,11 @@
 // quest 19.
 #include <array>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/ITEMS/ItemsQuery.h"
 #include "KaGame/ITEMS/ItemsServices.h"
 #include "KaGame/OBJECTS/ObjectServices.h"
-#include "KaGame/QUESTS/QuestsAct1.h"
+#include "KaGame/QUESTS/QuestsHelpers.h"
 #include "KaGame/QUESTS/QuestsAct3.h"
 #include "KaGame/QUESTS/QuestsScriptsInternal.h"
 
@@ -26,7 +27,6 @@ constexpr int32_t sgcWordAsk = 549;
 constexpr int32_t sgcWordHandIn = 564;
 constexpr uint32_t sgcBook = KaCode("bbb ");
 constexpr int32_t sgcActTwoDoneIndex = 15;
-constexpr int32_t sgcRewardStat = 4;
 constexpr int32_t sgcRewardPoints = 5;
 constexpr uint16_t sgcEventRefused = 19;
 constexpr uint16_t sgcEventRewarded = 67;
@@ -82,12 +82,12 @@ constexpr std::array<int32_t, 4> sgcRowByState = {-1, 0, 1, 2};
 
 SA3Q1DATA* sData(SQUESTINFO* pQuest)
 {
-    return A1Data<SA3Q1DATA>(pQuest);
+    return QuestsData<SA3Q1DATA>(pQuest);
 }
 
 bool sFlag(SGAMEDATA* ptGame, HUNIT hPlayer, int nFlag)
 {
-    return A1Flag(ptGame, hPlayer, sgcIndex, nFlag);
+    return QuestsFlag(ptGame, hPlayer, sgcIndex, nFlag);
 }
 
 bool sCarries(SGAMEDATA* ptGame, HUNIT hPlayer)
@@ -98,12 +98,12 @@ bool sCarries(SGAMEDATA* ptGame, HUNIT hPlayer)
 // Quest 15 of this script's making (a record without the data block is not).
 SQUESTINFO* sQuest(SGAMEDATA* ptGame)
 {
-    return A1QuestWithData(ptGame, sgcId);
+    return QuestsGetScriptQuest(ptGame, sgcId);
 }
 
 void sBroadcast(SQUESTINFO* pQuest, uint8_t bStatus, BOOL bIterate)
 {
-    A1SetStatusForAll<sgcId, sgcIndex>(pQuest, bStatus, bIterate);
+    QuestsSetStatusForAll<sgcId, sgcIndex>(pQuest, bStatus, bIterate);
 }
 
 // Flag 2 for every player still open to the quest while it runs.
@@ -114,14 +114,14 @@ void sUpdateRecords(SQUESTINFO* pQuest)
         return;
     }
     SGAMEDATA* ptGame = pQuest->ptGame;
-    A1ForEachPlayer(ptGame,
-                    [&](HUNIT hPlayer)
-                    {
-                        if (A1IsOpenFor(ptGame, hPlayer, sgcIndex))
+    QuestsForEachPlayer(ptGame,
+                        [&](HUNIT hPlayer)
                         {
-                            A1SetFlag(ptGame, hPlayer, sgcIndex, 2);
-                        }
-                    });
+                            if (QuestsIsOpenFor(ptGame, hPlayer, sgcIndex))
+                            {
+                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, 2);
+                            }
+                        });
 }
 
 uint8_t A3Q1StatusFilter(SQUESTINFO* pQuest, HUNIT hPlayer, SQUESTRECORD*, SQUESTRECORD* hRecord,
@@ -147,14 +147,14 @@ uint8_t A3Q1StatusFilter(SQUESTINFO* pQuest, HUNIT hPlayer, SQUESTRECORD*, SQUES
     }
     else
     {
-        A1ForEachPartyMember(ptGame, hPlayer,
-                             [&](HUNIT hMember)
-                             {
-                                 if (sCarries(ptGame, hMember))
+        QuestsForEachPartyMember(ptGame, hPlayer,
+                                 [&](HUNIT hMember)
                                  {
-                                     ptData->bPartyCarrier = 1;
-                                 }
-                             });
+                                     if (sCarries(ptGame, hMember))
+                                     {
+                                         ptData->bPartyCarrier = 1;
+                                     }
+                                 });
         if (ptData->bPartyCarrier != 0)
         {
             bStatus = 2;
@@ -175,7 +175,7 @@ uint8_t A3Q1StatusFilter(SQUESTINFO* pQuest, HUNIT hPlayer, SQUESTRECORD*, SQUES
         }
         else
         {
-            bStatus = A1UnitAct(hPlayer) == sgcAct && ptData->nCarriers != 0 ? 1 : 12;
+            bStatus = QuestsUnitAct(hPlayer) == sgcAct && ptData->nCarriers != 0 ? 1 : 12;
         }
     }
     *pbStatus = bStatus;
@@ -262,36 +262,37 @@ void A3Q1NpcDeactivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 void sCreditAll(SQUESTINFO* pQuest)
 {
     SGAMEDATA* ptGame = pQuest->ptGame;
-    A1ForEachPlayer(ptGame,
-                    [&](HUNIT hPlayer)
-                    {
-                        if (A1UnitAct(hPlayer) == sgcAct && A1IsOpenFor(ptGame, hPlayer, sgcIndex))
+    QuestsForEachPlayer(ptGame,
+                        [&](HUNIT hPlayer)
                         {
-                            A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CREDITED);
-                            A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE);
-                            A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
-                            QUESTSSendPlayerRecord(ptGame, hPlayer);
-                        }
-                    });
+                            if (QuestsUnitAct(hPlayer) == sgcAct &&
+                                QuestsIsOpenFor(ptGame, hPlayer, sgcIndex))
+                            {
+                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CREDITED);
+                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE);
+                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
+                                QUESTSSendPlayerRecord(ptGame, hPlayer);
+                            }
+                        });
     sData(pQuest)->bCreditPending = 0;
-    A1ForEachPlayer(ptGame,
-                    [&](HUNIT hPlayer)
-                    {
-                        if (sFlag(ptGame, hPlayer, QUESTFLAG_REWARD_DUE))
+    QuestsForEachPlayer(ptGame,
+                        [&](HUNIT hPlayer)
                         {
-                            StatsAddUnitStat(hPlayer, sgcRewardStat, sgcRewardPoints, 0);
-                            QUESTSSendQuestUpdate(hPlayer, sgcId);
-                            A1ClearFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
-                        }
-                    });
-    A1ForEachPlayer(ptGame,
-                    [&](HUNIT hPlayer)
-                    {
-                        if (A1IsOpenFor(ptGame, hPlayer, sgcIndex))
+                            if (sFlag(ptGame, hPlayer, QUESTFLAG_REWARD_DUE))
+                            {
+                                StatsAddUnitStat(hPlayer, STAT_UNSPENT_STAT_POINTS, sgcRewardPoints, 0);
+                                QUESTSSendQuestUpdate(hPlayer, sgcId);
+                                QuestsClearFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
+                            }
+                        });
+    QuestsForEachPlayer(ptGame,
+                        [&](HUNIT hPlayer)
                         {
-                            A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_SAW_DONE);
-                        }
-                    });
+                            if (QuestsIsOpenFor(ptGame, hPlayer, sgcIndex))
+                            {
+                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_SAW_DONE);
+                            }
+                        });
 }
 
 void A3Q1NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
@@ -363,7 +364,7 @@ void A3Q1ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         return;
     }
     QUESTSQuestRemovePlayer(pQuest, pqParam);
-    if (pQuest->bState == 2 && hPlayer != nullptr && A1IsOpenFor(pQuest->ptGame, hPlayer, sgcIndex))
+    if (pQuest->bState == 2 && hPlayer != nullptr && QuestsIsOpenFor(pQuest->ptGame, hPlayer, sgcIndex))
     {
         if (pQuest->bStatus != 1)
         {
@@ -539,5 +540,5 @@ void A3Q1Init(SQUESTINFO* pQuest)
     pQuest->pActiveFilter = A3Q1ActiveFilter;
     pQuest->pSequence = A3Q1Sequence;
     pQuest->nNextQuest = sgcNextQuest;
-    A1AllocData<SA3Q1DATA>(pQuest)->bCreditPending = 1;
+    QuestsAllocData<SA3Q1DATA>(pQuest)->bCreditPending = 1;
 }

@@ -10,7 +10,7 @@
 #include "KaGame/GAME/SCmd.h"
 #include "KaGame/ITEMS/ItemsServices.h"
 #include "KaGame/OBJECTS/ObjectServices.h"
-#include "KaGame/QUESTS/QuestsAct1.h"
+#include "KaGame/QUESTS/QuestsHelpers.h"
 #include "KaGame/QUESTS/QuestsAct3.h"
 #include "KaGame/QUESTS/QuestsScriptsInternal.h"
 
@@ -76,12 +76,12 @@ constexpr std::array<SQUESTNPCTEXTROW, 13> sgcTexts = {{
 
 SA3Q2DATA* sData(SQUESTINFO* pQuest)
 {
-    return A1Data<SA3Q2DATA>(pQuest);
+    return QuestsData<SA3Q2DATA>(pQuest);
 }
 
 bool sFlag(SGAMEDATA* ptGame, HUNIT hPlayer, int nFlag)
 {
-    return A1Flag(ptGame, hPlayer, sgcIndex, nFlag);
+    return QuestsFlag(ptGame, hPlayer, sgcIndex, nFlag);
 }
 
 bool sCarries(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwCode)
@@ -92,7 +92,7 @@ bool sCarries(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwCode)
 // Quest 16 of this script's making (a record without the data block is not).
 SQUESTINFO* sQuest(SGAMEDATA* ptGame)
 {
-    return A1QuestWithData(ptGame, sgcId);
+    return QuestsGetScriptQuest(ptGame, sgcId);
 }
 
 // The restored flail still has a use: the gate of quest 19 is shut (or
@@ -283,7 +283,7 @@ void A3Q2NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     {
         return;
     }
-    const auto fnSet = [&](int nFlag) { A1SetFlag(ptGame, hPlayer, sgcIndex, nFlag); };
+    const auto fnSet = [&](int nFlag) { QuestsSetFlag(ptGame, hPlayer, sgcIndex, nFlag); };
     switch (pqParam->nArg2)
     {
     case 543:
@@ -355,8 +355,8 @@ void A3Q2ItemPickedUp(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
     SGAMEDATA* ptGame = pQuest->ptGame;
     const HUNIT hPlayer = pqParam->hPlayer;
-    if (hPlayer == nullptr || pqParam->hUnit == nullptr || !A1Flag(ptGame, hPlayer, sgcActTwoDoneIndex, 0) ||
-        sFlag(ptGame, hPlayer, QUESTFLAG_DONE))
+    if (hPlayer == nullptr || pqParam->hUnit == nullptr ||
+        !QuestsFlag(ptGame, hPlayer, sgcActTwoDoneIndex, 0) || sFlag(ptGame, hPlayer, QUESTFLAG_DONE))
     {
         return;
     }
@@ -427,14 +427,15 @@ int32_t sOperateChest(SOBJECTPARAM* ptParam, uint32_t dwCode)
                                                   : &ptData->bHeartDropped;
         hChest->dwDropCode = dwCode;
         ptData->nPlayersNeeding = 0;
-        A1ForEachPlayer(ptGame,
-                        [&](HUNIT hPlayer)
-                        {
-                            if (!sCarries(ptGame, hPlayer, dwCode) && !sCarries(ptGame, hPlayer, sgcRestored))
+        QuestsForEachPlayer(ptGame,
+                            [&](HUNIT hPlayer)
                             {
-                                ++ptData->nPlayersNeeding;
-                            }
-                        });
+                                if (!sCarries(ptGame, hPlayer, dwCode) &&
+                                    !sCarries(ptGame, hPlayer, sgcRestored))
+                                {
+                                    ++ptData->nPlayersNeeding;
+                                }
+                            });
         for (int32_t i = 0; i < ptData->nPlayersNeeding; ++i)
         {
             int32_t nLevel = 0;
@@ -528,7 +529,7 @@ void A3Q2LinkedRestore(SGAMEDATA* ptGame, SQUESTINFO* pQuest, HUNIT)
     if (ptData->nLinkedMode != OBJECTMODE_OPENED)
     {
         ptData->nLinkedMode = OBJECTMODE_OPENED;
-        A1OperateObject(ptGame, hLinked);
+        QuestsOperateObject(ptGame, hLinked);
     }
 }
 
@@ -576,9 +577,9 @@ int32_t A3Q2ObjOperateFunc45(SOBJECTPARAM* ptParam)
     {
         return nAnswer;
     }
-    A1OperateObject(ptGame, hLever);
+    QuestsOperateObject(ptGame, hLever);
     sData(pQuest)->nLinkedMode = OBJECTMODE_OPENED;
-    A1ScheduleEvent(ptGame, hLever, A1_OBJECT_EVENT_QUEST, sgcLeverEventDelay);
+    QuestsScheduleEvent(ptGame, hLever, QUESTS_OBJECT_EVENT_QUEST, sgcLeverEventDelay);
     QUESTSBroadcastNotice(ptGame, sgcNoticeLever);
     return nAnswer;
 }
@@ -617,5 +618,5 @@ void A3Q2Init(SQUESTINFO* pQuest)
     pQuest->pActiveFilter = A3Q2ActiveFilter;
     pQuest->pSequence = A3Q2Sequence;
     pQuest->nNextQuest = sgcNextQuest;
-    A1AllocData<SA3Q2DATA>(pQuest);
+    QuestsAllocData<SA3Q2DATA>(pQuest);
 }

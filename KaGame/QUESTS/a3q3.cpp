@@ -14,7 +14,7 @@
 #include "KaGame/ITEMS/ItemsServices.h"
 #include "KaGame/MONSTER/MonsterServices.h"
 #include "KaGame/OBJECTS/ObjectServices.h"
-#include "KaGame/QUESTS/QuestsAct1.h"
+#include "KaGame/QUESTS/QuestsHelpers.h"
 #include "KaGame/QUESTS/QuestsAct3.h"
 #include "KaGame/QUESTS/QuestsScriptsInternal.h"
 #include "KaGame/UNIT/Npc.h"
@@ -103,12 +103,12 @@ constexpr std::array<int32_t, 4> sgcRowByState = {-1, 0, 1, 2};
 
 SA3Q3DATA* sData(SQUESTINFO* pQuest)
 {
-    return A1Data<SA3Q3DATA>(pQuest);
+    return QuestsData<SA3Q3DATA>(pQuest);
 }
 
 bool sFlag(SGAMEDATA* ptGame, HUNIT hPlayer, int nFlag)
 {
-    return A1Flag(ptGame, hPlayer, sgcIndex, nFlag);
+    return QuestsFlag(ptGame, hPlayer, sgcIndex, nFlag);
 }
 
 bool sCarries(SGAMEDATA* ptGame, HUNIT hPlayer)
@@ -119,12 +119,12 @@ bool sCarries(SGAMEDATA* ptGame, HUNIT hPlayer)
 // Quest 17 of this script's making (a record without the data block is not).
 SQUESTINFO* sQuest(SGAMEDATA* ptGame)
 {
-    return A1QuestWithData(ptGame, sgcId);
+    return QuestsGetScriptQuest(ptGame, sgcId);
 }
 
 void sBroadcast(SQUESTINFO* pQuest, uint8_t bStatus, BOOL bIterate)
 {
-    A1SetStatusForAll<sgcId, sgcIndex>(pQuest, bStatus, bIterate);
+    QuestsSetStatusForAll<sgcId, sgcIndex>(pQuest, bStatus, bIterate);
 }
 
 // None of flags 0, 6, 7 and 8: the dagger was not handed in by him.
@@ -138,30 +138,31 @@ void sUpdateRecords(SQUESTINFO* pQuest)
 {
     SGAMEDATA* ptGame = pQuest->ptGame;
     const SA3Q3DATA* ptData = sData(pQuest);
-    A1ForEachPlayer(ptGame,
-                    [&](HUNIT hPlayer)
-                    {
-                        if (sFlag(ptGame, hPlayer, QUESTFLAG_DONE) || sFlag(ptGame, hPlayer, sgcFlagHandedIn))
+    QuestsForEachPlayer(ptGame,
+                        [&](HUNIT hPlayer)
                         {
-                            return;
-                        }
-                        if (sCarries(ptGame, hPlayer))
-                        {
-                            A1SetFlag(ptGame, hPlayer, sgcIndex, sgcFlagCarried);
-                        }
-                        else if (ptData->bItemDropped != 0)
-                        {
-                            A1SetFlag(ptGame, hPlayer, sgcIndex, sgcFlagDropped);
-                            if (!sFlag(ptGame, hPlayer, sgcFlagLeftTown))
+                            if (sFlag(ptGame, hPlayer, QUESTFLAG_DONE) ||
+                                sFlag(ptGame, hPlayer, sgcFlagHandedIn))
                             {
-                                A1SetFlag(ptGame, hPlayer, sgcIndex, sgcFlagTalked);
+                                return;
                             }
-                        }
-                        else if (pQuest->bState == 2)
-                        {
-                            A1SetFlag(ptGame, hPlayer, sgcIndex, sgcFlagLeftTown);
-                        }
-                    });
+                            if (sCarries(ptGame, hPlayer))
+                            {
+                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, sgcFlagCarried);
+                            }
+                            else if (ptData->bItemDropped != 0)
+                            {
+                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, sgcFlagDropped);
+                                if (!sFlag(ptGame, hPlayer, sgcFlagLeftTown))
+                                {
+                                    QuestsSetFlag(ptGame, hPlayer, sgcIndex, sgcFlagTalked);
+                                }
+                            }
+                            else if (pQuest->bState == 2)
+                            {
+                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, sgcFlagLeftTown);
+                            }
+                        });
 }
 
 uint8_t A3Q3StatusFilter(SQUESTINFO* pQuest, HUNIT hPlayer, SQUESTRECORD*, SQUESTRECORD* hRecord,
@@ -317,8 +318,8 @@ void sCompleteIfBoth(SQUESTINFO* pQuest, HUNIT hPlayer)
     SGAMEDATA* ptGame = pQuest->ptGame;
     if (sFlag(ptGame, hPlayer, sgcFlagRing) && sFlag(ptGame, hPlayer, sgcFlagHireling))
     {
-        A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CREDITED);
-        A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE);
+        QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CREDITED);
+        QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE);
         QUESTSListAddGuid(&pQuest->tPlayers, UnitGetId(hPlayer));
     }
 }
@@ -333,23 +334,23 @@ void sHandIn(SQUESTINFO* pQuest, HUNIT hPlayer)
     {
         --ptData->nCarriers;
     }
-    A1SetFlag(ptGame, hPlayer, sgcIndex, sgcFlagHandedIn);
-    A1ForEachPartyMember(ptGame, hPlayer,
-                         [&](HUNIT hMember)
-                         {
-                             if (A1UnitAct(hMember) == sgcAct && sOpenToHandIn(ptGame, hMember))
+    QuestsSetFlag(ptGame, hPlayer, sgcIndex, sgcFlagHandedIn);
+    QuestsForEachPartyMember(ptGame, hPlayer,
+                             [&](HUNIT hMember)
                              {
-                                 A1SetFlag(ptGame, hMember, sgcIndex, sgcFlagHandedIn);
-                             }
-                         });
-    A1ForEachPlayer(ptGame,
-                    [&](HUNIT hOther)
-                    {
-                        if (sOpenToHandIn(ptGame, hOther) && !sCarries(ptGame, hOther))
+                                 if (QuestsUnitAct(hMember) == sgcAct && sOpenToHandIn(ptGame, hMember))
+                                 {
+                                     QuestsSetFlag(ptGame, hMember, sgcIndex, sgcFlagHandedIn);
+                                 }
+                             });
+    QuestsForEachPlayer(ptGame,
+                        [&](HUNIT hOther)
                         {
-                            A1SetFlag(ptGame, hOther, sgcIndex, QUESTFLAG_SAW_DONE);
-                        }
-                    });
+                            if (sOpenToHandIn(ptGame, hOther) && !sCarries(ptGame, hOther))
+                            {
+                                QuestsSetFlag(ptGame, hOther, sgcIndex, QUESTFLAG_SAW_DONE);
+                            }
+                        });
     if (pQuest->bInGame != 0)
     {
         QUESTSGameRecordSetFlag(ptGame, sgcIndex, QUESTFLAG_CREDITED);
@@ -384,7 +385,7 @@ void A3Q3NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     {
         if (fnFlag(sgcFlagHandedIn) && !fnFlag(sgcFlagRing))
         {
-            A1SetFlag(ptGame, hPlayer, sgcIndex, sgcFlagRing);
+            QuestsSetFlag(ptGame, hPlayer, sgcIndex, sgcFlagRing);
             const size_t nDifficulty = std::min<size_t>(ptGame->bDifficulty, sgcRingLevels.size() - 1);
             QUESTSCreateItemForPlayer(ptGame, hPlayer, sgcRing, sgcRingLevels[nDifficulty], ITEMQUALITY_RARE,
                                       1);
@@ -402,7 +403,7 @@ void A3Q3NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         // dagger in may take the hireling, once.
         if (fnFlag(sgcFlagHandedIn) && !fnFlag(sgcFlagHireling))
         {
-            A1SetFlag(ptGame, hPlayer, sgcIndex, sgcFlagHireling);
+            QuestsSetFlag(ptGame, hPlayer, sgcIndex, sgcFlagHireling);
             NpcSpawnQuestHireling(ptGame, hPlayer, sgcDockMaster);
             sCompleteIfBoth(pQuest, hPlayer);
         }
@@ -441,7 +442,7 @@ void A3Q3ItemPickedUp(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     sBroadcast(pQuest, 4, 1);
     if (!sFlag(pQuest->ptGame, hPlayer, sgcFlagPickedUp))
     {
-        A1SetFlag(pQuest->ptGame, hPlayer, sgcIndex, sgcFlagPickedUp);
+        QuestsSetFlag(pQuest->ptGame, hPlayer, sgcIndex, sgcFlagPickedUp);
         SUnitQueueEventCode(hPlayer, sgcEventDagger, hPlayer);
     }
     QUESTSSetState(pQuest, 4, __FILE__, __LINE__);
@@ -515,7 +516,7 @@ void A3Q3PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         }
         else
         {
-            A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE);
+            QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE);
             pQuest->bInGame = 0;
         }
     }
@@ -601,7 +602,7 @@ uint8_t A3Q3BossTimer(SGAMEDATA* ptGame, SQUESTINFO* pQuest)
         return 1;
     }
     bool bNear = false;
-    A1ForEachPlayer(ptGame, [&](HUNIT hPlayer) { bNear = bNear || A1InOrNearRoom(hPlayer, hRoom); });
+    QuestsForEachPlayer(ptGame, [&](HUNIT hPlayer) { bNear = bNear || QuestsInOrNearRoom(hPlayer, hRoom); });
     if (bNear)
     {
         sSpawnBoss(pQuest, hRoom);
@@ -642,8 +643,8 @@ void A3Q3NpcActivateObject(SGAMEDATA* ptGame)
     {
         UnitSetMode(hObject, OBJECTMODE_OPERATING);
         const SOBJECTDATA* ptRow = UnitGetObjectRow(hObject);
-        A1ScheduleEvent(ptGame, hObject, A1_OBJECT_EVENT_END_OPERATE,
-                        (ptRow != nullptr ? ptRow->nFrameCnt[1] / 256 : 0) + 1);
+        QuestsScheduleEvent(ptGame, hObject, QUESTS_OBJECT_EVENT_END_OPERATE,
+                            (ptRow != nullptr ? ptRow->nFrameCnt[1] / 256 : 0) + 1);
     }
     ptData->nLinkedMode = OBJECTMODE_OPENED;
 }
@@ -676,7 +677,7 @@ int32_t A3Q3ObjOperateFunc31(SOBJECTPARAM* ptParam)
     {
         pQuest->bState = 1;
     }
-    A1OperateObject(ptGame, hAltar);
+    QuestsOperateObject(ptGame, hAltar);
     ptData->bBossDue = 1;
     if (ptData->bTimerArmed == 0)
     {
@@ -747,5 +748,5 @@ void A3Q3Init(SQUESTINFO* pQuest)
     pQuest->pStatusFilter = A3Q3StatusFilter;
     pQuest->pSequence = A3Q3Sequence;
     pQuest->nNextQuest = sgcNextQuest;
-    A1AllocData<SA3Q3DATA>(pQuest);
+    QuestsAllocData<SA3Q3DATA>(pQuest);
 }

@@ -7,7 +7,7 @@
 
 #include "KaCommon/ITEMS/ItemsQuery.h"
 #include "KaGame/ITEMS/ItemsServices.h"
-#include "KaGame/QUESTS/QuestsAct1.h"
+#include "KaGame/QUESTS/QuestsHelpers.h"
 #include "KaGame/QUESTS/QuestsAct3.h"
 #include "KaGame/QUESTS/QuestsScriptsInternal.h"
 
@@ -65,12 +65,12 @@ constexpr std::array<SQUESTNPCTEXTROW, 9> sgcTexts = {{
 
 SA3Q4DATA* sData(SQUESTINFO* pQuest)
 {
-    return A1Data<SA3Q4DATA>(pQuest);
+    return QuestsData<SA3Q4DATA>(pQuest);
 }
 
 bool sFlag(SGAMEDATA* ptGame, HUNIT hPlayer, int nFlag)
 {
-    return A1Flag(ptGame, hPlayer, sgcIndex, nFlag);
+    return QuestsFlag(ptGame, hPlayer, sgcIndex, nFlag);
 }
 
 bool sCarries(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwCode)
@@ -81,12 +81,12 @@ bool sCarries(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwCode)
 // Quest 18 of this script's making (a record without the data block is not).
 SQUESTINFO* sQuest(SGAMEDATA* ptGame)
 {
-    return A1QuestWithData(ptGame, sgcId);
+    return QuestsGetScriptQuest(ptGame, sgcId);
 }
 
 void sBroadcast(SQUESTINFO* pQuest, uint8_t bStatus, BOOL bIterate)
 {
-    A1SetStatusForAll<sgcId, sgcIndex>(pQuest, bStatus, bIterate);
+    QuestsSetStatusForAll<sgcId, sgcIndex>(pQuest, bStatus, bIterate);
 }
 
 void A3Q4NpcDeactivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam);
@@ -251,14 +251,14 @@ void sCreditParty(SQUESTINFO* pQuest, HUNIT hPlayer, int nFlag)
 {
     SGAMEDATA* ptGame = pQuest->ptGame;
     sData(pQuest)->nCreditFlag = nFlag;
-    A1ForEachPartyMember(ptGame, hPlayer,
-                         [&](HUNIT hMember)
-                         {
-                             if (A1IsOpenFor(ptGame, hMember, sgcIndex))
+    QuestsForEachPartyMember(ptGame, hPlayer,
+                             [&](HUNIT hMember)
                              {
-                                 A1SetFlag(ptGame, hMember, sgcIndex, nFlag);
-                             }
-                         });
+                                 if (QuestsIsOpenFor(ptGame, hMember, sgcIndex))
+                                 {
+                                     QuestsSetFlag(ptGame, hMember, sgcIndex, nFlag);
+                                 }
+                             });
 }
 
 void sReward(SQUESTINFO* pQuest, HUNIT hPlayer)
@@ -266,14 +266,14 @@ void sReward(SQUESTINFO* pQuest, HUNIT hPlayer)
     SGAMEDATA* ptGame = pQuest->ptGame;
     if (sFlag(ptGame, hPlayer, QUESTFLAG_REWARD_DUE))
     {
-        A1ClearFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
-        A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE);
-        A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CREDITED);
+        QuestsClearFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
+        QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE);
+        QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CREDITED);
         if (SQUESTRECORD* hRecord = QUESTSGetPlayerRecord(ptGame, hPlayer))
         {
             QuestRecordResetQuest(hRecord, sgcIndex);
         }
-        A1SetFlag(ptGame, hPlayer, sgcIndex, sgcFlagRewarded);
+        QuestsSetFlag(ptGame, hPlayer, sgcIndex, sgcFlagRewarded);
         if (pQuest->bInGame != 0)
         {
             QUESTSCreateItemForPlayer(ptGame, hPlayer, sgcPotion, 0, ITEMQUALITY_NORMAL, 1);
@@ -306,7 +306,7 @@ void A3Q4NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     const int32_t nWord = pqParam->nArg2;
     if (nNpc == sgcCaptain && nWord == 527)
     {
-        A1SetFlag(ptGame, hPlayer, sgcIndex, sgcFlagHeardFirst);
+        QuestsSetFlag(ptGame, hPlayer, sgcIndex, sgcFlagHeardFirst);
         if (pQuest->bState == 1)
         {
             QUESTSSetState(pQuest, 2, __FILE__, __LINE__);
@@ -318,7 +318,7 @@ void A3Q4NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     }
     else if (nNpc == sgcCaptain && nWord == 531)
     {
-        A1SetFlag(ptGame, hPlayer, sgcIndex, sgcFlagHeardGilded);
+        QuestsSetFlag(ptGame, hPlayer, sgcIndex, sgcFlagHeardGilded);
         ptData->bTalkCaptainGildedPending = 1;
         sInstallDeactivate(pQuest);
         sCreditParty(pQuest, hPlayer, sgcFlagHeardGilded);
@@ -347,7 +347,7 @@ void A3Q4NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         {
             --ptData->nCarriers;
         }
-        A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
+        QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
         ptData->bTalkTellerPending = 1;
         sInstallDeactivate(pQuest);
         sCreditParty(pQuest, hPlayer, QUESTFLAG_REWARD_DUE);
@@ -404,7 +404,7 @@ void A3Q4ItemPickedUp(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
     SGAMEDATA* ptGame = pQuest->ptGame;
     const HUNIT hPlayer = pqParam->hPlayer;
-    if (hPlayer == nullptr || pqParam->hUnit == nullptr || !A1IsOpenFor(ptGame, hPlayer, sgcIndex))
+    if (hPlayer == nullptr || pqParam->hUnit == nullptr || !QuestsIsOpenFor(ptGame, hPlayer, sgcIndex))
     {
         return;
     }
@@ -418,7 +418,7 @@ void A3Q4ItemPickedUp(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         sBroadcast(pQuest, 1, 1);
         if (!sFlag(ptGame, hPlayer, sgcFlagPickedUp))
         {
-            A1SetFlag(ptGame, hPlayer, sgcIndex, sgcFlagPickedUp);
+            QuestsSetFlag(ptGame, hPlayer, sgcIndex, sgcFlagPickedUp);
             SUnitQueueEventCode(hPlayer, sgcEventFigurine, hPlayer);
         }
     }
@@ -465,7 +465,7 @@ void A3Q4PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     {
         return;
     }
-    if (!A1IsOpenFor(ptGame, hPlayer, sgcIndex))
+    if (!QuestsIsOpenFor(ptGame, hPlayer, sgcIndex))
     {
         pQuest->bInGame = 0;
         ptData->bArmed = 0;
@@ -559,7 +559,7 @@ void A3Q4Init(SQUESTINFO* pQuest)
     pQuest->bDoneState = 0;
     pQuest->pSequence = A3Q4Sequence;
     pQuest->nNextQuest = sgcNextQuest;
-    SA3Q4DATA* ptData = A1AllocData<SA3Q4DATA>(pQuest);
+    SA3Q4DATA* ptData = QuestsAllocData<SA3Q4DATA>(pQuest);
     ptData->bAwaiting = 1;
     ptData->bArmed = 1;
 }

@@ -14,7 +14,7 @@
 #include "KaGame/MONSTER/MonsterServices.h"
 #include "KaGame/OBJECTS/ObjectServices.h"
 #include "KaGame/PLAYER/PlayerServices.h"
-#include "KaGame/QUESTS/QuestsAct1.h"
+#include "KaGame/QUESTS/QuestsHelpers.h"
 #include "KaGame/QUESTS/QuestsAct3.h"
 #include "KaGame/QUESTS/QuestsScriptsInternal.h"
 
@@ -122,12 +122,12 @@ constexpr std::array<int32_t, 6> sgcRowByState = {-1, 0, 1, 2, 3, 4};
 
 SA3Q5DATA* sData(SQUESTINFO* pQuest)
 {
-    return A1Data<SA3Q5DATA>(pQuest);
+    return QuestsData<SA3Q5DATA>(pQuest);
 }
 
 bool sFlag(SGAMEDATA* ptGame, HUNIT hPlayer, int nFlag)
 {
-    return A1Flag(ptGame, hPlayer, sgcIndex, nFlag);
+    return QuestsFlag(ptGame, hPlayer, sgcIndex, nFlag);
 }
 
 bool sCarries(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwCode)
@@ -138,12 +138,12 @@ bool sCarries(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwCode)
 // Quest 19 of this script's making (a record without the data block is not).
 SQUESTINFO* sQuest(SGAMEDATA* ptGame)
 {
-    return A1QuestWithData(ptGame, sgcId);
+    return QuestsGetScriptQuest(ptGame, sgcId);
 }
 
 void sBroadcast(SQUESTINFO* pQuest, uint8_t bStatus, BOOL bIterate)
 {
-    A1SetStatusForAll<sgcId, sgcIndex>(pQuest, bStatus, bIterate);
+    QuestsSetStatusForAll<sgcId, sgcIndex>(pQuest, bStatus, bIterate);
 }
 
 // Neither done nor a part in the last kill before quest 16 was done.
@@ -161,22 +161,22 @@ void sUpdateRecords(SQUESTINFO* pQuest)
 {
     SGAMEDATA* ptGame = pQuest->ptGame;
     const bool bTargetPlaced = sData(pQuest)->bTargetPlaced != 0;
-    A1ForEachPlayer(ptGame,
-                    [&](HUNIT hPlayer)
-                    {
-                        if (sFlag(ptGame, hPlayer, QUESTFLAG_DONE))
+    QuestsForEachPlayer(ptGame,
+                        [&](HUNIT hPlayer)
                         {
-                            return;
-                        }
-                        if (pQuest->bState == 2 || pQuest->bState == 3)
-                        {
-                            A1SetFlag(ptGame, hPlayer, sgcIndex, sgcFlagTalked);
-                        }
-                        if (bTargetPlaced)
-                        {
-                            A1SetFlag(ptGame, hPlayer, sgcIndex, sgcFlagTargetPlaced);
-                        }
-                    });
+                            if (sFlag(ptGame, hPlayer, QUESTFLAG_DONE))
+                            {
+                                return;
+                            }
+                            if (pQuest->bState == 2 || pQuest->bState == 3)
+                            {
+                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, sgcFlagTalked);
+                            }
+                            if (bTargetPlaced)
+                            {
+                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, sgcFlagTargetPlaced);
+                            }
+                        });
 }
 
 void sRemoveFlailItems(SGAMEDATA* ptGame, HUNIT hPlayer)
@@ -191,9 +191,10 @@ void sRemoveFlailItems(SGAMEDATA* ptGame, HUNIT hPlayer)
 // else the gate or the captain's word finishes it.
 void sCreditKill(SGAMEDATA* ptGame, HUNIT hPlayer)
 {
-    A1SetFlag(ptGame, hPlayer, sgcIndex,
-              A1Flag(ptGame, hPlayer, sgcFlailIndex, QUESTFLAG_DONE) ? QUESTFLAG_DONE : sgcFlagKilledEarly);
-    A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CREDITED);
+    QuestsSetFlag(ptGame, hPlayer, sgcIndex,
+                  QuestsFlag(ptGame, hPlayer, sgcFlailIndex, QUESTFLAG_DONE) ? QUESTFLAG_DONE
+                                                                             : sgcFlagKilledEarly);
+    QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CREDITED);
 }
 
 uint8_t A3Q5ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT, SQUESTRECORD* hRecord, HUNIT)
@@ -290,7 +291,7 @@ void A3Q5NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     else if (pqParam->nArg1 == sgcCaptain && pqParam->nArg2 == 626 &&
              sFlag(ptGame, hPlayer, sgcFlagKilledEarly))
     {
-        if (A1Flag(ptGame, hPlayer, sgcFlailIndex, QUESTFLAG_DONE))
+        if (QuestsFlag(ptGame, hPlayer, sgcFlailIndex, QUESTFLAG_DONE))
         {
             sRemoveFlailItems(ptGame, hPlayer);
         }
@@ -301,8 +302,8 @@ void A3Q5NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
             QUESTSSetState(pQuest, 7, __FILE__, __LINE__);
         }
         pQuest->pSequence(pQuest);
-        A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE);
-        A1ClearFlag(ptGame, hPlayer, sgcIndex, sgcFlagKilledEarly);
+        QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE);
+        QuestsClearFlag(ptGame, hPlayer, sgcIndex, sgcFlagKilledEarly);
         QUESTSListAddGuid(&pQuest->tPlayers, UnitGetId(hPlayer));
         QUESTSNpcTalk(ptGame, hPlayer, pqParam->hUnit);
     }
@@ -345,23 +346,24 @@ void sDropItems(SQUESTINFO* pQuest, HUNIT hMonster)
     }
     ptData->nNeedingFlail = 0;
     ptData->nNeedingCube = 0;
-    A1ForEachPlayer(ptGame,
-                    [&](HUNIT hPlayer)
-                    {
-                        if (A1UnitAct(hPlayer) != sgcAct)
+    QuestsForEachPlayer(ptGame,
+                        [&](HUNIT hPlayer)
                         {
-                            return;
-                        }
-                        if (!A1Flag(ptGame, hPlayer, sgcFlailIndex, QUESTFLAG_DONE) &&
-                            !sCarries(ptGame, hPlayer, sgcFlail) && !sCarries(ptGame, hPlayer, sgcRestored))
-                        {
-                            ++ptData->nNeedingFlail;
-                        }
-                        if (!sCarries(ptGame, hPlayer, sgcCube))
-                        {
-                            ++ptData->nNeedingCube;
-                        }
-                    });
+                            if (QuestsUnitAct(hPlayer) != sgcAct)
+                            {
+                                return;
+                            }
+                            if (!QuestsFlag(ptGame, hPlayer, sgcFlailIndex, QUESTFLAG_DONE) &&
+                                !sCarries(ptGame, hPlayer, sgcFlail) &&
+                                !sCarries(ptGame, hPlayer, sgcRestored))
+                            {
+                                ++ptData->nNeedingFlail;
+                            }
+                            if (!sCarries(ptGame, hPlayer, sgcCube))
+                            {
+                                ++ptData->nNeedingCube;
+                            }
+                        });
     const auto fnDrop = [&](uint32_t dwCode, int32_t nQuality, int32_t nCount)
     {
         hMonster->dwDropCode = dwCode;
@@ -411,48 +413,49 @@ void sFinishHunt(SQUESTINFO* pQuest, HUNIT hMonster)
     }
     // The target's room is read here only; nothing keeps it.
     const HROOM hKillRoom = UnitGetRoom(hMonster);
-    A1ForEachPlayer(ptGame,
-                    [&](HUNIT hPlayer)
-                    {
-                        if (sOpen(ptGame, hPlayer) && A1UnitAct(hPlayer) == sgcAct &&
-                            A1InOrNearRoom(hPlayer, hKillRoom))
+    QuestsForEachPlayer(ptGame,
+                        [&](HUNIT hPlayer)
                         {
-                            sCreditKill(ptGame, hPlayer);
-                        }
-                    });
-    A1ForEachPlayer(ptGame,
-                    [&](HUNIT hPlayer)
-                    {
-                        if (!sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED))
+                            if (sOpen(ptGame, hPlayer) && QuestsUnitAct(hPlayer) == sgcAct &&
+                                QuestsInOrNearRoom(hPlayer, hKillRoom))
+                            {
+                                sCreditKill(ptGame, hPlayer);
+                            }
+                        });
+    QuestsForEachPlayer(ptGame,
+                        [&](HUNIT hPlayer)
                         {
-                            return;
-                        }
-                        A1ForEachPartyMember(ptGame, hPlayer,
-                                             [&](HUNIT hMember)
-                                             {
-                                                 if (sOpen(ptGame, hMember) && A1UnitAct(hMember) == sgcAct)
-                                                 {
-                                                     sCreditKill(ptGame, hMember);
-                                                 }
-                                             });
-                    });
-    A1ForEachPlayer(ptGame,
-                    [&](HUNIT hPlayer)
-                    {
-                        if (sOpen(ptGame, hPlayer))
+                            if (!sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED))
+                            {
+                                return;
+                            }
+                            QuestsForEachPartyMember(ptGame, hPlayer,
+                                                     [&](HUNIT hMember)
+                                                     {
+                                                         if (sOpen(ptGame, hMember) &&
+                                                             QuestsUnitAct(hMember) == sgcAct)
+                                                         {
+                                                             sCreditKill(ptGame, hMember);
+                                                         }
+                                                     });
+                        });
+    QuestsForEachPlayer(ptGame,
+                        [&](HUNIT hPlayer)
                         {
-                            A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_SAW_DONE);
-                            QUESTSSendQuestDone(hPlayer, sgcId, 0);
-                        }
-                    });
-    A1ForEachPlayer(ptGame,
-                    [&](HUNIT hPlayer)
-                    {
-                        if (sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED))
+                            if (sOpen(ptGame, hPlayer))
+                            {
+                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_SAW_DONE);
+                                QUESTSSendQuestDone(hPlayer, sgcId, 0);
+                            }
+                        });
+    QuestsForEachPlayer(ptGame,
+                        [&](HUNIT hPlayer)
                         {
-                            SUnitQueueEventCode(hPlayer, sgcEventCredited, hPlayer);
-                        }
-                    });
+                            if (sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED))
+                            {
+                                SUnitQueueEventCode(hPlayer, sgcEventCredited, hPlayer);
+                            }
+                        });
     QUESTSGameRecordSetFlag(ptGame, sgcIndex, QUESTFLAG_CREDITED);
 }
 
@@ -490,7 +493,7 @@ void A3Q5PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     {
         return;
     }
-    if (A1Flag(ptGame, hPlayer, sgcFlailIndex, QUESTFLAG_DONE))
+    if (QuestsFlag(ptGame, hPlayer, sgcFlailIndex, QUESTFLAG_DONE))
     {
         ptData->bGate = 1;
     }
@@ -500,7 +503,7 @@ void A3Q5PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         pQuest->bInGame = 0;
         return;
     }
-    ptData->nBookDone = A1Flag(ptGame, hPlayer, sgcBookIndex, QUESTFLAG_DONE) ? 1 : 0;
+    ptData->nBookDone = QuestsFlag(ptGame, hPlayer, sgcBookIndex, QUESTFLAG_DONE) ? 1 : 0;
     const uint8_t bWalk = ptData->nBookDone != 0 ? 4 : 5;
     const bool bTalked = sFlag(ptGame, hPlayer, sgcFlagTalked);
     const bool bPlaced = sFlag(ptGame, hPlayer, sgcFlagTargetPlaced);
@@ -555,7 +558,7 @@ BOOL A3Q5IsGateOpen(SGAMEDATA* ptGame)
 
 BOOL A3Q5IsLevel100Closed(SQUESTINFO* pQuest, HUNIT hPlayer, int32_t)
 {
-    if (pQuest == nullptr || pQuest->pData == nullptr || A1UnitLevel(hPlayer) == sgcGateSideLevel)
+    if (pQuest == nullptr || pQuest->pData == nullptr || QuestsUnitLevel(hPlayer) == sgcGateSideLevel)
     {
         return 0;
     }
@@ -587,11 +590,11 @@ int32_t A3Q5ObjOperateFunc53(SOBJECTPARAM* ptParam)
     }
     const auto fnCreditFlail = [&](HUNIT hUnit)
     {
-        A1SetFlag(ptGame, hUnit, sgcFlailIndex, QUESTFLAG_DONE);
-        A1SetFlag(ptGame, hUnit, sgcFlailIndex, QUESTFLAG_CREDITED);
+        QuestsSetFlag(ptGame, hUnit, sgcFlailIndex, QUESTFLAG_DONE);
+        QuestsSetFlag(ptGame, hUnit, sgcFlailIndex, QUESTFLAG_CREDITED);
         if (sFlag(ptGame, hUnit, sgcFlagKilledEarly) && !sFlag(ptGame, hUnit, QUESTFLAG_DONE))
         {
-            A1SetFlag(ptGame, hUnit, sgcIndex, QUESTFLAG_DONE);
+            QuestsSetFlag(ptGame, hUnit, sgcIndex, QUESTFLAG_DONE);
         }
     };
     fnCreditFlail(hPlayer);
@@ -601,26 +604,26 @@ int32_t A3Q5ObjOperateFunc53(SOBJECTPARAM* ptParam)
         AIDoModeAtPoint(ptGame, hGuardian, MONSTER_MODE_DEATH, 0, 0);
         QuestsFXStairsMissile(ptGame, hGuardian);
     }
-    A1OperateObject(ptGame, hGate);
+    QuestsOperateObject(ptGame, hGate);
     ptData->bGate = 1;
     QUESTSBroadcastNotice(ptGame, sgcNoticeGate);
     pQuest->pSequence(pQuest);
-    A1ForEachPartyMember(ptGame, hPlayer,
-                         [&](HUNIT hMember)
-                         {
-                             if (A1Flag(ptGame, hMember, sgcFlailIndex, QUESTFLAG_DONE))
+    QuestsForEachPartyMember(ptGame, hPlayer,
+                             [&](HUNIT hMember)
                              {
-                                 sRemoveFlailItems(ptGame, hMember);
-                             }
-                             else if (A1UnitAct(hMember) == sgcAct)
-                             {
-                                 fnCreditFlail(hMember);
-                                 if (!PlayerTradeIsActive(hMember))
+                                 if (QuestsFlag(ptGame, hMember, sgcFlailIndex, QUESTFLAG_DONE))
                                  {
                                      sRemoveFlailItems(ptGame, hMember);
                                  }
-                             }
-                         });
+                                 else if (QuestsUnitAct(hMember) == sgcAct)
+                                 {
+                                     fnCreditFlail(hMember);
+                                     if (!PlayerTradeIsActive(hMember))
+                                     {
+                                         sRemoveFlailItems(ptGame, hMember);
+                                     }
+                                 }
+                             });
     return nAnswer;
 }
 
@@ -677,5 +680,5 @@ void A3Q5Init(SQUESTINFO* pQuest)
     pQuest->pActiveFilter = A3Q5ActiveFilter;
     pQuest->bDoneState = 6;
     pQuest->pSequence = A3Q5Sequence;
-    A1AllocData<SA3Q5DATA>(pQuest);
+    QuestsAllocData<SA3Q5DATA>(pQuest);
 }

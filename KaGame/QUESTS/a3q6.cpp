@@ -14,7 +14,7 @@
 #include "KaGame/ITEMS/ItemsServices.h"
 #include "KaGame/MONSTER/MonsterServices.h"
 #include "KaGame/OBJECTS/ObjectServices.h"
-#include "KaGame/QUESTS/QuestsAct1.h"
+#include "KaGame/QUESTS/QuestsHelpers.h"
 #include "KaGame/QUESTS/QuestsAct3.h"
 #include "KaGame/QUESTS/QuestsScriptsInternal.h"
 
@@ -122,23 +122,23 @@ constexpr std::array<int32_t, 6> sgcRowByState = {-1, 0, 1, 2, 3, 4};
 
 SA3Q6DATA* sData(SQUESTINFO* pQuest)
 {
-    return A1Data<SA3Q6DATA>(pQuest);
+    return QuestsData<SA3Q6DATA>(pQuest);
 }
 
 bool sFlag(SGAMEDATA* ptGame, HUNIT hPlayer, int nFlag)
 {
-    return A1Flag(ptGame, hPlayer, sgcIndex, nFlag);
+    return QuestsFlag(ptGame, hPlayer, sgcIndex, nFlag);
 }
 
 // Quest 20 of this script's making (a record without the data block is not).
 SQUESTINFO* sQuest(SGAMEDATA* ptGame)
 {
-    return A1QuestWithData(ptGame, sgcId);
+    return QuestsGetScriptQuest(ptGame, sgcId);
 }
 
 void sBroadcast(SQUESTINFO* pQuest, uint8_t bStatus, BOOL bIterate)
 {
-    A1SetStatusForAll<sgcId, sgcIndex>(pQuest, bStatus, bIterate);
+    QuestsSetStatusForAll<sgcId, sgcIndex>(pQuest, bStatus, bIterate);
 }
 
 uint8_t sWalkState(SGAMEDATA* ptGame)
@@ -169,21 +169,21 @@ void sUpdateRecords(SQUESTINFO* pQuest)
     {
         return;
     }
-    A1ForEachPlayer(ptGame,
-                    [&](HUNIT hPlayer)
-                    {
-                        if (!sClosed(ptGame, hPlayer))
+    QuestsForEachPlayer(ptGame,
+                        [&](HUNIT hPlayer)
                         {
-                            A1SetFlag(ptGame, hPlayer, sgcIndex, nFlag);
-                        }
-                    });
+                            if (!sClosed(ptGame, hPlayer))
+                            {
+                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, nFlag);
+                            }
+                        });
 }
 
 void sCredit(SGAMEDATA* ptGame, HUNIT hPlayer)
 {
-    A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CREDITED);
-    A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE);
-    A1SetFlag(ptGame, hPlayer, sgcIndex, sgcFlagClosingDue);
+    QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CREDITED);
+    QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE);
+    QuestsSetFlag(ptGame, hPlayer, sgcIndex, sgcFlagClosingDue);
     if (SCLIENT* ptClient = UnitGetClient(hPlayer, __FILE__, __LINE__))
     {
         ClientUpdateProgress(ptClient, sgcProgressAct, ptGame->bDifficulty);
@@ -305,7 +305,7 @@ void A3Q6NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
             sBroadcast(pQuest, 13, 0);
             QUESTSSetState(pQuest, 7, __FILE__, __LINE__);
         }
-        A1ClearFlag(ptGame, hPlayer, sgcIndex, sgcFlagClosingDue);
+        QuestsClearFlag(ptGame, hPlayer, sgcIndex, sgcFlagClosingDue);
         QUESTSListAddGuid(&pQuest->tPlayers, UnitGetId(hPlayer));
     }
     QUESTSNpcTalk(ptGame, hPlayer, pqParam->hUnit);
@@ -392,50 +392,50 @@ void sCreditKill(SQUESTINFO* pQuest, HUNIT hCredited)
         }
         sCredit(ptGame, hCredited);
     }
-    A1ForEachPlayer(ptGame,
-                    [&](HUNIT hPlayer)
-                    {
-                        if (!sClosed(ptGame, hPlayer) && A1UnitLevel(hPlayer) == sgcLastLevel)
+    QuestsForEachPlayer(ptGame,
+                        [&](HUNIT hPlayer)
                         {
-                            sCredit(ptGame, hPlayer);
-                            ++ptData->nRewardCount;
-                        }
-                    });
-    A1ForEachPlayer(ptGame,
-                    [&](HUNIT hPlayer)
-                    {
-                        if (!sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED))
+                            if (!sClosed(ptGame, hPlayer) && QuestsUnitLevel(hPlayer) == sgcLastLevel)
+                            {
+                                sCredit(ptGame, hPlayer);
+                                ++ptData->nRewardCount;
+                            }
+                        });
+    QuestsForEachPlayer(ptGame,
+                        [&](HUNIT hPlayer)
                         {
-                            return;
-                        }
-                        A1ForEachPartyMember(ptGame, hPlayer,
-                                             [&](HUNIT hMember)
-                                             {
-                                                 if (!sFlag(ptGame, hMember, QUESTFLAG_DONE) &&
-                                                     A1UnitAct(hMember) == sgcAct)
-                                                 {
-                                                     sCredit(ptGame, hMember);
-                                                     ++ptData->nRewardCount;
-                                                 }
-                                             });
-                    });
-    A1ForEachPlayer(ptGame,
-                    [&](HUNIT hPlayer)
-                    {
-                        if (!sClosed(ptGame, hPlayer))
+                            if (!sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED))
+                            {
+                                return;
+                            }
+                            QuestsForEachPartyMember(ptGame, hPlayer,
+                                                     [&](HUNIT hMember)
+                                                     {
+                                                         if (!sFlag(ptGame, hMember, QUESTFLAG_DONE) &&
+                                                             QuestsUnitAct(hMember) == sgcAct)
+                                                         {
+                                                             sCredit(ptGame, hMember);
+                                                             ++ptData->nRewardCount;
+                                                         }
+                                                     });
+                        });
+    QuestsForEachPlayer(ptGame,
+                        [&](HUNIT hPlayer)
                         {
-                            A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_SAW_DONE);
-                            QUESTSSendQuestDone(hPlayer, sgcId, 0);
-                        }
-                    });
-    A1ForEachPlayer(ptGame,
-                    [&](HUNIT hPlayer)
-                    {
-                        if (sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED))
+                            if (!sClosed(ptGame, hPlayer))
+                            {
+                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_SAW_DONE);
+                                QUESTSSendQuestDone(hPlayer, sgcId, 0);
+                            }
+                        });
+    QuestsForEachPlayer(ptGame,
+                        [&](HUNIT hPlayer)
                         {
-                            SUnitQueueEventCode(hPlayer, sgcEventCredited, hPlayer);
-                        }
-                    });
+                            if (sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED))
+                            {
+                                SUnitQueueEventCode(hPlayer, sgcEventCredited, hPlayer);
+                            }
+                        });
     if (ptData->bTimerArmed == 0)
     {
         ptData->bTimerArmed = 1;
@@ -461,7 +461,7 @@ void A3Q6MonsterKilled(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     {
         if (const HUNIT hFirst = SUnitFindUnit(ptGame, UNIT_OBJECT, ptData->dwFirstId))
         {
-            A1OperateObject(ptGame, hFirst);
+            QuestsOperateObject(ptGame, hFirst);
         }
     }
     ptData->nFirstMode = OBJECTMODE_OPENED;
@@ -491,7 +491,7 @@ void A3Q6PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     {
         return;
     }
-    if (sClosed(ptGame, hPlayer) || A1Flag(ptGame, hPlayer, sgcTravelIndex, QUESTFLAG_DONE))
+    if (sClosed(ptGame, hPlayer) || QuestsFlag(ptGame, hPlayer, sgcTravelIndex, QUESTFLAG_DONE))
     {
         QUESTSGameRecordSetFlag(ptGame, sgcIndex, QUESTFLAG_CREDITED);
         sData(pQuest)->nFirstMode = OBJECTMODE_OPENED;
@@ -562,7 +562,7 @@ void A3Q6ObjInitFunc45(SOBJECTINITPARAM* ptParam)
     UnitSetMode(hObject, ptData->nSecondMode);
     if (ptData->nSecondMode != OBJECTMODE_OPENED)
     {
-        A1ScheduleEvent(ptParam->ptGame, hObject, A1_OBJECT_EVENT_QUEST, sgcSecondFirstDelay);
+        QuestsScheduleEvent(ptParam->ptGame, hObject, QUESTS_OBJECT_EVENT_QUEST, sgcSecondFirstDelay);
     }
 }
 
@@ -604,7 +604,7 @@ void A3Q6SecondObjectEvent(SGAMEDATA* ptGame, SQUESTINFO* pQuest, HUNIT hObject)
             }
         }
     }
-    A1ScheduleEvent(ptGame, hObject, A1_OBJECT_EVENT_QUEST, sgcSecondNextDelay);
+    QuestsScheduleEvent(ptGame, hObject, QUESTS_OBJECT_EVENT_QUEST, sgcSecondNextDelay);
 }
 
 void A3Q6ObjectsOpen(SGAMEDATA* ptGame, HUNIT)
@@ -678,5 +678,5 @@ void A3Q6Init(SQUESTINFO* pQuest)
     pQuest->bDoneState = 6;
     pQuest->pActiveFilter = A3Q6ActiveFilter;
     pQuest->pSequence = A3Q6Sequence;
-    A1AllocData<SA3Q6DATA>(pQuest);
+    QuestsAllocData<SA3Q6DATA>(pQuest);
 }

@@ -9,7 +9,7 @@
 
 #include "KaGame/MONSTER/MonsterServices.h"
 #include "KaGame/OBJECTS/ObjectServices.h"
-#include "KaGame/QUESTS/QuestsAct1.h"
+#include "KaGame/QUESTS/QuestsHelpers.h"
 #include "KaGame/QUESTS/QuestsAct3.h"
 #include "KaGame/QUESTS/QuestsScriptsInternal.h"
 
@@ -55,18 +55,18 @@ constexpr std::array<SOFFSET, 8> sgcRing = {
 
 SA3Q7DATA* sData(SQUESTINFO* pQuest)
 {
-    return A1Data<SA3Q7DATA>(pQuest);
+    return QuestsData<SA3Q7DATA>(pQuest);
 }
 
 // Quest 28 of this script's making (a record without the data block is not).
 SQUESTINFO* sQuest(SGAMEDATA* ptGame)
 {
-    return A1QuestWithData(ptGame, sgcId);
+    return QuestsGetScriptQuest(ptGame, sgcId);
 }
 
 void A3Q7PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
-    if (pqParam->hPlayer != nullptr && A1Flag(pQuest->ptGame, pqParam->hPlayer, sgcIndex, QUESTFLAG_DONE))
+    if (pqParam->hPlayer != nullptr && QuestsFlag(pQuest->ptGame, pqParam->hPlayer, sgcIndex, QUESTFLAG_DONE))
     {
         QUESTSGameRecordSetFlag(pQuest->ptGame, sgcIndex, QUESTFLAG_CREDITED);
         sData(pQuest)->bNpcDue = 0;
@@ -104,15 +104,15 @@ uint8_t A3Q7ArrivalTimer(SGAMEDATA* ptGame, SQUESTINFO* pQuest)
     {
         return 1;
     }
-    A1ForEachPlayer(ptGame,
-                    [&](HUNIT hPlayer)
-                    {
-                        if (A1UnitAct(hPlayer) == sgcAct &&
-                            !A1Flag(ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE))
+    QuestsForEachPlayer(ptGame,
+                        [&](HUNIT hPlayer)
                         {
-                            A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE);
-                        }
-                    });
+                            if (QuestsUnitAct(hPlayer) == sgcAct &&
+                                !QuestsFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE))
+                            {
+                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE);
+                            }
+                        });
     ptData->bDone = 1;
     ptData->bReached = 0;
     if (const HUNIT hNpc = SUnitFindUnit(ptGame, UNIT_MONSTER, ptData->dwNpcId))
@@ -137,7 +137,7 @@ void A3Q7ObjInitFunc43(SOBJECTINITPARAM* ptParam)
     {
         ptData->nPointX = ptParam->nX + sgcPointOffsetX;
         ptData->nPointY = ptParam->nY;
-        const HROOM hRoom = A1RoomHolding(ptParam->hRoom, ptData->nPointX, ptData->nPointY);
+        const HROOM hRoom = QuestsRoomHolding(ptParam->hRoom, ptData->nPointX, ptData->nPointY);
         if (hRoom != nullptr && MonSpawnAt(ptGame, hRoom, ptData->nPointX, ptData->nPointY, sgcWalker,
                                            sgcWalkerMode, -1, 0) != nullptr)
         {
@@ -201,7 +201,7 @@ void A3Q7Init(SQUESTINFO* pQuest)
     pQuest->bState = 0;
     pQuest->bStatus = 0;
     pQuest->bActive = 1;
-    A1AllocData<SA3Q7DATA>(pQuest)->bNpcDue = 1;
+    QuestsAllocData<SA3Q7DATA>(pQuest)->bNpcDue = 1;
     pQuest->eFilter = sgcStatusIndex;
     pQuest->pStatusFilter = QUESTSFalseFilter;
     pQuest->pActiveFilter = QUESTSFalseFilter;

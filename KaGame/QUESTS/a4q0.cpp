@@ -7,7 +7,7 @@
 #include <array>
 
 #include "KaGame/PLAYER/PlayerServices.h"
-#include "KaGame/QUESTS/QuestsAct1.h"
+#include "KaGame/QUESTS/QuestsHelpers.h"
 #include "KaGame/QUESTS/QuestsAct4.h"
 #include "KaGame/QUESTS/QuestsScriptsInternal.h"
 
@@ -45,7 +45,7 @@ void Quest21NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
     if (pqParam->nArg1 == sgcQuest21Npc && pqParam->nArg2 == sgcQuest21Word)
     {
-        A1SetFlag(pQuest->ptGame, pqParam->hPlayer, sgcQuest21Index, QUESTFLAG_DONE);
+        QuestsSetFlag(pQuest->ptGame, pqParam->hPlayer, sgcQuest21Index, QUESTFLAG_DONE);
     }
 }
 
@@ -199,7 +199,7 @@ uint8_t A5IntroActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT hPlayer
 
 void Quest21Init(SQUESTINFO* pQuest)
 {
-    A1InitSmallQuest(pQuest, sgcQuest21Index);
+    QuestsInitSmallQuest(pQuest, sgcQuest21Index);
     pQuest->pCallback[QUESTCALLBACK_NPCACTIVATE] = Quest21NpcActivate;
     pQuest->pCallback[QUESTCALLBACK_NPCMESSAGE] = Quest21NpcMessage;
     pQuest->pNpcTexts = sgcQuest21Texts;
@@ -209,7 +209,7 @@ void Quest21Init(SQUESTINFO* pQuest)
 
 void Quest29Init(SQUESTINFO* pQuest)
 {
-    A1InitSmallQuest(pQuest, 33);
+    QuestsInitSmallQuest(pQuest, 33);
     pQuest->pCallback[QUESTCALLBACK_NPCACTIVATE] = Quest29NpcActivate;
     pQuest->pNpcTexts = sgcQuest29Texts;
     pQuest->pStatusFilter = QUESTSFalseFilter;
@@ -218,7 +218,7 @@ void Quest29Init(SQUESTINFO* pQuest)
 
 void A5IntroInit(SQUESTINFO* pQuest)
 {
-    A1InitSmallQuest(pQuest, 41);
+    QuestsInitSmallQuest(pQuest, 41);
     pQuest->pCallback[QUESTCALLBACK_NPCACTIVATE] = A5IntroNpcActivate;
     pQuest->pCallback[QUESTCALLBACK_NPCMESSAGE] = A5IntroNpcMessage;
     pQuest->pNpcTexts = sgcA5IntroTexts;

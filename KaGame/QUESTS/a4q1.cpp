@@ -5,9 +5,10 @@
 // unspent skill points. The chain then hands on to quest 24.
 #include <array>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaGame/MONSTER/MonsterServices.h"
-#include "KaGame/QUESTS/QuestsAct1.h"
+#include "KaGame/QUESTS/QuestsHelpers.h"
 #include "KaGame/QUESTS/QuestsScriptsInternal.h"
 #include "KaGame/QUESTS/QuestsServices.h"
 
@@ -26,7 +27,6 @@ constexpr int32_t sgcWordAccept = 670;
 constexpr int32_t sgcWordReward = 676;
 constexpr int32_t sgcWordSpirit = 675;
 constexpr int32_t sgcTimerInterval = 3;
-constexpr int32_t sgcSkillPointsStat = 5;
 constexpr int32_t sgcSkillPoints = 2;
 constexpr int32_t sgcLeaveDistance = 5;
 constexpr uint16_t sgcEventSpiritLeaves = 74;
@@ -59,23 +59,23 @@ constexpr std::array<int32_t, 6> sgcRowByState = {-1, 0, 1, 2, 3, 4};
 
 SA4Q1DATA* sData(SQUESTINFO* pQuest)
 {
-    return A1Data<SA4Q1DATA>(pQuest);
+    return QuestsData<SA4Q1DATA>(pQuest);
 }
 
 bool sFlag(SGAMEDATA* ptGame, HUNIT hPlayer, int nFlag)
 {
-    return A1Flag(ptGame, hPlayer, sgcIndex, nFlag);
+    return QuestsFlag(ptGame, hPlayer, sgcIndex, nFlag);
 }
 
 // Quest 22 of this script's making (a record without the data block is not).
 SQUESTINFO* sQuest(SGAMEDATA* ptGame)
 {
-    return A1QuestWithData(ptGame, sgcId);
+    return QuestsGetScriptQuest(ptGame, sgcId);
 }
 
 void sBroadcast(SQUESTINFO* pQuest, uint8_t bStatus, BOOL bIterate)
 {
-    A1SetStatusForAll<sgcId, sgcIndex>(pQuest, bStatus, bIterate);
+    QuestsSetStatusForAll<sgcId, sgcIndex>(pQuest, bStatus, bIterate);
 }
 
 // Flag 2 while the quest runs (state 2), flag 3 or 4 once the town was left
@@ -84,28 +84,28 @@ void sUpdateRecords(SQUESTINFO* pQuest)
 {
     SGAMEDATA* ptGame = pQuest->ptGame;
     const int nProgress = sData(pQuest)->bStartAtFour != 0 ? 4 : 3;
-    A1ForEachPlayer(ptGame,
-                    [&](HUNIT hPlayer)
-                    {
-                        if (sFlag(ptGame, hPlayer, QUESTFLAG_DONE))
+    QuestsForEachPlayer(ptGame,
+                        [&](HUNIT hPlayer)
                         {
-                            return;
-                        }
-                        if (pQuest->bState == 2)
-                        {
-                            A1SetFlag(ptGame, hPlayer, sgcIndex, 2);
-                        }
-                        else if (pQuest->bState == 3)
-                        {
-                            A1SetFlag(ptGame, hPlayer, sgcIndex, nProgress);
-                        }
-                    });
+                            if (sFlag(ptGame, hPlayer, QUESTFLAG_DONE))
+                            {
+                                return;
+                            }
+                            if (pQuest->bState == 2)
+                            {
+                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, 2);
+                            }
+                            else if (pQuest->bState == 3)
+                            {
+                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, nProgress);
+                            }
+                        });
 }
 
 void sCredit(SGAMEDATA* ptGame, HUNIT hPlayer, bool bReset)
 {
-    A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CREDITED);
-    A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
+    QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CREDITED);
+    QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
     if (SQUESTRECORD* hRecord = bReset ? QUESTSGetPlayerRecord(ptGame, hPlayer) : nullptr)
     {
         QuestRecordResetQuest(hRecord, sgcIndex);
@@ -170,13 +170,13 @@ void A4Q1NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
             QUESTSGameRecordSetFlag(ptGame, sgcIndex, QUESTFLAG_CREDITED);
         }
         // The points go with flag 1: this branch runs once per player.
-        A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE);
-        A1ClearFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
+        QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE);
+        QuestsClearFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
         if (SQUESTRECORD* hRecord = QUESTSGetPlayerRecord(ptGame, hPlayer))
         {
             QuestRecordResetQuest(hRecord, sgcIndex);
         }
-        StatsAddUnitStat(hPlayer, sgcSkillPointsStat, sgcSkillPoints, 0);
+        StatsAddUnitStat(hPlayer, STAT_UNSPENT_SKILL_POINTS, sgcSkillPoints, 0);
         QUESTSSendQuestUpdate(hPlayer, sgcId);
         QUESTSListAddGuid(&pQuest->tPlayers, UnitGetId(hPlayer));
         QUESTSNpcTalk(ptGame, hPlayer, pqParam->hUnit);
@@ -184,7 +184,7 @@ void A4Q1NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     else if (pqParam->nArg1 == sgcSpirit && pqParam->nArg2 == sgcWordSpirit)
     {
         ptData->bSpiritTold = 1;
-        A1SetFlag(ptGame, hPlayer, sgcIndex, sgcFlagTold);
+        QuestsSetFlag(ptGame, hPlayer, sgcIndex, sgcFlagTold);
         if (pQuest->bStatus != 4)
         {
             sBroadcast(pQuest, 4, 1);
@@ -295,7 +295,7 @@ void A4Q1MonsterKilled(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     if (pQuest->bInGame != 0 && hMonster != nullptr)
     {
         const HUNIT hCredited = pqParam->hPlayer;
-        if (hCredited != nullptr && A1IsOpenFor(ptGame, hCredited, sgcIndex))
+        if (hCredited != nullptr && QuestsIsOpenFor(ptGame, hCredited, sgcIndex))
         {
             sCredit(ptGame, hCredited, true);
         }
@@ -307,40 +307,41 @@ void A4Q1MonsterKilled(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         // Nothing reads the room after this call, so it is not kept. A
         // player without a room (joining, changing act) is not near.
         const HROOM hKillRoom = UnitGetRoom(hMonster);
-        A1ForEachPlayer(ptGame,
-                        [&](HUNIT hPlayer)
-                        {
-                            if (A1InOrNearRoom(hPlayer, hKillRoom) && A1IsOpenFor(ptGame, hPlayer, sgcIndex))
+        QuestsForEachPlayer(ptGame,
+                            [&](HUNIT hPlayer)
                             {
-                                sCredit(ptGame, hPlayer, false);
-                            }
-                        });
-        A1ForEachPlayer(ptGame,
-                        [&](HUNIT hPlayer)
-                        {
-                            if (!sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED))
+                                if (QuestsInOrNearRoom(hPlayer, hKillRoom) &&
+                                    QuestsIsOpenFor(ptGame, hPlayer, sgcIndex))
+                                {
+                                    sCredit(ptGame, hPlayer, false);
+                                }
+                            });
+        QuestsForEachPlayer(ptGame,
+                            [&](HUNIT hPlayer)
                             {
-                                return;
-                            }
-                            A1ForEachPartyMember(ptGame, hPlayer,
-                                                 [&](HUNIT hMember)
-                                                 {
-                                                     if (A1IsOpenFor(ptGame, hMember, sgcIndex) &&
-                                                         A1UnitAct(hMember) == sgcAct)
-                                                     {
-                                                         sCredit(ptGame, hMember, true);
-                                                     }
-                                                 });
-                        });
-        A1ForEachPlayer(ptGame,
-                        [&](HUNIT hPlayer)
-                        {
-                            if (A1IsOpenFor(ptGame, hPlayer, sgcIndex))
+                                if (!sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED))
+                                {
+                                    return;
+                                }
+                                QuestsForEachPartyMember(ptGame, hPlayer,
+                                                         [&](HUNIT hMember)
+                                                         {
+                                                             if (QuestsIsOpenFor(ptGame, hMember, sgcIndex) &&
+                                                                 QuestsUnitAct(hMember) == sgcAct)
+                                                             {
+                                                                 sCredit(ptGame, hMember, true);
+                                                             }
+                                                         });
+                            });
+        QuestsForEachPlayer(ptGame,
+                            [&](HUNIT hPlayer)
                             {
-                                A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_SAW_DONE);
-                                QUESTSSendQuestDone(hPlayer, sgcId, 0);
-                            }
-                        });
+                                if (QuestsIsOpenFor(ptGame, hPlayer, sgcIndex))
+                                {
+                                    QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_SAW_DONE);
+                                    QUESTSSendQuestDone(hPlayer, sgcId, 0);
+                                }
+                            });
     }
     if (ptData->bTimerArmed == 0)
     {
@@ -394,14 +395,14 @@ BOOL A4Q1CanNpcLeave(SGAMEDATA* ptGame, HUNIT hNpc)
     {
         return 0;
     }
-    return A1LivePlayerWithin(ptGame, hNpc, sgcLeaveDistance) ? 0 : 1;
+    return QuestsLivePlayerWithin(ptGame, hNpc, sgcLeaveDistance) ? 0 : 1;
 }
 
 void A4Q1NotifyNpcLeave(SGAMEDATA* ptGame)
 {
     if (sQuest(ptGame) != nullptr)
     {
-        A1QueueEventOnCredited(ptGame, sgcIndex, sgcEventSpiritLeaves);
+        QuestsQueueEventOnCredited(ptGame, sgcIndex, sgcEventSpiritLeaves);
     }
 }
 
@@ -425,5 +426,5 @@ void A4Q1Init(SQUESTINFO* pQuest)
     pQuest->pActiveFilter = A4Q1ActiveFilter;
     pQuest->pSequence = A4Q1Sequence;
     pQuest->nNextQuest = sgcNextQuest;
-    A1AllocData<SA4Q1DATA>(pQuest);
+    QuestsAllocData<SA4Q1DATA>(pQuest);
 }

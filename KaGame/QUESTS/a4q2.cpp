@@ -21,7 +21,7 @@
 #include "KaGame/MONSTER/MonsterServices.h"
 #include "KaGame/OBJECTS/ObjectServices.h"
 #include "KaGame/PLAYER/PlayerServices.h"
-#include "KaGame/QUESTS/QuestsAct1.h"
+#include "KaGame/QUESTS/QuestsHelpers.h"
 #include "KaGame/QUESTS/QuestsAct4.h"
 #include "KaGame/QUESTS/QuestsScriptsInternal.h"
 #include "KaGame/QUESTS/QuestsServices.h"
@@ -116,12 +116,12 @@ constexpr std::array<SA4Q2POINT, sgcMarkers> sgcMarkerOffsets = {{{-12, -52}, {-
 
 SA4Q2DATA* sData(SQUESTINFO* pQuest)
 {
-    return A1Data<SA4Q2DATA>(pQuest);
+    return QuestsData<SA4Q2DATA>(pQuest);
 }
 
 bool sFlag(SGAMEDATA* ptGame, HUNIT hPlayer, int nFlag)
 {
-    return A1Flag(ptGame, hPlayer, sgcIndex, nFlag);
+    return QuestsFlag(ptGame, hPlayer, sgcIndex, nFlag);
 }
 
 bool sExpansion(const SGAMEDATA* ptGame)
@@ -132,39 +132,39 @@ bool sExpansion(const SGAMEDATA* ptGame)
 // Quest 23 of this script's making (a record without the data block is not).
 SQUESTINFO* sQuest(SGAMEDATA* ptGame)
 {
-    return A1QuestWithData(ptGame, sgcId);
+    return QuestsGetScriptQuest(ptGame, sgcId);
 }
 
 void sBroadcast(SQUESTINFO* pQuest, uint8_t bStatus, BOOL bIterate)
 {
-    A1SetStatusForAll<sgcId, sgcIndex>(pQuest, bStatus, bIterate);
+    QuestsSetStatusForAll<sgcId, sgcIndex>(pQuest, bStatus, bIterate);
 }
 
 void sUpdateRecords(SQUESTINFO* pQuest)
 {
     SGAMEDATA* ptGame = pQuest->ptGame;
-    A1ForEachPlayer(ptGame,
-                    [&](HUNIT hPlayer)
-                    {
-                        if (sFlag(ptGame, hPlayer, QUESTFLAG_DONE))
+    QuestsForEachPlayer(ptGame,
+                        [&](HUNIT hPlayer)
                         {
-                            return;
-                        }
-                        if (pQuest->bState == 2)
-                        {
-                            A1SetFlag(ptGame, hPlayer, sgcIndex, 2);
-                        }
-                        else if (pQuest->bState == 3)
-                        {
-                            A1SetFlag(ptGame, hPlayer, sgcIndex, pQuest->bStatus == 1 ? 3 : 4);
-                        }
-                    });
+                            if (sFlag(ptGame, hPlayer, QUESTFLAG_DONE))
+                            {
+                                return;
+                            }
+                            if (pQuest->bState == 2)
+                            {
+                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, 2);
+                            }
+                            else if (pQuest->bState == 3)
+                            {
+                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, pQuest->bStatus == 1 ? 3 : 4);
+                            }
+                        });
 }
 
 void sComplete(SGAMEDATA* ptGame, HUNIT hPlayer)
 {
-    A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CREDITED);
-    A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE);
+    QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CREDITED);
+    QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE);
     if (SQUESTRECORD* hRecord = QUESTSGetPlayerRecord(ptGame, hPlayer))
     {
         QuestRecordResetQuest(hRecord, sgcIndex);
@@ -173,8 +173,8 @@ void sComplete(SGAMEDATA* ptGame, HUNIT hPlayer)
     {
         return;
     }
-    A1SetFlag(ptGame, hPlayer, sgcIndex, sgcFlagSmithTalk);
-    A1SetFlag(ptGame, hPlayer, sgcIndex, sgcFlagCaptainTalk);
+    QuestsSetFlag(ptGame, hPlayer, sgcIndex, sgcFlagSmithTalk);
+    QuestsSetFlag(ptGame, hPlayer, sgcIndex, sgcFlagCaptainTalk);
     if (SCLIENT* ptClient = UnitGetClient(hPlayer, __FILE__, __LINE__))
     {
         ClientUpdateProgress(ptClient, 4, ptGame->bDifficulty);
@@ -340,7 +340,7 @@ uint8_t A4Q2Timer(SGAMEDATA* ptGame, SQUESTINFO* pQuest)
         ptData->bSweepDue = 0;
         if (!sExpansion(ptGame))
         {
-            A1ForEachPlayer(ptGame, [&](HUNIT hPlayer) { sSweepPlayer(ptGame, hPlayer); });
+            QuestsForEachPlayer(ptGame, [&](HUNIT hPlayer) { sSweepPlayer(ptGame, hPlayer); });
         }
     }
     if (dwElapsed > sgcEndMs && ptData->bEndDue != 0)
@@ -387,50 +387,51 @@ void sBossKilled(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     {
         return;
     }
-    QUESTSSetStatus(pQuest, 13, nullptr, (A1StatusTest<sgcId, sgcIndex>), 1);
-    A1ForEachPlayer(ptGame,
-                    [&](HUNIT hPlayer)
-                    {
-                        if (A1IsOpenFor(ptGame, hPlayer, sgcIndex) && A1InOrNearRoom(hPlayer, hBossRoom))
+    QUESTSSetStatus(pQuest, 13, nullptr, (QuestsStatusStep<sgcId, sgcIndex>), 1);
+    QuestsForEachPlayer(ptGame,
+                        [&](HUNIT hPlayer)
                         {
-                            sComplete(ptGame, hPlayer);
-                        }
-                    });
-    A1ForEachPlayer(ptGame,
-                    [&](HUNIT hPlayer)
-                    {
-                        if (!sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED))
+                            if (QuestsIsOpenFor(ptGame, hPlayer, sgcIndex) &&
+                                QuestsInOrNearRoom(hPlayer, hBossRoom))
+                            {
+                                sComplete(ptGame, hPlayer);
+                            }
+                        });
+    QuestsForEachPlayer(ptGame,
+                        [&](HUNIT hPlayer)
                         {
-                            return;
-                        }
-                        A1ForEachPartyMember(ptGame, hPlayer,
-                                             [&](HUNIT hMember)
-                                             {
-                                                 if (!sFlag(ptGame, hMember, QUESTFLAG_DONE) &&
-                                                     A1UnitAct(hMember) == sgcAct)
-                                                 {
-                                                     sComplete(ptGame, hMember);
-                                                 }
-                                             });
-                    });
-    A1ForEachPlayer(ptGame,
-                    [&](HUNIT hPlayer)
-                    {
-                        if (!sFlag(ptGame, hPlayer, QUESTFLAG_DONE))
+                            if (!sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED))
+                            {
+                                return;
+                            }
+                            QuestsForEachPartyMember(ptGame, hPlayer,
+                                                     [&](HUNIT hMember)
+                                                     {
+                                                         if (!sFlag(ptGame, hMember, QUESTFLAG_DONE) &&
+                                                             QuestsUnitAct(hMember) == sgcAct)
+                                                         {
+                                                             sComplete(ptGame, hMember);
+                                                         }
+                                                     });
+                        });
+    QuestsForEachPlayer(ptGame,
+                        [&](HUNIT hPlayer)
                         {
-                            A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_SAW_DONE);
-                            QUESTSSendQuestDone(hPlayer, sgcId, 0);
-                        }
-                    });
-    A1ForEachPlayer(ptGame,
-                    [&](HUNIT hPlayer)
-                    {
-                        if (sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED))
+                            if (!sFlag(ptGame, hPlayer, QUESTFLAG_DONE))
+                            {
+                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_SAW_DONE);
+                                QUESTSSendQuestDone(hPlayer, sgcId, 0);
+                            }
+                        });
+    QuestsForEachPlayer(ptGame,
+                        [&](HUNIT hPlayer)
                         {
-                            QUESTSSendQuestNotice(hPlayer, sgcId, 2);
-                            SUnitQueueEventCode(hPlayer, sgcEventDone, hPlayer);
-                        }
-                    });
+                            if (sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED))
+                            {
+                                QUESTSSendQuestNotice(hPlayer, sgcId, 2);
+                                SUnitQueueEventCode(hPlayer, sgcEventDone, hPlayer);
+                            }
+                        });
 }
 
 void A4Q2MonsterKilled(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
@@ -546,12 +547,12 @@ void A4Q2NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
             QUESTSNpcTalk(ptGame, hPlayer, pqParam->hUnit);
             break;
         case sgcWordCaptainClose:
-            A1ClearFlag(ptGame, hPlayer, sgcIndex, sgcFlagCaptainTalk);
+            QuestsClearFlag(ptGame, hPlayer, sgcIndex, sgcFlagCaptainTalk);
             break;
         case sgcWordPortal:
             if (sExpansion(ptGame))
             {
-                A1SetFlag(ptGame, hPlayer, sgcIndex, sgcFlagHeardCaptain);
+                QuestsSetFlag(ptGame, hPlayer, sgcIndex, sgcFlagHeardCaptain);
                 if (ptData->bPortalMade == 0)
                 {
                     sMakePortal(ptGame, ptData, pqParam->hUnit);
@@ -564,11 +565,11 @@ void A4Q2NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     }
     else if (pqParam->nArg1 == sgcSmith && pqParam->nArg2 == sgcWordSmithClose)
     {
-        A1ClearFlag(ptGame, hPlayer, sgcIndex, sgcFlagSmithTalk);
+        QuestsClearFlag(ptGame, hPlayer, sgcIndex, sgcFlagSmithTalk);
     }
     else if (pqParam->nArg1 == sgcSmith && pqParam->nArg2 == sgcWordSmithNext)
     {
-        A1SetFlag(ptGame, hPlayer, sgcIndex, sgcFlagHeardSmith);
+        QuestsSetFlag(ptGame, hPlayer, sgcIndex, sgcFlagHeardSmith);
     }
 }
 
@@ -685,9 +686,9 @@ void sRenewExpansionTalk(SQUESTINFO* pQuest, HUNIT hPlayer)
 {
     SGAMEDATA* ptGame = pQuest->ptGame;
     if (sExpansion(ptGame) && hPlayer != nullptr && sFlag(ptGame, hPlayer, sgcFlagHeardCaptain) &&
-        !A1Flag(ptGame, hPlayer, sgcTravelIndex, QUESTFLAG_DONE))
+        !QuestsFlag(ptGame, hPlayer, sgcTravelIndex, QUESTFLAG_DONE))
     {
-        A1ClearFlag(ptGame, hPlayer, sgcIndex, sgcFlagHeardCaptain);
+        QuestsClearFlag(ptGame, hPlayer, sgcIndex, sgcFlagHeardCaptain);
     }
 }
 
@@ -736,8 +737,8 @@ int32_t sOperateSwitch(SOBJECTPARAM* ptParam)
     }
     UnitSetMode(hObject, 1);
     const SOBJECTDATA* ptRow = UnitGetObjectRow(hObject);
-    A1ScheduleEvent(ptParam->ptGame, hObject, A1_OBJECT_EVENT_END_OPERATE,
-                    ptRow != nullptr ? ptRow->nFrameCnt[1] >> 7 : 0);
+    QuestsScheduleEvent(ptParam->ptGame, hObject, QUESTS_OBJECT_EVENT_END_OPERATE,
+                        ptRow != nullptr ? ptRow->nFrameCnt[1] >> 7 : 0);
     SQUESTINFO* pQuest = sQuest(ptParam->ptGame);
     if (pQuest == nullptr)
     {
@@ -765,7 +766,7 @@ int32_t sOperateMarkerSwitch(SOBJECTPARAM* ptParam, int32_t nMarker)
     const SA4Q2POINT& tOffset = sgcMarkerOffsets[static_cast<size_t>(nMarker)];
     SUNITPOINT tPoint = {UnitGetPosX(hObject) + tOffset.nX, UnitGetPosY(hObject) + tOffset.nY};
     tMarker = {tPoint.nX, tPoint.nY};
-    const HROOM hHolder = A1RoomHolding(UnitGetRoom(hObject), tPoint.nX, tPoint.nY);
+    const HROOM hHolder = QuestsRoomHolding(UnitGetRoom(hObject), tPoint.nX, tPoint.nY);
     if (hHolder == nullptr)
     {
         // A spot that no room holds is dropped, and so is the switch press.
@@ -828,7 +829,7 @@ void A4Q2MarkerHook(SGAMEDATA* ptGame, SQUESTINFO*, HUNIT hObject)
         const SQUESTSPAWNAT tRowAt = {nX, nY, MONPRESET_SUPERUNIQUE, nRow};
         if (nRow == SUPERUNIQUE_NONE || QUESTSSpawnMonsterAt(ptGame, hObject, tRowAt) == nullptr)
         {
-            A1ScheduleEvent(ptGame, hObject, A1_OBJECT_EVENT_QUEST, sgcMarkerRetry);
+            QuestsScheduleEvent(ptGame, hObject, QUESTS_OBJECT_EVENT_QUEST, sgcMarkerRetry);
         }
         return;
     }
@@ -899,12 +900,12 @@ int32_t A4Q2ObjOperateFunc73(SOBJECTPARAM* ptParam)
         SUnitQueueEventCode(hPlayer, sgcEventRefused, hPlayer);
         return 1;
     }
-    if (A1UnitAct(hPlayer) == sgcAct)
+    if (QuestsUnitAct(hPlayer) == sgcAct)
     {
-        if (!A1Flag(ptGame, hPlayer, sgcTravelIndex, QUESTFLAG_DONE))
+        if (!QuestsFlag(ptGame, hPlayer, sgcTravelIndex, QUESTFLAG_DONE))
         {
-            A1SetFlag(ptGame, hPlayer, sgcTravelIndex, QUESTFLAG_DONE);
-            A1SetFlag(ptGame, hPlayer, sgcTravelIndex, QUESTFLAG_CREDITED);
+            QuestsSetFlag(ptGame, hPlayer, sgcTravelIndex, QUESTFLAG_DONE);
+            QuestsSetFlag(ptGame, hPlayer, sgcTravelIndex, QUESTFLAG_CREDITED);
         }
         SCLIENT* ptClient = UnitGetClient(hPlayer, __FILE__, __LINE__);
         SPLAYERINFO* ptInfo = UnitGetPlayerInfo(hPlayer);
@@ -950,5 +951,5 @@ void A4Q2Init(SQUESTINFO* pQuest)
     pQuest->bDoneState = 4;
     pQuest->pActiveFilter = A4Q2ActiveFilter;
     pQuest->pSequence = A4Q2Sequence;
-    A1AllocData<SA4Q2DATA>(pQuest);
+    QuestsAllocData<SA4Q2DATA>(pQuest);
 }

@@ -12,7 +12,7 @@
 #include "KaCommon/UNITS/Seed.h"
 #include "KaGame/ITEMS/ItemsServices.h"
 #include "KaGame/OBJECTS/ObjectServices.h"
-#include "KaGame/QUESTS/QuestsAct1.h"
+#include "KaGame/QUESTS/QuestsHelpers.h"
 #include "KaGame/QUESTS/QuestsAct4.h"
 #include "KaGame/QUESTS/QuestsScriptsInternal.h"
 #include "KaGame/QUESTS/QuestsServices.h"
@@ -97,12 +97,12 @@ uint32_t sRuneCode(int32_t nRune)
 
 SA4Q3DATA* sData(SQUESTINFO* pQuest)
 {
-    return A1Data<SA4Q3DATA>(pQuest);
+    return QuestsData<SA4Q3DATA>(pQuest);
 }
 
 bool sFlag(SGAMEDATA* ptGame, HUNIT hPlayer, int nFlag)
 {
-    return A1Flag(ptGame, hPlayer, sgcIndex, nFlag);
+    return QuestsFlag(ptGame, hPlayer, sgcIndex, nFlag);
 }
 
 bool sCarries(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwCode)
@@ -113,40 +113,40 @@ bool sCarries(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwCode)
 // Quest 24 of this script's making (a record without the data block is not).
 SQUESTINFO* sQuest(SGAMEDATA* ptGame)
 {
-    return A1QuestWithData(ptGame, sgcId);
+    return QuestsGetScriptQuest(ptGame, sgcId);
 }
 
 void sBroadcast(SQUESTINFO* pQuest, uint8_t bStatus, BOOL bIterate)
 {
-    A1SetStatusForAll<sgcId, sgcIndex>(pQuest, bStatus, bIterate);
+    QuestsSetStatusForAll<sgcId, sgcIndex>(pQuest, bStatus, bIterate);
 }
 
 void sUpdateRecords(SQUESTINFO* pQuest)
 {
     SGAMEDATA* ptGame = pQuest->ptGame;
     const bool bGiven = sData(pQuest)->bItemGiven != 0;
-    A1ForEachPlayer(ptGame,
-                    [&](HUNIT hPlayer)
-                    {
-                        if (!A1IsOpenFor(ptGame, hPlayer, sgcIndex))
+    QuestsForEachPlayer(ptGame,
+                        [&](HUNIT hPlayer)
                         {
-                            return;
-                        }
-                        if (pQuest->bState == 2)
-                        {
-                            A1SetFlag(ptGame, hPlayer, sgcIndex, bGiven ? sgcFlagGiven : 2);
-                        }
-                        else if (pQuest->bState == 3)
-                        {
-                            A1SetFlag(ptGame, hPlayer, sgcIndex, 3);
-                        }
-                    });
+                            if (!QuestsIsOpenFor(ptGame, hPlayer, sgcIndex))
+                            {
+                                return;
+                            }
+                            if (pQuest->bState == 2)
+                            {
+                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, bGiven ? sgcFlagGiven : 2);
+                            }
+                            else if (pQuest->bState == 3)
+                            {
+                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, 3);
+                            }
+                        });
 }
 
 void sCredit(SGAMEDATA* ptGame, HUNIT hPlayer)
 {
-    A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CREDITED);
-    A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
+    QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CREDITED);
+    QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
     if (SQUESTRECORD* hRecord = QUESTSGetPlayerRecord(ptGame, hPlayer))
     {
         QuestRecordResetQuest(hRecord, sgcIndex);
@@ -180,7 +180,7 @@ uint8_t A4Q3Sequence(SQUESTINFO* pQuest)
 void A4Q3ItemPickedUp(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
     const HUNIT hPlayer = pqParam->hPlayer;
-    if (hPlayer != nullptr && A1IsOpenFor(pQuest->ptGame, hPlayer, sgcIndex) &&
+    if (hPlayer != nullptr && QuestsIsOpenFor(pQuest->ptGame, hPlayer, sgcIndex) &&
         !sFlag(pQuest->ptGame, hPlayer, QUESTFLAG_CREDITED) && pQuest->bInGame != 0 &&
         pQuest->bStatus != 13 && pQuest->bState == 0)
     {
@@ -229,8 +229,8 @@ void A4Q3NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
             PALU_ASSERT_TEXT(pQuest->pSequence != nullptr, "pQuestInfo->pSequence");
             pQuest->pSequence(pQuest);
         }
-        A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE);
-        A1ClearFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
+        QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE);
+        QuestsClearFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
         QUESTSListAddGuid(&pQuest->tPlayers, UnitGetId(hPlayer));
         QUESTSNpcTalk(ptGame, hPlayer, pqParam->hUnit);
         break;
@@ -296,7 +296,7 @@ void A4Q3ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     }
     QUESTSQuestRemovePlayer(pQuest, pqParam);
     if (pQuest->bState == 2 && pqParam->hPlayer != nullptr &&
-        A1IsOpenFor(pQuest->ptGame, pqParam->hPlayer, sgcIndex))
+        QuestsIsOpenFor(pQuest->ptGame, pqParam->hPlayer, sgcIndex))
     {
         QUESTSSetState(pQuest, 3, __FILE__, __LINE__);
         sUpdateRecords(pQuest);
@@ -353,7 +353,7 @@ void A4Q3PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 void sScheduleAfterMode(SGAMEDATA* ptGame, HUNIT hObject, int32_t eKind, int32_t nMode)
 {
     const SOBJECTDATA* ptRow = UnitGetObjectRow(hObject);
-    A1ScheduleEvent(ptGame, hObject, eKind, ptRow != nullptr ? ptRow->nFrameCnt[nMode] >> 8 : 0);
+    QuestsScheduleEvent(ptGame, hObject, eKind, ptRow != nullptr ? ptRow->nFrameCnt[nMode] >> 8 : 0);
 }
 
 // The third strike: the striker and the party members in act 4 earn the
@@ -370,31 +370,31 @@ void sThirdStrike(SQUESTINFO* pQuest, HUNIT hObject, HUNIT hPlayer)
     ptData->bDropsActive = 1;
     ptData->nDropWaves = sgcWaves;
     ptData->nDropsPerWave = 1;
-    A1ForEachPartyMember(ptGame, hPlayer,
-                         [&](HUNIT hMember)
-                         {
-                             if (hMember == hPlayer || !A1IsOpenFor(ptGame, hMember, sgcIndex) ||
-                                 A1UnitAct(hMember) != sgcAct)
+    QuestsForEachPartyMember(ptGame, hPlayer,
+                             [&](HUNIT hMember)
                              {
-                                 return;
-                             }
-                             QUESTSRemovePlayerItem(ptGame, hMember, sgcHammerCode);
-                             QUESTSRemovePlayerItem(ptGame, hMember, sgcStoneCode);
-                             sCredit(ptGame, hMember);
-                             ++ptData->nDropsPerWave;
-                         });
+                                 if (hMember == hPlayer || !QuestsIsOpenFor(ptGame, hMember, sgcIndex) ||
+                                     QuestsUnitAct(hMember) != sgcAct)
+                                 {
+                                     return;
+                                 }
+                                 QUESTSRemovePlayerItem(ptGame, hMember, sgcHammerCode);
+                                 QUESTSRemovePlayerItem(ptGame, hMember, sgcStoneCode);
+                                 sCredit(ptGame, hMember);
+                                 ++ptData->nDropsPerWave;
+                             });
     QUESTSSetState(pQuest, 4, __FILE__, __LINE__);
     sBroadcast(pQuest, 13, 1);
-    sScheduleAfterMode(ptGame, hObject, A1_OBJECT_EVENT_QUEST, 3);
-    A1ForEachPlayer(ptGame,
-                    [&](HUNIT hOther)
-                    {
-                        if (A1IsOpenFor(ptGame, hOther, sgcIndex))
+    sScheduleAfterMode(ptGame, hObject, QUESTS_OBJECT_EVENT_QUEST, 3);
+    QuestsForEachPlayer(ptGame,
+                        [&](HUNIT hOther)
                         {
-                            A1SetFlag(ptGame, hOther, sgcIndex, QUESTFLAG_SAW_DONE);
-                            QUESTSSendQuestDone(hOther, sgcId, 0);
-                        }
-                    });
+                            if (QuestsIsOpenFor(ptGame, hOther, sgcIndex))
+                            {
+                                QuestsSetFlag(ptGame, hOther, sgcIndex, QUESTFLAG_SAW_DONE);
+                                QUESTSSendQuestDone(hOther, sgcId, 0);
+                            }
+                        });
     QUESTSBroadcastNotice(ptGame, sgcNoticeDone);
 }
 
@@ -451,7 +451,7 @@ int32_t A4Q3ObjOperateFunc49(SOBJECTPARAM* ptParam)
         return 1;
     }
     SA4Q3DATA* ptData = sData(pQuest);
-    if (!A1IsOpenFor(ptGame, hPlayer, sgcIndex))
+    if (!QuestsIsOpenFor(ptGame, hPlayer, sgcIndex))
     {
         SUnitQueueEventCode(hPlayer, sgcEventRefused, hPlayer);
         return 1;
@@ -462,7 +462,7 @@ int32_t A4Q3ObjOperateFunc49(SOBJECTPARAM* ptParam)
         if (sCarries(ptGame, hPlayer, sgcStoneCode))
         {
             UnitSetMode(hObject, 1);
-            sScheduleAfterMode(ptGame, hObject, A1_OBJECT_EVENT_END_OPERATE, 1);
+            sScheduleAfterMode(ptGame, hObject, QUESTS_OBJECT_EVENT_END_OPERATE, 1);
             ptData->wObjectMode = sgcModeOpen;
             sBroadcast(pQuest, 3, 1);
             QUESTSRemovePlayerItem(ptGame, hPlayer, sgcStoneCode);
@@ -529,7 +529,7 @@ void A4Q3WorkObjectDrops(SGAMEDATA* ptGame, SQUESTINFO* pQuest, HUNIT hObject)
     --ptData->nDropWaves;
     if (ptData->nDropWaves > 0)
     {
-        A1ScheduleEvent(ptGame, hObject, A1_OBJECT_EVENT_QUEST, sgcWaveDelay);
+        QuestsScheduleEvent(ptGame, hObject, QUESTS_OBJECT_EVENT_QUEST, sgcWaveDelay);
     }
     else
     {
@@ -566,5 +566,5 @@ void A4Q3Init(SQUESTINFO* pQuest)
     pQuest->nNextQuest = sgcNextQuest;
     pQuest->eFilter = sgcIndex;
     pQuest->bDoneState = 4;
-    A1AllocData<SA4Q3DATA>(pQuest);
+    QuestsAllocData<SA4Q3DATA>(pQuest);
 }

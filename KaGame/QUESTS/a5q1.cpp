@@ -11,7 +11,7 @@
 #include "KaGame/MONSTER/MonsterServices.h"
 #include "KaGame/PLAYER/PlayerServices.h"
 #include "KaGame/OBJECTS/ObjectServices.h"
-#include "KaGame/QUESTS/QuestsAct1.h"
+#include "KaGame/QUESTS/QuestsHelpers.h"
 #include "KaGame/QUESTS/QuestsAct5.h"
 #include "KaGame/QUESTS/QuestsScriptsInternal.h"
 #include "KaGame/QUESTS/QuestsServices.h"
@@ -82,44 +82,44 @@ constexpr std::array<int32_t, 6> sgcRowByState = {-1, 0, 1, 2, 3, 4};
 
 SA5Q1DATA* sData(SQUESTINFO* pQuest)
 {
-    return A1Data<SA5Q1DATA>(pQuest);
+    return QuestsData<SA5Q1DATA>(pQuest);
 }
 
 bool sFlag(SGAMEDATA* ptGame, HUNIT hPlayer, int nFlag)
 {
-    return A1Flag(ptGame, hPlayer, sgcIndex, nFlag);
+    return QuestsFlag(ptGame, hPlayer, sgcIndex, nFlag);
 }
 
 // Quest 31 of this script's making.
 SQUESTINFO* sQuest(SGAMEDATA* ptGame)
 {
-    return A1QuestWithData(ptGame, sgcId, sgcIndex);
+    return QuestsGetScriptQuest(ptGame, sgcId, sgcIndex);
 }
 
 void sBroadcast(SQUESTINFO* pQuest, uint8_t bStatus)
 {
-    A1SetStatusForAll<sgcId, sgcIndex>(pQuest, bStatus, 1);
+    QuestsSetStatusForAll<sgcId, sgcIndex>(pQuest, bStatus, 1);
 }
 
 void sUpdateRecords(SQUESTINFO* pQuest)
 {
     SGAMEDATA* ptGame = pQuest->ptGame;
-    A1ForEachPlayer(ptGame,
-                    [&](HUNIT hPlayer)
-                    {
-                        if (!A1IsOpenFor(ptGame, hPlayer, sgcIndex))
+    QuestsForEachPlayer(ptGame,
+                        [&](HUNIT hPlayer)
                         {
-                            return;
-                        }
-                        if (pQuest->bState == 2)
-                        {
-                            A1SetFlag(ptGame, hPlayer, sgcIndex, 2);
-                        }
-                        else if (pQuest->bState == 3)
-                        {
-                            A1SetFlag(ptGame, hPlayer, sgcIndex, pQuest->bStatus == 2 ? 4 : 3);
-                        }
-                    });
+                            if (!QuestsIsOpenFor(ptGame, hPlayer, sgcIndex))
+                            {
+                                return;
+                            }
+                            if (pQuest->bState == 2)
+                            {
+                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, 2);
+                            }
+                            else if (pQuest->bState == 3)
+                            {
+                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, pQuest->bStatus == 2 ? 4 : 3);
+                            }
+                        });
 }
 
 // Moves the walk into the giver's script slot once, when it has steps.
@@ -211,7 +211,7 @@ void A5Q1NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         {
             QuestRecordResetQuest(hRecord, sgcIndex);
         }
-        A1SetFlag(ptGame, hPlayer, sgcIndex, 5);
+        QuestsSetFlag(ptGame, hPlayer, sgcIndex, 5);
         if (sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED) && pQuest->bState != 5)
         {
             QUESTSSetState(pQuest, 5, __FILE__, __LINE__);
@@ -286,7 +286,8 @@ void A5Q1ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         return;
     }
     QUESTSQuestRemovePlayer(pQuest, pqParam);
-    if (pQuest->bState == 2 && pqParam->hPlayer != nullptr && A1IsOpenFor(ptGame, pqParam->hPlayer, sgcIndex))
+    if (pQuest->bState == 2 && pqParam->hPlayer != nullptr &&
+        QuestsIsOpenFor(ptGame, pqParam->hPlayer, sgcIndex))
     {
         QUESTSSetState(pQuest, 3, __FILE__, __LINE__);
         if (pQuest->bStatus == 0)
@@ -310,52 +311,54 @@ void A5Q1MonsterKilled(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     }
     const auto fnCredit = [&](HUNIT hPlayer)
     {
-        A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
-        A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CREDITED);
+        QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
+        QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CREDITED);
     };
     const auto fnUntouched = [&](HUNIT hPlayer)
-    { return A1IsOpenFor(ptGame, hPlayer, sgcIndex) && !sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED); };
-    A1ForEachPlayer(ptGame,
-                    [&](HUNIT hPlayer)
-                    {
-                        if (!sFlag(ptGame, hPlayer, QUESTFLAG_DONE) && A1InOrNearRoom(hPlayer, hKillRoom))
+    { return QuestsIsOpenFor(ptGame, hPlayer, sgcIndex) && !sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED); };
+    QuestsForEachPlayer(ptGame,
+                        [&](HUNIT hPlayer)
                         {
-                            fnCredit(hPlayer);
-                        }
-                    });
-    A1ForEachPlayer(ptGame,
-                    [&](HUNIT hPlayer)
-                    {
-                        if (!sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED))
+                            if (!sFlag(ptGame, hPlayer, QUESTFLAG_DONE) &&
+                                QuestsInOrNearRoom(hPlayer, hKillRoom))
+                            {
+                                fnCredit(hPlayer);
+                            }
+                        });
+    QuestsForEachPlayer(ptGame,
+                        [&](HUNIT hPlayer)
                         {
-                            return;
-                        }
-                        A1ForEachPartyMember(ptGame, hPlayer,
-                                             [&](HUNIT hMember)
-                                             {
-                                                 if (fnUntouched(hMember) && A1UnitAct(hMember) == sgcAct)
-                                                 {
-                                                     fnCredit(hMember);
-                                                 }
-                                             });
-                    });
-    A1ForEachPlayer(ptGame,
-                    [&](HUNIT hPlayer)
-                    {
-                        if (fnUntouched(hPlayer))
+                            if (!sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED))
+                            {
+                                return;
+                            }
+                            QuestsForEachPartyMember(ptGame, hPlayer,
+                                                     [&](HUNIT hMember)
+                                                     {
+                                                         if (fnUntouched(hMember) &&
+                                                             QuestsUnitAct(hMember) == sgcAct)
+                                                         {
+                                                             fnCredit(hMember);
+                                                         }
+                                                     });
+                        });
+    QuestsForEachPlayer(ptGame,
+                        [&](HUNIT hPlayer)
                         {
-                            A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_SAW_DONE);
-                            QUESTSSendQuestDone(hPlayer, sgcId, 0);
-                        }
-                    });
-    A1ForEachPlayer(ptGame,
-                    [&](HUNIT hPlayer)
-                    {
-                        if (sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED))
+                            if (fnUntouched(hPlayer))
+                            {
+                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_SAW_DONE);
+                                QUESTSSendQuestDone(hPlayer, sgcId, 0);
+                            }
+                        });
+    QuestsForEachPlayer(ptGame,
+                        [&](HUNIT hPlayer)
                         {
-                            SUnitQueueEventCode(hPlayer, sgcEventCredited, hPlayer);
-                        }
-                    });
+                            if (sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED))
+                            {
+                                SUnitQueueEventCode(hPlayer, sgcEventCredited, hPlayer);
+                            }
+                        });
     QUESTSGameRecordSetFlag(ptGame, sgcIndex, QUESTFLAG_CREDITED);
     QUESTSBroadcastNotice(ptGame, sgcNoticeKilled);
     if (pQuest->bStatus < 3)
@@ -408,8 +411,8 @@ void A5Q1Deactivate(SGAMEDATA* ptGame, HUNIT hPlayer)
     }
     // Flag 1 is the socket service's right: clearing it here makes a second
     // service find none.
-    A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE);
-    A1ClearFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
+    QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE);
+    QuestsClearFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
 }
 
 void A5Q1AiRaiseStatus(SGAMEDATA* ptGame, HUNIT hUnit)
@@ -494,5 +497,5 @@ void A5Q1Init(SQUESTINFO* pQuest)
     pQuest->pActiveFilter = A5Q1ActiveFilter;
     pQuest->pSequence = A5Q1Sequence;
     pQuest->nNextQuest = sgcNextQuest;
-    A1AllocData<SA5Q1DATA>(pQuest);
+    QuestsAllocData<SA5Q1DATA>(pQuest);
 }

@@ -10,7 +10,7 @@
 #include "KaGame/GAME/Client.h"
 #include "KaGame/MONSTER/MonsterServices.h"
 #include "KaGame/OBJECTS/ObjectServices.h"
-#include "KaGame/QUESTS/QuestsAct1.h"
+#include "KaGame/QUESTS/QuestsHelpers.h"
 #include "KaGame/QUESTS/QuestsAct5.h"
 #include "KaGame/QUESTS/QuestsScriptsInternal.h"
 #include "KaGame/QUESTS/QuestsServices.h"
@@ -98,37 +98,37 @@ constexpr std::array<int32_t, 6> sgcRowByState = {-1, 0, 1, 2, 3, 4};
 
 SA5Q2DATA* sData(SQUESTINFO* pQuest)
 {
-    return A1Data<SA5Q2DATA>(pQuest);
+    return QuestsData<SA5Q2DATA>(pQuest);
 }
 
 bool sFlag(SGAMEDATA* ptGame, HUNIT hPlayer, int nFlag)
 {
-    return A1Flag(ptGame, hPlayer, sgcIndex, nFlag);
+    return QuestsFlag(ptGame, hPlayer, sgcIndex, nFlag);
 }
 
 SQUESTINFO* sQuest(SGAMEDATA* ptGame)
 {
-    return A1QuestWithData(ptGame, sgcId, sgcIndex);
+    return QuestsGetScriptQuest(ptGame, sgcId, sgcIndex);
 }
 
 void sBroadcast(SQUESTINFO* pQuest, uint8_t bStatus, uint8_t bNotice = 0, BOOL bIterate = 1)
 {
     pQuest->bNotice = bNotice;
-    QUESTSSetStatus(pQuest, bStatus, nullptr, A1StatusTest<sgcId, sgcIndex>, bIterate);
+    QUESTSSetStatus(pQuest, bStatus, nullptr, QuestsStatusStep<sgcId, sgcIndex>, bIterate);
 }
 
 void sUpdateRecords(SQUESTINFO* pQuest)
 {
     SGAMEDATA* ptGame = pQuest->ptGame;
-    A1ForEachPlayer(ptGame,
-                    [&](HUNIT hPlayer)
-                    {
-                        if (A1IsOpenFor(ptGame, hPlayer, sgcIndex) &&
-                            (pQuest->bState == 2 || pQuest->bState == 3))
+    QuestsForEachPlayer(ptGame,
+                        [&](HUNIT hPlayer)
                         {
-                            A1SetFlag(ptGame, hPlayer, sgcIndex, pQuest->bState);
-                        }
-                    });
+                            if (QuestsIsOpenFor(ptGame, hPlayer, sgcIndex) &&
+                                (pQuest->bState == 2 || pQuest->bState == 3))
+                            {
+                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, pQuest->bState);
+                            }
+                        });
 }
 
 // The group whose members hold the unit's id, -1 for none.
@@ -195,26 +195,26 @@ bool sIsMonsterOf(HUNIT hUnit, int32_t nClass)
 
 void sSawTheEnd(SGAMEDATA* ptGame)
 {
-    A1ForEachPlayer(ptGame,
-                    [&](HUNIT hPlayer)
-                    {
-                        if (A1IsOpenFor(ptGame, hPlayer, sgcIndex) &&
-                            !sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED))
+    QuestsForEachPlayer(ptGame,
+                        [&](HUNIT hPlayer)
                         {
-                            A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_SAW_DONE);
-                            QUESTSSendQuestDone(hPlayer, sgcId, 0);
-                        }
-                    });
+                            if (QuestsIsOpenFor(ptGame, hPlayer, sgcIndex) &&
+                                !sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED))
+                            {
+                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_SAW_DONE);
+                                QUESTSSendQuestDone(hPlayer, sgcId, 0);
+                            }
+                        });
 }
 
 void sCredit(SGAMEDATA* ptGame, SA5Q2DATA* ptData, HUNIT hPlayer)
 {
-    A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CREDITED);
-    A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
-    A1SetFlag(ptGame, hPlayer, sgcIndex,
-              ptData->nFreed >= 15   ? sgcFlagFreedAll
-              : ptData->nFreed == 14 ? sgcFlagFreedFourteen
-                                     : sgcFlagFreedFew);
+    QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CREDITED);
+    QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
+    QuestsSetFlag(ptGame, hPlayer, sgcIndex,
+                  ptData->nFreed >= 15   ? sgcFlagFreedAll
+                  : ptData->nFreed == 14 ? sgcFlagFreedFourteen
+                                         : sgcFlagFreedFew);
 }
 
 // Every captive accounted for, or one more exit on the way.
@@ -231,32 +231,32 @@ void sTally(SQUESTINFO* pQuest, HUNIT hPlayer)
             return;
         }
         sBroadcast(pQuest, 3);
-        if (A1IsOpenFor(ptGame, hPlayer, sgcIndex))
+        if (QuestsIsOpenFor(ptGame, hPlayer, sgcIndex))
         {
             sCredit(ptGame, ptData, hPlayer);
         }
-        A1ForEachPlayer(ptGame,
-                        [&](HUNIT hOne)
-                        {
-                            if (sFlag(ptGame, hOne, QUESTFLAG_CREDITED))
+        QuestsForEachPlayer(ptGame,
+                            [&](HUNIT hOne)
                             {
-                                A1ForEachOpenPartyMember(ptGame, hOne, sgcIndex, sgcAct,
-                                                         [&](HUNIT hMember)
-                                                         { sCredit(ptGame, ptData, hMember); });
-                            }
-                        });
+                                if (sFlag(ptGame, hOne, QUESTFLAG_CREDITED))
+                                {
+                                    QuestsForEachOpenPartyMember(ptGame, hOne, sgcIndex, sgcAct,
+                                                                 [&](HUNIT hMember)
+                                                                 { sCredit(ptGame, ptData, hMember); });
+                                }
+                            });
         sSawTheEnd(ptGame);
-        A1ForEachPlayer(ptGame,
-                        [&](HUNIT hOne)
-                        {
-                            if (sFlag(ptGame, hOne, QUESTFLAG_CREDITED))
+        QuestsForEachPlayer(ptGame,
+                            [&](HUNIT hOne)
                             {
-                                SUnitQueueEventCode(hOne, sgcEventCredited, hOne);
-                            }
-                        });
+                                if (sFlag(ptGame, hOne, QUESTFLAG_CREDITED))
+                                {
+                                    SUnitQueueEventCode(hOne, sgcEventCredited, hOne);
+                                }
+                            });
         return;
     }
-    A1SetFlag(ptGame, hPlayer, sgcIndex, sgcFlagOpenedExit);
+    QuestsSetFlag(ptGame, hPlayer, sgcIndex, sgcFlagOpenedExit);
     if (ptData->nLost < sgcLostToFail)
     {
         sBroadcast(pQuest, 2, 32);
@@ -317,8 +317,8 @@ void sGiveReward(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     }
     if (nMade > 0)
     {
-        A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE);
-        A1ClearFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
+        QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE);
+        QuestsClearFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
         if (SQUESTRECORD* hRecord = QUESTSGetPlayerRecord(ptGame, hPlayer))
         {
             QuestRecordResetQuest(hRecord, sgcIndex);
@@ -426,7 +426,8 @@ void A5Q2ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         return;
     }
     QUESTSQuestRemovePlayer(pQuest, pqParam);
-    if (pQuest->bState == 2 && pqParam->hPlayer != nullptr && A1IsOpenFor(ptGame, pqParam->hPlayer, sgcIndex))
+    if (pQuest->bState == 2 && pqParam->hPlayer != nullptr &&
+        QuestsIsOpenFor(ptGame, pqParam->hPlayer, sgcIndex))
     {
         QUESTSSetState(pQuest, 3, __FILE__, __LINE__);
         sUpdateRecords(pQuest);
@@ -501,7 +502,7 @@ void A5Q2PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     {
         return;
     }
-    A1ClearFlag(ptGame, hPlayer, sgcIndex, sgcFlagOpenedExit);
+    QuestsClearFlag(ptGame, hPlayer, sgcIndex, sgcFlagOpenedExit);
     if (sFlag(ptGame, hPlayer, QUESTFLAG_DONE) || sFlag(ptGame, hPlayer, QUESTFLAG_CLOSED) ||
         sFlag(ptGame, hPlayer, QUESTFLAG_REWARD_DUE))
     {
@@ -523,7 +524,7 @@ void A5Q2PlayerJoined(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
     if (pqParam->hPlayer != nullptr)
     {
-        A1ClearFlag(pQuest->ptGame, pqParam->hPlayer, sgcIndex, sgcFlagOpenedExit);
+        QuestsClearFlag(pQuest->ptGame, pqParam->hPlayer, sgcIndex, sgcFlagOpenedExit);
     }
 }
 
@@ -597,7 +598,7 @@ void A5Q2OpenGroupExit(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hUnit)
     ptData->bExitPlaced[nGroup] = 1;
     const int32_t nX = UnitGetPosX(hJailer) + 2;
     const int32_t nY = UnitGetPosY(hJailer);
-    const HROOM hRoom = A1RoomHolding(UnitGetRoom(hJailer), nX, nY);
+    const HROOM hRoom = QuestsRoomHolding(UnitGetRoom(hJailer), nX, nY);
     HUNIT hExit = nullptr;
     if (hRoom != nullptr)
     {
@@ -620,7 +621,7 @@ void A5Q2OpenGroupExit(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hUnit)
     {
         ptData->bExitOpened[nGroup] = 1;
         ptData->dwExitId[nGroup] = UnitGetId(hExit);
-        A1ScheduleEvent(ptGame, hExit, A1_OBJECT_EVENT_QUEST, sgcExitDelay);
+        QuestsScheduleEvent(ptGame, hExit, QUESTS_OBJECT_EVENT_QUEST, sgcExitDelay);
         DungeonSetRoomReleaseFlag(UnitGetRoom(hExit), 0);
     }
     sTally(pQuest, hPlayer);
@@ -779,7 +780,7 @@ void A5Q2ExitHook(SGAMEDATA* ptGame, SQUESTINFO* pQuest, HUNIT hObject)
     default:
         break;
     }
-    A1ScheduleEvent(ptGame, hObject, A1_OBJECT_EVENT_QUEST, sgcExitDelay);
+    QuestsScheduleEvent(ptGame, hObject, QUESTS_OBJECT_EVENT_QUEST, sgcExitDelay);
 }
 
 void A5Q2Init(SQUESTINFO* pQuest)
@@ -802,6 +803,6 @@ void A5Q2Init(SQUESTINFO* pQuest)
     pQuest->pActiveFilter = A5Q2ActiveFilter;
     pQuest->pSequence = A5Q2Sequence;
     pQuest->nNextQuest = sgcNextQuest;
-    SA5Q2DATA* ptData = A1AllocData<SA5Q2DATA>(pQuest);
+    SA5Q2DATA* ptData = QuestsAllocData<SA5Q2DATA>(pQuest);
     QUESTSListClear(&ptData->tIds);
 }

@@ -27,7 +27,7 @@
 #include "KaGame/MONSTER/MonsterServices.h"
 #include "KaGame/OBJECTS/ObjectServices.h"
 #include "KaGame/PLAYER/PlayerServices.h"
-#include "KaGame/QUESTS/QuestsAct1.h"
+#include "KaGame/QUESTS/QuestsHelpers.h"
 #include "KaGame/QUESTS/QuestsAct5.h"
 #include "KaGame/QUESTS/QuestsScriptsInternal.h"
 #include "KaGame/QUESTS/QuestsServices.h"
@@ -172,17 +172,17 @@ constexpr std::array<std::array<SA5Q3CLASSITEMS, 7>, 3> sgcClassItems = {{
 
 SA5Q3DATA* sData(SQUESTINFO* pQuest)
 {
-    return A1Data<SA5Q3DATA>(pQuest);
+    return QuestsData<SA5Q3DATA>(pQuest);
 }
 
 bool sFlag(SGAMEDATA* ptGame, HUNIT hPlayer, int nFlag)
 {
-    return A1Flag(ptGame, hPlayer, sgcIndex, nFlag);
+    return QuestsFlag(ptGame, hPlayer, sgcIndex, nFlag);
 }
 
 SQUESTINFO* sQuest(SGAMEDATA* ptGame)
 {
-    return A1QuestWithData(ptGame, sgcId, sgcIndex);
+    return QuestsGetScriptQuest(ptGame, sgcId, sgcIndex);
 }
 
 bool sCarries(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwCode)
@@ -192,35 +192,35 @@ bool sCarries(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwCode)
 
 void sBroadcast(SQUESTINFO* pQuest, uint8_t bStatus)
 {
-    A1SetStatusForAll<sgcId, sgcIndex>(pQuest, bStatus, 1);
+    QuestsSetStatusForAll<sgcId, sgcIndex>(pQuest, bStatus, 1);
 }
 
 void sUpdateRecords(SQUESTINFO* pQuest)
 {
     SGAMEDATA* ptGame = pQuest->ptGame;
-    A1ForEachPlayer(ptGame,
-                    [&](HUNIT hPlayer)
-                    {
-                        if (A1IsOpenFor(ptGame, hPlayer, sgcIndex) &&
-                            (pQuest->bState == 2 || pQuest->bState == 3))
+    QuestsForEachPlayer(ptGame,
+                        [&](HUNIT hPlayer)
                         {
-                            A1SetFlag(ptGame, hPlayer, sgcIndex, pQuest->bState);
-                        }
-                    });
+                            if (QuestsIsOpenFor(ptGame, hPlayer, sgcIndex) &&
+                                (pQuest->bState == 2 || pQuest->bState == 3))
+                            {
+                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, pQuest->bState);
+                            }
+                        });
 }
 
 void sClosingMark(SGAMEDATA* ptGame)
 {
-    A1ForEachPlayer(ptGame,
-                    [&](HUNIT hPlayer)
-                    {
-                        if (A1IsOpenFor(ptGame, hPlayer, sgcIndex) &&
-                            !sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED))
+    QuestsForEachPlayer(ptGame,
+                        [&](HUNIT hPlayer)
                         {
-                            A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_SAW_DONE);
-                            QUESTSSendQuestDone(hPlayer, sgcId, 0);
-                        }
-                    });
+                            if (QuestsIsOpenFor(ptGame, hPlayer, sgcIndex) &&
+                                !sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED))
+                            {
+                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_SAW_DONE);
+                                QUESTSSendQuestDone(hPlayer, sgcId, 0);
+                            }
+                        });
 }
 
 // Moves a walk into the NPC's script slot once, when it has steps.
@@ -346,7 +346,7 @@ void sMoveTownCharacters(SQUESTINFO* pQuest)
             sKillPeddler(ptGame, hNpc);
             if (const HUNIT hObject = SUnitFindUnit(ptGame, UNIT_OBJECT, ptData->dw514ObjectId))
             {
-                A1ScheduleEvent(ptGame, hObject, A1_OBJECT_EVENT_QUEST, 1);
+                QuestsScheduleEvent(ptGame, hObject, QUESTS_OBJECT_EVENT_QUEST, 1);
             }
         }
         else
@@ -383,7 +383,7 @@ void sReturnChronicler(SQUESTINFO* pQuest)
     sHandPath(&ptData->ptPathA, &ptData->bPathAHanded, hNpc);
     const int32_t nX = UnitGetPosX(hNpc);
     const int32_t nY = UnitGetPosY(hNpc);
-    if (const HROOM hRoom = A1RoomHolding(UnitGetRoom(hNpc), nX, nY))
+    if (const HROOM hRoom = QuestsRoomHolding(UnitGetRoom(hNpc), nX, nY))
     {
         SUnitAllocUnit(UNIT_OBJECT, sgcExitClass, nX, nY, ptGame, hRoom, 1, 1, 0);
     }
@@ -428,8 +428,8 @@ bool sPartyCarries(SGAMEDATA* ptGame, HUNIT hPlayer)
         return true;
     }
     bool bFound = false;
-    A1ForEachPartyMember(ptGame, hPlayer,
-                         [&](HUNIT hMember) { bFound = bFound || sCarries(ptGame, hMember, sgcThawItem); });
+    QuestsForEachPartyMember(
+        ptGame, hPlayer, [&](HUNIT hMember) { bFound = bFound || sCarries(ptGame, hMember, sgcThawItem); });
     return bFound;
 }
 
@@ -563,7 +563,7 @@ void A5Q3NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 // in a game of type 3.
 int32_t sTier(SGAMEDATA* ptGame, HUNIT hPlayer)
 {
-    const int32_t nLevel = A1PlayerLevel(hPlayer);
+    const int32_t nLevel = QuestsPlayerLevel(hPlayer);
     if (ptGame->bDifficulty == 1 && (ptGame->bGameType == 3 || nLevel > 45))
     {
         return 1;
@@ -585,12 +585,12 @@ void sGiveStatItem(SQUESTINFO* pQuest, HUNIT hPlayer)
         {
             return;
         }
-        A1SetFlag(ptGame, hPlayer, sgcIndex, sgcFlagStatItem);
+        QuestsSetFlag(ptGame, hPlayer, sgcIndex, sgcFlagStatItem);
         sSendNotice(hPlayer, 2);
         if (sFlag(ptGame, hPlayer, sgcFlagClassItem))
         {
-            A1ClearFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
-            A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE);
+            QuestsClearFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
+            QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE);
         }
         else if (pQuest->bInGame != 0 && pQuest->bStatus < 6)
         {
@@ -641,13 +641,13 @@ void sGiveClassItem(SQUESTINFO* pQuest, HUNIT hPlayer)
     const SITEMSTATS* ptRow = DataTablesGetItemStatsByCode(ITEMSGetCode(hItem), nullptr);
     sSendNotice(hPlayer, 16,
                 ptRow != nullptr && ptRow->nDropSound > 0 ? static_cast<uint16_t>(ptRow->nDropSound) : 0);
-    A1SetFlag(ptGame, hPlayer, sgcIndex, sgcFlagClassItem);
+    QuestsSetFlag(ptGame, hPlayer, sgcIndex, sgcFlagClassItem);
     if (sFlag(ptGame, hPlayer, sgcFlagStatItem))
     {
-        A1ClearFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
-        A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE);
+        QuestsClearFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
+        QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE);
     }
-    A1SetFlag(ptGame, hPlayer, sgcIndex, sgcFlagClassItemTaken);
+    QuestsSetFlag(ptGame, hPlayer, sgcIndex, sgcFlagClassItemTaken);
 }
 
 void A5Q3NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
@@ -755,7 +755,7 @@ void A5Q3ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         QUESTSQuestRemovePlayer(pQuest, pqParam);
         if (pQuest->bState == 2)
         {
-            if (pqParam->hPlayer == nullptr || !A1IsOpenFor(ptGame, pqParam->hPlayer, sgcIndex))
+            if (pqParam->hPlayer == nullptr || !QuestsIsOpenFor(ptGame, pqParam->hPlayer, sgcIndex))
             {
                 return;
             }
@@ -849,7 +849,7 @@ void A5Q3PlayerJoined(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     if (pNext != nullptr && pNext->bInGame != 0 && !sFlag(ptGame, hPlayer, QUESTFLAG_REWARD_DUE) &&
         !sFlag(ptGame, hPlayer, 6) && !sFlag(ptGame, hPlayer, QUESTFLAG_DONE))
     {
-        A1SetFlag(ptGame, hPlayer, sgcNextIndex, QUESTFLAG_SAW_DONE);
+        QuestsSetFlag(ptGame, hPlayer, sgcNextIndex, QUESTFLAG_SAW_DONE);
     }
 }
 
@@ -990,7 +990,7 @@ BOOL A5Q3NpcOpenExit(SGAMEDATA* ptGame, HUNIT hNpc)
     {
         return 0;
     }
-    HROOM hRoom = A1RoomHolding(UnitGetRoom(hNpc), ptData->tExitPoint.nX, ptData->tExitPoint.nY);
+    HROOM hRoom = QuestsRoomHolding(UnitGetRoom(hNpc), ptData->tExitPoint.nX, ptData->tExitPoint.nY);
     if (hRoom == nullptr)
     {
         // The point walks off by (3, 3) per try; after 16 the NPC's own
@@ -1084,7 +1084,7 @@ int32_t A5Q3ObjOperateFunc67(SOBJECTPARAM* ptParam)
         }
         return 1;
     }
-    if (!A1IsOpenFor(ptGame, hPlayer, sgcIndex))
+    if (!QuestsIsOpenFor(ptGame, hPlayer, sgcIndex))
     {
         return 1;
     }
@@ -1095,24 +1095,24 @@ int32_t A5Q3ObjOperateFunc67(SOBJECTPARAM* ptParam)
     QUESTSRemovePlayerItem(ptGame, hPlayer, sgcThawItem);
     QUESTSSetState(pQuest, 5, __FILE__, __LINE__);
     ptData->nNpcState = 1;
-    A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CREDITED);
-    A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
+    QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CREDITED);
+    QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
     sBroadcast(pQuest, 5);
     QUESTSBroadcastNotice(ptGame, sgcNoticeFreed);
-    A1ForEachPlayer(ptGame,
-                    [&](HUNIT hOne)
-                    {
-                        if (sFlag(ptGame, hOne, QUESTFLAG_CREDITED))
+    QuestsForEachPlayer(ptGame,
+                        [&](HUNIT hOne)
                         {
-                            A1ForEachOpenPartyMember(
-                                ptGame, hOne, sgcIndex, sgcAct,
-                                [&](HUNIT hMember)
-                                {
-                                    A1SetFlag(ptGame, hMember, sgcIndex, QUESTFLAG_CREDITED);
-                                    A1SetFlag(ptGame, hMember, sgcIndex, QUESTFLAG_REWARD_DUE);
-                                });
-                        }
-                    });
+                            if (sFlag(ptGame, hOne, QUESTFLAG_CREDITED))
+                            {
+                                QuestsForEachOpenPartyMember(
+                                    ptGame, hOne, sgcIndex, sgcAct,
+                                    [&](HUNIT hMember)
+                                    {
+                                        QuestsSetFlag(ptGame, hMember, sgcIndex, QUESTFLAG_CREDITED);
+                                        QuestsSetFlag(ptGame, hMember, sgcIndex, QUESTFLAG_REWARD_DUE);
+                                    });
+                            }
+                        });
     sClosingMark(ptGame);
     if (ptData->bTimerArmed == 0)
     {
@@ -1152,7 +1152,7 @@ void A5Q3ObjInitFunc66(SOBJECTINITPARAM* ptParam)
     }
     if (A5Q4IsPortalRequested(ptGame))
     {
-        A1ScheduleEvent(ptGame, ptParam->hObject, A1_OBJECT_EVENT_QUEST, sgcAnchorPortalDelay);
+        QuestsScheduleEvent(ptGame, ptParam->hObject, QUESTS_OBJECT_EVENT_QUEST, sgcAnchorPortalDelay);
     }
 }
 
@@ -1161,7 +1161,7 @@ void A5Q3ObjInitFunc67(SOBJECTINITPARAM* ptParam)
     SQUESTINFO* pQuest = sQuest(ptParam->ptGame);
     if (pQuest != nullptr && pQuest->bInGame != 0 && sData(pQuest)->bMarkerMade == 0)
     {
-        A1ScheduleEvent(ptParam->ptGame, ptParam->hObject, A1_OBJECT_EVENT_QUEST, sgcMarkerDelay);
+        QuestsScheduleEvent(ptParam->ptGame, ptParam->hObject, QUESTS_OBJECT_EVENT_QUEST, sgcMarkerDelay);
     }
 }
 
@@ -1220,7 +1220,7 @@ void A5Q3MarkerHook(SGAMEDATA* ptGame, SQUESTINFO*, HUNIT hObject)
                                            : nullptr;
     if (hMarker == nullptr)
     {
-        A1ScheduleEvent(ptGame, hObject, A1_OBJECT_EVENT_QUEST, sgcMarkerDelay);
+        QuestsScheduleEvent(ptGame, hObject, QUESTS_OBJECT_EVENT_QUEST, sgcMarkerDelay);
         return;
     }
     UnitChangeFlags(hMarker, sgcQuestUnitFlags, 1);
@@ -1251,7 +1251,7 @@ void A5Q3ExitHook(SGAMEDATA* ptGame, SQUESTINFO* pQuest, HUNIT hObject)
         UnitSetMode(hObject, 2);
         break;
     case 2:
-        if (A1UnitLevel(hObject) == sgcTown)
+        if (QuestsUnitLevel(hObject) == sgcTown)
         {
             if (++ptData->nTownExitCounter > sgcTownExitHoldRuns)
             {
@@ -1273,7 +1273,7 @@ void A5Q3ExitHook(SGAMEDATA* ptGame, SQUESTINFO* pQuest, HUNIT hObject)
     default:
         break;
     }
-    A1ScheduleEvent(ptGame, hObject, A1_OBJECT_EVENT_QUEST, sgcExitDelay);
+    QuestsScheduleEvent(ptGame, hObject, QUESTS_OBJECT_EVENT_QUEST, sgcExitDelay);
 }
 
 // The walks of preset objects 459 (the chronicler's or the prisoner's) and
@@ -1335,6 +1335,6 @@ void A5Q3Init(SQUESTINFO* pQuest)
     pQuest->pActiveFilter = A5Q3ActiveFilter;
     pQuest->pSequence = A5Q3Sequence;
     pQuest->nNextQuest = sgcNextQuest;
-    SA5Q3DATA* ptData = A1AllocData<SA5Q3DATA>(pQuest);
+    SA5Q3DATA* ptData = QuestsAllocData<SA5Q3DATA>(pQuest);
     QUESTSListClear(&ptData->tIds);
 }

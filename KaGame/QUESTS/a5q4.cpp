@@ -7,7 +7,7 @@
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaCommon/Waypoint/Waypoint.h"
 #include "KaCommon/UNITS/PlayerInfo.h"
-#include "KaGame/QUESTS/QuestsAct1.h"
+#include "KaGame/QUESTS/QuestsHelpers.h"
 #include "KaGame/QUESTS/QuestsAct5.h"
 #include "KaGame/QUESTS/QuestsScriptsInternal.h"
 #include "KaGame/QUESTS/QuestsServices.h"
@@ -56,46 +56,46 @@ constexpr std::array<int32_t, 6> sgcRowByState = {-1, 0, 1, 2, 3, 4};
 
 SA5Q4DATA* sData(SQUESTINFO* pQuest)
 {
-    return A1Data<SA5Q4DATA>(pQuest);
+    return QuestsData<SA5Q4DATA>(pQuest);
 }
 
 bool sFlag(SGAMEDATA* ptGame, HUNIT hPlayer, int nFlag)
 {
-    return A1Flag(ptGame, hPlayer, sgcIndex, nFlag);
+    return QuestsFlag(ptGame, hPlayer, sgcIndex, nFlag);
 }
 
 // Quest 33 finished (or its reward due): the quest is open to the player.
 bool sHasPrevious(SGAMEDATA* ptGame, HUNIT hPlayer)
 {
-    return A1Flag(ptGame, hPlayer, sgcPrevIndex, QUESTFLAG_DONE) ||
-           A1Flag(ptGame, hPlayer, sgcPrevIndex, QUESTFLAG_REWARD_DUE);
+    return QuestsFlag(ptGame, hPlayer, sgcPrevIndex, QUESTFLAG_DONE) ||
+           QuestsFlag(ptGame, hPlayer, sgcPrevIndex, QUESTFLAG_REWARD_DUE);
 }
 
 SQUESTINFO* sQuest(SGAMEDATA* ptGame)
 {
-    return A1QuestWithData(ptGame, sgcId, sgcIndex);
+    return QuestsGetScriptQuest(ptGame, sgcId, sgcIndex);
 }
 
 void sBroadcast(SQUESTINFO* pQuest, uint8_t bStatus)
 {
-    A1SetStatusForAll<sgcId, sgcIndex>(pQuest, bStatus, 1);
+    QuestsSetStatusForAll<sgcId, sgcIndex>(pQuest, bStatus, 1);
 }
 
 void sUpdateRecords(SQUESTINFO* pQuest)
 {
     SGAMEDATA* ptGame = pQuest->ptGame;
-    A1ForEachPlayer(ptGame,
-                    [&](HUNIT hPlayer)
-                    {
-                        if (!sHasPrevious(ptGame, hPlayer) || !A1IsOpenFor(ptGame, hPlayer, sgcIndex))
+    QuestsForEachPlayer(ptGame,
+                        [&](HUNIT hPlayer)
                         {
-                            return;
-                        }
-                        if (pQuest->bState == 2 || pQuest->bState == 3)
-                        {
-                            A1SetFlag(ptGame, hPlayer, sgcIndex, pQuest->bState);
-                        }
-                    });
+                            if (!sHasPrevious(ptGame, hPlayer) || !QuestsIsOpenFor(ptGame, hPlayer, sgcIndex))
+                            {
+                                return;
+                            }
+                            if (pQuest->bState == 2 || pQuest->bState == 3)
+                            {
+                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, pQuest->bState);
+                            }
+                        });
 }
 
 // The level-121 portal ten steps east and five south of the unit.
@@ -173,7 +173,7 @@ void A5Q4NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     const int32_t nNpc = pqParam->hUnit != nullptr ? UnitGetClass(pqParam->hUnit) : -1;
     if (nNpc == sgcSmith && pQuest->bState == 1)
     {
-        if (A1IsOpenFor(ptGame, hPlayer, sgcIndex))
+        if (QuestsIsOpenFor(ptGame, hPlayer, sgcIndex))
         {
             QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, nNpc, 0);
         }
@@ -217,7 +217,7 @@ void A5Q4NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     else if (pqParam->nArg2 == sgcWordReward)
     {
         sBroadcast(pQuest, pQuest->bStatus);
-        A1SetFlag(ptGame, hPlayer, sgcIndex, sgcFlagAsked);
+        QuestsSetFlag(ptGame, hPlayer, sgcIndex, sgcFlagAsked);
         if (sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED) ||
             (pQuest->bInGame == 0 && sFlag(ptGame, hPlayer, QUESTFLAG_REWARD_DUE)))
         {
@@ -282,58 +282,58 @@ void A5Q4MonsterKilled(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     }
     const auto fnCredit = [&](HUNIT hPlayer)
     {
-        A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
-        A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CREDITED);
+        QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
+        QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CREDITED);
     };
     const auto fnMayCredit = [&](HUNIT hPlayer)
     {
-        return sHasPrevious(ptGame, hPlayer) && A1IsOpenFor(ptGame, hPlayer, sgcIndex) &&
+        return sHasPrevious(ptGame, hPlayer) && QuestsIsOpenFor(ptGame, hPlayer, sgcIndex) &&
                !sFlag(ptGame, hPlayer, QUESTFLAG_SAW_DONE);
     };
-    A1ForEachPlayer(ptGame,
-                    [&](HUNIT hPlayer)
-                    {
-                        if (fnMayCredit(hPlayer) && A1InOrNearRoom(hPlayer, hKillRoom))
+    QuestsForEachPlayer(ptGame,
+                        [&](HUNIT hPlayer)
                         {
-                            fnCredit(hPlayer);
-                        }
-                    });
-    A1ForEachPlayer(ptGame,
-                    [&](HUNIT hPlayer)
-                    {
-                        if (!sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED))
+                            if (fnMayCredit(hPlayer) && QuestsInOrNearRoom(hPlayer, hKillRoom))
+                            {
+                                fnCredit(hPlayer);
+                            }
+                        });
+    QuestsForEachPlayer(ptGame,
+                        [&](HUNIT hPlayer)
                         {
-                            return;
-                        }
-                        A1ForEachPartyMember(ptGame, hPlayer,
-                                             [&](HUNIT hMember)
-                                             {
-                                                 if (fnMayCredit(hMember) &&
-                                                     !sFlag(ptGame, hMember, QUESTFLAG_CREDITED) &&
-                                                     A1UnitAct(hMember) == sgcAct)
-                                                 {
-                                                     fnCredit(hMember);
-                                                 }
-                                             });
-                    });
-    A1ForEachPlayer(ptGame,
-                    [&](HUNIT hPlayer)
-                    {
-                        if (A1IsOpenFor(ptGame, hPlayer, sgcIndex) &&
-                            !sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED))
+                            if (!sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED))
+                            {
+                                return;
+                            }
+                            QuestsForEachPartyMember(ptGame, hPlayer,
+                                                     [&](HUNIT hMember)
+                                                     {
+                                                         if (fnMayCredit(hMember) &&
+                                                             !sFlag(ptGame, hMember, QUESTFLAG_CREDITED) &&
+                                                             QuestsUnitAct(hMember) == sgcAct)
+                                                         {
+                                                             fnCredit(hMember);
+                                                         }
+                                                     });
+                        });
+    QuestsForEachPlayer(ptGame,
+                        [&](HUNIT hPlayer)
                         {
-                            A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_SAW_DONE);
-                            QUESTSSendQuestDone(hPlayer, sgcId, 0);
-                        }
-                    });
-    A1ForEachPlayer(ptGame,
-                    [&](HUNIT hPlayer)
-                    {
-                        if (sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED))
+                            if (QuestsIsOpenFor(ptGame, hPlayer, sgcIndex) &&
+                                !sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED))
+                            {
+                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_SAW_DONE);
+                                QUESTSSendQuestDone(hPlayer, sgcId, 0);
+                            }
+                        });
+    QuestsForEachPlayer(ptGame,
+                        [&](HUNIT hPlayer)
                         {
-                            SUnitQueueEventCode(hPlayer, sgcEventCredited, hPlayer);
-                        }
-                    });
+                            if (sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED))
+                            {
+                                SUnitQueueEventCode(hPlayer, sgcEventCredited, hPlayer);
+                            }
+                        });
     QUESTSGameRecordSetFlag(ptGame, sgcIndex, QUESTFLAG_CREDITED);
     QUESTSBroadcastNotice(ptGame, sgcNoticeKilled);
     QUESTSSetState(pQuest, 4, __FILE__, __LINE__);
@@ -363,7 +363,7 @@ void A5Q4PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         {
             const bool bLeft = sFlag(ptGame, hPlayer, 3);
             ptData->bPortalRequest = 1;
-            QUESTSSetStatus(pQuest, bLeft ? 2 : 1, nullptr, A1StatusTest<sgcId, sgcIndex>, 1);
+            QUESTSSetStatus(pQuest, bLeft ? 2 : 1, nullptr, QuestsStatusStep<sgcId, sgcIndex>, 1);
             QUESTSSetState(pQuest, bLeft ? 3 : 2, __FILE__, __LINE__);
         }
         return;
@@ -389,8 +389,8 @@ BOOL A5Q4Deactivate(SGAMEDATA* ptGame, HUNIT hPlayer)
     }
     // Flag 1 is the naming service's right: clearing it here makes a second
     // service find none.
-    A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE);
-    A1ClearFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
+    QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE);
+    QuestsClearFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
     return sFlag(ptGame, hPlayer, QUESTFLAG_CLOSED) ? 1 : 0;
 }
 
@@ -407,7 +407,7 @@ void A5Q4OpenNpcPortal(SGAMEDATA* ptGame, HUNIT hNpc)
 {
     SQUESTINFO* pQuest = sQuest(ptGame);
     if (pQuest == nullptr || hNpc == nullptr || sData(pQuest)->bNpcPortalRequest == 0 ||
-        A1UnitAct(hNpc) != sgcAct)
+        QuestsUnitAct(hNpc) != sgcAct)
     {
         return;
     }
@@ -437,7 +437,7 @@ void A5Q4PortalHook(SGAMEDATA* ptGame, SQUESTINFO*, HUNIT hObject)
         ptData->bPortalRequest = 0;
         return;
     }
-    A1ScheduleEvent(ptGame, hObject, A1_OBJECT_EVENT_QUEST, sgcAnchorRetry);
+    QuestsScheduleEvent(ptGame, hObject, QUESTS_OBJECT_EVENT_QUEST, sgcAnchorRetry);
 }
 
 void A5Q4Init(SQUESTINFO* pQuest)
@@ -459,5 +459,5 @@ void A5Q4Init(SQUESTINFO* pQuest)
     pQuest->pActiveFilter = A5Q4ActiveFilter;
     pQuest->pSequence = A5Q4Sequence;
     pQuest->nNextQuest = sgcNextQuest;
-    A1AllocData<SA5Q4DATA>(pQuest);
+    QuestsAllocData<SA5Q4DATA>(pQuest);
 }

@@ -17,7 +17,7 @@
 #include "KaGame/MONSTER/MonsterServices.h"
 #include "KaGame/OBJECTS/ObjectServices.h"
 #include "KaGame/PLAYER/PlayerServices.h"
-#include "KaGame/QUESTS/QuestsAct1.h"
+#include "KaGame/QUESTS/QuestsHelpers.h"
 #include "KaGame/QUESTS/QuestsAct5.h"
 #include "KaGame/QUESTS/QuestsScriptsInternal.h"
 #include "KaGame/QUESTS/QuestsServices.h"
@@ -107,47 +107,47 @@ constexpr std::array<SA5TOWNTALK, 5> sgcTalks = {{
 
 SA5Q5DATA* sData(SQUESTINFO* pQuest)
 {
-    return A1Data<SA5Q5DATA>(pQuest);
+    return QuestsData<SA5Q5DATA>(pQuest);
 }
 
 bool sFlag(SGAMEDATA* ptGame, HUNIT hPlayer, int nFlag)
 {
-    return A1Flag(ptGame, hPlayer, sgcIndex, nFlag);
+    return QuestsFlag(ptGame, hPlayer, sgcIndex, nFlag);
 }
 
 SQUESTINFO* sQuest(SGAMEDATA* ptGame)
 {
-    return A1QuestWithData(ptGame, sgcId, sgcIndex);
+    return QuestsGetScriptQuest(ptGame, sgcId, sgcIndex);
 }
 
 void sBroadcast(SQUESTINFO* pQuest, uint8_t bStatus)
 {
-    A1SetStatusForAll<sgcId, sgcIndex>(pQuest, bStatus, 1);
+    QuestsSetStatusForAll<sgcId, sgcIndex>(pQuest, bStatus, 1);
 }
 
 void sSetStatus(SQUESTINFO* pQuest, uint8_t bStatus)
 {
-    QUESTSSetStatus(pQuest, bStatus, nullptr, A1StatusTest<sgcId, sgcIndex>, 1);
+    QUESTSSetStatus(pQuest, bStatus, nullptr, QuestsStatusStep<sgcId, sgcIndex>, 1);
 }
 
 // Level 20, 40 or 60 by difficulty.
 bool sStrongEnough(SGAMEDATA* ptGame, HUNIT hPlayer)
 {
-    return A1PlayerLevel(hPlayer) >= 20 * (ptGame->bDifficulty + 1);
+    return QuestsPlayerLevel(hPlayer) >= 20 * (ptGame->bDifficulty + 1);
 }
 
 void sUpdateRecords(SQUESTINFO* pQuest)
 {
     SGAMEDATA* ptGame = pQuest->ptGame;
-    A1ForEachPlayer(ptGame,
-                    [&](HUNIT hPlayer)
-                    {
-                        if (sStrongEnough(ptGame, hPlayer) && !sFlag(ptGame, hPlayer, QUESTFLAG_DONE) &&
-                            (pQuest->bState == 2 || pQuest->bState == 3))
+    QuestsForEachPlayer(ptGame,
+                        [&](HUNIT hPlayer)
                         {
-                            A1SetFlag(ptGame, hPlayer, sgcIndex, pQuest->bState);
-                        }
-                    });
+                            if (sStrongEnough(ptGame, hPlayer) && !sFlag(ptGame, hPlayer, QUESTFLAG_DONE) &&
+                                (pQuest->bState == 2 || pQuest->bState == 3))
+                            {
+                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, pQuest->bState);
+                            }
+                        });
 }
 
 int32_t sSlotOfClass(const std::array<int32_t, sgcAltars>& tClasses, int32_t nClass)
@@ -266,8 +266,8 @@ void sWin(SQUESTINFO* pQuest, HUNIT hMonster, HUNIT hKiller)
     SGAMEDATA* ptGame = pQuest->ptGame;
     const auto fnReward = [&](HUNIT hPlayer)
     {
-        A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE);
-        A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CREDITED);
+        QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE);
+        QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CREDITED);
         sAwardExperience(ptGame, hPlayer);
     };
     const auto fnMay = [&](HUNIT hPlayer)
@@ -276,33 +276,34 @@ void sWin(SQUESTINFO* pQuest, HUNIT hMonster, HUNIT hKiller)
     {
         fnReward(hKiller);
     }
-    A1ForEachPlayer(ptGame,
-                    [&](HUNIT hPlayer)
-                    {
-                        if (A1UnitLevel(hPlayer) != sgcRitualLevel || !fnMay(hPlayer))
+    QuestsForEachPlayer(ptGame,
+                        [&](HUNIT hPlayer)
                         {
-                            return;
-                        }
-                        fnReward(hPlayer);
-                        A1ForEachPartyMember(ptGame, hPlayer,
-                                             [&](HUNIT hMember)
-                                             {
-                                                 if (fnMay(hMember) && A1UnitAct(hMember) == sgcAct)
-                                                 {
-                                                     fnReward(hMember);
-                                                 }
-                                             });
-                    });
-    A1ForEachPlayer(ptGame,
-                    [&](HUNIT hPlayer)
-                    {
-                        if (!sFlag(ptGame, hPlayer, QUESTFLAG_DONE) &&
-                            !sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED))
+                            if (QuestsUnitLevel(hPlayer) != sgcRitualLevel || !fnMay(hPlayer))
+                            {
+                                return;
+                            }
+                            fnReward(hPlayer);
+                            QuestsForEachPartyMember(ptGame, hPlayer,
+                                                     [&](HUNIT hMember)
+                                                     {
+                                                         if (fnMay(hMember) &&
+                                                             QuestsUnitAct(hMember) == sgcAct)
+                                                         {
+                                                             fnReward(hMember);
+                                                         }
+                                                     });
+                        });
+    QuestsForEachPlayer(ptGame,
+                        [&](HUNIT hPlayer)
                         {
-                            A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_SAW_DONE);
-                            QUESTSSendQuestDone(hPlayer, sgcId, 0);
-                        }
-                    });
+                            if (!sFlag(ptGame, hPlayer, QUESTFLAG_DONE) &&
+                                !sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED))
+                            {
+                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_SAW_DONE);
+                                QUESTSSendQuestDone(hPlayer, sgcId, 0);
+                            }
+                        });
     QUESTSSetState(pQuest, 5, __FILE__, __LINE__);
     if (const HROOM hRoom = UnitGetRoom(hMonster))
     {
@@ -337,7 +338,7 @@ uint8_t A5Q5AltarTimer(SGAMEDATA* ptGame, SQUESTINFO* pQuest)
             bMissing = true;
             continue;
         }
-        A1OperateObject(ptGame, hAltar);
+        QuestsOperateObject(ptGame, hAltar);
         ptData->bDeadMark[n] = 0;
         ptData->nAltarMode[n] = 2;
     }
@@ -434,7 +435,7 @@ void sStartRitual(SQUESTINFO* pQuest)
     {
         UnitSetMode(hAltars[n], 3);
         UnitResetCollision(hAltars[n]);
-        A1ScheduleEvent(ptGame, hAltars[n], A1_OBJECT_EVENT_QUEST, sgcAltarDelay);
+        QuestsScheduleEvent(ptGame, hAltars[n], QUESTS_OBJECT_EVENT_QUEST, sgcAltarDelay);
         ptData->nAltarMode[n] = 3;
     }
     ptData->nSpawnCount = 0;
@@ -475,12 +476,12 @@ void A5Q5NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     }
     else if (nWord == sgcWordMarker)
     {
-        A1SetFlag(ptGame, hPlayer, sgcIndex, sgcFlagMarkerHeard);
+        QuestsSetFlag(ptGame, hPlayer, sgcIndex, sgcFlagMarkerHeard);
     }
     else if (const SA5TOWNTALK* ptTalk = A5TalkOf(sgcTalks, pqParam->nArg1);
              ptTalk != nullptr && ptTalk->nWord == nWord)
     {
-        A1SetFlag(ptGame, hPlayer, sgcIndex, ptTalk->nFlag);
+        QuestsSetFlag(ptGame, hPlayer, sgcIndex, ptTalk->nFlag);
     }
 }
 
@@ -620,7 +621,7 @@ void A5Q5PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 
 bool sInRitualLevel(HUNIT hUnit)
 {
-    return A1UnitLevel(hUnit) == sgcRitualLevel;
+    return QuestsUnitLevel(hUnit) == sgcRitualLevel;
 }
 
 void sInitAltar(SOBJECTINITPARAM* ptParam, int32_t nSlot)
@@ -708,15 +709,15 @@ void A5Q5CheckLevelEmpty(SGAMEDATA* ptGame, HUNIT hPlayer)
         return;
     }
     ptData->nLiveCount = 0;
-    A1ForEachPlayer(ptGame,
-                    [&](HUNIT hOther)
-                    {
-                        const int32_t nMode = UnitGetMode(hOther);
-                        if (sInRitualLevel(hOther) && nMode != sgcModeDead && nMode != sgcModeDeath)
+    QuestsForEachPlayer(ptGame,
+                        [&](HUNIT hOther)
                         {
-                            ++ptData->nLiveCount;
-                        }
-                    });
+                            const int32_t nMode = UnitGetMode(hOther);
+                            if (sInRitualLevel(hOther) && nMode != sgcModeDead && nMode != sgcModeDeath)
+                            {
+                                ++ptData->nLiveCount;
+                            }
+                        });
     if (ptData->nLiveCount == 0)
     {
         ptData->bPortalsGone = 0;
@@ -779,7 +780,7 @@ void A5Q5AltarHook(SGAMEDATA* ptGame, SQUESTINFO*, HUNIT hObject)
     const HUNIT hMonster = nRow != SUPERUNIQUE_NONE ? QUESTSSpawnMonsterAt(ptGame, hObject, tAt) : nullptr;
     if (hMonster == nullptr)
     {
-        A1ScheduleEvent(ptGame, hObject, A1_OBJECT_EVENT_QUEST, sgcAltarRetry);
+        QuestsScheduleEvent(ptGame, hObject, QUESTS_OBJECT_EVENT_QUEST, sgcAltarRetry);
         return;
     }
     UnitSetMode(hObject, 4);
@@ -861,16 +862,16 @@ int32_t A5Q5ObjOperateFunc65(SOBJECTPARAM* ptParam)
     {
         if (ptData->nPortalCount > 0)
         {
-            A1ForEachPlayer(ptGame,
-                            [&](HUNIT hPlayer)
-                            {
-                                const uint32_t dwPortal = PlayerGetPortalId(hPlayer);
-                                const HUNIT hPortal = SUnitFindUnit(ptGame, UNIT_OBJECT, dwPortal);
-                                if (hPortal != nullptr && sInRitualLevel(hPortal))
+            QuestsForEachPlayer(ptGame,
+                                [&](HUNIT hPlayer)
                                 {
-                                    PlayerRemovePortal(ptGame, hPlayer);
-                                }
-                            });
+                                    const uint32_t dwPortal = PlayerGetPortalId(hPlayer);
+                                    const HUNIT hPortal = SUnitFindUnit(ptGame, UNIT_OBJECT, dwPortal);
+                                    if (hPortal != nullptr && sInRitualLevel(hPortal))
+                                    {
+                                        PlayerRemovePortal(ptGame, hPlayer);
+                                    }
+                                });
         }
         if (sIsPlayer(ptParam->hPlayer))
         {
@@ -904,7 +905,7 @@ int32_t A5Q5ObjOperateFunc66(SOBJECTPARAM* ptParam)
         return 1;
     }
     SA5Q5DATA* ptData = sData(pQuest);
-    if (A1IsOpenFor(ptGame, hPlayer, sgcIndex) || (pQuest->bInGame != 0 && ptData->bWon == 0) ||
+    if (QuestsIsOpenFor(ptGame, hPlayer, sgcIndex) || (pQuest->bInGame != 0 && ptData->bWon == 0) ||
         (ptData->bFightOn != 0 && ptData->bWon == 0))
     {
         return sRefuse(ptParam);
@@ -916,7 +917,7 @@ int32_t A5Q5ObjOperateFunc66(SOBJECTPARAM* ptParam)
         {
             DungeonSetRoomReleaseFlag(hRoom, 0);
         }
-        A1OperateObject(ptGame, hObject);
+        QuestsOperateObject(ptGame, hObject);
     }
     else if (UnitGetMode(hObject) == 2)
     {
@@ -998,5 +999,5 @@ void A5Q5Init(SQUESTINFO* pQuest)
     pQuest->pActiveFilter = A5Q5ActiveFilter;
     pQuest->pSequence = A5Q5Sequence;
     pQuest->nNextQuest = sgcNextQuest;
-    A1AllocData<SA5Q5DATA>(pQuest);
+    QuestsAllocData<SA5Q5DATA>(pQuest);
 }

@@ -18,7 +18,7 @@
 #include "KaGame/MONSTER/MonsterServices.h"
 #include "KaGame/OBJECTS/ObjectServices.h"
 #include "KaGame/PLAYER/PlayerServices.h"
-#include "KaGame/QUESTS/QuestsAct1.h"
+#include "KaGame/QUESTS/QuestsHelpers.h"
 #include "KaGame/QUESTS/QuestsAct5.h"
 #include "KaGame/QUESTS/QuestsScriptsInternal.h"
 #include "KaGame/QUESTS/QuestsServices.h"
@@ -85,36 +85,37 @@ constexpr std::array<SA5TOWNTALK, 6> sgcTalks = {{
 
 SA5Q6DATA* sData(SQUESTINFO* pQuest)
 {
-    return A1Data<SA5Q6DATA>(pQuest);
+    return QuestsData<SA5Q6DATA>(pQuest);
 }
 
 bool sFlag(SGAMEDATA* ptGame, HUNIT hPlayer, int nFlag)
 {
-    return A1Flag(ptGame, hPlayer, sgcIndex, nFlag);
+    return QuestsFlag(ptGame, hPlayer, sgcIndex, nFlag);
 }
 
 SQUESTINFO* sQuest(SGAMEDATA* ptGame)
 {
-    return A1QuestWithData(ptGame, sgcId, sgcIndex);
+    return QuestsGetScriptQuest(ptGame, sgcId, sgcIndex);
 }
 
 void sBroadcast(SQUESTINFO* pQuest, uint8_t bStatus)
 {
-    A1SetStatusForAll<sgcId, sgcIndex>(pQuest, bStatus, 1);
+    QuestsSetStatusForAll<sgcId, sgcIndex>(pQuest, bStatus, 1);
 }
 
 void sUpdateRecords(SQUESTINFO* pQuest)
 {
     SGAMEDATA* ptGame = pQuest->ptGame;
-    A1ForEachPlayer(ptGame,
-                    [&](HUNIT hPlayer)
-                    {
-                        if (A1IsOpenFor(ptGame, hPlayer, sgcIndex) && A1UnitAct(hPlayer) == sgcAct &&
-                            (pQuest->bState == 2 || pQuest->bState == 3))
+    QuestsForEachPlayer(ptGame,
+                        [&](HUNIT hPlayer)
                         {
-                            A1SetFlag(ptGame, hPlayer, sgcIndex, pQuest->bState);
-                        }
-                    });
+                            if (QuestsIsOpenFor(ptGame, hPlayer, sgcIndex) &&
+                                QuestsUnitAct(hPlayer) == sgcAct &&
+                                (pQuest->bState == 2 || pQuest->bState == 3))
+                            {
+                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, pQuest->bState);
+                            }
+                        });
 }
 
 void sRaiseProgress(SGAMEDATA* ptGame, HUNIT hPlayer)
@@ -237,7 +238,7 @@ void A5Q6NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     {
         if (tTalk.nWord == pqParam->nArg2)
         {
-            A1SetFlag(pQuest->ptGame, pqParam->hPlayer, sgcIndex, tTalk.nFlag);
+            QuestsSetFlag(pQuest->ptGame, pqParam->hPlayer, sgcIndex, tTalk.nFlag);
             return;
         }
     }
@@ -252,22 +253,22 @@ void A5Q6NpcDeactivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     {
         return;
     }
-    A1ForEachPlayer(ptGame,
-                    [&](HUNIT hPlayer)
-                    {
-                        if (A1UnitLevel(hPlayer) != sgcLastLevel)
+    QuestsForEachPlayer(ptGame,
+                        [&](HUNIT hPlayer)
                         {
-                            return;
-                        }
-                        SUNITPOINT tSpot = {UnitGetPosX(hPlayer) + 5, UnitGetPosY(hPlayer)};
-                        HROOM hRoom = nullptr;
-                        QUESTSFindFreeSpot(UnitGetRoom(hPlayer), &tSpot, 5, 0x400, &hRoom);
-                        if (hRoom != nullptr)
-                        {
-                            SUnitAllocUnit(UNIT_OBJECT, sgcHealerObject, tSpot.nX, tSpot.nY, ptGame, hRoom, 1,
-                                           1, 0);
-                        }
-                    });
+                            if (QuestsUnitLevel(hPlayer) != sgcLastLevel)
+                            {
+                                return;
+                            }
+                            SUNITPOINT tSpot = {UnitGetPosX(hPlayer) + 5, UnitGetPosY(hPlayer)};
+                            HROOM hRoom = nullptr;
+                            QUESTSFindFreeSpot(UnitGetRoom(hPlayer), &tSpot, 5, 0x400, &hRoom);
+                            if (hRoom != nullptr)
+                            {
+                                SUnitAllocUnit(UNIT_OBJECT, sgcHealerObject, tSpot.nX, tSpot.nY, ptGame,
+                                               hRoom, 1, 1, 0);
+                            }
+                        });
     ptData->bObjectsMade = 1;
 }
 
@@ -288,7 +289,7 @@ void A5Q6ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         QUESTSQuestRemovePlayer(pQuest, pqParam);
         if (pQuest->bState == 2)
         {
-            if (!A1IsOpenFor(ptGame, hPlayer, sgcIndex))
+            if (!QuestsIsOpenFor(ptGame, hPlayer, sgcIndex))
             {
                 return;
             }
@@ -320,7 +321,7 @@ void A5Q6PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     }
     if (sFlag(ptGame, hPlayer, QUESTFLAG_DONE) || sFlag(ptGame, hPlayer, QUESTFLAG_CLOSED))
     {
-        A1SetFlag(ptGame, hPlayer, sgcIndex, sgcFlagHome);
+        QuestsSetFlag(ptGame, hPlayer, sgcIndex, sgcFlagHome);
         sRaiseProgress(ptGame, hPlayer);
         return;
     }
@@ -345,7 +346,7 @@ void A5Q6PlayerJoined(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
     if (pqParam->hPlayer != nullptr && sFlag(pQuest->ptGame, pqParam->hPlayer, QUESTFLAG_DONE))
     {
-        A1SetFlag(pQuest->ptGame, pqParam->hPlayer, sgcIndex, sgcFlagHome);
+        QuestsSetFlag(pQuest->ptGame, pqParam->hPlayer, sgcIndex, sgcFlagHome);
     }
 }
 
@@ -366,53 +367,53 @@ void sCreditKill(SQUESTINFO* pQuest, HUNIT hMonster, HUNIT hKiller)
 {
     SGAMEDATA* ptGame = pQuest->ptGame;
     SA5Q6DATA* ptData = sData(pQuest);
-    QUESTSSetStatus(pQuest, 4, nullptr, A1StatusTest<sgcId, sgcIndex>, 1);
+    QUESTSSetStatus(pQuest, 4, nullptr, QuestsStatusStep<sgcId, sgcIndex>, 1);
     if (hKiller != nullptr)
     {
         const bool bEligible = !sFlag(ptGame, hKiller, QUESTFLAG_DONE);
         ptData->nCredited = 0;
-        A1ForEachPlayer(ptGame,
-                        [&](HUNIT hPlayer)
-                        {
-                            if (A1IsOpenFor(ptGame, hPlayer, sgcIndex) &&
-                                A1UnitLevel(hPlayer) == sgcLastLevel)
+        QuestsForEachPlayer(ptGame,
+                            [&](HUNIT hPlayer)
                             {
-                                A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CREDITED);
-                                A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE);
-                                sRaiseProgress(ptGame, hPlayer);
-                                ++ptData->nCredited;
-                            }
-                        });
-        A1ForEachPlayer(ptGame,
-                        [&](HUNIT hPlayer)
-                        {
-                            if (!sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED))
+                                if (QuestsIsOpenFor(ptGame, hPlayer, sgcIndex) &&
+                                    QuestsUnitLevel(hPlayer) == sgcLastLevel)
+                                {
+                                    QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CREDITED);
+                                    QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE);
+                                    sRaiseProgress(ptGame, hPlayer);
+                                    ++ptData->nCredited;
+                                }
+                            });
+        QuestsForEachPlayer(ptGame,
+                            [&](HUNIT hPlayer)
                             {
-                                return;
-                            }
-                            A1ForEachOpenPartyMember(ptGame, hPlayer, sgcIndex, sgcAct,
-                                                     [&](HUNIT hMember)
-                                                     {
-                                                         A1SetFlag(ptGame, hMember, sgcIndex, QUESTFLAG_DONE);
-                                                         A1SetFlag(ptGame, hMember, sgcIndex,
-                                                                   QUESTFLAG_CREDITED);
-                                                         sRaiseProgress(ptGame, hMember);
-                                                     });
-                        });
-        A1ForEachPlayer(ptGame,
-                        [&](HUNIT hPlayer)
-                        {
-                            if (!sFlag(ptGame, hPlayer, QUESTFLAG_DONE))
+                                if (!sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED))
+                                {
+                                    return;
+                                }
+                                QuestsForEachOpenPartyMember(
+                                    ptGame, hPlayer, sgcIndex, sgcAct,
+                                    [&](HUNIT hMember)
+                                    {
+                                        QuestsSetFlag(ptGame, hMember, sgcIndex, QUESTFLAG_DONE);
+                                        QuestsSetFlag(ptGame, hMember, sgcIndex, QUESTFLAG_CREDITED);
+                                        sRaiseProgress(ptGame, hMember);
+                                    });
+                            });
+        QuestsForEachPlayer(ptGame,
+                            [&](HUNIT hPlayer)
                             {
-                                A1SetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_SAW_DONE);
-                                QUESTSSendQuestDone(hPlayer, sgcId, 0);
-                            }
-                            if (sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED))
-                            {
-                                QUESTSSendQuestNotice(hPlayer, sgcId, 2);
-                                SUnitQueueEventCode(hPlayer, sgcEventCredited, hPlayer);
-                            }
-                        });
+                                if (!sFlag(ptGame, hPlayer, QUESTFLAG_DONE))
+                                {
+                                    QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_SAW_DONE);
+                                    QUESTSSendQuestDone(hPlayer, sgcId, 0);
+                                }
+                                if (sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED))
+                                {
+                                    QUESTSSendQuestNotice(hPlayer, sgcId, 2);
+                                    SUnitQueueEventCode(hPlayer, sgcEventCredited, hPlayer);
+                                }
+                            });
         if (bEligible)
         {
             for (int32_t i = 0; i < ptData->nCredited; ++i)
@@ -536,7 +537,7 @@ void A5Q6ObjInitFunc79(SOBJECTINITPARAM* ptParam)
         }
     }
     ptData->bZooDrawn = 1;
-    A1ForEachPlayer(ptGame, [&](HUNIT hPlayer) { sSendZoo(ptData, hPlayer); });
+    QuestsForEachPlayer(ptGame, [&](HUNIT hPlayer) { sSendZoo(ptData, hPlayer); });
 }
 
 // The passage between levels 131 and 132 (refusals answer 1 as well: 0
@@ -549,7 +550,7 @@ int32_t A5Q6ObjOperateFunc70(SOBJECTPARAM* ptParam)
     {
         return 1;
     }
-    if (A1UnitLevel(hPlayer) == sgcGateLevel)
+    if (QuestsUnitLevel(hPlayer) == sgcGateLevel)
     {
         if (sData(pQuest)->bWayFree == 1)
         {
@@ -590,7 +591,7 @@ int32_t A5Q6ObjOperateFunc72(SOBJECTPARAM* ptParam)
             ptInfo->bBusy = 1;
         }
         SCmdSendQuestUiCode(UnitGetClient(hPlayer, __FILE__, __LINE__), sgcUiCodeEnd);
-        A1SetFlag(ptGame, hPlayer, sgcIndex, sgcFlagHome);
+        QuestsSetFlag(ptGame, hPlayer, sgcIndex, sgcFlagHome);
     }
     return 1;
 }
@@ -615,7 +616,7 @@ void A5Q6Init(SQUESTINFO* pQuest)
     pQuest->pActiveFilter = A5Q6ActiveFilter;
     pQuest->pSequence = A5Q6Sequence;
     pQuest->nNextQuest = sgcNextQuest;
-    SA5Q6DATA* ptData = A1AllocData<SA5Q6DATA>(pQuest);
+    SA5Q6DATA* ptData = QuestsAllocData<SA5Q6DATA>(pQuest);
     ptData->nObjectAMode = 1;
     ptData->nObjectBMode = 1;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaGame/SKILLS/SkillsClassInternal.h"
 #include "KaGame/SKILLS/SkillsDoChartInternal.h"
 #include "KaGame/SKILLS/SkillsEventChartInternal.h"
@@ -39,15 +40,6 @@
 namespace
 {
 
-constexpr int32_t sgcStatLife = 6;
-constexpr int32_t sgcStatMana = 8;
-constexpr int32_t sgcStatCurseShortening = 110;
-constexpr int32_t sgcStatReturnedDamage = 131;
-constexpr int32_t sgcStatSpeedA = 67;
-constexpr int32_t sgcStatSpeedB = 68;
-constexpr int32_t sgcStatSpeedC = 69;
-constexpr int32_t sgcStatSkill = 350;
-constexpr int32_t sgcStatSkillLevel = 351;
 constexpr int32_t sgcStateAuraPaid = 85;
 constexpr int32_t sgcStateChilled = 107;
 constexpr int32_t sgcStateShortened = 2;
@@ -148,7 +140,7 @@ bool sShortenCurses(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nPercent)
 // to its maximum, any other goes into the list. True when it applied.
 bool sApplyAuraStat(SGAMEDATA* ptGame, HUNIT hUnit, SSTATLIST* ptList, int32_t nStat, int32_t nValue)
 {
-    if (nStat == sgcStatCurseShortening)
+    if (nStat == STAT_AILMENT_LENGTH_REDUCTION)
     {
         return sShortenCurses(ptGame, hUnit, nValue);
     }
@@ -174,7 +166,7 @@ bool sApplyAuraStat(SGAMEDATA* ptGame, HUNIT hUnit, SSTATLIST* ptList, int32_t n
         return true;
     }
     int32_t nListValue = nScaled;
-    if (nStat == sgcStatSpeedA || nStat == sgcStatSpeedB)
+    if (nStat == STAT_VELOCITY_PERCENT || nStat == STAT_ATTACK_RATE)
     {
         nListValue = std::max(nListValue, SUnitGetMonsterDifficultyValue(ptGame, hUnit));
     }
@@ -183,9 +175,9 @@ bool sApplyAuraStat(SGAMEDATA* ptGame, HUNIT hUnit, SSTATLIST* ptList, int32_t n
         StatsSetStateChanged(hUnit, StatsGetListState(ptList), 1);
     }
     StatsSetListStat(ptList, nStat, nListValue, 0);
-    if (nStat == sgcStatSpeedB)
+    if (nStat == STAT_ATTACK_RATE)
     {
-        StatsSetListStat(ptList, sgcStatSpeedC, nListValue, 0);
+        StatsSetListStat(ptList, STAT_OTHER_ANIM_RATE, nListValue, 0);
     }
     return true;
 }
@@ -197,9 +189,9 @@ void sClearAuraStat(HUNIT hUnit, SSTATLIST* ptList, int32_t nStat)
         return;
     }
     StatsSetListStat(ptList, nStat, 0, 0);
-    if (nStat == sgcStatSpeedB)
+    if (nStat == STAT_ATTACK_RATE)
     {
-        StatsSetListStat(ptList, sgcStatSpeedC, 0, 0);
+        StatsSetListStat(ptList, STAT_OTHER_ANIM_RATE, 0, 0);
     }
     StatsSetStateChanged(hUnit, StatsGetListState(ptList), 1);
 }
@@ -271,8 +263,8 @@ int32_t sSkillsApplyAuraToUnit(SAURACONTEXT* ptContext, SGAMEDATA* ptGame, HUNIT
         }
     }
     UnitUpdateAnimRateAndVel(hUnit, __FILE__, __LINE__);
-    StatsSetListStat(ptList, sgcStatSkill, ptContext->nSkill, 0);
-    StatsSetListStat(ptList, sgcStatSkillLevel, ptContext->nLevel, 0);
+    StatsSetListStat(ptList, STAT_STATE_SKILL_ID, ptContext->nSkill, 0);
+    StatsSetListStat(ptList, STAT_STATE_SKILL_LEVEL, ptContext->nLevel, 0);
     if (ptContext->nStateToClear > 0)
     {
         if (SSTATLIST* ptOld = StatsGetListByState(hUnit, ptContext->nStateToClear); ptOld != nullptr)
@@ -349,7 +341,7 @@ SAURATICK sAuraCost(HUNIT hUnit, int32_t nSkill, int32_t nLevel)
     SAURATICK tTick{};
     tTick.nCost = SkillsGetManaCostFixed(nSkill, nLevel);
     tTick.bPlayer = sIsPlayer(hUnit);
-    tTick.bPaid = !tTick.bPlayer || StatsGetUnitStat(hUnit, sgcStatMana, 0) >= tTick.nCost;
+    tTick.bPaid = !tTick.bPlayer || StatsGetUnitStat(hUnit, STAT_MANA, 0) >= tTick.nCost;
     return tTick;
 }
 
@@ -714,15 +706,13 @@ BOOL SkillsTryHealUnit(SGAMEDATA*, HUNIT hCaster, HUNIT hCorpse, int32_t nSkill,
         return 0;
     }
     const int64_t nLife =
-        static_cast<int64_t>(StatsGetUnitStat(hCaster, sgcStatLife, 0)) +
+        static_cast<int64_t>(StatsGetUnitStat(hCaster, STAT_LIFE, 0)) +
         static_cast<int64_t>(SkillsClassEval(hCaster, ptRow->nCalc[1], nSkill, nLevel)) * 256;
-    StatsSetUnitStat(hCaster, sgcStatLife, sClampToInt(std::min<int64_t>(nLife, StatsGetMaxLife(hCaster))),
-                     0);
+    StatsSetUnitStat(hCaster, STAT_LIFE, sClampToInt(std::min<int64_t>(nLife, StatsGetMaxLife(hCaster))), 0);
     const int64_t nMana =
-        static_cast<int64_t>(StatsGetUnitStat(hCaster, sgcStatMana, 0)) +
+        static_cast<int64_t>(StatsGetUnitStat(hCaster, STAT_MANA, 0)) +
         static_cast<int64_t>(SkillsClassEval(hCaster, ptRow->nCalc[2], nSkill, nLevel)) * 256;
-    StatsSetUnitStat(hCaster, sgcStatMana, sClampToInt(std::min<int64_t>(nMana, StatsGetMaxMana(hCaster))),
-                     0);
+    StatsSetUnitStat(hCaster, STAT_MANA, sClampToInt(std::min<int64_t>(nMana, StatsGetMaxMana(hCaster))), 0);
     StatsSetState(hCorpse, sgcStateConsumed, 1);
     hCorpse->dwFlags &= ~(sgcUnitSelectable | sgcUnitAttackable);
     return 1;
@@ -734,7 +724,7 @@ void SkillsReturnDamage(SGAMEDATA* ptGame, HUNIT hAttacker, HUNIT hTarget, SDAMA
     {
         return;
     }
-    int32_t nPercent = StatsGetUnitStat(hTarget, sgcStatReturnedDamage, 0);
+    int32_t nPercent = StatsGetUnitStat(hTarget, STAT_RETURNED_DAMAGE_PERCENT, 0);
     if (nPercent < 1)
     {
         return;

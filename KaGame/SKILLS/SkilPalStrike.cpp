@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaGame/SKILLS/SkillsClassInternal.h"
 #include "KaGame/SKILLS/SkillsDoChartInternal.h"
 #include "KaGame/SKILLS/SkillsInternal.h"
@@ -50,19 +51,6 @@ constexpr uint32_t sgcBashDamage = 0x2;
 constexpr int32_t sgcFullShare = 128;
 constexpr int32_t sgcPoint = 256;
 
-constexpr int32_t sgcStatOneHandMin = 21;
-constexpr int32_t sgcStatOneHandMax = 22;
-constexpr int32_t sgcStatTwoHandMin = 23;
-constexpr int32_t sgcStatTwoHandMax = 24;
-constexpr int32_t sgcStatFireBonus = 329;
-constexpr int32_t sgcStatLightningBonus = 330;
-constexpr int32_t sgcStatColdBonus = 331;
-constexpr int32_t sgcStatSpeed = 67;
-constexpr int32_t sgcStatMagicMin = 52;
-constexpr int32_t sgcStatMagicMax = 53;
-constexpr int32_t sgcStatSkill = 350;
-constexpr int32_t sgcStatSkillLevel = 351;
-constexpr int32_t sgcStatLife = 6;
 constexpr int32_t sgcStateShieldBonus = 101;
 constexpr int32_t sgcStateInMove = 18;
 constexpr int32_t sgcStateUnstoppable = 54;
@@ -149,13 +137,13 @@ int32_t sWeaponRoll(SGAMEDATA* ptGame, HUNIT hUnit)
     {
         const bool bTwoHands = hUnit->ptInventory != nullptr &&
                                INVENTORYGetWeaponHandling(hUnit, hUnit->ptInventory) == sgcTwoHanded;
-        nMin = StatsGetUnitStat(hUnit, bTwoHands ? sgcStatTwoHandMin : sgcStatOneHandMin, 0);
-        nMax = StatsGetUnitStat(hUnit, bTwoHands ? sgcStatTwoHandMax : sgcStatOneHandMax, 0);
+        nMin = StatsGetUnitStat(hUnit, bTwoHands ? STAT_SECONDARY_MINDAMAGE : STAT_MINDAMAGE, 0);
+        nMax = StatsGetUnitStat(hUnit, bTwoHands ? STAT_SECONDARY_MAXDAMAGE : STAT_MAXDAMAGE, 0);
     }
     else
     {
-        nMin = std::max(StatsGetUnitStat(hUnit, sgcStatOneHandMin, 0), 1);
-        nMax = std::max(StatsGetUnitStat(hUnit, sgcStatOneHandMax, 0), 2);
+        nMin = std::max(StatsGetUnitStat(hUnit, STAT_MINDAMAGE, 0), 1);
+        nMax = std::max(StatsGetUnitStat(hUnit, STAT_MAXDAMAGE, 0), 2);
     }
     nMin = std::max<int64_t>(nMin * sgcPoint, sgcPoint);
     nMax *= sgcPoint;
@@ -314,7 +302,7 @@ int32_t sSrvStFunc31(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t)
         nSpeed = static_cast<int64_t>(sgtDataTables.ptCharStats[UnitGetClass(hUnit)].nRunVelocity) * sgcPoint;
     }
     const int64_t nPercent =
-        static_cast<int64_t>(std::max(StatsGetUnitStat(hUnit, sgcStatSpeed, 0), sgcMinimumSpeed)) +
+        static_cast<int64_t>(std::max(StatsGetUnitStat(hUnit, STAT_VELOCITY_PERCENT, 0), sgcMinimumSpeed)) +
         ptRow->nParam[0];
     PathSetVelocity(hPath, sClamp(nSpeed * nPercent / 100), __FILE__, __LINE__);
     PathUpdate(hPath, hUnit, 0);
@@ -341,11 +329,12 @@ int32_t sSrvStFunc35(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLe
         tDamage.wResultFlags |= static_cast<uint16_t>(ptRow->nResultFlags);
         const int64_t nRoll = sWeaponRoll(ptGame, hUnit);
         sAddElement(&tDamage.nFire, nRoll,
-                    sRaised(hUnit, sEval(hUnit, ptRow->nCalc[0], nSkill, nLevel), sgcStatFireBonus));
+                    sRaised(hUnit, sEval(hUnit, ptRow->nCalc[0], nSkill, nLevel), STAT_FIRE_MASTERY_PERCENT));
         sAddElement(&tDamage.nCold, nRoll,
-                    sRaised(hUnit, sEval(hUnit, ptRow->nCalc[1], nSkill, nLevel), sgcStatColdBonus));
-        sAddElement(&tDamage.nLightning, nRoll,
-                    sRaised(hUnit, sEval(hUnit, ptRow->nCalc[2], nSkill, nLevel), sgcStatLightningBonus));
+                    sRaised(hUnit, sEval(hUnit, ptRow->nCalc[1], nSkill, nLevel), STAT_COLD_MASTERY_PERCENT));
+        sAddElement(
+            &tDamage.nLightning, nRoll,
+            sRaised(hUnit, sEval(hUnit, ptRow->nCalc[2], nSkill, nLevel), STAT_LIGHTNING_MASTERY_PERCENT));
         tDamage.nColdLength =
             sClamp(static_cast<int64_t>(tDamage.nColdLength) + SkillsGetElemLength(hUnit, nSkill, nLevel, 1));
     }
@@ -385,7 +374,7 @@ int32_t sSrvDoFunc064(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
     // The striker pays a share of what the blow can take: never more than the
     // target's life left.
     const int64_t nTaken =
-        std::clamp<int64_t>(ptQueued->nPhysical, 0, StatsGetUnitStat(hTarget, sgcStatLife, 0));
+        std::clamp<int64_t>(ptQueued->nPhysical, 0, StatsGetUnitStat(hTarget, STAT_LIFE, 0));
     const int64_t nShare = std::max(sEval(hUnit, ptRow->nCalc[1], nSkill, nLevel), 0);
     SDAMAGE tCost{};
     tCost.dwAttackFlags = sgcResolvedBetweenFriends;
@@ -494,7 +483,7 @@ int32_t sSrvDoFunc073(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
     }
     if (const int64_t nBonus = SkillsGetState42Param(hUnit, nSkill); nBonus != 0)
     {
-        for (const int32_t nStat : {sgcStatMagicMin, sgcStatMagicMax})
+        for (const int32_t nStat : {STAT_MAGIC_MIN_DAMAGE, STAT_MAGIC_MAX_DAMAGE})
         {
             StatsSetUnitStat(hMissile, nStat,
                              sClamp(StatsGetUnitBaseStat(hMissile, nStat, 0) * (100 + nBonus) / 100), 0);
@@ -594,8 +583,8 @@ int32_t sSrvDoFunc150(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
         int64_t nMax = static_cast<int64_t>(ptItem->nMaxDam) * sgcPoint;
         if (SSTATLIST* ptList = StatsGetListByState(hUnit, sgcStateShieldBonus); ptList != nullptr)
         {
-            const int32_t nBonusSkill = StatsGetListStat(ptList, sgcStatSkill, 0);
-            const int32_t nBonusLevel = StatsGetListStat(ptList, sgcStatSkillLevel, 0);
+            const int32_t nBonusSkill = StatsGetListStat(ptList, STAT_STATE_SKILL_ID, 0);
+            const int32_t nBonusLevel = StatsGetListStat(ptList, STAT_STATE_SKILL_LEVEL, 0);
             nMin += SkillsGetMinDamage(hUnit, nBonusSkill, nBonusLevel, 0);
             nMax += SkillsGetMaxDamage(hUnit, nBonusSkill, nBonusLevel, 0);
         }

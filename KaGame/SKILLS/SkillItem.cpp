@@ -39,13 +39,7 @@ namespace
 {
 
 constexpr int32_t sgcUseNone = 0;
-constexpr int32_t sgcStatItemAmount = 71; // an item's permanent stat amount
-constexpr int32_t sgcStatEnergy = 1;
-constexpr int32_t sgcStatVitality = 3;
-constexpr int32_t sgcStatLifeRegen = 74;
 constexpr int32_t sgcStatManaRegen = 26;
-constexpr int32_t sgcStatStaminaRegen = 28;
-constexpr int32_t sgcStatLifeSent = 352;
 constexpr int32_t sgcLifeSentSlack = 5;
 constexpr int32_t sgcOnePoint = 256;
 constexpr int32_t sgcRegenEvent = 3;
@@ -150,10 +144,10 @@ void sSetListEnd(SGAMEDATA* ptGame, HUNIT hUnit, SSTATLIST* ptList, int32_t nEnd
 void sUpdateLifeSent(HUNIT hUnit)
 {
     const int32_t nScale = MonsterGetLifeScale(hUnit);
-    const int32_t nSent = StatsGetUnitStat(hUnit, sgcStatLifeSent, 0);
+    const int32_t nSent = StatsGetUnitStat(hUnit, STAT_LIFE_SCALE_SHOWN, 0);
     if (nScale - nSent >= sgcLifeSentSlack || nSent - nScale >= sgcLifeSentSlack)
     {
-        StatsSetUnitStat(hUnit, sgcStatLifeSent, nScale, 0);
+        StatsSetUnitStat(hUnit, STAT_LIFE_SCALE_SHOWN, nScale, 0);
         SUnitMsgQueueState(hUnit, static_cast<uint8_t>(std::clamp(nScale, 0, 255)));
     }
 }
@@ -166,7 +160,7 @@ int64_t sScaledGain(HUNIT hUnit, int64_t nValue, bool bLife)
     int64_t nScaled = bLife ? ITEMSScaleLifeGain(hUnit, nGain) : ITEMSScaleManaGain(hUnit, nGain);
     const int32_t nDraw = SkillsDrawBelow(hUnit, 100);
     const int32_t nLuck =
-        SkillsDrawBelow(hUnit, StatsGetUnitStat(hUnit, bLife ? sgcStatVitality : sgcStatEnergy, 0));
+        SkillsDrawBelow(hUnit, StatsGetUnitStat(hUnit, bLife ? STAT_VITALITY : STAT_ENERGY, 0));
     if (nDraw < nLuck / 2)
     {
         nScaled *= 2;
@@ -215,7 +209,7 @@ int32_t sDrinkPotion(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hItem, PotionKind eKi
         {
             break;
         }
-        const bool bLife = nStat == STAT_LIFE || nStat == sgcStatLifeRegen;
+        const bool bLife = nStat == STAT_LIFE || nStat == STAT_LIFE_REGEN;
         const bool bMana = nStat == STAT_MANA || nStat == sgcStatManaRegen;
         int64_t nValue = sEvalCalc(hUnit, nCalcs[i]);
         if (eKind == PotionKind::Percent)
@@ -229,7 +223,7 @@ int32_t sDrinkPotion(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hItem, PotionKind eKi
         {
             if (eKind == PotionKind::Scaled && (bLife || bMana))
             {
-                if (nStat == sgcStatLifeRegen || nStat == sgcStatManaRegen)
+                if (nStat == STAT_LIFE_REGEN || nStat == sgcStatManaRegen)
                 {
                     nValue *= sgcOnePoint;
                 }
@@ -315,7 +309,7 @@ int32_t sApplyTimedState(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hItem)
         }
         StatsSetListStat(ptList, nStats[i], nValue, 0);
         // A stamina boost starts from full stamina (not above it).
-        if (nStats[i] == sgcStatStaminaRegen && nValue > 0 &&
+        if (nStats[i] == STAT_STAMINA_REGEN_PERCENT && nValue > 0 &&
             StatsGetUnitStat(hUnit, STAT_STAMINA, 0) < StatsGetUnitStat(hUnit, STAT_MAXSTAMINA, 0))
         {
             StatsSetUnitStat(hUnit, STAT_STAMINA, StatsGetUnitStat(hUnit, STAT_MAXSTAMINA, 0), 0);
@@ -594,7 +588,7 @@ int32_t sItemUseFunc08B(SGAMEDATA*, HUNIT hUnit, HUNIT hItem, HUNIT, int32_t, in
         return 0;
     }
     const int32_t nStat = ITEMSGetFileIndex(hItem);
-    const int32_t nAmount = StatsGetUnitStat(hItem, sgcStatItemAmount, 0);
+    const int32_t nAmount = StatsGetUnitStat(hItem, STAT_BONUS_VALUE, 0);
     // The index must name a stat row.
     if (nStat == 0 || nAmount == 0 || !SkillsIsStatRow(nStat))
     {

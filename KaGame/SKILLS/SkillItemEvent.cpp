@@ -55,15 +55,7 @@ constexpr int32_t sgcFreeSpotSpan = 40;
 constexpr int32_t sgcFreeSpotHalf = 20;
 constexpr uint16_t sgcStrongMonster = MONFLAG_CHAMPION | MONFLAG_COUNTED_BOSS; // "monster flag 12"
 constexpr uint16_t sgcSuperUnique = MONFLAG_SUPERUNIQUE;                       // "monster flag 2"
-constexpr int32_t sgcStatLevel = 12;
-constexpr int32_t sgcStatMana = 8;
-constexpr int32_t sgcStatLife = 6;
-constexpr int32_t sgcStatLifeRegen = 74;
 constexpr int32_t sgcStatDamageResist = 36;
-constexpr int32_t sgcStatPlayerCount = 100;
-constexpr int32_t sgcStatVelocity = 67;
-constexpr int32_t sgcStatAttackRate = 68;
-constexpr int32_t sgcStatOtherAnimRate = 69;
 constexpr int32_t sgcOverlayManaGain = 152;
 constexpr int32_t sgcOverlayLifeGain = 151;
 constexpr int32_t sgcOverlayLifeLoss = 147;
@@ -118,7 +110,7 @@ int32_t sValue(HUNIT hUnit, uint32_t dwData)
 
 int32_t sLevel(HUNIT hUnit)
 {
-    return StatsGetUnitStat(hUnit, sgcStatLevel, 0);
+    return StatsGetUnitStat(hUnit, STAT_LEVEL, 0);
 }
 
 // A chance of the value in percent on the wearer's seed.
@@ -689,7 +681,7 @@ int32_t sEventFunc13(SGAMEDATA*, int32_t, HUNIT hUnit, HUNIT, SDAMAGE* ptDamage,
     {
         return 0;
     }
-    sGainUpToMax(hUnit, sgcStatMana, STAT_MAXMANA, static_cast<int64_t>(ptDamage->nTotal) * nValue / 100,
+    sGainUpToMax(hUnit, STAT_MANA, STAT_MAXMANA, static_cast<int64_t>(ptDamage->nTotal) * nValue / 100,
                  sgcOverlayManaGain);
     return 1;
 }
@@ -740,7 +732,7 @@ int32_t sEventFunc15(SGAMEDATA*, int32_t nKind, HUNIT hUnit, HUNIT hOther, SDAMA
     {
         nAmount /= 2;
     }
-    return sStateOn(hUnit, hOther, sgcStateBleeding, sgcBleedingFrames, sgcStatLifeRegen,
+    return sStateOn(hUnit, hOther, sgcStateBleeding, sgcBleedingFrames, STAT_LIFE_REGEN,
                     sSaturate(-nAmount)) != nullptr
                ? 1
                : 0;
@@ -765,19 +757,19 @@ int32_t sEventFunc16(SGAMEDATA*, int32_t nKind, HUNIT hUnit, HUNIT hOther, SDAMA
     {
         const int64_t nBase = sIsBoss(hOther) || MonsterTestFlags(hOther, sgcSuperUnique) ? 8 : 4;
         const int32_t nBonus =
-            MonsterGetPlayerCountBonus(std::max(StatsGetUnitStat(hOther, sgcStatPlayerCount, 0), 1));
+            MonsterGetPlayerCountBonus(std::max(StatsGetUnitStat(hOther, STAT_PLAYER_COUNT, 0), 1));
         nDivisor = nBonus != 0 ? nBase + nBase * nBonus / 100 : nBase;
     }
     if (nKind == sgcEventKindDamageDealt)
     {
         nDivisor *= 2;
     }
-    const int64_t nLife = StatsGetUnitStat(hOther, sgcStatLife, 0);
+    const int64_t nLife = StatsGetUnitStat(hOther, STAT_LIFE, 0);
     int64_t nLoss = nLife / std::max<int64_t>(nDivisor, 1);
     const int64_t nResist = std::min(StatsGetUnitStat(hOther, sgcStatDamageResist, 0), 100);
     nLoss -= nLoss * nResist / 100;
     const int64_t nNew = std::max<int64_t>(nLife - nLoss, 0);
-    StatsSetUnitStat(hOther, sgcStatLife, sSaturate(nNew), 0);
+    StatsSetUnitStat(hOther, STAT_LIFE, sSaturate(nNew), 0);
     if (nNew == 0 && ptDamage != nullptr)
     {
         ptDamage->wResultFlags |= HITFLAG_KILL;
@@ -797,7 +789,7 @@ int32_t sEventFunc17(SGAMEDATA*, int32_t, HUNIT hUnit, HUNIT hOther, SDAMAGE*, u
     {
         return 0;
     }
-    sGainUpToMax(hUnit, sgcStatMana, STAT_MAXMANA, static_cast<int64_t>(nValue) * sgcOnePoint,
+    sGainUpToMax(hUnit, STAT_MANA, STAT_MAXMANA, static_cast<int64_t>(nValue) * sgcOnePoint,
                  sgcOverlayManaGain);
     return 1;
 }
@@ -810,7 +802,7 @@ int32_t sEventFunc18(SGAMEDATA*, int32_t, HUNIT hUnit, HUNIT hOther, SDAMAGE*, u
     {
         return 0;
     }
-    sGainUpToMax(hUnit, sgcStatLife, STAT_MAXLIFE, static_cast<int64_t>(nValue) * sgcOnePoint,
+    sGainUpToMax(hUnit, STAT_LIFE, STAT_MAXLIFE, static_cast<int64_t>(nValue) * sgcOnePoint,
                  sgcOverlayLifeGain);
     return 1;
 }
@@ -834,13 +826,13 @@ int32_t sEventFunc19(SGAMEDATA*, int32_t, HUNIT hUnit, HUNIT hOther, SDAMAGE*, u
         nCap = 75;
     }
     const int32_t nSlow = std::min(nValue, nCap);
-    SSTATLIST* ptList = sStateOn(hUnit, hOther, sgcStateSlowed, sgcSlowFrames, sgcStatVelocity, -nSlow);
+    SSTATLIST* ptList = sStateOn(hUnit, hOther, sgcStateSlowed, sgcSlowFrames, STAT_VELOCITY_PERCENT, -nSlow);
     if (ptList == nullptr)
     {
         return 0;
     }
-    StatsSetListStat(ptList, sgcStatAttackRate, -nSlow, 0);
-    StatsSetListStat(ptList, sgcStatOtherAnimRate, -nSlow, 0);
+    StatsSetListStat(ptList, STAT_ATTACK_RATE, -nSlow, 0);
+    StatsSetListStat(ptList, STAT_OTHER_ANIM_RATE, -nSlow, 0);
     UnitUpdateAnimRateAndVel(hOther, __FILE__, __LINE__);
     return 1;
 }
@@ -893,7 +885,7 @@ int32_t sEventFunc28(SGAMEDATA*, int32_t, HUNIT hUnit, HUNIT hOther, SDAMAGE*, u
     {
         return 0;
     }
-    sGainUpToMax(hUnit, sgcStatLife, STAT_MAXLIFE, static_cast<int64_t>(nValue) * sgcOnePoint,
+    sGainUpToMax(hUnit, STAT_LIFE, STAT_MAXLIFE, static_cast<int64_t>(nValue) * sgcOnePoint,
                  sgcOverlayLifeGain);
     return 1;
 }

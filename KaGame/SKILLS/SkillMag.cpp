@@ -56,8 +56,6 @@ constexpr uint32_t sgcSkillDoneFlag = 0x40;
 constexpr int32_t sgcStateChannelling = 12;
 constexpr int32_t sgcStateWalkMissile = 13;
 constexpr int32_t sgcStateEndEvent = 12;
-constexpr int32_t sgcStatSkill = 350;
-constexpr int32_t sgcStatSkillLevel = 351;
 constexpr uint32_t sgcSkillHandlers = 1;
 constexpr int32_t sgcChargeLength = 20;
 constexpr int32_t sgcChargeRenewal = 6;
@@ -181,8 +179,8 @@ SSTATLIST* sApplySelfState(HUNIT hUnit, const SSKILLSTATS* ptRow, int32_t nSkill
 
 void sMarkSkill(SSTATLIST* ptList, int32_t nSkill, int32_t nLevel)
 {
-    StatsSetListStat(ptList, sgcStatSkill, nSkill, 0);
-    StatsSetListStat(ptList, sgcStatSkillLevel, nLevel, 0);
+    StatsSetListStat(ptList, STAT_STATE_SKILL_ID, nSkill, 0);
+    StatsSetListStat(ptList, STAT_STATE_SKILL_LEVEL, nLevel, 0);
 }
 
 // DO20's walk: the spell's percent of each unit's life, within bounds.
@@ -449,7 +447,7 @@ void SkillsFireStateSkillMissile(SGAMEDATA* ptGame, HUNIT hUnit)
     {
         return;
     }
-    const int32_t nSkill = StatsGetListStat(ptList, sgcStatSkill, 0);
+    const int32_t nSkill = StatsGetListStat(ptList, STAT_STATE_SKILL_ID, 0);
     const SSKILLSTATS* ptRow = nSkill >= 1 ? SkillsClassRow(nSkill) : nullptr;
     if (ptRow == nullptr || !SkillsIsMissileRow(ptRow->nSrvMissileA))
     {
@@ -464,7 +462,7 @@ void SkillsFireStateSkillMissile(SGAMEDATA* ptGame, HUNIT hUnit)
     tParam.nTargetX = PathGetTargetX(hUnit->hPath);
     tParam.nTargetY = PathGetTargetY(hUnit->hPath);
     tParam.nSkill = nSkill;
-    tParam.nSkillLevel = std::max(1, StatsGetListStat(ptList, sgcStatSkillLevel, 0));
+    tParam.nSkillLevel = std::max(1, StatsGetListStat(ptList, STAT_STATE_SKILL_LEVEL, 0));
     MissileCreate(ptGame, &tParam);
 }
 

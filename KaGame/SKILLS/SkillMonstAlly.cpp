@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaGame/SKILLS/SkillsClassInternal.h"
 #include "KaGame/SKILLS/SkillsDoChartInternal.h"
 #include "KaGame/SKILLS/SkillsInternal.h"
@@ -49,8 +50,6 @@ constexpr uint32_t sgcSpawnedFlag = 0x4000000;
 constexpr uint32_t sgcNoItemFlag = 0x20000;
 constexpr uint32_t sgcMaskMonster = 0x100;
 constexpr uint32_t sgcMaskWalkBlock = 0x3C01;
-constexpr int32_t sgcStatDashSpeed = 67;
-constexpr int32_t sgcStatAttackRate = 68;
 constexpr int32_t sgcStateRally = 25;
 constexpr int32_t sgcAttackMode = 8;
 constexpr int32_t sgcDeadMode = 12;
@@ -352,7 +351,7 @@ int32_t sSrvDoFunc111(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
         {
             continue;
         }
-        SkillsApplySkillState(hUnit, hAlly, nSkill, nLevel, sgcStatAttackRate, sgcStateRally,
+        SkillsApplySkillState(hUnit, hAlly, nSkill, nLevel, STAT_ATTACK_RATE, sgcStateRally,
                               SkillsRemoveStateCallback);
     }
     SkillsFreeUnitFind(ptGame, ptFind);
@@ -412,13 +411,13 @@ int32_t sSrvDoFunc112(SGAMEDATA* ptGame, HUNIT hUnit, int32_t, int32_t nLevel)
         break;
     case 4:
         tCurse.bUpdateAnimRate = 1;
-        tCurse.nStat[0] = sgcStatDashSpeed;
+        tCurse.nStat[0] = STAT_VELOCITY_PERCENT;
         tCurse.nValue[0] = ptCurse->nParam[6];
         tCurse.nStat[1] = 25;
         tCurse.nValue[1] = -50;
         tCurse.nStat[2] = 36;
         tCurse.nValue[2] = -50;
-        tCurse.nStat[3] = sgcStatAttackRate;
+        tCurse.nStat[3] = STAT_ATTACK_RATE;
         tCurse.nValue[3] = ptCurse->nParam[6];
         break;
     default:

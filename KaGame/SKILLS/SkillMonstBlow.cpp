@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaGame/SKILLS/SkillsClassInternal.h"
 #include "KaGame/SKILLS/SkillsDoChartInternal.h"
 #include "KaGame/SKILLS/SkillsInternal.h"
@@ -57,9 +58,6 @@ constexpr uint32_t sgcMaskPlayer = 0x80;
 constexpr uint32_t sgcMaskSurfaced = 0x1000;
 constexpr uint32_t sgcMaskWalkBlock = 0x3C01;
 constexpr int32_t sgcFullShare = 128;
-constexpr int32_t sgcStatLife = 6;
-constexpr int32_t sgcStatMaxLife = 7;
-constexpr int32_t sgcStatDashSpeed = 67;
 constexpr int32_t sgcStateNoLeap = 1;
 constexpr int32_t sgcAttackMode = 8;
 constexpr int32_t sgcEventModeEnd = 1;
@@ -117,7 +115,7 @@ bool sRollHit(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hTarget, const SSKILLSTATS* 
 void sDeal(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hTarget, SDAMAGE* ptDamage)
 {
     SUnitDmgResolveHit(ptGame, hUnit, hTarget, 1, ptDamage);
-    if (StatsGetUnitStat(hTarget, sgcStatLife, 0) <= 0)
+    if (StatsGetUnitStat(hTarget, STAT_LIFE, 0) <= 0)
     {
         ptDamage->dwAttackFlags |= sgcKillFlag;
     }
@@ -150,7 +148,7 @@ int32_t sSkillsRestoreUnit(SGAMEDATA* ptGame, HUNIT hUnit)
     {
         return 0;
     }
-    StatsSetUnitStat(hUnit, sgcStatLife, StatsGetUnitStat(hUnit, sgcStatMaxLife, 0), 0);
+    StatsSetUnitStat(hUnit, STAT_LIFE, StatsGetUnitStat(hUnit, STAT_MAXLIFE, 0), 0);
     hUnit->dwFlags |= 0xE;
     uint32_t dwMask = sgcMaskPlayer;
     if (UnitGetType(hUnit) == UNIT_MONSTER)
@@ -576,9 +574,10 @@ int32_t sSrvDoFunc103(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
             return 0;
         }
         const int64_t nPercent = std::max(SkillsClassEval(hUnit, ptRow->nCalc[0], nSkill, nLevel), 1);
-        PathSetVelocity(hUnit->hPath,
-                        SkillsMonstSaturate(StatsGetUnitStat(hUnit, sgcStatDashSpeed, 0) * nPercent / 100),
-                        __FILE__, __LINE__);
+        PathSetVelocity(
+            hUnit->hPath,
+            SkillsMonstSaturate(StatsGetUnitStat(hUnit, STAT_VELOCITY_PERCENT, 0) * nPercent / 100), __FILE__,
+            __LINE__);
         PathSetType(hUnit->hPath, sgcPathAStar);
         PathUpdate(hUnit->hPath, hUnit, 0);
         SkillsSetFlags(hSkill, sgcMovedByStart);

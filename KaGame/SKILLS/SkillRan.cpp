@@ -58,14 +58,6 @@ constexpr int32_t sgcMeleeExtraRange = 4;
 constexpr int32_t sgcNoTargetType = 1;
 constexpr uint32_t sgcNoTargetId = 0xFFFFFFFF;
 constexpr int32_t sgcWeaponItemType = 45;
-constexpr int32_t sgcStatLife = 6;
-constexpr int32_t sgcStatMaxLife = 7;
-constexpr int32_t sgcStatLevel = 12;
-constexpr int32_t sgcStatDamagePercent = 25;
-constexpr int32_t sgcStatQuantity = 70;
-constexpr int32_t sgcStatDurability = 72;
-constexpr int32_t sgcStatSkill = 350;
-constexpr int32_t sgcStatSkillLevel = 351;
 constexpr int32_t sgcMaxCharges = 3;
 constexpr int32_t sgcStateEndEvent = 12;
 constexpr int32_t sgcEventAiThink = 2;
@@ -113,7 +105,7 @@ void sSkillsMissileDamageBonusCallback(HUNIT hMissile, void* pValue)
     const auto nValue = static_cast<int32_t>(reinterpret_cast<intptr_t>(pValue));
     if (nValue != 0)
     {
-        StatsAddUnitStat(hMissile, sgcStatDamagePercent, nValue, 0);
+        StatsAddUnitStat(hMissile, STAT_DAMAGE_PERCENT, nValue, 0);
     }
 }
 
@@ -182,7 +174,7 @@ void sWearWeapon(SGAMEDATA* ptGame, HUNIT hUnit, const SSKILLSTATS* ptRow, int32
         return;
     }
     const int32_t nChance = SkillsClassEval(hUnit, ptRow->nCalc[1], nSkill, nLevel);
-    if (ITEMSIsStackable(hItem) && StatsGetUnitStat(hItem, sgcStatQuantity, 0) > 0)
+    if (ITEMSIsStackable(hItem) && StatsGetUnitStat(hItem, STAT_QUANTITY, 0) > 0)
     {
         if (SkillsDrawBelow(hUnit, 100) < nChance)
         {
@@ -194,17 +186,17 @@ void sWearWeapon(SGAMEDATA* ptGame, HUNIT hUnit, const SSKILLSTATS* ptRow, int32
     {
         return;
     }
-    const int64_t nLeft = static_cast<int64_t>(StatsGetUnitStat(hItem, sgcStatDurability, 0)) -
+    const int64_t nLeft = static_cast<int64_t>(StatsGetUnitStat(hItem, STAT_DURABILITY, 0)) -
                           SkillsClassEval(hUnit, ptRow->nCalc[2], nSkill, nLevel);
     if (nLeft <= 0)
     {
         ITEMSSetBroken(ptGame, hUnit, hItem);
         return;
     }
-    StatsSetUnitStat(hItem, sgcStatDurability, sClampToInt(nLeft), 0);
+    StatsSetUnitStat(hItem, STAT_DURABILITY, sClampToInt(nLeft), 0);
     if (SCLIENT* ptClient = UnitGetClient(hUnit, __FILE__, __LINE__); ptClient != nullptr)
     {
-        SCmdSendItemStat(ptClient, hItem, 0, sgcStatDurability, static_cast<uint32_t>(nLeft), 0);
+        SCmdSendItemStat(ptClient, hItem, 0, STAT_DURABILITY, static_cast<uint32_t>(nLeft), 0);
     }
 }
 
@@ -953,9 +945,9 @@ int32_t sSrvDoFunc015(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
                           SkillsClassEval(hUnit, ptRow->nCalc[2], nSkill, nLevel) / 100;
     const int32_t nPetLife =
         static_cast<int32_t>(std::clamp<int64_t>(nLife, 1, std::numeric_limits<int32_t>::max()));
-    StatsSetUnitStat(hPet, sgcStatMaxLife, nPetLife, 0);
-    StatsSetUnitStat(hPet, sgcStatLife, nPetLife, 0);
-    StatsSetUnitStat(hPet, sgcStatLevel, StatsGetUnitStat(hUnit, sgcStatLevel, 0), 0);
+    StatsSetUnitStat(hPet, STAT_MAXLIFE, nPetLife, 0);
+    StatsSetUnitStat(hPet, STAT_LIFE, nPetLife, 0);
+    StatsSetUnitStat(hPet, STAT_LEVEL, StatsGetUnitStat(hUnit, STAT_LEVEL, 0), 0);
     SkillsSetPetLevel(ptGame, hUnit, hPet, 0, nLevel);
     SkillsInitPet(ptGame, hUnit, hPet, nSkill, nLevel, 0);
     const int64_t nEnd =
@@ -1012,7 +1004,7 @@ int32_t sSrvDoFunc033(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
     {
         tDamage.wResultFlags |= sgcHitKnockback;
     }
-    if (StatsGetUnitStat(hTarget, sgcStatLife, 0) < 256)
+    if (StatsGetUnitStat(hTarget, STAT_LIFE, 0) < 256)
     {
         tDamage.wResultFlags |= sgcHitKill;
     }
@@ -1051,8 +1043,8 @@ int32_t sSrvDoFunc034(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
         }
         if (bNew)
         {
-            StatsSetListStat(ptList, sgcStatSkill, nSkill, 0);
-            StatsSetListStat(ptList, sgcStatSkillLevel, nLevel, 0);
+            StatsSetListStat(ptList, STAT_STATE_SKILL_ID, nSkill, 0);
+            StatsSetListStat(ptList, STAT_STATE_SKILL_LEVEL, nLevel, 0);
         }
         StatsSetListExpireFrame(ptList, nEndFrame);
         EventAddUnitEvent(ptGame, hUnit, sgcStateEndEvent, nEndFrame, 0, 0);

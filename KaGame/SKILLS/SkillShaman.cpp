@@ -49,10 +49,7 @@
 namespace
 {
 
-constexpr int32_t sgcSkillStat = 350;
 constexpr int32_t sgcFullShare = 128;
-// A value for this stat is written to the next one as well.
-constexpr int32_t sgcPairedStat = 68;
 
 template <size_t N>
 void sSetStats(HUNIT hUnit, SSTATLIST* ptList, const SSKILLSTATS* ptRow, int32_t nSkill, int32_t nLevel,
@@ -83,9 +80,9 @@ void sSetStats(HUNIT hUnit, SSTATLIST* ptList, const SSKILLSTATS* ptRow, int32_t
             continue;
         }
         StatsSetListStat(ptList, nStat, nValue, 0);
-        if (nStat == sgcPairedStat)
+        if (nStat == STAT_ATTACK_RATE)
         {
-            StatsSetListStat(ptList, sgcPairedStat + 1, nValue, 0);
+            StatsSetListStat(ptList, STAT_ATTACK_RATE + 1, nValue, 0);
         }
     }
     UnitUpdateAnimRateAndVel(hUnit, __FILE__, __LINE__);
@@ -131,7 +128,7 @@ int32_t SkillsStartShapeAttack(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nLevel)
     {
         const int32_t nState = sgtDataTables.pwDisguiseStates[n];
         SSTATLIST* ptList = StatsGetState(hUnit, nState) != 0 ? StatsGetListByState(hUnit, nState) : nullptr;
-        const int32_t nSkill = ptList != nullptr ? StatsGetListStat(ptList, sgcSkillStat, 0) : -1;
+        const int32_t nSkill = ptList != nullptr ? StatsGetListStat(ptList, STAT_STATE_SKILL_ID, 0) : -1;
         const SSKILLSTATS* ptRow = DataTablesGetSkillStats(nSkill);
         if (ptRow == nullptr)
         {
@@ -158,9 +155,6 @@ constexpr uint16_t sgcHitLanded = 0x1;
 constexpr uint32_t sgcDamageRolled = 0x2;
 constexpr int32_t sgcStateChannelling = 12;
 constexpr int32_t sgcStateMarkedForSpawn = 110;
-constexpr int32_t sgcStatShownPercent = 84;
-constexpr int32_t sgcStatStacks = 169;
-constexpr int32_t sgcStatSkillLevel = 351;
 constexpr int32_t sgcEventStateEnd = 12;
 constexpr int32_t sgcEventStateTick = 5;
 constexpr int32_t sgcShapeAnimMode = 10;
@@ -190,8 +184,8 @@ int32_t sFrameAfter(const SGAMEDATA* ptGame, int64_t nFrames)
 
 void sMarkSkill(SSTATLIST* ptList, int32_t nSkill, int32_t nLevel)
 {
-    StatsSetListStat(ptList, sgcSkillStat, nSkill, 0);
-    StatsSetListStat(ptList, sgcStatSkillLevel, nLevel, 0);
+    StatsSetListStat(ptList, STAT_STATE_SKILL_ID, nSkill, 0);
+    StatsSetListStat(ptList, STAT_STATE_SKILL_LEVEL, nLevel, 0);
 }
 
 // The row of a player or monster acting with the skill, else null.
@@ -385,7 +379,7 @@ void sSkillsShapeStateRemoved(HUNIT hUnit, int32_t nState, SSTATLIST* ptList)
     {
         return;
     }
-    if (const HSKILL hSkill = SkillsGetSkillById(hUnit, StatsGetListStat(ptList, sgcSkillStat, 0));
+    if (const HSKILL hSkill = SkillsGetSkillById(hUnit, StatsGetListStat(ptList, STAT_STATE_SKILL_ID, 0));
         hSkill != nullptr)
     {
         int32_t nMode = sgcShapeAnimMode;
@@ -668,10 +662,10 @@ int32_t sSrvDoFunc120(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
         return 1;
     }
     StatsSetStateChanged(hUnit, nState, 1);
-    const int32_t nStacks =
-        std::min(SkillsClassEval(hUnit, ptRow->nCalc[1], nSkill, nLevel),
-                 SkillsMonstSaturate(static_cast<int64_t>(StatsGetListStat(ptList, sgcStatStacks, 0)) + 1));
-    StatsSetListStat(ptList, sgcStatStacks, nStacks, 0);
+    const int32_t nStacks = std::min(
+        SkillsClassEval(hUnit, ptRow->nCalc[1], nSkill, nLevel),
+        SkillsMonstSaturate(static_cast<int64_t>(StatsGetListStat(ptList, STAT_STATE_STACK_COUNT, 0)) + 1));
+    StatsSetListStat(ptList, STAT_STATE_STACK_COUNT, nStacks, 0);
     sMarkSkill(ptList, nSkill, nLevel);
     SkillsSetAuraStats(hUnit, ptList, ptRow, nSkill, nStacks);
     return 1;
@@ -907,10 +901,10 @@ int32_t sEventFunc25(SGAMEDATA*, int32_t, HUNIT hUnit, HUNIT, SDAMAGE* ptDamage,
     // Both values are 32-bit; a wide pool takes the product in 64 bits.
     const int64_t nShown =
         nLeft > sgcPoolWide ? nLeft * 100 / nSize : static_cast<int32_t>(nLeft) * 100 / nSize;
-    if (std::abs(nShown - StatsGetListStat(ptList, sgcStatShownPercent, 0)) > sgcShownSlack)
+    if (std::abs(nShown - StatsGetListStat(ptList, STAT_ABSORB_POOL_PERCENT, 0)) > sgcShownSlack)
     {
         StatsSetStateChanged(hUnit, nState, 1);
-        StatsSetListStat(ptList, sgcStatShownPercent, SkillsMonstSaturate(nShown), 0);
+        StatsSetListStat(ptList, STAT_ABSORB_POOL_PERCENT, SkillsMonstSaturate(nShown), 0);
     }
     return 1;
 }

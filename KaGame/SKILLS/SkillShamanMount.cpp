@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaGame/SKILLS/SkillsClassInternal.h"
 #include "KaGame/SKILLS/SkillsDoChartInternal.h"
 #include "KaGame/SKILLS/SkillsInternal.h"
@@ -51,8 +52,6 @@ constexpr int32_t sgcStateDeathSpawn = 110;
 constexpr int32_t sgcStateCarried = 118;
 constexpr int32_t sgcStateChanged = 142;
 constexpr int32_t sgcStateRiding = 143;
-constexpr int32_t sgcStatChangedClass = 355;
-constexpr int32_t sgcStatSkill = 350;
 constexpr int32_t sgcAiChanged = 15;
 constexpr int32_t sgcAiRiding = 16;
 constexpr int32_t sgcEventStateTick = 5;
@@ -182,7 +181,7 @@ void sSkillsDeathSpawnStateRemoved(HUNIT hUnit, int32_t nState, SSTATLIST* ptLis
     int32_t nClass = sgcDeathSpawnClass;
     int32_t nMode = sgcNeutralMode;
     const SSKILLSTATS* ptRow =
-        ptList != nullptr ? SkillsClassRow(StatsGetListStat(ptList, sgcStatSkill, 0)) : nullptr;
+        ptList != nullptr ? SkillsClassRow(StatsGetListStat(ptList, STAT_STATE_SKILL_ID, 0)) : nullptr;
     if (ptRow != nullptr)
     {
         nClass = ptRow->nSummon >= 1 && MonsterValidateClass(ptRow->nSummon) >= 0 ? ptRow->nSummon
@@ -365,7 +364,7 @@ int32_t sSrvDoFunc131(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
             if (SSTATLIST* ptList = SkillsClassStateList(ptGame, hTarget, hUnit, sgcStateChanged, 0, 0,
                                                          SkillsRemoveStateCallback, nullptr))
             {
-                StatsSetListStat(ptList, sgcStatChangedClass, nClass, 0);
+                StatsSetListStat(ptList, STAT_CHANGED_CLASS, nClass, 0);
             }
             if (ptRow->nSumUMod >= 1 && ptRow->nSumUMod <= sgcLastModifier)
             {

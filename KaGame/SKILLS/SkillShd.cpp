@@ -12,6 +12,7 @@
 #include <limits>
 #include <vector>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaGame/SKILLS/SkillsClassInternal.h"
 #include "KaGame/SKILLS/SkillsDoChartInternal.h"
 #include "KaGame/SKILLS/SkillsInternal.h"
@@ -47,8 +48,6 @@
 namespace
 {
 
-constexpr int32_t sgcSkillStat = 350;
-constexpr int32_t sgcSkillLevelStat = 351;
 constexpr int32_t sgcMaxCharges = 3;
 constexpr uint16_t sgcHitLanded = 0x1;
 constexpr uint16_t sgcElementalCharges = 0x4000;
@@ -122,7 +121,7 @@ struct SCHARGES
 
 bool sReadCharges(HUNIT hUnit, SSTATLIST* ptList, SCHARGES* ptOut)
 {
-    const int32_t nSkill = StatsGetListStat(ptList, sgcSkillStat, 0);
+    const int32_t nSkill = StatsGetListStat(ptList, STAT_STATE_SKILL_ID, 0);
     const SSKILLSTATS* ptRow = DataTablesGetSkillStats(nSkill);
     if (ptRow == nullptr)
     {
@@ -132,7 +131,7 @@ bool sReadCharges(HUNIT hUnit, SSTATLIST* ptList, SCHARGES* ptOut)
     const int32_t nOwnLevel = hOwn != nullptr ? SkillsGetLevel(hUnit, hOwn, 1) : 0;
     ptOut->ptRow = ptRow;
     ptOut->nSkill = nSkill;
-    ptOut->nLevel = std::max(StatsGetListStat(ptList, sgcSkillLevelStat, 0), nOwnLevel);
+    ptOut->nLevel = std::max(StatsGetListStat(ptList, STAT_STATE_SKILL_LEVEL, 0), nOwnLevel);
     ptOut->nCharges =
         SkillsIsStatRow(ptRow->nAuraStat[0]) ? StatsGetListStat(ptList, ptRow->nAuraStat[0], 0) : 0;
     return ptOut->nLevel > 0 && SkillsIsStatRow(ptRow->nAuraStat[0]);
@@ -359,8 +358,6 @@ constexpr uint32_t sgcDamageRolled = 0x1;
 constexpr uint32_t sgcDamageNoWeaponRoll = 0x2;
 constexpr uint32_t sgcKickHitClass = 1;
 constexpr int32_t sgcFullShare = 128;
-constexpr int32_t sgcStatKickToHit = 325;
-constexpr int32_t sgcStatBurstPercent = 329;
 constexpr int32_t sgcWeaponItemType = 45;
 constexpr int32_t sgcBodyRightHand = 4;
 constexpr int32_t sgcBodyLeftHand = 5;
@@ -466,7 +463,7 @@ void sSkillsKickHit(SGAMEDATA* ptGame, HUNIT hAttacker, HUNIT hTarget, const SSK
     tDamage.wResultFlags =
         SUnitDmgRollHit(ptGame, hAttacker, hTarget,
                         sSaturate(static_cast<int64_t>(SkillsGetToHit(hAttacker, nSkill, nLevel)) +
-                                  StatsGetUnitStat(hAttacker, sgcStatKickToHit, 0)),
+                                  StatsGetUnitStat(hAttacker, STAT_TO_HIT_BONUS, 0)),
                         0);
     if ((tDamage.wResultFlags & sgcHitLanded) != 0)
     {
@@ -500,7 +497,7 @@ void sSkillsClawHit(SGAMEDATA* ptGame, HUNIT hAttacker, HUNIT hTarget, const SSK
     tDamage.wResultFlags =
         SUnitDmgRollHit(ptGame, hAttacker, hTarget,
                         sSaturate(static_cast<int64_t>(SkillsGetToHit(hAttacker, nSkill, nLevel)) +
-                                  StatsGetUnitStat(hAttacker, sgcStatKickToHit, 0)),
+                                  StatsGetUnitStat(hAttacker, STAT_TO_HIT_BONUS, 0)),
                         0);
     if ((tDamage.wResultFlags & sgcHitLanded) != 0)
     {
@@ -789,7 +786,7 @@ int32_t sSrvStFunc27(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLe
     tDamage.wResultFlags =
         SUnitDmgRollHit(ptGame, hUnit, hTarget,
                         sSaturate(static_cast<int64_t>(SkillsGetToHit(hUnit, nSkill, nLevel)) +
-                                  StatsGetUnitStat(hUnit, sgcStatKickToHit, 0)),
+                                  StatsGetUnitStat(hUnit, STAT_TO_HIT_BONUS, 0)),
                         0);
     if ((tDamage.wResultFlags & sgcHitLanded) == 0)
     {
@@ -1060,7 +1057,7 @@ int32_t sSrvDoFunc050(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
     }
     SDAMAGE tDamage{};
     const int64_t nPercent = static_cast<int64_t>(sEval(hUnit, ptRow->nCalc[0], nSkill, nLevel)) +
-                             StatsGetUnitStat(hUnit, sgcStatBurstPercent, 0);
+                             StatsGetUnitStat(hUnit, STAT_FIRE_MASTERY_PERCENT, 0);
     tDamage.nFire = sSaturate(static_cast<int64_t>(tKept.nPhysical) * nPercent / 100);
     tDamage.wResultFlags = sgcHitLanded | sgcHitKnockback;
     SkillsAreaDamage(ptGame, hUnit, nX, nY, sEval(hUnit, ptRow->nAuraRangeCalc, nSkill, nLevel), &tDamage, 0);

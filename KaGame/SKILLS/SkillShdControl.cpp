@@ -6,6 +6,7 @@
 #include <limits>
 #include <vector>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaGame/SKILLS/SkillsClassInternal.h"
 #include "KaGame/SKILLS/SkillsDoChartInternal.h"
 #include "KaGame/SKILLS/SkillsStartChartInternal.h"
@@ -170,14 +171,8 @@ constexpr int32_t sgcSummonThinkDelay = 20;
 constexpr int32_t sgcFighterModifier = 21;
 constexpr int32_t sgcChannelFirst = 21;
 constexpr int32_t sgcChannelMore = 7;
-constexpr int32_t sgcStatMana = 8;
-constexpr int32_t sgcStatLife = 6;
-constexpr int32_t sgcStatMaxLife = 7;
-constexpr int32_t sgcStatLevel = 12;
 constexpr int32_t sgcStatOldLevel = 176;
 constexpr int32_t sgcStatOldMaxLife = 177;
-constexpr int32_t sgcStatSkill = 350;
-constexpr int32_t sgcStatSkillLevel = 351;
 constexpr int32_t sgcAiStateSpread = 10;
 constexpr int32_t sgcAiStateControlled = 11;
 constexpr int32_t sgcHighestSumUMod = 42;
@@ -240,14 +235,14 @@ void sRestoreLevel(HUNIT hUnit)
     int64_t nLife = 1;
     if (nMax >= sgcPoint)
     {
-        nLife = std::clamp<int64_t>((StatsGetUnitStat(hUnit, sgcStatLife, 0) >> 8) * nOldMax / (nMax >> 8), 1,
+        nLife = std::clamp<int64_t>((StatsGetUnitStat(hUnit, STAT_LIFE, 0) >> 8) * nOldMax / (nMax >> 8), 1,
                                     nOldMax);
     }
     const int32_t nOldLevel = StatsGetListStat(ptList, sgcStatOldLevel, 0);
     sFreeStateList(hUnit, ptList);
-    StatsSetUnitStat(hUnit, sgcStatLevel, nOldLevel, 0);
-    StatsSetUnitStat(hUnit, sgcStatMaxLife, sClamp(nOldMax * sgcPoint), 0);
-    StatsSetUnitStat(hUnit, sgcStatLife, sClamp(nLife * sgcPoint), 0);
+    StatsSetUnitStat(hUnit, STAT_LEVEL, nOldLevel, 0);
+    StatsSetUnitStat(hUnit, STAT_MAXLIFE, sClamp(nOldMax * sgcPoint), 0);
+    StatsSetUnitStat(hUnit, STAT_LIFE, sClamp(nLife * sgcPoint), 0);
 }
 
 void sSkillsControlStateRemoved(HUNIT hUnit, int32_t nState, SSTATLIST*)
@@ -270,8 +265,8 @@ void sSkillsControlStateRemoved(HUNIT hUnit, int32_t nState, SSTATLIST*)
 // (64-bit products; level 0 skips).
 void sAdjustLevel(SGAMEDATA* ptGame, HUNIT hCaster, HUNIT hUnit)
 {
-    const int64_t nOwn = StatsGetUnitStat(hUnit, sgcStatLevel, 0);
-    const int64_t nCaster = StatsGetUnitStat(hCaster, sgcStatLevel, 0);
+    const int64_t nOwn = StatsGetUnitStat(hUnit, STAT_LEVEL, 0);
+    const int64_t nCaster = StatsGetUnitStat(hCaster, STAT_LEVEL, 0);
     if (nOwn <= 0 || nCaster >= nOwn || StatsGetListByState(hUnit, sgcStateLevelAdjust) != nullptr)
     {
         return;
@@ -289,10 +284,10 @@ void sAdjustLevel(SGAMEDATA* ptGame, HUNIT hCaster, HUNIT hUnit)
     StatsSetState(hUnit, sgcStateLevelAdjust, 1);
     const int64_t nNewMax = std::max<int64_t>(nMax * nCaster / nOwn * sgcPoint, 1);
     const int64_t nLife =
-        std::max<int64_t>((StatsGetUnitStat(hUnit, sgcStatLife, 0) >> 8) * nCaster / nOwn * sgcPoint, 1);
-    StatsSetUnitStat(hUnit, sgcStatLevel, sClamp(nCaster), 0);
-    StatsSetUnitStat(hUnit, sgcStatMaxLife, sClamp(nNewMax), 0);
-    StatsSetUnitStat(hUnit, sgcStatLife, sClamp(std::min(nLife, nNewMax)), 0);
+        std::max<int64_t>((StatsGetUnitStat(hUnit, STAT_LIFE, 0) >> 8) * nCaster / nOwn * sgcPoint, 1);
+    StatsSetUnitStat(hUnit, STAT_LEVEL, sClamp(nCaster), 0);
+    StatsSetUnitStat(hUnit, STAT_MAXLIFE, sClamp(nNewMax), 0);
+    StatsSetUnitStat(hUnit, STAT_LIFE, sClamp(std::min(nLife, nNewMax)), 0);
 }
 
 struct SCONTROL
@@ -472,7 +467,7 @@ int32_t sSrvStFunc26(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLe
         return 1;
     }
     if (ptRow->nStartMana > 0 &&
-        StatsGetUnitStat(hUnit, sgcStatMana, 0) < static_cast<int32_t>(ptRow->nStartMana) * sgcPoint)
+        StatsGetUnitStat(hUnit, STAT_MANA, 0) < static_cast<int32_t>(ptRow->nStartMana) * sgcPoint)
     {
         return 0;
     }
@@ -520,8 +515,8 @@ int32_t sSrvStFunc28(SGAMEDATA*, HUNIT hUnit, int32_t nSkill, int32_t nLevel)
         return 0;
     }
     SkillsSetAuraStats(hUnit, ptList, ptRow, nSkill, nLevel);
-    StatsSetListStat(ptList, sgcStatSkill, nSkill, 0);
-    StatsSetListStat(ptList, sgcStatSkillLevel, nLevel, 0);
+    StatsSetListStat(ptList, STAT_STATE_SKILL_ID, nSkill, 0);
+    StatsSetListStat(ptList, STAT_STATE_SKILL_LEVEL, nLevel, 0);
     StatsSetStateChanged(hUnit, ptRow->nAuraState, 1);
     return 1;
 }
@@ -548,7 +543,7 @@ int32_t sSrvDoFunc044(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
     {
         return 0;
     }
-    StatsSetUnitStat(hPet, sgcStatLevel, StatsGetUnitStat(hUnit, sgcStatLevel, 0), 0);
+    StatsSetUnitStat(hPet, STAT_LEVEL, StatsGetUnitStat(hUnit, STAT_LEVEL, 0), 0);
     SUnitWarpUnit(ptGame, hPet, UnitGetRoom(hUnit), UnitGetPosX(hUnit), UnitGetPosY(hUnit), 0, 0);
     SAICOMMAND tCommand{};
     tCommand.eType = 0;
@@ -613,8 +608,8 @@ int32_t sSrvDoFunc047(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
             StatsSetListStat(ptList, ptRow->nPassiveStat[i], nValue, 0);
         }
     }
-    StatsSetListStat(ptList, sgcStatSkill, nSkill, 0);
-    StatsSetListStat(ptList, sgcStatSkillLevel, nLevel, 0);
+    StatsSetListStat(ptList, STAT_STATE_SKILL_ID, nSkill, 0);
+    StatsSetListStat(ptList, STAT_STATE_SKILL_LEVEL, nLevel, 0);
     StatsSetStateChanged(hUnit, ptRow->nAuraState, 1);
     if (!SkillsIsStateRow(ptRow->nAuraTargetState))
     {
@@ -696,13 +691,13 @@ int32_t sSrvDoFunc049(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
     {
         return 0;
     }
-    StatsSetUnitStat(hPet, sgcStatLevel, StatsGetUnitStat(hUnit, sgcStatLevel, 0), 0);
+    StatsSetUnitStat(hPet, STAT_LEVEL, StatsGetUnitStat(hUnit, STAT_LEVEL, 0), 0);
     if (nLevel >= 2)
     {
         const int64_t nMax = StatsGetMaxLife(hPet);
         const int32_t nLife = sClamp(nMax + nMax * (nLevel - 1) * ptRow->nParam[0] / 100);
-        StatsSetUnitStat(hPet, sgcStatMaxLife, nLife, 0);
-        StatsSetUnitStat(hPet, sgcStatLife, nLife, 0);
+        StatsSetUnitStat(hPet, STAT_MAXLIFE, nLife, 0);
+        StatsSetUnitStat(hPet, STAT_LIFE, nLife, 0);
     }
     if (SSTATLIST* ptList = StatsAllocList(ptGame->hMemPool, 0, 0, UnitGetType(hPet), UnitGetId(hPet));
         ptList != nullptr)

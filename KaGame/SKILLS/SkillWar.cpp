@@ -47,11 +47,6 @@ constexpr uint32_t sgcSkillDoneFlag = 0x40;
 constexpr uint16_t sgcHitLanded = 0x1;
 constexpr int32_t sgcStateEndEvent = 12;
 constexpr int32_t sgcEventAiThink = 2;
-constexpr int32_t sgcStatStacks = 169;
-constexpr int32_t sgcStatToHit = 19;
-constexpr int32_t sgcStatDamagePercent = 25;
-constexpr int32_t sgcStatLevel = 12;
-constexpr int32_t sgcStatSummonCleared = 74;
 constexpr int32_t sgcStateExploded = 104;
 constexpr int32_t sgcStateCorpseUsed = 118;
 constexpr int32_t sgcStateGuardian = 150;
@@ -295,13 +290,14 @@ int32_t SkillsAddStackingState(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, i
     }
     if (bNew)
     {
-        StatsSetListStat(ptList, sgcStatStacks, 0, 0);
+        StatsSetListStat(ptList, STAT_STATE_STACK_COUNT, 0, 0);
     }
     StatsSetListExpireFrame(ptList, nEnd);
     EventAddUnitEvent(ptGame, hUnit, sgcStateEndEvent, nEnd, 0, 0);
     StatsSetStateChanged(hUnit, ptRow->nAuraState, 1);
-    const int32_t nStacks = std::min(StatsGetListStat(ptList, sgcStatStacks, 0) + 1, std::max(nLevel, 1));
-    StatsSetListStat(ptList, sgcStatStacks, nStacks, 0);
+    const int32_t nStacks =
+        std::min(StatsGetListStat(ptList, STAT_STATE_STACK_COUNT, 0) + 1, std::max(nLevel, 1));
+    StatsSetListStat(ptList, STAT_STATE_STACK_COUNT, nStacks, 0);
     SkillsSetAuraStats(hUnit, ptList, ptRow, nSkill, nStacks);
     return 1;
 }
@@ -572,8 +568,8 @@ int32_t sSrvDoFunc074(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
             : SkillsCreateMissile(ptGame, nMissile, hUnit, nSkill, nLevel, 0, 0, 0, 0, 1);
     if (hMissile != nullptr)
     {
-        StatsAddUnitStat(hMissile, sgcStatToHit, SkillsGetToHit(hUnit, nSkill, nLevel), 0);
-        StatsAddUnitStat(hMissile, sgcStatDamagePercent, sEval(hUnit, ptRow->nCalc[0], nSkill, nLevel), 0);
+        StatsAddUnitStat(hMissile, STAT_ATTACK_RATING, SkillsGetToHit(hUnit, nSkill, nLevel), 0);
+        StatsAddUnitStat(hMissile, STAT_DAMAGE_PERCENT, sEval(hUnit, ptRow->nCalc[0], nSkill, nLevel), 0);
     }
     return 1;
 }
@@ -637,7 +633,7 @@ int32_t sSrvDoFunc114(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
         return 0;
     }
     hPet->dwFlags &= ~sgcUnitFlagSelectable;
-    StatsSetUnitStat(hPet, sgcStatSummonCleared, 0, 0);
+    StatsSetUnitStat(hPet, STAT_LIFE_REGEN, 0, 0);
     const int32_t nPetLevel = sEval(hUnit, ptRow->nCalc[1], nSkill, nLevel);
     SkillsSetPetLevel(ptGame, hUnit, hPet, nPetLevel > 0 ? nPetLevel : 1, nLevel);
     SkillsInitPet(ptGame, hUnit, hPet, nSkill, nLevel, 0);
@@ -663,7 +659,7 @@ int32_t sSrvDoFunc115(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
     TargetsAddTarget(ptGame, hPet, 0, hUnit->nTargetListNo);
     StatsSetState(hPet, sgcStateGuardian, 1);
     const int32_t nPetLevel = sEval(hUnit, ptRow->nCalc[1], nSkill, nLevel);
-    StatsSetUnitStat(hPet, sgcStatLevel, nPetLevel > 0 ? nPetLevel : 1, 0);
+    StatsSetUnitStat(hPet, STAT_LEVEL, nPetLevel > 0 ? nPetLevel : 1, 0);
     SkillsInitPet(ptGame, hUnit, hPet, nSkill, nLevel, 0);
     return 1;
 }

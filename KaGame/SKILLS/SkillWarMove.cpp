@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaGame/SKILLS/SkillsClassInternal.h"
 #include "KaGame/SKILLS/SkillsDoChartInternal.h"
 #include "KaGame/SKILLS/SkillsInternal.h"
@@ -67,8 +68,6 @@ constexpr int32_t sgcSlotCharge = 78;
 
 constexpr int32_t sgcStateInMove = 18;
 constexpr int32_t sgcStateCharged = 21;
-constexpr int32_t sgcStatSkill = 350;
-constexpr int32_t sgcStatSkillLevel = 351;
 constexpr int32_t sgcHandlerKindState = 1;
 constexpr int32_t sgcNoneType = 6;
 constexpr uint32_t sgcNoId = 0xFFFFFFFF;
@@ -316,8 +315,8 @@ bool sApplySpinState(SGAMEDATA* ptGame, HUNIT hUnit, const SSKILLSTATS* ptRow, i
     }
     SkillsSetAuraStats(hUnit, ptList, ptRow, nSkill, nLevel);
     SkillsSetPassiveStats(hUnit, ptList, ptRow, nSkill, nLevel);
-    StatsSetListStat(ptList, sgcStatSkill, nSkill, 0);
-    StatsSetListStat(ptList, sgcStatSkillLevel, nLevel, 0);
+    StatsSetListStat(ptList, STAT_STATE_SKILL_ID, nSkill, 0);
+    StatsSetListStat(ptList, STAT_STATE_SKILL_LEVEL, nLevel, 0);
     if (ptRow->nAuraEvent[0] >= 0)
     {
         SUnitEventRemoveHandler(ptGame, hUnit, sgcHandlerKindState, static_cast<uint32_t>(nState));

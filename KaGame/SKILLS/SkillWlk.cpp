@@ -56,10 +56,7 @@ namespace
 {
 
 constexpr uint32_t sgcSkillDoneFlag = 0x40;
-constexpr int32_t sgcStatToHit = 19;
-constexpr int32_t sgcStatDefense = 31;
 constexpr int32_t sgcStatPetResistBonus = 349;
-constexpr int32_t sgcStatStateLevel = 351;
 constexpr int32_t sgcStateRaiseTier = 97;
 constexpr int32_t sgcStateRevived = 96;
 constexpr int32_t sgcStateExploded = 104;
@@ -344,7 +341,7 @@ int32_t sRaiseTier(HUNIT hCaster)
         return 1;
     }
     SSTATLIST* ptList = StatsGetListByState(hCaster, sgcStateRaiseTier);
-    return ptList != nullptr ? StatsGetListStat(ptList, sgcStatStateLevel, 0) : 1;
+    return ptList != nullptr ? StatsGetListStat(ptList, STAT_STATE_SKILL_LEVEL, 0) : 1;
 }
 
 } // namespace
@@ -447,8 +444,8 @@ int32_t SkillsSetPetLevel(SGAMEDATA* ptGame, HUNIT hOwner, HUNIT hPet, int32_t n
     const int32_t nDifficulty = std::clamp<int32_t>(ptGame->bDifficulty, 0, 2);
     const int32_t nExpansion = ptGame->bGameType != 0 || ptGame->dwLadder != 0 ? 1 : 0;
     const SMONLEVELSTATS& tRow = sgtDataTables.ptMonLevelStats[nRow];
-    StatsAddUnitStat(hPet, sgcStatDefense, tRow.nPercent[MONLEVEL_AC][nExpansion][nDifficulty], 0);
-    StatsAddUnitStat(hPet, sgcStatToHit, tRow.nPercent[MONLEVEL_TH][nExpansion][nDifficulty], 0);
+    StatsAddUnitStat(hPet, STAT_DEFENSE, tRow.nPercent[MONLEVEL_AC][nExpansion][nDifficulty], 0);
+    StatsAddUnitStat(hPet, STAT_ATTACK_RATING, tRow.nPercent[MONLEVEL_TH][nExpansion][nDifficulty], 0);
     return 1;
 }
 

@@ -60,7 +60,6 @@ constexpr uint16_t sgcReturnedHitFlag = 0x20;
 constexpr int32_t sgcLifeGainOverlay = 151;
 constexpr int32_t sgcBloodGolemClass = 290;
 constexpr int32_t sgcOnePoint = 256;
-constexpr int32_t sgcStatShownPercent = 84;
 constexpr int32_t sgcShownPercentSlack = 4;
 constexpr int32_t sgcStatSlowStrength = 150;
 constexpr int32_t sgcStateSlowed = 24;
@@ -695,10 +694,10 @@ int32_t sEventFunc22(SGAMEDATA*, int32_t, HUNIT hUnit, HUNIT, SDAMAGE* ptDamage,
     }
     const auto nPercent =
         static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(nPool) * 100 / nFull, 100));
-    if (std::abs(nPercent - StatsGetListStat(ptList, sgcStatShownPercent, 0)) > sgcShownPercentSlack)
+    if (std::abs(nPercent - StatsGetListStat(ptList, STAT_ABSORB_POOL_PERCENT, 0)) > sgcShownPercentSlack)
     {
         StatsSetStateChanged(hUnit, nState, 1);
-        StatsSetListStatChecked(ptList, sgcStatShownPercent, nPercent, 0);
+        StatsSetListStatChecked(ptList, STAT_ABSORB_POOL_PERCENT, nPercent, 0);
     }
     return 1;
 }

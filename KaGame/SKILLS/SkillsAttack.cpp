@@ -39,11 +39,7 @@ constexpr int32_t sgcFullShare = 128;
 constexpr uint16_t sgcHitLanded = 0x1;
 constexpr uint16_t sgcHitKnockback = 0x9;
 constexpr int32_t sgcNoAmmoMissile = 27;
-constexpr int32_t sgcAttackBonusStat = 325;
 constexpr int32_t sgcThrowingPotionType = ITEMTYPE_THROWING_POTION;
-constexpr int32_t sgcThrowableStat = 125;
-constexpr int32_t sgcToHitStat = 19;
-constexpr int32_t sgcDamagePercentStat = 25;
 constexpr int32_t sgcRightHand = 4;
 constexpr int32_t sgcLeftHand = 5;
 constexpr int32_t sgcStateEndEvent = 12;
@@ -148,7 +144,8 @@ HUNIT sThrownItem(HUNIT hUnit, bool bCurrent)
 int32_t sThrow(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel, bool bCurrent)
 {
     const HUNIT hItem = sIsActor(hUnit) ? sThrownItem(hUnit, bCurrent) : nullptr;
-    if (hItem == nullptr || (!ITEMSIsThrowable(hItem) && StatsGetUnitStat(hItem, sgcThrowableStat, 0) == 0))
+    if (hItem == nullptr ||
+        (!ITEMSIsThrowable(hItem) && StatsGetUnitStat(hItem, STAT_QUANTITY_REPLENISH, 0) == 0))
     {
         return 0;
     }
@@ -159,9 +156,9 @@ int32_t sThrow(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel, b
     const HUNIT hMissile = pfnFire(ptGame, nMissile, hUnit, nSkill, nLevel, 0, 0, 0, 0, 1);
     if (hMissile != nullptr)
     {
-        StatsAddUnitStat(hMissile, sgcToHitStat,
+        StatsAddUnitStat(hMissile, STAT_ATTACK_RATING,
                          SkillsGetRangedItemTypeBonus(hUnit, hItem, nullptr, 0, nullptr), 0);
-        StatsAddUnitStat(hMissile, sgcDamagePercentStat,
+        StatsAddUnitStat(hMissile, STAT_DAMAGE_PERCENT,
                          SkillsGetRangedItemTypeBonus(hUnit, hItem, nullptr, 1, nullptr), 0);
     }
     return 1;
@@ -327,7 +324,7 @@ int32_t sSrvDoFunc001(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
     }
     SDAMAGE tDamage{};
     tDamage.wResultFlags =
-        SUnitDmgRollHit(ptGame, hUnit, hTarget, 0, StatsGetUnitStat(hUnit, sgcAttackBonusStat, 0));
+        SUnitDmgRollHit(ptGame, hUnit, hTarget, 0, StatsGetUnitStat(hUnit, STAT_TO_HIT_BONUS, 0));
     tDamage.dwAttackFlags |= DAMAGEFLAG_ROLLED;
     SkillsAddProgressiveDamagePercent(hUnit, &tDamage);
     SUnitDmgRollAttackDamage(ptGame, hUnit, hTarget, &tDamage, 0, sgcFullShare);

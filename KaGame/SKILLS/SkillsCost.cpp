@@ -35,7 +35,6 @@ constexpr int32_t sgcBodyRightHand = 4;
 constexpr int32_t sgcBodyLeftHand = 5;
 constexpr int32_t sgcItemTypeBow = 27;
 constexpr int32_t sgcItemTypeCrossbow = 35;
-constexpr int32_t sgcStatItemSkillLevel = 151;
 constexpr int32_t sgcMinPeriod = 5;
 constexpr int32_t sgcEventExpire = 12;
 constexpr int32_t sgcEventPeriodic = 8;
@@ -508,7 +507,7 @@ void SkillsItemPeriodicEvent(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nKey, int32
     if (ptRow != nullptr && ptRow->nAuraState >= 0 && ptRow->nAuraState < sgtDataTables.nStateStats &&
         !SUnitIsDead(hUnit))
     {
-        const int32_t nLevel = StatsGetUnitStat(hUnit, sgcStatItemSkillLevel, nSkill);
+        const int32_t nLevel = StatsGetUnitStat(hUnit, STAT_ITEM_AURA_LEVEL, nSkill);
         if (nLevel > 0)
         {
             SkillsSrvDo(ptGame, hUnit, nSkill, nLevel, 1, 1, 0);

@@ -4,13 +4,11 @@
 // driver reaches the start and do charts (a test may point them at charts of
 // its own).
 //
-// Filling a row: every row of a chart already names its handler. A handler
-// not built yet is a null constant of that name in the chart's header
+// Every handler a chart names is declared in the chart's header
 // (SkillsStartChartInternal.h, SkillsDoChartInternal.h,
 // SkillsEventChartInternal.h, SkillsItemUseChartInternal.h), grouped by the
-// source file that will hold it. Building it replaces that one line by the
-// handler's declaration and defines the handler in its source file; the
-// chart itself is not edited.
+// source file that defines it; a slot no skill uses holds null in the chart
+// (SkillsChart.cpp).
 #include <array>
 #include <cstddef>
 #include <cstdint>

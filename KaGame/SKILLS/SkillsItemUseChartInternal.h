@@ -2,12 +2,8 @@
 // The handlers of the item-use chart (row n, half A or B: sItemUseFunc with n in two digits and the letter),
 // by the source file that holds them.
 //
-// Filling a slot replaces its null constant here by the handler's
-// declaration, e.g.
-//   int32_t sItemUseFunc05B(SGAMEDATA*, HUNIT, HUNIT, HUNIT, int32_t, int32_t, int32_t);
-// and defines the handler in the source file its group names. Each group
-// is kept apart from the next by its comment line, so that the groups can
-// be built independently.
+// Each group's comment line names the source file that defines its
+// handlers.
 #include <cstdint>
 
 #include "KaGame/SKILLS/SkillsInternal.h"

@@ -2,13 +2,9 @@
 // The handlers of the start chart (slot n: sSrvStFunc with n in two digits), by the source file that holds
 // them.
 //
-// Filling a slot replaces its null constant here by the handler's
-// declaration, e.g.
-//   int32_t sSrvStFunc07(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLevel);
-// and defines the handler in the source file its group names. Each group
-// is kept apart from the next by its comment line, so that the groups can
-// be built independently. Slot 18 holds the player code's
-// PlayerModeReturnTrue and slot 64 shares sSrvStFunc25.
+// Each group's comment line names the source file that defines its
+// handlers. Slot 18 holds the player code's PlayerModeReturnTrue and slot 64
+// shares sSrvStFunc25.
 #include <cstdint>
 
 #include "KaGame/SKILLS/SkillsInternal.h"

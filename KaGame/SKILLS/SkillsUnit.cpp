@@ -38,7 +38,6 @@ constexpr uint16_t sgcMonsterFlagUnique = 0x8;
 constexpr uint32_t sgcUnitFlagOne = 0x1;
 constexpr int32_t sgcBaseWithShield = 492;
 constexpr int32_t sgcStateShielded = 143;
-constexpr int32_t sgcStatVelocityPercent = 68;
 constexpr int32_t sgcMeleeReachExtra = 4;
 constexpr int32_t sgcDefaultVelocity = 1536;
 constexpr int32_t sgcNearRadius = 10;
@@ -176,7 +175,7 @@ void SkillsAttachStat68List(HUNIT hUnit, int32_t nValue)
         return;
     }
     StatsAttachList(hUnit, ptList, 1);
-    StatsSetListStat(ptList, sgcStatVelocityPercent, nValue, 0);
+    StatsSetListStat(ptList, STAT_ATTACK_RATE, nValue, 0);
     UnitUpdateAnimRateAndVel(hUnit, __FILE__, __LINE__);
 }
 

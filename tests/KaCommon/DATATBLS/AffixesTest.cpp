@@ -388,7 +388,7 @@ TEST_F(AffixesTest, BundledTablesLoadInBothModes)
 
 // Every item type, property, class and colour the bundled affix tables name
 // is a key of its bundled table.
-TEST(AffixesBundledData, NamedKeysExist)
+TEST(AffixesBundledRules, NamedKeysExist)
 {
     struct SCHECK
     {

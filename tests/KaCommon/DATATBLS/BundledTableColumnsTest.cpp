@@ -50,7 +50,10 @@ protected:
     katest::BundledTables m_tTables{katest::BundledTables::Load::Nothing};
 };
 
-TEST_F(BundledTableColumnsTest, TranslatingAndLoadingTheBundledTablesLogsNoWarning)
+// Rules every edit of the bundled tables must keep (ctest -L rules).
+using BundledTableColumnsRules = BundledTableColumnsTest;
+
+TEST_F(BundledTableColumnsRules, TranslatingAndLoadingTheBundledTablesLogsNoWarning)
 {
     katest::LogCapture tLog;
     m_tTables.Translate();
@@ -64,7 +67,7 @@ TEST_F(BundledTableColumnsTest, TranslatingAndLoadingTheBundledTablesLogsNoWarni
     }
 }
 
-TEST_F(BundledTableColumnsTest, TheMonsterLevelAndTreasureTablesHoldEveryColumnTheirLoadersRead)
+TEST_F(BundledTableColumnsRules, TheMonsterLevelAndTreasureTablesHoldEveryColumnTheirLoadersRead)
 {
     m_tTables.Translate();
     ASSERT_FALSE(sgmColumns.empty());

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "KaCommon/DATATBLS/CubeMain.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DATATBLS/SetItems.h"
 #include "KaCommon/DATATBLS/UniqueItems.h"
 #include "support/BundledTables.h"
@@ -19,7 +20,6 @@ namespace
 {
 
 constexpr int kTypeAxe = 28;
-constexpr int kStatLevel = 12;
 constexpr int kSetWildwoodBow = 1; // setitems row
 constexpr int kUniqueAshenCircle = 5;
 constexpr int kUniqueTidebinder = 7;
@@ -217,7 +217,7 @@ TEST_F(CubeMainTest, ParamTakesNumbersAndStatNames)
 {
     LoadCube("param\tclass", {"-5\t", "level\tmag", "no_such_stat\tzzz", "\t"});
     EXPECT_EQ(DataTablesGetCubeRecipe(0)->nParam, -5);
-    EXPECT_EQ(DataTablesGetCubeRecipe(1)->nParam, kStatLevel);
+    EXPECT_EQ(DataTablesGetCubeRecipe(1)->nParam, STAT_LEVEL);
     EXPECT_EQ(DataTablesGetCubeRecipe(2)->nParam, 0);
     EXPECT_EQ(m_tLog.Count("Failed to parse 'no_such_stat' line 2"), 1u);
     EXPECT_EQ(DataTablesGetCubeRecipe(1)->nClass, 1);
@@ -258,14 +258,50 @@ TEST_F(CubeMainTest, AccessorRefusesIndexesOutsideTheTable)
     EXPECT_EXIT(DataTablesGetCubeRecipe(-1), ::testing::ExitedWithCode(255), "sgnNumCubeRecipes");
 }
 
-// The bundled recipes translate without a message, and come back alike
-// from the compiled file.
-TEST(CubeMainBundledTest, RecipesLoadFromTheCompiledFile)
+// Every input and output cell of the bundled recipes names something the
+// rules know (an unknown input would leave its slot silently empty), and
+// translating them logs no message.
+TEST(CubeMainBundledRules, EveryInputAndOutputIsAKnownCode)
 {
     katest::LogCapture tLog;
-    katest::BundledTables tTables;
+    katest::BundledTables tTables{katest::BundledTables::Load::Nothing};
+    tTables.Translate();
     EXPECT_EQ(tLog.Count("Couldn't parse cube"), 0u);
     EXPECT_EQ(tLog.Count("Failed to parse"), 0u);
+    tTables.LoadCompiled();
+    const katest::BundledTableText tText = katest::ReadBundledTable("cubemain");
+    ASSERT_EQ(DataTablesGetCubeRecipeCount(), static_cast<int>(tText.vRows.size()));
+    const std::array<const char*, CUBE_OUTPUTS> aszOutputs = {"output", "output b", "output c"};
+    for (size_t nRow = 0; nRow < tText.vRows.size(); ++nRow)
+    {
+        const std::vector<std::string>& vRow = tText.vRows[nRow];
+        const SCUBERECIPE* ptRecipe = DataTablesGetCubeRecipe(static_cast<int>(nRow));
+        for (int nInput = 0; nInput < CUBE_INPUTS; ++nInput)
+        {
+            const std::string sCell =
+                katest::BundledTableText::Cell(vRow, tText.Column("input " + std::to_string(nInput + 1)));
+            if (!sCell.empty())
+            {
+                EXPECT_NE(ptRecipe->tInputs[nInput].nFlags & (CUBEINPUT_ITEM | CUBEINPUT_ITEMTYPE), 0)
+                    << "row " << nRow << " input " << nInput + 1 << ": '" << sCell << "'";
+            }
+        }
+        for (int nOutput = 0; nOutput < CUBE_OUTPUTS; ++nOutput)
+        {
+            const std::string sCell = katest::BundledTableText::Cell(vRow, tText.Column(aszOutputs[nOutput]));
+            if (!sCell.empty())
+            {
+                EXPECT_NE(ptRecipe->tOutputs[nOutput].nType, 0)
+                    << "row " << nRow << " " << aszOutputs[nOutput] << ": '" << sCell << "'";
+            }
+        }
+    }
+}
+
+// The shipped recipes come back alike from the compiled file.
+TEST(CubeMainBundledTest, RecipesLoadFromTheCompiledFile)
+{
+    katest::BundledTables tTables;
     // Row 13 makes act 3's restored flail; rows 14 to 17 use the seven
     // inputs, the three outputs and their mods.
     ASSERT_EQ(DataTablesGetCubeRecipeCount(), 18);
@@ -282,7 +318,7 @@ TEST(CubeMainBundledTest, RecipesLoadFromTheCompiledFile)
     EXPECT_EQ(ptPortal->tOutputs[0].nType, CUBEOUTPUT_TYPE_PORTAL);
     EXPECT_EQ(ptPortal->nVersion, 100);
     const SCUBERECIPE* ptLadder = DataTablesGetCubeRecipe(9);
-    EXPECT_EQ(ptLadder->nParam, kStatLevel);
+    EXPECT_EQ(ptLadder->nParam, STAT_LEVEL);
     EXPECT_EQ(ptLadder->nValue, 20);
     EXPECT_EQ(ptLadder->nMinDiff, 1);
     EXPECT_EQ(DataTablesGetCubeRecipe(8)->nClass, 0);

@@ -144,7 +144,10 @@ protected:
     static inline std::unique_ptr<katest::BundledTables> sm_pTables;
 };
 
-TEST_F(LevelTablesBundledTest, EveryLevelFindsItsTypePresetMazeAndWarps)
+// Rules every edit of the bundled tables must keep (ctest -L rules).
+using LevelTablesBundledRules = LevelTablesBundledTest;
+
+TEST_F(LevelTablesBundledRules, EveryLevelFindsItsTypePresetMazeAndWarps)
 {
     ASSERT_GT(sgtDataTables.nLevelData, 1);
     for (int nLevel = 1; nLevel < sgtDataTables.nLevelData; ++nLevel)
@@ -178,7 +181,7 @@ TEST_F(LevelTablesBundledTest, EveryLevelFindsItsTypePresetMazeAndWarps)
     }
 }
 
-TEST_F(LevelTablesBundledTest, EveryLevelAMazeRuleNamesHasTheTypesTheRuleExpects)
+TEST_F(LevelTablesBundledRules, EveryLevelAMazeRuleNamesHasTheTypesTheRuleExpects)
 {
     const struct
     {
@@ -205,7 +208,7 @@ TEST_F(LevelTablesBundledTest, EveryLevelAMazeRuleNamesHasTheTypesTheRuleExpects
     EXPECT_GE(DataTablesFindLevelPresetByDef(27)->nFiles, 3);
 }
 
-TEST_F(LevelTablesBundledTest, EveryPresetAMazeRuleCanMakeHasAFileThatFitsItsRoom)
+TEST_F(LevelTablesBundledRules, EveryPresetAMazeRuleCanMakeHasAFileThatFitsItsRoom)
 {
     std::vector<LEVELID> vMazeLevels;
     for (LEVELID eLevel = 1; eLevel < sgtDataTables.nLevelData; ++eLevel)
@@ -257,7 +260,7 @@ int32_t sClustersOfFile(const char* szFile)
     return nClusters;
 }
 
-TEST_F(LevelTablesBundledTest, EveryPieceTheOutdoorGeneratorsOfActIndexes0And3And4Place)
+TEST_F(LevelTablesBundledRules, EveryPieceTheOutdoorGeneratorsOfActIndexes0And3And4Place)
 {
     // Every row the generators of act indexes 0, 3 and 4 place: whole cells,
     // enough files for the file indexes the rules give, a first file that
@@ -304,7 +307,7 @@ TEST_F(LevelTablesBundledTest, EveryPieceTheOutdoorGeneratorsOfActIndexes0And3An
     }
 }
 
-TEST_F(LevelTablesBundledTest, EveryRowBothAMazeAndAnOutdoorLevelPlaceCoversWholeCells)
+TEST_F(LevelTablesBundledRules, EveryRowBothAMazeAndAnOutdoorLevelPlaceCoversWholeCells)
 {
     // A maze gives every room its own room size; an outdoor level lays a row
     // over size / 8 cells, so a row both place must be whole cells, or its
@@ -347,7 +350,7 @@ TEST_F(LevelTablesBundledTest, EveryRowBothAMazeAndAnOutdoorLevelPlaceCoversWhol
     }
 }
 
-TEST_F(LevelTablesBundledTest, EveryRowAndKindTheOutdoorRulesReadExists)
+TEST_F(LevelTablesBundledRules, EveryRowAndKindTheOutdoorRulesReadExists)
 {
     // The levels of the act layouts with the types their borders and floors
     // expect: act index, first and last level, level type, generator type.
@@ -439,7 +442,7 @@ TEST_F(LevelTablesBundledTest, WithoutMapFilesTheMapFileLockExists)
     EXPECT_STREQ(DataTablesGetTileSubsByType(7)->szFile, "DATA\\GLOBAL\\TILES\\Act2\\Subs\\DesertBones.km1");
 }
 
-TEST_F(LevelTablesBundledTest, EveryLevelTypeLoadsItsTileFiles)
+TEST_F(LevelTablesBundledRules, EveryLevelTypeLoadsItsTileFiles)
 {
     DataTablesLoadLevelTypeTiles();
     for (int nLevelType = 1; nLevelType < DataTablesGetLevelTypeCount(); ++nLevelType)
@@ -469,7 +472,7 @@ namespace
 
 // The desert's and the jungle's rows: sizes that their fixed places need,
 // the files their fixed file indices read, and maps that load.
-TEST_F(LevelTablesBundledTest, EveryDesertAndJungleRowFitsThePlaceItsRuleGivesIt)
+TEST_F(LevelTablesBundledRules, EveryDesertAndJungleRowFitsThePlaceItsRuleGivesIt)
 {
     for (LEVELID eLevel = 76; eLevel <= 78; ++eLevel)
     {

@@ -26,7 +26,10 @@ protected:
     katest::BundledTables m_tTables{katest::BundledTables::Load::Nothing};
 };
 
-TEST_F(LoadAllMapFilesTest, EveryNamedMapFileParsesWithEitherFlag)
+// Rules every edit of the bundled tables must keep (ctest -L rules).
+using LoadAllMapFilesRules = LoadAllMapFilesTest;
+
+TEST_F(LoadAllMapFilesRules, EveryNamedMapFileParsesWithEitherFlag)
 {
     const struct
     {

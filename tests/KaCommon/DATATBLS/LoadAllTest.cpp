@@ -218,9 +218,12 @@ TEST_F(LoadAllTest, NormalModeKeepsOnlyCompCode)
     PaluFreeLinkTable(hPlanted);
 }
 
+// Rules every edit of the bundled tables must keep (ctest -L rules).
+using LoadAllRules = LoadAllTest;
+
 // Every string key that a bundled table names is in the bundled string table,
 // so a start logs no missing string.
-TEST_F(LoadAllTest, EveryStringKeyOfTheBundledTablesIsInTheStringTable)
+TEST_F(LoadAllRules, EveryStringKeyOfTheBundledTablesIsInTheStringTable)
 {
     katest::LogCapture tLog;
     LoadAll(true);

@@ -91,7 +91,7 @@ TEST_F(LoadAllWholeSetTest, BothModesLoadFreeAndLoadAgainToTheSameHeap)
     }
 }
 
-// The steps whose loaders are still being built elsewhere; empty when all are in.
+// Every step of load-all and free-all has its function.
 TEST_F(LoadAllWholeSetTest, NoStepIsLeftEmpty)
 {
     const char* aszEmpty[16] = {};

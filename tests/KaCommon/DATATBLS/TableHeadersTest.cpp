@@ -69,8 +69,11 @@ protected:
     }
 };
 
+// Rules every edit of the bundled tables must keep (ctest -L rules).
+using TableHeadersRules = TableHeadersTest;
+
 // Load-all reads every table of the data folder.
-TEST_F(TableHeadersTest, EveryBundledTableIsTranslated)
+TEST_F(TableHeadersRules, EveryBundledTableIsTranslated)
 {
     size_t nTables = 0;
     for (const auto& tEntry :
@@ -85,7 +88,7 @@ TEST_F(TableHeadersTest, EveryBundledTableIsTranslated)
     EXPECT_GT(nTables, 80u);
 }
 
-TEST_F(TableHeadersTest, HeadersNameEveryColumnTheirLoadersRead)
+TEST_F(TableHeadersRules, HeadersNameEveryColumnTheirLoadersRead)
 {
     for (const auto& [sTable, tColumns] : sgmColumns)
     {

@@ -118,7 +118,10 @@ std::string sExitsWithoutWayBack(SDRLG* ptDrlg, SDRLGLEVEL* ptLevel)
     return sMissing;
 }
 
-TEST_F(DrlgLevelExitsTest, EveryExitOfEveryBundledLevelIsCarriedByARoomAndLeadsBack)
+// Rules every edit of the bundled tables must keep (ctest -L rules).
+using DrlgLevelExitsRules = DrlgLevelExitsTest;
+
+TEST_F(DrlgLevelExitsRules, EveryExitOfEveryBundledLevelIsCarriedByARoomAndLeadsBack)
 {
     const std::vector<std::vector<LEVELID>> vActs = sLevelsByAct();
     int32_t nExitsSeen = 0;
@@ -153,7 +156,7 @@ TEST_F(DrlgLevelExitsTest, EveryExitOfEveryBundledLevelIsCarriedByARoomAndLeadsB
 
 // The rooms of one act's levels never share ground: a released room is kept
 // by its act and origin, so two levels over one spot would trade their units.
-TEST_F(DrlgLevelExitsTest, NoTwoLevelsOfAnActShareGround)
+TEST_F(DrlgLevelExitsRules, NoTwoLevelsOfAnActShareGround)
 {
     const std::vector<std::vector<LEVELID>> vActs = sLevelsByAct();
     for (int32_t nAct = 0; nAct < kActs; ++nAct)

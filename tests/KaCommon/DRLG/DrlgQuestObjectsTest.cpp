@@ -133,7 +133,10 @@ protected:
     }
 };
 
-TEST_F(DrlgQuestObjectsTest, EachQuestObjectIsPlacedInItsLevelAndNotBesideItForEverySeed)
+// Rules every edit of the bundled tables must keep (ctest -L rules).
+using DrlgQuestObjectsRules = DrlgQuestObjectsTest;
+
+TEST_F(DrlgQuestObjectsRules, EachQuestObjectIsPlacedInItsLevelAndNotBesideItForEverySeed)
 {
     for (const uint32_t dwSeed : {3u, 11u, 12u, 13u, 14u, 977u, 2000u, 2001u})
     {

@@ -13,6 +13,7 @@
 #include <set>
 #include <vector>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DATATBLS/Skills.h"
 #include "KaCommon/Monsters/MonsterData.h"
 #include "KaCommon/UNITS/Seed.h"
@@ -70,8 +71,6 @@ constexpr int32_t kFrames = 400;
 #else
 constexpr int32_t kFrames = 2000;
 #endif
-constexpr int32_t kStatLife = 6;
-constexpr int32_t kStatMaxLife = 7;
 constexpr int32_t kModeFrames = 12;
 constexpr int32_t kTownLevel = 1;
 constexpr int32_t kWildLevel = 2;
@@ -140,8 +139,8 @@ public:
         const uint32_t dwId = UnitGetId(hUnit);
         SeedInit(&hUnit->tSeed, static_cast<uint32_t>(nRow * 1000 + nState));
         SUnitSetAlignment(hUnit, 0, 0);
-        StatsSetUnitStat(hUnit, kStatMaxLife, 100 << 8, 0);
-        StatsSetUnitStat(hUnit, kStatLife, 100 << 8, 0);
+        StatsSetUnitStat(hUnit, STAT_MAXLIFE, 100 << 8, 0);
+        StatsSetUnitStat(hUnit, STAT_LIFE, 100 << 8, 0);
         AISetOwner(m_ptGame, hUnit, dwId, UNIT_MONSTER, 1, 0);
         AISetState(m_ptGame, hUnit, SUnitGetAiControl(hUnit), 0);
         if (nState != 0)
@@ -165,7 +164,7 @@ public:
             if (nFrame % 13 == 0 && !SUnitIsDead(hUnit))
             {
                 hUnit->uTypeData.ptMonsterData->nLastMode = MONMODE_GETHIT;
-                StatsSetUnitStat(hUnit, kStatLife,
+                StatsSetUnitStat(hUnit, STAT_LIFE,
                                  (5 + static_cast<int32_t>(SeedRandomRange(&tSeed, 95))) << 8, 0);
             }
             ++m_ptGame->dwFrame;

@@ -55,7 +55,10 @@ protected:
     static inline std::unique_ptr<katest::BundledTables> sm_pTables;
 };
 
-TEST_F(AiDataTest, EveryClassNamesARowThatThinks)
+// Rules every edit of the bundled tables must keep (ctest -L rules).
+using AiDataRules = AiDataTest;
+
+TEST_F(AiDataRules, EveryClassNamesARowThatThinks)
 {
     ASSERT_GT(sgtDataTables.nMonsterStats, 0);
     for (int32_t nClass = 0; nClass < sgtDataTables.nMonsterStats; ++nClass)
@@ -107,7 +110,7 @@ TEST_F(AiDataTest, TheWildLevelsClassesFightAndCanFinishTheirStrike)
 
 // A mode its display row opens but whose animation is missing would never
 // end once started: every class on a row has each mode the row opens.
-TEST_F(AiDataTest, EveryModeADisplayRowOpensHasItsAnimationForEachClassOnIt)
+TEST_F(AiDataRules, EveryModeADisplayRowOpensHasItsAnimationForEachClassOnIt)
 {
     int32_t nChecked = 0;
     std::set<int32_t> vOpened;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "KaCommon/DATATBLS/Hirelings.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/PATH/Path.h"
 #include "KaCommon/SKILLS/Skills.h"
 #include "KaCommon/UNITS/PlayerInfo.h"
@@ -21,7 +22,6 @@ constexpr int32_t kPlayerWalk = 2;
 constexpr int32_t kRowHireling = 61;
 constexpr int32_t kRowSummon = 67;
 constexpr int32_t kGuardClass = 560;
-constexpr int32_t kStatLevel = 12;
 
 class AiFollowTest : public katest::AiRowFixture
 {
@@ -181,12 +181,12 @@ TEST_F(AiFollowTest, TheHirelingsAttackChanceGrowsWithMisses)
     HUNIT hHireling = MonsterAt(10, 10);
     for (const Case& tCase : kCases)
     {
-        StatsSetUnitStat(hHireling, kStatLevel, tCase.nLevel, 0);
+        StatsSetUnitStat(hHireling, STAT_LEVEL, tCase.nLevel, 0);
         EXPECT_EQ(AIHirelingAttackChance(hHireling, tCase.nMisses), tCase.nChance);
     }
     HUNIT hGuard = At(UNIT_MONSTER, kGuardClass, 20, 20);
     ASSERT_NE(hGuard, nullptr);
-    StatsSetUnitStat(hGuard, kStatLevel, 1, 0);
+    StatsSetUnitStat(hGuard, STAT_LEVEL, 1, 0);
     EXPECT_EQ(AIHirelingAttackChance(hGuard, 0), 98);
 }
 
@@ -278,7 +278,7 @@ TEST_F(AiFollowTest, TheHirelingsSkillChoiceFallsBackAndKeepsHeldAuras)
     HUNIT hTarget = MonsterAt(30, 30);
     HUNIT hGuard = At(UNIT_MONSTER, kGuardClass, 31, 30);
     ASSERT_NE(hGuard, nullptr);
-    StatsSetUnitStat(hGuard, kStatLevel, tRow->nLevel, 0);
+    StatsSetUnitStat(hGuard, STAT_LEVEL, tRow->nLevel, 0);
     tRow->nDefaultChance = 30;
     for (int32_t i = 0; i < 30; ++i)
     {

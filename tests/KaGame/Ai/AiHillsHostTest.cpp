@@ -11,6 +11,7 @@
 #include "KaCommon/DATATBLS/DataTbls.h"
 #include "KaCommon/DATATBLS/Levels.h"
 #include "KaCommon/DATATBLS/MonStats.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/Units.h"
 #include "KaGame/GAME/SrvMonitor.h"
@@ -27,8 +28,6 @@ namespace
 
 constexpr uint32_t CLIENT = 34;
 constexpr LEVELID kHills = 5;
-constexpr int32_t kStatLife = 6;
-constexpr int32_t kStatMaxLife = 7;
 constexpr int32_t kFrames = 400;
 constexpr int32_t kSeed = 5150;
 // Hills whose first rooms hold a well on open ground: its call lands 2 east
@@ -91,7 +90,7 @@ protected:
         WithGame(
             [&](SGAMEDATA* ptGame, HUNIT hPlayer)
             {
-                StatsSetUnitStat(hPlayer, kStatLife, StatsGetUnitStat(hPlayer, kStatMaxLife, 0), 0);
+                StatsSetUnitStat(hPlayer, STAT_LIFE, StatsGetUnitStat(hPlayer, STAT_MAXLIFE, 0), 0);
                 const HUNIT hOwner = SUnitFindUnit(ptGame, UNIT_MONSTER, dwId);
                 for (int32_t nList = 0; nList < GAME_UNIT_BUCKETS && hOwner != nullptr; ++nList)
                 {
@@ -135,7 +134,7 @@ protected:
         WithGame(
             [&](SGAMEDATA* ptGame, HUNIT hPlayer)
             {
-                StatsSetUnitStat(hPlayer, kStatLife, StatsGetUnitStat(hPlayer, kStatMaxLife, 0), 0);
+                StatsSetUnitStat(hPlayer, STAT_LIFE, StatsGetUnitStat(hPlayer, STAT_MAXLIFE, 0), 0);
                 for (int32_t nList = 0; nList < GAME_UNIT_BUCKETS; ++nList)
                 {
                     for (HUNIT hUnit = ptGame->ptUnitLists[UNITKIND_MONSTER][nList]; hUnit != nullptr;

@@ -14,6 +14,7 @@
 #include "KaCommon/DATATBLS/DataTbls.h"
 #include "KaCommon/DATATBLS/Levels.h"
 #include "KaCommon/DATATBLS/MonStats.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/Units.h"
@@ -44,7 +45,6 @@ namespace
 
 constexpr uint32_t CLIENT = 23;
 constexpr int32_t kWildLevel = 2;
-constexpr int32_t kStatLife = 6;
 constexpr int32_t kLurcher = 10;
 constexpr int32_t kFeederRow = 71;
 constexpr int32_t kRaiserRow = 13;
@@ -80,7 +80,7 @@ protected:
         HUNIT hPlayer = ptClient != nullptr ? ClientGetPlayerUnit(ptClient, 0) : nullptr;
         if (hPlayer != nullptr)
         {
-            ptSeen->nLife = StatsGetUnitStat(hPlayer, kStatLife, 0);
+            ptSeen->nLife = StatsGetUnitStat(hPlayer, STAT_LIFE, 0);
             struct SVISIT
             {
                 SSEEN* ptSeen;
@@ -237,7 +237,7 @@ TEST_F(AiHostTest, TheWildLevelsMonstersWalkUpAndStrikeAPlayerWhoStandsStill)
             // The player stands until the pack has shown itself.
             SGAMEDATA* ptGame = SrvLockGame(CLIENT);
             ASSERT_NE(ptGame, nullptr);
-            StatsSetUnitStat(ClientGetPlayerUnit(ClientGetFromId(ptGame, CLIENT), 0), kStatLife, nFullLife,
+            StatsSetUnitStat(ClientGetPlayerUnit(ClientGetFromId(ptGame, CLIENT), 0), STAT_LIFE, nFullLife,
                              0);
             SrvUnlockGame(ptGame);
         }
@@ -301,7 +301,7 @@ TEST_F(AiHostTest, AChargingPackBesideThePlayerStrikesAndStopsWalking)
         HUNIT hPlayer = ClientGetPlayerUnit(ClientGetFromId(ptGame, CLIENT), 0);
         ASSERT_NE(hPlayer, nullptr);
         // The player stands and never falls.
-        StatsSetUnitStat(hPlayer, kStatLife, StatsGetUnitStat(hPlayer, 7, 0), 0);
+        StatsSetUnitStat(hPlayer, STAT_LIFE, StatsGetUnitStat(hPlayer, 7, 0), 0);
         struct SVISIT
         {
             HUNIT hPlayer;
@@ -490,7 +490,7 @@ TEST_P(AiCorpseHostTest, ALevelsCorpseUserUsesACorpseNearIt)
         HUNIT hPlayer = ClientGetPlayerUnit(ClientGetFromId(ptGame, CLIENT), 0);
         ASSERT_NE(hPlayer, nullptr);
         LevelWarpPlayer(ptGame, hPlayer, kWildLevel, 0);
-        nFullLife = StatsGetUnitStat(hPlayer, kStatLife, 0);
+        nFullLife = StatsGetUnitStat(hPlayer, STAT_LIFE, 0);
         HUNIT hUser = MonSpawnAtUnit(ptGame, hPlayer, nUser, 1, 6, 0);
         ASSERT_NE(hUser, nullptr);
         dwUser = UnitGetId(hUser);
@@ -538,7 +538,7 @@ TEST_P(AiCorpseHostTest, ALevelsCorpseUserUsesACorpseNearIt)
         bUsed = bEat ? hCorpse == nullptr : bRaising && !bInSequence;
         bRaising = bRaising || (bInSequence && SUnitGetPathTarget(ptGame, hUser) == hCorpse);
         // The player stands until the corpse has been used.
-        StatsSetUnitStat(ClientGetPlayerUnit(ClientGetFromId(ptGame, CLIENT), 0), kStatLife, nFullLife, 0);
+        StatsSetUnitStat(ClientGetPlayerUnit(ClientGetFromId(ptGame, CLIENT), 0), STAT_LIFE, nFullLife, 0);
         SrvUnlockGame(ptGame);
     }
     EXPECT_TRUE(bUsed) << (bRaising ? "the raiser never left its sequence" : "the corpse was left alone");

@@ -13,6 +13,7 @@
 
 #include "KaCommon/DATATBLS/DataTbls.h"
 #include "KaCommon/DATATBLS/MonStats.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/PATH/Path.h"
 #include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/Units.h"
@@ -31,8 +32,6 @@ namespace
 
 constexpr uint32_t CLIENT = 33;
 constexpr LEVELID kWildLevel = 2;
-constexpr int32_t kStatLife = 6;
-constexpr int32_t kStatMaxLife = 7;
 constexpr int32_t kFrames = 300;
 constexpr int32_t kLongestMode = 100; // frames; a mode without its animation lasts 2048
 constexpr int32_t kStarts = 2;        // a second start: the first action ended and the think went on
@@ -160,7 +159,7 @@ protected:
         WithGame(
             [&](SGAMEDATA* ptGame, HUNIT hPlayer)
             {
-                StatsSetUnitStat(hPlayer, kStatLife, StatsGetUnitStat(hPlayer, kStatMaxLife, 0), 0);
+                StatsSetUnitStat(hPlayer, STAT_LIFE, StatsGetUnitStat(hPlayer, STAT_MAXLIFE, 0), 0);
                 if (HUNIT hUnit = SUnitFindUnit(ptGame, UNIT_MONSTER, dwId))
                 {
                     tLook = {UnitGetMode(hUnit), UnitGetPosX(hUnit), UnitGetPosY(hUnit)};

@@ -5,6 +5,7 @@
 
 #include <array>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DRLG/Drlg.h"
 #include "KaCommon/UNITS/Seed.h"
 #include "KaCommon/UNITS/Units.h"
@@ -18,8 +19,6 @@ namespace AiMeleeTestLocal
 namespace
 {
 
-constexpr int32_t kStatLife = 6;
-constexpr int32_t kStatMaxLife = 7;
 constexpr int32_t kNear = 11; // the player's x next to the monster at 10
 constexpr int32_t kFar = 22;
 constexpr int32_t kNoThink = -1;
@@ -49,8 +48,8 @@ protected:
         HUNIT hUnit = MonsterAt(10, 60);
         SUnitSetAlignment(hUnit, 0, 0);
         Ai(hUnit)->wFlags |= AIFLAG_HAD_TARGET;
-        StatsSetUnitStat(hUnit, kStatMaxLife, 100 << 8, 0);
-        StatsSetUnitStat(hUnit, kStatLife, nLife << 8, 0);
+        StatsSetUnitStat(hUnit, STAT_MAXLIFE, 100 << 8, 0);
+        StatsSetUnitStat(hUnit, STAT_LIFE, nLife << 8, 0);
         AISetState(m_ptGame, hUnit, Ai(hUnit), 0);
         return hUnit;
     }

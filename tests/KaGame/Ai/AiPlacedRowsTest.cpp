@@ -176,7 +176,10 @@ TEST_F(AiPlacedRowsTest, APlacedLeaderOnAGroupRowPassesItsLead)
     EXPECT_TRUE(bFound);
 }
 
-TEST_F(AiPlacedRowsTest, EveryMonsterRowTheThinksNameIsAClassTheGameCanMake)
+// Rules every edit of the bundled tables must keep (ctest -L rules).
+using AiPlacedRowsRules = AiPlacedRowsTest;
+
+TEST_F(AiPlacedRowsRules, EveryMonsterRowTheThinksNameIsAClassTheGameCanMake)
 {
     for (const int32_t nClass : kNamedClasses)
     {

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DATATBLS/Skills.h"
 #include "KaCommon/UNITS/Seed.h"
 #include "KaCommon/UNITS/Units.h"
@@ -206,9 +207,6 @@ constexpr int32_t kRowFrames = 3000;
 #else
 constexpr int32_t kRowFrames = 1500;
 #endif
-constexpr int32_t kStatLife = 6;
-constexpr int32_t kStatMaxLife = 7;
-constexpr int32_t kStatRegen = 74;
 constexpr int32_t kRegenBase = 16;
 constexpr int32_t kModeFrames = 12;
 
@@ -271,9 +269,9 @@ TEST_F(AiRowsPropertyTest, EveryRowAndStateKeepsThinking)
         ASSERT_NE(hUnit, nullptr);
         const uint32_t dwId = UnitGetId(hUnit);
         SUnitSetAlignment(hUnit, 0, 0);
-        StatsSetUnitStat(hUnit, kStatMaxLife, 100 << 8, 0);
-        StatsSetUnitStat(hUnit, kStatLife, 100 << 8, 0);
-        StatsSetUnitStat(hUnit, kStatRegen, kRegenBase, 0);
+        StatsSetUnitStat(hUnit, STAT_MAXLIFE, 100 << 8, 0);
+        StatsSetUnitStat(hUnit, STAT_LIFE, 100 << 8, 0);
+        StatsSetUnitStat(hUnit, STAT_LIFE_REGEN, kRegenBase, 0);
         AISetOwner(m_ptGame, hUnit, dwId, UNIT_MONSTER, 1, 0);
         AISetState(m_ptGame, hUnit, Ai(hUnit), 0);
         AIScheduleThink(m_ptGame, hUnit, 1);
@@ -294,7 +292,7 @@ TEST_F(AiRowsPropertyTest, EveryRowAndStateKeepsThinking)
             if (nFrame % 13 == 0 && !SUnitIsDead(hUnit))
             {
                 hUnit->uTypeData.ptMonsterData->nLastMode = MONMODE_GETHIT;
-                StatsSetUnitStat(hUnit, kStatLife,
+                StatsSetUnitStat(hUnit, STAT_LIFE,
                                  (5 + static_cast<int32_t>(SeedRandomRange(&tSeed, 95))) << 8, 0);
             }
             if (nState != 0 && nFrame % 400 == 0 && !SUnitIsDead(hUnit))
@@ -322,7 +320,7 @@ TEST_F(AiRowsPropertyTest, EveryRowAndStateKeepsThinking)
                                   (nRow == 66 && Ai(hUnit)->nParam1 >= m_tRow->nAiParam[0][0]) ||
                                   SUnitIsDead(hUnit);
             ASSERT_FALSE(AIIsFrozen(hUnit) && !bRetired) << "frame " << nFrame;
-            ASSERT_LE(StatsGetUnitStat(hUnit, kStatRegen, 0), 2 * kRegenBase) << "frame " << nFrame;
+            ASSERT_LE(StatsGetUnitStat(hUnit, STAT_LIFE_REGEN, 0), 2 * kRegenBase) << "frame " << nFrame;
             // Modes the fixture class has no animation for (skills, casts) would
             // last 2048 frames: any mode still running after 12 frames is ended.
             nInMode = UnitGetMode(hUnit) != eLastMode ? 0 : nInMode + 1;
@@ -365,18 +363,7 @@ protected:
         m_tRow->nAiParam[0][0] = 100; // leaders always cry
     }
     // The live monsters of the game.
-    std::vector<HUNIT> Monsters() const
-    {
-        std::vector<HUNIT> vUnits;
-        for (SUNIT* ptHead : m_ptGame->ptUnitLists[UNIT_MONSTER])
-        {
-            for (SUNIT* ptUnit = ptHead; ptUnit != nullptr; ptUnit = ptUnit->ptGameListNext)
-            {
-                vUnits.push_back(ptUnit);
-            }
-        }
-        return vUnits;
-    }
+    std::vector<HUNIT> Monsters() const { return Units(UNITKIND_MONSTER); }
     static constexpr int32_t kGroupRow = 6;
     AIMAINCHART m_tMain{};
     SAICHARTS m_tCharts{};
@@ -407,8 +394,8 @@ TEST_F(AiGroupPropertyTest, GroupsFightOnWhileTheirMembersDie)
     for (HUNIT hUnit : Monsters())
     {
         SUnitSetAlignment(hUnit, 0, 0);
-        StatsSetUnitStat(hUnit, kStatMaxLife, 100 << 8, 0);
-        StatsSetUnitStat(hUnit, kStatLife, 100 << 8, 0);
+        StatsSetUnitStat(hUnit, STAT_MAXLIFE, 100 << 8, 0);
+        StatsSetUnitStat(hUnit, STAT_LIFE, 100 << 8, 0);
         AISetState(m_ptGame, hUnit, Ai(hUnit), 0);
         AIScheduleThink(m_ptGame, hUnit, 1 + static_cast<int32_t>(SeedRandomRange(&tSeed, 10)));
     }

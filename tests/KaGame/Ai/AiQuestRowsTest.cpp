@@ -13,6 +13,7 @@
 
 #include "KaCommon/DATATBLS/DataTbls.h"
 #include "KaCommon/DATATBLS/MonStats2.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DATATBLS/SuperUniques.h"
 #include "KaCommon/DRLG/Drlg.h"
 #include "KaCommon/PATH/Path.h"
@@ -37,7 +38,6 @@ constexpr int32_t kWaveRow = 134;
 constexpr int32_t kExitSeekerRow = 138;
 constexpr int32_t kChangedClass = 559;
 constexpr int32_t kChangedState = 142;
-constexpr int32_t kChangedStat = 355;
 constexpr int32_t kExitObject = 563;
 constexpr int32_t kWaveSkill = 286;
 
@@ -95,7 +95,7 @@ TEST_F(AiQuestRowsTest, TheWaveMasterCallsFiveWavesThenChangesClass)
     EXPECT_EQ(Ai(hUnit)->eState, 0);
     EXPECT_EQ(Ai(hUnit)->pfnAi, &AISleepThink);
     EXPECT_NE(StatsGetState(hUnit, kChangedState), 0);
-    EXPECT_EQ(StatsGetUnitStat(hUnit, kChangedStat, 0), kChangedClass);
+    EXPECT_EQ(StatsGetUnitStat(hUnit, STAT_CHANGED_CLASS, 0), kChangedClass);
     EXPECT_EQ(Wait(hUnit), 5);
 }
 

@@ -18,7 +18,6 @@ namespace
 
 constexpr int32_t kRitualKin = 118;
 constexpr int32_t kRiderBase = 492;
-constexpr int32_t kStatBonus = 80;
 constexpr uint32_t kFindable = 0x2 | 0x4 | 0x8;
 
 class AiRitualTest : public katest::AiRowFixture
@@ -38,7 +37,7 @@ protected:
         for (SSTATLIST* ptList = StatsGetListByFlags(hPlayer, STATLIST_TIMED); ptList != nullptr;
              ptList = StatsGetNextListByFlags(ptList, STATLIST_TIMED))
         {
-            nCount += StatsGetListStat(ptList, kStatBonus, 0) != 0 ? 1 : 0;
+            nCount += StatsGetListStat(ptList, STAT_MAGIC_FIND_PERCENT, 0) != 0 ? 1 : 0;
         }
         return nCount;
     }
@@ -137,7 +136,7 @@ TEST_F(AiRitualTest, RitualsLeaveOneBonusListPerPlayer)
                 }
                 EXPECT_EQ(ptAi->nParam1, nUntil);
                 EXPECT_EQ(BonusLists(hPlayer), 1);
-                EXPECT_EQ(StatsGetUnitStat(hPlayer, kStatBonus, 0), 50 * (bDifficulty + 1));
+                EXPECT_EQ(StatsGetUnitStat(hPlayer, STAT_MAGIC_FIND_PERCENT, 0), 50 * (bDifficulty + 1));
                 // The last stage ends the figure and bars a new one.
                 ptAi->nParam1 = nUntil == 7 ? 12 : ptAi->nParam1;
             }

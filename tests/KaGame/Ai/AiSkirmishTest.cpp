@@ -5,6 +5,7 @@
 
 #include <array>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DATATBLS/Skills.h"
 #include "KaCommon/DRLG/Drlg.h"
 #include "KaCommon/Monsters/MonsterData.h"
@@ -22,9 +23,6 @@ namespace AiSkirmishTestLocal
 namespace
 {
 
-constexpr int32_t kStatLife = 6;
-constexpr int32_t kStatMaxLife = 7;
-constexpr int32_t kStatRegen = 74;
 constexpr int32_t kFleeState = 11;
 constexpr int32_t kMeleeOnlyState = 10;
 constexpr int32_t kNear = 11;
@@ -52,8 +50,8 @@ protected:
         HUNIT hUnit = MonsterAt(10, 60);
         SUnitSetAlignment(hUnit, 0, 0);
         Ai(hUnit)->wFlags |= AIFLAG_HAD_TARGET;
-        StatsSetUnitStat(hUnit, kStatMaxLife, 100 << 8, 0);
-        StatsSetUnitStat(hUnit, kStatLife, nLife << 8, 0);
+        StatsSetUnitStat(hUnit, STAT_MAXLIFE, 100 << 8, 0);
+        StatsSetUnitStat(hUnit, STAT_LIFE, nLife << 8, 0);
         AISetState(m_ptGame, hUnit, Ai(hUnit), 0);
         // A row with a leave function takes the change at its next event.
         if ((Ai(hUnit)->wFlags & AIFLAG_LEAVE_PENDING) != 0)
@@ -173,10 +171,10 @@ TEST_F(AiSkirmishTest, Row29WaitsForItsShellThenCompletesTheChange)
     PlayerAt(kFar, 60);
     HUNIT hUnit = Thinker(29, 100);
     constexpr int32_t kBase = 24;
-    StatsSetUnitStat(hUnit, kStatRegen, kBase, 0);
+    StatsSetUnitStat(hUnit, STAT_LIFE_REGEN, kBase, 0);
     Think(hUnit);
     ASSERT_EQ(UnitGetMode(hUnit), kModeCurl);
-    EXPECT_EQ(StatsGetUnitStat(hUnit, kStatRegen, 0), 2 * kBase);
+    EXPECT_EQ(StatsGetUnitStat(hUnit, STAT_LIFE_REGEN, 0), 2 * kBase);
     ThinkAsIs(hUnit);
     ASSERT_EQ(UnitGetMode(hUnit), kModeCurled);
     AISetState(m_ptGame, hUnit, Ai(hUnit), kMeleeOnlyState);
@@ -186,12 +184,12 @@ TEST_F(AiSkirmishTest, Row29WaitsForItsShellThenCompletesTheChange)
         EXPECT_EQ(Ai(hUnit)->pfnAi, &AILeaveRow29) << i;
         EXPECT_EQ(Wait(hUnit), 1) << i;
     }
-    EXPECT_EQ(StatsGetUnitStat(hUnit, kStatRegen, 0), 2 * kBase);
+    EXPECT_EQ(StatsGetUnitStat(hUnit, STAT_LIFE_REGEN, 0), 2 * kBase);
     AIIdle(m_ptGame, hUnit, 1);
     ThinkAsIs(hUnit);
     EXPECT_EQ(Ai(hUnit)->pfnAi, &AIMeleeOnlyThink);
     EXPECT_EQ(AIGetState(Ai(hUnit)), kMeleeOnlyState);
-    EXPECT_EQ(StatsGetUnitStat(hUnit, kStatRegen, 0), kBase);
+    EXPECT_EQ(StatsGetUnitStat(hUnit, STAT_LIFE_REGEN, 0), kBase);
     EXPECT_EQ(Wait(hUnit), 1);
 }
 
@@ -309,7 +307,7 @@ TEST_F(AiSkirmishTest, ARetreatBrokenByAStateChangeTakesItsBoostAlong)
     PlayerAt(11, 60);
     HUNIT hUnit = Thinker(11, 20);
     constexpr int32_t kBase = 40;
-    StatsSetUnitStat(hUnit, kStatRegen, kBase, 0);
+    StatsSetUnitStat(hUnit, STAT_LIFE_REGEN, kBase, 0);
     const auto sRetreat = [&]
     {
         // Just hit and a 50 % roll: try seeds until a retreat starts.
@@ -321,13 +319,13 @@ TEST_F(AiSkirmishTest, ARetreatBrokenByAStateChangeTakesItsBoostAlong)
         ASSERT_NE(Ai(hUnit)->nParam1, 0);
     };
     sRetreat();
-    EXPECT_EQ(StatsGetUnitStat(hUnit, kStatRegen, 0), 2 * kBase);
+    EXPECT_EQ(StatsGetUnitStat(hUnit, STAT_LIFE_REGEN, 0), 2 * kBase);
     AISetState(m_ptGame, hUnit, Ai(hUnit), kFleeState);
     Think(hUnit); // the leave runs in place of the think
-    EXPECT_EQ(StatsGetUnitStat(hUnit, kStatRegen, 0), kBase);
+    EXPECT_EQ(StatsGetUnitStat(hUnit, STAT_LIFE_REGEN, 0), kBase);
     AISetState(m_ptGame, hUnit, Ai(hUnit), 0);
     sRetreat();
-    EXPECT_EQ(StatsGetUnitStat(hUnit, kStatRegen, 0), 2 * kBase);
+    EXPECT_EQ(StatsGetUnitStat(hUnit, STAT_LIFE_REGEN, 0), 2 * kBase);
 }
 
 TEST_F(AiSkirmishTest, Row11WithoutRegenerationRetreatsWithoutABoost)
@@ -336,7 +334,7 @@ TEST_F(AiSkirmishTest, Row11WithoutRegenerationRetreatsWithoutABoost)
     m_tRow->nAiParam[4][0] = 8;
     PlayerAt(11, 60);
     HUNIT hUnit = Thinker(11, 20);
-    StatsSetUnitStat(hUnit, kStatRegen, 0, 0);
+    StatsSetUnitStat(hUnit, STAT_LIFE_REGEN, 0, 0);
     for (uint32_t dwSeed = 1; Ai(hUnit)->nParam1 == 0 && dwSeed < 200; ++dwSeed)
     {
         hUnit->tSeed = SSEED{dwSeed, 3};
@@ -347,7 +345,7 @@ TEST_F(AiSkirmishTest, Row11WithoutRegenerationRetreatsWithoutABoost)
     for (int32_t i = 0; i < 8; ++i)
     {
         Think(hUnit);
-        ASSERT_EQ(StatsGetUnitStat(hUnit, kStatRegen, 0), 0) << i;
+        ASSERT_EQ(StatsGetUnitStat(hUnit, STAT_LIFE_REGEN, 0), 0) << i;
     }
 }
 
@@ -365,8 +363,8 @@ TEST_F(AiSkirmishTest, EqualSeedsDecideAlikeOnEveryRow)
         HUNIT hB = MonsterAt(10, 64);
         SUnitSetAlignment(hB, 0, 0);
         Ai(hB)->wFlags |= AIFLAG_HAD_TARGET;
-        StatsSetUnitStat(hB, kStatMaxLife, 100 << 8, 0);
-        StatsSetUnitStat(hB, kStatLife, 60 << 8, 0);
+        StatsSetUnitStat(hB, STAT_MAXLIFE, 100 << 8, 0);
+        StatsSetUnitStat(hB, STAT_LIFE, 60 << 8, 0);
         if ((Ai(hB)->wFlags & AIFLAG_LEAVE_PENDING) != 0)
         {
             AIThink(m_ptGame, hB, 0, 0);

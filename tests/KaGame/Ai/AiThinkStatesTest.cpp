@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "KaCommon/COLLISN/Collision.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DATATBLS/Skills.h"
 #include "KaCommon/DRLG/DrlgPreset.h"
 #include "KaCommon/UNITS/Seed.h"
@@ -25,8 +26,6 @@ namespace AiThinkStatesTestLocal
 namespace
 {
 
-constexpr int32_t kStatLife = 6;
-constexpr int32_t kStatMaxLife = 7;
 constexpr int32_t kNear = 11;
 constexpr int32_t kFar = 22;
 constexpr int32_t kNoThink = -1;
@@ -59,8 +58,8 @@ protected:
         HUNIT hUnit = MonsterAt(nDX, nDY);
         SUnitSetAlignment(hUnit, 0, 0);
         Ai(hUnit)->wFlags |= AIFLAG_HAD_TARGET;
-        StatsSetUnitStat(hUnit, kStatMaxLife, 100 << 8, 0);
-        StatsSetUnitStat(hUnit, kStatLife, 100 << 8, 0);
+        StatsSetUnitStat(hUnit, STAT_MAXLIFE, 100 << 8, 0);
+        StatsSetUnitStat(hUnit, STAT_LIFE, 100 << 8, 0);
         AISetState(m_ptGame, hUnit, Ai(hUnit), 0);
         return hUnit;
     }

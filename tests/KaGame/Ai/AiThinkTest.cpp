@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DATATBLS/Skills.h"
 #include "KaCommon/UNITS/Seed.h"
 #include "KaCommon/UNITS/Units.h"
@@ -18,8 +19,6 @@ namespace AiThinkTestLocal
 namespace
 {
 
-constexpr int32_t kStatLife = 6;
-constexpr int32_t kStatMaxLife = 7;
 constexpr int32_t kRowUnderTest = 2;
 constexpr int32_t kSightedEventCode = 16;
 
@@ -232,8 +231,8 @@ TEST_F(AiThinkTest, FlightWhenHurtFollowsTheSeed)
     HUNIT hUnit = Thinker();
     AISetState(m_ptGame, hUnit, Ai(hUnit), 0);
     AISetFleeWhenHurt(hUnit, 1);
-    StatsSetUnitStat(hUnit, kStatMaxLife, 100 << 8, 0);
-    StatsSetUnitStat(hUnit, kStatLife, 10 << 8, 0);
+    StatsSetUnitStat(hUnit, STAT_MAXLIFE, 100 << 8, 0);
+    StatsSetUnitStat(hUnit, STAT_LIFE, 10 << 8, 0);
     // Find a seed whose first roll is below 40 and whose next draw below 100
     // is below 15, replaying the monster's draws on a copy.
     SSEED tSeed{1, 666};

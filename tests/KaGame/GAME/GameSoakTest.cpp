@@ -78,7 +78,6 @@ constexpr uint32_t FRAME_MS = 40;
 constexpr size_t UPLOAD_CHUNK = 200;
 constexpr int32_t PLAYER_CLASSES = 7;
 constexpr int32_t WAYPOINT_CLASS = 400;
-constexpr int32_t STAT_GOLD_STASH = 15;
 constexpr uint8_t SAVE_CHUNK_COMMAND = 0xB2;
 constexpr size_t SAVE_CHUNK_HEAD = 7;
 // Frames a join may take before it counts as refused.
@@ -246,7 +245,7 @@ template <typename FN> void sForEachHeldItem(SINVENTORY* hInventory, FN&& fnVisi
 int64_t sGold(HUNIT hPlayer)
 {
     return static_cast<int64_t>(StatsGetUnitStat(hPlayer, STAT_GOLD, 0)) +
-           StatsGetUnitStat(hPlayer, STAT_GOLD_STASH, 0);
+           StatsGetUnitStat(hPlayer, STAT_STASH_GOLD, 0);
 }
 
 // Where every item of the game stands at one frame.

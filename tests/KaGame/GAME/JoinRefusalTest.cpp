@@ -9,6 +9,7 @@
 
 #include "KaGame/GAME/Client.h"
 #include "KaGame/GAME/Game.h"
+#include "KaGame/GAME/JoinErrors.h"
 #include "KaGame/GAME/SCmdQueue.h"
 #include "KaGame/GAME/SrvHost.h"
 #include "KaGame/GAME/SrvJoin.h"
@@ -31,7 +32,6 @@ namespace
 using katest::Bytes;
 
 constexpr uint32_t FIRST_CLIENT = 71;
-constexpr uint8_t CLASSIC_IN_EXPANSION_GAME = 23;
 
 class JoinRefusalTest : public ::testing::Test
 {
@@ -93,7 +93,7 @@ TEST_F(JoinRefusalTest, RefusedCharactersLeaveNothingAndTheGameEnds)
         EXPECT_TRUE(std::any_of(vSystem.begin(), vSystem.end(),
                                 [](const Bytes& v) {
                                     return v.size() == 5 && v[0] == SCMD_JOIN_ERROR &&
-                                           v[1] == CLASSIC_IN_EXPANSION_GAME;
+                                           v[1] == SYSERROR_EXPANSIONGAME;
                                 }))
             << sName << " is told why";
     }

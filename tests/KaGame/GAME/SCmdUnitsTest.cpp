@@ -27,7 +27,6 @@ using katest::HexBytes;
 using katest::ServerCommand;
 
 constexpr uint32_t ID = 0x04030201;
-constexpr int32_t STAT_GRANTED_SKILL_LEVEL = 97; // 9 id, 9 parameter and 6 value bits in the item form
 
 class SCmdUnitsTest : public katest::UnitRulesTest
 {

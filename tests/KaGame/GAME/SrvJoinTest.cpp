@@ -14,6 +14,7 @@
 #include "KaGame/GAME/Client.h"
 #include "KaGame/GAME/Frame.h"
 #include "KaGame/GAME/Game.h"
+#include "KaGame/GAME/JoinErrors.h"
 #include "KaGame/GAME/SCmd.h"
 #include "KaGame/GAME/SCmdQueue.h"
 #include "KaGame/GAME/SrvJoin.h"
@@ -168,8 +169,11 @@ TEST(SrvJoinTest, LocalJoinAnswers)
         const char* szName;
         int32_t nError;
     } tCases[] = {
-        {"game 2", 2, 10, "Solo", 6},      {"version 9", 1, 9, "Solo", 16}, {"one letter", 1, 10, "S", 6},
-        {"taken name", 1, 10, "FIRST", 6}, {"accepted", 1, 10, "Solo", -1},
+        {"game 2", 2, 10, "Solo", SYSERROR_BADGAMEORNAME},
+        {"version 9", 1, 9, "Solo", SYSERROR_BADCLIENTVERSION},
+        {"one letter", 1, 10, "S", SYSERROR_BADGAMEORNAME},
+        {"taken name", 1, 10, "FIRST", SYSERROR_BADGAMEORNAME},
+        {"accepted", 1, 10, "Solo", -1},
     };
     katest::JoinRequest tFirst;
     tFirst.sCharName = "First";
@@ -189,7 +193,7 @@ TEST(SrvJoinTest, LocalJoinAnswers)
         EXPECT_EQ(KaNetIsClientRemoved(dwClientId), tCase.nError != -1) << tCase.szCase;
         EXPECT_EQ(sInGame(dwClientId), tCase.nError == -1) << tCase.szCase;
     }
-    // Six more fill the game to 8; the ninth is answered 15.
+    // Six more fill the game to 8; the ninth is told the game is full.
     const char* szNames[] = {"Sa", "Sb", "Sc", "Sd", "Se", "Sf", "Sg"};
     for (const char* szName : szNames)
     {
@@ -198,7 +202,7 @@ TEST(SrvJoinTest, LocalJoinAnswers)
         katest::SendSystem(++dwClientId, katest::SysJoin(tJoin));
         SrvPumpNetwork();
     }
-    EXPECT_EQ(sJoinError(dwClientId), 15);
+    EXPECT_EQ(sJoinError(dwClientId), SYSERROR_GAMEFULL);
     EXPECT_EQ(sJoinError(dwClientId - 1), -1);
 
     // A client in the game whose second join fails leaves the game with its
@@ -212,7 +216,7 @@ TEST(SrvJoinTest, LocalJoinAnswers)
     tAgain.sCharName = "Again";
     katest::SendSystem(50, katest::SysJoin(tAgain));
     SrvPumpNetwork();
-    EXPECT_EQ(sJoinError(50), 16);
+    EXPECT_EQ(sJoinError(50), SYSERROR_BADCLIENTVERSION);
     EXPECT_TRUE(KaNetIsClientRemoved(50));
     EXPECT_FALSE(sInGame(50));
     ptGame = SrvLockGameByKey(SrvGetSlotKey(1));

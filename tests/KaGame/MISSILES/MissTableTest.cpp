@@ -14,6 +14,7 @@
 #include "KaCommon/DATATBLS/MonStats2.h"
 #include "KaCommon/DATATBLS/Levels.h"
 #include "KaCommon/DATATBLS/Missiles.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/ITEMS/ItemsQuery.h"
 #include "KaCommon/DATATBLS/Skills.h"
 #include "KaCommon/MISSILES/Missile.h"
@@ -47,9 +48,6 @@ namespace
 constexpr int32_t kWildLevel = 2;
 constexpr int32_t kParent = 0;
 constexpr int32_t kChild = 1;
-constexpr int32_t kStatMana = 8;
-constexpr int32_t kStatLevel = 12;
-constexpr int32_t kStatColdLength = 56;
 constexpr int32_t kStateOwnerSafe = 13;
 
 using Point = std::pair<int32_t, int32_t>;
@@ -222,7 +220,10 @@ TEST(MissTables, SlotZeroEmptySlotsAndIndexesOutsideMeanNoHandler)
     EXPECT_EQ(MissModeCallDmgFunc(nullptr, nullptr, nullptr, nullptr, MISSILE_DMG_SLOTS), 0);
 }
 
-TEST_F(MissTableTest, EveryRowNamesSlotsInsideTheTables)
+// Rules every edit of the bundled tables must keep (ctest -L rules).
+using MissTableRules = MissTableTest;
+
+TEST_F(MissTableRules, EveryRowNamesSlotsInsideTheTables)
 {
     // Rows from 2 on hold the bundled data as loaded.
     int32_t nRows = 0;
@@ -453,8 +454,8 @@ TEST_F(MissTableTest, HitHandlers)
         katest::ScopedRow tSkill(const_cast<SSKILLSTATS*>(DataTablesGetSkillStats(0)));
         tRow->dwFlags |= 1u << MONSTATSFLAG_SWITCHAI;
         tRow2->dwModes |= 1u << MONMODE_WALK;
-        StatsSetUnitStat(m_hHero, kStatLevel, 10, 0);
-        StatsSetUnitStat(hFoe, kStatLevel, 5, 0);
+        StatsSetUnitStat(m_hHero, STAT_LEVEL, 10, 0);
+        StatsSetUnitStat(hFoe, STAT_LEVEL, 5, 0);
         // A flight of no frames (Param5 0 at level 1) is none.
         tSkill->nParam[4] = 0;
         EXPECT_EQ(MissModeCallHitFunc(m_ptGame, hMissile, hFoe, 17), 0);
@@ -491,9 +492,9 @@ TEST_F(MissTableTest, HitHandlers)
     for (const SBurn& tCase :
          {SBurn{m_hHero, 10240, 10138}, SBurn{m_hHero, 90, 89}, SBurn{hFoe, 10240, 10240}})
     {
-        StatsSetUnitStat(tCase.hUnit, kStatMana, tCase.nMana, 0);
+        StatsSetUnitStat(tCase.hUnit, STAT_MANA, tCase.nMana, 0);
         EXPECT_EQ(MissModeCallHitFunc(m_ptGame, hMissile, tCase.hUnit, 55), MISSILEHIT_DAMAGE);
-        EXPECT_EQ(StatsGetUnitStat(tCase.hUnit, kStatMana, 0), tCase.nLeft);
+        EXPECT_EQ(StatsGetUnitStat(tCase.hUnit, STAT_MANA, 0), tCase.nLeft);
     }
 }
 
@@ -512,8 +513,8 @@ TEST_F(MissTableTest, Slot17FlightEndsInTheOwnRowWithOneAiEvent)
     HUNIT hFoe = Foe();
     m_tParent->nSrvHitFunc = 17;
     HUNIT hMissile = Fire();
-    StatsSetUnitStat(m_hHero, kStatLevel, 10, 0);
-    StatsSetUnitStat(hFoe, kStatLevel, 5, 0);
+    StatsSetUnitStat(m_hHero, STAT_LEVEL, 10, 0);
+    StatsSetUnitStat(hFoe, STAT_LEVEL, 5, 0);
     // As in a game, the hero's units can be targeted.
     TargetsCreatePlayerList(m_ptGame, m_hHero, 0);
     m_hHero->dwFlags |= 0x4;
@@ -740,7 +741,7 @@ TEST_F(MissTableTest, DamageHandlers)
     EXPECT_EQ(tPoison.nPoison, 0);
     EXPECT_EQ(tPoison.nPoisonLength, 0);
     // Slot 2: freeze by dParam1 percent of the cold length.
-    StatsSetUnitStat(hMissile, kStatColdLength, 50, 0);
+    StatsSetUnitStat(hMissile, STAT_COLD_LENGTH, 50, 0);
     m_tParent->nDParam[0] = 40;
     SDAMAGE tCold{};
     tCold.nColdLength = 50;

@@ -8,6 +8,7 @@
 
 #include "KaCommon/COLLISN/Collision.h"
 #include "KaCommon/DATATBLS/Missiles.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/MISSILES/Missile.h"
 #include "KaCommon/PATH/Path.h"
 #include "KaCommon/Stats/Stats.h"
@@ -37,12 +38,6 @@ constexpr int32_t kWildLevel = 2;
 constexpr int32_t kTownLevel = 1;
 constexpr int32_t kPoint = 256;
 
-constexpr int32_t kStatLife = 6;
-constexpr int32_t kStatMaxLife = 7;
-constexpr int32_t kStatMinDamage = 21;
-constexpr int32_t kStatMaxDamage = 22;
-constexpr int32_t kStatDefense = 31;
-constexpr int32_t kStatDefenseChange = 120;
 constexpr int32_t kStatPierceBonus = 156;
 constexpr int32_t kStatSlowPercent = 161;
 constexpr int32_t kStatPierceChance = 166;
@@ -97,8 +92,8 @@ protected:
     }
     static void SetLife(HUNIT hUnit, int32_t nPoints)
     {
-        StatsSetUnitStat(hUnit, kStatMaxLife, nPoints * kPoint, 0);
-        StatsSetUnitStat(hUnit, kStatLife, nPoints * kPoint, 0);
+        StatsSetUnitStat(hUnit, STAT_MAXLIFE, nPoints * kPoint, 0);
+        StatsSetUnitStat(hUnit, STAT_LIFE, nPoints * kPoint, 0);
     }
     static int32_t Stat(HUNIT hUnit, int32_t nStat) { return StatsGetUnitStat(hUnit, nStat, 0); }
 
@@ -119,8 +114,8 @@ protected:
         HUNIT hMissile = MissileCreate(m_ptGame, &tParam);
         if (hMissile != nullptr)
         {
-            StatsSetUnitStat(hMissile, kStatMinDamage, 10 * kPoint, 0);
-            StatsSetUnitStat(hMissile, kStatMaxDamage, 10 * kPoint, 0);
+            StatsSetUnitStat(hMissile, STAT_MINDAMAGE, 10 * kPoint, 0);
+            StatsSetUnitStat(hMissile, STAT_MAXDAMAGE, 10 * kPoint, 0);
         }
         return hMissile;
     }
@@ -356,7 +351,7 @@ TEST_F(MissileTest, AMissileFliesIntoTheMonstersItsCollideTypeTouches)
         HUNIT hMissile = Fire(tParam);
         ASSERT_NE(hMissile, nullptr);
         EXPECT_GT(FramesUntilFreed(hMissile, 200), 0);
-        EXPECT_EQ(Stat(hFoe, kStatLife) < 1000 * kPoint, tCase.bHits);
+        EXPECT_EQ(Stat(hFoe, STAT_LIFE) < 1000 * kPoint, tCase.bHits);
         SUnitFreeUnit(m_ptGame, hFoe);
     }
 }
@@ -452,7 +447,7 @@ TEST_F(MissileTest, ContactsByCollideType)
         HUNIT hMissile = Fire();
         ASSERT_NE(hMissile, nullptr);
         EXPECT_EQ(MissModeHit(m_ptGame, hMissile, tCase.hHit, 0), tCase.nResult);
-        EXPECT_EQ(Stat(tCase.hHit, kStatLife) < 1000 * kPoint, tCase.bDamaged);
+        EXPECT_EQ(Stat(tCase.hHit, STAT_LIFE) < 1000 * kPoint, tCase.bDamaged);
         SUnitFreeUnit(m_ptGame, hMissile);
     }
 }
@@ -474,7 +469,7 @@ TEST_F(MissileTest, PiercesComeFromTheOwnerAndLetTheMissileFlyOn)
     {
         HUNIT hFoe = Foe();
         EXPECT_EQ(MissModeHit(m_ptGame, hMissile, hFoe, 0), nResult);
-        EXPECT_LT(Stat(hFoe, kStatLife), 1000 * kPoint);
+        EXPECT_LT(Stat(hFoe, STAT_LIFE), 1000 * kPoint);
     }
 
     // An owner without pierce stats never spends the count.
@@ -504,7 +499,7 @@ TEST_F(MissileTest, ANextHitUnitIsUntouchableByAnyNextHitMissileForTheDelay)
 
     SetLife(hFoe, 1000);
     EXPECT_EQ(MissModeHit(m_ptGame, hSecond, hFoe, 0), 1);
-    EXPECT_EQ(Stat(hFoe, kStatLife), 1000 * kPoint) << "the second missile passed over it";
+    EXPECT_EQ(Stat(hFoe, STAT_LIFE), 1000 * kPoint) << "the second missile passed over it";
 
     // When the list goes, the state goes with it.
     StatsFreeList(ptList);
@@ -522,10 +517,10 @@ TEST_F(MissileTest, ALastCollideMissileSkipsTheUnitItHitLast)
     MissModeHit(m_ptGame, hMissile, hFirst, 0);
     SetLife(hFirst, 1000);
     MissModeHit(m_ptGame, hMissile, hFirst, 0);
-    EXPECT_EQ(Stat(hFirst, kStatLife), 1000 * kPoint);
+    EXPECT_EQ(Stat(hFirst, STAT_LIFE), 1000 * kPoint);
     MissModeHit(m_ptGame, hMissile, hSecond, 0);
     MissModeHit(m_ptGame, hMissile, hFirst, 0);
-    EXPECT_LT(Stat(hFirst, kStatLife), 1000 * kPoint);
+    EXPECT_LT(Stat(hFirst, STAT_LIFE), 1000 * kPoint);
 }
 
 TEST_F(MissileTest, AMissedToHitRollEndsTheMissileWithoutDamage)
@@ -537,7 +532,7 @@ TEST_F(MissileTest, AMissedToHitRollEndsTheMissileWithoutDamage)
     HUNIT hMissile = Fire();
     UnitSetOwner(hMissile, nullptr); // without an owner it always misses
     EXPECT_EQ(MissModeHit(m_ptGame, hMissile, hFoe, 0), 2);
-    EXPECT_EQ(Stat(hFoe, kStatLife), 1000 * kPoint);
+    EXPECT_EQ(Stat(hFoe, STAT_LIFE), 1000 * kPoint);
 }
 
 TEST_F(MissileTest, AnExplosionWithoutAHitHandlerDoesNoDamage)
@@ -550,7 +545,7 @@ TEST_F(MissileTest, AnExplosionWithoutAHitHandlerDoesNoDamage)
         HUNIT hFoe = Foe();
         HUNIT hMissile = Fire();
         EXPECT_EQ(MissModeHit(m_ptGame, hMissile, hFoe, 0), nKill != 0 ? 2 : 1);
-        EXPECT_EQ(Stat(hFoe, kStatLife), 1000 * kPoint);
+        EXPECT_EQ(Stat(hFoe, STAT_LIFE), 1000 * kPoint);
     }
 }
 
@@ -559,9 +554,9 @@ TEST_F(MissileTest, EachHitAddsTheDefenceChangeToTheTargetOnlyAndStopsAtZero)
     m_tRow->nCollideKill = 0;
     HUNIT hFoe = Foe();
     HUNIT hBystander = Foe();
-    StatsSetUnitStat(hFoe, kStatDefense, 20, 0);
-    StatsSetUnitStat(hBystander, kStatDefense, 20, 0);
-    StatsSetUnitStat(m_hHero, kStatDefense, 20, 0);
+    StatsSetUnitStat(hFoe, STAT_DEFENSE, 20, 0);
+    StatsSetUnitStat(hBystander, STAT_DEFENSE, 20, 0);
+    StatsSetUnitStat(m_hHero, STAT_DEFENSE, 20, 0);
     struct SCase
     {
         int32_t nChange;
@@ -571,13 +566,13 @@ TEST_F(MissileTest, EachHitAddsTheDefenceChangeToTheTargetOnlyAndStopsAtZero)
     for (const SCase& tCase : kCases)
     {
         HUNIT hMissile = Fire();
-        StatsSetUnitStat(hMissile, kStatDefenseChange, tCase.nChange, 0);
+        StatsSetUnitStat(hMissile, STAT_TARGET_DEFENSE_CHANGE, tCase.nChange, 0);
         MissModeHit(m_ptGame, hMissile, hFoe, 0);
-        EXPECT_EQ(Stat(hFoe, kStatDefense), tCase.nExpected) << "change " << tCase.nChange;
+        EXPECT_EQ(Stat(hFoe, STAT_DEFENSE), tCase.nExpected) << "change " << tCase.nChange;
         SUnitFreeUnit(m_ptGame, hMissile);
     }
-    EXPECT_EQ(Stat(hBystander, kStatDefense), 20);
-    EXPECT_EQ(Stat(m_hHero, kStatDefense), 20);
+    EXPECT_EQ(Stat(hBystander, STAT_DEFENSE), 20);
+    EXPECT_EQ(Stat(m_hHero, STAT_DEFENSE), 20);
 }
 
 TEST_F(MissileTest, TheMissileStateSentToAClient)

@@ -10,6 +10,7 @@
 #include <set>
 #include <vector>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/Units.h"
@@ -36,7 +37,6 @@ namespace
 
 constexpr uint32_t CLIENT = 41;
 constexpr int32_t kWildLevel = 2;
-constexpr int32_t kStatLife = 6;
 constexpr int32_t kSight = 20;
 constexpr int32_t kStrikeReach = 30; // a shooter's distance included
 // In nightmare and hell a strike of the wild level's monsters takes more than
@@ -84,7 +84,7 @@ protected:
             return;
         }
         const HUNIT hPlayer = Player(ptGame);
-        const int32_t nLife = hPlayer != nullptr ? StatsGetUnitStat(hPlayer, kStatLife, 0) : m_nLife;
+        const int32_t nLife = hPlayer != nullptr ? StatsGetUnitStat(hPlayer, STAT_LIFE, 0) : m_nLife;
         if (m_nLife >= 0 && nLife < m_nLife && hPlayer != nullptr)
         {
             struct SSTRIKE
@@ -203,7 +203,7 @@ TEST_P(MonsterBundledFightTest, TheWildLevelsMonstersHurtANewCharacterAndItsUniq
         HUNIT hPlayer = Player(ptGame);
         ASSERT_NE(hPlayer, nullptr);
         LevelWarpPlayer(ptGame, hPlayer, kWildLevel, 0);
-        m_nLife = StatsGetUnitStat(hPlayer, kStatLife, 0);
+        m_nLife = StatsGetUnitStat(hPlayer, STAT_LIFE, 0);
         SrvUnlockGame(ptGame);
     }
     ASSERT_GT(m_nLife, 0);

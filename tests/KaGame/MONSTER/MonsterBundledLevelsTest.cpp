@@ -136,7 +136,7 @@ void sFillLevel(SGAMEDATA* ptGame, LEVELID eLevelId, SWORLD* ptWorld)
     }
 }
 
-TEST(MonsterBundledLevels, EveryLevelOutsideTheTownsHoldsMonstersInEachDifficulty)
+TEST(MonsterBundledLevelsRules, EveryLevelOutsideTheTownsHoldsMonstersInEachDifficulty)
 {
     const katest::BundledTables tTables;
     for (uint32_t dwDifficulty = 0; dwDifficulty < 3; ++dwDifficulty)

@@ -9,6 +9,7 @@
 #include "KaCommon/DATATBLS/DataTbls.h"
 #include "KaCommon/DATATBLS/Levels.h"
 #include "KaCommon/DATATBLS/MonStats.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DATATBLS/SuperUniques.h"
 #include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/Units.h"
@@ -35,7 +36,6 @@ namespace
 constexpr uint32_t CLIENT = 31;
 constexpr int32_t kRiser = 438;
 constexpr int32_t kSpecialRisingCorpse = 32;
-constexpr int32_t kStatLife = 6;
 constexpr LEVELID kFieldLevel = 41;
 constexpr int kRiseFrames = 1000; // the class rises 801 frames after its death
 
@@ -63,7 +63,7 @@ protected:
         int32_t nLife = -1;
         if (hRiser != nullptr)
         {
-            nLife = SUnitIsDead(hRiser) ? 0 : StatsGetUnitStat(hRiser, kStatLife, 0);
+            nLife = SUnitIsDead(hRiser) ? 0 : StatsGetUnitStat(hRiser, STAT_LIFE, 0);
             if (peMode != nullptr)
             {
                 *peMode = UnitGetMode(hRiser);

@@ -17,7 +17,6 @@ namespace
 constexpr int32_t kWellClass = 6;
 constexpr int32_t kObeliskClass = 80;
 constexpr int32_t kQuestItemClass = 152;
-constexpr int32_t kStatEnergy = 1;
 constexpr int32_t kFullLife = 100 * 256;
 
 class ObjWellTest : public katest::ServerUnitFixture
@@ -172,13 +171,13 @@ TEST_F(ObjExchangeTest, SubtypeThreeGivesEnergyWithChanceFiveInAHundred)
     {
         HUNIT hPlayer = Player();
         hPlayer->tSeed = SSEED{static_cast<uint32_t>(nTry * 7919 + 1), 666};
-        StatsSetUnitStat(hPlayer, kStatEnergy, 10, 0);
+        StatsSetUnitStat(hPlayer, STAT_ENERGY, 10, 0);
         OpenDialog(hPlayer, hObelisk);
         const uint32_t dwItemId = CursorItem(hPlayer)->dwUnitId;
         EXPECT_EQ(Place3(hPlayer, hObelisk, SUnitFindUnit(m_ptGame, UNIT_ITEM, dwItemId)), 1);
         EXPECT_EQ(SUnitFindUnit(m_ptGame, UNIT_ITEM, dwItemId), nullptr) << "the item is consumed";
         EXPECT_EQ(INVENTORYGetCursorItem(hPlayer->ptInventory), nullptr);
-        const int32_t nEnergy = StatsGetUnitStat(hPlayer, kStatEnergy, 0);
+        const int32_t nEnergy = StatsGetUnitStat(hPlayer, STAT_ENERGY, 0);
         EXPECT_TRUE(nEnergy == 10 || nEnergy == 11);
         nGranted += nEnergy == 11 ? 1 : 0;
         EXPECT_EQ(hObelisk->nMode, nEnergy == 11 ? 1 : 0);

@@ -133,7 +133,10 @@ TEST_F(ObjectTest, RowsTheChartsCannotServeAreLoggedNotFatal)
     EXPECT_EQ(nResult, 1);
 }
 
-TEST_F(ObjectTest, OurObjectsRowsIndexTheChartsInRange)
+// Rules every edit of the bundled tables must keep (ctest -L rules).
+using ObjectRules = ObjectTest;
+
+TEST_F(ObjectRules, OurObjectsRowsIndexTheChartsInRange)
 {
     for (int32_t nClass = 0; nClass < sgtObjectDataTable.nObjectCount; ++nClass)
     {

@@ -45,8 +45,6 @@ constexpr int32_t kOtherHandAttack = 5; // the other hand's basic attack
 constexpr int32_t kLife = 50000 << 8;
 constexpr int32_t kAttackRating = 5000;
 constexpr int32_t kLevel = 50;
-constexpr int32_t kStatMinDamage = 21;
-constexpr int32_t kStatMaxDamage = 22;
 constexpr uint8_t kRemoveBodyItem = 28;
 constexpr uint8_t kDropCursorItem = 23;
 constexpr uint8_t kInsertBodyItem = 26;
@@ -69,8 +67,8 @@ protected:
     static Damage HandDamage(HUNIT hPlayer)
     {
         return {
-            StatsGetUnitStat(hPlayer, kStatMinDamage, 0) - StatsGetUnitBaseStat(hPlayer, kStatMinDamage, 0),
-            StatsGetUnitStat(hPlayer, kStatMaxDamage, 0) - StatsGetUnitBaseStat(hPlayer, kStatMaxDamage, 0)};
+            StatsGetUnitStat(hPlayer, STAT_MINDAMAGE, 0) - StatsGetUnitBaseStat(hPlayer, STAT_MINDAMAGE, 0),
+            StatsGetUnitStat(hPlayer, STAT_MAXDAMAGE, 0) - StatsGetUnitBaseStat(hPlayer, STAT_MAXDAMAGE, 0)};
     }
     Damage HandDamage()
     {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "PlayerFixture.h"
 #include "KaCommon/INVENTORY/Inventory.h"
 #include "KaCommon/QuestRecord/QuestRecord.h"
@@ -27,7 +28,6 @@ namespace PlrMsgStateTestLocal
 namespace
 {
 
-constexpr int32_t kStatPoints = 4;
 constexpr int32_t kSkillPoints = 5;
 constexpr uint8_t kClassSkill = 6; // a skill of class 0 without a prerequisite
 constexpr int32_t kTownNeutral = 5;
@@ -81,16 +81,16 @@ protected:
 
 TEST_F(PlrMsgStateTest, StatPointsAreSpentUntilNoneIsLeft)
 {
-    StatsSetUnitStat(m_hPlayer, kStatPoints, 3, 0);
+    StatsSetUnitStat(m_hPlayer, STAT_UNSPENT_STAT_POINTS, 3, 0);
     const int32_t nStrength = StatsGetUnitBaseStat(m_hPlayer, STAT_STRENGTH, 0);
     // Stat 0, count byte 3: four points asked for, three there.
     EXPECT_EQ(Send(Bytes({58, 0x00, 0x03})), 2);
     EXPECT_EQ(StatsGetUnitBaseStat(m_hPlayer, STAT_STRENGTH, 0), nStrength + 3);
-    EXPECT_EQ(StatsGetUnitBaseStat(m_hPlayer, kStatPoints, 0), 0);
-    StatsSetUnitStat(m_hPlayer, kStatPoints, 3, 0);
+    EXPECT_EQ(StatsGetUnitBaseStat(m_hPlayer, STAT_UNSPENT_STAT_POINTS, 0), 0);
+    StatsSetUnitStat(m_hPlayer, STAT_UNSPENT_STAT_POINTS, 3, 0);
     EXPECT_EQ(Send(Bytes({58, 16, 0})), 3);
     EXPECT_EQ(Send(Bytes({58, 0, 100})), 3);
-    EXPECT_EQ(StatsGetUnitBaseStat(m_hPlayer, kStatPoints, 0), 3);
+    EXPECT_EQ(StatsGetUnitBaseStat(m_hPlayer, STAT_UNSPENT_STAT_POINTS, 0), 3);
     EXPECT_EQ(Send(Bytes({58, 2, 1})), 0);
     EXPECT_EQ(StatsGetUnitBaseStat(m_hPlayer, STAT_DEXTERITY, 0), 2);
 }

@@ -24,6 +24,7 @@
 #include "KaGame/GAME/Arena.h"
 #include "KaGame/GAME/ClientSave.h"
 #include "KaGame/GAME/Game.h"
+#include "KaGame/GAME/JoinErrors.h"
 #include "KaGame/GAME/SCmd.h"
 #include "KaGame/GAME/SrvHost.h"
 #include "KaGame/GAME/SrvJoin.h"
@@ -552,7 +553,7 @@ TEST_F(PlrSaveLoadTest, RefusalsAnswerTheirJoinErrors)
              (*pv)[12] ^= 1;
              (*pv)[4] = 97;
          },
-         0, 0, 0, 14},
+         0, 0, 0, SYSERROR_BADSAVE},
         {"length wrong, checksum right", false,
          [](SaveBytes* pv)
          {
@@ -560,24 +561,24 @@ TEST_F(PlrSaveLoadTest, RefusalsAnswerTheirJoinErrors)
              PutLE(pv, 12, 4, 0);
              PutLE(pv, 12, 4, PaluComputeChecksum(pv->data(), static_cast<uint32_t>(pv->size())));
          },
-         0, 0, 0, 14},
-        {"size 0", false, [](SaveBytes* pv) { pv->clear(); }, 0, 0, 0, 14},
-        {"bad magic", false, [](SaveBytes* pv) { (*pv)[0] = 0; }, 0, 0, 0, 9},
-        {"header short", false, fnCut(300), 0, 0, 0, 9},
+         0, 0, 0, SYSERROR_BADSAVE},
+        {"size 0", false, [](SaveBytes* pv) { pv->clear(); }, 0, 0, 0, SYSERROR_BADSAVE},
+        {"bad magic", false, [](SaveBytes* pv) { (*pv)[0] = 0; }, 0, 0, 0, SYSERROR_BADHEADER},
+        {"header short", false, fnCut(300), 0, 0, 0, SYSERROR_BADHEADER},
         {"class 8", false,
          [](SaveBytes* pv)
          {
              (*pv)[40] = 8;
              Reseal(pv);
          },
-         0, 0, 0, 9},
+         0, 0, 0, SYSERROR_BADHEADER},
         {"version 97", false,
          [](SaveBytes* pv)
          {
              (*pv)[4] = 97;
              Reseal(pv);
          },
-         0, 0, 0, 1},
+         0, 0, 0, SYSERROR_BADSAVEVERSION},
         // Version 91 goes to the old-form reader, whose header size field
         // this save lacks: under a host that is a new character.
         {"version 91", false,
@@ -593,22 +594,22 @@ TEST_F(PlrSaveLoadTest, RefusalsAnswerTheirJoinErrors)
              (*pv)[20] = 'X';
              Reseal(pv);
          },
-         0, 0, 0, 1},
+         0, 0, 0, SYSERROR_BADSAVEVERSION},
         {"name differs in case", false,
          [](SaveBytes* pv)
          {
              (*pv)[21] = 'E';
              Reseal(pv);
          },
-         0, 0, 0, 0},
-        {"expansion save, classic game", true, [](SaveBytes*) {}, 0, 0, 0, 24},
-        {"classic save, expansion game", false, [](SaveBytes*) {}, 1, 0, 0, 23},
-        {"hardcore, died", false, fnStatus(0x0C, 0), 0, 1, 0, 21},
-        {"hardcore into softcore", false, fnStatus(0x04, 0), 0, 0, 0, 20},
-        {"softcore into hardcore", false, [](SaveBytes*) {}, 0, 1, 0, 19},
-        {"classic progression 3, nightmare", false, fnStatus(3 << 8, 0), 0, 0, 1, 17},
-        {"classic progression 4, nightmare", false, fnStatus(4 << 8, 0), 0, 0, 1, 0},
-        {"expansion progression 9, hell", true, fnStatus(9 << 8, 0), 1, 0, 2, 18},
+         0, 0, 0, SYSERROR_NONE},
+        {"expansion save, classic game", true, [](SaveBytes*) {}, 0, 0, 0, SYSERROR_NOTEXPANSIONGAME},
+        {"classic save, expansion game", false, [](SaveBytes*) {}, 1, 0, 0, SYSERROR_EXPANSIONGAME},
+        {"hardcore, died", false, fnStatus(0x0C, 0), 0, 1, 0, SYSERROR_DEADHARDCORE},
+        {"hardcore into softcore", false, fnStatus(0x04, 0), 0, 0, 0, SYSERROR_HARDCOREJOINSOFTCORE},
+        {"softcore into hardcore", false, [](SaveBytes*) {}, 0, 1, 0, SYSERROR_SOFTCOREJOINHARDCORE},
+        {"classic progression 3, nightmare", false, fnStatus(3 << 8, 0), 0, 0, 1, SYSERROR_NIGHTMARELOCKED},
+        {"classic progression 4, nightmare", false, fnStatus(4 << 8, 0), 0, 0, 1, SYSERROR_NONE},
+        {"expansion progression 9, hell", true, fnStatus(9 << 8, 0), 1, 0, 2, SYSERROR_HELLLOCKED},
         {"header only, new", false,
          [fnStatus](SaveBytes* pv)
          {
@@ -622,15 +623,15 @@ TEST_F(PlrSaveLoadTest, RefusalsAnswerTheirJoinErrors)
              pv->resize(336);
              fnStatus(1, 0)(pv);
          },
-         0, 0, 0, 9},
-        {"cut in quests", false, fnCut(kQuests + 100), 0, 0, 0, 2},
-        {"cut in waypoints", false, fnCut(kWaypoints + 40), 0, 0, 0, 3},
-        {"cut in intro", false, fnCut(kIntro + 10), 0, 0, 0, 11},
-        {"cut in stats", false, fnCut(kStats + 3), 0, 0, 0, 4},
-        {"cut in skills", false, fnCut(nSkills + 3), 0, 0, 0, 5},
-        {"cut in items", false, fnCut(nItems + 8), 0, 0, 0, 7},
-        {"cut in corpses", false, fnCut(nCorpse + 2), 0, 0, 0, 8},
-        {"expansion save ends before hireling items", true, fnCut(nCorpse + 4), 1, 0, 0, 0},
+         0, 0, 0, SYSERROR_BADHEADER},
+        {"cut in quests", false, fnCut(kQuests + 100), 0, 0, 0, SYSERROR_BADQUESTS},
+        {"cut in waypoints", false, fnCut(kWaypoints + 40), 0, 0, 0, SYSERROR_BADWAYPOINTS},
+        {"cut in intro", false, fnCut(kIntro + 10), 0, 0, 0, SYSERROR_BADINTRO},
+        {"cut in stats", false, fnCut(kStats + 3), 0, 0, 0, SYSERROR_BADSTATS},
+        {"cut in skills", false, fnCut(nSkills + 3), 0, 0, 0, SYSERROR_BADSKILLS},
+        {"cut in items", false, fnCut(nItems + 8), 0, 0, 0, SYSERROR_BADITEMS},
+        {"cut in corpses", false, fnCut(nCorpse + 2), 0, 0, 0, SYSERROR_BADCORPSE},
+        {"expansion save ends before hireling items", true, fnCut(nCorpse + 4), 1, 0, 0, SYSERROR_NONE},
     };
     for (const Case& tCase : tCases)
     {
@@ -639,7 +640,7 @@ TEST_F(PlrSaveLoadTest, RefusalsAnswerTheirJoinErrors)
         tCase.fnMutate(&vSave);
         m_ptGame->dwExpansion = tCase.dwExpansion;
         m_ptGame->bDifficulty = tCase.bDifficulty;
-        m_ptGame->ptArena->dwFlags = tCase.dwHardcoreGame != 0 ? 0x800 : 0;
+        m_ptGame->ptArena->dwFlags = tCase.dwHardcoreGame != 0 ? ARENA_FLAG_HARDCORE : 0;
         size_t nBlocks = 0;
         HUNIT hLoaded = reinterpret_cast<HUNIT>(1);
         const int32_t nError = Load(vSave, &hLoaded, &nBlocks);

@@ -34,7 +34,6 @@ namespace PlrStartTestLocal
 namespace
 {
 
-constexpr int32_t kStatPoints = 4;
 constexpr int32_t kSkillPoints = 5;
 constexpr int32_t kLevelExperience = 30;
 constexpr uint8_t kPartyMemberInfo = 0x75;
@@ -148,7 +147,8 @@ TEST_F(PlrStartTest, StartStatsByStartLevelIndex)
                   DataTablesGetExperienceForLevel(0, nLevel));
         EXPECT_EQ(Stat(hPlayer, STAT_STRENGTH), tRow.nStr);
         EXPECT_EQ(Stat(hPlayer, STAT_ENERGY), tRow.nInt);
-        EXPECT_EQ(Stat(hPlayer, kStatPoints), static_cast<int8_t>(tRow.nStatPerLevel) * (nLevel - 1));
+        EXPECT_EQ(Stat(hPlayer, STAT_UNSPENT_STAT_POINTS),
+                  static_cast<int8_t>(tRow.nStatPerLevel) * (nLevel - 1));
         EXPECT_EQ(Stat(hPlayer, kSkillPoints), nLevel - 1);
         const int32_t nLife = (tRow.nHpAdd + tRow.nVit) * 256 + tRow.nLifePerLevel * (nLevel - 1) * 64;
         EXPECT_EQ(Stat(hPlayer, STAT_MAXLIFE), nLife);
@@ -203,7 +203,7 @@ TEST_F(PlrStartTest, LevelUpHandsOutPointsPoolsAndTellsEveryone)
         EXPECT_EQ(Stat(hPlayer, STAT_LEVEL), 4);
         EXPECT_EQ(static_cast<uint32_t>(Stat(hPlayer, kLevelExperience)),
                   DataTablesGetExperienceForLevel(0, 4));
-        EXPECT_EQ(Stat(hPlayer, kStatPoints), 15);
+        EXPECT_EQ(Stat(hPlayer, STAT_UNSPENT_STAT_POINTS), 15);
         EXPECT_EQ(Stat(hPlayer, kSkillPoints), 3);
         EXPECT_EQ(Stat(hPlayer, STAT_MAXLIFE), nMaxLife + 8 * 3 * 64);
         EXPECT_EQ(Stat(hPlayer, STAT_LIFE), bDead ? 0 : nMaxLife + 8 * 3 * 64);
@@ -220,7 +220,7 @@ TEST_F(PlrStartTest, LevelUpHandsOutPointsPoolsAndTellsEveryone)
         // The same experience again gains nothing and calls nobody.
         const int nCalls = gtLevelUp.nCalls;
         PlayerApplyLevelUp(m_ptGame, hPlayer);
-        EXPECT_EQ(Stat(hPlayer, kStatPoints), 15);
+        EXPECT_EQ(Stat(hPlayer, STAT_UNSPENT_STAT_POINTS), 15);
         EXPECT_EQ(gtLevelUp.nCalls, nCalls);
     }
 }
@@ -232,7 +232,7 @@ TEST_F(PlrStartTest, LevelUpWithoutClassRowKeepsOnlyTheLevel)
     ScopedValue<int32_t> tNoRows(&sgptDataTables->nCharStats, 0);
     GainLevels(m_ptGame, hPlayer, 3);
     EXPECT_EQ(Stat(hPlayer, STAT_LEVEL), 3);
-    EXPECT_EQ(Stat(hPlayer, kStatPoints), 0);
+    EXPECT_EQ(Stat(hPlayer, STAT_UNSPENT_STAT_POINTS), 0);
     EXPECT_EQ(Stat(hPlayer, kSkillPoints), 0);
     EXPECT_EQ(Stat(hPlayer, STAT_MAXLIFE), nMaxLife);
 }
@@ -259,7 +259,7 @@ TEST_F(PlrStartTest, SpendStatPoint)
         {"dexterity", STAT_DEXTERITY, 1, true, true, 0, 0, 0},
         {"energy", STAT_ENERGY, 1, true, true, 7 * 64, 0, 0},
         {"vitality", STAT_VITALITY, 2, true, true, 0, 12 * 64, 4 * 64},
-        {"unspent points are no target", kStatPoints, 1, true, false, 0, 0, 0},
+        {"unspent points are no target", STAT_UNSPENT_STAT_POINTS, 1, true, false, 0, 0, 0},
         {"no unspent point", STAT_STRENGTH, 0, true, false, 0, 0, 0},
         {"energy, no class row", STAT_ENERGY, 1, false, false, 0, 0, 0},
         {"vitality, no class row", STAT_VITALITY, 1, false, false, 0, 0, 0},
@@ -269,7 +269,7 @@ TEST_F(PlrStartTest, SpendStatPoint)
     {
         SCOPED_TRACE(tCase.szName);
         HUNIT hPlayer = NewPlayer();
-        StatsSetUnitStat(hPlayer, kStatPoints, tCase.nPoints, 0);
+        StatsSetUnitStat(hPlayer, STAT_UNSPENT_STAT_POINTS, tCase.nPoints, 0);
         StatsSetUnitStat(hPlayer, STAT_MANA, 256, 0);
         std::map<int32_t, int32_t> tBefore;
         for (int32_t nStat = 0; nStat <= STAT_MAXSTAMINA; ++nStat)
@@ -286,7 +286,7 @@ TEST_F(PlrStartTest, SpendStatPoint)
         std::map<int32_t, int32_t> tExpected = tBefore;
         if (tCase.bSpent)
         {
-            tExpected[kStatPoints] -= 1;
+            tExpected[STAT_UNSPENT_STAT_POINTS] -= 1;
             tExpected[tCase.nStat] += 1;
             tExpected[STAT_MAXMANA] += tCase.nMaxMana;
             tExpected[STAT_MANA] += tCase.nMaxMana;
@@ -307,7 +307,7 @@ TEST_F(PlrStartTest, VitalityCutsLifeToTheMaximum)
     katest::ScopedRow<SCHARSTATS> tRow(Row());
     tRow->nLifePerVitality = 8;
     HUNIT hPlayer = NewPlayer();
-    StatsSetUnitStat(hPlayer, kStatPoints, 1, 0);
+    StatsSetUnitStat(hPlayer, STAT_UNSPENT_STAT_POINTS, 1, 0);
     StatsSetUnitStat(hPlayer, STAT_LIFE, Stat(hPlayer, STAT_MAXLIFE) + 1000, 0);
     ASSERT_TRUE(PlayerSpendStatPoint(hPlayer, STAT_VITALITY));
     EXPECT_EQ(Stat(hPlayer, STAT_LIFE), Stat(hPlayer, STAT_MAXLIFE));

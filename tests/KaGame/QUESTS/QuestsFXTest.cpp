@@ -1,12 +1,19 @@
-// The deaths a dying boss schedules around it, and its death missile.
+// The deaths a dying boss schedules around it, the missiles of some boss
+// deaths, and the gate's stairs missile.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "KaCommon/DATATBLS/DataTbls.h"
+#include "KaCommon/DATATBLS/Missiles.h"
 #include "KaCommon/DATATBLS/MonStats.h"
+#include "KaCommon/DATATBLS/Objects.h"
+#include "KaCommon/MISSILES/Missile.h"
 #include "KaCommon/Monsters/Monsters.h"
+#include "KaCommon/PATH/Path.h"
 #include "KaCommon/Stats/Stats.h"
+#include "KaCommon/UNITS/Units.h"
 #include "KaGame/GAME/Event.h"
 #include "KaGame/GAME/Game.h"
 #include "KaGame/QUESTS/QuestsServices.h"
@@ -23,6 +30,11 @@ protected:
     QuestsFXTest() : ServerUnitFixture(3, 1, 2) {}
 
     static constexpr int32_t kDeathEvent = 7;
+    static constexpr int32_t kObjectEndOperate = 1;
+    static constexpr int32_t kSkillMissile = 347;
+    static constexpr int32_t kDeathMissile = 299;
+    static constexpr int32_t kStairsMissile = 368;
+    static constexpr int32_t kStairsClass = 386;
 
     // A monster that unit finds accept, as placed monsters are.
     HUNIT Hostile(size_t nRoom = 0, int32_t nClass = kMonsterClass)
@@ -93,12 +105,90 @@ TEST_F(QuestsFXTest, TheFlaggedDeathTakesOnlyTheUndead)
     EXPECT_EQ(EventGetUnitEventFrame(hLiving, kDeathEvent), 0) << "the living are spared";
 }
 
-TEST_F(QuestsFXTest, TheStairsMissileWithoutStairsDoesNothing)
+TEST_F(QuestsFXTest, TheSkillDeathSchedulesTheCrowdAndFiresItsMissileAtTheBoss)
+{
+    const std::vector<HUNIT> vCrowd = Crowd(20, 1);
+    const HUNIT hBoss = Monster();
+    const SMISSILESTATS* ptRow = DataTablesGetMissileStats(kSkillMissile);
+    ASSERT_NE(ptRow, nullptr);
+    // The delays run from 40 to the row's range less 100, at least 100.
+    const int32_t nDelayMax = std::max(ptRow->nRange - 100, 100);
+    QuestsFXKillAroundWithSkill(m_ptGame, hBoss);
+    const auto nNow = static_cast<int32_t>(m_ptGame->dwFrame);
+    for (const HUNIT hUnit : vCrowd)
+    {
+        const int32_t nFrame = EventGetUnitEventFrame(hUnit, kDeathEvent);
+        EXPECT_GE(nFrame, nNow + 40);
+        EXPECT_LT(nFrame, nNow + nDelayMax);
+    }
+    const std::vector<HUNIT> vMissiles = Missiles();
+    ASSERT_EQ(vMissiles.size(), 1u);
+    EXPECT_EQ(UnitGetClass(vMissiles[0]), kSkillMissile);
+    EXPECT_EQ(SUnitGetOwner(m_ptGame, vMissiles[0]), hBoss);
+    EXPECT_EQ(MissileGetLevel(vMissiles[0]), 1);
+}
+
+TEST_F(QuestsFXTest, TheDeathMissileFliesAHundredFramesFromTheDyingMonster)
+{
+    const std::vector<HUNIT> vCrowd = Crowd(5, 1);
+    const HUNIT hBoss = Monster();
+    QuestsFXDeathMissile(m_ptGame, hBoss);
+    const std::vector<HUNIT> vMissiles = Missiles();
+    ASSERT_EQ(vMissiles.size(), 1u);
+    EXPECT_EQ(UnitGetClass(vMissiles[0]), kDeathMissile);
+    EXPECT_EQ(SUnitGetOwner(m_ptGame, vMissiles[0]), hBoss);
+    EXPECT_EQ(UnitGetPosX(vMissiles[0]), UnitGetPosX(hBoss));
+    EXPECT_EQ(UnitGetPosY(vMissiles[0]), UnitGetPosY(hBoss));
+    EXPECT_EQ(MissileGetTotalFrames(vMissiles[0]), 100);
+    for (const HUNIT hUnit : vCrowd)
+    {
+        EXPECT_EQ(EventGetUnitEventFrame(hUnit, kDeathEvent), 0) << "the missile alone schedules no deaths";
+    }
+}
+
+// The gate's missile flies at the stairs of a near room and carries their
+// id; without stairs near the gate nothing is fired.
+TEST_F(QuestsFXTest, TheStairsMissileAimsAtTheStairsNearTheGate)
 {
     const HUNIT hGate = Monster();
     QuestsFXStairsMissile(m_ptGame, hGate);
-    QuestsFXDeathMissile(m_ptGame, hGate);
-    SUCCEED();
+    EXPECT_TRUE(Missiles().empty()) << "no stairs near the gate";
+
+    const HUNIT hStairs = Place(UNIT_OBJECT, kStairsClass, 1, 0);
+    ASSERT_NE(hStairs, nullptr);
+    QuestsFXStairsMissile(m_ptGame, hGate);
+    const std::vector<HUNIT> vMissiles = Missiles();
+    ASSERT_EQ(vMissiles.size(), 1u);
+    const HUNIT hMissile = vMissiles[0];
+    EXPECT_EQ(UnitGetClass(hMissile), kStairsMissile);
+    EXPECT_EQ(SUnitGetOwner(m_ptGame, hMissile), hGate);
+    EXPECT_EQ(MissileGetParam(hMissile), static_cast<int32_t>(UnitGetId(hStairs)));
+    EXPECT_EQ(PathGetTargetX(hMissile->hPath), UnitGetPosX(hStairs));
+    EXPECT_EQ(PathGetTargetY(hMissile->hPath), UnitGetPosY(hStairs));
+    EXPECT_EQ(UnitGetMode(hStairs), 0) << "the missile opens them";
+}
+
+// A source that may own no missile (an object) cannot fire it: the stairs
+// then open by themselves and end their opening after their row's frames.
+TEST_F(QuestsFXTest, StairsThatGetNoMissileOpenByThemselves)
+{
+    constexpr int32_t kOtherObject = 1;
+    const HUNIT hStairs = Place(UNIT_OBJECT, kStairsClass, 1, 0);
+    const HUNIT hSource = Place(UNIT_OBJECT, kOtherObject, 0, 0);
+    ASSERT_NE(hStairs, nullptr);
+    ASSERT_NE(hSource, nullptr);
+    const SOBJECTDATA* ptRow = DataTablesGetObjectData(kStairsClass);
+    ASSERT_NE(ptRow, nullptr);
+    QuestsFXStairsMissile(m_ptGame, hSource);
+    EXPECT_TRUE(Missiles().empty());
+    EXPECT_EQ(UnitGetMode(hStairs), 1);
+    EXPECT_EQ(EventGetUnitEventFrame(hStairs, kObjectEndOperate),
+              static_cast<int32_t>(m_ptGame->dwFrame) + (ptRow->nFrameCnt[1] >> 8));
+
+    // Stairs already open are left as they are.
+    EventRemoveUnitEvents(m_ptGame, hStairs, kObjectEndOperate, 0);
+    QuestsFXStairsMissile(m_ptGame, hSource);
+    EXPECT_EQ(EventGetUnitEventFrame(hStairs, kObjectEndOperate), 0);
 }
 
 } // namespace

@@ -5,7 +5,7 @@
 
 #include <initializer_list>
 
-#include "KaGame/QUESTS/QuestsAct1.h"
+#include "KaGame/QUESTS/QuestsHelpers.h"
 #include "tests/KaGame/QUESTS/Act2Fixture.h"
 
 // The file's own names, kept apart from other test files compiled in the same batch.

@@ -8,7 +8,7 @@
 
 #include "KaCommon/ITEMS/ItemsQuery.h"
 #include "KaGame/OBJECTS/ObjectServices.h"
-#include "KaGame/QUESTS/QuestsAct1.h"
+#include "KaGame/QUESTS/QuestsHelpers.h"
 #include "KaGame/QUESTS/QuestsAct2.h"
 #include "tests/KaGame/QUESTS/Act2Fixture.h"
 

@@ -4,6 +4,7 @@
 // save the host is handed carries the quest done into the next game.
 #include <gtest/gtest.h>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/Stats/Stats.h"
 #include "KaGame/GAME/Level.h"
 #include "KaGame/ITEMS/ItemsServices.h"
@@ -29,7 +30,6 @@ constexpr int32_t kRoomFirst = 1131;
 constexpr int32_t kRoomLast = 1134;
 constexpr int32_t kChestInRoom = 25;
 constexpr uint32_t kBook = KaCode("bbb ");
-constexpr int32_t kRewardStat = 4;
 constexpr int32_t kSeed = 4301;
 
 class A3HostTest : public katest::QuestHostFixture
@@ -40,7 +40,8 @@ protected:
     int32_t RewardStat()
     {
         int32_t nValue = -1;
-        WithGame([&](SGAMEDATA*, HUNIT hPlayer) { nValue = StatsGetUnitBaseStat(hPlayer, kRewardStat, 0); });
+        WithGame([&](SGAMEDATA*, HUNIT hPlayer)
+                 { nValue = StatsGetUnitBaseStat(hPlayer, STAT_UNSPENT_STAT_POINTS, 0); });
         return nValue;
     }
     bool CarriesBook()

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/Stats/Stats.h"
 #include "KaGame/QUESTS/QuestsServices.h"
 #include "tests/KaGame/QUESTS/Act3Fixture.h"
@@ -20,7 +21,6 @@ namespace
 constexpr int32_t kIndex = 17;
 constexpr int32_t kScholar = 254;
 constexpr int32_t kChestLevel = 79;
-constexpr int32_t kRewardStat = 4;
 constexpr uint32_t kBook = KaCode("bbb ");
 
 bool Has(const std::vector<uint16_t>& vIds, uint16_t wId)
@@ -86,7 +86,7 @@ TEST_F(A3Q1Test, FromTheTalkToTheStatRewardOfEveryPlayerInTheAct)
     EXPECT_EQ(StatusOf(15, hFriend), 1) << "the book is about in the act";
     EXPECT_TRUE(Has(Offered(hBearer, hScholar), 564));
 
-    const int32_t nBefore = StatsGetUnitBaseStat(hFriend, kRewardStat, 0);
+    const int32_t nBefore = StatsGetUnitBaseStat(hFriend, STAT_UNSPENT_STAT_POINTS, 0);
     Say(hBearer, hScholar, 564);
     EXPECT_TRUE(ITEMSFindPlayerItemByCode(m_ptGame, hBearer, kBook) == nullptr);
     for (const HUNIT hPlayer : {hBearer, hFriend})
@@ -94,7 +94,7 @@ TEST_F(A3Q1Test, FromTheTalkToTheStatRewardOfEveryPlayerInTheAct)
         EXPECT_TRUE(Flag(hPlayer, kIndex, 0));
         EXPECT_TRUE(Flag(hPlayer, kIndex, 13));
         EXPECT_FALSE(Flag(hPlayer, kIndex, 1)) << "the reward went with the flag";
-        EXPECT_EQ(StatsGetUnitBaseStat(hPlayer, kRewardStat, 0), nBefore + 5);
+        EXPECT_EQ(StatsGetUnitBaseStat(hPlayer, STAT_UNSPENT_STAT_POINTS, 0), nBefore + 5);
         EXPECT_EQ(StatusOf(15, hPlayer), 13);
     }
     EXPECT_FALSE(Flag(hAway, kIndex, 13));
@@ -105,7 +105,8 @@ TEST_F(A3Q1Test, FromTheTalkToTheStatRewardOfEveryPlayerInTheAct)
     EXPECT_EQ(hBearer->wEventCode, 67) << "the end of the reward talk";
 
     Say(hBearer, hScholar, 564);
-    EXPECT_EQ(StatsGetUnitBaseStat(hBearer, kRewardStat, 0), nBefore + 5) << "a second word pays nothing";
+    EXPECT_EQ(StatsGetUnitBaseStat(hBearer, STAT_UNSPENT_STAT_POINTS, 0), nBefore + 5)
+        << "a second word pays nothing";
 }
 
 TEST_F(A3Q1Test, TheHandInWordWithoutTheBookCreditsNobody)
@@ -116,7 +117,7 @@ TEST_F(A3Q1Test, TheHandInWordWithoutTheBookCreditsNobody)
     Word(hPlayer, hScholar, 564);
     EndTalk(hPlayer, hScholar);
     EXPECT_FALSE(Flag(hPlayer, kIndex, 0));
-    EXPECT_EQ(StatsGetUnitBaseStat(hPlayer, kRewardStat, 0), 0);
+    EXPECT_EQ(StatsGetUnitBaseStat(hPlayer, STAT_UNSPENT_STAT_POINTS, 0), 0);
 }
 
 TEST_F(A3Q1Test, TheLastCarrierLeavingShowsTheBookLostUntilACarrierJoins)

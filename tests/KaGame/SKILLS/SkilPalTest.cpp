@@ -6,6 +6,7 @@
 
 #include "KaCommon/DATATBLS/MonStats.h"
 #include "KaCommon/DATATBLS/MonStats2.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/SKILLS/SkillsUse.h"
 #include "KaCommon/UNITS/UnitMode.h"
 #include "KaCommon/DATATBLS/States.h"
@@ -21,12 +22,7 @@ namespace
 constexpr int32_t kMightAura = 97;
 constexpr int32_t kStateMight = 3;
 constexpr int32_t kStateAuraPaid = 85;
-constexpr int32_t kStatMana = 8;
-constexpr int32_t kStatMaxMana = 9;
-constexpr int32_t kStatLife = 6;
 constexpr int32_t kStatDamagePercent = 27;
-constexpr int32_t kStatCurseShortening = 110;
-constexpr int32_t kStatSpeed = 67;
 constexpr uint32_t kFilterFoes = 0x8003;
 
 class SkilPalTest : public SkillClassFixture
@@ -48,7 +44,7 @@ protected:
         Skill().nMana = 2;
         Skill().nLvlMana = 0;
         Skill().nManaShift = 8;
-        StatsSetUnitStat(m_hCaster, kStatMaxMana, 100 * kPoint, 0);
+        StatsSetUnitStat(m_hCaster, STAT_MAXMANA, 100 * kPoint, 0);
         SetMana(m_hCaster, 100 * kPoint);
         Use(1);
     }
@@ -130,7 +126,7 @@ TEST_F(SkilPalTest, ShorteningScalesPoisonAndCurableCursesOnly)
         return -1;
     }();
     ASSERT_GE(nCurable, 0);
-    Skill().nAuraStat[0] = kStatCurseShortening;
+    Skill().nAuraStat[0] = STAT_AILMENT_LENGTH_REDUCTION;
     for (const int32_t nPercent : {50, 100})
     {
         Skill().nAuraStatCalc[0] = Calc(nPercent == 50 ? "50" : "100");
@@ -151,18 +147,18 @@ TEST_F(SkilPalTest, ShorteningScalesPoisonAndCurableCursesOnly)
 
 TEST_F(SkilPalTest, ALifeAuraAtFullLifeChangesNothingAndDoesNotCount)
 {
-    Skill().nAuraStat[0] = kStatLife;
+    Skill().nAuraStat[0] = STAT_LIFE;
     Skill().nAuraStatCalc[0] = Calc("5");
     StatsSetState(m_hCaster, kStateAuraPaid, 1);
     Tick();
-    EXPECT_EQ(StatsGetUnitStat(m_hCaster, kStatLife, 0), kFullLife);
+    EXPECT_EQ(StatsGetUnitStat(m_hCaster, STAT_LIFE, 0), kFullLife);
     EXPECT_EQ(StatsGetState(m_hCaster, kStateAuraPaid), 0);
     EXPECT_EQ(Mana(m_hCaster), 100 * kPoint);
 
-    StatsSetUnitStat(m_hCaster, kStatLife, kFullLife - 2 * kPoint, 0);
+    StatsSetUnitStat(m_hCaster, STAT_LIFE, kFullLife - 2 * kPoint, 0);
     Skill().nAuraStatCalc[0] = Calc("1000");
     Tick();
-    EXPECT_EQ(StatsGetUnitStat(m_hCaster, kStatLife, 0), kFullLife) << "up to the maximum";
+    EXPECT_EQ(StatsGetUnitStat(m_hCaster, STAT_LIFE, 0), kFullLife) << "up to the maximum";
     EXPECT_NE(StatsGetState(m_hCaster, kStateAuraPaid), 0);
 }
 
@@ -170,11 +166,12 @@ TEST_F(SkilPalTest, ASlowingValueStopsAtTheMonstersFloor)
 {
     HUNIT hFoe = Foe(3, 0);
     const int32_t nFloor = SUnitGetMonsterDifficultyValue(m_ptGame, hFoe);
-    Skill().nAuraStat[0] = kStatSpeed;
+    Skill().nAuraStat[0] = STAT_VELOCITY_PERCENT;
     Skill().nAuraStatCalc[0] = Calc("-95");
     Tick();
-    EXPECT_EQ(StatsGetListStat(StatsGetListByState(hFoe, kStateMight), kStatSpeed, 0), std::max(-95, nFloor));
-    EXPECT_EQ(StatsGetListStat(StatsGetListByState(m_hCaster, kStateMight), kStatSpeed, 0), -50)
+    EXPECT_EQ(StatsGetListStat(StatsGetListByState(hFoe, kStateMight), STAT_VELOCITY_PERCENT, 0),
+              std::max(-95, nFloor));
+    EXPECT_EQ(StatsGetListStat(StatsGetListByState(m_hCaster, kStateMight), STAT_VELOCITY_PERCENT, 0), -50)
         << "-50 for a unit that is no monster";
 }
 
@@ -224,11 +221,11 @@ TEST_F(SkilPalTest, OnlyACorpseIsConsumedForLifeAndMana)
     Skill().nCalc[0] = Calc("100");
     Skill().nCalc[1] = Calc("3");
     Skill().nCalc[2] = Calc("4");
-    StatsSetUnitStat(m_hCaster, kStatLife, kFullLife - 10 * kPoint, 0);
+    StatsSetUnitStat(m_hCaster, STAT_LIFE, kFullLife - 10 * kPoint, 0);
     SetMana(m_hCaster, 50 * kPoint);
     HUNIT hFoe = Foe(3, 0);
     EXPECT_EQ(SkillsTryHealUnit(m_ptGame, m_hCaster, hFoe, kMightAura, 1, 1), 0) << "a living monster";
-    EXPECT_EQ(StatsGetUnitStat(m_hCaster, kStatLife, 0), kFullLife - 10 * kPoint);
+    EXPECT_EQ(StatsGetUnitStat(m_hCaster, STAT_LIFE, 0), kFullLife - 10 * kPoint);
 
     ScopedRow<SMONSTERSTATS2> tDisplay(
         const_cast<SMONSTERSTATS2*>(DataTablesGetMonStats2ByClass(kMonsterClass)));
@@ -236,7 +233,7 @@ TEST_F(SkilPalTest, OnlyACorpseIsConsumedForLifeAndMana)
     UnitSetMode(hFoe, MONSTER_MODE_DEAD);
     ASSERT_NE(SkillsIsSelectableCorpse(hFoe), 0);
     EXPECT_EQ(SkillsTryHealUnit(m_ptGame, m_hCaster, hFoe, kMightAura, 1, 0), 1);
-    EXPECT_EQ(StatsGetUnitStat(m_hCaster, kStatLife, 0), kFullLife - 7 * kPoint);
+    EXPECT_EQ(StatsGetUnitStat(m_hCaster, STAT_LIFE, 0), kFullLife - 7 * kPoint);
     EXPECT_EQ(Mana(m_hCaster), 54 * kPoint);
     EXPECT_NE(StatsGetState(hFoe, 99), 0);
     EXPECT_EQ(hFoe->dwFlags & 0x6, 0u);

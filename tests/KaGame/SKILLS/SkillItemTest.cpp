@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "KaCommon/DATATBLS/Items.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DRLG/Drlg.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaCommon/INVENTORY/Inventory.h"
@@ -32,7 +33,6 @@ namespace
 constexpr int32_t kPoint = 256;
 constexpr int32_t kTown = 1;
 constexpr int32_t kStateHealing = 100;
-constexpr int32_t kStatLifeRegen = 74;
 constexpr uint8_t kUsedItem = 0x7C;
 constexpr uint8_t kItemNotice = 0x3F;
 
@@ -289,19 +289,19 @@ TEST_F(SkillItemTest, ASecondTimedPotionSpreadsWhatIsLeftOverTheNewLength)
     SSTATLIST* ptList = StatsGetListByState(hPlayer, kStateHealing);
     ASSERT_NE(ptList, nullptr);
     const int32_t nFirst = 45 * kPoint / 175;
-    EXPECT_EQ(StatsGetListStat(ptList, kStatLifeRegen, 0), nFirst);
+    EXPECT_EQ(StatsGetListStat(ptList, STAT_LIFE_REGEN, 0), nFirst);
     EXPECT_EQ(StatsGetListExpireFrame(ptList), static_cast<int32_t>(m_ptGame->dwFrame) + 175);
     // 135 frames later 40 are left: one list of 175 + 40 frames.
     m_ptGame->dwFrame += 135;
     EXPECT_EQ(Use(hPlayer, InGrid(hPlayer, "hp1")), 1);
     EXPECT_EQ(StatsGetListByState(hPlayer, kStateHealing), ptList);
     EXPECT_EQ(StatsGetListExpireFrame(ptList), static_cast<int32_t>(m_ptGame->dwFrame) + 215);
-    EXPECT_EQ(StatsGetListStat(ptList, kStatLifeRegen, 0), (45 * kPoint + 40 * nFirst) / 215);
+    EXPECT_EQ(StatsGetListStat(ptList, STAT_LIFE_REGEN, 0), (45 * kPoint + 40 * nFirst) / 215);
     // A list past its end counts nothing left.
     m_ptGame->dwFrame += 1000;
     EXPECT_EQ(Use(hPlayer, InGrid(hPlayer, "hp1")), 1);
     EXPECT_EQ(StatsGetListExpireFrame(ptList), static_cast<int32_t>(m_ptGame->dwFrame) + 175);
-    EXPECT_EQ(StatsGetListStat(ptList, kStatLifeRegen, 0), nFirst);
+    EXPECT_EQ(StatsGetListStat(ptList, STAT_LIFE_REGEN, 0), nFirst);
 }
 
 // Each timed potion moves the one end timer of its list: three potions leave

@@ -66,18 +66,7 @@ protected:
         UnitSetTargetUnit(hUnit, hTarget);
     }
     static int32_t Ai(HUNIT hUnit) { return AIGetState(SUnitGetAiControl(hUnit)); }
-    std::vector<HUNIT> Monsters() const
-    {
-        std::vector<HUNIT> vUnits;
-        for (SUNIT* ptBucket : m_ptGame->ptUnitLists[UNITKIND_MONSTER])
-        {
-            for (SUNIT* ptUnit = ptBucket; ptUnit != nullptr; ptUnit = ptUnit->ptGameListNext)
-            {
-                vUnits.push_back(ptUnit);
-            }
-        }
-        return vUnits;
-    }
+    std::vector<HUNIT> Monsters() const { return Units(UNITKIND_MONSTER); }
     // A rider mounted on a new mount next to it.
     std::pair<HUNIT, HUNIT> Mounted()
     {

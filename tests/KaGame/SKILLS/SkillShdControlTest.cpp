@@ -9,6 +9,7 @@
 #include "KaCommon/DATATBLS/DataTbls.h"
 #include "KaCommon/DATATBLS/MonStats.h"
 #include "KaCommon/DATATBLS/MonTables.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/INVENTORY/Inventory.h"
 #include "KaCommon/INVENTORY/InventoryBody.h"
 #include "KaCommon/ITEMS/Items.h"
@@ -200,7 +201,6 @@ protected:
     static constexpr int32_t kSelfState = 112; // stunguard
     static constexpr int32_t kSpreadState = 113;
     static constexpr int32_t kAuraStat = 27;
-    static constexpr int32_t kSkillStat = 350;
 
     SkillShdSelfTest() : SkillClassFixture(kChannelSkill)
     {
@@ -250,7 +250,7 @@ TEST_F(SkillShdSelfTest, AStateOnOneselfNeedsAMissileALengthAndAState)
     SSTATLIST* ptList = StatsGetListByState(m_hCaster, kSelfState);
     ASSERT_NE(ptList, nullptr);
     EXPECT_EQ(StatsGetListStat(ptList, kAuraStat, 0), 7);
-    EXPECT_EQ(StatsGetListStat(ptList, kSkillStat, 0), m_nSkill);
+    EXPECT_EQ(StatsGetListStat(ptList, STAT_STATE_SKILL_ID, 0), m_nSkill);
     EXPECT_EQ(StatsGetListExpireFrame(ptList), 140);
 }
 

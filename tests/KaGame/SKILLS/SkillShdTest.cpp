@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/INVENTORY/Inventory.h"
 #include "KaCommon/INVENTORY/InventoryBody.h"
 #include "KaCommon/ITEMS/Items.h"
@@ -24,7 +25,6 @@ namespace
 
 constexpr int32_t kRingSkill = 262; // Flame Fan Trap: a ring at the target point
 constexpr int32_t kMissile = 6;     // scatter_bolt
-constexpr int32_t kKickToHitStat = 325;
 
 class SkillShdTest : public katest::SkillClassFixture
 {
@@ -148,7 +148,8 @@ TEST_F(SkillShdTest, AMultiKickOfOneKnocksBackAtOnce)
     Skill().nParam[1] = 5;
     const HUNIT hFoe = Foe(1, 0);
     const HSKILL hSkill = Use(3, hFoe);
-    SeedForHit(hFoe, SkillsGetToHit(m_hCaster, m_nSkill, 3) + StatsGetUnitStat(m_hCaster, kKickToHitStat, 0),
+    SeedForHit(hFoe,
+               SkillsGetToHit(m_hCaster, m_nSkill, 3) + StatsGetUnitStat(m_hCaster, STAT_TO_HIT_BONUS, 0),
                true);
     EXPECT_EQ(sSrvStFunc24(m_ptGame, m_hCaster, m_nSkill, 3), 1);
     EXPECT_EQ(SkillsGetValueA(hSkill), 0);
@@ -183,7 +184,7 @@ TEST_F(SkillShdTest, AMissedKickRefusesTheStartAndCostsNothing)
     Use(1, hFoe);
     SetMana(m_hCaster, 100 * kPoint);
     const int32_t nBonus =
-        SkillsGetToHit(m_hCaster, m_nSkill, 1) + StatsGetUnitStat(m_hCaster, kKickToHitStat, 0);
+        SkillsGetToHit(m_hCaster, m_nSkill, 1) + StatsGetUnitStat(m_hCaster, STAT_TO_HIT_BONUS, 0);
     SeedForHit(hFoe, nBonus, false);
     EXPECT_EQ(SkillsSrvStart(m_ptGame, m_hCaster, m_nSkill, 1, 0), 0);
     EXPECT_EQ(Mana(m_hCaster), 100 * kPoint);
@@ -216,7 +217,8 @@ TEST_F(SkillShdTest, AKickLeavesOnlyTheWieldedWeaponCounting)
     ASSERT_TRUE(hWielded == ahWeapons[0] || hWielded == ahWeapons[1]);
     const HUNIT hFoe = Foe(1, 0);
     Use(1, hFoe);
-    SeedForHit(hFoe, SkillsGetToHit(m_hCaster, m_nSkill, 1) + StatsGetUnitStat(m_hCaster, kKickToHitStat, 0),
+    SeedForHit(hFoe,
+               SkillsGetToHit(m_hCaster, m_nSkill, 1) + StatsGetUnitStat(m_hCaster, STAT_TO_HIT_BONUS, 0),
                true);
     ASSERT_EQ(sSrvStFunc27(m_ptGame, m_hCaster, m_nSkill, 1), 1);
     for (HUNIT hItem : ahWeapons)

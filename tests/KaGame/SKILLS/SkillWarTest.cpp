@@ -8,6 +8,7 @@
 
 #include "KaCommon/DATATBLS/MonStats.h"
 #include "KaCommon/DATATBLS/MonStats2.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/ITEMS/ItemsQuery.h"
 #include "KaCommon/UNITS/UnitMode.h"
 #include "KaGame/Ai/AiServices.h"
@@ -21,8 +22,7 @@ namespace
 constexpr int32_t kPotionSkill = 138; // Scavenge Tonic
 constexpr int32_t kStackState = 103;  // frenzied
 constexpr int32_t kSelfState = 112;   // stunguard
-constexpr int32_t kStackStat = 169;
-constexpr int32_t kAuraStat = 27; // damage_percent
+constexpr int32_t kAuraStat = 27;     // damage_percent
 constexpr int32_t kCorpseUsed = 118;
 constexpr int32_t kTenPerLevel = 140; // Left and Right: calc1 is lvl * 10
 
@@ -177,7 +177,7 @@ TEST_F(SkillWarTest, AStackingStateCountsLandedBlowsUpToTheLevel)
         EXPECT_EQ(SkillsAddStackingState(m_ptGame, m_hCaster, m_nSkill, 3), 1);
         SSTATLIST* ptList = StatsGetListByState(m_hCaster, kStackState);
         ASSERT_NE(ptList, nullptr);
-        EXPECT_EQ(StatsGetListStat(ptList, kStackStat, 0), nStacks);
+        EXPECT_EQ(StatsGetListStat(ptList, STAT_STATE_STACK_COUNT, 0), nStacks);
         EXPECT_EQ(StatsGetListStat(ptList, kAuraStat, 0), 10 * nStacks);
         EXPECT_EQ(StatsGetListExpireFrame(ptList), static_cast<int32_t>(m_ptGame->dwFrame) + 50);
         EXPECT_NE(StatsGetState(m_hCaster, kStackState), 0);

@@ -6,6 +6,7 @@
 
 #include "KaCommon/DATATBLS/MonStats.h"
 #include "KaCommon/DATATBLS/MonStats2.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/INVENTORY/Inventory.h"
 #include "KaCommon/ITEMS/Items.h"
 #include "KaCommon/SKILLS/SkillsCalc.h"
@@ -30,7 +31,6 @@ namespace
 
 using katest::ScopedRow;
 
-constexpr int32_t kStatLevel = 12;
 constexpr int32_t kRaiseThrall = 68; // DO31, class 363
 constexpr int32_t kClayGolem = 77;   // DO56, pet type golem, at most one
 constexpr int32_t kBloodGolem = 331; // DO56, the same pet type
@@ -51,7 +51,7 @@ protected:
     HUNIT Caster(int32_t nLevel)
     {
         HUNIT hCaster = Player();
-        StatsSetUnitStat(hCaster, kStatLevel, nLevel, 0);
+        StatsSetUnitStat(hCaster, STAT_LEVEL, nLevel, 0);
         PathSetTargetPos(hCaster->hPath, PointX(), PointY());
         return hCaster;
     }
@@ -109,7 +109,7 @@ TEST_F(SkillWlkSummonTest, AGolemIsLevelledOwnedAndKeptAlone)
         HUNIT hGolem = PlayerPetsGetFirstOfType(m_ptGame, hCaster, kGolemPetType, 0);
         ASSERT_NE(hGolem, nullptr);
         EXPECT_EQ(UnitGetClass(hGolem), nClass);
-        EXPECT_EQ(Stat(hGolem, kStatLevel), 20) << "5 + 20 * 3 / 4, at most the owner's 20";
+        EXPECT_EQ(Stat(hGolem, STAT_LEVEL), 20) << "5 + 20 * 3 / 4, at most the owner's 20";
         EXPECT_EQ(AIGetOwner(hGolem), hCaster);
         EXPECT_NE(hGolem->dwFlags & kSummonedFlag, 0u);
         EXPECT_LE(PathDistanceSquared(UnitGetPosX(hGolem), UnitGetPosY(hGolem), PointX(), PointY()), 9 * 9);
@@ -152,7 +152,7 @@ TEST_F(SkillWlkSummonTest, ARaisedThrallTakesTheCorpsesPlaceUnderTheMaximum)
         }
         ASSERT_NE(hThrall, nullptr) << "on the corpse's spot";
         EXPECT_EQ(AIGetOwner(hThrall), hCaster);
-        EXPECT_EQ(Stat(hThrall, kStatLevel), 8) << "1 + 10 * 3 / 4";
+        EXPECT_EQ(Stat(hThrall, STAT_LEVEL), 8) << "1 + 10 * 3 / 4";
         EXPECT_EQ(PlayerPetsGetPetType(hCaster, UnitGetId(hThrall)), nPetType);
     }
     EXPECT_EQ(static_cast<int32_t>(Living(nClass).size()), nMax) << "the oldest is released";
@@ -188,7 +188,7 @@ TEST_F(SkillWlkSummonTest, AnItemOnTheGroundBecomesAGolemWearingIt)
     EXPECT_EQ(UnitGetRoom(hItem), nullptr) << "the item left the ground";
     ASSERT_NE(hGolem->ptInventory, nullptr);
     EXPECT_EQ(INVENTORYGetFirstItem(hGolem->ptInventory), hItem);
-    EXPECT_EQ(Stat(hGolem, kStatLevel), 16) << "1 + 20 * 3 / 4";
+    EXPECT_EQ(Stat(hGolem, STAT_LEVEL), 16) << "1 + 20 * 3 / 4";
     EXPECT_EQ(sSrvStFunc20(m_ptGame, hCaster, kForgedGolem, 1), 0) << "worn, no longer on the ground";
 }
 

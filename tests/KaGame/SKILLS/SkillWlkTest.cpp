@@ -8,6 +8,7 @@
 
 #include "KaCommon/COLLISN/Collision.h"
 #include "KaCommon/DATATBLS/ItemStatCost.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaCommon/DATATBLS/MonLevels.h"
 #include "KaCommon/DATATBLS/MonStats.h"
@@ -34,9 +35,6 @@ namespace
 
 using katest::ScopedRow;
 
-constexpr int32_t kStatLevel = 12;
-constexpr int32_t kStatDefense = 31;
-constexpr int32_t kStatToHit = 19;
 constexpr int32_t kBloodGolem = 290;
 constexpr int32_t kGolemPetType = 3;
 constexpr int32_t kReviveSkill = 92; // Tomb Chorus
@@ -123,15 +121,15 @@ TEST_F(SkillWlkTest, APetTakesItsLevelFromTheOwner)
         m_ptGame->bGameType = tCase.bGameType;
         HUNIT hOwner = Player();
         HUNIT hPet = Monster();
-        StatsSetUnitStat(hOwner, kStatLevel, tCase.nOwnerLevel, 0);
-        const int32_t nDefense = Stat(hPet, kStatDefense);
-        const int32_t nToHit = Stat(hPet, kStatToHit);
+        StatsSetUnitStat(hOwner, STAT_LEVEL, tCase.nOwnerLevel, 0);
+        const int32_t nDefense = Stat(hPet, STAT_DEFENSE);
+        const int32_t nToHit = Stat(hPet, STAT_ATTACK_RATING);
         EXPECT_EQ(SkillsSetPetLevel(m_ptGame, hOwner, hPet, tCase.nLevel, tCase.nSkillLevel), 1);
-        EXPECT_EQ(Stat(hPet, kStatLevel), tCase.nExpected) << tCase.nLevel << " " << tCase.nOwnerLevel;
+        EXPECT_EQ(Stat(hPet, STAT_LEVEL), tCase.nExpected) << tCase.nLevel << " " << tCase.nOwnerLevel;
         const SMONLEVELSTATS& tRow =
             sgtDataTables.ptMonLevelStats[std::min(tCase.nExpected, sgtDataTables.nMonLevelStats - 1)];
-        EXPECT_EQ(Stat(hPet, kStatDefense) - nDefense, tRow.nPercent[MONLEVEL_AC][tCase.bGameType][0]);
-        EXPECT_EQ(Stat(hPet, kStatToHit) - nToHit, tRow.nPercent[MONLEVEL_TH][tCase.bGameType][0]);
+        EXPECT_EQ(Stat(hPet, STAT_DEFENSE) - nDefense, tRow.nPercent[MONLEVEL_AC][tCase.bGameType][0]);
+        EXPECT_EQ(Stat(hPet, STAT_ATTACK_RATING) - nToHit, tRow.nPercent[MONLEVEL_TH][tCase.bGameType][0]);
     }
     m_ptGame->bGameType = 0;
 }
@@ -268,7 +266,7 @@ TEST_F(SkillWlkTest, APetGetsItsSkillsLifePercent)
 TEST_F(SkillWlkTest, ARevivedMonsterFollowsItsReviverOrNothingChanges)
 {
     HUNIT hCaster = Player();
-    StatsSetUnitStat(hCaster, kStatLevel, 30, 0);
+    StatsSetUnitStat(hCaster, STAT_LEVEL, 30, 0);
     HUNIT hCorpse = Corpse();
     UnitSetTargetUnit(hCaster, hCorpse);
     ASSERT_EQ(sSrvStFunc21(m_ptGame, hCaster, kReviveSkill, 1), 1);
@@ -309,9 +307,9 @@ TEST_F(SkillWlkTest, ACorpseExplosionHitsByDistanceAndLevel)
     for (const Case& tCase : {Case{15, 15}, Case{30, 15}})
     {
         HUNIT hCaster = Player();
-        StatsSetUnitStat(hCaster, kStatLevel, tCase.nCasterLevel, 0);
+        StatsSetUnitStat(hCaster, STAT_LEVEL, tCase.nCasterLevel, 0);
         HUNIT hCorpse = Corpse();
-        StatsSetUnitStat(hCorpse, kStatLevel, tCase.nCorpseLevel, 0);
+        StatsSetUnitStat(hCorpse, STAT_LEVEL, tCase.nCorpseLevel, 0);
         const int32_t nX = UnitGetPosX(hCorpse);
         const int32_t nY = UnitGetPosY(hCorpse);
         HUNIT hNear = Target(nX + 2, nY);

@@ -174,7 +174,10 @@ class SkillsChartDataTest : public katest::SkillsFixture
 {
 };
 
-TEST_F(SkillsChartDataTest, EverySlotColumnOfTheBundledTablesIsInRange)
+// Rules every edit of the bundled tables must keep (ctest -L rules).
+using SkillsChartDataRules = SkillsChartDataTest;
+
+TEST_F(SkillsChartDataRules, EverySlotColumnOfTheBundledTablesIsInRange)
 {
     const auto sInside = [](int32_t nSlot, int32_t nSize) { return nSlot >= -1 && nSlot < nSize; };
     for (int32_t n = 0; n < sgptDataTables->nSkillStats; ++n)
@@ -204,7 +207,7 @@ TEST_F(SkillsChartDataTest, EverySlotColumnOfTheBundledTablesIsInRange)
 // row, and the row names texts the string table holds: the name, the short
 // and long descriptions, the alternative and mana texts, and the text of
 // each description line it shows.
-TEST_F(SkillsChartDataTest, EverySkillOfAPlayerHasACompleteDescription)
+TEST_F(SkillsChartDataRules, EverySkillOfAPlayerHasACompleteDescription)
 {
     constexpr int32_t kCommonSkills = 6;
     const auto sHolds = [](uint16_t wId)

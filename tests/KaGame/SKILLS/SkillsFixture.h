@@ -116,18 +116,6 @@ protected:
         }
         return nCount;
     }
-    std::vector<HUNIT> Missiles() const
-    {
-        std::vector<HUNIT> vUnits;
-        for (SUNIT* ptBucket : m_ptGame->ptUnitLists[UNITKIND_MISSILE])
-        {
-            for (SUNIT* ptUnit = ptBucket; ptUnit != nullptr; ptUnit = ptUnit->ptGameListNext)
-            {
-                vUnits.push_back(ptUnit);
-            }
-        }
-        return vUnits;
-    }
 };
 
 } // namespace katest

@@ -19,7 +19,10 @@ namespace
 
 using SkillsLearnHostTest = katest::SkillsLearnHostFixture;
 
-TEST_F(SkillsLearnHostTest, EveryClassLearnsAllItsClassSkillsThroughTheClient)
+// Rules every edit of the bundled tables must keep (ctest -L rules).
+using SkillsLearnHostRules = SkillsLearnHostTest;
+
+TEST_F(SkillsLearnHostRules, EveryClassLearnsAllItsClassSkillsThroughTheClient)
 {
     for (uint8_t bClass = 0; bClass < NUM_CHARACTER_CLASSES; ++bClass)
     {

@@ -51,18 +51,7 @@ protected:
                                    1};
     }
 
-    std::vector<HUNIT> Objects() const
-    {
-        std::vector<HUNIT> vUnits;
-        for (SUNIT* ptBucket : m_ptGame->ptUnitLists[UNITKIND_OBJECT])
-        {
-            for (SUNIT* ptUnit = ptBucket; ptUnit != nullptr; ptUnit = ptUnit->ptGameListNext)
-            {
-                vUnits.push_back(ptUnit);
-            }
-        }
-        return vUnits;
-    }
+    std::vector<HUNIT> Objects() const { return Units(UNITKIND_OBJECT); }
 
     static uint8_t Destination(HUNIT hPortal) { return hPortal->uTypeData.ptObjectData->bAttributes; }
 

@@ -8,6 +8,7 @@
 #include "KaCommon/DATATBLS/CharStats.h"
 #include "KaCommon/DATATBLS/Hirelings.h"
 #include "KaCommon/DATATBLS/MonStats.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DATATBLS/States.h"
 #include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/Units.h"
@@ -27,14 +28,6 @@ namespace
 constexpr int32_t kWildLevel = 2;
 constexpr int32_t kHirelingClass = 560; // a monster of a special class
 constexpr int32_t kPoint = 256;
-
-constexpr int32_t kStatLife = 6;
-constexpr int32_t kStatMaxLife = 7;
-constexpr int32_t kStatMana = 8;
-constexpr int32_t kStatLevel = 12;
-constexpr int32_t kStatExperience = 13;
-constexpr int32_t kStatLastExperience = 29;
-constexpr int32_t kStatDefense = 31;
 
 class SUnitDmgTest : public katest::ServerUnitFixture
 {
@@ -66,8 +59,8 @@ protected:
     }
     static void SetLife(HUNIT hUnit, int32_t nPoints)
     {
-        StatsSetUnitStat(hUnit, kStatMaxLife, nPoints * kPoint, 0);
-        StatsSetUnitStat(hUnit, kStatLife, nPoints * kPoint, 0);
+        StatsSetUnitStat(hUnit, STAT_MAXLIFE, nPoints * kPoint, 0);
+        StatsSetUnitStat(hUnit, STAT_LIFE, nPoints * kPoint, 0);
     }
     static bool IsPlayerTarget(HUNIT hUnit) { return UnitGetType(hUnit) == UNIT_PLAYER; }
     static int32_t Stat(HUNIT hUnit, int32_t nStat) { return StatsGetUnitStat(hUnit, nStat, 0); }
@@ -230,11 +223,11 @@ TEST_F(SUnitDmgTest, AbsorptionStopsAt75PercentAndHeals)
     EXPECT_EQ(tLeft.nAbsorbed, 750 * kPoint);
     EXPECT_EQ(tLeft.nFire, 250 * kPoint);
     SetLife(hFoe, 1000);
-    Set(hFoe, kStatLife, 200 * kPoint);
+    Set(hFoe, STAT_LIFE, 200 * kPoint);
     SDAMAGE tHit = tDamage;
     tHit.wResultFlags = HITFLAG_HIT;
     SUnitDmgResolveHit(m_ptGame, hHero, hFoe, 1, &tHit);
-    EXPECT_EQ(Stat(hFoe, kStatLife), (200 + 750 - 250) * kPoint); // healed first, then hit
+    EXPECT_EQ(Stat(hFoe, STAT_LIFE), (200 + 750 - 250) * kPoint); // healed first, then hit
 }
 
 TEST_F(SUnitDmgTest, PlayerAgainstPlayerTakesSeventeenPercentOfMultipliedPartsOnly)
@@ -309,9 +302,9 @@ TEST_F(SUnitDmgTest, HitChanceStaysWithin5And95AndTwoLevelZeroUnitsDivideByNothi
     for (const SCase& tCase : kCases)
     {
         Set(hFoe, 19, tCase.nRating);
-        Set(hVictim, kStatDefense, tCase.nDefense);
-        Set(hFoe, kStatLevel, tCase.nAttackerLevel);
-        Set(hVictim, kStatLevel, tCase.nTargetLevel);
+        Set(hVictim, STAT_DEFENSE, tCase.nDefense);
+        Set(hFoe, STAT_LEVEL, tCase.nAttackerLevel);
+        Set(hVictim, STAT_LEVEL, tCase.nTargetLevel);
         // The draws come from the attacker's seed: a fixed one keeps the
         // count the same in every build, whatever the game's seed was.
         SeedSet(&hFoe->tSeed, 12345, 666);
@@ -329,7 +322,7 @@ TEST_F(SUnitDmgTest, ARunningPlayerIsHitWithoutARollButMayStillEvade)
 {
     HUNIT hFoe = Foe();
     HUNIT hVictim = Hero();
-    Set(hVictim, kStatDefense, 100000); // a roll would miss nearly always
+    Set(hVictim, STAT_DEFENSE, 100000); // a roll would miss nearly always
     hVictim->nMode = 3;
     int nHits = 0;
     for (int nRoll = 0; nRoll < 100; ++nRoll)
@@ -346,15 +339,15 @@ TEST_F(SUnitDmgTest, TheDefenceChangeAccumulatesOnTheTargetAndStopsAtZero)
     HUNIT hHero = Hero();
     HUNIT hFoe = Foe();
     Set(hHero, 120, -10);
-    Set(hHero, kStatDefense, 40);
-    Set(hFoe, kStatDefense, 25);
+    Set(hHero, STAT_DEFENSE, 40);
+    Set(hFoe, STAT_DEFENSE, 25);
     for (const int32_t nExpected : {15, 5, 0})
     {
         SDAMAGE tDamage{};
         SUnitDmgRollAttackDamage(m_ptGame, hHero, hFoe, &tDamage, 0, 128);
-        EXPECT_EQ(Stat(hFoe, kStatDefense), nExpected);
+        EXPECT_EQ(Stat(hFoe, STAT_DEFENSE), nExpected);
     }
-    EXPECT_EQ(Stat(hHero, kStatDefense), 40);
+    EXPECT_EQ(Stat(hHero, STAT_DEFENSE), 40);
 }
 
 TEST_F(SUnitDmgTest, LifeEndsAtZeroBelowOnePointAndKills)
@@ -369,13 +362,13 @@ TEST_F(SUnitDmgTest, LifeEndsAtZeroBelowOnePointAndKills)
     for (const SCase& tCase : kCases)
     {
         HUNIT hFoe = Foe();
-        Set(hFoe, kStatLife, tCase.nLife);
+        Set(hFoe, STAT_LIFE, tCase.nLife);
         ASSERT_TRUE(SUnitAreHostile(m_ptGame, hHero, hFoe));
         SDAMAGE tDamage{};
         tDamage.wResultFlags = HITFLAG_HIT;
         tDamage.nTotal = tCase.nTotal;
         SUnitDmgResolveHit(m_ptGame, hHero, hFoe, 0, &tDamage);
-        EXPECT_EQ(Stat(hFoe, kStatLife), 0);
+        EXPECT_EQ(Stat(hFoe, STAT_LIFE), 0);
         EXPECT_NE(tDamage.wResultFlags & HITFLAG_KILL, 0);
     }
 }
@@ -391,13 +384,13 @@ TEST_F(SUnitDmgTest, LifeStealByDifficultyDivisorAndTheMonstersDrainByte)
     for (const uint8_t bDrain : {uint8_t{100}, uint8_t{0}})
     {
         tRow->nDrain[1] = bDrain;
-        Set(hHero, kStatLife, 500 * kPoint);
+        Set(hHero, STAT_LIFE, 500 * kPoint);
         SDAMAGE tDamage{};
         tDamage.wResultFlags = HITFLAG_HIT;
         tDamage.nPhysical = 200 * kPoint;
         tDamage.nLifeDrain = 10;
         SUnitDmgResolveHit(m_ptGame, hHero, hFoe, 0, &tDamage);
-        EXPECT_EQ(Stat(hHero, kStatLife), (500 + (bDrain != 0 ? 10 : 0)) * kPoint) << int{bDrain};
+        EXPECT_EQ(Stat(hHero, STAT_LIFE), (500 + (bDrain != 0 ? 10 : 0)) * kPoint) << int{bDrain};
     }
 }
 
@@ -482,7 +475,7 @@ TEST_F(SUnitDmgTest, QueuedHitsLandAtTheAttackFrameOrAreDropped)
     ASSERT_NE(SUnitDmgFindQueuedHit(hHero, hFoe), nullptr);
     SUnitDmgApplyQueuedHit(m_ptGame, hHero, hFoe);
     EXPECT_EQ(SUnitDmgFindQueuedHit(hHero, hFoe), nullptr);
-    EXPECT_EQ(Stat(hFoe, kStatLife), 990 * kPoint);
+    EXPECT_EQ(Stat(hFoe, STAT_LIFE), 990 * kPoint);
 
     // A dying attacker's hit waits for its mode to change.
     SUnitDmgQueueHit(m_ptGame, hHero, hFoe, &tDamage, 128);
@@ -501,14 +494,13 @@ TEST_F(SUnitDmgTest, QueuedHitsLandAtTheAttackFrameOrAreDropped)
     SUnitDmgApplyQueuedHit(m_ptGame, hHero, hFar);
     EXPECT_EQ(SUnitDmgFindQueuedHit(hHero, hFar), nullptr);
     EXPECT_NE(SUnitDmgFindQueuedHit(hHero, hFoe), nullptr);
-    EXPECT_EQ(Stat(hFar, kStatLife), 1000 * kPoint);
+    EXPECT_EQ(Stat(hFar, STAT_LIFE), 1000 * kPoint);
     SUnitDmgFreeQueuedHits(m_ptGame, hHero);
     EXPECT_EQ(hHero->ptPendingHits, nullptr);
 }
 
 TEST_F(SUnitDmgTest, ALandedBlowReturnsTheDefendersShareOnce)
 {
-    constexpr int32_t kStatReturned = 131;
     struct SCase
     {
         bool bPlayerAttacks;
@@ -529,10 +521,10 @@ TEST_F(SUnitDmgTest, ALandedBlowReturnsTheDefendersShareOnce)
         HUNIT hFoe = Foe();
         HUNIT hAttacker = tCase.bPlayerAttacks ? hHero : hFoe;
         HUNIT hDefender = tCase.bPlayerAttacks ? hFoe : hHero;
-        Set(hDefender, kStatReturned, tCase.nPercent);
+        Set(hDefender, STAT_RETURNED_DAMAGE_PERCENT, tCase.nPercent);
         if (tCase.bBothReturn)
         {
-            Set(hAttacker, kStatReturned, 100);
+            Set(hAttacker, STAT_RETURNED_DAMAGE_PERCENT, 100);
         }
         SDAMAGE tDamage{};
         tDamage.wResultFlags = HITFLAG_HIT;
@@ -540,8 +532,8 @@ TEST_F(SUnitDmgTest, ALandedBlowReturnsTheDefendersShareOnce)
         tDamage.nPhysical = 10 * kPoint;
         SUnitDmgQueueHit(m_ptGame, hAttacker, hDefender, &tDamage, 128);
         SUnitDmgApplyQueuedHit(m_ptGame, hAttacker, hDefender);
-        EXPECT_EQ(Stat(hAttacker, kStatLife), 1000 * kPoint - tCase.nReturned) << tCase.nPercent;
-        EXPECT_EQ(Stat(hDefender, kStatLife), 990 * kPoint) << tCase.nPercent;
+        EXPECT_EQ(Stat(hAttacker, STAT_LIFE), 1000 * kPoint - tCase.nReturned) << tCase.nPercent;
+        EXPECT_EQ(Stat(hDefender, STAT_LIFE), 990 * kPoint) << tCase.nPercent;
     }
 }
 
@@ -595,37 +587,37 @@ TEST_F(SUnitDmgTest, ExperienceByLevelDifference)
 TEST_F(SUnitDmgTest, APartyNearTheVictimSharesByLevel)
 {
     HUNIT hVictim = Foe();
-    Set(hVictim, kStatExperience, 1000);
-    Set(hVictim, kStatLevel, 20);
+    Set(hVictim, STAT_EXPERIENCE, 1000);
+    Set(hVictim, STAT_LEVEL, 20);
     std::vector<HUNIT> vMembers;
     const uint16_t wParty = PartyCreateParty(m_ptGame);
     for (const int32_t nLevel : {10, 20, 30})
     {
         HUNIT hMember = Hero();
-        Set(hMember, kStatLevel, nLevel);
-        Set(hMember, kStatExperience, static_cast<int32_t>(DataTablesGetExperienceForLevel(0, nLevel)));
+        Set(hMember, STAT_LEVEL, nLevel);
+        Set(hMember, STAT_EXPERIENCE, static_cast<int32_t>(DataTablesGetExperienceForLevel(0, nLevel)));
         PartyAddMember(m_ptGame, wParty, hMember);
         vMembers.push_back(hMember);
     }
     SUnitDmgAwardKillExperience(m_ptGame, vMembers[1], hVictim);
-    EXPECT_EQ(Stat(vMembers[1], kStatLastExperience), 565);
+    EXPECT_EQ(Stat(vMembers[1], STAT_LAST_EXPERIENCE_GAIN), 565);
 
     // A dead member does not count: two share 1000 + 1000 x 89 / 256.
     vMembers[0]->nMode = 0;
     for (size_t nMember = 0; nMember < vMembers.size(); ++nMember)
     {
-        Set(vMembers[nMember], kStatLevel, 10 * static_cast<int32_t>(nMember + 1));
+        Set(vMembers[nMember], STAT_LEVEL, 10 * static_cast<int32_t>(nMember + 1));
     }
     SUnitDmgAwardKillExperience(m_ptGame, vMembers[1], hVictim);
-    EXPECT_EQ(Stat(vMembers[1], kStatLastExperience), 20 * 1347 / 50);
+    EXPECT_EQ(Stat(vMembers[1], STAT_LAST_EXPERIENCE_GAIN), 20 * 1347 / 50);
 }
 
 TEST_F(SUnitDmgTest, AHirelingThatDidNotKillGets86Of256)
 {
     m_ptGame->dwExpansion = 0; // the classic hireling rows name this class
     HUNIT hHero = Hero();
-    Set(hHero, kStatLevel, 30);
-    Set(hHero, kStatExperience, static_cast<int32_t>(DataTablesGetExperienceForLevel(0, 30)));
+    Set(hHero, STAT_LEVEL, 30);
+    Set(hHero, STAT_EXPERIENCE, static_cast<int32_t>(DataTablesGetExperienceForLevel(0, 30)));
     HUNIT hHireling = Foe(kHirelingClass);
     SUnitSetAlignment(hHireling, ALIGNMENT_GOOD, 0);
     AISetOwner(m_ptGame, hHireling, UnitGetId(hHero), UNIT_PLAYER, 0, 0);
@@ -633,15 +625,15 @@ TEST_F(SUnitDmgTest, AHirelingThatDidNotKillGets86Of256)
     ASSERT_NE(ptRow, nullptr);
     PlayerPetsAdd(m_ptGame, hHero, hHireling, PLAYER_PET_HIRELING,
                   SPETRECORD{1, ptRow->wNameFirst, ptRow->nId});
-    Set(hHireling, kStatLevel, 5);
+    Set(hHireling, STAT_LEVEL, 5);
     HUNIT hVictim = Foe();
-    Set(hVictim, kStatExperience, 100);
-    Set(hVictim, kStatLevel, 5);
+    Set(hVictim, STAT_EXPERIENCE, 100);
+    Set(hVictim, STAT_LEVEL, 5);
     const uint32_t nScaled = SUnitDmgScaleExperience(m_ptGame, hHireling, 5, 5, 100);
     ASSERT_GT(nScaled, 0u);
     SUnitDmgAwardKillExperience(m_ptGame, hHero, hVictim);
-    EXPECT_EQ(static_cast<uint32_t>(Stat(hHireling, kStatExperience)), nScaled * 86 / 256);
-    EXPECT_LT(Stat(hHireling, kStatLevel), Stat(hHero, kStatLevel));
+    EXPECT_EQ(static_cast<uint32_t>(Stat(hHireling, STAT_EXPERIENCE)), nScaled * 86 / 256);
+    EXPECT_LT(Stat(hHireling, STAT_LEVEL), Stat(hHero, STAT_LEVEL));
 }
 
 // Seeded fights between players, monsters and hirelings: the vitals stay in
@@ -672,7 +664,7 @@ protected:
             Set(hUnit, 48, 1);
             Set(hUnit, 49, 5);
             Set(hUnit, 19, 50);
-            Set(hUnit, kStatMana, 100 * kPoint);
+            Set(hUnit, STAT_MANA, 100 * kPoint);
             vUnits.push_back(hUnit);
         }
         SRESULT tResult;
@@ -700,8 +692,8 @@ protected:
             tResult.nTotals += tDamage.nTotal;
             for (HUNIT hUnit : vUnits)
             {
-                for (const auto& [nStat, nMax] : {std::pair{kStatLife, StatsGetMaxLife(hUnit)},
-                                                  std::pair{kStatMana, StatsGetMaxMana(hUnit)}})
+                for (const auto& [nStat, nMax] : {std::pair{STAT_LIFE, StatsGetMaxLife(hUnit)},
+                                                  std::pair{STAT_MANA, StatsGetMaxMana(hUnit)}})
                 {
                     EXPECT_GE(Stat(hUnit, nStat), 0);
                     if (nMax > 0)
@@ -762,13 +754,13 @@ TEST_F(SUnitDmgTownTest, APlayersHitOnAMonsterInTownDoesNothing)
     tDamage.nTotal = 5000 * kPoint;
     SUnitDmgResolveHit(m_ptGame, hHero, hFoe, 0, &tDamage);
     EXPECT_EQ(tDamage.wResultFlags & HITFLAG_KILL, 0);
-    EXPECT_EQ(Stat(hFoe, kStatLife), 1000 * kPoint);
+    EXPECT_EQ(Stat(hFoe, STAT_LIFE), 1000 * kPoint);
 
     katest::ScopedRow tRow(const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(kMonsterClass)));
     tRow->dwFlags |= 1u << MONSTATSFLAG_INTOWN;
     tDamage.nTotal = 10 * kPoint;
     SUnitDmgResolveHit(m_ptGame, hFoe, hHero, 0, &tDamage);
-    EXPECT_EQ(Stat(hHero, kStatLife), 990 * kPoint);
+    EXPECT_EQ(Stat(hHero, STAT_LIFE), 990 * kPoint);
 }
 
 } // namespace

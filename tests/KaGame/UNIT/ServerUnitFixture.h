@@ -13,6 +13,7 @@
 #include "KaCommon/UNITS/Units.h"
 #include "KaGame/GAME/Event.h"
 #include "KaGame/GAME/Game.h"
+#include "KaGame/GAME/SrvMonitor.h"
 #include "KaGame/UNIT/SUnit.h"
 #include "support/DeathTests.h"
 #include "support/BundledTables.h"
@@ -80,6 +81,22 @@ protected:
     HUNIT Player(size_t nRoom = 0) { return Place(UNIT_PLAYER, 0, nRoom); }
     HUNIT Monster(size_t nRoom = 0) { return Place(UNIT_MONSTER, kMonsterClass, nRoom); }
     HUNIT Missile(size_t nRoom = 0) { return Place(UNIT_MISSILE, kMissileClass, nRoom); }
+
+    // Every unit of the game of a unit-list kind (UNITKIND_*), and every
+    // missile.
+    std::vector<HUNIT> Units(int32_t eKind) const
+    {
+        std::vector<HUNIT> vUnits;
+        for (SUNIT* ptBucket : m_ptGame->ptUnitLists[eKind])
+        {
+            for (SUNIT* ptUnit = ptBucket; ptUnit != nullptr; ptUnit = ptUnit->ptGameListNext)
+            {
+                vUnits.push_back(ptUnit);
+            }
+        }
+        return vUnits;
+    }
+    std::vector<HUNIT> Missiles() const { return Units(UNITKIND_MISSILE); }
 
     // The unit's events of the kinds, ordered by frame, kind, data and value.
     static std::vector<UnitEvent> Events(HUNIT hUnit, std::initializer_list<int32_t> tKinds)
