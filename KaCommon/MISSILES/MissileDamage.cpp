@@ -9,11 +9,16 @@
 #include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DATATBLS/Skills.h"
 #include "KaCommon/INVENTORY/Inventory.h"
+#include "KaCommon/INVENTORY/InventoryBody.h"
 #include "KaCommon/ITEMS/ItemsQuery.h"
 #include "KaCommon/MISSILES/Missile.h"
 #include "KaCommon/Monsters/Monsters.h"
+#include "KaCommon/SKILLS/Skills.h"
 #include "KaCommon/SKILLS/SkillsBands.h"
+#include "KaCommon/SKILLS/SkillsCalc.h"
+#include "KaCommon/SKILLS/SkillsUse.h"
 #include "KaCommon/Stats/Stats.h"
+#include "KaCommon/UNITS/UnitCombat.h"
 
 namespace
 {
@@ -24,8 +29,9 @@ constexpr int32_t BLUNT_UNDEAD_BONUS = 50;
 constexpr int32_t SOURCE_DAMAGE_NONE = 255; // a row's SrcDamage that takes no weapon share
 constexpr int32_t MAX_HIT_SHIFT = 31;
 constexpr int32_t MAX_CARRIED_STATS = 128;
-constexpr int32_t HAND_RIGHT = 4;
-constexpr int32_t HAND_LEFT = 5;
+constexpr int32_t WEAPON_HANDLING_BOTH_HANDS = 2; // one weapon used with both hands
+constexpr int32_t ITEMTYPE_BONUS_DAMAGE = 1;
+constexpr int32_t ITEMTYPE_BONUS_SPECIAL_HIT = 2;
 // Formulas may name damage whose own percent formula names them again: past
 // this depth of nested evaluations the value is 0 instead of an endless descent.
 constexpr int MAX_CALC_DEPTH = 8;
@@ -42,70 +48,26 @@ int32_t sStat(HUNIT hUnit, int32_t nStat)
     return hUnit != nullptr ? StatsGetUnitStat(hUnit, nStat, 0) : 0;
 }
 
-// ---------------------------------------------------------------------------
-// Rules of modules that come later. Each answers what a unit without the
-// rule's data would answer, so that missiles already fly with the rest of
-// their damage; the modules replace these calls when they land.
-// ---------------------------------------------------------------------------
-
-// The skill's own damage numbers (skill damage rules): none yet.
-struct SSKILLDAMAGE
-{
-    int32_t nMin;
-    int32_t nMax;
-    int32_t nElemMin;
-    int32_t nElemMax;
-    int32_t nElemLength;
-};
-SSKILLDAMAGE sSkillDamage(HUNIT /*hOwner*/, int32_t /*nSkill*/, int32_t /*nLevel*/)
-{
-    return SSKILLDAMAGE{};
-}
-
-// A calc code of a skill at the owner's level of it (skill calc rules): none yet.
-int32_t sSkillCalcValue(HUNIT /*hOwner*/, int32_t /*nCode*/, int32_t /*nSkill*/)
-{
-    return 0;
-}
-
-// The item-type bonus of a kind for the weapon (skill damage rules): none yet.
-int32_t sItemTypeBonus(HUNIT /*hOwner*/, HUNIT /*hWeapon*/, int32_t /*nKind*/)
-{
-    return 0;
-}
-
-// The weapon in a hand, right hand first: the monster weapon rule, and for a
-// player the weapon its skills swing until the two-weapon choice lands.
-HUNIT sHandWeapon(HUNIT hOwner)
-{
-    const SINVENTORY* ptInventory = hOwner->ptInventory;
-    if (ptInventory == nullptr || ptInventory->ptGrids == nullptr ||
-        ptInventory->nGridCount <= INVENTORY_GRID_BODY)
-    {
-        return nullptr;
-    }
-    const SINVENTORYGRID& tBody = ptInventory->ptGrids[INVENTORY_GRID_BODY];
-    const int32_t nCells = tBody.nWidth * tBody.nHeight;
-    if (tBody.phCells == nullptr || nCells <= HAND_LEFT)
-    {
-        return nullptr;
-    }
-    return tBody.phCells[HAND_RIGHT] != nullptr ? tBody.phCells[HAND_RIGHT] : tBody.phCells[HAND_LEFT];
-}
-
+// The weapon whose damage a missile carries: the one a player swings for
+// its skill, or a monster's hand weapon.
 HUNIT sOwnerWeapon(HUNIT hOwner)
 {
-    if (hOwner->eType == UNIT_PLAYER || (hOwner->eType == UNIT_MONSTER && hOwner->ptInventory != nullptr))
+    if (hOwner->eType == UNIT_PLAYER)
     {
-        return sHandWeapon(hOwner);
+        return UnitGetSkillWeapon(hOwner, 1);
+    }
+    if (hOwner->eType == UNIT_MONSTER && hOwner->ptInventory != nullptr)
+    {
+        return UnitGetMonsterWeapon(hOwner);
     }
     return nullptr;
 }
 
-// The grip of a weapon (equip rules): two-handed weapons in both hands.
-bool sHeldTwoHanded(HUNIT hWeapon)
+// A weapon held alone in both hands reads the two-handed damage stats.
+bool sHeldTwoHanded(HUNIT hOwner)
 {
-    return ITEMSIsTwoHanded(hWeapon) != 0;
+    return hOwner->ptInventory != nullptr &&
+           INVENTORYGetWeaponHandling(hOwner, hOwner->ptInventory) == WEAPON_HANDLING_BOTH_HANDS;
 }
 
 // ---------------------------------------------------------------------------
@@ -176,7 +138,8 @@ int32_t sFormulaRand(const int32_t* pnArgs, void* pContext)
 int32_t sFormulaSkill(const int32_t* pnArgs, void* pContext)
 {
     const auto* ptCalc = static_cast<const SMISSILECALC*>(pContext);
-    return ptCalc->hOwner != nullptr ? sSkillCalcValue(ptCalc->hOwner, pnArgs[1], pnArgs[0]) : 0;
+    return SkillsGetCalcValue(ptCalc->hOwner, pnArgs[1], pnArgs[0],
+                              SkillsGetLevelById(ptCalc->hOwner, pnArgs[0]));
 }
 
 // miss(m, c): calc code c of missile class m at the level of the formula.
@@ -285,13 +248,13 @@ bool sDamageSource(HUNIT hOwner, HUNIT hMissile, const SMISSILESTATS& tRow, int3
         {
             return false;
         }
-        const SSKILLDAMAGE tSkill = sSkillDamage(hOwner, nSkill, nLevel);
-        *ptOut = SMISSILESOURCE{tSkill.nMin,
-                                tSkill.nMax,
+        // The weapon share goes in below, so the skill's own damage is taken without it.
+        *ptOut = SMISSILESOURCE{SkillsGetMinDamage(hOwner, nSkill, nLevel, 0),
+                                SkillsGetMaxDamage(hOwner, nSkill, nLevel, 0),
                                 ptSkill->nEType,
-                                tSkill.nElemMin,
-                                tSkill.nElemMax,
-                                tSkill.nElemLength,
+                                SkillsGetElemMinDamage(hOwner, nSkill, nLevel, 1),
+                                SkillsGetElemMaxDamage(hOwner, nSkill, nLevel, 1),
+                                SkillsGetElemLength(hOwner, nSkill, nLevel, 1),
                                 tRow.nSrcDamage == SOURCE_DAMAGE_NONE ? 0 : ptSkill->nSrcDam,
                                 0};
         return true;
@@ -333,7 +296,8 @@ bool sSpecialHitRoll(HUNIT hUnit, HUNIT hWeapon)
     {
         return sRoll(hUnit, nDeadly);
     }
-    return hWeapon != nullptr && sRoll(hUnit, sItemTypeBonus(hUnit, hWeapon, 2));
+    return hWeapon != nullptr &&
+           sRoll(hUnit, SkillsGetItemTypeBonus(hUnit, hWeapon, nullptr, ITEMTYPE_BONUS_SPECIAL_HIT));
 }
 
 // The bonuses a damage unit adds: percent (d, e), words 27 to 29.
@@ -394,7 +358,7 @@ int32_t sWeaponShare(SMISSILEDAMAGE* ptDamage, HUNIT hOwner, const SMISSILESTATS
         {
             *pnShare /= 2;
         }
-        nBonus = sItemTypeBonus(hOwner, hWeapon, 1);
+        nBonus = SkillsGetItemTypeBonus(hOwner, hWeapon, nullptr, ITEMTYPE_BONUS_DAMAGE);
         if (const int32_t nStrBonus = ITEMSGetStrengthBonus(hWeapon); nStrBonus != 0)
         {
             nBonus = sWrap(nBonus + static_cast<int64_t>(nStrBonus) * sStat(hOwner, STAT_STRENGTH) / 100);
@@ -408,7 +372,7 @@ int32_t sWeaponShare(SMISSILEDAMAGE* ptDamage, HUNIT hOwner, const SMISSILESTATS
             nMinStat = STAT_THROW_MINDAMAGE;
             nMaxStat = STAT_THROW_MAXDAMAGE;
         }
-        else if (sHeldTwoHanded(hWeapon))
+        else if (sHeldTwoHanded(hOwner))
         {
             nMinStat = STAT_SECONDARY_MINDAMAGE;
             nMaxStat = STAT_SECONDARY_MAXDAMAGE;
@@ -771,8 +735,8 @@ void MissileCalcDamage(SMISSILEDAMAGE* ptDamage, HUNIT hOwner, HUNIT hSource, HU
 
     if (nWeaponShare != 0)
     {
-        // Switching the skill's weapon on comes with the combat queries; the
-        // weapon found above is the one whose stats count.
+        // Only the skill's weapon of a unit with a weapon in each hand adds its elements.
+        UnitActivateSkillWeapon(hOwner, 1);
         sAddElementalStats(ptDamage, hOwner, DAMAGE_FRACTION);
         sScaleElemental(ptDamage, nWeaponShare);
     }

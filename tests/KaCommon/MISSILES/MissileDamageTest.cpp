@@ -6,13 +6,18 @@
 #include <algorithm>
 #include <fstream>
 #include <memory>
+#include <initializer_list>
+#include <map>
 #include <string>
+#include <utility>
 
+#include "KaCommon/DATATBLS/CharStats.h"
 #include "KaCommon/DATATBLS/DataTbls.h"
 #include "KaCommon/DATATBLS/Missiles.h"
 #include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/INVENTORY/Inventory.h"
 #include "KaCommon/MISSILES/Missile.h"
+#include "KaCommon/SKILLS/Skills.h"
 #include "KaCommon/Stats/Stats.h"
 #include "support/BundledTables.h"
 #include "support/ItemUnits.h"
@@ -57,10 +62,10 @@ protected:
         MissileSetLevel(hMissile, nLevel);
         return hMissile;
     }
-    // A player holding the weapon of the code in its right hand.
-    HUNIT Wielder(const char* szWeapon)
+    // A player of the class holding the weapon of the code in its right hand.
+    HUNIT Wielder(const char* szWeapon, int32_t nClass = 0)
     {
-        const HUNIT hPlayer = Unit(UNIT_PLAYER);
+        const HUNIT hPlayer = Unit(UNIT_PLAYER, nClass);
         SINVENTORY* hInventory = INVENTORYAlloc(m_hPool, hPlayer);
         const HUNIT hWeapon = katest::NewItem(m_hPool, szWeapon);
         EXPECT_TRUE(INVENTORYPlaceItemAtBodyLocation(hInventory, hWeapon, 4)) << szWeapon;
@@ -73,6 +78,39 @@ protected:
         MissileCalcDamage(&tDamage, hOwner, hSource, hMissile, nLevel);
         return tDamage;
     }
+    // A player with a skill list and the skills of the bundled names at their levels.
+    HUNIT SkilledPlayer(std::initializer_list<std::pair<const char*, int32_t>> tSkills)
+    {
+        const HUNIT hPlayer = Unit(UNIT_PLAYER);
+        hPlayer->ptSkillList = SkillsAllocList(m_hPool);
+        for (const auto& [szSkill, nLevel] : tSkills)
+        {
+            SkillsSetLevel(hPlayer, SkillId(szSkill), nLevel, 0, __FILE__, __LINE__);
+        }
+        return hPlayer;
+    }
+    // The row of the bundled name in the first column of a table, -1 for none.
+    static int32_t RowOf(const char* szTable, const char* szName)
+    {
+        static std::map<std::string, katest::BundledTableText> stTexts;
+        auto tFound = stTexts.find(szTable);
+        if (tFound == stTexts.end())
+        {
+            tFound = stTexts.emplace(szTable, katest::ReadBundledTable(szTable)).first;
+        }
+        const katest::BundledTableText& tText = tFound->second;
+        for (size_t nRow = 0; nRow < tText.vRows.size(); ++nRow)
+        {
+            if (!tText.vRows[nRow].empty() && tText.vRows[nRow].front() == szName)
+            {
+                return static_cast<int32_t>(nRow);
+            }
+        }
+        ADD_FAILURE() << szName << " is not in " << szTable;
+        return -1;
+    }
+    static int32_t SkillId(const char* szSkill) { return RowOf("skills", szSkill); }
+    static int32_t MissileId(const char* szMissile) { return RowOf("missiles", szMissile); }
     static SMISSILESTATS* Row(int nMissile)
     {
         return const_cast<SMISSILESTATS*>(DataTablesGetMissileStats(nMissile));
@@ -197,6 +235,103 @@ TEST_F(MissileDamageTest, MissileSkillRowsTakeTheMissilesSkill)
     // Holy 6 marks two kinds; SrcDamage 255 carries no weapon share.
     EXPECT_EQ(tDamage.nWords[MDW_FLAGS], MISSILEDMG_HOLY2 | MISSILEDMG_HOLY4);
     EXPECT_EQ(tDamage.nWords[MDW_MIN], 0);
+}
+
+// "skill"(s, c) in a missile formula: code c of skill s at the owner's level
+// of it with its bonus levels; 0 for a level the owner lacks.
+TEST_F(MissileDamageTest, SkillInAFormulaReadsTheOwnersLevel)
+{
+    // ember_bolt's elemental percent: skill('Kindled Nock'.ln12) + 10, ln12
+    // being 15 + 2 a level after the first.
+    const int32_t nBolt = MissileId("ember_bolt");
+    const int32_t nPosition = DataTablesGetMissileStats(nBolt)->nEDmgSymPerCalc;
+    ASSERT_GE(nPosition, 0);
+    const int32_t nNock = SkillId("Kindled Nock");
+    const HUNIT hBonus = SkilledPlayer({{"Kindled Nock", 3}});
+    SkillsSetBonusLevels(hBonus, nNock, 2);
+    const struct
+    {
+        const char* szWho;
+        HUNIT hOwner;
+        int32_t nValue;
+    } atCases[] = {
+        {"no owner", nullptr, 10},
+        {"without the skill", SkilledPlayer({{"Cinder Flick", 4}}), 10},
+        {"at level 3", SkilledPlayer({{"Kindled Nock", 3}}), 15 + 2 * 2 + 10},
+        {"at level 3 and 2 bonus levels", hBonus, 15 + 4 * 2 + 10},
+    };
+    for (const auto& tCase : atCases)
+    {
+        EXPECT_EQ(MissileEvalCalc(nullptr, tCase.hOwner, nPosition, nBolt, 1), tCase.nValue) << tCase.szWho;
+    }
+}
+
+// The owner's item-type bonuses for the weapon it shoots: damage percent
+// (the best that matches the weapon) and the chance of a special hit.
+TEST_F(MissileDamageTest, ItemTypeBonusesReachAnArrow)
+{
+    constexpr int32_t sgcDamageBonus = STAT_ITEMTYPE_BONUS_FIRST + 1;
+    constexpr int32_t sgcSpecialBonus = STAT_ITEMTYPE_BONUS_FIRST + 2;
+    const int32_t nAxe = katest::ItemRow("hax")->nType;
+    const struct
+    {
+        const char* szWhat;
+        int32_t nStat;
+        int32_t nValue;
+        int32_t nItemType;
+        int32_t nPercent;
+        bool bSpecial;
+    } atCases[] = {
+        {"none", -1, 0, 0, 0, false},
+        {"bows' damage", sgcDamageBonus, 40, ITEMTYPE_BOW, 40, false},
+        {"missile weapons' damage", sgcDamageBonus, 25, ITEMTYPE_MISSILE_WEAPON, 25, false},
+        {"axes' damage", sgcDamageBonus, 90, nAxe, 0, false},
+        {"bows' special hits", sgcSpecialBonus, 100, ITEMTYPE_BOW, 0, true},
+        {"axes' special hits", sgcSpecialBonus, 100, nAxe, 0, false},
+    };
+    for (const auto& tCase : atCases)
+    {
+        const HUNIT hOwner = Wielder("sbw");
+        if (tCase.nStat >= 0)
+        {
+            StatsSetUnitStat(hOwner, tCase.nStat, tCase.nValue, tCase.nItemType);
+        }
+        const SMISSILEDAMAGE tDamage = Damage(hOwner, nullptr, Missile(kArrow));
+        EXPECT_EQ(tDamage.nWords[MDW_PERCENT], tCase.nPercent) << tCase.szWhat;
+        EXPECT_EQ((tDamage.nWords[MDW_FLAGS] & MISSILEDMG_SPECIAL) != 0, tCase.bSpecial) << tCase.szWhat;
+    }
+}
+
+// A weapon held alone with both hands (two-handed, or one the class may hold
+// either way) gives its two-handed damage, stats 23 and 24.
+TEST_F(MissileDamageTest, BothHandsGripReadsTheTwoHandedDamage)
+{
+    constexpr int32_t sgcEitherWayClass = 4; // holds swords like the broadblade with one or both hands
+    const struct
+    {
+        const char* szWeapon;
+        int32_t nClass;
+        bool bBothHands;
+    } atCases[] = {
+        {"hax", 0, false},
+        {"tsw", 0, true},
+        {"bsd", 0, false},
+        {"bsd", sgcEitherWayClass, true},
+    };
+    for (const auto& tCase : atCases)
+    {
+        const HUNIT hOwner = Wielder(tCase.szWeapon, tCase.nClass);
+        StatsSetUnitStat(hOwner, STAT_MINDAMAGE, 10, 0);
+        StatsSetUnitStat(hOwner, STAT_MAXDAMAGE, 20, 0);
+        StatsSetUnitStat(hOwner, STAT_SECONDARY_MINDAMAGE, 30, 0);
+        StatsSetUnitStat(hOwner, STAT_SECONDARY_MAXDAMAGE, 40, 0);
+        // The arrow carries the whole weapon damage, in 1/256 points.
+        const SMISSILEDAMAGE tDamage = Damage(hOwner, nullptr, Missile(kArrow));
+        EXPECT_EQ(tDamage.nWords[MDW_MIN], (tCase.bBothHands ? 30 : 10) << 8)
+            << tCase.szWeapon << " class " << tCase.nClass;
+        EXPECT_EQ(tDamage.nWords[MDW_MAX], (tCase.bBothHands ? 40 : 20) << 8)
+            << tCase.szWeapon << " class " << tCase.nClass;
+    }
 }
 
 TEST_F(MissileDamageTest, DamageByLevelAndItsDefaults)
