@@ -22,6 +22,7 @@ constexpr int kEmberBolt = 2;
 constexpr int kVenomCloud = 3;
 constexpr int kSpiritLance = 4;
 constexpr int kFireArrowSkill = 11;
+constexpr int kCinderShotSkill = 47;
 
 class BundledMissilesTest : public ::testing::Test
 {
@@ -105,8 +106,9 @@ TEST_F(BundledMissilesTest, LookupsAndFormulaCellsAreResolved)
     EXPECT_EQ(ptBolt->nExplosionMissile, kEmberBurst);
     EXPECT_EQ(ptBolt->nHitSubMissile[0], kEmberBurst);
     EXPECT_EQ(ptBolt->nHitSubMissile[1], -1);
-    // An empty name cell holds -1.
-    EXPECT_EQ(ptBolt->nSkill, -1);
+    // A skill name resolves to its row; an empty name cell holds -1.
+    EXPECT_EQ(ptBolt->nSkill, kCinderShotSkill);
+    EXPECT_EQ(DataTablesGetMissileStats(kArrow)->nSkill, -1);
     EXPECT_EQ(ptBolt->nEType, 1);
     EXPECT_EQ(DataTablesGetMissileStats(kEmberBurst)->nProgOverlay, kEmberRing);
     // An empty formula cell holds -1; a compiled one a position in the code.

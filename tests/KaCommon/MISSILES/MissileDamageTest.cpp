@@ -237,6 +237,106 @@ TEST_F(MissileDamageTest, MissileSkillRowsTakeTheMissilesSkill)
     EXPECT_EQ(tDamage.nWords[MDW_MIN], 0);
 }
 
+// A missile's damage comes from the skill its row names: the skill's bands
+// at the missile's level, its element and the owner's synergies and mastery.
+TEST_F(MissileDamageTest, RowsNamingASkillCarryThatSkillsDamage)
+{
+    const struct
+    {
+        const char* szMissile;
+        const char* szSkill;
+        int32_t nLevel;
+        int32_t nMinWord;
+        int32_t nMaxWord;
+        int32_t nMin; // whole points
+        int32_t nMax;
+    } atCases[] = {
+        {"ember_bolt", "Cinder Shot", 1, MDW_FIRE_MIN, MDW_FIRE_MAX, 3, 6},
+        {"ember_bolt", "Cinder Shot", 8, MDW_FIRE_MIN, MDW_FIRE_MAX, 3 + 7 * 2, 6 + 7 * 3},
+        {"ember_bolt", "Cinder Shot", 20, MDW_FIRE_MIN, MDW_FIRE_MAX, 17 + 8 * 3 + 4 * 4, 27 + 8 * 4 + 4 * 5},
+        {"ice_shard", "Rime Dart", 1, MDW_TYPE4_MIN, MDW_TYPE4_MAX, 4, 8},
+        {"ice_shard", "Rime Dart", 10, MDW_TYPE4_MIN, MDW_TYPE4_MAX, 4 + 7 * 2 + 2 * 3, 8 + 7 * 3 + 2 * 4},
+        {"thunder_bolt", "Bolt Point", 1, MDW_TYPE2_MIN, MDW_TYPE2_MAX, 1, 20},
+        {"thunder_bolt", "Bolt Point", 12, MDW_TYPE2_MIN, MDW_TYPE2_MAX, 1 + 7 + 4 * 2, 20 + 7 * 5 + 4 * 6},
+    };
+    for (const auto& tCase : atCases)
+    {
+        SCOPED_TRACE(testing::Message() << tCase.szMissile << " level " << tCase.nLevel);
+        const int32_t nMissile = MissileId(tCase.szMissile);
+        ASSERT_EQ(DataTablesGetMissileStats(nMissile)->nSkill, SkillId(tCase.szSkill));
+        const SMISSILEDAMAGE tDamage = Damage(Unit(UNIT_PLAYER), nullptr, Missile(nMissile), tCase.nLevel);
+        EXPECT_EQ(tDamage.nWords[tCase.nMinWord], tCase.nMin << 8);
+        EXPECT_EQ(tDamage.nWords[tCase.nMaxWord], tCase.nMax << 8);
+        // The skill carries no weapon share: nothing of the owner's weapon.
+        EXPECT_EQ(tDamage.nWords[MDW_FLAGS] & MISSILEDMG_WEAPON, 0);
+    }
+    // Rime Dart chills for 50 frames and 10 more a level.
+    const SMISSILEDAMAGE tIce = Damage(Unit(UNIT_PLAYER), nullptr, Missile(MissileId("ice_shard")), 3);
+    EXPECT_EQ(tIce.nWords[MDW_TYPE4_LEN], 70);
+
+    // Cinder Shot gains 15 % a base level of Cinder Flick, then the fire mastery.
+    const HUNIT hOwner = SkilledPlayer({{"Cinder Flick", 2}});
+    StatsSetUnitStat(hOwner, STAT_FIRE_MASTERY_PERCENT, 50, 0);
+    const SMISSILEDAMAGE tFire = Damage(hOwner, nullptr, Missile(MissileId("ember_bolt")), 1);
+    const int32_t nMin = (3 << 8) + (3 << 8) * 30 / 100;
+    const int32_t nMax = (6 << 8) + (6 << 8) * 30 / 100;
+    EXPECT_EQ(tFire.nWords[MDW_FIRE_MIN], nMin + nMin / 2);
+    EXPECT_EQ(tFire.nWords[MDW_FIRE_MAX], nMax + nMax / 2);
+}
+
+// Every row a skill fires whose damage comes from a skill hurts at the skill
+// levels monsters fire it at in each difficulty, and more at a player's
+// higher levels.
+TEST_F(MissileDamageTest, SkillDamageOfFiredRowsHurtsInEveryDifficulty)
+{
+    static constexpr int32_t sgcMaxWords[] = {MDW_MAX,       MDW_FIRE_MAX,  MDW_TYPE2_MAX, MDW_TYPE3_MAX,
+                                              MDW_TYPE4_MAX, MDW_TYPE5_MAX, MDW_TYPE11_MAX};
+    constexpr int32_t sgcPlayerLevel = 20;
+    const auto sTopDamage = [](const SMISSILEDAMAGE& tDamage)
+    {
+        int64_t nSum = 0;
+        for (const int32_t nWord : sgcMaxWords)
+        {
+            nSum += tDamage.nWords[nWord];
+        }
+        return nSum;
+    };
+    int32_t nChecked = 0;
+    for (int32_t nSkill = 0; nSkill < sgtDataTables.nSkillStats; ++nSkill)
+    {
+        const SSKILLSTATS* ptSkill = DataTablesGetSkillStats(nSkill);
+        for (const int32_t nMissile :
+             {ptSkill->nSrvMissile, ptSkill->nSrvMissileA, ptSkill->nSrvMissileB, ptSkill->nSrvMissileC})
+        {
+            const SMISSILESTATS* ptRow = DataTablesGetMissileStats(nMissile);
+            if (ptRow == nullptr || (ptRow->nSkill <= 0 && (ptRow->dwFlags & MISSILEFLAG_MISSILESKILL) == 0))
+            {
+                continue;
+            }
+            SCOPED_TRACE(testing::Message() << "skill " << nSkill << " missile " << nMissile);
+            ++nChecked;
+            const auto sFire = [&](int32_t nLevel)
+            {
+                const HUNIT hMissile = Missile(nMissile, nLevel);
+                MissileSetSkill(hMissile, nSkill);
+                return sTopDamage(Damage(Unit(UNIT_PLAYER), nullptr, hMissile, nLevel));
+            };
+            int64_t nEasiest = 0;
+            for (int nDifficulty = 0; nDifficulty < 3; ++nDifficulty)
+            {
+                const int64_t nDamage =
+                    sFire(1 + DataTablesGetDifficultyLevel(nDifficulty)->nMonsterSkillBonus);
+                EXPECT_GE(nDamage, 1 << 8) << "difficulty " << nDifficulty;
+                EXPECT_GE(nDamage, nEasiest) << "difficulty " << nDifficulty;
+                nEasiest = nDifficulty == 0 ? nDamage : nEasiest;
+            }
+            EXPECT_GT(sFire(sgcPlayerLevel), nEasiest) << "the skill's levels count";
+        }
+    }
+    // Class bolts take their skills' damage; a count far below means rows lost their skill.
+    EXPECT_GE(nChecked, 10);
+}
+
 // "skill"(s, c) in a missile formula: code c of skill s at the owner's level
 // of it with its bonus levels; 0 for a level the owner lacks.
 TEST_F(MissileDamageTest, SkillInAFormulaReadsTheOwnersLevel)
