@@ -4,6 +4,7 @@
 // lifecycle of a passive skill's state list.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <map>
@@ -352,6 +353,62 @@ TEST_F(SkillsCalcTest, ItemTypeBonusFormulaByKind)
     EXPECT_EQ(SkillsGetItemTypeBonusCalc(nullptr, kPiercingShot, 2, 3), 0);
     EXPECT_EQ(SkillsGetItemTypeBonusCalc(nullptr, kPiercingShot, 0, 1), 0);
     EXPECT_EQ(SkillsGetCalcValue(nullptr, 24, kPiercingShot, 2), 42);
+}
+
+// Every skill row that carries damage of its own (kicks aside) deals whole points from
+// level 1, more at level 20, never a maximum below its minimum, and names
+// the element of its elemental damage.
+class SkillsDamageBundledRules : public katest::UnitRulesTest
+{
+};
+
+TEST_F(SkillsDamageBundledRules, EveryDamageRowHurtsInWholePointsAndGrows)
+{
+    int nRows = 0;
+    for (int32_t nSkill = 0; nSkill < sgtDataTables.nSkillStats; ++nSkill)
+    {
+        const SSKILLSTATS& tRow = sgtDataTables.ptSkillStats[nSkill];
+        // A kick's damage comes from its kicker's stats, not its row.
+        const bool bKick = (tRow.dwFlags[0] & (1u << SKILLFLAG_KICK)) != 0;
+        const bool bPhysical = !bKick && (tRow.nMinDam != 0 || tRow.nMaxDam != 0);
+        const bool bElemental = tRow.nEMin != 0 || tRow.nEMax != 0;
+        if (!bPhysical && !bElemental)
+        {
+            continue;
+        }
+        ++nRows;
+        SCOPED_TRACE(::testing::Message() << "skill " << nSkill);
+        for (const int32_t nLevel : {1, 8, 20})
+        {
+            if (bPhysical)
+            {
+                const int32_t nMin = SkillsGetMinDamage(nullptr, nSkill, nLevel, 0);
+                const int32_t nMax = SkillsGetMaxDamage(nullptr, nSkill, nLevel, 0);
+                EXPECT_GE(nMin, 256) << "level " << nLevel << ": less than a point";
+                EXPECT_GE(nMax, nMin) << "level " << nLevel;
+            }
+            if (bElemental)
+            {
+                const int32_t nMin = SkillsGetElemMinDamage(nullptr, nSkill, nLevel, 0);
+                const int32_t nMax = SkillsGetElemMaxDamage(nullptr, nSkill, nLevel, 0);
+                // Damage over time counts over its length.
+                const int32_t nFrames = std::max(SkillsGetElemLength(nullptr, nSkill, nLevel, 0), 1);
+                EXPECT_GE(int64_t{nMin} * nFrames, 256) << "level " << nLevel << ": less than a point";
+                EXPECT_GE(nMax, nMin) << "level " << nLevel;
+                EXPECT_GT(tRow.nEType, 0) << "elemental damage without its element";
+            }
+        }
+        if (bPhysical)
+        {
+            EXPECT_GT(SkillsGetMaxDamage(nullptr, nSkill, 20, 0), SkillsGetMaxDamage(nullptr, nSkill, 1, 0));
+        }
+        if (bElemental)
+        {
+            EXPECT_GT(SkillsGetElemMaxDamage(nullptr, nSkill, 20, 0),
+                      SkillsGetElemMaxDamage(nullptr, nSkill, 1, 0));
+        }
+    }
+    EXPECT_GE(nRows, 100) << "the damage rows were not found";
 }
 
 } // namespace

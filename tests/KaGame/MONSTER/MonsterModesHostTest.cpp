@@ -52,6 +52,9 @@ protected:
             {
                 const HUNIT hMonster = MonSpawnAtUnit(ptGame, hPlayer, nClass, 1, nDistance, 0);
                 ASSERT_NE(hMonster, nullptr) << "class " << nClass;
+                // Life enough that no single blow kills it.
+                StatsSetUnitStat(hMonster, STAT_MAXLIFE, 1000 << 8, 0);
+                StatsSetUnitStat(hMonster, STAT_LIFE, 1000 << 8, 0);
                 dwId = UnitGetId(hMonster);
             });
         return dwId;
