@@ -222,7 +222,7 @@ void OverlaidBundle::Write(const std::string& sRelative, const std::string& sCon
     m_tOut.Write(sRelative, sContent);
 }
 
-std::string OverlaidBundle::Load()
+std::string OverlaidBundle::Load(bool bTranslate)
 {
     if (m_bLoaded)
     {
@@ -234,9 +234,12 @@ std::string OverlaidBundle::Load()
     PaluSetFatalHandler(&sThrowRefusedLoad);
     try
     {
-        DataTablesSetCompileMode(0);
-        DataTablesLoadAll(nullptr, 0, 0);
-        DataTablesFreeAll();
+        if (bTranslate)
+        {
+            DataTablesSetCompileMode(0);
+            DataTablesLoadAll(nullptr, 0, 0);
+            DataTablesFreeAll();
+        }
         DataTablesSetCompileMode(1);
         DataTablesLoadAll(nullptr, 0, 0);
     }

@@ -88,8 +88,9 @@ public:
     void Write(const std::string& sRelative, const std::string& sContent) const;
     // Loads the tables: the report line of the fatal error that refused them
     // (everything loaded so far freed again), or an empty text when they
-    // loaded.
-    std::string Load();
+    // loaded. Without bTranslate only the normal load runs, from the compiled
+    // files (a host's start that reuses its translated tables).
+    std::string Load(bool bTranslate = true);
 
 private:
     ScratchDir m_tOut;
