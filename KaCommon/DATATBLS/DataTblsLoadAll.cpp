@@ -295,6 +295,9 @@ const SFREESTEP sgcFreeSteps[] = {
     {"experience", &DataTablesFreeExperience},
     {"AnimData.ka", &sDataTablesFreeAnimDataStep},
     {"monster tables", &DataTablesFreeMonsterTables},
+    // Load-all drops the sounds near its end: a load refused before that
+    // leaves them to free-all.
+    {"sounds", &DataTablesFreeSounds},
     {"levels", &DataTablesFreeLevels},
     {"leveldefs", &DataTablesFreeLevelDefs},
     {"lvltypes", &DataTablesFreeLevelTypes},

@@ -1,8 +1,9 @@
 // What load-all checks across the tables, on the bundled tables with one
 // table edited: a class without its charstats row, a level row the map
 // generator cannot build or that links to nothing, and an object list entry
-// past the objects table are refused naming the row; and a data file that
-// the translated tables folder holds empty is refused naming the file.
+// past the objects table are refused naming the row, and free-all then gives
+// back all the load took; and a data file that the translated tables folder
+// holds empty is refused naming the file.
 #include <gtest/gtest.h>
 #include <gmock/gmock.h>
 
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "support/BundledTables.h"
+#include "support/PoolLeak.h"
 
 // The file's own names, kept apart from other test files compiled in the same batch.
 namespace TableChecksTestLocal
@@ -87,6 +89,7 @@ TEST(TableChecksTest, BrokenRowsAndLinksAreRefusedNamingTheRow)
         katest::OverlaidBundle tBundle;
         tBundle.Write(std::string("DATA/GLOBAL/EXCEL/") + tCase.szTable + ".txt",
                       katest::EditedBundledTable(tCase.szTable, tCase.fnEdit));
+        const katest::PoolBlocks tHeap = katest::HeapBlocks();
         const std::string sRefusal = tBundle.Load();
         if (tCase.szRefusal[0] == '\0')
         {
@@ -95,12 +98,14 @@ TEST(TableChecksTest, BrokenRowsAndLinksAreRefusedNamingTheRow)
         else
         {
             EXPECT_THAT(sRefusal, ::testing::HasSubstr(tCase.szRefusal));
+            // Free-all after the refusal gives back what the load took.
+            EXPECT_TRUE(tHeap.Unchanged());
         }
     }
 }
 
 // A host that reuses its translated tables reads the binary data files from
-// there: one left empty is refused naming it.
+// there: one left empty is refused naming it, and nothing of the load stays.
 TEST(TableChecksTest, AnEmptyDataFileOfTheTranslatedTablesIsRefusedNamingIt)
 {
     for (const std::string sFile :
@@ -111,7 +116,9 @@ TEST(TableChecksTest, AnEmptyDataFileOfTheTranslatedTablesIsRefusedNamingIt)
         tBundle.Write(sFile, "");
         std::string sNamed = sFile;
         std::replace(sNamed.begin(), sNamed.end(), '/', '\\');
+        const katest::PoolBlocks tHeap = katest::HeapBlocks();
         EXPECT_THAT(tBundle.Load(false), ::testing::HasSubstr("Data file is empty: " + sNamed));
+        EXPECT_TRUE(tHeap.Unchanged());
     }
 }
 
