@@ -480,8 +480,9 @@ void sHostPlayClients(const std::vector<katest::ScriptedClient>& vClients, uint3
 }
 
 // Runs the server on a set clock: the couple of seconds of frames take a
-// fraction of that in real time.
-void sHostRunServer(int nWorkers)
+// fraction of that in real time. Answers how many clients were not refused
+// their join.
+size_t sHostRunServer(int nWorkers)
 {
     const auto pfnPump = sHostExport<PFNPUMP>(10003);
     const auto pfnProcess = sHostExport<PFNPROCESS>(10004);
@@ -567,12 +568,26 @@ void sHostRunServer(int nWorkers)
         pWorkers->Stop();
     }
     const int nGamesLeft = pfnGameCount();
-    const size_t nLeaves = katest::HostCallbacks::Leaves().size();
+    const std::vector<std::string> vLeaves = katest::HostCallbacks::Leaves();
     SrvShutdownAllGames();
-    std::printf("Server ran %u s: %lld game frames of %d games, %.3f ms of frame work; %zu of %zu clients "
-                "joined and left; shut down %d games\n",
-                HOST_DEMO_SECONDS, nFrames, HOST_DEMO_GAMES, static_cast<double>(nNanos) / 1e6, nLeaves,
-                vClients.size(), nGamesLeft);
+    // A client told that its join failed is heard leaving too: it is counted
+    // apart from those that joined.
+    std::set<std::string> tRefused;
+    for (const katest::ScriptedClient& tClient : vClients)
+    {
+        if (katest::TakeJoinError(tClient.Id()) >= 0)
+        {
+            tRefused.insert(tClient.Name());
+        }
+    }
+    const auto nJoinedAndLeft =
+        std::count_if(vLeaves.begin(), vLeaves.end(),
+                      [&tRefused](const std::string& sName) { return tRefused.count(sName) == 0; });
+    std::printf("Server ran %u s: %lld game frames of %d games, %.3f ms of frame work; %td of %zu clients "
+                "joined and left, %zu joins refused; shut down %d games\n",
+                HOST_DEMO_SECONDS, nFrames, HOST_DEMO_GAMES, static_cast<double>(nNanos) / 1e6,
+                nJoinedAndLeft, vClients.size(), tRefused.size(), nGamesLeft);
+    return vClients.size() - tRefused.size();
 }
 
 void sHostUsage(std::FILE* pOut)
@@ -853,8 +868,13 @@ int sHostDemoMain(const SHOSTOPTIONS& tOptions)
         PaluSetFatalHandler(nullptr);
         std::printf("Loaded %d tables, %lld rows, %lld bytes in %.3f ms\n", sgtTotals.nTables,
                     sgtTotals.nRows, sgtTotals.nBytes, sgtTotals.dSeconds * 1000.0);
-        sHostRunServer(tOptions.tListen.nWorkers);
+        const size_t nJoined = sHostRunServer(tOptions.tListen.nWorkers);
         sHostEndLog(tOptions.tLog, "");
+        if (nJoined == 0)
+        {
+            std::fprintf(stderr, "kahost: every join was refused; the demo played nothing\n");
+            return 1;
+        }
     }
     catch (const std::exception& tError)
     {

@@ -163,6 +163,120 @@ void BundledTables::LoadCompiled()
     m_bLoaded = true;
 }
 
+namespace
+{
+
+// A load that a fatal error refused, with the error's report line.
+struct SREFUSEDLOAD
+{
+    std::string sLine;
+};
+
+[[noreturn]] void sThrowRefusedLoad(const char* szLine)
+{
+    throw SREFUSEDLOAD{szLine != nullptr ? szLine : ""};
+}
+
+// The data root of an overlaid bundle: the prepared bundle, or one translated
+// once for the program.
+const std::filesystem::path& sOverlaidBundleData()
+{
+    static const std::filesystem::path stData = []
+    {
+        std::filesystem::path tPrepared = PreparedBundleDir();
+        if (!tPrepared.empty())
+        {
+            return tPrepared;
+        }
+        static const ScratchDir stOwn;
+        PrepareBundle(stOwn.Path() / "bundle");
+        return stOwn.Path() / "bundle";
+    }();
+    return stData;
+}
+
+} // namespace
+
+OverlaidBundle::OverlaidBundle()
+{
+    PaluSetDataRoot(sOverlaidBundleData().c_str());
+    PaluSetOutputRoot(m_tOut.Path().c_str());
+    if (!KaLangLoadStrings(nullptr))
+    {
+        throw std::runtime_error("the localised strings of the bundle did not load");
+    }
+}
+
+OverlaidBundle::~OverlaidBundle()
+{
+    if (m_bLoaded)
+    {
+        DataTablesFreeAll();
+    }
+    DataTablesSetCompileMode(1);
+    KaLangFreeStrings();
+}
+
+void OverlaidBundle::Write(const std::string& sRelative, const std::string& sContent) const
+{
+    m_tOut.Write(sRelative, sContent);
+}
+
+std::string OverlaidBundle::Load(bool bTranslate)
+{
+    if (m_bLoaded)
+    {
+        DataTablesFreeAll();
+    }
+    PaluSetDataRoot(sOverlaidBundleData().c_str());
+    PaluSetOutputRoot(m_tOut.Path().c_str());
+    m_bLoaded = true;
+    PaluSetFatalHandler(&sThrowRefusedLoad);
+    try
+    {
+        if (bTranslate)
+        {
+            DataTablesSetCompileMode(0);
+            DataTablesLoadAll(nullptr, 0, 0);
+            DataTablesFreeAll();
+        }
+        DataTablesSetCompileMode(1);
+        DataTablesLoadAll(nullptr, 0, 0);
+    }
+    catch (const SREFUSEDLOAD& tRefused)
+    {
+        PaluSetFatalHandler(nullptr);
+        // What loaded before the refusal is freed as a host that goes on would.
+        DataTablesFreeAll();
+        m_bLoaded = false;
+        return tRefused.sLine.empty() ? std::string("(a fatal error without a report line)") : tRefused.sLine;
+    }
+    PaluSetFatalHandler(nullptr);
+    return {};
+}
+
+std::string EditedBundledTable(const std::string& sTable,
+                               const std::function<void(BundledTableText&)>& fnEdit)
+{
+    BundledTableText tText = ReadBundledTable(sTable);
+    fnEdit(tText);
+    std::string sOut;
+    const auto sJoin = [&sOut](const std::vector<std::string>& vCells)
+    {
+        for (size_t nCell = 0; nCell < vCells.size(); ++nCell)
+        {
+            sOut += (nCell > 0 ? "\t" : "") + vCells[nCell];
+        }
+        sOut += "\n";
+    };
+    sJoin(tText.vHeader);
+    for (const std::vector<std::string>& vRow : tText.vRows)
+    {
+        sJoin(vRow);
+    }
+    return sOut;
+}
+
 size_t BundledTableText::Column(const std::string& sName) const
 {
     return static_cast<size_t>(std::find(vHeader.begin(), vHeader.end(), sName) - vHeader.begin());

@@ -3,6 +3,7 @@
 // loaded, as a host starts: for the tests, benchmarks, fuzz targets and the
 // host program, all of which link KaCommon.
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,6 +12,8 @@
 
 namespace katest
 {
+
+struct BundledTableText;
 
 // The file that marks a finished prepared bundle.
 inline constexpr const char* kBundleStamp = "bundle.stamp";
@@ -64,6 +67,40 @@ private:
     std::filesystem::path m_tOut;
     bool m_bLoaded = false;
 };
+
+// The bundled data as a host loads it, with files of the caller's own in
+// front of it: a table written here replaces the bundled one. Load runs
+// load-all in compile mode, free-all and load-all in normal mode with every
+// fatal error caught. The prepared bundle is the data root (without one, the
+// bundled data is translated once into a scratch folder that lasts for the
+// program); the output folder is a scratch folder of its own. The destructor
+// frees what loaded, leaves normal mode on and frees the strings.
+class OverlaidBundle
+{
+public:
+    OverlaidBundle();
+    ~OverlaidBundle();
+    OverlaidBundle(const OverlaidBundle&) = delete;
+    OverlaidBundle& operator=(const OverlaidBundle&) = delete;
+
+    // Writes a file below the output folder (a path such as
+    // "DATA/GLOBAL/EXCEL/levels.txt").
+    void Write(const std::string& sRelative, const std::string& sContent) const;
+    // Loads the tables: the report line of the fatal error that refused them
+    // (everything loaded so far freed again), or an empty text when they
+    // loaded. Without bTranslate only the normal load runs, from the compiled
+    // files (a host's start that reuses its translated tables).
+    std::string Load(bool bTranslate = true);
+
+private:
+    ScratchDir m_tOut;
+    bool m_bLoaded = false;
+};
+
+// A bundled table's text with cells changed: the callback edits the rows,
+// which are then joined with tabs again under the header.
+std::string EditedBundledTable(const std::string& sTable,
+                               const std::function<void(BundledTableText&)>& fnEdit);
 
 // A bundled rules table as text (data/DATA/GLOBAL/EXCEL/<name>.txt): the
 // cells of its first line and of every line after it, split at tabs, with a

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "KaGame/GAME/SCmdQueue.h"
 #include "KaGame/GAME/SCmdWire.h"
 #include "KaGame/GAME/SrvNetwork.h"
 #include "Platform/KaNet/KaNet.h"
@@ -148,6 +149,20 @@ std::vector<Bytes> TakeSystemMessages(uint32_t dwClientId)
         vMessages.push_back(vMessage);
     }
     return vMessages;
+}
+
+int32_t TakeJoinError(uint32_t dwClientId)
+{
+    int32_t nError = -1;
+    for (const Bytes& vMessage : TakeSystemMessages(dwClientId))
+    {
+        if (vMessage.size() == 5 && vMessage[0] == SCMD_JOIN_ERROR && nError < 0)
+        {
+            nError = static_cast<int32_t>(vMessage[1] | vMessage[2] << 8 | vMessage[3] << 16 |
+                                          static_cast<uint32_t>(vMessage[4]) << 24);
+        }
+    }
+    return nError;
 }
 
 HostCallbacks::HostCallbacks(bool bInstall)

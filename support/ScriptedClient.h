@@ -55,6 +55,9 @@ void SendRunToward(uint32_t dwClientId, int32_t nFromX, int32_t nFromY, int32_t 
 Bytes TakeGameBytes(uint32_t dwClientId);
 // Every system-channel message sent to the client so far.
 std::vector<Bytes> TakeSystemMessages(uint32_t dwClientId);
+// Takes the client's system-channel messages: the code of the join error
+// (0xB3) among them, or -1 when none says the join failed.
+int32_t TakeJoinError(uint32_t dwClientId);
 
 // A host callback table: log lines go to the Palu log (so a LogCapture sees
 // every level), join tokens equal to the client id + 1000 are accepted, and
@@ -87,6 +90,7 @@ public:
     void Ping(uint32_t dwNow) const;
     void Leave() const;
     uint32_t Id() const { return m_dwClientId; }
+    const std::string& Name() const { return m_sName; }
 
 private:
     uint32_t m_dwClientId;

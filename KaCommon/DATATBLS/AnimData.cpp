@@ -183,11 +183,6 @@ bool DataTablesAnimDataAttachImage(SANIMDATATABLE* ptTable, uint8_t* pImage, siz
 
 SANIMDATATABLE* DataTablesLoadAnimData(void* pArchive)
 {
-    SANIMDATATABLE* ptTable =
-        static_cast<SANIMDATATABLE*>(PaluAllocMemory(sizeof(SANIMDATATABLE), __FILE__, __LINE__));
-    PALU_ASSERT(ptTable);
-    std::memset(ptTable, 0, sizeof(SANIMDATATABLE));
-
     uint32_t dwSize = 0;
     uint8_t* pImage =
         static_cast<uint8_t*>(ARCHIVELoadFile(pArchive, sgcszAnimDataPath, &dwSize, __FILE__, __LINE__));
@@ -195,8 +190,16 @@ SANIMDATATABLE* DataTablesLoadAnimData(void* pArchive)
     {
         sAnimDataBadFile("Animation data file missing");
     }
+    SANIMDATATABLE* ptTable =
+        static_cast<SANIMDATATABLE*>(PaluAllocMemory(sizeof(SANIMDATATABLE), __FILE__, __LINE__));
+    PALU_ASSERT(ptTable);
+    std::memset(ptTable, 0, sizeof(SANIMDATATABLE));
     if (!DataTablesAnimDataAttachImage(ptTable, pImage, dwSize))
     {
+        // Nothing is kept of a file refused (a host that goes on after the
+        // refusal has nothing to free).
+        PaluFreeMemory(pImage, __FILE__, __LINE__);
+        PaluFreeMemory(ptTable, __FILE__, __LINE__);
         sAnimDataBadFile("Animation data file is truncated or corrupt");
     }
     return ptTable;

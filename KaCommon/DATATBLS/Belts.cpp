@@ -3,6 +3,7 @@
 #include "KaCommon/DATATBLS/Belts.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace
 {
@@ -38,9 +39,17 @@ void DataTablesLoadBelts(void* pArchive)
         .Numbered("box%dtop", FIELDTYPE_INT32, &SBELTINITSTATS::ptBoxStats, &SBELTBOX::nTop)
         .Numbered("box%dbottom", FIELDTYPE_INT32, &SBELTINITSTATS::ptBoxStats, &SBELTBOX::nBottom);
     DataTablesLoadRows(pArchive, "belts", tColumns, sgptBeltInitStats, sgnBeltInitStats);
+    // Row b + 7r is belt kind b at resolution r: the rows of both resolutions
+    // must be there (a fifteenth row is left unread).
     if (sgnBeltInitStats / NUM_GAME_RESOLUTIONS != NUM_BELT_STATS)
     {
-        PaluAssertFail("nSize / NUM_GAME_RESOLUTIONS == NUM_BELT_STATS", __FILE__, __LINE__);
+        constexpr int nNeeded = NUM_BELT_STATS * NUM_GAME_RESOLUTIONS;
+        char szWhy[128];
+        std::snprintf(szWhy, sizeof(szWhy), "the table has %d rows; %d belt kinds in %d resolutions need %d",
+                      sgnBeltInitStats, NUM_BELT_STATS, NUM_GAME_RESOLUTIONS, nNeeded);
+        // The row named is the first one missing, or the last one too many.
+        DataTablesRefuseRow("belts", sgnBeltInitStats < nNeeded ? sgnBeltInitStats : sgnBeltInitStats - 1,
+                            szWhy);
     }
 }
 

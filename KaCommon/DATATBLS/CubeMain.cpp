@@ -370,13 +370,29 @@ int sCubeParseOutput(SCUBEOUTPUT& tOutput, const char* szText, int nRow, int nOu
     return 1;
 }
 
-void sCubeInputColumn(const char* szText, void* pRow, int32_t nInput, int32_t /*nRow*/)
+// The first input cell of a translation that names nothing: its input would
+// stay empty and match any item, so the load refuses the row after reading.
+struct SCUBEUNKNOWNINPUT
+{
+    int32_t nRow = -1;
+    int32_t nInput = 0;
+    char szText[48] = {};
+};
+SCUBEUNKNOWNINPUT sgtUnknownInput;
+
+void sCubeInputColumn(const char* szText, void* pRow, int32_t nInput, int32_t nRow)
 {
     if (pRow == nullptr || szText == nullptr || szText[0] == '\0' || nInput < 0 || nInput >= CUBE_INPUTS)
     {
         return;
     }
-    sCubeParseInput(static_cast<SCUBERECIPE*>(pRow)->tInputs[nInput], szText);
+    if (sCubeParseInput(static_cast<SCUBERECIPE*>(pRow)->tInputs[nInput], szText) == 0 &&
+        sgtUnknownInput.nRow < 0)
+    {
+        sgtUnknownInput.nRow = nRow;
+        sgtUnknownInput.nInput = nInput;
+        std::snprintf(sgtUnknownInput.szText, sizeof(sgtUnknownInput.szText), "%s", szText);
+    }
 }
 
 void sCubeOutputColumn(const char* szText, void* pRow, int32_t nOutput, int32_t nRow)
@@ -485,7 +501,18 @@ void DataTablesLoadCubeMain(void* pArchive)
     tColumns.NumberedCustom("input %d", CUBE_INPUTS, &sCubeInputColumn)
         .NamedCustom(sgcszOutputColumns, &sCubeOutputColumn)
         .Group(&SCUBERECIPE::tOutputs, sCubeOutputColumns(), sgcszOutputPrefixes);
+    sgtUnknownInput = SCUBEUNKNOWNINPUT{};
     DataTablesLoadRows(pArchive, "cubemain", tColumns, sgptCubeRecipes, sgnNumCubeRecipes);
+    if (sgtUnknownInput.nRow >= 0)
+    {
+        char szWhy[224];
+        std::snprintf(
+            szWhy, sizeof(szWhy),
+            "input %d '%s' names no row of itemtypes, weapons, armor, misc, uniqueitems or setitems (it "
+            "would match any item)",
+            sgtUnknownInput.nInput + 1, sgtUnknownInput.szText);
+        DataTablesRefuseRow("cubemain", sgtUnknownInput.nRow, szWhy);
+    }
 }
 
 void DataTablesFreeCubeMain()

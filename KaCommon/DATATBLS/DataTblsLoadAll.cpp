@@ -36,6 +36,7 @@
 #include "KaCommon/DATATBLS/SetItems.h"
 #include "KaCommon/DATATBLS/Skills.h"
 #include "KaCommon/DATATBLS/States.h"
+#include "KaCommon/DATATBLS/TableChecks.h"
 #include "KaCommon/DATATBLS/TileSubs.h"
 #include "KaCommon/DATATBLS/Tokens.h"
 #include "KaCommon/DATATBLS/TreasureClasses.h"
@@ -252,6 +253,10 @@ const SLOADSTEP sgcLoadSteps[] = {
     {"objects", &sArchiveOnly<DataTablesLoadObjects>},
     {"objgroup", &sArchiveOnly<DataTablesLoadObjGroups>},
     {"shrines", &sArchiveOnly<DataTablesLoadShrines>},
+    // The tables the generator and the games read together are loaded: the
+    // rows the code names and the links between them are checked here,
+    // before any game follows them.
+    {"rows and links", &sNoArguments<DataTablesCheckRowsAndLinks>},
     {"inventory", &sArchiveOnly<DataTablesLoadInventory>},
     {"expfield.ka", &sArchiveOnly<DataTablesLoadExpField>},
     {"belts", &sArchiveOnly<DataTablesLoadBelts>},
@@ -291,6 +296,9 @@ const SFREESTEP sgcFreeSteps[] = {
     {"experience", &DataTablesFreeExperience},
     {"AnimData.ka", &sDataTablesFreeAnimDataStep},
     {"monster tables", &DataTablesFreeMonsterTables},
+    // Load-all drops the sounds near its end: a load refused before that
+    // leaves them to free-all.
+    {"sounds", &DataTablesFreeSounds},
     {"levels", &DataTablesFreeLevels},
     {"leveldefs", &DataTablesFreeLevelDefs},
     {"lvltypes", &DataTablesFreeLevelTypes},

@@ -46,12 +46,34 @@ void sResetIndexes()
     std::fill(std::begin(sgtDataTables.anHirelingIndexB), std::end(sgtDataTables.anHirelingIndexB), -1);
 }
 
-void sAssertRow(bool bHolds, const char* szExpression)
+// With expansion content a row must name its range of hireling names by
+// string keys, first before last, and have an id the indexes hold: the
+// hireling rules find rows by those names and ids.
+void sCheckExpansionRow(const SHIRELINGSTATS& tRow, int nRow)
 {
-    if (!bHolds)
+    char szWhy[160];
+    if (tRow.wNameFirst == 0)
     {
-        PaluAssertFail(szExpression, __FILE__, __LINE__);
+        std::snprintf(szWhy, sizeof(szWhy), "namefirst '%.*s' is no key of the string table",
+                      static_cast<int>(strnlen(tRow.szNameFirst, sizeof(tRow.szNameFirst))),
+                      tRow.szNameFirst);
     }
+    else if (tRow.wNameLast <= tRow.wNameFirst)
+    {
+        std::snprintf(szWhy, sizeof(szWhy),
+                      "namelast '%.*s' (string %u) must be a string after namefirst (string %u)",
+                      static_cast<int>(strnlen(tRow.szNameLast, sizeof(tRow.szNameLast))), tRow.szNameLast,
+                      static_cast<unsigned>(tRow.wNameLast), static_cast<unsigned>(tRow.wNameFirst));
+    }
+    else if (tRow.nId >= MAX_HIRELING_ID)
+    {
+        std::snprintf(szWhy, sizeof(szWhy), "id %d lies outside 0..%d", tRow.nId, MAX_HIRELING_ID - 1);
+    }
+    else
+    {
+        return;
+    }
+    DataTablesRefuseRow("hireling", nRow, szWhy);
 }
 
 // The next row of the version after the previous one (from row 0 without
@@ -120,11 +142,7 @@ void DataTablesLoadHirelings(void* pArchive)
         tRow.wNameLast = sNameId(tRow.szNameLast, sizeof(tRow.szNameLast));
         if (PaluIsExpansion())
         {
-            sAssertRow(tRow.wNameFirst > 0, "sgtDataTables.ptHirelingStats[ii].wNameFirst > 0");
-            sAssertRow(
-                tRow.wNameLast > tRow.wNameFirst,
-                "sgtDataTables.ptHirelingStats[ii].wNameLast > sgtDataTables.ptHirelingStats[ii].wNameFirst");
-            sAssertRow(tRow.nId < MAX_HIRELING_ID, "sgtDataTables.ptHirelingStats[ii].nId < MAX_HIRELING_ID");
+            sCheckExpansionRow(tRow, nRow);
         }
         // An NPC's name list holds HIRELING_MAX_NAMES names.
         if (tRow.wNameLast - tRow.wNameFirst >= HIRELING_MAX_NAMES)

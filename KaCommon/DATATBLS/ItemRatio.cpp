@@ -2,6 +2,8 @@
 #include "KaCommon/DATATBLS/ItemRatio.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 
 #include "KaCommon/DATATBLS/Items.h"
 #include "KaCommon/ITEMS/ItemsQuery.h"
@@ -86,9 +88,18 @@ void DataTablesLoadGamble(void* pArchive)
             const SITEMSTATS* ptItemStats = DataTablesGetItemStats(nIndex);
             if (ptItemStats == nullptr)
             {
-                // A base item table that lost the code (a damaged compiled file).
+                // A code the base item tables lack (or lost: a damaged
+                // compiled file).
+                char szCode[sizeof(tRow.dwCode) + 1] = {};
+                std::memcpy(szCode, &tRow.dwCode, sizeof(tRow.dwCode));
+                std::replace_if(
+                    szCode, szCode + sizeof(tRow.dwCode),
+                    [](char cByte) { return cByte < ' ' || cByte > '~'; }, '?');
+                char szWhy[96];
+                std::snprintf(szWhy, sizeof(szWhy),
+                              "code names no base item: '%s' is no row of weapons, armor or misc", szCode);
                 DataTablesFreeTable(ptRows);
-                DataTablesRefuseRow("gamble", nRow, "code names no base item");
+                DataTablesRefuseRow("gamble", nRow, szWhy);
             }
             tRow.nItemIndex = nIndex;
             tRow.nLevel = ptItemStats->nLevel;

@@ -173,10 +173,9 @@ SPRESETDEF* DataTablesFindLevelPresetByDef(int32_t nLevelId)
     return nullptr;
 }
 
-SWARPDEF* DataTablesFindWarpDef(int32_t nId, char cDirection)
+SWARPDEF* DataTablesLookUpWarpDef(int32_t nId, char cDirection)
 {
-    PALU_ASSERT(sgptWarpDefs);
-    for (int32_t nRow = 0; nRow < sgnWarpDefs; ++nRow)
+    for (int32_t nRow = 0; sgptWarpDefs != nullptr && nRow < sgnWarpDefs; ++nRow)
     {
         SWARPDEF& tRow = sgptWarpDefs[nRow];
         const char cHeld = tRow.szDirection[0];
@@ -185,20 +184,41 @@ SWARPDEF* DataTablesFindWarpDef(int32_t nId, char cDirection)
             return &tRow;
         }
     }
-    PaluAssertFail("Error in DRLG related to stairs that connect levels", __FILE__, __LINE__);
+    return nullptr;
 }
 
-SMAZEDEF* DataTablesFindMazeDef(int32_t nLevelId)
+SWARPDEF* DataTablesFindWarpDef(int32_t nId, char cDirection)
 {
-    PALU_ASSERT(sgptMazeDefs);
-    for (int32_t nRow = 0; nRow < sgnMazeDefs; ++nRow)
+    PALU_ASSERT(sgptWarpDefs);
+    SWARPDEF* ptRow = DataTablesLookUpWarpDef(nId, cDirection);
+    if (ptRow == nullptr)
+    {
+        PaluAssertFail("Error in DRLG related to stairs that connect levels", __FILE__, __LINE__);
+    }
+    return ptRow;
+}
+
+SMAZEDEF* DataTablesLookUpMazeDef(int32_t nLevelId)
+{
+    for (int32_t nRow = 0; sgptMazeDefs != nullptr && nRow < sgnMazeDefs; ++nRow)
     {
         if (sgptMazeDefs[nRow].nLevel == nLevelId)
         {
             return &sgptMazeDefs[nRow];
         }
     }
-    PaluAssertFail("ii < sgnMazeDefs", __FILE__, __LINE__);
+    return nullptr;
+}
+
+SMAZEDEF* DataTablesFindMazeDef(int32_t nLevelId)
+{
+    PALU_ASSERT(sgptMazeDefs);
+    SMAZEDEF* ptRow = DataTablesLookUpMazeDef(nLevelId);
+    if (ptRow == nullptr)
+    {
+        PaluAssertFail("ii < sgnMazeDefs", __FILE__, __LINE__);
+    }
+    return ptRow;
 }
 
 SDRLGFILE* DataTablesGetLevelPresetFile(int32_t nIndex, int32_t nFile)

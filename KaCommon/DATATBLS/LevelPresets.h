@@ -94,7 +94,11 @@ SPRESETDEF* DataTablesFindLevelPresetByDef(int32_t nLevelId);
 // The first lvlwarp row of the number whose direction fits ('b' fits both
 // 'l' and 'r', asked or held); none ends the process.
 SWARPDEF* DataTablesFindWarpDef(int32_t nId, char cDirection);
+// The same, or null when no row fits (or the table is not loaded).
+SWARPDEF* DataTablesLookUpWarpDef(int32_t nId, char cDirection);
 // The first lvlmaze row of the level; none ends the process.
 SMAZEDEF* DataTablesFindMazeDef(int32_t nLevelId);
+// The same, or null when no row has the level (or the table is not loaded).
+SMAZEDEF* DataTablesLookUpMazeDef(int32_t nLevelId);
 // The map-file record loaded for a preset file (nFile from 0), or null.
 SDRLGFILE* DataTablesGetLevelPresetFile(int32_t nIndex, int32_t nFile);

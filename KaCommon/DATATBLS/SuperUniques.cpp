@@ -2,6 +2,7 @@
 #include "KaCommon/DATATBLS/SuperUniques.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "KaCommon/UNITS/Seed.h"
 
@@ -71,7 +72,12 @@ void sBuildSuperUniqueLookup()
         {
             PaluWriteLog("Missing hcIdx (%d) -- index incomplete", nHcIdx);
         }
-        PaluAssertFail("sgtDataTables.pwSuperUniqueLookup[ii] != SUPERUNIQUE_NONE", __FILE__, __LINE__);
+        // The rules and quests name super uniques by these indexes: each one
+        // needs its row. Named is the row that holds it in index order.
+        char szWhy[128];
+        std::snprintf(szWhy, sizeof(szWhy), "no row has hcIdx %d: every index from 0 to %d needs a row",
+                      nHcIdx, NUM_SUPERUNIQUE_INDEXES - 1);
+        DataTablesRefuseRow("superuniques", nHcIdx, szWhy);
     }
 }
 

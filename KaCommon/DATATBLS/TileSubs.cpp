@@ -174,6 +174,14 @@ STILESUB* DataTablesGetTileSubsByType(int32_t nType)
     return nType < sgnTileSubsTypes ? &sgptTileSubs[sgpnTileSubsTypeStart[nType]] : nullptr;
 }
 
+int DataTablesTileSubTypeHasRows(int32_t nType)
+{
+    return nType >= 0 && sgptTileSubs != nullptr && sgpnTileSubsTypeStart != nullptr &&
+                   nType < sgnTileSubsTypes && sgptTileSubs[sgpnTileSubsTypeStart[nType]].nType == nType
+               ? 1
+               : 0;
+}
+
 int32_t DataTablesGetTileSubCount()
 {
     return sgnTileSubs;

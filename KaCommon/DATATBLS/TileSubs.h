@@ -66,6 +66,9 @@ void DataTablesFreeTileSubs();
 // "sgptTileSubs" and "sgpnTileSubsTypeStart"; null for a type above the
 // largest one in the table.
 STILESUB* DataTablesGetTileSubsByType(int32_t nType);
+// Whether the rows hold the substitution type so that the lookup above finds
+// its run (it asserts for none of the types this answers 1 for).
+int DataTablesTileSubTypeHasRows(int32_t nType);
 int32_t DataTablesGetTileSubCount();
 // The working area of a row, or null for anything that is not a loaded row.
 STILESUBWORK* DataTablesGetTileSubWork(const STILESUB* ptRow);

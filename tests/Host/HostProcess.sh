@@ -75,6 +75,9 @@ while IFS='|' read -r CASE EXPECTED; do
     corrupt) head -c 3000 /dev/urandom >"$DIR/data/$EXCEL/levels.txt" ;;
     missing) rm "$DIR/data/$EXCEL/monstats.txt" ;;
     empty) : >"$DIR/data/$EXCEL/skills.txt" ;;
+    # The town's preset row loses its LevelId: the first join would end the server.
+    unclaimed) awk -F'\t' -v OFS='\t' 'NR == 2 { $3 = "" } { print }' "$DATA/$EXCEL/lvlprest.txt" \
+        >"$DIR/data/$EXCEL/lvlprest.txt" ;;
     esac
     "$KAHOST" --listen 127.0.0.1:0 --data "$DIR/data" --tables "$DIR/tables" --saves "$DIR/saves" --quiet-log \
         >"$DIR/out" 2>"$DIR/err"
@@ -87,6 +90,7 @@ done <<CASES
 corrupt|levels\.txt: row [0-9]+ \(line [0-9]+.*\) holds the control byte
 missing|monstats\.txt: not found
 empty|skills\.txt: the file is empty
+unclaimed|Table 'levels' row 1: preset level 1 has no lvlprest row whose LevelId is 1
 CASES
 rm -rf "$DIR/data" "$DIR/tables"
 
@@ -137,4 +141,24 @@ STATUS=$?
 [ "$(wc -l <"$DIR/client3")" -eq 1 ] || fail "kaclient printed more than one line: $(head -5 "$DIR/client3")"
 grep -q "kaclient: stopped:" "$DIR/client3" || fail "kaclient did not say why it stopped: $(cat "$DIR/client3")"
 [ -e "$DIR/work/kalog.txt" ] && fail "kahost wrote kalog.txt into the working folder"
+
+# The demo whose every join is refused (the town's map files are gone, so the
+# town has no room to stand in) says so and fails; the bundled data passes.
+cp -r "$DATA" "$DIR/data"
+awk -F'\t' -v OFS='\t' 'NR == 2 { for (i = 1; i <= NF; ++i) if ($i ~ /^Act1\/Town\//) $i = "Act1/Town/Gone.km1" } { print }' \
+    "$DATA/$EXCEL/lvlprest.txt" >"$DIR/data/$EXCEL/lvlprest.txt"
+for RUN in refused bundled; do
+    [ "$RUN" = bundled ] && { rm -rf "$DIR/data"; cp -r "$DATA" "$DIR/data"; }
+    "$KAHOST" --data "$DIR/data" --tables "$DIR/tables" --saves "$DIR/saves" --quiet-log >"$DIR/out" 2>"$DIR/err"
+    STATUS=$?
+    if [ "$RUN" = refused ]; then
+        [ "$STATUS" -eq 1 ] || fail "the demo whose joins were all refused exited $STATUS, not 1"
+        grep -q "0 of 12 clients joined and left, 12 joins refused" "$DIR/out" || fail "the demo hid the refused joins"
+        grep -q "kahost: every join was refused" "$DIR/err" || fail "the demo did not say that every join was refused"
+    else
+        [ "$STATUS" -eq 0 ] || fail "the demo on the bundled data exited $STATUS"
+        grep -q "12 of 12 clients joined and left, 0 joins refused" "$DIR/out" || fail "the demo's clients did not all play"
+    fi
+done
+rm -rf "$DIR/data" "$DIR/tables"
 echo "HostProcess: every case passed"

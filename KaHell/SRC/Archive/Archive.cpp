@@ -1,7 +1,9 @@
 // Data-file access over the platform's file layer.
 #include "KaHell/SRC/Archive/Archive.h"
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "Platform/Tessel/Tessel.h"
 
@@ -16,6 +18,15 @@ constexpr size_t FILE_ERROR_TEXT_SIZE = 260;
     char szError[FILE_ERROR_TEXT_SIZE];
     TesselGetFileErrorText(szError, sizeof(szError));
     PaluFatalErrorEx(3, szError, szFile, nLine);
+}
+
+// Ends the process with a report that names the data file (the platform's
+// error text, when there is one, does not).
+[[noreturn]] void sArchiveRefuseFile(const char* szWhy, const char* szPath, const char* szFile, int nLine)
+{
+    char szMessage[2 * FILE_ERROR_TEXT_SIZE + 64];
+    std::snprintf(szMessage, sizeof(szMessage), "%s: %s", szWhy, szPath);
+    PaluFatalErrorEx(3, szMessage, szFile, nLine);
 }
 
 } // namespace
@@ -69,7 +80,13 @@ void* ARCHIVELoadFile(void* pArchive, const char* szPath, uint32_t* pnSize, cons
         return nullptr;
     }
     uint32_t dwHigh = 0;
-    const uint32_t dwSize = ARCHIVEGetFileSize(pArchive, hFile, &dwHigh);
+    const uint32_t dwSize = PaluGetFileSize(hFile, &dwHigh);
+    if (dwSize == 0 && dwHigh == 0)
+    {
+        // Every data file holds something: an empty one was cut short.
+        ARCHIVECloseFile(pArchive, hFile);
+        sArchiveRefuseFile("Data file is empty", szPath, __FILE__, __LINE__);
+    }
     if (dwHigh != 0)
     {
         // Data files are read whole into memory; anything of 4 GiB or more is not one.
@@ -83,7 +100,16 @@ void* ARCHIVELoadFile(void* pArchive, const char* szPath, uint32_t* pnSize, cons
         ARCHIVECloseFile(pArchive, hFile);
         return nullptr;
     }
-    ARCHIVEReadFile(pArchive, hFile, pData, dwSize);
+    uint32_t dwRead = 0;
+    if (!PaluReadFile(hFile, pData, dwSize, &dwRead) || dwRead != dwSize)
+    {
+        char szError[FILE_ERROR_TEXT_SIZE];
+        TesselGetFileErrorText(szError, sizeof(szError));
+        PaluFreeMemory(pData, szFile, nLine);
+        ARCHIVECloseFile(pArchive, hFile);
+        const std::string sWhy = std::string("Data file read failed (") + szError + ")";
+        sArchiveRefuseFile(sWhy.c_str(), szPath, __FILE__, __LINE__);
+    }
     ARCHIVECloseFile(pArchive, hFile);
     if (pnSize != nullptr)
     {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "KaCommon/DATATBLS/Belts.h"
 #include "support/TableFolder.h"
@@ -89,13 +90,17 @@ TEST_F(BeltsTest, RowCountHalvedMustBeSeven)
     LoadCompiledThenNormal();
     EXPECT_EQ(DataTablesGetBeltBoxCount(6), 6);
     DataTablesFreeBelts();
-    for (const int nRows : {16, 13, 0})
+    // Refused naming the first row missing or the last one too many.
+    const std::pair<int, const char*> atCases[] = {
+        {16, "Table 'belts' row 15: the table has 16 rows; 7 belt kinds in 2 resolutions need 14"},
+        {13, "Table 'belts' row 13: the table has 13 rows"},
+        {0, "Table 'belts' row 0: the table has 0 rows"},
+    };
+    for (const auto& [nRows, szRefusal] : atCases)
     {
         WriteTable("belts", sBeltTable(nRows));
         DataTablesSetCompileMode(0);
-        EXPECT_EXIT(DataTablesLoadBelts(nullptr), ::testing::ExitedWithCode(255),
-                    "nSize / NUM_GAME_RESOLUTIONS == NUM_BELT_STATS")
-            << nRows;
+        EXPECT_EXIT(DataTablesLoadBelts(nullptr), ::testing::ExitedWithCode(255), szRefusal) << nRows;
     }
 }
 

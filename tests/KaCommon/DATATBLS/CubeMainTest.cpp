@@ -76,7 +76,6 @@ TEST_F(CubeMainTest, InputCells)
         // The first unknown word ends the list without a message.
         {"hp1,bogus,eth", {0x01, 0, nHp1, 0, 0, 0}},
         {"\"\"", {}},
-        {"nothing known", {}},
     };
     std::vector<std::string> vRows;
     for (const SINPUTCASE& tCase : vCases)
@@ -98,6 +97,28 @@ TEST_F(CubeMainTest, InputCells)
         EXPECT_EQ(tGot.nQuantity, tWant.nQuantity);
     }
     EXPECT_EQ(m_tLog.Lines().size(), 1u); // "Translating data from: cubemain" alone
+}
+
+// An input naming nothing the item tables know would stay empty and match
+// any item: the load refuses the first such cell, naming its row and input.
+TEST_F(CubeMainTest, AnInputNamingNothingKnownIsRefusedWithItsRowAndInput)
+{
+    const struct
+    {
+        std::vector<std::string> vRows;
+        const char* szRefusal;
+    } atCases[] = {
+        {{"any\tany", "hp1\tnothing known"},
+         "Table 'cubemain' row 1: input 2 'nothing known' names no row of itemtypes, weapons, armor, misc, "
+         "uniqueitems or setitems"},
+        {{"bogus,qty=2\tany", "hp1\tnothing"}, "Table 'cubemain' row 0: input 1 'bogus,qty=2' names no row"},
+    };
+    for (const auto& tCase : atCases)
+    {
+        EXPECT_EXIT(LoadCube("input 1\tinput 2", tCase.vRows), ::testing::ExitedWithCode(255),
+                    tCase.szRefusal)
+            << tCase.vRows[0];
+    }
 }
 
 // The parsed part of an output record.

@@ -121,14 +121,16 @@ TEST_P(HirelingsTest, IdsOutsideTheIndexesAreLeftOut)
 TEST_P(HirelingsTest, ExpansionContentRequiresNameRanges)
 {
     const std::pair<std::string, std::string> atCases[] = {
-        {"100\t1\t1\t1\t1\t1\t1\t\thire2\n", "wNameFirst > 0"},
-        {"100\t1\t1\t1\t1\t1\t1\thire2\thire2\n", "wNameLast > sgtDataTables"},
-        {"100\t256\t1\t1\t1\t1\t1\thire1\thire2\n", "nId < MAX_HIRELING_ID"},
+        {"100\t1\t1\t1\t1\t1\t1\t\thire2\n",
+         "Table 'hireling' row 0: namefirst '' is no key of the string table"},
+        {"100\t1\t1\t1\t1\t1\t1\thire2\thire2\n",
+         "Table 'hireling' row 0: namelast 'hire2' \\(string [0-9]+\\) must be a string after namefirst"},
+        {"100\t256\t1\t1\t1\t1\t1\thire1\thire2\n", "Table 'hireling' row 0: id 256 lies outside 0..255"},
     };
-    for (const auto& [sRow, sAssertion] : atCases)
+    for (const auto& [sRow, sRefusal] : atCases)
     {
         WriteTable("hireling", kHeader + sRow);
-        EXPECT_EXIT(Load({kHirelingStep}, GetParam()), ::testing::ExitedWithCode(255), sAssertion) << sRow;
+        EXPECT_EXIT(Load({kHirelingStep}, GetParam()), ::testing::ExitedWithCode(255), sRefusal) << sRow;
     }
 }
 

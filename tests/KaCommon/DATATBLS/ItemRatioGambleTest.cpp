@@ -83,7 +83,8 @@ TEST_F(ItemRatioGambleTest, UnknownGambleCodeIsFatal)
             DataTablesFreeGamble();
             DataTablesLoadGamble(nullptr);
         },
-        ::testing::ExitedWithCode(255), "Table .gamble. row 1: code names no base item");
+        ::testing::ExitedWithCode(255),
+        "Table .gamble. row 1: code names no base item: .zz9 . is no row of weapons, armor or misc");
 }
 
 // Rows (version 0), (version 100), (version 0) of plain items, then one of

@@ -112,7 +112,7 @@ TEST_P(SuperUniquesTest, AMissingIndexStopsTheLoad)
     vHcIdx.erase(vHcIdx.begin() + 12);
     WriteTable("superuniques", sSuperUniques(vHcIdx));
     EXPECT_EXIT(Load({kSuperUniqueStep}, GetParam()), ::testing::ExitedWithCode(255),
-                "sgtDataTables.pwSuperUniqueLookup\\[ii\\] != SUPERUNIQUE_NONE");
+                "Table 'superuniques' row 12: no row has hcIdx 12: every index from 0 to 65 needs a row");
 }
 
 TEST_P(SuperUniquesTest, MonUModsCountAtMost256)
