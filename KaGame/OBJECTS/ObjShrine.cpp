@@ -65,7 +65,7 @@ constexpr int32_t sgcItemTypeGem = 20;
 constexpr int32_t sgcItemTypeThrown = 38;
 constexpr int32_t sgcHandlingTwoHanded = 2;
 constexpr uint32_t sgcNoBetterGem = KaCode("non ");
-constexpr std::array<uint32_t, 6> sgcChippedGems = {KaCode("gcw "), KaCode("gcr "), KaCode("gcg "),
+constexpr std::array<uint32_t, 6> sgcCrackedGems = {KaCode("gcw "), KaCode("gcr "), KaCode("gcg "),
                                                     KaCode("gcb "), KaCode("gcy "), KaCode("gcv ")};
 constexpr int32_t sgcAreaMissile = 62;
 constexpr std::array<int32_t, 4> sgcAreaOffsets = {5, -10, 15, -20};
@@ -429,11 +429,11 @@ void sObjShrineFunc18(SOBJECTPARAM* ptParam, const SSHRINEDATA*)
             }
         }
     }
-    const uint32_t dwCode = sgcChippedGems[SeedNextRandom(&hPlayer->tSeed) % sgcChippedGems.size()];
+    const uint32_t dwCode = sgcCrackedGems[SeedNextRandom(&hPlayer->tSeed) % sgcCrackedGems.size()];
     const int32_t nIndex = DataTablesGetItemIndexByCode(dwCode);
     if (nIndex == -1)
     {
-        PaluWriteLog("shrine %u: no item row for a chipped gem (nNewGemIndex)\n", ptParam->hObject->dwUnitId);
+        PaluWriteLog("shrine %u: no item row for a cracked gem (nNewGemIndex)\n", ptParam->hObject->dwUnitId);
         return;
     }
     sObjShrineCreateGem(ptParam->ptGame, hPlayer, nIndex, nullptr);

@@ -202,13 +202,13 @@ TEST_F(ObjShrineTest, AGemShrineUpgradesTheFirstUpgradeableGemOnly)
 {
     m_tShrine->nCode = 18;
     HUNIT hPlayer = Player();
-    const int32_t nChipped = DataTablesGetItemIndexByCode(KaCode("gcw "));
-    const int32_t nFlawed = DataTablesGetItemIndexByCode(KaCode("gsw "));
-    ASSERT_GE(nChipped, 0);
-    RowEditOf<SITEMSTATS> tTop(DataTablesGetItemStats(nFlawed));
+    const int32_t nCracked = DataTablesGetItemIndexByCode(KaCode("gcw "));
+    const int32_t nCut = DataTablesGetItemIndexByCode(KaCode("gsw "));
+    ASSERT_GE(nCracked, 0);
+    RowEditOf<SITEMSTATS> tTop(DataTablesGetItemStats(nCut));
     tTop->dwBetterGem = KaCode("non ");
     std::vector<uint32_t> vGemIds;
-    for (const int32_t nGem : {nFlawed, nChipped, nChipped})
+    for (const int32_t nGem : {nCut, nCracked, nCracked})
     {
         HUNIT hGem = Place(UNIT_ITEM, nGem);
         ASSERT_TRUE(INVENTORYPlaceItemAutomatically(hPlayer->ptInventory, hGem, 0, 0, 0));
@@ -221,7 +221,7 @@ TEST_F(ObjShrineTest, AGemShrineUpgradesTheFirstUpgradeableGemOnly)
     EXPECT_EQ(nGone, 1);
 }
 
-TEST_F(ObjShrineTest, WithoutAnUpgradeableGemTheGemShrineGivesAChippedOne)
+TEST_F(ObjShrineTest, WithoutAnUpgradeableGemTheGemShrineGivesACrackedOne)
 {
     m_tShrine->nCode = 18;
     HUNIT hPlayer = Player();
