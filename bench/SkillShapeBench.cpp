@@ -29,10 +29,10 @@ constexpr int32_t kWildLevel = 2;
 constexpr int32_t kMonsterClass = 2;
 constexpr int32_t kShapeSkill = 223;  // Hound Shape
 constexpr int32_t kStackSkill = 228;  // Quickening Hunt: ST56 / DO120
-constexpr int32_t kStrikeSkill = 246; // Rabies: ST57 / DO121 in the wolf's shape
-constexpr int32_t kLeechSkill = 241;  // Hunger: its calc1 is the leech share
+constexpr int32_t kStrikeSkill = 246; // Frothing Bite: ST57 / DO121 in the wolf's shape
+constexpr int32_t kLeechSkill = 241;  // Gnawing Bite: its calc1 is the leech share
 constexpr int32_t kPlainSkill = 0;
-constexpr int32_t kRabid = 156; // the strike's target state
+constexpr int32_t kFrothing = 156; // the strike's target state
 constexpr int32_t kLevel = 5;
 constexpr int32_t kPlayers = 8;
 constexpr int32_t kMonsters = 50;
@@ -164,7 +164,7 @@ void BM_ShapeStrike(benchmark::State& tState)
         // The target's state goes, so that every strike puts it on again.
         for (HUNIT hMonster : tWorld.vMonsters)
         {
-            if (SSTATLIST* ptList = StatsGetListByState(hMonster, kRabid); ptList != nullptr)
+            if (SSTATLIST* ptList = StatsGetListByState(hMonster, kFrothing); ptList != nullptr)
             {
                 StatsFreeList(ptList);
             }

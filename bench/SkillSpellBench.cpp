@@ -28,7 +28,7 @@ namespace
 
 constexpr int32_t kWildLevel = 2;
 constexpr int32_t kMonsterClass = 2;
-constexpr int32_t kStreamSkill = 38;  // Spark: the charged stream
+constexpr int32_t kStreamSkill = 38;  // Crackle Stream: the charged stream
 constexpr int32_t kBreathSkill = 173; // Searing Breath, also the level of the missile ahead
 constexpr int32_t kAheadMissile = 143;
 constexpr int32_t kLevel = 5;

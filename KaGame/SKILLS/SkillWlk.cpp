@@ -74,9 +74,9 @@ constexpr int32_t sgcRevivedModifier = 21;
 constexpr int32_t sgcSummonedTargetList = 9;
 constexpr int32_t sgcTemplarClass = 3;
 constexpr int32_t sgcGolemPetType = 3;
-constexpr int32_t sgcBloodGolemClass = 290;
-constexpr int32_t sgcRaisedWarriorClass = 363;
-constexpr int32_t sgcRaisedMageClass = 364;
+constexpr int32_t sgcGoreColossusClass = 290;
+constexpr int32_t sgcRaisedThrallClass = 363;
+constexpr int32_t sgcRaisedShadeClass = 364;
 constexpr int32_t sgcRaiseSpecialState = 7;
 constexpr int32_t sgcItemModeOnGround = 3;
 constexpr int32_t sgcItemModeEquipped = 4;
@@ -552,7 +552,7 @@ int32_t SkillsInitPet(SGAMEDATA* ptGame, HUNIT hOwner, HUNIT hPet, int32_t nSkil
 int32_t SkillsShareHealingWithPet(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nAmount)
 {
     const HUNIT hPet = PlayerPetsGetFirstOfType(ptGame, hPlayer, sgcGolemPetType, 0);
-    if (hPet == nullptr || UnitGetType(hPet) != UNIT_MONSTER || UnitGetClass(hPet) != sgcBloodGolemClass)
+    if (hPet == nullptr || UnitGetType(hPet) != UNIT_MONSTER || UnitGetClass(hPet) != sgcGoreColossusClass)
     {
         return nAmount;
     }
@@ -563,7 +563,7 @@ int32_t SkillsShareHealingWithPet(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nAmo
         StatsSetUnitStat(hPet, STAT_LIFE, nMaxLife, 0);
         return 0;
     }
-    const SMONSTERSTATS* ptClass = DataTablesGetMonStats(sgcBloodGolemClass);
+    const SMONSTERSTATS* ptClass = DataTablesGetMonStats(sgcGoreColossusClass);
     const SSKILLSTATS* ptSkill = ptClass != nullptr ? DataTablesGetSkillStats(ptClass->nSkill[0]) : nullptr;
     const int32_t nShare = ptSkill != nullptr ? sMulDiv(nAmount, ptSkill->nParam[5], 100) : 0;
     if (nShare <= 0)
@@ -679,13 +679,13 @@ int32_t sSrvDoFunc031(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
         return 0;
     }
     SkillsSetPetLevel(ptGame, hUnit, hPet, 0, nLevel);
-    if (nClass == sgcRaisedWarriorClass)
+    if (nClass == sgcRaisedThrallClass)
     {
         const int32_t nTier = sRaiseTier(hUnit);
         const bool bExtra = nLevel > 2 && SkillsDrawBelow(hUnit, 100) < ptRow->nParam[0];
         sSkillsSetPetComponents(hUnit, hPet, nTier, bExtra, false);
     }
-    else if (nClass == sgcRaisedMageClass)
+    else if (nClass == sgcRaisedShadeClass)
     {
         sSkillsSetPetComponents(hUnit, hPet, sRaiseTier(hUnit), false, true);
     }

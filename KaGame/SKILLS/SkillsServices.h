@@ -322,7 +322,7 @@ void SkillsUpdatePetMax(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill);
 int32_t SkillsSetPetLevel(SGAMEDATA* ptGame, HUNIT hOwner, HUNIT hPet, int32_t nLevel, int32_t nSkillLevel);
 int32_t SkillsInitPet(SGAMEDATA* ptGame, HUNIT hOwner, HUNIT hPet, int32_t nSkill, int32_t nLevel,
                       int32_t nItemLevel);
-// The player's blood-bound golem takes its share of a potion's healing (an
+// The player's gore colossus takes its share of a potion's healing (an
 // amount of 0 fills it); the answer is what is left for the player.
 int32_t SkillsShareHealingWithPet(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nAmount);
 

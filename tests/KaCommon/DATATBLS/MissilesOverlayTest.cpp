@@ -21,7 +21,7 @@ constexpr int kEmberBurst = 1;
 constexpr int kEmberBolt = 2;
 constexpr int kVenomCloud = 3;
 constexpr int kSpiritLance = 4;
-constexpr int kFireArrowSkill = 11;
+constexpr int kKindledNockSkill = 11;
 constexpr int kCinderShotSkill = 47;
 
 class BundledMissilesTest : public ::testing::Test
@@ -137,7 +137,7 @@ TEST(MissileFormulaReference, NamesResolveOnlyAsArgumentsOfTheirFunction)
         {"venom_cloud", 1, MISSFUNC_MISS, kVenomCloud, 1},
         {"lvl", 1, MISSFUNC_MISS, nLevelCode, 0},
         {"lvl", 0, -1, nLevelCode, 0},
-        {"Kindled Nock", 1, MISSFUNC_SKILL, kFireArrowSkill, 1},
+        {"Kindled Nock", 1, MISSFUNC_SKILL, kKindledNockSkill, 1},
         {"lvl", 1, MISSFUNC_MIN, nLevelCode, 0},
     };
     for (const auto& tCase : atCases)

@@ -19,8 +19,8 @@ namespace katest
 namespace
 {
 
-constexpr int32_t kMightAura = 97;
-constexpr int32_t kStateMight = 3;
+constexpr int32_t kOxBanner = 97;
+constexpr int32_t kStateBannerOx = 3;
 constexpr int32_t kStateAuraPaid = 85;
 constexpr int32_t kStatDamagePercent = 27;
 constexpr uint32_t kFilterFoes = 0x8003;
@@ -28,10 +28,10 @@ constexpr uint32_t kFilterFoes = 0x8003;
 class SkilPalTest : public SkillClassFixture
 {
 protected:
-    SkilPalTest() : SkillClassFixture(kMightAura)
+    SkilPalTest() : SkillClassFixture(kOxBanner)
     {
-        Skill().nAuraState = kStateMight;
-        Skill().nAuraTargetState = kStateMight;
+        Skill().nAuraState = kStateBannerOx;
+        Skill().nAuraTargetState = kStateBannerOx;
         Skill().nAuraStat[0] = kStatDamagePercent;
         Skill().nAuraStatCalc[0] = Calc("10");
         for (int32_t i = 1; i < 6; ++i)
@@ -49,7 +49,7 @@ protected:
         Use(1);
     }
 
-    int32_t Tick() { return sSrvDoFunc065(m_ptGame, m_hCaster, kMightAura, 1); }
+    int32_t Tick() { return sSrvDoFunc065(m_ptGame, m_hCaster, kOxBanner, 1); }
     int32_t Left(HUNIT hUnit, int32_t nState)
     {
         SSTATLIST* ptList = StatsGetListByState(hUnit, nState);
@@ -92,12 +92,12 @@ TEST_F(SkilPalTest, ATickPaysOnlyWhenItReachesSomething)
         EXPECT_EQ(Tick(), 1);
         EXPECT_EQ(StatsGetState(m_hCaster, kStateAuraPaid) != 0, tCase.bPaid) << tCase.szValue;
         EXPECT_EQ(Mana(m_hCaster), (tCase.nMana - (tCase.bPaid ? 2 : 0)) * kPoint) << tCase.szValue;
-        EXPECT_NE(StatsGetState(m_hCaster, kStateMight), 0);
-        EXPECT_EQ(StatsGetListStat(StatsGetListByState(m_hCaster, kStateMight), kStatDamagePercent, 0),
+        EXPECT_NE(StatsGetState(m_hCaster, kStateBannerOx), 0);
+        EXPECT_EQ(StatsGetListStat(StatsGetListByState(m_hCaster, kStateBannerOx), kStatDamagePercent, 0),
                   tCase.nOnSelf);
         if (hFoe != nullptr)
         {
-            EXPECT_NE(StatsGetState(hFoe, kStateMight), 0);
+            EXPECT_NE(StatsGetState(hFoe, kStateBannerOx), 0);
             SUnitFreeUnit(m_ptGame, hFoe);
         }
     }
@@ -107,9 +107,9 @@ TEST_F(SkilPalTest, TheStatesLastUntilOneFrameAfterTheNextTick)
 {
     HUNIT hFoe = Foe(3, 0);
     Tick();
-    const int32_t nNext = SkillsGetPeriodFrame(m_ptGame, m_hCaster, &Skill(), kMightAura, 1);
-    EXPECT_EQ(Left(m_hCaster, kStateMight), nNext - static_cast<int32_t>(m_ptGame->dwFrame) + 1);
-    EXPECT_EQ(Left(hFoe, kStateMight), Left(m_hCaster, kStateMight));
+    const int32_t nNext = SkillsGetPeriodFrame(m_ptGame, m_hCaster, &Skill(), kOxBanner, 1);
+    EXPECT_EQ(Left(m_hCaster, kStateBannerOx), nNext - static_cast<int32_t>(m_ptGame->dwFrame) + 1);
+    EXPECT_EQ(Left(hFoe, kStateBannerOx), Left(m_hCaster, kStateBannerOx));
 }
 
 TEST_F(SkilPalTest, ShorteningScalesPoisonAndCurableCursesOnly)
@@ -169,9 +169,9 @@ TEST_F(SkilPalTest, ASlowingValueStopsAtTheMonstersFloor)
     Skill().nAuraStat[0] = STAT_VELOCITY_PERCENT;
     Skill().nAuraStatCalc[0] = Calc("-95");
     Tick();
-    EXPECT_EQ(StatsGetListStat(StatsGetListByState(hFoe, kStateMight), STAT_VELOCITY_PERCENT, 0),
+    EXPECT_EQ(StatsGetListStat(StatsGetListByState(hFoe, kStateBannerOx), STAT_VELOCITY_PERCENT, 0),
               std::max(-95, nFloor));
-    EXPECT_EQ(StatsGetListStat(StatsGetListByState(m_hCaster, kStateMight), STAT_VELOCITY_PERCENT, 0), -50)
+    EXPECT_EQ(StatsGetListStat(StatsGetListByState(m_hCaster, kStateBannerOx), STAT_VELOCITY_PERCENT, 0), -50)
         << "-50 for a unit that is no monster";
 }
 
@@ -188,8 +188,8 @@ TEST_F(SkilPalTest, AUnitAroundBearsTheTargetEventAsLongAsItsState)
         int32_t nCount = 0;
         for (SUNITEVENT* ptEvent = hUnit->ptUnitEvents; ptEvent != nullptr; ptEvent = ptEvent->ptNext)
         {
-            nCount += ptEvent->dwOwnerKind == kStateHandlers && ptEvent->dwOwnerId == kStateMight &&
-                              ptEvent->bKind == kStruck && ptEvent->dwValueA == kMightAura
+            nCount += ptEvent->dwOwnerKind == kStateHandlers && ptEvent->dwOwnerId == kStateBannerOx &&
+                              ptEvent->bKind == kStruck && ptEvent->dwValueA == kOxBanner
                           ? 1
                           : 0;
         }
@@ -199,13 +199,13 @@ TEST_F(SkilPalTest, AUnitAroundBearsTheTargetEventAsLongAsItsState)
     Tick();
     EXPECT_EQ(Handlers(hFoe), 1) << "once, however many ticks renew the state";
     EXPECT_EQ(Handlers(m_hCaster), 0) << "the caster's own reactions are its aura events";
-    EXPECT_EQ(SUnitEventFindHandler(m_ptGame, hFoe, kStateHandlers, kStateMight, kMightAura)->dwValueB, 1u);
-    sSrvDoFunc065(m_ptGame, m_hCaster, kMightAura, 2);
+    EXPECT_EQ(SUnitEventFindHandler(m_ptGame, hFoe, kStateHandlers, kStateBannerOx, kOxBanner)->dwValueB, 1u);
+    sSrvDoFunc065(m_ptGame, m_hCaster, kOxBanner, 2);
     EXPECT_EQ(Handlers(hFoe), 1);
-    EXPECT_EQ(SUnitEventFindHandler(m_ptGame, hFoe, kStateHandlers, kStateMight, kMightAura)->dwValueB, 2u)
+    EXPECT_EQ(SUnitEventFindHandler(m_ptGame, hFoe, kStateHandlers, kStateBannerOx, kOxBanner)->dwValueB, 2u)
         << "the handler follows the aura's level";
 
-    SSTATLIST* ptList = StatsGetListByState(hFoe, kStateMight);
+    SSTATLIST* ptList = StatsGetListByState(hFoe, kStateBannerOx);
     ASSERT_NE(ptList, nullptr);
     StatsDetachList(hFoe, ptList);
     StatsFreeList(ptList);
@@ -224,7 +224,7 @@ TEST_F(SkilPalTest, OnlyACorpseIsConsumedForLifeAndMana)
     StatsSetUnitStat(m_hCaster, STAT_LIFE, kFullLife - 10 * kPoint, 0);
     SetMana(m_hCaster, 50 * kPoint);
     HUNIT hFoe = Foe(3, 0);
-    EXPECT_EQ(SkillsTryHealUnit(m_ptGame, m_hCaster, hFoe, kMightAura, 1, 1), 0) << "a living monster";
+    EXPECT_EQ(SkillsTryHealUnit(m_ptGame, m_hCaster, hFoe, kOxBanner, 1, 1), 0) << "a living monster";
     EXPECT_EQ(StatsGetUnitStat(m_hCaster, STAT_LIFE, 0), kFullLife - 10 * kPoint);
 
     ScopedRow<SMONSTERSTATS2> tDisplay(
@@ -232,12 +232,12 @@ TEST_F(SkilPalTest, OnlyACorpseIsConsumedForLifeAndMana)
     tDisplay->dwFlags |= 1u << MONSTATS2FLAG_CORPSESEL;
     UnitSetMode(hFoe, MONSTER_MODE_DEAD);
     ASSERT_NE(SkillsIsSelectableCorpse(hFoe), 0);
-    EXPECT_EQ(SkillsTryHealUnit(m_ptGame, m_hCaster, hFoe, kMightAura, 1, 0), 1);
+    EXPECT_EQ(SkillsTryHealUnit(m_ptGame, m_hCaster, hFoe, kOxBanner, 1, 0), 1);
     EXPECT_EQ(StatsGetUnitStat(m_hCaster, STAT_LIFE, 0), kFullLife - 7 * kPoint);
     EXPECT_EQ(Mana(m_hCaster), 54 * kPoint);
     EXPECT_NE(StatsGetState(hFoe, 99), 0);
     EXPECT_EQ(hFoe->dwFlags & 0x6, 0u);
-    EXPECT_EQ(SkillsTryHealUnit(m_ptGame, m_hCaster, hFoe, kMightAura, 1, 1), 0) << "consumed once";
+    EXPECT_EQ(SkillsTryHealUnit(m_ptGame, m_hCaster, hFoe, kOxBanner, 1, 1), 0) << "consumed once";
 }
 
 } // namespace

@@ -21,7 +21,7 @@
 namespace
 {
 
-constexpr int32_t kMightAura = 97;
+constexpr int32_t kOxBanner = 97;
 constexpr int32_t kItemPeriodic = 9;
 constexpr int32_t kStrike = 5; // the unit event kinds of a strike and of damage dealt
 constexpr int32_t kDealt = 6;
@@ -84,19 +84,19 @@ TEST_F(SkillItemEventTest, AnItemAuraTicksOnceAndStopsWithItsState)
 {
     HUNIT hUnit = Player();
     constexpr uint32_t kItem = 77;
-    SkillsStartItemAura(m_ptGame, hUnit, kItem, kMightAura, 3);
-    SkillsStartItemAura(m_ptGame, hUnit, kItem, kMightAura, 3);
+    SkillsStartItemAura(m_ptGame, hUnit, kItem, kOxBanner, 3);
+    SkillsStartItemAura(m_ptGame, hUnit, kItem, kOxBanner, 3);
     const std::vector<katest::UnitEvent> vTicks = Events(hUnit, {kItemPeriodic});
     ASSERT_EQ(vTicks.size(), 1U);
     EXPECT_EQ(vTicks[0].nData, static_cast<int32_t>(kItem));
-    EXPECT_EQ(vTicks[0].nValue, kMightAura);
+    EXPECT_EQ(vTicks[0].nValue, kOxBanner);
     // A second item's aura of the same skill has its own tick.
-    SkillsStartItemAura(m_ptGame, hUnit, kItem + 1, kMightAura, 1);
+    SkillsStartItemAura(m_ptGame, hUnit, kItem + 1, kOxBanner, 1);
     EXPECT_EQ(Events(hUnit, {kItemPeriodic}).size(), 2U);
 
-    const int32_t nState = Row(kMightAura)->nAuraState;
+    const int32_t nState = Row(kOxBanner)->nAuraState;
     StatsSetState(hUnit, nState, 1);
-    SkillsStopItemAura(m_ptGame, hUnit, kItem, kMightAura);
+    SkillsStopItemAura(m_ptGame, hUnit, kItem, kOxBanner);
     EXPECT_EQ(StatsGetState(hUnit, nState), 0);
     ASSERT_EQ(Events(hUnit, {kItemPeriodic}).size(), 1U);
     EXPECT_EQ(Events(hUnit, {kItemPeriodic})[0].nData, static_cast<int32_t>(kItem + 1));

@@ -22,8 +22,8 @@ namespace
 {
 
 constexpr int32_t kLeapSkill = 146;   // Falling Hammer
-constexpr int32_t kSpinSkill = 153;   // Whirl
-constexpr int32_t kChargeSkill = 132; // Leap, used here as the charge
+constexpr int32_t kSpinSkill = 153;   // Spinning Reap
+constexpr int32_t kChargeSkill = 132; // Crag Hop, used here as the charge
 constexpr int32_t kStateUnstoppable = 54;
 constexpr int32_t kStateInMove = 18;
 constexpr uint32_t kPlayerMask = 0x80;

@@ -32,9 +32,9 @@ namespace
 using katest::ScopedRow;
 
 constexpr int32_t kRaiseThrall = 68; // DO31, class 363
-constexpr int32_t kClayGolem = 77;   // DO56, pet type golem, at most one
-constexpr int32_t kBloodGolem = 331; // DO56, the same pet type
-constexpr int32_t kForgedGolem = 90; // DO57, the item golem
+constexpr int32_t kMudHulk = 77;     // DO56, pet type golem, at most one
+constexpr int32_t kVeinHulk = 331;   // DO56, the same pet type
+constexpr int32_t kAnvilHulk = 90;   // DO57, the item golem
 constexpr int32_t kGolemPetType = 3;
 constexpr uint32_t kSummonedFlag = 0x80000000u;
 
@@ -96,9 +96,9 @@ protected:
 TEST_F(SkillWlkSummonTest, AGolemIsLevelledOwnedAndKeptAlone)
 {
     HUNIT hCaster = Caster(20);
-    ASSERT_EQ(PetMax(hCaster, kClayGolem, 5), 1);
+    ASSERT_EQ(PetMax(hCaster, kMudHulk, 5), 1);
     std::vector<HUNIT> vGolems;
-    for (const int32_t nSkill : {kClayGolem, kClayGolem, kBloodGolem})
+    for (const int32_t nSkill : {kMudHulk, kMudHulk, kVeinHulk})
     {
         SCOPED_TRACE(nSkill);
         const int32_t nClass = Row(nSkill)->nSummon;
@@ -165,43 +165,43 @@ TEST_F(SkillWlkSummonTest, ARaisedThrallTakesTheCorpsesPlaceUnderTheMaximum)
 TEST_F(SkillWlkSummonTest, AnItemOnTheGroundBecomesAGolemWearingIt)
 {
     constexpr int32_t kSavedGolemClass = 291;
-    ASSERT_EQ(Row(kForgedGolem)->nSummon, kSavedGolemClass);
+    ASSERT_EQ(Row(kAnvilHulk)->nSummon, kSavedGolemClass);
     HUNIT hCaster = Caster(20);
     HUNIT hItem = Place(UNIT_ITEM, katest::ItemIndex("hax"), 0, 3);
     ITEMSSetItemQuality(hItem, ITEMQUALITY_NORMAL);
     ITEMSSetItemLevel(hItem, 1);
     ITEMSSetItemFlag(hItem, 0x10, 1);
     UnitSetTargetUnit(hCaster, hItem);
-    ASSERT_EQ(sSrvStFunc20(m_ptGame, hCaster, kForgedGolem, 1), 1);
+    ASSERT_EQ(sSrvStFunc20(m_ptGame, hCaster, kAnvilHulk, 1), 1);
     {
         ScopedRow<SMONSTERSTATS> tGolem(const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(kSavedGolemClass)));
         tGolem->dwFlags &= ~(1u << MONSTATSFLAG_INVENTORY);
-        EXPECT_EQ(sSrvDoFunc057(m_ptGame, hCaster, kForgedGolem, 1), 0);
+        EXPECT_EQ(sSrvDoFunc057(m_ptGame, hCaster, kAnvilHulk, 1), 0);
         EXPECT_TRUE(Living(kSavedGolemClass).empty());
-        EXPECT_EQ(sSrvStFunc20(m_ptGame, hCaster, kForgedGolem, 1), 1) << "still lying";
+        EXPECT_EQ(sSrvStFunc20(m_ptGame, hCaster, kAnvilHulk, 1), 1) << "still lying";
     }
-    ASSERT_EQ(sSrvDoFunc057(m_ptGame, hCaster, kForgedGolem, 1), 1);
+    ASSERT_EQ(sSrvDoFunc057(m_ptGame, hCaster, kAnvilHulk, 1), 1);
     HUNIT hGolem = PlayerPetsGetFirstOfType(m_ptGame, hCaster, kGolemPetType, 0);
     ASSERT_NE(hGolem, nullptr);
-    EXPECT_EQ(UnitGetClass(hGolem), Row(kForgedGolem)->nSummon);
+    EXPECT_EQ(UnitGetClass(hGolem), Row(kAnvilHulk)->nSummon);
     EXPECT_EQ(AIGetOwner(hGolem), hCaster);
     EXPECT_EQ(UnitGetRoom(hItem), nullptr) << "the item left the ground";
     ASSERT_NE(hGolem->ptInventory, nullptr);
     EXPECT_EQ(INVENTORYGetFirstItem(hGolem->ptInventory), hItem);
     EXPECT_EQ(Stat(hGolem, STAT_LEVEL), 16) << "1 + 20 * 3 / 4";
-    EXPECT_EQ(sSrvStFunc20(m_ptGame, hCaster, kForgedGolem, 1), 0) << "worn, no longer on the ground";
+    EXPECT_EQ(sSrvStFunc20(m_ptGame, hCaster, kAnvilHulk, 1), 0) << "worn, no longer on the ground";
 }
 
 // A point summon stands exactly on the point without the summoned flag, owned
 // by the caster; a ring of twelve follows its first as leader.
 TEST_F(SkillWlkSummonTest, APointSummonAndARingOfTwelve)
 {
-    ScopedRow<SSKILLSTATS> tSkill(Row(kClayGolem));
+    ScopedRow<SSKILLSTATS> tSkill(Row(kMudHulk));
     tSkill->nSrvMissileA = -1;
     tSkill->nPetType = 0; // listed nowhere: the ring's twelve all stay
     const int32_t nClass = tSkill->nSummon;
     HUNIT hCaster = Caster(20);
-    ASSERT_EQ(sSrvDoFunc060(m_ptGame, hCaster, kClayGolem, 1), 1);
+    ASSERT_EQ(sSrvDoFunc060(m_ptGame, hCaster, kMudHulk, 1), 1);
     std::vector<HUNIT> vOne = Living(nClass);
     ASSERT_EQ(vOne.size(), 1u);
     EXPECT_EQ(UnitGetPosX(vOne[0]), PointX());
@@ -210,7 +210,7 @@ TEST_F(SkillWlkSummonTest, APointSummonAndARingOfTwelve)
     EXPECT_EQ(AIGetOwner(vOne[0]), hCaster);
     SUnitFreeUnit(m_ptGame, vOne[0]);
 
-    ASSERT_EQ(sSrvDoFunc062(m_ptGame, hCaster, kClayGolem, 1), 1);
+    ASSERT_EQ(sSrvDoFunc062(m_ptGame, hCaster, kMudHulk, 1), 1);
     const std::vector<HUNIT> vRing = Living(nClass);
     ASSERT_EQ(vRing.size(), 12u);
     int32_t nLeaders = 0;

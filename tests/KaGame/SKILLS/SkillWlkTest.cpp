@@ -35,7 +35,7 @@ namespace
 
 using katest::ScopedRow;
 
-constexpr int32_t kBloodGolem = 290;
+constexpr int32_t kGoreColossus = 290;
 constexpr int32_t kGolemPetType = 3;
 constexpr int32_t kReviveSkill = 92; // Tomb Chorus
 constexpr int32_t kCurseSkill = 71;  // Cowering Sign: life percent in calc1
@@ -201,15 +201,16 @@ TEST_F(SkillWlkTest, TheResistanceBonusSkipsWhatThePetAbsorbs)
 
 // A gore colossus takes its share of a potion (Param6 of its Skill1) up to its
 // maximum; an amount of 0 fills it; without the golem all goes to the player.
-TEST_F(SkillWlkTest, TheBloodGolemSharesItsOwnersHealing)
+TEST_F(SkillWlkTest, TheGoreColossusSharesItsOwnersHealing)
 {
     HUNIT hPlayer = Player();
     EXPECT_EQ(SkillsShareHealingWithPet(m_ptGame, hPlayer, 1000), 1000) << "no golem";
-    HUNIT hGolem = Place(UNIT_MONSTER, kBloodGolem);
+    HUNIT hGolem = Place(UNIT_MONSTER, kGoreColossus);
     PlayerPetsAddSummon(m_ptGame, hPlayer, hGolem, kGolemPetType, 1);
     StatsSetUnitStat(hGolem, STAT_MAXLIFE, 100 * kPoint, 0);
     StatsSetUnitStat(hGolem, STAT_LIFE, 10 * kPoint, 0);
-    const int32_t nShare = DataTablesGetSkillStats(DataTablesGetMonStats(kBloodGolem)->nSkill[0])->nParam[5];
+    const int32_t nShare =
+        DataTablesGetSkillStats(DataTablesGetMonStats(kGoreColossus)->nSkill[0])->nParam[5];
     ASSERT_GT(nShare, 0);
     EXPECT_EQ(SkillsShareHealingWithPet(m_ptGame, hPlayer, 100 * kPoint), 100 * kPoint - nShare * kPoint);
     EXPECT_EQ(Stat(hGolem, STAT_LIFE), (10 + nShare) * kPoint);
