@@ -48,11 +48,11 @@ constexpr uint32_t sgcTeleportedFlag = 0x10000;
 constexpr uint32_t sgcUnitFlagIgnored = 0x40000000;
 constexpr int32_t sgcStateMarked = 12;
 // Hireling classes.
-constexpr int32_t sgcClassRogue = 271;
-constexpr int32_t sgcClassGuard = 338;
-constexpr int32_t sgcClassMage = 359;
-constexpr int32_t sgcClassFighterA = 560;
-constexpr int32_t sgcClassFighterB = 561;
+constexpr int32_t sgcClassBowHireling = 271;
+constexpr int32_t sgcClassSpearHireling = 338;
+constexpr int32_t sgcClassShieldHireling = 359;
+constexpr int32_t sgcClassGuardHireling = 560;
+constexpr int32_t sgcClassWardenHireling = 561;
 constexpr int32_t sgcSkillFarShot = 41;
 constexpr std::array<int32_t, 8> sgcAheadPairs = {4, 3, 2, 1, 0, 7, 6, 5};
 
@@ -489,7 +489,8 @@ void sThinkPetMelee(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 
 bool sIsFighterClass(int32_t nClass)
 {
-    return nClass == sgcClassGuard || nClass == sgcClassFighterA || nClass == sgcClassFighterB;
+    return nClass == sgcClassSpearHireling || nClass == sgcClassGuardHireling ||
+           nClass == sgcClassWardenHireling;
 }
 
 BOOL sHirelingMove(SGAMEDATA* ptGame, HUNIT hOwner, HUNIT hUnit, int32_t eKind, BOOL bRun, int32_t nSpeed,
@@ -704,7 +705,7 @@ void AIThinkState4(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     const int32_t nClass = UnitGetClass(hUnit);
     if (hOwner == nullptr || UnitGetType(hOwner) != UNIT_PLAYER)
     {
-        AISetState(ptGame, hUnit, ptParms->ptAi, nClass == sgcClassRogue ? 5 : 6);
+        AISetState(ptGame, hUnit, ptParms->ptAi, nClass == sgcClassBowHireling ? 5 : 6);
         AIIdle(ptGame, hUnit, 10);
         return;
     }
@@ -951,13 +952,13 @@ void AIHirelingChooseSkill(SGAMEDATA* ptGame, HUNIT hHireling, int32_t nClass, i
             return;
         }
     }
-    if (nClass == sgcClassRogue)
+    if (nClass == sgcClassBowHireling)
     {
         sSkillAt(ptGame, hHireling, ptStats->nSkillMode[0], ptStats->nSkill[0], hTarget);
         return;
     }
-    if ((nClass == sgcClassGuard || nClass == sgcClassMage || nClass == sgcClassFighterA ||
-         nClass == sgcClassFighterB) &&
+    if ((nClass == sgcClassSpearHireling || nClass == sgcClassShieldHireling ||
+         nClass == sgcClassGuardHireling || nClass == sgcClassWardenHireling) &&
         hTarget != nullptr && UnitIsInAttackRange(hHireling, hTarget, 0))
     {
         AIModeOrWait(ptGame, hHireling, MONMODE_ATTACK1, hTarget);

@@ -55,16 +55,16 @@ constexpr int32_t sgcRegenEvent = 3;
 // Items the hireling drinks rather than wears.
 constexpr std::array<int32_t, 3> sgcUsedTypes = {76, 81, 80};
 
-constexpr int32_t sgcClassRogue = 271;
-constexpr int32_t sgcClassDesert = 338;
-constexpr int32_t sgcClassIron = 359;
+constexpr int32_t sgcClassBowHireling = 271;
+constexpr int32_t sgcClassSpearHireling = 338;
+constexpr int32_t sgcClassShieldHireling = 359;
 constexpr int32_t sgcClassGuardHireling = 560;
 constexpr int32_t sgcClassWardenHireling = 561;
 constexpr int32_t sgcTypeSpear = 33;
 constexpr int32_t sgcTypePolearm = 34;
 constexpr int32_t sgcTypeSword = 30;
 constexpr int32_t sgcTypeAxe = 28;
-constexpr int32_t sgcTypeBarbHelm = 71;
+constexpr int32_t sgcTypeWarbandHelm = 71;
 
 bool sIsA(HUNIT hItem, int32_t nType)
 {
@@ -82,16 +82,16 @@ bool sClassAllows(int32_t nClass, HUNIT hItem)
     const bool bTwoHanded = ITEMSIsTwoHanded(hItem) != 0;
     switch (nClass)
     {
-    case sgcClassRogue:
+    case sgcClassBowHireling:
         return sIsA(hItem, ITEMTYPE_BOW);
-    case sgcClassDesert:
+    case sgcClassSpearHireling:
         return sIsA(hItem, sgcTypeSpear) || sIsA(hItem, sgcTypePolearm);
-    case sgcClassIron:
+    case sgcClassShieldHireling:
         return sIsA(hItem, ITEMTYPE_SHIELD) || (sIsA(hItem, sgcTypeSword) && !bTwoHanded);
     case sgcClassGuardHireling:
-        return (sIsA(hItem, sgcTypeAxe) && !bTwoHanded) || sIsA(hItem, sgcTypeBarbHelm);
+        return (sIsA(hItem, sgcTypeAxe) && !bTwoHanded) || sIsA(hItem, sgcTypeWarbandHelm);
     case sgcClassWardenHireling:
-        return sIsA(hItem, sgcTypeSword) || sIsA(hItem, sgcTypeBarbHelm);
+        return sIsA(hItem, sgcTypeSword) || sIsA(hItem, sgcTypeWarbandHelm);
     default:
         return false;
     }
@@ -203,8 +203,9 @@ int32_t sHirelingEquipItem(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hHireling, HU
     int32_t nFirstLoc = 0;
     int32_t nSecondLoc = 0;
     ITEMSGetBodyLocations(hItem, &nFirstLoc, &nSecondLoc);
-    const int32_t nBodyLoc =
-        UnitGetClass(hHireling) == sgcClassIron && sIsA(hItem, ITEMTYPE_SHIELD) ? nSecondLoc : nFirstLoc;
+    const int32_t nBodyLoc = UnitGetClass(hHireling) == sgcClassShieldHireling && sIsA(hItem, ITEMTYPE_SHIELD)
+                                 ? nSecondLoc
+                                 : nFirstLoc;
 
     HUNIT hOld = INVENTORYGetBodyItemByLocation(hHireling->ptInventory, nBodyLoc);
     HUNIT hOldCopy = nullptr;
