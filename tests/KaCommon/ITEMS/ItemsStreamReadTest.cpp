@@ -117,7 +117,7 @@ TEST_F(ItemsStreamReadTest, MalformedItemsAreRefused)
     }
 }
 
-// A weapon's damage comes from its base row (hand axe: 3 to 6, no two-handed
+// A weapon's damage comes from its base row (hatchet: 3 to 6, no two-handed
 // columns): low quality takes 3/4 with floors of 1 and 2, also for a column
 // of 0; ethereal then takes 3/2.
 TEST_F(ItemsStreamReadTest, WeaponDamageFollowsQualityAndEthereal)

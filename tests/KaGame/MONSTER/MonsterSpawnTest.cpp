@@ -457,7 +457,7 @@ TEST_F(MonsterSpawnTest, ClassFiveFortyIsEquippedByDifficulty)
 TEST_F(MonsterSpawnTest, ANewMonsterWearsTheGearOfItsFirstRows)
 {
     // Class 2's rows: an axe (or the owner's helm, none here) from level 1,
-    // then a hand axe when the right hand is still free.
+    // then a hatchet when the right hand is still free.
     m_tRow0->dwFlags |= 1u << MONSTATSFLAG_INVENTORY;
     m_tRow0->dwFlags &= ~(1u << MONSTATSFLAG_INTERACT);
     const HROOM hRoom = Room(1);

@@ -50,7 +50,7 @@ protected:
     }
     ~ObjContainerTest() override { *m_ptClass = m_tSavedClass; }
 
-    // The level's chest class drops one hand axe, or never anything.
+    // The level's chest class drops one hatchet, or never anything.
     void SetTreasure(bool bDrops)
     {
         m_ptClass->ptEntries = &m_tEntry;

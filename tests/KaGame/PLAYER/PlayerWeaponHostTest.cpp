@@ -52,7 +52,7 @@ constexpr uint8_t kSelectSkill = 60;
 constexpr uint8_t kLeftSkillOnUnit = 6;
 constexpr uint8_t kRightSkillOnUnit = 13;
 constexpr int kMissileTable = 4; // the game's unit lists: missiles
-const Damage kAxe{3, 6};         // the starting hand axe, wielded in the right hand
+const Damage kAxe{3, 6};         // the starting hatchet, wielded in the right hand
 const Damage kSword{2, 7};       // a short sword in the left
 
 void SetInGame(SSKILLSTATS* ptRow)
@@ -83,7 +83,7 @@ protected:
         SCmdPutDword(vCommand.data(), 5, dwSecond);
         SendGame(vCommand);
     }
-    // A warrior in the wild with the starting hand axe in the right hand and,
+    // A warrior in the wild with the starting hatchet in the right hand and,
     // where the buckler was, a short sword; one foe with ample life at hand.
     void Enter()
     {

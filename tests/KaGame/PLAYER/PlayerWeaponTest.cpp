@@ -28,7 +28,7 @@ constexpr uint32_t kOtherHandFlag = 0x2000;
 class PlayerWeaponTest : public katest::ItemsMoveFixture
 {
 protected:
-    // A player of the class holding a hand axe (3 to 6) in the right hand,
+    // A player of the class holding a hatchet (3 to 6) in the right hand,
     // wielded, and a short sword (2 to 7) in the left; the basic attack in
     // use, its row patched by the tests.
     HUNIT Holder(int32_t nClass = CHARCLASS_WARRIOR)
