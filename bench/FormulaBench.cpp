@@ -9,7 +9,7 @@
 namespace
 {
 
-constexpr const char* sgcszSkillFormula = "(ln12 + skill('Fire Bolt'.ln34) * 2) / 3 + min(lvl, 20)";
+constexpr const char* sgcszSkillFormula = "(ln12 + skill('Cinder Shot'.ln34) * 2) / 3 + min(lvl, 20)";
 
 int sFuncIndex(const char* szName)
 {
@@ -25,10 +25,10 @@ int sFuncArgs(int)
     return 2;
 }
 
-// "Fire Bolt" is a row; every code a parameter numbered by its length.
+// "Cinder Shot" is a row; every code a parameter numbered by its length.
 int sRefResolve(const char* szReference, int* pbIsRow, int, int)
 {
-    *pbIsRow = std::strcmp(szReference, "Fire Bolt") == 0 ? 1 : 0;
+    *pbIsRow = std::strcmp(szReference, "Cinder Shot") == 0 ? 1 : 0;
     return *pbIsRow != 0 ? 42 : static_cast<int>(std::strlen(szReference));
 }
 

@@ -61,7 +61,7 @@ int sFuncArgs(int nFunction)
                : -1;
 }
 
-// Rows: "Fire Bolt" 42, "Holy" 5, "neg" -2 (a row answer may be negative).
+// Rows: "Cinder Shot" 42, "Holy" 5, "neg" -2 (a row answer may be negative).
 // Parameters: "ln12" 7, "lvl" 16, "missing" -3 (not found), "a" 1, "b" 2.
 int sRefResolve(const char* szReference, int* pbIsRow, int nPosition, int nFunction)
 {
@@ -72,9 +72,9 @@ int sRefResolve(const char* szReference, int* pbIsRow, int nPosition, int nFunct
         int bIsRow;
         int nValue;
     };
-    static constexpr SREF sctRefs[] = {{"Fire Bolt", 1, 42}, {"Holy", 1, 5}, {"neg", 1, -2},
-                                       {"ln12", 0, 7},       {"lvl", 0, 16}, {"missing", 0, -3},
-                                       {"a", 0, 1},          {"b", 0, 2}};
+    static constexpr SREF sctRefs[] = {
+        {"Cinder Shot", 1, 42}, {"Holy", 1, 5},     {"neg", 1, -2}, {"ln12", 0, 7},
+        {"lvl", 0, 16},         {"missing", 0, -3}, {"a", 0, 1},    {"b", 0, 2}};
     for (const SREF& tRef : sctRefs)
     {
         if (std::strcmp(tRef.szText, szReference) == 0)
@@ -254,12 +254,12 @@ TEST_F(PaluFormulaTest, FunctionCallsPassArgumentsInOrder)
 TEST_F(PaluFormulaTest, BareReferencesAreRowsOrParameters)
 {
     int32_t nBase = 1;
-    EXPECT_EQ(71, sRun("ln12", &nBase));       // parameter 7
-    EXPECT_EQ(-29, sRun("missing", &nBase));   // parameter -3, still compiled
-    EXPECT_EQ(42, sRun("Fire_Bolt_row + 42")); // unknown word: parameter 0
-    EXPECT_EQ(-2, sRun("neg"));                // row constant
+    EXPECT_EQ(71, sRun("ln12", &nBase));         // parameter 7
+    EXPECT_EQ(-29, sRun("missing", &nBase));     // parameter -3, still compiled
+    EXPECT_EQ(42, sRun("Cinder_Shot_row + 42")); // unknown word: parameter 0
+    EXPECT_EQ(-2, sRun("neg"));                  // row constant
     const std::vector<SREFCALL> vExpected = {
-        {"ln12", 0, -1}, {"missing", 0, -1}, {"Fire_Bolt_row", 0, -1}, {"neg", 0, -1}};
+        {"ln12", 0, -1}, {"missing", 0, -1}, {"Cinder_Shot_row", 0, -1}, {"neg", 0, -1}};
     EXPECT_EQ(vExpected, sgvRefCalls);
 
     // Without a parameter callback parameters read 0.
@@ -297,14 +297,14 @@ TEST_F(PaluFormulaTest, QualifiedReferencesExpandToConstantArguments)
 {
     // Each part is resolved with position 1 and the function's number and
     // becomes a constant, whatever the out flag says.
-    EXPECT_EQ(42007, sRun("skill('Fire Bolt'.ln12)"));
+    EXPECT_EQ(42007, sRun("skill('Cinder Shot'.ln12)"));
     EXPECT_EQ(50102, sRun("sklvl('Holy'.a.b)"));
     EXPECT_EQ(50109, sRun("sklvl('Holy' . a, 9)"));
-    EXPECT_EQ(-3 + 1000 * 42, sRun("miss('Fire Bolt'.missing)"));
+    EXPECT_EQ(-3 + 1000 * 42, sRun("miss('Cinder Shot'.missing)"));
     const std::vector<SREFCALL> vExpected = {
-        {"Fire Bolt", 1, sgcSkill}, {"ln12", 1, sgcSkill}, {"Holy", 1, sgcSklvl},
-        {"a", 1, sgcSklvl},         {"b", 1, sgcSklvl},    {"Holy", 1, sgcSklvl},
-        {"a", 1, sgcSklvl},         {"Fire Bolt", 1, 3},   {"missing", 1, 3}};
+        {"Cinder Shot", 1, sgcSkill}, {"ln12", 1, sgcSkill}, {"Holy", 1, sgcSklvl},
+        {"a", 1, sgcSklvl},           {"b", 1, sgcSklvl},    {"Holy", 1, sgcSklvl},
+        {"a", 1, sgcSklvl},           {"Cinder Shot", 1, 3}, {"missing", 1, 3}};
     EXPECT_EQ(vExpected, sgvRefCalls);
 }
 
@@ -551,7 +551,7 @@ TEST_F(PaluFormulaTest, FuzzRandomAndTruncatedCode)
 
     // Every proper prefix of valid code lacks its end mark and answers 0;
     // single-byte corruptions must only stay inside the code.
-    const char* const szTexts[] = {"1 ? min(ln12, 300) : -70000", "skill('Fire Bolt'.ln12) * (lvl + 3) / 2",
+    const char* const szTexts[] = {"1 ? min(ln12, 300) : -70000", "skill('Cinder Shot'.ln12) * (lvl + 3) / 2",
                                    "a && b || !sklvl('Holy'.a.b) ? 1 : 0", "40000 % (a - 1) + seven()"};
     for (const char* szText : szTexts)
     {

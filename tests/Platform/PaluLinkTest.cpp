@@ -35,15 +35,15 @@ TEST(PaluLink, CodesTakeIndexesInOrderAndFindAnswersTheFirstMatch)
 TEST(PaluLink, NamesCompareExactlyAndStayInPlace)
 {
     SLinkHolder tLink;
-    EXPECT_EQ(PaluAddLinkName(tLink.hLink, "fire bolt"), 0);
-    EXPECT_EQ(PaluAddLinkName(tLink.hLink, "Fire bolt"), 1);
-    EXPECT_EQ(PaluAddLinkName(tLink.hLink, "fire bolt"), 2);
+    EXPECT_EQ(PaluAddLinkName(tLink.hLink, "cinder shot"), 0);
+    EXPECT_EQ(PaluAddLinkName(tLink.hLink, "Cinder shot"), 1);
+    EXPECT_EQ(PaluAddLinkName(tLink.hLink, "cinder shot"), 2);
     EXPECT_EQ(PaluAddLinkName(tLink.hLink, ""), 3);
 
-    EXPECT_EQ(PaluFindLinkName(tLink.hLink, "fire bolt", 0), 0);
-    EXPECT_EQ(PaluFindLinkName(tLink.hLink, "Fire bolt", 0), 1);
-    EXPECT_EQ(PaluFindLinkName(tLink.hLink, "FIRE BOLT", 0), -1);
-    EXPECT_EQ(PaluFindLinkName(tLink.hLink, "fire bolt ", 0), -1);
+    EXPECT_EQ(PaluFindLinkName(tLink.hLink, "cinder shot", 0), 0);
+    EXPECT_EQ(PaluFindLinkName(tLink.hLink, "Cinder shot", 0), 1);
+    EXPECT_EQ(PaluFindLinkName(tLink.hLink, "CINDER SHOT", 0), -1);
+    EXPECT_EQ(PaluFindLinkName(tLink.hLink, "cinder shot ", 0), -1);
     EXPECT_EQ(PaluFindLinkName(tLink.hLink, "", 0), 3);
     EXPECT_EQ(PaluFindLinkName(tLink.hLink, nullptr, 0), -1);
     EXPECT_EQ(PaluAddLinkName(tLink.hLink, nullptr), -1);
@@ -54,7 +54,7 @@ TEST(PaluLink, NamesCompareExactlyAndStayInPlace)
     {
         PaluAddLinkName(tLink.hLink, ("n" + std::to_string(nName)).c_str());
     }
-    EXPECT_STREQ(szFirst, "fire bolt");
+    EXPECT_STREQ(szFirst, "cinder shot");
     EXPECT_EQ(PaluGetLinkName(tLink.hLink, 0), szFirst);
     EXPECT_EQ(PaluGetLinkCode(tLink.hLink, 0), 0u);
 }

@@ -26,8 +26,8 @@ protected:
     {
         PaluSetDataRoot(m_tData.Path().c_str());
         PaluSetOutputRoot(m_tData.Path().c_str());
-        sgtDataTables.hSkillStatsLink = sLink({"Attack", "Fire Bolt"});
-        sgtDataTables.hMissileStatsLink = sLink({"arrow", "firebolt"});
+        sgtDataTables.hSkillStatsLink = sLink({"Attack", "Cinder Shot"});
+        sgtDataTables.hMissileStatsLink = sLink({"arrow", "ember_bolt"});
         sgtDataTables.hStatsDescLink = sLink({"strength", "energy"});
         sgtDataTables.hSkillCalcLink = PaluCreateLinkTable(__FILE__, __LINE__);
         for (const char* szCode : {"ln12", "ln34", "dm12", "clc1"})
@@ -99,16 +99,16 @@ TEST_F(FormulaColumnTest, ReferencesResolveByPositionAndFunction)
         int bExpectedRow;
     } kCases[] = {
         // The arguments of skill, sklvl, miss and stat are constants the function reads.
-        {"Fire Bolt", 1, 3, 1, 1}, // skill row
-        {"Fire Bolt", 1, 6, 1, 1}, // sklvl row
-        {"ln34", 1, 3, 1, 1},      // skill's code: a skill calc code
-        {"firebolt", 1, 4, 1, 1},  // missile row
-        {"rng", 1, 4, 2, 1},       // miss's code: a missile calc code
-        {"energy", 1, 5, 1, 1},    // stat row
-        {"base", 1, 5, 1, 1},       {"mod", 1, 5, 2, 1},
-        {"accr", 1, 5, 0, 1},       {"dm12", 0, -1, 2, 0}, // a bare code: a parameter
-        {"clc1", 1, 0, 3, 0},                              // argument of min: a parameter too
-        {"Fire Bolt", 0, 3, -1, 0},                        // a row name outside position 1 is a code
+        {"Cinder Shot", 1, 3, 1, 1}, // skill row
+        {"Cinder Shot", 1, 6, 1, 1}, // sklvl row
+        {"ln34", 1, 3, 1, 1},        // skill's code: a skill calc code
+        {"ember_bolt", 1, 4, 1, 1},  // missile row
+        {"rng", 1, 4, 2, 1},         // miss's code: a missile calc code
+        {"energy", 1, 5, 1, 1},      // stat row
+        {"base", 1, 5, 1, 1},         {"mod", 1, 5, 2, 1},
+        {"accr", 1, 5, 0, 1},         {"dm12", 0, -1, 2, 0}, // a bare code: a parameter
+        {"clc1", 1, 0, 3, 0},                                // argument of min: a parameter too
+        {"Cinder Shot", 0, 3, -1, 0},                        // a row name outside position 1 is a code
     };
     for (const auto& tCase : kCases)
     {
@@ -166,7 +166,7 @@ TEST_F(FormulaColumnTest, CellsAppendToTheCodeBufferAndEvaluate)
         {"ln12 * 2 + 1", (100 + 0) * 2 + 1},
         {"", 0},
         {"min(ln34, 50)", 50},
-        {"skill('Fire Bolt'.dm12)", 1 * 1000 + 2},
+        {"skill('Cinder Shot'.dm12)", 1 * 1000 + 2},
         {"stat('energy'.mod)", 1 * 1000 + 2},
         {"sklvl('Attack'.ln12.clc1)", 0 * 10000 + 0 * 100 + 3},
         {"1 +", 0},
@@ -208,7 +208,7 @@ TEST_F(FormulaColumnTest, NamesStandingAsArgumentsCompileLikeQuotedReferences)
         {"skill(Attack, dm12)", "skill('Attack'.dm12)", 0 * 1000 + 2},
         {"skill(ln34, ln12)", "skill('ln34'.ln12)", 1 * 1000 + 0}, // not a skill: a code
         {"sklvl(Attack, ln12, clc1)", "sklvl('Attack'.ln12.clc1)", 0 * 10000 + 0 * 100 + 3},
-        {"miss(firebolt, rng)", "miss('firebolt'.rng)", 1 * 1000 + 2},
+        {"miss(ember_bolt, rng)", "miss('ember_bolt'.rng)", 1 * 1000 + 2},
         {"stat(energy, mod)", "stat('energy'.mod)", 1 * 1000 + 2},
         {"min(ln34, 500)", "min(ln34, 500)", 100 + 1}, // min reads values: a parameter
     };
