@@ -45,10 +45,10 @@ constexpr int32_t sgcCloneClass = 570;
 constexpr int32_t sgcCloneScatter = 24;
 constexpr uint32_t sgcCloneFlags = 0x04000000 | UNIT_MASK_SPAWNNOITEM;
 constexpr uint16_t sgcEventCodeClone = 16;
-constexpr int32_t sgcSkillCharge = 315;
-constexpr int32_t sgcSkillGrant = 316;
-constexpr int32_t sgcSkillHowl = 317;
-constexpr int32_t sgcSkillCleave = 318;
+constexpr int32_t sgcSkillWarlordCleave = 315;
+constexpr int32_t sgcSkillWarlordRally = 316;
+constexpr int32_t sgcSkillWarlordQuake = 317;
+constexpr int32_t sgcSkillWarlordSlam = 318;
 
 bool sIsType(HUNIT hUnit, int32_t eType)
 {
@@ -641,20 +641,20 @@ void AIBossDoAction(SGAMEDATA* ptGame, HUNIT hBoss, const SAIBOSSACTION& tAction
         }
         return;
     case 9:
-        sAtTarget(ptGame, hBoss, MONMODE_SKILL2, sgcSkillCharge, hTarget);
+        sAtTarget(ptGame, hBoss, MONMODE_SKILL2, sgcSkillWarlordCleave, hTarget);
         return;
     case 10:
         AIOrWait(ptGame, hBoss, AIDoModeAtUnit(ptGame, hBoss, MONMODE_ATTACK2, hTarget), 5);
         return;
     case 11:
-        SkillsSetLevel(hBoss, sgcSkillGrant, 1, 0, __FILE__, __LINE__);
-        sAtTarget(ptGame, hBoss, MONMODE_SKILL3, sgcSkillGrant, hTarget);
+        SkillsSetLevel(hBoss, sgcSkillWarlordRally, 1, 0, __FILE__, __LINE__);
+        sAtTarget(ptGame, hBoss, MONMODE_SKILL3, sgcSkillWarlordRally, hTarget);
         return;
     case 12:
-        sAtTarget(ptGame, hBoss, MONMODE_SKILL1, sgcSkillHowl, hTarget);
+        sAtTarget(ptGame, hBoss, MONMODE_SKILL1, sgcSkillWarlordQuake, hTarget);
         return;
     case 13:
-        sAtTarget(ptGame, hBoss, MONMODE_ATTACK1, sgcSkillCleave, hTarget);
+        sAtTarget(ptGame, hBoss, MONMODE_ATTACK1, sgcSkillWarlordSlam, hTarget);
         return;
     case 14:
         if (hTarget == nullptr || !sRetreat(ptGame, hBoss, ptRow, hTarget))
