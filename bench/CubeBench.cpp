@@ -1,5 +1,5 @@
-// One cube transmutation over the bundled recipes: a weapon and a ruby on
-// the cube page are repaired into a new copy of the weapon (the sixth
+// One cube transmutation over the bundled recipes: a weapon and a cut red
+// gem on the cube page are repaired into a new copy of the weapon (the sixth
 // recipe, so the rows before it are tested and refused first); and a cube
 // whose item matches no recipe.
 #include <benchmark/benchmark.h>
@@ -55,7 +55,7 @@ void BM_CubeTransmuteRepair(benchmark::State& tState)
     }
     for (auto _ : tState)
     {
-        // The weapon made last time stays; a new ruby joins it. The frame's
+        // The weapon made last time stays; a new cut red gem joins it. The frame's
         // update would have cleared the changed items meanwhile.
         tState.PauseTiming();
         InvModeClearItemFlags(ptGame, hPlayer);
