@@ -254,7 +254,8 @@ private:
                 std::memcpy(&dwCode, vCommand.data() + 1,
                             std::min<size_t>(vCommand.size() - 1, sizeof(dwCode)));
                 sStop("client " + std::to_string(nClient) + " (" + tClient.sName +
-                      ") was refused: join error " + std::to_string(dwCode));
+                      ") was refused: join error " + std::to_string(dwCode) + " (" +
+                      TcpScriptJoinErrorMeaning(dwCode) + ")");
             }
             if (vCommand[0] == SCMD_GAME_LIST_ENTRY && vCommand.size() == GAME_LIST_ENTRY_SIZE)
             {
@@ -443,6 +444,51 @@ std::string TcpScriptName(int nClient, const std::string& sRunTag)
 std::string TcpScriptGameName(int nGame, const std::string& sRunTag)
 {
     return (sRunTag.empty() ? "Tcp" : sRunTag) + std::to_string(nGame);
+}
+
+std::string TcpScriptJoinErrorMeaning(uint32_t dwCode)
+{
+    // The numbers a server refuses a join with: the local join check's, the
+    // save readers' and the checks of a character against its game.
+    struct SMEANING
+    {
+        uint32_t dwCode;
+        const char* szText;
+    };
+    static constexpr SMEANING satMeanings[] = {
+        {1, "the save's version is not one the server reads, or it names another character"},
+        {2, "the save's quest section is damaged"},
+        {3, "the save's waypoint section is damaged"},
+        {4, "the save's stats section is damaged"},
+        {5, "the save's skills section is damaged"},
+        {6, "no running game of that id takes joins, or the character's name is too short, too long or "
+            "already in the game"},
+        {7, "the save's item list is damaged"},
+        {8, "the save's corpse section is damaged"},
+        {9, "the save is not a character save the server reads: its header or class is wrong"},
+        {10, "the items of the save's hireling or golem are damaged"},
+        {11, "the save's NPC introduction section is damaged"},
+        {14, "the save is missing or damaged: its checksum, length or a value is wrong"},
+        {15, "the game is full"},
+        {16, "the client's version is not the server's"},
+        {17, "the game's difficulty, Nightmare, is not yet open to the character"},
+        {18, "the game's difficulty, Hell, is not yet open to the character"},
+        {19, "a softcore character cannot join a hardcore game"},
+        {20, "a hardcore character cannot join a softcore game"},
+        {21, "the hardcore character is dead"},
+        {23, "a classic character cannot join an expansion game"},
+        {24, "an expansion character cannot join a classic game"},
+        {25, "a non-ladder character cannot join a ladder game"},
+        {26, "a ladder character cannot join a non-ladder game"},
+    };
+    for (const SMEANING& tMeaning : satMeanings)
+    {
+        if (tMeaning.dwCode == dwCode)
+        {
+            return tMeaning.szText;
+        }
+    }
+    return "a number the server does not refuse joins with";
 }
 
 std::string TcpScriptRunTag()
