@@ -109,9 +109,13 @@ function(ka_add_test NAME)
   if(KA_TEST_BY_SUITE)
     ka_add_suite_tests(${NAME})
   else()
+    # Each property given here keeps one value only (a list is cut at its
+    # first element), so the two variables go in two properties; the source
+    # folder is the programs' own default.
     gtest_discover_tests(${NAME}
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-      PROPERTIES ENVIRONMENT "${KA_TEST_ENVIRONMENT}" FIXTURES_REQUIRED KaScratch
+      PROPERTIES ENVIRONMENT "KA_BINARY_DIR=${CMAKE_BINARY_DIR}"
+                 ENVIRONMENT_MODIFICATION "TMPDIR=set:${KA_TEST_SCRATCH}" FIXTURES_REQUIRED KaScratch
       DISCOVERY_TIMEOUT 60)
   endif()
 endfunction()
