@@ -316,10 +316,11 @@ void sHostLoadTables(const SHOSTFOLDERS& tFolders, std::optional<katest::Bundled
     PaluSetFatalHandler(nullptr);
 }
 
-// The save folder: created when missing, never removed. A file is made in it
-// and removed again, so that a folder the server cannot write stops the start
-// instead of losing every save. Answers why it cannot be used, or an empty text.
-std::string sHostUseSaveFolder(const std::filesystem::path& tSaves)
+// The save folder: created when missing, never removed. Where characters are
+// saved into it (bFileSaves), a file is made in it and removed again, so that
+// a folder the server cannot write stops the start instead of losing every
+// save. Answers why it cannot be used, or an empty text.
+std::string sHostUseSaveFolder(const std::filesystem::path& tSaves, bool bFileSaves)
 {
     std::error_code tError;
     std::filesystem::create_directories(tSaves, tError);
@@ -328,14 +329,17 @@ std::string sHostUseSaveFolder(const std::filesystem::path& tSaves)
         return "cannot make the save folder " + tSaves.string() + ": " +
                (tError ? tError.message() : "it is not a folder");
     }
-    const std::filesystem::path tProbe = tSaves / (".kahost-probe-" + std::to_string(::getpid()));
-    const int nProbe = ::open(tProbe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (nProbe < 0)
+    if (bFileSaves)
     {
-        return "cannot make a file in the save folder " + tSaves.string() + ": " + std::strerror(errno);
+        const std::filesystem::path tProbe = tSaves / (".kahost-probe-" + std::to_string(::getpid()));
+        const int nProbe = ::open(tProbe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (nProbe < 0)
+        {
+            return "cannot make a file in the save folder " + tSaves.string() + ": " + std::strerror(errno);
+        }
+        ::close(nProbe);
+        std::filesystem::remove(tProbe, tError);
     }
-    ::close(nProbe);
-    std::filesystem::remove(tProbe, tError);
     PaluSetSavePath(tSaves.c_str());
     return {};
 }
@@ -672,9 +676,9 @@ void sHostUsage(std::FILE* pOut)
         "                     those it was translated from (a file added, removed or changed, even\n"
         "                     to an older copy, translates them again)\n"
         "  --saves DIR        the characters of --local games (default %s/saves; made when missing,\n"
-        "                     never removed; a save is written whole or not at all). A folder in\n"
-        "                     which no file can be made stops the start; a save that fails is\n"
-        "                     shown on the terminal when it fails\n"
+        "                     never removed; a save is written whole or not at all). With --local\n"
+        "                     a folder in which no file can be made stops the start, and a save\n"
+        "                     that fails is shown on the terminal when it fails\n"
         "  --local            no host callback table: a client that creates a game of type 0 or 3 plays\n"
         "                     the character of its name from the save folder (a new one the first time)\n"
         "                     and it is saved there; clients join game 1 only. A refused join is shown\n"
@@ -983,12 +987,12 @@ int main(int argc, char** argv)
         sHostUsage(stdout);
         return 0;
     }
-    // A log that cannot be written or a save folder that cannot take a file
-    // stops the start with one line.
+    // A log that cannot be written or a save folder that cannot take the
+    // saves of a local server stops the start with one line.
     std::string sRefusal = sHostStartLog(tOptions.tLog);
     if (sRefusal.empty())
     {
-        sRefusal = sHostUseSaveFolder(tOptions.tFolders.tSaves);
+        sRefusal = sHostUseSaveFolder(tOptions.tFolders.tSaves, tOptions.tListen.bLocal);
     }
     if (!sRefusal.empty())
     {
