@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "KaGame/GAME/Client.h"
+#include "KaGame/GAME/JoinErrors.h"
 #include "KaGame/GAME/SCmd.h"
 #include "KaGame/GAME/SCmdQueue.h"
 #include "KaGame/GAME/SrvJoin.h"
@@ -452,38 +453,42 @@ std::string TcpScriptJoinErrorMeaning(uint32_t dwCode)
     // save readers' and the checks of a character against its game.
     struct SMEANING
     {
-        uint32_t dwCode;
+        SYSERROR eCode;
         const char* szText;
     };
     static constexpr SMEANING satMeanings[] = {
-        {1, "the save's version is not one the server reads, or it names another character"},
-        {2, "the save's quest section is damaged"},
-        {3, "the save's waypoint section is damaged"},
-        {4, "the save's stats section is damaged"},
-        {5, "the save's skills section is damaged"},
-        {6, "no running game of that id takes joins, or the character's name is too short, too long or "
-            "already in the game"},
-        {7, "the save's item list is damaged"},
-        {8, "the save's corpse section is damaged"},
-        {9, "the save is not a character save the server reads: its header or class is wrong"},
-        {10, "the items of the save's hireling or golem are damaged"},
-        {11, "the save's NPC introduction section is damaged"},
-        {14, "the save is missing or damaged: its checksum, length or a value is wrong"},
-        {15, "the game is full"},
-        {16, "the client's version is not the server's"},
-        {17, "the game's difficulty, Nightmare, is not yet open to the character"},
-        {18, "the game's difficulty, Hell, is not yet open to the character"},
-        {19, "a softcore character cannot join a hardcore game"},
-        {20, "a hardcore character cannot join a softcore game"},
-        {21, "the hardcore character is dead"},
-        {23, "a classic character cannot join an expansion game"},
-        {24, "an expansion character cannot join a classic game"},
-        {25, "a non-ladder character cannot join a ladder game"},
-        {26, "a ladder character cannot join a non-ladder game"},
+        {SYSERROR_BADSAVEVERSION,
+         "the save's version is not one the server reads, or it names another character"},
+        {SYSERROR_BADQUESTS, "the save's quest section is damaged"},
+        {SYSERROR_BADWAYPOINTS, "the save's waypoint section is damaged"},
+        {SYSERROR_BADSTATS, "the save's stats section is damaged"},
+        {SYSERROR_BADSKILLS, "the save's skills section is damaged"},
+        {SYSERROR_BADGAMEORNAME,
+         "no running game of that id takes joins, or the character's name is too short, "
+         "too long or already in the game"},
+        {SYSERROR_BADITEMS, "the save's item list is damaged"},
+        {SYSERROR_BADCORPSE, "the save's corpse section is damaged"},
+        {SYSERROR_BADHEADER,
+         "the save is not a character save the server reads: its header's size, class, act "
+         "or difficulty is wrong"},
+        {SYSERROR_BADHIRELING, "the items of the save's hireling or golem are damaged"},
+        {SYSERROR_BADINTRO, "the save's section of the characters met is damaged"},
+        {SYSERROR_BADSAVE, "the save is missing or damaged: its checksum, length or a list is wrong"},
+        {SYSERROR_GAMEFULL, "the game is full"},
+        {SYSERROR_BADCLIENTVERSION, "the client's version is not the server's"},
+        {SYSERROR_NIGHTMARELOCKED, "the game's difficulty, Nightmare, is not yet open to the character"},
+        {SYSERROR_HELLLOCKED, "the game's difficulty, Hell, is not yet open to the character"},
+        {SYSERROR_SOFTCOREJOINHARDCORE, "a softcore character cannot join a hardcore game"},
+        {SYSERROR_HARDCOREJOINSOFTCORE, "a hardcore character cannot join a softcore game"},
+        {SYSERROR_DEADHARDCORE, "the hardcore character is dead"},
+        {SYSERROR_EXPANSIONGAME, "a classic character cannot join an expansion game"},
+        {SYSERROR_NOTEXPANSIONGAME, "an expansion character cannot join a classic game"},
+        {SYSERROR_LADDERGAME, "a non-ladder character cannot join a ladder game"},
+        {SYSERROR_NOTLADDERGAME, "a ladder character cannot join a non-ladder game"},
     };
     for (const SMEANING& tMeaning : satMeanings)
     {
-        if (tMeaning.dwCode == dwCode)
+        if (static_cast<uint32_t>(tMeaning.eCode) == dwCode)
         {
             return tMeaning.szText;
         }
