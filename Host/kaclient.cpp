@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "Platform/KaNet/KaNetTcp.h"
 #include "support/TcpScript.h"
 
 namespace
@@ -24,6 +25,7 @@ void sClientUsage(std::FILE* pOut)
 {
     std::fprintf(pOut,
                  "usage: kaclient --connect ADDR:PORT [--clients N] [--games N] [--pings N] [--tag LETTERS]\n"
+                 "  ADDR is an IPv4 address or localhost (127.0.0.1).\n"
                  "  Scripted clients against a kahost that listens (without --local): they connect; the\n"
                  "  first client of each game creates it (game type 0, a new character of its class), the\n"
                  "  others find it in the game list and join it with a host token; every client enters its\n"
@@ -33,7 +35,8 @@ void sClientUsage(std::FILE* pOut)
                  "                A game holds at most %d clients, so N games take N to %d x N clients.\n"
                  "  Game and character names carry a tag of this run (--tag: these 1 to 8 letters, to play\n"
                  "  the same characters again, e.g. against kahost --local). The first refusal or end of a\n"
-                 "  connection by the server stops the clients with one line saying why.\n"
+                 "  connection by the server stops the clients with one line saying why; a refused join\n"
+                 "  names its join error and what the number means.\n"
                  "  Exit code: 0 every client played through, 1 the play failed, 2 bad arguments.\n",
                  CLIENT_GAME_CLIENTS, CLIENT_GAME_CLIENTS);
 }
@@ -109,10 +112,12 @@ std::string sClientParse(int argc, char** argv, katest::TcpScriptOptions* ptOpti
         }
         const size_t nColon = sValue.rfind(':');
         int nPort = 0;
-        if (nColon == std::string::npos || nColon == 0 ||
+        uint32_t dwAddress = 0;
+        if (nColon == std::string::npos || !KaNetTcpParseAddress(sValue.substr(0, nColon), &dwAddress) ||
             !sParseNumber(sValue.c_str() + nColon + 1, 1, 65535, &nPort))
         {
-            return "--connect needs ADDR:PORT with a port from 1 to 65535, not '" + sValue + "'";
+            return "--connect needs ADDR:PORT (an IPv4 address or localhost, a port from 1 to 65535), not '" +
+                   sValue + "'";
         }
         ptOptions->sAddress = sValue.substr(0, nColon);
         ptOptions->wPort = static_cast<uint16_t>(nPort);

@@ -12,9 +12,9 @@
 // driving thread) and serves clients until SIGINT or SIGTERM, then
 // stops accepting, sends every client the connection end, ends every game,
 // closes every connection after its last message, frees the pools and exits 0.
-// A server reuses the translated tables of an earlier start while they are
-// newer than their text files and the programs; with --local it runs without
-// a host callback table, and characters live in its save folder.
+// A server reuses the translated tables of an earlier start while the text
+// files and the programs are those they were made from; with --local it runs
+// without a host callback table, and characters live in its save folder.
 //
 // What it writes goes under the build folder unless told otherwise: the
 // translated tables, the saves and the log (see --help).
@@ -26,18 +26,22 @@
 #include <condition_variable>
 #include <cstdio>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iomanip>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <pthread.h>
 #include <set>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "KaCommon/DATATBLS/DataTbls.h"
@@ -45,6 +49,7 @@
 #include "KaGame/GAME/SrvMonitor.h"
 #include "KaGame/GAME/Task.h"
 #include "KaGame/KaGameExports.h"
+#include "Platform/KaNet/KaNetTcp.h"
 #include "Platform/Palu/Palu.h"
 #include "Platform/Tessel/Tessel.h"
 #include "support/BundledTables.h"
@@ -100,10 +105,26 @@ struct SHOSTLOG
 
 std::atomic<long long> sgnLogLines{0};
 
+bool sHostStartsWith(const char* szLine, const char* szStart)
+{
+    return std::strncmp(szLine, szStart, std::strlen(szStart)) == 0;
+}
+
 // Whether a log line tells of a settings file or value the server could not use.
 bool sHostIsSettingsLine(const char* szLine)
 {
-    return std::strncmp(szLine, "Settings file ", 14) == 0 || std::strncmp(szLine, "Setting ", 8) == 0;
+    return sHostStartsWith(szLine, "Settings file ") || sHostStartsWith(szLine, "Setting ");
+}
+
+// Whether a log line of a server without a host callback table (--local)
+// tells of a character that was not saved or a client whose join was
+// refused: the operator hears of these at once. (With the callback table the
+// server's lines come with their level in front and stay in the log.)
+bool sHostIsLossLine(const char* szLine)
+{
+    return sHostStartsWith(szLine, "[SAVE ERROR] ") ||
+           sHostStartsWith(szLine, "Unable to open player save file ") ||
+           sHostStartsWith(szLine, "[JOIN ERROR] ");
 }
 
 // Called under the log's lock.
@@ -118,6 +139,10 @@ void sHostLogLine(const char* szLine, void* pContext)
     {
         std::fprintf(stderr, "[log] %s\n", szLine);
     }
+    else if (sHostIsLossLine(szLine))
+    {
+        std::fprintf(stderr, "kahost: %s\n", szLine);
+    }
     else if (sHostIsSettingsLine(szLine))
     {
         // The settings are read again for every game: each complaint is shown once.
@@ -129,7 +154,8 @@ void sHostLogLine(const char* szLine, void* pContext)
     }
 }
 
-void sHostStartLog(const SHOSTLOG& tLog)
+// Opens the log; answers why the log file cannot be written, or an empty text.
+std::string sHostStartLog(const SHOSTLOG& tLog)
 {
     if (!tLog.bQuiet)
     {
@@ -139,13 +165,18 @@ void sHostStartLog(const SHOSTLOG& tLog)
         {
             std::filesystem::create_directories(tFolder, tError);
         }
-        PaluSetLogFile(tLog.sFile.c_str());
+        const int nError = PaluSetLogFile(tLog.sFile.c_str());
+        if (nError != 0)
+        {
+            return "cannot write the log file " + tLog.sFile + ": " + std::strerror(nError);
+        }
     }
     PaluSetLogSink(&sHostLogLine, const_cast<SHOSTLOG*>(&tLog));
     // The server reads kaserver.ini when it makes a game: read here once, a
     // file it cannot use is reported on the terminal at start.
     uint32_t dwValue = 0;
     TesselReadRegistryValue("Vorn", "PlayerPos", &dwValue);
+    return {};
 }
 
 // The closing word on the log: how many lines went where.
@@ -174,48 +205,82 @@ std::string sgsHostDataFolder;
     std::_Exit(1);
 }
 
-// The newest modification time of the regular files below a folder.
-std::filesystem::file_time_type sHostNewestFile(const std::filesystem::path& tFolder)
-{
-    auto tNewest = std::filesystem::file_time_type::min();
-    for (const auto& tEntry : std::filesystem::recursive_directory_iterator(tFolder))
-    {
-        if (tEntry.is_regular_file())
-        {
-            tNewest = std::max(tNewest, tEntry.last_write_time());
-        }
-    }
-    return tNewest;
-}
-
 constexpr const char* HOST_TABLES_STAMP = "tables.stamp";
 
-// Whether the tables translated at an earlier start can be loaded as they
-// are: their stamp (written after a whole translation) is newer than every
-// file of the data folder, this program and the rules library that wrote them.
-bool sHostTablesFresh(const SHOSTFOLDERS& tFolders)
+// A 64-bit FNV-1a hash of a file's bytes.
+uint64_t sHostHashFile(const std::filesystem::path& tFile)
+{
+    std::ifstream tIn(tFile, std::ios::binary);
+    if (!tIn)
+    {
+        throw std::runtime_error("cannot read " + tFile.string());
+    }
+    uint64_t qwHash = 0xCBF29CE484222325ULL;
+    std::vector<char> vBlock(1 << 16);
+    while (tIn.read(vBlock.data(), static_cast<std::streamsize>(vBlock.size())) || tIn.gcount() > 0)
+    {
+        for (std::streamsize i = 0; i < tIn.gcount(); ++i)
+        {
+            qwHash = (qwHash ^ static_cast<uint8_t>(vBlock[static_cast<size_t>(i)])) * 0x100000001B3ULL;
+        }
+    }
+    return qwHash;
+}
+
+// What translated tables are made from, one line each: the programs that
+// translate them (path, size, modification time) and every file below the
+// data folder (its name there, size and a hash of its bytes), in name order.
+// A file added, removed, changed or replaced by an older copy changes it,
+// whatever the files' times. Empty when a program cannot be looked at.
+std::string sHostTablesSource(const SHOSTFOLDERS& tFolders)
 {
     std::error_code tError;
-    const auto tStamp = std::filesystem::last_write_time(tFolders.tTables / HOST_TABLES_STAMP, tError);
-    if (tError)
-    {
-        return false;
-    }
     std::vector<std::filesystem::path> vPrograms{std::filesystem::read_symlink("/proc/self/exe", tError)};
     Dl_info tLibrary{};
     if (dladdr(reinterpret_cast<void*>(&DataTablesLoadAll), &tLibrary) != 0 && tLibrary.dli_fname != nullptr)
     {
         vPrograms.emplace_back(tLibrary.dli_fname);
     }
+    std::ostringstream tSource;
     for (const std::filesystem::path& tProgram : vPrograms)
     {
-        const auto tBuilt = std::filesystem::last_write_time(tProgram, tError);
-        if (tError || tBuilt >= tStamp)
+        const uintmax_t nSize = std::filesystem::file_size(tProgram, tError);
+        const auto tBuilt =
+            tError ? std::filesystem::file_time_type{} : std::filesystem::last_write_time(tProgram, tError);
+        if (tError)
         {
-            return false;
+            return {};
+        }
+        tSource << "program " << std::quoted(tProgram.string()) << " " << nSize << " "
+                << tBuilt.time_since_epoch().count() << "\n";
+    }
+    std::vector<std::filesystem::path> vFiles;
+    for (const auto& tEntry : std::filesystem::recursive_directory_iterator(tFolders.tData))
+    {
+        if (tEntry.is_regular_file())
+        {
+            vFiles.push_back(tEntry.path());
         }
     }
-    return sHostNewestFile(tFolders.tData) < tStamp;
+    std::sort(vFiles.begin(), vFiles.end());
+    for (const std::filesystem::path& tFile : vFiles)
+    {
+        tSource << "file " << std::quoted(std::filesystem::relative(tFile, tFolders.tData).generic_string())
+                << " " << std::filesystem::file_size(tFile) << " " << std::hex << sHostHashFile(tFile)
+                << std::dec << "\n";
+    }
+    return tSource.str();
+}
+
+// Whether the tables translated at an earlier start can be loaded as they
+// are: their stamp, written after a whole translation, holds what they were
+// made from, and that is what there is now.
+bool sHostTablesFresh(const std::string& sSource, const SHOSTFOLDERS& tFolders)
+{
+    std::ifstream tStamp(tFolders.tTables / HOST_TABLES_STAMP, std::ios::binary);
+    std::ostringstream tStamped;
+    tStamped << tStamp.rdbuf();
+    return !sSource.empty() && tStamp.is_open() && tStamped.str() == sSource;
 }
 
 // Loads the rules tables for a server: from the translated tables of an
@@ -229,7 +294,9 @@ void sHostLoadTables(const SHOSTFOLDERS& tFolders, std::optional<katest::Bundled
     }
     sgsHostDataFolder = tFolders.tData.string();
     PaluSetFatalHandler(&sHostRefuseTables);
-    if (sHostTablesFresh(tFolders))
+    // Taken before the translation, so a file changed meanwhile translates again.
+    const std::string sSource = sHostTablesSource(tFolders);
+    if (sHostTablesFresh(sSource, tFolders))
     {
         ptTables->emplace(katest::BundledTables::Load::Compiled, tFolders.tData, tFolders.tTables);
         std::printf("kahost: tables loaded from %s (translated at an earlier start)\n",
@@ -243,23 +310,38 @@ void sHostLoadTables(const SHOSTFOLDERS& tFolders, std::optional<katest::Bundled
                     tFolders.tTables.string().c_str());
         std::fflush(stdout);
         ptTables->emplace(katest::BundledTables::Load::Normal, tFolders.tData, tFolders.tTables);
-        std::ofstream(tFolders.tTables / HOST_TABLES_STAMP)
-            << "tables translated from " << tFolders.tData.string() << "\n";
+        std::ofstream(tFolders.tTables / HOST_TABLES_STAMP, std::ios::binary) << sSource;
         std::printf("kahost: tables loaded\n");
     }
     PaluSetFatalHandler(nullptr);
 }
 
-// The save folder: created when missing, never removed.
-void sHostUseSaveFolder(const std::filesystem::path& tSaves)
+// The save folder: created when missing, never removed. Where characters are
+// saved into it (bFileSaves), a file is made in it and removed again, so that
+// a folder the server cannot write stops the start instead of losing every
+// save. Answers why it cannot be used, or an empty text.
+std::string sHostUseSaveFolder(const std::filesystem::path& tSaves, bool bFileSaves)
 {
     std::error_code tError;
     std::filesystem::create_directories(tSaves, tError);
     if (tError || !std::filesystem::is_directory(tSaves))
     {
-        throw std::runtime_error("cannot make the save folder " + tSaves.string() + ": " + tError.message());
+        return "cannot make the save folder " + tSaves.string() + ": " +
+               (tError ? tError.message() : "it is not a folder");
+    }
+    if (bFileSaves)
+    {
+        const std::filesystem::path tProbe = tSaves / (".kahost-probe-" + std::to_string(::getpid()));
+        const int nProbe = ::open(tProbe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (nProbe < 0)
+        {
+            return "cannot make a file in the save folder " + tSaves.string() + ": " + std::strerror(errno);
+        }
+        ::close(nProbe);
+        std::filesystem::remove(tProbe, tError);
     }
     PaluSetSavePath(tSaves.c_str());
+    return {};
 }
 
 constexpr int HOST_DEMO_GAMES = 4;
@@ -600,26 +682,36 @@ void sHostUsage(std::FILE* pOut)
         "         of 4 games for 4 seconds on a set clock\n"
         "       kahost --listen ADDR:PORT [--port-file F] [--workers N] [--max-connections N] [--local]\n"
         "              [--data DIR] [--tables DIR] [--saves DIR] [log options]\n"
-        "         a server over TCP (port 0 picks a free one) until SIGINT (Ctrl-C) or SIGTERM\n"
+        "         a server over TCP until SIGINT (Ctrl-C) or SIGTERM; ADDR is an IPv4 address or\n"
+        "         localhost (127.0.0.1), port 0 picks a free port. --local, --port-file and\n"
+        "         --max-connections are for a server only: without --listen they are refused\n"
         "  --data DIR         the rules tables as text (default %s)\n"
         "  --tables DIR       their translated form (default %s/tables; --out is the same); a server\n"
-        "                     reuses it while it is newer than the text and the programs\n"
+        "                     reuses it while the programs and every file of the data folder are\n"
+        "                     those it was translated from (a file added, removed or changed, even\n"
+        "                     to an older copy, translates them again)\n"
         "  --saves DIR        the characters of --local games (default %s/saves; made when missing,\n"
-        "                     never removed; a save is written whole or not at all)\n"
+        "                     never removed; a save is written whole or not at all). With --local\n"
+        "                     a folder in which no file can be made stops the start, and a save\n"
+        "                     that fails is shown on the terminal when it fails\n"
         "  --local            no host callback table: a client that creates a game of type 0 or 3 plays\n"
         "                     the character of its name from the save folder (a new one the first time)\n"
-        "                     and it is saved there; clients join game 1 only. Without --local the\n"
-        "                     host accepts join tokens of 1000 and up and keeps no characters\n"
+        "                     and it is saved there; clients join game 1 only. A refused join is shown\n"
+        "                     on the terminal with its join error (kaclient --help tells what each\n"
+        "                     number means). Without --local the host accepts join tokens of 1000\n"
+        "                     and up and keeps no characters\n"
         "  --port-file F      write the port listened on to F\n"
         "  --workers N        run the games on N worker threads fed by the task queues (0 to 64;\n"
         "                     past 32 workers share queues)\n"
         "  --max-connections N  at most N connections at once (1 to 65536)\n"
         "log options:\n"
-        "  --log-file F       append the server's log lines to F (default %s/kalog.txt)\n"
+        "  --log-file F       append the server's log lines to F (default %s/kalog.txt); a file that\n"
+        "                     cannot be written stops the start\n"
         "  --print-log        print the server's log lines on the terminal too\n"
         "  --quiet-log        keep no log lines at all\n"
-        "Lines of kaserver.ini (in the working folder) that the server cannot use are shown on the\n"
-        "terminal. Tables that the rules cannot use stop the start with the file, row and reason.\n",
+        "Lines of kaserver.ini (in the working folder) that the server cannot use, saves that fail\n"
+        "and refused joins are shown on the terminal. Tables that the rules cannot use stop the\n"
+        "start with the file, row and reason.\n",
         sgcHostData.string().c_str(), sHome.c_str(), sHome.c_str(), sHome.c_str());
 }
 
@@ -650,7 +742,8 @@ bool sHostParseListen(const std::string& sTarget, SKANETTCPSETTINGS* ptSettings)
 {
     const size_t nColon = sTarget.rfind(':');
     long nPort = 0;
-    if (nColon == std::string::npos || nColon == 0 ||
+    uint32_t dwAddress = 0;
+    if (nColon == std::string::npos || !KaNetTcpParseAddress(sTarget.substr(0, nColon), &dwAddress) ||
         !sHostParseNumber(sTarget.c_str() + nColon + 1, 0, 65535, &nPort))
     {
         return false;
@@ -733,10 +826,8 @@ bool sHostListenMain(const SHOSTFOLDERS& tFolders, const SHOSTLOG& tLog, const S
     sigaddset(&tSignals, SIGINT);
     sigaddset(&tSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &tSignals, nullptr);
-    sHostStartLog(tLog);
     try
     {
-        sHostUseSaveFolder(tFolders.tSaves);
         std::optional<katest::BundledTables> tTables;
         sHostLoadTables(tFolders, &tTables);
         sHostServe(tListen, tSignals);
@@ -766,6 +857,8 @@ struct SHOSTOPTIONS
 // one line, or an empty text.
 std::string sHostParseArguments(int argc, char** argv, SHOSTOPTIONS* ptOptions)
 {
+    // The first option given that only a server takes.
+    std::string sServerOption;
     for (int nArg = 1; nArg < argc; ++nArg)
     {
         const std::string sArg = argv[nArg];
@@ -773,6 +866,11 @@ std::string sHostParseArguments(int argc, char** argv, SHOSTOPTIONS* ptOptions)
         {
             ptOptions->bHelp = true;
             continue;
+        }
+        if (sServerOption.empty() &&
+            (sArg == "--local" || sArg == "--port-file" || sArg == "--max-connections"))
+        {
+            sServerOption = sArg;
         }
         if (sArg == "--quiet-log" || sArg == "--print-log" || sArg == "--local")
         {
@@ -798,8 +896,10 @@ std::string sHostParseArguments(int argc, char** argv, SHOSTOPTIONS* ptOptions)
         {
             if (!sHostParseListen(szValue, &ptOptions->tListen.tSettings))
             {
-                return "--listen needs ADDR:PORT with a port from 0 to 65535, not '" + std::string(szValue) +
-                       "'";
+                const std::string sTarget = szValue;
+                return "--listen needs ADDR:PORT (an IPv4 address or localhost, a port from 0 to 65535), not "
+                       "'" +
+                       sTarget + "'";
             }
             ptOptions->bListen = true;
         }
@@ -841,6 +941,10 @@ std::string sHostParseArguments(int argc, char** argv, SHOSTOPTIONS* ptOptions)
             ptOptions->tLog.sFile = szValue;
         }
     }
+    if (!ptOptions->bListen && !sServerOption.empty() && !ptOptions->bHelp)
+    {
+        return sServerOption + " is for a server: it needs --listen ADDR:PORT";
+    }
     return {};
 }
 
@@ -849,10 +953,8 @@ std::string sHostParseArguments(int argc, char** argv, SHOSTOPTIONS* ptOptions)
 int sHostDemoMain(const SHOSTOPTIONS& tOptions)
 {
     const SHOSTFOLDERS& tFolders = tOptions.tFolders;
-    sHostStartLog(tOptions.tLog);
     try
     {
-        sHostUseSaveFolder(tFolders.tSaves);
         std::filesystem::create_directories(tFolders.tTables);
         sgsHostDataFolder = tFolders.tData.string();
         PaluSetFatalHandler(&sHostRefuseTables);
@@ -904,6 +1006,18 @@ int main(int argc, char** argv)
     {
         sHostUsage(stdout);
         return 0;
+    }
+    // A log that cannot be written or a save folder that cannot take the
+    // saves of a local server stops the start with one line.
+    std::string sRefusal = sHostStartLog(tOptions.tLog);
+    if (sRefusal.empty())
+    {
+        sRefusal = sHostUseSaveFolder(tOptions.tFolders.tSaves, tOptions.tListen.bLocal);
+    }
+    if (!sRefusal.empty())
+    {
+        std::fprintf(stderr, "kahost: %s; not starting\n", sRefusal.c_str());
+        return 1;
     }
     if (tOptions.bListen)
     {

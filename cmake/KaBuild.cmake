@@ -32,6 +32,22 @@ function(ka_test_pch)
   set_target_properties(KaTestPch PROPERTIES POSITION_INDEPENDENT_CODE OFF)
 endfunction()
 
+# Every test's temporary files go to one folder of the build (its TMPDIR),
+# emptied before the tests run and checked after the last of them: what a test
+# leaves behind there fails ScratchChecks.NothingLeft (tests/CMakeLists.txt).
+set(KA_TEST_SCRATCH ${CMAKE_BINARY_DIR}/test-scratch)
+set(KA_TEST_ENVIRONMENT "KA_SOURCE_DIR=${PROJECT_SOURCE_DIR};KA_BINARY_DIR=${CMAKE_BINARY_DIR};TMPDIR=${KA_TEST_SCRATCH}")
+
+# ka_scratch_test(NAME...)
+# A test added with add_test gets the tests' TMPDIR and runs between the
+# scratch folder's preparation and its check.
+function(ka_scratch_test)
+  foreach(NAME IN LISTS ARGN)
+    set_property(TEST ${NAME} APPEND PROPERTY ENVIRONMENT TMPDIR=${KA_TEST_SCRATCH})
+    set_property(TEST ${NAME} APPEND PROPERTY FIXTURES_REQUIRED KaScratch)
+  endforeach()
+endfunction()
+
 # ka_add_suite_tests(NAME)
 # Registers one CTest test per test suite of a test program, named
 # <program>.<suite>: once the program is linked, its suites are listed into a
@@ -44,6 +60,7 @@ function(ka_add_suite_tests NAME)
   add_custom_command(TARGET ${NAME} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -D KA_PROGRAM=$<TARGET_FILE:${NAME}> -D KA_NAME=${NAME} -D KA_OUTPUT=${KA_SUITE_FILE}
             -D KA_WORKDIR=${CMAKE_BINARY_DIR} -D KA_SOURCE_DIR=${PROJECT_SOURCE_DIR} -D KA_BINARY_DIR=${CMAKE_BINARY_DIR}
+            -D KA_SCRATCH=${KA_TEST_SCRATCH}
             -P ${PROJECT_SOURCE_DIR}/cmake/KaSuiteTests.cmake
     BYPRODUCTS ${KA_SUITE_FILE}
     VERBATIM)
@@ -92,9 +109,13 @@ function(ka_add_test NAME)
   if(KA_TEST_BY_SUITE)
     ka_add_suite_tests(${NAME})
   else()
+    # Each property given here keeps one value only (a list is cut at its
+    # first element), so the two variables go in two properties; the source
+    # folder is the programs' own default.
     gtest_discover_tests(${NAME}
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-      PROPERTIES ENVIRONMENT "KA_SOURCE_DIR=${PROJECT_SOURCE_DIR};KA_BINARY_DIR=${CMAKE_BINARY_DIR}"
+      PROPERTIES ENVIRONMENT "KA_BINARY_DIR=${CMAKE_BINARY_DIR}"
+                 ENVIRONMENT_MODIFICATION "TMPDIR=set:${KA_TEST_SCRATCH}" FIXTURES_REQUIRED KaScratch
       DISCOVERY_TIMEOUT 60)
   endif()
 endfunction()

@@ -1,7 +1,8 @@
 # Run after a test program is linked (cmake -P): lists the program's test
 # suites and writes a CTest file with one test per suite, the program run with
 # a filter on that suite.
-# In: KA_PROGRAM, KA_NAME, KA_OUTPUT, KA_WORKDIR, KA_SOURCE_DIR, KA_BINARY_DIR.
+# In: KA_PROGRAM, KA_NAME, KA_OUTPUT, KA_WORKDIR, KA_SOURCE_DIR, KA_BINARY_DIR and
+# KA_SCRATCH (the tests' TMPDIR, prepared and checked by the KaScratch fixture).
 execute_process(COMMAND ${KA_PROGRAM} --gtest_list_tests
                 WORKING_DIRECTORY ${KA_WORKDIR}
                 OUTPUT_VARIABLE KA_LIST
@@ -31,7 +32,8 @@ foreach(KA_LINE IN LISTS KA_LINES)
     string(APPEND KA_OUT
       "add_test([=[${KA_TEST}]=] [=[${KA_PROGRAM}]=] [=[--gtest_filter=${KA_SUITE}.*]=])\n"
       "set_tests_properties([=[${KA_TEST}]=] PROPERTIES WORKING_DIRECTORY [=[${KA_WORKDIR}]=]"
-      " ENVIRONMENT [=[KA_SOURCE_DIR=${KA_SOURCE_DIR};KA_BINARY_DIR=${KA_BINARY_DIR}]=] LABELS [=[${KA_LABELS}]=])\n")
+      " ENVIRONMENT [=[KA_SOURCE_DIR=${KA_SOURCE_DIR};KA_BINARY_DIR=${KA_BINARY_DIR};TMPDIR=${KA_SCRATCH}]=]"
+      " FIXTURES_REQUIRED KaScratch LABELS [=[${KA_LABELS}]=])\n")
     math(EXPR KA_COUNT "${KA_COUNT} + 1")
   endif()
 endforeach()

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "Platform/KaNet/KaNetFrame.h"
+#include "Platform/KaNet/KaNetTcp.h"
 
 namespace katest
 {
@@ -55,7 +56,7 @@ bool TcpClient::Connect(const std::string& sAddress, uint16_t wPort, int nReceiv
     sockaddr_in tAddress{};
     tAddress.sin_family = AF_INET;
     tAddress.sin_port = htons(wPort);
-    if (inet_pton(AF_INET, sAddress.c_str(), &tAddress.sin_addr) != 1)
+    if (!KaNetTcpParseAddress(sAddress, &tAddress.sin_addr.s_addr))
     {
         return false;
     }

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include "Platform/Palu/Palu.h"
@@ -40,20 +42,82 @@ void LogCapture::sSink(const char* szLine, void* pContext)
     static_cast<LogCapture*>(pContext)->m_vLines.emplace_back(szLine);
 }
 
-ScratchDir::ScratchDir()
+namespace
+{
+
+constexpr const char* sgcszScratchRootVariable = "KATEST_SCRATCH_ROOT";
+
+// The folder that holds every scratch folder of a program: made by the first
+// one and removed with the lot when the program ends. A copy of the program
+// that a death test starts inherits it through the environment and makes its
+// folders in it, since such a copy ends without its destructors: what it made
+// goes when its starter ends.
+class CScratchRoot
+{
+public:
+    CScratchRoot()
+    {
+        const char* szInherited = std::getenv(sgcszScratchRootVariable);
+        std::error_code tError;
+        if (szInherited != nullptr && szInherited[0] != '\0' &&
+            std::filesystem::is_directory(szInherited, tError))
+        {
+            m_tPath = szInherited;
+            return;
+        }
+        m_tPath = std::filesystem::temp_directory_path() / ("katest-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(m_tPath, tError);
+        std::filesystem::create_directories(m_tPath);
+        m_nOwner = ::getpid();
+        ::setenv(sgcszScratchRootVariable, m_tPath.c_str(), 1);
+    }
+    // Only the process that made it removes it: a forked copy that ends
+    // through exit() runs this too.
+    ~CScratchRoot()
+    {
+        if (m_nOwner == ::getpid())
+        {
+            std::error_code tError;
+            std::filesystem::remove_all(m_tPath, tError);
+        }
+    }
+    CScratchRoot(const CScratchRoot&) = delete;
+    CScratchRoot& operator=(const CScratchRoot&) = delete;
+
+    const std::filesystem::path& Path() const { return m_tPath; }
+
+private:
+    std::filesystem::path m_tPath;
+    pid_t m_nOwner = 0;
+};
+
+const std::filesystem::path& sScratchRoot()
+{
+    // Made before the first scratch folder is, so it is removed after the
+    // last one that lives until the program ends.
+    static const CScratchRoot stRoot;
+    return stRoot.Path();
+}
+
+} // namespace
+
+ScratchDir::ScratchDir() : m_nCreator(::getpid())
 {
     static std::atomic<int> snCounter{0};
     std::ostringstream tName;
-    tName << "katest-" << ::getpid() << "-" << snCounter++;
-    m_tPath = std::filesystem::temp_directory_path() / tName.str();
+    tName << m_nCreator << "-" << snCounter++;
+    m_tPath = sScratchRoot() / tName.str();
     std::filesystem::remove_all(m_tPath);
     std::filesystem::create_directories(m_tPath);
 }
 
 ScratchDir::~ScratchDir()
 {
-    std::error_code tError;
-    std::filesystem::remove_all(m_tPath, tError);
+    if (m_nCreator == ::getpid())
+    {
+        std::error_code tError;
+        std::filesystem::remove_all(m_tPath, tError);
+    }
 }
 
 std::filesystem::path ScratchDir::Write(const std::string& sRelative, const std::string& sContent) const

@@ -28,7 +28,10 @@ private:
     std::vector<std::string> m_vLines;
 };
 
-// A fresh folder under the system's temporary folder, removed with its content.
+// A fresh folder under the system's temporary folder, removed with its
+// content. The folders of one program share a folder of their own
+// (katest-<pid>), which goes when the program ends; folders made by a copy of
+// the program that a death test starts go into its starter's.
 class ScratchDir
 {
 public:
@@ -44,6 +47,8 @@ public:
 
 private:
     std::filesystem::path m_tPath;
+    // The process that made it, the only one that removes it.
+    int m_nCreator;
 };
 
 // How many seeds a property test walks of the full count it names: all of

@@ -396,6 +396,21 @@ BOOL SrvVerifyJoinGame(uint32_t dwClientId, uint16_t wGameId, uint8_t bClass, co
     return 1;
 }
 
+void SrvSendJoinRefusal(uint32_t dwClientId, uint16_t wGameId, const char* pCharName, int32_t nError)
+{
+    // The name as the request carried it: printable characters only, so the
+    // line stays one line whatever the client sent.
+    char szName[CLIENT_NAME_SIZE] = {};
+    for (size_t i = 0; pCharName != nullptr && i + 1 < sizeof(szName) && pCharName[i] != '\0'; ++i)
+    {
+        const auto bChar = static_cast<unsigned char>(pCharName[i]);
+        szName[i] = bChar >= 0x20 && bChar < 0x7F ? pCharName[i] : '?';
+    }
+    SrvLog(SRVLOG_LEVEL_PALU, "[JOIN ERROR] client %u '%s' was refused joining game %u: join error %d",
+           dwClientId, szName, wGameId, nError);
+    SCmdSendJoinError(dwClientId, static_cast<uint32_t>(nError));
+}
+
 int32_t SrvCheckLocalJoin(uint16_t wGameId, uint32_t dwVersion, const char* pCharName)
 {
     const uint32_t dwKey = wGameId == LOCAL_JOIN_GAME_ID ? SrvGetSlotKey(wGameId) : 0;
@@ -630,7 +645,7 @@ void SrvSendActInit(uint32_t dwClientId)
     const int32_t nError = ClientAddPlayerToGame(ptClient, ptGame);
     if (nError != 0)
     {
-        SCmdSendJoinError(dwClientId, static_cast<uint32_t>(nError));
+        SrvSendJoinRefusal(dwClientId, ptGame->wGameId, ptClient->szName, nError);
         ClientRemoveFromGame(ptGame, dwClientId, 1);
         SrvUnlockGame(ptGame);
         KaNetRemoveClient(dwClientId, __FILE__, __LINE__);
@@ -650,7 +665,7 @@ void SrvSendActInit(uint32_t dwClientId)
                "[SERVER]  SrvSendActInit:        *** No free spot in town for client %d '%s' in game %d '%s' "
                "***",
                dwClientId, ptClient->szName, ptGame->wGameId, ptGame->szGameName);
-        SCmdSendJoinError(dwClientId, static_cast<uint32_t>(SYSERROR_GAMEFULL));
+        SrvSendJoinRefusal(dwClientId, ptGame->wGameId, ptClient->szName, SYSERROR_GAMEFULL);
         ClientRemoveFromGame(ptGame, dwClientId, 1);
         SrvUnlockGame(ptGame);
         KaNetRemoveClient(dwClientId, __FILE__, __LINE__);

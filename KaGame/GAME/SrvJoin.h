@@ -47,6 +47,10 @@ BOOL SrvVerifyJoinGame(uint32_t dwClientId, uint16_t wGameId, uint8_t bClass, co
                        uint32_t dwToken, char* szAccountOut, SJOINHOSTVALUES* ptHostValues, uint8_t bLocale);
 // The join check without a host: 0 or a join error code.
 int32_t SrvCheckLocalJoin(uint16_t wGameId, uint32_t dwVersion, const char* pCharName);
+// Sends a refused join its error and logs the refusal ("[JOIN ERROR] ...") at
+// the level that reaches the log with no host callback table too. pCharName:
+// at most 16 bytes, not necessarily terminated.
+void SrvSendJoinRefusal(uint32_t dwClientId, uint16_t wGameId, const char* pCharName, int32_t nError);
 BOOL SrvVerifyJoinAct(uint32_t dwClientId);
 BOOL SrvVerifyEndGame(uint32_t dwClientId);
 BOOL SrvVerifyForceDisconnect(uint32_t dwClientId);

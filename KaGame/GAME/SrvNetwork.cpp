@@ -67,7 +67,7 @@ void sJoinGame(uint32_t dwClientId, const uint8_t* pbMessage)
         {
             // A client already in a game leaves it first, as any refused
             // request does: its record must not stay behind the connection.
-            SCmdSendJoinError(dwClientId, static_cast<uint32_t>(nError));
+            SrvSendJoinRefusal(dwClientId, wGameId, pCharName, nError);
             SrvCloseClient(dwClientId, __FILE__, __LINE__);
             return;
         }

@@ -23,6 +23,9 @@ namespace
 {
 
 constexpr int SAVE_LOG_LEVEL = 7;
+// A save that fails is told at the level that reaches the log with no host
+// callback table too: a character is never lost without a line.
+constexpr int SAVE_FAILED_LOG_LEVEL = SRVLOG_LEVEL_PALU;
 constexpr int32_t SAVE_PATH_SIZE = 1024;
 constexpr uint32_t SAVE_FILE_HEAD = 8;
 constexpr int32_t SAVE_OLD_VERSION_LAST = 91;
@@ -44,7 +47,7 @@ BOOL sWrite(SGAMEDATA* ptGame, HUNIT hPlayer, const char* szName, uint8_t* pBuff
         PLAYERSAVEWriteSave(ptGame, hPlayer, pBuffer, pnLength, CHARACTER_SAVE_LARGEST, bTrading, nOption);
     if (nError != 0 || *pnLength <= 0)
     {
-        SrvLog(SRVLOG_LEVEL_SERVER, "[SAVE ERROR] %s could not be saved (error %d); the last save is kept",
+        SrvLog(SAVE_FAILED_LOG_LEVEL, "[SAVE ERROR] %s could not be saved (error %d); the last save is kept",
                szName != nullptr ? szName : "", nError);
         return 0;
     }
@@ -105,7 +108,7 @@ void sSaveToFile(SGAMEDATA* ptGame, HUNIT hPlayer, const char* szName, BOOL bTra
     char szPath[SAVE_PATH_SIZE + CLIENT_NAME_SIZE + 8];
     if (!PlrSaveFormPath(szName, szPath, sizeof(szPath)))
     {
-        SrvLog(SRVLOG_LEVEL_SERVER, "[SAVE ERROR] the name '%s' cannot name a save file",
+        SrvLog(SAVE_FAILED_LOG_LEVEL, "[SAVE ERROR] the name '%s' cannot name a save file",
                szName != nullptr ? szName : "");
         return;
     }
@@ -122,7 +125,7 @@ void sSaveToFile(SGAMEDATA* ptGame, HUNIT hPlayer, const char* szName, BOOL bTra
     FILE* pFile = fopen(szTemp, "wb");
     if (pFile == nullptr)
     {
-        SrvLog(SRVLOG_LEVEL_SERVER, "Unable to open player save file %s", szPath);
+        SrvLog(SAVE_FAILED_LOG_LEVEL, "Unable to open player save file %s", szPath);
         return;
     }
     const bool bWritten =
@@ -131,7 +134,7 @@ void sSaveToFile(SGAMEDATA* ptGame, HUNIT hPlayer, const char* szName, BOOL bTra
     if (!bWritten || !bClosed || rename(szTemp, szPath) != 0)
     {
         remove(szTemp);
-        SrvLog(SRVLOG_LEVEL_SERVER, "Unable to open player save file %s", szPath);
+        SrvLog(SAVE_FAILED_LOG_LEVEL, "Unable to open player save file %s", szPath);
     }
 }
 

@@ -616,6 +616,17 @@ bool sFail(std::string* psError, const std::string& sWhat, SKANETTCP* ptTcp)
 
 } // namespace
 
+bool KaNetTcpParseAddress(const std::string& sAddress, uint32_t* pdwAddress)
+{
+    in_addr tAddress{};
+    if (inet_pton(AF_INET, sAddress == "localhost" ? "127.0.0.1" : sAddress.c_str(), &tAddress) != 1)
+    {
+        return false;
+    }
+    *pdwAddress = tAddress.s_addr;
+    return true;
+}
+
 bool KaNetTcpStart(const SKANETTCPSETTINGS& tSettings, std::string* psError)
 {
     const std::lock_guard tLife(sgtLifeMutex);
@@ -638,9 +649,9 @@ bool KaNetTcpStart(const SKANETTCPSETTINGS& tSettings, std::string* psError)
     sockaddr_in tAddress{};
     tAddress.sin_family = AF_INET;
     tAddress.sin_port = htons(tSettings.wPort);
-    if (inet_pton(AF_INET, tSettings.sAddress.c_str(), &tAddress.sin_addr) != 1)
+    if (!KaNetTcpParseAddress(tSettings.sAddress, &tAddress.sin_addr.s_addr))
     {
-        return sFail(psError, "not an IPv4 address: '" + tSettings.sAddress + "'", ptTcp);
+        return sFail(psError, "not an IPv4 address or localhost: '" + tSettings.sAddress + "'", ptTcp);
     }
     ptTcp->nListenFd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (ptTcp->nListenFd < 0)

@@ -50,6 +50,10 @@ struct SKANETTCPSTATS
     int nPeakQueuedIn;
 };
 
+// Reads an address in IPv4 dotted form, or the name localhost (127.0.0.1),
+// into network byte order; false for anything else (no name is looked up).
+bool KaNetTcpParseAddress(const std::string& sAddress, uint32_t* pdwAddress);
+
 // Starts listening; false with the reason when the address is bad, the port
 // is taken or the transport already runs.
 bool KaNetTcpStart(const SKANETTCPSETTINGS& tSettings, std::string* psError);

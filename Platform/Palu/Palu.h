@@ -36,9 +36,11 @@ void PaluWriteChannelLog(const char* szChannel, const char* szFormat, ...)
 // one to read the log; null removes it. The sink is called under the log lock.
 using PALULOGSINK = void (*)(const char* szLine, void* pContext);
 void PaluSetLogSink(PALULOGSINK pfnSink, void* pContext);
-// Where the log lines go besides the sink: a file path, or null for none
-// (the default: lines go to the sink only).
-void PaluSetLogFile(const char* szPath);
+// Where the log lines go besides the sink: a file path, lines appended, or
+// null for none (the default: lines go to the sink only). Answers 0, or the
+// error number (errno) of a file that cannot be opened; lines then go to the
+// sink only.
+int PaluSetLogFile(const char* szPath);
 
 // printf-style formatting into the caller's buffer of nSize bytes, always
 // terminated (a longer text is cut); answers the characters kept.

@@ -1,6 +1,7 @@
 // Reports (assertions, warnings, fatal errors) and the log.
 #include "Platform/Palu/Palu.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <algorithm>
 #include <cstdio>
@@ -169,7 +170,7 @@ void PaluSetLogSink(PALULOGSINK pfnSink, void* pContext)
     sgpLogSinkContext = pContext;
 }
 
-void PaluSetLogFile(const char* szPath)
+int PaluSetLogFile(const char* szPath)
 {
     std::lock_guard<std::mutex> tLock(sgtLogMutex);
     if (sgpLogFile != nullptr)
@@ -177,10 +178,17 @@ void PaluSetLogFile(const char* szPath)
         std::fclose(sgpLogFile);
         sgpLogFile = nullptr;
     }
-    if (szPath != nullptr)
+    if (szPath == nullptr)
     {
-        sgpLogFile = std::fopen(szPath, "a");
+        return 0;
     }
+    errno = 0;
+    sgpLogFile = std::fopen(szPath, "a");
+    if (sgpLogFile == nullptr)
+    {
+        return errno != 0 ? errno : EIO;
+    }
+    return 0;
 }
 
 int PaluFormatString(char* szBuffer, size_t nSize, const char* szFormat, ...)

@@ -1,7 +1,9 @@
 #!/bin/bash
 # kahost and kaclient as people run them: arguments, tables the rules cannot
-# use, characters of a local server across restarts, two kaclient runs at
-# once, a bad kaserver.ini line. Usage: HostProcess.sh <kahost> <kaclient> <data>
+# use, a log or save folder that cannot be written, translated tables reused
+# only while their text is the same, characters of a local server across
+# restarts, saves that fail and joins refused, two kaclient runs at once, a
+# bad kaserver.ini line. Usage: HostProcess.sh <kahost> <kaclient> <data>
 set -u
 KAHOST=$(realpath "$1")
 KACLIENT=$(realpath "$2")
@@ -20,11 +22,12 @@ fail() {
     for f in "$DIR"/out "$DIR"/err; do [ -f "$f" ] && { echo "--- $f" >&2; tail -20 "$f" >&2; }; done
     exit 1
 }
-# Starts kahost listening with the arguments given; waits for its port.
+# Starts kahost listening with the arguments given (later ones override the
+# defaults here); waits for its port.
 start_host() {
     rm -f "$DIR/port"
     "$KAHOST" --listen 127.0.0.1:0 --port-file "$DIR/port" --tables "$DIR/tables" --log-file "$DIR/kalog.txt" \
-        "$@" >"$DIR/out" 2>"$DIR/err" &
+        --saves "$DIR/saves" "$@" >"$DIR/out" 2>"$DIR/err" &
     HOST_PID=$!
     for _ in $(seq 1200); do
         [ -s "$DIR/port" ] && break
@@ -50,6 +53,12 @@ for WORD in "--data DIR" "--tables DIR" "--saves DIR" "--log-file F"; do
 done
 "$KACLIENT" --help >"$DIR/out" 2>"$DIR/err" || fail "kaclient --help exited $?"
 grep -q "at most 8 clients" "$DIR/out" || fail "kaclient --help does not tell that a game holds at most 8 clients"
+grep -q "localhost" "$DIR/out" || fail "kaclient --help does not tell that localhost is taken"
+grep -q "what the number means" "$DIR/out" || fail "kaclient --help does not tell that join errors are explained"
+"$KAHOST" --help >"$DIR/out" 2>"$DIR/err" || fail "kahost --help exited $?"
+for WORD in "localhost" "for a server only" "refused joins" "saves that fail"; do
+    grep -q -- "$WORD" "$DIR/out" || fail "kahost --help does not tell of $WORD"
+done
 while IFS='|' read -r PROGRAM ARGS EXPECTED; do
     # shellcheck disable=SC2086
     "$PROGRAM" $ARGS >"$DIR/out" 2>"$DIR/err"
@@ -62,6 +71,11 @@ $KAHOST|--bogus|kahost: unknown argument '--bogus'
 $KAHOST|--workers abc|kahost: --workers needs a whole number from 0 to 64, not 'abc'
 $KAHOST|--listen 127.0.0.1|kahost: --listen needs ADDR:PORT
 $KAHOST|--saves|kahost: --saves needs a value
+$KAHOST|--local|kahost: --local is for a server: it needs --listen ADDR:PORT
+$KAHOST|--port-file $DIR/port|kahost: --port-file is for a server: it needs --listen ADDR:PORT
+$KAHOST|--workers 2 --max-connections 4|kahost: --max-connections is for a server: it needs --listen ADDR:PORT
+$KAHOST|--listen example:4000|kahost: --listen needs ADDR:PORT (an IPv4 address or localhost
+$KACLIENT|--connect example:4000|kaclient: --connect needs ADDR:PORT (an IPv4 address or localhost
 $KACLIENT|--connect 127.0.0.1:1 --clients 9 --games 1|kaclient: 1 games take 1 to 8 clients, not 9
 $KACLIENT|--bogus|kaclient: unknown argument '--bogus'
 CASES
@@ -94,12 +108,69 @@ unclaimed|Table 'levels' row 1: preset level 1 has no lvlprest row whose LevelId
 CASES
 rm -rf "$DIR/data" "$DIR/tables"
 
+# A log file or save folder the server cannot write: it does not start, and
+# says so in one line that names the file or folder and why. (/sys takes no
+# new file even from root.)
+echo "a regular file" >"$DIR/afile"
+while IFS='|' read -r ARGS EXPECTED; do
+    # shellcheck disable=SC2086
+    timeout 60 "$KAHOST" --listen 127.0.0.1:0 --tables "$DIR/tables" --log-file "$DIR/kalog.txt" \
+        --saves "$DIR/saves" $ARGS >"$DIR/out" 2>"$DIR/err"
+    STATUS=$?
+    [ "$STATUS" -eq 1 ] || fail "kahost $ARGS exited $STATUS, not 1"
+    [ "$(wc -l <"$DIR/err")" -eq 1 ] || fail "kahost $ARGS did not refuse in one line"
+    grep -qF -- "$EXPECTED" "$DIR/err" || fail "kahost $ARGS: the line is not '$EXPECTED'"
+    grep -q "not starting" "$DIR/err" || fail "kahost $ARGS did not say it does not start"
+    grep -q "listening" "$DIR/out" && fail "kahost $ARGS listened"
+done <<CASES
+--log-file $DIR/afile/log.txt|kahost: cannot write the log file $DIR/afile/log.txt: Not a directory
+--local --saves /sys|kahost: cannot make a file in the save folder /sys: 
+--local --saves $DIR/afile/saves|kahost: cannot make the save folder $DIR/afile/saves: Not a directory
+CASES
+rm -rf "$DIR/tables" "$DIR/saves" "$DIR/kalog.txt"
+
+# Translated tables are reused only while what they were made from is the
+# same: a table changed, put back from an older copy by mv, or an older file
+# added translates them again, whatever the files' times; a table removed
+# stops the start rather than serve its earlier translation.
+rm -rf "$DIR/data" "$DIR/stamped"
+cp -r "$DATA" "$DIR/data"
+cp -p "$DIR/data/$EXCEL/monstats.txt" "$DIR/monstats.txt"
+while IFS='|' read -r STEP EXPECTED; do
+    case $STEP in
+    changed)
+        sed -i '2s/\tNone\t5\t8\t/\tNone\t6\t8\t/' "$DIR/data/$EXCEL/monstats.txt"
+        cmp -s "$DIR/monstats.txt" "$DIR/data/$EXCEL/monstats.txt" && fail "monstats.txt did not change"
+        ;;
+    older-copy-back) mv "$DIR/monstats.txt" "$DIR/data/$EXCEL/monstats.txt" ;;
+    older-added) cp -p "$DATA/$EXCEL/monstats.txt" "$DIR/data/$EXCEL/spare.txt" ;;
+    esac
+    start_host --data "$DIR/data" --tables "$DIR/stamped" --quiet-log
+    stop_host
+    grep -q "translating the tables" "$DIR/out" && GOT=translated || GOT=reused
+    [ "$GOT" = "$EXPECTED" ] || fail "tables after '$STEP': $GOT, not $EXPECTED"
+done <<CASES
+first|translated
+same|reused
+changed|translated
+older-copy-back|translated
+same|reused
+older-added|translated
+CASES
+rm "$DIR/data/$EXCEL/monstats.txt"
+timeout 60 "$KAHOST" --listen 127.0.0.1:0 --data "$DIR/data" --tables "$DIR/stamped" --saves "$DIR/saves" \
+    --quiet-log >"$DIR/out" 2>"$DIR/err"
+STATUS=$?
+[ "$STATUS" -eq 1 ] || fail "a removed table: kahost exited $STATUS, not 1"
+grep -q "monstats\.txt: not found" "$DIR/err" || fail "a removed table: kahost did not name monstats.txt"
+rm -rf "$DIR/data" "$DIR/stamped"
+
 # A local server keeps its characters in the save folder: what one run saved,
 # the next loads (a save that is not one is refused at the join, so the file
 # is what the join reads).
-start_host --local --saves "$DIR/saves"
+start_host --local --saves "$DIR/saves" --listen localhost:0
 grep -q "translating the tables" "$DIR/out" || fail "the first start did not translate the tables"
-timeout 120 "$KACLIENT" --connect "127.0.0.1:$PORT" --clients 3 --games 1 --pings 1 --tag Keep \
+timeout 120 "$KACLIENT" --connect "localhost:$PORT" --clients 3 --games 1 --pings 1 --tag Keep \
     >"$DIR/client" 2>&1 || fail "kaclient against the local server failed: $(cat "$DIR/client")"
 stop_host
 [ -s "$DIR/saves/Keepaaa.kas" ] || fail "the local server left no save Keepaaa.kas"
@@ -112,11 +183,26 @@ timeout 120 "$KACLIENT" --connect "127.0.0.1:$PORT" --clients 3 --games 1 --ping
 echo "not a save" >"$DIR/saves/Keepaab.kas"
 timeout 120 "$KACLIENT" --connect "127.0.0.1:$PORT" --clients 2 --games 1 --pings 1 --tag Keep \
     >"$DIR/client" 2>&1 && fail "a client whose save is no save was not refused"
-grep -q "kaclient: stopped: client 1 (Keepaab) was refused: join error" "$DIR/client" ||
-    fail "kaclient did not say why it stopped: $(cat "$DIR/client")"
+grep -q "kaclient: stopped: client 1 (Keepaab) was refused: join error 9 (the save is not a character save" \
+    "$DIR/client" || fail "kaclient did not say why it stopped: $(cat "$DIR/client")"
 [ "$(wc -l <"$DIR/client")" -eq 1 ] || fail "kaclient printed more than one line when refused"
 stop_host
 [ -s "$DIR/saves/Keepaaa.kas" ] || fail "the save folder lost Keepaaa.kas"
+grep -qE "^kahost: \[JOIN ERROR\] client [0-9]+ 'Keepaab' was refused joining game [0-9]+: join error 9$" \
+    "$DIR/err" || fail "kahost did not tell of the refused join on its terminal"
+grep -q "\[JOIN ERROR\] client [0-9]* 'Keepaab'" "$DIR/kalog.txt" || fail "the refused join is not in the log"
+
+# A save that fails once the server runs (its folder replaced by a file) is
+# shown on the terminal; the client is not told.
+start_host --local --saves "$DIR/lost"
+rm -rf "$DIR/lost"
+echo "not a folder" >"$DIR/lost"
+timeout 120 "$KACLIENT" --connect "127.0.0.1:$PORT" --clients 1 --games 1 --pings 1 --tag Lost \
+    >"$DIR/client" 2>&1 || fail "kaclient against a server whose saves fail failed: $(cat "$DIR/client")"
+stop_host
+grep -qF "kahost: Unable to open player save file $DIR/lost/Lostaaa.kas" "$DIR/err" ||
+    fail "the failed save of Lostaaa was not shown on the terminal"
+rm -f "$DIR/lost"
 
 # Two kaclient runs at once against one server both pass; a bad line of
 # kaserver.ini is shown on the terminal.

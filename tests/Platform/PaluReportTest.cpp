@@ -1,8 +1,11 @@
 // Reports and the log.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "Platform/Palu/Palu.h"
@@ -104,6 +107,34 @@ TEST(PaluReport, LogLinesReachTheCaptureWithoutTheirLineEnd)
     const std::vector<std::string> vExpected = {"Error opening file: DATA\\GLOBAL\\EXCEL\\levels.bin",
                                                 "12 rows", "plain"};
     EXPECT_EQ(tLog.Lines(), vExpected);
+}
+
+// A log file that cannot be opened is answered with its error number, so
+// that a host never reports lines written into a file that is not there; the
+// lines still reach the sink.
+TEST(PaluReport, ALogFileThatCannotBeOpenedIsAnswered)
+{
+    const katest::ScratchDir tFolder;
+    const std::filesystem::path tFile = tFolder.Write("afile", "a regular file");
+    const std::filesystem::path tLogFile = tFolder.Path() / "log.txt";
+    struct SCASE
+    {
+        std::filesystem::path tPath;
+        int nError;
+    };
+    for (const SCASE& tCase : {SCASE{tFile / "log.txt", ENOTDIR}, SCASE{tFolder.Path(), EISDIR},
+                               SCASE{tFolder.Path() / "missing" / "log.txt", ENOENT}, SCASE{tLogFile, 0}})
+    {
+        katest::LogCapture tLog;
+        EXPECT_EQ(PaluSetLogFile(tCase.tPath.c_str()), tCase.nError) << tCase.tPath;
+        PaluWriteLog("line for %s", tCase.tPath.c_str());
+        EXPECT_EQ(tLog.Count("line for " + tCase.tPath.string()), 1u);
+        EXPECT_EQ(PaluSetLogFile(nullptr), 0);
+    }
+    // The file holds the one line written while it was open, after its time.
+    const std::string sWritten = tFolder.Read("log.txt");
+    EXPECT_EQ(std::count(sWritten.begin(), sWritten.end(), '\n'), 1) << sWritten;
+    EXPECT_NE(sWritten.find(" line for " + tLogFile.string() + "\n"), std::string::npos) << sWritten;
 }
 
 TEST(PaluReport, ChannelLinesLeadWithTheirChannel)

@@ -796,6 +796,27 @@ TEST_F(PlrSaveTest, FileSavesStayInTheirFolderAndLoadBack)
     PaluSetSavePath(szOldFolder);
 }
 
+// With no host callback table the server's own lines are mostly dropped; a
+// save that cannot be written still reaches the log, so a stand-alone host
+// can tell its operator.
+TEST_F(PlrSaveTest, AFileSaveThatFailsReachesTheLogWithoutAHost)
+{
+    const katest::ScratchDir tFolder;
+    char szOldFolder[1024];
+    PaluGetSavePath(szOldFolder, sizeof(szOldFolder));
+    // The save folder is a regular file: nothing can be made in it.
+    const std::filesystem::path tNotAFolder = tFolder.Write("saves", "not a folder");
+    PaluSetSavePath(tNotAFolder.c_str());
+    SCLIENT* ptClient = nullptr;
+    HUNIT hPlayer = PlayerWithClient(&ptClient);
+    const katest::LogCapture tLog;
+    EXPECT_EQ(PLAYERSAVESavePlayer(m_ptGame, hPlayer, "Tester", 0), 1);
+    EXPECT_EQ(tLog.Count("Unable to open player save file " + tNotAFolder.string() + "/Tester.kas"), 1u);
+    EXPECT_EQ(PLAYERSAVESavePlayer(m_ptGame, hPlayer, "../x", 0), 1);
+    EXPECT_EQ(tLog.Count("[SAVE ERROR] the name '../x' cannot name a save file"), 1u);
+    PaluSetSavePath(szOldFolder);
+}
+
 } // namespace
 
 namespace

@@ -1,7 +1,8 @@
 #!/bin/bash
 # kahost listens on a free port; kaclient plays 64 clients through 8 games
 # against it; then kahost gets SIGTERM and must end its games, free its pools
-# and exit 0. Usage: EndToEnd.sh <kahost> <kaclient>
+# and exit 0. Its translated tables, saves and log go to a temporary folder
+# of its own, removed at the end. Usage: EndToEnd.sh <kahost> <kaclient>
 set -u
 KAHOST=$1
 KACLIENT=$2
@@ -21,7 +22,8 @@ fail() {
     exit 1
 }
 
-"$KAHOST" --listen 127.0.0.1:0 --port-file "$DIR/port" --workers 2 >"$DIR/out" 2>"$DIR/err" &
+"$KAHOST" --listen 127.0.0.1:0 --port-file "$DIR/port" --workers 2 --tables "$DIR/tables" --saves "$DIR/saves" \
+    --log-file "$DIR/kalog.txt" >"$DIR/out" 2>"$DIR/err" &
 HOST_PID=$!
 for _ in $(seq 1200); do
     [ -s "$DIR/port" ] && break
@@ -30,6 +32,7 @@ for _ in $(seq 1200); do
 done
 [ -s "$DIR/port" ] || fail "kahost wrote no port file"
 PORT=$(cat "$DIR/port")
+grep -qF "into $DIR/tables" "$DIR/out" || fail "kahost did not translate the tables into the test's own folder"
 
 timeout 120 "$KACLIENT" --connect "127.0.0.1:$PORT" --clients 64 --games 8 || fail "kaclient failed ($?)"
 

@@ -2,6 +2,8 @@
 // went is never taken after its removal, while the others' messages stay.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -111,6 +113,52 @@ TEST_F(NetTcpTest, MessagesOfAConnectionTheServerRemovedAreDropped)
     EXPECT_TRUE(tClient.WaitClosed(WAIT_MS));
     // The removal is the server's own: the callback never runs for it.
     EXPECT_EQ(sgdwRemoved.load(), 0u);
+}
+
+// Addresses are IPv4 in dotted form or the name localhost, which people type
+// for the loopback; no other name is looked up.
+TEST(NetTcpAddressTest, DottedAddressesAndLocalhostAreTakenNothingElse)
+{
+    struct SCASE
+    {
+        const char* szAddress;
+        bool bTaken;
+        uint32_t dwHostOrder;
+    };
+    const SCASE atCases[] = {
+        {"127.0.0.1", true, 0x7F000001},
+        {"localhost", true, 0x7F000001},
+        {"0.0.0.0", true, 0},
+        {"10.1.2.3", true, 0x0A010203},
+        {"", false, 0},
+        {"localhost.", false, 0},
+        {"127.1", false, 0},
+        {"256.0.0.1", false, 0},
+        {"::1", false, 0},
+        {"example", false, 0},
+    };
+    for (const SCASE& tCase : atCases)
+    {
+        uint32_t dwAddress = 0xFFFFFFFF;
+        EXPECT_EQ(KaNetTcpParseAddress(tCase.szAddress, &dwAddress), tCase.bTaken) << tCase.szAddress;
+        if (tCase.bTaken)
+        {
+            EXPECT_EQ(ntohl(dwAddress), tCase.dwHostOrder) << tCase.szAddress;
+        }
+    }
+}
+
+TEST_F(NetTcpTest, ATransportOnLocalhostTakesAClientOfLocalhost)
+{
+    KaNetTcpStop();
+    SKANETTCPSETTINGS tSettings;
+    tSettings.sAddress = "localhost";
+    std::string sError;
+    ASSERT_TRUE(KaNetTcpStart(tSettings, &sError)) << sError;
+    katest::TcpClient tClient;
+    ASSERT_TRUE(tClient.Connect("localhost", KaNetTcpGetPort()));
+    ASSERT_TRUE(tClient.Send(KANET_CHANNEL_SYSTEM, {0x66, 1}));
+    EXPECT_TRUE(sWaitFor([] { return KaNetTcpGetStats().nFramesIn == 1; }));
 }
 
 } // namespace
