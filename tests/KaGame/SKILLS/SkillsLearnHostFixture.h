@@ -67,14 +67,19 @@ protected:
         return vOrder;
     }
 
-    // Raises the player to the level with points to spend; a strong player
-    // also has the strength and dexterity of every weapon skill.
+    // Raises the player to the level (with the experience it takes, so that
+    // the experience of a kill keeps him there) with points to spend; a
+    // strong player also has the strength and dexterity of every weapon
+    // skill.
     void GrowPlayer(bool bStrong = true)
     {
         WithGame(
             [&](SGAMEDATA*, HUNIT hPlayer)
             {
                 StatsSetUnitStat(hPlayer, STAT_LEVEL, kLevel, 0);
+                StatsSetUnitStat(
+                    hPlayer, STAT_EXPERIENCE,
+                    static_cast<int32_t>(DataTablesGetExperienceForLevel(UnitGetClass(hPlayer), kLevel)), 0);
                 StatsSetUnitStat(hPlayer, kUnspentSkillPoints, kPoints, 0);
                 if (bStrong)
                 {

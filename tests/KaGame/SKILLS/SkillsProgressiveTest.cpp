@@ -21,7 +21,7 @@ namespace
 
 using katest::ScopedRow;
 
-constexpr int32_t kChargeState = 65; // a pgsv state
+constexpr int32_t kChargeState = 88; // a pgsv state
 constexpr int32_t kChargeStat = 31;
 constexpr int32_t kFirstSlot = 187;
 
