@@ -1,14 +1,16 @@
 // Every class skill on the bundled tables, played through the client as a
-// player meets it: a character of the class learns all his class skills
-// (command 59), selects each in turn (60) and uses it (13 at a unit, 12 at a
-// spot) on a fresh monster of the second level, a corpse, a spot or a weapon
-// on the ground as the skill needs. Each row names the effect its kind
-// promises; after every use the character must be able to run again.
+// player meets it: a level-30 character of each class, in each difficulty,
+// learns all his class skills (command 59), selects each in turn (60) and
+// uses it (13 at a unit, 12 at a spot) on a fresh monster of the second
+// level, a corpse, a spot or a weapon on the ground as the skill needs. He
+// stands on open ground of the field (its reeds stop missiles and lines of
+// sight), whose own monsters are kept away, so that only the case's monster
+// meets him. Each row names the effect its kind promises; after it every foe
+// near him dies, his skill's mode must end and a run command must move him.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
-#include <map>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -16,13 +18,19 @@
 #include <vector>
 
 #include "KaCommon/DATATBLS/Skills.h"
+#include "KaCommon/COLLISN/Collision.h"
+#include "KaCommon/INVENTORY/Inventory.h"
+#include "KaCommon/INVENTORY/InventoryBelt.h"
+#include "KaCommon/INVENTORY/InventoryBody.h"
 #include "KaCommon/ITEMS/ItemsQuery.h"
 #include "KaCommon/SKILLS/Skills.h"
 #include "KaCommon/SKILLS/SkillsUse.h"
 #include "KaCommon/Stats/Stats.h"
+#include "KaCommon/UNITS/UnitMode.h"
 #include "KaGame/ITEMS/ItemsServices.h"
 #include "KaGame/PLAYER/PlayerServices.h"
 #include "KaGame/UNIT/SUnit.h"
+#include "support/ItemUnits.h"
 #include "support/TestSupport.h"
 #include "tests/KaGame/SKILLS/SkillsLearnHostFixture.h"
 
@@ -40,13 +48,39 @@ constexpr uint32_t kNoOwner = 0xFFFFFFFFu;
 constexpr LEVELID kField = 2;
 constexpr int32_t kFieldBeast = 25; // a field monster of the second level's kind
 constexpr int32_t kWatchFrames = 90;
+// A skill whose dice fail is used again: a level-30 character's blow lands
+// on a field monster of the hardest difficulty six times in ten.
+constexpr int32_t kUses = 10;
 constexpr int32_t kRunFrames = 40;
+constexpr int32_t kSettleFrames = 150;
+constexpr int32_t kNeutralMode = 1;
+constexpr int32_t kTownNeutralMode = 5; // kept after a warp from town until the next mode
+constexpr int32_t kSturdyLife = 3000;
+constexpr int32_t kDeepMana = 1000;
+constexpr int32_t kLifeUnit = 256; // life and mana are kept in 256ths
+constexpr int32_t kAttackRating = 5000;
+constexpr int32_t kFoeReach = 40;  // subtiles around the caster that are cleared of foes
+constexpr int32_t kOpenReach = 10; // subtiles around the caster free of barriers
+constexpr int32_t kSearchReach = 80;
+constexpr uint32_t kGroundMask = 0x2C7F; // tiles, objects, doors and walking patterns; not units
 constexpr int32_t kDeadMode = 12;
 constexpr int32_t kMonsterAway = 6;  // subtiles east of the caster
+constexpr int32_t kCorpseAway = 3;   // a corpse lies nearer, within an aura's reach
+constexpr int32_t kRootedAway = 5;   // on the circle a missile spiralling out of the caster runs
+constexpr int32_t kRootling = 8;     // a field monster that never leaves its spot
 constexpr int32_t kRisingKind = 141; // a humanoid, whose corpse may rise
 constexpr int32_t kCorpseUsedState = 118;
 constexpr int32_t kExplodedState = 104;
+constexpr int32_t kConsumedState = 99;
+constexpr int32_t kMonsterKnockbackMode = 13;
+constexpr int32_t kMissileList = 4; // the game's unit lists: missiles
 constexpr int32_t kClasses = 7;
+constexpr uint8_t kRemoveBodyItem = 28;
+constexpr uint8_t kDropCursorItem = 23;
+constexpr uint8_t kInsertBodyItem = 26;
+constexpr const char* kThrowingAxe = "tax";
+constexpr const char* kHandAxe = "hax"; // the warrior's first weapon
+constexpr int32_t kHoundShape = 223;
 constexpr int32_t kDifficulties = 3;
 
 enum class Use
@@ -61,23 +95,26 @@ enum class Use
 enum class Effect
 {
     Damage,       // the monster's life falls
-    Missile,      // a missile of the caster's flies (the row's missile needs its range set)
+    Blow,         // the monster's life falls, or it takes the blow's state instead
+    Knockback,    // the monster is knocked back
     CasterState,  // the state is set on the caster
+    CuttingState, // the state is set on the caster and the monster beside him loses life
     MonsterState, // the state is set on the monster
-    Aura,         // the aura's state is on the caster and on the monster
+    Aura,         // the aura's state is on the caster and on the foe near him
+    AllyAura,     // the aura's state is on the caster (it touches his side only)
     Pet,          // the caster's pet list gains a monster
     Moves,        // the caster stands somewhere else
     Passive,      // the learnt skill's state is on the caster before any use
-    Knockback,    // the monster is pushed away (or its life falls)
     CorpseUsed,   // the corpse is used up (marked, blown up or gone)
-    Nothing,      // left out: szNote says why
 };
 
 enum class Setup
 {
     None,
-    HoundShape, // the skill is a hound form's: the form is taken first
-    Humanoid,   // the monster is of a kind whose corpse may rise
+    HoundShape,  // the skill is a hound form's: the form is taken first
+    Humanoid,    // the monster is of a kind whose corpse may rise
+    Rooted,      // a rooted monster of the field stands where the skill's circle passes
+    ThrowingAxe, // the weapon hand holds a throwing axe (and the hand axe again after)
 };
 
 struct SSkillCase
@@ -87,222 +124,221 @@ struct SSkillCase
     Effect eEffect;
     int32_t nState; // the state the effect checks, -1 for none
     Setup eSetup = Setup::None;
-    const char* szNote = nullptr; // why a row is left out, or the missile row it waits for
 };
 
 // One row for each class skill, by skill number.
 const SSkillCase sgcCases[] = {
-    {6, Use::AtMonster, Effect::Damage, -1},               // Needle Draw
-    {7, Use::AtMonster, Effect::Damage, -1},               // Quarry Brand
-    {8, Use::AtMonster, Effect::Damage, -1},               // Hasty Fletch
-    {9, Use::AtMonster, Effect::Damage, -1},               // Shaft Cast
-    {10, Use::None, Effect::Passive, 63},                  // Falconsight
-    {11, Use::AtMonster, Effect::Damage, -1},              // Kindled Nock
-    {12, Use::AtMonster, Effect::Damage, -1},              // Forked Loose
-    {13, Use::None, Effect::Passive, 65},                  // Reed Bend
-    {14, Use::AtMonster, Effect::Damage, -1},              // Hoar Nock
-    {15, Use::AtMonster, Effect::Damage, -1},              // Hooked Shaft
-    {16, Use::AtMonster, Effect::Damage, -1},              // Bramble Hail
-    {17, Use::AtMonster, Effect::Pet, -1},                 // Ghost Bait
-    {18, Use::AtMonster, Effect::MonsterState, 43},        // Adder Point
-    {19, Use::AtMonster, Effect::Damage, -1},              // Shaft Dance
-    {20, Use::AtMonster, Effect::Damage, -1},              // Thunder Fletch
-    {21, Use::AtMonster, Effect::Pet, -1},                 // Kestrel Bond
-    {22, Use::AtMonster, Effect::MonsterState, 117},       // Tether Loose
-    {23, Use::AtMonster, Effect::Damage, -1},              // Sleet Hail
-    {24, Use::AtMonster, Effect::Damage, -1},              // Sparking Point
-    {25, Use::AtMonster, Effect::Damage, -1},              // Shove Thrust
-    {26, Use::AtMonster, Effect::Damage, -1},              // Reaching Point
-    {27, Use::AtSpot, Effect::Moves, -1},                  // Gust Stride
-    {28, Use::AtMonster, Effect::Damage, -1},              // Bolt Point
-    {29, Use::None, Effect::Passive, 66},                  // Steady Hand
-    {30, Use::AtMonster, Effect::Pet, -1},                 // Wisp Keeper
-    {31, Use::AtMonster, Effect::Damage, -1},              // Ember Hail
-    {32, Use::AtMonster, Effect::Damage, -1},              // Winterbite Nock
-    {33, Use::AtMonster, Effect::Damage, -1},              // Stormcast Shaft
-    {34, Use::AtMonster, Effect::Damage, -1},              // Whirling Points
-    {35, Use::AtMonster, Effect::Pet, -1},                 // Elder Pack
-    {36, Use::AtMonster, Effect::Damage, -1},              // Cinder Flick
-    {37, Use::AtMonster, Effect::CasterState, 79},         // Ember Heart
-    {38, Use::AtMonster, Effect::Damage, -1},              // Crackle Stream
-    {39, Use::AtMonster, Effect::Damage, -1},              // Ring of Rime
-    {40, Use::AtMonster, Effect::Damage, -1},              // Wandering Arcs
-    {41, Use::AtMonster, Effect::Damage, -1},              // Rime Dart
-    {42, Use::AtMonster, Effect::Damage, -1},              // Tingle Burst
-    {43, Use::AtMonster, Effect::CasterState, 74},         // Winter Coat
-    {44, Use::AtMonster, Effect::Damage, -1},              // Flame Curtain
-    {45, Use::AtMonster, Effect::Damage, -1},              // Sleet Dart
-    {46, Use::AtMonster, Effect::Damage, -1},              // Far Hand
-    {47, Use::AtMonster, Effect::Damage, -1},              // Cinder Shot
-    {48, Use::AtMonster, Effect::Damage, -1},              // Chill Bloom
-    {49, Use::AtMonster, Effect::Damage, -1},              // Jumping Arcs
-    {50, Use::AtMonster, Effect::Damage, -1},              // Sunseed
-    {51, Use::AtMonster, Effect::CasterState, 160},        // Soot Screen
-    {52, Use::AtMonster, Effect::Pet, -1},                 // Triad of Wisps
-    {53, Use::AtMonster, Effect::CasterState, 77},         // Numbing Guard
-    {54, Use::AtMonster, Effect::Damage, -1},              // Heaven's Anvil
-    {55, Use::AtMonster, Effect::Damage, -1},              // Berg Lance
-    {56, Use::AtSpot, Effect::Moves, -1},                  // Fold Step
-    {57, Use::AtMonster, Effect::CasterState, 76},         // Humming Pylon
-    {58, Use::AtMonster, Effect::CasterState, 75},         // Focus Shell
-    {59, Use::AtMonster, Effect::CasterState, 161},        // Rime Cocoon
-    {60, Use::AtMonster, Effect::Damage, -1},              // Sky of Needles
-    {61, Use::None, Effect::Passive, 61},                  // Hearth Lore
-    {62, Use::None, Effect::Passive, 67},                  // Storm Lore
-    {63, Use::None, Effect::Passive, 69},                  // Winter Lore
-    {64, Use::AtMonster, Effect::CasterState, 80},         // Cinder Guard
-    {65, Use::AtMonster, Effect::Damage, -1},              // Rime Barrier
-    {66, Use::AtMonster, Effect::MonsterState, 14},        // Brittle Sign
-    {67, Use::AtMonster, Effect::Damage, -1},              // Marrow Chip
-    {68, Use::AtCorpse, Effect::Pet, -1, Setup::Humanoid}, // Grave Call
-    {69, Use::AtMonster, Effect::MonsterState, 120},       // Ashen Pact
-    {70, Use::AtMonster, Effect::CasterState, 81},         // Ossuary Mantle
-    {71, Use::AtMonster, Effect::MonsterState, 23},        // Cowering Sign
-    {72, Use::AtCorpse, Effect::CorpseUsed, -1},           // Pyre Toll
-    {73, Use::AtSpot, Effect::Moves, -1},                  // Gloam Stride
-    {74, Use::AtMonster, Effect::Damage, -1},              // Charnel Hedge
-    {75, Use::None, Effect::Passive, 70},                  // Servant Lore
-    {76, Use::AtMonster, Effect::MonsterState, 16},        // Murk Sign
-    {77, Use::AtMonster, Effect::Pet, -1},                 // Mud Hulk
-    {78, Use::AtMonster, Effect::Damage, -1},              // Grave Needle
-    {79, Use::AtMonster, Effect::MonsterState, 17},        // Leech Sign
-    {80, Use::AtMonster, Effect::Damage, -1},              // Blight Spit
-    {81, Use::AtMonster, Effect::MonsterState, 19},        // Rot Sign
-    {82, Use::AtMonster, Effect::Pet, -1},                 // Knucklebone Ring
-    {83, Use::AtCorpse, Effect::Pet, -1, Setup::Humanoid}, // Dusk Servant
-    {84, Use::AtMonster, Effect::MonsterState, 123},       // Wraith Draw
-    {85, Use::AtMonster, Effect::MonsterState, 124},       // Slack Sign
-    {86, Use::AtCorpse, Effect::CorpseUsed, -1},           // Seeking Skull
-    {87, Use::AtMonster, Effect::Pet, -1},                 // Slag Hulk
-    {88, Use::AtMonster, Effect::MonsterState, 37},        // Faint Sign
-    {89, Use::AtCorpse, Effect::CorpseUsed, -1},           // Blight Ring
-    {90, Use::AtWeapon, Effect::Pet, -1},                  // Anvil Hulk
-    {91, Use::None, Effect::Passive, 55},                  // Hulk Lore
-    {92, Use::AtCorpse, Effect::Pet, -1, Setup::Humanoid}, // Tomb Chorus
-    {93, Use::AtMonster, Effect::Pet, -1},                 // Miasma Spirit
-    {94, Use::AtMonster, Effect::Pet, -1},                 // Coal Hulk
-    {95, Use::AtMonster, Effect::MonsterState, 53},        // Thrall Sign
-    {96, Use::AtMonster, Effect::Damage, -1},              // Pious Blow
-    {97, Use::AtMonster, Effect::Aura, 3},                 // Banner of the Ox
-    {98, Use::AtMonster, Effect::Damage, -1},              // Shield Ram
-    {99, Use::AtMonster, Effect::Aura, 4},                 // Banner of Stride
-    {100, Use::AtMonster, Effect::Damage, -1},             // Threefold Swing
-    {101, Use::AtMonster, Effect::Aura, 8},                // Banner of Dawnlight
-    {102, Use::AtMonster, Effect::Aura, 5},                // Banner of Rime
-    {103, Use::AtMonster, Effect::Damage, -1},             // Headlong Rush
-    {104, Use::AtMonster, Effect::Aura, 6},                // Banner of Reprisal
-    {105, Use::AtMonster, Effect::Damage, -1},             // Lantern Bolt
-    {106, Use::AtMonster, Effect::Damage, -1},             // Orbiting Mallet
-    {107, Use::AtMonster, Effect::Aura, 9},                // Banner of Swiftness
-    {108, Use::AtMonster, Effect::CasterState, 82},        // Aegis Vow
-    {109, Use::AtMonster, Effect::Damage, -1},             // Verdict Blow
-    {110, Use::AtMonster, Effect::Damage, -1},             // Ashen Edge
-    {111, Use::AtMonster, Effect::Damage, -1},             // Guided Hand
-    {112, Use::AtMonster, Effect::MonsterState, 53},       // Cleansing Sweep
-    {113, Use::AtMonster, Effect::Damage, -1},             // Lamp of Guard
-    {114, Use::AtMonster, Effect::Damage, -1},             // Candle Wrath
-    {115, Use::AtMonster, Effect::Damage, -1},             // Vowed Edge
-    {116, Use::AtMonster, Effect::Damage, -1},             // Chapel Wall
-    {117, Use::AtMonster, Effect::Damage, -1},             // Pilgrim March
-    {118, Use::AtMonster, Effect::Damage, -1},             // Morning Gavel
-    {119, Use::AtMonster, Effect::Damage, -1},             // Steadfast Heart
-    {120, Use::AtMonster, Effect::Damage, -1},             // Altar Rite
-    {121, Use::AtMonster, Effect::Damage, -1},             // Blessed Soil
-    {122, Use::AtMonster, Effect::Aura, 10},               // Banner of Thunder
-    {123, Use::AtMonster, Effect::Damage, -1},             // Quiet Vow
-    {124, Use::AtMonster, Effect::CasterState, 162},       // Salving Lamp
-    {125, Use::AtMonster, Effect::Aura, 122},              // Banner of Vespers
-    {126, Use::AtMonster, Effect::Damage, -1},             // Brute Blow
-    {127, Use::None, Effect::Passive, 64},                 // Blade Drill
-    {128, Use::None, Effect::Passive, 58},                 // Hatchet Drill
-    {129, Use::None, Effect::Passive, 59},                 // Cudgel Drill
-    {130, Use::AtMonster, Effect::Damage, -1},             // Fright Stamp
-    {131, Use::AtCorpse, Effect::CorpseUsed, -1},          // Rummage Remains
-    {132, Use::AtMonster, Effect::Damage, -1},             // Crag Hop
-    {133, Use::AtMonster, Effect::Damage, -1},             // Ebb and Flow
-    {134, Use::None, Effect::Passive, 68},                 // Halberd Drill
-    {135, Use::None, Effect::Passive, -1},                 // Hurl Drill
-    {136, Use::None, Effect::Passive, -1},                 // Pike Drill
-    {137, Use::AtMonster, Effect::MonsterState, 116},      // Red Flag
-    {138, Use::AtCorpse, Effect::CorpseUsed, -1},          // Scavenge Tonic
-    {139, Use::AtMonster, Effect::CasterState, 112},       // Bell Ringer
-    {140, Use::AtMonster, Effect::Damage, -1},             // Left and Right
-    {141, Use::None, Effect::Passive, 22},                 // Knotted Hide
-    {142, Use::AtMonster, Effect::Damage, -1},             // Rout Roar
-    {143, Use::AtMonster, Effect::CasterState, 103},       // Mounting Rage
-    {144, Use::None, Effect::Passive, 91},                 // Deep Lungs
-    {145, Use::AtMonster, Effect::CasterState, 113},       // Focused Heft
-    {146, Use::AtMonster, Effect::Damage, -1},             // Falling Hammer
-    {147, Use::None, Effect::Passive, 90},                 // Thick Hide
-    {148, Use::AtMonster, Effect::Damage, -1},             // Muster Shout
-    {149, Use::AtCorpse, Effect::CorpseUsed, -1},          // Corpse Cinder
-    {150, Use::AtMonster, Effect::Damage, -1},             // Wide Hew
-    {151, Use::AtMonster, Effect::Damage, -1},             // Stone Stance
-    {152, Use::AtMonster, Effect::CasterState, 111},       // Hill-Splitting Roar
-    {153, Use::AtMonster, Effect::Damage, -1},             // Spinning Reap
-    {154, Use::AtMonster, Effect::Damage, -1},             // Red Haze
-    {155, Use::AtMonster, Effect::Nothing, -1, Setup::None, "its start serves monsters with an owner only"},
-    {221, Use::AtMonster, Effect::Pet, -1},                       // Skywing Call
-    {222, Use::AtMonster, Effect::Pet, -1},                       // Nettle Sprout
-    {223, Use::AtMonster, Effect::CasterState, 20},               // Hound Shape
-    {224, Use::AtMonster, Effect::Damage, -1},                    // Ashfurrow
-    {225, Use::AtMonster, Effect::Damage, -1},                    // Kiln Breath
-    {226, Use::AtMonster, Effect::CasterState, 26},               // Boar Shape
-    {227, Use::AtMonster, Effect::Pet, -1},                       // Sapwood Totem
-    {228, Use::AtMonster, Effect::CasterState, 155},              // Quickening Hunt
-    {229, Use::AtMonster, Effect::Pet, -1},                       // Call the Pack
-    {230, Use::AtMonster, Effect::Damage, -1},                    // Tumbling Ember
-    {231, Use::AtMonster, Effect::CasterState, 159},              // Whistling Mantle
-    {232, Use::AtMonster, Effect::Pet, -1},                       // Grave Bramble
-    {233, Use::AtMonster, Effect::Damage, -1},                    // Heavy Paw
-    {234, Use::AtMonster, Effect::Damage, -1},                    // Spinning Grit
-    {235, Use::None, Effect::Passive, 139},                       // Hound Lore
-    {236, Use::AtMonster, Effect::Damage, -1},                    // Thicket Spirit
-    {237, Use::AtMonster, Effect::Damage, -1},                    // Coal Paws
-    {238, Use::AtMonster, Effect::Pet, -1},                       // Mountain Boar
-    {239, Use::AtMonster, Effect::Damage, -1},                    // Scorched Mound
-    {240, Use::AtMonster, Effect::Damage, -1},                    // Spindle Wind
-    {241, Use::AtMonster, Effect::Damage, -1},                    // Gnawing Bite
-    {242, Use::AtMonster, Effect::Pet, -1},                       // Noonbloom
-    {243, Use::AtMonster, Effect::Damage, -1},                    // Ground Thump
-    {244, Use::AtMonster, Effect::Pet, -1},                       // Hedgeguard Spirit
-    {245, Use::AtMonster, Effect::CasterState, 157},              // Storm of Leaves
-    {246, Use::AtMonster, Effect::Damage, -1, Setup::HoundShape}, // Frothing Bite
-    {247, Use::AtMonster, Effect::CasterState, 158},              // Cinder Sky
-    {248, Use::AtMonster, Effect::Damage, -1},                    // Ninefold Claw
-    {249, Use::None, Effect::Passive, -1},                        // Pelt Lore
-    {250, Use::AtCorpse, Effect::CasterState, 126},               // Loam Surge
-    {251, Use::AtMonster, Effect::Damage, -1},                    // Cinder Flask
-    {252, Use::None, Effect::Passive, -1},                        // Knuckle Drill
-    {253, Use::AtMonster, Effect::MonsterState, 53},              // Stillness Sigil
-    {254, Use::AtMonster, Effect::CasterState, 88},               // Gathering Jab
-    {255, Use::AtMonster, Effect::Damage, -1},                    // Heel Drop
-    {256, Use::AtMonster, Effect::Damage, -1},                    // Sparking Caltrops
-    {257, Use::AtMonster, Effect::Damage, -1},                    // Hovering Edge
-    {258, Use::AtMonster, Effect::CasterState, 83},               // Quickfoot
-    {259, Use::AtMonster, Effect::CasterState, 89},               // Kindling Jab
-    {260, Use::AtMonster, Effect::Damage, -1},                    // Paired Hooks
-    {261, Use::AtMonster, Effect::Pet, -1},                       // Crackle Snare
-    {262, Use::AtMonster, Effect::Damage, -1},                    // Flame Fan Trap
-    {263, Use::None, Effect::Passive, -1},                        // Parry Drill
-    {264, Use::AtMonster, Effect::MonsterState, 56},              // Lamp Snuffer
-    {265, Use::AtMonster, Effect::CasterState, 127},              // Siphon Jab
-    {266, Use::AtMonster, Effect::Pet, -1},                       // Flung Edges
-    {267, Use::AtMonster, Effect::CasterState, 119},              // Dim Veil
-    {268, Use::AtMonster, Effect::Pet, -1},                       // Mirror Fighter
-    {269, Use::AtMonster, Effect::CasterState, 94},               // Crackling Knuckle
-    {270, Use::AtMonster, Effect::Damage, -1},                    // Burning Heel
-    {271, Use::AtMonster, Effect::Damage, -1},                    // Storm Snare
-    {272, Use::AtMonster, Effect::Damage, -1},                    // Furnace Trap
-    {273, Use::AtMonster, Effect::Damage, -1},                    // Riddle Burst
-    {274, Use::AtMonster, Effect::CasterState, 95},               // Frost Jab
-    {275, Use::AtMonster, Effect::Damage, -1},                    // Vaulting Heel
-    {276, Use::AtMonster, Effect::Damage, -1},                    // Carcass Snare
-    {277, Use::AtMonster, Effect::CasterState, 148},              // Edge Halo
-    {278, Use::AtMonster, Effect::Damage, -1},                    // Adder Oil
-    {279, Use::AtMonster, Effect::Pet, -1},                       // Hollow Mentor
-    {280, Use::AtMonster, Effect::Damage, -1},                    // Roaming Cinders
-    {331, Use::AtMonster, Effect::Pet, -1},                       // Vein Hulk
+    {6, Use::AtMonster, Effect::Damage, -1},                       // Needle Draw
+    {7, Use::AtMonster, Effect::Damage, -1},                       // Quarry Brand
+    {8, Use::AtMonster, Effect::Damage, -1},                       // Hasty Fletch
+    {9, Use::AtMonster, Effect::Damage, -1},                       // Shaft Cast
+    {10, Use::None, Effect::Passive, 63},                          // Falconsight
+    {11, Use::AtMonster, Effect::Damage, -1},                      // Kindled Nock
+    {12, Use::AtMonster, Effect::Damage, -1},                      // Forked Loose
+    {13, Use::None, Effect::Passive, 65},                          // Reed Bend
+    {14, Use::AtMonster, Effect::Damage, -1},                      // Hoar Nock
+    {15, Use::AtMonster, Effect::Damage, -1},                      // Hooked Shaft
+    {16, Use::AtMonster, Effect::Damage, -1},                      // Bramble Hail
+    {17, Use::AtMonster, Effect::Pet, -1},                         // Ghost Bait
+    {18, Use::AtMonster, Effect::MonsterState, 43},                // Adder Point
+    {19, Use::AtMonster, Effect::Damage, -1},                      // Shaft Dance
+    {20, Use::AtMonster, Effect::Damage, -1},                      // Thunder Fletch
+    {21, Use::AtMonster, Effect::Pet, -1},                         // Kestrel Bond
+    {22, Use::AtMonster, Effect::MonsterState, 117},               // Tether Loose
+    {23, Use::AtMonster, Effect::Damage, -1},                      // Sleet Hail
+    {24, Use::AtMonster, Effect::Damage, -1},                      // Sparking Point
+    {25, Use::AtMonster, Effect::Damage, -1},                      // Shove Thrust
+    {26, Use::AtMonster, Effect::Damage, -1},                      // Reaching Point
+    {27, Use::AtSpot, Effect::Moves, -1},                          // Gust Stride
+    {28, Use::AtMonster, Effect::Damage, -1},                      // Bolt Point
+    {29, Use::None, Effect::Passive, 66},                          // Steady Hand
+    {30, Use::AtMonster, Effect::Pet, -1},                         // Wisp Keeper
+    {31, Use::AtMonster, Effect::Damage, -1},                      // Ember Hail
+    {32, Use::AtMonster, Effect::Damage, -1},                      // Winterbite Nock
+    {33, Use::AtMonster, Effect::Damage, -1},                      // Stormcast Shaft
+    {34, Use::AtMonster, Effect::Damage, -1},                      // Whirling Points
+    {35, Use::AtMonster, Effect::Pet, -1},                         // Elder Pack
+    {36, Use::AtMonster, Effect::Damage, -1},                      // Cinder Flick
+    {37, Use::AtMonster, Effect::CasterState, 79},                 // Ember Heart
+    {38, Use::AtMonster, Effect::Damage, -1},                      // Crackle Stream
+    {39, Use::AtMonster, Effect::Damage, -1},                      // Ring of Rime
+    {40, Use::AtMonster, Effect::Damage, -1},                      // Wandering Arcs
+    {41, Use::AtMonster, Effect::Damage, -1},                      // Rime Dart
+    {42, Use::AtMonster, Effect::Damage, -1},                      // Tingle Burst
+    {43, Use::AtMonster, Effect::CasterState, 74},                 // Winter Coat
+    {44, Use::AtMonster, Effect::Damage, -1},                      // Flame Curtain
+    {45, Use::AtMonster, Effect::Damage, -1},                      // Sleet Dart
+    {46, Use::AtMonster, Effect::Damage, -1},                      // Far Hand
+    {47, Use::AtMonster, Effect::Damage, -1},                      // Cinder Shot
+    {48, Use::AtMonster, Effect::Damage, -1},                      // Chill Bloom
+    {49, Use::AtMonster, Effect::Damage, -1},                      // Jumping Arcs
+    {50, Use::AtMonster, Effect::Damage, -1},                      // Sunseed
+    {51, Use::AtMonster, Effect::CasterState, 160},                // Soot Screen
+    {52, Use::AtMonster, Effect::Pet, -1},                         // Triad of Wisps
+    {53, Use::AtMonster, Effect::CasterState, 77},                 // Numbing Guard
+    {54, Use::AtMonster, Effect::Damage, -1},                      // Heaven's Anvil
+    {55, Use::AtMonster, Effect::Damage, -1},                      // Berg Lance
+    {56, Use::AtSpot, Effect::Moves, -1},                          // Fold Step
+    {57, Use::AtMonster, Effect::CasterState, 76},                 // Humming Pylon
+    {58, Use::AtMonster, Effect::CasterState, 75},                 // Focus Shell
+    {59, Use::AtMonster, Effect::CasterState, 161},                // Rime Cocoon
+    {60, Use::AtMonster, Effect::Damage, -1},                      // Sky of Needles
+    {61, Use::None, Effect::Passive, 61},                          // Hearth Lore
+    {62, Use::None, Effect::Passive, 67},                          // Storm Lore
+    {63, Use::None, Effect::Passive, 69},                          // Winter Lore
+    {64, Use::AtMonster, Effect::CasterState, 80},                 // Cinder Guard
+    {65, Use::AtMonster, Effect::Damage, -1},                      // Rime Barrier
+    {66, Use::AtMonster, Effect::MonsterState, 14},                // Brittle Sign
+    {67, Use::AtMonster, Effect::Damage, -1},                      // Marrow Chip
+    {68, Use::AtCorpse, Effect::Pet, -1, Setup::Humanoid},         // Grave Call
+    {69, Use::AtMonster, Effect::MonsterState, 120},               // Ashen Pact
+    {70, Use::AtMonster, Effect::CasterState, 81},                 // Ossuary Mantle
+    {71, Use::AtMonster, Effect::MonsterState, 23},                // Cowering Sign
+    {72, Use::AtCorpse, Effect::CorpseUsed, -1},                   // Pyre Toll
+    {73, Use::AtSpot, Effect::Moves, -1},                          // Gloam Stride
+    {74, Use::AtMonster, Effect::Damage, -1},                      // Charnel Hedge
+    {75, Use::None, Effect::Passive, 70},                          // Servant Lore
+    {76, Use::AtMonster, Effect::MonsterState, 16},                // Murk Sign
+    {77, Use::AtMonster, Effect::Pet, -1},                         // Mud Hulk
+    {78, Use::AtMonster, Effect::Damage, -1},                      // Grave Needle
+    {79, Use::AtMonster, Effect::MonsterState, 17},                // Leech Sign
+    {80, Use::AtMonster, Effect::Damage, -1},                      // Blight Spit
+    {81, Use::AtMonster, Effect::MonsterState, 19},                // Rot Sign
+    {82, Use::AtMonster, Effect::Pet, -1},                         // Knucklebone Ring
+    {83, Use::AtCorpse, Effect::Pet, -1, Setup::Humanoid},         // Dusk Servant
+    {84, Use::AtMonster, Effect::MonsterState, 123},               // Wraith Draw
+    {85, Use::AtMonster, Effect::MonsterState, 124},               // Slack Sign
+    {86, Use::AtCorpse, Effect::CorpseUsed, -1},                   // Seeking Skull
+    {87, Use::AtMonster, Effect::Pet, -1},                         // Slag Hulk
+    {88, Use::AtMonster, Effect::MonsterState, 37},                // Faint Sign
+    {89, Use::AtCorpse, Effect::CorpseUsed, -1},                   // Blight Ring
+    {90, Use::AtWeapon, Effect::Pet, -1},                          // Anvil Hulk
+    {91, Use::None, Effect::Passive, 55},                          // Hulk Lore
+    {92, Use::AtCorpse, Effect::Pet, -1, Setup::Humanoid},         // Tomb Chorus
+    {93, Use::AtMonster, Effect::Pet, -1},                         // Miasma Spirit
+    {94, Use::AtMonster, Effect::Pet, -1},                         // Coal Hulk
+    {95, Use::AtMonster, Effect::MonsterState, 53},                // Thrall Sign
+    {96, Use::AtMonster, Effect::Damage, -1},                      // Pious Blow
+    {97, Use::AtMonster, Effect::AllyAura, 3},                     // Banner of the Ox
+    {98, Use::AtMonster, Effect::Damage, -1},                      // Shield Ram
+    {99, Use::AtMonster, Effect::AllyAura, 4},                     // Banner of Stride
+    {100, Use::AtMonster, Effect::Damage, -1},                     // Threefold Swing
+    {101, Use::AtMonster, Effect::Aura, 8},                        // Banner of Dawnlight
+    {102, Use::AtMonster, Effect::Aura, 5},                        // Banner of Rime
+    {103, Use::AtMonster, Effect::Damage, -1},                     // Headlong Rush
+    {104, Use::AtMonster, Effect::AllyAura, 6},                    // Banner of Reprisal
+    {105, Use::AtMonster, Effect::Damage, -1},                     // Lantern Bolt
+    {106, Use::AtMonster, Effect::Damage, -1, Setup::Rooted},      // Orbiting Mallet
+    {107, Use::AtMonster, Effect::AllyAura, 9},                    // Banner of Swiftness
+    {108, Use::AtMonster, Effect::CasterState, 82},                // Aegis Vow
+    {109, Use::AtMonster, Effect::Damage, -1},                     // Verdict Blow
+    {110, Use::AtMonster, Effect::Damage, -1},                     // Ashen Edge
+    {111, Use::AtMonster, Effect::Damage, -1},                     // Guided Hand
+    {112, Use::AtMonster, Effect::Blow, 53},                       // Cleansing Sweep
+    {113, Use::AtMonster, Effect::Damage, -1},                     // Lamp of Guard
+    {114, Use::AtMonster, Effect::Damage, -1},                     // Candle Wrath
+    {115, Use::AtMonster, Effect::Damage, -1},                     // Vowed Edge
+    {116, Use::AtMonster, Effect::Damage, -1},                     // Chapel Wall
+    {117, Use::AtMonster, Effect::Damage, -1},                     // Pilgrim March
+    {118, Use::AtMonster, Effect::Damage, -1},                     // Morning Gavel
+    {119, Use::AtMonster, Effect::Damage, -1},                     // Steadfast Heart
+    {120, Use::AtMonster, Effect::Damage, -1},                     // Altar Rite
+    {121, Use::AtMonster, Effect::Damage, -1},                     // Blessed Soil
+    {122, Use::AtMonster, Effect::Aura, 10},                       // Banner of Thunder
+    {123, Use::AtMonster, Effect::Damage, -1},                     // Quiet Vow
+    {124, Use::AtMonster, Effect::CasterState, 162},               // Salving Lamp
+    {125, Use::AtCorpse, Effect::CorpseUsed, -1},                  // Banner of Vespers
+    {126, Use::AtMonster, Effect::Damage, -1},                     // Brute Blow
+    {127, Use::None, Effect::Passive, 64},                         // Blade Drill
+    {128, Use::None, Effect::Passive, 58},                         // Hatchet Drill
+    {129, Use::None, Effect::Passive, 59},                         // Cudgel Drill
+    {130, Use::AtMonster, Effect::Damage, -1},                     // Fright Stamp
+    {131, Use::AtCorpse, Effect::CorpseUsed, -1},                  // Rummage Remains
+    {132, Use::AtMonster, Effect::Damage, -1},                     // Crag Hop
+    {133, Use::AtMonster, Effect::Damage, -1},                     // Ebb and Flow
+    {134, Use::None, Effect::Passive, 68},                         // Halberd Drill
+    {135, Use::None, Effect::Passive, 163},                        // Hurl Drill
+    {136, Use::None, Effect::Passive, 164},                        // Pike Drill
+    {137, Use::AtMonster, Effect::MonsterState, 116},              // Red Flag
+    {138, Use::AtCorpse, Effect::CorpseUsed, -1},                  // Scavenge Tonic
+    {139, Use::AtMonster, Effect::CasterState, 112},               // Bell Ringer
+    {140, Use::AtMonster, Effect::Damage, -1, Setup::ThrowingAxe}, // Left and Right
+    {141, Use::None, Effect::Passive, 22},                         // Knotted Hide
+    {142, Use::AtMonster, Effect::Damage, -1},                     // Rout Roar
+    {143, Use::AtMonster, Effect::CasterState, 103},               // Mounting Rage
+    {144, Use::None, Effect::Passive, 91},                         // Deep Lungs
+    {145, Use::AtMonster, Effect::CasterState, 113},               // Focused Heft
+    {146, Use::AtMonster, Effect::Knockback, -1},                  // Falling Hammer
+    {147, Use::None, Effect::Passive, 90},                         // Thick Hide
+    {148, Use::AtMonster, Effect::Damage, -1},                     // Muster Shout
+    {149, Use::AtCorpse, Effect::CorpseUsed, -1},                  // Corpse Cinder
+    {150, Use::AtMonster, Effect::Damage, -1},                     // Wide Hew
+    {151, Use::AtMonster, Effect::Damage, -1},                     // Stone Stance
+    {152, Use::AtMonster, Effect::CasterState, 111},               // Hill-Splitting Roar
+    {153, Use::AtMonster, Effect::Damage, -1},                     // Spinning Reap
+    {154, Use::AtMonster, Effect::Damage, -1},                     // Red Haze
+    {155, Use::AtMonster, Effect::Damage, -1},                     // Drum of Mustering
+    {221, Use::AtMonster, Effect::Pet, -1},                        // Skywing Call
+    {222, Use::AtMonster, Effect::Pet, -1},                        // Nettle Sprout
+    {223, Use::AtMonster, Effect::CasterState, 20},                // Hound Shape
+    {224, Use::AtMonster, Effect::Damage, -1},                     // Ashfurrow
+    {225, Use::AtMonster, Effect::Damage, -1},                     // Kiln Breath
+    {226, Use::AtMonster, Effect::CasterState, 26},                // Boar Shape
+    {227, Use::AtMonster, Effect::Pet, -1},                        // Sapwood Totem
+    {228, Use::AtMonster, Effect::CasterState, 155},               // Quickening Hunt
+    {229, Use::AtMonster, Effect::Pet, -1},                        // Call the Pack
+    {230, Use::AtMonster, Effect::Damage, -1},                     // Tumbling Ember
+    {231, Use::AtMonster, Effect::CasterState, 159},               // Whistling Mantle
+    {232, Use::AtMonster, Effect::Pet, -1},                        // Grave Bramble
+    {233, Use::AtMonster, Effect::Damage, -1},                     // Heavy Paw
+    {234, Use::AtMonster, Effect::Damage, -1},                     // Spinning Grit
+    {235, Use::None, Effect::Passive, 139},                        // Hound Lore
+    {236, Use::AtMonster, Effect::Damage, -1},                     // Thicket Spirit
+    {237, Use::AtMonster, Effect::Damage, -1},                     // Coal Paws
+    {238, Use::AtMonster, Effect::Pet, -1},                        // Mountain Boar
+    {239, Use::AtMonster, Effect::Damage, -1},                     // Scorched Mound
+    {240, Use::AtMonster, Effect::Damage, -1},                     // Spindle Wind
+    {241, Use::AtMonster, Effect::Damage, -1},                     // Gnawing Bite
+    {242, Use::AtMonster, Effect::Pet, -1},                        // Noonbloom
+    {243, Use::AtMonster, Effect::Damage, -1},                     // Ground Thump
+    {244, Use::AtMonster, Effect::Pet, -1},                        // Hedgeguard Spirit
+    {245, Use::AtMonster, Effect::CasterState, 157},               // Storm of Leaves
+    {246, Use::AtMonster, Effect::Damage, -1, Setup::HoundShape},  // Frothing Bite
+    {247, Use::AtMonster, Effect::CasterState, 158},               // Cinder Sky
+    {248, Use::AtMonster, Effect::Damage, -1},                     // Ninefold Claw
+    {249, Use::None, Effect::Passive, 173},                        // Pelt Lore
+    {250, Use::AtCorpse, Effect::CasterState, 126},                // Loam Surge
+    {251, Use::AtMonster, Effect::Damage, -1},                     // Cinder Flask
+    {252, Use::None, Effect::Passive, 174},                        // Knuckle Drill
+    {253, Use::AtMonster, Effect::MonsterState, 53},               // Stillness Sigil
+    {254, Use::AtMonster, Effect::CasterState, 88},                // Gathering Jab
+    {255, Use::AtMonster, Effect::Damage, -1},                     // Heel Drop
+    {256, Use::AtMonster, Effect::Damage, -1},                     // Sparking Caltrops
+    {257, Use::AtMonster, Effect::Damage, -1},                     // Hovering Edge
+    {258, Use::AtMonster, Effect::CasterState, 83},                // Quickfoot
+    {259, Use::AtMonster, Effect::CasterState, 89},                // Kindling Jab
+    {260, Use::AtMonster, Effect::Damage, -1},                     // Paired Hooks
+    {261, Use::AtMonster, Effect::Pet, -1},                        // Crackle Snare
+    {262, Use::AtMonster, Effect::Damage, -1},                     // Flame Fan Trap
+    {263, Use::None, Effect::Passive, 175},                        // Parry Drill
+    {264, Use::AtMonster, Effect::MonsterState, 56},               // Lamp Snuffer
+    {265, Use::AtMonster, Effect::CasterState, 127},               // Siphon Jab
+    {266, Use::AtMonster, Effect::Pet, -1},                        // Flung Edges
+    {267, Use::AtMonster, Effect::CasterState, 119},               // Dim Veil
+    {268, Use::AtMonster, Effect::Pet, -1},                        // Mirror Fighter
+    {269, Use::AtMonster, Effect::CasterState, 94},                // Crackling Knuckle
+    {270, Use::AtMonster, Effect::Damage, -1},                     // Burning Heel
+    {271, Use::AtMonster, Effect::Damage, -1},                     // Storm Snare
+    {272, Use::AtMonster, Effect::Damage, -1},                     // Furnace Trap
+    {273, Use::AtMonster, Effect::Damage, -1},                     // Riddle Burst
+    {274, Use::AtMonster, Effect::CasterState, 95},                // Frost Jab
+    {275, Use::AtMonster, Effect::Damage, -1},                     // Vaulting Heel
+    {276, Use::AtMonster, Effect::Damage, -1},                     // Carcass Snare
+    {277, Use::AtMonster, Effect::CuttingState, 148},              // Edge Halo
+    {278, Use::AtMonster, Effect::Damage, -1},                     // Adder Oil
+    {279, Use::AtMonster, Effect::Pet, -1},                        // Hollow Mentor
+    {280, Use::AtMonster, Effect::Damage, -1},                     // Roaming Cinders
+    {331, Use::AtMonster, Effect::Pet, -1},                        // Vein Hulk
 };
 
 // What the game showed after one use.
@@ -314,9 +350,10 @@ struct SSeen
     bool bMonsterState = false;
     bool bPet = false;
     bool bMoved = false;
-    bool bPushed = false;
-    bool bRanAgain = false;
     bool bCorpseUsed = false;
+    bool bKnocked = false;
+    bool bModeEnded = false;
+    bool bRanAgain = false;
     int32_t nMode = -1;
     std::set<int32_t> tCasterStates;
     std::set<int32_t> tMonsterStates;
@@ -326,8 +363,9 @@ std::string Describe(const SSeen& tSeen)
 {
     std::ostringstream tOut;
     tOut << "damage " << tSeen.bDamage << " missile " << tSeen.bMissile << " pet " << tSeen.bPet << " moved "
-         << tSeen.bMoved << " pushed " << tSeen.bPushed << " ran again " << tSeen.bRanAgain << " mode "
-         << tSeen.nMode << "; caster states";
+         << tSeen.bMoved << " corpse used " << tSeen.bCorpseUsed << " knocked " << tSeen.bKnocked
+         << " mode ended " << tSeen.bModeEnded << " ran again " << tSeen.bRanAgain << " mode " << tSeen.nMode
+         << "; caster states";
     for (const int32_t nState : tSeen.tCasterStates)
     {
         tOut << ' ' << nState;
@@ -338,6 +376,36 @@ std::string Describe(const SSeen& tSeen)
         tOut << ' ' << nState;
     }
     return tOut.str();
+}
+
+bool Shows(const SSkillCase& tCase, const SSeen& tSeen)
+{
+    switch (tCase.eEffect)
+    {
+    case Effect::Damage:
+        return tSeen.bDamage;
+    case Effect::Blow:
+        return tSeen.bDamage || tSeen.bMonsterState;
+    case Effect::Knockback:
+        return tSeen.bKnocked;
+    case Effect::CuttingState:
+        return tSeen.bCasterState && tSeen.bDamage;
+    case Effect::CasterState:
+    case Effect::AllyAura:
+    case Effect::Passive:
+        return tSeen.bCasterState;
+    case Effect::MonsterState:
+        return tSeen.bMonsterState;
+    case Effect::Aura:
+        return tSeen.bCasterState && tSeen.bMonsterState;
+    case Effect::Pet:
+        return tSeen.bPet;
+    case Effect::Moves:
+        return tSeen.bMoved;
+    case Effect::CorpseUsed:
+        return tSeen.bCorpseUsed;
+    }
+    return false;
 }
 
 class SkillsEveryClassSkillTest : public katest::SkillsLearnHostFixture
@@ -358,21 +426,114 @@ protected:
         SrvPumpNetwork();
         ASSERT_TRUE(StepUntil(SYSBYTE_IN_GAME, 50));
         QuietLevels();
+        QuietField();
         Step(25);
         GrowPlayer();
+        // A seasoned character's life, mana and aim: one blow of a field
+        // monster of the hardest difficulty does not end him between two
+        // heals, every skill is paid for, and his blows land on a field
+        // monster of every difficulty (a miss is the dice's, not the
+        // skill's).
+        WithGame(
+            [&](SGAMEDATA*, HUNIT hPlayer)
+            {
+                StatsSetUnitStat(hPlayer, STAT_MAXLIFE, kSturdyLife * kLifeUnit, 0);
+                StatsSetUnitStat(hPlayer, STAT_MAXMANA, kDeepMana * kLifeUnit, 0);
+                StatsSetUnitStat(hPlayer, STAT_ATTACK_RATING, kAttackRating, 0);
+            });
         for (const int32_t nSkill : LearningOrder(bClass))
         {
             ASSERT_TRUE(SpendPoint(nSkill)) << "skill " << nSkill;
         }
         ASSERT_TRUE(WarpTo(kField));
+        ASSERT_TRUE(StandOnOpenGround());
     }
 
-    // Heals the player and fills his mana.
+    // True when no cell of the square around the point holds a tile, wall,
+    // object or missile barrier (the field's reeds stop missiles and lines
+    // of sight), nor lies outside the rooms.
+    static bool IsOpenGround(HROOM hRoom, int32_t nX, int32_t nY)
+    {
+        for (int32_t nDY = -kOpenReach; nDY <= kOpenReach; ++nDY)
+        {
+            for (int32_t nDX = -kOpenReach; nDX <= kOpenReach; ++nDX)
+            {
+                if (CollisionCheckMask(hRoom, nX + nDX, nY + nDY, kGroundMask) != 0)
+                {
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
+
+    // Moves the player to the nearest open ground of the field, where every
+    // case's monster, spot and line of sight lies free of barriers.
+    bool StandOnOpenGround()
+    {
+        bool bWarped = false;
+        WithGame(
+            [&](SGAMEDATA* ptGame, HUNIT hPlayer)
+            {
+                const HROOM hRoom = UnitGetRoom(hPlayer);
+                const int32_t nX = UnitGetPosX(hPlayer);
+                const int32_t nY = UnitGetPosY(hPlayer);
+                for (int32_t nRing = 0; nRing <= kSearchReach && !bWarped; ++nRing)
+                {
+                    for (int32_t nDY = -nRing; nDY <= nRing && !bWarped; ++nDY)
+                    {
+                        for (int32_t nDX = -nRing; nDX <= nRing && !bWarped; ++nDX)
+                        {
+                            if (std::max(std::abs(nDX), std::abs(nDY)) != nRing ||
+                                !IsOpenGround(hRoom, nX + nDX, nY + nDY))
+                            {
+                                continue;
+                            }
+                            const HROOM hSpot = CollisionFindRoomAt(hRoom, nX + nDX, nY + nDY);
+                            bWarped = hSpot != nullptr &&
+                                      SUnitWarpUnit(ptGame, hPlayer, hSpot, nX + nDX, nY + nDY, 1, 1) != 0;
+                            m_nHomeX = nX + nDX;
+                            m_nHomeY = nY + nDY;
+                        }
+                    }
+                }
+            });
+        Step(10);
+        return bWarped && PlayerLevel() == kField;
+    }
+
+    // The field's own monsters would keep hitting the caster and cut his
+    // skills and runs short: its region places none, so that the monster of
+    // each case is the only foe near him.
+    void QuietField()
+    {
+        WithGame(
+            [&](SGAMEDATA* ptGame, HUNIT)
+            {
+                SREGIONSTATS* ptRegion = MonRegionGet(ptGame->ptMonsterRegions, kField);
+                ASSERT_NE(ptRegion, nullptr);
+                ptRegion->nDensity = 0;
+                ptRegion->bUniqueMin = 0;
+                ptRegion->bUniqueMax = 0;
+            });
+    }
+
+    // Heals the player, fills his mana and keeps his gear whole: a weapon
+    // worn out by hundreds of uses in the hardest difficulty strikes nothing.
     void Refresh()
     {
         WithGame(
             [&](SGAMEDATA*, HUNIT hPlayer)
             {
+                for (HUNIT hItem = INVENTORYGetFirstItem(hPlayer->ptInventory); hItem != nullptr;
+                     hItem = INVENTORYGetNextItem(hItem))
+                {
+                    const int32_t nMax = StatsGetUnitStat(hItem, STAT_MAXDURABILITY, 0);
+                    if (nMax > 0 && StatsGetUnitStat(hItem, STAT_DURABILITY, 0) < nMax)
+                    {
+                        StatsSetUnitStat(hItem, STAT_DURABILITY, nMax, 0);
+                    }
+                }
                 StatsSetUnitStat(hPlayer, STAT_LIFE, StatsGetUnitStat(hPlayer, STAT_MAXLIFE, 0), 0);
                 StatsSetUnitStat(hPlayer, STAT_MANA, StatsGetUnitStat(hPlayer, STAT_MAXMANA, 0), 0);
             });
@@ -388,17 +549,29 @@ protected:
         }
     }
 
-    // The monster of the case dies, so that its blows do not hold the
-    // caster up.
-    void KillMonster()
+    // Every living monster near the player that is not his pet dies at his
+    // hand: the case's monster, or whatever came near since.
+    void ClearFoes()
     {
         WithGame(
             [&](SGAMEDATA* ptGame, HUNIT hPlayer)
             {
-                if (const HUNIT hMonster = SUnitFindUnit(ptGame, UNIT_MONSTER, m_dwMonster);
-                    hMonster != nullptr && !SUnitIsDead(hMonster))
+                std::vector<HUNIT> vFoes;
+                for (int32_t nBucket = 0; nBucket < GAME_UNIT_BUCKETS; ++nBucket)
                 {
-                    SUnitDmgKillUnit(ptGame, hMonster, hPlayer, 0);
+                    for (HUNIT hUnit = ptGame->ptUnitLists[UNIT_MONSTER][nBucket]; hUnit != nullptr;
+                         hUnit = SUnitGetNextUnit(hUnit))
+                    {
+                        if (!SUnitIsDead(hUnit) && SUnitGetOwner(ptGame, hUnit) != hPlayer &&
+                            UnitGetRoom(hUnit) != nullptr && UnitGetDistance(hPlayer, hUnit) <= kFoeReach)
+                        {
+                            vFoes.push_back(hUnit);
+                        }
+                    }
+                }
+                for (const HUNIT hFoe : vFoes)
+                {
+                    SUnitDmgKillUnit(ptGame, hFoe, hPlayer, 0);
                 }
             });
     }
@@ -412,19 +585,21 @@ protected:
         StatsSetState(hUnit, nState, 0);
     }
 
-    // A fresh scene for the case: the last monster and the pets gone, the
-    // caster out of any form and without the state the case checks, a new
-    // monster three subtiles east of him (dead when the skill wants a corpse)
-    // and a weapon on the ground when the skill wants one.
+    // A fresh scene for the case: no foe and no pet near, the caster
+    // standing on his open ground, out of any form and without the state the
+    // case checks, a new monster east of him (dead when the skill wants a
+    // corpse) and a weapon on the ground when the skill wants one.
     void Prepare(const SSkillCase& tCase)
     {
+        ClearFoes();
         WithGame(
             [&](SGAMEDATA* ptGame, HUNIT hPlayer)
             {
-                if (const HUNIT hOld = SUnitFindUnit(ptGame, UNIT_MONSTER, m_dwMonster);
-                    hOld != nullptr && !SUnitIsDead(hOld))
+                if (UnitGetPosX(hPlayer) != m_nHomeX || UnitGetPosY(hPlayer) != m_nHomeY)
                 {
-                    SUnitDmgKillUnit(ptGame, hOld, hPlayer, 0);
+                    const HROOM hHome = CollisionFindRoomAt(UnitGetRoom(hPlayer), m_nHomeX, m_nHomeY);
+                    ASSERT_NE(hHome, nullptr);
+                    SUnitWarpUnit(ptGame, hPlayer, hHome, m_nHomeX, m_nHomeY, 1, 1);
                 }
                 PlayerPetsRemoveAll(ptGame, hPlayer);
                 for (const int32_t nForm : kFormStates)
@@ -439,16 +614,27 @@ protected:
         Frames(10);
         if (tCase.eSetup == Setup::HoundShape)
         {
-            UseSkill(223, Use::AtMonster);
+            // The form is taken beside the caster, before the monster comes.
+            Select(kHoundShape);
+            Step(1);
+            SendSpotUse(m_nHomeX + 1, m_nHomeY);
             Frames(30);
         }
         WithGame(
             [&](SGAMEDATA* ptGame, HUNIT hPlayer)
             {
-                const HUNIT hMonster = QUESTSSpawnMonsterNear(
-                    ptGame, UnitGetPosX(hPlayer) + kMonsterAway, UnitGetPosY(hPlayer), UnitGetRoom(hPlayer),
-                    0, tCase.eSetup == Setup::Humanoid ? kRisingKind : kFieldBeast);
+                const HUNIT hMonster =
+                    QUESTSSpawnMonsterNear(ptGame, UnitGetPosX(hPlayer) + Away(tCase), UnitGetPosY(hPlayer),
+                                           UnitGetRoom(hPlayer), 0, Kind(tCase));
                 ASSERT_NE(hMonster, nullptr);
+                if (tCase.eSetup == Setup::Rooted)
+                {
+                    // Exactly on a subtile that the spiral enters.
+                    const int32_t nX = UnitGetPosX(hPlayer) + kRootedAway;
+                    const int32_t nY = UnitGetPosY(hPlayer) + 1;
+                    SUnitWarpUnit(ptGame, hMonster, CollisionFindRoomAt(UnitGetRoom(hPlayer), nX, nY), nX, nY,
+                                  1, 1);
+                }
                 m_dwMonster = UnitGetId(hMonster);
                 m_nMonsterLife = StatsGetUnitStat(hMonster, STAT_LIFE, 0);
                 m_nPets = PlayerPetsCount(hPlayer);
@@ -488,6 +674,68 @@ protected:
         Refresh();
     }
 
+    // The client takes the weapon hand's item off and drops it; a new item
+    // of the code comes to his cursor and he puts it in that hand.
+    void Wield(const char* szCode)
+    {
+        SendGame({kRemoveBodyItem, INVBODYLOC_RARM, 0});
+        uint32_t dwOld = 0;
+        WithGame(
+            [&](SGAMEDATA*, HUNIT hPlayer)
+            {
+                const HUNIT hCursor = INVENTORYGetCursorItem(hPlayer->ptInventory);
+                dwOld = hCursor != nullptr ? UnitGetId(hCursor) : 0;
+            });
+        ASSERT_NE(dwOld, 0u);
+        std::vector<uint8_t> vDrop(5, kDropCursorItem);
+        SCmdPutDword(vDrop.data(), 1, dwOld);
+        SendGame(vDrop);
+        Step(2);
+        uint32_t dwNew = 0;
+        WithGame(
+            [&](SGAMEDATA* ptGame, HUNIT hPlayer)
+            {
+                ASSERT_EQ(INVENTORYGetCursorItem(hPlayer->ptInventory), nullptr);
+                const HUNIT hItem = ITEMSCreateItemForOwner(hPlayer, katest::ItemIndex(szCode), ptGame, 4, 2,
+                                                            1, 1, 1, 1, 77, 78);
+                ASSERT_NE(hItem, nullptr);
+                INVENTORYSetCursorItem(hPlayer->ptInventory, hItem);
+                UnitSetMode(hItem, 4);
+                dwNew = UnitGetId(hItem);
+            });
+        SendUnitCommand(kInsertBodyItem, static_cast<int32_t>(dwNew), INVBODYLOC_RARM);
+        Step(2);
+        WithGame(
+            [&](SGAMEDATA*, HUNIT hPlayer)
+            {
+                const HUNIT hHeld = INVENTORYGetBodyItemByLocation(hPlayer->ptInventory, INVBODYLOC_RARM);
+                ASSERT_NE(hHeld, nullptr);
+                EXPECT_EQ(UnitGetId(hHeld), dwNew) << szCode << " is in the weapon hand";
+            });
+    }
+
+    static int32_t Away(const SSkillCase& tCase)
+    {
+        if (tCase.eSetup == Setup::Rooted)
+        {
+            return kRootedAway;
+        }
+        return tCase.eUse == Use::AtCorpse ? kCorpseAway : kMonsterAway;
+    }
+
+    static int32_t Kind(const SSkillCase& tCase)
+    {
+        switch (tCase.eSetup)
+        {
+        case Setup::Humanoid:
+            return kRisingKind;
+        case Setup::Rooted:
+            return kRootling;
+        default:
+            return kFieldBeast;
+        }
+    }
+
     int32_t MonsterMode()
     {
         int32_t nMode = -1;
@@ -520,9 +768,14 @@ protected:
             SendUnitCommand(kUseAtUnit, UNIT_MONSTER, m_dwMonster);
             return;
         }
+        SendSpotUse(m_nMonsterX, m_nMonsterY + 1);
+    }
+
+    void SendSpotUse(int32_t nX, int32_t nY)
+    {
         std::vector<uint8_t> vUse(5, kUseAtSpot);
-        SCmdPutWord(vUse.data(), 1, static_cast<uint32_t>(m_nMonsterX));
-        SCmdPutWord(vUse.data(), 3, static_cast<uint32_t>(m_nMonsterY + 1));
+        SCmdPutWord(vUse.data(), 1, static_cast<uint32_t>(nX));
+        SCmdPutWord(vUse.data(), 3, static_cast<uint32_t>(nY));
         SendGame(vUse);
     }
 
@@ -534,6 +787,7 @@ protected:
         SendUse(eUse);
     }
 
+    // What the case's use has shown so far, added to what was seen before.
     void Look(SSeen* ptSeen, const SSkillCase& tCase)
     {
         WithGame(
@@ -547,13 +801,13 @@ protected:
                                          StatsGetUnitStat(hMonster, STAT_LIFE, 0) < m_nMonsterLife));
                 ptSeen->bCorpseUsed = ptSeen->bCorpseUsed || bGone ||
                                       StatsGetState(hMonster, kCorpseUsedState) != 0 ||
-                                      StatsGetState(hMonster, kExplodedState) != 0;
-                ptSeen->bMissile = ptSeen->bMissile || OwnsUnitOf(ptGame, hPlayer, UNIT_MISSILE);
+                                      StatsGetState(hMonster, kExplodedState) != 0 ||
+                                      StatsGetState(hMonster, kConsumedState) != 0;
+                ptSeen->bKnocked = ptSeen->bKnocked ||
+                                   (hMonster != nullptr && UnitGetMode(hMonster) == kMonsterKnockbackMode);
+                ptSeen->bMissile = ptSeen->bMissile || OwnsUnitOf(ptGame, hPlayer, kMissileList);
                 ptSeen->bPet = ptSeen->bPet || PlayerPetsCount(hPlayer) > m_nPets;
                 ptSeen->bMoved = ptSeen->bMoved || UnitGetDistanceToPoint(hPlayer, m_nX, m_nY) >= 3;
-                ptSeen->bPushed =
-                    ptSeen->bPushed ||
-                    (hMonster != nullptr && UnitGetDistanceToPoint(hMonster, m_nMonsterX, m_nMonsterY) >= 2);
                 if (tCase.nState >= 0)
                 {
                     ptSeen->bCasterState = ptSeen->bCasterState || StatsGetState(hPlayer, tCase.nState) != 0;
@@ -592,60 +846,47 @@ protected:
         return false;
     }
 
-    static bool Shows(const SSkillCase& tCase, const SSeen& tSeen)
-    {
-        switch (tCase.eEffect)
-        {
-        case Effect::Damage:
-            return tSeen.bDamage;
-        case Effect::Missile:
-            return tSeen.bMissile || tSeen.bDamage;
-        case Effect::CasterState:
-        case Effect::Passive:
-            return tSeen.bCasterState;
-        case Effect::MonsterState:
-            return tSeen.bMonsterState;
-        case Effect::Aura:
-            return tSeen.bCasterState && tSeen.bMonsterState;
-        case Effect::Pet:
-            return tSeen.bPet;
-        case Effect::Moves:
-            return tSeen.bMoved;
-        case Effect::Knockback:
-            return tSeen.bPushed || tSeen.bDamage;
-        case Effect::CorpseUsed:
-            return tSeen.bCorpseUsed;
-        case Effect::Nothing:
-            return true;
-        }
-        return false;
-    }
-
-    // Uses the case's skill and watches until its effect shows; then runs.
+    // Uses the case's skill (again, as a player would when his
+    // blow misses) and watches until its effect shows; then every foe near
+    // dies, the caster's mode must end and a run must move him.
     SSeen Play(const SSkillCase& tCase)
     {
         SSeen tSeen;
-        if (tCase.eUse == Use::None)
+        Look(&tSeen, tCase);
+        for (int32_t nUse = 0; tCase.eUse != Use::None && nUse < kUses && !Shows(tCase, tSeen); ++nUse)
         {
-            Look(&tSeen, tCase);
-        }
-        else
-        {
+            Settles();
             UseSkill(tCase.nSkill, tCase.eUse);
             for (int nFrame = 0; nFrame < kWatchFrames && !Shows(tCase, tSeen); ++nFrame)
             {
-                m_tHost.Step(40);
-                katest::TakeServerCommands(m_dwClient, nullptr);
+                Frames(1);
                 Look(&tSeen, tCase);
-                Refresh();
             }
-            Frames(20);
         }
-        KillMonster();
-        Frames(5);
+        ClearFoes();
+        tSeen.bModeEnded = Settles();
         tSeen.bRanAgain = RunsAgain();
-        Look(&tSeen, tCase);
+        WithGame([&](SGAMEDATA*, HUNIT hPlayer) { tSeen.nMode = UnitGetMode(hPlayer); });
         return tSeen;
+    }
+
+    // The caster's skill mode ends: he stands again.
+    bool Settles()
+    {
+        bool bStands = false;
+        for (int nFrame = 0; nFrame < kSettleFrames && !bStands; ++nFrame)
+        {
+            WithGame(
+                [&](SGAMEDATA*, HUNIT hPlayer) {
+                    bStands =
+                        UnitGetMode(hPlayer) == kNeutralMode || UnitGetMode(hPlayer) == kTownNeutralMode;
+                });
+            if (!bStands)
+            {
+                Frames(1);
+            }
+        }
+        return bStands;
     }
 
     // The caster takes a run command and moves.
@@ -679,6 +920,8 @@ protected:
     int32_t m_nY = 0;
     int32_t m_nMonsterX = 0;
     int32_t m_nMonsterY = 0;
+    int32_t m_nHomeX = 0;
+    int32_t m_nHomeY = 0;
 };
 
 const SSkillCase* FindCase(int32_t nSkill)
@@ -693,10 +936,7 @@ const SSkillCase* FindCase(int32_t nSkill)
     return nullptr;
 }
 
-// Not yet in the suite: the caster's run after a use is held up by the
-// field's own monsters, and the ranger's bow skills fire nothing through the
-// client here; both are the harness's to settle before the rows are judged.
-TEST_F(SkillsEveryClassSkillTest, DISABLED_EveryClassSkillShowsItsEffectAndLetsTheCasterRunAgain)
+TEST_F(SkillsEveryClassSkillTest, EveryClassSkillShowsItsEffectAndLetsTheCasterRunAgain)
 {
     FixSeed(37);
     // Under the sanitizers a share of the difficulties is played (normal first).
@@ -718,18 +958,23 @@ TEST_F(SkillsEveryClassSkillTest, DISABLED_EveryClassSkillShowsItsEffectAndLetsT
                 const int32_t nSkill = DataTablesGetClassSkill(bClass, nIndex);
                 const SSkillCase* ptCase = FindCase(nSkill);
                 ASSERT_NE(ptCase, nullptr) << "skill " << nSkill << " has no row in the table";
-                if (ptCase->eEffect == Effect::Nothing)
-                {
-                    continue;
-                }
                 Prepare(*ptCase);
                 if (HasFatalFailure())
                 {
                     return;
                 }
+                if (ptCase->eSetup == Setup::ThrowingAxe)
+                {
+                    Wield(kThrowingAxe);
+                }
                 const SSeen tSeen = Play(*ptCase);
+                if (ptCase->eSetup == Setup::ThrowingAxe)
+                {
+                    Wield(kHandAxe);
+                }
                 EXPECT_TRUE(Shows(*ptCase, tSeen)) << "skill " << nSkill << ": " << Describe(tSeen);
-                EXPECT_TRUE(tSeen.bRanAgain) << "skill " << nSkill << ": " << Describe(tSeen);
+                EXPECT_TRUE(tSeen.bModeEnded && tSeen.bRanAgain)
+                    << "skill " << nSkill << ": " << Describe(tSeen);
             }
             Leave();
         }
