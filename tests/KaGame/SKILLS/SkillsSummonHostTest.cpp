@@ -1,7 +1,8 @@
 // Summons on the bundled tables, played through a client: a summoned pet
 // keeps up with its walking owner and comes along through a warp tile into
 // the level beside; a summon gets the skills and the modifier its skill
-// lists; and every pet AI row is run by a class that a skill summons.
+// lists; the shaman's vine bursts a corpse beside a foe; and every pet AI row
+// is run by a class that a skill summons.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -339,6 +340,60 @@ TEST_F(SkillsSummonHostTest, TheSummonsOfTheOtherPetRowsServeOnTheirRows)
 // The spirit gets the skill its summoning skill lists, at the level its
 // formula gives for the summoning skill's level (its aura then on its
 // right); the wolves each get the listed modifier.
+// The shaman's vine feeds on the dead: beside a foe it takes a corpse, marks
+// it used and a burst springs from it in its owner's name, hurting the foe.
+TEST_F(SkillsSummonHostTest, TheVineBurstsACorpseBesideAFoe)
+{
+    constexpr int32_t kVineSkill = 232;
+    constexpr int32_t kFoeKind = 25;
+    constexpr int32_t kCorpseUsed = 118;
+    std::unique_ptr<katest::ScriptedClient> pClient;
+    const std::vector<uint32_t> vPets = JoinAndSummon("Vine", "Grower", kShaman, kVineSkill, &pClient);
+    ASSERT_FALSE(vPets.empty()) << "the vine came out";
+    uint32_t dwFoe = 0;
+    uint32_t dwCorpse = 0;
+    int32_t nFoeLife = 0;
+    WithGame(
+        [&](SGAMEDATA* ptGame, HUNIT hPlayer)
+        {
+            const HUNIT hVine = SUnitFindUnit(ptGame, UNIT_MONSTER, vPets[0]);
+            ASSERT_NE(hVine, nullptr);
+            const int32_t nX = UnitGetPosX(hVine);
+            const int32_t nY = UnitGetPosY(hVine);
+            const HUNIT hDead = QUESTSSpawnMonsterNear(ptGame, nX + 4, nY, UnitGetRoom(hVine), 0, kFoeKind);
+            const HUNIT hFoe =
+                QUESTSSpawnMonsterNear(ptGame, nX + 5, nY + 2, UnitGetRoom(hVine), 0, kFoeKind);
+            ASSERT_NE(hDead, nullptr);
+            ASSERT_NE(hFoe, nullptr);
+            SUnitDmgKillUnit(ptGame, hDead, hPlayer, 0);
+            // It stands where it was put, within the vine's reach of the corpse.
+            AIIdle(ptGame, hFoe, 1000);
+            dwCorpse = UnitGetId(hDead);
+            dwFoe = UnitGetId(hFoe);
+            nFoeLife = StatsGetUnitStat(hFoe, STAT_LIFE, 0);
+        });
+    bool bUsed = false;
+    bool bHurt = false;
+    for (int nFrame = 0; nFrame < 400 && !(bUsed && bHurt); ++nFrame)
+    {
+        Step(1);
+        WithGame(
+            [&](SGAMEDATA* ptGame, HUNIT hPlayer)
+            {
+                StatsSetUnitStat(hPlayer, STAT_LIFE, StatsGetUnitStat(hPlayer, STAT_MAXLIFE, 0), 0);
+                const HUNIT hCorpse = SUnitFindUnit(ptGame, UNIT_MONSTER, dwCorpse);
+                bUsed = bUsed || (hCorpse != nullptr && StatsGetState(hCorpse, kCorpseUsed) != 0);
+                const HUNIT hFoe = SUnitFindUnit(ptGame, UNIT_MONSTER, dwFoe);
+                bHurt = bHurt || hFoe == nullptr || StatsGetUnitStat(hFoe, STAT_LIFE, 0) < nFoeLife;
+            });
+    }
+    EXPECT_TRUE(bUsed) << "the vine took the corpse";
+    EXPECT_TRUE(bHurt) << "the burst hurt the foe";
+    pClient->Leave();
+    SrvPumpNetwork();
+    Step(5);
+}
+
 TEST_F(SkillsSummonHostTest, SummonsGetTheSkillsAndModifierTheirSkillLists)
 {
     FixSeed(kSeed);
