@@ -259,7 +259,7 @@ const SSkillCase sgcCases[] = {
     {134, Use::None, Effect::Passive, 68},                         // Halberd Drill
     {135, Use::None, Effect::Passive, 163},                        // Hurl Drill
     {136, Use::None, Effect::Passive, 164},                        // Pike Drill
-    {137, Use::AtMonster, Effect::MonsterState, 116},              // Red Flag
+    {137, Use::AtMonster, Effect::MonsterState, 27},               // Red Flag
     {138, Use::AtCorpse, Effect::CorpseUsed, -1},                  // Scavenge Tonic
     {139, Use::AtMonster, Effect::CasterState, 112},               // Bell Ringer
     {140, Use::AtMonster, Effect::Damage, -1, Setup::ThrowingAxe}, // Left and Right
