@@ -19,7 +19,6 @@
 
 #include "KaCommon/DATATBLS/Skills.h"
 #include "KaCommon/COLLISN/Collision.h"
-#include "KaCommon/INVENTORY/Inventory.h"
 #include "KaCommon/INVENTORY/InventoryBelt.h"
 #include "KaCommon/INVENTORY/InventoryBody.h"
 #include "KaCommon/ITEMS/ItemsQuery.h"
@@ -518,22 +517,12 @@ protected:
             });
     }
 
-    // Heals the player, fills his mana and keeps his gear whole: a weapon
-    // worn out by hundreds of uses in the hardest difficulty strikes nothing.
+    // Heals the player and fills his mana.
     void Refresh()
     {
         WithGame(
             [&](SGAMEDATA*, HUNIT hPlayer)
             {
-                for (HUNIT hItem = INVENTORYGetFirstItem(hPlayer->ptInventory); hItem != nullptr;
-                     hItem = INVENTORYGetNextItem(hItem))
-                {
-                    const int32_t nMax = StatsGetUnitStat(hItem, STAT_MAXDURABILITY, 0);
-                    if (nMax > 0 && StatsGetUnitStat(hItem, STAT_DURABILITY, 0) < nMax)
-                    {
-                        StatsSetUnitStat(hItem, STAT_DURABILITY, nMax, 0);
-                    }
-                }
                 StatsSetUnitStat(hPlayer, STAT_LIFE, StatsGetUnitStat(hPlayer, STAT_MAXLIFE, 0), 0);
                 StatsSetUnitStat(hPlayer, STAT_MANA, StatsGetUnitStat(hPlayer, STAT_MAXMANA, 0), 0);
             });
