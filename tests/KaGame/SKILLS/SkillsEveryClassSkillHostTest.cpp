@@ -30,7 +30,6 @@
 #include "KaGame/PLAYER/PlayerServices.h"
 #include "KaGame/UNIT/SUnit.h"
 #include "support/ItemUnits.h"
-#include "support/TestSupport.h"
 #include "tests/KaGame/SKILLS/SkillsLearnHostFixture.h"
 
 // The file's own names, kept apart from other test files compiled in the same batch.
@@ -928,10 +927,9 @@ const SSkillCase* FindCase(int32_t nSkill)
 TEST_F(SkillsEveryClassSkillTest, EveryClassSkillShowsItsEffectAndLetsTheCasterRunAgain)
 {
     FixSeed(37);
-    // Under the sanitizers a share of the difficulties is played (normal first).
-    const int32_t nDifficulties = static_cast<int32_t>(
-        std::min<uint32_t>(kDifficulties, katest::PropertySeeds(kDifficulties * 10) / 10));
-    for (int32_t nDifficulty = 0; nDifficulty < std::max(nDifficulties, 1); ++nDifficulty)
+    // Every difficulty, under the sanitizers too: the whole table plays in
+    // about a second there.
+    for (int32_t nDifficulty = 0; nDifficulty < kDifficulties; ++nDifficulty)
     {
         for (uint8_t bClass = 0; bClass < kClasses; ++bClass)
         {
