@@ -324,7 +324,7 @@ int32_t sSrvDoFunc001(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
     }
     SDAMAGE tDamage{};
     tDamage.wResultFlags =
-        SUnitDmgRollHit(ptGame, hUnit, hTarget, 0, StatsGetUnitStat(hUnit, STAT_TO_HIT_BONUS, 0));
+        SUnitDmgRollHit(ptGame, hUnit, hTarget, StatsGetUnitStat(hUnit, STAT_TO_HIT_BONUS, 0), 0);
     tDamage.dwAttackFlags |= DAMAGEFLAG_ROLLED;
     SkillsAddProgressiveDamagePercent(hUnit, &tDamage);
     SUnitDmgRollAttackDamage(ptGame, hUnit, hTarget, &tDamage, 0, sgcFullShare);

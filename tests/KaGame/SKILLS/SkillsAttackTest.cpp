@@ -9,6 +9,7 @@
 #include "KaGame/SKILLS/SkillsDoChartInternal.h"
 #include "KaGame/SKILLS/SkillsStartChartInternal.h"
 #include "KaGame/UNIT/SUnit.h"
+
 #include "SkillsFixture.h"
 
 namespace
@@ -47,6 +48,31 @@ TEST_F(SkillsAttackTest, AttacksNeedATargetOrAnItem)
     {
         EXPECT_EQ(pfnDo(m_ptGame, hMissile, kSkill, 1), 0);
     }
+}
+
+// A to-hit bonus helps the plain blow land; it does not shorten the blow's
+// reach, so that a foe beside the player is still struck.
+TEST_F(SkillsAttackTest, APlainBlowWithAToHitBonusStrikesTheFoeBeside)
+{
+    constexpr int32_t kToHitBonusStat = 325;
+    HUNIT hPlayer = Player();
+    Arm(hPlayer, kSkill, 1);
+    HUNIT hMonster = Monster();
+    // At the edge of a player's reach: a blow lands there.
+    const int32_t nX = UnitGetPosX(hPlayer) + 4;
+    const int32_t nY = UnitGetPosY(hPlayer);
+    ASSERT_TRUE(SUnitWarpUnit(m_ptGame, hMonster, UnitGetRoom(hPlayer), nX, nY, 1, 1));
+    StatsSetUnitStat(hPlayer, STAT_LEVEL, 30, 0);
+    StatsSetUnitStat(hPlayer, STAT_ATTACK_RATING, 5000, 0);
+    StatsSetUnitStat(hPlayer, kToHitBonusStat, 50, 0);
+    StatsSetUnitStat(hMonster, STAT_MAXLIFE, 100000 << 8, 0);
+    StatsSetUnitStat(hMonster, STAT_LIFE, 100000 << 8, 0);
+    UnitSetTargetUnit(hPlayer, hMonster);
+    for (int nBlow = 0; nBlow < 10; ++nBlow)
+    {
+        EXPECT_EQ(sSrvDoFunc001(m_ptGame, hPlayer, kSkill, 1), 1);
+    }
+    EXPECT_LT(StatsGetUnitStat(hMonster, STAT_LIFE, 0), 100000 << 8) << "the blows landed";
 }
 
 // The unsummon keeps the pet's id from its start; the do step takes the pet
