@@ -1122,6 +1122,11 @@ int32_t sSrvDoFunc053(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
         return 0;
     }
     SDAMAGE tDamage = sBlastRecord(hUnit, ptRow, nSkill, nLevel);
+    // A blast lands on what it reaches (the area hit still rolls the
+    // block), with the row's result and damage flags: a record without a
+    // landed hit would hurt nobody.
+    tDamage.wResultFlags = static_cast<uint16_t>(sgcHitLanded | static_cast<uint16_t>(ptRow->nResultFlags));
+    tDamage.dwAttackFlags |= ptRow->dwHitFlags;
     SkillsForEachUnitInRadius(ptGame, hUnit, 0, 0, sProgressiveOrRange(hUnit, ptRow, nSkill, nLevel),
                               static_cast<uint32_t>(ptRow->nAuraFilter), SkillsAreaHitCallback, &tDamage, 0,
                               __FILE__, __LINE__);

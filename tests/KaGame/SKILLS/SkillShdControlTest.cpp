@@ -278,6 +278,28 @@ TEST_F(SkillShdSelfTest, ASpreadingStateReachesTheUnitsAround)
     EXPECT_EQ(StatsGetListByState(hFar, kSpreadState), nullptr);
 }
 
+// The blast around the unit lands on every foe in its radius with the row's
+// damage, and on none beyond it.
+TEST_F(SkillShdSelfTest, ABlastAroundTheUnitHurtsTheFoesInItsRadius)
+{
+    Skill().nAuraRangeCalc = Calc("6");
+    Skill().nAuraFilter = 0x8003;
+    Skill().nMinDam = 20;
+    Skill().nMaxDam = 20;
+    Skill().nHitShift = 8;
+    Skill().nResultFlags = 0;
+    const HUNIT hNear = Foe(3, 0);
+    const HUNIT hFar = Foe(20, 0);
+    for (const HUNIT hFoe : {hNear, hFar})
+    {
+        StatsSetUnitStat(hFoe, STAT_MAXLIFE, 100 << 8, 0);
+        StatsSetUnitStat(hFoe, STAT_LIFE, 100 << 8, 0);
+    }
+    EXPECT_EQ(sSrvDoFunc053(m_ptGame, m_hCaster, m_nSkill, 1), 1);
+    EXPECT_LT(StatsGetUnitStat(hNear, STAT_LIFE, 0), 100 << 8);
+    EXPECT_EQ(StatsGetUnitStat(hFar, STAT_LIFE, 0), 100 << 8);
+}
+
 // The summons: at the target point (DO45), or out of the caster walking to
 // it with the caster's level (DO44); the fighter (DO49) with its life grown
 // by Param1 percent per level above the first and the aura stats.
