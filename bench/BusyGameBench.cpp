@@ -1,31 +1,67 @@
 // Busy games: eight players, one of each class and a second of the first,
-// join a host game through the scripted system messages with new characters,
-// reach the town and are warped to the field level next to it, whose rooms
-// fill with monsters from the level's region as they come into view. There
-// they walk and attack the nearest monster through client commands while the
-// monsters' AI goes for the players; a third scene adds 240 arrows in flight;
-// in the skills scene every player casts its class's skills at the nearest
-// monster (selecting each with command 0x3C, casting it with 0x0D), so the
-// missiles come from the skills. Like a client, a player sends no new command
-// while an action of its runs. Scenes of one game (town, field, field with
-// arrows, skills) run on the benchmark thread; many field or skills games
-// (64, 256, 1024) run on 1, 2 or 4 workers fed by the task queues while this
-// thread pumps the network; so do many games with arrows (256, 1024) on 1
-// or 2 workers. Two more one-game scenes, with skills and with arrows, bring
-// the monsters of the field to a given count (40, 200: more of the level's
-// classes about the players), so that the cost of a frame can be set against
-// its monsters.
+// join a host game through the scripted system messages with new characters
+// and reach the town. For the field scenes they then grow to level 12 (the
+// experience of kills: the level of the field's monsters) and, through the
+// client, spend their stat points (0x3A: what their skills need, the rest on
+// vitality) and learn three class skills each with what those require (0x3B);
+// then they are warped to the field level next to the town, whose rooms fill
+// with monsters from the level's region as they come into view. There the
+// players fight as their clients drive them, and what they do lands: blows,
+// arrows and skills hurt, monsters die, drop their treasure and give their
+// killers experience (the players rise as they play), players fall, are
+// revived in town by their client and come back to loot their corpses.
+//
+// Every frame, before the game's step and outside the timed part, each
+// game's clients look at what the server told them (so the bench counts the
+// players that fell, the monsters that died, the items that fell to the
+// ground and which skill uses started) and choose their commands, as a
+// client's machine would. A player sends nothing while an action of its
+// runs; a dead player sends the revive command (0x41); back in the field it
+// clicks its corpse (0x13) until its belongings are back. Otherwise:
+// - town: the players walk about their spots (0x01), a player every fourth
+//   frame in turn;
+// - field: likewise, but a player strikes the nearest monster in reach
+//   with its plain blow (0x06) instead of walking;
+// - field with arrows: as the field, and the players loose arrows at the
+//   nearest monsters until 240 are in flight, at most 24 more a frame;
+// - skills: a player near a monster uses the next of its three skills that
+//   it can use now (mana, weapon, form, delay) and that suits the monster (a
+//   blow only at one a few steps away, a missile only along a line nothing
+//   stops): selected with 0x3C when it is not yet the right skill, used at
+//   the monster with 0x0D (the server walks it into reach), again as soon as
+//   the use is over; a use that did not start makes it walk first; with no
+//   skill at hand it strikes or walks in its turn.
+// In the field scenes the harness refills the field: when monsters died, as
+// many new ones of the field's classes come near a player before the next
+// frame, so that the field keeps the living monsters it had when the warm-up
+// ended (or a scene's count); and a player revived in town is brought back
+// to the field (for its walk). That work, and making the arrows (until the
+// bow skills are driven through the client), is the server's: it runs in the
+// timed part right before the game's frame, on the game's worker when there
+// are workers.
+//
+// Scenes of one game (town, field, field with arrows, skills) run on the
+// benchmark thread: a timed step advances the clock, pumps the network (the
+// clients' commands), does the harness's due work, runs the game's frame and
+// its send step. Many field or skills games (64, 256, 1024) run on 1, 2 or 4
+// workers fed by the task queues while this thread pumps the network; so do
+// many games with arrows (256, 1024) on 1 or 2 workers. Two more one-game
+// scenes, with skills and with arrows, keep the monsters of the field at a
+// given count (40, 200: more of the level's classes about the players), so
+// that the cost of a frame can be set against its monsters.
 //
 // items_per_second is game frames a second. For one game the CPU time is that
-// of one game frame (the commands' dispatch, the frame and its send step);
-// with workers worker_cpu_us_per_game_frame is their CPU time per game frame,
-// which includes the commands' dispatch: the pump on this thread only queues
-// each command in its game's inbox, and the game's worker dispatches it at the
-// start of the game's next frame. Between pumps this thread sleeps. What the
-// clients choose (from every monster of their game, and where the arrows
-// fly) is worked out on this thread before each step, outside the timed part,
-// as a client's machine would; the arrows are made on the game's worker right
-// before its frame. The machine may be shared: compare figures of one run. BUSY_SEED in the
+// of one game frame (the pump, the commands' dispatch, the frame and its send
+// step); with workers worker_cpu_us_per_game_frame is their CPU time per game
+// frame, which includes the commands' dispatch: the pump on this thread only
+// queues each command in its game's inbox, and the game's worker dispatches
+// it at the start of the game's next frame. Between pumps this thread sleeps.
+// What the clients met in the timed frames is counted per game frame:
+// deaths_per_game_frame (players that fell), kills_per_game_frame (monsters
+// that died), drops_per_game_frame (items that fell to the ground),
+// casts_per_game_frame (class skills used through the client) and
+// starts_per_game_frame (of those, the uses whose skill started). The
+// machine may be shared: compare figures of one run. BUSY_SEED in the
 // environment picks other game layouts, BUSY_FRAMES other counts of timed
 // frames (for a profiler: an instruction count under callgrind with
 // --toggle-collect='*TimedStep*' is that of the timed frames alone), and
@@ -53,27 +89,18 @@
 
 #include <unistd.h>
 
-#include "KaCommon/COLLISN/Collision.h"
 #include "KaCommon/DATATBLS/DataTbls.h"
-#include "KaCommon/DATATBLS/RowIds.h"
-#include "KaCommon/DATATBLS/Skills.h"
-#include "KaCommon/DUNGEON/Dungeon.h"
-#include "KaCommon/SKILLS/Skills.h"
-#include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/Units.h"
 #include "KaGame/GAME/Client.h"
 #include "KaGame/GAME/Frame.h"
 #include "KaGame/GAME/Game.h"
-#include "KaGame/GAME/Level.h"
-#include "KaGame/GAME/SrvMonitor.h"
 #include "KaGame/GAME/SrvHost.h"
+#include "KaGame/GAME/SrvMonitor.h"
 #include "KaGame/GAME/SrvNetwork.h"
 #include "KaGame/GAME/Task.h"
-#include "KaGame/MISSILES/MissileServices.h"
-#include "KaGame/MONSTER/MonsterServices.h"
-#include "KaGame/PLAYER/PlayerServices.h"
 #include "KaGame/UNIT/SUnit.h"
 #include "Platform/KaNet/KaNet.h"
+#include "bench/BusyGame/BusyClients.h"
 #include "support/BundledTables.h"
 #include "support/GameHost.h"
 #include "support/ScriptedClient.h"
@@ -90,100 +117,21 @@ int sFrames(int nDefault)
 {
     return sgnFrames > 0 ? sgnFrames : nDefault;
 }
-constexpr int BUSY_PLAYERS = 8;
-constexpr int BUSY_CLASSES = 7;
-constexpr int32_t BUSY_FIELD_LEVEL = 2;
-// Frames a join may take, and frames in the field before the timing starts
-// (the monsters close in meanwhile).
+// Frames a join may take, frames for the players to learn their skills, and
+// frames in the field before the timing starts (the monsters close in
+// meanwhile).
 constexpr int BUSY_JOIN_FRAMES = 100;
+constexpr int BUSY_LEARN_FRAMES = 2;
 constexpr int BUSY_WARM_FRAMES = 100;
 // Games of the short round that runs before the measured one on workers.
 constexpr int BUSY_FIRST_ROUND_GAMES = 16;
-// A player sends a command every this many frames, the players of a game in turn.
-constexpr uint32_t BUSY_COMMAND_FRAMES = 4;
-// A player attacks monsters this near (subtiles), else walks about its spot.
-constexpr int32_t BUSY_ENGAGE_DISTANCE = 12;
-constexpr int32_t BUSY_WANDER = 8;
-// Arrows fly at the nearest monster this near their player.
-constexpr int32_t BUSY_HUNT_DISTANCE = 40;
-constexpr int32_t BUSY_ARROW = 0; // the arrow row of the missile table
-constexpr int BUSY_ARROWS_PER_GAME = 240;
-constexpr int BUSY_ARROWS_PER_FRAME = 24;
 // What the clients were sent is taken every this many steps, outside the
 // timing; pings keep them alive (every 10 s of game time).
 constexpr int BUSY_DRAIN_STEPS = 4;
 constexpr int BUSY_PING_STEPS = 250;
 constexpr auto BUSY_STEP_LIMIT = std::chrono::seconds(30);
-// Monsters added to reach a scene's count stand this near a player's spot
-// (subtiles on either axis); the tries a count may take.
-constexpr int32_t BUSY_CROWD = 24;
-constexpr int BUSY_SPAWN_TRIES = 8;
 // While the workers run a step, the network is pumped this often.
 constexpr auto BUSY_PUMP_PERIOD = std::chrono::milliseconds(2);
-
-enum class EScene
-{
-    Town,
-    Field,
-    FieldWithArrows,
-    Skills,
-};
-
-// The client commands the players send.
-constexpr uint8_t BUSY_CMD_WALK = 0x01;
-constexpr uint8_t BUSY_CMD_LEFT_SKILL_ON_UNIT = 0x06;
-constexpr uint8_t BUSY_CMD_RIGHT_SKILL_ON_UNIT = 0x0D;
-constexpr uint8_t BUSY_CMD_SELECT_SKILL = 0x3C;
-// The class skills a player casts in turn, at this level: the first ones of
-// its class a low-level character may learn, those with missiles first.
-constexpr size_t BUSY_SKILLS_PER_CLASS = 3;
-constexpr int32_t BUSY_SKILL_LEVEL = 5;
-constexpr int32_t BUSY_SKILL_MAX_REQLEVEL = 12;
-// A player casts at monsters this near (subtiles), walking into range of
-// the skill when needed.
-constexpr int32_t BUSY_CAST_DISTANCE = 20;
-
-bool sSkillHasFlag(const SSKILLSTATS& tRow, int nFlag)
-{
-    return ((tRow.dwFlags[nFlag / 32] >> (nFlag % 32)) & 1u) != 0;
-}
-
-// The skills the players of a class cast.
-std::vector<int32_t> sClassSkills(int nClass)
-{
-    std::vector<int32_t> vMissiles;
-    std::vector<int32_t> vOthers;
-    for (int32_t nSkill = 0; nSkill < sgptDataTables->nSkillStats; ++nSkill)
-    {
-        const SSKILLSTATS* ptRow = DataTablesGetSkillStats(nSkill);
-        if (ptRow == nullptr || ptRow->nCharClass != nClass || sSkillHasFlag(*ptRow, SKILLFLAG_PASSIVE) ||
-            sSkillHasFlag(*ptRow, SKILLFLAG_AURA) || ptRow->nSummon >= 0 ||
-            ptRow->nReqLevel > BUSY_SKILL_MAX_REQLEVEL)
-        {
-            continue;
-        }
-        (ptRow->nSrvMissile >= 0 ? vMissiles : vOthers).push_back(nSkill);
-    }
-    vMissiles.insert(vMissiles.end(), vOthers.begin(), vOthers.end());
-    vMissiles.resize(std::min(vMissiles.size(), BUSY_SKILLS_PER_CLASS));
-    return vMissiles;
-}
-
-// A player acts as a client lets it: no new command while an action runs.
-bool sIsBusy(HUNIT hPlayer)
-{
-    switch (UnitGetMode(hPlayer))
-    {
-    case PMODE_NEUTRAL:
-    case PMODE_WALK:
-    case PMODE_RUN:
-    case PMODE_TOWNNEUTRAL:
-    case PMODE_TOWNWALK:
-        return false;
-    default:
-        return true;
-    }
-}
 
 std::string sLetterName(uint32_t dwClientId)
 {
@@ -202,21 +150,6 @@ int64_t sThreadNanos()
     return static_cast<int64_t>(tNow.tv_sec) * 1000000000 + tNow.tv_nsec;
 }
 
-bool sIsAlive(HUNIT hUnit)
-{
-    return hUnit != nullptr && UnitGetRoom(hUnit) != nullptr && !SUnitIsDead(hUnit);
-}
-
-// Keeps a unit at least at half its life, so that the scene stays as it is.
-void sTopUpLife(HUNIT hUnit)
-{
-    const int32_t nMax = StatsGetUnitStat(hUnit, STAT_MAXLIFE, 0);
-    if (StatsGetUnitStat(hUnit, STAT_LIFE, 0) < nMax / 2)
-    {
-        StatsSetUnitStat(hUnit, STAT_LIFE, nMax, 0);
-    }
-}
-
 template <typename FN> void sForEachUnit(SGAMEDATA* ptGame, int32_t eKind, FN&& fn)
 {
     for (SUNIT* ptBucket : ptGame->ptUnitLists[eKind])
@@ -224,305 +157,6 @@ template <typename FN> void sForEachUnit(SGAMEDATA* ptGame, int32_t eKind, FN&& 
         for (SUNIT* ptUnit = ptBucket; ptUnit != nullptr; ptUnit = ptUnit->ptGameListNext)
         {
             fn(ptUnit);
-        }
-    }
-}
-
-// A monster and where it stands as the game's clients act: read once a
-// frame, as nothing moves before the game's frame runs.
-struct SBUSYMONSTER
-{
-    HUNIT hUnit;
-    int32_t nX;
-    int32_t nY;
-};
-
-HUNIT sNearest(HUNIT hFrom, const std::vector<SBUSYMONSTER>& vMonsters, int32_t nWithin)
-{
-    const int32_t nX = UnitGetPosX(hFrom);
-    const int32_t nY = UnitGetPosY(hFrom);
-    HUNIT hBest = nullptr;
-    int32_t nBest = nWithin + 1;
-    for (const SBUSYMONSTER& tMonster : vMonsters)
-    {
-        const int32_t nDistance = std::max(std::abs(tMonster.nX - nX), std::abs(tMonster.nY - nY));
-        if (nDistance < nBest)
-        {
-            nBest = nDistance;
-            hBest = tMonster.hUnit;
-        }
-    }
-    return hBest;
-}
-
-// One game's players and what drives them.
-struct SBUSYGAME
-{
-    uint16_t wGameId = 0;
-    uint32_t dwKey = 0;
-    std::array<uint32_t, BUSY_PLAYERS> dwClients{};
-    // Each player's spot: where it arrived; it wanders around it.
-    std::array<int32_t, BUSY_PLAYERS> nSpotX{};
-    std::array<int32_t, BUSY_PLAYERS> nSpotY{};
-    // The skills scene: each player's class skills, the next to cast and
-    // the one selected (-1 none yet).
-    std::array<std::vector<int32_t>, BUSY_PLAYERS> vSkills;
-    std::array<size_t, BUSY_PLAYERS> nNextSkill{};
-    std::array<int32_t, BUSY_PLAYERS> nSelected{};
-    uint32_t dwRandom = 1;
-    bool bPlaying = false;
-    bool bArrowsDue = false; // the clients chose; the arrows fly before the frame
-    std::vector<HUNIT> vPlayers;
-    std::vector<SBUSYMONSTER> vMonsters;
-    std::vector<SMISSILEPARAM> vArrows; // aimed by the clients, made before the frame
-};
-
-int32_t sRandom(SBUSYGAME& tGame, int32_t nRange)
-{
-    tGame.dwRandom = tGame.dwRandom * 1664525u + 1013904223u;
-    return static_cast<int32_t>((tGame.dwRandom >> 8) % static_cast<uint32_t>(2 * nRange + 1)) - nRange;
-}
-
-void sQueueCommand(uint32_t dwClientId, const uint8_t* pbCommand, int nSize)
-{
-    KaNetQueueIncoming(KANET_CHANNEL_GAME, dwClientId, pbCommand, nSize);
-}
-
-void sPutDword(uint8_t* pbTo, uint32_t dwValue)
-{
-    for (int nByte = 0; nByte < 4; ++nByte)
-    {
-        pbTo[nByte] = static_cast<uint8_t>(dwValue >> (8 * nByte));
-    }
-}
-
-// A player's next class skill at a monster: selected as the right skill when
-// it is not yet, then cast at the monster.
-void sCastCommand(SBUSYGAME& tGame, int nPlayer, HUNIT hMonster)
-{
-    const auto nIndex = static_cast<size_t>(nPlayer);
-    const uint32_t dwClientId = tGame.dwClients[nIndex];
-    const std::vector<int32_t>& vSkills = tGame.vSkills[nIndex];
-    const int32_t nSkill = vSkills[tGame.nNextSkill[nIndex] % vSkills.size()];
-    ++tGame.nNextSkill[nIndex];
-    if (tGame.nSelected[nIndex] != nSkill)
-    {
-        uint8_t bSelect[9] = {BUSY_CMD_SELECT_SKILL};
-        sPutDword(bSelect + 1, static_cast<uint32_t>(nSkill)); // bit 31 clear: the right skill
-        sPutDword(bSelect + 5, SKILLS_OWN_SKILL);
-        sQueueCommand(dwClientId, bSelect, sizeof(bSelect));
-        tGame.nSelected[nIndex] = nSkill;
-    }
-    uint8_t bCast[9] = {BUSY_CMD_RIGHT_SKILL_ON_UNIT};
-    sPutDword(bCast + 1, UNIT_MONSTER);
-    sPutDword(bCast + 5, UnitGetId(hMonster));
-    sQueueCommand(dwClientId, bCast, sizeof(bCast));
-}
-
-// A player's client: attack the nearest monster in reach, else walk to a
-// point about the player's spot. The commands are dispatched by the next pump.
-void sPlayerCommand(SGAMEDATA* ptGame, SBUSYGAME& tGame, int nPlayer, HUNIT hPlayer)
-{
-    const uint32_t dwClientId = tGame.dwClients[static_cast<size_t>(nPlayer)];
-    if (HUNIT hMonster = sNearest(hPlayer, tGame.vMonsters, BUSY_ENGAGE_DISTANCE))
-    {
-        uint8_t bCommand[9] = {BUSY_CMD_LEFT_SKILL_ON_UNIT};
-        const uint32_t dwType = UNIT_MONSTER;
-        const uint32_t dwId = UnitGetId(hMonster);
-        for (int nByte = 0; nByte < 4; ++nByte)
-        {
-            bCommand[1 + nByte] = static_cast<uint8_t>(dwType >> (8 * nByte));
-            bCommand[5 + nByte] = static_cast<uint8_t>(dwId >> (8 * nByte));
-        }
-        sQueueCommand(dwClientId, bCommand, sizeof(bCommand));
-        return;
-    }
-    const auto nX =
-        static_cast<uint16_t>(tGame.nSpotX[static_cast<size_t>(nPlayer)] + sRandom(tGame, BUSY_WANDER));
-    const auto nY =
-        static_cast<uint16_t>(tGame.nSpotY[static_cast<size_t>(nPlayer)] + sRandom(tGame, BUSY_WANDER));
-    const uint8_t bCommand[5] = {BUSY_CMD_WALK, static_cast<uint8_t>(nX), static_cast<uint8_t>(nX >> 8),
-                                 static_cast<uint8_t>(nY), static_cast<uint8_t>(nY >> 8)};
-    sQueueCommand(dwClientId, bCommand, sizeof(bCommand));
-    (void)ptGame;
-}
-
-// Where the players' arrows fly this frame: at the nearest monsters (or
-// ahead of the players) until the game has BUSY_ARROWS_PER_GAME of them, at
-// most BUSY_ARROWS_PER_FRAME more a frame. Worked out with the clients'
-// choices, as a client aims.
-void sAimArrows(SGAMEDATA* ptGame, SBUSYGAME& tGame)
-{
-    tGame.vArrows.clear();
-    int nArrows = 0;
-    sForEachUnit(ptGame, UNITKIND_MISSILE, [&](HUNIT) { ++nArrows; });
-    for (int nMade = 0; nArrows < BUSY_ARROWS_PER_GAME && nMade < BUSY_ARROWS_PER_FRAME; ++nMade)
-    {
-        HUNIT hPlayer = tGame.vPlayers[static_cast<size_t>(nMade) % tGame.vPlayers.size()];
-        HUNIT hMonster = sNearest(hPlayer, tGame.vMonsters, BUSY_HUNT_DISTANCE);
-        SMISSILEPARAM tParam{};
-        tParam.dwFlags = MISSILEPARAM_TARGETPOS;
-        tParam.hOwner = hPlayer;
-        tParam.hSource = hPlayer;
-        tParam.nMissile = BUSY_ARROW;
-        tParam.nTargetX =
-            hMonster != nullptr ? UnitGetPosX(hMonster) : UnitGetPosX(hPlayer) + sRandom(tGame, 20);
-        tParam.nTargetY = hMonster != nullptr ? UnitGetPosY(hMonster) : UnitGetPosY(hPlayer) + 20;
-        tGame.vArrows.push_back(tParam);
-        ++nArrows;
-    }
-}
-
-// The arrows aimed for this frame fly (the server's part), up to the first
-// the game refuses. Until the players' bow skills are driven through client
-// commands, the arrows are made here.
-void sShootArrows(SGAMEDATA* ptGame, SBUSYGAME& tGame)
-{
-    for (const SMISSILEPARAM& tParam : tGame.vArrows)
-    {
-        if (MissileCreate(ptGame, &tParam) == nullptr)
-        {
-            break;
-        }
-    }
-    tGame.vArrows.clear();
-}
-
-// What the game's clients choose before its frame, and its monsters' life
-// topped up (the game is locked); true when the scene's arrows are to fly.
-bool sClientsChoose(SGAMEDATA* ptGame, SBUSYGAME& tGame, EScene eScene)
-{
-    if (!tGame.bPlaying)
-    {
-        return false;
-    }
-    tGame.vPlayers.clear();
-    tGame.vMonsters.clear();
-    int nPlayer = 0;
-    for (const uint32_t dwClientId : tGame.dwClients)
-    {
-        SCLIENT* ptClient = ClientGetFromId(ptGame, dwClientId);
-        HUNIT hPlayer = ptClient != nullptr ? ClientGetPlayerUnit(ptClient, 0) : nullptr;
-        if (sIsAlive(hPlayer))
-        {
-            sTopUpLife(hPlayer);
-            if (eScene == EScene::Skills)
-            {
-                StatsSetUnitStat(hPlayer, STAT_MANA, StatsGetUnitStat(hPlayer, STAT_MAXMANA, 0), 0);
-            }
-            tGame.vPlayers.push_back(hPlayer);
-        }
-        ++nPlayer;
-    }
-    if (tGame.vPlayers.empty())
-    {
-        return false;
-    }
-    if (eScene != EScene::Town)
-    {
-        sForEachUnit(
-            ptGame, UNITKIND_MONSTER,
-            [&](HUNIT hMonster)
-            {
-                if (sIsAlive(hMonster))
-                {
-                    sTopUpLife(hMonster);
-                    tGame.vMonsters.push_back({hMonster, UnitGetPosX(hMonster), UnitGetPosY(hMonster)});
-                }
-            });
-    }
-    const uint32_t dwTurn = ptGame->dwFrame % BUSY_COMMAND_FRAMES;
-    nPlayer = 0;
-    for (const uint32_t dwClientId : tGame.dwClients)
-    {
-        SCLIENT* ptClient = ClientGetFromId(ptGame, dwClientId);
-        HUNIT hPlayer = ptClient != nullptr ? ClientGetPlayerUnit(ptClient, 0) : nullptr;
-        if (!sIsAlive(hPlayer) || sIsBusy(hPlayer))
-        {
-            ++nPlayer;
-            continue;
-        }
-        // A caster casts again as soon as its cast is over; walks and attacks
-        // come in turns.
-        HUNIT hTarget = tGame.vSkills[static_cast<size_t>(nPlayer)].empty()
-                            ? nullptr
-                            : sNearest(hPlayer, tGame.vMonsters, BUSY_CAST_DISTANCE);
-        if (hTarget != nullptr)
-        {
-            sCastCommand(tGame, nPlayer, hTarget);
-        }
-        else if (static_cast<uint32_t>(nPlayer) % BUSY_COMMAND_FRAMES == dwTurn)
-        {
-            sPlayerCommand(ptGame, tGame, nPlayer, hPlayer);
-        }
-        ++nPlayer;
-    }
-    if (eScene != EScene::FieldWithArrows)
-    {
-        return false;
-    }
-    sAimArrows(ptGame, tGame);
-    return true;
-}
-
-// What the game's clients and its monsters do before its frame (the game is
-// locked).
-void sDriveGame(SGAMEDATA* ptGame, SBUSYGAME& tGame, EScene eScene)
-{
-    if (sClientsChoose(ptGame, tGame, eScene))
-    {
-        sShootArrows(ptGame, tGame);
-    }
-}
-
-// Brings the living hostile monsters of the field up to nMonsters: more of
-// the classes the level put there, each near a player's spot, the same in
-// every run.
-void sAddMonsters(SGAMEDATA* ptGame, SBUSYGAME& tGame, int nMonsters)
-{
-    std::vector<int32_t> vClasses;
-    int nAlive = 0;
-    sForEachUnit(ptGame, UNITKIND_MONSTER,
-                 [&](HUNIT hMonster)
-                 {
-                     // The hostile monsters of the field, not the town's people.
-                     if (sIsAlive(hMonster) &&
-                         DungeonGetRoomLevelId(UnitGetRoom(hMonster)) == BUSY_FIELD_LEVEL &&
-                         StatsGetAlignment(hMonster) == ALIGNMENT_EVIL)
-                     {
-                         ++nAlive;
-                         vClasses.push_back(UnitGetClass(hMonster));
-                     }
-                 });
-    std::vector<HUNIT> vPlayers;
-    for (const uint32_t dwClientId : tGame.dwClients)
-    {
-        SCLIENT* ptClient = ClientGetFromId(ptGame, dwClientId);
-        HUNIT hPlayer = ptClient != nullptr ? ClientGetPlayerUnit(ptClient, 0) : nullptr;
-        if (sIsAlive(hPlayer))
-        {
-            vPlayers.push_back(hPlayer);
-        }
-    }
-    std::sort(vClasses.begin(), vClasses.end());
-    vClasses.erase(std::unique(vClasses.begin(), vClasses.end()), vClasses.end());
-    if (vClasses.empty() || vPlayers.empty())
-    {
-        return;
-    }
-    constexpr uint16_t wFlags = MONSPAWN_NO_MODIFIERS | MONSPAWN_NO_MINIONS;
-    for (int nTry = 0; nAlive < nMonsters && nTry < BUSY_SPAWN_TRIES * nMonsters; ++nTry)
-    {
-        const size_t nPlayer = static_cast<size_t>(nTry) % vPlayers.size();
-        HUNIT hPlayer = vPlayers[nPlayer];
-        const int32_t nX = tGame.nSpotX[nPlayer] + sRandom(tGame, BUSY_CROWD);
-        const int32_t nY = tGame.nSpotY[nPlayer] + sRandom(tGame, BUSY_CROWD);
-        const HROOM hRoom = CollisionFindRoomAt(UnitGetRoom(hPlayer), nX, nY);
-        const int32_t nClass = vClasses[static_cast<size_t>(nAlive) % vClasses.size()];
-        if (hRoom != nullptr &&
-            MonSpawnAt(ptGame, hRoom, nX, nY, nClass, MONMODE_NEUTRAL, 4, wFlags) != nullptr)
-        {
-            ++nAlive;
         }
     }
 }
@@ -539,8 +173,9 @@ struct alignas(64) SBUSYWORKER
 class CBusyWorld
 {
 public:
-    // nMonsters: the monsters a game has in the field, 0 as many as its level puts there.
-    CBusyWorld(int nGames, int nWorkers, EScene eScene, int nMonsters = 0)
+    // nMonsters: the living monsters a game keeps in the field, 0 as many as
+    // it holds when the warm-up ends.
+    CBusyWorld(int nGames, int nWorkers, EBusyScene eScene, int nMonsters = 0)
         : m_nWorkers(nWorkers), m_eScene(eScene), m_nMonsters(nMonsters)
     {
         for (int nWorker = 0; nWorker < nWorkers; ++nWorker)
@@ -566,15 +201,15 @@ public:
                 tJoin.bClass = static_cast<uint8_t>(nPlayer % BUSY_CLASSES);
                 tJoin.sCharName = sLetterName(dwClientId);
                 katest::SendSystem(dwClientId, katest::SysJoin(tJoin));
-                pGame->dwClients[static_cast<size_t>(nPlayer)] = dwClientId;
+                pGame->tPlayers[static_cast<size_t>(nPlayer)].dwClientId = dwClientId;
+                m_vClients.push_back(dwClientId);
             }
             SrvPumpNetwork();
-            for (const uint32_t dwId : pGame->dwClients)
+            for (const SBUSYPLAYER& tPlayer : pGame->tPlayers)
             {
-                katest::SendSystem(dwId, katest::SysByte(KaCLTSYS_JOINACT));
+                katest::SendSystem(tPlayer.dwClientId, katest::SysByte(KaCLTSYS_JOINACT));
             }
             SrvPumpNetwork();
-            m_vClients.insert(m_vClients.end(), pGame->dwClients.begin(), pGame->dwClients.end());
             m_vGames[pGame->wGameId] = std::move(pGame);
         }
         m_nGames = nGames;
@@ -621,33 +256,32 @@ public:
             return "only " + std::to_string(InGame()) + " of " + std::to_string(m_vClients.size()) +
                    " clients reached their games";
         }
+        if (m_eScene != EBusyScene::Town)
+        {
+            // The players grow and learn their skills in town.
+            ForEachGame([&](SGAMEDATA* ptGame, SBUSYGAME& tGame) { BusyGrowPlayers(ptGame, tGame); });
+            for (int nFrame = 0; nFrame < BUSY_LEARN_FRAMES; ++nFrame)
+            {
+                if (!Step())
+                {
+                    return "a learning step did not run every game";
+                }
+                Drain(false);
+            }
+        }
+        std::string sPlaced;
         ForEachGame(
             [&](SGAMEDATA* ptGame, SBUSYGAME& tGame)
             {
-                int nPlayer = 0;
-                for (const uint32_t dwClientId : tGame.dwClients)
+                if (std::string sError = BusyPlacePlayers(ptGame, tGame, m_eScene); !sError.empty())
                 {
-                    HUNIT hPlayer = ClientGetPlayerUnit(ClientGetFromId(ptGame, dwClientId), 0);
-                    if (m_eScene != EScene::Town)
-                    {
-                        LevelWarpPlayer(ptGame, hPlayer, BUSY_FIELD_LEVEL, 0);
-                    }
-                    tGame.nSpotX[static_cast<size_t>(nPlayer)] = UnitGetPosX(hPlayer);
-                    tGame.nSpotY[static_cast<size_t>(nPlayer)] = UnitGetPosY(hPlayer);
-                    tGame.nSelected[static_cast<size_t>(nPlayer)] = -1;
-                    if (m_eScene == EScene::Skills)
-                    {
-                        // What the character has learnt by then.
-                        tGame.vSkills[static_cast<size_t>(nPlayer)] = sClassSkills(UnitGetClass(hPlayer));
-                        for (const int32_t nSkill : tGame.vSkills[static_cast<size_t>(nPlayer)])
-                        {
-                            SkillsSetLevel(hPlayer, nSkill, BUSY_SKILL_LEVEL, 0, __FILE__, __LINE__);
-                        }
-                    }
-                    ++nPlayer;
+                    sPlaced = std::move(sError);
                 }
-                tGame.bPlaying = true;
             });
+        if (!sPlaced.empty())
+        {
+            return sPlaced;
+        }
         for (int nFrame = 0; nFrame < BUSY_WARM_FRAMES; ++nFrame)
         {
             if (!Step())
@@ -657,11 +291,11 @@ public:
             }
             Drain(nFrame % BUSY_DRAIN_STEPS == 0);
         }
+        ForEachGame([&](SGAMEDATA* ptGame, SBUSYGAME& tGame)
+                    { BusyKeepMonsters(ptGame, tGame, m_nMonsters); });
         if (m_nMonsters > 0)
         {
             // The added monsters close in like the level's did.
-            ForEachGame([&](SGAMEDATA* ptGame, SBUSYGAME& tGame)
-                        { sAddMonsters(ptGame, tGame, m_nMonsters); });
             for (int nFrame = 0; nFrame < BUSY_WARM_FRAMES; ++nFrame)
             {
                 if (!Step())
@@ -679,7 +313,7 @@ public:
     // step. False when a step did not run every game in time.
     bool Step()
     {
-        if (m_nWorkers > 0 && !m_bClientsActed)
+        if (!m_bClientsActed)
         {
             ClientsAct();
         }
@@ -688,7 +322,15 @@ public:
         SrvPumpNetwork();
         if (m_nWorkers == 0)
         {
-            ForEachGame([&](SGAMEDATA* ptGame, SBUSYGAME& tGame) { sDriveGame(ptGame, tGame, m_eScene); });
+            ForEachGame(
+                [&](SGAMEDATA* ptGame, SBUSYGAME& tGame)
+                {
+                    if (tGame.bServerDue)
+                    {
+                        tGame.bServerDue = false;
+                        BusyServerPart(ptGame, tGame);
+                    }
+                });
             SrvProcessAllGames(1);
             SrvSendAllMsgs(0, 0);
             return true;
@@ -725,18 +367,25 @@ public:
     // timed frames alone.
     [[gnu::noinline]] bool TimedStep() { return Step(); }
 
-    // With workers: what every game's clients choose before the next step,
-    // on this thread while the workers wait, so that the workers' time is
-    // the server's (the choices read every monster of the game). The arrows
-    // the harness makes are the server's work: the game's worker makes them.
+    // What every game's clients see and choose before the next step, on this
+    // thread (while the workers wait), so that the timed part is the
+    // server's (the clients read every monster and item of their game). What
+    // the harness does in the server's place waits for the game's frame.
     void ClientsAct()
     {
-        if (m_nWorkers > 0)
-        {
-            ForEachGame([&](SGAMEDATA* ptGame, SBUSYGAME& tGame)
-                        { tGame.bArrowsDue = sClientsChoose(ptGame, tGame, m_eScene); });
-            m_bClientsActed = true;
-        }
+        ForEachGame([&](SGAMEDATA* ptGame, SBUSYGAME& tGame)
+                    { tGame.bServerDue = BusyClientsAct(ptGame, tGame, m_eScene); });
+        m_bClientsActed = true;
+    }
+
+    // What the clients met since the last call (the games looked at once
+    // more, so that the last step is counted too).
+    SBUSYCOUNTS TakeCounts()
+    {
+        SBUSYCOUNTS tAll;
+        ForEachGame([&](SGAMEDATA* ptGame, SBUSYGAME& tGame)
+                    { tAll += BusyTakeCounts(ptGame, tGame, m_eScene); });
+        return tAll;
     }
 
     // Takes what the clients were sent; with bPing they also ping.
@@ -776,7 +425,9 @@ public:
         ForEachGame(
             [&](SGAMEDATA* ptGame, SBUSYGAME&)
             {
-                sForEachUnit(ptGame, UNITKIND_MONSTER, [&](HUNIT hUnit) { *pnMonsters += sIsAlive(hUnit); });
+                sForEachUnit(ptGame, UNITKIND_MONSTER,
+                             [&](HUNIT hUnit)
+                             { *pnMonsters += UnitGetRoom(hUnit) != nullptr && !SUnitIsDead(hUnit); });
                 sForEachUnit(ptGame, UNITKIND_MISSILE, [&](HUNIT) { ++*pnMissiles; });
             });
     }
@@ -811,9 +462,9 @@ private:
         ForEachGame(
             [&](SGAMEDATA* ptGame, SBUSYGAME& tGame)
             {
-                for (const uint32_t dwClientId : tGame.dwClients)
+                for (const SBUSYPLAYER& tPlayer : tGame.tPlayers)
                 {
-                    SCLIENT* ptClient = ClientGetFromId(ptGame, dwClientId);
+                    SCLIENT* ptClient = ClientGetFromId(ptGame, tPlayer.dwClientId);
                     nInGame += ptClient != nullptr && ClientGetState(ptClient) == CLIENTSTATE_INGAME &&
                                ClientGetPlayerUnit(ptClient, 0) != nullptr;
                 }
@@ -822,7 +473,8 @@ private:
     }
 
     // A worker: runs the due tasks of its queue, then those of the others
-    // (each game's drive, frame and send step), then sleeps until the next step.
+    // (each game's harness work, frame and send step), then sleeps until the
+    // next step.
     void Work(int nWorker)
     {
         const int32_t nSlot = m_vSlots[static_cast<size_t>(nWorker)];
@@ -864,10 +516,10 @@ private:
             if (SGAMEDATA* ptGame = SrvLockGameByKey(ptTask->dwGameKey))
             {
                 const std::unique_ptr<SBUSYGAME>& pGame = m_vGames[ptGame->wGameId];
-                if (pGame != nullptr && pGame->bArrowsDue)
+                if (pGame != nullptr && pGame->bServerDue)
                 {
-                    pGame->bArrowsDue = false;
-                    sShootArrows(ptGame, *pGame);
+                    pGame->bServerDue = false;
+                    BusyServerPart(ptGame, *pGame);
                 }
                 SrvUnlockGame(ptGame);
             }
@@ -880,7 +532,7 @@ private:
     katest::GameHost m_tHost;
     katest::HostCallbacks m_tCallbacks;
     int m_nWorkers;
-    EScene m_eScene;
+    EBusyScene m_eScene;
     int m_nMonsters;
     int m_nGames = 0;
     std::vector<std::unique_ptr<SBUSYGAME>> m_vGames; // by game id
@@ -941,7 +593,7 @@ void sReadThrough(const std::vector<char>& vBuffer)
     benchmark::DoNotOptimize(nSum);
 }
 
-void sRunScene(benchmark::State& tState, EScene eScene, int nGames, int nWorkers, int nMonsterCount = 0)
+void sRunScene(benchmark::State& tState, EBusyScene eScene, int nGames, int nWorkers, int nMonsterCount = 0)
 {
     const katest::BundledTables tTables;
     // Memory read before each timed step with BUSY_COLD (written once, so
@@ -983,22 +635,18 @@ void sRunScene(benchmark::State& tState, EScene eScene, int nGames, int nWorkers
     int64_t nNanos = 0;
     int64_t nFrames = 0;
     tWorld.TakeFigures(&nNanos, &nFrames);
+    tWorld.TakeCounts();
     int nStep = 0;
     std::chrono::steady_clock::duration tColdSteps{};
     for (auto _ : tState)
     {
-        if (nWorkers > 0)
-        {
-            tState.PauseTiming();
-            tWorld.ClientsAct();
-            tState.ResumeTiming();
-        }
+        tState.PauseTiming();
+        tWorld.ClientsAct();
         if (!vCold.empty())
         {
-            tState.PauseTiming();
             sReadThrough(vCold);
-            tState.ResumeTiming();
         }
+        tState.ResumeTiming();
         const auto tStart = std::chrono::steady_clock::now();
         if (!tWorld.TimedStep())
         {
@@ -1014,6 +662,7 @@ void sRunScene(benchmark::State& tState, EScene eScene, int nGames, int nWorkers
         }
     }
     tWorld.TakeFigures(&nNanos, &nFrames);
+    const SBUSYCOUNTS tCounts = tWorld.TakeCounts();
     int64_t nMonsters = 0;
     int64_t nMissiles = 0;
     tWorld.CountUnits(&nMonsters, &nMissiles);
@@ -1027,6 +676,15 @@ void sRunScene(benchmark::State& tState, EScene eScene, int nGames, int nWorkers
     {
         tState.counters["cold_step_us"] =
             std::chrono::duration<double, std::micro>(tColdSteps).count() / static_cast<double>(nStep);
+    }
+    const double dGameFrames = static_cast<double>(tState.iterations()) * nGames;
+    for (const auto& [szName, nCount] : {std::pair{"deaths_per_game_frame", tCounts.nDeaths},
+                                         std::pair{"kills_per_game_frame", tCounts.nKills},
+                                         std::pair{"drops_per_game_frame", tCounts.nDrops},
+                                         std::pair{"casts_per_game_frame", tCounts.nCasts},
+                                         std::pair{"starts_per_game_frame", tCounts.nStarts}})
+    {
+        tState.counters[szName] = dGameFrames > 0 ? static_cast<double>(nCount) / dGameFrames : 0.0;
     }
     tState.counters["monsters_per_game"] = static_cast<double>(nMonsters) / nGames;
     tState.counters["missiles_per_game"] = static_cast<double>(nMissiles) / nGames;
@@ -1059,25 +717,25 @@ void sRunScene(benchmark::State& tState, EScene eScene, int nGames, int nWorkers
 
 void BM_OneGameInTown(benchmark::State& tState)
 {
-    sRunScene(tState, EScene::Town, 1, 0);
+    sRunScene(tState, EBusyScene::Town, 1, 0);
 }
 BENCHMARK(BM_OneGameInTown)->Iterations(sFrames(5000))->Unit(benchmark::kMicrosecond);
 
 void BM_OneGameInTheField(benchmark::State& tState)
 {
-    sRunScene(tState, EScene::Field, 1, 0);
+    sRunScene(tState, EBusyScene::Field, 1, 0);
 }
 BENCHMARK(BM_OneGameInTheField)->Iterations(sFrames(5000))->Unit(benchmark::kMicrosecond);
 
 void BM_OneGameInTheFieldWithArrows(benchmark::State& tState)
 {
-    sRunScene(tState, EScene::FieldWithArrows, 1, 0);
+    sRunScene(tState, EBusyScene::FieldWithArrows, 1, 0);
 }
 BENCHMARK(BM_OneGameInTheFieldWithArrows)->Iterations(sFrames(5000))->Unit(benchmark::kMicrosecond);
 
 void BM_OneGameWithSkills(benchmark::State& tState)
 {
-    sRunScene(tState, EScene::Skills, 1, 0);
+    sRunScene(tState, EBusyScene::Skills, 1, 0);
 }
 BENCHMARK(BM_OneGameWithSkills)->Iterations(sFrames(5000))->Unit(benchmark::kMicrosecond);
 
@@ -1085,7 +743,7 @@ BENCHMARK(BM_OneGameWithSkills)->Iterations(sFrames(5000))->Unit(benchmark::kMic
 // skills cast, and with arrows on top.
 void BM_OneGameWithSkillsAndMonsters(benchmark::State& tState)
 {
-    sRunScene(tState, EScene::Skills, 1, 0, static_cast<int>(tState.range(0)));
+    sRunScene(tState, EBusyScene::Skills, 1, 0, static_cast<int>(tState.range(0)));
 }
 BENCHMARK(BM_OneGameWithSkillsAndMonsters)
     ->Arg(40)
@@ -1096,7 +754,7 @@ BENCHMARK(BM_OneGameWithSkillsAndMonsters)
 
 void BM_OneGameWithArrowsAndMonsters(benchmark::State& tState)
 {
-    sRunScene(tState, EScene::FieldWithArrows, 1, 0, static_cast<int>(tState.range(0)));
+    sRunScene(tState, EBusyScene::FieldWithArrows, 1, 0, static_cast<int>(tState.range(0)));
 }
 BENCHMARK(BM_OneGameWithArrowsAndMonsters)
     ->Arg(40)
@@ -1108,7 +766,8 @@ BENCHMARK(BM_OneGameWithArrowsAndMonsters)
 // Arguments: games, workers.
 void BM_FieldGamesOnWorkers(benchmark::State& tState)
 {
-    sRunScene(tState, EScene::Field, static_cast<int>(tState.range(0)), static_cast<int>(tState.range(1)));
+    sRunScene(tState, EBusyScene::Field, static_cast<int>(tState.range(0)),
+              static_cast<int>(tState.range(1)));
 }
 BENCHMARK(BM_FieldGamesOnWorkers)
     ->ArgsProduct({{64, 256, 1024}, {1, 2, 4}})
@@ -1120,7 +779,7 @@ BENCHMARK(BM_FieldGamesOnWorkers)
 // Arguments: games, workers.
 void BM_ArrowGamesOnWorkers(benchmark::State& tState)
 {
-    sRunScene(tState, EScene::FieldWithArrows, static_cast<int>(tState.range(0)),
+    sRunScene(tState, EBusyScene::FieldWithArrows, static_cast<int>(tState.range(0)),
               static_cast<int>(tState.range(1)));
 }
 BENCHMARK(BM_ArrowGamesOnWorkers)
@@ -1133,7 +792,8 @@ BENCHMARK(BM_ArrowGamesOnWorkers)
 // Arguments: games, workers.
 void BM_SkillGamesOnWorkers(benchmark::State& tState)
 {
-    sRunScene(tState, EScene::Skills, static_cast<int>(tState.range(0)), static_cast<int>(tState.range(1)));
+    sRunScene(tState, EBusyScene::Skills, static_cast<int>(tState.range(0)),
+              static_cast<int>(tState.range(1)));
 }
 BENCHMARK(BM_SkillGamesOnWorkers)
     ->ArgsProduct({{64, 256, 1024}, {1, 2, 4}})
