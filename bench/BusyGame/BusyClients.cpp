@@ -186,7 +186,7 @@ void sSendOnUnit(uint32_t dwClientId, uint8_t bCommand, uint32_t dwType, uint32_
 }
 
 // ---------------------------------------------------------------------------
-// Growing the casters
+// Growing the players
 // ---------------------------------------------------------------------------
 
 // The order in which a character learns the skills, each after what it
@@ -324,7 +324,6 @@ void sLookAtPlayer(SGAMEDATA* ptGame, SBUSYGAME& tGame, SBUSYPLAYER& tPlayer, HU
     {
         // A use counts where its cast was counted.
         tGame.tCounts.nStarts += tPlayer.dwAwaitedSince >= tGame.dwCountedFrom;
-
         tPlayer.nAwaited = -1;
     }
     else if (bDown || !sIsMoving(hPlayer) || ptGame->dwFrame - tPlayer.dwAwaitedSince > BUSY_START_FRAMES)
@@ -515,8 +514,8 @@ void sAimArrows(SGAMEDATA* ptGame, SBUSYGAME& tGame)
     }
 }
 
-// One monster of the field's classes near a player's spot; false when no
-// try found a place.
+// One monster of the field's classes in the field near a player; false when
+// no try found a place.
 bool sSpawnMonster(SGAMEDATA* ptGame, SBUSYGAME& tGame)
 {
     constexpr uint16_t wFlags = MONSPAWN_NO_MODIFIERS | MONSPAWN_NO_MINIONS;
@@ -528,7 +527,7 @@ bool sSpawnMonster(SGAMEDATA* ptGame, SBUSYGAME& tGame)
         const int32_t nX = UnitGetPosX(hPlayer) + sRandom(tGame, BUSY_CROWD);
         const int32_t nY = UnitGetPosY(hPlayer) + sRandom(tGame, BUSY_CROWD);
         const HROOM hRoom = CollisionFindRoomAt(UnitGetRoom(hPlayer), nX, nY);
-        if (hRoom != nullptr &&
+        if (hRoom != nullptr && DungeonGetRoomLevelId(hRoom) == BUSY_FIELD_LEVEL &&
             MonSpawnAt(ptGame, hRoom, nX, nY, nClass, MONMODE_NEUTRAL, 4, wFlags) != nullptr)
         {
             ++tGame.nNextClass;
