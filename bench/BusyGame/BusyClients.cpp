@@ -371,9 +371,9 @@ bool sSuits(const SSKILLSTATS& tRow, HUNIT hPlayer, HUNIT hMonster)
     {
         return false;
     }
-    return tRow.nLineOfSight == 0 ||
-           SkillsIsLineClear(UnitGetPosX(hPlayer), UnitGetPosY(hPlayer), UnitGetPosX(hMonster),
-                             UnitGetPosY(hMonster), UnitGetRoom(hPlayer), COLLISION_MISSILE) != 0;
+    // The line is traced as the server traces it: from the monster to the player.
+    return tRow.nLineOfSight == 0 || SkillsIsLineClearToUnit(UnitGetPosX(hMonster), UnitGetPosY(hMonster),
+                                                             hPlayer, COLLISION_MISSILE) != 0;
 }
 
 // The next of the player's class skills that it can use now (mana, weapon,
