@@ -968,6 +968,76 @@ TEST_F(SkillsEveryClassSkillTest, EveryClassSkillShowsItsEffectAndLetsTheCasterR
     }
 }
 
+// A shaman in a shape still strikes with the plain blow, and a second use of
+// the shape's skill takes him out of it (every other skill of his waits
+// until he is himself again).
+TEST_F(SkillsEveryClassSkillTest, AShapedShamanStrikesAndLeavesTheShapeByUsingItAgain)
+{
+    constexpr uint8_t kShaman = 5;
+    constexpr int32_t kPlainBlow = 0;
+    struct SShape
+    {
+        int32_t nSkill;
+        int32_t nState;
+    };
+    FixSeed(37);
+    PlayLearntCharacter(kShaman, 0);
+    ASSERT_FALSE(HasFatalFailure());
+    for (const SShape tShape : {SShape{kHoundShape, 20}, SShape{226, 26}})
+    {
+        SCOPED_TRACE(testing::Message() << "shape skill " << tShape.nSkill);
+        const auto fnShaped = [&]
+        {
+            bool bShaped = false;
+            WithGame([&](SGAMEDATA*, HUNIT hPlayer)
+                     { bShaped = StatsGetState(hPlayer, tShape.nState) != 0; });
+            return bShaped;
+        };
+        ClearFoes();
+        Select(tShape.nSkill);
+        Step(1);
+        SendSpotUse(m_nHomeX + 1, m_nHomeY);
+        Frames(30);
+        ASSERT_TRUE(fnShaped()) << "the shape was not taken";
+
+        WithGame(
+            [&](SGAMEDATA* ptGame, HUNIT hPlayer)
+            {
+                const HUNIT hMonster =
+                    QUESTSSpawnMonsterNear(ptGame, UnitGetPosX(hPlayer) + 2, UnitGetPosY(hPlayer),
+                                           UnitGetRoom(hPlayer), 0, kFieldBeast);
+                ASSERT_NE(hMonster, nullptr);
+                m_dwMonster = UnitGetId(hMonster);
+                m_nMonsterLife = StatsGetUnitStat(hMonster, STAT_LIFE, 0);
+            });
+        Select(kPlainBlow);
+        Step(1);
+        bool bHurt = false;
+        for (int nTry = 0; nTry < 10 && !bHurt; ++nTry)
+        {
+            SendUnitCommand(kUseAtUnit, UNIT_MONSTER, m_dwMonster);
+            Frames(25);
+            WithGame(
+                [&](SGAMEDATA* ptGame, HUNIT)
+                {
+                    const HUNIT hMonster = SUnitFindUnit(ptGame, UNIT_MONSTER, m_dwMonster);
+                    bHurt = hMonster == nullptr || SUnitIsDead(hMonster) ||
+                            StatsGetUnitStat(hMonster, STAT_LIFE, 0) < m_nMonsterLife;
+                });
+        }
+        EXPECT_TRUE(bHurt) << "the plain blow in the shape hurt nobody";
+        EXPECT_TRUE(fnShaped());
+
+        ClearFoes();
+        Select(tShape.nSkill);
+        Step(1);
+        SendSpotUse(m_nHomeX + 1, m_nHomeY);
+        Frames(30);
+        EXPECT_FALSE(fnShaped()) << "a second use left the shaman in the shape";
+    }
+    Leave();
+}
+
 } // namespace
 
 } // namespace SkillsEveryClassSkillTestLocal
