@@ -19,10 +19,14 @@
 #include "KaCommon/DRLG/DrlgPresetLevel.h"
 #include "KaCommon/DRLG/DrlgRoom.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
+#include "KaCommon/INVENTORY/Inventory.h"
+#include "KaCommon/INVENTORY/InventoryBelt.h"
+#include "KaCommon/INVENTORY/InventoryBody.h"
 #include "KaCommon/ITEMS/ItemsQuery.h"
 #include "KaCommon/QuestRecord/QuestRecord.h"
 #include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/Units.h"
+#include "KaCommon/UNITS/UnitMode.h"
 #include "KaGame/GAME/Client.h"
 #include "KaGame/GAME/SCmd.h"
 #include "KaGame/GAME/Game.h"
@@ -31,6 +35,7 @@
 #include "KaGame/GAME/SCmdWire.h"
 #include "KaGame/GAME/SrvHost.h"
 #include "KaGame/GAME/SrvNetwork.h"
+#include "KaGame/ITEMS/ItemsServices.h"
 #include "KaGame/MONSTER/MonsterServices.h"
 #include "KaGame/QUESTS/QuestsInternal.h"
 #include "KaGame/UNIT/SUnit.h"
@@ -38,6 +43,7 @@
 #include "Platform/KaNet/KaNet.h"
 #include "support/BundledTables.h"
 #include "support/GameHost.h"
+#include "support/ItemUnits.h"
 #include "support/PacketReader.h"
 #include "support/ScriptedClient.h"
 
@@ -143,15 +149,75 @@ protected:
         return dwId;
     }
 
-    // Gives the player life enough to stay up among a level's monsters, whose
-    // missiles hurt, while a test watches something else.
+    // Gives the player life and mana enough to stay up among a level's
+    // monsters, whose missiles hurt, and to pay for every use, while a test
+    // watches something else.
     void Toughen(int32_t nPoints = 1000000)
     {
         WithGame(
             [&](SGAMEDATA*, HUNIT hPlayer)
             {
-                StatsSetUnitStat(hPlayer, STAT_MAXLIFE, nPoints << 8, 0);
-                StatsSetUnitStat(hPlayer, STAT_LIFE, nPoints << 8, 0);
+                for (const int32_t nStat : {STAT_MAXLIFE, STAT_LIFE, STAT_MAXMANA, STAT_MANA})
+                {
+                    StatsSetUnitStat(hPlayer, nStat, nPoints << 8, 0);
+                }
+            });
+    }
+
+    // Heals the player and fills his mana.
+    void Refill()
+    {
+        WithGame(
+            [&](SGAMEDATA*, HUNIT hPlayer)
+            {
+                StatsSetUnitStat(hPlayer, STAT_LIFE, StatsGetUnitStat(hPlayer, STAT_MAXLIFE, 0), 0);
+                StatsSetUnitStat(hPlayer, STAT_MANA, StatsGetUnitStat(hPlayer, STAT_MAXMANA, 0), 0);
+            });
+    }
+
+    // The client takes the item in the body location off and drops it; a
+    // new item of the code comes to his cursor and he puts it there.
+    void Wield(const char* szCode, int32_t nBodyLoc)
+    {
+        constexpr uint8_t kRemoveBodyItem = 28;
+        constexpr uint8_t kDropCursorItem = 23;
+        constexpr uint8_t kInsertBodyItem = 26;
+        SendGame({kRemoveBodyItem, static_cast<uint8_t>(nBodyLoc), 0});
+        uint32_t dwOld = 0;
+        WithGame(
+            [&](SGAMEDATA*, HUNIT hPlayer)
+            {
+                const HUNIT hCursor = INVENTORYGetCursorItem(hPlayer->ptInventory);
+                dwOld = hCursor != nullptr ? UnitGetId(hCursor) : 0;
+            });
+        ASSERT_NE(dwOld, 0u);
+        std::vector<uint8_t> vDrop(5, kDropCursorItem);
+        SCmdPutDword(vDrop.data(), 1, dwOld);
+        SendGame(vDrop);
+        Step(2);
+        uint32_t dwNew = 0;
+        WithGame(
+            [&](SGAMEDATA* ptGame, HUNIT hPlayer)
+            {
+                ASSERT_EQ(INVENTORYGetCursorItem(hPlayer->ptInventory), nullptr);
+                const HUNIT hItem =
+                    ITEMSCreateItemForOwner(hPlayer, ItemIndex(szCode), ptGame, 4, 2, 1, 1, 1, 1, 77, 78);
+                ASSERT_NE(hItem, nullptr);
+                INVENTORYSetCursorItem(hPlayer->ptInventory, hItem);
+                UnitSetMode(hItem, 4);
+                dwNew = UnitGetId(hItem);
+            });
+        std::vector<uint8_t> vInsert(9, kInsertBodyItem);
+        SCmdPutDword(vInsert.data(), 1, dwNew);
+        SCmdPutDword(vInsert.data(), 5, static_cast<uint32_t>(nBodyLoc));
+        SendGame(vInsert);
+        Step(2);
+        WithGame(
+            [&](SGAMEDATA*, HUNIT hPlayer)
+            {
+                const HUNIT hHeld = INVENTORYGetBodyItemByLocation(hPlayer->ptInventory, nBodyLoc);
+                ASSERT_NE(hHeld, nullptr);
+                EXPECT_EQ(UnitGetId(hHeld), dwNew) << szCode << " is in its place";
             });
     }
 

@@ -79,20 +79,7 @@ protected:
                 ASSERT_NE(hMonster, nullptr);
                 m_dwMonster = UnitGetId(hMonster);
             });
-        Refresh();
-    }
-
-    // Life and mana full, so that the watch never ends in death or want.
-    void Refresh()
-    {
-        WithGame(
-            [&](SGAMEDATA*, HUNIT hPlayer)
-            {
-                StatsSetUnitStat(hPlayer, STAT_MAXLIFE, kPlenty, 0);
-                StatsSetUnitStat(hPlayer, STAT_LIFE, kPlenty, 0);
-                StatsSetUnitStat(hPlayer, STAT_MAXMANA, kPlenty, 0);
-                StatsSetUnitStat(hPlayer, STAT_MANA, kPlenty, 0);
-            });
+        Toughen(kPlenty >> 8);
     }
 
     // The client selects the skill on the right.
@@ -171,7 +158,7 @@ protected:
         {
             bAtIt = bAtIt || UseAtMonster(tCase);
             Step(1);
-            Refresh();
+            Toughen(kPlenty >> 8);
             bTook = Took(tCase);
         }
         EXPECT_TRUE(bAtIt) << "the character used the skill";

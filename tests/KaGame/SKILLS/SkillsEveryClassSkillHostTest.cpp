@@ -39,10 +39,8 @@ namespace SkillsEveryClassSkillTestLocal
 namespace
 {
 
-constexpr uint8_t kSelect = 60;
 constexpr uint8_t kUseAtSpot = 12;
 constexpr uint8_t kUseAtUnit = 13;
-constexpr uint32_t kNoOwner = 0xFFFFFFFFu;
 constexpr LEVELID kField = 2;
 constexpr int32_t kFieldBeast = 25; // a field monster of the second level's kind
 constexpr int32_t kWatchFrames = 90;
@@ -73,9 +71,6 @@ constexpr int32_t kConsumedState = 99;
 constexpr int32_t kMonsterKnockbackMode = 13;
 constexpr int32_t kMissileList = 4; // the game's unit lists: missiles
 constexpr int32_t kClasses = 7;
-constexpr uint8_t kRemoveBodyItem = 28;
-constexpr uint8_t kDropCursorItem = 23;
-constexpr uint8_t kInsertBodyItem = 26;
 constexpr const char* kThrowingAxe = "tax";
 constexpr const char* kHandAxe = "hax"; // the warrior's first weapon
 constexpr int32_t kHoundShape = 223;
@@ -516,24 +511,13 @@ protected:
             });
     }
 
-    // Heals the player and fills his mana.
-    void Refresh()
-    {
-        WithGame(
-            [&](SGAMEDATA*, HUNIT hPlayer)
-            {
-                StatsSetUnitStat(hPlayer, STAT_LIFE, StatsGetUnitStat(hPlayer, STAT_MAXLIFE, 0), 0);
-                StatsSetUnitStat(hPlayer, STAT_MANA, StatsGetUnitStat(hPlayer, STAT_MAXMANA, 0), 0);
-            });
-    }
-
     // Runs the frames with the player healed after each.
     void Frames(int nFrames)
     {
         for (int nFrame = 0; nFrame < nFrames; ++nFrame)
         {
             Step(1);
-            Refresh();
+            Refill();
         }
     }
 
@@ -659,47 +643,7 @@ protected:
                 m_nMonsterX = hMonster != nullptr ? UnitGetPosX(hMonster) : 0;
                 m_nMonsterY = hMonster != nullptr ? UnitGetPosY(hMonster) : 0;
             });
-        Refresh();
-    }
-
-    // The client takes the weapon hand's item off and drops it; a new item
-    // of the code comes to his cursor and he puts it in that hand.
-    void Wield(const char* szCode)
-    {
-        SendGame({kRemoveBodyItem, INVBODYLOC_RARM, 0});
-        uint32_t dwOld = 0;
-        WithGame(
-            [&](SGAMEDATA*, HUNIT hPlayer)
-            {
-                const HUNIT hCursor = INVENTORYGetCursorItem(hPlayer->ptInventory);
-                dwOld = hCursor != nullptr ? UnitGetId(hCursor) : 0;
-            });
-        ASSERT_NE(dwOld, 0u);
-        std::vector<uint8_t> vDrop(5, kDropCursorItem);
-        SCmdPutDword(vDrop.data(), 1, dwOld);
-        SendGame(vDrop);
-        Step(2);
-        uint32_t dwNew = 0;
-        WithGame(
-            [&](SGAMEDATA* ptGame, HUNIT hPlayer)
-            {
-                ASSERT_EQ(INVENTORYGetCursorItem(hPlayer->ptInventory), nullptr);
-                const HUNIT hItem = ITEMSCreateItemForOwner(hPlayer, katest::ItemIndex(szCode), ptGame, 4, 2,
-                                                            1, 1, 1, 1, 77, 78);
-                ASSERT_NE(hItem, nullptr);
-                INVENTORYSetCursorItem(hPlayer->ptInventory, hItem);
-                UnitSetMode(hItem, 4);
-                dwNew = UnitGetId(hItem);
-            });
-        SendUnitCommand(kInsertBodyItem, static_cast<int32_t>(dwNew), INVBODYLOC_RARM);
-        Step(2);
-        WithGame(
-            [&](SGAMEDATA*, HUNIT hPlayer)
-            {
-                const HUNIT hHeld = INVENTORYGetBodyItemByLocation(hPlayer->ptInventory, INVBODYLOC_RARM);
-                ASSERT_NE(hHeld, nullptr);
-                EXPECT_EQ(UnitGetId(hHeld), dwNew) << szCode << " is in the weapon hand";
-            });
+        Refill();
     }
 
     static int32_t Away(const SSkillCase& tCase)
@@ -734,14 +678,6 @@ protected:
                 nMode = hMonster != nullptr ? UnitGetMode(hMonster) : -1;
             });
         return nMode;
-    }
-
-    void Select(int32_t nSkill)
-    {
-        std::vector<uint8_t> vSelect(9, kSelect);
-        SCmdPutDword(vSelect.data(), 1, static_cast<uint32_t>(nSkill));
-        SCmdPutDword(vSelect.data(), 5, kNoOwner);
-        SendGame(vSelect);
     }
 
     void SendUse(Use eUse)
@@ -816,22 +752,6 @@ protected:
                 }
                 ptSeen->nMode = UnitGetMode(hPlayer);
             });
-    }
-
-    static bool OwnsUnitOf(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nList)
-    {
-        for (int32_t nBucket = 0; nBucket < GAME_UNIT_BUCKETS; ++nBucket)
-        {
-            for (HUNIT hUnit = ptGame->ptUnitLists[nList][nBucket]; hUnit != nullptr;
-                 hUnit = SUnitGetNextUnit(hUnit))
-            {
-                if (hUnit != hPlayer && SUnitGetOwner(ptGame, hUnit) == hPlayer)
-                {
-                    return true;
-                }
-            }
-        }
-        return false;
     }
 
     // Uses the case's skill (again, as a player would when his
@@ -952,12 +872,12 @@ TEST_F(SkillsEveryClassSkillTest, EveryClassSkillShowsItsEffectAndLetsTheCasterR
                 }
                 if (ptCase->eSetup == Setup::ThrowingAxe)
                 {
-                    Wield(kThrowingAxe);
+                    Wield(kThrowingAxe, INVBODYLOC_RARM);
                 }
                 const SSeen tSeen = Play(*ptCase);
                 if (ptCase->eSetup == Setup::ThrowingAxe)
                 {
-                    Wield(kHandAxe);
+                    Wield(kHandAxe, INVBODYLOC_RARM);
                 }
                 EXPECT_TRUE(Shows(*ptCase, tSeen)) << "skill " << nSkill << ": " << Describe(tSeen);
                 EXPECT_TRUE(tSeen.bModeEnded && tSeen.bRanAgain)

@@ -108,6 +108,35 @@ protected:
         }
         return bAnswered;
     }
+
+    // The client selects the skill on the right, his own.
+    void Select(int32_t nSkill)
+    {
+        constexpr uint8_t kSelect = 60;
+        constexpr uint32_t kNoOwner = 0xFFFFFFFFu;
+        std::vector<uint8_t> vSelect(9, kSelect);
+        SCmdPutDword(vSelect.data(), 1, static_cast<uint32_t>(nSkill));
+        SCmdPutDword(vSelect.data(), 5, kNoOwner);
+        SendGame(vSelect);
+    }
+
+    // Whether a unit of the game's list (a unit kind) other than the player
+    // is owned by him.
+    static bool OwnsUnitOf(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nList)
+    {
+        for (int32_t nBucket = 0; nBucket < GAME_UNIT_BUCKETS; ++nBucket)
+        {
+            for (HUNIT hUnit = ptGame->ptUnitLists[nList][nBucket]; hUnit != nullptr;
+                 hUnit = SUnitGetNextUnit(hUnit))
+            {
+                if (hUnit != hPlayer && SUnitGetOwner(ptGame, hUnit) == hPlayer)
+                {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
 };
 
 } // namespace katest

@@ -47,9 +47,6 @@ constexpr uint32_t kStopsMissiles = 0x5;
 constexpr int32_t kFrames = 90;
 constexpr int32_t kRetry = 15;
 constexpr int32_t kStandStill = 1000;
-constexpr uint8_t kRemoveBodyItem = 28;
-constexpr uint8_t kDropCursorItem = 23;
-constexpr uint8_t kInsertBodyItem = 26;
 constexpr uint8_t kSelectSkill = 60;
 constexpr uint8_t kRightSkillOnUnit = 13;
 constexpr int kMissileTable = 4; // the game's unit lists: missiles
@@ -83,45 +80,6 @@ protected:
         SCmdPutDword(vCommand.data(), 1, dwFirst);
         SCmdPutDword(vCommand.data(), 5, dwSecond);
         SendGame(vCommand);
-    }
-
-    // The client takes the hand's item off and drops it; a new item of the
-    // code comes to his cursor and he puts it in that hand.
-    void Wield(const char* szCode, int32_t nBodyLoc)
-    {
-        SendGame({kRemoveBodyItem, static_cast<uint8_t>(nBodyLoc), 0});
-        uint32_t dwOld = 0;
-        WithGame(
-            [&](SGAMEDATA*, HUNIT hPlayer)
-            {
-                HUNIT hCursor = INVENTORYGetCursorItem(hPlayer->ptInventory);
-                dwOld = hCursor != nullptr ? UnitGetId(hCursor) : 0;
-            });
-        ASSERT_NE(dwOld, 0u);
-        SendGame({kDropCursorItem, static_cast<uint8_t>(dwOld), static_cast<uint8_t>(dwOld >> 8),
-                  static_cast<uint8_t>(dwOld >> 16), static_cast<uint8_t>(dwOld >> 24)});
-        Step(2);
-        uint32_t dwNew = 0;
-        WithGame(
-            [&](SGAMEDATA* ptGame, HUNIT hPlayer)
-            {
-                ASSERT_EQ(INVENTORYGetCursorItem(hPlayer->ptInventory), nullptr);
-                HUNIT hItem = ITEMSCreateItemForOwner(hPlayer, katest::ItemIndex(szCode), ptGame, 4, 2, 1, 1,
-                                                      1, 1, 77, 78);
-                ASSERT_NE(hItem, nullptr);
-                INVENTORYSetCursorItem(hPlayer->ptInventory, hItem);
-                UnitSetMode(hItem, 4);
-                dwNew = UnitGetId(hItem);
-            });
-        SendBytes(kInsertBodyItem, dwNew, static_cast<uint32_t>(nBodyLoc));
-        Step(2);
-        WithGame(
-            [&](SGAMEDATA*, HUNIT hPlayer)
-            {
-                HUNIT hHeld = INVENTORYGetBodyItemByLocation(hPlayer->ptInventory, nBodyLoc);
-                ASSERT_NE(hHeld, nullptr);
-                EXPECT_EQ(UnitGetId(hHeld), dwNew) << szCode << " is in the hand";
-            });
     }
 
     // A character of the case's class in the field, holding the case's
@@ -158,7 +116,7 @@ protected:
                 StatsSetUnitStat(hFoe, STAT_LIFE, kFoeLife, 0);
                 m_dwFoe = UnitGetId(hFoe);
             });
-        Refresh();
+        Toughen(kPlenty >> 8);
         SendBytes(kSelectSkill, static_cast<uint32_t>(tCase.nSkill), SKILLS_OWN_SKILL);
         Step(1);
     }
@@ -187,18 +145,6 @@ protected:
             }
         }
         return nullptr;
-    }
-
-    void Refresh()
-    {
-        WithGame(
-            [&](SGAMEDATA*, HUNIT hPlayer)
-            {
-                StatsSetUnitStat(hPlayer, STAT_MAXLIFE, kPlenty, 0);
-                StatsSetUnitStat(hPlayer, STAT_LIFE, kPlenty, 0);
-                StatsSetUnitStat(hPlayer, STAT_MAXMANA, kPlenty, 0);
-                StatsSetUnitStat(hPlayer, STAT_MANA, kPlenty, 0);
-            });
     }
 
     // Whether a missile of the thrown item's class is the player's, and
@@ -267,7 +213,7 @@ TEST_F(SkillsThrowHostTest, EachThrowFliesAsItsItemsMissileAndHurtsTheFoe)
                 SendBytes(kRightSkillOnUnit, UNIT_MONSTER, m_dwFoe);
             }
             Step(1);
-            Refresh();
+            Toughen(kPlenty >> 8);
             Watch(&bFlew, &bHurt);
         }
         EXPECT_TRUE(bFlew) << "the item flew as its missile";

@@ -19,11 +19,8 @@ namespace SkillsUseHostTestLocal
 namespace
 {
 
-constexpr uint8_t kSelect = 60;
 constexpr uint8_t kUseAtSpot = 12;
 constexpr uint8_t kUseAtUnit = 13;
-constexpr uint32_t kRightSide = 0;
-constexpr uint32_t kNoOwner = 0xFFFFFFFFu;
 constexpr LEVELID kField = 2;
 constexpr int32_t kFieldBeast = 25; // a field monster of the second level's kind
 constexpr int32_t kFrames = 60;
@@ -92,26 +89,6 @@ protected:
                 m_dwMonster = UnitGetId(hMonster);
                 m_nMonsterLife = StatsGetUnitStat(hMonster, STAT_LIFE, 0);
             });
-    }
-
-    // Heals the player and fills his mana, so that the watch never ends in
-    // his death or an empty pool.
-    void Refresh()
-    {
-        WithGame(
-            [&](SGAMEDATA*, HUNIT hPlayer)
-            {
-                StatsSetUnitStat(hPlayer, STAT_LIFE, StatsGetUnitStat(hPlayer, STAT_MAXLIFE, 0), 0);
-                StatsSetUnitStat(hPlayer, STAT_MANA, StatsGetUnitStat(hPlayer, STAT_MAXMANA, 0), 0);
-            });
-    }
-
-    void Select(int32_t nSkill)
-    {
-        std::vector<uint8_t> vSelect(9, kSelect);
-        SCmdPutDword(vSelect.data(), 1, static_cast<uint32_t>(nSkill) | kRightSide);
-        SCmdPutDword(vSelect.data(), 5, kNoOwner);
-        SendGame(vSelect);
     }
 
     void UseSelected(Use eUse)
@@ -197,22 +174,6 @@ protected:
         return nStats > 2;
     }
 
-    static bool OwnsUnitOf(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nList)
-    {
-        for (int32_t nBucket = 0; nBucket < GAME_UNIT_BUCKETS; ++nBucket)
-        {
-            for (HUNIT hUnit = ptGame->ptUnitLists[nList][nBucket]; hUnit != nullptr;
-                 hUnit = SUnitGetNextUnit(hUnit))
-            {
-                if (hUnit != hPlayer && SUnitGetOwner(ptGame, hUnit) == hPlayer)
-                {
-                    return true;
-                }
-            }
-        }
-        return false;
-    }
-
     // True when the client was told the state of the unit (alone or with its
     // stats).
     static bool ToldState(const katest::ServerCommand& tCommand, uint32_t dwUnit, int32_t nState)
@@ -247,7 +208,7 @@ TEST_F(SkillsUseHostTest, EachKindOfSkillShowsItsEffectThroughTheClient)
             return;
         }
         const uint32_t dwPlayer = PlayerId();
-        Refresh();
+        Refill();
         EXPECT_FALSE(SeenInGame(tCase)) << "skill " << tCase.nSkill << ": the effect shows before the use";
         Select(tCase.nSkill);
         bool bInGame = false;
@@ -266,7 +227,7 @@ TEST_F(SkillsUseHostTest, EachKindOfSkillShowsItsEffectThroughTheClient)
                 bTold = bTold || ToldState(tCommand, dwUnit, tCase.nState);
             }
             bInGame = bInGame || SeenInGame(tCase);
-            Refresh();
+            Refill();
         }
         EXPECT_TRUE(bInGame) << "skill " << tCase.nSkill;
         EXPECT_TRUE(bTold) << "skill " << tCase.nSkill << " state " << tCase.nState;
