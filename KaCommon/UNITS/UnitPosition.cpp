@@ -120,6 +120,11 @@ int32_t sUnitWeightedDistance(int32_t nDX, int32_t nDY)
     return nDX > nDY ? 2 * nDX + nDY : nDX + 2 * nDY;
 }
 
+// Only moving units are found, and of them only those that are not dying or
+// dead.
+constexpr uint32_t sgcOverlapTypes =
+    UnitTypeBit(UNIT_PLAYER) | UnitTypeBit(UNIT_MONSTER) | UnitTypeBit(UNIT_MISSILE);
+
 bool sUnitPassedByOverlapSearch(const SUNIT* ptUnit)
 {
     switch (ptUnit->eType)
@@ -128,43 +133,93 @@ bool sUnitPassedByOverlapSearch(const SUNIT* ptUnit)
         return ptUnit->nMode == PLAYER_MODE_DEATH || ptUnit->nMode == PLAYER_MODE_DEAD;
     case UNIT_MONSTER:
         return ptUnit->nMode == MONSTER_MODE_DEATH || ptUnit->nMode == MONSTER_MODE_DEAD;
-    case UNIT_MISSILE:
-        return false;
     default:
-        return true;
+        return false;
     }
 }
 
+// Whether a footprint in the room may reach within nReach subtiles of the
+// point: a unit stands in the room whose rectangle holds its position.
+bool sRoomReaches(const SROOM* ptRoom, int32_t nX, int32_t nY, int32_t nReach)
+{
+    const SCOORDS& tCoords = ptRoom->tCoords;
+    return nX >= tCoords.nX - nReach && nX < tCoords.nX + tCoords.nSizeGameX + nReach &&
+           nY >= tCoords.nY - nReach && nY < tCoords.nY + tCoords.nSizeGameY + nReach;
+}
+
+// The first unit of the room's list (or of its list of units but missiles)
+// whose footprint overlaps the one of the size at (x, y) and that the test
+// accepts. Each unit's successor is taken before the test runs.
+template <bool bSolidOnly>
+HUNIT sRoomFindOverlap(const SROOM* ptRoom, int32_t nX, int32_t nY, int32_t nSize, PFNUNITOVERLAPTEST pfnTest,
+                       void* pData, const SUNIT* ptExclude, uint32_t dwTypeMask)
+{
+    SUNIT* ptNext = bSolidOnly ? ptRoom->ptSolidFirst : ptRoom->ptUnitFirst;
+    while (ptNext != nullptr)
+    {
+        SUNIT* const ptUnit = ptNext;
+        ptNext = bSolidOnly ? ptUnit->ptRoomSolidNext : ptUnit->ptRoomNext;
+        // The types the search or the caller's test never accepts are passed
+        // before anything else of the unit is read; the others move.
+        const auto dwType = static_cast<uint32_t>(ptUnit->eType);
+        if (dwType >= NUM_UNITTYPE || ((dwTypeMask >> dwType) & 1) == 0 || ptUnit == ptExclude)
+        {
+            continue;
+        }
+        // No two footprints overlap further apart than this: most units are
+        // passed before their size is read.
+        const SPATH* ptPath = ptUnit->hPath;
+        const int32_t nUnitX = ptPath != nullptr ? static_cast<uint16_t>(ptPath->dwFixedX >> 16) : 0;
+        const int32_t nDX = std::abs(nUnitX - nX);
+        if (nDX >= sgcMaxFootprint)
+        {
+            continue;
+        }
+        const int32_t nUnitY = ptPath != nullptr ? static_cast<uint16_t>(ptPath->dwFixedY >> 16) : 0;
+        const int32_t nDY = std::abs(nUnitY - nY);
+        if (nDY >= sgcMaxFootprint || sUnitPassedByOverlapSearch(ptUnit))
+        {
+            continue;
+        }
+        const int32_t nOtherSize = std::min(sUnitSize(ptUnit), sgcMaxFootprint);
+        if (nOtherSize > 0 && UnitFootprintsOverlap(nSize, nOtherSize, nDX, nDY) &&
+            (pfnTest == nullptr || pfnTest(ptUnit, pData)))
+        {
+            return ptUnit;
+        }
+    }
+    return nullptr;
+}
+
+// The first unit, rooms in near-room order and units in list order, whose
+// footprint overlaps the one of the size at (x, y) and that the test accepts.
 HUNIT sUnitFindOverlap(HROOM hRoom, int32_t nX, int32_t nY, int32_t nSize, PFNUNITOVERLAPTEST pfnTest,
                        void* pData, const SUNIT* ptExclude, uint32_t dwTypeMask = UNIT_TYPE_MASK_ALL)
 {
-    return UnitFindsVisitNearRooms(
-        hRoom,
-        [&](HUNIT hUnit)
+    // A search for no missile walks the rooms' lists of units but missiles.
+    const bool bSolidOnly = (dwTypeMask & UnitTypeBit(UNIT_MISSILE)) == 0;
+    dwTypeMask &= sgcOverlapTypes;
+    HROOM* phRooms = nullptr;
+    int32_t nRooms = 0;
+    DungeonGetNearRooms(hRoom, &phRooms, &nRooms);
+    for (int32_t nRoom = 0; nRoom < nRooms; ++nRoom)
+    {
+        // A footprint reaches sgcMaxFootprint - 1 subtiles from its centre.
+        const SROOM* ptRoom = phRooms[nRoom];
+        if (ptRoom == nullptr || !sRoomReaches(ptRoom, nX, nY, sgcMaxFootprint - 1))
         {
-            // Types the caller's test never accepts are passed
-            // before anything else of the unit is read.
-            if ((UnitTypeBit(hUnit->eType) & dwTypeMask) == 0 || hUnit == ptExclude)
-            {
-                return false;
-            }
-            // No two footprints overlap further apart than this:
-            // most units are passed before their size is read.
-            const int32_t nDX = std::abs(UnitGetPosX(hUnit) - nX);
-            if (nDX >= sgcMaxFootprint)
-            {
-                return false;
-            }
-            const int32_t nDY = std::abs(UnitGetPosY(hUnit) - nY);
-            if (nDY >= sgcMaxFootprint || sUnitPassedByOverlapSearch(hUnit))
-            {
-                return false;
-            }
-            const int32_t nOtherSize = std::min(sUnitSize(hUnit), sgcMaxFootprint);
-            return nOtherSize > 0 && UnitFootprintsOverlap(nSize, nOtherSize, nDX, nDY) &&
-                   (pfnTest == nullptr || pfnTest(hUnit, pData));
-        },
-        (dwTypeMask & UnitTypeBit(UNIT_MISSILE)) == 0);
+            continue;
+        }
+        HUNIT hFound =
+            bSolidOnly
+                ? sRoomFindOverlap<true>(ptRoom, nX, nY, nSize, pfnTest, pData, ptExclude, dwTypeMask)
+                : sRoomFindOverlap<false>(ptRoom, nX, nY, nSize, pfnTest, pData, ptExclude, dwTypeMask);
+        if (hFound != nullptr)
+        {
+            return hFound;
+        }
+    }
+    return nullptr;
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // between footprints, footprint overlaps and the overlap searches.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <memory>
 #include <set>
@@ -34,19 +35,20 @@ protected:
     }
 
     // A unit standing at (x, y) in the room, linked at the head of its unit list.
-    HUNIT Place(int32_t eType, int32_t nX, int32_t nY, int32_t nMode = 1)
+    HUNIT Place(int32_t eType, int32_t nX, int32_t nY, int32_t nMode = 1, HROOM hRoom = nullptr)
     {
+        hRoom = hRoom != nullptr ? hRoom : Room();
         const HUNIT hUnit = UnitAllocRecord(m_hPool, eType);
         hUnit->nMode = nMode;
         if (UnitIsStaticType(eType))
         {
-            katest::GiveStaticPath(hUnit, Room(), nX, nY);
+            katest::GiveStaticPath(hUnit, hRoom, nX, nY);
         }
         else
         {
-            katest::GivePath(hUnit, Room(), nX, nY);
+            katest::GivePath(hUnit, hRoom, nX, nY);
         }
-        katest::LinkAtRoomHead(Room(), hUnit);
+        katest::LinkAtRoomHead(hRoom, hUnit);
         m_vUnits.push_back(hUnit);
         return hUnit;
     }
@@ -344,6 +346,57 @@ TEST_F(UnitPositionTest, OverlapSearchesSkipBodiesStaticUnitsAndTheSearcher)
     const HUNIT hNear = Place(UNIT_PLAYER, 11, 11);
     EXPECT_EQ(UnitFindOverlappingUnit(hPlayer, &sAcceptAll, nullptr), hNear);
     EXPECT_EQ(UnitFindOverlappingUnit(hNear, &sAcceptOnly, hPlayer), hPlayer);
+}
+
+// A footprint reaches two subtiles past its centre, so a search near a room's
+// border finds the units of the near room beyond it that stand that close,
+// and only those; from either side, and across each of the four borders.
+TEST_F(UnitPositionTest, OverlapSearchesReachUnitsOfNearRoomsAcrossTheBorder)
+{
+    struct SCASE
+    {
+        int32_t nX, nY;         // the other room's corner
+        int32_t nUnitX, nUnitY; // the unit in the other room, at its border
+        int32_t nStepX, nStepY; // from the unit towards the middle room
+    };
+    const SCASE atCases[] = {
+        {80, 40, 80, 50, -1, 0}, // to the east
+        {0, 40, 39, 50, 1, 0},   // to the west
+        {40, 80, 50, 80, 0, -1}, // to the south
+        {40, 0, 50, 39, 0, 1},   // to the north
+    };
+    for (const SCASE& tCase : atCases)
+    {
+        katest::TestRoom tMiddle(m_hPool, 40, 40, 40, 40);
+        katest::TestRoom tOther(m_hPool, tCase.nX, tCase.nY, 40, 40);
+        std::array<HROOM, 2> aphNear = {tMiddle.Room(), tOther.Room()};
+        for (const HROOM hRoom : aphNear)
+        {
+            hRoom->pptRoomsNear = aphNear.data();
+            hRoom->nRoomsNear = 2;
+        }
+        const HUNIT hOther = Place(UNIT_PLAYER, tCase.nUnitX, tCase.nUnitY, 1, tOther.Room());
+        const HUNIT hMiddle = Place(UNIT_PLAYER, tCase.nUnitX + 3 * tCase.nStepX,
+                                    tCase.nUnitY + 3 * tCase.nStepY, 1, tMiddle.Room());
+        for (int32_t nAway = 0; nAway <= 3; ++nAway)
+        {
+            const int32_t nX = tCase.nUnitX + nAway * tCase.nStepX;
+            const int32_t nY = tCase.nUnitY + nAway * tCase.nStepY;
+            const HUNIT hExpected = nAway <= 2 ? hOther : nullptr;
+            EXPECT_EQ(UnitFindAtPosition(tMiddle.Room(), nX, nY, &sAcceptOnly, hOther, 3), hExpected)
+                << nX << "," << nY;
+            EXPECT_EQ(UnitFindAtPositionOfTypes(tMiddle.Room(), nX, nY, UnitTypeBit(UNIT_PLAYER),
+                                                &sAcceptOnly, hOther, 3),
+                      hExpected)
+                << nX << "," << nY;
+        }
+        // The unit of the middle room from the other one.
+        EXPECT_EQ(UnitFindAtPosition(tOther.Room(), tCase.nUnitX + tCase.nStepX, tCase.nUnitY + tCase.nStepY,
+                                     &sAcceptOnly, hMiddle, 3),
+                  hMiddle);
+        EXPECT_EQ(UnitFindAtPosition(tOther.Room(), tCase.nUnitX, tCase.nUnitY, &sAcceptOnly, hMiddle, 3),
+                  nullptr);
+    }
 }
 
 // A search among some types answers what the plain search answers when the
