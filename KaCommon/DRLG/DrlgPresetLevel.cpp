@@ -747,6 +747,7 @@ SDRLGROOM* PresetAllocRoom(SDRLGLEVEL* ptDrlgLevel, SPRESETREGION* ptRegion, con
     ptDrlgRoom->dwFlags |= dwFlags;
     ptDrlgRoom->tTileRect = *ptRect;
     SPRESETROOM* ptPreset = PresetGetRoom(ptDrlgRoom);
+    PALU_ASSERT(ptPreset != nullptr);
     ptPreset->ptRegion = ptRegion;
     ptPreset->nDef = ptRegion->nDef;
     ptPreset->nFile = ptRegion->nFile;

@@ -51,6 +51,14 @@ constexpr uint16_t sgcExpansionItems = 100;
 constexpr int32_t sgcSummonedModifier = 15;
 constexpr int32_t sgcSummonedTargetList = 9;
 
+// The row of a missile whose frame function runs: every such missile has one.
+const SMISSILESTATS& sRowOf(HUNIT hMissile)
+{
+    const SMISSILESTATS* ptRow = MissModeGetRow(hMissile);
+    PALU_ASSERT(ptRow != nullptr);
+    return *ptRow;
+}
+
 int32_t sParam(const SMISSILESTATS& tRow, int32_t n)
 {
     return tRow.nParam[n - 1];
@@ -120,7 +128,7 @@ HUNIT sCreateAtTarget(SGAMEDATA* ptGame, HUNIT hMissile, HUNIT hOwner, int32_t n
 
 int32_t sDo02(SGAMEDATA* ptGame, HUNIT hMissile)
 {
-    const SMISSILESTATS& tRow = *MissModeGetRow(hMissile);
+    const SMISSILESTATS& tRow = sRowOf(hMissile);
     if (sSub(tRow, 1) >= 0)
     {
         const int32_t nLoops = MissileEvalCalc(hMissile, SUnitGetOwner(ptGame, hMissile), tRow.nSrvCalc1,
@@ -142,7 +150,7 @@ int32_t sDo03(SGAMEDATA* ptGame, HUNIT hMissile)
 // Animation loop between the row's sub-loop frames.
 int32_t sDo05(SGAMEDATA* ptGame, HUNIT hMissile)
 {
-    const SMISSILESTATS& tRow = *MissModeGetRow(hMissile);
+    const SMISSILESTATS& tRow = sRowOf(hMissile);
     const HROOM hRoom = UnitGetRoom(hMissile);
     if (hRoom != nullptr)
     {
@@ -171,7 +179,7 @@ int32_t sDo05(SGAMEDATA* ptGame, HUNIT hMissile)
 
 int32_t sDo06(SGAMEDATA* ptGame, HUNIT hMissile)
 {
-    const SMISSILESTATS& tRow = *MissModeGetRow(hMissile);
+    const SMISSILESTATS& tRow = sRowOf(hMissile);
     if (SUnitGetOwner(ptGame, hMissile) == nullptr || sSub(tRow, 1) < 0)
     {
         return MISSILE_DONE;
@@ -186,7 +194,7 @@ int32_t sDo06(SGAMEDATA* ptGame, HUNIT hMissile)
 // Homing toward the path target while the parameter asks for it.
 int32_t sDo07(SGAMEDATA* ptGame, HUNIT hMissile)
 {
-    const SMISSILESTATS& tRow = *MissModeGetRow(hMissile);
+    const SMISSILESTATS& tRow = sRowOf(hMissile);
     HUNIT hOwner = SUnitGetOwner(ptGame, hMissile);
     const HROOM hRoom = UnitGetRoom(hMissile);
     if (hOwner == nullptr || SUnitIsDead(hOwner) != 0 ||
@@ -215,7 +223,7 @@ int32_t sDo07(SGAMEDATA* ptGame, HUNIT hMissile)
 
 int32_t sDo08(SGAMEDATA* ptGame, HUNIT hMissile)
 {
-    const SMISSILESTATS& tRow = *MissModeGetRow(hMissile);
+    const SMISSILESTATS& tRow = sRowOf(hMissile);
     if (sSub(tRow, 1) < 0)
     {
         return MISSILE_DONE;
@@ -230,7 +238,7 @@ int32_t sDo08(SGAMEDATA* ptGame, HUNIT hMissile)
 // without a sub-missile.
 bool sDropWhenMoved(SGAMEDATA* ptGame, HUNIT hMissile)
 {
-    const SMISSILESTATS& tRow = *MissModeGetRow(hMissile);
+    const SMISSILESTATS& tRow = sRowOf(hMissile);
     if (sSub(tRow, 1) < 0)
     {
         return false;
@@ -249,7 +257,7 @@ int32_t sDo09(SGAMEDATA* ptGame, HUNIT hMissile)
 
 int32_t sNearbyBySkill(SGAMEDATA* ptGame, HUNIT hMissile, uint32_t dwMask)
 {
-    const SMISSILESTATS& tRow = *MissModeGetRow(hMissile);
+    const SMISSILESTATS& tRow = sRowOf(hMissile);
     const SSKILLSTATS* ptSkill = MissModeGetSkillRow(hMissile);
     if (ptSkill == nullptr)
     {
@@ -263,13 +271,13 @@ int32_t sNearbyBySkill(SGAMEDATA* ptGame, HUNIT hMissile, uint32_t dwMask)
 
 int32_t sDo10(SGAMEDATA* ptGame, HUNIT hMissile)
 {
-    return sSub(*MissModeGetRow(hMissile), 1) < 0 ? MISSILE_DONE : sNearbyBySkill(ptGame, hMissile, 0x5);
+    return sSub(sRowOf(hMissile), 1) < 0 ? MISSILE_DONE : sNearbyBySkill(ptGame, hMissile, 0x5);
 }
 
 // Steering: the target point moves a fixed step toward the target.
 int32_t sDo11(SGAMEDATA* ptGame, HUNIT hMissile)
 {
-    const SMISSILESTATS& tRow = *MissModeGetRow(hMissile);
+    const SMISSILESTATS& tRow = sRowOf(hMissile);
     HUNIT hTarget = SUnitGetPathTarget(ptGame, hMissile);
     if (hTarget == nullptr)
     {
@@ -345,7 +353,7 @@ int32_t sDo13(SGAMEDATA* ptGame, HUNIT hMissile)
 
 int32_t sDo14(SGAMEDATA* ptGame, HUNIT hMissile)
 {
-    const SMISSILESTATS& tRow = *MissModeGetRow(hMissile);
+    const SMISSILESTATS& tRow = sRowOf(hMissile);
     if (sEvery(sFlown(hMissile), sParam(tRow, 1)))
     {
         const int32_t nSkill = MissileGetSkill(hMissile);
@@ -362,7 +370,7 @@ int32_t sDo14(SGAMEDATA* ptGame, HUNIT hMissile)
 // Rotating emitter: one sub-missile toward the next point of the circle.
 int32_t sDo15(SGAMEDATA* ptGame, HUNIT hMissile)
 {
-    const SMISSILESTATS& tRow = *MissModeGetRow(hMissile);
+    const SMISSILESTATS& tRow = sRowOf(hMissile);
     HUNIT hOwner = SUnitGetOwner(ptGame, hMissile);
     if (hOwner == nullptr || sSub(tRow, 1) < 0)
     {
@@ -382,7 +390,7 @@ int32_t sDo15(SGAMEDATA* ptGame, HUNIT hMissile)
 // Spiral: the offset turns by 45 degrees and halves its length each time.
 int32_t sDo16(SGAMEDATA* ptGame, HUNIT hMissile)
 {
-    const SMISSILESTATS& tRow = *MissModeGetRow(hMissile);
+    const SMISSILESTATS& tRow = sRowOf(hMissile);
     if (sFlown(hMissile) < sParam(tRow, 1) && sEvery(sFlown(hMissile), sParam(tRow, 2)))
     {
         const int32_t nP = MissileGetParam(hMissile);
@@ -398,7 +406,7 @@ int32_t sDo16(SGAMEDATA* ptGame, HUNIT hMissile)
 
 int32_t sDo17(SGAMEDATA* ptGame, HUNIT hMissile)
 {
-    const SMISSILESTATS& tRow = *MissModeGetRow(hMissile);
+    const SMISSILESTATS& tRow = sRowOf(hMissile);
     const int32_t nCountdown = MissileGetCurrentFrame(hMissile);
     if (sParam(tRow, 1) < nCountdown && nCountdown < tRow.nRange - sParam(tRow, 1) && sSub(tRow, 1) > 0)
     {
@@ -452,7 +460,7 @@ void sDropGoldAround(SGAMEDATA* ptGame, HUNIT hMissile, int32_t nReach)
 // its counter is set.
 int32_t sDo18(SGAMEDATA* ptGame, HUNIT hMissile)
 {
-    const SMISSILESTATS& tRow = *MissModeGetRow(hMissile);
+    const SMISSILESTATS& tRow = sRowOf(hMissile);
     const int32_t nCountdown = MissileGetCurrentFrame(hMissile);
     const uint32_t dwObjectId = static_cast<uint32_t>(MissileGetParam(hMissile));
     if (nCountdown == 1)
@@ -538,7 +546,7 @@ int32_t sDo20(SGAMEDATA* ptGame, HUNIT hMissile)
 
 int32_t sDo21(SGAMEDATA* ptGame, HUNIT hMissile)
 {
-    const SMISSILESTATS& tRow = *MissModeGetRow(hMissile);
+    const SMISSILESTATS& tRow = sRowOf(hMissile);
     if (sSub(tRow, 1) != 0 && sMoved(hMissile))
     {
         sCreateAtTarget(ptGame, hMissile, SUnitGetOwner(ptGame, hMissile), sSub(tRow, 1));
@@ -549,7 +557,7 @@ int32_t sDo21(SGAMEDATA* ptGame, HUNIT hMissile)
 // Side wake: two sub-missiles sideways of the flight each moved frame.
 int32_t sDo22(SGAMEDATA* ptGame, HUNIT hMissile)
 {
-    const SMISSILESTATS& tRow = *MissModeGetRow(hMissile);
+    const SMISSILESTATS& tRow = sRowOf(hMissile);
     if (sSub(tRow, 1) == 0)
     {
         return MISSILE_DONE;
@@ -581,7 +589,7 @@ int32_t sDo22(SGAMEDATA* ptGame, HUNIT hMissile)
 
 int32_t sDo23(SGAMEDATA* ptGame, HUNIT hMissile)
 {
-    const SMISSILESTATS& tRow = *MissModeGetRow(hMissile);
+    const SMISSILESTATS& tRow = sRowOf(hMissile);
     if (sSub(tRow, 1) == 0)
     {
         return MISSILE_DONE;
@@ -597,12 +605,12 @@ int32_t sDo23(SGAMEDATA* ptGame, HUNIT hMissile)
 
 int32_t sDo25(SGAMEDATA* ptGame, HUNIT hMissile)
 {
-    return sSub(*MissModeGetRow(hMissile), 1) == 0 ? MISSILE_DONE : sNearbyBySkill(ptGame, hMissile, 0x45);
+    return sSub(sRowOf(hMissile), 1) == 0 ? MISSILE_DONE : sNearbyBySkill(ptGame, hMissile, 0x45);
 }
 
 int32_t sDo26(SGAMEDATA* ptGame, HUNIT hMissile)
 {
-    const SMISSILESTATS& tRow = *MissModeGetRow(hMissile);
+    const SMISSILESTATS& tRow = sRowOf(hMissile);
     if (sSub(tRow, 1) == 0)
     {
         return MISSILE_DONE;
@@ -637,7 +645,7 @@ int32_t sCalc4(HUNIT hMissile, HUNIT hOwner, int32_t nColumn, const SSKILLSTATS*
 // Damage aura around the missile.
 int32_t sDo27(SGAMEDATA* ptGame, HUNIT hMissile)
 {
-    const SMISSILESTATS& tRow = *MissModeGetRow(hMissile);
+    const SMISSILESTATS& tRow = sRowOf(hMissile);
     const SSKILLSTATS* ptSkill = MissModeGetSkillRow(hMissile);
     HUNIT hOwner = SUnitGetOwner(ptGame, hMissile);
     if (sEvery(sFlown(hMissile), sCalc4(hMissile, hOwner, sParam(tRow, 1), ptSkill)))
@@ -657,7 +665,7 @@ int32_t sDo27(SGAMEDATA* ptGame, HUNIT hMissile)
 // Scatter: sub-missiles toward random points around the missile.
 int32_t sDo28(SGAMEDATA* ptGame, HUNIT hMissile)
 {
-    const SMISSILESTATS& tRow = *MissModeGetRow(hMissile);
+    const SMISSILESTATS& tRow = sRowOf(hMissile);
     if (sSub(tRow, 1) < 0)
     {
         return MISSILE_DONE;
@@ -687,7 +695,7 @@ int32_t sDo28(SGAMEDATA* ptGame, HUNIT hMissile)
 // Regeneration of the owner's life or mana at one frame of the flight.
 int32_t sRegenerate(SGAMEDATA* ptGame, HUNIT hMissile, int32_t nStat, int32_t (*pfnMax)(HUNIT))
 {
-    const SMISSILESTATS& tRow = *MissModeGetRow(hMissile);
+    const SMISSILESTATS& tRow = sRowOf(hMissile);
     HUNIT hOwner = SUnitGetOwner(ptGame, hMissile);
     if (hOwner == nullptr || SUnitIsDead(hOwner) != 0)
     {
@@ -724,7 +732,7 @@ int32_t sDo33(SGAMEDATA* ptGame, HUNIT hMissile)
 // Bound emitter: rides on its owner and emits for the bound unit.
 int32_t sDo30(SGAMEDATA* ptGame, HUNIT hMissile)
 {
-    const SMISSILESTATS& tRow = *MissModeGetRow(hMissile);
+    const SMISSILESTATS& tRow = sRowOf(hMissile);
     if (sSub(tRow, 1) < 0)
     {
         return MISSILE_DONE;
@@ -766,7 +774,7 @@ int32_t sDo30(SGAMEDATA* ptGame, HUNIT hMissile)
 
 int32_t sDo31(SGAMEDATA* ptGame, HUNIT hMissile)
 {
-    const SMISSILESTATS& tRow = *MissModeGetRow(hMissile);
+    const SMISSILESTATS& tRow = sRowOf(hMissile);
     if (sSub(tRow, 1) < 0)
     {
         return MISSILE_DONE;
@@ -796,7 +804,7 @@ int32_t sDo32(SGAMEDATA* ptGame, HUNIT hMissile)
 // Random bursts: one of up to three sub-missiles explodes on the spot.
 int32_t sDo34(SGAMEDATA* ptGame, HUNIT hMissile)
 {
-    const SMISSILESTATS& tRow = *MissModeGetRow(hMissile);
+    const SMISSILESTATS& tRow = sRowOf(hMissile);
     int32_t nPairs = 0;
     while (nPairs < 3 && sSub(tRow, nPairs + 1) >= 0 && sParam(tRow, nPairs + 2) > 0)
     {
@@ -830,7 +838,7 @@ int32_t sDo34(SGAMEDATA* ptGame, HUNIT hMissile)
 // Wander: the step vector turns a little left or right each period.
 int32_t sDo35(SGAMEDATA* ptGame, HUNIT hMissile)
 {
-    const SMISSILESTATS& tRow = *MissModeGetRow(hMissile);
+    const SMISSILESTATS& tRow = sRowOf(hMissile);
     if (sEvery(sFlown(hMissile), sParam(tRow, 1)))
     {
         SeedInit(&hMissile->tSeed, static_cast<uint32_t>(MissileGetParam(hMissile)));
@@ -870,7 +878,7 @@ int32_t sDo36(SGAMEDATA* ptGame, HUNIT hMissile)
 
 int32_t sDo37(SGAMEDATA* ptGame, HUNIT hMissile)
 {
-    const SMISSILESTATS& tRow = *MissModeGetRow(hMissile);
+    const SMISSILESTATS& tRow = sRowOf(hMissile);
     const int32_t nFlown = sFlown(hMissile);
     for (int32_t n = 1; n <= 3; ++n)
     {

@@ -914,9 +914,9 @@ int32_t MonModeEndAction(SGAMEDATA* ptGame, HUNIT hUnit, int32_t)
     {
         return 1;
     }
+    const int32_t eMode = hUnit->nMode;
     const SMONSTERSTATS* ptRow = sRow(hUnit);
     const int32_t nBase = MonsterGetBaseId(hUnit);
-    const int32_t eMode = hUnit->nMode;
     const bool bThinkNow = ptRow != nullptr && ptRow->nSplEndGeneric != 0 &&
                            ((nBase == 110 && eMode == 8) || (nBase == 118 && eMode == 2) ||
                             (nBase == 136 && (eMode == 10 || eMode == 11)) || nBase == 230 || nBase == 231 ||
