@@ -20,6 +20,117 @@ SKANETSTATE& KaNetGetState()
     return stState;
 }
 
+size_t CKaNetClientTable::Home(uint32_t dwClientId) const
+{
+    // The ids of a shard share their low bits: the multiply spreads the rest.
+    return (static_cast<size_t>(dwClientId) * 0x9E3779B1u) & (m_vSlots.size() - 1);
+}
+
+SKANETCLIENT* CKaNetClientTable::Find(uint32_t dwClientId) const
+{
+    if (m_nCount == 0)
+    {
+        return nullptr;
+    }
+    const size_t nMask = m_vSlots.size() - 1;
+    for (size_t nAt = Home(dwClientId);; nAt = (nAt + 1) & nMask)
+    {
+        const SSLOT& tSlot = m_vSlots[nAt];
+        if (tSlot.ptClient == nullptr)
+        {
+            return nullptr;
+        }
+        if (tSlot.dwClientId == dwClientId)
+        {
+            return tSlot.ptClient.get();
+        }
+    }
+}
+
+SKANETCLIENT& CKaNetClientTable::FindOrMake(uint32_t dwClientId)
+{
+    if (SKANETCLIENT* ptFound = Find(dwClientId); ptFound != nullptr)
+    {
+        return *ptFound;
+    }
+    // At most half the slots are used, so that a probe ends soon.
+    if ((m_nCount + 1) * 2 > m_vSlots.size())
+    {
+        Grow();
+    }
+    const size_t nMask = m_vSlots.size() - 1;
+    size_t nAt = Home(dwClientId);
+    while (m_vSlots[nAt].ptClient != nullptr)
+    {
+        nAt = (nAt + 1) & nMask;
+    }
+    m_vSlots[nAt].dwClientId = dwClientId;
+    m_vSlots[nAt].ptClient = std::make_unique<SKANETCLIENT>();
+    ++m_nCount;
+    return *m_vSlots[nAt].ptClient;
+}
+
+void CKaNetClientTable::Grow()
+{
+    std::vector<SSLOT> vOld(std::max<size_t>(16, m_vSlots.size() * 2));
+    vOld.swap(m_vSlots);
+    const size_t nMask = m_vSlots.size() - 1;
+    for (SSLOT& tSlot : vOld)
+    {
+        if (tSlot.ptClient != nullptr)
+        {
+            size_t nAt = Home(tSlot.dwClientId);
+            while (m_vSlots[nAt].ptClient != nullptr)
+            {
+                nAt = (nAt + 1) & nMask;
+            }
+            m_vSlots[nAt] = std::move(tSlot);
+        }
+    }
+}
+
+void CKaNetClientTable::Erase(uint32_t dwClientId)
+{
+    if (m_nCount == 0)
+    {
+        return;
+    }
+    const size_t nMask = m_vSlots.size() - 1;
+    size_t nAt = Home(dwClientId);
+    for (;; nAt = (nAt + 1) & nMask)
+    {
+        if (m_vSlots[nAt].ptClient == nullptr)
+        {
+            return;
+        }
+        if (m_vSlots[nAt].dwClientId == dwClientId)
+        {
+            break;
+        }
+    }
+    m_vSlots[nAt].ptClient.reset();
+    --m_nCount;
+    // The slots after the freed one that probed past it move back, so that no
+    // probe stops early at the gap.
+    for (size_t nNext = (nAt + 1) & nMask; m_vSlots[nNext].ptClient != nullptr; nNext = (nNext + 1) & nMask)
+    {
+        const size_t nHome = Home(m_vSlots[nNext].dwClientId);
+        // The slot stays when its home lies cyclically in (nAt, nNext].
+        const bool bStays = nAt <= nNext ? (nAt < nHome && nHome <= nNext) : (nAt < nHome || nHome <= nNext);
+        if (!bStays)
+        {
+            m_vSlots[nAt] = std::move(m_vSlots[nNext]);
+            nAt = nNext;
+        }
+    }
+}
+
+void CKaNetClientTable::Clear()
+{
+    m_vSlots.clear();
+    m_nCount = 0;
+}
+
 void KaNetRingPush(SKANETRING& tRing, uint32_t dwClientId, const uint8_t* pbMessage, size_t nLength)
 {
     if (tRing.nCount == tRing.vSlots.size())
@@ -179,8 +290,7 @@ bool sValidChannel(int nChannel)
 // The client's record, or null when it has none (its shard held).
 SKANETCLIENT* sFindClient(SKANETSHARD& tShard, uint32_t dwClientId)
 {
-    const auto tFound = tShard.tClients.find(dwClientId);
-    return tFound == tShard.tClients.end() ? nullptr : tFound->second.get();
+    return tShard.tClients.Find(dwClientId);
 }
 
 // Runs fnTcp while the TCP side runs; else fnUse on the client's record under
@@ -213,13 +323,9 @@ void sWithClient(uint32_t dwClientId, bool bMake, FNTCP fnTcp, FNUSE fnUse)
         fnTcp(tState);
         return;
     }
-    auto& ptClient = tShard.tClients[dwClientId];
-    if (ptClient == nullptr)
-    {
-        ptClient = std::make_unique<SKANETCLIENT>();
-    }
-    const std::lock_guard tLock(ptClient->tMutex);
-    fnUse(*ptClient);
+    SKANETCLIENT& tClient = tShard.tClients.FindOrMake(dwClientId);
+    const std::lock_guard tLock(tClient.tMutex);
+    fnUse(tClient);
 }
 
 // Takes one of the refusals asked for by KaNetRefuseSends; false when none is left.
@@ -381,7 +487,7 @@ void KaNetOpenClient(uint32_t dwClientId)
     }
     if (bGone)
     {
-        tShard.tClients.erase(dwClientId);
+        tShard.tClients.Erase(dwClientId);
     }
 }
 
@@ -546,8 +652,8 @@ void KaNetReset()
         const KaNetWholeTable tTable(tState);
         for (SKANETSHARD& tShard : tState.tShards)
         {
-            bHadClients = bHadClients || !tShard.tClients.empty();
-            tShard.tClients.clear();
+            bHadClients = bHadClients || !tShard.tClients.Empty();
+            tShard.tClients.Clear();
         }
     }
     {

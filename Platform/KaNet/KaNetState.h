@@ -14,7 +14,6 @@
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
-#include <unordered_map>
 #include <vector>
 
 #include "Platform/KaNet/KaNet.h"
@@ -72,6 +71,34 @@ struct SKANETCLIENT
     bool bRemoved = false;
 };
 
+// A shard's in-process clients by id: open addressing over a power-of-two
+// array of (id, record) slots, so that finding a client reads one slot and
+// its record (a node-based map reads a bucket, a node and the record, each
+// likely cold when thousands of clients are served).
+class CKaNetClientTable
+{
+public:
+    // The client's record, or null.
+    SKANETCLIENT* Find(uint32_t dwClientId) const;
+    // The client's record, made when it has none.
+    SKANETCLIENT& FindOrMake(uint32_t dwClientId);
+    void Erase(uint32_t dwClientId);
+    void Clear();
+    bool Empty() const { return m_nCount == 0; }
+
+private:
+    struct SSLOT
+    {
+        uint32_t dwClientId = 0;
+        std::unique_ptr<SKANETCLIENT> ptClient; // null: the slot is free
+    };
+    size_t Home(uint32_t dwClientId) const;
+    void Grow();
+
+    std::vector<SSLOT> m_vSlots;
+    size_t m_nCount = 0;
+};
+
 // Few enough that holding them all stays within what lock checkers follow (64 held locks).
 constexpr uint32_t KANET_TABLE_SHARDS = 16;
 
@@ -80,7 +107,7 @@ constexpr uint32_t KANET_TABLE_SHARDS = 16;
 struct alignas(64) SKANETSHARD
 {
     std::shared_mutex tMutex;
-    std::unordered_map<uint32_t, std::unique_ptr<SKANETCLIENT>> tClients;
+    CKaNetClientTable tClients;
 };
 
 struct SKANETSTATE

@@ -2,6 +2,7 @@
 // the remove callback on another thread and what a client sent before it went.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -119,6 +120,63 @@ TEST_F(KaNetTest, ANewConnectionUnderAGoneOnesIdStartsAfresh)
         EXPECT_EQ(KaNetGetClientGameKey(9), 56u);
         EXPECT_EQ(KaNetSendToClient(KANET_CHANNEL_SYSTEM, 9, &bByte, 1), 1);
     }
+}
+
+TEST_F(KaNetTest, ClientsForgottenInAnyOrderLeaveEveryOtherClientFound)
+{
+    // Thousands of clients, many of one shard and of neighbouring ids, each
+    // with its game key; a scattered half goes and is forgotten, in rounds
+    // between which the rest are looked up: every client left keeps its key
+    // and its message, every one forgotten has neither, and a forgotten id
+    // comes back afresh.
+    std::vector<uint32_t> vIds;
+    for (uint32_t dwId = 1; dwId <= 3000; ++dwId)
+    {
+        vIds.push_back(dwId % 3 == 0 ? dwId * KANET_TABLE_SHARDS : dwId);
+    }
+    for (const uint32_t dwId : vIds)
+    {
+        KaNetSetClientGameKey(dwId, dwId + 7);
+        ASSERT_EQ(KaNetSendToClient(KANET_CHANNEL_GAME, dwId, &dwId, sizeof(dwId)), 4);
+    }
+    std::vector<bool> vGone(vIds.size());
+    uint32_t dwMix = 12345;
+    for (int nRound = 0; nRound < 3; ++nRound)
+    {
+        for (size_t nAt = 0; nAt < vIds.size(); ++nAt)
+        {
+            dwMix = dwMix * 1103515245u + 12345u;
+            if (!vGone[nAt] && (dwMix >> 16) % 6 == 0)
+            {
+                vGone[nAt] = true;
+                KaNetRemoveClient(vIds[nAt], __FILE__, __LINE__);
+                KaNetOpenClient(vIds[nAt]);
+            }
+        }
+        for (size_t nAt = 0; nAt < vIds.size(); ++nAt)
+        {
+            ASSERT_EQ(KaNetGetClientGameKey(vIds[nAt]), vGone[nAt] ? 0u : vIds[nAt] + 7) << vIds[nAt];
+        }
+    }
+    std::vector<uint8_t> vTaken;
+    for (size_t nAt = 0; nAt < vIds.size(); ++nAt)
+    {
+        ASSERT_EQ(KaNetTakeOutgoing(KANET_CHANNEL_GAME, vIds[nAt], &vTaken), !vGone[nAt]) << vIds[nAt];
+        if (!vGone[nAt])
+        {
+            uint32_t dwSent = 0;
+            ASSERT_EQ(vTaken.size(), sizeof(dwSent));
+            std::memcpy(&dwSent, vTaken.data(), sizeof(dwSent));
+            EXPECT_EQ(dwSent, vIds[nAt]);
+        }
+    }
+    const size_t nGone = static_cast<size_t>(std::count(vGone.begin(), vGone.end(), true));
+    EXPECT_GT(nGone, vIds.size() / 3);
+    EXPECT_LT(nGone, vIds.size() * 2 / 3);
+    const uint32_t dwBack = vIds[static_cast<size_t>(std::find(vGone.begin(), vGone.end(), true) - vGone.begin())];
+    EXPECT_FALSE(KaNetIsClientRemoved(dwBack));
+    KaNetSetClientGameKey(dwBack, 3);
+    EXPECT_EQ(KaNetGetClientGameKey(dwBack), 3u);
 }
 
 TEST_F(KaNetTest, MessagesOfAGoneClientAreNeverTakenAfterItWent)
