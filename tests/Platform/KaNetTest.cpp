@@ -173,7 +173,8 @@ TEST_F(KaNetTest, ClientsForgottenInAnyOrderLeaveEveryOtherClientFound)
     const size_t nGone = static_cast<size_t>(std::count(vGone.begin(), vGone.end(), true));
     EXPECT_GT(nGone, vIds.size() / 3);
     EXPECT_LT(nGone, vIds.size() * 2 / 3);
-    const uint32_t dwBack = vIds[static_cast<size_t>(std::find(vGone.begin(), vGone.end(), true) - vGone.begin())];
+    const uint32_t dwBack =
+        vIds[static_cast<size_t>(std::find(vGone.begin(), vGone.end(), true) - vGone.begin())];
     EXPECT_FALSE(KaNetIsClientRemoved(dwBack));
     KaNetSetClientGameKey(dwBack, 3);
     EXPECT_EQ(KaNetGetClientGameKey(dwBack), 3u);

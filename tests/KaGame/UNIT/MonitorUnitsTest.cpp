@@ -2,6 +2,7 @@
 // class counts.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -37,6 +38,17 @@ protected:
                               hRoom, SUNIT_ALLOC_PLACE, 1, 0);
     }
 
+    // The monitor reads a game from outside it, taking the table's lock before
+    // the game's: the fixture's hold on the game is let go for the call.
+    void FromMonitor(const std::function<void(uint16_t)>& fnCall)
+    {
+        SGAMEDATA* ptGame = m_tGame.Game();
+        const uint16_t wGameId = ptGame->wGameId;
+        SrvUnlockGame(ptGame);
+        fnCall(wGameId);
+        ASSERT_EQ(SrvLockGameByKey(SrvGetSlotKey(wGameId)), ptGame);
+    }
+
     static std::unique_ptr<katest::BundledTables> sm_pTables;
     katest::UnitGame m_tGame{2, 2};
 };
@@ -52,8 +64,11 @@ TEST_F(MonitorUnitsTest, UnitsAreDescribedByTheirKind)
     const int32_t eTypes[] = {UNIT_ITEM, UNIT_MISSILE, UNIT_MONSTER};
     const uint32_t dwIds[] = {hItem->dwUnitId, hMissile->dwUnitId, 999};
     SUNITINFO tInfos[3] = {};
-    EXPECT_EQ(SrvDescribeUnits(m_tGame.Game()->wGameId, 3, tInfos, eTypes, dwIds), 2)
-        << "the missing unit is skipped";
+    FromMonitor(
+        [&](uint16_t wGameId) {
+            EXPECT_EQ(SrvDescribeUnits(wGameId, 3, tInfos, eTypes, dwIds), 2)
+                << "the missing unit is skipped";
+        });
     char szExpected[UNITINFO_NAME_SIZE] = {};
     Unicode::unicode2Win(szExpected, KaLangGetStringById(DataTablesGetItemStats(kItemRow)->wNameStr),
                          UNITINFO_NAME_SIZE - 1);
@@ -72,7 +87,7 @@ TEST_F(MonitorUnitsTest, ClassCountsGrowAChainAfterTheHead)
     Make(UNIT_MONSTER, kThrall + 1);
     SCLASSCOUNT tHead{};
     tHead.nClass = kThrall + 1;
-    SrvCountUnitsByClass(m_tGame.Game()->wGameId, &tHead, UNITKIND_MONSTER);
+    FromMonitor([&](uint16_t wGameId) { SrvCountUnitsByClass(wGameId, &tHead, UNITKIND_MONSTER); });
     EXPECT_EQ(tHead.nCount, 1);
     ASSERT_NE(tHead.ptNext, nullptr);
     EXPECT_EQ(tHead.ptNext->nClass, kThrall);
