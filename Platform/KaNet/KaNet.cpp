@@ -22,8 +22,16 @@ SKANETSTATE& KaNetGetState()
 
 size_t CKaNetClientTable::Home(uint32_t dwClientId) const
 {
-    // The ids of a shard share their low bits: the multiply spreads the rest.
-    return (static_cast<size_t>(dwClientId) * 0x9E3779B1u) & (m_vSlots.size() - 1);
+    // The ids of a shard share their low bits, and a product's low bits come
+    // from the factors' low bits alone: every bit of the id is mixed into
+    // every bit of the home before the low ones are taken.
+    uint32_t dwMixed = dwClientId;
+    dwMixed ^= dwMixed >> 16;
+    dwMixed *= 0x7FEB352Du;
+    dwMixed ^= dwMixed >> 15;
+    dwMixed *= 0x846CA68Bu;
+    dwMixed ^= dwMixed >> 16;
+    return dwMixed & (m_vSlots.size() - 1);
 }
 
 SKANETCLIENT* CKaNetClientTable::Find(uint32_t dwClientId) const
