@@ -74,24 +74,28 @@ int32_t sRawCost(const SSKILLSTATS* ptRow, int32_t nLevel)
     return static_cast<int32_t>(nBase << nShift);
 }
 
-// The one cost of a use that the test checks and the payment takes: nothing
-// when `mana` and `lvlmana` are both 0 or for the disguise skill of a
-// disguised unit, else the raw cost but at least `minmana` points.
-int32_t sUseCost(HUNIT hUnit, const SSKILLSTATS* ptRow, int32_t nLevel)
+// The cost of one use at the level: nothing when `mana` and `lvlmana` are
+// both 0, else the raw cost but at least `minmana` points.
+int32_t sUseCost(const SSKILLSTATS* ptRow, int32_t nLevel)
 {
-    if ((ptRow->nMana == 0 && ptRow->nLvlMana == 0) ||
-        (ptRow->nSrvDoFunc == sgcDisguisedDoSlot && StatsIsDisguised(hUnit)))
+    if (ptRow->nMana == 0 && ptRow->nLvlMana == 0)
     {
         return 0;
     }
     return std::max(sRawCost(ptRow, nLevel), sSaturate(int64_t{ptRow->nMinMana} * sgcOnePoint));
 }
 
+// Whether the unit may pay for a use. A disguised unit may always use the
+// disguise skill (a second use ends the shape); taking the shape is paid in
+// full all the same.
 bool sCanPayOwn(HUNIT hUnit, const SSKILLSTATS* ptRow, int32_t nLevel)
 {
-    const int32_t nCost = sUseCost(hUnit, ptRow, nLevel);
+    if (ptRow->nSrvDoFunc == sgcDisguisedDoSlot && StatsIsDisguised(hUnit))
+    {
+        return true;
+    }
     const int32_t nStat = StatsGetState(hUnit, STATE_BLOODPACT) ? STAT_LIFE : STAT_MANA;
-    return StatsGetUnitStat(hUnit, nStat, 0) >= nCost;
+    return StatsGetUnitStat(hUnit, nStat, 0) >= sUseCost(ptRow, nLevel);
 }
 
 int32_t sSkillOf(HSKILL hSkill)
@@ -226,7 +230,7 @@ BOOL SkillsPayCost(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLeve
     {
         return 0;
     }
-    const int32_t nCost = sUseCost(hUnit, ptRow, nLevel);
+    const int32_t nCost = sUseCost(ptRow, nLevel);
     if (nCost == 0)
     {
         return 0;

@@ -9,6 +9,7 @@
 
 #include "KaGame/GAME/SrvMonitor.h"
 #include "KaGame/PLAYER/PlayerServices.h"
+#include "KaGame/PLAYER/PlrInternal.h"
 #include "KaGame/UNIT/SUnit.h"
 #include "tests/KaGame/SKILLS/SkillsLearnHostFixture.h"
 
@@ -231,6 +232,65 @@ TEST_F(SkillsUseHostTest, EachKindOfSkillShowsItsEffectThroughTheClient)
         }
         EXPECT_TRUE(bInGame) << "skill " << tCase.nSkill;
         EXPECT_TRUE(bTold) << "skill " << tCase.nSkill << " state " << tCase.nState;
+        Leave();
+    }
+}
+
+// Taking a shape through the client pays the mana of the skill's row. The
+// mana is set below the maximum before each frame and the frame's
+// regeneration is counted back.
+TEST_F(SkillsUseHostTest, TakingAShapePaysItsManaThroughTheClient)
+{
+    constexpr uint8_t kShaman = 5;
+    constexpr int32_t kStartMana = 100 * 256;
+    FixSeed(31);
+    struct Case
+    {
+        int32_t nSkill;
+        int32_t nState;
+    };
+    for (const Case& tCase : {Case{223, 20}, Case{226, 26}})
+    {
+        SCOPED_TRACE(tCase.nSkill);
+        const SSKILLSTATS* ptRow = DataTablesGetSkillStats(tCase.nSkill);
+        ASSERT_NE(ptRow, nullptr);
+        const int32_t nCost = ptRow->nMana << ptRow->nManaShift; // at level 1
+        ASSERT_GT(nCost, 0);
+        PlayLearntCharacter(kShaman);
+        if (HasFatalFailure())
+        {
+            return;
+        }
+        WithGame([&](SGAMEDATA*, HUNIT hPlayer)
+                 { StatsSetUnitStat(hPlayer, STAT_MAXMANA, 4 * kStartMana, 0); });
+        Select(tCase.nSkill);
+        Step(1);
+        UseSelected(Use::AtOwnSpot);
+        bool bShaped = false;
+        int32_t nSpent = 0;
+        for (int nFrame = 0; nFrame < kFrames && !bShaped; ++nFrame)
+        {
+            int64_t nRegen = 0;
+            uint32_t dwFrame = 0;
+            WithGame(
+                [&](SGAMEDATA* ptGame, HUNIT hPlayer)
+                {
+                    StatsSetUnitStat(hPlayer, STAT_MANA, kStartMana, 0);
+                    nRegen = PlayerGetManaRegenPerFrame(hPlayer) +
+                             StatsGetUnitStat(hPlayer, PLAYER_STAT_MANA_REGEN, 0);
+                    dwFrame = ptGame->dwFrame;
+                });
+            Step(1);
+            WithGame(
+                [&](SGAMEDATA* ptGame, HUNIT hPlayer)
+                {
+                    bShaped = StatsGetState(hPlayer, tCase.nState) != 0;
+                    nSpent = static_cast<int32_t>(kStartMana + nRegen * (ptGame->dwFrame - dwFrame) -
+                                                  StatsGetUnitStat(hPlayer, STAT_MANA, 0));
+                });
+        }
+        EXPECT_TRUE(bShaped);
+        EXPECT_EQ(nSpent, nCost);
         Leave();
     }
 }
