@@ -16,10 +16,12 @@
 #include "KaCommon/ITEMS/ItemMods.h"
 #include "KaCommon/ITEMS/Items.h"
 #include "KaCommon/ITEMS/ItemsQuery.h"
+#include "KaCommon/ITEMS/ItemsRequirements.h"
 #include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/PlayerInfo.h"
 #include "KaGame/GAME/Game.h"
 #include "KaGame/GAME/SrvHost.h"
+#include "KaGame/ITEMS/ItemsServices.h"
 #include "KaGame/PLAYER/PlayerFixture.h"
 #include "KaGame/PLAYER/PlayerServices.h"
 #include "KaGame/UNIT/SUnit.h"
@@ -436,6 +438,39 @@ TEST_F(PlrStartTest, ItemsThatFitNowhereAreFreedAndLogged)
     // Nothing but the placed items stays in the pool.
     fnFreeItems();
     EXPECT_EQ(PaluGetPoolBlockCount(m_ptGame->hMemPool), nBlocks);
+}
+
+using PlrStartKitRules = PlrStartTest;
+
+// Each class can use every item it starts with: the strength, dexterity,
+// level and class each item asks for are met by the class's start stats, and
+// no worn item is switched off.
+TEST_F(PlrStartKitRules, EveryClassMeetsTheRequirementsOfItsStartItems)
+{
+    for (int32_t nClass = 0; nClass < NUM_CHARACTER_CLASSES; ++nClass)
+    {
+        HUNIT hPlayer = Place(UNIT_PLAYER, nClass);
+        ASSERT_NE(hPlayer, nullptr);
+        UnitSetPlayerName(hPlayer, "Starter");
+        PlayerSetClassStartStats(m_ptGame, hPlayer, 0);
+        PlayerGiveStartItems(m_ptGame, hPlayer);
+        ITEMSUpdateItemEffects(m_ptGame, hPlayer, 0);
+        const std::vector<HUNIT> vItems = Items(hPlayer);
+        EXPECT_FALSE(vItems.empty()) << "class " << nClass;
+        for (HUNIT hItem : vItems)
+        {
+            const uint32_t dwCode = ITEMSGetCode(hItem);
+            const std::string sItem = "class " + std::to_string(nClass) + " item " +
+                                      std::string(reinterpret_cast<const char*>(&dwCode), sizeof(dwCode));
+            BOOL bStrength = 0;
+            BOOL bDexterity = 0;
+            BOOL bLevel = 0;
+            EXPECT_TRUE(ITEMSCheckRequirements(hItem, hPlayer, 1, &bStrength, &bDexterity, &bLevel))
+                << sItem << ": strength " << bStrength << ", dexterity " << bDexterity << ", level "
+                << bLevel;
+            EXPECT_TRUE(ITEMSIsNotDisabled(hItem)) << sItem;
+        }
+    }
 }
 
 } // namespace
