@@ -23,7 +23,8 @@
 // - field: likewise, but a player strikes the nearest monster in reach
 //   with its plain blow (0x06) instead of walking;
 // - field with arrows: as the field, and the players loose arrows at the
-//   nearest monsters until 240 are in flight, at most 24 more a frame;
+//   nearest monsters that an arrow reaches (no ground that stops missiles
+//   between them) until 240 are in flight, at most 24 more a frame;
 // - skills: a player near a monster uses the next of its three skills that
 //   it can use now (mana, weapon, form, delay) and that suits the monster (a
 //   blow only at one a few steps away, a missile only along a line nothing

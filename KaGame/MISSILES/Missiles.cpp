@@ -1,5 +1,6 @@
 // Missile units: creation from a request, the per-type hooks of the unit
 // allocator and the game's teardown, and the missile state sent to clients.
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 
@@ -31,6 +32,17 @@ constexpr int32_t sgcVelocityPercent = 75;
 constexpr int32_t sgcMaxPierces = 4;
 constexpr uint32_t sgcOwnCollisionBit = 0x40;
 constexpr uint32_t sgcMissileInfoSize = 32;
+constexpr int32_t sgcMinTarget = 1;
+constexpr int32_t sgcMaxTarget = 0xFFFF;
+
+// A target coordinate kept on the map: the path holds its target in 16 bits
+// (a point past the edge at 0 would wrap to the far end) and a coordinate of
+// 0 gives no path. A missile fired toward the edge flies on past its target
+// until something stops it, so only its heading changes.
+int32_t sOnMap(int32_t nCoordinate)
+{
+    return std::clamp(nCoordinate, sgcMinTarget, sgcMaxTarget);
+}
 
 bool sIsOwnerType(HUNIT hUnit)
 {
@@ -181,13 +193,13 @@ HUNIT MissileCreate(SGAMEDATA* ptGame, const SMISSILEPARAM* ptParam)
     int32_t nTargetY = nStartY;
     if ((tParam.dwFlags & MISSILEPARAM_TARGETOFFSET) != 0)
     {
-        nTargetX = nStartX + tParam.nTargetX;
-        nTargetY = nStartY + tParam.nTargetY;
+        nTargetX = sOnMap(nStartX + tParam.nTargetX);
+        nTargetY = sOnMap(nStartY + tParam.nTargetY);
     }
     else if ((tParam.dwFlags & MISSILEPARAM_TARGETPOS) != 0)
     {
-        nTargetX = tParam.nTargetX;
-        nTargetY = tParam.nTargetY;
+        nTargetX = sOnMap(tParam.nTargetX);
+        nTargetY = sOnMap(tParam.nTargetY);
     }
 
     const int32_t nVelocity = sVelocity(tParam, *ptRow);

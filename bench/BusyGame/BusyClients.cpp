@@ -139,7 +139,18 @@ HUNIT sPlayerOf(SGAMEDATA* ptGame, const SBUSYPLAYER& tPlayer)
     return ptClient != nullptr ? ClientGetPlayerUnit(ptClient, 0) : nullptr;
 }
 
-HUNIT sNearest(HUNIT hFrom, const std::vector<SBUSYMONSTER>& vMonsters, int32_t nWithin)
+// Whether a missile of the player reaches the point: nothing that stops
+// missiles lies on the line between them, traced as the server traces a
+// skill's line: from the point to the player.
+bool sClearShot(HUNIT hPlayer, int32_t nX, int32_t nY)
+{
+    return SkillsIsLineClearToUnit(nX, nY, hPlayer, COLLISION_MISSILE) != 0;
+}
+
+// The nearest monster within the distance; with bInSight only one that a
+// missile of the player reaches.
+HUNIT sNearest(HUNIT hFrom, const std::vector<SBUSYMONSTER>& vMonsters, int32_t nWithin,
+               bool bInSight = false)
 {
     const int32_t nX = UnitGetPosX(hFrom);
     const int32_t nY = UnitGetPosY(hFrom);
@@ -148,7 +159,7 @@ HUNIT sNearest(HUNIT hFrom, const std::vector<SBUSYMONSTER>& vMonsters, int32_t 
     for (const SBUSYMONSTER& tMonster : vMonsters)
     {
         const int32_t nDistance = std::max(std::abs(tMonster.nX - nX), std::abs(tMonster.nY - nY));
-        if (nDistance < nBest)
+        if (nDistance < nBest && (!bInSight || sClearShot(hFrom, tMonster.nX, tMonster.nY)))
         {
             nBest = nDistance;
             hBest = tMonster.hUnit;
@@ -371,9 +382,7 @@ bool sSuits(const SSKILLSTATS& tRow, HUNIT hPlayer, HUNIT hMonster)
     {
         return false;
     }
-    // The line is traced as the server traces it: from the monster to the player.
-    return tRow.nLineOfSight == 0 || SkillsIsLineClearToUnit(UnitGetPosX(hMonster), UnitGetPosY(hMonster),
-                                                             hPlayer, COLLISION_MISSILE) != 0;
+    return tRow.nLineOfSight == 0 || sClearShot(hPlayer, UnitGetPosX(hMonster), UnitGetPosY(hMonster));
 }
 
 // The next of the player's class skills that it can use now (mana, weapon,
@@ -487,7 +496,10 @@ bool sComeBack(SGAMEDATA* ptGame, SBUSYPLAYER& tPlayer, HUNIT hPlayer, EBusyScen
 
 // Where the players' arrows fly this frame: at the nearest monsters (or
 // ahead of the players) until the game has BUSY_ARROWS_PER_GAME of them, at
-// most BUSY_ARROWS_PER_FRAME more a frame.
+// most BUSY_ARROWS_PER_FRAME more a frame. As a player aims, an arrow goes
+// only where it can fly: at a monster, or a spot ahead, along a line that
+// nothing stopping missiles crosses (ground that stops missiles may still be
+// walked on); a player with no such aim looses none in its turn.
 void sAimArrows(SGAMEDATA* ptGame, SBUSYGAME& tGame)
 {
     tGame.vArrows.clear();
@@ -500,7 +512,7 @@ void sAimArrows(SGAMEDATA* ptGame, SBUSYGAME& tGame)
     for (int nMade = 0; nArrows < BUSY_ARROWS_PER_GAME && nMade < BUSY_ARROWS_PER_FRAME; ++nMade)
     {
         HUNIT hPlayer = tGame.vPlayers[static_cast<size_t>(nMade) % tGame.vPlayers.size()];
-        HUNIT hMonster = sNearest(hPlayer, tGame.vMonsters, BUSY_HUNT_DISTANCE);
+        HUNIT hMonster = sNearest(hPlayer, tGame.vMonsters, BUSY_HUNT_DISTANCE, true);
         SMISSILEPARAM tParam{};
         tParam.dwFlags = MISSILEPARAM_TARGETPOS;
         tParam.hOwner = hPlayer;
@@ -509,6 +521,10 @@ void sAimArrows(SGAMEDATA* ptGame, SBUSYGAME& tGame)
         tParam.nTargetX =
             hMonster != nullptr ? UnitGetPosX(hMonster) : UnitGetPosX(hPlayer) + sRandom(tGame, 20);
         tParam.nTargetY = hMonster != nullptr ? UnitGetPosY(hMonster) : UnitGetPosY(hPlayer) + 20;
+        if (hMonster == nullptr && !sClearShot(hPlayer, tParam.nTargetX, tParam.nTargetY))
+        {
+            continue;
+        }
         tGame.vArrows.push_back(tParam);
         ++nArrows;
     }
