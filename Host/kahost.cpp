@@ -54,6 +54,7 @@
 #include "Platform/Tessel/Tessel.h"
 #include "support/BundledTables.h"
 #include "support/GameHost.h"
+#include "support/JoinErrorText.h"
 #include "support/NetServer.h"
 #include "support/ScriptedClient.h"
 
@@ -127,6 +128,21 @@ bool sHostIsLossLine(const char* szLine)
            sHostStartsWith(szLine, "[JOIN ERROR] ");
 }
 
+// A log line as the terminal shows it: a refused join's line gets what its
+// join error means beside the number.
+std::string sHostShownLine(const char* szLine)
+{
+    constexpr const char* szError = ": join error ";
+    const char* szCode =
+        std::strstr(szLine, "[JOIN ERROR] ") != nullptr ? std::strstr(szLine, szError) : nullptr;
+    if (szCode == nullptr)
+    {
+        return szLine;
+    }
+    const auto dwCode = static_cast<uint32_t>(std::strtoul(szCode + std::strlen(szError), nullptr, 10));
+    return std::string(szLine) + " (" + katest::JoinErrorMeaning(dwCode) + ")";
+}
+
 // Called under the log's lock.
 void sHostLogLine(const char* szLine, void* pContext)
 {
@@ -137,11 +153,11 @@ void sHostLogLine(const char* szLine, void* pContext)
     }
     if (ptLog->bPrint && !ptLog->bQuiet)
     {
-        std::fprintf(stderr, "[log] %s\n", szLine);
+        std::fprintf(stderr, "[log] %s\n", sHostShownLine(szLine).c_str());
     }
     else if (sHostIsLossLine(szLine))
     {
-        std::fprintf(stderr, "kahost: %s\n", szLine);
+        std::fprintf(stderr, "kahost: %s\n", sHostShownLine(szLine).c_str());
     }
     else if (sHostIsSettingsLine(szLine))
     {
@@ -172,6 +188,19 @@ std::string sHostStartLog(const SHOSTLOG& tLog)
         }
     }
     PaluSetLogSink(&sHostLogLine, const_cast<SHOSTLOG*>(&tLog));
+    if (!tLog.bQuiet)
+    {
+        // A file that opens but takes no line (a full disk) stops the start
+        // as one that cannot be opened does.
+        PaluWriteLog("kahost (process %d) starts", static_cast<int>(getpid()));
+        int nError = 0;
+        if (PaluGetLogLinesLost(&nError) != 0)
+        {
+            PaluSetLogSink(nullptr, nullptr);
+            PaluSetLogFile(nullptr);
+            return "cannot write the log file " + tLog.sFile + ": " + std::strerror(nError);
+        }
+    }
     // The server reads kaserver.ini when it makes a game: read here once, a
     // file it cannot use is reported on the terminal at start.
     uint32_t dwValue = 0;
@@ -187,9 +216,19 @@ void sHostEndLog(const SHOSTLOG& tLog, const char* szPrefix)
     {
         return;
     }
+    int nError = 0;
+    const long long nLost = PaluGetLogLinesLost(&nError);
     PaluSetLogFile(nullptr);
-    std::printf("%s%lld server log lines are in %s%s\n", szPrefix, sgnLogLines.load(), tLog.sFile.c_str(),
-                tLog.bPrint ? " (and were printed above)" : " (--print-log prints them here too)");
+    const char* szPrinted = tLog.bPrint ? " (and were printed above)" : " (--print-log prints them here too)";
+    if (nLost == 0)
+    {
+        std::printf("%s%lld server log lines are in %s%s\n", szPrefix, sgnLogLines.load(), tLog.sFile.c_str(),
+                    szPrinted);
+        return;
+    }
+    std::printf(
+        "%s%lld server log lines went to %s%s, but %lld of them could not be written (the first: %s)\n",
+        szPrefix, sgnLogLines.load(), tLog.sFile.c_str(), szPrinted, nLost, std::strerror(nError));
 }
 
 // A table the rules cannot use ends the load with a fatal report that names
@@ -697,9 +736,10 @@ void sHostUsage(std::FILE* pOut)
         "  --local            no host callback table: a client that creates a game of type 0 or 3 plays\n"
         "                     the character of its name from the save folder (a new one the first time)\n"
         "                     and it is saved there; clients join game 1 only. A refused join is shown\n"
-        "                     on the terminal with its join error (kaclient --help tells what each\n"
-        "                     number means). Without --local the host accepts join tokens of 1000\n"
-        "                     and up and keeps no characters\n"
+        "                     on the terminal with its join error and what the number means; a save\n"
+        "                     that is there but cannot be read refuses the join (join error 14) and\n"
+        "                     is kept. Without --local the host accepts join tokens of 1000 and up\n"
+        "                     and keeps no characters\n"
         "  --port-file F      write the port listened on to F\n"
         "  --workers N        run the games on N worker threads fed by the task queues (0 to 64;\n"
         "                     past 32 workers share queues)\n"

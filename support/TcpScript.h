@@ -58,8 +58,6 @@ struct TcpScriptResult
 std::string TcpScriptName(int nClient, const std::string& sRunTag = "");
 // The game name of game n.
 std::string TcpScriptGameName(int nGame, const std::string& sRunTag = "");
-// What a join error number a server refused a join with means, in a few words.
-std::string TcpScriptJoinErrorMeaning(uint32_t dwCode);
 // Eight letters that differ between runs (the process id and the time).
 std::string TcpScriptRunTag();
 

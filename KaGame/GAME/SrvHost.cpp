@@ -3,6 +3,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #include "Platform/Palu/Palu.h"
 #include "Platform/Tessel/Tessel.h"
@@ -19,6 +20,26 @@ BOOL gbPlayerPos = 0;
 void* gpHostPointer = nullptr;
 
 constexpr int SRVLOG_BUFFER = 4096;
+
+// A log line holds printable characters only: its line ends go, and every
+// other byte outside printable ASCII shows as '?', so that a name a client
+// chose (a game's, a character's) can neither end the line nor forge another.
+void sMakePrintable(char* szLine)
+{
+    size_t nLength = std::strlen(szLine);
+    while (nLength > 0 && (szLine[nLength - 1] == '\n' || szLine[nLength - 1] == '\r'))
+    {
+        szLine[--nLength] = '\0';
+    }
+    for (size_t i = 0; i < nLength; ++i)
+    {
+        const auto bChar = static_cast<unsigned char>(szLine[i]);
+        if (bChar < 0x20 || bChar >= 0x7F)
+        {
+            szLine[i] = '?';
+        }
+    }
+}
 
 } // namespace
 
@@ -42,6 +63,7 @@ void SrvLog(int nLevel, const char* szFormat, ...)
     va_start(tArgs, szFormat);
     std::vsnprintf(szLine, sizeof(szLine), szFormat, tArgs);
     va_end(tArgs);
+    sMakePrintable(szLine);
     const SEVENTCALLBACKTABLE* ptTable = gptEventCallbackTable;
     if (ptTable != nullptr)
     {

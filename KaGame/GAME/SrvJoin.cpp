@@ -1,6 +1,7 @@
 // Joining, leaving and ending games.
 #include "KaGame/GAME/SrvJoin.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "KaCommon/DATATBLS/RowIds.h"
@@ -42,6 +43,31 @@ constexpr uint16_t LOCAL_JOIN_GAME_ID = 1;
 bool sNameEnds(const char* pName)
 {
     return pName != nullptr && std::memchr(pName, '\0', CLIENT_NAME_SIZE) != nullptr;
+}
+
+// Whether a name holds a control byte (0x00-0x1F before its end, or 0x7F):
+// such a name would break the log lines and file names it is printed into.
+bool sHasControlByte(const char* szName)
+{
+    for (const char* pChar = szName; *pChar != '\0'; ++pChar)
+    {
+        const auto bChar = static_cast<unsigned char>(*pChar);
+        if (bChar < 0x20 || bChar == 0x7F)
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The two refusal lines of a created character's name.
+void sLogBadCreateName(uint32_t dwClientId, const char* szShown)
+{
+    SrvLog(SRVLOG_LEVEL_HACKLIST,
+           "[HACKLIST]  <KaCLTSYS_CREATEGAME>  CLIENTID:%d  ERROR: Invalid player name", dwClientId);
+    SrvLog(SRVLOG_LEVEL_SERVER,
+           "[SERVER]  SrvVerifyCreateNewGame: *** Invalid player name for client %d '%s' ***", dwClientId,
+           szShown);
 }
 
 bool sIsLetter(char cChar)
@@ -212,6 +238,22 @@ bool sAppendUpload(uint32_t dwClientId, const void* pData, uint32_t dwChunkLengt
     return bFits;
 }
 
+// Sends a refused join or create its error and logs it; szWhat tells what
+// the client asked for.
+void sSendRefusal(uint32_t dwClientId, const char* szWhat, const char* pCharName, int32_t nError)
+{
+    // The name as the request carried it, cut to its field (the log line
+    // shows its bytes that are not printable as '?').
+    char szName[CLIENT_NAME_SIZE] = {};
+    for (size_t i = 0; pCharName != nullptr && i + 1 < sizeof(szName) && pCharName[i] != '\0'; ++i)
+    {
+        szName[i] = pCharName[i];
+    }
+    SrvLog(SRVLOG_LEVEL_PALU, "[JOIN ERROR] client %u '%s' was refused %s: join error %d", dwClientId, szName,
+           szWhat, nError);
+    SCmdSendJoinError(dwClientId, static_cast<uint32_t>(nError));
+}
+
 } // namespace
 
 void SrvReportAllCharacters(SGAMEDATA* ptGame)
@@ -249,14 +291,17 @@ BOOL SrvVerifyCreateNewGame(uint32_t dwClientId, const SCREATEREQUEST* ptRequest
     }
     if (!sNameEnds(ptRequest->pCharName))
     {
-        SrvLog(SRVLOG_LEVEL_HACKLIST,
-               "[HACKLIST]  <KaCLTSYS_CREATEGAME>  CLIENTID:%d  ERROR: Invalid player name", dwClientId);
-        SrvLog(SRVLOG_LEVEL_SERVER,
-               "[SERVER]  SrvVerifyCreateNewGame: *** Invalid player name for client %d '%s' ***", dwClientId,
-               "");
+        sLogBadCreateName(dwClientId, "");
         return 0;
     }
     const char* szName = ptRequest->pCharName;
+    if (sHasControlByte(szName))
+    {
+        // The client is told why, as a join with a name the game does not take is.
+        sLogBadCreateName(dwClientId, szName);
+        SrvSendCreateRefusal(dwClientId, szName, SYSERROR_BADGAMEORNAME);
+        return 0;
+    }
     if (ptRequest->bLocale >= NUM_LOCALES_CREATE)
     {
         SrvLog(SRVLOG_LEVEL_HACKLIST,
@@ -398,17 +443,14 @@ BOOL SrvVerifyJoinGame(uint32_t dwClientId, uint16_t wGameId, uint8_t bClass, co
 
 void SrvSendJoinRefusal(uint32_t dwClientId, uint16_t wGameId, const char* pCharName, int32_t nError)
 {
-    // The name as the request carried it: printable characters only, so the
-    // line stays one line whatever the client sent.
-    char szName[CLIENT_NAME_SIZE] = {};
-    for (size_t i = 0; pCharName != nullptr && i + 1 < sizeof(szName) && pCharName[i] != '\0'; ++i)
-    {
-        const auto bChar = static_cast<unsigned char>(pCharName[i]);
-        szName[i] = bChar >= 0x20 && bChar < 0x7F ? pCharName[i] : '?';
-    }
-    SrvLog(SRVLOG_LEVEL_PALU, "[JOIN ERROR] client %u '%s' was refused joining game %u: join error %d",
-           dwClientId, szName, wGameId, nError);
-    SCmdSendJoinError(dwClientId, static_cast<uint32_t>(nError));
+    char szWhat[32];
+    std::snprintf(szWhat, sizeof(szWhat), "joining game %u", wGameId);
+    sSendRefusal(dwClientId, szWhat, pCharName, nError);
+}
+
+void SrvSendCreateRefusal(uint32_t dwClientId, const char* pCharName, int32_t nError)
+{
+    sSendRefusal(dwClientId, "creating a game", pCharName, nError);
 }
 
 int32_t SrvCheckLocalJoin(uint16_t wGameId, uint32_t dwVersion, const char* pCharName)

@@ -51,6 +51,8 @@ int32_t SrvCheckLocalJoin(uint16_t wGameId, uint32_t dwVersion, const char* pCha
 // the level that reaches the log with no host callback table too. pCharName:
 // at most 16 bytes, not necessarily terminated.
 void SrvSendJoinRefusal(uint32_t dwClientId, uint16_t wGameId, const char* pCharName, int32_t nError);
+// The same for a create request refused before its game was made.
+void SrvSendCreateRefusal(uint32_t dwClientId, const char* pCharName, int32_t nError);
 BOOL SrvVerifyJoinAct(uint32_t dwClientId);
 BOOL SrvVerifyEndGame(uint32_t dwClientId);
 BOOL SrvVerifyForceDisconnect(uint32_t dwClientId);

@@ -3,14 +3,17 @@
 // switch and the export that saves a player now.
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <system_error>
 
 #include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/Units.h"
 #include "KaGame/GAME/Client.h"
 #include "KaGame/GAME/ClientSave.h"
 #include "KaGame/GAME/Game.h"
+#include "KaGame/GAME/JoinErrors.h"
 #include "KaGame/GAME/SrvHost.h"
 #include "KaGame/PLAYER/PlayerServices.h"
 #include "KaGame/PLAYER/PlrSaveInternal.h"
@@ -153,42 +156,63 @@ int32_t sReadBytes(SGAMEDATA* ptGame, SCLIENT* ptClient, const uint8_t* pData, i
     return PLAYERSAVEReadSave(ptGame, ptClient, pData, nSize, phPlayer);
 }
 
-int32_t sReadFile(SGAMEDATA* ptGame, SCLIENT* ptClient, const char* szName, HUNIT* phPlayer)
+// Tells that the character's save file is there but cannot be read, and why;
+// the join is refused and the file left as it is.
+void sLogUnreadable(const char* szPath, int nError)
 {
-    char szPath[SAVE_PATH_SIZE + CLIENT_NAME_SIZE + 8];
-    if (!PlrSaveFormPath(szName, szPath, sizeof(szPath)))
-    {
-        return 14;
-    }
-    FILE* pFile = fopen(szPath, "rb");
-    if (pFile == nullptr)
-    {
-        return 14;
-    }
-    std::array<uint8_t, SAVE_BUFFER_SIZE> bSave{};
-    const size_t nRead = fread(bSave.data(), 1, bSave.size(), pFile);
-    fclose(pFile);
-    if (nRead == 0)
-    {
-        return 14;
-    }
-    return sReadBytes(ptGame, ptClient, bSave.data(), static_cast<int32_t>(nRead), phPlayer);
+    SrvLog(SAVE_FAILED_LOG_LEVEL,
+           "[SAVE ERROR] cannot read the save file %s: %s; the join is refused and the file kept", szPath,
+           std::generic_category().message(nError).c_str());
 }
 
-BOOL sSaveFileExists(const char* szName)
+// Opens the character's save file for reading. Null when it cannot be opened;
+// *pbMissing then tells whether there is no save at all (no such file, or a
+// name that cannot name one). Any other failure (no right to read, a link
+// that loops, no descriptor left) is logged and is no reason to start a new
+// character: its first save would replace the one that is there.
+FILE* sOpenSaveFile(const char* szName, bool* pbMissing)
 {
+    *pbMissing = false;
     char szPath[SAVE_PATH_SIZE + CLIENT_NAME_SIZE + 8];
     if (!PlrSaveFormPath(szName, szPath, sizeof(szPath)))
     {
-        return 0;
+        *pbMissing = true;
+        return nullptr;
     }
+    errno = 0;
     FILE* pFile = fopen(szPath, "rb");
     if (pFile == nullptr)
     {
-        return 0;
+        const int nError = errno;
+        *pbMissing = nError == ENOENT;
+        if (!*pbMissing)
+        {
+            sLogUnreadable(szPath, nError != 0 ? nError : EIO);
+        }
     }
+    return pFile;
+}
+
+// Reads the save of an open file and closes it.
+int32_t sReadFile(SGAMEDATA* ptGame, SCLIENT* ptClient, const char* szName, FILE* pFile, HUNIT* phPlayer)
+{
+    std::array<uint8_t, SAVE_BUFFER_SIZE> bSave{};
+    errno = 0;
+    const size_t nRead = fread(bSave.data(), 1, bSave.size(), pFile);
+    const int nError = ferror(pFile) != 0 ? (errno != 0 ? errno : EIO) : 0;
     fclose(pFile);
-    return 1;
+    if (nError != 0)
+    {
+        char szPath[SAVE_PATH_SIZE + CLIENT_NAME_SIZE + 8];
+        PlrSaveFormPath(szName, szPath, sizeof(szPath));
+        sLogUnreadable(szPath, nError);
+        return SYSERROR_BADSAVE;
+    }
+    if (nRead == 0)
+    {
+        return SYSERROR_BADSAVE;
+    }
+    return sReadBytes(ptGame, ptClient, bSave.data(), static_cast<int32_t>(nRead), phPlayer);
 }
 
 } // namespace
@@ -274,18 +298,25 @@ int32_t PLAYERSAVELoadPlayer(SGAMEDATA* ptGame, SCLIENT* ptClient, const char* s
     int32_t nResult = 0;
     if (!sIsClientKept(ptGame) && SrvGetCallbacks() == nullptr)
     {
-        // Stand-alone: the save folder holds the character when it was saved before.
-        if (bHasSave || sSaveFileExists(szName))
+        // Stand-alone: the save folder holds the character when it was saved
+        // before; only a file that is not there makes a new one.
+        bool bMissing = false;
+        FILE* pFile = sOpenSaveFile(szName, &bMissing);
+        if (pFile != nullptr)
         {
-            nResult = sReadFile(ptGame, ptClient, szName, phPlayer);
+            nResult = sReadFile(ptGame, ptClient, szName, pFile, phPlayer);
             if (nResult == 0 && *phPlayer != nullptr)
             {
                 QUESTSPlayerEnterGame(ptGame, *phPlayer, 0);
             }
         }
-        else
+        else if (bMissing && !bHasSave)
         {
             nResult = PLAYERSAVENewCharacter(ptGame, ptClient, phPlayer);
+        }
+        else
+        {
+            nResult = SYSERROR_BADSAVE;
         }
     }
     else if (!bHasSave)

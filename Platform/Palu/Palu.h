@@ -41,6 +41,10 @@ void PaluSetLogSink(PALULOGSINK pfnSink, void* pContext);
 // error number (errno) of a file that cannot be opened; lines then go to the
 // sink only.
 int PaluSetLogFile(const char* szPath);
+// How many lines the log file set last could not take (a full disk, a device
+// gone), and in *pnFirstError the error number (errno) of the first; 0 and 0
+// while every line was written. Setting the file starts the count again.
+long long PaluGetLogLinesLost(int* pnFirstError);
 
 // printf-style formatting into the caller's buffer of nSize bytes, always
 // terminated (a longer text is cut); answers the characters kept.

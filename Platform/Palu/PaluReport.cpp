@@ -17,7 +17,34 @@ std::mutex sgtLogMutex;
 PALULOGSINK sgpfnLogSink = nullptr;
 void* sgpLogSinkContext = nullptr;
 FILE* sgpLogFile = nullptr;
+// The lines of the log file whose write failed, and the error of the first.
+long long sgnLogLinesLost = 0;
+int sgnLogFirstError = 0;
 PALUFATALHANDLER sgpfnFatalHandler = nullptr;
+
+constexpr size_t sgcStampedLineSize = 2048 + 32;
+
+// Writes one line after its time into the log file (unbuffered: a line is
+// written whole or counted lost, never left waiting for a later write).
+void sPaluWriteFileLine(const char* szLine)
+{
+    SYSTEMTIME tTime{};
+    GetLocalTime(&tTime);
+    char szStamped[sgcStampedLineSize];
+    int nLength = std::snprintf(szStamped, sizeof(szStamped) - 1, "%02u:%02u:%02u.%03u %s", tTime.wHour,
+                                tTime.wMinute, tTime.wSecond, tTime.wMilliseconds, szLine);
+    nLength = std::clamp(nLength, 0, static_cast<int>(sizeof(szStamped) - 2));
+    szStamped[nLength++] = '\n';
+    errno = 0;
+    if (std::fwrite(szStamped, 1, static_cast<size_t>(nLength), sgpLogFile) != static_cast<size_t>(nLength))
+    {
+        if (sgnLogLinesLost++ == 0)
+        {
+            sgnLogFirstError = errno != 0 ? errno : EIO;
+        }
+        std::clearerr(sgpLogFile);
+    }
+}
 
 // Hands one finished line to the sink and the log file.
 void sPaluEmitLine(const char* szLine)
@@ -29,11 +56,7 @@ void sPaluEmitLine(const char* szLine)
     }
     if (sgpLogFile != nullptr)
     {
-        SYSTEMTIME tTime{};
-        GetLocalTime(&tTime);
-        std::fprintf(sgpLogFile, "%02u:%02u:%02u.%03u %s\n", tTime.wHour, tTime.wMinute, tTime.wSecond,
-                     tTime.wMilliseconds, szLine);
-        std::fflush(sgpLogFile);
+        sPaluWriteFileLine(szLine);
     }
 }
 
@@ -178,6 +201,8 @@ int PaluSetLogFile(const char* szPath)
         std::fclose(sgpLogFile);
         sgpLogFile = nullptr;
     }
+    sgnLogLinesLost = 0;
+    sgnLogFirstError = 0;
     if (szPath == nullptr)
     {
         return 0;
@@ -188,7 +213,18 @@ int PaluSetLogFile(const char* szPath)
     {
         return errno != 0 ? errno : EIO;
     }
+    std::setvbuf(sgpLogFile, nullptr, _IONBF, 0);
     return 0;
+}
+
+long long PaluGetLogLinesLost(int* pnFirstError)
+{
+    std::lock_guard<std::mutex> tLock(sgtLogMutex);
+    if (pnFirstError != nullptr)
+    {
+        *pnFirstError = sgnLogFirstError;
+    }
+    return sgnLogLinesLost;
 }
 
 int PaluFormatString(char* szBuffer, size_t nSize, const char* szFormat, ...)

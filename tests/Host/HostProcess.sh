@@ -2,8 +2,9 @@
 # kahost and kaclient as people run them: arguments, tables the rules cannot
 # use, a log or save folder that cannot be written, translated tables reused
 # only while their text is the same, characters of a local server across
-# restarts, saves that fail and joins refused, two kaclient runs at once, a
-# bad kaserver.ini line. Usage: HostProcess.sh <kahost> <kaclient> <data>
+# restarts, saves that fail or cannot be read and joins refused, a log that
+# fills, two kaclient runs at once, a bad kaserver.ini line.
+# Usage: HostProcess.sh <kahost> <kaclient> <data>
 set -u
 KAHOST=$(realpath "$1")
 KACLIENT=$(realpath "$2")
@@ -56,7 +57,7 @@ grep -q "at most 8 clients" "$DIR/out" || fail "kaclient --help does not tell th
 grep -q "localhost" "$DIR/out" || fail "kaclient --help does not tell that localhost is taken"
 grep -q "what the number means" "$DIR/out" || fail "kaclient --help does not tell that join errors are explained"
 "$KAHOST" --help >"$DIR/out" 2>"$DIR/err" || fail "kahost --help exited $?"
-for WORD in "localhost" "for a server only" "refused joins" "saves that fail"; do
+for WORD in "localhost" "for a server only" "refused joins" "saves that fail" "what the number means"; do
     grep -q -- "$WORD" "$DIR/out" || fail "kahost --help does not tell of $WORD"
 done
 while IFS='|' read -r PROGRAM ARGS EXPECTED; do
@@ -126,6 +127,7 @@ done <<CASES
 --log-file $DIR/afile/log.txt|kahost: cannot write the log file $DIR/afile/log.txt: Not a directory
 --local --saves /sys|kahost: cannot make a file in the save folder /sys: 
 --local --saves $DIR/afile/saves|kahost: cannot make the save folder $DIR/afile/saves: Not a directory
+--log-file /dev/full|kahost: cannot write the log file /dev/full: No space left on device
 CASES
 rm -rf "$DIR/tables" "$DIR/saves" "$DIR/kalog.txt"
 
@@ -188,21 +190,54 @@ grep -q "kaclient: stopped: client 1 (Keepaab) was refused: join error 9 (the sa
 [ "$(wc -l <"$DIR/client")" -eq 1 ] || fail "kaclient printed more than one line when refused"
 stop_host
 [ -s "$DIR/saves/Keepaaa.kas" ] || fail "the save folder lost Keepaaa.kas"
-grep -qE "^kahost: \[JOIN ERROR\] client [0-9]+ 'Keepaab' was refused joining game [0-9]+: join error 9$" \
-    "$DIR/err" || fail "kahost did not tell of the refused join on its terminal"
+grep -qE "^kahost: \[JOIN ERROR\] client [0-9]+ 'Keepaab' was refused joining game [0-9]+: join error 9 \(the save is not a character save" \
+    "$DIR/err" || fail "kahost did not tell of the refused join and what its number means on its terminal"
 grep -q "\[JOIN ERROR\] client [0-9]* 'Keepaab'" "$DIR/kalog.txt" || fail "the refused join is not in the log"
 
-# A save that fails once the server runs (its folder replaced by a file) is
-# shown on the terminal; the client is not told.
+# A save that is there but cannot be read (a link that loops: root cannot
+# read it either) refuses the join with join error 14 and is kept; it is
+# never taken for a new character whose first save replaces it.
+start_host --local --saves "$DIR/saves"
+ln -s Loopaaa.kas "$DIR/saves/Loopaaa.kas"
+timeout 120 "$KACLIENT" --connect "127.0.0.1:$PORT" --clients 1 --games 1 --pings 1 --tag Loop \
+    >"$DIR/client" 2>&1 && fail "a client whose save cannot be read was not refused"
+grep -q "kaclient: stopped: client 0 (Loopaaa) was refused: join error 14 (the save is missing or cannot be read" \
+    "$DIR/client" || fail "kaclient did not say why it stopped: $(cat "$DIR/client")"
+stop_host
+[ -L "$DIR/saves/Loopaaa.kas" ] || fail "the save that could not be read was replaced"
+grep -qF "kahost: [SAVE ERROR] cannot read the save file $DIR/saves/Loopaaa.kas: Too many levels of symbolic links" \
+    "$DIR/err" || fail "kahost did not say why the save could not be read"
+grep -qE "^kahost: \[JOIN ERROR\] client [0-9]+ 'Loopaaa' was refused joining game [0-9]+: join error 14 \(" \
+    "$DIR/err" || fail "kahost did not tell of the join refused for a save it cannot read"
+rm "$DIR/saves/Loopaaa.kas"
+
+# A save that fails once the server runs (a folder in the way of its new
+# file) is shown on the terminal; the client is not told.
 start_host --local --saves "$DIR/lost"
-rm -rf "$DIR/lost"
-echo "not a folder" >"$DIR/lost"
+mkdir "$DIR/lost/Lostaaa.kas.new"
 timeout 120 "$KACLIENT" --connect "127.0.0.1:$PORT" --clients 1 --games 1 --pings 1 --tag Lost \
     >"$DIR/client" 2>&1 || fail "kaclient against a server whose saves fail failed: $(cat "$DIR/client")"
 stop_host
 grep -qF "kahost: Unable to open player save file $DIR/lost/Lostaaa.kas" "$DIR/err" ||
     fail "the failed save of Lostaaa was not shown on the terminal"
-rm -f "$DIR/lost"
+rm -rf "$DIR/lost"
+
+# Lines the log file cannot take once the server runs are counted (a file
+# size limit lets the first line in, not the clients' lines; the signal it
+# sends is ignored, so the writes fail): the closing line says how many were
+# lost and the first error.
+trap '' XFSZ
+ulimit -S -f 4
+start_host --log-file "$DIR/small.log"
+ulimit -S -f "$(ulimit -H -f)"
+trap - XFSZ
+timeout 120 "$KACLIENT" --connect "127.0.0.1:$PORT" --clients 8 --games 2 --pings 1 \
+    >"$DIR/client" 2>&1 || fail "kaclient against a server whose log fills failed: $(cat "$DIR/client")"
+stop_host
+grep -qE "^kahost: [0-9]+ server log lines went to $DIR/small.log .*, but [0-9]+ of them could not be written \(the first: File too large\)$" \
+    "$DIR/out" || fail "kahost did not say that the log lost lines"
+grep -q "kahost (process [0-9]*) starts" "$DIR/small.log" || fail "the first line is not in the log"
+rm -f "$DIR/small.log"
 
 # Two kaclient runs at once against one server both pass; a bad line of
 # kaserver.ini is shown on the terminal.

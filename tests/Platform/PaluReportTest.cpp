@@ -137,6 +137,32 @@ TEST(PaluReport, ALogFileThatCannotBeOpenedIsAnswered)
     EXPECT_NE(sWritten.find(" line for " + tLogFile.string() + "\n"), std::string::npos) << sWritten;
 }
 
+// A log file that opens but takes no line (a full device) counts every line
+// it lost and keeps the error of the first; the lines still reach the sink,
+// and setting the file again starts the count again.
+TEST(PaluReport, LinesALogFileCannotTakeAreCounted)
+{
+    const katest::ScratchDir tFolder;
+    const std::filesystem::path tLogFile = tFolder.Path() / "log.txt";
+    katest::LogCapture tLog;
+    ASSERT_EQ(PaluSetLogFile("/dev/full"), 0);
+    int nError = -1;
+    EXPECT_EQ(PaluGetLogLinesLost(&nError), 0);
+    EXPECT_EQ(nError, 0);
+    PaluWriteLog("first");
+    PaluWriteChannelLog("[items]", "second");
+    PaluAssertWarn("third", "Stats.cpp", 3);
+    EXPECT_EQ(PaluGetLogLinesLost(&nError), 3);
+    EXPECT_EQ(nError, ENOSPC);
+    EXPECT_EQ(tLog.Lines().size(), 3u);
+    ASSERT_EQ(PaluSetLogFile(tLogFile.c_str()), 0);
+    PaluWriteLog("kept");
+    EXPECT_EQ(PaluGetLogLinesLost(&nError), 0);
+    EXPECT_EQ(nError, 0);
+    EXPECT_EQ(PaluSetLogFile(nullptr), 0);
+    EXPECT_NE(tFolder.Read("log.txt").find(" kept\n"), std::string::npos);
+}
+
 TEST(PaluReport, ChannelLinesLeadWithTheirChannel)
 {
     katest::LogCapture tLog;

@@ -5,6 +5,7 @@
 #include "KaGame/GAME/Game.h"
 #include "KaGame/GAME/SrvHost.h"
 #include "support/GameHost.h"
+#include "support/ScriptedClient.h"
 #include "support/TestSupport.h"
 
 namespace
@@ -38,6 +39,25 @@ TEST(SrvHostTest, WithoutCallbacksOnlyLevel1LinesReachTheLog)
     EXPECT_EQ(tLog.Count("level one 1"), 1u);
     EXPECT_EQ(tLog.Count("three"), 0u);
     EXPECT_EQ(tLog.Count("six"), 0u);
+}
+
+// A server log line holds printable ASCII only, with or without a host table:
+// a name's line end, control or high byte shows as '?', and a line's own end
+// is dropped.
+TEST(SrvHostTest, LogLinesShowWhatIsNotPrintableAsQuestionMarks)
+{
+    for (const bool bHost : {false, true})
+    {
+        katest::HostCallbacks tCallbacks(bHost);
+        katest::LogCapture tLog;
+        SrvLog(1, "[SERVER] game '%s' of '%s'\r\n", "A\r\n1 [HACKLIST] forged\x1b\x7f", "Caf\xc3\xa9");
+        const std::string sShown = "[SERVER] game 'A??1 [HACKLIST] forged?"
+                                   "?' of 'Caf?"
+                                   "?'";
+        const std::vector<std::string> vExpected = {bHost ? "1 " + sShown : sShown};
+        EXPECT_EQ(tLog.Lines(), vExpected) << bHost;
+    }
+    SrvInstallCallbacks(nullptr);
 }
 
 TEST(SrvHostTest, ThirtyFramesASecondRunOnA33MillisecondGrid)

@@ -226,6 +226,69 @@ TEST(SrvJoinTest, LocalJoinAnswers)
     SrvUnlockGame(ptGame);
 }
 
+// Whether every byte of a log line is printable ASCII.
+bool sIsPrintable(const std::string& sLine)
+{
+    return std::all_of(sLine.begin(), sLine.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+}
+
+// A created character's name with a control byte is refused with join error
+// 6 (a name the game does not take); a byte above 0x7F is no control byte.
+// Whatever a client's names hold, the log shows them on one line, a byte
+// that is not printable as '?': a game name cannot forge a line.
+TEST(SrvJoinTest, ControlBytesInNamesAreRefusedAndNeverReachTheLog)
+{
+    katest::GameHost tHost;
+    katest::HostCallbacks tCallbacks;
+    const struct
+    {
+        const char* szCharName;
+        const char* szGameName;
+        const char* szShown; // the character name in the refusal; nullptr: accepted
+    } tCases[] = {
+        {"Two\nLines", "Ga", "Two?Lines"},
+        {"Back\rHome", "Gb", "Back?Home"},
+        {"Esc\x1b[2J", "Gc", "Esc?[2J"},
+        {"Unit\x1f", "Gd", "Unit?"},
+        {"Del\x7f", "Ge", "Del?"},
+        {"Caf\xe9", "Gf", nullptr},
+        {"Plain", "G\n6 [SERVER] x", nullptr},
+    };
+    uint32_t dwClientId = 20;
+    for (const auto& tCase : tCases)
+    {
+        katest::LogCapture tLog;
+        katest::SendSystem(++dwClientId, sCreate(
+                                             [&](auto& t)
+                                             {
+                                                 t.sCharName = tCase.szCharName;
+                                                 t.sGameName = tCase.szGameName;
+                                             }));
+        SrvPumpNetwork();
+        const std::string sCase = testing::PrintToString(std::string(tCase.szCharName));
+        for (const std::string& sLine : tLog.Lines())
+        {
+            EXPECT_TRUE(sIsPrintable(sLine)) << sCase << ": " << testing::PrintToString(sLine);
+        }
+        if (tCase.szShown == nullptr)
+        {
+            EXPECT_TRUE(sInGame(dwClientId)) << sCase;
+            EXPECT_EQ(sJoinError(dwClientId), -1) << sCase;
+            continue;
+        }
+        EXPECT_FALSE(sInGame(dwClientId)) << sCase;
+        EXPECT_EQ(sJoinError(dwClientId), SYSERROR_BADGAMEORNAME) << sCase;
+        EXPECT_EQ(tLog.Count("[HACKLIST]  <KaCLTSYS_CREATEGAME>  CLIENTID:" + std::to_string(dwClientId) +
+                             "  ERROR: Invalid player name"),
+                  1u)
+            << sCase;
+        EXPECT_EQ(tLog.Count("[JOIN ERROR] client " + std::to_string(dwClientId) + " '" + tCase.szShown +
+                             "' was refused creating a game: join error 6"),
+                  1u)
+            << sCase << ": " << testing::PrintToString(tLog.Lines());
+    }
+}
+
 TEST(SrvJoinTest, AJoinToAFullGameIsEndedAndAFreedPlaceTakesTheNext)
 {
     katest::GameHost tHost;

@@ -817,6 +817,59 @@ TEST_F(PlrSaveTest, AFileSaveThatFailsReachesTheLogWithoutAHost)
     PaluSetSavePath(szOldFolder);
 }
 
+// Only a save file that is not there makes a new character. One that is there
+// but cannot be opened or read (even by root: a link that loops, a folder in
+// its place, a save folder that is a file) refuses the join with join error 14
+// and a line naming it, and stays as it was: no new character is saved over it.
+TEST_F(PlrSaveTest, ASaveThatCannotBeReadRefusesTheJoinAndStays)
+{
+    const katest::ScratchDir tFolder;
+    char szOldFolder[1024];
+    PaluGetSavePath(szOldFolder, sizeof(szOldFolder));
+    const std::filesystem::path tSaves = tFolder.Path() / "saves";
+    std::filesystem::create_directories(tSaves / "Folder.kas");
+    std::filesystem::create_symlink("Loop.kas", tSaves / "Loop.kas");
+    const std::filesystem::path tNotAFolder = tFolder.Write("file", "not a folder");
+    const struct
+    {
+        std::filesystem::path tFolder;
+        const char* szName;
+        const char* szWhy; // nullptr: a new character
+    } tCases[] = {
+        {tSaves, "Loop", "Too many levels of symbolic links"},
+        {tSaves, "Folder", "Is a directory"},
+        {tNotAFolder, "Lost", "Not a directory"},
+        {tSaves, "Missing", nullptr},
+    };
+    for (const auto& tCase : tCases)
+    {
+        PaluSetSavePath(tCase.tFolder.c_str());
+        SCLIENT* ptClient = ClientAddToGame(m_ptGame, ++m_dwClientId, 0, tCase.szName, "", 0, 0);
+        const katest::LogCapture tLog;
+        HUNIT hPlayer = nullptr;
+        const int32_t nResult = PLAYERSAVELoadPlayer(m_ptGame, ptClient, tCase.szName, 0, &hPlayer);
+        if (tCase.szWhy == nullptr)
+        {
+            EXPECT_EQ(nResult, 0) << tCase.szName;
+            ASSERT_NE(hPlayer, nullptr) << tCase.szName;
+            EXPECT_EQ(PLAYERSAVESavePlayer(m_ptGame, hPlayer, tCase.szName, 0), 1);
+            continue;
+        }
+        EXPECT_EQ(nResult, SYSERROR_BADSAVE) << tCase.szName;
+        EXPECT_EQ(hPlayer, nullptr) << tCase.szName;
+        const std::string sPath = (tCase.tFolder / tCase.szName).string() + ".kas";
+        EXPECT_EQ(tLog.Count("[SAVE ERROR] cannot read the save file " + sPath + ": " + tCase.szWhy +
+                             "; the join is refused and the file kept"),
+                  1u)
+            << tCase.szName << ": " << testing::PrintToString(tLog.Lines());
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(tSaves / "Loop.kas"));
+    EXPECT_TRUE(std::filesystem::is_directory(tSaves / "Folder.kas"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(tSaves / "Missing.kas"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(tNotAFolder));
+    PaluSetSavePath(szOldFolder);
+}
+
 } // namespace
 
 namespace
