@@ -5,8 +5,11 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "KaCommon/DATATBLS/CharStats.h"
+#include "KaCommon/DATATBLS/Items.h"
 #include "KaCommon/DATATBLS/LevelPresets.h"
 #include "KaCommon/DATATBLS/Levels.h"
 #include "KaCommon/DATATBLS/Objects.h"
@@ -151,6 +154,34 @@ void sCheckClassRows()
     }
 }
 
+// A start item is a code the base item tables are read after charstats to
+// resolve: a code that names no base item is logged like a lookup cell that
+// matches no row (the class then starts without it).
+void sReportStartItems()
+{
+    for (int nClass = 0; nClass < sgtDataTables.nCharStats; ++nClass)
+    {
+        const SCHARSTATS& tRow = sgtDataTables.ptCharStats[nClass];
+        for (int nEntry = 0; nEntry < CHARSTATS_START_ITEMS; ++nEntry)
+        {
+            const uint32_t dwCode = tRow.tItems[nEntry].dwItemCode;
+            int nIndex = -1;
+            if (dwCode == PaluMakeCode("") || DataTablesGetItemStatsByCode(dwCode, &nIndex) != nullptr)
+            {
+                continue;
+            }
+            char szCode[5] = {};
+            std::memcpy(szCode, &dwCode, 4);
+            for (int nChar = 3; nChar >= 0 && szCode[nChar] == ' '; --nChar)
+            {
+                szCode[nChar] = '\0';
+            }
+            const std::string sColumn = "item" + std::to_string(nEntry + 1);
+            PaluReportUnmatchedCell("charstats", nClass, sColumn.c_str(), szCode);
+        }
+    }
+}
+
 } // namespace
 
 void DataTablesCheckRowsAndLinks()
@@ -158,6 +189,10 @@ void DataTablesCheckRowsAndLinks()
     if (sgtDataTables.ptCharStats != nullptr)
     {
         sCheckClassRows();
+        if (sgtItemStatsDataTblDesc.ptItemStats != nullptr)
+        {
+            sReportStartItems();
+        }
     }
     if (sgtDataTables.ptLevelData != nullptr && sgtDataTables.ptLevelDefs != nullptr)
     {

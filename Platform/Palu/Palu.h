@@ -229,6 +229,11 @@ void PaluSetTextTableName(HPALUTEXTTABLE hTable, const char* szName);
 void PaluReadTextTableRecords(HPALUTEXTTABLE hTable, const SFIELDDESC* ptFields, void* pRows, int nRows,
                               int nRowSize);
 void PaluCloseTextTable(HPALUTEXTTABLE hTable);
+// Logs a cell that names a row its column's table does not hold:
+// "Table '<table>' row <row> (line <line>) column '<column>': '<text>' matches
+// no row". Lookup columns log it themselves while converting; loaders that
+// resolve a column later call it. The cell keeps its -1 and the load goes on.
+void PaluReportUnmatchedCell(const char* szTable, int nRow, const char* szColumn, const char* szText);
 // The 0-based row that PaluReadTextTableRecords is converting on this thread,
 // or -1 outside a conversion. Callbacks of kind 25, which are not handed the
 // row number, read it for their messages.

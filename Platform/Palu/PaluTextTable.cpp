@@ -233,25 +233,43 @@ int sPaluNameKey(HPALULINK hLink, const char* szText)
     return nIndex >= 0 ? nIndex : PaluAddLinkName(hLink, szText);
 }
 
-// A lookup answers -1 for an empty cell, a missing table or a missing key.
-int sPaluCodeLookup(HPALULINK hLink, const char* szText)
+void sPaluReportUnmatched(const PALUTEXTTABLE& tTable, const SFIELDDESC& tField, const char* szText, int nRow)
 {
+    PaluReportUnmatchedCell(tTable.sName.c_str(), nRow, tField.szName, szText);
+}
+
+// A lookup answers -1 for an empty cell, a missing table or a missing key; a
+// missing key is logged.
+int sPaluCodeLookup(const PALUTEXTTABLE& tTable, const SFIELDDESC& tField, const char* szText, int nRow)
+{
+    const HPALULINK hLink = sPaluLinkOf(tField);
     if (szText[0] == '\0' || hLink == nullptr)
     {
         return -1;
     }
     const int nIndex = PaluFindLinkCode(hLink, PaluMakeCode(szText), 0);
-    return nIndex >= 0 ? nIndex : -1;
+    if (nIndex < 0)
+    {
+        sPaluReportUnmatched(tTable, tField, szText, nRow);
+        return -1;
+    }
+    return nIndex;
 }
 
-int sPaluNameLookup(HPALULINK hLink, const char* szText)
+int sPaluNameLookup(const PALUTEXTTABLE& tTable, const SFIELDDESC& tField, const char* szText, int nRow)
 {
+    const HPALULINK hLink = sPaluLinkOf(tField);
     if (szText[0] == '\0' || hLink == nullptr)
     {
         return -1;
     }
     const int nIndex = PaluFindLinkName(hLink, szText, 0);
-    return nIndex >= 0 ? nIndex : -1;
+    if (nIndex < 0)
+    {
+        sPaluReportUnmatched(tTable, tField, szText, nRow);
+        return -1;
+    }
+    return nIndex;
 }
 
 // Converts one cell by its descriptor into the row.
@@ -294,13 +312,13 @@ void sPaluConvertCell(const PALUTEXTTABLE& tTable, const SFIELDDESC& tField, con
         break;
     }
     case FIELDTYPE_CODE_LOOKUP32:
-        sPaluStore32(pRow, nOffset, static_cast<uint32_t>(sPaluCodeLookup(sPaluLinkOf(tField), szText)));
+        sPaluStore32(pRow, nOffset, static_cast<uint32_t>(sPaluCodeLookup(tTable, tField, szText, nRow)));
         break;
     case FIELDTYPE_CODE_LOOKUP16:
-        sPaluStore16(pRow, nOffset, static_cast<uint32_t>(sPaluCodeLookup(sPaluLinkOf(tField), szText)));
+        sPaluStore16(pRow, nOffset, static_cast<uint32_t>(sPaluCodeLookup(tTable, tField, szText, nRow)));
         break;
     case FIELDTYPE_CODE_LOOKUP8:
-        sPaluStore8(pRow, nOffset, static_cast<uint32_t>(sPaluCodeLookup(sPaluLinkOf(tField), szText)));
+        sPaluStore8(pRow, nOffset, static_cast<uint32_t>(sPaluCodeLookup(tTable, tField, szText, nRow)));
         break;
     case FIELDTYPE_NAME_KEY16:
         sPaluStore16(pRow, nOffset, static_cast<uint32_t>(sPaluNameKey(sPaluLinkOf(tField), szText)));
@@ -309,13 +327,13 @@ void sPaluConvertCell(const PALUTEXTTABLE& tTable, const SFIELDDESC& tField, con
         sPaluStore32(pRow, nOffset, static_cast<uint32_t>(sPaluNameKey(sPaluLinkOf(tField), szText)));
         break;
     case FIELDTYPE_NAME_LOOKUP32:
-        sPaluStore32(pRow, nOffset, static_cast<uint32_t>(sPaluNameLookup(sPaluLinkOf(tField), szText)));
+        sPaluStore32(pRow, nOffset, static_cast<uint32_t>(sPaluNameLookup(tTable, tField, szText, nRow)));
         break;
     case FIELDTYPE_NAME_LOOKUP16:
-        sPaluStore16(pRow, nOffset, static_cast<uint32_t>(sPaluNameLookup(sPaluLinkOf(tField), szText)));
+        sPaluStore16(pRow, nOffset, static_cast<uint32_t>(sPaluNameLookup(tTable, tField, szText, nRow)));
         break;
     case FIELDTYPE_NAME_LOOKUP8:
-        sPaluStore8(pRow, nOffset, static_cast<uint32_t>(sPaluNameLookup(sPaluLinkOf(tField), szText)));
+        sPaluStore8(pRow, nOffset, static_cast<uint32_t>(sPaluNameLookup(tTable, tField, szText, nRow)));
         break;
     case FIELDTYPE_STRING_KEY:
     {
@@ -478,6 +496,15 @@ int PaluGetTextTableRowCount(HPALUTEXTTABLE hTable)
     }
     // vLineStart holds the header, the rows and one closing entry.
     return static_cast<int>(hTable->vLineStart.size()) - 2;
+}
+
+// A name or code that matches no row of the table its column names is logged
+// so that a typo or a renamed row is found at load, not in a game.
+void PaluReportUnmatchedCell(const char* szTable, int nRow, const char* szColumn, const char* szText)
+{
+    PaluWriteLog("Table '%s' row %d (line %d) column '%s': '%.100s' matches no row",
+                 szTable != nullptr ? szTable : "?", nRow, nRow + 2, szColumn != nullptr ? szColumn : "?",
+                 szText != nullptr ? szText : "");
 }
 
 void PaluReadTextTableRecords(HPALUTEXTTABLE hTable, const SFIELDDESC* ptFields, void* pRows, int nRows,

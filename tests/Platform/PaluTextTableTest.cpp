@@ -616,6 +616,70 @@ TEST(PaluTextTable, IntegerCellsThatDoNotFitAreLoggedAndKeepTheirValue)
     }
 }
 
+TEST(PaluTextTable, LookupCellsThatMatchNoRowAreLoggedAndStoreMinusOne)
+{
+    // A code column and a name column of each width; each case puts one text
+    // into one column. An empty cell and a match stay quiet; a miss (names
+    // compare exactly) is logged with the table, row, column and text.
+    HPALULINK hCodes = PaluCreateLinkTable(__FILE__, __LINE__);
+    PaluAddLinkCode(hCodes, PaluMakeCode("ab"));
+    HPALULINK hNames = PaluCreateLinkTable(__FILE__, __LINE__);
+    PaluAddLinkName(hNames, "alpha");
+    const std::vector<SFIELDDESC> vFields = {
+        {"code32", FIELDTYPE_CODE_LOOKUP32, 0, 0, &hCodes},
+        {"code16", FIELDTYPE_CODE_LOOKUP16, 0, 4, &hCodes},
+        {"code8", FIELDTYPE_CODE_LOOKUP8, 0, 6, &hCodes},
+        {"AI", FIELDTYPE_NAME_LOOKUP32, 0, 8, &hNames},
+        {"mon1", FIELDTYPE_NAME_LOOKUP16, 0, 12, &hNames},
+        {"name8", FIELDTYPE_NAME_LOOKUP8, 0, 14, &hNames},
+        {"end", 0, 0, 0, nullptr},
+    };
+    const struct
+    {
+        int nColumn;
+        const char* szText;
+        bool bLogged;
+    } kCases[] = {
+        {0, "zz", true},    {1, "abc", true}, {2, "xy", true}, {3, "Alpha", true},  {4, "alpha ", true},
+        {5, "gamma", true}, {0, "ab", false}, {2, "", false},  {3, "alpha", false}, {4, "", false},
+    };
+    for (const auto& tCase : kCases)
+    {
+        const SFIELDDESC& tField = vFields[static_cast<size_t>(tCase.nColumn)];
+        SCOPED_TRACE(std::string(tField.szName) + " '" + tCase.szText + "'");
+        std::string sText = "code32\tcode16\tcode8\tAI\tmon1\tname8\nab\tab\tab\talpha\talpha\talpha\n";
+        for (int nColumn = 0; nColumn < 6; ++nColumn)
+        {
+            const char* szOther = nColumn < 3 ? "ab" : "alpha";
+            sText +=
+                (nColumn > 0 ? "\t" : "") + std::string(nColumn == tCase.nColumn ? tCase.szText : szOther);
+        }
+        STableHolder tTable(sText + "\n");
+        PaluSetTextTableName(tTable.hTable, "monstats");
+        std::vector<uint8_t> vRows(2 * 16);
+        katest::LogCapture tLog;
+        PaluReadTextTableRecords(tTable.hTable, vFields.data(), vRows.data(), 2, 16);
+
+        const size_t nOffset = 16 + static_cast<size_t>(tField.nOffset);
+        const int32_t nStored =
+            tField.eType == FIELDTYPE_CODE_LOOKUP32 || tField.eType == FIELDTYPE_NAME_LOOKUP32
+                ? sInt32At(vRows, nOffset)
+            : tField.eType == FIELDTYPE_CODE_LOOKUP16 || tField.eType == FIELDTYPE_NAME_LOOKUP16
+                ? sInt16At(vRows, nOffset)
+                : static_cast<int8_t>(vRows[nOffset]);
+        EXPECT_EQ(nStored, tCase.bLogged || tCase.szText[0] == '\0' ? -1 : 0);
+        std::vector<std::string> vExpected;
+        if (tCase.bLogged)
+        {
+            vExpected.push_back("Table 'monstats' row 1 (line 3) column '"s + tField.szName + "': '" +
+                                tCase.szText + "' matches no row");
+        }
+        EXPECT_EQ(tLog.Lines(), vExpected);
+    }
+    PaluFreeLinkTable(hCodes);
+    PaluFreeLinkTable(hNames);
+}
+
 // ---------------------------------------------------------------------------
 // Malformed input
 // ---------------------------------------------------------------------------

@@ -3,7 +3,8 @@
 // generator cannot build or that links to nothing, and an object list entry
 // past the objects table are refused naming the row, and free-all then gives
 // back all the load took; and a data file that the translated tables folder
-// holds empty is refused naming the file.
+// holds empty is refused naming the file. A name that matches no row is
+// logged naming the cell, and the load goes on.
 #include <gtest/gtest.h>
 #include <gmock/gmock.h>
 
@@ -14,6 +15,7 @@
 
 #include "support/BundledTables.h"
 #include "support/PoolLeak.h"
+#include "support/TestSupport.h"
 
 // The file's own names, kept apart from other test files compiled in the same batch.
 namespace TableChecksTestLocal
@@ -101,6 +103,41 @@ TEST(TableChecksTest, BrokenRowsAndLinksAreRefusedNamingTheRow)
             // Free-all after the refusal gives back what the load took.
             EXPECT_TRUE(tHeap.Unchanged());
         }
+    }
+}
+
+// A name that matches no row of the table its column names (an AI, a
+// treasure class, a super unique's class, a level's monster, a start item) is
+// logged at load naming the table, row, column and name; the start goes on.
+TEST(TableChecksTest, NamesThatMatchNoRowAreLoggedAndTheLoadGoesOn)
+{
+    const struct
+    {
+        const char* szTable;
+        size_t nRow;
+        const char* szColumn;
+        const char* szName;
+    } atCases[] = {
+        {"monstats", 5, "AI", "Sleepwalker"},
+        {"monstats", 5, "TreasureClass1", "Empty Pockets"},
+        {"superuniques", 0, "Class", "nobody at all"},
+        {"levels", 2, "mon1", "marsh phantom"},
+        {"charstats", 0, "item1", "zq9"},
+    };
+    for (const auto& tCase : atCases)
+    {
+        const std::string sLine = std::string("Table '") + tCase.szTable + "' row " +
+                                  std::to_string(tCase.nRow) + " (line " + std::to_string(tCase.nRow + 2) +
+                                  ") column '" + tCase.szColumn + "': '" + tCase.szName + "' matches no row";
+        SCOPED_TRACE(sLine);
+        katest::OverlaidBundle tBundle;
+        tBundle.Write(
+            std::string("DATA/GLOBAL/EXCEL/") + tCase.szTable + ".txt",
+            katest::EditedBundledTable(tCase.szTable, [&](BundledTableText& rtText)
+                                       { sSetCell(rtText, tCase.nRow, tCase.szColumn, tCase.szName); }));
+        katest::LogCapture tLog;
+        EXPECT_EQ(tBundle.Load(), "");
+        EXPECT_GE(tLog.Count(sLine), 1u);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <memory>
 #include <set>
+#include <string>
 
 #include "KaCommon/DATATBLS/AnimData.h"
 #include "KaCommon/DATATBLS/DataTbls.h"
@@ -61,13 +62,20 @@ using AiDataRules = AiDataTest;
 TEST_F(AiDataRules, EveryClassNamesARowThatThinks)
 {
     ASSERT_GT(sgtDataTables.nMonsterStats, 0);
+    const katest::BundledTableText tText = katest::ReadBundledTable("monstats");
+    const size_t nAiColumn = tText.Column("AI");
+    ASSERT_EQ(tText.vRows.size(), static_cast<size_t>(sgtDataTables.nMonsterStats));
     for (int32_t nClass = 0; nClass < sgtDataTables.nMonsterStats; ++nClass)
     {
         const SMONSTERSTATS* ptRow = DataTablesGetMonStats(nClass);
         ASSERT_NE(ptRow, nullptr);
+        const std::string sCell =
+            katest::BundledTableText::Cell(tText.vRows[static_cast<size_t>(nClass)], nAiColumn);
         if (ptRow->nAI < 0)
         {
-            continue; // an empty AI cell: the driver takes row 0
+            // An empty AI cell: the driver takes row 0. A name must be a row.
+            EXPECT_EQ(sCell, "") << "class " << nClass << " names AI '" << sCell << "', which is no row";
+            continue;
         }
         ASSERT_LT(ptRow->nAI, NUM_AI_ROWS) << nClass;
         EXPECT_TRUE(Row(ptRow->nAI).pfnThink != nullptr || sgcRowsStillToCome.count(ptRow->nAI) != 0)

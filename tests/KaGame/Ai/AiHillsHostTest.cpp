@@ -126,6 +126,27 @@ protected:
         Step(20);
     }
 
+    // Warps the player to the monster's spot (the nearest free one); true when
+    // he then stands within reach of it. The way there by foot is the map's
+    // and not what these tests watch.
+    bool WarpBeside(uint32_t dwId)
+    {
+        bool bBeside = false;
+        WithGame(
+            [&](SGAMEDATA* ptGame, HUNIT hPlayer)
+            {
+                HUNIT hUnit = SUnitFindUnit(ptGame, UNIT_MONSTER, dwId);
+                if (hUnit != nullptr && UnitGetRoom(hUnit) != nullptr &&
+                    SUnitWarpUnit(ptGame, hPlayer, UnitGetRoom(hUnit), UnitGetPosX(hUnit), UnitGetPosY(hUnit),
+                                  0, 1) != 0)
+                {
+                    bBeside = UnitGetDistance(hPlayer, hUnit) <= kStepAway;
+                }
+            });
+        Step(5);
+        return bBeside;
+    }
+
     // Monsters of the class that a skill called into the game; the player is
     // healed as the watch goes on.
     int32_t CountCalled(int32_t nClass)
@@ -230,7 +251,7 @@ TEST_F(AiHillsHostTest, TheHillsRoomsMakeTheWispWellThatCallsItsKin)
     ASSERT_TRUE(WarpTo(kHills));
     EXPECT_GT(CountInLevel(kWispWell, kHills), 0);
     const uint32_t dwWell = FindUnit(UNIT_MONSTER, kWispWell, kHills);
-    ASSERT_TRUE(WalkUpTo(UNIT_MONSTER, dwWell));
+    ASSERT_TRUE(WarpBeside(dwWell));
     // Off the spot at its feet where the call lands, still within its reach.
     StepAwayFrom(dwWell, kStepAway);
     bool bCalled = false;

@@ -73,7 +73,8 @@ struct SCASE
     int32_t nAi;
     int32_t nClass;
     int32_t eAction = MONMODE_ATTACK1;
-    int32_t nPrey = -1; // a monster placed beside it too
+    int32_t nPrey = -1;        // a monster placed beside it too
+    int32_t nPreyDistance = 3; // how far east of it (0: right beside it)
     LEVELID eLevel = kWildLevel;
     EPLACE ePlace = EPLACE::BESIDE;
     int32_t nFrames = kFrames;
@@ -93,7 +94,7 @@ protected:
     AiLaterHostTest() : QuestHostFixture(CLIENT) {}
 
     // A monster of the class spawned nDistance east of the unit (the player
-    // when dwNear is 0).
+    // when dwNear is 0); 0: right beside it.
     uint32_t SpawnBeside(int32_t nClass, int32_t nDistance, uint32_t dwNear = 0)
     {
         uint32_t dwId = 0;
@@ -107,6 +108,13 @@ protected:
                 }
                 const HUNIT hUnit = QUESTSSpawnMonsterNear(ptGame, UnitGetPosX(hNear) + nDistance,
                                                            UnitGetPosY(hNear), UnitGetRoom(hNear), 0, nClass);
+                if (hUnit != nullptr && nDistance == 0)
+                {
+                    // The free spot nearest to the unit can be a few steps off:
+                    // it is put on the spot east of the unit.
+                    SUnitWarpUnit(ptGame, hUnit, UnitGetRoom(hNear), UnitGetPosX(hNear) + 1,
+                                  UnitGetPosY(hNear), 1, 1);
+                }
                 dwId = hUnit != nullptr ? UnitGetId(hUnit) : 0;
             });
         return dwId;
@@ -198,7 +206,14 @@ TEST_F(AiLaterHostTest, EachLaterRowClassActsWhereAGamePutsItAndNeverHangs)
          .nDistance = kOutOfReach},
         {.pszRow = "support caster", .nAi = 128, .nClass = 455, .nMissile = kThunderBolt},
         {"stalker", 136, 453},
-        {"monster hunter", 137, 396, MONMODE_SKILL2, kCreeper},
+        // The hunter strikes a player in its reach and hunts monsters only
+        // when none is: it is spawned out of the player's reach.
+        {.pszRow = "monster hunter",
+         .nAi = 137,
+         .nClass = 396,
+         .eAction = MONMODE_SKILL2,
+         .nPrey = kCreeper,
+         .nDistance = kOutOfReach},
         {.pszRow = "plain skill", .nAi = 141, .nClass = 454, .nMissile = kStoneShard},
         // The well calls a lurcher of its level in its sequence, and is spent
         // after a few.
@@ -208,11 +223,13 @@ TEST_F(AiLaterHostTest, EachLaterRowClassActsWhereAGamePutsItAndNeverHangs)
          .eAction = MONMODE_SEQUENCE,
          .bEnds = true,
          .nCalls = kLurcher},
-        // The hunt lurcher strikes a monster beside it until its time is up.
+        // The hunt lurcher strikes a monster beside it until its time is up;
+        // it never walks, so the prey is put in its reach.
         {.pszRow = "timed minion",
          .nAi = 139,
          .nClass = 28,
          .nPrey = kCreeper,
+         .nPreyDistance = 0,
          .ePlace = EPLACE::SUMMONED,
          .bEnds = true},
         // The bard strolls along the path of the town's map.
@@ -266,7 +283,9 @@ TEST_F(AiLaterHostTest, EachLaterRowClassActsWhereAGamePutsItAndNeverHangs)
         if (tCase.nPrey >= 0)
         {
             // Beside the monster: a row that never walks strikes what is in reach.
-            ASSERT_NE(SpawnBeside(tCase.nPrey, 3, tCase.ePlace == EPLACE::SUMMONED ? dwId : 0), 0u);
+            ASSERT_NE(
+                SpawnBeside(tCase.nPrey, tCase.nPreyDistance, tCase.ePlace == EPLACE::SUMMONED ? dwId : 0),
+                0u);
         }
 
         int32_t nSame = 0;

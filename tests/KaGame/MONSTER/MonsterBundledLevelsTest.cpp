@@ -29,6 +29,7 @@
 #include "KaGame/MONSTER/MonsterServices.h"
 #include "KaGame/UNIT/SUnit.h"
 #include "KaGame/UNIT/SUnitDmg.h"
+#include "KaGame/UNIT/SUnitInactive.h"
 #include "support/BundledTables.h"
 #include "support/GameHost.h"
 
@@ -203,6 +204,8 @@ TEST(MonsterBundledLevelsRules, EveryLevelOutsideTheTownsHoldsMonstersInEachDiff
 
 // A level's pack whose leader falls stays one pack: the spawn links the
 // minions to their leader, and at its death the first of them takes the lead.
+// Packs whose group is spawned to outlive its leader are the ones checked;
+// the others break up by design.
 TEST(MonsterBundledLevels, APackLeaderOfTheLevelsHandsItsLeadOnWhenItFalls)
 {
     const katest::BundledTables tTables;
@@ -226,7 +229,9 @@ TEST(MonsterBundledLevels, APackLeaderOfTheLevelsHandsItsLeadOnWhenItFalls)
                     vPack.push_back(hUnit);
                 }
             }
-            if (AIGetOwner(hLeader) != hLeader || vPack.size() < 2)
+            const SAICONTROL* ptLeaderAi = SUnitGetAiControl(hLeader);
+            if (AIGetOwner(hLeader) != hLeader || vPack.size() < 2 || ptLeaderAi == nullptr ||
+                !AITestFlag(ptLeaderAi, AIFLAG_PASS_LEADER))
             {
                 continue;
             }
@@ -245,7 +250,7 @@ TEST(MonsterBundledLevels, APackLeaderOfTheLevelsHandsItsLeadOnWhenItFalls)
         SrvUnlockGame(ptGame);
     }
     SrvSetFixedSeed(nOldSeed);
-    EXPECT_TRUE(bPassed) << "no pack with a leader in level " << kPackLevel;
+    EXPECT_TRUE(bPassed) << "no pack in level " << kPackLevel << " whose group outlives its leader";
 }
 
 } // namespace
