@@ -931,7 +931,7 @@ bool sFearsPlayer(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hTarget)
         return false;
     }
     HQUESTRECORD hRecord = ptInfo->ptQuestRecord[ptGame->bDifficulty];
-    return hRecord != nullptr && QuestRecordGetFlag(hRecord, sgcFearedQuest, 0) != 0;
+    return hRecord != nullptr && QuestRecordGetFlag(hRecord, sgcFearedQuest, QUESTFLAG_COMPLETED) != 0;
 }
 
 } // namespace

@@ -33,6 +33,8 @@ namespace
 
 constexpr int32_t sgcTownPortalClass = 59;
 constexpr int32_t sgcLastingPortalClass = 60;
+// The quest whose credit or completion lets the gate objects report their use.
+constexpr int32_t sgcGateQuest = 22;
 constexpr uint8_t sgcFlagUsed = 0x1;
 constexpr uint8_t sgcFlagPartner = 0x2;
 constexpr uint8_t sgcFlagTravelled = 0x4;
@@ -284,7 +286,7 @@ int32_t ObjOperateFunc15(SOBJECTPARAM* ptParam)
             dwOwnPortal != hPortal->dwUnitId && dwOwnPortal != hPartner->dwUnitId)
         {
             const int32_t nQuest = ptGame->dwExpansion != 0 ? ptDest->nQuestFlagEx : ptDest->nQuestFlag;
-            if (nQuest > 0 && QuestRecordGetFlag(hRecord, nQuest, 0) == 0)
+            if (nQuest > 0 && QuestRecordGetFlag(hRecord, nQuest, QUESTFLAG_COMPLETED) == 0)
             {
                 sRefuse(hPlayer);
                 return 1;
@@ -659,8 +661,8 @@ int32_t ObjOperateFunc46(SOBJECTPARAM* ptParam)
     }
     HQUESTRECORD hRecord = sQuestRecord(ptParam->ptGame, hPlayer);
     const LEVELID eLevel = DungeonGetRoomLevelId(UnitGetRoom(hObject));
-    if (hRecord != nullptr &&
-        (QuestRecordGetFlag(hRecord, 22, 13) != 0 || QuestRecordGetFlag(hRecord, 22, 0) != 0))
+    if (hRecord != nullptr && (QuestRecordGetFlag(hRecord, sgcGateQuest, QUESTFLAG_CREDITED) != 0 ||
+                               QuestRecordGetFlag(hRecord, sgcGateQuest, QUESTFLAG_COMPLETED) != 0))
     {
         QUESTSObjectOperated(ptParam->ptGame, hPlayer, eLevel, hObject);
     }
