@@ -6,6 +6,7 @@
 #include "KaCommon/COLLISN/Collision.h"
 #include "KaCommon/DATATBLS/Levels.h"
 #include "KaCommon/DATATBLS/Objects.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DRLG/Drlg.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaCommon/QuestRecord/QuestRecord.h"
@@ -47,7 +48,6 @@ constexpr uint16_t sgcNoParty = 0xFFFF;
 constexpr uint32_t sgcNoUnit = 0xFFFFFFFF;
 constexpr int32_t sgcRoomEventFreed = 2;
 constexpr int32_t sgcPlayerModeWalk = 2;
-constexpr int32_t sgcArrivalState = 102;
 constexpr int32_t sgcArrivalFrames = 75;
 constexpr int32_t sgcArrivalEvent = 12;
 constexpr uint32_t sgcArrivalListFlags = 2;
@@ -173,8 +173,8 @@ void sProtectArrival(SGAMEDATA* ptGame, HUNIT hPlayer)
         return;
     }
     EventAddUnitEvent(ptGame, hPlayer, sgcArrivalEvent, nExpire, 0, 0);
-    StatsSetState(hPlayer, sgcArrivalState, 1);
-    StatsSetListState(ptList, sgcArrivalState);
+    StatsSetState(hPlayer, STATE_PORTALSAFE, 1);
+    StatsSetListState(ptList, STATE_PORTALSAFE);
     StatsSetListRemoveCallback(ptList, SkillsRemoveStateCallback);
     StatsAttachList(hPlayer, ptList, 1);
 }

@@ -45,7 +45,6 @@ constexpr int32_t sgcAltarRetry = 10;
 constexpr int32_t sgcAltarTimerInterval = 2;
 constexpr int32_t sgcAltarMissile = 541;
 constexpr int32_t sgcWinObject = 561;
-constexpr int32_t sgcFrozenState = 54;
 constexpr int32_t sgcModeDead = 0;
 constexpr int32_t sgcModeDeath = 17;
 constexpr uint16_t sgcEventRefused = 19;
@@ -195,7 +194,7 @@ void sResetAltars(SQUESTINFO* pQuest)
         }
         if (const HUNIT hMonster = SUnitFindUnit(ptGame, UNIT_MONSTER, ptData->dwSpawnId[n]))
         {
-            if (StatsGetState(hMonster, sgcFrozenState))
+            if (StatsGetState(hMonster, STATE_UNINTERRUPTABLE))
             {
                 SUnitSetTimedDeathState(hMonster, 0);
             }

@@ -46,9 +46,7 @@ constexpr uint16_t sgcNoHirelingId = 0xFFFF;
 constexpr int32_t sgcModeDead = 12;
 constexpr int32_t sgcModeNeutral = 1;
 constexpr int32_t sgcModeOnFloor = 3;
-constexpr int32_t sgcStateFreeze = 1;
-constexpr int32_t sgcStatePoison = 2;
-constexpr std::array<int32_t, 2> sgcReviveStates = {107, 154};
+constexpr std::array<int32_t, 2> sgcReviveStates = {STATE_NUMBED, STATE_LINGERING};
 constexpr uint32_t sgcHirelingDeadFlag = 0x10000;
 constexpr uint32_t sgcRevivedFlags = 0x402000E;
 // Quest records the services read: a reward service is open while its
@@ -199,8 +197,8 @@ bool sHealUnit(HUNIT hUnit, bool bPlayer)
             bChanged = true;
         }
     }
-    bChanged |= SUnitRemoveStateList(hUnit, sgcStatePoison);
-    bChanged |= SUnitRemoveStateList(hUnit, sgcStateFreeze);
+    bChanged |= SUnitRemoveStateList(hUnit, STATE_POISONED);
+    bChanged |= SUnitRemoveStateList(hUnit, STATE_FROZEN);
     bChanged |= SUnitRemoveCurableStates(hUnit) != 0;
     return bChanged;
 }
@@ -709,7 +707,7 @@ void NpcReviveHireling(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hHireling)
     StatsSetUnitStat(hHireling, STAT_LIFE, StatsGetMaxLife(hHireling), 0);
     PlayerPetsOnPetRevive(ptGame, hPlayer, hHireling);
     TargetsAddTarget(ptGame, hHireling, 0, hPlayer->nTargetListNo);
-    SUnitRemoveStateList(hHireling, sgcStateFreeze);
+    SUnitRemoveStateList(hHireling, STATE_FROZEN);
     for (const int32_t nState : sgcReviveStates)
     {
         SUnitRemoveStateList(hHireling, nState);
