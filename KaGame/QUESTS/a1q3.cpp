@@ -14,10 +14,10 @@ namespace
 {
 
 constexpr int32_t sgcIndex = 3;
-// Progress marks: the quest ran (state 2), the item was found (state 3 or 4),
-// the item was picked up.
+// Progress marks: the quest ran (state 2), it reached state 3 or 4, the item
+// was picked up.
 constexpr int sgcFlagRunning = 2;
-constexpr int sgcFlagFound = 3;
+constexpr int sgcFlagReachedState3 = 3;
 constexpr int sgcFlagPickedUp = 6;
 constexpr int32_t sgcNpc = 154;
 constexpr int32_t sgcTown = 1;
@@ -85,7 +85,7 @@ void A1Q3SetProgressFlags(SQUESTINFO* pQuest)
                             }
                             else if (pQuest->bState == 3 || pQuest->bState == 4)
                             {
-                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, sgcFlagFound);
+                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, sgcFlagReachedState3);
                             }
                         });
 }
@@ -358,7 +358,7 @@ void A1Q3PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         pQuest->bState = 2;
         pQuest->bStatus = 1;
     }
-    else if (sFlag(ptGame, hPlayer, sgcFlagFound))
+    else if (sFlag(ptGame, hPlayer, sgcFlagReachedState3))
     {
         pQuest->bState = 3;
         pQuest->bStatus = 1;

@@ -17,11 +17,6 @@ namespace
 
 constexpr int32_t sgcId = 22;
 constexpr int32_t sgcIndex = 25;
-// Progress marks: the quest ran (state 2), it ended (state 3) at status 3 or
-// at status 4.
-constexpr int sgcFlagRunning = 2;
-constexpr int sgcFlagEndedAtThree = 3;
-constexpr int sgcFlagEndedAtFour = 4;
 constexpr int32_t sgcNextQuest = 24;
 constexpr int32_t sgcAct = 3;
 constexpr int32_t sgcTown = 103;
@@ -88,7 +83,8 @@ void sBroadcast(SQUESTINFO* pQuest, uint8_t bStatus, BOOL bIterate)
 void sUpdateRecords(SQUESTINFO* pQuest)
 {
     SGAMEDATA* ptGame = pQuest->ptGame;
-    const int nProgress = sData(pQuest)->bStartAtFour != 0 ? sgcFlagEndedAtFour : sgcFlagEndedAtThree;
+    const int nProgress =
+        sData(pQuest)->bStartAtFour != 0 ? QUESTS_MARK_ENDED_OTHER : QUESTS_MARK_ENDED_STATUS1;
     QuestsForEachPlayer(ptGame,
                         [&](HUNIT hPlayer)
                         {
@@ -98,7 +94,7 @@ void sUpdateRecords(SQUESTINFO* pQuest)
                             }
                             if (pQuest->bState == 2)
                             {
-                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, sgcFlagRunning);
+                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTS_MARK_RUNNING);
                             }
                             else if (pQuest->bState == 3)
                             {
@@ -365,18 +361,18 @@ void A4Q1PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     {
         return;
     }
-    if (sFlag(ptGame, hPlayer, sgcFlagEndedAtFour))
+    if (sFlag(ptGame, hPlayer, QUESTS_MARK_ENDED_OTHER))
     {
         sData(pQuest)->bStartAtFour = 1;
         pQuest->bStatus = 2;
         pQuest->bState = 3;
     }
-    else if (sFlag(ptGame, hPlayer, sgcFlagEndedAtThree))
+    else if (sFlag(ptGame, hPlayer, QUESTS_MARK_ENDED_STATUS1))
     {
         pQuest->bState = 3;
         pQuest->bStatus = 1;
     }
-    else if (sFlag(ptGame, hPlayer, sgcFlagRunning))
+    else if (sFlag(ptGame, hPlayer, QUESTS_MARK_RUNNING))
     {
         pQuest->bState = 2;
         pQuest->bStatus = 1;
