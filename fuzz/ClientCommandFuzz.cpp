@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "KaCommon/Stats/Stats.h"
+
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/UNITS/Units.h"
 #include "KaGame/PLAYER/PlayerServices.h"
 #include "KaGame/PLAYER/PlrMsgInternal.h"
@@ -77,7 +79,7 @@ void sRun(const uint8_t* pData, size_t nSize)
         hPlayer->nMode = PLAYER_MODE_DEAD;
         break;
     case 2:
-        StatsSetState(hPlayer, UNIT_STATE_UNINTERRUPTABLE, 1);
+        StatsSetState(hPlayer, STATE_UNINTERRUPTABLE, 1);
         break;
     default:
         break;

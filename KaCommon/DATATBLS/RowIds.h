@@ -139,36 +139,80 @@ constexpr int STAT_ITEMTYPE_BONUS_FIRST =
 constexpr int STAT_THROW_ITEMTYPE_BONUS_FIRST = 345; // 345..347: the same for thrown items
 constexpr int STAT_STATE_SKILL_ID = 350;             // the skill whose state a list is
 constexpr int STAT_STATE_SKILL_LEVEL = 351;
+constexpr int STAT_GRANTED_STATE = 98; // parameter = state
 
 // ---------------------------------------------------------------------------
-// States (rows of the states table)
+// States (rows of the states table; each name is its row's name there)
 // ---------------------------------------------------------------------------
-constexpr int STATE_CORPSE = 7;      // a body lying dead: passed over by the unit walks
-constexpr int STATE_OWNED = 98;      // its list carries a unit's owner type and id
+constexpr int STATE_NONE = 0; // the list of no state (an item's own properties)
+constexpr int STATE_FROZEN = 1;
+constexpr int STATE_POISONED = 2;
+constexpr int STATE_CORPSE = 7; // a body lying dead: passed over by the unit walks
+constexpr int STATE_CHILLED = 11;
+constexpr int STATE_CHANNELING = 12;   // may start a skill below its start mana
+constexpr int STATE_STATEMISSILE = 13; // fires its missile as the unit moves
+constexpr int STATE_STAGGERED = 15;
+constexpr int STATE_CHARGING = 18; // cleared when a unit word message is queued
+constexpr int STATE_STUNNED = 21;
+constexpr int STATE_HARDENED = 22;
+constexpr int STATE_SLOWED = 24;
+constexpr int STATE_SLUGGISH = 25;
+constexpr int STATE_FERVOR = 42; // its list's damage percent scales a skill parameter
+constexpr int STATE_SANCTIFY = 47;
+constexpr int STATE_FESTERING = 52;
+constexpr int STATE_DOMINATED = 53;
+constexpr int STATE_UNINTERRUPTABLE = 54;
+constexpr int STATE_BEWILDER = 56;
+constexpr int STATE_CURSEWARD = 57;
+constexpr int STATE_HOBBLED = 60;
+constexpr int STATE_BLEEDING = 62;
+constexpr int STATE_WEAVE = 65;
+constexpr int STATE_DUCK = 66;
+constexpr int STATE_SWERVE = 68;
+constexpr int STATE_EXPOSED = 84;
+constexpr int STATE_AURAACTIVE = 85;
+constexpr int STATE_NEXTHIT = 86;
+constexpr int STATE_MISSILESLOW = 87;
+constexpr int STATE_POISED = 90;
+constexpr int STATE_BRACED = 91;
+constexpr int STATE_DOOMED = 92; // dies when the uninterruptable state ends
+constexpr int STATE_MINION = 93; // a monster with it shows its items
+constexpr int STATE_REVIVED = 96;
+constexpr int STATE_SUMMONTIER = 97;
+constexpr int STATE_OWNED = 98; // its list carries a unit's owner type and id
+constexpr int STATE_CONSUMED = 99;
+constexpr int STATE_HEALING = 100;
+constexpr int STATE_BULWARK = 101; // faster blocking, and a shield skill's defense
+constexpr int STATE_PORTALSAFE = 102;
+constexpr int STATE_EXPLODED = 104;
 constexpr int STATE_ALIGNMENT = 105; // its list carries a unit's alignment
-constexpr int STATE_ITEMSET1 = 165;  // the first of the five set-bonus list states
-constexpr int NUM_ITEMSET_STATES = 5;
+constexpr int STATE_MANARESTORE = 106;
+constexpr int STATE_NUMBED = 107;
+constexpr int STATE_WARPED = 108;
+constexpr int STATE_LEVELADJUST = 109;
+constexpr int STATE_DEATHSPAWN = 110;
+constexpr int STATE_BLOODPACT = 114; // mana costs are paid from life
+constexpr int STATE_BURNING = 115;
+constexpr int STATE_CORPSEUSED = 118;
+constexpr int STATE_COOLDOWN = 121; // skills with a delay formula wait
+constexpr int STATE_SHRINE_FLAME = 131;
+constexpr int STATE_SHRINE_VENOM = 133;
+constexpr int STATE_SHRINE_SKILL = 134; // two more levels to every skill
+constexpr int STATE_SATED = 138;
+constexpr int STATE_MENDED = 141;
+constexpr int STATE_RESHAPED = 142;
+constexpr int STATE_MOUNTED = 143;
+constexpr int STATE_VEILED = 146; // also set on a spawner that has brought forth its one monster
+constexpr int STATE_CONJURED = 150;
+constexpr int STATE_LINGERING = 154;
+constexpr int STATE_ITEMSET1 = 165; // the first of the set-bonus list states (165 to 170)
 constexpr int STATE_RUNEWORD = 171;
-
-// Two more levels to every skill.
-constexpr int STATE_SKILL_SHRINE = 134;
-// Set on a spawner that has brought forth its one monster.
-constexpr int STATE_SPAWNER_SPENT = 146;
+constexpr int STATE_TAGGED = 172;
+constexpr int NUM_ITEMSET_STATES = 5;
 // A wearer's set lists use states 165 to 170.
 constexpr int NUM_WEARER_SET_STATES = 6;
-// States the skill and combat rules read.
-constexpr int STATE_CHANNELING = 12; // may start a skill below its start mana
-constexpr int STATE_FERVOR = 42;     // its list's damage percent scales a skill parameter
-constexpr int STATE_BULWARK = 101;   // faster blocking, and a shield skill's defense
-constexpr int STATE_BLOODPACT = 114; // mana costs are paid from life
-constexpr int STATE_COOLDOWN = 121;  // skills with a delay formula wait
-// The state whose presence the skill quantity command reports to the client.
-constexpr int STATE_SKILL_QUANTITY_MARK = 7;
 
-// States, stats and classes the unit descriptions sent to clients read.
-constexpr int STATE_PLAYER_CORPSE = 7;       // a dead player with it is a corpse
-constexpr int STATE_SKILL_WORD_CLEARED = 18; // cleared when a unit word message is queued
-constexpr int STATE_MONSTER_ITEMS = 93;      // a monster with it shows its items
+// Stats and classes the unit descriptions sent to clients read.
 constexpr int STAT_MONSTER_POSITION_HASH = 328;
 constexpr int32_t MONSTER_SUMMONER = 528; // its description names the class it summons
 constexpr int32_t MONSTER_WITH_ITEMS[] = {291, 417, 418};
@@ -253,7 +297,7 @@ constexpr int32_t MONSTER_SPAWNER_BELOW_B = 484; // the chain of MONSTER_SPAWNED
 constexpr int32_t MONSTER_SPAWNED_BELOW_B = 453;
 constexpr int32_t MONSTER_SPAWNER_BY_CALLBACK_A = 526; // the game server chooses
 constexpr int32_t MONSTER_SPAWNER_BY_CALLBACK_B = 528;
-constexpr int32_t MONSTER_SPAWNER_ONCE = 537; // the chain of MONSTER_SPAWNED_ONCE, then STATE_SPAWNER_SPENT
+constexpr int32_t MONSTER_SPAWNER_ONCE = 537; // the chain of MONSTER_SPAWNED_ONCE, then STATE_VEILED
 constexpr int32_t MONSTER_SPAWNED_ONCE = 540;
 constexpr int32_t MONSTER_SPAWNER_SCATTER = 544;     // scatters in a 24 x 24 square
 constexpr int32_t MONSTER_SCATTER_KEEPS_CLASS = 570; // a scattered class that keeps itself

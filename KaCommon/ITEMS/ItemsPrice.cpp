@@ -409,8 +409,8 @@ void sApplyNpc(SPRICING& tPricing, const SNPCSTATS* ptNpcStats, HQUESTRECORD hQu
     for (int nBonus = 0; nBonus < NPC_QUEST_BONUSES && hQuestRecord != nullptr; ++nBonus)
     {
         const int32_t nQuest = ptNpcStats->nQuestFlag[nBonus];
-        if (nQuest != 0 && (QuestRecordGetFlag(hQuestRecord, nQuest, 0) != 0 ||
-                            QuestRecordGetFlag(hQuestRecord, nQuest, 1) != 0))
+        if (nQuest != 0 && (QuestRecordGetFlag(hQuestRecord, nQuest, QUESTFLAG_COMPLETED) != 0 ||
+                            QuestRecordGetFlag(hQuestRecord, nQuest, QUESTFLAG_REWARD_DUE) != 0))
         {
             sApply(ptNpcStats->nQuestSellMult[nBonus], ptNpcStats->nQuestBuyMult[nBonus],
                    ptNpcStats->nQuestRepMult[nBonus]);

@@ -7,6 +7,7 @@
 #include "KaCommon/DATATBLS/DataTbls.h"
 #include "KaCommon/DATATBLS/GemsBooks.h"
 #include "KaCommon/DATATBLS/ItemStatCost.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DATATBLS/SetItems.h"
 #include "KaCommon/DATATBLS/UniqueItems.h"
 #include "KaCommon/ITEMS/ItemsSockets.h"
@@ -69,7 +70,7 @@ bool sEnsureUnitList(HUNIT hItem)
 SSTATLIST* sGetOrMakeList(HUNIT hItem, int32_t nState, uint32_t dwFlags)
 {
     SSTATLIST* ptList = nState != 0 ? StatsGetListByState(hItem, nState)
-                                    : StatsGetListByStateAndFlags(hItem, 0, STATLIST_ITEM);
+                                    : StatsGetListByStateAndFlags(hItem, STATE_NONE, STATLIST_ITEM);
     if (ptList == nullptr)
     {
         ptList = StatsAllocList(hItem->hPool, dwFlags, 0, UNIT_ITEM, hItem->dwUnitId);

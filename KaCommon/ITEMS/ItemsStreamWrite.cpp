@@ -6,6 +6,7 @@
 
 #include "KaCommon/DATATBLS/DataTbls.h"
 #include "KaCommon/DATATBLS/ItemStatCost.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DATATBLS/RuneWords.h"
 #include "KaCommon/INVENTORY/Inventory.h"
 #include "KaCommon/ITEMS/ItemsSockets.h"
@@ -396,7 +397,7 @@ void sWriteFullBody(SBITBUFFER* ptBits, HUNIT hItem, const SITEMSTATS* ptItemSta
             dwMask |= ptList != nullptr ? 1u << nList : 0;
         }
         sWriteField(ptBits, dwMask, NUM_ITEMSET_STATES);
-        sWriteStatList(ptBits, StatsGetListByStateAndFlags(hItem, 0, STATLIST_ITEM));
+        sWriteStatList(ptBits, StatsGetListByStateAndFlags(hItem, STATE_NONE, STATLIST_ITEM));
         for (SSTATLIST* ptList : aptSetLists)
         {
             if (ptList != nullptr)
@@ -407,7 +408,7 @@ void sWriteFullBody(SBITBUFFER* ptBits, HUNIT hItem, const SITEMSTATS* ptItemSta
     }
     else
     {
-        sWriteStatList(ptBits, StatsGetListByStateAndFlags(hItem, 0, STATLIST_ITEM));
+        sWriteStatList(ptBits, StatsGetListByStateAndFlags(hItem, STATE_NONE, STATLIST_ITEM));
     }
     if ((dwWrittenFlags & ITEMFLAG_RUNEWORD) != 0)
     {

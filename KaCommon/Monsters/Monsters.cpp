@@ -641,7 +641,7 @@ void MonsterChooseSpawnClass(HUNIT hUnit, int32_t* pnClass, int32_t* pnX, int32_
     *pnMode = nMode;
     if (nBase == MONSTER_SPAWNER_ONCE)
     {
-        StatsSetState(hUnit, STATE_SPAWNER_SPENT, 1);
+        StatsSetState(hUnit, STATE_VEILED, 1);
     }
 }
 

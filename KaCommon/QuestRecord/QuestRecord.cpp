@@ -86,7 +86,7 @@ void QuestRecordClearFlag(HQUESTRECORD hQuestRecord, int nQuest, int nFlag)
 void QuestRecordResetQuest(HQUESTRECORD hQuestRecord, int nQuest)
 {
     sQuestRecordCheck(hQuestRecord);
-    for (int nFlag = QUESTFLAG_FIRST_RESET; nFlag <= QUESTFLAG_LAST_RESET; ++nFlag)
+    for (int nFlag = QUESTFLAG_FIRST_PROGRESS; nFlag <= QUESTFLAG_LAST_RESET; ++nFlag)
     {
         QuestRecordClearFlag(hQuestRecord, nQuest, nFlag);
     }
@@ -106,11 +106,11 @@ BOOL QuestRecordLoad(HQUESTRECORD hQuestRecord, const void* pSource, uint16_t wB
     }
     for (int nQuest = 0; nQuest < NUM_QUESTS_RESET_ON_LOAD; ++nQuest)
     {
-        QuestRecordClearFlag(hQuestRecord, nQuest, QUESTFLAG_SESSION_A);
-        QuestRecordClearFlag(hQuestRecord, nQuest, QUESTFLAG_SESSION_B);
-        if (QuestRecordGetFlag(hQuestRecord, nQuest, QUESTFLAG_COMPLETED))
+        QuestRecordClearFlag(hQuestRecord, nQuest, QUESTFLAG_CREDITED);
+        QuestRecordClearFlag(hQuestRecord, nQuest, QUESTFLAG_SAW_COMPLETED);
+        if (QuestRecordGetFlag(hQuestRecord, nQuest, QUESTFLAG_REWARD_DUE))
         {
-            QuestRecordSetFlag(hQuestRecord, nQuest, QUESTFLAG_DONE_BEFORE);
+            QuestRecordSetFlag(hQuestRecord, nQuest, QUESTFLAG_CLOSED);
         }
     }
     return 1;

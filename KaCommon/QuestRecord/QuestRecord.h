@@ -14,13 +14,15 @@ constexpr int QUEST_FLAGS_PER_QUEST = 16;
 // The save form: the flag bytes as they are, byte 0 first.
 constexpr int QUEST_RECORD_SIZE = NUM_QUEST_WORDS * 2;
 
-// Flags the save reader treats specially.
-constexpr int QUESTFLAG_COMPLETED = 1;   // kept, and marks the quest done before (flag 15)
-constexpr int QUESTFLAG_FIRST_RESET = 2; // flags 2..11 are cleared by QuestRecordResetQuest
-constexpr int QUESTFLAG_LAST_RESET = 11;
-constexpr int QUESTFLAG_SESSION_A = 13;   // cleared on loading a save
-constexpr int QUESTFLAG_SESSION_B = 14;   // cleared on loading a save
-constexpr int QUESTFLAG_DONE_BEFORE = 15; // set on loading a save when flag 1 is set
+// The flags of each quest, the same for every quest.
+constexpr int QUESTFLAG_COMPLETED = 0;
+constexpr int QUESTFLAG_REWARD_DUE = 1;     // reward or report due; a save loaded with it closes the quest
+constexpr int QUESTFLAG_FIRST_PROGRESS = 2; // 2..12: the quest script's own progress marks
+constexpr int QUESTFLAG_LAST_RESET = 11;    // marks 2..11 are cleared by QuestRecordResetQuest
+constexpr int QUESTFLAG_LAST_PROGRESS = 12;
+constexpr int QUESTFLAG_CREDITED = 13;      // credited in this game (game record: completed in this game)
+constexpr int QUESTFLAG_SAW_COMPLETED = 14; // saw it completed in this game without being credited
+constexpr int QUESTFLAG_CLOSED = 15;        // closed (game record: removed from this game's set)
 // Quests 0..40 take part in the load reset; later ones are kept as read.
 constexpr int NUM_QUESTS_RESET_ON_LOAD = 41;
 

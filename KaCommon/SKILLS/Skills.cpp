@@ -581,7 +581,7 @@ int32_t SkillsGetBonusLevelsById(HUNIT hUnit, int32_t nSkillId)
 int32_t SkillsGetStateBonusLevels(HUNIT hUnit)
 {
     constexpr int32_t nShrineLevels = 2;
-    return StatsGetState(hUnit, STATE_SKILL_SHRINE) ? nShrineLevels : 0;
+    return StatsGetState(hUnit, STATE_SHRINE_SKILL) ? nShrineLevels : 0;
 }
 
 void SkillsSetBonusLevels(HUNIT hUnit, int32_t nSkillId, int32_t nLevels)

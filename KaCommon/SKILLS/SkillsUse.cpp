@@ -53,7 +53,7 @@ constexpr int32_t sgcCrossbowBoltMissile = 31;
 constexpr int32_t sgcReseedStep = 7;
 // Attack frames of a disguised player without a weapon.
 constexpr int32_t sgcUnarmedAttackFrames = 19;
-constexpr int32_t sgcState42ParamDivisor = 8;
+constexpr int32_t sgcFervorParamDivisor = 8;
 
 // Player mode -> monster mode, and monster mode -> player mode.
 constexpr std::array<int32_t, 20> sgcPlayerToMonsterMode = {0, 1, 2,  15, 3, 1,  2,  4,  5,  6,
@@ -808,5 +808,5 @@ int32_t SkillsGetState42Param(HUNIT hUnit, int32_t nSkillId)
     }
     const int64_t nValue =
         static_cast<int64_t>(StatsGetListStat(ptList, STAT_DAMAGE_PERCENT, 0)) * ptRow->nParam[0];
-    return static_cast<int32_t>(nValue / sgcState42ParamDivisor);
+    return static_cast<int32_t>(nValue / sgcFervorParamDivisor);
 }

@@ -30,8 +30,6 @@
 namespace
 {
 
-constexpr int32_t sgcStateHidden = 11;
-constexpr int32_t sgcStateShielded = 12;
 constexpr int32_t sgcCullRange = 55;
 constexpr int32_t sgcHomeRange = 75;
 constexpr int32_t sgcAlternativeRange = 5;
@@ -118,7 +116,7 @@ int32_t sScoreWithHome(HUNIT hBoss, HUNIT hTarget, const SAICOMMAND* ptHome, int
     const int32_t nDamage = (sStat(hTarget, 22) + sStat(hTarget, 49) + sStat(hTarget, 51) +
                              sStat(hTarget, 53) + sStat(hTarget, 55) + sStat(hTarget, 58) / 256) /
                             2;
-    const int32_t nHidden = StatsGetState(hTarget, sgcStateHidden) != 0 ? 100 : 0;
+    const int32_t nHidden = StatsGetState(hTarget, STATE_CHILLED) != 0 ? 100 : 0;
     const int32_t nWounded = AIGetLifePercent(hTarget) < 20 ? 100 : 0;
     const int32_t nSkills =
         (sSkillRank(hTarget, UnitGetLeftSkill(hTarget)) + sSkillRank(hTarget, UnitGetRightSkill(hTarget))) /
@@ -528,7 +526,7 @@ int32_t AIBossChooseAction(SGAMEDATA* ptGame, HUNIT hBoss, SAICONTROL* ptAi, HUN
     const BOOL bFar = sFarFromHome(hTarget, ptHome, 75);
     const BOOL bVeryFar = sFarFromHome(hTarget, ptHome, 100);
     const BOOL bSight = AIHasLineOfSight(hBoss, hTarget);
-    const BOOL bHidden = StatsGetState(hTarget, sgcStateHidden) != 0;
+    const BOOL bHidden = StatsGetState(hTarget, STATE_CHILLED) != 0;
     if (UnitIsInAttackRange(hBoss, hTarget, 0))
     {
         std::array<int32_t, 16> an{0, 50, 0, 0, 0, 0, 0, 0, 20, 30, 150, 10, 10, 70, 40, 0};
@@ -719,9 +717,9 @@ void AIBossLeave(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     const BOOL bHadHome = ptHome != nullptr;
     const int32_t nX = bHadHome ? ptHome->anArgs[0] : 0;
     const int32_t nY = bHadHome ? ptHome->anArgs[1] : 0;
-    if (StatsGetState(hUnit, sgcStateShielded) != 0)
+    if (StatsGetState(hUnit, STATE_CHANNELING) != 0)
     {
-        StatsSetState(hUnit, sgcStateShielded, 0);
+        StatsSetState(hUnit, STATE_CHANNELING, 0);
     }
     AISetState(ptGame, hUnit, ptParms->ptAi, ptParms->ptAi->eState);
     if (bHadHome && AIFindCommand(hUnit, AI_COMMAND_HOME, 0) == nullptr)

@@ -27,9 +27,6 @@ namespace
 {
 
 constexpr int32_t sgcCommandCast = 14;
-constexpr int32_t sgcStateMarkerA = 90;
-constexpr int32_t sgcStateMarkerB = 91;
-constexpr int32_t sgcStateMarkOwn = 12;
 constexpr int32_t sgcHealedBaseA = 235;
 constexpr int32_t sgcHealedBaseB = 238;
 constexpr int32_t sgcHealLifeLimit = 60;
@@ -69,7 +66,7 @@ bool sCanUse(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, HUNIT hTarget, int3
 int32_t sMarker(SGAMEDATA* ptGame, const SAIPARMS* ptParms)
 {
     const int32_t nChoice = AIGetAip(ptGame, ptParms, 6);
-    return nChoice == 0 ? 0 : nChoice == 2 ? sgcStateMarkerB : sgcStateMarkerA;
+    return nChoice == 0 ? 0 : nChoice == 2 ? STATE_BRACED : STATE_POISED;
 }
 
 void sClearMarker(SGAMEDATA* ptGame, HUNIT hUnit, const SAIPARMS* ptParms)
@@ -812,7 +809,7 @@ void AIThinkRow89(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     const int32_t nNow = AINow(ptGame);
     const int32_t nSkill = AIGetClassSkill(ptParms, 1);
     const int32_t nReach = std::max(1, AIGetOwnSkillLevel(hUnit, nSkill));
-    const bool bMarked = StatsGetState(hUnit, sgcStateMarkOwn) != 0;
+    const bool bMarked = StatsGetState(hUnit, STATE_CHANNELING) != 0;
     const auto sCast = [&]
     {
         ptAi->nParam1 = nNow + AIGetAip(ptGame, ptParms, 6);
@@ -830,7 +827,7 @@ void AIThinkRow89(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     }
     else if (bMarked)
     {
-        StatsSetState(hUnit, sgcStateMarkOwn, 0);
+        StatsSetState(hUnit, STATE_CHANNELING, 0);
     }
     if (!bSkipToWalk && ptParms->bInRange)
     {
@@ -906,14 +903,14 @@ void AIThinkRow124(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         nReach = hSkill != nullptr ? std::max(0, SkillsGetLevel(hUnit, hSkill, 1)) : 0;
     }
     if (nSkill >= 0 && ptParms->nDistance < nReach && AIChance(hUnit, AIGetAip(ptGame, ptParms, 3)) &&
-        StatsGetState(hUnit, sgcStateMarkOwn) == 0)
+        StatsGetState(hUnit, STATE_CHANNELING) == 0)
     {
         AIUseClassSkill(ptGame, hUnit, ptParms, 1, hTarget);
         return;
     }
-    if (StatsGetState(hUnit, sgcStateMarkOwn) != 0)
+    if (StatsGetState(hUnit, STATE_CHANNELING) != 0)
     {
-        StatsSetState(hUnit, sgcStateMarkOwn, 0);
+        StatsSetState(hUnit, STATE_CHANNELING, 0);
     }
     if (ptParms->bInRange)
     {

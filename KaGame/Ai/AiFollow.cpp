@@ -46,7 +46,6 @@ constexpr int32_t sgcFightTeleportDistance = 81;
 constexpr int32_t sgcSpotClass = 363;
 constexpr uint32_t sgcTeleportedFlag = 0x10000;
 constexpr uint32_t sgcUnitFlagIgnored = 0x40000000;
-constexpr int32_t sgcStateMarked = 12;
 // Hireling classes.
 constexpr int32_t sgcClassBowHireling = 271;
 constexpr int32_t sgcClassSpearHireling = 338;
@@ -709,9 +708,9 @@ void AIThinkState4(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         AIIdle(ptGame, hUnit, 10);
         return;
     }
-    if (StatsGetState(hUnit, sgcStateMarked) != 0)
+    if (StatsGetState(hUnit, STATE_CHANNELING) != 0)
     {
-        StatsSetState(hUnit, sgcStateMarked, 0);
+        StatsSetState(hUnit, STATE_CHANNELING, 0);
     }
     const int32_t eOwnMode = sMode(hUnit);
     // A moving hireling thinks again when its move ends.
@@ -808,9 +807,9 @@ void AIThinkState4(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 
 void AILeaveState4(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
-    if (StatsGetState(hUnit, sgcStateMarked) != 0)
+    if (StatsGetState(hUnit, STATE_CHANNELING) != 0)
     {
-        StatsSetState(hUnit, sgcStateMarked, 0);
+        StatsSetState(hUnit, STATE_CHANNELING, 0);
     }
     AISetState(ptGame, hUnit, ptParms->ptAi, ptParms->ptAi->eState);
     AIIdle(ptGame, hUnit, 1);

@@ -44,8 +44,6 @@ constexpr int32_t sgcRaisableBaseB = 58;
 constexpr int32_t sgcRow65BaseA = 141;
 constexpr int32_t sgcRow65BaseB = 396;
 constexpr int32_t sgcRow120Base = 453;
-constexpr int32_t sgcRow120SkipState = 141;
-constexpr int32_t sgcStateMarkOwn = 12;
 
 bool sHasSkill(const SAIPARMS* ptParms, int32_t nSlot)
 {
@@ -307,7 +305,7 @@ HUNIT AISearchSupportTargets(SGAMEDATA* ptGame, HUNIT hSearcher, HUNIT hCandidat
     auto* ptRecord = static_cast<SAISEARCHSUPPORT*>(pUserData);
     if (hCandidate == hSearcher || !AIIsMonster(hCandidate) || MonsterIsDead(hCandidate) != 0 ||
         AIGetBaseId(hCandidate) != sgcRow120Base || SUnitAreHostile(ptGame, hSearcher, hCandidate) != 0 ||
-        StatsGetState(hCandidate, sgcRow120SkipState) != 0)
+        StatsGetState(hCandidate, STATE_MENDED) != 0)
     {
         return nullptr;
     }
@@ -470,8 +468,8 @@ void AIThinkRow8(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     const bool bBlessed = AIGetAip(ptGame, ptParms, 6) == 1;
     if (ptAi->nParam1 == 0)
     {
-        StatsSetState(hUnit, 90, 0);
-        StatsSetState(hUnit, 91, 0);
+        StatsSetState(hUnit, STATE_POISED, 0);
+        StatsSetState(hUnit, STATE_BRACED, 0);
         ptAi->nParam2 = 0;
     }
     ++ptAi->nParam1;
@@ -483,7 +481,7 @@ void AIThinkRow8(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     }
     if (ptAi->nParam1 > nCycle)
     {
-        StatsSetState(hUnit, bBlessed ? 90 : 91, 1);
+        StatsSetState(hUnit, bBlessed ? STATE_POISED : STATE_BRACED, 1);
         ptAi->nParam2 = 1;
     }
     if (ptAi->nParam3 < 7 && AIGetLifePercent(hUnit) < AIGetAip(ptGame, ptParms, 1))
@@ -893,7 +891,7 @@ void AIThinkRow65(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     HUNIT hTarget = ptParms->hTarget;
     const int32_t nSkill1 = AIGetClassSkill(ptParms, 1);
     if (nSkill1 >= 0 && ptParms->nDistance < sSkillReach(hUnit, nSkill1) &&
-        StatsGetState(hUnit, sgcStateMarkOwn) == 0)
+        StatsGetState(hUnit, STATE_CHANNELING) == 0)
     {
         SAICOMMAND tCommand = sCommand(sgcCommandCharge);
         AIOrderNameIdType(&tCommand, hTarget);
@@ -901,9 +899,9 @@ void AIThinkRow65(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         AIUseClassSkill(ptGame, hUnit, ptParms, 1, hTarget);
         return;
     }
-    if (StatsGetState(hUnit, sgcStateMarkOwn) != 0)
+    if (StatsGetState(hUnit, STATE_CHANNELING) != 0)
     {
-        StatsSetState(hUnit, sgcStateMarkOwn, 0);
+        StatsSetState(hUnit, STATE_CHANNELING, 0);
     }
     const int32_t nReach = AIGetAip(ptGame, ptParms, 5);
     SAISEARCHCORPSEORKIN tRecord{};

@@ -10,6 +10,7 @@
 
 #include "KaCommon/COLLISN/Collision.h"
 #include "KaCommon/DATATBLS/MonStats.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DATATBLS/Skills.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaCommon/Monsters/Monsters.h"
@@ -32,7 +33,6 @@ namespace
 {
 
 constexpr int32_t sgcModeDeath = 0;
-constexpr int32_t sgcStateAttracted = 12;
 constexpr uint32_t sgcCollisionShell = 0x805;
 constexpr std::array<int32_t, 5> sgcShellSkills = {287, 288, 303, 304, 305};
 constexpr int32_t sgcCompanionOffset = 19;
@@ -271,9 +271,9 @@ bool sSupportKin(SGAMEDATA* ptGame, HUNIT hUnit, const SAIPARMS* ptParms)
 void AISupportCasterThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     A5Q4AiRaiseStatus(ptGame);
-    if (StatsGetState(hUnit, sgcStateAttracted) != 0)
+    if (StatsGetState(hUnit, STATE_CHANNELING) != 0)
     {
-        StatsSetState(hUnit, sgcStateAttracted, 0);
+        StatsSetState(hUnit, STATE_CHANNELING, 0);
     }
     HUNIT hTarget = ptParms->hTarget;
     HSKILL hSkill1 = sOwnSkill(hUnit, ptParms, 1);

@@ -32,8 +32,6 @@ namespace
 constexpr int32_t sgcPlayerWalk = 2;
 constexpr int32_t sgcPlayerRun = 3;
 constexpr int32_t sgcPlayerTownWalk = 6;
-constexpr int32_t sgcStateMarked = 12;
-constexpr int32_t sgcStatePoisoned = 2;
 constexpr int32_t sgcOwnerCasterSkill = 292;
 constexpr int32_t sgcLifeHelper = 426;
 constexpr int32_t sgcManaHelper = 427;
@@ -162,9 +160,9 @@ void AIChargedShooterThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         sDie(ptGame, hUnit);
         return;
     }
-    if (StatsGetState(hUnit, sgcStateMarked) != 0)
+    if (StatsGetState(hUnit, STATE_CHANNELING) != 0)
     {
-        StatsSetState(hUnit, sgcStateMarked, 0);
+        StatsSetState(hUnit, STATE_CHANNELING, 0);
     }
     int32_t nDistance = AI_NO_DISTANCE;
     BOOL bInRange = 0;
@@ -516,7 +514,7 @@ void AIPoisonerPetThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         AIIdle(ptGame, hUnit, AIGetAip(ptGame, ptParms, 3));
         return;
     }
-    if (StatsGetState(hTarget, sgcStatePoisoned) != 0 ||
+    if (StatsGetState(hTarget, STATE_POISONED) != 0 ||
         StatsGetUnitStat(hTarget, STAT_POISON_RESIST, 0) == 100)
     {
         AIOrWait(ptGame, hUnit, AIStepFromUnit(ptGame, hUnit, hTarget, AIGetAip(ptGame, ptParms, 4), 0), 10);
@@ -669,7 +667,6 @@ namespace
 {
 
 constexpr int32_t sgcCompanionClass = 420;
-constexpr int32_t sgcStateCorpseBusy = 138;
 constexpr int32_t sgcEventKindModeEnd = 0;
 
 } // namespace
@@ -769,7 +766,7 @@ void AICompanionThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     }
     const int32_t nCorpseSkill = sSkill(ptParms, 1);
     if (!bMain && nCorpseSkill >= 0 && DataTablesGetSkillStats(nCorpseSkill) != nullptr &&
-        StatsGetState(hUnit, sgcStateCorpseBusy) == 0 &&
+        StatsGetState(hUnit, STATE_SATED) == 0 &&
         (AIChance(hUnit, AIGetAip(ptGame, ptParms, 3)) || hTarget == nullptr || ptAi->nParam1 != 0))
     {
         HUNIT hCorpse = SkillsFindTargetInRadius(ptGame, hUnit, hOwner, 10);

@@ -37,9 +37,6 @@
 namespace
 {
 
-constexpr int32_t sgcStateUninterruptable = 54;
-constexpr int32_t sgcStatePassed = 146;
-constexpr int32_t sgcStateChanged = 142;
 constexpr int32_t sgcPortalSealSkill = 302;
 constexpr int32_t sgcAnnounceSkill = 285;
 constexpr int32_t sgcWaveSkill = 286;
@@ -194,7 +191,7 @@ void AIGroupExitThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS*)
 void AIPortalWatchThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS*)
 {
     if (A5Q5TestPortalsGone(ptGame) && A5Q5GetPortalCount(ptGame) == 0 &&
-        StatsGetState(hUnit, sgcStatePassed) == 0)
+        StatsGetState(hUnit, STATE_VEILED) == 0)
     {
         if (HROOM hRoom = UnitGetRoom(hUnit); hRoom != nullptr)
         {
@@ -290,7 +287,7 @@ void sCloseInOrStrike(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms, HUNIT h
 
 void sTrioLeaperThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
-    if (StatsGetState(hUnit, sgcStateUninterruptable) != 0)
+    if (StatsGetState(hUnit, STATE_UNINTERRUPTABLE) != 0)
     {
         AIIdle(ptGame, hUnit, 25);
         return;
@@ -479,11 +476,11 @@ void sChangeForm(SGAMEDATA* ptGame, HUNIT hUnit)
     if (MonsterChangeClass(ptGame, hUnit, sgcChangedClass, MONMODE_NEUTRAL))
     {
         AISetState(ptGame, hUnit, SUnitGetAiControl(hUnit), 0);
-        StatsSetState(hUnit, sgcStateChanged, 1);
+        StatsSetState(hUnit, STATE_RESHAPED, 1);
         SSTATLIST* ptList = StatsAllocList(ptGame->hMemPool, 0, 0, UnitGetType(hUnit), UnitGetId(hUnit));
         if (ptList != nullptr)
         {
-            StatsSetListState(ptList, sgcStateChanged);
+            StatsSetListState(ptList, STATE_RESHAPED);
             StatsSetListStatChecked(ptList, STAT_CHANGED_CLASS, sgcChangedClass, 0);
             StatsAttachList(hUnit, ptList, 1);
         }
@@ -563,7 +560,7 @@ void AIExitSeekerThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     if (UnitGetDistanceToUnit(hUnit, hExit) < AIGetAip(ptGame, ptParms, 1))
     {
         A5Q6AiRaiseStatus(ptGame);
-        StatsSetState(hUnit, sgcStatePassed, 1);
+        StatsSetState(hUnit, STATE_VEILED, 1);
         sVanish(ptGame, hUnit);
         return;
     }

@@ -82,7 +82,6 @@ constexpr std::array<STAGEROW, 7> sgcStageCasts = {{
 constexpr int32_t sgcRiderBase = 492;
 constexpr int32_t sgcRiderRowFirst = 492;
 constexpr int32_t sgcRiderRowLast = 495;
-constexpr int32_t sgcStateRiding = 143;
 constexpr int32_t sgcRiderDismountDistance = 24;
 constexpr int32_t sgcClaimLimitRow113 = 400;
 constexpr int32_t sgcNoClaim = -1;
@@ -674,7 +673,7 @@ void AIThinkState16(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
     HUNIT hOwner = SUnitGetOwner(ptGame, hUnit);
     const SMONSTERSTATS* ptR492 = sRiderRow(sgcRiderRowFirst);
     // Without its fixed rows the rider cannot ride: back to its own think.
-    if (StatsGetState(hUnit, sgcStateRiding) == 0 || hOwner == nullptr || !sRiderRowsUsable())
+    if (StatsGetState(hUnit, STATE_MOUNTED) == 0 || hOwner == nullptr || !sRiderRowsUsable())
     {
         AISetState(ptGame, hUnit, ptAi, 0);
         AIIdle(ptGame, hUnit, 1);

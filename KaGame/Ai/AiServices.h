@@ -129,6 +129,15 @@ void AIPassLeadership(HUNIT hUnit);
 
 constexpr int32_t NUM_AI_ROWS = 144;
 constexpr int32_t NUM_AI_STATES = 18;
+// Rows of the AI special state chart that other code asks for by number.
+constexpr int32_t AI_SPECIAL_SLEEP = 1;
+constexpr int32_t AI_SPECIAL_SUMMONED = 7; // a summoned fighter or caster
+constexpr int32_t AI_SPECIAL_MELEE_ONLY = 10;
+constexpr int32_t AI_SPECIAL_FLEE = 11;
+constexpr int32_t AI_SPECIAL_ATTRACTED = 12;
+constexpr int32_t AI_SPECIAL_GUARD_HOME = 13;
+// AICanEnterState refuses any number above this one and always allows it.
+constexpr int32_t AI_SPECIAL_ANY = 19;
 
 // The AI event (unit event 2) of a monster.
 void AIThink(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nData, int32_t nValue);

@@ -30,8 +30,6 @@ constexpr int32_t sgcRetreatLifeLimit = 75;
 constexpr int32_t sgcModeUncurl = 9;
 constexpr int32_t sgcModeCurl = 10;
 constexpr int32_t sgcModeCurled = 11;
-constexpr int32_t sgcStateBuffed = 22;
-constexpr int32_t sgcStateMarked = 84;
 constexpr uint32_t sgcCollisionFlee = 0x40;
 // Row 48 runs from players who completed this quest while in this act.
 constexpr int32_t sgcFearedQuest = 21;
@@ -479,7 +477,7 @@ void AIThinkRow26(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         else if (nLife < AIGetAip(ptGame, ptParms, 5))
         {
             ptAi->nParam1 = 1;
-            if (sHasSkill(ptParms, 1) && StatsGetState(hUnit, sgcStateBuffed) == 0)
+            if (sHasSkill(ptParms, 1) && StatsGetState(hUnit, STATE_HARDENED) == 0)
             {
                 AIUseClassSkill(ptGame, hUnit, ptParms, 1, nullptr);
             }
@@ -931,7 +929,7 @@ bool sFearsPlayer(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hTarget)
         return false;
     }
     HQUESTRECORD hRecord = ptInfo->ptQuestRecord[ptGame->bDifficulty];
-    return hRecord != nullptr && QuestRecordGetFlag(hRecord, sgcFearedQuest, 0) != 0;
+    return hRecord != nullptr && QuestRecordGetFlag(hRecord, sgcFearedQuest, QUESTFLAG_COMPLETED) != 0;
 }
 
 } // namespace
@@ -1073,7 +1071,7 @@ void AIThinkRow70(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
         }
         if (!sHasSkill(ptParms, 1) || AIRoll(hUnit) >= AIGetAip(ptGame, ptParms, 2))
         {
-            if (StatsGetState(hTarget, sgcStateMarked) != 0)
+            if (StatsGetState(hTarget, STATE_EXPOSED) != 0)
             {
                 AIWalkToOrWait(ptGame, hUnit, hTarget, 0);
             }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "KaCommon/Chat/Chat.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DATATBLS/Skills.h"
 #include "KaCommon/Monsters/MonsterData.h"
 #include "KaCommon/PATH/Path.h"
@@ -35,7 +36,6 @@ constexpr int32_t sgcPathTypeType13 = 13;
 constexpr int32_t sgcPathTypeCircleLeft = 5;
 constexpr int32_t sgcPathTypeCircleRight = 6;
 constexpr int32_t sgcMaxVelocity = 126;
-constexpr int32_t sgcStateWalkOnly = 60;
 constexpr int32_t sgcFailedSkillWait = 10;
 constexpr int32_t sgcUnitEventOverhead = 6;
 constexpr uint8_t sgcNpcTextListId = 0x27;
@@ -304,7 +304,7 @@ void AISetPathParams(HUNIT hUnit, int32_t ePathType, int32_t nVelocity, int32_t 
 int32_t AIMoveUnit(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hTarget, int32_t eMode, int32_t nX, int32_t nY,
                    int32_t nRange, int32_t nFlags)
 {
-    if (eMode == MONMODE_RUN && StatsGetState(hUnit, sgcStateWalkOnly) != 0)
+    if (eMode == MONMODE_RUN && StatsGetState(hUnit, STATE_HOBBLED) != 0)
     {
         MonsterClearNextModeInfo(hUnit);
         eMode = MONMODE_WALK;

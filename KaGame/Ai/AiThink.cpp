@@ -232,17 +232,11 @@ namespace
 {
 
 constexpr uint32_t sgcNoId = 0xFFFFFFFF;
-constexpr int32_t sgcStateSlowAi = 21;
-constexpr int32_t sgcStateNoHeal = 52;
-constexpr int32_t sgcStateFear = 56;
 constexpr int32_t sgcFearSkill = 77;
 constexpr int32_t sgcFleeSkill = 184;
 constexpr int32_t sgcNoStat = -1;
-constexpr int32_t sgcLastSwitchedState = 12;
-constexpr int32_t sgcFirstSwitchedState = 10;
-constexpr int32_t sgcFleeState = 11;
-constexpr int32_t sgcAnyStateAllowed = 19;
-constexpr int32_t sgcSleepState = 1;
+constexpr int32_t sgcLastSwitchedState = AI_SPECIAL_ATTRACTED;
+constexpr int32_t sgcFirstSwitchedState = AI_SPECIAL_MELEE_ONLY;
 constexpr uint16_t sgcCollisionDoor = 0x800;
 constexpr int32_t sgcDoorSearchSquared = 9;
 constexpr int32_t sgcDoorSearchKind = 8;
@@ -388,7 +382,7 @@ bool sFleeWhenHurt(SGAMEDATA* ptGame, HUNIT hUnit, SAICONTROL* ptAi, const SAIPA
     {
         return false;
     }
-    if (nLife < 30 && AIDraw(hUnit, 100) < 25 && StatsGetState(hUnit, sgcStateNoHeal) == 0)
+    if (nLife < 30 && AIDraw(hUnit, 100) < 25 && StatsGetState(hUnit, STATE_FESTERING) == 0)
     {
         const int32_t nHp = StatsGetUnitStat(hUnit, STAT_LIFE, 0);
         const int32_t nMax = StatsGetUnitStat(hUnit, STAT_MAXLIFE, 0);
@@ -515,7 +509,7 @@ void AIThink(SGAMEDATA* ptGame, HUNIT hUnit, int32_t, int32_t)
     {
         return;
     }
-    if (StatsGetState(hUnit, sgcStateSlowAi) != 0)
+    if (StatsGetState(hUnit, STATE_STUNNED) != 0)
     {
         AIIdle(ptGame, hUnit, 3);
         return;
@@ -558,8 +552,8 @@ BOOL AIStateAllowed(HUNIT hUnit, int32_t nState, BOOL bTestSuperUnique)
 
 BOOL AICanEnterState(HUNIT hUnit, int32_t nState)
 {
-    if (hUnit == nullptr || UnitGetType(hUnit) != UNIT_MONSTER || nState > sgcAnyStateAllowed ||
-        StatsGetState(hUnit, UNIT_STATE_UNINTERRUPTABLE) != 0 || !sSwitchesAi(hUnit))
+    if (hUnit == nullptr || UnitGetType(hUnit) != UNIT_MONSTER || nState > AI_SPECIAL_ANY ||
+        StatsGetState(hUnit, STATE_UNINTERRUPTABLE) != 0 || !sSwitchesAi(hUnit))
     {
         return 0;
     }
@@ -571,14 +565,14 @@ BOOL AICanEnterState(HUNIT hUnit, int32_t nState)
     {
         return 0;
     }
-    return nState == sgcAnyStateAllowed ? 1 : AIStateAllowed(hUnit, nState, 1);
+    return nState == AI_SPECIAL_ANY ? 1 : AIStateAllowed(hUnit, nState, 1);
 }
 
 void AISetState(SGAMEDATA* ptGame, HUNIT hUnit, SAICONTROL* ptAi, int32_t nState)
 {
-    if (hUnit != nullptr && StatsGetState(hUnit, UNIT_STATE_UNINTERRUPTABLE) != 0)
+    if (hUnit != nullptr && StatsGetState(hUnit, STATE_UNINTERRUPTABLE) != 0)
     {
-        PaluAssertWarn("! StatsGetState (hUnit, UNIT_STATE_UNINTERRUPTABLE)", __FILE__, __LINE__);
+        PaluAssertWarn("! StatsGetState (hUnit, STATE_UNINTERRUPTABLE)", __FILE__, __LINE__);
     }
     if (ptGame == nullptr || hUnit == nullptr || ptAi == nullptr || nState >= NUM_AI_STATES || nState < 0 ||
         UnitGetType(hUnit) != UNIT_MONSTER)
@@ -587,7 +581,7 @@ void AISetState(SGAMEDATA* ptGame, HUNIT hUnit, SAICONTROL* ptAi, int32_t nState
     }
     if (DataTablesGetMonStats(UnitGetClass(hUnit)) == nullptr)
     {
-        nState = sgcSleepState;
+        nState = AI_SPECIAL_SLEEP;
     }
     // While a leave function waits for its event, further changes only name
     // the state it will hand over to.
@@ -638,7 +632,7 @@ void AIMakeFlee(SGAMEDATA* ptGame, HUNIT hCaster, HUNIT hUnit, int32_t, int32_t,
 {
     // A flight of no length is none: a state of 0 frames would never expire
     // and the monster would flee for good.
-    if (hUnit == nullptr || nFrames <= 0 || SUnitIsDead(hUnit) || !AICanEnterState(hUnit, sgcFleeState))
+    if (hUnit == nullptr || nFrames <= 0 || SUnitIsDead(hUnit) || !AICanEnterState(hUnit, AI_SPECIAL_FLEE))
     {
         return;
     }
@@ -650,10 +644,10 @@ void AIMakeFlee(SGAMEDATA* ptGame, HUNIT hCaster, HUNIT hUnit, int32_t, int32_t,
     tRequest.nDuration = nFrames;
     tRequest.nStat = sgcNoStat;
     tRequest.nStatValue = 0;
-    tRequest.nState = sgcStateFear;
+    tRequest.nState = STATE_BEWILDER;
     SkillsApplyState(&tRequest);
     UnitSetTargetUnit(hUnit, hCaster);
-    AISetState(ptGame, hUnit, sControl(hUnit), sgcFleeState);
+    AISetState(ptGame, hUnit, sControl(hUnit), AI_SPECIAL_FLEE);
     AIScheduleThink(ptGame, hUnit, 1);
 }
 

@@ -7,6 +7,7 @@
 
 #include "KaCommon/DATATBLS/MonStats.h"
 #include "KaCommon/DATATBLS/MonStats2.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DATATBLS/Skills.h"
 #include "KaCommon/DRLG/DrlgPreset.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
@@ -25,7 +26,6 @@ namespace
 
 constexpr int32_t sgcCommandGroupMove = 2;
 constexpr int32_t sgcCommandGroupBreak = 8;
-constexpr int32_t sgcStateFear = 56;
 constexpr int32_t sgcDefaultFleeDistance = 30;
 constexpr int32_t sgcFleeSteps = 30;
 constexpr int32_t sgcNeutralSkillClass = 271;
@@ -443,7 +443,7 @@ void AIFleeInit(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS*)
 void AIFleeThink(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
     SAICONTROL* ptAi = ptParms->ptAi;
-    if (StatsGetState(hUnit, sgcStateFear) == 0)
+    if (StatsGetState(hUnit, STATE_BEWILDER) == 0)
     {
         sBackToOwnRow(ptGame, hUnit, ptAi);
         return;

@@ -6,6 +6,7 @@
 
 #include "KaCommon/COLLISN/Collision.h"
 #include "KaCommon/DATATBLS/MonStats.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DATATBLS/Skills.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaCommon/Stats/Stats.h"
@@ -34,8 +35,6 @@ constexpr int32_t sgcTwinFarRange = 105;
 constexpr int32_t sgcTwinPortalLevel = 132;
 constexpr int32_t sgcTwinBlockSkill = 199;
 constexpr int32_t sgcTwinActions = 17;
-constexpr int32_t sgcTwinShielded = 12;
-constexpr int32_t sgcTwinHidden = 11;
 constexpr uint32_t sgcTwinBlockedBit = 0x40;
 
 using TWINWEIGHTS = std::array<int32_t, sgcTwinActions>;
@@ -92,7 +91,7 @@ void sTwinInRange(HUNIT hBoss, const STWINSITUATION& tAt, TWINWEIGHTS& an)
     {
         an[2] = 50;
     }
-    if (StatsGetState(hTarget, sgcTwinHidden) != 0)
+    if (StatsGetState(hTarget, STATE_CHILLED) != 0)
     {
         an[7] = an[8] = 0;
     }
@@ -329,9 +328,9 @@ void sTwinDoAction(SGAMEDATA* ptGame, HUNIT hBoss, SAIPARMS* ptParms, int32_t nA
                  AIDoModeAtPoint(ptGame, hBoss, MONMODE_SKILL4, UnitGetPosX(hBoss), UnitGetPosY(hBoss)), 10);
         return;
     case 5:
-        if (StatsGetState(hBoss, sgcTwinShielded) != 0)
+        if (StatsGetState(hBoss, STATE_CHANNELING) != 0)
         {
-            StatsSetState(hBoss, sgcTwinShielded, 0);
+            StatsSetState(hBoss, STATE_CHANNELING, 0);
             ptAi->nParam1 = 0;
             AIIdle(ptGame, hBoss, 2);
             return;

@@ -9,6 +9,7 @@
 #include "KaCommon/COLLISN/Collision.h"
 #include "KaCommon/DATATBLS/MonStats.h"
 #include "KaCommon/DATATBLS/MonStats2.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DRLG/DrlgLogic.h"
 #include "KaCommon/DRLG/DrlgRoom.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
@@ -42,7 +43,6 @@ constexpr int32_t sgcPlayerThreat = 14;
 constexpr int32_t sgcEnemyReach = 48;
 constexpr int32_t sgcHiddenPlayerList = 55;
 constexpr int32_t sgcDefaultAiDist = 35;
-constexpr int32_t sgcStateHidden = 146;
 constexpr int32_t sgcAlignmentHostile = 0;
 constexpr int32_t sgcAlignmentNeutral = 2;
 constexpr int32_t sgcNearestPlayerReach = 15;
@@ -736,7 +736,7 @@ BOOL AIIsValidEnemy(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hOther)
     {
         return 0;
     }
-    if (StatsGetState(hOther, sgcStateHidden) != 0 && UnitIsInAttackRange(hUnit, hOther, 0) == 0)
+    if (StatsGetState(hOther, STATE_VEILED) != 0 && UnitIsInAttackRange(hUnit, hOther, 0) == 0)
     {
         if (sIsType(hOther, UNIT_MONSTER) || SeedNextRandom(&hOther->tSeed) % 100 < 80)
         {

@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/Units.h"
 #include "KaGame/GAME/Game.h"
@@ -223,7 +224,7 @@ void sAddTimed(SGAMEDATA* ptGame, HUNIT hUnit, int32_t eKind, int32_t nFrame, PF
     const int32_t nDue = nFrame > nNow ? nFrame : nNow + 1;
     // A monster that is to think again can be interrupted again.
     if (eKind == UNIT_EVENT_AI && hUnit != nullptr && UnitGetType(hUnit) == UNIT_MONSTER &&
-        StatsGetState(hUnit, UNIT_STATE_UNINTERRUPTABLE))
+        StatsGetState(hUnit, STATE_UNINTERRUPTABLE))
     {
         SUnitSetUninterruptable(hUnit, 0);
     }

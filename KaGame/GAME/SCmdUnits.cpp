@@ -4,6 +4,7 @@
 
 #include "KaCommon/DATATBLS/ItemStatCost.h"
 #include "KaCommon/DATATBLS/MonStats2.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DATATBLS/Skills.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaCommon/Monsters/MonsterData.h"
@@ -334,8 +335,7 @@ void SCmdSendSkillQuantity(SCLIENT* ptClient, HUNIT hUnit, int32_t nSkillId, uin
     SCmdPutDword(bPacket, 3, hUnit != nullptr ? UnitGetId(hUnit) : SCMD_NO_UNIT_ID);
     SCmdPutWord(bPacket, 7, static_cast<uint32_t>(nSkillId));
     SCmdPutByte(bPacket, 9, bQuantity);
-    SCmdPutByte(bPacket, 11,
-                hUnit != nullptr && StatsGetState(hUnit, STATE_SKILL_QUANTITY_MARK) != 0 ? 1 : 0);
+    SCmdPutByte(bPacket, 11, hUnit != nullptr && StatsGetState(hUnit, STATE_CORPSE) != 0 ? 1 : 0);
     SCmdQueueFixed(ptClient, bPacket);
 }
 

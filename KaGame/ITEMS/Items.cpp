@@ -199,7 +199,7 @@ void ITEMSScaleDurability(HUNIT hItem, int32_t nFactor)
 
 SSTATLIST* ITEMSGetPropertyList(HUNIT hItem)
 {
-    SSTATLIST* ptList = StatsGetListByStateAndFlags(hItem, 0, ITEMMODS_LIST_FLAGS);
+    SSTATLIST* ptList = StatsGetListByStateAndFlags(hItem, STATE_NONE, ITEMMODS_LIST_FLAGS);
     if (ptList == nullptr)
     {
         ptList = StatsAllocList(hItem->hPool, ITEMMODS_LIST_FLAGS, 0, UNIT_ITEM, hItem->dwUnitId);

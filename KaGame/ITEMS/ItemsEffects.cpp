@@ -40,7 +40,6 @@
 namespace
 {
 
-constexpr int32_t sgcStateCorpse = 7;
 constexpr int32_t sgcItemTypeRune = 74;
 constexpr int32_t sgcGemModsKind = 2;
 constexpr int32_t sgcRuneModsKind = 5;
@@ -53,7 +52,6 @@ constexpr uint32_t sgcUnitFlagEffects = 0x200;
 constexpr uint32_t sgcNoOwner = 0xFFFFFFFFu;
 constexpr int32_t sgcHandlerKindItem = 2;
 constexpr int32_t sgcEventCodeBroken = 9;
-constexpr int32_t sgcStatItemState = 98;
 
 bool sIsBroken(HUNIT hItem)
 {
@@ -79,7 +77,7 @@ bool sIsAttached(HUNIT hItem)
 
 bool sInCorpseState(HUNIT hUnit)
 {
-    return UnitGetType(hUnit) == UNIT_PLAYER && StatsGetState(hUnit, sgcStateCorpse) != 0;
+    return UnitGetType(hUnit) == UNIT_PLAYER && StatsGetState(hUnit, STATE_CORPSE) != 0;
 }
 
 SCLIENT* sClientOf(HUNIT hUnit)
@@ -910,7 +908,7 @@ void ITEMSStatChangedCallback(void* pDatum, HUNIT hUnit, HUNIT hItem, int32_t nK
     case STAT_CLASS_SKILL_LEVEL:
         sItemGivenSkill(ptGame, hUnit, nStat, nParam, nNew);
         break;
-    case sgcStatItemState:
+    case STAT_GRANTED_STATE:
         sItemGivenState(hUnit, nParam, nNew);
         break;
     case STAT_ITEM_AURA_LEVEL:

@@ -50,6 +50,20 @@ struct SQUESTVALUE
     int32_t nQuest;
     uint8_t nValue;
 };
+// Quest records and their scripts' own marks that decide whether a quest item
+// may be taken.
+constexpr int32_t sgcLegQuest = 4;
+constexpr int32_t sgcBookQuest = 9;
+constexpr int sgcFlagEarnedBook = 5;
+constexpr int32_t sgcBoxQuest = 10;
+constexpr int32_t sgcRingQuest = 19;
+constexpr int sgcFlagHireling = 7;
+constexpr int sgcFlagRing = 8;
+constexpr int32_t sgcGildedQuest = 20;
+constexpr int sgcFlagGildedRewarded = 5;
+constexpr int32_t sgcPrisonerQuest = 37;
+constexpr int sgcFlagTrophy = 7;
+constexpr int sgcFlagStatItem = 8;
 constexpr std::array<SQUESTVALUE, 4> sgcQuestValues = {{{3, 4}, {18, 17}, {19, 18}, {27, 25}}};
 
 bool sSameQuestItem(uint32_t dwA, uint32_t dwB)
@@ -99,25 +113,28 @@ bool sQuestAllows(HQUESTRECORD hRecord, const SITEMSTATS* ptRow)
     const auto fnFlag = [&](int nQuest, int nFlag)
     { return hRecord != nullptr && QuestRecordGetFlag(hRecord, nQuest, nFlag) != 0; };
     const uint32_t dwCode = ptRow->dwCode;
-    if ((dwCode == KaCode("ass ") && !fnFlag(9, 5)) || (dwCode == KaCode("j34 ") && fnFlag(20, 0)) ||
-        (dwCode == KaCode("xyz ") && !fnFlag(20, 5)) ||
-        (dwCode == KaCode("g33 ") && (fnFlag(19, 7) || fnFlag(19, 8))) ||
-        (dwCode == KaCode("tr2 ") && (!fnFlag(37, 8) || fnFlag(37, 7))))
+    if ((dwCode == KaCode("ass ") && !fnFlag(sgcBookQuest, sgcFlagEarnedBook)) ||
+        (dwCode == KaCode("j34 ") && fnFlag(sgcGildedQuest, QUESTFLAG_COMPLETED)) ||
+        (dwCode == KaCode("xyz ") && !fnFlag(sgcGildedQuest, sgcFlagGildedRewarded)) ||
+        (dwCode == KaCode("g33 ") &&
+         (fnFlag(sgcRingQuest, sgcFlagHireling) || fnFlag(sgcRingQuest, sgcFlagRing))) ||
+        (dwCode == KaCode("tr2 ") &&
+         (!fnFlag(sgcPrisonerQuest, sgcFlagStatItem) || fnFlag(sgcPrisonerQuest, sgcFlagTrophy))))
     {
         return false;
     }
     const uint8_t nValue = ptRow->nQuest;
     if (nValue == 10)
     {
-        return dwCode == KaCode("box ") || !fnFlag(10, 0);
+        return dwCode == KaCode("box ") || !fnFlag(sgcBoxQuest, QUESTFLAG_COMPLETED);
     }
     if (nValue == 5)
     {
-        return dwCode == KaCode("leg ") || !fnFlag(4, 0);
+        return dwCode == KaCode("leg ") || !fnFlag(sgcLegQuest, QUESTFLAG_COMPLETED);
     }
     return std::none_of(sgcQuestValues.begin(), sgcQuestValues.end(),
                         [&](const SQUESTVALUE& tRow)
-                        { return tRow.nValue == nValue && fnFlag(tRow.nQuest, 0); });
+                        { return tRow.nValue == nValue && fnFlag(tRow.nQuest, QUESTFLAG_COMPLETED); });
 }
 
 // A pile that stays where it lies keeps the gold that was not taken.

@@ -33,7 +33,6 @@ namespace
 constexpr int32_t sgcItemEventReplenish = 3;
 constexpr int32_t sgcReplenishPeriod = 2500;
 constexpr int32_t sgcReplenishMinimum = 125;
-constexpr int32_t sgcStateRuneWord = 171;
 constexpr uint32_t sgcListFlagProperties = 0x40;
 constexpr uint32_t sgcUnitFlagListed = 0x2;
 constexpr uint32_t sgcUnitFlagHidden = 0x10;
@@ -241,7 +240,7 @@ void ITEMSRemoveRuneWord(SGAMEDATA*, HUNIT hItem)
     }
     ITEMSSetItemFlag(hItem, ITEMFLAG_RUNEWORD, 0);
     ITEMSSetMagicPrefix(hItem, 0, 0);
-    if (SSTATLIST* ptList = StatsGetListByStateAndFlags(hItem, sgcStateRuneWord, sgcListFlagProperties))
+    if (SSTATLIST* ptList = StatsGetListByStateAndFlags(hItem, STATE_RUNEWORD, sgcListFlagProperties))
     {
         StatsDetachList(hItem, ptList);
         StatsFreeList(ptList);

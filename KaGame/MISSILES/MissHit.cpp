@@ -43,7 +43,6 @@ constexpr int32_t sgcDamage = MISSILEHIT_DAMAGE;
 constexpr int32_t sgcEndDamage = MISSILEHIT_END | MISSILEHIT_DAMAGE;
 constexpr int32_t sgcStop = MISSILEHIT_STOP;
 
-constexpr int32_t sgcStateOwnerSafe = 13;
 constexpr int32_t sgcQuestSpawner = 36;
 constexpr int32_t sgcPortalObject = 60;
 constexpr uint32_t sgcSpreadFilter = 0xA783;
@@ -350,7 +349,7 @@ int32_t sHit07(SGAMEDATA* ptGame, HUNIT hMissile, HUNIT hHit)
 int32_t sHit08(SGAMEDATA* ptGame, HUNIT hMissile, HUNIT hHit)
 {
     if (hHit != nullptr && hHit == SUnitGetOwner(ptGame, hMissile) &&
-        StatsGetState(hHit, sgcStateOwnerSafe) != 0)
+        StatsGetState(hHit, STATE_STATEMISSILE) != 0)
     {
         return 0;
     }

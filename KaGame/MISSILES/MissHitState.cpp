@@ -21,7 +21,6 @@ namespace
 
 constexpr int32_t sgcEnd = MISSILEHIT_END;
 constexpr int32_t sgcEndDamage = MISSILEHIT_END | MISSILEHIT_DAMAGE;
-constexpr int32_t sgcStateEndEvent = 12;
 constexpr int32_t sgcMinStateFrames = 5;
 constexpr uint32_t sgcSpreadFilter = 0xA783;
 
@@ -68,7 +67,7 @@ void sTimedState(SGAMEDATA* ptGame, HUNIT hMissile, HUNIT hHit, HUNIT hOwner, in
     SkillsSetAuraStats(hHit, ptList, ptSkill, MissileGetSkill(hMissile), MissileGetLevel(hMissile));
     StatsSetStateChanged(hHit, nState, 1);
     StatsSetListExpireFrame(ptList, nExpire);
-    EventAddUnitEvent(ptGame, hHit, sgcStateEndEvent, nExpire, 0, 0);
+    EventAddUnitEvent(ptGame, hHit, UNIT_EVENT_LIST_EXPIRES, nExpire, 0, 0);
 }
 
 } // namespace

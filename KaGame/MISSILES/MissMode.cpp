@@ -43,7 +43,6 @@ constexpr uint16_t sgcResultDoubled = 0x2000;
 constexpr uint32_t sgcAttackFlagData1 = 0x20;
 constexpr uint32_t sgcAttackFlagData2 = 0x80;
 
-constexpr int32_t sgcStateEndEvent = 12;
 constexpr int32_t sgcAlignmentEvil = 2;
 constexpr int32_t sgcMinPercent = -90;
 constexpr int32_t sgcCandidateFlags = UNITFLAG_FINDCLASSA | UNITFLAG_FINDCLASSB;
@@ -85,7 +84,7 @@ BOOL sMayHit(HUNIT hCandidate, const SMISSILECOLLISION& tContext)
     {
         return 0;
     }
-    if (tRow.nNextHit != 0 && StatsGetState(hCandidate, MISSILESTATE_NEXT_HIT) != 0)
+    if (tRow.nNextHit != 0 && StatsGetState(hCandidate, STATE_NEXTHIT) != 0)
     {
         return 0;
     }
@@ -168,17 +167,17 @@ void sMarkNextHit(HUNIT hMissile, HUNIT hUnit, const SMISSILESTATS& tRow)
     {
         return;
     }
-    EventAddUnitEvent(ptGame, hUnit, sgcStateEndEvent, nExpire, 0, 0);
-    StatsSetListState(ptList, MISSILESTATE_NEXT_HIT);
+    EventAddUnitEvent(ptGame, hUnit, UNIT_EVENT_LIST_EXPIRES, nExpire, 0, 0);
+    StatsSetListState(ptList, STATE_NEXTHIT);
     StatsSetListRemoveCallback(ptList, MissModeClearStateCallback);
     StatsAttachList(hUnit, ptList, 1);
-    StatsSetState(hUnit, MISSILESTATE_NEXT_HIT, 1);
+    StatsSetState(hUnit, STATE_NEXTHIT, 1);
 }
 
 // The contact is refused before anything happens to the unit.
 bool sRefusesContact(SGAMEDATA* ptGame, HUNIT hMissile, HUNIT hHit, HUNIT hOwner, const SMISSILESTATS& tRow)
 {
-    if (tRow.nNextHit != 0 && StatsGetState(hHit, MISSILESTATE_NEXT_HIT) != 0)
+    if (tRow.nNextHit != 0 && StatsGetState(hHit, STATE_NEXTHIT) != 0)
     {
         return true;
     }
@@ -554,7 +553,7 @@ void MissModeApplyDamage(SGAMEDATA* ptGame, HUNIT hMissile, HUNIT hTarget, SDAMA
     const SMISSILESTATS& tRow = *ptRow;
     const bool bGetHit = sHasFlag(tRow, MISSILEFLAG_GETHIT);
     ptDamage->wResultFlags |= HITFLAG_HIT;
-    if (StatsGetState(hTarget, MISSILESTATE_NO_REACTION) == 0)
+    if (StatsGetState(hTarget, STATE_UNINTERRUPTABLE) == 0)
     {
         if (bGetHit)
         {

@@ -22,11 +22,6 @@ constexpr int32_t MISSILESTAT_PIERCE_CHANCE = 166;
 constexpr int32_t MISSILESTAT_DAMAGE_RATE = 327;
 constexpr int32_t MISSILESTAT_PIERCES = 328;
 
-// States: no hit reaction, recently touched by a next-hit missile, slowed.
-constexpr int32_t MISSILESTATE_NO_REACTION = 54;
-constexpr int32_t MISSILESTATE_NEXT_HIT = 86;
-constexpr int32_t MISSILESTATE_SLOWED = 87;
-
 // Flags of the missile data.
 constexpr uint32_t MISSILEDATA_FLAG_HITFLAG20 = 0x1;
 constexpr uint32_t MISSILEDATA_FLAG_HITFLAG80 = 0x2;

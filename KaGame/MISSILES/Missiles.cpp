@@ -6,6 +6,7 @@
 
 #include "KaCommon/COLLISN/Collision.h"
 #include "KaCommon/DATATBLS/Missiles.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaCommon/MISSILES/Missile.h"
 #include "KaCommon/PATH/Path.h"
@@ -99,9 +100,9 @@ int32_t sVelocity(const SMISSILEPARAM& tParam, const SMISSILESTATS& tRow)
             (static_cast<int64_t>(tRow.nVel) + static_cast<int64_t>(tRow.nVelLev) * tParam.nSkillLevel / 8) *
             sgcVelocityScale;
     }
-    if ((tRow.dwFlags & MISSILEFLAG_CANSLOW) != 0 && StatsGetState(tParam.hOwner, MISSILESTATE_SLOWED) != 0)
+    if ((tRow.dwFlags & MISSILEFLAG_CANSLOW) != 0 && StatsGetState(tParam.hOwner, STATE_MISSILESLOW) != 0)
     {
-        SSTATLIST* ptList = StatsGetListByState(tParam.hOwner, MISSILESTATE_SLOWED);
+        SSTATLIST* ptList = StatsGetListByState(tParam.hOwner, STATE_MISSILESLOW);
         if (ptList != nullptr)
         {
             nVelocity = nVelocity * StatsGetListStat(ptList, MISSILESTAT_SLOW_PERCENT, 0) / 100;

@@ -47,13 +47,10 @@ namespace
 constexpr int32_t EVENT_MODIFIER_TIMER = 7;
 constexpr int32_t MONMODE_DEATH = 0;
 constexpr int32_t MONMODE_DEAD = 12;
-constexpr int32_t STATE_DEATH_MARK = 107;
-constexpr int32_t STATE_DEATH_SPAWNED = 104;
 constexpr int32_t DEATH_SPAWN_CLASS = 551;
 constexpr int32_t BELT_SLOTS = 16;
 constexpr int32_t ITEMMODE_BELT = 2;
 constexpr uint32_t KNOCK_CHANCE_FLOOR = 30;
-constexpr int32_t STATE_UNINTERRUPTABLE = 54;
 constexpr int32_t HIRELING_CLASS = 271;
 constexpr uint16_t MONFLAG_MULTISHOT = 0x80;
 constexpr uint16_t MONFLAG_CROSS_FIRED = 0x100;
@@ -141,7 +138,7 @@ void sMonUniqueDeathState(SGAMEDATA*, HUNIT hUnit, int32_t, BOOL)
 {
     if (hUnit != nullptr && UnitGetMode(hUnit) == MONMODE_DEATH)
     {
-        StatsSetState(hUnit, STATE_DEATH_MARK, 1);
+        StatsSetState(hUnit, STATE_NUMBED, 1);
     }
 }
 
@@ -150,7 +147,7 @@ void sMonUniqueDeathSpawn(SGAMEDATA* ptGame, HUNIT hUnit, int32_t, BOOL)
     if (sData(hUnit) != nullptr && UnitGetMode(hUnit) == MONMODE_DEATH)
     {
         MonSpawnDeathSpawn(ptGame, hUnit, DEATH_SPAWN_CLASS, MONMODE_NEUTRAL);
-        StatsSetState(hUnit, STATE_DEATH_SPAWNED, 1);
+        StatsSetState(hUnit, STATE_EXPLODED, 1);
     }
 }
 

@@ -11,6 +11,7 @@
 #include "KaCommon/DATATBLS/MonStats.h"
 #include "KaCommon/DATATBLS/MonStats2.h"
 #include "KaCommon/DATATBLS/MonTypes.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DATATBLS/SuperUniques.h"
 #include "KaCommon/Monsters/MonsterData.h"
 #include "KaCommon/Monsters/Monsters.h"
@@ -50,8 +51,6 @@ constexpr int32_t MOD_AURA = 30;
 constexpr int32_t MOD_SUPERUNIQUE = 22;
 constexpr int32_t SUPERUNIQUE_LAST_SET_UP_SLOT = 5;
 constexpr std::array<int32_t, 4> sgcAlwaysInitIds = {1, 2, 3, 4};
-constexpr int32_t STATE_QUEST_BOSS = 118;
-constexpr int32_t AI_STATE_QUEST_BOSS = 13;
 constexpr uint32_t UNITFLAG_MADE_BOSS = 0x800;
 constexpr uint16_t MONFLAGEX_MADE_BOSS = 0x1;
 
@@ -262,7 +261,7 @@ void sSuperUniqueQuestSetUp(SGAMEDATA* ptGame, HUNIT hBoss, int32_t nKey)
     switch (nKey)
     {
     case 6:
-        StatsSetState(hBoss, STATE_QUEST_BOSS, 1);
+        StatsSetState(hBoss, STATE_CORPSEUSED, 1);
         QUESTSAttachUnitToQuest(ptGame, hBoss, 5);
         break;
     case 26:
@@ -279,7 +278,7 @@ void sSuperUniqueQuestSetUp(SGAMEDATA* ptGame, HUNIT hBoss, int32_t nKey)
         QUESTSAttachUnitToQuest(ptGame, hBoss, 4);
         break;
     case 42:
-        StatsSetState(hBoss, STATE_QUEST_BOSS, 1);
+        StatsSetState(hBoss, STATE_CORPSEUSED, 1);
         QUESTSAttachUnitToQuest(ptGame, hBoss, 31);
         break;
     case 43:
@@ -302,7 +301,7 @@ void sSuperUniqueSpawnSetUp(SGAMEDATA* ptGame, HUNIT hBoss, int32_t nHcIdx)
     {
     case 6:
         sSuperUniqueQuestSetUp(ptGame, hBoss, nHcIdx);
-        AISetState(ptGame, hBoss, SUnitGetAiControl(hBoss), AI_STATE_QUEST_BOSS);
+        AISetState(ptGame, hBoss, SUnitGetAiControl(hBoss), AI_SPECIAL_GUARD_HOME);
         break;
     case 10:
     {

@@ -40,11 +40,6 @@ constexpr int32_t sgcBoneWall = 344;
 constexpr uint32_t sgcNoDropMask = 0x801;
 constexpr int32_t sgcEventRegen = 3;
 constexpr int32_t sgcEventAi = 2;
-constexpr int32_t sgcStateNoRegen = 52;
-constexpr int32_t sgcStateUninterruptible = 54;
-constexpr int32_t sgcStateDieLater = 92;
-constexpr int32_t sgcStatePoison = 2;
-constexpr int32_t sgcStateBurning = 62;
 constexpr int32_t sgcPlayerModeDead = 17;
 constexpr int32_t sgcUnitEventDied = 10;
 constexpr int32_t sgcUnitEventKilled = 9;
@@ -239,7 +234,7 @@ void MonsterDeathDamage(SGAMEDATA* ptGame, HUNIT hMonster)
             continue;
         }
         SDAMAGE tDamage{};
-        tDamage.dwAttackFlags = 0x1 | (StatsGetState(hPlayer, sgcStateUninterruptible) ? 0 : 0x4);
+        tDamage.dwAttackFlags = 0x1 | (StatsGetState(hPlayer, STATE_UNINTERRUPTABLE) ? 0 : 0x4);
         tDamage.nPhysical = StatsGetUnitStat(hPlayer, STAT_LIFE, 0) >> 5;
         SUnitDmgApplyResistances(ptGame, hMonster, hPlayer, &tDamage);
         SUnitDmgResolveHit(ptGame, hMonster, hPlayer, 0, &tDamage);
@@ -368,7 +363,7 @@ void MonModeRegenEvent(SGAMEDATA* ptGame, HUNIT hUnit, int32_t, int32_t)
     {
         nRegen -= StatsGetUnitBaseStat(hUnit, STAT_LIFE_REGEN, 0);
     }
-    if (StatsGetState(hUnit, sgcStateNoRegen) && nRegen >= 0)
+    if (StatsGetState(hUnit, STATE_FESTERING) && nRegen >= 0)
     {
         return;
     }
@@ -408,15 +403,15 @@ void MonModeRegenEvent(SGAMEDATA* ptGame, HUNIT hUnit, int32_t, int32_t)
     {
         return;
     }
-    HUNIT hKiller = sStateOwner(ptGame, hUnit, sgcStatePoison);
+    HUNIT hKiller = sStateOwner(ptGame, hUnit, STATE_POISONED);
     if (hKiller == nullptr)
     {
-        hKiller = sStateOwner(ptGame, hUnit, sgcStateBurning);
+        hKiller = sStateOwner(ptGame, hUnit, STATE_BLEEDING);
     }
     hUnit->dwLastHitClass = 0;
-    if (StatsGetState(hUnit, sgcStateUninterruptible))
+    if (StatsGetState(hUnit, STATE_UNINTERRUPTABLE))
     {
-        StatsSetState(hUnit, sgcStateDieLater, 1);
+        StatsSetState(hUnit, STATE_DOOMED, 1);
         return;
     }
     SUnitDmgKillUnit(ptGame, hUnit, hKiller, 1);

@@ -40,7 +40,7 @@ constexpr int32_t sgcWallFollowTypes[] = {2, 7, 9, PATHTYPE_MOVE};
 constexpr int32_t sgcPathTargetDistance = 20;
 constexpr int32_t sgcDefaultDistance = 5;
 constexpr int32_t sgcMaxNextDistance = 77;
-constexpr int32_t sgcTargetStateUnit = 10;
+constexpr int32_t sgcTargetModeUnit = 10;
 constexpr int32_t sgcLastModeMarker = 16;
 
 // Unit flags of the mode code.
@@ -53,11 +53,6 @@ constexpr uint32_t SKILLFLAG_FOLLOWPATH = 0x1;
 constexpr uint32_t SKILLFLAG_ARRIVED = 0x2;
 constexpr uint32_t STATLIST_VELOCITY = 0x4000;
 constexpr uint32_t STATLIST_VELOCITY_NEW = 0x4004;
-
-constexpr int32_t STATE_AIHELD = 1;
-constexpr int32_t STATE_SLOWAI = 21;
-constexpr int32_t STATE_WALKMISSILE = 13;
-constexpr int32_t STATE_WALKAHEAD = 22;
 
 constexpr int32_t EVENT_OVERHEAD = 6;
 constexpr int32_t EVENT_SKILLTIMER = 8;
@@ -131,7 +126,7 @@ bool sIsDyingMode(int32_t eMode)
 
 bool sHeldBack(HUNIT hUnit)
 {
-    return StatsGetState(hUnit, STATE_AIHELD) != 0 && !SUnitIsDead(hUnit);
+    return StatsGetState(hUnit, STATE_FROZEN) != 0 && !SUnitIsDead(hUnit);
 }
 
 bool sHasAnim(HUNIT hUnit, int32_t eMode)
@@ -515,7 +510,7 @@ int32_t MonModeSetMode(SGAMEDATA* ptGame, SMONSTERMODEPARAM* ptParam, BOOL bClea
     }
     // The damage code may ask for a reaction while the monster may not be
     // interrupted: the request is refused.
-    if (StatsGetState(hMonster, UNIT_STATE_UNINTERRUPTABLE))
+    if (StatsGetState(hMonster, STATE_UNINTERRUPTABLE))
     {
         PaluWriteLog("Monster mode change refused while uninterruptible.  Class:%d  Mode:%d",
                      hMonster->nClass, ptParam->eMode);
@@ -579,7 +574,7 @@ int32_t MonModeSetMode(SGAMEDATA* ptGame, SMONSTERMODEPARAM* ptParam, BOOL bClea
             nResult = MonModeUpdatePath(hMonster, ptInfo, nKind, nDistance);
             if (nResult != 1 && PathGetTargetUnit(hPath) != nullptr)
             {
-                nTargetState = sgcTargetStateUnit;
+                nTargetState = sgcTargetModeUnit;
             }
         }
         ptInfo->nTargetState = nTargetState;
@@ -700,7 +695,7 @@ int32_t MonModeStartNeutral(SGAMEDATA* ptGame, SMONSTERMODEPARAM* ptParam)
     {
         return 1;
     }
-    if (StatsGetState(hUnit, STATE_SLOWAI))
+    if (StatsGetState(hUnit, STATE_STUNNED))
     {
         sScheduleAi(ptGame, hUnit, nNow + 45);
         return 1;
@@ -748,11 +743,11 @@ int32_t MonModeRunFrame(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nCode)
 
 int32_t MonModeWalkFrame(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nCode)
 {
-    if (StatsGetState(hUnit, STATE_WALKMISSILE))
+    if (StatsGetState(hUnit, STATE_STATEMISSILE))
     {
         SkillsFireStateSkillMissile(ptGame, hUnit);
     }
-    if (StatsGetState(hUnit, STATE_WALKAHEAD))
+    if (StatsGetState(hUnit, STATE_HARDENED))
     {
         SkillsCreateMissileAhead(ptGame, hUnit);
     }
@@ -932,7 +927,7 @@ int32_t MonModeEndAction(SGAMEDATA* ptGame, HUNIT hUnit, int32_t)
         MonModeRunEvent(ptGame, hUnit, UNIT_EVENT_AI, 0, 0);
         return 1;
     }
-    if (StatsGetState(hUnit, UNIT_STATE_UNINTERRUPTABLE))
+    if (StatsGetState(hUnit, STATE_UNINTERRUPTABLE))
     {
         SUnitSetUninterruptable(hUnit, 0);
         if (SUnitIsDead(hUnit))
@@ -1011,7 +1006,7 @@ int32_t MonModeEndKnockback(SGAMEDATA* ptGame, HUNIT hUnit, int32_t)
     }
     if (MonsterGetBaseId(hUnit) == BASE_KNOCKBACK_FAR)
     {
-        sScheduleAi(ptGame, hUnit, nNow + (StatsGetState(hUnit, STATE_SLOWAI) ? 45 : 15));
+        sScheduleAi(ptGame, hUnit, nNow + (StatsGetState(hUnit, STATE_STUNNED) ? 45 : 15));
         return 1;
     }
     sClearUsedSkill(hUnit);

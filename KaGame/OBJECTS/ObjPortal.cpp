@@ -6,6 +6,7 @@
 #include "KaCommon/COLLISN/Collision.h"
 #include "KaCommon/DATATBLS/Levels.h"
 #include "KaCommon/DATATBLS/Objects.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DRLG/Drlg.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaCommon/QuestRecord/QuestRecord.h"
@@ -33,6 +34,8 @@ namespace
 
 constexpr int32_t sgcTownPortalClass = 59;
 constexpr int32_t sgcLastingPortalClass = 60;
+// The quest whose credit or completion lets the gate objects report their use.
+constexpr int32_t sgcGateQuest = 22;
 constexpr uint8_t sgcFlagUsed = 0x1;
 constexpr uint8_t sgcFlagPartner = 0x2;
 constexpr uint8_t sgcFlagTravelled = 0x4;
@@ -45,7 +48,6 @@ constexpr uint16_t sgcNoParty = 0xFFFF;
 constexpr uint32_t sgcNoUnit = 0xFFFFFFFF;
 constexpr int32_t sgcRoomEventFreed = 2;
 constexpr int32_t sgcPlayerModeWalk = 2;
-constexpr int32_t sgcArrivalState = 102;
 constexpr int32_t sgcArrivalFrames = 75;
 constexpr int32_t sgcArrivalEvent = 12;
 constexpr uint32_t sgcArrivalListFlags = 2;
@@ -171,8 +173,8 @@ void sProtectArrival(SGAMEDATA* ptGame, HUNIT hPlayer)
         return;
     }
     EventAddUnitEvent(ptGame, hPlayer, sgcArrivalEvent, nExpire, 0, 0);
-    StatsSetState(hPlayer, sgcArrivalState, 1);
-    StatsSetListState(ptList, sgcArrivalState);
+    StatsSetState(hPlayer, STATE_PORTALSAFE, 1);
+    StatsSetListState(ptList, STATE_PORTALSAFE);
     StatsSetListRemoveCallback(ptList, SkillsRemoveStateCallback);
     StatsAttachList(hPlayer, ptList, 1);
 }
@@ -284,7 +286,7 @@ int32_t ObjOperateFunc15(SOBJECTPARAM* ptParam)
             dwOwnPortal != hPortal->dwUnitId && dwOwnPortal != hPartner->dwUnitId)
         {
             const int32_t nQuest = ptGame->dwExpansion != 0 ? ptDest->nQuestFlagEx : ptDest->nQuestFlag;
-            if (nQuest > 0 && QuestRecordGetFlag(hRecord, nQuest, 0) == 0)
+            if (nQuest > 0 && QuestRecordGetFlag(hRecord, nQuest, QUESTFLAG_COMPLETED) == 0)
             {
                 sRefuse(hPlayer);
                 return 1;
@@ -659,8 +661,8 @@ int32_t ObjOperateFunc46(SOBJECTPARAM* ptParam)
     }
     HQUESTRECORD hRecord = sQuestRecord(ptParam->ptGame, hPlayer);
     const LEVELID eLevel = DungeonGetRoomLevelId(UnitGetRoom(hObject));
-    if (hRecord != nullptr &&
-        (QuestRecordGetFlag(hRecord, 22, 13) != 0 || QuestRecordGetFlag(hRecord, 22, 0) != 0))
+    if (hRecord != nullptr && (QuestRecordGetFlag(hRecord, sgcGateQuest, QUESTFLAG_CREDITED) != 0 ||
+                               QuestRecordGetFlag(hRecord, sgcGateQuest, QUESTFLAG_COMPLETED) != 0))
     {
         QUESTSObjectOperated(ptParam->ptGame, hPlayer, eLevel, hObject);
     }

@@ -40,7 +40,6 @@ constexpr int32_t TRAP_MONSTER_FIRST_ACT = 234;
 constexpr uint32_t TRAP_LINE_MASK = 0x804;
 constexpr uint32_t TRAP_FREE_MASK = 0x3F11;
 constexpr int32_t MONMODE_DEAD_MODE = 12;
-constexpr int32_t STATE_UNINTERRUPTABLE = 54;
 constexpr int32_t EXPLOSIVE_CLASS = 11;
 constexpr uint32_t UNITFLAG_SELECTABLE = 0x2;
 

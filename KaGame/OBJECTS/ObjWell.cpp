@@ -32,8 +32,6 @@ constexpr int32_t sgcWellParmPerMode = 2;
 constexpr int32_t sgcWellParmKinds = 3;
 constexpr int32_t sgcWellRestoresMana = 0x1;
 constexpr int32_t sgcWellRestoresLife = 0x2;
-constexpr int32_t sgcStateFreeze = 1;
-constexpr int32_t sgcStatePoison = 2;
 constexpr int32_t sgcItemTypeGem = 20;
 constexpr uint16_t sgcCodeRefused = 19;
 constexpr int32_t sgcDialogMode = 3;
@@ -92,8 +90,8 @@ bool sRestore(HUNIT hPlayer, int32_t nStat, int32_t nMax, int32_t nPart)
 
 bool sCure(HUNIT hUnit)
 {
-    bool bUsed = SUnitRemoveStateList(hUnit, sgcStatePoison);
-    bUsed |= SUnitRemoveStateList(hUnit, sgcStateFreeze);
+    bool bUsed = SUnitRemoveStateList(hUnit, STATE_POISONED);
+    bUsed |= SUnitRemoveStateList(hUnit, STATE_FROZEN);
     bUsed |= SUnitRemoveCurableStates(hUnit) != 0;
     return bUsed;
 }

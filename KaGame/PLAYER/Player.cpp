@@ -4,6 +4,8 @@
 #include <atomic>
 
 #include "KaCommon/INVENTORY/Inventory.h"
+
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/INVENTORY/InventoryBelt.h"
 #include "KaCommon/ITEMS/ItemsQuery.h"
 #include "KaCommon/Chat/Chat.h"
@@ -49,7 +51,6 @@ constexpr uint32_t sgcHostileFlag = 0x8;
 constexpr int32_t sgcCorpseSize = 2;
 constexpr uint32_t sgcCorpseMask = 0x9C19;
 constexpr int32_t sgcCorpseStep = 4;
-constexpr int32_t sgcCorpseState = 7;
 constexpr int32_t sgcCorpseCancelledEvent = 4;
 constexpr int32_t sgcNoOwnerId = -1;
 constexpr int32_t sgcRegenDelay = 1;
@@ -406,7 +407,7 @@ void PlayerPlaceCorpse(SGAMEDATA* ptGame, HROOM hRoom, uint32_t dwCorpseId, SCOL
     hCorpse->dwFlags |= 0x2;
     UnitSetMode(hCorpse, PLAYER_MODE_DEAD);
     hCorpse->dwFlags &= ~UNITFLAG_FINDCLASSB;
-    StatsSetState(hCorpse, sgcCorpseState, 1);
+    StatsSetState(hCorpse, STATE_CORPSE, 1);
     hCorpse->dwFlags |= 0x10;
     for (const int32_t eKind : {PLAYER_EVENT_REGENERATE, sgcCorpseCancelledEvent, PLAYER_EVENT_OVERHEAD})
     {

@@ -284,7 +284,7 @@ HUNIT sMakeCorpse(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nX, int32_t nY, HROO
         StatsAllocUnitList(hCorpse, 0, nullptr, nullptr);
     }
     UnitSetMode(hCorpse, PMODE_DEAD);
-    StatsSetState(hCorpse, UNIT_STATE_CORPSE, 1);
+    StatsSetState(hCorpse, STATE_CORPSE, 1);
     hCorpse->dwFlags |= sgcUnitFlagSelectable;
     hCorpse->dwFlags2 |= sgcUnitFlag2Corpse;
     if (ptClient != nullptr)
@@ -349,7 +349,7 @@ void sPlayerLootCorpse(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hCorpse)
     PALU_ASSERT_TEXT(hPlayer != nullptr, "hPlayer");
     PALU_ASSERT_TEXT(hCorpse != nullptr, "hDeadBody");
     PALU_ASSERT_TEXT(UnitGetType(hPlayer) == UNIT_PLAYER, "UnitGetType(hPlayer) == UNIT_PLAYER");
-    if (StatsGetState(hCorpse, UNIT_STATE_CORPSE) == 0 || hCorpse->ptInventory == nullptr)
+    if (StatsGetState(hCorpse, STATE_CORPSE) == 0 || hCorpse->ptInventory == nullptr)
     {
         return;
     }

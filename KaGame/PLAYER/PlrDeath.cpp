@@ -131,7 +131,7 @@ void PlayerDeathStartDying(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t eMode, HUNI
     sSetClientFlag(UnitGetClient(hPlayer, __FILE__, __LINE__), sgcClientFlagDead);
     sLayDown(ptGame, hPlayer);
     SUnitScheduleModeEvents(ptGame, hPlayer);
-    if (StatsGetState(hPlayer, UNIT_STATE_CORPSE) == 0)
+    if (StatsGetState(hPlayer, STATE_CORPSE) == 0)
     {
         hPlayer->dwFlags &= ~sgcUnitFlagSelectable;
     }

@@ -7,6 +7,7 @@
 #include "KaCommon/Chat/Chat.h"
 #include "KaCommon/DATATBLS/CharStats.h"
 #include "KaCommon/DATATBLS/DataTbls.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DATATBLS/Skills.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaCommon/SKILLS/Skills.h"
@@ -111,7 +112,7 @@ void sRegenerateLife(HUNIT hPlayer)
         if (nLife > nMax)
         {
             nLife = nMax;
-            sFreeStateList(hPlayer, PLAYER_STATE_HEALING);
+            sFreeStateList(hPlayer, STATE_HEALING);
         }
         nLife = std::max<int64_t>(nLife, sgcOnePoint);
         StatsSetUnitStat(hPlayer, STAT_LIFE, static_cast<int32_t>(nLife), 0);
@@ -183,13 +184,12 @@ void sRegenerateMana(HUNIT hPlayer)
         return;
     }
     const int64_t nMax = StatsGetMaxMana(hPlayer);
-    int64_t nGain =
-        StatsGetState(hPlayer, PLAYER_STATE_NO_MANA_REGEN) != 0 ? 0 : sManaRegenPerFrame(hPlayer, nMax);
+    int64_t nGain = StatsGetState(hPlayer, STATE_AURAACTIVE) != 0 ? 0 : sManaRegenPerFrame(hPlayer, nMax);
     nGain += StatsGetUnitStat(hPlayer, PLAYER_STAT_MANA_REGEN, 0);
     const int64_t nMana = StatsGetUnitStat(hPlayer, STAT_MANA, 0);
     if (nMana >= nMax && nGain > 0)
     {
-        sFreeStateList(hPlayer, PLAYER_STATE_MANA_HEALING);
+        sFreeStateList(hPlayer, STATE_MANARESTORE);
     }
     const int64_t nNew = std::clamp<int64_t>(nMana + nGain, 0, std::max<int64_t>(nMax, 0));
     if (nNew != nMana)

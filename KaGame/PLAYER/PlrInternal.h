@@ -10,9 +10,6 @@ constexpr int32_t PLAYER_STAT_MANA_REGEN_PERCENT = 27;
 constexpr int32_t PLAYER_STAT_STAMINA_REGEN_PERCENT = 28;
 constexpr int32_t PLAYER_STAT_LIFE_REGEN = 74;
 constexpr int32_t PLAYER_STAT_LIFE_PERCENT_SENT = 352;
-constexpr int32_t PLAYER_STATE_HEALING = 100;
-constexpr int32_t PLAYER_STATE_MANA_HEALING = 106;
-constexpr int32_t PLAYER_STATE_NO_MANA_REGEN = 85;
 
 // Whether the player's class has a row; its per-frame mana regeneration
 // (at least 1, scaled by stat 27), without stat 26.

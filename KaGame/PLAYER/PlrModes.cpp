@@ -7,6 +7,7 @@
 #include "KaCommon/DATATBLS/CharStats.h"
 #include "KaCommon/DATATBLS/DataTbls.h"
 #include "KaCommon/DATATBLS/Items.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DATATBLS/Skills.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaCommon/INVENTORY/Inventory.h"
@@ -48,9 +49,8 @@ constexpr uint32_t sgcSkillArrivedFlag = 0x2;
 constexpr int16_t sgcRestartingDoFuncA = 67;
 constexpr int16_t sgcRestartingDoFuncB = 76;
 // States that let a running skill resist an interruption, and the chance stat.
-constexpr std::array<int32_t, 2> sgcResistStates = {42, 15};
+constexpr std::array<int32_t, 2> sgcResistStates = {STATE_FERVOR, STATE_STAGGERED};
 constexpr int32_t sgcResistChanceStat = 164;
-constexpr int32_t sgcStateMissileOnMove = 13;
 constexpr int32_t sgcRunDrainReductionStat = 154;
 constexpr int32_t sgcRunDrainFactor = 2;
 constexpr int32_t sgcArmorBodyLoc = 3;
@@ -371,7 +371,7 @@ int32_t sRunPendingInteraction(SGAMEDATA* ptGame, HUNIT hPlayer, SPLAYERINFO* pt
 int32_t sPlayerModeDoMove(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t, int32_t)
 {
     SUnitUpdatePathTarget(ptGame, hPlayer);
-    if (StatsGetState(hPlayer, sgcStateMissileOnMove) != 0)
+    if (StatsGetState(hPlayer, STATE_STATEMISSILE) != 0)
     {
         SkillsFireStateSkillMissile(ptGame, hPlayer);
     }
@@ -659,7 +659,7 @@ void PlayerModeRecordPosition(HUNIT hPlayer)
 
 BOOL PlayerModeMayStart(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t eMode, BOOL bCheck, SSKILL* hSkill)
 {
-    if (hPlayer == nullptr || StatsGetState(hPlayer, UNIT_STATE_UNINTERRUPTABLE) != 0 ||
+    if (hPlayer == nullptr || StatsGetState(hPlayer, STATE_UNINTERRUPTABLE) != 0 ||
         hPlayer->nMode == PMODE_DEATH || hPlayer->nMode == PMODE_DEAD)
     {
         return 0;

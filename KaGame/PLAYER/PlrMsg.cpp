@@ -54,7 +54,7 @@ constexpr std::array<SPLRMSGROW, PLRMSG_CHART_SIZE> sgcptIncomingMessageChart = 
     /*  15 */ {sRightSkillXY, 5, 5, PlrMsgGate::MayStart},
     /*  16 */ {sRightSkillID, 9, 9, PlrMsgGate::MayStart},
     /*  17 */ {sRightSkillIDNoMove, 9, 9, PlrMsgGate::MayStart},
-    /*  18 */ {sClearState12, 1, 1, PlrMsgGate::MayStart},
+    /*  18 */ {sClearChanneling, 1, 1, PlrMsgGate::MayStart},
     /*  19 */ {sInteractUnit, 9, 9, PlrMsgGate::MayStart},
     /*  20 */ {sOverheadMessage, 4, 275, PlrMsgGate::None},
     /*  21 */ {sChatMessage, 5, PLRMSG_ANY_SIZE, PlrMsgGate::None},

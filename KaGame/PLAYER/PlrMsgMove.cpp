@@ -63,11 +63,6 @@ constexpr int32_t sgcAttackSkill = 0;
 // The other hand's attack of a player wielding two weapons.
 constexpr int32_t sgcOtherHandAttackSkill = 5;
 
-// A target in this state that has an owner stands for its owner.
-constexpr int32_t sgcStateStandsForOwner = 143;
-// Blocks further short teleports while it lasts.
-constexpr int32_t sgcStateShortTeleport = 108;
-
 // Range types of a skill that walk toward a target first.
 constexpr int32_t sgcRangeMelee = 1;
 constexpr int32_t sgcRangeApproach = 4;
@@ -372,8 +367,8 @@ void sBlockShortTeleport(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nDelay)
         // Without the list nothing would ever end the state.
         return;
     }
-    StatsSetState(hPlayer, sgcStateShortTeleport, 1);
-    StatsSetListState(ptList, sgcStateShortTeleport);
+    StatsSetState(hPlayer, STATE_WARPED, 1);
+    StatsSetListState(ptList, STATE_WARPED);
     StatsSetListRemoveCallback(ptList, MissModeClearStateCallback);
     StatsAttachList(hPlayer, ptList, 1);
     EventAddUnitEvent(ptGame, hPlayer, sgcEventExpireStatLists, nExpire, 0, 0);
@@ -383,8 +378,8 @@ void sBlockShortTeleport(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nDelay)
 bool sTryShortTeleport(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nX, int32_t nY)
 {
     HROOM hRoom = UnitGetRoom(hPlayer);
-    if (hRoom == nullptr || StatsGetState(hPlayer, UNIT_STATE_UNINTERRUPTABLE) != 0 ||
-        StatsGetState(hPlayer, sgcStateShortTeleport) != 0)
+    if (hRoom == nullptr || StatsGetState(hPlayer, STATE_UNINTERRUPTABLE) != 0 ||
+        StatsGetState(hPlayer, STATE_WARPED) != 0)
     {
         return false;
     }
@@ -491,7 +486,7 @@ int32_t PlayerMsgUseSkillOn(SGAMEDATA* ptGame, HUNIT hPlayer, HSKILL hSkill, int
         return sgcMsgRefused;
     }
     HUNIT hTarget = SUnitFindUnit(ptGame, eType, dwId);
-    if (hTarget != nullptr && StatsGetState(hTarget, sgcStateStandsForOwner) != 0)
+    if (hTarget != nullptr && StatsGetState(hTarget, STATE_MOUNTED) != 0)
     {
         if (HUNIT hOwner = SUnitGetOwner(ptGame, hTarget))
         {
@@ -624,7 +619,7 @@ int32_t sUpdatePosition(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessa
     {
         return sgcMsgDone;
     }
-    if (StatsGetState(hPlayer, sgcStateShortTeleport) != 0 || nDistance < sgcTeleportMinDistance ||
+    if (StatsGetState(hPlayer, STATE_WARPED) != 0 || nDistance < sgcTeleportMinDistance ||
         nDistance > sgcTeleportMaxDistance)
     {
         if (PathGetTargetUnit(hPlayer->hPath) == nullptr)

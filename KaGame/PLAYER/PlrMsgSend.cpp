@@ -229,7 +229,7 @@ uint8_t sForecastPercent(int64_t nAmount, int64_t nMaximum)
 
 uint8_t sLifeForecast(HUNIT hPlayer, int64_t nLife, int64_t nMaxLife, int64_t nFrame)
 {
-    SSTATLIST* ptList = StatsGetListByState(hPlayer, PLAYER_STATE_HEALING);
+    SSTATLIST* ptList = StatsGetListByState(hPlayer, STATE_HEALING);
     if (ptList == nullptr || nMaxLife < sgcOnePoint)
     {
         return 0;
@@ -241,7 +241,7 @@ uint8_t sLifeForecast(HUNIT hPlayer, int64_t nLife, int64_t nMaxLife, int64_t nF
 
 uint8_t sManaForecast(HUNIT hPlayer, int64_t nFrame)
 {
-    SSTATLIST* ptList = StatsGetListByState(hPlayer, PLAYER_STATE_MANA_HEALING);
+    SSTATLIST* ptList = StatsGetListByState(hPlayer, STATE_MANARESTORE);
     const int64_t nMaxMana = StatsGetMaxMana(hPlayer);
     if (ptList == nullptr || nMaxMana <= 0 || !PlayerHasClassRow(hPlayer))
     {

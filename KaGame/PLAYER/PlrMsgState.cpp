@@ -47,8 +47,6 @@ constexpr uint32_t sgcFlagModeChanged = 0x2;
 constexpr uint32_t sgcFlagMarked = 0x10000;
 constexpr uint16_t sgcClientLeaves = 0x04;
 constexpr uint8_t sgcReviveDisconnect = 3;
-constexpr int32_t sgcStateCleared = 12;
-constexpr int32_t sgcStateUninterruptable = 54;
 constexpr int32_t sgcLastUnitType = 5;
 constexpr uint32_t sgcNoItem = 0xFFFFFFFF;
 constexpr uint32_t sgcHotkeyLimit = 0x100000;
@@ -90,13 +88,13 @@ bool sIsTrading(HUNIT hPlayer)
 
 } // namespace
 
-int32_t sClearState12(SGAMEDATA*, HUNIT hPlayer, const uint8_t*, int32_t nSize)
+int32_t sClearChanneling(SGAMEDATA*, HUNIT hPlayer, const uint8_t*, int32_t nSize)
 {
     if (!sSizeIs(nSize, 1))
     {
         return sgcMsgMalformed;
     }
-    StatsSetState(hPlayer, sgcStateCleared, 0);
+    StatsSetState(hPlayer, STATE_CHANNELING, 0);
     return sgcMsgDone;
 }
 
@@ -255,8 +253,8 @@ int32_t sReviveDeadPlayer(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t*, int3
         SCmdSendStat(ptClient, tVital.nStat, static_cast<uint32_t>(tVital.nValue));
     }
     hPlayer->dwFlags |= sgcFlagModeChanged;
-    StatsSetState(hPlayer, sgcStateUninterruptable, 1);
-    StatsSetState(hPlayer, sgcStateUninterruptable, 0);
+    StatsSetState(hPlayer, STATE_UNINTERRUPTABLE, 1);
+    StatsSetState(hPlayer, STATE_UNINTERRUPTABLE, 0);
     PlayerWarpToLevel(ptGame, hPlayer, 0, 0);
     StartModeXY(ptGame, hPlayer, 0, PLAYER_MODE_NEUTRAL, UnitGetPosX(hPlayer), UnitGetPosY(hPlayer), 1);
     int32_t nSkill = 0;

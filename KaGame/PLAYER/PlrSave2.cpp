@@ -9,6 +9,8 @@
 #include <system_error>
 
 #include "KaCommon/Stats/Stats.h"
+
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/UNITS/Units.h"
 #include "KaGame/GAME/Client.h"
 #include "KaGame/GAME/ClientSave.h"
@@ -247,7 +249,7 @@ int32_t PLAYERSAVESavePlayer(SGAMEDATA* ptGame, HUNIT hPlayer, const char* szNam
         return 0;
     }
     hPlayer->dwFlags2 &= ~UNITFLAG2_SAVECHANGED;
-    if (StatsGetState(hPlayer, UNIT_STATE_CORPSE) != 0)
+    if (StatsGetState(hPlayer, STATE_CORPSE) != 0)
     {
         SrvLog(SRVLOG_LEVEL_SERVER, "[SAVE ERROR] Tried to save a dead body!\n");
     }

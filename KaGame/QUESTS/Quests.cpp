@@ -335,7 +335,7 @@ void QUESTSApplyPickedSet(SGAMEDATA* ptGame, HUNIT hPlayer)
     for (const SQUESTINITROW& tRow : sgtInitTables.tRows)
     {
         PALU_ASSERT_TEXT(tRow.bAct < QUEST_NUM_ACTS, "sgQuestInit[Index].bAct < NUM_ACTS");
-        if (tRow.bNoPick == 1 || (QuestRecordGetFlag(hRecord, tRow.nRecord, QUESTFLAG_DONE) == 0 &&
+        if (tRow.bNoPick == 1 || (QuestRecordGetFlag(hRecord, tRow.nRecord, QUESTFLAG_COMPLETED) == 0 &&
                                   QuestRecordGetFlag(hRecord, tRow.nRecord, QUESTFLAG_CLOSED) == 0))
         {
             continue;

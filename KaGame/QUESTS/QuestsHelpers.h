@@ -47,7 +47,7 @@ inline void QuestsClearFlag(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nIndex, in
 // Neither taken the reward nor been given it.
 inline bool QuestsIsOpenFor(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nIndex)
 {
-    return !QuestsFlag(ptGame, hPlayer, nIndex, QUESTFLAG_DONE) &&
+    return !QuestsFlag(ptGame, hPlayer, nIndex, QUESTFLAG_COMPLETED) &&
            !QuestsFlag(ptGame, hPlayer, nIndex, QUESTFLAG_REWARD_DUE);
 }
 
@@ -121,7 +121,7 @@ inline void QuestsSendSawDone(SGAMEDATA* ptGame, int32_t nIndex, int32_t nQuestI
                         {
                             if (QuestsIsOpenFor(ptGame, hPlayer, nIndex))
                             {
-                                QuestsSetFlag(ptGame, hPlayer, nIndex, QUESTFLAG_SAW_DONE);
+                                QuestsSetFlag(ptGame, hPlayer, nIndex, QUESTFLAG_SAW_COMPLETED);
                                 QUESTSSendQuestDone(hPlayer, nQuestId, 0);
                             }
                         });
@@ -190,9 +190,15 @@ inline bool QuestsInOrNearRoom(HUNIT hUnit, HROOM hRoom)
     return false;
 }
 
-// Every player for whom the quest at the index is open gets flag 2 while the
-// quest runs (state 2), and flag 3 or 4 once it was completed (state 3, by
-// status 1 or another).
+// The progress marks QuestsSetProgressFlags keeps, read back when a player
+// joins: the quest runs (state 2); it was completed (state 3) by status 1 or
+// by another.
+constexpr int QUESTS_MARK_RUNNING = 2;
+constexpr int QUESTS_MARK_ENDED_STATUS1 = 3;
+constexpr int QUESTS_MARK_ENDED_OTHER = 4;
+
+// Every player for whom the quest at the index is open gets the running mark
+// while the quest runs, and one of the ended marks once it was completed.
 inline void QuestsSetProgressFlags(SQUESTINFO* pQuest, int32_t nIndex)
 {
     SGAMEDATA* ptGame = pQuest->ptGame;
@@ -205,11 +211,13 @@ inline void QuestsSetProgressFlags(SQUESTINFO* pQuest, int32_t nIndex)
                             }
                             if (pQuest->bState == 2)
                             {
-                                QuestsSetFlag(ptGame, hPlayer, nIndex, 2);
+                                QuestsSetFlag(ptGame, hPlayer, nIndex, QUESTS_MARK_RUNNING);
                             }
                             else if (pQuest->bState == 3)
                             {
-                                QuestsSetFlag(ptGame, hPlayer, nIndex, pQuest->bStatus == 1 ? 3 : 4);
+                                QuestsSetFlag(ptGame, hPlayer, nIndex,
+                                              pQuest->bStatus == 1 ? QUESTS_MARK_ENDED_STATUS1
+                                                                   : QUESTS_MARK_ENDED_OTHER);
                             }
                         });
 }
@@ -220,8 +228,8 @@ inline void QuestsSetProgressFlags(SQUESTINFO* pQuest, int32_t nIndex)
 template <int32_t nQuestId, int32_t nIndex> int32_t QuestsStatusStep(SGAMEDATA* ptGame, HUNIT hPlayer, void*)
 {
     const auto fnFlag = [&](int nFlag) { return QuestsFlag(ptGame, hPlayer, nIndex, nFlag); };
-    if ((!fnFlag(QUESTFLAG_DONE) && !fnFlag(QUESTFLAG_CLOSED)) || fnFlag(QUESTFLAG_CREDITED) ||
-        fnFlag(QUESTFLAG_SAW_DONE))
+    if ((!fnFlag(QUESTFLAG_COMPLETED) && !fnFlag(QUESTFLAG_CLOSED)) || fnFlag(QUESTFLAG_CREDITED) ||
+        fnFlag(QUESTFLAG_SAW_COMPLETED))
     {
         QUESTSSendQuestStatus(ptGame, hPlayer, nQuestId);
     }

@@ -245,6 +245,14 @@ constexpr std::array<SQUESTUSEROW, 2> sgcUseItems = {{
 // Act travel
 // ---------------------------------------------------------------------------
 
+// The quest records the act travel marks done, and the quests whose items it takes.
+constexpr int32_t sgcAct1TravelRecord = 7;
+constexpr int32_t sgcAct1LastRecord = 6;
+constexpr int32_t sgcAct2TravelRecord = 15;
+constexpr int32_t sgcAct2ItemsRecord = 10;
+constexpr int32_t sgcAct3TravelRecord = 23;
+constexpr int32_t sgcAct3ItemsRecord = 18;
+constexpr int32_t sgcAct4TravelRecord = 28;
 constexpr int32_t sgcTravelNpcAct1 = 155;
 constexpr int32_t sgcTravelNpcAct2 = 210;
 constexpr int32_t sgcTravelNpcAct4 = 367;
@@ -260,7 +268,7 @@ BOOL sFlag(SQUESTRECORD* hRecord, int32_t nIndex, int32_t nFlag)
 
 void sSetDone(SQUESTRECORD* hRecord, int32_t nIndex)
 {
-    QuestRecordSetFlag(hRecord, nIndex, QUESTFLAG_DONE);
+    QuestRecordSetFlag(hRecord, nIndex, QUESTFLAG_COMPLETED);
     QuestRecordSetFlag(hRecord, nIndex, QUESTFLAG_CREDITED);
 }
 
@@ -304,16 +312,16 @@ template <size_t N> void sRemoveItems(SGAMEDATA* ptGame, HUNIT hPlayer, const ui
 
 void sTravelFromAct1(SGAMEDATA* ptGame, HUNIT hPlayer, SQUESTRECORD* hRecord)
 {
-    if (!sFlag(hRecord, 7, QUESTFLAG_DONE))
+    if (!sFlag(hRecord, sgcAct1TravelRecord, QUESTFLAG_COMPLETED))
     {
-        sSetDone(hRecord, 7);
+        sSetDone(hRecord, sgcAct1TravelRecord);
         QUESTSSendPlayerRecord(ptGame, hPlayer);
         sSendUiCode(hPlayer, 2);
         sSetActNpcFlags(ptGame, hPlayer, 0);
     }
-    SQUESTINFO* pQuest6 = QUESTSGetQuestInfo(ptGame, 6);
-    if (sFlag(hRecord, 6, QUESTFLAG_CREDITED) && sFlag(hRecord, 6, QUESTFLAG_DONE) && pQuest6 != nullptr &&
-        pQuest6->bInGame)
+    SQUESTINFO* pQuest6 = QUESTSGetQuestInfo(ptGame, sgcAct1LastRecord);
+    if (sFlag(hRecord, sgcAct1LastRecord, QUESTFLAG_CREDITED) &&
+        sFlag(hRecord, sgcAct1LastRecord, QUESTFLAG_COMPLETED) && pQuest6 != nullptr && pQuest6->bInGame)
     {
         // A quest whose script takes no level changes is left alone.
         if (const PFNQUESTCALLBACK pfnChanged = pQuest6->pCallback[QUESTCALLBACK_CHANGEDLEVEL])
@@ -332,16 +340,16 @@ void sTravelFromAct1(SGAMEDATA* ptGame, HUNIT hPlayer, SQUESTRECORD* hRecord)
 
 void sTravelFromAct2(SGAMEDATA* ptGame, HUNIT hPlayer, SQUESTRECORD* hRecord)
 {
-    if (sFlag(hRecord, 15, QUESTFLAG_DONE))
+    if (sFlag(hRecord, sgcAct2TravelRecord, QUESTFLAG_COMPLETED))
     {
         return;
     }
-    if (!sFlag(hRecord, 10, QUESTFLAG_DONE))
+    if (!sFlag(hRecord, sgcAct2ItemsRecord, QUESTFLAG_COMPLETED))
     {
-        sSetDone(hRecord, 10);
+        sSetDone(hRecord, sgcAct2ItemsRecord);
         sRemoveItems(ptGame, hPlayer, sgcTravelItemsAct2);
     }
-    sSetDone(hRecord, 15);
+    sSetDone(hRecord, sgcAct2TravelRecord);
     sSetActNpcFlags(ptGame, hPlayer, 1);
     QUESTSSendPlayerRecord(ptGame, hPlayer);
     sSendUiCode(hPlayer, 3);
@@ -349,16 +357,16 @@ void sTravelFromAct2(SGAMEDATA* ptGame, HUNIT hPlayer, SQUESTRECORD* hRecord)
 
 void sTravelFromAct3(SGAMEDATA* ptGame, HUNIT hPlayer, SQUESTRECORD* hRecord)
 {
-    if (sFlag(hRecord, 23, QUESTFLAG_DONE))
+    if (sFlag(hRecord, sgcAct3TravelRecord, QUESTFLAG_COMPLETED))
     {
         return;
     }
-    if (!sFlag(hRecord, 18, QUESTFLAG_DONE))
+    if (!sFlag(hRecord, sgcAct3ItemsRecord, QUESTFLAG_COMPLETED))
     {
-        sSetDone(hRecord, 18);
+        sSetDone(hRecord, sgcAct3ItemsRecord);
         sRemoveItems(ptGame, hPlayer, sgcTravelItemsAct3);
     }
-    sSetDone(hRecord, 23);
+    sSetDone(hRecord, sgcAct3TravelRecord);
     sSetActNpcFlags(ptGame, hPlayer, 2);
     QUESTSSendPlayerRecord(ptGame, hPlayer);
     sSendUiCode(hPlayer, 4);
@@ -366,11 +374,11 @@ void sTravelFromAct3(SGAMEDATA* ptGame, HUNIT hPlayer, SQUESTRECORD* hRecord)
 
 void sTravelFromAct4(SGAMEDATA* ptGame, HUNIT hPlayer, SQUESTRECORD* hRecord)
 {
-    if (sFlag(hRecord, 28, QUESTFLAG_DONE) || ptGame->dwExpansion == 0)
+    if (sFlag(hRecord, sgcAct4TravelRecord, QUESTFLAG_COMPLETED) || ptGame->dwExpansion == 0)
     {
         return;
     }
-    sSetDone(hRecord, 28);
+    sSetDone(hRecord, sgcAct4TravelRecord);
     // Act index 3 has no town list; the act-2 list is the one set here.
     sSetActNpcFlags(ptGame, hPlayer, 1);
     QUESTSSendPlayerRecord(ptGame, hPlayer);

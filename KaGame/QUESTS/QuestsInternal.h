@@ -29,12 +29,6 @@ constexpr int32_t QUEST_NUM_ACTS = 5;
 // A walk along an act's quest chain stops after this many steps.
 constexpr int32_t QUEST_SEQUENCE_MAX_STEPS = 40;
 
-// Quest record flags shared by every quest.
-constexpr int QUESTFLAG_DONE = 0;
-constexpr int QUESTFLAG_REWARD_DUE = 1;
-constexpr int QUESTFLAG_CREDITED = 13; // credited in this game (game record: completed here)
-constexpr int QUESTFLAG_SAW_DONE = 14; // saw it completed in this game without credit
-constexpr int QUESTFLAG_CLOSED = 15;   // closed (game record: left out of this game's set)
 constexpr uint8_t QUESTSTATUS_NONE = 0;
 constexpr uint8_t QUESTSTATUS_COMPLETED = 12;
 

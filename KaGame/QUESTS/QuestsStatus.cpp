@@ -196,7 +196,7 @@ uint8_t QUESTSDefaultStatusFilter(SQUESTINFO* pQuest, SQUESTRECORD* hPlayerRecor
     const bool bCredited = hPlayerRecord != nullptr &&
                            QuestRecordGetFlag(hPlayerRecord, pQuest->eFilter, QUESTFLAG_CREDITED) != 0;
     const bool bSawDone = hPlayerRecord != nullptr &&
-                          QuestRecordGetFlag(hPlayerRecord, pQuest->eFilter, QUESTFLAG_SAW_DONE) != 0;
+                          QuestRecordGetFlag(hPlayerRecord, pQuest->eFilter, QUESTFLAG_SAW_COMPLETED) != 0;
     if (pQuest->bState < pQuest->bDoneState)
     {
         if (bSawDone)
@@ -284,7 +284,7 @@ void QUESTSSendAllStatus(SGAMEDATA* ptGame, HUNIT hPlayer)
     }
     SACT* ptTombAct = ptGame->ptAct[sgcTombAct];
     if (hRecord != nullptr && ptTombAct != nullptr &&
-        (QuestRecordGetFlag(hRecord, sgcTombRecord, QUESTFLAG_DONE) != 0 ||
+        (QuestRecordGetFlag(hRecord, sgcTombRecord, QUESTFLAG_COMPLETED) != 0 ||
          QuestRecordGetFlag(hRecord, sgcTombRecord, QUESTFLAG_CREDITED) != 0))
     {
         SCmdPutWord(bSpecial, 5,

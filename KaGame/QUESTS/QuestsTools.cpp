@@ -332,7 +332,7 @@ void QUESTSCreditPlayers(SGAMEDATA* ptGame, const SQUESTGUIDLIST* ptList, int32_
     {
         const HUNIT hPlayer = SUnitFindUnit(ptGame, UNIT_PLAYER, ptList->dwGuids[i]);
         SQUESTRECORD* hRecord = QUESTSGetPlayerRecord(ptGame, hPlayer);
-        if (hRecord == nullptr || QuestRecordGetFlag(hRecord, nRecord, QUESTFLAG_DONE) ||
+        if (hRecord == nullptr || QuestRecordGetFlag(hRecord, nRecord, QUESTFLAG_COMPLETED) ||
             QuestRecordGetFlag(hRecord, nRecord, QUESTFLAG_REWARD_DUE))
         {
             continue;
@@ -354,7 +354,7 @@ void QUESTSQuestRemoveDonePlayer(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     }
     SQUESTRECORD* hRecord = QUESTSGetPlayerRecord(pqParam->ptGame, pqParam->hPlayer);
     if (hRecord != nullptr && QuestRecordGetFlag(hRecord, pQuest->eFilter, QUESTFLAG_REWARD_DUE) &&
-        QuestRecordGetFlag(hRecord, pQuest->eFilter, QUESTFLAG_DONE))
+        QuestRecordGetFlag(hRecord, pQuest->eFilter, QUESTFLAG_COMPLETED))
     {
         QUESTSListRemoveGuid(&pQuest->tPlayers, UnitGetId(pqParam->hPlayer));
     }

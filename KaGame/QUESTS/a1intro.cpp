@@ -10,6 +10,11 @@
 namespace
 {
 
+// The records read here: quest 0, the elder's welcome, and quest 1, whose
+// hints the bard gives.
+constexpr int32_t sgcWelcomeQuest = 0;
+constexpr int32_t sgcClearQuest = 1;
+
 // ---------------------------------------------------------------------------
 // The introduction
 // ---------------------------------------------------------------------------
@@ -39,7 +44,8 @@ void A1IntroNpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 uint8_t A1IntroActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT hPlayer, SQUESTRECORD* hRecord,
                             HUNIT)
 {
-    return nNpcClass == 148 && hRecord != nullptr && !QuestRecordGetFlag(hRecord, 1, QUESTFLAG_DONE) &&
+    return nNpcClass == 148 && hRecord != nullptr &&
+                   !QuestRecordGetFlag(hRecord, sgcClearQuest, QUESTFLAG_COMPLETED) &&
                    !PlayerIntroTest(pQuest->ptGame, hPlayer, 148)
                ? 1
                : 0;
@@ -59,7 +65,7 @@ void Quest0NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
     const HUNIT hPlayer = pqParam->hPlayer;
     if (pqParam->hUnit == nullptr || UnitGetClass(pqParam->hUnit) != sgcElder || hPlayer == nullptr ||
-        QuestsFlag(pQuest->ptGame, hPlayer, 0, QUESTFLAG_DONE))
+        QuestsFlag(pQuest->ptGame, hPlayer, sgcWelcomeQuest, QUESTFLAG_COMPLETED))
     {
         return;
     }
@@ -71,14 +77,16 @@ void Quest0NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     if (static_cast<int16_t>(pqParam->nArg1) == sgcElder && (pqParam->nArg2 == 0 || pqParam->nArg2 == 1) &&
         pqParam->hPlayer != nullptr)
     {
-        QuestsSetFlag(pQuest->ptGame, pqParam->hPlayer, 0, QUESTFLAG_DONE);
+        QuestsSetFlag(pQuest->ptGame, pqParam->hPlayer, sgcWelcomeQuest, QUESTFLAG_COMPLETED);
     }
 }
 
 uint8_t Quest0ActiveFilter(SQUESTINFO*, int32_t nNpcClass, HUNIT, SQUESTRECORD* hRecord, HUNIT)
 {
-    return nNpcClass == sgcElder && hRecord != nullptr && !QuestRecordGetFlag(hRecord, 0, QUESTFLAG_DONE) ? 1
-                                                                                                          : 0;
+    return nNpcClass == sgcElder && hRecord != nullptr &&
+                   !QuestRecordGetFlag(hRecord, sgcWelcomeQuest, QUESTFLAG_COMPLETED)
+               ? 1
+               : 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -101,10 +109,10 @@ bool sQuest25Open(SQUESTINFO* pQuest, HUNIT hPlayer, SQUESTRECORD* hRecord)
     SGAMEDATA* ptGame = pQuest->ptGame;
     const SQUESTINFO* pQuest1 = QUESTSGetQuestInfo(ptGame, 1);
     return pQuest1 != nullptr && pQuest1->bInGame && hPlayer != nullptr && hRecord != nullptr &&
-           !QUESTSGameRecordGetFlag(ptGame, 1, QUESTFLAG_CREDITED) &&
-           !QuestRecordGetFlag(hRecord, 1, QUESTFLAG_DONE) &&
-           !QuestRecordGetFlag(hRecord, 1, QUESTFLAG_CREDITED) &&
-           !QuestRecordGetFlag(hRecord, 1, QUESTFLAG_REWARD_DUE);
+           !QUESTSGameRecordGetFlag(ptGame, sgcClearQuest, QUESTFLAG_CREDITED) &&
+           !QuestRecordGetFlag(hRecord, sgcClearQuest, QUESTFLAG_COMPLETED) &&
+           !QuestRecordGetFlag(hRecord, sgcClearQuest, QUESTFLAG_CREDITED) &&
+           !QuestRecordGetFlag(hRecord, sgcClearQuest, QUESTFLAG_REWARD_DUE);
 }
 
 void Quest25NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)

@@ -89,7 +89,7 @@ void A1Q1NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         }
         // Flag 1 goes first: the point is given once per player.
         SQUESTRECORD* hRecord = QUESTSGetPlayerRecord(ptGame, hPlayer);
-        QuestRecordSetFlag(hRecord, sgcIndex, QUESTFLAG_DONE);
+        QuestRecordSetFlag(hRecord, sgcIndex, QUESTFLAG_COMPLETED);
         QuestRecordClearFlag(hRecord, sgcIndex, QUESTFLAG_REWARD_DUE);
         QuestRecordResetQuest(hRecord, sgcIndex);
         StatsAddUnitStat(hPlayer, STAT_UNSPENT_SKILL_POINTS, 1, 0);
@@ -128,7 +128,7 @@ void A1Q1NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, nNpc, 4);
         return;
     }
-    if (sFlag(pQuest, hPlayer, QUESTFLAG_DONE) ||
+    if (sFlag(pQuest, hPlayer, QUESTFLAG_COMPLETED) ||
         (pQuest->bState >= 4 && !sFlag(pQuest, hPlayer, QUESTFLAG_CREDITED)) || pQuest->bInGame == 0)
     {
         return;
@@ -141,7 +141,8 @@ void A1Q1NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 
 uint8_t A1Q1ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT hPlayer, SQUESTRECORD* hRecord, HUNIT)
 {
-    if (nNpcClass != sgcNpc || hRecord == nullptr || QuestRecordGetFlag(hRecord, sgcIndex, QUESTFLAG_DONE))
+    if (nNpcClass != sgcNpc || hRecord == nullptr ||
+        QuestRecordGetFlag(hRecord, sgcIndex, QUESTFLAG_COMPLETED))
     {
         return 0;
     }
@@ -220,7 +221,7 @@ void sLevelCleared(SQUESTINFO* pQuest)
                         {
                             if (QuestsIsOpenFor(ptGame, hPlayer, sgcIndex))
                             {
-                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_SAW_DONE);
+                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_SAW_COMPLETED);
                                 QUESTSSendQuestDone(hPlayer, 1, 0);
                                 QUESTSSendPlayerRecord(ptGame, hPlayer);
                             }
@@ -287,22 +288,22 @@ void A1Q1PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     SGAMEDATA* ptGame = pQuest->ptGame;
     const HUNIT hPlayer = pqParam->hPlayer;
     const int32_t nIndex = pQuest->eFilter;
-    if (QuestsFlag(ptGame, hPlayer, nIndex, QUESTFLAG_DONE) ||
+    if (QuestsFlag(ptGame, hPlayer, nIndex, QUESTFLAG_COMPLETED) ||
         QuestsFlag(ptGame, hPlayer, nIndex, QUESTFLAG_CLOSED))
     {
         return;
     }
-    if (QuestsFlag(ptGame, hPlayer, nIndex, 4))
+    if (QuestsFlag(ptGame, hPlayer, nIndex, QUESTS_MARK_ENDED_OTHER))
     {
         pQuest->bStatus = 2;
         pQuest->bState = 3;
     }
-    else if (QuestsFlag(ptGame, hPlayer, nIndex, 3))
+    else if (QuestsFlag(ptGame, hPlayer, nIndex, QUESTS_MARK_ENDED_STATUS1))
     {
         pQuest->bState = 3;
         pQuest->bStatus = 1;
     }
-    else if (QuestsFlag(ptGame, hPlayer, nIndex, 2))
+    else if (QuestsFlag(ptGame, hPlayer, nIndex, QUESTS_MARK_RUNNING))
     {
         pQuest->bState = 2;
         pQuest->bStatus = 1;

@@ -76,7 +76,7 @@ void A1Q2NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
             pQuest->pSequence(pQuest);
         }
         // Flag 1 goes before the offer: one hireling per player.
-        QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE);
+        QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_COMPLETED);
         QuestsClearFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
         QUESTSSendPlayerRecord(ptGame, hPlayer);
         QUESTSListAddGuid(&pQuest->tPlayers, UnitGetId(hPlayer));
@@ -116,7 +116,7 @@ void A1Q2NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, nNpc, 4);
         return;
     }
-    if (pQuest->bState == 0 || sFlag(pQuest, hPlayer, QUESTFLAG_DONE) || pQuest->bState > 3)
+    if (pQuest->bState == 0 || sFlag(pQuest, hPlayer, QUESTFLAG_COMPLETED) || pQuest->bState > 3)
     {
         return;
     }
@@ -125,7 +125,8 @@ void A1Q2NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 
 uint8_t A1Q2ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT, SQUESTRECORD* hRecord, HUNIT)
 {
-    if (nNpcClass != sgcNpc || hRecord == nullptr || QuestRecordGetFlag(hRecord, sgcIndex, QUESTFLAG_DONE))
+    if (nNpcClass != sgcNpc || hRecord == nullptr ||
+        QuestRecordGetFlag(hRecord, sgcIndex, QUESTFLAG_COMPLETED))
     {
         return 0;
     }
@@ -213,7 +214,7 @@ void A1Q2MonsterKilled(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
             }
             if (QuestsIsOpenFor(ptGame, hPlayer, sgcIndex))
             {
-                QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_SAW_DONE);
+                QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_SAW_COMPLETED);
                 QUESTSSendQuestDone(hPlayer, 2, 0);
             }
             if (QuestsFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CREDITED))
@@ -230,22 +231,22 @@ void A1Q2PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
     SGAMEDATA* ptGame = pQuest->ptGame;
     const HUNIT hPlayer = pqParam->hPlayer;
-    if (QuestsFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE) ||
+    if (QuestsFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_COMPLETED) ||
         QuestsFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CLOSED))
     {
         return;
     }
-    if (QuestsFlag(ptGame, hPlayer, sgcIndex, 4))
+    if (QuestsFlag(ptGame, hPlayer, sgcIndex, QUESTS_MARK_ENDED_OTHER))
     {
         pQuest->bStatus = 2;
         pQuest->bState = 3;
     }
-    else if (QuestsFlag(ptGame, hPlayer, sgcIndex, 3))
+    else if (QuestsFlag(ptGame, hPlayer, sgcIndex, QUESTS_MARK_ENDED_STATUS1))
     {
         pQuest->bState = 3;
         pQuest->bStatus = 1;
     }
-    else if (QuestsFlag(ptGame, hPlayer, sgcIndex, 2))
+    else if (QuestsFlag(ptGame, hPlayer, sgcIndex, QUESTS_MARK_RUNNING))
     {
         pQuest->bState = 2;
         pQuest->bStatus = 1;

@@ -14,6 +14,11 @@ namespace
 {
 
 constexpr int32_t sgcIndex = 3;
+// Progress marks: the quest ran (state 2), it reached state 3 or 4, the item
+// was picked up.
+constexpr int sgcFlagRunning = 2;
+constexpr int sgcFlagReachedState3 = 3;
+constexpr int sgcFlagPickedUp = 6;
 constexpr int32_t sgcNpc = 154;
 constexpr int32_t sgcTown = 1;
 constexpr int32_t sgcWordAccept = 146;
@@ -76,11 +81,11 @@ void A1Q3SetProgressFlags(SQUESTINFO* pQuest)
                             }
                             if (pQuest->bState == 2)
                             {
-                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, 2);
+                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, sgcFlagRunning);
                             }
                             else if (pQuest->bState == 3 || pQuest->bState == 4)
                             {
-                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, 3);
+                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, sgcFlagReachedState3);
                             }
                         });
 }
@@ -101,7 +106,7 @@ void A1Q3NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         QUESTSNpcTalk(ptGame, hPlayer, pqParam->hUnit);
         return;
     }
-    if (pqParam->nArg2 != sgcWordReport || sFlag(ptGame, hPlayer, QUESTFLAG_DONE))
+    if (pqParam->nArg2 != sgcWordReport || sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED))
     {
         return;
     }
@@ -174,7 +179,7 @@ void A1Q3NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         return;
     }
     const int32_t nNpc = UnitGetClass(pqParam->hUnit);
-    const bool bDone = sFlag(ptGame, hPlayer, QUESTFLAG_DONE);
+    const bool bDone = sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED);
     if (bDone && !sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED))
     {
         return;
@@ -200,7 +205,8 @@ void A1Q3NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 
 uint8_t A1Q3ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT hPlayer, SQUESTRECORD* hRecord, HUNIT)
 {
-    if (nNpcClass != sgcNpc || hRecord == nullptr || QuestRecordGetFlag(hRecord, sgcIndex, QUESTFLAG_DONE))
+    if (nNpcClass != sgcNpc || hRecord == nullptr ||
+        QuestRecordGetFlag(hRecord, sgcIndex, QUESTFLAG_COMPLETED))
     {
         return 0;
     }
@@ -237,7 +243,7 @@ uint8_t A1Q3StatusFilter(SQUESTINFO* pQuest, HUNIT hPlayer, SQUESTRECORD* hGameR
     }
     if (sCarries(ptGame, hPlayer) || ptData->bPartyHasItem)
     {
-        *pbStatus = fnFlag(QUESTFLAG_DONE) ? 0 : 2;
+        *pbStatus = fnFlag(QUESTFLAG_COMPLETED) ? 0 : 2;
         return 1;
     }
     if (!pQuest->bInGame)
@@ -248,7 +254,7 @@ uint8_t A1Q3StatusFilter(SQUESTINFO* pQuest, HUNIT hPlayer, SQUESTRECORD* hGameR
     {
         *pbStatus = 13;
     }
-    else if (fnFlag(QUESTFLAG_SAW_DONE))
+    else if (fnFlag(QUESTFLAG_SAW_COMPLETED))
     {
         *pbStatus = 12;
     }
@@ -291,9 +297,9 @@ void A1Q3ItemPickedUp(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
     SGAMEDATA* ptGame = pQuest->ptGame;
     const HUNIT hPlayer = pqParam->hPlayer;
-    if (hPlayer != nullptr && !sFlag(ptGame, hPlayer, 6))
+    if (hPlayer != nullptr && !sFlag(ptGame, hPlayer, sgcFlagPickedUp))
     {
-        QuestsSetFlag(ptGame, hPlayer, sgcIndex, 6);
+        QuestsSetFlag(ptGame, hPlayer, sgcIndex, sgcFlagPickedUp);
         SUnitQueueEventCode(hPlayer, sgcEventPickedUp, nullptr);
     }
     sUpdateAll(pQuest, 2);
@@ -343,16 +349,16 @@ void A1Q3PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         ++ptData->nCarried;
         ptData->bStartedWithItem = 1;
     }
-    if (sFlag(ptGame, hPlayer, QUESTFLAG_DONE) || sFlag(ptGame, hPlayer, QUESTFLAG_CLOSED))
+    if (sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED) || sFlag(ptGame, hPlayer, QUESTFLAG_CLOSED))
     {
         return;
     }
-    if (sFlag(ptGame, hPlayer, 2))
+    if (sFlag(ptGame, hPlayer, sgcFlagRunning))
     {
         pQuest->bState = 2;
         pQuest->bStatus = 1;
     }
-    else if (sFlag(ptGame, hPlayer, 3))
+    else if (sFlag(ptGame, hPlayer, sgcFlagReachedState3))
     {
         pQuest->bState = 3;
         pQuest->bStatus = 1;
@@ -480,7 +486,7 @@ void A1Q3Deactivate(SGAMEDATA* ptGame, HUNIT hPlayer)
     }
     // Flag 1 is the improve service's right: clearing it here makes a second
     // improve find none.
-    QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE);
+    QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_COMPLETED);
     QuestsClearFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
     if (!sFlag(ptGame, hPlayer, QUESTFLAG_CLOSED))
     {

@@ -131,7 +131,7 @@ void A1Q4NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
                 return;
             }
             // Flag 1 goes first: one ring per player.
-            QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE);
+            QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_COMPLETED);
             QuestsClearFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
             QUESTSListAddGuid(&pQuest->tPlayers, dwId);
             QUESTSSendPlayerRecord(ptGame, hPlayer);
@@ -250,17 +250,17 @@ void A1Q4NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         {
             fnRow(5);
         }
-        else if (sFlag(ptGame, hPlayer, QUESTFLAG_SAW_DONE))
+        else if (sFlag(ptGame, hPlayer, QUESTFLAG_SAW_COMPLETED))
         {
             fnRow(8);
         }
-        else if (sFlag(ptGame, hPlayer, QUESTFLAG_DONE))
+        else if (sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED))
         {
             fnRow(7);
         }
         return;
     }
-    if (sFlag(ptGame, hPlayer, QUESTFLAG_SAW_DONE) || sFlag(ptGame, hPlayer, QUESTFLAG_DONE) ||
+    if (sFlag(ptGame, hPlayer, QUESTFLAG_SAW_COMPLETED) || sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED) ||
         sFlag(ptGame, hPlayer, QUESTFLAG_CLOSED) || pQuest->bState == 0)
     {
         return;
@@ -287,7 +287,7 @@ uint8_t A1Q4ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT hPlayer, S
     {
         return 0;
     }
-    const bool bDone = QuestRecordGetFlag(hRecord, sgcIndex, QUESTFLAG_DONE) != 0;
+    const bool bDone = QuestRecordGetFlag(hRecord, sgcIndex, QUESTFLAG_COMPLETED) != 0;
     const bool bDue = QuestRecordGetFlag(hRecord, sgcIndex, QUESTFLAG_REWARD_DUE) != 0;
     const bool bCredited = QuestRecordGetFlag(hRecord, sgcIndex, QUESTFLAG_CREDITED) != 0;
     const uint32_t dwId = UnitGetId(hPlayer);
@@ -384,10 +384,10 @@ void A1Q4PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     SGAMEDATA* ptGame = pQuest->ptGame;
     SA1Q4DATA* ptData = A1Q4GetData(pQuest);
     const HUNIT hPlayer = pqParam->hPlayer;
-    if (sFlag(ptGame, hPlayer, QUESTFLAG_DONE) || sFlag(ptGame, hPlayer, QUESTFLAG_CLOSED))
+    if (sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED) || sFlag(ptGame, hPlayer, QUESTFLAG_CLOSED))
     {
         ptData->bTownNpcWanted = 1;
-        if (sFlag(ptGame, hPlayer, QUESTFLAG_DONE))
+        if (sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED))
         {
             QUESTSGameRecordSetFlag(ptGame, sgcIndex, QUESTFLAG_CREDITED);
         }
@@ -399,7 +399,7 @@ void A1Q4PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         ptData->bResetStones = 1;
         ptData->bStonesLocked = 1;
     }
-    else if (sFlag(ptGame, hPlayer, 4))
+    else if (sFlag(ptGame, hPlayer, sgcFlagBookMade))
     {
         pQuest->bStatus = 4;
         pQuest->bState = 5;
@@ -408,12 +408,12 @@ void A1Q4PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         ptData->bStonesLocked = 1;
         ptData->nScrollObjectMode = 1;
     }
-    else if (sFlag(ptGame, hPlayer, 3))
+    else if (sFlag(ptGame, hPlayer, sgcFlagReachedState3))
     {
         pQuest->bState = 3;
         pQuest->bStatus = 1;
     }
-    else if (sFlag(ptGame, hPlayer, 2))
+    else if (sFlag(ptGame, hPlayer, sgcFlagRunning))
     {
         pQuest->bState = 2;
         pQuest->bStatus = 1;
@@ -438,18 +438,18 @@ void A1Q4MonsterKilled(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
     SGAMEDATA* ptGame = pQuest->ptGame;
     const HUNIT hKiller = pqParam->hPlayer;
-    const int32_t nGate = ptGame->dwExpansion != 0 ? 40 : 26;
-    if (hKiller != nullptr && !sFlag(ptGame, hKiller, 10) &&
-        QuestsFlag(ptGame, hKiller, nGate, QUESTFLAG_DONE))
+    const int32_t nGate = ptGame->dwExpansion != 0 ? sgcLastQuestExpansion : sgcLastQuest;
+    if (hKiller != nullptr && !sFlag(ptGame, hKiller, sgcFlagCubeDone) &&
+        QuestsFlag(ptGame, hKiller, nGate, QUESTFLAG_COMPLETED))
     {
-        QuestsSetFlag(ptGame, hKiller, sgcIndex, 10);
+        QuestsSetFlag(ptGame, hKiller, sgcIndex, sgcFlagCubeDone);
     }
     QuestsForEachPlayer(ptGame,
                         [&](HUNIT hPlayer)
                         {
                             if (QuestsUnitLevel(hPlayer) == sgcCubeLevel)
                             {
-                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, 10);
+                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, sgcFlagCubeDone);
                             }
                         });
     const HUNIT hMonster = pqParam->hUnit;
@@ -525,11 +525,11 @@ void A1Q4SetProgressFlags(SQUESTINFO* pQuest)
                             }
                             if (pQuest->bState == 2)
                             {
-                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, 2);
+                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, sgcFlagRunning);
                             }
                             else if (pQuest->bState >= 3 && pQuest->bState <= 5)
                             {
-                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, 3);
+                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, sgcFlagReachedState3);
                             }
                         });
 }
@@ -645,7 +645,7 @@ void A1Q4EndCaptivePart(SQUESTINFO* pQuest, HUNIT hPlayer)
                         {
                             if (QuestsIsOpenFor(ptGame, hOther, sgcIndex))
                             {
-                                QuestsSetFlag(ptGame, hOther, sgcIndex, QUESTFLAG_SAW_DONE);
+                                QuestsSetFlag(ptGame, hOther, sgcIndex, QUESTFLAG_SAW_COMPLETED);
                                 QUESTSListAddGuid(&ptData->tSawRescue, UnitGetId(hOther));
                             }
                         });

@@ -142,7 +142,8 @@ int32_t A1Q4OperateStone(SOBJECTPARAM* ptParam)
     }
     if (!A1Q4Carries(ptGame, hPlayer, sgcBook))
     {
-        if (ptData->wBooklessTouches % 64 == 0 && !sFlag(ptGame, hPlayer, 3) && !sFlag(ptGame, hPlayer, 4))
+        if (ptData->wBooklessTouches % 64 == 0 && !sFlag(ptGame, hPlayer, sgcFlagReachedState3) &&
+            !sFlag(ptGame, hPlayer, sgcFlagBookMade))
         {
             SUnitQueueEventCode(hPlayer, sgcEventStoneHint, nullptr);
         }
@@ -214,8 +215,8 @@ int32_t A1Q4OperateStone(SOBJECTPARAM* ptParam)
     if (pQuest->bStatus < 4)
     {
         A1Q4UpdateAll(pQuest, 4, hPlayer);
-        A1Q4PartyProgress(ptGame, hPlayer, 4);
-        QuestsSetFlag(ptGame, hPlayer, sgcIndex, 4);
+        A1Q4PartyProgress(ptGame, hPlayer, sgcFlagBookMade);
+        QuestsSetFlag(ptGame, hPlayer, sgcIndex, sgcFlagBookMade);
     }
     QUESTSBroadcastNotice(ptGame, 1);
     return 0;
@@ -445,7 +446,7 @@ void A1Q4CageOpened(SGAMEDATA* ptGame, SQUESTINFO*, HUNIT hCage)
                         {
                             if (QuestsIsOpenFor(ptGame, hPlayer, sgcIndex))
                             {
-                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_SAW_DONE);
+                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_SAW_COMPLETED);
                                 QUESTSSendQuestDone(hPlayer, 4, 0);
                             }
                         });
@@ -565,9 +566,11 @@ BOOL A1Q4OpenCubePortal(SGAMEDATA* ptGame, HUNIT hPlayer)
     {
         return 0;
     }
-    const bool bGate = QuestsFlag(ptGame, hPlayer, ptGame->dwExpansion != 0 ? 40 : 26, QUESTFLAG_DONE);
-    if (!QUESTSGameRecordGetFlag(ptGame, sgcIndex, 11) && !sFlag(ptGame, hPlayer, 10) && bGate &&
-        QuestsUnitLevel(hPlayer) == sgcTown)
+    const bool bGate =
+        QuestsFlag(ptGame, hPlayer, ptGame->dwExpansion != 0 ? sgcLastQuestExpansion : sgcLastQuest,
+                   QUESTFLAG_COMPLETED);
+    if (!QUESTSGameRecordGetFlag(ptGame, sgcIndex, sgcGameFlagCubePortal) &&
+        !sFlag(ptGame, hPlayer, sgcFlagCubeDone) && bGate && QuestsUnitLevel(hPlayer) == sgcTown)
     {
         SUNITPOINT tPoint{};
         UnitGetCoords(hPlayer, &tPoint);
@@ -576,7 +579,7 @@ BOOL A1Q4OpenCubePortal(SGAMEDATA* ptGame, HUNIT hPlayer)
         if (hRoom != nullptr && SkillsCreatePortal(ptGame, hPlayer, hRoom, tPoint.nX, tPoint.nY, sgcCubeLevel,
                                                    nullptr, sgcLevelPortalClass, 0) != 0)
         {
-            QUESTSGameRecordSetFlag(ptGame, sgcIndex, 11);
+            QUESTSGameRecordSetFlag(ptGame, sgcIndex, sgcGameFlagCubePortal);
             return 1;
         }
     }

@@ -15,6 +15,10 @@ namespace
 {
 
 constexpr int32_t sgcIndex = 5;
+// Progress marks: the quest ran (state 2); 3 to 6: it reached state 3 with
+// status 1 to 4.
+constexpr int sgcFlagRunning = 2;
+constexpr int sgcFlagStatus1 = 3;
 constexpr int32_t sgcTown = 1;
 constexpr int32_t sgcLevelStart = 20;
 constexpr int32_t sgcLevelKill = 25;
@@ -89,8 +93,8 @@ bool sFlag(SGAMEDATA* ptGame, HUNIT hPlayer, int nFlag)
 
 int32_t A1Q5UpdatePlayerStatus(SGAMEDATA* ptGame, HUNIT hPlayer, void*)
 {
-    if (!sFlag(ptGame, hPlayer, QUESTFLAG_DONE) || sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED) ||
-        sFlag(ptGame, hPlayer, QUESTFLAG_SAW_DONE))
+    if (!sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED) || sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED) ||
+        sFlag(ptGame, hPlayer, QUESTFLAG_SAW_COMPLETED))
     {
         QUESTSSendQuestStatus(ptGame, hPlayer, 5);
     }
@@ -115,11 +119,12 @@ void A1Q5SetProgressFlags(SQUESTINFO* pQuest)
                             }
                             if (pQuest->bState == 2)
                             {
-                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, 2);
+                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, sgcFlagRunning);
                             }
                             else if (pQuest->bState == 3 && pQuest->bStatus >= 1 && pQuest->bStatus <= 4)
                             {
-                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, pQuest->bStatus + 2);
+                                QuestsSetFlag(ptGame, hPlayer, sgcIndex,
+                                              sgcFlagStatus1 + pQuest->bStatus - 1);
                             }
                         });
 }
@@ -200,7 +205,7 @@ void A1Q5NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     {
         return;
     }
-    const bool bDone = sFlag(ptGame, hPlayer, QUESTFLAG_DONE);
+    const bool bDone = sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED);
     const bool bCredited = sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED);
     if (bDone && !bCredited)
     {
@@ -277,7 +282,8 @@ void A1Q5ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     {
         return;
     }
-    if (pQuest->bState == 2 && !QuestsFlag(pQuest->ptGame, pqParam->hPlayer, pQuest->eFilter, QUESTFLAG_DONE))
+    if (pQuest->bState == 2 &&
+        !QuestsFlag(pQuest->ptGame, pqParam->hPlayer, pQuest->eFilter, QUESTFLAG_COMPLETED))
     {
         QUESTSSetState(pQuest, 3, __FILE__, __LINE__);
     }
@@ -369,25 +375,25 @@ void A1Q5MonsterKilled(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     {
         QUESTSSetState(pQuest, 5, __FILE__, __LINE__);
         ptData->bReportPending = 1;
-        QuestsForEachPlayer(ptGame,
-                            [&](HUNIT hPlayer)
-                            {
-                                if (sFlag(ptGame, hPlayer, QUESTFLAG_DONE) || UnitGetRoom(hPlayer) == nullptr)
-                                {
-                                    return;
-                                }
-                                if (QuestsUnitLevel(hPlayer) != sgcLevelKill)
-                                {
-                                    QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_SAW_DONE);
-                                    return;
-                                }
-                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CREDITED);
-                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE);
-                                QuestsClearFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
-                                SUnitQueueEventCode(hPlayer, sgcEventCredited, nullptr);
-                                A1Q5ListAdd(ptData->anToReport, &ptData->wToReport, sgcToReportMax,
-                                            UnitGetId(hPlayer));
-                            });
+        QuestsForEachPlayer(
+            ptGame,
+            [&](HUNIT hPlayer)
+            {
+                if (sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED) || UnitGetRoom(hPlayer) == nullptr)
+                {
+                    return;
+                }
+                if (QuestsUnitLevel(hPlayer) != sgcLevelKill)
+                {
+                    QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_SAW_COMPLETED);
+                    return;
+                }
+                QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CREDITED);
+                QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_COMPLETED);
+                QuestsClearFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
+                SUnitQueueEventCode(hPlayer, sgcEventCredited, nullptr);
+                A1Q5ListAdd(ptData->anToReport, &ptData->wToReport, sgcToReportMax, UnitGetId(hPlayer));
+            });
         QUESTSGameRecordSetFlag(ptGame, sgcIndex, QUESTFLAG_CREDITED);
         if (ptData->wToReport == 0)
         {
@@ -406,20 +412,20 @@ void A1Q5MonsterKilled(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
                                     ptGame, hPlayer,
                                     [&](HUNIT hMember)
                                     {
-                                        if (!sFlag(ptGame, hMember, QUESTFLAG_DONE) &&
+                                        if (!sFlag(ptGame, hMember, QUESTFLAG_COMPLETED) &&
                                             QuestsUnitAct(hMember) == 0)
                                         {
                                             QuestsSetFlag(ptGame, hMember, sgcIndex, QUESTFLAG_CREDITED);
-                                            QuestsSetFlag(ptGame, hMember, sgcIndex, QUESTFLAG_DONE);
+                                            QuestsSetFlag(ptGame, hMember, sgcIndex, QUESTFLAG_COMPLETED);
                                         }
                                     });
                             });
         QuestsForEachPlayer(ptGame,
                             [&](HUNIT hPlayer)
                             {
-                                if (!sFlag(ptGame, hPlayer, QUESTFLAG_DONE))
+                                if (!sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED))
                                 {
-                                    QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_SAW_DONE);
+                                    QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_SAW_COMPLETED);
                                     QUESTSSendQuestDone(hPlayer, 5, 0);
                                 }
                             });
@@ -448,7 +454,7 @@ void A1Q5PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
     SGAMEDATA* ptGame = pQuest->ptGame;
     const HUNIT hPlayer = pqParam->hPlayer;
-    if (sFlag(ptGame, hPlayer, QUESTFLAG_DONE) || sFlag(ptGame, hPlayer, QUESTFLAG_CLOSED))
+    if (sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED) || sFlag(ptGame, hPlayer, QUESTFLAG_CLOSED))
     {
         return;
     }

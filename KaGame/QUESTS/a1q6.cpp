@@ -159,7 +159,7 @@ void A1Q6NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
             QUESTSGameRecordSetFlag(ptGame, sgcIndex, QUESTFLAG_CREDITED);
         }
         QuestsClearFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
-        QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE);
+        QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_COMPLETED);
         QUESTSListAddGuid(&pQuest->tPlayers, dwId);
         QUESTSSendPlayerRecord(ptGame, hPlayer);
     }
@@ -205,7 +205,7 @@ void A1Q6NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         fnRow(4);
         return;
     }
-    const bool bDone = sFlag(ptGame, hPlayer, QUESTFLAG_DONE);
+    const bool bDone = sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED);
     if (pQuest->bState == 1 && nNpc == sgcGiver && !bDone)
     {
         fnRow(0);
@@ -229,7 +229,7 @@ uint8_t A1Q6ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT hPlayer, S
         return 0;
     }
     const uint32_t dwId = UnitGetId(hPlayer);
-    const bool bDone = QuestRecordGetFlag(hRecord, sgcIndex, QUESTFLAG_DONE) != 0;
+    const bool bDone = QuestRecordGetFlag(hRecord, sgcIndex, QUESTFLAG_COMPLETED) != 0;
     const bool bDue = QuestRecordGetFlag(hRecord, sgcIndex, QUESTFLAG_REWARD_DUE) != 0;
     switch (nNpcClass)
     {
@@ -392,7 +392,7 @@ void A1Q6MonsterKilled(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         QuestsForEachPlayer(ptGame,
                             [&](HUNIT hPlayer)
                             {
-                                if (!sFlag(ptGame, hPlayer, QUESTFLAG_DONE) &&
+                                if (!sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED) &&
                                     !sFlag(ptGame, hPlayer, QUESTFLAG_CLOSED) &&
                                     QuestsUnitLevel(hPlayer) == sgcKillLevel)
                                 {
@@ -436,21 +436,21 @@ void A1Q6PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
     SGAMEDATA* ptGame = pQuest->ptGame;
     const HUNIT hPlayer = pqParam->hPlayer;
-    if (sFlag(ptGame, hPlayer, QUESTFLAG_DONE) || sFlag(ptGame, hPlayer, QUESTFLAG_CLOSED))
+    if (sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED) || sFlag(ptGame, hPlayer, QUESTFLAG_CLOSED))
     {
         return;
     }
-    if (sFlag(ptGame, hPlayer, 4))
+    if (sFlag(ptGame, hPlayer, QUESTS_MARK_ENDED_OTHER))
     {
         pQuest->bState = 3;
         pQuest->bStatus = 2;
     }
-    else if (sFlag(ptGame, hPlayer, 3))
+    else if (sFlag(ptGame, hPlayer, QUESTS_MARK_ENDED_STATUS1))
     {
         pQuest->bState = 3;
         pQuest->bStatus = 1;
     }
-    else if (sFlag(ptGame, hPlayer, 2))
+    else if (sFlag(ptGame, hPlayer, QUESTS_MARK_RUNNING))
     {
         pQuest->bState = 2;
         pQuest->bStatus = 1;

@@ -102,11 +102,11 @@ void A2Q0NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         return;
     }
     const int32_t nNpc = UnitGetClass(pqParam->hUnit);
-    if (nNpc == sgcGuide && !QuestsFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE))
+    if (nNpc == sgcGuide && !QuestsFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_COMPLETED))
     {
         QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, sgcGuide, 0);
     }
-    else if (nNpc == sgcKeeper && QuestsFlag(ptGame, hPlayer, sgcRescueIndex, QUESTFLAG_SAW_DONE) &&
+    else if (nNpc == sgcKeeper && QuestsFlag(ptGame, hPlayer, sgcRescueIndex, QUESTFLAG_SAW_COMPLETED) &&
              !QUESTSListHasGuid(&QuestsData<SA2Q0DATA>(pQuest)->tHeardKeeper, sPlayerId(hPlayer)))
     {
         QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, sgcKeeper, 1);
@@ -125,7 +125,7 @@ void A2Q0NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     const HUNIT hPlayer = pqParam->hPlayer;
     if (pqParam->nArg1 == sgcGuide && pqParam->nArg2 == sgcGuideWord && hPlayer != nullptr)
     {
-        QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE);
+        QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_COMPLETED);
         QUESTSGameRecordSetFlag(ptGame, sgcIndex, QUESTFLAG_CREDITED);
     }
     else if (pqParam->nArg1 == sgcKeeper && pqParam->nArg2 == sgcKeeperWord)
@@ -136,7 +136,8 @@ void A2Q0NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 
 void A2Q0PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
-    if (pqParam->hPlayer != nullptr && QuestsFlag(pQuest->ptGame, pqParam->hPlayer, sgcIndex, QUESTFLAG_DONE))
+    if (pqParam->hPlayer != nullptr &&
+        QuestsFlag(pQuest->ptGame, pqParam->hPlayer, sgcIndex, QUESTFLAG_COMPLETED))
     {
         QUESTSGameRecordSetFlag(pQuest->ptGame, sgcIndex, QUESTFLAG_CREDITED);
     }
@@ -150,7 +151,7 @@ void A2Q0PlayerLeaving(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 uint8_t A2Q0ActiveFilter(SQUESTINFO*, int32_t nNpcClass, HUNIT, SQUESTRECORD* hRecord, HUNIT)
 {
     return nNpcClass == sgcGuide && hRecord != nullptr &&
-                   !QuestRecordGetFlag(hRecord, sgcIndex, QUESTFLAG_DONE)
+                   !QuestRecordGetFlag(hRecord, sgcIndex, QUESTFLAG_COMPLETED)
                ? 1
                : 0;
 }

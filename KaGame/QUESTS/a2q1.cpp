@@ -117,7 +117,8 @@ void sUpdateRecords(SQUESTINFO* pQuest)
 
 uint8_t A2Q1ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT, SQUESTRECORD* hRecord, HUNIT)
 {
-    if (nNpcClass != sgcNpc || hRecord == nullptr || QuestRecordGetFlag(hRecord, sgcIndex, QUESTFLAG_DONE))
+    if (nNpcClass != sgcNpc || hRecord == nullptr ||
+        QuestRecordGetFlag(hRecord, sgcIndex, QUESTFLAG_COMPLETED))
     {
         return 0;
     }
@@ -148,7 +149,7 @@ void A2Q1NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, nNpc, 4);
         return;
     }
-    if (sFlag(ptGame, hPlayer, QUESTFLAG_DONE) || pQuest->bState == 0 ||
+    if (sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED) || pQuest->bState == 0 ||
         (pQuest->bState >= 4 && !sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED)) ||
         pQuest->bState >= sgcRowByState.size())
     {
@@ -217,7 +218,7 @@ void A2Q1NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
             pNext->pSequence(pNext);
         }
     }
-    QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE);
+    QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_COMPLETED);
     QuestsClearFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
     QUESTSListAddGuid(&pQuest->tPlayers, UnitGetId(hPlayer));
     QUESTSNpcTalk(ptGame, hPlayer, pqParam->hUnit);
@@ -328,14 +329,14 @@ void A2Q1PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     {
         return;
     }
-    if (sFlag(ptGame, hPlayer, QUESTFLAG_DONE))
+    if (sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED))
     {
         // A rewarded player who lost his book may earn it again in a later
         // game; this game still leaves the quest out.
         if (sFlag(ptGame, hPlayer, sgcFlagEarnedBook) && !sCarriesBook(ptGame, hPlayer))
         {
             for (const int nFlag :
-                 {QUESTFLAG_DONE, QUESTFLAG_REWARD_DUE, QUESTFLAG_CLOSED, sgcFlagEarnedBook})
+                 {QUESTFLAG_COMPLETED, QUESTFLAG_REWARD_DUE, QUESTFLAG_CLOSED, sgcFlagEarnedBook})
             {
                 QuestsClearFlag(ptGame, hPlayer, sgcIndex, nFlag);
             }
@@ -353,17 +354,17 @@ void A2Q1PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         pQuest->bState = 0;
         pQuest->bInGame = 0;
     }
-    else if (sFlag(ptGame, hPlayer, 4))
+    else if (sFlag(ptGame, hPlayer, QUESTS_MARK_ENDED_OTHER))
     {
         pQuest->bStatus = 2;
         pQuest->bState = 3;
     }
-    else if (sFlag(ptGame, hPlayer, 3))
+    else if (sFlag(ptGame, hPlayer, QUESTS_MARK_ENDED_STATUS1))
     {
         pQuest->bState = 3;
         pQuest->bStatus = 1;
     }
-    else if (sFlag(ptGame, hPlayer, 2))
+    else if (sFlag(ptGame, hPlayer, QUESTS_MARK_RUNNING))
     {
         pQuest->bState = 2;
         pQuest->bStatus = 1;

@@ -184,13 +184,13 @@ uint8_t A2Q2StatusFilter(SQUESTINFO* pQuest, HUNIT hPlayer, SQUESTRECORD*, SQUES
     { return hRecord != nullptr && QuestRecordGetFlag(hRecord, nIndex, nFlag) != 0; };
     const auto fnCarries = [&](uint32_t dwCode) { return sCarries(ptGame, hPlayer, dwCode); };
     uint8_t bStatus = 0;
-    if (!fnFlag(sgcActOneDoneIndex, QUESTFLAG_DONE))
+    if (!fnFlag(sgcActOneDoneIndex, QUESTFLAG_COMPLETED))
     {
         bStatus = 0;
     }
-    else if (fnFlag(sgcIndex, QUESTFLAG_DONE) || fnFlag(sgcIndex, QUESTFLAG_REWARD_DUE))
+    else if (fnFlag(sgcIndex, QUESTFLAG_COMPLETED) || fnFlag(sgcIndex, QUESTFLAG_REWARD_DUE))
     {
-        if (!fnFlag(sgcActTwoDoneIndex, QUESTFLAG_DONE))
+        if (!fnFlag(sgcActTwoDoneIndex, QUESTFLAG_COMPLETED))
         {
             bStatus = fnFlag(sgcIndex, sgcFlagStaffTalked) ? 5 : 6;
         }
@@ -263,7 +263,7 @@ void A2Q2NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     {
         fnRegister(sgcRowStaffAgain);
     }
-    else if (sFlag(ptGame, hPlayer, QUESTFLAG_DONE))
+    else if (sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED))
     {
         return;
     }
@@ -417,7 +417,7 @@ void A2Q2PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     SGAMEDATA* ptGame = pQuest->ptGame;
     const HUNIT hPlayer = pqParam->hPlayer;
     sCountPlayerItems(pQuest, hPlayer);
-    if (hPlayer == nullptr || sFlag(ptGame, hPlayer, QUESTFLAG_DONE) || !sQuest13Present(ptGame) ||
+    if (hPlayer == nullptr || sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED) || !sQuest13Present(ptGame) ||
         A2Q6IsWayMade(ptGame) || sCarries(ptGame, hPlayer, sgcStaff))
     {
         return;
@@ -452,9 +452,9 @@ bool sNeedsChestItem(SGAMEDATA* ptGame, HUNIT hPlayer, EA2Q2CHEST eChest)
     case EA2Q2CHEST::Box:
         return !sCarries(ptGame, hPlayer, sgcBox);
     case EA2Q2CHEST::Scroll:
-        return !sFlag(ptGame, hPlayer, QUESTFLAG_DONE) && !sFlag(ptGame, hPlayer, sgcFlagScrollTalked);
+        return !sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED) && !sFlag(ptGame, hPlayer, sgcFlagScrollTalked);
     case EA2Q2CHEST::Shaft:
-        return !sFlag(ptGame, hPlayer, QUESTFLAG_DONE) && !sCarries(ptGame, hPlayer, sgcShaft) &&
+        return !sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED) && !sCarries(ptGame, hPlayer, sgcShaft) &&
                !sCarries(ptGame, hPlayer, sgcStaff);
     }
     return false;

@@ -25,6 +25,10 @@ namespace
 
 constexpr int32_t sgcId = 10;
 constexpr int32_t sgcIndex = 11;
+// Progress marks: the quest started, it reached state 2, it reached state 3.
+constexpr int sgcFlagStarted = 2;
+constexpr int sgcFlagReachedState2 = 3;
+constexpr int sgcFlagReachedState3 = 4;
 constexpr int32_t sgcAct = 1;
 constexpr int32_t sgcNextQuest = 11;
 constexpr int32_t sgcElder = 177;
@@ -162,14 +166,14 @@ void sUpdateRecords(SQUESTINFO* pQuest)
                             {
                                 return;
                             }
-                            QuestsSetFlag(ptGame, hPlayer, sgcIndex, 2);
+                            QuestsSetFlag(ptGame, hPlayer, sgcIndex, sgcFlagStarted);
                             if (pQuest->bState == 2)
                             {
-                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, 3);
+                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, sgcFlagReachedState2);
                             }
                             else if (pQuest->bState == 3)
                             {
-                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, 4);
+                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, sgcFlagReachedState3);
                             }
                         });
 }
@@ -224,7 +228,7 @@ void sStart(SQUESTINFO* pQuest)
 
 uint8_t A2Q3ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT, SQUESTRECORD* hRecord, HUNIT)
 {
-    if (hRecord == nullptr || QuestRecordGetFlag(hRecord, sgcIndex, QUESTFLAG_DONE))
+    if (hRecord == nullptr || QuestRecordGetFlag(hRecord, sgcIndex, QUESTFLAG_COMPLETED))
     {
         return 0;
     }
@@ -250,7 +254,7 @@ void A2Q3NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, nNpc, 3);
         return;
     }
-    if (sFlag(ptGame, hPlayer, QUESTFLAG_SAW_DONE))
+    if (sFlag(ptGame, hPlayer, QUESTFLAG_SAW_COMPLETED))
     {
         return;
     }
@@ -259,7 +263,7 @@ void A2Q3NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, nNpc, 4);
         return;
     }
-    if (pQuest->bState == 0 || !pQuest->bInGame || sFlag(ptGame, hPlayer, QUESTFLAG_DONE) ||
+    if (pQuest->bState == 0 || !pQuest->bInGame || sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED) ||
         pQuest->bState >= sgcRowByState.size())
     {
         return;
@@ -315,7 +319,7 @@ void A2Q3NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     QUESTSNpcTalk(ptGame, hPlayer, pqParam->hUnit);
     if (sFlag(ptGame, hPlayer, QUESTFLAG_REWARD_DUE))
     {
-        QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE);
+        QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_COMPLETED);
         QuestsClearFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
         QUESTSListAddGuid(&pQuest->tPlayers, UnitGetId(hPlayer));
         if (!pQuest->bInGame)
@@ -383,12 +387,12 @@ void A2Q3PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     {
         return;
     }
-    if (sFlag(ptGame, hPlayer, QUESTFLAG_DONE) || sFlag(ptGame, hPlayer, QUESTFLAG_REWARD_DUE))
+    if (sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED) || sFlag(ptGame, hPlayer, QUESTFLAG_REWARD_DUE))
     {
         QUESTSGameRecordSetFlag(ptGame, sgcIndex, QUESTFLAG_CREDITED);
         return;
     }
-    if (!sFlag(ptGame, hPlayer, 2))
+    if (!sFlag(ptGame, hPlayer, sgcFlagStarted))
     {
         return;
     }
@@ -398,14 +402,14 @@ void A2Q3PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     {
         QUESTSSendQuestNotice(hPlayer, sgcId, sgcNoticePending);
     }
-    if (sFlag(ptGame, hPlayer, 4))
+    if (sFlag(ptGame, hPlayer, sgcFlagReachedState3))
     {
         pQuest->bStatus = 2;
         pQuest->bState = 3;
     }
     else
     {
-        const uint8_t bStep = sFlag(ptGame, hPlayer, 3) ? 2 : 1;
+        const uint8_t bStep = sFlag(ptGame, hPlayer, sgcFlagReachedState2) ? 2 : 1;
         pQuest->bStatus = bStep;
         pQuest->bState = bStep;
     }
@@ -432,16 +436,16 @@ void sCreditOpening(SQUESTINFO* pQuest, HUNIT hOpener)
 {
     SGAMEDATA* ptGame = pQuest->ptGame;
     const int32_t nChestLevel = sData(pQuest)->nChestLevel;
-    if (!sFlag(ptGame, hOpener, QUESTFLAG_DONE))
+    if (!sFlag(ptGame, hOpener, QUESTFLAG_COMPLETED))
     {
         sCredit(ptGame, hOpener);
-        QuestsClearFlag(ptGame, hOpener, sgcIndex, QUESTFLAG_SAW_DONE);
+        QuestsClearFlag(ptGame, hOpener, sgcIndex, QUESTFLAG_SAW_COMPLETED);
     }
     QuestsForEachPlayer(ptGame,
                         [&](HUNIT hPlayer)
                         {
                             if (QuestsUnitLevel(hPlayer) == nChestLevel &&
-                                !sFlag(ptGame, hPlayer, QUESTFLAG_DONE) &&
+                                !sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED) &&
                                 !sFlag(ptGame, hPlayer, QUESTFLAG_CLOSED))
                             {
                                 sCredit(ptGame, hPlayer);
@@ -480,7 +484,7 @@ void sDropChestItems(SOBJECTPARAM* ptParam, SA2Q3DATA* ptData)
                         {
                             if (!sCarries(ptGame, hPlayer, sgcAmulet) &&
                                 !sCarries(ptGame, hPlayer, sgcStaff) &&
-                                !QuestsFlag(ptGame, hPlayer, sgcSocketIndex, QUESTFLAG_DONE))
+                                !QuestsFlag(ptGame, hPlayer, sgcSocketIndex, QUESTFLAG_COMPLETED))
                             {
                                 ++ptData->nAmuletDrops;
                             }
@@ -570,8 +574,8 @@ int32_t A2Q3ObjOperateFunc24(SOBJECTPARAM* ptParam)
     {
         return 0;
     }
-    if ((sFlag(ptGame, hPlayer, QUESTFLAG_REWARD_DUE) || sFlag(ptGame, hPlayer, QUESTFLAG_DONE)) &&
-        (QuestsFlag(ptGame, hPlayer, sgcSocketIndex, QUESTFLAG_DONE) ||
+    if ((sFlag(ptGame, hPlayer, QUESTFLAG_REWARD_DUE) || sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED)) &&
+        (QuestsFlag(ptGame, hPlayer, sgcSocketIndex, QUESTFLAG_COMPLETED) ||
          sCarries(ptGame, hPlayer, sgcAmulet) || sCarries(ptGame, hPlayer, sgcStaff)))
     {
         SUnitQueueEventCode(hPlayer, sgcEventRefused, hPlayer);

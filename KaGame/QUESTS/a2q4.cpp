@@ -25,6 +25,12 @@ namespace
 
 constexpr int32_t sgcId = 11;
 constexpr int32_t sgcIndex = 12;
+// Progress marks: the quest ran (state 2), reached state 3, reached state 4,
+// reached state 4 with status 4.
+constexpr int sgcFlagRunning = 2;
+constexpr int sgcFlagReachedState3 = 3;
+constexpr int sgcFlagReachedState4 = 4;
+constexpr int sgcFlagReachedStatus4 = 5;
 constexpr int32_t sgcAct = 1;
 constexpr int32_t sgcNextQuest = 13;
 constexpr int32_t sgcKillQuest = 8;
@@ -184,7 +190,7 @@ bool sFlag(SGAMEDATA* ptGame, HUNIT hPlayer, int nFlag)
 // Neither completed nor rewarded: the quest still means something to him.
 bool sOpenFor(SGAMEDATA* ptGame, HUNIT hPlayer)
 {
-    return !sFlag(ptGame, hPlayer, QUESTFLAG_DONE) && !sFlag(ptGame, hPlayer, QUESTFLAG_REWARD_DUE);
+    return !sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED) && !sFlag(ptGame, hPlayer, QUESTFLAG_REWARD_DUE);
 }
 
 void sBroadcast(SQUESTINFO* pQuest, uint8_t bStatus, BOOL bIterate)
@@ -212,19 +218,19 @@ void sUpdateRecords(SQUESTINFO* pQuest)
                             switch (pQuest->bState)
                             {
                             case 2:
-                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, 2);
+                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, sgcFlagRunning);
                                 break;
                             case 3:
-                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, 3);
+                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, sgcFlagReachedState3);
                                 break;
                             case 4:
                                 if (pQuest->bStatus == 2 || pQuest->bStatus == 3)
                                 {
-                                    QuestsSetFlag(ptGame, hPlayer, sgcIndex, 4);
+                                    QuestsSetFlag(ptGame, hPlayer, sgcIndex, sgcFlagReachedState4);
                                 }
                                 else if (pQuest->bStatus == 4)
                                 {
-                                    QuestsSetFlag(ptGame, hPlayer, sgcIndex, 5);
+                                    QuestsSetFlag(ptGame, hPlayer, sgcIndex, sgcFlagReachedStatus4);
                                 }
                                 break;
                             default:
@@ -354,7 +360,7 @@ uint8_t A2Q4ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT, SQUESTREC
     const auto fnFlag = [&](int nFlag)
     { return hRecord != nullptr && QuestRecordGetFlag(hRecord, sgcIndex, nFlag) != 0; };
     const SA2Q4DATA* ptData = sData(pQuest);
-    if (fnFlag(QUESTFLAG_DONE))
+    if (fnFlag(QUESTFLAG_COMPLETED))
     {
         return 0;
     }
@@ -407,7 +413,7 @@ void A2Q4NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, nNpc, 5);
         return;
     }
-    if (pQuest->bState == 0 || !pQuest->bInGame || sFlag(ptGame, hPlayer, QUESTFLAG_DONE) ||
+    if (pQuest->bState == 0 || !pQuest->bInGame || sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED) ||
         (pQuest->bState >= 5 && !sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED)) ||
         pQuest->bState >= sgcRowByState.size())
     {
@@ -569,7 +575,7 @@ void A2Q4PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     {
         return;
     }
-    if (QuestsFlag(ptGame, hPlayer, sgcChestIndex, QUESTFLAG_DONE))
+    if (QuestsFlag(ptGame, hPlayer, sgcChestIndex, QUESTFLAG_COMPLETED))
     {
         sDecidePassage(pQuest);
     }
@@ -590,23 +596,23 @@ void A2Q4PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         pQuest->bState = bState;
         sDecidePassage(pQuest);
     };
-    if (sFlag(ptGame, hPlayer, 5))
+    if (sFlag(ptGame, hPlayer, sgcFlagReachedStatus4))
     {
         fnResume(4, 4);
     }
-    else if (sFlag(ptGame, hPlayer, 4))
+    else if (sFlag(ptGame, hPlayer, sgcFlagReachedState4))
     {
         fnResume(3, 4);
     }
-    else if (sFlag(ptGame, hPlayer, 3))
+    else if (sFlag(ptGame, hPlayer, sgcFlagReachedState3))
     {
         fnResume(3, 3);
     }
-    else if (sFlag(ptGame, hPlayer, 2))
+    else if (sFlag(ptGame, hPlayer, sgcFlagRunning))
     {
         fnResume(2, 2);
     }
-    if (QuestsFlag(ptGame, hPlayer, sgcItemsIndex, QUESTFLAG_DONE))
+    if (QuestsFlag(ptGame, hPlayer, sgcItemsIndex, QUESTFLAG_COMPLETED))
     {
         sDecidePassage(pQuest);
     }
@@ -632,7 +638,7 @@ void sCreditEnd(SGAMEDATA* ptGame, HUNIT hPlayer)
 {
     QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CREDITED);
     QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
-    QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE);
+    QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_COMPLETED);
     if (SQUESTRECORD* hRecord = QUESTSGetPlayerRecord(ptGame, hPlayer))
     {
         QuestRecordResetQuest(hRecord, sgcIndex);
@@ -889,7 +895,7 @@ int32_t A2Q4ObjOperateFunc42(SOBJECTPARAM* ptParam)
                         {
                             if (sOpenFor(ptGame, hCandidate))
                             {
-                                QuestsSetFlag(ptGame, hCandidate, sgcIndex, QUESTFLAG_SAW_DONE);
+                                QuestsSetFlag(ptGame, hCandidate, sgcIndex, QUESTFLAG_SAW_COMPLETED);
                             }
                         });
     return 1;
@@ -977,7 +983,7 @@ void A2Q4NpcMove(SGAMEDATA* ptGame, HUNIT hNpc, BOOL* pbContinue, BOOL* pbIdle)
         [](SGAMEDATA*, HUNIT hPlayer, void* pData) -> int32_t
         {
             auto* ptNear = static_cast<SNEAR*>(pData);
-            const bool bOpen = !QuestsFlag(ptNear->ptGame, hPlayer, sgcLastIndex, QUESTFLAG_DONE) &&
+            const bool bOpen = !QuestsFlag(ptNear->ptGame, hPlayer, sgcLastIndex, QUESTFLAG_COMPLETED) &&
                                !QuestsFlag(ptNear->ptGame, hPlayer, sgcLastIndex, QUESTFLAG_REWARD_DUE);
             if (bOpen && UnitGetDistanceToPoint(hPlayer, ptNear->nX, ptNear->nY) <= sgcNearPassage)
             {

@@ -14,6 +14,8 @@ namespace
 
 constexpr int32_t sgcId = 12;
 constexpr int32_t sgcIndex = 13;
+// Set when the monster met the players and the quest started.
+constexpr int sgcFlagStarted = 2;
 constexpr int32_t sgcAct = 1;
 constexpr int32_t sgcTown = 40;
 constexpr int32_t sgcTombLevel = 74;
@@ -124,8 +126,9 @@ void A2Q5NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         return;
     }
     const bool bCredited = sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED);
-    if (!pQuest->bInGame || pQuest->bState == 0 || (sFlag(ptGame, hPlayer, QUESTFLAG_DONE) && !bCredited) ||
-        (pQuest->bState >= 2 && !bCredited) || pQuest->bState >= sgcRowByState.size())
+    if (!pQuest->bInGame || pQuest->bState == 0 ||
+        (sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED) && !bCredited) || (pQuest->bState >= 2 && !bCredited) ||
+        pQuest->bState >= sgcRowByState.size())
     {
         return;
     }
@@ -149,7 +152,7 @@ void A2Q5NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
             QUESTSSetState(pQuest, 3, __FILE__, __LINE__);
         }
         QUESTSListAddGuid(&pQuest->tPlayers, UnitGetId(hPlayer));
-        QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE);
+        QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_COMPLETED);
         QuestsClearFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
     }
     QUESTSNpcTalk(ptGame, hPlayer, pqParam->hUnit);
@@ -233,12 +236,12 @@ void A2Q5PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
     SGAMEDATA* ptGame = pQuest->ptGame;
     const HUNIT hPlayer = pqParam->hPlayer;
-    if (hPlayer == nullptr || sFlag(ptGame, hPlayer, QUESTFLAG_DONE) ||
+    if (hPlayer == nullptr || sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED) ||
         sFlag(ptGame, hPlayer, QUESTFLAG_CLOSED))
     {
         return;
     }
-    if (sFlag(ptGame, hPlayer, 2))
+    if (sFlag(ptGame, hPlayer, sgcFlagStarted))
     {
         pQuest->bStatus = 2;
         pQuest->bState = 1;
@@ -269,7 +272,7 @@ void A2Q5AiRaiseStatus(SGAMEDATA* ptGame)
                         {
                             if (QuestsIsOpenFor(ptGame, hPlayer, sgcIndex) && pQuest->bState == 1)
                             {
-                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, 2);
+                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, sgcFlagStarted);
                             }
                         });
 }

@@ -218,7 +218,7 @@ int32_t sTombLevel(SQUESTINFO* pQuest)
 // The player's flag 2 once the quest runs (state above 1), unless he is done.
 void sMarkStarted(SQUESTINFO* pQuest, HUNIT hPlayer)
 {
-    if (!sFlag(pQuest->ptGame, hPlayer, QUESTFLAG_DONE) && pQuest->bState > 1)
+    if (!sFlag(pQuest->ptGame, hPlayer, QUESTFLAG_COMPLETED) && pQuest->bState > 1)
     {
         QuestsSetFlag(pQuest->ptGame, hPlayer, sgcIndex, sgcFlagStarted);
     }
@@ -231,7 +231,7 @@ uint8_t A2Q6StatusFilter(SQUESTINFO* pQuest, HUNIT, SQUESTRECORD*, SQUESTRECORD*
     const auto fnFlag = [&](int32_t nIndex, int nFlag)
     { return hRecord != nullptr && QuestRecordGetFlag(hRecord, nIndex, nFlag) != 0; };
     const SA2Q6DATA* ptData = sData(pQuest);
-    if (!fnFlag(sgcActOneIndex, QUESTFLAG_DONE))
+    if (!fnFlag(sgcActOneIndex, QUESTFLAG_COMPLETED))
     {
         *pbStatus = 0;
     }
@@ -239,7 +239,7 @@ uint8_t A2Q6StatusFilter(SQUESTINFO* pQuest, HUNIT, SQUESTRECORD*, SQUESTRECORD*
     {
         *pbStatus = static_cast<uint8_t>(ptData->nLostStatus);
     }
-    else if (fnFlag(sgcIndex, QUESTFLAG_DONE))
+    else if (fnFlag(sgcIndex, QUESTFLAG_COMPLETED))
     {
         *pbStatus = 0;
     }
@@ -274,7 +274,7 @@ uint8_t A2Q6ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT, SQUESTREC
     switch (nNpcClass)
     {
     case sgcMage:
-        if (fnFlag(QUESTFLAG_DONE))
+        if (fnFlag(QUESTFLAG_COMPLETED))
         {
             return 0;
         }
@@ -334,7 +334,7 @@ void A2Q6NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         return;
     }
     if (pQuest->bState == 0 || pQuest->bState >= sgcRowByState.size() ||
-        (!bCredited && (sFlag(ptGame, hPlayer, QUESTFLAG_DONE) || pQuest->bState > 3)))
+        (!bCredited && (sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED) || pQuest->bState > 3)))
     {
         return;
     }
@@ -439,21 +439,22 @@ void sOpenServantPortal(SQUESTINFO* pQuest, HUNIT hPlayer)
                     [&](HUNIT hMember)
                     {
                         if (QuestsUnitAct(hMember) == sgcAct &&
-                            sNoneOf(ptGame, hMember, {QUESTFLAG_DONE, sgcFlagPortal, sgcFlagBack}))
+                            sNoneOf(ptGame, hMember, {QUESTFLAG_COMPLETED, sgcFlagPortal, sgcFlagBack}))
                         {
                             sCreditPortal(ptGame, hMember);
                         }
                     });
             });
-        QuestsForEachPlayer(ptGame,
-                            [&](HUNIT hCandidate)
-                            {
-                                if (sNoneOf(ptGame, hCandidate, {QUESTFLAG_DONE, sgcFlagPortal, sgcFlagBack}))
-                                {
-                                    QuestsSetFlag(ptGame, hCandidate, sgcIndex, QUESTFLAG_SAW_DONE);
-                                    QUESTSSendQuestDone(hCandidate, sgcId, 0);
-                                }
-                            });
+        QuestsForEachPlayer(
+            ptGame,
+            [&](HUNIT hCandidate)
+            {
+                if (sNoneOf(ptGame, hCandidate, {QUESTFLAG_COMPLETED, sgcFlagPortal, sgcFlagBack}))
+                {
+                    QuestsSetFlag(ptGame, hCandidate, sgcIndex, QUESTFLAG_SAW_COMPLETED);
+                    QUESTSSendQuestDone(hCandidate, sgcId, 0);
+                }
+            });
         ptData->bPortalMade = 1;
         ptData->bTalk251Pending = 1;
         sInstallDeactivate(pQuest);
@@ -513,7 +514,7 @@ void A2Q6NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         {
             return;
         }
-        if (QuestsFlag(ptGame, hPlayer, sgcItemsIndex, QUESTFLAG_DONE))
+        if (QuestsFlag(ptGame, hPlayer, sgcItemsIndex, QUESTFLAG_COMPLETED))
         {
             sRemoveSocketItems(ptGame, hPlayer);
         }
@@ -523,7 +524,7 @@ void A2Q6NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
             QUESTSSetState(pQuest, 5, __FILE__, __LINE__);
             sBroadcast(pQuest, 13, 1);
         }
-        QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE);
+        QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_COMPLETED);
         QUESTSSendPlayerRecord(ptGame, hPlayer);
         QuestsClearFlag(ptGame, hPlayer, sgcIndex, sgcFlagBack);
         QUESTSListAddGuid(&pQuest->tPlayers, UnitGetId(hPlayer));
@@ -617,7 +618,7 @@ uint8_t A2Q6KillTimer(SGAMEDATA*, SQUESTINFO* pQuest)
 void sCreditKill(SGAMEDATA* ptGame, HUNIT hPlayer)
 {
     const auto fnOpen = [&](HUNIT hUnit) {
-        return sNoneOf(ptGame, hUnit, {QUESTFLAG_DONE, sgcFlagPortal, sgcFlagBack, sgcFlagKill});
+        return sNoneOf(ptGame, hUnit, {QUESTFLAG_COMPLETED, sgcFlagPortal, sgcFlagBack, sgcFlagKill});
     };
     if (hPlayer == nullptr || !fnOpen(hPlayer))
     {
@@ -761,12 +762,12 @@ void A2Q6PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     }
     SA2Q6DATA* ptData = sData(pQuest);
     QuestsClearFlag(ptGame, hPlayer, sgcItemsIndex, sgcFlagItemsSeen);
-    if (QuestsFlag(ptGame, hPlayer, sgcItemsIndex, QUESTFLAG_DONE))
+    if (QuestsFlag(ptGame, hPlayer, sgcItemsIndex, QUESTFLAG_COMPLETED))
     {
         ptData->bOpenedBefore = 1;
         ptData->bGo = 1;
     }
-    if (sFlag(ptGame, hPlayer, QUESTFLAG_DONE) || sFlag(ptGame, hPlayer, QUESTFLAG_CLOSED))
+    if (sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED) || sFlag(ptGame, hPlayer, QUESTFLAG_CLOSED))
     {
         ptData->bNpcMayLeave = 1;
         return;
@@ -844,7 +845,7 @@ void A2Q6QuestItemPlaced(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hObject)
     SA2Q6DATA* ptData = sData(pQuest);
     const auto fnTake = [&](HUNIT hUnit, bool bItems)
     {
-        QuestsSetFlag(ptGame, hUnit, sgcItemsIndex, QUESTFLAG_DONE);
+        QuestsSetFlag(ptGame, hUnit, sgcItemsIndex, QUESTFLAG_COMPLETED);
         QuestsSetFlag(ptGame, hUnit, sgcItemsIndex, QUESTFLAG_CREDITED);
         if (bItems)
         {
@@ -855,7 +856,7 @@ void A2Q6QuestItemPlaced(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hObject)
     QuestsForEachPartyMember(ptGame, hPlayer,
                              [&](HUNIT hMember)
                              {
-                                 if (!QuestsFlag(ptGame, hMember, sgcItemsIndex, QUESTFLAG_DONE) &&
+                                 if (!QuestsFlag(ptGame, hMember, sgcItemsIndex, QUESTFLAG_COMPLETED) &&
                                      QuestsUnitAct(hMember) == sgcAct)
                                  {
                                      fnTake(hMember, !PlayerTradeIsActive(hMember));

@@ -31,7 +31,8 @@ bool sHintedFlag(SQUESTRECORD* hRecord, int nFlag)
 
 uint8_t A2Q7ActiveFilter(SQUESTINFO*, int32_t nNpcClass, HUNIT, SQUESTRECORD* hRecord, HUNIT)
 {
-    if (nNpcClass != sgcNpc || hRecord == nullptr || QuestRecordGetFlag(hRecord, sgcIndex, QUESTFLAG_DONE))
+    if (nNpcClass != sgcNpc || hRecord == nullptr ||
+        QuestRecordGetFlag(hRecord, sgcIndex, QUESTFLAG_COMPLETED))
     {
         return 0;
     }
@@ -46,8 +47,8 @@ bool sQuest8Hints(SQUESTINFO* pQuest, SQUESTRECORD* hRecord)
 {
     SGAMEDATA* ptGame = pQuest->ptGame;
     const SQUESTINFO* pHinted = QUESTSGetQuestInfo(ptGame, sgcHintedQuest);
-    return hRecord != nullptr && !QuestRecordGetFlag(hRecord, sgcIndex, QUESTFLAG_DONE) &&
-           !sHintedFlag(hRecord, QUESTFLAG_DONE) && !sHintedFlag(hRecord, QUESTFLAG_CREDITED) &&
+    return hRecord != nullptr && !QuestRecordGetFlag(hRecord, sgcIndex, QUESTFLAG_COMPLETED) &&
+           !sHintedFlag(hRecord, QUESTFLAG_COMPLETED) && !sHintedFlag(hRecord, QUESTFLAG_CREDITED) &&
            !sHintedFlag(hRecord, QUESTFLAG_REWARD_DUE) &&
            !QUESTSGameRecordGetFlag(ptGame, sgcHintedIndex, QUESTFLAG_CREDITED) &&
            (pHinted == nullptr || pHinted->bInGame) &&
@@ -73,7 +74,7 @@ void A2Q7NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     }
     const bool bQuestHint = pqParam->nArg2 == 59 || pqParam->nArg2 == 60;
     QuestsSetFlag(pQuest->ptGame, pqParam->hPlayer, sgcIndex,
-                  bQuestHint ? QUESTFLAG_CREDITED : QUESTFLAG_DONE);
+                  bQuestHint ? QUESTFLAG_CREDITED : QUESTFLAG_COMPLETED);
 }
 
 void sNothing(SQUESTINFO*, SQUESTPARAM*) {}

@@ -29,7 +29,7 @@ bool sHintOpen(SGAMEDATA* ptGame, SQUESTRECORD* hRecord)
     const SQUESTINFO* pLast = QUESTSGetQuestInfo(ptGame, sgcLastQuest);
     return hRecord != nullptr && pLast != nullptr && pLast->bInGame && pLast->bState < 2 &&
            !QuestRecordGetFlag(hRecord, sgcLastIndex, QUESTFLAG_REWARD_DUE) &&
-           !QuestRecordGetFlag(hRecord, sgcLastIndex, QUESTFLAG_DONE);
+           !QuestRecordGetFlag(hRecord, sgcLastIndex, QUESTFLAG_COMPLETED);
 }
 
 uint8_t A2Q8ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT, SQUESTRECORD* hRecord, HUNIT)
@@ -59,7 +59,7 @@ void A2Q8NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
     if (pqParam->nArg1 == sgcNpc && pqParam->nArg2 == sgcWord && pqParam->hPlayer != nullptr)
     {
-        QuestsSetFlag(pQuest->ptGame, pqParam->hPlayer, sgcIndex, QUESTFLAG_DONE);
+        QuestsSetFlag(pQuest->ptGame, pqParam->hPlayer, sgcIndex, QUESTFLAG_COMPLETED);
     }
 }
 

@@ -118,7 +118,7 @@ bool sGameTalked(SGAMEDATA* ptGame)
 uint8_t A3Q0ActiveFilter(SQUESTINFO*, int32_t nNpcClass, HUNIT, SQUESTRECORD* hRecord, HUNIT)
 {
     return nNpcClass == sgcGuide && hRecord != nullptr &&
-                   !QuestRecordGetFlag(hRecord, sgcIndex, QUESTFLAG_DONE)
+                   !QuestRecordGetFlag(hRecord, sgcIndex, QUESTFLAG_COMPLETED)
                ? 1
                : 0;
 }
@@ -127,7 +127,7 @@ void A3Q0NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
     const HUNIT hPlayer = pqParam->hPlayer;
     if (pqParam->hUnit == nullptr || hPlayer == nullptr || UnitGetClass(pqParam->hUnit) != sgcGuide ||
-        QuestsFlag(pQuest->ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE))
+        QuestsFlag(pQuest->ptGame, hPlayer, sgcIndex, QUESTFLAG_COMPLETED))
     {
         return;
     }
@@ -142,13 +142,14 @@ void A3Q0NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     {
         return;
     }
-    QuestsSetFlag(pQuest->ptGame, pqParam->hPlayer, sgcIndex, QUESTFLAG_DONE);
+    QuestsSetFlag(pQuest->ptGame, pqParam->hPlayer, sgcIndex, QUESTFLAG_COMPLETED);
     QUESTSGameRecordSetFlag(pQuest->ptGame, sgcIndex, QUESTFLAG_CREDITED);
 }
 
 void A3Q0PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
-    if (pqParam->hPlayer != nullptr && QuestsFlag(pQuest->ptGame, pqParam->hPlayer, sgcIndex, QUESTFLAG_DONE))
+    if (pqParam->hPlayer != nullptr &&
+        QuestsFlag(pQuest->ptGame, pqParam->hPlayer, sgcIndex, QUESTFLAG_COMPLETED))
     {
         QUESTSGameRecordSetFlag(pQuest->ptGame, sgcIndex, QUESTFLAG_CREDITED);
     }

@@ -18,6 +18,9 @@ namespace
 
 constexpr int32_t sgcId = 15;
 constexpr int32_t sgcIndex = 17;
+// Progress marks: the quest ran (state 2 or 3), it reached state 3.
+constexpr int sgcFlagRunning = 2;
+constexpr int sgcFlagReachedState3 = 3;
 constexpr int32_t sgcNextQuest = 19;
 constexpr int32_t sgcAct = 2;
 constexpr int32_t sgcTown = 75;
@@ -119,7 +122,7 @@ void sUpdateRecords(SQUESTINFO* pQuest)
                         {
                             if (QuestsIsOpenFor(ptGame, hPlayer, sgcIndex))
                             {
-                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, 2);
+                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, sgcFlagRunning);
                             }
                         });
 }
@@ -133,11 +136,11 @@ uint8_t A3Q1StatusFilter(SQUESTINFO* pQuest, HUNIT hPlayer, SQUESTRECORD*, SQUES
     { return hRecord != nullptr && QuestRecordGetFlag(hRecord, nIndex, nFlag) != 0; };
     uint8_t bStatus = 0;
     ptData->bPartyCarrier = 0;
-    if (!fnFlag(sgcActTwoDoneIndex, QUESTFLAG_DONE))
+    if (!fnFlag(sgcActTwoDoneIndex, QUESTFLAG_COMPLETED))
     {
         bStatus = 0;
     }
-    else if (fnFlag(sgcIndex, QUESTFLAG_DONE))
+    else if (fnFlag(sgcIndex, QUESTFLAG_COMPLETED))
     {
         bStatus = fnFlag(sgcIndex, QUESTFLAG_CREDITED) ? 13 : 11;
     }
@@ -193,7 +196,7 @@ uint8_t A3Q1ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT hPlayer, S
         return 1;
     }
     return pQuest->bState == 1 && hRecord != nullptr &&
-                   !QuestRecordGetFlag(hRecord, sgcIndex, QUESTFLAG_DONE) &&
+                   !QuestRecordGetFlag(hRecord, sgcIndex, QUESTFLAG_COMPLETED) &&
                    !QuestRecordGetFlag(hRecord, sgcIndex, QUESTFLAG_CLOSED)
                ? 1
                : 0;
@@ -217,7 +220,7 @@ void A3Q1NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         return;
     }
     const int32_t nNpc = pqParam->hUnit != nullptr ? UnitGetClass(pqParam->hUnit) : -1;
-    const bool bDone = sFlag(ptGame, hPlayer, QUESTFLAG_DONE);
+    const bool bDone = sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED);
     if (bDone && !sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED))
     {
         return;
@@ -269,7 +272,7 @@ void sCreditAll(SQUESTINFO* pQuest)
                                 QuestsIsOpenFor(ptGame, hPlayer, sgcIndex))
                             {
                                 QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CREDITED);
-                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE);
+                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_COMPLETED);
                                 QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
                                 QUESTSSendPlayerRecord(ptGame, hPlayer);
                             }
@@ -290,7 +293,7 @@ void sCreditAll(SQUESTINFO* pQuest)
                         {
                             if (QuestsIsOpenFor(ptGame, hPlayer, sgcIndex))
                             {
-                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_SAW_DONE);
+                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_SAW_COMPLETED);
                             }
                         });
 }
@@ -300,7 +303,7 @@ void A3Q1NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     SGAMEDATA* ptGame = pQuest->ptGame;
     const HUNIT hPlayer = pqParam->hPlayer;
     SA3Q1DATA* ptData = sData(pQuest);
-    if (pqParam->nArg1 != sgcScholar || hPlayer == nullptr || sFlag(ptGame, hPlayer, QUESTFLAG_DONE))
+    if (pqParam->nArg1 != sgcScholar || hPlayer == nullptr || sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED))
     {
         return;
     }
@@ -317,7 +320,7 @@ void A3Q1NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         return;
     }
     QUESTSNpcTalk(ptGame, hPlayer, pqParam->hUnit);
-    if (sFlag(ptGame, hPlayer, QUESTFLAG_DONE))
+    if (sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED))
     {
         return;
     }
@@ -436,7 +439,7 @@ void A3Q1PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     {
         return;
     }
-    if (sFlag(ptGame, hPlayer, QUESTFLAG_DONE))
+    if (sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED))
     {
         QUESTSGameRecordSetFlag(ptGame, sgcIndex, QUESTFLAG_CREDITED);
     }
@@ -447,12 +450,12 @@ void A3Q1PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         ptData->bBookInGame = 1;
         ++ptData->nCarriers;
     }
-    else if (sFlag(ptGame, hPlayer, 3))
+    else if (sFlag(ptGame, hPlayer, sgcFlagReachedState3))
     {
         pQuest->bState = 3;
         pQuest->bStatus = 1;
     }
-    else if (sFlag(ptGame, hPlayer, 2))
+    else if (sFlag(ptGame, hPlayer, sgcFlagRunning))
     {
         pQuest->bState = 2;
         pQuest->bStatus = 1;
@@ -488,7 +491,7 @@ int32_t A3Q1ObjOperateFunc28(SOBJECTPARAM* ptParam)
     {
         return nAnswer;
     }
-    if (hPlayer != nullptr && sFlag(ptGame, hPlayer, QUESTFLAG_DONE))
+    if (hPlayer != nullptr && sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED))
     {
         SUnitQueueEventCode(hPlayer, sgcEventRefused, hPlayer);
         return nAnswer;

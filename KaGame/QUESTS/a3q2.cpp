@@ -106,7 +106,7 @@ bool sRestoredUseful(SGAMEDATA* ptGame)
 // is closed for him.
 int32_t A3Q2StatusTest(SGAMEDATA* ptGame, HUNIT hPlayer, void*)
 {
-    if (!sFlag(ptGame, hPlayer, QUESTFLAG_DONE) && !sFlag(ptGame, hPlayer, QUESTFLAG_CLOSED))
+    if (!sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED) && !sFlag(ptGame, hPlayer, QUESTFLAG_CLOSED))
     {
         QUESTSSendQuestStatus(ptGame, hPlayer, sgcId);
     }
@@ -140,7 +140,7 @@ uint8_t A3Q2StatusFilter(SQUESTINFO* pQuest, HUNIT hPlayer, SQUESTRECORD*, SQUES
     { return hRecord != nullptr && QuestRecordGetFlag(hRecord, nIndex, nFlag) != 0; };
     const SA3Q2PARTS tParts = sParts(ptGame, hPlayer);
     uint8_t bStatus = 0;
-    if (!fnFlag(sgcActTwoDoneIndex, QUESTFLAG_DONE))
+    if (!fnFlag(sgcActTwoDoneIndex, QUESTFLAG_COMPLETED))
     {
         bStatus = 0;
     }
@@ -356,7 +356,8 @@ void A3Q2ItemPickedUp(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     SGAMEDATA* ptGame = pQuest->ptGame;
     const HUNIT hPlayer = pqParam->hPlayer;
     if (hPlayer == nullptr || pqParam->hUnit == nullptr ||
-        !QuestsFlag(ptGame, hPlayer, sgcActTwoDoneIndex, 0) || sFlag(ptGame, hPlayer, QUESTFLAG_DONE))
+        !QuestsFlag(ptGame, hPlayer, sgcActTwoDoneIndex, QUESTFLAG_COMPLETED) ||
+        sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED))
     {
         return;
     }
@@ -387,7 +388,7 @@ void A3Q2PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
     SGAMEDATA* ptGame = pQuest->ptGame;
     const HUNIT hPlayer = pqParam->hPlayer;
-    if (hPlayer == nullptr || sFlag(ptGame, hPlayer, QUESTFLAG_DONE))
+    if (hPlayer == nullptr || sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED))
     {
         return;
     }

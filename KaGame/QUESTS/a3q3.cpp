@@ -130,7 +130,7 @@ void sBroadcast(SQUESTINFO* pQuest, uint8_t bStatus, BOOL bIterate)
 // None of flags 0, 6, 7 and 8: the dagger was not handed in by him.
 bool sOpenToHandIn(SGAMEDATA* ptGame, HUNIT hPlayer)
 {
-    return !sFlag(ptGame, hPlayer, QUESTFLAG_DONE) && !sFlag(ptGame, hPlayer, sgcFlagHandedIn) &&
+    return !sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED) && !sFlag(ptGame, hPlayer, sgcFlagHandedIn) &&
            !sFlag(ptGame, hPlayer, sgcFlagRing) && !sFlag(ptGame, hPlayer, sgcFlagHireling);
 }
 
@@ -141,7 +141,7 @@ void sUpdateRecords(SQUESTINFO* pQuest)
     QuestsForEachPlayer(ptGame,
                         [&](HUNIT hPlayer)
                         {
-                            if (sFlag(ptGame, hPlayer, QUESTFLAG_DONE) ||
+                            if (sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED) ||
                                 sFlag(ptGame, hPlayer, sgcFlagHandedIn))
                             {
                                 return;
@@ -173,11 +173,11 @@ uint8_t A3Q3StatusFilter(SQUESTINFO* pQuest, HUNIT hPlayer, SQUESTRECORD*, SQUES
     const auto fnFlag = [&](int32_t nIndex, int nFlag)
     { return hRecord != nullptr && QuestRecordGetFlag(hRecord, nIndex, nFlag) != 0; };
     uint8_t bStatus = 0;
-    if (!fnFlag(sgcActTwoDoneIndex, QUESTFLAG_DONE))
+    if (!fnFlag(sgcActTwoDoneIndex, QUESTFLAG_COMPLETED))
     {
         bStatus = 0;
     }
-    else if (fnFlag(sgcIndex, QUESTFLAG_DONE))
+    else if (fnFlag(sgcIndex, QUESTFLAG_COMPLETED))
     {
         bStatus = fnFlag(sgcIndex, QUESTFLAG_CREDITED) ? 13 : 11;
     }
@@ -211,7 +211,7 @@ uint8_t A3Q3StatusFilter(SQUESTINFO* pQuest, HUNIT hPlayer, SQUESTRECORD*, SQUES
 
 uint8_t A3Q3ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT hPlayer, SQUESTRECORD* hRecord, HUNIT)
 {
-    if (hRecord == nullptr || QuestRecordGetFlag(hRecord, sgcIndex, QUESTFLAG_DONE))
+    if (hRecord == nullptr || QuestRecordGetFlag(hRecord, sgcIndex, QUESTFLAG_COMPLETED))
     {
         return 0;
     }
@@ -256,7 +256,7 @@ void A3Q3NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     { QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, nNpc, nRow); };
     const auto fnFlag = [&](int nFlag) { return sFlag(ptGame, hPlayer, nFlag); };
     const bool bCarries = sCarries(ptGame, hPlayer);
-    if (fnFlag(QUESTFLAG_DONE))
+    if (fnFlag(QUESTFLAG_COMPLETED))
     {
         if (QUESTSQuestHasPlayer(pQuest, UnitGetId(hPlayer)))
         {
@@ -319,7 +319,7 @@ void sCompleteIfBoth(SQUESTINFO* pQuest, HUNIT hPlayer)
     if (sFlag(ptGame, hPlayer, sgcFlagRing) && sFlag(ptGame, hPlayer, sgcFlagHireling))
     {
         QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CREDITED);
-        QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE);
+        QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_COMPLETED);
         QUESTSListAddGuid(&pQuest->tPlayers, UnitGetId(hPlayer));
     }
 }
@@ -348,7 +348,7 @@ void sHandIn(SQUESTINFO* pQuest, HUNIT hPlayer)
                         {
                             if (sOpenToHandIn(ptGame, hOther) && !sCarries(ptGame, hOther))
                             {
-                                QuestsSetFlag(ptGame, hOther, sgcIndex, QUESTFLAG_SAW_DONE);
+                                QuestsSetFlag(ptGame, hOther, sgcIndex, QUESTFLAG_SAW_COMPLETED);
                             }
                         });
     if (pQuest->bInGame != 0)
@@ -367,7 +367,7 @@ void A3Q3NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
     SGAMEDATA* ptGame = pQuest->ptGame;
     const HUNIT hPlayer = pqParam->hPlayer;
-    if (hPlayer == nullptr || sFlag(ptGame, hPlayer, QUESTFLAG_DONE))
+    if (hPlayer == nullptr || sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED))
     {
         return;
     }
@@ -422,7 +422,7 @@ void A3Q3ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         return;
     }
     QUESTSQuestRemovePlayer(pQuest, pqParam);
-    if (pQuest->bState == 2 && hPlayer != nullptr && !sFlag(pQuest->ptGame, hPlayer, QUESTFLAG_DONE) &&
+    if (pQuest->bState == 2 && hPlayer != nullptr && !sFlag(pQuest->ptGame, hPlayer, QUESTFLAG_COMPLETED) &&
         !sFlag(pQuest->ptGame, hPlayer, QUESTFLAG_CLOSED))
     {
         QUESTSSetState(pQuest, 3, __FILE__, __LINE__);
@@ -492,7 +492,7 @@ void A3Q3PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     {
         ++ptData->nCarriers;
     }
-    if (fnFlag(QUESTFLAG_DONE))
+    if (fnFlag(QUESTFLAG_COMPLETED))
     {
         ptData->nLinkedMode = OBJECTMODE_OPENED;
     }
@@ -516,7 +516,7 @@ void A3Q3PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         }
         else
         {
-            QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE);
+            QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_COMPLETED);
             pQuest->bInGame = 0;
         }
     }
@@ -661,7 +661,7 @@ int32_t A3Q3ObjOperateFunc31(SOBJECTPARAM* ptParam)
         return nAnswer;
     }
     if (hPlayer != nullptr &&
-        (sFlag(ptGame, hPlayer, QUESTFLAG_DONE) || sFlag(ptGame, hPlayer, sgcFlagHireling) ||
+        (sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED) || sFlag(ptGame, hPlayer, sgcFlagHireling) ||
          sFlag(ptGame, hPlayer, sgcFlagRing)))
     {
         SUnitQueueEventCode(hPlayer, sgcEventRefused, hPlayer);

@@ -102,7 +102,7 @@ uint8_t A3Q4StatusFilter(SQUESTINFO* pQuest, HUNIT hPlayer, SQUESTRECORD*, SQUES
     SGAMEDATA* ptGame = pQuest->ptGame;
     const auto fnFlag = [&](int32_t nIndex, int nFlag)
     { return hRecord != nullptr && QuestRecordGetFlag(hRecord, nIndex, nFlag) != 0; };
-    if (!fnFlag(sgcActTwoDoneIndex, QUESTFLAG_DONE))
+    if (!fnFlag(sgcActTwoDoneIndex, QUESTFLAG_COMPLETED))
     {
         *pbStatus = 0;
     }
@@ -110,7 +110,7 @@ uint8_t A3Q4StatusFilter(SQUESTINFO* pQuest, HUNIT hPlayer, SQUESTRECORD*, SQUES
     {
         *pbStatus = 5;
     }
-    else if (fnFlag(sgcIndex, QUESTFLAG_DONE))
+    else if (fnFlag(sgcIndex, QUESTFLAG_COMPLETED))
     {
         *pbStatus = fnFlag(sgcIndex, QUESTFLAG_CREDITED) ? 13 : 11;
     }
@@ -136,7 +136,7 @@ uint8_t A3Q4StatusFilter(SQUESTINFO* pQuest, HUNIT hPlayer, SQUESTRECORD*, SQUES
 uint8_t A3Q4ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT hPlayer, SQUESTRECORD* hRecord, HUNIT)
 {
     SGAMEDATA* ptGame = pQuest->ptGame;
-    if (hRecord == nullptr || QuestRecordGetFlag(hRecord, sgcIndex, QUESTFLAG_DONE) ||
+    if (hRecord == nullptr || QuestRecordGetFlag(hRecord, sgcIndex, QUESTFLAG_COMPLETED) ||
         QuestRecordGetFlag(hRecord, sgcIndex, QUESTFLAG_REWARD_DUE))
     {
         return 0;
@@ -179,7 +179,7 @@ void A3Q4NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     const int32_t nNpc = UnitGetClass(pqParam->hUnit);
     const auto fnRegister = [&](int32_t nRow)
     { QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, nNpc, nRow); };
-    if (sFlag(ptGame, hPlayer, QUESTFLAG_DONE))
+    if (sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED))
     {
         if (QUESTSQuestHasPlayer(pQuest, UnitGetId(hPlayer)))
         {
@@ -267,7 +267,7 @@ void sReward(SQUESTINFO* pQuest, HUNIT hPlayer)
     if (sFlag(ptGame, hPlayer, QUESTFLAG_REWARD_DUE))
     {
         QuestsClearFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
-        QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE);
+        QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_COMPLETED);
         QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CREDITED);
         if (SQUESTRECORD* hRecord = QUESTSGetPlayerRecord(ptGame, hPlayer))
         {
@@ -298,7 +298,7 @@ void A3Q4NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     SGAMEDATA* ptGame = pQuest->ptGame;
     const HUNIT hPlayer = pqParam->hPlayer;
     SA3Q4DATA* ptData = sData(pQuest);
-    if (hPlayer == nullptr || sFlag(ptGame, hPlayer, QUESTFLAG_DONE))
+    if (hPlayer == nullptr || sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED))
     {
         return;
     }

@@ -149,7 +149,7 @@ void sBroadcast(SQUESTINFO* pQuest, uint8_t bStatus, BOOL bIterate)
 // Neither done nor a part in the last kill before quest 16 was done.
 bool sOpen(SGAMEDATA* ptGame, HUNIT hPlayer)
 {
-    return !sFlag(ptGame, hPlayer, QUESTFLAG_DONE) && !sFlag(ptGame, hPlayer, sgcFlagKilledEarly);
+    return !sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED) && !sFlag(ptGame, hPlayer, sgcFlagKilledEarly);
 }
 
 uint8_t sWalkState(SGAMEDATA* ptGame)
@@ -164,7 +164,7 @@ void sUpdateRecords(SQUESTINFO* pQuest)
     QuestsForEachPlayer(ptGame,
                         [&](HUNIT hPlayer)
                         {
-                            if (sFlag(ptGame, hPlayer, QUESTFLAG_DONE))
+                            if (sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED))
                             {
                                 return;
                             }
@@ -192,14 +192,14 @@ void sRemoveFlailItems(SGAMEDATA* ptGame, HUNIT hPlayer)
 void sCreditKill(SGAMEDATA* ptGame, HUNIT hPlayer)
 {
     QuestsSetFlag(ptGame, hPlayer, sgcIndex,
-                  QuestsFlag(ptGame, hPlayer, sgcFlailIndex, QUESTFLAG_DONE) ? QUESTFLAG_DONE
-                                                                             : sgcFlagKilledEarly);
+                  QuestsFlag(ptGame, hPlayer, sgcFlailIndex, QUESTFLAG_COMPLETED) ? QUESTFLAG_COMPLETED
+                                                                                  : sgcFlagKilledEarly);
     QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CREDITED);
 }
 
 uint8_t A3Q5ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT, SQUESTRECORD* hRecord, HUNIT)
 {
-    if (hRecord == nullptr || QuestRecordGetFlag(hRecord, sgcIndex, QUESTFLAG_DONE))
+    if (hRecord == nullptr || QuestRecordGetFlag(hRecord, sgcIndex, QUESTFLAG_COMPLETED))
     {
         return 0;
     }
@@ -242,7 +242,7 @@ void A3Q5NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         }
         return;
     }
-    if (sFlag(ptGame, hPlayer, QUESTFLAG_DONE) && !QUESTSQuestHasPlayer(pQuest, UnitGetId(hPlayer)))
+    if (sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED) && !QUESTSQuestHasPlayer(pQuest, UnitGetId(hPlayer)))
     {
         return;
     }
@@ -277,7 +277,7 @@ void A3Q5NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
     SGAMEDATA* ptGame = pQuest->ptGame;
     const HUNIT hPlayer = pqParam->hPlayer;
-    if (hPlayer == nullptr || sFlag(ptGame, hPlayer, QUESTFLAG_DONE))
+    if (hPlayer == nullptr || sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED))
     {
         return;
     }
@@ -291,7 +291,7 @@ void A3Q5NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     else if (pqParam->nArg1 == sgcCaptain && pqParam->nArg2 == 626 &&
              sFlag(ptGame, hPlayer, sgcFlagKilledEarly))
     {
-        if (QuestsFlag(ptGame, hPlayer, sgcFlailIndex, QUESTFLAG_DONE))
+        if (QuestsFlag(ptGame, hPlayer, sgcFlailIndex, QUESTFLAG_COMPLETED))
         {
             sRemoveFlailItems(ptGame, hPlayer);
         }
@@ -302,7 +302,7 @@ void A3Q5NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
             QUESTSSetState(pQuest, 7, __FILE__, __LINE__);
         }
         pQuest->pSequence(pQuest);
-        QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE);
+        QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_COMPLETED);
         QuestsClearFlag(ptGame, hPlayer, sgcIndex, sgcFlagKilledEarly);
         QUESTSListAddGuid(&pQuest->tPlayers, UnitGetId(hPlayer));
         QUESTSNpcTalk(ptGame, hPlayer, pqParam->hUnit);
@@ -353,7 +353,7 @@ void sDropItems(SQUESTINFO* pQuest, HUNIT hMonster)
                             {
                                 return;
                             }
-                            if (!QuestsFlag(ptGame, hPlayer, sgcFlailIndex, QUESTFLAG_DONE) &&
+                            if (!QuestsFlag(ptGame, hPlayer, sgcFlailIndex, QUESTFLAG_COMPLETED) &&
                                 !sCarries(ptGame, hPlayer, sgcFlail) &&
                                 !sCarries(ptGame, hPlayer, sgcRestored))
                             {
@@ -444,7 +444,7 @@ void sFinishHunt(SQUESTINFO* pQuest, HUNIT hMonster)
                         {
                             if (sOpen(ptGame, hPlayer))
                             {
-                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_SAW_DONE);
+                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_SAW_COMPLETED);
                                 QUESTSSendQuestDone(hPlayer, sgcId, 0);
                             }
                         });
@@ -493,7 +493,7 @@ void A3Q5PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     {
         return;
     }
-    if (QuestsFlag(ptGame, hPlayer, sgcFlailIndex, QUESTFLAG_DONE))
+    if (QuestsFlag(ptGame, hPlayer, sgcFlailIndex, QUESTFLAG_COMPLETED))
     {
         ptData->bGate = 1;
     }
@@ -503,7 +503,7 @@ void A3Q5PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         pQuest->bInGame = 0;
         return;
     }
-    ptData->nBookDone = QuestsFlag(ptGame, hPlayer, sgcBookIndex, QUESTFLAG_DONE) ? 1 : 0;
+    ptData->nBookDone = QuestsFlag(ptGame, hPlayer, sgcBookIndex, QUESTFLAG_COMPLETED) ? 1 : 0;
     const uint8_t bWalk = ptData->nBookDone != 0 ? 4 : 5;
     const bool bTalked = sFlag(ptGame, hPlayer, sgcFlagTalked);
     const bool bPlaced = sFlag(ptGame, hPlayer, sgcFlagTargetPlaced);
@@ -590,11 +590,11 @@ int32_t A3Q5ObjOperateFunc53(SOBJECTPARAM* ptParam)
     }
     const auto fnCreditFlail = [&](HUNIT hUnit)
     {
-        QuestsSetFlag(ptGame, hUnit, sgcFlailIndex, QUESTFLAG_DONE);
+        QuestsSetFlag(ptGame, hUnit, sgcFlailIndex, QUESTFLAG_COMPLETED);
         QuestsSetFlag(ptGame, hUnit, sgcFlailIndex, QUESTFLAG_CREDITED);
-        if (sFlag(ptGame, hUnit, sgcFlagKilledEarly) && !sFlag(ptGame, hUnit, QUESTFLAG_DONE))
+        if (sFlag(ptGame, hUnit, sgcFlagKilledEarly) && !sFlag(ptGame, hUnit, QUESTFLAG_COMPLETED))
         {
-            QuestsSetFlag(ptGame, hUnit, sgcIndex, QUESTFLAG_DONE);
+            QuestsSetFlag(ptGame, hUnit, sgcIndex, QUESTFLAG_COMPLETED);
         }
     };
     fnCreditFlail(hPlayer);
@@ -611,7 +611,7 @@ int32_t A3Q5ObjOperateFunc53(SOBJECTPARAM* ptParam)
     QuestsForEachPartyMember(ptGame, hPlayer,
                              [&](HUNIT hMember)
                              {
-                                 if (QuestsFlag(ptGame, hMember, sgcFlailIndex, QUESTFLAG_DONE))
+                                 if (QuestsFlag(ptGame, hMember, sgcFlailIndex, QUESTFLAG_COMPLETED))
                                  {
                                      sRemoveFlailItems(ptGame, hMember);
                                  }

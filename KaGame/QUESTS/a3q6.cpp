@@ -148,7 +148,7 @@ uint8_t sWalkState(SGAMEDATA* ptGame)
 
 bool sClosed(SGAMEDATA* ptGame, HUNIT hPlayer)
 {
-    return sFlag(ptGame, hPlayer, QUESTFLAG_DONE) || sFlag(ptGame, hPlayer, sgcFlagClosingDue);
+    return sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED) || sFlag(ptGame, hPlayer, sgcFlagClosingDue);
 }
 
 void sUpdateRecords(SQUESTINFO* pQuest)
@@ -182,7 +182,7 @@ void sUpdateRecords(SQUESTINFO* pQuest)
 void sCredit(SGAMEDATA* ptGame, HUNIT hPlayer)
 {
     QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CREDITED);
-    QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE);
+    QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_COMPLETED);
     QuestsSetFlag(ptGame, hPlayer, sgcIndex, sgcFlagClosingDue);
     if (SCLIENT* ptClient = UnitGetClient(hPlayer, __FILE__, __LINE__))
     {
@@ -218,7 +218,7 @@ uint8_t A3Q6ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT, SQUESTREC
         return 0;
     }
     if (nNpcClass == sgcShaman && pQuest->bState == 1 &&
-        !QuestRecordGetFlag(hRecord, sgcIndex, QUESTFLAG_DONE))
+        !QuestRecordGetFlag(hRecord, sgcIndex, QUESTFLAG_COMPLETED))
     {
         return 1;
     }
@@ -246,7 +246,7 @@ void A3Q6NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     {
         fnRegister(sgcRowClosing);
     }
-    else if (sFlag(ptGame, hPlayer, QUESTFLAG_DONE))
+    else if (sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED))
     {
         if (QUESTSQuestHasPlayer(pQuest, UnitGetId(hPlayer)))
         {
@@ -278,7 +278,7 @@ void A3Q6NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     SGAMEDATA* ptGame = pQuest->ptGame;
     const HUNIT hPlayer = pqParam->hPlayer;
     if (hPlayer == nullptr ||
-        (sFlag(ptGame, hPlayer, QUESTFLAG_DONE) && !sFlag(ptGame, hPlayer, sgcFlagClosingDue)))
+        (sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED) && !sFlag(ptGame, hPlayer, sgcFlagClosingDue)))
     {
         return;
     }
@@ -384,7 +384,7 @@ void sCreditKill(SQUESTINFO* pQuest, HUNIT hCredited)
 {
     SGAMEDATA* ptGame = pQuest->ptGame;
     SA3Q6DATA* ptData = sData(pQuest);
-    if (hCredited != nullptr && !sFlag(ptGame, hCredited, QUESTFLAG_DONE))
+    if (hCredited != nullptr && !sFlag(ptGame, hCredited, QUESTFLAG_COMPLETED))
     {
         if (!sFlag(ptGame, hCredited, sgcFlagClosingDue))
         {
@@ -411,7 +411,7 @@ void sCreditKill(SQUESTINFO* pQuest, HUNIT hCredited)
                             QuestsForEachPartyMember(ptGame, hPlayer,
                                                      [&](HUNIT hMember)
                                                      {
-                                                         if (!sFlag(ptGame, hMember, QUESTFLAG_DONE) &&
+                                                         if (!sFlag(ptGame, hMember, QUESTFLAG_COMPLETED) &&
                                                              QuestsUnitAct(hMember) == sgcAct)
                                                          {
                                                              sCredit(ptGame, hMember);
@@ -424,7 +424,7 @@ void sCreditKill(SQUESTINFO* pQuest, HUNIT hCredited)
                         {
                             if (!sClosed(ptGame, hPlayer))
                             {
-                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_SAW_DONE);
+                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_SAW_COMPLETED);
                                 QUESTSSendQuestDone(hPlayer, sgcId, 0);
                             }
                         });
@@ -491,7 +491,7 @@ void A3Q6PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     {
         return;
     }
-    if (sClosed(ptGame, hPlayer) || QuestsFlag(ptGame, hPlayer, sgcTravelIndex, QUESTFLAG_DONE))
+    if (sClosed(ptGame, hPlayer) || QuestsFlag(ptGame, hPlayer, sgcTravelIndex, QUESTFLAG_COMPLETED))
     {
         QUESTSGameRecordSetFlag(ptGame, sgcIndex, QUESTFLAG_CREDITED);
         sData(pQuest)->nFirstMode = OBJECTMODE_OPENED;

@@ -66,7 +66,8 @@ SQUESTINFO* sQuest(SGAMEDATA* ptGame)
 
 void A3Q7PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
-    if (pqParam->hPlayer != nullptr && QuestsFlag(pQuest->ptGame, pqParam->hPlayer, sgcIndex, QUESTFLAG_DONE))
+    if (pqParam->hPlayer != nullptr &&
+        QuestsFlag(pQuest->ptGame, pqParam->hPlayer, sgcIndex, QUESTFLAG_COMPLETED))
     {
         QUESTSGameRecordSetFlag(pQuest->ptGame, sgcIndex, QUESTFLAG_CREDITED);
         sData(pQuest)->bNpcDue = 0;
@@ -108,9 +109,9 @@ uint8_t A3Q7ArrivalTimer(SGAMEDATA* ptGame, SQUESTINFO* pQuest)
                         [&](HUNIT hPlayer)
                         {
                             if (QuestsUnitAct(hPlayer) == sgcAct &&
-                                !QuestsFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE))
+                                !QuestsFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_COMPLETED))
                             {
-                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE);
+                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_COMPLETED);
                             }
                         });
     ptData->bDone = 1;

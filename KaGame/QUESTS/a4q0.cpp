@@ -29,7 +29,7 @@ constexpr std::array<SQUESTNPCTEXTROW, 2> sgcQuest21Texts = {{
 
 bool sQuest21Open(SQUESTRECORD* hRecord)
 {
-    return hRecord != nullptr && !QuestRecordGetFlag(hRecord, sgcQuest21Index, QUESTFLAG_DONE);
+    return hRecord != nullptr && !QuestRecordGetFlag(hRecord, sgcQuest21Index, QUESTFLAG_COMPLETED);
 }
 
 void Quest21NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
@@ -45,7 +45,7 @@ void Quest21NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
     if (pqParam->nArg1 == sgcQuest21Npc && pqParam->nArg2 == sgcQuest21Word)
     {
-        QuestsSetFlag(pQuest->ptGame, pqParam->hPlayer, sgcQuest21Index, QUESTFLAG_DONE);
+        QuestsSetFlag(pQuest->ptGame, pqParam->hPlayer, sgcQuest21Index, QUESTFLAG_COMPLETED);
     }
 }
 
@@ -71,7 +71,7 @@ constexpr std::array<SQUESTNPCTEXTROW, 2> sgcQuest29Texts = {{
 // Neither rewarded for the work nor due its reward, nor took part in it.
 bool sWorkUntouched(SQUESTRECORD* hRecord)
 {
-    return !QuestRecordGetFlag(hRecord, sgcWorkIndex, QUESTFLAG_DONE) &&
+    return !QuestRecordGetFlag(hRecord, sgcWorkIndex, QUESTFLAG_COMPLETED) &&
            !QuestRecordGetFlag(hRecord, sgcWorkIndex, QUESTFLAG_REWARD_DUE) &&
            !QuestRecordGetFlag(hRecord, sgcWorkIndex, QUESTFLAG_CREDITED);
 }
@@ -104,7 +104,7 @@ uint8_t Quest29ActiveFilter(SQUESTINFO*, int32_t nNpcClass, HUNIT, SQUESTRECORD*
         return 1;
     }
     return !QuestRecordGetFlag(hRecord, sgcEndIndex, QUESTFLAG_CREDITED) &&
-                   !QuestRecordGetFlag(hRecord, sgcEndIndex, QUESTFLAG_DONE)
+                   !QuestRecordGetFlag(hRecord, sgcEndIndex, QUESTFLAG_COMPLETED)
                ? 1
                : 0;
 }

@@ -83,17 +83,18 @@ void sBroadcast(SQUESTINFO* pQuest, uint8_t bStatus, BOOL bIterate)
 void sUpdateRecords(SQUESTINFO* pQuest)
 {
     SGAMEDATA* ptGame = pQuest->ptGame;
-    const int nProgress = sData(pQuest)->bStartAtFour != 0 ? 4 : 3;
+    const int nProgress =
+        sData(pQuest)->bStartAtFour != 0 ? QUESTS_MARK_ENDED_OTHER : QUESTS_MARK_ENDED_STATUS1;
     QuestsForEachPlayer(ptGame,
                         [&](HUNIT hPlayer)
                         {
-                            if (sFlag(ptGame, hPlayer, QUESTFLAG_DONE))
+                            if (sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED))
                             {
                                 return;
                             }
                             if (pQuest->bState == 2)
                             {
-                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, 2);
+                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTS_MARK_RUNNING);
                             }
                             else if (pQuest->bState == 3)
                             {
@@ -114,7 +115,8 @@ void sCredit(SGAMEDATA* ptGame, HUNIT hPlayer, bool bReset)
 
 uint8_t A4Q1ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT, SQUESTRECORD* hRecord, HUNIT)
 {
-    if (pQuest->bInGame == 0 || hRecord == nullptr || QuestRecordGetFlag(hRecord, sgcIndex, QUESTFLAG_DONE))
+    if (pQuest->bInGame == 0 || hRecord == nullptr ||
+        QuestRecordGetFlag(hRecord, sgcIndex, QUESTFLAG_COMPLETED))
     {
         return 0;
     }
@@ -170,7 +172,7 @@ void A4Q1NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
             QUESTSGameRecordSetFlag(ptGame, sgcIndex, QUESTFLAG_CREDITED);
         }
         // The points go with flag 1: this branch runs once per player.
-        QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE);
+        QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_COMPLETED);
         QuestsClearFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
         if (SQUESTRECORD* hRecord = QUESTSGetPlayerRecord(ptGame, hPlayer))
         {
@@ -212,7 +214,7 @@ void A4Q1NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, nNpc, 4);
         return;
     }
-    if (sFlag(ptGame, hPlayer, QUESTFLAG_DONE) ||
+    if (sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED) ||
         (pQuest->bState >= 4 && !sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED)) || pQuest->bInGame == 0 ||
         pQuest->bState >= sgcRowByState.size())
     {
@@ -241,7 +243,7 @@ void A4Q1ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     }
     QUESTSQuestRemovePlayer(pQuest, pqParam);
     if (pQuest->bState == 2 && pqParam->hPlayer != nullptr &&
-        !sFlag(pQuest->ptGame, pqParam->hPlayer, QUESTFLAG_DONE))
+        !sFlag(pQuest->ptGame, pqParam->hPlayer, QUESTFLAG_COMPLETED))
     {
         QUESTSSetState(pQuest, 3, __FILE__, __LINE__);
         sUpdateRecords(pQuest);
@@ -338,7 +340,7 @@ void A4Q1MonsterKilled(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
                             {
                                 if (QuestsIsOpenFor(ptGame, hPlayer, sgcIndex))
                                 {
-                                    QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_SAW_DONE);
+                                    QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_SAW_COMPLETED);
                                     QUESTSSendQuestDone(hPlayer, sgcId, 0);
                                 }
                             });
@@ -354,23 +356,23 @@ void A4Q1PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
     SGAMEDATA* ptGame = pQuest->ptGame;
     const HUNIT hPlayer = pqParam->hPlayer;
-    if (hPlayer == nullptr || sFlag(ptGame, hPlayer, QUESTFLAG_DONE) ||
+    if (hPlayer == nullptr || sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED) ||
         sFlag(ptGame, hPlayer, QUESTFLAG_CLOSED))
     {
         return;
     }
-    if (sFlag(ptGame, hPlayer, 4))
+    if (sFlag(ptGame, hPlayer, QUESTS_MARK_ENDED_OTHER))
     {
         sData(pQuest)->bStartAtFour = 1;
         pQuest->bStatus = 2;
         pQuest->bState = 3;
     }
-    else if (sFlag(ptGame, hPlayer, 3))
+    else if (sFlag(ptGame, hPlayer, QUESTS_MARK_ENDED_STATUS1))
     {
         pQuest->bState = 3;
         pQuest->bStatus = 1;
     }
-    else if (sFlag(ptGame, hPlayer, 2))
+    else if (sFlag(ptGame, hPlayer, QUESTS_MARK_RUNNING))
     {
         pQuest->bState = 2;
         pQuest->bStatus = 1;

@@ -146,17 +146,19 @@ void sUpdateRecords(SQUESTINFO* pQuest)
     QuestsForEachPlayer(ptGame,
                         [&](HUNIT hPlayer)
                         {
-                            if (sFlag(ptGame, hPlayer, QUESTFLAG_DONE))
+                            if (sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED))
                             {
                                 return;
                             }
                             if (pQuest->bState == 2)
                             {
-                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, 2);
+                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTS_MARK_RUNNING);
                             }
                             else if (pQuest->bState == 3)
                             {
-                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, pQuest->bStatus == 1 ? 3 : 4);
+                                QuestsSetFlag(ptGame, hPlayer, sgcIndex,
+                                              pQuest->bStatus == 1 ? QUESTS_MARK_ENDED_STATUS1
+                                                                   : QUESTS_MARK_ENDED_OTHER);
                             }
                         });
 }
@@ -164,7 +166,7 @@ void sUpdateRecords(SQUESTINFO* pQuest)
 void sComplete(SGAMEDATA* ptGame, HUNIT hPlayer)
 {
     QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CREDITED);
-    QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE);
+    QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_COMPLETED);
     if (SQUESTRECORD* hRecord = QUESTSGetPlayerRecord(ptGame, hPlayer))
     {
         QuestRecordResetQuest(hRecord, sgcIndex);
@@ -407,7 +409,7 @@ void sBossKilled(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
                             QuestsForEachPartyMember(ptGame, hPlayer,
                                                      [&](HUNIT hMember)
                                                      {
-                                                         if (!sFlag(ptGame, hMember, QUESTFLAG_DONE) &&
+                                                         if (!sFlag(ptGame, hMember, QUESTFLAG_COMPLETED) &&
                                                              QuestsUnitAct(hMember) == sgcAct)
                                                          {
                                                              sComplete(ptGame, hMember);
@@ -417,9 +419,9 @@ void sBossKilled(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     QuestsForEachPlayer(ptGame,
                         [&](HUNIT hPlayer)
                         {
-                            if (!sFlag(ptGame, hPlayer, QUESTFLAG_DONE))
+                            if (!sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED))
                             {
-                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_SAW_DONE);
+                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_SAW_COMPLETED);
                                 QUESTSSendQuestDone(hPlayer, sgcId, 0);
                             }
                         });
@@ -472,23 +474,23 @@ uint8_t A4Q2ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT, SQUESTREC
     const bool bExpansion = sExpansion(pQuest->ptGame);
     if (nNpcClass == sgcCaptain)
     {
-        if (!fnFlag(QUESTFLAG_DONE) && !fnFlag(QUESTFLAG_CLOSED) && pQuest->bState == 1)
+        if (!fnFlag(QUESTFLAG_COMPLETED) && !fnFlag(QUESTFLAG_CLOSED) && pQuest->bState == 1)
         {
             return 1;
         }
         if (!bExpansion)
         {
-            return fnFlag(QUESTFLAG_DONE) && fnFlag(sgcFlagCaptainTalk) ? 1 : 0;
+            return fnFlag(QUESTFLAG_COMPLETED) && fnFlag(sgcFlagCaptainTalk) ? 1 : 0;
         }
-        return fnFlag(QUESTFLAG_DONE) && !fnFlag(sgcFlagHeardCaptain) ? 1 : 0;
+        return fnFlag(QUESTFLAG_COMPLETED) && !fnFlag(sgcFlagHeardCaptain) ? 1 : 0;
     }
     if (nNpcClass == sgcSmith)
     {
         if (!bExpansion)
         {
-            return fnFlag(QUESTFLAG_DONE) && fnFlag(sgcFlagSmithTalk) ? 1 : 0;
+            return fnFlag(QUESTFLAG_COMPLETED) && fnFlag(sgcFlagSmithTalk) ? 1 : 0;
         }
-        return fnFlag(QUESTFLAG_DONE) && !fnFlag(sgcFlagHeardSmith) ? 1 : 0;
+        return fnFlag(QUESTFLAG_COMPLETED) && !fnFlag(sgcFlagHeardSmith) ? 1 : 0;
     }
     return 0;
 }
@@ -611,7 +613,7 @@ void A4Q2NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
             return;
         }
     }
-    if (sFlag(ptGame, hPlayer, QUESTFLAG_DONE))
+    if (sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED))
     {
         if (!bExpansion)
         {
@@ -653,7 +655,7 @@ void A4Q2ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     const HUNIT hPlayer = pqParam->hPlayer;
     if (pqParam->nArg1 == sgcTown && pQuest->bState == 2)
     {
-        if (hPlayer != nullptr && sFlag(pQuest->ptGame, hPlayer, QUESTFLAG_DONE))
+        if (hPlayer != nullptr && sFlag(pQuest->ptGame, hPlayer, QUESTFLAG_COMPLETED))
         {
             return;
         }
@@ -686,7 +688,7 @@ void sRenewExpansionTalk(SQUESTINFO* pQuest, HUNIT hPlayer)
 {
     SGAMEDATA* ptGame = pQuest->ptGame;
     if (sExpansion(ptGame) && hPlayer != nullptr && sFlag(ptGame, hPlayer, sgcFlagHeardCaptain) &&
-        !QuestsFlag(ptGame, hPlayer, sgcTravelIndex, QUESTFLAG_DONE))
+        !QuestsFlag(ptGame, hPlayer, sgcTravelIndex, QUESTFLAG_COMPLETED))
     {
         QuestsClearFlag(ptGame, hPlayer, sgcIndex, sgcFlagHeardCaptain);
     }
@@ -697,22 +699,22 @@ void A4Q2PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     SGAMEDATA* ptGame = pQuest->ptGame;
     const HUNIT hPlayer = pqParam->hPlayer;
     sRenewExpansionTalk(pQuest, hPlayer);
-    if (hPlayer == nullptr || sFlag(ptGame, hPlayer, QUESTFLAG_DONE) ||
+    if (hPlayer == nullptr || sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED) ||
         sFlag(ptGame, hPlayer, QUESTFLAG_CLOSED))
     {
         return;
     }
-    if (sFlag(ptGame, hPlayer, 4))
+    if (sFlag(ptGame, hPlayer, QUESTS_MARK_ENDED_OTHER))
     {
         pQuest->bStatus = 2;
         pQuest->bState = 3;
     }
-    else if (sFlag(ptGame, hPlayer, 3))
+    else if (sFlag(ptGame, hPlayer, QUESTS_MARK_ENDED_STATUS1))
     {
         pQuest->bState = 3;
         pQuest->bStatus = 1;
     }
-    else if (sFlag(ptGame, hPlayer, 2))
+    else if (sFlag(ptGame, hPlayer, QUESTS_MARK_RUNNING))
     {
         pQuest->bState = 2;
         pQuest->bStatus = 1;
@@ -895,16 +897,16 @@ int32_t A4Q2ObjOperateFunc73(SOBJECTPARAM* ptParam)
     {
         return 1;
     }
-    if (!sFlag(ptGame, hPlayer, QUESTFLAG_DONE) && !sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED))
+    if (!sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED) && !sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED))
     {
         SUnitQueueEventCode(hPlayer, sgcEventRefused, hPlayer);
         return 1;
     }
     if (QuestsUnitAct(hPlayer) == sgcAct)
     {
-        if (!QuestsFlag(ptGame, hPlayer, sgcTravelIndex, QUESTFLAG_DONE))
+        if (!QuestsFlag(ptGame, hPlayer, sgcTravelIndex, QUESTFLAG_COMPLETED))
         {
-            QuestsSetFlag(ptGame, hPlayer, sgcTravelIndex, QUESTFLAG_DONE);
+            QuestsSetFlag(ptGame, hPlayer, sgcTravelIndex, QUESTFLAG_COMPLETED);
             QuestsSetFlag(ptGame, hPlayer, sgcTravelIndex, QUESTFLAG_CREDITED);
         }
         SCLIENT* ptClient = UnitGetClient(hPlayer, __FILE__, __LINE__);

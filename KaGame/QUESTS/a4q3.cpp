@@ -22,6 +22,9 @@ namespace
 
 constexpr int32_t sgcId = 24;
 constexpr int32_t sgcIndex = 27;
+// Progress marks: the quest ran (state 2), it reached state 3.
+constexpr int sgcFlagRunning = 2;
+constexpr int sgcFlagReachedState3 = 3;
 constexpr int32_t sgcNextQuest = 23;
 constexpr int32_t sgcAct = 3;
 constexpr int32_t sgcTown = 103;
@@ -134,11 +137,12 @@ void sUpdateRecords(SQUESTINFO* pQuest)
                             }
                             if (pQuest->bState == 2)
                             {
-                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, bGiven ? sgcFlagGiven : 2);
+                                QuestsSetFlag(ptGame, hPlayer, sgcIndex,
+                                              bGiven ? sgcFlagGiven : sgcFlagRunning);
                             }
                             else if (pQuest->bState == 3)
                             {
-                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, 3);
+                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, sgcFlagReachedState3);
                             }
                         });
 }
@@ -156,7 +160,7 @@ void sCredit(SGAMEDATA* ptGame, HUNIT hPlayer)
 uint8_t A4Q3ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT, SQUESTRECORD* hRecord, HUNIT)
 {
     return nNpcClass == sgcSmith && hRecord != nullptr &&
-                   !QuestRecordGetFlag(hRecord, sgcIndex, QUESTFLAG_DONE) &&
+                   !QuestRecordGetFlag(hRecord, sgcIndex, QUESTFLAG_COMPLETED) &&
                    !QuestRecordGetFlag(hRecord, sgcIndex, QUESTFLAG_REWARD_DUE) && pQuest->bInGame != 0 &&
                    pQuest->bState == 1 && sData(pQuest)->bItemGiven == 0
                ? 1
@@ -229,7 +233,7 @@ void A4Q3NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
             PALU_ASSERT_TEXT(pQuest->pSequence != nullptr, "pQuestInfo->pSequence");
             pQuest->pSequence(pQuest);
         }
-        QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE);
+        QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_COMPLETED);
         QuestsClearFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
         QUESTSListAddGuid(&pQuest->tPlayers, UnitGetId(hPlayer));
         QUESTSNpcTalk(ptGame, hPlayer, pqParam->hUnit);
@@ -259,7 +263,7 @@ void A4Q3NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, nNpc, 3);
         return;
     }
-    if (pQuest->bState == 0 || sFlag(ptGame, hPlayer, QUESTFLAG_DONE) ||
+    if (pQuest->bState == 0 || sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED) ||
         (pQuest->bState >= 4 && !sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED)) || pQuest->bInGame == 0)
     {
         return;
@@ -322,7 +326,7 @@ void A4Q3PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
     SGAMEDATA* ptGame = pQuest->ptGame;
     const HUNIT hPlayer = pqParam->hPlayer;
-    if (hPlayer == nullptr || sFlag(ptGame, hPlayer, QUESTFLAG_DONE) ||
+    if (hPlayer == nullptr || sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED) ||
         sFlag(ptGame, hPlayer, QUESTFLAG_CLOSED))
     {
         return;
@@ -337,12 +341,12 @@ void A4Q3PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         pQuest->bStatus = 4;
         pQuest->bState = 2;
     }
-    else if (sFlag(ptGame, hPlayer, 3))
+    else if (sFlag(ptGame, hPlayer, sgcFlagReachedState3))
     {
         pQuest->bStatus = 1;
         pQuest->bState = 3;
     }
-    else if (sFlag(ptGame, hPlayer, 2))
+    else if (sFlag(ptGame, hPlayer, sgcFlagRunning))
     {
         pQuest->bStatus = 1;
         pQuest->bState = 2;
@@ -391,7 +395,7 @@ void sThirdStrike(SQUESTINFO* pQuest, HUNIT hObject, HUNIT hPlayer)
                         {
                             if (QuestsIsOpenFor(ptGame, hOther, sgcIndex))
                             {
-                                QuestsSetFlag(ptGame, hOther, sgcIndex, QUESTFLAG_SAW_DONE);
+                                QuestsSetFlag(ptGame, hOther, sgcIndex, QUESTFLAG_SAW_COMPLETED);
                                 QUESTSSendQuestDone(hOther, sgcId, 0);
                             }
                         });

@@ -21,6 +21,8 @@ namespace
 
 constexpr int32_t sgcId = 31;
 constexpr int32_t sgcIndex = 35;
+// Set when the reward word was said: the giver's socket service is then due.
+constexpr int sgcFlagRewardAsked = 5;
 constexpr int32_t sgcNextQuest = 32;
 constexpr int32_t sgcAct = 4;
 constexpr int32_t sgcTown = 109;
@@ -113,11 +115,13 @@ void sUpdateRecords(SQUESTINFO* pQuest)
                             }
                             if (pQuest->bState == 2)
                             {
-                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, 2);
+                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTS_MARK_RUNNING);
                             }
                             else if (pQuest->bState == 3)
                             {
-                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, pQuest->bStatus == 2 ? 4 : 3);
+                                QuestsSetFlag(ptGame, hPlayer, sgcIndex,
+                                              pQuest->bStatus == 2 ? QUESTS_MARK_ENDED_OTHER
+                                                                   : QUESTS_MARK_ENDED_STATUS1);
                             }
                         });
 }
@@ -146,11 +150,11 @@ uint8_t A5Q1StatusFilter(SQUESTINFO* pQuest, HUNIT, SQUESTRECORD*, SQUESTRECORD*
     *pbStatus = 0;
     if (fnFlag(QUESTFLAG_REWARD_DUE) || fnFlag(QUESTFLAG_CREDITED))
     {
-        *pbStatus = fnFlag(5) ? 4 : 3;
+        *pbStatus = fnFlag(sgcFlagRewardAsked) ? 4 : 3;
     }
-    else if (pQuest->bInGame != 0 && !fnFlag(QUESTFLAG_DONE))
+    else if (pQuest->bInGame != 0 && !fnFlag(QUESTFLAG_COMPLETED))
     {
-        if (fnFlag(QUESTFLAG_SAW_DONE))
+        if (fnFlag(QUESTFLAG_SAW_COMPLETED))
         {
             *pbStatus = QUESTSTATUS_COMPLETED;
         }
@@ -169,11 +173,11 @@ uint8_t A5Q1ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT, SQUESTREC
         return 0;
     }
     const auto fnFlag = [&](int nFlag) { return QuestRecordGetFlag(hRecord, sgcIndex, nFlag) != 0; };
-    if (fnFlag(QUESTFLAG_REWARD_DUE) && !fnFlag(5))
+    if (fnFlag(QUESTFLAG_REWARD_DUE) && !fnFlag(sgcFlagRewardAsked))
     {
         return 1;
     }
-    return pQuest->bInGame != 0 && pQuest->bState == 1 && !fnFlag(QUESTFLAG_DONE) &&
+    return pQuest->bInGame != 0 && pQuest->bState == 1 && !fnFlag(QUESTFLAG_COMPLETED) &&
                    !fnFlag(QUESTFLAG_REWARD_DUE)
                ? 1
                : 0;
@@ -211,7 +215,7 @@ void A5Q1NpcMessage(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         {
             QuestRecordResetQuest(hRecord, sgcIndex);
         }
-        QuestsSetFlag(ptGame, hPlayer, sgcIndex, 5);
+        QuestsSetFlag(ptGame, hPlayer, sgcIndex, sgcFlagRewardAsked);
         if (sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED) && pQuest->bState != 5)
         {
             QUESTSSetState(pQuest, 5, __FILE__, __LINE__);
@@ -234,13 +238,13 @@ void A5Q1NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     const int32_t nNpc = pqParam->hUnit != nullptr ? UnitGetClass(pqParam->hUnit) : -1;
     if (sFlag(ptGame, hPlayer, QUESTFLAG_REWARD_DUE))
     {
-        if (!sFlag(ptGame, hPlayer, 5))
+        if (!sFlag(ptGame, hPlayer, sgcFlagRewardAsked))
         {
             QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, nNpc, 3);
         }
         return;
     }
-    if (sFlag(ptGame, hPlayer, QUESTFLAG_DONE) ||
+    if (sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED) ||
         (pQuest->bState >= 4 && !sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED)) || pQuest->bInGame == 0 ||
         pQuest->bState >= sgcRowByState.size() || sgcRowByState[pQuest->bState] < 0)
     {
@@ -319,7 +323,7 @@ void A5Q1MonsterKilled(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     QuestsForEachPlayer(ptGame,
                         [&](HUNIT hPlayer)
                         {
-                            if (!sFlag(ptGame, hPlayer, QUESTFLAG_DONE) &&
+                            if (!sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED) &&
                                 QuestsInOrNearRoom(hPlayer, hKillRoom))
                             {
                                 fnCredit(hPlayer);
@@ -347,7 +351,7 @@ void A5Q1MonsterKilled(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
                         {
                             if (fnUntouched(hPlayer))
                             {
-                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_SAW_DONE);
+                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_SAW_COMPLETED);
                                 QUESTSSendQuestDone(hPlayer, sgcId, 0);
                             }
                         });
@@ -375,22 +379,22 @@ void A5Q1PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     {
         return;
     }
-    if (sFlag(ptGame, hPlayer, QUESTFLAG_DONE) || sFlag(ptGame, hPlayer, QUESTFLAG_CLOSED) ||
+    if (sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED) || sFlag(ptGame, hPlayer, QUESTFLAG_CLOSED) ||
         sFlag(ptGame, hPlayer, QUESTFLAG_REWARD_DUE))
     {
         pQuest->bStatus = 5;
     }
-    else if (sFlag(ptGame, hPlayer, 4))
+    else if (sFlag(ptGame, hPlayer, QUESTS_MARK_ENDED_OTHER))
     {
         pQuest->bStatus = 2;
         pQuest->bState = 3;
     }
-    else if (sFlag(ptGame, hPlayer, 3))
+    else if (sFlag(ptGame, hPlayer, QUESTS_MARK_ENDED_STATUS1))
     {
         pQuest->bStatus = 1;
         pQuest->bState = 3;
     }
-    else if (sFlag(ptGame, hPlayer, 2))
+    else if (sFlag(ptGame, hPlayer, QUESTS_MARK_RUNNING))
     {
         pQuest->bStatus = 1;
         pQuest->bState = 2;
@@ -411,7 +415,7 @@ void A5Q1Deactivate(SGAMEDATA* ptGame, HUNIT hPlayer)
     }
     // Flag 1 is the socket service's right: clearing it here makes a second
     // service find none.
-    QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE);
+    QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_COMPLETED);
     QuestsClearFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
 }
 

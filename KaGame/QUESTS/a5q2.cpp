@@ -20,6 +20,9 @@ namespace
 
 constexpr int32_t sgcId = 32;
 constexpr int32_t sgcIndex = 36;
+// Progress marks: the quest state the player last saw, one mark per state.
+constexpr int sgcFlagReachedState2 = 2;
+constexpr int sgcFlagReachedState3 = 3;
 constexpr int32_t sgcNextQuest = 33;
 constexpr int32_t sgcAct = 4;
 constexpr int32_t sgcTown = 109;
@@ -201,7 +204,7 @@ void sSawTheEnd(SGAMEDATA* ptGame)
                             if (QuestsIsOpenFor(ptGame, hPlayer, sgcIndex) &&
                                 !sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED))
                             {
-                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_SAW_DONE);
+                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_SAW_COMPLETED);
                                 QUESTSSendQuestDone(hPlayer, sgcId, 0);
                             }
                         });
@@ -270,7 +273,7 @@ uint8_t A5Q2ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT, SQUESTREC
     {
         return 0;
     }
-    const bool bDone = QuestRecordGetFlag(hRecord, sgcIndex, QUESTFLAG_DONE) != 0;
+    const bool bDone = QuestRecordGetFlag(hRecord, sgcIndex, QUESTFLAG_COMPLETED) != 0;
     const bool bDue = QuestRecordGetFlag(hRecord, sgcIndex, QUESTFLAG_REWARD_DUE) != 0;
     if (nNpcClass == sgcMarshal)
     {
@@ -317,7 +320,7 @@ void sGiveReward(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     }
     if (nMade > 0)
     {
-        QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE);
+        QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_COMPLETED);
         QuestsClearFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
         if (SQUESTRECORD* hRecord = QUESTSGetPlayerRecord(ptGame, hPlayer))
         {
@@ -369,7 +372,7 @@ void A5Q2NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, nNpc, 4);
         return;
     }
-    if (sFlag(ptGame, hPlayer, QUESTFLAG_DONE) ||
+    if (sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED) ||
         (pQuest->bState >= 4 && !sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED)) || pQuest->bInGame == 0 ||
         pQuest->bState >= sgcRowByState.size() || sgcRowByState[pQuest->bState] < 0)
     {
@@ -503,17 +506,17 @@ void A5Q2PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         return;
     }
     QuestsClearFlag(ptGame, hPlayer, sgcIndex, sgcFlagOpenedExit);
-    if (sFlag(ptGame, hPlayer, QUESTFLAG_DONE) || sFlag(ptGame, hPlayer, QUESTFLAG_CLOSED) ||
+    if (sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED) || sFlag(ptGame, hPlayer, QUESTFLAG_CLOSED) ||
         sFlag(ptGame, hPlayer, QUESTFLAG_REWARD_DUE))
     {
         return;
     }
-    if (sFlag(ptGame, hPlayer, 3))
+    if (sFlag(ptGame, hPlayer, sgcFlagReachedState3))
     {
         pQuest->bState = 3;
         pQuest->bStatus = 1;
     }
-    else if (sFlag(ptGame, hPlayer, 2))
+    else if (sFlag(ptGame, hPlayer, sgcFlagReachedState2))
     {
         pQuest->bState = 2;
         pQuest->bStatus = 1;

@@ -38,6 +38,10 @@ namespace
 
 constexpr int32_t sgcId = 33;
 constexpr int32_t sgcIndex = 37;
+// Progress marks: the quest state the player last saw, one mark per state.
+constexpr int sgcFlagReachedState2 = 2;
+constexpr int sgcFlagReachedState3 = 3;
+constexpr int sgcFlagReachedState6 = 6;
 constexpr int32_t sgcNextIndex = 38;
 constexpr int32_t sgcNextQuest = 34;
 constexpr int32_t sgcAct = 4;
@@ -217,7 +221,7 @@ void sClosingMark(SGAMEDATA* ptGame)
                             if (QuestsIsOpenFor(ptGame, hPlayer, sgcIndex) &&
                                 !sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED))
                             {
-                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_SAW_DONE);
+                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_SAW_COMPLETED);
                                 QUESTSSendQuestDone(hPlayer, sgcId, 0);
                             }
                         });
@@ -439,7 +443,7 @@ uint8_t A5Q3StatusFilter(SQUESTINFO* pQuest, HUNIT hPlayer, SQUESTRECORD*, SQUES
     const auto fnFlag = [&](int nFlag)
     { return hRecord != nullptr && QuestRecordGetFlag(hRecord, sgcIndex, nFlag) != 0; };
     *pbStatus = 0;
-    if (fnFlag(QUESTFLAG_DONE))
+    if (fnFlag(QUESTFLAG_COMPLETED))
     {
         return 1;
     }
@@ -456,7 +460,7 @@ uint8_t A5Q3StatusFilter(SQUESTINFO* pQuest, HUNIT hPlayer, SQUESTRECORD*, SQUES
     {
         *pbStatus = 4;
     }
-    else if (fnFlag(QUESTFLAG_SAW_DONE))
+    else if (fnFlag(QUESTFLAG_SAW_COMPLETED))
     {
         *pbStatus = QUESTSTATUS_COMPLETED;
     }
@@ -482,7 +486,7 @@ uint8_t A5Q3ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT hPlayer, S
         {
             return 1;
         }
-        if (fnFlag(QUESTFLAG_DONE) || fnFlag(QUESTFLAG_REWARD_DUE))
+        if (fnFlag(QUESTFLAG_COMPLETED) || fnFlag(QUESTFLAG_REWARD_DUE))
         {
             return 0;
         }
@@ -499,7 +503,7 @@ uint8_t A5Q3ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT hPlayer, S
 // The healer's extra stat item for a player who finished the quest before.
 bool sMayGetExtra(SGAMEDATA* ptGame, SA5Q3DATA* ptData, HUNIT hPlayer)
 {
-    return (sFlag(ptGame, hPlayer, QUESTFLAG_DONE) || sFlag(ptGame, hPlayer, QUESTFLAG_CLOSED)) &&
+    return (sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED) || sFlag(ptGame, hPlayer, QUESTFLAG_CLOSED)) &&
            ptData->bExtraGiven == 0 && sFlag(ptGame, hPlayer, sgcFlagStatItem) &&
            !sFlag(ptGame, hPlayer, sgcFlagTrophy) && !sCarries(ptGame, hPlayer, sgcStatItem);
 }
@@ -550,7 +554,7 @@ void A5Q3NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         fnRegister(6);
         return;
     }
-    if (sFlag(ptGame, hPlayer, QUESTFLAG_DONE) ||
+    if (sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED) ||
         (pQuest->bState >= 5 && !sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED)) || pQuest->bInGame == 0 ||
         pQuest->bState >= sgcRowByState.size() || sgcRowByState[pQuest->bState] < 0)
     {
@@ -579,7 +583,7 @@ void sGiveStatItem(SQUESTINFO* pQuest, HUNIT hPlayer)
 {
     SGAMEDATA* ptGame = pQuest->ptGame;
     SA5Q3DATA* ptData = sData(pQuest);
-    if (sFlag(ptGame, hPlayer, QUESTFLAG_REWARD_DUE) && !sFlag(ptGame, hPlayer, QUESTFLAG_DONE))
+    if (sFlag(ptGame, hPlayer, QUESTFLAG_REWARD_DUE) && !sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED))
     {
         if (QUESTSCreateItemForPlayer(ptGame, hPlayer, sgcStatItem, 0, 2, 1) == nullptr)
         {
@@ -590,7 +594,7 @@ void sGiveStatItem(SQUESTINFO* pQuest, HUNIT hPlayer)
         if (sFlag(ptGame, hPlayer, sgcFlagClassItem))
         {
             QuestsClearFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
-            QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE);
+            QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_COMPLETED);
         }
         else if (pQuest->bInGame != 0 && pQuest->bStatus < 6)
         {
@@ -616,7 +620,7 @@ void sGiveStatItem(SQUESTINFO* pQuest, HUNIT hPlayer)
 void sGiveClassItem(SQUESTINFO* pQuest, HUNIT hPlayer)
 {
     SGAMEDATA* ptGame = pQuest->ptGame;
-    if (!sFlag(ptGame, hPlayer, QUESTFLAG_REWARD_DUE) || sFlag(ptGame, hPlayer, QUESTFLAG_DONE))
+    if (!sFlag(ptGame, hPlayer, QUESTFLAG_REWARD_DUE) || sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED))
     {
         return;
     }
@@ -645,7 +649,7 @@ void sGiveClassItem(SQUESTINFO* pQuest, HUNIT hPlayer)
     if (sFlag(ptGame, hPlayer, sgcFlagStatItem))
     {
         QuestsClearFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
-        QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE);
+        QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_COMPLETED);
     }
     QuestsSetFlag(ptGame, hPlayer, sgcIndex, sgcFlagClassItemTaken);
 }
@@ -802,7 +806,7 @@ void A5Q3PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     {
         ptData->nItemCount = 1;
     }
-    if (sFlag(ptGame, hPlayer, QUESTFLAG_DONE) || sFlag(ptGame, hPlayer, QUESTFLAG_CLOSED))
+    if (sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED) || sFlag(ptGame, hPlayer, QUESTFLAG_CLOSED))
     {
         ptData->nNpcState = 2;
         ptData->nTownMoved = 1;
@@ -812,12 +816,12 @@ void A5Q3PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     {
         return;
     }
-    if (sFlag(ptGame, hPlayer, 3))
+    if (sFlag(ptGame, hPlayer, sgcFlagReachedState3))
     {
         pQuest->bState = 3;
         pQuest->bStatus = 1;
     }
-    else if (sFlag(ptGame, hPlayer, 2))
+    else if (sFlag(ptGame, hPlayer, sgcFlagReachedState2))
     {
         pQuest->bState = 2;
         pQuest->bStatus = 1;
@@ -847,9 +851,9 @@ void A5Q3PlayerJoined(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     }
     SQUESTINFO* pNext = QUESTSGetQuestInfo(ptGame, sgcNextQuest);
     if (pNext != nullptr && pNext->bInGame != 0 && !sFlag(ptGame, hPlayer, QUESTFLAG_REWARD_DUE) &&
-        !sFlag(ptGame, hPlayer, 6) && !sFlag(ptGame, hPlayer, QUESTFLAG_DONE))
+        !sFlag(ptGame, hPlayer, sgcFlagReachedState6) && !sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED))
     {
-        QuestsSetFlag(ptGame, hPlayer, sgcNextIndex, QUESTFLAG_SAW_DONE);
+        QuestsSetFlag(ptGame, hPlayer, sgcNextIndex, QUESTFLAG_SAW_COMPLETED);
     }
 }
 

@@ -18,6 +18,9 @@ namespace
 
 constexpr int32_t sgcId = 34;
 constexpr int32_t sgcIndex = 38;
+// Progress marks: the quest state the player last saw, one mark per state.
+constexpr int sgcFlagReachedState2 = 2;
+constexpr int sgcFlagReachedState3 = 3;
 constexpr int32_t sgcPrevIndex = 37;
 constexpr int32_t sgcNextQuest = 35;
 constexpr int32_t sgcAct = 4;
@@ -67,7 +70,7 @@ bool sFlag(SGAMEDATA* ptGame, HUNIT hPlayer, int nFlag)
 // Quest 33 finished (or its reward due): the quest is open to the player.
 bool sHasPrevious(SGAMEDATA* ptGame, HUNIT hPlayer)
 {
-    return QuestsFlag(ptGame, hPlayer, sgcPrevIndex, QUESTFLAG_DONE) ||
+    return QuestsFlag(ptGame, hPlayer, sgcPrevIndex, QUESTFLAG_COMPLETED) ||
            QuestsFlag(ptGame, hPlayer, sgcPrevIndex, QUESTFLAG_REWARD_DUE);
 }
 
@@ -115,7 +118,7 @@ uint8_t A5Q4StatusFilter(SQUESTINFO* pQuest, HUNIT, SQUESTRECORD*, SQUESTRECORD*
     const auto fnFlag = [&](int nFlag)
     { return hRecord != nullptr && QuestRecordGetFlag(hRecord, sgcIndex, nFlag) != 0; };
     *pbStatus = 0;
-    if (fnFlag(QUESTFLAG_DONE))
+    if (fnFlag(QUESTFLAG_COMPLETED))
     {
         return 1;
     }
@@ -125,9 +128,9 @@ uint8_t A5Q4StatusFilter(SQUESTINFO* pQuest, HUNIT, SQUESTRECORD*, SQUESTRECORD*
     }
     else if (pQuest->bInGame != 0)
     {
-        *pbStatus = fnFlag(QUESTFLAG_SAW_DONE) ? QUESTSTATUS_COMPLETED
-                    : pQuest->bState >= 4      ? 0
-                                               : pQuest->bStatus;
+        *pbStatus = fnFlag(QUESTFLAG_SAW_COMPLETED) ? QUESTSTATUS_COMPLETED
+                    : pQuest->bState >= 4           ? 0
+                                                    : pQuest->bStatus;
     }
     return 1;
 }
@@ -141,7 +144,7 @@ uint8_t A5Q4ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT hPlayer, S
     const auto fnFlag = [&](int nFlag) { return QuestRecordGetFlag(hRecord, sgcIndex, nFlag) != 0; };
     if (pQuest->bState == 1)
     {
-        return sHasPrevious(pQuest->ptGame, hPlayer) && !fnFlag(QUESTFLAG_DONE) &&
+        return sHasPrevious(pQuest->ptGame, hPlayer) && !fnFlag(QUESTFLAG_COMPLETED) &&
                        !fnFlag(QUESTFLAG_REWARD_DUE)
                    ? 1
                    : 0;
@@ -189,7 +192,7 @@ void A5Q4NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         QUESTSRegisterNpcTexts(pQuest, pqParam->ptTexts, nNpc, 4);
         return;
     }
-    if (sFlag(ptGame, hPlayer, QUESTFLAG_DONE) ||
+    if (sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED) ||
         (pQuest->bState >= 4 && !sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED)) || pQuest->bInGame == 0 ||
         pQuest->bState >= sgcRowByState.size() || sgcRowByState[pQuest->bState] < 0)
     {
@@ -288,7 +291,7 @@ void A5Q4MonsterKilled(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     const auto fnMayCredit = [&](HUNIT hPlayer)
     {
         return sHasPrevious(ptGame, hPlayer) && QuestsIsOpenFor(ptGame, hPlayer, sgcIndex) &&
-               !sFlag(ptGame, hPlayer, QUESTFLAG_SAW_DONE);
+               !sFlag(ptGame, hPlayer, QUESTFLAG_SAW_COMPLETED);
     };
     QuestsForEachPlayer(ptGame,
                         [&](HUNIT hPlayer)
@@ -322,7 +325,7 @@ void A5Q4MonsterKilled(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
                             if (QuestsIsOpenFor(ptGame, hPlayer, sgcIndex) &&
                                 !sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED))
                             {
-                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_SAW_DONE);
+                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_SAW_COMPLETED);
                                 QUESTSSendQuestDone(hPlayer, sgcId, 0);
                             }
                         });
@@ -359,9 +362,9 @@ void A5Q4PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         {
             return;
         }
-        if (sFlag(ptGame, hPlayer, 3) || sFlag(ptGame, hPlayer, 2))
+        if (sFlag(ptGame, hPlayer, sgcFlagReachedState3) || sFlag(ptGame, hPlayer, sgcFlagReachedState2))
         {
-            const bool bLeft = sFlag(ptGame, hPlayer, 3);
+            const bool bLeft = sFlag(ptGame, hPlayer, sgcFlagReachedState3);
             ptData->bPortalRequest = 1;
             QUESTSSetStatus(pQuest, bLeft ? 2 : 1, nullptr, QuestsStatusStep<sgcId, sgcIndex>, 1);
             QUESTSSetState(pQuest, bLeft ? 3 : 2, __FILE__, __LINE__);
@@ -389,7 +392,7 @@ BOOL A5Q4Deactivate(SGAMEDATA* ptGame, HUNIT hPlayer)
     }
     // Flag 1 is the naming service's right: clearing it here makes a second
     // service find none.
-    QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE);
+    QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_COMPLETED);
     QuestsClearFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_REWARD_DUE);
     return sFlag(ptGame, hPlayer, QUESTFLAG_CLOSED) ? 1 : 0;
 }

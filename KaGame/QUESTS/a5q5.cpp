@@ -28,6 +28,9 @@ namespace
 
 constexpr int32_t sgcId = 35;
 constexpr int32_t sgcIndex = 39;
+// Progress marks: the quest state the player last saw, one mark per state.
+constexpr int sgcFlagReachedState2 = 2;
+constexpr int sgcFlagReachedState3 = 3;
 constexpr int32_t sgcNextQuest = 36;
 constexpr int32_t sgcAct = 4;
 constexpr int32_t sgcTown = 109;
@@ -42,7 +45,6 @@ constexpr int32_t sgcAltarRetry = 10;
 constexpr int32_t sgcAltarTimerInterval = 2;
 constexpr int32_t sgcAltarMissile = 541;
 constexpr int32_t sgcWinObject = 561;
-constexpr int32_t sgcFrozenState = 54;
 constexpr int32_t sgcModeDead = 0;
 constexpr int32_t sgcModeDeath = 17;
 constexpr uint16_t sgcEventRefused = 19;
@@ -142,7 +144,8 @@ void sUpdateRecords(SQUESTINFO* pQuest)
     QuestsForEachPlayer(ptGame,
                         [&](HUNIT hPlayer)
                         {
-                            if (sStrongEnough(ptGame, hPlayer) && !sFlag(ptGame, hPlayer, QUESTFLAG_DONE) &&
+                            if (sStrongEnough(ptGame, hPlayer) &&
+                                !sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED) &&
                                 (pQuest->bState == 2 || pQuest->bState == 3))
                             {
                                 QuestsSetFlag(ptGame, hPlayer, sgcIndex, pQuest->bState);
@@ -191,7 +194,7 @@ void sResetAltars(SQUESTINFO* pQuest)
         }
         if (const HUNIT hMonster = SUnitFindUnit(ptGame, UNIT_MONSTER, ptData->dwSpawnId[n]))
         {
-            if (StatsGetState(hMonster, sgcFrozenState))
+            if (StatsGetState(hMonster, STATE_UNINTERRUPTABLE))
             {
                 SUnitSetTimedDeathState(hMonster, 0);
             }
@@ -266,12 +269,12 @@ void sWin(SQUESTINFO* pQuest, HUNIT hMonster, HUNIT hKiller)
     SGAMEDATA* ptGame = pQuest->ptGame;
     const auto fnReward = [&](HUNIT hPlayer)
     {
-        QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE);
+        QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_COMPLETED);
         QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CREDITED);
         sAwardExperience(ptGame, hPlayer);
     };
     const auto fnMay = [&](HUNIT hPlayer)
-    { return !sFlag(ptGame, hPlayer, QUESTFLAG_DONE) && sStrongEnough(ptGame, hPlayer); };
+    { return !sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED) && sStrongEnough(ptGame, hPlayer); };
     if (hKiller != nullptr && fnMay(hKiller))
     {
         fnReward(hKiller);
@@ -297,10 +300,10 @@ void sWin(SQUESTINFO* pQuest, HUNIT hMonster, HUNIT hKiller)
     QuestsForEachPlayer(ptGame,
                         [&](HUNIT hPlayer)
                         {
-                            if (!sFlag(ptGame, hPlayer, QUESTFLAG_DONE) &&
+                            if (!sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED) &&
                                 !sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED))
                             {
-                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_SAW_DONE);
+                                QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_SAW_COMPLETED);
                                 QUESTSSendQuestDone(hPlayer, sgcId, 0);
                             }
                         });
@@ -353,7 +356,7 @@ uint8_t A5Q5AltarTimer(SGAMEDATA* ptGame, SQUESTINFO* pQuest)
 uint8_t A5Q5ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT, SQUESTRECORD* hRecord, HUNIT)
 {
     return nNpcClass == sgcGiver && pQuest->bState == 1 && hRecord != nullptr &&
-                   !QuestRecordGetFlag(hRecord, sgcIndex, QUESTFLAG_DONE)
+                   !QuestRecordGetFlag(hRecord, sgcIndex, QUESTFLAG_COMPLETED)
                ? 1
                : 0;
 }
@@ -380,7 +383,7 @@ void A5Q5NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         return;
     }
     const int32_t nNpc = pqParam->hUnit != nullptr ? UnitGetClass(pqParam->hUnit) : -1;
-    if (sFlag(ptGame, hPlayer, QUESTFLAG_DONE))
+    if (sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED))
     {
         if (const SA5TOWNTALK* ptTalk = A5TalkOf(sgcTalks, nNpc))
         {
@@ -503,7 +506,7 @@ void A5Q5ChangedLevel(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     if (pqParam->nArg1 == sgcTown)
     {
         QUESTSQuestRemovePlayer(pQuest, pqParam);
-        if (pQuest->bInGame == 0 || hPlayer == nullptr || sFlag(ptGame, hPlayer, QUESTFLAG_DONE))
+        if (pQuest->bInGame == 0 || hPlayer == nullptr || sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED))
         {
             return;
         }
@@ -603,16 +606,16 @@ void A5Q5PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     {
         return;
     }
-    if (sFlag(ptGame, hPlayer, QUESTFLAG_DONE) || sFlag(ptGame, hPlayer, QUESTFLAG_CLOSED))
+    if (sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED) || sFlag(ptGame, hPlayer, QUESTFLAG_CLOSED))
     {
         sData(pQuest)->bDoneBefore = 1;
     }
-    else if (sFlag(ptGame, hPlayer, 3))
+    else if (sFlag(ptGame, hPlayer, sgcFlagReachedState3))
     {
         pQuest->bStatus = 1;
         pQuest->bState = 3;
     }
-    else if (sFlag(ptGame, hPlayer, 2))
+    else if (sFlag(ptGame, hPlayer, sgcFlagReachedState2))
     {
         pQuest->bStatus = 1;
         pQuest->bState = 2;
@@ -934,7 +937,7 @@ int32_t A5Q5ObjOperateFunc69(SOBJECTPARAM* ptParam)
 {
     SGAMEDATA* ptGame = ptParam->ptGame;
     const HUNIT hPlayer = ptParam->hPlayer;
-    if (sQuest(ptGame) != nullptr && sIsPlayer(hPlayer) && sFlag(ptGame, hPlayer, QUESTFLAG_DONE) &&
+    if (sQuest(ptGame) != nullptr && sIsPlayer(hPlayer) && sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED) &&
         !sFlag(ptGame, hPlayer, sgcFlagMarkerHeard))
     {
         QUESTSSendObjectText(hPlayer, ptParam->hObject, sgcWordMarker);

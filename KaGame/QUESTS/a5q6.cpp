@@ -29,6 +29,9 @@ namespace
 
 constexpr int32_t sgcId = 36;
 constexpr int32_t sgcIndex = 40;
+// Progress marks: the quest state the player last saw, one mark per state.
+constexpr int sgcFlagReachedState2 = 2;
+constexpr int sgcFlagReachedState3 = 3;
 constexpr int32_t sgcNextQuest = 37;
 constexpr int32_t sgcAct = 4;
 constexpr int32_t sgcTown = 109;
@@ -146,7 +149,7 @@ uint8_t A5Q6ActiveFilter(SQUESTINFO* pQuest, int32_t nNpcClass, HUNIT, SQUESTREC
     {
         return A5Q5IsFightOver(pQuest->ptGame) && pQuest->bState == 1 && sData(pQuest)->bStarted == 0 ? 1 : 0;
     }
-    if (hRecord == nullptr || !QuestRecordGetFlag(hRecord, sgcIndex, QUESTFLAG_DONE))
+    if (hRecord == nullptr || !QuestRecordGetFlag(hRecord, sgcIndex, QUESTFLAG_COMPLETED))
     {
         return 0;
     }
@@ -193,7 +196,7 @@ void A5Q6NpcActivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         }
         return;
     }
-    if (!sFlag(ptGame, hPlayer, QUESTFLAG_DONE))
+    if (!sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED))
     {
         if (pQuest->bState == 3)
         {
@@ -319,7 +322,7 @@ void A5Q6PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     {
         return;
     }
-    if (sFlag(ptGame, hPlayer, QUESTFLAG_DONE) || sFlag(ptGame, hPlayer, QUESTFLAG_CLOSED))
+    if (sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED) || sFlag(ptGame, hPlayer, QUESTFLAG_CLOSED))
     {
         QuestsSetFlag(ptGame, hPlayer, sgcIndex, sgcFlagHome);
         sRaiseProgress(ptGame, hPlayer);
@@ -329,12 +332,12 @@ void A5Q6PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     {
         return;
     }
-    if (sFlag(ptGame, hPlayer, 3))
+    if (sFlag(ptGame, hPlayer, sgcFlagReachedState3))
     {
         pQuest->bStatus = 1;
         pQuest->bState = 3;
     }
-    else if (sFlag(ptGame, hPlayer, 2))
+    else if (sFlag(ptGame, hPlayer, sgcFlagReachedState2))
     {
         sData(pQuest)->bStarted = 1;
         pQuest->bStatus = 1;
@@ -344,7 +347,7 @@ void A5Q6PlayerStarted(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 
 void A5Q6PlayerJoined(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 {
-    if (pqParam->hPlayer != nullptr && sFlag(pQuest->ptGame, pqParam->hPlayer, QUESTFLAG_DONE))
+    if (pqParam->hPlayer != nullptr && sFlag(pQuest->ptGame, pqParam->hPlayer, QUESTFLAG_COMPLETED))
     {
         QuestsSetFlag(pQuest->ptGame, pqParam->hPlayer, sgcIndex, sgcFlagHome);
     }
@@ -370,7 +373,7 @@ void sCreditKill(SQUESTINFO* pQuest, HUNIT hMonster, HUNIT hKiller)
     QUESTSSetStatus(pQuest, 4, nullptr, QuestsStatusStep<sgcId, sgcIndex>, 1);
     if (hKiller != nullptr)
     {
-        const bool bEligible = !sFlag(ptGame, hKiller, QUESTFLAG_DONE);
+        const bool bEligible = !sFlag(ptGame, hKiller, QUESTFLAG_COMPLETED);
         ptData->nCredited = 0;
         QuestsForEachPlayer(ptGame,
                             [&](HUNIT hPlayer)
@@ -379,7 +382,7 @@ void sCreditKill(SQUESTINFO* pQuest, HUNIT hMonster, HUNIT hKiller)
                                     QuestsUnitLevel(hPlayer) == sgcLastLevel)
                                 {
                                     QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_CREDITED);
-                                    QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_DONE);
+                                    QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_COMPLETED);
                                     sRaiseProgress(ptGame, hPlayer);
                                     ++ptData->nCredited;
                                 }
@@ -395,7 +398,7 @@ void sCreditKill(SQUESTINFO* pQuest, HUNIT hMonster, HUNIT hKiller)
                                     ptGame, hPlayer, sgcIndex, sgcAct,
                                     [&](HUNIT hMember)
                                     {
-                                        QuestsSetFlag(ptGame, hMember, sgcIndex, QUESTFLAG_DONE);
+                                        QuestsSetFlag(ptGame, hMember, sgcIndex, QUESTFLAG_COMPLETED);
                                         QuestsSetFlag(ptGame, hMember, sgcIndex, QUESTFLAG_CREDITED);
                                         sRaiseProgress(ptGame, hMember);
                                     });
@@ -403,9 +406,9 @@ void sCreditKill(SQUESTINFO* pQuest, HUNIT hMonster, HUNIT hKiller)
         QuestsForEachPlayer(ptGame,
                             [&](HUNIT hPlayer)
                             {
-                                if (!sFlag(ptGame, hPlayer, QUESTFLAG_DONE))
+                                if (!sFlag(ptGame, hPlayer, QUESTFLAG_COMPLETED))
                                 {
-                                    QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_SAW_DONE);
+                                    QuestsSetFlag(ptGame, hPlayer, sgcIndex, QUESTFLAG_SAW_COMPLETED);
                                     QUESTSSendQuestDone(hPlayer, sgcId, 0);
                                 }
                                 if (sFlag(ptGame, hPlayer, QUESTFLAG_CREDITED))

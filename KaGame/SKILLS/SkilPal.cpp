@@ -40,11 +40,6 @@
 namespace
 {
 
-constexpr int32_t sgcStateAuraPaid = 85;
-constexpr int32_t sgcStateChilled = 107;
-constexpr int32_t sgcStateShortened = 2;
-constexpr int32_t sgcStateConsumed = 99;
-constexpr int32_t sgcStateEndEvent = 12;
 constexpr int32_t sgcAuraStats = 6;
 constexpr int32_t sgcPassiveStats = 5;
 constexpr int32_t sgcChillChance = 20;
@@ -112,7 +107,7 @@ bool sShortenList(SGAMEDATA* ptGame, HUNIT hUnit, SSTATLIST* ptList, int32_t nPe
     const int64_t nLeft = std::max<int64_t>(StatsGetListExpireFrame(ptList) - nFrame, 0);
     const int32_t nEnd = sClampToInt(nFrame + nLeft * nPercent / 100);
     StatsSetListExpireFrame(ptList, std::max(nEnd, 1));
-    EventAddUnitEvent(ptGame, hUnit, sgcStateEndEvent, std::max(nEnd, 1), 0, 0);
+    EventAddUnitEvent(ptGame, hUnit, UNIT_EVENT_LIST_EXPIRES, std::max(nEnd, 1), 0, 0);
     return true;
 }
 
@@ -120,9 +115,9 @@ bool sShortenList(SGAMEDATA* ptGame, HUNIT hUnit, SSTATLIST* ptList, int32_t nPe
 bool sShortenCurses(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nPercent)
 {
     bool bFound = false;
-    if (StatsGetState(hUnit, sgcStateShortened) != 0)
+    if (StatsGetState(hUnit, STATE_POISONED) != 0)
     {
-        bFound = sShortenList(ptGame, hUnit, StatsGetListByState(hUnit, sgcStateShortened), nPercent);
+        bFound = sShortenList(ptGame, hUnit, StatsGetListByState(hUnit, STATE_POISONED), nPercent);
     }
     for (int32_t i = 0; i < sgtDataTables.nCurseStates; ++i)
     {
@@ -355,10 +350,10 @@ void sSettleAuraTick(HUNIT hUnit, const SAURATICK& tTick, int32_t nApplied)
     }
     if (nApplied < 1)
     {
-        StatsSetState(hUnit, sgcStateAuraPaid, 0);
+        StatsSetState(hUnit, STATE_AURAACTIVE, 0);
         return;
     }
-    StatsSetState(hUnit, sgcStateAuraPaid, 1);
+    StatsSetState(hUnit, STATE_AURAACTIVE, 1);
     if (tTick.bPaid)
     {
         SkillsPayMana(hUnit, tTick.nCost);
@@ -397,7 +392,7 @@ int32_t sSkillsColdAuraCallback(SSKILLRADIUSCONTEXT* ptArea, HUNIT hUnit)
         }
     }
     sAuraAreaCallback(ptArea, hUnit);
-    StatsSetState(hUnit, sgcStateChilled, SkillsDrawBelow(hUnit, 100) < sgcChillChance ? 1 : 0);
+    StatsSetState(hUnit, STATE_NUMBED, SkillsDrawBelow(hUnit, 100) < sgcChillChance ? 1 : 0);
     return 1;
 }
 
@@ -498,9 +493,9 @@ void sSkillsAuraCasterStateRemoved(HUNIT hUnit, int32_t nState, SSTATLIST*)
         return;
     }
     StatsSetState(hUnit, nState, 0);
-    if (StatsGetState(hUnit, sgcStateAuraPaid) != 0)
+    if (StatsGetState(hUnit, STATE_AURAACTIVE) != 0)
     {
-        StatsSetState(hUnit, sgcStateAuraPaid, 0);
+        StatsSetState(hUnit, STATE_AURAACTIVE, 0);
     }
     SkillsSetPassiveStates(hUnit);
     SkillsClampVitals(hUnit);
@@ -520,7 +515,7 @@ void sSkillsColdAuraStateRemoved(HUNIT hUnit, int32_t nState, SSTATLIST*)
     StatsSetState(hUnit, nState, 0);
     if (!bDead)
     {
-        StatsSetState(hUnit, sgcStateChilled, 0);
+        StatsSetState(hUnit, STATE_NUMBED, 0);
     }
     UnitUpdateAnimRateAndVel(hUnit, __FILE__, __LINE__);
 }
@@ -713,7 +708,7 @@ BOOL SkillsTryHealUnit(SGAMEDATA*, HUNIT hCaster, HUNIT hCorpse, int32_t nSkill,
         static_cast<int64_t>(StatsGetUnitStat(hCaster, STAT_MANA, 0)) +
         static_cast<int64_t>(SkillsClassEval(hCaster, ptRow->nCalc[2], nSkill, nLevel)) * 256;
     StatsSetUnitStat(hCaster, STAT_MANA, sClampToInt(std::min<int64_t>(nMana, StatsGetMaxMana(hCaster))), 0);
-    StatsSetState(hCorpse, sgcStateConsumed, 1);
+    StatsSetState(hCorpse, STATE_CONSUMED, 1);
     hCorpse->dwFlags &= ~(sgcUnitSelectable | sgcUnitAttackable);
     return 1;
 }

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "KaCommon/DATATBLS/RowIds.h"
+#include "KaGame/Ai/AiServices.h"
 #include "KaGame/SKILLS/SkillsClassInternal.h"
 #include "KaGame/SKILLS/SkillsDoChartInternal.h"
 #include "KaGame/SKILLS/SkillsInternal.h"
@@ -51,10 +52,6 @@ constexpr uint32_t sgcBashDamage = 0x2;
 constexpr int32_t sgcFullShare = 128;
 constexpr int32_t sgcPoint = 256;
 
-constexpr int32_t sgcStateShieldBonus = 101;
-constexpr int32_t sgcStateInMove = 18;
-constexpr int32_t sgcStateUnstoppable = 54;
-constexpr int32_t sgcAiStateControlled = 11;
 constexpr int32_t sgcTwoHanded = 2;
 constexpr int32_t sgcMinimumSpeed = 50;
 constexpr int32_t sgcMonsterRunDistance = 20;
@@ -273,7 +270,7 @@ int32_t sSrvStFunc31(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t)
         tParam.hTarget = hTarget;
         return MonModeSetMode(ptGame, &tParam, 0);
     }
-    if (hTarget != nullptr && !StatsGetState(hTarget, sgcStateUnstoppable))
+    if (hTarget != nullptr && !StatsGetState(hTarget, STATE_UNINTERRUPTABLE))
     {
         SkillsSetValueA(hSkill, UnitGetType(hTarget));
         SkillsSetTargetType(hSkill, static_cast<int32_t>(UnitGetId(hTarget)));
@@ -307,7 +304,7 @@ int32_t sSrvStFunc31(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t)
     PathSetVelocity(hPath, sClamp(nSpeed * nPercent / 100), __FILE__, __LINE__);
     PathUpdate(hPath, hUnit, 0);
     SkillsSetFlags(hSkill, sgcChargeStarted);
-    StatsSetState(hUnit, sgcStateInMove, 1);
+    StatsSetState(hUnit, STATE_CHARGING, 1);
     return 1;
 }
 
@@ -508,7 +505,7 @@ int32_t sSrvDoFunc079(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
     const bool bTried = SUnitDmgFindQueuedHit(hUnit, hTarget) != nullptr &&
                         UnitGetType(hTarget) == UNIT_MONSTER && MonsterGetSpecialClass(hTarget) == 0 &&
                         StatsGetAlignment(hTarget) == 0 &&
-                        SkillsCanApplySpecialState(hTarget, sgcAiStateControlled) != 0 &&
+                        SkillsCanApplySpecialState(hTarget, AI_SPECIAL_FLEE) != 0 &&
                         SkillsDrawBelow(hUnit, 100) < sEval(hUnit, ptRow->nCalc[0], nSkill, nLevel);
     if (!bTried || !SkillsIsStateRow(ptRow->nAuraTargetState))
     {
@@ -581,7 +578,7 @@ int32_t sSrvDoFunc150(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
         }
         int64_t nMin = static_cast<int64_t>(ptItem->nMinDam) * sgcPoint;
         int64_t nMax = static_cast<int64_t>(ptItem->nMaxDam) * sgcPoint;
-        if (SSTATLIST* ptList = StatsGetListByState(hUnit, sgcStateShieldBonus); ptList != nullptr)
+        if (SSTATLIST* ptList = StatsGetListByState(hUnit, STATE_BULWARK); ptList != nullptr)
         {
             const int32_t nBonusSkill = StatsGetListStat(ptList, STAT_STATE_SKILL_ID, 0);
             const int32_t nBonusLevel = StatsGetListStat(ptList, STAT_STATE_SKILL_LEVEL, 0);

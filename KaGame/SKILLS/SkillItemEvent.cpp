@@ -49,7 +49,6 @@ namespace
 constexpr uint32_t sgcSkillDoneFlag = 0x40;
 constexpr int32_t sgcItemPeriodicEvent = 9;
 constexpr int32_t sgcNoTargetType = 6;
-constexpr int32_t sgcUninterruptableState = 54;
 constexpr int32_t sgcFreeSpotTries = 10;
 constexpr int32_t sgcFreeSpotSpan = 40;
 constexpr int32_t sgcFreeSpotHalf = 20;
@@ -59,14 +58,9 @@ constexpr int32_t sgcStatDamageResist = 36;
 constexpr int32_t sgcOverlayManaGain = 152;
 constexpr int32_t sgcOverlayLifeGain = 151;
 constexpr int32_t sgcOverlayLifeLoss = 147;
-constexpr int32_t sgcStateBleeding = 62;
 constexpr int32_t sgcBleedingFrames = 200;
-constexpr int32_t sgcStateSlowed = 24;
 constexpr int32_t sgcSlowFrames = 750;
-constexpr int32_t sgcStateTagged = 172;
 constexpr int32_t sgcUnitEventCorpse = 13;
-constexpr int32_t sgcStateCorpseUsed = 118;
-constexpr int32_t sgcStateRevived = 96;
 constexpr int32_t sgcRaisedModifier = 21;
 constexpr int32_t sgcRaisedEndEvent = 7;
 constexpr int32_t sgcRaisedFrames = 1500;
@@ -273,7 +267,7 @@ int32_t sRaiseAsPet(SGAMEDATA* ptGame, int32_t, HUNIT hCorpse, HUNIT, SDAMAGE*, 
     const HUNIT hPlayer = SUnitFindUnit(ptGame, UNIT_PLAYER, dwPlayerId);
     const int32_t nClass = static_cast<int32_t>(dwClass);
     if (hPlayer == nullptr || hCorpse == nullptr || !SkillsIsSelectableCorpse(hCorpse) ||
-        StatsGetState(hCorpse, sgcStateCorpseUsed) != 0 || DataTablesGetMonStats(nClass) == nullptr ||
+        StatsGetState(hCorpse, STATE_CORPSEUSED) != 0 || DataTablesGetMonStats(nClass) == nullptr ||
         DataTablesGetMonStats2ByClass(nClass) == nullptr)
     {
         return 0;
@@ -286,8 +280,8 @@ int32_t sRaiseAsPet(SGAMEDATA* ptGame, int32_t, HUNIT hCorpse, HUNIT, SDAMAGE*, 
     const int32_t nX = UnitGetPosX(hCorpse);
     const int32_t nY = UnitGetPosY(hCorpse);
     // The corpse is used up: no second raise takes it.
-    StatsSetState(hCorpse, sgcStateCorpseUsed, 1);
-    StatsSetStateChanged(hCorpse, sgcStateCorpseUsed, 1);
+    StatsSetState(hCorpse, STATE_CORPSEUSED, 1);
+    StatsSetStateChanged(hCorpse, STATE_CORPSEUSED, 1);
     CollisionResetMaskWithPattern(hRoom, nX, nY, PathGetUnitCollisionPattern(hCorpse), sgcCorpseCollision);
     const HUNIT hPet = MonSpawnAt(ptGame, hRoom, nX, nY, nClass, MONMODE_NEUTRAL, -1, 74);
     if (hPet == nullptr)
@@ -303,7 +297,7 @@ int32_t sRaiseAsPet(SGAMEDATA* ptGame, int32_t, HUNIT hCorpse, HUNIT, SDAMAGE*, 
     AISetForcedTarget(hPet, hPlayer);
     AIScheduleThink(ptGame, hPet, sgcRaisedThinkDelay);
     SUnitSetAlignment(hPet, sgcRaisedAlignment, 1);
-    StatsSetState(hPet, sgcStateRevived, 1);
+    StatsSetState(hPet, STATE_REVIVED, 1);
     MonUniqueAddModifier(ptGame, hPet, sgcRaisedModifier, 0);
     EventAddUnitEvent(ptGame, hPet, sgcRaisedEndEvent,
                       sSaturate(static_cast<int64_t>(ptGame->dwFrame) + sgcRaisedFrames), 0, 0);
@@ -485,7 +479,7 @@ int32_t SkillsCastFromItem(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32
 BOOL SkillsCastItemSkillAtUnit(HUNIT hUnit, int32_t nSkill, SSKILLITEMUNITCAST tCast)
 {
     SGAMEDATA* ptGame = hUnit != nullptr ? hUnit->ptGame : nullptr;
-    if (ptGame == nullptr || tCast.hTarget == nullptr || StatsGetState(hUnit, sgcUninterruptableState) != 0)
+    if (ptGame == nullptr || tCast.hTarget == nullptr || StatsGetState(hUnit, STATE_UNINTERRUPTABLE) != 0)
     {
         return 0;
     }
@@ -509,7 +503,7 @@ BOOL SkillsCastItemSkillAtUnit(HUNIT hUnit, int32_t nSkill, SSKILLITEMUNITCAST t
 BOOL SkillsCastItemSkillAtPoint(HUNIT hUnit, int32_t nSkill, SSKILLITEMPOINTCAST tCast)
 {
     SGAMEDATA* ptGame = hUnit != nullptr ? hUnit->ptGame : nullptr;
-    if (ptGame == nullptr || StatsGetState(hUnit, sgcUninterruptableState) != 0)
+    if (ptGame == nullptr || StatsGetState(hUnit, STATE_UNINTERRUPTABLE) != 0)
     {
         return 0;
     }
@@ -732,8 +726,8 @@ int32_t sEventFunc15(SGAMEDATA*, int32_t nKind, HUNIT hUnit, HUNIT hOther, SDAMA
     {
         nAmount /= 2;
     }
-    return sStateOn(hUnit, hOther, sgcStateBleeding, sgcBleedingFrames, STAT_LIFE_REGEN,
-                    sSaturate(-nAmount)) != nullptr
+    return sStateOn(hUnit, hOther, STATE_BLEEDING, sgcBleedingFrames, STAT_LIFE_REGEN, sSaturate(-nAmount)) !=
+                   nullptr
                ? 1
                : 0;
 }
@@ -826,7 +820,7 @@ int32_t sEventFunc19(SGAMEDATA*, int32_t, HUNIT hUnit, HUNIT hOther, SDAMAGE*, u
         nCap = 75;
     }
     const int32_t nSlow = std::min(nValue, nCap);
-    SSTATLIST* ptList = sStateOn(hUnit, hOther, sgcStateSlowed, sgcSlowFrames, STAT_VELOCITY_PERCENT, -nSlow);
+    SSTATLIST* ptList = sStateOn(hUnit, hOther, STATE_SLOWED, sgcSlowFrames, STAT_VELOCITY_PERCENT, -nSlow);
     if (ptList == nullptr)
     {
         return 0;
@@ -897,7 +891,7 @@ int32_t sEventFunc29(SGAMEDATA*, int32_t, HUNIT hUnit, HUNIT hOther, SDAMAGE*, u
     {
         return 0;
     }
-    StatsSetState(hOther, sgcStateTagged, 1);
+    StatsSetState(hOther, STATE_TAGGED, 1);
     return 1;
 }
 

@@ -53,9 +53,6 @@ namespace
 {
 
 constexpr uint32_t sgcSkillDoneFlag = 0x40;
-constexpr int32_t sgcStateChannelling = 12;
-constexpr int32_t sgcStateWalkMissile = 13;
-constexpr int32_t sgcStateEndEvent = 12;
 constexpr uint32_t sgcSkillHandlers = 1;
 constexpr int32_t sgcChargeLength = 20;
 constexpr int32_t sgcChargeRenewal = 6;
@@ -352,23 +349,23 @@ BOOL SkillsStartChargedStream(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, in
         SkillsSetValueA(hSkill,
                         sFrameAfter(ptGame, std::max(1, sEval(hUnit, ptRow->nCalc[1], nSkill, nLevel))));
     }
-    SSTATLIST* ptList = StatsGetListByState(hUnit, sgcStateChannelling);
+    SSTATLIST* ptList = StatsGetListByState(hUnit, STATE_CHANNELING);
     if (ptList != nullptr)
     {
         SUnitDelayMode(ptGame, hUnit, 1);
         const int32_t nEnd = sFrameAfter(ptGame, sgcChargeRenewal);
         StatsSetListExpireFrame(ptList, nEnd);
-        EventAddUnitEvent(ptGame, hUnit, sgcStateEndEvent, nEnd, 0, 0);
+        EventAddUnitEvent(ptGame, hUnit, UNIT_EVENT_LIST_EXPIRES, nEnd, 0, 0);
         return SkillsFireChargedStream(ptGame, hUnit, nSkill, nLevel, nMissile);
     }
     const int32_t nEnd = sFrameAfter(ptGame, sgcChargeLength);
-    ptList = SkillsClassStateList(ptGame, hUnit, hUnit, sgcStateChannelling, STATLIST_TIMED, nEnd,
+    ptList = SkillsClassStateList(ptGame, hUnit, hUnit, STATE_CHANNELING, STATLIST_TIMED, nEnd,
                                   sSkillsChannelStateRemoved, nullptr);
     if (ptList == nullptr)
     {
         return 0;
     }
-    EventAddUnitEvent(ptGame, hUnit, sgcStateEndEvent, nEnd, 0, 0);
+    EventAddUnitEvent(ptGame, hUnit, UNIT_EVENT_LIST_EXPIRES, nEnd, 0, 0);
     SkillsSetValueA(hSkill, 0);
     return 1;
 }
@@ -407,7 +404,7 @@ BOOL SkillsFireChargedStream(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int
         return 1;
     }
     hUnit->nAnimFrame = sgcMonsterChargeFrame * 256;
-    StatsSetState(hUnit, sgcStateChannelling, 0);
+    StatsSetState(hUnit, STATE_CHANNELING, 0);
     EventRemoveUnitEvents(ptGame, hUnit, UNIT_EVENT_FRAME_MARK, 0);
     const SMONSTERSTATS2* ptDisplay =
         UnitGetType(hUnit) == UNIT_MONSTER ? DataTablesGetMonStats2ByClass(UnitGetClass(hUnit)) : nullptr;
@@ -442,7 +439,7 @@ void SkillsFireStateSkillMissile(SGAMEDATA* ptGame, HUNIT hUnit)
     {
         return;
     }
-    SSTATLIST* ptList = StatsGetListByState(hUnit, sgcStateWalkMissile);
+    SSTATLIST* ptList = StatsGetListByState(hUnit, STATE_STATEMISSILE);
     if (ptList == nullptr)
     {
         return;
@@ -494,7 +491,7 @@ int32_t sSrvStFunc11(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLe
     {
         return 0;
     }
-    if (StatsGetState(hUnit, sgcStateChannelling) == 0 &&
+    if (StatsGetState(hUnit, STATE_CHANNELING) == 0 &&
         static_cast<int64_t>(StatsGetUnitStat(hUnit, STAT_MANA, 0)) <
             static_cast<int64_t>(ptRow->nStartMana) * 256)
     {

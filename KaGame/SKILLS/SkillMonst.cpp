@@ -9,6 +9,8 @@
 #include <cstdlib>
 
 #include "KaGame/SKILLS/SkillsClassInternal.h"
+
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaGame/SKILLS/SkillsDoChartInternal.h"
 #include "KaGame/SKILLS/SkillsInternal.h"
 #include "KaGame/SKILLS/SkillsMonstInternal.h"
@@ -39,7 +41,6 @@
 namespace
 {
 
-constexpr int32_t sgcStateChannelling = 12;
 constexpr int32_t sgcSequenceMode = 14;
 constexpr int32_t sgcNoSecondOffset = 99;
 constexpr int32_t sgcDefaultInfernoLen = 11;
@@ -210,7 +211,7 @@ int32_t sSkillsFlameBreath(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32
     sSkillsSetInfernoRange(hUnit, hMissile, nSkill, nLevel);
     sSkillsSetInfernoAnim(ptRow, hUnit);
     const auto nFrame = static_cast<int32_t>(ptGame->dwFrame);
-    if (nFrame < SkillsGetValueA(hSkill) && StatsGetState(hUnit, sgcStateChannelling) != 0)
+    if (nFrame < SkillsGetValueA(hSkill) && StatsGetState(hUnit, STATE_CHANNELING) != 0)
     {
         const int32_t nDelay = std::max(SkillsClassEval(hUnit, ptRow->nCalc[2], nSkill, nLevel), 1);
         EventRemoveUnitEvents(ptGame, hUnit, UNIT_EVENT_MODE_END, 0);
@@ -360,9 +361,9 @@ int32_t sSrvStFunc53(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLe
     const int64_t nEnd = static_cast<int64_t>(ptGame->dwFrame) +
                          std::max(SkillsClassEval(hUnit, ptRow->nCalc[1], nSkill, nLevel), 1);
     SkillsSetValueA(hSkill, static_cast<int32_t>(std::min<int64_t>(nEnd, INT32_MAX)));
-    if (StatsGetState(hUnit, sgcStateChannelling) == 0)
+    if (StatsGetState(hUnit, STATE_CHANNELING) == 0)
     {
-        StatsSetState(hUnit, sgcStateChannelling, 1);
+        StatsSetState(hUnit, STATE_CHANNELING, 1);
     }
     return 1;
 }

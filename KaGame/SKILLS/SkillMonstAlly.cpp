@@ -50,7 +50,6 @@ constexpr uint32_t sgcSpawnedFlag = 0x4000000;
 constexpr uint32_t sgcNoItemFlag = 0x20000;
 constexpr uint32_t sgcMaskMonster = 0x100;
 constexpr uint32_t sgcMaskWalkBlock = 0x3C01;
-constexpr int32_t sgcStateRally = 25;
 constexpr int32_t sgcAttackMode = 8;
 constexpr int32_t sgcDeadMode = 12;
 constexpr int32_t sgcSequenceMode = 14;
@@ -351,7 +350,7 @@ int32_t sSrvDoFunc111(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
         {
             continue;
         }
-        SkillsApplySkillState(hUnit, hAlly, nSkill, nLevel, STAT_ATTACK_RATE, sgcStateRally,
+        SkillsApplySkillState(hUnit, hAlly, nSkill, nLevel, STAT_ATTACK_RATE, STATE_SLUGGISH,
                               SkillsRemoveStateCallback);
     }
     SkillsFreeUnitFind(ptGame, ptFind);

@@ -58,7 +58,6 @@ constexpr uint32_t sgcMaskPlayer = 0x80;
 constexpr uint32_t sgcMaskSurfaced = 0x1000;
 constexpr uint32_t sgcMaskWalkBlock = 0x3C01;
 constexpr int32_t sgcFullShare = 128;
-constexpr int32_t sgcStateNoLeap = 1;
 constexpr int32_t sgcAttackMode = 8;
 constexpr int32_t sgcEventModeEnd = 1;
 constexpr uint32_t sgcPhaseTakeOff = 0x80;
@@ -319,7 +318,7 @@ int32_t sSrvStFunc47(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLe
     const HSKILL hSkill = SkillsMonstSkillInUse(hUnit);
     const SSKILLSTATS* ptRow = SkillsClassRow(nSkill);
     if (hSkill == nullptr || ptRow == nullptr || hUnit->hPath == nullptr ||
-        StatsGetState(hUnit, sgcStateNoLeap) != 0)
+        StatsGetState(hUnit, STATE_FROZEN) != 0)
     {
         return 0;
     }

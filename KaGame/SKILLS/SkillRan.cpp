@@ -59,11 +59,9 @@ constexpr int32_t sgcNoTargetType = 1;
 constexpr uint32_t sgcNoTargetId = 0xFFFFFFFF;
 constexpr int32_t sgcWeaponItemType = 45;
 constexpr int32_t sgcMaxCharges = 3;
-constexpr int32_t sgcStateEndEvent = 12;
 constexpr int32_t sgcEventAiThink = 2;
 constexpr int32_t sgcEventModifierTimer = 7;
 constexpr int32_t sgcDecoyThinkDelay = 20;
-constexpr int32_t sgcDecoyState = 93;
 constexpr int32_t sgcFighterModifier = 21;
 constexpr int32_t sgcFighterOverlay = 171;
 constexpr int32_t sgcMonsterAttackMode = 8;
@@ -981,7 +979,7 @@ int32_t sSrvDoFunc016(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
     EventRemoveUnitEvents(ptGame, hPet, sgcEventAiThink, 0);
     EventAddUnitEvent(ptGame, hPet, sgcEventAiThink,
                       static_cast<int32_t>(ptGame->dwFrame) + sgcDecoyThinkDelay, 0, 0);
-    StatsSetState(hPet, sgcDecoyState, 1);
+    StatsSetState(hPet, STATE_MINION, 1);
     UnitSetOwner(hPet, hUnit);
     TargetsAddTarget(ptGame, hPet, 0, hUnit->nTargetListNo);
     return 1;
@@ -1047,7 +1045,7 @@ int32_t sSrvDoFunc034(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
             StatsSetListStat(ptList, STAT_STATE_SKILL_LEVEL, nLevel, 0);
         }
         StatsSetListExpireFrame(ptList, nEndFrame);
-        EventAddUnitEvent(ptGame, hUnit, sgcStateEndEvent, nEndFrame, 0, 0);
+        EventAddUnitEvent(ptGame, hUnit, UNIT_EVENT_LIST_EXPIRES, nEndFrame, 0, 0);
         const int32_t nCharges = StatsGetListStat(ptList, ptRow->nAuraStat[0], 0);
         const int32_t nNew = std::min(nCharges + 1, sgcMaxCharges);
         if (nNew != nCharges)

@@ -153,10 +153,7 @@ namespace
 
 constexpr uint16_t sgcHitLanded = 0x1;
 constexpr uint32_t sgcDamageRolled = 0x2;
-constexpr int32_t sgcStateChannelling = 12;
-constexpr int32_t sgcStateMarkedForSpawn = 110;
-constexpr int32_t sgcEventStateEnd = 12;
-constexpr int32_t sgcEventStateTick = 5;
+constexpr int32_t sgcEventSkillTick = 5;
 constexpr int32_t sgcShapeAnimMode = 10;
 constexpr int32_t sgcNoOwnerType = 6;
 constexpr uint32_t sgcNoOwnerId = 0xFFFFFFFF;
@@ -219,7 +216,7 @@ SSTATLIST* sTimedList(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nState, int32_t nF
     if (ptList != nullptr)
     {
         StatsSetListExpireFrame(ptList, nEnd);
-        EventAddUnitEvent(ptGame, hUnit, sgcEventStateEnd, nEnd, 0, 0);
+        EventAddUnitEvent(ptGame, hUnit, UNIT_EVENT_LIST_EXPIRES, nEnd, 0, 0);
     }
     return ptList;
 }
@@ -420,14 +417,14 @@ bool sTickMayRun(HUNIT hUnit, const SSKILLSTATS* ptRow, int32_t nLevel)
 // The next tick of a repeating state, `Param4` frames on (at least one).
 void sQueueTick(SGAMEDATA* ptGame, HUNIT hUnit, const SSKILLSTATS* ptRow, int32_t nSkill, int32_t nLevel)
 {
-    EventRemoveUnitEvents(ptGame, hUnit, sgcEventStateTick, nSkill);
-    EventAddUnitEvent(ptGame, hUnit, sgcEventStateTick, sFrameAfter(ptGame, std::max(ptRow->nParam[3], 1)),
+    EventRemoveUnitEvents(ptGame, hUnit, sgcEventSkillTick, nSkill);
+    EventAddUnitEvent(ptGame, hUnit, sgcEventSkillTick, sFrameAfter(ptGame, std::max(ptRow->nParam[3], 1)),
                       nSkill, nLevel);
 }
 
 int32_t sStopTicks(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill)
 {
-    EventRemoveUnitEvents(ptGame, hUnit, sgcEventStateTick, nSkill);
+    EventRemoveUnitEvents(ptGame, hUnit, sgcEventSkillTick, nSkill);
     return 0;
 }
 
@@ -481,8 +478,7 @@ BOOL SkillsTestMonsterTarget(SGAMEDATA*, HUNIT hUnit)
     const SMONSTERSTATS* ptStats = DataTablesGetMonStats(UnitGetClass(hUnit));
     const int32_t nBase = ptStats != nullptr ? ptStats->nBaseId : -1;
     return nBase != sgcExcludedBase1 && nBase != sgcExcludedBase2 &&
-                   StatsGetState(hUnit, sgcStateMarkedForSpawn) == 0 &&
-                   StatsGetAlignment(hUnit) != sgcAlignNeutral
+                   StatsGetState(hUnit, STATE_DEATHSPAWN) == 0 && StatsGetAlignment(hUnit) != sgcAlignNeutral
                ? 1
                : 0;
 }
@@ -581,9 +577,9 @@ int32_t sSrvStFunc59(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLe
     }
     SkillsSetValueA(
         hSkill, sFrameAfter(ptGame, std::max(SkillsClassEval(hUnit, ptRow->nCalc[0], nSkill, nLevel), 1)));
-    if (StatsGetState(hUnit, sgcStateChannelling) == 0)
+    if (StatsGetState(hUnit, STATE_CHANNELING) == 0)
     {
-        StatsSetState(hUnit, sgcStateChannelling, 1);
+        StatsSetState(hUnit, STATE_CHANNELING, 1);
     }
     return 1;
 }

@@ -7,6 +7,8 @@
 #include <limits>
 
 #include "KaGame/SKILLS/SkillsClassInternal.h"
+
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaGame/SKILLS/SkillsDoChartInternal.h"
 #include "KaGame/SKILLS/SkillsInternal.h"
 #include "KaGame/SKILLS/SkillsMonstInternal.h"
@@ -36,8 +38,6 @@
 namespace
 {
 
-constexpr int32_t sgcStateChannelling = 12;
-constexpr int32_t sgcStateCorpseUsed = 104;
 constexpr int32_t sgcActionCode = 1;
 constexpr int32_t sgcFlameRepeatDelay = 3;
 constexpr int32_t sgcFlameThinkDelay = 13;
@@ -328,7 +328,7 @@ int32_t sSrvDoFunc126(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
     }
     sSkillsSetInfernoAnim(ptRow, hUnit);
     if (static_cast<int64_t>(ptGame->dwFrame) < SkillsGetValueA(hSkill) &&
-        StatsGetState(hUnit, sgcStateChannelling) != 0)
+        StatsGetState(hUnit, STATE_CHANNELING) != 0)
     {
         EventRemoveUnitEvents(ptGame, hUnit, UNIT_EVENT_MODE_END, 0);
         EventAddUnitEvent(ptGame, hUnit, UNIT_EVENT_FRAME_MARK, sFrameAfter(ptGame, sgcFlameRepeatDelay),
@@ -339,7 +339,7 @@ int32_t sSrvDoFunc126(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
     if (UnitGetType(hUnit) == UNIT_PLAYER)
     {
         // A player has no think to wake: his channel and its mode end here.
-        StatsSetState(hUnit, sgcStateChannelling, 0);
+        StatsSetState(hUnit, STATE_CHANNELING, 0);
         EventAddUnitEvent(ptGame, hUnit, UNIT_EVENT_MODE_END, sFrameAfter(ptGame, 1), 0, 0);
         return 1;
     }
@@ -475,8 +475,8 @@ int32_t sSrvDoFunc137(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
     {
         return 0;
     }
-    StatsSetState(hCorpse, sgcStateCorpseUsed, 1);
-    StatsSetStateChanged(hCorpse, sgcStateCorpseUsed, 1);
+    StatsSetState(hCorpse, STATE_EXPLODED, 1);
+    StatsSetStateChanged(hCorpse, STATE_EXPLODED, 1);
     SkillsSetTimedAuraState(ptGame, hUnit, hUnit, ptRow->nAuraState, nSkill, nLevel);
     return 1;
 }
@@ -516,7 +516,7 @@ int32_t sSrvDoFunc138(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
         tParam.nTargetY = SkillsMonstSaturate(nFirstY + static_cast<int64_t>(i) * nDY);
         MissileCreate(ptGame, &tParam);
     }
-    if (StatsGetState(hUnit, sgcStateChannelling) != 0)
+    if (StatsGetState(hUnit, STATE_CHANNELING) != 0)
     {
         UnitSetAnimFrameBase(hUnit, sgcWallFrameBase);
         hUnit->nAnimLength = sgcWallFrames;

@@ -48,13 +48,9 @@ constexpr int32_t sgcChangingBase = 453;
 constexpr int32_t sgcDeathSpawnClass = 551;
 constexpr int32_t sgcNeutralMode = 1;
 constexpr int32_t sgcModeCount = 16;
-constexpr int32_t sgcStateDeathSpawn = 110;
-constexpr int32_t sgcStateCarried = 118;
-constexpr int32_t sgcStateChanged = 142;
-constexpr int32_t sgcStateRiding = 143;
 constexpr int32_t sgcAiChanged = 15;
 constexpr int32_t sgcAiRiding = 16;
-constexpr int32_t sgcEventStateTick = 5;
+constexpr int32_t sgcEventSkillTick = 5;
 constexpr int32_t sgcLowestRiderLife = 9;
 constexpr int32_t sgcAttackCommand = 1;
 constexpr int32_t sgcLastModifier = 42;
@@ -93,13 +89,13 @@ bool sRiderAndMount(HUNIT hRider, HUNIT hMount)
 void sLeaveMount(SGAMEDATA* ptGame, HUNIT hRider, int32_t nSkill)
 {
     hRider->dwFlags |= sgcSelectable;
-    EventRemoveUnitEvents(ptGame, hRider, sgcEventStateTick, nSkill);
+    EventRemoveUnitEvents(ptGame, hRider, sgcEventSkillTick, nSkill);
     AISetState(ptGame, hRider, SUnitGetAiControl(hRider), 0);
 }
 
 void sUnlinkRider(HUNIT hRider, HUNIT hMount)
 {
-    StatsSetState(hRider, sgcStateRiding, 0);
+    StatsSetState(hRider, STATE_MOUNTED, 0);
     UnitSetOwner(hRider, nullptr);
     if (hMount != nullptr)
     {
@@ -115,11 +111,11 @@ void sSkillsMountRider(SGAMEDATA* ptGame, HUNIT hRider, HUNIT hMount, int32_t nS
     {
         return;
     }
-    StatsSetState(hRider, sgcStateRiding, 1);
+    StatsSetState(hRider, STATE_MOUNTED, 1);
     UnitSetOwner(hRider, hMount);
     UnitSetOwner(hMount, hRider);
-    EventRemoveUnitEvents(ptGame, hRider, sgcEventStateTick, nSkill);
-    EventAddUntimedEvent(ptGame, hRider, sgcEventStateTick, nSkill, nLevel);
+    EventRemoveUnitEvents(ptGame, hRider, sgcEventSkillTick, nSkill);
+    EventAddUntimedEvent(ptGame, hRider, sgcEventSkillTick, nSkill, nLevel);
     hRider->dwFlags &= ~sgcSelectable;
     AISetState(ptGame, hRider, SUnitGetAiControl(hRider), sgcAiRiding);
 }
@@ -243,11 +239,11 @@ int32_t sSrvStFunc63(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLe
     }
     const HUNIT hOwner = AIGetOwner(hUnit);
     const HUNIT hTarget = hOwner != nullptr ? SkillsMonstPathTarget(ptGame, hUnit) : nullptr;
-    if (hTarget == nullptr || StatsGetState(hTarget, sgcStateCarried) != 0)
+    if (hTarget == nullptr || StatsGetState(hTarget, STATE_CORPSEUSED) != 0)
     {
         return 0;
     }
-    StatsSetState(hTarget, sgcStateCarried, 1);
+    StatsSetState(hTarget, STATE_CORPSEUSED, 1);
     UnitMarkChanged(hTarget);
     SMISSILEPARAM tParam{};
     tParam.hOwner = hOwner;
@@ -361,7 +357,7 @@ int32_t sSrvDoFunc131(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
             {
                 MonModeSetMode(ptGame, &tParam, 1);
             }
-            if (SSTATLIST* ptList = SkillsClassStateList(ptGame, hTarget, hUnit, sgcStateChanged, 0, 0,
+            if (SSTATLIST* ptList = SkillsClassStateList(ptGame, hTarget, hUnit, STATE_RESHAPED, 0, 0,
                                                          SkillsRemoveStateCallback, nullptr))
             {
                 StatsSetListStat(ptList, STAT_CHANGED_CLASS, nClass, 0);
@@ -407,7 +403,7 @@ int32_t sSrvDoFunc133(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
     tRequest.nSkill = nSkill;
     tRequest.nSkillLevel = nLevel;
     tRequest.nStat = -1;
-    tRequest.nState = sgcStateDeathSpawn;
+    tRequest.nState = STATE_DEATHSPAWN;
     tRequest.pfnRemove = sSkillsDeathSpawnStateRemoved;
     SkillsApplyState(&tRequest);
     return 1;
@@ -508,7 +504,7 @@ int32_t sSrvDoFunc147(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t)
         PathFollowHorse(hUnit, hMount);
         return 1;
     }
-    if (StatsGetState(hUnit, sgcStateRiding) != 0)
+    if (StatsGetState(hUnit, STATE_MOUNTED) != 0)
     {
         sUnlinkRider(hUnit, nullptr);
         sLeaveMount(ptGame, hUnit, nSkill);

@@ -161,10 +161,6 @@ namespace
 
 constexpr uint32_t sgcSkillDoneFlag = 0x40;
 constexpr uint32_t sgcPetHidden = 0x8;
-constexpr int32_t sgcStateChannel = 12;
-constexpr int32_t sgcStateControlled = 53;
-constexpr int32_t sgcStateLevelAdjust = 109;
-constexpr int32_t sgcStateEndEvent = 12;
 constexpr int32_t sgcEventAiThink = 2;
 constexpr int32_t sgcEventModifierTimer = 7;
 constexpr int32_t sgcSummonThinkDelay = 20;
@@ -173,8 +169,6 @@ constexpr int32_t sgcChannelFirst = 21;
 constexpr int32_t sgcChannelMore = 7;
 constexpr int32_t sgcStatOldLevel = 176;
 constexpr int32_t sgcStatOldMaxLife = 177;
-constexpr int32_t sgcAiStateSpread = 10;
-constexpr int32_t sgcAiStateControlled = 11;
 constexpr int32_t sgcHighestSumUMod = 42;
 constexpr uint32_t sgcListTimed = 0x802;
 constexpr uint32_t sgcListFlag8 = 0x8;
@@ -208,7 +202,7 @@ void sFreeFlaggedLists(HUNIT hUnit)
 void sEndListAt(SGAMEDATA* ptGame, HUNIT hUnit, SSTATLIST* ptList, int32_t nFrame)
 {
     StatsSetListExpireFrame(ptList, nFrame);
-    EventAddUnitEvent(ptGame, hUnit, sgcStateEndEvent, nFrame, 0, 0);
+    EventAddUnitEvent(ptGame, hUnit, UNIT_EVENT_LIST_EXPIRES, nFrame, 0, 0);
 }
 
 void sSkillsChannelStateRemoved(HUNIT hUnit, int32_t nState, SSTATLIST*)
@@ -225,7 +219,7 @@ void sSkillsChannelStateRemoved(HUNIT hUnit, int32_t nState, SSTATLIST*)
 // life 1.
 void sRestoreLevel(HUNIT hUnit)
 {
-    SSTATLIST* ptList = StatsGetListByState(hUnit, sgcStateLevelAdjust);
+    SSTATLIST* ptList = StatsGetListByState(hUnit, STATE_LEVELADJUST);
     if (ptList == nullptr)
     {
         return;
@@ -267,7 +261,7 @@ void sAdjustLevel(SGAMEDATA* ptGame, HUNIT hCaster, HUNIT hUnit)
 {
     const int64_t nOwn = StatsGetUnitStat(hUnit, STAT_LEVEL, 0);
     const int64_t nCaster = StatsGetUnitStat(hCaster, STAT_LEVEL, 0);
-    if (nOwn <= 0 || nCaster >= nOwn || StatsGetListByState(hUnit, sgcStateLevelAdjust) != nullptr)
+    if (nOwn <= 0 || nCaster >= nOwn || StatsGetListByState(hUnit, STATE_LEVELADJUST) != nullptr)
     {
         return;
     }
@@ -277,11 +271,11 @@ void sAdjustLevel(SGAMEDATA* ptGame, HUNIT hCaster, HUNIT hUnit)
         return;
     }
     const int64_t nMax = StatsGetMaxLife(hUnit) >> 8;
-    StatsSetListState(ptList, sgcStateLevelAdjust);
+    StatsSetListState(ptList, STATE_LEVELADJUST);
     StatsSetListStat(ptList, sgcStatOldLevel, sClamp(nOwn), 0);
     StatsSetListStat(ptList, sgcStatOldMaxLife, sClamp(nMax), 0);
     StatsAttachList(hUnit, ptList, 1);
-    StatsSetState(hUnit, sgcStateLevelAdjust, 1);
+    StatsSetState(hUnit, STATE_LEVELADJUST, 1);
     const int64_t nNewMax = std::max<int64_t>(nMax * nCaster / nOwn * sgcPoint, 1);
     const int64_t nLife =
         std::max<int64_t>((StatsGetUnitStat(hUnit, STAT_LIFE, 0) >> 8) * nCaster / nOwn * sgcPoint, 1);
@@ -307,7 +301,7 @@ int32_t sSkillsControlCallback(SSKILLRADIUSCONTEXT* ptArea, HUNIT hUnit)
     const HUNIT hCaster = ptArea->hSource;
     const bool bQualifies = UnitGetType(hUnit) == UNIT_MONSTER && MonsterGetSpecialClass(hUnit) == 0 &&
                             StatsGetAlignment(hUnit) == 0 &&
-                            SkillsCanApplySpecialState(hUnit, sgcAiStateControlled) != 0;
+                            SkillsCanApplySpecialState(hUnit, AI_SPECIAL_FLEE) != 0;
     if (!bQualifies || SkillsDrawBelow(hCaster, 100) > ptControl->nChance)
     {
         SDAMAGE tCopy = ptControl->tDamage;
@@ -317,7 +311,7 @@ int32_t sSkillsControlCallback(SSKILLRADIUSCONTEXT* ptArea, HUNIT hUnit)
     }
     const int64_t nEnd = static_cast<int64_t>(ptGame->dwFrame) + ptControl->nBase +
                          (ptControl->nExtra > 0 ? SkillsDrawBelow(hCaster, ptControl->nExtra) : 0);
-    SkillsClassTakeControl(ptGame, hCaster, hUnit, sgcStateControlled, nEnd);
+    SkillsClassTakeControl(ptGame, hCaster, hUnit, STATE_DOMINATED, nEnd);
     return 1;
 }
 
@@ -360,11 +354,11 @@ int32_t sSkillsSpreadStateCallback(SSKILLRADIUSCONTEXT* ptArea, HUNIT hUnit)
             StatsSetListStat(ptList, ptSpread->nStat[i], ptSpread->nValue[i], 0);
         }
     }
-    if (UnitGetType(hUnit) == UNIT_MONSTER && SkillsCanApplySpecialState(hUnit, sgcAiStateSpread) != 0)
+    if (UnitGetType(hUnit) == UNIT_MONSTER && SkillsCanApplySpecialState(hUnit, AI_SPECIAL_MELEE_ONLY) != 0)
     {
         if (SAICONTROL* ptAi = SUnitGetAiControl(hUnit); ptAi != nullptr)
         {
-            AISetState(ptArea->ptGame, hUnit, ptAi, sgcAiStateSpread);
+            AISetState(ptArea->ptGame, hUnit, ptAi, AI_SPECIAL_MELEE_ONLY);
         }
     }
     return 1;
@@ -451,7 +445,7 @@ int32_t sSrvStFunc26(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLe
         return 0;
     }
     const int32_t nFrame = static_cast<int32_t>(ptGame->dwFrame);
-    if (SSTATLIST* ptList = StatsGetListByState(hUnit, sgcStateChannel); ptList != nullptr)
+    if (SSTATLIST* ptList = StatsGetListByState(hUnit, STATE_CHANNELING); ptList != nullptr)
     {
         sEndListAt(ptGame, hUnit, ptList, nFrame + sgcChannelMore);
         if (SkillsGetValueA(hSkill) <= nFrame)
@@ -477,11 +471,11 @@ int32_t sSrvStFunc26(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLe
     {
         return 0;
     }
-    EventAddUnitEvent(ptGame, hUnit, sgcStateEndEvent, nFrame + sgcChannelFirst, 0, 0);
+    EventAddUnitEvent(ptGame, hUnit, UNIT_EVENT_LIST_EXPIRES, nFrame + sgcChannelFirst, 0, 0);
     StatsSetListRemoveCallback(ptList, sSkillsChannelStateRemoved);
-    StatsSetListState(ptList, sgcStateChannel);
+    StatsSetListState(ptList, STATE_CHANNELING);
     StatsAttachList(hUnit, ptList, 1);
-    StatsSetState(hUnit, sgcStateChannel, 1);
+    StatsSetState(hUnit, STATE_CHANNELING, 1);
     SkillsSetValueA(hSkill, 0);
     return 1;
 }
@@ -670,7 +664,7 @@ int32_t sSrvDoFunc048(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
         SkillsSetValueA(hSkill, sClamp(static_cast<int64_t>(nFrame) + nEvery - 1));
         nResult = 1;
     }
-    if (StatsGetState(hUnit, sgcStateChannel) != 0)
+    if (StatsGetState(hUnit, STATE_CHANNELING) != 0)
     {
         SUnitDelayMode(ptGame, hUnit, 1);
     }

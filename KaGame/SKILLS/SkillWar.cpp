@@ -45,13 +45,8 @@ namespace
 
 constexpr uint32_t sgcSkillDoneFlag = 0x40;
 constexpr uint16_t sgcHitLanded = 0x1;
-constexpr int32_t sgcStateEndEvent = 12;
 constexpr int32_t sgcEventAiThink = 2;
-constexpr int32_t sgcStateExploded = 104;
-constexpr int32_t sgcStateCorpseUsed = 118;
-constexpr int32_t sgcStateGuardian = 150;
-constexpr int32_t sgcSelfStateMinimum = 10;
-constexpr int32_t sgcTauntSpecialState = 12;
+constexpr int32_t sgcSelfListMinFrames = 10;
 constexpr int32_t sgcTauntRadius = 20;
 constexpr uint32_t sgcFilterMeleeEnemies = 0x20003;
 constexpr uint32_t sgcNoId = 0xFFFFFFFF;
@@ -192,7 +187,7 @@ int32_t sSkillsStrikeAndRecord(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hTarget, in
 bool sTauntable(HUNIT hUnit)
 {
     if (hUnit == nullptr || UnitGetType(hUnit) != UNIT_MONSTER || SUnitIsDead(hUnit) ||
-        !SkillsCanApplySpecialState(hUnit, sgcTauntSpecialState))
+        !SkillsCanApplySpecialState(hUnit, AI_SPECIAL_ATTRACTED))
     {
         return false;
     }
@@ -262,7 +257,7 @@ int32_t SkillsApplyAuraState(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hCaster, int3
     }
     StatsSetStateChanged(hUnit, ptRow->nAuraState, 1);
     StatsSetListExpireFrame(ptList, nEnd);
-    EventAddUnitEvent(ptGame, hUnit, sgcStateEndEvent, nEnd, 0, 0);
+    EventAddUnitEvent(ptGame, hUnit, UNIT_EVENT_LIST_EXPIRES, nEnd, 0, 0);
     SkillsSetAuraStats(hCaster != nullptr ? hCaster : hUnit, ptList, ptRow, nSkill, nLevel);
     SkillsRefreshUnitSkills(hUnit);
     return 1;
@@ -293,7 +288,7 @@ int32_t SkillsAddStackingState(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, i
         StatsSetListStat(ptList, STAT_STATE_STACK_COUNT, 0, 0);
     }
     StatsSetListExpireFrame(ptList, nEnd);
-    EventAddUnitEvent(ptGame, hUnit, sgcStateEndEvent, nEnd, 0, 0);
+    EventAddUnitEvent(ptGame, hUnit, UNIT_EVENT_LIST_EXPIRES, nEnd, 0, 0);
     StatsSetStateChanged(hUnit, ptRow->nAuraState, 1);
     const int32_t nStacks =
         std::min(StatsGetListStat(ptList, STAT_STATE_STACK_COUNT, 0) + 1, std::max(nLevel, 1));
@@ -336,7 +331,7 @@ int32_t sSrvStFunc32(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLe
 int32_t sSrvStFunc33(SGAMEDATA* ptGame, HUNIT hUnit, int32_t, int32_t)
 {
     const HUNIT hTarget = sPathTarget(ptGame, hUnit);
-    if (hTarget == nullptr || StatsGetState(hTarget, sgcStateCorpseUsed) != 0)
+    if (hTarget == nullptr || StatsGetState(hTarget, STATE_CORPSEUSED) != 0)
     {
         return 0;
     }
@@ -365,7 +360,7 @@ int32_t sSrvStFunc39(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLe
         return 1;
     }
     const int32_t nLength = sEval(hUnit, ptRow->nCalc[1], nSkill, nLevel);
-    const int32_t nEnd = sFrameAfter(ptGame, nLength > 0 ? nLength : sgcSelfStateMinimum);
+    const int32_t nEnd = sFrameAfter(ptGame, nLength > 0 ? nLength : sgcSelfListMinFrames);
     SSTATLIST* ptList = SkillsClassStateList(ptGame, hUnit, hUnit, ptRow->nAuraState, STATLIST_TIMED, nEnd,
                                              SkillsRemoveStateCallback, nullptr);
     if (ptList == nullptr)
@@ -373,7 +368,7 @@ int32_t sSrvStFunc39(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nLe
         return 1;
     }
     StatsSetListExpireFrame(ptList, nEnd);
-    EventAddUnitEvent(ptGame, hUnit, sgcStateEndEvent, nEnd, 0, 0);
+    EventAddUnitEvent(ptGame, hUnit, UNIT_EVENT_LIST_EXPIRES, nEnd, 0, 0);
     SkillsSetAuraStats(hUnit, ptList, ptRow, nSkill, nLevel);
     return 1;
 }
@@ -434,11 +429,11 @@ int32_t sSrvDoFunc069(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
     const SSKILLSTATS* ptRow = SkillsClassRow(nSkill);
     const HUNIT hCorpse = sPathTarget(ptGame, hUnit);
     if (ptRow == nullptr || hCorpse == nullptr || !SkillsIsSoftCorpse(hCorpse) ||
-        StatsGetState(hCorpse, sgcStateCorpseUsed) != 0)
+        StatsGetState(hCorpse, STATE_CORPSEUSED) != 0)
     {
         return 0;
     }
-    StatsSetState(hCorpse, sgcStateCorpseUsed, 1);
+    StatsSetState(hCorpse, STATE_CORPSEUSED, 1);
     UnitMarkChanged(hCorpse);
     if (SkillsDrawBelow(hUnit, 100) >= sEval(hUnit, ptRow->nCalc[0], nSkill, nLevel))
     {
@@ -535,11 +530,11 @@ int32_t sSrvDoFunc072(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
     const SSKILLSTATS* ptRow = SkillsClassRow(nSkill);
     const HUNIT hCorpse = sPathTarget(ptGame, hUnit);
     if (ptRow == nullptr || hCorpse == nullptr || !SkillsIsSelectableCorpse(hCorpse) ||
-        StatsGetState(hCorpse, sgcStateCorpseUsed) != 0)
+        StatsGetState(hCorpse, STATE_CORPSEUSED) != 0)
     {
         return 0;
     }
-    StatsSetState(hCorpse, sgcStateCorpseUsed, 1);
+    StatsSetState(hCorpse, STATE_CORPSEUSED, 1);
     UnitMarkChanged(hCorpse);
     if (SkillsDrawBelow(hUnit, 100) >= sEval(hUnit, ptRow->nCalc[0], nSkill, nLevel))
     {
@@ -611,8 +606,8 @@ int32_t sSrvDoFunc075(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
     tParam.nSkill = nSkill;
     tParam.nSkillLevel = nLevel;
     MissileCreate(ptGame, &tParam);
-    StatsSetState(hCorpse, sgcStateExploded, 1);
-    StatsSetState(hCorpse, sgcStateCorpseUsed, 1);
+    StatsSetState(hCorpse, STATE_EXPLODED, 1);
+    StatsSetState(hCorpse, STATE_CORPSEUSED, 1);
     UnitMarkChanged(hCorpse);
     return 1;
 }
@@ -657,7 +652,7 @@ int32_t sSrvDoFunc115(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
         return 0;
     }
     TargetsAddTarget(ptGame, hPet, 0, hUnit->nTargetListNo);
-    StatsSetState(hPet, sgcStateGuardian, 1);
+    StatsSetState(hPet, STATE_CONJURED, 1);
     const int32_t nPetLevel = sEval(hUnit, ptRow->nCalc[1], nSkill, nLevel);
     StatsSetUnitStat(hPet, STAT_LEVEL, nPetLevel > 0 ? nPetLevel : 1, 0);
     SkillsInitPet(ptGame, hUnit, hPet, nSkill, nLevel, 0);

@@ -66,8 +66,6 @@ constexpr int32_t sgcSlotSpin = 76;
 constexpr int32_t sgcSlotLeap = 77;
 constexpr int32_t sgcSlotCharge = 78;
 
-constexpr int32_t sgcStateInMove = 18;
-constexpr int32_t sgcStateCharged = 21;
 constexpr int32_t sgcHandlerKindState = 1;
 constexpr int32_t sgcNoneType = 6;
 constexpr uint32_t sgcNoId = 0xFFFFFFFF;
@@ -602,7 +600,7 @@ void sTakeSpot(HUNIT hUnit, HSKILL hSkill, int32_t nX, int32_t nY)
 {
     sMarkSpot(hUnit, nX, nY, true);
     SUnitSetTimedDeathState(hUnit, 1);
-    StatsSetState(hUnit, sgcStateInMove, 1);
+    StatsSetState(hUnit, STATE_CHARGING, 1);
     SkillsSetValueA(hSkill, nX);
     SkillsSetTargetType(hSkill, nY);
 }
@@ -957,7 +955,7 @@ int32_t sSrvDoFunc078(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
         {
             UnitSetStateStat(hTarget, ptRow->nSrvOverlay, 0);
         }
-        sFreeStateList(hTarget, sgcStateCharged);
+        sFreeStateList(hTarget, STATE_STUNNED);
         return 1;
     }
     SkillsSetFlags(hSkill, sgcCharge);

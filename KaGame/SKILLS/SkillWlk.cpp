@@ -57,10 +57,6 @@ namespace
 
 constexpr uint32_t sgcSkillDoneFlag = 0x40;
 constexpr int32_t sgcStatPetResistBonus = 349;
-constexpr int32_t sgcStateRaiseTier = 97;
-constexpr int32_t sgcStateRevived = 96;
-constexpr int32_t sgcStateExploded = 104;
-constexpr int32_t sgcStateCorpseUsed = 118;
 constexpr int32_t sgcRoomEventUnitGone = 1;
 constexpr int32_t sgcHandlerKindItem = 2;
 constexpr int32_t sgcHandlerKindState = 1;
@@ -77,7 +73,6 @@ constexpr int32_t sgcGolemPetType = 3;
 constexpr int32_t sgcGoreColossusClass = 290;
 constexpr int32_t sgcRaisedThrallClass = 363;
 constexpr int32_t sgcRaisedShadeClass = 364;
-constexpr int32_t sgcRaiseSpecialState = 7;
 constexpr int32_t sgcItemModeOnGround = 3;
 constexpr int32_t sgcItemModeEquipped = 4;
 constexpr uint32_t sgcItemFlagIdentified = 0x10;
@@ -239,7 +234,7 @@ void sSkillsBindRevivedPet(SGAMEDATA* ptGame, HUNIT hOwner, HUNIT hPet, int32_t 
     SUnitSetAlignment(hPet, ALIGNMENT_GOOD, 0);
     MonsterAIClearCommand(hPet);
     hPet->dwFlags |= sgcSummonedUnitFlag;
-    StatsSetState(hPet, sgcStateRevived, 1);
+    StatsSetState(hPet, STATE_REVIVED, 1);
     const int32_t nLife = hOwner != nullptr ? sEval(hOwner, ptRow->nCalc[1], nSkill, nLevel) : 0;
     if (nLife > 0)
     {
@@ -323,7 +318,7 @@ bool sIsRevivable(HUNIT hTarget)
     const SMONSTERSTATS2* ptRow2 = DataTablesGetMonStats2ByClass(UnitGetClass(hTarget));
     return ptRow2 != nullptr && DataTablesMonStats2HasFlag(*ptRow2, MONSTATS2FLAG_REVIVE) &&
            SUnitIsDead(hTarget) && SkillsIsCorpseWithVelocity(hTarget, 0) &&
-           SkillsCanApplySpecialState(hTarget, sgcRaiseSpecialState);
+           SkillsCanApplySpecialState(hTarget, AI_SPECIAL_SUMMONED);
 }
 
 // The room of a point among the unit's room and its near rooms, outside
@@ -336,11 +331,11 @@ HROOM sFieldRoomAt(HUNIT hUnit, int32_t nX, int32_t nY)
 
 int32_t sRaiseTier(HUNIT hCaster)
 {
-    if (StatsGetState(hCaster, sgcStateRaiseTier) == 0)
+    if (StatsGetState(hCaster, STATE_SUMMONTIER) == 0)
     {
         return 1;
     }
-    SSTATLIST* ptList = StatsGetListByState(hCaster, sgcStateRaiseTier);
+    SSTATLIST* ptList = StatsGetListByState(hCaster, STATE_SUMMONTIER);
     return ptList != nullptr ? StatsGetListStat(ptList, STAT_STATE_SKILL_LEVEL, 0) : 1;
 }
 
@@ -721,8 +716,8 @@ int32_t sSrvDoFunc055(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
     {
         return 0;
     }
-    StatsSetState(hCorpse, sgcStateExploded, 1);
-    StatsSetStateChanged(hCorpse, sgcStateExploded, 1);
+    StatsSetState(hCorpse, STATE_EXPLODED, 1);
+    StatsSetStateChanged(hCorpse, STATE_EXPLODED, 1);
     const SSKILLSTATS* ptRow = DataTablesGetSkillStats(nSkill);
     if (nSkill == 0 || ptRow == nullptr)
     {
@@ -1059,8 +1054,8 @@ int32_t sSrvDoFunc063(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
     {
         return 0;
     }
-    StatsSetState(hCorpse, sgcStateCorpseUsed, 1);
-    StatsSetStateChanged(hCorpse, sgcStateCorpseUsed, 1);
+    StatsSetState(hCorpse, STATE_CORPSEUSED, 1);
+    StatsSetStateChanged(hCorpse, STATE_CORPSEUSED, 1);
     MissileCreateAimed(ptGame, hUnit, hCorpse, ptRow->nSrvMissileA, nSkill, nLevel, 0, 2, 0);
     return 1;
 }

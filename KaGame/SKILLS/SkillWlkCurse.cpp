@@ -51,8 +51,6 @@ constexpr int32_t sgcItemCurseSkill = 71;
 constexpr int32_t sgcAlignMonsters = 0;
 constexpr int32_t sgcAlignTurned = 1;
 constexpr int32_t sgcTurnedTargetList = 9;
-constexpr int32_t sgcTurnSpecialState = 19;
-constexpr int32_t sgcConvertSpecialState = 11;
 constexpr int32_t sgcCommandAttackMonster = 2;
 constexpr int32_t sgcCommandAttackPlayer = 1;
 constexpr int32_t sgcCommandConverted = 3;
@@ -62,7 +60,6 @@ constexpr int32_t sgcGoreColossusClass = 290;
 constexpr int32_t sgcOnePoint = 256;
 constexpr int32_t sgcShownPercentSlack = 4;
 constexpr int32_t sgcStatSlowStrength = 150;
-constexpr int32_t sgcStateSlowed = 24;
 constexpr int32_t sgcSlowFrames = 750;
 constexpr std::array<int32_t, 3> sgcSlowStats{67, 68, 69};
 constexpr int32_t sgcSlowCapStrong = 50;
@@ -270,7 +267,7 @@ bool sInTown(HUNIT hUnit)
 void sSkillsTurnedTargetCallback(HUNIT hUnit, void* pData)
 {
     const auto* ptContext = static_cast<const STURNEDTARGET*>(pData);
-    if (!sMayBeTurned(ptContext->ptGame, ptContext->hCaster, hUnit, sgcTurnSpecialState) || sInTown(hUnit))
+    if (!sMayBeTurned(ptContext->ptGame, ptContext->hCaster, hUnit, AI_SPECIAL_ANY) || sInTown(hUnit))
     {
         return;
     }
@@ -298,7 +295,7 @@ void sSkillsConvertCallback(HUNIT hUnit, void* pData)
     auto* ptCurse = static_cast<SSKILLCURSE*>(pData);
     SGAMEDATA* ptGame = ptCurse->ptGame;
     if (hUnit == nullptr || UnitGetType(hUnit) != UNIT_MONSTER ||
-        !sMayBeTurned(ptGame, ptCurse->hCaster, hUnit, sgcConvertSpecialState))
+        !sMayBeTurned(ptGame, ptCurse->hCaster, hUnit, AI_SPECIAL_FLEE))
     {
         return;
     }
@@ -516,8 +513,7 @@ int32_t sSrvDoFunc059(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
 {
     const SSKILLSTATS* ptRow = DataTablesGetSkillStats(nSkill);
     const HUNIT hTarget = sIsActor(hUnit) ? SUnitGetPathTarget(ptGame, hUnit) : nullptr;
-    if (!sMayBeTurned(ptGame, hUnit, hTarget, sgcTurnSpecialState) || sInTown(hTarget) ||
-        !sHasCurseStat(ptRow))
+    if (!sMayBeTurned(ptGame, hUnit, hTarget, AI_SPECIAL_ANY) || sInTown(hTarget) || !sHasCurseStat(ptRow))
     {
         return 0;
     }
@@ -800,7 +796,7 @@ int32_t sEventFunc27(SGAMEDATA*, int32_t, HUNIT hUnit, HUNIT hOther, SDAMAGE*, u
     tRequest.nDuration = sgcSlowFrames;
     tRequest.nStat = sgcSlowStats[0];
     tRequest.nStatValue = -nSlow;
-    tRequest.nState = sgcStateSlowed;
+    tRequest.nState = STATE_SLOWED;
     SSTATLIST* ptList = SkillsApplyState(&tRequest);
     if (ptList == nullptr)
     {

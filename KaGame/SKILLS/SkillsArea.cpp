@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "KaGame/SKILLS/SkillsInternal.h"
+
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaGame/SKILLS/SkillsServices.h"
 
 #include "KaCommon/COLLISN/Collision.h"
@@ -57,7 +59,7 @@ constexpr uint32_t sgcHostile = 0x8000;
 constexpr uint32_t sgcAllied = 0x10000;
 constexpr uint32_t sgcInAttackRange = 0x20000;
 constexpr uint32_t sgcNoArchfiends = 0x40000;
-constexpr uint32_t sgcNotInState86 = 0x80000;
+constexpr uint32_t sgcNotInNextHitFlag = 0x80000;
 // The bits for which a missile source stands for its owner.
 constexpr uint32_t sgcOwnerBits = sgcAllied | sgcHostile | sgcInAttackRange;
 // The filter bits a unit find understands the same way.
@@ -67,8 +69,6 @@ constexpr int32_t sgcPlayerDeath = 0;
 constexpr int32_t sgcPlayerDead = 17;
 constexpr int32_t sgcMonsterDeath = 0;
 constexpr int32_t sgcMonsterDead = 12;
-constexpr int32_t sgcState86 = 86;
-constexpr int32_t sgcUninterruptable = 54;
 constexpr uint32_t sgcMissileLineMask = 0x4;
 
 // Hit flags.
@@ -397,7 +397,7 @@ BOOL SkillsTestTargetFilter(HUNIT hSource, HUNIT hTarget, uint32_t dwFilter)
     {
         return 0;
     }
-    if ((dwFilter & sgcNotInState86) != 0 && StatsGetState(hTarget, sgcState86) != 0)
+    if ((dwFilter & sgcNotInNextHitFlag) != 0 && StatsGetState(hTarget, STATE_NEXTHIT) != 0)
     {
         return 0;
     }
@@ -527,7 +527,7 @@ void SkillsApplyAreaHit(SGAMEDATA* ptGame, HUNIT hAttacker, HUNIT hTarget, SDAMA
     {
         wFlags &= static_cast<uint16_t>(~sgcHitLanded);
     }
-    if ((wFlags & sgcHitLanded) != 0 && StatsGetState(hTarget, sgcUninterruptable) == 0)
+    if ((wFlags & sgcHitLanded) != 0 && StatsGetState(hTarget, STATE_UNINTERRUPTABLE) == 0)
     {
         wFlags |= 0x4;
     }

@@ -42,7 +42,6 @@ constexpr int32_t sgcNoAmmoMissile = 27;
 constexpr int32_t sgcThrowingPotionType = ITEMTYPE_THROWING_POTION;
 constexpr int32_t sgcRightHand = 4;
 constexpr int32_t sgcLeftHand = 5;
-constexpr int32_t sgcStateEndEvent = 12;
 
 bool sIsPlayer(HUNIT hUnit)
 {
@@ -115,7 +114,7 @@ void sStateList(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hOwner, int32_t nState, in
     }
     if (nFrames > 0)
     {
-        EventAddUnitEvent(ptGame, hUnit, sgcStateEndEvent, nEnd, 0, 0);
+        EventAddUnitEvent(ptGame, hUnit, UNIT_EVENT_LIST_EXPIRES, nEnd, 0, 0);
     }
     StatsSetState(hUnit, nState, 1);
     SkillsSetAuraStats(hUnit, ptList, ptRow, nSkill, nLevel);

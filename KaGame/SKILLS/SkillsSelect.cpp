@@ -28,7 +28,6 @@ namespace
 
 constexpr int32_t sgcUnspentSkillPoints = 5;
 constexpr int32_t sgcNeverSelected = 5; // the left-swing skill is never chosen
-constexpr int32_t sgcStateClearedOnRight = 85;
 constexpr int32_t sgcEventPeriodic = 8;
 constexpr int32_t sgcRightSkillData = -1;
 constexpr uint16_t sgcEventCodeConverted = 4;
@@ -184,9 +183,9 @@ void sSetActiveSkill(HUNIT hUnit, BOOL bLeft, int32_t nSkill, uint32_t dwOwnerIt
     {
         return;
     }
-    if (!bLeft && StatsGetState(hUnit, sgcStateClearedOnRight))
+    if (!bLeft && StatsGetState(hUnit, STATE_AURAACTIVE))
     {
-        StatsSetState(hUnit, sgcStateClearedOnRight, 0);
+        StatsSetState(hUnit, STATE_AURAACTIVE, 0);
     }
     HSKILL hSkill = SkillsGetSkillByIdAndOwner(hUnit, nSkill, dwOwnerItemId);
     // A skill without a level is never selected: no aura may tick at level 0.

@@ -40,9 +40,7 @@ constexpr uint32_t sgcTimedList = STATLIST_TIMED;
 constexpr uint32_t sgcExpList = 0x800;
 constexpr uint32_t sgcAuraList = 0x8;
 
-constexpr int32_t sgcStateEndEvent = 12;
 constexpr int32_t sgcCurseResistStat = 109;
-constexpr int32_t sgcCurseImmuneState = 57;
 // Persistence of the event handlers of a skill state (keyed to the state).
 constexpr uint32_t sgcSkillHandlers = 1;
 // Durations above this are divided before they are scaled.
@@ -124,14 +122,15 @@ void sDropEndTimer(SGAMEDATA* ptGame, HUNIT hUnit, const SSTATLIST* ptGoing, int
     {
         return;
     }
-    EventRemoveUnitEventsAtFrame(ptGame, hUnit, sgcStateEndEvent, nFrame);
+    EventRemoveUnitEventsAtFrame(ptGame, hUnit, UNIT_EVENT_LIST_EXPIRES, nFrame);
     for (SSTATLIST* ptList = StatsGetListByFlags(hUnit, sgcTimedList); ptList != nullptr;
          ptList = StatsGetNextListByFlags(ptList, sgcTimedList))
     {
         const int32_t nEnd = StatsGetListExpireFrame(ptList);
-        if (ptList != ptGoing && nEnd <= nFrame && !EventHasUnitEventFrom(hUnit, sgcStateEndEvent, nEnd))
+        if (ptList != ptGoing && nEnd <= nFrame &&
+            !EventHasUnitEventFrom(hUnit, UNIT_EVENT_LIST_EXPIRES, nEnd))
         {
-            EventAddUnitEvent(ptGame, hUnit, sgcStateEndEvent, nFrame, 0, 0);
+            EventAddUnitEvent(ptGame, hUnit, UNIT_EVENT_LIST_EXPIRES, nFrame, 0, 0);
             return;
         }
     }
@@ -147,7 +146,7 @@ void SkillsMoveStateEnd(SGAMEDATA* ptGame, HUNIT hUnit, SSTATLIST* ptList, int32
     }
     sDropEndTimer(ptGame, hUnit, ptList, StatsGetListExpireFrame(ptList));
     StatsSetListExpireFrame(ptList, nEnd);
-    EventAddUnitEvent(ptGame, hUnit, sgcStateEndEvent, nEnd, 0, 0);
+    EventAddUnitEvent(ptGame, hUnit, UNIT_EVENT_LIST_EXPIRES, nEnd, 0, 0);
 }
 
 bool SkillsIsStateRow(int32_t nState)
@@ -174,7 +173,7 @@ SSTATLIST* SkillsApplyState(SSKILLSTATEREQUEST* ptRequest)
     }
     const int32_t nState = ptRequest->nState;
     const bool bCurse = StatsIsCurseState(nState) != 0;
-    if (bCurse && (StatsGetState(hTarget, sgcCurseImmuneState) != 0 ||
+    if (bCurse && (StatsGetState(hTarget, STATE_CURSEWARD) != 0 ||
                    !sCurseDuration(StatsGetUnitStat(hTarget, sgcCurseResistStat, 0), &ptRequest->nDuration)))
     {
         return nullptr;
@@ -212,7 +211,7 @@ SSTATLIST* SkillsApplyState(SSKILLSTATEREQUEST* ptRequest)
     if (ptRequest->nDuration > 0)
     {
         nEnd = sFrameAfter(ptGame, ptRequest->nDuration);
-        EventAddUnitEvent(ptGame, hTarget, sgcStateEndEvent, nEnd, 0, 0);
+        EventAddUnitEvent(ptGame, hTarget, UNIT_EVENT_LIST_EXPIRES, nEnd, 0, 0);
         dwFlags |= sgcTimedList;
     }
     dwFlags |= bCurse ? sgcCurseList : 0;
@@ -347,7 +346,7 @@ SSTATLIST* SkillsSetTimedAuraState(SGAMEDATA* ptGame, HUNIT hSource, HUNIT hTarg
     }
     StatsSetListExpireFrame(ptList, nEnd);
     StatsSetState(hTarget, nState, 1);
-    EventAddUnitEvent(ptGame, hTarget, sgcStateEndEvent, nEnd, 0, 0);
+    EventAddUnitEvent(ptGame, hTarget, UNIT_EVENT_LIST_EXPIRES, nEnd, 0, 0);
     SkillsSetAuraStats(hTarget, ptList, ptRow, nSkill, nLevel);
     return ptList;
 }

@@ -2,6 +2,8 @@
 // town portals with their partner portals.
 #include "KaGame/SKILLS/SkillsServices.h"
 
+#include "KaCommon/DATATBLS/RowIds.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -166,7 +168,7 @@ HUNIT SkillsSummonPet(SGAMEDATA* ptGame, SSKILLSUMMONREQUEST* ptRequest)
     PlayerPetsAddSummon(ptGame, hOwner, hPet, ptRequest->nPetType, std::max(ptRequest->nPetMax, 1));
     hPet->dwFlags |= UNIT_MASK_SPAWNNOITEM;
     AISetOwner(ptGame, hPet, UnitGetId(hOwner), UnitGetType(hOwner), 0, 0);
-    if (StatsGetState(hPet, UNIT_STATE_UNINTERRUPTABLE) && sFirstTime(sgbLoggedUninterruptableSummon))
+    if (StatsGetState(hPet, STATE_UNINTERRUPTABLE) && sFirstTime(sgbLoggedUninterruptableSummon))
     {
         // Kept as it came: the state belongs to whatever set it, and the pet
         // serves its owner all the same.

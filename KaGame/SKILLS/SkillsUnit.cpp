@@ -31,13 +31,10 @@ namespace
 constexpr int32_t sgcNeutralMode = 1;
 constexpr int32_t sgcPlayerAttackMode = 7;
 constexpr int32_t sgcMonsterAttackMode = 4;
-constexpr int32_t sgcStateStunned = 21;
 constexpr int32_t sgcStunFrames = 100;
-constexpr int32_t sgcStateEndEvent = 12;
 constexpr uint16_t sgcMonsterFlagUnique = 0x8;
 constexpr uint32_t sgcUnitFlagOne = 0x1;
 constexpr int32_t sgcBaseWithShield = 492;
-constexpr int32_t sgcStateShielded = 143;
 constexpr int32_t sgcMeleeReachExtra = 4;
 constexpr int32_t sgcDefaultVelocity = 1536;
 constexpr int32_t sgcNearRadius = 10;
@@ -85,14 +82,14 @@ int32_t SkillsForceAttack(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hTarget)
 
 void SkillsStunMonster(SGAMEDATA* ptGame, HUNIT, HUNIT hMonster, int32_t nLength)
 {
-    if (ptGame == nullptr || !sIsMonster(hMonster) || StatsGetState(hMonster, UNIT_STATE_UNINTERRUPTABLE) ||
+    if (ptGame == nullptr || !sIsMonster(hMonster) || StatsGetState(hMonster, STATE_UNINTERRUPTABLE) ||
         MonsterTestFlags(hMonster, sgcMonsterFlagUnique) ||
         MonsterIsBoss(DataTablesGetMonStats(hMonster->nClass), hMonster) != 0)
     {
         return;
     }
     int32_t nEnd = 0;
-    SSTATLIST* ptList = StatsGetListByState(hMonster, sgcStateStunned);
+    SSTATLIST* ptList = StatsGetListByState(hMonster, STATE_STUNNED);
     if (ptList != nullptr)
     {
         nEnd = static_cast<int32_t>(ptGame->dwFrame) + nLength;
@@ -107,12 +104,12 @@ void SkillsStunMonster(SGAMEDATA* ptGame, HUNIT, HUNIT hMonster, int32_t nLength
         {
             return;
         }
-        StatsSetListState(ptList, sgcStateStunned);
+        StatsSetListState(ptList, STATE_STUNNED);
         StatsSetListRemoveCallback(ptList, SkillsRemoveStateCallback);
         StatsAttachList(hMonster, ptList, 1);
-        StatsSetState(hMonster, sgcStateStunned, 1);
+        StatsSetState(hMonster, STATE_STUNNED, 1);
     }
-    EventAddUnitEvent(ptGame, hMonster, sgcStateEndEvent, nEnd, 0, 0);
+    EventAddUnitEvent(ptGame, hMonster, UNIT_EVENT_LIST_EXPIRES, nEnd, 0, 0);
     SUnitSetMode(ptGame, hMonster, sgcNeutralMode);
     hMonster->dwFlags &= ~sgcUnitFlagOne;
 }
@@ -128,7 +125,7 @@ void SkillsScaleModeTime(HUNIT hUnit, int32_t nPercent)
 BOOL SkillsCanApplySpecialState(HUNIT hMonster, int32_t nSpecialState)
 {
     if (sIsMonster(hMonster) && MonsterGetBaseId(hMonster) == sgcBaseWithShield &&
-        StatsGetState(hMonster, sgcStateShielded))
+        StatsGetState(hMonster, STATE_MOUNTED))
     {
         return 0;
     }

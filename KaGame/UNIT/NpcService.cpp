@@ -46,11 +46,21 @@ constexpr uint16_t sgcNoHirelingId = 0xFFFF;
 constexpr int32_t sgcModeDead = 12;
 constexpr int32_t sgcModeNeutral = 1;
 constexpr int32_t sgcModeOnFloor = 3;
-constexpr int32_t sgcStateFreeze = 1;
-constexpr int32_t sgcStatePoison = 2;
-constexpr std::array<int32_t, 2> sgcReviveStates = {107, 154};
+constexpr std::array<int32_t, 2> sgcReviveStates = {STATE_NUMBED, STATE_LINGERING};
 constexpr uint32_t sgcHirelingDeadFlag = 0x10000;
 constexpr uint32_t sgcRevivedFlags = 0x402000E;
+// Quest records the services read: a reward service is open while its
+// quest's reward is due; travel, hire, healing and free identifying wait for
+// a quest's completion.
+constexpr int32_t sgcImproveQuest = 3;
+constexpr int32_t sgcSocketQuest = 35;
+constexpr int32_t sgcNamingQuest = 38;
+constexpr int32_t sgcAct1TravelQuest = 6;
+constexpr int32_t sgcAct2TravelQuest = 14;
+constexpr int32_t sgcAct4TravelQuest = 26;
+constexpr int32_t sgcHireQuest = 36;
+constexpr int32_t sgcHealerQuest = 2;
+constexpr int32_t sgcIdentifyQuest = 4;
 constexpr uint32_t sgcRevivedClearFlags2 = 0x40000;
 constexpr uint16_t sgcHealEventCode = 10;
 constexpr uint8_t sgcHireListStart = 0x4F;
@@ -187,8 +197,8 @@ bool sHealUnit(HUNIT hUnit, bool bPlayer)
             bChanged = true;
         }
     }
-    bChanged |= SUnitRemoveStateList(hUnit, sgcStatePoison);
-    bChanged |= SUnitRemoveStateList(hUnit, sgcStateFreeze);
+    bChanged |= SUnitRemoveStateList(hUnit, STATE_POISONED);
+    bChanged |= SUnitRemoveStateList(hUnit, STATE_FROZEN);
     bChanged |= SUnitRemoveCurableStates(hUnit) != 0;
     return bChanged;
 }
@@ -253,7 +263,8 @@ void sRefuseService(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hNpc, HUNIT hCursor)
 
 void sImproveItem(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hNpc, HUNIT hCursor)
 {
-    if (sFlag(ptGame, hPlayer, 3, 1) == 0 || !ITEMSCanUpgradeQuality(hCursor))
+    if (sFlag(ptGame, hPlayer, sgcImproveQuest, QUESTFLAG_REWARD_DUE) == 0 ||
+        !ITEMSCanUpgradeQuality(hCursor))
     {
         sRefuseService(ptGame, hPlayer, hNpc, hCursor);
         return;
@@ -299,7 +310,7 @@ void sImproveItem(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hNpc, HUNIT hCursor)
 
 void sSocketItem(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hNpc, HUNIT hCursor)
 {
-    if (sFlag(ptGame, hPlayer, 35, 1) == 0 || !ITEMSCanAddSockets(hCursor))
+    if (sFlag(ptGame, hPlayer, sgcSocketQuest, QUESTFLAG_REWARD_DUE) == 0 || !ITEMSCanAddSockets(hCursor))
     {
         sRefuseService(ptGame, hPlayer, hNpc, hCursor);
         return;
@@ -338,7 +349,7 @@ void sSocketItem(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hNpc, HUNIT hCursor)
 
 void sNameItem(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hNpc, HUNIT hCursor)
 {
-    if (sFlag(ptGame, hPlayer, 38, 1) == 0 || !ITEMSIsNameable(hCursor))
+    if (sFlag(ptGame, hPlayer, sgcNamingQuest, QUESTFLAG_REWARD_DUE) == 0 || !ITEMSIsNameable(hCursor))
     {
         sRefuseService(ptGame, hPlayer, hNpc, hCursor);
         return;
@@ -393,19 +404,20 @@ int32_t sOtherTalkAction(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hNpc, int32_t n
     switch (nClass)
     {
     case 155:
-        if (sFlag(ptGame, hPlayer, 6, 0) != 0)
+        if (sFlag(ptGame, hPlayer, sgcAct1TravelQuest, QUESTFLAG_COMPLETED) != 0)
         {
             sTravel(ptGame, hPlayer, hNpc, 40, 1);
         }
         break;
     case 210:
-        if (nKind == 0 && sFlag(ptGame, hPlayer, 14, 0) != 0)
+        if (nKind == 0 && sFlag(ptGame, hPlayer, sgcAct2TravelQuest, QUESTFLAG_COMPLETED) != 0)
         {
             sTravel(ptGame, hPlayer, hNpc, 75, 40);
         }
         break;
     case 367:
-        if (nKind == 0 && ptGame->dwExpansion != 0 && sFlag(ptGame, hPlayer, 26, 0) != 0)
+        if (nKind == 0 && ptGame->dwExpansion != 0 &&
+            sFlag(ptGame, hPlayer, sgcAct4TravelQuest, QUESTFLAG_COMPLETED) != 0)
         {
             sTravel(ptGame, hPlayer, hNpc, 109, 103);
         }
@@ -436,8 +448,9 @@ void sNpcHireHireling(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hNpc, int32_t nNam
     const int32_t nClass = UnitGetClass(hNpc);
     SNPCPROXY* ptEntry = ProxyFindEntryOfUnit(ptGame, hNpc, nullptr);
     const int32_t nLevel = NpcGetStoreLevel(ptGame, hPlayer, ptEntry != nullptr ? ptEntry->bAct : -1, 0);
-    if ((nClass == sgcNpcHire515 && sFlag(ptGame, hPlayer, 36, 0) == 0) ||
-        (nClass == sgcNpcHealer150 && nLevel < sgcNoQuestGateLevel && sFlag(ptGame, hPlayer, 2, 0) == 0))
+    if ((nClass == sgcNpcHire515 && sFlag(ptGame, hPlayer, sgcHireQuest, QUESTFLAG_COMPLETED) == 0) ||
+        (nClass == sgcNpcHealer150 && nLevel < sgcNoQuestGateLevel &&
+         sFlag(ptGame, hPlayer, sgcHealerQuest, QUESTFLAG_COMPLETED) == 0))
     {
         sAnswer(hPlayer, NPCRESULT_REQUIREMENT);
         return;
@@ -694,7 +707,7 @@ void NpcReviveHireling(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hHireling)
     StatsSetUnitStat(hHireling, STAT_LIFE, StatsGetMaxLife(hHireling), 0);
     PlayerPetsOnPetRevive(ptGame, hPlayer, hHireling);
     TargetsAddTarget(ptGame, hHireling, 0, hPlayer->nTargetListNo);
-    SUnitRemoveStateList(hHireling, sgcStateFreeze);
+    SUnitRemoveStateList(hHireling, STATE_FROZEN);
     for (const int32_t nState : sgcReviveStates)
     {
         SUnitRemoveStateList(hHireling, nState);
@@ -859,7 +872,8 @@ void NpcIdentifyItems(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwNpcId)
         sAnswer(hPlayer, NPCRESULT_REFUSED);
         return;
     }
-    if (sFlag(ptGame, hPlayer, 4, 0) == 0 && sFlag(ptGame, hPlayer, 4, 1) == 0)
+    if (sFlag(ptGame, hPlayer, sgcIdentifyQuest, QUESTFLAG_COMPLETED) == 0 &&
+        sFlag(ptGame, hPlayer, sgcIdentifyQuest, QUESTFLAG_REWARD_DUE) == 0)
     {
         const int64_t nCost = static_cast<int64_t>(sgcIdentifyPrice) * nCount;
         if (!NpcCanAfford(hPlayer, nCost))

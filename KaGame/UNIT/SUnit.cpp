@@ -674,7 +674,7 @@ void SUnitFreeUnit(SGAMEDATA* ptGame, HUNIT hUnit)
     // progress, without carrying out a death held back meanwhile.
     if (hUnit->ptStatList != nullptr)
     {
-        StatsSetState(hUnit, UNIT_STATE_DEATH_PENDING, 0);
+        StatsSetState(hUnit, STATE_DOOMED, 0);
     }
     SkillsEndMovement(ptGame, hUnit);
     if (hUnit->eType == UNIT_PLAYER)

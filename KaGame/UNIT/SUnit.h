@@ -149,12 +149,8 @@ void SUnitGetInfo(HUNIT hUnit, SUNITINFO* ptInfo);
 constexpr int32_t UNIT_EVENT_FRAME_MARK = 0; // a marked frame of the mode (data: the mark's code)
 constexpr int32_t UNIT_EVENT_MODE_END = 1;
 constexpr int32_t UNIT_EVENT_AI = 2;
+constexpr int32_t UNIT_EVENT_LIST_EXPIRES = 12; // a timed list of the unit runs out
 constexpr int32_t UNIT_EVENT_WARP_SETTLED = 14;
-
-// States the mode code keeps.
-constexpr int32_t UNIT_STATE_CORPSE = 7;
-constexpr int32_t UNIT_STATE_UNINTERRUPTABLE = 54;
-constexpr int32_t UNIT_STATE_DEATH_PENDING = 92; // dies when the uninterruptable state ends
 
 // Frees the unit's queued hits, then changes its mode.
 void SUnitSetMode(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nMode);

@@ -3,6 +3,8 @@
 // absorption, and area hits.
 #include "KaGame/UNIT/SUnitDmg.h"
 
+#include "KaCommon/DATATBLS/RowIds.h"
+
 #include <algorithm>
 #include <array>
 #include <limits>
@@ -333,7 +335,7 @@ void sUnitDmgApplyResistRow(const SRESISTCONTEXT& tContext, const SDAMAGETYPE& t
             nResist = std::min(nResist, nCap);
         }
         if (tRow.pnPart == &SDAMAGE::nPhysical && tContext.hAttacker != nullptr &&
-            StatsGetState(tContext.hAttacker, DMGSTATE_UNDEAD_BANE) && IsMonster(hTarget) &&
+            StatsGetState(tContext.hAttacker, STATE_SANCTIFY) && IsMonster(hTarget) &&
             MonsterIsUndead(hTarget) != 0)
         {
             nResist = 0;
@@ -872,11 +874,11 @@ void SUnitDmgApplyResistances(SGAMEDATA* ptGame, HUNIT hAttacker, HUNIT hTarget,
             ptDamage->nFreezeLength /= 2;
         }
     }
-    if (ptDamage->nPoisonLength > 0 && StatsGetState(hTarget, DMGSTATE_POISON_IMMUNE))
+    if (ptDamage->nPoisonLength > 0 && StatsGetState(hTarget, STATE_SHRINE_VENOM))
     {
         ptDamage->nPoisonLength = 0;
     }
-    if (ptDamage->nBurnLength > 0 && StatsGetState(hTarget, DMGSTATE_BURN_IMMUNE))
+    if (ptDamage->nBurnLength > 0 && StatsGetState(hTarget, STATE_SHRINE_FLAME))
     {
         ptDamage->nBurnLength = 0;
     }
@@ -988,7 +990,7 @@ BOOL SUnitDmgGetHitChance(HUNIT hAttacker, HUNIT hTarget, int32_t nBonus, BOOL b
         tRequest.nDuration = sgcBlindFrames;
         tRequest.nStat = DMGSTAT_DEFENSE;
         tRequest.nStatValue = 0;
-        tRequest.nState = DMGSTATE_BLINDED;
+        tRequest.nState = STATE_FESTERING;
         SkillsApplyState(&tRequest);
     }
     return 1;
@@ -1045,7 +1047,7 @@ uint16_t SUnitDmgRollHit(SGAMEDATA* ptGame, HUNIT hAttacker, HUNIT hTarget, int3
         wResult = 0;
         break;
     }
-    if ((wResult & HITFLAG_HIT) != 0 && !StatsGetState(hTarget, DMGSTATE_UNINTERRUPTABLE))
+    if ((wResult & HITFLAG_HIT) != 0 && !StatsGetState(hTarget, STATE_UNINTERRUPTABLE))
     {
         wResult |= HITFLAG_GETHIT;
     }

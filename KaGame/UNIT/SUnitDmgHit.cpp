@@ -3,6 +3,8 @@
 // death, and the hits melee attacks queue until their attack frame.
 #include "KaGame/UNIT/SUnitDmg.h"
 
+#include "KaCommon/DATATBLS/RowIds.h"
+
 #include <algorithm>
 #include <array>
 
@@ -142,8 +144,7 @@ void sSetLife(HUNIT hUnit, int64_t nLife)
 // Adds life to the attacker, never above its maximum; nothing for a dead one.
 void sUnitDmgAddLife(HUNIT hUnit, int64_t nAmount)
 {
-    if (hUnit == nullptr || nAmount <= 0 || SUnitIsDead(hUnit) ||
-        StatsGetState(hUnit, DMGSTATE_DEATH_PENDING))
+    if (hUnit == nullptr || nAmount <= 0 || SUnitIsDead(hUnit) || StatsGetState(hUnit, STATE_DOOMED))
     {
         return;
     }
@@ -238,11 +239,11 @@ void sStealLifeAndMana(SGAMEDATA* ptGame, HUNIT hAttacker, HUNIT hTarget, SDAMAG
         const bool bMana = nManaGain > 0;
         if (hAttacker != nullptr && (bLife || bMana))
         {
-            int32_t nOverlay = bLife ? DMGSTATE_OVERLAY_LIFE_STOLEN : DMGSTATE_OVERLAY_MANA_STOLEN;
+            int32_t nOverlay = bLife ? DMG_OVERLAY_LIFE_STOLEN : DMG_OVERLAY_MANA_STOLEN;
             if (bLife && bMana)
             {
-                nOverlay = SeedRandomRange(&hAttacker->tSeed, 2) == 0 ? DMGSTATE_OVERLAY_LIFE_STOLEN
-                                                                      : DMGSTATE_OVERLAY_MANA_STOLEN;
+                nOverlay = SeedRandomRange(&hAttacker->tSeed, 2) == 0 ? DMG_OVERLAY_LIFE_STOLEN
+                                                                      : DMG_OVERLAY_MANA_STOLEN;
             }
             UnitSetStateStat(hAttacker, nOverlay, 0);
         }
@@ -268,7 +269,7 @@ void sStealLifeAndMana(SGAMEDATA* ptGame, HUNIT hAttacker, HUNIT hTarget, SDAMAG
     if (nGain > 0)
     {
         sUnitDmgAddLife(hAttacker, nGain);
-        UnitSetStateStat(hAttacker, DMGSTATE_OVERLAY_LIFE_STOLEN, 0);
+        UnitSetStateStat(hAttacker, DMG_OVERLAY_LIFE_STOLEN, 0);
     }
 }
 
@@ -304,7 +305,7 @@ void sAttachStateList(HUNIT hTarget, SSTATLIST* ptList, int32_t nState)
 
 void sScheduleStateEnd(SGAMEDATA* ptGame, HUNIT hTarget, int32_t nFrame)
 {
-    EventAddUnitEvent(ptGame, hTarget, WHEEL_STATE_END, nFrame, 0, 0);
+    EventAddUnitEvent(ptGame, hTarget, UNIT_EVENT_LIST_EXPIRES, nFrame, 0, 0);
 }
 
 void sMoveRegenToNextFrame(SGAMEDATA* ptGame, HUNIT hTarget)
@@ -336,7 +337,7 @@ void sApplyStun(SGAMEDATA* ptGame, HUNIT hAttacker, HUNIT hTarget, int32_t nLeng
     const int32_t nExpire = GameFrame(ptGame) + std::min(nLength, nCap);
     bool bMade = false;
     SSTATLIST* ptList =
-        sTimedStateList(hAttacker, hTarget, DMGSTATE_STUNNED, SkillsRemoveStateCallback, nExpire, &bMade);
+        sTimedStateList(hAttacker, hTarget, STATE_STUNNED, SkillsRemoveStateCallback, nExpire, &bMade);
     if (ptList == nullptr)
     {
         return;
@@ -344,7 +345,7 @@ void sApplyStun(SGAMEDATA* ptGame, HUNIT hAttacker, HUNIT hTarget, int32_t nLeng
     StatsSetListExpireFrame(ptList, nExpire);
     if (bMade)
     {
-        sAttachStateList(hTarget, ptList, DMGSTATE_STUNNED);
+        sAttachStateList(hTarget, ptList, STATE_STUNNED);
     }
     sScheduleStateEnd(ptGame, hTarget, nExpire);
 }
@@ -385,12 +386,12 @@ void sApplyLifeLoss(SGAMEDATA* ptGame, HUNIT hAttacker, HUNIT hTarget, int32_t n
 
 void sUnitDmgApplyPoison(SGAMEDATA* ptGame, HUNIT hAttacker, HUNIT hTarget, int32_t nDamage, int32_t nLength)
 {
-    sApplyLifeLoss(ptGame, hAttacker, hTarget, DMGSTATE_POISONED, nDamage, nLength);
+    sApplyLifeLoss(ptGame, hAttacker, hTarget, STATE_POISONED, nDamage, nLength);
 }
 
 void sUnitDmgApplyBurning(SGAMEDATA* ptGame, HUNIT hAttacker, HUNIT hTarget, int32_t nDamage, int32_t nLength)
 {
-    sApplyLifeLoss(ptGame, hAttacker, hTarget, DMGSTATE_BURNING, nDamage, nLength);
+    sApplyLifeLoss(ptGame, hAttacker, hTarget, STATE_BURNING, nDamage, nLength);
 }
 
 void sUnitDmgChillRemoved(HUNIT hUnit, int32_t nState, SSTATLIST*)
@@ -402,7 +403,7 @@ void sUnitDmgChillRemoved(HUNIT hUnit, int32_t nState, SSTATLIST*)
     StatsSetState(hUnit, nState, 0);
     if (!SUnitIsDead(hUnit))
     {
-        StatsSetState(hUnit, DMGSTATE_CHILL_SLOWED, 0);
+        StatsSetState(hUnit, STATE_NUMBED, 0);
     }
     UnitUpdateAnimRateAndVel(hUnit, __FILE__, __LINE__);
 }
@@ -435,7 +436,7 @@ void sUnitDmgApplyChill(SGAMEDATA* ptGame, HUNIT hAttacker, HUNIT hTarget, int32
     const int32_t nExpire = GameFrame(ptGame) + nLength;
     bool bMade = false;
     SSTATLIST* ptList =
-        sTimedStateList(hAttacker, hTarget, DMGSTATE_CHILLED, sUnitDmgChillRemoved, nExpire, &bMade);
+        sTimedStateList(hAttacker, hTarget, STATE_CHILLED, sUnitDmgChillRemoved, nExpire, &bMade);
     if (ptList != nullptr)
     {
         if (bMade)
@@ -443,7 +444,7 @@ void sUnitDmgApplyChill(SGAMEDATA* ptGame, HUNIT hAttacker, HUNIT hTarget, int32
             StatsSetListStat(ptList, DMGSTAT_CHILL_VELOCITY, nEffect, 0);
             StatsSetListStat(ptList, DMGSTAT_CHILL_ATTACK_RATE, nEffect, 0);
             StatsSetListStat(ptList, DMGSTAT_CHILL_ANIM_RATE, nEffect, 0);
-            sAttachStateList(hTarget, ptList, DMGSTATE_CHILLED);
+            sAttachStateList(hTarget, ptList, STATE_CHILLED);
             UnitUpdateAnimRateAndVel(hTarget, __FILE__, __LINE__);
             sScheduleStateEnd(ptGame, hTarget, nExpire);
         }
@@ -457,7 +458,7 @@ void sUnitDmgApplyChill(SGAMEDATA* ptGame, HUNIT hAttacker, HUNIT hTarget, int32
     const SMONSTERSTATS2* ptRow2 = sMonStats2(hTarget);
     const bool bSlows = bSlow && IsMonster(hTarget) &&
                         (ptRow2 == nullptr || !DataTablesMonStats2HasFlag(*ptRow2, MONSTATS2FLAG_DEADCOL));
-    StatsSetState(hTarget, DMGSTATE_CHILL_SLOWED, bSlows ? 1 : 0);
+    StatsSetState(hTarget, STATE_NUMBED, bSlows ? 1 : 0);
 }
 
 void sUnitDmgApplyFreeze(SGAMEDATA* ptGame, HUNIT hAttacker, HUNIT hTarget, int32_t nLength)
@@ -474,7 +475,7 @@ void sUnitDmgApplyFreeze(SGAMEDATA* ptGame, HUNIT hAttacker, HUNIT hTarget, int3
     const bool bMonster = IsMonster(hTarget);
     if (bMonster)
     {
-        if (StatsGetState(hTarget, DMGSTATE_UNINTERRUPTABLE))
+        if (StatsGetState(hTarget, STATE_UNINTERRUPTABLE))
         {
             return;
         }
@@ -497,13 +498,12 @@ void sUnitDmgApplyFreeze(SGAMEDATA* ptGame, HUNIT hAttacker, HUNIT hTarget, int3
     }
     const int32_t nExpire = GameFrame(ptGame) + nLength;
     bool bMade = false;
-    SSTATLIST* ptList =
-        sTimedStateList(hAttacker, hTarget, DMGSTATE_FROZEN, sSUnitStateEndCb, nExpire, &bMade);
+    SSTATLIST* ptList = sTimedStateList(hAttacker, hTarget, STATE_FROZEN, sSUnitStateEndCb, nExpire, &bMade);
     if (ptList != nullptr)
     {
         if (bMade)
         {
-            sAttachStateList(hTarget, ptList, DMGSTATE_FROZEN);
+            sAttachStateList(hTarget, ptList, STATE_FROZEN);
         }
         else if (nExpire > StatsGetListExpireFrame(ptList))
         {
@@ -562,7 +562,7 @@ int32_t sGetHitDivisor(uint32_t dwHitClass)
 // TRUE when the hit is too small (or the unit unable) to play a get-hit mode.
 BOOL sUnitDmgSkipsGetHit(HUNIT hUnit, const SDAMAGE* ptDamage, uint32_t dwHitClass)
 {
-    if (StatsGetState(hUnit, DMGSTATE_FROZEN) ||
+    if (StatsGetState(hUnit, STATE_FROZEN) ||
         (ptDamage->nPoison != 0 && ptDamage->nPoison == ptDamage->nTotal) || ptDamage->nTotal < sgcOnePoint)
     {
         return 1;
@@ -648,7 +648,7 @@ void sMonsterReact(SGAMEDATA* ptGame, HUNIT hAttacker, HUNIT hTarget, SDAMAGE* p
     bool bNoReaction = (wFlags & HITFLAG_NOREACTION) != 0;
     if ((wFlags & HITFLAG_GETHIT) != 0)
     {
-        if (StatsGetListByState(hTarget, DMGSTATE_STUNNED) != nullptr ||
+        if (StatsGetListByState(hTarget, STATE_STUNNED) != nullptr ||
             !sUnitDmgSkipsGetHit(hTarget, ptDamage, ptDamage->dwHitClass))
         {
             sSetMonsterMode(ptGame, hTarget, MONMODE_GH, hAttacker);
@@ -687,8 +687,8 @@ void sPlayerReact(SGAMEDATA* ptGame, HUNIT hAttacker, HUNIT hTarget, SDAMAGE* pt
     const uint16_t wFlags = ptDamage->wResultFlags;
     if ((wFlags & (HITFLAG_DODGE | HITFLAG_AVOID)) != 0)
     {
-        SSTATLIST* ptList = StatsGetListByState(
-            hTarget, (wFlags & HITFLAG_DODGE) != 0 ? DMGSTATE_DODGE_COUNTER : DMGSTATE_AVOID_COUNTER);
+        SSTATLIST* ptList =
+            StatsGetListByState(hTarget, (wFlags & HITFLAG_DODGE) != 0 ? STATE_WEAVE : STATE_DUCK);
         const int32_t nSkillId = ptList != nullptr ? StatsGetListStat(ptList, DMGSTAT_COUNTER_SKILL, 0) : 0;
         HSKILL hSkill = ptList != nullptr ? SkillsGetSkillById(hTarget, nSkillId) : nullptr;
         if (hSkill != nullptr)
@@ -700,7 +700,7 @@ void sPlayerReact(SGAMEDATA* ptGame, HUNIT hAttacker, HUNIT hTarget, SDAMAGE* pt
     }
     if ((wFlags & HITFLAG_EVADE) != 0)
     {
-        SSTATLIST* ptList = StatsGetListByState(hTarget, DMGSTATE_EVADE_COUNTER);
+        SSTATLIST* ptList = StatsGetListByState(hTarget, STATE_SWERVE);
         const int32_t nSkillId = ptList != nullptr ? StatsGetListStat(ptList, DMGSTAT_COUNTER_SKILL, 0) : 0;
         const SSKILLSTATS* ptRow = ptList != nullptr ? DataTablesGetSkillStats(nSkillId) : nullptr;
         if (ptRow != nullptr && SkillsGetSkillById(hTarget, nSkillId) != nullptr && ptRow->nStSound > 0)
@@ -739,7 +739,7 @@ void sPlayerReact(SGAMEDATA* ptGame, HUNIT hAttacker, HUNIT hTarget, SDAMAGE* pt
         sStartPlayerMode(ptGame, hTarget, nullptr, PLRMODE_KNOCKBACK, hAttacker);
         return;
     }
-    if ((wFlags & HITFLAG_GETHIT) != 0 && (StatsGetListByState(hTarget, DMGSTATE_STUNNED) != nullptr ||
+    if ((wFlags & HITFLAG_GETHIT) != 0 && (StatsGetListByState(hTarget, STATE_STUNNED) != nullptr ||
                                            !sUnitDmgSkipsGetHit(hTarget, ptDamage, ptDamage->dwHitClass)))
     {
         // The hit reaction plays where the player stands.
@@ -1030,7 +1030,7 @@ void SUnitDmgResolveHit(SGAMEDATA* ptGame, HUNIT hAttacker, HUNIT hTarget, BOOL 
     {
         MonUniqueOnAttackHit(ptGame, hAttacker, hTarget);
     }
-    if (ptDamage->nAbsorbed > 0 && !SUnitIsDead(hTarget) && !StatsGetState(hTarget, DMGSTATE_DEATH_PENDING))
+    if (ptDamage->nAbsorbed > 0 && !SUnitIsDead(hTarget) && !StatsGetState(hTarget, STATE_DOOMED))
     {
         sSetLife(hTarget,
                  std::min<int64_t>(StatsGetMaxLife(hTarget),
@@ -1094,11 +1094,11 @@ void SUnitDmgApplyDamage(SGAMEDATA* ptGame, HUNIT hAttacker, HUNIT hTarget, SDAM
         }
         hTarget->dwLastHitClass = ptDamage->dwHitClass;
     }
-    if (StatsGetState(hTarget, DMGSTATE_UNINTERRUPTABLE))
+    if (StatsGetState(hTarget, STATE_UNINTERRUPTABLE))
     {
         if ((ptDamage->wResultFlags & HITFLAG_KILL) != 0)
         {
-            StatsSetState(hTarget, DMGSTATE_DEATH_PENDING, 1);
+            StatsSetState(hTarget, STATE_DOOMED, 1);
         }
         return;
     }

@@ -75,24 +75,9 @@ constexpr int32_t DMGSTAT_WEAPON_BLOCK = 348;
 constexpr int32_t DMGSTAT_COUNTER_SKILL = 350;
 constexpr int32_t DMGSTAT_LIFE_SHOWN = 352;
 
-// States.
-constexpr int32_t DMGSTATE_FROZEN = 1;
-constexpr int32_t DMGSTATE_POISONED = 2;
-constexpr int32_t DMGSTATE_CHILLED = 11;
-constexpr int32_t DMGSTATE_STUNNED = 21;
-constexpr int32_t DMGSTATE_UNDEAD_BANE = 47;
-constexpr int32_t DMGSTATE_BLINDED = 52;
-constexpr int32_t DMGSTATE_UNINTERRUPTABLE = 54;
-constexpr int32_t DMGSTATE_DODGE_COUNTER = 65;
-constexpr int32_t DMGSTATE_AVOID_COUNTER = 66;
-constexpr int32_t DMGSTATE_EVADE_COUNTER = 68;
-constexpr int32_t DMGSTATE_DEATH_PENDING = 92;
-constexpr int32_t DMGSTATE_CHILL_SLOWED = 107;
-constexpr int32_t DMGSTATE_BURNING = 115;
-constexpr int32_t DMGSTATE_BURN_IMMUNE = 131;
-constexpr int32_t DMGSTATE_POISON_IMMUNE = 133;
-constexpr int32_t DMGSTATE_OVERLAY_LIFE_STOLEN = 151;
-constexpr int32_t DMGSTATE_OVERLAY_MANA_STOLEN = 152;
+// Overlays shown on an attacker that steals life or mana.
+constexpr int32_t DMG_OVERLAY_LIFE_STOLEN = 151;
+constexpr int32_t DMG_OVERLAY_MANA_STOLEN = 152;
 
 // Unit events fired by the damage code.
 constexpr int32_t UNITEVT_HIT = 1;
@@ -109,7 +94,6 @@ constexpr int32_t UNITEVT_LEVELUP = 12;
 // Event-wheel kinds.
 constexpr int32_t WHEEL_AI = 2;
 constexpr int32_t WHEEL_REGEN = 3;
-constexpr int32_t WHEEL_STATE_END = 12;
 
 // The first flag word's bits the damage code reads or writes.
 constexpr uint32_t UNITFLAG_REACTED = 0x8000;

@@ -52,7 +52,6 @@ constexpr uint32_t sgcFlag2Restored = 0x200;
 constexpr uint32_t sgcRestoredFlags = UNITFLAG_PRESET | UNITFLAG_PRESETB;
 constexpr uint8_t sgcSpecialNoStore = 0x02;
 
-constexpr int32_t sgcStateCorpse = 7;
 constexpr int32_t sgcPortalClassA = 59;
 constexpr int32_t sgcPortalClassB = 60;
 constexpr int32_t sgcObjectKeepsId = 100;
@@ -985,7 +984,7 @@ void SUnitInactiveReleaseUnit(SGAMEDATA* ptGame, HUNIT hUnit)
         return;
     }
     const bool bSave = sLevelSaves(hUnit);
-    const bool bCorpse = eType == UNIT_PLAYER && StatsGetState(hUnit, sgcStateCorpse);
+    const bool bCorpse = eType == UNIT_PLAYER && StatsGetState(hUnit, STATE_CORPSE);
     const bool bPortal = eType == UNIT_OBJECT &&
                          (UnitGetClass(hUnit) == sgcPortalClassA || UnitGetClass(hUnit) == sgcPortalClassB);
     if (bCorpse || bPortal)

@@ -9,6 +9,7 @@
 
 #include "KaCommon/DATATBLS/AnimData.h"
 #include "KaCommon/DATATBLS/MonStats.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DATATBLS/Sequences.h"
 #include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/UnitMode.h"
@@ -368,15 +369,15 @@ void SUnitSetContinuousUpdate(SGAMEDATA* ptGame, HUNIT hUnit)
 void SUnitSetUninterruptable(HUNIT hUnit, BOOL bOn)
 {
     PALU_ASSERT_TEXT(hUnit != nullptr, "hUnit");
-    StatsSetState(hUnit, UNIT_STATE_UNINTERRUPTABLE, bOn);
+    StatsSetState(hUnit, STATE_UNINTERRUPTABLE, bOn);
     SGAMEDATA* ptGame = hUnit->ptGame;
     if (ptGame == nullptr)
     {
         return;
     }
-    if (!bOn && StatsGetState(hUnit, UNIT_STATE_DEATH_PENDING))
+    if (!bOn && StatsGetState(hUnit, STATE_DOOMED))
     {
-        StatsSetState(hUnit, UNIT_STATE_DEATH_PENDING, 0);
+        StatsSetState(hUnit, STATE_DOOMED, 0);
         HUNIT hHitter = (hUnit->dwFlags2 & UNITFLAG2_HASHITBY) != 0
                             ? SUnitFindUnit(ptGame, hUnit->eHitByType, hUnit->dwHitById)
                             : nullptr;

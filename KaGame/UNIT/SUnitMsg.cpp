@@ -292,7 +292,7 @@ void sSendItem(HUNIT hUnit, SCLIENT* ptClient)
 void sSendPlayerDetails(SGAMEDATA* ptGame, HUNIT hUnit, SCLIENT* ptClient)
 {
     PlayerMsgSendStatList(hUnit, ptClient);
-    if (SUnitIsDead(hUnit) && StatsGetState(hUnit, STATE_PLAYER_CORPSE))
+    if (SUnitIsDead(hUnit) && StatsGetState(hUnit, STATE_CORPSE))
     {
         const int32_t nOwnerId = hUnit->ptInventory != nullptr ? INVENTORYGetOwnerId(hUnit->ptInventory) : -1;
         HUNIT hOwner = SUnitFindUnit(ptGame, UNIT_PLAYER, static_cast<uint32_t>(nOwnerId));
@@ -312,7 +312,7 @@ void sSendPlayerDetails(SGAMEDATA* ptGame, HUNIT hUnit, SCLIENT* ptClient)
 
 bool sMonsterShowsItems(HUNIT hUnit)
 {
-    if (StatsGetState(hUnit, STATE_MONSTER_ITEMS))
+    if (StatsGetState(hUnit, STATE_MINION))
     {
         return true;
     }
@@ -585,7 +585,7 @@ void SUnitMsgQueueA4(HUNIT hUnit, uint16_t wValue)
 
 void SUnitMsgQueueWord(HUNIT hUnit, uint16_t wValue)
 {
-    StatsSetState(hUnit, STATE_SKILL_WORD_CLEARED, 0);
+    StatsSetState(hUnit, STATE_CHARGING, 0);
     SUNITMSG* ptMsg = sQueue(hUnit, SCMD_UNITWORD, __LINE__);
     ptMsg->tWord.bUnitType = static_cast<uint8_t>(UnitGetType(hUnit));
     ptMsg->tWord.dwUnitId = UnitGetId(hUnit);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ItemsStreamFixture.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 
 namespace itemsstreamtest
 {
@@ -140,7 +141,7 @@ TEST_F(ItemsStreamConvertTest, OlderVersionsConvertAsTheirRulesSay)
         EXPECT_EQ(tSetRead.nError, 0);
         EXPECT_EQ(tSetRead.nBytes, tSet.Bytes().size());
         EXPECT_EQ(ITEMSGetFileIndex(hSet), 0);
-        SSTATLIST* ptBonus = StatsGetListByState(hSet, 165);
+        SSTATLIST* ptBonus = StatsGetListByState(hSet, STATE_ITEMSET1);
         if (tRule.bSetMask)
         {
             ASSERT_NE(ptBonus, nullptr);

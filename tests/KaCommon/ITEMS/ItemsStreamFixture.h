@@ -13,6 +13,7 @@
 #include "KaCommon/DATATBLS/ItemStatCost.h"
 #include "KaCommon/DATATBLS/ItemTypes.h"
 #include "KaCommon/DATATBLS/Items.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/INVENTORY/Inventory.h"
 #include "KaCommon/ITEMS/ItemsStream.h"
 #include "KaCommon/Stats/Stats.h"
@@ -154,7 +155,7 @@ inline std::vector<std::pair<int32_t, int32_t>> Entries(SSTATLIST* ptList)
 
 inline SSTATLIST* BaseList(HUNIT hItem)
 {
-    return StatsGetListByStateAndFlags(hItem, 0, 0x40);
+    return StatsGetListByStateAndFlags(hItem, STATE_NONE, 0x40);
 }
 
 } // namespace itemsstreamtest

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ItemsStreamFixture.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 
 namespace itemsstreamtest
 {
@@ -402,7 +403,8 @@ void ExpectSameItem(HUNIT hWritten, HUNIT hRead, bool bSave)
         EXPECT_EQ(Entries(StatsGetListByState(hRead, nState)), Entries(StatsGetListByState(hWritten, nState)))
             << "state " << nState;
     }
-    EXPECT_EQ(Entries(StatsGetListByState(hRead, 171)), Entries(StatsGetListByState(hWritten, 171)));
+    EXPECT_EQ(Entries(StatsGetListByState(hRead, STATE_RUNEWORD)),
+              Entries(StatsGetListByState(hWritten, STATE_RUNEWORD)));
 }
 
 TEST_F(ItemsStreamWriteTest, SaveAndNetworkFormsRoundTrip)
@@ -470,7 +472,7 @@ TEST_F(ItemsStreamWriteTest, SaveAndNetworkFormsRoundTrip)
              ITEMSSetItemFlag(h, ITEMFLAG_RUNEWORD, 1);
              ITEMSSetMagicPrefix(h, 0xFFFF, 0); // no socketed runes: no rune word found
              StatsSetListStat(List(h, 171, 0x40), 48, 5, 0);
-             StatsSetListStat(StatsGetListByState(h, 171), 49, 9, 0);
+             StatsSetListStat(StatsGetListByState(h, STATE_RUNEWORD), 49, 9, 0);
          }},
         {"ear", "ear",
          [&](HUNIT h)

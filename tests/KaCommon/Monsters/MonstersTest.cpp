@@ -271,7 +271,7 @@ TEST_F(MonstersTest, SpawnsFollowTheSpawnersBase)
     MonsterChooseSpawnClass(hOnce, &nClass, &nX, &nY, &nMode, 0, nullptr);
     EXPECT_EQ(nX, 10);
     EXPECT_EQ(nY, 22);
-    EXPECT_TRUE(StatsGetState(hOnce, STATE_SPAWNER_SPENT));
+    EXPECT_TRUE(StatsGetState(hOnce, STATE_VEILED));
     // The callback spawners ask the game server.
     const HUNIT hAsk = tWorld.Place(UNIT_MONSTER, MONSTER_SPAWNER_BY_CALLBACK_A, 10, 20);
     MonsterChooseSpawnClass(hAsk, &nClass, &nX, &nY, &nMode, 0, [](HUNIT) { return int32_t{7}; });

@@ -215,7 +215,7 @@ TEST_F(SkillsTest, BonusLevelsFromStatsAndStates)
     // The skill shrine's state adds two levels to every skill.
     HUNIT hPlayer = Ranger();
     HSKILL hSkill = SkillsAddSkill(hPlayer, kPiercingShot);
-    StatsSetState(hPlayer, STATE_SKILL_SHRINE, 1);
+    StatsSetState(hPlayer, STATE_SHRINE_SKILL, 1);
     EXPECT_EQ(SkillsGetStateBonusLevels(hPlayer), 2);
     EXPECT_EQ(SkillsGetLevel(hPlayer, hSkill, 1), 3);
 }

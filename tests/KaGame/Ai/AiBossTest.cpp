@@ -7,13 +7,12 @@
 #include <array>
 
 #include "KaCommon/DATATBLS/MonStats.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaGame/UNIT/SUnitDmg.h"
 #include "tests/KaGame/Ai/AiRowFixture.h"
 
 namespace
 {
-
-constexpr int32_t kStateHidden = 11;
 
 class AiBossTest : public katest::AiRowFixture
 {
@@ -58,7 +57,7 @@ TEST_F(AiBossTest, TheHiddenDyingPlayerIsChosen)
     HUNIT hDying = PlayerAt(30, 68);
     SetLife(hHealthy, 100);
     SetLife(hDying, 10);
-    StatsSetState(hDying, kStateHidden, 1);
+    StatsSetState(hDying, STATE_CHILLED, 1);
     int32_t nScore = 0;
     int32_t nCount = 0;
     EXPECT_EQ(AIBossChooseTarget(m_ptGame, hBoss, &nScore, &nCount, nullptr, AIBossCullTarget), hDying);

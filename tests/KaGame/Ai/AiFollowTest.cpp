@@ -260,11 +260,11 @@ TEST_F(AiFollowTest, AHirelingWhoseOwnerIsNoPlayerLeavesForStateSix)
     HUNIT hHireling = MonsterAt(70, 60);
     AISetOwner(m_ptGame, hHireling, UnitGetId(hOwner), UNIT_MONSTER, 0, 0);
     Settle(hHireling);
-    StatsSetState(hHireling, 12, 1);
+    StatsSetState(hHireling, STATE_CHANNELING, 1);
     Think(hHireling);
     Think(hHireling);
     EXPECT_EQ(Ai(hHireling)->eState, 6);
-    EXPECT_EQ(StatsGetState(hHireling, 12), 0);
+    EXPECT_EQ(StatsGetState(hHireling, STATE_CHANNELING), 0);
     EXPECT_NE(Wait(hHireling), kNoThink);
 }
 

@@ -6,6 +6,7 @@
 // never hunts itself.
 #include <gtest/gtest.h>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/PATH/Path.h"
 #include "KaCommon/SKILLS/Skills.h"
 #include "KaCommon/UNITS/UnitMode.h"
@@ -24,7 +25,6 @@ constexpr int32_t kArtilleryRow = 126;
 constexpr int32_t kRoamerRow = 127;
 constexpr int32_t kSupportCasterRow = 128;
 constexpr int32_t kSpawnerRow = 129;
-constexpr int32_t kStateAttracted = 12;
 constexpr int32_t kStalkerRow = 136;
 constexpr int32_t kHunterRow = 137;
 constexpr int32_t kTimedMinionRow = 139;
@@ -98,9 +98,9 @@ TEST_F(AiLaterTest, TheRoamerJoinsTheListOfThePlayersSideAndSweepsItsArea)
 TEST_F(AiLaterTest, TheSupportCasterDropsItsAttractionAndWaitsWithoutATarget)
 {
     HUNIT hUnit = Thinker(kSupportCasterRow);
-    StatsSetState(hUnit, kStateAttracted, 1);
+    StatsSetState(hUnit, STATE_CHANNELING, 1);
     Think(hUnit);
-    EXPECT_EQ(StatsGetState(hUnit, kStateAttracted), 0);
+    EXPECT_EQ(StatsGetState(hUnit, STATE_CHANNELING), 0);
     EXPECT_EQ(Wait(hUnit), 25);
 }
 

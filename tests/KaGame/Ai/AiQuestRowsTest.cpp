@@ -22,6 +22,7 @@
 #include "KaGame/OBJECTS/ObjectServices.h"
 #include "KaGame/QUESTS/QuestsScriptsInternal.h"
 #include "KaGame/QUESTS/QuestsServices.h"
+#include "KaGame/UNIT/SUnit.h"
 #include "support/ScopedRow.h"
 #include "tests/KaGame/Ai/AiRowFixture.h"
 #include "tests/KaGame/QUESTS/Act5Fixture.h"
@@ -37,7 +38,6 @@ constexpr int32_t kTrioRow = 133;
 constexpr int32_t kWaveRow = 134;
 constexpr int32_t kExitSeekerRow = 138;
 constexpr int32_t kChangedClass = 559;
-constexpr int32_t kChangedState = 142;
 constexpr int32_t kExitObject = 563;
 constexpr int32_t kWaveSkill = 286;
 
@@ -94,7 +94,7 @@ TEST_F(AiQuestRowsTest, TheWaveMasterCallsFiveWavesThenChangesClass)
     EXPECT_EQ(UnitGetClass(hUnit), kChangedClass);
     EXPECT_EQ(Ai(hUnit)->eState, 0);
     EXPECT_EQ(Ai(hUnit)->pfnAi, &AISleepThink);
-    EXPECT_NE(StatsGetState(hUnit, kChangedState), 0);
+    EXPECT_NE(StatsGetState(hUnit, STATE_RESHAPED), 0);
     EXPECT_EQ(StatsGetUnitStat(hUnit, STAT_CHANGED_CLASS, 0), kChangedClass);
     EXPECT_EQ(Wait(hUnit), 5);
 }

@@ -13,6 +13,7 @@
 #include "KaCommon/UNITS/PlayerInfo.h"
 #include "KaCommon/UNITS/Seed.h"
 #include "KaCommon/UNITS/Units.h"
+#include "KaGame/Ai/AiServices.h"
 #include "KaGame/UNIT/SUnit.h"
 #include "tests/KaGame/Ai/AiFixture.h"
 
@@ -23,8 +24,6 @@ namespace AiSkirmishTestLocal
 namespace
 {
 
-constexpr int32_t kFleeState = 11;
-constexpr int32_t kMeleeOnlyState = 10;
 constexpr int32_t kNear = 11;
 constexpr int32_t kFar = 40;
 constexpr int32_t kNoThink = -1;
@@ -177,7 +176,7 @@ TEST_F(AiSkirmishTest, Row29WaitsForItsShellThenCompletesTheChange)
     EXPECT_EQ(StatsGetUnitStat(hUnit, STAT_LIFE_REGEN, 0), 2 * kBase);
     ThinkAsIs(hUnit);
     ASSERT_EQ(UnitGetMode(hUnit), kModeCurled);
-    AISetState(m_ptGame, hUnit, Ai(hUnit), kMeleeOnlyState);
+    AISetState(m_ptGame, hUnit, Ai(hUnit), AI_SPECIAL_MELEE_ONLY);
     for (int32_t i = 0; i < 3; ++i)
     {
         ThinkAsIs(hUnit);
@@ -188,7 +187,7 @@ TEST_F(AiSkirmishTest, Row29WaitsForItsShellThenCompletesTheChange)
     AIIdle(m_ptGame, hUnit, 1);
     ThinkAsIs(hUnit);
     EXPECT_EQ(Ai(hUnit)->pfnAi, &AIMeleeOnlyThink);
-    EXPECT_EQ(AIGetState(Ai(hUnit)), kMeleeOnlyState);
+    EXPECT_EQ(AIGetState(Ai(hUnit)), AI_SPECIAL_MELEE_ONLY);
     EXPECT_EQ(StatsGetUnitStat(hUnit, STAT_LIFE_REGEN, 0), kBase);
     EXPECT_EQ(Wait(hUnit), 1);
 }
@@ -320,7 +319,7 @@ TEST_F(AiSkirmishTest, ARetreatBrokenByAStateChangeTakesItsBoostAlong)
     };
     sRetreat();
     EXPECT_EQ(StatsGetUnitStat(hUnit, STAT_LIFE_REGEN, 0), 2 * kBase);
-    AISetState(m_ptGame, hUnit, Ai(hUnit), kFleeState);
+    AISetState(m_ptGame, hUnit, Ai(hUnit), AI_SPECIAL_FLEE);
     Think(hUnit); // the leave runs in place of the think
     EXPECT_EQ(StatsGetUnitStat(hUnit, STAT_LIFE_REGEN, 0), kBase);
     AISetState(m_ptGame, hUnit, Ai(hUnit), 0);

@@ -30,7 +30,6 @@ constexpr int32_t kNear = 11;
 constexpr int32_t kFar = 22;
 constexpr int32_t kNoThink = -1;
 constexpr int32_t kOwnRow = 12;
-constexpr int32_t kStateFear = 56;
 constexpr uint32_t kWall = 0x1;
 
 class AiThinkStatesTest : public katest::AiFixture
@@ -249,7 +248,7 @@ TEST_F(AiThinkStatesTest, FlightStepsOrRunsAwayAndEndsInTheOwnRow)
         constexpr int32_t kFrames = 30;
         AIMakeFlee(m_ptGame, hPlayer, hUnit, 0, 0, kFrames);
         ASSERT_EQ(State(hUnit), 11);
-        ASSERT_NE(StatsGetState(hUnit, kStateFear), 0);
+        ASSERT_NE(StatsGetState(hUnit, STATE_BEWILDER), 0);
         RunFrames(1);
         EXPECT_EQ(UnitGetMode(hUnit), bCanRun ? MONMODE_RUN : MONMODE_WALK);
         int32_t nFrames = 1;
@@ -259,7 +258,7 @@ TEST_F(AiThinkStatesTest, FlightStepsOrRunsAwayAndEndsInTheOwnRow)
         }
         EXPECT_EQ(State(hUnit), 0);
         EXPECT_GT(nFrames, kFrames - 1);
-        EXPECT_EQ(StatsGetState(hUnit, kStateFear), 0);
+        EXPECT_EQ(StatsGetState(hUnit, STATE_BEWILDER), 0);
         EXPECT_EQ(AiEvents(hUnit), 1);
         SUnitFreeUnit(m_ptGame, hUnit);
         SUnitFreeUnit(m_ptGame, hPlayer);

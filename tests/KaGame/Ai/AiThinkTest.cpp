@@ -271,7 +271,7 @@ TEST_F(AiThinkTest, FlightFromACasterEntersStateElevenForItsFrames)
     HUNIT hUnit = Thinker();
     AIMakeFlee(m_ptGame, hPlayer, hUnit, 0, 0, 30);
     EXPECT_EQ(Ai(hUnit)->eState, 11);
-    EXPECT_NE(StatsGetState(hUnit, 56), 0);
+    EXPECT_NE(StatsGetState(hUnit, STATE_BEWILDER), 0);
     EXPECT_EQ(SUnitGetPathTarget(m_ptGame, hUnit), hPlayer);
     EXPECT_EQ(NextThink(hUnit), Now() + 1);
     // A superunique does not flee.
@@ -286,7 +286,7 @@ TEST_F(AiThinkTest, FlightFromACasterEntersStateElevenForItsFrames)
         HUNIT hCalm = Thinker(20, 80);
         AIMakeFlee(m_ptGame, hPlayer, hCalm, 0, 0, nFrames);
         EXPECT_EQ(Ai(hCalm)->eState, 0) << nFrames;
-        EXPECT_EQ(StatsGetState(hCalm, 56), 0) << nFrames;
+        EXPECT_EQ(StatsGetState(hCalm, STATE_BEWILDER), 0) << nFrames;
         SUnitFreeUnit(m_ptGame, hCalm);
     }
 }
@@ -333,10 +333,10 @@ TEST_F(AiThinkTest, MovesAimWhereThePrimitivesSay)
     EXPECT_EQ(PathGetTargetX(hUnit->hPath), nX);
     EXPECT_EQ(PathGetTargetY(hUnit->hPath), nY - 3);
     // A run under state 60 becomes a walk.
-    StatsSetState(hUnit, 60, 1);
+    StatsSetState(hUnit, STATE_HOBBLED, 1);
     AIRunToPoint(m_ptGame, hUnit, nX + 4, nY);
     EXPECT_EQ(UnitGetMode(hUnit), MONMODE_WALK);
-    StatsSetState(hUnit, 60, 0);
+    StatsSetState(hUnit, STATE_HOBBLED, 0);
     AIRunToPoint(m_ptGame, hUnit, nX + 4, nY);
     EXPECT_EQ(UnitGetMode(hUnit), MONMODE_RUN);
     // Wandering with radius 0 walks to its own position.

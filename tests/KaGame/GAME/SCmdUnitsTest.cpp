@@ -238,7 +238,7 @@ TEST_F(SCmdUnitsTest, SkillQuantityReportsTheUnitsState)
 {
     HUNIT hUnit = Unit(UNIT_PLAYER, 0);
     hUnit->dwUnitId = ID;
-    StatsSetState(hUnit, STATE_SKILL_QUANTITY_MARK, 1);
+    StatsSetState(hUnit, STATE_CORPSE, 1);
     SCmdSendSkillQuantity(&m_tClient, hUnit, 0x36, 4);
     const std::vector<ServerCommand> vSent = Sent();
     ASSERT_EQ(vSent.size(), 1u);

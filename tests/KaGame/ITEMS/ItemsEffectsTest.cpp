@@ -107,10 +107,10 @@ TEST_F(ItemsEffectsTest, AnOwnerThatTakesNoStatsEndsTheActivation)
     ASSERT_TRUE(Wear(hPlayer, "cap", INVBODYLOC_HEAD, &hCap));
     ITEMSSetItemFlag(hCap, ITEMFLAG_DISABLED, 1);
     ITEMSRemoveItemStats(m_ptGame, hCap, hPlayer, 1, 0);
-    StatsSetState(hPlayer, 7, 1); // a corpse takes no item stats
+    StatsSetState(hPlayer, STATE_CORPSE, 1); // a corpse takes no item stats
     ITEMSUpdateItemEffects(m_ptGame, hPlayer, 0);
     EXPECT_FALSE(Attached(hCap, hPlayer));
-    StatsSetState(hPlayer, 7, 0);
+    StatsSetState(hPlayer, STATE_CORPSE, 0);
     ITEMSUpdateItemEffects(m_ptGame, hPlayer, 0);
     EXPECT_TRUE(Attached(hCap, hPlayer));
     EXPECT_FALSE(Inactive(hCap));

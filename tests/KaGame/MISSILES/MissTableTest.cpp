@@ -48,7 +48,6 @@ namespace
 constexpr int32_t kWildLevel = 2;
 constexpr int32_t kParent = 0;
 constexpr int32_t kChild = 1;
-constexpr int32_t kStateOwnerSafe = 13;
 
 using Point = std::pair<int32_t, int32_t>;
 
@@ -434,9 +433,9 @@ TEST_F(MissTableTest, HitHandlers)
     // Slot 8: the owner passes with state 13 and is damaged without it.
     m_tParent->nSrvHitFunc = 8;
     HUNIT hMissile = Fire();
-    StatsSetState(m_hHero, kStateOwnerSafe, 1);
+    StatsSetState(m_hHero, STATE_STATEMISSILE, 1);
     EXPECT_EQ(MissModeCallHitFunc(m_ptGame, hMissile, m_hHero, 8), 0);
-    StatsSetState(m_hHero, kStateOwnerSafe, 0);
+    StatsSetState(m_hHero, STATE_STATEMISSILE, 0);
     EXPECT_EQ(MissModeCallHitFunc(m_ptGame, hMissile, m_hHero, 8), MISSILEHIT_DAMAGE);
     EXPECT_EQ(MissModeCallHitFunc(m_ptGame, hMissile, hFoe, 8), MISSILEHIT_DAMAGE);
 
@@ -981,7 +980,6 @@ TEST_F(MissTableTest, AScatterOutOfAMissileAndTheAuraStateOfAnAlly)
 TEST_F(MissTableTest, TheHealingCloudFeedsItsOwnerOnACorpse)
 {
     constexpr int32_t kHealSkill = 124;
-    constexpr int32_t kStateConsumed = 99;
     const auto sFormula = [](const char* szText)
     {
         int32_t nPosition = -1;
@@ -1009,11 +1007,11 @@ TEST_F(MissTableTest, TheHealingCloudFeedsItsOwnerOnACorpse)
         MissileSetCurrentFrame(hMissile, nFrame);
         Do(hMissile);
     }
-    EXPECT_EQ(StatsGetState(hCorpse, kStateConsumed), 0);
+    EXPECT_EQ(StatsGetState(hCorpse, STATE_CONSUMED), 0);
     EXPECT_EQ(StatsGetUnitStat(m_hHero, STAT_LIFE, 0), 50 * 256);
     MissileSetCurrentFrame(hMissile, 1);
     Do(hMissile);
-    EXPECT_NE(StatsGetState(hCorpse, kStateConsumed), 0);
+    EXPECT_NE(StatsGetState(hCorpse, STATE_CONSUMED), 0);
     EXPECT_EQ(StatsGetUnitStat(m_hHero, STAT_LIFE, 0), 53 * 256);
     MissileFreeAll(m_ptGame);
 }

@@ -42,8 +42,6 @@ constexpr int32_t kStatPierceBonus = 156;
 constexpr int32_t kStatSlowPercent = 161;
 constexpr int32_t kStatPierceChance = 166;
 constexpr int32_t kStatPierces = 328;
-constexpr int32_t kStateNextHit = 86;
-constexpr int32_t kStateSlowed = 87;
 
 class MissileTest : public katest::ServerUnitFixture
 {
@@ -180,10 +178,10 @@ TEST_F(MissileTest, VelocityFollowsTheRequestTheRowAndTheOwnersSlowing)
         if (tCase.nSlowPercent != 0)
         {
             ptSlow = StatsAllocList(m_ptGame->hMemPool, 0, 0, UNIT_PLAYER, UnitGetId(m_hHero));
-            StatsSetListState(ptSlow, kStateSlowed);
+            StatsSetListState(ptSlow, STATE_MISSILESLOW);
             StatsSetListStat(ptSlow, kStatSlowPercent, tCase.nSlowPercent, 0);
             StatsAttachList(m_hHero, ptSlow, 1);
-            StatsSetState(m_hHero, kStateSlowed, 1);
+            StatsSetState(m_hHero, STATE_MISSILESLOW, 1);
         }
         SMISSILEPARAM tParam = Request();
         tParam.dwFlags |= tCase.dwFlags;
@@ -194,7 +192,7 @@ TEST_F(MissileTest, VelocityFollowsTheRequestTheRowAndTheOwnersSlowing)
         SUnitFreeUnit(m_ptGame, hMissile);
         if (ptSlow != nullptr)
         {
-            StatsSetState(m_hHero, kStateSlowed, 0);
+            StatsSetState(m_hHero, STATE_MISSILESLOW, 0);
             StatsFreeList(ptSlow);
         }
     }
@@ -490,8 +488,8 @@ TEST_F(MissileTest, ANextHitUnitIsUntouchableByAnyNextHitMissileForTheDelay)
     HUNIT hFirst = Fire();
     HUNIT hSecond = Fire();
     EXPECT_EQ(MissModeHit(m_ptGame, hFirst, hFoe, 0), 1);
-    EXPECT_NE(StatsGetState(hFoe, kStateNextHit), 0);
-    SSTATLIST* ptList = StatsGetListByState(hFoe, kStateNextHit);
+    EXPECT_NE(StatsGetState(hFoe, STATE_NEXTHIT), 0);
+    SSTATLIST* ptList = StatsGetListByState(hFoe, STATE_NEXTHIT);
     ASSERT_NE(ptList, nullptr);
     EXPECT_EQ(StatsGetListExpireFrame(ptList), static_cast<int32_t>(m_ptGame->dwFrame) + 10);
     EXPECT_EQ(Events(hFoe, {12}),
@@ -503,7 +501,7 @@ TEST_F(MissileTest, ANextHitUnitIsUntouchableByAnyNextHitMissileForTheDelay)
 
     // When the list goes, the state goes with it.
     StatsFreeList(ptList);
-    EXPECT_EQ(StatsGetState(hFoe, kStateNextHit), 0);
+    EXPECT_EQ(StatsGetState(hFoe, STATE_NEXTHIT), 0);
 }
 
 TEST_F(MissileTest, ALastCollideMissileSkipsTheUnitItHitLast)

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/INVENTORY/InventoryBelt.h"
 #include "KaCommon/ITEMS/Items.h"
 #include "KaCommon/ITEMS/ItemsQuery.h"
@@ -159,14 +160,14 @@ TEST_F(MonUniqueKnockTest, DeathSpawnPlacesTheLevelsVariantNearTheDyingMonster)
 
     pfnSpawn(m_ptGame, hMonster, kDeathSpawn, 0); // alive: nothing
     EXPECT_TRUE(Spawned().empty());
-    EXPECT_EQ(StatsGetState(hMonster, 104), 0);
+    EXPECT_EQ(StatsGetState(hMonster, STATE_EXPLODED), 0);
 
     UnitSetMode(hMonster, 0);
     pfnSpawn(m_ptGame, hMonster, kDeathSpawn, 0);
     const std::vector<HUNIT> vFound = Spawned();
     ASSERT_EQ(vFound.size(), 1U);
     EXPECT_LE(UnitGetDistanceToUnit(vFound[0], hMonster), 6);
-    EXPECT_NE(StatsGetState(hMonster, 104), 0);
+    EXPECT_NE(StatsGetState(hMonster, STATE_EXPLODED), 0);
     pfnSpawn(m_ptGame, nullptr, kDeathSpawn, 0); // no unit: nothing to spawn near
     EXPECT_EQ(Spawned().size(), 1U);
 }

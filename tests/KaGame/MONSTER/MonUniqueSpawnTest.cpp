@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaGame/UNIT/ServerUnitFixture.h"
 #include "KaCommon/DATATBLS/DataTbls.h"
 #include "KaCommon/DATATBLS/MonStats.h"
@@ -302,7 +303,7 @@ TEST_F(MonUniqueSpawnTest, SuperUniqueSpecialSetUpByFixedIndex)
         ASSERT_NE(hBoss, nullptr);
         EXPECT_GE(fnCount(tCase.nClass), tCase.nLow) << tCase.nHcIdx;
         EXPECT_LE(fnCount(tCase.nClass), tCase.nHigh) << tCase.nHcIdx;
-        EXPECT_EQ(StatsGetState(hBoss, 118) != 0, tCase.bQuestState) << tCase.nHcIdx;
+        EXPECT_EQ(StatsGetState(hBoss, STATE_CORPSEUSED) != 0, tCase.bQuestState) << tCase.nHcIdx;
         FreeMonsters();
     }
 }

@@ -9,6 +9,7 @@
 #include <limits>
 #include <set>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaGame/UNIT/ServerUnitFixture.h"
 #include "KaCommon/COLLISN/Collision.h"
 #include "KaCommon/DATATBLS/DataTbls.h"
@@ -332,11 +333,11 @@ TEST_F(MonUniqueTest, TimedDeathWaitsOutUninterruptable)
 {
     HUNIT hMonster = Monster();
     SetSlots(hMonster, {21});
-    StatsSetState(hMonster, 54, 1);
+    StatsSetState(hMonster, STATE_UNINTERRUPTABLE, 1);
     MonUniqueOnTimedEvent(m_ptGame, hMonster, 0, 0);
     EXPECT_EQ(Events(hMonster, {kTimerEvent}).size(), 1u);
     EXPECT_NE(UnitGetMode(hMonster), 0);
-    StatsSetState(hMonster, 54, 0);
+    StatsSetState(hMonster, STATE_UNINTERRUPTABLE, 0);
     MonUniqueOnTimedEvent(m_ptGame, hMonster, 0, 0);
     EXPECT_EQ(UnitGetMode(hMonster), 0);
 }

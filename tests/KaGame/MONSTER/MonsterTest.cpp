@@ -422,10 +422,10 @@ TEST_F(MonsterTest, RefusedRequests)
     EXPECT_FALSE(MonModeInitParam(hMonster, -1, &tParam));
     EXPECT_EQ(MonModeLookupRow(hMonster, NUM_MONSTERMODES), nullptr);
     // An uninterruptible monster keeps its mode.
-    StatsSetState(hMonster, UNIT_STATE_UNINTERRUPTABLE, 1);
+    StatsSetState(hMonster, STATE_UNINTERRUPTABLE, 1);
     EXPECT_EQ(SetMode(hMonster, MONMODE_BLOCK, nullptr, 0, 0), 0);
     EXPECT_EQ(hMonster->nMode, MONMODE_NEUTRAL);
-    StatsSetState(hMonster, UNIT_STATE_UNINTERRUPTABLE, 0);
+    StatsSetState(hMonster, STATE_UNINTERRUPTABLE, 0);
     EXPECT_EQ(SetMode(hMonster, MONMODE_BLOCK, nullptr, 0, 0), 1);
     EXPECT_EQ(hMonster->nMode, MONMODE_BLOCK);
     // A class that is not enabled is not taken.
@@ -510,7 +510,7 @@ TEST_F(MonsterTest, StateOneHoldsBackTheAiEvents)
     for (const Case& tCase : tCases)
     {
         HUNIT hMonster = Monster();
-        StatsSetState(hMonster, 1, tCase.bHeld);
+        StatsSetState(hMonster, STATE_FROZEN, tCase.bHeld);
         if (tCase.bDead)
         {
             hMonster->nMode = MONMODE_DEAD;
@@ -518,12 +518,12 @@ TEST_F(MonsterTest, StateOneHoldsBackTheAiEvents)
         hMonster->uTypeData.ptMonsterData->nAiCommand = 7;
         SSTATLIST* ptList = StatsAllocList(hMonster->hPool, 0, static_cast<int32_t>(m_ptGame->dwFrame), 1,
                                            hMonster->dwUnitId);
-        StatsSetListState(ptList, 2);
+        StatsSetListState(ptList, STATE_POISONED);
         StatsSetListExpireFrame(ptList, static_cast<int32_t>(m_ptGame->dwFrame));
         StatsAttachList(hMonster, ptList, 1);
         MonModeRunEvent(m_ptGame, hMonster, tCase.eEvent, 0, 0);
         const bool bRan = tCase.eEvent == 10 ? hMonster->uTypeData.ptMonsterData->nAiCommand == 0
-                                             : StatsGetListByState(hMonster, 2) == nullptr;
+                                             : StatsGetListByState(hMonster, STATE_POISONED) == nullptr;
         EXPECT_EQ(bRan, tCase.bRuns) << tCase.szWhat;
         SUnitFreeUnit(m_ptGame, hMonster);
     }
@@ -678,12 +678,12 @@ TEST_F(MonsterTest, AWalkingMonsterFiresItsStatesMissiles)
     HUNIT hMonster = Monster();
     SkillsSetLevel(hMonster, kAheadSkill, 2, 0, __FILE__, __LINE__);
     SSTATLIST* ptList = StatsAllocList(m_ptGame->hMemPool, 0, 0, UNIT_MONSTER, UnitGetId(hMonster));
-    StatsSetListState(ptList, 13);
+    StatsSetListState(ptList, STATE_STATEMISSILE);
     StatsSetListStat(ptList, 350, kStateSkill, 0);
     StatsSetListStat(ptList, 351, 3, 0);
     StatsAttachList(hMonster, ptList, 1);
-    StatsSetState(hMonster, 13, 1);
-    StatsSetState(hMonster, 22, 1);
+    StatsSetState(hMonster, STATE_STATEMISSILE, 1);
+    StatsSetState(hMonster, STATE_HARDENED, 1);
     ASSERT_EQ(SetMode(hMonster, MONMODE_WALK, nullptr, UnitGetPosX(hMonster) + 6, UnitGetPosY(hMonster)), 1);
     RunFrames(4);
     int32_t nState = 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "KaCommon/DATATBLS/Objects.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/UNITS/PlayerInfo.h"
 #include "KaCommon/UNITS/UnitObject.h"
 #include "KaCommon/Waypoint/Waypoint.h"
@@ -150,7 +151,7 @@ TEST_F(ObjPortalTest, GoingBackThroughOnesOwnPairRemovesItOnly)
         EXPECT_TRUE(Travelled(hPlayer));
         EXPECT_EQ(SUnitFindUnit(m_ptGame, UNIT_OBJECT, dwHere) == nullptr, bOwn);
         EXPECT_EQ(SUnitFindUnit(m_ptGame, UNIT_OBJECT, dwThere) == nullptr, bOwn);
-        EXPECT_NE(StatsGetState(hPlayer, 102), 0) << "arrival protection";
+        EXPECT_NE(StatsGetState(hPlayer, STATE_PORTALSAFE), 0) << "arrival protection";
     }
 }
 

@@ -33,8 +33,6 @@ constexpr int32_t kPoint = 256;
 constexpr int32_t kLifeRegen = 74;
 constexpr int32_t kManaRegen = 26;
 constexpr int32_t kStaminaRegenPercent = 28;
-constexpr int32_t kHealingState = 100;
-constexpr int32_t kNoManaRegenState = 85;
 
 class PlayerUnitTest : public PlayerFixture
 {
@@ -151,11 +149,11 @@ TEST_F(PlayerUnitTest, FullLifeFreesTheHealingListAtTheNextTick)
     HUNIT hPlayer = Player();
     Set(hPlayer, STAT_MAXLIFE, 100 * kPoint);
     Set(hPlayer, STAT_LIFE, 100 * kPoint - 10);
-    AttachStateList(hPlayer, kHealingState, 50);
+    AttachStateList(hPlayer, STATE_HEALING, 50);
     ASSERT_EQ(Stat(hPlayer, kLifeRegen), 50);
     Tick(hPlayer);
     EXPECT_EQ(Stat(hPlayer, STAT_LIFE), 100 * kPoint);
-    EXPECT_EQ(StatsGetListByState(hPlayer, kHealingState), nullptr);
+    EXPECT_EQ(StatsGetListByState(hPlayer, STATE_HEALING), nullptr);
     EXPECT_EQ(Stat(hPlayer, kLifeRegen), 0);
 }
 
@@ -184,7 +182,7 @@ TEST_F(PlayerUnitTest, PositiveMaximumManaGainsAtLeastOneStepPerFrameUnlessState
     Set(hPlayer, STAT_MAXMANA, 1000 * kPoint);
     Tick(hPlayer);
     EXPECT_GT(Stat(hPlayer, STAT_MANA), 1);
-    StatsSetState(hPlayer, kNoManaRegenState, 1);
+    StatsSetState(hPlayer, STATE_AURAACTIVE, 1);
     const int32_t nMana = Stat(hPlayer, STAT_MANA);
     Tick(hPlayer);
     EXPECT_EQ(Stat(hPlayer, STAT_MANA), nMana);
@@ -267,7 +265,7 @@ TEST_F(PlayerUnitTest, ACorpsePutBackLiesDeadNearThePoint)
     EXPECT_EQ(UnitGetPosY(hCorpse), tPoint.nY);
     EXPECT_LE(std::abs(tPoint.nX - (hRoom->tCoords.nX + 6)), 9);
     EXPECT_EQ(UnitGetMode(hCorpse), PLAYER_MODE_DEAD);
-    EXPECT_NE(StatsGetState(hCorpse, 7), 0);
+    EXPECT_NE(StatsGetState(hCorpse, STATE_CORPSE), 0);
     EXPECT_TRUE(Events(hCorpse, {PLAYER_EVENT_REGENERATE, PLAYER_EVENT_OVERHEAD}).empty());
     EXPECT_EQ(SentIds(ptWatcher).size(), 1u);
     // A corpse id that names nobody moves nothing.
@@ -286,7 +284,7 @@ TEST_F(PlayerUnitTest, HostilityTowardAnyLivePlayer)
     EXPECT_TRUE(PlayerIsHostileToAnyone(m_ptGame, hPlayer));
     EXPECT_FALSE(PlayerIsHostileToAnyone(m_ptGame, hOther));
     hOther->nMode = PLAYER_MODE_DEAD;
-    StatsSetState(hOther, 7, 1);
+    StatsSetState(hOther, STATE_CORPSE, 1);
     EXPECT_FALSE(PlayerIsHostileToAnyone(m_ptGame, hPlayer));
 }
 

@@ -210,7 +210,7 @@ TEST_F(PlrDeathTest, TheCorpseTakesWornAndCursorItemsGoldAndPartOfTheExperience)
         ASSERT_NE(hCorpse, nullptr);
         EXPECT_NE(UnitGetId(hCorpse), UnitGetId(hPlayer));
         EXPECT_EQ(UnitGetMode(hCorpse), PMODE_DEAD);
-        EXPECT_NE(StatsGetState(hCorpse, UNIT_STATE_CORPSE), 0);
+        EXPECT_NE(StatsGetState(hCorpse, STATE_CORPSE), 0);
         EXPECT_EQ(INVENTORYGetOwnerId(hCorpse->ptInventory), static_cast<int32_t>(UnitGetId(hPlayer)));
         EXPECT_EQ(INVENTORYGetCorpseCount(hPlayer->ptInventory), 1);
         EXPECT_EQ(StatsGetUnitStat(hCorpse, STAT_EXPERIENCE, 0), tCase.nKept);

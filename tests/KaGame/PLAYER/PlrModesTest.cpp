@@ -266,11 +266,11 @@ TEST_F(PlrModesTest, AWalkInStateThirteenFiresTheStatesMissile)
     ASSERT_GE(nMissile, 0);
     HUNIT hPlayer = Standing();
     SSTATLIST* ptList = StatsAllocList(m_ptGame->hMemPool, 0, 0, UNIT_PLAYER, UnitGetId(hPlayer));
-    StatsSetListState(ptList, 13);
+    StatsSetListState(ptList, STATE_STATEMISSILE);
     StatsSetListStat(ptList, 350, kStateSkill, 0);
     StatsSetListStat(ptList, 351, 2, 0);
     StatsAttachList(hPlayer, ptList, 1);
-    StatsSetState(hPlayer, 13, 1);
+    StatsSetState(hPlayer, STATE_STATEMISSILE, 1);
     WalkAhead(hPlayer, PMODE_WALK);
     ASSERT_EQ(hPlayer->nMode, PMODE_WALK);
     int32_t nSeen = 0;

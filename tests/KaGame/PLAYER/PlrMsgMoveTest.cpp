@@ -39,7 +39,6 @@ constexpr int32_t kAttack = 0;
 constexpr int32_t kOtherHandAttack = 5;
 constexpr int32_t kManaSkill = 6;
 constexpr int32_t kSkillCommandStat = 328;
-constexpr int32_t kShortTeleportState = 108;
 constexpr int32_t kNotTownLevel = 2;
 constexpr int32_t kOtherActTown = 40;
 constexpr uint32_t kNow = 1000;
@@ -450,8 +449,8 @@ TEST_F(PlrMsgMoveTest, PositionReportTeleportsShortDistancesInTheRoom)
     EXPECT_EQ(Send(hPlayer, PointMessage(95, nX, nY)), 0);
     EXPECT_EQ(X(hPlayer), nX);
     EXPECT_EQ(Y(hPlayer), nY);
-    EXPECT_NE(StatsGetState(hPlayer, kShortTeleportState), 0);
-    SSTATLIST* ptList = StatsGetListByState(hPlayer, kShortTeleportState);
+    EXPECT_NE(StatsGetState(hPlayer, STATE_WARPED), 0);
+    SSTATLIST* ptList = StatsGetListByState(hPlayer, STATE_WARPED);
     ASSERT_NE(ptList, nullptr);
     EXPECT_EQ(StatsGetListExpireFrame(ptList), static_cast<int32_t>(kNow + 125));
     EXPECT_EQ(Events(hPlayer, {12}),
@@ -466,13 +465,13 @@ TEST_F(PlrMsgMoveTest, PositionReportTeleportsShortDistancesInTheRoom)
 
     // The list's end ends the state.
     StatsFreeList(ptList);
-    EXPECT_EQ(StatsGetState(hPlayer, kShortTeleportState), 0);
+    EXPECT_EQ(StatsGetState(hPlayer, STATE_WARPED), 0);
 
     // A player without a client has nobody reporting for it: nothing moves.
     HUNIT hDriven = PlaceAt(UNIT_PLAYER, 0, 5, 20);
     EXPECT_EQ(Send(hDriven, PointMessage(95, X(hDriven) + 30, Y(hDriven))), 0);
     EXPECT_EQ(X(hDriven), Room(0)->tCoords.nX + 5);
-    EXPECT_EQ(StatsGetState(hDriven, kShortTeleportState), 0);
+    EXPECT_EQ(StatsGetState(hDriven, STATE_WARPED), 0);
 }
 
 TEST_F(PlrMsgMoveTest, PositionReportsThatChangeNothingOrAreRefused)
@@ -505,7 +504,7 @@ TEST_F(PlrMsgMoveTest, PositionReportsThatChangeNothingOrAreRefused)
         EXPECT_EQ(UnitGetMode(hPlayer), tCase.nAfter);
         EXPECT_EQ(X(hPlayer), nX);
         EXPECT_EQ(Sent(hPlayer, SCMD_UNITPOSITION).size(), tCase.bCorrected ? 1u : 0u);
-        EXPECT_EQ(StatsGetState(hPlayer, kShortTeleportState), 0);
+        EXPECT_EQ(StatsGetState(hPlayer, STATE_WARPED), 0);
         Drop(hPlayer);
     }
 }
@@ -544,7 +543,7 @@ TEST_F(PlrMsgMoveTest, FrequentTeleportsInGamesOfTypeZeroDrawALongerBlock)
             nExpected = nBand == 0 ? 1500 : nBand == 1 ? 3000 : 4500;
         }
         EXPECT_EQ(Send(hPlayer, PointMessage(95, X(hPlayer) + 30, Y(hPlayer))), 0);
-        SSTATLIST* ptList = StatsGetListByState(hPlayer, kShortTeleportState);
+        SSTATLIST* ptList = StatsGetListByState(hPlayer, STATE_WARPED);
         ASSERT_NE(ptList, nullptr);
         EXPECT_EQ(StatsGetListExpireFrame(ptList), static_cast<int32_t>(kNow) + nExpected);
         Drop(hPlayer);

@@ -98,7 +98,7 @@ TEST_F(PlrMsgSendTest, AHealingListForecastsTheLifeItReachesClampedTo100)
     StatsSetUnitStat(m_hPlayer, STAT_LIFE, 50 * kPoint, 0);
     SSTATLIST* ptList = StatsAllocList(m_ptGame->hMemPool, 2, static_cast<int32_t>(m_ptGame->dwFrame) + 100,
                                        UNIT_PLAYER, UnitGetId(m_hPlayer));
-    StatsSetListState(ptList, 100);
+    StatsSetListState(ptList, STATE_HEALING);
     // 100 frames of 0x7FFFFFFF each would overflow 32 bits many times over.
     StatsSetListStat(ptList, 74, 0x7FFFFFFF, 0);
     StatsAttachList(m_hPlayer, ptList, 1);

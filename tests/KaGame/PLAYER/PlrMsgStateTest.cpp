@@ -204,7 +204,7 @@ TEST_F(PlrMsgStateTest, RevivalDisconnectsALeavingClientOrRestoresThePlayer)
     EXPECT_EQ(StatsGetUnitStat(m_hPlayer, STAT_MANA, 0), StatsGetMaxMana(m_hPlayer));
     EXPECT_EQ(StatsGetUnitStat(m_hPlayer, STAT_STAMINA, 0), StatsGetMaxStamina(m_hPlayer));
     EXPECT_EQ(UnitGetMode(m_hPlayer), kTownNeutral) << "standing, in town";
-    EXPECT_EQ(StatsGetState(m_hPlayer, UNIT_STATE_UNINTERRUPTABLE), 0);
+    EXPECT_EQ(StatsGetState(m_hPlayer, STATE_UNINTERRUPTABLE), 0);
 
     SCLIENT* ptLeaving = nullptr;
     HUNIT hLeaving = PlayerWithClient(&ptLeaving);

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "KaGame/UNIT/ServerUnitFixture.h"
+
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/Stats/Stats.h"
 #include "KaGame/PLAYER/PlayerServices.h"
 #include "KaGame/PLAYER/PlrMsgInternal.h"
@@ -41,7 +43,7 @@ protected:
         HUNIT hPlayer = Player();
         if (nMode == kUninterruptible)
         {
-            StatsSetState(hPlayer, UNIT_STATE_UNINTERRUPTABLE, 1);
+            StatsSetState(hPlayer, STATE_UNINTERRUPTABLE, 1);
         }
         else
         {

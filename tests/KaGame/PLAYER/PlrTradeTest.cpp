@@ -544,7 +544,7 @@ TEST_F(PlrTradeTest, ItemsBeyondTheCopyKeepTheTradeClosed)
     {
         while (HUNIT hItem = Give(m_hA, "rin", nPage))
         {
-            SSTATLIST* ptList = StatsGetListByStateAndFlags(hItem, 0, STATLIST_ITEM);
+            SSTATLIST* ptList = StatsGetListByStateAndFlags(hItem, STATE_NONE, STATLIST_ITEM);
             ASSERT_NE(ptList, nullptr);
             for (int32_t nStat = 0; nStat < MAX_STATS; ++nStat)
             {

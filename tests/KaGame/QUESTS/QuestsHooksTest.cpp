@@ -112,7 +112,7 @@ TEST_F(QuestsHooksTest, TravelFromActOneSetsTheRecordOnce)
     ASSERT_NE(hRecord, nullptr);
 
     QUESTSNpcActTravel(m_ptGame, hPlayer, hNpc, 40, 1);
-    EXPECT_TRUE(Flag(hRecord, 7, QUESTFLAG_DONE));
+    EXPECT_TRUE(Flag(hRecord, 7, QUESTFLAG_COMPLETED));
     EXPECT_TRUE(Flag(hRecord, 7, QUESTFLAG_CREDITED));
     EXPECT_EQ(UnitGetPlayerInfo(hPlayer)->bBusy, 1);
     const std::vector<uint8_t> vFirst = SentIds(ptClient);
@@ -145,8 +145,8 @@ TEST_F(QuestsHooksTest, TravelFromActTwoTakesTheTravelItemsEvenWhenWorn)
     EXPECT_EQ(ITEMSFindPlayerItemByCode(m_ptGame, hPlayer, KaCode("msf ")), nullptr);
     EXPECT_EQ(INVENTORYGetCursorItem(hPlayer->ptInventory), nullptr);
     SQUESTRECORD* hRecord = Record(hPlayer);
-    EXPECT_TRUE(Flag(hRecord, 10, QUESTFLAG_DONE));
-    EXPECT_TRUE(Flag(hRecord, 15, QUESTFLAG_DONE));
+    EXPECT_TRUE(Flag(hRecord, 10, QUESTFLAG_COMPLETED));
+    EXPECT_TRUE(Flag(hRecord, 15, QUESTFLAG_COMPLETED));
     EXPECT_TRUE(Sent(SentIds(ptClient), SCMD_QUESTUICODE));
 }
 
@@ -160,9 +160,9 @@ TEST_F(QuestsHooksTest, TheActThreeTravelObjectCountsOnceAndOnlyInItsLevel)
     SQUESTRECORD* hRecord = Record(hPlayer);
 
     QUESTSObjectOperated(m_ptGame, hPlayer, 101, nullptr);
-    EXPECT_FALSE(Flag(hRecord, 23, QUESTFLAG_DONE));
+    EXPECT_FALSE(Flag(hRecord, 23, QUESTFLAG_COMPLETED));
     QUESTSObjectOperated(m_ptGame, hPlayer, 102, nullptr);
-    EXPECT_TRUE(Flag(hRecord, 23, QUESTFLAG_DONE));
+    EXPECT_TRUE(Flag(hRecord, 23, QUESTFLAG_COMPLETED));
     EXPECT_TRUE(Flag(hRecord, 18, QUESTFLAG_CREDITED));
     EXPECT_EQ(INVENTORYGetCursorItem(hPlayer->ptInventory), nullptr);
     EXPECT_TRUE(Sent(SentIds(ptClient), SCMD_QUESTUICODE));
@@ -182,13 +182,13 @@ TEST_F(QuestsHooksTest, TravelFromActFourNeedsAnExpansionGameAndAFreePlayer)
 
     m_ptGame->dwExpansion = 0;
     QUESTSNpcActTravel(m_ptGame, hPlayer, hNpc, 109, 103);
-    EXPECT_FALSE(Flag(hRecord, 28, QUESTFLAG_DONE));
+    EXPECT_FALSE(Flag(hRecord, 28, QUESTFLAG_COMPLETED));
     EXPECT_TRUE(SentIds(ptClient).empty());
 
     m_ptGame->dwExpansion = 1;
     UnitGetPlayerInfo(hPlayer)->bBusy = 1;
     QUESTSNpcActTravel(m_ptGame, hPlayer, hNpc, 109, 103);
-    EXPECT_TRUE(Flag(hRecord, 28, QUESTFLAG_DONE));
+    EXPECT_TRUE(Flag(hRecord, 28, QUESTFLAG_COMPLETED));
     const std::vector<uint8_t> vIds = SentIds(ptClient);
     EXPECT_FALSE(Sent(vIds, SCMD_QUESTUICODE)) << "busy: no UI code";
     EXPECT_FALSE(Sent(vIds, SCMD_QUESTNOTICE));
@@ -228,7 +228,7 @@ TEST_F(QuestsHooksTest, CreditGoesToPlayersWhoHadNoCreditYet)
     const HUNIT hFresh = Player();
     const HUNIT hDone = Player();
     const HUNIT hDue = Player();
-    QuestRecordSetFlag(Record(hDone), 5, QUESTFLAG_DONE);
+    QuestRecordSetFlag(Record(hDone), 5, QUESTFLAG_COMPLETED);
     QuestRecordSetFlag(Record(hDue), 5, QUESTFLAG_REWARD_DUE);
     SQUESTGUIDLIST tList{};
     for (const uint32_t dwId : {UnitGetId(hFresh), UnitGetId(hDone), UnitGetId(hDue), 0xDEADu})
@@ -252,7 +252,7 @@ TEST_F(QuestsHooksTest, LeaveHandlersDropThePlayerFromTheQuest)
     QUESTSListAddGuid(&pQuest->tPlayers, UnitGetId(hPlayer));
     QUESTSLeaveRemoveDonePlayer(pQuest, &tParam);
     EXPECT_TRUE(QUESTSQuestHasPlayer(pQuest, UnitGetId(hPlayer))) << "not done yet";
-    QuestRecordSetFlag(Record(hPlayer), pQuest->eFilter, QUESTFLAG_DONE);
+    QuestRecordSetFlag(Record(hPlayer), pQuest->eFilter, QUESTFLAG_COMPLETED);
     QuestRecordSetFlag(Record(hPlayer), pQuest->eFilter, QUESTFLAG_REWARD_DUE);
     QUESTSQuestRemoveDonePlayer(pQuest, &tParam);
     EXPECT_FALSE(QUESTSQuestHasPlayer(pQuest, UnitGetId(hPlayer)));

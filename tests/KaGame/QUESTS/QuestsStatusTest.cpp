@@ -183,14 +183,14 @@ TEST(QuestsDefaultStatus, TruthTable)
         tQuest.bDoneState = kDone;
         tQuest.bStatus = tCase.bStatus;
         QuestRecordClearFlag(hRecord, tCase.nId, QUESTFLAG_CREDITED);
-        QuestRecordClearFlag(hRecord, tCase.nId, QUESTFLAG_SAW_DONE);
+        QuestRecordClearFlag(hRecord, tCase.nId, QUESTFLAG_SAW_COMPLETED);
         if (tCase.bCredited)
         {
             QuestRecordSetFlag(hRecord, tCase.nId, QUESTFLAG_CREDITED);
         }
         if (tCase.bSawDone)
         {
-            QuestRecordSetFlag(hRecord, tCase.nId, QUESTFLAG_SAW_DONE);
+            QuestRecordSetFlag(hRecord, tCase.nId, QUESTFLAG_SAW_COMPLETED);
         }
         EXPECT_EQ(QUESTSDefaultStatusFilter(&tQuest, hRecord), tCase.bExpected)
             << "quest " << tCase.nId << " state " << int{tCase.bState} << " status " << int{tCase.bStatus}
@@ -203,7 +203,7 @@ TEST_F(QuestsStatusTest, EntrySendsTheSetTheRecordsAndTheGameRecordBytes)
 {
     SCLIENT* ptClient = nullptr;
     HUNIT hPlayer = PlayerWithClient(&ptClient);
-    QuestRecordSetFlag(Record(hPlayer), 1, QUESTFLAG_DONE);
+    QuestRecordSetFlag(Record(hPlayer), 1, QUESTFLAG_COMPLETED);
     QUESTSPlayerEnterGame(m_ptGame, hPlayer, 0);
     ServerCommand vInGame(38, 1);
     vInGame[0] = 0x5E;

@@ -78,13 +78,13 @@ TEST_F(QuestsTest, TheFirstPlayersRecordDecidesTheSet)
         std::vector<int32_t> vRecords; // game record indexes with flag 15
     };
     const std::vector<SCASE> vCases = {
-        {{1, QUESTFLAG_DONE}, false, {1}, {1}},
+        {{1, QUESTFLAG_COMPLETED}, false, {1}, {1}},
         {{1, QUESTFLAG_CLOSED}, false, {1}, {1}},
         {{1, QUESTFLAG_REWARD_DUE}, false, {}, {}},
-        {{0, QUESTFLAG_DONE}, false, {}, {}},      // quest 0 is never taken out
-        {{32, QUESTFLAG_DONE}, false, {28}, {32}}, // quest 28 is read at index 32
-        {{16, QUESTFLAG_DONE}, false, {}, {}},     // quest 14 is never taken out
-        {{1, QUESTFLAG_DONE}, true, {}, {}},
+        {{0, QUESTFLAG_COMPLETED}, false, {}, {}},      // quest 0 is never taken out
+        {{32, QUESTFLAG_COMPLETED}, false, {28}, {32}}, // quest 28 is read at index 32
+        {{16, QUESTFLAG_COMPLETED}, false, {}, {}},     // quest 14 is never taken out
+        {{1, QUESTFLAG_COMPLETED}, true, {}, {}},
     };
     for (const SCASE& tCase : vCases)
     {
@@ -98,7 +98,7 @@ TEST_F(QuestsTest, TheFirstPlayersRecordDecidesTheSet)
         HUNIT hFirst = PlayerWithFlags({tCase.tFlag});
         QUESTSPlayerEnterGame(m_ptGame, hFirst, 0);
         // A second player has done quest 2: it stays.
-        HUNIT hSecond = PlayerWithFlags({{2, QUESTFLAG_DONE}});
+        HUNIT hSecond = PlayerWithFlags({{2, QUESTFLAG_COMPLETED}});
         QUESTSPlayerEnterGame(m_ptGame, hSecond, 0);
         EXPECT_EQ(QUESTSGetPickedSet(m_ptGame), 1);
         for (const SQUESTINITROW& tRow : QUESTSInitTables().tRows)
@@ -135,7 +135,7 @@ TEST_F(QuestsTest, BeforeTheFirstEntryEveryQuestCountsAndTheRecordIsNotWritten)
     EXPECT_EQ(QUESTSGameRecordGetFlag(m_ptGame, 5, QUESTFLAG_CREDITED), 0);
     EXPECT_EQ(tLog.Count("QUESTSGameRecordSetFlag"), 1u);
 
-    HUNIT hPlayer = PlayerWithFlags({{4, QUESTFLAG_DONE}});
+    HUNIT hPlayer = PlayerWithFlags({{4, QUESTFLAG_COMPLETED}});
     QUESTSPlayerEnterGame(m_ptGame, hPlayer, 0);
     QUESTSGameRecordSetFlag(m_ptGame, 5, QUESTFLAG_CREDITED);
     EXPECT_EQ(QUESTSGameRecordGetFlag(m_ptGame, 5, QUESTFLAG_CREDITED), 1);
@@ -175,7 +175,7 @@ TEST_F(QuestsTest, EntryRaisesStartedOrJoinedAndWalksTheChainsOnce)
     // A new character's first entry picks nothing and starts nothing, but the
     // chains are walked.
     RemakeQuests();
-    HUNIT hNew = PlayerWithFlags({{1, QUESTFLAG_DONE}});
+    HUNIT hNew = PlayerWithFlags({{1, QUESTFLAG_COMPLETED}});
     QUESTSPlayerEnterGame(m_ptGame, hNew, 1);
     EXPECT_EQ(QUESTSGetPickedSet(m_ptGame), 1);
     EXPECT_EQ(QUESTSIsQuestInGame(m_ptGame, 1), 1);

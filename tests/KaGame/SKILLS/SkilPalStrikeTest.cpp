@@ -8,6 +8,7 @@
 #include "KaCommon/DATATBLS/Items.h"
 #include "KaCommon/DATATBLS/MonStats.h"
 #include "KaCommon/DATATBLS/MonTables.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/INVENTORY/Inventory.h"
 #include "KaCommon/INVENTORY/InventoryBody.h"
 #include "KaCommon/ITEMS/Items.h"
@@ -23,7 +24,6 @@ namespace
 
 constexpr int32_t kStrikeSkill = 110; // Ashen Edge
 constexpr int32_t kLife = 6;
-constexpr int32_t kConvertState = 53;
 
 class SkilPalStrikeTest : public katest::SkillClassFixture
 {
@@ -107,7 +107,7 @@ TEST_F(SkilPalStrikeTest, APlayersShieldBashAlwaysLands)
 // monster turns to the caster's side, keeps its life and is not struck.
 TEST_F(SkilPalStrikeTest, AConversionTurnsTheStruckMonsterOrLetsTheBlowLand)
 {
-    Skill().nAuraTargetState = kConvertState;
+    Skill().nAuraTargetState = STATE_DOMINATED;
     Skill().nAuraLenCalc = Calc("50");
     katest::ScopedRow<SMONSTERSTATS> tClass(const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(kMonsterClass)));
     tClass->dwFlags |= 1u << MONSTATSFLAG_SWITCHAI;
@@ -135,7 +135,7 @@ TEST_F(SkilPalStrikeTest, AConversionTurnsTheStruckMonsterOrLetsTheBlowLand)
             {
                 EXPECT_EQ(Life(hFoe), kFullLife);
                 EXPECT_EQ(StatsGetAlignment(hFoe), 2);
-                EXPECT_NE(StatsGetState(hFoe, kConvertState), 0);
+                EXPECT_NE(StatsGetState(hFoe, STATE_DOMINATED), 0);
                 StatsExpireTimedLists(hFoe, 100 + 50);
                 EXPECT_EQ(StatsGetAlignment(hFoe), 0) << "back when it ends";
             }

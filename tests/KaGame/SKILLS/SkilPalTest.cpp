@@ -21,7 +21,6 @@ namespace
 
 constexpr int32_t kOxBanner = 97;
 constexpr int32_t kStateBannerOx = 3;
-constexpr int32_t kStateAuraPaid = 85;
 constexpr int32_t kStatDamagePercent = 27;
 constexpr uint32_t kFilterFoes = 0x8003;
 
@@ -87,10 +86,10 @@ TEST_F(SkilPalTest, ATickPaysOnlyWhenItReachesSomething)
     {
         Skill().nAuraStatCalc[0] = Calc(tCase.szValue);
         SetMana(m_hCaster, tCase.nMana * kPoint);
-        StatsSetState(m_hCaster, kStateAuraPaid, 1);
+        StatsSetState(m_hCaster, STATE_AURAACTIVE, 1);
         HUNIT hFoe = tCase.bFoe ? Foe(3, 0) : nullptr;
         EXPECT_EQ(Tick(), 1);
-        EXPECT_EQ(StatsGetState(m_hCaster, kStateAuraPaid) != 0, tCase.bPaid) << tCase.szValue;
+        EXPECT_EQ(StatsGetState(m_hCaster, STATE_AURAACTIVE) != 0, tCase.bPaid) << tCase.szValue;
         EXPECT_EQ(Mana(m_hCaster), (tCase.nMana - (tCase.bPaid ? 2 : 0)) * kPoint) << tCase.szValue;
         EXPECT_NE(StatsGetState(m_hCaster, kStateBannerOx), 0);
         EXPECT_EQ(StatsGetListStat(StatsGetListByState(m_hCaster, kStateBannerOx), kStatDamagePercent, 0),
@@ -149,17 +148,17 @@ TEST_F(SkilPalTest, ALifeAuraAtFullLifeChangesNothingAndDoesNotCount)
 {
     Skill().nAuraStat[0] = STAT_LIFE;
     Skill().nAuraStatCalc[0] = Calc("5");
-    StatsSetState(m_hCaster, kStateAuraPaid, 1);
+    StatsSetState(m_hCaster, STATE_AURAACTIVE, 1);
     Tick();
     EXPECT_EQ(StatsGetUnitStat(m_hCaster, STAT_LIFE, 0), kFullLife);
-    EXPECT_EQ(StatsGetState(m_hCaster, kStateAuraPaid), 0);
+    EXPECT_EQ(StatsGetState(m_hCaster, STATE_AURAACTIVE), 0);
     EXPECT_EQ(Mana(m_hCaster), 100 * kPoint);
 
     StatsSetUnitStat(m_hCaster, STAT_LIFE, kFullLife - 2 * kPoint, 0);
     Skill().nAuraStatCalc[0] = Calc("1000");
     Tick();
     EXPECT_EQ(StatsGetUnitStat(m_hCaster, STAT_LIFE, 0), kFullLife) << "up to the maximum";
-    EXPECT_NE(StatsGetState(m_hCaster, kStateAuraPaid), 0);
+    EXPECT_NE(StatsGetState(m_hCaster, STATE_AURAACTIVE), 0);
 }
 
 TEST_F(SkilPalTest, ASlowingValueStopsAtTheMonstersFloor)
@@ -235,7 +234,7 @@ TEST_F(SkilPalTest, OnlyACorpseIsConsumedForLifeAndMana)
     EXPECT_EQ(SkillsTryHealUnit(m_ptGame, m_hCaster, hFoe, kOxBanner, 1, 0), 1);
     EXPECT_EQ(StatsGetUnitStat(m_hCaster, STAT_LIFE, 0), kFullLife - 7 * kPoint);
     EXPECT_EQ(Mana(m_hCaster), 54 * kPoint);
-    EXPECT_NE(StatsGetState(hFoe, 99), 0);
+    EXPECT_NE(StatsGetState(hFoe, STATE_CONSUMED), 0);
     EXPECT_EQ(hFoe->dwFlags & 0x6, 0u);
     EXPECT_EQ(SkillsTryHealUnit(m_ptGame, m_hCaster, hFoe, kOxBanner, 1, 1), 0) << "consumed once";
 }

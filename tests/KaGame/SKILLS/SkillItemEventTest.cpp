@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "SkillsFixture.h"
 
 #include "KaCommon/COLLISN/Collision.h"
@@ -368,7 +369,7 @@ TEST_F(SkillItemEventTest, ACastOnStrikeAndATag)
 
     StatsSetUnitStat(hUnit, kMarkTarget, 1, 0);
     EXPECT_EQ(Fire(29, kStrike, hUnit, hMonster, &tDamage, kMarkTarget), 1);
-    EXPECT_NE(StatsGetState(hMonster, 172), 0);
+    EXPECT_NE(StatsGetState(hMonster, STATE_TAGGED), 0);
 }
 
 TEST_F(SkillItemEventTest, ManaAndLifeGainsStopAtTheMaximum)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "KaCommon/DATATBLS/MonStats.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/Monsters/Monsters.h"
 #include "KaGame/GAME/Game.h"
 #include "KaGame/SKILLS/SkillsMonstInternal.h"
@@ -221,9 +222,9 @@ TEST_F(SkillMonstAllyTest, ABurrowedSpawnComesUpWhereTheStartChose)
     ASSERT_EQ(sSrvStFunc49(m_ptGame, m_hCaster, m_nSkill, 1), 1);
     EXPECT_EQ(SkillsGetValueA(hSkill), kMonsterClass);
     EXPECT_EQ(SkillsGetTargetType(hSkill), UnitGetPosX(m_hCaster) + 4);
-    EXPECT_NE(StatsGetState(m_hCaster, 54), 0);
+    EXPECT_NE(StatsGetState(m_hCaster, STATE_UNINTERRUPTABLE), 0);
     EXPECT_EQ(sSrvDoFunc091(m_ptGame, m_hCaster, m_nSkill, 1), 1);
-    EXPECT_EQ(StatsGetState(m_hCaster, 54), 0);
+    EXPECT_EQ(StatsGetState(m_hCaster, STATE_UNINTERRUPTABLE), 0);
     const auto vSpawns = MonstersBut(m_hCaster);
     ASSERT_EQ(vSpawns.size(), 1u);
     EXPECT_EQ(vSpawns[0]->dwFlags & (kSpawnedFlag | 0x20000u), kSpawnedFlag | 0x20000u);

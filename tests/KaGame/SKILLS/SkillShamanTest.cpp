@@ -198,7 +198,7 @@ TEST_F(SkillShamanTest, AChannelledFlameRepeatsUntilItsEndFrame)
     EXPECT_EQ(sSrvStFunc59(m_ptGame, m_hCaster, m_nSkill, 1), 1);
     const auto nStart = static_cast<int32_t>(m_ptGame->dwFrame);
     EXPECT_EQ(SkillsGetValueA(hSkill), nStart + 10);
-    EXPECT_NE(StatsGetState(m_hCaster, 12), 0);
+    EXPECT_NE(StatsGetState(m_hCaster, STATE_CHANNELING), 0);
     EXPECT_EQ(sSrvDoFunc126(m_ptGame, m_hCaster, m_nSkill, 1), 1);
     EXPECT_EQ(MissilesOf(kMissile).size(), 1u);
     EXPECT_EQ(EventGetUnitEventFrame(m_hCaster, UNIT_EVENT_FRAME_MARK), nStart + 3);
@@ -207,7 +207,7 @@ TEST_F(SkillShamanTest, AChannelledFlameRepeatsUntilItsEndFrame)
     EXPECT_EQ(EventGetUnitEventFrame(m_hCaster, UNIT_EVENT_FRAME_MARK), 0);
     EXPECT_EQ(EventGetUnitEventFrame(m_hCaster, UNIT_EVENT_AI), 0) << "a player has no think to wake";
     EXPECT_EQ(EventGetUnitEventFrame(m_hCaster, UNIT_EVENT_MODE_END), nStart + 10 + 1);
-    EXPECT_EQ(StatsGetState(m_hCaster, 12), 0);
+    EXPECT_EQ(StatsGetState(m_hCaster, STATE_CHANNELING), 0);
 }
 
 // The chain blows up every hostile corpse around the unit.
@@ -227,9 +227,9 @@ TEST_F(SkillShamanTest, AChainBlowsUpTheCorpsesAround)
     EXPECT_EQ(sSrvDoFunc141(m_ptGame, m_hCaster, m_nSkill, 1), 1);
     for (HUNIT hCorpse : vCorpses)
     {
-        EXPECT_NE(StatsGetState(hCorpse, 104), 0);
+        EXPECT_NE(StatsGetState(hCorpse, STATE_EXPLODED), 0);
     }
-    EXPECT_EQ(StatsGetState(hFar, 104), 0) << "beyond Param5 + Param6 x (level - 1)";
+    EXPECT_EQ(StatsGetState(hFar, STATE_EXPLODED), 0) << "beyond Param5 + Param6 x (level - 1)";
 }
 
 // A tick of random missiles puts one at a free point within the radius and
@@ -415,9 +415,9 @@ TEST_F(SkillShamanTest, AHunterChasesOnlyOrdinaryLivingMonsters)
         EXPECT_FALSE(SkillsTestMonsterTarget(m_ptGame, hFoe)) << nBase;
     }
     tClass->nBaseId = static_cast<int16_t>(kMonsterClass);
-    StatsSetState(hFoe, 110, 1);
+    StatsSetState(hFoe, STATE_DEATHSPAWN, 1);
     EXPECT_FALSE(SkillsTestMonsterTarget(m_ptGame, hFoe)) << "marked";
-    StatsSetState(hFoe, 110, 0);
+    StatsSetState(hFoe, STATE_DEATHSPAWN, 0);
     SUnitSetAlignment(hFoe, ALIGNMENT_GOOD, 0);
     EXPECT_FALSE(SkillsTestMonsterTarget(m_ptGame, hFoe)) << "on the players' side";
     SUnitSetAlignment(hFoe, 0, 0);

@@ -94,8 +94,6 @@ TEST_F(SkillShdEquipTest, TheLeadingLocationsAndTheOwnersItemDecide)
 }
 
 constexpr int32_t kChannelSkill = 261; // a Shade row the tests fill
-constexpr int32_t kStateChannel = 12;
-constexpr int32_t kStateControlled = 53;
 constexpr int32_t kMissile = 1;
 
 class SkillShdChannelTest : public SkillClassFixture
@@ -115,7 +113,7 @@ protected:
     int32_t Start() { return sSrvStFunc26(m_ptGame, m_hCaster, kChannelSkill, 1); }
     int32_t Left()
     {
-        SSTATLIST* ptList = StatsGetListByState(m_hCaster, kStateChannel);
+        SSTATLIST* ptList = StatsGetListByState(m_hCaster, STATE_CHANNELING);
         return ptList != nullptr ? StatsGetListExpireFrame(ptList) - static_cast<int32_t>(m_ptGame->dwFrame)
                                  : -1;
     }
@@ -127,11 +125,11 @@ TEST_F(SkillShdChannelTest, TheFirstStartNeedsItsManaAndLaterOnesKeepTheStateAli
     m_ptGame->dwFrame = 100;
     SetMana(m_hCaster, 5 * kPoint);
     EXPECT_EQ(Start(), 0);
-    EXPECT_EQ(StatsGetState(m_hCaster, kStateChannel), 0);
+    EXPECT_EQ(StatsGetState(m_hCaster, STATE_CHANNELING), 0);
 
     SetMana(m_hCaster, 10 * kPoint);
     EXPECT_EQ(Start(), 1);
-    EXPECT_NE(StatsGetState(m_hCaster, kStateChannel), 0);
+    EXPECT_NE(StatsGetState(m_hCaster, STATE_CHANNELING), 0);
     EXPECT_EQ(Left(), 21);
     EXPECT_EQ(Shots(), 0u);
 
@@ -179,7 +177,7 @@ TEST_F(SkillShdChannelTest, AControlledMonsterTakesTheCastersLevelAndGetsItBack)
     tClass->dwFlags |= 1u << MONSTATSFLAG_SWITCHAI; // its AI may be turned
     ASSERT_NE(SkillsCanApplySpecialState(hFoe, 11), 0);
     EXPECT_EQ(sSrvDoFunc051(m_ptGame, m_hCaster, kChannelSkill, 1), 1);
-    ASSERT_NE(StatsGetState(hFoe, kStateControlled), 0);
+    ASSERT_NE(StatsGetState(hFoe, STATE_DOMINATED), 0);
     EXPECT_EQ(StatsGetAlignment(hFoe), 2);
     EXPECT_EQ(StatsGetUnitStat(hFoe, 12, 0), 5);
     EXPECT_EQ(StatsGetUnitStat(hFoe, 7, 0), 500 * kPoint);
@@ -187,7 +185,7 @@ TEST_F(SkillShdChannelTest, AControlledMonsterTakesTheCastersLevelAndGetsItBack)
 
     StatsSetUnitStat(hFoe, 6, 100 * kPoint, 0); // hurt while controlled: a fifth of its life
     StatsExpireTimedLists(hFoe, 100 + 50);
-    EXPECT_EQ(StatsGetState(hFoe, kStateControlled), 0);
+    EXPECT_EQ(StatsGetState(hFoe, STATE_DOMINATED), 0);
     EXPECT_EQ(StatsGetAlignment(hFoe), 0);
     EXPECT_EQ(StatsGetUnitStat(hFoe, 12, 0), 10);
     EXPECT_EQ(StatsGetUnitStat(hFoe, 7, 0), 1000 * kPoint);

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "KaCommon/COLLISN/Collision.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/PATH/Path.h"
 #include "KaCommon/UNITS/UnitMode.h"
 #include "KaGame/GAME/Event.h"
@@ -24,7 +25,6 @@ namespace
 constexpr int32_t kLeapSkill = 146;   // Falling Hammer
 constexpr int32_t kSpinSkill = 153;   // Spinning Reap
 constexpr int32_t kChargeSkill = 132; // Crag Hop, used here as the charge
-constexpr int32_t kStateUnstoppable = 54;
 constexpr int32_t kStateInMove = 18;
 constexpr uint32_t kPlayerMask = 0x80;
 
@@ -71,7 +71,7 @@ protected:
         return {SkillsGetValueA(hSkill), SkillsGetTargetType(hSkill)};
     }
 
-    bool Unstoppable() const { return StatsGetState(m_hCaster, kStateUnstoppable) != 0; }
+    bool Unstoppable() const { return StatsGetState(m_hCaster, STATE_UNINTERRUPTABLE) != 0; }
 
     int32_t m_nPattern = 0; // the caster's footprint, kept for after it left the game
     katest::ScopedRow<SSKILLSTATS> m_tSpin;
@@ -343,7 +343,7 @@ TEST_F(SkillWarMoveTest, AMonstersLeapStrikesFirstAndTheBouncingClassJumpsOff)
         sSrvDoFunc077(m_ptGame, hLeaper, kLeapSkill, 1);
     }
     EXPECT_EQ(SkillsGetFlags(hSkill), 0x1u) << "it bounces";
-    EXPECT_EQ(StatsGetState(hLeaper, kStateUnstoppable), 0);
+    EXPECT_EQ(StatsGetState(hLeaper, STATE_UNINTERRUPTABLE), 0);
     EXPECT_EQ(CollisionCheckMaskWithPattern(hRoom, nX, nY, nPattern, kPlayerMask), 0u);
     EXPECT_EQ(PathGetCollisionMask(hLeaper->hPath), kMonsterMask);
 }

@@ -258,7 +258,7 @@ TEST_F(SkillWarTest, ACorpseBurstsByItsSize)
         EXPECT_EQ(UnitGetClass(vMade[0]), nMissile);
         EXPECT_EQ(UnitGetPosX(vMade[0]), UnitGetPosX(hCorpse));
         EXPECT_NE(StatsGetState(hCorpse, kCorpseUsed), 0);
-        EXPECT_NE(StatsGetState(hCorpse, 104), 0);
+        EXPECT_NE(StatsGetState(hCorpse, STATE_EXPLODED), 0);
         EXPECT_EQ(sSrvStFunc33(m_ptGame, m_hCaster, m_nSkill, 1), 0) << "spent";
         MissileFreeAll(m_ptGame);
     }
@@ -284,7 +284,7 @@ TEST_F(SkillWarTest, TwoSummonsLevelTheirPetsByCalc2)
     const HUNIT hGuardian = NewMonster();
     ASSERT_NE(hGuardian, nullptr);
     EXPECT_EQ(StatsGetUnitStat(hGuardian, 12, 0), 5);
-    EXPECT_NE(StatsGetState(hGuardian, 150), 0);
+    EXPECT_NE(StatsGetState(hGuardian, STATE_CONJURED), 0);
     EXPECT_NE(m_hCaster->dwFlags & 0x40, 0u);
     EXPECT_EQ(m_tSeenMonsters.size(), nBefore + 2);
 }

@@ -7,6 +7,7 @@
 #include "KaCommon/DATATBLS/CharStats.h"
 #include "KaCommon/DATATBLS/MonStats.h"
 #include "KaCommon/DATATBLS/MonStats2.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/Monsters/MonsterData.h"
 #include "KaCommon/SKILLS/SkillsCalc.h"
 #include "KaCommon/UNITS/Units.h"
@@ -281,7 +282,7 @@ TEST_F(SkillWlkCurseTest, ASlowingHitIsCappedByTheVictim)
             hOther->uTypeData.ptMonsterData->wFlags |= tCase.wMonsterFlags;
         }
         EXPECT_EQ(sEventFunc27(m_ptGame, 0, hUnit, hOther, nullptr, 0, 0), 1);
-        SSTATLIST* ptList = StatsGetListByState(hOther, 24);
+        SSTATLIST* ptList = StatsGetListByState(hOther, STATE_SLOWED);
         ASSERT_NE(ptList, nullptr);
         for (const int32_t nStat : {67, 68, 69})
         {

@@ -280,12 +280,12 @@ TEST_F(SkillWlkTest, ARevivedMonsterFollowsItsReviverOrNothingChanges)
     EXPECT_EQ(hCorpse->dwFlags, dwFlags);
     EXPECT_EQ(Stat(hCorpse, STAT_LIFE), nLife);
     EXPECT_EQ(AIGetOwner(hCorpse), nullptr);
-    EXPECT_EQ(StatsGetState(hCorpse, 96), 0);
+    EXPECT_EQ(StatsGetState(hCorpse, STATE_REVIVED), 0);
 
     BlockRooms(false);
     EXPECT_EQ(sSrvDoFunc058(m_ptGame, hCaster, kReviveSkill, 1), 1);
     EXPECT_FALSE(SUnitIsDead(hCorpse));
-    EXPECT_NE(StatsGetState(hCorpse, 96), 0);
+    EXPECT_NE(StatsGetState(hCorpse, STATE_REVIVED), 0);
     EXPECT_EQ(StatsGetAlignment(hCorpse), ALIGNMENT_GOOD);
     EXPECT_EQ(AIGetOwner(hCorpse), hCaster);
     EXPECT_GT(Stat(hCorpse, STAT_LIFE), 0);
@@ -319,7 +319,7 @@ TEST_F(SkillWlkTest, ACorpseExplosionHitsByDistanceAndLevel)
         UnitSetTargetUnit(hCaster, hCorpse);
         ASSERT_EQ(sSrvStFunc17(m_ptGame, hCaster, kExplosion, 3), 1);
         EXPECT_EQ(sSrvDoFunc055(m_ptGame, hCaster, kExplosion, 3), 1);
-        EXPECT_NE(StatsGetState(hCorpse, 104), 0);
+        EXPECT_NE(StatsGetState(hCorpse, STATE_EXPLODED), 0);
         const int32_t nNear = kFullLife - Stat(hNear, STAT_LIFE);
         const int32_t nEdge = kFullLife - Stat(hEdge, STAT_LIFE);
         EXPECT_GT(nNear, 0);
@@ -348,11 +348,11 @@ TEST_F(SkillWlkTest, ACorpseMissileUsesTheCorpse)
     UnitSetTargetUnit(hCaster, hCorpse);
     tSkill->nSrvMissileA = -1;
     EXPECT_EQ(sSrvDoFunc063(m_ptGame, hCaster, kCurseSkill, 1), 1);
-    EXPECT_EQ(StatsGetState(hCorpse, 118), 0);
+    EXPECT_EQ(StatsGetState(hCorpse, STATE_CORPSEUSED), 0);
     tSkill->nSrvMissileA = kMissileClass;
     const int32_t nMissiles = MissileCount();
     EXPECT_EQ(sSrvDoFunc063(m_ptGame, hCaster, kCurseSkill, 1), 1);
-    EXPECT_NE(StatsGetState(hCorpse, 118), 0);
+    EXPECT_NE(StatsGetState(hCorpse, STATE_CORPSEUSED), 0);
     EXPECT_GT(MissileCount(), nMissiles);
     UnitSetTargetUnit(hCaster, Monster());
     EXPECT_EQ(sSrvDoFunc063(m_ptGame, hCaster, kCurseSkill, 1), 0) << "a living monster";

@@ -11,6 +11,7 @@
 #include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/Units.h"
 #include "KaGame/GAME/Event.h"
+#include "KaGame/UNIT/SUnit.h"
 #include "KaGame/UNIT/SUnitEvent.h"
 #include "SkillsFixture.h"
 #include "support/ScopedRow.h"
@@ -34,7 +35,6 @@ constexpr int32_t kAuraState2 = 4;
 constexpr int32_t kCurseResist = 109;
 constexpr int32_t kStat = 31; // a plain stat of the bundled table
 constexpr int32_t kNpcClass = 147;
-constexpr int32_t kStateEndEvent = 12;
 
 class SkillsStateTest : public katest::SkillsFixture
 {
@@ -74,7 +74,7 @@ protected:
         std::vector<int32_t> vFrames;
         for (const SEVENT* ptEvent = hUnit->ptTimedEvents; ptEvent != nullptr; ptEvent = ptEvent->ptUnitNext)
         {
-            if (ptEvent->eKind == kStateEndEvent)
+            if (ptEvent->eKind == UNIT_EVENT_LIST_EXPIRES)
             {
                 vFrames.push_back(ptEvent->nFrame);
             }

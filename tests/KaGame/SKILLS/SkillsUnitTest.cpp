@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "SkillsFixture.h"
+
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DATATBLS/CharStats.h"
 #include "KaCommon/DATATBLS/DataTbls.h"
 #include "KaCommon/DATATBLS/MonStats.h"
@@ -11,9 +13,6 @@
 
 namespace
 {
-
-constexpr int32_t kStunState = 21;
-constexpr int32_t kStateEndEvent = 12;
 
 using SkillsUnitTest = katest::SkillsFixture;
 
@@ -49,16 +48,16 @@ TEST_F(SkillsUnitTest, AStunLastsAHundredFramesAndIsMovedWhenRenewed)
     HUNIT hMonster = Monster();
     const auto nNow = static_cast<int32_t>(m_ptGame->dwFrame);
     SkillsStunMonster(m_ptGame, Player(), hMonster, 100);
-    ASSERT_TRUE(StatsGetState(hMonster, kStunState));
-    SSTATLIST* ptList = StatsGetListByState(hMonster, kStunState);
+    ASSERT_TRUE(StatsGetState(hMonster, STATE_STUNNED));
+    SSTATLIST* ptList = StatsGetListByState(hMonster, STATE_STUNNED);
     ASSERT_NE(ptList, nullptr);
     EXPECT_EQ(StatsGetListExpireFrame(ptList), nNow + 100);
     EXPECT_EQ(UnitGetMode(hMonster), 1);
     SkillsStunMonster(m_ptGame, Player(), hMonster, 40);
-    EXPECT_EQ(StatsGetListByState(hMonster, kStunState), ptList);
+    EXPECT_EQ(StatsGetListByState(hMonster, STATE_STUNNED), ptList);
     EXPECT_EQ(StatsGetListExpireFrame(ptList), nNow + 40);
     bool bEnd = false;
-    for (const katest::UnitEvent& tEvent : Events(hMonster, {kStateEndEvent}))
+    for (const katest::UnitEvent& tEvent : Events(hMonster, {UNIT_EVENT_LIST_EXPIRES}))
     {
         bEnd = bEnd || tEvent.nFrame == nNow + 40;
     }
@@ -66,11 +65,11 @@ TEST_F(SkillsUnitTest, AStunLastsAHundredFramesAndIsMovedWhenRenewed)
     // Players, and monsters that cannot be interrupted, are not stunned.
     HUNIT hPlayer = Player();
     SkillsStunMonster(m_ptGame, hMonster, hPlayer, 100);
-    EXPECT_FALSE(StatsGetState(hPlayer, kStunState));
+    EXPECT_FALSE(StatsGetState(hPlayer, STATE_STUNNED));
     HUNIT hSteady = Monster();
-    StatsSetState(hSteady, UNIT_STATE_UNINTERRUPTABLE, 1);
+    StatsSetState(hSteady, STATE_UNINTERRUPTABLE, 1);
     SkillsStunMonster(m_ptGame, hPlayer, hSteady, 100);
-    EXPECT_FALSE(StatsGetState(hSteady, kStunState));
+    EXPECT_FALSE(StatsGetState(hSteady, STATE_STUNNED));
 }
 
 TEST_F(SkillsUnitTest, AForcedAttackStartsTheAttackModeAtTheTarget)

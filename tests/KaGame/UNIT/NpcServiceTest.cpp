@@ -2,6 +2,7 @@
 // item, and a saved hireling restored.
 #include <gtest/gtest.h>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/ITEMS/Items.h"
 #include "KaGame/PLAYER/PlayerServices.h"
 #include "KaGame/UNIT/NpcFixture.h"
@@ -167,11 +168,11 @@ TEST_F(NpcServiceTest, RefusedServicesTakeNoGold)
     }
     // Poison alone does not count.
     SSTATLIST* ptPoison = StatsAllocList(m_hPlayer->hPool, 0, 0, UNIT_PLAYER, UnitGetId(m_hPlayer));
-    StatsSetListState(ptPoison, 2);
+    StatsSetListState(ptPoison, STATE_POISONED);
     StatsAttachList(m_hPlayer, ptPoison, 1);
     NpcHealForGold(m_ptGame, m_hPlayer, UnitGetId(hSeller));
     EXPECT_EQ(OnlyResult(), NPCRESULT_NOTHING_TO_HEAL);
-    EXPECT_EQ(StatsGetListByState(m_hPlayer, 2), ptPoison);
+    EXPECT_EQ(StatsGetListByState(m_hPlayer, STATE_POISONED), ptPoison);
 
     // Nothing unidentified.
     HUNIT hIdentifier = Npc(kIdentifier, m_hPlayer);
@@ -191,14 +192,14 @@ TEST_F(NpcServiceTest, PaidHealingRestoresLifeAndCuresPoison)
     StatsSetUnitStat(m_hPlayer, STAT_MAXLIFE, 40 * 256, 0);
     StatsSetUnitStat(m_hPlayer, STAT_LIFE, 10 * 256, 0);
     SSTATLIST* ptPoison = StatsAllocList(m_hPlayer->hPool, 0, 0, UNIT_PLAYER, UnitGetId(m_hPlayer));
-    StatsSetListState(ptPoison, 2);
+    StatsSetListState(ptPoison, STATE_POISONED);
     StatsAttachList(m_hPlayer, ptPoison, 1);
     SetGold(m_hPlayer, 0, 50000);
     const int32_t nCost = std::max(UnitGetRestoreCost(m_hPlayer), 1);
     NpcHealForGold(m_ptGame, m_hPlayer, UnitGetId(hSmith));
     EXPECT_EQ(OnlyResult(), NPCRESULT_HEALED);
     EXPECT_EQ(StatsGetUnitStat(m_hPlayer, STAT_LIFE, 0), 40 * 256);
-    EXPECT_EQ(StatsGetListByState(m_hPlayer, 2), nullptr);
+    EXPECT_EQ(StatsGetListByState(m_hPlayer, STATE_POISONED), nullptr);
     EXPECT_EQ(StatsGetUnitStat(m_hPlayer, 15, 0), 50000 - nCost);
 }
 

@@ -422,14 +422,14 @@ TEST_F(SUnitDmgTest, TimedStates)
     tWeak.nPoisonLength = 300;
     sHit(hFoe, tStrong);
     sHit(hFoe, tWeak);
-    EXPECT_EQ(StatsGetListStat(StatsGetListByState(hFoe, 2), 74, 0), -50);
+    EXPECT_EQ(StatsGetListStat(StatsGetListByState(hFoe, STATE_POISONED), 74, 0), -50);
     EXPECT_EQ(Frames(hFoe, 2), 100);
 
     SDAMAGE tFreeze{};
     tFreeze.nFreezeLength = 100;
     sHit(hVictim, tFreeze);
-    EXPECT_FALSE(StatsGetState(hVictim, 1));
-    EXPECT_TRUE(StatsGetState(hVictim, 11));
+    EXPECT_FALSE(StatsGetState(hVictim, STATE_FROZEN));
+    EXPECT_TRUE(StatsGetState(hVictim, STATE_CHILLED));
 }
 
 TEST_F(SUnitDmgTest, GetHitByTheShareOfMaximumLife)

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "KaCommon/DATATBLS/MonStats.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DRLG/Drlg.h"
 #include "KaCommon/DRLG/DrlgPreset.h"
 #include "KaCommon/DRLG/DrlgPresetLevel.h"
@@ -352,7 +353,7 @@ TEST_F(InactiveTest, AParkedCorpseIsTheSameUnitBackInItsDeadMode)
 {
     HUNIT hCorpse = Place(UNIT_PLAYER, 0);
     UnitSetMode(hCorpse, PLAYER_MODE_DEAD);
-    StatsSetState(hCorpse, 7, 1);
+    StatsSetState(hCorpse, STATE_CORPSE, 1);
     Release();
     EXPECT_TRUE(UnitsOf(UNIT_PLAYER).empty());
     ASSERT_EQ(SUnitFindUnit(m_ptGame, UNIT_PLAYER, UnitGetId(hCorpse)), hCorpse);

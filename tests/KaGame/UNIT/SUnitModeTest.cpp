@@ -10,6 +10,7 @@
 #include "KaCommon/DATATBLS/AnimData.h"
 #include "KaCommon/DATATBLS/MonStats.h"
 #include "KaCommon/DATATBLS/MonTables.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/UnitMode.h"
 #include "KaCommon/UNITS/Units.h"
@@ -29,7 +30,6 @@ using katest::UnitEvent;
 constexpr int32_t kMark = UNIT_EVENT_FRAME_MARK;
 constexpr int32_t kEnd = UNIT_EVENT_MODE_END;
 constexpr int32_t kFrame = 1000;
-constexpr int32_t kFreezeState = 1;
 
 // A mark at an animation frame index.
 struct SMARK
@@ -350,7 +350,7 @@ TEST_F(SUnitModeWildTest, AHeldOffDeathComesWhenTheUninterruptableStateEnds)
         SDAMAGE tDamage{};
         tDamage.wResultFlags = HITFLAG_KILL;
         SUnitDmgApplyDamage(m_ptGame, hHitter, hVictim, &tDamage);
-        ASSERT_TRUE(StatsGetState(hVictim, UNIT_STATE_DEATH_PENDING));
+        ASSERT_TRUE(StatsGetState(hVictim, STATE_DOOMED));
         EXPECT_FALSE(SUnitIsDead(hVictim));
         UnitSetHitBy(hVictim, hHitter);
         if (!bHitterStays)
@@ -360,8 +360,8 @@ TEST_F(SUnitModeWildTest, AHeldOffDeathComesWhenTheUninterruptableStateEnds)
         }
 
         SUnitSetUninterruptable(hVictim, 0);
-        EXPECT_FALSE(StatsGetState(hVictim, UNIT_STATE_UNINTERRUPTABLE));
-        EXPECT_FALSE(StatsGetState(hVictim, UNIT_STATE_DEATH_PENDING));
+        EXPECT_FALSE(StatsGetState(hVictim, STATE_UNINTERRUPTABLE));
+        EXPECT_FALSE(StatsGetState(hVictim, STATE_DOOMED));
         EXPECT_TRUE(SUnitIsDead(hVictim)) << bHitterStays;
         // The death is credited to the hitter while he exists.
         EXPECT_EQ(PathGetTargetUnit(hVictim->hPath), hHitter) << bHitterStays;
@@ -371,9 +371,9 @@ TEST_F(SUnitModeWildTest, AHeldOffDeathComesWhenTheUninterruptableStateEnds)
 TEST_F(SUnitModeTest, AThinkForAnUninterruptableMonsterEndsTheStateAndTheAiEventsGo)
 {
     SUnitSetUninterruptable(m_hUnit, 1);
-    EXPECT_TRUE(StatsGetState(m_hUnit, UNIT_STATE_UNINTERRUPTABLE));
+    EXPECT_TRUE(StatsGetState(m_hUnit, STATE_UNINTERRUPTABLE));
     EventAddUnitEvent(m_ptGame, m_hUnit, UNIT_EVENT_AI, kFrame + 5, 0, 0);
-    EXPECT_FALSE(StatsGetState(m_hUnit, UNIT_STATE_UNINTERRUPTABLE));
+    EXPECT_FALSE(StatsGetState(m_hUnit, STATE_UNINTERRUPTABLE));
     EXPECT_EQ(EventGetUnitEventFrame(m_hUnit, UNIT_EVENT_AI), kFrame + 5);
     // Either switch removes the monster's thinks; no death was pending.
     SUnitSetUninterruptable(m_hUnit, 1);
@@ -409,11 +409,11 @@ TEST_F(SUnitModeTest, AFrozenMonsterThinksAgainAfterItsDelay)
         m_ptGame->bGameType = tCase.bGameType;
         m_ptGame->dwLadder = tCase.dwLadder;
         m_hUnit->nMode = 3;
-        StatsSetState(m_hUnit, kFreezeState, 1);
+        StatsSetState(m_hUnit, STATE_FROZEN, 1);
         EventAddUnitEvent(m_ptGame, m_hUnit, UNIT_EVENT_AI, kFrame + 100, 0, 0);
 
-        sSUnitStateEndCb(m_hUnit, kFreezeState, nullptr);
-        EXPECT_FALSE(StatsGetState(m_hUnit, kFreezeState));
+        sSUnitStateEndCb(m_hUnit, STATE_FROZEN, nullptr);
+        EXPECT_FALSE(StatsGetState(m_hUnit, STATE_FROZEN));
         EXPECT_EQ(UnitGetMode(m_hUnit), 1);
         EXPECT_EQ(Events(m_hUnit, {UNIT_EVENT_AI}),
                   (std::vector<UnitEvent>{{UNIT_EVENT_AI, kFrame + tCase.nDelay, 0, 0}}))

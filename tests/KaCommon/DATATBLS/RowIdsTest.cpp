@@ -1,0 +1,259 @@
+// Every row id the code names in RowIds.h is the row of that name in the
+// bundled tables: a state constant is its row's name in capitals, and each
+// stat constant keeps the row it was written for.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "KaCommon/DATATBLS/RowIds.h"
+#include "support/BundledTables.h"
+
+// The file's own names, kept apart from other test files compiled in the same batch.
+namespace RowIdsTestLocal
+{
+
+namespace
+{
+
+struct SNAMEDROW
+{
+    int nId;
+    const char* szRow; // the name in the table's first column
+};
+
+// States: the row name is the constant's name after STATE_, in lower case.
+const std::vector<SNAMEDROW> kStates = {
+    {STATE_NONE, "none"},
+    {STATE_FROZEN, "frozen"},
+    {STATE_POISONED, "poisoned"},
+    {STATE_CORPSE, "corpse"},
+    {STATE_CHILLED, "chilled"},
+    {STATE_CHANNELING, "channeling"},
+    {STATE_STATEMISSILE, "statemissile"},
+    {STATE_STAGGERED, "staggered"},
+    {STATE_CHARGING, "charging"},
+    {STATE_STUNNED, "stunned"},
+    {STATE_HARDENED, "hardened"},
+    {STATE_SLOWED, "slowed"},
+    {STATE_SLUGGISH, "sluggish"},
+    {STATE_FERVOR, "fervor"},
+    {STATE_SANCTIFY, "sanctify"},
+    {STATE_FESTERING, "festering"},
+    {STATE_DOMINATED, "dominated"},
+    {STATE_UNINTERRUPTABLE, "uninterruptable"},
+    {STATE_BEWILDER, "bewilder"},
+    {STATE_CURSEWARD, "curseward"},
+    {STATE_HOBBLED, "hobbled"},
+    {STATE_BLEEDING, "bleeding"},
+    {STATE_WEAVE, "weave"},
+    {STATE_DUCK, "duck"},
+    {STATE_SWERVE, "swerve"},
+    {STATE_EXPOSED, "exposed"},
+    {STATE_AURAACTIVE, "auraactive"},
+    {STATE_NEXTHIT, "nexthit"},
+    {STATE_MISSILESLOW, "missileslow"},
+    {STATE_POISED, "poised"},
+    {STATE_BRACED, "braced"},
+    {STATE_DOOMED, "doomed"},
+    {STATE_MINION, "minion"},
+    {STATE_REVIVED, "revived"},
+    {STATE_SUMMONTIER, "summontier"},
+    {STATE_OWNED, "owned"},
+    {STATE_CONSUMED, "consumed"},
+    {STATE_HEALING, "healing"},
+    {STATE_BULWARK, "bulwark"},
+    {STATE_PORTALSAFE, "portalsafe"},
+    {STATE_EXPLODED, "exploded"},
+    {STATE_ALIGNMENT, "alignment"},
+    {STATE_MANARESTORE, "manarestore"},
+    {STATE_NUMBED, "numbed"},
+    {STATE_WARPED, "warped"},
+    {STATE_LEVELADJUST, "leveladjust"},
+    {STATE_DEATHSPAWN, "deathspawn"},
+    {STATE_BLOODPACT, "bloodpact"},
+    {STATE_BURNING, "burning"},
+    {STATE_CORPSEUSED, "corpseused"},
+    {STATE_COOLDOWN, "cooldown"},
+    {STATE_SHRINE_FLAME, "shrine_flame"},
+    {STATE_SHRINE_VENOM, "shrine_venom"},
+    {STATE_SHRINE_SKILL, "shrine_skill"},
+    {STATE_SATED, "sated"},
+    {STATE_MENDED, "mended"},
+    {STATE_RESHAPED, "reshaped"},
+    {STATE_MOUNTED, "mounted"},
+    {STATE_VEILED, "veiled"},
+    {STATE_CONJURED, "conjured"},
+    {STATE_LINGERING, "lingering"},
+    {STATE_ITEMSET1, "itemset1"},
+    {STATE_RUNEWORD, "runeword"},
+    {STATE_TAGGED, "tagged"},
+};
+
+const std::vector<SNAMEDROW> kStats = {
+    {STAT_STRENGTH, "strength"},
+    {STAT_ENERGY, "energy"},
+    {STAT_DEXTERITY, "dexterity"},
+    {STAT_VITALITY, "vitality"},
+    {STAT_UNSPENT_STAT_POINTS, "unspent_stat_points"},
+    {STAT_UNSPENT_SKILL_POINTS, "unspent_skill_points"},
+    {STAT_LIFE, "life"},
+    {STAT_MAXLIFE, "max_life"},
+    {STAT_MANA, "mana"},
+    {STAT_MAXMANA, "max_mana"},
+    {STAT_STAMINA, "stamina"},
+    {STAT_MAXSTAMINA, "max_stamina"},
+    {STAT_LEVEL, "level"},
+    {STAT_EXPERIENCE, "experience"},
+    {STAT_GOLD, "gold"},
+    {STAT_STASH_GOLD, "stash_gold"},
+    {STAT_DEFENSE_PERCENT, "defense_percent"},
+    {STAT_MAX_DAMAGE_PERCENT, "max_damage_percent"},
+    {STAT_MIN_DAMAGE_PERCENT, "min_damage_percent"},
+    {STAT_ATTACK_RATING, "attack_rating"},
+    {STAT_BLOCK_CHANCE, "block_chance"},
+    {STAT_MINDAMAGE, "min_damage"},
+    {STAT_MAXDAMAGE, "max_damage"},
+    {STAT_SECONDARY_MINDAMAGE, "twohand_min_damage"},
+    {STAT_SECONDARY_MAXDAMAGE, "twohand_max_damage"},
+    {STAT_DAMAGE_PERCENT, "damage_percent"},
+    {STAT_STAMINA_REGEN_PERCENT, "stamina_regen_percent"},
+    {STAT_LAST_EXPERIENCE_GAIN, "last_experience_gain"},
+    {STAT_LEVEL_EXPERIENCE, "level_experience"},
+    {STAT_DEFENSE, "defense"},
+    {STAT_FIRE_RESIST, "fire_resist"},
+    {STAT_LIGHTNING_RESIST, "lightning_resist"},
+    {STAT_COLD_RESIST, "cold_resist"},
+    {STAT_POISON_RESIST, "poison_resist"},
+    {STAT_FIRE_MIN_DAMAGE, "fire_min_damage"},
+    {STAT_FIRE_MAX_DAMAGE, "fire_max_damage"},
+    {STAT_LIGHTNING_MIN_DAMAGE, "lightning_min_damage"},
+    {STAT_LIGHTNING_MAX_DAMAGE, "lightning_max_damage"},
+    {STAT_MAGIC_MIN_DAMAGE, "magic_min_damage"},
+    {STAT_MAGIC_MAX_DAMAGE, "magic_max_damage"},
+    {STAT_COLD_MIN_DAMAGE, "cold_min_damage"},
+    {STAT_COLD_MAX_DAMAGE, "cold_max_damage"},
+    {STAT_COLD_LENGTH, "cold_length"},
+    {STAT_POISON_MIN_DAMAGE, "poison_min_damage"},
+    {STAT_POISON_MAX_DAMAGE, "poison_max_damage"},
+    {STAT_POISON_LENGTH, "poison_length"},
+    {STAT_LIFE_DRAIN_MIN, "life_drain_min"},
+    {STAT_MANA_DRAIN_MIN, "mana_drain_min"},
+    {STAT_STAMINA_DRAIN_MIN, "stamina_drain_min"},
+    {STAT_STUN_LENGTH, "stun_length"},
+    {STAT_VELOCITY_PERCENT, "velocity_percent"},
+    {STAT_ATTACK_RATE, "attack_rate"},
+    {STAT_OTHER_ANIM_RATE, "other_anim_rate"},
+    {STAT_QUANTITY, "quantity"},
+    {STAT_BONUS_VALUE, "bonus_value"},
+    {STAT_DURABILITY, "durability"},
+    {STAT_MAXDURABILITY, "max_durability"},
+    {STAT_LIFE_REGEN, "life_regen_per_frame"},
+    {STAT_GOLD_FIND_PERCENT, "gold_find_percent"},
+    {STAT_MAGIC_FIND_PERCENT, "magic_find_percent"},
+    {STAT_CLASS_SKILL_LEVELS, "class_skill_levels"},
+    {STAT_ABSORB_POOL_PERCENT, "absorb_pool_percent"},
+    {STAT_PRICE_REDUCTION_PERCENT, "price_reduction_percent"},
+    {STAT_REQUIREMENT_PERCENT, "requirement_percent"},
+    {STAT_REQUIRED_LEVEL_CHANGE, "required_level_change"},
+    {STAT_ATTACK_SPEED_PERCENT, "attack_speed_percent"},
+    {STAT_WALK_RUN_SPEED_PERCENT, "walk_run_speed_percent"},
+    {STAT_GRANTED_SKILL_LEVEL, "granted_skill_level"},
+    {STAT_GRANTED_STATE, "granted_state"},
+    {STAT_HIT_RECOVERY_PERCENT, "hit_recovery_percent"},
+    {STAT_PLAYER_COUNT, "player_count"},
+    {STAT_POISON_LENGTH_OVERRIDE, "poison_length_override"},
+    {STAT_BLOCK_RATE_PERCENT, "block_rate_percent"},
+    {STAT_PIERCE_UNDEAD, "pierce_undead"},
+    {STAT_PIERCE_DEMON, "pierce_demon"},
+    {STAT_CAST_RATE_PERCENT, "cast_rate_percent"},
+    {STAT_PIERCE_OTHER, "pierce_other"},
+    {STAT_CLASS_SKILL_LEVEL, "class_skill_level"},
+    {STAT_AILMENT_LENGTH_REDUCTION, "ailment_length_reduction"},
+    {STAT_ATTACK_RATING_PERCENT, "attack_rating_percent"},
+    {STAT_TARGET_DEFENSE_CHANGE, "target_defense_change"},
+    {STAT_DEMON_DAMAGE_PERCENT, "demon_damage_percent"},
+    {STAT_UNDEAD_DAMAGE_PERCENT, "undead_damage_percent"},
+    {STAT_QUANTITY_REPLENISH, "quantity_replenish"},
+    {STAT_ELEMENTAL_SKILL_LEVEL, "elemental_skill_level"},
+    {STAT_ALL_SKILL_LEVELS, "all_skill_levels"},
+    {STAT_RETURNED_DAMAGE_PERCENT, "returned_damage_percent"},
+    {STAT_FREEZE_TARGET, "freeze_target"},
+    {STAT_KICK_DAMAGE, "kick_damage"},
+    {STAT_DEADLY_STRIKE_CHANCE, "deadly_strike_chance"},
+    {STAT_ITEM_AURA_LEVEL, "item_aura_level"},
+    {STAT_INDESTRUCTIBLE, "indestructible"},
+    {STAT_MAGIC_ARROWS, "magic_arrows"},
+    {STAT_EXPLOSIVE_ARROWS, "explosive_arrows"},
+    {STAT_THROW_MINDAMAGE, "throw_min_damage"},
+    {STAT_THROW_MAXDAMAGE, "throw_max_damage"},
+    {STAT_STATE_STACK_COUNT, "state_stack_count"},
+    {STAT_DEFENSE_PERCENT_BONUS, "defense_percent_bonus"},
+    {STAT_ALIGNMENT, "alignment"},
+    {STAT_LAST_DEATH_GOLD_LOSS, "last_death_gold_loss"},
+    {STAT_OVERLAY_ID, "overlay_id"},
+    {STAT_MONSTER_TYPE_DAMAGE_PERCENT, "monster_type_damage_percent"},
+    {STAT_DEFENSE_PERCENT_EXTRA, "defense_percent_extra"},
+    {STAT_SKILL_TAB_LEVEL, "skill_tab_level"},
+    {STAT_SOCKETS, "sockets"},
+    {STAT_CHARGED_SKILL, "charged_skill"},
+    {STAT_DURABILITY_REPLENISH_RATE, "durability_replenish_rate"},
+    {STAT_QUANTITY_REPLENISH_RATE, "quantity_replenish_rate"},
+    {STAT_MAX_STACK_BONUS, "max_stack_bonus"},
+    {STAT_BURNING_LENGTH, "burning_length"},
+    {STAT_BURNING_MIN_DAMAGE, "burning_min_damage"},
+    {STAT_BURNING_MAX_DAMAGE, "burning_max_damage"},
+    {STAT_TO_HIT_BONUS, "to_hit_bonus"},
+    {STAT_POISON_LENGTH_DIVISOR, "poison_length_divisor"},
+    {STAT_MONSTER_POSITION_HASH, "counter"},
+    {STAT_FIRE_MASTERY_PERCENT, "fire_mastery_percent"},
+    {STAT_LIGHTNING_MASTERY_PERCENT, "lightning_mastery_percent"},
+    {STAT_COLD_MASTERY_PERCENT, "cold_mastery_percent"},
+    {STAT_POISON_MASTERY_PERCENT, "poison_mastery_percent"},
+    {STAT_CRITICAL_STRIKE_CHANCE, "critical_strike_chance"},
+    {STAT_ITEMTYPE_BONUS_FIRST, "itemtype_attack_rating_percent"},
+    {STAT_THROW_ITEMTYPE_BONUS_FIRST, "throw_itemtype_attack_rating_percent"},
+    {STAT_STATE_SKILL_ID, "state_skill_id"},
+    {STAT_STATE_SKILL_LEVEL, "state_skill_level"},
+    {STAT_LIFE_SCALE_SHOWN, "life_scale_shown"},
+    {STAT_OWNER_TYPE, "owner_type"},
+    {STAT_OWNER_ID, "owner_id"},
+    {STAT_CHANGED_CLASS, "changed_class"},
+    {STAT_QUEST_DIFFICULTY, "quest_difficulty"},
+    {STAT_MAGIC_MASTERY_PERCENT, "magic_mastery_percent"},
+};
+
+// The names of the rows that differ from the expected ones, for the message.
+std::string sMismatches(const std::string& sTable, const std::vector<SNAMEDROW>& vRows)
+{
+    const katest::BundledTableText tText = katest::ReadBundledTable(sTable);
+    std::string sOut;
+    for (const SNAMEDROW& tRow : vRows)
+    {
+        const size_t nRow = static_cast<size_t>(tRow.nId);
+        const std::string sName = nRow < tText.vRows.size()
+                                      ? katest::BundledTableText::Cell(tText.vRows[nRow], 0)
+                                      : std::string("(no row)");
+        if (sName != tRow.szRow)
+        {
+            sOut += "row " + std::to_string(tRow.nId) + " is \"" + sName + "\", named for \"" + tRow.szRow +
+                    "\"\n";
+        }
+    }
+    return sOut;
+}
+
+} // namespace
+
+// Rules every edit of the bundled tables must keep (ctest -L rules).
+TEST(RowIdsRules, EachNamedStateIsTheRowOfItsName)
+{
+    EXPECT_EQ(sMismatches("states", kStates), "");
+}
+
+TEST(RowIdsRules, EachNamedStatIsTheRowItWasNamedFor)
+{
+    EXPECT_EQ(sMismatches("itemstatcost", kStats), "");
+}
+
+} // namespace RowIdsTestLocal
