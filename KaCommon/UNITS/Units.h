@@ -175,6 +175,9 @@ struct SUNIT
     SUNIT** pptRoomLink;
     // The link that holds the unit in its room's list of units but missiles.
     SUNIT** pptRoomSolidLink;
+    // Set once a path took the unit as its target: freeing the unit then
+    // clears it from the paths that still hold it.
+    uint8_t bPathTarget;
 };
 
 // Objects, items and warp tiles stand on a static path; the others move.
