@@ -34,7 +34,7 @@ using katest::Bytes;
 
 constexpr uint32_t kRunner = 61;
 constexpr uint32_t kTaker = 62;
-// The layout of JoinWalkTest: the two players stand a few subtiles apart in town.
+// A fixed town layout, the same in every run.
 constexpr int32_t kSeed = 3;
 constexpr uint8_t kInteract = 22;
 constexpr int32_t kItemReach = 4;
@@ -74,29 +74,6 @@ protected:
         return vCommands;
     }
 
-    bool EnterAct(uint32_t dwClientId)
-    {
-        katest::SendSystem(dwClientId, katest::SysByte(KaCLTSYS_JOINACT));
-        SrvPumpNetwork();
-        for (int nFrame = 0; nFrame < 50; ++nFrame)
-        {
-            m_tHost.Step(40);
-            bool bInGame = false;
-            for (const uint32_t dwClient : {kRunner, kTaker})
-            {
-                for (const katest::ServerCommand& tCommand : katest::TakeServerCommands(dwClient))
-                {
-                    bInGame = bInGame || (dwClient == dwClientId && tCommand[0] == SYSBYTE_IN_GAME);
-                }
-            }
-            if (bInGame)
-            {
-                return true;
-            }
-        }
-        return false;
-    }
-
     // Runs fn(game, runner, taker) under the game's lock.
     template <typename Fn> void WithGame(Fn&& fn)
     {
@@ -117,6 +94,7 @@ protected:
 
     static inline std::unique_ptr<katest::BundledTables> sm_pTables;
     katest::GameHost m_tHost;
+    katest::HostCallbacks m_tCallbacks; // takes the clients' join tokens
     int32_t m_nOldSeed = -1;
 };
 
@@ -126,17 +104,9 @@ protected:
 // point where it lay.
 TEST_F(PlrRunTargetHostTest, APileTakenWhileAnotherRunsToItLeavesHimARunToItsPlace)
 {
-    katest::CreateRequest tCreate;
-    tCreate.bGameType = 1;
-    tCreate.sCharName = "Runner";
-    katest::SendSystem(kRunner, katest::SysCreate(tCreate));
-    SrvPumpNetwork();
-    ASSERT_TRUE(EnterAct(kRunner));
-    katest::JoinRequest tJoin;
-    tJoin.sCharName = "Taker";
-    katest::SendSystem(kTaker, katest::SysJoin(tJoin));
-    SrvPumpNetwork();
-    ASSERT_TRUE(EnterAct(kTaker));
+    const uint16_t wGameId = m_tHost.CreateGame("Pile");
+    ASSERT_TRUE(m_tHost.Enter(katest::ScriptedClient(kRunner, wGameId, "Runner")));
+    ASSERT_TRUE(m_tHost.Enter(katest::ScriptedClient(kTaker, wGameId, "Taker")));
 
     // The pile lies a short run from the taker; the runner is put twice as
     // far from it on the other side.
