@@ -108,8 +108,8 @@ TEST_F(PlrRunTargetHostTest, APileTakenWhileAnotherRunsToItLeavesHimARunToItsPla
     ASSERT_TRUE(m_tHost.Enter(katest::ScriptedClient(kRunner, wGameId, "Runner")));
     ASSERT_TRUE(m_tHost.Enter(katest::ScriptedClient(kTaker, wGameId, "Taker")));
 
-    // The pile lies a short run from the taker; the runner is put twice as
-    // far from it on the other side.
+    // The pile lies a short run from the taker; the runner is put further
+    // from it, on the taker's other side.
     uint32_t dwPile = 0;
     uint32_t dwRunner = 0;
     int32_t nPileX = 0;
