@@ -558,6 +558,8 @@ void PathSetTargetUnit(HPATH hPath, HUNIT hUnit)
     {
         hPath->eTargetType = hUnit->eType;
         hPath->dwTargetId = hUnit->dwUnitId;
+        // The game looks for the paths that hold a unit only when it frees one so marked.
+        hUnit->bPathTarget = 1;
     }
 }
 

@@ -167,6 +167,9 @@ struct SUNIT
     // Whether the unit is counted in its room's player-unit count, so that
     // leaving the room takes away exactly what entering added.
     uint8_t bCountedPlayerUnit;
+    // Set once a path took the unit as its target: freeing the unit then
+    // clears it from the paths that still hold it.
+    uint8_t bPathTarget;
     // The room whose unit list took the unit in last, null once it left, so
     // that adding need not walk the list to find a unit already there.
     HROOM hListedRoom;

@@ -659,6 +659,25 @@ void sLeaveEveryNpcList(SGAMEDATA* ptGame, HUNIT hPlayer)
                });
 }
 
+// Every moving unit whose path follows the unit lets go of it: a unit freed
+// while another runs to it, shoots at it or homes in on it is never read
+// through that path again (the path keeps its last target point).
+void sReleasePathTarget(SGAMEDATA* ptGame, HUNIT hUnit)
+{
+    for (const int32_t eType : {UNIT_PLAYER, UNIT_MONSTER, UNIT_MISSILE})
+    {
+        sWalkTable(ptGame, sTableOf(eType),
+                   [&](HUNIT hFollower)
+                   {
+                       if (hFollower->hPath != nullptr && PathGetTargetUnit(hFollower->hPath) == hUnit)
+                       {
+                           PathSetTargetUnit(hFollower->hPath, nullptr);
+                       }
+                       return false;
+                   });
+    }
+}
+
 } // namespace
 
 void SUnitFreeUnit(SGAMEDATA* ptGame, HUNIT hUnit)
@@ -710,6 +729,10 @@ void SUnitFreeUnit(SGAMEDATA* ptGame, HUNIT hUnit)
     }
     SUnitEventFreeAll(ptGame, hUnit);
     SUnitMsgFreeQueue(hUnit);
+    if (hUnit->bPathTarget)
+    {
+        sReleasePathTarget(ptGame, hUnit);
+    }
     UnitFreeRecord(hUnit);
 }
 

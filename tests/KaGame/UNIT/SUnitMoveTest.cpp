@@ -326,6 +326,43 @@ TEST_F(SUnitMoveTest, APathTargetGoesWhenItIsFreedOrPickedUp)
     EXPECT_EQ(SUnitGetPathTarget(m_ptGame, hMonster), nullptr) << "the unit itself";
 }
 
+// Each kind of unit freed while a player, a monster and a missile follow it:
+// the paths let go of it at once, since sends and steps read the target
+// before anything looks it up again.
+TEST_F(SUnitMoveTest, AFreedUnitLeavesEveryPathThatFollowedIt)
+{
+    struct SCASE
+    {
+        const char* szKind;
+        int32_t eType;
+        int32_t nClass;
+        int32_t nMode;
+    };
+    const SCASE tCases[] = {
+        {"monster", UNIT_MONSTER, kMonsterClass, 1},
+        {"corpse", UNIT_MONSTER, kMonsterClass, MONSTER_MODE_DEAD},
+        {"ground item", UNIT_ITEM, kItemClass, 3},
+        {"missile", UNIT_MISSILE, kMissileClass, 1},
+        {"player", UNIT_PLAYER, 0, 1},
+    };
+    const HUNIT hFollowers[] = {Player(1), Monster(1), Missile(1)};
+    for (const SCASE& tCase : tCases)
+    {
+        HUNIT hTarget = Place(tCase.eType, tCase.nClass, 0, tCase.nMode);
+        ASSERT_NE(hTarget, nullptr) << tCase.szKind;
+        for (HUNIT hFollower : hFollowers)
+        {
+            UnitSetTargetUnit(hFollower, hTarget);
+        }
+        SUnitFreeUnit(m_ptGame, hTarget);
+        for (HUNIT hFollower : hFollowers)
+        {
+            EXPECT_EQ(PathGetTargetUnit(hFollower->hPath), nullptr)
+                << tCase.szKind << " followed by a unit of type " << UnitGetType(hFollower);
+        }
+    }
+}
+
 TEST_F(SUnitMoveTest, LinkedPortalsKnowEachOtherAndThePartnersRoom)
 {
     HUNIT hFirst = Place(UNIT_OBJECT, 1, 0, 0);
