@@ -385,6 +385,10 @@ private:
         std::map<uint32_t, int64_t> mPilesBefore;
     };
     std::optional<SGOLDDROP> m_tGoldDrop;
+    // Gold piles seen on the ground since the last check, with their amount:
+    // a pile may fall (from a player, a monster or an object) and be picked up
+    // again between two checks.
+    std::map<uint32_t, int64_t> m_mPilesSinceCheck;
     // What the seed's play reached, for its closing line.
     std::set<int32_t> m_sLevels;
     int m_nMonsterTargets = 0;
@@ -872,6 +876,15 @@ void GameSoakTest::Compare(const SLEDGER& tBefore, const SLEDGER& tAfter)
             ++nPilesTaken;
         }
     }
+    // Piles that fell after the last check and left the ground before this one.
+    for (const auto& [dwPile, nAmount] : m_mPilesSinceCheck)
+    {
+        if (tBefore.mGroundGold.count(dwPile) == 0 && tAfter.mGroundGold.count(dwPile) == 0)
+        {
+            nTaken += nAmount;
+            ++nPilesTaken;
+        }
+    }
     // Piles gone while players gained gold were picked up.
     if (nGained > 0)
     {
@@ -923,6 +936,7 @@ void GameSoakTest::PlaySeed(uint32_t dwSeed, uint32_t dwFrames, bool bTrace)
     m_bFaulted = false;
     m_tRandom.seed(dwSeed);
     m_tGoldDrop.reset();
+    m_mPilesSinceCheck.clear();
     m_qwFrameDigest = FNV_BASIS;
     m_vFrameDigests.clear();
     m_vWaypointLevels = sWaypointLevels();
@@ -1036,15 +1050,20 @@ void GameSoakTest::PlaySeed(uint32_t dwSeed, uint32_t dwFrames, bool bTrace)
             if (ptGame != nullptr)
             {
                 CheckGoldDrop(ptGame);
+                SLEDGER tNow = Ledger(ptGame);
                 if (m_dwFrame % CHECK_EVERY == 0)
                 {
-                    SLEDGER tNow = Ledger(ptGame);
                     if (tLedger.has_value())
                     {
                         m_ptGameNow = ptGame;
                         Compare(*tLedger, tNow);
                     }
                     tLedger = std::move(tNow);
+                    m_mPilesSinceCheck.clear();
+                }
+                else
+                {
+                    m_mPilesSinceCheck.insert(tNow.mGroundGold.begin(), tNow.mGroundGold.end());
                 }
                 SrvUnlockGame(ptGame);
             }
