@@ -5,6 +5,7 @@
 #include "KaCommon/DUNGEON/Dungeon.h"
 
 #include <array>
+#include <cstring>
 
 #include "KaCommon/COLLISN/Collision.h"
 #include "KaCommon/DATATBLS/DataTbls.h"
@@ -77,7 +78,18 @@ void sDungeonReleaseRoom(SROOM* ptRoom)
     PaluFreePoolMemory(hPool, ptRoom, __FILE__, __LINE__);
 }
 
-// Exchange sort of the client handles by ascending address.
+// A client's id: the first field of every client record, read here without
+// the rest of the record, which the game library owns.
+uint32_t sDungeonClientId(const SCLIENT* hClient)
+{
+    uint32_t dwId = 0;
+    std::memcpy(&dwId, hClient, sizeof(dwId));
+    return dwId;
+}
+
+// Exchange sort of the client handles by ascending client id. The id, not the
+// handle's address, keeps the order (and so whom a room change serves first)
+// the same wherever the heap placed the clients.
 void sDungeonSortClients(SROOM* ptRoom)
 {
     for (int32_t nPass = ptRoom->nNumClients - 1; nPass >= 1; --nPass)
@@ -85,8 +97,7 @@ void sDungeonSortClients(SROOM* ptRoom)
         bool bSwapped = false;
         for (int32_t i = 0; i < nPass; ++i)
         {
-            if (reinterpret_cast<uintptr_t>(ptRoom->phClients[i]) >
-                reinterpret_cast<uintptr_t>(ptRoom->phClients[i + 1]))
+            if (sDungeonClientId(ptRoom->phClients[i]) > sDungeonClientId(ptRoom->phClients[i + 1]))
             {
                 std::swap(ptRoom->phClients[i], ptRoom->phClients[i + 1]);
                 bSwapped = true;

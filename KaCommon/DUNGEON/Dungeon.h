@@ -73,7 +73,7 @@ struct SROOM
     SSEED tSeed;
     SROOMEVENT* ptEventFirst;
     uint32_t dwFlags;
-    SCLIENT** phClients; // clients that see the room, by ascending handle
+    SCLIENT** phClients; // clients that see the room, by ascending client id
     int32_t nNumClients;
     int32_t nMaxClients;
     int32_t nIdleFrames;

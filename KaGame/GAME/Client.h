@@ -163,6 +163,8 @@ struct SCLIENT
     int32_t nExpLoss;
     uint32_t dwLocale;
 };
+// The common library orders a room's clients by the id at the record's start.
+static_assert(offsetof(SCLIENT, dwClientId) == 0);
 
 // Table and record life.
 void ClientTablesInit();

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <limits>
 
 #include "KaCommon/COLLISN/Collision.h"
@@ -198,11 +197,12 @@ void SUnitUpdateRoomClients(SGAMEDATA* ptGame, HUNIT hUnit, HROOM hRoomPrev)
     {
         hUnit->uTypeData.ptMonsterData->nSpawnRegionId = 0;
     }
-    // Both lists are sorted by the clients' handles: one merge finds who
-    // sees only the new room, only the old one, or both.
+    // Both lists are sorted by client id: one merge finds who sees only the
+    // new room, only the old one, or both.
     const SCLIENTLIST tCurr = sRoomClients(hRoom, "phClientsCurr");
     const SCLIENTLIST tPrev = sRoomClients(hPrev, "phClientsPrev");
-    const std::less<const SCLIENT*> tBefore;
+    const auto tBefore = [](const SCLIENT* ptFirst, const SCLIENT* ptSecond)
+    { return ptFirst->dwClientId < ptSecond->dwClientId; };
     int32_t nCurr = 0;
     int32_t nPrev = 0;
     while (nCurr < tCurr.nCount || nPrev < tPrev.nCount)

@@ -359,24 +359,34 @@ TEST_F(DungeonActTest, ClientsIdleFramesAndTheCorpseRing)
     SACT* ptAct = Act(0, 9, kTown);
     const HROOM hRoom =
         katest::BuildRoomGrid(ptAct, DrlgGetLevel(DungeonGetActDrlg(ptAct), kTown), 1, 1, 4)[0];
-    std::array<int, 6> anClients{};
-    auto* hHigh = reinterpret_cast<SCLIENT*>(&anClients[5]);
-    auto* hLow = reinterpret_cast<SCLIENT*>(&anClients[0]);
-    for (int i = 5; i >= 0; --i)
+    // Stand-ins for client records, which start with the client id: the ids
+    // fall as the addresses rise.
+    std::array<uint32_t, 6> adwClients{};
+    for (size_t i = 0; i < adwClients.size(); ++i)
     {
-        DungeonAddRoomClient(hRoom, reinterpret_cast<SCLIENT*>(&anClients[static_cast<size_t>(i)]));
+        adwClients[i] = static_cast<uint32_t>(60 - i);
+    }
+    auto* hHigh = reinterpret_cast<SCLIENT*>(&adwClients[0]);
+    auto* hLow = reinterpret_cast<SCLIENT*>(&adwClients[5]);
+    for (const size_t i : {2, 0, 5, 3, 1, 4})
+    {
+        DungeonAddRoomClient(hRoom, reinterpret_cast<SCLIENT*>(&adwClients[i]));
     }
     DungeonAddRoomClient(hRoom, hHigh);
     EXPECT_EQ(hRoom->nNumClients, 7);
     EXPECT_EQ(hRoom->nMaxClients, 8);
-    EXPECT_EQ(hRoom->phClients[0], hLow) << "kept by ascending handle";
+    for (int32_t i = 0; i < 5; ++i)
+    {
+        EXPECT_EQ(hRoom->phClients[i], reinterpret_cast<SCLIENT*>(&adwClients[static_cast<size_t>(5 - i)]))
+            << "kept by ascending client id, not address";
+    }
     EXPECT_EQ(hRoom->phClients[6], hHigh);
     EXPECT_EQ(DungeonCountRoomIdleFrames(hRoom), 0);
     DungeonRemoveRoomClient(hRoom, hHigh);
     EXPECT_EQ(hRoom->phClients[5], hHigh) << "a client added twice stays once";
-    for (int i = 0; i < 6; ++i)
+    for (uint32_t& dwClient : adwClients)
     {
-        DungeonRemoveRoomClient(hRoom, reinterpret_cast<SCLIENT*>(&anClients[static_cast<size_t>(i)]));
+        DungeonRemoveRoomClient(hRoom, reinterpret_cast<SCLIENT*>(&dwClient));
     }
     EXPECT_EQ(DungeonCountRoomIdleFrames(hRoom), 1);
     EXPECT_EQ(DungeonCountRoomIdleFrames(hRoom), 2);

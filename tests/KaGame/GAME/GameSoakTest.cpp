@@ -3,7 +3,10 @@
 // and drop items and gold, take warp tiles, waypoints and object clicks, die
 // and revive, leave and come back (as new characters or with the save the
 // server sent them, which knows every waypoint) while monsters, summons and
-// missiles live. Each game seed plays deterministically. Besides the
+// missiles live. Each game seed plays deterministically, wherever the heap
+// places its records: a second test plays seeds twice and compares every
+// frame's commands, and each closing line ends with a digest of the whole
+// play's commands, so that plays in other processes compare. Besides the
 // assertions and sanitizer reports that end the process, every few frames
 // the soak checks that no item is lost or made from nothing, that no gold
 // comes from nowhere, that a gold drop moves exactly its amount, that the
@@ -71,6 +74,9 @@ using katest::Bytes;
 // Seeds that CI plays, and how long. Widen the list as faults are mended.
 constexpr uint32_t sgcCiSeeds[] = {3, 9, 13, 50, 76};
 constexpr uint32_t CI_FRAMES = 2000;
+// Seeds that CI plays twice over, and how long.
+constexpr uint32_t sgcReplaySeeds[] = {3, 9, 13, 76};
+constexpr uint32_t REPLAY_FRAMES = 1500;
 
 constexpr int SOAK_PLAYERS = 4;
 constexpr uint32_t FIRST_CLIENT = 61;
@@ -85,6 +91,8 @@ constexpr uint32_t JOIN_PATIENCE = 120;
 constexpr uint32_t PING_EVERY = 250;
 constexpr uint32_t CHECK_EVERY = 2;
 constexpr uint32_t TRACE_EVERY = 500;
+constexpr uint64_t FNV_BASIS = 1469598103934665603ULL;
+constexpr uint64_t FNV_PRIME = 1099511628211ULL;
 
 struct SSOAKPLAN
 {
@@ -307,6 +315,7 @@ protected:
 
     // Plays one game seed for the frames; answers false on the first fault.
     void PlaySeed(uint32_t dwSeed, uint32_t dwFrames, bool bTrace);
+    const std::vector<uint64_t>& FrameDigests() const { return m_vFrameDigests; }
 
 private:
     std::string Where() const
@@ -335,6 +344,15 @@ private:
         tSlot.vLastCommand = vCommand;
         KaNetQueueIncoming(KANET_CHANNEL_GAME, tSlot.dwClientId, vCommand.data(),
                            static_cast<int>(vCommand.size()));
+    }
+
+    // Folds the bytes into the digest of the frame's commands.
+    void Digest(const uint8_t* pbData, size_t nSize)
+    {
+        for (size_t i = 0; i < nSize; ++i)
+        {
+            m_qwFrameDigest = (m_qwFrameDigest ^ pbData[i]) * FNV_PRIME;
+        }
     }
 
     void Join(SSLOT* ptSlot);
@@ -367,6 +385,10 @@ private:
         std::map<uint32_t, int64_t> mPilesBefore;
     };
     std::optional<SGOLDDROP> m_tGoldDrop;
+    // Gold piles seen on the ground since the last check, with their amount:
+    // a pile may fall (from a player, a monster or an object) and be picked up
+    // again between two checks.
+    std::map<uint32_t, int64_t> m_mPilesSinceCheck;
     // What the seed's play reached, for its closing line.
     std::set<int32_t> m_sLevels;
     int m_nMonsterTargets = 0;
@@ -376,6 +398,9 @@ private:
     SGAMEDATA* m_ptGameNow = nullptr;
     int m_nRefusedJoins = 0;
     int m_nSaveJoins = 0;
+    // A digest (FNV-1a) of every command sent to each client, one a frame.
+    uint64_t m_qwFrameDigest = FNV_BASIS;
+    std::vector<uint64_t> m_vFrameDigests;
 };
 
 void GameSoakTest::Join(SSLOT* ptSlot)
@@ -455,6 +480,18 @@ void GameSoakTest::Read(SSLOT* ptSlot)
     {
         katest::SplitServerCommands(vMessage.data(), vMessage.size(), &vSystem);
     }
+    // Whom each command went to, its length and its bytes.
+    const auto fnDigest = [&](const std::vector<katest::ServerCommand>& vList)
+    {
+        for (const katest::ServerCommand& tCommand : vList)
+        {
+            const uint32_t dwHead[] = {ptSlot->dwClientId, static_cast<uint32_t>(tCommand.size())};
+            Digest(reinterpret_cast<const uint8_t*>(dwHead), sizeof(dwHead));
+            Digest(tCommand.data(), tCommand.size());
+        }
+    };
+    fnDigest(vCommands);
+    fnDigest(vSystem);
     for (const katest::ServerCommand& tChunk : vSystem)
     {
         if (tChunk.size() < SAVE_CHUNK_HEAD || tChunk[0] != SAVE_CHUNK_COMMAND)
@@ -839,6 +876,15 @@ void GameSoakTest::Compare(const SLEDGER& tBefore, const SLEDGER& tAfter)
             ++nPilesTaken;
         }
     }
+    // Piles that fell after the last check and left the ground before this one.
+    for (const auto& [dwPile, nAmount] : m_mPilesSinceCheck)
+    {
+        if (tBefore.mGroundGold.count(dwPile) == 0 && tAfter.mGroundGold.count(dwPile) == 0)
+        {
+            nTaken += nAmount;
+            ++nPilesTaken;
+        }
+    }
     // Piles gone while players gained gold were picked up.
     if (nGained > 0)
     {
@@ -890,6 +936,9 @@ void GameSoakTest::PlaySeed(uint32_t dwSeed, uint32_t dwFrames, bool bTrace)
     m_bFaulted = false;
     m_tRandom.seed(dwSeed);
     m_tGoldDrop.reset();
+    m_mPilesSinceCheck.clear();
+    m_qwFrameDigest = FNV_BASIS;
+    m_vFrameDigests.clear();
     m_vWaypointLevels = sWaypointLevels();
     sgmSaves.clear();
     const katest::PoolBlocks tHeap = katest::HeapBlocks();
@@ -992,6 +1041,8 @@ void GameSoakTest::PlaySeed(uint32_t dwSeed, uint32_t dwFrames, bool bTrace)
                     tLedger.reset();
                 }
             }
+            m_vFrameDigests.push_back(m_qwFrameDigest);
+            m_qwFrameDigest = FNV_BASIS;
             if (!tReports.vWarnings.empty())
             {
                 Fault("the server warned: " + tReports.vWarnings.front());
@@ -999,15 +1050,20 @@ void GameSoakTest::PlaySeed(uint32_t dwSeed, uint32_t dwFrames, bool bTrace)
             if (ptGame != nullptr)
             {
                 CheckGoldDrop(ptGame);
+                SLEDGER tNow = Ledger(ptGame);
                 if (m_dwFrame % CHECK_EVERY == 0)
                 {
-                    SLEDGER tNow = Ledger(ptGame);
                     if (tLedger.has_value())
                     {
                         m_ptGameNow = ptGame;
                         Compare(*tLedger, tNow);
                     }
                     tLedger = std::move(tNow);
+                    m_mPilesSinceCheck.clear();
+                }
+                else
+                {
+                    m_mPilesSinceCheck.insert(tNow.mGroundGold.begin(), tNow.mGroundGold.end());
                 }
                 SrvUnlockGame(ptGame);
             }
@@ -1040,12 +1096,20 @@ void GameSoakTest::PlaySeed(uint32_t dwSeed, uint32_t dwFrames, bool bTrace)
     {
         EXPECT_TRUE(tHeap.Unchanged()) << "seed " << dwSeed << ": after the game ended";
     }
+    // The closing line ends with a digest of every frame's commands, so that
+    // plays in other processes and environments compare.
+    uint64_t qwPlayDigest = FNV_BASIS;
+    for (const uint64_t qwFrame : m_vFrameDigests)
+    {
+        qwPlayDigest = (qwPlayDigest ^ qwFrame) * FNV_PRIME;
+    }
     std::fprintf(stderr,
                  "[soak] seed %u: %u frames, %d joins (%d with saves, %d refused), %zu levels, "
                  "%d skills at "
-                 "monsters, %d pick-ups, %d warps%s\n",
+                 "monsters, %d pick-ups, %d warps, sent %016llx%s\n",
                  dwSeed, m_dwFrame - 1, m_nJoins, m_nSaveJoins, m_nRefusedJoins, m_sLevels.size(),
-                 m_nMonsterTargets, m_nPickups, m_nWarps, m_bFaulted ? ", FAULT" : "");
+                 m_nMonsterTargets, m_nPickups, m_nWarps, static_cast<unsigned long long>(qwPlayDigest),
+                 m_bFaulted ? ", FAULT" : "");
     m_nJoins = m_nSaveJoins = m_nRefusedJoins = m_nMonsterTargets = m_nPickups = m_nWarps = 0;
     m_sLevels.clear();
 }
@@ -1056,6 +1120,28 @@ TEST_F(GameSoakTest, SeedsPlayWithoutFaults)
     for (const uint32_t dwSeed : tPlan.vSeeds)
     {
         PlaySeed(dwSeed, tPlan.dwFrames, tPlan.bTrace);
+    }
+}
+
+// A seed plays the same wherever the heap puts its records: played again
+// with blocks of many sizes held (the first play's freed memory partly taken),
+// every frame sends the same commands.
+TEST_F(GameSoakTest, SeedsReplayWhereverTheHeapPutsTheGame)
+{
+    for (const uint32_t dwSeed : sgcReplaySeeds)
+    {
+        PlaySeed(dwSeed, REPLAY_FRAMES, false);
+        const std::vector<uint64_t> vFirst = FrameDigests();
+        std::vector<std::unique_ptr<uint8_t[]>> vHeld;
+        for (size_t i = 0; i < 400; ++i)
+        {
+            vHeld.push_back(std::make_unique<uint8_t[]>(8 + (i * 613 + dwSeed * 31) % 4096));
+        }
+        PlaySeed(dwSeed, REPLAY_FRAMES, false);
+        ASSERT_EQ(FrameDigests().size(), vFirst.size()) << "seed " << dwSeed;
+        const auto tDiffer = std::mismatch(vFirst.begin(), vFirst.end(), FrameDigests().begin());
+        EXPECT_TRUE(tDiffer.first == vFirst.end())
+            << "seed " << dwSeed << " sent other commands from frame " << tDiffer.first - vFirst.begin() + 1;
     }
 }
 
