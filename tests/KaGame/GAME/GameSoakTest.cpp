@@ -355,6 +355,8 @@ private:
         }
     }
 
+    // Creates the soak's game; false when the host refuses it.
+    bool NewGame();
     void Join(SSLOT* ptSlot);
     void Leave(SSLOT* ptSlot);
     void Read(SSLOT* ptSlot);
@@ -402,6 +404,19 @@ private:
     uint64_t m_qwFrameDigest = FNV_BASIS;
     std::vector<uint64_t> m_vFrameDigests;
 };
+
+bool GameSoakTest::NewGame()
+{
+    m_wGameId = m_tHost.CreateGame("Soak");
+    SGAMEDATA* ptGame = m_wGameId == 0 ? nullptr : SrvLockGameByKey(SrvGetSlotKey(m_wGameId));
+    if (ptGame == nullptr)
+    {
+        return false;
+    }
+    ptGame->bGameType = 1; // clients keep their saves and may bring them
+    SrvUnlockGame(ptGame);
+    return true;
+}
 
 void GameSoakTest::Join(SSLOT* ptSlot)
 {
@@ -952,14 +967,7 @@ void GameSoakTest::PlaySeed(uint32_t dwSeed, uint32_t dwFrames, bool bTrace)
     {
         katest::HostCallbacks tCallbacks;
         SrvSetFixedSeed(static_cast<int32_t>(dwSeed));
-        m_wGameId = m_tHost.CreateGame("Soak");
-        ASSERT_NE(m_wGameId, 0) << Where();
-        {
-            SGAMEDATA* ptGame = SrvLockGameByKey(SrvGetSlotKey(m_wGameId));
-            ASSERT_NE(ptGame, nullptr);
-            ptGame->bGameType = 1; // clients keep their saves and may bring them
-            SrvUnlockGame(ptGame);
-        }
+        ASSERT_TRUE(NewGame()) << Where();
         for (int nSlot = 0; nSlot < SOAK_PLAYERS; ++nSlot)
         {
             m_tSlots[nSlot] = SSLOT{};
@@ -987,8 +995,26 @@ void GameSoakTest::PlaySeed(uint32_t dwSeed, uint32_t dwFrames, bool bTrace)
             SGAMEDATA* ptGame = SrvLockGameByKey(SrvGetSlotKey(m_wGameId));
             if (ptGame == nullptr)
             {
-                Fault("the game ended while players were in it");
-                break;
+                // Every player left in the same frame: the empty game ended, as it
+                // should, and the players come back to a new one.
+                const bool bAllGone =
+                    std::all_of(std::begin(m_tSlots), std::end(m_tSlots),
+                                [](const SSLOT& tSlot)
+                                { return tSlot.eState == ESLOT::Out || tSlot.eState == ESLOT::Leaving; });
+                if (!bAllGone)
+                {
+                    Fault("the game ended while players were in it");
+                    break;
+                }
+                if (!NewGame())
+                {
+                    Fault("no new game after the last player left");
+                    break;
+                }
+                tLedger.reset();
+                m_tGoldDrop.reset();
+                m_mPilesSinceCheck.clear();
+                ptGame = SrvLockGameByKey(SrvGetSlotKey(m_wGameId));
             }
             for (SSLOT& tSlot : m_tSlots)
             {
