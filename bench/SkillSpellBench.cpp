@@ -51,7 +51,7 @@ struct SWorld
         {
             HUNIT hCaster = Make(hRoom, UNIT_PLAYER, 1, 4 + 4 * i, 6);
             SUnitSetAlignment(hCaster, ALIGNMENT_GOOD, 0);
-            StatsSetUnitStat(hCaster, STAT_MAXMANA, 1000 * 256, 0);
+            StatsSetUnitStat(hCaster, STAT_MAX_MANA, 1000 * 256, 0);
             StatsSetUnitStat(hCaster, STAT_MANA, 1000 * 256, 0);
             Arm(hCaster, kStreamSkill, UnitGetPosX(hCaster), UnitGetPosY(hCaster) + 12);
             sSrvStFunc11(ptGame, hCaster, kStreamSkill, kLevel);

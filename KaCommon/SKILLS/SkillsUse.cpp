@@ -503,7 +503,7 @@ int32_t SkillsGetRangedItemTypeBonus(HUNIT hUnit, HUNIT hItem, HSKILL hSkill, in
     {
         *pbApplies = 1;
     }
-    return sSkillsBestItemTypeBonus(hUnit, hItem, STAT_THROW_ITEMTYPE_BONUS_FIRST + nKind);
+    return sSkillsBestItemTypeBonus(hUnit, hItem, STAT_THROW_ITEMTYPE_ATTACK_RATING_PERCENT + nKind);
 }
 
 int32_t SkillsGetItemTypeBonus(HUNIT hUnit, HUNIT hItem, HSKILL hSkill, int32_t nKind)
@@ -519,7 +519,7 @@ int32_t SkillsGetItemTypeBonus(HUNIT hUnit, HUNIT hItem, HSKILL hSkill, int32_t 
         return nRanged;
     }
     return nKind >= 0 && nKind < sgcItemTypeBonusKinds
-               ? sSkillsBestItemTypeBonus(hUnit, hItem, STAT_ITEMTYPE_BONUS_FIRST + nKind)
+               ? sSkillsBestItemTypeBonus(hUnit, hItem, STAT_ITEMTYPE_ATTACK_RATING_PERCENT + nKind)
                : 0;
 }
 

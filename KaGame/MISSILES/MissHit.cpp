@@ -320,7 +320,7 @@ int32_t sHit07(SGAMEDATA* ptGame, HUNIT hMissile, HUNIT hHit)
         }
         if (nHeal < 1)
         {
-            nHeal = MissileRollStatRange(hMissile, MISSILESTAT_MIN_DAMAGE, MISSILESTAT_MAX_DAMAGE, -1);
+            nHeal = MissileRollStatRange(hMissile, STAT_MIN_DAMAGE, STAT_MAX_DAMAGE, -1);
         }
         sHealLife(hHit, nHeal);
         if (tRow.nProgOverlay > 0)
@@ -551,7 +551,7 @@ int32_t sHit22(SGAMEDATA* ptGame, HUNIT hMissile, HUNIT)
     MissModeApplyDamage(ptGame, hMissile, hVictim, &tDamage);
     if (UnitGetType(hVictim) == UNIT_MONSTER && MonsterGetSpecialClass(hVictim) == 0)
     {
-        SUnitDmgChangeDefense(hVictim, StatsGetUnitStat(hMissile, MISSILESTAT_DEFENSE_CHANGE, 0));
+        SUnitDmgChangeDefense(hVictim, StatsGetUnitStat(hMissile, STAT_TARGET_DEFENSE_CHANGE, 0));
     }
     if (hOwner != nullptr)
     {

@@ -358,10 +358,10 @@ void MonsterDropItemsOnKill(SGAMEDATA* ptGame, HUNIT hMonster, HUNIT hKiller)
 
 void MonModeRegenEvent(SGAMEDATA* ptGame, HUNIT hUnit, int32_t, int32_t)
 {
-    int32_t nRegen = StatsGetUnitStat(hUnit, STAT_LIFE_REGEN, 0);
+    int32_t nRegen = StatsGetUnitStat(hUnit, STAT_LIFE_REGEN_PER_FRAME, 0);
     if (StatsTestLifeStates(hUnit))
     {
-        nRegen -= StatsGetUnitBaseStat(hUnit, STAT_LIFE_REGEN, 0);
+        nRegen -= StatsGetUnitBaseStat(hUnit, STAT_LIFE_REGEN_PER_FRAME, 0);
     }
     if (StatsGetState(hUnit, STATE_FESTERING) && nRegen >= 0)
     {

@@ -148,7 +148,7 @@ int32_t sObjShrineStatValue(const SSHRINEDATA*, int32_t nStat, int32_t nArg, HUN
         return nArg;
     case STAT_ATTACK_RATING:
         return sPercentOf(nArg, sObjShrineAttackRating(hPlayer, hWeapon));
-    case STAT_MINDAMAGE:
+    case STAT_MIN_DAMAGE:
     {
         HUNIT hHeld = UnitGetSkillWeapon(hPlayer, 1);
         if (hHeld == nullptr)
@@ -159,7 +159,7 @@ int32_t sObjShrineStatValue(const SSHRINEDATA*, int32_t nStat, int32_t nArg, HUN
             hHeld != nullptr && hPlayer->ptInventory != nullptr &&
             INVENTORYGetWeaponHandling(hHeld, hPlayer->ptInventory) == sgcHandlingTwoHanded;
         return sPercentOf(
-            nArg, StatsGetUnitStat(hPlayer, bTwoHanded ? STAT_SECONDARY_MINDAMAGE : STAT_MINDAMAGE, 0));
+            nArg, StatsGetUnitStat(hPlayer, bTwoHanded ? STAT_TWOHAND_MIN_DAMAGE : STAT_MIN_DAMAGE, 0));
     }
     default:
         return sPercentOf(nArg, StatsGetUnitStat(hPlayer, nStat, 0));
@@ -295,7 +295,7 @@ void sObjShrineRemove12(HUNIT hUnit, int32_t nState, SSTATLIST* ptList)
 
 void sObjShrineFunc12(SOBJECTPARAM* ptParam, const SSHRINEDATA* ptShrine)
 {
-    sApplyState(ptParam, ptShrine, STAT_MAXSTAMINA, 0, sChartRow(ptShrine).nState, sObjShrineRemove12);
+    sApplyState(ptParam, ptShrine, STAT_MAX_STAMINA, 0, sChartRow(ptShrine).nState, sObjShrineRemove12);
     SkillsRefreshUnitSkills(ptParam->hPlayer);
 }
 

@@ -721,7 +721,7 @@ void sRestoreMonsterState(SGAMEDATA* ptGame, HUNIT hUnit, SINACTIVEUNIT* ptRecor
                        (ptRecord->dwRecordFlags & INACTIVEFLAG_OWNERFLAG_B) != 0, ptRecord->ptMinions);
     ptRecord->ptMinions = nullptr;
     StatsSetUnitStat(hUnit, STAT_EXPERIENCE, ptRecord->nExperience, 0);
-    StatsSetUnitStat(hUnit, STAT_MAXLIFE, ptRecord->nMaxLife, 0);
+    StatsSetUnitStat(hUnit, STAT_MAX_LIFE, ptRecord->nMaxLife, 0);
     const bool bHealed = ptGame->dwFrame - ptRecord->dwFrameStored >= INACTIVE_HEAL_FRAMES;
     StatsSetUnitStat(hUnit, STAT_LIFE, bHealed ? ptRecord->nMaxLife : ptRecord->nLife, 0);
     AISetState(ptGame, hUnit, SUnitGetAiControl(hUnit), ptRecord->nAiState);

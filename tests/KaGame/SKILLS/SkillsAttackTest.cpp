@@ -65,7 +65,7 @@ TEST_F(SkillsAttackTest, APlainBlowWithAToHitBonusStrikesTheFoeBeside)
     StatsSetUnitStat(hPlayer, STAT_LEVEL, 30, 0);
     StatsSetUnitStat(hPlayer, STAT_ATTACK_RATING, 5000, 0);
     StatsSetUnitStat(hPlayer, kToHitBonusStat, 50, 0);
-    StatsSetUnitStat(hMonster, STAT_MAXLIFE, 100000 << 8, 0);
+    StatsSetUnitStat(hMonster, STAT_MAX_LIFE, 100000 << 8, 0);
     StatsSetUnitStat(hMonster, STAT_LIFE, 100000 << 8, 0);
     UnitSetTargetUnit(hPlayer, hMonster);
     for (int nBlow = 0; nBlow < 10; ++nBlow)
