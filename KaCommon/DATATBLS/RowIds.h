@@ -250,10 +250,25 @@ constexpr int NUM_ITEMSET_STATES = 5;
 // A wearer's set lists use states 165 to 170.
 constexpr int NUM_WEARER_SET_STATES = 6;
 
-// Classes and objects the unit descriptions sent to clients read.
+// Classes the unit descriptions sent to clients read.
 constexpr int32_t MONSTER_SUMMONER = 528; // its description names the class it summons
 constexpr int32_t MONSTER_WITH_ITEMS[] = {291, 417, 418};
-constexpr int32_t OBJECT_TOWN_PORTAL = 59;
+
+// ---------------------------------------------------------------------------
+// Objects (rows of the objects table; each name is its row's name there)
+// ---------------------------------------------------------------------------
+constexpr int32_t OBJECT_SCROLL_STAND = 30;
+constexpr int32_t OBJECT_TOWN_PORTAL = 59;    // the portal a scroll or book opens to town
+constexpr int32_t OBJECT_LASTING_PORTAL = 60; // a portal that stays: quest and missile portals
+constexpr int32_t OBJECT_RING_PORTAL = 61;
+constexpr int32_t OBJECT_GUARDIAN_SHRINE = 84; // the shrine a level takes when its list names none
+constexpr int32_t OBJECT_CHAMBER_WAY = 100;    // keeps its id when its room is freed
+constexpr int32_t OBJECT_WAYSIDE_SHRINE = 136;
+constexpr int32_t OBJECT_CONTAINER_A = 338; // the container objects (inventory records 10 and 11)
+constexpr int32_t OBJECT_CONTAINER_B = 339;
+constexpr int32_t OBJECT_RITUAL_WIN = 561;
+constexpr int32_t OBJECT_HEALER_GATE = 565;
+constexpr int32_t OBJECT_ASH_PORTAL = 566;
 
 // ---------------------------------------------------------------------------
 // Item types (rows of the item types table)

@@ -44,7 +44,6 @@ constexpr int32_t sgcEndDamage = MISSILEHIT_END | MISSILEHIT_DAMAGE;
 constexpr int32_t sgcStop = MISSILEHIT_STOP;
 
 constexpr int32_t sgcQuestSpawner = 36;
-constexpr int32_t sgcPortalObject = 60;
 constexpr uint32_t sgcSpreadFilter = 0xA783;
 constexpr uint32_t sgcVictimFilter = 0xA683;
 constexpr uint32_t sgcChainFilter = 0x88583;
@@ -641,7 +640,7 @@ int32_t sHit32(SGAMEDATA* ptGame, HUNIT hMissile, HUNIT hHit)
     {
         MissileSetParam(hMissile, 1);
         SkillsCreatePortal(ptGame, SUnitGetOwner(ptGame, hMissile), hRoom, sX(hMissile), sY(hMissile),
-                           sRowOf(hMissile).nParam[3], nullptr, sgcPortalObject, 1);
+                           sRowOf(hMissile).nParam[3], nullptr, OBJECT_LASTING_PORTAL, 1);
         DungeonSetRoomReleaseFlag(hRoom, 1);
     }
     return 0;

@@ -59,7 +59,6 @@ constexpr uint32_t sgcFlagOverhead = 0x100;
 constexpr int32_t sgcShrineNameBase = 3683;
 constexpr int32_t sgcMessageFrames = 300;
 constexpr int32_t sgcFramesPerMinute = 1200;
-constexpr int32_t sgcTownPortalClass = 59;
 constexpr uint32_t sgcSpotMask = 0x1C09;
 constexpr int32_t sgcItemTypeGem = 20;
 constexpr int32_t sgcItemTypeThrown = 38;
@@ -346,7 +345,7 @@ void sObjShrineFunc17(SOBJECTPARAM* ptParam, const SSHRINEDATA*)
     if (hSpotRoom != nullptr)
     {
         SkillsCreatePortal(ptParam->ptGame, hPlayer, hRoom, tSpot.nX + 5, tSpot.nY + 5, eTown, nullptr,
-                           sgcTownPortalClass, 0);
+                           OBJECT_TOWN_PORTAL, 0);
     }
 }
 

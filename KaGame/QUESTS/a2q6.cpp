@@ -11,6 +11,7 @@
 
 #include "KaCommon/COLLISN/Collision.h"
 #include "KaCommon/DATATBLS/Missiles.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaGame/GAME/Client.h"
 #include "KaGame/GAME/Frame.h"
 #include "KaGame/GAME/SCmd.h"
@@ -49,7 +50,6 @@ constexpr int32_t sgcWordEnd = 450;
 constexpr int32_t sgcWordPortal = 302;
 constexpr int32_t sgcServantRow = 2;
 constexpr int32_t sgcTownNpcRow = 6;
-constexpr int32_t sgcPortalClass = 59;
 constexpr int32_t sgcWayClass = 100;
 constexpr int32_t sgcWayMissile = 338;
 constexpr int32_t sgcKillTimerInterval = 8;
@@ -413,7 +413,7 @@ void sOpenServantPortal(SQUESTINFO* pQuest, HUNIT hPlayer)
     }
     ptData->bNpcBusy = 1;
     if (SkillsCreatePortal(ptGame, hPlayer, hRoom, UnitGetPosX(hPlayer), UnitGetPosY(hPlayer), sgcTown,
-                           nullptr, sgcPortalClass, 0))
+                           nullptr, OBJECT_TOWN_PORTAL, 0))
     {
         QUESTSSetState(pQuest, 4, __FILE__, __LINE__);
         QuestsForEachPlayer(

@@ -44,7 +44,6 @@ constexpr int32_t sgcAltarDelay = 20;
 constexpr int32_t sgcAltarRetry = 10;
 constexpr int32_t sgcAltarTimerInterval = 2;
 constexpr int32_t sgcAltarMissile = 541;
-constexpr int32_t sgcWinObject = 561;
 constexpr int32_t sgcModeDead = 0;
 constexpr int32_t sgcModeDeath = 17;
 constexpr uint16_t sgcEventRefused = 19;
@@ -310,8 +309,8 @@ void sWin(SQUESTINFO* pQuest, HUNIT hMonster, HUNIT hKiller)
     QUESTSSetState(pQuest, 5, __FILE__, __LINE__);
     if (const HROOM hRoom = UnitGetRoom(hMonster))
     {
-        SUnitAllocUnit(UNIT_OBJECT, sgcWinObject, UnitGetPosX(hMonster), UnitGetPosY(hMonster), ptGame, hRoom,
-                       1, 0, 0);
+        SUnitAllocUnit(UNIT_OBJECT, OBJECT_RITUAL_WIN, UnitGetPosX(hMonster), UnitGetPosY(hMonster), ptGame,
+                       hRoom, 1, 0, 0);
     }
     QUESTSSequenceFollow(pQuest);
     if (pQuest->bStatus != 13)

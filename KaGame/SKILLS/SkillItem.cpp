@@ -45,7 +45,6 @@ constexpr int32_t sgcRegenEvent = 3;
 constexpr uint32_t sgcSkillDoneFlag = 0x40;
 constexpr uint16_t sgcEventCodeNoPortalInTown = 24;
 constexpr uint16_t sgcEventCodePortalOpened = 7;
-constexpr int32_t sgcTownPortalClass = 59;
 constexpr int32_t sgcItemScreenObjectClass = 267;
 constexpr uint8_t sgcTradeCodeReleased = 17;
 constexpr uint8_t sgcTradeCodeItemScreen = 21;
@@ -479,7 +478,7 @@ int32_t sItemUseFunc02B(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hItem, HUNIT, int3
     HUNIT hPortal = nullptr;
     const int32_t nTown = DungeonGetActTownLevel(DrlgGetActNum(DungeonGetRoomLevelId(hRoom)));
     const int32_t nMade = SkillsCreatePortal(ptGame, hUnit, hRoom, UnitGetPosX(hUnit), UnitGetPosY(hUnit),
-                                             nTown, &hPortal, sgcTownPortalClass, 0);
+                                             nTown, &hPortal, OBJECT_TOWN_PORTAL, 0);
     SUnitQueueEventCode(hUnit, sgcEventCodePortalOpened, nullptr);
     if (nMade != 0 && hPortal != nullptr)
     {

@@ -1,5 +1,6 @@
 // Every row id the code names in RowIds.h is the row of that name in the
-// bundled tables: a state or stat constant is its row's name in capitals.
+// bundled tables: a state or stat constant is its row's name in capitals,
+// an object constant its row's name in words.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -256,6 +257,16 @@ const std::vector<SNAMEDROW> kStats = {
     {STAT_MAGIC_MASTERY_PERCENT, "magic_mastery_percent"},
 };
 
+// Objects: the row name is Obj and the words after OBJECT_, capitalised.
+const std::vector<SNAMEDROW> kObjects = {
+    {OBJECT_SCROLL_STAND, "ObjScrollStand"},       {OBJECT_TOWN_PORTAL, "ObjTownPortal"},
+    {OBJECT_LASTING_PORTAL, "ObjLastingPortal"},   {OBJECT_RING_PORTAL, "ObjRingPortal"},
+    {OBJECT_GUARDIAN_SHRINE, "ObjGuardianShrine"}, {OBJECT_CHAMBER_WAY, "ObjChamberWay"},
+    {OBJECT_WAYSIDE_SHRINE, "ObjWaysideShrine"},   {OBJECT_CONTAINER_A, "ObjContainerA"},
+    {OBJECT_CONTAINER_B, "ObjContainerB"},         {OBJECT_RITUAL_WIN, "ObjRitualWin"},
+    {OBJECT_HEALER_GATE, "ObjHealerGate"},         {OBJECT_ASH_PORTAL, "ObjAshPortal"},
+};
+
 // The names of the rows that differ from the expected ones, for the message.
 std::string sMismatches(const std::string& sTable, const std::vector<SNAMEDROW>& vRows)
 {
@@ -287,6 +298,11 @@ TEST(RowIdsRules, EachNamedStateIsTheRowOfItsName)
 TEST(RowIdsRules, EachNamedStatIsTheRowOfItsName)
 {
     EXPECT_EQ(sMismatches("itemstatcost", kStats), "");
+}
+
+TEST(RowIdsRules, EachNamedObjectIsTheRowOfItsName)
+{
+    EXPECT_EQ(sMismatches("objects", kObjects), "");
 }
 
 } // namespace RowIdsTestLocal
