@@ -271,6 +271,20 @@ constexpr int32_t OBJECT_HEALER_GATE = 565;
 constexpr int32_t OBJECT_ASH_PORTAL = 566;
 
 // ---------------------------------------------------------------------------
+// Missiles (rows of the missiles table; each name is its row's name there)
+// ---------------------------------------------------------------------------
+constexpr int32_t MISSILE_BRIGHT_FLETCH = 27;
+constexpr int32_t MISSILE_CROSSBOW_BOLT = 31;
+constexpr int32_t MISSILE_BURSTING_FLETCH = 41;
+constexpr int32_t MISSILE_SHRINE_BOLT = 62;
+constexpr int32_t MISSILE_CARCASS_BURST = 117;
+constexpr int32_t MISSILE_SEARING_TRAIL = 143;
+constexpr int32_t MISSILE_WARD_GOLD = 332;
+constexpr int32_t MISSILE_WAY_OPENING = 338;
+constexpr int32_t MISSILE_ALTAR_SOUL = 541;
+constexpr int32_t MISSILE_LAST_LIGHT = 625;
+
+// ---------------------------------------------------------------------------
 // Item types (rows of the item types table)
 // ---------------------------------------------------------------------------
 constexpr int32_t ITEMTYPE_SHIELD = 2;

@@ -66,7 +66,6 @@ constexpr int32_t sgcHandlingTwoHanded = 2;
 constexpr uint32_t sgcNoBetterGem = KaCode("non ");
 constexpr std::array<uint32_t, 6> sgcCrackedGems = {KaCode("gcw "), KaCode("gcr "), KaCode("gcg "),
                                                     KaCode("gcb "), KaCode("gcy "), KaCode("gcv ")};
-constexpr int32_t sgcAreaMissile = 62;
 constexpr std::array<int32_t, 4> sgcAreaOffsets = {5, -10, 15, -20};
 constexpr std::array<SOBJPOINT, 6> sgcPotionMissileOffsets = {
     {{-6, 6}, {-6, -6}, {0, 6}, {0, -6}, {6, 6}, {6, -6}}};
@@ -476,7 +475,7 @@ void sObjShrineFunc19(SOBJECTPARAM* ptParam, const SSHRINEDATA* ptShrine)
     SMISSILEPARAM tMissile{};
     tMissile.dwFlags = MISSILEPARAM_STARTPOS | MISSILEPARAM_TARGETOFFSET;
     tMissile.hOwner = ptParam->hPlayer;
-    tMissile.nMissile = sgcAreaMissile;
+    tMissile.nMissile = MISSILE_SHRINE_BOLT;
     tMissile.nX = nX;
     tMissile.nY = nY;
     tMissile.nSkillLevel = sMissileLevel(ptParam->hPlayer);

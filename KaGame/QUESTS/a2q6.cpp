@@ -51,7 +51,6 @@ constexpr int32_t sgcWordPortal = 302;
 constexpr int32_t sgcServantRow = 2;
 constexpr int32_t sgcTownNpcRow = 6;
 constexpr int32_t sgcWayClass = 100;
-constexpr int32_t sgcWayMissile = 338;
 constexpr int32_t sgcKillTimerInterval = 8;
 constexpr int32_t sgcWayOffsetX = -13;
 constexpr int32_t sgcWayOffsetY = 3;
@@ -674,11 +673,11 @@ void A2Q6MonsterKilled(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 // ticks of 20 frames; none when the row is missing or the range short.
 int32_t sWayInterval()
 {
-    const SMISSILESTATS* ptRow = DataTablesGetMissileStats(sgcWayMissile);
+    const SMISSILESTATS* ptRow = DataTablesGetMissileStats(MISSILE_WAY_OPENING);
     const int32_t nInterval = ptRow != nullptr ? (ptRow->nRange - 75) / 20 : 0;
     if (ptRow == nullptr || nInterval < 0)
     {
-        PaluWriteLog("Quest 13: missile row %d %s: the way opens without delay\n", sgcWayMissile,
+        PaluWriteLog("Quest 13: missile row %d %s: the way opens without delay\n", MISSILE_WAY_OPENING,
                      ptRow == nullptr ? "is missing" : "has a short range");
         return 0;
     }

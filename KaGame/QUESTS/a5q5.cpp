@@ -43,7 +43,6 @@ constexpr int32_t sgcAltars = 3;
 constexpr int32_t sgcAltarDelay = 20;
 constexpr int32_t sgcAltarRetry = 10;
 constexpr int32_t sgcAltarTimerInterval = 2;
-constexpr int32_t sgcAltarMissile = 541;
 constexpr int32_t sgcModeDead = 0;
 constexpr int32_t sgcModeDeath = 17;
 constexpr uint16_t sgcEventRefused = 19;
@@ -575,7 +574,7 @@ void A5Q5MonsterKilled(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         tParam.dwFlags = 0x420;
         tParam.hOwner = hMonster;
         tParam.hSource = hMonster;
-        tParam.nMissile = sgcAltarMissile;
+        tParam.nMissile = MISSILE_ALTAR_SOUL;
         tParam.nTargetX = UnitGetPosX(hAltar);
         tParam.nTargetY = UnitGetPosY(hAltar);
         tParam.nSkillLevel = 1;

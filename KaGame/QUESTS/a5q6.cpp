@@ -43,7 +43,6 @@ constexpr int32_t sgcHealer = 521;
 constexpr int32_t sgcFirstRitualNpc = 537;
 constexpr int32_t sgcLastRitualNpc = 539;
 constexpr int32_t sgcHoldSteward = 520;
-constexpr int32_t sgcKillMissile = 625;
 constexpr int32_t sgcZooTries = 10;
 constexpr int32_t sgcProgressAct = 5;
 constexpr uint16_t sgcSpecialKind = 36;
@@ -444,7 +443,7 @@ void A5Q6MonsterKilled(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     {
         sCreditKill(pQuest, hMonster, pqParam->hPlayer);
     }
-    if (const HUNIT hMissile = SkillsCreateMissileAtTarget(ptGame, hMonster, 0, 1, sgcKillMissile,
+    if (const HUNIT hMissile = SkillsCreateMissileAtTarget(ptGame, hMonster, 0, 1, MISSILE_LAST_LIGHT,
                                                            UnitGetPosX(hMonster), UnitGetPosY(hMonster)))
     {
         if (const HROOM hRoom = UnitGetRoom(hMissile))

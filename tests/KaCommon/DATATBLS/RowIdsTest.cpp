@@ -1,6 +1,6 @@
 // Every row id the code names in RowIds.h is the row of that name in the
 // bundled tables: a state or stat constant is its row's name in capitals,
-// an object constant its row's name in words.
+// a missile's too; an object constant its row's name in words.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -267,6 +267,20 @@ const std::vector<SNAMEDROW> kObjects = {
     {OBJECT_HEALER_GATE, "ObjHealerGate"},         {OBJECT_ASH_PORTAL, "ObjAshPortal"},
 };
 
+// Missiles: the row name is the constant's name after MISSILE_, in lower case.
+const std::vector<SNAMEDROW> kMissiles = {
+    {MISSILE_BRIGHT_FLETCH, "bright_fletch"},
+    {MISSILE_CROSSBOW_BOLT, "crossbow_bolt"},
+    {MISSILE_BURSTING_FLETCH, "bursting_fletch"},
+    {MISSILE_SHRINE_BOLT, "shrine_bolt"},
+    {MISSILE_CARCASS_BURST, "carcass_burst"},
+    {MISSILE_SEARING_TRAIL, "searing_trail"},
+    {MISSILE_WARD_GOLD, "ward_gold"},
+    {MISSILE_WAY_OPENING, "way_opening"},
+    {MISSILE_ALTAR_SOUL, "altar_soul"},
+    {MISSILE_LAST_LIGHT, "last_light"},
+};
+
 // The names of the rows that differ from the expected ones, for the message.
 std::string sMismatches(const std::string& sTable, const std::vector<SNAMEDROW>& vRows)
 {
@@ -303,6 +317,11 @@ TEST(RowIdsRules, EachNamedStatIsTheRowOfItsName)
 TEST(RowIdsRules, EachNamedObjectIsTheRowOfItsName)
 {
     EXPECT_EQ(sMismatches("objects", kObjects), "");
+}
+
+TEST(RowIdsRules, EachNamedMissileIsTheRowOfItsName)
+{
+    EXPECT_EQ(sMismatches("missiles", kMissiles), "");
 }
 
 } // namespace RowIdsTestLocal
