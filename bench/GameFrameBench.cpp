@@ -68,10 +68,10 @@ void BM_FrameOfAGameWith8Players(benchmark::State& tState)
         {
             DungeonAddRoomClient(hSeen, ptClient);
         }
-        StatsSetUnitStat(hPlayer, STAT_MAXLIFE, 400 * kPoint, 0);
+        StatsSetUnitStat(hPlayer, STAT_MAX_LIFE, 400 * kPoint, 0);
         StatsSetUnitStat(hPlayer, STAT_LIFE, 400 * kPoint, 0);
-        StatsSetUnitStat(hPlayer, STAT_MAXMANA, 200 * kPoint, 0);
-        StatsSetUnitStat(hPlayer, STAT_MAXSTAMINA, 100 * kPoint, 0);
+        StatsSetUnitStat(hPlayer, STAT_MAX_MANA, 200 * kPoint, 0);
+        StatsSetUnitStat(hPlayer, STAT_MAX_STAMINA, 100 * kPoint, 0);
         StatsSetUnitStat(hPlayer, 74, kPoint / 2, 0);
         vPlayers.push_back(hPlayer);
         vClients.push_back(ptClient);

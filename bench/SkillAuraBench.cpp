@@ -52,7 +52,7 @@ struct SWorld
             hMonster->dwFlags |= 0x2 | 0x4 | 0x8;
             SUnitSetAlignment(hMonster, 0, 0);
             // Life enough to outlast every strike of the run.
-            StatsSetUnitStat(hMonster, STAT_MAXLIFE, 1000000000, 0);
+            StatsSetUnitStat(hMonster, STAT_MAX_LIFE, 1000000000, 0);
             StatsSetUnitStat(hMonster, STAT_LIFE, 1000000000, 0);
             vMonsters.push_back(hMonster);
         }
@@ -62,7 +62,7 @@ struct SWorld
             SUnitSetAlignment(hPlayer, ALIGNMENT_GOOD, 0);
             SkillsSetLevel(hPlayer, kAuraSkill, kAuraLevel, 0, __FILE__, __LINE__);
             SkillsSetLevel(hPlayer, kLeapSkill, 1, 0, __FILE__, __LINE__);
-            StatsSetUnitStat(hPlayer, STAT_MAXMANA, 1000000 * 256, 0);
+            StatsSetUnitStat(hPlayer, STAT_MAX_MANA, 1000000 * 256, 0);
             StatsSetUnitStat(hPlayer, STAT_MANA, 1000000 * 256, 0);
             vPlayers.push_back(hPlayer);
         }

@@ -50,7 +50,7 @@ struct SWorld
             HUNIT hMonster = Make(hRoom, UNIT_MONSTER, kMonsterClass, 4 + 3 * (i % 10), 14 + 3 * (i / 10));
             hMonster->dwFlags |= 0x2 | 0x4 | 0x8;
             SUnitSetAlignment(hMonster, 0, 0);
-            StatsSetUnitStat(hMonster, STAT_MAXLIFE, 1000000 * 256, 0);
+            StatsSetUnitStat(hMonster, STAT_MAX_LIFE, 1000000 * 256, 0);
             StatsSetUnitStat(hMonster, STAT_LIFE, 1000000 * 256, 0);
             vMonsters.push_back(hMonster);
         }

@@ -61,8 +61,8 @@ struct SBENCHWORLD
         {
             HUNIT hPlayer = sMake(tGame, hRoom, UNIT_PLAYER, 0, 4 + 4 * i, 10);
             StatsSetUnitStat(hPlayer, STAT_LEVEL, 30, 0);
-            StatsSetUnitStat(hPlayer, STAT_MAXMANA, 200 * kPoint, 0);
-            StatsSetUnitStat(hPlayer, STAT_MAXLIFE, 200 * kPoint, 0);
+            StatsSetUnitStat(hPlayer, STAT_MAX_MANA, 200 * kPoint, 0);
+            StatsSetUnitStat(hPlayer, STAT_MAX_LIFE, 200 * kPoint, 0);
             StatsSetUnitStat(hPlayer, STAT_LIFE, 10 * kPoint, 0);
             vPlayers.push_back(hPlayer);
             vFoes.push_back(sMake(tGame, hRoom, UNIT_MONSTER, kMonsterClass, 4 + 4 * i, 16));
@@ -90,7 +90,7 @@ struct SBENCHWORLD
             HUNIT hPlayer = vPlayers[static_cast<size_t>(i % kPlayers)];
             HUNIT hFoe = vFoes[static_cast<size_t>(i % kPlayers)];
             StatsSetUnitStat(hFoe, STAT_LIFE, 1000 * kPoint, 0);
-            StatsSetUnitStat(hFoe, STAT_MAXLIFE, 1000 * kPoint, 0);
+            StatsSetUnitStat(hFoe, STAT_MAX_LIFE, 1000 * kPoint, 0);
             SDAMAGE tDamage{};
             tDamage.nPhysical = kPoint;
             tDamage.wResultFlags = HITFLAG_HIT;

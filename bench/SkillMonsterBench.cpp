@@ -81,7 +81,7 @@ struct SWorld
             StatsAllocUnitList(hUnit, 0, nullptr, nullptr);
         }
         hUnit->dwFlags |= 0x2 | 0x4 | 0x8;
-        StatsSetUnitStat(hUnit, STAT_MAXLIFE, kHuge, 0);
+        StatsSetUnitStat(hUnit, STAT_MAX_LIFE, kHuge, 0);
         StatsSetUnitStat(hUnit, STAT_LIFE, kHuge, 0);
         return hUnit;
     }

@@ -89,7 +89,7 @@ struct SWorld
         {
             StatsAllocUnitList(hUnit, 0, nullptr, nullptr);
         }
-        StatsSetUnitStat(hUnit, STAT_MAXLIFE, kHuge, 0);
+        StatsSetUnitStat(hUnit, STAT_MAX_LIFE, kHuge, 0);
         StatsSetUnitStat(hUnit, STAT_LIFE, kHuge, 0);
         return hUnit;
     }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "KaCommon/DATATBLS/DataTbls.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DATATBLS/Skills.h"
 #include "KaCommon/PATH/Path.h"
 #include "KaCommon/SKILLS/Skills.h"
@@ -30,7 +31,6 @@ constexpr int32_t kWildLevel = 2;
 constexpr int32_t kMonsterClass = 2;
 constexpr int32_t kStreamSkill = 38;  // Crackle Stream: the charged stream
 constexpr int32_t kBreathSkill = 173; // Searing Breath, also the level of the missile ahead
-constexpr int32_t kAheadMissile = 143;
 constexpr int32_t kLevel = 5;
 constexpr int32_t kStateEndEvent = 12;
 constexpr int32_t kPlayers = 8;
@@ -51,7 +51,7 @@ struct SWorld
         {
             HUNIT hCaster = Make(hRoom, UNIT_PLAYER, 1, 4 + 4 * i, 6);
             SUnitSetAlignment(hCaster, ALIGNMENT_GOOD, 0);
-            StatsSetUnitStat(hCaster, STAT_MAXMANA, 1000 * 256, 0);
+            StatsSetUnitStat(hCaster, STAT_MAX_MANA, 1000 * 256, 0);
             StatsSetUnitStat(hCaster, STAT_MANA, 1000 * 256, 0);
             Arm(hCaster, kStreamSkill, UnitGetPosX(hCaster), UnitGetPosY(hCaster) + 12);
             sSrvStFunc11(ptGame, hCaster, kStreamSkill, kLevel);
@@ -156,7 +156,7 @@ void BM_MissileCreatePlain(benchmark::State& tState)
             SMISSILEPARAM tParam{};
             tParam.dwFlags = MISSILEPARAM_STARTPOS | MISSILEPARAM_TARGETPOS;
             tParam.hOwner = hMonster;
-            tParam.nMissile = kAheadMissile;
+            tParam.nMissile = MISSILE_SEARING_TRAIL;
             tParam.nX = UnitGetPosX(hMonster) + 1;
             tParam.nY = UnitGetPosY(hMonster);
             tParam.nTargetX = tParam.nX + 2;

@@ -32,8 +32,8 @@ struct SBENCHSTATS
         tText << "stat\tfcallback\tsaved\n";
         for (int nRow = 0; nRow < kRows; ++nRow)
         {
-            tText << "s" << nRow << '\t' << (nRow == STAT_MAXLIFE ? "1" : "") << '\t'
-                  << (nRow == STAT_MAXLIFE ? "1" : "") << '\n';
+            tText << "s" << nRow << '\t' << (nRow == STAT_MAX_LIFE ? "1" : "") << '\t'
+                  << (nRow == STAT_MAX_LIFE ? "1" : "") << '\n';
         }
         tRoot.Write("DATA/GLOBAL/EXCEL/itemstatcost.txt", tText.str());
         PaluSetDataRoot(tRoot.Path().c_str());
@@ -75,7 +75,7 @@ struct SWEARER
             StatsSetUnitStat(hItem, kReadStat, nItem + 1, 0);
             SSTATLIST* ptProperties = StatsAllocList(hPool, 0x40, 0, UNIT_ITEM, 0);
             StatsSetListStat(ptProperties, kReadStat, 100, 0);
-            StatsSetListStat(ptProperties, STAT_MAXLIFE, 5, 0);
+            StatsSetListStat(ptProperties, STAT_MAX_LIFE, 5, 0);
             StatsAttachList(hItem, ptProperties, 1);
             StatsAttachItemList(hPlayer, hItem, 1);
             vItems.push_back(hItem);
@@ -107,7 +107,7 @@ void BM_StatsSetUnitStatWithCallback(benchmark::State& tState)
     for (auto _ : tState)
     {
         nValue = (nValue + 1) & 0xFFFF;
-        benchmark::DoNotOptimize(StatsSetUnitStat(tWearer.hPlayer, STAT_MAXLIFE, nValue + 1, 0));
+        benchmark::DoNotOptimize(StatsSetUnitStat(tWearer.hPlayer, STAT_MAX_LIFE, nValue + 1, 0));
     }
     tState.counters["callbacks"] = static_cast<double>(tWearer.nCallbacks);
 }
@@ -123,7 +123,7 @@ void BM_StatsSetItemListStatWithCallback(benchmark::State& tState)
     for (auto _ : tState)
     {
         nValue = (nValue + 1) & 0xFFFF;
-        benchmark::DoNotOptimize(StatsSetListStat(ptProperties, STAT_MAXLIFE, nValue + 1, 0));
+        benchmark::DoNotOptimize(StatsSetListStat(ptProperties, STAT_MAX_LIFE, nValue + 1, 0));
     }
     tState.counters["callbacks"] = static_cast<double>(tWearer.nCallbacks);
 }

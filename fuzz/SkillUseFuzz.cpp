@@ -101,7 +101,7 @@ HUNIT sPlace(SGAMEDATA* ptGame, HROOM hRoom, int32_t eType, int32_t nClass, int3
     {
         StatsAllocUnitList(hUnit, 0, nullptr, nullptr);
     }
-    StatsSetUnitStat(hUnit, STAT_MAXLIFE, kFullLife, 0);
+    StatsSetUnitStat(hUnit, STAT_MAX_LIFE, kFullLife, 0);
     StatsSetUnitStat(hUnit, STAT_LIFE, kFullLife, 0);
     return hUnit;
 }
@@ -134,7 +134,7 @@ void sRun(const uint8_t* pData, size_t nSize)
         return;
     }
     SUnitSetAlignment(hPlayer, ALIGNMENT_GOOD, 0);
-    StatsSetUnitStat(hPlayer, STAT_MAXMANA, kFullMana, 0);
+    StatsSetUnitStat(hPlayer, STAT_MAX_MANA, kFullMana, 0);
     StatsSetUnitStat(hPlayer, STAT_MANA, kFullMana, 0);
     // The monsters' ids, in the order they were placed.
     std::array<uint32_t, kMaxMonsters> adwMonsters{};

@@ -10,11 +10,11 @@
 constexpr int STAT_STRENGTH = 0;
 constexpr int STAT_DEXTERITY = 2;
 constexpr int STAT_LIFE = 6;
-constexpr int STAT_MAXLIFE = 7;
+constexpr int STAT_MAX_LIFE = 7;
 constexpr int STAT_MANA = 8;
-constexpr int STAT_MAXMANA = 9;
+constexpr int STAT_MAX_MANA = 9;
 constexpr int STAT_STAMINA = 10;
-constexpr int STAT_MAXSTAMINA = 11;
+constexpr int STAT_MAX_STAMINA = 11;
 constexpr int STAT_LEVEL = 12;
 constexpr int STAT_EXPERIENCE = 13;
 constexpr int STAT_GOLD = 14;
@@ -23,10 +23,10 @@ constexpr int STAT_MAX_DAMAGE_PERCENT = 17;
 constexpr int STAT_MIN_DAMAGE_PERCENT = 18;
 constexpr int STAT_ATTACK_RATING = 19;
 constexpr int STAT_BLOCK_CHANCE = 20;
-constexpr int STAT_MINDAMAGE = 21;
-constexpr int STAT_MAXDAMAGE = 22;
-constexpr int STAT_SECONDARY_MINDAMAGE = 23; // two-handed minimum damage
-constexpr int STAT_SECONDARY_MAXDAMAGE = 24; // two-handed maximum damage
+constexpr int STAT_MIN_DAMAGE = 21;
+constexpr int STAT_MAX_DAMAGE = 22;
+constexpr int STAT_TWOHAND_MIN_DAMAGE = 23; // two-handed minimum damage
+constexpr int STAT_TWOHAND_MAX_DAMAGE = 24; // two-handed maximum damage
 constexpr int STAT_DAMAGE_PERCENT = 25;
 constexpr int STAT_LAST_EXPERIENCE_GAIN = 29; // -1 again at the end of every frame
 constexpr int STAT_DEFENSE = 31;
@@ -45,7 +45,7 @@ constexpr int STAT_ATTACK_RATE = 68;
 constexpr int STAT_QUANTITY = 70;
 constexpr int STAT_BONUS_VALUE = 71; // a set list's set; a charm-like item's bonus value
 constexpr int STAT_DURABILITY = 72;
-constexpr int STAT_MAXDURABILITY = 73;
+constexpr int STAT_MAX_DURABILITY = 73;
 constexpr int STAT_CLASS_SKILL_LEVELS = 83;
 constexpr int STAT_PRICE_REDUCTION_PERCENT = 87;
 constexpr int STAT_REQUIREMENT_PERCENT = 91;
@@ -66,8 +66,8 @@ constexpr int STAT_ALL_SKILL_LEVELS = 127;
 constexpr int STAT_FREEZE_TARGET = 134;
 constexpr int STAT_INDESTRUCTIBLE = 152;
 constexpr int STAT_DEADLY_STRIKE_CHANCE = 141;
-constexpr int STAT_THROW_MINDAMAGE = 159;
-constexpr int STAT_THROW_MAXDAMAGE = 160;
+constexpr int STAT_THROW_MIN_DAMAGE = 159;
+constexpr int STAT_THROW_MAX_DAMAGE = 160;
 constexpr int STAT_ALIGNMENT = 172;
 constexpr int STAT_MONSTER_TYPE_DAMAGE_PERCENT = 180;
 constexpr int STAT_SKILL_TAB_LEVEL = 188;
@@ -98,7 +98,7 @@ constexpr int STAT_FIRE_RESIST = 39;
 constexpr int STAT_LIGHTNING_RESIST = 41;
 constexpr int STAT_COLD_RESIST = 43;
 constexpr int STAT_POISON_RESIST = 45;
-constexpr int STAT_LIFE_REGEN = 74;
+constexpr int STAT_LIFE_REGEN_PER_FRAME = 74;
 constexpr int STAT_GOLD_FIND_PERCENT = 79;
 constexpr int STAT_MAGIC_FIND_PERCENT = 80;
 constexpr int STAT_ABSORB_POOL_PERCENT = 84;
@@ -134,12 +134,50 @@ constexpr int STAT_EXPLOSIVE_ARROWS = 158;
 constexpr int STAT_DEFENSE_PERCENT_BONUS = 171;
 constexpr int STAT_OVERLAY_ID = 178;
 constexpr int STAT_DEFENSE_PERCENT_EXTRA = 182;
-constexpr int STAT_ITEMTYPE_BONUS_FIRST =
+constexpr int STAT_ITEMTYPE_ATTACK_RATING_PERCENT =
     342; // 342..344: attack rating, damage, critical chance by item type
-constexpr int STAT_THROW_ITEMTYPE_BONUS_FIRST = 345; // 345..347: the same for thrown items
-constexpr int STAT_STATE_SKILL_ID = 350;             // the skill whose state a list is
+constexpr int STAT_THROW_ITEMTYPE_ATTACK_RATING_PERCENT = 345; // 345..347: the same for thrown items
+constexpr int STAT_STATE_SKILL_ID = 350;                       // the skill whose state a list is
 constexpr int STAT_STATE_SKILL_LEVEL = 351;
 constexpr int STAT_GRANTED_STATE = 98; // parameter = state
+
+// Stats of damage, missiles and regeneration.
+constexpr int STAT_MANA_REGEN_PER_FRAME = 26;
+constexpr int STAT_MANA_REGEN_PERCENT = 27;
+constexpr int STAT_DEFENSE_VS_MISSILES = 32;
+constexpr int STAT_DEFENSE_VS_MELEE = 33;
+constexpr int STAT_DAMAGE_REDUCTION = 34;
+constexpr int STAT_MAGIC_DAMAGE_REDUCTION = 35;
+constexpr int STAT_DAMAGE_RESIST_PERCENT = 36;
+constexpr int STAT_EXPERIENCE_PERCENT = 85;
+constexpr int STAT_LAST_BLOCK_FRAME = 95;
+constexpr int STAT_CURSE_RESIST_PERCENT = 109;
+constexpr int STAT_FLAT_PHYSICAL_DAMAGE = 111;
+constexpr int STAT_IGNORE_TARGET_DEFENSE = 115;
+constexpr int STAT_TARGET_DEFENSE_IGNORED_PERCENT = 116;
+constexpr int STAT_PREVENT_MONSTER_HEAL = 117;
+constexpr int STAT_HALF_FREEZE_LENGTH = 118;
+constexpr int STAT_DEMON_ATTACK_RATING = 123;
+constexpr int STAT_UNDEAD_ATTACK_RATING = 124;
+constexpr int STAT_SLOW_STRENGTH = 150;
+constexpr int STAT_CANNOT_BE_FROZEN = 153;
+constexpr int STAT_STAMINA_DRAIN_PERCENT = 154;
+constexpr int STAT_PIERCE_CHANCE = 156;
+constexpr int STAT_MISSILE_VELOCITY_PERCENT = 161;
+constexpr int STAT_MODE_INTERRUPT_CHANCE = 164;
+constexpr int STAT_PIERCE_CHANCE_BONUS = 166;
+constexpr int STAT_LEVEL_BEFORE_ADJUST = 176;
+constexpr int STAT_MAX_LIFE_BEFORE_ADJUST = 177;
+constexpr int STAT_MONSTER_TYPE_ATTACK_RATING = 179;
+constexpr int STAT_DAMAGE_RATE = 327;
+constexpr int STAT_DODGE_CHANCE = 338;
+constexpr int STAT_AVOID_CHANCE = 339;
+constexpr int STAT_EVADE_CHANCE = 340;
+constexpr int STAT_ITEMTYPE_BLOCK_CHANCE = 348;
+constexpr int STAT_PET_RESIST_BONUS = 349;
+// A unit's running count: a player's skill commands, a monster's reports
+// and position hash, a missile's pierces left.
+constexpr int STAT_COUNTER = 328;
 
 // ---------------------------------------------------------------------------
 // States (rows of the states table; each name is its row's name there)
@@ -212,11 +250,39 @@ constexpr int NUM_ITEMSET_STATES = 5;
 // A wearer's set lists use states 165 to 170.
 constexpr int NUM_WEARER_SET_STATES = 6;
 
-// Stats and classes the unit descriptions sent to clients read.
-constexpr int STAT_MONSTER_POSITION_HASH = 328;
+// Classes the unit descriptions sent to clients read.
 constexpr int32_t MONSTER_SUMMONER = 528; // its description names the class it summons
 constexpr int32_t MONSTER_WITH_ITEMS[] = {291, 417, 418};
-constexpr int32_t OBJECT_TOWN_PORTAL = 59;
+
+// ---------------------------------------------------------------------------
+// Objects (rows of the objects table; each name is its row's name there)
+// ---------------------------------------------------------------------------
+constexpr int32_t OBJECT_SCROLL_STAND = 30;
+constexpr int32_t OBJECT_TOWN_PORTAL = 59;    // the portal a scroll or book opens to town
+constexpr int32_t OBJECT_LASTING_PORTAL = 60; // a portal that stays: quest and missile portals
+constexpr int32_t OBJECT_RING_PORTAL = 61;
+constexpr int32_t OBJECT_GUARDIAN_SHRINE = 84; // the shrine a level takes when its list names none
+constexpr int32_t OBJECT_CHAMBER_WAY = 100;    // keeps its id when its room is freed
+constexpr int32_t OBJECT_WAYSIDE_SHRINE = 136;
+constexpr int32_t OBJECT_CONTAINER_A = 338; // the container objects (inventory records 10 and 11)
+constexpr int32_t OBJECT_CONTAINER_B = 339;
+constexpr int32_t OBJECT_RITUAL_WIN = 561;
+constexpr int32_t OBJECT_HEALER_GATE = 565;
+constexpr int32_t OBJECT_ASH_PORTAL = 566;
+
+// ---------------------------------------------------------------------------
+// Missiles (rows of the missiles table; each name is its row's name there)
+// ---------------------------------------------------------------------------
+constexpr int32_t MISSILE_BRIGHT_FLETCH = 27;
+constexpr int32_t MISSILE_CROSSBOW_BOLT = 31;
+constexpr int32_t MISSILE_BURSTING_FLETCH = 41;
+constexpr int32_t MISSILE_SHRINE_BOLT = 62;
+constexpr int32_t MISSILE_CARCASS_BURST = 117;
+constexpr int32_t MISSILE_SEARING_TRAIL = 143;
+constexpr int32_t MISSILE_WARD_GOLD = 332;
+constexpr int32_t MISSILE_WAY_OPENING = 338;
+constexpr int32_t MISSILE_ALTAR_SOUL = 541;
+constexpr int32_t MISSILE_LAST_LIGHT = 625;
 
 // ---------------------------------------------------------------------------
 // Item types (rows of the item types table)

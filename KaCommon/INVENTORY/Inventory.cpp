@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "KaCommon/DATATBLS/InventoryTable.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaCommon/INVENTORY/InventoryInternal.h"
 #include "KaCommon/ITEMS/Items.h"
@@ -663,8 +664,6 @@ SINVENTORYGRID* sInventoryGetAreaGrid(SINVENTORY* hInventory, HUNIT hItem, int32
 // Player classes in order; their main pages have layout rows of their own.
 constexpr int32_t sgcPlayerPageRecords[] = {0, 1, 2, 3, 4, 14, 15};
 constexpr int32_t sgcMonsterPageRecord = 5;
-constexpr int32_t sgcContainerClassA = 338;
-constexpr int32_t sgcContainerClassB = 339;
 constexpr int32_t sgcContainerRecordA = 10;
 constexpr int32_t sgcContainerRecordB = 11;
 
@@ -743,8 +742,8 @@ int32_t InventoryGetPageZeroRecord(HUNIT hUnit)
     case UNIT_MONSTER:
         return sgcMonsterPageRecord;
     case UNIT_OBJECT:
-        return nClass == sgcContainerClassA   ? sgcContainerRecordA
-               : nClass == sgcContainerClassB ? sgcContainerRecordB
+        return nClass == OBJECT_CONTAINER_A   ? sgcContainerRecordA
+               : nClass == OBJECT_CONTAINER_B ? sgcContainerRecordB
                                               : -1;
     default:
         return -1;

@@ -228,10 +228,9 @@ std::array<SDAMAGESLOT, 3> sItemModsDamageSlots(const SITEMMODTARGET& tTarget, b
     const bool bWeapon = sItemModsIsWeapon(tTarget.hSubject);
     const bool bThrowable = sItemModsIsItem(tTarget.hSubject) && ITEMSIsThrowable(tTarget.hSubject) != 0;
     return {{
-        {bMax ? STAT_MAXDAMAGE : STAT_MINDAMAGE, nOne, !bWeapon || nOne != 0 || nTwo == 0},
-        {bMax ? STAT_SECONDARY_MAXDAMAGE : STAT_SECONDARY_MINDAMAGE, nTwo,
-         !bWeapon || nTwo != 0 || nOne == 0},
-        {bMax ? STAT_THROW_MAXDAMAGE : STAT_THROW_MINDAMAGE, nMissile, !bWeapon || bThrowable},
+        {bMax ? STAT_MAX_DAMAGE : STAT_MIN_DAMAGE, nOne, !bWeapon || nOne != 0 || nTwo == 0},
+        {bMax ? STAT_TWOHAND_MAX_DAMAGE : STAT_TWOHAND_MIN_DAMAGE, nTwo, !bWeapon || nTwo != 0 || nOne == 0},
+        {bMax ? STAT_THROW_MAX_DAMAGE : STAT_THROW_MIN_DAMAGE, nMissile, !bWeapon || bThrowable},
     }};
 }
 
@@ -260,8 +259,8 @@ int32_t sItemModsDamagePercentRule(const SITEMMODTARGET& tTarget, const SPROPERT
     const bool bItem = sItemModsIsItem(tTarget.hSubject);
     if (bItem)
     {
-        sItemModsRefreshBaseStats(tTarget.hSubject, STAT_MINDAMAGE);
-        sItemModsRefreshBaseStats(tTarget.hSubject, STAT_MAXDAMAGE);
+        sItemModsRefreshBaseStats(tTarget.hSubject, STAT_MIN_DAMAGE);
+        sItemModsRefreshBaseStats(tTarget.hSubject, STAT_MAX_DAMAGE);
     }
     const SITEMSTATS* ptRow = sItemModsDamageRow(tTarget);
     const int32_t nHigh = ptRow != nullptr ? std::max(ptRow->nMaxDam, ptRow->n2HandMaxDam) : 0;
@@ -519,7 +518,7 @@ int32_t sPropertyFunc14(const SITEMMODTARGET& tTarget, const SPROPERTY* ptProper
 int32_t sPropertyFunc15(const SITEMMODTARGET& tTarget, const SPROPERTY* ptProperty, int32_t nSet,
                         int32_t nStat, int32_t, int32_t)
 {
-    if (nStat == STAT_MINDAMAGE)
+    if (nStat == STAT_MIN_DAMAGE)
     {
         const int32_t nValue =
             ptProperty->nModMin != 0 ? ptProperty->nModMin : sItemModsRoll(tTarget.hSubject, ptProperty);
@@ -532,7 +531,7 @@ int32_t sPropertyFunc15(const SITEMMODTARGET& tTarget, const SPROPERTY* ptProper
 int32_t sPropertyFunc16(const SITEMMODTARGET& tTarget, const SPROPERTY* ptProperty, int32_t nSet,
                         int32_t nStat, int32_t, int32_t)
 {
-    if (nStat == STAT_MAXDAMAGE)
+    if (nStat == STAT_MAX_DAMAGE)
     {
         return sItemModsDamageRule(tTarget, ptProperty, nSet, true, ptProperty->nModMax);
     }
@@ -549,7 +548,7 @@ int32_t sPropertyFunc17(const SITEMMODTARGET& tTarget, const SPROPERTY* ptProper
     {
         return 0;
     }
-    if (nStat == STAT_MAXDAMAGE)
+    if (nStat == STAT_MAX_DAMAGE)
     {
         return sItemModsDamageRule(tTarget, ptProperty, nSet, true, nValue);
     }
@@ -708,19 +707,19 @@ void sItemModsRefreshBaseStats(HUNIT hItem, int32_t nStat)
         }
         return;
     }
-    const bool bMax = nStat == STAT_MAX_DAMAGE_PERCENT || nStat == STAT_MAXDAMAGE;
-    const bool bMin = nStat == STAT_MIN_DAMAGE_PERCENT || nStat == STAT_MINDAMAGE;
+    const bool bMax = nStat == STAT_MAX_DAMAGE_PERCENT || nStat == STAT_MAX_DAMAGE;
+    const bool bMin = nStat == STAT_MIN_DAMAGE_PERCENT || nStat == STAT_MIN_DAMAGE;
     if ((!bMax && !bMin) || !ITEMSIsA(hItem, ITEMTYPE_WEAPON))
     {
         return;
     }
     const bool bThrowable = ITEMSIsThrowable(hItem) != 0;
-    sSetIfNonZero(bMax ? STAT_MAXDAMAGE : STAT_MINDAMAGE, bMax ? ptRow->nMaxDam : ptRow->nMinDam);
-    sSetIfNonZero(bMax ? STAT_SECONDARY_MAXDAMAGE : STAT_SECONDARY_MINDAMAGE,
+    sSetIfNonZero(bMax ? STAT_MAX_DAMAGE : STAT_MIN_DAMAGE, bMax ? ptRow->nMaxDam : ptRow->nMinDam);
+    sSetIfNonZero(bMax ? STAT_TWOHAND_MAX_DAMAGE : STAT_TWOHAND_MIN_DAMAGE,
                   bMax ? ptRow->n2HandMaxDam : ptRow->n2HandMinDam);
     if (bThrowable)
     {
-        sSetIfNonZero(bMax ? STAT_THROW_MAXDAMAGE : STAT_THROW_MINDAMAGE,
+        sSetIfNonZero(bMax ? STAT_THROW_MAX_DAMAGE : STAT_THROW_MIN_DAMAGE,
                       bMax ? ptRow->nMaxMisDam : ptRow->nMinMisDam);
     }
 }
@@ -818,8 +817,8 @@ constexpr std::array<SITEMSTATMOD, ITEMMODS_STATMOD_ROWS> sItemModsBuildChart()
         {STATMOD_ROLL, {7}},
         {STATMOD_ROLLBASE, {76}},
         {STATMOD_ROLL, {19, 20, 54, 55, 56, 48, 49, 50, 51, 57, 58, 59}},
-        {STATMOD_MIN, {STAT_MINDAMAGE}},
-        {STATMOD_MAX, {STAT_MAXDAMAGE}},
+        {STATMOD_MIN, {STAT_MIN_DAMAGE}},
+        {STATMOD_MAX, {STAT_MAX_DAMAGE}},
         {STATMOD_PERCENT, {STAT_MAX_DAMAGE_PERCENT}},
         {STATMOD_ROLLBASE, {114}},
         {STATMOD_ROLL, {39, 40, 41, 42, 43, 44, 37, 38, 45, 46}},
@@ -893,7 +892,7 @@ SSTATLIST* sStatModList(const SITEMMODTARGET& tTarget)
 int32_t sStatModScale(int32_t nStat, int32_t nValue)
 {
     constexpr int32_t nPointsShift = 8;
-    const bool bScaled = (nStat >= STAT_LIFE && nStat <= STAT_MAXSTAMINA) || nStat == 216 || nStat == 217;
+    const bool bScaled = (nStat >= STAT_LIFE && nStat <= STAT_MAX_STAMINA) || nStat == 216 || nStat == 217;
     return bScaled ? static_cast<int32_t>(static_cast<uint32_t>(nValue) << nPointsShift) : nValue;
 }
 
@@ -990,9 +989,9 @@ int32_t sStatModDamagePair(const SITEMMODTARGET& tTarget, const SPROPERTY* ptPro
         int32_t nStat;
         bool bApplies;
     } atPairs[] = {
-        {STAT_MINDAMAGE, !bWeapon || nMaxDam != 0 || n2HandMaxDam == 0},
-        {STAT_SECONDARY_MINDAMAGE, !bWeapon || n2HandMaxDam != 0 || nMinDam == 0},
-        {STAT_THROW_MINDAMAGE, bThrowable},
+        {STAT_MIN_DAMAGE, !bWeapon || nMaxDam != 0 || n2HandMaxDam == 0},
+        {STAT_TWOHAND_MIN_DAMAGE, !bWeapon || n2HandMaxDam != 0 || nMinDam == 0},
+        {STAT_THROW_MIN_DAMAGE, bThrowable},
     };
     for (const auto& tPair : atPairs)
     {
@@ -1000,7 +999,8 @@ int32_t sStatModDamagePair(const SITEMMODTARGET& tTarget, const SPROPERTY* ptPro
         {
             continue;
         }
-        const int32_t nMaxStat = tPair.nStat == STAT_THROW_MINDAMAGE ? STAT_THROW_MAXDAMAGE : tPair.nStat + 1;
+        const int32_t nMaxStat =
+            tPair.nStat == STAT_THROW_MIN_DAMAGE ? STAT_THROW_MAX_DAMAGE : tPair.nStat + 1;
         for (const auto& [nStat, nValue] :
              {std::pair{tPair.nStat, ptProperty->nModMin}, std::pair{nMaxStat, ptProperty->nModMax}})
         {
@@ -1016,7 +1016,7 @@ int32_t sStatModDamagePair(const SITEMMODTARGET& tTarget, const SPROPERTY* ptPro
 
 int32_t sStatModPair(const SITEMMODTARGET& tTarget, const SPROPERTY* ptProperty, int32_t nStat, bool bNegate)
 {
-    if (nStat == STAT_MINDAMAGE)
+    if (nStat == STAT_MIN_DAMAGE)
     {
         return sStatModDamagePair(tTarget, ptProperty, bNegate);
     }
@@ -1105,7 +1105,7 @@ int32_t sStatModRun(const SITEMMODTARGET& tTarget, const SPROPERTY* ptProperty, 
     case STATMOD_NODURABILITY:
     {
         HUNIT hItem = sItemModsIsItem(tTarget.hPassThrough) ? tTarget.hPassThrough : tTarget.hSubject;
-        StatsSetUnitStat(hItem, STAT_MAXDURABILITY, 0, 0);
+        StatsSetUnitStat(hItem, STAT_MAX_DURABILITY, 0, 0);
         StatsSetUnitStat(hItem, STAT_DURABILITY, 0, 0);
         return 1;
     }

@@ -252,8 +252,8 @@ void ITEMSMakeEthereal(HUNIT hItem)
     { StatsSetUnitStat(hItem, nStat, StatsGetUnitBaseStat(hItem, nStat, 0) * 3 / 2, 0); };
     if (ITEMSGetItemData(hItem) != nullptr && ITEMSIsA(hItem, ITEMTYPE_WEAPON))
     {
-        for (const int32_t nStat : {STAT_MINDAMAGE, STAT_MAXDAMAGE, STAT_SECONDARY_MINDAMAGE,
-                                    STAT_SECONDARY_MAXDAMAGE, STAT_THROW_MINDAMAGE, STAT_THROW_MAXDAMAGE})
+        for (const int32_t nStat : {STAT_MIN_DAMAGE, STAT_MAX_DAMAGE, STAT_TWOHAND_MIN_DAMAGE,
+                                    STAT_TWOHAND_MAX_DAMAGE, STAT_THROW_MIN_DAMAGE, STAT_THROW_MAX_DAMAGE})
         {
             sRaise(nStat);
         }

@@ -193,9 +193,9 @@ bool sItemsIsPlayer(HUNIT hUnit)
 // Stacks of one kind: nothing that makes one item differ from the other.
 bool sItemsHaveEqualDamage(HUNIT hItemA, HUNIT hItemB)
 {
-    static constexpr std::array<int, 6> sgcDamageStats = {STAT_MINDAMAGE,           STAT_MAXDAMAGE,
-                                                          STAT_SECONDARY_MINDAMAGE, STAT_SECONDARY_MAXDAMAGE,
-                                                          STAT_THROW_MINDAMAGE,     STAT_THROW_MAXDAMAGE};
+    static constexpr std::array<int, 6> sgcDamageStats = {STAT_MIN_DAMAGE,         STAT_MAX_DAMAGE,
+                                                          STAT_TWOHAND_MIN_DAMAGE, STAT_TWOHAND_MAX_DAMAGE,
+                                                          STAT_THROW_MIN_DAMAGE,   STAT_THROW_MAX_DAMAGE};
     return std::all_of(sgcDamageStats.begin(), sgcDamageStats.end(),
                        [&](int nStat)
                        { return StatsGetUnitStat(hItemA, nStat, 0) == StatsGetUnitStat(hItemB, nStat, 0); });

@@ -286,13 +286,13 @@ bool ITEMSStreamReadOlderEntry(SITEMREADER& rtReader, SSTATLIST* ptList, int nId
         StatsSetListStat(ptList, nId, ITEMSStreamToInt32(ITEMSStreamReadStatValue(rtReader, nId)), 0);
         if (nId == 1)
         {
-            StatsSetListStat(ptList, STAT_MAXMANA,
-                             ITEMSStreamToInt32(ITEMSStreamReadStatValue(rtReader, STAT_MAXMANA)), 0);
+            StatsSetListStat(ptList, STAT_MAX_MANA,
+                             ITEMSStreamToInt32(ITEMSStreamReadStatValue(rtReader, STAT_MAX_MANA)), 0);
         }
         else
         {
-            StatsSetListStat(ptList, STAT_MAXLIFE,
-                             ITEMSStreamShiftLeft(ITEMSStreamReadStatValue(rtReader, STAT_MAXLIFE), 8), 0);
+            StatsSetListStat(ptList, STAT_MAX_LIFE,
+                             ITEMSStreamShiftLeft(ITEMSStreamReadStatValue(rtReader, STAT_MAX_LIFE), 8), 0);
         }
         return true;
     }

@@ -167,20 +167,20 @@ void sApplyDamageFloor(SITEMREADER& rtReader, bool bMaximum)
     };
     if (bMaximum)
     {
-        sRaise(STAT_MAXDAMAGE, ptItemStats->nMaxDam);
-        sRaise(STAT_SECONDARY_MAXDAMAGE, ptItemStats->n2HandMaxDam);
+        sRaise(STAT_MAX_DAMAGE, ptItemStats->nMaxDam);
+        sRaise(STAT_TWOHAND_MAX_DAMAGE, ptItemStats->n2HandMaxDam);
         if (bThrowable)
         {
-            sRaise(STAT_THROW_MAXDAMAGE, ptItemStats->nMaxMisDam);
+            sRaise(STAT_THROW_MAX_DAMAGE, ptItemStats->nMaxMisDam);
         }
     }
     else
     {
-        sRaise(STAT_MINDAMAGE, ptItemStats->nMinDam);
-        sRaise(STAT_SECONDARY_MINDAMAGE, ptItemStats->n2HandMinDam);
+        sRaise(STAT_MIN_DAMAGE, ptItemStats->nMinDam);
+        sRaise(STAT_TWOHAND_MIN_DAMAGE, ptItemStats->n2HandMinDam);
         if (bThrowable)
         {
-            sRaise(STAT_THROW_MINDAMAGE, ptItemStats->nMinMisDam);
+            sRaise(STAT_THROW_MIN_DAMAGE, ptItemStats->nMinMisDam);
         }
     }
 }
@@ -467,12 +467,12 @@ void sSetWeaponDamage(SITEMREADER& rtReader)
         int32_t nFloor; // least value of a low-quality item
     };
     std::array<SDAMAGECOLUMN, 6> atColumns = {{
-        {STAT_MINDAMAGE, ptItemStats->nMinDam, 1},
-        {STAT_MAXDAMAGE, ptItemStats->nMaxDam, 2},
-        {STAT_SECONDARY_MINDAMAGE, ptItemStats->n2HandMinDam, 1},
-        {STAT_SECONDARY_MAXDAMAGE, ptItemStats->n2HandMaxDam, 2},
-        {STAT_THROW_MINDAMAGE, ptItemStats->nMinMisDam, 1},
-        {STAT_THROW_MAXDAMAGE, ptItemStats->nMaxMisDam, 2},
+        {STAT_MIN_DAMAGE, ptItemStats->nMinDam, 1},
+        {STAT_MAX_DAMAGE, ptItemStats->nMaxDam, 2},
+        {STAT_TWOHAND_MIN_DAMAGE, ptItemStats->n2HandMinDam, 1},
+        {STAT_TWOHAND_MAX_DAMAGE, ptItemStats->n2HandMaxDam, 2},
+        {STAT_THROW_MIN_DAMAGE, ptItemStats->nMinMisDam, 1},
+        {STAT_THROW_MAX_DAMAGE, ptItemStats->nMaxMisDam, 2},
     }};
     const size_t nColumns = ptItemStats->nMaxMisDam != 0 ? 6 : 4;
     const bool bLow = rtReader.ptItemData->nQuality == ITEMQUALITY_LOW;
@@ -553,8 +553,8 @@ void sReadFullRest(SITEMREADER& rtReader, uint32_t dwReadFlags)
     }
     if (bArmor || bWeapon)
     {
-        const int32_t nMax = ITEMSStreamToInt32(ITEMSStreamReadStatValue(rtReader, STAT_MAXDURABILITY));
-        StatsSetUnitStat(hItem, STAT_MAXDURABILITY, nMax, 0);
+        const int32_t nMax = ITEMSStreamToInt32(ITEMSStreamReadStatValue(rtReader, STAT_MAX_DURABILITY));
+        StatsSetUnitStat(hItem, STAT_MAX_DURABILITY, nMax, 0);
         if (nMax != 0)
         {
             SITEMSTREAMWIDTH tWidth = ITEMSStreamStatWidth(nVersion, STAT_DURABILITY);

@@ -344,10 +344,10 @@ void sWriteFullBody(SBITBUFFER* ptBits, HUNIT hItem, const SITEMSTATS* ptItemSta
         // The durability follows when the maximum the reader gets back is not
         // 0, so that writer and reader agree even for a clamped value.
         bool bDurability = false;
-        if (const SSTATSDESC* ptDesc = DataTablesGetStatsDesc(STAT_MAXDURABILITY))
+        if (const SSTATSDESC* ptDesc = DataTablesGetStatsDesc(STAT_MAX_DURABILITY))
         {
             const int64_t nField =
-                StatsGetUnitBaseStat(hItem, STAT_MAXDURABILITY, 0) + int64_t{ptDesc->nSaveAdd};
+                StatsGetUnitBaseStat(hItem, STAT_MAX_DURABILITY, 0) + int64_t{ptDesc->nSaveAdd};
             const int64_t nMax = ptDesc->nSaveBits >= 32 ? nField
                                  : ptDesc->nSaveBits <= 0
                                      ? 0

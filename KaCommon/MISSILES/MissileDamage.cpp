@@ -350,8 +350,8 @@ int32_t sWeaponShare(SMISSILEDAMAGE* ptDamage, HUNIT hOwner, const SMISSILESTATS
         ptDamage->nWords[MDW_FLAGS] |= MISSILEDMG_SPECIAL;
     }
     int32_t nBonus = 0;
-    int32_t nMinStat = STAT_MINDAMAGE;
-    int32_t nMaxStat = STAT_MAXDAMAGE;
+    int32_t nMinStat = STAT_MIN_DAMAGE;
+    int32_t nMaxStat = STAT_MAX_DAMAGE;
     if (hWeapon != nullptr)
     {
         if ((tRow.dwFlags & MISSILEFLAG_HALF2HSRC) != 0 && ITEMSIsTwoHanded(hWeapon))
@@ -369,13 +369,13 @@ int32_t sWeaponShare(SMISSILEDAMAGE* ptDamage, HUNIT hOwner, const SMISSILESTATS
         }
         if (ITEMSIsThrowable(hWeapon))
         {
-            nMinStat = STAT_THROW_MINDAMAGE;
-            nMaxStat = STAT_THROW_MAXDAMAGE;
+            nMinStat = STAT_THROW_MIN_DAMAGE;
+            nMaxStat = STAT_THROW_MAX_DAMAGE;
         }
         else if (sHeldTwoHanded(hOwner))
         {
-            nMinStat = STAT_SECONDARY_MINDAMAGE;
-            nMaxStat = STAT_SECONDARY_MAXDAMAGE;
+            nMinStat = STAT_TWOHAND_MIN_DAMAGE;
+            nMaxStat = STAT_TWOHAND_MAX_DAMAGE;
         }
         if (ITEMSIsA(hWeapon, ITEMTYPE_BLUNT))
         {
@@ -403,8 +403,8 @@ int32_t sMissileShare(SMISSILEDAMAGE* ptDamage, HUNIT hSource, int32_t nShare, i
     {
         ptDamage->nWords[MDW_FLAGS] |= MISSILEDMG_SPECIAL;
     }
-    *pnMinPart = sWrap(static_cast<int64_t>(nShare) * sStat(hSource, STAT_MINDAMAGE) / SHARE_WHOLE);
-    *pnMaxPart = sWrap(static_cast<int64_t>(nShare) * sStat(hSource, STAT_MAXDAMAGE) / SHARE_WHOLE);
+    *pnMinPart = sWrap(static_cast<int64_t>(nShare) * sStat(hSource, STAT_MIN_DAMAGE) / SHARE_WHOLE);
+    *pnMaxPart = sWrap(static_cast<int64_t>(nShare) * sStat(hSource, STAT_MAX_DAMAGE) / SHARE_WHOLE);
     sAddUnitBonuses(ptDamage, hSource, pnMinPercent, pnMaxPercent);
     return sStat(hSource, STAT_DAMAGE_PERCENT);
 }
@@ -771,8 +771,8 @@ void MissileCalcElemDamage(HUNIT hOwner, HUNIT hMissile, const SMISSILEDAMAGE* p
         int32_t nWord;
     };
     static constexpr SWORDSTAT sgcWordStats[] = {
-        {STAT_MINDAMAGE, MDW_MIN},
-        {STAT_MAXDAMAGE, MDW_MAX},
+        {STAT_MIN_DAMAGE, MDW_MIN},
+        {STAT_MAX_DAMAGE, MDW_MAX},
         {STAT_FIRE_MIN_DAMAGE, MDW_FIRE_MIN},
         {STAT_FIRE_MAX_DAMAGE, MDW_FIRE_MAX},
         {STAT_POISON_LENGTH_DIVISOR, MDW_TYPE5_DIVISOR},

@@ -193,7 +193,7 @@ struct SDIFFICULTYSCALE
 };
 
 constexpr SDIFFICULTYSCALE sgcDifficultyScales[] = {
-    {STAT_MAXLIFE, {1, 1}, {2, 2}},
+    {STAT_MAX_LIFE, {1, 1}, {2, 2}},
     {STAT_DEFENSE, {10, 10}, {12, 12}},
     {STAT_EXPERIENCE, {10, 10}, {17, 26}},
 };

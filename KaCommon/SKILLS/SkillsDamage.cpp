@@ -242,8 +242,8 @@ int32_t SkillsGetItemTypeBonusCalc(HUNIT hUnit, int32_t nSkillId, int32_t nLevel
     {
         return 0;
     }
-    const int32_t nStat = STAT_ITEMTYPE_BONUS_FIRST + nKind;
-    const int32_t nThrowStat = STAT_THROW_ITEMTYPE_BONUS_FIRST + nKind;
+    const int32_t nStat = STAT_ITEMTYPE_ATTACK_RATING_PERCENT + nKind;
+    const int32_t nThrowStat = STAT_THROW_ITEMTYPE_ATTACK_RATING_PERCENT + nKind;
     for (int32_t k = 0; k < 5; ++k)
     {
         if (ptRow->nPassiveStat[k] == nStat || ptRow->nPassiveStat[k] == nThrowStat)

@@ -44,11 +44,6 @@ constexpr int32_t sgcItemTypeBonusKinds = 3;
 constexpr int32_t sgcApproachDistance = 2;
 constexpr uint32_t sgcApproachBlockMask = 0x1C09;
 constexpr uint32_t sgcApproachLineMask = 0x0804;
-// Ranged attack missiles of the arrow stats.
-constexpr int32_t sgcBrightFletchMissile = 27;
-constexpr int32_t sgcBurstingFletchMissile = 41;
-// A crossbow without either arrow stat shoots this missile.
-constexpr int32_t sgcCrossbowBoltMissile = 31;
 // The seed of a reseeded skill grows by this when the key repeats.
 constexpr int32_t sgcReseedStep = 7;
 // Attack frames of a disguised player without a weapon.
@@ -503,7 +498,7 @@ int32_t SkillsGetRangedItemTypeBonus(HUNIT hUnit, HUNIT hItem, HSKILL hSkill, in
     {
         *pbApplies = 1;
     }
-    return sSkillsBestItemTypeBonus(hUnit, hItem, STAT_THROW_ITEMTYPE_BONUS_FIRST + nKind);
+    return sSkillsBestItemTypeBonus(hUnit, hItem, STAT_THROW_ITEMTYPE_ATTACK_RATING_PERCENT + nKind);
 }
 
 int32_t SkillsGetItemTypeBonus(HUNIT hUnit, HUNIT hItem, HSKILL hSkill, int32_t nKind)
@@ -519,7 +514,7 @@ int32_t SkillsGetItemTypeBonus(HUNIT hUnit, HUNIT hItem, HSKILL hSkill, int32_t 
         return nRanged;
     }
     return nKind >= 0 && nKind < sgcItemTypeBonusKinds
-               ? sSkillsBestItemTypeBonus(hUnit, hItem, STAT_ITEMTYPE_BONUS_FIRST + nKind)
+               ? sSkillsBestItemTypeBonus(hUnit, hItem, STAT_ITEMTYPE_ATTACK_RATING_PERCENT + nKind)
                : 0;
 }
 
@@ -604,15 +599,15 @@ int32_t SkillsGetRangedAttackMissile(HUNIT hUnit, int32_t* pnValue)
     if (nMagic > 0)
     {
         *pnValue = nMagic;
-        return sgcBrightFletchMissile;
+        return MISSILE_BRIGHT_FLETCH;
     }
     const int32_t nExplosive = StatsGetUnitStat(hUnit, STAT_EXPLOSIVE_ARROWS, 0);
     if (nExplosive > 0)
     {
         *pnValue = nExplosive;
-        return sgcBurstingFletchMissile;
+        return MISSILE_BURSTING_FLETCH;
     }
-    return nWeaponClass == WEAPONCLASS_CROSSBOW && hUnit->eType == UNIT_PLAYER ? sgcCrossbowBoltMissile : 0;
+    return nWeaponClass == WEAPONCLASS_CROSSBOW && hUnit->eType == UNIT_PLAYER ? MISSILE_CROSSBOW_BOLT : 0;
 }
 
 // ---------------------------------------------------------------------------

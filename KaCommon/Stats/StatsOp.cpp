@@ -354,7 +354,7 @@ int32_t sStatsCalcFullValue(SSTATLISTEX* ptUnitList, int32_t nKey)
             if (tEntry.nOp == STATOP_LIFEPERVITALITY)
             {
                 nPerPoint =
-                    nStat == STAT_MAXSTAMINA ? ptClass->nStaminaPerVitality : ptClass->nLifePerVitality;
+                    nStat == STAT_MAX_STAMINA ? ptClass->nStaminaPerVitality : ptClass->nLifePerVitality;
             }
             nValue = sWrapAdd(nValue, static_cast<int64_t>(nBonus) * nPerPoint * sgcPerPointScale);
             break;

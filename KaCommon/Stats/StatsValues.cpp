@@ -642,7 +642,7 @@ void StatsClampLifeManaStamina(HUNIT hUnit)
         return;
     }
     static constexpr int32_t sgcPairs[][2] = {
-        {STAT_STAMINA, STAT_MAXSTAMINA}, {STAT_MANA, STAT_MAXMANA}, {STAT_LIFE, STAT_MAXLIFE}};
+        {STAT_STAMINA, STAT_MAX_STAMINA}, {STAT_MANA, STAT_MAX_MANA}, {STAT_LIFE, STAT_MAX_LIFE}};
     for (const auto& anPair : sgcPairs)
     {
         const int32_t nCurrent = sReadFull(hUnit->ptStatList, anPair[0], 0);
@@ -660,46 +660,46 @@ void StatsClampLifeManaStamina(HUNIT hUnit)
 
 int32_t StatsGetMaxLife(HUNIT hUnit)
 {
-    return sFixedStat(hUnit, STAT_MAXLIFE);
+    return sFixedStat(hUnit, STAT_MAX_LIFE);
 }
 
 int32_t StatsGetMaxMana(HUNIT hUnit)
 {
-    return sFixedStat(hUnit, STAT_MAXMANA);
+    return sFixedStat(hUnit, STAT_MAX_MANA);
 }
 
 int32_t StatsGetMaxStamina(HUNIT hUnit)
 {
-    return sFixedStat(hUnit, STAT_MAXSTAMINA);
+    return sFixedStat(hUnit, STAT_MAX_STAMINA);
 }
 
 int32_t StatsGetMaxDurability(HUNIT hUnit)
 {
-    if (StatsGetUnitBaseStat(hUnit, STAT_MAXDURABILITY, 0) == 0)
+    if (StatsGetUnitBaseStat(hUnit, STAT_MAX_DURABILITY, 0) == 0)
     {
         return 0;
     }
-    return sFixedStat(hUnit, STAT_MAXDURABILITY);
+    return sFixedStat(hUnit, STAT_MAX_DURABILITY);
 }
 
 int32_t StatsGetMaxDamageStat(HUNIT hUnit, BOOL bSecond)
 {
-    return sFixedStat(hUnit, bSecond ? STAT_SECONDARY_MAXDAMAGE : STAT_MAXDAMAGE);
+    return sFixedStat(hUnit, bSecond ? STAT_TWOHAND_MAX_DAMAGE : STAT_MAX_DAMAGE);
 }
 
 int32_t StatsGetMinDamageStat(HUNIT hUnit, BOOL bSecond)
 {
-    return sFixedStat(hUnit, bSecond ? STAT_SECONDARY_MINDAMAGE : STAT_MINDAMAGE);
+    return sFixedStat(hUnit, bSecond ? STAT_TWOHAND_MIN_DAMAGE : STAT_MIN_DAMAGE);
 }
 
 int32_t StatsGetStat160(HUNIT hUnit)
 {
-    return sFixedStat(hUnit, STAT_THROW_MAXDAMAGE);
+    return sFixedStat(hUnit, STAT_THROW_MAX_DAMAGE);
 }
 
 int32_t StatsGetStat159(HUNIT hUnit)
 {
-    return sFixedStat(hUnit, STAT_THROW_MINDAMAGE);
+    return sFixedStat(hUnit, STAT_THROW_MIN_DAMAGE);
 }
 
 int32_t StatsGetDefenseStat(HUNIT hUnit)

@@ -54,9 +54,6 @@ constexpr int32_t sgcMonsterModeDead = 12;
 constexpr int32_t sgcGoldPerLevel = 10000;
 constexpr int32_t sgcStashGoldStep = 50000;
 constexpr int32_t sgcStashLowLevels = 30;
-// Objects with their own inventory rows.
-constexpr int32_t sgcObjectChestA = 338;
-constexpr int32_t sgcObjectChestB = 339;
 // Inventory table rows: player pages 1 to 4 (slot 0 unused), the classes'
 // own pages, monsters and the two chests.
 constexpr std::array<int32_t, 5> sgcPlayerPageRows = {-1, 6, 7, 9, 8};
@@ -511,11 +508,11 @@ int32_t UnitGetInventoryRecordIndex(HUNIT hUnit, int32_t nPage, BOOL bExpansion)
     case UNIT_MONSTER:
         return sgcMonsterInventoryRow;
     case UNIT_OBJECT:
-        if (hUnit->nClass == sgcObjectChestA)
+        if (hUnit->nClass == OBJECT_CONTAINER_A)
         {
             return sgcObjectChestARow;
         }
-        return hUnit->nClass == sgcObjectChestB ? sgcObjectChestBRow : -1;
+        return hUnit->nClass == OBJECT_CONTAINER_B ? sgcObjectChestBRow : -1;
     default:
         return -1;
     }

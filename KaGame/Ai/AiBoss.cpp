@@ -250,9 +250,9 @@ void sSpawnClone(SGAMEDATA* ptGame, HUNIT hBoss, SAICONTROL* ptAi)
             AISetOwner(ptGame, hBoss, UnitGetId(hBoss), UNIT_MONSTER, 1, 0);
             AIAddMinion(ptGame, hBoss, hClone);
             AISetOwner(ptGame, hClone, UnitGetId(hBoss), UNIT_MONSTER, 1, 0);
-            StatsSetUnitStat(hClone, STAT_MAXLIFE, sStat(hBoss, STAT_MAXLIFE) / 3, 0);
+            StatsSetUnitStat(hClone, STAT_MAX_LIFE, sStat(hBoss, STAT_MAX_LIFE) / 3, 0);
             StatsSetUnitStat(hClone, STAT_LIFE, sStat(hBoss, STAT_LIFE) / 3, 0);
-            StatsSetUnitStat(hClone, STAT_LIFE_REGEN, 0, 0);
+            StatsSetUnitStat(hClone, STAT_LIFE_REGEN_PER_FRAME, 0, 0);
             UnitSetOwner(hClone, hBoss);
             UnitSetOwner(hBoss, hClone);
             SUnitQueueEventCode(hBoss, sgcEventCodeClone, nullptr);
@@ -628,7 +628,7 @@ void AIBossDoAction(SGAMEDATA* ptGame, HUNIT hBoss, const SAIBOSSACTION& tAction
             AIIdle(ptGame, hBoss, 5);
         }
         else if (ptRow->nSkill[5] > 0 &&
-                 (StatsGetUnitStat(hTarget, STAT_MAXMANA, 0) < sStat(hTarget, STAT_MAXLIFE) ||
+                 (StatsGetUnitStat(hTarget, STAT_MAX_MANA, 0) < sStat(hTarget, STAT_MAX_LIFE) ||
                   !sIsType(hTarget, UNIT_PLAYER)))
         {
             sAtTarget(ptGame, hBoss, ptRow->nSkillMode[5], ptRow->nSkill[5], hTarget);

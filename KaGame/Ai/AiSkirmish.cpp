@@ -60,12 +60,12 @@ bool sHasSkill(const SAIPARMS* ptParms, int32_t nSlot)
 // is taken off again.
 void sAddRegenBoost(SGAMEDATA* ptGame, HUNIT hUnit, SAIPARMS* ptParms)
 {
-    const int32_t nRegen = StatsGetUnitStat(hUnit, STAT_LIFE_REGEN, 0);
+    const int32_t nRegen = StatsGetUnitStat(hUnit, STAT_LIFE_REGEN_PER_FRAME, 0);
     const int32_t nBoost = nRegen * AIGetAip(ptGame, ptParms, 5) / 8;
     ptParms->ptAi->nParam3 = nBoost;
     if (nBoost != 0)
     {
-        StatsSetUnitStat(hUnit, STAT_LIFE_REGEN, nRegen + nBoost, 0);
+        StatsSetUnitStat(hUnit, STAT_LIFE_REGEN_PER_FRAME, nRegen + nBoost, 0);
     }
 }
 
@@ -73,8 +73,8 @@ void sRemoveRegenBoost(HUNIT hUnit, SAICONTROL* ptAi)
 {
     if (ptAi->nParam3 != 0)
     {
-        StatsSetUnitStat(hUnit, STAT_LIFE_REGEN, StatsGetUnitStat(hUnit, STAT_LIFE_REGEN, 0) - ptAi->nParam3,
-                         0);
+        StatsSetUnitStat(hUnit, STAT_LIFE_REGEN_PER_FRAME,
+                         StatsGetUnitStat(hUnit, STAT_LIFE_REGEN_PER_FRAME, 0) - ptAi->nParam3, 0);
         ptAi->nParam3 = 0;
     }
 }

@@ -385,7 +385,7 @@ bool sFleeWhenHurt(SGAMEDATA* ptGame, HUNIT hUnit, SAICONTROL* ptAi, const SAIPA
     if (nLife < 30 && AIDraw(hUnit, 100) < 25 && StatsGetState(hUnit, STATE_FESTERING) == 0)
     {
         const int32_t nHp = StatsGetUnitStat(hUnit, STAT_LIFE, 0);
-        const int32_t nMax = StatsGetUnitStat(hUnit, STAT_MAXLIFE, 0);
+        const int32_t nMax = StatsGetUnitStat(hUnit, STAT_MAX_LIFE, 0);
         const int32_t nAdd = std::min(StatsGetUnitStat(hUnit, STAT_LEVEL, 0) * 256, nMax - nHp);
         StatsSetUnitStat(hUnit, STAT_LIFE, nHp + std::max(0, nAdd), 0);
     }

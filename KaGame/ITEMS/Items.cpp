@@ -70,7 +70,7 @@ void sRollDurability(HUNIT hItem, const SITEMSTATS* ptRow)
     const int32_t nDurability = ptRow->nDurability;
     const int32_t nNow = nDurability / 2 + sUnitDraw(hItem, nDurability / 2);
     StatsSetUnitStat(hItem, STAT_DURABILITY, std::min(nNow, sgcMaxDurability), 0);
-    StatsSetUnitStat(hItem, STAT_MAXDURABILITY, std::min(nDurability, sgcMaxDurability), 0);
+    StatsSetUnitStat(hItem, STAT_MAX_DURABILITY, std::min(nDurability, sgcMaxDurability), 0);
 }
 
 // minstack + a draw below (the spawn bound - minstack).
@@ -129,7 +129,7 @@ void sApplyKeptValues(HUNIT hItem, SITEMCREATE* ptCreate)
     ptCreate->nMaxDurability = std::min(ptCreate->nMaxDurability, sgcMaxDurability);
     ptCreate->nDurability = std::min(ptCreate->nDurability, ptCreate->nMaxDurability);
     StatsSetUnitStat(hItem, STAT_DURABILITY, ptCreate->nDurability, 0);
-    StatsSetUnitStat(hItem, STAT_MAXDURABILITY, ptCreate->nMaxDurability, 0);
+    StatsSetUnitStat(hItem, STAT_MAX_DURABILITY, ptCreate->nMaxDurability, 0);
 }
 
 // The ear's owner name and level; FALSE for a fresh ear without a player.
@@ -190,7 +190,7 @@ const SITEMTYPESTATS* ITEMSGetTypeRow(HUNIT hItem)
 
 void ITEMSScaleDurability(HUNIT hItem, int32_t nFactor)
 {
-    for (const int32_t nStat : {STAT_DURABILITY, STAT_MAXDURABILITY})
+    for (const int32_t nStat : {STAT_DURABILITY, STAT_MAX_DURABILITY})
     {
         const int64_t nValue = static_cast<int64_t>(StatsGetUnitStat(hItem, nStat, 0)) * nFactor;
         StatsSetUnitStat(hItem, nStat, static_cast<int32_t>(std::min<int64_t>(nValue, sgcMaxDurability)), 0);
@@ -324,10 +324,10 @@ BOOL ITEMSInitBaseStats(SGAMEDATA* ptGame, HUNIT hItem, SITEMCREATE* ptCreate, B
             StatsSetUnitStat(hItem, STAT_QUANTITY, nQuantity, 0);
         }
         sRollDurability(hItem, ptRow);
-        const std::pair<int32_t, uint8_t> tDamage[] = {{STAT_MAXDAMAGE, ptRow->nMaxDam},
-                                                       {STAT_MINDAMAGE, ptRow->nMinDam},
-                                                       {STAT_SECONDARY_MINDAMAGE, ptRow->n2HandMinDam},
-                                                       {STAT_SECONDARY_MAXDAMAGE, ptRow->n2HandMaxDam}};
+        const std::pair<int32_t, uint8_t> tDamage[] = {{STAT_MAX_DAMAGE, ptRow->nMaxDam},
+                                                       {STAT_MIN_DAMAGE, ptRow->nMinDam},
+                                                       {STAT_TWOHAND_MIN_DAMAGE, ptRow->n2HandMinDam},
+                                                       {STAT_TWOHAND_MAX_DAMAGE, ptRow->n2HandMaxDam}};
         for (const auto& [nStat, nValue] : tDamage)
         {
             if (nValue != 0)
@@ -337,8 +337,8 @@ BOOL ITEMSInitBaseStats(SGAMEDATA* ptGame, HUNIT hItem, SITEMCREATE* ptCreate, B
         }
         if (ptRow->nMaxMisDam != 0)
         {
-            StatsSetUnitStat(hItem, STAT_THROW_MINDAMAGE, ptRow->nMinMisDam, 0);
-            StatsSetUnitStat(hItem, STAT_THROW_MAXDAMAGE, ptRow->nMaxMisDam, 0);
+            StatsSetUnitStat(hItem, STAT_THROW_MIN_DAMAGE, ptRow->nMinMisDam, 0);
+            StatsSetUnitStat(hItem, STAT_THROW_MAX_DAMAGE, ptRow->nMaxMisDam, 0);
         }
         StatsSetUnitStat(hItem, STAT_ATTACK_RATE, -ptRow->nSpeed, 0);
     }
@@ -506,7 +506,7 @@ void ITEMSGetCreateParams(SGAMEDATA* ptGame, SITEMCREATE* ptCreate, HUNIT hItem)
     ptCreate->nFileIndex = ptData->nFileIndex;
     ptCreate->dwItemFlags = ptData->dwItemFlags;
     ptCreate->nDurability = StatsGetUnitStat(hItem, STAT_DURABILITY, 0);
-    ptCreate->nMaxDurability = StatsGetUnitBaseStat(hItem, STAT_MAXDURABILITY, 0);
+    ptCreate->nMaxDurability = StatsGetUnitBaseStat(hItem, STAT_MAX_DURABILITY, 0);
     if (ITEMSIsA(hItem, ITEMTYPE_EAR))
     {
         std::memcpy(ptCreate->szOwnerName, ptData->szOwnerName, sizeof(ptCreate->szOwnerName));

@@ -546,7 +546,7 @@ void sFinishOutput(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hItem, const SCUBEOUT
         {
             ITEMSSetRepaired(ptGame, hPlayer, hItem);
         }
-        else if (const int32_t nMax = StatsGetUnitStat(hItem, STAT_MAXDURABILITY, 0);
+        else if (const int32_t nMax = StatsGetUnitStat(hItem, STAT_MAX_DURABILITY, 0);
                  StatsGetUnitStat(hItem, STAT_DURABILITY, 0) < nMax)
         {
             StatsSetUnitStat(hItem, STAT_DURABILITY, nMax, 0);

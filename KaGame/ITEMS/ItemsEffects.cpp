@@ -877,21 +877,22 @@ void ITEMSStatChangedCallback(void* pDatum, HUNIT hUnit, HUNIT hItem, int32_t nK
     }
     switch (nStat)
     {
-    case STAT_MAXLIFE:
+    case STAT_MAX_LIFE:
         sScaleCurrent(hUnit, STAT_LIFE, nOld, nNew);
         if (UnitGetType(hUnit) == UNIT_MONSTER)
         {
             const SMONSTERSTATS* ptRow = DataTablesGetMonStats(UnitGetClass(hUnit));
             if (ptRow != nullptr && ptRow->nDamageRegen != 0)
             {
-                StatsSetUnitStat(hUnit, STAT_LIFE_REGEN, ((nNew >> 8) * ptRow->nDamageRegen) >> 4, 0);
+                StatsSetUnitStat(hUnit, STAT_LIFE_REGEN_PER_FRAME, ((nNew >> 8) * ptRow->nDamageRegen) >> 4,
+                                 0);
             }
         }
         break;
-    case STAT_MAXMANA:
+    case STAT_MAX_MANA:
         sScaleCurrent(hUnit, STAT_MANA, nOld, nNew);
         break;
-    case STAT_MAXSTAMINA:
+    case STAT_MAX_STAMINA:
         sScaleCurrent(hUnit, STAT_STAMINA, nOld, nNew);
         break;
     case STAT_CLASS_SKILL_LEVELS:

@@ -391,26 +391,26 @@ bool sInitLowQuality(HUNIT hItem, const SITEMCREATE* ptCreate)
         const int32_t nNow =
             std::max(nMax / 2 + static_cast<int32_t>(SeedRandomRange(&hItem->tSeed, nMax / 2)), 1);
         StatsSetUnitStat(hItem, STAT_DURABILITY, nNow, 0);
-        StatsSetUnitStat(hItem, STAT_MAXDURABILITY, nMax, 0);
+        StatsSetUnitStat(hItem, STAT_MAX_DURABILITY, nMax, 0);
     }
     const bool bWeapon = ITEMSIsA(hItem, ITEMTYPE_WEAPON) != 0;
     const bool bArmor = ITEMSIsA(hItem, ITEMTYPE_ANY_ARMOR) != 0;
     if (bWeapon)
     {
-        const std::pair<int32_t, int32_t> tFloors[] = {{STAT_MAXDAMAGE, 2},
-                                                       {STAT_SECONDARY_MAXDAMAGE, 2},
-                                                       {STAT_MINDAMAGE, 1},
-                                                       {STAT_SECONDARY_MINDAMAGE, 1}};
+        const std::pair<int32_t, int32_t> tFloors[] = {{STAT_MAX_DAMAGE, 2},
+                                                       {STAT_TWOHAND_MAX_DAMAGE, 2},
+                                                       {STAT_MIN_DAMAGE, 1},
+                                                       {STAT_TWOHAND_MIN_DAMAGE, 1}};
         for (const auto& [nStat, nFloor] : tFloors)
         {
             StatsSetUnitStat(hItem, nStat, sScaled(StatsGetUnitStat(hItem, nStat, 0), nFloor), 0);
         }
         if (ptBase->nMaxMisDam != 0)
         {
-            StatsSetUnitStat(hItem, STAT_THROW_MINDAMAGE,
-                             sScaled(StatsGetUnitStat(hItem, STAT_THROW_MINDAMAGE, 0), 1), 0);
-            StatsSetUnitStat(hItem, STAT_THROW_MAXDAMAGE,
-                             sScaled(StatsGetUnitStat(hItem, STAT_THROW_MAXDAMAGE, 0), 2), 0);
+            StatsSetUnitStat(hItem, STAT_THROW_MIN_DAMAGE,
+                             sScaled(StatsGetUnitStat(hItem, STAT_THROW_MIN_DAMAGE, 0), 1), 0);
+            StatsSetUnitStat(hItem, STAT_THROW_MAX_DAMAGE,
+                             sScaled(StatsGetUnitStat(hItem, STAT_THROW_MAX_DAMAGE, 0), 2), 0);
         }
     }
     if (bArmor)
@@ -540,8 +540,8 @@ void sInitEthereal(HUNIT hItem, const SITEMCREATE* ptCreate)
         (ptCreate->dwItemFlags & ITEMFLAG_ETHEREAL) != 0)
     {
         ITEMSMakeEthereal(hItem);
-        const int32_t nMax = StatsGetUnitBaseStat(hItem, STAT_MAXDURABILITY, 0) / 2 + 1;
-        StatsSetUnitStat(hItem, STAT_MAXDURABILITY, nMax, 0);
+        const int32_t nMax = StatsGetUnitBaseStat(hItem, STAT_MAX_DURABILITY, 0) / 2 + 1;
+        StatsSetUnitStat(hItem, STAT_MAX_DURABILITY, nMax, 0);
         StatsSetUnitStat(hItem, STAT_DURABILITY, nMax, 0);
     }
 }

@@ -83,7 +83,7 @@ int32_t sItemEventReplenish(SGAMEDATA* ptGame, HUNIT hItem)
     {
         const int32_t nResult =
             sItemsReplenishStat(ptGame, hItem, STAT_DURABILITY_REPLENISH_RATE, STAT_DURABILITY,
-                                StatsGetUnitStat(hItem, STAT_MAXDURABILITY, 0));
+                                StatsGetUnitStat(hItem, STAT_MAX_DURABILITY, 0));
         if (nResult != 0)
         {
             return nResult;

@@ -222,8 +222,8 @@ BOOL sUseQuestItem(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hItem)
                          StatsGetUnitBaseStat(hPlayer, STAT_UNSPENT_SKILL_POINTS, 0) + 1, 0);
         break;
     case QuestItemEffect::MaximumLife:
-        StatsSetUnitStat(hPlayer, STAT_MAXLIFE,
-                         StatsGetUnitBaseStat(hPlayer, STAT_MAXLIFE, 0) + sgcMaxLifeGift, 0);
+        StatsSetUnitStat(hPlayer, STAT_MAX_LIFE,
+                         StatsGetUnitBaseStat(hPlayer, STAT_MAX_LIFE, 0) + sgcMaxLifeGift, 0);
         break;
     case QuestItemEffect::RewardStats:
         A5Q3ApplyRewardStats(ptGame, hPlayer);

@@ -180,7 +180,7 @@ void sDmg13(SGAMEDATA* ptGame, HUNIT hMissile, HUNIT hHit, SDAMAGE* ptDamage)
     if (hOwner != nullptr)
     {
         ptDamage->nPhysical =
-            MissileAddPercent(ptDamage->nPhysical, StatsGetUnitStat(hOwner, MISSILESTAT_DAMAGE_PERCENT, 0));
+            MissileAddPercent(ptDamage->nPhysical, StatsGetUnitStat(hOwner, STAT_DAMAGE_PERCENT, 0));
     }
     sDmg05(ptGame, hMissile, hHit, ptDamage);
 }

@@ -42,7 +42,6 @@ constexpr uint32_t sgcMissileFootprint = 0x40;
 constexpr int32_t sgcHealSkill = 124;
 constexpr uint32_t sgcHealAreaFlags = 0x3002;
 constexpr int32_t sgcQuestSpawner = 36;
-constexpr int32_t sgcPortalObject = 60;
 constexpr int32_t sgcBoundCountdown = 10;
 constexpr int32_t sgcHomingMinDistance = 3;
 constexpr int32_t sgcHomingMaxDistance = 25;
@@ -418,7 +417,7 @@ int32_t sDo17(SGAMEDATA* ptGame, HUNIT hMissile)
     {
         MissileSetParam(hMissile, 1);
         SkillsCreatePortal(ptGame, SUnitGetOwner(ptGame, hMissile), hRoom, UnitGetPosX(hMissile),
-                           UnitGetPosY(hMissile), sParam(tRow, 4), nullptr, sgcPortalObject, 1);
+                           UnitGetPosY(hMissile), sParam(tRow, 4), nullptr, OBJECT_LASTING_PORTAL, 1);
         DungeonSetRoomReleaseFlag(hRoom, 1);
     }
     return MissileStep(ptGame, hMissile);

@@ -44,7 +44,6 @@ constexpr int32_t sgcEndDamage = MISSILEHIT_END | MISSILEHIT_DAMAGE;
 constexpr int32_t sgcStop = MISSILEHIT_STOP;
 
 constexpr int32_t sgcQuestSpawner = 36;
-constexpr int32_t sgcPortalObject = 60;
 constexpr uint32_t sgcSpreadFilter = 0xA783;
 constexpr uint32_t sgcVictimFilter = 0xA683;
 constexpr uint32_t sgcChainFilter = 0x88583;
@@ -320,7 +319,7 @@ int32_t sHit07(SGAMEDATA* ptGame, HUNIT hMissile, HUNIT hHit)
         }
         if (nHeal < 1)
         {
-            nHeal = MissileRollStatRange(hMissile, MISSILESTAT_MIN_DAMAGE, MISSILESTAT_MAX_DAMAGE, -1);
+            nHeal = MissileRollStatRange(hMissile, STAT_MIN_DAMAGE, STAT_MAX_DAMAGE, -1);
         }
         sHealLife(hHit, nHeal);
         if (tRow.nProgOverlay > 0)
@@ -551,7 +550,7 @@ int32_t sHit22(SGAMEDATA* ptGame, HUNIT hMissile, HUNIT)
     MissModeApplyDamage(ptGame, hMissile, hVictim, &tDamage);
     if (UnitGetType(hVictim) == UNIT_MONSTER && MonsterGetSpecialClass(hVictim) == 0)
     {
-        SUnitDmgChangeDefense(hVictim, StatsGetUnitStat(hMissile, MISSILESTAT_DEFENSE_CHANGE, 0));
+        SUnitDmgChangeDefense(hVictim, StatsGetUnitStat(hMissile, STAT_TARGET_DEFENSE_CHANGE, 0));
     }
     if (hOwner != nullptr)
     {
@@ -641,7 +640,7 @@ int32_t sHit32(SGAMEDATA* ptGame, HUNIT hMissile, HUNIT hHit)
     {
         MissileSetParam(hMissile, 1);
         SkillsCreatePortal(ptGame, SUnitGetOwner(ptGame, hMissile), hRoom, sX(hMissile), sY(hMissile),
-                           sRowOf(hMissile).nParam[3], nullptr, sgcPortalObject, 1);
+                           sRowOf(hMissile).nParam[3], nullptr, OBJECT_LASTING_PORTAL, 1);
         DungeonSetRoomReleaseFlag(hRoom, 1);
     }
     return 0;

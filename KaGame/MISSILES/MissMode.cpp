@@ -202,17 +202,17 @@ bool sSpendPierce(HUNIT hMissile, HUNIT hHit, HUNIT hOwner, const SMISSILESTATS&
     {
         return false;
     }
-    if (StatsGetUnitStat(hOwner, MISSILESTAT_PIERCE_CHANCE, 0) == 0 &&
-        StatsGetUnitFullStat(hOwner, MISSILESTAT_PIERCE_BONUS, 0) == 0)
+    if (StatsGetUnitStat(hOwner, STAT_PIERCE_CHANCE_BONUS, 0) == 0 &&
+        StatsGetUnitFullStat(hOwner, STAT_PIERCE_CHANCE, 0) == 0)
     {
         return false;
     }
-    const int32_t nPierces = StatsGetUnitStat(hMissile, MISSILESTAT_PIERCES, 0);
+    const int32_t nPierces = StatsGetUnitStat(hMissile, STAT_COUNTER, 0);
     if (nPierces <= 0)
     {
         return false;
     }
-    StatsSetUnitStat(hMissile, MISSILESTAT_PIERCES, nPierces - 1, 0);
+    StatsSetUnitStat(hMissile, STAT_COUNTER, nPierces - 1, 0);
     return true;
 }
 
@@ -223,7 +223,7 @@ void sAddTargetBonuses(HUNIT hMissile, HUNIT hTarget, SDAMAGE* ptDamage, bool bM
 {
     if (hTarget != nullptr)
     {
-        int64_t nPercent = StatsGetUnitStat(hMissile, MISSILESTAT_DAMAGE_PERCENT, 0);
+        int64_t nPercent = StatsGetUnitStat(hMissile, STAT_DAMAGE_PERCENT, 0);
         if (MonsterIsDemon(hTarget) != 0)
         {
             nPercent += StatsGetUnitStat(hMissile, STAT_DEMON_DAMAGE_PERCENT, 0);
@@ -480,8 +480,7 @@ int32_t MissModeHit(SGAMEDATA* ptGame, HUNIT hMissile, HUNIT hHit, BOOL bEnd)
 
     if (hHit != nullptr && tRow.nToHit != 0 &&
         (hOwner == nullptr ||
-         SUnitDmgGetHitChance(hOwner, hHit, StatsGetUnitStat(hMissile, MISSILESTAT_ATTACK_RATING, 0), 1) ==
-             0))
+         SUnitDmgGetHitChance(hOwner, hHit, StatsGetUnitStat(hMissile, STAT_ATTACK_RATING, 0), 1) == 0))
     {
         if (tRow.nNextHit != 0)
         {
@@ -526,7 +525,7 @@ int32_t MissModeHit(SGAMEDATA* ptGame, HUNIT hMissile, HUNIT hHit, BOOL bEnd)
             MissModeApplyDamage(ptGame, hMissile, hHit, &tDamage);
             if (sIsType(hHit, UNIT_MONSTER) && MonsterGetSpecialClass(hHit) == 0)
             {
-                SUnitDmgChangeDefense(hHit, StatsGetUnitStat(hMissile, MISSILESTAT_DEFENSE_CHANGE, 0));
+                SUnitDmgChangeDefense(hHit, StatsGetUnitStat(hMissile, STAT_TARGET_DEFENSE_CHANGE, 0));
             }
         }
     }
@@ -612,7 +611,7 @@ void MissModeApplyDamage(SGAMEDATA* ptGame, HUNIT hMissile, HUNIT hTarget, SDAMA
     {
         ptDamage->dwAttackFlags |= sgcAttackFlagData2;
     }
-    ptDamage->nReductionScale = StatsGetUnitStat(hMissile, MISSILESTAT_DAMAGE_RATE, 0);
+    ptDamage->nReductionScale = StatsGetUnitStat(hMissile, STAT_DAMAGE_RATE, 0);
     if ((ptDamage->wResultFlags & HITFLAG_HIT) != 0)
     {
         SUnitDmgResolveHit(ptGame, hOwner, hTarget, 1, ptDamage);
@@ -648,8 +647,7 @@ int32_t MissileRollStatRange(HUNIT hUnit, int32_t nMinStat, int32_t nMaxStat, in
 void MissileRollDamage(SGAMEDATA*, HUNIT hMissile, HUNIT hTarget, SDAMAGE* ptDamage)
 {
     *ptDamage = SDAMAGE{};
-    ptDamage->nPhysical =
-        MissileRollStatRange(hMissile, MISSILESTAT_MIN_DAMAGE, MISSILESTAT_MAX_DAMAGE, sgcNoStat);
+    ptDamage->nPhysical = MissileRollStatRange(hMissile, STAT_MIN_DAMAGE, STAT_MAX_DAMAGE, sgcNoStat);
     ptDamage->nFire =
         MissileRollStatRange(hMissile, STAT_FIRE_MIN_DAMAGE, STAT_FIRE_MAX_DAMAGE, STAT_FIRE_MASTERY_PERCENT);
     ptDamage->nMagic = MissileRollStatRange(hMissile, STAT_MAGIC_MIN_DAMAGE, STAT_MAGIC_MAX_DAMAGE,
@@ -689,8 +687,7 @@ int32_t MissileRollElemDamage(SGAMEDATA*, HUNIT hMissile, HUNIT hTarget, SDAMAGE
     switch (sElemType(hMissile))
     {
     case 0:
-        ptDamage->nPhysical =
-            MissileRollStatRange(hMissile, MISSILESTAT_MIN_DAMAGE, MISSILESTAT_MAX_DAMAGE, sgcNoStat);
+        ptDamage->nPhysical = MissileRollStatRange(hMissile, STAT_MIN_DAMAGE, STAT_MAX_DAMAGE, sgcNoStat);
         sAddTargetBonuses(hMissile, hTarget, ptDamage, false);
         return ptDamage->nPhysical;
     case 1:

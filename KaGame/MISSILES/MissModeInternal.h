@@ -3,24 +3,12 @@
 // collide types and the damage rolls that the handlers of a missile use.
 #include <cstdint>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaHeaders/KaTypes.h"
 #include "Platform/Win32/Win32.h"
 
 struct SGAMEDATA;
 struct SDAMAGE;
-
-// Stats of missiles and of the units they meet.
-constexpr int32_t MISSILESTAT_ATTACK_RATING = 19;
-constexpr int32_t MISSILESTAT_MIN_DAMAGE = 21;
-constexpr int32_t MISSILESTAT_MAX_DAMAGE = 22;
-constexpr int32_t MISSILESTAT_DAMAGE_PERCENT = 25;
-constexpr int32_t MISSILESTAT_DEFENSE = 31;
-constexpr int32_t MISSILESTAT_DEFENSE_CHANGE = 120;
-constexpr int32_t MISSILESTAT_SLOW_PERCENT = 161;
-constexpr int32_t MISSILESTAT_PIERCE_BONUS = 156;
-constexpr int32_t MISSILESTAT_PIERCE_CHANCE = 166;
-constexpr int32_t MISSILESTAT_DAMAGE_RATE = 327;
-constexpr int32_t MISSILESTAT_PIERCES = 328;
 
 // Flags of the missile data.
 constexpr uint32_t MISSILEDATA_FLAG_HITFLAG20 = 0x1;

@@ -105,7 +105,7 @@ int32_t sVelocity(const SMISSILEPARAM& tParam, const SMISSILESTATS& tRow)
         SSTATLIST* ptList = StatsGetListByState(tParam.hOwner, STATE_MISSILESLOW);
         if (ptList != nullptr)
         {
-            nVelocity = nVelocity * StatsGetListStat(ptList, MISSILESTAT_SLOW_PERCENT, 0) / 100;
+            nVelocity = nVelocity * StatsGetListStat(ptList, STAT_MISSILE_VELOCITY_PERCENT, 0) / 100;
         }
     }
     if (nVelocity != 0)
@@ -133,14 +133,14 @@ int32_t sRange(const SMISSILEPARAM& tParam, const SMISSILESTATS& tRow)
 // seed of the owner's base pierce count, counted until the first miss.
 int32_t sPierceCount(HUNIT hOwner)
 {
-    const int32_t nChance = StatsGetUnitStat(hOwner, MISSILESTAT_PIERCE_CHANCE, 0) +
-                            StatsGetUnitFullStat(hOwner, MISSILESTAT_PIERCE_BONUS, 0);
+    const int32_t nChance = StatsGetUnitStat(hOwner, STAT_PIERCE_CHANCE_BONUS, 0) +
+                            StatsGetUnitFullStat(hOwner, STAT_PIERCE_CHANCE, 0);
     if (nChance == 0)
     {
         return 0;
     }
     SSEED tSeed{};
-    SeedInit(&tSeed, static_cast<uint32_t>(StatsGetUnitBaseStat(hOwner, MISSILESTAT_PIERCES, 0)));
+    SeedInit(&tSeed, static_cast<uint32_t>(StatsGetUnitBaseStat(hOwner, STAT_COUNTER, 0)));
     int32_t nPierces = 0;
     while (nPierces < sgcMaxPierces && static_cast<int32_t>(SeedNextRandom(&tSeed) % 100) < nChance)
     {
@@ -304,11 +304,11 @@ HUNIT MissileCreate(SGAMEDATA* ptGame, const SMISSILEPARAM* ptParam)
 
     if ((ptRow->dwFlags & MISSILEFLAG_PIERCE) != 0)
     {
-        StatsSetUnitStat(hMissile, MISSILESTAT_PIERCES, sPierceCount(tParam.hOwner), 0);
+        StatsSetUnitStat(hMissile, STAT_COUNTER, sPierceCount(tParam.hOwner), 0);
     }
     if ((tParam.dwFlags & MISSILEPARAM_ATTACKRATING) != 0)
     {
-        StatsSetUnitStat(hMissile, MISSILESTAT_ATTACK_RATING, tParam.nAttackRating, 0);
+        StatsSetUnitStat(hMissile, STAT_ATTACK_RATING, tParam.nAttackRating, 0);
     }
     if ((tParam.dwFlags & MISSILEPARAM_DATAFLAG) != 0)
     {
@@ -318,7 +318,7 @@ HUNIT MissileCreate(SGAMEDATA* ptGame, const SMISSILEPARAM* ptParam)
     {
         MonUniqueOnMissile(ptGame, tParam.hOwner, hMissile);
     }
-    StatsSetUnitStat(hMissile, MISSILESTAT_DAMAGE_RATE, ptRow->nDamageRate, 0);
+    StatsSetUnitStat(hMissile, STAT_DAMAGE_RATE, ptRow->nDamageRate, 0);
     return hMissile;
 }
 
@@ -385,6 +385,6 @@ void MissileSendToClient(SCLIENT* ptClient, SGAMEDATA* ptGame, HUNIT hMissile, i
     SCmdPutByte(tData.data(), 25, static_cast<uint32_t>(UnitGetType(hOwner)));
     SCmdPutDword(tData.data(), 26, UnitGetId(hOwner));
     SCmdPutByte(tData.data(), 30, static_cast<uint32_t>(MissileGetLevel(hMissile)));
-    SCmdPutByte(tData.data(), 31, static_cast<uint32_t>(StatsGetUnitStat(hMissile, MISSILESTAT_PIERCES, 0)));
+    SCmdPutByte(tData.data(), 31, static_cast<uint32_t>(StatsGetUnitStat(hMissile, STAT_COUNTER, 0)));
     SCmdSendMissileInfo(ptClient, tData.data());
 }

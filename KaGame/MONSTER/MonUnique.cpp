@@ -109,11 +109,11 @@ void sMonUniqueInitLife(HUNIT hMonster, int32_t, BOOL bBoss)
     }
     const int64_t llLife = StatsGetMaxLife(hMonster);
     const int32_t nNew = sSaturate(llLife + llLife * MonUniqueGetConstant(nConstant) / 100);
-    sSet(hMonster, STAT_MAXLIFE, nNew);
+    sSet(hMonster, STAT_MAX_LIFE, nNew);
     sSet(hMonster, STAT_LIFE, nNew);
     if (bBoss)
     {
-        sSet(hMonster, STAT_LIFE_REGEN, 0);
+        sSet(hMonster, STAT_LIFE_REGEN_PER_FRAME, 0);
     }
 }
 
@@ -366,8 +366,8 @@ void sMonUniqueInitChampionType38(HUNIT hMonster, int32_t nModifier, BOOL bBoss)
         return;
     }
     sDataOf(hMonster).wFlags |= 0x20;
-    const int64_t llLife = static_cast<int64_t>(sGet(hMonster, STAT_MAXLIFE)) * 2;
-    sSet(hMonster, STAT_MAXLIFE, llLife);
+    const int64_t llLife = static_cast<int64_t>(sGet(hMonster, STAT_MAX_LIFE)) * 2;
+    sSet(hMonster, STAT_MAX_LIFE, llLife);
     sSet(hMonster, STAT_LIFE, llLife);
     sChampionType(hMonster, nModifier);
 }
@@ -378,9 +378,9 @@ void sMonUniqueInitChampionType39(HUNIT hMonster, int32_t, BOOL bBoss)
     {
         return;
     }
-    const int64_t llMax = sGet(hMonster, STAT_MAXLIFE);
+    const int64_t llMax = sGet(hMonster, STAT_MAX_LIFE);
     const int64_t llLife = llMax - llMax * 75 / 100;
-    sSet(hMonster, STAT_MAXLIFE, llLife);
+    sSet(hMonster, STAT_MAX_LIFE, llLife);
     sSet(hMonster, STAT_LIFE, llLife);
     sAdd(hMonster, STAT_DAMAGE_PERCENT, sScaled(hMonster, 300));
     sAdd(hMonster, STAT_ATTACK_RATING_PERCENT, sScaled(hMonster, 300));

@@ -274,12 +274,12 @@ void MonsterInitStats(SGAMEDATA* ptGame, HROOM hRoom, HUNIT hUnit, const SMONSTE
     llLife +=
         MonsterPercent(static_cast<int32_t>(std::min<int64_t>(llLife, sgcMaxLife)), tScaling.nLifePercent);
     const auto nLife = static_cast<int32_t>(std::clamp<int64_t>(llLife, INT32_MIN, sgcMaxLife));
-    StatsSetUnitStat(hUnit, STAT_MAXLIFE, nLife * 256, 0);
+    StatsSetUnitStat(hUnit, STAT_MAX_LIFE, nLife * 256, 0);
     StatsSetUnitStat(hUnit, STAT_LIFE, nLife * 256, 0);
     StatsSetUnitStat(hUnit, STAT_DEFENSE, tScaled.nAC, 0);
     StatsSetUnitStat(hUnit, STAT_EXPERIENCE,
                      tScaled.nExp + MonsterPercent(tScaled.nExp, tScaling.nExperiencePercent), 0);
-    StatsSetUnitStat(hUnit, STAT_LIFE_REGEN, sLifeRegen(ptRow->nDamageRegen, nLife), 0);
+    StatsSetUnitStat(hUnit, STAT_LIFE_REGEN_PER_FRAME, sLifeRegen(ptRow->nDamageRegen, nLife), 0);
 
     MonsterApplyDifficulty(hUnit, bExpansion, ptGame->bDifficulty);
 

@@ -205,18 +205,19 @@ void MonsterAIUpdateHireling(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hHireling, 
     StatsSetUnitStat(hHireling, STAT_DEXTERITY, sGrow(tRow.nDex, tRow.nDexPerLvl, d, 8, 10), 0);
     const int32_t nLife = sClamp(
         static_cast<int64_t>(tRow.nHpPerLvl) * 256 * d + static_cast<int64_t>(tRow.nHp) * 256, sgcMinLife);
-    StatsSetUnitStat(hHireling, STAT_MAXLIFE, nLife, 0);
+    StatsSetUnitStat(hHireling, STAT_MAX_LIFE, nLife, 0);
     StatsSetUnitStat(hHireling, STAT_LIFE, nLife, 0);
     StatsSetUnitStat(hHireling, STAT_DEFENSE, sGrow(tRow.nDefense, tRow.nDefPerLvl, d, 1, 0), 0);
-    StatsSetUnitStat(hHireling, STAT_SECONDARY_MINDAMAGE, sGrow(tRow.nDmgMin, tRow.nDmgPerLvl, d, 8, 0), 0);
-    StatsSetUnitStat(hHireling, STAT_SECONDARY_MAXDAMAGE, sGrow(tRow.nDmgMax, tRow.nDmgPerLvl, d, 8, 1), 0);
+    StatsSetUnitStat(hHireling, STAT_TWOHAND_MIN_DAMAGE, sGrow(tRow.nDmgMin, tRow.nDmgPerLvl, d, 8, 0), 0);
+    StatsSetUnitStat(hHireling, STAT_TWOHAND_MAX_DAMAGE, sGrow(tRow.nDmgMax, tRow.nDmgPerLvl, d, 8, 1), 0);
     StatsSetUnitStat(hHireling, STAT_ATTACK_RATING, sGrow(tRow.nAr, tRow.nArPerLvl, d, 1, 0), 0);
     const int32_t nResist = sGrow(tRow.nResist, tRow.nResistPerLvl, d, 4, 0);
     for (const int32_t nStat : sgcResistStats)
     {
         StatsSetUnitStat(hHireling, nStat, nResist, 0);
     }
-    StatsSetUnitStat(hHireling, STAT_LIFE_REGEN, std::max(sBase(hHireling, STAT_MAXLIFE) / 2000, 0), 0);
+    StatsSetUnitStat(hHireling, STAT_LIFE_REGEN_PER_FRAME,
+                     std::max(sBase(hHireling, STAT_MAX_LIFE) / 2000, 0), 0);
     sGiveSkills(hHireling, tRow, L, d);
 }
 
@@ -230,7 +231,7 @@ void MonsterAISyncHirelingStats(SGAMEDATA* ptGame, HUNIT hPlayer, BOOL)
     const auto sQueue = [h](int32_t nStat, int32_t nValue)
     { SUnitMsgQueueStat(h, nStat, static_cast<uint32_t>(nValue)); };
     sQueue(STAT_LEVEL, StatsGetUnitStat(h, STAT_LEVEL, 0));
-    for (const int32_t nStat : {STAT_STRENGTH, STAT_DEXTERITY, STAT_MAXLIFE})
+    for (const int32_t nStat : {STAT_STRENGTH, STAT_DEXTERITY, STAT_MAX_LIFE})
     {
         sQueue(nStat, sBase(h, nStat));
     }
@@ -238,8 +239,8 @@ void MonsterAISyncHirelingStats(SGAMEDATA* ptGame, HUNIT hPlayer, BOOL)
     sQueue(STAT_DEFENSE, sBase(h, STAT_DEFENSE));
     sQueue(STAT_EXPERIENCE, StatsGetUnitStat(h, STAT_EXPERIENCE, 0));
     sQueue(STAT_LEVEL_EXPERIENCE, StatsGetUnitStat(h, STAT_LEVEL_EXPERIENCE, 0));
-    sQueue(STAT_MINDAMAGE, sBase(h, STAT_SECONDARY_MINDAMAGE) + sBase(h, STAT_MINDAMAGE));
-    sQueue(STAT_MAXDAMAGE, sBase(h, STAT_SECONDARY_MAXDAMAGE) + sBase(h, STAT_MAXDAMAGE));
+    sQueue(STAT_MIN_DAMAGE, sBase(h, STAT_TWOHAND_MIN_DAMAGE) + sBase(h, STAT_MIN_DAMAGE));
+    sQueue(STAT_MAX_DAMAGE, sBase(h, STAT_TWOHAND_MAX_DAMAGE) + sBase(h, STAT_MAX_DAMAGE));
     for (const int32_t nStat : sgcResistStats)
     {
         sQueue(nStat, sBase(h, nStat));

@@ -321,8 +321,8 @@ void MonsterSetAttackStats(HUNIT hMonster, int32_t eMode)
         nMax = sAddBonus(nMax, nBonus);
         nRating = sAddBonus(nRating, nBonus);
     }
-    sSetStat(ptList, STAT_MINDAMAGE, nMin);
-    sSetStat(ptList, STAT_MAXDAMAGE, nMax);
+    sSetStat(ptList, STAT_MIN_DAMAGE, nMin);
+    sSetStat(ptList, STAT_MAX_DAMAGE, nMax);
     sSetStat(ptList, STAT_ATTACK_RATING, nRating);
 
     for (int32_t nElement = 0; nElement < NUM_MONSTER_ELEMENTS; ++nElement)

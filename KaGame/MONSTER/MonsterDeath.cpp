@@ -44,7 +44,6 @@ constexpr int32_t sgcPlayerModeDead = 17;
 constexpr int32_t sgcUnitEventDied = 10;
 constexpr int32_t sgcUnitEventKilled = 9;
 constexpr int32_t sgcUnitEventCorpse = 13;
-constexpr int32_t sgcDeathMissile = 117;
 constexpr uint32_t sgcOverheadChanged = 0x100;
 constexpr uint32_t sgcDeathClearedFlags = 0x4 | 0x8 | 0x8000;
 constexpr uint32_t sgcHideFlag = 0x2;
@@ -130,7 +129,7 @@ void sDeathExplosion(SGAMEDATA* ptGame, HUNIT hUnit)
     SMISSILEPARAM tParam{};
     tParam.hOwner = hUnit;
     tParam.hSource = hUnit;
-    tParam.nMissile = sgcDeathMissile;
+    tParam.nMissile = MISSILE_CARCASS_BURST;
     tParam.nX = UnitGetPosX(hUnit);
     tParam.nY = UnitGetPosY(hUnit);
     tParam.nTargetX = tParam.nX;
@@ -358,10 +357,10 @@ void MonsterDropItemsOnKill(SGAMEDATA* ptGame, HUNIT hMonster, HUNIT hKiller)
 
 void MonModeRegenEvent(SGAMEDATA* ptGame, HUNIT hUnit, int32_t, int32_t)
 {
-    int32_t nRegen = StatsGetUnitStat(hUnit, STAT_LIFE_REGEN, 0);
+    int32_t nRegen = StatsGetUnitStat(hUnit, STAT_LIFE_REGEN_PER_FRAME, 0);
     if (StatsTestLifeStates(hUnit))
     {
-        nRegen -= StatsGetUnitBaseStat(hUnit, STAT_LIFE_REGEN, 0);
+        nRegen -= StatsGetUnitBaseStat(hUnit, STAT_LIFE_REGEN_PER_FRAME, 0);
     }
     if (StatsGetState(hUnit, STATE_FESTERING) && nRegen >= 0)
     {

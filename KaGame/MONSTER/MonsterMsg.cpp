@@ -69,7 +69,6 @@ constexpr uint16_t sgcMonFlagLifeMark = 0x100;
 // The monster's own second flag word: it has boss data.
 constexpr uint16_t sgcMonFlagExBoss = 0x1;
 
-constexpr int32_t sgcStatNeutralReports = 328;
 // Path types of a walk that heads for a spot rather than its target.
 constexpr int32_t sgcPathToSpotA = 5;
 constexpr int32_t sgcPathToSpotB = 6;
@@ -218,7 +217,7 @@ void MonMsgSendMode(SGAMEDATA* ptGame, HUNIT hMonster, SCLIENT* ptClient)
     {
         SCmdSendMonsterStopAt(ptClient, dwId, UnitGetPosX(hMonster), UnitGetPosY(hMonster),
                               static_cast<uint8_t>(MonsterGetLifeScale(hMonster)));
-        StatsAddUnitStat(hMonster, sgcStatNeutralReports, 1, 0);
+        StatsAddUnitStat(hMonster, STAT_COUNTER, 1, 0);
         return;
     }
     if (eMode == MONMODE_KNOCKBACK || tRow.dwPathMessage != 0)

@@ -10,6 +10,7 @@
 #include "KaCommon/COLLISN/Collision.h"
 #include "KaCommon/DATATBLS/Levels.h"
 #include "KaCommon/DATATBLS/Objects.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaCommon/UNITS/Seed.h"
 #include "KaCommon/UNITS/UnitObject.h"
@@ -33,7 +34,6 @@ constexpr int32_t sgcCompanionClass = 103;
 constexpr int32_t sgcStakeClass = 57;
 constexpr int32_t sgcMaxFixedObjects = 8;
 constexpr int32_t sgcThemeMaxObjects = 32;
-constexpr int32_t sgcShrineDefaultClass = 84;
 constexpr int32_t sgcGuaranteedShrineRow = 2;
 
 constexpr std::array<int32_t, 8> sgClusterDx = {-1, 0, 1, -1, 1, -1, 0, 1};
@@ -293,7 +293,7 @@ HUNIT sObjPopulateShrine(SGAMEDATA* ptGame, HROOM hRoom, uint8_t, int32_t nClass
                 const int32_t nParm = ptRow->nParm[1];
                 hObject->nClass =
                     nParm <= 0 || nParm >= NUM_OBJECTS - 1 || DataTablesFindObjectData(nParm) == nullptr
-                        ? sgcShrineDefaultClass
+                        ? OBJECT_GUARDIAN_SHRINE
                         : nParm;
                 if (const SOBJECTDATA* ptNewRow = DataTablesFindObjectData(hObject->nClass))
                 {

@@ -32,8 +32,6 @@
 namespace
 {
 
-constexpr int32_t sgcTownPortalClass = 59;
-constexpr int32_t sgcLastingPortalClass = 60;
 // The quest whose credit or completion lets the gate objects report their use.
 constexpr int32_t sgcGateQuest = 22;
 constexpr uint8_t sgcFlagUsed = 0x1;
@@ -282,7 +280,7 @@ int32_t ObjOperateFunc15(SOBJECTPARAM* ptParam)
             sRefuse(hPlayer);
             return 1;
         }
-        if (hPortal->nClass == sgcTownPortalClass && hPartner != nullptr &&
+        if (hPortal->nClass == OBJECT_TOWN_PORTAL && hPartner != nullptr &&
             dwOwnPortal != hPortal->dwUnitId && dwOwnPortal != hPartner->dwUnitId)
         {
             const int32_t nQuest = ptGame->dwExpansion != 0 ? ptDest->nQuestFlagEx : ptDest->nQuestFlag;
@@ -321,7 +319,7 @@ int32_t ObjOperateFunc15(SOBJECTPARAM* ptParam)
     {
         SCmdSendUnitModeAt(ptClient, UNIT_PLAYER, hPlayer->dwUnitId, 1, tSpot.nX + 5, tSpot.nY + 5, 0, 0);
     }
-    if (hPartner != nullptr && hPortal->nClass != sgcLastingPortalClass)
+    if (hPartner != nullptr && hPortal->nClass != OBJECT_LASTING_PORTAL)
     {
         if (dwOwnPortal == hPartner->dwUnitId)
         {
@@ -446,7 +444,7 @@ BOOL ObjModeRetargetPortal(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwObjectId
     PALU_ASSERT_TEXT(ptGame != nullptr, "ptGame");
     HUNIT hPortal = SUnitFindUnit(ptGame, UNIT_OBJECT, dwObjectId);
     // Only the player who opened the portal may point it elsewhere, once.
-    if (hPortal == nullptr || !sIsPlayer(hPlayer) || hPortal->nClass != sgcTownPortalClass ||
+    if (hPortal == nullptr || !sIsPlayer(hPlayer) || hPortal->nClass != OBJECT_TOWN_PORTAL ||
         (UnitGetObjectFlags(hPortal) & sgcFlagUsed) != 0 || ObjectGetLinkId(hPortal) != hPlayer->dwUnitId ||
         dwParam2 > 255)
     {
@@ -454,7 +452,7 @@ BOOL ObjModeRetargetPortal(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwObjectId
     }
     HUNIT hOldPartner = SUnitGetPortalPartner(ptGame, hPortal);
     if (hOldPartner == nullptr || hOldPartner->eType != UNIT_OBJECT ||
-        hOldPartner->nClass != sgcTownPortalClass)
+        hOldPartner->nClass != OBJECT_TOWN_PORTAL)
     {
         return 0;
     }

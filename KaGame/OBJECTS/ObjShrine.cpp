@@ -59,7 +59,6 @@ constexpr uint32_t sgcFlagOverhead = 0x100;
 constexpr int32_t sgcShrineNameBase = 3683;
 constexpr int32_t sgcMessageFrames = 300;
 constexpr int32_t sgcFramesPerMinute = 1200;
-constexpr int32_t sgcTownPortalClass = 59;
 constexpr uint32_t sgcSpotMask = 0x1C09;
 constexpr int32_t sgcItemTypeGem = 20;
 constexpr int32_t sgcItemTypeThrown = 38;
@@ -67,7 +66,6 @@ constexpr int32_t sgcHandlingTwoHanded = 2;
 constexpr uint32_t sgcNoBetterGem = KaCode("non ");
 constexpr std::array<uint32_t, 6> sgcCrackedGems = {KaCode("gcw "), KaCode("gcr "), KaCode("gcg "),
                                                     KaCode("gcb "), KaCode("gcy "), KaCode("gcv ")};
-constexpr int32_t sgcAreaMissile = 62;
 constexpr std::array<int32_t, 4> sgcAreaOffsets = {5, -10, 15, -20};
 constexpr std::array<SOBJPOINT, 6> sgcPotionMissileOffsets = {
     {{-6, 6}, {-6, -6}, {0, 6}, {0, -6}, {6, 6}, {6, -6}}};
@@ -148,7 +146,7 @@ int32_t sObjShrineStatValue(const SSHRINEDATA*, int32_t nStat, int32_t nArg, HUN
         return nArg;
     case STAT_ATTACK_RATING:
         return sPercentOf(nArg, sObjShrineAttackRating(hPlayer, hWeapon));
-    case STAT_MINDAMAGE:
+    case STAT_MIN_DAMAGE:
     {
         HUNIT hHeld = UnitGetSkillWeapon(hPlayer, 1);
         if (hHeld == nullptr)
@@ -159,7 +157,7 @@ int32_t sObjShrineStatValue(const SSHRINEDATA*, int32_t nStat, int32_t nArg, HUN
             hHeld != nullptr && hPlayer->ptInventory != nullptr &&
             INVENTORYGetWeaponHandling(hHeld, hPlayer->ptInventory) == sgcHandlingTwoHanded;
         return sPercentOf(
-            nArg, StatsGetUnitStat(hPlayer, bTwoHanded ? STAT_SECONDARY_MINDAMAGE : STAT_MINDAMAGE, 0));
+            nArg, StatsGetUnitStat(hPlayer, bTwoHanded ? STAT_TWOHAND_MIN_DAMAGE : STAT_MIN_DAMAGE, 0));
     }
     default:
         return sPercentOf(nArg, StatsGetUnitStat(hPlayer, nStat, 0));
@@ -295,7 +293,7 @@ void sObjShrineRemove12(HUNIT hUnit, int32_t nState, SSTATLIST* ptList)
 
 void sObjShrineFunc12(SOBJECTPARAM* ptParam, const SSHRINEDATA* ptShrine)
 {
-    sApplyState(ptParam, ptShrine, STAT_MAXSTAMINA, 0, sChartRow(ptShrine).nState, sObjShrineRemove12);
+    sApplyState(ptParam, ptShrine, STAT_MAX_STAMINA, 0, sChartRow(ptShrine).nState, sObjShrineRemove12);
     SkillsRefreshUnitSkills(ptParam->hPlayer);
 }
 
@@ -346,7 +344,7 @@ void sObjShrineFunc17(SOBJECTPARAM* ptParam, const SSHRINEDATA*)
     if (hSpotRoom != nullptr)
     {
         SkillsCreatePortal(ptParam->ptGame, hPlayer, hRoom, tSpot.nX + 5, tSpot.nY + 5, eTown, nullptr,
-                           sgcTownPortalClass, 0);
+                           OBJECT_TOWN_PORTAL, 0);
     }
 }
 
@@ -477,7 +475,7 @@ void sObjShrineFunc19(SOBJECTPARAM* ptParam, const SSHRINEDATA* ptShrine)
     SMISSILEPARAM tMissile{};
     tMissile.dwFlags = MISSILEPARAM_STARTPOS | MISSILEPARAM_TARGETOFFSET;
     tMissile.hOwner = ptParam->hPlayer;
-    tMissile.nMissile = sgcAreaMissile;
+    tMissile.nMissile = MISSILE_SHRINE_BOLT;
     tMissile.nX = nX;
     tMissile.nY = nY;
     tMissile.nSkillLevel = sMissileLevel(ptParam->hPlayer);

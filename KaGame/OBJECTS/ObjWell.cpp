@@ -149,7 +149,7 @@ int32_t sRaiseStat(HUNIT hPlayer, int32_t nStat, int32_t nValue)
 
 int32_t sObjPowerupFunc00(SGAMEDATA*, HUNIT hPlayer, int32_t nValue)
 {
-    return sRaiseMaximum(hPlayer, STAT_MANA, STAT_MAXMANA, nValue);
+    return sRaiseMaximum(hPlayer, STAT_MANA, STAT_MAX_MANA, nValue);
 }
 
 int32_t sObjPowerupFunc03(SGAMEDATA*, HUNIT hPlayer, int32_t nValue)
@@ -174,7 +174,7 @@ int32_t sObjPowerupFunc12(SGAMEDATA*, HUNIT hPlayer, int32_t nValue)
 
 int32_t sObjPowerupFunc15(SGAMEDATA*, HUNIT hPlayer, int32_t nValue)
 {
-    return sRaiseMaximum(hPlayer, STAT_LIFE, STAT_MAXLIFE, nValue);
+    return sRaiseMaximum(hPlayer, STAT_LIFE, STAT_MAX_LIFE, nValue);
 }
 
 int32_t sObjPowerupFunc18(SGAMEDATA*, HUNIT hPlayer, int32_t nValue)

@@ -7,6 +7,7 @@
 #include "KaCommon/Chat/Chat.h"
 #include "KaCommon/DATATBLS/Levels.h"
 #include "KaCommon/DATATBLS/Objects.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaCommon/UNITS/Seed.h"
 #include "KaCommon/UNITS/UnitMode.h"
@@ -32,7 +33,6 @@ constexpr uint32_t sgcFlagClear8 = 0x8;
 constexpr uint32_t sgcFlagPreOperated = 0x80;
 constexpr uint8_t sgcLockBit = 0x80;
 constexpr uint32_t sgcNoLink = 0xFFFFFFFF;
-constexpr int32_t sgcShrineObjectClass = 136;
 constexpr int32_t sgcShrineTries = 8;
 
 struct SOBJLINKNODE
@@ -533,12 +533,12 @@ struct SPRESETSHRINE
     int32_t nBound;
 };
 constexpr std::array<SPRESETSHRINE, 6> sgPresetShrineTable = {{
-    /* 574 */ {sgcShrineObjectClass, 2, 6},
-    /* 575 */ {sgcShrineObjectClass, 7, 7},
-    /* 576 */ {sgcShrineObjectClass, 8, 11},
-    /* 577 */ {sgcShrineObjectClass, 12, 12},
-    /* 578 */ {sgcShrineObjectClass, 1, 5},
-    /* 579 */ {sgcShrineObjectClass, 14, 14},
+    /* 574 */ {OBJECT_WAYSIDE_SHRINE, 2, 6},
+    /* 575 */ {OBJECT_WAYSIDE_SHRINE, 7, 7},
+    /* 576 */ {OBJECT_WAYSIDE_SHRINE, 8, 11},
+    /* 577 */ {OBJECT_WAYSIDE_SHRINE, 12, 12},
+    /* 578 */ {OBJECT_WAYSIDE_SHRINE, 1, 5},
+    /* 579 */ {OBJECT_WAYSIDE_SHRINE, 14, 14},
 }};
 
 HUNIT sAllocObject(SGAMEDATA* ptGame, HROOM hRoom, int32_t nClass, int32_t nX, int32_t nY, int32_t nMode)

@@ -43,7 +43,6 @@ constexpr int32_t sgcMaxMinPlayerCount = 8;
 
 constexpr int32_t sgcPlayerAlignment = 2;
 constexpr int32_t sgcRoomEventUnitGone = 1;
-constexpr int32_t sgcTownPortalClass = 59;
 constexpr uint32_t sgcNoPortal = 0xFFFFFFFF;
 constexpr uint32_t sgcHostileFlag = 0x8;
 
@@ -182,7 +181,7 @@ void PlayerFreeUnit(SGAMEDATA* ptGame, HUNIT hPlayer)
 void PlayerRemovePortal(SGAMEDATA* ptGame, HUNIT hPlayer)
 {
     HUNIT hPortal = SUnitFindUnit(ptGame, UNIT_OBJECT, PlayerGetPortalId(hPlayer));
-    if (hPortal == nullptr || UnitGetClass(hPortal) != sgcTownPortalClass)
+    if (hPortal == nullptr || UnitGetClass(hPortal) != OBJECT_TOWN_PORTAL)
     {
         return;
     }

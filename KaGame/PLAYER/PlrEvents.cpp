@@ -105,7 +105,7 @@ void sRegenerateLife(HUNIT hPlayer)
 {
     const int64_t nMax = StatsGetMaxLife(hPlayer);
     int64_t nLife = StatsGetUnitStat(hPlayer, STAT_LIFE, 0);
-    const int32_t nRegen = StatsGetUnitStat(hPlayer, PLAYER_STAT_LIFE_REGEN, 0);
+    const int32_t nRegen = StatsGetUnitStat(hPlayer, STAT_LIFE_REGEN_PER_FRAME, 0);
     if (nRegen != 0)
     {
         nLife += nRegen;
@@ -120,11 +120,11 @@ void sRegenerateLife(HUNIT hPlayer)
     const int64_t nPercent = nMax < sgcOnePoint || nLife >= nMax
                                  ? sgcFullPercent
                                  : (nLife / sgcOnePoint) * sgcFullPercent / (nMax / sgcOnePoint);
-    const int32_t nSent = StatsGetUnitStat(hPlayer, PLAYER_STAT_LIFE_PERCENT_SENT, 0);
+    const int32_t nSent = StatsGetUnitStat(hPlayer, STAT_LIFE_SCALE_SHOWN, 0);
     if (nPercent - nSent > sgcPercentSlack || nSent - nPercent > sgcPercentSlack)
     {
         SUnitMsgQueueState(hPlayer, static_cast<uint8_t>(nPercent));
-        StatsSetUnitStat(hPlayer, PLAYER_STAT_LIFE_PERCENT_SENT, static_cast<int32_t>(nPercent), 0);
+        StatsSetUnitStat(hPlayer, STAT_LIFE_SCALE_SHOWN, static_cast<int32_t>(nPercent), 0);
     }
 }
 
@@ -154,7 +154,7 @@ void sRegenerateStamina(HUNIT hPlayer)
     {
         return;
     }
-    const int32_t nSurplus = StatsGetUnitStat(hPlayer, PLAYER_STAT_STAMINA_REGEN_PERCENT, 0);
+    const int32_t nSurplus = StatsGetUnitStat(hPlayer, STAT_STAMINA_REGEN_PERCENT, 0);
     const int32_t nShift = sStaminaShift(hPlayer, static_cast<int32_t>(nStamina), nSurplus);
     if (nShift == 0)
     {
@@ -174,7 +174,7 @@ int64_t sManaRegenPerFrame(HUNIT hPlayer, int64_t nMax)
     const int32_t nRegen = sgptDataTables->ptCharStats[UnitGetClass(hPlayer)].nManaRegen;
     const int64_t nBase =
         std::max<int64_t>(nRegen != 0 ? nMax / (sgcManaRegenFrames * nRegen) : nMax / sgcManaRegenDefault, 1);
-    return nBase * (StatsGetUnitStat(hPlayer, PLAYER_STAT_MANA_REGEN_PERCENT, 0) + 100) / 100;
+    return nBase * (StatsGetUnitStat(hPlayer, STAT_MANA_REGEN_PERCENT, 0) + 100) / 100;
 }
 
 void sRegenerateMana(HUNIT hPlayer)
@@ -185,7 +185,7 @@ void sRegenerateMana(HUNIT hPlayer)
     }
     const int64_t nMax = StatsGetMaxMana(hPlayer);
     int64_t nGain = StatsGetState(hPlayer, STATE_AURAACTIVE) != 0 ? 0 : sManaRegenPerFrame(hPlayer, nMax);
-    nGain += StatsGetUnitStat(hPlayer, PLAYER_STAT_MANA_REGEN, 0);
+    nGain += StatsGetUnitStat(hPlayer, STAT_MANA_REGEN_PER_FRAME, 0);
     const int64_t nMana = StatsGetUnitStat(hPlayer, STAT_MANA, 0);
     if (nMana >= nMax && nGain > 0)
     {

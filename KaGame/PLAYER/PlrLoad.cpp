@@ -923,7 +923,7 @@ void sFinishLoad(SGAMEDATA* ptGame, HUNIT hPlayer, SCLIENT* ptClient, int32_t nL
     {
         StatsSetUnitStat(hPlayer, STAT_STASH_GOLD, 0, 0);
     }
-    StatsSetUnitStat(hPlayer, STAT_STAMINA, StatsGetUnitStat(hPlayer, STAT_MAXSTAMINA, 0), 0);
+    StatsSetUnitStat(hPlayer, STAT_STAMINA, StatsGetUnitStat(hPlayer, STAT_MAX_STAMINA, 0), 0);
     SINVENTORY* ptInventory = hPlayer->ptInventory;
     for (int i = 0; i < CLIENT_HOTKEYS; ++i)
     {

@@ -419,10 +419,10 @@ int32_t sReadStats(SGAMEDATA* ptGame, HUNIT hPlayer, SOLDREADER* ptReader)
     }
     if (ptGame->ptArena != nullptr && ArenaTestFlag2(ptGame))
     {
-        StatsSetUnitStat(hPlayer, STAT_LIFE, StatsGetUnitStat(hPlayer, STAT_MAXLIFE, 0), 0);
-        StatsSetUnitStat(hPlayer, STAT_MANA, StatsGetUnitStat(hPlayer, STAT_MAXMANA, 0), 0);
+        StatsSetUnitStat(hPlayer, STAT_LIFE, StatsGetUnitStat(hPlayer, STAT_MAX_LIFE, 0), 0);
+        StatsSetUnitStat(hPlayer, STAT_MANA, StatsGetUnitStat(hPlayer, STAT_MAX_MANA, 0), 0);
     }
-    StatsSetUnitStat(hPlayer, STAT_STAMINA, StatsGetUnitStat(hPlayer, STAT_MAXSTAMINA, 0), 0);
+    StatsSetUnitStat(hPlayer, STAT_STAMINA, StatsGetUnitStat(hPlayer, STAT_MAX_STAMINA, 0), 0);
     ptReader->nPos += nBytes;
     return 0;
 }

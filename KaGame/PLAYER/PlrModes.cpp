@@ -50,8 +50,6 @@ constexpr int16_t sgcRestartingDoFuncA = 67;
 constexpr int16_t sgcRestartingDoFuncB = 76;
 // States that let a running skill resist an interruption, and the chance stat.
 constexpr std::array<int32_t, 2> sgcResistStates = {STATE_FERVOR, STATE_STAGGERED};
-constexpr int32_t sgcResistChanceStat = 164;
-constexpr int32_t sgcRunDrainReductionStat = 154;
 constexpr int32_t sgcRunDrainFactor = 2;
 constexpr int32_t sgcArmorBodyLoc = 3;
 constexpr int32_t sgcRightHandBodyLoc = 4;
@@ -627,7 +625,7 @@ BOOL PlayerModeGetRunDrain(HUNIT hPlayer, int32_t* pnDrain)
             nDrain *= ptRow->nSpeed / 10 + 1;
         }
     }
-    nDrain -= nDrain * StatsGetUnitStat(hPlayer, sgcRunDrainReductionStat, 0) / 100;
+    nDrain -= nDrain * StatsGetUnitStat(hPlayer, STAT_STAMINA_DRAIN_PERCENT, 0) / 100;
     *pnDrain = static_cast<int32_t>(nDrain < 1 ? 1 : nDrain);
     return 1;
 }
@@ -692,7 +690,8 @@ BOOL PlayerModeMayStart(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t eMode, BOOL bC
             }
             const auto nDraw = static_cast<int32_t>(SeedRandomRange(&hPlayer->tSeed, 100));
             SSTATLIST* ptList = StatsGetListByState(hPlayer, nState);
-            const int32_t nChance = ptList != nullptr ? StatsGetListStat(ptList, sgcResistChanceStat, 0) : 0;
+            const int32_t nChance =
+                ptList != nullptr ? StatsGetListStat(ptList, STAT_MODE_INTERRUPT_CHANCE, 0) : 0;
             if (nDraw >= nChance)
             {
                 return 1;

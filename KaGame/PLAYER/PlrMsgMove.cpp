@@ -58,7 +58,6 @@ constexpr int32_t sgcModeRun = 3;
 constexpr int32_t sgcLastUnitType = UNIT_TILE;
 
 // Counts the skill commands of a player.
-constexpr int32_t sgcSkillCommandStat = 328;
 constexpr int32_t sgcAttackSkill = 0;
 // The other hand's attack of a player wielding two weapons.
 constexpr int32_t sgcOtherHandAttackSkill = 5;
@@ -185,8 +184,7 @@ bool sIsSwingingWeapon(HUNIT hItem)
 
 void sRaiseSkillCommandCount(HUNIT hPlayer)
 {
-    StatsSetUnitStat(hPlayer, sgcSkillCommandStat, StatsGetUnitBaseStat(hPlayer, sgcSkillCommandStat, 0) + 1,
-                     0);
+    StatsSetUnitStat(hPlayer, STAT_COUNTER, StatsGetUnitBaseStat(hPlayer, STAT_COUNTER, 0) + 1, 0);
 }
 
 // The skill to use after the dual-wield swap and the fallback to the basic

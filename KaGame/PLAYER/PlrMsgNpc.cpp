@@ -9,6 +9,7 @@
 
 #include "KaCommon/DATATBLS/Levels.h"
 #include "KaCommon/DATATBLS/MonStats.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DRLG/Drlg.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaCommon/INVENTORY/Inventory.h"
@@ -45,7 +46,6 @@ constexpr int32_t sgcFarReach = 50;
 constexpr int32_t sgcLongReachClass = 1;
 constexpr int32_t sgcLongWaypointReach = 22;
 
-constexpr int32_t sgcTownPortalClass = 59;
 constexpr int32_t sgcExchangeClose = 2;
 constexpr int32_t sgcExchangePlace = 3;
 constexpr int32_t sgcItemModeCursor = 4;
@@ -485,7 +485,7 @@ int32_t sUseTownPortal(SGAMEDATA* ptGame, HUNIT hPlayer, const uint8_t* pbMessag
         return sgcMsgIgnored;
     }
     const int32_t nLevelId = SCmdGetWord(pbMessage, 5);
-    if (UnitGetClass(hPortal) != sgcTownPortalClass || !sIsLevel(nLevelId))
+    if (UnitGetClass(hPortal) != OBJECT_TOWN_PORTAL || !sIsLevel(nLevelId))
     {
         return sgcMsgMalformed;
     }

@@ -235,7 +235,7 @@ uint8_t sLifeForecast(HUNIT hPlayer, int64_t nLife, int64_t nMaxLife, int64_t nF
         return 0;
     }
     const int64_t nGain =
-        (StatsGetListExpireFrame(ptList) - nFrame) * StatsGetListStat(ptList, PLAYER_STAT_LIFE_REGEN, 0);
+        (StatsGetListExpireFrame(ptList) - nFrame) * StatsGetListStat(ptList, STAT_LIFE_REGEN_PER_FRAME, 0);
     return sForecastPercent((nLife + nGain) / sgcOnePoint, nMaxLife / sgcOnePoint);
 }
 
@@ -248,7 +248,7 @@ uint8_t sManaForecast(HUNIT hPlayer, int64_t nFrame)
         return 0;
     }
     const int64_t nPerFrame =
-        PlayerGetManaRegenPerFrame(hPlayer) + StatsGetUnitStat(hPlayer, PLAYER_STAT_MANA_REGEN, 0);
+        PlayerGetManaRegenPerFrame(hPlayer) + StatsGetUnitStat(hPlayer, STAT_MANA_REGEN_PER_FRAME, 0);
     const int64_t nMana = StatsGetUnitStat(hPlayer, STAT_MANA, 0);
     return sForecastPercent(nMana + nPerFrame * (StatsGetListExpireFrame(ptList) - nFrame), nMaxMana);
 }

@@ -52,7 +52,6 @@ constexpr uint32_t sgcNoItem = 0xFFFFFFFF;
 constexpr uint32_t sgcHotkeyLimit = 0x100000;
 constexpr int32_t sgcLastQuest = 40;
 constexpr int sgcSeenQuestFlag = 12;
-constexpr int32_t sgcTownPortalClass = 59;
 
 bool sSizeIs(int32_t nSize, int32_t nExpected)
 {
@@ -452,7 +451,7 @@ void PlayerWarpToLevel(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nLevel, int32_t
     {
         HUNIT hPortal = nullptr;
         SkillsCreatePortal(ptGame, hPlayer, hRoom, UnitGetPosX(hPlayer), UnitGetPosY(hPlayer), nLevel,
-                           &hPortal, sgcTownPortalClass, 0);
+                           &hPortal, OBJECT_TOWN_PORTAL, 0);
         return;
     }
     LevelWarpPlayer(ptGame, hPlayer, nLevel, nTarget);

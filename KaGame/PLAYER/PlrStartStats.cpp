@@ -72,11 +72,11 @@ void PlayerSetClassStartStats(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nStartLe
     StatsSetUnitStat(hPlayer, STAT_ATTACK_RATING, 0, 0);
     StatsSetUnitStat(hPlayer, STAT_BLOCK_CHANCE, 0, 0);
     const int32_t nLife = (tRow.nHpAdd + tRow.nVit) * STAT_POINT;
-    StatsSetUnitStat(hPlayer, STAT_MAXLIFE, nLife, 0);
+    StatsSetUnitStat(hPlayer, STAT_MAX_LIFE, nLife, 0);
     StatsSetUnitStat(hPlayer, STAT_LIFE, nLife, 0);
-    StatsSetUnitStat(hPlayer, STAT_MAXMANA, tRow.nInt * STAT_POINT, 0);
+    StatsSetUnitStat(hPlayer, STAT_MAX_MANA, tRow.nInt * STAT_POINT, 0);
     StatsSetUnitStat(hPlayer, STAT_MANA, tRow.nInt * STAT_POINT, 0);
-    StatsSetUnitStat(hPlayer, STAT_MAXSTAMINA, tRow.nStamina * STAT_POINT, 0);
+    StatsSetUnitStat(hPlayer, STAT_MAX_STAMINA, tRow.nStamina * STAT_POINT, 0);
     StatsSetUnitStat(hPlayer, STAT_STAMINA, tRow.nStamina * STAT_POINT, 0);
     StatsSetUnitStat(hPlayer, STAT_LEVEL, 1, 0);
     StatsSetUnitStat(hPlayer, STAT_LEVEL_EXPERIENCE,
@@ -112,14 +112,14 @@ void PlayerApplyLevelUp(SGAMEDATA* ptGame, HUNIT hPlayer)
         return;
     }
     const bool bAlive = StatsGetUnitBaseStat(hPlayer, STAT_LIFE, 0) > 0;
-    StatsAddUnitStat(hPlayer, STAT_MAXLIFE, ptRow->nLifePerLevel * nGain * QUARTER_POINT, 0);
+    StatsAddUnitStat(hPlayer, STAT_MAX_LIFE, ptRow->nLifePerLevel * nGain * QUARTER_POINT, 0);
     if (bAlive)
     {
         StatsSetUnitStat(hPlayer, STAT_LIFE, StatsGetMaxLife(hPlayer), 0);
     }
-    StatsAddUnitStat(hPlayer, STAT_MAXMANA, ptRow->nManaPerLevel * nGain * QUARTER_POINT, 0);
+    StatsAddUnitStat(hPlayer, STAT_MAX_MANA, ptRow->nManaPerLevel * nGain * QUARTER_POINT, 0);
     StatsSetUnitStat(hPlayer, STAT_MANA, StatsGetMaxMana(hPlayer), 0);
-    StatsAddUnitStat(hPlayer, STAT_MAXSTAMINA, ptRow->nStaminaPerLevel * nGain * QUARTER_POINT, 0);
+    StatsAddUnitStat(hPlayer, STAT_MAX_STAMINA, ptRow->nStaminaPerLevel * nGain * QUARTER_POINT, 0);
     StatsSetUnitStat(hPlayer, STAT_STAMINA, StatsGetMaxStamina(hPlayer), 0);
     StatsAddUnitStat(hPlayer, STAT_UNSPENT_STAT_POINTS, static_cast<int8_t>(ptRow->nStatPerLevel) * nGain, 0);
     StatsAddUnitStat(hPlayer, STAT_UNSPENT_SKILL_POINTS, nGain, 0);
@@ -171,12 +171,12 @@ BOOL PlayerSpendStatPoint(HUNIT hPlayer, int32_t nStat)
     const SCHARSTATS* ptRow = sClassRow(hPlayer);
     if (nStat == STAT_ENERGY)
     {
-        sRaisePool(hPlayer, STAT_MANA, STAT_MAXMANA, ptRow->nManaPerMagic * QUARTER_POINT, false);
+        sRaisePool(hPlayer, STAT_MANA, STAT_MAX_MANA, ptRow->nManaPerMagic * QUARTER_POINT, false);
     }
     else if (nStat == STAT_VITALITY)
     {
-        sRaisePool(hPlayer, STAT_LIFE, STAT_MAXLIFE, ptRow->nLifePerVitality * QUARTER_POINT, true);
-        sRaisePool(hPlayer, STAT_STAMINA, STAT_MAXSTAMINA, ptRow->nStaminaPerVitality * QUARTER_POINT, true);
+        sRaisePool(hPlayer, STAT_LIFE, STAT_MAX_LIFE, ptRow->nLifePerVitality * QUARTER_POINT, true);
+        sRaisePool(hPlayer, STAT_STAMINA, STAT_MAX_STAMINA, ptRow->nStaminaPerVitality * QUARTER_POINT, true);
     }
     UnitMarkChanged(hPlayer);
     return 1;

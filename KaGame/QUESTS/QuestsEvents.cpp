@@ -7,6 +7,7 @@
 #include "KaCommon/DATATBLS/Items.h"
 #include "KaCommon/DATATBLS/Levels.h"
 #include "KaCommon/DATATBLS/MonStats.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DATATBLS/SuperUniques.h"
 #include "KaCommon/DRLG/Drlg.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
@@ -32,7 +33,6 @@ constexpr uint8_t sgcGameTypeFirstClientKills = 3;
 constexpr std::array<int32_t, 12> sgcForcedSuperUniques = {26, 27, 29, 36, 37, 38, 39, 42, 43, 44, 45, 60};
 constexpr std::array<int32_t, 4> sgcForcedClasses = {242, 243, 391, 544};
 constexpr uint16_t sgcMonsterFlagSuperUnique = 2;
-constexpr int32_t sgcPortalObjectClass = 61;
 constexpr int32_t sgcPortalQuest = 4;
 // The first quest of each act's chain, in the order they are asked.
 constexpr std::array<int32_t, QUEST_NUM_ACTS> sgcChainStarts = {1, 8, 18, 22, 31};
@@ -333,7 +333,7 @@ BOOL QUESTSAttachUnitToQuest(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nQuest)
         return 0;
     }
     if (nQuest == sgcPortalQuest && UnitGetType(hUnit) == UNIT_OBJECT &&
-        UnitGetClass(hUnit) == sgcPortalObjectClass)
+        UnitGetClass(hUnit) == OBJECT_RING_PORTAL)
     {
         A1Q4AttachPortalObject(ptGame, hUnit);
     }

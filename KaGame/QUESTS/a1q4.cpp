@@ -685,7 +685,7 @@ void A1Q4PlayerDroppedWithItem(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     }
     QUESTSSetState(pQuest, 3, __FILE__, __LINE__);
     const HUNIT hScroll = SUnitFindUnit(ptGame, UNIT_OBJECT, ptData->nScrollObjectId);
-    if (hScroll != nullptr && UnitGetClass(hScroll) == sgcScrollObjectClass)
+    if (hScroll != nullptr && UnitGetClass(hScroll) == OBJECT_SCROLL_STAND)
     {
         UnitSetMode(hScroll, 0);
     }

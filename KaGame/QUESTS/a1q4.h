@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaGame/QUESTS/QuestsAct1.h"
 
 constexpr int32_t sgcIndex = 4;
@@ -27,14 +28,10 @@ constexpr int32_t sgcHerbwife = 148;
 constexpr int32_t sgcCaptive = 146;
 constexpr int32_t sgcScout = 265;
 constexpr int32_t sgcCageClass = 26;
-constexpr int32_t sgcScrollObjectClass = 30;
-constexpr int32_t sgcPortalObjectClass = 61;
 constexpr int32_t sgcExitClass = 189;
 constexpr int32_t sgcFirstStone = 17;
 constexpr int32_t sgcLastStone = 21;
 constexpr int32_t sgcStones = 5;
-constexpr int32_t sgcTownPortalClass = 59;
-constexpr int32_t sgcLevelPortalClass = 60;
 constexpr int32_t sgcStoneMissile = 288;
 constexpr uint32_t sgcScroll = KaCode("bks ");
 constexpr uint32_t sgcBook = KaCode("bkd ");

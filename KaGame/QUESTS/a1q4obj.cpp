@@ -32,7 +32,7 @@ uint8_t A1Q4StonePortalTimer(SGAMEDATA* ptGame, SQUESTINFO* pQuest)
         SUNITPOINT tPoint{};
         UnitGetCoords(hStone, &tPoint);
         if (SkillsCreatePortal(ptGame, hStone, UnitGetRoom(hStone), tPoint.nX, tPoint.nY + 4, sgcPortalLevel,
-                               nullptr, sgcLevelPortalClass, 1) == 0)
+                               nullptr, OBJECT_LASTING_PORTAL, 1) == 0)
         {
             return 0;
         }
@@ -158,7 +158,7 @@ int32_t A1Q4OperateStone(SOBJECTPARAM* ptParam)
     if (ptData->bPortalObjectKnown)
     {
         hPortal = SUnitFindUnit(ptGame, UNIT_OBJECT, ptData->nPortalObjectId);
-        if (hPortal != nullptr && UnitGetClass(hPortal) != sgcPortalObjectClass)
+        if (hPortal != nullptr && UnitGetClass(hPortal) != OBJECT_RING_PORTAL)
         {
             hPortal = nullptr;
         }
@@ -424,7 +424,7 @@ void A1Q4CageOpened(SGAMEDATA* ptGame, SQUESTINFO*, HUNIT hCage)
         if (hInLevel != nullptr && !ptData->bCagePortalMade)
         {
             SkillsCreatePortal(ptGame, hInLevel, hCageRoom, tCage.nX + 6, tCage.nY + 6, sgcTown, nullptr,
-                               sgcTownPortalClass, 0);
+                               OBJECT_TOWN_PORTAL, 0);
             ptData->bCagePortalMade = 1;
         }
         if (!ptData->bTownNpcSpawned)
@@ -577,7 +577,7 @@ BOOL A1Q4OpenCubePortal(SGAMEDATA* ptGame, HUNIT hPlayer)
         HROOM hRoom = nullptr;
         QUESTSFindFreeSpot(UnitGetRoom(hPlayer), &tPoint, 3, 0x400, &hRoom);
         if (hRoom != nullptr && SkillsCreatePortal(ptGame, hPlayer, hRoom, tPoint.nX, tPoint.nY, sgcCubeLevel,
-                                                   nullptr, sgcLevelPortalClass, 0) != 0)
+                                                   nullptr, OBJECT_LASTING_PORTAL, 0) != 0)
         {
             QUESTSGameRecordSetFlag(ptGame, sgcIndex, sgcGameFlagCubePortal);
             return 1;

@@ -4,6 +4,7 @@
 // the quest's target objects.
 #include <array>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/MISSILES/Missile.h"
 #include "KaGame/MONSTER/MonsterServices.h"
 #include "KaGame/OBJECTS/ObjectServices.h"
@@ -29,7 +30,6 @@ constexpr uint16_t sgcEventCredited = 37;
 constexpr int32_t sgcGuardClass = 326;
 constexpr int32_t sgcGuardMode = 12;
 constexpr uint16_t sgcGuardFlags = 8;
-constexpr int32_t sgcGuardMissile = 332;
 constexpr int32_t sgcGuardOffset = 5;
 constexpr int32_t sgcRetryFrames = 10;
 constexpr uint16_t sgcReportedMax = 12;
@@ -347,7 +347,7 @@ void A1Q5SpawnGuard(SQUESTINFO* pQuest)
         }
         ptData->bGuardSpawned = 1;
         const HUNIT hMissile =
-            SkillsCreateMissileAtTarget(ptGame, hGuard, 0, 1, sgcGuardMissile, tObject.nX, tObject.nY);
+            SkillsCreateMissileAtTarget(ptGame, hGuard, 0, 1, MISSILE_WARD_GOLD, tObject.nX, tObject.nY);
         if (hMissile != nullptr)
         {
             MissileSetParam(hMissile, static_cast<int32_t>(UnitGetId(hObject)));

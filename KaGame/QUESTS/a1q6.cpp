@@ -5,6 +5,7 @@
 // finish it at the elder or by travelling to the next act.
 #include <array>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaGame/GAME/Client.h"
 #include "KaGame/ITEMS/ItemsServices.h"
 #include "KaGame/QUESTS/QuestsAct1.h"
@@ -24,7 +25,6 @@ constexpr int32_t sgcElder = 155;
 constexpr int32_t sgcHerbwife = 148;
 constexpr int32_t sgcCaptain = 150;
 constexpr uint16_t sgcEventDone = 33;
-constexpr int32_t sgcPortalClass = 59;
 constexpr uint32_t sgcNoUnit = 0xFFFFFFFF;
 
 struct SA1Q6DATA
@@ -324,7 +324,7 @@ int32_t A1Q6OpenTownPortal(SGAMEDATA* ptGame, HUNIT hPlayer, void*)
     SUNITPOINT tPoint{};
     UnitGetCoords(hPlayer, &tPoint);
     SkillsCreatePortal(ptGame, hPlayer, UnitGetRoom(hPlayer), tPoint.nX, tPoint.nY, sgcTown, nullptr,
-                       sgcPortalClass, 0);
+                       OBJECT_TOWN_PORTAL, 0);
     return 1;
 }
 

@@ -9,6 +9,7 @@
 #include <array>
 
 #include "KaCommon/COLLISN/Collision.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/Monsters/MonsterData.h"
 #include "KaGame/Ai/AiServices.h"
 #include "KaGame/GAME/SrvJoin.h"
@@ -49,7 +50,6 @@ constexpr int32_t sgcElder = 177;
 constexpr int32_t sgcMage = 201;
 constexpr int32_t sgcGuide = 331;
 constexpr int32_t sgcPassageClass = 318;
-constexpr int32_t sgcPortalClass = 60;
 constexpr int32_t sgcWordSend = 373;
 constexpr int32_t sgcWordLead = 377;
 constexpr int32_t sgcWordEnd = 396;
@@ -460,7 +460,7 @@ void sEndWord(SQUESTINFO* pQuest, HUNIT hPlayer)
     HROOM hSpot = nullptr;
     QUESTSFindFreeSpot(UnitGetRoom(hPlayer), &tPoint, 2, sgcPortalSpotMask, &hSpot);
     if (hSpot != nullptr && SkillsCreatePortal(ptGame, hPlayer, hSpot, tPoint.nX, tPoint.nY, sgcPortalLevel,
-                                               nullptr, sgcPortalClass, 0))
+                                               nullptr, OBJECT_LASTING_PORTAL, 0))
     {
         ptData->bPortalMade = 1;
         QUESTSGameRecordSetFlag(ptGame, sgcIndex, QUESTFLAG_CREDITED);

@@ -11,6 +11,7 @@
 
 #include "KaCommon/COLLISN/Collision.h"
 #include "KaCommon/DATATBLS/Missiles.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaGame/GAME/Client.h"
 #include "KaGame/GAME/Frame.h"
 #include "KaGame/GAME/SCmd.h"
@@ -49,9 +50,7 @@ constexpr int32_t sgcWordEnd = 450;
 constexpr int32_t sgcWordPortal = 302;
 constexpr int32_t sgcServantRow = 2;
 constexpr int32_t sgcTownNpcRow = 6;
-constexpr int32_t sgcPortalClass = 59;
 constexpr int32_t sgcWayClass = 100;
-constexpr int32_t sgcWayMissile = 338;
 constexpr int32_t sgcKillTimerInterval = 8;
 constexpr int32_t sgcWayOffsetX = -13;
 constexpr int32_t sgcWayOffsetY = 3;
@@ -413,7 +412,7 @@ void sOpenServantPortal(SQUESTINFO* pQuest, HUNIT hPlayer)
     }
     ptData->bNpcBusy = 1;
     if (SkillsCreatePortal(ptGame, hPlayer, hRoom, UnitGetPosX(hPlayer), UnitGetPosY(hPlayer), sgcTown,
-                           nullptr, sgcPortalClass, 0))
+                           nullptr, OBJECT_TOWN_PORTAL, 0))
     {
         QUESTSSetState(pQuest, 4, __FILE__, __LINE__);
         QuestsForEachPlayer(
@@ -674,11 +673,11 @@ void A2Q6MonsterKilled(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
 // ticks of 20 frames; none when the row is missing or the range short.
 int32_t sWayInterval()
 {
-    const SMISSILESTATS* ptRow = DataTablesGetMissileStats(sgcWayMissile);
+    const SMISSILESTATS* ptRow = DataTablesGetMissileStats(MISSILE_WAY_OPENING);
     const int32_t nInterval = ptRow != nullptr ? (ptRow->nRange - 75) / 20 : 0;
     if (ptRow == nullptr || nInterval < 0)
     {
-        PaluWriteLog("Quest 13: missile row %d %s: the way opens without delay\n", sgcWayMissile,
+        PaluWriteLog("Quest 13: missile row %d %s: the way opens without delay\n", MISSILE_WAY_OPENING,
                      ptRow == nullptr ? "is missing" : "has a short range");
         return 0;
     }

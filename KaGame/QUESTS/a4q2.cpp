@@ -12,6 +12,7 @@
 
 #include "KaCommon/DATATBLS/DataTbls.h"
 #include "KaCommon/DATATBLS/MonTables.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DATATBLS/SuperUniques.h"
 #include "KaCommon/UNITS/PlayerInfo.h"
 #include "KaCommon/Waypoint/Waypoint.h"
@@ -41,7 +42,6 @@ constexpr int32_t sgcCaptain = 367;
 constexpr int32_t sgcSmith = 246;
 constexpr int32_t sgcBoss = 243;
 constexpr int32_t sgcMarkerClass = 131;
-constexpr int32_t sgcPortalClass = 566;
 constexpr int32_t sgcFirstSwitch = 392;
 constexpr int32_t sgcSwitches = 5;
 constexpr int32_t sgcMarkers = 3;
@@ -520,7 +520,7 @@ void sMakePortal(SGAMEDATA* ptGame, SA4Q2DATA* ptData, HUNIT hNpc)
     {
         return;
     }
-    const HUNIT hPortal = SUnitAllocUnit(UNIT_OBJECT, sgcPortalClass, tPoint.nX, tPoint.nY, ptGame, hRoom,
+    const HUNIT hPortal = SUnitAllocUnit(UNIT_OBJECT, OBJECT_ASH_PORTAL, tPoint.nX, tPoint.nY, ptGame, hRoom,
                                          SUNIT_ALLOC_PLACE, 1, 0);
     if (hPortal != nullptr)
     {

@@ -4,6 +4,7 @@
 // monster linked to it, and the smith's naming service is the reward.
 #include <array>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaCommon/Waypoint/Waypoint.h"
 #include "KaCommon/UNITS/PlayerInfo.h"
@@ -27,7 +28,6 @@ constexpr int32_t sgcAct = 4;
 constexpr int32_t sgcTown = 109;
 constexpr int32_t sgcPortalLevel = 121;
 constexpr int32_t sgcWaypointLevel = 123;
-constexpr int32_t sgcPortalClass = 60;
 constexpr int32_t sgcSmith = 512;
 constexpr int32_t sgcWordIntro = 20137;
 constexpr int32_t sgcWordReward = 20148;
@@ -110,7 +110,7 @@ bool sOpenPortal(SGAMEDATA* ptGame, HUNIT hUnit)
         return false;
     }
     return SkillsCreatePortal(ptGame, nullptr, hRoom, UnitGetPosX(hUnit) + 10, UnitGetPosY(hUnit) + 5,
-                              sgcPortalLevel, nullptr, sgcPortalClass, 1) != 0;
+                              sgcPortalLevel, nullptr, OBJECT_LASTING_PORTAL, 1) != 0;
 }
 
 uint8_t A5Q4StatusFilter(SQUESTINFO* pQuest, HUNIT, SQUESTRECORD*, SQUESTRECORD* hRecord, uint8_t* pbStatus)

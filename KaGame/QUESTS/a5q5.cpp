@@ -43,8 +43,6 @@ constexpr int32_t sgcAltars = 3;
 constexpr int32_t sgcAltarDelay = 20;
 constexpr int32_t sgcAltarRetry = 10;
 constexpr int32_t sgcAltarTimerInterval = 2;
-constexpr int32_t sgcAltarMissile = 541;
-constexpr int32_t sgcWinObject = 561;
 constexpr int32_t sgcModeDead = 0;
 constexpr int32_t sgcModeDeath = 17;
 constexpr uint16_t sgcEventRefused = 19;
@@ -310,8 +308,8 @@ void sWin(SQUESTINFO* pQuest, HUNIT hMonster, HUNIT hKiller)
     QUESTSSetState(pQuest, 5, __FILE__, __LINE__);
     if (const HROOM hRoom = UnitGetRoom(hMonster))
     {
-        SUnitAllocUnit(UNIT_OBJECT, sgcWinObject, UnitGetPosX(hMonster), UnitGetPosY(hMonster), ptGame, hRoom,
-                       1, 0, 0);
+        SUnitAllocUnit(UNIT_OBJECT, OBJECT_RITUAL_WIN, UnitGetPosX(hMonster), UnitGetPosY(hMonster), ptGame,
+                       hRoom, 1, 0, 0);
     }
     QUESTSSequenceFollow(pQuest);
     if (pQuest->bStatus != 13)
@@ -576,7 +574,7 @@ void A5Q5MonsterKilled(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
         tParam.dwFlags = 0x420;
         tParam.hOwner = hMonster;
         tParam.hSource = hMonster;
-        tParam.nMissile = sgcAltarMissile;
+        tParam.nMissile = MISSILE_ALTAR_SOUL;
         tParam.nTargetX = UnitGetPosX(hAltar);
         tParam.nTargetY = UnitGetPosY(hAltar);
         tParam.nSkillLevel = 1;

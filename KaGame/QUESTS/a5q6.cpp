@@ -10,6 +10,7 @@
 
 #include "KaCommon/DATATBLS/DataTbls.h"
 #include "KaCommon/DATATBLS/MonStats.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/UNITS/PlayerInfo.h"
 #include "KaGame/GAME/Client.h"
 #include "KaGame/GAME/Level.h"
@@ -42,8 +43,6 @@ constexpr int32_t sgcHealer = 521;
 constexpr int32_t sgcFirstRitualNpc = 537;
 constexpr int32_t sgcLastRitualNpc = 539;
 constexpr int32_t sgcHoldSteward = 520;
-constexpr int32_t sgcHealerObject = 565;
-constexpr int32_t sgcKillMissile = 625;
 constexpr int32_t sgcZooTries = 10;
 constexpr int32_t sgcProgressAct = 5;
 constexpr uint16_t sgcSpecialKind = 36;
@@ -268,7 +267,7 @@ void A5Q6NpcDeactivate(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
                             QUESTSFindFreeSpot(UnitGetRoom(hPlayer), &tSpot, 5, 0x400, &hRoom);
                             if (hRoom != nullptr)
                             {
-                                SUnitAllocUnit(UNIT_OBJECT, sgcHealerObject, tSpot.nX, tSpot.nY, ptGame,
+                                SUnitAllocUnit(UNIT_OBJECT, OBJECT_HEALER_GATE, tSpot.nX, tSpot.nY, ptGame,
                                                hRoom, 1, 1, 0);
                             }
                         });
@@ -444,7 +443,7 @@ void A5Q6MonsterKilled(SQUESTINFO* pQuest, SQUESTPARAM* pqParam)
     {
         sCreditKill(pQuest, hMonster, pqParam->hPlayer);
     }
-    if (const HUNIT hMissile = SkillsCreateMissileAtTarget(ptGame, hMonster, 0, 1, sgcKillMissile,
+    if (const HUNIT hMissile = SkillsCreateMissileAtTarget(ptGame, hMonster, 0, 1, MISSILE_LAST_LIGHT,
                                                            UnitGetPosX(hMonster), UnitGetPosY(hMonster)))
     {
         if (const HROOM hRoom = UnitGetRoom(hMissile))

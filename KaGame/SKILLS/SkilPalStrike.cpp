@@ -134,13 +134,13 @@ int32_t sWeaponRoll(SGAMEDATA* ptGame, HUNIT hUnit)
     {
         const bool bTwoHands = hUnit->ptInventory != nullptr &&
                                INVENTORYGetWeaponHandling(hUnit, hUnit->ptInventory) == sgcTwoHanded;
-        nMin = StatsGetUnitStat(hUnit, bTwoHands ? STAT_SECONDARY_MINDAMAGE : STAT_MINDAMAGE, 0);
-        nMax = StatsGetUnitStat(hUnit, bTwoHands ? STAT_SECONDARY_MAXDAMAGE : STAT_MAXDAMAGE, 0);
+        nMin = StatsGetUnitStat(hUnit, bTwoHands ? STAT_TWOHAND_MIN_DAMAGE : STAT_MIN_DAMAGE, 0);
+        nMax = StatsGetUnitStat(hUnit, bTwoHands ? STAT_TWOHAND_MAX_DAMAGE : STAT_MAX_DAMAGE, 0);
     }
     else
     {
-        nMin = std::max(StatsGetUnitStat(hUnit, STAT_MINDAMAGE, 0), 1);
-        nMax = std::max(StatsGetUnitStat(hUnit, STAT_MAXDAMAGE, 0), 2);
+        nMin = std::max(StatsGetUnitStat(hUnit, STAT_MIN_DAMAGE, 0), 1);
+        nMax = std::max(StatsGetUnitStat(hUnit, STAT_MAX_DAMAGE, 0), 2);
     }
     nMin = std::max<int64_t>(nMin * sgcPoint, sgcPoint);
     nMax *= sgcPoint;

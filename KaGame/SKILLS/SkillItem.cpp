@@ -39,14 +39,12 @@ namespace
 {
 
 constexpr int32_t sgcUseNone = 0;
-constexpr int32_t sgcStatManaRegen = 26;
 constexpr int32_t sgcLifeSentSlack = 5;
 constexpr int32_t sgcOnePoint = 256;
 constexpr int32_t sgcRegenEvent = 3;
 constexpr uint32_t sgcSkillDoneFlag = 0x40;
 constexpr uint16_t sgcEventCodeNoPortalInTown = 24;
 constexpr uint16_t sgcEventCodePortalOpened = 7;
-constexpr int32_t sgcTownPortalClass = 59;
 constexpr int32_t sgcItemScreenObjectClass = 267;
 constexpr uint8_t sgcTradeCodeReleased = 17;
 constexpr uint8_t sgcTradeCodeItemScreen = 21;
@@ -209,8 +207,8 @@ int32_t sDrinkPotion(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hItem, PotionKind eKi
         {
             break;
         }
-        const bool bLife = nStat == STAT_LIFE || nStat == STAT_LIFE_REGEN;
-        const bool bMana = nStat == STAT_MANA || nStat == sgcStatManaRegen;
+        const bool bLife = nStat == STAT_LIFE || nStat == STAT_LIFE_REGEN_PER_FRAME;
+        const bool bMana = nStat == STAT_MANA || nStat == STAT_MANA_REGEN_PER_FRAME;
         int64_t nValue = sEvalCalc(hUnit, nCalcs[i]);
         if (eKind == PotionKind::Percent)
         {
@@ -223,7 +221,7 @@ int32_t sDrinkPotion(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hItem, PotionKind eKi
         {
             if (eKind == PotionKind::Scaled && (bLife || bMana))
             {
-                if (nStat == STAT_LIFE_REGEN || nStat == sgcStatManaRegen)
+                if (nStat == STAT_LIFE_REGEN_PER_FRAME || nStat == STAT_MANA_REGEN_PER_FRAME)
                 {
                     nValue *= sgcOnePoint;
                 }
@@ -310,9 +308,9 @@ int32_t sApplyTimedState(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hItem)
         StatsSetListStat(ptList, nStats[i], nValue, 0);
         // A stamina boost starts from full stamina (not above it).
         if (nStats[i] == STAT_STAMINA_REGEN_PERCENT && nValue > 0 &&
-            StatsGetUnitStat(hUnit, STAT_STAMINA, 0) < StatsGetUnitStat(hUnit, STAT_MAXSTAMINA, 0))
+            StatsGetUnitStat(hUnit, STAT_STAMINA, 0) < StatsGetUnitStat(hUnit, STAT_MAX_STAMINA, 0))
         {
-            StatsSetUnitStat(hUnit, STAT_STAMINA, StatsGetUnitStat(hUnit, STAT_MAXSTAMINA, 0), 0);
+            StatsSetUnitStat(hUnit, STAT_STAMINA, StatsGetUnitStat(hUnit, STAT_MAX_STAMINA, 0), 0);
         }
     }
     return 1;
@@ -480,7 +478,7 @@ int32_t sItemUseFunc02B(SGAMEDATA* ptGame, HUNIT hUnit, HUNIT hItem, HUNIT, int3
     HUNIT hPortal = nullptr;
     const int32_t nTown = DungeonGetActTownLevel(DrlgGetActNum(DungeonGetRoomLevelId(hRoom)));
     const int32_t nMade = SkillsCreatePortal(ptGame, hUnit, hRoom, UnitGetPosX(hUnit), UnitGetPosY(hUnit),
-                                             nTown, &hPortal, sgcTownPortalClass, 0);
+                                             nTown, &hPortal, OBJECT_TOWN_PORTAL, 0);
     SUnitQueueEventCode(hUnit, sgcEventCodePortalOpened, nullptr);
     if (nMade != 0 && hPortal != nullptr)
     {

@@ -54,7 +54,6 @@ constexpr int32_t sgcFreeSpotSpan = 40;
 constexpr int32_t sgcFreeSpotHalf = 20;
 constexpr uint16_t sgcStrongMonster = MONFLAG_CHAMPION | MONFLAG_COUNTED_BOSS; // "monster flag 12"
 constexpr uint16_t sgcSuperUnique = MONFLAG_SUPERUNIQUE;                       // "monster flag 2"
-constexpr int32_t sgcStatDamageResist = 36;
 constexpr int32_t sgcOverlayManaGain = 152;
 constexpr int32_t sgcOverlayLifeGain = 151;
 constexpr int32_t sgcOverlayLifeLoss = 147;
@@ -675,7 +674,7 @@ int32_t sEventFunc13(SGAMEDATA*, int32_t, HUNIT hUnit, HUNIT, SDAMAGE* ptDamage,
     {
         return 0;
     }
-    sGainUpToMax(hUnit, STAT_MANA, STAT_MAXMANA, static_cast<int64_t>(ptDamage->nTotal) * nValue / 100,
+    sGainUpToMax(hUnit, STAT_MANA, STAT_MAX_MANA, static_cast<int64_t>(ptDamage->nTotal) * nValue / 100,
                  sgcOverlayManaGain);
     return 1;
 }
@@ -726,8 +725,8 @@ int32_t sEventFunc15(SGAMEDATA*, int32_t nKind, HUNIT hUnit, HUNIT hOther, SDAMA
     {
         nAmount /= 2;
     }
-    return sStateOn(hUnit, hOther, STATE_BLEEDING, sgcBleedingFrames, STAT_LIFE_REGEN, sSaturate(-nAmount)) !=
-                   nullptr
+    return sStateOn(hUnit, hOther, STATE_BLEEDING, sgcBleedingFrames, STAT_LIFE_REGEN_PER_FRAME,
+                    sSaturate(-nAmount)) != nullptr
                ? 1
                : 0;
 }
@@ -760,7 +759,7 @@ int32_t sEventFunc16(SGAMEDATA*, int32_t nKind, HUNIT hUnit, HUNIT hOther, SDAMA
     }
     const int64_t nLife = StatsGetUnitStat(hOther, STAT_LIFE, 0);
     int64_t nLoss = nLife / std::max<int64_t>(nDivisor, 1);
-    const int64_t nResist = std::min(StatsGetUnitStat(hOther, sgcStatDamageResist, 0), 100);
+    const int64_t nResist = std::min(StatsGetUnitStat(hOther, STAT_DAMAGE_RESIST_PERCENT, 0), 100);
     nLoss -= nLoss * nResist / 100;
     const int64_t nNew = std::max<int64_t>(nLife - nLoss, 0);
     StatsSetUnitStat(hOther, STAT_LIFE, sSaturate(nNew), 0);
@@ -783,7 +782,7 @@ int32_t sEventFunc17(SGAMEDATA*, int32_t, HUNIT hUnit, HUNIT hOther, SDAMAGE*, u
     {
         return 0;
     }
-    sGainUpToMax(hUnit, STAT_MANA, STAT_MAXMANA, static_cast<int64_t>(nValue) * sgcOnePoint,
+    sGainUpToMax(hUnit, STAT_MANA, STAT_MAX_MANA, static_cast<int64_t>(nValue) * sgcOnePoint,
                  sgcOverlayManaGain);
     return 1;
 }
@@ -796,7 +795,7 @@ int32_t sEventFunc18(SGAMEDATA*, int32_t, HUNIT hUnit, HUNIT hOther, SDAMAGE*, u
     {
         return 0;
     }
-    sGainUpToMax(hUnit, STAT_LIFE, STAT_MAXLIFE, static_cast<int64_t>(nValue) * sgcOnePoint,
+    sGainUpToMax(hUnit, STAT_LIFE, STAT_MAX_LIFE, static_cast<int64_t>(nValue) * sgcOnePoint,
                  sgcOverlayLifeGain);
     return 1;
 }
@@ -879,7 +878,7 @@ int32_t sEventFunc28(SGAMEDATA*, int32_t, HUNIT hUnit, HUNIT hOther, SDAMAGE*, u
     {
         return 0;
     }
-    sGainUpToMax(hUnit, STAT_LIFE, STAT_MAXLIFE, static_cast<int64_t>(nValue) * sgcOnePoint,
+    sGainUpToMax(hUnit, STAT_LIFE, STAT_MAX_LIFE, static_cast<int64_t>(nValue) * sgcOnePoint,
                  sgcOverlayLifeGain);
     return 1;
 }

@@ -198,7 +198,7 @@ int32_t sSkillsLifeFractionCallback(SSKILLRADIUSCONTEXT* ptContext, HUNIT hUnit)
     {
         return 0;
     }
-    const int64_t nMaxLife = StatsGetUnitStat(hUnit, STAT_MAXLIFE, 0);
+    const int64_t nMaxLife = StatsGetUnitStat(hUnit, STAT_MAX_LIFE, 0);
     if (nLife * 100 <= nMaxLife * ptFraction->nCapPercent)
     {
         return 0;

@@ -50,7 +50,6 @@ constexpr int32_t sgcMaxPathFrames = 77;
 constexpr int32_t sgcWanderingPath = 10;
 constexpr int32_t sgcStraightChance = 20;
 constexpr int32_t sgcAheadSkill = 173;
-constexpr int32_t sgcAheadMissile = 143;
 constexpr int32_t sgcActionCode = 1;
 constexpr int32_t sgcWallHalfWidth = 4;
 constexpr int32_t sgcOffsetDivisor = 6;
@@ -320,7 +319,7 @@ HUNIT SkillsCreateMissileAhead(SGAMEDATA* ptGame, HUNIT hUnit)
     SMISSILEPARAM tParam{};
     tParam.dwFlags = MISSILEPARAM_STARTPOS | MISSILEPARAM_TARGETPOS;
     tParam.hOwner = hUnit;
-    tParam.nMissile = sgcAheadMissile;
+    tParam.nMissile = MISSILE_SEARING_TRAIL;
     tParam.nX = UnitGetPosX(hUnit) + nDX;
     tParam.nY = UnitGetPosY(hUnit) + nDY;
     tParam.nTargetX = tParam.nX + 2 * nDX;

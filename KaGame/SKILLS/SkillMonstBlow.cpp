@@ -147,7 +147,7 @@ int32_t sSkillsRestoreUnit(SGAMEDATA* ptGame, HUNIT hUnit)
     {
         return 0;
     }
-    StatsSetUnitStat(hUnit, STAT_LIFE, StatsGetUnitStat(hUnit, STAT_MAXLIFE, 0), 0);
+    StatsSetUnitStat(hUnit, STAT_LIFE, StatsGetUnitStat(hUnit, STAT_MAX_LIFE, 0), 0);
     hUnit->dwFlags |= 0xE;
     uint32_t dwMask = sgcMaskPlayer;
     if (UnitGetType(hUnit) == UNIT_MONSTER)

@@ -943,7 +943,7 @@ int32_t sSrvDoFunc015(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
                           SkillsClassEval(hUnit, ptRow->nCalc[2], nSkill, nLevel) / 100;
     const int32_t nPetLife =
         static_cast<int32_t>(std::clamp<int64_t>(nLife, 1, std::numeric_limits<int32_t>::max()));
-    StatsSetUnitStat(hPet, STAT_MAXLIFE, nPetLife, 0);
+    StatsSetUnitStat(hPet, STAT_MAX_LIFE, nPetLife, 0);
     StatsSetUnitStat(hPet, STAT_LIFE, nPetLife, 0);
     StatsSetUnitStat(hPet, STAT_LEVEL, StatsGetUnitStat(hUnit, STAT_LEVEL, 0), 0);
     SkillsSetPetLevel(ptGame, hUnit, hPet, 0, nLevel);

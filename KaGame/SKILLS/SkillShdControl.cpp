@@ -167,8 +167,6 @@ constexpr int32_t sgcSummonThinkDelay = 20;
 constexpr int32_t sgcFighterModifier = 21;
 constexpr int32_t sgcChannelFirst = 21;
 constexpr int32_t sgcChannelMore = 7;
-constexpr int32_t sgcStatOldLevel = 176;
-constexpr int32_t sgcStatOldMaxLife = 177;
 constexpr int32_t sgcHighestSumUMod = 42;
 constexpr uint32_t sgcListTimed = 0x802;
 constexpr uint32_t sgcListFlag8 = 0x8;
@@ -225,17 +223,17 @@ void sRestoreLevel(HUNIT hUnit)
         return;
     }
     const int64_t nMax = StatsGetMaxLife(hUnit);
-    const int64_t nOldMax = std::max(StatsGetListStat(ptList, sgcStatOldMaxLife, 0), 1);
+    const int64_t nOldMax = std::max(StatsGetListStat(ptList, STAT_MAX_LIFE_BEFORE_ADJUST, 0), 1);
     int64_t nLife = 1;
     if (nMax >= sgcPoint)
     {
         nLife = std::clamp<int64_t>((StatsGetUnitStat(hUnit, STAT_LIFE, 0) >> 8) * nOldMax / (nMax >> 8), 1,
                                     nOldMax);
     }
-    const int32_t nOldLevel = StatsGetListStat(ptList, sgcStatOldLevel, 0);
+    const int32_t nOldLevel = StatsGetListStat(ptList, STAT_LEVEL_BEFORE_ADJUST, 0);
     sFreeStateList(hUnit, ptList);
     StatsSetUnitStat(hUnit, STAT_LEVEL, nOldLevel, 0);
-    StatsSetUnitStat(hUnit, STAT_MAXLIFE, sClamp(nOldMax * sgcPoint), 0);
+    StatsSetUnitStat(hUnit, STAT_MAX_LIFE, sClamp(nOldMax * sgcPoint), 0);
     StatsSetUnitStat(hUnit, STAT_LIFE, sClamp(nLife * sgcPoint), 0);
 }
 
@@ -272,15 +270,15 @@ void sAdjustLevel(SGAMEDATA* ptGame, HUNIT hCaster, HUNIT hUnit)
     }
     const int64_t nMax = StatsGetMaxLife(hUnit) >> 8;
     StatsSetListState(ptList, STATE_LEVELADJUST);
-    StatsSetListStat(ptList, sgcStatOldLevel, sClamp(nOwn), 0);
-    StatsSetListStat(ptList, sgcStatOldMaxLife, sClamp(nMax), 0);
+    StatsSetListStat(ptList, STAT_LEVEL_BEFORE_ADJUST, sClamp(nOwn), 0);
+    StatsSetListStat(ptList, STAT_MAX_LIFE_BEFORE_ADJUST, sClamp(nMax), 0);
     StatsAttachList(hUnit, ptList, 1);
     StatsSetState(hUnit, STATE_LEVELADJUST, 1);
     const int64_t nNewMax = std::max<int64_t>(nMax * nCaster / nOwn * sgcPoint, 1);
     const int64_t nLife =
         std::max<int64_t>((StatsGetUnitStat(hUnit, STAT_LIFE, 0) >> 8) * nCaster / nOwn * sgcPoint, 1);
     StatsSetUnitStat(hUnit, STAT_LEVEL, sClamp(nCaster), 0);
-    StatsSetUnitStat(hUnit, STAT_MAXLIFE, sClamp(nNewMax), 0);
+    StatsSetUnitStat(hUnit, STAT_MAX_LIFE, sClamp(nNewMax), 0);
     StatsSetUnitStat(hUnit, STAT_LIFE, sClamp(std::min(nLife, nNewMax)), 0);
 }
 
@@ -690,7 +688,7 @@ int32_t sSrvDoFunc049(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
     {
         const int64_t nMax = StatsGetMaxLife(hPet);
         const int32_t nLife = sClamp(nMax + nMax * (nLevel - 1) * ptRow->nParam[0] / 100);
-        StatsSetUnitStat(hPet, STAT_MAXLIFE, nLife, 0);
+        StatsSetUnitStat(hPet, STAT_MAX_LIFE, nLife, 0);
         StatsSetUnitStat(hPet, STAT_LIFE, nLife, 0);
     }
     if (SSTATLIST* ptList = StatsAllocList(ptGame->hMemPool, 0, 0, UnitGetType(hPet), UnitGetId(hPet));

@@ -628,7 +628,7 @@ int32_t sSrvDoFunc114(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
         return 0;
     }
     hPet->dwFlags &= ~sgcUnitFlagSelectable;
-    StatsSetUnitStat(hPet, STAT_LIFE_REGEN, 0, 0);
+    StatsSetUnitStat(hPet, STAT_LIFE_REGEN_PER_FRAME, 0, 0);
     const int32_t nPetLevel = sEval(hUnit, ptRow->nCalc[1], nSkill, nLevel);
     SkillsSetPetLevel(ptGame, hUnit, hPet, nPetLevel > 0 ? nPetLevel : 1, nLevel);
     SkillsInitPet(ptGame, hUnit, hPet, nSkill, nLevel, 0);

@@ -56,7 +56,6 @@ namespace
 {
 
 constexpr uint32_t sgcSkillDoneFlag = 0x40;
-constexpr int32_t sgcStatPetResistBonus = 349;
 constexpr int32_t sgcRoomEventUnitGone = 1;
 constexpr int32_t sgcHandlerKindItem = 2;
 constexpr int32_t sgcHandlerKindState = 1;
@@ -344,7 +343,7 @@ int32_t sRaiseTier(HUNIT hCaster)
 // The owner's resistance bonus for pets, in a list of its own on the pet.
 void sSkillsAddPetResistBonus(HUNIT hOwner, HUNIT hPet)
 {
-    const int32_t nBonus = StatsGetUnitStat(hOwner, sgcStatPetResistBonus, 0);
+    const int32_t nBonus = StatsGetUnitStat(hOwner, STAT_PET_RESIST_BONUS, 0);
     if (nBonus == 0)
     {
         return;
@@ -495,10 +494,10 @@ int32_t SkillsInitPet(SGAMEDATA* ptGame, HUNIT hOwner, HUNIT hPet, int32_t nSkil
             StatsSetListState(ptList, nAuraState);
         }
     }
-    const int64_t nMaxLife = StatsGetUnitStat(hPet, STAT_MAXLIFE, 0);
+    const int64_t nMaxLife = StatsGetUnitStat(hPet, STAT_MAX_LIFE, 0);
     const int32_t nLife =
         sClampToInt(nMaxLife + nMaxLife * sEval(hOwner, ptRow->nCalc[0], nSkill, nLevel) / 100, 1);
-    StatsSetUnitStat(hPet, STAT_MAXLIFE, nLife, 0);
+    StatsSetUnitStat(hPet, STAT_MAX_LIFE, nLife, 0);
     StatsSetUnitStat(hPet, STAT_LIFE, nLife, 0);
     for (int32_t i = 0; i < 5; ++i)
     {
@@ -724,7 +723,7 @@ int32_t sSrvDoFunc055(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
         return 0;
     }
     const int32_t nCorpseLevel = StatsGetUnitStat(hCorpse, STAT_LEVEL, 0);
-    int64_t nBase = StatsGetUnitBaseStat(hCorpse, STAT_MAXLIFE, 0);
+    int64_t nBase = StatsGetUnitBaseStat(hCorpse, STAT_MAX_LIFE, 0);
     if (UnitGetType(hCorpse) == UNIT_MONSTER)
     {
         SMONSCALEDSTATS tScaled{};
@@ -888,7 +887,7 @@ int32_t sSrvDoFunc058(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
         nLife = std::max<int64_t>(nLife * nCasterLevel / nTargetLevel, 1);
         StatsSetUnitStat(hTarget, STAT_LEVEL, nCasterLevel, 0);
     }
-    StatsSetUnitStat(hTarget, STAT_MAXLIFE, sClampToInt(nLife, 1), 0);
+    StatsSetUnitStat(hTarget, STAT_MAX_LIFE, sClampToInt(nLife, 1), 0);
     StatsSetUnitStat(hTarget, STAT_LIFE, sClampToInt(nLife, 1), 0);
     SkillsInitPet(ptGame, hUnit, hTarget, nSkill, nLevel, 0);
     sSkillsBindRevivedPet(ptGame, hUnit, hTarget, nSkill, nLevel);

@@ -59,7 +59,6 @@ constexpr int32_t sgcLifeGainOverlay = 151;
 constexpr int32_t sgcGoreColossusClass = 290;
 constexpr int32_t sgcOnePoint = 256;
 constexpr int32_t sgcShownPercentSlack = 4;
-constexpr int32_t sgcStatSlowStrength = 150;
 constexpr int32_t sgcSlowFrames = 750;
 constexpr std::array<int32_t, 3> sgcSlowStats{67, 68, 69};
 constexpr int32_t sgcSlowCapStrong = 50;
@@ -768,7 +767,7 @@ int32_t sEventFunc26(SGAMEDATA*, int32_t, HUNIT hUnit, HUNIT, SDAMAGE* ptDamage,
 // for players and strong monsters.
 int32_t sEventFunc27(SGAMEDATA*, int32_t, HUNIT hUnit, HUNIT hOther, SDAMAGE*, uint32_t, uint32_t)
 {
-    const int32_t nStrength = hUnit != nullptr ? StatsGetUnitStat(hUnit, sgcStatSlowStrength, 0) : 0;
+    const int32_t nStrength = hUnit != nullptr ? StatsGetUnitStat(hUnit, STAT_SLOW_STRENGTH, 0) : 0;
     if (nStrength == 0 || hOther == nullptr)
     {
         return 0;

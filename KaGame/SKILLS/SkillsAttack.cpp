@@ -38,7 +38,6 @@ constexpr uint32_t sgcSkillDoneFlag = 0x40;
 constexpr int32_t sgcFullShare = 128;
 constexpr uint16_t sgcHitLanded = 0x1;
 constexpr uint16_t sgcHitKnockback = 0x9;
-constexpr int32_t sgcNoAmmoMissile = 27;
 constexpr int32_t sgcThrowingPotionType = ITEMTYPE_THROWING_POTION;
 constexpr int32_t sgcRightHand = 4;
 constexpr int32_t sgcLeftHand = 5;
@@ -313,7 +312,7 @@ int32_t sSrvDoFunc001(SGAMEDATA* ptGame, HUNIT hUnit, int32_t nSkill, int32_t nL
         int32_t nMissileLevel = nLevel;
         const int32_t nMissile = SkillsGetRangedAttackMissile(hUnit, &nMissileLevel);
         SkillsCreateMissile(ptGame, nMissile, hUnit, nSkill, nMissileLevel, 0, 0, 0, 0,
-                            nMissile != sgcNoAmmoMissile ? 1 : 0);
+                            nMissile != MISSILE_BRIGHT_FLETCH ? 1 : 0);
         return 1;
     }
     const HUNIT hTarget = SUnitGetPathTarget(ptGame, hUnit);

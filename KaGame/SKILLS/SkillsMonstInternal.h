@@ -71,7 +71,7 @@ inline int64_t SkillsMonstLife(HUNIT hUnit)
 }
 inline int64_t SkillsMonstMaxLife(HUNIT hUnit)
 {
-    return StatsGetUnitStat(hUnit, STAT_MAXLIFE, 0);
+    return StatsGetUnitStat(hUnit, STAT_MAX_LIFE, 0);
 }
 // The unit's life moved to the value, kept within 1..its maximum.
 inline void SkillsMonstSetLife(HUNIT hUnit, int64_t nLife)

@@ -26,7 +26,6 @@
 namespace
 {
 
-constexpr int32_t sgcUnspentSkillPoints = 5;
 constexpr int32_t sgcNeverSelected = 5; // the left-swing skill is never chosen
 constexpr int32_t sgcEventPeriodic = 8;
 constexpr int32_t sgcRightSkillData = -1;
@@ -147,12 +146,12 @@ BOOL SkillsSpendSkillPoint(HUNIT hUnit, int32_t nSkill)
         return 0;
     }
     const int32_t nCost = sSkillPointCost(hUnit, ptRow, nSkill);
-    const int32_t nPoints = StatsGetUnitBaseStat(hUnit, sgcUnspentSkillPoints, 0);
+    const int32_t nPoints = StatsGetUnitBaseStat(hUnit, STAT_UNSPENT_SKILL_POINTS, 0);
     if (nPoints < nCost)
     {
         return 0;
     }
-    StatsSetUnitStat(hUnit, sgcUnspentSkillPoints, nPoints - nCost, 0);
+    StatsSetUnitStat(hUnit, STAT_UNSPENT_SKILL_POINTS, nPoints - nCost, 0);
     HSKILL hSkill = SkillsAddSkill(hUnit, nSkill);
     SkillsUpdateAllPassiveStates(hUnit);
     if (sIsPlayer(hUnit))
@@ -161,7 +160,7 @@ BOOL SkillsSpendSkillPoint(HUNIT hUnit, int32_t nSkill)
     }
     if (hSkill == nullptr)
     {
-        StatsSetUnitStat(hUnit, sgcUnspentSkillPoints, nPoints, 0);
+        StatsSetUnitStat(hUnit, STAT_UNSPENT_SKILL_POINTS, nPoints, 0);
         return 0;
     }
     SCmdSendUnitSkill(UnitGetClient(hUnit, __FILE__, __LINE__), hUnit, 0, nSkill);

@@ -40,7 +40,6 @@ constexpr uint32_t sgcTimedList = STATLIST_TIMED;
 constexpr uint32_t sgcExpList = 0x800;
 constexpr uint32_t sgcAuraList = 0x8;
 
-constexpr int32_t sgcCurseResistStat = 109;
 // Persistence of the event handlers of a skill state (keyed to the state).
 constexpr uint32_t sgcSkillHandlers = 1;
 // Durations above this are divided before they are scaled.
@@ -173,8 +172,9 @@ SSTATLIST* SkillsApplyState(SSKILLSTATEREQUEST* ptRequest)
     }
     const int32_t nState = ptRequest->nState;
     const bool bCurse = StatsIsCurseState(nState) != 0;
-    if (bCurse && (StatsGetState(hTarget, STATE_CURSEWARD) != 0 ||
-                   !sCurseDuration(StatsGetUnitStat(hTarget, sgcCurseResistStat, 0), &ptRequest->nDuration)))
+    if (bCurse &&
+        (StatsGetState(hTarget, STATE_CURSEWARD) != 0 ||
+         !sCurseDuration(StatsGetUnitStat(hTarget, STAT_CURSE_RESIST_PERCENT, 0), &ptRequest->nDuration)))
     {
         return nullptr;
     }

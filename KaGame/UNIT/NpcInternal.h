@@ -7,7 +7,6 @@ struct SNPCPROXY;
 
 // The highest store level in normal difficulty by act.
 constexpr int32_t NPC_STORE_LEVEL_CAPS[] = {12, 20, 28, 36, 45};
-constexpr int32_t NPC_STAT_GOLD_STASH = 15;
 
 // The NPC with this id when it is the player's interaction partner.
 HUNIT sNpcGetPartner(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwNpcId);

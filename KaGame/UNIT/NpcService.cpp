@@ -837,9 +837,9 @@ void NpcHealForGold(SGAMEDATA* ptGame, HUNIT hPlayer, uint32_t dwNpcId)
         return;
     }
     const int64_t nCost = std::max(UnitGetRestoreCost(hPlayer), 1);
-    if (StatsGetUnitStat(hPlayer, STAT_LIFE, 0) >= StatsGetUnitStat(hPlayer, STAT_MAXLIFE, 0) &&
-        StatsGetUnitStat(hPlayer, STAT_MANA, 0) >= StatsGetUnitStat(hPlayer, STAT_MAXMANA, 0) &&
-        StatsGetUnitStat(hPlayer, STAT_STAMINA, 0) >= StatsGetUnitStat(hPlayer, STAT_MAXSTAMINA, 0))
+    if (StatsGetUnitStat(hPlayer, STAT_LIFE, 0) >= StatsGetUnitStat(hPlayer, STAT_MAX_LIFE, 0) &&
+        StatsGetUnitStat(hPlayer, STAT_MANA, 0) >= StatsGetUnitStat(hPlayer, STAT_MAX_MANA, 0) &&
+        StatsGetUnitStat(hPlayer, STAT_STAMINA, 0) >= StatsGetUnitStat(hPlayer, STAT_MAX_STAMINA, 0))
     {
         sAnswer(hPlayer, NPCRESULT_NOTHING_TO_HEAL);
         return;

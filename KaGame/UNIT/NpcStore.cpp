@@ -140,7 +140,7 @@ int32_t sLevel(HUNIT hUnit)
 int64_t sGoldTotal(HUNIT hPlayer)
 {
     return static_cast<int64_t>(StatsGetUnitStat(hPlayer, STAT_GOLD, 0)) +
-           StatsGetUnitStat(hPlayer, NPC_STAT_GOLD_STASH, 0);
+           StatsGetUnitStat(hPlayer, STAT_STASH_GOLD, 0);
 }
 
 // A store item is to be sent to the players looking at the store.
@@ -641,7 +641,7 @@ int32_t sBuyCopies(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hNpc, HUNIT hItem, ui
     for (;;)
     {
         const int32_t nCarried = StatsGetUnitStat(hPlayer, STAT_GOLD, 0);
-        const int32_t nStash = StatsGetUnitStat(hPlayer, NPC_STAT_GOLD_STASH, 0);
+        const int32_t nStash = StatsGetUnitStat(hPlayer, STAT_STASH_GOLD, 0);
         if (!NpcCanAfford(hPlayer, nPrice))
         {
             break;
@@ -672,7 +672,7 @@ int32_t sBuyCopies(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hNpc, HUNIT hItem, ui
             // The noted purses come back exactly, even one a loaded save left
             // above its limit (an add would cut it there).
             StatsSetUnitStat(hPlayer, STAT_GOLD, nCarried, 0);
-            StatsSetUnitStat(hPlayer, NPC_STAT_GOLD_STASH, nStash, 0);
+            StatsSetUnitStat(hPlayer, STAT_STASH_GOLD, nStash, 0);
             if (INVENTORYGetCursorItem(hPlayer->ptInventory) == hCopy)
             {
                 INVENTORYSetCursorItem(hPlayer->ptInventory, nullptr);
@@ -974,7 +974,7 @@ void NpcPayGold(HUNIT hPlayer, int64_t nPrice)
     PlayerTradeAddGold(hPlayer, STAT_GOLD, static_cast<int32_t>(-nFromCarried));
     if (const int64_t nRest = nPrice - nFromCarried; nRest > 0)
     {
-        PlayerTradeAddGold(hPlayer, NPC_STAT_GOLD_STASH,
+        PlayerTradeAddGold(hPlayer, STAT_STASH_GOLD,
                            static_cast<int32_t>(-std::min<int64_t>(nRest, INT32_MAX)));
     }
 }

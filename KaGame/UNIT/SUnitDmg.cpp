@@ -393,7 +393,7 @@ int32_t sUnitDmgGetWeaponBlockChance(HUNIT hUnit)
 {
     std::array<SSTATENTRY, sgcMaxWeaponBlockEntries> tEntries{};
     const int32_t nCount =
-        StatsGetUnitStatArray(hUnit, DMGSTAT_WEAPON_BLOCK, tEntries.data(), sgcMaxWeaponBlockEntries);
+        StatsGetUnitStatArray(hUnit, STAT_ITEMTYPE_BLOCK_CHANCE, tEntries.data(), sgcMaxWeaponBlockEntries);
     if (nCount <= 0)
     {
         return 0;
@@ -484,10 +484,10 @@ void sConvertPhysical(HUNIT hAttacker, SDAMAGE* ptDamage)
 // monster target; its defence change is kept on the target.
 void sAddMonsterTargetBonuses(HUNIT hAttacker, HUNIT hTarget, SDAMAGE* ptDamage)
 {
-    SUnitDmgChangeDefense(hTarget, StatsGetUnitFullStat(hAttacker, DMGSTAT_TARGET_DEFENSE_CHANGE, 0));
+    SUnitDmgChangeDefense(hTarget, StatsGetUnitFullStat(hAttacker, STAT_TARGET_DEFENSE_CHANGE, 0));
     if (MonsterIsDemon(hTarget) != 0)
     {
-        const int32_t nBonus = StatsGetUnitFullStat(hAttacker, DMGSTAT_DEMON_DAMAGE_PERCENT, 0);
+        const int32_t nBonus = StatsGetUnitFullStat(hAttacker, STAT_DEMON_DAMAGE_PERCENT, 0);
         if (nBonus > 0)
         {
             ptDamage->nDamagePercent += nBonus;
@@ -497,13 +497,13 @@ void sAddMonsterTargetBonuses(HUNIT hAttacker, HUNIT hTarget, SDAMAGE* ptDamage)
     {
         HUNIT hWeapon = sActiveWeapon(hAttacker);
         int32_t nBonus = hWeapon != nullptr && ITEMSIsA(hWeapon, sgcItemTypeBlunt) != 0 ? 50 : 0;
-        nBonus += StatsGetUnitFullStat(hAttacker, DMGSTAT_UNDEAD_DAMAGE_PERCENT, 0);
+        nBonus += StatsGetUnitFullStat(hAttacker, STAT_UNDEAD_DAMAGE_PERCENT, 0);
         if (nBonus > 0)
         {
             ptDamage->nDamagePercent += nBonus;
         }
     }
-    ptDamage->nDamagePercent += sMonTypeBonus(hAttacker, hTarget, DMGSTAT_MONTYPE_DAMAGE_PERCENT);
+    ptDamage->nDamagePercent += sMonTypeBonus(hAttacker, hTarget, STAT_MONSTER_TYPE_DAMAGE_PERCENT);
 }
 
 // A critical strike doubles the physical part: the weapon's own chance, else
@@ -516,13 +516,13 @@ void sRollCritical(HUNIT hAttacker, SDAMAGE* ptDamage, int32_t nWeaponSwitch)
     {
         nChance = SkillsGetItemTypeBonus(hAttacker, hWeapon, nullptr, 2);
     }
-    else if (Stat(hAttacker, DMGSTAT_CRITICAL_CHANCE) > 0)
+    else if (Stat(hAttacker, STAT_CRITICAL_STRIKE_CHANCE) > 0)
     {
-        nChance = Stat(hAttacker, DMGSTAT_CRITICAL_CHANCE);
+        nChance = Stat(hAttacker, STAT_CRITICAL_STRIKE_CHANCE);
     }
     else
     {
-        nChance = StatsGetUnitFullStat(hAttacker, DMGSTAT_DEADLY_STRIKE, 0);
+        nChance = StatsGetUnitFullStat(hAttacker, STAT_DEADLY_STRIKE_CHANCE, 0);
     }
     if (nChance > 0 && Draw100(hAttacker) < nChance)
     {
@@ -565,15 +565,15 @@ void sRollDrains(HUNIT hAttacker, SDAMAGE* ptDamage, int32_t bScale)
     {
         ptDamage->nManaDrain += Stat(hAttacker, sgcDrainRolls[1].nMinStat);
     }
-    if (Stat(hAttacker, DMGSTAT_PIERCE_UNDEAD) != 0)
+    if (Stat(hAttacker, STAT_PIERCE_UNDEAD) != 0)
     {
         ptDamage->dwAttackFlags |= DAMAGEFLAG_PIERCEUNDEAD;
     }
-    if (Stat(hAttacker, DMGSTAT_PIERCE_DEMON) != 0)
+    if (Stat(hAttacker, STAT_PIERCE_DEMON) != 0)
     {
         ptDamage->dwAttackFlags |= DAMAGEFLAG_PIERCEDEMON;
     }
-    if (Stat(hAttacker, DMGSTAT_PIERCE_OTHER) != 0)
+    if (Stat(hAttacker, STAT_PIERCE_OTHER) != 0)
     {
         ptDamage->dwAttackFlags |= DAMAGEFLAG_PIERCEOTHER;
     }
@@ -623,8 +623,8 @@ void SUnitDmgChangeDefense(HUNIT hTarget, int32_t nChange)
     {
         return;
     }
-    const int64_t nDefense = static_cast<int64_t>(Stat(hTarget, DMGSTAT_DEFENSE)) + nChange;
-    StatsSetUnitStat(hTarget, DMGSTAT_DEFENSE, sNotNegative(sSaturate(nDefense)), 0);
+    const int64_t nDefense = static_cast<int64_t>(Stat(hTarget, STAT_DEFENSE)) + nChange;
+    StatsSetUnitStat(hTarget, STAT_DEFENSE, sNotNegative(sSaturate(nDefense)), 0);
 }
 
 int32_t SUnitDmgMonTypeBonus(HUNIT hUnit, HUNIT hTarget, int32_t nStat)
@@ -660,13 +660,13 @@ int32_t SUnitDmgRollWeaponDamage(HUNIT hUnit, BOOL bFromStats, HUNIT hWeapon, in
         if (hUsed != nullptr)
         {
             const bool bTwoHanded = INVENTORYGetWeaponHandling(hUnit, hUnit->ptInventory) == 2;
-            nLow = Stat(hUnit, bTwoHanded ? DMGSTAT_MIN_DAMAGE_TWOHANDED : DMGSTAT_MIN_DAMAGE);
-            nHigh = Stat(hUnit, bTwoHanded ? DMGSTAT_MAX_DAMAGE_TWOHANDED : DMGSTAT_MAX_DAMAGE);
+            nLow = Stat(hUnit, bTwoHanded ? STAT_TWOHAND_MIN_DAMAGE : STAT_MIN_DAMAGE);
+            nHigh = Stat(hUnit, bTwoHanded ? STAT_TWOHAND_MAX_DAMAGE : STAT_MAX_DAMAGE);
         }
         else
         {
-            nLow = std::max(Stat(hUnit, DMGSTAT_MIN_DAMAGE), 1);
-            nHigh = Stat(hUnit, DMGSTAT_MAX_DAMAGE);
+            nLow = std::max(Stat(hUnit, STAT_MIN_DAMAGE), 1);
+            nHigh = Stat(hUnit, STAT_MAX_DAMAGE);
             if (nHigh <= 1)
             {
                 nHigh = 2;
@@ -675,7 +675,7 @@ int32_t SUnitDmgRollWeaponDamage(HUNIT hUnit, BOOL bFromStats, HUNIT hWeapon, in
         nLow <<= 8;
         nHigh <<= 8;
     }
-    const int64_t nAdd = static_cast<int64_t>(StatsGetUnitFullStat(hUnit, DMGSTAT_FLAT_DAMAGE, 0)) << 8;
+    const int64_t nAdd = static_cast<int64_t>(StatsGetUnitFullStat(hUnit, STAT_FLAT_PHYSICAL_DAMAGE, 0)) << 8;
     nLow += nAdd;
     nHigh += nAdd;
     if (nLow < 1)
@@ -686,30 +686,30 @@ int32_t SUnitDmgRollWeaponDamage(HUNIT hUnit, BOOL bFromStats, HUNIT hWeapon, in
     {
         nHigh = nLow + 256;
     }
-    int64_t nPercentSum = static_cast<int64_t>(nPercent) + Stat(hUnit, DMGSTAT_DAMAGE_PERCENT);
+    int64_t nPercentSum = static_cast<int64_t>(nPercent) + Stat(hUnit, STAT_DAMAGE_PERCENT);
     if (hUsed != nullptr)
     {
         const int32_t nStrengthBonus = ITEMSGetStrengthBonus(hUsed);
         if (nStrengthBonus != 0)
         {
-            nPercentSum += SUnitDmgPercent(Stat(hUnit, DMGSTAT_STRENGTH), nStrengthBonus);
+            nPercentSum += SUnitDmgPercent(Stat(hUnit, STAT_STRENGTH), nStrengthBonus);
         }
         const int32_t nDexterityBonus = ITEMSGetDexterityBonus(hUsed);
         if (nDexterityBonus != 0)
         {
-            nPercentSum += SUnitDmgPercent(Stat(hUnit, DMGSTAT_DEXTERITY), nDexterityBonus);
+            nPercentSum += SUnitDmgPercent(Stat(hUnit, STAT_DEXTERITY), nDexterityBonus);
         }
         nPercentSum += SkillsGetItemTypeBonus(hUnit, hUsed, nullptr, 1);
     }
     else if (bFromStats)
     {
-        nPercentSum += Stat(hUnit, DMGSTAT_STRENGTH);
+        nPercentSum += Stat(hUnit, STAT_STRENGTH);
     }
     const int32_t nPercentTotal = std::max(sSaturate(nPercentSum), sgcMinPercent);
     const int32_t nMinPercent =
-        sSaturate(static_cast<int64_t>(Stat(hUnit, DMGSTAT_MIN_DAMAGE_PERCENT)) + nPercentTotal);
+        sSaturate(static_cast<int64_t>(Stat(hUnit, STAT_MIN_DAMAGE_PERCENT)) + nPercentTotal);
     const int32_t nMaxPercent =
-        sSaturate(static_cast<int64_t>(Stat(hUnit, DMGSTAT_MAX_DAMAGE_PERCENT)) + nPercentTotal);
+        sSaturate(static_cast<int64_t>(Stat(hUnit, STAT_MAX_DAMAGE_PERCENT)) + nPercentTotal);
     int32_t nResult = nBase;
     if (nHigh > 0)
     {
@@ -759,18 +759,19 @@ void SUnitDmgRollAttackDamage(SGAMEDATA* ptGame, HUNIT hAttacker, HUNIT hTarget,
         nPart = sApplyScale(nValue, bScale);
     }
     sRollDrains(hAttacker, ptDamage, bScale);
-    ptDamage->nPoison = sRollPerFrame(hAttacker, ptDamage->nPoison, 57, 58, DMGSTAT_POISON_PERCENT, bScale);
+    ptDamage->nPoison =
+        sRollPerFrame(hAttacker, ptDamage->nPoison, 57, 58, STAT_POISON_MASTERY_PERCENT, bScale);
     if (ptDamage->nPoison != 0)
     {
-        const int32_t nOverride = Stat(hAttacker, DMGSTAT_POISON_LENGTH_OVERRIDE);
+        const int32_t nOverride = Stat(hAttacker, STAT_POISON_LENGTH_OVERRIDE);
         if (nOverride > 0)
         {
             ptDamage->nPoisonLength += nOverride;
         }
         else
         {
-            ptDamage->nPoisonLength += Stat(hAttacker, DMGSTAT_POISON_LENGTH);
-            const int32_t nDivisor = Stat(hAttacker, DMGSTAT_POISON_LENGTH_DIVISOR);
+            ptDamage->nPoisonLength += Stat(hAttacker, STAT_POISON_LENGTH);
+            const int32_t nDivisor = Stat(hAttacker, STAT_POISON_LENGTH_DIVISOR);
             if (nDivisor > 1)
             {
                 ptDamage->nPoisonLength /= nDivisor;
@@ -779,19 +780,19 @@ void SUnitDmgRollAttackDamage(SGAMEDATA* ptGame, HUNIT hAttacker, HUNIT hTarget,
     }
     if (ptDamage->nCold > 0)
     {
-        ptDamage->nColdLength += sApplyScale(Stat(hAttacker, DMGSTAT_COLD_LENGTH), bScale);
+        ptDamage->nColdLength += sApplyScale(Stat(hAttacker, STAT_COLD_LENGTH), bScale);
     }
     if (ptDamage->nStunLength == 0)
     {
-        ptDamage->nStunLength += sApplyScale(Stat(hAttacker, DMGSTAT_STUN_LENGTH), bScale);
+        ptDamage->nStunLength += sApplyScale(Stat(hAttacker, STAT_STUN_LENGTH), bScale);
     }
     // Burning is rolled like poison, from its own bounds, and lasts as long
     // as the record says plus the attacker's own burning length.
-    ptDamage->nBurning =
-        sRollPerFrame(hAttacker, ptDamage->nBurning, DMGSTAT_BURNING_MIN, DMGSTAT_BURNING_MAX, -1, bScale);
+    ptDamage->nBurning = sRollPerFrame(hAttacker, ptDamage->nBurning, STAT_BURNING_MIN_DAMAGE,
+                                       STAT_BURNING_MAX_DAMAGE, -1, bScale);
     if (ptDamage->nBurnLength != 0)
     {
-        ptDamage->nBurnLength += sApplyScale(Stat(hAttacker, DMGSTAT_BURNING_LENGTH), bScale);
+        ptDamage->nBurnLength += sApplyScale(Stat(hAttacker, STAT_BURNING_LENGTH), bScale);
     }
     if ((IsPlayer(hAttacker) || IsSpecial(hAttacker)) && (ptDamage->wResultFlags & HITFLAG_SILENT) == 0)
     {
@@ -834,8 +835,9 @@ void SUnitDmgApplyResistances(SGAMEDATA* ptGame, HUNIT hAttacker, HUNIT hTarget,
     tContext.hAttacker = hAttacker;
     tContext.hTarget = hTarget;
     tContext.ptDifficulty = DataTablesGetDifficultyLevel(ptGame->bDifficulty);
-    tContext.nDamageReduction = sSaturate(static_cast<int64_t>(Stat(hTarget, DMGSTAT_DAMAGE_REDUCTION)) << 8);
-    tContext.nMagicReduction = sSaturate(static_cast<int64_t>(Stat(hTarget, DMGSTAT_MAGIC_REDUCTION)) << 8);
+    tContext.nDamageReduction = sSaturate(static_cast<int64_t>(Stat(hTarget, STAT_DAMAGE_REDUCTION)) << 8);
+    tContext.nMagicReduction =
+        sSaturate(static_cast<int64_t>(Stat(hTarget, STAT_MAGIC_DAMAGE_REDUCTION)) << 8);
     if (ptDamage->nReductionScale > 0)
     {
         if (tContext.nDamageReduction > 0)
@@ -863,12 +865,12 @@ void SUnitDmgApplyResistances(SGAMEDATA* ptGame, HUNIT hAttacker, HUNIT hTarget,
     SUnitEventFire(ptGame, UNITEVT_RESISTING, hTarget, hAttacker, ptDamage);
     if (ptDamage->nColdLength > 0 || ptDamage->nFreezeLength > 0)
     {
-        if (StatsGetUnitFullStat(hTarget, DMGSTAT_CANNOT_BE_FROZEN, 0) != 0)
+        if (StatsGetUnitFullStat(hTarget, STAT_CANNOT_BE_FROZEN, 0) != 0)
         {
             ptDamage->nColdLength = 0;
             ptDamage->nFreezeLength = 0;
         }
-        else if (StatsGetUnitFullStat(hTarget, DMGSTAT_HALF_FREEZE, 0) != 0)
+        else if (StatsGetUnitFullStat(hTarget, STAT_HALF_FREEZE_LENGTH, 0) != 0)
         {
             ptDamage->nColdLength /= 2;
             ptDamage->nFreezeLength /= 2;
@@ -907,22 +909,22 @@ BOOL SUnitDmgGetHitChance(HUNIT hAttacker, HUNIT hTarget, int32_t nBonus, BOOL b
     {
         return 0;
     }
-    const int64_t nTargetLevel = Stat(hTarget, DMGSTAT_LEVEL);
+    const int64_t nTargetLevel = Stat(hTarget, STAT_LEVEL);
     int64_t nDefense = static_cast<int64_t>(UnitGetDefense(hTarget)) +
-                       Stat(hTarget, bRanged ? DMGSTAT_DEFENSE_VS_RANGED : DMGSTAT_DEFENSE_VS_MELEE);
-    const int64_t nAttackerLevel = Stat(hAttacker, DMGSTAT_LEVEL);
+                       Stat(hTarget, bRanged ? STAT_DEFENSE_VS_MISSILES : STAT_DEFENSE_VS_MELEE);
+    const int64_t nAttackerLevel = Stat(hAttacker, STAT_LEVEL);
     int64_t nRating = 0;
     int64_t nPercent = 0;
     if (IsPlayer(hAttacker))
     {
         nRating = UnitGetAttackRating(hAttacker);
-        if (StatsGetUnitFullStat(hAttacker, DMGSTAT_IGNORE_DEFENSE, 0) != 0 && IsMonster(hTarget) &&
+        if (StatsGetUnitFullStat(hAttacker, STAT_IGNORE_TARGET_DEFENSE, 0) != 0 && IsMonster(hTarget) &&
             MonsterTestFlags(hTarget, MONFLAG_SUPERUNIQUE | MONFLAG_COUNTED_BOSS) == 0 && !sIsBoss(hTarget) &&
             !IsSpecial(hTarget))
         {
             nDefense = 0;
         }
-        int32_t nIgnored = StatsGetUnitFullStat(hAttacker, DMGSTAT_DEFENSE_IGNORED_PERCENT, 0);
+        int32_t nIgnored = StatsGetUnitFullStat(hAttacker, STAT_TARGET_DEFENSE_IGNORED_PERCENT, 0);
         if (nIgnored > 0)
         {
             if (IsPlayer(hTarget) ||
@@ -937,23 +939,23 @@ BOOL SUnitDmgGetHitChance(HUNIT hAttacker, HUNIT hTarget, int32_t nBonus, BOOL b
         }
         if (IsMonster(hTarget) && MonsterIsDemon(hTarget) != 0)
         {
-            nRating += StatsGetUnitFullStat(hAttacker, DMGSTAT_DEMON_ATTACK_RATING, 0);
+            nRating += StatsGetUnitFullStat(hAttacker, STAT_DEMON_ATTACK_RATING, 0);
         }
         if (IsMonster(hTarget) && MonsterIsUndead(hTarget) != 0)
         {
-            nRating += StatsGetUnitFullStat(hAttacker, DMGSTAT_UNDEAD_ATTACK_RATING, 0);
+            nRating += StatsGetUnitFullStat(hAttacker, STAT_UNDEAD_ATTACK_RATING, 0);
         }
         HUNIT hWeapon = bRanged ? nullptr : sActiveWeapon(hAttacker);
         nPercent = (hWeapon != nullptr ? SkillsGetItemTypeBonus(hAttacker, hWeapon, nullptr, 0) : 0) +
-                   static_cast<int64_t>(StatsGetUnitFullStat(hAttacker, DMGSTAT_ATTACK_RATING_PERCENT, 0)) +
+                   static_cast<int64_t>(StatsGetUnitFullStat(hAttacker, STAT_ATTACK_RATING_PERCENT, 0)) +
                    nBonus;
-        nPercent += sMonTypeBonus(hAttacker, hTarget, DMGSTAT_MONTYPE_ATTACK_RATING);
+        nPercent += sMonTypeBonus(hAttacker, hTarget, STAT_MONSTER_TYPE_ATTACK_RATING);
     }
     else
     {
-        nRating = static_cast<int64_t>(Stat(hAttacker, DMGSTAT_ATTACK_RATING)) +
-                  5LL * Stat(hAttacker, DMGSTAT_DEXTERITY) + nBonus;
-        nPercent = StatsGetUnitFullStat(hAttacker, DMGSTAT_ATTACK_RATING_PERCENT, 0);
+        nRating = static_cast<int64_t>(Stat(hAttacker, STAT_ATTACK_RATING)) +
+                  5LL * Stat(hAttacker, STAT_DEXTERITY) + nBonus;
+        nPercent = StatsGetUnitFullStat(hAttacker, STAT_ATTACK_RATING_PERCENT, 0);
     }
     nRating += SUnitDmgPercent(sSaturate(nRating), sSaturate(nPercent));
     if (nDefense < 0)
@@ -980,7 +982,7 @@ BOOL SUnitDmgGetHitChance(HUNIT hAttacker, HUNIT hTarget, int32_t nBonus, BOOL b
         return 0;
     }
     if (IsPlayer(hAttacker) && IsMonster(hTarget) &&
-        StatsGetUnitFullStat(hAttacker, DMGSTAT_HIT_BLINDS, 0) != 0)
+        StatsGetUnitFullStat(hAttacker, STAT_PREVENT_MONSTER_HEAL, 0) != 0)
     {
         SSKILLSTATEREQUEST tRequest{};
         tRequest.hSource = hAttacker;
@@ -988,7 +990,7 @@ BOOL SUnitDmgGetHitChance(HUNIT hAttacker, HUNIT hTarget, int32_t nBonus, BOOL b
         tRequest.nSkill = 0;
         tRequest.nSkillLevel = 1;
         tRequest.nDuration = sgcBlindFrames;
-        tRequest.nStat = DMGSTAT_DEFENSE;
+        tRequest.nStat = STAT_DEFENSE;
         tRequest.nStatValue = 0;
         tRequest.nState = STATE_FESTERING;
         SkillsApplyState(&tRequest);
@@ -1088,7 +1090,7 @@ int32_t SUnitDmgRollAvoid(HUNIT, HUNIT hTarget, BOOL bRanged)
     }
     if (sIsMovingForAvoid(hTarget))
     {
-        const int32_t nEvade = Stat(hTarget, DMGSTAT_EVADE);
+        const int32_t nEvade = Stat(hTarget, STAT_EVADE_CHANCE);
         return nEvade > 0 && Draw100(hTarget) < nEvade ? DMGAVOID_EVADE : DMGAVOID_NONE;
     }
     const int32_t nWeaponBlock = sUnitDmgGetWeaponBlockChance(hTarget);
@@ -1099,7 +1101,7 @@ int32_t SUnitDmgRollAvoid(HUNIT, HUNIT hTarget, BOOL bRanged)
     {
         return DMGAVOID_WEAPONBLOCK;
     }
-    const int32_t nChance = Stat(hTarget, bRanged ? DMGSTAT_AVOID : DMGSTAT_DODGE);
+    const int32_t nChance = Stat(hTarget, bRanged ? STAT_AVOID_CHANCE : STAT_DODGE_CHANCE);
     if (nChance > 0 && Draw100(hTarget) < nChance)
     {
         return bRanged ? DMGAVOID_AVOID : DMGAVOID_DODGE;

@@ -46,12 +46,12 @@ uint32_t sSaturate32(uint64_t nValue)
 
 int32_t sBaseLevel(HUNIT hUnit)
 {
-    return StatsGetUnitBaseStat(hUnit, DMGSTAT_LEVEL, 0);
+    return StatsGetUnitBaseStat(hUnit, STAT_LEVEL, 0);
 }
 
 uint32_t sBaseExperience(HUNIT hUnit)
 {
-    return static_cast<uint32_t>(StatsGetUnitBaseStat(hUnit, DMGSTAT_EXPERIENCE, 0));
+    return static_cast<uint32_t>(StatsGetUnitBaseStat(hUnit, STAT_EXPERIENCE, 0));
 }
 
 // The player that owns a monster through its AI owner link, or null.
@@ -89,8 +89,8 @@ void sUnitDmgAddPlayerExperience(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t nOldL
     const uint32_t nNew =
         static_cast<uint32_t>(std::min<uint64_t>(static_cast<uint64_t>(nOld) + nAmount, nCap));
     const uint32_t nNewExperience = std::max(nNew, std::min(nOld, nCap));
-    StatsSetUnitStat(hPlayer, DMGSTAT_LAST_EXPERIENCE, static_cast<int32_t>(nNewExperience - nOld), 0);
-    StatsSetUnitStat(hPlayer, DMGSTAT_EXPERIENCE, static_cast<int32_t>(nNewExperience), 0);
+    StatsSetUnitStat(hPlayer, STAT_LAST_EXPERIENCE_GAIN, static_cast<int32_t>(nNewExperience - nOld), 0);
+    StatsSetUnitStat(hPlayer, STAT_EXPERIENCE, static_cast<int32_t>(nNewExperience), 0);
     if (DataTablesGetLevelFromExperience(nClass, nNewExperience) != nOldLevel)
     {
         PlayerApplyLevelUp(ptGame, hPlayer);
@@ -106,7 +106,7 @@ void sUnitDmgAddHirelingExperience(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hHire
         return;
     }
     const SHIRELINGSTATS* ptRow = sHirelingRow(ptGame, hPlayer, hHireling, nLevel);
-    const int32_t nOwnerLevel = Stat(hPlayer, DMGSTAT_LEVEL);
+    const int32_t nOwnerLevel = Stat(hPlayer, STAT_LEVEL);
     const int32_t nMaxLevel = DataTablesGetMaxLevel(0);
     if (ptRow == nullptr || nLevel >= nOwnerLevel || nLevel >= nMaxLevel)
     {
@@ -114,8 +114,8 @@ void sUnitDmgAddHirelingExperience(SGAMEDATA* ptGame, HUNIT hPlayer, HUNIT hHire
     }
     const uint32_t nOld = sBaseExperience(hHireling);
     const uint32_t nNew = sSaturate32(static_cast<uint64_t>(nOld) + nAmount);
-    StatsSetUnitStat(hHireling, DMGSTAT_EXPERIENCE, static_cast<int32_t>(nNew), 0);
-    SCmdSendUnitStatChange(UnitGetClient(hPlayer, __FILE__, __LINE__), hHireling, DMGSTAT_EXPERIENCE, nOld,
+    StatsSetUnitStat(hHireling, STAT_EXPERIENCE, static_cast<int32_t>(nNew), 0);
+    SCmdSendUnitStatChange(UnitGetClient(hPlayer, __FILE__, __LINE__), hHireling, STAT_EXPERIENCE, nOld,
                            nNew);
     // A hireling never rises to its owner's level.
     const int32_t nTop = std::min(nMaxLevel, nOwnerLevel - 1);
@@ -158,7 +158,7 @@ void sUnitDmgPartyExpCallback(SGAMEDATA*, HUNIT hMember, void* pData)
     }
     PALU_ASSERT_TEXT(pnPartyExp->nMembers < MAX_PLAYERS_PER_GAME,
                      "pnPartyExp->nMembers < MAX_PLAYERS_PER_GAME");
-    const int32_t nLevel = Stat(hMember, DMGSTAT_LEVEL);
+    const int32_t nLevel = Stat(hMember, STAT_LEVEL);
     pnPartyExp->hMembers[pnPartyExp->nMembers] = hMember;
     pnPartyExp->nLevels[pnPartyExp->nMembers] = nLevel;
     pnPartyExp->nLevelSum += nLevel;
@@ -255,7 +255,7 @@ uint32_t SUnitDmgScaleExperience(SGAMEDATA* ptGame, HUNIT hReceiver, int32_t nRe
             nValue = sSaturate32(nValue);
         }
     }
-    const int32_t nBonus = Stat(hReceiver, DMGSTAT_EXPERIENCE_BONUS);
+    const int32_t nBonus = Stat(hReceiver, STAT_EXPERIENCE_PERCENT);
     if (nBonus != 0)
     {
         const int64_t nRaised =
@@ -288,7 +288,7 @@ void SUnitDmgAwardKillExperience(SGAMEDATA* ptGame, HUNIT hKiller, HUNIT hVictim
     {
         return;
     }
-    const int32_t nBase = StatsGetUnitBaseStat(hVictim, DMGSTAT_EXPERIENCE, 0);
+    const int32_t nBase = StatsGetUnitBaseStat(hVictim, STAT_EXPERIENCE, 0);
     if (nBase <= 0)
     {
         return;

@@ -138,7 +138,7 @@ bool sTownBlocks(HUNIT hAttacker, HROOM hRoom)
 
 void sSetLife(HUNIT hUnit, int64_t nLife)
 {
-    StatsSetUnitStat(hUnit, DMGSTAT_LIFE, static_cast<int32_t>(std::clamp<int64_t>(nLife, 0, INT32_MAX)), 0);
+    StatsSetUnitStat(hUnit, STAT_LIFE, static_cast<int32_t>(std::clamp<int64_t>(nLife, 0, INT32_MAX)), 0);
 }
 
 // Adds life to the attacker, never above its maximum; nothing for a dead one.
@@ -149,7 +149,7 @@ void sUnitDmgAddLife(HUNIT hUnit, int64_t nAmount)
         return;
     }
     const int64_t nMax = StatsGetMaxLife(hUnit);
-    sSetLife(hUnit, std::min(nMax, Stat(hUnit, DMGSTAT_LIFE) + nAmount));
+    sSetLife(hUnit, std::min(nMax, Stat(hUnit, STAT_LIFE) + nAmount));
 }
 
 void sUnitDmgAddMana(HUNIT hUnit, int64_t nAmount)
@@ -159,8 +159,8 @@ void sUnitDmgAddMana(HUNIT hUnit, int64_t nAmount)
         return;
     }
     const int64_t nMax = StatsGetMaxMana(hUnit);
-    const int64_t nMana = std::min(nMax, Stat(hUnit, DMGSTAT_MANA) + nAmount);
-    StatsSetUnitStat(hUnit, DMGSTAT_MANA, static_cast<int32_t>(std::clamp<int64_t>(nMana, 0, INT32_MAX)), 0);
+    const int64_t nMana = std::min(nMax, Stat(hUnit, STAT_MANA) + nAmount);
+    StatsSetUnitStat(hUnit, STAT_MANA, static_cast<int32_t>(std::clamp<int64_t>(nMana, 0, INT32_MAX)), 0);
 }
 
 // Takes an amount from a stat, dropping a remainder below one point.
@@ -252,8 +252,8 @@ void sStealLifeAndMana(SGAMEDATA* ptGame, HUNIT hAttacker, HUNIT hTarget, SDAMAG
     nLife /= sgcStealScale;
     nMana /= sgcStealScale;
     const int64_t nTaken = std::min<int64_t>(nLife, ptDamage->nPhysical) +
-                           std::min<int64_t>(nMana, Stat(hTarget, DMGSTAT_MANA)) +
-                           std::min<int64_t>(ptDamage->nStaminaDrain, Stat(hTarget, DMGSTAT_STAMINA));
+                           std::min<int64_t>(nMana, Stat(hTarget, STAT_MANA)) +
+                           std::min<int64_t>(ptDamage->nStaminaDrain, Stat(hTarget, STAT_STAMINA));
     if (nTaken == 0 || hAttacker == nullptr)
     {
         return;
@@ -264,8 +264,8 @@ void sStealLifeAndMana(SGAMEDATA* ptGame, HUNIT hAttacker, HUNIT hTarget, SDAMAG
         nGain = SUnitDmgPercent(static_cast<int32_t>(std::clamp<int64_t>(nGain, INT32_MIN, INT32_MAX)),
                                 nDrainPercent);
     }
-    nGain = std::min<int64_t>(nGain, static_cast<int64_t>(StatsGetMaxLife(hAttacker)) -
-                                         Stat(hAttacker, DMGSTAT_LIFE));
+    nGain = std::min<int64_t>(nGain,
+                              static_cast<int64_t>(StatsGetMaxLife(hAttacker)) - Stat(hAttacker, STAT_LIFE));
     if (nGain > 0)
     {
         sUnitDmgAddLife(hAttacker, nGain);
@@ -371,12 +371,12 @@ void sApplyLifeLoss(SGAMEDATA* ptGame, HUNIT hAttacker, HUNIT hTarget, int32_t n
     {
         return;
     }
-    if (!bMade && -static_cast<int64_t>(StatsGetListStat(ptList, DMGSTAT_LIFE_REGEN, 0)) > nDamage)
+    if (!bMade && -static_cast<int64_t>(StatsGetListStat(ptList, STAT_LIFE_REGEN_PER_FRAME, 0)) > nDamage)
     {
         return;
     }
     StatsSetListExpireFrame(ptList, nExpire);
-    StatsSetListStat(ptList, DMGSTAT_LIFE_REGEN, -nDamage, 0);
+    StatsSetListStat(ptList, STAT_LIFE_REGEN_PER_FRAME, -nDamage, 0);
     if (bMade)
     {
         sAttachStateList(hTarget, ptList, nState);
@@ -441,9 +441,9 @@ void sUnitDmgApplyChill(SGAMEDATA* ptGame, HUNIT hAttacker, HUNIT hTarget, int32
     {
         if (bMade)
         {
-            StatsSetListStat(ptList, DMGSTAT_CHILL_VELOCITY, nEffect, 0);
-            StatsSetListStat(ptList, DMGSTAT_CHILL_ATTACK_RATE, nEffect, 0);
-            StatsSetListStat(ptList, DMGSTAT_CHILL_ANIM_RATE, nEffect, 0);
+            StatsSetListStat(ptList, STAT_VELOCITY_PERCENT, nEffect, 0);
+            StatsSetListStat(ptList, STAT_ATTACK_RATE, nEffect, 0);
+            StatsSetListStat(ptList, STAT_OTHER_ANIM_RATE, nEffect, 0);
             sAttachStateList(hTarget, ptList, STATE_CHILLED);
             UnitUpdateAnimRateAndVel(hTarget, __FILE__, __LINE__);
             sScheduleStateEnd(ptGame, hTarget, nExpire);
@@ -666,7 +666,7 @@ void sMonsterReact(SGAMEDATA* ptGame, HUNIT hAttacker, HUNIT hTarget, SDAMAGE* p
     }
     if ((wFlags & HITFLAG_HIT) != 0 && ptDamage->nTotal > 0)
     {
-        const int32_t nShown = Stat(hTarget, DMGSTAT_LIFE_SHOWN) & 0xFF;
+        const int32_t nShown = Stat(hTarget, STAT_LIFE_SCALE_SHOWN) & 0xFF;
         if (std::abs(MonsterGetLifeScale(hTarget) - nShown) > sgcLifeShownDifference)
         {
             sMarkReacted(hTarget);
@@ -689,7 +689,7 @@ void sPlayerReact(SGAMEDATA* ptGame, HUNIT hAttacker, HUNIT hTarget, SDAMAGE* pt
     {
         SSTATLIST* ptList =
             StatsGetListByState(hTarget, (wFlags & HITFLAG_DODGE) != 0 ? STATE_WEAVE : STATE_DUCK);
-        const int32_t nSkillId = ptList != nullptr ? StatsGetListStat(ptList, DMGSTAT_COUNTER_SKILL, 0) : 0;
+        const int32_t nSkillId = ptList != nullptr ? StatsGetListStat(ptList, STAT_STATE_SKILL_ID, 0) : 0;
         HSKILL hSkill = ptList != nullptr ? SkillsGetSkillById(hTarget, nSkillId) : nullptr;
         if (hSkill != nullptr)
         {
@@ -701,7 +701,7 @@ void sPlayerReact(SGAMEDATA* ptGame, HUNIT hAttacker, HUNIT hTarget, SDAMAGE* pt
     if ((wFlags & HITFLAG_EVADE) != 0)
     {
         SSTATLIST* ptList = StatsGetListByState(hTarget, STATE_SWERVE);
-        const int32_t nSkillId = ptList != nullptr ? StatsGetListStat(ptList, DMGSTAT_COUNTER_SKILL, 0) : 0;
+        const int32_t nSkillId = ptList != nullptr ? StatsGetListStat(ptList, STAT_STATE_SKILL_ID, 0) : 0;
         const SSKILLSTATS* ptRow = ptList != nullptr ? DataTablesGetSkillStats(nSkillId) : nullptr;
         if (ptRow != nullptr && SkillsGetSkillById(hTarget, nSkillId) != nullptr && ptRow->nStSound > 0)
         {
@@ -716,12 +716,12 @@ void sPlayerReact(SGAMEDATA* ptGame, HUNIT hAttacker, HUNIT hTarget, SDAMAGE* pt
             return;
         }
         const int32_t nFrame = GameFrame(ptGame);
-        if (nFrame - Stat(hTarget, DMGSTAT_LAST_BLOCK_FRAME) >
-            Stat(hTarget, DMGSTAT_FASTER_BLOCK) / 8 + sgcBlockFramesBase)
+        if (nFrame - Stat(hTarget, STAT_LAST_BLOCK_FRAME) >
+            Stat(hTarget, STAT_BLOCK_RATE_PERCENT) / 8 + sgcBlockFramesBase)
         {
             StartModeXY(ptGame, hTarget, nullptr, PLRMODE_BLOCK, UnitGetPosX(hTarget), UnitGetPosY(hTarget),
                         0);
-            StatsSetUnitStat(hTarget, DMGSTAT_LAST_BLOCK_FRAME, nFrame, 0);
+            StatsSetUnitStat(hTarget, STAT_LAST_BLOCK_FRAME, nFrame, 0);
         }
         return;
     }
@@ -846,7 +846,7 @@ void SUnitDmgQueueHit(SGAMEDATA* ptGame, HUNIT hAttacker, HUNIT hTarget, SDAMAGE
         {
             nForecast += ptDamage->nLifeDrain;
         }
-        if ((nForecast & ~int64_t{0xFF}) > (Stat(hTarget, DMGSTAT_LIFE) & ~0xFF))
+        if ((nForecast & ~int64_t{0xFF}) > (Stat(hTarget, STAT_LIFE) & ~0xFF))
         {
             ptDamage->wResultFlags |= HITFLAG_KILL;
         }
@@ -1021,7 +1021,7 @@ void SUnitDmgResolveHit(SGAMEDATA* ptGame, HUNIT hAttacker, HUNIT hTarget, BOOL 
             SUnitEventFire(ptGame, UNITEVT_ATTACKED, hTarget, hAttacker, ptDamage);
         }
     }
-    ptDamage->nPhysical = std::min(ptDamage->nPhysical, Stat(hTarget, DMGSTAT_LIFE));
+    ptDamage->nPhysical = std::min(ptDamage->nPhysical, Stat(hTarget, STAT_LIFE));
     if (ptDamage->nLifeDrain != 0 || ptDamage->nManaDrain != 0)
     {
         sStealLifeAndMana(ptGame, hAttacker, hTarget, ptDamage);
@@ -1034,19 +1034,19 @@ void SUnitDmgResolveHit(SGAMEDATA* ptGame, HUNIT hAttacker, HUNIT hTarget, BOOL 
     {
         sSetLife(hTarget,
                  std::min<int64_t>(StatsGetMaxLife(hTarget),
-                                   static_cast<int64_t>(Stat(hTarget, DMGSTAT_LIFE)) + ptDamage->nAbsorbed));
+                                   static_cast<int64_t>(Stat(hTarget, STAT_LIFE)) + ptDamage->nAbsorbed));
     }
     if (ptDamage->nTotal > 0)
     {
-        sDrainStat(hTarget, DMGSTAT_LIFE, ptDamage->nTotal);
+        sDrainStat(hTarget, STAT_LIFE, ptDamage->nTotal);
     }
     if (ptDamage->nManaDrain > 0)
     {
-        sDrainStat(hTarget, DMGSTAT_MANA, ptDamage->nManaDrain);
+        sDrainStat(hTarget, STAT_MANA, ptDamage->nManaDrain);
     }
     if (ptDamage->nStaminaDrain > 0)
     {
-        sDrainStat(hTarget, DMGSTAT_STAMINA, ptDamage->nStaminaDrain);
+        sDrainStat(hTarget, STAT_STAMINA, ptDamage->nStaminaDrain);
     }
     if (ptDamage->nStunLength > 0)
     {
@@ -1056,12 +1056,12 @@ void SUnitDmgResolveHit(SGAMEDATA* ptGame, HUNIT hAttacker, HUNIT hTarget, BOOL 
     sUnitDmgApplyFreeze(ptGame, hAttacker, hTarget, ptDamage->nFreezeLength);
     sUnitDmgApplyPoison(ptGame, hAttacker, hTarget, ptDamage->nPoison, ptDamage->nPoisonLength);
     sUnitDmgApplyBurning(ptGame, hAttacker, hTarget, ptDamage->nBurning, ptDamage->nBurnLength);
-    if (Stat(hTarget, DMGSTAT_LIFE) > 0)
+    if (Stat(hTarget, STAT_LIFE) > 0)
     {
         ptDamage->wResultFlags &= static_cast<uint16_t>(~HITFLAG_KILL);
         if (IsMonster(hTarget) && ptDamage->nTotal != 0)
         {
-            if (Stat(hTarget, DMGSTAT_LIFE_REGEN) != 0)
+            if (Stat(hTarget, STAT_LIFE_REGEN_PER_FRAME) != 0)
             {
                 sMoveRegenToNextFrame(ptGame, hTarget);
             }

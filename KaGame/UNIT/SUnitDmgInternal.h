@@ -3,6 +3,7 @@
 // all ask and the draws from a unit's seed.
 #include <cstdint>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/Monsters/Monsters.h"
 #include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/Units.h"
@@ -10,70 +11,6 @@
 
 namespace sunitdmg
 {
-
-// Stats read or written by the damage code.
-constexpr int32_t DMGSTAT_STRENGTH = 0;
-constexpr int32_t DMGSTAT_DEXTERITY = 2;
-constexpr int32_t DMGSTAT_LIFE = 6;
-constexpr int32_t DMGSTAT_MANA = 8;
-constexpr int32_t DMGSTAT_STAMINA = 10;
-constexpr int32_t DMGSTAT_LEVEL = 12;
-constexpr int32_t DMGSTAT_EXPERIENCE = 13;
-constexpr int32_t DMGSTAT_MAX_DAMAGE_PERCENT = 17;
-constexpr int32_t DMGSTAT_MIN_DAMAGE_PERCENT = 18;
-constexpr int32_t DMGSTAT_ATTACK_RATING = 19;
-constexpr int32_t DMGSTAT_MIN_DAMAGE = 21;
-constexpr int32_t DMGSTAT_MAX_DAMAGE = 22;
-constexpr int32_t DMGSTAT_MIN_DAMAGE_TWOHANDED = 23;
-constexpr int32_t DMGSTAT_MAX_DAMAGE_TWOHANDED = 24;
-constexpr int32_t DMGSTAT_DAMAGE_PERCENT = 25;
-constexpr int32_t DMGSTAT_LAST_EXPERIENCE = 29;
-constexpr int32_t DMGSTAT_DEFENSE = 31;
-constexpr int32_t DMGSTAT_DEFENSE_VS_RANGED = 32;
-constexpr int32_t DMGSTAT_DEFENSE_VS_MELEE = 33;
-constexpr int32_t DMGSTAT_DAMAGE_REDUCTION = 34;
-constexpr int32_t DMGSTAT_MAGIC_REDUCTION = 35;
-constexpr int32_t DMGSTAT_POISON_LENGTH = 59;
-constexpr int32_t DMGSTAT_COLD_LENGTH = 56;
-constexpr int32_t DMGSTAT_STUN_LENGTH = 66;
-constexpr int32_t DMGSTAT_CHILL_VELOCITY = 67;
-constexpr int32_t DMGSTAT_CHILL_ATTACK_RATE = 68;
-constexpr int32_t DMGSTAT_CHILL_ANIM_RATE = 69;
-constexpr int32_t DMGSTAT_LIFE_REGEN = 74;
-constexpr int32_t DMGSTAT_EXPERIENCE_BONUS = 85;
-constexpr int32_t DMGSTAT_LAST_BLOCK_FRAME = 95;
-constexpr int32_t DMGSTAT_POISON_LENGTH_OVERRIDE = 101;
-constexpr int32_t DMGSTAT_FASTER_BLOCK = 102;
-constexpr int32_t DMGSTAT_PIERCE_UNDEAD = 103;
-constexpr int32_t DMGSTAT_PIERCE_DEMON = 104;
-constexpr int32_t DMGSTAT_PIERCE_OTHER = 106;
-constexpr int32_t DMGSTAT_FLAT_DAMAGE = 111;
-constexpr int32_t DMGSTAT_IGNORE_DEFENSE = 115;
-constexpr int32_t DMGSTAT_DEFENSE_IGNORED_PERCENT = 116;
-constexpr int32_t DMGSTAT_HIT_BLINDS = 117;
-constexpr int32_t DMGSTAT_HALF_FREEZE = 118;
-constexpr int32_t DMGSTAT_ATTACK_RATING_PERCENT = 119;
-constexpr int32_t DMGSTAT_TARGET_DEFENSE_CHANGE = 120;
-constexpr int32_t DMGSTAT_DEMON_DAMAGE_PERCENT = 121;
-constexpr int32_t DMGSTAT_UNDEAD_DAMAGE_PERCENT = 122;
-constexpr int32_t DMGSTAT_DEMON_ATTACK_RATING = 123;
-constexpr int32_t DMGSTAT_UNDEAD_ATTACK_RATING = 124;
-constexpr int32_t DMGSTAT_DEADLY_STRIKE = 141;
-constexpr int32_t DMGSTAT_CANNOT_BE_FROZEN = 153;
-constexpr int32_t DMGSTAT_MONTYPE_ATTACK_RATING = 179;
-constexpr int32_t DMGSTAT_MONTYPE_DAMAGE_PERCENT = 180;
-constexpr int32_t DMGSTAT_BURNING_LENGTH = 315;
-constexpr int32_t DMGSTAT_BURNING_MIN = 316;
-constexpr int32_t DMGSTAT_BURNING_MAX = 317;
-constexpr int32_t DMGSTAT_POISON_LENGTH_DIVISOR = 326;
-constexpr int32_t DMGSTAT_POISON_PERCENT = 332;
-constexpr int32_t DMGSTAT_CRITICAL_CHANCE = 337;
-constexpr int32_t DMGSTAT_DODGE = 338;
-constexpr int32_t DMGSTAT_AVOID = 339;
-constexpr int32_t DMGSTAT_EVADE = 340;
-constexpr int32_t DMGSTAT_WEAPON_BLOCK = 348;
-constexpr int32_t DMGSTAT_COUNTER_SKILL = 350;
-constexpr int32_t DMGSTAT_LIFE_SHOWN = 352;
 
 // Overlays shown on an attacker that steals life or mana.
 constexpr int32_t DMG_OVERLAY_LIFE_STOLEN = 151;

@@ -52,9 +52,6 @@ constexpr uint32_t sgcFlag2Restored = 0x200;
 constexpr uint32_t sgcRestoredFlags = UNITFLAG_PRESET | UNITFLAG_PRESETB;
 constexpr uint8_t sgcSpecialNoStore = 0x02;
 
-constexpr int32_t sgcPortalClassA = 59;
-constexpr int32_t sgcPortalClassB = 60;
-constexpr int32_t sgcObjectKeepsId = 100;
 constexpr int32_t sgcShrineSubClass = 0x1;
 constexpr int32_t sgcWellSubClass = 0x20;
 
@@ -523,8 +520,8 @@ void sStoreStatic(SGAMEDATA* ptGame, HUNIT hUnit)
             ptRecord->dwValueA = dwFrame >> 16;
             ptRecord->dwValueB = dwFrame & 0xFFFF;
         }
-        else if (UnitGetClass(hUnit) == sgcPortalClassA || UnitGetClass(hUnit) == sgcPortalClassB ||
-                 UnitGetClass(hUnit) == sgcObjectKeepsId)
+        else if (UnitGetClass(hUnit) == OBJECT_TOWN_PORTAL || UnitGetClass(hUnit) == OBJECT_LASTING_PORTAL ||
+                 UnitGetClass(hUnit) == OBJECT_CHAMBER_WAY)
         {
             ptRecord->dwValueA = UnitGetId(hUnit);
         }
@@ -721,7 +718,7 @@ void sRestoreMonsterState(SGAMEDATA* ptGame, HUNIT hUnit, SINACTIVEUNIT* ptRecor
                        (ptRecord->dwRecordFlags & INACTIVEFLAG_OWNERFLAG_B) != 0, ptRecord->ptMinions);
     ptRecord->ptMinions = nullptr;
     StatsSetUnitStat(hUnit, STAT_EXPERIENCE, ptRecord->nExperience, 0);
-    StatsSetUnitStat(hUnit, STAT_MAXLIFE, ptRecord->nMaxLife, 0);
+    StatsSetUnitStat(hUnit, STAT_MAX_LIFE, ptRecord->nMaxLife, 0);
     const bool bHealed = ptGame->dwFrame - ptRecord->dwFrameStored >= INACTIVE_HEAL_FRAMES;
     StatsSetUnitStat(hUnit, STAT_LIFE, bHealed ? ptRecord->nMaxLife : ptRecord->nLife, 0);
     AISetState(ptGame, hUnit, SUnitGetAiControl(hUnit), ptRecord->nAiState);
@@ -985,8 +982,8 @@ void SUnitInactiveReleaseUnit(SGAMEDATA* ptGame, HUNIT hUnit)
     }
     const bool bSave = sLevelSaves(hUnit);
     const bool bCorpse = eType == UNIT_PLAYER && StatsGetState(hUnit, STATE_CORPSE);
-    const bool bPortal = eType == UNIT_OBJECT &&
-                         (UnitGetClass(hUnit) == sgcPortalClassA || UnitGetClass(hUnit) == sgcPortalClassB);
+    const bool bPortal = eType == UNIT_OBJECT && (UnitGetClass(hUnit) == OBJECT_TOWN_PORTAL ||
+                                                  UnitGetClass(hUnit) == OBJECT_LASTING_PORTAL);
     if (bCorpse || bPortal)
     {
         EventRemoveUnitEvents(ptGame, hUnit, sgcEventModeEnd, 0);

@@ -229,7 +229,7 @@ void sSendMonster(HUNIT hUnit, SCLIENT* ptClient, const SUNITPOINT& tPos)
         return;
     }
     SCmdSendMonsterAssign(ptClient, hUnit, 0);
-    StatsSetUnitStat(hUnit, STAT_MONSTER_POSITION_HASH, (tPos.nX + tPos.nY) & 0xFFFF, 0);
+    StatsSetUnitStat(hUnit, STAT_COUNTER, (tPos.nX + tPos.nY) & 0xFFFF, 0);
     if (UnitGetClass(hUnit) == MONSTER_SUMMONER)
     {
         SCmdSendMonsterValue98(ptClient, UnitGetId(hUnit), static_cast<uint16_t>(AIGetSpawnClass(hUnit)));

@@ -77,8 +77,6 @@ constexpr uint8_t BUSY_CMD_SELECT_SKILL = 0x3C;
 constexpr uint8_t BUSY_CMD_REVIVE = 0x41;
 // Points one stat command spends at most.
 constexpr int32_t BUSY_STAT_POINTS_PER_COMMAND = 100;
-constexpr int32_t BUSY_STAT_UNSPENT_STAT_POINTS = 4;
-constexpr int32_t BUSY_STAT_UNSPENT_SKILL_POINTS = 5;
 
 // Item modes of an item on the floor or falling to it.
 constexpr int32_t BUSY_ITEM_ON_GROUND = 3;
@@ -573,7 +571,7 @@ void BusyGrowPlayers(SGAMEDATA* ptGame, SBUSYGAME& tGame)
         }
         const std::vector<int32_t> vOrder =
             sLearningOrder(hPlayer, sgcnCastSkills[static_cast<size_t>(nClass) % BUSY_CLASSES],
-                           StatsGetUnitStat(hPlayer, BUSY_STAT_UNSPENT_SKILL_POINTS, 0));
+                           StatsGetUnitStat(hPlayer, STAT_UNSPENT_SKILL_POINTS, 0));
         // Strength and dexterity as far as the skills need, the rest into vitality.
         int32_t nStrength = 0;
         int32_t nDexterity = 0;
@@ -583,7 +581,7 @@ void BusyGrowPlayers(SGAMEDATA* ptGame, SBUSYGAME& tGame)
             nStrength = std::max<int32_t>(nStrength, ptRow->nReqStr);
             nDexterity = std::max<int32_t>(nDexterity, ptRow->nReqDex);
         }
-        int32_t nPoints = StatsGetUnitStat(hPlayer, BUSY_STAT_UNSPENT_STAT_POINTS, 0);
+        int32_t nPoints = StatsGetUnitStat(hPlayer, STAT_UNSPENT_STAT_POINTS, 0);
         for (const auto& [nStat, nWanted] :
              {std::pair{STAT_STRENGTH, nStrength}, std::pair{STAT_DEXTERITY, nDexterity}})
         {

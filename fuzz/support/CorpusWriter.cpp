@@ -133,7 +133,7 @@ void sWriteItemSeeds(SCORPUSWRITER& rtWriter)
     ITEMSSetItemFlag(hSword, ITEMFLAG_IDENTIFIED, 1);
     ITEMSSetMagicPrefix(hSword, rtWriter.Prefix(1), 0);
     ITEMSSetMagicSuffix(hSword, 3, 0);
-    StatsSetUnitStat(hSword, STAT_MAXDURABILITY, 40, 0);
+    StatsSetUnitStat(hSword, STAT_MAX_DURABILITY, 40, 0);
     StatsSetUnitStat(hSword, STAT_DURABILITY, 30, 0);
     SSTATLIST* ptList = rtWriter.List(hSword, 0, STATLIST_ITEM);
     StatsSetListStat(ptList, 17, 30, 0);
@@ -154,7 +154,7 @@ void sWriteItemSeeds(SCORPUSWRITER& rtWriter)
     ITEMSSetMagicPrefix(hCap, rtWriter.Prefix(2), 1);
     ITEMSSetMagicSuffix(hCap, 7, 2);
     StatsSetUnitStat(hCap, STAT_DEFENSE, 6, 0);
-    StatsSetUnitStat(hCap, STAT_MAXDURABILITY, 12, 0);
+    StatsSetUnitStat(hCap, STAT_MAX_DURABILITY, 12, 0);
     StatsSetUnitStat(hCap, STAT_DURABILITY, 12, 0);
     rtWriter.SaveItem("rare_helm", hCap, true);
     rtWriter.SaveItem("rare_helm_network", hCap, false);
@@ -189,7 +189,7 @@ void sWriteItemSeeds(SCORPUSWRITER& rtWriter)
     HUNIT hSmallCharm = rtWriter.Item("cm1");
     ITEMSSetItemFlag(hSmallCharm, ITEMFLAG_IDENTIFIED, 1);
     ITEMSSetMagicPrefix(hSmallCharm, rtWriter.Prefix(2), 0);
-    StatsSetListStat(rtWriter.List(hSmallCharm, 0, STATLIST_ITEM), STAT_MAXLIFE, 10 << 8, 0);
+    StatsSetListStat(rtWriter.List(hSmallCharm, 0, STATLIST_ITEM), STAT_MAX_LIFE, 10 << 8, 0);
     rtWriter.SaveItem("charm_prefix", hSmallCharm, true);
     HUNIT hLargeCharm = rtWriter.Item("cm3");
     ITEMSSetItemFlag(hLargeCharm, ITEMFLAG_IDENTIFIED, 1);

@@ -1,6 +1,6 @@
 // Every row id the code names in RowIds.h is the row of that name in the
-// bundled tables: a state constant is its row's name in capitals, and each
-// stat constant keeps the row it was written for.
+// bundled tables: a state or stat constant is its row's name in capitals,
+// a missile's too; an object constant its row's name in words.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -90,6 +90,7 @@ const std::vector<SNAMEDROW> kStates = {
     {STATE_TAGGED, "tagged"},
 };
 
+// Stats: the row name is the constant's name after STAT_, in lower case.
 const std::vector<SNAMEDROW> kStats = {
     {STAT_STRENGTH, "strength"},
     {STAT_ENERGY, "energy"},
@@ -98,11 +99,11 @@ const std::vector<SNAMEDROW> kStats = {
     {STAT_UNSPENT_STAT_POINTS, "unspent_stat_points"},
     {STAT_UNSPENT_SKILL_POINTS, "unspent_skill_points"},
     {STAT_LIFE, "life"},
-    {STAT_MAXLIFE, "max_life"},
+    {STAT_MAX_LIFE, "max_life"},
     {STAT_MANA, "mana"},
-    {STAT_MAXMANA, "max_mana"},
+    {STAT_MAX_MANA, "max_mana"},
     {STAT_STAMINA, "stamina"},
-    {STAT_MAXSTAMINA, "max_stamina"},
+    {STAT_MAX_STAMINA, "max_stamina"},
     {STAT_LEVEL, "level"},
     {STAT_EXPERIENCE, "experience"},
     {STAT_GOLD, "gold"},
@@ -112,15 +113,22 @@ const std::vector<SNAMEDROW> kStats = {
     {STAT_MIN_DAMAGE_PERCENT, "min_damage_percent"},
     {STAT_ATTACK_RATING, "attack_rating"},
     {STAT_BLOCK_CHANCE, "block_chance"},
-    {STAT_MINDAMAGE, "min_damage"},
-    {STAT_MAXDAMAGE, "max_damage"},
-    {STAT_SECONDARY_MINDAMAGE, "twohand_min_damage"},
-    {STAT_SECONDARY_MAXDAMAGE, "twohand_max_damage"},
+    {STAT_MIN_DAMAGE, "min_damage"},
+    {STAT_MAX_DAMAGE, "max_damage"},
+    {STAT_TWOHAND_MIN_DAMAGE, "twohand_min_damage"},
+    {STAT_TWOHAND_MAX_DAMAGE, "twohand_max_damage"},
     {STAT_DAMAGE_PERCENT, "damage_percent"},
+    {STAT_MANA_REGEN_PER_FRAME, "mana_regen_per_frame"},
+    {STAT_MANA_REGEN_PERCENT, "mana_regen_percent"},
     {STAT_STAMINA_REGEN_PERCENT, "stamina_regen_percent"},
     {STAT_LAST_EXPERIENCE_GAIN, "last_experience_gain"},
     {STAT_LEVEL_EXPERIENCE, "level_experience"},
     {STAT_DEFENSE, "defense"},
+    {STAT_DEFENSE_VS_MISSILES, "defense_vs_missiles"},
+    {STAT_DEFENSE_VS_MELEE, "defense_vs_melee"},
+    {STAT_DAMAGE_REDUCTION, "damage_reduction"},
+    {STAT_MAGIC_DAMAGE_REDUCTION, "magic_damage_reduction"},
+    {STAT_DAMAGE_RESIST_PERCENT, "damage_resist_percent"},
     {STAT_FIRE_RESIST, "fire_resist"},
     {STAT_LIGHTNING_RESIST, "lightning_resist"},
     {STAT_COLD_RESIST, "cold_resist"},
@@ -147,16 +155,18 @@ const std::vector<SNAMEDROW> kStats = {
     {STAT_QUANTITY, "quantity"},
     {STAT_BONUS_VALUE, "bonus_value"},
     {STAT_DURABILITY, "durability"},
-    {STAT_MAXDURABILITY, "max_durability"},
-    {STAT_LIFE_REGEN, "life_regen_per_frame"},
+    {STAT_MAX_DURABILITY, "max_durability"},
+    {STAT_LIFE_REGEN_PER_FRAME, "life_regen_per_frame"},
     {STAT_GOLD_FIND_PERCENT, "gold_find_percent"},
     {STAT_MAGIC_FIND_PERCENT, "magic_find_percent"},
     {STAT_CLASS_SKILL_LEVELS, "class_skill_levels"},
     {STAT_ABSORB_POOL_PERCENT, "absorb_pool_percent"},
+    {STAT_EXPERIENCE_PERCENT, "experience_percent"},
     {STAT_PRICE_REDUCTION_PERCENT, "price_reduction_percent"},
     {STAT_REQUIREMENT_PERCENT, "requirement_percent"},
     {STAT_REQUIRED_LEVEL_CHANGE, "required_level_change"},
     {STAT_ATTACK_SPEED_PERCENT, "attack_speed_percent"},
+    {STAT_LAST_BLOCK_FRAME, "last_block_frame"},
     {STAT_WALK_RUN_SPEED_PERCENT, "walk_run_speed_percent"},
     {STAT_GRANTED_SKILL_LEVEL, "granted_skill_level"},
     {STAT_GRANTED_STATE, "granted_state"},
@@ -169,11 +179,19 @@ const std::vector<SNAMEDROW> kStats = {
     {STAT_CAST_RATE_PERCENT, "cast_rate_percent"},
     {STAT_PIERCE_OTHER, "pierce_other"},
     {STAT_CLASS_SKILL_LEVEL, "class_skill_level"},
+    {STAT_CURSE_RESIST_PERCENT, "curse_resist_percent"},
     {STAT_AILMENT_LENGTH_REDUCTION, "ailment_length_reduction"},
+    {STAT_FLAT_PHYSICAL_DAMAGE, "flat_physical_damage"},
+    {STAT_IGNORE_TARGET_DEFENSE, "ignore_target_defense"},
+    {STAT_TARGET_DEFENSE_IGNORED_PERCENT, "target_defense_ignored_percent"},
+    {STAT_PREVENT_MONSTER_HEAL, "prevent_monster_heal"},
+    {STAT_HALF_FREEZE_LENGTH, "half_freeze_length"},
     {STAT_ATTACK_RATING_PERCENT, "attack_rating_percent"},
     {STAT_TARGET_DEFENSE_CHANGE, "target_defense_change"},
     {STAT_DEMON_DAMAGE_PERCENT, "demon_damage_percent"},
     {STAT_UNDEAD_DAMAGE_PERCENT, "undead_damage_percent"},
+    {STAT_DEMON_ATTACK_RATING, "demon_attack_rating"},
+    {STAT_UNDEAD_ATTACK_RATING, "undead_attack_rating"},
     {STAT_QUANTITY_REPLENISH, "quantity_replenish"},
     {STAT_ELEMENTAL_SKILL_LEVEL, "elemental_skill_level"},
     {STAT_ALL_SKILL_LEVELS, "all_skill_levels"},
@@ -181,17 +199,27 @@ const std::vector<SNAMEDROW> kStats = {
     {STAT_FREEZE_TARGET, "freeze_target"},
     {STAT_KICK_DAMAGE, "kick_damage"},
     {STAT_DEADLY_STRIKE_CHANCE, "deadly_strike_chance"},
+    {STAT_SLOW_STRENGTH, "slow_strength"},
     {STAT_ITEM_AURA_LEVEL, "item_aura_level"},
     {STAT_INDESTRUCTIBLE, "indestructible"},
+    {STAT_CANNOT_BE_FROZEN, "cannot_be_frozen"},
+    {STAT_STAMINA_DRAIN_PERCENT, "stamina_drain_percent"},
+    {STAT_PIERCE_CHANCE, "pierce_chance"},
     {STAT_MAGIC_ARROWS, "magic_arrows"},
     {STAT_EXPLOSIVE_ARROWS, "explosive_arrows"},
-    {STAT_THROW_MINDAMAGE, "throw_min_damage"},
-    {STAT_THROW_MAXDAMAGE, "throw_max_damage"},
+    {STAT_THROW_MIN_DAMAGE, "throw_min_damage"},
+    {STAT_THROW_MAX_DAMAGE, "throw_max_damage"},
+    {STAT_MISSILE_VELOCITY_PERCENT, "missile_velocity_percent"},
+    {STAT_MODE_INTERRUPT_CHANCE, "mode_interrupt_chance"},
+    {STAT_PIERCE_CHANCE_BONUS, "pierce_chance_bonus"},
     {STAT_STATE_STACK_COUNT, "state_stack_count"},
     {STAT_DEFENSE_PERCENT_BONUS, "defense_percent_bonus"},
     {STAT_ALIGNMENT, "alignment"},
     {STAT_LAST_DEATH_GOLD_LOSS, "last_death_gold_loss"},
+    {STAT_LEVEL_BEFORE_ADJUST, "level_before_adjust"},
+    {STAT_MAX_LIFE_BEFORE_ADJUST, "max_life_before_adjust"},
     {STAT_OVERLAY_ID, "overlay_id"},
+    {STAT_MONSTER_TYPE_ATTACK_RATING, "monster_type_attack_rating"},
     {STAT_MONSTER_TYPE_DAMAGE_PERCENT, "monster_type_damage_percent"},
     {STAT_DEFENSE_PERCENT_EXTRA, "defense_percent_extra"},
     {STAT_SKILL_TAB_LEVEL, "skill_tab_level"},
@@ -205,14 +233,20 @@ const std::vector<SNAMEDROW> kStats = {
     {STAT_BURNING_MAX_DAMAGE, "burning_max_damage"},
     {STAT_TO_HIT_BONUS, "to_hit_bonus"},
     {STAT_POISON_LENGTH_DIVISOR, "poison_length_divisor"},
-    {STAT_MONSTER_POSITION_HASH, "counter"},
+    {STAT_DAMAGE_RATE, "damage_rate"},
+    {STAT_COUNTER, "counter"},
     {STAT_FIRE_MASTERY_PERCENT, "fire_mastery_percent"},
     {STAT_LIGHTNING_MASTERY_PERCENT, "lightning_mastery_percent"},
     {STAT_COLD_MASTERY_PERCENT, "cold_mastery_percent"},
     {STAT_POISON_MASTERY_PERCENT, "poison_mastery_percent"},
     {STAT_CRITICAL_STRIKE_CHANCE, "critical_strike_chance"},
-    {STAT_ITEMTYPE_BONUS_FIRST, "itemtype_attack_rating_percent"},
-    {STAT_THROW_ITEMTYPE_BONUS_FIRST, "throw_itemtype_attack_rating_percent"},
+    {STAT_DODGE_CHANCE, "dodge_chance"},
+    {STAT_AVOID_CHANCE, "avoid_chance"},
+    {STAT_EVADE_CHANCE, "evade_chance"},
+    {STAT_ITEMTYPE_ATTACK_RATING_PERCENT, "itemtype_attack_rating_percent"},
+    {STAT_THROW_ITEMTYPE_ATTACK_RATING_PERCENT, "throw_itemtype_attack_rating_percent"},
+    {STAT_ITEMTYPE_BLOCK_CHANCE, "itemtype_block_chance"},
+    {STAT_PET_RESIST_BONUS, "pet_resist_bonus"},
     {STAT_STATE_SKILL_ID, "state_skill_id"},
     {STAT_STATE_SKILL_LEVEL, "state_skill_level"},
     {STAT_LIFE_SCALE_SHOWN, "life_scale_shown"},
@@ -221,6 +255,30 @@ const std::vector<SNAMEDROW> kStats = {
     {STAT_CHANGED_CLASS, "changed_class"},
     {STAT_QUEST_DIFFICULTY, "quest_difficulty"},
     {STAT_MAGIC_MASTERY_PERCENT, "magic_mastery_percent"},
+};
+
+// Objects: the row name is Obj and the words after OBJECT_, capitalised.
+const std::vector<SNAMEDROW> kObjects = {
+    {OBJECT_SCROLL_STAND, "ObjScrollStand"},       {OBJECT_TOWN_PORTAL, "ObjTownPortal"},
+    {OBJECT_LASTING_PORTAL, "ObjLastingPortal"},   {OBJECT_RING_PORTAL, "ObjRingPortal"},
+    {OBJECT_GUARDIAN_SHRINE, "ObjGuardianShrine"}, {OBJECT_CHAMBER_WAY, "ObjChamberWay"},
+    {OBJECT_WAYSIDE_SHRINE, "ObjWaysideShrine"},   {OBJECT_CONTAINER_A, "ObjContainerA"},
+    {OBJECT_CONTAINER_B, "ObjContainerB"},         {OBJECT_RITUAL_WIN, "ObjRitualWin"},
+    {OBJECT_HEALER_GATE, "ObjHealerGate"},         {OBJECT_ASH_PORTAL, "ObjAshPortal"},
+};
+
+// Missiles: the row name is the constant's name after MISSILE_, in lower case.
+const std::vector<SNAMEDROW> kMissiles = {
+    {MISSILE_BRIGHT_FLETCH, "bright_fletch"},
+    {MISSILE_CROSSBOW_BOLT, "crossbow_bolt"},
+    {MISSILE_BURSTING_FLETCH, "bursting_fletch"},
+    {MISSILE_SHRINE_BOLT, "shrine_bolt"},
+    {MISSILE_CARCASS_BURST, "carcass_burst"},
+    {MISSILE_SEARING_TRAIL, "searing_trail"},
+    {MISSILE_WARD_GOLD, "ward_gold"},
+    {MISSILE_WAY_OPENING, "way_opening"},
+    {MISSILE_ALTAR_SOUL, "altar_soul"},
+    {MISSILE_LAST_LIGHT, "last_light"},
 };
 
 // The names of the rows that differ from the expected ones, for the message.
@@ -251,9 +309,19 @@ TEST(RowIdsRules, EachNamedStateIsTheRowOfItsName)
     EXPECT_EQ(sMismatches("states", kStates), "");
 }
 
-TEST(RowIdsRules, EachNamedStatIsTheRowItWasNamedFor)
+TEST(RowIdsRules, EachNamedStatIsTheRowOfItsName)
 {
     EXPECT_EQ(sMismatches("itemstatcost", kStats), "");
+}
+
+TEST(RowIdsRules, EachNamedObjectIsTheRowOfItsName)
+{
+    EXPECT_EQ(sMismatches("objects", kObjects), "");
+}
+
+TEST(RowIdsRules, EachNamedMissileIsTheRowOfItsName)
+{
+    EXPECT_EQ(sMismatches("missiles", kMissiles), "");
 }
 
 } // namespace RowIdsTestLocal

@@ -102,12 +102,12 @@ TEST_F(ItemModsQualityTest, RuneWordsApplyOnce)
 TEST_F(ItemModsQualityTest, EtherealItemsGainHalfTheirBase)
 {
     HUNIT hSword = Item("ssd");
-    StatsSetUnitStat(hSword, STAT_MINDAMAGE, 7, 0);
-    StatsSetUnitStat(hSword, STAT_MAXDAMAGE, 11, 0);
+    StatsSetUnitStat(hSword, STAT_MIN_DAMAGE, 7, 0);
+    StatsSetUnitStat(hSword, STAT_MAX_DAMAGE, 11, 0);
     ITEMSMakeEthereal(hSword);
     EXPECT_TRUE(ITEMSIsEthereal(hSword));
-    EXPECT_EQ(Stat(hSword, STAT_MINDAMAGE), 10);
-    EXPECT_EQ(Stat(hSword, STAT_MAXDAMAGE), 16);
+    EXPECT_EQ(Stat(hSword, STAT_MIN_DAMAGE), 10);
+    EXPECT_EQ(Stat(hSword, STAT_MAX_DAMAGE), 16);
     HUNIT hArmor = Item("qui");
     StatsSetUnitStat(hArmor, STAT_DEFENSE, 21, 0);
     ITEMSMakeEthereal(hArmor);

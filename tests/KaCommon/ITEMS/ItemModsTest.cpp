@@ -102,7 +102,7 @@ TEST_F(ItemModsTest, ValuesAreShiftedAndEntriesWithoutAPropertyDoNothing)
 {
     HUNIT hItem = Item("rin", ITEMQUALITY_MAGIC);
     Apply(hItem, {kMaxLife, 0, 10, 10});
-    EXPECT_EQ(Stat(hItem, STAT_MAXLIFE), 2560);
+    EXPECT_EQ(Stat(hItem, STAT_MAX_LIFE), 2560);
     EXPECT_EQ(ITEMSApplyProperty(0, nullptr, hItem, nullptr, 0, 0, nullptr, 0, ITEMMODS_LIST_FLAGS, nullptr),
               0);
     const SPROPERTY tOutside{sgtDataTables.nPropertyStats, 0, 1, 1};
@@ -129,10 +129,10 @@ TEST_F(ItemModsTest, DamageRulesKeepTheWeaponAboveZero)
         int32_t nStat;
         int32_t nExpected;
     } kCases[] = {
-        {"minimum -5 on 3", kMinDamageBonus, -5, 3, 7, STAT_MINDAMAGE, -2},
-        {"minimum +4", kMinDamageBonus, 4, 3, 7, STAT_MINDAMAGE, 4},
-        {"maximum -9 on 7", kMaxDamageBonus, -9, 3, 7, STAT_MAXDAMAGE, -7},
-        {"percent 50 on 1: +1 maximum", kEnhancedDamage, 50, 1, 1, STAT_MAXDAMAGE, 1},
+        {"minimum -5 on 3", kMinDamageBonus, -5, 3, 7, STAT_MIN_DAMAGE, -2},
+        {"minimum +4", kMinDamageBonus, 4, 3, 7, STAT_MIN_DAMAGE, 4},
+        {"maximum -9 on 7", kMaxDamageBonus, -9, 3, 7, STAT_MAX_DAMAGE, -7},
+        {"percent 50 on 1: +1 maximum", kEnhancedDamage, 50, 1, 1, STAT_MAX_DAMAGE, 1},
         {"percent 50 on 1: no percent", kEnhancedDamage, 50, 1, 1, STAT_MAX_DAMAGE_PERCENT, 0},
         {"percent 50 on 10", kEnhancedDamage, 50, 1, 10, STAT_MAX_DAMAGE_PERCENT, 50},
         {"percent 50 on 10, minimum too", kEnhancedDamage, 50, 1, 10, STAT_MIN_DAMAGE_PERCENT, 50},
@@ -148,8 +148,8 @@ TEST_F(ItemModsTest, DamageRulesKeepTheWeaponAboveZero)
         ASSERT_NE(ptList, nullptr);
         EXPECT_EQ(StatsGetListStat(ptList, tCase.nStat, 0), tCase.nExpected);
         // A one-handed sword has no two-handed or throwing damage to change.
-        EXPECT_EQ(StatsGetListStat(ptList, STAT_SECONDARY_MINDAMAGE, 0), 0);
-        EXPECT_EQ(StatsGetListStat(ptList, STAT_THROW_MAXDAMAGE, 0), 0);
+        EXPECT_EQ(StatsGetListStat(ptList, STAT_TWOHAND_MIN_DAMAGE, 0), 0);
+        EXPECT_EQ(StatsGetListStat(ptList, STAT_THROW_MAX_DAMAGE, 0), 0);
     }
 }
 
@@ -221,7 +221,7 @@ TEST_F(ItemModsTest, StatModifierChartRows)
         int32_t nStat, nStatParam, nValue;
     } kCases[] = {
         {kDefense, 0, 7, 7, STAT_DEFENSE, 0, 7},                              // ROLL
-        {kMaxLife, 0, 10, 10, STAT_MAXLIFE, 0, 2560},                         // ROLL, 1/256 points
+        {kMaxLife, 0, 10, 10, STAT_MAX_LIFE, 0, 2560},                        // ROLL, 1/256 points
         {5, 0, 20, 20, STAT_DEFENSE_PERCENT, 0, 20},                          // ROLLBASE
         {67, 0, 2, 2, STAT_CLASS_SKILL_LEVELS, 0, 2},                         // CLASS 83
         {71, 0, 1, 1, STAT_CLASS_SKILL_LEVELS, 4, 1},                         // CLASS 87
@@ -273,8 +273,8 @@ TEST_F(ItemModsTest, ChartMaximumDamageFollowsTheMaximumColumns)
     Apply(hItem, {kMaxDamageBonus, 0, 3, 3});
     SSTATLIST* ptList = StatsGetListByFlags(hItem, ITEMMODS_LIST_FLAGS);
     ASSERT_NE(ptList, nullptr);
-    EXPECT_EQ(StatsGetListStat(ptList, STAT_MAXDAMAGE, 0), 3);
-    EXPECT_EQ(StatsGetListStat(ptList, STAT_SECONDARY_MAXDAMAGE, 0), 0);
+    EXPECT_EQ(StatsGetListStat(ptList, STAT_MAX_DAMAGE, 0), 3);
+    EXPECT_EQ(StatsGetListStat(ptList, STAT_TWOHAND_MAX_DAMAGE, 0), 0);
 }
 
 TEST_F(ItemModsTest, ItemFormulasStayInsideTheCode)

@@ -68,7 +68,7 @@ protected:
 
     static void SetDurability(HUNIT hItem, int32_t nDurability, int32_t nMax)
     {
-        StatsSetUnitStat(hItem, STAT_MAXDURABILITY, nMax, 0);
+        StatsSetUnitStat(hItem, STAT_MAX_DURABILITY, nMax, 0);
         StatsSetUnitStat(hItem, STAT_DURABILITY, nDurability, 0);
     }
 

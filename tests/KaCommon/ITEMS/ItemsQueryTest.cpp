@@ -498,8 +498,8 @@ TEST_F(ItemsQueryTest, StacksNeedOneKindOfItem)
         {"equal damage", "aqv",
          [](HUNIT hA, HUNIT hB)
          {
-             StatsSetUnitStat(hA, STAT_MINDAMAGE, 2, 0);
-             StatsSetUnitStat(hB, STAT_MINDAMAGE, 2, 0);
+             StatsSetUnitStat(hA, STAT_MIN_DAMAGE, 2, 0);
+             StatsSetUnitStat(hB, STAT_MIN_DAMAGE, 2, 0);
          },
          1},
         {"low quality both", "aqv",
@@ -527,9 +527,10 @@ TEST_F(ItemsQueryTest, StacksNeedOneKindOfItem)
         {"another class", "cqv", [](HUNIT, HUNIT) {}, 0},
         {"another file index", "aqv", [](HUNIT, HUNIT hB) { ITEMSSetFileIndex(hB, 3); }, 0},
         {"one ethereal", "aqv", [](HUNIT, HUNIT hB) { ITEMSSetItemFlag(hB, ITEMFLAG_ETHEREAL, 1); }, 0},
-        {"other damage", "aqv", [](HUNIT, HUNIT hB) { StatsSetUnitStat(hB, STAT_THROW_MAXDAMAGE, 4, 0); }, 0},
+        {"other damage", "aqv", [](HUNIT, HUNIT hB) { StatsSetUnitStat(hB, STAT_THROW_MAX_DAMAGE, 4, 0); },
+         0},
         {"other secondary damage", "aqv",
-         [](HUNIT, HUNIT hB) { StatsSetUnitStat(hB, STAT_SECONDARY_MAXDAMAGE, 4, 0); }, 0},
+         [](HUNIT, HUNIT hB) { StatsSetUnitStat(hB, STAT_TWOHAND_MAX_DAMAGE, 4, 0); }, 0},
         {"sockets", "aqv",
          [](HUNIT hA, HUNIT hB)
          {
@@ -561,13 +562,13 @@ TEST_F(ItemsQueryTest, DurabilityNeedsTheColumnAMaximumAndNoIndestructibility)
 {
     HUNIT hAxe = Item("hax");
     EXPECT_EQ(ITEMSHasDurability(hAxe), 0); // no maximum yet
-    StatsSetUnitStat(hAxe, STAT_MAXDURABILITY, 30, 0);
+    StatsSetUnitStat(hAxe, STAT_MAX_DURABILITY, 30, 0);
     EXPECT_EQ(ITEMSHasDurability(hAxe), 1);
     StatsSetUnitStat(hAxe, STAT_INDESTRUCTIBLE, 1, 0);
     EXPECT_EQ(ITEMSHasDurability(hAxe), 0);
 
     HUNIT hKnife = Item("tkf"); // `nodurability`
-    StatsSetUnitStat(hKnife, STAT_MAXDURABILITY, 30, 0);
+    StatsSetUnitStat(hKnife, STAT_MAX_DURABILITY, 30, 0);
     EXPECT_EQ(ITEMSHasDurability(hKnife), 0);
     EXPECT_EQ(ITEMSHasDurability(nullptr), 0);
 }

@@ -125,7 +125,7 @@ TEST_F(ItemsSetsTest, WearerBonusesGrowWithTheMembersWorn)
         EXPECT_EQ(StatsGetListStat(ptList, STAT_STRENGTH, 0), tCase.nStrength);
         EXPECT_EQ(StatsGetListStat(ptList, kVitality, 0), tCase.nVitality);
         EXPECT_EQ(StatsGetListStat(ptList, kEnergy, 0), tCase.nVitality);
-        EXPECT_EQ(StatsGetListStat(ptList, STAT_MAXLIFE, 0), tCase.nMaxLife);
+        EXPECT_EQ(StatsGetListStat(ptList, STAT_MAX_LIFE, 0), tCase.nMaxLife);
         EXPECT_EQ(StatsGetListStat(ptList, STAT_ALL_SKILL_LEVELS, 0), tCase.nAllSkills);
         EXPECT_EQ(StatsGetListStat(ptList, kMagicFind, 0), tCase.nAllSkills * 25);
         // The bonus for five partial members never comes: the fifth completes the set.

@@ -169,7 +169,7 @@ TEST_F(ItemsStreamWriteTest, RareUnidentifiedItemInTheNetworkForm)
     ITEMSSetMagicSuffix(hCap, 5, 1);
     ITEMSSetMagicPrefix(hCap, static_cast<uint16_t>(S() + 1), 2);
     StatsSetUnitStat(hCap, STAT_DEFENSE, 5, 0);
-    StatsSetUnitStat(hCap, STAT_MAXDURABILITY, 12, 0);
+    StatsSetUnitStat(hCap, STAT_MAX_DURABILITY, 12, 0);
     StatsSetUnitStat(hCap, 72, 10, 0);
     StatsSetUnitStat(hCap, 194, 2, 0);
     StatsSetListStat(List(hCap, 0, 0x40), 39, 20, 0);
@@ -195,7 +195,7 @@ TEST_F(ItemsStreamWriteTest, RareUnidentifiedItemInTheNetworkForm)
     EXPECT_EQ(ITEMSGetMagicPrefix(hRead, 2), S() + 1);
     EXPECT_EQ(ITEMSGetMagicSuffix(hRead, 2), 0);
     EXPECT_EQ(StatsGetUnitStat(hRead, STAT_DEFENSE, 0), 5);
-    EXPECT_EQ(StatsGetUnitStat(hRead, STAT_MAXDURABILITY, 0), 12);
+    EXPECT_EQ(StatsGetUnitStat(hRead, STAT_MAX_DURABILITY, 0), 12);
     EXPECT_EQ(StatsGetUnitStat(hRead, 72, 0), 10);
     EXPECT_EQ(ITEMSCheckItemFlag(hRead, ITEMFLAG_SOCKETED, __LINE__, __FILE__), 0u);
     EXPECT_EQ(StatsGetUnitStat(hRead, 194, 0), 0);
@@ -222,7 +222,7 @@ TEST_F(ItemsStreamWriteTest, StatGroupsAreWrittenOnceAndReadBack)
         ITEMSSetMagicPrefix(hSword, static_cast<uint16_t>(S() + 3), 0);
         ITEMSSetMagicSuffix(hSword, 2, 0);
         hSword->dwInitSeed = 7;
-        StatsSetUnitStat(hSword, STAT_MAXDURABILITY, 30, 0);
+        StatsSetUnitStat(hSword, STAT_MAX_DURABILITY, 30, 0);
         StatsSetUnitStat(hSword, 72, 25, 0);
         SSTATLIST* ptList = List(hSword, 0, 0x40);
         StatsSetListStat(ptList, 17, tCase.nMaxPercent, 0);
@@ -260,9 +260,9 @@ TEST_F(ItemsStreamWriteTest, StatGroupsAreWrittenOnceAndReadBack)
         HUNIT hRead = ReadWhole(vBytes, true);
         EXPECT_EQ(ITEMSGetMagicPrefix(hRead, 0), S() + 3);
         EXPECT_EQ(ITEMSGetMagicSuffix(hRead, 0), 2);
-        EXPECT_EQ(StatsGetUnitStat(hRead, STAT_MAXDURABILITY, 0), 30);
+        EXPECT_EQ(StatsGetUnitStat(hRead, STAT_MAX_DURABILITY, 0), 30);
         EXPECT_EQ(StatsGetUnitStat(hRead, 72, 0), 25);
-        EXPECT_EQ(StatsGetUnitBaseStat(hRead, STAT_MAXDAMAGE, 0),
+        EXPECT_EQ(StatsGetUnitBaseStat(hRead, STAT_MAX_DAMAGE, 0),
                   DataTablesGetItemStats(ItemIndex("lsd"))->nMaxDam);
         EXPECT_EQ(Entries(BaseList(hRead)), Entries(ptList));
     }
@@ -418,7 +418,7 @@ TEST_F(ItemsStreamWriteTest, SaveAndNetworkFormsRoundTrip)
              ITEMSSetItemQuality(h, ITEMQUALITY_MAGIC);
              ITEMSSetMagicPrefix(h, static_cast<uint16_t>(nS + 4), 0);
              ITEMSSetMagicSuffix(h, 6, 0);
-             StatsSetUnitStat(h, STAT_MAXDURABILITY, 40, 0);
+             StatsSetUnitStat(h, STAT_MAX_DURABILITY, 40, 0);
              StatsSetUnitStat(h, 72, 33, 0);
              SSTATLIST* ptList = List(h, 0, 0x40);
              StatsSetListStat(ptList, 17, 40, 0);
@@ -434,7 +434,7 @@ TEST_F(ItemsStreamWriteTest, SaveAndNetworkFormsRoundTrip)
              ITEMSSetItemQuality(h, ITEMQUALITY_SET);
              ITEMSSetFileIndex(h, 0);
              StatsSetUnitStat(h, STAT_DEFENSE, 33, 0);
-             StatsSetUnitStat(h, STAT_MAXDURABILITY, 50, 0);
+             StatsSetUnitStat(h, STAT_MAX_DURABILITY, 50, 0);
              StatsSetUnitStat(h, 72, 50, 0);
              StatsSetListStat(List(h, 0, 0x40), 39, 15, 0);
              StatsSetListStat(List(h, 165, 0x2040), 41, 10, 0);
@@ -463,7 +463,7 @@ TEST_F(ItemsStreamWriteTest, SaveAndNetworkFormsRoundTrip)
              ITEMSSetMagicPrefix(h, static_cast<uint16_t>(nS + 1), 1);
              ITEMSSetMagicSuffix(h, 3, 2);
              StatsSetUnitStat(h, STAT_DEFENSE, 4, 0);
-             StatsSetUnitStat(h, STAT_MAXDURABILITY, 12, 0);
+             StatsSetUnitStat(h, STAT_MAX_DURABILITY, 12, 0);
              StatsSetUnitStat(h, 72, 1, 0);
          }},
         {"rune word sword", "lsd",

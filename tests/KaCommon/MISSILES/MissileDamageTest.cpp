@@ -158,10 +158,10 @@ TEST_F(MissileDamageTest, WeaponShareIsHalvedForTwoHandedWeapons)
     for (const auto& tCase : atCases)
     {
         const HUNIT hOwner = tCase.szWeapon != nullptr ? Wielder(tCase.szWeapon) : Unit(UNIT_PLAYER);
-        StatsSetUnitStat(hOwner, STAT_MINDAMAGE, 10, 0);
-        StatsSetUnitStat(hOwner, STAT_MAXDAMAGE, 20, 0);
-        StatsSetUnitStat(hOwner, STAT_SECONDARY_MINDAMAGE, 10, 0);
-        StatsSetUnitStat(hOwner, STAT_SECONDARY_MAXDAMAGE, 20, 0);
+        StatsSetUnitStat(hOwner, STAT_MIN_DAMAGE, 10, 0);
+        StatsSetUnitStat(hOwner, STAT_MAX_DAMAGE, 20, 0);
+        StatsSetUnitStat(hOwner, STAT_TWOHAND_MIN_DAMAGE, 10, 0);
+        StatsSetUnitStat(hOwner, STAT_TWOHAND_MAX_DAMAGE, 20, 0);
         const SMISSILEDAMAGE tDamage = Damage(hOwner, nullptr, Missile(kArrow));
         const char* szName = tCase.szWeapon != nullptr ? tCase.szWeapon : "none";
         EXPECT_EQ(tDamage.nWords[MDW_MIN], tCase.nMin) << szName;
@@ -210,8 +210,8 @@ TEST_F(MissileDamageTest, MissileShareComesFromTheSource)
 {
     const HUNIT hOwner = Unit(UNIT_PLAYER);
     const HUNIT hSource = Unit(UNIT_MONSTER);
-    StatsSetUnitStat(hSource, STAT_MINDAMAGE, 40, 0);
-    StatsSetUnitStat(hSource, STAT_MAXDAMAGE, 80, 0);
+    StatsSetUnitStat(hSource, STAT_MIN_DAMAGE, 40, 0);
+    StatsSetUnitStat(hSource, STAT_MAX_DAMAGE, 80, 0);
     StatsSetUnitStat(hSource, STAT_POISON_MIN_DAMAGE, 400, 0);
     const SMISSILEDAMAGE tDamage = Damage(hOwner, hSource, Missile(kVenomCloud));
     EXPECT_EQ(tDamage.nWords[MDW_MIN], 10); // 32 x 40 / 128
@@ -225,7 +225,7 @@ TEST_F(MissileDamageTest, MissileShareComesFromTheSource)
 TEST_F(MissileDamageTest, MissileSkillRowsTakeTheMissilesSkill)
 {
     const HUNIT hOwner = Unit(UNIT_PLAYER);
-    StatsSetUnitStat(hOwner, STAT_MINDAMAGE, 10, 0);
+    StatsSetUnitStat(hOwner, STAT_MIN_DAMAGE, 10, 0);
     // The lance as a row whose damage comes from the skill of its missile.
     const katest::ScopedRow<SMISSILESTATS> tLance(Row(kSpiritLance));
     tLance->dwFlags |= MISSILEFLAG_MISSILESKILL;
@@ -370,8 +370,8 @@ TEST_F(MissileDamageTest, SkillInAFormulaReadsTheOwnersLevel)
 // (the best that matches the weapon) and the chance of a special hit.
 TEST_F(MissileDamageTest, ItemTypeBonusesReachAnArrow)
 {
-    constexpr int32_t sgcDamageBonus = STAT_ITEMTYPE_BONUS_FIRST + 1;
-    constexpr int32_t sgcSpecialBonus = STAT_ITEMTYPE_BONUS_FIRST + 2;
+    constexpr int32_t sgcDamageBonus = STAT_ITEMTYPE_ATTACK_RATING_PERCENT + 1;
+    constexpr int32_t sgcSpecialBonus = STAT_ITEMTYPE_ATTACK_RATING_PERCENT + 2;
     const int32_t nAxe = katest::ItemRow("hax")->nType;
     const struct
     {
@@ -421,10 +421,10 @@ TEST_F(MissileDamageTest, BothHandsGripReadsTheTwoHandedDamage)
     for (const auto& tCase : atCases)
     {
         const HUNIT hOwner = Wielder(tCase.szWeapon, tCase.nClass);
-        StatsSetUnitStat(hOwner, STAT_MINDAMAGE, 10, 0);
-        StatsSetUnitStat(hOwner, STAT_MAXDAMAGE, 20, 0);
-        StatsSetUnitStat(hOwner, STAT_SECONDARY_MINDAMAGE, 30, 0);
-        StatsSetUnitStat(hOwner, STAT_SECONDARY_MAXDAMAGE, 40, 0);
+        StatsSetUnitStat(hOwner, STAT_MIN_DAMAGE, 10, 0);
+        StatsSetUnitStat(hOwner, STAT_MAX_DAMAGE, 20, 0);
+        StatsSetUnitStat(hOwner, STAT_TWOHAND_MIN_DAMAGE, 30, 0);
+        StatsSetUnitStat(hOwner, STAT_TWOHAND_MAX_DAMAGE, 40, 0);
         // The arrow carries the whole weapon damage, in 1/256 points.
         const SMISSILEDAMAGE tDamage = Damage(hOwner, nullptr, Missile(kArrow));
         EXPECT_EQ(tDamage.nWords[MDW_MIN], (tCase.bBothHands ? 30 : 10) << 8)
@@ -559,7 +559,7 @@ TEST_F(MissileDamageTest, TheRecordIsWrittenOntoTheMissile)
         int32_t nValue;
     } atStats[] = {
         {STAT_LEVEL, 0, 6},
-        {STAT_MINDAMAGE, 0, 101},
+        {STAT_MIN_DAMAGE, 0, 101},
         {STAT_FIRE_MAX_DAMAGE, 0, 104},
         {STAT_LIGHTNING_MIN_DAMAGE, 0, 106},
         {STAT_POISON_LENGTH, 0, 115},

@@ -340,7 +340,7 @@ TEST_F(MonstersTest, ClassicDifficultyScalesLifeDefenseAndExperience)
     const HUNIT hLord = Monster(kMireLord);
     const auto sSet = [&]()
     {
-        StatsSetUnitStat(hLord, STAT_MAXLIFE, 1000, 0);
+        StatsSetUnitStat(hLord, STAT_MAX_LIFE, 1000, 0);
         StatsSetUnitStat(hLord, STAT_DEFENSE, 120, 0);
         StatsSetUnitStat(hLord, STAT_EXPERIENCE, 260, 0);
         StatsSetUnitStat(hLord, STAT_LEVEL, 3, 0);
@@ -349,12 +349,12 @@ TEST_F(MonstersTest, ClassicDifficultyScalesLifeDefenseAndExperience)
     {
         sSet();
         MonsterApplyDifficulty(hLord, bExpansion, nDifficulty);
-        EXPECT_EQ(StatsGetUnitStat(hLord, STAT_MAXLIFE, 0), 1000);
+        EXPECT_EQ(StatsGetUnitStat(hLord, STAT_MAX_LIFE, 0), 1000);
         EXPECT_EQ(StatsGetUnitStat(hLord, STAT_LEVEL, 0), 3);
     }
     sSet();
     MonsterApplyDifficulty(hLord, 0, 2);
-    EXPECT_EQ(StatsGetUnitStat(hLord, STAT_MAXLIFE, 0), 500);
+    EXPECT_EQ(StatsGetUnitStat(hLord, STAT_MAX_LIFE, 0), 500);
     EXPECT_EQ(StatsGetUnitStat(hLord, STAT_DEFENSE, 0), 100);
     EXPECT_EQ(StatsGetUnitStat(hLord, STAT_EXPERIENCE, 0), 100);
     EXPECT_EQ(StatsGetUnitStat(hLord, STAT_LEVEL, 0), Row(kMireLord)->nLevel[0] + 50);
@@ -366,7 +366,7 @@ TEST_F(MonstersTest, ClassicDifficultyScalesLifeDefenseAndExperience)
     tRow->nAlign = 1;
     sSet();
     MonsterApplyDifficulty(hLord, 0, 2);
-    EXPECT_EQ(StatsGetUnitStat(hLord, STAT_MAXLIFE, 0), 1000);
+    EXPECT_EQ(StatsGetUnitStat(hLord, STAT_MAX_LIFE, 0), 1000);
 }
 
 TEST_F(MonstersTest, HirelingOffersGrowFromTheRowAndFloorBelowIt)

@@ -345,7 +345,7 @@ TEST_F(SkillsCalcTest, PassiveStateLifecycle)
 TEST_F(SkillsCalcTest, ItemTypeBonusFormulaByKind)
 {
     katest::ScopedRow tRow(&Row(kPiercingShot));
-    tRow->nPassiveStat[0] = STAT_THROW_ITEMTYPE_BONUS_FIRST + 1;
+    tRow->nPassiveStat[0] = STAT_THROW_ITEMTYPE_ATTACK_RATING_PERCENT + 1;
     tRow->nPassiveCalc[0] = Formula("lvl + 40");
     tRow->nPassiveStat[1] = -1;
     EXPECT_EQ(SkillsGetItemTypeBonusCalc(nullptr, kPiercingShot, 2, 1), 42);

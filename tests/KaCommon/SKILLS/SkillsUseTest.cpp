@@ -253,9 +253,9 @@ TEST_F(SkillsUseTest, ItemTypeBonusesTakeTheBestMatchingEntry)
 {
     HUNIT hUnit = Ranger();
     HUNIT hSword = Item("ssd");
-    StatsSetUnitStat(hUnit, STAT_ITEMTYPE_BONUS_FIRST, 10, ITEMTYPE_WEAPON);
-    StatsSetUnitStat(hUnit, STAT_ITEMTYPE_BONUS_FIRST, 25, ITEMTYPE_MELEE_WEAPON);
-    StatsSetUnitStat(hUnit, STAT_ITEMTYPE_BONUS_FIRST, 90, ITEMTYPE_BOW);
+    StatsSetUnitStat(hUnit, STAT_ITEMTYPE_ATTACK_RATING_PERCENT, 10, ITEMTYPE_WEAPON);
+    StatsSetUnitStat(hUnit, STAT_ITEMTYPE_ATTACK_RATING_PERCENT, 25, ITEMTYPE_MELEE_WEAPON);
+    StatsSetUnitStat(hUnit, STAT_ITEMTYPE_ATTACK_RATING_PERCENT, 90, ITEMTYPE_BOW);
     EXPECT_EQ(SkillsGetItemTypeBonus(hUnit, hSword, nullptr, 0), 25);
     EXPECT_EQ(SkillsGetItemTypeBonus(hUnit, hSword, nullptr, 1), 0);
     EXPECT_EQ(SkillsGetItemTypeBonus(hUnit, nullptr, nullptr, 0), 0);

@@ -39,7 +39,7 @@ inline std::string TableText()
     {
         const bool bDamage = nRow >= 21 && nRow <= 24;
         const bool bFmin = nRow == kFmin;
-        const bool bCallback = nRow == STAT_MAXLIFE || nRow == kSaved;
+        const bool bCallback = nRow == STAT_MAX_LIFE || nRow == kSaved;
         const bool bSaved = (nRow >= STAT_LIFE && nRow <= STAT_GOLD) || nRow == kSaved || nRow == kSavedOther;
         sText += "s" + std::to_string(nRow) + "\t" + (bDamage ? "1" : "") + "\t" + (bFmin ? "1" : "") + "\t" +
                  (bCallback ? "1" : "") + "\t" + (bSaved ? "1" : "") + "\t" + (bFmin ? "8" : "") + "\t" +

@@ -52,8 +52,8 @@ std::string sTableText()
         {kByUnit, 4, 0, kLevel, kByUnitTarget, -1},
         {kByTime, 6, 0, -1, kByTimeTarget, -1},
         {kByTimePercent, 7, 0, -1, kByTimePercentTarget, -1},
-        {kManaPerMagic, 8, 0, -1, STAT_MAXMANA, -1},
-        {kLifePerVit, 9, 0, -1, STAT_MAXLIFE, STAT_MAXSTAMINA},
+        {kManaPerMagic, 8, 0, -1, STAT_MAX_MANA, -1},
+        {kLifePerVit, 9, 0, -1, STAT_MAX_LIFE, STAT_MAX_STAMINA},
         {kUnitPercent, 11, 0, -1, kUnitPercentTarget, -1},
         {kItemPercent, 13, 0, -1, kItemPercentTarget, -1},
     };
@@ -323,16 +323,16 @@ TEST_F(StatsOpTest, ClassValuesPerPointOfBonus)
     StatsSetUnitStat(hPlayer, kManaPerMagic, 5, 0);
     StatsSetUnitStat(hPlayer, kLifePerVit, 5, 0);
     // Base and full values equal: no bonus, nothing added.
-    EXPECT_EQ(StatsGetUnitStat(hPlayer, STAT_MAXMANA, 0), 0);
+    EXPECT_EQ(StatsGetUnitStat(hPlayer, STAT_MAX_MANA, 0), 0);
     AttachStat(hPlayer, kManaPerMagic, 4);
     AttachStat(hPlayer, kLifePerVit, 4);
-    EXPECT_EQ(StatsGetUnitStat(hPlayer, STAT_MAXMANA, 0), 4 * 2 * 64);
-    EXPECT_EQ(StatsGetUnitStat(hPlayer, STAT_MAXLIFE, 0), 4 * 3 * 64);
-    EXPECT_EQ(StatsGetUnitStat(hPlayer, STAT_MAXSTAMINA, 0), 4 * 1 * 64);
+    EXPECT_EQ(StatsGetUnitStat(hPlayer, STAT_MAX_MANA, 0), 4 * 2 * 64);
+    EXPECT_EQ(StatsGetUnitStat(hPlayer, STAT_MAX_LIFE, 0), 4 * 3 * 64);
+    EXPECT_EQ(StatsGetUnitStat(hPlayer, STAT_MAX_STAMINA, 0), 4 * 1 * 64);
 
     const HUNIT hMonster = MakeUnit(UNIT_MONSTER);
     AttachStat(hMonster, kManaPerMagic, 4);
-    EXPECT_EQ(StatsGetUnitStat(hMonster, STAT_MAXMANA, 0), 0);
+    EXPECT_EQ(StatsGetUnitStat(hMonster, STAT_MAX_MANA, 0), 0);
 
     for (const HUNIT hUnit : m_vUnits)
     {

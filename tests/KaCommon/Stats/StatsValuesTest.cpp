@@ -108,9 +108,9 @@ TEST_F(StatsTest, SetAddAndGetOnUnits)
 
     // Fixed-stat getters read the full value with parameter 0.
     const std::pair<int32_t (*)(HUNIT), int> atGetters[] = {
-        {&StatsGetMaxLife, STAT_MAXLIFE},         {&StatsGetMaxMana, STAT_MAXMANA},
-        {&StatsGetMaxStamina, STAT_MAXSTAMINA},   {&StatsGetStat159, STAT_THROW_MINDAMAGE},
-        {&StatsGetStat160, STAT_THROW_MAXDAMAGE}, {&StatsGetDefenseStat, STAT_DEFENSE},
+        {&StatsGetMaxLife, STAT_MAX_LIFE},         {&StatsGetMaxMana, STAT_MAX_MANA},
+        {&StatsGetMaxStamina, STAT_MAX_STAMINA},   {&StatsGetStat159, STAT_THROW_MIN_DAMAGE},
+        {&StatsGetStat160, STAT_THROW_MAX_DAMAGE}, {&StatsGetDefenseStat, STAT_DEFENSE},
     };
     for (const auto& [pfnGetter, nStat] : atGetters)
     {
@@ -118,13 +118,13 @@ TEST_F(StatsTest, SetAddAndGetOnUnits)
         EXPECT_EQ(pfnGetter(hUnit), 1000 + nStat) << nStat;
         EXPECT_EQ(pfnGetter(nullptr), 0);
     }
-    StatsSetUnitStat(hUnit, STAT_SECONDARY_MAXDAMAGE, 24, 0);
-    StatsSetUnitStat(hUnit, STAT_MINDAMAGE, 21, 0);
+    StatsSetUnitStat(hUnit, STAT_TWOHAND_MAX_DAMAGE, 24, 0);
+    StatsSetUnitStat(hUnit, STAT_MIN_DAMAGE, 21, 0);
     EXPECT_EQ(StatsGetMaxDamageStat(hUnit, 1), 24);
     EXPECT_EQ(StatsGetMinDamageStat(hUnit, 0), 21);
-    StatsSetListStat(ptList, STAT_MAXDURABILITY, 30, 0);
+    StatsSetListStat(ptList, STAT_MAX_DURABILITY, 30, 0);
     EXPECT_EQ(StatsGetMaxDurability(hUnit), 0) << "no base value of its own";
-    StatsSetUnitStat(hUnit, STAT_MAXDURABILITY, 20, 0);
+    StatsSetUnitStat(hUnit, STAT_MAX_DURABILITY, 20, 0);
     EXPECT_EQ(StatsGetMaxDurability(hUnit), 50);
 }
 
@@ -164,7 +164,7 @@ TEST_F(StatsTest, BatchReadsMatchSingleReads)
 TEST_F(StatsTest, BatchWritesMatchSingleWrites)
 {
     constexpr int kLowest = 2;
-    const SSTATVALUE atValues[] = {{kSaved, 4},  {kUnsaved, 0},    {kSavedOther, 0}, {STAT_MAXLIFE, 30},
+    const SSTATVALUE atValues[] = {{kSaved, 4},  {kUnsaved, 0},    {kSavedOther, 0}, {STAT_MAX_LIFE, 30},
                                    {kFmin, 0},   {kSaved, 0},      {kNumRows, 5},    {-1, 0},
                                    {kDamage, 8}, {kSavedOther, 6}, {kKeepZero, 0},   {kLowest, 0}};
     for (const UNITTYPE eType : {UNIT_PLAYER, UNIT_MISSILE})
@@ -248,15 +248,15 @@ TEST_F(StatsTest, ChangeCallbackGetsPointerDatumAndCause)
     int nDatum = 0;
     HUNIT hPlayer = MakeUnit(UNIT_PLAYER, &sRecordChange, &nDatum);
     HUNIT hItem = MakeItem();
-    StatsSetUnitStat(hItem, STAT_MAXLIFE, 40, 0);
+    StatsSetUnitStat(hItem, STAT_MAX_LIFE, 40, 0);
     StatsAttachItemList(hPlayer, hItem, 1);
-    StatsSetListStatEx(hItem->ptStatList, STAT_MAXLIFE, 50, 0, hItem);
+    StatsSetListStatEx(hItem->ptStatList, STAT_MAX_LIFE, 50, 0, hItem);
     StatsSetUnitStat(hPlayer, kUnsaved, 3, 0); // no fcallback: no call
     ASSERT_EQ(vCalls.size(), 2u);
     EXPECT_EQ(vCalls[0].pDatum, &nDatum);
     EXPECT_EQ(vCalls[0].hOwner, hPlayer);
     EXPECT_EQ(vCalls[0].hCause, hItem) << "the item list's owner unit";
-    EXPECT_EQ(vCalls[0].nKey, StatsMakeKey(STAT_MAXLIFE, 0));
+    EXPECT_EQ(vCalls[0].nKey, StatsMakeKey(STAT_MAX_LIFE, 0));
     EXPECT_EQ(vCalls[0].nOld, 0);
     EXPECT_EQ(vCalls[0].nNew, 40);
     EXPECT_EQ(vCalls[1].hCause, hItem);
@@ -285,8 +285,8 @@ TEST_F(StatsTest, ChangedStatsAreRecordedForSending)
         bool bRecorded;
     };
     const SCASE atCases[] = {
-        {STAT_LIFE, false},       {STAT_MAXLIFE, true},  {STAT_MANA, false},
-        {STAT_MAXMANA, true},     {STAT_STAMINA, false}, {STAT_MAXSTAMINA, true},
+        {STAT_LIFE, false},       {STAT_MAX_LIFE, true}, {STAT_MANA, false},
+        {STAT_MAX_MANA, true},    {STAT_STAMINA, false}, {STAT_MAX_STAMINA, true},
         {STAT_EXPERIENCE, false}, {STAT_GOLD, false},    {12, true},
         {kSaved, true},           {kUnsaved, false},
     };
@@ -305,8 +305,11 @@ TEST_F(StatsTest, ChangedStatsAreRecordedForSending)
 
     vChanged.clear();
     StatsForEachChangedStatValue(hPlayer, hPlayer, &sCollectChanged);
-    const std::vector<std::pair<int32_t, int32_t>> vExpected = {
-        {STAT_MAXLIFE, 107}, {STAT_MAXMANA, 109}, {STAT_MAXSTAMINA, 111}, {12, 112}, {kSaved, 100 + kSaved}};
+    const std::vector<std::pair<int32_t, int32_t>> vExpected = {{STAT_MAX_LIFE, 107},
+                                                                {STAT_MAX_MANA, 109},
+                                                                {STAT_MAX_STAMINA, 111},
+                                                                {12, 112},
+                                                                {kSaved, 100 + kSaved}};
     EXPECT_EQ(vChanged, vExpected);
 
     vChanged.clear();
@@ -325,7 +328,7 @@ TEST_F(StatsTest, ClampLifeManaStaminaToTheirMaximums)
 {
     HUNIT hUnit = MakeUnit(UNIT_PLAYER);
     const std::pair<int, int> atPairs[] = {
-        {STAT_LIFE, STAT_MAXLIFE}, {STAT_MANA, STAT_MAXMANA}, {STAT_STAMINA, STAT_MAXSTAMINA}};
+        {STAT_LIFE, STAT_MAX_LIFE}, {STAT_MANA, STAT_MAX_MANA}, {STAT_STAMINA, STAT_MAX_STAMINA}};
     for (const auto& [nCurrent, nMaximum] : atPairs)
     {
         StatsSetUnitStat(hUnit, nCurrent, 900, 0);

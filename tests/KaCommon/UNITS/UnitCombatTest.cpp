@@ -149,9 +149,9 @@ TEST_F(UnitCombatTest, GoldLimitsLifePercentAndRestoreCost)
     }
     HUNIT hUnit = Player(CHARCLASS_MAGE);
     StatsSetUnitStat(hUnit, STAT_LEVEL, 8, 0);
-    StatsSetUnitStat(hUnit, STAT_MAXLIFE, 200 << 8, 0);
+    StatsSetUnitStat(hUnit, STAT_MAX_LIFE, 200 << 8, 0);
     StatsSetUnitStat(hUnit, STAT_LIFE, 50 << 8, 0);
-    StatsSetUnitStat(hUnit, STAT_MAXMANA, 100 << 8, 0);
+    StatsSetUnitStat(hUnit, STAT_MAX_MANA, 100 << 8, 0);
     StatsSetUnitStat(hUnit, STAT_MANA, 100 << 8, 0);
     EXPECT_EQ(UnitGetLifePercent(hUnit), 25);
     EXPECT_EQ(UnitGetRestoreCost(hUnit), 8 * 150 / 4);

@@ -139,7 +139,7 @@ public:
         const uint32_t dwId = UnitGetId(hUnit);
         SeedInit(&hUnit->tSeed, static_cast<uint32_t>(nRow * 1000 + nState));
         SUnitSetAlignment(hUnit, 0, 0);
-        StatsSetUnitStat(hUnit, STAT_MAXLIFE, 100 << 8, 0);
+        StatsSetUnitStat(hUnit, STAT_MAX_LIFE, 100 << 8, 0);
         StatsSetUnitStat(hUnit, STAT_LIFE, 100 << 8, 0);
         AISetOwner(m_ptGame, hUnit, dwId, UNIT_MONSTER, 1, 0);
         AISetState(m_ptGame, hUnit, SUnitGetAiControl(hUnit), 0);

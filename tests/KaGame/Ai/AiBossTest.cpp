@@ -172,8 +172,8 @@ TEST_F(AiBossTest, TheBossMakesOneCopyAtATime)
     ASSERT_NE(hCopy, nullptr);
     EXPECT_EQ(UnitGetClass(hCopy), 570);
     EXPECT_EQ(AIGetOwner(hCopy), hBoss);
-    EXPECT_EQ(StatsGetUnitStat(hCopy, kStatMaxLife, 0), (100 << 8) / 3);
-    EXPECT_EQ(StatsGetUnitStat(hCopy, kStatLife, 0), (90 << 8) / 3);
+    EXPECT_EQ(StatsGetUnitStat(hCopy, STAT_MAX_LIFE, 0), (100 << 8) / 3);
+    EXPECT_EQ(StatsGetUnitStat(hCopy, STAT_LIFE, 0), (90 << 8) / 3);
     EXPECT_NE(hCopy->dwFlags & 0x04000000u, 0u);
 }
 

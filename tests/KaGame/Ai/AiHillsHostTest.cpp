@@ -90,7 +90,7 @@ protected:
         WithGame(
             [&](SGAMEDATA* ptGame, HUNIT hPlayer)
             {
-                StatsSetUnitStat(hPlayer, STAT_LIFE, StatsGetUnitStat(hPlayer, STAT_MAXLIFE, 0), 0);
+                StatsSetUnitStat(hPlayer, STAT_LIFE, StatsGetUnitStat(hPlayer, STAT_MAX_LIFE, 0), 0);
                 const HUNIT hOwner = SUnitFindUnit(ptGame, UNIT_MONSTER, dwId);
                 for (int32_t nList = 0; nList < GAME_UNIT_BUCKETS && hOwner != nullptr; ++nList)
                 {
@@ -155,7 +155,7 @@ protected:
         WithGame(
             [&](SGAMEDATA* ptGame, HUNIT hPlayer)
             {
-                StatsSetUnitStat(hPlayer, STAT_LIFE, StatsGetUnitStat(hPlayer, STAT_MAXLIFE, 0), 0);
+                StatsSetUnitStat(hPlayer, STAT_LIFE, StatsGetUnitStat(hPlayer, STAT_MAX_LIFE, 0), 0);
                 for (int32_t nList = 0; nList < GAME_UNIT_BUCKETS; ++nList)
                 {
                     for (HUNIT hUnit = ptGame->ptUnitLists[UNITKIND_MONSTER][nList]; hUnit != nullptr;

@@ -167,7 +167,7 @@ protected:
         WithGame(
             [&](SGAMEDATA* ptGame, HUNIT hPlayer)
             {
-                StatsSetUnitStat(hPlayer, STAT_LIFE, StatsGetUnitStat(hPlayer, STAT_MAXLIFE, 0), 0);
+                StatsSetUnitStat(hPlayer, STAT_LIFE, StatsGetUnitStat(hPlayer, STAT_MAX_LIFE, 0), 0);
                 if (HUNIT hUnit = SUnitFindUnit(ptGame, UNIT_MONSTER, dwId))
                 {
                     tLook = {UnitGetMode(hUnit), UnitGetPosX(hUnit), UnitGetPosY(hUnit)};

@@ -48,7 +48,7 @@ protected:
         HUNIT hUnit = MonsterAt(10, 60);
         SUnitSetAlignment(hUnit, 0, 0);
         Ai(hUnit)->wFlags |= AIFLAG_HAD_TARGET;
-        StatsSetUnitStat(hUnit, STAT_MAXLIFE, 100 << 8, 0);
+        StatsSetUnitStat(hUnit, STAT_MAX_LIFE, 100 << 8, 0);
         StatsSetUnitStat(hUnit, STAT_LIFE, nLife << 8, 0);
         AISetState(m_ptGame, hUnit, Ai(hUnit), 0);
         return hUnit;

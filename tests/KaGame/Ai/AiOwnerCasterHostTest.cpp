@@ -69,7 +69,7 @@ TEST_F(AiOwnerCasterHostTest, EachWispSendsOutTheSparksOfItsSkill)
         WithGame(
             [&](SGAMEDATA* ptGame, HUNIT hPlayer)
             {
-                StatsSetUnitStat(hPlayer, STAT_LIFE, StatsGetUnitStat(hPlayer, STAT_MAXLIFE, 0), 0);
+                StatsSetUnitStat(hPlayer, STAT_LIFE, StatsGetUnitStat(hPlayer, STAT_MAX_LIFE, 0), 0);
                 StatsSetUnitStat(hPlayer, STAT_MANA, kPlenty, 0);
                 for (int32_t nList = 0; nList < GAME_UNIT_BUCKETS; ++nList)
                 {

@@ -269,9 +269,9 @@ TEST_F(AiRowsPropertyTest, EveryRowAndStateKeepsThinking)
         ASSERT_NE(hUnit, nullptr);
         const uint32_t dwId = UnitGetId(hUnit);
         SUnitSetAlignment(hUnit, 0, 0);
-        StatsSetUnitStat(hUnit, STAT_MAXLIFE, 100 << 8, 0);
+        StatsSetUnitStat(hUnit, STAT_MAX_LIFE, 100 << 8, 0);
         StatsSetUnitStat(hUnit, STAT_LIFE, 100 << 8, 0);
-        StatsSetUnitStat(hUnit, STAT_LIFE_REGEN, kRegenBase, 0);
+        StatsSetUnitStat(hUnit, STAT_LIFE_REGEN_PER_FRAME, kRegenBase, 0);
         AISetOwner(m_ptGame, hUnit, dwId, UNIT_MONSTER, 1, 0);
         AISetState(m_ptGame, hUnit, Ai(hUnit), 0);
         AIScheduleThink(m_ptGame, hUnit, 1);
@@ -320,7 +320,8 @@ TEST_F(AiRowsPropertyTest, EveryRowAndStateKeepsThinking)
                                   (nRow == 66 && Ai(hUnit)->nParam1 >= m_tRow->nAiParam[0][0]) ||
                                   SUnitIsDead(hUnit);
             ASSERT_FALSE(AIIsFrozen(hUnit) && !bRetired) << "frame " << nFrame;
-            ASSERT_LE(StatsGetUnitStat(hUnit, STAT_LIFE_REGEN, 0), 2 * kRegenBase) << "frame " << nFrame;
+            ASSERT_LE(StatsGetUnitStat(hUnit, STAT_LIFE_REGEN_PER_FRAME, 0), 2 * kRegenBase)
+                << "frame " << nFrame;
             // Modes the fixture class has no animation for (skills, casts) would
             // last 2048 frames: any mode still running after 12 frames is ended.
             nInMode = UnitGetMode(hUnit) != eLastMode ? 0 : nInMode + 1;
@@ -394,7 +395,7 @@ TEST_F(AiGroupPropertyTest, GroupsFightOnWhileTheirMembersDie)
     for (HUNIT hUnit : Monsters())
     {
         SUnitSetAlignment(hUnit, 0, 0);
-        StatsSetUnitStat(hUnit, STAT_MAXLIFE, 100 << 8, 0);
+        StatsSetUnitStat(hUnit, STAT_MAX_LIFE, 100 << 8, 0);
         StatsSetUnitStat(hUnit, STAT_LIFE, 100 << 8, 0);
         AISetState(m_ptGame, hUnit, Ai(hUnit), 0);
         AIScheduleThink(m_ptGame, hUnit, 1 + static_cast<int32_t>(SeedRandomRange(&tSeed, 10)));

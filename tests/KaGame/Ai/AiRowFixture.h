@@ -6,6 +6,7 @@
 
 #include <array>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DATATBLS/Skills.h"
 #include "KaCommon/Monsters/MonsterData.h"
 #include "KaCommon/UNITS/Units.h"
@@ -18,8 +19,6 @@ namespace katest
 class AiRowFixture : public AiFixture
 {
 protected:
-    static constexpr int32_t kStatLife = 6;
-    static constexpr int32_t kStatMaxLife = 7;
     static constexpr int32_t kNoThink = -1;
 
     explicit AiRowFixture(int32_t nColumns = 3, int32_t nRows = 3) : AiFixture(nColumns, nRows)
@@ -51,8 +50,8 @@ protected:
     }
     static void SetLife(HUNIT hUnit, int32_t nLife)
     {
-        StatsSetUnitStat(hUnit, kStatMaxLife, 100 << 8, 0);
-        StatsSetUnitStat(hUnit, kStatLife, nLife << 8, 0);
+        StatsSetUnitStat(hUnit, STAT_MAX_LIFE, 100 << 8, 0);
+        StatsSetUnitStat(hUnit, STAT_LIFE, nLife << 8, 0);
     }
     // One think from the neutral mode, with no other AI event pending.
     void Think(HUNIT hUnit)

@@ -7,6 +7,7 @@
 #include <array>
 #include <tuple>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/Monsters/Monsters.h"
 #include "KaGame/GAME/Game.h"
 #include "KaGame/MONSTER/MonsterServices.h"
@@ -212,8 +213,8 @@ TEST_F(AiShooterTest, SearchesKeepTheirTies)
     EXPECT_EQ(tWounded.hBest, hSearcher); // itself, below 75 %
     HUNIT hFirst = PlayerAt(14, 60);
     HUNIT hSecond = PlayerAt(6, 60);
-    StatsSetUnitStat(hFirst, kStatLife, 40 << 8, 0);
-    StatsSetUnitStat(hSecond, kStatLife, 40 << 8, 0);
+    StatsSetUnitStat(hFirst, STAT_LIFE, 40 << 8, 0);
+    StatsSetUnitStat(hSecond, STAT_LIFE, 40 << 8, 0);
     SAISEARCHNEAREST tHostile{nullptr, AI_NO_DISTANCE};
     AISearchHostiles(m_ptGame, hSearcher, hFirst, &tHostile);
     AISearchHostiles(m_ptGame, hSearcher, hSecond, &tHostile);

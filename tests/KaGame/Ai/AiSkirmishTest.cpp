@@ -49,7 +49,7 @@ protected:
         HUNIT hUnit = MonsterAt(10, 60);
         SUnitSetAlignment(hUnit, 0, 0);
         Ai(hUnit)->wFlags |= AIFLAG_HAD_TARGET;
-        StatsSetUnitStat(hUnit, STAT_MAXLIFE, 100 << 8, 0);
+        StatsSetUnitStat(hUnit, STAT_MAX_LIFE, 100 << 8, 0);
         StatsSetUnitStat(hUnit, STAT_LIFE, nLife << 8, 0);
         AISetState(m_ptGame, hUnit, Ai(hUnit), 0);
         // A row with a leave function takes the change at its next event.
@@ -170,10 +170,10 @@ TEST_F(AiSkirmishTest, Row29WaitsForItsShellThenCompletesTheChange)
     PlayerAt(kFar, 60);
     HUNIT hUnit = Thinker(29, 100);
     constexpr int32_t kBase = 24;
-    StatsSetUnitStat(hUnit, STAT_LIFE_REGEN, kBase, 0);
+    StatsSetUnitStat(hUnit, STAT_LIFE_REGEN_PER_FRAME, kBase, 0);
     Think(hUnit);
     ASSERT_EQ(UnitGetMode(hUnit), kModeCurl);
-    EXPECT_EQ(StatsGetUnitStat(hUnit, STAT_LIFE_REGEN, 0), 2 * kBase);
+    EXPECT_EQ(StatsGetUnitStat(hUnit, STAT_LIFE_REGEN_PER_FRAME, 0), 2 * kBase);
     ThinkAsIs(hUnit);
     ASSERT_EQ(UnitGetMode(hUnit), kModeCurled);
     AISetState(m_ptGame, hUnit, Ai(hUnit), AI_SPECIAL_MELEE_ONLY);
@@ -183,12 +183,12 @@ TEST_F(AiSkirmishTest, Row29WaitsForItsShellThenCompletesTheChange)
         EXPECT_EQ(Ai(hUnit)->pfnAi, &AILeaveRow29) << i;
         EXPECT_EQ(Wait(hUnit), 1) << i;
     }
-    EXPECT_EQ(StatsGetUnitStat(hUnit, STAT_LIFE_REGEN, 0), 2 * kBase);
+    EXPECT_EQ(StatsGetUnitStat(hUnit, STAT_LIFE_REGEN_PER_FRAME, 0), 2 * kBase);
     AIIdle(m_ptGame, hUnit, 1);
     ThinkAsIs(hUnit);
     EXPECT_EQ(Ai(hUnit)->pfnAi, &AIMeleeOnlyThink);
     EXPECT_EQ(AIGetState(Ai(hUnit)), AI_SPECIAL_MELEE_ONLY);
-    EXPECT_EQ(StatsGetUnitStat(hUnit, STAT_LIFE_REGEN, 0), kBase);
+    EXPECT_EQ(StatsGetUnitStat(hUnit, STAT_LIFE_REGEN_PER_FRAME, 0), kBase);
     EXPECT_EQ(Wait(hUnit), 1);
 }
 
@@ -306,7 +306,7 @@ TEST_F(AiSkirmishTest, ARetreatBrokenByAStateChangeTakesItsBoostAlong)
     PlayerAt(11, 60);
     HUNIT hUnit = Thinker(11, 20);
     constexpr int32_t kBase = 40;
-    StatsSetUnitStat(hUnit, STAT_LIFE_REGEN, kBase, 0);
+    StatsSetUnitStat(hUnit, STAT_LIFE_REGEN_PER_FRAME, kBase, 0);
     const auto sRetreat = [&]
     {
         // Just hit and a 50 % roll: try seeds until a retreat starts.
@@ -318,13 +318,13 @@ TEST_F(AiSkirmishTest, ARetreatBrokenByAStateChangeTakesItsBoostAlong)
         ASSERT_NE(Ai(hUnit)->nParam1, 0);
     };
     sRetreat();
-    EXPECT_EQ(StatsGetUnitStat(hUnit, STAT_LIFE_REGEN, 0), 2 * kBase);
+    EXPECT_EQ(StatsGetUnitStat(hUnit, STAT_LIFE_REGEN_PER_FRAME, 0), 2 * kBase);
     AISetState(m_ptGame, hUnit, Ai(hUnit), AI_SPECIAL_FLEE);
     Think(hUnit); // the leave runs in place of the think
-    EXPECT_EQ(StatsGetUnitStat(hUnit, STAT_LIFE_REGEN, 0), kBase);
+    EXPECT_EQ(StatsGetUnitStat(hUnit, STAT_LIFE_REGEN_PER_FRAME, 0), kBase);
     AISetState(m_ptGame, hUnit, Ai(hUnit), 0);
     sRetreat();
-    EXPECT_EQ(StatsGetUnitStat(hUnit, STAT_LIFE_REGEN, 0), 2 * kBase);
+    EXPECT_EQ(StatsGetUnitStat(hUnit, STAT_LIFE_REGEN_PER_FRAME, 0), 2 * kBase);
 }
 
 TEST_F(AiSkirmishTest, Row11WithoutRegenerationRetreatsWithoutABoost)
@@ -333,7 +333,7 @@ TEST_F(AiSkirmishTest, Row11WithoutRegenerationRetreatsWithoutABoost)
     m_tRow->nAiParam[4][0] = 8;
     PlayerAt(11, 60);
     HUNIT hUnit = Thinker(11, 20);
-    StatsSetUnitStat(hUnit, STAT_LIFE_REGEN, 0, 0);
+    StatsSetUnitStat(hUnit, STAT_LIFE_REGEN_PER_FRAME, 0, 0);
     for (uint32_t dwSeed = 1; Ai(hUnit)->nParam1 == 0 && dwSeed < 200; ++dwSeed)
     {
         hUnit->tSeed = SSEED{dwSeed, 3};
@@ -344,7 +344,7 @@ TEST_F(AiSkirmishTest, Row11WithoutRegenerationRetreatsWithoutABoost)
     for (int32_t i = 0; i < 8; ++i)
     {
         Think(hUnit);
-        ASSERT_EQ(StatsGetUnitStat(hUnit, STAT_LIFE_REGEN, 0), 0) << i;
+        ASSERT_EQ(StatsGetUnitStat(hUnit, STAT_LIFE_REGEN_PER_FRAME, 0), 0) << i;
     }
 }
 
@@ -362,7 +362,7 @@ TEST_F(AiSkirmishTest, EqualSeedsDecideAlikeOnEveryRow)
         HUNIT hB = MonsterAt(10, 64);
         SUnitSetAlignment(hB, 0, 0);
         Ai(hB)->wFlags |= AIFLAG_HAD_TARGET;
-        StatsSetUnitStat(hB, STAT_MAXLIFE, 100 << 8, 0);
+        StatsSetUnitStat(hB, STAT_MAX_LIFE, 100 << 8, 0);
         StatsSetUnitStat(hB, STAT_LIFE, 60 << 8, 0);
         if ((Ai(hB)->wFlags & AIFLAG_LEAVE_PENDING) != 0)
         {

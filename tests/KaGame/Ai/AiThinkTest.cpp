@@ -231,7 +231,7 @@ TEST_F(AiThinkTest, FlightWhenHurtFollowsTheSeed)
     HUNIT hUnit = Thinker();
     AISetState(m_ptGame, hUnit, Ai(hUnit), 0);
     AISetFleeWhenHurt(hUnit, 1);
-    StatsSetUnitStat(hUnit, STAT_MAXLIFE, 100 << 8, 0);
+    StatsSetUnitStat(hUnit, STAT_MAX_LIFE, 100 << 8, 0);
     StatsSetUnitStat(hUnit, STAT_LIFE, 10 << 8, 0);
     // Find a seed whose first roll is below 40 and whose next draw below 100
     // is below 15, replaying the monster's draws on a copy.

@@ -546,7 +546,7 @@ void GameSoakTest::Entered(SGAMEDATA* ptGame, SSLOT* ptSlot)
             SkillsSetLevel(hPlayer, nSkill, 1 + static_cast<int32_t>(Rand(12)), 0, __FILE__, __LINE__);
         }
     }
-    StatsSetUnitStat(hPlayer, STAT_MAXMANA, 500 << 8, 0);
+    StatsSetUnitStat(hPlayer, STAT_MAX_MANA, 500 << 8, 0);
     StatsSetUnitStat(hPlayer, STAT_MANA, 500 << 8, 0);
 }
 

@@ -148,7 +148,7 @@ TEST_F(SCmdPlayersTest, PartyMemberUpdatesFollowTheLifeSteps)
     HUNIT hMember = nullptr;
     SCLIENT* ptReceiver = Player(1, 0x11, "Aldric");
     Player(2, 0x22, "Brina", &hMember);
-    StatsSetUnitStat(hMember, STAT_MAXLIFE, 100 << 8, 0);
+    StatsSetUnitStat(hMember, STAT_MAX_LIFE, 100 << 8, 0);
     auto fnLife = [&](int nPercent)
     {
         StatsSetUnitStat(hMember, STAT_LIFE, nPercent << 8, 0);
@@ -179,7 +179,7 @@ TEST_F(SCmdPlayersTest, OwnedMonsterLifeGoesToItsOwnerOnly)
     SCLIENT* ptOther = Player(2, 0x22, "Brina");
     HUNIT hPet = Unit(UNIT_MONSTER, 0);
     hPet->dwUnitId = 0x33;
-    StatsSetUnitStat(hPet, STAT_MAXLIFE, 100 << 8, 0);
+    StatsSetUnitStat(hPet, STAT_MAX_LIFE, 100 << 8, 0);
     StatsSetUnitStat(hPet, STAT_LIFE, 50 << 8, 0);
     UnitSetOwner(hPet, hOwner);
     SCmdSendPartyMemberUpdate(ptOwner, hPet, 0);

@@ -51,7 +51,7 @@ protected:
         HUNIT hMonster = Unit(UNIT_MONSTER, 0);
         hMonster->dwUnitId = ID;
         hMonster->nMode = 1;
-        StatsSetUnitStat(hMonster, STAT_MAXLIFE, 100 << 8, 0);
+        StatsSetUnitStat(hMonster, STAT_MAX_LIFE, 100 << 8, 0);
         StatsSetUnitStat(hMonster, STAT_LIFE, 100 << 8, 0);
         return hMonster;
     }
@@ -115,7 +115,7 @@ TEST_F(SCmdUnitsTest, MonsterLifeIsScaledTo128)
     };
     for (const auto& tCase : tCases)
     {
-        StatsSetUnitStat(hMonster, STAT_MAXLIFE, tCase.nMaxLife, 0);
+        StatsSetUnitStat(hMonster, STAT_MAX_LIFE, tCase.nMaxLife, 0);
         StatsSetUnitStat(hMonster, STAT_LIFE, tCase.nLife, 0);
         EXPECT_EQ(SCmdGetMonsterLifeScale(hMonster), tCase.nScale) << tCase.nLife << " of " << tCase.nMaxLife;
     }

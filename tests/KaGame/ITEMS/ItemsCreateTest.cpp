@@ -41,7 +41,7 @@ TEST_F(ItemsCreateTest, BaseStatsByKindOverManySeeds)
         {"gold of level 10", "gld", 10, 0, 0, STAT_GOLD, 10, 59},
         {"gold with a fixed amount", "gld", 10, 0, 1234, STAT_GOLD, 1234, 1234},
         {"armour durability 20: durability", "qui", 5, 2, 0, STAT_DURABILITY, 10, 19},
-        {"armour durability 20: maximum", "qui", 5, 2, 0, STAT_MAXDURABILITY, 20, 20},
+        {"armour durability 20: maximum", "qui", 5, 2, 0, STAT_MAX_DURABILITY, 20, 20},
         {"magic stackable weapon, fixed 30", "tkf", 5, 4, 30, STAT_QUANTITY, 1, 1},
         {"normal stackable weapon, fixed 30", "tkf", 5, 2, 30, STAT_QUANTITY, 30, 30},
     };
@@ -83,7 +83,7 @@ TEST_F(ItemsCreateTest, LevelAndKeptDurabilityAreWrittenBack)
     EXPECT_EQ(tKeep.nMaxDurability, 255);
     EXPECT_EQ(tKeep.nDurability, 255);
     EXPECT_EQ(StatsGetUnitStat(hItem, STAT_DURABILITY, 0), 255);
-    EXPECT_EQ(StatsGetUnitStat(hItem, STAT_MAXDURABILITY, 0), 255);
+    EXPECT_EQ(StatsGetUnitStat(hItem, STAT_MAX_DURABILITY, 0), 255);
     SUnitFreeUnit(m_ptGame, hItem);
 }
 

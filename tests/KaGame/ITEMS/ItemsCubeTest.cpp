@@ -728,7 +728,7 @@ TEST_F(ItemsCubeClientTest, BundledRecipesOfThreeOutputs)
     EXPECT_EQ(ITEMSGetItemQuality(vAmulets[0]), ITEMQUALITY_LEVELED);
     EXPECT_EQ(ITEMSGetItemQuality(vJewels[0]), ITEMQUALITY_MAGIC);
     EXPECT_EQ(ITEMSGetItemLevel(vJewels[0]), 45) << "c lvl";
-    EXPECT_GT(StatsGetUnitStat(vAmulets[0], STAT_MAXMANA, 0), 0) << "b mod 1";
+    EXPECT_GT(StatsGetUnitStat(vAmulets[0], STAT_MAX_MANA, 0), 0) << "b mod 1";
 }
 
 } // namespace

@@ -51,7 +51,7 @@ TEST_F(ItemsEffectsTest, CurrentValuesFollowTheirMaximumInProportion)
         {0, 100, 5120, 100},      {2560, 0, 5120, 0},      {25600, 1, 256, 1},
     };
     HUNIT hPlayer = Hero();
-    for (const int32_t nStat : {STAT_MAXLIFE, STAT_MAXMANA, STAT_MAXSTAMINA})
+    for (const int32_t nStat : {STAT_MAX_LIFE, STAT_MAX_MANA, STAT_MAX_STAMINA})
     {
         for (const SCASE& tCase : atCases)
         {
@@ -68,7 +68,7 @@ TEST_F(ItemsEffectsTest, AMonsterRegainsLifeByItsNewMaximum)
     ScopedRow tRow(const_cast<SMONSTERSTATS*>(DataTablesGetMonStats(kMonsterClass)));
     tRow->nDamageRegen = 16;
     HUNIT hMonster = Monster();
-    ITEMSStatChangedCallback(m_ptGame, hMonster, nullptr, STAT_MAXLIFE << 16, 0, 100 * 256);
+    ITEMSStatChangedCallback(m_ptGame, hMonster, nullptr, STAT_MAX_LIFE << 16, 0, 100 * 256);
     EXPECT_EQ(StatsGetUnitStat(hMonster, 74, 0), 100);
 }
 
@@ -121,7 +121,7 @@ TEST_F(ItemsEffectsTest, ABrokenItemCountsForNothingUntilRepaired)
     HUNIT hPlayer = Hero();
     HUNIT hCap = Make(hPlayer, "cap");
     StatsSetUnitStat(hCap, STAT_STRENGTH, 5, 0);
-    StatsSetUnitStat(hCap, STAT_MAXDURABILITY, 12, 0);
+    StatsSetUnitStat(hCap, STAT_MAX_DURABILITY, 12, 0);
     StatsSetUnitStat(hCap, STAT_DURABILITY, 3, 0);
     INVENTORYSetCursorItem(hPlayer->ptInventory, hCap);
     int32_t nCheat = 0;

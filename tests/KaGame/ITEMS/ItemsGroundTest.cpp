@@ -136,7 +136,7 @@ TEST_F(ItemsGroundTest, DurabilityComesBackByTheReplenishRate)
     for (const SCASE& tCase : atCases)
     {
         HUNIT hItem = Make(hPlayer, "cap");
-        StatsSetUnitStat(hItem, STAT_MAXDURABILITY, 10, 0);
+        StatsSetUnitStat(hItem, STAT_MAX_DURABILITY, 10, 0);
         StatsSetUnitStat(hItem, STAT_DURABILITY, 5, 0);
         StatsSetUnitStat(hItem, 252, tCase.nRate, 0);
         ITEMSSetItemFlag(hItem, ITEMFLAG_BROKEN, tCase.bBroken ? 1 : 0);
@@ -164,7 +164,7 @@ TEST_F(ItemsGroundTest, AThrowingStackLosesOnePieceAtATime)
     HUNIT hPlayer = Hero();
     HUNIT hAxes = Make(hPlayer, "tax");
     StatsSetUnitStat(hAxes, STAT_QUANTITY, 5, 0);
-    StatsSetUnitStat(hAxes, STAT_MAXDURABILITY, 10, 0);
+    StatsSetUnitStat(hAxes, STAT_MAX_DURABILITY, 10, 0);
     StatsSetUnitStat(hAxes, STAT_DURABILITY, 1, 0);
     ASSERT_TRUE(ITEMSHasDurability(hAxes));
     for (int i = 0; i < 1000 && StatsGetUnitStat(hAxes, STAT_QUANTITY, 0) == 5; ++i)
@@ -186,7 +186,7 @@ TEST_F(ItemsGroundTest, AThrowingStackLosesOnePieceAtATime)
     // A classic game never wears throwing weapons.
     SetExpansion(false);
     HUNIT hClassic = Make(hPlayer, "tax");
-    StatsSetUnitStat(hClassic, STAT_MAXDURABILITY, 10, 0);
+    StatsSetUnitStat(hClassic, STAT_MAX_DURABILITY, 10, 0);
     StatsSetUnitStat(hClassic, STAT_DURABILITY, 7, 0);
     for (int i = 0; i < 500; ++i)
     {

@@ -101,7 +101,7 @@ TEST_F(ItemsQualityTest, TypeRulesAndUniqueDropBits)
          {
              EXPECT_EQ(ITEMSGetItemQuality(hItem), ITEMQUALITY_RARE);
              EXPECT_EQ(tCreate.nQuality, ITEMQUALITY_RARE);
-             EXPECT_EQ(StatsGetUnitBaseStat(hItem, STAT_MAXDURABILITY, 0), 3 * ItemRow("cap")->nDurability);
+             EXPECT_EQ(StatsGetUnitBaseStat(hItem, STAT_MAX_DURABILITY, 0), 3 * ItemRow("cap")->nDurability);
          });
 }
 

@@ -122,7 +122,7 @@ TEST_F(ItemsUseTest, QuestItemsNeedTheirQuestFlag)
         int32_t nStat;
         int32_t nGain;
     };
-    for (const Case& c : {Case{"ass", 9, 5, 5, 1}, Case{"xyz", 20, 5, STAT_MAXLIFE, 5120}})
+    for (const Case& c : {Case{"ass", 9, 5, 5, 1}, Case{"xyz", 20, 5, STAT_MAX_LIFE, 5120}})
     {
         SCOPED_TRACE(c.szCode);
         HUNIT hPlayer = Hero();

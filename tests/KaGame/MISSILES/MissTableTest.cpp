@@ -994,7 +994,7 @@ TEST_F(MissTableTest, TheHealingCloudFeedsItsOwnerOnACorpse)
         const_cast<SMONSTERSTATS2*>(DataTablesGetMonStats2ByClass(kMonsterClass)));
     tDisplay->dwFlags |= 1u << MONSTATS2FLAG_CORPSESEL;
     m_tParent->nSrvDoFunc = 19;
-    StatsSetUnitStat(m_hHero, STAT_MAXLIFE, 100 * 256, 0);
+    StatsSetUnitStat(m_hHero, STAT_MAX_LIFE, 100 * 256, 0);
     StatsSetUnitStat(m_hHero, STAT_LIFE, 50 * 256, 0);
     HUNIT hMissile = Fire(kParent, 10, 0, 3);
     ASSERT_NE(hMissile, nullptr);

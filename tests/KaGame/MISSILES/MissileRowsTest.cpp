@@ -226,9 +226,9 @@ protected:
         }
         SUnitSetAlignment(hUnit, bPlayer ? ALIGNMENT_GOOD : ALIGNMENT_EVIL, 0);
         hUnit->dwFlags |= UNITFLAG_FINDCLASSA | UNITFLAG_FINDCLASSB;
-        StatsSetUnitStat(hUnit, STAT_MINDAMAGE, 4, 0);
-        StatsSetUnitStat(hUnit, STAT_MAXDAMAGE, 8, 0);
-        StatsSetUnitStat(hUnit, STAT_MAXLIFE, kFoeLife << 8, 0);
+        StatsSetUnitStat(hUnit, STAT_MIN_DAMAGE, 4, 0);
+        StatsSetUnitStat(hUnit, STAT_MAX_DAMAGE, 8, 0);
+        StatsSetUnitStat(hUnit, STAT_MAX_LIFE, kFoeLife << 8, 0);
         StatsSetUnitStat(hUnit, STAT_LIFE, kFoeLife << 8, 0);
         return hUnit;
     }

@@ -38,11 +38,6 @@ constexpr int32_t kWildLevel = 2;
 constexpr int32_t kTownLevel = 1;
 constexpr int32_t kPoint = 256;
 
-constexpr int32_t kStatPierceBonus = 156;
-constexpr int32_t kStatSlowPercent = 161;
-constexpr int32_t kStatPierceChance = 166;
-constexpr int32_t kStatPierces = 328;
-
 class MissileTest : public katest::ServerUnitFixture
 {
 protected:
@@ -90,7 +85,7 @@ protected:
     }
     static void SetLife(HUNIT hUnit, int32_t nPoints)
     {
-        StatsSetUnitStat(hUnit, STAT_MAXLIFE, nPoints * kPoint, 0);
+        StatsSetUnitStat(hUnit, STAT_MAX_LIFE, nPoints * kPoint, 0);
         StatsSetUnitStat(hUnit, STAT_LIFE, nPoints * kPoint, 0);
     }
     static int32_t Stat(HUNIT hUnit, int32_t nStat) { return StatsGetUnitStat(hUnit, nStat, 0); }
@@ -112,8 +107,8 @@ protected:
         HUNIT hMissile = MissileCreate(m_ptGame, &tParam);
         if (hMissile != nullptr)
         {
-            StatsSetUnitStat(hMissile, STAT_MINDAMAGE, 10 * kPoint, 0);
-            StatsSetUnitStat(hMissile, STAT_MAXDAMAGE, 10 * kPoint, 0);
+            StatsSetUnitStat(hMissile, STAT_MIN_DAMAGE, 10 * kPoint, 0);
+            StatsSetUnitStat(hMissile, STAT_MAX_DAMAGE, 10 * kPoint, 0);
         }
         return hMissile;
     }
@@ -179,7 +174,7 @@ TEST_F(MissileTest, VelocityFollowsTheRequestTheRowAndTheOwnersSlowing)
         {
             ptSlow = StatsAllocList(m_ptGame->hMemPool, 0, 0, UNIT_PLAYER, UnitGetId(m_hHero));
             StatsSetListState(ptSlow, STATE_MISSILESLOW);
-            StatsSetListStat(ptSlow, kStatSlowPercent, tCase.nSlowPercent, 0);
+            StatsSetListStat(ptSlow, STAT_MISSILE_VELOCITY_PERCENT, tCase.nSlowPercent, 0);
             StatsAttachList(m_hHero, ptSlow, 1);
             StatsSetState(m_hHero, STATE_MISSILESLOW, 1);
         }
@@ -453,15 +448,15 @@ TEST_F(MissileTest, ContactsByCollideType)
 TEST_F(MissileTest, PiercesComeFromTheOwnerAndLetTheMissileFlyOn)
 {
     m_tRow->dwFlags |= MISSILEFLAG_PIERCE;
-    StatsSetUnitStat(m_hHero, kStatPierceChance, 60, 0);
-    StatsSetUnitStat(m_hHero, kStatPierceBonus, 40, 0);
+    StatsSetUnitStat(m_hHero, STAT_PIERCE_CHANCE_BONUS, 60, 0);
+    StatsSetUnitStat(m_hHero, STAT_PIERCE_CHANCE, 40, 0);
     HUNIT hMissile = Fire();
     ASSERT_NE(hMissile, nullptr);
-    EXPECT_EQ(Stat(hMissile, kStatPierces), 4);
+    EXPECT_EQ(Stat(hMissile, STAT_COUNTER), 4);
 
     // With two pierces left, CollideKill ends it at the third contact; each
     // contact does damage.
-    StatsSetUnitStat(hMissile, kStatPierces, 2, 0);
+    StatsSetUnitStat(hMissile, STAT_COUNTER, 2, 0);
     const std::vector<int32_t> vExpected = {1, 1, 2};
     for (int32_t nResult : vExpected)
     {
@@ -471,12 +466,12 @@ TEST_F(MissileTest, PiercesComeFromTheOwnerAndLetTheMissileFlyOn)
     }
 
     // An owner without pierce stats never spends the count.
-    StatsSetUnitStat(m_hHero, kStatPierceChance, 0, 0);
-    StatsSetUnitStat(m_hHero, kStatPierceBonus, 0, 0);
+    StatsSetUnitStat(m_hHero, STAT_PIERCE_CHANCE_BONUS, 0, 0);
+    StatsSetUnitStat(m_hHero, STAT_PIERCE_CHANCE, 0, 0);
     HUNIT hPlain = Fire();
-    StatsSetUnitStat(hPlain, kStatPierces, 3, 0);
+    StatsSetUnitStat(hPlain, STAT_COUNTER, 3, 0);
     EXPECT_EQ(MissModeHit(m_ptGame, hPlain, Foe(), 0), 2);
-    EXPECT_EQ(Stat(hPlain, kStatPierces), 3);
+    EXPECT_EQ(Stat(hPlain, STAT_COUNTER), 3);
 }
 
 TEST_F(MissileTest, ANextHitUnitIsUntouchableByAnyNextHitMissileForTheDelay)
@@ -586,7 +581,7 @@ TEST_F(MissileTest, TheMissileStateSentToAClient)
     m_tRow->dwFlags |= MISSILEFLAG_PIERCE;
     HUNIT hMissile = Fire(tParam);
     ASSERT_NE(hMissile, nullptr);
-    StatsSetUnitStat(hMissile, kStatPierces, 2, 0);
+    StatsSetUnitStat(hMissile, STAT_COUNTER, 2, 0);
 
     MissileSendToClient(ptClient, m_ptGame, hMissile, 1);
     EXPECT_TRUE(katest::TakeQueuedCommands(ptClient).empty()) << "a row without ClientSend sends nothing";

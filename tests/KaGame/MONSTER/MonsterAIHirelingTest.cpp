@@ -120,7 +120,7 @@ TEST_F(MonsterAIHirelingTest, LevelStatsFollowTheRowIn64Bits)
         m_tRow->nResistPerLvl = tCase.nResistPerLvl;
         MonsterAIUpdateHireling(m_ptGame, hPlayer, hHireling, tCase.nLevel);
         EXPECT_EQ(Stat(hHireling, STAT_LEVEL), tCase.nLevel) << tCase.szName;
-        EXPECT_EQ(Stat(hHireling, STAT_MAXLIFE), tCase.nLife) << tCase.szName;
+        EXPECT_EQ(Stat(hHireling, STAT_MAX_LIFE), tCase.nLife) << tCase.szName;
         EXPECT_EQ(StatsGetUnitStat(hHireling, STAT_LIFE, 0), tCase.nLife) << tCase.szName;
         for (int32_t nStat : {39, 41, 43, 45})
         {

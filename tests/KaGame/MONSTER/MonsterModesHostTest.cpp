@@ -53,7 +53,7 @@ protected:
                 const HUNIT hMonster = MonSpawnAtUnit(ptGame, hPlayer, nClass, 1, nDistance, 0);
                 ASSERT_NE(hMonster, nullptr) << "class " << nClass;
                 // Life enough that no single blow kills it.
-                StatsSetUnitStat(hMonster, STAT_MAXLIFE, 1000 << 8, 0);
+                StatsSetUnitStat(hMonster, STAT_MAX_LIFE, 1000 << 8, 0);
                 StatsSetUnitStat(hMonster, STAT_LIFE, 1000 << 8, 0);
                 dwId = UnitGetId(hMonster);
             });
@@ -68,8 +68,8 @@ protected:
         WithGame(
             [&](SGAMEDATA* ptGame, HUNIT hPlayer)
             {
-                StatsSetUnitStat(hPlayer, STAT_LIFE, StatsGetUnitStat(hPlayer, STAT_MAXLIFE, 0), 0);
-                StatsSetUnitStat(hPlayer, STAT_MANA, StatsGetUnitStat(hPlayer, STAT_MAXMANA, 0), 0);
+                StatsSetUnitStat(hPlayer, STAT_LIFE, StatsGetUnitStat(hPlayer, STAT_MAX_LIFE, 0), 0);
+                StatsSetUnitStat(hPlayer, STAT_MANA, StatsGetUnitStat(hPlayer, STAT_MAX_MANA, 0), 0);
                 const HUNIT hMonster = SUnitFindUnit(ptGame, UNIT_MONSTER, dwMonster);
                 if (hMonster == nullptr)
                 {
@@ -77,7 +77,7 @@ protected:
                 }
                 if (bHealMonster && !SUnitIsDead(hMonster))
                 {
-                    StatsSetUnitStat(hMonster, STAT_LIFE, StatsGetUnitStat(hMonster, STAT_MAXLIFE, 0), 0);
+                    StatsSetUnitStat(hMonster, STAT_LIFE, StatsGetUnitStat(hMonster, STAT_MAX_LIFE, 0), 0);
                 }
                 eMode = UnitGetMode(hMonster);
             });

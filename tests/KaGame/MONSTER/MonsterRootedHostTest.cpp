@@ -97,7 +97,7 @@ protected:
         WithGame(
             [&](SGAMEDATA* ptGame, HUNIT hPlayer)
             {
-                StatsSetUnitStat(hPlayer, STAT_MAXLIFE, kPlenty, 0);
+                StatsSetUnitStat(hPlayer, STAT_MAX_LIFE, kPlenty, 0);
                 StatsSetUnitStat(hPlayer, STAT_LIFE, kPlenty, 0);
                 const HUNIT hRootling = SUnitFindUnit(ptGame, UNIT_MONSTER, m_dwRootling);
                 bHurt = hRootling == nullptr || SUnitIsDead(hRootling) ||

@@ -248,7 +248,7 @@ TEST_F(MonsterTest, TheExplodingClassHurtsByItsTablesLifeInWholePoints)
     ASSERT_GT(sgtDataTables.nMissileStats, kBlast);
     HUNIT hPlayer = Player();
     constexpr int32_t kFull = 100000 * 256;
-    StatsSetUnitStat(hPlayer, STAT_MAXLIFE, kFull, 0);
+    StatsSetUnitStat(hPlayer, STAT_MAX_LIFE, kFull, 0);
     HUNIT hMonster = Monster();
     // The player stands right beside it, inside the blast.
     PathSetFixedX(hPlayer->hPath, static_cast<uint32_t>(UnitGetPosX(hMonster) + 1) << 16 | 0x8000);
@@ -303,7 +303,7 @@ TEST_F(MonsterTest, TheFensBloaterBurstsWhenItDies)
 
     HUNIT hPlayer = Player();
     constexpr int32_t kFull = 100000 * 256;
-    StatsSetUnitStat(hPlayer, STAT_MAXLIFE, kFull, 0);
+    StatsSetUnitStat(hPlayer, STAT_MAX_LIFE, kFull, 0);
     StatsSetUnitStat(hPlayer, STAT_LIFE, kFull, 0);
     HUNIT hMonster = Place(UNIT_MONSTER, nClass);
     ASSERT_NE(hMonster, nullptr);

@@ -18,14 +18,13 @@
 namespace
 {
 
-constexpr int32_t kPortalClass = 59;
 constexpr int32_t kWaypointClass = 7;
 constexpr DWORD kNow = 1000000;
 
 class ObjPortalTest : public katest::ServerUnitFixture
 {
 protected:
-    ObjPortalTest() : ServerUnitFixture(3, 1, 2), m_tPortal(kPortalClass), m_tWaypoint(kWaypointClass)
+    ObjPortalTest() : ServerUnitFixture(3, 1, 2), m_tPortal(OBJECT_TOWN_PORTAL), m_tWaypoint(kWaypointClass)
     {
         m_tPortal->nInitFn = 0;
         m_tPortal->nOperateFn = 15;
@@ -39,8 +38,8 @@ protected:
     // owner (-1: nobody).
     std::pair<HUNIT, HUNIT> Pair(uint32_t dwOwnerId)
     {
-        HUNIT hHere = Place(UNIT_OBJECT, kPortalClass, 0, 0);
-        HUNIT hThere = Place(UNIT_OBJECT, kPortalClass, 2, 0);
+        HUNIT hHere = Place(UNIT_OBJECT, OBJECT_TOWN_PORTAL, 0, 0);
+        HUNIT hThere = Place(UNIT_OBJECT, OBJECT_TOWN_PORTAL, 2, 0);
         SUnitLinkUnitPair(hHere, hThere);
         UnitSetOwner(hHere, hThere);
         UnitSetOwner(hThere, hHere);

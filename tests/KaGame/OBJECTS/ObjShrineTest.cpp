@@ -50,8 +50,8 @@ protected:
     HUNIT Drained()
     {
         HUNIT hPlayer = Player();
-        StatsSetUnitStat(hPlayer, STAT_MAXLIFE, kFull, 0);
-        StatsSetUnitStat(hPlayer, STAT_MAXMANA, kFull, 0);
+        StatsSetUnitStat(hPlayer, STAT_MAX_LIFE, kFull, 0);
+        StatsSetUnitStat(hPlayer, STAT_MAX_MANA, kFull, 0);
         StatsSetUnitStat(hPlayer, STAT_LIFE, 256, 0);
         StatsSetUnitStat(hPlayer, STAT_MANA, 256, 0);
         return hPlayer;
@@ -146,8 +146,8 @@ TEST_F(ObjShrineTest, LifeAndManaTradeInWholePoints)
     {
         m_tShrine->nCode = tCase.bCode;
         HUNIT hPlayer = Player();
-        StatsSetUnitStat(hPlayer, STAT_MAXLIFE, 1000 * 256, 0);
-        StatsSetUnitStat(hPlayer, STAT_MAXMANA, 1000 * 256, 0);
+        StatsSetUnitStat(hPlayer, STAT_MAX_LIFE, 1000 * 256, 0);
+        StatsSetUnitStat(hPlayer, STAT_MAX_MANA, 1000 * 256, 0);
         StatsSetUnitStat(hPlayer, STAT_LIFE, tCase.nLife, 0);
         StatsSetUnitStat(hPlayer, STAT_MANA, tCase.nMana, 0);
         Operate(hPlayer, Shrine());

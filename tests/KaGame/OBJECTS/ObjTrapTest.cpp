@@ -42,7 +42,7 @@ protected:
     HUNIT Victim(int32_t nDx, int32_t nDy, int32_t nLife = kLife)
     {
         HUNIT hPlayer = At(UNIT_PLAYER, 0, nDx, nDy);
-        StatsSetUnitStat(hPlayer, STAT_MAXLIFE, nLife, 0);
+        StatsSetUnitStat(hPlayer, STAT_MAX_LIFE, nLife, 0);
         StatsSetUnitStat(hPlayer, STAT_LIFE, nLife, 0);
         return hPlayer;
     }

@@ -37,9 +37,9 @@ protected:
     HUNIT HurtPlayer()
     {
         HUNIT hPlayer = Player();
-        StatsSetUnitStat(hPlayer, STAT_MAXLIFE, kFullLife, 0);
-        StatsSetUnitStat(hPlayer, STAT_MAXMANA, kFullLife, 0);
-        StatsSetUnitStat(hPlayer, STAT_MAXSTAMINA, kFullLife, 0);
+        StatsSetUnitStat(hPlayer, STAT_MAX_LIFE, kFullLife, 0);
+        StatsSetUnitStat(hPlayer, STAT_MAX_MANA, kFullLife, 0);
+        StatsSetUnitStat(hPlayer, STAT_MAX_STAMINA, kFullLife, 0);
         StatsSetUnitStat(hPlayer, STAT_LIFE, 0, 0);
         StatsSetUnitStat(hPlayer, STAT_MANA, kFullLife, 0);
         StatsSetUnitStat(hPlayer, STAT_STAMINA, kFullLife, 0);
@@ -239,7 +239,7 @@ TEST_F(ObjExchangeTest, ExchangesOutsideAnOpenDialogAreRefused)
         const int32_t nMode = hObject->nMode;
         Place3(hPlayer, hObject, hNamed);
         EXPECT_EQ(INVENTORYGetCursorItem(hPlayer->ptInventory), hItem) << static_cast<int>(eSetup);
-        EXPECT_EQ(StatsGetUnitStat(hPlayer, STAT_MAXLIFE, 0), kFullLife) << static_cast<int>(eSetup);
+        EXPECT_EQ(StatsGetUnitStat(hPlayer, STAT_MAX_LIFE, 0), kFullLife) << static_cast<int>(eSetup);
         EXPECT_EQ(hObject->nMode, nMode);
     }
 }

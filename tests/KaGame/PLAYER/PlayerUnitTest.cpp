@@ -121,7 +121,7 @@ TEST_F(PlayerUnitTest, RegenerationTable)
         SCOPED_TRACE(tCase.szWhat);
         HUNIT hPlayer = Player();
         hPlayer->nMode = tCase.nMode;
-        Set(hPlayer, STAT_MAXSTAMINA, kMaxStamina);
+        Set(hPlayer, STAT_MAX_STAMINA, kMaxStamina);
         Set(hPlayer, STAT_STAMINA, tCase.nStamina);
         Set(hPlayer, kStaminaRegenPercent, tCase.nSurplus);
         Tick(hPlayer);
@@ -132,7 +132,7 @@ TEST_F(PlayerUnitTest, RegenerationTable)
 TEST_F(PlayerUnitTest, NegativeLifeRegenerationStopsAtOnePoint)
 {
     HUNIT hPlayer = Player();
-    Set(hPlayer, STAT_MAXLIFE, 100 * kPoint);
+    Set(hPlayer, STAT_MAX_LIFE, 100 * kPoint);
     Set(hPlayer, STAT_LIFE, kPoint + 300);
     Set(hPlayer, kLifeRegen, -200);
     Tick(hPlayer);
@@ -147,7 +147,7 @@ TEST_F(PlayerUnitTest, NegativeLifeRegenerationStopsAtOnePoint)
 TEST_F(PlayerUnitTest, FullLifeFreesTheHealingListAtTheNextTick)
 {
     HUNIT hPlayer = Player();
-    Set(hPlayer, STAT_MAXLIFE, 100 * kPoint);
+    Set(hPlayer, STAT_MAX_LIFE, 100 * kPoint);
     Set(hPlayer, STAT_LIFE, 100 * kPoint - 10);
     AttachStateList(hPlayer, STATE_HEALING, 50);
     ASSERT_EQ(Stat(hPlayer, kLifeRegen), 50);
@@ -160,7 +160,7 @@ TEST_F(PlayerUnitTest, FullLifeFreesTheHealingListAtTheNextTick)
 TEST_F(PlayerUnitTest, LifePercentGoesToClientsOnlyPastFourPoints)
 {
     HUNIT hPlayer = Player();
-    Set(hPlayer, STAT_MAXLIFE, 128 * kPoint);
+    Set(hPlayer, STAT_MAX_LIFE, 128 * kPoint);
     Set(hPlayer, kLifeRegen, 1);
     Set(hPlayer, 352, 128);
     Set(hPlayer, STAT_LIFE, 124 * kPoint);
@@ -174,12 +174,12 @@ TEST_F(PlayerUnitTest, LifePercentGoesToClientsOnlyPastFourPoints)
 TEST_F(PlayerUnitTest, PositiveMaximumManaGainsAtLeastOneStepPerFrameUnlessState85)
 {
     HUNIT hPlayer = Player();
-    Set(hPlayer, STAT_MAXMANA, 10);
+    Set(hPlayer, STAT_MAX_MANA, 10);
     Set(hPlayer, STAT_MANA, 0);
     Tick(hPlayer);
     EXPECT_EQ(Stat(hPlayer, STAT_MANA), 1);
     // Large mana: the class's rate, capped at the maximum.
-    Set(hPlayer, STAT_MAXMANA, 1000 * kPoint);
+    Set(hPlayer, STAT_MAX_MANA, 1000 * kPoint);
     Tick(hPlayer);
     EXPECT_GT(Stat(hPlayer, STAT_MANA), 1);
     StatsSetState(hPlayer, STATE_AURAACTIVE, 1);
@@ -197,7 +197,7 @@ TEST_F(PlayerUnitTest, PositiveMaximumManaGainsAtLeastOneStepPerFrameUnlessState
 TEST_F(PlayerUnitTest, DeadPlayersDoNotRegenerate)
 {
     HUNIT hPlayer = Player();
-    Set(hPlayer, STAT_MAXLIFE, 100 * kPoint);
+    Set(hPlayer, STAT_MAX_LIFE, 100 * kPoint);
     Set(hPlayer, STAT_LIFE, 0);
     Set(hPlayer, kLifeRegen, 100);
     hPlayer->nMode = PLAYER_MODE_DEAD;

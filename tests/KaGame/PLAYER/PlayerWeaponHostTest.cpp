@@ -66,9 +66,10 @@ protected:
     // What the hand weapons add to the player's damage stats.
     static Damage HandDamage(HUNIT hPlayer)
     {
-        return {
-            StatsGetUnitStat(hPlayer, STAT_MINDAMAGE, 0) - StatsGetUnitBaseStat(hPlayer, STAT_MINDAMAGE, 0),
-            StatsGetUnitStat(hPlayer, STAT_MAXDAMAGE, 0) - StatsGetUnitBaseStat(hPlayer, STAT_MAXDAMAGE, 0)};
+        return {StatsGetUnitStat(hPlayer, STAT_MIN_DAMAGE, 0) -
+                    StatsGetUnitBaseStat(hPlayer, STAT_MIN_DAMAGE, 0),
+                StatsGetUnitStat(hPlayer, STAT_MAX_DAMAGE, 0) -
+                    StatsGetUnitBaseStat(hPlayer, STAT_MAX_DAMAGE, 0)};
     }
     Damage HandDamage()
     {
@@ -92,9 +93,9 @@ protected:
         WithGame(
             [&](SGAMEDATA*, HUNIT hPlayer)
             {
-                StatsSetUnitStat(hPlayer, STAT_MAXLIFE, kLife, 0);
+                StatsSetUnitStat(hPlayer, STAT_MAX_LIFE, kLife, 0);
                 StatsSetUnitStat(hPlayer, STAT_LIFE, kLife, 0);
-                StatsSetUnitStat(hPlayer, STAT_MAXMANA, kLife, 0);
+                StatsSetUnitStat(hPlayer, STAT_MAX_MANA, kLife, 0);
                 StatsSetUnitStat(hPlayer, STAT_MANA, kLife, 0);
                 // Kicks that miss do not start; these mostly land.
                 StatsSetUnitStat(hPlayer, STAT_ATTACK_RATING, kAttackRating, 0);
@@ -142,7 +143,7 @@ protected:
                 EXPECT_EQ(UnitGetId(hLeft), dwSword);
                 HUNIT hFoe = MonSpawnAtUnit(ptGame, hPlayer, kFoeClass, 1, 1, 0);
                 ASSERT_NE(hFoe, nullptr);
-                StatsSetUnitStat(hFoe, STAT_MAXLIFE, kLife, 0);
+                StatsSetUnitStat(hFoe, STAT_MAX_LIFE, kLife, 0);
                 StatsSetUnitStat(hFoe, STAT_LIFE, kLife, 0);
                 StatsSetUnitStat(hFoe, STAT_DEFENSE, 0, 0);
                 m_dwFoe = UnitGetId(hFoe);

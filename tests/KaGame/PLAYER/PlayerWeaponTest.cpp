@@ -37,8 +37,8 @@ protected:
         StatsSetUnitStat(hPlayer, STAT_LEVEL, 10, 0);
         StatsSetUnitStat(hPlayer, STAT_STRENGTH, 50, 0);
         StatsSetUnitStat(hPlayer, STAT_DEXTERITY, 50, 0);
-        m_nBaseMin = StatsGetUnitStat(hPlayer, STAT_MINDAMAGE, 0);
-        m_nBaseMax = StatsGetUnitStat(hPlayer, STAT_MAXDAMAGE, 0);
+        m_nBaseMin = StatsGetUnitStat(hPlayer, STAT_MIN_DAMAGE, 0);
+        m_nBaseMax = StatsGetUnitStat(hPlayer, STAT_MAX_DAMAGE, 0);
         int32_t nCheat = 0;
         m_hAxe = OnCursor(hPlayer, "hax");
         EXPECT_TRUE(ITEMSCursorToBody(m_ptGame, hPlayer, UnitGetId(m_hAxe), INVBODYLOC_RARM, 1, &nCheat));
@@ -60,8 +60,8 @@ protected:
     // The damage the player's stats read, less what it has without weapons.
     std::pair<int32_t, int32_t> Damage(HUNIT hPlayer) const
     {
-        return {StatsGetUnitStat(hPlayer, STAT_MINDAMAGE, 0) - m_nBaseMin,
-                StatsGetUnitStat(hPlayer, STAT_MAXDAMAGE, 0) - m_nBaseMax};
+        return {StatsGetUnitStat(hPlayer, STAT_MIN_DAMAGE, 0) - m_nBaseMin,
+                StatsGetUnitStat(hPlayer, STAT_MAX_DAMAGE, 0) - m_nBaseMax};
     }
     // Only the wielded axe counts, as after equipping.
     void AxeOnly(HUNIT hPlayer) const

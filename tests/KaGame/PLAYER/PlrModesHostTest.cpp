@@ -144,7 +144,7 @@ TEST_F(PlrModesHostTest, AStrikeAndACastEndWithinTheirAnimationFrames)
         WithGame(
             [&](SGAMEDATA*, HUNIT hPlayer)
             {
-                StatsSetUnitStat(hPlayer, STAT_MAXLIFE, kLife, 0);
+                StatsSetUnitStat(hPlayer, STAT_MAX_LIFE, kLife, 0);
                 StatsSetUnitStat(hPlayer, STAT_LIFE, kLife, 0);
             });
         ASSERT_TRUE(WarpTo(kWildLevel));

@@ -599,7 +599,7 @@ TEST_F(PlrModesTest, WornWeaponsWithoutDurabilityBreak)
     for (Worn& tItem : tWorn)
     {
         tItem.hItem = katest::NewItem(m_ptGame->hMemPool, "hax");
-        StatsSetUnitStat(tItem.hItem, STAT_MAXDURABILITY, 10, 0);
+        StatsSetUnitStat(tItem.hItem, STAT_MAX_DURABILITY, 10, 0);
         StatsSetUnitStat(tItem.hItem, STAT_DURABILITY, tItem.nDurability, 0);
         ASSERT_TRUE(ITEMSHasDurability(tItem.hItem));
         ASSERT_TRUE(INVENTORYPlaceItemAtBodyLocation(ptInventory, tItem.hItem, tItem.nBodyLoc));

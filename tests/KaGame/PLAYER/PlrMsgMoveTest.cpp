@@ -38,7 +38,6 @@ constexpr int32_t kRun = 3;
 constexpr int32_t kAttack = 0;
 constexpr int32_t kOtherHandAttack = 5;
 constexpr int32_t kManaSkill = 6;
-constexpr int32_t kSkillCommandStat = 328;
 constexpr int32_t kNotTownLevel = 2;
 constexpr int32_t kOtherActTown = 40;
 constexpr uint32_t kNow = 1000;
@@ -304,7 +303,7 @@ TEST_F(PlrMsgMoveTest, SkillAtAPointWithTooLittleMana)
         StatsSetUnitStat(hPlayer, STAT_MANA, 0, 0);
 
         EXPECT_EQ(Send(hPlayer, PointMessage(12, X(hPlayer) + 3, Y(hPlayer))), 0);
-        EXPECT_EQ(StatsGetUnitBaseStat(hPlayer, kSkillCommandStat, 0), 1);
+        EXPECT_EQ(StatsGetUnitBaseStat(hPlayer, STAT_COUNTER, 0), 1);
         const auto vNotices = Sent(hPlayer, SCMD_SYSTEM_MESSAGE);
         if (bAttackNoMana)
         {
@@ -333,7 +332,7 @@ TEST_F(PlrMsgMoveTest, ASkillCommandWithoutThatSideSkillIsMalformed)
     EXPECT_EQ(Send(hPlayer, PointMessage(12, X(hPlayer), Y(hPlayer))), 3);
     EXPECT_EQ(Send(hPlayer, UnitMessage(13, UNIT_MONSTER, UnitGetId(hMonster))), 3);
     EXPECT_EQ(Send(hPlayer, PointMessage(5, X(hPlayer), Y(hPlayer))), 0);
-    EXPECT_EQ(StatsGetUnitBaseStat(hPlayer, kSkillCommandStat, 0), 1);
+    EXPECT_EQ(StatsGetUnitBaseStat(hPlayer, STAT_COUNTER, 0), 1);
 }
 
 // Command 6 on a monster out of melee range runs toward it with the skill

@@ -8,6 +8,7 @@
 
 #include "KaCommon/DATATBLS/Levels.h"
 #include "KaCommon/DATATBLS/MonStats.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/DUNGEON/Dungeon.h"
 #include "KaCommon/INVENTORY/Inventory.h"
 #include "KaCommon/INVENTORY/InventoryBelt.h"
@@ -32,7 +33,6 @@ namespace PlrMsgObjectTestLocal
 namespace
 {
 
-constexpr int32_t kPortalClass = 59;
 constexpr int32_t kWaypointClass = 7;
 constexpr int32_t kAiEventKind = 2;
 constexpr int16_t kTownRow = 32;
@@ -156,10 +156,10 @@ TEST_F(PlrMsgObjectTest, AWaypointLevelMustExistAndHaveBeenFound)
 
 TEST_F(PlrMsgObjectTest, ATownPortalNeedsAPortalLevelOfThePlayer)
 {
-    RowEdit tPortal(kPortalClass);
+    RowEdit tPortal(OBJECT_TOWN_PORTAL);
     tPortal->nInitFn = 0;
     HUNIT hPlayer = Player();
-    HUNIT hPortal = At(hPlayer, UNIT_OBJECT, kPortalClass, 3);
+    HUNIT hPortal = At(hPlayer, UNIT_OBJECT, OBJECT_TOWN_PORTAL, 3);
     HUNIT hWaypoint = At(hPlayer, UNIT_OBJECT, kWaypointClass, 4);
     hPortal->uTypeData.ptObjectData->bAttributes = 2;
     ObjectSetLinkId(hPortal, 0xFFFFFFFF);
@@ -179,7 +179,7 @@ TEST_F(PlrMsgObjectTest, ATownPortalNeedsAPortalLevelOfThePlayer)
     EXPECT_EQ(Send(hPlayer, 69, 9, {{1, UnitGetId(hPortal)}, {5, dwLevel}}), 0);
     EXPECT_EQ(hPortal->uTypeData.ptObjectData->bAttributes, 2);
     EXPECT_EQ(UnitGetObjectFlags(hPortal), 0u);
-    HUNIT hFar = At(hPlayer, UNIT_OBJECT, kPortalClass, 11);
+    HUNIT hFar = At(hPlayer, UNIT_OBJECT, OBJECT_TOWN_PORTAL, 11);
     EXPECT_EQ(Send(hPlayer, 69, 9, {{1, UnitGetId(hFar)}, {5, dwLevel}}), 1);
 }
 

@@ -31,7 +31,7 @@ protected:
     void SetUp() override
     {
         m_hPlayer = PlayerWithClient(&m_ptClient);
-        StatsSetUnitStat(m_hPlayer, STAT_MAXLIFE, 100 * kPoint, 0);
+        StatsSetUnitStat(m_hPlayer, STAT_MAX_LIFE, 100 * kPoint, 0);
         StatsSetUnitStat(m_hPlayer, STAT_LIFE, 100 * kPoint, 0);
         MoveTo(m_hPlayer, UnitGetPosX(m_hPlayer), UnitGetPosY(m_hPlayer));
         // The first update fills the client's record.
@@ -113,10 +113,10 @@ TEST_F(PlrMsgSendTest, AHealingListForecastsTheLifeItReachesClampedTo100)
 TEST_F(PlrMsgSendTest, NoClientOrNoLifeSendsNothing)
 {
     HUNIT hLoner = Player();
-    StatsSetUnitStat(hLoner, STAT_MAXLIFE, 100 * kPoint, 0);
+    StatsSetUnitStat(hLoner, STAT_MAX_LIFE, 100 * kPoint, 0);
     EXPECT_EQ(PlayerMsgSendLife(hLoner, hLoner, 1), 0);
     EXPECT_EQ(PlayerMsgSendLife(nullptr, m_hPlayer, 1), 0);
-    StatsSetUnitStat(m_hPlayer, STAT_MAXLIFE, 255, 0);
+    StatsSetUnitStat(m_hPlayer, STAT_MAX_LIFE, 255, 0);
     EXPECT_EQ(PlayerMsgSendLife(m_hPlayer, m_hPlayer, 1), 0);
     // A stat for a receiver without a client goes nowhere.
     PlayerMsgSendStat(m_hPlayer, STAT_LEVEL, 3, hLoner);

@@ -197,7 +197,7 @@ TEST_F(PlrMsgStateTest, OnlyEventCodes25To32AreQueued)
 TEST_F(PlrMsgStateTest, RevivalDisconnectsALeavingClientOrRestoresThePlayer)
 {
     m_hPlayer->nMode = PLAYER_MODE_DEAD;
-    StatsSetUnitStat(m_hPlayer, STAT_MAXLIFE, 50 << 8, 0);
+    StatsSetUnitStat(m_hPlayer, STAT_MAX_LIFE, 50 << 8, 0);
     StatsSetUnitStat(m_hPlayer, STAT_LIFE, 0, 0);
     EXPECT_EQ(Send(Bytes({65})), 0);
     EXPECT_EQ(StatsGetUnitStat(m_hPlayer, STAT_LIFE, 0), StatsGetMaxLife(m_hPlayer));

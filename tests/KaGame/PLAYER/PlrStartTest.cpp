@@ -154,10 +154,10 @@ TEST_F(PlrStartTest, StartStatsByStartLevelIndex)
                   static_cast<int8_t>(tRow.nStatPerLevel) * (nLevel - 1));
         EXPECT_EQ(Stat(hPlayer, kSkillPoints), nLevel - 1);
         const int32_t nLife = (tRow.nHpAdd + tRow.nVit) * 256 + tRow.nLifePerLevel * (nLevel - 1) * 64;
-        EXPECT_EQ(Stat(hPlayer, STAT_MAXLIFE), nLife);
+        EXPECT_EQ(Stat(hPlayer, STAT_MAX_LIFE), nLife);
         EXPECT_EQ(Stat(hPlayer, STAT_LIFE), nLife);
-        EXPECT_EQ(Stat(hPlayer, STAT_MAXMANA), tRow.nInt * 256 + tRow.nManaPerLevel * (nLevel - 1) * 64);
-        EXPECT_EQ(Stat(hPlayer, STAT_MAXSTAMINA),
+        EXPECT_EQ(Stat(hPlayer, STAT_MAX_MANA), tRow.nInt * 256 + tRow.nManaPerLevel * (nLevel - 1) * 64);
+        EXPECT_EQ(Stat(hPlayer, STAT_MAX_STAMINA),
                   tRow.nStamina * 256 + tRow.nStaminaPerLevel * (nLevel - 1) * 64);
     }
 }
@@ -199,18 +199,18 @@ TEST_F(PlrStartTest, LevelUpHandsOutPointsPoolsAndTellsEveryone)
         {
             StatsSetUnitStat(hPlayer, STAT_LIFE, 0, 0);
         }
-        const int32_t nMaxLife = Stat(hPlayer, STAT_MAXLIFE);
-        const int32_t nMaxMana = Stat(hPlayer, STAT_MAXMANA);
-        const int32_t nMaxStamina = Stat(hPlayer, STAT_MAXSTAMINA);
+        const int32_t nMaxLife = Stat(hPlayer, STAT_MAX_LIFE);
+        const int32_t nMaxMana = Stat(hPlayer, STAT_MAX_MANA);
+        const int32_t nMaxStamina = Stat(hPlayer, STAT_MAX_STAMINA);
         GainLevels(m_ptGame, hPlayer, 4);
         EXPECT_EQ(Stat(hPlayer, STAT_LEVEL), 4);
         EXPECT_EQ(static_cast<uint32_t>(Stat(hPlayer, kLevelExperience)),
                   DataTablesGetExperienceForLevel(0, 4));
         EXPECT_EQ(Stat(hPlayer, STAT_UNSPENT_STAT_POINTS), 15);
         EXPECT_EQ(Stat(hPlayer, kSkillPoints), 3);
-        EXPECT_EQ(Stat(hPlayer, STAT_MAXLIFE), nMaxLife + 8 * 3 * 64);
+        EXPECT_EQ(Stat(hPlayer, STAT_MAX_LIFE), nMaxLife + 8 * 3 * 64);
         EXPECT_EQ(Stat(hPlayer, STAT_LIFE), bDead ? 0 : nMaxLife + 8 * 3 * 64);
-        EXPECT_EQ(Stat(hPlayer, STAT_MAXMANA), nMaxMana + 6 * 3 * 64);
+        EXPECT_EQ(Stat(hPlayer, STAT_MAX_MANA), nMaxMana + 6 * 3 * 64);
         EXPECT_EQ(Stat(hPlayer, STAT_MANA), nMaxMana + 6 * 3 * 64);
         EXPECT_EQ(Stat(hPlayer, STAT_STAMINA), nMaxStamina + 4 * 3 * 64);
         const std::vector<uint8_t> vSent = SentIds(m_ptClient);
@@ -231,13 +231,13 @@ TEST_F(PlrStartTest, LevelUpHandsOutPointsPoolsAndTellsEveryone)
 TEST_F(PlrStartTest, LevelUpWithoutClassRowKeepsOnlyTheLevel)
 {
     HUNIT hPlayer = NewPlayer();
-    const int32_t nMaxLife = Stat(hPlayer, STAT_MAXLIFE);
+    const int32_t nMaxLife = Stat(hPlayer, STAT_MAX_LIFE);
     ScopedValue<int32_t> tNoRows(&sgptDataTables->nCharStats, 0);
     GainLevels(m_ptGame, hPlayer, 3);
     EXPECT_EQ(Stat(hPlayer, STAT_LEVEL), 3);
     EXPECT_EQ(Stat(hPlayer, STAT_UNSPENT_STAT_POINTS), 0);
     EXPECT_EQ(Stat(hPlayer, kSkillPoints), 0);
-    EXPECT_EQ(Stat(hPlayer, STAT_MAXLIFE), nMaxLife);
+    EXPECT_EQ(Stat(hPlayer, STAT_MAX_LIFE), nMaxLife);
 }
 
 TEST_F(PlrStartTest, SpendStatPoint)
@@ -275,7 +275,7 @@ TEST_F(PlrStartTest, SpendStatPoint)
         StatsSetUnitStat(hPlayer, STAT_UNSPENT_STAT_POINTS, tCase.nPoints, 0);
         StatsSetUnitStat(hPlayer, STAT_MANA, 256, 0);
         std::map<int32_t, int32_t> tBefore;
-        for (int32_t nStat = 0; nStat <= STAT_MAXSTAMINA; ++nStat)
+        for (int32_t nStat = 0; nStat <= STAT_MAX_STAMINA; ++nStat)
         {
             tBefore[nStat] = Stat(hPlayer, nStat);
         }
@@ -291,11 +291,11 @@ TEST_F(PlrStartTest, SpendStatPoint)
         {
             tExpected[STAT_UNSPENT_STAT_POINTS] -= 1;
             tExpected[tCase.nStat] += 1;
-            tExpected[STAT_MAXMANA] += tCase.nMaxMana;
+            tExpected[STAT_MAX_MANA] += tCase.nMaxMana;
             tExpected[STAT_MANA] += tCase.nMaxMana;
-            tExpected[STAT_MAXLIFE] += tCase.nMaxLife;
+            tExpected[STAT_MAX_LIFE] += tCase.nMaxLife;
             tExpected[STAT_LIFE] += tCase.nMaxLife;
-            tExpected[STAT_MAXSTAMINA] += tCase.nMaxStamina;
+            tExpected[STAT_MAX_STAMINA] += tCase.nMaxStamina;
             tExpected[STAT_STAMINA] += tCase.nMaxStamina;
         }
         for (const auto& [nStat, nValue] : tExpected)
@@ -311,9 +311,9 @@ TEST_F(PlrStartTest, VitalityCutsLifeToTheMaximum)
     tRow->nLifePerVitality = 8;
     HUNIT hPlayer = NewPlayer();
     StatsSetUnitStat(hPlayer, STAT_UNSPENT_STAT_POINTS, 1, 0);
-    StatsSetUnitStat(hPlayer, STAT_LIFE, Stat(hPlayer, STAT_MAXLIFE) + 1000, 0);
+    StatsSetUnitStat(hPlayer, STAT_LIFE, Stat(hPlayer, STAT_MAX_LIFE) + 1000, 0);
     ASSERT_TRUE(PlayerSpendStatPoint(hPlayer, STAT_VITALITY));
-    EXPECT_EQ(Stat(hPlayer, STAT_LIFE), Stat(hPlayer, STAT_MAXLIFE));
+    EXPECT_EQ(Stat(hPlayer, STAT_LIFE), Stat(hPlayer, STAT_MAX_LIFE));
 }
 
 TEST_F(PlrStartTest, FirstEntryCarriesTheStartSkillOnly)

@@ -98,7 +98,7 @@ protected:
         }
         SkillsSetLevel(hPlayer, kVolley, 3, 0, __FILE__, __LINE__);
         SkillsSetRightSkill(hPlayer, kVolley, SKILLS_OWN_SKILL);
-        StatsSetUnitStat(hPlayer, STAT_MAXMANA, 100 * 256, 0);
+        StatsSetUnitStat(hPlayer, STAT_MAX_MANA, 100 * 256, 0);
         StatsSetUnitStat(hPlayer, STAT_MANA, 100 * 256, 0);
         StatsSetUnitStat(hPlayer, STAT_STAMINA, 100 * 256, 0);
         UnitGetPlayerInfo(hPlayer)->dwLastPositionFrame = m_ptGame->dwFrame;
@@ -108,7 +108,7 @@ protected:
     HUNIT Monster(int32_t nDX, int32_t nDY)
     {
         HUNIT hMonster = At(UNIT_MONSTER, kMonsterClass, nDX, nDY);
-        StatsSetUnitStat(hMonster, STAT_MAXLIFE, 100000 * 256, 0);
+        StatsSetUnitStat(hMonster, STAT_MAX_LIFE, 100000 * 256, 0);
         StatsSetUnitStat(hMonster, STAT_LIFE, 100000 * 256, 0);
         return hMonster;
     }

@@ -157,7 +157,7 @@ protected:
         WithGame(
             [&](SGAMEDATA*, HUNIT hPlayer)
             {
-                for (const int32_t nStat : {STAT_MAXLIFE, STAT_LIFE, STAT_MAXMANA, STAT_MANA})
+                for (const int32_t nStat : {STAT_MAX_LIFE, STAT_LIFE, STAT_MAX_MANA, STAT_MANA})
                 {
                     StatsSetUnitStat(hPlayer, nStat, nPoints << 8, 0);
                 }
@@ -170,8 +170,8 @@ protected:
         WithGame(
             [&](SGAMEDATA*, HUNIT hPlayer)
             {
-                StatsSetUnitStat(hPlayer, STAT_LIFE, StatsGetUnitStat(hPlayer, STAT_MAXLIFE, 0), 0);
-                StatsSetUnitStat(hPlayer, STAT_MANA, StatsGetUnitStat(hPlayer, STAT_MAXMANA, 0), 0);
+                StatsSetUnitStat(hPlayer, STAT_LIFE, StatsGetUnitStat(hPlayer, STAT_MAX_LIFE, 0), 0);
+                StatsSetUnitStat(hPlayer, STAT_MANA, StatsGetUnitStat(hPlayer, STAT_MAX_MANA, 0), 0);
             });
     }
 

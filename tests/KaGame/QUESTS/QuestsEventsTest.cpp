@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "KaCommon/DATATBLS/MonStats.h"
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/INVENTORY/Inventory.h"
 #include "KaCommon/Monsters/MonsterData.h"
 #include "KaCommon/Text/Text.h"
@@ -273,7 +274,7 @@ TEST_F(QuestsEventsTest, ALevelChangeReachesEveryQuest)
 class QuestsLevelChangeTest : public katest::QuestsFixture
 {
 protected:
-    QuestsLevelChangeTest() : m_tPortal(kPortalClass)
+    QuestsLevelChangeTest() : m_tPortal(OBJECT_TOWN_PORTAL)
     {
         SACT* ptAct = m_ptGame->ptAct[0];
         m_vRooms.push_back(
@@ -304,7 +305,6 @@ protected:
         return hPlayer;
     }
 
-    static constexpr int32_t kPortalClass = 59;
     static constexpr DWORD kNow = 1000000;
     RowEdit m_tPortal;
 };
@@ -328,8 +328,8 @@ TEST_F(QuestsLevelChangeTest, WalkingRaisesTheChangeOnceAndATownPortalTwice)
     m_vCalls.clear();
     SCLIENT* ptTraveller = nullptr;
     HUNIT hTraveller = PlayerIn(0, &ptTraveller);
-    HUNIT hHere = Place(UNIT_OBJECT, kPortalClass, 0, 0);
-    HUNIT hThere = Place(UNIT_OBJECT, kPortalClass, Level2(), 0);
+    HUNIT hHere = Place(UNIT_OBJECT, OBJECT_TOWN_PORTAL, 0, 0);
+    HUNIT hThere = Place(UNIT_OBJECT, OBJECT_TOWN_PORTAL, Level2(), 0);
     SUnitLinkUnitPair(hHere, hThere);
     UnitSetOwner(hHere, hThere);
     UnitSetOwner(hThere, hHere);

@@ -246,11 +246,11 @@ protected:
             [&](SGAMEDATA*, HUNIT hPlayer)
             {
                 StatsSetUnitStat(hPlayer, STAT_LEVEL, 30, 0);
-                StatsSetUnitStat(hPlayer, STAT_MAXLIFE, 50000 << 8, 0);
+                StatsSetUnitStat(hPlayer, STAT_MAX_LIFE, 50000 << 8, 0);
                 StatsSetUnitStat(hPlayer, STAT_LIFE, 50000 << 8, 0);
                 StatsSetUnitStat(hPlayer, STAT_ATTACK_RATING, 5000, 0);
-                StatsSetUnitStat(hPlayer, STAT_MINDAMAGE, 300, 0);
-                StatsSetUnitStat(hPlayer, STAT_MAXDAMAGE, 400, 0);
+                StatsSetUnitStat(hPlayer, STAT_MIN_DAMAGE, 300, 0);
+                StatsSetUnitStat(hPlayer, STAT_MAX_DAMAGE, 400, 0);
             });
     }
     // One turn of a long fight: the client's heartbeat, as it sends one now
@@ -260,7 +260,7 @@ protected:
         katest::SendSystem(m_dwClient, katest::SysPing(GetTickCount(), 0));
         SrvPumpNetwork();
         WithGame([&](SGAMEDATA*, HUNIT hPlayer)
-                 { StatsSetUnitStat(hPlayer, STAT_LIFE, StatsGetUnitStat(hPlayer, STAT_MAXLIFE, 0), 0); });
+                 { StatsSetUnitStat(hPlayer, STAT_LIFE, StatsGetUnitStat(hPlayer, STAT_MAX_LIFE, 0), 0); });
     }
     // The client runs up to the monster and strikes at it until it dies;
     // true when it did.

@@ -21,7 +21,6 @@ namespace
 
 constexpr int32_t kIndex = 39;
 constexpr int32_t kRitualLevel = 120;
-constexpr int32_t kPortalClass = 59;
 constexpr int32_t kWord = 20002;
 constexpr std::array<int32_t, 3> kAltarClasses = {475, 474, 476};
 constexpr std::array<int32_t, 3> kDeathClasses = {541, 542, 540};
@@ -72,7 +71,7 @@ protected:
         }
         return vCalled;
     }
-    HUNIT Portal() { return Place(UNIT_OBJECT, kPortalClass, RoomOf(kRitualLevel)); }
+    HUNIT Portal() { return Place(UNIT_OBJECT, OBJECT_TOWN_PORTAL, RoomOf(kRitualLevel)); }
 
     std::array<HUNIT, 3> m_hAltars{};
     HUNIT m_hRitual = nullptr;

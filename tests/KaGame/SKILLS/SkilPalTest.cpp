@@ -43,7 +43,7 @@ protected:
         Skill().nMana = 2;
         Skill().nLvlMana = 0;
         Skill().nManaShift = 8;
-        StatsSetUnitStat(m_hCaster, STAT_MAXMANA, 100 * kPoint, 0);
+        StatsSetUnitStat(m_hCaster, STAT_MAX_MANA, 100 * kPoint, 0);
         SetMana(m_hCaster, 100 * kPoint);
         Use(1);
     }

@@ -50,7 +50,7 @@ protected:
             StatsAllocUnitList(m_hCaster, 0, nullptr, nullptr);
         }
         SUnitSetAlignment(m_hCaster, ALIGNMENT_GOOD, 0);
-        StatsSetUnitStat(m_hCaster, STAT_MAXLIFE, kFullLife, 0);
+        StatsSetUnitStat(m_hCaster, STAT_MAX_LIFE, kFullLife, 0);
         StatsSetUnitStat(m_hCaster, STAT_LIFE, kFullLife, 0);
         Pin(1);
     }
@@ -87,7 +87,7 @@ protected:
         }
         hUnit->dwFlags |= 0x2 | 0x4 | 0x8;
         SUnitSetAlignment(hUnit, 0, 0);
-        StatsSetUnitStat(hUnit, STAT_MAXLIFE, kFullLife, 0);
+        StatsSetUnitStat(hUnit, STAT_MAX_LIFE, kFullLife, 0);
         StatsSetUnitStat(hUnit, STAT_LIFE, kFullLife, 0);
         return hUnit;
     }

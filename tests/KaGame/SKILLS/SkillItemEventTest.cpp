@@ -341,7 +341,7 @@ TEST_F(SkillItemEventTest, ACrushingBlowTakesAShareOfTheLife)
         }
         StatsSetUnitStat(hOther, 100, c.nPlayers, 0);
         StatsSetUnitStat(hOther, 36, c.nResist, 0);
-        StatsSetUnitStat(hOther, STAT_MAXLIFE, 1000 * kPoint, 0);
+        StatsSetUnitStat(hOther, STAT_MAX_LIFE, 1000 * kPoint, 0);
         StatsSetUnitStat(hOther, STAT_LIFE, 1000 * kPoint, 0);
         SDAMAGE tDamage{};
         EXPECT_EQ(Fire(16, c.nKind, hUnit, hOther, &tDamage, kCrushingBlow), 1);
@@ -378,9 +378,9 @@ TEST_F(SkillItemEventTest, ManaAndLifeGainsStopAtTheMaximum)
     constexpr int32_t kHealAfterKill = 133;
     HUNIT hUnit = Wearer(kManaLeech, 50);
     StatsSetUnitStat(hUnit, kHealAfterKill, 7, 0);
-    StatsSetUnitStat(hUnit, STAT_MAXMANA, 100 * kPoint, 0);
+    StatsSetUnitStat(hUnit, STAT_MAX_MANA, 100 * kPoint, 0);
     StatsSetUnitStat(hUnit, STAT_MANA, 10 * kPoint, 0);
-    StatsSetUnitStat(hUnit, STAT_MAXLIFE, 100 * kPoint, 0);
+    StatsSetUnitStat(hUnit, STAT_MAX_LIFE, 100 * kPoint, 0);
     StatsSetUnitStat(hUnit, STAT_LIFE, 95 * kPoint, 0);
     HUNIT hMonster = Monster();
     SDAMAGE tDamage{};

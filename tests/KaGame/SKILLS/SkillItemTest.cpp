@@ -98,7 +98,7 @@ protected:
         HUNIT hPlayer = Hero();
         hPlayer->nClass = nClass;
         for (const auto& [nStat, nMax] :
-             {std::pair{STAT_LIFE, STAT_MAXLIFE}, std::pair{STAT_MANA, STAT_MAXMANA}})
+             {std::pair{STAT_LIFE, STAT_MAX_LIFE}, std::pair{STAT_MANA, STAT_MAX_MANA}})
         {
             Set(hPlayer, nMax, 1000 * kPoint + 77);
             Set(hPlayer, nStat, 10 * kPoint);
@@ -250,7 +250,7 @@ TEST_F(SkillItemTest, AClassScaledPotionMayBeDoubled)
     HUNIT hOwner = Wounded();
     HUNIT hGolem = Place(UNIT_MONSTER, 290);
     PlayerPetsAddSummon(m_ptGame, hOwner, hGolem, 3, 1);
-    Set(hGolem, STAT_MAXLIFE, 100 * kPoint);
+    Set(hGolem, STAT_MAX_LIFE, 100 * kPoint);
     Set(hGolem, STAT_LIFE, 10 * kPoint);
     EXPECT_EQ(Use(hOwner, InGrid(hOwner, "hp1")), 1);
     const int32_t nGolemGain = Stat(hGolem, STAT_LIFE) - 10 * kPoint;
@@ -258,7 +258,7 @@ TEST_F(SkillItemTest, AClassScaledPotionMayBeDoubled)
     EXPECT_EQ(Stat(hOwner, STAT_LIFE) - 10 * kPoint + nGolemGain, 67 * kPoint);
     // A monster's life gain is doubled by its scale; the cap holds.
     HUNIT hMonster = Monster();
-    Set(hMonster, STAT_MAXLIFE, 50 * kPoint);
+    Set(hMonster, STAT_MAX_LIFE, 50 * kPoint);
     Set(hMonster, STAT_LIFE, 10 * kPoint);
     EXPECT_EQ(Use(hMonster, InGrid(Hero(), "hp1")), 1);
     EXPECT_EQ(Stat(hMonster, STAT_LIFE), 50 * kPoint);
@@ -289,19 +289,19 @@ TEST_F(SkillItemTest, ASecondTimedPotionSpreadsWhatIsLeftOverTheNewLength)
     SSTATLIST* ptList = StatsGetListByState(hPlayer, kStateHealing);
     ASSERT_NE(ptList, nullptr);
     const int32_t nFirst = 45 * kPoint / 175;
-    EXPECT_EQ(StatsGetListStat(ptList, STAT_LIFE_REGEN, 0), nFirst);
+    EXPECT_EQ(StatsGetListStat(ptList, STAT_LIFE_REGEN_PER_FRAME, 0), nFirst);
     EXPECT_EQ(StatsGetListExpireFrame(ptList), static_cast<int32_t>(m_ptGame->dwFrame) + 175);
     // 135 frames later 40 are left: one list of 175 + 40 frames.
     m_ptGame->dwFrame += 135;
     EXPECT_EQ(Use(hPlayer, InGrid(hPlayer, "hp1")), 1);
     EXPECT_EQ(StatsGetListByState(hPlayer, kStateHealing), ptList);
     EXPECT_EQ(StatsGetListExpireFrame(ptList), static_cast<int32_t>(m_ptGame->dwFrame) + 215);
-    EXPECT_EQ(StatsGetListStat(ptList, STAT_LIFE_REGEN, 0), (45 * kPoint + 40 * nFirst) / 215);
+    EXPECT_EQ(StatsGetListStat(ptList, STAT_LIFE_REGEN_PER_FRAME, 0), (45 * kPoint + 40 * nFirst) / 215);
     // A list past its end counts nothing left.
     m_ptGame->dwFrame += 1000;
     EXPECT_EQ(Use(hPlayer, InGrid(hPlayer, "hp1")), 1);
     EXPECT_EQ(StatsGetListExpireFrame(ptList), static_cast<int32_t>(m_ptGame->dwFrame) + 175);
-    EXPECT_EQ(StatsGetListStat(ptList, STAT_LIFE_REGEN, 0), nFirst);
+    EXPECT_EQ(StatsGetListStat(ptList, STAT_LIFE_REGEN_PER_FRAME, 0), nFirst);
 }
 
 // Each timed potion moves the one end timer of its list: three potions leave
@@ -353,7 +353,7 @@ TEST_F(SkillItemTest, TimedStatesCuresAndStamina)
     EXPECT_EQ(StatsGetListStat(ptThaw, 43, 0), 50);
 
     // Stamina starts from its maximum, not above it.
-    Set(hPlayer, STAT_MAXSTAMINA, 100 * kPoint);
+    Set(hPlayer, STAT_MAX_STAMINA, 100 * kPoint);
     Set(hPlayer, STAT_STAMINA, 3 * kPoint);
     EXPECT_EQ(Use(hPlayer, InGrid(hPlayer, "vps")), 1);
     EXPECT_EQ(Stat(hPlayer, STAT_STAMINA), 100 * kPoint);

@@ -315,7 +315,7 @@ TEST_F(SkillMagTest, DamageSoaksIntoManaUntilItIsGone)
     {
         SCOPED_TRACE(tCase.nMana);
         ASSERT_NE(ShieldUp(), nullptr);
-        StatsSetUnitStat(m_hCaster, STAT_MAXMANA, 2100000000, 0);
+        StatsSetUnitStat(m_hCaster, STAT_MAX_MANA, 2100000000, 0);
         StatsSetUnitStat(m_hCaster, STAT_MANA, tCase.nMana, 0);
         SDAMAGE tDamage{};
         tDamage.nPhysical = tCase.nPhysical;

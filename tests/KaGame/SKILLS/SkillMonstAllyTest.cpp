@@ -88,7 +88,7 @@ TEST_F(SkillMonstAllyTest, ASplitSpawnsItsCountAndKillsTheCaster)
         {
             StatsAllocUnitList(m_hCaster, 0, nullptr, nullptr);
         }
-        StatsSetUnitStat(m_hCaster, STAT_MAXLIFE, kFullLife, 0);
+        StatsSetUnitStat(m_hCaster, STAT_MAX_LIFE, kFullLife, 0);
         StatsSetUnitStat(m_hCaster, STAT_LIFE, kFullLife, 0);
     }
 }
@@ -108,7 +108,7 @@ TEST_F(SkillMonstAllyTest, HealingAnAllyTakesAPercentOfItsMaximum)
         SCOPED_TRACE(szLow);
         Skill().nCalc[0] = Calc(szLow);
         Skill().nCalc[1] = Calc(szHigh);
-        StatsSetUnitStat(hAlly, STAT_MAXLIFE, nMax, 0);
+        StatsSetUnitStat(hAlly, STAT_MAX_LIFE, nMax, 0);
         StatsSetUnitStat(hAlly, STAT_LIFE, nLife, 0);
         Use(1, hAlly);
         EXPECT_EQ(sSrvDoFunc096(m_ptGame, m_hCaster, m_nSkill, 1), 1);
@@ -145,7 +145,7 @@ TEST_F(SkillMonstAllyTest, EatingACorpseFreesItAndHeals)
     EXPECT_EQ(sSrvDoFunc108(m_ptGame, m_hCaster, m_nSkill, 1), 0);
 
     const HUNIT hCorpse = Foe(-2, 0);
-    StatsSetUnitStat(hCorpse, STAT_MAXLIFE, 200 * 256, 0);
+    StatsSetUnitStat(hCorpse, STAT_MAX_LIFE, 200 * 256, 0);
     hCorpse->nMode = 12;
     const uint32_t dwId = UnitGetId(hCorpse);
     StatsSetUnitStat(m_hCaster, STAT_LIFE, 1000 * 256, 0);
@@ -166,7 +166,7 @@ TEST_F(SkillMonstAllyTest, AResurrectionRestoresADeadMonster)
     ASSERT_TRUE(MonsterIsDead(hAlly));
     Use(1, hAlly);
     EXPECT_EQ(sSrvDoFunc097(m_ptGame, m_hCaster, m_nSkill, 1), 1);
-    EXPECT_EQ(Life(hAlly), StatsGetUnitStat(hAlly, STAT_MAXLIFE, 0));
+    EXPECT_EQ(Life(hAlly), StatsGetUnitStat(hAlly, STAT_MAX_LIFE, 0));
     EXPECT_EQ(hAlly->dwFlags & 0xEu, 0xEu);
     EXPECT_NE(hAlly->dwFlags & kSpawnedFlag, 0u);
 }
@@ -194,7 +194,7 @@ TEST_F(SkillMonstAllyTest, ARallyReachesEveryFittingAlly)
         }
         hUnit->dwFlags |= 0xE;
         SUnitSetAlignment(hUnit, ALIGNMENT_GOOD, 0);
-        StatsSetUnitStat(hUnit, STAT_MAXLIFE, kFullLife, 0);
+        StatsSetUnitStat(hUnit, STAT_MAX_LIFE, kFullLife, 0);
         StatsSetUnitStat(hUnit, STAT_LIFE, kFullLife, 0);
         vAllies.push_back(hUnit);
     }

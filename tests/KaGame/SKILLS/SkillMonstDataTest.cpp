@@ -75,7 +75,7 @@ TEST_F(SkillMonstFieldTest, TheFieldHoundsFireTheirMissileSkills)
         SCOPED_TRACE(testing::Message() << "class " << tCase.nClass << " at " << tCase.nDistance);
         EXPECT_NE(std::find(vPlaced.begin(), vPlaced.end(), tCase.nClass), vPlaced.end());
         HUNIT hPlayer = PlayerAt(30 + tCase.nDistance, 30);
-        StatsSetUnitStat(hPlayer, STAT_MAXLIFE, kFullLife, 0);
+        StatsSetUnitStat(hPlayer, STAT_MAX_LIFE, kFullLife, 0);
         StatsSetUnitStat(hPlayer, STAT_LIFE, kFullLife, 0);
         HUNIT hHound = At(UNIT_MONSTER, tCase.nClass, 30, 30);
         ASSERT_NE(hHound, nullptr);

@@ -291,7 +291,7 @@ public:
         SkillsSetLevel(m_hCaster, nSkill, 3, 0, __FILE__, __LINE__);
         UnitSetUsedSkill(m_hCaster, SkillsGetSkillByIdAndOwner(m_hCaster, nSkill, SKILLS_OWN_SKILL));
         UnitSetTargetUnit(m_hCaster, hFoe);
-        StatsSetUnitStat(m_hCaster, STAT_MAXMANA, 500 * 256, 0);
+        StatsSetUnitStat(m_hCaster, STAT_MAX_MANA, 500 * 256, 0);
         StatsSetUnitStat(m_hCaster, STAT_MANA, 500 * 256, 0);
         Pin(99);
         hFoe->tSeed = SSEED{7, 7};

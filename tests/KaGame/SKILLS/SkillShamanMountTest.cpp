@@ -54,7 +54,7 @@ protected:
         if (hUnit != nullptr)
         {
             hUnit->dwFlags |= 0xE;
-            StatsSetUnitStat(hUnit, STAT_MAXLIFE, kFullLife, 0);
+            StatsSetUnitStat(hUnit, STAT_MAX_LIFE, kFullLife, 0);
             StatsSetUnitStat(hUnit, STAT_LIFE, kFullLife, 0);
         }
         return hUnit;
@@ -268,7 +268,7 @@ TEST_F(SkillShamanMountTest, TheRestoringStartLeavesTheMonsterUnselectable)
     SUnitDmgKillUnit(m_ptGame, hDead, m_hCaster, 0);
     ASSERT_TRUE(SUnitIsDead(hDead));
     EXPECT_EQ(sSrvStFunc61(m_ptGame, hDead, m_nSkill, 1), 1);
-    EXPECT_EQ(StatsGetUnitStat(hDead, STAT_LIFE, 0), StatsGetUnitStat(hDead, STAT_MAXLIFE, 0));
+    EXPECT_EQ(StatsGetUnitStat(hDead, STAT_LIFE, 0), StatsGetUnitStat(hDead, STAT_MAX_LIFE, 0));
     EXPECT_EQ(hDead->dwFlags & 0xEu, 0u);
     EXPECT_NE(hDead->dwFlags & 0x4000000u, 0u);
     EXPECT_EQ(sSrvStFunc61(m_ptGame, Player(), m_nSkill, 1), 0);

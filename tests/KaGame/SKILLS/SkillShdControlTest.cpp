@@ -290,7 +290,7 @@ TEST_F(SkillShdSelfTest, ABlastAroundTheUnitHurtsTheFoesInItsRadius)
     const HUNIT hFar = Foe(20, 0);
     for (const HUNIT hFoe : {hNear, hFar})
     {
-        StatsSetUnitStat(hFoe, STAT_MAXLIFE, 100 << 8, 0);
+        StatsSetUnitStat(hFoe, STAT_MAX_LIFE, 100 << 8, 0);
         StatsSetUnitStat(hFoe, STAT_LIFE, 100 << 8, 0);
     }
     EXPECT_EQ(sSrvDoFunc053(m_ptGame, m_hCaster, m_nSkill, 1), 1);

@@ -248,7 +248,7 @@ TEST_F(SkillWlkCurseTest, AnOwnerTakesAShareOfItsPetsDamage)
     HUNIT hOwner = Player();
     HUNIT hPet = Monster();
     AISetOwner(m_ptGame, hPet, UnitGetId(hOwner), UNIT_PLAYER, 0, 0);
-    StatsSetUnitStat(hOwner, STAT_MAXLIFE, 50 * kPoint, 0);
+    StatsSetUnitStat(hOwner, STAT_MAX_LIFE, 50 * kPoint, 0);
     StatsSetUnitStat(hOwner, STAT_LIFE, kPoint + kPoint / 2, 0);
     SDAMAGE tDamage{};
     tDamage.nTotal = 100 * kPoint;
@@ -343,7 +343,7 @@ TEST_F(SkillWlkCurseTest, AnAttackerOfACursedUnitGainsLife)
          {Case{100 * kPoint, 100 * kPoint + 20 * kPoint * nGain / 100}, Case{199 * kPoint, 200 * kPoint}})
     {
         HUNIT hAttacker = Player();
-        StatsSetUnitStat(hAttacker, STAT_MAXLIFE, 200 * kPoint, 0);
+        StatsSetUnitStat(hAttacker, STAT_MAX_LIFE, 200 * kPoint, 0);
         StatsSetUnitStat(hAttacker, STAT_LIFE, tCase.nLife, 0);
         SDAMAGE tDamage{};
         tDamage.nPhysical = 20 * kPoint;
@@ -363,9 +363,9 @@ TEST_F(SkillWlkCurseTest, StolenLifeIsSharedWithTheOwner)
     HUNIT hOwner = Player();
     HUNIT hPet = Monster();
     AISetOwner(m_ptGame, hPet, UnitGetId(hOwner), UNIT_PLAYER, 0, 0);
-    StatsSetUnitStat(hOwner, STAT_MAXLIFE, 500 * kPoint, 0);
+    StatsSetUnitStat(hOwner, STAT_MAX_LIFE, 500 * kPoint, 0);
     StatsSetUnitStat(hOwner, STAT_LIFE, 100 * kPoint, 0);
-    StatsSetUnitStat(hPet, STAT_MAXLIFE, 100 * kPoint, 0);
+    StatsSetUnitStat(hPet, STAT_MAX_LIFE, 100 * kPoint, 0);
     StatsSetUnitStat(hPet, STAT_LIFE, 99 * kPoint, 0);
     HUNIT hVictim = Player(); // a player drains at 100
     StatsSetUnitStat(hVictim, STAT_LIFE, 1000 * kPoint, 0);

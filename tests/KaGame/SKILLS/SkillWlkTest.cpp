@@ -78,7 +78,7 @@ protected:
         EXPECT_NE(hUnit, nullptr);
         hUnit->dwFlags |= 0x2 | 0x4 | 0x8;
         SUnitSetAlignment(hUnit, 0, 0);
-        StatsSetUnitStat(hUnit, STAT_MAXLIFE, kFullLife, 0);
+        StatsSetUnitStat(hUnit, STAT_MAX_LIFE, kFullLife, 0);
         StatsSetUnitStat(hUnit, STAT_LIFE, kFullLife, 0);
         EXPECT_EQ(UnitGetPosX(hUnit), nX);
         EXPECT_EQ(UnitGetPosY(hUnit), nY);
@@ -207,7 +207,7 @@ TEST_F(SkillWlkTest, TheGoreColossusSharesItsOwnersHealing)
     EXPECT_EQ(SkillsShareHealingWithPet(m_ptGame, hPlayer, 1000), 1000) << "no golem";
     HUNIT hGolem = Place(UNIT_MONSTER, kGoreColossus);
     PlayerPetsAddSummon(m_ptGame, hPlayer, hGolem, kGolemPetType, 1);
-    StatsSetUnitStat(hGolem, STAT_MAXLIFE, 100 * kPoint, 0);
+    StatsSetUnitStat(hGolem, STAT_MAX_LIFE, 100 * kPoint, 0);
     StatsSetUnitStat(hGolem, STAT_LIFE, 10 * kPoint, 0);
     const int32_t nShare =
         DataTablesGetSkillStats(DataTablesGetMonStats(kGoreColossus)->nSkill[0])->nParam[5];
@@ -252,13 +252,13 @@ TEST_F(SkillWlkTest, APetGetsItsSkillsLifePercent)
 {
     HUNIT hOwner = Player();
     HUNIT hPet = Monster();
-    StatsSetUnitStat(hPet, STAT_MAXLIFE, 200 * kPoint, 0);
+    StatsSetUnitStat(hPet, STAT_MAX_LIFE, 200 * kPoint, 0);
     StatsSetUnitStat(hPet, STAT_LIFE, 3 * kPoint, 0);
     const int32_t nPercent = SkillsEvalCalc(hOwner, Row(kCurseSkill)->nCalc[0], kCurseSkill, 3);
     ASSERT_GT(nPercent, 0);
     ASSERT_EQ(SkillsInitPet(m_ptGame, hOwner, hPet, kCurseSkill, 3, 1), 1);
     const int32_t nExpected = 200 * kPoint + 200 * kPoint * nPercent / 100;
-    EXPECT_EQ(Stat(hPet, STAT_MAXLIFE), nExpected);
+    EXPECT_EQ(Stat(hPet, STAT_MAX_LIFE), nExpected);
     EXPECT_EQ(Stat(hPet, STAT_LIFE), nExpected);
 }
 

@@ -2,6 +2,7 @@
 // unsummon that only takes the owner's own pet.
 #include <gtest/gtest.h>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/SKILLS/Skills.h"
 #include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/Units.h"
@@ -54,7 +55,6 @@ TEST_F(SkillsAttackTest, AttacksNeedATargetOrAnItem)
 // reach, so that a foe beside the player is still struck.
 TEST_F(SkillsAttackTest, APlainBlowWithAToHitBonusStrikesTheFoeBeside)
 {
-    constexpr int32_t kToHitBonusStat = 325;
     HUNIT hPlayer = Player();
     Arm(hPlayer, kSkill, 1);
     HUNIT hMonster = Monster();
@@ -64,8 +64,8 @@ TEST_F(SkillsAttackTest, APlainBlowWithAToHitBonusStrikesTheFoeBeside)
     ASSERT_TRUE(SUnitWarpUnit(m_ptGame, hMonster, UnitGetRoom(hPlayer), nX, nY, 1, 1));
     StatsSetUnitStat(hPlayer, STAT_LEVEL, 30, 0);
     StatsSetUnitStat(hPlayer, STAT_ATTACK_RATING, 5000, 0);
-    StatsSetUnitStat(hPlayer, kToHitBonusStat, 50, 0);
-    StatsSetUnitStat(hMonster, STAT_MAXLIFE, 100000 << 8, 0);
+    StatsSetUnitStat(hPlayer, STAT_TO_HIT_BONUS, 50, 0);
+    StatsSetUnitStat(hMonster, STAT_MAX_LIFE, 100000 << 8, 0);
     StatsSetUnitStat(hMonster, STAT_LIFE, 100000 << 8, 0);
     UnitSetTargetUnit(hPlayer, hMonster);
     for (int nBlow = 0; nBlow < 10; ++nBlow)

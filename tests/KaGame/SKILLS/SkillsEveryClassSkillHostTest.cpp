@@ -430,8 +430,8 @@ protected:
         WithGame(
             [&](SGAMEDATA*, HUNIT hPlayer)
             {
-                StatsSetUnitStat(hPlayer, STAT_MAXLIFE, kSturdyLife * kLifeUnit, 0);
-                StatsSetUnitStat(hPlayer, STAT_MAXMANA, kDeepMana * kLifeUnit, 0);
+                StatsSetUnitStat(hPlayer, STAT_MAX_LIFE, kSturdyLife * kLifeUnit, 0);
+                StatsSetUnitStat(hPlayer, STAT_MAX_MANA, kDeepMana * kLifeUnit, 0);
                 StatsSetUnitStat(hPlayer, STAT_ATTACK_RATING, kAttackRating, 0);
             });
         for (const int32_t nSkill : LearningOrder(bClass))

@@ -25,7 +25,6 @@ protected:
     static constexpr int32_t kLevel = 30;
     static constexpr int32_t kPoints = 60;
     static constexpr int32_t kUnspentSkillPoints = 5;
-    static constexpr int32_t kUnspentStatPoints = 4;
     static constexpr int32_t kStrong = 100; // strength and dexterity past every skill's need
 
     // The class's skills in table order, each placed after its prerequisites

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "KaCommon/SKILLS/SkillsUse.h"
 #include "tests/KaGame/SKILLS/SkillsLearnHostFixture.h"
 
@@ -67,7 +68,7 @@ TEST_F(SkillsLearnHostTest, AWeaponSkillWaitsForTheStrengthItNeeds)
         [&](SGAMEDATA*, HUNIT hPlayer)
         {
             nStrength = StatsGetUnitStat(hPlayer, STAT_STRENGTH, 0);
-            StatsSetUnitStat(hPlayer, kUnspentStatPoints, nNeeded, 0);
+            StatsSetUnitStat(hPlayer, STAT_UNSPENT_STAT_POINTS, nNeeded, 0);
             // A client asks for no point the server refuses (a refusal ends its game).
             EXPECT_EQ(SkillsCheckStatRequirements(hPlayer, kLeap), 0);
         });

@@ -67,7 +67,7 @@ protected:
             [&](SGAMEDATA*, HUNIT hPlayer)
             {
                 SkillsSetLevel(hPlayer, nSkill, nLevel, 0, __FILE__, __LINE__);
-                StatsSetUnitStat(hPlayer, STAT_MAXMANA, 500 << 8, 0);
+                StatsSetUnitStat(hPlayer, STAT_MAX_MANA, 500 << 8, 0);
                 StatsSetUnitStat(hPlayer, STAT_MANA, 500 << 8, 0);
                 tAt = {UnitGetPosX(hPlayer), UnitGetPosY(hPlayer)};
             });
@@ -380,7 +380,7 @@ TEST_F(SkillsSummonHostTest, TheVineBurstsACorpseBesideAFoe)
         WithGame(
             [&](SGAMEDATA* ptGame, HUNIT hPlayer)
             {
-                StatsSetUnitStat(hPlayer, STAT_LIFE, StatsGetUnitStat(hPlayer, STAT_MAXLIFE, 0), 0);
+                StatsSetUnitStat(hPlayer, STAT_LIFE, StatsGetUnitStat(hPlayer, STAT_MAX_LIFE, 0), 0);
                 const HUNIT hCorpse = SUnitFindUnit(ptGame, UNIT_MONSTER, dwCorpse);
                 bUsed = bUsed || (hCorpse != nullptr && StatsGetState(hCorpse, kCorpseUsed) != 0);
                 const HUNIT hFoe = SUnitFindUnit(ptGame, UNIT_MONSTER, dwFoe);

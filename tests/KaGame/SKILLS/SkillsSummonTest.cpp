@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "KaCommon/DATATBLS/RowIds.h"
 #include "SkillsFixture.h"
 #include "KaCommon/COLLISN/Collision.h"
 #include "KaCommon/DRLG/Drlg.h"
@@ -20,7 +21,6 @@ namespace SkillsSummonTestLocal
 namespace
 {
 
-constexpr int32_t kTownPortal = 59;
 constexpr int32_t kRedPortal = 60;
 constexpr int32_t kTown = 1;
 constexpr int32_t kField = 2; // the fixture's level
@@ -123,9 +123,9 @@ TEST_F(SkillsSummonTest, APortalInTownIsRefusedButTheRedPortalToItsLevel)
         int32_t nClass;
         int32_t nLevel;
         bool bRefused;
-    } tCases[] = {{kTownPortal, kField, true},
+    } tCases[] = {{OBJECT_TOWN_PORTAL, kField, true},
                   {kRedPortal, kField, true},
-                  {kTownPortal, 39, true},
+                  {OBJECT_TOWN_PORTAL, 39, true},
                   {kRedPortal, 39, false}};
     for (const auto& tCase : tCases)
     {
@@ -146,7 +146,7 @@ TEST_F(SkillsSummonTest, APortalOpensWithItsPartnerInTheDestination)
     HUNIT hPlayer = Player();
     HUNIT hPortal = nullptr;
     ASSERT_EQ(SkillsCreatePortal(m_ptGame, hPlayer, Room(0), UnitGetPosX(hPlayer) + 6,
-                                 UnitGetPosY(hPlayer) + 6, kTown, &hPortal, kTownPortal, 0),
+                                 UnitGetPosY(hPlayer) + 6, kTown, &hPortal, OBJECT_TOWN_PORTAL, 0),
               1);
     ASSERT_NE(hPortal, nullptr);
     EXPECT_EQ(DungeonGetRoomLevelId(UnitGetRoom(hPortal)), kField);
@@ -170,7 +170,7 @@ TEST_F(SkillsSummonTest, APortalToAnotherActOrWithoutAPartnerLeavesNothing)
     {
         HUNIT hPortal = hPlayer;
         EXPECT_EQ(SkillsCreatePortal(m_ptGame, hPlayer, Room(0), UnitGetPosX(hPlayer) + 6,
-                                     UnitGetPosY(hPlayer) + 6, nLevel, &hPortal, kTownPortal, 0),
+                                     UnitGetPosY(hPlayer) + 6, nLevel, &hPortal, OBJECT_TOWN_PORTAL, 0),
                   0)
             << nLevel;
         EXPECT_EQ(hPortal, nullptr) << nLevel;
@@ -183,7 +183,7 @@ TEST_F(SkillsSummonTest, APortalToAnotherActOrWithoutAPartnerLeavesNothing)
     EXPECT_EQ(snLogged, 1U);
     // Callers without an output.
     EXPECT_EQ(SkillsCreatePortal(m_ptGame, nullptr, Room(0), UnitGetPosX(hPlayer) + 6,
-                                 UnitGetPosY(hPlayer) + 6, kTown, nullptr, kTownPortal, 1),
+                                 UnitGetPosY(hPlayer) + 6, kTown, nullptr, OBJECT_TOWN_PORTAL, 1),
               1);
 }
 

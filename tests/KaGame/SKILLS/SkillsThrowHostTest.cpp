@@ -112,7 +112,7 @@ protected:
                 ASSERT_NE(hFoe, nullptr);
                 // It stands where it was put, a mark that does not step aside.
                 AIIdle(ptGame, hFoe, kStandStill);
-                StatsSetUnitStat(hFoe, STAT_MAXLIFE, kFoeLife, 0);
+                StatsSetUnitStat(hFoe, STAT_MAX_LIFE, kFoeLife, 0);
                 StatsSetUnitStat(hFoe, STAT_LIFE, kFoeLife, 0);
                 m_dwFoe = UnitGetId(hFoe);
             });

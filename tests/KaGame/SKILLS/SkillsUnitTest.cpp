@@ -30,7 +30,7 @@ TEST_F(SkillsUnitTest, BaseVelocityAndMeleeReachComeFromTheRows)
 TEST_F(SkillsUnitTest, VitalsAboveTheirMaximaComeDown)
 {
     HUNIT hPlayer = Player();
-    for (const int32_t nStat : {STAT_MAXLIFE, STAT_MAXMANA, STAT_MAXSTAMINA})
+    for (const int32_t nStat : {STAT_MAX_LIFE, STAT_MAX_MANA, STAT_MAX_STAMINA})
     {
         StatsSetUnitStat(hPlayer, nStat, 100 * kPoint, 0);
     }

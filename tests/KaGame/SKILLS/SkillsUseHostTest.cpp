@@ -262,7 +262,7 @@ TEST_F(SkillsUseHostTest, TakingAShapePaysItsManaThroughTheClient)
             return;
         }
         WithGame([&](SGAMEDATA*, HUNIT hPlayer)
-                 { StatsSetUnitStat(hPlayer, STAT_MAXMANA, 4 * kStartMana, 0); });
+                 { StatsSetUnitStat(hPlayer, STAT_MAX_MANA, 4 * kStartMana, 0); });
         Select(tCase.nSkill);
         Step(1);
         UseSelected(Use::AtOwnSpot);
@@ -277,7 +277,7 @@ TEST_F(SkillsUseHostTest, TakingAShapePaysItsManaThroughTheClient)
                 {
                     StatsSetUnitStat(hPlayer, STAT_MANA, kStartMana, 0);
                     nRegen = PlayerGetManaRegenPerFrame(hPlayer) +
-                             StatsGetUnitStat(hPlayer, PLAYER_STAT_MANA_REGEN, 0);
+                             StatsGetUnitStat(hPlayer, STAT_MANA_REGEN_PER_FRAME, 0);
                     dwFrame = ptGame->dwFrame;
                 });
             Step(1);

@@ -189,7 +189,7 @@ TEST_F(NpcServiceTest, RefusedServicesTakeNoGold)
 TEST_F(NpcServiceTest, PaidHealingRestoresLifeAndCuresPoison)
 {
     HUNIT hSmith = Npc(kSmith, m_hPlayer);
-    StatsSetUnitStat(m_hPlayer, STAT_MAXLIFE, 40 * 256, 0);
+    StatsSetUnitStat(m_hPlayer, STAT_MAX_LIFE, 40 * 256, 0);
     StatsSetUnitStat(m_hPlayer, STAT_LIFE, 10 * 256, 0);
     SSTATLIST* ptPoison = StatsAllocList(m_hPlayer->hPool, 0, 0, UNIT_PLAYER, UnitGetId(m_hPlayer));
     StatsSetListState(ptPoison, STATE_POISONED);

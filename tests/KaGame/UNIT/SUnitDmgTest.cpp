@@ -59,7 +59,7 @@ protected:
     }
     static void SetLife(HUNIT hUnit, int32_t nPoints)
     {
-        StatsSetUnitStat(hUnit, STAT_MAXLIFE, nPoints * kPoint, 0);
+        StatsSetUnitStat(hUnit, STAT_MAX_LIFE, nPoints * kPoint, 0);
         StatsSetUnitStat(hUnit, STAT_LIFE, nPoints * kPoint, 0);
     }
     static bool IsPlayerTarget(HUNIT hUnit) { return UnitGetType(hUnit) == UNIT_PLAYER; }

@@ -116,7 +116,7 @@ TEST_F(InactiveTest, ARestoredMonsterKeepsItsIdLifeOwnerAndNeutralList)
     SetRestore(2);
     HUNIT hOwner = Monster(2);
     HUNIT hMonster = Monster();
-    StatsSetUnitStat(hMonster, STAT_MAXLIFE, 40 << 8, 0);
+    StatsSetUnitStat(hMonster, STAT_MAX_LIFE, 40 << 8, 0);
     StatsSetUnitStat(hMonster, STAT_LIFE, 15 << 8, 0);
     StatsSetUnitStat(hMonster, STAT_EXPERIENCE, 77, 0);
     HUNIT hMinion = Monster(2);
@@ -131,7 +131,7 @@ TEST_F(InactiveTest, ARestoredMonsterKeepsItsIdLifeOwnerAndNeutralList)
     const HUNIT hBack = SUnitFindUnit(m_ptGame, UNIT_MONSTER, dwId);
     ASSERT_NE(hBack, nullptr);
     EXPECT_EQ(StatsGetUnitStat(hBack, STAT_LIFE, 0), 15 << 8);
-    EXPECT_EQ(StatsGetUnitStat(hBack, STAT_MAXLIFE, 0), 40 << 8);
+    EXPECT_EQ(StatsGetUnitStat(hBack, STAT_MAX_LIFE, 0), 40 << 8);
     EXPECT_EQ(StatsGetUnitStat(hBack, STAT_EXPERIENCE, 0), 77);
     uint32_t dwOwnerId = 0;
     int32_t eOwnerType = -1;
