@@ -35,8 +35,6 @@ constexpr int32_t kSubtileVelocity = 4096; // a velocity that moves a subtile pe
 constexpr int kMaxFrames = 200;
 constexpr int32_t kArrows = 100;
 constexpr uint8_t kRemoveBodyItem = 28;
-constexpr uint8_t kDropCursorItem = 23;
-constexpr uint8_t kInsertBodyItem = 26;
 
 struct SHEADING
 {
@@ -138,53 +136,6 @@ protected:
             });
     }
 
-    // The client drops what is on his cursor.
-    void DropCursorItem()
-    {
-        uint32_t dwItem = 0;
-        WithGame(
-            [&](SGAMEDATA*, HUNIT hPlayer)
-            {
-                const HUNIT hCursor = INVENTORYGetCursorItem(hPlayer->ptInventory);
-                dwItem = hCursor != nullptr ? UnitGetId(hCursor) : 0;
-            });
-        ASSERT_NE(dwItem, 0u);
-        std::vector<uint8_t> vDrop(5, kDropCursorItem);
-        SCmdPutDword(vDrop.data(), 1, dwItem);
-        SendGame(vDrop);
-        Step(2);
-    }
-
-    // A new full stack of the code comes to the cursor; the client puts it
-    // into the empty body location.
-    void Hold(const char* szCode, int32_t nBodyLoc)
-    {
-        uint32_t dwItem = 0;
-        WithGame(
-            [&](SGAMEDATA* ptGame, HUNIT hPlayer)
-            {
-                const HUNIT hItem = ITEMSCreateItemForOwner(hPlayer, katest::ItemIndex(szCode), ptGame, 4, 2,
-                                                            1, 1, 1, 1, 77, 78);
-                ASSERT_NE(hItem, nullptr);
-                StatsSetUnitStat(hItem, STAT_QUANTITY, kArrows, 0);
-                INVENTORYSetCursorItem(hPlayer->ptInventory, hItem);
-                UnitSetMode(hItem, 4);
-                dwItem = UnitGetId(hItem);
-            });
-        std::vector<uint8_t> vInsert(9, kInsertBodyItem);
-        SCmdPutDword(vInsert.data(), 1, dwItem);
-        SCmdPutDword(vInsert.data(), 5, static_cast<uint32_t>(nBodyLoc));
-        SendGame(vInsert);
-        Step(2);
-        WithGame(
-            [&](SGAMEDATA*, HUNIT hPlayer)
-            {
-                const HUNIT hHeld = INVENTORYGetBodyItemByLocation(hPlayer->ptInventory, nBodyLoc);
-                ASSERT_NE(hHeld, nullptr);
-                EXPECT_EQ(UnitGetId(hHeld), dwItem) << szCode << " is in its place";
-            });
-    }
-
     std::unique_ptr<katest::ScriptedClient> m_pClient;
 };
 
@@ -205,7 +156,7 @@ TEST_F(MissileFlightHostTest, AnArrowOverOpenGroundFliesItsSpeedEveryFrameOfItsR
     SendGame({kRemoveBodyItem, static_cast<uint8_t>(INVBODYLOC_LARM), 0});
     DropCursorItem();
     Wield("sbw", INVBODYLOC_RARM);
-    Hold("aqv", INVBODYLOC_LARM);
+    PutOn("aqv", INVBODYLOC_LARM, kArrows);
     SHEADING tHeading{};
     ASSERT_TRUE(FindOpenHeading(&tHeading));
     int32_t nX = 0;

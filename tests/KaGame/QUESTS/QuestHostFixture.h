@@ -180,21 +180,35 @@ protected:
     void Wield(const char* szCode, int32_t nBodyLoc)
     {
         constexpr uint8_t kRemoveBodyItem = 28;
-        constexpr uint8_t kDropCursorItem = 23;
-        constexpr uint8_t kInsertBodyItem = 26;
         SendGame({kRemoveBodyItem, static_cast<uint8_t>(nBodyLoc), 0});
-        uint32_t dwOld = 0;
+        DropCursorItem();
+        PutOn(szCode, nBodyLoc);
+    }
+
+    // The client drops what is on his cursor.
+    void DropCursorItem()
+    {
+        constexpr uint8_t kDropCursorItem = 23;
+        uint32_t dwItem = 0;
         WithGame(
             [&](SGAMEDATA*, HUNIT hPlayer)
             {
                 const HUNIT hCursor = INVENTORYGetCursorItem(hPlayer->ptInventory);
-                dwOld = hCursor != nullptr ? UnitGetId(hCursor) : 0;
+                dwItem = hCursor != nullptr ? UnitGetId(hCursor) : 0;
             });
-        ASSERT_NE(dwOld, 0u);
+        ASSERT_NE(dwItem, 0u);
         std::vector<uint8_t> vDrop(5, kDropCursorItem);
-        SCmdPutDword(vDrop.data(), 1, dwOld);
+        SCmdPutDword(vDrop.data(), 1, dwItem);
         SendGame(vDrop);
         Step(2);
+    }
+
+    // A new item of the code (a stack of nQuantity when that is above 0)
+    // comes to the empty cursor; the client puts it into the empty body
+    // location.
+    void PutOn(const char* szCode, int32_t nBodyLoc, int32_t nQuantity = 0)
+    {
+        constexpr uint8_t kInsertBodyItem = 26;
         uint32_t dwNew = 0;
         WithGame(
             [&](SGAMEDATA* ptGame, HUNIT hPlayer)
@@ -203,6 +217,10 @@ protected:
                 const HUNIT hItem =
                     ITEMSCreateItemForOwner(hPlayer, ItemIndex(szCode), ptGame, 4, 2, 1, 1, 1, 1, 77, 78);
                 ASSERT_NE(hItem, nullptr);
+                if (nQuantity > 0)
+                {
+                    StatsSetUnitStat(hItem, STAT_QUANTITY, nQuantity, 0);
+                }
                 INVENTORYSetCursorItem(hPlayer->ptInventory, hItem);
                 UnitSetMode(hItem, 4);
                 dwNew = UnitGetId(hItem);
