@@ -28,6 +28,7 @@
 #include "KaCommon/UNITS/UnitMode.h"
 #include "KaGame/ITEMS/ItemsServices.h"
 #include "KaGame/PLAYER/PlayerServices.h"
+#include "KaGame/PLAYER/PlrInternal.h"
 #include "KaGame/UNIT/SUnit.h"
 #include "support/ItemUnits.h"
 #include "tests/KaGame/SKILLS/SkillsLearnHostFixture.h"
@@ -348,6 +349,8 @@ struct SSeen
     bool bModeEnded = false;
     bool bRanAgain = false;
     int32_t nMode = -1;
+    int32_t nUses = 0;  // the uses sent
+    int32_t nLevel = 0; // the skill's level with its bonuses
     std::set<int32_t> tCasterStates;
     std::set<int32_t> tMonsterStates;
 };
@@ -399,6 +402,19 @@ bool Shows(const SSkillCase& tCase, const SSeen& tSeen)
         return tSeen.bCorpseUsed;
     }
     return false;
+}
+
+// The mana a use of the row's skill at the level costs, in 256ths, as its
+// columns give it: (levels past the first x lvlmana + mana) shifted by
+// manashift, at least minmana whole points; nothing when both are 0.
+int32_t ManaCost(const SSKILLSTATS& tRow, int32_t nLevel)
+{
+    if (tRow.nMana == 0 && tRow.nLvlMana == 0)
+    {
+        return 0;
+    }
+    const int32_t nCost = (std::max(nLevel - 1, 0) * tRow.nLvlMana + tRow.nMana) << tRow.nManaShift;
+    return std::max(nCost, tRow.nMinMana * kLifeUnit);
 }
 
 class SkillsEveryClassSkillTest : public katest::SkillsLearnHostFixture
@@ -511,13 +527,55 @@ protected:
             });
     }
 
-    // Runs the frames with the player healed after each.
+    // Runs the step with the player's mana held at half its most, so that
+    // every payment shows: what the step took, the frames' regeneration
+    // counted back (none while an aura runs), is kept in m_vPaid when
+    // positive (a gain, from a kill, is no payment).
+    template <typename Fn> void Metered(Fn fnStep)
+    {
+        int64_t nRegen = 0;
+        int64_t nRegenStat = 0;
+        bool bAura = false;
+        int32_t nStart = 0;
+        uint32_t dwFrame = 0;
+        WithGame(
+            [&](SGAMEDATA* ptGame, HUNIT hPlayer)
+            {
+                nStart = StatsGetUnitStat(hPlayer, STAT_MAXMANA, 0) / 2;
+                StatsSetUnitStat(hPlayer, STAT_MANA, nStart, 0);
+                nRegen =
+                    (StatsGetState(hPlayer, STATE_AURAACTIVE) != 0 ? 0
+                                                                   : PlayerGetManaRegenPerFrame(hPlayer)) +
+                    StatsGetUnitStat(hPlayer, PLAYER_STAT_MANA_REGEN, 0);
+                dwFrame = ptGame->dwFrame;
+            });
+        fnStep();
+        WithGame(
+            [&](SGAMEDATA* ptGame, HUNIT hPlayer)
+            {
+                // An aura that runs before or after the step stops the
+                // regeneration: its tick turns it on before the frame's regeneration.
+                bAura = bAura || StatsGetState(hPlayer, STATE_AURAACTIVE) != 0;
+                const int64_t nSpent = nStart +
+                                       ((bAura ? 0 : nRegen) + nRegenStat) * (ptGame->dwFrame - dwFrame) -
+                                       StatsGetUnitStat(hPlayer, STAT_MANA, 0);
+                if (nSpent > 0)
+                {
+                    m_vPaid.push_back(static_cast<int32_t>(nSpent));
+                }
+            });
+    }
+
+    // Runs the frames, each metered, with the player's life refilled after
+    // each.
     void Frames(int nFrames)
     {
         for (int nFrame = 0; nFrame < nFrames; ++nFrame)
         {
-            Step(1);
-            Refill();
+            Metered([&] { Step(1); });
+            WithGame(
+                [&](SGAMEDATA*, HUNIT hPlayer)
+                { StatsSetUnitStat(hPlayer, STAT_LIFE, StatsGetUnitStat(hPlayer, STAT_MAXLIFE, 0), 0); });
         }
     }
 
@@ -707,8 +765,12 @@ protected:
     void UseSkill(int32_t nSkill, Use eUse)
     {
         Select(nSkill);
-        Step(1);
-        SendUse(eUse);
+        Metered(
+            [&]
+            {
+                Step(1);
+                SendUse(eUse);
+            });
     }
 
     // What the case's use has shown so far, added to what was seen before.
@@ -761,10 +823,14 @@ protected:
     {
         SSeen tSeen;
         Look(&tSeen, tCase);
+        WithGame([&](SGAMEDATA*, HUNIT hPlayer)
+                 { tSeen.nLevel = SkillsGetLevelById(hPlayer, tCase.nSkill); });
+        m_vPaid.clear();
         for (int32_t nUse = 0; tCase.eUse != Use::None && nUse < kUses && !Shows(tCase, tSeen); ++nUse)
         {
             Settles();
             UseSkill(tCase.nSkill, tCase.eUse);
+            ++tSeen.nUses;
             for (int nFrame = 0; nFrame < kWatchFrames && !Shows(tCase, tSeen); ++nFrame)
             {
                 Frames(1);
@@ -819,6 +885,35 @@ protected:
         return bMoved;
     }
 
+    // Each payment the uses made is the row's cost at the skill's level. A
+    // used skill that costs mana paid it at least once and at most once a
+    // use; a free or passive one paid nothing. An aura pays again at each
+    // tick that reaches a unit (one frame may hold two ticks, and one that
+    // reaches only a corpse costs nothing); a sequence without a start step
+    // pays at each of its do steps.
+    void ExpectPaid(const SSkillCase& tCase, const SSeen& tSeen)
+    {
+        constexpr int32_t kSequenceMode = 18;
+        const SSKILLSTATS* ptRow = DataTablesGetSkillStats(tCase.nSkill);
+        ASSERT_NE(ptRow, nullptr);
+        const int32_t nCost = tCase.eUse == Use::None ? 0 : ManaCost(*ptRow, tSeen.nLevel);
+        const bool bAura = ((ptRow->dwFlags[0] >> SKILLFLAG_AURA) & 1) != 0;
+        const bool bRepeats = bAura || (ptRow->nSrvStFunc <= 0 && ptRow->nAnim == kSequenceMode);
+        std::ostringstream tPaid;
+        for (const int32_t nPaid : m_vPaid)
+        {
+            tPaid << ' ' << nPaid;
+        }
+        const auto fnOther = [&](int32_t nPaid)
+        { return nCost == 0 || (bAura ? nPaid % nCost != 0 : nPaid != nCost); };
+        const bool bMayPayNothing = nCost == 0 || (bAura && tCase.eUse == Use::AtCorpse);
+        EXPECT_TRUE(std::none_of(m_vPaid.begin(), m_vPaid.end(), fnOther) &&
+                    (bMayPayNothing || !m_vPaid.empty()) &&
+                    (bRepeats || static_cast<int32_t>(m_vPaid.size()) <= tSeen.nUses))
+            << "skill " << tCase.nSkill << " at level " << tSeen.nLevel << " costs " << nCost << " in "
+            << tSeen.nUses << " uses, paid" << tPaid.str();
+    }
+
     std::unique_ptr<katest::ScriptedClient> m_pClient;
     uint32_t m_dwMonster = 0;
     uint32_t m_dwWeapon = 0;
@@ -830,6 +925,7 @@ protected:
     int32_t m_nMonsterY = 0;
     int32_t m_nHomeX = 0;
     int32_t m_nHomeY = 0;
+    std::vector<int32_t> m_vPaid; // the mana each metered frame took, in 256ths
 };
 
 const SSkillCase* FindCase(int32_t nSkill)
@@ -854,17 +950,19 @@ TEST_F(SkillsEveryClassSkillTest, EveryClassSkillShowsItsEffectAndLetsTheCasterR
         for (uint8_t bClass = 0; bClass < kClasses; ++bClass)
         {
             SCOPED_TRACE(testing::Message() << "difficulty " << nDifficulty << " class " << int{bClass});
-            PlayLearntCharacter(bClass, nDifficulty);
-            if (HasFatalFailure())
-            {
-                return;
-            }
             const int32_t nCount = DataTablesGetClassSkillCount(bClass);
             for (int32_t nIndex = 0; nIndex < nCount; ++nIndex)
             {
                 const int32_t nSkill = DataTablesGetClassSkill(bClass, nIndex);
                 const SSkillCase* ptCase = FindCase(nSkill);
                 ASSERT_NE(ptCase, nullptr) << "skill " << nSkill << " has no row in the table";
+                // Each skill in a game of its own, so that no earlier skill
+                // prepares (or spoils) it.
+                PlayLearntCharacter(bClass, nDifficulty);
+                if (HasFatalFailure())
+                {
+                    return;
+                }
                 Prepare(*ptCase);
                 if (HasFatalFailure())
                 {
@@ -882,8 +980,9 @@ TEST_F(SkillsEveryClassSkillTest, EveryClassSkillShowsItsEffectAndLetsTheCasterR
                 EXPECT_TRUE(Shows(*ptCase, tSeen)) << "skill " << nSkill << ": " << Describe(tSeen);
                 EXPECT_TRUE(tSeen.bModeEnded && tSeen.bRanAgain)
                     << "skill " << nSkill << ": " << Describe(tSeen);
+                ExpectPaid(*ptCase, tSeen);
+                Leave();
             }
-            Leave();
         }
     }
 }
