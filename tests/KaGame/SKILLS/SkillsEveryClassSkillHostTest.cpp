@@ -17,12 +17,14 @@
 #include <string>
 #include <vector>
 
+#include "KaCommon/DATATBLS/CharStats.h"
 #include "KaCommon/DATATBLS/Skills.h"
 #include "KaCommon/COLLISN/Collision.h"
 #include "KaCommon/INVENTORY/InventoryBelt.h"
 #include "KaCommon/INVENTORY/InventoryBody.h"
 #include "KaCommon/ITEMS/ItemsQuery.h"
 #include "KaCommon/SKILLS/Skills.h"
+#include "KaCommon/SKILLS/SkillsCalc.h"
 #include "KaCommon/SKILLS/SkillsUse.h"
 #include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/UnitMode.h"
@@ -76,6 +78,7 @@ constexpr const char* kThrowingAxe = "tax";
 constexpr const char* kHandAxe = "hax"; // the warrior's first weapon
 constexpr int32_t kHoundShape = 223;
 constexpr int32_t kDifficulties = 3;
+constexpr int32_t kLengthSlack = 3; // frames between a state's start and the look that first sees it
 
 enum class Use
 {
@@ -349,8 +352,11 @@ struct SSeen
     bool bModeEnded = false;
     bool bRanAgain = false;
     int32_t nMode = -1;
-    int32_t nUses = 0;  // the uses sent
-    int32_t nLevel = 0; // the skill's level with its bonuses
+    int32_t nUses = 0;       // the uses sent
+    bool bStatsRead = false; // the state's stats were read when it first showed
+    int32_t nStatsRead = 0;  // the row's stats the state was checked for
+    std::string sStats;      // the row's stats the state lacked, or with their value wrong
+    int32_t nLevel = 0;      // the skill's level with its bonuses
     std::set<int32_t> tCasterStates;
     std::set<int32_t> tMonsterStates;
 };
@@ -360,8 +366,8 @@ std::string Describe(const SSeen& tSeen)
     std::ostringstream tOut;
     tOut << "damage " << tSeen.bDamage << " missile " << tSeen.bMissile << " pet " << tSeen.bPet << " moved "
          << tSeen.bMoved << " corpse used " << tSeen.bCorpseUsed << " knocked " << tSeen.bKnocked
-         << " mode ended " << tSeen.bModeEnded << " ran again " << tSeen.bRanAgain << " mode " << tSeen.nMode
-         << "; caster states";
+         << " mode ended " << tSeen.bModeEnded << " stats read " << tSeen.bStatsRead << tSeen.sStats
+         << " ran again " << tSeen.bRanAgain << " mode " << tSeen.nMode << "; caster states";
     for (const int32_t nState : tSeen.tCasterStates)
     {
         tOut << ' ' << nState;
@@ -372,6 +378,33 @@ std::string Describe(const SSeen& tSeen)
         tOut << ' ' << nState;
     }
     return tOut.str();
+}
+
+// The cases whose state, on the caster or on the monster, carries the
+// row's stats (a foe aura's are on the foes it reaches).
+bool ReadsCasterState(const SSkillCase& tCase)
+{
+    return tCase.eEffect == Effect::CasterState || tCase.eEffect == Effect::AllyAura ||
+           tCase.eEffect == Effect::Passive || tCase.eEffect == Effect::CuttingState;
+}
+
+bool ReadsMonsterState(const SSkillCase& tCase)
+{
+    return tCase.eEffect == Effect::MonsterState || tCase.eEffect == Effect::Aura;
+}
+
+// The skills whose state works by itself (its bit, its events or the
+// skill's own handler) or keeps the skill's charges: their rows give it no
+// stat with a formula.
+constexpr int32_t kStateOnlySkills[] = {13,  57,  58,  69,  84,  85,  245, 247,
+                                        250, 253, 254, 259, 264, 265, 269, 277};
+
+// The cases whose state must carry at least one of its row's stats.
+bool ReadsStats(const SSkillCase& tCase)
+{
+    return (ReadsCasterState(tCase) || ReadsMonsterState(tCase)) &&
+           std::find(std::begin(kStateOnlySkills), std::end(kStateOnlySkills), tCase.nSkill) ==
+               std::end(kStateOnlySkills);
 }
 
 bool Shows(const SSkillCase& tCase, const SSeen& tSeen)
@@ -402,6 +435,67 @@ bool Shows(const SSkillCase& tCase, const SSeen& tSeen)
         return tSeen.bCorpseUsed;
     }
     return false;
+}
+
+// What the state's list on the unit lacks of the row's stats (its aura
+// stats, or a passive's own), each at its formula's value for the caster at
+// the skill's level (a stat without a formula, such as a charge count, is
+// the skill's own to keep); and, when the row gives a length, whether the
+// list ends after it, counted from the frame it showed (on a monster of a
+// harder difficulty an AI curse or take-over lasts the length divided by the
+// difficulty's divisor). Only a state the row names is read.
+std::string StateStatsLacking(SGAMEDATA* ptGame, HUNIT hCaster, HUNIT hUnit, const SSKILLSTATS& tRow,
+                              int32_t nSkill, int32_t nLevel, int32_t nState, bool bPassive, int32_t* pnRead)
+{
+    if (nState != (bPassive ? tRow.nPassiveState : tRow.nAuraState) && nState != tRow.nAuraTargetState)
+    {
+        return {};
+    }
+    std::ostringstream tOut;
+    SSTATLIST* ptList = StatsGetListByState(hUnit, nState);
+    const auto fnCheck = [&](int32_t nStat, int32_t nCalc)
+    {
+        if (nStat < 0 || nCalc < 0)
+        {
+            return;
+        }
+        ++*pnRead;
+        const int32_t nWant = SkillsEvalCalc(hCaster, nCalc, nSkill, nLevel);
+        const int32_t nHas = ptList != nullptr ? StatsGetListStat(ptList, nStat, 0) : 0;
+        if (nHas != nWant || ptList == nullptr)
+        {
+            tOut << "; state " << nState << " stat " << nStat << " is " << nHas << ", not " << nWant;
+        }
+    };
+    if (bPassive)
+    {
+        for (size_t nIndex = 0; nIndex < std::size(tRow.nPassiveStat); ++nIndex)
+        {
+            fnCheck(tRow.nPassiveStat[nIndex], tRow.nPassiveCalc[nIndex]);
+        }
+        return tOut.str();
+    }
+    // A mass take-over reads its first aura stat as a gate only.
+    constexpr int32_t kTakeOverDo = 61;
+    for (size_t nIndex = tRow.nSrvDoFunc == kTakeOverDo ? 1 : 0; nIndex < std::size(tRow.nAuraStat); ++nIndex)
+    {
+        fnCheck(tRow.nAuraStat[nIndex], tRow.nAuraStatCalc[nIndex]);
+    }
+    const int32_t nLength =
+        tRow.nAuraLenCalc >= 0 ? SkillsEvalCalc(hCaster, tRow.nAuraLenCalc, nSkill, nLevel) : 0;
+    if (nLength > 0)
+    {
+        const int64_t nLeft =
+            ptList != nullptr ? StatsGetListExpireFrame(ptList) - static_cast<int64_t>(ptGame->dwFrame) : -1;
+        const SDIFFICULTYLEVEL* ptDifficulty = DataTablesGetDifficultyLevel(ptGame->bDifficulty);
+        const int32_t nDivisor = ptDifficulty != nullptr ? ptDifficulty->nAiCurseDivisor : 0;
+        const auto fnNear = [&](int32_t nWant) { return nLeft <= nWant && nLeft >= nWant - kLengthSlack; };
+        if (!fnNear(nLength) && (hUnit == hCaster || nDivisor == 0 || !fnNear(nLength / nDivisor)))
+        {
+            tOut << "; state " << nState << " ends in " << nLeft << " frames, not " << nLength;
+        }
+    }
+    return tOut.str();
 }
 
 // The mana a use of the row's skill at the level costs, in 256ths, as its
@@ -796,10 +890,29 @@ protected:
                 ptSeen->bMoved = ptSeen->bMoved || UnitGetDistanceToPoint(hPlayer, m_nX, m_nY) >= 3;
                 if (tCase.nState >= 0)
                 {
+                    const bool bCasterBefore = ptSeen->bCasterState;
+                    const bool bMonsterBefore = ptSeen->bMonsterState;
                     ptSeen->bCasterState = ptSeen->bCasterState || StatsGetState(hPlayer, tCase.nState) != 0;
                     ptSeen->bMonsterState =
                         ptSeen->bMonsterState ||
                         (hMonster != nullptr && StatsGetState(hMonster, tCase.nState) != 0);
+                    const SSKILLSTATS* ptRow = DataTablesGetSkillStats(tCase.nSkill);
+                    const bool bPassive = tCase.eEffect == Effect::Passive;
+                    if (ptRow != nullptr && ptSeen->bCasterState && !bCasterBefore && ReadsCasterState(tCase))
+                    {
+                        ptSeen->bStatsRead = true;
+                        ptSeen->sStats +=
+                            StateStatsLacking(ptGame, hPlayer, hPlayer, *ptRow, tCase.nSkill, ptSeen->nLevel,
+                                              tCase.nState, bPassive, &ptSeen->nStatsRead);
+                    }
+                    if (ptRow != nullptr && ptSeen->bMonsterState && !bMonsterBefore &&
+                        ReadsMonsterState(tCase))
+                    {
+                        ptSeen->bStatsRead = true;
+                        ptSeen->sStats +=
+                            StateStatsLacking(ptGame, hPlayer, hMonster, *ptRow, tCase.nSkill, ptSeen->nLevel,
+                                              tCase.nState, false, &ptSeen->nStatsRead);
+                    }
                 }
                 for (int32_t nState = 1; nState < sgtDataTables.nStateStats; ++nState)
                 {
@@ -822,9 +935,9 @@ protected:
     SSeen Play(const SSkillCase& tCase)
     {
         SSeen tSeen;
-        Look(&tSeen, tCase);
         WithGame([&](SGAMEDATA*, HUNIT hPlayer)
                  { tSeen.nLevel = SkillsGetLevelById(hPlayer, tCase.nSkill); });
+        Look(&tSeen, tCase);
         m_vPaid.clear();
         for (int32_t nUse = 0; tCase.eUse != Use::None && nUse < kUses && !Shows(tCase, tSeen); ++nUse)
         {
@@ -980,6 +1093,11 @@ TEST_F(SkillsEveryClassSkillTest, EveryClassSkillShowsItsEffectAndLetsTheCasterR
                 EXPECT_TRUE(Shows(*ptCase, tSeen)) << "skill " << nSkill << ": " << Describe(tSeen);
                 EXPECT_TRUE(tSeen.bModeEnded && tSeen.bRanAgain)
                     << "skill " << nSkill << ": " << Describe(tSeen);
+                EXPECT_TRUE(tSeen.sStats.empty()) << "skill " << nSkill << tSeen.sStats;
+                EXPECT_TRUE(ptCase->eEffect != Effect::AllyAura || !tSeen.bMonsterState)
+                    << "skill " << nSkill << ": the foe took the caster's side's aura";
+                EXPECT_TRUE(!ReadsStats(*ptCase) || tSeen.nStatsRead > 0)
+                    << "skill " << nSkill << ": its state carries none of its row's stats";
                 ExpectPaid(*ptCase, tSeen);
                 Leave();
             }
