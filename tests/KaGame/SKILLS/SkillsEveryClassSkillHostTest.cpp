@@ -64,7 +64,7 @@ constexpr int32_t kSearchReach = 80;
 constexpr uint32_t kGroundMask = 0x2C7F; // tiles, objects, doors and walking patterns; not units
 constexpr int32_t kDeadMode = 12;
 constexpr int32_t kMonsterAway = 6;  // subtiles east of the caster
-constexpr int32_t kCorpseAway = 3;   // a corpse lies nearer, within an aura's reach
+constexpr int32_t kCorpseAway = 3;   // a corpse or an aura's foe lies nearer, within an aura's reach
 constexpr int32_t kRootedAway = 5;   // on the circle a missile spiralling out of the caster runs
 constexpr int32_t kRootling = 8;     // a field monster that never leaves its spot
 constexpr int32_t kRisingKind = 141; // a humanoid, whose corpse may rise
@@ -759,6 +759,7 @@ protected:
                     SUnitWarpUnit(ptGame, hMonster, CollisionFindRoomAt(UnitGetRoom(hPlayer), nX, nY), nX, nY,
                                   1, 1);
                 }
+                ResistAllBut(hMonster, tCase);
                 m_dwMonster = UnitGetId(hMonster);
                 m_nMonsterLife = StatsGetUnitStat(hMonster, STAT_LIFE, 0);
                 m_nPets = PlayerPetsCount(hPlayer);
@@ -798,13 +799,37 @@ protected:
         Refill();
     }
 
+    // A damage skill whose row deals elemental damage meets a monster that
+    // shrugs off every other kind (physical and the other elements), so
+    // that its life falls only by the row's element.
+    static void ResistAllBut(HUNIT hMonster, const SSkillCase& tCase)
+    {
+        // The resistance stat of each damage kind, by elemtypes row.
+        constexpr int32_t kResistOf[] = {36, STAT_FIRE_RESIST, STAT_LIGHTNING_RESIST,
+                                         37, STAT_COLD_RESIST, STAT_POISON_RESIST};
+        constexpr int32_t kImmune = 100;
+        const SSKILLSTATS* ptRow = DataTablesGetSkillStats(tCase.nSkill);
+        if (tCase.eEffect != Effect::Damage || ptRow == nullptr || ptRow->nEType <= 0 ||
+            ptRow->nEType >= static_cast<int32_t>(std::size(kResistOf)) ||
+            (ptRow->nEMin == 0 && ptRow->nEMax == 0))
+        {
+            return;
+        }
+        for (int32_t nKind = 0; nKind < static_cast<int32_t>(std::size(kResistOf)); ++nKind)
+        {
+            StatsSetUnitStat(hMonster, kResistOf[nKind], nKind == ptRow->nEType ? 0 : kImmune, 0);
+        }
+    }
+
     static int32_t Away(const SSkillCase& tCase)
     {
         if (tCase.eSetup == Setup::Rooted)
         {
             return kRootedAway;
         }
-        return tCase.eUse == Use::AtCorpse ? kCorpseAway : kMonsterAway;
+        // A corpse, and the foe an aura of the caster's side must pass by,
+        // lie within an aura's reach.
+        return tCase.eUse == Use::AtCorpse || tCase.eEffect == Effect::AllyAura ? kCorpseAway : kMonsterAway;
     }
 
     static int32_t Kind(const SSkillCase& tCase)
