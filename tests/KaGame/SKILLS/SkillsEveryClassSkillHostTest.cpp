@@ -31,6 +31,7 @@
 #include "KaGame/ITEMS/ItemsServices.h"
 #include "KaGame/PLAYER/PlayerServices.h"
 #include "KaGame/PLAYER/PlrInternal.h"
+#include "KaGame/SKILLS/SkillsServices.h"
 #include "KaGame/UNIT/SUnit.h"
 #include "support/ItemUnits.h"
 #include "tests/KaGame/SKILLS/SkillsLearnHostFixture.h"
@@ -98,11 +99,11 @@ enum class Effect
     CuttingState, // the state is set on the caster and the monster beside him loses life
     MonsterState, // the state is set on the monster
     Aura,         // the aura's state is on the caster and on the foe near him
-    AllyAura,     // the aura's state is on the caster (it touches his side only)
-    Pet,          // the caster's pet list gains a monster
-    Moves,        // the caster stands somewhere else
-    Passive,      // the learnt skill's state is on the caster before any use
-    CorpseUsed,   // the corpse is used up (marked, blown up or gone)
+    AllyAura, // the aura's state is on the caster and his pet, not on the foe near (it touches his side only)
+    Pet,      // the caster's pet list gains a monster
+    Moves,    // the caster stands somewhere else
+    Passive,  // the learnt skill's state is on the caster before any use
+    CorpseUsed, // the corpse is used up (marked, blown up or gone)
 };
 
 enum class Setup
@@ -345,6 +346,7 @@ struct SSeen
     bool bMissile = false;
     bool bCasterState = false;
     bool bMonsterState = false;
+    bool bAllyState = false; // on the caster's pet
     bool bPet = false;
     bool bMoved = false;
     bool bCorpseUsed = false;
@@ -366,8 +368,9 @@ std::string Describe(const SSeen& tSeen)
     std::ostringstream tOut;
     tOut << "damage " << tSeen.bDamage << " missile " << tSeen.bMissile << " pet " << tSeen.bPet << " moved "
          << tSeen.bMoved << " corpse used " << tSeen.bCorpseUsed << " knocked " << tSeen.bKnocked
-         << " mode ended " << tSeen.bModeEnded << " stats read " << tSeen.bStatsRead << tSeen.sStats
-         << " ran again " << tSeen.bRanAgain << " mode " << tSeen.nMode << "; caster states";
+         << " ally state " << tSeen.bAllyState << " mode ended " << tSeen.bModeEnded << " stats read "
+         << tSeen.bStatsRead << tSeen.sStats << " ran again " << tSeen.bRanAgain << " mode " << tSeen.nMode
+         << "; caster states";
     for (const int32_t nState : tSeen.tCasterStates)
     {
         tOut << ' ' << nState;
@@ -419,8 +422,9 @@ bool Shows(const SSkillCase& tCase, const SSeen& tSeen)
         return tSeen.bKnocked;
     case Effect::CuttingState:
         return tSeen.bCasterState && tSeen.bDamage;
-    case Effect::CasterState:
     case Effect::AllyAura:
+        return tSeen.bCasterState && tSeen.bAllyState;
+    case Effect::CasterState:
     case Effect::Passive:
         return tSeen.bCasterState;
     case Effect::MonsterState:
@@ -760,6 +764,11 @@ protected:
                                   1, 1);
                 }
                 ResistAllBut(hMonster, tCase);
+                if (tCase.eEffect == Effect::AllyAura)
+                {
+                    m_dwAlly = SummonAlly(ptGame, hPlayer);
+                    ASSERT_NE(m_dwAlly, 0u);
+                }
                 m_dwMonster = UnitGetId(hMonster);
                 m_nMonsterLife = StatsGetUnitStat(hMonster, STAT_LIFE, 0);
                 m_nPets = PlayerPetsCount(hPlayer);
@@ -819,6 +828,29 @@ protected:
         {
             StatsSetUnitStat(hMonster, kResistOf[nKind], nKind == ptRow->nEType ? 0 : kImmune, 0);
         }
+    }
+
+    // A pet of the caster's (the first warlock hulk's kind) two subtiles
+    // west of him, for an aura of his side to reach; its id.
+    static uint32_t SummonAlly(SGAMEDATA* ptGame, HUNIT hPlayer)
+    {
+        constexpr int32_t kHulkSkill = 77;
+        const SSKILLSTATS* ptRow = DataTablesGetSkillStats(kHulkSkill);
+        if (ptRow == nullptr)
+        {
+            return 0;
+        }
+        SSKILLSUMMONREQUEST tRequest{};
+        tRequest.dwSummonFlags = SUMMON_AT_POINT;
+        tRequest.hOwner = hPlayer;
+        tRequest.nMonsterClass = ptRow->nSummon;
+        tRequest.nMode = ptRow->nSumMode;
+        tRequest.nX = UnitGetPosX(hPlayer) - 2;
+        tRequest.nY = UnitGetPosY(hPlayer);
+        tRequest.nPetType = ptRow->nPetType;
+        tRequest.nPetMax = 1;
+        const HUNIT hAlly = SkillsSummonPet(ptGame, &tRequest);
+        return hAlly != nullptr ? UnitGetId(hAlly) : 0;
     }
 
     static int32_t Away(const SSkillCase& tCase)
@@ -921,6 +953,11 @@ protected:
                     ptSeen->bMonsterState =
                         ptSeen->bMonsterState ||
                         (hMonster != nullptr && StatsGetState(hMonster, tCase.nState) != 0);
+                    const HUNIT hAlly = tCase.eEffect == Effect::AllyAura
+                                            ? SUnitFindUnit(ptGame, UNIT_MONSTER, m_dwAlly)
+                                            : nullptr;
+                    ptSeen->bAllyState =
+                        ptSeen->bAllyState || (hAlly != nullptr && StatsGetState(hAlly, tCase.nState) != 0);
                     const SSKILLSTATS* ptRow = DataTablesGetSkillStats(tCase.nSkill);
                     const bool bPassive = tCase.eEffect == Effect::Passive;
                     if (ptRow != nullptr && ptSeen->bCasterState && !bCasterBefore && ReadsCasterState(tCase))
@@ -1055,6 +1092,7 @@ protected:
     std::unique_ptr<katest::ScriptedClient> m_pClient;
     uint32_t m_dwMonster = 0;
     uint32_t m_dwWeapon = 0;
+    uint32_t m_dwAlly = 0; // the caster's pet an aura of his side must reach
     int32_t m_nMonsterLife = 0;
     int32_t m_nPets = 0;
     int32_t m_nX = 0;
