@@ -1,12 +1,16 @@
 // Every class skill on the bundled tables, played through the client as a
-// player meets it: a level-30 character of each class, in each difficulty,
-// learns all his class skills (command 59), selects each in turn (60) and
-// uses it (13 at a unit, 12 at a spot) on a fresh monster of the second
-// level, a corpse, a spot or a weapon on the ground as the skill needs. He
-// stands on open ground of the field (its reeds stop missiles and lines of
-// sight), whose own monsters are kept away, so that only the case's monster
-// meets him. Each row names the effect its kind promises; after it every foe
-// near him dies, his skill's mode must end and a run command must move him.
+// player meets it: for each skill, in each difficulty, a level-30 character
+// of its class joins a game of his own (so that no other skill prepares it),
+// learns all his class skills (command 59), selects it (60) and uses it (13
+// at a unit, 12 at a spot) on a fresh monster of the second level, a corpse,
+// a spot or a weapon on the ground as the skill needs. He stands on open
+// ground of the field (its reeds stop missiles and lines of sight), whose own
+// monsters are kept away, so that only the case's monster meets him. Each row
+// names the effect its kind promises, checked against the skill's table row:
+// the mana each use pays, a state's stats and length, an aura of his side on
+// his pet and not on the foe, a row's element alone hurting a foe that
+// resists all else. After it every foe near him dies, his skill's mode must
+// end and a run command must move him.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -1119,8 +1123,8 @@ const SSkillCase* FindCase(int32_t nSkill)
 TEST_F(SkillsEveryClassSkillTest, EveryClassSkillShowsItsEffectAndLetsTheCasterRunAgain)
 {
     FixSeed(37);
-    // Every difficulty, under the sanitizers too: the whole table plays in
-    // about a second there.
+    // Every difficulty, under the sanitizers too: a game for each skill
+    // keeps the whole table within seconds there.
     for (int32_t nDifficulty = 0; nDifficulty < kDifficulties; ++nDifficulty)
     {
         for (uint8_t bClass = 0; bClass < kClasses; ++bClass)
