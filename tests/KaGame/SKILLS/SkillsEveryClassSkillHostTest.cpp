@@ -351,6 +351,7 @@ struct SSeen
     bool bCasterState = false;
     bool bMonsterState = false;
     bool bAllyState = false; // on the caster's pet
+    int32_t nFirstLoss = 0;  // the monster's life lost until its hurt showed, while it lives
     bool bPet = false;
     bool bMoved = false;
     bool bCorpseUsed = false;
@@ -504,6 +505,36 @@ std::string StateStatsLacking(SGAMEDATA* ptGame, HUNIT hCaster, HUNIT hUnit, con
         }
     }
     return tOut.str();
+}
+
+// The resistance stat of each damage kind, by elemtypes row: physical, fire,
+// lightning, magic, cold, poison.
+constexpr int32_t kResistOf[] = {36, STAT_FIRE_RESIST, STAT_LIGHTNING_RESIST,
+                                 37, STAT_COLD_RESIST, STAT_POISON_RESIST};
+
+// A damage skill whose row deals elemental damage of a kind a unit resists:
+// its monster shrugs off every other kind.
+bool ResistsAllBut(const SSKILLSTATS* ptRow, const SSkillCase& tCase)
+{
+    return tCase.eEffect == Effect::Damage && ptRow != nullptr && ptRow->nEType > 0 &&
+           ptRow->nEType < static_cast<int32_t>(std::size(kResistOf)) &&
+           (ptRow->nEMin != 0 || ptRow->nEMax != 0);
+}
+
+// The least elemental damage the row deals at the level, in 256ths of a
+// point: `EMin` and, per level past the first, its band's addition (levels 2
+// to 8, 9 to 16, 17 to 22, 23 to 28, 29 on), shifted by `HitShift`.
+int64_t ElemMinDamage(const SSKILLSTATS& tRow, int32_t nLevel)
+{
+    constexpr int32_t kBandEnds[] = {8, 16, 22, 28};
+    int64_t nMin = tRow.nEMin;
+    for (int32_t nAt = 2; nAt <= nLevel; ++nAt)
+    {
+        const auto nBand =
+            std::upper_bound(std::begin(kBandEnds), std::end(kBandEnds), nAt - 1) - std::begin(kBandEnds);
+        nMin += tRow.nEMinLev[nBand];
+    }
+    return (nMin << tRow.nHitShift) * kLifeUnit >> 8;
 }
 
 // The mana a use of the row's skill at the level costs, in 256ths, as its
@@ -815,16 +846,29 @@ protected:
     // A damage skill whose row deals elemental damage meets a monster that
     // shrugs off every other kind (physical and the other elements), so
     // that its life falls only by the row's element.
+    // A row's elemental hit (not poison, dealt a little each frame) takes
+    // at least the row's least damage at the skill's level from the foe
+    // that resists all else. The wandering bolt of Roaming Cinders strikes
+    // in parts, each below the row's least damage.
+    static void ExpectElementalHurt(const SSkillCase& tCase, const SSeen& tSeen)
+    {
+        constexpr int32_t kPoison = 5;
+        constexpr int32_t kStrikesInParts = 280;
+        const SSKILLSTATS* ptRow = DataTablesGetSkillStats(tCase.nSkill);
+        if (!ResistsAllBut(ptRow, tCase) || ptRow->nEType == kPoison || tSeen.nFirstLoss <= 0 ||
+            tCase.nSkill == kStrikesInParts)
+        {
+            return;
+        }
+        EXPECT_GE(tSeen.nFirstLoss, ElemMinDamage(*ptRow, tSeen.nLevel))
+            << "skill " << tCase.nSkill << ": its hit in its element is below the row's least damage";
+    }
+
     static void ResistAllBut(HUNIT hMonster, const SSkillCase& tCase)
     {
-        // The resistance stat of each damage kind, by elemtypes row.
-        constexpr int32_t kResistOf[] = {36, STAT_FIRE_RESIST, STAT_LIGHTNING_RESIST,
-                                         37, STAT_COLD_RESIST, STAT_POISON_RESIST};
         constexpr int32_t kImmune = 100;
         const SSKILLSTATS* ptRow = DataTablesGetSkillStats(tCase.nSkill);
-        if (tCase.eEffect != Effect::Damage || ptRow == nullptr || ptRow->nEType <= 0 ||
-            ptRow->nEType >= static_cast<int32_t>(std::size(kResistOf)) ||
-            (ptRow->nEMin == 0 && ptRow->nEMax == 0))
+        if (!ResistsAllBut(ptRow, tCase))
         {
             return;
         }
@@ -936,6 +980,10 @@ protected:
             {
                 const HUNIT hMonster = SUnitFindUnit(ptGame, UNIT_MONSTER, m_dwMonster);
                 const bool bGone = hMonster == nullptr;
+                if (hMonster != nullptr && !SUnitIsDead(hMonster))
+                {
+                    ptSeen->nFirstLoss = m_nMonsterLife - StatsGetUnitStat(hMonster, STAT_LIFE, 0);
+                }
                 ptSeen->bDamage =
                     ptSeen->bDamage || (tCase.eUse != Use::AtCorpse &&
                                         (bGone || SUnitIsDead(hMonster) ||
@@ -1161,6 +1209,7 @@ TEST_F(SkillsEveryClassSkillTest, EveryClassSkillShowsItsEffectAndLetsTheCasterR
                 EXPECT_TRUE(tSeen.bModeEnded && tSeen.bRanAgain)
                     << "skill " << nSkill << ": " << Describe(tSeen);
                 EXPECT_TRUE(tSeen.sStats.empty()) << "skill " << nSkill << tSeen.sStats;
+                ExpectElementalHurt(*ptCase, tSeen);
                 EXPECT_TRUE(ptCase->eEffect != Effect::AllyAura || !tSeen.bMonsterState)
                     << "skill " << nSkill << ": the foe took the caster's side's aura";
                 EXPECT_TRUE(!ReadsStats(*ptCase) || tSeen.nStatsRead > 0)
