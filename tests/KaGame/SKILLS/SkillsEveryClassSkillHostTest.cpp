@@ -509,8 +509,8 @@ std::string StateStatsLacking(SGAMEDATA* ptGame, HUNIT hCaster, HUNIT hUnit, con
 
 // The resistance stat of each damage kind, by elemtypes row: physical, fire,
 // lightning, magic, cold, poison.
-constexpr int32_t kResistOf[] = {36, STAT_FIRE_RESIST, STAT_LIGHTNING_RESIST,
-                                 37, STAT_COLD_RESIST, STAT_POISON_RESIST};
+constexpr int32_t kResistOf[] = {STAT_DAMAGE_RESIST_PERCENT, STAT_FIRE_RESIST,  STAT_LIGHTNING_RESIST, 37,
+                                 STAT_COLD_RESIST,           STAT_POISON_RESIST};
 
 // A damage skill whose row deals elemental damage of a kind a unit resists:
 // its monster shrugs off every other kind.
@@ -674,12 +674,11 @@ protected:
         WithGame(
             [&](SGAMEDATA* ptGame, HUNIT hPlayer)
             {
-                nStart = StatsGetUnitStat(hPlayer, STAT_MAXMANA, 0) / 2;
+                nStart = StatsGetUnitStat(hPlayer, STAT_MAX_MANA, 0) / 2;
                 StatsSetUnitStat(hPlayer, STAT_MANA, nStart, 0);
-                nRegen =
-                    (StatsGetState(hPlayer, STATE_AURAACTIVE) != 0 ? 0
-                                                                   : PlayerGetManaRegenPerFrame(hPlayer)) +
-                    StatsGetUnitStat(hPlayer, PLAYER_STAT_MANA_REGEN, 0);
+                bAura = StatsGetState(hPlayer, STATE_AURAACTIVE) != 0;
+                nRegen = PlayerGetManaRegenPerFrame(hPlayer);
+                nRegenStat = StatsGetUnitStat(hPlayer, STAT_MANA_REGEN_PER_FRAME, 0);
                 dwFrame = ptGame->dwFrame;
             });
         fnStep();
@@ -687,7 +686,8 @@ protected:
             [&](SGAMEDATA* ptGame, HUNIT hPlayer)
             {
                 // An aura that runs before or after the step stops the
-                // regeneration: its tick turns it on before the frame's regeneration.
+                // base regeneration: its tick turns it on before the frame's
+                // regeneration.
                 bAura = bAura || StatsGetState(hPlayer, STATE_AURAACTIVE) != 0;
                 const int64_t nSpent = nStart +
                                        ((bAura ? 0 : nRegen) + nRegenStat) * (ptGame->dwFrame - dwFrame) -
@@ -708,7 +708,7 @@ protected:
             Metered([&] { Step(1); });
             WithGame(
                 [&](SGAMEDATA*, HUNIT hPlayer)
-                { StatsSetUnitStat(hPlayer, STAT_LIFE, StatsGetUnitStat(hPlayer, STAT_MAXLIFE, 0), 0); });
+                { StatsSetUnitStat(hPlayer, STAT_LIFE, StatsGetUnitStat(hPlayer, STAT_MAX_LIFE, 0), 0); });
         }
     }
 
