@@ -1,12 +1,16 @@
 // Every class skill on the bundled tables, played through the client as a
-// player meets it: a level-30 character of each class, in each difficulty,
-// learns all his class skills (command 59), selects each in turn (60) and
-// uses it (13 at a unit, 12 at a spot) on a fresh monster of the second
-// level, a corpse, a spot or a weapon on the ground as the skill needs. He
-// stands on open ground of the field (its reeds stop missiles and lines of
-// sight), whose own monsters are kept away, so that only the case's monster
-// meets him. Each row names the effect its kind promises; after it every foe
-// near him dies, his skill's mode must end and a run command must move him.
+// player meets it: for each skill, in each difficulty, a level-30 character
+// of its class joins a game of his own (so that no other skill prepares it),
+// learns all his class skills (command 59), selects it (60) and uses it (13
+// at a unit, 12 at a spot) on a fresh monster of the second level, a corpse,
+// a spot or a weapon on the ground as the skill needs. He stands on open
+// ground of the field (its reeds stop missiles and lines of sight), whose own
+// monsters are kept away, so that only the case's monster meets him. Each row
+// names the effect its kind promises, checked against the skill's table row:
+// the mana each use pays, a state's stats and length, an aura of his side on
+// his pet and not on the foe, a row's element alone hurting a foe that
+// resists all else. After it every foe near him dies, his skill's mode must
+// end and a run command must move him.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,17 +21,21 @@
 #include <string>
 #include <vector>
 
+#include "KaCommon/DATATBLS/CharStats.h"
 #include "KaCommon/DATATBLS/Skills.h"
 #include "KaCommon/COLLISN/Collision.h"
 #include "KaCommon/INVENTORY/InventoryBelt.h"
 #include "KaCommon/INVENTORY/InventoryBody.h"
 #include "KaCommon/ITEMS/ItemsQuery.h"
 #include "KaCommon/SKILLS/Skills.h"
+#include "KaCommon/SKILLS/SkillsCalc.h"
 #include "KaCommon/SKILLS/SkillsUse.h"
 #include "KaCommon/Stats/Stats.h"
 #include "KaCommon/UNITS/UnitMode.h"
 #include "KaGame/ITEMS/ItemsServices.h"
 #include "KaGame/PLAYER/PlayerServices.h"
+#include "KaGame/PLAYER/PlrInternal.h"
+#include "KaGame/SKILLS/SkillsServices.h"
 #include "KaGame/UNIT/SUnit.h"
 #include "support/ItemUnits.h"
 #include "tests/KaGame/SKILLS/SkillsLearnHostFixture.h"
@@ -61,7 +69,7 @@ constexpr int32_t kSearchReach = 80;
 constexpr uint32_t kGroundMask = 0x2C7F; // tiles, objects, doors and walking patterns; not units
 constexpr int32_t kDeadMode = 12;
 constexpr int32_t kMonsterAway = 6;  // subtiles east of the caster
-constexpr int32_t kCorpseAway = 3;   // a corpse lies nearer, within an aura's reach
+constexpr int32_t kCorpseAway = 3;   // a corpse or an aura's foe lies nearer, within an aura's reach
 constexpr int32_t kRootedAway = 5;   // on the circle a missile spiralling out of the caster runs
 constexpr int32_t kRootling = 8;     // a field monster that never leaves its spot
 constexpr int32_t kRisingKind = 141; // a humanoid, whose corpse may rise
@@ -75,6 +83,7 @@ constexpr const char* kThrowingAxe = "tax";
 constexpr const char* kHandAxe = "hax"; // the warrior's first weapon
 constexpr int32_t kHoundShape = 223;
 constexpr int32_t kDifficulties = 3;
+constexpr int32_t kLengthSlack = 3; // frames between a state's start and the look that first sees it
 
 enum class Use
 {
@@ -94,11 +103,11 @@ enum class Effect
     CuttingState, // the state is set on the caster and the monster beside him loses life
     MonsterState, // the state is set on the monster
     Aura,         // the aura's state is on the caster and on the foe near him
-    AllyAura,     // the aura's state is on the caster (it touches his side only)
-    Pet,          // the caster's pet list gains a monster
-    Moves,        // the caster stands somewhere else
-    Passive,      // the learnt skill's state is on the caster before any use
-    CorpseUsed,   // the corpse is used up (marked, blown up or gone)
+    AllyAura, // the aura's state is on the caster and his pet, not on the foe near (it touches his side only)
+    Pet,      // the caster's pet list gains a monster
+    Moves,    // the caster stands somewhere else
+    Passive,  // the learnt skill's state is on the caster before any use
+    CorpseUsed, // the corpse is used up (marked, blown up or gone)
 };
 
 enum class Setup
@@ -341,6 +350,8 @@ struct SSeen
     bool bMissile = false;
     bool bCasterState = false;
     bool bMonsterState = false;
+    bool bAllyState = false; // on the caster's pet
+    int32_t nFirstLoss = 0;  // the monster's life lost until its hurt showed, while it lives
     bool bPet = false;
     bool bMoved = false;
     bool bCorpseUsed = false;
@@ -348,6 +359,11 @@ struct SSeen
     bool bModeEnded = false;
     bool bRanAgain = false;
     int32_t nMode = -1;
+    int32_t nUses = 0;       // the uses sent
+    bool bStatsRead = false; // the state's stats were read when it first showed
+    int32_t nStatsRead = 0;  // the row's stats the state was checked for
+    std::string sStats;      // the row's stats the state lacked, or with their value wrong
+    int32_t nLevel = 0;      // the skill's level with its bonuses
     std::set<int32_t> tCasterStates;
     std::set<int32_t> tMonsterStates;
 };
@@ -357,7 +373,8 @@ std::string Describe(const SSeen& tSeen)
     std::ostringstream tOut;
     tOut << "damage " << tSeen.bDamage << " missile " << tSeen.bMissile << " pet " << tSeen.bPet << " moved "
          << tSeen.bMoved << " corpse used " << tSeen.bCorpseUsed << " knocked " << tSeen.bKnocked
-         << " mode ended " << tSeen.bModeEnded << " ran again " << tSeen.bRanAgain << " mode " << tSeen.nMode
+         << " ally state " << tSeen.bAllyState << " mode ended " << tSeen.bModeEnded << " stats read "
+         << tSeen.bStatsRead << tSeen.sStats << " ran again " << tSeen.bRanAgain << " mode " << tSeen.nMode
          << "; caster states";
     for (const int32_t nState : tSeen.tCasterStates)
     {
@@ -369,6 +386,33 @@ std::string Describe(const SSeen& tSeen)
         tOut << ' ' << nState;
     }
     return tOut.str();
+}
+
+// The cases whose state, on the caster or on the monster, carries the
+// row's stats (a foe aura's are on the foes it reaches).
+bool ReadsCasterState(const SSkillCase& tCase)
+{
+    return tCase.eEffect == Effect::CasterState || tCase.eEffect == Effect::AllyAura ||
+           tCase.eEffect == Effect::Passive || tCase.eEffect == Effect::CuttingState;
+}
+
+bool ReadsMonsterState(const SSkillCase& tCase)
+{
+    return tCase.eEffect == Effect::MonsterState || tCase.eEffect == Effect::Aura;
+}
+
+// The skills whose state works by itself (its bit, its events or the
+// skill's own handler) or keeps the skill's charges: their rows give it no
+// stat with a formula.
+constexpr int32_t kStateOnlySkills[] = {13,  57,  58,  69,  84,  85,  245, 247,
+                                        250, 253, 254, 259, 264, 265, 269, 277};
+
+// The cases whose state must carry at least one of its row's stats.
+bool ReadsStats(const SSkillCase& tCase)
+{
+    return (ReadsCasterState(tCase) || ReadsMonsterState(tCase)) &&
+           std::find(std::begin(kStateOnlySkills), std::end(kStateOnlySkills), tCase.nSkill) ==
+               std::end(kStateOnlySkills);
 }
 
 bool Shows(const SSkillCase& tCase, const SSeen& tSeen)
@@ -383,8 +427,9 @@ bool Shows(const SSkillCase& tCase, const SSeen& tSeen)
         return tSeen.bKnocked;
     case Effect::CuttingState:
         return tSeen.bCasterState && tSeen.bDamage;
-    case Effect::CasterState:
     case Effect::AllyAura:
+        return tSeen.bCasterState && tSeen.bAllyState;
+    case Effect::CasterState:
     case Effect::Passive:
         return tSeen.bCasterState;
     case Effect::MonsterState:
@@ -399,6 +444,110 @@ bool Shows(const SSkillCase& tCase, const SSeen& tSeen)
         return tSeen.bCorpseUsed;
     }
     return false;
+}
+
+// What the state's list on the unit lacks of the row's stats (its aura
+// stats, or a passive's own), each at its formula's value for the caster at
+// the skill's level (a stat without a formula, such as a charge count, is
+// the skill's own to keep); and, when the row gives a length, whether the
+// list ends after it, counted from the frame it showed (on a monster of a
+// harder difficulty an AI curse or take-over lasts the length divided by the
+// difficulty's divisor). Only a state the row names is read.
+std::string StateStatsLacking(SGAMEDATA* ptGame, HUNIT hCaster, HUNIT hUnit, const SSKILLSTATS& tRow,
+                              int32_t nSkill, int32_t nLevel, int32_t nState, bool bPassive, int32_t* pnRead)
+{
+    if (nState != (bPassive ? tRow.nPassiveState : tRow.nAuraState) && nState != tRow.nAuraTargetState)
+    {
+        return {};
+    }
+    std::ostringstream tOut;
+    SSTATLIST* ptList = StatsGetListByState(hUnit, nState);
+    const auto fnCheck = [&](int32_t nStat, int32_t nCalc)
+    {
+        if (nStat < 0 || nCalc < 0)
+        {
+            return;
+        }
+        ++*pnRead;
+        const int32_t nWant = SkillsEvalCalc(hCaster, nCalc, nSkill, nLevel);
+        const int32_t nHas = ptList != nullptr ? StatsGetListStat(ptList, nStat, 0) : 0;
+        if (nHas != nWant || ptList == nullptr)
+        {
+            tOut << "; state " << nState << " stat " << nStat << " is " << nHas << ", not " << nWant;
+        }
+    };
+    if (bPassive)
+    {
+        for (size_t nIndex = 0; nIndex < std::size(tRow.nPassiveStat); ++nIndex)
+        {
+            fnCheck(tRow.nPassiveStat[nIndex], tRow.nPassiveCalc[nIndex]);
+        }
+        return tOut.str();
+    }
+    // A mass take-over reads its first aura stat as a gate only.
+    constexpr int32_t kTakeOverDo = 61;
+    for (size_t nIndex = tRow.nSrvDoFunc == kTakeOverDo ? 1 : 0; nIndex < std::size(tRow.nAuraStat); ++nIndex)
+    {
+        fnCheck(tRow.nAuraStat[nIndex], tRow.nAuraStatCalc[nIndex]);
+    }
+    const int32_t nLength =
+        tRow.nAuraLenCalc >= 0 ? SkillsEvalCalc(hCaster, tRow.nAuraLenCalc, nSkill, nLevel) : 0;
+    if (nLength > 0)
+    {
+        const int64_t nLeft =
+            ptList != nullptr ? StatsGetListExpireFrame(ptList) - static_cast<int64_t>(ptGame->dwFrame) : -1;
+        const SDIFFICULTYLEVEL* ptDifficulty = DataTablesGetDifficultyLevel(ptGame->bDifficulty);
+        const int32_t nDivisor = ptDifficulty != nullptr ? ptDifficulty->nAiCurseDivisor : 0;
+        const auto fnNear = [&](int32_t nWant) { return nLeft <= nWant && nLeft >= nWant - kLengthSlack; };
+        if (!fnNear(nLength) && (hUnit == hCaster || nDivisor == 0 || !fnNear(nLength / nDivisor)))
+        {
+            tOut << "; state " << nState << " ends in " << nLeft << " frames, not " << nLength;
+        }
+    }
+    return tOut.str();
+}
+
+// The resistance stat of each damage kind, by elemtypes row: physical, fire,
+// lightning, magic, cold, poison.
+constexpr int32_t kResistOf[] = {STAT_DAMAGE_RESIST_PERCENT, STAT_FIRE_RESIST,  STAT_LIGHTNING_RESIST, 37,
+                                 STAT_COLD_RESIST,           STAT_POISON_RESIST};
+
+// A damage skill whose row deals elemental damage of a kind a unit resists:
+// its monster shrugs off every other kind.
+bool ResistsAllBut(const SSKILLSTATS* ptRow, const SSkillCase& tCase)
+{
+    return tCase.eEffect == Effect::Damage && ptRow != nullptr && ptRow->nEType > 0 &&
+           ptRow->nEType < static_cast<int32_t>(std::size(kResistOf)) &&
+           (ptRow->nEMin != 0 || ptRow->nEMax != 0);
+}
+
+// The least elemental damage the row deals at the level, in 256ths of a
+// point: `EMin` and, per level past the first, its band's addition (levels 2
+// to 8, 9 to 16, 17 to 22, 23 to 28, 29 on), shifted by `HitShift`.
+int64_t ElemMinDamage(const SSKILLSTATS& tRow, int32_t nLevel)
+{
+    constexpr int32_t kBandEnds[] = {8, 16, 22, 28};
+    int64_t nMin = tRow.nEMin;
+    for (int32_t nAt = 2; nAt <= nLevel; ++nAt)
+    {
+        const auto nBand =
+            std::upper_bound(std::begin(kBandEnds), std::end(kBandEnds), nAt - 1) - std::begin(kBandEnds);
+        nMin += tRow.nEMinLev[nBand];
+    }
+    return (nMin << tRow.nHitShift) * kLifeUnit >> 8;
+}
+
+// The mana a use of the row's skill at the level costs, in 256ths, as its
+// columns give it: (levels past the first x lvlmana + mana) shifted by
+// manashift, at least minmana whole points; nothing when both are 0.
+int32_t ManaCost(const SSKILLSTATS& tRow, int32_t nLevel)
+{
+    if (tRow.nMana == 0 && tRow.nLvlMana == 0)
+    {
+        return 0;
+    }
+    const int32_t nCost = (std::max(nLevel - 1, 0) * tRow.nLvlMana + tRow.nMana) << tRow.nManaShift;
+    return std::max(nCost, tRow.nMinMana * kLifeUnit);
 }
 
 class SkillsEveryClassSkillTest : public katest::SkillsLearnHostFixture
@@ -511,13 +660,55 @@ protected:
             });
     }
 
-    // Runs the frames with the player healed after each.
+    // Runs the step with the player's mana held at half its most, so that
+    // every payment shows: what the step took, the frames' regeneration
+    // counted back (none while an aura runs), is kept in m_vPaid when
+    // positive (a gain, from a kill, is no payment).
+    template <typename Fn> void Metered(Fn fnStep)
+    {
+        int64_t nRegen = 0;
+        int64_t nRegenStat = 0;
+        bool bAura = false;
+        int32_t nStart = 0;
+        uint32_t dwFrame = 0;
+        WithGame(
+            [&](SGAMEDATA* ptGame, HUNIT hPlayer)
+            {
+                nStart = StatsGetUnitStat(hPlayer, STAT_MAX_MANA, 0) / 2;
+                StatsSetUnitStat(hPlayer, STAT_MANA, nStart, 0);
+                bAura = StatsGetState(hPlayer, STATE_AURAACTIVE) != 0;
+                nRegen = PlayerGetManaRegenPerFrame(hPlayer);
+                nRegenStat = StatsGetUnitStat(hPlayer, STAT_MANA_REGEN_PER_FRAME, 0);
+                dwFrame = ptGame->dwFrame;
+            });
+        fnStep();
+        WithGame(
+            [&](SGAMEDATA* ptGame, HUNIT hPlayer)
+            {
+                // An aura that runs before or after the step stops the
+                // base regeneration: its tick turns it on before the frame's
+                // regeneration.
+                bAura = bAura || StatsGetState(hPlayer, STATE_AURAACTIVE) != 0;
+                const int64_t nSpent = nStart +
+                                       ((bAura ? 0 : nRegen) + nRegenStat) * (ptGame->dwFrame - dwFrame) -
+                                       StatsGetUnitStat(hPlayer, STAT_MANA, 0);
+                if (nSpent > 0)
+                {
+                    m_vPaid.push_back(static_cast<int32_t>(nSpent));
+                }
+            });
+    }
+
+    // Runs the frames, each metered, with the player's life refilled after
+    // each.
     void Frames(int nFrames)
     {
         for (int nFrame = 0; nFrame < nFrames; ++nFrame)
         {
-            Step(1);
-            Refill();
+            Metered([&] { Step(1); });
+            WithGame(
+                [&](SGAMEDATA*, HUNIT hPlayer)
+                { StatsSetUnitStat(hPlayer, STAT_LIFE, StatsGetUnitStat(hPlayer, STAT_MAX_LIFE, 0), 0); });
         }
     }
 
@@ -607,6 +798,12 @@ protected:
                     SUnitWarpUnit(ptGame, hMonster, CollisionFindRoomAt(UnitGetRoom(hPlayer), nX, nY), nX, nY,
                                   1, 1);
                 }
+                ResistAllBut(hMonster, tCase);
+                if (tCase.eEffect == Effect::AllyAura)
+                {
+                    m_dwAlly = SummonAlly(ptGame, hPlayer);
+                    ASSERT_NE(m_dwAlly, 0u);
+                }
                 m_dwMonster = UnitGetId(hMonster);
                 m_nMonsterLife = StatsGetUnitStat(hMonster, STAT_LIFE, 0);
                 m_nPets = PlayerPetsCount(hPlayer);
@@ -646,13 +843,73 @@ protected:
         Refill();
     }
 
+    // A damage skill whose row deals elemental damage meets a monster that
+    // shrugs off every other kind (physical and the other elements), so
+    // that its life falls only by the row's element.
+    // A row's elemental hit (not poison, dealt a little each frame) takes
+    // at least the row's least damage at the skill's level from the foe
+    // that resists all else. The wandering bolt of Roaming Cinders strikes
+    // in parts, each below the row's least damage.
+    static void ExpectElementalHurt(const SSkillCase& tCase, const SSeen& tSeen)
+    {
+        constexpr int32_t kPoison = 5;
+        constexpr int32_t kStrikesInParts = 280;
+        const SSKILLSTATS* ptRow = DataTablesGetSkillStats(tCase.nSkill);
+        if (!ResistsAllBut(ptRow, tCase) || ptRow->nEType == kPoison || tSeen.nFirstLoss <= 0 ||
+            tCase.nSkill == kStrikesInParts)
+        {
+            return;
+        }
+        EXPECT_GE(tSeen.nFirstLoss, ElemMinDamage(*ptRow, tSeen.nLevel))
+            << "skill " << tCase.nSkill << ": its hit in its element is below the row's least damage";
+    }
+
+    static void ResistAllBut(HUNIT hMonster, const SSkillCase& tCase)
+    {
+        constexpr int32_t kImmune = 100;
+        const SSKILLSTATS* ptRow = DataTablesGetSkillStats(tCase.nSkill);
+        if (!ResistsAllBut(ptRow, tCase))
+        {
+            return;
+        }
+        for (int32_t nKind = 0; nKind < static_cast<int32_t>(std::size(kResistOf)); ++nKind)
+        {
+            StatsSetUnitStat(hMonster, kResistOf[nKind], nKind == ptRow->nEType ? 0 : kImmune, 0);
+        }
+    }
+
+    // A pet of the caster's (the first warlock hulk's kind) two subtiles
+    // west of him, for an aura of his side to reach; its id.
+    static uint32_t SummonAlly(SGAMEDATA* ptGame, HUNIT hPlayer)
+    {
+        constexpr int32_t kHulkSkill = 77;
+        const SSKILLSTATS* ptRow = DataTablesGetSkillStats(kHulkSkill);
+        if (ptRow == nullptr)
+        {
+            return 0;
+        }
+        SSKILLSUMMONREQUEST tRequest{};
+        tRequest.dwSummonFlags = SUMMON_AT_POINT;
+        tRequest.hOwner = hPlayer;
+        tRequest.nMonsterClass = ptRow->nSummon;
+        tRequest.nMode = ptRow->nSumMode;
+        tRequest.nX = UnitGetPosX(hPlayer) - 2;
+        tRequest.nY = UnitGetPosY(hPlayer);
+        tRequest.nPetType = ptRow->nPetType;
+        tRequest.nPetMax = 1;
+        const HUNIT hAlly = SkillsSummonPet(ptGame, &tRequest);
+        return hAlly != nullptr ? UnitGetId(hAlly) : 0;
+    }
+
     static int32_t Away(const SSkillCase& tCase)
     {
         if (tCase.eSetup == Setup::Rooted)
         {
             return kRootedAway;
         }
-        return tCase.eUse == Use::AtCorpse ? kCorpseAway : kMonsterAway;
+        // A corpse, and the foe an aura of the caster's side must pass by,
+        // lie within an aura's reach.
+        return tCase.eUse == Use::AtCorpse || tCase.eEffect == Effect::AllyAura ? kCorpseAway : kMonsterAway;
     }
 
     static int32_t Kind(const SSkillCase& tCase)
@@ -707,8 +964,12 @@ protected:
     void UseSkill(int32_t nSkill, Use eUse)
     {
         Select(nSkill);
-        Step(1);
-        SendUse(eUse);
+        Metered(
+            [&]
+            {
+                Step(1);
+                SendUse(eUse);
+            });
     }
 
     // What the case's use has shown so far, added to what was seen before.
@@ -719,6 +980,10 @@ protected:
             {
                 const HUNIT hMonster = SUnitFindUnit(ptGame, UNIT_MONSTER, m_dwMonster);
                 const bool bGone = hMonster == nullptr;
+                if (hMonster != nullptr && !SUnitIsDead(hMonster))
+                {
+                    ptSeen->nFirstLoss = m_nMonsterLife - StatsGetUnitStat(hMonster, STAT_LIFE, 0);
+                }
                 ptSeen->bDamage =
                     ptSeen->bDamage || (tCase.eUse != Use::AtCorpse &&
                                         (bGone || SUnitIsDead(hMonster) ||
@@ -734,10 +999,34 @@ protected:
                 ptSeen->bMoved = ptSeen->bMoved || UnitGetDistanceToPoint(hPlayer, m_nX, m_nY) >= 3;
                 if (tCase.nState >= 0)
                 {
+                    const bool bCasterBefore = ptSeen->bCasterState;
+                    const bool bMonsterBefore = ptSeen->bMonsterState;
                     ptSeen->bCasterState = ptSeen->bCasterState || StatsGetState(hPlayer, tCase.nState) != 0;
                     ptSeen->bMonsterState =
                         ptSeen->bMonsterState ||
                         (hMonster != nullptr && StatsGetState(hMonster, tCase.nState) != 0);
+                    const HUNIT hAlly = tCase.eEffect == Effect::AllyAura
+                                            ? SUnitFindUnit(ptGame, UNIT_MONSTER, m_dwAlly)
+                                            : nullptr;
+                    ptSeen->bAllyState =
+                        ptSeen->bAllyState || (hAlly != nullptr && StatsGetState(hAlly, tCase.nState) != 0);
+                    const SSKILLSTATS* ptRow = DataTablesGetSkillStats(tCase.nSkill);
+                    const bool bPassive = tCase.eEffect == Effect::Passive;
+                    if (ptRow != nullptr && ptSeen->bCasterState && !bCasterBefore && ReadsCasterState(tCase))
+                    {
+                        ptSeen->bStatsRead = true;
+                        ptSeen->sStats +=
+                            StateStatsLacking(ptGame, hPlayer, hPlayer, *ptRow, tCase.nSkill, ptSeen->nLevel,
+                                              tCase.nState, bPassive, &ptSeen->nStatsRead);
+                    }
+                    if (ptRow != nullptr && ptSeen->bMonsterState && !bMonsterBefore &&
+                        ReadsMonsterState(tCase))
+                    {
+                        ptSeen->bStatsRead = true;
+                        ptSeen->sStats +=
+                            StateStatsLacking(ptGame, hPlayer, hMonster, *ptRow, tCase.nSkill, ptSeen->nLevel,
+                                              tCase.nState, false, &ptSeen->nStatsRead);
+                    }
                 }
                 for (int32_t nState = 1; nState < sgtDataTables.nStateStats; ++nState)
                 {
@@ -760,11 +1049,15 @@ protected:
     SSeen Play(const SSkillCase& tCase)
     {
         SSeen tSeen;
+        WithGame([&](SGAMEDATA*, HUNIT hPlayer)
+                 { tSeen.nLevel = SkillsGetLevelById(hPlayer, tCase.nSkill); });
         Look(&tSeen, tCase);
+        m_vPaid.clear();
         for (int32_t nUse = 0; tCase.eUse != Use::None && nUse < kUses && !Shows(tCase, tSeen); ++nUse)
         {
             Settles();
             UseSkill(tCase.nSkill, tCase.eUse);
+            ++tSeen.nUses;
             for (int nFrame = 0; nFrame < kWatchFrames && !Shows(tCase, tSeen); ++nFrame)
             {
                 Frames(1);
@@ -819,9 +1112,39 @@ protected:
         return bMoved;
     }
 
+    // Each payment the uses made is the row's cost at the skill's level. A
+    // used skill that costs mana paid it at least once and at most once a
+    // use; a free or passive one paid nothing. An aura pays again at each
+    // tick that reaches a unit (one frame may hold two ticks, and one that
+    // reaches only a corpse costs nothing); a sequence without a start step
+    // pays at each of its do steps.
+    void ExpectPaid(const SSkillCase& tCase, const SSeen& tSeen)
+    {
+        constexpr int32_t kSequenceMode = 18;
+        const SSKILLSTATS* ptRow = DataTablesGetSkillStats(tCase.nSkill);
+        ASSERT_NE(ptRow, nullptr);
+        const int32_t nCost = tCase.eUse == Use::None ? 0 : ManaCost(*ptRow, tSeen.nLevel);
+        const bool bAura = ((ptRow->dwFlags[0] >> SKILLFLAG_AURA) & 1) != 0;
+        const bool bRepeats = bAura || (ptRow->nSrvStFunc <= 0 && ptRow->nAnim == kSequenceMode);
+        std::ostringstream tPaid;
+        for (const int32_t nPaid : m_vPaid)
+        {
+            tPaid << ' ' << nPaid;
+        }
+        const auto fnOther = [&](int32_t nPaid)
+        { return nCost == 0 || (bAura ? nPaid % nCost != 0 : nPaid != nCost); };
+        const bool bMayPayNothing = nCost == 0 || (bAura && tCase.eUse == Use::AtCorpse);
+        EXPECT_TRUE(std::none_of(m_vPaid.begin(), m_vPaid.end(), fnOther) &&
+                    (bMayPayNothing || !m_vPaid.empty()) &&
+                    (bRepeats || static_cast<int32_t>(m_vPaid.size()) <= tSeen.nUses))
+            << "skill " << tCase.nSkill << " at level " << tSeen.nLevel << " costs " << nCost << " in "
+            << tSeen.nUses << " uses, paid" << tPaid.str();
+    }
+
     std::unique_ptr<katest::ScriptedClient> m_pClient;
     uint32_t m_dwMonster = 0;
     uint32_t m_dwWeapon = 0;
+    uint32_t m_dwAlly = 0; // the caster's pet an aura of his side must reach
     int32_t m_nMonsterLife = 0;
     int32_t m_nPets = 0;
     int32_t m_nX = 0;
@@ -830,6 +1153,7 @@ protected:
     int32_t m_nMonsterY = 0;
     int32_t m_nHomeX = 0;
     int32_t m_nHomeY = 0;
+    std::vector<int32_t> m_vPaid; // the mana each metered frame took, in 256ths
 };
 
 const SSkillCase* FindCase(int32_t nSkill)
@@ -847,24 +1171,26 @@ const SSkillCase* FindCase(int32_t nSkill)
 TEST_F(SkillsEveryClassSkillTest, EveryClassSkillShowsItsEffectAndLetsTheCasterRunAgain)
 {
     FixSeed(37);
-    // Every difficulty, under the sanitizers too: the whole table plays in
-    // about a second there.
+    // Every difficulty, under the sanitizers too: a game for each skill
+    // keeps the whole table within seconds there.
     for (int32_t nDifficulty = 0; nDifficulty < kDifficulties; ++nDifficulty)
     {
         for (uint8_t bClass = 0; bClass < kClasses; ++bClass)
         {
             SCOPED_TRACE(testing::Message() << "difficulty " << nDifficulty << " class " << int{bClass});
-            PlayLearntCharacter(bClass, nDifficulty);
-            if (HasFatalFailure())
-            {
-                return;
-            }
             const int32_t nCount = DataTablesGetClassSkillCount(bClass);
             for (int32_t nIndex = 0; nIndex < nCount; ++nIndex)
             {
                 const int32_t nSkill = DataTablesGetClassSkill(bClass, nIndex);
                 const SSkillCase* ptCase = FindCase(nSkill);
                 ASSERT_NE(ptCase, nullptr) << "skill " << nSkill << " has no row in the table";
+                // Each skill in a game of its own, so that no earlier skill
+                // prepares (or spoils) it.
+                PlayLearntCharacter(bClass, nDifficulty);
+                if (HasFatalFailure())
+                {
+                    return;
+                }
                 Prepare(*ptCase);
                 if (HasFatalFailure())
                 {
@@ -882,8 +1208,15 @@ TEST_F(SkillsEveryClassSkillTest, EveryClassSkillShowsItsEffectAndLetsTheCasterR
                 EXPECT_TRUE(Shows(*ptCase, tSeen)) << "skill " << nSkill << ": " << Describe(tSeen);
                 EXPECT_TRUE(tSeen.bModeEnded && tSeen.bRanAgain)
                     << "skill " << nSkill << ": " << Describe(tSeen);
+                EXPECT_TRUE(tSeen.sStats.empty()) << "skill " << nSkill << tSeen.sStats;
+                ExpectElementalHurt(*ptCase, tSeen);
+                EXPECT_TRUE(ptCase->eEffect != Effect::AllyAura || !tSeen.bMonsterState)
+                    << "skill " << nSkill << ": the foe took the caster's side's aura";
+                EXPECT_TRUE(!ReadsStats(*ptCase) || tSeen.nStatsRead > 0)
+                    << "skill " << nSkill << ": its state carries none of its row's stats";
+                ExpectPaid(*ptCase, tSeen);
+                Leave();
             }
-            Leave();
         }
     }
 }
