@@ -61,18 +61,7 @@ class MissileFlightHostTest : public katest::QuestHostFixture
 {
 protected:
     // The field places no monsters as its rooms come alive.
-    void EmptyField()
-    {
-        WithGame(
-            [&](SGAMEDATA* ptGame, HUNIT)
-            {
-                SREGIONSTATS* ptRegion = MonRegionGet(ptGame->ptMonsterRegions, kField);
-                ASSERT_NE(ptRegion, nullptr);
-                ptRegion->nDensity = 0;
-                ptRegion->bUniqueMin = 0;
-                ptRegion->bUniqueMax = 0;
-            });
-    }
+    void EmptyField() { QuietLevel(kField); }
 
     // A heading from the player along which kReach subtiles lie in rooms
     // and hold nothing a missile meets; false when none does.

@@ -350,12 +350,29 @@ protected:
                     SREGIONSTATS* ptRegion = MonRegionGet(ptGame->ptMonsterRegions, nLevel);
                     if (ptRegion != nullptr && nLevel != m_eLoudLevel)
                     {
-                        ptRegion->nDensity = 0;
-                        ptRegion->bUniqueMin = 0;
-                        ptRegion->bUniqueMax = 0;
+                        PlaceNoMonsters(ptRegion);
                     }
                 }
             });
+    }
+
+    // The level's region places no monsters as its rooms come alive.
+    void QuietLevel(int32_t nLevel)
+    {
+        WithGame(
+            [&](SGAMEDATA* ptGame, HUNIT)
+            {
+                SREGIONSTATS* ptRegion = MonRegionGet(ptGame->ptMonsterRegions, nLevel);
+                ASSERT_NE(ptRegion, nullptr);
+                PlaceNoMonsters(ptRegion);
+            });
+    }
+
+    static void PlaceNoMonsters(SREGIONSTATS* ptRegion)
+    {
+        ptRegion->nDensity = 0;
+        ptRegion->bUniqueMin = 0;
+        ptRegion->bUniqueMax = 0;
     }
     // Makes a game and joins it as a new character (of the class).
     void JoinGame(const char* pszGame, const char* pszName, std::unique_ptr<ScriptedClient>* pptClient,

@@ -647,18 +647,7 @@ protected:
     // The field's own monsters would keep hitting the caster and cut his
     // skills and runs short: its region places none, so that the monster of
     // each case is the only foe near him.
-    void QuietField()
-    {
-        WithGame(
-            [&](SGAMEDATA* ptGame, HUNIT)
-            {
-                SREGIONSTATS* ptRegion = MonRegionGet(ptGame->ptMonsterRegions, kField);
-                ASSERT_NE(ptRegion, nullptr);
-                ptRegion->nDensity = 0;
-                ptRegion->bUniqueMin = 0;
-                ptRegion->bUniqueMax = 0;
-            });
-    }
+    void QuietField() { QuietLevel(kField); }
 
     // Runs the step with the player's mana held at half its most, so that
     // every payment shows: what the step took, the frames' regeneration
