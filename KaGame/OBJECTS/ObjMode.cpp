@@ -527,11 +527,11 @@ int32_t ObjModeOperate(SGAMEDATA* ptGame, HUNIT hPlayer, int32_t eType, uint32_t
         return 0;
     }
     SOBJECTPARAM tParam{ptGame, hObject, hPlayer, ObjRgnGetRoot(ptGame), hObject->nClass};
-    // What the object's function answers reaches the caller: 0 tells an
-    // interaction that the operation broke the object's rules.
-    const int32_t nResult = (*ppfnOperate)(&tParam);
-    *pnResult = nResult;
-    return nResult;
+    // The function's answer is returned, but the request's result stays 1:
+    // an object that refuses its operator (a shrine another player used a
+    // moment before) is no broken rule of the client's, which must not be
+    // dropped for clicking it.
+    return (*ppfnOperate)(&tParam);
 }
 
 void ObjModeRunEvent(SGAMEDATA* ptGame, HUNIT hObject, int32_t eEventType)

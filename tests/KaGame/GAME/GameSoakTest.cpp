@@ -10,9 +10,9 @@
 // assertions and sanitizer reports that end the process, every few frames
 // the soak checks that no item is lost or made from nothing, that no gold
 // comes from nowhere, that a gold drop moves exactly its amount, that the
-// server sends only commands a client can split, and that the heap holds what
-// it held before the game once the game has ended (when the game read no map
-// or tile file the process had not cached yet).
+// server sends only commands a client can split and drops no client, and
+// that the heap holds what it held before the game once the game has ended
+// (when the game read no map or tile file the process had not cached yet).
 //
 // CI plays the seeds of sgcCiSeeds for CI_FRAMES frames each. By hand:
 //   KA_SOAK_SEEDS=1-240,977 KA_SOAK_FRAMES=20000 GameTests --gtest_filter='GameSoak*'
@@ -1056,8 +1056,8 @@ void GameSoakTest::PlaySeed(uint32_t dwSeed, uint32_t dwFrames, bool bTrace)
                         std::snprintf(sz, sizeof(sz), "%02X", b);
                         sHex += sz;
                     }
-                    std::fprintf(stderr, "[soak] seed %u frame %u: %s was dropped after %s\n", m_dwSeed,
-                                 m_dwFrame, tSlot.sName.c_str(), sHex.c_str());
+                    // The soak's clients speak only commands an honest client sends.
+                    Fault(tSlot.sName + " was dropped by the server after command " + sHex);
                     tSlot.eState = ESLOT::Leaving;
                 }
                 if (tSlot.eState == ESLOT::Leaving && ClientIsIdFree(tSlot.dwClientId, nullptr))

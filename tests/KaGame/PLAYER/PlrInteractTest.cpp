@@ -270,10 +270,11 @@ TEST_F(PlrInteractTest, ARunStartedOnArrivalGoesOn)
     EXPECT_EQ(Partner(hPlayer, &eType), UnitGetId(hNpc)) << "talking once there";
 }
 
-// Clicking an object in reach operates it; what the object answers decides
-// the command's result, and an object that refuses the operator (a shrine
-// someone already used) reports the click as a broken rule.
-TEST_F(PlrInteractTest, AnObjectThatRefusesTheOperatorReportsACheat)
+// Clicking an object in reach operates it, and the click is never a broken
+// rule: an object that refuses the operator (a shrine someone already used,
+// as when two players click it in the same moment) leaves it as it was and
+// the client stays.
+TEST_F(PlrInteractTest, AnObjectThatRefusesTheOperatorIsNoCheat)
 {
     constexpr int32_t kDoor = 1;
     constexpr int32_t kWell = 7;
@@ -287,7 +288,7 @@ TEST_F(PlrInteractTest, AnObjectThatRefusesTheOperatorReportsACheat)
     } const tCases[] = {
         {"door", kDoor, 0, 0},
         {"well", kWell, 0, 0},
-        {"shrine someone used", kShrine, 77, 3},
+        {"shrine someone used", kShrine, 77, 0},
     };
     for (const Case& tCase : tCases)
     {
@@ -299,6 +300,11 @@ TEST_F(PlrInteractTest, AnObjectThatRefusesTheOperatorReportsACheat)
         MoveTo(hPlayer, UnitGetPosX(hObject) + 1, UnitGetPosY(hObject));
         ASSERT_TRUE(UnitCanOperateObject(hPlayer, hObject));
         EXPECT_EQ(Send(hPlayer, 19, UNIT_OBJECT, UnitGetId(hObject)), tCase.nResult);
+        if (tCase.dwUserId != 0)
+        {
+            EXPECT_EQ(hObject->uTypeData.ptObjectData->nUserId, tCase.dwUserId)
+                << "the shrine stays the other's";
+        }
     }
 }
 
