@@ -103,7 +103,7 @@ void sRetarget(HUNIT hMissile, int32_t nX, int32_t nY)
 {
     if (hMissile->hPath != nullptr)
     {
-        PathSetTargetPos(hMissile->hPath, nX, nY);
+        PathSetTargetPos(hMissile->hPath, MissileKeepOnMap(nX), MissileKeepOnMap(nY));
         PathUpdate(hMissile->hPath, hMissile, 0);
     }
 }

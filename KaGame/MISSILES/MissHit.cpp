@@ -430,8 +430,8 @@ int32_t sHit10(SGAMEDATA* ptGame, HUNIT hMissile, HUNIT hHit)
     else
     {
         const uint32_t dwVector = static_cast<uint32_t>(MissileGetCounter(hMissile));
-        nTargetX = sX(hMissile) + static_cast<int16_t>(dwVector & 0xFFFF);
-        nTargetY = sY(hMissile) + static_cast<int16_t>(dwVector >> 16);
+        nTargetX = MissileKeepOnMap(sX(hMissile) + static_cast<int16_t>(dwVector & 0xFFFF));
+        nTargetY = MissileKeepOnMap(sY(hMissile) + static_cast<int16_t>(dwVector >> 16));
         if (hMissile->hPath != nullptr)
         {
             PathSetTargetPos(hMissile->hPath, nTargetX, nTargetY);

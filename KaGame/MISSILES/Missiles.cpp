@@ -36,15 +36,6 @@ constexpr uint32_t sgcMissileInfoSize = 32;
 constexpr int32_t sgcMinTarget = 1;
 constexpr int32_t sgcMaxTarget = 0xFFFF;
 
-// A target coordinate kept on the map: the path holds its target in 16 bits
-// (a point past the edge at 0 would wrap to the far end) and a coordinate of
-// 0 gives no path. A missile fired toward the edge flies on past its target
-// until something stops it, so only its heading changes.
-int32_t sOnMap(int32_t nCoordinate)
-{
-    return std::clamp(nCoordinate, sgcMinTarget, sgcMaxTarget);
-}
-
 bool sIsOwnerType(HUNIT hUnit)
 {
     return hUnit != nullptr && (UnitGetType(hUnit) == UNIT_PLAYER || UnitGetType(hUnit) == UNIT_MONSTER);
@@ -160,6 +151,11 @@ void sSetUpDamage(SGAMEDATA* ptGame, const SMISSILEPARAM& tParam, HUNIT hMissile
 
 } // namespace
 
+int32_t MissileKeepOnMap(int32_t nCoordinate)
+{
+    return std::clamp(nCoordinate, sgcMinTarget, sgcMaxTarget);
+}
+
 HUNIT MissileCreate(SGAMEDATA* ptGame, const SMISSILEPARAM* ptParam)
 {
     if (ptGame == nullptr || ptParam == nullptr || !sIsOwnerType(ptParam->hOwner))
@@ -194,13 +190,13 @@ HUNIT MissileCreate(SGAMEDATA* ptGame, const SMISSILEPARAM* ptParam)
     int32_t nTargetY = nStartY;
     if ((tParam.dwFlags & MISSILEPARAM_TARGETOFFSET) != 0)
     {
-        nTargetX = sOnMap(nStartX + tParam.nTargetX);
-        nTargetY = sOnMap(nStartY + tParam.nTargetY);
+        nTargetX = MissileKeepOnMap(nStartX + tParam.nTargetX);
+        nTargetY = MissileKeepOnMap(nStartY + tParam.nTargetY);
     }
     else if ((tParam.dwFlags & MISSILEPARAM_TARGETPOS) != 0)
     {
-        nTargetX = sOnMap(tParam.nTargetX);
-        nTargetY = sOnMap(tParam.nTargetY);
+        nTargetX = MissileKeepOnMap(tParam.nTargetX);
+        nTargetY = MissileKeepOnMap(tParam.nTargetY);
     }
 
     const int32_t nVelocity = sVelocity(tParam, *ptRow);

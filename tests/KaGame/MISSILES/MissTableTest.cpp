@@ -632,6 +632,59 @@ TEST_F(MissTableTest, ARandomMonsterOfTheLevelAppearsWhereTheMissileHits)
     }
 }
 
+// A re-aim in flight that points past the map's edge at 0 aims at the edge
+// instead of wrapping to the far end of the map: the spiral, the wander and
+// the second leg of a two-leg flight.
+TEST_F(MissTableTest, ReAimsPastTheEdgeStayOnTheMap)
+{
+    struct Case
+    {
+        const char* szWhat;
+        int32_t nDoFunc;
+        int32_t nHitFunc;
+    } const tCases[] = {{"spiral", 16, 0}, {"wander", 35, 0}, {"second leg", 1, 10}};
+    for (const Case& tCase : tCases)
+    {
+        SCOPED_TRACE(tCase.szWhat);
+        m_tParent->nSrvDoFunc = tCase.nDoFunc;
+        m_tParent->nSrvHitFunc = tCase.nHitFunc;
+        m_tParent->nParam[0] = tCase.nDoFunc == 16 ? 100 : 1;
+        m_tParent->nParam[1] = 1;
+        HUNIT hMissile = Fire();
+        ASSERT_NE(hMissile, nullptr);
+        ASSERT_NE(hMissile->hPath, nullptr);
+        // Offsets that reach well past x = 0 and y = 0.
+        const int32_t nDX = -2 * (UnitGetPosX(hMissile) + 50);
+        const int32_t nDY = -2 * (UnitGetPosY(hMissile) + 50);
+        ASSERT_GT(nDX, INT16_MIN);
+        ASSERT_GT(nDY, INT16_MIN);
+        const int32_t nVector =
+            static_cast<int32_t>((static_cast<uint32_t>(nDY) << 16) | (static_cast<uint32_t>(nDX) & 0xFFFF));
+        MissileSetCurrentFrame(hMissile, tCase.nHitFunc != 0 ? 0 : 40);
+        if (tCase.nDoFunc == 16)
+        {
+            MissileSetParam(hMissile, nDX + nDY);
+            MissileSetCounter(hMissile, nDY - nDX);
+            Do(hMissile);
+        }
+        else if (tCase.nDoFunc == 35)
+        {
+            MissileSetParam(hMissile, 7919);
+            MissileSetCounter(hMissile, nVector);
+            Do(hMissile);
+        }
+        else
+        {
+            MissileSetParam(hMissile, 0x2);
+            MissileSetCounter(hMissile, nVector);
+            MissModeCallHitFunc(m_ptGame, hMissile, nullptr, tCase.nHitFunc);
+        }
+        EXPECT_EQ(PathGetTargetX(hMissile->hPath), 1);
+        EXPECT_EQ(PathGetTargetY(hMissile->hPath), 1);
+        MissileFreeAll(m_ptGame);
+    }
+}
+
 TEST_F(MissTableTest, TwoLegFlightPassesUnitsThenEndsOnItsSecondLeg)
 {
     m_tParent->nSrvHitFunc = 10;
