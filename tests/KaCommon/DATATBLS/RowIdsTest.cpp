@@ -73,7 +73,7 @@ const std::vector<SNAMEDROW> kStates = {
     {STATE_DEATHSPAWN, "deathspawn"},
     {STATE_BLOODPACT, "bloodpact"},
     {STATE_BURNING, "burning"},
-    {STATE_CORPSEUSED, "corpseused"},
+    {STATE_CORPSECLAIMED, "corpseclaimed"},
     {STATE_COOLDOWN, "cooldown"},
     {STATE_SHRINE_FLAME, "shrine_flame"},
     {STATE_SHRINE_VENOM, "shrine_venom"},
