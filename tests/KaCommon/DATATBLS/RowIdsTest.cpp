@@ -36,7 +36,7 @@ const std::vector<SNAMEDROW> kStates = {
     {STATE_STUNNED, "stunned"},
     {STATE_HARDENED, "hardened"},
     {STATE_SLOWED, "slowed"},
-    {STATE_SLUGGISH, "sluggish"},
+    {STATE_RALLIED, "rallied"},
     {STATE_FERVOR, "fervor"},
     {STATE_SANCTIFY, "sanctify"},
     {STATE_FESTERING, "festering"},
